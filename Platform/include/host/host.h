@@ -179,4 +179,19 @@ ManualClock& TestClock();
 // and clock.
 void TestShutDown();
 
+// The host's own allocations (OS object state, applet and file-system
+// bookkeeping, host threads) never come from the engine's heaps: while a
+// thread is marked, the engine's allocation operators use the C library.
+bool IsSystemAllocation();
+class SystemAllocationScope {
+public:
+    SystemAllocationScope();
+    ~SystemAllocationScope();
+    SystemAllocationScope(const SystemAllocationScope&) = delete;
+    SystemAllocationScope& operator=(const SystemAllocationScope&) = delete;
+
+private:
+    bool mPrevious;
+};
+
 } // namespace host

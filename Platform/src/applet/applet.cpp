@@ -80,7 +80,10 @@ struct AppletState {
 // Never destroyed: the applet thread may outlive static destruction.
 AppletState& State()
 {
-    static AppletState* state = new AppletState;
+    static AppletState* state = [] {
+        host::SystemAllocationScope system;
+        return new AppletState;
+    }();
     return *state;
 }
 
@@ -182,6 +185,7 @@ void CarryOut(AppletState& s, const Work& work)
 
 void ThreadMain(AppletState& s)
 {
+    host::SystemAllocationScope system;
     while (true) {
         Work work;
         {
@@ -245,6 +249,7 @@ void WaitCompleted(AppletState& s, std::unique_lock<std::mutex>& lock, uint64_t 
 // Queues the script's events up to frame and waits until they are done.
 void RunScriptEvents(AppletState& s, int64_t frame)
 {
+    host::SystemAllocationScope system;
     std::unique_lock lock(s.mutex);
     uint64_t last = 0;
     while (s.nextScript < s.script.size() && s.script[s.nextScript].frame <= frame) {
@@ -271,6 +276,7 @@ namespace host {
 
 void AppletHost::Inject(const AppletEvent& event)
 {
+    host::SystemAllocationScope system;
     AppletState& s = State();
     std::unique_lock lock(s.mutex);
     Work work;
@@ -296,6 +302,7 @@ bool AppletHost::IsSleeping() const { return Read(&AppletState::sleeping); }
 
 void AppletHost::SetCecHandler(std::function<void(const std::string& file)> handler)
 {
+    host::SystemAllocationScope system;
     AppletState& s = State();
     std::lock_guard lock(s.mutex);
     s.cecHandler = std::move(handler);
@@ -351,6 +358,7 @@ namespace detail {
 
 void SetScriptEvents(std::vector<ScriptEvent> events)
 {
+    host::SystemAllocationScope system;
     AppletState& s = State();
     std::stable_sort(events.begin(), events.end(),
                      [](const ScriptEvent& a, const ScriptEvent& b) { return a.frame < b.frame; });

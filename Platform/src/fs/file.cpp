@@ -6,6 +6,7 @@
 #include <climits>
 #include <cstring>
 
+#include "host/host.h"
 #include "fs_internal.h"
 #include "host/faults.h"
 #include "nn/err.h"
@@ -281,6 +282,7 @@ Directory::~Directory() { Finalize(); }
 
 Result Directory::TryInitialize(const char16_t* path)
 {
+    host::SystemAllocationScope system;
     Finalize();
     detail::ArchivePath parsed;
     if (const Result result = detail::ParseArchivePath(path, parsed); result.IsFailure()) {

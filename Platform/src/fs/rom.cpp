@@ -126,6 +126,7 @@ int32_t GetRomRequiredMemorySize(int32_t maxFile, int32_t maxDirectory, bool use
 
 Result MountRom(int32_t maxFile, int32_t maxDirectory, void* workingMemory, size_t workingMemorySize, bool useCache)
 {
+    host::SystemAllocationScope system;
     static_cast<void>(maxDirectory);
     static_cast<void>(useCache);
     if (workingMemory == nullptr || workingMemorySize < static_cast<size_t>(kRomWorkingMemorySize)) {

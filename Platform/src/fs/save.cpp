@@ -183,6 +183,7 @@ bool IsArchiveFileName(const std::string& relative)
 
 Result MountSaveData(const char* archiveName)
 {
+    host::SystemAllocationScope system;
     if (archiveName == nullptr || std::string(archiveName) != "data:") {
         return ResultNotAccessible();
     }

@@ -194,6 +194,7 @@ Clock& GetClock()
 
 void SetClock(std::shared_ptr<Clock> clock)
 {
+    host::SystemAllocationScope system;
     ClockSlot& slot = Slot();
     std::lock_guard lock(slot.mutex);
     slot.owner = clock != nullptr ? std::move(clock) : MakeConfiguredClock();

@@ -147,6 +147,7 @@ bool ParseFault(const std::string& spec, Fault& fault, std::string& error)
 
 bool FaultRegistry::Add(const std::string& spec, std::string& error)
 {
+    host::SystemAllocationScope system;
     Fault fault;
     if (!ParseFault(spec, fault, error)) {
         return false;
@@ -223,6 +224,7 @@ nn::Result FaultRegistry::CheckFs(const std::string& point)
 
 FaultRegistry& Faults()
 {
+    host::SystemAllocationScope system;
     static FaultRegistry* registry = [] {
         auto* created = new FaultRegistry;
         created->Reset();

@@ -1,5 +1,6 @@
 // The input script: parsing, the state it sets frame by frame, and the
 // input source behind the readers.
+#include "host/host.h"
 #include "host/input_script.h"
 
 #include <algorithm>
@@ -430,6 +431,7 @@ std::mutex& SourceMutex()
 
 std::shared_ptr<InputSource>& SourceSlot()
 {
+    host::SystemAllocationScope system;
     static std::shared_ptr<InputSource> source = std::make_shared<StubInput>();
     return source;
 }
@@ -528,6 +530,7 @@ std::shared_ptr<InputSource> Input()
 
 void SetInputSource(std::shared_ptr<InputSource> source)
 {
+    host::SystemAllocationScope system;
     std::lock_guard lock(SourceMutex());
     SourceSlot() = source ? std::move(source) : std::make_shared<StubInput>();
 }
@@ -536,6 +539,7 @@ InputState CurrentInput() { return Input()->Current(); }
 
 bool LoadInputScript(const std::string& path, std::string& error)
 {
+    host::SystemAllocationScope system;
     InputScript script;
     if (!script.Load(path, error)) {
         return false;

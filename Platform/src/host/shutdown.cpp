@@ -26,6 +26,7 @@ std::atomic<int> gExitCode{0};
 
 void AddShutdownHook(std::function<void()> hook)
 {
+    host::SystemAllocationScope system;
     Hooks& hooks = GetHooks();
     std::lock_guard lock(hooks.mutex);
     hooks.list.push_back(std::move(hook));

@@ -5,6 +5,7 @@
 #include <mutex>
 
 #include "lazystate.h"
+#include "host/host.h"
 #include "nn/os.h"
 
 namespace nn::os {
@@ -18,13 +19,19 @@ namespace {
 // Never destroyed: threads may still wait while the process exits.
 std::mutex& EventMutex()
 {
-    static std::mutex* mutex = new std::mutex;
+    static std::mutex* mutex = [] {
+        host::SystemAllocationScope system;
+        return new std::mutex;
+    }();
     return *mutex;
 }
 
 std::condition_variable& EventCondition()
 {
-    static std::condition_variable* condition = new std::condition_variable;
+    static std::condition_variable* condition = [] {
+        host::SystemAllocationScope system;
+        return new std::condition_variable;
+    }();
     return *condition;
 }
 

@@ -2,6 +2,8 @@
 // static initialisation gets its state on first use, from any thread.
 #pragma once
 
+#include "host/host.h"
+
 namespace nn::os::detail {
 
 template <typename T, typename Make>
@@ -11,7 +13,11 @@ T* GetOrCreate(T*& slot, Make make)
     if (state != nullptr) {
         return state;
     }
-    T* fresh = make();
+    T* fresh = nullptr;
+    {
+        host::SystemAllocationScope system;
+        fresh = make();
+    }
     T* expected = nullptr;
     if (__atomic_compare_exchange_n(&slot, &expected, fresh, false, __ATOMIC_ACQ_REL,
                                     __ATOMIC_ACQUIRE)) {

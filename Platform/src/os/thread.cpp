@@ -86,7 +86,11 @@ Result Thread::TryStart(Entry entry, void* arg, uintptr_t /*stackTop*/, size_t s
     pthread_attr_init(&attr);
     pthread_attr_setstacksize(&attr, HostStackSize(stackSize));
 
-    State* state = new State;
+    State* state = nullptr;
+    {
+        host::SystemAllocationScope system;
+        state = new State;
+    }
     state->entry = entry;
     state->arg = arg;
     state->id = gNextThreadId.fetch_add(1, std::memory_order_relaxed);

@@ -21,6 +21,7 @@ std::mutex gHandlerMutex;
 
 host::FatalHandler& Handler()
 {
+    host::SystemAllocationScope system;
     static host::FatalHandler* handler = new host::FatalHandler;
     return *handler;
 }
@@ -70,6 +71,7 @@ namespace host {
 
 void SetFatalHandler(FatalHandler handler)
 {
+    host::SystemAllocationScope system;
     std::lock_guard lock(gHandlerMutex);
     Handler() = std::move(handler);
 }
