@@ -1,0 +1,248 @@
+#include "BaseUtils/Containers/BUPool.h"
+#include "Engine/Memory/3ds/MMMemoryMgrImp.h"
+
+#include <new>
+
+#include "BaseUtils/Multithread/BUThreadBC.h"
+#include "BaseUtils/Multithread/BUThreadDataMgr.h"
+#include "Engine/Memory/MMDefragHeap.h"
+#include "Engine/Multithread/MTThreadData.h"
+#include "Engine/Multithread/MTThreadMgr.h"
+
+namespace {
+
+constexpr uint32_t kDynamicHeapObjectSize = (sizeof(MMHeapSmall) + 15u) & ~15u;
+
+} // namespace
+
+MMMemoryMgrImp::MMMemoryMgrImp()
+    : mHeap0(MEMHEAP_MAIN), mHeap1(MEMHEAP_SMALL, false), mHeap4(MEMHEAP_DEVICE_FRONT), mHeap3(MEMHEAP_NONE),
+      mHeap2(MEMHEAP_DEVICE)
+{
+}
+
+MMMemoryMgrImp::~MMMemoryMgrImp()
+{
+    ReleaseDynamicHeaps();
+    BUPoolAbandonPages();
+}
+
+void MMMemoryMgrImp::ReleaseDynamicHeaps()
+{
+    if (mpFirstSmallHeap == nullptr)
+        return;
+    while (MMHeapSmall* heap = mpFirstSmallHeap->GetNext()) {
+        mpFirstSmallHeap->SetNext(heap->GetNext());
+        delete heap;
+    }
+}
+
+bool MMMemoryMgrImp::Init(void* start, unsigned length)
+{
+    mpRegionStart = static_cast<uint8_t*>(start);
+    muiRegionLength = length;
+    BUThreadBC::mpStaticStartFunc = MTThreadMgr::ThreadDataThreadStart;
+    return true;
+}
+
+bool MMMemoryMgrImp::InitHeaps(unsigned char** bases, unsigned* sizes, unsigned* map)
+{
+    if (map[MEMHEAP_SMALL] != kNoRegion) {
+        const unsigned r = map[MEMHEAP_SMALL];
+        if (sizes[r] < kSmallHeapSize || !mHeap1.Init(bases[r], kSmallHeapSize))
+            return false;
+        bases[r] += kSmallHeapSize;
+        sizes[r] -= kSmallHeapSize;
+        mpHeaps[MEMHEAP_SMALL] = &mHeap1;
+        mpFirstSmallHeap = &mHeap1;
+        mpCurrentSmallHeap = &mHeap1;
+        map[MEMHEAP_SMALL] = kNoRegion;
+    }
+    if (map[MEMHEAP_DEVICE_FRONT] != kNoRegion) {
+        const unsigned r = map[MEMHEAP_DEVICE_FRONT];
+        if (sizes[r] < kDeviceFrontSize || !mHeap4.Init(bases[r], kDeviceFrontSize))
+            return false;
+        bases[r] += kDeviceFrontSize;
+        sizes[r] -= kDeviceFrontSize;
+        mpHeaps[MEMHEAP_DEVICE_FRONT] = &mHeap4;
+    }
+    if (map[MEMHEAP_DEVICE] != kNoRegion) {
+        const unsigned r = map[MEMHEAP_DEVICE];
+        if (!mHeap2.Init(bases[r], sizes[r]))
+            return false;
+        sizes[r] = 0;
+        mpHeaps[MEMHEAP_DEVICE] = &mHeap2;
+    }
+    if (map[MEMHEAP_MAIN] != kNoRegion) {
+        const unsigned r = map[MEMHEAP_MAIN];
+        if (!mHeap0.Init(bases[r], sizes[r]))
+            return false;
+        mpHeaps[MEMHEAP_MAIN] = &mHeap0;
+    }
+    return true;
+}
+
+MemoryHeaps_e MMMemoryMgrImp::ResolveHeap(MemoryHeaps_e heap)
+{
+    if (heap != MEMHEAP_CURRENT)
+        return heap;
+    // A thread without a record uses heap 0 and does not get one here.
+    const MTThreadData* data = static_cast<const MTThreadData*>(BUThreadDataMgr::GetTlsValue());
+    return data != nullptr ? data->GetCurrentHeap() : MEMHEAP_MAIN;
+}
+
+MMNode* MMMemoryMgrImp::AllocNode(unsigned size, unsigned align, MemoryHeaps_e heap, unsigned alignOffset)
+{
+    switch (ResolveHeap(heap)) {
+    case MEMHEAP_MAIN:
+        if (size > kSmallRequestLimit)
+            return mpHeaps[MEMHEAP_MAIN] != nullptr ? mHeap0.Alloc(size, align, alignOffset) : nullptr;
+        [[fallthrough]];
+    case MEMHEAP_SMALL:
+        if (MMNode* node = AllocFromSmallChain(size, align, alignOffset))
+            return node;
+        return mpHeaps[MEMHEAP_MAIN] != nullptr ? mHeap0.Alloc(size, align, alignOffset) : nullptr;
+    case MEMHEAP_DEVICE:
+        return mpHeaps[MEMHEAP_DEVICE] != nullptr ? mHeap2.Alloc(size, align, alignOffset) : nullptr;
+    case MEMHEAP_DEVICE_FRONT:
+        return mpHeaps[MEMHEAP_DEVICE_FRONT] != nullptr ? mHeap4.Alloc(size, align, alignOffset) : nullptr;
+    default:
+        // Heap 3 has no memory, heap 5 always fails.
+        return nullptr;
+    }
+}
+
+void* MMMemoryMgrImp::Alloc(unsigned size, unsigned align, MemoryHeaps_e heap, unsigned alignOffset)
+{
+    if (MMNode* node = AllocNode(size, align, heap, alignOffset))
+        return node->GetData();
+    for (MMHeapBC* entry : mpHeaps) {
+        if (entry != nullptr)
+            entry->Walk(true);
+    }
+    return nullptr;
+}
+
+void* MMMemoryMgrImp::TryAlloc(unsigned size, unsigned align, MemoryHeaps_e heap, unsigned alignOffset)
+{
+    MMNode* node = AllocNode(size, align, heap, alignOffset);
+    return node != nullptr ? node->GetData() : nullptr;
+}
+
+MMNode* MMMemoryMgrImp::AllocFromSmallChain(unsigned size, unsigned align, unsigned alignOffset)
+{
+    if (mpFirstSmallHeap == nullptr)
+        return nullptr;
+    mSmallHeapsCS.Enter();
+    MMNode* node = mpCurrentSmallHeap->Alloc(size, align, alignOffset);
+    for (MMHeapSmall* heap = mpFirstSmallHeap; node == nullptr && heap != nullptr; heap = heap->GetNext()) {
+        if (heap == mpCurrentSmallHeap)
+            continue;
+        node = heap->Alloc(size, align, alignOffset);
+        if (node != nullptr) {
+            heap->SetHint(kHintReturn);
+            mpCurrentSmallHeap = heap;
+        }
+    }
+    if (node == nullptr) {
+        if (MMHeapSmall* heap = GetSmallAllocsHeap()) {
+            node = heap->Alloc(size, align, alignOffset);
+            mpCurrentSmallHeap = heap;
+        }
+    }
+    mSmallHeapsCS.Leave();
+    return node;
+}
+
+MMHeapSmall* MMMemoryMgrImp::GetSmallAllocsHeap()
+{
+    if (mpHeaps[MEMHEAP_MAIN] == nullptr || mpFirstSmallHeap == nullptr)
+        return nullptr;
+    MMNode* node = mHeap0.Alloc(kDynamicHeapObjectSize + kDynamicSmallHeapSize, 16, 0);
+    if (node == nullptr)
+        return nullptr;
+    uint8_t* block = node->GetData();
+    MMHeapSmall* heap = new (block) MMHeapSmall(MEMHEAP_CURRENT, true);
+    if (!heap->Init(block + kDynamicHeapObjectSize, kDynamicSmallHeapSize)) {
+        delete heap;
+        return nullptr;
+    }
+    MMHeapSmall* last = mpFirstSmallHeap;
+    while (last->GetNext() != nullptr)
+        last = last->GetNext();
+    last->SetNext(heap);
+    return heap;
+}
+
+void MMMemoryMgrImp::Update()
+{
+    if (mpFirstSmallHeap == nullptr) {
+        UpdateDefragHeaps();
+        return;
+    }
+    mSmallHeapsCS.Enter();
+    ReturnToFirstSmallHeap();
+    TidySmallHeaps();
+    mSmallHeapsCS.Leave();
+    UpdateDefragHeaps();
+}
+
+void MMMemoryMgrImp::UpdateDefragHeaps()
+{
+    for (MMHeapBC* heap : mpHeaps) {
+        if (heap != nullptr && heap->GetType() == MMHeapBC::kTypeDefrag)
+            static_cast<MMDefragHeap*>(heap)->Update(false);
+    }
+}
+
+void MMMemoryMgrImp::ReturnToFirstSmallHeap()
+{
+    if (!mpCurrentSmallHeap->IsDynamic())
+        return;
+    for (MMHeapSmall* heap = mpFirstSmallHeap; heap != nullptr && !heap->IsDynamic(); heap = heap->GetNext()) {
+        if (heap->GetHint() > heap->GetUsed() + 0x1000) {
+            mpCurrentSmallHeap = heap;
+            return;
+        }
+    }
+}
+
+void MMMemoryMgrImp::TidySmallHeaps()
+{
+    MMHeapSmall* prev = mpFirstSmallHeap;
+    while (MMHeapSmall* heap = prev->GetNext()) {
+        if (heap->IsDynamic()) {
+            // The fuller heap moves forward by one place.
+            MMHeapSmall* next = heap->GetNext();
+            if (next != nullptr && next->GetUsed() > heap->GetUsed()) {
+                prev->SetNext(next);
+                heap->SetNext(next->GetNext());
+                next->SetNext(heap);
+                heap = next;
+            }
+            if (heap->GetUsed() == MMHeapSmall::kLayoutOverhead && heap != mpCurrentSmallHeap) {
+                prev->SetNext(heap->GetNext());
+                delete heap;
+                continue;
+            }
+        }
+        prev = heap;
+    }
+}
+
+void MMMemoryMgrImp::InitMemThreadData()
+{
+    MTThreadData* data = static_cast<MTThreadData*>(BUThreadDataMgr::GetTlsValue());
+    if (data != nullptr)
+        data->PushHeap(MEMHEAP_MAIN);
+}
+
+MMWorkBuffer* MMMemoryMgrImp::GetWorkBuffer()
+{
+    return &MTThreadMgr::GetThreadData()->mWorkBuffer;
+}
+
+bool MMMemoryMgrImp::Owns(const void* p) const
+{
+    return mHeap0.Contains(p) || mHeap1.Contains(p) || mHeap2.Contains(p) || mHeap4.Contains(p);
+}

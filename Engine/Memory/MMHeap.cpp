@@ -1,0 +1,247 @@
+#include "Engine/Memory/MMHeap.h"
+
+#include "Engine/Memory/MMNode.h"
+#include "Engine/Memory/MMPoison.h"
+
+namespace {
+
+constexpr uint32_t kMaxFirstFitClass = 6;
+constexpr uint32_t kNoBest = 0x7FFFFFFF;
+constexpr uint64_t kAddressLimit = 0x100000000ull;
+
+uint32_t RoundUp16(uint32_t size)
+{
+    return (size + 15u) & ~15u;
+}
+
+uintptr_t RoundUp(uintptr_t value, uintptr_t align)
+{
+    return (value + align - 1) & ~(align - 1);
+}
+
+template <typename T> MM_NO_ASAN void Unlink(T* node)
+{
+    T* prev = node->GetListPrev();
+    T* next = node->GetListNext();
+    prev->SetListNext(next);
+    if (next != nullptr)
+        next->SetListPrev(prev);
+}
+
+} // namespace
+
+template <typename T> MMHeap<T>::~MMHeap()
+{
+    if (mpBase == nullptr)
+        return;
+    MMUnpoison(mpBase, muiSize);
+    if (!IsDynamic())
+        MMUnregisterRootRegion(mpBase, muiSize);
+}
+
+template <typename T> uint32_t MMHeap<T>::GetFreeClass(uint32_t size)
+{
+    uint32_t cls = 0;
+    while (cls < kClassCount - 1 && (64ull << cls) < size)
+        ++cls;
+    return cls;
+}
+
+template <typename T> uint32_t MMHeap<T>::GetSearchClass(uint32_t size)
+{
+    if (size < 64)
+        return 0;
+    const uint32_t cls = static_cast<uint32_t>(31 - __builtin_clz(size)) - 5;
+    return cls < kClassCount - 1 ? cls : kClassCount - 1;
+}
+
+template <typename T> MM_NO_ASAN bool MMHeap<T>::Init(uint8_t* start, uint32_t length)
+{
+    const uintptr_t raw = reinterpret_cast<uintptr_t>(start);
+    const uintptr_t base = RoundUp(raw, 16);
+    if (start == nullptr || length < base - raw)
+        return false;
+    const uint32_t size = static_cast<uint32_t>(length - (base - raw)) & ~15u;
+    if (size < kLayoutOverhead + T::kHeaderSize || size > kMaxRequest || base + size > kAddressLimit)
+        return false;
+    // Block headers name their heap in a 32-bit word.
+    if (reinterpret_cast<uintptr_t>(this) >= kAddressLimit)
+        return false;
+
+    mpBase = reinterpret_cast<uint8_t*>(base);
+    muiSize = size;
+    MMPoison(mpBase, muiSize);
+    if (!IsDynamic())
+        MMRegisterRootRegion(mpBase, muiSize);
+
+    uint8_t* cursor = mpBase;
+    T* first = T::GetNew(cursor, 0);
+    first->SetSize(0, true);
+    first->SetHeap(this);
+    T* prev = first;
+    for (uint32_t cls = 0; cls < kClassCount; ++cls) {
+        T* head = T::GetNew(cursor, 0);
+        head->SetPrevNode(prev);
+        mpFreeLists[cls] = head;
+        prev = head;
+    }
+    first->SetNextNode(mpFreeLists[0]);
+    T* second = T::GetNew(cursor, 0);
+    second->SetSize(0, true);
+    second->SetHeap(this);
+    second->SetPrevNode(prev);
+    T* big = T::GetNew(cursor, size - kLayoutOverhead);
+    big->SetPrevNode(second);
+    second->SetNextNode(big);
+    T* last = T::GetNew(cursor, 0);
+    last->SetSize(0, true);
+    last->SetHeap(this);
+    last->SetPrevNode(big);
+
+    // The big node starts in the last class whatever its size.
+    T* head = mpFreeLists[kClassCount - 1];
+    head->SetListNext(big);
+    big->SetListPrev(head);
+
+    mpFirstNode = first;
+    muiUsed = kLayoutOverhead;
+    muiPeak = kLayoutOverhead;
+    return true;
+}
+
+template <typename T> MM_NO_ASAN void MMHeap<T>::PushFree(T* node)
+{
+    T* head = mpFreeLists[GetFreeClass(node->GetSize())];
+    T* first = head->GetListNext();
+    node->SetListNext(first);
+    node->SetListPrev(head);
+    if (first != nullptr)
+        first->SetListPrev(node);
+    head->SetListNext(node);
+}
+
+template <typename T> MM_NO_ASAN void MMHeap<T>::TryAddFreeNode(T* node, T* next)
+{
+    const uintptr_t candidate = RoundUp(reinterpret_cast<uintptr_t>(node->GetData()) + node->GetSize(), 4);
+    const uintptr_t limit = reinterpret_cast<uintptr_t>(next);
+    if (candidate + 2 * T::kHeaderSize > limit)
+        return;
+    T* free = reinterpret_cast<T*>(candidate);
+    free->SetSize(static_cast<uint32_t>(limit - candidate) - T::kHeaderSize, false);
+    free->SetPrevNode(node);
+    node->SetNextNode(free);
+    next->SetPrevNode(free);
+    PushFree(free);
+    AddUsed(T::kHeaderSize);
+}
+
+template <typename T>
+MM_NO_ASAN T* MMHeap<T>::FindFit(uint32_t size, uint32_t align, uint32_t alignOffset, uint8_t*& data)
+{
+    uint32_t bestSize = kNoBest;
+    T* best = nullptr;
+    for (uint32_t cls = GetSearchClass(size); cls < kClassCount; ++cls) {
+        for (T* node = mpFreeLists[cls]->GetListNext(); node != nullptr; node = node->GetListNext()) {
+            const uint32_t nodeSize = node->GetSize();
+            if (nodeSize < size || nodeSize > bestSize)
+                continue;
+            const uintptr_t raw = reinterpret_cast<uintptr_t>(node->GetData());
+            const uintptr_t aligned = RoundUp(raw, align);
+            const uintptr_t padding = aligned - raw;
+            if (padding > nodeSize)
+                continue;
+            const uint64_t room = nodeSize - padding;
+            uint64_t need = size;
+            uintptr_t address = aligned;
+            if (alignOffset != 0) {
+                const uintptr_t extra = alignOffset > padding ? RoundUp(alignOffset, align) : 0;
+                need += extra;
+                address = aligned + extra - alignOffset;
+            }
+            if (need > room)
+                continue;
+            best = node;
+            bestSize = nodeSize;
+            data = reinterpret_cast<uint8_t*>(address);
+            if (cls <= kMaxFirstFitClass)
+                return best;
+        }
+        if (best != nullptr)
+            return best;
+    }
+    return nullptr;
+}
+
+template <typename T> MM_NO_ASAN T* MMHeap<T>::Alloc(uint32_t size, uint32_t align, uint32_t alignOffset)
+{
+    if (mpBase == nullptr || size > kMaxRequest)
+        return nullptr;
+    if (align == 0 || (align & (align - 1)) != 0)
+        return nullptr;
+    mCS.Enter();
+    uint8_t* data = nullptr;
+    T* node = FindFit(size, align, alignOffset, data);
+    if (node == nullptr) {
+        mCS.Leave();
+        return nullptr;
+    }
+    Unlink(node);
+    T* header = T::SetUsed(node, data, size, this);
+    AddUsed(RoundUp16(size));
+    MMUnpoison(data, size);
+    mCS.Leave();
+    return header;
+}
+
+template <typename T> MM_NO_ASAN void MMHeap<T>::FreeNode(T* node)
+{
+    mCS.Enter();
+    if (!node->IsUsed()) {
+        mCS.Leave();
+        return;
+    }
+    const uint32_t size = node->GetSize();
+    MMPoison(node->GetData(), size);
+    SubUsed(RoundUp16(size));
+    unsigned mergedSizes[2];
+    unsigned mergedCount = 0;
+    T* merged = T::Free(node, mergedSizes, mergedCount);
+    SubUsed(mergedCount * T::kHeaderSize);
+    PushFree(merged);
+    mCS.Leave();
+}
+
+template <typename T> MM_NO_ASAN void MMHeap<T>::Free(void* data)
+{
+    if (data == nullptr)
+        return;
+    MMHeap<T>* heap = nullptr;
+    T* node = T::GetNodeAnHeapFromData(data, heap);
+    // A block freed twice finds its header marked free: ignored.
+    if (!node->IsUsed())
+        return;
+    heap->FreeNode(node);
+}
+
+template <typename T> MM_NO_ASAN void MMHeap<T>::Realloc(void* data, uint32_t newSize)
+{
+    MMHeap<T>* heap = nullptr;
+    T* node = T::GetNodeAnHeapFromData(data, heap);
+    heap->mCS.Enter();
+    const uint32_t oldSize = node->GetSize();
+    unsigned mergedSizes[1];
+    unsigned mergedCount = 0;
+    int usedDelta = 0;
+    T* free = T::Realloc(node, newSize, mergedSizes, mergedCount, usedDelta, heap);
+    if (node->GetSize() < oldSize)
+        MMPoison(node->GetData() + node->GetSize(), oldSize - node->GetSize());
+    if (usedDelta < 0)
+        heap->SubUsed(static_cast<uint32_t>(-usedDelta));
+    else
+        heap->AddUsed(static_cast<uint32_t>(usedDelta));
+    if (free != nullptr)
+        heap->PushFree(free);
+    heap->mCS.Leave();
+}
+
+template class MMHeap<MMNode>;

@@ -1,0 +1,52 @@
+// Common state of every heap: its region, lock and counters.
+#pragma once
+
+#include <atomic>
+#include <cstdint>
+
+#include "BaseUtils/Multithread/BUCriticalSection.h"
+#include "Engine/Memory/MMMemoryHeaps.h"
+
+class MMHeapBC {
+public:
+    static constexpr uint32_t kFlagDynamic = 2;
+    static constexpr uint8_t kTypeDefrag = 3;
+
+    explicit MMHeapBC(MemoryHeaps_e id) : mcHeapId(static_cast<int8_t>(id)) {}
+    virtual ~MMHeapBC() = default;
+    MMHeapBC(const MMHeapBC&) = delete;
+    MMHeapBC& operator=(const MMHeapBC&) = delete;
+
+    // Diagnostics; they do nothing in this build.
+    virtual void Walk(bool verbose) = 0;
+    virtual void GetBigChunksInfo(unsigned& count, unsigned& largest) = 0;
+
+    uint32_t GetSize() const { return muiSize; }
+    uint8_t* GetBase() const { return mpBase; }
+    uint32_t GetUsed() const { return muiUsed.load(std::memory_order_relaxed); }
+    uint32_t GetPeak() const { return muiPeak.load(std::memory_order_relaxed); }
+    uint32_t GetHint() const { return muiHint; }
+    void SetHint(uint32_t hint) { muiHint = hint; }
+    uint32_t GetFlags() const { return muiFlags; }
+    bool IsDynamic() const { return (muiFlags & kFlagDynamic) != 0; }
+    uint8_t GetType() const { return mucType; }
+    MemoryHeaps_e GetHeapId() const { return static_cast<MemoryHeaps_e>(mcHeapId); }
+    // True when the address lies inside this heap's region.
+    bool Contains(const void* p) const;
+
+protected:
+    void AddUsed(uint32_t bytes);
+    void SubUsed(uint32_t bytes) { muiUsed.fetch_sub(bytes, std::memory_order_relaxed); }
+
+    uint32_t muiSize = 0;
+    uint8_t* mpBase = nullptr;
+    BUCriticalSection mCS;
+    // Written under the heap's lock; the chain's tidy reads them under the
+    // chain lock only.
+    std::atomic<uint32_t> muiUsed{0};
+    std::atomic<uint32_t> muiPeak{0};
+    uint32_t muiHint = 0;
+    uint32_t muiFlags = 0;
+    uint8_t mucType = 0;
+    int8_t mcHeapId;
+};

@@ -1,0 +1,6 @@
+#include "Engine/Memory/MMMemoryMgrST.h"
+
+void MMMemoryMgrST::DestroyLoadingWorkBuffer()
+{
+    mWorkBuffers[kLoadingWorkBuffer].Release();
+}

@@ -1,0 +1,302 @@
+#include <cstdint>
+#include <new>
+#include <vector>
+
+#include <gtest/gtest.h>
+
+#include "Engine/Memory/MMHeapDefault.h"
+#include "Engine/Memory/MMNode.h"
+#include "support/HostTest.h"
+
+namespace {
+
+constexpr uint32_t kHeapBytes = 0x100000;
+constexpr uint32_t kEmpty = 256;
+
+uint32_t Round16(uint32_t n)
+{
+    return (n + 15u) & ~15u;
+}
+
+class MMHeapTest : public HostTest {
+protected:
+    host::TestOptions Options() const override
+    {
+        host::TestOptions options;
+        options.mapMemory = true;
+        return options;
+    }
+
+    void SetUp() override
+    {
+        HostTest::SetUp();
+        // The heap object lives below 4 GiB, as the manager's heaps do.
+        uint8_t* device = reinterpret_cast<uint8_t*>(nn::os::GetDeviceMemoryAddress());
+        mpHeap = new (device) MMHeapDefault(MEMHEAP_MAIN);
+        ASSERT_TRUE(mpHeap->Init(device + kObjectSize, kHeapBytes));
+    }
+
+    void TearDown() override
+    {
+        if (mpHeap != nullptr)
+            mpHeap->~MMHeapDefault();
+        HostTest::TearDown();
+    }
+
+    static constexpr size_t kObjectSize = (sizeof(MMHeapDefault) + 15u) & ~size_t(15);
+
+    uint8_t* Alloc(uint32_t size, uint32_t align = 16, uint32_t offset = 0)
+    {
+        MMNode* node = mpHeap->Alloc(size, align, offset);
+        return node != nullptr ? node->GetData() : nullptr;
+    }
+
+    // Sizes of the free blocks of a class, in list order.
+    std::vector<uint32_t> FreeList(uint32_t cls) const
+    {
+        std::vector<uint32_t> sizes;
+        for (MMNode* n = mpHeap->GetFreeListHead(cls)->GetListNext(); n != nullptr; n = n->GetListNext())
+            sizes.push_back(n->GetSize());
+        return sizes;
+    }
+
+    MMHeapDefault* mpHeap = nullptr;
+};
+
+TEST_F(MMHeapTest, HeapObjectOrRegionAbove4GiBIsRefused)
+{
+    MMHeapDefault outside(MEMHEAP_MAIN);
+    EXPECT_FALSE(outside.Init(mpHeap->GetBase() + kHeapBytes, 0x10000));
+    alignas(16) static uint8_t tooSmall[256];
+    EXPECT_FALSE(mpHeap->Init(tooSmall, sizeof(tooSmall)));
+}
+
+TEST_F(MMHeapTest, EmptyHeapHoldsOneBigFreeBlockAndReads256)
+{
+    EXPECT_EQ(mpHeap->GetUsed(), kEmpty);
+    EXPECT_EQ(mpHeap->GetPeak(), kEmpty);
+    EXPECT_EQ(mpHeap->GetSize(), kHeapBytes);
+    EXPECT_EQ(FreeList(11), std::vector<uint32_t>{kHeapBytes - kEmpty});
+}
+
+TEST_F(MMHeapTest, AllocCountsRoundedSizeAndTailHeaderAndFreeRestoresEmpty)
+{
+    uint8_t* p = Alloc(20);
+    ASSERT_NE(p, nullptr);
+    EXPECT_EQ(reinterpret_cast<uintptr_t>(p) % 16, 0u);
+    EXPECT_EQ(mpHeap->GetUsed(), kEmpty + 32 + 16);
+    MMHeap<MMNode>* owner = nullptr;
+    MMNode* node = MMNode::GetNodeAnHeapFromData(p, owner);
+    EXPECT_EQ(owner, mpHeap);
+    EXPECT_EQ(node->GetSize(), 20u);
+    EXPECT_TRUE(node->IsUsed());
+
+    MMHeap<MMNode>::Free(p);
+    EXPECT_EQ(mpHeap->GetUsed(), kEmpty);
+    EXPECT_EQ(mpHeap->GetPeak(), kEmpty + 48);
+    EXPECT_EQ(FreeList(11), std::vector<uint32_t>{kHeapBytes - kEmpty});
+}
+
+TEST_F(MMHeapTest, FreeBetweenTwoFreeBlocksLeavesOneBlock)
+{
+    uint8_t* a = Alloc(100);
+    uint8_t* b = Alloc(200);
+    uint8_t* c = Alloc(300);
+    uint8_t* guard = Alloc(16);
+    ASSERT_NE(guard, nullptr);
+    MMHeap<MMNode>::Free(a);
+    MMHeap<MMNode>::Free(c);
+    const uint32_t before = mpHeap->GetUsed();
+
+    MMHeap<MMNode>::Free(b);
+
+    EXPECT_EQ(mpHeap->GetUsed(), before - Round16(200) - 32);
+    MMNode* merged = MMNode::FromData(a);
+    EXPECT_FALSE(merged->IsUsed());
+    EXPECT_EQ(merged->GetNextNode(), MMNode::FromData(guard));
+    MMHeap<MMNode>::Free(guard);
+    EXPECT_EQ(mpHeap->GetUsed(), kEmpty);
+}
+
+TEST_F(MMHeapTest, RemainderUnder16BytesStaysAsSlackAndReturnsOnFree)
+{
+    // A free block of exactly 256 bytes between two used ones.
+    uint8_t* x = Alloc(256);
+    uint8_t* y = Alloc(16);
+    ASSERT_NE(y, nullptr);
+    MMHeap<MMNode>::Free(x);
+    const uint32_t before = mpHeap->GetUsed();
+
+    // 228 bytes leave 28: a header and 12 bytes, too few for a free node.
+    uint8_t* p = Alloc(228);
+    EXPECT_EQ(p, x);
+    EXPECT_EQ(mpHeap->GetUsed(), before + Round16(228));
+    EXPECT_EQ(MMNode::FromData(p)->GetNextNode(), MMNode::FromData(y));
+
+    MMHeap<MMNode>::Free(p);
+    EXPECT_EQ(mpHeap->GetUsed(), before);
+    EXPECT_EQ(FreeList(2), std::vector<uint32_t>{256});
+}
+
+TEST_F(MMHeapTest, RemainderOf16BytesBecomesAFreeNode)
+{
+    uint8_t* x = Alloc(256);
+    uint8_t* y = Alloc(16);
+    ASSERT_NE(y, nullptr);
+    MMHeap<MMNode>::Free(x);
+    const uint32_t before = mpHeap->GetUsed();
+
+    uint8_t* p = Alloc(224);
+    EXPECT_EQ(p, x);
+    EXPECT_EQ(mpHeap->GetUsed(), before + 224 + 16);
+    MMNode* tail = MMNode::FromData(p)->GetNextNode();
+    EXPECT_FALSE(tail->IsUsed());
+    EXPECT_EQ(tail->GetSize(), 16u);
+}
+
+// Three equal free blocks separated by used ones, freed in order: the list
+// holds them newest first.
+struct FitCase {
+    uint32_t size;
+    uint32_t request;     // searches from the blocks' own class
+    size_t expectedIndex; // which of the three freed blocks is taken
+};
+
+class MMHeapFitTest : public MMHeapTest, public ::testing::WithParamInterface<FitCase> {};
+
+TEST_P(MMHeapFitTest, TakesFirstInListUpTo4096AndLastAbove)
+{
+    const uint32_t size = GetParam().size;
+    uint8_t* blocks[3];
+    for (uint8_t*& block : blocks) {
+        block = Alloc(size);
+        ASSERT_NE(Alloc(16), nullptr);
+    }
+    for (uint8_t* block : blocks)
+        MMHeap<MMNode>::Free(block);
+
+    EXPECT_EQ(Alloc(GetParam().request), blocks[GetParam().expectedIndex]);
+}
+
+INSTANTIATE_TEST_SUITE_P(Classes, MMHeapFitTest,
+                         ::testing::Values(FitCase{512, 500, 2}, FitCase{4096, 4000, 2}, FitCase{4112, 4112, 0},
+                                           FitCase{20000, 20000, 0}));
+
+TEST_F(MMHeapTest, BestFitPrefersTheSmallestFittingBlockAbove4096)
+{
+    uint8_t* big = Alloc(7000);
+    ASSERT_NE(Alloc(16), nullptr);
+    uint8_t* snug = Alloc(5000);
+    ASSERT_NE(Alloc(16), nullptr);
+    MMHeap<MMNode>::Free(snug);
+    MMHeap<MMNode>::Free(big);
+
+    EXPECT_EQ(Alloc(4800), snug);
+}
+
+TEST_F(MMHeapTest, SizeClasses)
+{
+    struct {
+        uint32_t size;
+        uint32_t freeClass;
+        uint32_t searchClass;
+    } const cases[] = {
+        {0, 0, 0},       {63, 0, 0},      {64, 0, 1},      {65, 1, 1},       {127, 1, 1},
+        {128, 1, 2},     {129, 2, 2},     {256, 2, 3},     {4096, 6, 7},     {4097, 7, 7},
+        {65536, 10, 11}, {65537, 11, 11}, {1u << 30, 11, 11},
+    };
+    for (const auto& c : cases) {
+        EXPECT_EQ(MMHeap<MMNode>::GetFreeClass(c.size), c.freeClass) << c.size;
+        EXPECT_EQ(MMHeap<MMNode>::GetSearchClass(c.size), c.searchClass) << c.size;
+    }
+}
+
+TEST_F(MMHeapTest, AlignmentAndAlignOffset)
+{
+    struct {
+        uint32_t align;
+        uint32_t offset;
+    } const cases[] = {{16, 0}, {64, 0}, {4096, 0}, {64, 8}, {32, 40}, {4, 0}};
+    for (const auto& c : cases) {
+        uint8_t* p = Alloc(100, c.align, c.offset);
+        ASSERT_NE(p, nullptr);
+        EXPECT_EQ((reinterpret_cast<uintptr_t>(p) + c.offset) % c.align, 0u) << c.align << "/" << c.offset;
+    }
+}
+
+TEST_F(MMHeapTest, GapBeforeAnAlignedBlockBecomesAFreeBlock)
+{
+    uint8_t* first = Alloc(16);
+    uint8_t* p = Alloc(64, 4096);
+    ASSERT_NE(p, nullptr);
+    MMNode* gap = MMNode::FromData(first)->GetNextNode();
+    EXPECT_FALSE(gap->IsUsed());
+    EXPECT_EQ(gap->GetNextNode(), MMNode::FromData(p));
+    MMHeap<MMNode>::Free(p);
+    MMHeap<MMNode>::Free(first);
+    EXPECT_EQ(mpHeap->GetUsed(), kEmpty);
+}
+
+TEST_F(MMHeapTest, FailedRequestsReturnNullAndLeaveTheHeapUnchanged)
+{
+    const uint32_t sizes[] = {kHeapBytes, 0x80000000u, 0xFFFFFFF8u};
+    for (uint32_t size : sizes)
+        EXPECT_EQ(Alloc(size), nullptr) << size;
+    EXPECT_EQ(Alloc(16, 3), nullptr);
+    EXPECT_EQ(mpHeap->GetUsed(), kEmpty);
+    EXPECT_EQ(FreeList(11), std::vector<uint32_t>{kHeapBytes - kEmpty});
+}
+
+TEST_F(MMHeapTest, FreeNullAndSecondFreeAreIgnored)
+{
+    MMHeap<MMNode>::Free(nullptr);
+    uint8_t* p = Alloc(40);
+    uint8_t* guard = Alloc(40);
+    ASSERT_NE(guard, nullptr);
+    MMHeap<MMNode>::Free(p);
+    const uint32_t used = mpHeap->GetUsed();
+    MMHeap<MMNode>::Free(p);
+    EXPECT_EQ(mpHeap->GetUsed(), used);
+    // Absorbed by a free neighbour, the header still reads free.
+    MMHeap<MMNode>::Free(guard);
+    MMHeap<MMNode>::Free(guard);
+    EXPECT_EQ(mpHeap->GetUsed(), kEmpty);
+}
+
+TEST_F(MMHeapTest, ReallocShrinksInPlace)
+{
+    uint8_t* p = Alloc(1000);
+    uint8_t* q = Alloc(1000);
+    ASSERT_NE(Alloc(16), nullptr);
+    const uint32_t before = mpHeap->GetUsed();
+
+    // Next block used: the freed tail becomes a free node of its own.
+    mpHeap->Realloc(p, 498);
+    EXPECT_EQ(MMNode::FromData(p)->GetSize(), 500u);
+    EXPECT_EQ(mpHeap->GetUsed(), before - Round16(1000) + Round16(500) + 16);
+    MMNode* tail = MMNode::FromData(p)->GetNextNode();
+    EXPECT_FALSE(tail->IsUsed());
+    EXPECT_EQ(tail->GetNextNode(), MMNode::FromData(q));
+
+    // Next block free: it grows down to the new end.
+    MMHeap<MMNode>::Free(q);
+    const uint32_t beforeQ = mpHeap->GetUsed();
+    mpHeap->Realloc(p, 100);
+    EXPECT_EQ(mpHeap->GetUsed(), beforeQ - Round16(500) + Round16(100));
+    EXPECT_EQ(MMNode::FromData(p)->GetNextNode(), reinterpret_cast<MMNode*>(p + 100));
+}
+
+#if defined(__SANITIZE_ADDRESS__)
+TEST_F(MMHeapTest, SanitizerCatchesHeaderOverrunAndUseAfterFree)
+{
+    GTEST_FLAG_SET(death_test_style, "threadsafe");
+    uint8_t* p = Alloc(32);
+    ASSERT_NE(Alloc(32), nullptr);
+    p[31] = 1;
+    EXPECT_DEATH(p[32] = 1, "use-after-poison");
+    MMHeap<MMNode>::Free(p);
+    EXPECT_DEATH(p[0] = 1, "use-after-poison");
+}
+#endif
+
+} // namespace

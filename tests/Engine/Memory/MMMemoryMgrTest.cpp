@@ -1,0 +1,336 @@
+#include <atomic>
+#include <cstdint>
+#include <thread>
+#include <vector>
+
+#include <gtest/gtest.h>
+
+#include "Engine/Memory/MMAutoPushHeap.h"
+#include "Engine/Memory/MMHeapSmall.h"
+#include "MemoryTestFixture.h"
+
+namespace {
+
+constexpr uint32_t kEmpty = 256;
+
+class MMMemoryMgrTest : public MemoryTest {
+protected:
+    // Fills the current small heap until the chain moves on; returns the
+    // blocks.
+    std::vector<void*> FillSmallHeap(MMHeapSmall* heap, unsigned size = 256)
+    {
+        std::vector<void*> blocks;
+        while (mpMgr->GetCurrentSmallHeap() == heap) {
+            void* p = mpMgr->Alloc(size, 16, MEMHEAP_MAIN, 0);
+            if (p == nullptr)
+                break;
+            blocks.push_back(p);
+        }
+        return blocks;
+    }
+
+    size_t ChainLength() const
+    {
+        size_t n = 0;
+        for (MMHeapSmall* h = mpMgr->GetFirstSmallHeap(); h != nullptr; h = h->GetNext())
+            ++n;
+        return n;
+    }
+
+    static void FreeAll(std::vector<void*>& blocks)
+    {
+        for (void* p : blocks)
+            MMHeap<MMNode>::Free(p);
+        blocks.clear();
+    }
+};
+
+TEST_F(MMMemoryMgrTest, StartUpCarvesTheHeaps)
+{
+    uint8_t* region = reinterpret_cast<uint8_t*>(nn::os::GetHeapAddress()) + kManagerSize;
+    uint8_t* device = reinterpret_cast<uint8_t*>(nn::os::GetDeviceMemoryAddress());
+    struct {
+        MemoryHeaps_e id;
+        uint8_t* base;
+        uint32_t size;
+    } const heaps[] = {
+        {MEMHEAP_SMALL, region, 0x100000},
+        {MEMHEAP_MAIN, region + 0x100000, HeapBytes() - 0x100000},
+        {MEMHEAP_DEVICE_FRONT, device, 0xE0000},
+        {MEMHEAP_DEVICE, device + 0xE0000, kDeviceSize - 0xE0000},
+    };
+    for (const auto& h : heaps) {
+        ASSERT_NE(Heap(h.id), nullptr) << h.id;
+        EXPECT_EQ(Heap(h.id)->GetBase(), h.base) << h.id;
+        EXPECT_EQ(Heap(h.id)->GetSize(), h.size) << h.id;
+        EXPECT_EQ(Heap(h.id)->GetUsed(), kEmpty) << h.id;
+    }
+    EXPECT_EQ(Heap(MEMHEAP_NONE), nullptr);
+    EXPECT_EQ(Heap(MEMHEAP_FAIL), nullptr);
+    EXPECT_EQ(mpMgr->GetFirstSmallHeap(), Heap(MEMHEAP_SMALL));
+    EXPECT_EQ(mpMgr->GetCurrentSmallHeap(), Heap(MEMHEAP_SMALL));
+}
+
+struct SelectionCase {
+    MemoryHeaps_e asked;
+    unsigned size;
+    MemoryHeaps_e served; // MEMHEAP_NONE: null
+};
+
+class MMHeapSelectionTest : public MMMemoryMgrTest, public ::testing::WithParamInterface<SelectionCase> {};
+
+TEST_P(MMHeapSelectionTest, RequestGoesToTheRightHeap)
+{
+    const SelectionCase& c = GetParam();
+    void* p = mpMgr->Alloc(c.size, 16, c.asked, 0);
+    if (c.served == MEMHEAP_NONE) {
+        EXPECT_EQ(p, nullptr);
+        return;
+    }
+    ASSERT_NE(p, nullptr);
+    EXPECT_EQ(HeapOf(p), c.served);
+    MMHeap<MMNode>::Free(p);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Heaps, MMHeapSelectionTest,
+    ::testing::Values(SelectionCase{MEMHEAP_MAIN, 256, MEMHEAP_SMALL}, SelectionCase{MEMHEAP_MAIN, 257, MEMHEAP_MAIN},
+                      SelectionCase{MEMHEAP_CURRENT, 256, MEMHEAP_SMALL},
+                      SelectionCase{MEMHEAP_CURRENT, 257, MEMHEAP_MAIN},
+                      SelectionCase{MEMHEAP_SMALL, 4096, MEMHEAP_SMALL},
+                      SelectionCase{MEMHEAP_SMALL, 16, MEMHEAP_SMALL},
+                      SelectionCase{MEMHEAP_DEVICE, 16, MEMHEAP_DEVICE},
+                      SelectionCase{MEMHEAP_DEVICE_FRONT, 16, MEMHEAP_DEVICE_FRONT},
+                      SelectionCase{MEMHEAP_NONE, 16, MEMHEAP_NONE}, SelectionCase{MEMHEAP_FAIL, 16, MEMHEAP_NONE},
+                      SelectionCase{MEMHEAP_MAIN, 0x7FFFFFFF, MEMHEAP_NONE},
+                      SelectionCase{MEMHEAP_MAIN, 0xFFFFFFFF, MEMHEAP_NONE},
+                      SelectionCase{static_cast<MemoryHeaps_e>(9), 16, MEMHEAP_NONE}));
+
+TEST_F(MMMemoryMgrTest, TryAllocSelectsAsAlloc)
+{
+    void* p = mpMgr->TryAlloc(300, 16, MEMHEAP_DEVICE, 0);
+    EXPECT_EQ(HeapOf(p), MEMHEAP_DEVICE);
+    EXPECT_EQ(mpMgr->TryAlloc(16, 16, MEMHEAP_FAIL, 0), nullptr);
+    MMHeap<MMNode>::Free(p);
+}
+
+TEST_F(MMMemoryMgrTest, AutoPushHeapSelectsTheHeapForItsScope)
+{
+    {
+        MMAutoPushHeap push(MEMHEAP_DEVICE);
+        void* p = mpMgr->Alloc(16, 16, MEMHEAP_CURRENT, 0);
+        EXPECT_EQ(HeapOf(p), MEMHEAP_DEVICE);
+        MMHeap<MMNode>::Free(p);
+        {
+            MMAutoPushHeap inner(MEMHEAP_FAIL);
+            EXPECT_EQ(mpMgr->Alloc(16, 16, MEMHEAP_CURRENT, 0), nullptr);
+        }
+        EXPECT_EQ(mRecord.GetCurrentHeap(), MEMHEAP_DEVICE);
+    }
+    void* p = mpMgr->Alloc(1000, 16, MEMHEAP_CURRENT, 0);
+    EXPECT_EQ(HeapOf(p), MEMHEAP_MAIN);
+    EXPECT_EQ(mRecord.muiHeapStackDepth, 1u);
+    MMHeap<MMNode>::Free(p);
+}
+
+TEST_F(MMMemoryMgrTest, HeapStackRefusesAPushBeyondEightEntries)
+{
+    // The base entry and seven scopes fill the stack.
+    std::vector<MMAutoPushHeap*> pushes;
+    for (int i = 0; i < 7; ++i)
+        pushes.push_back(new MMAutoPushHeap(MEMHEAP_DEVICE));
+    EXPECT_EQ(mRecord.muiHeapStackDepth, 8u);
+
+    auto* refused = new MMAutoPushHeap(MEMHEAP_FAIL);
+    EXPECT_EQ(mRecord.muiHeapStackDepth, 8u);
+    EXPECT_EQ(mRecord.GetCurrentHeap(), MEMHEAP_DEVICE);
+    EXPECT_EQ(mRecord.mpDelayedMsgList, nullptr);
+    EXPECT_EQ(mRecord.mWorkBuffer.GetSize(), 0u);
+    delete refused;
+    EXPECT_EQ(mRecord.muiHeapStackDepth, 8u);
+
+    for (MMAutoPushHeap* push : pushes)
+        delete push;
+    EXPECT_EQ(mRecord.muiHeapStackDepth, 1u);
+    EXPECT_EQ(mRecord.GetCurrentHeap(), MEMHEAP_MAIN);
+}
+
+TEST_F(MMMemoryMgrTest, FullSmallHeapAddsADynamicHeapThatUpdateDeletesWhenEmpty)
+{
+    MMHeapSmall* heap1 = mpMgr->GetFirstSmallHeap();
+    std::vector<void*> inHeap1 = FillSmallHeap(heap1);
+    MMHeapSmall* dynamic = mpMgr->GetCurrentSmallHeap();
+    ASSERT_NE(dynamic, heap1);
+    EXPECT_TRUE(dynamic->IsDynamic());
+    EXPECT_EQ(dynamic->GetHeapId(), MEMHEAP_CURRENT);
+    EXPECT_EQ(dynamic->GetSize(), 0x10000u);
+    EXPECT_EQ(HeapOf(dynamic), MEMHEAP_MAIN);
+    EXPECT_EQ(ChainLength(), 2u);
+    void* inDynamic = inHeap1.back();
+    EXPECT_TRUE(dynamic->Contains(inDynamic));
+    inHeap1.pop_back();
+
+    // Still current: Update keeps it even when empty.
+    MMHeap<MMNode>::Free(inDynamic);
+    EXPECT_EQ(dynamic->GetUsed(), kEmpty);
+    mpMgr->Update();
+    EXPECT_EQ(ChainLength(), 2u);
+
+    // Heap 1 serves a request while the dynamic heap is current and cannot:
+    // its hint brings it back at the next Update, which deletes the empty
+    // dynamic heap and returns its block to heap 0.
+    const uint32_t heap0Used = Heap(MEMHEAP_MAIN)->GetUsed();
+    for (int i = 0; i < 300; ++i) {
+        MMHeap<MMNode>::Free(inHeap1.back());
+        inHeap1.pop_back();
+    }
+    void* big = mpMgr->Alloc(0x10000, 16, MEMHEAP_SMALL, 0);
+    ASSERT_NE(big, nullptr);
+    EXPECT_TRUE(heap1->Contains(big));
+    EXPECT_EQ(heap1->GetHint(), 0x7FFFFFFFu);
+    EXPECT_EQ(mpMgr->GetCurrentSmallHeap(), heap1);
+    inHeap1.push_back(big);
+
+    mpMgr->Update();
+    EXPECT_EQ(ChainLength(), 1u);
+    EXPECT_LT(Heap(MEMHEAP_MAIN)->GetUsed(), heap0Used);
+    FreeAll(inHeap1);
+    EXPECT_EQ(heap1->GetUsed(), kEmpty);
+    EXPECT_EQ(Heap(MEMHEAP_MAIN)->GetUsed(), kEmpty);
+}
+
+TEST_F(MMMemoryMgrTest, HintMakesHeap1CurrentAgainWhenADynamicHeapIsCurrent)
+{
+    MMHeapSmall* heap1 = mpMgr->GetFirstSmallHeap();
+    std::vector<void*> blocks = FillSmallHeap(heap1);
+    MMHeapSmall* dynamic = mpMgr->GetCurrentSmallHeap();
+    // A request the dynamic heap cannot hold but heap 1 can, after a free.
+    MMHeap<MMNode>::Free(blocks.front());
+    blocks.erase(blocks.begin());
+    // 240 bytes fit the 256-byte hole; a 256-byte request would not look
+    // in its class.
+    std::vector<void*> more = FillSmallHeap(dynamic, 240);
+    ASSERT_NE(mpMgr->GetCurrentSmallHeap(), dynamic);
+    EXPECT_EQ(heap1->GetHint(), 0x7FFFFFFFu);
+    // Let a second dynamic heap become current; Update goes back to heap 1.
+    FreeAll(more);
+    blocks.push_back(mpMgr->Alloc(256, 16, MEMHEAP_MAIN, 0));
+    while (mpMgr->GetCurrentSmallHeap() == heap1)
+        blocks.push_back(mpMgr->Alloc(256, 16, MEMHEAP_MAIN, 0));
+    EXPECT_TRUE(mpMgr->GetCurrentSmallHeap()->IsDynamic());
+    mpMgr->Update();
+    EXPECT_EQ(mpMgr->GetCurrentSmallHeap(), heap1);
+    FreeAll(blocks);
+    mpMgr->Update();
+    EXPECT_EQ(ChainLength(), 1u);
+}
+
+TEST_F(MMMemoryMgrTest, UpdateMovesAFullerDynamicHeapForward)
+{
+    MMHeapSmall* heap1 = mpMgr->GetFirstSmallHeap();
+    std::vector<void*> blocks = FillSmallHeap(heap1);
+    MMHeapSmall* first = mpMgr->GetCurrentSmallHeap();
+    std::vector<void*> inFirst = FillSmallHeap(first);
+    MMHeapSmall* second = mpMgr->GetCurrentSmallHeap();
+    ASSERT_EQ(first->GetNext(), second);
+    // Empty most of the first dynamic heap: the second is now fuller.
+    void* keep = inFirst.front();
+    inFirst.erase(inFirst.begin());
+    void* inSecond = inFirst.back();
+    inFirst.pop_back();
+    FreeAll(inFirst);
+    std::vector<void*> fill;
+    for (int i = 0; i < 8; ++i)
+        fill.push_back(mpMgr->Alloc(256, 16, MEMHEAP_MAIN, 0));
+    ASSERT_GT(second->GetUsed(), first->GetUsed());
+
+    mpMgr->Update();
+    EXPECT_EQ(heap1->GetNext(), second);
+    EXPECT_EQ(second->GetNext(), first);
+
+    MMHeap<MMNode>::Free(keep);
+    MMHeap<MMNode>::Free(inSecond);
+    FreeAll(fill);
+    FreeAll(blocks);
+}
+
+TEST_F(MMMemoryMgrTest, RequestNoSmallHeapHoldsAddsAnEmptyCurrentHeapAndGoesToHeap0)
+{
+    void* p = mpMgr->Alloc(0x180000, 16, MEMHEAP_SMALL, 0);
+    ASSERT_NE(p, nullptr);
+    EXPECT_EQ(HeapOf(p), MEMHEAP_MAIN);
+    EXPECT_EQ(ChainLength(), 2u);
+    MMHeapSmall* current = mpMgr->GetCurrentSmallHeap();
+    EXPECT_TRUE(current->IsDynamic());
+    EXPECT_EQ(current->GetUsed(), kEmpty);
+    // Empty but current: kept.
+    mpMgr->Update();
+    EXPECT_EQ(ChainLength(), 2u);
+    MMHeap<MMNode>::Free(p);
+}
+
+class MMSmallHeap0Test : public MMMemoryMgrTest {
+protected:
+    // Heap 0 too small for one more dynamic small heap once heap 1 fills.
+    unsigned HeapBytes() const override { return 0x100000 + 0x8000; }
+};
+
+TEST_F(MMSmallHeap0Test, NoRoomForADynamicHeapGivesNull)
+{
+    std::vector<void*> blocks;
+    while (void* p = mpMgr->Alloc(256, 16, MEMHEAP_MAIN, 0))
+        blocks.push_back(p);
+    EXPECT_EQ(ChainLength(), 1u);
+    EXPECT_EQ(mpMgr->GetCurrentSmallHeap(), mpMgr->GetFirstSmallHeap());
+    // The last blocks came from heap 0 itself.
+    EXPECT_EQ(HeapOf(blocks.back()), MEMHEAP_MAIN);
+    FreeAll(blocks);
+    EXPECT_EQ(Heap(MEMHEAP_MAIN)->GetUsed(), kEmpty);
+}
+
+} // namespace
+
+namespace {
+
+TEST_F(MMMemoryMgrTest, ThreadsAllocateAndFreeWhileTheChainIsTidied)
+{
+    constexpr int kThreads = 4;
+    constexpr int kRounds = 3000;
+    std::atomic<int> running{kThreads};
+    std::atomic<int> failures{0};
+    std::vector<std::thread> threads;
+    threads.reserve(kThreads);
+    for (int t = 0; t < kThreads; ++t) {
+        threads.emplace_back([&, t] {
+            void* live[64] = {};
+            uint32_t seed = static_cast<uint32_t>(t + 1);
+            for (int i = 0; i < kRounds; ++i) {
+                seed = seed * 214013u + 2531011u;
+                const unsigned slot = (seed >> 16) % 64;
+                MMHeap<MMNode>::Free(live[slot]);
+                const unsigned size = 16 + (seed >> 20) % (i % 7 == 0 ? 3000 : 240);
+                live[slot] = mpMgr->Alloc(size, 16, MEMHEAP_MAIN, 0);
+                if (live[slot] == nullptr)
+                    failures.fetch_add(1);
+                else
+                    static_cast<uint8_t*>(live[slot])[size - 1] = 1;
+            }
+            for (void* p : live)
+                MMHeap<MMNode>::Free(p);
+            running.fetch_sub(1);
+        });
+    }
+    while (running.load() != 0)
+        mpMgr->Update();
+    for (std::thread& thread : threads)
+        thread.join();
+    mpMgr->Update();
+    mpMgr->Update();
+
+    EXPECT_EQ(failures.load(), 0);
+    EXPECT_EQ(Heap(MEMHEAP_SMALL)->GetUsed(), kEmpty);
+    EXPECT_EQ(ChainLength(), 1u);
+    EXPECT_EQ(Heap(MEMHEAP_MAIN)->GetUsed(), kEmpty);
+}
+
+} // namespace
