@@ -1,0 +1,74 @@
+#include "BaseUtils/Containers/BUPool.h"
+#include "BaseUtils/Containers/BUPoolPageSizes.h"
+
+#include <gtest/gtest.h>
+
+#include <cstdint>
+
+namespace {
+
+static_assert(BUPoolPageSizesOf("GOGameObj", 32).firstPage == 512);
+static_assert(BUPoolPageSizesOf("GOGameObj", 32).growthPage == 64);
+static_assert(BUPoolPageSizesOf("MMDefragNode", 16).growthPage == 0);
+
+// Two pooled classes, each with its own pool sized by its row of the table.
+// Only their names matter to the table.
+namespace pooled {
+
+class RZFont {
+    BU_DECLARE_POOL(RZFont, 16)
+    uint64_t data[3] = {};
+};
+
+class GOLight {
+    BU_DECLARE_POOL(GOLight, 16)
+    uint64_t data[5] = {};
+};
+
+class GLModuleStateArrayEntry {
+    BU_DECLARE_POOL(GLModuleStateArrayEntry, 32)
+    uint32_t key = 0;
+    void* array = nullptr;
+    GLModuleStateArrayEntry* next = nullptr;
+};
+
+} // namespace pooled
+
+} // namespace
+
+BUPool<pooled::RZFont, 16> pooled::RZFont::sPool;
+BUPool<pooled::GOLight, 16> pooled::GOLight::sPool;
+BUPool<pooled::GLModuleStateArrayEntry, 32> pooled::GLModuleStateArrayEntry::sPool;
+
+namespace {
+
+TEST(BUPoolPageSizesTest, EachClassHasItsOwnPoolWithItsPageSizes)
+{
+    pooled::RZFont::StaticInit();
+    pooled::GOLight::StaticInit();
+    EXPECT_EQ(pooled::RZFont::sPool.GetCapacity(), 4u);
+    EXPECT_EQ(pooled::GOLight::sPool.GetCapacity(), 12u);
+
+    auto* font = new pooled::RZFont;
+    auto* light = new pooled::GOLight;
+    ASSERT_NE(font, nullptr);
+    ASSERT_NE(light, nullptr);
+    EXPECT_EQ(pooled::RZFont::sPool.GetLive(), 1u);
+    EXPECT_EQ(pooled::GOLight::sPool.GetLive(), 1u);
+    delete font;
+    delete light;
+    EXPECT_EQ(pooled::RZFont::sPool.GetLive(), 0u);
+    EXPECT_EQ(pooled::GOLight::sPool.GetLive(), 0u);
+}
+
+// Module state array entries must be available: the logic runtime writes into them.
+TEST(BUPoolPageSizesTest, ModuleStateArrayEntriesCanBeMade)
+{
+    pooled::GLModuleStateArrayEntry::StaticInit();
+    auto* entry = new pooled::GLModuleStateArrayEntry;
+    ASSERT_NE(entry, nullptr);
+    EXPECT_EQ(pooled::GLModuleStateArrayEntry::sPool.GetCapacity(), 64u);
+    delete entry;
+}
+
+} // namespace
