@@ -1,8 +1,9 @@
 // Writes the sample ROM: the game's demo content, built from the same
 // package writer the tests use.
 #include <cstdio>
-#include <filesystem>
-#include <system_error>
+#include <string>
+
+#include "support/writer/PackageWriter.h"
 
 int main(int argc, char** argv)
 {
@@ -10,11 +11,10 @@ int main(int argc, char** argv)
         std::fprintf(stderr, "usage: samplerom OUT_DIR\n");
         return 2;
     }
-    const std::filesystem::path root = argv[1];
-    std::error_code ec;
-    std::filesystem::create_directories(root / "Data", ec);
-    if (ec) {
-        std::fprintf(stderr, "samplerom: cannot create %s: %s\n", root.c_str(), ec.message().c_str());
+    const std::string root = argv[1];
+    // The main package: a language map and no game objects yet.
+    if (!romwriter::WriteRomFile(root, "Data/Main.pak", romwriter::MinimalPackage())) {
+        std::fprintf(stderr, "samplerom: cannot write %s/Data/Main.pak\n", root.c_str());
         return 1;
     }
     return 0;

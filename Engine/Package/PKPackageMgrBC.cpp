@@ -1,0 +1,626 @@
+#include "Engine/Package/PKPackageMgrBC.h"
+
+#include <nn/os.h>
+
+#include <cstdio>
+#include <cstring>
+#include <new>
+
+#include "BaseUtils/Stream/BUStream.h"
+#include "Engine/Loading/LDChunk.h"
+#include "Engine/Package/PKPackageBC.h"
+#include "Engine/Package/PKPackageMgrStandIns.h"
+
+namespace {
+
+constexpr unsigned int kInfoRecordSize = 160;
+constexpr char kMainPackageName[] = "L:/Main.pak";
+
+void Sleep10ms()
+{
+    nn::os::Thread::Sleep(nn::os::TimeSpan::FromMilliSeconds(10));
+}
+
+unsigned int DependencyCount(const PKPackageInfo* info)
+{
+    return info->uiDependencyCount < PKPackageInfo::kMaxDependencies ? info->uiDependencyCount
+                                                                      : PKPackageInfo::kMaxDependencies;
+}
+
+// The folder part of a package's name: up to and including its last '/',
+// '\' or ':' ("L:/Main.pak" gives "L:/").
+size_t PrefixLength(const char* name)
+{
+    size_t length = 0;
+    for (size_t i = 0; name[i] != '\0'; ++i) {
+        if (name[i] == '/' || name[i] == '\\' || name[i] == ':') {
+            length = i + 1;
+        }
+    }
+    return length;
+}
+
+} // namespace
+
+PKPackageMgrBC::PKPackageMgrBC()
+{
+    PKPackageInfo* main = new (std::nothrow) PKPackageInfo{};
+    if (main != nullptr) {
+        std::memcpy(main->szFileName, kMainPackageName, sizeof kMainPackageName);
+        main->uiCachePriority = 100;
+    }
+    mapInfos[kMainPackage] = main;
+    Register(CM_CHUNK_PACKAGES_INFO);
+}
+
+PKPackageMgrBC::~PKPackageMgrBC()
+{
+    while (mpPackageList != nullptr) {
+        PKPackageBC* package = mpPackageList;
+        mpPackageList = package->mpNext;
+        delete package;
+    }
+    for (PKPackageInfo*& info : mapInfos) {
+        delete info;
+        info = nullptr;
+    }
+}
+
+PKPackageBC* PKPackageMgrBC::GetPackage(unsigned int index) const
+{
+    return index < kPackageCount ? mapPackages[index] : nullptr;
+}
+
+const PKPackageInfo* PKPackageMgrBC::GetPackageInfo(unsigned int index) const
+{
+    return index < kPackageCount ? mapInfos[index] : nullptr;
+}
+
+void PKPackageMgrBC::Revive(PKPackageBC* package)
+{
+    package->ClearState(kStateUnloadPending);
+    if (package->miActivationCount > 0) {
+        package->SetState(kStateActivationRequested);
+    }
+    maUnloadMarks[package->muiIndex] = 0;
+}
+
+void PKPackageMgrBC::MarkUnloaded(PKPackageBC* package)
+{
+    package->SetState(kStateUnloadPending);
+    package->ClearState(kStateActivationRequested);
+    maUnloadMarks[package->muiIndex] = 1;
+}
+
+PKPackageBC* PKPackageMgrBC::LoadPackage(unsigned int index, unsigned int requester, unsigned int loadFlags,
+                                         LoadingPriorities_e priority)
+{
+    const PKPackageInfo* info = GetPackageInfo(index);
+    if (info == nullptr) {
+        return nullptr;
+    }
+    if (PKPackageBC* package = mapPackages[index]; package != nullptr) {
+        if (maUnloadMarks[index] != 0) {
+            Revive(package);
+            for (unsigned int i = 0; i < DependencyCount(info); ++i) {
+                PKPackageBC* dependency = GetPackage(info->auiDependencies[i]);
+                if (dependency == nullptr) {
+                    continue;
+                }
+                ++dependency->miRefCount;
+                if (maUnloadMarks[dependency->muiIndex] != 0) {
+                    Revive(dependency);
+                    const PKPackageInfo* depInfo = mapInfos[dependency->muiIndex];
+                    for (unsigned int j = 0; depInfo != nullptr && j < DependencyCount(depInfo); ++j) {
+                        UnkillPackage(depInfo->auiDependencies[j]);
+                    }
+                }
+            }
+        }
+        ++package->miRefCount;
+        return package;
+    }
+    // The queue has room for a fixed number of waiting loads.
+    if (muiQueueCount >= kMaxQueued) {
+        return nullptr;
+    }
+    for (unsigned int i = 0; i < DependencyCount(info); ++i) {
+        LoadPackage(info->auiDependencies[i], kNoHandle, 0, priority);
+    }
+    PKPackageBC* package = new (std::nothrow) PKPackageBC(*this);
+    if (package == nullptr || muiQueueCount >= kMaxQueued) {
+        delete package;
+        for (unsigned int i = 0; i < DependencyCount(info); ++i) {
+            UnloadPackage(info->auiDependencies[i]);
+        }
+        return nullptr;
+    }
+    AppendToList(package);
+    mapPackages[index] = package;
+    package->Preload(index, requester, loadFlags | info->uiLoadFlags, priority, info->uiCachePriority);
+    mapQueue[muiQueueCount++] = package;
+    return package;
+}
+
+void PKPackageMgrBC::UnkillPackage(unsigned int index)
+{
+    PKPackageBC* package = GetPackage(index);
+    const PKPackageInfo* info = GetPackageInfo(index);
+    if (package == nullptr || info == nullptr) {
+        return;
+    }
+    ++package->miRefCount;
+    if (maUnloadMarks[index] == 0) {
+        return;
+    }
+    Revive(package);
+    for (unsigned int i = 0; i < DependencyCount(info); ++i) {
+        UnkillPackage(info->auiDependencies[i]);
+    }
+}
+
+void PKPackageMgrBC::UnloadPackage(unsigned int index)
+{
+    PKPackageBC* package = GetPackage(index);
+    const PKPackageInfo* info = GetPackageInfo(index);
+    if (package == nullptr || info == nullptr || maUnloadMarks[index] != 0) {
+        return;
+    }
+    if (--package->miRefCount > 0) {
+        return;
+    }
+    MarkUnloaded(package);
+    for (unsigned int i = 0; i < DependencyCount(info); ++i) {
+        UnloadPackage(info->auiDependencies[i]);
+    }
+}
+
+void PKPackageMgrBC::ReloadPackage(unsigned int index, unsigned int, unsigned int loadFlags,
+                                   LoadingPriorities_e priority)
+{
+    PKPackageBC* package = GetPackage(index);
+    if (package == nullptr || GetPackageInfo(index) == nullptr) {
+        return;
+    }
+    package->muiLoadFlags = loadFlags;
+    package->meLoadingPriority = priority;
+    package->SetState(kStateReload);
+    UnloadPackage(index);
+}
+
+bool PKPackageMgrBC::ActivatePackage(unsigned int index)
+{
+    PKPackageBC* package = GetPackage(index);
+    const PKPackageInfo* info = GetPackageInfo(index);
+    if (package == nullptr || info == nullptr || (package->GetState() & kStateFailed) != 0) {
+        return false;
+    }
+    if (package->miActivationCount++ > 0) {
+        return true;
+    }
+    for (unsigned int i = 0; i < DependencyCount(info); ++i) {
+        ActivatePackage(info->auiDependencies[i]);
+    }
+    package->Activate(true);
+    return true;
+}
+
+bool PKPackageMgrBC::DeactivatePackage(unsigned int index, bool keepState)
+{
+    PKPackageBC* package = GetPackage(index);
+    const PKPackageInfo* info = GetPackageInfo(index);
+    if (package == nullptr || info == nullptr) {
+        return false;
+    }
+    const uint32_t state = package->GetState();
+    if ((state & (kStateFailed | kStateQueued)) != 0 || (state & (kStateLoaded | kStatePostInitialised)) == 0) {
+        return false;
+    }
+    if (--package->miActivationCount > 0) {
+        return true;
+    }
+    if (keepState) {
+        package->SetState(kStateKeepState);
+    } else {
+        package->ClearState(kStateKeepState);
+    }
+    package->ClearState(kStateActivationRequested);
+    for (unsigned int i = 0; i < DependencyCount(info); ++i) {
+        DeactivatePackage(info->auiDependencies[i], false);
+    }
+    return true;
+}
+
+void PKPackageMgrBC::ProcessLoadQueue(bool force)
+{
+    if (mpCurrentLoad != nullptr) {
+        if ((mpCurrentLoad->GetState() & (kStateQueued | kStatePostLoading)) != 0) {
+            return;
+        }
+        mpCurrentLoad = nullptr;
+    }
+    if (!force && (PKStandIn::sbResourcesWaitingForDeletion || PKStandIn::sbPackageDeletion)) {
+        return;
+    }
+    if (muiQueueCount == 0) {
+        return;
+    }
+    mpCurrentLoad = mapQueue[0];
+    RemoveFromQueue(mpCurrentLoad);
+    mpCurrentLoad->StartLoad();
+}
+
+void PKPackageMgrBC::AppendToList(PKPackageBC* package)
+{
+    PKPackageBC** link = &mpPackageList;
+    while (*link != nullptr) {
+        link = &(*link)->mpNext;
+    }
+    *link = package;
+}
+
+void PKPackageMgrBC::Unlink(PKPackageBC* package)
+{
+    for (PKPackageBC** link = &mpPackageList; *link != nullptr; link = &(*link)->mpNext) {
+        if (*link == package) {
+            *link = package->mpNext;
+            package->mpNext = nullptr;
+            return;
+        }
+    }
+}
+
+void PKPackageMgrBC::RemoveFromQueue(PKPackageBC* package)
+{
+    for (unsigned int i = 0; i < muiQueueCount; ++i) {
+        if (mapQueue[i] != package) {
+            continue;
+        }
+        for (unsigned int j = i + 1; j < muiQueueCount; ++j) {
+            mapQueue[j - 1] = mapQueue[j];
+        }
+        mapQueue[--muiQueueCount] = nullptr;
+        return;
+    }
+}
+
+// Under the lock, between 10 ms waits: the loading thread has stopped and no
+// thread uses the stream, or the stream has failed.
+void PKPackageMgrBC::WaitForLoadEnd(PKPackageBC* package)
+{
+    mLock.Enter();
+    PKStandIn::sbPackageDeletion = true;
+    while (!package->mbStreamFailed &&
+           ((package->GetState() & kStateThreadRunning) != 0 || package->miStreamUsers.load() > 0)) {
+        mLock.Leave();
+        Sleep10ms();
+        mLock.Enter();
+    }
+    mLock.Leave();
+}
+
+void PKPackageMgrBC::DeletePackage(PKPackageBC* package)
+{
+    const unsigned int index = package->muiIndex;
+    const bool reload = (package->GetState() & kStateReload) != 0;
+    const unsigned int loadFlags = package->muiLoadFlags;
+    const LoadingPriorities_e priority = package->meLoadingPriority;
+    Unlink(package);
+    if (index < kPackageCount) {
+        if (mapPackages[index] == package) {
+            mapPackages[index] = nullptr;
+        }
+        maUnloadMarks[index] = 0;
+    }
+    delete package;
+    if (reload) {
+        GLAPIPackage::Load(index, loadFlags, priority);
+    }
+}
+
+bool PKPackageMgrBC::KeptBySweep(PKPackageBC* package)
+{
+    mLock.Enter();
+    const bool inUse = package->miStreamUsers.load() > 0;
+    mLock.Leave();
+    if (inUse || package->HasDependentPackage()) {
+        return true;
+    }
+    if ((package->GetState() & kStateActive) != 0) {
+        package->ClearState(kStateKeepState);
+        package->CleanUp();
+    }
+    return package->AnyPostMessagePending() || package->mbHasLoadingThread ||
+           (package->GetState() & kStatePostLoading) != 0;
+}
+
+unsigned int PKPackageMgrBC::SweepPass(bool& locksTaken)
+{
+    unsigned int candidates = 0;
+    PKPackageBC* package = mpPackageList;
+    while (package != nullptr) {
+        PKPackageBC* next = package->mpNext;
+        const unsigned int index = package->muiIndex;
+        const bool candidate = (index < kPackageCount && maUnloadMarks[index] != 0) ||
+                               index >= kPackageCount || mapPackages[index] != package;
+        if (!candidate) {
+            package = next;
+            continue;
+        }
+        ++candidates;
+        if (KeptBySweep(package)) {
+            package = next;
+            continue;
+        }
+        if ((package->GetState() & kStateQueued) != 0) {
+            if (mpCurrentLoad == package) {
+                mpCurrentLoad = nullptr;
+            }
+            RemoveFromQueue(package);
+        }
+        WaitForLoadEnd(package);
+        if (!locksTaken) {
+            PKStandIn::DiscardableLoaderLock().Enter();
+            PKStandIn::RefRequestLock().Enter();
+            locksTaken = true;
+        }
+        DeletePackage(package);
+        package = next;
+    }
+    return candidates;
+}
+
+void PKPackageMgrBC::DeleteObjects(bool whatever)
+{
+    std::vector<GOGameObj*> kept;
+    for (GOGameObj* object : mObjectsToDelete) {
+        if (whatever || PKStandIn::CanBeDeleted(object)) {
+            PKStandIn::KillAndDelete(object);
+        } else {
+            kept.push_back(object);
+        }
+    }
+    mObjectsToDelete.swap(kept);
+}
+
+void PKPackageMgrBC::Update(float, bool force)
+{
+    for (PKPackageBC* package = mpPackageList; package != nullptr; package = package->mpNext) {
+        package->Update();
+    }
+    DeleteObjects(false);
+    bool locksTaken = false;
+    unsigned int previous = ~0u;
+    for (;;) {
+        const unsigned int candidates = SweepPass(locksTaken);
+        if (candidates == 0 || candidates == previous) {
+            break;
+        }
+        previous = candidates;
+    }
+    if (locksTaken) {
+        PKStandIn::RefRequestLock().Leave();
+        PKStandIn::DiscardableLoaderLock().Leave();
+    }
+    ProcessLoadQueue(force);
+}
+
+void PKPackageMgrBC::Free()
+{
+    // Only the current load has a thread to wait for; packages that are only
+    // queued never start one.
+    for (PKPackageBC* package : mapPackages) {
+        if (package == nullptr || (package->GetState() & kStateQueued) == 0) {
+            continue;
+        }
+        if (package == mpCurrentLoad) {
+            MarkUnloaded(package);
+            while ((package->GetState() & kStateQueued) != 0 && !package->mbStreamFailed &&
+                   (package->GetState() & kStateFailed) == 0) {
+                Sleep10ms();
+            }
+        }
+        package->ClearState(kStateQueued | kStateThreadRunning);
+    }
+    muiQueueCount = 0;
+    mpCurrentLoad = nullptr;
+    while (mpPackageList != nullptr) {
+        PKPackageBC* package = mpPackageList;
+        while (package->HasDependentPackage() && package->mpNext != nullptr) {
+            package = package->mpNext;
+        }
+        package->Activate(false);
+        package->Update();
+        if (package->muiIndex < kPackageCount) {
+            MarkUnloaded(package);
+        }
+        WaitForLoadEnd(package);
+        package->ClearState(kStateReload);
+        DeletePackage(package);
+        DeleteObjects(true);
+    }
+    for (PKPackageBC*& slot : mapPackages) {
+        slot = nullptr;
+    }
+}
+
+int PKPackageMgrBC::LoadChunk(LDChunk& chunk, BUStream& stream, PKPackage* package)
+{
+    if (chunk.GetType() == CM_CHUNK_PACKAGES_INFO) {
+        LoadPackagesInfo(chunk, stream, PKStandIn::PackageIndex(package));
+    }
+    return 0;
+}
+
+// Package information is outside input: a record is taken only when its
+// index, name and dependencies fit the tables.
+void PKPackageMgrBC::LoadPackagesInfo(LDChunk& chunk, BUStream& stream, unsigned int holderIndex)
+{
+    char prefix[PKPackageInfo::kNameSize] = {};
+    if (const PKPackageInfo* holder = GetPackageInfo(holderIndex); holder != nullptr) {
+        const size_t length = PrefixLength(holder->szFileName);
+        std::memcpy(prefix, holder->szFileName, length);
+    }
+    std::vector<unsigned int> written;
+    LDChunk sub;
+    while (chunk.ReadSub(sub, stream)) {
+        if (sub.GetSize() < kInfoRecordSize) {
+            continue;
+        }
+        const unsigned int index = stream.ReadInt32();
+        char baseName[PKPackageInfo::kNameSize];
+        stream.Read(baseName, sizeof baseName);
+        baseName[sizeof baseName - 1] = '\0';
+        PKPackageInfo info{};
+        info.uiDependencyCount = stream.ReadInt32();
+        for (uint16_t& dependency : info.auiDependencies) {
+            dependency = static_cast<uint16_t>(stream.ReadInt16());
+        }
+        info.uiLoadFlags = stream.ReadInt32();
+        info.uiCachePriority = stream.ReadInt32();
+        if (stream.Fail()) {
+            // Records already taken from this chunk still get their cycle check.
+            break;
+        }
+        const int length = std::snprintf(info.szFileName, sizeof info.szFileName, "%s%s.pak", prefix, baseName);
+        if (length < 0 || static_cast<size_t>(length) >= sizeof info.szFileName) {
+            continue;
+        }
+        if (StoreInfo(index, info)) {
+            written.push_back(index);
+        }
+    }
+    DropCyclicInfos(written);
+}
+
+bool PKPackageMgrBC::StoreInfo(unsigned int index, const PKPackageInfo& info)
+{
+    if (index >= kPackageCount || index == kMainPackage || info.uiDependencyCount > PKPackageInfo::kMaxDependencies) {
+        return false;
+    }
+    for (unsigned int i = 0; i < info.uiDependencyCount; ++i) {
+        if (info.auiDependencies[i] >= kPackageCount || info.auiDependencies[i] == index) {
+            return false;
+        }
+    }
+    // The record of a package that exists stays: its loading thread reads it,
+    // and unloading walks the dependencies it was loaded with.
+    if (mapPackages[index] != nullptr) {
+        return false;
+    }
+    PKPackageInfo* record = new (std::nothrow) PKPackageInfo(info);
+    if (record == nullptr) {
+        return false;
+    }
+    mLock.Enter();
+    delete mapInfos[index];
+    mapInfos[index] = record;
+    mLock.Leave();
+    return true;
+}
+
+// Depth-first walk over the dependencies; true when index lies on a cycle
+// reached from it. colour: 0 unseen, 1 on the current path, 2 done.
+bool PKPackageMgrBC::OnCycle(unsigned int index, std::vector<uint8_t>& colour) const
+{
+    colour[index] = 1;
+    const PKPackageInfo* info = mapInfos[index];
+    for (unsigned int i = 0; info != nullptr && i < DependencyCount(info); ++i) {
+        const unsigned int dependency = info->auiDependencies[i];
+        if (dependency >= kPackageCount) {
+            continue;
+        }
+        if (colour[dependency] == 1 || (colour[dependency] == 0 && OnCycle(dependency, colour))) {
+            colour[index] = 2;
+            return true;
+        }
+    }
+    colour[index] = 2;
+    return false;
+}
+
+void PKPackageMgrBC::DropCyclicInfos(const std::vector<unsigned int>& written)
+{
+    std::vector<unsigned int> dropped;
+    for (const unsigned int index : written) {
+        std::vector<uint8_t> colour(kPackageCount, 0);
+        if (OnCycle(index, colour)) {
+            dropped.push_back(index);
+        }
+    }
+    mLock.Enter();
+    for (const unsigned int index : dropped) {
+        delete mapInfos[index];
+        mapInfos[index] = nullptr;
+    }
+    mLock.Leave();
+}
+
+void PKPackageMgrBC::SetPackageLoadFlags(unsigned int index, unsigned int flags)
+{
+    if (index < kPackageCount && mapInfos[index] != nullptr) {
+        mapInfos[index]->uiLoadFlags = flags;
+    }
+}
+
+void PKPackageMgrBC::SetPackageCachePriority(unsigned int index, unsigned int priority)
+{
+    if (index < kPackageCount && mapInfos[index] != nullptr) {
+        mapInfos[index]->uiCachePriority = priority;
+    }
+}
+
+bool PKPackageMgrBC::IsChildOf(unsigned int index, unsigned int other) const
+{
+    const PKPackageInfo* info = GetPackageInfo(index);
+    for (unsigned int i = 0; info != nullptr && i < DependencyCount(info); ++i) {
+        const unsigned int dependency = info->auiDependencies[i];
+        if (dependency == other || IsChildOf(dependency, other)) {
+            return true;
+        }
+    }
+    return false;
+}
+
+void PKPackageMgrBC::UpdateActiveLanguage(bool waitForLoads)
+{
+    for (PKPackageBC* package = mpPackageList; package != nullptr; package = package->mpNext) {
+        while (waitForLoads && (package->GetState() & kStateQueued) != 0) {
+            Sleep10ms();
+        }
+        package->UpdateActiveLanguage();
+    }
+}
+
+void PKPackageMgrBC::AddGOToDelete(GOGameObj* object)
+{
+    mObjectsToDelete.push_back(object);
+}
+
+void PKPackageMgrBC::AddEnvironmentName(unsigned int nameCRC, unsigned int handle)
+{
+    mLock.Enter();
+    mEnvironmentNames.emplace_back(nameCRC, handle);
+    mLock.Leave();
+}
+
+unsigned int PKPackageMgrBC::FindEnvironment(unsigned int nameCRC) const
+{
+    unsigned int handle = kNoHandle;
+    mLock.Enter();
+    for (const auto& [crc, value] : mEnvironmentNames) {
+        if (crc == nameCRC) {
+            handle = value;
+            break;
+        }
+    }
+    mLock.Leave();
+    return handle;
+}
+
+void PKPackageMgrBC::RemoveCRCFromPak(unsigned int index)
+{
+    mLock.Enter();
+    std::erase_if(mEnvironmentNames, [index](const auto& entry) { return (entry.second >> 16) == index; });
+    mLock.Leave();
+}
