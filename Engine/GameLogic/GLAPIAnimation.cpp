@@ -1,0 +1,7 @@
+#include "Engine/GameLogic/GLAPIAnimation.h"
+
+APIAnimation* gpAPIAnimation = nullptr;
+
+void GLAPIAnimation::InitAPI()
+{
+}

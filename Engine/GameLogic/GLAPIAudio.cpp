@@ -1,0 +1,7 @@
+#include "Engine/GameLogic/GLAPIAudio.h"
+
+APIAudio* gpAPIAudio = nullptr;
+
+void GLAPIAudio::InitAPI()
+{
+}

@@ -1,0 +1,7 @@
+#include "Engine/GameLogic/GLAPIBSpline.h"
+
+APIBSpline* gpAPIBSpline = nullptr;
+
+void GLAPIBSpline::InitAPI()
+{
+}

@@ -1,0 +1,7 @@
+#include "Engine/GameLogic/GLAPICamera.h"
+
+APICamera* gpAPICamera = nullptr;
+
+void GLAPICamera::InitAPI()
+{
+}

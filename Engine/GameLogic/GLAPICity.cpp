@@ -1,0 +1,7 @@
+#include "Engine/GameLogic/GLAPICity.h"
+
+APICity* gpAPICity = nullptr;
+
+void GLAPICity::InitAPI()
+{
+}

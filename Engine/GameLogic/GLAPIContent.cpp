@@ -1,0 +1,7 @@
+#include "Engine/GameLogic/GLAPIContent.h"
+
+APIContent* gpAPIContent = nullptr;
+
+void GLAPIContent::InitAPI()
+{
+}

@@ -1,0 +1,7 @@
+#include "Engine/GameLogic/GLAPICurve.h"
+
+APICurve* gpAPICurve = nullptr;
+
+void GLAPICurve::InitAPI()
+{
+}

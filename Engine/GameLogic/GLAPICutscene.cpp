@@ -1,0 +1,7 @@
+#include "Engine/GameLogic/GLAPICutscene.h"
+
+APICutscene* gpAPICutscene = nullptr;
+
+void GLAPICutscene::InitAPI()
+{
+}

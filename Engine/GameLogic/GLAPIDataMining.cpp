@@ -1,0 +1,7 @@
+#include "Engine/GameLogic/GLAPIDataMining.h"
+
+APIDataMining* gpAPIDataMining = nullptr;
+
+void GLAPIDataMining::InitAPI()
+{
+}

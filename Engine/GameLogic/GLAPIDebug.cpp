@@ -1,0 +1,7 @@
+#include "Engine/GameLogic/GLAPIDebug.h"
+
+APIDebug* gpAPIDebug = nullptr;
+
+void GLAPIDebug::InitAPI()
+{
+}

@@ -1,0 +1,7 @@
+#include "Engine/GameLogic/GLAPIEmitter.h"
+
+APIEmitter* gpAPIEmitter = nullptr;
+
+void GLAPIEmitter::InitAPI()
+{
+}

@@ -1,0 +1,7 @@
+#include "Engine/GameLogic/GLAPIEngine.h"
+
+APIEngine* gpAPIEngine = nullptr;
+
+void GLAPIEngine::InitAPI()
+{
+}

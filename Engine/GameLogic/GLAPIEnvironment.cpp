@@ -1,0 +1,7 @@
+#include "Engine/GameLogic/GLAPIEnvironment.h"
+
+APIEnvironment* gpAPIEnvironment = nullptr;
+
+void GLAPIEnvironment::InitAPI()
+{
+}

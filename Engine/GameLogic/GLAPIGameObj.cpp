@@ -1,0 +1,7 @@
+#include "Engine/GameLogic/GLAPIGameObj.h"
+
+APIGameObj* gpAPIGameObj = nullptr;
+
+void GLAPIGameObj::InitAPI()
+{
+}

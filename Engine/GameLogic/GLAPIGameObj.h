@@ -1,0 +1,20 @@
+// The GameObj family of the engine API (79 slots on this platform).
+// Stand-in: its slots arrive with the family's operations; until then the
+// table is empty.
+#pragma once
+
+#include "Engine/GameLogic/GLBaseAPI.h"
+
+#define APIGameObj_SLOTS(S)
+GLAPI_DECLARE_TABLE(APIGameObj, APIGameObj_SLOTS)
+
+inline constexpr char APIGameObjName[] = "GameObj";
+
+class GLAPIGameObj : public GLBaseAPI_t<APIGameObj, APIGameObjName> {
+public:
+    static constexpr unsigned kPlatformSlotCount = 79;
+
+    void InitAPI() override;
+};
+
+extern APIGameObj* gpAPIGameObj;

@@ -1,0 +1,7 @@
+#include "Engine/GameLogic/GLAPIGraph.h"
+
+APIGraph* gpAPIGraph = nullptr;
+
+void GLAPIGraph::InitAPI()
+{
+}

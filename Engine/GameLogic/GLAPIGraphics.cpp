@@ -1,0 +1,7 @@
+#include "Engine/GameLogic/GLAPIGraphics.h"
+
+APIGraphics* gpAPIGraphics = nullptr;
+
+void GLAPIGraphics::InitAPI()
+{
+}

@@ -1,0 +1,7 @@
+#include "Engine/GameLogic/GLAPIHUD.h"
+
+APIHUD* gpAPIHUD = nullptr;
+
+void GLAPIHUD::InitAPI()
+{
+}

@@ -1,0 +1,7 @@
+#include "Engine/GameLogic/GLAPIInput.h"
+
+APIInput* gpAPIInput = nullptr;
+
+void GLAPIInput::InitAPI()
+{
+}

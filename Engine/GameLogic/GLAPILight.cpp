@@ -1,0 +1,7 @@
+#include "Engine/GameLogic/GLAPILight.h"
+
+APILight* gpAPILight = nullptr;
+
+void GLAPILight::InitAPI()
+{
+}

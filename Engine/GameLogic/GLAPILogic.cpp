@@ -1,0 +1,7 @@
+#include "Engine/GameLogic/GLAPILogic.h"
+
+APILogic* gpAPILogic = nullptr;
+
+void GLAPILogic::InitAPI()
+{
+}

@@ -1,0 +1,7 @@
+#include "Engine/GameLogic/GLAPIMoveRecognition.h"
+
+APIMoveRecognition* gpAPIMoveRecognition = nullptr;
+
+void GLAPIMoveRecognition::InitAPI()
+{
+}

@@ -1,0 +1,7 @@
+#include "Engine/GameLogic/GLAPIMovie.h"
+
+APIMovie* gpAPIMovie = nullptr;
+
+void GLAPIMovie::InitAPI()
+{
+}

@@ -1,0 +1,7 @@
+#include "Engine/GameLogic/GLAPINavMesh.h"
+
+APINavMesh* gpAPINavMesh = nullptr;
+
+void GLAPINavMesh::InitAPI()
+{
+}

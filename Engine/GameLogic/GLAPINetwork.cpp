@@ -1,0 +1,7 @@
+#include "Engine/GameLogic/GLAPINetwork.h"
+
+APINetwork* gpAPINetwork = nullptr;
+
+void GLAPINetwork::InitAPI()
+{
+}

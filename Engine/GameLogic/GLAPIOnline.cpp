@@ -1,0 +1,7 @@
+#include "Engine/GameLogic/GLAPIOnline.h"
+
+APIOnline* gpAPIOnline = nullptr;
+
+void GLAPIOnline::InitAPI()
+{
+}

@@ -1,0 +1,7 @@
+#include "Engine/GameLogic/GLAPIPackage.h"
+
+APIPackage* gpAPIPackage = nullptr;
+
+void GLAPIPackage::InitAPI()
+{
+}

@@ -1,0 +1,7 @@
+#include "Engine/GameLogic/GLAPIPhysic.h"
+
+APIPhysic* gpAPIPhysic = nullptr;
+
+void GLAPIPhysic::InitAPI()
+{
+}

@@ -1,0 +1,7 @@
+#include "Engine/GameLogic/GLAPIResource.h"
+
+APIResource* gpAPIResource = nullptr;
+
+void GLAPIResource::InitAPI()
+{
+}

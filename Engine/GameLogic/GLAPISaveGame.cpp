@@ -1,0 +1,7 @@
+#include "Engine/GameLogic/GLAPISaveGame.h"
+
+APISaveGame* gpAPISaveGame = nullptr;
+
+void GLAPISaveGame::InitAPI()
+{
+}

@@ -1,0 +1,7 @@
+#include "Engine/GameLogic/GLAPISoftBody.h"
+
+APISoftBody* gpAPISoftBody = nullptr;
+
+void GLAPISoftBody::InitAPI()
+{
+}

@@ -1,0 +1,7 @@
+#include "Engine/GameLogic/GLAPIString.h"
+
+APIString* gpAPIString = nullptr;
+
+void GLAPIString::InitAPI()
+{
+}

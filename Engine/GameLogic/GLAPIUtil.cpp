@@ -1,0 +1,7 @@
+#include "Engine/GameLogic/GLAPIUtil.h"
+
+APIUtil* gpAPIUtil = nullptr;
+
+void GLAPIUtil::InitAPI()
+{
+}

@@ -1,0 +1,7 @@
+#include "Engine/GameLogic/GLAPIWII.h"
+
+APIWII* gpAPIWII = nullptr;
+
+void GLAPIWII::InitAPI()
+{
+}

@@ -1,0 +1,7 @@
+#include "Engine/GameLogic/GLAPIWindows.h"
+
+APIWindows* gpAPIWindows = nullptr;
+
+void GLAPIWindows::InitAPI()
+{
+}

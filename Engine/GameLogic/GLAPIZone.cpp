@@ -1,0 +1,7 @@
+#include "Engine/GameLogic/GLAPIZone.h"
+
+APIZone* gpAPIZone = nullptr;
+
+void GLAPIZone::InitAPI()
+{
+}

@@ -1,0 +1,8 @@
+#include "Engine/GameLogic/GLBaseAPI.h"
+
+void GLBaseAPI::Init()
+{
+    ClearAPI();
+    InitAPI();
+    FillNotInit();
+}

@@ -1,0 +1,3 @@
+#include "Engine/GameLogic/GLCriticalSection.h"
+
+BUPool<GLCriticalSection, 16> GLCriticalSection::sPool;

@@ -1,0 +1,3 @@
+#include "Engine/GameLogic/GLModuleStateArrayEntry.h"
+
+BUPool<GLModuleStateArrayEntry, 32> GLModuleStateArrayEntry::sPool;

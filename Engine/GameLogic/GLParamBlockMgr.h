@@ -1,0 +1,55 @@
+// The parameter-block manager: loads parameter blocks and block arrays from
+// package chunks, shares identical blocks by content hash, counts their
+// references and makes private blocks for objects built at run time.
+#pragma once
+
+#include <cstdint>
+
+#include "BaseUtils/Multithread/BUCriticalSection.h"
+
+struct BaseArgs;
+class BUStream;
+class GLParamBlock;
+class GLParamBlockArray;
+class LDChunk;
+
+class GLParamBlockMgr {
+public:
+    static constexpr uint32_t kBucketCount = 509;
+    static constexpr uint32_t kNameTableBucketCount = 109;
+    static constexpr uint32_t kChunkParamBlock = 5009;
+    static constexpr uint32_t kChunkArray = 3201;
+    static constexpr uint32_t kChunkArrayHeader = 3200;
+    static constexpr uint32_t kChunkArrayTransform = 3202;
+    static constexpr uint32_t kChunkNameTable = 65;
+
+    GLParamBlockMgr();
+    ~GLParamBlockMgr();
+    GLParamBlockMgr(const GLParamBlockMgr&) = delete;
+    GLParamBlockMgr& operator=(const GLParamBlockMgr&) = delete;
+
+    // A 5009 chunk: the shared block of its content hash (one more
+    // reference), loaded when new. False for another chunk type.
+    bool Load(LDChunk& chunk, BUStream& stream, bool unused, GLParamBlock*& out);
+    // A 3201 chunk whose first sub-chunk is its 3200 header. False otherwise.
+    bool Load(LDChunk& chunk, BUStream& stream, bool unused, GLParamBlockArray*& out);
+    // A new private block holding a copy of args (no data for null or an
+    // empty record).
+    GLParamBlock* Create(const BaseArgs* args, GLParamBlock*& out);
+    // Null for null; one more reference, or with deep a private copy.
+    GLParamBlock* Copy(GLParamBlock* block, bool deep);
+    // Drops one reference; null is ignored.
+    void Release(GLParamBlock* block);
+    void Release(GLParamBlockArray* array);
+    // Chunk 65: skipped on this platform.
+    void LoadNameTable(LDChunk& chunk, BUStream& stream);
+    // Always null here: the name table is not loaded.
+    const char* GetParamDescName(uint32_t id) const;
+
+private:
+    GLParamBlock* mpBuckets[kBucketCount] = {};
+    uint32_t muiBlockCount = 0;
+    BUCriticalSection mLock;
+};
+
+extern GLParamBlockMgr* gpParamBlockMgrPtr;

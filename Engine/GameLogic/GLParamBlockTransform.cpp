@@ -1,0 +1,3 @@
+#include "Engine/GameLogic/GLParamBlockTransform.h"
+
+BUPool<GLParamBlockTransform, 16> GLParamBlockTransform::sPool;
