@@ -1,0 +1,383 @@
+#include "Engine/GameObj/GOGameObjMgrBC.h"
+
+#include "Engine/GECallTrace.h"
+#include "Engine/GameLogic/GLLogicInstance.h"
+#include "Engine/GameLogic/GLLogicMgrBC.h"
+#include "Engine/GameLogic/GetObjParams.h"
+#include "Engine/GameObj/GOGameObj.h"
+#include "Engine/GameObj/GOGameObjQuery.h"
+#include "Engine/GameObj/GOPackageStandIn.h"
+#include "Engine/Loading/LDChunk.h"
+
+BUHandle<GOGameObj, GOGameObjMgrBC::kHandleCount> GOGameObjMgrBC::sHandles;
+
+namespace {
+
+// Handles are taken on package-loading threads while the main thread takes,
+// releases and resolves them: one lock serialises the table.
+BUCriticalSection& HandleLock()
+{
+    static BUCriticalSection lock;
+    return lock;
+}
+
+GOGameObj* CurrentLogicObject()
+{
+    const GLLogicInstance* instance = GLLogicMgrBC::GetCurrentLogicInstance();
+    return instance ? instance->mpOwner : nullptr;
+}
+
+bool IsHierarchyWalk(const GetObjParams* params)
+{
+    return params && (params->muiFlags & GetObjParams::kFlagIterate);
+}
+
+} // namespace
+
+GOGameObjMgrBC::GOGameObjMgrBC()
+{
+    LDLoader::Register(CM_CHUNK_GAMEOBJS);
+    mKillQueue.reserve(kKillQueueCapacity);
+    GOGameObj::StaticInit();
+}
+
+GOGameObjMgrBC::~GOGameObjMgrBC()
+{
+    DeleteAllObjects();
+}
+
+GameObjHandle GOGameObjMgrBC::GetGameObjectHandle(GOGameObj* object)
+{
+    HandleLock().Enter();
+    const GameObjHandle handle = sHandles.Allocate(object);
+    HandleLock().Leave();
+    return handle;
+}
+
+void GOGameObjMgrBC::ReleaseGameObjectHandle(GameObjHandle handle)
+{
+    HandleLock().Enter();
+    sHandles.Release(handle);
+    HandleLock().Leave();
+}
+
+GOGameObj* GOGameObjMgrBC::ResolveHandle(GameObjHandle handle, bool includeKilled)
+{
+    if (handle == 0 || handle >= 0x20000000u)
+        return nullptr;
+    HandleLock().Enter();
+    GOGameObj* object = sHandles.Get(handle);
+    HandleLock().Leave();
+    if (object && !includeKilled && (object->flags & GOGameObj::kFlagKilled))
+        return nullptr;
+    return object;
+}
+
+GOGameObj* GOGameObjMgrBC::GetObj(GameObjHandle handle, GetObjParams* params, GOGameObj* current,
+                                  GameObjectTypes_e type, bool unused, bool includeKilled)
+{
+    if (handle != kHandleCurrentLogic && handle != kHandleQueryLast)
+        return GetObjEx(handle, params, current, type, unused, includeKilled);
+    GOGameObj* object = ResolveSpecial(handle, params, current);
+    if (object && type != GAMEOBJ_ALL && object->type != type)
+        object = nullptr;
+    if (params) {
+        GOGameObjQuery::SetCursor(*params, object);
+        if (IsHierarchyWalk(params))
+            params->mpCached = object;
+    }
+    return object;
+}
+
+GOGameObj* GOGameObjMgrBC::ResolveSpecial(GameObjHandle handle, GetObjParams* params, GOGameObj* current)
+{
+    if (current)
+        return nullptr;
+    if (handle == kHandleCurrentLogic)
+        return CurrentLogicObject();
+    return params ? GOGameObjQuery::GetCursor(*params) : nullptr;
+}
+
+GOGameObj* GOGameObjMgrBC::GetObjEx(GameObjHandle handle, GetObjParams* params, GOGameObj* current,
+                                    GameObjectTypes_e type, bool, bool includeKilled)
+{
+    if (handle == kNoHandle || handle == 0)
+        return nullptr;
+    if (handle >= kFirstSpecialHandle) {
+        const bool query =
+            handle == kHandleQueryFirst || handle == kHandleQueryNext || handle == kHandleQueryNextAfterCurrent;
+        if (query && params)
+            return RunQuery(handle, *params, current, type, includeKilled);
+        if (params) {
+            params->mpCursor = nullptr;
+            if (IsHierarchyWalk(params))
+                params->mpCached = nullptr;
+        }
+        return nullptr;
+    }
+    if (IsHierarchyWalk(params)) {
+        if (params->mpCached)
+            return RunQuery(kHandleQueryNext, *params, current, type, includeKilled);
+        GOGameObjQuery walk(*this, *params, type, includeKilled);
+        return walk.RunFromRoot(ResolveHandle(handle, includeKilled));
+    }
+    if (current)
+        return nullptr;
+    GOGameObj* object = ResolveHandle(handle, includeKilled);
+    if (object && type != GAMEOBJ_ALL && object->type != type)
+        object = nullptr;
+    if (params)
+        GOGameObjQuery::SetCursor(*params, object);
+    return object;
+}
+
+GOGameObj* GOGameObjMgrBC::RunQuery(GameObjHandle handle, GetObjParams& params, GOGameObj* current,
+                                    GameObjectTypes_e type, bool includeKilled)
+{
+    GOGameObjQuery query(*this, params, type, includeKilled);
+    return query.Run(handle, current);
+}
+
+void GOGameObjMgrBC::SetObjectHandle(GameObjectTypes_e, unsigned int nameCrc, GameObjHandle handle)
+{
+    mNameLock.Enter();
+    mNames.Set(nameCrc, handle);
+    mNameLock.Leave();
+}
+
+GameObjHandle GOGameObjMgrBC::FindGameObjFromCRC(GameObjectTypes_e type, unsigned int nameCrc, bool)
+{
+    GameObjHandle handle = kNoHandle;
+    if (!mNames.Find(nameCrc, handle))
+        return kNoHandle;
+    const GOGameObj* object = GetObj(handle, nullptr, nullptr, GAMEOBJ_ALL, false, false);
+    if (!object || (type != GAMEOBJ_ALL && object->type != type))
+        return kNoHandle;
+    return handle;
+}
+
+GameObjHandle GOGameObjMgrBC::RemoveGameObjCRCEntry(unsigned int, unsigned int nameCrc)
+{
+    mNameLock.Enter();
+    const GameObjHandle removed = mNames.Remove(nameCrc);
+    mNameLock.Leave();
+    return removed;
+}
+
+GameObjHandle GOGameObjMgrBC::RemoveGameObjCRCEntryFor(unsigned int nameCrc, GameObjHandle handle)
+{
+    mNameLock.Enter();
+    GameObjHandle entry = kNoHandle;
+    const bool ours = mNames.Find(nameCrc, entry) && entry == handle;
+    const GameObjHandle removed = ours ? mNames.Remove(nameCrc) : kNoHandle;
+    mNameLock.Leave();
+    return removed;
+}
+
+void GOGameObjMgrBC::AppendToList(GOGameObj* object)
+{
+    TypeList& list = maLists[object->type - GAMEOBJ_BASE];
+    object->listNext = nullptr;
+    object->listPrev = list.tail;
+    if (list.tail)
+        list.tail->listNext = object;
+    else
+        list.head = object;
+    list.tail = object;
+    ++list.count;
+}
+
+void GOGameObjMgrBC::UnlinkFromList(GOGameObj* object)
+{
+    TypeList& list = maLists[object->type - GAMEOBJ_BASE];
+    if (object->listPrev)
+        object->listPrev->listNext = object->listNext;
+    else
+        list.head = object->listNext;
+    if (object->listNext)
+        object->listNext->listPrev = object->listPrev;
+    else
+        list.tail = object->listPrev;
+    object->listNext = nullptr;
+    object->listPrev = nullptr;
+    --list.count;
+}
+
+void GOGameObjMgrBC::Register(GOGameObj* object)
+{
+    AppendToList(object);
+    if (object->IsActive())
+        object->Register();
+    object->SetInGOMgrList(true);
+}
+
+void GOGameObjMgrBC::RegisterActive(GOGameObj* object)
+{
+    GOGameObj*& head = mapRegistered[object->type - GAMEOBJ_BASE];
+    object->activePrev = nullptr;
+    object->activeNext = head;
+    if (head)
+        head->activePrev = object;
+    head = object;
+}
+
+void GOGameObjMgrBC::UnregisterActive(GOGameObj* object)
+{
+    GOGameObj*& head = mapRegistered[object->type - GAMEOBJ_BASE];
+    if (head == object)
+        head = object->activeNext;
+    if (object->activePrev)
+        object->activePrev->activeNext = object->activeNext;
+    if (object->activeNext)
+        object->activeNext->activePrev = object->activePrev;
+    object->activeNext = nullptr;
+    object->activePrev = nullptr;
+}
+
+void GOGameObjMgrBC::UnregisterAllPackageObjs(PKPackage* package)
+{
+    const unsigned index = GOPackageStandIn::GetIndex(package);
+    const bool keepState = (GOPackageStandIn::GetState(package) & GOPackageStandIn::kStateKeepState) != 0;
+    for (TypeList& list : maLists) {
+        GOGameObj* object = list.head;
+        while (object) {
+            GOGameObj* next = object->listNext;
+            if (object->packageIndex == index) {
+                UnlinkFromList(object);
+                object->SetInGOMgrList(false);
+                if (object->IsActive())
+                    object->Unregister(keepState);
+                object->StopAllSounds();
+                GOPackageStandIn::AddGameObj(package, object);
+            }
+            object = next;
+        }
+    }
+    RemoveAllPackageObjsFromKillRequest(index);
+}
+
+void GOGameObjMgrBC::PauseAllPackageObjs(unsigned int packageIndex, unsigned int pauseMask)
+{
+    for (TypeList& list : maLists) {
+        for (GOGameObj* object = list.head; object; object = object->listNext) {
+            if (object->packageIndex == packageIndex)
+                object->SetPackagePaused((pauseMask & object->pausableMask) != 0);
+        }
+    }
+}
+
+// Requests beyond the table's size between two processings are dropped.
+void GOGameObjMgrBC::PushObjActivateRequest(GOGameObj* object, unsigned int kind)
+{
+    const uint32_t index = muiActivationCount.fetch_add(1);
+    if (index >= kActivationRequestCount) {
+        muiActivationCount.fetch_sub(1);
+        return;
+    }
+    maActivationRequests[index] = {object, kind};
+    const uint32_t pending = GOGameObj::kFlagActivatePending | GOGameObj::kFlagDeactivatePending;
+    const uint32_t mine = kind == kRequestActivate ? GOGameObj::kFlagActivatePending
+                                                   : GOGameObj::kFlagDeactivatePending;
+    if (object->flags & mine) {
+        maActivationRequests[index].object = nullptr;
+    } else if (object->flags & pending) {
+        for (uint32_t i = 0; i < index; ++i) {
+            if (maActivationRequests[i].object == object)
+                maActivationRequests[i].object = nullptr;
+        }
+        object->flags &= ~pending;
+    }
+    object->flags |= mine;
+}
+
+void GOGameObjMgrBC::ProcessActivationRequests()
+{
+    GECallTrace::Record("GOGameObjMgr::ProcessActivationRequests");
+    const uint32_t count = muiActivationCount.load();
+    for (uint32_t i = 0; i < count && i < kActivationRequestCount; ++i) {
+        const ActivationRequest request = maActivationRequests[i];
+        if (!request.object)
+            continue;
+        if (request.kind == kRequestActivate) {
+            request.object->Activate();
+            request.object->flags &= ~GOGameObj::kFlagActivatePending;
+        } else {
+            request.object->DeActivate(request.kind == kRequestDeactivateUnregister);
+            request.object->flags &= ~GOGameObj::kFlagDeactivatePending;
+        }
+    }
+    muiActivationCount.store(0);
+}
+
+void GOGameObjMgrBC::PushObjKillRequest(GOGameObj* object)
+{
+    if (!(object->flags & GOGameObj::kFlagInGOMgrList)) {
+        object->flags |= GOGameObj::kFlagKilled;
+        return;
+    }
+    mKillLock.Enter();
+    if (!(object->flags & GOGameObj::kFlagKilled)) {
+        muiKillPending.fetch_add(1);
+        mKillQueue.push_back(object);
+        object->flags |= GOGameObj::kFlagKilled;
+    }
+    mKillLock.Leave();
+}
+
+void GOGameObjMgrBC::ProcessKillRequests(bool)
+{
+    GECallTrace::Record("GOGameObjMgr::ProcessKillRequests");
+    if (muiKillPending.load() == 0)
+        return;
+    mKillLock.Enter();
+    std::vector<GOGameObj*> killed;
+    killed.swap(mKillQueue);
+    mKillQueue.reserve(kKillQueueCapacity);
+    muiKillPending.store(0);
+    mKillLock.Leave();
+    for (GOGameObj* object : killed) {
+        const bool keep = (object->flags & GOGameObj::kFlagFollowParent) && (object->flags & GOGameObj::kFlagInRange);
+        object->SetActiveFlags(false, keep, false);
+    }
+    for (GOGameObj* object : killed) {
+        if (!object->CanBeDeleted()) {
+            object->flags &= ~GOGameObj::kFlagKilled;
+            PushObjKillRequest(object);
+            continue;
+        }
+        object->TerminateLogic();
+        UnlinkFromList(object);
+        object->SetInGOMgrList(false);
+        object->UnloadUsedResourcesDiscardableData(true);
+        delete object;
+    }
+}
+
+void GOGameObjMgrBC::RemoveAllPackageObjsFromKillRequest(unsigned int packageIndex)
+{
+    mKillLock.Enter();
+    std::erase_if(mKillQueue, [packageIndex](const GOGameObj* object) { return object->packageIndex == packageIndex; });
+    muiKillPending.store(static_cast<uint32_t>(mKillQueue.size()));
+    mKillLock.Leave();
+}
+
+// Stand-in: game-object chunks are passed over until object loading lands.
+int GOGameObjMgrBC::LoadChunk(LDChunk& chunk, BUStream& stream, PKPackage*)
+{
+    return chunk.Close(stream);
+}
+
+void GOGameObjMgrBC::DeleteAllObjects()
+{
+    for (TypeList& list : maLists) {
+        while (GOGameObj* object = list.head) {
+            const bool keep = (object->flags & GOGameObj::kFlagFollowParent) && (object->flags & GOGameObj::kFlagInRange);
+            object->SetActiveFlags(false, keep, false);
+            object->Free();
+            UnlinkFromList(object);
+            delete object;
+        }
+    }
+    for (GOGameObj*& head : mapRegistered)
+        head = nullptr;
+}

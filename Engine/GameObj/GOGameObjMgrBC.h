@@ -1,0 +1,122 @@
+// Portable part of the game-object manager: the handle table, the special
+// handles and queries that resolve to objects, the name table, the per-type
+// object lists and registered lists, the package-wide list operations and
+// the activation and kill requests. It is the loader of game-object chunks.
+#pragma once
+
+#include <atomic>
+#include <cstdint>
+#include <vector>
+
+#include "BaseUtils/Containers/BUHandle.h"
+#include "BaseUtils/Containers/BUMTHash.h"
+#include "BaseUtils/Multithread/BUCriticalSection.h"
+#include "Engine/GameObj/GameObjHandle.h"
+#include "Engine/GameObj/GameObjectTypes.h"
+#include "Engine/Loading/LDLoader.h"
+
+class GOGameObj;
+struct GetObjParams;
+
+class GOGameObjMgrBC : public LDLoader {
+public:
+    static constexpr unsigned kTypeCount = 8;
+    static constexpr unsigned kHandleCount = 8192;
+    static constexpr unsigned kNameBucketCount = 109;
+    static constexpr unsigned kActivationRequestCount = 1024;
+    static constexpr unsigned kKillQueueCapacity = 1024;
+
+    static constexpr GameObjHandle kNoHandle = 0xFFFFFFFFu;
+    static constexpr GameObjHandle kFirstSpecialHandle = 0x80000000u;
+    // The object that runs the current logic.
+    static constexpr GameObjHandle kHandleCurrentLogic = 0x80000001u;
+    // First match of the record's query; next after its last result; next
+    // after the current object; the record's last result.
+    static constexpr GameObjHandle kHandleQueryFirst = 0x80000002u;
+    static constexpr GameObjHandle kHandleQueryNext = 0x80000003u;
+    static constexpr GameObjHandle kHandleQueryNextAfterCurrent = 0x80000004u;
+    static constexpr GameObjHandle kHandleQueryLast = 0x80000006u;
+    // Query flag that, with a hierarchy walk, makes the walk yield nothing.
+    static constexpr uint32_t kQueryFlagIterateNone = 0x02000000;
+
+    // Activation request kinds: activate; deactivate passing true to Unregister.
+    static constexpr unsigned kRequestActivate = 1;
+    static constexpr unsigned kRequestDeactivateUnregister = 2;
+
+    GOGameObjMgrBC();
+    ~GOGameObjMgrBC() override;
+
+    // The handle table, shared by every thread that makes objects.
+    static GameObjHandle GetGameObjectHandle(GOGameObj* object);
+    static void ReleaseGameObjectHandle(GameObjHandle handle);
+    // The object of a table handle; killed objects only with includeKilled.
+    static GOGameObj* ResolveHandle(GameObjHandle handle, bool includeKilled);
+
+    GOGameObj* GetObj(GameObjHandle handle, GetObjParams* params, GOGameObj* current, GameObjectTypes_e type,
+                      bool unused, bool includeKilled);
+    GOGameObj* GetObjEx(GameObjHandle handle, GetObjParams* params, GOGameObj* current, GameObjectTypes_e type,
+                        bool unused, bool includeKilled);
+
+    // Name table: names are unique across types.
+    void SetObjectHandle(GameObjectTypes_e type, unsigned int nameCrc, GameObjHandle handle);
+    GameObjHandle FindGameObjFromCRC(GameObjectTypes_e type, unsigned int nameCrc, bool unused);
+    GameObjHandle RemoveGameObjCRCEntry(unsigned int type, unsigned int nameCrc);
+    // Removes the name's entry only while it still names this handle.
+    GameObjHandle RemoveGameObjCRCEntryFor(unsigned int nameCrc, GameObjHandle handle);
+
+    // Lists.
+    void Register(GOGameObj* object);
+    void RegisterActive(GOGameObj* object);
+    void UnregisterActive(GOGameObj* object);
+    void UnregisterAllPackageObjs(PKPackage* package);
+    void PauseAllPackageObjs(unsigned int packageIndex, unsigned int pauseMask);
+    GOGameObj* GetFirstObj(GameObjectTypes_e type) const { return maLists[type - GAMEOBJ_BASE].head; }
+    GOGameObj* GetFirstActiveObj(GameObjectTypes_e type) const { return mapRegistered[type - GAMEOBJ_BASE]; }
+    unsigned GetObjCount(GameObjectTypes_e type) const { return maLists[type - GAMEOBJ_BASE].count; }
+
+    // Requests applied at fixed points of the frame.
+    void PushObjActivateRequest(GOGameObj* object, unsigned int kind);
+    void ProcessActivationRequests();
+    void PushObjKillRequest(GOGameObj* object);
+    void ProcessKillRequests(bool unused);
+    void RemoveAllPackageObjsFromKillRequest(unsigned int packageIndex);
+
+    int LoadChunk(LDChunk& chunk, BUStream& stream, PKPackage* package) override;
+
+    static BUHandle<GOGameObj, kHandleCount> sHandles;
+
+protected:
+    struct TypeList {
+        GOGameObj* head = nullptr;
+        GOGameObj* tail = nullptr;
+        uint32_t count = 0;
+    };
+    struct ActivationRequest {
+        GOGameObj* object;
+        unsigned int kind;
+    };
+
+    void AppendToList(GOGameObj* object);
+    void UnlinkFromList(GOGameObj* object);
+    void DeleteAllObjects();
+
+    TypeList maLists[kTypeCount];
+    GOGameObj* mapRegistered[kTypeCount] = {};
+    BUMTHash<unsigned int, GameObjHandle, 4096> mNames{kNameBucketCount};
+
+private:
+    GOGameObj* ResolveSpecial(GameObjHandle handle, GetObjParams* params, GOGameObj* current);
+    GOGameObj* RunQuery(GameObjHandle handle, GetObjParams& params, GOGameObj* current, GameObjectTypes_e type,
+                        bool includeKilled);
+    GOGameObj* StartHierarchyWalk(GOGameObj* start, GetObjParams& params, GameObjectTypes_e type,
+                                  bool includeKilled);
+
+    // Serialises name-table changes so that a conditional removal is atomic.
+    BUCriticalSection mNameLock;
+    BUCriticalSection mKillLock;
+    std::atomic<uint32_t> muiActivationCount{0};
+    ActivationRequest maActivationRequests[kActivationRequestCount] = {};
+    std::atomic<uint32_t> muiKillPending{0};
+    // Stand-in: the growable pointer array of the kill queue.
+    std::vector<GOGameObj*> mKillQueue;
+};

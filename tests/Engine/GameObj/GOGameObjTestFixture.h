@@ -1,0 +1,134 @@
+// A game-object manager of its own for each test, objects made in it, and
+// hooks that record what the objects ask of logic and resources.
+#pragma once
+
+#include <memory>
+#include <string>
+#include <vector>
+
+#include <gtest/gtest.h>
+
+#include "Engine/GameLogic/GLLogicInstance.h"
+#include "Engine/GameObj/GOGameObj.h"
+#include "Engine/GameObj/GOGameObjMgr.h"
+#include "Engine/GameObj/GOLogicStandIn.h"
+#include "Engine/GameObj/GOResourcesStandIn.h"
+
+// Logic calls in order, as "Init", "Register", ... with the instance; and
+// scripted message results by instance.
+class LogicRecorder : public GOLogicStandIn::Hooks {
+public:
+    struct Call {
+        const char* what;
+        GLLogicInstance* instance;
+        unsigned id = 0;
+        void* payload = nullptr;
+    };
+
+    void Init(GLLogicInstance* i) override { mCalls.push_back({"Init", i}); }
+    void PostInit(GLLogicInstance* i) override { mCalls.push_back({"PostInit", i}); }
+    void Constructor(GLLogicInstance* i) override { mCalls.push_back({"Constructor", i}); }
+    void Terminate(GLLogicInstance* i) override { mCalls.push_back({"Terminate", i}); }
+    void Register(GLLogicInstance* i) override { mCalls.push_back({"Register", i}); }
+    void Unregister(GLLogicInstance* i, bool) override { mCalls.push_back({"Unregister", i}); }
+    void Copy(GLLogicInstance* to, const GLLogicInstance& from, const BaseArgs*) override
+    {
+        mCalls.push_back({"Copy", to, 0, const_cast<GLLogicInstance*>(&from)});
+    }
+    int SendMessage(GLLogicInstance* i, unsigned id, void* payload, bool) override
+    {
+        mCalls.push_back({"SendMessage", i, id, payload});
+        if (id == GOGameObj::kMsgRedirected)
+            mRedirected = *static_cast<const GOGameObj::RedirectedMessage*>(payload);
+        for (const auto& [instance, result] : mResults)
+            if (instance == i)
+                return result;
+        return 0;
+    }
+
+    unsigned Count(const char* what) const
+    {
+        unsigned n = 0;
+        for (const Call& call : mCalls)
+            n += std::string(call.what) == what;
+        return n;
+    }
+
+    std::vector<Call> mCalls;
+    GOGameObj::RedirectedMessage mRedirected{};
+    std::vector<std::pair<GLLogicInstance*, int>> mResults;
+};
+
+class ResourceRecorder : public GOResourcesStandIn::Hooks {
+public:
+    void Load(RZRefResourceArrayRef*, unsigned, bool) override { ++mLoads; }
+    void Unload(RZRefResourceArrayRef*) override { ++mUnloads; }
+    void AddRef(RZRefResourceArrayRef*) override { ++mRefs; }
+    void Release(RZRefResourceArrayRef*) override { --mRefs; }
+
+    int mLoads = 0;
+    int mUnloads = 0;
+    int mRefs = 1;
+};
+
+class GOGameObjTestFixture : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        static const bool instancePool = (GLLogicInstance::StaticInit(), true);
+        (void)instancePool;
+        mManager = std::make_unique<GOGameObjMgr>();
+        gpGameObjMgrPtr = mManager.get();
+        GOLogicStandIn::SetHooks(&mLogic);
+        GOResourcesStandIn::SetHooks(&mResources);
+    }
+
+    void TearDown() override
+    {
+        mManager.reset();
+        for (GOGameObj* object : mLoose)
+            delete object;
+        gpGameObjMgrPtr = nullptr;
+        GOLogicStandIn::SetHooks(nullptr);
+        GOResourcesStandIn::SetHooks(nullptr);
+    }
+
+    // An object listed in the manager (with a handle), fully active or not.
+    GOGameObj* Listed(GameObjectTypes_e type = GAMEOBJ_BASE, bool active = true)
+    {
+        GOGameObj* object = new GOGameObj(0, type);
+        object->GetHandle();
+        if (active)
+            object->flags |= GOGameObj::kFlagsFullyActive;
+        mManager->Register(object);
+        return object;
+    }
+
+    // An object the manager does not hold; the fixture deletes it.
+    GOGameObj* Loose(GameObjectTypes_e type = GAMEOBJ_BASE)
+    {
+        GOGameObj* object = new GOGameObj(0, type);
+        mLoose.push_back(object);
+        return object;
+    }
+
+    // A logic instance owned by the object from now on.
+    static GLLogicInstance* AddLogic(GOGameObj* object)
+    {
+        GLLogicInstance* instance = new GLLogicInstance;
+        object->AddLogicInstance(instance);
+        return instance;
+    }
+
+    static void Place(GOGameObj* object, float x, float y, float z)
+    {
+        object->localMatrix.SetIdentity();
+        object->localMatrix.SetRow(3, BUVector3(x, y, z));
+        object->UpdateFrame();
+    }
+
+    std::unique_ptr<GOGameObjMgr> mManager;
+    std::vector<GOGameObj*> mLoose;
+    LogicRecorder mLogic;
+    ResourceRecorder mResources;
+};
