@@ -1,2 +1,121 @@
-extern "C" void nninitStartUp() {}
-void nnMain() {}
+// The program's main entry: brings the platform services up, runs the
+// engine and brings them down again in reverse order.
+#include <cstdio>
+
+#include "Engine/3ds/GEEngineMgrImp.h"
+#include "Engine/GEEngineMgr.h"
+#include "Engine/Memory/MMHeap.h"
+#include "Engine/Memory/MMMemoryMgr.h"
+#include "Engine/Memory/MMNode.h"
+#include "Engine/Multithread/MTThreadData.h"
+#include "BaseUtils/Multithread/BUThreadDataMgr.h"
+#include "host/host.h"
+#include "nn/applet.h"
+#include "nn/cfg.h"
+#include "nn/err.h"
+#include "nn/fs.h"
+#include "nn/hid.h"
+#include "nn/os.h"
+#include "nn/pl.h"
+#include "nn/ptm.h"
+
+namespace {
+
+// The read-only file system's working memory.
+void* spROMMem = nullptr;
+
+// The main thread does not start through the engine's thread class: its
+// record is this static one.
+MTThreadData spMTThreadDataData;
+
+constexpr int32_t kRomMaxFiles = 16;
+constexpr int32_t kRomMaxDirectories = 8;
+constexpr unsigned kRomMemAlignment = 32;
+constexpr unsigned kMainWorkBufferSize = 0x110000;
+
+bool IsCloseRequested()
+{
+    return nn::applet::detail::GetOrderToCloseState() || nn::applet::IsReceivedWakeupByCancel();
+}
+
+void CloseIfRequested()
+{
+    if (!IsCloseRequested())
+        return;
+    const nn::Result result = nn::applet::PrepareToCloseApplication();
+    if (result.IsFailure())
+        nn::err::ThrowFatalErr(result);
+    nn::applet::CloseApplication();
+}
+
+void InitMainThreadData()
+{
+    BUThreadDataMgr::SetTlsValue(&spMTThreadDataData);
+    gpMemoryMgr->InitMemThreadData();
+}
+
+void MountRom()
+{
+    const int32_t size = nn::fs::GetRomRequiredMemorySize(kRomMaxFiles, kRomMaxDirectories, false);
+    spROMMem = gpMemoryMgr->Alloc(static_cast<unsigned>(size), kRomMemAlignment, MEMHEAP_DEVICE, 0);
+    const nn::Result result =
+        nn::fs::MountRom(kRomMaxFiles, kRomMaxDirectories, spROMMem, static_cast<size_t>(size), false);
+    if (result.IsFailure())
+        nn::err::ThrowFatalErr(result);
+}
+
+void UnmountRom()
+{
+    nn::fs::Unmount("ROM:");
+    MMHeap<MMNode>::Free(spROMMem);
+    spROMMem = nullptr;
+}
+
+// The engine's line of the summary printed when the program ends.
+void ReportEnd(bool initialised)
+{
+    const char* reason = "the game quit";
+    if (!initialised)
+        reason = "the engine failed to initialise";
+    else if (uiRenderCount == 0)
+        reason = "the main package failed to load";
+    else if (IsCloseRequested())
+        reason = "the system ordered the game to close";
+    std::fprintf(stderr, "game: %u frames run; %s\n", uiRenderCount, reason);
+}
+
+} // namespace
+
+void nnMain()
+{
+    InitMainThreadData();
+    ForceActive();
+    nn::cfg::Initialize();
+    nn::fs::Initialize();
+    nn::ptm::Initialize();
+    nn::pl::Initialize();
+    // Stand-in: the pass-by message service and the picture database are
+    // brought up here with CECAllocator once the pass-by messages land.
+    GEEngineMgrImp::smAwakeEvent.Signal();
+    nn::applet::SetSleepQueryCallback(&GEEngineMgrImp::SleepCallBack, 0);
+    nn::applet::SetAwakeCallback(&GEEngineMgrImp::AwakeCallBack, 0);
+    nn::applet::Enable();
+    CloseIfRequested();
+    MountRom();
+    nn::hid::Initialize();
+    spMTThreadDataData.mWorkBuffer.Init(kMainWorkBufferSize);
+
+    const bool initialised = GEEngineMgr::Run();
+    host::AddShutdownHook([initialised] { ReportEnd(initialised); });
+
+    nn::hid::Finalize();
+    UnmountRom();
+    nn::applet::DisableSleep();
+    nn::applet::SetSleepQueryCallback(nullptr, 0);
+    nn::applet::SetAwakeCallback(nullptr, 0);
+    nn::pl::Finalize();
+    nn::ptm::Finalize();
+    nn::fs::Finalize();
+    nn::os::SetDeviceMemorySize(0);
+    CloseIfRequested();
+}

@@ -1,0 +1,12 @@
+// Stand-in: the ray-cast manager until physics lands.
+#pragma once
+
+class PSRaycastMgrBC {
+public:
+    PSRaycastMgrBC();
+    ~PSRaycastMgrBC();
+
+    void LaunchRaycastJobs();
+};
+
+extern PSRaycastMgrBC* gpRaycastMgrPtr;

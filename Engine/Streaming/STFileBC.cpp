@@ -1,0 +1,194 @@
+#include "Engine/Streaming/STFileBC.h"
+
+#include <cstring>
+#include <new>
+
+#include "Engine/Streaming/STIOBuffer.h"
+#include "Engine/Streaming/STStreamMgrBC.h"
+
+STFileBC::STFileBC(const char* path)
+{
+    std::strncpy(mszPath, path, kMaxPath - 1);
+    mszPath[kMaxPath - 1] = '\0';
+    for (STIOBuffer*& buffer : mpBlockBuffers)
+        buffer = new (std::nothrow) STIOBuffer(kBlockSize);
+    AllocDynamicMemory();
+}
+
+STFileBC::~STFileBC()
+{
+    for (STIOBuffer* buffer : mpBlockBuffers) {
+        if (buffer == nullptr)
+            continue;
+        buffer->Wait();
+        buffer->Release();
+    }
+}
+
+bool STFileBC::HasBlockMemory() const
+{
+    for (const STIOBuffer* buffer : mpBlockBuffers) {
+        if (buffer == nullptr || buffer->GetMemory() == nullptr)
+            return false;
+    }
+    return true;
+}
+
+void STFileBC::FreeDynamicMemory()
+{
+    for (STIOBuffer* buffer : mpBlockBuffers) {
+        if (buffer == nullptr)
+            continue;
+        buffer->Wait();
+        buffer->FreeMemory();
+    }
+}
+
+bool STFileBC::AllocDynamicMemory()
+{
+    bool allocated = true;
+    for (STIOBuffer* buffer : mpBlockBuffers)
+        allocated = buffer != nullptr && buffer->AllocMemory() && allocated;
+    return allocated;
+}
+
+void STFileBC::InitUncompressedFile()
+{
+    mbCompressed = 0;
+    muiBlockSize = kBlockSize;
+}
+
+uint32_t STFileBC::ReadFileHeader()
+{
+    if (muiBlockSize == 0 && mSize != 0) {
+        STIOBuffer* lent = nullptr;
+        const uint32_t result = ReadInternal(lent, 0, 0);
+        if (lent != nullptr) {
+            lent->Signal();
+            lent->Release();
+        }
+        if (result != STIOERROR_NONE)
+            return result;
+        InitUncompressedFile();
+    }
+    mucError = STIOERROR_NONE;
+    return STIOERROR_NONE;
+}
+
+// The buffer holding the block, or else the least recently used one.
+STIOBuffer* STFileBC::FindBlock(uint64_t block, bool& held) const
+{
+    held = false;
+    STIOBuffer* victim = mpBlockBuffers[0];
+    for (STIOBuffer* buffer : mpBlockBuffers) {
+        if (buffer->HoldsOffset(block)) {
+            held = true;
+            return buffer;
+        }
+        if (buffer->GetUseStamp() < victim->GetUseStamp())
+            victim = buffer;
+    }
+    return victim;
+}
+
+void STFileBC::LendBuffer(STIOBuffer* buffer)
+{
+    buffer->AddRef();
+    buffer->ClearEvent();
+    buffer->SetUseStamp(muiBufferUseCounter++);
+}
+
+// Reads the block from the platform file into the buffer.
+uint32_t STFileBC::FillBuffer(STIOBuffer* buffer, uint64_t block, uint64_t baseOffset)
+{
+    buffer->SetOffset(baseOffset + block);
+    if (buffer->GetMemory() == nullptr || buffer->GetCapacity() < kBlockSize) {
+        buffer->SetValidSize(0);
+        mucError = STIOERROR_READ_FAILED;
+        return STIOERROR_READ_FAILED;
+    }
+    uint32_t size = kBlockSize;
+    const uint32_t result = Read(buffer->GetMemory(), block, size);
+    const uint64_t left = block < mSize ? mSize - block : 0;
+    const uint32_t valid = left < size ? static_cast<uint32_t>(left) : size;
+    buffer->SetValidSize(result == STIOERROR_NONE ? valid : 0);
+    return result;
+}
+
+uint32_t STFileBC::ReadInternal(STIOBuffer*& buffer, uint64_t offset, uint64_t baseOffset)
+{
+    if (mpBlockBuffers[0] == nullptr || mpBlockBuffers[1] == nullptr) {
+        mucError = STIOERROR_READ_FAILED;
+        return STIOERROR_READ_FAILED;
+    }
+    const uint64_t block = (offset - baseOffset) & ~static_cast<uint64_t>(kBlockSize - 1);
+    bool held = false;
+    STIOBuffer* source = FindBlock(block, held);
+    source->Wait();
+    if (buffer == nullptr) {
+        LendBuffer(source);
+        buffer = source;
+        if (held)
+            return STIOERROR_NONE;
+        return FillBuffer(source, block, baseOffset);
+    }
+    if (!held)
+        return FillBuffer(buffer, block, baseOffset);
+    // Only the valid bytes are copied: the caller's memory may be shorter
+    // than a whole block (a direct read into the last block of a file).
+    const uint32_t valid = source->GetValidSize();
+    if (buffer->GetMemory() == nullptr || buffer->GetCapacity() < valid) {
+        buffer->SetValidSize(0);
+        mucError = STIOERROR_READ_FAILED;
+        return STIOERROR_READ_FAILED;
+    }
+    buffer->SetOffset(source->GetOffset());
+    buffer->SetValidSize(valid);
+    STStreamMgrBC::MemCopy(buffer->GetMemory(), source->GetMemory(), valid);
+    return STIOERROR_NONE;
+}
+
+uint32_t STFileBC::WriteInternal(STIOBuffer* buffer)
+{
+    uint32_t size = buffer->GetValidSize();
+    return Write(buffer->GetMemory(), buffer->GetOffset(), size);
+}
+
+uint64_t STFileBC::GetDataReadSize(uint64_t offset) const
+{
+    if (offset >= mSize)
+        return 0;
+    const uint64_t left = mSize - offset;
+    return left < kBlockSize ? left : kBlockSize;
+}
+
+bool STFileBC::IsOffsetAvailable(uint64_t offset) const
+{
+    for (const STIOBuffer* buffer : mpBlockBuffers) {
+        if (buffer != nullptr && buffer->HoldsOffset(offset))
+            return true;
+    }
+    return false;
+}
+
+bool STFileBC::IsSameFile(const char* path) const
+{
+    return std::strcmp(mszPath, path) == 0;
+}
+
+void STFileBC::SetFileInitParams(const STFileInitParams& params)
+{
+    mSize = params.size;
+    muiBlockSize = params.blockSize;
+    mbCompressed = params.compressed;
+}
+
+uint32_t STFileBC::DecompressBuffer(STIOBuffer* src, char* dst, uint32_t& length) const
+{
+    if (mbCompressed)
+        return STIOERROR_NONE;
+    if (src->GetValidSize() < length)
+        length = src->GetValidSize();
+    STStreamMgrBC::MemCopy(dst, src->GetMemory(), length);
+    return STIOERROR_NONE;
+}

@@ -1,0 +1,110 @@
+// Portable part of the one shared object per open path on the streaming
+// road: the translated path, the size and read position, and the two
+// 128 KiB block buffers that every reader of the file shares. Tasks read
+// the file block by block through ReadInternal; the platform part opens,
+// reads and closes the platform file.
+#pragma once
+
+#include <atomic>
+#include <cstdint>
+
+#include "Engine/Streaming/STIOErrors.h"
+
+class STIOBuffer;
+
+class STFileBC {
+public:
+    static constexpr uint32_t kMaxPath = 260;
+    static constexpr uint32_t kBlockSize = 0x20000;
+    static constexpr uint64_t kUnknownSize = ~0ull;
+    static constexpr uint32_t kBlockBufferCount = 2;
+
+    struct STFileInitParams {
+        uint64_t size;
+        uint32_t blockSize;
+        uint8_t compressed;
+    };
+
+    // The path is the translated one and must fit kMaxPath (the stream
+    // manager checks it). Both block buffers get their memory at once.
+    explicit STFileBC(const char* path);
+    virtual ~STFileBC();
+    STFileBC(const STFileBC&) = delete;
+    STFileBC& operator=(const STFileBC&) = delete;
+
+    // Platform operations. size is in and out: the bytes asked for, then
+    // the bytes done. The result is also kept as the error byte.
+    virtual uint32_t Read(unsigned char* dst, uint64_t position, uint32_t& size) = 0;
+    virtual uint32_t Write(unsigned char* src, uint64_t position, uint32_t& size) = 0;
+    virtual uint32_t Open(uint32_t openFlags) = 0;
+    virtual void Close() = 0;
+    virtual void CancelCurrentOperation() = 0;
+    virtual uint32_t Flush() = 0;
+
+    // Gives the block memory back (waiting for each buffer), and retakes it.
+    virtual void FreeDynamicMemory();
+    virtual bool AllocDynamicMemory();
+    virtual const void* GetLastWriteDate() const = 0;
+    // Marks the file uncompressed, in 128 KiB blocks, without reading.
+    virtual void InitUncompressedFile();
+    // The header step: reads block 0 of a file that is not empty, then
+    // marks it uncompressed. An empty file keeps block size 0.
+    virtual uint32_t ReadFileHeader();
+    // Brings the block holding offset (a file offset; baseOffset is where
+    // this file starts in the source) into a buffer. With no buffer given,
+    // one of the file's block buffers is lent (one more reference, event
+    // cleared) and returned in buffer; the borrower gives it back.
+    virtual uint32_t ReadInternal(STIOBuffer*& buffer, uint64_t offset, uint64_t baseOffset);
+    virtual uint32_t WriteInternal(STIOBuffer* buffer);
+    virtual bool IsCacheFile() const { return false; }
+
+    // The bytes of the block at offset: at most 128 KiB, up to the end.
+    uint64_t GetDataReadSize(uint64_t offset) const;
+    // Whether a block buffer holds the offset.
+    bool IsOffsetAvailable(uint64_t offset) const;
+    bool IsSameFile(const char* path) const;
+    void SetFileInitParams(const STFileInitParams& params);
+    // Copies the smaller of length and the source's valid bytes (an
+    // uncompressed file) and stores that in length; returns 0.
+    uint32_t DecompressBuffer(STIOBuffer* src, char* dst, uint32_t& length) const;
+
+    bool HasBlockMemory() const;
+    const char* GetPath() const { return mszPath; }
+    uint64_t GetSize() const { return mSize; }
+    void SetSize(uint64_t size) { mSize = size; }
+    uint64_t GetPlatformPosition() const { return mPlatformPosition; }
+    uint32_t GetBlockSize() const { return muiBlockSize; }
+    bool IsCompressed() const { return mbCompressed != 0; }
+    bool IsOpened() const { return mbOpened.load() != 0; }
+    void SetOpened() { mbOpened.store(1); }
+    uint8_t GetError() const { return mucError; }
+
+    // Users: streams and tasks. The stream manager takes the first and
+    // gives back the last.
+    int32_t AddRef() { return miRefCount.fetch_add(1) + 1; }
+    int32_t ReleaseRef() { return miRefCount.fetch_sub(1) - 1; }
+    int32_t GetRefCount() const { return miRefCount.load(); }
+    void SetRefCount(int32_t count) { miRefCount.store(count); }
+    // Written by every requester of the file, without a lock: it only
+    // orders eviction.
+    uint32_t GetAccessStamp() const { return muiAccessStamp.load(std::memory_order_relaxed); }
+    void SetAccessStamp(uint32_t stamp) { muiAccessStamp.store(stamp, std::memory_order_relaxed); }
+
+protected:
+    char mszPath[kMaxPath];
+    uint64_t mSize = kUnknownSize;
+    uint64_t mPlatformPosition = 0;
+    uint32_t muiBlockSize = 0;
+    uint8_t mbCompressed = 0;
+    std::atomic<uint8_t> mbOpened{0};
+    std::atomic<int32_t> miRefCount{0};
+    std::atomic<uint32_t> muiAccessStamp{0};
+    STIOBuffer* mpBlockBuffers[kBlockBufferCount] = {};
+    uint32_t muiBufferUseCounter = 1;
+    uint8_t mucError = STIOERROR_NONE;
+
+private:
+    STIOBuffer* FindBlock(uint64_t block, bool& held) const;
+    void LendBuffer(STIOBuffer* buffer);
+    uint32_t FillBuffer(STIOBuffer* buffer, uint64_t block, uint64_t baseOffset);
+};

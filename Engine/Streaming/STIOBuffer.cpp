@@ -1,0 +1,85 @@
+#include "Engine/Streaming/STIOBuffer.h"
+
+#include <cstdlib>
+
+#include "Engine/Memory/MMHeap.h"
+#include "Engine/Memory/MMMemoryMgr.h"
+#include "Engine/Memory/MMNode.h"
+#include "nn/os.h"
+
+namespace {
+
+constexpr uintptr_t kApplicationMemoryEnd = 0x80000000u;
+
+} // namespace
+
+void* STIOBuffer::AllocBlock(uint32_t size, uint32_t alignment, MemoryHeaps_e heap)
+{
+    if (size == 0)
+        return nullptr;
+    if (gpMemoryMgr != nullptr)
+        return gpMemoryMgr->Alloc(size, alignment, heap, 0);
+    const size_t align = alignment < sizeof(void*) ? sizeof(void*) : alignment;
+    const size_t rounded = (size_t{size} + align - 1) / align * align;
+    return std::aligned_alloc(align, rounded);
+}
+
+void STIOBuffer::FreeBlock(void* block)
+{
+    if (block == nullptr)
+        return;
+    if (gpMemoryMgr != nullptr && gpMemoryMgr->Owns(block)) {
+        MMHeap<MMNode>::Free(block);
+        return;
+    }
+    // A block of a memory manager that is gone went with its heap.
+    const uintptr_t address = reinterpret_cast<uintptr_t>(block);
+    if (address >= nn::os::kHeapAddress && address < kApplicationMemoryEnd)
+        return;
+    std::free(block);
+}
+
+STIOBuffer::STIOBuffer(uint32_t capacity) : muiCapacity(capacity)
+{
+    mReadyEvent.Signal();
+}
+
+STIOBuffer::~STIOBuffer()
+{
+    FreeBlock(mpMemory);
+    FreeBlock(mpDeferredBlock);
+}
+
+void STIOBuffer::Release()
+{
+    if (miRefCount.fetch_sub(1) == 1)
+        delete this;
+}
+
+bool STIOBuffer::AllocMemory()
+{
+    if (mpMemory == nullptr)
+        mpMemory = static_cast<unsigned char*>(AllocBlock(muiCapacity, kMemoryAlignment, MEMHEAP_MAIN));
+    return mpMemory != nullptr;
+}
+
+void STIOBuffer::FreeMemory()
+{
+    FreeBlock(mpMemory);
+    mpMemory = nullptr;
+    mOffset.store(kNoBlock);
+    muiValidSize.store(0);
+}
+
+unsigned char* STIOBuffer::SwapMemory(unsigned char* memory)
+{
+    unsigned char* previous = mpMemory;
+    mpMemory = memory;
+    return previous;
+}
+
+void STIOBuffer::SetDeferredBlock(void* block)
+{
+    FreeBlock(mpDeferredBlock);
+    mpDeferredBlock = block;
+}

@@ -1,0 +1,86 @@
+// A 128 KiB block buffer of the streaming road: the memory a read task
+// fills and the event its readers wait on.
+//
+// A buffer is shared by reference count: its owner holds one reference and
+// every task that targets it one more; it is destroyed at 0, together with
+// its memory and its deferred block. Its event is signalled while no read is
+// in flight into it. The worker changes the offset and the valid size while
+// the owner may look at them, so both are atomic; the owner reads the
+// memory only after waiting on the event.
+#pragma once
+
+#include <atomic>
+#include <cstdint>
+
+#include "BaseUtils/Multithread/BUWaitableEvent.h"
+#include "Engine/Memory/MMMemoryHeaps.h"
+
+class STIOBuffer {
+public:
+    // Offset of a fresh buffer: low word all ones, high word 0, which
+    // matches no block.
+    static constexpr uint64_t kNoBlock = 0xFFFFFFFFull;
+    static constexpr uint32_t kMemoryAlignment = 32;
+    // Valid size of a buffer whose read waits for its file to be opened.
+    static constexpr uint32_t kPendingOpen = 1;
+
+    // One reference, event signalled, no block, no memory yet.
+    explicit STIOBuffer(uint32_t capacity);
+    ~STIOBuffer();
+    STIOBuffer(const STIOBuffer&) = delete;
+    STIOBuffer& operator=(const STIOBuffer&) = delete;
+
+    void AddRef() { miRefCount.fetch_add(1); }
+    // Drops one reference; the buffer is destroyed at 0.
+    void Release();
+    int32_t GetRefCount() const { return miRefCount.load(); }
+
+    // Gives the buffer its capacity of memory (32-byte aligned, main heap)
+    // when it has none; false when the heap has none to give.
+    bool AllocMemory();
+    // Frees the memory and forgets the block.
+    void FreeMemory();
+    // Puts other memory in place of the buffer's own (a direct read into a
+    // caller's memory) and returns what was there.
+    unsigned char* SwapMemory(unsigned char* memory);
+    // A heap block freed with the buffer, once no read can land in it any
+    // more. A block handed over before is freed at once.
+    void SetDeferredBlock(void* block);
+
+    // Whether the block held covers the offset.
+    bool HoldsOffset(uint64_t offset) const
+    {
+        const uint64_t start = mOffset.load();
+        return offset >= start && offset - start < muiValidSize.load();
+    }
+
+    void Signal() { mReadyEvent.Signal(); }
+    void ClearEvent() { mReadyEvent.Clear(); }
+    void Wait() { mReadyEvent.Wait(); }
+
+    uint32_t GetUseStamp() const { return muiUseStamp; }
+    void SetUseStamp(uint32_t stamp) { muiUseStamp = stamp; }
+    uint64_t GetOffset() const { return mOffset.load(); }
+    void SetOffset(uint64_t offset) { mOffset.store(offset); }
+    uint32_t GetCapacity() const { return muiCapacity; }
+    // Only while the buffer has no memory.
+    void SetCapacity(uint32_t capacity) { muiCapacity = capacity; }
+    uint32_t GetValidSize() const { return muiValidSize.load(); }
+    void SetValidSize(uint32_t size) { muiValidSize.store(size); }
+    unsigned char* GetMemory() const { return mpMemory; }
+
+    // Heap blocks of the streaming road: from the given heap in the given
+    // alignment, or from the C library before the memory manager exists.
+    static void* AllocBlock(uint32_t size, uint32_t alignment, MemoryHeaps_e heap);
+    static void FreeBlock(void* block);
+
+private:
+    std::atomic<int32_t> miRefCount{1};
+    BUWaitableEvent mReadyEvent;
+    uint32_t muiUseStamp = 0;
+    std::atomic<uint64_t> mOffset{kNoBlock};
+    uint32_t muiCapacity;
+    std::atomic<uint32_t> muiValidSize{0};
+    unsigned char* mpMemory = nullptr;
+    void* mpDeferredBlock = nullptr;
+};

@@ -1,0 +1,673 @@
+#include "Engine/Streaming/STIOStream.h"
+
+#include <cstring>
+#include <new>
+
+#include "Engine/Streaming/STFile.h"
+#include "Engine/Streaming/STIOBuffer.h"
+#include "Engine/Streaming/STIOTask.h"
+#include "Engine/Streaming/STStreamMgr.h"
+
+namespace {
+
+constexpr uint64_t kBlockMask = ~static_cast<uint64_t>(STIOStream::kBlockSize - 1);
+
+} // namespace
+
+STIOStream::STIOStream(Priorities_e priority, uint32_t bufferCount)
+    : muiBufferCount(bufferCount != 0 ? bufferCount : 1), mucPriority(priority)
+{
+    mSize = kUnknownSize;
+}
+
+STIOStream::~STIOStream()
+{
+    Close();
+}
+
+bool STIOStream::CreateBuffers()
+{
+    mpBuffers = new (std::nothrow) STIOBuffer*[muiBufferCount];
+    if (mpBuffers == nullptr)
+        return false;
+    for (uint32_t i = 0; i < muiBufferCount; ++i)
+        mpBuffers[i] = new (std::nothrow) STIOBuffer(kBlockSize);
+    for (uint32_t i = 0; i < muiBufferCount; ++i) {
+        if (mpBuffers[i] == nullptr) {
+            ReleaseBufferArray();
+            return false;
+        }
+    }
+    return true;
+}
+
+// A buffer still targeted by a task lives on until that task goes.
+void STIOStream::ReleaseBufferArray()
+{
+    if (mpBuffers == nullptr)
+        return;
+    for (uint32_t i = 0; i < muiBufferCount; ++i) {
+        if (mpBuffers[i] != nullptr)
+            mpBuffers[i]->Release();
+    }
+    delete[] mpBuffers;
+    mpBuffers = nullptr;
+    mpWriteBuffer = nullptr;
+}
+
+void STIOStream::Stamp(STIOBuffer* buffer) const
+{
+    buffer->SetUseStamp(muiUseCounter++);
+}
+
+void STIOStream::Submit(STIOTask* task)
+{
+    gpStreamMgrPtr->RequestFileOperation(task);
+}
+
+// The open task fills the stream's size field: it is the task's only final
+// target, and buffer 0 is signalled once it has run.
+bool STIOStream::QueueOpen(uint32_t openFlags, bool synchronous)
+{
+    STIOBuffer* first = mpBuffers[0];
+    first->ClearEvent();
+    STIOTask* open = new STIOTask(mpFile, mucPriority, STIOTask::TYPE_OPEN, first, openFlags);
+    if (open == nullptr) {
+        first->Signal();
+        return false;
+    }
+    open->SetFinalTargetBuffer(reinterpret_cast<unsigned char*>(&mSize), sizeof mSize);
+    if (!synchronous) {
+        open->AddRef();
+        mpOpenTask = open;
+    }
+    Submit(open);
+    Stamp(first);
+    return true;
+}
+
+bool STIOStream::OpenStream(const char* path, uint32_t openFlags, bool synchronous, uint32_t workerIndex,
+                            uint32_t cachePriority, const char* cachePath, uint64_t cacheFileOffset,
+                            uint64_t cachedFileSize)
+{
+    Close();
+    mSize = kUnknownSize;
+    mFailed = 0;
+    mucError = STIOERROR_NONE;
+    mAccess = (openFlags & STStreamMgrBC::kOpenWrite) != 0 ? kAccWrite : kAccRead;
+    if (!CreateBuffers()) {
+        mFailed = 1;
+        return false;
+    }
+    const uint32_t worker = workerIndex == kAnyWorker ? 0 : workerIndex;
+    mpFile = gpStreamMgrPtr->RequestFileAccess(path, openFlags, worker, cachePriority, cachePath, cacheFileOffset,
+                                               cachedFileSize);
+    if (mpFile == nullptr) {
+        mucError = STIOERROR_MISSING_FILE;
+        mFailed = 1;
+        ReleaseBufferArray();
+        return false;
+    }
+    const bool queued = !mpFile->IsOpened() && QueueOpen(openFlags, synchronous);
+    if ((openFlags & STStreamMgrBC::kOpenReadAhead) != 0)
+        ReadNextBufferOffset(0, 0, false);
+    if (synchronous && queued) {
+        mpBuffers[0]->Wait();
+        if (TakeFileError() && mpFile->IsOpened()) {
+            mSize = mpFile->GetSize();
+            return true;
+        }
+        mFailed = 1;
+        ReleaseBufferArray();
+        return false;
+    }
+    if (synchronous || mpFile->IsOpened())
+        mSize = mpFile->GetSize();
+    return true;
+}
+
+// Copies the file's error; false, with the stream failed, when there is one.
+bool STIOStream::TakeFileError()
+{
+    mucError = mpFile->GetError();
+    if (mucError == STIOERROR_NONE)
+        return true;
+    mFailed = 1;
+    return false;
+}
+
+uint64_t STIOStream::GetStreamEnd() const
+{
+    if (mpFile == nullptr || !mpFile->IsOpened())
+        return 0;
+    return mpFile->GetSize();
+}
+
+uint64_t STIOStream::GetBlockReadSize(uint64_t offset) const
+{
+    if (mpFile == nullptr || !mpFile->IsOpened())
+        return kBlockSize;
+    return mpFile->GetDataReadSize(offset);
+}
+
+bool STIOStream::GetBufferWithOffsetOrLessUsed(STIOBuffer*& buffer, uint64_t offset) const
+{
+    STIOBuffer* lessUsed = mpBuffers[0];
+    for (uint32_t i = 0; i < muiBufferCount; ++i) {
+        STIOBuffer* candidate = mpBuffers[i];
+        if (candidate->HoldsOffset(offset)) {
+            buffer = candidate;
+            return true;
+        }
+        if (candidate->GetUseStamp() < lessUsed->GetUseStamp())
+            lessUsed = candidate;
+    }
+    buffer = lessUsed;
+    return false;
+}
+
+STIOBuffer* STIOStream::GetLessUsedBuffer() const
+{
+    STIOBuffer* lessUsed = mpBuffers[0];
+    for (uint32_t i = 1; i < muiBufferCount; ++i) {
+        if (mpBuffers[i]->GetUseStamp() < lessUsed->GetUseStamp())
+            lessUsed = mpBuffers[i];
+    }
+    return lessUsed;
+}
+
+void STIOStream::ReleasePendingTask()
+{
+    if (mpPendingTask == nullptr)
+        return;
+    mpPendingTask->Release();
+    mpPendingTask = nullptr;
+}
+
+// Cancels the background read when it is still running and targets the
+// buffer (any buffer when none is given). The stream lets go of it.
+bool STIOStream::CancelAsyncRead(STIOBuffer* buffer)
+{
+    if (mpPendingTask == nullptr || mpPendingTask->GetRefCount() == 1)
+        return false;
+    if (buffer != nullptr && mpPendingTask->GetTargetBuffer() != buffer)
+        return false;
+    mpPendingTask->Cancel();
+    ReleasePendingTask();
+    return true;
+}
+
+// Queues a read of the block of the offset into the buffer, whose event
+// the caller has cleared; kept as the background read when asked.
+STIOTask* STIOStream::QueueRead(STIOBuffer* buffer, uint64_t offset, bool keep)
+{
+    STIOTask* task = new STIOTask(mpFile, mucPriority, STIOTask::TYPE_READ, buffer, offset);
+    if (task == nullptr) {
+        buffer->SetValidSize(0);
+        buffer->Signal();
+        return nullptr;
+    }
+    if (keep) {
+        task->AddRef();
+        mpPendingTask = task;
+    }
+    Submit(task);
+    return task;
+}
+
+// The block the reader will want after offset + size, jumping over the
+// gaps between predicted regions.
+uint64_t STIOStream::ValidatePredictedOffset(uint64_t offset) const
+{
+    const uint64_t block = offset & kBlockMask;
+    if (mpPredictedOffsets == nullptr || muiPredictedCount == 0)
+        return block;
+    uint32_t next = 0;
+    while (next < muiPredictedCount && mpPredictedOffsets[next].offset <= block)
+        ++next;
+    if (next == muiPredictedCount)
+        return block;
+    const OffsetAndSize* previous = next > 0 ? &mpPredictedOffsets[next - 1] : nullptr;
+    if (previous != nullptr && previous->offset == 0)
+        previous = nullptr;
+    if (previous != nullptr && previous->offset == block)
+        return block;
+    if (mpPredictedOffsets[next].offset < block + GetBlockReadSize(block))
+        return block;
+    if (previous != nullptr && block < previous->offset + previous->size)
+        return block;
+    return mpPredictedOffsets[next].offset & kBlockMask;
+}
+
+void STIOStream::ReadNextBufferOffset(uint64_t offset, uint64_t size, bool cancelOld)
+{
+    if (mpBuffers == nullptr || muiBufferCount < 2)
+        return;
+    const uint64_t next = offset + size;
+    const uint64_t end = GetStreamEnd();
+    if (end != 0 && next >= end)
+        return;
+    const uint64_t target = ValidatePredictedOffset(next);
+    STIOBuffer* buffer = nullptr;
+    if (GetBufferWithOffsetOrLessUsed(buffer, target))
+        return;
+    // A buffer whose read was just cancelled would keep us waiting for the
+    // worker to let it go: take another one.
+    if (CancelAsyncRead(buffer) && cancelOld) {
+        Stamp(buffer);
+        buffer = GetLessUsedBuffer();
+    }
+    buffer->Wait();
+    buffer->ClearEvent();
+    Stamp(buffer);
+    ReleasePendingTask();
+    QueueRead(buffer, target, true);
+}
+
+bool STIOStream::MakeCurrent(STIOBuffer* buffer, uint64_t offset)
+{
+    if (!TakeFileError()) {
+        EmptyCurrent(offset);
+        return false;
+    }
+    Stamp(buffer);
+    const uint64_t start = buffer->GetOffset();
+    const uint32_t valid = buffer->GetValidSize();
+    if (offset < start || offset - start > valid) {
+        EmptyCurrent(offset);
+        return false;
+    }
+    mpBuf = buffer->GetMemory();
+    mBufPos = start;
+    mBufEnd = valid;
+    mCursor = static_cast<unsigned int>(offset - start);
+    return true;
+}
+
+void STIOStream::EmptyCurrent(uint64_t offset)
+{
+    mpBuf = nullptr;
+    mBufPos = offset;
+    mBufEnd = 0;
+    mCursor = 0;
+}
+
+int STIOStream::UpdateBuf(bool wait, unsigned long long offset)
+{
+    if (mpBuffers == nullptr)
+        return 0;
+    if (offset == kCurrentPos)
+        offset = GetPos();
+    const uint64_t end = GetStreamEnd();
+    if (end != 0 && offset >= end)
+        return 0;
+    STIOBuffer* buffer = nullptr;
+    if (GetBufferWithOffsetOrLessUsed(buffer, offset)) {
+        Stamp(buffer);
+        ReadNextBufferOffset(buffer->GetOffset(), buffer->GetValidSize(), false);
+        buffer->Wait();
+        // A read of several blocks leaves its buffer on its last block: the
+        // offset is then read afresh.
+        if (buffer->HoldsOffset(offset) || !TakeFileError()) {
+            MakeCurrent(buffer, offset);
+            return 0;
+        }
+        buffer = GetLessUsedBuffer();
+    }
+    CancelAsyncRead(nullptr);
+    buffer->Wait();
+    Stamp(buffer);
+    buffer->ClearEvent();
+    if (QueueRead(buffer, offset, false) == nullptr)
+        return 0;
+    ReadNextBufferOffset(buffer->GetOffset(), buffer->GetValidSize(), false);
+    if (wait) {
+        buffer->Wait();
+        MakeCurrent(buffer, offset);
+    }
+    return 0;
+}
+
+// Copies from buffer to buffer, refilling as each is used up; dst may be
+// null to skip.
+unsigned int STIOStream::BaseReadNotInline(void* destination, unsigned int length)
+{
+    unsigned char* out = static_cast<unsigned char*>(destination);
+    unsigned int delivered = 0;
+    if (mCursor >= mBufEnd)
+        UpdateBuf(true, kCurrentPos);
+    while (delivered < length) {
+        if (mCursor >= mBufEnd) {
+            if (GetPos() < mSize)
+                mFailed = 1;
+            break;
+        }
+        const unsigned int left = mBufEnd - mCursor;
+        const unsigned int n = left < length - delivered ? left : length - delivered;
+        if (out != nullptr)
+            std::memcpy(out + delivered, mpBuf + mCursor, n);
+        mCursor += n;
+        delivered += n;
+        if (mCursor == mBufEnd)
+            UpdateBuf(delivered < length, kCurrentPos);
+    }
+    return delivered;
+}
+
+bool STIOStream::IsCoveredByBuffers(uint64_t offset, uint64_t length) const
+{
+    const uint64_t end = offset + length;
+    while (offset < end) {
+        STIOBuffer* holder = nullptr;
+        if (!GetBufferWithOffsetOrLessUsed(holder, offset))
+            return false;
+        offset = holder->GetOffset() + holder->GetValidSize();
+    }
+    return true;
+}
+
+unsigned int STIOStream::ReadNotInline(void* destination, unsigned int length)
+{
+    if (mpBuffers == nullptr || length == 0)
+        return 0;
+    const uint64_t position = GetPos();
+    if (position >= mSize || length > mSize - position)
+        return 0;
+    if (mBufEnd - mCursor >= length || destination == nullptr)
+        return BaseReadNotInline(destination, length);
+    // A read still waiting for its file to open does not know its block yet.
+    for (uint32_t i = 0; i < muiBufferCount; ++i) {
+        if (mpBuffers[i]->GetValidSize() == STIOBuffer::kPendingOpen)
+            mpBuffers[i]->Wait();
+    }
+    if (IsCoveredByBuffers(position, length))
+        return BaseReadNotInline(destination, length);
+    return ReadThroughTask(static_cast<unsigned char*>(destination), position, length);
+}
+
+// Copies what the buffers already hold from the start of the request, then
+// has one task fill the rest of the caller's memory block by block, and
+// reads ahead past the request while it runs.
+unsigned int STIOStream::ReadThroughTask(unsigned char* dst, uint64_t offset, uint32_t length)
+{
+    const uint64_t end = offset + length;
+    uint64_t position = offset;
+    uint32_t leading = 0;
+    STIOBuffer* last = nullptr;
+    STIOBuffer* holder = nullptr;
+    while (position < end && GetBufferWithOffsetOrLessUsed(holder, position)) {
+        holder->Wait();
+        if (!holder->HoldsOffset(position))
+            break;
+        Stamp(holder);
+        const uint64_t held = holder->GetOffset() + holder->GetValidSize();
+        const uint64_t n = (held < end ? held : end) - position;
+        std::memcpy(dst + (position - offset), holder->GetMemory() + (position - holder->GetOffset()), n);
+        position += n;
+        last = holder;
+        ++leading;
+    }
+    if (position == end)
+        return MakeCurrent(last, end) ? length : 0;
+
+    STIOBuffer* chosen = last;
+    if (leading != 1) {
+        chosen = GetLessUsedBuffer();
+        CancelAsyncRead(chosen);
+        chosen->Wait();
+    }
+    chosen->ClearEvent();
+    STIOTask* task = new STIOTask(mpFile, mucPriority, STIOTask::TYPE_READ, chosen, position);
+    if (task == nullptr) {
+        chosen->SetValidSize(0);
+        chosen->Signal();
+        mFailed = 1;
+        EmptyCurrent(offset);
+        return 0;
+    }
+    task->SetFinalTargetBuffer(dst + (position - offset), static_cast<uint32_t>(end - position));
+    Submit(task);
+    Stamp(chosen);
+
+    const uint64_t lastBlock = (end - 1) & kBlockMask;
+    if (end < GetStreamEnd())
+        ReadNextBufferOffset(lastBlock, GetBlockReadSize(lastBlock), false);
+
+    chosen->Wait();
+    if (!MakeCurrent(chosen, end)) {
+        mFailed = 1;
+        EmptyCurrent(offset);
+        return 0;
+    }
+    return length;
+}
+
+void STIOStream::SetPos(unsigned long long offset)
+{
+    EmptyCurrent(offset);
+    if (mpBuffers != nullptr && offset < GetStreamEnd())
+        ReadNextBufferOffset(offset, 0, true);
+}
+
+void STIOStream::SetPredictedOffsets(OffsetAndSize* offsets, unsigned int count)
+{
+    mpPredictedOffsets = offsets;
+    muiPredictedCount = offsets != nullptr ? count : 0;
+}
+
+uint32_t STIOStream::ReadAsync(void* dst, uint32_t length, uint64_t offset, bool defer)
+{
+    if (mpBuffers == nullptr || dst == nullptr || length == 0)
+        return 0;
+    if (offset > mSize || length > mSize - offset)
+        return 0;
+    unsigned char* out = static_cast<unsigned char*>(dst);
+    if (mpPendingTask == nullptr || (mpPendingTask->GetFlags() & STIOTask::kFlagQueued) != 0) {
+        STIOBuffer* buffer = nullptr;
+        const bool held = GetBufferWithOffsetOrLessUsed(buffer, offset);
+        buffer->Wait();
+        if (held && buffer->HoldsOffset(offset)) {
+            const uint64_t available = buffer->GetOffset() + buffer->GetValidSize() - offset;
+            const uint32_t n = available < length ? static_cast<uint32_t>(available) : length;
+            std::memcpy(out, buffer->GetMemory() + (offset - buffer->GetOffset()), n);
+            if (n < length)
+                ReadAsync(out + n, length - n, offset + n, defer);
+            return length;
+        }
+        buffer->ClearEvent();
+        Stamp(buffer);
+        ReleasePendingTask();
+        STIOTask* task = new STIOTask(mpFile, mucPriority, STIOTask::TYPE_READ, buffer, offset);
+        if (task == nullptr) {
+            buffer->SetValidSize(0);
+            buffer->Signal();
+            return 0;
+        }
+        task->AddRef();
+        mpPendingTask = task;
+    }
+    // A task carries a few destinations only: a full one goes now, and this
+    // one is refused, to be asked again once the task has ended.
+    if (!mpPendingTask->SetFinalTargetBuffer(out, length)) {
+        if ((mpPendingTask->GetFlags() & STIOTask::kFlagQueued) == 0)
+            Submit(mpPendingTask);
+        return 0;
+    }
+    if (!defer)
+        Submit(mpPendingTask);
+    return length;
+}
+
+uint32_t STIOStream::WriteAsync(const void* src, uint32_t length, uint64_t offset, bool cacheWrite)
+{
+    if (mpBuffers == nullptr || src == nullptr || length == 0)
+        return 0;
+    STIOBuffer* buffer = GetLessUsedBuffer();
+    buffer->Wait();
+    if (!buffer->AllocMemory())
+        return 0;
+    buffer->ClearEvent();
+    Stamp(buffer);
+    const uint32_t n = length < buffer->GetCapacity() ? length : buffer->GetCapacity();
+    buffer->SetOffset(offset);
+    buffer->SetValidSize(n);
+    std::memcpy(buffer->GetMemory(), src, n);
+    WriteOut(buffer, cacheWrite ? STIOTask::TYPE_CACHE_WRITE : STIOTask::TYPE_WRITE);
+    return n;
+}
+
+// Queues a write of the buffer's valid bytes at its offset.
+void STIOStream::WriteOut(STIOBuffer* buffer, uint8_t type)
+{
+    buffer->ClearEvent();
+    STIOTask* task =
+        new STIOTask(mpFile, mucPriority, static_cast<STIOTask::Types_e>(type), buffer, buffer->GetOffset());
+    if (task == nullptr) {
+        buffer->Signal();
+        return;
+    }
+    Submit(task);
+}
+
+void STIOStream::FlushBuf(bool wait)
+{
+    if (mpBuffers == nullptr)
+        return;
+    uint64_t next = 0;
+    if (mpWriteBuffer != nullptr) {
+        mpWriteBuffer->SetValidSize(mCursor);
+        next = mpWriteBuffer->GetOffset() + mCursor;
+        WriteOut(mpWriteBuffer, STIOTask::TYPE_WRITE);
+        mpWriteBuffer = nullptr;
+    }
+    STIOBuffer* buffer = GetLessUsedBuffer();
+    if (buffer->GetRefCount() > 1 && !wait) {
+        EmptyCurrent(next);
+        return;
+    }
+    buffer->Wait();
+    if (!buffer->AllocMemory()) {
+        EmptyCurrent(next);
+        return;
+    }
+    Stamp(buffer);
+    buffer->SetOffset(next);
+    buffer->SetValidSize(0);
+    mpWriteBuffer = buffer;
+    mpBuf = buffer->GetMemory();
+    mBufPos = next;
+    mBufEnd = buffer->GetCapacity();
+    mCursor = 0;
+}
+
+void STIOStream::StartCache(uint64_t offset, uint64_t size)
+{
+    if (mpBuffers == nullptr || mpFile == nullptr)
+        return;
+    ReleasePendingTask();
+    STIOTask* task = new STIOTask(mpFile, mucPriority, STIOTask::TYPE_CACHE_READ, mpBuffers[0], offset);
+    if (task == nullptr)
+        return;
+    task->SetEndOffset(size != 0 ? offset + size : mpFile->GetSize());
+    task->AddRef();
+    mpPendingTask = task;
+    Submit(task);
+}
+
+bool STIOStream::HasAsyncOperationPending() const
+{
+    return mpPendingTask != nullptr && (mpPendingTask->GetFlags() & STIOTask::kFlagQueued) != 0;
+}
+
+bool STIOStream::IsOperationCompleted() const
+{
+    return mpPendingTask == nullptr || mpPendingTask->GetState() == STIOTask::STATE_DONE;
+}
+
+bool STIOStream::HasAnyBufferReady() const
+{
+    if (mpBuffers == nullptr)
+        return false;
+    for (uint32_t i = 0; i < muiBufferCount; ++i) {
+        if (mpBuffers[i]->GetRefCount() == 1)
+            return true;
+    }
+    return false;
+}
+
+void STIOStream::AbortAllOperation()
+{
+    CancelAsyncRead(nullptr);
+    ReleasePendingTask();
+}
+
+bool STIOStream::AllocDynamicMemory()
+{
+    bool allocated = mpFile == nullptr || mpFile->AllocDynamicMemory();
+    for (uint32_t i = 0; mpBuffers != nullptr && i < muiBufferCount; ++i)
+        allocated = mpBuffers[i]->AllocMemory() && allocated;
+    return allocated;
+}
+
+void STIOStream::FreeDynamicMemory()
+{
+    EmptyCurrent(GetPos());
+    for (uint32_t i = 0; mpBuffers != nullptr && i < muiBufferCount; ++i) {
+        mpBuffers[i]->Wait();
+        mpBuffers[i]->FreeMemory();
+    }
+    if (mpFile != nullptr)
+        mpFile->FreeDynamicMemory();
+}
+
+// While a background read runs, the block goes with its buffer at once:
+// the stream may let go of the read before it closes.
+void STIOStream::SetDeferredBlock(void* block)
+{
+    if (mpPendingTask != nullptr && mpPendingTask->GetRefCount() > 1 && mpPendingTask->GetTargetBuffer() != nullptr) {
+        mpPendingTask->GetTargetBuffer()->SetDeferredBlock(block);
+        return;
+    }
+    STIOBuffer::FreeBlock(mpDeferredBlock);
+    mpDeferredBlock = block;
+}
+
+// The open task writes the stream's size when it runs: it must have run
+// before the stream goes.
+void STIOStream::WaitForOpenTask()
+{
+    if (mpOpenTask == nullptr)
+        return;
+    if (mpOpenTask->GetRefCount() > 1 && mpBuffers != nullptr)
+        mpBuffers[0]->Wait();
+    mpOpenTask->Release();
+    mpOpenTask = nullptr;
+}
+
+void STIOStream::Close()
+{
+    if (mpWriteBuffer != nullptr) {
+        mpWriteBuffer->SetValidSize(mCursor);
+        WriteOut(mpWriteBuffer, STIOTask::TYPE_WRITE);
+        mpWriteBuffer->Wait();
+        mpWriteBuffer = nullptr;
+    }
+    if (mpDeferredBlock != nullptr) {
+        STIOBuffer* keeper = mpPendingTask != nullptr ? mpPendingTask->GetTargetBuffer()
+                             : mpBuffers != nullptr   ? mpBuffers[0]
+                                                      : nullptr;
+        if (keeper != nullptr)
+            keeper->SetDeferredBlock(mpDeferredBlock);
+        else
+            STIOBuffer::FreeBlock(mpDeferredBlock);
+        mpDeferredBlock = nullptr;
+    }
+    WaitForOpenTask();
+    AbortAllOperation();
+    ReleaseBufferArray();
+    if (mpFile != nullptr) {
+        gpStreamMgrPtr->UnregisterFileAccess(mpFile);
+        mpFile = nullptr;
+    }
+    EmptyCurrent(0);
+}

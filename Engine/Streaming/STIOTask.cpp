@@ -1,0 +1,398 @@
+#include "Engine/Streaming/STIOTask.h"
+
+#include <cstring>
+
+#include "Engine/Streaming/STFile.h"
+#include "Engine/Streaming/STIOBuffer.h"
+#include "Engine/Streaming/STStreamMgr.h"
+
+BUPool<STIOTask, 16> STIOTask::sPool;
+
+namespace {
+
+constexpr uint64_t kBlockMask = ~static_cast<uint64_t>(STIOTask::kBlockSize - 1);
+constexpr uint32_t kOpenNoHeader = 0x20;
+constexpr uint32_t kOpenUncompressed = 0x80;
+
+uint32_t ReadSize(const STFile* file, uint64_t offset)
+{
+    return static_cast<uint32_t>(file->GetDataReadSize(offset));
+}
+
+void GiveBack(STIOBuffer*& buffer)
+{
+    if (buffer == nullptr)
+        return;
+    STIOBuffer* given = buffer;
+    buffer = nullptr;
+    given->Signal();
+    given->Release();
+}
+
+} // namespace
+
+STIOTask::STIOTask(STFile* file, uint8_t priority, Types_e type, STIOBuffer* target, uint64_t offset)
+    : mpFile(file), mucPriority(priority), mpTargetBuffer(target), meType(type), mOffset(offset)
+{
+    if (mpFile != nullptr)
+        mpFile->AddRef();
+    if (mpTargetBuffer == nullptr)
+        return;
+    mpTargetBuffer->AddRef();
+    if (mpFile != nullptr && meType == TYPE_READ)
+        SetUpReadBuffer();
+}
+
+STIOTask::~STIOTask()
+{
+    ReleaseBuffers();
+    if (mpFile != nullptr)
+        gpStreamMgrPtr->UnregisterFileAccess(mpFile);
+}
+
+void STIOTask::Release()
+{
+    if (miRefCount.fetch_sub(1) == 1)
+        delete this;
+}
+
+// The target buffer announces the block it will hold, so that its owner
+// finds the data there while the read is still in flight. Before the file
+// is open its block is unknown: the buffer holds only the offset asked
+// for, with a valid size of 1, until the task runs.
+void STIOTask::SetUpReadBuffer()
+{
+    if (!mpFile->IsOpened() || mpFile->GetBlockSize() == 0) {
+        mpTargetBuffer->SetOffset(mOffset);
+        mpTargetBuffer->SetValidSize(STIOBuffer::kPendingOpen);
+        mOffset = kOffsetFromBuffer;
+        return;
+    }
+    GiveTargetMemory();
+    mpTargetBuffer->SetOffset(mOffset & kBlockMask);
+    mpTargetBuffer->SetValidSize(ReadSize(mpFile, mOffset));
+}
+
+// A whole block at least, in whole blocks.
+void STIOTask::GiveTargetMemory()
+{
+    if (mpTargetBuffer->GetMemory() != nullptr)
+        return;
+    const uint32_t capacity = mpTargetBuffer->GetCapacity();
+    const uint32_t rounded = (capacity + kBlockSize - 1) & ~(kBlockSize - 1);
+    const uint32_t blockSize = mpFile->GetBlockSize() != 0 ? mpFile->GetBlockSize() : kBlockSize;
+    mpTargetBuffer->SetCapacity(rounded > blockSize ? rounded : blockSize);
+    mpTargetBuffer->AllocMemory();
+}
+
+uint32_t STIOTask::GetWorker()
+{
+    muiFlags.fetch_and(~kFlagServedFromCache);
+    if (meType == TYPE_DECOMPRESS || meType == TYPE_CACHE_FLUSH || mpFile == nullptr)
+        return 0;
+    return mpFile->GetWorkerIndex();
+}
+
+uint8_t STIOTask::GetState()
+{
+    mTaskCS.Enter();
+    const uint8_t state = mucState;
+    mTaskCS.Leave();
+    return state;
+}
+
+void STIOTask::SetState(uint8_t state)
+{
+    mTaskCS.Enter();
+    mucState = state;
+    mTaskCS.Leave();
+}
+
+bool STIOTask::EnterState(uint8_t state)
+{
+    mTaskCS.Enter();
+    const bool cancelled = mucState == STATE_CANCELLED;
+    if (!cancelled)
+        mucState = state;
+    mTaskCS.Leave();
+    return !cancelled;
+}
+
+// A finished task is left alone: its buffer may already serve a later read.
+bool STIOTask::Cancel()
+{
+    mTaskCS.Enter();
+    const uint8_t state = mucState;
+    if (state != STATE_DONE && state != STATE_CANCELLED) {
+        mucState = STATE_CANCELLED;
+        if (mpTargetBuffer != nullptr)
+            mpTargetBuffer->SetValidSize(0);
+    }
+    mTaskCS.Leave();
+    const bool doingIO = state == STATE_DOING_IO;
+    if (doingIO && mpFile != nullptr)
+        mpFile->CancelCurrentOperation();
+    return doingIO;
+}
+
+void STIOTask::SetDecompressionBuffer(STIOBuffer* buffer)
+{
+    if (buffer != nullptr)
+        buffer->AddRef();
+    if (mpDecompressionBuffer != nullptr)
+        mpDecompressionBuffer->Release();
+    mpDecompressionBuffer = buffer;
+}
+
+void STIOTask::ReleaseBuffers()
+{
+    if (mpTargetBuffer != nullptr)
+        mpTargetBuffer->Release();
+    if (mpDecompressionBuffer != nullptr)
+        mpDecompressionBuffer->Release();
+    mpTargetBuffer = nullptr;
+    mpDecompressionBuffer = nullptr;
+}
+
+bool STIOTask::SetFinalTargetBuffer(unsigned char* dst, uint32_t length)
+{
+    if (muiTargetCount >= kMaxFinalTargets)
+        return false;
+    mpTargets[muiTargetCount] = dst;
+    muiTargetLengths[muiTargetCount] = length;
+    ++muiTargetCount;
+    return true;
+}
+
+void STIOTask::DropFirstTarget()
+{
+    --muiTargetCount;
+    for (uint32_t i = 0; i < muiTargetCount; ++i) {
+        mpTargets[i] = mpTargets[i + 1];
+        muiTargetLengths[i] = muiTargetLengths[i + 1];
+    }
+    mpTargets[muiTargetCount] = nullptr;
+    muiTargetLengths[muiTargetCount] = 0;
+}
+
+void STIOTask::UpdateFinalTargetBuffer(bool copy, uint32_t available)
+{
+    uint32_t position = static_cast<uint32_t>(mOffset % kBlockSize);
+    while (muiTargetCount != 0 && position < available) {
+        const uint32_t left = available - position;
+        const uint32_t n = muiTargetLengths[0] < left ? muiTargetLengths[0] : left;
+        if (n == 0)
+            return;
+        if (copy)
+            STStreamMgrBC::MemCopy(mpTargets[0], mpTargetBuffer->GetMemory() + position, n);
+        mpTargets[0] += n;
+        muiTargetLengths[0] -= n;
+        if (muiTargetLengths[0] == 0)
+            DropFirstTarget();
+        position += n;
+    }
+}
+
+STIOErrors_e STIOTask::ExecuteTask(STWorkerThread*)
+{
+    if (mpFile == nullptr && meType < TYPE_CACHE_FLUSH)
+        return STIOERROR_CANCELLED;
+    switch (meType) {
+    case TYPE_OPEN:
+        return ExecuteOpen();
+    case TYPE_READ:
+    case TYPE_CACHE_READ:
+        return ExecuteRead();
+    case TYPE_WRITE:
+    case TYPE_CACHE_WRITE:
+        return ExecuteWrite();
+    case TYPE_DECOMPRESS:
+        return ExecuteDecompress();
+    case TYPE_CACHE_FLUSH:
+        return ExecuteCacheFlush();
+    }
+    return STIOERROR_NOT_SUPPORTED;
+}
+
+// The first final target is the opener's size field: it gives the file its
+// size before the open and takes the size the open found.
+STIOErrors_e STIOTask::ExecuteOpen()
+{
+    const uint32_t openFlags = static_cast<uint32_t>(mOffset);
+    if (!mpFile->IsOpened()) {
+        uint64_t size = mpFile->GetSize();
+        if (muiTargetCount != 0)
+            std::memcpy(&size, mpTargets[0], sizeof size);
+        mpFile->SetSize(size);
+        const uint32_t opened = mpFile->Open(openFlags);
+        if (opened != STIOERROR_NONE)
+            return static_cast<STIOErrors_e>(opened);
+        if ((openFlags & kOpenNoHeader) == 0) {
+            if ((openFlags & kOpenUncompressed) != 0) {
+                mpFile->InitUncompressedFile();
+            } else {
+                const uint32_t header = mpFile->ReadFileHeader();
+                if (header != STIOERROR_NONE)
+                    return static_cast<STIOErrors_e>(header);
+            }
+        }
+    }
+    const uint64_t size = mpFile->GetSize();
+    if (muiTargetCount != 0)
+        std::memcpy(mpTargets[0], &size, sizeof size);
+    mpFile->SetOpened();
+    if (mpTargetBuffer != nullptr)
+        mpTargetBuffer->Signal();
+    return EnterState(STATE_DONE) ? STIOERROR_NONE : STIOERROR_CANCELLED;
+}
+
+// A block goes straight into the caller's memory when it is the only
+// target, wants more than this block, and both ends are aligned.
+bool STIOTask::IsDirectRead() const
+{
+    if (muiTargetCount != 1 || mpTargets[0] == nullptr)
+        return false;
+    if (mpTargetBuffer->GetValidSize() >= muiTargetLengths[0])
+        return false;
+    return mOffset % kBlockSize == 0 && reinterpret_cast<uintptr_t>(mpTargets[0]) % STIOBuffer::kMemoryAlignment == 0;
+}
+
+STIOErrors_e STIOTask::ExecuteRead()
+{
+    if (!mpFile->IsOpened()) {
+        if (mpTargetBuffer != nullptr)
+            mpTargetBuffer->Signal();
+        return STIOERROR_CANCELLED;
+    }
+    if (mpTargetBuffer == nullptr || !EnterState(STATE_DOING_IO))
+        return STIOERROR_CANCELLED;
+    GiveTargetMemory();
+    if (mOffset == kOffsetFromBuffer) {
+        mOffset = mpTargetBuffer->GetOffset();
+        mpTargetBuffer->SetOffset(mOffset & kBlockMask);
+        mpTargetBuffer->SetValidSize(ReadSize(mpFile, mOffset));
+    }
+    STFile* source = GetFile();
+    if (mpFile->IsCompressed() || meType == TYPE_CACHE_READ) {
+        const uint32_t read = source->ReadInternal(mpDecompressionBuffer, mOffset, 0);
+        if (read != STIOERROR_NONE)
+            return static_cast<STIOErrors_e>(read);
+        if (!EnterState(STATE_POST_PROCESSING))
+            return STIOERROR_CANCELLED;
+        if (meType == TYPE_CACHE_READ)
+            return FinishCacheRead();
+        SubmitDecompressionTask();
+        return STIOERROR_NONE;
+    }
+    const bool direct = IsDirectRead();
+    unsigned char* own = direct ? mpTargetBuffer->SwapMemory(mpTargets[0]) : nullptr;
+    STIOBuffer* target = mpTargetBuffer;
+    const uint32_t read = source->ReadInternal(target, mOffset, 0);
+    if (direct)
+        mpTargetBuffer->SwapMemory(own);
+    if (read != STIOERROR_NONE)
+        return static_cast<STIOErrors_e>(read);
+    if (!EnterState(STATE_POST_PROCESSING))
+        return STIOERROR_CANCELLED;
+    return FinishRead(direct);
+}
+
+// The block read in turn for the cache goes back to the file; the task runs
+// again for the next block until the end of its range.
+STIOErrors_e STIOTask::FinishCacheRead()
+{
+    const uint64_t advance = mpFile->GetDataReadSize(mOffset);
+    mOffset += advance;
+    GiveBack(mpDecompressionBuffer);
+    const bool more = advance != 0 && mOffset < mEndOffset;
+    return EnterState(more ? STATE_TO_RUN : STATE_DONE) ? STIOERROR_NONE : STIOERROR_CANCELLED;
+}
+
+STIOErrors_e STIOTask::FinishRead(bool direct)
+{
+    const uint32_t valid = mpTargetBuffer->GetValidSize();
+    UpdateFinalTargetBuffer(!direct, valid);
+    if (muiTargetCount == 0) {
+        if (!EnterState(STATE_DONE))
+            return STIOERROR_CANCELLED;
+        mpTargetBuffer->Signal();
+        return STIOERROR_NONE;
+    }
+    // A block that brought nothing would make the task run forever.
+    if (valid == 0)
+        return STIOERROR_READ_FAILED;
+    Rearm();
+    return EnterState(STATE_TO_RUN) ? STIOERROR_NONE : STIOERROR_CANCELLED;
+}
+
+// On to the next block: the stream manager queues the task again.
+void STIOTask::Rearm()
+{
+    mOffset = mpTargetBuffer->GetOffset() + mpTargetBuffer->GetValidSize();
+    mpTargetBuffer->SetOffset(mOffset);
+    mpTargetBuffer->SetValidSize(ReadSize(mpFile, mOffset));
+}
+
+void STIOTask::SubmitDecompressionTask()
+{
+    STIOTask* decompress = new STIOTask(mpFile, mucPriority, TYPE_DECOMPRESS, mpTargetBuffer, mOffset);
+    if (decompress == nullptr) {
+        GiveBack(mpDecompressionBuffer);
+        SetState(STATE_DONE);
+        return;
+    }
+    for (uint32_t i = 0; i < muiTargetCount; ++i)
+        decompress->SetFinalTargetBuffer(mpTargets[i], muiTargetLengths[i]);
+    decompress->mpDecompressionBuffer = mpDecompressionBuffer;
+    const uint32_t block = mpDecompressionBuffer != nullptr ? mpDecompressionBuffer->GetValidSize() : 0;
+    mpDecompressionBuffer = nullptr;
+    gpStreamMgrPtr->RequestFileOperation(decompress);
+
+    UpdateFinalTargetBuffer(false, block);
+    if (muiTargetCount == 0 || block == 0) {
+        SetState(STATE_DONE);
+        return;
+    }
+    mOffset = (mOffset & kBlockMask) + block;
+    SetState(STATE_TO_RUN);
+}
+
+STIOErrors_e STIOTask::ExecuteDecompress()
+{
+    if (mpTargetBuffer == nullptr || mpDecompressionBuffer == nullptr || !EnterState(STATE_POST_PROCESSING))
+        return STIOERROR_CANCELLED;
+    GiveTargetMemory();
+    uint32_t length = mpTargetBuffer->GetCapacity();
+    const uint32_t result =
+        mpFile->DecompressBuffer(mpDecompressionBuffer, reinterpret_cast<char*>(mpTargetBuffer->GetMemory()), length);
+    if (result != STIOERROR_NONE)
+        return static_cast<STIOErrors_e>(result);
+    mpTargetBuffer->SetOffset(mOffset & kBlockMask);
+    mpTargetBuffer->SetValidSize(length);
+    UpdateFinalTargetBuffer(true, length);
+    if (!EnterState(STATE_DONE))
+        return STIOERROR_CANCELLED;
+    mpDecompressionBuffer->Signal();
+    if (muiTargetCount == 0)
+        mpTargetBuffer->Signal();
+    return STIOERROR_NONE;
+}
+
+STIOErrors_e STIOTask::ExecuteWrite()
+{
+    if (mpTargetBuffer == nullptr || !EnterState(STATE_DOING_IO))
+        return STIOERROR_CANCELLED;
+    const uint32_t written = mpFile->WriteInternal(mpTargetBuffer);
+    if (written != STIOERROR_NONE)
+        return static_cast<STIOErrors_e>(written);
+    mpTargetBuffer->Signal();
+    return EnterState(STATE_DONE) ? STIOERROR_NONE : STIOERROR_CANCELLED;
+}
+
+// Plain files keep no cache index, so there is nothing to write back.
+STIOErrors_e STIOTask::ExecuteCacheFlush()
+{
+    if (!EnterState(STATE_DOING_IO))
+        return STIOERROR_CANCELLED;
+    return EnterState(STATE_DONE) ? STIOERROR_NONE : STIOERROR_CANCELLED;
+}

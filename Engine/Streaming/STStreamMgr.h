@@ -1,0 +1,43 @@
+// The stream manager: the single owner of every file read through the
+// asynchronous streaming road. It maps drive letters to folders, keeps one
+// shared file per path, routes I/O tasks to its worker and takes them back
+// when they have run.
+//
+//   STFile* file = gpStreamMgrPtr->RequestFileAccess("L:/Main.pak", 0x11, 0, 0, nullptr, 0, 0);
+//   ...
+//   gpStreamMgrPtr->UnregisterFileAccess(file);
+#pragma once
+
+#include <cstdint>
+
+#include "Engine/Streaming/3ds/STStreamMgrImp.h"
+#include "Engine/Streaming/STIOErrors.h"
+
+class STIOTask;
+
+class STStreamMgr : public STStreamMgrImp {
+public:
+    STStreamMgr();
+    ~STStreamMgr();
+
+    // Fills the pools of the I/O objects, maps the drives and starts the
+    // worker. Always true.
+    bool Init();
+    // Per-frame work on the main thread, also while the game is paused.
+    void Update();
+    void Quit();
+
+    // Queues the task on the worker its file names.
+    void RequestFileOperation(STIOTask* task);
+    // Called by the worker after each execution. A completed task that
+    // asks to run again (state still to run) is queued again; otherwise the
+    // worker's reference is released. A failed or cancelled task first
+    // empties and signals its buffers, so that no waiter stays blocked.
+    void OnTaskCompleted(STIOTask* task);
+    void OnTaskFailed(STIOTask* task, STIOErrors_e error);
+    void OnTaskCancelled(STIOTask* task);
+    // The worker's queue is empty (a task being executed does not count).
+    bool IsIdle();
+};
+
+extern STStreamMgr* gpStreamMgrPtr;

@@ -1,0 +1,91 @@
+// Portable part of the stream manager: the drive map, the open-file list
+// that keeps one shared file per translated path, the workers and the state
+// flag word.
+//
+// Files are always plain shared files here: the file-cache layer (cached
+// files, background caching, the cache index and its flush thread) is not
+// part of this configuration.
+#pragma once
+
+#include <atomic>
+#include <cstdint>
+
+#include "BaseUtils/Multithread/BUCriticalSection.h"
+#include "Engine/Streaming/STWorkerThread.h"
+
+class STFile;
+
+class STStreamMgrBC {
+public:
+    // Open flags, passed by the streams down to the file and its open task.
+    static constexpr uint32_t kOpenRead = 0x01;
+    static constexpr uint32_t kOpenWrite = 0x02;
+    static constexpr uint32_t kOpenCached = 0x08;
+    static constexpr uint32_t kOpenReadAhead = 0x10;
+    static constexpr uint32_t kOpenNoHeader = 0x20;
+    static constexpr uint32_t kOpenStreamedCached = 0x40;
+    static constexpr uint32_t kOpenUncompressed = 0x80;
+    static constexpr uint32_t kOpenMayBeMissing = 0x100;
+    // Removed before the flags reach the platform open.
+    static constexpr uint32_t kOpenStreamingBits = 0xF8;
+
+    // State flags: the main package's load has finished (main-package
+    // loader); the streamed-audio header has been parsed, and its parsing
+    // thread has finished (audio layer).
+    static constexpr uint32_t kStateMainPackageLoaded = 0x1;
+    static constexpr uint32_t kStateStreamsParsed = 0x4;
+    static constexpr uint32_t kStateStreamsThreadDone = 0x10;
+
+    static constexpr uint32_t kDriveCount = 26;
+    // Longest drive folder, without the '/' that ends it.
+    static constexpr uint32_t kMaxDrivePath = 199;
+    static constexpr uint32_t kMaxPath = 260;
+    static constexpr uint32_t kWorkerCount = 1;
+
+    STStreamMgrBC();
+    ~STStreamMgrBC();
+    STStreamMgrBC(const STStreamMgrBC&) = delete;
+    STStreamMgrBC& operator=(const STStreamMgrBC&) = delete;
+
+    // Maps a drive letter to a folder, in the byte streams' table first so
+    // that both tables agree; a '/' is added when missing. Letters outside
+    // A to Z and paths of 0 or more than 199 characters change only the
+    // byte streams' table (which takes short paths only).
+    void MapDeviceDrive(char letter, const char* path);
+    // Writes the translated path to out (kMaxPath bytes): a mapped "X:"
+    // prefix, and one '\' or '/' after it, becomes the drive's folder; every
+    // '\' becomes '/'. False, with out empty, when the result does not fit.
+    bool TranslatePath(char* out, const char* in) const;
+    // The drive's folder, or null when unmapped.
+    const char* GetDrivePath(char letter) const;
+
+    // The shared file of the path with one more reference, created on the
+    // first request. Null when the path does not fit once translated or no
+    // file object can be had: the open then fails. The cache parameters
+    // serve the file-cache layer only.
+    STFile* RequestFileAccess(const char* path, uint32_t openFlags, uint32_t workerIndex, uint32_t cachePriority,
+                              const char* cachePath, uint64_t cacheFileOffset, uint64_t cachedFileSize);
+    // Drops one reference; the last one closes and destroys the file.
+    void UnregisterFileAccess(STFile* file);
+    // Background caching of a whole file; caching is off here, so nothing
+    // is queued.
+    void CacheFileOffline(const char* path);
+
+    // Every copy of streamed data goes through here.
+    static void MemCopy(void* dst, const void* src, uint32_t size);
+
+    void SetStateFlags(uint32_t bits) { muiStateFlags.fetch_or(bits); }
+    uint32_t GetStateFlags() const { return muiStateFlags.load(); }
+
+protected:
+    STFile* FindFile(const char* translated) const;
+    bool IsListed(const STFile* file) const;
+    bool UnlinkFile(STFile* file);
+
+    BUCriticalSection mFileCS;
+    STFile* mpFiles = nullptr;
+    std::atomic<uint32_t> muiAccessCounter{1};
+    char* mpszDrivePaths[kDriveCount] = {};
+    std::atomic<uint32_t> muiStateFlags{0};
+    STWorkerThread mWorkers[kWorkerCount];
+};

@@ -1,0 +1,184 @@
+#include "Engine/Streaming/STWorkerThread.h"
+
+#include <nn/os.h>
+
+#include "Engine/Streaming/STFile.h"
+#include "Engine/Streaming/STIOBuffer.h"
+#include "Engine/Streaming/STIOTask.h"
+#include "Engine/Streaming/STPackageLoadState.h"
+#include "Engine/Streaming/STStreamMgr.h"
+
+namespace {
+
+constexpr int64_t kHoldSleepMs = 5;
+constexpr uint64_t kBlockMask = ~static_cast<uint64_t>(STIOTask::kBlockSize - 1);
+
+bool IsRead(STIOTask::Types_e type)
+{
+    return type == STIOTask::TYPE_READ || type == STIOTask::TYPE_CACHE_READ;
+}
+
+bool IsWrite(STIOTask::Types_e type)
+{
+    return type == STIOTask::TYPE_WRITE || type == STIOTask::TYPE_CACHE_WRITE;
+}
+
+} // namespace
+
+STWorkerThread::~STWorkerThread()
+{
+    Shutdown();
+}
+
+void STWorkerThread::Start(const char* name, int priority, uint32_t stackSize)
+{
+    mbStopRequested.store(false);
+    Create(priority, stackSize, name);
+}
+
+void STWorkerThread::PushTask(STIOTask* task)
+{
+    mQueueCS.Enter();
+    STIOTask* previous = nullptr;
+    STIOTask* next = mpQueue;
+    while (next != nullptr && next->GetPriority() >= task->GetPriority()) {
+        previous = next;
+        next = next->GetNext();
+    }
+    task->SetNext(next);
+    if (previous != nullptr)
+        previous->SetNext(task);
+    else
+        mpQueue = task;
+    mQueueCS.Leave();
+    mTaskSemaphore.Release();
+}
+
+STIOTask* STWorkerThread::Unlink(STIOTask* task, STIOTask* previous)
+{
+    if (previous != nullptr)
+        previous->SetNext(task->GetNext());
+    else
+        mpQueue = task->GetNext();
+    task->SetNext(nullptr);
+    return task;
+}
+
+// A read continues the last one when its block starts where the file was
+// left, or is already in the file's block buffers; a write when it writes
+// there, or has nothing to write.
+bool STWorkerThread::ContinuesLastPosition(STIOTask* task) const
+{
+    const STIOTask::Types_e type = task->GetType();
+    if (!IsRead(type) && !IsWrite(type))
+        return false;
+    STFile* file = task->GetFile();
+    if (file == nullptr || file != mpLastFile || !file->IsOpened())
+        return false;
+    STIOBuffer* target = task->GetTargetBuffer();
+    uint64_t offset = task->GetOffset();
+    if (target != nullptr && offset == STIOTask::kOffsetFromBuffer)
+        offset = target->GetOffset();
+    if (IsRead(type))
+        return (offset & kBlockMask) == mLastPosition || file->IsOffsetAvailable(offset);
+    return offset == mLastPosition || target == nullptr || target->GetValidSize() == 0;
+}
+
+STIOTask* STWorkerThread::PopOptimalTask()
+{
+    mQueueCS.Enter();
+    STIOTask* head = mpQueue;
+    if (head == nullptr) {
+        mQueueCS.Leave();
+        return nullptr;
+    }
+    const uint8_t priority = head->GetPriority();
+    // Background caching never competes with package loading.
+    if (priority == 0 && STPackageLoadState::IsLoadPending()) {
+        mQueueCS.Leave();
+        mTaskSemaphore.WaitFor(1);
+        return nullptr;
+    }
+    if (mpLastFile != nullptr) {
+        STIOTask* previous = nullptr;
+        for (STIOTask* task = head; task != nullptr && task->GetPriority() == priority; task = task->GetNext()) {
+            if (ContinuesLastPosition(task)) {
+                Unlink(task, previous);
+                mQueueCS.Leave();
+                return task;
+            }
+            previous = task;
+        }
+    }
+    Unlink(head, nullptr);
+    mQueueCS.Leave();
+    return head;
+}
+
+void STWorkerThread::WaitForNewTask()
+{
+    while (IsIdle() && !IsStopRequested())
+        mTaskSemaphore.WaitFor(1);
+}
+
+void STWorkerThread::RunTask(STIOTask* task)
+{
+    const STIOErrors_e result = task->ExecuteTask(this);
+    STFile* file = task->GetFile();
+    mpLastFile = file;
+    mLastPosition = file != nullptr ? file->GetPlatformPosition() : 0;
+    if (result == STIOERROR_NONE)
+        gpStreamMgrPtr->OnTaskCompleted(task);
+    else if (result == STIOERROR_CANCELLED)
+        gpStreamMgrPtr->OnTaskCancelled(task);
+    else
+        gpStreamMgrPtr->OnTaskFailed(task, result);
+}
+
+// The main package has loaded and the streamed-audio header is parsed, but
+// its parsing thread has not finished: the worker leaves the card to it.
+bool STWorkerThread::IsHeldForStreamsHeader() const
+{
+    const uint32_t flags = gpStreamMgrPtr->GetStateFlags();
+    const uint32_t held = STStreamMgrBC::kStateMainPackageLoaded | STStreamMgrBC::kStateStreamsParsed;
+    return (flags & held) == held && (flags & STStreamMgrBC::kStateStreamsThreadDone) == 0;
+}
+
+int STWorkerThread::MainThreadEntryFn()
+{
+    WaitForNewTask();
+    while (!IsStopRequested()) {
+        if (IsHeldForStreamsHeader()) {
+            nn::os::Thread::Sleep(nn::os::TimeSpan::FromMilliSeconds(kHoldSleepMs));
+        } else if (STIOTask* task = PopOptimalTask(); task != nullptr) {
+            RunTask(task);
+        }
+        WaitForNewTask();
+    }
+    return 0;
+}
+
+void STWorkerThread::Shutdown()
+{
+    mQueueCS.Enter();
+    STIOTask* task = mpQueue;
+    mpQueue = nullptr;
+    mQueueCS.Leave();
+    while (task != nullptr) {
+        STIOTask* next = task->GetNext();
+        task->SetNext(nullptr);
+        gpStreamMgrPtr->OnTaskCancelled(task);
+        task = next;
+    }
+    RequestStop();
+    mTaskSemaphore.Release();
+    JoinThread();
+}
+
+bool STWorkerThread::IsIdle()
+{
+    mQueueCS.Enter();
+    const bool idle = mpQueue == nullptr;
+    mQueueCS.Leave();
+    return idle;
+}

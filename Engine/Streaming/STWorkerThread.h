@@ -1,0 +1,63 @@
+// The streaming worker ("StreamManager - DVD"): executes the I/O tasks of
+// its queue one at a time, one 128 KiB block per execution, most urgent
+// first. Among the most urgent tasks it prefers the one that continues
+// reading where the last task left the file, so that the card reads
+// sequentially; a read of many blocks is queued again after each block and
+// lets more urgent tasks pass in between.
+//
+//   worker.Start("StreamManager - DVD", 10, stackSize);
+//   worker.PushTask(task);       // any thread
+//   worker.Shutdown();           // queued tasks are handed back cancelled
+#pragma once
+
+#include <cstdint>
+
+#include "BaseUtils/Multithread/3ds/BUThreadImp.h"
+#include "BaseUtils/Multithread/BUCriticalSection.h"
+#include "BaseUtils/Multithread/BUSemaphore.h"
+
+class STFile;
+class STIOTask;
+
+class STWorkerThread : public BUThreadImp {
+public:
+    static constexpr int kMaxPendingCount = 0x7FFF;
+
+    STWorkerThread() = default;
+    // Shuts down as Shutdown does.
+    ~STWorkerThread() override;
+    STWorkerThread(const STWorkerThread&) = delete;
+    STWorkerThread& operator=(const STWorkerThread&) = delete;
+
+    // Clears the stop flag and starts the thread.
+    void Start(const char* name, int priority, uint32_t stackSize);
+    // Inserts the task after every queued task of greater or equal
+    // priority, and wakes the worker.
+    void PushTask(STIOTask* task);
+    // Unlinks the task to run next, or null: none is queued, or background
+    // caching (priority 0) waits for package loads.
+    STIOTask* PopOptimalTask();
+    // Blocks while the queue is empty and no stop is asked.
+    void WaitForNewTask();
+    // Executes the task once, remembers where it left its file, and hands
+    // it back to the stream manager with its result.
+    void RunTask(STIOTask* task);
+    int MainThreadEntryFn() override;
+    // Hands every queued task to the stream manager as cancelled, stops the
+    // thread and joins it.
+    void Shutdown();
+    // The queue is empty (a task being executed does not count).
+    bool IsIdle();
+
+private:
+    bool IsHeldForStreamsHeader() const;
+    bool ContinuesLastPosition(STIOTask* task) const;
+    STIOTask* Unlink(STIOTask* task, STIOTask* previous);
+
+    BUSemaphore mTaskSemaphore{0, kMaxPendingCount};
+    BUCriticalSection mQueueCS;
+    STIOTask* mpQueue = nullptr;
+    // Compared, never followed: the file may be gone.
+    STFile* mpLastFile = nullptr;
+    uint64_t mLastPosition = 0;
+};

@@ -1,0 +1,493 @@
+#include <cstring>
+#include <memory>
+#include <new>
+#include <unistd.h>
+#include <string>
+#include <vector>
+
+#include <gtest/gtest.h>
+
+#include "BaseUtils/Containers/BUPool.h"
+#include "BaseUtils/Math/BUDbvtNode.h"
+#include "BaseUtils/Math/BUDbvtNodePool.h"
+#include "BaseUtils/Multithread/BUThreadDataMgr.h"
+#include "Engine/3ds/GEStreetPassMgr.h"
+#include "Engine/Animation/ANAnimJobsMgr.h"
+#include "Engine/Audio2/ADAudio2Mgr.h"
+#include "Engine/Audio2/ADAudioOcclusionMgr.h"
+#include "Engine/GECallTrace.h"
+#include "Engine/GEEngineMgr.h"
+#include "Engine/GameLogic/GLLogicInstance.h"
+#include "Engine/GameObj/GOGameObj.h"
+#include "Engine/GameObj/GOLogicStandIn.h"
+#include "Engine/Input/INInputMgr.h"
+#include "Engine/Memory/MMMemoryMgr.h"
+#include "Engine/Movie/MVMovieMgr.h"
+#include "Engine/Multithread/MTThreadData.h"
+#include "Engine/Package/PKPackageMgr.h"
+#include "Engine/Profile/PFProfileMgr.h"
+#include "Engine/Resources/RZResourceMgr.h"
+#include "Engine/Streaming/STStreamMgr.h"
+#include "host/applet.h"
+#include "support/HostTest.h"
+
+extern "C" void nninitStartUp();
+void nnMain();
+
+namespace {
+
+using Calls = std::vector<std::string>;
+
+struct Entry {
+    const char* call;
+    uint32_t state;
+};
+
+// Runs the engine on its stand-in managers with the memory manager up, and
+// records every manager call with the engine state at that moment.
+class GEEngineMgrTest : public HostTest {
+protected:
+    host::TestOptions Options() const override
+    {
+        host::TestOptions options;
+        options.mapMemory = true;
+        return options;
+    }
+
+    // The entry pools are grown once per process: from the C library here,
+    // so that their pages outlive every test's heap.
+    static void SetUpTestSuite() { GEEngineMgr::StaticInitContainers(); }
+
+    void SetUp() override
+    {
+        HostTest::SetUp();
+        host::Applet().Reset();
+        mpPreviousRecord = BUThreadDataMgr::GetTlsValue();
+        BUThreadDataMgr::SetTlsValue(&mRecord);
+        mClock = std::make_shared<host::ManualClock>();
+        host::SetClock(mClock);
+        nninitStartUp();
+        mpMemoryMgr = gpMemoryMgr;
+        GECallTrace::SetListener(&GEEngineMgrTest::Record, this);
+    }
+
+    // Runs the engine. What the test allocates afterwards comes from the C
+    // library, so that nothing of it outlives the memory manager.
+    bool RunEngine()
+    {
+        gpMemoryMgr = mpMemoryMgr;
+        const bool initialised = GEEngineMgr::Run();
+        gpMemoryMgr = nullptr;
+        return initialised;
+    }
+
+    void TearDown() override
+    {
+        GECallTrace::SetListener(nullptr, nullptr);
+        INInputMgr::smbStandInFailInit = false;
+        PKPackageMgr::smbStandInFailMainPackage = false;
+        ADAudio2Mgr::smuiStandInLingeringSounds = 0;
+        host::Applet().Reset();
+        // The clock's records of the engine's sleeps live in the manager's
+        // heap; the clock that replaces it must not.
+        gpMemoryMgr = nullptr;
+        host::SetClock(nullptr);
+        gpMemoryMgr = mpMemoryMgr;
+        mClock.reset();
+        // Init gave the node pool a page (and its lock) of this test's heap:
+        // the pool starts again empty, on the C library.
+        BUDbvtNodePool::sPool.~BUPool();
+        gpMemoryMgr->~MMMemoryMgr();
+        gpMemoryMgr = nullptr;
+        new (&BUDbvtNodePool::sPool) BUPool<BUDbvtNode<void>, 16, false>();
+        BUThreadDataMgr::SetTlsValue(mpPreviousRecord);
+        HostTest::TearDown();
+    }
+
+public:
+    static void Forward(const char* call, void* cookie) { Record(call, cookie); }
+
+protected:
+    static void Record(const char* call, void* cookie)
+    {
+        auto* self = static_cast<GEEngineMgrTest*>(cookie);
+        if (self->mCount == kMaxEntries)
+            return;
+        const uint32_t state = gpEngineMgrPtr ? gpEngineMgrPtr->GetEngineState() : 0xFFFFFFFFu;
+        self->mEntries[self->mCount++] = {call, state};
+        if (std::strcmp(call, "STStreamMgr::Update") == 0)
+            self->EndOfPass();
+    }
+
+    void EndOfPass()
+    {
+        ++mPasses;
+        if (mPauseAfterPass == mPasses)
+            gpEngineMgrPtr->SetTimeScale(1e-45f);
+        if (mQuitAfterPass == mPasses)
+            static_cast<GEEngineMgrBC*>(gpEngineMgrPtr)->Quit();
+    }
+
+    // Before the first frame, asks for French and names the listener.
+    static void RecordAndRequestFrench(const char* call, void* cookie)
+    {
+        if (std::strcmp(call, "ADAudioBankMgr::StartStreamingSamplesParsing") == 0) {
+            gpEngineMgrPtr->SetLanguageListener(static_cast<GEEngineMgrTest*>(cookie)->mListener);
+            gpEngineMgrPtr->SetRequestedLanguage(LANGUAGE_FRENCH);
+        }
+        Record(call, cookie);
+    }
+
+    Calls AllCalls() const { return Slice(0, mCount); }
+
+    Calls Slice(size_t from, size_t to) const
+    {
+        Calls calls;
+        for (size_t i = from; i < to; ++i)
+            calls.emplace_back(mEntries[i].call);
+        return calls;
+    }
+
+    // Index just after the n-th record of the call, or the count.
+    size_t After(const char* call, int n = 1) const
+    {
+        for (size_t i = 0; i < mCount; ++i)
+            if (std::strcmp(mEntries[i].call, call) == 0 && --n == 0)
+                return i + 1;
+        return mCount;
+    }
+
+    int CountOf(const char* call) const
+    {
+        int count = 0;
+        for (size_t i = 0; i < mCount; ++i)
+            count += std::strcmp(mEntries[i].call, call) == 0;
+        return count;
+    }
+
+    // The main thread's record, fresh for every run of the engine.
+    MTThreadData mRecord;
+    void* mpPreviousRecord = nullptr;
+    std::shared_ptr<host::ManualClock> mClock;
+    MMMemoryMgr* mpMemoryMgr = nullptr;
+    static constexpr size_t kMaxEntries = 8192;
+    Entry mEntries[kMaxEntries] = {};
+    size_t mCount = 0;
+    int mPasses = 0;
+    int mQuitAfterPass = -1;
+    int mPauseAfterPass = -1;
+    GOGameObj* mListener = nullptr;
+};
+
+const Calls kConstruction = {
+    "GEStreetPassMgr::GEStreetPassMgr", "SGSaveGameMgrImp::SGSaveGameMgrImp", "STStreamMgr::STStreamMgr",
+    "PKPackageMgr::PKPackageMgr",       "INInputMgr::INInputMgr",             "GRGraphicsMgr::GRGraphicsMgr",
+    "ADAudioOcclusionMgr::ADAudioOcclusionMgr", "ADAudio2Mgr::ADAudio2Mgr",   "ADAudioBankMgr::ADAudioBankMgr",
+    "RZResourceMgr::RZResourceMgr",     "GLLogicMgr::GLLogicMgr",             "GLParamBlockMgr::GLParamBlockMgr",
+    "GOGameObjMgr::GOGameObjMgr",       "HUDMgrImp::HUDMgrImp",               "PSPhysicMgr::PSPhysicMgr",
+    "PSRaycastMgrBC::PSRaycastMgrBC",   "SBSoftBodyMgr::SBSoftBodyMgr",       "ANAnimationMgr::ANAnimationMgr",
+    "ANCutsceneMgr::ANCutsceneMgr",     "GRCameraMgr::GRCameraMgr",
+};
+
+const Calls kInit = {
+    "STStreamMgr::Init",   "RZResourceMgr::Init", "INInputMgr::Init",     "ANAnimationMgr::Init",
+    "GRGraphicsMgr::Init", "PSPhysicMgr::Init",   "ADAudio2Mgr::Init",    "GEStreetPassMgr::Init",
+};
+
+const Calls kTerminate = {
+    "ANCutsceneMgr::StopAll",
+    "PKPackageMgr::Free",
+    "RZResourceMgr::StopRefResRequestThread",
+    "RZDiscardableDataLoadingThread::Stop",
+    "INInputMgr::Terminate",
+    "SGSaveGameMgrImp::Terminate",
+    "GRCameraMgr::FreeCameras",
+    "RZResourceMgr::Terminate",
+    "GRGraphicsMgr::StopRendering",
+    "STStreamMgr::Quit",
+    "RZResourceMgr::UnloadAllRes",
+    "ADAudio2Mgr::Terminate",
+    "HUDMgrImp::~HUDMgrImp",
+    "GOGameObjMgr::~GOGameObjMgr",
+    "PSPhysicMgr::~PSPhysicMgr",
+    "PSRaycastMgrBC::~PSRaycastMgrBC",
+    "SBSoftBodyMgr::~SBSoftBodyMgr",
+    "GLLogicMgr::~GLLogicMgr",
+    "ADAudio2Mgr::~ADAudio2Mgr",
+    "ADAudioBankMgr::~ADAudioBankMgr",
+    "ANAnimationMgr::~ANAnimationMgr",
+    "ANCutsceneMgr::~ANCutsceneMgr",
+    "GRCameraMgr::~GRCameraMgr",
+    "GRGraphicsMgr::~GRGraphicsMgr",
+    "INInputMgr::~INInputMgr",
+    "PKPackageMgr::~PKPackageMgr",
+    "RZResourceMgr::~RZResourceMgr",
+    "SGSaveGameMgrImp::~SGSaveGameMgrImp",
+    "GLParamBlockMgr::~GLParamBlockMgr",
+    "STStreamMgr::~STStreamMgr",
+    "GEStreetPassMgr::Terminate",
+    "GEStreetPassMgr::~GEStreetPassMgr",
+};
+
+const Calls kBeforeFirstFrame = {
+    "ADAudioBankMgr::StartStreamingSamplesParsing",
+    "PKPackageMgr::LoadPackage",
+    "PKPackageMgr::ProcessLoadQueue",
+    "PKPackageMgr::ActivatePackage",
+};
+
+Calls Concat(std::initializer_list<Calls> parts)
+{
+    Calls all;
+    for (const Calls& part : parts)
+        all.insert(all.end(), part.begin(), part.end());
+    return all;
+}
+
+void ExpectNoManagers()
+{
+    EXPECT_EQ(gpEngineMgrPtr, nullptr);
+    EXPECT_EQ(gpStreamMgrPtr, nullptr);
+    EXPECT_EQ(gpPackageMgrPtr, nullptr);
+    EXPECT_EQ(gpAudio2MgrPtr, nullptr);
+    EXPECT_EQ(gpAudioOcclusionMgrPtr, nullptr);
+    EXPECT_EQ(gpAnimJobsMgrPtr, nullptr);
+    EXPECT_EQ(gpStreetPassMgrPtr, nullptr);
+    EXPECT_EQ(gpProfileMgr, nullptr);
+    EXPECT_EQ(gpMovieMgr, nullptr);
+}
+
+TEST_F(GEEngineMgrTest, ConstructsInitialisesRunsAndTerminatesInOrder)
+{
+    mQuitAfterPass = 1;
+    EXPECT_TRUE(RunEngine());
+
+    const size_t loop = kConstruction.size() + kInit.size() + kBeforeFirstFrame.size();
+    EXPECT_EQ(Slice(0, loop), Concat({kConstruction, kInit, kBeforeFirstFrame}));
+    const size_t pass = After("STStreamMgr::Update");
+    const Calls exitPath = {"PKPackageMgr::Update", "ADAudio2Mgr::KillAllSounds"};
+    EXPECT_EQ(Slice(pass, mCount), Concat({exitPath, kTerminate}));
+    ExpectNoManagers();
+}
+
+TEST_F(GEEngineMgrTest, PassRunsItsPhasesInOrderUnderTheirStates)
+{
+    mQuitAfterPass = 2;
+    ASSERT_TRUE(RunEngine());
+
+    const std::vector<std::pair<std::string, uint32_t>> expected = {
+        {"GOGameObjMgr::ProcessActivationRequests", 0x20},
+        {"GOGameObjMgr::ProcessKillRequests", 0x20},
+        {"PKPackageMgr::Update", 0x1},
+        {"INInputMgr::Update", 0x4},
+        {"GLLogicMgr::ProcessPostedDelayedMessages", 0x20},
+        {"GLLogicMgr::Update", 0x8},
+        {"GLLogicMgrBC::ProcessPostLogicUpdates", 0x100000},
+        {"GOGameObjMgr::ProcessActivationRequests", 0x20},
+        {"GOGameObjMgr::ProcessKillRequests", 0x20},
+        {"GLLogicMgr::ProcessPostedMessages(0)", 0x20},
+        {"GOGameObjMgr::Update", 0x10},
+        {"GOGameObjMgr::ProcessActivationRequests", 0x20},
+        {"GOGameObjMgr::ProcessKillRequests", 0x20},
+        {"GOGameObjMgr::ProcessActivationRequests", 0x20},
+        {"GOGameObjMgr::ProcessKillRequests", 0x20},
+        {"GLLogicMgr::ProcessPostedMessages(1)", 0x20},
+        {"SGSaveGameMgrImp::Update", 0x2000},
+        {"RZResourceMgr::Update", 0x2},
+        {"GOGameObjMgr::UpdatePrePhysicAnim", 0x40},
+        {"PSPhysicMgr::Update", 0x40},
+        {"GOGameObjMgr::UpdatePostPhysicAnim", 0x40},
+        {"GOGameObjMgr::ProcessActivationRequests", 0x20},
+        {"GOGameObjMgr::ProcessKillRequests", 0x20},
+        {"GLLogicMgr::ProcessPostedMessages(2)", 0x20},
+        {"GRGraphicsMgr::Update", 0x80},
+        {"GRGraphicsMgr::Render", 0x400},
+        {"PSRaycastMgrBC::LaunchRaycastJobs", 0x400},
+        {"GOGameObjMgr::ProcessZonePendingRegister", 0x800},
+        {"ADAudio2Mgr::Update", 0x800},
+        {"STStreamMgr::Update", 0x800},
+    };
+    const size_t from = After("STStreamMgr::Update", 1);
+    const size_t to = After("STStreamMgr::Update", 2);
+    ASSERT_EQ(to - from, expected.size());
+    for (size_t i = 0; i < expected.size(); ++i) {
+        EXPECT_EQ(mEntries[from + i].call, expected[i].first) << i;
+        EXPECT_EQ(mEntries[from + i].state, expected[i].second) << expected[i].first;
+    }
+}
+
+TEST_F(GEEngineMgrTest, PausedPassOnlyRendersAndServicesAudioStreamsAndMemory)
+{
+    mPauseAfterPass = 1;
+    mQuitAfterPass = 2;
+    ASSERT_TRUE(RunEngine());
+
+    const Calls expected = {
+        "GRGraphicsMgr::Render", "PSRaycastMgrBC::LaunchRaycastJobs", "GOGameObjMgr::ProcessZonePendingRegister",
+        "ADAudio2Mgr::Update",   "STStreamMgr::Update",
+    };
+    EXPECT_EQ(Slice(After("STStreamMgr::Update", 1), After("STStreamMgr::Update", 2)), expected);
+}
+
+TEST_F(GEEngineMgrTest, InitFailingAtInputSkipsTheLoopButTerminatesEverything)
+{
+    INInputMgr::smbStandInFailInit = true;
+    EXPECT_FALSE(RunEngine());
+
+    const Calls init = {"STStreamMgr::Init", "RZResourceMgr::Init", "INInputMgr::Init"};
+    EXPECT_EQ(AllCalls(), Concat({kConstruction, init, kTerminate}));
+    ExpectNoManagers();
+}
+
+TEST_F(GEEngineMgrTest, FailingMainPackageRunsNoPassButDrainsTheSounds)
+{
+    PKPackageMgr::smbStandInFailMainPackage = true;
+    ADAudio2Mgr::smuiStandInLingeringSounds = 2;
+    EXPECT_TRUE(RunEngine());
+
+    const Calls exitPath = {
+        "ADAudioBankMgr::StartStreamingSamplesParsing",
+        "PKPackageMgr::LoadPackage",
+        "PKPackageMgr::ProcessLoadQueue",
+        "PKPackageMgr::Update",
+        "ADAudio2Mgr::KillAllSounds",
+        "RZResourceMgr::Update",
+        "ADAudio2Mgr::UpdateEndingProcess",
+        "RZResourceMgr::Update",
+        "ADAudio2Mgr::UpdateEndingProcess",
+    };
+    EXPECT_EQ(AllCalls(), Concat({kConstruction, kInit, exitPath, kTerminate}));
+    EXPECT_EQ(CountOf("GRGraphicsMgr::Render"), 0);
+}
+
+TEST_F(GEEngineMgrTest, CloseOrderEndsTheLoopThreeUndrawnFramesLater)
+{
+    host::Config().frames = 5;
+    ASSERT_TRUE(RunEngine());
+
+    EXPECT_EQ(host::PresentedFrames(), 5);
+    EXPECT_EQ(CountOf("GRGraphicsMgr::Render"), 9);
+}
+
+// Records the messages that reach the game objects' logic.
+class MessageRecorder : public GOLogicStandIn::Hooks {
+public:
+    int SendMessage(GLLogicInstance*, unsigned id, void*, bool) override
+    {
+        ++mCount;
+        mLast = id;
+        return 1;
+    }
+
+    unsigned mCount = 0;
+    unsigned mLast = 0;
+};
+
+TEST_F(GEEngineMgrTest, LanguageRequestIsSwitchedAndAnnounced)
+{
+    GOGameObj listener(0, GAMEOBJ_BASE);
+    GLLogicInstance logic;
+    listener.AddLogicInstance(&logic);
+    MessageRecorder recorder;
+    GOLogicStandIn::SetHooks(&recorder);
+    mQuitAfterPass = 1;
+    mListener = &listener;
+    GECallTrace::SetListener(&GEEngineMgrTest::RecordAndRequestFrench, this);
+    const bool ran = RunEngine();
+    GOLogicStandIn::SetHooks(nullptr);
+    listener.logicInstances = nullptr;
+    ASSERT_TRUE(ran);
+
+    EXPECT_EQ(recorder.mCount, 1u);
+    EXPECT_EQ(recorder.mLast, 88u);
+    const size_t switched = After("RZDiscardableDataLoadingThread::LanguageChange");
+    ASSERT_LT(switched, mCount);
+    EXPECT_LT(switched, After("GOGameObjMgr::ProcessActivationRequests"));
+    const size_t announced = After("GOGameObj::SendMessage");
+    EXPECT_EQ(Slice(announced - 2, announced + 1),
+              (Calls{"GRGraphicsMgr::Update", "GOGameObj::SendMessage", "HUDMgrBC::UpdateActiveLanguage"}));
+}
+
+} // namespace
+
+namespace {
+
+// Takes every byte of the main heap and of the small-block chain.
+void ExhaustMainHeap()
+{
+    for (unsigned size = 1u << 30; size >= 16; size /= 2)
+        while (gpMemoryMgr->TryAlloc(size, 16, MEMHEAP_MAIN, 0)) {
+        }
+}
+
+TEST_F(GEEngineMgrTest, ProfilerThatCannotBeAllocatedStopsInitInsteadOfCrashingTheLoop)
+{
+    GEEngineMgr::StaticInitContainers();
+    GECallTrace::SetListener(
+        [](const char* call, void* cookie) {
+            Record(call, cookie);
+            if (std::strcmp(call, "GRCameraMgr::GRCameraMgr") == 0)
+                ExhaustMainHeap();
+        },
+        this);
+    EXPECT_FALSE(RunEngine());
+
+    EXPECT_EQ(AllCalls(), Concat({kConstruction, kTerminate}));
+    ExpectNoManagers();
+}
+
+TEST_F(GEEngineMgrTest, CloseOrderPendingAtLaunchClosesBeforeTheEngineExists)
+{
+    host::Config().closeAtLaunch = true;
+    host::Applet().Reset();
+    // Constructing the engine would end the child with 3 instead.
+    GECallTrace::SetListener([](const char*, void*) { _exit(3); }, nullptr);
+    // A fresh process: closing runs the static destructors, and static pools
+    // grown by earlier tests point into heaps that are gone.
+    GTEST_FLAG_SET(death_test_style, "threadsafe");
+    gpMemoryMgr = nullptr;
+    EXPECT_EXIT(
+        {
+            gpMemoryMgr = mpMemoryMgr;
+            nnMain();
+        },
+        ::testing::ExitedWithCode(0), "");
+}
+
+} // namespace
+
+namespace {
+
+// Once the main package is active: an immediate change of language, then a
+// deferred one, then a deferred one while the loader is still busy.
+void ChangeLanguages(const char* call, void* cookie)
+{
+    GEEngineMgrTest::Forward(call, cookie);
+    if (std::strcmp(call, "PKPackageMgr::ActivatePackage") != 0)
+        return;
+    gpEngineMgrPtr->SetActiveLanguage(LANGUAGE_GERMAN, false);
+    EXPECT_EQ(gpEngineMgrPtr->GetActiveLanguage(), LANGUAGE_GERMAN);
+    gpEngineMgrPtr->SetActiveLanguage(LANGUAGE_SPANISH, true);
+    EXPECT_EQ(gpEngineMgrPtr->GetRequestedLanguage(), LANGUAGE_SPANISH);
+    RZDiscardableDataLoadingThread& loader = gpResourceMgrPtr->GetDiscardableLoader();
+    loader.muiState |= RZDiscardableDataLoadingThread::kStateLanguageChange;
+    gpEngineMgrPtr->SetActiveLanguage(LANGUAGE_ITALIAN, true);
+    EXPECT_EQ(gpEngineMgrPtr->GetActiveLanguage(), LANGUAGE_SPANISH);
+    loader.muiState = 0;
+}
+
+TEST_F(GEEngineMgrTest, ActiveLanguageChangesAtOnceOrThroughTheLoader)
+{
+    mQuitAfterPass = 1;
+    GECallTrace::SetListener(&ChangeLanguages, this);
+    ASSERT_TRUE(RunEngine());
+
+    const size_t from = After("PKPackageMgr::ActivatePackage");
+    const Calls expected = {"PKPackageMgr::UpdateActiveLanguage", "ADAudioBankMgr::UpdateActiveLanguage",
+                            "RZDiscardableDataLoadingThread::LanguageChange"};
+    EXPECT_EQ(Slice(from, from + expected.size()), expected);
+    EXPECT_EQ(CountOf("RZDiscardableDataLoadingThread::LanguageChange"), 1);
+    EXPECT_EQ(CountOf("HUDMgrBC::UpdateActiveLanguage"), 1);
+}
+
+} // namespace
