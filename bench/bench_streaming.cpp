@@ -92,7 +92,7 @@ void BM_PlainSequentialRead(benchmark::State& state)
     state.SetBytesProcessed(int64_t(state.iterations()) * kFileSize);
 }
 
-BENCHMARK(BM_StreamSequentialRead)->Unit(benchmark::kMillisecond);
-BENCHMARK(BM_PlainSequentialRead)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_StreamSequentialRead)->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK(BM_PlainSequentialRead)->Unit(benchmark::kMillisecond)->UseRealTime();
 
 } // namespace

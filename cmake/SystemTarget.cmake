@@ -1,6 +1,7 @@
-# The system's own code: no exceptions, no RTTI, warnings on.
+# The system's own code: no exceptions, no RTTI, warnings on. Allocation
+# failures are null results, so the compiler may not assume new never fails.
 function(system_code target)
-  target_compile_options(${target} PRIVATE -fno-exceptions -fno-rtti -Wall -Wextra)
+  target_compile_options(${target} PRIVATE -fno-exceptions -fno-rtti -fcheck-new -Wall -Wextra)
 endfunction()
 
 # A layer library made of every source below the given folders.
