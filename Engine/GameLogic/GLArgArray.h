@@ -1,9 +1,15 @@
 // Self-relative array of 4-byte values (int, unsigned, 4-byte bool, float)
 // inside an argument record: u16 offset from this header, u16 count.
+//
+// The forms that take the enclosing record check the array against the
+// record's size: an array that does not fit is empty. Data from packages is
+// read through them; the unchecked forms are for records built in memory.
 #pragma once
 
 #include <cstdint>
 #include <cstring>
+
+#include "Engine/GameLogic/BaseArgs.h"
 
 template <class T>
 struct GLArgArray {
@@ -18,8 +24,28 @@ struct GLArgArray {
     T Get(unsigned i) const
     {
         T value;
-        std::memcpy(&value, reinterpret_cast<const uint8_t*>(this) + muiOffset + i * 4u, sizeof(T));
+        std::memcpy(&value, Element(i), sizeof(T));
         return value;
+    }
+
+    // The count, or 0 when the array does not lie inside record.
+    unsigned GetCount(const BaseArgs& record) const
+    {
+        if (muiCount == 0 || !record.Contains(this, sizeof(*this)))
+            return 0;
+        return record.Contains(Element(0), size_t{muiCount} * 4u) ? muiCount : 0;
+    }
+
+    // Element i, or fallback when i is beyond the checked count.
+    T Get(const BaseArgs& record, unsigned i, T fallback = T{}) const
+    {
+        return i < GetCount(record) ? Get(i) : fallback;
+    }
+
+private:
+    const uint8_t* Element(unsigned i) const
+    {
+        return reinterpret_cast<const uint8_t*>(this) + muiOffset + size_t{i} * 4u;
     }
 };
 static_assert(sizeof(GLArgArray<uint32_t>) == 4);

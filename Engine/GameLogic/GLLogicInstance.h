@@ -1,12 +1,15 @@
 // The logic instance of a game object (see GLLogicInstanceBC): pooled, and
 // driven by its game object through construction, initialisation,
-// messages and termination.
+// messages and termination. It also keeps the tree of module instances that
+// its logic object registers.
 #pragma once
 
 #include <cstdint>
 
 #include "BaseUtils/Containers/BUPool.h"
 #include "Engine/GameLogic/3ds/GLLogicInstanceImp.h"
+
+struct BaseObjectStateInfo;
 
 class GLLogicInstance : public GLLogicInstanceImp {
     BU_DECLARE_POOL(GLLogicInstance, 16)
@@ -33,19 +36,54 @@ public:
     // initialise the logic first. 0 not handled, 1 handled, 2 pass on.
     uint32_t SendMessageFromGL(uint32_t id, void* data);
     // Delivers to the logic object, then to the modules that receive their
-    // owner's messages.
+    // owner's messages, most recently registered first.
     uint32_t SendMessage(uint32_t id, void* data);
 
+    // Registers a module under parent (null or this instance's logic: under
+    // this instance) anywhere in this instance's module tree. The name is
+    // not used.
     void RegisterModule(BaseObject* module, BaseObject* parent, const char* name);
     void UnregisterModule(BaseObject* module);
+    // The module's instance in this instance's tree, depth first, or null.
     GLLogicInstance* GetModuleRecursive(BaseObject* module);
+    // Lets a registered module receive its owner's messages, or stops it.
     void EnableModuleMessage(BaseObject* module);
     void DisableModuleMessage(BaseObject* module);
     // Parent of a state in the logic object's state table, 0xFFFF when none.
     uint32_t GetParentState(uint32_t state) const;
+    // The logic object's slot record (-1: the executing slot), or null.
+    BaseObjectStateInfo* GetStateInfo(uint32_t slot) const;
+
+    // Brackets a call into the logic object: pushes this instance on the
+    // calling thread's instance stack and keeps the instance alive until
+    // the matching EndCall, even when its module is unregistered meanwhile.
+    // False (nothing pushed) when the stack is full: skip the call.
+    bool BeginCall();
+    void EndCall();
 
     // Runs the post-logic handlers of the current states with the step.
     void UpdatePostLogicState(float step);
     // Exits the current states without running their logic.
     void FakeExitState();
+
+private:
+    // Construction steps after the checks: resolve the code, build the logic.
+    void ConstructNow();
+    void DestroyLogic();
+    bool IsCrossPackageWhileLoading(const GLLogicInstance* sender) const;
+    uint32_t OfferToModules(uint32_t id, void* data, bool passedOn);
+    void InsertChild(GLLogicInstance* child);
+    void UnlinkChild(GLLogicInstance* child);
+    // Takes every module instance off the child list and destroys it.
+    void DestroyModuleInstances();
+    // Forgets the module object and disposes of this module instance: at
+    // once, or after its last call when one is still running.
+    void DetachModule();
+    void Unpin();
+
+    // Calls into the logic running now (BeginCall without EndCall yet) and
+    // deliveries to this instance in progress.
+    uint32_t muiPinCount = 0;
+    // Unregistered while pinned: freed when the last pin goes.
+    bool mbDetached = false;
 };

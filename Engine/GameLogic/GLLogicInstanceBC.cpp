@@ -1,18 +1,24 @@
 #include "Engine/GameLogic/GLLogicInstanceBC.h"
 
+#include "Engine/GameLogic/GLLogicCodeStandIn.h"
 #include "Engine/GameLogic/GLLogicInstance.h"
 #include "Engine/GameLogic/GLParamBlock.h"
 
 void GLLogicInstanceBC::SetLogicCodeHandle(ResourceHandle handle)
 {
-    // Stand-in: resolving the handle to a counted resource reference waits
-    // for the resource manager's handle table; until then a reference
-    // request finds no resource.
-    if (HasFlags(kFlagCodeIsReference)) {
-        mpCode = nullptr;
+    if (!HasFlags(kFlagCodeIsReference)) {
+        mhCode = handle;
         return;
     }
-    mhCode = handle;
+    ReleaseLogicCode();
+    mpCode = GLLogicCodeStandIn::Acquire(handle);
+}
+
+void GLLogicInstanceBC::ReleaseLogicCode()
+{
+    if (mpCode != nullptr)
+        mpCode->Release();
+    mpCode = nullptr;
 }
 
 void GLLogicInstanceBC::Register()

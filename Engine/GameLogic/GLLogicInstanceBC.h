@@ -47,9 +47,11 @@ public:
 
     GLLogicInstanceBC() = default;
 
-    // With a resource reference held (0x40000), resolves the handle and
-    // keeps a counted reference; otherwise stores the handle.
+    // With a resource reference held (0x40000), releases it, resolves the
+    // handle and keeps a counted reference; otherwise stores the handle.
     void SetLogicCodeHandle(ResourceHandle handle);
+    // The logic-code resource once construction resolved it, or null.
+    RZLogicCode* GetLogicCode() const { return HasFlags(kFlagCodeIsReference) ? mpCode : nullptr; }
 
     // The instance's side of the manager's registration: Register sets
     // 0x20 and clears 0x20000; Unregister(true) remembers that the states
@@ -89,4 +91,7 @@ public:
     GLLogicInstance* mpFirstChild = nullptr; // most recently registered module first
     GLLogicInstance* mpParent = nullptr;     // for a module instance
     GLLogicInstance* mpNextInstance = nullptr; // next instance of the same game object
+
+protected:
+    void ReleaseLogicCode();
 };

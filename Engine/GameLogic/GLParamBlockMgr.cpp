@@ -1,10 +1,41 @@
 #include "Engine/GameLogic/GLParamBlockMgr.h"
 
+#include <atomic>
+#include <cstring>
+#include <new>
+
+#include "BaseUtils/Stream/BUStream.h"
 #include "Engine/GECallTrace.h"
+#include "Engine/GameLogic/BaseArgs.h"
 #include "Engine/GameLogic/GLParamBlock.h"
 #include "Engine/GameLogic/GLParamBlockArray.h"
 #include "Engine/GameLogic/GLParamBlockTransform.h"
 #include "Engine/Loading/LDChunk.h"
+
+namespace {
+
+constexpr uint32_t kContentHashSize = 4;
+constexpr uint32_t kTransformSize = 64;
+// The smallest room a block sub-chunk of an array can take: its header.
+constexpr uint32_t kMinBlockChunkSize = LDChunk::kHeaderSize;
+
+uint32_t LoadU32(const uint8_t* p)
+{
+    return p[0] | (p[1] << 8) | (p[2] << 16) | (static_cast<uint32_t>(p[3]) << 24);
+}
+
+// A read that delivered less than asked leaves the stream failed, and the
+// stream's failure callback has run.
+void ReportShortRead(BUStream& stream)
+{
+    if (stream.Fail())
+        return;
+    stream.SetFailed();
+    if (BUStream::FailCallback != nullptr)
+        BUStream::FailCallback();
+}
+
+} // namespace
 
 GLParamBlockMgr::GLParamBlockMgr()
 {
@@ -16,23 +47,184 @@ GLParamBlockMgr::~GLParamBlockMgr()
     GECallTrace::Record("GLParamBlockMgr::~GLParamBlockMgr");
 }
 
-// Stand-in: loading and sharing blocks by content hash arrive with the
-// argument records; until then a chunk is passed over and loads nothing.
-bool GLParamBlockMgr::Load(LDChunk& chunk, BUStream& stream, bool, GLParamBlock*&)
+uint8_t* GLParamBlockMgr::ReadRecord(LDChunk& chunk, BUStream& stream)
+{
+    const uint32_t size = chunk.GetSize() - kContentHashSize;
+    uint8_t* data = new (std::nothrow) uint8_t[size];
+    if (data == nullptr)
+        return nullptr;
+    if (stream.Read(data, size) != size) {
+        ReportShortRead(stream);
+        delete[] data;
+        return nullptr;
+    }
+    // Copies of the record take as many bytes as its size word says.
+    const uint32_t sizeWord = LoadU32(data);
+    if (sizeWord < BaseArgs::kHeaderSize || sizeWord > size) {
+        delete[] data;
+        return nullptr;
+    }
+    return data;
+}
+
+GLParamBlock* GLParamBlockMgr::TakeShared(uint32_t hash)
+{
+    for (GLParamBlock* block = mpBuckets[hash % kBucketCount]; block != nullptr; block = block->mpNext) {
+        if (block->muiHash == hash) {
+            ++block->muiRefCount;
+            return block;
+        }
+    }
+    return nullptr;
+}
+
+bool GLParamBlockMgr::Load(LDChunk& chunk, BUStream& stream, bool, GLParamBlock*& out)
 {
     if (chunk.GetType() != kChunkParamBlock)
         return false;
-    chunk.Close(stream);
-    return false;
+    if (chunk.GetSize() < kContentHashSize + BaseArgs::kHeaderSize) {
+        chunk.Close(stream);
+        return false;
+    }
+    const uint32_t hash = stream.ReadInt32();
+    if (stream.Fail())
+        return false;
+
+    // A block already shared is taken as it is: the rest of the chunk is
+    // the same record.
+    if (hash != GLParamBlock::kPrivateHash) {
+        mLock.Enter();
+        GLParamBlock* shared = TakeShared(hash);
+        mLock.Leave();
+        if (shared != nullptr) {
+            chunk.Close(stream);
+            out = shared;
+            return true;
+        }
+    }
+
+    // The record is read in full before the block can be seen by another
+    // loading thread.
+    uint8_t* data = ReadRecord(chunk, stream);
+    if (data == nullptr) {
+        chunk.Close(stream);
+        return false;
+    }
+    GLParamBlock* block = new GLParamBlock;
+    if (block == nullptr) {
+        delete[] data;
+        return false;
+    }
+    block->mpData = reinterpret_cast<BaseArgs*>(data);
+    block->muiRefCount = 1;
+    block->muiHash = hash;
+
+    // The hash that marks private blocks is never shared: such a block
+    // could not be found again when it is released.
+    if (hash == GLParamBlock::kPrivateHash) {
+        out = block;
+        return true;
+    }
+
+    // Another thread may have loaded the same hash meanwhile.
+    mLock.Enter();
+    GLParamBlock* shared = TakeShared(hash);
+    if (shared == nullptr) {
+        GLParamBlock*& head = mpBuckets[hash % kBucketCount];
+        block->mpNext = head;
+        head = block;
+        ++muiBlockCount;
+    }
+    mLock.Leave();
+    if (shared != nullptr) {
+        delete block;
+        block = shared;
+    }
+    out = block;
+    return true;
 }
 
-// Stand-in: see the block loader above.
-bool GLParamBlockMgr::Load(LDChunk& chunk, BUStream& stream, bool, GLParamBlockArray*&)
+bool GLParamBlockMgr::Load(LDChunk& chunk, BUStream& stream, bool, GLParamBlockArray*& out)
 {
     if (chunk.GetType() != kChunkArray)
         return false;
+    LDChunk header;
+    if (!chunk.ReadSub(header, stream) || header.GetType() != kChunkArrayHeader || header.GetSize() < 4) {
+        chunk.Close(stream);
+        return false;
+    }
+    const uint32_t count = stream.ReadInt32();
+    // Every block sub-chunk takes at least a chunk header of the payload.
+    if (stream.Fail() || uint64_t{count} * kMinBlockChunkSize > chunk.GetSize()) {
+        chunk.Close(stream);
+        return false;
+    }
+
+    GLParamBlockArray* array = new GLParamBlockArray;
+    if (array == nullptr)
+        return false;
+    array->muiCount = count;
+    array->muiRefCount = 1;
+    if (count >= 2) {
+        array->mppBlocks = new (std::nothrow) GLParamBlock*[count]();
+        if (array->mppBlocks == nullptr) {
+            delete array;
+            return false;
+        }
+    }
+
+    uint32_t stored = 0;
+    LDChunk sub;
+    while (chunk.ReadSub(sub, stream)) {
+        if (sub.GetType() == kChunkArrayTransform)
+            LoadArrayTransform(sub, stream, *array);
+        else
+            LoadArrayBlock(sub, stream, *array, stored);
+    }
+    if (stream.Fail()) {
+        Release(array);
+        return false;
+    }
     chunk.Close(stream);
-    return false;
+    out = array;
+    return true;
+}
+
+void GLParamBlockMgr::LoadArrayBlock(LDChunk& sub, BUStream& stream, GLParamBlockArray& array, uint32_t& stored)
+{
+    GLParamBlock* block = nullptr;
+    if (!Load(sub, stream, false, block))
+        return;
+    // More blocks than the header counts have no position to go to.
+    const uint32_t positions = array.muiCount < 2 ? 1 : array.muiCount;
+    if (stored >= positions) {
+        Release(block);
+        return;
+    }
+    if (array.muiCount < 2)
+        array.mpBlock = block;
+    else
+        array.mppBlocks[stored] = block;
+    ++stored;
+}
+
+void GLParamBlockMgr::LoadArrayTransform(LDChunk& sub, BUStream& stream, GLParamBlockArray& array)
+{
+    if (sub.GetSize() < kTransformSize)
+        return;
+    uint8_t bytes[kTransformSize];
+    if (stream.Read(bytes, kTransformSize) != kTransformSize) {
+        ReportShortRead(stream);
+        return;
+    }
+    delete array.mpTransform;
+    array.mpTransform = new GLParamBlockTransform;
+    if (array.mpTransform == nullptr)
+        return;
+    for (uint32_t i = 0; i < 16; ++i) {
+        const uint32_t word = LoadU32(bytes + i * 4);
+        std::memcpy(&array.mpTransform->mfMatrix[i / 4][i % 4], &word, sizeof(word));
+    }
 }
 
 GLParamBlock* GLParamBlockMgr::Create(const BaseArgs* args, GLParamBlock*& out)
@@ -90,8 +282,9 @@ void GLParamBlockMgr::Release(GLParamBlockArray* array)
 {
     if (array == nullptr)
         return;
+    // Game objects add their references to an array without the lock.
     mLock.Enter();
-    const bool last = --array->muiRefCount == 0;
+    const bool last = std::atomic_ref<uint32_t>(array->muiRefCount).fetch_sub(1) == 1;
     mLock.Leave();
     if (!last)
         return;
@@ -108,7 +301,17 @@ void GLParamBlockMgr::LoadNameTable(LDChunk& chunk, BUStream& stream)
     chunk.Close(stream);
 }
 
-const char* GLParamBlockMgr::GetParamDescName(uint32_t) const
+const char* GLParamBlockMgr::GetParamDescName(uint32_t id) const
 {
-    return nullptr;
+    const char* name = nullptr;
+    mNameTable.Find(id, name);
+    return name;
+}
+
+uint32_t GLParamBlockMgr::GetBlockCount()
+{
+    mLock.Enter();
+    const uint32_t count = muiBlockCount;
+    mLock.Leave();
+    return count;
 }

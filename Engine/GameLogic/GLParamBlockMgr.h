@@ -1,10 +1,15 @@
 // The parameter-block manager: loads parameter blocks and block arrays from
 // package chunks, shares identical blocks by content hash, counts their
 // references and makes private blocks for objects built at run time.
+//
+// Blocks are loaded on package loading threads and released on the main
+// thread: the shared hash, its count and the reference counts of shared
+// blocks and of arrays change under the manager lock only.
 #pragma once
 
 #include <cstdint>
 
+#include "BaseUtils/Containers/BUMTHash.h"
 #include "BaseUtils/Multithread/BUCriticalSection.h"
 
 struct BaseArgs;
@@ -29,9 +34,11 @@ public:
     GLParamBlockMgr& operator=(const GLParamBlockMgr&) = delete;
 
     // A 5009 chunk: the shared block of its content hash (one more
-    // reference), loaded when new. False for another chunk type.
+    // reference), loaded when new. False, creating nothing and leaving out
+    // as it was, for another chunk type, a malformed record or a short read.
     bool Load(LDChunk& chunk, BUStream& stream, bool unused, GLParamBlock*& out);
-    // A 3201 chunk whose first sub-chunk is its 3200 header. False otherwise.
+    // A 3201 chunk whose first sub-chunk is its 3200 header. False, creating
+    // nothing and leaving out as it was, otherwise.
     bool Load(LDChunk& chunk, BUStream& stream, bool unused, GLParamBlockArray*& out);
     // A new private block holding a copy of args (no data for null or an
     // empty record).
@@ -43,13 +50,25 @@ public:
     void Release(GLParamBlockArray* array);
     // Chunk 65: skipped on this platform.
     void LoadNameTable(LDChunk& chunk, BUStream& stream);
-    // Always null here: the name table is not loaded.
+    // The name of a parameter description; null while the table is not loaded.
     const char* GetParamDescName(uint32_t id) const;
 
+    // Number of shared blocks in the hash.
+    uint32_t GetBlockCount();
+
 private:
+    // A record read from a 5009 chunk, checked against its payload.
+    uint8_t* ReadRecord(LDChunk& chunk, BUStream& stream);
+    // The shared block of hash h with one more reference, or null. Lock held.
+    GLParamBlock* TakeShared(uint32_t hash);
+    // Loads one block sub-chunk of an array into the next free position.
+    void LoadArrayBlock(LDChunk& sub, BUStream& stream, GLParamBlockArray& array, uint32_t& stored);
+    static void LoadArrayTransform(LDChunk& sub, BUStream& stream, GLParamBlockArray& array);
+
     GLParamBlock* mpBuckets[kBucketCount] = {};
     uint32_t muiBlockCount = 0;
     BUCriticalSection mLock;
+    BUMTHash<uint32_t, const char*, 64> mNameTable{kNameTableBucketCount};
 };
 
 extern GLParamBlockMgr* gpParamBlockMgrPtr;

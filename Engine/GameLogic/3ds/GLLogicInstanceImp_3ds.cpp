@@ -1,8 +1,15 @@
 #include "Engine/GameLogic/3ds/GLLogicInstanceImp.h"
 
+#include "Engine/GameLogic/GLLogicCodeStandIn.h"
+#include "Gamelogic/Main/GLLogicRegistry.h"
+
 void GLLogicInstanceImp::Constructor()
 {
-    // Stand-in: the logic-class registry is not there yet, so no class is
-    // found and the instance has no logic object.
-    mpLogic = nullptr;
+    const GLInstanciateFn factory = GLGetLogicFn(mpCode->GetClassName());
+    if (factory == nullptr)
+        return;
+    // Scratch words the factories write and nobody reads.
+    uint32_t first = 0;
+    uint32_t second = 0;
+    mpLogic = factory(GetInitArgs(), &first, &second);
 }

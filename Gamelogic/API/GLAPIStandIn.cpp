@@ -1,0 +1,44 @@
+#include "Gamelogic/API/GLAPIStandIn.h"
+
+#include "BaseUtils/BUCRC.h"
+#include "Engine/GEEngineMgr.h"
+#include "Engine/GameObj/GOGameObj.h"
+#include "Engine/GameObj/GOGameObjMgr.h"
+
+namespace {
+
+template <class Fn>
+void ForEachObject(GameObjHandle handle, GetObjParams* query, Fn fn)
+{
+    if (gpGameObjMgrPtr == nullptr)
+        return;
+    GOGameObj* object = gpGameObjMgrPtr->GetObj(handle, query, nullptr, GAMEOBJ_ALL, false, false);
+    while (object != nullptr) {
+        GOGameObj* next = gpGameObjMgrPtr->GetObj(handle, query, object, GAMEOBJ_ALL, false, false);
+        fn(object);
+        object = next;
+    }
+}
+
+} // namespace
+
+void GLAPIStandIn::GameObjKill(GameObjHandle object, GetObjParams* query)
+{
+    ForEachObject(object, query, [](GOGameObj* found) { found->Kill(); });
+}
+
+void GLAPIStandIn::GameObjActivate(GameObjHandle object, GetObjParams* query, uint32_t on)
+{
+    const unsigned kind = on ? GOGameObjMgrBC::kRequestActivate : GOGameObjMgrBC::kRequestDeactivateUnregister;
+    ForEachObject(object, query, [kind](GOGameObj* found) { gpGameObjMgrPtr->PushObjActivateRequest(found, kind); });
+}
+
+float GLAPIStandIn::EngineGetDeltaTime(uint32_t)
+{
+    return gpEngineMgrPtr ? gpEngineMgrPtr->GetStep() : 0.0f;
+}
+
+uint32_t GLAPIStandIn::StringGenerateCRC(const char* text, uint32_t maxLength)
+{
+    return BUCRCGenerate(text, maxLength);
+}

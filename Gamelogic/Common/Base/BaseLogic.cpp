@@ -1,0 +1,67 @@
+#include "Gamelogic/Common/Base/BaseLogic.h"
+
+#include "Engine/GameLogic/BaseArgs.h"
+#include "Engine/GameLogic/GLAPILogic.h"
+#include "Gamelogic/API/GLAPIStandIn.h"
+#include "Gamelogic/Common/Base/ActionContextStandIn.h"
+#include "Gamelogic/Common/Base/BaseLogicStandIn.h"
+
+namespace {
+
+constexpr GameObjHandle kSelf = 0x80000001;
+
+} // namespace
+
+BaseLogic::BaseLogic(uint32_t stateCount, const BaseArgs* args, uint32_t slotCount)
+    : BaseObject(stateCount, args, false, slotCount)
+{
+}
+
+uint32_t BaseLogic::HandleMessage(uint32_t id, void* data)
+{
+    switch (id) {
+    case kMsgKillSelf:
+        GLAPIStandIn::GameObjKill(kSelf, nullptr);
+        return 1;
+    case kMsgDeferredCall:
+        (this->*(*static_cast<CallFn*>(data)))();
+        return 1;
+    case kMsgPostUpdate:
+        (this->*(*static_cast<StepFn*>(data)))(GLAPIStandIn::EngineGetDeltaTime(0));
+        return 1;
+    case kMsgFellOutOfWorld:
+        // Killed at the next flush, not inside the physics step.
+        if (gpAPILogic)
+            gpAPILogic->PostMessage(kSelf, nullptr, kMsgKillSelf, nullptr, 0, ENGINE_STATE_CURRENT_PHASE);
+        return 1;
+    case kMsgSoundCueStarted:
+        BaseLogicStandIn::HandleCueStart(data);
+        return 1;
+    case kMsgDoAction:
+        return HandleAction(static_cast<const ActionContext*>(data));
+    default:
+        return BaseLogicStandIn::CheckAnimEventForFxAndSound(this, id, data) ? 1 : 0;
+    }
+}
+
+uint32_t BaseLogic::HandleAction(const ActionContext* context)
+{
+    if (context == nullptr || context->mpAction == nullptr)
+        return 0;
+    switch (context->mpAction->muiTypeId) {
+    case kActionActivate:
+        GLAPIStandIn::GameObjActivate(kSelf, nullptr, 1);
+        return 1;
+    case kActionDeactivate:
+        GLAPIStandIn::GameObjActivate(kSelf, nullptr, 0);
+        return 1;
+    default:
+        return 0;
+    }
+}
+
+void BaseLogic::CallPostUpdate(EngineStates_e phase, StepFn fn)
+{
+    if (gpAPILogic)
+        gpAPILogic->PostMessage(kSelf, nullptr, kMsgPostUpdate, &fn, sizeof(fn), phase);
+}

@@ -1,0 +1,514 @@
+#include "Gamelogic/Main/GLLogicRegistry.h"
+
+#include <atomic>
+#include <mutex>
+
+#include "Gamelogic/API/GLAPIStandIn.h"
+
+namespace {
+
+struct RegistryEntry {
+    const char* mpcName;
+    std::atomic<uint32_t>* mpuiId;
+    GLInstanciateFn mFactory;
+};
+
+// Every logic class of the game, in lookup order. A class whose factory
+// exists is listed as BUILT(Class) instead of CLASS(Class).
+#define GL_LOGIC_CLASSES(CLASS, BUILT) \
+    CLASS(StartupControl) \
+    CLASS(NoHomeMenuHUD) \
+    CLASS(DialogPlayer) \
+    CLASS(SimpleVolumetricSoundSpline) \
+    CLASS(DistanceMusicPlayer) \
+    CLASS(EnvironmentManager) \
+    CLASS(Light) \
+    CLASS(FXManager_deprecated) \
+    CLASS(VOManager) \
+    CLASS(DebugTimeScaler) \
+    CLASS(GameManager) \
+    CLASS(GameStateManager) \
+    CLASS(HUDManager) \
+    CLASS(InputManagerBC) \
+    CLASS(HUDTransitionScreen) \
+    CLASS(GlobalLevelController) \
+    CLASS(FX3dObj) \
+    CLASS(FXMatAnimWorld) \
+    CLASS(VOLoadingPlayer) \
+    CLASS(FXEmitterAnimationTime) \
+    CLASS(HUDTempCutscene) \
+    CLASS(MenuManager) \
+    CLASS(LightManager) \
+    CLASS(FXManager) \
+    CLASS(FXHandleAnimationMessage) \
+    CLASS(TimeScaleManager) \
+    CLASS(TimeScaleRequest) \
+    CLASS(FXMatSwapper) \
+    CLASS(FXFogUtil) \
+    CLASS(DialogManager) \
+    CLASS(MenuToggle) \
+    CLASS(FXDecalManager) \
+    CLASS(PathfindingConflictManager) \
+    CLASS(PathfindingManager) \
+    CLASS(SimpleLight) \
+    CLASS(NonSelectableMenuItem) \
+    CLASS(InGameClickButton) \
+    CLASS(HUDSettingsControls_Mid) \
+    CLASS(HUDPopupManager) \
+    CLASS(GoToMenu) \
+    CLASS(MoviePlayer) \
+    CLASS(PersistanceManager) \
+    CLASS(CheatsManagerKVR300) \
+    CLASS(FXEnvMatAnimChaining) \
+    CLASS(VolumeManager) \
+    CLASS(FrameByFrameManager) \
+    CLASS(FreeCam) \
+    CLASS(FXEmitterLight) \
+    CLASS(HUDCheckpoint) \
+    CLASS(StreetPassControl) \
+    CLASS(HUDAnimHelper) \
+    CLASS(BaseMenuItem) \
+    CLASS(InputEventHelper) \
+    CLASS(ExternTimer) \
+    CLASS(SimpleVolumetricSoundZone) \
+    CLASS(SimpleVolumetricSoundCylinder) \
+    CLASS(SimpleVolumetricSoundSphere) \
+    CLASS(RedirectionObj) \
+    CLASS(FXEmitter_deprecated) \
+    CLASS(FXSplashOnCamera) \
+    CLASS(InGameListener) \
+    CLASS(BaseMenu) \
+    CLASS(LevelStreamingManager) \
+    CLASS(AudioCuePlayer_deprecated) \
+    CLASS(CameraTransition) \
+    CLASS(CompositeHUD) \
+    CLASS(BaseWindowComponentObj) \
+    CLASS(FileManager) \
+    CLASS(HUDSettingsAudio_Mid) \
+    CLASS(HUDSaving) \
+    CLASS(CameraHolder) \
+    CLASS(CameraManager) \
+    CLASS(StressTester) \
+    CLASS(SubtitleManager) \
+    CLASS(TimeStamp) \
+    CLASS(MenuCustomValueChanger) \
+    CLASS(HUDText) \
+    CLASS(FXEmitter) \
+    CLASS(ManagedLight) \
+    CLASS(SkyLight) \
+    CLASS(HUDLoadingScreen) \
+    CLASS(FXPhysicObjectSpawner) \
+    CLASS(AudioManager) \
+    CLASS(LevelManager) \
+    CLASS(RumbleManager) \
+    CLASS(ZoneManager) \
+    CLASS(HUDWindowManager) \
+    CLASS(MusicManager) \
+    CLASS(FXMultiMaterialsManager) \
+    CLASS(Checkpoint) \
+    CLASS(HUDSettingsMenu_Mid) \
+    CLASS(AmbianceManager) \
+    CLASS(FXSimpleInZoneSpawner) \
+    CLASS(BaseLevelControl) \
+    CLASS(HUDButtonHelper) \
+    CLASS(CutscenePlayer) \
+    CLASS(StartupControlKVR300) \
+    CLASS(MenuNumericValueSlider) \
+    CLASS(FXNearFadeChanger) \
+    CLASS(FXMovingObject) \
+    CLASS(ClickableHUD) \
+    CLASS(ClickableHUDManager) \
+    CLASS(AchievementManager) \
+    CLASS(FXListenerDistance) \
+    CLASS(SaveGameManager) \
+    CLASS(CutscenePlayerRedirector) \
+    CLASS(Cursor) \
+    CLASS(AmbiancePlayer) \
+    CLASS(BaseMenuWithTabs) \
+    CLASS(UnlockablesManager) \
+    CLASS(SequenceGraph) \
+    CLASS(SimpleAnimatedMenuItem) \
+    CLASS(HUDSettings3DS) \
+    CLASS(HUDMiniLoading) \
+    CLASS(HUDCredits) \
+    CLASS(AudioEvidenceManager) \
+    CLASS(AudioEventLauncher) \
+    CLASS(FXLightAnimated) \
+    CLASS(UpgradeManager) \
+    CLASS(PostFXInitializer) \
+    CLASS(PostFXManager) \
+    CLASS(ResourceListLoader) \
+    CLASS(HUDAudioEvidence_Mid) \
+    CLASS(HUDDebugLevelSelection) \
+    CLASS(CacheManager) \
+    CLASS(HUDExtras_Mid) \
+    CLASS(HUDFigurines_Mid) \
+    CLASS(FrontScreenControl_Mid) \
+    CLASS(HUDMainMenu_Mid) \
+    CLASS(HUDValidation_Mid) \
+    CLASS(HUDStartScreen_Mid) \
+    CLASS(HUDSaveSelect_Mid) \
+    CLASS(HUDDifficultySelection) \
+    CLASS(HUDAlternativeSuit_Mid) \
+    CLASS(HUDConceptArt_Mid) \
+    CLASS(LegalControl) \
+    CLASS(LegalScreen) \
+    CLASS(DroneHeavy) \
+    CLASS(DroneStriker) \
+    CLASS(AlertGraph) \
+    CLASS(BaseEnemiesControl) \
+    CLASS(ThreeWayFightManager) \
+    CLASS(PatrolInteractionObj) \
+    CLASS(EnemyHumanHybrid) \
+    CLASS(ThreeWayFightZone) \
+    CLASS(TokenManager) \
+    CLASS(SentinelAlpha) \
+    CLASS(EnemyHumanRange) \
+    CLASS(EnemyHumanBrawler) \
+    CLASS(SentinelBeta) \
+    CLASS(SquadDeathTrigger) \
+    CLASS(CombatSlotManager) \
+    CLASS(SquadManager) \
+    CLASS(TurretGatlingGun) \
+    CLASS(EnemiesSpawner) \
+    CLASS(ProximityTrigger) \
+    CLASS(HUDComboInput) \
+    CLASS(HUD_Mid_PhotoGallery) \
+    CLASS(HUDRewards) \
+    CLASS(SequenceTrigger) \
+    CLASS(StunHoldProjectile) \
+    CLASS(HUDMoreInfo) \
+    CLASS(QTETrigger) \
+    CLASS(DamageSurface) \
+    CLASS(SimpleHaloGameplayObj) \
+    CLASS(CutsceneHitRedirectorObj) \
+    CLASS(HUDLevelSelectionMap) \
+    CLASS(HUDObjectiveCounter) \
+    CLASS(CombatTableManager) \
+    CLASS(CompositeObject) \
+    CLASS(DamageSurfaceManager) \
+    CLASS(HumanBackPack) \
+    CLASS(VOPickerManager) \
+    CLASS(CameraShoulder) \
+    CLASS(CameraWallCrawlSpline) \
+    CLASS(FXTargetting) \
+    CLASS(CameraRail) \
+    CLASS(CameraEndCutscene) \
+    CLASS(FXEnvForceFieldManager) \
+    CLASS(RandomTrigger) \
+    CLASS(Rope) \
+    CLASS(PhotoManager) \
+    CLASS(SectionController) \
+    CLASS(ApartmentObjectComputer) \
+    CLASS(Collectible) \
+    CLASS(HUDInGameTimer_Mid) \
+    CLASS(HUD_Mid_UpgradeBase) \
+    CLASS(CameraViewTrigger) \
+    CLASS(HealthManager) \
+    CLASS(ApartmentObjectTV) \
+    CLASS(ApartmentObjectBellam) \
+    CLASS(PointOfInterest) \
+    CLASS(PlayerHelper) \
+    CLASS(ApartmentObjectExit) \
+    CLASS(HUDContextualAction) \
+    CLASS(CounterTrigger) \
+    CLASS(MapPOI_CarChase) \
+    CLASS(CameraFocus) \
+    CLASS(BulletManager) \
+    CLASS(CameraFocusAdvance) \
+    CLASS(HUDCustomText) \
+    CLASS(HUD_Mid_Skype) \
+    CLASS(CurrencyManager) \
+    CLASS(AntiWebRushZone) \
+    CLASS(HUD_Mid_UpgradeWebTech) \
+    CLASS(UserInputTrigger) \
+    CLASS(CameraCutsceneWithControl) \
+    CLASS(DetectorBeam) \
+    CLASS(HUDLowHealth) \
+    CLASS(Door) \
+    CLASS(EnvironmentDestructible) \
+    CLASS(DamageObject) \
+    CLASS(InteractiveObject) \
+    CLASS(MapPOI_XtremeReporter) \
+    CLASS(CameraDuoFocus) \
+    CLASS(RelayTrigger) \
+    CLASS(ComplexRelayTrigger) \
+    CLASS(CameraRubberBand) \
+    CLASS(LaserVisual) \
+    CLASS(HUDPrompt3D) \
+    CLASS(ChunkHelper) \
+    CLASS(ResumeGame) \
+    CLASS(Computer) \
+    CLASS(CameraSubjectiveView) \
+    CLASS(VOTrigger) \
+    CLASS(DoTManager) \
+    CLASS(WebRope) \
+    CLASS(OnSpawnTrigger) \
+    CLASS(DelayedHitManager) \
+    CLASS(ArkelSenseTingle) \
+    CLASS(InteractiveLookAt) \
+    CLASS(CameraFix) \
+    CLASS(ReturnToFrontScreen) \
+    CLASS(ZoneTrigger) \
+    CLASS(CrawlSplineManager) \
+    CLASS(HUD_Mid_Objective) \
+    CLASS(CameraFollowBoneAdvanced) \
+    CLASS(Circle_MiniGame) \
+    CLASS(Antenna_MiniGame) \
+    CLASS(CameraSpline) \
+    CLASS(WallCrawlSpline) \
+    CLASS(AoeManager) \
+    CLASS(HUDInformation) \
+    CLASS(PlayerManager) \
+    CLASS(Simple3DObjAnimated) \
+    CLASS(FlowChoiceTrigger) \
+    CLASS(StreamingCheckTrigger) \
+    CLASS(TempObject) \
+    CLASS(GnawerRat) \
+    CLASS(UserInputTriggerManager) \
+    CLASS(TimerTrigger) \
+    CLASS(HUDButtonPrompts) \
+    CLASS(CameraWallCrawlSpline180) \
+    CLASS(HUDGoalReminder) \
+    CLASS(PhotoChallenge) \
+    CLASS(NumPad_MiniGame) \
+    CLASS(SimpleProjectile) \
+    CLASS(DestructibleChunk) \
+    CLASS(DynamicNavMeshGroupChange) \
+    CLASS(RestartLevel) \
+    CLASS(PauseMenuControl) \
+    CLASS(PhotoSubjectManager) \
+    CLASS(CameraRenderToTexture) \
+    CLASS(PickableManager) \
+    CLASS(AnimatedObject) \
+    CLASS(DestructibleChunkManager) \
+    CLASS(MapPOI_Antenna) \
+    CLASS(PackageController) \
+    CLASS(HealthEventManager) \
+    CLASS(FreeHostage_MiniGame) \
+    CLASS(PlayerEmotionManager) \
+    CLASS(MapPOI_LevelLoad) \
+    CLASS(HUD_Mid_UpgradeOrganic) \
+    CLASS(DebugGameText) \
+    CLASS(CooldownManager) \
+    CLASS(DifficultyTrigger) \
+    CLASS(MapPOI_FlyingCollectible) \
+    CLASS(GooeyProjectile) \
+    CLASS(Simple3DObj) \
+    CLASS(CollectibleCounter) \
+    CLASS(HUD_3DS_LowerScreen) \
+    CLASS(OneLinerManager) \
+    CLASS(ObjectiveTracker) \
+    CLASS(TipsManager) \
+    CLASS(PettyCrimeManagerMid) \
+    CLASS(ForceField) \
+    CLASS(HUD_Mid_Upgrade) \
+    CLASS(Smartphone) \
+    CLASS(HUDNotification) \
+    CLASS(HUDPauseMenu) \
+    CLASS(HUD_Mid_Progression) \
+    CLASS(DynamicTextureManager) \
+    CLASS(HUDComboMeter_Mid) \
+    CLASS(BaseGameplayControl) \
+    CLASS(InteractiveWRCombatObjectManager) \
+    CLASS(Camera1st) \
+    CLASS(TipsPlayer) \
+    CLASS(MultiTargetManager) \
+    CLASS(ProjectileStore) \
+    CLASS(MapPOI_Trigger) \
+    CLASS(GooeyPool) \
+    CLASS(GnawerRatManager) \
+    CLASS(IfTaskCompleteTrigger) \
+    CLASS(HUD_Mid_NewYorkThoughts) \
+    CLASS(PostFXIntervalActivator) \
+    CLASS(RescueChoiceTrigger) \
+    CLASS(CameraFollowBone) \
+    CLASS(SimpleScriptedEvents) \
+    CLASS(ApartmentController) \
+    CLASS(Camera3rd) \
+    CLASS(WebshotTarget) \
+    CLASS(PhotoChallengeManager) \
+    CLASS(DetectionManager) \
+    CLASS(SimpleCamMoment) \
+    CLASS(Fan) \
+    CLASS(AlertManager) \
+    CLASS(CrawlWallIdleTransition) \
+    CLASS(BaseVantorControl) \
+    CLASS(ButtonMashable) \
+    CLASS(Camera3rdCrawlCeiling) \
+    CLASS(Vantor) \
+    CLASS(CameraVerticalPerch) \
+    CLASS(CameraPhotoChallenge) \
+    CLASS(CameraJump) \
+    CLASS(CrawlWallIdleTransitionManager) \
+    CLASS(CameraCombatDirector) \
+    CLASS(CameraWebRushSelectorWallIdle) \
+    CLASS(LedgeRunManager) \
+    CLASS(SubjectiveViewControl) \
+    CLASS(WebRushScripted) \
+    CLASS(WebRushGhostManager) \
+    CLASS(CameraWebSwing) \
+    CLASS(CameraFall) \
+    CLASS(ForcedAerialFallZone) \
+    CLASS(FXWebRushSelectorIndoor) \
+    CLASS(CameraWebRushSelector) \
+    CLASS(CameraCrawl) \
+    CLASS(VantorCustomAnim) \
+    CLASS(CameraWebRushSelectorCrawl) \
+    CLASS(CameraWallRunDestroyer) \
+    CLASS(CameraInteractiveCutscene) \
+    CLASS(CameraMiniBoss) \
+    CLASS(CameraCrawlOut) \
+    CLASS(LedgeRunSpline) \
+    CLASS(HUDPhotoSingleFeedback) \
+    CLASS(CameraWebRushBack) \
+    CLASS(Camera3rdCrawl) \
+    CLASS(WebRushScriptedEditor) \
+    CLASS(CameraPerch) \
+    CLASS(CameraPhoto) \
+    CLASS(ContextualGhostManager) \
+    CLASS(Camera3rdCombat) \
+    CLASS(HUDPhotoTimedSequenceReview) \
+    CLASS(CameraWallIdle) \
+    CLASS(SuitManager) \
+    CLASS(CameraMovingPerch) \
+    CLASS(WebRushControlZone) \
+    CLASS(StagedEvent) \
+    CLASS(CameraWebRushSelector1stPerson) \
+    CLASS(CameraWebShotGround) \
+    CLASS(BackpackDropZone) \
+    CLASS(CameraLedgeRun) \
+    CLASS(CameraWebRush) \
+    CLASS(RadivaHitFeedback) \
+    CLASS(CameraWallRun) \
+    CLASS(CameraGround) \
+    CLASS(SwingControlZone) \
+    CLASS(ArkelTrackerSpline) \
+    CLASS(RadIvaHunterControl) \
+    CLASS(Saurian) \
+    CLASS(Gnawer) \
+    CLASS(Tusker) \
+    CLASS(CatBurglar) \
+    CLASS(Piranha) \
+    CLASS(Skink) \
+    CLASS(Stingtail) \
+    CLASS(ExoDorrik) \
+    CLASS(ProtoBoss) \
+    CLASS(HUDHealthBarDestroyer) \
+    CLASS(Hunter) \
+    CLASS(HunterControl) \
+    CLASS(Destroyer03) \
+    CLASS(MatAnimProgressFX) \
+    CLASS(BossShockwave) \
+    CLASS(WaypointManager) \
+    CLASS(Destroyer02Mid) \
+    CLASS(CameraSaurian) \
+    CLASS(BossCameraDirector) \
+    CLASS(VigilanteControl)
+
+#define GL_LOGIC_CACHE_WORD(Class) std::atomic<uint32_t> suiCRC##Class{GLLogicRegistry::kNotComputed};
+#define GL_LOGIC_DECLARE_FACTORY(Class) BaseObject* GLInstanciate##Class(const BaseArgs*, uint32_t*, uint32_t*);
+#define GL_LOGIC_ENTRY(Class) {#Class, &suiCRC##Class, nullptr},
+#define GL_LOGIC_ENTRY_BUILT(Class) {#Class, &suiCRC##Class, &GLInstanciate##Class},
+#define GL_LOGIC_NOTHING(Class)
+
+GL_LOGIC_CLASSES(GL_LOGIC_CACHE_WORD, GL_LOGIC_CACHE_WORD)
+
+} // namespace
+
+GL_LOGIC_CLASSES(GL_LOGIC_NOTHING, GL_LOGIC_DECLARE_FACTORY)
+
+namespace {
+
+const RegistryEntry skEntries[] = {GL_LOGIC_CLASSES(GL_LOGIC_ENTRY, GL_LOGIC_ENTRY_BUILT)};
+static_assert(sizeof(skEntries) / sizeof(skEntries[0]) == GLLogicRegistry::kClassCount);
+
+std::atomic<uint32_t> suiComputedIds{0};
+
+struct TestClass {
+    uint32_t muiId;
+    GLInstanciateFn mFactory;
+};
+
+std::mutex sTestClassLock;
+TestClass sTestClasses[GLLogicRegistry::kTestClassCount];
+uint32_t suiTestClassCount = 0;
+
+} // namespace
+
+GLInstanciateFn GLGetLogicFn(const char* className)
+{
+    const uint32_t id = GLLogicRegistry::ComputeClassId(className);
+    if (GLInstanciateFn factory = GLLogicRegistry::FindListed(id))
+        return factory;
+    return GLLogicRegistry::FindTestClass(id);
+}
+
+uint32_t GLLogicRegistry::ComputeClassId(const char* className)
+{
+    return GLAPIStandIn::StringGenerateCRC(className, kMaxNameLength);
+}
+
+// An entry's hash is computed the first time a lookup reaches it. Threads
+// that race on one entry compute and store the same value.
+GLInstanciateFn GLLogicRegistry::FindListed(uint32_t id)
+{
+    for (const RegistryEntry& entry : skEntries) {
+        uint32_t entryId = entry.mpuiId->load(std::memory_order_relaxed);
+        if (entryId == kNotComputed) {
+            entryId = ComputeClassId(entry.mpcName);
+            entry.mpuiId->store(entryId, std::memory_order_relaxed);
+            suiComputedIds.fetch_add(1, std::memory_order_relaxed);
+        }
+        if (entryId == id)
+            return entry.mFactory;
+    }
+    return nullptr;
+}
+
+GLInstanciateFn GLLogicRegistry::FindTestClass(uint32_t id)
+{
+    std::lock_guard<std::mutex> hold(sTestClassLock);
+    for (uint32_t i = 0; i < suiTestClassCount; ++i) {
+        if (sTestClasses[i].muiId == id)
+            return sTestClasses[i].mFactory;
+    }
+    return nullptr;
+}
+
+const char* GLLogicRegistry::GetClassName(uint32_t index)
+{
+    return index < kClassCount ? skEntries[index].mpcName : nullptr;
+}
+
+GLInstanciateFn GLLogicRegistry::GetFactory(uint32_t index)
+{
+    return index < kClassCount ? skEntries[index].mFactory : nullptr;
+}
+
+uint32_t GLLogicRegistry::GetComputedIdCount()
+{
+    return suiComputedIds.load();
+}
+
+void GLLogicRegistry::ResetCacheForTest()
+{
+    for (const RegistryEntry& entry : skEntries)
+        entry.mpuiId->store(kNotComputed);
+    suiComputedIds.store(0);
+}
+
+bool GLLogicRegistry::AddTestClass(const char* className, GLInstanciateFn factory)
+{
+    std::lock_guard<std::mutex> hold(sTestClassLock);
+    if (suiTestClassCount == kTestClassCount)
+        return false;
+    sTestClasses[suiTestClassCount++] = {ComputeClassId(className), factory};
+    return true;
+}
+
+void GLLogicRegistry::ClearTestClasses()
+{
+    std::lock_guard<std::mutex> hold(sTestClassLock);
+    suiTestClassCount = 0;
+}

@@ -1,0 +1,46 @@
+// The game's logic-class registry: maps a logic class name, as its
+// logic-code resource spells it, to the factory GLInstanciate<Class> that
+// builds an object of that class. The classes form one fixed list, which is
+// the lookup order; each entry caches the hash of its name the first time a
+// lookup reaches it. Classes not built yet carry no factory and are found
+// like unknown names.
+#pragma once
+
+#include <cstdint>
+
+class BaseObject;
+struct BaseArgs;
+
+// Allocates (gNewFn), clears and constructs one object from its argument
+// record; writes 10 and 9 through the two words. Null when out of memory.
+using GLInstanciateFn = BaseObject* (*)(const BaseArgs* args, uint32_t* first, uint32_t* second);
+
+// The factory of the class named (case-sensitive), or null.
+GLInstanciateFn GLGetLogicFn(const char* className);
+
+class GLLogicRegistry {
+public:
+    static constexpr uint32_t kClassCount = 389;
+    static constexpr uint32_t kNotComputed = 0xFFFFFFFF;
+    // Class names come from a 60-byte field: at most 59 characters count.
+    static constexpr uint32_t kMaxNameLength = 59;
+    static constexpr uint32_t kTestClassCount = 8;
+
+    // The entries in lookup order.
+    static const char* GetClassName(uint32_t index);
+    static GLInstanciateFn GetFactory(uint32_t index);
+    // The hash of a class name, as the registry computes it.
+    static uint32_t ComputeClassId(const char* className);
+
+    // Test seams: how many entry hashes the lookups have computed; forget
+    // the cached hashes; classes of the tests, looked up after the list.
+    static uint32_t GetComputedIdCount();
+    static void ResetCacheForTest();
+    static bool AddTestClass(const char* className, GLInstanciateFn factory);
+    static void ClearTestClasses();
+
+private:
+    friend GLInstanciateFn GLGetLogicFn(const char* className);
+    static GLInstanciateFn FindListed(uint32_t id);
+    static GLInstanciateFn FindTestClass(uint32_t id);
+};
