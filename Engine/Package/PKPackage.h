@@ -1,20 +1,15 @@
-// Stand-in: a package of the package table until packages land: its state
-// word and the id of its loading thread.
+// A package of the package table: its per-frame update on the main thread
+// joins the loading thread, post-loads the package or reports its failure,
+// then runs the portable update (post-initialisation, activation, clean-up).
 #pragma once
 
-#include <atomic>
-#include <cstdint>
+#include "Engine/Package/3ds/PKPackageImp.h"
 
-class PKPackage {
+class PKPackage : public PKPackageImp {
 public:
-    static constexpr uint32_t kStateLoading = 0x4;
-    static constexpr uint32_t kStateFailed = 0x100;
-    static constexpr uint32_t kStateLoaded = 0x200;
-    static constexpr uint32_t kStatePostInitialised = 0x10000;
+    explicit PKPackage(PKPackageMgrBC& manager) : PKPackageImp(manager) {}
+    // Waits for the loading thread, updating the package meanwhile.
+    ~PKPackage() override;
 
-    bool IsLoading() const { return (muiState.load() & kStateLoading) != 0; }
-
-    std::atomic<uint32_t> muiState{0};
-    bool mbHasLoadingThread = false;
-    uint32_t muiLoadingThreadID = 0;
+    void Update();
 };

@@ -1,59 +1,665 @@
-// Stand-in: see PKPackageBC.h.
 #include "Engine/Package/PKPackageBC.h"
 
-#include "Engine/Package/PKPackageMgrBC.h"
+#include <nn/os.h>
 
-void PKPackageBC::Preload(unsigned int index, unsigned int requester, unsigned int loadFlags,
+#include <cstring>
+#include <new>
+
+#include "BaseUtils/Stream/BUStream.h"
+#include "Engine/GEEngineMgr.h"
+#include "Engine/GameLogic/GLLogicInstance.h"
+#include "Engine/GameLogic/GLLogicMgr.h"
+#include "Engine/GameLogic/GLParamBlockMgr.h"
+#include "Engine/GameLogic/GLPostedDelayedMessage.h"
+#include "Engine/GameObj/GOGameObj.h"
+#include "Engine/GameObj/GOGameObjMgr.h"
+#include "Engine/Loading/LDChunk.h"
+#include "Engine/Loading/LDLoader.h"
+#include "Engine/Package/PKPackage.h"
+#include "Engine/Package/PKPackageLoadingThread.h"
+#include "Engine/Package/PKPackageMgrBC.h"
+#include "Engine/Package/PKPackageMgrStandIns.h"
+#include "Engine/Streaming/STIOStream.h"
+#include "Engine/Streaming/STStreamMgr.h"
+
+GEEngineMgrBC* PKPackageBC::smpEngine = nullptr;
+
+namespace {
+
+constexpr char kStreamsFile[] = "L:/Streams2.dat";
+constexpr uint32_t kOpenPlain = 0x11;
+constexpr uint32_t kOpenCached = 0x19;
+constexpr uint32_t kStreamBufferCount = 2;
+constexpr unsigned int kEngineTextCount = 3;
+constexpr unsigned int kEngineTextSize = 32;
+constexpr GameObjHandle kHandleCurrentLogic = 0x80000001u;
+constexpr GameObjHandle kHandleNone = 0x80000006u;
+
+void SleepMs(int64_t ms)
+{
+    nn::os::Thread::Sleep(nn::os::TimeSpan::FromMilliSeconds(ms));
+}
+
+STIOStream::Priorities_e StreamPriority(LoadingPriorities_e priority)
+{
+    switch (priority) {
+    case LOADING_PRIORITY_URGENT:
+        return STIOStream::PRIORITY_40;
+    case LOADING_PRIORITY_HIGH:
+        return STIOStream::PRIORITY_30;
+    case LOADING_PRIORITY_NORMAL:
+        return STIOStream::PRIORITY_20;
+    case LOADING_PRIORITY_LOW:
+        return STIOStream::PRIORITY_10;
+    }
+    return STIOStream::PRIORITY_20;
+}
+
+// Reads a fixed record of the chunk's payload. A record that the payload
+// cannot hold is zero-filled past what arrived and fails the stream: the
+// file is broken.
+bool ReadRecord(const LDChunk& chunk, BUStream& stream, void* out, unsigned int size)
+{
+    const unsigned long long pos = stream.GetPos();
+    const unsigned long long left = chunk.GetEnd() > pos ? chunk.GetEnd() - pos : 0;
+    const unsigned int wanted = left < size ? static_cast<unsigned int>(left) : size;
+    const unsigned int got = wanted != 0 ? stream.Read(out, wanted) : 0;
+    if (got == size && !stream.Fail())
+        return true;
+    std::memset(static_cast<unsigned char*>(out) + got, 0, size - got);
+    stream.SetFailed();
+    return false;
+}
+
+uint32_t LittleEndian32(const unsigned char* p)
+{
+    return p[0] | (p[1] << 8) | (p[2] << 16) | (static_cast<uint32_t>(p[3]) << 24);
+}
+
+// A fixed text field copied as a C string: at most size - 1 characters.
+void CopyText(char* out, const unsigned char* in, size_t size)
+{
+    std::memcpy(out, in, size - 1);
+    out[size - 1] = '\0';
+}
+
+GOGameObj* ResolveObject(GameObjHandle handle)
+{
+    if (handle == kHandleNone || handle == PKPackageBC::kNoRequester)
+        return nullptr;
+    if (handle == kHandleCurrentLogic) {
+        const GLLogicInstance* current = GLLogicMgrBC::GetCurrentLogicInstance();
+        return current != nullptr ? current->mpOwner : nullptr;
+    }
+    return GOGameObjMgrBC::ResolveHandle(handle, false);
+}
+
+void Unlink(GOGameObj*& head, GOGameObj* object)
+{
+    if (object->listPrev != nullptr)
+        object->listPrev->listNext = object->listNext;
+    else
+        head = object->listNext;
+    if (object->listNext != nullptr)
+        object->listNext->listPrev = object->listPrev;
+    object->listNext = nullptr;
+    object->listPrev = nullptr;
+}
+
+} // namespace
+
+PKPackageBC::PKPackageBC(PKPackageMgrBC& manager) : mManager(manager)
+{
+    mpStream = new (std::nothrow) STIOStream(STIOStream::PRIORITY_20, kStreamBufferCount);
+}
+
+PKPackageBC::~PKPackageBC()
+{
+    PKStandIn::RemoveHUDNames(muiIndex);
+    for (GOGameObj* object = mpObjects; object != nullptr; object = object->listNext)
+        object->UnloadUsedResourcesDiscardableData(true);
+    DeleteObjects();
+    PKStandIn::RemovePackageRef(muiIndex, (muiLoadFlags & kLoadFlagLockedMemory) != 0);
+    mManager.RemoveCRCFromPak(muiIndex);
+    if (mpStream != nullptr) {
+        mpStream->Close();
+        delete mpStream;
+        mpStream = nullptr;
+    }
+    PKStandIn::UnloadStreamedFilesHeader(muiIndex);
+    // Delayed messages of a load that was never post-initialised go with it.
+    while (GLPostedMessage* message = mDelayedMessages.PopFront())
+        delete message;
+}
+
+// Objects that can go now are deleted, in passes while a pass deletes
+// something; the others wait in the manager's list.
+void PKPackageBC::DeleteObjects()
+{
+    bool deleted = true;
+    while (deleted && mpObjects != nullptr) {
+        deleted = false;
+        GOGameObj* object = mpObjects;
+        while (object != nullptr) {
+            GOGameObj* next = object->listNext;
+            if (object->CanBeDeleted()) {
+                Unlink(mpObjects, object);
+                PKStandIn::KillAndDelete(object);
+                deleted = true;
+            }
+            object = next;
+        }
+    }
+    while (GOGameObj* object = mpObjects) {
+        Unlink(mpObjects, object);
+        mManager.AddGOToDelete(object);
+    }
+}
+
+GEEngineMgrBC* PKPackageBC::Engine()
+{
+    if (smpEngine != nullptr)
+        return smpEngine;
+    return gpEngineMgrPtr;
+}
+
+bool PKPackageBC::IsQuitting()
+{
+    const GEEngineMgrBC* engine = Engine();
+    return engine != nullptr && engine->IsQuit();
+}
+
+void PKPackageBC::Preload(unsigned int index, GameObjHandle requester, unsigned int loadFlags,
                           LoadingPriorities_e priority, unsigned int cachePriority)
 {
     muiIndex = index;
-    SetState(PKPackageMgrBC::kStateQueued);
+    SetState(kStateQueued);
     muiLoadFlags = loadFlags;
     muiCachePriority = cachePriority;
-    muiRequester = requester;
+    mhRequester = requester;
     meLoadingPriority = priority;
+}
+
+// The stream's priority is fixed when it is made: a load of another
+// priority gets a stream of its own before its thread starts.
+void PKPackageBC::SetStreamPriority()
+{
+    const STIOStream::Priorities_e priority = StreamPriority(meLoadingPriority);
+    if (priority == STIOStream::PRIORITY_20)
+        return;
+    if (STIOStream* stream = new (std::nothrow) STIOStream(priority, kStreamBufferCount); stream != nullptr) {
+        delete mpStream;
+        mpStream = stream;
+    }
 }
 
 void PKPackageBC::StartLoad()
 {
-    SetState(PKPackageMgrBC::kStateThreadRunning);
-    mbHasLoadingThread = true;
+    SetStreamPriority();
+    SetState(kStateThreadRunning);
+    PKPackageLoadingThread* thread = new PKPackageLoadingThread(*this);
+    mpLoadingThread.store(thread);
+    const PKPackageInfo* info = mManager.GetPackageInfo(muiIndex);
+    thread->Start(info != nullptr ? info->szFileName : "", muiIndex);
+}
+
+bool PKPackageBC::IsCallerLoadingThread() const
+{
+    const uint32_t id = muiLoadingThreadID.load();
+    return id != 0 && HasLoadingThread() && id == nn::os::Thread::GetCurrentId();
+}
+
+bool PKPackageBC::IsStreamFailed() const
+{
+    return mpStream != nullptr && mpStream->Fail();
+}
+
+bool PKPackageBC::OpenStream()
+{
+    const PKPackageInfo* info = mManager.GetPackageInfo(muiIndex);
+    if (info == nullptr || mpStream == nullptr)
+        return false;
+    const bool onCard = std::strncmp(info->szFileName, "L:", 2) == 0;
+    uint32_t flags = onCard && (muiLoadFlags & kLoadFlagCachedOpen) != 0 ? kOpenCached : kOpenPlain;
+    if ((muiLoadFlags & kLoadFlagQuietMissing) != 0)
+        flags |= STStreamMgrBC::kOpenMayBeMissing;
+    return mpStream->OpenStream(info->szFileName, flags, true, STIOStream::kAnyWorker, muiCachePriority, nullptr, 0,
+                                ~0ull);
+}
+
+void PKPackageBC::Load()
+{
+    while (muiIndex != kMainPackage && gpStreamMgrPtr != nullptr && !IsQuitting() &&
+           (gpStreamMgrPtr->GetStateFlags() & STStreamMgrBC::kStateStreamsThreadDone) == 0)
+        SleepMs(10);
+    PKStandIn::LoadStreamedFilesHeader(kStreamsFile, muiIndex);
+    // A load that opens no file has nothing to read: it fails.
+    if ((muiLoadFlags & kLoadFlagNoFile) != 0 || !OpenStream()) {
+        SetState(kStateFailed);
+        return;
+    }
+    LoadChunks(*mpStream, false);
+    mfStreamAge = 0.0f;
+    if (mpStream->Fail()) {
+        SetState(kStateFailed);
+        return;
+    }
+    SetState(kStateWaitingDiscardable);
+    if (IsQuitting())
+        return;
+    WaitForDiscardableData();
+    ClearState(kStateWaitingDiscardable);
+    InitObjects();
+}
+
+void PKPackageBC::WaitForDiscardableData()
+{
+    while (!IsAllDiscardableDataLoaded(nullptr) && !IsQuitting())
+        SleepMs(10);
+}
+
+void PKPackageBC::InitObjects()
+{
+    SetState(kStateInitialisingObjects);
+    for (GOGameObj* object = mpObjects; object != nullptr; object = object->listNext)
+        object->Init();
+    ClearState(kStateInitialisingObjects);
+}
+
+// Headers are read one after another to the end of the file. Every chunk is
+// brought to its end after its handler, so that one handler cannot shift
+// the chunks after it; a handler that read past its chunk breaks the file.
+int PKPackageBC::LoadChunks(BUStream& stream, bool)
+{
+    LDChunk root;
+    if (!root.Read(stream) || stream.Fail())
+        return 1;
+    const PKPackageLoadingThread* thread = mpLoadingThread.load();
+    bool discardableMet = false;
+    while (!IsQuitting() && (thread == nullptr || !thread->IsStopRequested())) {
+        if (stream.GetPos() >= stream.GetSize())
+            break;
+        LDChunk chunk;
+        if (!chunk.Read(stream) || stream.Fail()) {
+            stream.SetFailed();
+            break;
+        }
+        if (chunk.GetSize() == 0)
+            continue;
+        SleepMs(1);
+        DispatchChunk(chunk, stream, discardableMet);
+        if (discardableMet || stream.Fail())
+            break;
+        if (stream.GetPos() > chunk.GetEnd() || chunk.Close(stream) == 3) {
+            stream.SetFailed();
+            break;
+        }
+    }
+    if (IsQuitting())
+        return 1;
+    if (stream.Fail())
+        return 1;
+    // Resources of a package without game objects are resolved here.
+    if (!mbGameObjChunkSeen)
+        PKStandIn::ResolveCRC(muiIndex);
+    if (!discardableMet)
+        PKStandIn::ForcePrepareDiscardableLoad(muiIndex);
+    SetState(kStateChunksRead);
+    return PKStandIn::LoadDiscardableDataChunk(stream, muiIndex);
+}
+
+void PKPackageBC::DispatchChunk(LDChunk& chunk, BUStream& stream, bool& discardableMet)
+{
+    const unsigned int type = chunk.GetType();
+    switch (type) {
+    case 17:
+        LoadHeader(chunk, stream);
+        return;
+    case 18:
+        muiStringTableLibraryPos = chunk.GetCursor() - LDChunk::kHeaderSize;
+        return;
+    case 19:
+    case 24:
+    case 48:
+    case 67:
+    case 71:
+        // Stand-in: string tables, HUD libraries, foliage, environments and
+        // projected decals are passed over until their loaders land.
+        return;
+    case 25:
+        LoadLanguageMap(chunk, stream);
+        return;
+    case 26:
+        LoadTexts(chunk, stream);
+        return;
+    case 35:
+    case 59:
+    case 60:
+    case 61: // cache request: file caching is off
+        return;
+    case 37:
+        LoadPackageValues(chunk, stream);
+        return;
+    case 38:
+        PKStandIn::ForcePrepareDiscardableLoad(muiIndex);
+        discardableMet = true;
+        return;
+    case 65:
+        if (gpParamBlockMgrPtr != nullptr)
+            gpParamBlockMgrPtr->LoadNameTable(chunk, stream);
+        return;
+    default:
+        break;
+    }
+    if (type == CM_CHUNK_NONE || type >= CM_CHUNK_COUNT)
+        return;
+    if (LDLoader* loader = LDLoader::GetLoader(static_cast<CMChunkTypes_e>(type)); loader != nullptr)
+        loader->LoadChunk(chunk, stream, static_cast<PKPackage*>(this));
+}
+
+void PKPackageBC::LoadHeader(LDChunk& chunk, BUStream& stream)
+{
+    unsigned char record[kHeaderRecordSize];
+    if (!ReadRecord(chunk, stream, record, sizeof record))
+        return;
+    const unsigned int index = LittleEndian32(record);
+    if (muiIndex == kNoIndex) {
+        muiIndex = index;
+        mManager.EnterPackage(index, static_cast<PKPackage*>(this));
+    }
+    CopyText(mszName, record + 8, kNameSize);
+    CopyText(mszDescription, record + 8 + kNameSize, kNameSize);
+}
+
+// Three strings, each copied into one of the engine's text fields. At most
+// 511 bytes are kept; the strings end at the buffer's end at the latest.
+void PKPackageBC::LoadTexts(LDChunk& chunk, BUStream& stream)
+{
+    char buffer[kTextsPayloadMax] = {};
+    const unsigned int size = chunk.GetSize() < kTextsPayloadMax - 1 ? chunk.GetSize() : kTextsPayloadMax - 1;
+    if (!ReadRecord(chunk, stream, buffer, size))
+        return;
+    char (&texts)[kEngineTextCount][kEngineTextSize] = PKStandIn::EngineTexts();
+    unsigned int pos = 0;
+    for (char(&text)[kEngineTextSize] : texts) {
+        const size_t length = pos < size ? strnlen(buffer + pos, size - pos) : 0;
+        const size_t kept = length < kEngineTextSize - 1 ? length : kEngineTextSize - 1;
+        std::memcpy(text, buffer + pos, kept);
+        text[kept] = '\0';
+        pos += static_cast<unsigned int>(length) + 1;
+    }
+}
+
+void PKPackageBC::LoadPackageValues(LDChunk& chunk, BUStream& stream)
+{
+    ReadRecord(chunk, stream, maPackageValues, sizeof maPackageValues);
+}
+
+// One u32 per language slot; its low byte is the slot's engine language,
+// with 14 read as 1 and 15 as 2. Slots past the 32 the package keeps are
+// passed over.
+void PKPackageBC::LoadLanguageMap(LDChunk& chunk, BUStream& stream)
+{
+    const unsigned int count = chunk.GetSize() / 4;
+    muiLanguageSlotCount = count < kLanguageSlotCount ? count : kLanguageSlotCount;
+    std::memset(maLanguageMap, 0, sizeof maLanguageMap);
+    for (unsigned int i = 0; i < muiLanguageSlotCount; ++i) {
+        unsigned char entry[4];
+        if (!ReadRecord(chunk, stream, entry, sizeof entry))
+            return;
+        const uint8_t language = entry[0];
+        maLanguageMap[i] = language == 14 ? 1 : language == 15 ? 2 : language;
+    }
+    GEEngineMgrBC* engine = Engine();
+    const uint8_t active = engine != nullptr ? engine->GetActiveLanguage() : LANGUAGE_ENGLISH;
+    bool found = false;
+    bool holdsEnglish = false;
+    for (unsigned int i = 0; i < muiLanguageSlotCount; ++i) {
+        if (maLanguageMap[i] == active) {
+            muiLanguageSlot = i;
+            found = true;
+        }
+        holdsEnglish = holdsEnglish || maLanguageMap[i] == LANGUAGE_ENGLISH;
+    }
+    if (found) {
+        muiLanguageMask = 1u << muiLanguageSlot;
+        return;
+    }
+    if (holdsEnglish) {
+        UpdateActiveLanguage();
+        return;
+    }
+    muiLanguageSlot = 0;
+    muiLanguageMask = 1;
+    if (engine != nullptr)
+        engine->SetActiveLanguage(static_cast<Languages_e>(maLanguageMap[0]), false);
+}
+
+void PKPackageBC::SelectLanguageSlot()
+{
+    const GEEngineMgrBC* engine = Engine();
+    const uint8_t active = engine != nullptr ? engine->GetActiveLanguage() : LANGUAGE_ENGLISH;
+    int slot = -1;
+    for (unsigned int i = 0; i < kLanguageSlotCount; ++i) {
+        if (maLanguageMap[i] == active)
+            slot = static_cast<int>(i);
+    }
+    for (unsigned int i = 0; slot < 0 && i < kLanguageSlotCount; ++i) {
+        if (maLanguageMap[i] == LANGUAGE_ENGLISH)
+            slot = static_cast<int>(i);
+    }
+    muiLanguageSlot = slot < 0 ? 0 : static_cast<unsigned int>(slot);
+    muiLanguageMask = 1u << muiLanguageSlot;
+}
+
+// String tables are reloaded from muiStringTableLibraryPos once they are
+// kept; until then only the slot changes.
+void PKPackageBC::UpdateActiveLanguage()
+{
+    SelectLanguageSlot();
+}
+
+void PKPackageBC::PostLoad()
+{
+    SetState(kStatePostLoading);
+    PKStandIn::PostLoadPackage(*this);
+}
+
+void PKPackageBC::JoinLoadingThread()
+{
+    PKPackageLoadingThread* thread = mpLoadingThread.load();
+    if (thread == nullptr)
+        return;
+    thread->JoinThread();
+    mpLoadingThread.store(nullptr);
+    delete thread;
+}
+
+// Message 13 to the file-error handler, unless the load was told to fail
+// quietly or opened no file; payload 1 when the stream reported an error.
+void PKPackageBC::ReportFileError()
+{
+    if ((muiLoadFlags & (kLoadFlagQuietMissing | kLoadFlagNoFile)) != 0)
+        return;
+    GOGameObj* handler = ResolveObject(PKStandIn::GetFileIOErrorHandler());
+    if (handler == nullptr)
+        return;
+    uint32_t payload = mpStream != nullptr && mpStream->GetError() != 0 ? 1 : 0;
+    handler->SendMessage(kMsgFileError, &payload);
+}
+
+void PKPackageBC::SendToRequester()
+{
+    const GameObjHandle requester = mhRequester;
+    mhRequester = kNoRequester;
+    if (requester == kNoRequester)
+        return;
+    if (GOGameObj* object = ResolveObject(requester); object != nullptr)
+        object->SendMessage(kMsgPackageLoaded, &muiIndex);
+}
+
+// Delayed messages posted during the load keep the delay they were given,
+// counted from now.
+void PKPackageBC::HandOverDelayedMessages()
+{
+    const GEEngineMgrBC* engine = Engine();
+    const uint32_t frame = engine != nullptr ? engine->GetFrameCounter() : 0;
+    while (GLPostedMessage* message = mDelayedMessages.PopFront()) {
+        auto* delayed = static_cast<GLPostedDelayedMessage*>(message);
+        delayed->muiDueFrame = delayed->muiDueFrame - delayed->muiPostFrame + frame;
+        if (gpLogicMgrPtr != nullptr)
+            gpLogicMgrPtr->PostDelayedMessage(delayed);
+        else
+            delete delayed;
+    }
 }
 
 void PKPackageBC::Update()
 {
-    if (mbHasLoadingThread && (GetState() & PKPackageMgrBC::kStateThreadRunning) == 0) {
-        mbHasLoadingThread = false;
-        SetState(PKPackageMgrBC::kStateJoined | PKPackageMgrBC::kStateLoaded);
+    const uint32_t state = GetState();
+    if ((state & kStateActive) != 0) {
+        if ((state & kStateActivationRequested) == 0)
+            CleanUp();
+        return;
     }
+    if ((state & kStateLoaded) != 0 && (state & kStatePostInitialised) == 0 && !IsQuitting()) {
+        for (GOGameObj* object = mpObjects; object != nullptr; object = object->listNext)
+            object->PostInit();
+        HandOverDelayedMessages();
+        SetState(kStatePostInitialised);
+        SendToRequester();
+    }
+    constexpr uint32_t kReady = kStateActivationRequested | kStatePostInitialised;
+    if ((GetState() & kReady) == kReady)
+        ActivateNow();
+}
+
+void PKPackageBC::ActivateNow()
+{
+    SetState(kStateActive);
+    SetGlobalRenderCamMask(muiRenderCamMask);
+    PKStandIn::UpdatePackageActivation(muiIndex, true);
+    RegisterGameObjs();
 }
 
 void PKPackageBC::Activate(bool on)
 {
-    if (on) {
-        SetState(PKPackageMgrBC::kStateActivationRequested);
-    } else {
-        ClearState(PKPackageMgrBC::kStateActivationRequested);
-    }
+    if (on)
+        SetState(kStateActivationRequested);
+    else
+        ClearState(kStateActivationRequested);
 }
 
 void PKPackageBC::CleanUp()
 {
-    ClearState(PKPackageMgrBC::kStateActive);
+    if (gpGameObjMgrPtr != nullptr)
+        gpGameObjMgrPtr->UnregisterAllPackageObjs(static_cast<PKPackage*>(this));
+    ClearState(kStateActive);
+    PKStandIn::UpdatePackageActivation(muiIndex, false);
+}
+
+void PKPackageBC::AddGameObj(GOGameObj* object)
+{
+    object->listPrev = nullptr;
+    object->listNext = mpObjects;
+    if (mpObjects != nullptr)
+        mpObjects->listPrev = object;
+    mpObjects = object;
+}
+
+void PKPackageBC::RegisterGameObjs()
+{
+    GOGameObj* object = mpObjects;
+    mpObjects = nullptr;
+    while (object != nullptr) {
+        GOGameObj* next = object->listNext;
+        object->listNext = nullptr;
+        object->listPrev = nullptr;
+        if ((object->flags & GOGameObj::kFlagKilled) != 0) {
+            object->TerminateLogic();
+            object->UnloadUsedResourcesDiscardableData(true);
+            delete object;
+        } else if (gpGameObjMgrPtr != nullptr) {
+            gpGameObjMgrPtr->Register(object);
+            if ((muiPausedMask & object->pausableMask) != 0)
+                object->SetPackagePaused(true);
+        }
+        object = next;
+    }
+    ClearState(kStateRenderCamMaskPending);
+}
+
+void PKPackageBC::SetGlobalRenderCamMask(unsigned int mask)
+{
+    muiRenderCamMask = mask;
+    if ((GetState() & kStateActive) == 0)
+        SetState(kStateRenderCamMaskPending);
+}
+
+void PKPackageBC::Pause(unsigned int mask)
+{
+    if (mask == muiPausedMask)
+        return;
+    muiPausedMask = mask;
+    if ((GetState() & kStateActive) != 0 && gpGameObjMgrPtr != nullptr)
+        gpGameObjMgrPtr->PauseAllPackageObjs(muiIndex, mask);
+}
+
+void PKPackageBC::PostGameObjLoadChunk()
+{
+    mbGameObjChunkSeen = true;
+    PKStandIn::ResolveCRC(muiIndex);
+    for (GOGameObj* object = mpObjects; object != nullptr; object = object->listNext)
+        object->ResolveCRC();
+    for (GOGameObj* object = mpObjects; object != nullptr; object = object->listNext) {
+        if ((object->flags & GOGameObj::kFlagActive) != 0)
+            object->LoadUsedResourcesDiscardableData(true, 1, false);
+        object->ConstructLogic();
+    }
+}
+
+bool PKPackageBC::AnyPostMessagePending() const
+{
+    for (const GOGameObj* object = mpObjects; object != nullptr; object = object->listNext) {
+        if (PKStandIn::HasPostedMessages(object))
+            return true;
+    }
+    return false;
 }
 
 bool PKPackageBC::HasDependentPackage() const
 {
     for (const PKPackageBC* other = mManager.GetFirstPackage(); other != nullptr; other = other->mpNext) {
         const PKPackageInfo* info = mManager.GetPackageInfo(other->muiIndex);
-        if (info == nullptr) {
+        if (info == nullptr)
             continue;
-        }
         for (unsigned int i = 0; i < info->uiDependencyCount && i < PKPackageInfo::kMaxDependencies; ++i) {
-            if (info->auiDependencies[i] == muiIndex) {
+            if (info->auiDependencies[i] == muiIndex)
                 return true;
-            }
         }
     }
     return false;
+}
+
+bool PKPackageBC::IsAllDiscardableDataLoaded(std::bitset<4096>* visited) const
+{
+    if ((GetState() & kStateUnloadPending) != 0)
+        return true;
+    if (PKStandIn::HasPendingMustLoadData(muiIndex))
+        return false;
+    const PKPackageInfo* info = mManager.GetPackageInfo(muiIndex);
+    if (info == nullptr || info->uiDependencyCount == 0)
+        return true;
+    std::bitset<4096> own;
+    std::bitset<4096>& seen = visited != nullptr ? *visited : own;
+    for (unsigned int i = 0; i < info->uiDependencyCount && i < PKPackageInfo::kMaxDependencies; ++i) {
+        const unsigned int dependency = info->auiDependencies[i];
+        if (dependency >= seen.size() || seen.test(dependency))
+            continue;
+        seen.set(dependency);
+        const PKPackageBC* package = mManager.GetPackage(dependency);
+        if (package != nullptr && !package->IsAllDiscardableDataLoaded(&seen))
+            return false;
+    }
+    return true;
 }

@@ -1,49 +1,192 @@
-// Stand-in: a package of the package table until package loading lands. It
-// keeps the state word and the counters the package manager works with;
-// StartLoad starts no thread: tests end a load by clearing 0x4 and 0x10.
+// Portable part of a package: one per package index that is loaded or being
+// loaded. It reads its file on a loading thread of its own, dispatching each
+// top-level chunk to code of its own or to the loader registered for the
+// chunk's type, initialises its game objects, and is then post-initialised,
+// activated, deactivated and finally deleted on the main thread.
+//
+//   package->Preload(index, requester, flags, priority, cachePriority);
+//   package->StartLoad();          // the loading thread runs Load()
+//   ...                            // PKPackage::Update every frame
 #pragma once
 
 #include <atomic>
+#include <bitset>
 #include <cstdint>
 
+#include "BaseUtils/Multithread/BUCriticalSection.h"
+#include "Engine/GameLogic/GLPostedMessageList.h"
+#include "Engine/GameObj/GameObjHandle.h"
 #include "Engine/Package/PKLoadingPriorities.h"
 
+class BUStream;
+class GEEngineMgrBC;
+class GOGameObj;
+class LDChunk;
+class PKPackageLoadingThread;
+class PKPackage;
 class PKPackageMgrBC;
+class STIOStream;
 
 class PKPackageBC {
 public:
-    explicit PKPackageBC(PKPackageMgrBC& manager) : mManager(manager) {}
-    virtual ~PKPackageBC() = default;
+    // State word; every change is an atomic OR or AND.
+    static constexpr uint32_t kStateActive = 0x1;
+    static constexpr uint32_t kStateUnloadPending = 0x2;
+    static constexpr uint32_t kStateQueued = 0x4;
+    static constexpr uint32_t kStateActivationRequested = 0x8;
+    static constexpr uint32_t kStateThreadRunning = 0x10;
+    static constexpr uint32_t kStateKeepState = 0x40;
+    static constexpr uint32_t kStateFailed = 0x100;
+    static constexpr uint32_t kStateLoaded = 0x200;
+    static constexpr uint32_t kStateWaitingDiscardable = 0x400;
+    static constexpr uint32_t kStateInitialisingObjects = 0x1000;
+    static constexpr uint32_t kStatePostLoading = 0x2000;
+    static constexpr uint32_t kStateJoined = 0x4000;
+    static constexpr uint32_t kStateChunksRead = 0x8000;
+    static constexpr uint32_t kStatePostInitialised = 0x10000;
+    static constexpr uint32_t kStateRenderCamMaskPending = 0x20000;
+    static constexpr uint32_t kStateReload = 0x40000;
 
-    void Preload(unsigned int index, unsigned int requester, unsigned int loadFlags, LoadingPriorities_e priority,
+    // Load flags.
+    static constexpr uint32_t kLoadFlagCachedOpen = 0x1;
+    static constexpr uint32_t kLoadFlagHiResRefresh = 0x4;
+    static constexpr uint32_t kLoadFlagHiResDisabled = 0x8;
+    static constexpr uint32_t kLoadFlagLockedMemory = 0x20;
+    static constexpr uint32_t kLoadFlagQuietMissing = 0x40;
+    static constexpr uint32_t kLoadFlagNoFile = 0x80;
+
+    static constexpr unsigned int kMainPackage = 1;
+    static constexpr unsigned int kNoIndex = 0xFFFFFFFFu;
+    static constexpr GameObjHandle kNoRequester = 0xFFFFFFFFu;
+    static constexpr unsigned int kLanguageSlotCount = 32;
+    static constexpr unsigned int kHeaderRecordSize = 264;
+    static constexpr unsigned int kTextsPayloadMax = 512;
+    static constexpr unsigned int kPackageValuesSize = 16;
+    static constexpr unsigned int kNameSize = 128;
+    // Engine messages.
+    static constexpr unsigned int kMsgPackageLoaded = 8;
+    static constexpr unsigned int kMsgFileError = 13;
+
+    explicit PKPackageBC(PKPackageMgrBC& manager);
+    virtual ~PKPackageBC();
+    PKPackageBC(const PKPackageBC&) = delete;
+    PKPackageBC& operator=(const PKPackageBC&) = delete;
+
+    void Preload(unsigned int index, GameObjHandle requester, unsigned int loadFlags, LoadingPriorities_e priority,
                  unsigned int cachePriority);
+    // Starts the loading thread.
     void StartLoad();
-    // Joins a finished load (0x10 clear) and marks it loaded.
+    // The loading itself, on the loading thread.
+    void Load();
+    // The chunk loop over the package's stream; nonzero when it stopped
+    // early (failed stream, quit).
+    int LoadChunks(BUStream& stream, bool inMemory);
+    virtual void PostLoad();
+    // Main thread, every frame: post-initialisation, activation, clean-up.
     void Update();
     void Activate(bool on);
     void CleanUp();
-    bool AnyPostMessagePending() const { return mbStandInPostMessagePending; }
+
+    void AddGameObj(GOGameObj* object);
+    void RegisterGameObjs();
+    void SetGlobalRenderCamMask(unsigned int mask);
+    void Pause(unsigned int mask);
+    // Called by the game-object loader after chunk 4, on the loading thread.
+    void PostGameObjLoadChunk();
+    void LockStream() { mStreamLock.Enter(); }
+    void UnlockStream() { mStreamLock.Leave(); }
+    bool AnyPostMessagePending() const;
     bool HasDependentPackage() const;
-    void UpdateActiveLanguage() {}
+    // visited: indexes already looked at, or null.
+    bool IsAllDiscardableDataLoaded(std::bitset<4096>* visited) const;
+
+    // Language map (chunk 25) and the language selection it drives.
+    void LoadLanguageMap(LDChunk& chunk, BUStream& stream);
+    void UpdateActiveLanguage();
 
     uint32_t GetState() const { return muiState.load(); }
     void SetState(uint32_t bits) { muiState.fetch_or(bits); }
     void ClearState(uint32_t bits) { muiState.fetch_and(~bits); }
+    bool IsLoading() const { return (GetState() & kStateQueued) != 0; }
+    // True on the package's own loading thread while it runs.
+    bool IsCallerLoadingThread() const;
+    bool HasLoadingThread() const { return mpLoadingThread.load() != nullptr; }
+    PKPackageLoadingThread* GetLoadingThread() const { return mpLoadingThread.load(); }
+    bool IsStreamFailed() const;
+    STIOStream* GetStream() const { return mpStream; }
 
-    unsigned int muiIndex = 0xFFFFFFFFu;
+    unsigned int GetIndex() const { return muiIndex; }
+    const char* GetName() const { return mszName; }
+    const char* GetDescription() const { return mszDescription; }
+    const uint8_t* GetPackageValues() const { return maPackageValues; }
+    GOGameObj* GetFirstObject() const { return mpObjects; }
+    const uint8_t* GetLanguageMap() const { return maLanguageMap; }
+    unsigned int GetLanguageSlotCount() const { return muiLanguageSlotCount; }
+    unsigned int GetLanguageSlot() const { return muiLanguageSlot; }
+    uint32_t GetLanguageMask() const { return muiLanguageMask; }
+    unsigned int GetRenderCamMask() const { return muiRenderCamMask; }
+    unsigned int GetPausedMask() const { return muiPausedMask; }
+    GLPostedMessageList& GetDelayedMessages() { return mDelayedMessages; }
+    GameObjHandle GetRequester() const { return mhRequester; }
+
+    // Test hook: the engine the packages ask (quit flag, language, frame
+    // counter, step); null asks the engine manager.
+    static GEEngineMgrBC* smpEngine;
+
     unsigned int muiLoadFlags = 0;
     unsigned int muiCachePriority = 100;
     LoadingPriorities_e meLoadingPriority = LOADING_PRIORITY_NORMAL;
-    unsigned int muiRequester = 0xFFFFFFFFu;
-    PKPackageBC* mpNext = nullptr;
+    PKPackage* mpNext = nullptr;
     int32_t miRefCount = 1;
     int32_t miActivationCount = 0;
     std::atomic<int32_t> miStreamUsers{0};
-    bool mbHasLoadingThread = false;
-    bool mbStreamFailed = false;
-    bool mbStandInPostMessagePending = false;
+    float mfTimeScale = 1.0f;
+    float mfStreamAge = 0.0f;
+
+protected:
+    static GEEngineMgrBC* Engine();
+    static bool IsQuitting();
+    PKPackageMgrBC& Manager() const { return mManager; }
+    void JoinLoadingThread();
+    void ReportFileError();
+    void SendToRequester();
+    void HandOverDelayedMessages();
+    void ActivateNow();
 
 private:
+    friend class PKPackageLoadingThread;
+
+    void SetStreamPriority();
+    bool OpenStream();
+    void WaitForDiscardableData();
+    void InitObjects();
+    void DispatchChunk(LDChunk& chunk, BUStream& stream, bool& stop);
+    void LoadHeader(LDChunk& chunk, BUStream& stream);
+    void LoadTexts(LDChunk& chunk, BUStream& stream);
+    void LoadPackageValues(LDChunk& chunk, BUStream& stream);
+    void SelectLanguageSlot();
+    void DeleteObjects();
+
     PKPackageMgrBC& mManager;
+    uint8_t maPackageValues[kPackageValuesSize] = {};
+    uint8_t maLanguageMap[kLanguageSlotCount] = {};
+    unsigned int muiLanguageSlotCount = 0;
+    unsigned int muiLanguageSlot = 0;
+    uint32_t muiLanguageMask = 0;
+    unsigned int muiRenderCamMask = 15;
     std::atomic<uint32_t> muiState{0};
+    STIOStream* mpStream = nullptr;
+    unsigned int muiIndex = kNoIndex;
+    char mszName[kNameSize] = {};
+    char mszDescription[kNameSize] = {};
+    GOGameObj* mpObjects = nullptr;
+    GameObjHandle mhRequester = kNoRequester;
+    unsigned int muiPausedMask = 0;
+    unsigned long long muiStringTableLibraryPos = ~0ull;
+    GLPostedMessageList mDelayedMessages;
+    BUCriticalSection mStreamLock;
+    std::atomic<PKPackageLoadingThread*> mpLoadingThread{nullptr};
+    // Set by the loading thread while it runs: the system id of that thread.
+    std::atomic<uint32_t> muiLoadingThreadID{0};
+    bool mbGameObjChunkSeen = false;
 };

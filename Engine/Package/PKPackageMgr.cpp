@@ -2,8 +2,6 @@
 
 #include "Engine/GECallTrace.h"
 
-bool PKPackageMgr::smbStandInFailMainPackage = false;
-
 PKPackageMgr::PKPackageMgr()
 {
     GECallTrace::Record("PKPackageMgr::PKPackageMgr");
@@ -14,54 +12,39 @@ PKPackageMgr::~PKPackageMgr()
     GECallTrace::Record("PKPackageMgr::~PKPackageMgr");
 }
 
-PKPackage* PKPackageMgr::LoadPackage(uint32_t index, uint32_t, uint32_t, uint32_t)
+PKPackage* PKPackageMgr::LoadPackage(unsigned int index, GameObjHandle requester, unsigned int loadFlags,
+                                     LoadingPriorities_e priority)
 {
     GECallTrace::Record("PKPackageMgr::LoadPackage");
-    if (index != kMainPackage)
-        return nullptr;
-    mpPackages[kMainPackage] = &mMainPackage;
-    if (smbStandInFailMainPackage)
-        mMainPackage.muiState.fetch_or(PKPackage::kStateFailed);
-    else
-        mMainPackage.muiState.fetch_or(PKPackage::kStateLoaded | PKPackage::kStatePostInitialised);
-    return &mMainPackage;
+    return PKPackageMgrBC::LoadPackage(index, requester, loadFlags, priority);
 }
 
-void PKPackageMgr::ProcessLoadQueue(bool)
+void PKPackageMgr::ProcessLoadQueue(bool force)
 {
     GECallTrace::Record("PKPackageMgr::ProcessLoadQueue");
+    PKPackageMgrBC::ProcessLoadQueue(force);
 }
 
-void PKPackageMgr::Update(float, bool)
+void PKPackageMgr::Update(float step, bool force)
 {
     GECallTrace::Record("PKPackageMgr::Update");
+    PKPackageMgrBC::Update(step, force);
 }
 
-bool PKPackageMgr::ActivatePackage(uint32_t)
+bool PKPackageMgr::ActivatePackage(unsigned int index)
 {
     GECallTrace::Record("PKPackageMgr::ActivatePackage");
-    return true;
+    return PKPackageMgrBC::ActivatePackage(index);
 }
 
 void PKPackageMgr::Free()
 {
     GECallTrace::Record("PKPackageMgr::Free");
+    PKPackageMgrBC::Free();
 }
 
-void PKPackageMgr::UpdateActiveLanguage(bool)
+void PKPackageMgr::UpdateActiveLanguage(bool waitForLoads)
 {
     GECallTrace::Record("PKPackageMgr::UpdateActiveLanguage");
-}
-
-PKPackage* PKPackageMgr::GetPackage(uint32_t index) const
-{
-    if (index >= kPackageCount)
-        return nullptr;
-    return mpPackages[index];
-}
-
-void PKPackageMgr::SetStandInPackage(uint32_t index, PKPackage* package)
-{
-    if (index < kPackageCount)
-        mpPackages[index] = package;
+    PKPackageMgrBC::UpdateActiveLanguage(waitForLoads);
 }

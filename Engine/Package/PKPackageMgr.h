@@ -1,41 +1,28 @@
-// Stand-in: the package manager until packages land. Nothing is read: the
-// main package is loaded and post-initialised at once, or fails when a test
-// asks for it.
+// The package manager, built by the engine manager into guiPackageMgrBuf
+// and reached through gpPackageMgrPtr.
+//
+//   gpPackageMgrPtr->LoadPackage(1, -1, 0, LOADING_PRIORITY_URGENT);
+//   gpPackageMgrPtr->ProcessLoadQueue(false);
+//   ...                                   // Update(step, false) every frame
+//   gpPackageMgrPtr->ActivatePackage(1);
 #pragma once
 
-#include <cstdint>
-
+#include "Engine/Package/3ds/PKPackageMgrImp.h"
 #include "Engine/Package/PKPackage.h"
 
-class PKPackageMgr {
+class PKPackageMgr : public PKPackageMgrImp {
 public:
-    static constexpr uint32_t kPackageCount = 4096;
-    static constexpr uint32_t kMainPackage = 1;
-
     PKPackageMgr();
-    virtual ~PKPackageMgr();
+    ~PKPackageMgr() override;
 
-    PKPackage* LoadPackage(uint32_t index, uint32_t requester, uint32_t loadFlags, uint32_t priority);
+    // The calls the engine manager makes, reported to the call trace.
+    PKPackage* LoadPackage(unsigned int index, GameObjHandle requester, unsigned int loadFlags,
+                           LoadingPriorities_e priority);
     void ProcessLoadQueue(bool force);
     void Update(float step, bool force);
-    bool ActivatePackage(uint32_t index);
+    bool ActivatePackage(unsigned int index);
     void Free();
     void UpdateActiveLanguage(bool waitForLoads);
-
-    // The package of the table, null when none (or the index is out of range).
-    PKPackage* GetPackage(uint32_t index) const;
-    // The package whose loading thread runs, null when none.
-    PKPackage* GetLoadingPackage() const { return mpLoadingPackage; }
-
-    // Test switches: the main package fails; packages placed in the table.
-    static bool smbStandInFailMainPackage;
-    void SetStandInPackage(uint32_t index, PKPackage* package);
-    void SetStandInLoadingPackage(PKPackage* package) { mpLoadingPackage = package; }
-
-private:
-    PKPackage mMainPackage;
-    PKPackage* mpPackages[kPackageCount] = {};
-    PKPackage* mpLoadingPackage = nullptr;
 };
 
 extern PKPackageMgr* gpPackageMgrPtr;

@@ -8,7 +8,8 @@
 
 #include "BaseUtils/Stream/BUStream.h"
 #include "Engine/Loading/LDChunk.h"
-#include "Engine/Package/PKPackageBC.h"
+#include "Engine/GameObj/GOGameObj.h"
+#include "Engine/Package/PKPackage.h"
 #include "Engine/Package/PKPackageMgrStandIns.h"
 
 namespace {
@@ -56,7 +57,7 @@ PKPackageMgrBC::PKPackageMgrBC()
 PKPackageMgrBC::~PKPackageMgrBC()
 {
     while (mpPackageList != nullptr) {
-        PKPackageBC* package = mpPackageList;
+        PKPackage* package = mpPackageList;
         mpPackageList = package->mpNext;
         delete package;
     }
@@ -66,7 +67,17 @@ PKPackageMgrBC::~PKPackageMgrBC()
     }
 }
 
-PKPackageBC* PKPackageMgrBC::GetPackage(unsigned int index) const
+void PKPackageMgrBC::EnterPackage(unsigned int index, PKPackage* package)
+{
+    if (index >= kPackageCount) {
+        return;
+    }
+    mLock.Enter();
+    mapPackages[index] = package;
+    mLock.Leave();
+}
+
+PKPackage* PKPackageMgrBC::GetPackage(unsigned int index) const
 {
     return index < kPackageCount ? mapPackages[index] : nullptr;
 }
@@ -76,41 +87,41 @@ const PKPackageInfo* PKPackageMgrBC::GetPackageInfo(unsigned int index) const
     return index < kPackageCount ? mapInfos[index] : nullptr;
 }
 
-void PKPackageMgrBC::Revive(PKPackageBC* package)
+void PKPackageMgrBC::Revive(PKPackage* package)
 {
     package->ClearState(kStateUnloadPending);
     if (package->miActivationCount > 0) {
         package->SetState(kStateActivationRequested);
     }
-    maUnloadMarks[package->muiIndex] = 0;
+    maUnloadMarks[package->GetIndex()] = 0;
 }
 
-void PKPackageMgrBC::MarkUnloaded(PKPackageBC* package)
+void PKPackageMgrBC::MarkUnloaded(PKPackage* package)
 {
     package->SetState(kStateUnloadPending);
     package->ClearState(kStateActivationRequested);
-    maUnloadMarks[package->muiIndex] = 1;
+    maUnloadMarks[package->GetIndex()] = 1;
 }
 
-PKPackageBC* PKPackageMgrBC::LoadPackage(unsigned int index, unsigned int requester, unsigned int loadFlags,
+PKPackage* PKPackageMgrBC::LoadPackage(unsigned int index, unsigned int requester, unsigned int loadFlags,
                                          LoadingPriorities_e priority)
 {
     const PKPackageInfo* info = GetPackageInfo(index);
     if (info == nullptr) {
         return nullptr;
     }
-    if (PKPackageBC* package = mapPackages[index]; package != nullptr) {
+    if (PKPackage* package = mapPackages[index]; package != nullptr) {
         if (maUnloadMarks[index] != 0) {
             Revive(package);
             for (unsigned int i = 0; i < DependencyCount(info); ++i) {
-                PKPackageBC* dependency = GetPackage(info->auiDependencies[i]);
+                PKPackage* dependency = GetPackage(info->auiDependencies[i]);
                 if (dependency == nullptr) {
                     continue;
                 }
                 ++dependency->miRefCount;
-                if (maUnloadMarks[dependency->muiIndex] != 0) {
+                if (maUnloadMarks[dependency->GetIndex()] != 0) {
                     Revive(dependency);
-                    const PKPackageInfo* depInfo = mapInfos[dependency->muiIndex];
+                    const PKPackageInfo* depInfo = mapInfos[dependency->GetIndex()];
                     for (unsigned int j = 0; depInfo != nullptr && j < DependencyCount(depInfo); ++j) {
                         UnkillPackage(depInfo->auiDependencies[j]);
                     }
@@ -127,7 +138,7 @@ PKPackageBC* PKPackageMgrBC::LoadPackage(unsigned int index, unsigned int reques
     for (unsigned int i = 0; i < DependencyCount(info); ++i) {
         LoadPackage(info->auiDependencies[i], kNoHandle, 0, priority);
     }
-    PKPackageBC* package = new (std::nothrow) PKPackageBC(*this);
+    PKPackage* package = new (std::nothrow) PKPackage(*this);
     if (package == nullptr || muiQueueCount >= kMaxQueued) {
         delete package;
         for (unsigned int i = 0; i < DependencyCount(info); ++i) {
@@ -144,7 +155,7 @@ PKPackageBC* PKPackageMgrBC::LoadPackage(unsigned int index, unsigned int reques
 
 void PKPackageMgrBC::UnkillPackage(unsigned int index)
 {
-    PKPackageBC* package = GetPackage(index);
+    PKPackage* package = GetPackage(index);
     const PKPackageInfo* info = GetPackageInfo(index);
     if (package == nullptr || info == nullptr) {
         return;
@@ -161,7 +172,7 @@ void PKPackageMgrBC::UnkillPackage(unsigned int index)
 
 void PKPackageMgrBC::UnloadPackage(unsigned int index)
 {
-    PKPackageBC* package = GetPackage(index);
+    PKPackage* package = GetPackage(index);
     const PKPackageInfo* info = GetPackageInfo(index);
     if (package == nullptr || info == nullptr || maUnloadMarks[index] != 0) {
         return;
@@ -178,7 +189,7 @@ void PKPackageMgrBC::UnloadPackage(unsigned int index)
 void PKPackageMgrBC::ReloadPackage(unsigned int index, unsigned int, unsigned int loadFlags,
                                    LoadingPriorities_e priority)
 {
-    PKPackageBC* package = GetPackage(index);
+    PKPackage* package = GetPackage(index);
     if (package == nullptr || GetPackageInfo(index) == nullptr) {
         return;
     }
@@ -190,7 +201,7 @@ void PKPackageMgrBC::ReloadPackage(unsigned int index, unsigned int, unsigned in
 
 bool PKPackageMgrBC::ActivatePackage(unsigned int index)
 {
-    PKPackageBC* package = GetPackage(index);
+    PKPackage* package = GetPackage(index);
     const PKPackageInfo* info = GetPackageInfo(index);
     if (package == nullptr || info == nullptr || (package->GetState() & kStateFailed) != 0) {
         return false;
@@ -207,7 +218,7 @@ bool PKPackageMgrBC::ActivatePackage(unsigned int index)
 
 bool PKPackageMgrBC::DeactivatePackage(unsigned int index, bool keepState)
 {
-    PKPackageBC* package = GetPackage(index);
+    PKPackage* package = GetPackage(index);
     const PKPackageInfo* info = GetPackageInfo(index);
     if (package == nullptr || info == nullptr) {
         return false;
@@ -233,8 +244,8 @@ bool PKPackageMgrBC::DeactivatePackage(unsigned int index, bool keepState)
 
 void PKPackageMgrBC::ProcessLoadQueue(bool force)
 {
-    if (mpCurrentLoad != nullptr) {
-        if ((mpCurrentLoad->GetState() & (kStateQueued | kStatePostLoading)) != 0) {
+    if (PKPackage* current = mpCurrentLoad.load(); current != nullptr) {
+        if ((current->GetState() & (kStateQueued | kStatePostLoading)) != 0) {
             return;
         }
         mpCurrentLoad = nullptr;
@@ -245,23 +256,24 @@ void PKPackageMgrBC::ProcessLoadQueue(bool force)
     if (muiQueueCount == 0) {
         return;
     }
-    mpCurrentLoad = mapQueue[0];
-    RemoveFromQueue(mpCurrentLoad);
-    mpCurrentLoad->StartLoad();
+    PKPackage* next = mapQueue[0];
+    RemoveFromQueue(next);
+    mpCurrentLoad = next;
+    next->StartLoad();
 }
 
-void PKPackageMgrBC::AppendToList(PKPackageBC* package)
+void PKPackageMgrBC::AppendToList(PKPackage* package)
 {
-    PKPackageBC** link = &mpPackageList;
+    PKPackage** link = &mpPackageList;
     while (*link != nullptr) {
         link = &(*link)->mpNext;
     }
     *link = package;
 }
 
-void PKPackageMgrBC::Unlink(PKPackageBC* package)
+void PKPackageMgrBC::Unlink(PKPackage* package)
 {
-    for (PKPackageBC** link = &mpPackageList; *link != nullptr; link = &(*link)->mpNext) {
+    for (PKPackage** link = &mpPackageList; *link != nullptr; link = &(*link)->mpNext) {
         if (*link == package) {
             *link = package->mpNext;
             package->mpNext = nullptr;
@@ -270,7 +282,7 @@ void PKPackageMgrBC::Unlink(PKPackageBC* package)
     }
 }
 
-void PKPackageMgrBC::RemoveFromQueue(PKPackageBC* package)
+void PKPackageMgrBC::RemoveFromQueue(PKPackage* package)
 {
     for (unsigned int i = 0; i < muiQueueCount; ++i) {
         if (mapQueue[i] != package) {
@@ -285,12 +297,13 @@ void PKPackageMgrBC::RemoveFromQueue(PKPackageBC* package)
 }
 
 // Under the lock, between 10 ms waits: the loading thread has stopped and no
-// thread uses the stream, or the stream has failed.
-void PKPackageMgrBC::WaitForLoadEnd(PKPackageBC* package)
+// thread uses the stream, or the load has failed (the thread marks the
+// package failed when its stream fails).
+void PKPackageMgrBC::WaitForLoadEnd(PKPackage* package)
 {
     mLock.Enter();
     PKStandIn::sbPackageDeletion = true;
-    while (!package->mbStreamFailed &&
+    while ((package->GetState() & kStateFailed) == 0 &&
            ((package->GetState() & kStateThreadRunning) != 0 || package->miStreamUsers.load() > 0)) {
         mLock.Leave();
         Sleep10ms();
@@ -299,9 +312,9 @@ void PKPackageMgrBC::WaitForLoadEnd(PKPackageBC* package)
     mLock.Leave();
 }
 
-void PKPackageMgrBC::DeletePackage(PKPackageBC* package)
+void PKPackageMgrBC::DeletePackage(PKPackage* package)
 {
-    const unsigned int index = package->muiIndex;
+    const unsigned int index = package->GetIndex();
     const bool reload = (package->GetState() & kStateReload) != 0;
     const unsigned int loadFlags = package->muiLoadFlags;
     const LoadingPriorities_e priority = package->meLoadingPriority;
@@ -314,11 +327,11 @@ void PKPackageMgrBC::DeletePackage(PKPackageBC* package)
     }
     delete package;
     if (reload) {
-        GLAPIPackage::Load(index, loadFlags, priority);
+        PKStandIn::APIPackageLoad(index, loadFlags, priority);
     }
 }
 
-bool PKPackageMgrBC::KeptBySweep(PKPackageBC* package)
+bool PKPackageMgrBC::KeptBySweep(PKPackage* package)
 {
     mLock.Enter();
     const bool inUse = package->miStreamUsers.load() > 0;
@@ -330,17 +343,17 @@ bool PKPackageMgrBC::KeptBySweep(PKPackageBC* package)
         package->ClearState(kStateKeepState);
         package->CleanUp();
     }
-    return package->AnyPostMessagePending() || package->mbHasLoadingThread ||
+    return package->AnyPostMessagePending() || package->HasLoadingThread() ||
            (package->GetState() & kStatePostLoading) != 0;
 }
 
 unsigned int PKPackageMgrBC::SweepPass(bool& locksTaken)
 {
     unsigned int candidates = 0;
-    PKPackageBC* package = mpPackageList;
+    PKPackage* package = mpPackageList;
     while (package != nullptr) {
-        PKPackageBC* next = package->mpNext;
-        const unsigned int index = package->muiIndex;
+        PKPackage* next = package->mpNext;
+        const unsigned int index = package->GetIndex();
         const bool candidate = (index < kPackageCount && maUnloadMarks[index] != 0) ||
                                index >= kPackageCount || mapPackages[index] != package;
         if (!candidate) {
@@ -374,7 +387,7 @@ void PKPackageMgrBC::DeleteObjects(bool whatever)
 {
     std::vector<GOGameObj*> kept;
     for (GOGameObj* object : mObjectsToDelete) {
-        if (whatever || PKStandIn::CanBeDeleted(object)) {
+        if (whatever || object->CanBeDeleted()) {
             PKStandIn::KillAndDelete(object);
         } else {
             kept.push_back(object);
@@ -385,7 +398,10 @@ void PKPackageMgrBC::DeleteObjects(bool whatever)
 
 void PKPackageMgrBC::Update(float, bool force)
 {
-    for (PKPackageBC* package = mpPackageList; package != nullptr; package = package->mpNext) {
+    // Stand-in: with no resources to delete, a package deletion is over by
+    // the next update.
+    PKStandIn::sbPackageDeletion = false;
+    for (PKPackage* package = mpPackageList; package != nullptr; package = package->mpNext) {
         package->Update();
     }
     DeleteObjects(false);
@@ -409,14 +425,13 @@ void PKPackageMgrBC::Free()
 {
     // Only the current load has a thread to wait for; packages that are only
     // queued never start one.
-    for (PKPackageBC* package : mapPackages) {
+    for (PKPackage* package : mapPackages) {
         if (package == nullptr || (package->GetState() & kStateQueued) == 0) {
             continue;
         }
         if (package == mpCurrentLoad) {
             MarkUnloaded(package);
-            while ((package->GetState() & kStateQueued) != 0 && !package->mbStreamFailed &&
-                   (package->GetState() & kStateFailed) == 0) {
+            while ((package->GetState() & (kStateQueued | kStateFailed)) == kStateQueued) {
                 Sleep10ms();
             }
         }
@@ -425,13 +440,13 @@ void PKPackageMgrBC::Free()
     muiQueueCount = 0;
     mpCurrentLoad = nullptr;
     while (mpPackageList != nullptr) {
-        PKPackageBC* package = mpPackageList;
+        PKPackage* package = mpPackageList;
         while (package->HasDependentPackage() && package->mpNext != nullptr) {
             package = package->mpNext;
         }
         package->Activate(false);
         package->Update();
-        if (package->muiIndex < kPackageCount) {
+        if (package->GetIndex() < kPackageCount) {
             MarkUnloaded(package);
         }
         WaitForLoadEnd(package);
@@ -439,15 +454,17 @@ void PKPackageMgrBC::Free()
         DeletePackage(package);
         DeleteObjects(true);
     }
-    for (PKPackageBC*& slot : mapPackages) {
+    for (PKPackage*& slot : mapPackages) {
         slot = nullptr;
     }
+    // Stand-in: every package is gone, and with it the deletion in progress.
+    PKStandIn::sbPackageDeletion = false;
 }
 
 int PKPackageMgrBC::LoadChunk(LDChunk& chunk, BUStream& stream, PKPackage* package)
 {
     if (chunk.GetType() == CM_CHUNK_PACKAGES_INFO) {
-        LoadPackagesInfo(chunk, stream, PKStandIn::PackageIndex(package));
+        LoadPackagesInfo(chunk, stream, package != nullptr ? package->GetIndex() : kMainPackage);
     }
     return 0;
 }
@@ -584,7 +601,7 @@ bool PKPackageMgrBC::IsChildOf(unsigned int index, unsigned int other) const
 
 void PKPackageMgrBC::UpdateActiveLanguage(bool waitForLoads)
 {
-    for (PKPackageBC* package = mpPackageList; package != nullptr; package = package->mpNext) {
+    for (PKPackage* package = mpPackageList; package != nullptr; package = package->mpNext) {
         while (waitForLoads && (package->GetState() & kStateQueued) != 0) {
             Sleep10ms();
         }

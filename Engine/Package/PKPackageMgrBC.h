@@ -4,16 +4,18 @@
 // the load queue (one load at a time) and the deletion of unloaded packages.
 #pragma once
 
+#include <atomic>
 #include <cstdint>
 #include <vector>
 
 #include "BaseUtils/Multithread/BUCriticalSection.h"
 #include "Engine/Loading/LDLoader.h"
 #include "Engine/Package/PKLoadingPriorities.h"
+#include "Engine/Package/PKPackageBC.h"
 #include "Engine/Package/PKPackageInfo.h"
 
 class GOGameObj;
-class PKPackageBC;
+class PKPackage;
 
 class PKPackageMgrBC : public LDLoader {
 public:
@@ -23,23 +25,23 @@ public:
     static constexpr unsigned int kNoHandle = 0xFFFFFFFFu;
 
     // Package state word.
-    static constexpr uint32_t kStateActive = 0x1;
-    static constexpr uint32_t kStateUnloadPending = 0x2;
-    static constexpr uint32_t kStateQueued = 0x4;
-    static constexpr uint32_t kStateActivationRequested = 0x8;
-    static constexpr uint32_t kStateThreadRunning = 0x10;
-    static constexpr uint32_t kStateKeepState = 0x40;
-    static constexpr uint32_t kStateFailed = 0x100;
-    static constexpr uint32_t kStateLoaded = 0x200;
-    static constexpr uint32_t kStatePostLoading = 0x2000;
-    static constexpr uint32_t kStateJoined = 0x4000;
-    static constexpr uint32_t kStatePostInitialised = 0x10000;
-    static constexpr uint32_t kStateReload = 0x40000;
+    static constexpr uint32_t kStateActive = PKPackageBC::kStateActive;
+    static constexpr uint32_t kStateUnloadPending = PKPackageBC::kStateUnloadPending;
+    static constexpr uint32_t kStateQueued = PKPackageBC::kStateQueued;
+    static constexpr uint32_t kStateActivationRequested = PKPackageBC::kStateActivationRequested;
+    static constexpr uint32_t kStateThreadRunning = PKPackageBC::kStateThreadRunning;
+    static constexpr uint32_t kStateKeepState = PKPackageBC::kStateKeepState;
+    static constexpr uint32_t kStateFailed = PKPackageBC::kStateFailed;
+    static constexpr uint32_t kStateLoaded = PKPackageBC::kStateLoaded;
+    static constexpr uint32_t kStatePostLoading = PKPackageBC::kStatePostLoading;
+    static constexpr uint32_t kStateJoined = PKPackageBC::kStateJoined;
+    static constexpr uint32_t kStatePostInitialised = PKPackageBC::kStatePostInitialised;
+    static constexpr uint32_t kStateReload = PKPackageBC::kStateReload;
 
     PKPackageMgrBC();
     ~PKPackageMgrBC() override;
 
-    PKPackageBC* LoadPackage(unsigned int index, unsigned int requester, unsigned int loadFlags,
+    PKPackage* LoadPackage(unsigned int index, unsigned int requester, unsigned int loadFlags,
                              LoadingPriorities_e priority);
     void UnkillPackage(unsigned int index);
     void UnloadPackage(unsigned int index);
@@ -66,10 +68,15 @@ public:
     void AddEnvironmentName(unsigned int nameCRC, unsigned int handle);
     unsigned int FindEnvironment(unsigned int nameCRC) const;
 
-    PKPackageBC* GetPackage(unsigned int index) const;
+    // Enters a package that named its own index (chunk 17) in the table.
+    void EnterPackage(unsigned int index, PKPackage* package);
+
+    PKPackage* GetPackage(unsigned int index) const;
     const PKPackageInfo* GetPackageInfo(unsigned int index) const;
-    PKPackageBC* GetFirstPackage() const { return mpPackageList; }
-    PKPackageBC* GetCurrentLoad() const { return mpCurrentLoad; }
+    PKPackage* GetFirstPackage() const { return mpPackageList; }
+    // The current load: the package whose loading thread has been started
+    // and whose load has not been forgotten yet; null when none. Any thread.
+    PKPackage* GetLoadingPackage() const { return mpCurrentLoad.load(); }
     unsigned int GetQueueCount() const { return muiQueueCount; }
     bool HasUnloadMark(unsigned int index) const { return index < kPackageCount && maUnloadMarks[index] != 0; }
 
@@ -77,24 +84,24 @@ private:
     bool StoreInfo(unsigned int index, const PKPackageInfo& info);
     void DropCyclicInfos(const std::vector<unsigned int>& written);
     bool OnCycle(unsigned int index, std::vector<uint8_t>& colour) const;
-    void Revive(PKPackageBC* package);
-    void MarkUnloaded(PKPackageBC* package);
-    void AppendToList(PKPackageBC* package);
-    void Unlink(PKPackageBC* package);
-    void RemoveFromQueue(PKPackageBC* package);
-    void WaitForLoadEnd(PKPackageBC* package);
-    void DeletePackage(PKPackageBC* package);
+    void Revive(PKPackage* package);
+    void MarkUnloaded(PKPackage* package);
+    void AppendToList(PKPackage* package);
+    void Unlink(PKPackage* package);
+    void RemoveFromQueue(PKPackage* package);
+    void WaitForLoadEnd(PKPackage* package);
+    void DeletePackage(PKPackage* package);
     unsigned int SweepPass(bool& locksTaken);
-    bool KeptBySweep(PKPackageBC* package);
+    bool KeptBySweep(PKPackage* package);
     void DeleteObjects(bool whatever);
 
-    PKPackageBC* mpPackageList = nullptr;
+    PKPackage* mpPackageList = nullptr;
     uint8_t maUnloadMarks[kPackageCount] = {};
-    PKPackageBC* mapPackages[kPackageCount] = {};
+    PKPackage* mapPackages[kPackageCount] = {};
     PKPackageInfo* mapInfos[kPackageCount] = {};
     unsigned int muiQueueCount = 0;
-    PKPackageBC* mapQueue[kMaxQueued] = {};
-    PKPackageBC* mpCurrentLoad = nullptr;
+    PKPackage* mapQueue[kMaxQueued] = {};
+    std::atomic<PKPackage*> mpCurrentLoad{nullptr};
     // Stand-in for the lockable environment hash table (109 buckets), until
     // the containers land: pairs of name CRC and handle.
     std::vector<std::pair<unsigned int, unsigned int>> mEnvironmentNames;

@@ -1,13 +1,21 @@
 // Stand-in: see PKPackageMgrStandIns.h.
 #include "Engine/Package/PKPackageMgrStandIns.h"
 
-#include "Engine/Package/PKPackageMgrBC.h"
+#include "Engine/GameLogic/GLLogicInstance.h"
+#include "Engine/GameLogic/GLLogicMgrBC.h"
+#include "Engine/GameObj/GOGameObj.h"
+#include "Engine/Package/PKPackageBC.h"
+#include "Engine/Package/PKPackageMgr.h"
 
 namespace PKStandIn {
 
 bool sbResourcesWaitingForDeletion = false;
 bool sbPackageDeletion = false;
-unsigned int suiObjectsDeleted = 0;
+unsigned int suiForcePrepareCalls = 0;
+unsigned int suiResolveCalls = 0;
+unsigned int suiActivationUpdates = 0;
+const GOGameObj* spObjectWithPostedMessages = nullptr;
+GameObjHandle shFileIOErrorHandler = 0x80000006u;
 
 BUCriticalSection& DiscardableLoaderLock()
 {
@@ -21,29 +29,77 @@ BUCriticalSection& RefRequestLock()
     return sLock;
 }
 
-bool CanBeDeleted(GOGameObj*)
+void ForcePrepareDiscardableLoad(unsigned int)
 {
-    return true;
+    ++suiForcePrepareCalls;
 }
 
-void KillAndDelete(GOGameObj*)
+int LoadDiscardableDataChunk(BUStream&, unsigned int)
 {
-    ++suiObjectsDeleted;
+    return 0;
 }
 
-unsigned int PackageIndex(PKPackage*)
+void ResolveCRC(unsigned int)
 {
-    return PKPackageMgrBC::kMainPackage;
+    ++suiResolveCalls;
+}
+
+void UpdatePackageActivation(unsigned int, bool)
+{
+    ++suiActivationUpdates;
+}
+
+void RemovePackageRef(unsigned int, bool) {}
+
+bool HasPendingMustLoadData(unsigned int)
+{
+    return false;
+}
+
+bool HasPostedMessages(const GOGameObj* object)
+{
+    return object != nullptr && object == spObjectWithPostedMessages;
+}
+
+void KillAndDelete(GOGameObj* object)
+{
+    delete object;
+}
+
+void PostLoadPackage(PKPackageBC& package)
+{
+    package.SetState(PKPackageBC::kStateLoaded);
+    package.ClearState(PKPackageBC::kStatePostLoading);
+}
+
+void LoadStreamedFilesHeader(const char*, unsigned int) {}
+
+void UnloadStreamedFilesHeader(unsigned int) {}
+
+void RemoveHUDNames(unsigned int) {}
+
+char (&EngineTexts())[3][32]
+{
+    static char sTexts[3][32] = {};
+    return sTexts;
+}
+
+GameObjHandle GetFileIOErrorHandler()
+{
+    return shFileIOErrorHandler;
+}
+
+// The requester is the object of the running logic, -1 when none.
+void APIPackageLoad(unsigned int index, unsigned int loadFlags, LoadingPriorities_e priority)
+{
+    if (index == 0 || index == 0xFFFFFFFFu || gpPackageMgrPtr == nullptr) {
+        return;
+    }
+    GameObjHandle requester = 0xFFFFFFFFu;
+    if (const GLLogicInstance* current = GLLogicMgrBC::GetCurrentLogicInstance(); current && current->mpOwner) {
+        requester = current->mpOwner->handle;
+    }
+    gpPackageMgrPtr->LoadPackage(index, requester, loadFlags, priority);
 }
 
 } // namespace PKStandIn
-
-PKPackageMgrBC* GLAPIPackage::spStandInPackageMgr = nullptr;
-
-void GLAPIPackage::Load(unsigned int index, unsigned int loadFlags, LoadingPriorities_e priority)
-{
-    if (index == 0 || index == 0xFFFFFFFFu || spStandInPackageMgr == nullptr) {
-        return;
-    }
-    spStandInPackageMgr->LoadPackage(index, 0xFFFFFFFFu, loadFlags, priority);
-}

@@ -1,14 +1,18 @@
-// Stand-in: what the package manager asks of the resource manager, the
-// discardable-data loader, the reference-request thread, game objects and
+// Stand-in: what packages and the package manager ask of the resource
+// manager, the discardable-data loader, the reference-request thread, the
+// graphics manager, the audio layer, the HUD, the engine manager's texts and
 // the engine API, until those land. Tests set the flags directly.
 #pragma once
 
+#include <cstdint>
+
 #include "BaseUtils/Multithread/BUCriticalSection.h"
+#include "Engine/GameObj/GameObjHandle.h"
 #include "Engine/Package/PKLoadingPriorities.h"
 
+class BUStream;
 class GOGameObj;
-class PKPackage;
-class PKPackageMgrBC;
+class PKPackageBC;
 
 namespace PKStandIn {
 
@@ -18,19 +22,39 @@ extern bool sbPackageDeletion;
 // The discardable loader's loading-manager lock and the reference-request thread's lock.
 BUCriticalSection& DiscardableLoaderLock();
 BUCriticalSection& RefRequestLock();
-// Game objects: deletable now; killed and deleted (counted).
-bool CanBeDeleted(GOGameObj* object);
+// Resource manager's package operations; the calls are counted for tests.
+void ForcePrepareDiscardableLoad(unsigned int index);
+int LoadDiscardableDataChunk(BUStream& stream, unsigned int index);
+void ResolveCRC(unsigned int index);
+void UpdatePackageActivation(unsigned int index, bool active);
+void RemovePackageRef(unsigned int index, bool lockedMemory);
+// True while a must-load resource of the package still waits for its
+// discardable data (never, until resources land).
+bool HasPendingMustLoadData(unsigned int index);
+extern unsigned int suiForcePrepareCalls;
+extern unsigned int suiResolveCalls;
+extern unsigned int suiActivationUpdates;
+
+// Game objects: the object whose posted messages are still pending (tests).
+extern const GOGameObj* spObjectWithPostedMessages;
+bool HasPostedMessages(const GOGameObj* object);
 void KillAndDelete(GOGameObj* object);
-extern unsigned int suiObjectsDeleted;
-// Packages: the index of the package a chunk belongs to (only the main
-// package carries package information).
-unsigned int PackageIndex(PKPackage* package);
+
+// Graphics manager: post-load of a package whose thread ended well: sets
+// loaded (0x200) and clears post-loading (0x2000).
+void PostLoadPackage(PKPackageBC& package);
+// Audio layer: streamed files of a package (none yet).
+void LoadStreamedFilesHeader(const char* file, unsigned int index);
+void UnloadStreamedFilesHeader(unsigned int index);
+// HUD: names of the package's strings, windows and HUD 3D objects (none yet).
+void RemoveHUDNames(unsigned int index);
+// The engine manager's three 32-byte text fields, set by chunk 26.
+char (&EngineTexts())[3][32];
+
+// Engine API: the object told of file errors (0x80000006: none), and the
+// package family's Load.
+extern GameObjHandle shFileIOErrorHandler;
+GameObjHandle GetFileIOErrorHandler();
+void APIPackageLoad(unsigned int index, unsigned int loadFlags, LoadingPriorities_e priority);
 
 } // namespace PKStandIn
-
-// The package family of the engine API: Load asks the package manager that
-// was set here, with no requester (-1).
-struct GLAPIPackage {
-    static void Load(unsigned int index, unsigned int loadFlags, LoadingPriorities_e priority);
-    static PKPackageMgrBC* spStandInPackageMgr;
-};

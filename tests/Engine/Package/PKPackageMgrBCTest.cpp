@@ -2,13 +2,16 @@
 
 #include <gtest/gtest.h>
 
+#include <memory>
 #include <string>
 #include <vector>
 
 #include "BaseUtils/Stream/BUMemStream.h"
+#include "Engine/GameObj/GOGameObj.h"
 #include "Engine/Loading/LDChunk.h"
-#include "Engine/Package/PKPackageBC.h"
+#include "Engine/Package/PKPackageMgr.h"
 #include "Engine/Package/PKPackageMgrStandIns.h"
+#include "PKPackageTestFixture.h"
 #include "support/writer/PackageWriter.h"
 
 using romwriter::PackageInfoRecord;
@@ -28,15 +31,16 @@ PackageInfoRecord Info(unsigned int index, std::string baseName, std::vector<uin
     return record;
 }
 
-class PKPackageMgrBCTest : public ::testing::Test {
+// Packages A, B, C and L are minimal packages on the game card.
+class PKPackageMgrBCTest : public PKPackageTest {
 protected:
     void SetUp() override
     {
-        PKStandIn::sbResourcesWaitingForDeletion = false;
-        PKStandIn::sbPackageDeletion = false;
-        GLAPIPackage::spStandInPackageMgr = &mMgr;
+        PKPackageTest::SetUp();
+        for (const char* name : {"A", "B", "C", "L"})
+            Write(std::string(name) + ".pak", romwriter::MinimalPackage());
+        Mount();
     }
-    void TearDown() override { GLAPIPackage::spStandInPackageMgr = nullptr; }
 
     // Reads a package-information chunk built from the records into the table.
     void ReadInfo(const std::vector<PackageInfoRecord>& records)
@@ -51,51 +55,32 @@ protected:
             return false;
         }
         LDLoader* loader = LDLoader::GetLoader(CM_CHUNK_PACKAGES_INFO);
-        EXPECT_EQ(loader, &mMgr);
+        EXPECT_EQ(loader, &Mgr());
         loader->LoadChunk(chunk, stream, nullptr);
         return !stream.Fail();
     }
 
-    // Runs the current load to its end and post-initialises it, as the
-    // loading thread and the package update would.
-    void FinishCurrentLoad()
-    {
-        PKPackageBC* package = mMgr.GetCurrentLoad();
-        ASSERT_NE(package, nullptr);
-        package->ClearState(PKPackageMgrBC::kStateQueued | PKPackageMgrBC::kStateThreadRunning);
-        package->Update();
-        package->SetState(PKPackageMgrBC::kStatePostInitialised);
-    }
-    void LoadAll()
-    {
-        mMgr.ProcessLoadQueue(false);
-        while (mMgr.GetCurrentLoad() != nullptr) {
-            FinishCurrentLoad();
-            mMgr.Update(0.0f, false);
-        }
-    }
-
-    PKPackageMgrBC mMgr;
+    void LoadAll() { RunLoads(); }
 };
 
 } // namespace
 
 TEST_F(PKPackageMgrBCTest, MainPackageIsDescribedByTheManager)
 {
-    const PKPackageInfo* info = mMgr.GetPackageInfo(1);
+    const PKPackageInfo* info = Mgr().GetPackageInfo(1);
     ASSERT_NE(info, nullptr);
     EXPECT_STREQ(info->szFileName, "L:/Main.pak");
     EXPECT_EQ(info->uiDependencyCount, 0u);
     EXPECT_EQ(info->uiCachePriority, 100u);
-    EXPECT_EQ(mMgr.GetPackageInfo(2), nullptr);
-    EXPECT_EQ(mMgr.GetPackageInfo(4096), nullptr);
+    EXPECT_EQ(Mgr().GetPackageInfo(2), nullptr);
+    EXPECT_EQ(Mgr().GetPackageInfo(4096), nullptr);
 }
 
 TEST_F(PKPackageMgrBCTest, PackageInformationIsReadFromChunk56)
 {
     ReadInfo({Info(7, "Level01", {2, 3}, 0x41, 55),
               Info(2, "Common")});
-    const PKPackageInfo* info = mMgr.GetPackageInfo(7);
+    const PKPackageInfo* info = Mgr().GetPackageInfo(7);
     ASSERT_NE(info, nullptr);
     EXPECT_STREQ(info->szFileName, "L:/Level01.pak");
     EXPECT_EQ(info->uiDependencyCount, 2u);
@@ -104,10 +89,10 @@ TEST_F(PKPackageMgrBCTest, PackageInformationIsReadFromChunk56)
     EXPECT_EQ(info->auiDependencies[2], 0u);
     EXPECT_EQ(info->uiLoadFlags, 0x41u);
     EXPECT_EQ(info->uiCachePriority, 55u);
-    ASSERT_NE(mMgr.GetPackageInfo(2), nullptr);
-    EXPECT_STREQ(mMgr.GetPackageInfo(2)->szFileName, "L:/Common.pak");
-    EXPECT_TRUE(mMgr.IsChildOf(7, 2));
-    EXPECT_FALSE(mMgr.IsChildOf(2, 7));
+    ASSERT_NE(Mgr().GetPackageInfo(2), nullptr);
+    EXPECT_STREQ(Mgr().GetPackageInfo(2)->szFileName, "L:/Common.pak");
+    EXPECT_TRUE(Mgr().IsChildOf(7, 2));
+    EXPECT_FALSE(Mgr().IsChildOf(2, 7));
 }
 
 // Records from the file that do not fit the tables are passed over; the
@@ -130,11 +115,11 @@ TEST_F(PKPackageMgrBCTest, HostileInformationRecordsArePassedOver)
     for (const Case& c : cases) {
         ReadInfo({c.record, Info(20, "Good")});
         if (c.record.index < 4096) {
-            EXPECT_EQ(c.record.index == 1 ? nullptr : mMgr.GetPackageInfo(c.record.index), nullptr) << c.name;
+            EXPECT_EQ(c.record.index == 1 ? nullptr : Mgr().GetPackageInfo(c.record.index), nullptr) << c.name;
         }
-        EXPECT_NE(mMgr.GetPackageInfo(20), nullptr) << c.name;
+        EXPECT_NE(Mgr().GetPackageInfo(20), nullptr) << c.name;
     }
-    EXPECT_STREQ(mMgr.GetPackageInfo(1)->szFileName, "L:/Main.pak");
+    EXPECT_STREQ(Mgr().GetPackageInfo(1)->szFileName, "L:/Main.pak");
 }
 
 TEST_F(PKPackageMgrBCTest, BaseNameWithoutTerminatorIsNotReadPast)
@@ -144,7 +129,7 @@ TEST_F(PKPackageMgrBCTest, BaseNameWithoutTerminatorIsNotReadPast)
     std::fill(body.begin() + 4, body.begin() + 132, 'x');
     EXPECT_TRUE(ReadInfoBytes(romwriter::ChunkWriter(56).Sub(romwriter::ChunkWriter(56).Raw(body)).Build()));
     // The name is cut to 127 characters; "L:/" + 127 + ".pak" does not fit 128 bytes: refused.
-    EXPECT_EQ(mMgr.GetPackageInfo(5), nullptr);
+    EXPECT_EQ(Mgr().GetPackageInfo(5), nullptr);
 }
 
 TEST_F(PKPackageMgrBCTest, ShortRecordsAndTruncatedChunksAreNotRead)
@@ -156,8 +141,8 @@ TEST_F(PKPackageMgrBCTest, ShortRecordsAndTruncatedChunksAreNotRead)
     chunk.Sub(romwriter::ChunkWriter(56).Raw(shortBody));
     chunk.Sub(romwriter::ChunkWriter(56).Raw(romwriter::PackageInfoRecordBytes(Info(8, "T"))));
     EXPECT_TRUE(ReadInfoBytes(chunk.Build()));
-    EXPECT_EQ(mMgr.GetPackageInfo(6), nullptr);
-    EXPECT_NE(mMgr.GetPackageInfo(8), nullptr);
+    EXPECT_EQ(Mgr().GetPackageInfo(6), nullptr);
+    EXPECT_NE(Mgr().GetPackageInfo(8), nullptr);
     // The chunk cut inside its second record: refused and the stream failed.
     romwriter::Bytes cut = romwriter::PackagesInfoChunk({Info(30, "U"), Info(31, "V")}).Build();
     cut.resize(cut.size() - 20);
@@ -177,163 +162,165 @@ TEST_F(PKPackageMgrBCTest, DependencyCyclesAreDropped)
               Info(5, "D", {2}),
               Info(6, "E", {7}),
               Info(7, "F")});
-    EXPECT_EQ(mMgr.GetPackageInfo(2), nullptr);
-    EXPECT_EQ(mMgr.GetPackageInfo(3), nullptr);
-    EXPECT_EQ(mMgr.GetPackageInfo(4), nullptr);
-    EXPECT_EQ(mMgr.GetPackageInfo(5), nullptr); // leads into the cycle
-    EXPECT_NE(mMgr.GetPackageInfo(6), nullptr);
-    EXPECT_NE(mMgr.GetPackageInfo(7), nullptr);
+    EXPECT_EQ(Mgr().GetPackageInfo(2), nullptr);
+    EXPECT_EQ(Mgr().GetPackageInfo(3), nullptr);
+    EXPECT_EQ(Mgr().GetPackageInfo(4), nullptr);
+    EXPECT_EQ(Mgr().GetPackageInfo(5), nullptr); // leads into the cycle
+    EXPECT_NE(Mgr().GetPackageInfo(6), nullptr);
+    EXPECT_NE(Mgr().GetPackageInfo(7), nullptr);
 }
 
 TEST_F(PKPackageMgrBCTest, RecordOfAnExistingPackageIsKept)
 {
     ReadInfo({Info(2, "A", {3}), Info(3, "B")});
-    ASSERT_NE(mMgr.LoadPackage(2, PKPackageMgrBC::kNoHandle, 0, LOADING_PRIORITY_NORMAL), nullptr);
+    ASSERT_NE(Mgr().LoadPackage(2, PKPackageMgrBC::kNoHandle, 0, LOADING_PRIORITY_NORMAL), nullptr);
     ReadInfo({Info(2, "Other")});
-    EXPECT_STREQ(mMgr.GetPackageInfo(2)->szFileName, "L:/A.pak");
-    EXPECT_EQ(mMgr.GetPackageInfo(2)->uiDependencyCount, 1u);
+    EXPECT_STREQ(Mgr().GetPackageInfo(2)->szFileName, "L:/A.pak");
+    EXPECT_EQ(Mgr().GetPackageInfo(2)->uiDependencyCount, 1u);
 }
 
 TEST_F(PKPackageMgrBCTest, DependenciesAreQueuedFirstWithOneReferenceEach)
 {
     ReadInfo({Info(2, "L", {3, 4, 5}, 0x40),
               Info(3, "A"), Info(4, "B"), Info(5, "C")});
-    PKPackageBC* level = mMgr.LoadPackage(2, 77, 0x1, LOADING_PRIORITY_HIGH);
+    PKPackage* level = Mgr().LoadPackage(2, 77, 0x1, LOADING_PRIORITY_HIGH);
     ASSERT_NE(level, nullptr);
-    EXPECT_EQ(mMgr.GetQueueCount(), 4u);
+    EXPECT_EQ(Mgr().GetQueueCount(), 4u);
     EXPECT_EQ(level->muiLoadFlags, 0x41u);
-    EXPECT_EQ(level->muiRequester, 77u);
+    EXPECT_EQ(level->GetRequester(), 77u);
     std::vector<unsigned int> order;
-    for (PKPackageBC* p = mMgr.GetFirstPackage(); p != nullptr; p = p->mpNext) {
-        order.push_back(p->muiIndex);
+    for (PKPackage* p = Mgr().GetFirstPackage(); p != nullptr; p = p->mpNext) {
+        order.push_back(p->GetIndex());
         EXPECT_EQ(p->miRefCount, 1);
         EXPECT_EQ(p->meLoadingPriority, LOADING_PRIORITY_HIGH);
     }
     EXPECT_EQ(order, (std::vector<unsigned int>{3, 4, 5, 2}));
     // One load at a time, in request order.
-    mMgr.ProcessLoadQueue(false);
-    EXPECT_EQ(mMgr.GetCurrentLoad(), mMgr.GetPackage(3));
-    mMgr.ProcessLoadQueue(false);
-    EXPECT_EQ(mMgr.GetCurrentLoad(), mMgr.GetPackage(3));
-    EXPECT_EQ(mMgr.GetQueueCount(), 3u);
+    Mgr().ProcessLoadQueue(false);
+    EXPECT_EQ(Mgr().GetLoadingPackage(), Mgr().GetPackage(3));
+    Mgr().ProcessLoadQueue(false);
+    EXPECT_EQ(Mgr().GetLoadingPackage(), Mgr().GetPackage(3));
+    EXPECT_EQ(Mgr().GetQueueCount(), 3u);
 }
 
 TEST_F(PKPackageMgrBCTest, QueueWaitsForResourceDeletionUnlessForced)
 {
     ReadInfo({Info(2, "A")});
-    mMgr.LoadPackage(2, PKPackageMgrBC::kNoHandle, 0, LOADING_PRIORITY_NORMAL);
+    Mgr().LoadPackage(2, PKPackageMgrBC::kNoHandle, 0, LOADING_PRIORITY_NORMAL);
     PKStandIn::sbResourcesWaitingForDeletion = true;
-    mMgr.ProcessLoadQueue(false);
-    EXPECT_EQ(mMgr.GetCurrentLoad(), nullptr);
-    mMgr.ProcessLoadQueue(true);
-    EXPECT_EQ(mMgr.GetCurrentLoad(), mMgr.GetPackage(2));
+    Mgr().ProcessLoadQueue(false);
+    EXPECT_EQ(Mgr().GetLoadingPackage(), nullptr);
+    Mgr().ProcessLoadQueue(true);
+    EXPECT_EQ(Mgr().GetLoadingPackage(), Mgr().GetPackage(2));
 }
 
 TEST_F(PKPackageMgrBCTest, TwoLoadsNeedTwoUnloads)
 {
     ReadInfo({Info(2, "A")});
-    PKPackageBC* first = mMgr.LoadPackage(2, PKPackageMgrBC::kNoHandle, 0, LOADING_PRIORITY_NORMAL);
-    EXPECT_EQ(mMgr.LoadPackage(2, PKPackageMgrBC::kNoHandle, 0, LOADING_PRIORITY_NORMAL), first);
+    PKPackage* first = Mgr().LoadPackage(2, PKPackageMgrBC::kNoHandle, 0, LOADING_PRIORITY_NORMAL);
+    EXPECT_EQ(Mgr().LoadPackage(2, PKPackageMgrBC::kNoHandle, 0, LOADING_PRIORITY_NORMAL), first);
     LoadAll();
-    mMgr.UnloadPackage(2);
-    mMgr.Update(0.0f, false);
-    EXPECT_EQ(mMgr.GetPackage(2), first);
-    mMgr.UnloadPackage(2);
-    EXPECT_TRUE(mMgr.HasUnloadMark(2));
-    mMgr.Update(0.0f, false);
-    EXPECT_EQ(mMgr.GetPackage(2), nullptr);
-    EXPECT_FALSE(mMgr.HasUnloadMark(2));
+    Mgr().UnloadPackage(2);
+    Mgr().Update(0.0f, false);
+    EXPECT_EQ(Mgr().GetPackage(2), first);
+    Mgr().UnloadPackage(2);
+    EXPECT_TRUE(Mgr().HasUnloadMark(2));
+    Mgr().Update(0.0f, false);
+    EXPECT_EQ(Mgr().GetPackage(2), nullptr);
+    EXPECT_FALSE(Mgr().HasUnloadMark(2));
 }
 
 TEST_F(PKPackageMgrBCTest, UnloadThenLoadInOneFrameRevives)
 {
     ReadInfo({Info(2, "A", {3}), Info(3, "B")});
-    PKPackageBC* package = mMgr.LoadPackage(2, PKPackageMgrBC::kNoHandle, 0, LOADING_PRIORITY_NORMAL);
+    PKPackage* package = Mgr().LoadPackage(2, PKPackageMgrBC::kNoHandle, 0, LOADING_PRIORITY_NORMAL);
     LoadAll();
-    ASSERT_TRUE(mMgr.ActivatePackage(2));
-    mMgr.UnloadPackage(2);
-    EXPECT_TRUE(mMgr.HasUnloadMark(3));
+    ASSERT_TRUE(Mgr().ActivatePackage(2));
+    Mgr().UnloadPackage(2);
+    EXPECT_TRUE(Mgr().HasUnloadMark(3));
     EXPECT_EQ(package->GetState() & PKPackageMgrBC::kStateActivationRequested, 0u);
-    EXPECT_EQ(mMgr.LoadPackage(2, PKPackageMgrBC::kNoHandle, 0, LOADING_PRIORITY_NORMAL), package);
-    EXPECT_FALSE(mMgr.HasUnloadMark(2));
-    EXPECT_FALSE(mMgr.HasUnloadMark(3));
+    EXPECT_EQ(Mgr().LoadPackage(2, PKPackageMgrBC::kNoHandle, 0, LOADING_PRIORITY_NORMAL), package);
+    EXPECT_FALSE(Mgr().HasUnloadMark(2));
+    EXPECT_FALSE(Mgr().HasUnloadMark(3));
     EXPECT_EQ(package->GetState() & (PKPackageMgrBC::kStateUnloadPending | PKPackageMgrBC::kStateActivationRequested),
               PKPackageMgrBC::kStateActivationRequested);
-    mMgr.Update(0.0f, false);
-    EXPECT_EQ(mMgr.GetPackage(2), package);
-    EXPECT_NE(mMgr.GetPackage(3), nullptr);
+    Mgr().Update(0.0f, false);
+    EXPECT_EQ(Mgr().GetPackage(2), package);
+    EXPECT_NE(Mgr().GetPackage(3), nullptr);
 }
 
 TEST_F(PKPackageMgrBCTest, ActivationIsCounted)
 {
     ReadInfo({Info(2, "A", {3}), Info(3, "B")});
-    mMgr.LoadPackage(2, PKPackageMgrBC::kNoHandle, 0, LOADING_PRIORITY_NORMAL);
-    EXPECT_FALSE(mMgr.DeactivatePackage(2, false)); // still loading
-    EXPECT_EQ(mMgr.GetPackage(2)->miActivationCount, 0);
+    Mgr().LoadPackage(2, PKPackageMgrBC::kNoHandle, 0, LOADING_PRIORITY_NORMAL);
+    EXPECT_FALSE(Mgr().DeactivatePackage(2, false)); // still loading
+    EXPECT_EQ(Mgr().GetPackage(2)->miActivationCount, 0);
     LoadAll();
-    EXPECT_TRUE(mMgr.ActivatePackage(2));
-    EXPECT_TRUE(mMgr.ActivatePackage(2));
-    EXPECT_EQ(mMgr.GetPackage(3)->miActivationCount, 1);
-    EXPECT_TRUE(mMgr.DeactivatePackage(2, true));
-    EXPECT_NE(mMgr.GetPackage(2)->GetState() & PKPackageMgrBC::kStateActivationRequested, 0u);
-    EXPECT_TRUE(mMgr.DeactivatePackage(2, true));
-    EXPECT_EQ(mMgr.GetPackage(2)->GetState() & (PKPackageMgrBC::kStateActivationRequested | PKPackageMgrBC::kStateKeepState),
+    EXPECT_TRUE(Mgr().ActivatePackage(2));
+    EXPECT_TRUE(Mgr().ActivatePackage(2));
+    EXPECT_EQ(Mgr().GetPackage(3)->miActivationCount, 1);
+    EXPECT_TRUE(Mgr().DeactivatePackage(2, true));
+    EXPECT_NE(Mgr().GetPackage(2)->GetState() & PKPackageMgrBC::kStateActivationRequested, 0u);
+    EXPECT_TRUE(Mgr().DeactivatePackage(2, true));
+    EXPECT_EQ(Mgr().GetPackage(2)->GetState() & (PKPackageMgrBC::kStateActivationRequested | PKPackageMgrBC::kStateKeepState),
               PKPackageMgrBC::kStateKeepState);
-    EXPECT_EQ(mMgr.GetPackage(3)->miActivationCount, 0);
-    EXPECT_FALSE(mMgr.ActivatePackage(4096));
-    mMgr.GetPackage(3)->SetState(PKPackageMgrBC::kStateFailed);
-    EXPECT_FALSE(mMgr.ActivatePackage(3));
+    EXPECT_EQ(Mgr().GetPackage(3)->miActivationCount, 0);
+    EXPECT_FALSE(Mgr().ActivatePackage(4096));
+    Mgr().GetPackage(3)->SetState(PKPackageMgrBC::kStateFailed);
+    EXPECT_FALSE(Mgr().ActivatePackage(3));
 }
 
 TEST_F(PKPackageMgrBCTest, DependencyIsDeletedAfterItsDependentInOneSweep)
 {
     ReadInfo({Info(2, "A", {3}), Info(3, "B")});
-    mMgr.LoadPackage(2, PKPackageMgrBC::kNoHandle, 0, LOADING_PRIORITY_NORMAL);
+    Mgr().LoadPackage(2, PKPackageMgrBC::kNoHandle, 0, LOADING_PRIORITY_NORMAL);
     LoadAll();
-    mMgr.UnloadPackage(2);
-    mMgr.Update(0.0f, false);
-    EXPECT_EQ(mMgr.GetPackage(2), nullptr);
-    EXPECT_EQ(mMgr.GetPackage(3), nullptr);
-    EXPECT_EQ(mMgr.GetFirstPackage(), nullptr);
+    Mgr().UnloadPackage(2);
+    Mgr().Update(0.0f, false);
+    EXPECT_EQ(Mgr().GetPackage(2), nullptr);
+    EXPECT_EQ(Mgr().GetPackage(3), nullptr);
+    EXPECT_EQ(Mgr().GetFirstPackage(), nullptr);
 }
 
 TEST_F(PKPackageMgrBCTest, PackageInUseIsKept)
 {
     ReadInfo({Info(2, "A")});
-    mMgr.LoadPackage(2, PKPackageMgrBC::kNoHandle, 0, LOADING_PRIORITY_NORMAL);
+    Mgr().LoadPackage(2, PKPackageMgrBC::kNoHandle, 0, LOADING_PRIORITY_NORMAL);
     LoadAll();
-    PKPackageBC* package = mMgr.GetPackage(2);
+    PKPackage* package = Mgr().GetPackage(2);
     package->miStreamUsers = 1;
-    mMgr.UnloadPackage(2);
-    mMgr.Update(0.0f, false);
-    EXPECT_EQ(mMgr.GetPackage(2), package);
+    Mgr().UnloadPackage(2);
+    Mgr().Update(0.0f, false);
+    EXPECT_EQ(Mgr().GetPackage(2), package);
     package->miStreamUsers = 0;
-    package->mbStandInPostMessagePending = true;
-    mMgr.Update(0.0f, false);
-    EXPECT_EQ(mMgr.GetPackage(2), package);
-    package->mbStandInPostMessagePending = false;
-    mMgr.Update(0.0f, false);
-    EXPECT_EQ(mMgr.GetPackage(2), nullptr);
+    GOGameObj* object = new GOGameObj(0, GAMEOBJ_BASE); // the package deletes it
+    package->AddGameObj(object);
+    PKStandIn::spObjectWithPostedMessages = object;
+    Mgr().Update(0.0f, false);
+    EXPECT_EQ(Mgr().GetPackage(2), package);
+    PKStandIn::spObjectWithPostedMessages = nullptr;
+    Mgr().Update(0.0f, false);
+    EXPECT_EQ(Mgr().GetPackage(2), nullptr);
 }
 
 TEST_F(PKPackageMgrBCTest, ReloadLoadsAgainWithTheStoredFlags)
 {
     ReadInfo({Info(2, "A")});
-    mMgr.LoadPackage(2, PKPackageMgrBC::kNoHandle, 0, LOADING_PRIORITY_NORMAL);
+    Mgr().LoadPackage(2, PKPackageMgrBC::kNoHandle, 0, LOADING_PRIORITY_NORMAL);
     LoadAll();
-    PKPackageBC* old = mMgr.GetPackage(2);
-    mMgr.ReloadPackage(2, 0, 0x8, LOADING_PRIORITY_LOW);
-    mMgr.Update(0.0f, false);
-    PKPackageBC* again = mMgr.GetPackage(2);
+    PKPackage* old = Mgr().GetPackage(2);
+    Mgr().ReloadPackage(2, 0, 0x8, LOADING_PRIORITY_LOW);
+    Mgr().Update(0.0f, false);
+    PKPackage* again = Mgr().GetPackage(2);
     ASSERT_NE(again, nullptr);
     EXPECT_EQ(again->muiLoadFlags, 0x8u);
     EXPECT_EQ(again->meLoadingPriority, LOADING_PRIORITY_LOW);
     // The deletion holds the queue until the resource manager has let go.
     EXPECT_TRUE(PKStandIn::sbPackageDeletion);
-    EXPECT_EQ(mMgr.GetCurrentLoad(), nullptr);
+    EXPECT_EQ(Mgr().GetLoadingPackage(), nullptr);
     PKStandIn::sbPackageDeletion = false;
-    mMgr.ProcessLoadQueue(false);
-    EXPECT_EQ(mMgr.GetCurrentLoad(), again);
+    Mgr().ProcessLoadQueue(false);
+    EXPECT_EQ(Mgr().GetLoadingPackage(), again);
     static_cast<void>(old);
 }
 
@@ -345,32 +332,32 @@ TEST_F(PKPackageMgrBCTest, FullQueueRefusesNewLoads)
     }
     ReadInfo(records);
     for (unsigned int i = 2; i < 2 + PKPackageMgrBC::kMaxQueued; ++i) {
-        ASSERT_NE(mMgr.LoadPackage(i, PKPackageMgrBC::kNoHandle, 0, LOADING_PRIORITY_NORMAL), nullptr) << i;
+        ASSERT_NE(Mgr().LoadPackage(i, PKPackageMgrBC::kNoHandle, 0, LOADING_PRIORITY_NORMAL), nullptr) << i;
     }
-    EXPECT_EQ(mMgr.LoadPackage(2 + PKPackageMgrBC::kMaxQueued, PKPackageMgrBC::kNoHandle, 0, LOADING_PRIORITY_NORMAL),
+    EXPECT_EQ(Mgr().LoadPackage(2 + PKPackageMgrBC::kMaxQueued, PKPackageMgrBC::kNoHandle, 0, LOADING_PRIORITY_NORMAL),
               nullptr);
-    EXPECT_EQ(mMgr.GetQueueCount(), PKPackageMgrBC::kMaxQueued);
+    EXPECT_EQ(Mgr().GetQueueCount(), PKPackageMgrBC::kMaxQueued);
 }
 
 TEST_F(PKPackageMgrBCTest, FreeDoesNotWaitForPackagesThatAreOnlyQueued)
 {
     ReadInfo({Info(2, "A"), Info(3, "B")});
-    mMgr.LoadPackage(2, PKPackageMgrBC::kNoHandle, 0, LOADING_PRIORITY_NORMAL);
-    mMgr.LoadPackage(3, PKPackageMgrBC::kNoHandle, 0, LOADING_PRIORITY_NORMAL);
-    mMgr.ProcessLoadQueue(false);
+    Mgr().LoadPackage(2, PKPackageMgrBC::kNoHandle, 0, LOADING_PRIORITY_NORMAL);
+    Mgr().LoadPackage(3, PKPackageMgrBC::kNoHandle, 0, LOADING_PRIORITY_NORMAL);
+    Mgr().ProcessLoadQueue(false);
     // The current load's thread ends; package 3 never got one.
-    mMgr.GetCurrentLoad()->ClearState(PKPackageMgrBC::kStateQueued | PKPackageMgrBC::kStateThreadRunning);
-    mMgr.Free();
-    EXPECT_EQ(mMgr.GetFirstPackage(), nullptr);
-    EXPECT_EQ(mMgr.GetPackage(2), nullptr);
-    EXPECT_EQ(mMgr.GetPackage(3), nullptr);
+    Mgr().GetLoadingPackage()->GetLoadingThread()->JoinThread();
+    Mgr().Free();
+    EXPECT_EQ(Mgr().GetFirstPackage(), nullptr);
+    EXPECT_EQ(Mgr().GetPackage(2), nullptr);
+    EXPECT_EQ(Mgr().GetPackage(3), nullptr);
 }
 
 TEST_F(PKPackageMgrBCTest, EnvironmentNamesAreRemovedWithTheirPackage)
 {
-    mMgr.AddEnvironmentName(0x1234, (2u << 16) | 1);
-    mMgr.AddEnvironmentName(0x5678, (3u << 16) | 0);
-    mMgr.RemoveCRCFromPak(2);
-    EXPECT_EQ(mMgr.FindEnvironment(0x1234), PKPackageMgrBC::kNoHandle);
-    EXPECT_EQ(mMgr.FindEnvironment(0x5678), (3u << 16) | 0);
+    Mgr().AddEnvironmentName(0x1234, (2u << 16) | 1);
+    Mgr().AddEnvironmentName(0x5678, (3u << 16) | 0);
+    Mgr().RemoveCRCFromPak(2);
+    EXPECT_EQ(Mgr().FindEnvironment(0x1234), PKPackageMgrBC::kNoHandle);
+    EXPECT_EQ(Mgr().FindEnvironment(0x5678), (3u << 16) | 0);
 }

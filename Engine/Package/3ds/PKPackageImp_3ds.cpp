@@ -1,0 +1,6 @@
+#include "Engine/Package/3ds/PKPackageImp.h"
+
+void PKPackageImp::PostLoad()
+{
+    PKPackageBC::PostLoad();
+}
