@@ -2,6 +2,7 @@
 
 #include "Engine/GECallTrace.h"
 #include "Engine/GEEngineMgr.h"
+#include "Engine/Movie/MVMovieMgr.h"
 #include "host/applet.h"
 
 GRGraphicsMgr::GRGraphicsMgr()
@@ -42,6 +43,9 @@ void GRGraphicsMgr::StopRendering()
 
 void GRGraphicsMgr::Flip()
 {
+    // Playing movies get a moment to deliver their next picture.
+    if (gpMovieMgr)
+        gpMovieMgr->MoviePreVSync(gpEngineMgrPtr->GetRawFrameTime());
     host::OnFramePresented();
     // The HOME menu opens once the frame has been presented.
     if (gpEngineMgrPtr->IsHomeButtonPending())

@@ -1,0 +1,24 @@
+#include "Engine/Graphics/GRRenderMovieStandIn.h"
+
+#include <cstring>
+#include <new>
+
+GRRenderMovie::Request GRRenderMovie::smLastRequest{};
+unsigned GRRenderMovie::smuiRequestCount = 0;
+
+void* GRRenderMovie::AllocAndInitQuadBuf(unsigned int width, unsigned int height, Screens_e mode,
+                                         unsigned int targetWidth, unsigned int targetHeight)
+{
+    smLastRequest = {width, height, mode, targetWidth, targetHeight};
+    ++smuiRequestCount;
+    void* buffer = ::operator new(kQuadBufSize, std::nothrow);
+    if (buffer != nullptr)
+        std::memset(buffer, 0, kQuadBufSize);
+    return buffer;
+}
+
+void GRRenderMovie::ResetRequests()
+{
+    smLastRequest = {};
+    smuiRequestCount = 0;
+}

@@ -1,0 +1,253 @@
+#include "Engine/Movie/3ds/MVMovieImp.h"
+
+#include <cmath>
+#include <new>
+
+#include "Engine/GEEngineMgr.h"
+#include "Engine/Graphics/GRRenderMovieStandIn.h"
+#include "Engine/Graphics/GRTextureStandIn.h"
+#include "Engine/Movie/3ds/MvMovieDecoderStandIn.h"
+#include "Engine/Movie/3ds/MvMovieSoundStandIn.h"
+#include "Engine/Movie/MVMovie.h"
+#include "Engine/Movie/MVResourcesStandIn.h"
+#include "nn/os.h"
+
+namespace {
+
+// A wait is worth it only after a short frame, and never past 1/33 s.
+constexpr float kVSyncFrameLimit = 1.0f / 35.0f;
+constexpr float kVSyncWaitLimit = 1.0f / 33.0f;
+constexpr auto kVSyncStep = nn::os::TimeSpan::FromMilliSeconds(1);
+// Audio and clock times this close count as equal.
+constexpr float kSameAudioTime = 1e-4f;
+
+bool IsSoundPlaying(const MvMovieSound* sound)
+{
+    return sound != nullptr && sound->IsExpectingData();
+}
+
+uint32_t GetEngineFrame()
+{
+    return gpEngineMgrPtr != nullptr ? gpEngineMgrPtr->GetFrameCounter() : 0;
+}
+
+} // namespace
+
+MVMovieImp::MVMovieImp(MovieHandle handle) : MVMovieBC(handle) {}
+
+MVMovieImp::~MVMovieImp()
+{
+    FreeResources();
+}
+
+void MVMovieImp::StaticInit()
+{
+    MvMovieDecoder::StaticInit();
+}
+
+void MVMovieImp::StaticTerminate()
+{
+    MvMovieDecoder::StaticTerminate();
+}
+
+bool MVMovieImp::ExecuteDecoding()
+{
+    mDecoderLock.Enter();
+    const bool progress = mpDecoder != nullptr && mpDecoder->ExecuteDecoding(mpBackgroundSound, mpSoundtrackSound);
+    mucFramePending.store(progress ? 1 : 0);
+    mDecoderLock.Leave();
+    return progress;
+}
+
+bool MVMovieImp::MoviePreVSync(float frameTime)
+{
+    if (!(GetFlags() & kFlagPlaying) || mpDecoder == nullptr)
+        return false;
+    if (mucFramePending.load() == 0)
+        return true;
+    const uint32_t frame = GetEngineFrame();
+    if (frame == muiVSyncFrame)
+        return true;
+    muiVSyncFrame = frame;
+    if (frameTime >= kVSyncFrameLimit)
+        return true;
+    const int steps = static_cast<int>((kVSyncWaitLimit - frameTime) * 1000.0f);
+    for (int step = 0; step < steps && mucFramePending.load() != 0; ++step)
+        nn::os::Thread::Sleep(kVSyncStep);
+    return true;
+}
+
+void MVMovieImp::EnterHomeMenu()
+{
+    mDecoderLock.Enter();
+    if (mpDecoder != nullptr)
+        mpDecoder->EnterHomeMenu();
+}
+
+void MVMovieImp::LeaveHomeMenu()
+{
+    mDecoderLock.Leave();
+}
+
+void MVMovieImp::ResetClock()
+{
+    mfMovieTime = 0.0f;
+    mfLastAudioTime = 0.0f;
+    mfDuration = 0.0f;
+    muiLoopCount = 0;
+    muiStallCounter = 0;
+}
+
+bool MVMovieImp::InitMovie(bool loop)
+{
+    ResetClock();
+    mhMessageTarget = mActiveParams.mhRequester;
+    mucDisplayMode = mActiveParams.mucDisplayMode;
+    if (mhActiveResource != MovieParams::kNone) {
+        mpBinaryData = MVResourcesStandIn::AcquireBinaryData(mhActiveResource);
+        if (mpBinaryData == nullptr)
+            return false;
+    }
+    if (mActiveParams.mhTextureResource != MovieParams::kNone) {
+        mpTextureResource = MVResourcesStandIn::AcquireTexture(mActiveParams.mhTextureResource, mpTargetTexture);
+        if (mpTextureResource == nullptr)
+            return false;
+        mucDisplayMode = MovieParams::kDisplayIntoTexture;
+    }
+    MvMovieDecoder* decoder = new (std::nothrow) MvMovieDecoder(mszPathInUse, loop, mpBinaryData);
+    if (decoder == nullptr)
+        return false;
+    mDecoderLock.Enter();
+    mpDecoder = decoder;
+    mDecoderLock.Leave();
+    if (decoder->HasFailed())
+        return false;
+    if (loop)
+        SetFlags(kFlagLoop);
+    return true;
+}
+
+void* MVMovieImp::UpdatePlaying(float dt)
+{
+    MvMovieSound* sound = IsSoundPlaying(mpBackgroundSound)   ? mpBackgroundSound
+                          : IsSoundPlaying(mpSoundtrackSound) ? mpSoundtrackSound
+                                                              : nullptr;
+    const float target = sound != nullptr ? AdvanceOnAudio(sound, dt) : AdvanceOnOwnClock(dt);
+    void* frame = mpDecoder->GetVideoFrame(muiLoopCount, target + 2.0f * dt);
+    if (frame != nullptr)
+        mfMovieTime = target;
+    return frame;
+}
+
+// The sound's clock leads the picture, a little ahead of the played time.
+float MVMovieImp::AdvanceOnAudio(MvMovieSound* sound, float dt)
+{
+    const float played = sound->GetTimePlayed();
+    if (mpDecoder->IsFinished() && std::fabs(played - mfLastAudioTime) < kSameAudioTime) {
+        mfMovieTime += dt;
+        return mfMovieTime;
+    }
+    float target = played + dt + 0.25f * (played - (played + dt));
+    if ((GetFlags() & kFlagLoop) && played < mfLastAudioTime) {
+        ++muiLoopCount;
+        mfMovieTime -= mfDuration;
+    }
+    if (played == mfLastAudioTime)
+        ++muiStallCounter;
+    // Audio that has run out near the end must not hold the pictures back.
+    if (muiStallCounter >= kStallFrames && mfLastAudioTime + kStallJump >= mfDuration) {
+        target += kStallJump;
+        muiStallCounter = 0;
+    }
+    mfLastAudioTime = played;
+    return target;
+}
+
+float MVMovieImp::AdvanceOnOwnClock(float dt)
+{
+    mfMovieTime += dt;
+    if ((GetFlags() & kFlagLoop) && mfDuration > 0.0f && mfMovieTime >= mfDuration) {
+        mfMovieTime -= mfDuration;
+        ++muiLoopCount;
+    }
+    return mfMovieTime;
+}
+
+void MVMovieImp::InitAudio(uint32_t index)
+{
+    muiStallCounter = 0;
+    const ResourceHandle event =
+        index == 0 ? mActiveParams.mhBackgroundAudioEvent : mActiveParams.mhSoundtrackAudioEvent;
+    if (event == MovieParams::kNone)
+        return;
+    mpDecoder->InitMovieAudio(index);
+    const MVMovie* movie = static_cast<const MVMovie*>(this);
+    MvMovieSound* sound = new (std::nothrow) MvMovieSound(movie, event, &MvMovieDecoder::GetAudioData, mpDecoder);
+    if (sound == nullptr)
+        return;
+    const uint32_t rate = mpDecoder->GetAudioSampleRate(index);
+    const uint64_t total = mpDecoder->GetDurationUs() * rate / 1000000u;
+    if (!sound->Init(index, mpDecoder->GetAudioChannelCount(index), rate, static_cast<uint32_t>(total),
+                     (GetFlags() & kFlagLoop) != 0)) {
+        delete sound;
+        return;
+    }
+    mDecoderLock.Enter();
+    (index == 0 ? mpBackgroundSound : mpSoundtrackSound) = sound;
+    mDecoderLock.Leave();
+}
+
+void MVMovieImp::StopPlayback()
+{
+    if (mpDecoder != nullptr)
+        mpDecoder->Stop();
+    if (mpBackgroundSound != nullptr)
+        mpBackgroundSound->Stop();
+    if (mpSoundtrackSound != nullptr)
+        mpSoundtrackSound->Stop();
+}
+
+void MVMovieImp::ShowFrame(void* frame)
+{
+    if (mpMovieTexture == nullptr) {
+        mpMovieTexture = mpDecoder->CreateMovieTexture();
+        if (mpMovieTexture == nullptr)
+            return;
+    }
+    if (mpQuadBuf == nullptr) {
+        const bool intoTexture = mucDisplayMode == MovieParams::kDisplayIntoTexture && mpTargetTexture != nullptr;
+        const unsigned targetWidth = intoTexture ? mpTargetTexture->GetHeader().muiWidth : 0;
+        const unsigned targetHeight = intoTexture ? mpTargetTexture->GetHeader().muiHeight : 0;
+        mpQuadBuf = GRRenderMovie::AllocAndInitQuadBuf(mpDecoder->GetPictureWidth(), mpDecoder->GetPictureHeight(),
+                                                       static_cast<Screens_e>(mucDisplayMode), targetWidth,
+                                                       targetHeight);
+    }
+    mpMovieTexture->SetTextureData(frame);
+}
+
+void MVMovieImp::FreeResources()
+{
+    mLock.Enter();
+    mDecoderLock.Enter();
+    delete mpBackgroundSound;
+    delete mpSoundtrackSound;
+    mpBackgroundSound = nullptr;
+    mpSoundtrackSound = nullptr;
+    delete mpDecoder;
+    mpDecoder = nullptr;
+    mDecoderLock.Leave();
+    ::operator delete(mpQuadBuf);
+    mpQuadBuf = nullptr;
+    if (mpMovieTexture != nullptr) {
+        mpMovieTexture->SetTextureData(nullptr);
+        delete mpMovieTexture;
+        mpMovieTexture = nullptr;
+    }
+    MVResourcesStandIn::ReleaseTexture(mpTextureResource);
+    mpTextureResource = nullptr;
+    MVResourcesStandIn::ReleaseBinaryData(mpBinaryData);
+    mpBinaryData = nullptr;
+    ClearFlags(kFlagStopping | kFlagPlaying | kFlagLoop);
+    mpTargetTexture = nullptr;
+    mLock.Leave();
+}

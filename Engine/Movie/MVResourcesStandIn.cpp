@@ -1,0 +1,26 @@
+#include "Engine/Movie/MVResourcesStandIn.h"
+
+MVResourcesStandIn::Hooks* MVResourcesStandIn::smpHooks = nullptr;
+
+RZBinaryData* MVResourcesStandIn::AcquireBinaryData(ResourceHandle handle)
+{
+    return smpHooks != nullptr ? smpHooks->AcquireBinaryData(handle) : nullptr;
+}
+
+RZResource* MVResourcesStandIn::AcquireTexture(ResourceHandle handle, GRTexture*& texture)
+{
+    texture = nullptr;
+    return smpHooks != nullptr ? smpHooks->AcquireTexture(handle, texture) : nullptr;
+}
+
+void MVResourcesStandIn::ReleaseBinaryData(RZBinaryData* resource)
+{
+    if (smpHooks != nullptr && resource != nullptr)
+        smpHooks->ReleaseBinaryData(resource);
+}
+
+void MVResourcesStandIn::ReleaseTexture(RZResource* resource)
+{
+    if (smpHooks != nullptr && resource != nullptr)
+        smpHooks->ReleaseTexture(resource);
+}
