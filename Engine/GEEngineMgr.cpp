@@ -29,6 +29,7 @@
 #include "Engine/Memory/MMNode.h"
 #include "Engine/Movie/MVMovieMgr.h"
 #include "Engine/Multithread/MTThreadMgr.h"
+#include "Engine/Package/PKPackage.h"
 #include "Engine/Package/PKPackageMgr.h"
 #include "Engine/Physic/PSPhysicMgr.h"
 #include "Engine/Physic/PSRaycastMgrBC.h"
@@ -130,8 +131,9 @@ void GEEngineMgr::ConstructManagers()
     gpPhysicMgrPtr = new (guiPhysicMgrBuf) PSPhysicMgr();
     gpRaycastMgrPtr = new (guiRaycastMgrBuf) PSRaycastMgrBC();
     gpSoftBodyMgrPtr = new (guiSoftBodyMgrBuf) SBSoftBodyMgr();
-    // Stand-in: movies stay off (no movie manager) until the movie manager lands.
-    gpMovieMgr = nullptr;
+    // On the heap: when it cannot be had, movies are off.
+    void* movies = gpMemoryMgr->Alloc(sizeof(MVMovieMgr), 16, MEMHEAP_MAIN, 0);
+    gpMovieMgr = movies != nullptr ? new (movies) MVMovieMgr() : nullptr;
     gpAnimationMgrPtr = new (guiAnimationMgrBuf) ANAnimationMgr();
     gpAnimJobsMgrPtr = reinterpret_cast<ANAnimJobsMgr*>(guiAnimJobsMgrBuf);
     gpCutsceneMgrPtr = new (guiCutsceneMgrBuf) ANCutsceneMgr();
@@ -181,11 +183,11 @@ bool GEEngineMgr::Init()
 void GEEngineMgr::LoadMainPackage()
 {
     constexpr uint32_t kMain = PKPackageMgr::kMainPackage;
-    gpPackageMgrPtr->LoadPackage(kMain, kNoRequester, 0, 0);
+    gpPackageMgrPtr->LoadPackage(kMain, kNoRequester, 0, LOADING_PRIORITY_URGENT);
     gpPackageMgrPtr->ProcessLoadQueue(false);
     PKPackage* package = gpPackageMgrPtr->GetPackage(kMain);
-    const auto state = [package] { return package ? package->muiState.load() : PKPackage::kStateFailed; };
-    while ((state() & PKPackage::kStateLoading) && !(state() & PKPackage::kStateFailed))
+    const auto state = [package] { return package ? package->GetState() : PKPackage::kStateFailed; };
+    while ((state() & PKPackage::kStateQueued) && !(state() & PKPackage::kStateFailed))
         nn::os::Thread::Sleep(kDrainSleep);
     gpStreamMgrPtr->SetStateFlags(STStreamMgr::kStateMainPackageLoaded);
     if (state() & PKPackage::kStateFailed) {
@@ -193,7 +195,7 @@ void GEEngineMgr::LoadMainPackage()
         return;
     }
     constexpr uint32_t kReady = PKPackage::kStateLoaded | PKPackage::kStatePostInitialised;
-    while ((state() & PKPackage::kStateLoading) || !(state() & kReady)) {
+    while ((state() & PKPackage::kStateQueued) || !(state() & kReady)) {
         gpPackageMgrPtr->Update(0.0f, true);
         nn::os::Thread::Sleep(kDrainSleep);
     }
@@ -407,9 +409,7 @@ bool GEEngineMgr::IsOnMainThreadAndNoWorker(const char* caller, bool assert)
 bool GEEngineMgr::IsInLoadingThread()
 {
     const PKPackage* package = gpPackageMgrPtr->GetLoadingPackage();
-    if (!package || !package->mbHasLoadingThread)
-        return false;
-    return package->muiLoadingThreadID == nn::os::Thread::GetCurrentId();
+    return package && package->IsCallerLoadingThread();
 }
 
 bool GEEngineMgr::IsObjCopyAllowed(GOGameObj* object, bool assert)

@@ -63,75 +63,98 @@ unsigned int BUStream::WriteNotInline(const void* source, unsigned int count)
 
 unsigned char BUStream::ReadInt8NotInline()
 {
-    if (mCursor < mBufEnd) {
-        const unsigned char value = mpBuf[mCursor++];
-        UpdateBuf(false, kCurrentPos);
-        return value;
-    }
+    unsigned char value = 0;
+    TakeByte(value);
+    return value;
+}
+
+// Refills an empty window, waiting; false, with the stream failed, when
+// nothing came.
+bool BUStream::RefillForRead()
+{
     UpdateBuf(true, kCurrentPos);
     if (mCursor >= mBufEnd) {
         mFailed = 1;
+        return false;
+    }
+    return true;
+}
+
+// One byte at the window's end: the last byte of a window is taken and the
+// next window asked for ahead; an empty window is refilled first.
+bool BUStream::TakeByte(unsigned char& value)
+{
+    if (mCursor >= mBufEnd && !RefillForRead()) {
+        return false;
+    }
+    value = mpBuf[mCursor++];
+    if (mCursor == mBufEnd) {
+        UpdateBuf(false, kCurrentPos);
+    }
+    return true;
+}
+
+// A value that straddles windows, little-endian, byte by byte: each window
+// gives what it holds, so only the end of the data makes it fail.
+bool BUStream::TakeValue(unsigned int size, unsigned int& value)
+{
+    value = 0;
+    for (unsigned int i = 0; i < size; ++i) {
+        unsigned char byte = 0;
+        if (!TakeByte(byte)) {
+            value = 0;
+            return false;
+        }
+        value |= static_cast<unsigned int>(byte) << (8 * i);
+    }
+    return true;
+}
+
+// The window holds at least size bytes: loads them and asks for the next
+// window ahead when that empties it.
+unsigned int BUStream::LoadFromWindow(unsigned int size)
+{
+    const unsigned char* p = mpBuf + mCursor;
+    unsigned int value = 0;
+    for (unsigned int i = 0; i < size; ++i) {
+        value |= static_cast<unsigned int>(p[i]) << (8 * i);
+    }
+    mCursor += size;
+    if (mCursor == mBufEnd) {
+        UpdateBuf(false, kCurrentPos);
+    }
+    return value;
+}
+
+unsigned int BUStream::ReadValueBufEnd(unsigned int size)
+{
+    if (mCursor >= mBufEnd && !RefillForRead()) {
         return 0;
     }
-    return mpBuf[mCursor++];
+    if (mBufEnd - mCursor >= size) {
+        return LoadFromWindow(size);
+    }
+    unsigned int value = 0;
+    TakeValue(size, value);
+    return value;
 }
 
 short BUStream::ReadInt16BufEnd()
 {
-    if (mCursor >= mBufEnd) {
-        UpdateBuf(true, kCurrentPos);
-        if (mCursor >= mBufEnd || mBufEnd - mCursor < 2) {
-            mFailed = 1;
-            return 0;
-        }
-        const unsigned char* p = mpBuf + mCursor;
-        const short value = static_cast<short>(p[0] | (p[1] << 8));
-        mCursor += 2;
-        if (mCursor == mBufEnd) {
-            UpdateBuf(false, kCurrentPos);
-        }
-        return value;
-    }
-    const bool wasFailed = mFailed != 0;
-    const unsigned int low = ReadInt8();
-    const unsigned int high = ReadInt8();
-    if (!wasFailed && mFailed != 0) {
-        return 0;
-    }
-    return static_cast<short>(low | (high << 8));
+    return static_cast<short>(ReadValueBufEnd(2));
 }
 
 unsigned int BUStream::ReadInt32()
 {
     if (mCursor < mBufEnd && mBufEnd - mCursor >= 4) {
-        const unsigned char* p = mpBuf + mCursor;
-        const unsigned int value = p[0] | (p[1] << 8) | (p[2] << 16) | (static_cast<unsigned int>(p[3]) << 24);
-        mCursor += 4;
-        if (mCursor == mBufEnd) {
-            UpdateBuf(false, kCurrentPos);
-        }
-        return value;
+        return LoadFromWindow(4);
     }
     return ReadInt32BufEnd();
 }
 
 unsigned int BUStream::ReadInt32BufEnd()
 {
-    if (mCursor >= mBufEnd) {
-        UpdateBuf(true, kCurrentPos);
-        if (mCursor >= mBufEnd || mBufEnd - mCursor < 4) {
-            mFailed = 1;
-            return 0;
-        }
-        return ReadInt32();
-    }
-    const bool wasFailed = mFailed != 0;
-    const unsigned int low = static_cast<unsigned short>(ReadInt16BufEnd());
-    const unsigned int high = static_cast<unsigned short>(ReadInt16BufEnd());
-    if (!wasFailed && mFailed != 0) {
-        return 0;
-    }
-    return low | (high << 16);
+    return ReadValueBufEnd(4);
 }
 
 void BUStream::Write8NotInline(unsigned char value)

@@ -141,4 +141,11 @@ protected:
     uint16_t mTextMode = 0;
     uint8_t mSizeFollowsWrites = 0;
     uint8_t mFailed = 0;
+
+private:
+    bool RefillForRead();
+    bool TakeByte(unsigned char& value);
+    bool TakeValue(unsigned int size, unsigned int& value);
+    unsigned int LoadFromWindow(unsigned int size);
+    unsigned int ReadValueBufEnd(unsigned int size);
 };

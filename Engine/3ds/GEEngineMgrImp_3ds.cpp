@@ -193,7 +193,7 @@ void GEEngineMgrImp::Throttle()
         Sleep(kLoadingScreenSleepMs);
         return;
     }
-    if (gpMovieMgr && GEStandIn::IsAnyMovieStartingOrPlaying(gpMovieMgr)) {
+    if (gpMovieMgr && gpMovieMgr->IsAnyMovieStartingOrPlaying()) {
         Sleep(kMovieSleepMs);
         return;
     }
@@ -206,12 +206,12 @@ void GEEngineMgrImp::ProcessHomeButton()
     if (nn::applet::IsExpectedToProcessHomeButton()) {
         EnterSuspensionLocks();
         if (gpMovieMgr)
-            GEStandIn::EnterHomeMenu(gpMovieMgr);
+            gpMovieMgr->EnterHomeMenu();
         nn::applet::DisableSleep();
         if (nn::applet::detail::ProcessHomeButton())
             nn::applet::detail::WaitForStarting();
         if (gpMovieMgr)
-            GEStandIn::LeaveHomeMenu(gpMovieMgr);
+            gpMovieMgr->LeaveHomeMenu();
         LeaveSuspensionLocks();
         // Closed from the HOME menu: the countdown ends the program, with
         // the HOME press left pending.

@@ -2,6 +2,7 @@
 // engine and brings them down again in reverse order.
 #include <cstdio>
 
+#include "Engine/3ds/CECAllocator.h"
 #include "Engine/3ds/GEEngineMgrImp.h"
 #include "Engine/GEEngineMgr.h"
 #include "Engine/Memory/MMHeap.h"
@@ -11,6 +12,7 @@
 #include "BaseUtils/Multithread/BUThreadDataMgr.h"
 #include "host/host.h"
 #include "nn/applet.h"
+#include "nn/cec.h"
 #include "nn/cfg.h"
 #include "nn/err.h"
 #include "nn/fs.h"
@@ -94,8 +96,10 @@ void nnMain()
     nn::fs::Initialize();
     nn::ptm::Initialize();
     nn::pl::Initialize();
-    // Stand-in: the pass-by message service and the picture database are
-    // brought up here with CECAllocator once the pass-by messages land.
+    static CECAllocator sCECAllocator;
+    nn::cec::CecControl::Initialize(sCECAllocator);
+    // Stand-in: the picture database is brought up here with CECAllocator
+    // once it lands.
     GEEngineMgrImp::smAwakeEvent.Signal();
     nn::applet::SetSleepQueryCallback(&GEEngineMgrImp::SleepCallBack, 0);
     nn::applet::SetAwakeCallback(&GEEngineMgrImp::AwakeCallBack, 0);
@@ -113,6 +117,7 @@ void nnMain()
     nn::applet::DisableSleep();
     nn::applet::SetSleepQueryCallback(nullptr, 0);
     nn::applet::SetAwakeCallback(nullptr, 0);
+    nn::cec::CecControl::Finalize();
     nn::pl::Finalize();
     nn::ptm::Finalize();
     nn::fs::Finalize();

@@ -71,8 +71,7 @@ uint32_t STFileBC::ReadFileHeader()
             return result;
         InitUncompressedFile();
     }
-    mucError = STIOERROR_NONE;
-    return STIOERROR_NONE;
+    return SetError(STIOERROR_NONE);
 }
 
 // The buffer holding the block, or else the least recently used one.
@@ -104,8 +103,7 @@ uint32_t STFileBC::FillBuffer(STIOBuffer* buffer, uint64_t block, uint64_t baseO
     buffer->SetOffset(baseOffset + block);
     if (buffer->GetMemory() == nullptr || buffer->GetCapacity() < kBlockSize) {
         buffer->SetValidSize(0);
-        mucError = STIOERROR_READ_FAILED;
-        return STIOERROR_READ_FAILED;
+        return SetError(STIOERROR_READ_FAILED);
     }
     uint32_t size = kBlockSize;
     const uint32_t result = Read(buffer->GetMemory(), block, size);
@@ -118,8 +116,7 @@ uint32_t STFileBC::FillBuffer(STIOBuffer* buffer, uint64_t block, uint64_t baseO
 uint32_t STFileBC::ReadInternal(STIOBuffer*& buffer, uint64_t offset, uint64_t baseOffset)
 {
     if (mpBlockBuffers[0] == nullptr || mpBlockBuffers[1] == nullptr) {
-        mucError = STIOERROR_READ_FAILED;
-        return STIOERROR_READ_FAILED;
+        return SetError(STIOERROR_READ_FAILED);
     }
     const uint64_t block = (offset - baseOffset) & ~static_cast<uint64_t>(kBlockSize - 1);
     bool held = false;
@@ -139,8 +136,7 @@ uint32_t STFileBC::ReadInternal(STIOBuffer*& buffer, uint64_t offset, uint64_t b
     const uint32_t valid = source->GetValidSize();
     if (buffer->GetMemory() == nullptr || buffer->GetCapacity() < valid) {
         buffer->SetValidSize(0);
-        mucError = STIOERROR_READ_FAILED;
-        return STIOERROR_READ_FAILED;
+        return SetError(STIOERROR_READ_FAILED);
     }
     buffer->SetOffset(source->GetOffset());
     buffer->SetValidSize(valid);

@@ -77,7 +77,11 @@ public:
     bool IsCompressed() const { return mbCompressed != 0; }
     bool IsOpened() const { return mbOpened.load() != 0; }
     void SetOpened() { mbOpened.store(1); }
-    uint8_t GetError() const { return mucError; }
+    // The result of the last platform operation on the file, by whichever
+    // task ran it: streams read it while the worker runs other reads of the
+    // same file. Release and acquire, so that a reader that sees an error
+    // also sees what the failed operation left in the file.
+    uint8_t GetError() const { return mucError.load(std::memory_order_acquire); }
 
     // Users: streams and tasks. The stream manager takes the first and
     // gives back the last.
@@ -91,6 +95,12 @@ public:
     void SetAccessStamp(uint32_t stamp) { muiAccessStamp.store(stamp, std::memory_order_relaxed); }
 
 protected:
+    uint32_t SetError(uint32_t error)
+    {
+        mucError.store(static_cast<uint8_t>(error), std::memory_order_release);
+        return error;
+    }
+
     char mszPath[kMaxPath];
     uint64_t mSize = kUnknownSize;
     uint64_t mPlatformPosition = 0;
@@ -101,7 +111,7 @@ protected:
     std::atomic<uint32_t> muiAccessStamp{0};
     STIOBuffer* mpBlockBuffers[kBlockBufferCount] = {};
     uint32_t muiBufferUseCounter = 1;
-    uint8_t mucError = STIOERROR_NONE;
+    std::atomic<uint8_t> mucError{STIOERROR_NONE};
 
 private:
     STIOBuffer* FindBlock(uint64_t block, bool& held) const;

@@ -7,7 +7,6 @@
 #include "Engine/GameObj/GOGameObj.h"
 #include "Engine/Multithread/MTThreadMgr.h"
 #include "Engine/Package/PKPackageMgr.h"
-#include "nn/os.h"
 
 namespace {
 
@@ -24,16 +23,19 @@ protected:
     {
         mPackages = std::make_unique<PKPackageMgr>();
         gpPackageMgrPtr = mPackages.get();
-        for (uint16_t index : {uint16_t(PKPackageMgr::kMainPackage), kOtherPackage, kThirdPackage}) {
-            mPackage[index].muiState = PKPackage::kStateLoading;
-            mPackages->SetStandInPackage(index, &mPackage[index]);
+        for (uint16_t index : {uint16_t(PKPackageMgr::kMainPackage), kOtherPackage, kThirdPackage, kIdlePackage}) {
+            mPackage[index] = std::make_unique<PKPackage>(*mPackages);
+            mPackages->EnterPackage(index, mPackage[index].get());
         }
-        mPackages->SetStandInPackage(kIdlePackage, &mPackage[kIdlePackage]);
+        for (uint16_t index : {uint16_t(PKPackageMgr::kMainPackage), kOtherPackage, kThirdPackage})
+            mPackage[index]->SetState(PKPackage::kStateQueued);
     }
 
     void TearDown() override
     {
         SetStack(nullptr, nullptr);
+        for (auto& package : mPackage)
+            package.reset();
         gpPackageMgrPtr = nullptr;
     }
 
@@ -63,7 +65,7 @@ protected:
     }
 
     std::unique_ptr<PKPackageMgr> mPackages;
-    PKPackage mPackage[16];
+    std::unique_ptr<PKPackage> mPackage[16];
 };
 
 TEST_F(GEEngineMgrContextTest, OnMainThreadUnlessRunningLogicOfAnotherLoadingPackage)
@@ -134,17 +136,10 @@ TEST_F(GEEngineMgrContextTest, ObjectCopyAllowedTable)
     }
 }
 
-TEST_F(GEEngineMgrContextTest, InLoadingThreadOnlyOnTheLoadingPackagesThread)
+// The loading thread's own answer is tested with the package loads.
+TEST_F(GEEngineMgrContextTest, NotInLoadingThreadWithoutALoad)
 {
     EXPECT_FALSE(GEEngineMgr::IsInLoadingThread());
-    PKPackage& loading = mPackage[kOtherPackage];
-    mPackages->SetStandInLoadingPackage(&loading);
-    EXPECT_FALSE(GEEngineMgr::IsInLoadingThread());
-    loading.mbHasLoadingThread = true;
-    loading.muiLoadingThreadID = nn::os::Thread::GetCurrentId() + 1;
-    EXPECT_FALSE(GEEngineMgr::IsInLoadingThread());
-    loading.muiLoadingThreadID = nn::os::Thread::GetCurrentId();
-    EXPECT_TRUE(GEEngineMgr::IsInLoadingThread());
 }
 
 } // namespace

@@ -1,6 +1,7 @@
 #include <cstring>
 #include <memory>
 #include <new>
+#include <sched.h>
 #include <unistd.h>
 #include <string>
 #include <vector>
@@ -28,8 +29,11 @@
 #include "Engine/Profile/PFProfileMgr.h"
 #include "Engine/Resources/RZResourceMgr.h"
 #include "Engine/Streaming/STStreamMgr.h"
+#include "BaseUtils/Stream/BUFileStream.h"
 #include "host/applet.h"
+#include "nn/fs.h"
 #include "support/HostTest.h"
+#include "support/writer/PackageWriter.h"
 
 extern "C" void nninitStartUp();
 void nnMain();
@@ -41,6 +45,18 @@ using Calls = std::vector<std::string>;
 struct Entry {
     const char* call;
     uint32_t state;
+};
+
+// Virtual time that keeps no record of the sleeps: the main package's load
+// runs on its thread while the main thread waits in 10 ms sleeps, so the
+// waits are many. Each one lets the other threads run.
+class UnrecordedClock : public host::ManualClock {
+public:
+    void SleepFor(int64_t ns) override
+    {
+        AdvanceNs(ns);
+        sched_yield();
+    }
 };
 
 // Runs the engine on its stand-in managers with the memory manager up, and
@@ -64,11 +80,22 @@ protected:
         host::Applet().Reset();
         mpPreviousRecord = BUThreadDataMgr::GetTlsValue();
         BUThreadDataMgr::SetTlsValue(&mRecord);
-        mClock = std::make_shared<host::ManualClock>();
+        mClock = std::make_shared<UnrecordedClock>();
         host::SetClock(mClock);
         nninitStartUp();
         mpMemoryMgr = gpMemoryMgr;
         GECallTrace::SetListener(&GEEngineMgrTest::Record, this);
+        WriteMainPackage(romwriter::MinimalPackage());
+    }
+
+    // The game card holds the main package; it is mounted at the first run.
+    void WriteMainPackage(const romwriter::Bytes& bytes)
+    {
+        ASSERT_TRUE(romwriter::WriteRomFile(Root() + "/rom", "Data/Main.pak", bytes));
+        if (!mbMounted) {
+            ASSERT_TRUE(nn::fs::MountRom(4, 4, mRomWork, sizeof mRomWork).IsSuccess());
+        }
+        mbMounted = true;
     }
 
     // Runs the engine. What the test allocates afterwards comes from the C
@@ -85,7 +112,8 @@ protected:
     {
         GECallTrace::SetListener(nullptr, nullptr);
         INInputMgr::smbStandInFailInit = false;
-        PKPackageMgr::smbStandInFailMainPackage = false;
+        nn::fs::Unmount("ROM:");
+        std::memset(BUFileStream::szDriveMappingPaths, 0, sizeof BUFileStream::szDriveMappingPaths);
         ADAudio2Mgr::smuiStandInLingeringSounds = 0;
         host::Applet().Reset();
         // The clock's records of the engine's sleeps live in the manager's
@@ -177,6 +205,8 @@ protected:
     int mQuitAfterPass = -1;
     int mPauseAfterPass = -1;
     GOGameObj* mListener = nullptr;
+    alignas(8) unsigned char mRomWork[4096] = {};
+    bool mbMounted = false;
 };
 
 const Calls kConstruction = {
@@ -229,10 +259,13 @@ const Calls kTerminate = {
     "GEStreetPassMgr::~GEStreetPassMgr",
 };
 
+// The main package's thread has ended: one update post-loads and
+// post-initialises it.
 const Calls kBeforeFirstFrame = {
     "ADAudioBankMgr::StartStreamingSamplesParsing",
     "PKPackageMgr::LoadPackage",
     "PKPackageMgr::ProcessLoadQueue",
+    "PKPackageMgr::Update",
     "PKPackageMgr::ActivatePackage",
 };
 
@@ -341,7 +374,10 @@ TEST_F(GEEngineMgrTest, InitFailingAtInputSkipsTheLoopButTerminatesEverything)
 
 TEST_F(GEEngineMgrTest, FailingMainPackageRunsNoPassButDrainsTheSounds)
 {
-    PKPackageMgr::smbStandInFailMainPackage = true;
+    // A main package cut short: its root chunk runs past the end of the file.
+    romwriter::Bytes truncated = romwriter::MinimalPackage();
+    truncated.resize(truncated.size() - 4);
+    WriteMainPackage(truncated);
     ADAudio2Mgr::smuiStandInLingeringSounds = 2;
     EXPECT_TRUE(RunEngine());
 

@@ -48,8 +48,7 @@ uint32_t STFileImp::Open(uint32_t openFlags)
     nn::Result result = OpenPlatformFile();
     if (result.IsFailure() && (openFlags & STStreamMgrBC::kOpenMayBeMissing) != 0) {
         GEEngineMgrImp::smFileSystemCS.Leave();
-        mucError = STIOERROR_MISSING_FILE;
-        return STIOERROR_MISSING_FILE;
+        return SetError(STIOERROR_MISSING_FILE);
     }
     int64_t size = 0;
     if (result.IsSuccess())
@@ -59,8 +58,7 @@ uint32_t STFileImp::Open(uint32_t openFlags)
     GEEngineMgrImp::smFileSystemCS.Leave();
     mSize = static_cast<uint64_t>(size);
     mPlatformPosition = 0;
-    mucError = STIOERROR_NONE;
-    return STIOERROR_NONE;
+    return SetError(STIOERROR_NONE);
 }
 
 uint32_t STFileImp::Read(unsigned char* dst, uint64_t position, uint32_t& size)
@@ -74,8 +72,7 @@ uint32_t STFileImp::Read(unsigned char* dst, uint64_t position, uint32_t& size)
     }
     if (position >= mSize) {
         GEEngineMgrImp::smFileSystemCS.Leave();
-        mucError = STIOERROR_NONE;
-        return STIOERROR_NONE;
+        return SetError(STIOERROR_NONE);
     }
     const uint64_t left = mSize - position;
     const uint32_t wanted = left < size ? static_cast<uint32_t>(left) : size;
@@ -85,15 +82,13 @@ uint32_t STFileImp::Read(unsigned char* dst, uint64_t position, uint32_t& size)
         mPlatformPosition += static_cast<uint64_t>(got);
     GEEngineMgrImp::smFileSystemCS.Leave();
     size = result.IsSuccess() ? static_cast<uint32_t>(got) : 0;
-    mucError = result.IsSuccess() ? STIOERROR_NONE : STIOERROR_READ_FAILED;
-    return mucError;
+    return SetError(result.IsSuccess() ? STIOERROR_NONE : STIOERROR_READ_FAILED);
 }
 
 uint32_t STFileImp::Write(unsigned char*, uint64_t, uint32_t& size)
 {
     size = 0;
-    mucError = STIOERROR_NOT_SUPPORTED;
-    return STIOERROR_NOT_SUPPORTED;
+    return SetError(STIOERROR_NOT_SUPPORTED);
 }
 
 void STFileImp::Close()
@@ -105,6 +100,5 @@ void STFileImp::Close()
 
 uint32_t STFileImp::Flush()
 {
-    mucError = STIOERROR_NONE;
-    return STIOERROR_NONE;
+    return SetError(STIOERROR_NONE);
 }

@@ -74,11 +74,11 @@ public:
     {
         mStarted.Signal();
         int jobs = 0;
-        while (!IsStopRequested()) {
+        do {
             mWork.Wait();
             mWork.Clear();
             ++jobs;
-        }
+        } while (!IsStopRequested());
         return jobs;
     }
     BUWaitableEvent mStarted;

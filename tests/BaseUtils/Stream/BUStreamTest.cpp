@@ -52,6 +52,55 @@ private:
     unsigned int mWindow;
 };
 
+// A read stream over memory whose windows end at odd places, as a stream
+// over blocks does after a seek: SetPos only empties the window, and each
+// refill brings the window holding the current position, from there to the
+// window's end (the ends are given).
+class ChunkedStream : public BUStream {
+public:
+    ChunkedStream(std::vector<unsigned char> bytes, std::vector<unsigned int> ends)
+        : mBytes(std::move(bytes)), mEnds(std::move(ends))
+    {
+        mSize = mBytes.size();
+        mAccess = kAccRead;
+        mEnds.push_back(static_cast<unsigned int>(mSize));
+    }
+
+    int UpdateBuf(bool, unsigned long long) override
+    {
+        const unsigned long long position = GetPos();
+        if (position >= mSize) {
+            return 0;
+        }
+        unsigned long long start = 0;
+        for (unsigned int end : mEnds) {
+            if (position < end) {
+                mBufPos = start;
+                mpBuf = mBytes.data() + start;
+                mBufEnd = static_cast<unsigned int>(end - start);
+                mCursor = static_cast<unsigned int>(position - start);
+                return 0;
+            }
+            start = end;
+        }
+        return 0;
+    }
+    void FlushBuf(bool) override {}
+    void Close() override {}
+    using BUStream::SetPos;
+    void SetPos(unsigned long long position) override
+    {
+        mpBuf = nullptr;
+        mBufPos = position;
+        mBufEnd = 0;
+        mCursor = 0;
+    }
+
+private:
+    std::vector<unsigned char> mBytes;
+    std::vector<unsigned int> mEnds;
+};
+
 std::vector<unsigned char> Counting(unsigned int n)
 {
     std::vector<unsigned char> v(n);
@@ -175,4 +224,63 @@ TEST(BUStreamTest, TextModeDropsCarriageReturnsOnReading)
     EXPECT_EQ(s.Read(out, 5), 3u);
     EXPECT_EQ(std::string(out, 3), "a\nb");
     EXPECT_FALSE(s.Fail());
+}
+
+// A seek lands in a window that holds only the first bytes of the value:
+// the rest comes from the next refill, in one piece or in several.
+TEST(BUStreamTest, IntegersStraddlingWindowsAfterASeekAreAssembled)
+{
+    const std::vector<unsigned char> bytes = Counting(24);
+    const std::vector<unsigned int> ends = {5, 6, 8, 11, 16, 17, 18, 19};
+    const auto expected = [&bytes](unsigned int at, unsigned int size) {
+        unsigned int value = 0;
+        for (unsigned int i = 0; i < size; ++i) {
+            value |= static_cast<unsigned int>(bytes[at + i]) << (8 * i);
+        }
+        return value;
+    };
+    for (unsigned int at = 0; at + 4 <= bytes.size(); ++at) {
+        ChunkedStream a(bytes, ends);
+        a.SetPos(at, BUStream::kOriStart);
+        EXPECT_EQ(a.ReadInt32(), expected(at, 4)) << at;
+        EXPECT_EQ(a.GetPos(), at + 4u) << at;
+        EXPECT_FALSE(a.Fail()) << at;
+
+        ChunkedStream b(bytes, ends);
+        b.SetPos(at, BUStream::kOriStart);
+        EXPECT_EQ(b.ReadInt16(), static_cast<short>(expected(at, 2))) << at;
+        EXPECT_EQ(b.GetPos(), at + 2u) << at;
+        EXPECT_FALSE(b.Fail()) << at;
+    }
+}
+
+TEST(BUStreamTest, SequentialIntegersThroughOneByteWindowsFollowTheData)
+{
+    std::vector<unsigned int> ends;
+    for (unsigned int i = 1; i < 16; ++i) {
+        ends.push_back(i);
+    }
+    ChunkedStream s(Counting(16), ends);
+    EXPECT_EQ(s.ReadInt32(), 0x03020100u);
+    EXPECT_EQ(s.ReadInt16(), 0x0504);
+    EXPECT_EQ(s.ReadInt8(), 6);
+    EXPECT_EQ(s.ReadInt32(), 0x0A090807u);
+    EXPECT_EQ(s.GetPos(), 11u);
+    EXPECT_FALSE(s.Fail());
+}
+
+// Only the true end of the data fails a value that straddles windows.
+TEST(BUStreamTest, IntegersCutByTheEndOfTheDataFailWithZero)
+{
+    struct Case {
+        unsigned int at;
+        unsigned int size;
+    };
+    for (const Case c : {Case{9, 4}, Case{10, 4}, Case{11, 4}, Case{11, 2}, Case{12, 2}, Case{12, 4}}) {
+        ChunkedStream s(std::vector<unsigned char>(12, 0xFF), {7, 10});
+        s.SetPos(c.at, BUStream::kOriStart);
+        const unsigned int value = c.size == 4 ? s.ReadInt32() : static_cast<unsigned short>(s.ReadInt16());
+        EXPECT_EQ(value, 0u) << c.at << " " << c.size;
+        EXPECT_TRUE(s.Fail()) << c.at << " " << c.size;
+    }
 }

@@ -11,7 +11,11 @@
 #include "Engine/Input/INGameObjResolver.h"
 #include "Engine/Input/INInputMgr.h"
 #include "Engine/Memory/MemoryTestFixture.h"
+#include "Engine/Movie/3ds/MVColourConversionStandIn.h"
+#include "Engine/Movie/3ds/MvMovieDecoderStandIn.h"
+#include "Engine/Movie/MVMovie.h"
 #include "Engine/Movie/MVMovieMgr.h"
+#include "Engine/Package/PKPackageLoadingThread.h"
 #include "Engine/Package/PKPackageMgr.h"
 #include "Engine/SaveGame/SGSaveGameMgrImp.h"
 #include "host/applet.h"
@@ -83,7 +87,7 @@ struct Received {
 
 // The platform part of the engine manager with the applet callbacks
 // installed as the main entry installs them, a save-game manager, an input
-// manager and the movie manager's stand-in.
+// manager and a movie manager.
 class GEEngineMgrImpRequestsTest : public MemoryTest {
 protected:
     void SetUp() override
@@ -262,6 +266,8 @@ TEST_F(GEEngineMgrImpRequestsTest, HomeWhileAllowedOpensTheMenuAtTheNextFlip)
 {
     MVMovieMgr movies;
     gpMovieMgr = &movies;
+    const unsigned closes = MVColourConversionStandIn::GetCloseCount();
+    const unsigned opens = MVColourConversionStandIn::GetOpenCount();
     Inject(host::AppletEventType::Home);
     mpEngine->Update();
     EXPECT_TRUE(mpEngine->IsHomeButtonPending());
@@ -269,8 +275,10 @@ TEST_F(GEEngineMgrImpRequestsTest, HomeWhileAllowedOpensTheMenuAtTheNextFlip)
 
     mpEngine->ProcessHomeButton();
     EXPECT_EQ(host::Applet().HomeProcessed(), 1);
-    EXPECT_EQ(GEStandIn::suiHomeMenuEntered, 1u);
-    EXPECT_EQ(GEStandIn::suiHomeMenuLeft, 1u);
+    // The movies gave up the colour conversion for the menu and took it back.
+    EXPECT_EQ(MVColourConversionStandIn::GetCloseCount(), closes + 1);
+    EXPECT_EQ(MVColourConversionStandIn::GetOpenCount(), opens + 1);
+    EXPECT_TRUE(MVColourConversionStandIn::IsSessionOpen());
     EXPECT_EQ(host::Applet().SleepEnabledCount(), 0);
     EXPECT_FALSE(mpEngine->IsHomeButtonPending());
     EXPECT_FALSE(nn::applet::IsExpectedToProcessHomeButton());
@@ -321,9 +329,21 @@ TEST_F(GEEngineMgrImpRequestsTest, CloseFromTheHomeMenuKeepsThePressAndSleepDisa
 
 TEST_F(GEEngineMgrImpRequestsTest, ThrottlingSleepsFollowTheLoadingScreenMoviesAndPackages)
 {
-    MVMovieMgr movies;
-    PKPackageMgr packages;
-    PKPackage loading;
+    // One manager with a movie starting, one with none.
+    MvMovieDecoder::SetObserver([](MvMovieDecoder*, void*) {}, nullptr);
+    MVMovieMgr activeMovies;
+    activeMovies.GetMovie(0)->Play(MovieParams());
+    activeMovies.Update(0.0f);
+    ASSERT_TRUE(activeMovies.IsAnyMovieStartingOrPlaying());
+    MVMovieMgr idleMovies;
+    // One manager whose current load is a package that opens no file, one
+    // with no load.
+    PKPackageMgr loadingPackages;
+    PKPackage* loading = loadingPackages.LoadPackage(PKPackageMgr::kMainPackage, PKPackageMgr::kNoHandle,
+                                                     PKPackage::kLoadFlagNoFile, LOADING_PRIORITY_URGENT);
+    loadingPackages.ProcessLoadQueue(false);
+    loading->GetLoadingThread()->JoinThread();
+    PKPackageMgr idlePackages;
     struct Row {
         bool blockingScreen;
         bool movieManager;
@@ -339,12 +359,11 @@ TEST_F(GEEngineMgrImpRequestsTest, ThrottlingSleepsFollowTheLoadingScreenMoviesA
         {false, true, false, true, {1}},
         {false, true, false, false, {}},
     };
-    gpPackageMgrPtr = &packages;
     for (const Row& row : rows) {
         mpEngine->SetBlockingLoadingScreen(row.blockingScreen);
-        gpMovieMgr = row.movieManager ? &movies : nullptr;
-        GEStandIn::sbMovieActive = row.movieActive;
-        packages.SetStandInLoadingPackage(row.packageLoading ? &loading : nullptr);
+        MVMovieMgr* movies = row.movieActive ? &activeMovies : &idleMovies;
+        gpMovieMgr = row.movieManager ? movies : nullptr;
+        gpPackageMgrPtr = row.packageLoading ? &loadingPackages : &idlePackages;
         Clock().ClearSleeps();
         mpEngine->Update();
         std::vector<int64_t> sleepsMs;
@@ -352,6 +371,9 @@ TEST_F(GEEngineMgrImpRequestsTest, ThrottlingSleepsFollowTheLoadingScreenMoviesA
             sleepsMs.push_back(ns / 1000000);
         EXPECT_EQ(sleepsMs, row.sleepsMs);
     }
+    gpMovieMgr = nullptr;
+    gpPackageMgrPtr = nullptr;
+    MvMovieDecoder::SetObserver(nullptr, nullptr);
 }
 
 TEST_F(GEEngineMgrImpRequestsTest, SysClockGivesTheDateWithItsWeekDay)

@@ -54,21 +54,23 @@ TEST_F(GOGameObjQueryTest, FirstThenNextVisitsEverySelectedObjectOnceAcrossLists
 TEST_F(GOGameObjQueryTest, GraphsOnlyInAPackageWalkOfAnInactivePackage)
 {
     PKPackageMgr packages;
-    PKPackage package;
-    packages.SetStandInPackage(3, &package);
+    PKPackage package(packages);
+    package.Preload(3, GOGameObj::kNoHandle, 0, LOADING_PRIORITY_NORMAL, 100);
+    package.ClearState(PKPackage::kStateQueued);
+    packages.EnterPackage(3, &package);
     gpPackageMgrPtr = &packages;
     GOGameObj* graph = Listed(GAMEOBJ_GRAPH);
     GetObjParams params;
     EXPECT_EQ(Get(0x80000002u, &params), nullptr);
 
-    GOGameObj* packaged = Loose(GAMEOBJ_GRAPH);
+    GOGameObj* packaged = new GOGameObj(0, GAMEOBJ_GRAPH); // the package deletes it
     packaged->packageIndex = 3;
     GOPackageStandIn::AddGameObj(&package, packaged);
     params.muiFlags |= GetObjParams::kFlagPackage;
     params.muiPackageIndex = 3;
     EXPECT_EQ(Get(0x80000002u, &params), packaged);
 
-    package.muiState = PKPackage::kStateLoading; // still loading: no objects
+    package.SetState(PKPackage::kStateQueued); // still loading: no objects
     EXPECT_EQ(Get(0x80000002u, &params), nullptr);
     params.muiPackageIndex = 4096;
     EXPECT_EQ(Get(0x80000002u, &params), nullptr);
@@ -175,15 +177,17 @@ TEST_F(GOGameObjQueryTest, CurrentLogicAndLastResultHandles)
 TEST_F(GOGameObjQueryTest, UnregisterAllPackageObjsReturnsThemAndDropsTheirKills)
 {
     PKPackageMgr packages;
-    PKPackage package;
-    packages.SetStandInPackage(6, &package);
+    PKPackage package(packages);
+    package.Preload(6, GOGameObj::kNoHandle, 0, LOADING_PRIORITY_NORMAL, 100);
+    package.ClearState(PKPackage::kStateQueued);
+    packages.EnterPackage(6, &package);
     gpPackageMgrPtr = &packages;
     GOGameObj* mine = Listed();
     GOGameObj* killed = Listed();
     GOGameObj* other = Listed();
     mine->packageIndex = killed->packageIndex = 6;
     killed->Kill();
-    mManager->UnregisterAllPackageObjs(reinterpret_cast<PKPackage*>(&package));
+    mManager->UnregisterAllPackageObjs(&package);
     EXPECT_EQ(mManager->GetObjCount(GAMEOBJ_BASE), 1u);
     EXPECT_EQ(mManager->GetFirstActiveObj(GAMEOBJ_BASE), other);
     EXPECT_FALSE(mine->flags & GOGameObj::kFlagInGOMgrList);
@@ -194,8 +198,6 @@ TEST_F(GOGameObjQueryTest, UnregisterAllPackageObjsReturnsThemAndDropsTheirKills
     for (GOGameObj* o = GOPackageStandIn::GetFirstObject(&package); o; o = o->listNext)
         returned.insert(o);
     EXPECT_EQ(returned, (std::set<GOGameObj*>{mine, killed}));
-    mLoose.push_back(mine);
-    mLoose.push_back(killed);
     GOPackageStandIn::Reset();
     gpPackageMgrPtr = nullptr;
 }

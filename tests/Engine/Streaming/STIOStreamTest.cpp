@@ -122,12 +122,32 @@ TEST_F(STIOStreamTest, SequentialReadsInSmallPiecesAndIntegersFollowTheFile)
     EXPECT_EQ(bytes, std::vector<unsigned char>(mFile.begin(), mFile.end()));
     EXPECT_FALSE(stream.Fail());
 
-    // An integer across a block end, read from a window that holds its
-    // first bytes.
-    stream.SetPos(kBlock - 3, BUStream::kOriStart);
-    EXPECT_EQ(stream.ReadInt8(), mFile[kBlock - 3]);
-    const uint32_t expected = mFile[kBlock - 2] | mFile[kBlock - 1] << 8 | mFile[kBlock] << 16 | mFile[kBlock + 1] << 24;
-    EXPECT_EQ(stream.ReadInt32(), expected);
+}
+
+// A seek just before a block end leaves the refilled window holding only
+// the first bytes of the integer: the rest comes from the next block.
+TEST_F(STIOStreamTest, IntegersAcrossABlockEndAfterASeekFollowTheFile)
+{
+    const auto expected = [this](uint64_t at, uint32_t size) {
+        uint32_t value = 0;
+        for (uint32_t i = 0; i < size; ++i)
+            value |= static_cast<uint32_t>(mFile[at + i]) << (8 * i);
+        return value;
+    };
+    STIOStream stream(STIOStream::PRIORITY_40, 2);
+    ASSERT_TRUE(stream.OpenStream("L:/Big.pak", kOpenRead | kOpenReadAhead, true, 0, 0, nullptr, 0, 0));
+    for (const uint64_t blockEnd : {uint64_t{kBlock}, uint64_t{3 * kBlock}}) {
+        for (uint64_t before = 1; before <= 4; ++before) {
+            const uint64_t at = blockEnd - before;
+            stream.SetPos(at, BUStream::kOriStart);
+            EXPECT_EQ(stream.ReadInt32(), expected(at, 4)) << at;
+            EXPECT_EQ(stream.GetPos(), at + 4) << at;
+            stream.SetPos(at, BUStream::kOriStart);
+            EXPECT_EQ(static_cast<uint16_t>(stream.ReadInt16()), expected(at, 2)) << at;
+            EXPECT_EQ(stream.GetPos(), at + 2) << at;
+        }
+    }
+    EXPECT_FALSE(stream.Fail());
 }
 
 TEST_F(STIOStreamTest, ReadsPastTheEndDeliverNothing)

@@ -9,6 +9,7 @@
 #include "Engine/Streaming/STFile.h"
 #include "Engine/Streaming/STIOBuffer.h"
 #include "Engine/Streaming/STIOTask.h"
+#include "STIOTestFixture.h"
 #include "StreamingTestFixture.h"
 #include "host/host.h"
 
@@ -197,10 +198,12 @@ TEST_F(STStreamMgrTest, ATaskHoldsItsFileUntilItIsReleased)
     buffer->Release();
 }
 
-TEST_F(STStreamMgrTest, ACompletedTaskThatMustRunAgainIsQueuedAgain)
+// The worker's thread is not started: what is queued stays queued until the
+// test takes it.
+using STStreamMgrSteppedTest = STIOTest;
+
+TEST_F(STStreamMgrSteppedTest, ACompletedTaskThatMustRunAgainIsQueuedAgain)
 {
-    // The worker is stopped, so that what is queued stays queued.
-    Mgr().Quit();
     STFile* file = Request(Mgr(), "L:/Main.pak");
     auto* buffer = new STIOBuffer(STFileBC::kBlockSize);
     // As if the worker had run it and it had re-armed itself for its next
@@ -210,6 +213,11 @@ TEST_F(STStreamMgrTest, ACompletedTaskThatMustRunAgainIsQueuedAgain)
     EXPECT_FALSE(Mgr().IsIdle());
     EXPECT_EQ(task->GetRefCount(), 1);
     EXPECT_NE(task->GetFlags() & STIOTask::kFlagQueued, 0u);
+    // It waits on the worker's queue, the only task there.
+    STIOTask* queued = Worker().PopOptimalTask();
+    EXPECT_EQ(queued, task);
+    EXPECT_TRUE(Mgr().IsIdle());
+    Worker().PushTask(queued);
 
     // Shutting down hands it back cancelled: its buffer wakes, its
     // references go.

@@ -5,6 +5,7 @@
 #include <memory>
 #include <vector>
 
+#include "Engine/Package/PKPackageLoadingThread.h"
 #include "Engine/Package/PKPackageMgr.h"
 #include "Engine/Streaming/STIOBuffer.h"
 #include "STIOTestFixture.h"
@@ -231,15 +232,20 @@ TEST_F(STWorkerThreadTest, BackgroundCachingWaitsWhileAPackageLoads)
     auto packages = std::make_unique<PKPackageMgr>();
     PKPackageMgr* previous = gpPackageMgrPtr;
     gpPackageMgrPtr = packages.get();
-    PKPackage loading;
-    packages->SetStandInLoadingPackage(&loading);
+    // A load that opens no file: it is the current load until the queue
+    // is processed again.
+    PKPackage* loading = packages->LoadPackage(PKPackageMgr::kMainPackage, PKPackageMgr::kNoHandle,
+                                               PKPackage::kLoadFlagNoFile, LOADING_PRIORITY_URGENT);
+    packages->ProcessLoadQueue(false);
 
     STIOTask* background = Task(mpF, 0, 0);
     Worker().PushTask(background);
     EXPECT_EQ(Worker().PopOptimalTask(), nullptr);
     EXPECT_FALSE(Worker().IsIdle());
 
-    packages->SetStandInLoadingPackage(nullptr);
+    loading->GetLoadingThread()->JoinThread();
+    packages->Update(0.0f, false);
+    ASSERT_EQ(packages->GetLoadingPackage(), nullptr);
     EXPECT_EQ(Worker().PopOptimalTask(), background);
     background->Release();
     gpPackageMgrPtr = previous;
