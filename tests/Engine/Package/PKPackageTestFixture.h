@@ -68,6 +68,10 @@ protected:
         mpStreams->Quit();
         mpStreams.reset();
         gpStreamMgrPtr = nullptr;
+        // A deletion left pending would hold back every later load queue in
+        // this process, the engine's main package among them.
+        PKStandIn::sbResourcesWaitingForDeletion = false;
+        PKStandIn::sbPackageDeletion = false;
         if (mbMounted)
             nn::fs::Unmount("ROM:");
         std::memset(BUFileStream::szDriveMappingPaths, 0, sizeof BUFileStream::szDriveMappingPaths);
