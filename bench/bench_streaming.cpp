@@ -45,6 +45,10 @@ const Card& TheCard()
                 chunk[i] = static_cast<unsigned char>((done + i) * 7);
             std::fwrite(chunk.data(), 1, kChunk, file);
         }
+        // Written back now, so that no write-back runs under the first
+        // case timed; both cases then read from the page cache.
+        std::fflush(file);
+        fsync(fileno(file));
         std::fclose(file);
         static unsigned char work[4096];
         if (nn::fs::MountRom(8, 8, work, sizeof work).IsFailure())

@@ -10,6 +10,9 @@
 namespace {
 
 constexpr uintptr_t kApplicationMemoryEnd = 0x80000000u;
+// Yields before sleeping on the event: a block read usually ends within a
+// few of them, and a wake-up through the event costs more than the wait.
+constexpr int kWaitSpins = 64;
 
 } // namespace
 
@@ -76,6 +79,18 @@ unsigned char* STIOBuffer::SwapMemory(unsigned char* memory)
     unsigned char* previous = mpMemory;
     mpMemory = memory;
     return previous;
+}
+
+void STIOBuffer::Wait()
+{
+    if (mbReady.load(std::memory_order_acquire))
+        return;
+    for (int spin = 0; spin < kWaitSpins; ++spin) {
+        nn::os::Thread::Yield();
+        if (mbReady.load(std::memory_order_acquire))
+            return;
+    }
+    mReadyEvent.Wait();
 }
 
 void STIOBuffer::SetDeferredBlock(void* block)

@@ -54,9 +54,22 @@ public:
         return offset >= start && offset - start < muiValidSize.load();
     }
 
-    void Signal() { mReadyEvent.Signal(); }
-    void ClearEvent() { mReadyEvent.Clear(); }
-    void Wait() { mReadyEvent.Wait(); }
+    // The event first: a waiter that sees the mirror set may clear the
+    // event at once, and must not be overtaken by this signal.
+    void Signal()
+    {
+        mReadyEvent.Signal();
+        mbReady.store(true, std::memory_order_release);
+    }
+    void ClearEvent()
+    {
+        mbReady.store(false, std::memory_order_relaxed);
+        mReadyEvent.Clear();
+    }
+    // Returns at once when signalled; otherwise looks again for a short
+    // while before sleeping on the event, as a block read by the worker
+    // takes little longer than a wake-up.
+    void Wait();
 
     uint32_t GetUseStamp() const { return muiUseStamp; }
     void SetUseStamp(uint32_t stamp) { muiUseStamp = stamp; }
@@ -77,6 +90,8 @@ public:
 private:
     std::atomic<int32_t> miRefCount{1};
     BUWaitableEvent mReadyEvent;
+    // Mirrors the event, so that a wait on a signalled buffer takes no lock.
+    std::atomic<bool> mbReady{true};
     uint32_t muiUseStamp = 0;
     std::atomic<uint64_t> mOffset{kNoBlock};
     uint32_t muiCapacity;
