@@ -47,9 +47,9 @@ void ReadOptions(int argc, char** argv)
                      config.romDir.c_str());
         std::_Exit(kBadOptionsExitCode);
     }
-    for (const std::string& spec : config.faults) {
+    for (const std::string& rule : config.faults) {
         host::Fault fault;
-        if (!host::ParseFault(spec, fault, error)) {
+        if (!host::ParseFault(rule, fault, error)) {
             std::fprintf(stderr, "game: %s\n", error.c_str());
             std::_Exit(kBadOptionsExitCode);
         }

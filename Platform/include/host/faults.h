@@ -1,9 +1,9 @@
 // Fault injection: the services consult named points before they act, and
 // an armed point makes the operation fail with the result it carries.
 //
-// Grammar of --fault SPEC (repeatable):
+// Grammar of --fault RULE (repeatable):
 //
-//   SPEC   := POINT [":" VALUE] ["@" OPTION {"," OPTION}]
+//   RULE   := POINT [":" VALUE] ["@" OPTION {"," OPTION}]
 //   POINT  := WORD {":" WORD}          WORD: letters, digits, '-', '_'
 //   VALUE  := "desc=" N                description (module of the area, 17 for fs)
 //           | "code=" N                whole result word
@@ -45,12 +45,12 @@ struct Fault {
     nn::Result ResultFor(uint32_t module, uint32_t defaultDescription) const;
 };
 
-// Parses one SPEC; false and a message on a malformed one.
-bool ParseFault(const std::string& spec, Fault& fault, std::string& error);
+// Parses one RULE; false and a message on a malformed one.
+bool ParseFault(const std::string& rule, Fault& fault, std::string& error);
 
 class FaultRegistry {
 public:
-    bool Add(const std::string& spec, std::string& error);
+    bool Add(const std::string& rule, std::string& error);
     void Arm(const Fault& fault);
     // Disarms everything, then arms the --fault options of the configuration.
     void Reset();

@@ -692,37 +692,36 @@ uint32_t MessageBox::GetBoxMessageNum(CecBoxType type) const
     return box != nullptr ? static_cast<uint32_t>(box->messages[BoxIndex(type)].size()) : 0;
 }
 
-Result MessageBox::GetMessageTag(CecBoxType type, uint32_t index, uint16_t* tag) const
+namespace {
+
+// One field of a message of the opened box, under the service lock.
+template <typename T, typename Field>
+Result ReadMessageField(bool opened, TitleId title, CecBoxType type, uint32_t index, T* out, Field field)
 {
     Service& s = State();
     std::lock_guard lock(s.mutex);
-    const MessageData* message = MessageAt(mOpened ? Find(s, mTitle) : nullptr, type, index);
-    if (message == nullptr || tag == nullptr)
+    const MessageData* message = MessageAt(opened ? Find(s, title) : nullptr, type, index);
+    if (message == nullptr || out == nullptr)
         return Failure(kDescriptionNoMessage);
-    *tag = message->tag;
+    *out = field(*message);
     return ResultSuccess();
+}
+
+} // namespace
+
+Result MessageBox::GetMessageTag(CecBoxType type, uint32_t index, uint16_t* tag) const
+{
+    return ReadMessageField(mOpened, mTitle, type, index, tag, [](const MessageData& m) { return m.tag; });
 }
 
 Result MessageBox::GetMessageBodySize(CecBoxType type, uint32_t index, size_t* size) const
 {
-    Service& s = State();
-    std::lock_guard lock(s.mutex);
-    const MessageData* message = MessageAt(mOpened ? Find(s, mTitle) : nullptr, type, index);
-    if (message == nullptr || size == nullptr)
-        return Failure(kDescriptionNoMessage);
-    *size = message->body.size();
-    return ResultSuccess();
+    return ReadMessageField(mOpened, mTitle, type, index, size, [](const MessageData& m) { return m.body.size(); });
 }
 
 Result MessageBox::GetMessageId(CecBoxType type, uint32_t index, MessageId* id) const
 {
-    Service& s = State();
-    std::lock_guard lock(s.mutex);
-    const MessageData* message = MessageAt(mOpened ? Find(s, mTitle) : nullptr, type, index);
-    if (message == nullptr || id == nullptr)
-        return Failure(kDescriptionNoMessage);
-    *id = message->id;
-    return ResultSuccess();
+    return ReadMessageField(mOpened, mTitle, type, index, id, [](const MessageData& m) { return m.id; });
 }
 
 } // namespace CTR

@@ -317,7 +317,7 @@ const char* Usage()
            "  --fx on|off               sound effects (default on)\n"
            "  --movie-placeholder S     length of placeholder movies in seconds (default 1.0)\n"
            "  --y2r-async               asynchronous colour conversion\n"
-           "  --fault SPEC              inject a failure (repeatable)\n"
+           "  --fault RULE              inject a failure (repeatable)\n"
            "  --thread-stack-min KIB    smallest host thread stack (default 256)\n"
            "  --log off|error|warn|info|debug  host log level (default warn)\n"
            "  --log-file FILE           host log file\n"

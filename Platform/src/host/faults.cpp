@@ -1,4 +1,4 @@
-// Fault registry: parsing of --fault specifications and the checks the
+// Fault registry: parsing of --fault rules and the checks the
 // services make.
 #include "host/faults.h"
 
@@ -111,15 +111,15 @@ nn::Result Fault::ResultFor(uint32_t module, uint32_t defaultDescription) const
     return nn::Result::MakeFailure(module, defaultDescription);
 }
 
-bool ParseFault(const std::string& spec, Fault& fault, std::string& error)
+bool ParseFault(const std::string& rule, Fault& fault, std::string& error)
 {
     fault = Fault();
-    const size_t at = spec.find('@');
-    const std::vector<std::string> parts = Split(spec.substr(0, at), ':');
+    const size_t at = rule.find('@');
+    const std::vector<std::string> parts = Split(rule.substr(0, at), ':');
     size_t pointParts = parts.size();
     if (pointParts > 1 && !IsWord(parts.back())) {
         if (!ParseValue(parts.back(), fault)) {
-            error = "bad value \"" + parts.back() + "\" in fault \"" + spec + "\"";
+            error = "bad value \"" + parts.back() + "\" in fault \"" + rule + "\"";
             return false;
         }
         --pointParts;
@@ -128,7 +128,7 @@ bool ParseFault(const std::string& spec, Fault& fault, std::string& error)
     }
     for (size_t i = 0; i < pointParts; ++i) {
         if (!IsWord(parts[i])) {
-            error = "bad point in fault \"" + spec + "\"";
+            error = "bad point in fault \"" + rule + "\"";
             return false;
         }
         fault.point += (i == 0 ? "" : ":") + parts[i];
@@ -136,20 +136,20 @@ bool ParseFault(const std::string& spec, Fault& fault, std::string& error)
     if (at == std::string::npos) {
         return true;
     }
-    for (const std::string& option : Split(spec.substr(at + 1), ',')) {
+    for (const std::string& option : Split(rule.substr(at + 1), ',')) {
         if (!ParseOption(option, fault)) {
-            error = "bad option \"" + option + "\" in fault \"" + spec + "\"";
+            error = "bad option \"" + option + "\" in fault \"" + rule + "\"";
             return false;
         }
     }
     return true;
 }
 
-bool FaultRegistry::Add(const std::string& spec, std::string& error)
+bool FaultRegistry::Add(const std::string& rule, std::string& error)
 {
     host::SystemAllocationScope system;
     Fault fault;
-    if (!ParseFault(spec, fault, error)) {
+    if (!ParseFault(rule, fault, error)) {
         return false;
     }
     Arm(fault);
@@ -171,9 +171,9 @@ void FaultRegistry::Clear()
 void FaultRegistry::Reset()
 {
     Clear();
-    for (const std::string& spec : Config().faults) {
+    for (const std::string& rule : Config().faults) {
         std::string error;
-        if (!Add(spec, error)) {
+        if (!Add(rule, error)) {
             detail::Warn("%s; ignored", error.c_str());
         }
     }

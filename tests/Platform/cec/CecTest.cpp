@@ -152,7 +152,7 @@ TEST_F(CecTest, InjectedResultWordsAreReturnedWhole)
     ASSERT_TRUE(box.WriteMessage(message, CEC_BOXTYPE_OUTBOX, id).IsSuccess());
 
     struct Case {
-        const char* spec;
+        const char* rule;
         std::function<Result()> call;
         uint32_t expected;
     };
@@ -174,8 +174,8 @@ TEST_F(CecTest, InjectedResultWordsAreReturnedWhole)
     };
     std::string error;
     for (const Case& c : cases) {
-        ASSERT_TRUE(host::Faults().Add(std::string(c.spec) + "@times=1", error)) << error;
-        EXPECT_EQ(c.call().GetPrintableBits(), c.expected) << c.spec;
+        ASSERT_TRUE(host::Faults().Add(std::string(c.rule) + "@times=1", error)) << error;
+        EXPECT_EQ(c.call().GetPrintableBits(), c.expected) << c.rule;
     }
     EXPECT_EQ(box.GetBoxMessageNum(CEC_BOXTYPE_OUTBOX), 1u);
 }

@@ -5,7 +5,7 @@ namespace {
 using Kind = host::Fault::Value;
 
 struct SpecCase {
-    const char* spec;
+    const char* rule;
     const char* point;
     Kind kind;
     uint32_t value;
@@ -26,23 +26,23 @@ TEST(FaultSpec, ParsesEachForm)
     for (const SpecCase& c : cases) {
         host::Fault fault;
         std::string error;
-        ASSERT_TRUE(host::ParseFault(c.spec, fault, error)) << c.spec << ": " << error;
-        EXPECT_EQ(fault.point, c.point) << c.spec;
-        EXPECT_EQ(fault.kind, c.kind) << c.spec;
-        EXPECT_EQ(fault.value, c.value) << c.spec;
-        EXPECT_EQ(fault.fromFrame, c.fromFrame) << c.spec;
-        EXPECT_EQ(fault.remaining, c.remaining) << c.spec;
+        ASSERT_TRUE(host::ParseFault(c.rule, fault, error)) << c.rule << ": " << error;
+        EXPECT_EQ(fault.point, c.point) << c.rule;
+        EXPECT_EQ(fault.kind, c.kind) << c.rule;
+        EXPECT_EQ(fault.value, c.value) << c.rule;
+        EXPECT_EQ(fault.fromFrame, c.fromFrame) << c.rule;
+        EXPECT_EQ(fault.remaining, c.remaining) << c.rule;
     }
 }
 
 TEST(FaultSpec, RejectsMalformedSpecs)
 {
-    for (const char* spec : {"", "fs::write", "fs:save:write:desc=", "fs:save:write:desc=5000", "pl:use@frame=x",
+    for (const char* rule : {"", "fs::write", "fs:save:write:desc=", "fs:save:write:desc=5000", "pl:use@frame=x",
                              "pl:use@times=0", "pl:use@when=3", "fs:save write"}) {
         host::Fault fault;
         std::string error;
-        EXPECT_FALSE(host::ParseFault(spec, fault, error)) << spec;
-        EXPECT_FALSE(error.empty()) << spec;
+        EXPECT_FALSE(host::ParseFault(rule, fault, error)) << rule;
+        EXPECT_FALSE(error.empty()) << rule;
     }
 }
 
