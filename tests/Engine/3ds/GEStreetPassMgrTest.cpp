@@ -9,6 +9,7 @@
 
 #include <gtest/gtest.h>
 
+#include "support/GatedClock.h"
 #include "Engine/3ds/GEStreetPassIconStandIn.h"
 #include "Engine/3ds/GEStreetPassMgr.h"
 #include "Engine/GameLogic/GLFakeEngine.h"
@@ -29,40 +30,6 @@ const uint8_t kIconBytes[] = {9, 8, 7, 6};
 const uint8_t kMessageIconBytes[] = {1, 1, 2, 3, 5};
 constexpr auto kInbox = nn::cec::CEC_BOXTYPE_INBOX;
 constexpr auto kOutbox = nn::cec::CEC_BOXTYPE_OUTBOX;
-
-// Holds every sleep of a thread other than the main one until opened:
-// the operation thread then stays in its wait for the service.
-class GatedClock : public host::Clock {
-public:
-    int64_t Ticks() override { return 0; }
-    void Yield() override { std::this_thread::yield(); }
-    void SleepFor(int64_t) override
-    {
-        if (host::IsMainThread())
-            return;
-        std::unique_lock lock(mMutex);
-        ++mSleepers;
-        mChanged.notify_all();
-        mChanged.wait(lock, [this] { return mOpen; });
-    }
-    void WaitForSleeper()
-    {
-        std::unique_lock lock(mMutex);
-        mChanged.wait(lock, [this] { return mSleepers > 0; });
-    }
-    void Open()
-    {
-        std::lock_guard lock(mMutex);
-        mOpen = true;
-        mChanged.notify_all();
-    }
-
-private:
-    std::mutex mMutex;
-    std::condition_variable mChanged;
-    int mSleepers = 0;
-    bool mOpen = false;
-};
 
 class GEStreetPassMgrTest : public MemoryTest {
 protected:
@@ -406,7 +373,7 @@ TEST_F(GEStreetPassMgrTest, InjectedFailuresEndOperationsWithTheirResult)
     CreateAndOpen();
 
     struct Case {
-        const char* spec;
+        const char* rule;
         StreetPassResults_e expected;
     };
     const Case writes[] = {
@@ -419,13 +386,13 @@ TEST_F(GEStreetPassMgrTest, InjectedFailuresEndOperationsWithTheirResult)
     };
     Bytes body(4);
     for (const Case& c : writes) {
-        ASSERT_TRUE(host::Faults().Add(std::string(c.spec) + "@times=1", error)) << error;
+        ASSERT_TRUE(host::Faults().Add(std::string(c.rule) + "@times=1", error)) << error;
         Finished(Write(body));
-        EXPECT_EQ(Last().mucOperation, STREETPASS_OP_WRITE_MESSAGE) << c.spec;
-        EXPECT_EQ(Last().mucResult, c.expected) << c.spec;
-        EXPECT_EQ(Last().miMessageID, kNoStreetPassMessageID) << c.spec;
-        EXPECT_EQ(Last().mpData, nullptr) << c.spec;
-        EXPECT_TRUE(host::Cec().IsScanning()) << c.spec;
+        EXPECT_EQ(Last().mucOperation, STREETPASS_OP_WRITE_MESSAGE) << c.rule;
+        EXPECT_EQ(Last().mucResult, c.expected) << c.rule;
+        EXPECT_EQ(Last().miMessageID, kNoStreetPassMessageID) << c.rule;
+        EXPECT_EQ(Last().mpData, nullptr) << c.rule;
+        EXPECT_TRUE(host::Cec().IsScanning()) << c.rule;
     }
     EXPECT_EQ(host::Cec().MessageCount(kTitle, kOutbox), 0u);
     EXPECT_EQ(GEStreetPassIconStandIn::GetRefCount(kMessageIcon), 0);

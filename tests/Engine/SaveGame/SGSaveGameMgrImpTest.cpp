@@ -12,6 +12,7 @@
 
 #include <gtest/gtest.h>
 
+#include "support/GatedClock.h"
 #include "Engine/3ds/GEEngineMgrImp.h"
 #include "Engine/SaveGame/3ds/SGSaveGameMgrImp.h"
 #include "Engine/SaveGame/SGMessageStandIn.h"
@@ -43,40 +44,6 @@ Bytes WithHeader(uint32_t header, const Bytes& data)
     file.insert(file.end(), data.begin(), data.end());
     return file;
 }
-
-// Holds the save thread in its first pause before a written piece until
-// the test opens the gate; the main thread's sleeps pass.
-class GatedClock : public host::Clock {
-public:
-    int64_t Ticks() override { return 0; }
-    void Yield() override { std::this_thread::yield(); }
-    void SleepFor(int64_t) override
-    {
-        if (host::IsMainThread())
-            return;
-        std::unique_lock lock(mMutex);
-        ++mSleepers;
-        mChanged.notify_all();
-        mChanged.wait(lock, [this] { return mOpen; });
-    }
-    void WaitForSleeper()
-    {
-        std::unique_lock lock(mMutex);
-        mChanged.wait(lock, [this] { return mSleepers > 0; });
-    }
-    void Open()
-    {
-        std::lock_guard lock(mMutex);
-        mOpen = true;
-        mChanged.notify_all();
-    }
-
-private:
-    std::mutex mMutex;
-    std::condition_variable mChanged;
-    int mSleepers = 0;
-    bool mOpen = false;
-};
 
 class SGSaveGameMgrImpTest : public HostTest {
 protected:
