@@ -1,19 +1,17 @@
 // Stand-in: the two Resource-family calls that follow a link to a block of a
-// parameter-block resource (find the resource by type and name id, take its
-// block at an index), until that family fills its slots: no resource is
-// ever found.
+// parameter-block resource, until that family fills its slots. The resource
+// is found by type and name id in the resource manager; taking its block at
+// an index waits for parameter-block resources, so no block is found yet.
 #pragma once
 
 #include <cstdint>
 
-#include "Engine/GameLogic/GLResourceHandleStandIn.h"
+#include "Engine/Resources/ResourceHandle.h"
 
 class GLParamBlock;
 
-inline ResourceHandle GLParamBlockResourceFind(uint32_t, uint32_t)
-{
-    return 0xFFFFFFFF;
-}
+// The handle of the resource of that type and name, -1 when none.
+ResourceHandle GLParamBlockResourceFind(uint32_t type, uint32_t nameHash);
 
 inline GLParamBlock* GLParamBlockResourceGetBlock(ResourceHandle, uint32_t)
 {

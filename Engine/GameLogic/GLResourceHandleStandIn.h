@@ -1,7 +1,5 @@
-// Stand-in: the resource handle type until the resource manager defines it:
-// slot in the upper 16 bits, serial in the lower 16 bits, -1 none.
+// Stand-in: the old name of the resource handle's header, kept for the files
+// that still include it.
 #pragma once
 
-#include <cstdint>
-
-using ResourceHandle = uint32_t;
+#include "Engine/Resources/ResourceHandle.h"

@@ -6,10 +6,11 @@
 #include "Engine/GameObj/GOGameObj.h"
 #include "Engine/Package/PKPackageBC.h"
 #include "Engine/Package/PKPackageMgr.h"
+#include "Engine/Resources/RZResourceMgr.h"
 
 namespace PKStandIn {
 
-bool sbResourcesWaitingForDeletion = false;
+ResourcesWaitingFlag sbResourcesWaitingForDeletion;
 bool sbPackageDeletion = false;
 unsigned int suiForcePrepareCalls = 0;
 unsigned int suiResolveCalls = 0;
@@ -29,31 +30,46 @@ BUCriticalSection& RefRequestLock()
     return sLock;
 }
 
-void ForcePrepareDiscardableLoad(unsigned int)
+ResourcesWaitingFlag::operator bool() const
+{
+    return mbForced || (gpResourceMgrPtr != nullptr && gpResourceMgrPtr->AreResourcesWaitingForDeletion());
+}
+
+void ForcePrepareDiscardableLoad(unsigned int index)
 {
     ++suiForcePrepareCalls;
+    if (gpResourceMgrPtr != nullptr)
+        gpResourceMgrPtr->ForcePrepareDiscardableLoad(index);
 }
 
-int LoadDiscardableDataChunk(BUStream&, unsigned int)
+int LoadDiscardableDataChunk(BUStream& stream, unsigned int index)
 {
-    return 0;
+    return gpResourceMgrPtr != nullptr ? gpResourceMgrPtr->LoadDiscardableDataChunk(stream, index) : 0;
 }
 
-void ResolveCRC(unsigned int)
+void ResolveCRC(unsigned int index)
 {
     ++suiResolveCalls;
+    if (gpResourceMgrPtr != nullptr)
+        gpResourceMgrPtr->ResolveCRC(index);
 }
 
-void UpdatePackageActivation(unsigned int, bool)
+void UpdatePackageActivation(unsigned int index, bool active)
 {
     ++suiActivationUpdates;
+    if (gpResourceMgrPtr != nullptr)
+        gpResourceMgrPtr->UpdatePackageActivation(index, active);
 }
 
-void RemovePackageRef(unsigned int, bool) {}
-
-bool HasPendingMustLoadData(unsigned int)
+void RemovePackageRef(unsigned int index, bool lockedMemory)
 {
-    return false;
+    if (gpResourceMgrPtr != nullptr)
+        gpResourceMgrPtr->RemovePackageRef(index, lockedMemory);
+}
+
+bool HasPendingMustLoadData(unsigned int index)
+{
+    return gpResourceMgrPtr != nullptr && gpResourceMgrPtr->HasPendingMustLoadData(index);
 }
 
 bool HasPostedMessages(const GOGameObj* object)

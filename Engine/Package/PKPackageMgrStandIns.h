@@ -1,7 +1,9 @@
 // Stand-in: what packages and the package manager ask of the resource
 // manager, the discardable-data loader, the reference-request thread, the
 // graphics manager, the audio layer, the HUD, the engine manager's texts and
-// the engine API, until those land. Tests set the flags directly.
+// the engine API, until those land or are called directly. The resource
+// manager's package operations go to the engine's resource manager. Tests
+// set the flags directly.
 #pragma once
 
 #include <cstdint>
@@ -16,20 +18,31 @@ class PKPackageBC;
 
 namespace PKStandIn {
 
-// Resource manager: resources wait for deletion; a package deletion is in progress.
-extern bool sbResourcesWaitingForDeletion;
+// Resource manager: resources wait for deletion (the resource manager's flag,
+// or a test's); a package deletion is in progress.
+struct ResourcesWaitingFlag {
+    bool mbForced = false;
+    operator bool() const;
+    ResourcesWaitingFlag& operator=(bool forced)
+    {
+        mbForced = forced;
+        return *this;
+    }
+};
+extern ResourcesWaitingFlag sbResourcesWaitingForDeletion;
 extern bool sbPackageDeletion;
 // The discardable loader's loading-manager lock and the reference-request thread's lock.
 BUCriticalSection& DiscardableLoaderLock();
 BUCriticalSection& RefRequestLock();
-// Resource manager's package operations; the calls are counted for tests.
+// The resource manager's package operations, passed on to it (when there is
+// one); the calls are counted for tests.
 void ForcePrepareDiscardableLoad(unsigned int index);
 int LoadDiscardableDataChunk(BUStream& stream, unsigned int index);
 void ResolveCRC(unsigned int index);
 void UpdatePackageActivation(unsigned int index, bool active);
 void RemovePackageRef(unsigned int index, bool lockedMemory);
 // True while a must-load resource of the package still waits for its
-// discardable data (never, until resources land).
+// discardable data.
 bool HasPendingMustLoadData(unsigned int index);
 extern unsigned int suiForcePrepareCalls;
 extern unsigned int suiResolveCalls;

@@ -1,23 +1,24 @@
-// Stand-in: the resource manager until resources land.
+// The resource manager: constructed by the engine manager, initialised
+// before the main loop, updated once per frame on the main thread, emptied
+// at termination.
 #pragma once
 
-#include "Engine/Resources/RZDiscardableDataLoadingThread.h"
+#include "Engine/Resources/3ds/RZResourceMgrImp.h"
 
-class RZResourceMgr {
+class RZResourceMgr : public RZResourceMgrImp {
 public:
     RZResourceMgr();
-    virtual ~RZResourceMgr();
+    ~RZResourceMgr() override;
 
     bool Init();
+    // Library chunks of a package being loaded: chunk 10 holds libraries,
+    // chunk 8 is the logic-code library, the others are libraries themselves.
+    int LoadChunk(LDChunk& chunk, BUStream& stream, PKPackage* package) override;
     void Update(float step);
+    // Drops the references of every package still holding some.
     void Terminate();
     void UnloadAllRes();
     void StopRefResRequestThread();
-
-    RZDiscardableDataLoadingThread& GetDiscardableLoader() { return mDiscardableLoader; }
-
-private:
-    RZDiscardableDataLoadingThread mDiscardableLoader;
 };
 
 extern RZResourceMgr* gpResourceMgrPtr;

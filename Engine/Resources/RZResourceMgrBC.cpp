@@ -1,0 +1,845 @@
+#include "Engine/Resources/RZResourceMgrBC.h"
+
+#include <nn/os.h>
+
+#include <algorithm>
+#include <new>
+
+#include "BaseUtils/3ds/BUTimer.h"
+#include "BaseUtils/Stream/BUStream.h"
+#include "Engine/GEEngineMgr.h"
+#include "Engine/GameLogic/GLLogicInstance.h"
+#include "Engine/GameLogic/GLLogicMgrBC.h"
+#include "Engine/GameObj/GOGameObj.h"
+#include "Engine/GameObj/GOGameObjMgrBC.h"
+#include "Engine/Graphics/GRFrameCounterStandIn.h"
+#include "Engine/Loading/LDChunk.h"
+#include "Engine/Multithread/MTThreadMgr.h"
+#include "Engine/Package/PKPackage.h"
+#include "Engine/Package/PKPackageMgr.h"
+#include "Engine/Package/PKPackageMgrStandIns.h"
+#include "Engine/Resources/RZBinaryData.h"
+#include "Engine/Resources/RZHeightMap.h"
+#include "Engine/Resources/RZLogicCode.h"
+#include "Engine/Resources/RZPackageRez.h"
+#include "Engine/Resources/RZRef.h"
+#include "Engine/Resources/RZResChunkHeader.h"
+#include "Engine/Resources/RZResource.h"
+#include "Engine/Resources/RZResourceDiscardable.h"
+#include "Engine/Resources/RZResourceDiscardableWithOffset.h"
+#include "Engine/Resources/RZResourcesList.h"
+
+namespace {
+
+constexpr GameObjHandle kTargetCurrentLogic = 0x80000001u;
+constexpr GameObjHandle kTargetNone = 0x80000006u;
+// The least a record can hold: its own header, the resource header's
+// sub-chunk and the class data's sub-chunk header.
+constexpr unsigned int kMinRecordSize = 3 * LDChunk::kHeaderSize + RZResChunkHeader::kFileSize;
+
+// Chunk types registered with the loader registry.
+constexpr unsigned int kRegisteredChunks[] = {5,  6,  7,  8,  9,  10, 12, 13, 15, 18, 20, 22, 27, 28, 29, 30, 31, 32,
+                                              34, 36, 39, 50, 51, 52, 53, 54, 55, 57, 58, 62, 63, 64, 66, 68, 69, 70,
+                                              72, 73, 74};
+
+BUCriticalSection& HandlesLock()
+{
+    static BUCriticalSection sLock;
+    return sLock;
+}
+
+GOGameObj* ResolveTarget(GameObjHandle target)
+{
+    if (target == kTargetCurrentLogic) {
+        const GLLogicInstance* current = GLLogicMgrBC::GetCurrentLogicInstance();
+        return current != nullptr ? current->mpOwner : nullptr;
+    }
+    return GOGameObjMgrBC::ResolveHandle(target, false);
+}
+
+} // namespace
+
+const RZResourceMgrBC::RezLibChunkSetup RZResourceMgrBC::siRezLibChunkSetup[CM_RESOURCE_COUNT] = {
+    {0, 0, -1},     {8, 613, -1},   {5, 900, -1},   {7, 801, -1},   {9, 401, -1},   {6, 1200, -1},
+    {22, 1801, -1}, {12, 700, -1},  {13, 1100, -1}, {32, 1019, -1}, {68, 4400, -1}, {27, 2101, -1},
+    {29, 1002, -1}, {28, 1004, -1}, {73, 4403, -1}, {31, 1017, -1}, {0, 0, -1},     {36, 2301, -1},
+    {0, 2501, -1},  {45, 0, -1},    {0, 0, -1},     {50, 3200, -1}, {51, 1026, -1}, {52, 3401, -1},
+    {53, 3101, -1}, {54, 3300, -1}, {55, 3501, -1}, {57, 3600, -1}, {58, 3700, -1}, {62, 3900, -1},
+    {63, 4000, -1}, {64, 4100, -1}, {66, 1028, -1}, {0, 0, -1},     {0, 0, -1},     {69, 4500, -1},
+    {0, 0, -1},     {70, 4700, -1}, {72, 4400, -1}, {74, 4900, -1},
+};
+
+BUHandle<RZResource, RZResourceMgrBC::kHandleCount> RZResourceMgrBC::sHandles;
+GEEngineMgrBC* RZResourceMgrBC::smpEngine = nullptr;
+
+RZResourceMgrBC::RZResourceMgrBC()
+{
+    for (const unsigned int type : kRegisteredChunks)
+        Register(static_cast<CMChunkTypes_e>(type));
+    RZLogicCode::StaticInit();
+    RZResourcesList::StaticInit();
+    RZBinaryData::StaticInit();
+    RZHeightMap::StaticInit();
+}
+
+RZResourceMgrBC::~RZResourceMgrBC() = default;
+
+unsigned int RZResourceMgrBC::FindLibraryType(unsigned int chunkType)
+{
+    for (unsigned int type = 0; type < CM_RESOURCE_COUNT; ++type) {
+        if (siRezLibChunkSetup[type].libraryChunk == chunkType)
+            return type;
+    }
+    return CM_RESOURCE_NONE;
+}
+
+unsigned int RZResourceMgrBC::Bucket(unsigned int type, unsigned int nameCRC)
+{
+    return (type + nameCRC) % kHashBucketCount;
+}
+
+RZPackageRez* RZResourceMgrBC::GetPackageRez(unsigned int package) const
+{
+    return package < kPackageCount ? mapPackageRez[package] : nullptr;
+}
+
+RZPackageRez* RZResourceMgrBC::GetOrCreatePackageRez(unsigned int package)
+{
+    if (package >= kPackageCount)
+        return nullptr;
+    if (mapPackageRez[package] == nullptr)
+        mapPackageRez[package] = new (std::nothrow) RZPackageRez;
+    return mapPackageRez[package];
+}
+
+RZResource* RZResourceMgrBC::CreateResource(unsigned int type, unsigned int nameCRC)
+{
+    switch (type) {
+    case CM_RESOURCE_LOGIC_CODE:
+        return new RZLogicCode(nameCRC);
+    case CM_RESOURCE_RESOURCES_LIST:
+        return new RZResourcesList(nameCRC);
+    case CM_RESOURCE_BINARY_DATA:
+        return new RZBinaryData(nameCRC);
+    case CM_RESOURCE_HEIGHT_MAP:
+        return new RZHeightMap(nameCRC);
+    default:
+        return nullptr;
+    }
+}
+
+ResourceHandle RZResourceMgrBC::TakeHandle(RZResource* resource)
+{
+    HandlesLock().Enter();
+    const ResourceHandle handle = sHandles.Allocate(resource);
+    HandlesLock().Leave();
+    return handle;
+}
+
+void RZResourceMgrBC::FreeHandle(ResourceHandle handle, const RZResource* resource)
+{
+    HandlesLock().Enter();
+    if (sHandles.Get(handle) == resource)
+        sHandles.Release(handle);
+    HandlesLock().Leave();
+}
+
+RZResource* RZResourceMgrBC::GetRes(ResourceHandle handle, bool)
+{
+    HandlesLock().Enter();
+    RZResource* resource = sHandles.Get(handle);
+    if (resource != nullptr)
+        resource->Get();
+    HandlesLock().Leave();
+    return resource;
+}
+
+void RZResourceMgrBC::EnterInHash(RZResource* resource)
+{
+    mHashLock.Enter();
+    RZResource*& head = mapHash[Bucket(resource->GetType(), resource->GetNameCRC())];
+    resource->mpHashNext = head;
+    head = resource;
+    ++muiHashCount;
+    mHashLock.Leave();
+}
+
+void RZResourceMgrBC::RemoveFromHash(RZResource* resource)
+{
+    mHashLock.Enter();
+    RZResource** link = &mapHash[Bucket(resource->GetType(), resource->GetNameCRC())];
+    while (*link != nullptr && *link != resource)
+        link = &(*link)->mpHashNext;
+    if (*link != nullptr) {
+        *link = resource->mpHashNext;
+        resource->mpHashNext = nullptr;
+        --muiHashCount;
+    }
+    mHashLock.Leave();
+}
+
+RZResource* RZResourceMgrBC::GetResourceByCRC(unsigned int type, unsigned int nameCRC, bool)
+{
+    mHashLock.Enter();
+    RZResource* resource = mapHash[Bucket(type, nameCRC)];
+    while (resource != nullptr && (resource->GetType() != type || resource->GetNameCRC() != nameCRC))
+        resource = resource->mpHashNext;
+    if (resource != nullptr)
+        resource->Get();
+    mHashLock.Leave();
+    return resource;
+}
+
+ResourceHandle RZResourceMgrBC::GetResourceHandleByCRC(unsigned int type, unsigned int nameCRC, bool unused)
+{
+    RZResource* resource = GetResourceByCRC(type, nameCRC, unused);
+    if (resource == nullptr)
+        return kNoResourceHandle;
+    const ResourceHandle handle = resource->GetHandle();
+    resource->Release();
+    return handle;
+}
+
+// The old entries move to the new array: each resource's list of package
+// references is pointed at the moved record.
+int64_t RZResourceMgrBC::AllocResType(unsigned int package, unsigned int type, unsigned int count)
+{
+    RZPackageRez* rez = GetOrCreatePackageRez(package);
+    if (rez == nullptr || type >= CM_RESOURCE_COUNT)
+        return -1;
+    const uint32_t old = rez->mauiEntryCount[type];
+    if (count > 0xFFFFFFFFu / sizeof(RZRef) - old)
+        return -1;
+    RZRef* entries = new (std::nothrow) RZRef[old + count];
+    if (entries == nullptr)
+        return -1;
+    RZRef* previous = rez->mapEntries[type];
+    for (uint32_t i = 0; i < old; ++i) {
+        entries[i].mpResource = previous[i].mpResource;
+        entries[i].muiPackage = previous[i].muiPackage;
+        entries[i].muiOffset = previous[i].muiOffset;
+        if (previous[i].mpResource != nullptr)
+            previous[i].mpResource->MoveRef(&previous[i], &entries[i]);
+    }
+    delete[] previous;
+    rez->mapEntries[type] = entries;
+    rez->mauiEntryCount[type] = old + count;
+    rez->mauiEntryCapacity[type] = old + count;
+    return old;
+}
+
+bool RZResourceMgrBC::AddRezRef(RZResource* resource, unsigned int type, unsigned int package, unsigned int index,
+                                const RZResChunkHeader& header)
+{
+    RZPackageRez* rez = GetPackageRez(package);
+    if (rez == nullptr || type >= CM_RESOURCE_COUNT || index >= rez->mauiEntryCapacity[type])
+        return false;
+    RZRef& ref = rez->mapEntries[type][index];
+    ref.mpResource = resource;
+    ref.muiPackage = package;
+    ref.muiOffset = header.discardableOffset;
+    // Another package's copy of the data with another key: the data is read
+    // where it was first found.
+    if (RZResourceDiscardable::IsDiscardableType(type)) {
+        const auto* discardable = static_cast<const RZResourceDiscardable*>(resource);
+        const RZRef* first = resource->GetFirstRef();
+        if (first != nullptr && header.discardableKey != discardable->GetDataKey()) {
+            ref.muiPackage = first->muiPackage;
+            ref.muiOffset = first->muiOffset;
+        }
+    }
+    resource->Get();
+    resource->AddRef(&ref);
+    return true;
+}
+
+// Records beyond the count the library announced are passed over, and the
+// count itself is bounded by what the chunk can hold. A second library of
+// the same type goes on numbering after the first.
+int RZResourceMgrBC::LoadRezLibrary(LDChunk& chunk, BUStream& stream, unsigned int package)
+{
+    const unsigned int type = FindLibraryType(chunk.GetType());
+    LDChunk sub;
+    if (!chunk.ReadSub(sub, stream) || sub.GetSize() < 4)
+        return chunk.Close(stream);
+    unsigned int count = stream.ReadInt32();
+    if (stream.Fail())
+        return chunk.Close(stream);
+    if (count > chunk.GetSize() / kMinRecordSize)
+        count = chunk.GetSize() / kMinRecordSize;
+    if (count == 0)
+        return chunk.Close(stream);
+    const int64_t first = AllocResType(package, type, count);
+    if (first < 0)
+        return chunk.Close(stream);
+    RZPackageRez& rez = *GetPackageRez(package);
+    MMWorkBuffer& work = MTThreadMgr::GetThreadData()->mWorkBuffer;
+    const unsigned int bytes = count * static_cast<unsigned int>(sizeof(RZResource*));
+    auto** created = static_cast<RZResource**>(work.Get(bytes));
+    if (created == nullptr) {
+        rez.mauiEntryCount[type] = static_cast<uint32_t>(first);
+        return chunk.Close(stream);
+    }
+    PKPackage* owner = gpPackageMgrPtr != nullptr ? gpPackageMgrPtr->GetPackage(package) : nullptr;
+    unsigned int accepted = 0;
+    unsigned int createdCount = 0;
+    bool more = chunk.ReadSub(sub, stream);
+    while (more && sub.GetType() == kChunkRecord && !stream.Fail()) {
+        bool ok = false;
+        if (accepted < count)
+            LoadRecord(sub, stream, owner, package, type, static_cast<unsigned int>(first) + accepted, created,
+                       createdCount, ok);
+        accepted += ok ? 1 : 0;
+        more = chunk.ReadSub(sub, stream);
+    }
+    mHashLock.Enter();
+    for (unsigned int i = 0; i < createdCount; ++i)
+        EnterInHash(created[i]);
+    mHashLock.Leave();
+    work.Free(bytes, created);
+    if (more && sub.GetType() == kChunkUsedList)
+        LoadUsedList(sub, stream, package, type);
+    rez.mauiEntryCount[type] = static_cast<uint32_t>(first) + accepted;
+    return chunk.Close(stream);
+}
+
+void RZResourceMgrBC::LoadRecord(LDChunk& record, BUStream& stream, PKPackage* owner, unsigned int package,
+                                 unsigned int type, unsigned int index, RZResource** created,
+                                 unsigned int& createdCount, bool& accepted)
+{
+    LDChunk sub;
+    RZResChunkHeader header;
+    if (!record.ReadSub(sub, stream) || !header.Load(sub, stream, owner))
+        return;
+    LDChunk data;
+    if (!record.ReadSub(data, stream))
+        return;
+    if (RZResource* existing = GetResourceByCRC(type, header.nameCRC, false); existing != nullptr) {
+        AddRezRef(existing, type, package, index, header);
+        existing->Release();
+        accepted = true;
+        return;
+    }
+    RZResource* resource = CreateResource(type, header.nameCRC);
+    if (resource == nullptr)
+        return;
+    resource->SetHandle(TakeHandle(resource));
+    if (RZResourceDiscardable::IsDiscardableType(type))
+        static_cast<RZResourceDiscardable*>(resource)->SetDataKey(header.discardableKey);
+    created[createdCount++] = resource;
+    AddRezRef(resource, type, package, index, header);
+    accepted = true;
+    resource->Load(data, stream);
+    bool more = record.ReadSub(sub, stream);
+    while (more && resource->LoadRefResourceArray(sub, stream))
+        more = record.ReadSub(sub, stream);
+    if (more)
+        resource->LoadParamBlock(sub, stream);
+}
+
+// A second list of the same type is appended to the first.
+void RZResourceMgrBC::LoadUsedList(LDChunk& list, BUStream& stream, unsigned int package, unsigned int type)
+{
+    RZPackageRez* rez = GetPackageRez(package);
+    const uint32_t count = list.GetSize() / 4;
+    if (rez == nullptr || count == 0)
+        return;
+    const uint32_t old = rez->mauiUsedCount[type];
+    auto** used = new (std::nothrow) RZResource*[old + count]();
+    if (used == nullptr)
+        return;
+    for (uint32_t i = 0; i < old; ++i)
+        used[i] = rez->mapUsed[type][i];
+    for (uint32_t i = 0; i < count; ++i) {
+        const unsigned int nameCRC = stream.ReadInt32();
+        if (stream.Fail())
+            break;
+        used[old + i] = GetResourceByCRC(type, nameCRC, false);
+    }
+    delete[] rez->mapUsed[type];
+    rez->mapUsed[type] = used;
+    rez->mauiUsedCount[type] = old + count;
+}
+
+void RZResourceMgrBC::ResolveCRC(unsigned int package)
+{
+    RZPackageRez* rez = GetPackageRez(package);
+    if (rez == nullptr)
+        return;
+    for (unsigned int type = 0; type < CM_RESOURCE_COUNT; ++type) {
+        for (uint32_t i = 0; i < rez->mauiEntryCount[type]; ++i) {
+            RZResource* resource = rez->mapEntries[type][i].mpResource;
+            if (resource == nullptr || (resource->GetFlags() & RZResource::kFlagResolved) != 0)
+                continue;
+            resource->ResolveCRC(package);
+            resource->SetFlags(RZResource::kFlagResolved);
+        }
+    }
+}
+
+// Stand-in: only textures with a high-quality stage refresh when their
+// package is deactivated, and there are none until textures land.
+void RZResourceMgrBC::UpdatePackageActivation(unsigned int, bool) {}
+
+void RZResourceMgrBC::ForcePrepareDiscardableLoad(unsigned int package)
+{
+    RZPackageRez* rez = GetPackageRez(package);
+    if (rez == nullptr || rez->mucUsedRequested != 0)
+        return;
+    const PKPackage* owner = gpPackageMgrPtr != nullptr ? gpPackageMgrPtr->GetPackage(package) : nullptr;
+    const RZResDiscardablePriority_e priority =
+        LoadingPriorityToResDiscardablePriority(owner != nullptr ? owner->meLoadingPriority : LOADING_PRIORITY_NORMAL);
+    for (unsigned int type = 0; type < CM_RESOURCE_COUNT; ++type) {
+        for (uint32_t i = 0; i < rez->mauiUsedCount[type]; ++i) {
+            if (RZResource* resource = rez->mapUsed[type][i]; resource != nullptr)
+                resource->GetRefArray().RequestLoadImmediate(resource, priority);
+        }
+    }
+    rez->mucUsedRequested = 1;
+}
+
+void RZResourceMgrBC::ReleasePackageType(RZPackageRez& rez, unsigned int type)
+{
+    for (uint32_t i = 0; i < rez.mauiEntryCount[type]; ++i) {
+        RZRef& ref = rez.mapEntries[type][i];
+        if (ref.mpResource == nullptr)
+            continue;
+        ref.mpResource->RemoveRef(&ref);
+        ref.mpResource->Release();
+    }
+    delete[] rez.mapEntries[type];
+    rez.mapEntries[type] = nullptr;
+    rez.mauiEntryCount[type] = 0;
+    rez.mauiEntryCapacity[type] = 0;
+    for (uint32_t i = 0; i < rez.mauiUsedCount[type]; ++i) {
+        RZResource* resource = rez.mapUsed[type][i];
+        if (resource == nullptr)
+            continue;
+        if (rez.mucUsedRequested != 0)
+            resource->GetRefArray().RequestUnloadImmediate(resource);
+        resource->Release();
+    }
+    delete[] rez.mapUsed[type];
+    rez.mapUsed[type] = nullptr;
+    rez.mauiUsedCount[type] = 0;
+}
+
+void RZResourceMgrBC::RemovePackageRef(unsigned int package, bool)
+{
+    RZPackageRez* rez = GetPackageRez(package);
+    if (rez == nullptr) {
+        SetPackageDeletion(false);
+        return;
+    }
+    mDeleteLock.Enter();
+    mHashLock.Enter();
+    for (unsigned int type = 0; type < CM_RESOURCE_COUNT; ++type)
+        ReleasePackageType(*rez, type);
+    delete[] rez->mpDiscardable;
+    delete rez;
+    mapPackageRez[package] = nullptr;
+    if (mResToDelete.GetCount() != 0)
+        mucResourcesWaiting.store(1);
+    mHashLock.Leave();
+    mDeleteLock.Leave();
+    SetPackageDeletion(false);
+}
+
+void RZResourceMgrBC::AddResToDelete(RZResource* resource)
+{
+    mDeleteLock.Enter();
+    if ((resource->GetFlags() & RZResource::kFlagQueuedForDeletion) == 0) {
+        resource->SetReleaseFrame(GRFrameCounterStandIn::Get());
+        const unsigned int count = mResToDelete.GetCount();
+        mResToDelete.SetCount(count + 1);
+        if (mResToDelete.GetCount() == count + 1) {
+            mResToDelete[count] = resource;
+            resource->SetFlags(RZResource::kFlagQueuedForDeletion);
+        }
+    }
+    mDeleteLock.Leave();
+}
+
+// A resolved resource whose data nobody loads is unresolved first; one
+// still held, or queued less than its delay ago, waits.
+bool RZResourceMgrBC::MustKeep(RZResource* resource, uint32_t frame)
+{
+    if (resource->GetRefArray().GetLoadCount() == 0 && (resource->GetFlags() & RZResource::kFlagResolved) != 0) {
+        resource->ClearFlags(RZResource::kFlagResolved);
+        resource->UnresolveCRC();
+        return true;
+    }
+    if (resource->GetRefCount() > 0)
+        return true;
+    return static_cast<int32_t>(frame - resource->GetReleaseFrame()) <= resource->GetDeleteDelay();
+}
+
+void RZResourceMgrBC::UpdateResToDelete()
+{
+    mDeleteLock.Enter();
+    const unsigned int count = mResToDelete.GetCount();
+    if (count == 0) {
+        mDeleteLock.Leave();
+        return;
+    }
+    const uint32_t frame = GRFrameCounterStandIn::Get();
+    PKStandIn::RefRequestLock().Enter();
+    unsigned int kept = 0;
+    for (unsigned int i = 0; i < count; ++i) {
+        RZResource* resource = mResToDelete[i];
+        if (MustKeep(resource, frame)) {
+            mResToDelete[kept++] = resource;
+            continue;
+        }
+        resource->Unload();
+        delete resource;
+    }
+    PKStandIn::RefRequestLock().Leave();
+    mResToDelete.SetCount(kept);
+    if (kept == 0 || CheckResourceLeak())
+        mucResourcesWaiting.store(0);
+    mDeleteLock.Leave();
+}
+
+bool RZResourceMgrBC::CheckResourceLeak()
+{
+    const unsigned int count = mResToDelete.GetCount();
+    if (count == 0) {
+        muiLeakCount = 0;
+        return false;
+    }
+    const GEEngineMgrBC* engine = smpEngine != nullptr ? smpEngine : gpEngineMgrPtr;
+    const uint32_t frame = engine != nullptr ? engine->GetFrameCounter() : 0;
+    const int64_t tick = nn::os::Tick::GetSystemCurrent().GetValue();
+    if (frame - muiLeakFrame < kLeakCheckFrames || BUTimer::TicksToSeconds(tick - miLeakTick) < kLeakCheckSeconds)
+        return false;
+    const bool stuck = count == muiLeakCount;
+    muiLeakCount = count;
+    muiLeakFrame = frame;
+    miLeakTick = tick;
+    return stuck;
+}
+
+void RZResourceMgrBC::UpdateBC()
+{
+    UpdateResToDelete();
+    mDiscardableLoader.Signal();
+}
+
+void RZResourceMgrBC::SendMessage(unsigned int message, void* payload)
+{
+    const GameObjHandle target = mhMessageTarget;
+    if (target == kNoTarget || target == kTargetNone)
+        return;
+    if (GOGameObj* object = ResolveTarget(target); object != nullptr)
+        object->SendMessage(message, payload);
+}
+
+unsigned int RZResourceMgrBC::DeleteUnheld()
+{
+    unsigned int kept = 0;
+    unsigned int deleted = 0;
+    for (unsigned int i = 0; i < mResToDelete.GetCount(); ++i) {
+        RZResource* resource = mResToDelete[i];
+        if ((resource->GetFlags() & RZResource::kFlagResolved) != 0) {
+            resource->UnresolveCRC();
+            resource->ClearFlags(RZResource::kFlagResolved);
+        }
+        if (resource->GetRefCount() > 0) {
+            mResToDelete[kept++] = resource;
+            continue;
+        }
+        resource->Unload();
+        delete resource;
+        ++deleted;
+    }
+    mResToDelete.SetCount(kept);
+    return deleted;
+}
+
+void RZResourceMgrBC::DeleteAllForced()
+{
+    for (unsigned int i = 0; i < mResToDelete.GetCount(); ++i) {
+        RZResource* resource = mResToDelete[i];
+        resource->ClearFlags(RZResource::kFlagRecursiveLoad);
+        if ((resource->GetFlags() & RZResource::kFlagDataInMemory) != 0)
+            resource->GetRefArray().RequestUnloadImmediate(resource);
+        if ((resource->GetFlags() & RZResource::kFlagResolved) != 0) {
+            resource->UnresolveCRC();
+            resource->ClearFlags(RZResource::kFlagResolved);
+        }
+        resource->Unload();
+        mDiscardableLoader.PurgeResource(resource);
+        delete resource;
+    }
+    mResToDelete.SetCount(0);
+}
+
+void RZResourceMgrBC::UnloadAllRes()
+{
+    for (RZPackageRez* rez : mapPackageRez) {
+        if (rez == nullptr)
+            continue;
+        for (unsigned int type = 0; type < CM_RESOURCE_COUNT; ++type) {
+            for (uint32_t i = 0; i < rez->mauiEntryCount[type]; ++i) {
+                RZResource* resource = rez->mapEntries[type][i].mpResource;
+                if (resource == nullptr)
+                    continue;
+                if ((resource->GetFlags() & RZResource::kFlagResolved) != 0) {
+                    resource->UnresolveCRC();
+                    resource->ClearFlags(RZResource::kFlagResolved);
+                }
+                resource->Unload();
+            }
+        }
+    }
+    mDeleteLock.Enter();
+    while (mResToDelete.GetCount() != 0) {
+        if (DeleteUnheld() == 0)
+            DeleteAllForced();
+    }
+    mResToDelete.SetCount(0);
+    mDeleteLock.Leave();
+}
+
+bool RZResourceMgrBC::IsQuitting()
+{
+    const GEEngineMgrBC* engine = smpEngine != nullptr ? smpEngine : gpEngineMgrPtr;
+    return engine != nullptr && engine->IsQuit();
+}
+
+// A request made on the loading thread of a package that lists the resource
+// and whose chunks are not all read is left to that package's must-load pass.
+bool RZResourceMgrBC::IsDeferredToMustLoad(RZResource* resource) const
+{
+    const PKPackage* loading = gpPackageMgrPtr != nullptr ? gpPackageMgrPtr->GetLoadingPackage() : nullptr;
+    if (loading == nullptr || !loading->IsCallerLoadingThread() ||
+        (loading->GetState() & PKPackageBC::kStateChunksRead) != 0)
+        return false;
+    unsigned int checked = 0;
+    for (const RZRef* ref = resource->GetFirstRef(); ref != nullptr && checked < kMaxRefsChecked;
+         ref = ref->mpNext, ++checked) {
+        if (ref->muiPackage == loading->GetIndex())
+            return true;
+    }
+    return false;
+}
+
+bool RZResourceMgrBC::LoadDiscardableData(RZResource* resource, RZResDiscardablePriority_e priority)
+{
+    resource->Get();
+    if (IsDeferredToMustLoad(resource))
+        return true;
+    if (!RZResourceDiscardable::IsDiscardableType(resource->GetType())) {
+        resource->SetFlags(RZResource::kFlagLoaded | RZResource::kFlagDataInMemory);
+        return true;
+    }
+    const RZRef* ref = resource->GetFirstRef();
+    if (ref == nullptr)
+        return true;
+    RZResourceDiscardableWithOffset entry;
+    entry.mpResource = resource;
+    entry.muiOffset = ref->muiOffset;
+    entry.muiPackage = ref->muiPackage;
+    entry.mucKind = RZResourceDiscardableWithOffset::kKindLoad;
+    mDiscardableLoader.AddResToProcess(entry, priority, 0);
+    return true;
+}
+
+bool RZResourceMgrBC::UnloadDiscardableData(RZResource* resource)
+{
+    resource->SetReleaseFrame(GRFrameCounterStandIn::Get());
+    const bool discardable = RZResourceDiscardable::IsDiscardableType(resource->GetType());
+    if (discardable && !IsQuitting()) {
+        RZResourceDiscardableWithOffset entry;
+        entry.mpResource = resource;
+        entry.muiOffset = RZDiscardableDataLoadingThread::kNoOffset;
+        entry.muiPackage = RZDiscardableDataLoadingThread::kNoPackage;
+        entry.mucKind = RZResourceDiscardableWithOffset::kKindUnload;
+        mDiscardableLoader.AddResToProcess(entry, RZ_DISCARDABLE_PRIORITY_HIGH, 0);
+        resource->Release();
+        return true;
+    }
+    if (discardable && (resource->GetFlags() & RZResource::kFlagDataInMemory) != 0)
+        static_cast<RZResourceDiscardable*>(resource)->UnloadDiscardableData();
+    resource->ClearFlags(RZResource::kFlagsDataDropped);
+    resource->Release();
+    return true;
+}
+
+bool RZResourceMgrBC::AcquireDiscardableData(RZResource* resource, RZResDiscardablePriority_e priority,
+                                             bool immediate)
+{
+    if (resource == nullptr)
+        return false;
+    // Stand-in reference arrays serve every request at once.
+    static_cast<void>(immediate);
+    resource->GetRefArray().RequestLoadImmediate(resource, priority);
+    return true;
+}
+
+bool RZResourceMgrBC::AcquireDiscardableData(ResourceHandle handle, bool, RZResDiscardablePriority_e priority,
+                                             bool immediate)
+{
+    RZResource* resource = GetRes(handle, false);
+    if (resource == nullptr)
+        return false;
+    const bool acquired = AcquireDiscardableData(resource, priority, immediate);
+    resource->Release();
+    return acquired;
+}
+
+void RZResourceMgrBC::ReleaseDiscardableData(RZResource* resource, bool)
+{
+    if (resource != nullptr)
+        resource->GetRefArray().RequestUnloadImmediate(resource);
+}
+
+void RZResourceMgrBC::ReleaseDiscardableData(ResourceHandle handle, bool immediate)
+{
+    RZResource* resource = GetRes(handle, false);
+    if (resource == nullptr)
+        return;
+    ReleaseDiscardableData(resource, immediate);
+    resource->Release();
+}
+
+bool RZResourceMgrBC::AddResToRefresh(RZResourceDiscardable* resource, RZResDiscardablePriority_e priority,
+                                      unsigned int)
+{
+    const RZRef* ref = resource != nullptr ? resource->GetFirstRef() : nullptr;
+    if (ref == nullptr)
+        return false;
+    RZResourceDiscardableWithOffset entry;
+    entry.mpResource = resource;
+    entry.muiOffset = ref->muiOffset;
+    entry.muiPackage = ref->muiPackage;
+    entry.mucKind = RZResourceDiscardableWithOffset::kKindRefresh;
+    mDiscardableLoader.AddResToProcess(entry, priority, 0);
+    return true;
+}
+
+void RZResourceMgrBC::ReportMissingData(RZResource* resource)
+{
+    resource->SetFlags(RZResource::kFlagDataMissing);
+    const ResourceHandle handle = resource->GetHandle();
+    SendMessage(kMsgDataMissing, reinterpret_cast<void*>(static_cast<uintptr_t>(handle)));
+}
+
+int RZResourceMgrBC::LoadDiscardableDataChunk(BUStream& stream, unsigned int package)
+{
+    RZPackageRez* rez = GetPackageRez(package);
+    if (rez == nullptr)
+        return 0;
+    uint32_t count = 0;
+    for (unsigned int type = 0; type < CM_RESOURCE_COUNT; ++type) {
+        if (RZResourceDiscardable::IsDiscardableType(type))
+            count += rez->mauiEntryCount[type];
+    }
+    delete[] rez->mpDiscardable;
+    rez->mpDiscardable = count != 0 ? new (std::nothrow) RZResourceDiscardableWithOffset[count] : nullptr;
+    rez->muiDiscardableCount = rez->mpDiscardable != nullptr ? count : 0;
+    uint32_t filled = 0;
+    for (unsigned int type = 0; type < CM_RESOURCE_COUNT; ++type) {
+        const bool discardable = RZResourceDiscardable::IsDiscardableType(type);
+        for (uint32_t i = 0; i < rez->mauiEntryCount[type]; ++i) {
+            const RZRef& ref = rez->mapEntries[type][i];
+            RZResource* resource = ref.mpResource;
+            if (resource == nullptr)
+                continue;
+            if (!discardable) {
+                if (resource->MustLoad())
+                    resource->SetFlags(RZResource::kFlagLoaded | RZResource::kFlagDataInMemory);
+                continue;
+            }
+            if (filled >= rez->muiDiscardableCount)
+                continue;
+            RZResourceDiscardableWithOffset& entry = rez->mpDiscardable[filled++];
+            entry.mpResource = resource;
+            entry.muiOffset = ref.muiOffset;
+            entry.muiPackage = ref.muiPackage;
+            entry.mucKind = RZResourceDiscardableWithOffset::kKindLoad;
+        }
+    }
+    rez->muiDiscardableCount = filled;
+    SortPackageDiscardableData(rez);
+    LoadPackageDiscardableData(stream, rez, package);
+    return 0;
+}
+
+void RZResourceMgrBC::SortPackageDiscardableData(RZPackageRez* rez)
+{
+    RZResourceDiscardableWithOffset* first = rez->mpDiscardable;
+    RZResourceDiscardableWithOffset* last = first + rez->muiDiscardableCount;
+    const auto byOffset = [](const RZResourceDiscardableWithOffset& a, const RZResourceDiscardableWithOffset& b) {
+        return a.muiOffset < b.muiOffset;
+    };
+    std::make_heap(first, last, byOffset);
+    std::sort_heap(first, last, byOffset);
+}
+
+namespace {
+
+bool MustLoadHere(const RZResourceDiscardableWithOffset& entry, unsigned int package)
+{
+    return entry.mpResource != nullptr && entry.muiPackage == package && entry.mpResource->MustLoad();
+}
+
+} // namespace
+
+void RZResourceMgrBC::LoadPackageDiscardableData(BUStream& stream, RZPackageRez* rez, unsigned int package)
+{
+    if (gpPackageMgrPtr == nullptr)
+        return;
+    PKStandIn::DiscardableLoaderLock().Enter();
+    PKPackage* owner = gpPackageMgrPtr->GetPackage(package);
+    if (owner == nullptr || gpPackageMgrPtr->HasUnloadMark(package)) {
+        PKStandIn::DiscardableLoaderLock().Leave();
+        return;
+    }
+    owner->miStreamUsers.fetch_add(1);
+    PKStandIn::DiscardableLoaderLock().Leave();
+    owner->LockStream();
+    const uint32_t count = rez->muiDiscardableCount;
+    MMWorkBuffer& work = MTThreadMgr::GetThreadData()->mWorkBuffer;
+    const unsigned int bytes = count * static_cast<unsigned int>(sizeof(BUStream::OffsetAndSize));
+    auto* predicted = static_cast<BUStream::OffsetAndSize*>(count != 0 ? work.Get(bytes) : nullptr);
+    unsigned int predictedCount = 0;
+    const unsigned long long size = stream.GetSize();
+    for (uint32_t i = 0; predicted != nullptr && i < count; ++i) {
+        const RZResourceDiscardableWithOffset& entry = rez->mpDiscardable[i];
+        if (!MustLoadHere(entry, package) || entry.muiOffset >= size)
+            continue;
+        const unsigned long long end = i + 1 < count ? std::min<unsigned long long>(rez->mpDiscardable[i + 1].muiOffset, size) : size;
+        predicted[predictedCount++] = {entry.muiOffset, static_cast<unsigned int>(end - entry.muiOffset)};
+    }
+    if (predictedCount != 0)
+        stream.SetPredictedOffsets(predicted, predictedCount);
+    const bool loading = owner->IsLoading();
+    for (uint32_t i = 0; i < count && !IsQuitting(); ++i) {
+        RZResourceDiscardableWithOffset& entry = rez->mpDiscardable[i];
+        if (!MustLoadHere(entry, package))
+            continue;
+        entry.mpResource->SetFlags(RZResource::kFlagDataInMemory);
+        if (!mDiscardableLoader.LoadDiscardableData(stream, &entry, owner, loading))
+            ReportMissingData(entry.mpResource);
+    }
+    if (predictedCount != 0)
+        stream.SetPredictedOffsets(nullptr, 0);
+    if (predicted != nullptr)
+        work.Free(bytes, predicted);
+    owner->UnlockStream();
+    owner->miStreamUsers.fetch_sub(1);
+}
+
+bool RZResourceMgrBC::HasPendingMustLoadData(unsigned int package) const
+{
+    const RZPackageRez* rez = GetPackageRez(package);
+    if (rez == nullptr)
+        return false;
+    for (uint32_t i = 0; i < rez->muiDiscardableCount; ++i) {
+        if (MustLoadHere(rez->mpDiscardable[i], package))
+            return true;
+    }
+    return false;
+}

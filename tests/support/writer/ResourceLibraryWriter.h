@@ -1,0 +1,66 @@
+// Resource libraries: a count sub-chunk, one 5005 record per resource (the
+// 88-byte resource header, the class data, then optional sub-chunks), and
+// an optional 5019 list of used name hashes. Chunk 10 holds libraries.
+#pragma once
+
+#include <cstdint>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "support/writer/ChunkWriter.h"
+
+namespace romwriter {
+
+constexpr uint32_t kChunkLogicCodeLibrary = 8;
+constexpr uint32_t kChunkLibraryContainer = 10;
+constexpr uint32_t kChunkResourcesListLibrary = 58;
+constexpr uint32_t kChunkResourceRecord = 5005;
+constexpr uint32_t kChunkUsedList = 5019;
+constexpr uint32_t kChunkReferenceArray = 5020;
+constexpr uint32_t kChunkLogicCodeData = 613;
+constexpr uint32_t kChunkResourcesListData = 3700;
+constexpr uint32_t kResourceHeaderSize = 88;
+constexpr uint32_t kLogicCodeNameSize = 60;
+
+struct ResourceHeader {
+    uint32_t nameCRC = 0;
+    uint32_t type = 0;
+    uint32_t languageMask = 0xFFFFFFFFu;
+    uint32_t discardableOffset = 0;
+    uint32_t discardableKey = 0;
+    std::string name;
+};
+
+struct ResourceRecord {
+    ResourceHeader header;
+    ChunkWriter classData{0};
+    // Sub-chunks after the class data (reference arrays, a parameter block).
+    std::vector<ChunkWriter> after;
+    // Fixtures: the header sub-chunk claims this payload size (0: the real one).
+    uint32_t claimedHeaderSize = 0;
+};
+
+// The 88 bytes of a resource header.
+Bytes ResourceHeaderBytes(const ResourceHeader& header);
+ChunkWriter ResourceRecordChunk(const ResourceRecord& record);
+
+struct ResourceLibrary {
+    uint32_t chunkType = 0;
+    std::vector<ResourceRecord> records;
+    std::vector<uint32_t> used;
+    bool withUsedList = false;
+    // Fixtures: the record count written in place of the real one.
+    int64_t claimedCount = -1;
+};
+
+ChunkWriter ResourceLibraryChunk(const ResourceLibrary& library);
+// Chunk 10 around the libraries.
+ChunkWriter LibraryContainerChunk(const std::vector<ResourceLibrary>& libraries);
+
+// A logic-code record: its class data (613) is the 60-byte class name.
+ResourceRecord LogicCodeRecord(uint32_t nameCRC, std::string_view className, uint32_t languageMask = 0xFFFFFFFFu);
+// A record of any type whose class data is a few bytes.
+ResourceRecord PlainRecord(uint32_t type, uint32_t nameCRC, uint32_t classDataChunk = 0);
+
+} // namespace romwriter
