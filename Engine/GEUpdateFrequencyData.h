@@ -2,6 +2,8 @@
 // invisible) of three (distance, delay) points each.
 #pragma once
 
+#include <cfloat>
+
 class GEUpdateFrequencyData {
 public:
     struct Curve {
@@ -15,6 +17,10 @@ public:
 
     Curve mCurveA;
     Curve mCurveB;
+    // Longest time a throttled object waits between two updates, and the
+    // time gathered since its last update.
+    float mfTimeLimit = FLT_MAX;
+    float mfAccumulatedTime = 0.0f;
     float mfDelayA = 0.0f;
     float mfDelayB = 0.0f;
     float mfLastDistance = 0.0f;

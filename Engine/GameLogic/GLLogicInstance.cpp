@@ -1,19 +1,74 @@
 #include "Engine/GameLogic/GLLogicInstance.h"
 
+#include "Engine/GEEngineMgrBC.h"
 #include "Engine/GameLogic/GLLogicCodeStandIn.h"
-#include "Engine/GameLogic/GLLogicMgrBC.h"
+#include "Engine/GameLogic/GLLogicMgr.h"
 #include "Engine/GameLogic/GLLogicNewFn.h"
 #include "Engine/GameLogic/GLParamBlock.h"
 #include "Engine/GameLogic/GLParamBlockMgr.h"
 #include "Engine/GameObj/GOGameObj.h"
 #include "Engine/Package/PKPackageMgr.h"
 #include "Gamelogic/API/BaseObject.h"
+#include "Gamelogic/API/LogicModuleDisabled_MsgData.h"
+#include "Gamelogic/API/LogicModuleEnabled_MsgData.h"
 
 BUPool<GLLogicInstance, 16> GLLogicInstance::sPool;
 
 namespace {
 
 constexpr uint32_t kResultPassOn = 2;
+
+// Update-frequency flags of a game object.
+constexpr uint32_t kFrequencyStarted = 0x1;
+constexpr uint32_t kFrequencyThrottled = 0x2;
+constexpr uint32_t kFrequencyInitialDelays = 0x4;
+
+// Sleep time of an instance asleep until the API wakes it.
+constexpr float kSleepUntilWoken = -1.0f;
+
+bool IsNoState(uint32_t state)
+{
+    return state >= BaseObject::kFirstSpecialState;
+}
+
+bool IsSuspended(const BaseObjectStateInfo& info)
+{
+    return (info.muiFlags & BaseObjectStateInfo::kFlagSuspended) != 0;
+}
+
+bool IsReEnterRequested(const BaseObjectStateInfo& info)
+{
+    return (info.muiFlags & BaseObjectStateInfo::kFlagReEnter) != 0;
+}
+
+bool HasPendingRequest(const BaseObjectStateInfo& info)
+{
+    return info.muiCurrentState != info.muiNextState || info.mpCurrentModule != info.mpNextModule ||
+           IsReEnterRequested(info);
+}
+
+void ClearRequest(BaseObjectStateInfo& info)
+{
+    info.muiNextState = BaseObjectStateInfo::kNoState;
+    info.mpNextModule = nullptr;
+}
+
+void SetCurrentState(BaseObjectStateInfo& info, uint32_t state)
+{
+    info.muiCurrentState = static_cast<uint16_t>(state);
+    info.mpCurrentModule = nullptr;
+}
+
+const BaseObjectStateEntry* EntryOf(const BaseObject* logic, uint32_t state)
+{
+    return IsNoState(state) ? nullptr : logic->GetStateEntry(state);
+}
+
+float LoadFactor()
+{
+    const GEEngineMgrBC* engine = GLLogicMgrBC::GetEngine();
+    return engine != nullptr ? engine->GetLoadFactor() : GEEngineMgrBC::kMinLoadFactor;
+}
 
 const PKPackage* PackageOf(const GOGameObj* object)
 {
@@ -381,13 +436,382 @@ void GLLogicInstance::DetachModule()
     delete this;
 }
 
-// Stand-in: the post-logic pass arrives with state execution.
-void GLLogicInstance::UpdatePostLogicState(float)
+
+// --- State transitions --------------------------------------------------------
+
+// Handlers run through the instance stack (pushed by the caller), and each
+// call may take the logic object away (a handler that terminates its own
+// logic): after every call the caller stops when it did.
+bool GLLogicInstance::CallTransition(BaseObject* logic, BaseObjectStateEntry::TransitionFn fn, uint32_t state)
 {
+    if (fn != nullptr)
+        (logic->*fn)(state);
+    return mpLogic == logic;
 }
 
-// Stand-in: leaving the states without their logic arrives with state
-// transitions.
+bool GLLogicInstance::CallStep(BaseObject* logic, BaseObjectStateEntry::StepFn fn, float step)
+{
+    if (fn != nullptr)
+        (logic->*fn)(step);
+    return mpLogic == logic;
+}
+
+void GLLogicInstance::HandleStateTransition()
+{
+    BaseObject* logic = mpLogic;
+    if (logic == nullptr || !BeginCall())
+        return;
+    logic->AddFlags(BaseObject::kFlagInTransition);
+    for (uint32_t slot = 0; slot < logic->GetSlotCount() && mpLogic == logic; ++slot)
+        TransitionSlot(logic, slot);
+    if (mpLogic == logic)
+        logic->RemoveFlags(BaseObject::kFlagInTransition);
+    EndCall();
+}
+
+void GLLogicInstance::TransitionSlot(BaseObject* logic, uint32_t slot)
+{
+    BaseObjectStateInfo* info = logic->GetStateInfo(slot);
+    if (info == nullptr || IsSuspended(*info))
+        return;
+    logic->SetExecutingSlot(slot);
+    // Requests made by the handlers are served in the same loop.
+    while (HasPendingRequest(*info)) {
+        const BaseObjectStateInfo request = *info;
+        ExitState(slot, request);
+        if (mpLogic != logic)
+            return;
+        EnterState(slot, request);
+        if (mpLogic != logic)
+            return;
+    }
+    if (GLLogicInstance* module = GetModuleRecursive(info->mpCurrentModule))
+        module->HandleStateTransition();
+    if (mpLogic == logic)
+        logic->SetExecutingSlot(0);
+}
+
+void GLLogicInstance::ExitState(uint32_t slot, const BaseObjectStateInfo& request)
+{
+    BaseObject* logic = mpLogic;
+    BaseObjectStateInfo* info = logic != nullptr ? logic->GetStateInfo(slot) : nullptr;
+    if (info == nullptr)
+        return;
+    if (info->mpCurrentModule != nullptr) {
+        ExitModule(info->mpCurrentModule, request);
+        return;
+    }
+    if (!IsNoState(info->muiCurrentState))
+        ExitStates(logic, *info, request);
+}
+
+void GLLogicInstance::ExitModule(BaseObject* module, const BaseObjectStateInfo& request)
+{
+    // A module whose instance has gone is left alone.
+    GLLogicInstance* instance = GetModuleRecursive(module);
+    if (instance == nullptr)
+        return;
+    // Kept alive through the calls, whatever they unregister.
+    ++instance->muiPinCount;
+    instance->AddFlags(kFlagModuleInactive);
+    module->RemoveFlags(BaseObject::kFlagActive);
+    instance->FakeExitState();
+    LogicModuleDisabled_MsgData data{request.mpNextModule};
+    instance->SendMessage(LogicModuleDisabled_MsgData::kMsgId, &data);
+    instance->Unpin();
+}
+
+void GLLogicInstance::ExitStates(BaseObject* logic, BaseObjectStateInfo& info, const BaseObjectStateInfo& request)
+{
+    const uint32_t current = info.muiCurrentState;
+    const uint32_t next = request.muiNextState;
+    if (IsReEnterRequested(request) && next == current) {
+        const BaseObjectStateEntry* entry = EntryOf(logic, current);
+        CallTransition(logic, entry != nullptr ? entry->mExit : nullptr, next);
+        return;
+    }
+    uint32_t currentChain[kStateChainSize];
+    uint32_t nextChain[kStateChainSize];
+    const uint32_t common = FindCommonParentState(current, currentChain, next, nextChain);
+    for (const uint32_t* state = currentChain; *state != kNoState && *state != common; ++state) {
+        SetCurrentState(info, *state);
+        if (!CallTransition(logic, logic->GetStateEntry(*state)->mExit, next))
+            return;
+    }
+}
+
+void GLLogicInstance::EnterState(uint32_t slot, const BaseObjectStateInfo& request)
+{
+    BaseObject* logic = mpLogic;
+    BaseObjectStateInfo* info = logic != nullptr ? logic->GetStateInfo(slot) : nullptr;
+    if (info == nullptr)
+        return;
+    if (request.mpNextModule != nullptr) {
+        EnterModule(*info, request);
+        return;
+    }
+    if (IsNoState(request.muiNextState)) {
+        SetCurrentState(*info, request.muiNextState);
+        info->muiFlags &= ~BaseObjectStateInfo::kFlagReEnter;
+        return;
+    }
+    EnterStates(logic, *info, request);
+}
+
+void GLLogicInstance::EnterModule(BaseObjectStateInfo& info, const BaseObjectStateInfo& request)
+{
+    BaseObject* logic = mpLogic;
+    BaseObject* module = request.mpNextModule;
+    GLLogicInstance* instance = GetModuleRecursive(module);
+    if (instance == nullptr) {
+        // Not registered here: the request is dropped and the slot stays as
+        // its exit left it, running nothing, so that the transition loop
+        // does not exit the same state or module a second time.
+        ClearRequest(info);
+        SetCurrentState(info, kNoState);
+        info.muiFlags &= ~BaseObjectStateInfo::kFlagReEnter;
+        if (gpLogicMgrPtr != nullptr)
+            gpLogicMgrPtr->NotifyObjStateChange();
+        return;
+    }
+    ++instance->muiPinCount;
+    instance->RemoveFlags(kFlagModuleInactive);
+    module->AddFlags(BaseObject::kFlagActive);
+    LogicModuleEnabled_MsgData data{request.mpCurrentModule};
+    instance->SendMessage(LogicModuleEnabled_MsgData::kMsgId, &data);
+    instance->Unpin();
+    if (mpLogic != logic)
+        return;
+    info.mpCurrentModule = module;
+    info.muiCurrentState = kNoState;
+    info.muiFlags &= ~BaseObjectStateInfo::kFlagReEnter;
+}
+
+void GLLogicInstance::EnterStates(BaseObject* logic, BaseObjectStateInfo& info, const BaseObjectStateInfo& request)
+{
+    const uint32_t previous = request.muiCurrentState;
+    const uint32_t next = request.muiNextState;
+    if (IsReEnterRequested(request) && previous == next) {
+        const BaseObjectStateEntry* entry = EntryOf(logic, next);
+        if (!CallTransition(logic, entry != nullptr ? entry->mEnter : nullptr, previous))
+            return;
+    } else {
+        uint32_t previousChain[kStateChainSize];
+        uint32_t nextChain[kStateChainSize];
+        const uint32_t common = FindCommonParentState(previous, previousChain, next, nextChain);
+        // From the outermost state not shared with the old one down to next.
+        uint32_t shared = 0;
+        while (nextChain[shared] != kNoState && nextChain[shared] != common)
+            ++shared;
+        while (shared-- > 0) {
+            SetCurrentState(info, nextChain[shared]);
+            if (!CallTransition(logic, logic->GetStateEntry(nextChain[shared])->mEnter, previous))
+                return;
+        }
+    }
+    SetCurrentState(info, next);
+    info.muiFlags &= ~BaseObjectStateInfo::kFlagReEnter;
+}
+
 void GLLogicInstance::FakeExitState()
 {
+    BaseObject* logic = mpLogic;
+    if (logic == nullptr || !BeginCall())
+        return;
+    for (uint32_t slot = 0; slot < logic->GetSlotCount() && mpLogic == logic; ++slot)
+        FakeExitSlot(logic, slot);
+    EndCall();
+}
+
+void GLLogicInstance::FakeExitSlot(BaseObject* logic, uint32_t slot)
+{
+    BaseObjectStateInfo* info = logic->GetStateInfo(slot);
+    if (info == nullptr)
+        return;
+    logic->SetExecutingSlot(slot);
+    BaseObjectStateInfo saved = *info;
+    ClearRequest(*info);
+    ExitState(slot, BaseObjectStateInfo(*info));
+    if (mpLogic != logic)
+        return;
+    // A request made by an exit handler is the one kept.
+    if (info->muiNextState != kNoState || info->mpNextModule != nullptr) {
+        saved = *info;
+        ClearRequest(*info);
+    }
+    EnterState(slot, BaseObjectStateInfo(*info));
+    if (mpLogic != logic)
+        return;
+    if (info->muiNextState == kNoState && info->mpNextModule == nullptr) {
+        info->muiNextState = saved.muiNextState;
+        info->mpNextModule = saved.mpNextModule;
+    }
+    logic->SetExecutingSlot(0);
+}
+
+// --- State execution ----------------------------------------------------------
+
+void GLLogicInstance::UpdateState(float step)
+{
+    BaseObject* logic = mpLogic;
+    if (logic == nullptr || !BeginCall())
+        return;
+    if (!logic->IsModule() && HasFlags(kFlagHasPostLogicHandler) && gpLogicMgrPtr != nullptr)
+        gpLogicMgrPtr->AddPostLogicUpdate(this, step);
+    for (uint32_t slot = 0; slot < logic->GetSlotCount() && mpLogic == logic; ++slot) {
+        const BaseObjectStateInfo* info = logic->GetStateInfo(slot);
+        if (info == nullptr || IsSuspended(*info))
+            continue;
+        logic->SetExecutingSlot(slot);
+        ExecuteState(step, slot, *info);
+        if (mpLogic == logic)
+            logic->SetExecutingSlot(0);
+    }
+    EndCall();
+}
+
+void GLLogicInstance::ExecuteState(float step, uint32_t, const BaseObjectStateInfo& info)
+{
+    BaseObject* logic = mpLogic;
+    if (logic == nullptr)
+        return;
+    if (info.mpCurrentModule != nullptr) {
+        if (GLLogicInstance* module = GetModuleRecursive(info.mpCurrentModule))
+            module->UpdateState(step);
+        return;
+    }
+    uint32_t chain[kStateChainSize];
+    const uint32_t length = BuildStateChain(info.muiCurrentState, chain);
+    if (length == 0)
+        return;
+    for (uint32_t i = length; i-- > 0;) {
+        if (!CallStep(logic, logic->GetStateEntry(chain[i])->mPreUpdate, step))
+            return;
+    }
+    if (!CallStep(logic, logic->GetStateEntry(chain[0])->mUpdate, step))
+        return;
+    for (uint32_t i = 0; i < length; ++i) {
+        if (!CallStep(logic, logic->GetStateEntry(chain[i])->mPostUpdate, step))
+            return;
+    }
+}
+
+void GLLogicInstance::UpdatePostLogicState(float step)
+{
+    BaseObject* logic = mpLogic;
+    if (logic == nullptr || !BeginCall())
+        return;
+    for (uint32_t slot = 0; slot < logic->GetSlotCount() && mpLogic == logic; ++slot) {
+        const BaseObjectStateInfo* info = logic->GetStateInfo(slot);
+        if (info == nullptr || IsSuspended(*info))
+            continue;
+        logic->SetExecutingSlot(slot);
+        if (info->mpCurrentModule != nullptr) {
+            if (GLLogicInstance* module = GetModuleRecursive(info->mpCurrentModule))
+                module->UpdatePostLogicState(step);
+        } else if (const BaseObjectStateEntry* entry = EntryOf(logic, info->muiCurrentState)) {
+            CallStep(logic, entry->mPostLogic, step);
+        }
+        if (mpLogic == logic)
+            logic->SetExecutingSlot(0);
+    }
+    EndCall();
+}
+
+void GLLogicInstance::UpdateHandlerFlags()
+{
+    bool update = false;
+    bool postLogic = false;
+    ScanHandlers(update, postLogic);
+    RemoveFlags(kFlagHasUpdateHandler | kFlagHasPostLogicHandler);
+    AddFlags((update ? kFlagHasUpdateHandler : 0) | (postLogic ? kFlagHasPostLogicHandler : 0));
+}
+
+// Only the current state's own handlers count, not its parents' nor its
+// pre- and post-update handlers.
+void GLLogicInstance::ScanHandlers(bool& update, bool& postLogic)
+{
+    const BaseObject* logic = mpLogic;
+    if (logic == nullptr)
+        return;
+    for (uint32_t slot = 0; slot < logic->GetSlotCount(); ++slot) {
+        const BaseObjectStateInfo* info = logic->GetStateInfo(slot);
+        if (info == nullptr)
+            continue;
+        if (info->mpCurrentModule != nullptr) {
+            if (GLLogicInstance* module = GetModuleRecursive(info->mpCurrentModule))
+                module->ScanHandlers(update, postLogic);
+            continue;
+        }
+        const BaseObjectStateEntry* entry = EntryOf(logic, info->muiCurrentState);
+        if (entry == nullptr)
+            continue;
+        update = update || entry->mUpdate != nullptr || entry->mPostLogic != nullptr;
+        postLogic = postLogic || entry->mPostLogic != nullptr;
+    }
+}
+
+// --- Update throttling --------------------------------------------------------
+
+bool GLLogicInstance::ShouldUpdate(float dt, float timeScale, float packageTimeFactor, float& step)
+{
+    if (mpOwner == nullptr || !IsThrottleDue(dt, timeScale, packageTimeFactor, step))
+        return false;
+    return IsAwake(step);
+}
+
+bool GLLogicInstance::IsThrottleDue(float dt, float timeScale, float packageTimeFactor, float& step)
+{
+    GOGameObj& object = *mpOwner;
+    GEUpdateFrequencyData& frequency = object.updateFrequency;
+    uint32_t& flags = object.updateFrequencyState;
+    const bool throttled = (flags & kFrequencyThrottled) != 0;
+    bool visible = true;
+    float distance = 0.0f;
+    if (throttled && !UseExistingClippingDistance(visible, distance))
+        object.ComputeClippingDistance(distance);
+    // Beyond its limit the object neither runs nor gathers time.
+    if (object.updateFrequencyParams.curves[visible ? 0 : 1].cutOffDistance < distance)
+        return false;
+    if (throttled) {
+        // Came a quarter nearer than when the delays were computed.
+        if ((flags & kFrequencyInitialDelays) == 0 && distance < 0.75f * frequency.mfLastDistance)
+            frequency.ComputeDelays(distance);
+        frequency.mfAccumulatedTime += dt;
+        const float delay = visible ? frequency.mfDelayA : frequency.mfDelayB;
+        const float accumulated = frequency.mfAccumulatedTime;
+        if ((flags & kFrequencyStarted) != 0 && accumulated < frequency.mfTimeLimit &&
+            accumulated < delay * LoadFactor())
+            return false;
+        flags |= kFrequencyStarted;
+    } else {
+        frequency.mfAccumulatedTime += dt;
+    }
+    step = object.AdjustDeltaT(frequency.mfAccumulatedTime, timeScale, packageTimeFactor);
+    frequency.mfAccumulatedTime = 0.0f;
+    flags &= ~kFrequencyInitialDelays;
+    if (throttled)
+        frequency.ComputeDelays(distance);
+    return true;
+}
+
+// The throttled time is spent even when sleep or pause then declines.
+bool GLLogicInstance::IsAwake(float step)
+{
+    if (mfSleepTime == kSleepUntilWoken)
+        return false;
+    if ((mpOwner->flags & (GOGameObj::kFlagPaused | GOGameObj::kFlagPackagePaused)) != 0)
+        return false;
+    bool frameSkipped = false;
+    if (muiSleepFrames != 0) {
+        --muiSleepFrames;
+        frameSkipped = true;
+    }
+    if (mfSleepTime > 0.0f) {
+        mfSleepTime -= step;
+        if (mfSleepTime >= 0.0f)
+            return false;
+        mfSleepTime = 0.0f;
+    }
+    return !frameSkipped;
 }

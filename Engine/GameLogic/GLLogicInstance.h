@@ -8,6 +8,7 @@
 
 #include "BaseUtils/Containers/BUPool.h"
 #include "Engine/GameLogic/3ds/GLLogicInstanceImp.h"
+#include "Gamelogic/API/BaseObjectStateEntry.h"
 
 struct BaseObjectStateInfo;
 
@@ -61,10 +62,29 @@ public:
     bool BeginCall();
     void EndCall();
 
+    // Applies the pending state and module requests of every slot, running
+    // exit handlers up to the common parent state and enter handlers down
+    // from it; modules are switched off and on with messages 129 and 128.
+    void HandleStateTransition();
+    // One transition step of a slot; request is the slot record as it was
+    // before the step.
+    void ExitState(uint32_t slot, const BaseObjectStateInfo& request);
+    void EnterState(uint32_t slot, const BaseObjectStateInfo& request);
+    // Leaves every slot's state or module, keeping the pending requests, so
+    // that the next transition enters them again from the root.
+    void FakeExitState();
+    // The frame's execution: pre-update handlers from the outermost state
+    // down, the current state's update, post-update handlers back up.
+    void UpdateState(float step);
+    void ExecuteState(float step, uint32_t slot, const BaseObjectStateInfo& info);
     // Runs the post-logic handlers of the current states with the step.
     void UpdatePostLogicState(float step);
-    // Exits the current states without running their logic.
-    void FakeExitState();
+    // Recomputes the has-update-handler and has-post-logic-handler flags
+    // from the current states of the slots and of the modules they run.
+    void UpdateHandlerFlags();
+    // Whether the instance runs this frame (distance throttling, sleep,
+    // pause); step gets the time it runs for.
+    bool ShouldUpdate(float dt, float timeScale, float packageTimeFactor, float& step);
 
 private:
     // Construction steps after the checks: resolve the code, build the logic.
@@ -80,6 +100,26 @@ private:
     // once, or after its last call when one is still running.
     void DetachModule();
     void Unpin();
+
+    // Switches the slot's module off: inactive, its states left, message 129.
+    void ExitModule(BaseObject* module, const BaseObjectStateInfo& request);
+    // Switches the requested module on (message 128), or cancels the
+    // request when it is not registered here.
+    void EnterModule(BaseObjectStateInfo& info, const BaseObjectStateInfo& request);
+    // Exits from the current state up to, not including, the common parent.
+    void ExitStates(BaseObject* logic, BaseObjectStateInfo& info, const BaseObjectStateInfo& request);
+    void EnterStates(BaseObject* logic, BaseObjectStateInfo& info, const BaseObjectStateInfo& request);
+    // One slot's transitions, repeated while its handlers ask for more.
+    void TransitionSlot(BaseObject* logic, uint32_t slot);
+    void FakeExitSlot(BaseObject* logic, uint32_t slot);
+    // Handler calls; false once the call has taken the logic object away.
+    bool CallTransition(BaseObject* logic, BaseObjectStateEntry::TransitionFn fn, uint32_t state);
+    bool CallStep(BaseObject* logic, BaseObjectStateEntry::StepFn fn, float step);
+    void ScanHandlers(bool& update, bool& postLogic);
+    // The distance-based part of ShouldUpdate.
+    bool IsThrottleDue(float dt, float timeScale, float packageTimeFactor, float& step);
+    // The sleep and pause part of ShouldUpdate.
+    bool IsAwake(float step);
 
     // Calls into the logic running now (BeginCall without EndCall yet) and
     // deliveries to this instance in progress.

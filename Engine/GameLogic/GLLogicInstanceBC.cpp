@@ -1,8 +1,13 @@
 #include "Engine/GameLogic/GLLogicInstanceBC.h"
 
+#include <cfloat>
+
 #include "Engine/GameLogic/GLLogicCodeStandIn.h"
 #include "Engine/GameLogic/GLLogicInstance.h"
 #include "Engine/GameLogic/GLParamBlock.h"
+#include "Engine/GameLogic/GLRenderStandIn.h"
+#include "Engine/GameObj/GOGameObj.h"
+#include "Gamelogic/API/BaseObject.h"
 
 void GLLogicInstanceBC::SetLogicCodeHandle(ResourceHandle handle)
 {
@@ -39,4 +44,55 @@ void GLLogicInstanceBC::Unregister(bool keepStates)
 const BaseArgs* GLLogicInstanceBC::GetInitArgs() const
 {
     return mpParamBlock ? mpParamBlock->GetData() : nullptr;
+}
+
+uint32_t GLLogicInstanceBC::BuildStateChain(uint32_t state, uint32_t* chain) const
+{
+    uint32_t length = 0;
+    while (length < kMaxStateChain && state < BaseObject::kFirstSpecialState && mpLogic != nullptr) {
+        const BaseObjectStateEntry* entry = mpLogic->GetStateEntry(state);
+        if (entry == nullptr)
+            break;
+        chain[length++] = state;
+        state = entry->muiParent;
+    }
+    chain[length] = kNoState;
+    return length;
+}
+
+uint32_t GLLogicInstanceBC::FindCommonParentState(uint32_t a, uint32_t* chainA, uint32_t b, uint32_t* chainB) const
+{
+    BuildStateChain(a, chainA);
+    BuildStateChain(b, chainB);
+    if (a >= BaseObject::kFirstSpecialState)
+        return a;
+    for (const uint32_t* x = chainA; *x != kNoState; ++x) {
+        for (const uint32_t* y = chainB; *y != kNoState; ++y) {
+            if (*x == *y)
+                return *x;
+        }
+    }
+    return kNoState;
+}
+
+bool GLLogicInstanceBC::IsObjActiveAndRegistered(const GOGameObj* object)
+{
+    constexpr uint32_t kActive = GOGameObj::kFlagsFullyActive;
+    return object != nullptr && (object->flags & (GOGameObj::kFlagKilled | kActive)) == kActive;
+}
+
+bool GLLogicInstanceBC::UseExistingClippingDistance(bool& visible, float& distance) const
+{
+    const GOGameObj* object = mpOwner;
+    if (object == nullptr || (object->type != GAMEOBJ_3DOBJ && object->type != GAMEOBJ_EMITTER))
+        return false;
+    if (!IsObjActiveAndRegistered(object)) {
+        visible = false;
+        distance = FLT_MAX;
+        return false;
+    }
+    const GLRenderStandIn::RenderRecord* record = GLRenderStandIn::GetRenderRecord(*object);
+    visible = record != nullptr && (record->muiCameraMask & GLRenderStandIn::GetActiveCameraMask()) != 0;
+    distance = record != nullptr ? record->mfClippingDistance : FLT_MAX;
+    return distance < FLT_MAX;
 }

@@ -44,6 +44,11 @@ public:
     static constexpr uint32_t kModuleInstanceFlags =
         kFlagModuleInstance | kFlagModuleInactive | kFlagConstructed | kFlagInitialised;
     static constexpr ResourceHandle kNoCode = 0xFFFFFFFF;
+    // States of a chain used at most, and the room a chain buffer needs
+    // (the states and the 0xFFFF that ends them).
+    static constexpr uint32_t kMaxStateChain = 16;
+    static constexpr uint32_t kStateChainSize = kMaxStateChain + 1;
+    static constexpr uint32_t kNoState = 0xFFFF;
 
     GLLogicInstanceBC() = default;
 
@@ -68,6 +73,20 @@ public:
     {
         std::atomic_ref<uint32_t>(muiFlags).fetch_and(~flags, std::memory_order_relaxed);
     }
+
+    // Writes the ancestries of a and b (the state, its parent, ...; ended by
+    // 0xFFFF) and returns their nearest common state: a itself when a is no
+    // state, 0xFFFF when they share none.
+    uint32_t FindCommonParentState(uint32_t a, uint32_t* chainA, uint32_t b, uint32_t* chainB) const;
+    // The ancestry of a state of the logic object, ended by 0xFFFF; returns
+    // its length (0 for no state, or without a state table).
+    uint32_t BuildStateChain(uint32_t state, uint32_t* chain) const;
+    // For a 3D object or an emitter: the clipping distance of its last
+    // render and whether an active camera sees it. False (outputs untouched
+    // for other types) when there is no such distance.
+    bool UseExistingClippingDistance(bool& visible, float& distance) const;
+    // Active and registered, not being killed.
+    static bool IsObjActiveAndRegistered(const GOGameObj* object);
 
     bool IsModuleInstance() const { return HasFlags(kFlagModuleInstance); }
     GOGameObj* GetOwner() const { return mpOwner; }

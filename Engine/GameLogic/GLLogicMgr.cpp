@@ -9,29 +9,6 @@ namespace {
 
 constexpr uint32_t kMsgLogicThreadFinished = 135;
 
-// What a delayed message's remaining time loses this frame.
-float ElapsedFor(MsgTimeDelayTypes_e timeBase, float step, float scaledFrameTime, float timeScale)
-{
-    switch (timeBase) {
-    case MSG_TIME_DELAY_STEP:
-        return step;
-    case MSG_TIME_DELAY_SCALED_FRAME_TIME:
-        return scaledFrameTime;
-    case MSG_TIME_DELAY_UNSCALED_STEP:
-        return step / timeScale;
-    case MSG_TIME_DELAY_UNSCALED_FRAME_TIME:
-        return scaledFrameTime / timeScale;
-    default:
-        return 0.0f;
-    }
-}
-
-bool IsDue(const GLPostedDelayedMessage& message, uint32_t frame)
-{
-    const bool timeUp = message.meTimeBase == MSG_TIME_DELAY_FRAMES_ONLY || message.mfRemainingTime <= 0.0f;
-    return timeUp && static_cast<int32_t>(frame - message.muiDueFrame) >= 0;
-}
-
 } // namespace
 
 GLLogicMgr::GLLogicMgr()
@@ -48,26 +25,7 @@ void GLLogicMgr::ProcessPostedDelayedMessages(float step, float scaledFrameTime,
                                               unsigned frameCounter)
 {
     GECallTrace::Record("GLLogicMgr::ProcessPostedDelayedMessages");
-    mMessageLock.Enter();
-    for (GLPostedMessage* it = mDelayedList.GetHead(); it != nullptr; it = it->mpNext) {
-        auto* message = static_cast<GLPostedDelayedMessage*>(it);
-        message->mfRemainingTime -= ElapsedFor(message->meTimeBase, step, scaledFrameTime, timeScale);
-    }
-    GLPostedMessage* it = mDelayedList.GetHead();
-    while (it != nullptr) {
-        auto* message = static_cast<GLPostedDelayedMessage*>(it);
-        it = it->mpNext;
-        if (message->mhTarget == 0) {
-            message->FreeSender();
-        } else if (IsDue(*message, frameCounter) && !message->ShouldStall()) {
-            message->Send();
-        } else {
-            continue;
-        }
-        mDelayedList.Remove(message);
-        delete message;
-    }
-    mMessageLock.Leave();
+    GLPostedDelayedMessage::ProcessList(mDelayedList, mMessageLock, step, scaledFrameTime, timeScale, frameCounter);
 }
 
 void GLLogicMgr::Update(float step)

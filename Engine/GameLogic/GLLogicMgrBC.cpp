@@ -18,6 +18,7 @@
 #include "Engine/Package/PKPackageMgr.h"
 
 GLLogicMgrBC::CriticalSectionTable GLLogicMgrBC::sCriticalSectionHandles;
+GEEngineMgrBC* GLLogicMgrBC::smpEngine = nullptr;
 
 namespace {
 
@@ -77,6 +78,13 @@ GLLogicMgrBC::~GLLogicMgrBC()
     MTThreadData* data = MTThreadMgr::GetThreadData();
     if (data->mpDelayedMsgList == &mDelayedList)
         data->mpDelayedMsgList = nullptr;
+}
+
+GEEngineMgrBC* GLLogicMgrBC::GetEngine()
+{
+    if (smpEngine != nullptr)
+        return smpEngine;
+    return gpEngineMgrPtr;
 }
 
 void GLLogicMgrBC::InitFamilies()
@@ -236,6 +244,9 @@ void GLLogicMgrBC::AppendToUpdateList(GLLogicInstance* instance)
         mpUpdateHead = instance;
     mpUpdateTail = instance;
     ++muiUpdateCount;
+    // A walk that had reached the end goes on with the newcomer.
+    if (mbWalking && mpWalkCursor == nullptr)
+        mpWalkCursor = instance;
 }
 
 void GLLogicMgrBC::UnlinkFromUpdateList(GLLogicInstance* instance)
@@ -243,6 +254,10 @@ void GLLogicMgrBC::UnlinkFromUpdateList(GLLogicInstance* instance)
     // A walk in progress goes on from the instance after this one.
     if (mpWalkCursor == instance)
         mpWalkCursor = instance->mpNext;
+    for (uint32_t i = 0; i < muiDropCount; ++i) {
+        if (mpDropList[i] == instance)
+            mpDropList[i] = nullptr;
+    }
     if (instance->mpPrev != nullptr)
         instance->mpPrev->mpNext = instance->mpNext;
     else
@@ -254,6 +269,59 @@ void GLLogicMgrBC::UnlinkFromUpdateList(GLLogicInstance* instance)
     instance->mpNext = nullptr;
     instance->mpPrev = nullptr;
     --muiUpdateCount;
+}
+
+// --- The frame walk ---------------------------------------------------------
+
+void GLLogicMgrBC::BeginWalk(GLLogicInstance** dropList, uint32_t capacity)
+{
+    mUpdateListLock.Enter();
+    mbWalking = true;
+    mpWalkCursor = mpUpdateHead;
+    mpDropList = dropList;
+    muiDropCount = 0;
+    muiDropCapacity = dropList != nullptr ? capacity : 0;
+    mUpdateListLock.Leave();
+}
+
+GLLogicInstance* GLLogicMgrBC::TakeNextInWalk()
+{
+    mUpdateListLock.Enter();
+    GLLogicInstance* instance = mpWalkCursor;
+    if (instance != nullptr)
+        mpWalkCursor = instance->mpNext;
+    mUpdateListLock.Leave();
+    return instance;
+}
+
+void GLLogicMgrBC::AddToDropList(GLLogicInstance* instance)
+{
+    mUpdateListLock.Enter();
+    if (muiDropCount < muiDropCapacity)
+        mpDropList[muiDropCount++] = instance;
+    mUpdateListLock.Leave();
+}
+
+void GLLogicMgrBC::EndWalk()
+{
+    mUpdateListLock.Enter();
+    GLLogicInstance** dropList = mpDropList;
+    const uint32_t dropCount = muiDropCount;
+    mbWalking = false;
+    mpWalkCursor = nullptr;
+    mpDropList = nullptr;
+    muiDropCount = 0;
+    muiDropCapacity = 0;
+    mUpdateListLock.Leave();
+    constexpr uint32_t kBusy = GLLogicInstance::kFlagStateChangePending | GLLogicInstance::kFlagHasUpdateHandler;
+    for (uint32_t i = 0; i < dropCount; ++i) {
+        GLLogicInstance* instance = dropList[i];
+        // Listed twice when it ran twice in the frame.
+        if (instance == nullptr || instance->HasFlags(kBusy) ||
+            !instance->HasFlags(GLLogicInstance::kFlagInUpdateList))
+            continue;
+        Unregister(instance, true);
+    }
 }
 
 // --- The post-logic list ----------------------------------------------------
@@ -366,7 +434,7 @@ void GLLogicMgrBC::PostMessage(GLLogicInstance* sender, GameObjHandle target, Ge
     // Anything but a flush point means the next flush.
     uint32_t queue = static_cast<uint32_t>(phase);
     if (queue >= kPhaseCount)
-        queue = IsOnLoadingThread() ? 0 : muiNextPhase;
+        queue = IsOnLoadingThread() ? 0 : muiNextPhase.load();
     GLPostedMessage* message = new GLPostedMessage(sender, target, query, id, payload, length);
     if (message == nullptr)
         return;
@@ -409,19 +477,8 @@ void GLLogicMgrBC::CancelPostedDelayedMessages(uint32_t mask)
 
 void GLLogicMgrBC::FlushPhase(EngineStates_e phase)
 {
-    mMessageLock.Enter();
-    GLPostedMessageList& list = mPhaseLists[phase];
-    while (GLPostedMessage* message = list.PopFront()) {
-        if (message->ShouldStall()) {
-            mStallList.Append(message);
-            continue;
-        }
-        message->Send();
-        delete message;
-    }
-    list.AppendList(mStallList);
-    mMessageLock.Leave();
-    muiNextPhase = (static_cast<uint32_t>(phase) + 1) % kPhaseCount;
+    GLPostedMessage::FlushList(mPhaseLists[phase], mStallList, mMessageLock);
+    muiNextPhase.store((static_cast<uint32_t>(phase) + 1) % kPhaseCount);
 }
 
 void* GLLogicMgrBC::NewStateArray(uint32_t size, uint32_t key)

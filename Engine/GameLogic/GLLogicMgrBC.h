@@ -4,6 +4,8 @@
 // critical sections and the forty engine-API families.
 #pragma once
 
+#include <atomic>
+
 #include <cstdint>
 
 #include "BaseUtils/Multithread/BUCriticalSection.h"
@@ -53,6 +55,7 @@
 #include "Engine/GameLogic/GLPostedMessageList.h"
 #include "Engine/GameLogic/MsgTimeDelayTypes.h"
 
+class GEEngineMgrBC;
 class GLLogicInstance;
 class GLModuleStateArrayEntry;
 class GLPostedDelayedMessage;
@@ -65,6 +68,14 @@ public:
     static constexpr uint32_t kPostLogicGrowth = 32;
     static constexpr uint32_t kCriticalSectionCount = 128;
     static constexpr uint32_t kPhaseCount = 3;
+    // Instances the frame walk can drop in one frame.
+    static constexpr uint32_t kDropListCapacity = 2048;
+
+    // Test hook: the engine the logic asks for its time scale and load
+    // factor; null asks the engine manager.
+    static GEEngineMgrBC* smpEngine;
+    // The engine in charge, or null when there is none.
+    static GEEngineMgrBC* GetEngine();
 
     GLLogicMgrBC();
     ~GLLogicMgrBC();
@@ -116,7 +127,7 @@ public:
     // Cancels the manager's delayed messages whose cancel mask shares a bit.
     void CancelPostedDelayedMessages(uint32_t mask);
 
-    EngineStates_e GetNextPhase() const { return static_cast<EngineStates_e>(muiNextPhase); }
+    EngineStates_e GetNextPhase() const { return static_cast<EngineStates_e>(muiNextPhase.load()); }
     uint32_t GetUpdateCount() const { return muiUpdateCount; }
     GLLogicInstance* GetUpdateHead() const { return mpUpdateHead; }
     const GLPostedMessageList& GetPhaseList(uint32_t phase) const { return mPhaseLists[phase]; }
@@ -131,6 +142,19 @@ protected:
     // Flushes one phase and moves the next phase on.
     void FlushPhase(EngineStates_e phase);
 
+    // The frame walk over the update list. dropList has room for capacity
+    // instances found without an update handler.
+    void BeginWalk(GLLogicInstance** dropList, uint32_t capacity);
+    // The next instance of the walk, or null at its end. Instances that
+    // leave the list meanwhile are passed over; instances appended meanwhile
+    // are reached.
+    GLLogicInstance* TakeNextInWalk();
+    // Ignored when the drop list is full.
+    void AddToDropList(GLLogicInstance* instance);
+    // Ends the walk, then takes out of the update list, with their states
+    // kept, the dropped instances that still have nothing to run.
+    void EndWalk();
+
     GLPostedMessageList mPhaseLists[kPhaseCount];
     GLPostedMessageList mStallList;
     GLPostedMessageList mDelayedList;
@@ -138,6 +162,12 @@ protected:
     // The instance the frame walk takes next; Unregister moves it on when
     // it unlinks that instance.
     GLLogicInstance* mpWalkCursor = nullptr;
+    bool mbWalking = false;
+    // The walk's drop list; entries of instances that leave the update list
+    // are cleared.
+    GLLogicInstance** mpDropList = nullptr;
+    uint32_t muiDropCount = 0;
+    uint32_t muiDropCapacity = 0;
 
 private:
     struct PostLogicUpdate {
@@ -179,7 +209,8 @@ private:
     uint32_t muiPostLogicCount = 0;
     PostLogicUpdate* mpPostLogic = nullptr;
 
-    uint32_t muiNextPhase = 0;
+    // Posts from any thread read it while the main thread flushes.
+    std::atomic<uint32_t> muiNextPhase{0};
 
 protected:
     // The engine-API families, in the order their tables are built.

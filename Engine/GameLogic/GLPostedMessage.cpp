@@ -3,7 +3,15 @@
 #include <cstring>
 #include <new>
 
+#include "BaseUtils/Multithread/BUCriticalSection.h"
+#include "Engine/GameLogic/GLLogicInstance.h"
+#include "Engine/GameLogic/GLLogicMgrBC.h"
+#include "Engine/GameLogic/GLPostedMessageList.h"
+#include "Engine/GameLogic/GLPostedMessagePendingStandIn.h"
 #include "Engine/GameLogic/GetObjParams.h"
+#include "Engine/GameObj/GOGameObj.h"
+#include "Engine/GameObj/GOGameObjMgr.h"
+#include "Engine/Package/PKPackageMgr.h"
 
 BUPool<GLPostedMessage, 16> GLPostedMessage::sPool;
 
@@ -12,6 +20,23 @@ namespace {
 // The payload after a query copy starts on a 16-byte boundary, so payloads
 // that carry pointers stay aligned.
 constexpr size_t kQueryCopySize = (sizeof(GetObjParams) + 15) / 16 * 16;
+
+GOGameObj* FindObj(GameObjHandle handle, GetObjParams* query, GOGameObj* previous, bool includeKilled)
+{
+    if (gpGameObjMgrPtr == nullptr)
+        return nullptr;
+    return gpGameObjMgrPtr->GetObj(handle, query, previous, GAMEOBJ_ALL, false, includeKilled);
+}
+
+// The sender's package holds its messages back while it is loaded but not
+// active yet.
+bool IsPackageHoldingBack(const PKPackage& package, unsigned int index)
+{
+    const uint32_t state = package.GetState();
+    if (gpPackageMgrPtr->HasUnloadMark(index) && !package.IsLoading())
+        return false;
+    return (state & PKPackage::kStateActive) == 0;
+}
 
 } // namespace
 
@@ -36,8 +61,16 @@ GLPostedMessage::GLPostedMessage(GLLogicInstance* sender, GameObjHandle target, 
             std::memcpy(copy, payload, length);
         mpPayload = copy;
     }
-    // Stand-in: the sender's handle and its pending-message count wait for
-    // the game object to expose them; until then no sender handle is kept.
+    // Without its copies the message cannot be delivered as posted: it is
+    // released at its flush instead.
+    if ((query != nullptr || length > 0) && mpStorage == nullptr)
+        Cancel();
+    GOGameObj* object = sender != nullptr ? sender->GetOwner() : nullptr;
+    const GameObjHandle handle = object != nullptr ? object->GetHandle() : 0;
+    if (handle == 0)
+        return;
+    mhSender = handle;
+    GLPostedMessagePendingStandIn::Increment(mhSender);
 }
 
 GLPostedMessage::~GLPostedMessage()
@@ -45,20 +78,71 @@ GLPostedMessage::~GLPostedMessage()
     delete[] static_cast<uint8_t*>(mpStorage);
 }
 
-// Stand-in: delivery, stalling and the release of the sender's pending
-// count need the game-object manager's handle resolution and the package
-// states; until they land a flushed message is discarded undelivered.
-void GLPostedMessage::Send()
+GOGameObj* GLPostedMessage::FindSenderObj(bool includeKilled) const
 {
-    FreeSender();
-}
-
-bool GLPostedMessage::ShouldStall() const
-{
-    return false;
+    if (mhSender == kNoSender)
+        return nullptr;
+    return FindObj(mhSender, nullptr, nullptr, includeKilled);
 }
 
 void GLPostedMessage::FreeSender()
 {
-    mhSender = kNoSender;
+    if (FindSenderObj(true) != nullptr)
+        GLPostedMessagePendingStandIn::Decrement(mhSender);
+    else
+        mpSender = nullptr;
+}
+
+void GLPostedMessage::Send()
+{
+    FreeSender();
+    if (IsCancelled())
+        return;
+    if (!GLLogicMgrBC::PushLogicInstance(mpSender))
+        return;
+    Deliver();
+    GLLogicMgrBC::PopLogicInstance();
+}
+
+void GLPostedMessage::Deliver()
+{
+    for (GOGameObj* object = FindObj(mhTarget, mpQuery, nullptr, false); object != nullptr;
+         object = FindObj(mhTarget, mpQuery, object, false))
+        object->SendMessageFromGL(muiId, mpPayload);
+}
+
+bool GLPostedMessage::ShouldStall() const
+{
+    const GOGameObj* sender = FindSenderObj(false);
+    if (sender == nullptr || gpPackageMgrPtr == nullptr)
+        return false;
+    const unsigned int index = sender->packageIndex;
+    const PKPackage* package = gpPackageMgrPtr->GetPackage(index);
+    if (package == nullptr || !IsPackageHoldingBack(*package, index))
+        return false;
+    if (mpQuery != nullptr || (package->GetState() & PKPackage::kStateJoined) == 0)
+        return true;
+    // A plain target goes through when it already resolves.
+    if (!GLLogicMgrBC::PushLogicInstance(mpSender))
+        return true;
+    const bool unresolved = FindObj(mhTarget, nullptr, nullptr, false) == nullptr;
+    GLLogicMgrBC::PopLogicInstance();
+    return unresolved;
+}
+
+void GLPostedMessage::FlushList(GLPostedMessageList& list, GLPostedMessageList& stallList, BUCriticalSection& lock)
+{
+    lock.Enter();
+    while (GLPostedMessage* message = list.PopFront()) {
+        if (message->ShouldStall()) {
+            stallList.Append(message);
+            continue;
+        }
+        lock.Leave();
+        message->Send();
+        delete message;
+        lock.Enter();
+    }
+    list.AppendList(stallList);
+    lock.Leave();
 }

@@ -8,7 +8,10 @@
 #include "BaseUtils/Containers/BUPool.h"
 #include "Engine/GEHashValueTypesStandIn.h"
 
+class BUCriticalSection;
 class GLLogicInstance;
+class GLPostedMessageList;
+class GOGameObj;
 struct GetObjParams;
 
 class GLPostedMessage {
@@ -18,7 +21,9 @@ public:
     static constexpr GameObjHandle kCancelled = 0xFFFFFFFF;
     static constexpr GameObjHandle kNoSender = 0xFFFFFFFF;
 
-    // A length of 0 keeps the caller's payload pointer as it is.
+    // A length of 0 keeps the caller's payload pointer as it is. A sender
+    // with a game object has its pending-message count raised until the
+    // message is delivered or discarded.
     GLPostedMessage(GLLogicInstance* sender, GameObjHandle target, const GetObjParams* query, uint32_t id,
                     void* payload, uint32_t length);
     // Virtual: a delayed message goes back to its own pool.
@@ -26,17 +31,26 @@ public:
     GLPostedMessage(const GLPostedMessage&) = delete;
     GLPostedMessage& operator=(const GLPostedMessage&) = delete;
 
-    // Delivers to every object the target and the query copy designate,
-    // with the sender current.
+    // Releases the sender, then delivers to every object the target and the
+    // query copy designate, with the sender current. A cancelled message is
+    // only released.
     void Send();
-    // True when the message must wait for a later flush.
+    // True when the message must wait for a later flush: its sender's
+    // package is loaded but not active yet.
     bool ShouldStall() const;
     void Cancel() { mhTarget = kCancelled; }
-    // Releases the sender's pending-message count without delivering.
+    // Lowers the sender's pending-message count without delivering; forgets
+    // the sender instance when its object is gone.
     void FreeSender();
 
     bool IsCancelled() const { return mhTarget == kCancelled; }
     bool OwnsPayload() const { return muiLength != 0; }
+
+    // Flushes one phase list: each message is taken under the lock and
+    // delivered without it, so a handler may wait for a thread that is
+    // posting. Messages posted meanwhile for this phase are taken too;
+    // stalled ones go back, in order, for the same phase of a later frame.
+    static void FlushList(GLPostedMessageList& list, GLPostedMessageList& stallList, BUCriticalSection& lock);
 
     GameObjHandle mhTarget;
     GetObjParams* mpQuery = nullptr; // copy of the caller's record, or null
@@ -49,6 +63,10 @@ public:
     GLPostedMessage* mpPrev = nullptr;
 
 private:
+    // The sender's object, also while it is being killed; null when gone.
+    GOGameObj* FindSenderObj(bool includeKilled) const;
+    void Deliver();
+
     // The combined block of a query copy and its payload, or the payload copy.
     void* mpStorage = nullptr;
 };

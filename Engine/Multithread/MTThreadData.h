@@ -11,7 +11,7 @@ class GLLogicInstance;
 
 struct MTThreadData {
     static constexpr uint32_t kHeapStackSize = 8;
-    static constexpr uint32_t kLogicInstanceStackSize = 32;
+    static constexpr uint32_t kLogicInstanceStackSize = 33;
 
     // Pushes a heap id; false (depth kept) when the stack is full.
     bool PushHeap(MemoryHeaps_e heap);
