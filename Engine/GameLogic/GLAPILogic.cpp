@@ -1,15 +1,46 @@
 #include "Engine/GameLogic/GLAPILogic.h"
 
+#include "Engine/GEEngineMgr.h"
 #include "Engine/GameLogic/GLLogicCodeStandIn.h"
 #include "Engine/GameLogic/GLLogicInstance.h"
 #include "Engine/GameLogic/GLLogicMgr.h"
 #include "Engine/GameObj/GOGameObj.h"
 #include "Engine/GameObj/GOGameObjMgr.h"
 #include "Engine/Multithread/MTThreadMgr.h"
+#include "Gamelogic/API/BaseObject.h"
 
 APILogic* gpAPILogic = nullptr;
 
+uint32_t GLAPILogic::suiMultiValueStateTable[GLAPILogic::kMultiValueStateCount] = {};
+
 namespace {
+
+// The first designated object, objects being killed excluded.
+GOGameObj* FirstObject(GameObjHandle handle, GetObjParams* query)
+{
+    if (gpGameObjMgrPtr == nullptr)
+        return nullptr;
+    return gpGameObjMgrPtr->GetObj(handle, query, nullptr, GAMEOBJ_ALL, false, false);
+}
+
+// The logic instance the first designated object owns.
+GLLogicInstance* FirstInstance(GameObjHandle handle, GetObjParams* query)
+{
+    GOGameObj* object = FirstObject(handle, query);
+    return object != nullptr ? object->logicInstances : nullptr;
+}
+
+BaseObject* FirstLogic(GameObjHandle handle, GetObjParams* query)
+{
+    GLLogicInstance* instance = FirstInstance(handle, query);
+    return instance != nullptr ? instance->GetLogic() : nullptr;
+}
+
+RZLogicCode* FirstLogicCode(GameObjHandle handle, GetObjParams* query)
+{
+    GLLogicInstance* instance = FirstInstance(handle, query);
+    return instance != nullptr ? instance->GetLogicCode() : nullptr;
+}
 
 // Every designated object, in the order the game-object manager gives them.
 template <class Fn>
@@ -35,6 +66,8 @@ void ForEachInstance(GameObjHandle handle, GetObjParams* query, bool includeKill
     });
 }
 
+// --- Messages ---------------------------------------------------------------
+
 uint32_t SendMessage(GameObjHandle handle, GetObjParams* query, uint32_t id, void* data)
 {
     uint32_t result = 0;
@@ -58,11 +91,151 @@ void PostMessageLight(GameObjHandle handle, GetObjParams* query, uint32_t id, vo
     PostMessage(handle, query, id, data, 0, phase);
 }
 
+void PostDelayedMessage(GameObjHandle handle, GetObjParams* query, uint32_t id, void* data, uint32_t length,
+                        uint32_t frames, MsgTimeDelayTypes_e timeBase, float time, uint32_t cancelMask)
+{
+    if (gpLogicMgrPtr == nullptr)
+        return;
+    gpLogicMgrPtr->PostDelayedMessage(GLLogicMgrBC::GetCurrentLogicInstance(), handle, query, id, data, length,
+                                      frames, timeBase, time, cancelMask);
+}
+
+void CancelPostedDelayedMessages(uint32_t mask)
+{
+    if (gpLogicMgrPtr != nullptr)
+        gpLogicMgrPtr->CancelPostedDelayedMessages(mask);
+}
+
+// Later messages to the designated objects go to the first object that
+// `to` designates, as message 144; -1 (no such object, or one without
+// logic) ends the redirection.
+void RedirectMessageHandler(GameObjHandle handle, GetObjParams* query, GameObjHandle to, GetObjParams* toQuery)
+{
+    GOGameObj* target = FirstObject(to, toQuery);
+    const GameObjHandle redirect =
+        (target != nullptr && target->logicInstances != nullptr) ? target->GetHandle() : GOGameObj::kNoHandle;
+    ForEachObject(handle, query, false, [redirect](GOGameObj* object) { object->redirectTarget = redirect; });
+}
+
+// --- Sleeping and update frequency ------------------------------------------
+
+void Sleep(GameObjHandle handle, GetObjParams* query, float seconds)
+{
+    ForEachInstance(handle, query, false, [seconds](GLLogicInstance* instance) { instance->mfSleepTime = seconds; });
+}
+
+void SleepFrames(GameObjHandle handle, GetObjParams* query, uint32_t frames)
+{
+    ForEachInstance(handle, query, false, [frames](GLLogicInstance* instance) { instance->muiSleepFrames = frames; });
+}
+
+void SetUpdateFrequency(GameObjHandle handle, GetObjParams* query, const UpdateFrequencyParams& params)
+{
+    ForEachObject(handle, query, false, [&params](GOGameObj* object) { object->SetUpdateFrequencyParams(params); });
+}
+
+void GetUpdateFrequency(GameObjHandle handle, GetObjParams* query, UpdateFrequencyParams& params)
+{
+    ForEachObject(handle, query, false, [&params](GOGameObj* object) { object->GetUpdateFrequencyParams(params); });
+}
+
+// Game code gives the first delays itself: the throttling starts from them
+// instead of computing them from the curves.
+void SetUpdateFrequencyInitDelays(GameObjHandle handle, GetObjParams* query, float visibleDelay, float hiddenDelay,
+                                  float referenceDistance)
+{
+    ForEachObject(handle, query, false, [=](GOGameObj* object) {
+        object->updateFrequency.mfDelayA = visibleDelay;
+        object->updateFrequency.mfDelayB = hiddenDelay;
+        object->updateFrequency.mfLastDistance = referenceDistance;
+        object->updateFrequencyState |=
+            GLAPILogic::kUpdateFrequencyStarted | GLAPILogic::kUpdateFrequencyInitialDelays;
+    });
+}
+
+// Kept for the other platforms' game code; nothing runs logic on another
+// thread here.
+void SetLogicMultithreadable(GameObjHandle, GetObjParams*, bool) {}
+
+void SetBigLogic(GameObjHandle, GetObjParams*, bool) {}
+
+bool IsLogicMultithreadable(GameObjHandle, GetObjParams*)
+{
+    return false;
+}
+
+void SetLogicParamBlockMgr(GameObjHandle, GetObjParams*) {}
+
+// --- States -----------------------------------------------------------------
+
 void NotifyObjStateChange()
 {
     if (gpLogicMgrPtr != nullptr)
         gpLogicMgrPtr->NotifyObjStateChange();
 }
+
+uint32_t GetCurrentConcurrentState(GameObjHandle handle, GetObjParams* query, uint32_t slot)
+{
+    const BaseObject* logic = FirstLogic(handle, query);
+    return logic != nullptr ? logic->GetCurrentState(slot) : GLAPILogic::kNoState;
+}
+
+uint32_t GetCurrentState(GameObjHandle handle, GetObjParams* query)
+{
+    return GetCurrentConcurrentState(handle, query, 0);
+}
+
+uint32_t GetParentState(GameObjHandle handle, GetObjParams* query, uint32_t state)
+{
+    const GLLogicInstance* instance = FirstInstance(handle, query);
+    return instance != nullptr ? instance->GetParentState(state) : GLAPILogic::kNoState;
+}
+
+// The running object leaves and enters the state of the slot again at its
+// next transition.
+void ForceConcurrentStateTransition(uint32_t slot)
+{
+    GLLogicInstance* current = GLLogicMgrBC::GetCurrentLogicInstance();
+    if (current == nullptr)
+        return;
+    NotifyObjStateChange();
+    if (BaseObjectStateInfo* info = current->GetStateInfo(slot))
+        info->muiFlags |= BaseObjectStateInfo::kFlagReEnter;
+}
+
+void ForceStateTransition()
+{
+    ForceConcurrentStateTransition(BaseObject::kExecutingSlot);
+}
+
+BaseObjectStateEntry* GetStatePointers(uint32_t count)
+{
+    const GLLogicInstance* current = GLLogicMgrBC::GetCurrentLogicInstance();
+    RZLogicCode* code = current ? current->GetLogicCode() : nullptr;
+    return code ? code->GetStatePointers(count) : nullptr;
+}
+
+// --- Objects' logic ---------------------------------------------------------
+
+const BaseArgs* GetLogicInitArgs(GameObjHandle handle, GetObjParams* query)
+{
+    const GLLogicInstance* instance = FirstInstance(handle, query);
+    return instance != nullptr ? instance->GetInitArgs() : nullptr;
+}
+
+const char* GetClassName(GameObjHandle handle, GetObjParams* query)
+{
+    const RZLogicCode* code = FirstLogicCode(handle, query);
+    return code != nullptr ? code->GetClassName() : nullptr;
+}
+
+uint32_t GetClassCRC(GameObjHandle handle, GetObjParams* query)
+{
+    const RZLogicCode* code = FirstLogicCode(handle, query);
+    return code != nullptr ? code->GetClassCRC() : 0xFFFFFFFFu;
+}
+
+// --- Running context --------------------------------------------------------
 
 // The running-context queries read the bottom of the stack, so that they
 // hold for everything nested in a constructor, an initialisation or a
@@ -88,6 +261,11 @@ bool IsInDestructor()
     return BottomHas(GLLogicInstance::kFlagInDestructor);
 }
 
+bool IsRunningOnMainThread()
+{
+    return GEEngineMgr::IsOnMainThread("IsRunningOnMainThread", false);
+}
+
 // The instance just below the running one sent the message being handled.
 GameObjHandle GetSender()
 {
@@ -99,12 +277,20 @@ GameObjHandle GetSender()
     return object ? object->GetHandle() : GOGameObj::kNoHandle;
 }
 
-BaseObjectStateEntry* GetStatePointers(uint32_t count)
+// --- Multi-value states -----------------------------------------------------
+
+void SetMultiValueState(uint32_t index, uint32_t value)
 {
-    const GLLogicInstance* current = GLLogicMgrBC::GetCurrentLogicInstance();
-    RZLogicCode* code = current ? current->GetLogicCode() : nullptr;
-    return code ? code->GetStatePointers(count) : nullptr;
+    if (index < GLAPILogic::kMultiValueStateCount)
+        GLAPILogic::suiMultiValueStateTable[index] = value;
 }
+
+uint32_t GetMultiValueState(uint32_t index)
+{
+    return index < GLAPILogic::kMultiValueStateCount ? GLAPILogic::suiMultiValueStateTable[index] : 0;
+}
+
+// --- Modules ----------------------------------------------------------------
 
 BaseObject* CurrentLogic(GLLogicInstance** instance)
 {
@@ -172,31 +358,80 @@ void DisableObjectModuleMessage(GameObjHandle handle, GetObjParams* query, BaseO
                     [module](GLLogicInstance* instance) { instance->DisableModuleMessage(module); });
 }
 
+// --- Critical sections ------------------------------------------------------
+
+CriticalSectionHandle CriticalSectionCreate()
+{
+    return GLLogicMgrBC::CreateCriticalSection();
+}
+
+void CriticalSectionDestroy(CriticalSectionHandle handle)
+{
+    GLLogicMgrBC::DestroyCriticalSection(handle);
+}
+
+// Unknown, stale and out-of-range handles (0 among them) are ignored.
+void CriticalSectionEnter(CriticalSectionHandle handle)
+{
+    if (GLCriticalSection* section = GLLogicMgrBC::GetCriticalSection(handle))
+        section->Enter();
+}
+
+void CriticalSectionLeave(CriticalSectionHandle handle)
+{
+    if (GLCriticalSection* section = GLLogicMgrBC::GetCriticalSection(handle))
+        section->Leave();
+}
+
 } // namespace
 
-// Stand-in: the family's other operations (sleeping, update frequency,
-// state queries and forced transitions, delayed messages, class queries,
-// redirection, multi-value states, critical sections) arrive with the
-// family itself; until then their slots answer 0.
+// Slots 22 and 24 are left to the not-initialised stub.
 void GLAPILogic::InitAPI()
 {
     mAPI.SendMessage = &SendMessage;
+    mAPI.GetCurrentState = &GetCurrentState;
+    mAPI.Sleep = &Sleep;
+    mAPI.SleepFrames = &SleepFrames;
+    mAPI.SetUpdateFrequency = &SetUpdateFrequency;
+    mAPI.GetUpdateFrequency = &GetUpdateFrequency;
+    mAPI.SetLogicMultithreadable = &SetLogicMultithreadable;
+    mAPI.SetBigLogic = &SetBigLogic;
+    mAPI.IsLogicMultithreadable = &IsLogicMultithreadable;
     mAPI.PostMessage = &PostMessage;
     mAPI.NotifyObjStateChange = &NotifyObjStateChange;
+    mAPI.SetUpdateFrequencyInitDelays = &SetUpdateFrequencyInitDelays;
+    mAPI.IsRunningOnMainThread = &IsRunningOnMainThread;
+    mAPI.PostDelayedMessage = &PostDelayedMessage;
+    mAPI.CancelPostedDelayedMessages = &CancelPostedDelayedMessages;
+    mAPI.GetLogicInitArgs = &GetLogicInitArgs;
     mAPI.IsInConstructor = &IsInConstructor;
+    mAPI.SetLogicParamBlockMgr = &SetLogicParamBlockMgr;
+    mAPI.SetMultiValueState = &SetMultiValueState;
+    mAPI.GetMultiValueState = &GetMultiValueState;
     mAPI.IsInitializing = &IsInitializing;
     mAPI.GetStatePointers = &GetStatePointers;
+    mAPI.GetClassName = &GetClassName;
+    mAPI.ForceStateTransition = &ForceStateTransition;
     mAPI.GetSender = &GetSender;
+    mAPI.GetCurrentConcurrentState = &GetCurrentConcurrentState;
+    mAPI.ForceConcurrentStateTransition = &ForceConcurrentStateTransition;
     mAPI.RegisterModule_Deprecated = &RegisterModule_Deprecated;
     mAPI.UnregisterModule = &UnregisterModule;
     mAPI.EnableModuleMessage = &EnableModuleMessage;
     mAPI.DisableModuleMessage = &DisableModuleMessage;
+    mAPI.GetParentState = &GetParentState;
     mAPI.PostMessageLight = &PostMessageLight;
+    mAPI.GetClassCRC = &GetClassCRC;
     mAPI.IsInDestructor = &IsInDestructor;
     mAPI.RegisterObjectModule_Deprecated = &RegisterObjectModule_Deprecated;
     mAPI.UnregisterObjectModule = &UnregisterObjectModule;
     mAPI.EnableObjectModuleMessage = &EnableObjectModuleMessage;
     mAPI.DisableObjectModuleMessage = &DisableObjectModuleMessage;
+    mAPI.RedirectMessageHandler = &RedirectMessageHandler;
+    mAPI.CriticalSectionCreate = &CriticalSectionCreate;
+    mAPI.CriticalSectionDestroy = &CriticalSectionDestroy;
+    mAPI.CriticalSectionEnter = &CriticalSectionEnter;
+    mAPI.CriticalSectionLeave = &CriticalSectionLeave;
     mAPI.RegisterModule = &RegisterModule;
     mAPI.RegisterObjectModule = &RegisterObjectModule;
 }

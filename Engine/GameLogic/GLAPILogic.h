@@ -81,8 +81,19 @@ class GLAPILogic : public GLBaseAPI_t<APILogic, APILogicName> {
 public:
     static constexpr unsigned kPlatformSlotCount = 48;
     static_assert(APILogic::kSlotCount == kPlatformSlotCount);
+    static constexpr uint32_t kMultiValueStateCount = 64;
+    // Answer of the state queries without an object, instance or logic.
+    static constexpr uint32_t kNoState = 0xFFFF;
+    // Bits of a game object's update-frequency state word written by
+    // SetUpdateFrequencyInitDelays: started, and delays given by game code.
+    static constexpr uint32_t kUpdateFrequencyStarted = 0x1;
+    static constexpr uint32_t kUpdateFrequencyInitialDelays = 0x4;
 
     void InitAPI() override;
+
+    // Values game code shares by index through SetMultiValueState and
+    // GetMultiValueState; indices from 64 up are ignored (read as 0).
+    static uint32_t suiMultiValueStateTable[kMultiValueStateCount];
 };
 
 extern APILogic* gpAPILogic;

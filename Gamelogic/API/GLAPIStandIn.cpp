@@ -33,9 +33,29 @@ void GLAPIStandIn::GameObjActivate(GameObjHandle object, GetObjParams* query, ui
     ForEachObject(object, query, [kind](GOGameObj* found) { gpGameObjMgrPtr->PushObjActivateRequest(found, kind); });
 }
 
+GameObjHandle GLAPIStandIn::GameObjGetGameObj(GameObjHandle object, GetObjParams* query)
+{
+    if (gpGameObjMgrPtr == nullptr)
+        return GOGameObj::kNoHandle;
+    GOGameObj* found = gpGameObjMgrPtr->GetObj(object, query, nullptr, GAMEOBJ_ALL, false, false);
+    return found != nullptr ? found->GetHandle() : GOGameObj::kNoHandle;
+}
+
+GameObjHandle GLAPIStandIn::GameObjFindGameObjFromCRC(uint32_t type, uint32_t nameId)
+{
+    if (gpGameObjMgrPtr == nullptr)
+        return GOGameObj::kNoHandle;
+    return gpGameObjMgrPtr->FindGameObjFromCRC(static_cast<GameObjectTypes_e>(type), nameId, false);
+}
+
 float GLAPIStandIn::EngineGetDeltaTime(uint32_t)
 {
     return gpEngineMgrPtr ? gpEngineMgrPtr->GetStep() : 0.0f;
+}
+
+bool GLAPIStandIn::EngineIsInSingleThreadedState()
+{
+    return true;
 }
 
 uint32_t GLAPIStandIn::StringGenerateCRC(const char* text, uint32_t maxLength)

@@ -3,7 +3,7 @@
 #include "Engine/GameLogic/BaseArgs.h"
 #include "Engine/GameLogic/GLAPILogic.h"
 #include "Gamelogic/API/GLAPIStandIn.h"
-#include "Gamelogic/Common/Base/ActionContextStandIn.h"
+#include "Gamelogic/Common/Base/ActionContext.h"
 #include "Gamelogic/Common/Base/BaseLogicStandIn.h"
 
 namespace {

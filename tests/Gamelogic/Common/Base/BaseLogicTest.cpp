@@ -3,7 +3,7 @@
 #include "Engine/GameLogic/BaseArgs.h"
 #include "Engine/GameLogic/GLLogicObjFixture.h"
 #include "Engine/GameLogic/GLPostedMessage.h"
-#include "Gamelogic/Common/Base/ActionContextStandIn.h"
+#include "Gamelogic/Common/Base/ActionContext.h"
 
 namespace {
 
@@ -91,7 +91,8 @@ TEST_F(BaseLogicTest, CallPostUpdatePostsACopyOfTheMemberToItself)
 TEST_F(BaseLogicTest, ActivationActionsAndOtherMessages)
 {
     BaseArgs action{BaseArgs::kHeaderSize, BaseLogic::kActionDeactivate, 1};
-    ActionContext context{0x80000001, &action, 0, 0};
+    ActionContext context(0x80000001, 0);
+    context.mpAction = &action;
     EXPECT_EQ(Send(BaseLogic::kMsgDoAction, &context), 1u);
     EXPECT_TRUE(mObject->flags & GOGameObj::kFlagDeactivatePending);
     action.muiTypeId = BaseLogic::kActionActivate;
