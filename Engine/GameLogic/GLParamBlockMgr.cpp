@@ -10,6 +10,7 @@
 #include "Engine/GameLogic/GLParamBlock.h"
 #include "Engine/GameLogic/GLParamBlockArray.h"
 #include "Engine/GameLogic/GLParamBlockTransform.h"
+#include "Engine/GameLogic/ParamDescName.h"
 #include "Engine/Loading/LDChunk.h"
 
 namespace {
@@ -24,9 +25,9 @@ uint32_t LoadU32(const uint8_t* p)
     return p[0] | (p[1] << 8) | (p[2] << 16) | (static_cast<uint32_t>(p[3]) << 24);
 }
 
-// A read that delivered less than asked leaves the stream failed, and the
-// stream's failure callback has run.
-void ReportShortRead(BUStream& stream)
+} // namespace
+
+void GLParamBlockMgr::ReportShortRead(BUStream& stream)
 {
     if (stream.Fail())
         return;
@@ -34,8 +35,6 @@ void ReportShortRead(BUStream& stream)
     if (BUStream::FailCallback != nullptr)
         BUStream::FailCallback();
 }
-
-} // namespace
 
 GLParamBlockMgr::GLParamBlockMgr()
 {
@@ -45,6 +44,11 @@ GLParamBlockMgr::GLParamBlockMgr()
 GLParamBlockMgr::~GLParamBlockMgr()
 {
     GECallTrace::Record("GLParamBlockMgr::~GLParamBlockMgr");
+    while (mpNames != nullptr) {
+        ParamDescName* next = mpNames->mpNext;
+        delete mpNames;
+        mpNames = next;
+    }
 }
 
 uint8_t* GLParamBlockMgr::ReadRecord(LDChunk& chunk, BUStream& stream)
@@ -294,18 +298,6 @@ void GLParamBlockMgr::Release(GLParamBlockArray* array)
     delete[] array->mppBlocks;
     delete array->mpTransform;
     delete array;
-}
-
-void GLParamBlockMgr::LoadNameTable(LDChunk& chunk, BUStream& stream)
-{
-    chunk.Close(stream);
-}
-
-const char* GLParamBlockMgr::GetParamDescName(uint32_t id) const
-{
-    const char* name = nullptr;
-    mNameTable.Find(id, name);
-    return name;
 }
 
 uint32_t GLParamBlockMgr::GetBlockCount()

@@ -17,6 +17,7 @@ class BUStream;
 class GLParamBlock;
 class GLParamBlockArray;
 class LDChunk;
+class ParamDescName;
 
 class GLParamBlockMgr {
 public:
@@ -48,9 +49,13 @@ public:
     // Drops one reference; null is ignored.
     void Release(GLParamBlock* block);
     void Release(GLParamBlockArray* array);
-    // Chunk 65: skipped on this platform.
+    // Chunk 65, the names of the parameter descriptions (debugging aid):
+    // u32 entry count, then per entry u32 type id, u32 name length and the
+    // name's bytes (a zero byte ends a name early). A truncated or
+    // inconsistent table enters nothing; an id already named keeps its first
+    // name. The stream is left at the chunk's end.
     void LoadNameTable(LDChunk& chunk, BUStream& stream);
-    // The name of a parameter description; null while the table is not loaded.
+    // The name of a parameter description, or null when no table named it.
     const char* GetParamDescName(uint32_t id) const;
 
     // Number of shared blocks in the hash.
@@ -64,11 +69,19 @@ private:
     // Loads one block sub-chunk of an array into the next free position.
     void LoadArrayBlock(LDChunk& sub, BUStream& stream, GLParamBlockArray& array, uint32_t& stored);
     static void LoadArrayTransform(LDChunk& sub, BUStream& stream, GLParamBlockArray& array);
+    // Enters the names of a checked chunk-65 payload. Lock held.
+    void EnterNames(const uint8_t* payload, uint32_t size);
+    void EnterName(uint32_t id, const char* text, uint32_t length);
+    // A read that delivered less than asked: the stream is left failed and
+    // its failure callback has run.
+    static void ReportShortRead(BUStream& stream);
 
     GLParamBlock* mpBuckets[kBucketCount] = {};
     uint32_t muiBlockCount = 0;
     BUCriticalSection mLock;
-    BUMTHash<uint32_t, const char*, 64> mNameTable{kNameTableBucketCount};
+    BUMTHash<uint32_t, ParamDescName*, 4096> mNameTable{kNameTableBucketCount};
+    // Every name in the table, freed with the manager.
+    ParamDescName* mpNames = nullptr;
 };
 
 extern GLParamBlockMgr* gpParamBlockMgrPtr;

@@ -274,21 +274,6 @@ TEST_F(GLParamBlockMgrTest, SetParamBlockReallocatesOnlyForAnotherSize)
     mParamBlockMgr->Release(block);
 }
 
-TEST_F(GLParamBlockMgrTest, NameTableChunkIsSkipped)
-{
-    Bytes bytes = ChunkWriter(65).U32(3).Raw(Bytes(40, 0x41)).Build();
-    const Bytes next = ChunkWriter(7).Build();
-    bytes.insert(bytes.end(), next.begin(), next.end());
-    GLCutStream stream(bytes);
-    LDChunk chunk;
-    ASSERT_TRUE(chunk.Read(stream));
-    mParamBlockMgr->LoadNameTable(chunk, stream);
-    LDChunk after;
-    ASSERT_TRUE(after.Read(stream));
-    EXPECT_EQ(after.GetType(), 7u);
-    EXPECT_EQ(mParamBlockMgr->GetParamDescName(3), nullptr);
-}
-
 TEST_F(GLParamBlockMgrTest, LinkToANamelessOrMissingResourceIsNull)
 {
     EXPECT_EQ(GetParamBlockLinkSafe<BaseArgs>(0xFFFFFFFF, 0), nullptr);
