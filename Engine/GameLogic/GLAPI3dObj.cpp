@@ -1,7 +1,48 @@
 #include "Engine/GameLogic/GLAPI3dObj.h"
 
+#include "Engine/GameObj/GOBoneHierarchyStandIn.h"
+#include "Engine/GameObj/GOGameObj.h"
+#include "Engine/GameObj/GOGameObjMgr.h"
+
 API3dObj* gpAPI3dObj = nullptr;
+
+namespace {
+
+// A child hangs from the bone's world matrix; a bone the parent's hierarchy
+// does not have, or a child that would close a cycle, is left alone.
+// Stand-in: the bones come from the stand-in hierarchy until 3D objects land.
+void AttachToBone(GOGameObj& parent, GOGameObj& child, unsigned int bone)
+{
+    BUMatrix boneMatrix;
+    if (!GOBoneHierarchyStandIn::GetBoneWorldMatrix(&parent, bone, boneMatrix) || parent.IsSelfOrAncestor(&child))
+        return;
+    if (child.parent == &parent && child.parentBone == bone)
+        return;
+    if (child.parent && child.parent != &parent)
+        child.LeaveParent(false);
+    child.parentMatrix = nullptr;
+    child.parentBone = static_cast<uint8_t>(bone);
+    parent.AddGOChild(&child);
+    child.UpdateFrame();
+    child.Update2SoundPos(false);
+}
+
+} // namespace
 
 void GLAPI3dObj::InitAPI()
 {
+}
+
+void GLAPI3dObj::AddChild(GameObjHandle parent, GetObjParams* parentParams, GameObjHandle child,
+                          GetObjParams* childParams, unsigned int bone)
+{
+    GOGameObj* parentObject = gpGameObjMgrPtr->GetObj(parent, parentParams, nullptr, GAMEOBJ_3DOBJ, false, false);
+    if (!parentObject)
+        return;
+    GOGameObj* object = gpGameObjMgrPtr->GetObj(child, childParams, nullptr, GAMEOBJ_ALL, false, false);
+    while (object) {
+        AttachToBone(*parentObject, *object, bone);
+        GOGameObj* next = gpGameObjMgrPtr->GetNextObj(child, childParams, object, GAMEOBJ_ALL);
+        object = next != object ? next : nullptr;
+    }
 }

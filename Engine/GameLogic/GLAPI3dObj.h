@@ -4,6 +4,9 @@
 #pragma once
 
 #include "Engine/GameLogic/GLBaseAPI.h"
+#include "Engine/GameObj/GameObjHandle.h"
+
+struct GetObjParams;
 
 #define API3dObj_SLOTS(S)
 GLAPI_DECLARE_TABLE(API3dObj, API3dObj_SLOTS)
@@ -15,6 +18,11 @@ public:
     static constexpr unsigned kPlatformSlotCount = 158;
 
     void InitAPI() override;
+
+    // Hangs every object the child handle names from a bone of the 3D
+    // object the parent handle names; nothing when there is no such 3D object.
+    static void AddChild(GameObjHandle parent, GetObjParams* parentParams, GameObjHandle child,
+                         GetObjParams* childParams, unsigned int bone);
 };
 
 extern API3dObj* gpAPI3dObj;

@@ -1,8 +1,12 @@
 // Stand-in: an object's record in the auto-deactivation manager, until
-// auto-deactivation lands: only the bits the game object keeps in step.
+// auto-deactivation lands: the bits the game object keeps in step and the
+// two distances it was registered with, and the object's bounding sphere,
+// recomputed whenever its world matrix changes. The object owns its record.
 #pragma once
 
 #include <cstdint>
+
+#include "BaseUtils/Math/BUSphere.h"
 
 class GODeactivableItem {
 public:
@@ -13,4 +17,7 @@ public:
     void SetFlag(uint32_t bit, bool on) { muiFlags = on ? (muiFlags | bit) : (muiFlags & ~bit); }
 
     uint32_t muiFlags = 0;
+    float mfLogicDistance = 0.0f;
+    float mfPhysicDistance = 0.0f;
+    BUSphere mSphere{BUVector3(0.0f, 0.0f, 0.0f), 0.0f};
 };

@@ -2,17 +2,26 @@
 
 #include <atomic>
 #include <cfloat>
+#include <cmath>
 
+#include "Engine/Audio2/ADAudioObjectByBoneStandIn.h"
 #include "Engine/GECallTrace.h"
 #include "Engine/GEEngineMgr.h"
 #include "Engine/GameLogic/GLLogicInstance.h"
 #include "Engine/GameLogic/GLLogicMgrBC.h"
 #include "Engine/GameLogic/GLParamBlockArray.h"
 #include "Engine/GameLogic/GLParamBlockMgr.h"
+#include "Engine/GameObj/GOBoneHierarchyStandIn.h"
 #include "Engine/GameObj/GODeactivableItem.h"
 #include "Engine/GameObj/GOGameObjMgr.h"
 #include "Engine/GameObj/GOLogicStandIn.h"
+#include "Engine/GameObj/GORenderCamerasStandIn.h"
 #include "Engine/GameObj/GOResourcesStandIn.h"
+#include "Engine/GameObj/GOTimer.h"
+#include "Engine/Physic/PSPhysicMgr.h"
+#include "Engine/Physic/PSPrimGroup.h"
+#include "Engine/Physic/PSRigidBodyGO.h"
+#include "Engine/Physic/SBSoftBodyMgr.h"
 
 BUPool<GOGameObj, 32> GOGameObj::sPool;
 
@@ -52,6 +61,21 @@ void ToThrottleCurve(const UpdateFrequencyCurve& from, GEUpdateFrequencyData::Cu
     to.mfDelay[2] = from.farDelay;
 }
 
+// Moves of this squared length or less are taken without a sweep.
+constexpr float kNoSweepMoveSq = 1e-8f;
+
+void RegisterWithPhysics(PSCollidable* collidable)
+{
+    if (collidable && gpPhysicMgrPtr)
+        gpPhysicMgrPtr->Register(collidable, true);
+}
+
+void UnregisterFromPhysics(PSCollidable* collidable)
+{
+    if (collidable && gpPhysicMgrPtr)
+        gpPhysicMgrPtr->Unregister(collidable);
+}
+
 } // namespace
 
 GOGameObj::GOGameObj(unsigned int nameCrcArg, GameObjectTypes_e typeArg) : type(typeArg), nameCrc(nameCrcArg)
@@ -62,10 +86,26 @@ GOGameObj::GOGameObj(unsigned int nameCrcArg, GameObjectTypes_e typeArg) : type(
 
 GOGameObj::~GOGameObj()
 {
+    delete deactivableItem;
     deactivableItem = nullptr;
     DeleteLogic();
+    if (gpSoftBodyMgrPtr)
+        gpSoftBodyMgrPtr->RemoveAllSpringSystemsOfGO(this);
     Unlink();
+    if (memoryBlockCount != 0 && gpGameObjMgrPtr)
+        gpGameObjMgrPtr->MemoryFreeFromGameObject(this);
+    if ((flags & kFlagRenderPosOverrideListed) && gpGameObjMgrPtr)
+        gpGameObjMgrPtr->RemoveRenderPosOverrideObj(this);
+    if ((flags & (kFlagActivatePending | kFlagDeactivatePending)) && gpGameObjMgrPtr)
+        gpGameObjMgrPtr->RemoveObjActivateRequests(this);
+    UnregisterFromPhysics(physicBody);
+    delete physicBody;
+    physicBody = nullptr;
+    DeletePhysicPrims();
     Free();
+    // Stand-in: the bones of a 3D object go with it until 3D objects land.
+    if (type == GAMEOBJ_3DOBJ)
+        GOBoneHierarchyStandIn::Forget(this);
     if ((flags & kFlagLastingDiscardable) && usedResources) {
         flags &= ~kFlagLastingDiscardable;
         GOResourcesStandIn::Unload(usedResources);
@@ -111,6 +151,7 @@ GOGameObj* GOGameObj::Copy(const BaseArgs* args, bool, unsigned int packageIndex
     target->localMatrix = localMatrix;
     target->UpdateFrame();
     target->pausableMask = pausableMask;
+    CopyPhysicTo(*target);
     if (parentMatrix && parent) {
         target->parentMatrix = parentMatrix;
         parent->AddGOChild(target);
@@ -124,6 +165,7 @@ GOGameObj* GOGameObj::Copy(const BaseArgs* args, bool, unsigned int packageIndex
         target->usedResources = usedResources;
     }
     target->sourceHandle = handle;
+    CopyDeactivableDistancesTo(*target);
     target->SetUpdateFrequencyParams(updateFrequencyParams);
     target->updateFrequencyState |= kUpdateFrequencyStarted | kUpdateFrequencyKept;
     target->updateFrequency.mfDelayA = updateFrequency.mfDelayA;
@@ -137,6 +179,30 @@ GOGameObj* GOGameObj::Copy(const BaseArgs* args, bool, unsigned int packageIndex
         GOLogicStandIn::Constructor(copy);
     }
     return target;
+}
+
+void GOGameObj::CopyPhysicTo(GOGameObj& target) const
+{
+    if (!physicBody || target.physicBody)
+        return;
+    PSRigidBodyGO* body = new PSRigidBodyGO;
+    if (!body)
+        return;
+    body->Copy(*physicBody);
+    target.SetPhysic(body);
+    body->ResetTransform();
+}
+
+void GOGameObj::CopyDeactivableDistancesTo(GOGameObj& target) const
+{
+    GODeactivableDistances distances;
+    GetDeactivableDistances(distances);
+    if (distances.logic < kNoDeactivationDistance || distances.physics < kNoDeactivationDistance) {
+        target.SetDeactivableDistances(distances);
+        return;
+    }
+    delete target.deactivableItem;
+    target.deactivableItem = nullptr;
 }
 
 bool GOGameObj::CanBeDeleted() const
@@ -159,9 +225,18 @@ void GOGameObj::Init()
     flags |= kFlagInitialised;
 }
 
-// Stand-in: timers and sound emitters are deleted here once they land.
 void GOGameObj::Free()
 {
+    DeleteTimers();
+    StopAllSounds();
+}
+
+void GOGameObj::DeleteTimers()
+{
+    while (GOTimer* timer = timers) {
+        timers = timer->next;
+        delete timer;
+    }
 }
 
 void GOGameObj::Register()
@@ -169,6 +244,8 @@ void GOGameObj::Register()
     gpGameObjMgrPtr->RegisterActive(this);
     for (GLLogicInstance* instance = logicInstances; instance; instance = instance->mpNextInstance)
         GOLogicStandIn::Register(instance);
+    RegisterWithPhysics(physicBody);
+    RegisterWithPhysics(physicPrims);
     if (usedResources) {
         ChangeDiscardableRequests(1);
         GOResourcesStandIn::Load(usedResources, 0, true);
@@ -186,6 +263,8 @@ void GOGameObj::Unregister(bool arg)
     gpGameObjMgrPtr->UnregisterActive(this);
     for (GLLogicInstance* instance = logicInstances; instance; instance = instance->mpNextInstance)
         GOLogicStandIn::Unregister(instance, arg);
+    UnregisterFromPhysics(physicBody);
+    ReleasePhysicPrims(true);
 }
 
 void GOGameObj::NotifyUpdateFrame()
@@ -307,6 +386,43 @@ void GOGameObj::ResetDeactivableState()
         deactivableItem->SetFlag(GODeactivableItem::kFlagInRange, (flags & kFlagInRange) != 0);
 }
 
+// An object already registered keeps its old distances.
+void GOGameObj::SetDeactivableDistances(const GODeactivableDistances& distances)
+{
+    const float logic = distances.logic == 0.0f ? FLT_MAX : distances.logic;
+    const float physics = distances.physics == 0.0f ? FLT_MAX : distances.physics;
+    const bool wanted = logic < kNoDeactivationDistance || physics < kNoDeactivationDistance;
+    if (!wanted) {
+        delete deactivableItem;
+        deactivableItem = nullptr;
+        return;
+    }
+    if (deactivableItem)
+        return;
+    deactivableItem = new GODeactivableItem;
+    if (!deactivableItem)
+        return;
+    deactivableItem->mfLogicDistance = logic;
+    deactivableItem->mfPhysicDistance = physics;
+    deactivableItem->SetFlag(GODeactivableItem::kFlagActive, (flags & kFlagActive) != 0);
+    deactivableItem->SetFlag(GODeactivableItem::kFlagInRange, (flags & kFlagInRange) != 0);
+    deactivableItem->SetFlag(GODeactivableItem::kFlagListed, (flags & kFlagInGOMgrList) != 0);
+    deactivableItem->mSphere = ComputeAutoDeactivionBoundingSphere();
+}
+
+// Stand-in: 3D objects, lights, emitters and zones measure their own bounds
+// once they land; until then every object is a point.
+BUSphere GOGameObj::ComputeAutoDeactivionBoundingSphere() const
+{
+    return BUSphere(worldMatrix.GetRow(3), 0.0f);
+}
+
+void GOGameObj::GetDeactivableDistances(GODeactivableDistances& out) const
+{
+    out.logic = deactivableItem ? deactivableItem->mfLogicDistance : FLT_MAX;
+    out.physics = deactivableItem ? deactivableItem->mfPhysicDistance : FLT_MAX;
+}
+
 void GOGameObj::PostInit()
 {
     if (flags & kFlagPostInitialised)
@@ -402,6 +518,15 @@ bool GOGameObj::IsUsedResourcesDiscardableDataLoaded() const
     return !usedResources || GOResourcesStandIn::IsLoaded(usedResources);
 }
 
+void GOGameObj::LoadParamBlock(LDChunk& chunk, BUStream& stream)
+{
+    if (!gpParamBlockMgrPtr)
+        return;
+    gpParamBlockMgrPtr->Release(paramBlocks);
+    paramBlocks = nullptr;
+    gpParamBlockMgrPtr->Load(chunk, stream, false, paramBlocks);
+}
+
 void GOGameObj::GetUpdateFrequencyParams(UpdateFrequencyParams& out) const
 {
     out = updateFrequencyParams;
@@ -420,6 +545,7 @@ void GOGameObj::SetUpdateFrequencyParams(const UpdateFrequencyParams& params)
     ToThrottleCurve(updateFrequencyParams.curves[0], updateFrequency.mCurveA);
     ToThrottleCurve(updateFrequencyParams.curves[1], updateFrequency.mCurveB);
     updateFrequency.ComputeDelays(updateFrequency.mfLastDistance);
+    updateFrequency.mfAccumulatedTime = 0.0f;
 }
 
 bool GOGameObj::IsSelfOrAncestor(const GOGameObj* object) const
@@ -453,6 +579,8 @@ void GOGameObj::AddGOChild(GOGameObj* child)
     child->nextSibling = firstChild;
     firstChild = child;
     child->parent = this;
+    if (child->physicBody)
+        child->SetBodyParentFlags(true);
     if (flags & kFlagFollowParent)
         child->AddFlagsRecursive((flags & kFlagInRange) ? kFlagFollowParent | kFlagInRange : kFlagFollowParent, true);
     else
@@ -479,6 +607,7 @@ void GOGameObj::LeaveParent(bool restoreLocal)
         return;
     UnlinkFromParent();
     parentBone = kNoBone;
+    const BUVector3 previousPosition = worldMatrix.GetRow(3);
     if (restoreLocal)
         worldMatrix = localMatrix;
     else
@@ -490,6 +619,42 @@ void GOGameObj::LeaveParent(bool restoreLocal)
         RemoveFlagsRecursive(kFlagRenderPosOverridden, false);
     if (flags & kFlagFollowParent)
         RemoveFlagsRecursive(kFlagFollowParent, false);
+    if (physicBody) {
+        SetBodyParentFlags(false);
+        physicBody->ResetTransform();
+        MoveBodyToKeyPrim(previousPosition);
+    }
+}
+
+// The key primitive follows the new world matrix and the body takes its
+// position; a body that sweeps on leaving takes it only when the move is
+// tiny or the sweep from the old position hits nothing.
+void GOGameObj::MoveBodyToKeyPrim(const BUVector3& previousPosition)
+{
+    PSObjColPrim* key = physicBody->GetKeyPrim();
+    if (!key || !(key->muiFlags & PSObjColPrim::kFlagFollowsFrame))
+        return;
+    const GOGameObj* owner = physicBody->GetOwner() ? physicBody->GetOwner() : this;
+    key->PrecalcColPrim(&owner->worldMatrix);
+    if (!(physicBody->muiFlags & PSRigidBodyGO::kFlagSweepOnLeave)) {
+        physicBody->mPosition = key->mPosition;
+        return;
+    }
+    const bool tiny = (key->mPosition - previousPosition).LengthSq() <= kNoSweepMoveSq;
+    if (!tiny && physicBody->TestKeyPhysics(previousPosition, key->mPosition))
+        return;
+    physicBody->mPosition = key->mPosition;
+    physicBody->ApplyFlagOperation(PSRigidBodyGO::kFlagSweepOnLeave);
+}
+
+// A body follows its parent while attached; one of infinite mass (or held by
+// a sub-record) is marked as attached or detached fixed.
+void GOGameObj::SetBodyParentFlags(bool attached)
+{
+    uint32_t bodyFlags = physicBody->muiFlags;
+    bodyFlags = WithBit(bodyFlags, PSRigidBodyGO::kFlagFollowsParent, attached);
+    bodyFlags = WithBit(bodyFlags, PSRigidBodyGO::kFlagAttachedFixed, physicBody->IsFixedWhenAttached());
+    physicBody->muiFlags = bodyFlags;
 }
 
 // Detaches the object from its parent and its children from it; the
@@ -499,6 +664,8 @@ void GOGameObj::Unlink()
     if (parent)
         UnlinkFromParent();
     parentMatrix = nullptr;
+    if (physicBody)
+        SetBodyParentFlags(false);
     GOGameObj* child = firstChild;
     firstChild = nullptr;
     while (child) {
@@ -507,18 +674,23 @@ void GOGameObj::Unlink()
         child->nextSibling = nullptr;
         child->parentMatrix = nullptr;
         child->parentBone = kNoBone;
+        if (child->physicBody)
+            child->SetBodyParentFlags(false);
         child->localMatrix = child->worldMatrix;
         child->UpdateFrame();
         child = next;
     }
 }
 
-// world = local x the parent's frame (row vectors: local applies first).
-// Stand-in: a child hanging from a bone keeps world = local until 3D
-// objects and their bone matrices land.
+// world = local x the parent's frame (row vectors: local applies first);
+// a bone of the parent takes precedence over the parent matrix.
+// Stand-in: bone matrices come from the stand-in hierarchy until 3D objects land.
 void GOGameObj::UpdateFrame()
 {
-    if (parentBone == kNoBone && parentMatrix) {
+    BUMatrix boneMatrix;
+    if (parentBone != kNoBone && parent && GOBoneHierarchyStandIn::GetBoneWorldMatrix(parent, parentBone, boneMatrix)) {
+        localMatrix.Multiply(worldMatrix, boneMatrix);
+    } else if (parentBone == kNoBone && parentMatrix) {
         if (parent && parent->childTransform) {
             BUMatrix frame;
             parentMatrix->Multiply(frame, *parent->childTransform);
@@ -529,29 +701,52 @@ void GOGameObj::UpdateFrame()
     } else {
         worldMatrix = localMatrix;
     }
-    for (GOGameObj* child = firstChild; child; child = child->nextSibling)
+    if (deactivableItem)
+        deactivableItem->mSphere = ComputeAutoDeactivionBoundingSphere();
+    for (GOGameObj* child = firstChild; child; child = child->nextSibling) {
         child->UpdateFrame();
+        PSRigidBodyGO* body = child->physicBody;
+        if (body && body->muiActivityState != PSRigidBodyGO::kActivityStateKeptA &&
+            body->muiActivityState != PSRigidBodyGO::kActivityStateKeptB)
+            body->ResetActivityState();
+    }
     if (flags & kFlagNotifyUpdateFrame)
         NotifyUpdateFrame();
 }
 
-void GOGameObj::SetPos(const BUMatrix& m, bool setRotation, bool setPosition, bool)
+void GOGameObj::SetPos(const BUMatrix& m, bool setRotation, bool setPosition, bool clearBodyMark)
 {
     if (setRotation) {
         for (int row = 0; row < 3; ++row)
             localMatrix.SetRow(row, m.GetRow(row));
     }
-    if (!setPosition) {
-        UpdateFrame();
-        return;
-    }
-    localMatrix.SetRow(3, m.GetRow(3));
+    if (setPosition)
+        localMatrix.SetRow(3, m.GetRow(3));
     UpdateFrame();
     // The object update still to come this frame refreshes the sounds itself.
     const bool updateComes = gpEngineMgrPtr && gpEngineMgrPtr->IsInFrameUpdate() && IsActive() &&
                              !(flags & (kFlagPaused | kFlagPackagePaused));
-    if (!updateComes)
+    if (setPosition && !updateComes)
         Update2SoundPos(false);
+    ResetBodyAfterSetPos(setRotation, setPosition, clearBodyMark);
+    for (unsigned int i = 0; physicPrims && i < physicPrims->GetCount(); ++i)
+        physicPrims->GetPrim(i)->UpdateTransform();
+}
+
+// A moved body is marked as placed, unless asked to clear the mark on a
+// body with a key primitive.
+void GOGameObj::ResetBodyAfterSetPos(bool rotated, bool moved, bool clearBodyMark)
+{
+    if (!physicBody)
+        return;
+    if (rotated && !(physicBody->muiFlags & PSRigidBodyGO::kFlagKeepRotation))
+        physicBody->ResetRotations(true);
+    if (!moved)
+        return;
+    physicBody->ResetPositions();
+    physicBody->muiFlags |= PSRigidBodyGO::kFlagPositionSet;
+    if (physicBody->miKeyPrimIndex != PSRigidBodyGO::kNoKeyPrim && clearBodyMark)
+        physicBody->muiFlags &= ~PSRigidBodyGO::kFlagPositionSet;
 }
 
 // Stand-in: only 3D objects, emitters and lights carry a render-camera mask
@@ -560,10 +755,57 @@ void GOGameObj::ApplyRenderCamMask(GOGameObj*)
 {
 }
 
-// Stand-in: sound emitters, timers and bodies that follow their parent
-// are updated here once they land.
-void GOGameObj::Update(float)
+void GOGameObj::Update(float dt)
 {
+    if (soundEmittersHead)
+        Update2SoundPos(false);
+    if (timers)
+        UpdateTimers(dt);
+    if (physicBody && parent)
+        physicBody->ResetTransform();
+}
+
+void GOGameObj::SetPhysic(PSRigidBodyGO* body)
+{
+    physicBody = body;
+    if (body)
+        body->SetOwner(this);
+}
+
+// Setting the static bit tells the body first, so it recomputes its inertia.
+void GOGameObj::AddPhysicFlags(unsigned int bits)
+{
+    if (!physicBody)
+        return;
+    if ((bits & PSRigidBodyGO::kFlagStatic) && !(physicBody->muiFlags & PSRigidBodyGO::kFlagStatic)) {
+        physicBody->muiFlags |= PSRigidBodyGO::kFlagStatic;
+        physicBody->CalculateInertiaTensor();
+    }
+    physicBody->muiFlags |= bits;
+}
+
+PSObjColPrim* GOGameObj::GetPhysicPrim(unsigned int index) const
+{
+    return physicPrims ? physicPrims->GetPrim(index) : nullptr;
+}
+
+void GOGameObj::ReleasePhysicPrims(bool unregister)
+{
+    if (!physicPrims)
+        return;
+    if (unregister)
+        UnregisterFromPhysics(physicPrims);
+    DeletePhysicPrims();
+}
+
+void GOGameObj::DeletePhysicPrims()
+{
+    if (!physicPrims)
+        return;
+    UnregisterFromPhysics(physicPrims);
+    physicPrims->DeletePrims();
+    delete physicPrims;
+    physicPrims = nullptr;
 }
 
 float GOGameObj::AdjustDeltaT(float dt, float engineTimeScale, float packageTimeScale) const
@@ -576,14 +818,101 @@ float GOGameObj::AdjustDeltaT(float dt, float engineTimeScale, float packageTime
     return step;
 }
 
-// Stand-in: the object's own sound emitters are moved here once they land.
-void GOGameObj::Update2SoundPos(bool)
+void GOGameObj::Update2SoundPos(bool alsoPrevious)
 {
+    UpdateSoundEmitters(alsoPrevious);
     for (GOGameObj* child = firstChild; child; child = child->nextSibling)
         child->Update2SoundPos(false);
 }
 
-// Stand-in: stops and deletes the sound emitters once they land.
+// An emitter at a bone of a 3D object follows the bone, any other the
+// object: its translation and third axis. Only real changes are stored.
+void GOGameObj::UpdateSoundEmitters(bool alsoPrevious)
+{
+    for (ADAudioObjectByBone* emitter = soundEmittersHead; emitter; emitter = emitter->next) {
+        BUMatrix source = worldMatrix;
+        if (type == GAMEOBJ_3DOBJ && emitter->boneIndex != ADAudioObjectByBone::kNoBone)
+            GOBoneHierarchyStandIn::GetBoneWorldMatrix(this, emitter->boneIndex, source);
+        const BUVector3 position = source.GetRow(3);
+        const BUVector3 orientation = source.GetRow(2);
+        if (!(position == emitter->position)) {
+            emitter->position = position;
+            if (alsoPrevious)
+                emitter->previousPosition = position;
+            emitter->changeFlags |= ADAudioObjectByBone::kChangedPosition;
+        }
+        if (!(orientation == emitter->orientation)) {
+            emitter->orientation = orientation;
+            emitter->changeFlags |= ADAudioObjectByBone::kChangedOrientation;
+        }
+    }
+}
+
 void GOGameObj::StopAllSounds()
 {
+    while (ADAudioObjectByBone* emitter = soundEmittersHead) {
+        emitter->StopAll();
+        emitter->SetGameObjOwner(nullptr);
+        soundEmittersHead = emitter->next;
+        delete emitter;
+    }
+    soundEmittersTail = nullptr;
+    soundEmitterCount = 0;
+}
+
+// Stand-in: the cameras come from the stand-in list until visibility lands.
+void GOGameObj::ComputeClippingDistance(float& out) const
+{
+    float best = FLT_MAX;
+    BUVector3 position;
+    float fieldOfView = 0.0f;
+    for (unsigned slot = 0; GORenderCamerasStandIn::GetCamera(slot, position, fieldOfView); ++slot) {
+        const float scale = std::tan(fieldOfView * 0.5f);
+        const float value = (position - worldMatrix.GetRow(3)).LengthSq() * scale * scale;
+        if (value < best)
+            best = value;
+    }
+    if (best < FLT_MAX)
+        out = std::sqrt(best);
+}
+
+GOTimer* GOGameObj::CreateTimer(unsigned int id)
+{
+    GOTimer* timer = new GOTimer(id);
+    if (!timer)
+        return nullptr;
+    timer->next = timers;
+    timers = timer;
+    return timer;
+}
+
+// At most one firing is reported per update; the receiver may stop the
+// timer (reply 1) or have it deleted (reply 2), and a timer killed while
+// its message runs goes in the same pass.
+void GOGameObj::UpdateTimers(float step)
+{
+    const float frameTime = gpEngineMgrPtr ? gpEngineMgrPtr->GetClampedFrameTime() : step;
+    GOTimer** link = &timers;
+    while (GOTimer* timer = *link) {
+        if (timer->Update((timer->flags & GOTimer::kFlagUnscaled) ? frameTime : step)) {
+            GOTimer::Message message{timer->handle, timer->id, timer->interval, 0, 0};
+            timer->ResolveHitCount();
+            SendMessage(GOTimer::kMsgTimerFired, &message);
+            if ((timer->flags & GOTimer::kFlagSingleShot) || message.reply == GOTimer::kReplyDelete)
+                timer->flags |= GOTimer::kFlagDelete;
+            else if (message.reply == GOTimer::kReplyStop)
+                timer->flags &= ~GOTimer::kFlagRunning;
+        }
+        // A timer made by the message went to the head: find this one's link again.
+        while (*link && *link != timer)
+            link = &(*link)->next;
+        if (!*link)
+            return;
+        if (!(timer->flags & GOTimer::kFlagDelete)) {
+            link = &timer->next;
+            continue;
+        }
+        *link = timer->next;
+        delete timer;
+    }
 }

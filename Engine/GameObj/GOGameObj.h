@@ -9,20 +9,31 @@
 
 #include "BaseUtils/Containers/BUPool.h"
 #include "BaseUtils/Math/BUMatrix.h"
+#include "BaseUtils/Math/BUSphere.h"
 #include "Engine/GEUpdateFrequencyData.h"
 #include "Engine/GameObj/GOUpdateFrequencyParams.h"
 #include "Engine/GameObj/GameObjHandle.h"
 #include "Engine/GameObj/GameObjectTypes.h"
 
 class ADAudioObjectByBone;
+class BUStream;
 class GLLogicInstance;
 class GLParamBlockArray;
 class GODeactivableItem;
 class GOTimer;
+class LDChunk;
+class PSObjColPrim;
 class PSPrimGroup;
 class PSRigidBodyGO;
 class RZRefResourceArrayRef;
 struct BaseArgs;
+
+// Auto-deactivation distances of an object: 0 stands for none when set,
+// float-max means none when read.
+struct GODeactivableDistances {
+    float logic;
+    float physics;
+};
 
 class GOGameObj {
     BU_DECLARE_POOL(GOGameObj, 32)
@@ -58,6 +69,8 @@ public:
     static constexpr GameObjHandle kNoHandle = 0xFFFFFFFFu;
     // The message that carries a redirected message to the redirect target.
     static constexpr unsigned kMsgRedirected = 144;
+    // Distances at or above this do not switch an object off.
+    static constexpr float kNoDeactivationDistance = 1000000.0f;
 
     // What a redirected message carries: the sender, the id and the payload.
     struct RedirectedMessage {
@@ -94,6 +107,11 @@ public:
     void SetInGOMgrList(bool listed);
     void SetPackagePaused(bool paused);
     void ResetDeactivableState();
+    void SetDeactivableDistances(const GODeactivableDistances& distances);
+    void GetDeactivableDistances(GODeactivableDistances& out) const;
+    // The sphere auto-deactivation measures against: the world position,
+    // radius 0.
+    BUSphere ComputeAutoDeactivionBoundingSphere() const;
     // Fully active: switched on and in range.
     bool IsActive() const { return (flags & kFlagsFullyActive) == kFlagsFullyActive; }
 
@@ -115,6 +133,9 @@ public:
     void UnloadUsedResourcesDiscardableData(bool lasting);
     bool IsUsedResourcesDiscardableDataLoaded() const;
 
+    // The object's parameter blocks, read from a parameter-block array chunk.
+    void LoadParamBlock(LDChunk& chunk, BUStream& stream);
+
     void GetUpdateFrequencyParams(UpdateFrequencyParams& out) const;
     void SetUpdateFrequencyParams(const UpdateFrequencyParams& params);
 
@@ -134,10 +155,23 @@ public:
     float AdjustDeltaT(float dt, float engineTimeScale, float packageTimeScale) const;
     void Update2SoundPos(bool alsoPrevious);
     void StopAllSounds();
+    // Distance to the nearest render camera scaled by its field of view;
+    // out is left alone without a camera.
+    void ComputeClippingDistance(float& out) const;
+
+    // Timers: a new stopped timer at the head of the list; the running ones
+    // advanced, fired and the marked ones deleted.
+    GOTimer* CreateTimer(unsigned int id);
+    void UpdateTimers(float step);
 
     // Physics.
-    void SetPhysic(PSRigidBodyGO* body) { physicBody = body; }
+    // Takes the body and becomes the owner of its collidable.
+    void SetPhysic(PSRigidBodyGO* body);
+    void AddPhysicFlags(unsigned int bits);
     unsigned int GetNbPhysicPrim() const { return physicPrimCount; }
+    // The primitive group's primitive at the index, or null.
+    PSObjColPrim* GetPhysicPrim(unsigned int index) const;
+    void ReleasePhysicPrims(bool unregister);
 
     GOGameObj* activeNext = nullptr;
     GOGameObj* activePrev = nullptr;
@@ -188,6 +222,14 @@ public:
 private:
     int DeliverMessage(unsigned int id, void* payload, bool fromGL, unsigned int hops) const;
     void UnlinkFromParent();
+    void CopyPhysicTo(GOGameObj& target) const;
+    void SetBodyParentFlags(bool attached);
+    void MoveBodyToKeyPrim(const BUVector3& previousPosition);
+    void ResetBodyAfterSetPos(bool rotated, bool moved, bool clearBodyMark);
+    void UpdateSoundEmitters(bool alsoPrevious);
+    void DeletePhysicPrims();
+    void DeleteTimers();
+    void CopyDeactivableDistancesTo(GOGameObj& target) const;
     void SettleDiscardableRequests();
     void ChangeDiscardableRequests(int32_t delta);
 };

@@ -5,9 +5,12 @@
 #include "Engine/GameLogic/GLLogicMgrBC.h"
 #include "Engine/GameLogic/GetObjParams.h"
 #include "Engine/GameObj/GOGameObj.h"
+#include "Engine/GameObj/GOTimer.h"
+#include "Engine/GameObj/GOGameObjLoader.h"
 #include "Engine/GameObj/GOGameObjQuery.h"
 #include "Engine/GameObj/GOPackageStandIn.h"
 #include "Engine/Loading/LDChunk.h"
+#include "Engine/Package/PKPackage.h"
 
 BUHandle<GOGameObj, GOGameObjMgrBC::kHandleCount> GOGameObjMgrBC::sHandles;
 
@@ -39,6 +42,7 @@ GOGameObjMgrBC::GOGameObjMgrBC()
     LDLoader::Register(CM_CHUNK_GAMEOBJS);
     mKillQueue.reserve(kKillQueueCapacity);
     GOGameObj::StaticInit();
+    GOTimer::StaticInit();
 }
 
 GOGameObjMgrBC::~GOGameObjMgrBC()
@@ -266,47 +270,15 @@ void GOGameObjMgrBC::PauseAllPackageObjs(unsigned int packageIndex, unsigned int
     }
 }
 
-// Requests beyond the table's size between two processings are dropped.
 void GOGameObjMgrBC::PushObjActivateRequest(GOGameObj* object, unsigned int kind)
 {
-    const uint32_t index = muiActivationCount.fetch_add(1);
-    if (index >= kActivationRequestCount) {
-        muiActivationCount.fetch_sub(1);
-        return;
-    }
-    maActivationRequests[index] = {object, kind};
-    const uint32_t pending = GOGameObj::kFlagActivatePending | GOGameObj::kFlagDeactivatePending;
-    const uint32_t mine = kind == kRequestActivate ? GOGameObj::kFlagActivatePending
-                                                   : GOGameObj::kFlagDeactivatePending;
-    if (object->flags & mine) {
-        maActivationRequests[index].object = nullptr;
-    } else if (object->flags & pending) {
-        for (uint32_t i = 0; i < index; ++i) {
-            if (maActivationRequests[i].object == object)
-                maActivationRequests[i].object = nullptr;
-        }
-        object->flags &= ~pending;
-    }
-    object->flags |= mine;
+    mActivationRequests.Push(object, kind);
 }
 
 void GOGameObjMgrBC::ProcessActivationRequests()
 {
     GECallTrace::Record("GOGameObjMgr::ProcessActivationRequests");
-    const uint32_t count = muiActivationCount.load();
-    for (uint32_t i = 0; i < count && i < kActivationRequestCount; ++i) {
-        const ActivationRequest request = maActivationRequests[i];
-        if (!request.object)
-            continue;
-        if (request.kind == kRequestActivate) {
-            request.object->Activate();
-            request.object->flags &= ~GOGameObj::kFlagActivatePending;
-        } else {
-            request.object->DeActivate(request.kind == kRequestDeactivateUnregister);
-            request.object->flags &= ~GOGameObj::kFlagDeactivatePending;
-        }
-    }
-    muiActivationCount.store(0);
+    mActivationRequests.Process();
 }
 
 void GOGameObjMgrBC::PushObjKillRequest(GOGameObj* object)
@@ -361,10 +333,59 @@ void GOGameObjMgrBC::RemoveAllPackageObjsFromKillRequest(unsigned int packageInd
     mKillLock.Leave();
 }
 
-// Stand-in: game-object chunks are passed over until object loading lands.
-int GOGameObjMgrBC::LoadChunk(LDChunk& chunk, BUStream& stream, PKPackage*)
+GOGameObj* GOGameObjMgrBC::GetNextObj(GameObjHandle handle, GetObjParams* params, GOGameObj* previous,
+                                      GameObjectTypes_e type)
 {
+    if (!params)
+        return nullptr;
+    if (handle == kHandleQueryFirst || handle == kHandleQueryNext)
+        return GetObj(kHandleQueryNext, params, nullptr, type, false, false);
+    if (handle == kHandleQueryNextAfterCurrent)
+        return GetObj(kHandleQueryNextAfterCurrent, params, previous, type, false, false);
+    return nullptr;
+}
+
+// Objects of a chunk without a package would belong to nobody: none is built.
+int GOGameObjMgrBC::LoadChunk(LDChunk& chunk, BUStream& stream, PKPackage* package)
+{
+    if (!package)
+        return chunk.Close(stream);
+    GOGameObjLoader loader(*this, stream, *package);
+    loader.LoadChunk(chunk);
+    package->PostGameObjLoadChunk();
     return chunk.Close(stream);
+}
+
+GOGameObj* GOGameObjMgrBC::Copy(GOGameObj* source, const BaseArgs* args, unsigned int packageIndex, bool init,
+                                bool flag)
+{
+    PKPackage* package = source ? GOPackageStandIn::GetPackage(packageIndex) : nullptr;
+    if (!package)
+        return nullptr;
+    GOGameObj* copy = source->Copy(args, flag, packageIndex, nullptr);
+    if (!copy)
+        return nullptr;
+    const uint32_t state = package->GetState();
+    if (state & PKPackageBC::kStateActive) {
+        AppendToList(copy);
+        copy->SetInGOMgrList(true);
+    } else {
+        package->AddGameObj(copy);
+    }
+    copy->SetActiveFlags((source->flags & GOGameObj::kFlagActive) != 0, (source->flags & GOGameObj::kFlagInRange) != 0,
+                         true);
+    copy->ResetDeactivableState();
+    if (!init)
+        return copy;
+    copy->Init();
+    if (!(state & PKPackageBC::kStateQueued))
+        copy->PostInit();
+    return copy;
+}
+
+uint32_t GOGameObjMgrBC::MemoryAlloc(unsigned int size, MemoryHeaps_e heap)
+{
+    return mMemoryBlocks.Alloc(size, heap, CurrentLogicObject());
 }
 
 void GOGameObjMgrBC::DeleteAllObjects()

@@ -11,11 +11,16 @@
 #include "BaseUtils/Containers/BUHandle.h"
 #include "BaseUtils/Containers/BUMTHash.h"
 #include "BaseUtils/Multithread/BUCriticalSection.h"
+#include "Engine/GameObj/GOActivationRequests.h"
+#include "Engine/GameObj/GOMemoryBlockTable.h"
+#include "Engine/GameObj/GORenderPosOverride.h"
 #include "Engine/GameObj/GameObjHandle.h"
 #include "Engine/GameObj/GameObjectTypes.h"
 #include "Engine/Loading/LDLoader.h"
+#include "Engine/Memory/MMMemoryHeaps.h"
 
 class GOGameObj;
+struct BaseArgs;
 struct GetObjParams;
 
 class GOGameObjMgrBC : public LDLoader {
@@ -23,7 +28,6 @@ public:
     static constexpr unsigned kTypeCount = 8;
     static constexpr unsigned kHandleCount = 8192;
     static constexpr unsigned kNameBucketCount = 109;
-    static constexpr unsigned kActivationRequestCount = 1024;
     static constexpr unsigned kKillQueueCapacity = 1024;
 
     static constexpr GameObjHandle kNoHandle = 0xFFFFFFFFu;
@@ -40,8 +44,8 @@ public:
     static constexpr uint32_t kQueryFlagIterateNone = 0x02000000;
 
     // Activation request kinds: activate; deactivate passing true to Unregister.
-    static constexpr unsigned kRequestActivate = 1;
-    static constexpr unsigned kRequestDeactivateUnregister = 2;
+    static constexpr unsigned kRequestActivate = GOActivationRequests::kActivate;
+    static constexpr unsigned kRequestDeactivateUnregister = GOActivationRequests::kDeactivateUnregister;
 
     GOGameObjMgrBC();
     ~GOGameObjMgrBC() override;
@@ -56,6 +60,9 @@ public:
                       bool unused, bool includeKilled);
     GOGameObj* GetObjEx(GameObjHandle handle, GetObjParams* params, GOGameObj* current, GameObjectTypes_e type,
                         bool unused, bool includeKilled);
+    // The match after previous of a handle that names several objects (a
+    // query); null for a handle that names one object.
+    GOGameObj* GetNextObj(GameObjHandle handle, GetObjParams* params, GOGameObj* previous, GameObjectTypes_e type);
 
     // Name table: names are unique across types.
     void SetObjectHandle(GameObjectTypes_e type, unsigned int nameCrc, GameObjHandle handle);
@@ -77,11 +84,36 @@ public:
     // Requests applied at fixed points of the frame.
     void PushObjActivateRequest(GOGameObj* object, unsigned int kind);
     void ProcessActivationRequests();
+    // Forgets the queued activation requests of an object that goes away.
+    void RemoveObjActivateRequests(const GOGameObj* object) { mActivationRequests.Remove(object); }
+    unsigned GetActivationRequestCount() { return mActivationRequests.GetCount(); }
     void PushObjKillRequest(GOGameObj* object);
     void ProcessKillRequests(bool unused);
     void RemoveAllPackageObjsFromKillRequest(unsigned int packageIndex);
 
+    // Loader of game-object chunks, on the package's loading thread.
     int LoadChunk(LDChunk& chunk, BUStream& stream, PKPackage* package) override;
+
+    // A copy of source made at run time, listed in the manager when its
+    // package is active and kept in the package's list otherwise; null for
+    // a package that is not in the table.
+    GOGameObj* Copy(GOGameObj* source, const BaseArgs* args, unsigned int packageIndex, bool init, bool flag);
+
+    // Memory blocks of logic objects, charged to the object whose logic is
+    // running; handle 0 when none could be made.
+    uint32_t MemoryAlloc(unsigned int size, MemoryHeaps_e heap);
+    void MemoryFree(uint32_t handle) { mMemoryBlocks.Free(handle); }
+    void* MemoryGetData(uint32_t handle) { return mMemoryBlocks.GetData(handle); }
+    uint32_t MemoryGetSize(uint32_t handle) { return mMemoryBlocks.GetSize(handle); }
+    void MemoryChangeOwner(uint32_t handle, GOGameObj* newOwner) { mMemoryBlocks.ChangeOwner(handle, newOwner); }
+    void MemoryFreeFromGameObject(GOGameObj* object) { mMemoryBlocks.FreeFromGameObject(object); }
+
+    // Render-position override around drawing.
+    void SetRenderPosOverrideMgr(GameObjHandle handle) { mRenderPosOverride.SetManagerHandle(handle); }
+    void AddRenderPosOverrideObj(GOGameObj* object) { mRenderPosOverride.Add(object); }
+    void RemoveRenderPosOverrideObj(GOGameObj* object) { mRenderPosOverride.Remove(object); }
+    void UpdateRenderPosOverride() { mRenderPosOverride.Update(*this); }
+    void RestoreRenderPosOverride() { mRenderPosOverride.Restore(*this); }
 
     static BUHandle<GOGameObj, kHandleCount> sHandles;
 
@@ -90,10 +122,6 @@ protected:
         GOGameObj* head = nullptr;
         GOGameObj* tail = nullptr;
         uint32_t count = 0;
-    };
-    struct ActivationRequest {
-        GOGameObj* object;
-        unsigned int kind;
     };
 
     void AppendToList(GOGameObj* object);
@@ -114,9 +142,10 @@ private:
     // Serialises name-table changes so that a conditional removal is atomic.
     BUCriticalSection mNameLock;
     BUCriticalSection mKillLock;
-    std::atomic<uint32_t> muiActivationCount{0};
-    ActivationRequest maActivationRequests[kActivationRequestCount] = {};
+    GOActivationRequests mActivationRequests;
     std::atomic<uint32_t> muiKillPending{0};
     // Stand-in: the growable pointer array of the kill queue.
     std::vector<GOGameObj*> mKillQueue;
+    GOMemoryBlockTable mMemoryBlocks;
+    GORenderPosOverride mRenderPosOverride;
 };

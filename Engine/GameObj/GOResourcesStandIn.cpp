@@ -36,3 +36,8 @@ void GOResourcesStandIn::ResolveCRC(RZRefResourceArrayRef* refs)
     if (spHooks)
         spHooks->ResolveCRC(refs);
 }
+
+ResourceHandle GOResourcesStandIn::GetLogicCodeHandle(unsigned int nameCrc)
+{
+    return spHooks ? spHooks->FindLogicCode(nameCrc) : kNoResource;
+}

@@ -7,10 +7,13 @@
 
 #include "BaseUtils/Stream/BUStream.h"
 #include "Engine/GEEngineMgr.h"
+#include "Engine/GameLogic/GLAPI3dObj.h"
+#include "Engine/GameLogic/GLAPIGameObj.h"
 #include "Engine/GameLogic/GLLogicInstance.h"
 #include "Engine/GameLogic/GLLogicMgr.h"
 #include "Engine/GameLogic/GLParamBlockMgr.h"
 #include "Engine/GameLogic/GLPostedDelayedMessage.h"
+#include "Engine/GameObj/GOBoneHierarchyStandIn.h"
 #include "Engine/GameObj/GOGameObj.h"
 #include "Engine/GameObj/GOGameObjMgr.h"
 #include "Engine/Loading/LDChunk.h"
@@ -127,6 +130,7 @@ PKPackageBC::~PKPackageBC()
         mpStream = nullptr;
     }
     PKStandIn::UnloadStreamedFilesHeader(muiIndex);
+    delete[] mpParentInfo;
     // Delayed messages of a load that was never post-initialised go with it.
     while (GLPostedMessage* message = mDelayedMessages.PopFront())
         delete message;
@@ -609,6 +613,7 @@ void PKPackageBC::PostGameObjLoadChunk()
 {
     mbGameObjChunkSeen = true;
     PKStandIn::ResolveCRC(muiIndex);
+    ProcessParentInfoForGO();
     for (GOGameObj* object = mpObjects; object != nullptr; object = object->listNext)
         object->ResolveCRC();
     for (GOGameObj* object = mpObjects; object != nullptr; object = object->listNext) {
@@ -616,6 +621,42 @@ void PKPackageBC::PostGameObjLoadChunk()
             object->LoadUsedResourcesDiscardableData(true, 1, false);
         object->ConstructLogic();
     }
+}
+
+bool PKPackageBC::AddParentInfoForGO(GameObjHandle child, unsigned int parentCRC, unsigned int boneCRC)
+{
+    if (parentCRC == 0 || parentCRC == 0xFFFFFFFFu)
+        return false;
+    if (mpParentInfo == nullptr)
+        mpParentInfo = new (std::nothrow) ParentInfo[kParentInfoCapacity];
+    if (mpParentInfo == nullptr || muiParentInfoCount >= kParentInfoCapacity)
+        return false;
+    mpParentInfo[muiParentInfoCount++] = ParentInfo{child, parentCRC, boneCRC};
+    return true;
+}
+
+// A parent that is a 3D object takes the child at the named bone when its
+// hierarchy has that bone; any other parent takes it directly.
+void PKPackageBC::ProcessParentInfoForGO()
+{
+    constexpr uint32_t kNoBoneCRC = 0xFFFFFFFFu;
+    for (unsigned int i = 0; i < muiParentInfoCount && gpGameObjMgrPtr != nullptr; ++i) {
+        const ParentInfo& entry = mpParentInfo[i];
+        const GameObjHandle parentHandle = gpGameObjMgrPtr->FindGameObjFromCRC(GAMEOBJ_ALL, entry.parentCRC, false);
+        const GOGameObj* parent = gpGameObjMgrPtr->GetObj(parentHandle, nullptr, nullptr, GAMEOBJ_ALL, false, false);
+        if (parent == nullptr)
+            continue;
+        unsigned int bone = GOGameObj::kNoBone;
+        if (parent->type == GAMEOBJ_3DOBJ && entry.boneCRC != kNoBoneCRC)
+            bone = GOBoneHierarchyStandIn::FindBoneIndex(parent, entry.boneCRC);
+        if (bone < GOGameObj::kNoBone)
+            GLAPI3dObj::AddChild(parentHandle, nullptr, entry.child, nullptr, bone);
+        else
+            GLAPIGameObj::AddChild(parentHandle, nullptr, entry.child, nullptr);
+    }
+    delete[] mpParentInfo;
+    mpParentInfo = nullptr;
+    muiParentInfoCount = 0;
 }
 
 bool PKPackageBC::AnyPostMessagePending() const

@@ -63,6 +63,7 @@ public:
     static constexpr unsigned int kTextsPayloadMax = 512;
     static constexpr unsigned int kPackageValuesSize = 16;
     static constexpr unsigned int kNameSize = 128;
+    static constexpr unsigned int kParentInfoCapacity = 1024;
     // Engine messages.
     static constexpr unsigned int kMsgPackageLoaded = 8;
     static constexpr unsigned int kMsgFileError = 13;
@@ -93,6 +94,13 @@ public:
     void Pause(unsigned int mask);
     // Called by the game-object loader after chunk 4, on the loading thread.
     void PostGameObjLoadChunk();
+    // Parent links of the package's objects, noted by the game-object loader
+    // and applied once the objects of chunk 4 are loaded. False (nothing
+    // noted) for a parent hash of 0 or 0xFFFFFFFF or when the table is full.
+    bool AddParentInfoForGO(GameObjHandle child, unsigned int parentCRC, unsigned int boneCRC);
+    // Attaches every noted child to its parent, in order, then frees the table.
+    void ProcessParentInfoForGO();
+    unsigned int GetParentInfoCount() const { return muiParentInfoCount; }
     void LockStream() { mStreamLock.Enter(); }
     void UnlockStream() { mStreamLock.Leave(); }
     bool AnyPostMessagePending() const;
@@ -156,6 +164,12 @@ protected:
 private:
     friend class PKPackageLoadingThread;
 
+    struct ParentInfo {
+        GameObjHandle child;
+        uint32_t parentCRC;
+        uint32_t boneCRC;
+    };
+
     void SetStreamPriority();
     bool OpenStream();
     void WaitForDiscardableData();
@@ -189,4 +203,7 @@ private:
     // Set by the loading thread while it runs: the system id of that thread.
     std::atomic<uint32_t> muiLoadingThreadID{0};
     bool mbGameObjChunkSeen = false;
+    // Allocated at the first entry, freed once processed.
+    ParentInfo* mpParentInfo = nullptr;
+    unsigned int muiParentInfoCount = 0;
 };

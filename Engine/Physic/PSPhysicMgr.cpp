@@ -1,6 +1,7 @@
 #include "Engine/Physic/PSPhysicMgr.h"
 
 #include "Engine/GECallTrace.h"
+#include "Engine/Physic/PSCollidable.h"
 
 PSPhysicMgr::PSPhysicMgr()
 {
@@ -21,4 +22,20 @@ bool PSPhysicMgr::Init()
 void PSPhysicMgr::Update(float)
 {
     GECallTrace::Record("PSPhysicMgr::Update");
+}
+
+void PSPhysicMgr::Register(PSCollidable* collidable, bool)
+{
+    if (collidable == nullptr || collidable->mbRegistered)
+        return;
+    collidable->mbRegistered = true;
+    ++muiRegisteredCount;
+}
+
+void PSPhysicMgr::Unregister(PSCollidable* collidable)
+{
+    if (collidable == nullptr || !collidable->mbRegistered)
+        return;
+    collidable->mbRegistered = false;
+    --muiRegisteredCount;
 }

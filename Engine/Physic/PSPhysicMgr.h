@@ -1,6 +1,8 @@
 // Stand-in: the physics manager until physics lands.
 #pragma once
 
+class PSCollidable;
+
 class PSPhysicMgr {
 public:
     PSPhysicMgr();
@@ -8,6 +10,15 @@ public:
 
     bool Init();
     void Update(float step);
+
+    // Takes a body's collidable or a primitive group into and out of the
+    // simulation.
+    void Register(PSCollidable* collidable, bool);
+    void Unregister(PSCollidable* collidable);
+    unsigned GetRegisteredCount() const { return muiRegisteredCount; }
+
+private:
+    unsigned muiRegisteredCount = 0;
 };
 
 extern PSPhysicMgr* gpPhysicMgrPtr;

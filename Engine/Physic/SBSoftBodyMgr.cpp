@@ -15,3 +15,8 @@ SBSoftBodyMgr::~SBSoftBodyMgr()
     mpArray = nullptr;
     muiCount = 0;
 }
+
+// No spring system is ever attached until soft bodies land.
+void SBSoftBodyMgr::RemoveAllSpringSystemsOfGO(GOGameObj*)
+{
+}

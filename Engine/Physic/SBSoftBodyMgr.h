@@ -4,10 +4,15 @@
 
 #include <cstdint>
 
+class GOGameObj;
+
 class SBSoftBodyMgr {
 public:
     SBSoftBodyMgr();
     ~SBSoftBodyMgr();
+
+    // Removes every spring system attached to the object.
+    void RemoveAllSpringSystemsOfGO(GOGameObj* object);
 
 private:
     bool mbOwnsArray = false;

@@ -1,0 +1,73 @@
+#include "Engine/GameObj/GOActivationRequests.h"
+
+#include "Engine/GameObj/GOGameObj.h"
+
+GOActivationRequests::GOActivationRequests()
+{
+    mQueue.reserve(kInitialCapacity);
+    mProcessing.reserve(kInitialCapacity);
+}
+
+void GOActivationRequests::Push(GOGameObj* object, unsigned int kind)
+{
+    constexpr uint32_t kPending = GOGameObj::kFlagActivatePending | GOGameObj::kFlagDeactivatePending;
+    const uint32_t mine = kind == kActivate ? GOGameObj::kFlagActivatePending : GOGameObj::kFlagDeactivatePending;
+    mLock.Enter();
+    if (object->flags & mine) {
+        mLock.Leave();
+        return;
+    }
+    if (object->flags & kPending) {
+        for (Request& request : mQueue) {
+            if (request.object == object)
+                request.object = nullptr;
+        }
+        object->flags &= ~kPending;
+    }
+    mQueue.push_back({object, kind});
+    object->flags |= mine;
+    mLock.Leave();
+}
+
+// The pending bit is cleared under the lock, after the request took effect,
+// so a push racing with it either sees the bit (its request is a duplicate
+// of one being applied) or queues a request of its own.
+void GOActivationRequests::Process()
+{
+    mLock.Enter();
+    mProcessing.swap(mQueue);
+    mLock.Leave();
+    for (const Request& request : mProcessing) {
+        GOGameObj* object = request.object;
+        if (!object)
+            continue;
+        if (request.kind == kActivate)
+            object->Activate();
+        else
+            object->DeActivate(request.kind == kDeactivateUnregister);
+        const uint32_t mine =
+            request.kind == kActivate ? GOGameObj::kFlagActivatePending : GOGameObj::kFlagDeactivatePending;
+        mLock.Enter();
+        object->flags &= ~mine;
+        mLock.Leave();
+    }
+    mProcessing.clear();
+}
+
+void GOActivationRequests::Remove(const GOGameObj* object)
+{
+    mLock.Enter();
+    for (Request& request : mQueue) {
+        if (request.object == object)
+            request.object = nullptr;
+    }
+    mLock.Leave();
+}
+
+unsigned GOActivationRequests::GetCount()
+{
+    mLock.Enter();
+    const unsigned count = static_cast<unsigned>(mQueue.size());
+    mLock.Leave();
+    return count;
+}

@@ -1,0 +1,346 @@
+#include "Engine/GameObj/GOGameObjLoader.h"
+
+#include <cstring>
+
+#include "BaseUtils/Stream/BUStream.h"
+#include "Engine/GameLogic/GLLogicInstance.h"
+#include "Engine/GameObj/GOGameObj.h"
+#include "Engine/GameObj/GOGameObjMgrBC.h"
+#include "Engine/GameObj/GOResourcesStandIn.h"
+#include "Engine/Loading/LDChunk.h"
+#include "Engine/Package/PKPackage.h"
+
+namespace {
+
+constexpr uint32_t kNoName = 0xFFFFFFFFu;
+constexpr uint32_t kCurveSize = 36;
+// Type word, then the common record.
+constexpr uint32_t kInfoHeadSize = 4 + CMChunkGOInfo::kSize;
+constexpr uint32_t kCollisionHeadSize = 8;
+constexpr uint32_t kCollisionEntrySize = 8;
+
+uint32_t U32(const uint8_t* p)
+{
+    return static_cast<uint32_t>(p[0]) | static_cast<uint32_t>(p[1]) << 8 | static_cast<uint32_t>(p[2]) << 16 |
+           static_cast<uint32_t>(p[3]) << 24;
+}
+
+float F32(const uint8_t* p)
+{
+    const uint32_t bits = U32(p);
+    float value;
+    std::memcpy(&value, &bits, sizeof value);
+    return value;
+}
+
+// Distances of 0 or less stand for none.
+float DistanceOrNone(float value)
+{
+    return value <= 0.0f ? FLT_MAX : value;
+}
+
+void ParseInfo(const uint8_t* p, CMChunkGOInfo& info)
+{
+    for (int row = 0; row < 4; ++row) {
+        for (int column = 0; column < 4; ++column)
+            info.matrix.m[row][column] = F32(p + (row * 4 + column) * 4);
+    }
+    info.flags = U32(p + 64);
+    info.parentCrc = U32(p + 68);
+    info.parentBoneCrc = U32(p + 72);
+    info.instanceSourceCrc = U32(p + 76);
+    info.logicDistance = F32(p + 80);
+}
+
+// A curve as stored; its tag word is replaced by the curve tag.
+void ParseCurve(const uint8_t* p, UpdateFrequencyCurve& curve)
+{
+    curve.tag = UpdateFrequencyCurve::kTag;
+    curve.size = U32(p + 4);
+    curve.nearDistance = F32(p + 8);
+    curve.nearDelay = F32(p + 12);
+    curve.middleDistance = F32(p + 16);
+    curve.middleDelay = F32(p + 20);
+    curve.farDistance = F32(p + 24);
+    curve.farDelay = F32(p + 28);
+    curve.cutOffDistance = F32(p + 32);
+}
+
+// Body record by version: 1 is 76 bytes (flags at 0, distances at 36 and
+// 72), 2 is 12 bytes (flags, two distances), any other 16 bytes (the same
+// and the physics deactivation distance).
+uint32_t BodyRecordSize(unsigned version)
+{
+    return version == 1 ? 76 : version == 2 ? 12 : 16;
+}
+
+} // namespace
+
+GOGameObjLoader::GOGameObjLoader(GOGameObjMgrBC& manager, BUStream& stream, PKPackage& package)
+    : mManager(manager), mStream(stream), mPackage(package)
+{
+}
+
+bool GOGameObjLoader::ReadRecord(const LDChunk& sub, uint8_t* out, uint32_t size)
+{
+    if (sub.GetSize() < size)
+        return false;
+    return mStream.Read(out, size) == size && !mStream.Fail();
+}
+
+void GOGameObjLoader::LoadChunk(LDChunk& chunk)
+{
+    LDChunk first;
+    if (!chunk.ReadSub(first, mStream))
+        return;
+    LDChunk object;
+    while (chunk.ReadSub(object, mStream))
+        LoadObjectChunk(object);
+}
+
+// Header, object data, then optionally the references and the parameter
+// blocks; an object that is not built takes its references and blocks along.
+void GOGameObjLoader::LoadObjectChunk(LDChunk& object)
+{
+    LDChunk header;
+    uint8_t record[kResourceHeaderSize];
+    if (!object.ReadSub(header, mStream) || header.GetType() != kChunkResourceHeader ||
+        !ReadRecord(header, record, sizeof record))
+        return;
+    const uint32_t nameCrc = U32(record);
+    const uint32_t languageMask = U32(record + 8);
+    if ((languageMask & mPackage.GetLanguageMask()) == 0)
+        return;
+    LDChunk data;
+    if (!object.ReadSub(data, mStream))
+        return;
+    GOGameObj* built = LoadObj(data, nameCrc);
+    if (!built)
+        return;
+    mPackage.AddGameObj(built);
+    LDChunk next;
+    if (!object.ReadSub(next, mStream))
+        return;
+    // Stand-in: reference arrays arrive with resources; passed over until then.
+    if (next.GetType() == kChunkRefArray && !object.ReadSub(next, mStream))
+        return;
+    if (next.GetType() == kChunkParamBlocks)
+        built->LoadParamBlock(next, mStream);
+}
+
+GOGameObj* GOGameObjLoader::LoadObj(LDChunk& data, unsigned int nameCrc)
+{
+    ObjectRecords parts;
+    bool usable = true;
+    LDChunk sub;
+    while (usable && data.ReadSub(sub, mStream)) {
+        switch (sub.GetType()) {
+        case kChunkObjInfo:
+            // A second object in one data chunk is not a record we know.
+            usable = !parts.object && (parts.object = LoadGameObjInfos(sub, nameCrc, parts.info)) != nullptr;
+            if (usable)
+                LoadSubGOChunks(sub, parts.object);
+            break;
+        case kChunkLogic:
+            usable = !parts.logic && LoadLogic(sub, parts);
+            break;
+        case kChunkPhysic:
+            usable = !parts.body && LoadPhysic(sub, parts);
+            break;
+        default:
+            break;
+        }
+    }
+    if (!usable || !parts.object || mStream.Fail()) {
+        Discard(parts);
+        return nullptr;
+    }
+    return Assemble(parts);
+}
+
+void GOGameObjLoader::Discard(ObjectRecords& parts)
+{
+    delete parts.logic;
+    delete parts.body;
+    delete parts.object;
+    parts = ObjectRecords{};
+}
+
+GOGameObj* GOGameObjLoader::Assemble(ObjectRecords& parts)
+{
+    GOGameObj* object = parts.object;
+    if (object->physicBody) {
+        // A copy brings its source's body: the record's body and volumes go.
+        delete parts.body;
+        parts.body = nullptr;
+        parts.volumeCount = 0;
+    } else if (parts.body) {
+        object->SetPhysic(parts.body);
+    }
+    if (parts.hasUpdateFrequency)
+        object->SetUpdateFrequencyParams(parts.updateFrequency);
+    if (parts.logic && object->logicInstances)
+        delete parts.logic;
+    else if (parts.logic)
+        object->AddLogicInstance(parts.logic);
+    FinalizeLoad(object, parts.info, parts.body, parts.volumeCount, parts.volumeData, parts.volumeVersion,
+                 parts.entries, true);
+    const GameObjHandle handle = object->GetHandle();
+    if (handle != 0 && handle != GOGameObj::kNoHandle)
+        mPackage.AddParentInfoForGO(handle, parts.info.parentCrc, parts.info.parentBoneCrc);
+    if (parts.info.flags & CMChunkGOInfo::kFlagActive)
+        object->Activate();
+    else
+        object->DeActivate(false);
+    object->SetDeactivableDistances({parts.info.logicDistance, parts.physicDistance});
+    return object;
+}
+
+GOGameObj* GOGameObjLoader::LoadGameObjInfos(LDChunk& info, unsigned int nameCrc, CMChunkGOInfo& scratch)
+{
+    LDChunk first;
+    uint8_t head[kInfoHeadSize];
+    if (!info.ReadSub(first, mStream) || !ReadRecord(first, head, sizeof head))
+        return nullptr;
+    const uint32_t type = U32(head);
+    ParseInfo(head + 4, scratch);
+    // Stand-in: only plain objects are built; the other types (3D objects,
+    // emitters, lights, cameras, zones, splines, graphs) are passed over
+    // whole until they land. Types outside 257..264 build nothing.
+    if (type != GAMEOBJ_BASE)
+        return nullptr;
+    GOGameObj* object = BuildPlainObject(nameCrc, scratch);
+    if (!object)
+        return nullptr;
+    object->packageIndex = static_cast<uint16_t>(mPackage.GetIndex());
+    object->registeredNameCrc = nameCrc;
+    object->nameCrc = nameCrc;
+    const GameObjHandle handle = object->GetHandle();
+    if (handle == 0 || handle == GOGameObj::kNoHandle)
+        object->registeredNameCrc = kNoName;
+    else
+        mManager.SetObjectHandle(object->type, nameCrc, handle);
+    return object;
+}
+
+// A plain object, or a copy of its instance source when one of that name exists.
+GOGameObj* GOGameObjLoader::BuildPlainObject(unsigned int nameCrc, const CMChunkGOInfo& info)
+{
+    if (info.instanceSourceCrc != kNoName) {
+        const GameObjHandle sourceHandle = mManager.FindGameObjFromCRC(GAMEOBJ_ALL, info.instanceSourceCrc, false);
+        GOGameObj* source = mManager.GetObj(sourceHandle, nullptr, nullptr, GAMEOBJ_ALL, false, false);
+        if (source)
+            return source->Copy(nullptr, true, mPackage.GetIndex(), nullptr);
+    }
+    return new GOGameObj(nameCrc, GAMEOBJ_BASE);
+}
+
+// Stand-in: the type-specific sub-chunks (motion trails, emissions, force
+// fields, spline nodes, zone cube maps, graphs) arrive with their object
+// types; a plain object has none, so they are passed over.
+void GOGameObjLoader::LoadSubGOChunks(LDChunk& info511, GOGameObj*)
+{
+    LDChunk sub;
+    while (info511.ReadSub(sub, mStream)) {
+    }
+}
+
+bool GOGameObjLoader::LoadLogic(LDChunk& logic, ObjectRecords& parts)
+{
+    LDChunk first;
+    uint8_t record[kLogicRecordSize];
+    if (!logic.ReadSub(first, mStream) || !ReadRecord(first, record, sizeof record))
+        return false;
+    parts.hasUpdateFrequency = true;
+    ParseCurve(record + 4, parts.updateFrequency.curves[0]);
+    ParseCurve(record + 4 + kCurveSize, parts.updateFrequency.curves[1]);
+    parts.logic = new GLLogicInstance;
+    if (!parts.logic)
+        return true;
+    parts.logic->SetLogicCodeHandle(GOResourcesStandIn::GetLogicCodeHandle(U32(record)));
+    LDChunk block;
+    if (logic.ReadSub(block, mStream))
+        parts.logic->ReadParamBlock(block, mStream);
+    return true;
+}
+
+bool GOGameObjLoader::LoadPhysic(LDChunk& physic, ObjectRecords& parts)
+{
+    LDChunk first;
+    if (!physic.ReadSub(first, mStream))
+        return false;
+    const unsigned version = first.GetVersion();
+    uint8_t record[76];
+    if (!ReadRecord(first, record, BodyRecordSize(version)))
+        return false;
+    const bool v1 = version == 1;
+    const uint32_t bodyFlags = U32(record);
+    const float distanceA = F32(record + (v1 ? 36 : 4));
+    const float distanceB = F32(record + (v1 ? 72 : 8));
+    parts.physicDistance = version == 1 || version == 2 ? FLT_MAX : F32(record + 12);
+    parts.body = new PSRigidBodyGO;
+    if (!parts.body)
+        return false;
+    if ((bodyFlags & PSRigidBodyGO::kFlagStatic) && !(parts.body->muiFlags & PSRigidBodyGO::kFlagStatic)) {
+        parts.body->muiFlags |= PSRigidBodyGO::kFlagStatic;
+        parts.body->CalculateInertiaTensor();
+    }
+    parts.body->muiFlags |= bodyFlags;
+    parts.body->mafDistances[0] = DistanceOrNone(distanceA);
+    parts.body->mafDistances[1] = DistanceOrNone(distanceB);
+    LDChunk collision;
+    if (!physic.ReadSub(collision, mStream))
+        return true;
+    return LoadCollision(collision, parts);
+}
+
+// N, a skipped word, N name entries, then the volume data to the end of the
+// payload. The count must fit the payload.
+bool GOGameObjLoader::LoadCollision(LDChunk& collision, ObjectRecords& parts)
+{
+    uint8_t head[kCollisionHeadSize];
+    if (!ReadRecord(collision, head, sizeof head))
+        return false;
+    const uint32_t count = U32(head);
+    if (count == 0)
+        return true;
+    const uint64_t entriesSize = uint64_t{count} * kCollisionEntrySize;
+    if (kCollisionHeadSize + entriesSize > collision.GetSize())
+        return false;
+    parts.entries.resize(count);
+    for (NameEntry& entry : parts.entries) {
+        uint8_t bytes[kCollisionEntrySize];
+        if (mStream.Read(bytes, sizeof bytes) != sizeof bytes)
+            return false;
+        entry.hash = U32(bytes);
+        entry.value = U32(bytes + 4);
+    }
+    const uint32_t dataSize = collision.GetSize() - kCollisionHeadSize - static_cast<uint32_t>(entriesSize);
+    parts.volumeData.resize(dataSize);
+    if (dataSize != 0 && mStream.Read(parts.volumeData.data(), dataSize) != dataSize)
+        return false;
+    parts.volumeCount = count;
+    parts.volumeVersion = collision.GetVersion();
+    return !mStream.Fail();
+}
+
+void GOGameObjLoader::FinalizeLoad(GOGameObj* object, const CMChunkGOInfo& info, PSRigidBodyGO* body,
+                                   unsigned int volumeCount, const std::vector<uint8_t>& volumeData,
+                                   unsigned int volumeVersion, const std::vector<NameEntry>& entries, bool setTransform)
+{
+    if (volumeCount != 0 && body) {
+        body->mafColModelOrigin[0] = info.matrix.m[3][0];
+        body->mafColModelOrigin[1] = info.matrix.m[3][1];
+        body->mafColModelOrigin[2] = info.matrix.m[3][2];
+        body->mafColModelOrigin[3] = 3.0f;
+        body->InitCollisionVolumes(volumeCount, volumeData.data(), static_cast<unsigned>(volumeData.size()),
+                                   volumeVersion, object->worldMatrix, entries.data(),
+                                   static_cast<unsigned>(entries.size()));
+        body->InitMassFromPrimitives();
+    }
+    if (setTransform)
+        object->localMatrix = info.matrix;
+    object->UpdateFrame();
+    if (object->physicBody)
+        object->physicBody->ResetTransform();
+}

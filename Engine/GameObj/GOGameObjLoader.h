@@ -1,0 +1,92 @@
+// Builds the game objects of one game-object chunk (type 4) of a package,
+// on the package's loading thread: per object a resource header, the
+// object data (object info 511, logic 502, physics 503) and optionally its
+// references and parameter blocks. Every record is read field by field
+// within its sub-chunk; an object whose records are short, whose counts do
+// not fit its data, or whose type is not built is passed over whole.
+#pragma once
+
+#include <cfloat>
+#include <cstdint>
+#include <vector>
+
+#include "BaseUtils/Math/BUMatrix.h"
+#include "Engine/GameObj/GOUpdateFrequencyParams.h"
+#include "Engine/Physic/PSRigidBodyGO.h"
+
+class BUStream;
+class GLLogicInstance;
+class GOGameObj;
+class GOGameObjMgrBC;
+class LDChunk;
+class PKPackage;
+
+// The common record of an object: local matrix, flags (bit 0 active after
+// loading), parent and parent bone, instance source and logic deactivation
+// distance.
+struct CMChunkGOInfo {
+    static constexpr uint32_t kSize = 84;
+    static constexpr uint32_t kFlagActive = 0x1;
+
+    BUMatrix matrix;
+    uint32_t flags = 0;
+    uint32_t parentCrc = 0xFFFFFFFFu;
+    uint32_t parentBoneCrc = 0xFFFFFFFFu;
+    uint32_t instanceSourceCrc = 0xFFFFFFFFu;
+    float logicDistance = 0.0f;
+};
+
+class GOGameObjLoader {
+public:
+    static constexpr uint32_t kChunkObjInfo = 511;
+    static constexpr uint32_t kChunkLogic = 502;
+    static constexpr uint32_t kChunkPhysic = 503;
+    static constexpr uint32_t kChunkResourceHeader = 5005;
+    static constexpr uint32_t kChunkRefArray = 5020;
+    static constexpr uint32_t kChunkParamBlocks = 3201;
+    static constexpr uint32_t kResourceHeaderSize = 88;
+    static constexpr uint32_t kLogicRecordSize = 76;
+
+    using NameEntry = PSRigidBodyGO::NameEntry;
+
+    GOGameObjLoader(GOGameObjMgrBC& manager, BUStream& stream, PKPackage& package);
+
+    void LoadChunk(LDChunk& chunk);
+    // The object built from an object data chunk, or null.
+    GOGameObj* LoadObj(LDChunk& data, unsigned int nameCrc);
+    GOGameObj* LoadGameObjInfos(LDChunk& info, unsigned int nameCrc, CMChunkGOInfo& scratch);
+    void LoadSubGOChunks(LDChunk& info511, GOGameObj* object);
+    static void FinalizeLoad(GOGameObj* object, const CMChunkGOInfo& info, PSRigidBodyGO* body,
+                             unsigned int volumeCount, const std::vector<uint8_t>& volumeData,
+                             unsigned int volumeVersion, const std::vector<NameEntry>& entries, bool setTransform);
+
+private:
+    // What the object data chunk gave before the object takes it over.
+    struct ObjectRecords {
+        GOGameObj* object = nullptr;
+        CMChunkGOInfo info;
+        GLLogicInstance* logic = nullptr;
+        bool hasUpdateFrequency = false;
+        UpdateFrequencyParams updateFrequency;
+        PSRigidBodyGO* body = nullptr;
+        float physicDistance = FLT_MAX;
+        unsigned int volumeCount = 0;
+        unsigned int volumeVersion = 0;
+        std::vector<NameEntry> entries;
+        std::vector<uint8_t> volumeData;
+    };
+
+    void LoadObjectChunk(LDChunk& object);
+    bool LoadLogic(LDChunk& logic, ObjectRecords& parts);
+    bool LoadPhysic(LDChunk& physic, ObjectRecords& parts);
+    bool LoadCollision(LDChunk& collision, ObjectRecords& parts);
+    GOGameObj* BuildPlainObject(unsigned int nameCrc, const CMChunkGOInfo& info);
+    GOGameObj* Assemble(ObjectRecords& parts);
+    static void Discard(ObjectRecords& parts);
+    // Reads size bytes of the sub-chunk's payload; false when it is shorter.
+    bool ReadRecord(const LDChunk& sub, uint8_t* out, uint32_t size);
+
+    GOGameObjMgrBC& mManager;
+    BUStream& mStream;
+    PKPackage& mPackage;
+};

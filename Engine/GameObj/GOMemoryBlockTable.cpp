@@ -1,0 +1,134 @@
+#include "Engine/GameObj/GOMemoryBlockTable.h"
+
+#include <cstdlib>
+#include <new>
+
+#include "Engine/GameObj/GOGameObj.h"
+#include "Engine/Memory/MMHeap.h"
+#include "Engine/Memory/MMMemoryMgr.h"
+#include "Engine/Memory/MMNode.h"
+
+GOMemoryBlockTable::~GOMemoryBlockTable()
+{
+    mLock.Enter();
+    while (mpHead)
+        Remove(mpHead);
+    mLock.Leave();
+}
+
+uint32_t GOMemoryBlockTable::Alloc(uint32_t size, MemoryHeaps_e heap, GOGameObj* owner)
+{
+    if (!owner || size == 0)
+        return 0;
+    Block* block = new (std::nothrow) Block{size, nullptr, 0, owner, nullptr};
+    if (!block)
+        return 0;
+    block->data = AllocData(size, heap);
+    if (!block->data) {
+        delete block;
+        return 0;
+    }
+    mLock.Enter();
+    block->handle = mHandles.Allocate(block);
+    if (block->handle == 0) {
+        mLock.Leave();
+        FreeData(block->data);
+        delete block;
+        return 0;
+    }
+    ++owner->memoryBlockCount;
+    block->next = mpHead;
+    mpHead = block;
+    const uint32_t handle = block->handle;
+    mLock.Leave();
+    return handle;
+}
+
+void GOMemoryBlockTable::Free(uint32_t handle)
+{
+    mLock.Enter();
+    if (Block* block = Find(handle))
+        Remove(block);
+    mLock.Leave();
+}
+
+void* GOMemoryBlockTable::GetData(uint32_t handle)
+{
+    mLock.Enter();
+    const Block* block = Find(handle);
+    void* data = block ? block->data : nullptr;
+    mLock.Leave();
+    return data;
+}
+
+uint32_t GOMemoryBlockTable::GetSize(uint32_t handle)
+{
+    mLock.Enter();
+    const Block* block = Find(handle);
+    const uint32_t size = block ? block->size : 0;
+    mLock.Leave();
+    return size;
+}
+
+void GOMemoryBlockTable::ChangeOwner(uint32_t handle, GOGameObj* newOwner)
+{
+    if (!newOwner)
+        return;
+    mLock.Enter();
+    if (Block* block = Find(handle)) {
+        --block->owner->memoryBlockCount;
+        ++newOwner->memoryBlockCount;
+        block->owner = newOwner;
+    }
+    mLock.Leave();
+}
+
+void GOMemoryBlockTable::FreeFromGameObject(const GOGameObj* owner)
+{
+    mLock.Enter();
+    Block* block = mpHead;
+    while (block) {
+        Block* next = block->next;
+        if (block->owner == owner)
+            Remove(block);
+        block = next;
+    }
+    mLock.Leave();
+}
+
+GOMemoryBlockTable::Block* GOMemoryBlockTable::Find(uint32_t handle) const
+{
+    if (handle == 0 || handle >= kHandleLimit)
+        return nullptr;
+    return mHandles.Get(handle);
+}
+
+void GOMemoryBlockTable::Remove(Block* block)
+{
+    Block** link = &mpHead;
+    while (*link && *link != block)
+        link = &(*link)->next;
+    if (*link)
+        *link = block->next;
+    --block->owner->memoryBlockCount;
+    mHandles.Release(block->handle);
+    FreeData(block->data);
+    delete block;
+}
+
+void* GOMemoryBlockTable::AllocData(uint32_t size, MemoryHeaps_e heap)
+{
+    if (gpMemoryMgr)
+        return gpMemoryMgr->Alloc(size, 16, heap, 0);
+    const size_t rounded = (size_t{size} + 15) / 16 * 16;
+    return std::aligned_alloc(16, rounded);
+}
+
+void GOMemoryBlockTable::FreeData(void* data)
+{
+    if (gpMemoryMgr && gpMemoryMgr->Owns(data)) {
+        MMHeap<MMNode>::Free(data);
+        return;
+    }
+    std::free(data);
+}

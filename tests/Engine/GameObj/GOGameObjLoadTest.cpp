@@ -1,0 +1,454 @@
+// Game objects built from game-object chunks written by the package writer:
+// plain objects, logic, physics, parent info, language masks, and broken
+// or hostile records that must build nothing and read nothing past the end.
+#include <cfloat>
+#include <memory>
+
+#include "BaseUtils/Stream/BUMemStream.h"
+#include "Engine/GEEngineMgrBC.h"
+#include "Engine/GameLogic/GLParamBlockMgr.h"
+#include "Engine/GameObj/GOBoneHierarchyStandIn.h"
+#include "Engine/GameObj/GODeactivableItem.h"
+#include "Engine/GameLogic/GLParamBlock.h"
+#include "Engine/GameLogic/GLParamBlockArray.h"
+#include "Engine/Loading/LDChunk.h"
+#include "Engine/Package/PKPackage.h"
+#include "Engine/Package/PKPackageMgr.h"
+#include "Engine/Physic/PSRigidBodyGO.h"
+#include "GOGameObjTestFixture.h"
+#include "support/writer/GameObjWriter.h"
+#include "support/writer/PackageWriter.h"
+#include "support/writer/ParamBlockWriter.h"
+
+using namespace romwriter;
+
+namespace {
+
+GameObjLogic LogicNamed(uint32_t codeNameCrc)
+{
+    GameObjLogic logic;
+    logic.codeNameCrc = codeNameCrc;
+    return logic;
+}
+
+constexpr uint32_t kLogicCodeName = 0xC0DE0001u;
+constexpr ResourceHandle kLogicCodeHandle = 0x00050001u;
+
+class NamingResources : public ResourceRecorder {
+public:
+    ResourceHandle FindLogicCode(unsigned int crc) override
+    {
+        return crc == kLogicCodeName ? kLogicCodeHandle : GOResourcesStandIn::kNoResource;
+    }
+};
+
+class GOGameObjLoadTest : public GOGameObjTestFixture {
+protected:
+    void SetUp() override
+    {
+        GOGameObjTestFixture::SetUp();
+        GOResourcesStandIn::SetHooks(&mNaming);
+        PKPackageBC::smpEngine = &mEngine;
+        mPackages = std::make_unique<PKPackageMgr>();
+        mPackage = std::make_unique<PKPackage>(*mPackages);
+        mPackage->Preload(7, 0xFFFFFFFFu, 0, LOADING_PRIORITY_NORMAL, 100);
+        // One language slot (English): the package's language mask is 1.
+        Feed(LanguageMapChunk({LANGUAGE_ENGLISH}), [this](LDChunk& chunk, BUStream& stream) {
+            mPackage->LoadLanguageMap(chunk, stream);
+        });
+    }
+
+    void TearDown() override
+    {
+        mPackage.reset();
+        mPackages.reset();
+        PKPackageBC::smpEngine = nullptr;
+        GOGameObjTestFixture::TearDown();
+        gpParamBlockMgrPtr = nullptr;
+    }
+
+    template <class F>
+    static void Feed(const ChunkWriter& chunk, F&& reader)
+    {
+        // A chunk after the one read, as in a package file.
+        Bytes bytes = chunk.Build();
+        bytes.resize(bytes.size() + ChunkWriter::kHeaderSize, 0);
+        BUMemStream stream(const_cast<uint8_t*>(bytes.data()), static_cast<unsigned>(bytes.size()),
+                           BUStream::kAccRead);
+        LDChunk root;
+        if (root.Read(stream))
+            reader(root, stream);
+    }
+
+    void Load(const std::vector<ChunkWriter>& objects)
+    {
+        Feed(GameObjsChunk(objects),
+             [this](LDChunk& chunk, BUStream& stream) { mManager->LoadChunk(chunk, stream, mPackage.get()); });
+    }
+
+    std::vector<GOGameObj*> Objects() const
+    {
+        std::vector<GOGameObj*> objects;
+        for (GOGameObj* object = mPackage->GetFirstObject(); object; object = object->listNext)
+            objects.push_back(object);
+        return objects;
+    }
+
+    GOGameObj* Named(uint32_t nameCrc)
+    {
+        const GameObjHandle handle = mManager->FindGameObjFromCRC(GAMEOBJ_ALL, nameCrc, false);
+        return mManager->GetObj(handle, nullptr, nullptr, GAMEOBJ_ALL, false, false);
+    }
+
+    static GameObjRecord Plain(uint32_t nameCrc)
+    {
+        GameObjRecord record;
+        record.nameCrc = nameCrc;
+        record.name = "object";
+        return record;
+    }
+
+    NamingResources mNaming;
+    GEEngineMgrBC mEngine;
+    std::unique_ptr<PKPackageMgr> mPackages;
+    std::unique_ptr<PKPackage> mPackage;
+};
+
+TEST_F(GOGameObjLoadTest, PlainObjectGetsItsNameTransformActivityAndPackage)
+{
+    GameObjRecord record = Plain(0x1111);
+    record.matrix[12] = 3.0f;
+    record.matrix[13] = -2.0f;
+    record.logicDistance = 40.0f;
+    GameObjRecord inactive = Plain(0x2222);
+    inactive.flags = 0;
+    Load({GameObjChunk(record), GameObjChunk(inactive)});
+
+    ASSERT_EQ(Objects().size(), 2u);
+    GOGameObj* object = Named(0x1111);
+    ASSERT_NE(object, nullptr);
+    EXPECT_EQ(object->type, GAMEOBJ_BASE);
+    EXPECT_EQ(object->packageIndex, 7);
+    EXPECT_EQ(object->registeredNameCrc, 0x1111u);
+    EXPECT_EQ(object->worldMatrix.m[3][0], 3.0f);
+    EXPECT_EQ(object->worldMatrix.m[3][1], -2.0f);
+    EXPECT_TRUE(object->IsActive());
+    EXPECT_FALSE(object->flags & GOGameObj::kFlagInGOMgrList);
+    GODeactivableDistances distances;
+    object->GetDeactivableDistances(distances);
+    EXPECT_EQ(distances.logic, 40.0f);
+    EXPECT_EQ(distances.physics, FLT_MAX);
+    GOGameObj* other = Named(0x2222);
+    ASSERT_NE(other, nullptr);
+    EXPECT_FALSE(other->flags & GOGameObj::kFlagActive);
+    EXPECT_EQ(other->deactivableItem, nullptr);
+}
+
+TEST_F(GOGameObjLoadTest, HeaderMaskThatMissesThePackageLeavesNoObjectHandleOrName)
+{
+    const unsigned freeHandles = GOGameObjMgrBC::sHandles.GetFreeCount();
+    GameObjRecord record = Plain(0x3333);
+    record.languageMask = 0x2;
+    Load({GameObjChunk(record)});
+
+    EXPECT_TRUE(Objects().empty());
+    EXPECT_EQ(mManager->FindGameObjFromCRC(GAMEOBJ_ALL, 0x3333, false), GOGameObj::kNoHandle);
+    EXPECT_EQ(GOGameObjMgrBC::sHandles.GetFreeCount(), freeHandles);
+}
+
+TEST_F(GOGameObjLoadTest, LogicRecordGivesTheObjectAnInstanceWithItsCodeAndCurves)
+{
+    GameObjRecord record = Plain(0x4444);
+    GameObjLogic logic;
+    logic.codeNameCrc = kLogicCodeName;
+    logic.curves[0].tag = 0x12345678;
+    logic.curves[0].values = {5.0f, 0.1f, 20.0f, 0.2f, 60.0f, 0.3f, 0.0f};
+    record.logic = logic;
+    Load({GameObjChunk(record)});
+
+    GOGameObj* object = Named(0x4444);
+    ASSERT_NE(object, nullptr);
+    ASSERT_NE(object->logicInstances, nullptr);
+    EXPECT_EQ(object->logicInstances->mpOwner, object);
+    EXPECT_EQ(object->logicInstances->mpNextInstance, nullptr);
+    EXPECT_EQ(object->logicInstances->mhCode, kLogicCodeHandle);
+    UpdateFrequencyParams params;
+    object->GetUpdateFrequencyParams(params);
+    EXPECT_EQ(params.curves[0].tag, UpdateFrequencyCurve::kTag);
+    EXPECT_EQ(params.curves[0].middleDistance, 20.0f);
+    EXPECT_EQ(params.curves[0].cutOffDistance, FLT_MAX);
+    // The package's post-load pass constructs the logic of every object.
+    EXPECT_EQ(mLogic.Count("Constructor"), 1u);
+}
+
+TEST_F(GOGameObjLoadTest, PhysicsRecordVersionsGiveBodyDistancesAndDeactivationDistance)
+{
+    struct Case {
+        uint16_t version;
+        float distanceA;
+        float distanceB;
+        float deactivation;
+        float wantA;
+        float wantB;
+        float wantPhysics;
+    };
+    const Case cases[] = {
+        {1, 12.0f, 0.0f, 30.0f, 12.0f, FLT_MAX, FLT_MAX},
+        {2, -1.0f, 7.0f, 30.0f, FLT_MAX, 7.0f, FLT_MAX},
+        {3, 4.0f, 5.0f, 30.0f, 4.0f, 5.0f, 30.0f},
+        {3, 4.0f, 5.0f, 0.0f, 4.0f, 5.0f, FLT_MAX},
+    };
+    uint32_t name = 0x5000;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.version);
+        GameObjRecord record = Plain(++name);
+        GameObjPhysic physic;
+        physic.version = c.version;
+        physic.flags = 0x2 | 0x8;
+        physic.distanceA = c.distanceA;
+        physic.distanceB = c.distanceB;
+        physic.deactivationDistance = c.deactivation;
+        record.physic = physic;
+        Load({GameObjChunk(record)});
+        GOGameObj* object = Named(name);
+        ASSERT_NE(object, nullptr);
+        ASSERT_NE(object->physicBody, nullptr);
+        EXPECT_EQ(object->physicBody->GetOwner(), object);
+        EXPECT_EQ(object->physicBody->muiFlags, 0xAu);
+        EXPECT_EQ(object->physicBody->muiInertiaCount, 1u);
+        EXPECT_EQ(object->physicBody->mafDistances[0], c.wantA);
+        EXPECT_EQ(object->physicBody->mafDistances[1], c.wantB);
+        GODeactivableDistances distances;
+        object->GetDeactivableDistances(distances);
+        EXPECT_EQ(distances.physics, c.wantPhysics);
+    }
+}
+
+TEST_F(GOGameObjLoadTest, CollisionVolumesAreBuiltFromEntriesAndTheWholeData)
+{
+    GameObjRecord record = Plain(0x6001);
+    record.matrix[12] = 1.0f;
+    GameObjPhysic physic;
+    physic.hasCollision = true;
+    physic.collisionVersion = 4;
+    physic.collisionEntries = {{0xAAAA, 1}, {0xBBBB, 2}};
+    // Longer than the 2048 bytes a fixed buffer would hold: kept whole.
+    physic.collisionData.assign(3000, 0x5A);
+    record.physic = physic;
+    Load({GameObjChunk(record)});
+
+    GOGameObj* object = Named(0x6001);
+    ASSERT_NE(object, nullptr);
+    const PSRigidBodyGO& body = *object->physicBody;
+    EXPECT_EQ(body.muiVolumeCount, 2u);
+    EXPECT_EQ(body.muiVolumeVersion, 4u);
+    ASSERT_EQ(body.mVolumeNames.size(), 2u);
+    EXPECT_EQ(body.mVolumeNames[1].hash, 0xBBBBu);
+    EXPECT_EQ(body.mVolumeNames[1].value, 2u);
+    EXPECT_EQ(body.mVolumeData.size(), 3000u);
+    EXPECT_EQ(body.mafColModelOrigin[0], 1.0f);
+    EXPECT_EQ(body.mafColModelOrigin[3], 3.0f);
+    EXPECT_EQ(body.muiMassInitCount, 1u);
+    EXPECT_GE(body.muiResetTransformCount, 1u);
+}
+
+TEST_F(GOGameObjLoadTest, ParentInfoAttachesChildrenToParentsOfTheChunk)
+{
+    GameObjRecord child = Plain(0x7002);
+    child.parentCrc = 0x7001;
+    child.matrix[12] = 1.0f;
+    GameObjRecord parent = Plain(0x7001);
+    parent.matrix[13] = 5.0f;
+    GameObjRecord orphan = Plain(0x7003);
+    orphan.parentCrc = 0x7999;
+    Load({GameObjChunk(child), GameObjChunk(parent), GameObjChunk(orphan)});
+
+    GOGameObj* parentObject = Named(0x7001);
+    GOGameObj* childObject = Named(0x7002);
+    ASSERT_NE(childObject, nullptr);
+    EXPECT_EQ(childObject->parent, parentObject);
+    EXPECT_EQ(childObject->worldMatrix.m[3][0], 1.0f);
+    EXPECT_EQ(childObject->worldMatrix.m[3][1], 5.0f);
+    EXPECT_EQ(Named(0x7003)->parent, nullptr);
+    EXPECT_EQ(mPackage->GetParentInfoCount(), 0u);
+}
+
+// A 3D parent named by the child's record takes it at the named bone when
+// its hierarchy has that bone, and directly otherwise.
+TEST_F(GOGameObjLoadTest, ParentInfoHangsChildrenFromBonesOfA3dParent)
+{
+    GOGameObj* parent = Listed(GAMEOBJ_3DOBJ);
+    mManager->SetObjectHandle(GAMEOBJ_3DOBJ, 0x7101, parent->handle);
+    BUMatrix bone;
+    bone.SetIdentity();
+    bone.m[0][0] = 0.0f; // a quarter turn about z, then a move along x
+    bone.m[0][1] = 1.0f;
+    bone.m[1][0] = -1.0f;
+    bone.m[1][1] = 0.0f;
+    bone.SetRow(3, BUVector3(10.0f, 0.0f, 0.0f));
+    GOBoneHierarchyStandIn::SetBones(parent, {{0xB0, bone}, {0xB1, bone}});
+
+    GameObjRecord atBone = Plain(0x7102);
+    atBone.parentCrc = 0x7101;
+    atBone.parentBoneCrc = 0xB1;
+    atBone.matrix[12] = 1.0f;
+    GameObjRecord unknownBone = Plain(0x7103);
+    unknownBone.parentCrc = 0x7101;
+    unknownBone.parentBoneCrc = 0xBAD;
+    Load({GameObjChunk(atBone), GameObjChunk(unknownBone)});
+
+    GOGameObj* child = Named(0x7102);
+    ASSERT_NE(child, nullptr);
+    EXPECT_EQ(child->parent, parent);
+    EXPECT_EQ(child->parentBone, 1u);
+    // (1, 0, 0) turned to (0, 1, 0), then moved: local applies first.
+    EXPECT_FLOAT_EQ(child->worldMatrix.m[3][0], 10.0f);
+    EXPECT_FLOAT_EQ(child->worldMatrix.m[3][1], 1.0f);
+    GOGameObj* direct = Named(0x7103);
+    EXPECT_EQ(direct->parent, parent);
+    EXPECT_EQ(direct->parentBone, GOGameObj::kNoBone);
+    EXPECT_EQ(direct->parentMatrix, &parent->worldMatrix);
+    EXPECT_EQ(mPackage->GetParentInfoCount(), 0u);
+}
+
+TEST_F(GOGameObjLoadTest, ParentInfoRefusesNoParentAndAFullTable)
+{
+    EXPECT_FALSE(mPackage->AddParentInfoForGO(0x10001, 0, 0xFFFFFFFFu));
+    EXPECT_FALSE(mPackage->AddParentInfoForGO(0x10001, 0xFFFFFFFFu, 0xFFFFFFFFu));
+    EXPECT_EQ(mPackage->GetParentInfoCount(), 0u);
+    for (unsigned i = 0; i < PKPackageBC::kParentInfoCapacity; ++i)
+        ASSERT_TRUE(mPackage->AddParentInfoForGO(0x10001, 0x1234, 0xFFFFFFFFu));
+    EXPECT_FALSE(mPackage->AddParentInfoForGO(0x10001, 0x1234, 0xFFFFFFFFu));
+    EXPECT_EQ(mPackage->GetParentInfoCount(), PKPackageBC::kParentInfoCapacity);
+    mPackage->ProcessParentInfoForGO();
+    EXPECT_EQ(mPackage->GetParentInfoCount(), 0u);
+}
+
+TEST_F(GOGameObjLoadTest, InstanceSourceIsCopiedWithItsLogic)
+{
+    GameObjRecord source = Plain(0x8001);
+    source.logic = LogicNamed(kLogicCodeName);
+    GameObjRecord copy = Plain(0x8002);
+    copy.instanceSourceCrc = 0x8001;
+    copy.logic = LogicNamed(0x999);
+    Load({GameObjChunk(source), GameObjChunk(copy)});
+
+    GOGameObj* made = Named(0x8002);
+    ASSERT_NE(made, nullptr);
+    EXPECT_EQ(made->sourceHandle, Named(0x8001)->handle);
+    EXPECT_EQ(made->nameCrc, 0x8002u);
+    // The copy keeps the instance copied from its source; the record's goes.
+    ASSERT_NE(made->logicInstances, nullptr);
+    EXPECT_EQ(made->logicInstances->mpNextInstance, nullptr);
+    EXPECT_EQ(mLogic.Count("Copy"), 1u);
+}
+
+TEST_F(GOGameObjLoadTest, ParamBlocksAfterReferencesAreLoaded)
+{
+    static const bool pools = (GLParamBlock::StaticInit(), GLParamBlockArray::StaticInit(), true);
+    (void)pools;
+    static GLParamBlockMgr blocks;
+    gpParamBlockMgrPtr = &blocks;
+    GameObjRecord record = Plain(0x9001);
+    record.references = ChunkWriter(kChunkRefArray).U32(0);
+    record.paramBlocks = ParamBlockArrayChunk(1, {ParamBlockChunk(0x77, ArgsRecordWriter(0x55).U32(9).Build())});
+    Load({GameObjChunk(record)});
+
+    GOGameObj* object = Named(0x9001);
+    ASSERT_NE(object, nullptr);
+    ASSERT_NE(object->paramBlocks, nullptr);
+    EXPECT_EQ(object->paramBlocks->GetCount(), 1u);
+}
+
+// Broken object chunks build nothing (not even a handle or a name) and leave
+// the objects around them alone.
+TEST_F(GOGameObjLoadTest, MalformedObjectsAreRefusedWhole)
+{
+    struct Case {
+        const char* what;
+        GameObjRecord record;
+    };
+    std::vector<Case> cases;
+    GameObjRecord unknownType = Plain(0xB001);
+    unknownType.type = 300;
+    unknownType.logic = LogicNamed(kLogicCodeName);
+    cases.push_back({"type 300", unknownType});
+    GameObjRecord unbuiltType = Plain(0xB002);
+    unbuiltType.type = 262;
+    unbuiltType.typeRecord.assign(32, 0);
+    cases.push_back({"zone", unbuiltType});
+    GameObjRecord noInfo = Plain(0xB003);
+    noInfo.hasInfo = false;
+    noInfo.physic = GameObjPhysic{};
+    noInfo.paramBlocks = ParamBlockArrayChunk(1, {});
+    cases.push_back({"no 511", noInfo});
+    GameObjRecord lyingCount = Plain(0xB004);
+    GameObjPhysic lying;
+    lying.hasCollision = true;
+    lying.collisionEntries = {{1, 2}};
+    lying.claimedCollisionCount = 0x20000001;
+    lyingCount.physic = lying;
+    cases.push_back({"collision count beyond the payload", lyingCount});
+    GameObjRecord shortBody = Plain(0xB005);
+    GameObjPhysic v1;
+    v1.version = 2;
+    shortBody.physic = v1;
+    cases.push_back({"v2 record read as v1", shortBody});
+
+    const unsigned freeHandles = GOGameObjMgrBC::sHandles.GetFreeCount();
+    for (Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        std::vector<ChunkWriter> objects{GameObjChunk(c.record), GameObjChunk(Plain(0xC000))};
+        if (std::string(c.what) == "v2 record read as v1") {
+            // The body sub-chunk claims version 1 but holds 12 bytes.
+            GameObjRecord record = c.record;
+            record.physic.reset();
+            ChunkWriter body(0, 1);
+            body.U32(0).F32(1.0f).F32(2.0f);
+            ChunkWriter physic(kChunkObjPhysic);
+            physic.Sub(body);
+            ChunkWriter data(0);
+            data.Sub(GameObjInfoChunk(record)).Sub(physic);
+            ChunkWriter object(0);
+            object.Sub(ResourceHeaderChunk(record.nameCrc, 1, "short")).Sub(data);
+            objects[0] = object;
+        }
+        Load(objects);
+        EXPECT_EQ(mManager->FindGameObjFromCRC(GAMEOBJ_ALL, c.record.nameCrc, false), GOGameObj::kNoHandle);
+        ASSERT_EQ(Objects().size(), 1u);
+        EXPECT_EQ(Objects()[0]->nameCrc, 0xC000u);
+        mPackage = std::make_unique<PKPackage>(*mPackages);
+        mPackage->Preload(7, 0xFFFFFFFFu, 0, LOADING_PRIORITY_NORMAL, 100);
+        Feed(LanguageMapChunk({LANGUAGE_ENGLISH}), [this](LDChunk& chunk, BUStream& stream) {
+            mPackage->LoadLanguageMap(chunk, stream);
+        });
+        EXPECT_EQ(GOGameObjMgrBC::sHandles.GetFreeCount(), freeHandles);
+    }
+}
+
+// An object chunk cut at every 4-byte boundary of its payload: its
+// sub-chunks then claim more than there is. Nothing is built and nothing
+// is read past the end (AddressSanitizer watches the reads).
+TEST_F(GOGameObjLoadTest, TruncatedObjectChunkBuildsNothing)
+{
+    GameObjRecord record = Plain(0xD001);
+    record.logic = LogicNamed(kLogicCodeName);
+    GameObjPhysic physic;
+    physic.hasCollision = true;
+    physic.collisionEntries = {{1, 2}};
+    physic.collisionData.assign(8, 1);
+    record.physic = physic;
+    const ChunkWriter whole = GameObjChunk(record);
+    const Bytes& payload = whole.Payload();
+    const unsigned freeHandles = GOGameObjMgrBC::sHandles.GetFreeCount();
+    for (size_t cut = 0; cut < payload.size(); cut += 4) {
+        SCOPED_TRACE(cut);
+        ChunkWriter object(0);
+        object.Raw(Bytes(payload.begin(), payload.begin() + static_cast<std::ptrdiff_t>(cut)));
+        Load({object});
+        EXPECT_TRUE(Objects().empty());
+        EXPECT_EQ(GOGameObjMgrBC::sHandles.GetFreeCount(), freeHandles);
+    }
+}
+
+} // namespace

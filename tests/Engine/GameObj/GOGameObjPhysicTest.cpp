@@ -1,0 +1,263 @@
+// Physics of game objects: registration of bodies and primitive groups,
+// primitives by index, body flags while attached, the key primitive on
+// leaving a parent, and what SetPos and a parent's move tell the body.
+#include <memory>
+
+#include "Engine/GameObj/GOBoneHierarchyStandIn.h"
+#include "Engine/GameObj/GODeactivableItem.h"
+#include "Engine/Physic/PSPhysicMgr.h"
+#include "Engine/Physic/PSPrimGroup.h"
+#include "Engine/Physic/PSRigidBodyGO.h"
+#include "GOGameObjTestFixture.h"
+
+namespace {
+
+class GOGameObjPhysicTest : public GOGameObjTestFixture {
+protected:
+    void SetUp() override
+    {
+        GOGameObjTestFixture::SetUp();
+        mPhysics = std::make_unique<PSPhysicMgr>();
+        gpPhysicMgrPtr = mPhysics.get();
+    }
+
+    void TearDown() override
+    {
+        GOGameObjTestFixture::TearDown();
+        gpPhysicMgrPtr = nullptr;
+        mPhysics.reset();
+    }
+
+    static PSRigidBodyGO* GiveBody(GOGameObj* object)
+    {
+        PSRigidBodyGO* body = new PSRigidBodyGO;
+        object->SetPhysic(body);
+        return body;
+    }
+
+    static PSPrimGroup* GivePrims(GOGameObj* object, unsigned count)
+    {
+        PSPrimGroup* group = new PSPrimGroup;
+        for (unsigned i = 0; i < count; ++i)
+            group->AddPrim(new PSObjColPrim);
+        object->physicPrims = group;
+        object->physicPrimCount = static_cast<uint8_t>(count);
+        return group;
+    }
+
+    std::unique_ptr<PSPhysicMgr> mPhysics;
+};
+
+TEST_F(GOGameObjPhysicTest, RegisterTakesBodyAndPrimitivesIntoPhysicsAndUnregisterDropsThePrimitives)
+{
+    GOGameObj* object = Listed(GAMEOBJ_BASE, false);
+    PSRigidBodyGO* body = GiveBody(object);
+    PSPrimGroup* group = GivePrims(object, 2);
+
+    object->Activate();
+    EXPECT_TRUE(body->mbRegistered);
+    EXPECT_TRUE(group->mbRegistered);
+    EXPECT_EQ(mPhysics->GetRegisteredCount(), 2u);
+
+    object->DeActivate(false);
+    EXPECT_FALSE(body->mbRegistered);
+    EXPECT_EQ(object->physicPrims, nullptr);
+    EXPECT_EQ(mPhysics->GetRegisteredCount(), 0u);
+}
+
+TEST_F(GOGameObjPhysicTest, DestroyingARegisteredObjectLeavesNothingInPhysics)
+{
+    GOGameObj* object = Listed(GAMEOBJ_BASE, false);
+    GiveBody(object);
+    GivePrims(object, 1);
+    object->Activate();
+    ASSERT_EQ(mPhysics->GetRegisteredCount(), 2u);
+    object->Kill();
+    mManager->ProcessKillRequests(false);
+    EXPECT_EQ(mPhysics->GetRegisteredCount(), 0u);
+}
+
+TEST_F(GOGameObjPhysicTest, PrimitivesByIndexAndTheirRelease)
+{
+    GOGameObj* object = Loose();
+    EXPECT_EQ(object->GetPhysicPrim(0), nullptr);
+    PSPrimGroup* group = GivePrims(object, 3);
+    EXPECT_EQ(object->GetNbPhysicPrim(), 3u);
+    EXPECT_EQ(object->GetPhysicPrim(2), group->GetPrim(2));
+    EXPECT_NE(object->GetPhysicPrim(2), nullptr);
+    EXPECT_EQ(object->GetPhysicPrim(3), nullptr);
+    mPhysics->Register(group, true);
+    object->ReleasePhysicPrims(true);
+    EXPECT_EQ(object->physicPrims, nullptr);
+    EXPECT_EQ(mPhysics->GetRegisteredCount(), 0u);
+    object->ReleasePhysicPrims(true);
+}
+
+TEST_F(GOGameObjPhysicTest, AttachedBodyIsMarkedFixedByMassOrSubRecord)
+{
+    struct Case {
+        float inverseMass;
+        unsigned subRecordCount;
+        uint32_t bodyFlags;
+        bool fixed;
+    };
+    const Case cases[] = {
+        {1.0f, 0, 0, false},
+        {0.0f, 0, 0, true},
+        {1.0f, 2, 0, true},
+        {1.0f, 2, PSRigidBodyGO::kFlagNoSubRecordFix, false},
+        {0.0f, 2, PSRigidBodyGO::kFlagNoSubRecordFix, true},
+    };
+    for (const Case& c : cases) {
+        GOGameObj* parent = Loose();
+        GOGameObj* child = Loose();
+        PSRigidBodyGO* body = GiveBody(child);
+        body->mfInverseMass = c.inverseMass;
+        body->muiSubRecordCount = c.subRecordCount;
+        body->muiFlags = c.bodyFlags | PSRigidBodyGO::kFlagAttachedFixed;
+        parent->AddChild(child);
+        EXPECT_TRUE(body->muiFlags & PSRigidBodyGO::kFlagFollowsParent);
+        EXPECT_EQ((body->muiFlags & PSRigidBodyGO::kFlagAttachedFixed) != 0, c.fixed)
+            << c.inverseMass << " " << c.subRecordCount << " " << c.bodyFlags;
+        child->LeaveParent(false);
+        EXPECT_FALSE(body->muiFlags & PSRigidBodyGO::kFlagFollowsParent);
+    }
+}
+
+TEST_F(GOGameObjPhysicTest, LeavingAParentMovesTheBodyToItsKeyPrimitiveUnlessTheSweepHits)
+{
+    struct Case {
+        bool keyFollowsFrame;
+        bool sweeps;
+        bool sweepHits;
+        bool restoreLocal;
+        float expectedX;
+        unsigned sweepCount;
+    };
+    // Parent at x = 10, child local x = 1: in place the child is at 11; its
+    // local transform taken as world puts it at 1. The body starts at -5.
+    const Case cases[] = {
+        {false, false, false, true, -5.0f, 0},
+        {true, false, false, true, 1.0f, 0},
+        {true, true, false, true, 1.0f, 1},
+        {true, true, true, true, -5.0f, 1},
+        {true, true, true, false, 11.0f, 0}, // no move: no sweep
+    };
+    for (const Case& c : cases) {
+        GOGameObj* parent = Loose();
+        Place(parent, 10.0f, 0.0f, 0.0f);
+        GOGameObj* child = Loose();
+        Place(child, 1.0f, 0.0f, 0.0f);
+        parent->AddChild(child);
+        PSRigidBodyGO* body = GiveBody(child);
+        body->miKeyPrimIndex = 0;
+        body->mKeyPrim.muiFlags = c.keyFollowsFrame ? PSObjColPrim::kFlagFollowsFrame : 0;
+        body->muiFlags = c.sweeps ? PSRigidBodyGO::kFlagSweepOnLeave : 0;
+        body->mbSweepHits = c.sweepHits;
+        body->mPosition = BUVector3(-5.0f, 0.0f, 0.0f);
+
+        child->LeaveParent(c.restoreLocal);
+        EXPECT_FLOAT_EQ(body->mPosition.x, c.expectedX) << c.keyFollowsFrame << c.sweeps << c.sweepHits;
+        EXPECT_EQ(body->muiSweepCount, c.sweepCount);
+        const bool moved = c.keyFollowsFrame && c.expectedX != -5.0f;
+        EXPECT_EQ((body->muiFlagOperations & PSRigidBodyGO::kFlagSweepOnLeave) != 0, moved && c.sweeps);
+        EXPECT_GE(body->muiResetTransformCount, 1u);
+    }
+}
+
+TEST_F(GOGameObjPhysicTest, SetPosResetsTheBodyAndRefreshesThePrimitives)
+{
+    struct Case {
+        bool setRotation;
+        bool setPosition;
+        bool clearBodyMark;
+        int keyPrim;
+        uint32_t bodyFlags;
+        unsigned rotations;
+        unsigned positions;
+        bool marked;
+    };
+    const Case cases[] = {
+        {true, false, false, -1, 0, 1, 0, false},
+        {true, false, false, -1, PSRigidBodyGO::kFlagKeepRotation, 0, 0, false},
+        {false, true, false, -1, 0, 0, 1, true},
+        {false, true, true, -1, 0, 0, 1, true},
+        {false, true, true, 0, 0, 0, 1, false},
+        {false, true, false, 0, 0, 0, 1, true},
+    };
+    for (const Case& c : cases) {
+        GOGameObj* object = Loose();
+        PSRigidBodyGO* body = GiveBody(object);
+        PSPrimGroup* group = GivePrims(object, 2);
+        body->miKeyPrimIndex = c.keyPrim;
+        body->muiFlags = c.bodyFlags;
+        BUMatrix m;
+        m.SetIdentity();
+        m.SetRow(3, BUVector3(3.0f, 0.0f, 0.0f));
+        object->SetPos(m, c.setRotation, c.setPosition, c.clearBodyMark);
+        EXPECT_EQ(body->muiResetRotationsCount, c.rotations);
+        EXPECT_EQ(body->muiResetPositionsCount, c.positions);
+        EXPECT_EQ((body->muiFlags & PSRigidBodyGO::kFlagPositionSet) != 0, c.marked);
+        EXPECT_EQ(group->GetPrim(0)->muiTransformUpdateCount, 1u);
+        EXPECT_EQ(group->GetPrim(1)->muiTransformUpdateCount, 1u);
+    }
+}
+
+TEST_F(GOGameObjPhysicTest, AParentsMoveResetsChildBodyActivityExceptStatesThreeAndFour)
+{
+    for (uint8_t state = 0; state < 6; ++state) {
+        GOGameObj* parent = Loose();
+        GOGameObj* child = Loose();
+        parent->AddChild(child);
+        PSRigidBodyGO* body = GiveBody(child);
+        body->muiActivityState = state;
+        body->muiActivityWord = 77;
+        Place(parent, 1.0f, 0.0f, 0.0f);
+        const bool kept = state == 3 || state == 4;
+        EXPECT_EQ(body->muiActivityState, kept ? state : 0) << int(state);
+        EXPECT_EQ(body->muiActivityWord, kept ? 77u : 0u) << int(state);
+    }
+}
+
+TEST_F(GOGameObjPhysicTest, FrameUpdateRecomputesTheDeactivationSphere)
+{
+    GOGameObj* parent = Loose();
+    GOGameObj* child = Loose();
+    parent->AddChild(child);
+    child->SetDeactivableDistances({50.0f, 0.0f});
+    ASSERT_NE(child->deactivableItem, nullptr);
+    Place(parent, 2.0f, 3.0f, 4.0f);
+    EXPECT_EQ(child->deactivableItem->mSphere.mCenter, BUVector3(2.0f, 3.0f, 4.0f));
+    EXPECT_EQ(child->deactivableItem->mSphere.mRadius, 0.0f);
+}
+
+// A bone of the parent takes precedence over the parent's matrix, and the
+// product keeps its order: local first, then the bone.
+TEST_F(GOGameObjPhysicTest, BoneParentTakesPrecedenceOverTheParentMatrix)
+{
+    GOGameObj* parent = Loose(GAMEOBJ_3DOBJ);
+    Place(parent, 100.0f, 0.0f, 0.0f);
+    BUMatrix bone;
+    bone.SetIdentity();
+    bone.m[0][0] = 0.0f;
+    bone.m[0][1] = 1.0f;
+    bone.m[1][0] = -1.0f;
+    bone.m[1][1] = 0.0f;
+    bone.SetRow(3, BUVector3(0.0f, 0.0f, 5.0f));
+    GOBoneHierarchyStandIn::SetBones(parent, {{0xB0, bone}});
+    GOGameObj* child = Loose();
+    parent->AddChild(child);
+    child->parentBone = 0;
+    Place(child, 2.0f, 0.0f, 0.0f);
+    EXPECT_FLOAT_EQ(child->worldMatrix.m[3][0], 0.0f);
+    EXPECT_FLOAT_EQ(child->worldMatrix.m[3][1], 2.0f);
+    EXPECT_FLOAT_EQ(child->worldMatrix.m[3][2], 5.0f);
+
+    BUMatrix moved = bone;
+    moved.SetRow(3, BUVector3(0.0f, 0.0f, 6.0f));
+    GOBoneHierarchyStandIn::SetBoneWorldMatrix(parent, 0, moved);
+    parent->UpdateFrame();
+    EXPECT_FLOAT_EQ(child->worldMatrix.m[3][2], 6.0f);
+}
+
+} // namespace

@@ -1,0 +1,115 @@
+#include "support/writer/GameObjWriter.h"
+
+#include "support/writer/PackageWriter.h"
+
+namespace romwriter {
+
+namespace {
+
+constexpr uint32_t kObjectChunk = 0;
+constexpr uint32_t kObjectData = 0;
+constexpr uint32_t kRecordChunk = 0;
+
+void PutCurve(ChunkWriter& chunk, const UpdateFrequencyCurveRecord& curve)
+{
+    chunk.U32(curve.tag).U32(curve.size);
+    for (float value : curve.values)
+        chunk.F32(value);
+}
+
+} // namespace
+
+ChunkWriter ResourceHeaderChunk(uint32_t nameCrc, uint32_t languageMask, const std::string& name)
+{
+    ChunkWriter header(kChunkResourceHeader);
+    header.U32(nameCrc).U32(0).U32(languageMask).U32(0).U32(0).U32(0).Text(name, 64);
+    return header;
+}
+
+ChunkWriter GameObjInfoChunk(const GameObjRecord& record)
+{
+    ChunkWriter first(kRecordChunk);
+    first.U32(record.type);
+    for (float value : record.matrix)
+        first.F32(value);
+    first.U32(record.flags).U32(record.parentCrc).U32(record.parentBoneCrc).U32(record.instanceSourceCrc);
+    first.F32(record.logicDistance).Raw(record.typeRecord);
+    ChunkWriter info(kChunkObjInfo);
+    info.Sub(first);
+    return info;
+}
+
+ChunkWriter GameObjLogicChunk(const GameObjLogic& logic)
+{
+    ChunkWriter first(kRecordChunk);
+    first.U32(logic.codeNameCrc);
+    PutCurve(first, logic.curves[0]);
+    PutCurve(first, logic.curves[1]);
+    ChunkWriter chunk(kChunkObjLogic);
+    chunk.Sub(first);
+    if (logic.paramBlock)
+        chunk.Sub(*logic.paramBlock);
+    return chunk;
+}
+
+ChunkWriter GameObjPhysicChunk(const GameObjPhysic& physic)
+{
+    ChunkWriter body(kRecordChunk, physic.version);
+    if (physic.version == 1) {
+        body.U32(physic.flags);
+        for (int i = 0; i < 8; ++i)
+            body.U32(0);
+        body.F32(physic.distanceA);
+        for (int i = 0; i < 8; ++i)
+            body.U32(0);
+        body.F32(physic.distanceB);
+    } else {
+        body.U32(physic.flags).F32(physic.distanceA).F32(physic.distanceB);
+        if (physic.version != 2)
+            body.F32(physic.deactivationDistance);
+    }
+    ChunkWriter chunk(kChunkObjPhysic);
+    chunk.Sub(body);
+    if (!physic.hasCollision)
+        return chunk;
+    ChunkWriter collision(kRecordChunk, physic.collisionVersion);
+    const uint32_t count = physic.claimedCollisionCount >= 0 ? static_cast<uint32_t>(physic.claimedCollisionCount)
+                                                             : static_cast<uint32_t>(physic.collisionEntries.size());
+    collision.U32(count).U32(0);
+    for (const auto& [hash, value] : physic.collisionEntries)
+        collision.U32(hash).U32(value);
+    collision.Raw(physic.collisionData);
+    chunk.Sub(collision);
+    return chunk;
+}
+
+ChunkWriter GameObjChunk(const GameObjRecord& record)
+{
+    ChunkWriter data(kObjectData);
+    if (record.hasInfo)
+        data.Sub(GameObjInfoChunk(record));
+    if (record.logic)
+        data.Sub(GameObjLogicChunk(*record.logic));
+    if (record.physic)
+        data.Sub(GameObjPhysicChunk(*record.physic));
+    ChunkWriter object(kObjectChunk);
+    object.Sub(ResourceHeaderChunk(record.nameCrc, record.languageMask, record.name)).Sub(data);
+    if (record.references)
+        object.Sub(*record.references);
+    if (record.paramBlocks)
+        object.Sub(*record.paramBlocks);
+    return object;
+}
+
+ChunkWriter GameObjsChunk(const std::vector<ChunkWriter>& objects)
+{
+    ChunkWriter chunk(kChunkGameObjs);
+    ChunkWriter first(kRecordChunk);
+    first.U32(0);
+    chunk.Sub(first);
+    for (const ChunkWriter& object : objects)
+        chunk.Sub(object);
+    return chunk;
+}
+
+} // namespace romwriter
