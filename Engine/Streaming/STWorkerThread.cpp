@@ -11,6 +11,7 @@
 namespace {
 
 constexpr int64_t kHoldSleepMs = 5;
+constexpr int kIdleSpins = 64;
 constexpr uint64_t kBlockMask = ~static_cast<uint64_t>(STIOTask::kBlockSize - 1);
 
 bool IsRead(STIOTask::Types_e type)
@@ -115,8 +116,13 @@ STIOTask* STWorkerThread::PopOptimalTask()
     return head;
 }
 
+// A reader queues its next block as soon as it leaves the previous one:
+// yielding a few times before sleeping on the semaphore usually picks it up
+// without paying for a wake-up.
 void STWorkerThread::WaitForNewTask()
 {
+    for (int spin = 0; spin < kIdleSpins && IsIdle() && !IsStopRequested(); ++spin)
+        nn::os::Thread::Yield();
     while (IsIdle() && !IsStopRequested())
         mTaskSemaphore.WaitFor(1);
 }
