@@ -1,14 +1,21 @@
 // The program's main entry: brings the platform services up, runs the
 // engine and brings them down again in reverse order.
+#include <algorithm>
 #include <cstdio>
+#include <cstring>
 
 #include "Engine/3ds/CECAllocator.h"
 #include "Engine/3ds/GEEngineMgrImp.h"
+#include "Engine/GECallTrace.h"
 #include "Engine/GEEngineMgr.h"
+#include "Engine/GameObj/GOGameObjMgr.h"
 #include "Engine/Memory/MMHeap.h"
 #include "Engine/Memory/MMMemoryMgr.h"
 #include "Engine/Memory/MMNode.h"
 #include "Engine/Multithread/MTThreadData.h"
+#include "Engine/Package/PKPackage.h"
+#include "Engine/Package/PKPackageMgr.h"
+#include "Engine/Resources/RZResourceMgr.h"
 #include "BaseUtils/Multithread/BUThreadDataMgr.h"
 #include "host/host.h"
 #include "nn/applet.h"
@@ -73,7 +80,51 @@ void UnmountRom()
     spROMMem = nullptr;
 }
 
-// The engine's line of the summary printed when the program ends.
+// What the run did, read from the managers when their call trace reports
+// the end of a pass, and once more when termination begins: the packages
+// that reached the loaded state, the most resources alive at once and the
+// most objects listed at once.
+struct RunTally {
+    bool mabLoaded[PKPackageMgr::kPackageCount] = {};
+    unsigned muiPackagesLoaded = 0;
+    uint32_t muiPeakResources = 0;
+    unsigned muiPeakObjects = 0;
+};
+
+RunTally sTally;
+
+void TallyPackages()
+{
+    for (unsigned int index = 0; index < PKPackageMgr::kPackageCount; ++index) {
+        const PKPackage* package = gpPackageMgrPtr->GetPackage(index);
+        if (package == nullptr || sTally.mabLoaded[index] || (package->GetState() & PKPackage::kStateLoaded) == 0)
+            continue;
+        sTally.mabLoaded[index] = true;
+        ++sTally.muiPackagesLoaded;
+    }
+}
+
+void TallyObjects()
+{
+    unsigned count = 0;
+    for (int type = GAMEOBJ_BASE; type < GAMEOBJ_ALL; ++type)
+        count += gpGameObjMgrPtr->GetObjCount(static_cast<GameObjectTypes_e>(type));
+    sTally.muiPeakObjects = std::max(sTally.muiPeakObjects, count);
+}
+
+void Tally(const char* call, void*)
+{
+    const bool endOfPass = std::strcmp(call, "STStreamMgr::Update") == 0;
+    if (!endOfPass && std::strcmp(call, "ANCutsceneMgr::StopAll") != 0)
+        return;
+    if (gpPackageMgrPtr == nullptr || gpResourceMgrPtr == nullptr || gpGameObjMgrPtr == nullptr)
+        return;
+    TallyPackages();
+    TallyObjects();
+    sTally.muiPeakResources = std::max(sTally.muiPeakResources, gpResourceMgrPtr->GetHashCount());
+}
+
+// The engine's lines of the summary printed when the program ends.
 void ReportEnd(bool initialised)
 {
     const char* reason = "the game quit";
@@ -84,6 +135,8 @@ void ReportEnd(bool initialised)
     else if (IsCloseRequested())
         reason = "the system ordered the game to close";
     std::fprintf(stderr, "game: %u frames run; %s\n", uiRenderCount, reason);
+    std::fprintf(stderr, "game: %u packages loaded, %u resources alive at the peak, %u objects at the peak\n",
+                 sTally.muiPackagesLoaded, sTally.muiPeakResources, sTally.muiPeakObjects);
 }
 
 } // namespace
@@ -109,7 +162,9 @@ void nnMain()
     nn::hid::Initialize();
     spMTThreadDataData.mWorkBuffer.Init(kMainWorkBufferSize);
 
+    GECallTrace::SetListener(&Tally, nullptr);
     const bool initialised = GEEngineMgr::Run();
+    GECallTrace::SetListener(nullptr, nullptr);
     host::AddShutdownHook([initialised] { ReportEnd(initialised); });
 
     nn::hid::Finalize();

@@ -1,9 +1,165 @@
 // Writes the sample ROM: the game's demo content, built from the same
-// package writer the tests use.
+// package writer the tests use. It holds only what the system itself
+// defines; it grows as the loaders of later chunk types land.
 #include <cstdio>
 #include <string>
+#include <vector>
 
+#include "BaseUtils/BUCRC.h"
+#include "support/writer/GameObjWriter.h"
 #include "support/writer/PackageWriter.h"
+#include "support/writer/ResourceLibraryWriter.h"
+
+namespace {
+
+using namespace romwriter;
+
+constexpr uint32_t kMainIndex = 1;
+constexpr uint32_t kBootIndex = 7;
+constexpr uint32_t kLanguageEnglish = 1;
+constexpr uint32_t kResourceTypeResourcesList = 28;
+constexpr uint32_t kResourceTypeHeightMap = 35;
+constexpr uint32_t kChunkHeightMapLibrary = 69;
+constexpr uint32_t kChunkHeightMapData = 4500;
+constexpr uint32_t kChunkHeightMapRecord = 4501;
+constexpr uint32_t kChunkHeightMapInfo = 4502;
+constexpr uint32_t kChunkHeightMapHeights = 4503;
+constexpr uint32_t kChunkDiscardableData = 38;
+constexpr uint32_t kHeightMapSide = 8;
+constexpr uint32_t kHeightMapKey = 1;
+// The flag word of an object that stays loaded but never registers.
+constexpr uint32_t kFlagsDormant = 0;
+
+uint32_t Crc(const char* name)
+{
+    return BUCRCGenerate(name);
+}
+
+ResourceLibrary Library(uint32_t chunkType, std::vector<ResourceRecord> records)
+{
+    ResourceLibrary library;
+    library.chunkType = chunkType;
+    library.records = std::move(records);
+    return library;
+}
+
+// The logic class the start-up flow begins with; its factory joins the
+// registry with the game's flow.
+ChunkWriter LogicCodeLibrary()
+{
+    return ResourceLibraryChunk(Library(kChunkLogicCodeLibrary, {LogicCodeRecord(Crc("StartupControl"), "StartupControl")}));
+}
+
+// An empty list for now: its references join it with reference arrays.
+ChunkWriter ResourcesListLibrary()
+{
+    ResourceRecord record = PlainRecord(kResourceTypeResourcesList, Crc("BootResources"), kChunkResourcesListData);
+    record.header.name = "BootResources";
+    return ResourceLibraryChunk(Library(kChunkResourcesListLibrary, {record}));
+}
+
+// A flat 8 x 8 terrain whose heights are discardable data at the offset given.
+ChunkWriter HeightMapLibrary(uint32_t dataOffset)
+{
+    ResourceRecord record;
+    record.header.nameCRC = Crc("Terrain");
+    record.header.type = kResourceTypeHeightMap;
+    record.header.name = "Terrain";
+    record.header.discardableOffset = dataOffset;
+    record.header.discardableKey = kHeightMapKey;
+    record.classData = ChunkWriter(kChunkHeightMapData);
+    const uint32_t header[13] = {kHeightMapSide, kHeightMapSide, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0};
+    for (const uint32_t word : header)
+        record.classData.U32(word);
+    return ResourceLibraryChunk(Library(kChunkHeightMapLibrary, {record}));
+}
+
+ChunkWriter HeightMapRecord()
+{
+    ChunkWriter heights(kChunkHeightMapHeights);
+    for (uint32_t i = 0; i < kHeightMapSide * kHeightMapSide; ++i)
+        heights.U16(static_cast<uint16_t>(i % kHeightMapSide));
+    return ChunkWriter(kChunkHeightMapRecord).Sub(ChunkWriter(kChunkHeightMapInfo).U32(kHeightMapSide)).Sub(heights);
+}
+
+GameObjRecord Object(const char* name, const char* parent, float x, float y, float z)
+{
+    GameObjRecord object;
+    object.nameCrc = Crc(name);
+    object.name = name;
+    object.parentCrc = parent != nullptr ? Crc(parent) : kNoNameHash;
+    object.matrix[12] = x;
+    object.matrix[13] = y;
+    object.matrix[14] = z;
+    return object;
+}
+
+// World holds Anchor and Marker; Child hangs below Anchor. Sleeper is
+// loaded but stays unregistered; Foreign belongs to no language and is
+// passed over whole.
+ChunkWriter MainObjects()
+{
+    GameObjRecord sleeper = Object("Sleeper", "World", 0.0f, 0.0f, 5.0f);
+    sleeper.flags = kFlagsDormant;
+    GameObjRecord foreign = Object("Foreign", nullptr, 0.0f, 0.0f, 0.0f);
+    foreign.languageMask = 0;
+    return GameObjsChunk({GameObjChunk(Object("World", nullptr, 0.0f, 0.0f, 0.0f)),
+                          GameObjChunk(Object("Anchor", "World", 10.0f, 0.0f, 0.0f)),
+                          GameObjChunk(Object("Child", "Anchor", 0.0f, 2.0f, 0.0f)),
+                          GameObjChunk(Object("Marker", "World", -4.0f, 0.0f, 3.0f)), GameObjChunk(sleeper),
+                          GameObjChunk(foreign)});
+}
+
+PackageInfoRecord BootInfo()
+{
+    PackageInfoRecord info;
+    info.index = kBootIndex;
+    info.baseName = "Boot";
+    return info;
+}
+
+Bytes MainPackage()
+{
+    const std::vector<ChunkWriter> chunks{PackageHeaderChunk(kMainIndex, "Main", "Sample ROM: the main package"),
+                                          PackagesInfoChunk({BootInfo()}),
+                                          LanguageMapChunk({kLanguageEnglish}),
+                                          LogicCodeLibrary(),
+                                          ResourcesListLibrary(),
+                                          HeightMapLibrary(0),
+                                          MainObjects()};
+    // The heights lie in the discardable data after every chunk above, past
+    // the root chunk's header and the data chunk's own header.
+    uint32_t offset = 2 * ChunkWriter::kHeaderSize;
+    for (const ChunkWriter& chunk : chunks)
+        offset += static_cast<uint32_t>(chunk.Build().size());
+    PackageWriter writer;
+    for (const ChunkWriter& chunk : chunks)
+        writer.Add(chunk.Type() == kChunkHeightMapLibrary ? HeightMapLibrary(offset) : chunk);
+    writer.Add(ChunkWriter(kChunkDiscardableData).Sub(HeightMapRecord()));
+    return writer.Build();
+}
+
+// The package the start-up flow loads once the main package is active; it
+// shares the start-up logic code with the main package.
+Bytes BootPackage()
+{
+    return PackageWriter()
+        .Add(PackageHeaderChunk(kBootIndex, "Boot", "Sample ROM: the boot package"))
+        .Add(LanguageMapChunk({kLanguageEnglish}))
+        .Add(LogicCodeLibrary())
+        .Add(GameObjsChunk({GameObjChunk(Object("BootRoot", nullptr, 0.0f, 0.0f, 0.0f))}))
+        .Build();
+}
+
+bool Write(const std::string& root, const char* path, const Bytes& bytes)
+{
+    if (WriteRomFile(root, path, bytes))
+        return true;
+    std::fprintf(stderr, "samplerom: cannot write %s/%s\n", root.c_str(), path);
+    return false;
+}
+
+} // namespace
 
 int main(int argc, char** argv)
 {
@@ -11,11 +167,9 @@ int main(int argc, char** argv)
         std::fprintf(stderr, "usage: samplerom OUT_DIR\n");
         return 2;
     }
+    BUCrcInitTable();
     const std::string root = argv[1];
-    // The main package: a language map and no game objects yet.
-    if (!romwriter::WriteRomFile(root, "Data/Main.pak", romwriter::MinimalPackage())) {
-        std::fprintf(stderr, "samplerom: cannot write %s/Data/Main.pak\n", root.c_str());
+    if (!Write(root, "Data/Main.pak", MainPackage()) || !Write(root, "Data/Boot.pak", BootPackage()))
         return 1;
-    }
     return 0;
 }

@@ -1,0 +1,432 @@
+// The game booted whole on a ROM written by the test: the engine loads the
+// main package on its thread, post-initialises and activates its objects,
+// and runs 120 presented frames on the virtual clock before the close order
+// ends it through the quit countdown. A test logic class on one object
+// drives the run: it loads and activates a second package, kills an object
+// and reports what it sees. Its trace and the registry as it stands when
+// the engine begins to terminate are compared with a golden file (set
+// GAME_UPDATE_GOLDEN=1 to write it again).
+#include <algorithm>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <fstream>
+#include <memory>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include <gtest/gtest.h>
+
+#include "BaseUtils/BUCRC.h"
+#include "BaseUtils/Math/BUDbvtNodePool.h"
+#include "BaseUtils/Multithread/BUThreadDataMgr.h"
+#include "BaseUtils/Stream/BUFileStream.h"
+#include "Engine/GECallTrace.h"
+#include "Engine/GEEngineMgr.h"
+#include "Engine/GameLogic/GLAPILogic.h"
+#include "Engine/GameLogic/GLPostedMessagePendingStandIn.h"
+#include "Engine/GameObj/GOGameObj.h"
+#include "Engine/GameObj/GOGameObjMgr.h"
+#include "Engine/GameObj/GOResourcesStandIn.h"
+#include "Engine/Memory/MMMemoryMgr.h"
+#include "Engine/Multithread/MTThreadData.h"
+#include "Engine/Package/PKPackage.h"
+#include "Engine/Package/PKPackageMgr.h"
+#include "Engine/Resources/RZResource.h"
+#include "Engine/Resources/RZResourceMgr.h"
+#include "Gamelogic/Common/Base/BaseLogic.h"
+#include "Gamelogic/Main/GLInstanciate.h"
+#include "Gamelogic/Main/GLLogicRegistry.h"
+#include "host/applet.h"
+#include "host/host.h"
+#include "nn/fs.h"
+#include "support/HostTest.h"
+#include "support/writer/GameObjWriter.h"
+#include "support/writer/PackageWriter.h"
+#include "support/writer/ResourceLibraryWriter.h"
+
+extern "C" void nninitStartUp();
+
+namespace {
+
+using namespace romwriter;
+
+constexpr uint32_t kBootIndex = 7;
+constexpr uint32_t kFrames = 120;
+constexpr uint32_t kLoadFrame = 10;
+constexpr uint32_t kKillFrame = 60;
+constexpr uint32_t kMsgHello = 0x4E110002;
+constexpr GameObjHandle kSelf = 0x80000001;
+const char* const kNames[] = {"Director", "World", "Anchor", "Child", "Temp", "Sleeper", "Foreign", "BootRoot"};
+
+// Everything the run reports, in order: written by the probe on the
+// loading thread before the main loop starts and on the main thread after.
+std::vector<std::string>& Trace()
+{
+    static std::vector<std::string> trace;
+    return trace;
+}
+
+// Lines outlive the engine's heap: they are copied into the C library's.
+void Record(const std::string& event)
+{
+    host::SystemAllocationScope system;
+    Trace().emplace_back(event.data(), event.size());
+}
+
+std::string NameOf(uint32_t nameCrc)
+{
+    for (const char* name : kNames) {
+        if (BUCRCGenerate(name) == nameCrc)
+            return name;
+    }
+    return "?";
+}
+
+std::string Translation(const GOGameObj& object)
+{
+    char text[64];
+    const float(&m)[4][4] = object.worldMatrix.m;
+    std::snprintf(text, sizeof text, "(%g, %g, %g)", m[3][0], m[3][1], m[3][2]);
+    return text;
+}
+
+GameObjHandle Find(const char* name)
+{
+    return gpGameObjMgrPtr->FindGameObjFromCRC(GAMEOBJ_ALL, BUCRCGenerate(name), false);
+}
+
+// The test-only driver of the run.
+class BootProbe : public BaseLogic {
+public:
+    explicit BootProbe(const BaseArgs* args) : BaseLogic(1, args)
+    {
+        SetStateFn(0, static_cast<StepFn>(&BootProbe::Step), nullptr, nullptr, nullptr, nullptr, nullptr,
+                   BaseObjectStateEntry::kNoParent);
+        SetNextState(0, BaseObject::kExecutingSlot);
+        Record("probe constructed");
+        gpAPILogic->PostMessage(kSelf, nullptr, kMsgHello, nullptr, 0, ENGINE_STATE_CURRENT_PHASE);
+    }
+
+    void Init() override { Record("probe init"); }
+    void PostInit() override { Record("probe post-init"); }
+
+    uint32_t HandleMessage(uint32_t id, void* data) override
+    {
+        if (id != kMsgHello)
+            return BaseLogic::HandleMessage(id, data);
+        Record("probe hello delivered");
+        return 1;
+    }
+
+private:
+    void Log(const std::string& event) { Record("frame " + std::to_string(muiFrame) + ": " + event); }
+
+    void Step(float)
+    {
+        ++muiFrame;
+        if (muiFrame == 1) {
+            ReportRegistered();
+            ReportResources();
+        }
+        if (muiFrame == kLoadFrame)
+            LoadBoot();
+        if (muiFrame >= kLoadFrame)
+            WatchBoot();
+        if (muiFrame == kKillFrame)
+            KillTemp();
+        if (muiFrame == kKillFrame + 1)
+            Log("Temp resolves " + std::string(GOGameObjMgr::ResolveHandle(mhTemp, false) ? "to an object" : "to none") +
+                ", name lookup " + (Find("Temp") == GOGameObj::kNoHandle ? "-1" : "found"));
+    }
+
+    void ReportRegistered()
+    {
+        for (const GOGameObj* object = gpGameObjMgrPtr->GetFirstActiveObj(GAMEOBJ_BASE); object != nullptr;
+             object = object->activeNext) {
+            const std::string parent = object->parent ? NameOf(object->parent->nameCrc) : "-";
+            Log("registered " + NameOf(object->nameCrc) + " parent " + parent + " at " + Translation(*object));
+        }
+        Log(std::string("Sleeper ") + (Find("Sleeper") == GOGameObj::kNoHandle ? "not found" : "loaded") +
+            ", Foreign " + (Find("Foreign") == GOGameObj::kNoHandle ? "-1" : "found"));
+    }
+
+    void LoadBoot()
+    {
+        const bool queued = gpPackageMgrPtr->LoadPackage(kBootIndex, GOGameObj::kNoHandle, 0, LOADING_PRIORITY_NORMAL);
+        const bool activating = gpPackageMgrPtr->ActivatePackage(kBootIndex);
+        Log(std::string("load Boot ") + (queued ? "queued" : "refused") + (activating ? ", activation asked" : ""));
+    }
+
+    // The Boot package's states as they are reached; their frames depend on
+    // the loading thread, so only their order is traced.
+    void WatchBoot()
+    {
+        const PKPackage* boot = gpPackageMgrPtr->GetPackage(kBootIndex);
+        const uint32_t state = boot ? boot->GetState() : 0;
+        Note(state & PKPackage::kStateLoaded, mbBootLoaded, "Boot loaded");
+        Note(state & PKPackage::kStatePostInitialised, mbBootPostInitialised, "Boot post-initialised");
+        Note(state & PKPackage::kStateActive, mbBootActive, "Boot active");
+        // Names are entered while the package loads: looked up once it is active.
+        if (Note(mbBootActive && Find("BootRoot") != GOGameObj::kNoHandle, mbBootRootFound, "BootRoot named"))
+            ReportResources();
+    }
+
+    bool Note(bool reached, bool& noted, const char* event)
+    {
+        if (!reached || noted)
+            return false;
+        noted = true;
+        Record(event);
+        return true;
+    }
+
+    // The probe's logic code is shared by both packages once Boot is in.
+    static void ReportResources()
+    {
+        RZResource* code = gpResourceMgrPtr->GetResourceByCRC(CM_RESOURCE_LOGIC_CODE, BUCRCGenerate("BootProbe"), false);
+        const int32_t holders = code != nullptr ? code->Release() : 0;
+        Record("resources alive " + std::to_string(gpResourceMgrPtr->GetHashCount()) + ", probe code held " +
+               std::to_string(holders) + " times");
+    }
+
+    void KillTemp()
+    {
+        mhTemp = Find("Temp");
+        GOGameObj* temp = GOGameObjMgr::ResolveHandle(mhTemp, false);
+        Log(std::string("kill Temp ") + (temp ? "(alive)" : "(missing)"));
+        if (temp)
+            temp->Kill();
+    }
+
+    uint32_t muiFrame = 0;
+    GameObjHandle mhTemp = GOGameObj::kNoHandle;
+    bool mbBootLoaded = false;
+    bool mbBootPostInitialised = false;
+    bool mbBootActive = false;
+    bool mbBootRootFound = false;
+};
+
+// Game objects reach logic code through the resource manager.
+class LogicCodeByName : public GOResourcesStandIn::Hooks {
+public:
+    ResourceHandle FindLogicCode(unsigned int crc) override
+    {
+        RZResource* code = gpResourceMgrPtr->GetResourceByCRC(CM_RESOURCE_LOGIC_CODE, crc, false);
+        if (code == nullptr)
+            return GOResourcesStandIn::kNoResource;
+        const ResourceHandle handle = code->GetHandle();
+        code->Release();
+        return handle;
+    }
+};
+
+GameObjRecord Object(const char* name, const char* parent, float x, float y, float z)
+{
+    GameObjRecord object;
+    object.nameCrc = BUCRCGenerate(name);
+    object.name = name;
+    object.parentCrc = parent != nullptr ? BUCRCGenerate(parent) : kNoNameHash;
+    object.matrix[12] = x;
+    object.matrix[13] = y;
+    object.matrix[14] = z;
+    return object;
+}
+
+ChunkWriter ProbeLibrary()
+{
+    ResourceLibrary library;
+    library.chunkType = kChunkLogicCodeLibrary;
+    library.records = {LogicCodeRecord(BUCRCGenerate("BootProbe"), "BootProbe")};
+    return ResourceLibraryChunk(library);
+}
+
+Bytes MainPackage()
+{
+    PackageInfoRecord boot;
+    boot.index = kBootIndex;
+    boot.baseName = "Boot";
+    GameObjRecord director = Object("Director", nullptr, 0.0f, 0.0f, 0.0f);
+    GameObjLogic logic;
+    logic.codeNameCrc = BUCRCGenerate("BootProbe");
+    director.logic = logic;
+    GameObjRecord sleeper = Object("Sleeper", "World", 0.0f, 0.0f, 5.0f);
+    sleeper.flags = 0;
+    GameObjRecord foreign = Object("Foreign", nullptr, 0.0f, 0.0f, 0.0f);
+    foreign.languageMask = 0;
+    return PackageWriter()
+        .Add(PackageHeaderChunk(1, "Main", "Boot test"))
+        .Add(PackagesInfoChunk({boot}))
+        .Add(LanguageMapChunk({LANGUAGE_ENGLISH}))
+        .Add(ProbeLibrary())
+        .Add(GameObjsChunk({GameObjChunk(director), GameObjChunk(Object("World", nullptr, 0.0f, 0.0f, 0.0f)),
+                            GameObjChunk(Object("Anchor", "World", 10.0f, 0.0f, 0.0f)),
+                            GameObjChunk(Object("Child", "Anchor", 0.0f, 2.0f, 0.0f)),
+                            GameObjChunk(Object("Temp", "World", 1.0f, 1.0f, 1.0f)), GameObjChunk(sleeper),
+                            GameObjChunk(foreign)}))
+        .Build();
+}
+
+Bytes BootPackage()
+{
+    return PackageWriter()
+        .Add(PackageHeaderChunk(kBootIndex, "Boot", "Boot test: the second package"))
+        .Add(LanguageMapChunk({LANGUAGE_ENGLISH}))
+        .Add(ProbeLibrary())
+        .Add(GameObjsChunk({GameObjChunk(Object("BootRoot", nullptr, 0.0f, 0.0f, 0.0f))}))
+        .Build();
+}
+
+class GameBootTest : public HostTest {
+protected:
+    host::TestOptions Options() const override
+    {
+        host::TestOptions options;
+        options.mapMemory = true;
+        return options;
+    }
+
+    // The pools and tables that outlive a run are grown once per process,
+    // from the C library, so that nothing of them lies in a test's heap.
+    static void SetUpTestSuite()
+    {
+        GEEngineMgr::StaticInitContainers();
+        constexpr GameObjHandle kPendingTableRoom = 64;
+        for (GameObjHandle handle = 1; handle <= kPendingTableRoom; ++handle)
+            GLPostedMessagePendingStandIn::Increment(handle);
+        for (GameObjHandle handle = 1; handle <= kPendingTableRoom; ++handle)
+            GLPostedMessagePendingStandIn::Decrement(handle);
+    }
+
+    void SetUp() override
+    {
+        HostTest::SetUp();
+        host::Applet().Reset();
+        host::MarkMainThread();
+        mpPreviousRecord = BUThreadDataMgr::GetTlsValue();
+        BUThreadDataMgr::SetTlsValue(&mRecord);
+        host::SetClock(std::make_shared<host::VirtualClock>());
+        host::Config().frames = kFrames;
+        nninitStartUp();
+        mpMemoryMgr = gpMemoryMgr;
+        if (gpuiCrc32_table == nullptr)
+            BUCrcInitTable();
+        ASSERT_TRUE(WriteRomFile(Root() + "/rom", "Data/Main.pak", MainPackage()));
+        ASSERT_TRUE(WriteRomFile(Root() + "/rom", "Data/Boot.pak", BootPackage()));
+        ASSERT_TRUE(nn::fs::MountRom(4, 4, mRomWork, sizeof mRomWork).IsSuccess());
+        GLLogicRegistry::ClearTestClasses();
+        GLLogicRegistry::AddTestClass("BootProbe", &GLInstanciate<BootProbe>);
+        GOResourcesStandIn::SetHooks(&mLogicCode);
+        GECallTrace::SetListener(&GameBootTest::OnCall, this);
+        Trace().clear();
+    }
+
+    void TearDown() override
+    {
+        GECallTrace::SetListener(nullptr, nullptr);
+        GOResourcesStandIn::SetHooks(nullptr);
+        GLLogicRegistry::ClearTestClasses();
+        nn::fs::Unmount("ROM:");
+        std::memset(BUFileStream::szDriveMappingPaths, 0, sizeof BUFileStream::szDriveMappingPaths);
+        host::Applet().Reset();
+        gpMemoryMgr = nullptr;
+        host::SetClock(nullptr);
+        gpMemoryMgr = mpMemoryMgr;
+        BUDbvtNodePool::sPool.~BUPool();
+        gpMemoryMgr->~MMMemoryMgr();
+        gpMemoryMgr = nullptr;
+        new (&BUDbvtNodePool::sPool) BUPool<BUDbvtNode<void>, 16, false>();
+        BUThreadDataMgr::SetTlsValue(mpPreviousRecord);
+        HostTest::TearDown();
+    }
+
+    // The registry as the first step of termination finds it.
+    static void OnCall(const char* call, void* cookie)
+    {
+        if (std::strcmp(call, "ANCutsceneMgr::StopAll") == 0)
+            static_cast<GameBootTest*>(cookie)->SnapshotRegistry();
+    }
+
+    void SnapshotRegistry()
+    {
+        host::SystemAllocationScope system;
+        std::vector<std::string> lines;
+        muiFirstSlot = Slot(Find("Director"));
+        for (int type = GAMEOBJ_BASE; type < GAMEOBJ_ALL; ++type) {
+            for (const GOGameObj* object = gpGameObjMgrPtr->GetFirstObj(static_cast<GameObjectTypes_e>(type));
+                 object != nullptr; object = object->listNext)
+                lines.push_back(RegistryLine(*object));
+        }
+        std::sort(lines.begin(), lines.end());
+        mRegistry = lines;
+        mResources = gpResourceMgrPtr->GetHashCount();
+    }
+
+    static uint32_t Slot(GameObjHandle handle) { return handle >> 16; }
+
+    std::string RegistryLine(const GOGameObj& object) const
+    {
+        char text[160];
+        // The handle table outlives a run: slots are given relative to the
+        // first object's, without their reuse count.
+        std::snprintf(text, sizeof text, "%s type %d flags %08x slot +%u package %u", NameOf(object.nameCrc).c_str(),
+                      static_cast<int>(object.type), object.flags, (Slot(object.handle) + GOGameObjMgr::kHandleCount - muiFirstSlot) % GOGameObjMgr::kHandleCount,
+                      object.packageIndex);
+        const std::string parent = object.parent ? NameOf(object.parent->nameCrc) : "-";
+        return std::string(text) + " at " + Translation(object) + " parent " + parent;
+    }
+
+    // Runs the engine. What the test allocates afterwards comes from the C
+    // library, so that nothing of it outlives the memory manager.
+    bool RunEngine()
+    {
+        gpMemoryMgr = mpMemoryMgr;
+        const bool initialised = GEEngineMgr::Run();
+        gpMemoryMgr = nullptr;
+        return initialised;
+    }
+
+    MTThreadData mRecord;
+    void* mpPreviousRecord = nullptr;
+    MMMemoryMgr* mpMemoryMgr = nullptr;
+    LogicCodeByName mLogicCode;
+    alignas(8) unsigned char mRomWork[4096] = {};
+    std::vector<std::string> mRegistry;
+    uint32_t mResources = 0;
+    uint32_t muiFirstSlot = 0;
+};
+
+std::string GoldenPath()
+{
+    const char* root = std::getenv("GAME_TEST_SOURCE_DIR");
+    return std::string(root ? root : ".") + "/tests/Integration/golden/GameBoot.txt";
+}
+
+TEST_F(GameBootTest, BootsRunsTheFramesAndQuitsWithTheTraceAndRegistryOfTheGoldenFile)
+{
+    const unsigned int framesBefore = uiRenderCount;
+    ASSERT_TRUE(RunEngine());
+    std::ostringstream out;
+    for (const std::string& line : Trace())
+        out << line << '\n';
+    out << "-- registry at termination (" << mResources << " resources alive)\n";
+    for (const std::string& line : mRegistry)
+        out << line << '\n';
+    const bool closeOrdered = host::PresentedFrames() >= kFrames;
+    out << "-- " << uiRenderCount - framesBefore << " frames run, close order "
+        << (closeOrdered ? "raised" : "not raised") << '\n';
+    const std::string actual = out.str();
+
+    if (std::getenv("GAME_UPDATE_GOLDEN") != nullptr) {
+        std::ofstream(GoldenPath()) << actual;
+        GTEST_SKIP() << "golden file written: " << GoldenPath();
+    }
+    std::ifstream file(GoldenPath());
+    ASSERT_TRUE(file.good()) << GoldenPath();
+    std::stringstream golden;
+    golden << file.rdbuf();
+    EXPECT_EQ(actual, golden.str());
+}
+
+} // namespace
