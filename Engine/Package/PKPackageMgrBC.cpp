@@ -93,14 +93,37 @@ void PKPackageMgrBC::Revive(PKPackage* package)
     if (package->miActivationCount > 0) {
         package->SetState(kStateActivationRequested);
     }
-    maUnloadMarks[package->GetIndex()] = 0;
+    SetUnloadMark(package->GetIndex(), 0);
 }
 
 void PKPackageMgrBC::MarkUnloaded(PKPackage* package)
 {
     package->SetState(kStateUnloadPending);
     package->ClearState(kStateActivationRequested);
-    maUnloadMarks[package->GetIndex()] = 1;
+    SetUnloadMark(package->GetIndex(), 1);
+}
+
+// The table and the marks are read by other threads under the lock
+// (AcquireStreamUser), so they change under it too.
+void PKPackageMgrBC::SetUnloadMark(unsigned int index, uint8_t mark)
+{
+    mLock.Enter();
+    maUnloadMarks[index] = mark;
+    mLock.Leave();
+}
+
+PKPackage* PKPackageMgrBC::AcquireStreamUser(unsigned int index)
+{
+    if (index >= kPackageCount) {
+        return nullptr;
+    }
+    mLock.Enter();
+    PKPackage* package = maUnloadMarks[index] == 0 ? mapPackages[index] : nullptr;
+    if (package != nullptr) {
+        package->miStreamUsers.fetch_add(1);
+    }
+    mLock.Leave();
+    return package;
 }
 
 PKPackage* PKPackageMgrBC::LoadPackage(unsigned int index, unsigned int requester, unsigned int loadFlags,
@@ -147,7 +170,7 @@ PKPackage* PKPackageMgrBC::LoadPackage(unsigned int index, unsigned int requeste
         return nullptr;
     }
     AppendToList(package);
-    mapPackages[index] = package;
+    EnterPackage(index, package);
     package->Preload(index, requester, loadFlags | info->uiLoadFlags, priority, info->uiCachePriority);
     mapQueue[muiQueueCount++] = package;
     return package;
@@ -320,10 +343,12 @@ void PKPackageMgrBC::DeletePackage(PKPackage* package)
     const LoadingPriorities_e priority = package->meLoadingPriority;
     Unlink(package);
     if (index < kPackageCount) {
+        mLock.Enter();
         if (mapPackages[index] == package) {
             mapPackages[index] = nullptr;
         }
         maUnloadMarks[index] = 0;
+        mLock.Leave();
     }
     delete package;
     if (reload) {

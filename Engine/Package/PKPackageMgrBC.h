@@ -72,6 +72,10 @@ public:
     void EnterPackage(unsigned int index, PKPackage* package);
 
     PKPackage* GetPackage(unsigned int index) const;
+    // Under the lock: the package with one more stream user, or null when
+    // it does not exist or is marked for unloading. A package is not deleted
+    // while it has stream users; the caller takes the count back.
+    PKPackage* AcquireStreamUser(unsigned int index);
     const PKPackageInfo* GetPackageInfo(unsigned int index) const;
     PKPackage* GetFirstPackage() const { return mpPackageList; }
     // The current load: the package whose loading thread has been started
@@ -86,6 +90,7 @@ private:
     bool OnCycle(unsigned int index, std::vector<uint8_t>& colour) const;
     void Revive(PKPackage* package);
     void MarkUnloaded(PKPackage* package);
+    void SetUnloadMark(unsigned int index, uint8_t mark);
     void AppendToList(PKPackage* package);
     void Unlink(PKPackage* package);
     void RemoveFromQueue(PKPackage* package);

@@ -111,28 +111,26 @@ int RZDiscardableDataLoadingThread::MainThreadEntryFn()
 }
 
 // Every 5 s: the streams of packages not loading whose file has been open
-// and unused for more than 5 s are closed.
+// and unused for more than 5 s are closed. Each package is held by a stream
+// user while it is looked at, so that it cannot be deleted meanwhile.
 void RZDiscardableDataLoadingThread::CloseIdleStreams()
 {
     const int64_t now = nn::os::Tick::GetSystemCurrent().GetValue();
     if (BUTimer::TicksToSeconds(now - miIdleCheckTick) < kIdleStreamSeconds || gpPackageMgrPtr == nullptr)
         return;
     miIdleCheckTick = now;
-    Queue idle(16, 16, false);
-    PKStandIn::DiscardableLoaderLock().Enter();
-    for (PKPackage* package = gpPackageMgrPtr->GetFirstPackage(); package != nullptr; package = package->mpNext) {
-        const STIOStream* stream = package->GetStream();
-        if (package->IsLoading() || stream == nullptr || stream->GetFile() == nullptr ||
-            package->mfStreamAge <= kIdleStreamSeconds)
+    for (unsigned int index = 1; index < PKPackageMgrBC::kPackageCount; ++index) {
+        PKPackage* package = gpPackageMgrPtr->AcquireStreamUser(index);
+        if (package == nullptr)
             continue;
-        const unsigned int count = idle.GetCount();
-        idle.SetCount(count + 1);
-        if (idle.GetCount() == count + 1)
-            idle[count].muiPackage = package->GetIndex();
+        if (!package->IsLoading() && package->mfStreamAge > kIdleStreamSeconds) {
+            package->LockStream();
+            if (STIOStream* stream = package->GetStream(); stream != nullptr && stream->GetFile() != nullptr)
+                stream->Close();
+            package->UnlockStream();
+        }
+        package->miStreamUsers.fetch_sub(1);
     }
-    PKStandIn::DiscardableLoaderLock().Leave();
-    for (unsigned int i = 0; i < idle.GetCount(); ++i)
-        ClosePackageStream(idle[i].muiPackage);
 }
 
 uint32_t RZDiscardableDataLoadingThread::PendingBit(uint8_t kind)
@@ -375,23 +373,18 @@ PKPackage* RZDiscardableDataLoadingThread::AcquirePackage(unsigned int index, bo
     retry = false;
     if (gpPackageMgrPtr == nullptr)
         return nullptr;
-    PKStandIn::DiscardableLoaderLock().Enter();
-    PKPackage* package = gpPackageMgrPtr->GetPackage(index);
-    if (package == nullptr || gpPackageMgrPtr->HasUnloadMark(index)) {
-        PKStandIn::DiscardableLoaderLock().Leave();
+    PKPackage* package = gpPackageMgrPtr->AcquireStreamUser(index);
+    if (package == nullptr)
         return nullptr;
-    }
     const bool current = gpPackageMgrPtr->GetLoadingPackage() == package;
     const uint32_t state = package->GetState();
     const bool usable = current ? (state & PKPackageBC::kStateWaitingDiscardable) != 0
                                 : (state & PKPackageBC::kStateQueued) == 0;
     if (!usable) {
         retry = true;
-        PKStandIn::DiscardableLoaderLock().Leave();
+        package->miStreamUsers.fetch_sub(1);
         return nullptr;
     }
-    package->miStreamUsers.fetch_add(1);
-    PKStandIn::DiscardableLoaderLock().Leave();
     package->LockStream();
     return package;
 }
@@ -404,16 +397,9 @@ void RZDiscardableDataLoadingThread::ReleasePackage(PKPackage* package)
 
 void RZDiscardableDataLoadingThread::ClosePackageStream(unsigned int index)
 {
-    if (gpPackageMgrPtr == nullptr)
+    PKPackage* package = gpPackageMgrPtr != nullptr ? gpPackageMgrPtr->AcquireStreamUser(index) : nullptr;
+    if (package == nullptr)
         return;
-    PKStandIn::DiscardableLoaderLock().Enter();
-    PKPackage* package = gpPackageMgrPtr->GetPackage(index);
-    if (package == nullptr || gpPackageMgrPtr->HasUnloadMark(index)) {
-        PKStandIn::DiscardableLoaderLock().Leave();
-        return;
-    }
-    package->miStreamUsers.fetch_add(1);
-    PKStandIn::DiscardableLoaderLock().Leave();
     package->LockStream();
     if (STIOStream* stream = package->GetStream(); stream != nullptr && stream->GetFile() != nullptr)
         stream->Close();
@@ -512,6 +498,7 @@ bool RZDiscardableDataLoadingThread::LoadDiscardableData(BUStream& stream, Entry
     return true;
 }
 
+// Shared with the package manager, which holds it while it deletes packages.
 BUCriticalSection& RZDiscardableDataLoadingThread::GetLoadingManagerLock()
 {
     return PKStandIn::DiscardableLoaderLock();

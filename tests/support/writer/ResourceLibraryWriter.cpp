@@ -1,5 +1,7 @@
 #include "support/writer/ResourceLibraryWriter.h"
 
+#include "support/writer/PackageWriter.h"
+
 namespace romwriter {
 
 Bytes ResourceHeaderBytes(const ResourceHeader& header)
@@ -73,6 +75,64 @@ ResourceRecord PlainRecord(uint32_t type, uint32_t nameCRC, uint32_t classDataCh
     record.classData = ChunkWriter(classDataChunk);
     record.classData.U32(0);
     return record;
+}
+
+ResourceRecord HeightMapRecord(uint32_t nameCRC, int dataRecord)
+{
+    ResourceRecord record;
+    record.header.nameCRC = nameCRC;
+    record.header.type = kResourceTypeHeightMap;
+    record.dataRecord = dataRecord;
+    record.classData = ChunkWriter(kChunkHeightMapData);
+    for (uint32_t i = 0; i < kHeightMapHeaderSize / 4 - 1; ++i)
+        record.classData.U32(i + 1);
+    record.classData.U32(0);
+    return record;
+}
+
+ChunkWriter DiscardableDataChunk(const Bytes& bytes)
+{
+    return ChunkWriter(0).Sub(ChunkWriter(0)).Sub(ChunkWriter(0).Raw(bytes));
+}
+
+// Headers have a fixed size: offsets do not change the chunks' sizes.
+std::vector<uint32_t> DataRecordOffsets(const DiscardablePackage& package)
+{
+    size_t position = ChunkWriter::kHeaderSize;
+    for (const ChunkWriter& chunk : package.chunks)
+        position += chunk.Build().size();
+    for (const ResourceLibrary& library : package.libraries)
+        position += ResourceLibraryChunk(library).Build().size();
+    for (const ChunkWriter& chunk : package.after)
+        position += chunk.Build().size();
+    position += ChunkWriter::kHeaderSize;
+    std::vector<uint32_t> offsets;
+    for (const ChunkWriter& record : package.dataRecords) {
+        offsets.push_back(static_cast<uint32_t>(position));
+        position += record.Build().size();
+    }
+    return offsets;
+}
+
+Bytes BuildDiscardablePackage(const DiscardablePackage& package)
+{
+    const std::vector<uint32_t> offsets = DataRecordOffsets(package);
+    PackageWriter writer;
+    for (const ChunkWriter& chunk : package.chunks)
+        writer.Add(chunk);
+    for (ResourceLibrary library : package.libraries) {
+        for (ResourceRecord& record : library.records) {
+            if (record.dataRecord >= 0 && static_cast<size_t>(record.dataRecord) < offsets.size())
+                record.header.discardableOffset = offsets[static_cast<size_t>(record.dataRecord)];
+        }
+        writer.Add(ResourceLibraryChunk(library));
+    }
+    for (const ChunkWriter& chunk : package.after)
+        writer.Add(chunk);
+    writer.Add(ChunkWriter(kChunkDiscardableSection));
+    for (const ChunkWriter& record : package.dataRecords)
+        writer.Add(record);
+    return writer.Build();
 }
 
 } // namespace romwriter

@@ -1,6 +1,7 @@
 // Resource libraries: a count sub-chunk, one 5005 record per resource (the
 // 88-byte resource header, the class data, then optional sub-chunks), and
 // an optional 5019 list of used name hashes. Chunk 10 holds libraries.
+// Discardable data records follow a package's chunks, after chunk 38.
 #pragma once
 
 #include <cstdint>
@@ -22,6 +23,11 @@ constexpr uint32_t kChunkLogicCodeData = 613;
 constexpr uint32_t kChunkResourcesListData = 3700;
 constexpr uint32_t kResourceHeaderSize = 88;
 constexpr uint32_t kLogicCodeNameSize = 60;
+constexpr uint32_t kChunkDiscardableSection = 38;
+constexpr uint32_t kChunkHeightMapLibrary = 69;
+constexpr uint32_t kChunkHeightMapData = 4500;
+constexpr uint32_t kHeightMapHeaderSize = 52;
+constexpr uint32_t kResourceTypeHeightMap = 35;
 
 struct ResourceHeader {
     uint32_t nameCRC = 0;
@@ -39,6 +45,10 @@ struct ResourceRecord {
     std::vector<ChunkWriter> after;
     // Fixtures: the header sub-chunk claims this payload size (0: the real one).
     uint32_t claimedHeaderSize = 0;
+    // The data record (index into the package's data records) whose file
+    // position becomes the header's discardable offset; -1 keeps the offset
+    // written in the header.
+    int dataRecord = -1;
 };
 
 // The 88 bytes of a resource header.
@@ -62,5 +72,26 @@ ChunkWriter LibraryContainerChunk(const std::vector<ResourceLibrary>& libraries)
 ResourceRecord LogicCodeRecord(uint32_t nameCRC, std::string_view className, uint32_t languageMask = 0xFFFFFFFFu);
 // A record of any type whose class data is a few bytes.
 ResourceRecord PlainRecord(uint32_t type, uint32_t nameCRC, uint32_t classDataChunk = 0);
+// A height-map record (type 35) whose class data is the 52-byte header
+// (words 0 to 11 given, the data pointer's place 0), its data in the
+// package's data record dataRecord.
+ResourceRecord HeightMapRecord(uint32_t nameCRC, int dataRecord);
+// A discardable data record: an empty header sub-chunk, then the data
+// sub-chunk holding bytes.
+ChunkWriter DiscardableDataChunk(const Bytes& bytes);
+
+// A package whose discardable data follows its chunks: the chunks, the
+// resource libraries, the chunks after them, chunk 38 opening the
+// discardable section, then the data records in order, each record's
+// offset resolved to its position.
+struct DiscardablePackage {
+    std::vector<ChunkWriter> chunks;
+    std::vector<ResourceLibrary> libraries;
+    std::vector<ChunkWriter> after;
+    std::vector<ChunkWriter> dataRecords;
+};
+Bytes BuildDiscardablePackage(const DiscardablePackage& package);
+// File positions of the data records of the package BuildDiscardablePackage writes.
+std::vector<uint32_t> DataRecordOffsets(const DiscardablePackage& package);
 
 } // namespace romwriter
