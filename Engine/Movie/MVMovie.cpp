@@ -3,7 +3,7 @@
 #include "Engine/GEEngineMgr.h"
 #include "Engine/Graphics/GRFrameCounterStandIn.h"
 #include "Engine/Hud/HUDTxtMgrBCStandIn.h"
-#include "Engine/Movie/3ds/MvMovieDecoderStandIn.h"
+#include "Engine/Movie/3ds/MvMovieDecoder.h"
 
 namespace {
 

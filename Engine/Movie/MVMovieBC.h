@@ -79,6 +79,7 @@ public:
     MovieHandle GetHandle() const { return muiHandle; }
     uint32_t GetLoopCount() const { return muiLoopCount; }
     GameObjHandle GetMessageTarget() const { return mhMessageTarget; }
+    const char* GetPathInUse() const { return mszPathInUse; }
 
     // Copies src into dst with the requester resolved to a live object
     // (else none) and emitter lists of its own.

@@ -3,7 +3,7 @@
 #include <new>
 
 #include "BaseUtils/Multithread/BUThreadBC.h"
-#include "Engine/Movie/3ds/MVColourConversionStandIn.h"
+#include "nn/y2r.h"
 #include "Engine/Movie/MVMovie.h"
 
 MVMovieMgr::MVMovieMgr() : mDecodingThread(*this)
@@ -132,12 +132,12 @@ void MVMovieMgr::EnterHomeMenu()
         muiHomeLockedSlots |= 1u << slot;
         mapMovies[slot]->EnterHomeMenu();
     }
-    MVColourConversionStandIn::CloseSession();
+    nn::y2r::Finalize();
 }
 
 void MVMovieMgr::LeaveHomeMenu()
 {
-    MVColourConversionStandIn::OpenSession();
+    nn::y2r::Initialize();
     for (uint32_t slot = 0; slot < kSlotCount; ++slot) {
         if (!(muiHomeLockedSlots & (1u << slot)))
             continue;

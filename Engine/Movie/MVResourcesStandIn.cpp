@@ -24,3 +24,10 @@ void MVResourcesStandIn::ReleaseTexture(RZResource* resource)
     if (smpHooks != nullptr && resource != nullptr)
         smpHooks->ReleaseTexture(resource);
 }
+
+bool MVResourcesStandIn::GetBinaryData(RZBinaryData* resource, const unsigned char*& data, unsigned int& size)
+{
+    data = nullptr;
+    size = 0;
+    return smpHooks != nullptr && resource != nullptr && smpHooks->GetBinaryData(resource, data, size);
+}

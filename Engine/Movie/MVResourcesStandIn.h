@@ -24,6 +24,8 @@ public:
         virtual void ReleaseBinaryData(RZBinaryData* resource) = 0;
         // Gives back the discardable data and the reference.
         virtual void ReleaseTexture(RZResource* resource) = 0;
+        // The data of a binary-data resource once it is loaded; false before.
+        virtual bool GetBinaryData(RZBinaryData*, const unsigned char*&, unsigned int&) { return false; }
     };
 
     static void SetHooks(Hooks* hooks) { smpHooks = hooks; }
@@ -32,6 +34,7 @@ public:
     static RZResource* AcquireTexture(ResourceHandle handle, GRTexture*& texture);
     static void ReleaseBinaryData(RZBinaryData* resource);
     static void ReleaseTexture(RZResource* resource);
+    static bool GetBinaryData(RZBinaryData* resource, const unsigned char*& data, unsigned int& size);
 
 private:
     static Hooks* smpHooks;

@@ -6,8 +6,8 @@
 #include "Engine/GEEngineMgr.h"
 #include "Engine/Graphics/GRRenderMovieStandIn.h"
 #include "Engine/Graphics/GRTextureStandIn.h"
-#include "Engine/Movie/3ds/MvMovieDecoderStandIn.h"
-#include "Engine/Movie/3ds/MvMovieSoundStandIn.h"
+#include "Engine/Movie/3ds/MvMovieDecoder.h"
+#include "Engine/Movie/3ds/MvMovieSound.h"
 #include "Engine/Movie/MVMovie.h"
 #include "Engine/Movie/MVResourcesStandIn.h"
 #include "nn/os.h"
@@ -180,7 +180,8 @@ void MVMovieImp::InitAudio(uint32_t index)
         index == 0 ? mActiveParams.mhBackgroundAudioEvent : mActiveParams.mhSoundtrackAudioEvent;
     if (event == MovieParams::kNone)
         return;
-    mpDecoder->InitMovieAudio(index);
+    if (!mpDecoder->InitMovieAudio(index))
+        return;
     const MVMovie* movie = static_cast<const MVMovie*>(this);
     MvMovieSound* sound = new (std::nothrow) MvMovieSound(movie, event, &MvMovieDecoder::GetAudioData, mpDecoder);
     if (sound == nullptr)

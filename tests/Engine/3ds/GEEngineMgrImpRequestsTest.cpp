@@ -11,15 +11,15 @@
 #include "Engine/Input/INGameObjResolver.h"
 #include "Engine/Input/INInputMgr.h"
 #include "Engine/Memory/MemoryTestFixture.h"
-#include "Engine/Movie/3ds/MVColourConversionStandIn.h"
-#include "Engine/Movie/3ds/MvMovieDecoderStandIn.h"
 #include "Engine/Movie/MVMovie.h"
 #include "Engine/Movie/MVMovieMgr.h"
+#include "Engine/Movie/MVResourcesStandIn.h"
 #include "Engine/Package/PKPackageLoadingThread.h"
 #include "Engine/Package/PKPackageMgr.h"
 #include "Engine/SaveGame/SGSaveGameMgrImp.h"
 #include "host/applet.h"
 #include "nn/applet.h"
+#include "nn/y2r.h"
 
 namespace {
 
@@ -266,8 +266,6 @@ TEST_F(GEEngineMgrImpRequestsTest, HomeWhileAllowedOpensTheMenuAtTheNextFlip)
 {
     MVMovieMgr movies;
     gpMovieMgr = &movies;
-    const unsigned closes = MVColourConversionStandIn::GetCloseCount();
-    const unsigned opens = MVColourConversionStandIn::GetOpenCount();
     Inject(host::AppletEventType::Home);
     mpEngine->Update();
     EXPECT_TRUE(mpEngine->IsHomeButtonPending());
@@ -276,9 +274,7 @@ TEST_F(GEEngineMgrImpRequestsTest, HomeWhileAllowedOpensTheMenuAtTheNextFlip)
     mpEngine->ProcessHomeButton();
     EXPECT_EQ(host::Applet().HomeProcessed(), 1);
     // The movies gave up the colour conversion for the menu and took it back.
-    EXPECT_EQ(MVColourConversionStandIn::GetCloseCount(), closes + 1);
-    EXPECT_EQ(MVColourConversionStandIn::GetOpenCount(), opens + 1);
-    EXPECT_TRUE(MVColourConversionStandIn::IsSessionOpen());
+    EXPECT_TRUE(nn::y2r::IsSessionOpen());
     EXPECT_EQ(host::Applet().SleepEnabledCount(), 0);
     EXPECT_FALSE(mpEngine->IsHomeButtonPending());
     EXPECT_FALSE(nn::applet::IsExpectedToProcessHomeButton());
@@ -329,10 +325,17 @@ TEST_F(GEEngineMgrImpRequestsTest, CloseFromTheHomeMenuKeepsThePressAndSleepDisa
 
 TEST_F(GEEngineMgrImpRequestsTest, ThrottlingSleepsFollowTheLoadingScreenMoviesAndPackages)
 {
-    // One manager with a movie starting, one with none.
-    MvMovieDecoder::SetObserver([](MvMovieDecoder*, void*) {}, nullptr);
+    // One manager with a movie starting (from a resource that never
+    // finishes loading), one with none.
+    struct Unloaded : MVResourcesStandIn::Hooks {
+        RZBinaryData* AcquireBinaryData(ResourceHandle) override { return reinterpret_cast<RZBinaryData*>(this); }
+        RZResource* AcquireTexture(ResourceHandle, GRTexture*&) override { return nullptr; }
+        void ReleaseBinaryData(RZBinaryData*) override {}
+        void ReleaseTexture(RZResource*) override {}
+    } unloaded;
+    MVResourcesStandIn::SetHooks(&unloaded);
     MVMovieMgr activeMovies;
-    activeMovies.GetMovie(0)->Play(MovieParams());
+    activeMovies.GetMovie(0)->PlayFromResource(0x00020001, MovieParams());
     activeMovies.Update(0.0f);
     ASSERT_TRUE(activeMovies.IsAnyMovieStartingOrPlaying());
     MVMovieMgr idleMovies;
@@ -373,7 +376,7 @@ TEST_F(GEEngineMgrImpRequestsTest, ThrottlingSleepsFollowTheLoadingScreenMoviesA
     }
     gpMovieMgr = nullptr;
     gpPackageMgrPtr = nullptr;
-    MvMovieDecoder::SetObserver(nullptr, nullptr);
+    MVResourcesStandIn::SetHooks(nullptr);
 }
 
 TEST_F(GEEngineMgrImpRequestsTest, SysClockGivesTheDateWithItsWeekDay)

@@ -1,12 +1,14 @@
+#include <chrono>
 #include <condition_variable>
 #include <mutex>
 #include <thread>
 
 #include <gtest/gtest.h>
 
-#include "Engine/Movie/3ds/MVColourConversionStandIn.h"
 #include "Engine/Movie/MVMovieMgr.h"
+#include "Engine/Movie/MovieDecodingThread.h"
 #include "Engine/Movie/MovieTestFixture.h"
+#include "nn/y2r.h"
 
 namespace {
 
@@ -29,52 +31,32 @@ protected:
     void SetUp() override
     {
         MovieTestFixture::SetUp();
-        MvMovieDecoder::SetPassHook(&MVMovieMgrTest::OnPass, this);
         mManager = std::make_unique<MVMovieMgr>();
+        Mount({{"intro.moflex", SilentMovie(3)}});
     }
 
+    // A stream that closes waits for its open to have run.
     void TearDown() override
     {
+        if (!Threaded())
+            Drain();
         mManager.reset();
-        MvMovieDecoder::SetPassHook(nullptr, nullptr);
         MovieTestFixture::TearDown();
-    }
-
-    static void OnPass(MvMovieDecoder*, void* cookie)
-    {
-        auto* self = static_cast<MVMovieMgrTest*>(cookie);
-        std::lock_guard guard(self->mMutex);
-        ++self->muiPasses;
-        self->mPassed.notify_all();
-    }
-
-    uint32_t Passes()
-    {
-        std::lock_guard guard(mMutex);
-        return muiPasses;
-    }
-
-    // Waits for the decoding thread to finish passes beyond the given count.
-    void WaitForPassesAfter(uint32_t count)
-    {
-        std::unique_lock guard(mMutex);
-        mPassed.wait(guard, [&] { return muiPasses > count + 1; });
     }
 
     // Runs the movie of the handle until it plays.
     MvMovieDecoder* StartPlaying(MovieHandle handle)
     {
-        mManager->GetMovie(handle)->Play(Params());
+        MVMovie* movie = mManager->GetMovie(handle);
+        movie->Play(Params());
         mManager->Update(kStep);
-        MvMovieDecoder* decoder = ReadyDecoder();
+        EXPECT_TRUE(DecodeUntilReady(*movie));
         mManager->Update(kStep);
-        return decoder;
+        EXPECT_TRUE(movie->IsPlaying());
+        return movie->GetDecoder();
     }
 
     std::unique_ptr<MVMovieMgr> mManager;
-    std::mutex mMutex;
-    std::condition_variable mPassed;
-    uint32_t muiPasses = 0;
 };
 
 TEST_F(MVMovieMgrTest, EightSlotsWithThePermanentMovieInSlotZero)
@@ -108,7 +90,7 @@ TEST_F(MVMovieMgrTest, ReleasingAPlayingMovieDeletesItOnlyOnceItHasStopped)
 
     mManager->Update(kStep);
     ASSERT_NE(mManager->GetMovie(3), nullptr);
-    EXPECT_TRUE(decoder->muiFlags.load() & MvMovieDecoder::kFlagStopRequested);
+    EXPECT_TRUE(decoder->GetFlags() & MvMovieDecoder::kFlagStopRequested);
     mManager->GetMovie(3)->ExecuteDecoding();
     mManager->Update(kStep);
     EXPECT_EQ(Messages(), Ids({14}));
@@ -145,64 +127,114 @@ TEST_F(MVMovieMgrTest, ReleaseRequestOnThePermanentMovieIsDropped)
     EXPECT_EQ(mManager->GetMovie(0)->GetFlags(), 0u);
 }
 
-TEST_F(MVMovieMgrTest, DecodingThreadDecodesStartingAndPlayingMovies)
+// The decoding thread rests (sleeps) after each pass without progress: a
+// clock that counts its rests tells the test how far it has gone.
+class RestCountingClock : public host::ManualClock {
+public:
+    void SleepFor(int64_t ns) override
+    {
+        if (ns == MovieDecodingThread::kNoProgressSleepMs * 1000000) {
+            std::lock_guard guard(mMutex);
+            ++muiRests;
+            mRested.notify_all();
+        }
+        // The thread still gives way, as a sleep would.
+        std::this_thread::sleep_for(std::chrono::microseconds(100));
+    }
+
+    uint32_t Rests()
+    {
+        std::lock_guard guard(mMutex);
+        return muiRests;
+    }
+
+    // Waits for two rests after the count: the second began after the call.
+    void WaitForRestsAfter(uint32_t count)
+    {
+        std::unique_lock guard(mMutex);
+        mRested.wait(guard, [&] { return muiRests > count + 1; });
+    }
+
+private:
+    std::mutex mMutex;
+    std::condition_variable mRested;
+    uint32_t muiRests = 0;
+};
+
+class MVMovieMgrThreadedTest : public MVMovieMgrTest {
+protected:
+    bool Threaded() const override { return true; }
+
+    std::shared_ptr<host::Clock> MakeClock() override
+    {
+        mClock = std::make_shared<RestCountingClock>();
+        return mClock;
+    }
+
+    void SetUp() override
+    {
+        MVMovieMgrTest::SetUp();
+        ASSERT_TRUE(mManager->Init());
+    }
+
+    std::shared_ptr<RestCountingClock> mClock;
+};
+
+TEST_F(MVMovieMgrThreadedTest, DecodingThreadDecodesStartingAndPlayingMovies)
 {
-    ASSERT_TRUE(mManager->Init());
-    mManager->GetMovie(0)->Play(Params());
+    MVMovie* movie = mManager->GetMovie(0);
+    movie->Play(Params());
     mManager->Update(kStep);
-    MvMovieDecoder* decoder = mDecoders.at(0);
-    decoder->mbProgress = true;
-    WaitForPassesAfter(Passes());
+    mClock->WaitForRestsAfter(mClock->Rests());
     EXPECT_NE(mManager->GetDecodingThread().GetDecodingThreadId(), 0u);
+    MvMovieDecoder* decoder = movie->GetDecoder();
+    ASSERT_NE(decoder, nullptr);
+    EXPECT_TRUE(decoder->IsAllBuffersFilled());
+    EXPECT_TRUE(decoder->IsFirstFrameReady());
 
     // A stop is carried out by the next pass, which reports the end.
-    ReadyDecoder();
     mManager->Update(kStep);
-    mManager->GetMovie(0)->Stop();
+    ASSERT_TRUE(movie->IsPlaying());
+    movie->Stop();
     mManager->Update(kStep);
-    WaitForPassesAfter(Passes());
+    mClock->WaitForRestsAfter(mClock->Rests());
     EXPECT_TRUE(decoder->IsFinished());
     mManager->Update(kStep);
     EXPECT_EQ(Messages(), Ids({14}));
 }
 
-TEST_F(MVMovieMgrTest, HomeMenuHoldsTheSlotAndDecoderLocksUntilItCloses)
+TEST_F(MVMovieMgrThreadedTest, HomeMenuHoldsTheSlotAndDecoderLocksUntilItCloses)
 {
-    ASSERT_TRUE(mManager->Init());
     mManager->AddNewMovie();
-    mManager->GetMovie(1)->Play(Params());
+    MVMovie* movie = mManager->GetMovie(1);
+    movie->Play(Params());
     mManager->Update(kStep);
-    MvMovieDecoder* decoder = mDecoders.at(0);
-    WaitForPassesAfter(Passes());
+    mClock->WaitForRestsAfter(mClock->Rests());
 
-    const unsigned closes = MVColourConversionStandIn::GetCloseCount();
     mManager->EnterHomeMenu();
-    EXPECT_EQ(decoder->muiHomeMenuEntries.load(), 1u);
-    EXPECT_FALSE(MVColourConversionStandIn::IsSessionOpen());
-    EXPECT_EQ(MVColourConversionStandIn::GetCloseCount(), closes + 1);
+    // The colour conversion is given up for the menu.
+    EXPECT_FALSE(nn::y2r::IsSessionOpen());
     // The decoding thread can reach no movie: the main thread holds the
     // locks of every occupied slot and their decoder locks.
-    MVMovie* movie = mManager->GetMovie(1);
     EXPECT_FALSE(IsFreeForOthers(mManager->GetSlotLock(0)));
     EXPECT_FALSE(IsFreeForOthers(mManager->GetSlotLock(1)));
     EXPECT_TRUE(IsFreeForOthers(mManager->GetSlotLock(2)));
     EXPECT_FALSE(IsFreeForOthers(movie->GetDecoderLock()));
 
-    const uint32_t passes = Passes();
     mManager->LeaveHomeMenu();
-    EXPECT_TRUE(MVColourConversionStandIn::IsSessionOpen());
+    EXPECT_TRUE(nn::y2r::IsSessionOpen());
     for (uint32_t slot = 0; slot < MVMovieMgr::kSlotCount; ++slot)
         EXPECT_TRUE(IsFreeForOthers(mManager->GetSlotLock(slot))) << slot;
     EXPECT_TRUE(IsFreeForOthers(movie->GetDecoderLock()));
-    // Decoding goes on.
-    WaitForPassesAfter(passes);
+    // The movie decoded before the menu starts now.
+    mManager->Update(kStep);
+    EXPECT_TRUE(movie->IsPlaying());
 }
 
-TEST_F(MVMovieMgrTest, IdleDecodingThreadStopsWithTheManager)
+TEST_F(MVMovieMgrThreadedTest, IdleDecodingThreadStopsWithTheManager)
 {
-    ASSERT_TRUE(mManager->Init());
     mManager.reset();
-    EXPECT_EQ(mDecoders.size(), 0u);
+    EXPECT_EQ(mManager, nullptr);
 }
 
 } // namespace

@@ -4,6 +4,7 @@
 
 #include <gtest/gtest.h>
 
+#include "Engine/Audio2/ADAudioInputStandIn.h"
 #include "Engine/Graphics/GRTextureStandIn.h"
 #include "Engine/Movie/MovieTestFixture.h"
 #include "host/host.h"
@@ -11,6 +12,43 @@
 namespace {
 
 using Ids = std::vector<unsigned>;
+using romwriter::Bytes;
+using romwriter::MovieWriter;
+
+// Audio frames of 1,024 samples make a tenth of a second at this rate.
+constexpr uint32_t kAudioRate = 10240;
+constexpr uint32_t kAudioFrameSamples = 1024;
+
+// A movie of 64 x 32 pictures at 30 a second for the duration, with audio
+// streams of the given channel counts carrying audioSeconds of a tone.
+Bytes AudioMovie(float seconds, float audioSeconds, std::vector<uint32_t> channels)
+{
+    MovieWriter writer;
+    const uint32_t video = writer.AddVideoStream(64, 32);
+    std::vector<uint32_t> audio;
+    for (uint32_t count : channels)
+        audio.push_back(writer.AddAudioStream(kAudioRate, count));
+    const uint32_t timeline = writer.AddTimelineStream();
+    writer.AddFrame(timeline, 0, MovieWriter::Timeline(static_cast<uint64_t>(seconds * 1e6f + 0.5f)));
+    const uint32_t audioFrames = static_cast<uint32_t>(audioSeconds * kAudioRate / kAudioFrameSamples + 0.5f);
+    const uint32_t pictures = static_cast<uint32_t>(seconds * 30.0f + 0.5f);
+    for (uint32_t i = 0; i < pictures || i < audioFrames; ++i) {
+        for (size_t stream = 0; stream < audio.size(); ++stream) {
+            if (i >= audioFrames)
+                continue;
+            const uint32_t count = channels[stream] == 2 ? 2 : 1;
+            std::vector<int16_t> pcm(count * kAudioFrameSamples);
+            for (size_t s = 0; s < pcm.size(); ++s)
+                pcm[s] = static_cast<int16_t>((s * 97) % 4000 - 2000);
+            writer.AddFrame(audio[stream], uint64_t{i} * 100000, MovieWriter::EncodeAudio(pcm, count, nullptr));
+        }
+        if (i < pictures) {
+            writer.AddFrame(video, uint64_t{i} * 1000000 / 30,
+                            MovieWriter::EncodeSolidPicture(64, 32, romwriter::TestMovieLuma(i), 128, 128));
+        }
+    }
+    return writer.Finish();
+}
 
 class MVMovieTest : public MovieTestFixture {
 protected:
@@ -21,23 +59,70 @@ protected:
     {
         mMovie.Play(params);
         mMovie.Update(kStep);
-        return mDecoders.empty() ? nullptr : mDecoders.back();
+        return mMovie.GetDecoder();
     }
 
     // Runs the movie until it plays.
-    MvMovieDecoder* StartPlaying(const MovieParams& params, uint64_t durationUs = 2000000)
+    MvMovieDecoder* StartPlaying(const MovieParams& params)
     {
-        Start(params);
-        MvMovieDecoder* decoder = ReadyDecoder(durationUs);
+        MvMovieDecoder* decoder = Start(params);
+        EXPECT_TRUE(DecodeUntilReady(mMovie));
         mMovie.Update(kStep);
+        EXPECT_TRUE(mMovie.IsPlaying());
         return decoder;
     }
 
-    MVMovie mMovie{kHandle};
+    // Feeds the sound engine's side: pulls the sound's audio input until
+    // the sound has played the given samples, with decoding passes for more
+    // data and the renderer taking the pictures of the played time (the
+    // movie's clock is left alone).
+    bool PlayAudioUntil(MvMovieSound* sound, uint32_t samples)
+    {
+        ADAudioInput* input = sound->GetBridge()->GetAudioInput(0);
+        const uint32_t channels = input->GetFormat().uChannelMask == 3u ? 2 : 1;
+        int16_t left[256];
+        int16_t right[256];
+        for (int pull = 0; pull < 4000; ++pull) {
+            const uint32_t delivered = sound->GetBridge()->GetDeliveredSamples();
+            if (delivered >= samples)
+                return delivered == samples;
+            Decode(mMovie);
+            mMovie.GetDecoder()->GetVideoFrame(0, sound->GetTimePlayed());
+            GRFrameCounterStandIn::Advance(1);
+            const uint32_t want = std::min<uint32_t>(256, samples - delivered);
+            uint16_t frames = 0;
+            input->Pull(left, right, static_cast<uint16_t>(want), channels, frames);
+        }
+        return false;
+    }
+
+    // The first grey of the picture the movie's texture shows.
+    uint8_t ShownGrey() const
+    {
+        const GRTexture* texture = mMovie.GetMovieTexture();
+        if (texture == nullptr || texture->GetTextureData() == nullptr)
+            return 0xFF;
+        return *static_cast<const uint8_t*>(texture->GetTextureData());
+    }
+
+    // The movie goes before the streaming that its reader uses; its stream
+    // waits for its open to have run.
+    void TearDown() override
+    {
+        Drain();
+        mpMovie.reset();
+        MovieTestFixture::TearDown();
+    }
+
+    std::unique_ptr<MVMovie> mpMovie = std::make_unique<MVMovie>(kHandle);
+    MVMovie& mMovie = *mpMovie;
 };
 
 TEST_F(MVMovieTest, NamesAreTakenFromTheCardRootWithTheExtensionAddedWhenMissing)
 {
+    Mount({{"intro.moflex", SilentMovie(3)},
+           {"intro.MOFLEX", SilentMovie(3)},
+           {"Movies/credits.moflex", SilentMovie(3)}});
     const struct {
         const char* name;
         const char* path;
@@ -48,17 +133,18 @@ TEST_F(MVMovieTest, NamesAreTakenFromTheCardRootWithTheExtensionAddedWhenMissing
         {"Movies\\credits", "/Movies/credits.moflex"},
     };
     for (const auto& row : rows) {
-        mDecoders.clear();
         MVMovie movie(1);
         movie.Play(Params(row.name));
         movie.Update(kStep);
-        ASSERT_EQ(mDecoders.size(), 1u) << row.name;
-        EXPECT_STREQ(mDecoders[0]->GetPath(), row.path) << row.name;
+        EXPECT_STREQ(movie.GetPathInUse(), row.path) << row.name;
+        // The movie is found there.
+        EXPECT_TRUE(DecodeUntilReady(movie)) << row.name;
     }
 }
 
 TEST_F(MVMovieTest, PlayedMovieStartsPostsMessage87AndEndsWithMessage14Once)
 {
+    Mount({{"intro.moflex", SilentMovie(12, 400, 240)}});
     MovieParams params = Params();
     params.mhSubtitleString = 0x00300002;
     params.muiSubtitleParam = 7;
@@ -69,15 +155,15 @@ TEST_F(MVMovieTest, PlayedMovieStartsPostsMessage87AndEndsWithMessage14Once)
     mMovie.Update(kStep);
     EXPECT_FALSE(mMovie.IsPlaying());
 
-    ReadyDecoder(2000000);
+    ASSERT_TRUE(DecodeUntilReady(mMovie));
     mMovie.Update(kStep);
     EXPECT_TRUE(mMovie.IsPlaying());
-    EXPECT_TRUE(decoder->muiFlags.load() & MvMovieDecoder::kFlagAudioStarted);
-    EXPECT_FLOAT_EQ(mMovie.GetMovieDuration(), 2.0f);
+    EXPECT_TRUE(decoder->GetFlags() & MvMovieDecoder::kFlagAudioStarted);
+    EXPECT_FLOAT_EQ(mMovie.GetMovieDuration(), 0.4f);
     EXPECT_EQ(HUDTxtMgrBC::GetAnnouncementCount(), 1u);
     EXPECT_EQ(HUDTxtMgrBC::GetLastAnnouncement().mhString, 0x00300002u);
     EXPECT_EQ(HUDTxtMgrBC::GetLastAnnouncement().muiParam, 7u);
-    EXPECT_FLOAT_EQ(HUDTxtMgrBC::GetLastAnnouncement().mfDuration, 2.0f);
+    EXPECT_FLOAT_EQ(HUDTxtMgrBC::GetLastAnnouncement().mfDuration, 0.4f);
 
     mMovie.Update(kStep);
     EXPECT_EQ(DelayedMessages(), Ids({87}));
@@ -87,7 +173,7 @@ TEST_F(MVMovieTest, PlayedMovieStartsPostsMessage87AndEndsWithMessage14Once)
     EXPECT_EQ(*static_cast<const uint32_t*>(started->mpPayload), kHandle);
     // The first picture makes the texture and the quad, and is shown.
     ASSERT_NE(mMovie.GetMovieTexture(), nullptr);
-    EXPECT_EQ(mMovie.GetMovieTexture()->GetTextureData(), mFrame);
+    EXPECT_EQ(ShownGrey(), PictureGrey(0));
     EXPECT_EQ(mMovie.GetMovieTexture()->GetHeader().muiWidth, 512u);
     EXPECT_EQ(mMovie.GetMovieTexture()->GetHeader().muiHeight, 256u);
     EXPECT_NE(mMovie.GetQuadBuf(), nullptr);
@@ -97,13 +183,13 @@ TEST_F(MVMovieTest, PlayedMovieStartsPostsMessage87AndEndsWithMessage14Once)
 
     // Without sound the movie runs on its own clock; its end is noticed by
     // the decoder once the pictures run out.
-    decoder->muiFlags.fetch_or(MvMovieDecoder::kFlagFinished);
-    mMovie.Update(kStep);
+    ASSERT_TRUE(RunUntil(mMovie, [&] { return Received(14); }));
     EXPECT_EQ(Messages(), Ids({14}));
     EXPECT_EQ(mRecorder.mHandles.back(), kHandle);
     EXPECT_TRUE(mMovie.GetFlags() & MVMovie::kFlagEnding);
+    EXPECT_EQ(ShownGrey(), PictureGrey(11));
     // The renderer may still draw it for three graphics frames.
-    for (int frame = 0; frame < 3; ++frame) {
+    for (int frame = 0; frame < 2; ++frame) {
         GRFrameCounterStandIn::Advance(1);
         mMovie.Update(kStep);
         EXPECT_NE(mMovie.GetDecoder(), nullptr) << frame;
@@ -119,11 +205,14 @@ TEST_F(MVMovieTest, PlayedMovieStartsPostsMessage87AndEndsWithMessage14Once)
 
 TEST_F(MVMovieTest, PreparedMovieSendsMessage114OnceAndPlaysOnlyWhenTold)
 {
+    Mount({{"intro.moflex", SilentMovie()}});
     mMovie.Prepare(Params());
     mMovie.Update(kStep);
-    ReadyDecoder();
-    for (int frame = 0; frame < 4; ++frame)
+    ASSERT_TRUE(DecodeUntilReady(mMovie));
+    for (int frame = 0; frame < 4; ++frame) {
+        Decode(mMovie);
         mMovie.Update(kStep);
+    }
     EXPECT_EQ(Messages(), Ids({114}));
     EXPECT_EQ(mRecorder.mHandles.back(), kHandle);
     EXPECT_FALSE(mMovie.IsPlaying());
@@ -142,54 +231,54 @@ TEST_F(MVMovieTest, PreparedMovieSendsMessage114OnceAndPlaysOnlyWhenTold)
 // movie idle, ready for another one.
 TEST_F(MVMovieTest, StartThatCannotHappenSends115Then14)
 {
-    enum class Failure { MissingFile, FailsWhileStarting, MissingMovieResource, MissingTextureResource };
-    for (Failure failure : {Failure::MissingFile, Failure::FailsWhileStarting, Failure::MissingMovieResource,
-                            Failure::MissingTextureResource}) {
+    const Bytes good = SilentMovie(3);
+    Mount({{"intro.moflex", good}, {"broken.moflex", Bytes(good.begin(), good.begin() + 8)}});
+    enum class Failure { NoStreams, MissingFile, UnusableFile, MissingMovieResource, MissingTextureResource };
+    for (Failure failure : {Failure::NoStreams, Failure::MissingFile, Failure::UnusableFile,
+                            Failure::MissingMovieResource, Failure::MissingTextureResource}) {
+        const int row = static_cast<int>(failure);
         mRecorder.mCalls.clear();
-        mDecoders.clear();
         MVMovie movie(2);
-        MovieParams params = Params();
-        mbFailDecoders = failure == Failure::MissingFile;
+        MovieParams params = Params(failure == Failure::MissingFile    ? "nowhere"
+                                    : failure == Failure::UnusableFile ? "broken"
+                                                                       : "intro");
         if (failure == Failure::MissingTextureResource)
             params.mhTextureResource = 0x00010001;
+        // Without streaming no reader can be made: the start fails at once.
+        if (failure == Failure::NoStreams)
+            gpStreamMgrPtr = nullptr;
         if (failure == Failure::MissingMovieResource)
             movie.PlayFromResource(0x00020001, params);
         else
             movie.Play(params);
         movie.Update(kStep);
-        if (failure == Failure::FailsWhileStarting) {
-            ASSERT_EQ(mDecoders.size(), 1u);
-            EXPECT_TRUE(movie.GetFlags() & MVMovie::kFlagStarting);
-            mDecoders[0]->mbFailed = true;
+        gpStreamMgrPtr = mStreamMgr.get();
+        // A file is found missing or unusable by the decoding passes, while
+        // the movie starts.
+        if (failure == Failure::MissingFile || failure == Failure::UnusableFile) {
+            EXPECT_TRUE(movie.GetFlags() & MVMovie::kFlagStarting) << row;
+            EXPECT_TRUE(Messages().empty()) << row;
+            EXPECT_FALSE(DecodeUntilReady(movie)) << row;
             movie.Update(kStep);
         }
-        const int row = static_cast<int>(failure);
         EXPECT_EQ(Messages(), Ids({115, 14})) << row;
         EXPECT_EQ(movie.GetFlags(), 0u) << row;
         EXPECT_EQ(movie.GetDecoder(), nullptr) << row;
 
-        mbFailDecoders = false;
         movie.Play(Params());
         movie.Update(kStep);
         EXPECT_TRUE(movie.GetFlags() & MVMovie::kFlagStarting) << row;
+        EXPECT_TRUE(DecodeUntilReady(movie)) << row;
     }
-}
-
-TEST_F(MVMovieTest, MissingFileOnTheCardFailsTheStartWithoutStopping)
-{
-    MvMovieDecoder::SetObserver(nullptr, nullptr);
-    mMovie.Play(Params("nowhere"));
-    mMovie.Update(kStep);
-    EXPECT_EQ(Messages(), Ids({115, 14}));
-    EXPECT_EQ(mMovie.GetFlags(), 0u);
 }
 
 TEST_F(MVMovieTest, PauseWhileStartingHoldsTheStartUntilUnpaused)
 {
+    Mount({{"intro.moflex", SilentMovie()}});
     Start(Params());
     mMovie.GLPause();
     mMovie.Update(kStep);
-    ReadyDecoder();
+    ASSERT_TRUE(DecodeUntilReady(mMovie));
     mMovie.Update(kStep);
     mMovie.Update(kStep);
     EXPECT_FALSE(mMovie.IsPlaying());
@@ -207,6 +296,7 @@ TEST_F(MVMovieTest, PauseWhileStartingHoldsTheStartUntilUnpaused)
 
 TEST_F(MVMovieTest, PauseAndUnpauseWhilePlaying)
 {
+    Mount({{"intro.moflex", SilentMovie()}});
     StartPlaying(Params());
     mMovie.GLPause();
     mMovie.Update(kStep);
@@ -221,15 +311,17 @@ TEST_F(MVMovieTest, PauseAndUnpauseWhilePlaying)
 
 TEST_F(MVMovieTest, StopWhilePlayingEndsThroughTheDecoder)
 {
+    Mount({{"intro.moflex", SilentMovie()}});
     MvMovieDecoder* decoder = StartPlaying(Params());
     mMovie.Stop();
     mMovie.Update(kStep);
     EXPECT_TRUE(mMovie.GetFlags() & MVMovie::kFlagStopping);
-    EXPECT_TRUE(decoder->muiFlags.load() & MvMovieDecoder::kFlagStopRequested);
+    EXPECT_TRUE(decoder->GetFlags() & MvMovieDecoder::kFlagStopRequested);
     EXPECT_TRUE(Messages().empty());
 
     // The next decoding pass closes the reader and reports the end.
     EXPECT_FALSE(mMovie.ExecuteDecoding());
+    EXPECT_TRUE(decoder->IsFinished());
     mMovie.Update(kStep);
     EXPECT_EQ(Messages(), Ids({14}));
     GRFrameCounterStandIn::Advance(4);
@@ -239,31 +331,29 @@ TEST_F(MVMovieTest, StopWhilePlayingEndsThroughTheDecoder)
 
 TEST_F(MVMovieTest, StopRequestedWhileStartingStopsAsSoonAsItPlays)
 {
+    Mount({{"intro.moflex", SilentMovie()}});
     MvMovieDecoder* decoder = Start(Params());
     mMovie.Stop();
     mMovie.Update(kStep);
-    ReadyDecoder();
+    ASSERT_TRUE(DecodeUntilReady(mMovie));
     mMovie.Update(kStep);
     EXPECT_TRUE(mMovie.GetFlags() & MVMovie::kFlagStopping);
     EXPECT_FALSE(mMovie.GetFlags() & MVMovie::kFlagStopRequested);
-    EXPECT_TRUE(decoder->muiFlags.load() & MvMovieDecoder::kFlagStopRequested);
+    EXPECT_TRUE(decoder->GetFlags() & MvMovieDecoder::kFlagStopRequested);
 }
 
 TEST_F(MVMovieTest, CancelledMovieEndsWithoutMessages)
 {
-    MvMovieDecoder* decoder = StartPlaying(Params());
+    Mount({{"intro.moflex", SilentMovie()}});
+    StartPlaying(Params());
     mMovie.Cancel();
-    mMovie.Update(kStep);
-    decoder->muiFlags.fetch_or(MvMovieDecoder::kFlagFinished);
-    mMovie.Update(kStep);
-    GRFrameCounterStandIn::Advance(4);
-    mMovie.Update(kStep);
+    EXPECT_TRUE(RunUntil(mMovie, [&] { return mMovie.GetFlags() == 0; }));
     EXPECT_TRUE(Messages().empty());
-    EXPECT_EQ(mMovie.GetFlags(), 0u);
 }
 
 TEST_F(MVMovieTest, PlayWhilePlayingStopsTheCurrentMovieFirst)
 {
+    Mount({{"first.moflex", SilentMovie()}, {"second.moflex", SilentMovie()}});
     StartPlaying(Params("first"));
     mMovie.Play(Params("second"));
     EXPECT_TRUE(mMovie.GetFlags() & MVMovie::kFlagStopRequested);
@@ -273,131 +363,158 @@ TEST_F(MVMovieTest, PlayWhilePlayingStopsTheCurrentMovieFirst)
     GRFrameCounterStandIn::Advance(4);
     mMovie.Update(kStep);
     mMovie.Update(kStep);
-    ASSERT_EQ(mDecoders.size(), 2u);
-    EXPECT_STREQ(mDecoders[1]->GetPath(), "/second.moflex");
+    EXPECT_STREQ(mMovie.GetPathInUse(), "/second.moflex");
     EXPECT_TRUE(mMovie.GetFlags() & MVMovie::kFlagStarting);
+    EXPECT_TRUE(DecodeUntilReady(mMovie));
 }
 
 TEST_F(MVMovieTest, SoundsStartWithPlaybackOnTheirAudioStreams)
 {
+    Mount({{"intro.moflex", AudioMovie(1.5f, 0.2f, {2, 1})}});
     MovieParams params = Params();
-    params.mhBackgroundAudioEvent = 0x00050001;
-    params.mhSoundtrackAudioEvent = 0x00060001;
+    params.mhBackgroundAudioEvent = kBackgroundEvent;
+    params.mhSoundtrackAudioEvent = kSoundtrackEvent;
     params.muiSecondAudioTrack = 1;
     Start(params);
-    MvMovieDecoder* decoder = ReadyDecoder(1500000);
-    decoder->muiAudioStreamCount = 2;
-    decoder->muiSampleRate = 32000;
+    ASSERT_TRUE(DecodeUntilReady(mMovie));
+    ASSERT_EQ(mMovie.GetDecoder()->GetAudioStreamCount(), 2u);
     mMovie.Update(kStep);
-    ASSERT_EQ(mSounds.size(), 2u);
-    EXPECT_EQ(mMovie.GetBackgroundSound(), mSounds[0]);
-    EXPECT_EQ(mMovie.GetSoundtrackSound(), mSounds[1]);
-    EXPECT_EQ(mSounds[0]->mhEvent, 0x00050001u);
-    EXPECT_EQ(mSounds[1]->muiIndex, 1u);
-    EXPECT_EQ(mSounds[0]->muiTotalSamples, 48000u);
-    EXPECT_EQ(mSounds[0]->mpCookie, decoder);
-    EXPECT_EQ(decoder->muiAudioInitMask, 0x3u);
+    ASSERT_TRUE(mMovie.IsPlaying());
+    MvMovieSound* background = mMovie.GetBackgroundSound();
+    MvMovieSound* soundtrack = mMovie.GetSoundtrackSound();
+    ASSERT_NE(background, nullptr);
+    ASSERT_NE(soundtrack, nullptr);
+    EXPECT_EQ(background->GetAudioIndex(), 0u);
+    EXPECT_EQ(soundtrack->GetAudioIndex(), 1u);
+    EXPECT_EQ(background->GetBridge()->GetTotalSamples(), 15360u);
+    EXPECT_EQ(soundtrack->GetBridge()->GetTotalSamples(), 15360u);
+    const std::vector<ADAudioHandleStandIn::HandleRecord> handles = ADAudioHandleStandIn::GetHandles();
+    ASSERT_EQ(handles.size(), 2u);
+    EXPECT_EQ(handles[0].mhEvent, kBackgroundEvent);
+    EXPECT_EQ(handles[0].muiPostedEvent, 0x1234u);
+    EXPECT_EQ(handles[1].mhEvent, kSoundtrackEvent);
+    EXPECT_EQ(handles[1].muiPostedEvent, 0x5678u);
+    EXPECT_EQ(handles[0].mpInput->GetFormat().uChannelMask, 3u);
+    // Each sound is fed by the decoder.
+    EXPECT_TRUE(PlayAudioUntil(background, 2048));
+    EXPECT_TRUE(PlayAudioUntil(soundtrack, 2048));
 }
 
 TEST_F(MVMovieTest, SecondTrackOutsideTheStreamsOrFailingSoundsAreLeftOut)
 {
+    // Three channels cannot be played: the background track gets no sound.
+    Mount({{"intro.moflex", AudioMovie(0.5f, 0.2f, {3, 1})}});
     MovieParams params = Params();
-    params.mhBackgroundAudioEvent = 0x00050001;
-    params.mhSoundtrackAudioEvent = 0x00060001;
+    params.mhBackgroundAudioEvent = kBackgroundEvent;
+    params.mhSoundtrackAudioEvent = kSoundtrackEvent;
     params.muiSecondAudioTrack = 2;
     Start(params);
-    ReadyDecoder()->muiAudioStreamCount = 2;
-    MvMovieSound::SetObserver([](MvMovieSound* sound, void*) { sound->mbFailInit = true; }, nullptr);
+    ASSERT_TRUE(DecodeUntilReady(mMovie));
+    ASSERT_EQ(mMovie.GetDecoder()->GetAudioStreamCount(), 2u);
     mMovie.Update(kStep);
     EXPECT_TRUE(mMovie.IsPlaying());
     EXPECT_EQ(mMovie.GetBackgroundSound(), nullptr);
     EXPECT_EQ(mMovie.GetSoundtrackSound(), nullptr);
+    EXPECT_TRUE(ADAudioHandleStandIn::GetHandles().empty());
 }
 
 // The picture follows the sound: three quarters of a step past the played
 // time, asked of the decoder two steps ahead.
 TEST_F(MVMovieTest, PictureFollowsThePlayedTimeOfTheSound)
 {
+    Mount({{"intro.moflex", AudioMovie(4.0f, 4.0f, {1})}});
     MovieParams params = Params();
-    params.mhBackgroundAudioEvent = 0x00050001;
-    Start(params);
-    MvMovieDecoder* decoder = ReadyDecoder(4000000);
-    decoder->muiAudioStreamCount = 1;
-    mMovie.Update(kStep);
-    ASSERT_EQ(mSounds.size(), 1u);
-    MvMovieSound* sound = mSounds[0];
-    sound->mbExpectingData = true;
-    sound->mfTimePlayed = 1.0f;
+    params.mhBackgroundAudioEvent = kBackgroundEvent;
+    StartPlaying(params);
+    MvMovieSound* sound = mMovie.GetBackgroundSound();
+    ASSERT_NE(sound, nullptr);
+    ASSERT_TRUE(PlayAudioUntil(sound, kAudioRate));
     mMovie.Update(kStep);
     EXPECT_NEAR(mMovie.GetMovieTime(), 1.0f + 0.75f * kStep, 1e-5f);
-    EXPECT_NEAR(decoder->mfAskedTime, 1.0f + 0.75f * kStep + 2.0f * kStep, 1e-5f);
-
-    // Without a picture the movie time stays.
-    decoder->mpFrame = nullptr;
-    sound->mfTimePlayed = 1.5f;
-    mMovie.Update(kStep);
+    // With the sound held, the pictures catch up with the asked time,
+    // 1.0917 s: picture 32 (or 33, a picture early), never one before.
+    for (int frame = 0; frame < 80; ++frame) {
+        Decode(mMovie);
+        GRFrameCounterStandIn::Advance(1);
+        mMovie.Update(kStep);
+    }
     EXPECT_NEAR(mMovie.GetMovieTime(), 1.0f + 0.75f * kStep, 1e-5f);
+    const uint8_t shown = ShownGrey();
+    EXPECT_TRUE(shown == PictureGrey(32) || shown == PictureGrey(33)) << int(shown);
 }
 
+// The last tenth of the sound's data is missing: the sound waits for data
+// that never comes.
 TEST_F(MVMovieTest, AudioEndingBeforeThePicturesStillReachesTheEnd)
 {
+    Mount({{"intro.moflex", AudioMovie(2.0f, 1.6f, {1})}});
     MovieParams params = Params();
-    params.mhBackgroundAudioEvent = 0x00050001;
-    Start(params);
-    MvMovieDecoder* decoder = ReadyDecoder(2000000);
-    decoder->muiAudioStreamCount = 1;
+    params.mhBackgroundAudioEvent = kBackgroundEvent;
+    StartPlaying(params);
+    MvMovieSound* sound = mMovie.GetBackgroundSound();
+    ASSERT_NE(sound, nullptr);
+    ASSERT_TRUE(PlayAudioUntil(sound, 16 * kAudioFrameSamples));
+    EXPECT_TRUE(sound->IsExpectingData());
     mMovie.Update(kStep);
-    MvMovieSound* sound = mSounds.at(0);
-    sound->mbExpectingData = true;
-    sound->mfTimePlayed = 1.6f;
-    mMovie.Update(kStep);
-    const float base = 1.6f + 2.75f * kStep;
+    const float base = 1.6f + 0.75f * kStep;
+    EXPECT_NEAR(mMovie.GetMovieTime(), base, 1e-5f);
     // The played time stays: 10 frames later the clock jumps half a second.
     for (int frame = 1; frame < 10; ++frame) {
+        Decode(mMovie);
         mMovie.Update(kStep);
-        EXPECT_NEAR(decoder->mfAskedTime, base, 1e-5f) << frame;
+        EXPECT_NEAR(mMovie.GetMovieTime(), base, 1e-5f) << frame;
     }
+    Decode(mMovie);
     mMovie.Update(kStep);
-    EXPECT_NEAR(decoder->mfAskedTime, base + 0.5f, 1e-5f);
-    EXPECT_TRUE(decoder->IsFinished());
-    mMovie.Update(kStep);
+    EXPECT_NEAR(mMovie.GetMovieTime(), base + 0.5f, 1e-5f);
+    EXPECT_TRUE(RunUntil(mMovie, [&] { return Received(14); }, 60));
     EXPECT_EQ(Messages(), Ids({14}));
 }
 
 TEST_F(MVMovieTest, StalledAudioFarFromTheEndDoesNotJump)
 {
+    Mount({{"intro.moflex", AudioMovie(4.0f, 4.0f, {1})}});
     MovieParams params = Params();
-    params.mhBackgroundAudioEvent = 0x00050001;
-    Start(params);
-    MvMovieDecoder* decoder = ReadyDecoder(10000000);
-    decoder->muiAudioStreamCount = 1;
-    mMovie.Update(kStep);
-    mSounds.at(0)->mbExpectingData = true;
-    mSounds.at(0)->mfTimePlayed = 1.0f;
-    for (int frame = 0; frame < 30; ++frame)
+    params.mhBackgroundAudioEvent = kBackgroundEvent;
+    StartPlaying(params);
+    ASSERT_TRUE(PlayAudioUntil(mMovie.GetBackgroundSound(), kAudioRate));
+    for (int frame = 0; frame < 30; ++frame) {
+        Decode(mMovie);
         mMovie.Update(kStep);
-    EXPECT_NEAR(decoder->mfAskedTime, 1.0f + 2.75f * kStep, 1e-5f);
+    }
+    EXPECT_NEAR(mMovie.GetMovieTime(), 1.0f + 0.75f * kStep, 1e-5f);
 }
 
 TEST_F(MVMovieTest, LoopingMovieOnItsOwnClockWrapsAndCountsLoops)
 {
+    Mount({{"intro.moflex", SilentMovie(3)}});
     MovieParams params = Params();
     params.muiFlags = MovieParams::kFlagLoop;
-    Start(params);
-    MvMovieDecoder* decoder = ReadyDecoder(100000);
-    EXPECT_TRUE(decoder->IsLooping());
+    StartPlaying(params);
     EXPECT_TRUE(mMovie.GetFlags() & MVMovie::kFlagLoop);
-    mMovie.Update(kStep);
     for (int frame = 0; frame < 4; ++frame)
         mMovie.Update(kStep);
     EXPECT_EQ(mMovie.GetLoopCount(), 1u);
-    EXPECT_EQ(decoder->muiAskedLoop, 1u);
     EXPECT_NEAR(mMovie.GetMovieTime(), 4 * kStep - 0.1f, 1e-5f);
-    EXPECT_FALSE(decoder->IsFinished());
+    EXPECT_FALSE(mMovie.GetDecoder()->IsFinished());
+
+    // The pictures of the next loops come round again, and it never ends.
+    bool firstAgain = false;
+    for (int frame = 0; frame < 40; ++frame) {
+        Decode(mMovie);
+        GRFrameCounterStandIn::Advance(1);
+        mMovie.Update(kStep);
+        firstAgain = firstAgain || (mMovie.GetLoopCount() >= 2 && ShownGrey() == PictureGrey(0));
+    }
+    EXPECT_TRUE(firstAgain);
+    EXPECT_GE(mMovie.GetLoopCount(), 3u);
+    EXPECT_TRUE(mMovie.IsPlaying());
+    EXPECT_TRUE(Messages().empty());
 }
 
 TEST_F(MVMovieTest, MovieIntoATextureResourceDrawsIntoItsTexture)
 {
+    Mount({{"intro.moflex", SilentMovie(6)}});
     struct Textures : MVResourcesStandIn::Hooks {
         RZBinaryData* AcquireBinaryData(ResourceHandle) override { return nullptr; }
         RZResource* AcquireTexture(ResourceHandle handle, GRTexture*& texture) override
@@ -419,7 +536,7 @@ TEST_F(MVMovieTest, MovieIntoATextureResourceDrawsIntoItsTexture)
     MVResourcesStandIn::SetHooks(&textures);
     MovieParams params = Params();
     params.mhTextureResource = 0x00070001;
-    MvMovieDecoder* decoder = StartPlaying(params);
+    StartPlaying(params);
     mMovie.Update(kStep);
     EXPECT_EQ(textures.mhAsked, 0x00070001u);
     EXPECT_EQ(mMovie.GetTargetTexture(), &textures.mTexture);
@@ -428,10 +545,8 @@ TEST_F(MVMovieTest, MovieIntoATextureResourceDrawsIntoItsTexture)
     EXPECT_EQ(GRRenderMovie::GetLastRequest().muiTargetWidth, 256u);
     EXPECT_EQ(GRRenderMovie::GetLastRequest().muiTargetHeight, 128u);
 
-    decoder->muiFlags.fetch_or(MvMovieDecoder::kFlagFinished);
-    mMovie.Update(kStep);
-    GRFrameCounterStandIn::Advance(4);
-    mMovie.Update(kStep);
+    EXPECT_TRUE(RunUntil(mMovie, [&] { return mMovie.GetFlags() == 0; }));
+    EXPECT_EQ(Messages(), Ids({14}));
     EXPECT_EQ(textures.miReleases, 1);
     EXPECT_EQ(mMovie.GetTargetTexture(), nullptr);
 }
@@ -439,6 +554,7 @@ TEST_F(MVMovieTest, MovieIntoATextureResourceDrawsIntoItsTexture)
 TEST_F(MVMovieTest, UnscaledMovieRunsOnTheStepDividedByTheTimeScale)
 {
     // Without an engine the time scale is 1: the step is kept as it is.
+    Mount({{"intro.moflex", SilentMovie()}});
     MovieParams params = Params();
     params.muiFlags = MovieParams::kFlagUnscaledTime;
     StartPlaying(params);
@@ -447,26 +563,10 @@ TEST_F(MVMovieTest, UnscaledMovieRunsOnTheStepDividedByTheTimeScale)
     EXPECT_NEAR(mMovie.GetMovieTime() - before, kStep, 1e-6f);
 }
 
-class MVMoviePreVSyncTest : public MVMovieTest {
-protected:
-    void SetUp() override
-    {
-        MVMovieTest::SetUp();
-        mClock = std::make_shared<host::ManualClock>();
-        host::SetClock(mClock);
-    }
-
-    void TearDown() override
-    {
-        host::SetClock(nullptr);
-        MVMovieTest::TearDown();
-    }
-
-    std::shared_ptr<host::ManualClock> mClock;
-};
-
-TEST_F(MVMoviePreVSyncTest, WaitsInMillisecondStepsForThePendingPictureAfterShortFrames)
+TEST_F(MVMovieTest, WaitsInMillisecondStepsForThePendingPictureAfterShortFrames)
 {
+    Mount({{"intro.moflex", SilentMovie()}});
+    host::ManualClock& clock = host::TestClock();
     EXPECT_FALSE(mMovie.MoviePreVSync(0.01f));
     const struct {
         float frameTime;
@@ -476,30 +576,34 @@ TEST_F(MVMoviePreVSyncTest, WaitsInMillisecondStepsForThePendingPictureAfterShor
         MVMovie movie(4);
         movie.Play(Params());
         movie.Update(kStep);
-        ReadyDecoder();
+        ASSERT_TRUE(DecodeUntilReady(movie));
         movie.Update(kStep);
         ASSERT_TRUE(movie.IsPlaying());
         // No decoding pass has delivered the picture yet.
-        mClock->ClearSleeps();
+        clock.ClearSleeps();
         EXPECT_TRUE(movie.MoviePreVSync(row.frameTime));
-        const std::vector<int64_t> sleeps = mClock->Sleeps();
+        const std::vector<int64_t> sleeps = clock.Sleeps();
         EXPECT_EQ(sleeps.size(), row.sleeps) << row.frameTime;
         for (int64_t ns : sleeps)
             EXPECT_EQ(ns, 1000000) << row.frameTime;
         // Once per engine frame.
-        mClock->ClearSleeps();
+        clock.ClearSleeps();
         movie.MoviePreVSync(row.frameTime);
-        EXPECT_TRUE(mClock->Sleeps().empty()) << row.frameTime;
+        EXPECT_TRUE(clock.Sleeps().empty()) << row.frameTime;
     }
 }
 
-TEST_F(MVMoviePreVSyncTest, NoWaitOnceTheDecodingPassHasDeliveredThePicture)
+TEST_F(MVMovieTest, NoWaitOnceTheDecodingPassHasDeliveredThePicture)
 {
+    // Short enough for all its pictures to be decoded without being shown.
+    Mount({{"intro.moflex", SilentMovie(3)}});
     StartPlaying(Params());
-    mMovie.ExecuteDecoding();
-    mClock->ClearSleeps();
+    // Passes until one has nothing more to do.
+    for (int pass = 0; pass < 50 && Decode(mMovie); ++pass) {
+    }
+    host::TestClock().ClearSleeps();
     EXPECT_TRUE(mMovie.MoviePreVSync(0.0f));
-    EXPECT_TRUE(mClock->Sleeps().empty());
+    EXPECT_TRUE(host::TestClock().Sleeps().empty());
 }
 
 TEST(MovieParamsTest, RecordOfAnotherSizeKeepsTheDefaultsOfWhatItLacks)

@@ -1,24 +1,36 @@
 // Movies under test: a game-object manager with a requester object whose
 // logic records the messages it gets, a logic manager that keeps delayed
-// messages, a stream manager with "D:" on the card root, and scriptable
-// decoders and sounds handed to the test as they are made.
+// messages, and a temporary game card read through a stream manager of the
+// test's own with "D:" on the card root. Movies are written on the card by
+// the movie writer; the stream worker runs on the test's thread (Drain)
+// unless a test starts it.
 #pragma once
+
+#include <nn/fs.h>
 
 #include <cstring>
 #include <memory>
+#include <string>
+#include <utility>
 #include <vector>
 
+#include "BaseUtils/Stream/BUFileStream.h"
+#include "Engine/Audio2/ADAudioHandleStandIn.h"
 #include "Engine/GameLogic/GLFakeEngine.h"
 #include "Engine/GameLogic/GLPostedDelayedMessage.h"
 #include "Engine/GameObj/GOGameObjTestFixture.h"
 #include "Engine/Graphics/GRFrameCounterStandIn.h"
 #include "Engine/Graphics/GRRenderMovieStandIn.h"
 #include "Engine/Hud/HUDTxtMgrBCStandIn.h"
-#include "Engine/Movie/3ds/MvMovieDecoderStandIn.h"
-#include "Engine/Movie/3ds/MvMovieSoundStandIn.h"
+#include "Engine/Movie/3ds/MvMovieDecoder.h"
+#include "Engine/Movie/3ds/MvMovieSound.h"
 #include "Engine/Movie/MVMovie.h"
 #include "Engine/Movie/MVResourcesStandIn.h"
-#include "Engine/Streaming/STStreamMgr.h"
+#include "Engine/Streaming/STFile.h"
+#include "Engine/Streaming/STIOTask.h"
+#include "../Streaming/STIOTestFixture.h"
+#include "host/host.h"
+#include "support/writer/MovieWriter.h"
 
 // Also keeps the movie handle each message carried.
 class MovieMessageRecorder : public LogicRecorder {
@@ -36,18 +48,37 @@ public:
 class MovieTestFixture : public GOGameObjTestFixture {
 protected:
     static constexpr float kStep = 1.0f / 30.0f;
+    static constexpr ResourceHandle kBackgroundEvent = 0x00050001;
+    static constexpr ResourceHandle kSoundtrackEvent = 0x00060001;
+
+    // Threaded tests start the stream worker and the decoding thread.
+    virtual bool Threaded() const { return false; }
+    // A clock of the test's own, installed before any thread starts.
+    virtual std::shared_ptr<host::Clock> MakeClock() { return nullptr; }
 
     void SetUp() override
     {
         GOGameObjTestFixture::SetUp();
+        mRoot = host::TestStartUp({});
+        mpClock = MakeClock();
+        if (mpClock != nullptr)
+            host::SetClock(mpClock);
         GOLogicStandIn::SetHooks(&mRecorder);
         mLogicMgr = std::make_unique<GLFakeLogicMgr>();
         gpLogicMgrPtr = mLogicMgr.get();
-        mStreamMgr = std::make_unique<STStreamMgr>();
-        mStreamMgr->MapDeviceDrive('D', "/");
+        mStreamMgr = std::make_unique<STIOTestMgr>();
         gpStreamMgrPtr = mStreamMgr.get();
-        MvMovieDecoder::SetObserver(&MovieTestFixture::OnDecoder, this);
-        MvMovieSound::SetObserver(&MovieTestFixture::OnSound, this);
+        if (Threaded()) {
+            ASSERT_TRUE(mStreamMgr->Init());
+        } else {
+            STIOTask::StaticInit();
+            STFile::StaticInit();
+        }
+        mStreamMgr->MapDeviceDrive('D', "/");
+        MVMovieImp::StaticInit();
+        ADAudioHandleStandIn::Reset();
+        ADAudioHandleStandIn::SetEventResource(kBackgroundEvent, {1e18f, 0x1234, 0});
+        ADAudioHandleStandIn::SetEventResource(kSoundtrackEvent, {1e18f, 0x5678, 0});
         GRFrameCounterStandIn::Reset();
         GRRenderMovie::ResetRequests();
         HUDTxtMgrBC::ResetAnnouncements();
@@ -58,27 +89,84 @@ protected:
 
     void TearDown() override
     {
-        MvMovieDecoder::SetObserver(nullptr, nullptr);
-        MvMovieSound::SetObserver(nullptr, nullptr);
         MVResourcesStandIn::SetHooks(nullptr);
-        gpStreamMgrPtr = nullptr;
+        ADAudioHandleStandIn::Reset();
+        MVMovieImp::StaticTerminate();
+        mStreamMgr->Quit();
         mStreamMgr.reset();
+        if (mpClock != nullptr)
+            host::SetClock(nullptr);
+        gpStreamMgrPtr = nullptr;
         gpLogicMgrPtr = nullptr;
         mLogicMgr.reset();
         GRFrameCounterStandIn::Reset();
+        nn::fs::Unmount("ROM:");
+        std::memset(BUFileStream::szDriveMappingPaths, 0, sizeof BUFileStream::szDriveMappingPaths);
+        host::TestShutDown();
         GOGameObjTestFixture::TearDown();
     }
 
-    static void OnDecoder(MvMovieDecoder* decoder, void* cookie)
+    // Writes the files under the card's root, then mounts it.
+    void Mount(const std::vector<std::pair<std::string, romwriter::Bytes>>& files)
     {
-        auto* self = static_cast<MovieTestFixture*>(cookie);
-        decoder->mbFailed = self->mbFailDecoders;
-        self->mDecoders.push_back(decoder);
+        for (const auto& [path, bytes] : files)
+            ASSERT_TRUE(romwriter::WriteRomFile(mRoot + "/rom", path, bytes));
+        ASSERT_TRUE(nn::fs::MountRom(8, 8, mRomWork, sizeof mRomWork).IsSuccess());
     }
 
-    static void OnSound(MvMovieSound* sound, void* cookie)
+    // A test movie of the given pictures (30 a second), without audio.
+    static romwriter::Bytes SilentMovie(uint32_t pictures = 20, uint32_t width = 64, uint32_t height = 32)
     {
-        static_cast<MovieTestFixture*>(cookie)->mSounds.push_back(sound);
+        romwriter::TestMovieParams params;
+        params.width = width;
+        params.height = height;
+        params.pictures = pictures;
+        params.channels = 0;
+        return romwriter::MakeTestMovie(params);
+    }
+
+    // Runs the stream worker's queue on the test's thread.
+    void Drain()
+    {
+        STWorkerThread& worker = mStreamMgr->Worker();
+        while (STIOTask* task = worker.PopOptimalTask())
+            worker.RunTask(task);
+    }
+
+    // One decoding pass with the reads it asked for; true on progress.
+    bool Decode(MVMovieImp& movie)
+    {
+        const bool progress = movie.ExecuteDecoding();
+        Drain();
+        return progress;
+    }
+
+    // Decoding passes until the decoder has its data and its first picture
+    // (or has failed); false when it never gets there.
+    bool DecodeUntilReady(MVMovieImp& movie)
+    {
+        for (int pass = 0; pass < 200; ++pass) {
+            MvMovieDecoder* decoder = movie.GetDecoder();
+            if (decoder == nullptr)
+                return false;
+            if (decoder->HasFailed() || (decoder->IsAllBuffersFilled() && decoder->IsFirstFrameReady()))
+                return !decoder->HasFailed();
+            Decode(movie);
+        }
+        return false;
+    }
+
+    // Frames of decoding and updating until done says so.
+    template <class Movie, class Done> bool RunUntil(Movie& movie, Done done, int frames = 600)
+    {
+        for (int frame = 0; frame < frames; ++frame) {
+            if (done())
+                return true;
+            Decode(movie);
+            movie.Update(kStep);
+            GRFrameCounterStandIn::Advance(1);
+        }
+        return done();
     }
 
     MovieParams Params(const char* name = "intro") const
@@ -87,18 +175,6 @@ protected:
         std::strcpy(params.mszName, name);
         params.mhRequester = mhRequester;
         return params;
-    }
-
-    // The decoder made last, with its data buffered and its first picture
-    // decoded.
-    MvMovieDecoder* ReadyDecoder(uint64_t durationUs = 2000000)
-    {
-        MvMovieDecoder* decoder = mDecoders.back();
-        decoder->muiDurationUs = durationUs;
-        decoder->mbBuffered = true;
-        decoder->mbFirstFrameReady = true;
-        decoder->mpFrame = mFrame;
-        return decoder;
     }
 
     // Ids of the messages the requester got, in order.
@@ -110,6 +186,15 @@ protected:
                 ids.push_back(call.id);
         }
         return ids;
+    }
+
+    bool Received(unsigned id) const
+    {
+        for (unsigned got : Messages()) {
+            if (got == id)
+                return true;
+        }
+        return false;
     }
 
     // Ids of the delayed messages waiting for the requester.
@@ -124,13 +209,20 @@ protected:
         return ids;
     }
 
+    // The grey of the first pixel of picture i of a test movie.
+    static uint8_t PictureGrey(uint32_t picture)
+    {
+        const int y = romwriter::TestMovieLuma(picture);
+        const int grey = ((y - 16) * 1192 + 512) >> 10;
+        return static_cast<uint8_t>(grey < 0 ? 0 : grey > 255 ? 255 : grey);
+    }
+
     MovieMessageRecorder mRecorder;
     std::unique_ptr<GLFakeLogicMgr> mLogicMgr;
-    std::unique_ptr<STStreamMgr> mStreamMgr;
-    std::vector<MvMovieDecoder*> mDecoders;
-    std::vector<MvMovieSound*> mSounds;
-    bool mbFailDecoders = false;
+    std::unique_ptr<STIOTestMgr> mStreamMgr;
     GOGameObj* mpRequester = nullptr;
     GameObjHandle mhRequester = 0;
-    unsigned char mFrame[16] = {};
+    std::string mRoot;
+    std::shared_ptr<host::Clock> mpClock;
+    alignas(8) unsigned char mRomWork[4096] = {};
 };
