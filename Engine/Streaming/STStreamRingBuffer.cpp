@@ -195,7 +195,10 @@ void STStreamRingBuffer::MarkReadSlotsReady()
 
 // Consecutive free slots are read by one task: every piece but the last
 // defers the task's submission. A task carries kMaxSlotsPerRead pieces at
-// most; the next update reads on once it has ended.
+// most; the next update reads on once it has ended. A task reads its pieces
+// one after the other in the file, so the piece that reaches the end offset
+// is always the last: after a loop's wrap, the next task starts again at the
+// loop start.
 void STStreamRingBuffer::ReadIntoFreeSlots()
 {
     const uint32_t first = muiWriteSlot.load();
@@ -208,7 +211,7 @@ void STStreamRingBuffer::ReadIntoFreeSlots()
         if (want == 0)
             return;
         const uint32_t flags = muiFlags.load();
-        const bool endsHere = want == left && (flags & FLAG_LOOP) == 0;
+        const bool endsHere = want == left;
         const uint32_t next = filled.next;
         ++pieces;
         const bool more = (flags & FLAG_SINGLE_SLOT) == 0 && !endsHere && pieces < kMaxSlotsPerRead &&
