@@ -311,6 +311,7 @@ STIOErrors_e STIOTask::FinishCacheRead()
 STIOErrors_e STIOTask::FinishRead(bool direct)
 {
     const uint32_t valid = mpTargetBuffer->GetValidSize();
+    const uint32_t position = static_cast<uint32_t>(mOffset % kBlockSize);
     UpdateFinalTargetBuffer(!direct, valid);
     if (muiTargetCount == 0) {
         if (!EnterState(STATE_DONE))
@@ -318,8 +319,10 @@ STIOErrors_e STIOTask::FinishRead(bool direct)
         mpTargetBuffer->Signal();
         return STIOERROR_NONE;
     }
-    // A block that brought nothing would make the task run forever.
-    if (valid == 0)
+    // A block that brought nothing, or nothing at or after the task's
+    // offset (a range running past the end of the file), would make the
+    // task run for ever.
+    if (valid == 0 || position >= valid)
         return STIOERROR_READ_FAILED;
     Rearm();
     return EnterState(STATE_TO_RUN) ? STIOERROR_NONE : STIOERROR_CANCELLED;

@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cstring>
 #include <memory>
 #include <vector>
 
@@ -19,7 +20,7 @@ protected:
     void SetUp() override
     {
         STIOTest::SetUp();
-        Mount({{"Data/F.pak", Pattern(0x60000)}, {"Data/G.pak", Pattern(0x60000)}});
+        Mount({{"Data/F.pak", Pattern(0x60000)}, {"Data/G.pak", Pattern(0x60000)}, {"Data/S.pak", Pattern(0x50)}});
         mpF = Mgr().RequestFileAccess("L:/F.pak", 0x01, 0, 0, nullptr, 0, 0);
         mpG = Mgr().RequestFileAccess("L:/G.pak", 0x01, 0, 0, nullptr, 0, 0);
     }
@@ -203,6 +204,37 @@ TEST_F(STWorkerThreadTest, ACancelledReadStopsAtItsNextStepAndWakesItsWaiter)
     EXPECT_TRUE(Worker().IsIdle());
     EXPECT_EQ(task->GetRefCount(), 1);
     task->Release();
+}
+
+// The end of a file shorter than a block is not a block boundary: a read
+// running past it must fail, not be queued again for ever.
+TEST_F(STWorkerThreadTest, AReadPastTheEndOfAShortFileFailsAfterDeliveringWhatThereIs)
+{
+    STFile* small = Mgr().RequestFileAccess("L:/S.pak", 0x01, 0, 0, nullptr, 0, 0);
+    ASSERT_NE(small, nullptr);
+    Open(small);
+    STIOBuffer* buffer = new STIOBuffer(kBlock);
+    mBuffers.push_back(buffer);
+    buffer->ClearEvent();
+    STIOTask* task = new STIOTask(small, 40, STIOTask::TYPE_READ, buffer, 0x40);
+    task->AddRef();
+    unsigned char bytes[0x20];
+    std::memset(bytes, 0xEE, sizeof bytes);
+    task->SetFinalTargetBuffer(bytes, sizeof bytes);
+    Mgr().RequestFileOperation(task);
+
+    int runs = 0;
+    while (runs < 8 && RunOne())
+        ++runs;
+    ASSERT_LT(runs, 8);
+    EXPECT_TRUE(Worker().IsIdle());
+    buffer->Wait();
+    EXPECT_EQ(buffer->GetValidSize(), 0u);
+    const romwriter::Bytes expected = Pattern(0x50);
+    EXPECT_EQ(std::memcmp(bytes, expected.data() + 0x40, 0x10), 0);
+    EXPECT_EQ(bytes[0x10], 0xEE);
+    task->Release();
+    Mgr().UnregisterFileAccess(small);
 }
 
 TEST_F(STWorkerThreadTest, AReadOfAFileThatIsNotOpenIsCancelled)
