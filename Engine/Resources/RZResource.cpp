@@ -112,7 +112,8 @@ bool RZResource::IsResLoaded(bool deep)
         return IsSpecificSubResourcesLoaded(false);
     if (mRefArray.GetLoadCount() == 0)
         return false;
-    return mRefArray.IsLoaded(this);
+    RZRefResource self = GetSelfRef();
+    return mRefArray.IsSubResourcesLoaded(self);
 }
 
 bool RZResource::LoadRefResourceArray(LDChunk& chunk, BUStream& stream)
@@ -128,12 +129,12 @@ void RZResource::LoadParamBlock(LDChunk& chunk, BUStream& stream)
         gpParamBlockMgrPtr->Load(chunk, stream, true, mpParamBlock);
 }
 
-void RZResource::ResolveCRC(unsigned int package)
+void RZResource::ResolveCRC(unsigned int)
 {
-    mRefArray.Resolve(package);
+    mRefArray.ResolveCRC();
 }
 
 void RZResource::UnresolveCRC()
 {
-    mRefArray.Unresolve();
+    mRefArray.UnresolveCRC(false);
 }

@@ -9,7 +9,7 @@
 #include <cstdint>
 
 #include "Engine/Resources/CMResourceTypes.h"
-#include "Engine/Resources/RZRefResourceArrayStandIn.h"
+#include "Engine/Resources/RZRefResourceArray.h"
 #include "Engine/Resources/RZResDiscardablePriority.h"
 #include "Engine/Resources/ResourceHandle.h"
 
@@ -88,6 +88,8 @@ public:
     void SetReleaseFrame(uint32_t frame) { muiReleaseFrame.store(frame); }
     GLParamBlockArray* GetParamBlock() const { return mpParamBlock; }
     RZRefResourceArray& GetRefArray() { return mRefArray; }
+    // A resolved reference naming this resource, for requests on its own array.
+    RZRefResource GetSelfRef() { return {muiType, RZRefResource::kFlagResolved, muiNameCRC, this}; }
 
     // Next resource of the same name-hash bucket (the manager's).
     RZResource* mpHashNext = nullptr;

@@ -31,13 +31,11 @@ RZResourceMgr::~RZResourceMgr()
     GECallTrace::Record("RZResourceMgr::~RZResourceMgr");
 }
 
-// Stand-in: the reference-request thread has no thread of its own until it
-// lands.
 bool RZResourceMgr::Init()
 {
     GECallTrace::Record("RZResourceMgr::Init");
     GetDiscardableLoader().Start();
-    return true;
+    return GetRefResRequestThread().Start();
 }
 
 int RZResourceMgr::LoadChunk(LDChunk& chunk, BUStream& stream, PKPackage* package)
@@ -79,8 +77,9 @@ void RZResourceMgr::UnloadAllRes()
     RZResourceMgrBC::UnloadAllRes();
 }
 
-// Stand-in: the reference-request thread has nothing to stop until it lands.
+// Whatever requests are still queued are carried out on the caller's thread.
 void RZResourceMgr::StopRefResRequestThread()
 {
     GECallTrace::Record("RZResourceMgr::StopRefResRequestThread");
+    GetRefResRequestThread().Stop();
 }

@@ -391,8 +391,10 @@ void RZResourceMgrBC::ForcePrepareDiscardableLoad(unsigned int package)
         LoadingPriorityToResDiscardablePriority(owner != nullptr ? owner->meLoadingPriority : LOADING_PRIORITY_NORMAL);
     for (unsigned int type = 0; type < CM_RESOURCE_COUNT; ++type) {
         for (uint32_t i = 0; i < rez->mauiUsedCount[type]; ++i) {
-            if (RZResource* resource = rez->mapUsed[type][i]; resource != nullptr)
-                resource->GetRefArray().RequestLoadImmediate(resource, priority);
+            if (RZResource* resource = rez->mapUsed[type][i]; resource != nullptr) {
+                RZRefResource self = resource->GetSelfRef();
+                resource->GetRefArray().RequestLoadImmediate(self, priority);
+            }
         }
     }
     rez->mucUsedRequested = 1;
@@ -416,7 +418,7 @@ void RZResourceMgrBC::ReleasePackageType(RZPackageRez& rez, unsigned int type)
         if (resource == nullptr)
             continue;
         if (rez.mucUsedRequested != 0)
-            resource->GetRefArray().RequestUnloadImmediate(resource);
+            ReleaseRefLoad(resource, false);
         resource->Release();
     }
     delete[] rez.mapUsed[type];
@@ -466,7 +468,10 @@ bool RZResourceMgrBC::MustKeep(RZResource* resource, uint32_t frame)
 {
     if (resource->GetRefArray().GetLoadCount() == 0 && (resource->GetFlags() & RZResource::kFlagResolved) != 0) {
         resource->ClearFlags(RZResource::kFlagResolved);
-        resource->UnresolveCRC();
+        if (mRefResRequestThread.IsRunning())
+            mRefResRequestThread.PushUnresolveRequest(resource->GetSelfRef());
+        else
+            resource->UnresolveCRC();
         return true;
     }
     if (resource->GetRefCount() > 0)
@@ -483,7 +488,7 @@ void RZResourceMgrBC::UpdateResToDelete()
         return;
     }
     const uint32_t frame = GRFrameCounterStandIn::Get();
-    PKStandIn::RefRequestLock().Enter();
+    mRefResRequestThread.GetLock().Enter();
     unsigned int kept = 0;
     for (unsigned int i = 0; i < count; ++i) {
         RZResource* resource = mResToDelete[i];
@@ -494,7 +499,7 @@ void RZResourceMgrBC::UpdateResToDelete()
         resource->Unload();
         delete resource;
     }
-    PKStandIn::RefRequestLock().Leave();
+    mRefResRequestThread.GetLock().Leave();
     mResToDelete.SetCount(kept);
     if (kept == 0 || CheckResourceLeak())
         mucResourcesWaiting.store(0);
@@ -523,6 +528,7 @@ bool RZResourceMgrBC::CheckResourceLeak()
 void RZResourceMgrBC::UpdateBC()
 {
     UpdateResToDelete();
+    mRefResRequestThread.Signal();
     mDiscardableLoader.Signal();
 }
 
@@ -563,7 +569,7 @@ void RZResourceMgrBC::DeleteAllForced()
         RZResource* resource = mResToDelete[i];
         resource->ClearFlags(RZResource::kFlagRecursiveLoad);
         if ((resource->GetFlags() & RZResource::kFlagDataInMemory) != 0)
-            resource->GetRefArray().RequestUnloadImmediate(resource);
+            ReleaseRefLoad(resource, true);
         if ((resource->GetFlags() & RZResource::kFlagResolved) != 0) {
             resource->UnresolveCRC();
             resource->ClearFlags(RZResource::kFlagResolved);
@@ -672,9 +678,11 @@ bool RZResourceMgrBC::AcquireDiscardableData(RZResource* resource, RZResDiscarda
 {
     if (resource == nullptr)
         return false;
-    // Stand-in reference arrays serve every request at once.
-    static_cast<void>(immediate);
-    resource->GetRefArray().RequestLoadImmediate(resource, priority);
+    RZRefResource self = resource->GetSelfRef();
+    if (immediate)
+        resource->GetRefArray().RequestLoadImmediate(self, priority);
+    else
+        RZRefResourceArray::RequestLoad(self, priority);
     return true;
 }
 
@@ -689,10 +697,21 @@ bool RZResourceMgrBC::AcquireDiscardableData(ResourceHandle handle, bool, RZResD
     return acquired;
 }
 
-void RZResourceMgrBC::ReleaseDiscardableData(RZResource* resource, bool)
+void RZResourceMgrBC::ReleaseDiscardableData(RZResource* resource, bool immediate)
 {
     if (resource != nullptr)
-        resource->GetRefArray().RequestUnloadImmediate(resource);
+        ReleaseRefLoad(resource, immediate);
+}
+
+// The unload matching a load through the resource's own array: deferred
+// while the reference-request thread runs, unless asked to be immediate.
+void RZResourceMgrBC::ReleaseRefLoad(RZResource* resource, bool immediate)
+{
+    RZRefResource self = resource->GetSelfRef();
+    if (immediate || !mRefResRequestThread.IsRunning())
+        resource->GetRefArray().RequestUnloadImmediate(self);
+    else
+        RZRefResourceArray::RequestUnload(self);
 }
 
 void RZResourceMgrBC::ReleaseDiscardableData(ResourceHandle handle, bool immediate)
@@ -791,14 +810,9 @@ void RZResourceMgrBC::LoadPackageDiscardableData(BUStream& stream, RZPackageRez*
 {
     if (gpPackageMgrPtr == nullptr)
         return;
-    PKStandIn::DiscardableLoaderLock().Enter();
-    PKPackage* owner = gpPackageMgrPtr->GetPackage(package);
-    if (owner == nullptr || gpPackageMgrPtr->HasUnloadMark(package)) {
-        PKStandIn::DiscardableLoaderLock().Leave();
+    PKPackage* owner = gpPackageMgrPtr->AcquireStreamUser(package);
+    if (owner == nullptr)
         return;
-    }
-    owner->miStreamUsers.fetch_add(1);
-    PKStandIn::DiscardableLoaderLock().Leave();
     owner->LockStream();
     const uint32_t count = rez->muiDiscardableCount;
     MMWorkBuffer& work = MTThreadMgr::GetThreadData()->mWorkBuffer;

@@ -18,6 +18,7 @@
 #include "Engine/Loading/LDLoader.h"
 #include "Engine/Resources/CMResourceTypes.h"
 #include "Engine/Resources/RZDiscardableDataLoadingThread.h"
+#include "Engine/Resources/RZRefResourceProcessRequestThread.h"
 #include "Engine/Resources/RZResDiscardablePriority.h"
 #include "Engine/Resources/ResourceHandle.h"
 
@@ -132,13 +133,14 @@ public:
     bool IsPackageDeletion() const { return mucPackageDeletion.load() != 0; }
     void SetPackageDeletion(bool on) { mucPackageDeletion.store(on ? 1 : 0); }
     RZDiscardableDataLoadingThread& GetDiscardableLoader() { return mDiscardableLoader; }
+    RZRefResourceProcessRequestThread& GetRefResRequestThread() { return mRefResRequestThread; }
 
     // Test hook: the engine whose frame counter the leak check reads; null
     // reads the engine manager's.
     static GEEngineMgrBC* smpEngine;
 
 protected:
-    // Frame update: deletions.
+    // Frame update: deletions, then the loader threads are woken.
     void UpdateBC();
 
 private:
@@ -155,6 +157,7 @@ private:
     void DeleteAllForced();
     static bool IsQuitting();
     bool IsDeferredToMustLoad(RZResource* resource) const;
+    void ReleaseRefLoad(RZResource* resource, bool immediate);
 
     RZPackageRez* mapPackageRez[kPackageCount] = {};
     std::atomic<uint8_t> mucResourcesWaiting{0};
@@ -166,6 +169,7 @@ private:
     BUCriticalSection mHashLock;
     BUCriticalSection mDeleteLock;
     RZDiscardableDataLoadingThread mDiscardableLoader{*this};
+    RZRefResourceProcessRequestThread mRefResRequestThread;
     // Leak check: the deletion-list size, engine frame and tick of the last check.
     uint32_t muiLeakCount = 0;
     uint32_t muiLeakFrame = 0;

@@ -1,0 +1,3 @@
+#include "Engine/Resources/RZRefResourceRequestEntry.h"
+
+BUPool<RZRefResourceRequestEntry, 16> RZRefResourceRequestEntry::sPool;
