@@ -6,10 +6,10 @@
 
 #include <cstdint>
 
+#include "Engine/GameLogic/ParamDescName.h"
 #include "Engine/GameObj/GameObjHandle.h"
 
 using EnvironmentHandle = uint32_t;
 using StringHandle = uint32_t;
 using HUDWndHandle = uint32_t;
 using HUD3DObjHandle = uint32_t;
-class ParamDescName;

@@ -1,12 +1,12 @@
 #include "Engine/GameLogic/GLAPILogic.h"
 
 #include "Engine/GEEngineMgr.h"
-#include "Engine/GameLogic/GLLogicCodeStandIn.h"
 #include "Engine/GameLogic/GLLogicInstance.h"
 #include "Engine/GameLogic/GLLogicMgr.h"
 #include "Engine/GameObj/GOGameObj.h"
 #include "Engine/GameObj/GOGameObjMgr.h"
 #include "Engine/Multithread/MTThreadMgr.h"
+#include "Engine/Resources/RZLogicCode.h"
 #include "Gamelogic/API/BaseObject.h"
 
 APILogic* gpAPILogic = nullptr;

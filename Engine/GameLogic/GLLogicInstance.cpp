@@ -1,13 +1,13 @@
 #include "Engine/GameLogic/GLLogicInstance.h"
 
 #include "Engine/GEEngineMgrBC.h"
-#include "Engine/GameLogic/GLLogicCodeStandIn.h"
 #include "Engine/GameLogic/GLLogicMgr.h"
 #include "Engine/GameLogic/GLLogicNewFn.h"
 #include "Engine/GameLogic/GLParamBlock.h"
 #include "Engine/GameLogic/GLParamBlockMgr.h"
 #include "Engine/GameObj/GOGameObj.h"
 #include "Engine/Package/PKPackageMgr.h"
+#include "Engine/Resources/RZLogicCode.h"
 #include "Gamelogic/API/BaseObject.h"
 #include "Gamelogic/API/LogicModuleDisabled_MsgData.h"
 #include "Gamelogic/API/LogicModuleEnabled_MsgData.h"
@@ -140,7 +140,7 @@ void GLLogicInstance::Constructor()
 void GLLogicInstance::ConstructNow()
 {
     if (!HasFlags(kFlagCodeIsReference)) {
-        mpCode = GLLogicCodeStandIn::Acquire(mhCode);
+        mpCode = AcquireLogicCode(mhCode);
         AddFlags(kFlagCodeIsReference);
     }
     if (mpCode == nullptr)

@@ -2,11 +2,12 @@
 
 #include <cfloat>
 
-#include "Engine/GameLogic/GLLogicCodeStandIn.h"
 #include "Engine/GameLogic/GLLogicInstance.h"
 #include "Engine/GameLogic/GLParamBlock.h"
 #include "Engine/GameLogic/GLRenderStandIn.h"
 #include "Engine/GameObj/GOGameObj.h"
+#include "Engine/Resources/RZLogicCode.h"
+#include "Engine/Resources/RZResourceMgrBC.h"
 #include "Gamelogic/API/BaseObject.h"
 
 void GLLogicInstanceBC::SetLogicCodeHandle(ResourceHandle handle)
@@ -16,7 +17,19 @@ void GLLogicInstanceBC::SetLogicCodeHandle(ResourceHandle handle)
         return;
     }
     ReleaseLogicCode();
-    mpCode = GLLogicCodeStandIn::Acquire(handle);
+    mpCode = AcquireLogicCode(handle);
+}
+
+RZLogicCode* GLLogicInstanceBC::AcquireLogicCode(ResourceHandle handle)
+{
+    RZResource* resource = RZResourceMgrBC::GetRes(handle, false);
+    if (resource == nullptr)
+        return nullptr;
+    if (resource->GetType() != CM_RESOURCE_LOGIC_CODE) {
+        resource->Release();
+        return nullptr;
+    }
+    return static_cast<RZLogicCode*>(resource);
 }
 
 void GLLogicInstanceBC::ReleaseLogicCode()

@@ -7,7 +7,7 @@
 #include <atomic>
 #include <cstdint>
 
-#include "Engine/GameLogic/GLResourceHandleStandIn.h"
+#include "Engine/Resources/ResourceHandle.h"
 
 struct BaseArgs;
 class BaseObject;
@@ -112,5 +112,8 @@ public:
     GLLogicInstance* mpNextInstance = nullptr; // next instance of the same game object
 
 protected:
+    // The logic-code resource of a live handle, with one more reference, or
+    // null when the handle does not name one.
+    static RZLogicCode* AcquireLogicCode(ResourceHandle handle);
     void ReleaseLogicCode();
 };

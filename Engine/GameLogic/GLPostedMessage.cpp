@@ -7,7 +7,6 @@
 #include "Engine/GameLogic/GLLogicInstance.h"
 #include "Engine/GameLogic/GLLogicMgrBC.h"
 #include "Engine/GameLogic/GLPostedMessageList.h"
-#include "Engine/GameLogic/GLPostedMessagePendingStandIn.h"
 #include "Engine/GameLogic/GetObjParams.h"
 #include "Engine/GameObj/GOGameObj.h"
 #include "Engine/GameObj/GOGameObjMgr.h"
@@ -70,7 +69,7 @@ GLPostedMessage::GLPostedMessage(GLLogicInstance* sender, GameObjHandle target, 
     if (handle == 0)
         return;
     mhSender = handle;
-    GLPostedMessagePendingStandIn::Increment(mhSender);
+    object->AddPendingPostedMessage();
 }
 
 GLPostedMessage::~GLPostedMessage()
@@ -87,8 +86,9 @@ GOGameObj* GLPostedMessage::FindSenderObj(bool includeKilled) const
 
 void GLPostedMessage::FreeSender()
 {
-    if (FindSenderObj(true) != nullptr)
-        GLPostedMessagePendingStandIn::Decrement(mhSender);
+    GOGameObj* sender = FindSenderObj(true);
+    if (sender != nullptr)
+        sender->RemovePendingPostedMessage();
     else
         mpSender = nullptr;
 }

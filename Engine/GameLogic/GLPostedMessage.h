@@ -6,7 +6,7 @@
 #include <cstdint>
 
 #include "BaseUtils/Containers/BUPool.h"
-#include "Engine/GEHashValueTypesStandIn.h"
+#include "Engine/GameObj/GameObjHandle.h"
 
 class BUCriticalSection;
 class GLLogicInstance;

@@ -5,6 +5,7 @@
 // Objects come from the class pool; the manager lists, updates and kills them.
 #pragma once
 
+#include <atomic>
 #include <cstdint>
 
 #include "BaseUtils/Containers/BUPool.h"
@@ -115,6 +116,13 @@ public:
     // Fully active: switched on and in range.
     bool IsActive() const { return (flags & kFlagsFullyActive) == kFlagsFullyActive; }
 
+    // Posted messages the object's logic has sent that are not delivered or
+    // discarded yet. Loading threads post while the main thread delivers, so
+    // the count is atomic; a package keeps its objects while one is pending.
+    void AddPendingPostedMessage() { pendingPostedMessages.fetch_add(1); }
+    void RemovePendingPostedMessage() { pendingPostedMessages.fetch_sub(1); }
+    bool HasPendingPostedMessages() const { return pendingPostedMessages.load() != 0; }
+
     // Logic.
     void PostInit();
     void ConstructLogic();
@@ -190,6 +198,7 @@ public:
     const BUMatrix* parentMatrix = nullptr;
     const BUMatrix* childTransform = nullptr;
     GLLogicInstance* logicInstances = nullptr;
+    std::atomic<uint32_t> pendingPostedMessages{0};
     float timeScale = 1.0f;
     ADAudioObjectByBone* soundEmittersHead = nullptr;
     ADAudioObjectByBone* soundEmittersTail = nullptr;

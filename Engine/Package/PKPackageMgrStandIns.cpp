@@ -24,10 +24,12 @@ BUCriticalSection& DiscardableLoaderLock()
     return sLock;
 }
 
+// The reference-request thread's queue lock while a resource manager
+// exists; a lock of its own before.
 BUCriticalSection& RefRequestLock()
 {
     static BUCriticalSection sLock;
-    return sLock;
+    return gpResourceMgrPtr != nullptr ? gpResourceMgrPtr->GetRefResRequestThread().GetLock() : sLock;
 }
 
 ResourcesWaitingFlag::operator bool() const
@@ -74,7 +76,7 @@ bool HasPendingMustLoadData(unsigned int index)
 
 bool HasPostedMessages(const GOGameObj* object)
 {
-    return object != nullptr && object == spObjectWithPostedMessages;
+    return object != nullptr && (object == spObjectWithPostedMessages || object->HasPendingPostedMessages());
 }
 
 void KillAndDelete(GOGameObj* object)

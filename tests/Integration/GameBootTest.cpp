@@ -25,7 +25,6 @@
 #include "Engine/GECallTrace.h"
 #include "Engine/GEEngineMgr.h"
 #include "Engine/GameLogic/GLAPILogic.h"
-#include "Engine/GameLogic/GLPostedMessagePendingStandIn.h"
 #include "Engine/GameObj/GOGameObj.h"
 #include "Engine/GameObj/GOGameObjMgr.h"
 #include "Engine/GameObj/GOResourcesStandIn.h"
@@ -292,11 +291,6 @@ protected:
     static void SetUpTestSuite()
     {
         GEEngineMgr::StaticInitContainers();
-        constexpr GameObjHandle kPendingTableRoom = 64;
-        for (GameObjHandle handle = 1; handle <= kPendingTableRoom; ++handle)
-            GLPostedMessagePendingStandIn::Increment(handle);
-        for (GameObjHandle handle = 1; handle <= kPendingTableRoom; ++handle)
-            GLPostedMessagePendingStandIn::Decrement(handle);
     }
 
     void SetUp() override

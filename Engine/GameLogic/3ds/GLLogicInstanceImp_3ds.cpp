@@ -1,6 +1,6 @@
 #include "Engine/GameLogic/3ds/GLLogicInstanceImp.h"
 
-#include "Engine/GameLogic/GLLogicCodeStandIn.h"
+#include "Engine/Resources/RZLogicCode.h"
 #include "Gamelogic/Main/GLLogicRegistry.h"
 
 void GLLogicInstanceImp::Constructor()

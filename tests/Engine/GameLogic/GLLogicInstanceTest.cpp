@@ -72,7 +72,7 @@ TEST_F(GLLogicInstanceTest, UnknownClassOrStaleHandleLeavesTheInstanceWithoutLog
 
     GOGameObj* stale = Object("TestLogic");
     const ResourceHandle handle = Instance(stale)->mhCode;
-    GLLogicCodeStandIn::Remove(handle);
+    RZResourceMgrBC::FreeHandle(handle, mCodes.back().get());
     Instance(stale)->Constructor();
     EXPECT_EQ(Instance(stale)->GetLogic(), nullptr);
     EXPECT_FALSE(Instance(stale)->HasFlags(GLLogicInstance::kFlagConstructed));

@@ -10,9 +10,10 @@
 #include <vector>
 
 #include "BaseUtils/BUCRC.h"
-#include "Engine/GameLogic/GLLogicCodeStandIn.h"
 #include "Engine/GameObj/GOGameObj.h"
 #include "Engine/GameObj/GOGameObjMgr.h"
+#include "Engine/Resources/RZLogicCode.h"
+#include "Engine/Resources/RZResourceMgrBC.h"
 #include "GLFakeEngine.h"
 #include "Gamelogic/Common/Base/BaseLogic.h"
 #include "Gamelogic/Main/GLInstanciate.h"
@@ -75,7 +76,7 @@ protected:
         GLLogicRegistry::ClearTestClasses();
         TestLogic::sOnConstruct = nullptr;
         for (auto& code : mCodes)
-            GLLogicCodeStandIn::Remove(code->GetHandle());
+            RZResourceMgrBC::FreeHandle(code->GetHandle(), code.get());
         GLFakeEngine::TearDown();
     }
 
@@ -83,7 +84,6 @@ protected:
     RZLogicCode* Code(const char* className)
     {
         mCodes.push_back(std::make_unique<RZLogicCode>(className));
-        GLLogicCodeStandIn::Add(mCodes.back().get());
         return mCodes.back().get();
     }
 

@@ -14,11 +14,11 @@
 
 #include "BaseUtils/BUCRC.h"
 #include "Engine/GameLogic/GLAPILogic.h"
-#include "Engine/GameLogic/GLLogicCodeStandIn.h"
-#include "Engine/GameLogic/GLPostedMessagePendingStandIn.h"
 #include "Engine/GameObj/GOGameObj.h"
 #include "Engine/GameObj/GOResourcesStandIn.h"
 #include "Engine/Package/PKPackageTestFixture.h"
+#include "Engine/Resources/RZLogicCode.h"
+#include "Engine/Resources/RZResourceMgrBC.h"
 #include "GLFakeEngine.h"
 #include "Gamelogic/Common/Base/ActionContext.h"
 #include "Gamelogic/Common/Base/BaseLogic.h"
@@ -174,7 +174,7 @@ protected:
         GLLogicRegistry::ClearTestClasses();
         GLLogicRegistry::AddTestClass("RoadLogic", &GLInstanciate<RoadLogic>);
         mCode = std::make_unique<RZLogicCode>("RoadLogic");
-        mNames.mhCode = GLLogicCodeStandIn::Add(mCode.get());
+        mNames.mhCode = mCode->GetHandle();
         GOResourcesStandIn::SetHooks(&mNames);
         RoadLog().clear();
     }
@@ -187,7 +187,7 @@ protected:
             mpMgr.reset();
         }
         GOResourcesStandIn::SetHooks(nullptr);
-        GLLogicCodeStandIn::Remove(mNames.mhCode);
+        RZResourceMgrBC::FreeHandle(mNames.mhCode, mCode.get());
         GLLogicRegistry::ClearTestClasses();
         PKPackageTest::TearDown();
         mCode.reset();
@@ -215,6 +215,13 @@ protected:
         mLogicMgr->ProcessPostedMessages(ENGINE_STATE_FLUSH_PHASE_1);
         mLogicMgr->ProcessPostedMessages(ENGINE_STATE_FLUSH_PHASE_2);
         RoadLog().push_back("-- frame " + std::to_string(frame));
+    }
+
+    // The posted messages of a live object still waiting for delivery.
+    static uint32_t Pending(GameObjHandle handle)
+    {
+        const GOGameObj* object = gpGameObjMgrPtr->GetObj(handle, nullptr, nullptr, GAMEOBJ_ALL, false, false);
+        return object != nullptr ? object->pendingPostedMessages.load() : 0;
     }
 
     std::unique_ptr<GLFakeLogicMgr> mLogicMgr;
@@ -249,7 +256,7 @@ TEST_F(GLLogicRoadTest, PackageObjectsLoadPostInitialiseAndRunTheirStates)
     const GameObjHandle handleB = gpGameObjMgrPtr->FindGameObjFromCRC(GAMEOBJ_ALL, kNameB, false);
     ASSERT_NE(handleA, GOGameObj::kNoHandle);
     ASSERT_NE(handleB, GOGameObj::kNoHandle);
-    EXPECT_EQ(GLPostedMessagePendingStandIn::GetCount(handleA), 2u);
+    EXPECT_EQ(Pending(handleA), 2u);
 
     RoadLog().clear();
     for (uint32_t frame = 0; frame < 10; ++frame)
@@ -268,8 +275,8 @@ TEST_F(GLLogicRoadTest, PackageObjectsLoadPostInitialiseAndRunTheirStates)
         "-- frame 5", "-- frame 6", "-- frame 7", "-- frame 8", "-- frame 9",
     };
     EXPECT_EQ(RoadLog(), expected);
-    EXPECT_EQ(GLPostedMessagePendingStandIn::GetCount(handleA), 0u);
-    EXPECT_EQ(GLPostedMessagePendingStandIn::GetCount(handleB), 0u);
+    EXPECT_EQ(Pending(handleA), 0u);
+    EXPECT_EQ(Pending(handleB), 0u);
     EXPECT_EQ(mLogicMgr->GetDelayedList().GetCount(), 0u);
     for (uint32_t phase = 0; phase < GLLogicMgrBC::kPhaseCount; ++phase)
         EXPECT_EQ(mLogicMgr->GetPhaseList(phase).GetCount(), 0u) << phase;

@@ -7,7 +7,6 @@
 #include "BaseUtils/Multithread/BUCriticalSection.h"
 #include "Engine/GameLogic/GLPostedDelayedMessage.h"
 #include "Engine/GameLogic/GLPostedMessageList.h"
-#include "Engine/GameLogic/GLPostedMessagePendingStandIn.h"
 #include "Engine/Multithread/MTThreadMgr.h"
 #include "GLLogicObjFixture.h"
 
@@ -48,7 +47,7 @@ protected:
         return object;
     }
 
-    static uint32_t Pending(GOGameObj* object) { return GLPostedMessagePendingStandIn::GetCount(object->handle); }
+    static uint32_t Pending(GOGameObj* object) { return object->pendingPostedMessages.load(); }
 
     GLPostedMessageList mList;
     BUCriticalSection mLock;

@@ -11,7 +11,6 @@
 #include "Engine/GameLogic/GLAPILogic.h"
 #include "Engine/GameLogic/GLPostedMessage.h"
 #include "Engine/GameLogic/GLPostedMessageList.h"
-#include "Engine/GameLogic/GLPostedMessagePendingStandIn.h"
 #include "Engine/GameLogic/GetObjParams.h"
 #include "Engine/Package/PKPackageMgr.h"
 #include "GLLogicObjFixture.h"
@@ -101,7 +100,7 @@ protected:
         return ids;
     }
 
-    static uint32_t Pending(GOGameObj* object) { return GLPostedMessagePendingStandIn::GetCount(object->handle); }
+    static uint32_t Pending(GOGameObj* object) { return object->pendingPostedMessages.load(); }
 
     std::vector<Received> mReceived;
     std::unique_ptr<PKPackageMgr> mPackages;
@@ -199,9 +198,8 @@ TEST_F(GLPostedMessageTest, GoneSenderCancelledMessageAndGoneTarget)
         mReceived.clear();
         GOGameObj* sender = Receiver("A");
         GOGameObj* target = Receiver("B");
-        const GameObjHandle senderHandle = sender->handle;
         GLPostedMessage* message = new GLPostedMessage(Instance(sender), target->handle, nullptr, 5, nullptr, 0);
-        EXPECT_EQ(GLPostedMessagePendingStandIn::GetCount(senderHandle), 1u) << c.name;
+        EXPECT_EQ(Pending(sender), 1u) << c.name;
         if (c.killSender)
             Destroy(sender);
         if (c.killTarget)
@@ -216,7 +214,7 @@ TEST_F(GLPostedMessageTest, GoneSenderCancelledMessageAndGoneTarget)
             EXPECT_EQ(mReceived[0].senderInstance, nullptr) << c.name;
         }
         if (!c.killSender) {
-            EXPECT_EQ(GLPostedMessagePendingStandIn::GetCount(senderHandle), 0u) << c.name;
+            EXPECT_EQ(Pending(sender), 0u) << c.name;
         }
         EXPECT_EQ(StackDepth(), 0u) << c.name;
     }
