@@ -45,12 +45,14 @@ RZHeightMap* FindMap(uint32_t nameCRC)
     return static_cast<RZHeightMap*>(resource);
 }
 
-// The engine messages that reach the requester; at message 8 it notes
-// whether the height map kMap already had its data.
+// The engine messages that reach the requester, from the main thread and
+// the loading threads; at message 8 it notes whether the height map kMap
+// already had its data.
 class MessageLog : public GOLogicStandIn::Hooks {
 public:
     int SendMessage(GLLogicInstance*, unsigned id, void* payload, bool) override
     {
+        std::lock_guard<std::mutex> lock(mMutex);
         mIds.push_back(id);
         mPayloads.push_back(reinterpret_cast<uintptr_t>(payload));
         if (id == kMsgPackageLoaded) {
@@ -61,6 +63,7 @@ public:
     }
     int Count(unsigned id) const
     {
+        std::lock_guard<std::mutex> lock(mMutex);
         int count = 0;
         for (const unsigned seen : mIds)
             count += seen == id ? 1 : 0;
@@ -69,6 +72,9 @@ public:
     std::vector<unsigned> mIds;
     std::vector<uintptr_t> mPayloads;
     bool mbMapInMemoryAtMessage8 = false;
+
+private:
+    mutable std::mutex mMutex;
 };
 
 // A one-shot event for the test and the threads it waits on.
@@ -172,7 +178,14 @@ protected:
     void Load(unsigned int index)
     {
         Mgr().LoadPackage(index, mRequester.handle, 0, LOADING_PRIORITY_NORMAL);
+        RunLoadsAndPostInit();
+    }
+    // The loads, then one more update: a package whose load ended during
+    // the last one is post-initialised, and tells its requester, at the next.
+    void RunLoadsAndPostInit()
+    {
         RunLoads();
+        Mgr().Update(0.0f, false);
     }
     // Unloads the package and runs the unloads of its data that this
     // queues, so that no data outlives the test.
@@ -357,7 +370,7 @@ TEST_F(RZDiscardablePackageTest, ARequestWhileItsPackageLoadsIsDeferredAndServed
     EXPECT_EQ(package->meLoadingPriority, LOADING_PRIORITY_URGENT);
 
     hold.mRelease.Open();
-    RunLoads();
+    RunLoadsAndPostInit();
     EXPECT_EQ(mLog.Count(kMsgPackageLoaded), 2);
     Loader().ProcessPriority(RZ_DISCARDABLE_PRIORITY_LOWEST);
     EXPECT_EQ(QueuedTotal(), 0u);
@@ -440,7 +453,7 @@ TEST_F(RZDiscardablePackageTest, ALeastUrgentRequestWaitsForALoadingPackage)
     EXPECT_EQ(map->GetData(), nullptr);
 
     hold.mRelease.Open();
-    RunLoads();
+    RunLoadsAndPostInit();
     // The third turn at the least urgent level comes after its queued
     // entries have been served once.
     turns.WaitForTurns(RZ_DISCARDABLE_PRIORITY_LOWEST, 3, Loader());
@@ -457,6 +470,9 @@ TEST_F(RZDiscardablePackageTest, ALeastUrgentRequestWaitsForALoadingPackage)
     Loader().Stop();
     turns.UnregisterLoadingManager();
     EXPECT_EQ(QueuedTotal(), 0u);
+    // A sweep that met a loader turn using the package's stream keeps it
+    // for the next update.
+    Mgr().Update(0.0f, false);
     EXPECT_EQ(FindMap(kMap), nullptr);
 }
 
