@@ -324,6 +324,24 @@ void RZRefResourceArray::IncrementMultipleCycles(RZRefResource& ref, int limit)
     StackPop(false);
 }
 
+// Unloads the records (when the resource recurses) and the resource's own
+// data; false when the reference is not to a resource.
+bool RZRefResourceArray::UnloadData(RZRefResource& ref)
+{
+    mucFlags &= ~kFlagLoadSettled;
+    RZResource* resource = ref.GetResource();
+    const bool recursive = IsRecursive(resource);
+    if (recursive)
+        UnloadRecords();
+    if (resource == nullptr)
+        return false;
+    if (recursive)
+        resource->RequestSpecificSubResourcesUnload();
+    if (gpResourceMgrPtr != nullptr)
+        gpResourceMgrPtr->UnloadDiscardableData(resource);
+    return true;
+}
+
 void RZRefResourceArray::UnloadRecords()
 {
     for (unsigned int i = 0; i < muiCount; ++i) {
@@ -357,16 +375,7 @@ void RZRefResourceArray::RequestUnloadImmediate(RZRefResource& ref)
         StackPop(false);
         return;
     }
-    mucFlags &= ~kFlagLoadSettled;
-    RZResource* resource = ref.GetResource();
-    const bool recursive = IsRecursive(resource);
-    if (recursive)
-        UnloadRecords();
-    if (resource != nullptr) {
-        if (recursive)
-            resource->RequestSpecificSubResourcesUnload();
-        if (gpResourceMgrPtr != nullptr)
-            gpResourceMgrPtr->UnloadDiscardableData(resource);
+    if (UnloadData(ref)) {
         StackPop(false);
         return;
     }
@@ -451,17 +460,7 @@ void RZRefResourceArray::ReleaseMember(RZRefResource& ref)
         return;
     msLoadCount.store(0);
     msCycleCount = 0;
-    mucFlags &= ~kFlagLoadSettled;
-    RZResource* resource = ref.GetResource();
-    const bool recursive = IsRecursive(resource);
-    if (recursive)
-        UnloadRecords();
-    if (resource != nullptr) {
-        if (recursive)
-            resource->RequestSpecificSubResourcesUnload();
-        if (gpResourceMgrPtr != nullptr)
-            gpResourceMgrPtr->UnloadDiscardableData(resource);
-    }
+    UnloadData(ref);
     StackPop(true);
 }
 

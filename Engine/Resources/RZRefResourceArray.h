@@ -81,6 +81,7 @@ private:
     static bool Defer(RZRefResource& ref, uint8_t kind, RZResDiscardablePriority_e priority);
     // Unloads what the records of a released array reference.
     void UnloadRecords();
+    bool UnloadData(RZRefResource& ref);
     bool IsLoadedWalk(RZRefResource& ref);
     void FreeRecords();
 

@@ -640,15 +640,7 @@ bool RZResourceMgrBC::LoadDiscardableData(RZResource* resource, RZResDiscardable
         resource->SetFlags(RZResource::kFlagLoaded | RZResource::kFlagDataInMemory);
         return true;
     }
-    const RZRef* ref = resource->GetFirstRef();
-    if (ref == nullptr)
-        return true;
-    RZResourceDiscardableWithOffset entry;
-    entry.mpResource = resource;
-    entry.muiOffset = ref->muiOffset;
-    entry.muiPackage = ref->muiPackage;
-    entry.mucKind = RZResourceDiscardableWithOffset::kKindLoad;
-    mDiscardableLoader.AddResToProcess(entry, priority, 0);
+    QueueFromFirstRef(resource, RZResourceDiscardableWithOffset::kKindLoad, priority);
     return true;
 }
 
@@ -726,14 +718,22 @@ void RZResourceMgrBC::ReleaseDiscardableData(ResourceHandle handle, bool immedia
 bool RZResourceMgrBC::AddResToRefresh(RZResourceDiscardable* resource, RZResDiscardablePriority_e priority,
                                       unsigned int)
 {
-    const RZRef* ref = resource != nullptr ? resource->GetFirstRef() : nullptr;
+    return resource != nullptr &&
+           QueueFromFirstRef(resource, RZResourceDiscardableWithOffset::kKindRefresh, priority);
+}
+
+// Queues a request on the resource's data where its first package holds it;
+// false when no package references it.
+bool RZResourceMgrBC::QueueFromFirstRef(RZResource* resource, uint8_t kind, RZResDiscardablePriority_e priority)
+{
+    const RZRef* ref = resource->GetFirstRef();
     if (ref == nullptr)
         return false;
     RZResourceDiscardableWithOffset entry;
     entry.mpResource = resource;
     entry.muiOffset = ref->muiOffset;
     entry.muiPackage = ref->muiPackage;
-    entry.mucKind = RZResourceDiscardableWithOffset::kKindRefresh;
+    entry.mucKind = kind;
     mDiscardableLoader.AddResToProcess(entry, priority, 0);
     return true;
 }

@@ -144,6 +144,7 @@ protected:
     void UpdateBC();
 
 private:
+    bool QueueFromFirstRef(RZResource* resource, uint8_t kind, RZResDiscardablePriority_e priority);
     RZPackageRez* GetOrCreatePackageRez(unsigned int package);
     static unsigned int FindLibraryType(unsigned int chunkType);
     static unsigned int Bucket(unsigned int type, unsigned int nameCRC);
