@@ -94,8 +94,12 @@ int RZDiscardableDataLoadingThread::MainThreadEntryFn()
     MTThreadData* data = MTThreadMgr::GetThreadData();
     data->mWorkBuffer.Init(kWorkBufferSize);
     miIdleCheckTick = nn::os::Tick::GetSystemCurrent().GetValue();
-    while (!IsStopRequested()) {
+    // Stop requests before it signals: a stop whose signal the clear erased
+    // is seen by the check that follows it, before the thread waits.
+    for (;;) {
         mWakeEvent.Clear();
+        if (IsStopRequested())
+            break;
         mWakeEvent.Wait();
         if (IsStopRequested())
             break;

@@ -76,8 +76,12 @@ int RZRefResourceProcessRequestThread::MainThreadEntryFn()
 {
     MTThreadData* data = MTThreadMgr::GetThreadData();
     data->mWorkBuffer.Init(kWorkBufferSize);
-    while (!IsStopRequested()) {
+    // Stop requests before it signals: a stop whose signal the clear erased
+    // is seen by the check that follows it, before the thread waits.
+    for (;;) {
         mWakeEvent.Clear();
+        if (IsStopRequested())
+            break;
         mWakeEvent.Wait();
         while (ProcessResRefRequest() != 0) {
         }
