@@ -71,6 +71,20 @@ Result Refusal(const char* point)
     return Injected(point);
 }
 
+// A byte field of a created message (its icon or body), set whole.
+Result SetBytes(const char* point, bool created, std::vector<uint8_t>& field, const void* data, size_t size)
+{
+    const Result refused = Refusal(point);
+    if (refused.IsFailure())
+        return refused;
+    if (!created || (data == nullptr && size != 0))
+        return Failure(kDescriptionBadArgument);
+    host::SystemAllocationScope system;
+    const uint8_t* bytes = static_cast<const uint8_t*>(data);
+    field.assign(bytes, bytes + size);
+    return ResultSuccess();
+}
+
 // Lock held. The title's box, read from its file on first use.
 Box* Find(Service& s, TitleId title)
 {
@@ -386,15 +400,7 @@ Result Message::Create(TitleId title, uint32_t groupId, uint8_t typeFlag, uint8_
 
 Result Message::SetIcon(const void* data, size_t size)
 {
-    const Result refused = Refusal("cec:message:icon");
-    if (refused.IsFailure())
-        return refused;
-    if (!mpData->created || (data == nullptr && size != 0))
-        return Failure(kDescriptionBadArgument);
-    host::SystemAllocationScope system;
-    const uint8_t* bytes = static_cast<const uint8_t*>(data);
-    mpData->icon.assign(bytes, bytes + size);
-    return ResultSuccess();
+    return SetBytes("cec:message:icon", mpData->created, mpData->icon, data, size);
 }
 
 Result Message::SetInfoText(const char16_t* text, size_t bytes)
@@ -417,15 +423,7 @@ void Message::SetTag(uint16_t tag)
 
 Result Message::SetMessageBody(const void* data, size_t size)
 {
-    const Result refused = Refusal("cec:message:body");
-    if (refused.IsFailure())
-        return refused;
-    if (!mpData->created || (data == nullptr && size != 0))
-        return Failure(kDescriptionBadArgument);
-    host::SystemAllocationScope system;
-    const uint8_t* bytes = static_cast<const uint8_t*>(data);
-    mpData->body.assign(bytes, bytes + size);
-    return ResultSuccess();
+    return SetBytes("cec:message:body", mpData->created, mpData->body, data, size);
 }
 
 bool Message::Import(const void* data, size_t size)
