@@ -32,6 +32,7 @@ public:
     void SetLanguageListener(GOGameObj* listener) { mpLanguageListener = listener; }
     // Raised by the loader once it has reloaded the language data.
     void SetLanguageSwitchDone() { mbLanguageSwitchDone.store(true); }
+    bool IsLanguageSwitchDone() const { return mbLanguageSwitchDone.load(); }
 
     // Stores ",prefix," when the prefix has fewer than 253 characters.
     void SetAssertFilterPrefix(const char* prefix);

@@ -285,24 +285,30 @@ void PKPackageMgrBC::ProcessLoadQueue(bool force)
     next->StartLoad();
 }
 
+// The list is walked by the discardable-data loader on a language change:
+// its links change under the lock.
 void PKPackageMgrBC::AppendToList(PKPackage* package)
 {
+    mLock.Enter();
     PKPackage** link = &mpPackageList;
     while (*link != nullptr) {
         link = &(*link)->mpNext;
     }
     *link = package;
+    mLock.Leave();
 }
 
 void PKPackageMgrBC::Unlink(PKPackage* package)
 {
+    mLock.Enter();
     for (PKPackage** link = &mpPackageList; *link != nullptr; link = &(*link)->mpNext) {
         if (*link == package) {
             *link = package->mpNext;
             package->mpNext = nullptr;
-            return;
+            break;
         }
     }
+    mLock.Leave();
 }
 
 void PKPackageMgrBC::RemoveFromQueue(PKPackage* package)
@@ -624,14 +630,45 @@ bool PKPackageMgrBC::IsChildOf(unsigned int index, unsigned int other) const
     return false;
 }
 
+// Under the lock, so that the loader's thread may walk the list while the
+// main thread adds and deletes packages. A package whose load is under way
+// is waited for with the lock left and one stream user held, which keeps it
+// from being deleted meanwhile; only packages that AcquireStreamUser would
+// give out are held that way (the others are on their way out and are not
+// waited for).
 void PKPackageMgrBC::UpdateActiveLanguage(bool waitForLoads)
 {
+    mLock.Enter();
     for (PKPackage* package = mpPackageList; package != nullptr; package = package->mpNext) {
-        while (waitForLoads && (package->GetState() & kStateQueued) != 0) {
-            Sleep10ms();
+        if (waitForLoads && IsHoldable(package) && IsReadingChunks(package)) {
+            package->miStreamUsers.fetch_add(1);
+            mLock.Leave();
+            while (IsReadingChunks(package)) {
+                Sleep10ms();
+            }
+            mLock.Enter();
+            package->miStreamUsers.fetch_sub(1);
         }
         package->UpdateActiveLanguage();
     }
+    mLock.Leave();
+}
+
+bool PKPackageMgrBC::IsHoldable(const PKPackage* package) const
+{
+    const unsigned int index = package->GetIndex();
+    return index < kPackageCount && maUnloadMarks[index] == 0 && mapPackages[index] == package;
+}
+
+// The current load until its chunks are all read. A load that waits for
+// its discardable data waits for the loader itself, so it is not waited
+// for; a package only queued reads its language map when it starts, with
+// the language already switched.
+bool PKPackageMgrBC::IsReadingChunks(const PKPackage* package) const
+{
+    const uint32_t state = package->GetState();
+    return mpCurrentLoad.load() == package && (state & kStateQueued) != 0 &&
+           (state & PKPackageBC::kStateWaitingDiscardable) == 0;
 }
 
 void PKPackageMgrBC::AddGOToDelete(GOGameObj* object)

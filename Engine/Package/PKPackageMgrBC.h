@@ -60,6 +60,9 @@ public:
     void SetPackageLoadFlags(unsigned int index, unsigned int flags);
     void SetPackageCachePriority(unsigned int index, unsigned int priority);
     bool IsChildOf(unsigned int index, unsigned int other) const;
+    // Every package takes the active language. With waitForLoads (the
+    // discardable-data loader's thread), a package still reading its chunks
+    // is waited for first.
     void UpdateActiveLanguage(bool waitForLoads);
     void AddGOToDelete(GOGameObj* object);
     void RemoveCRCFromPak(unsigned int index);
@@ -92,6 +95,8 @@ private:
     void MarkUnloaded(PKPackage* package);
     void SetUnloadMark(unsigned int index, uint8_t mark);
     void AppendToList(PKPackage* package);
+    bool IsHoldable(const PKPackage* package) const;
+    bool IsReadingChunks(const PKPackage* package) const;
     void Unlink(PKPackage* package);
     void RemoveFromQueue(PKPackage* package);
     void WaitForLoadEnd(PKPackage* package);

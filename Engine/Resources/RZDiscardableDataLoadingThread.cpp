@@ -6,6 +6,7 @@
 
 #include "BaseUtils/3ds/BUTimer.h"
 #include "BaseUtils/Stream/BUStream.h"
+#include "Engine/Audio2/ADAudioBankMgr.h"
 #include "Engine/GECallTrace.h"
 #include "Engine/GEEngineMgr.h"
 #include "Engine/Graphics/GRFrameCounterStandIn.h"
@@ -44,13 +45,32 @@ RZResourceDiscardable* AsDiscardable(RZResource* resource)
     return static_cast<RZResourceDiscardable*>(resource);
 }
 
+GEEngineMgrBC* Engine()
+{
+    return RZResourceMgrBC::smpEngine != nullptr ? RZResourceMgrBC::smpEngine : gpEngineMgrPtr;
+}
+
 uint32_t EngineFrame()
 {
-    const GEEngineMgrBC* engine = RZResourceMgrBC::smpEngine != nullptr ? RZResourceMgrBC::smpEngine : gpEngineMgrPtr;
+    const GEEngineMgrBC* engine = Engine();
     return engine != nullptr ? engine->GetFrameCounter() : 0;
 }
 
 } // namespace
+
+STIOStream::Priorities_e ResDiscardablePriorityToStreamPriority(RZResDiscardablePriority_e priority)
+{
+    switch (priority) {
+    case RZ_DISCARDABLE_PRIORITY_LOWEST:
+        return STIOStream::PRIORITY_10;
+    case RZ_DISCARDABLE_PRIORITY_HIGH:
+        return STIOStream::PRIORITY_30;
+    case RZ_DISCARDABLE_PRIORITY_HIGHEST:
+        return STIOStream::PRIORITY_40;
+    default:
+        return STIOStream::PRIORITY_20;
+    }
+}
 
 RZDiscardableDataLoadingThread::~RZDiscardableDataLoadingThread()
 {
@@ -65,17 +85,6 @@ void RZDiscardableDataLoadingThread::Start()
     mbStopRequested.store(false);
     mbStarted = true;
     Create(kPriority, kStackSize + BUThreadBC::GetExtraStackSize(), "Discardable Data Loader");
-}
-
-void RZDiscardableDataLoadingThread::Wake()
-{
-    if ((muiState.load() & kStateLanguageChange) != 0) {
-        GECallTrace::Record("RZDiscardableDataLoadingThread::LanguageChange");
-        muiState.fetch_and(~kStateLanguageChange);
-        if (gpEngineMgrPtr)
-            gpEngineMgrPtr->SetLanguageSwitchDone();
-    }
-    Signal();
 }
 
 void RZDiscardableDataLoadingThread::Stop()
@@ -94,16 +103,22 @@ int RZDiscardableDataLoadingThread::MainThreadEntryFn()
     MTThreadData* data = MTThreadMgr::GetThreadData();
     data->mWorkBuffer.Init(kWorkBufferSize);
     miIdleCheckTick = nn::os::Tick::GetSystemCurrent().GetValue();
-    // Stop requests before it signals: a stop whose signal the clear erased
-    // is seen by the check that follows it, before the thread waits.
+    // Stop and language change requests are made before the signal: one
+    // whose signal the clear erased is seen by the checks that follow it,
+    // before the thread waits.
     for (;;) {
         mWakeEvent.Clear();
         if (IsStopRequested())
             break;
-        mWakeEvent.Wait();
+        if ((muiState.load() & kStateLanguageChange) == 0)
+            mWakeEvent.Wait();
         if (IsStopRequested())
             break;
         CloseIdleStreams();
+        if ((muiState.load() & kStateLanguageChange) != 0) {
+            ServeLanguageChange();
+            continue;
+        }
         while (ProcessPriority(RZ_DISCARDABLE_PRIORITY_LOWEST) != 0) {
         }
         if (muiLastPackage != 0)
@@ -135,6 +150,21 @@ void RZDiscardableDataLoadingThread::CloseIdleStreams()
         }
         package->miStreamUsers.fetch_sub(1);
     }
+}
+
+// The packages' string tables once every load under way has read its
+// chunks, then the sound banks; the main loop announces the switch when it
+// sees the engine's flag.
+void RZDiscardableDataLoadingThread::ServeLanguageChange()
+{
+    if (gpPackageMgrPtr != nullptr)
+        gpPackageMgrPtr->UpdateActiveLanguage(true);
+    if (gpAudioBankMgrPtr != nullptr)
+        gpAudioBankMgrPtr->UpdateActiveLanguage();
+    GECallTrace::Record("RZDiscardableDataLoadingThread::LanguageChange");
+    muiState.fetch_and(~kStateLanguageChange);
+    if (GEEngineMgrBC* engine = Engine(); engine != nullptr)
+        engine->SetLanguageSwitchDone();
 }
 
 uint32_t RZDiscardableDataLoadingThread::PendingBit(uint8_t kind)
@@ -417,11 +447,14 @@ void RZDiscardableDataLoadingThread::SwitchLastPackage(unsigned int index)
     muiLastPackage = index;
 }
 
-bool RZDiscardableDataLoadingThread::OpenPackageFile(PKPackage* package)
+// The package's stream takes the request's priority for its reads.
+bool RZDiscardableDataLoadingThread::OpenPackageFile(PKPackage* package, const Entry& entry)
 {
     STIOStream* stream = package->GetStream();
     if (stream == nullptr)
         return false;
+    stream->SetPriority(
+        ResDiscardablePriorityToStreamPriority(static_cast<RZResDiscardablePriority_e>(entry.mucPriority)));
     package->mfStreamAge = 0.0f;
     if (stream->GetFile() != nullptr)
         return true;
@@ -442,7 +475,7 @@ bool RZDiscardableDataLoadingThread::ProcessLoad(Entry& entry)
     if (resource != nullptr && resource->MustLoad()) {
         SwitchLastPackage(entry.muiPackage);
         const bool read =
-            OpenPackageFile(package) && LoadDiscardableData(*package->GetStream(), &entry, package, false);
+            OpenPackageFile(package, entry) && LoadDiscardableData(*package->GetStream(), &entry, package, false);
         if (!read)
             mManager.ReportMissingData(resource);
         resource->SetFlags(RZResource::kFlagDataInMemory);
@@ -461,7 +494,7 @@ bool RZDiscardableDataLoadingThread::ProcessRefresh(Entry& entry)
         return !retry;
     SwitchLastPackage(entry.muiPackage);
     bool done = false;
-    if (OpenPackageFile(package)) {
+    if (OpenPackageFile(package, entry)) {
         if (RZResourceDiscardable* resource = AsDiscardable(entry.mpResource); resource != nullptr)
             resource->RefreshData(*package->GetStream(), entry.muiOffset);
         done = true;

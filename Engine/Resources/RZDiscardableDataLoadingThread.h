@@ -2,10 +2,10 @@
 // unload and refresh requests of discardable resources from four queues,
 // the most urgent first, reading from the packages' own file streams; gives
 // the registered loading managers their turn at each level; closes package
-// streams left idle.
-//
-// Stand-in: a language change is served at once by Wake on the caller's
-// thread, until the engine's loop and its tests expect it from this thread.
+// streams left idle. A language change is served on this thread too: the
+// requester sets kStateLanguageChange and wakes it; the thread reloads the
+// packages' and sound banks' language data and raises the engine's
+// language-switch-done flag.
 #pragma once
 
 #include <atomic>
@@ -17,12 +17,17 @@
 #include "BaseUtils/Multithread/BUWaitableEvent.h"
 #include "Engine/Resources/RZResDiscardablePriority.h"
 #include "Engine/Resources/RZResourceDiscardableWithOffset.h"
+#include "Engine/Streaming/STIOStream.h"
 
 class BUStream;
 class PKPackage;
 class RZLoadingManager;
 class RZResource;
 class RZResourceMgrBC;
+
+// Level 0 (least urgent) to 3 gives stream priority 10 to 40; any other
+// value gives 20.
+STIOStream::Priorities_e ResDiscardablePriorityToStreamPriority(RZResDiscardablePriority_e priority);
 
 class RZDiscardableDataLoadingThread : public BUThreadImp {
 public:
@@ -42,9 +47,8 @@ public:
     ~RZDiscardableDataLoadingThread() override;
 
     void Start();
-    // Serves a pending language change, then wakes the thread.
-    void Wake();
-    // Wakes the thread (every frame).
+    // Wakes the thread: every frame, and after a language change request.
+    void Wake() { mWakeEvent.Signal(); }
     void Signal() { mWakeEvent.Signal(); }
     void Stop();
     int MainThreadEntryFn() override;
@@ -91,8 +95,9 @@ private:
     bool ProcessUnload(RZResourceDiscardableWithOffset& entry);
     void Requeue(const RZResourceDiscardableWithOffset& entry);
     void SwitchLastPackage(unsigned int index);
-    bool OpenPackageFile(PKPackage* package);
+    bool OpenPackageFile(PKPackage* package, const RZResourceDiscardableWithOffset& entry);
     void CloseIdleStreams();
+    void ServeLanguageChange();
 
     RZResourceMgrBC& mManager;
     Queue maQueues[RZ_DISCARDABLE_PRIORITY_COUNT] = {

@@ -82,6 +82,11 @@ public:
     // in it any more.
     void SetDeferredBlock(void* block);
     uint8_t GetError() const { return mucError; }
+    // Priority of the tasks the stream queues from now on; tasks already
+    // queued keep theirs. A stream shared by requests of several urgencies
+    // takes each request's own.
+    void SetPriority(Priorities_e priority) { mucPriority = priority; }
+    Priorities_e GetPriority() const { return static_cast<Priorities_e>(mucPriority); }
     STFile* GetFile() const { return mpFile; }
 
 private:

@@ -1,9 +1,12 @@
+#include <atomic>
 #include <cstring>
 #include <memory>
+#include <mutex>
 #include <new>
 #include <sched.h>
 #include <unistd.h>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include <gtest/gtest.h>
@@ -45,7 +48,23 @@ using Calls = std::vector<std::string>;
 struct Entry {
     const char* call;
     uint32_t state;
+    bool onMainThread;
 };
+
+// Bound of the yield loops that wait for another thread.
+constexpr long kMaxYields = 20000000;
+
+// Yields until the condition holds; false if it never did.
+template <typename Condition>
+bool YieldUntil(Condition condition)
+{
+    for (long i = 0; i < kMaxYields; ++i) {
+        if (condition())
+            return true;
+        sched_yield();
+    }
+    return condition();
+}
 
 // Virtual time that keeps no record of the sleeps: the main package's load
 // runs on its thread while the main thread waits in 10 ms sleeps, so the
@@ -80,6 +99,7 @@ protected:
         host::Applet().Reset();
         mpPreviousRecord = BUThreadDataMgr::GetTlsValue();
         BUThreadDataMgr::SetTlsValue(&mRecord);
+        mMainThread = std::this_thread::get_id();
         mClock = std::make_shared<UnrecordedClock>();
         host::SetClock(mClock);
         nninitStartUp();
@@ -134,17 +154,47 @@ protected:
 
 public:
     static void Forward(const char* call, void* cookie) { Record(call, cookie); }
+    std::thread::id MainThread() const { return mMainThread; }
+    void ExpectLanguageSwitch() { mbExpectLanguageSwitch = true; }
 
 protected:
+    // Worker threads report calls too (the discardable-data loader serves
+    // language changes): the engine state is the main thread's own.
     static void Record(const char* call, void* cookie)
     {
         auto* self = static_cast<GEEngineMgrTest*>(cookie);
+        const bool onMain = std::this_thread::get_id() == self->mMainThread;
+        if (onMain && std::strcmp(call, "GRGraphicsMgr::Update") == 0)
+            self->WaitForExpectedLanguageSwitch();
+        std::lock_guard<std::mutex> lock(self->mRecordLock);
         if (self->mCount == kMaxEntries)
             return;
-        const uint32_t state = gpEngineMgrPtr ? gpEngineMgrPtr->GetEngineState() : 0xFFFFFFFFu;
-        self->mEntries[self->mCount++] = {call, state};
+        const uint32_t state = onMain && gpEngineMgrPtr ? gpEngineMgrPtr->GetEngineState() : 0xFFFFFFFFu;
+        self->mEntries[self->mCount++] = {call, state, onMain};
         if (std::strcmp(call, "STStreamMgr::Update") == 0)
             self->EndOfPass();
+    }
+
+    // The loader answers a language change in its own time: a test that
+    // expects one has the frame wait for it just before the main loop looks
+    // for the done flag, so that the announcement falls in that frame.
+    void WaitForExpectedLanguageSwitch()
+    {
+        if (!mbExpectLanguageSwitch.exchange(false))
+            return;
+        EXPECT_TRUE(YieldUntil([] { return gpEngineMgrPtr->IsLanguageSwitchDone(); }))
+            << "the loader never finished the language switch";
+        mActiveLanguageAtSwitch = gpEngineMgrPtr->GetActiveLanguage();
+    }
+
+    // The calls made on other threads than the main one, in order.
+    Calls WorkerCalls() const
+    {
+        Calls calls;
+        for (size_t i = 0; i < mCount; ++i)
+            if (!mEntries[i].onMainThread)
+                calls.emplace_back(mEntries[i].call);
+        return calls;
     }
 
     void EndOfPass()
@@ -160,8 +210,10 @@ protected:
     static void RecordAndRequestFrench(const char* call, void* cookie)
     {
         if (std::strcmp(call, "ADAudioBankMgr::StartStreamingSamplesParsing") == 0) {
-            gpEngineMgrPtr->SetLanguageListener(static_cast<GEEngineMgrTest*>(cookie)->mListener);
+            auto* self = static_cast<GEEngineMgrTest*>(cookie);
+            gpEngineMgrPtr->SetLanguageListener(self->mListener);
             gpEngineMgrPtr->SetRequestedLanguage(LANGUAGE_FRENCH);
+            self->mbExpectLanguageSwitch = true;
         }
         Record(call, cookie);
     }
@@ -195,6 +247,10 @@ protected:
 
     // The main thread's record, fresh for every run of the engine.
     MTThreadData mRecord;
+    std::thread::id mMainThread;
+    std::mutex mRecordLock;
+    std::atomic<bool> mbExpectLanguageSwitch{false};
+    Languages_e mActiveLanguageAtSwitch = LANGUAGE_ENGLISH;
     void* mpPreviousRecord = nullptr;
     std::shared_ptr<host::ManualClock> mClock;
     MMMemoryMgr* mpMemoryMgr = nullptr;
@@ -436,9 +492,13 @@ TEST_F(GEEngineMgrTest, LanguageRequestIsSwitchedAndAnnounced)
 
     EXPECT_EQ(recorder.mCount, 1u);
     EXPECT_EQ(recorder.mLast, 88u);
+    EXPECT_EQ(mActiveLanguageAtSwitch, LANGUAGE_FRENCH);
+    // The language data is reloaded on the loader's thread, once.
+    EXPECT_EQ(WorkerCalls(), (Calls{"PKPackageMgr::UpdateActiveLanguage", "ADAudioBankMgr::UpdateActiveLanguage",
+                                    "RZDiscardableDataLoadingThread::LanguageChange"}));
     const size_t switched = After("RZDiscardableDataLoadingThread::LanguageChange");
     ASSERT_LT(switched, mCount);
-    EXPECT_LT(switched, After("GOGameObjMgr::ProcessActivationRequests"));
+    EXPECT_LT(switched, After("GRGraphicsMgr::Update"));
     const size_t announced = After("GOGameObj::SendMessage");
     EXPECT_EQ(Slice(announced - 2, announced + 1),
               (Calls{"GRGraphicsMgr::Update", "GOGameObj::SendMessage", "HUDMgrBC::UpdateActiveLanguage"}));
@@ -494,35 +554,53 @@ TEST_F(GEEngineMgrTest, CloseOrderPendingAtLaunchClosesBeforeTheEngineExists)
 
 namespace {
 
+// The loader, once it has begun the deferred switch, holds it until the main
+// thread has made its second deferred request.
+std::atomic<bool> sbLoaderSwitching{false};
+std::atomic<bool> sbLoaderMayGoOn{false};
+
 // Once the main package is active: an immediate change of language, then a
-// deferred one, then a deferred one while the loader is still busy.
+// deferred one, then a deferred one while the loader is still busy with the
+// first.
 void ChangeLanguages(const char* call, void* cookie)
 {
     GEEngineMgrTest::Forward(call, cookie);
+    const bool onMain = std::this_thread::get_id() == static_cast<GEEngineMgrTest*>(cookie)->MainThread();
+    if (!onMain && std::strcmp(call, "PKPackageMgr::UpdateActiveLanguage") == 0) {
+        sbLoaderSwitching = true;
+        EXPECT_TRUE(YieldUntil([] { return sbLoaderMayGoOn.load(); }));
+        return;
+    }
     if (std::strcmp(call, "PKPackageMgr::ActivatePackage") != 0)
         return;
     gpEngineMgrPtr->SetActiveLanguage(LANGUAGE_GERMAN, false);
     EXPECT_EQ(gpEngineMgrPtr->GetActiveLanguage(), LANGUAGE_GERMAN);
+    static_cast<GEEngineMgrTest*>(cookie)->ExpectLanguageSwitch();
     gpEngineMgrPtr->SetActiveLanguage(LANGUAGE_SPANISH, true);
     EXPECT_EQ(gpEngineMgrPtr->GetRequestedLanguage(), LANGUAGE_SPANISH);
-    RZDiscardableDataLoadingThread& loader = gpResourceMgrPtr->GetDiscardableLoader();
-    loader.muiState |= RZDiscardableDataLoadingThread::kStateLanguageChange;
+    EXPECT_TRUE(YieldUntil([] { return sbLoaderSwitching.load(); }));
     gpEngineMgrPtr->SetActiveLanguage(LANGUAGE_ITALIAN, true);
     EXPECT_EQ(gpEngineMgrPtr->GetActiveLanguage(), LANGUAGE_SPANISH);
-    loader.muiState = 0;
+    sbLoaderMayGoOn = true;
 }
 
 TEST_F(GEEngineMgrTest, ActiveLanguageChangesAtOnceOrThroughTheLoader)
 {
+    sbLoaderSwitching = false;
+    sbLoaderMayGoOn = false;
     mQuitAfterPass = 1;
     GECallTrace::SetListener(&ChangeLanguages, this);
     ASSERT_TRUE(RunEngine());
 
+    // The immediate change runs on the caller's thread, at once.
     const size_t from = After("PKPackageMgr::ActivatePackage");
-    const Calls expected = {"PKPackageMgr::UpdateActiveLanguage", "ADAudioBankMgr::UpdateActiveLanguage",
-                            "RZDiscardableDataLoadingThread::LanguageChange"};
-    EXPECT_EQ(Slice(from, from + expected.size()), expected);
-    EXPECT_EQ(CountOf("RZDiscardableDataLoadingThread::LanguageChange"), 1);
+    const Calls immediate = {"PKPackageMgr::UpdateActiveLanguage", "ADAudioBankMgr::UpdateActiveLanguage"};
+    EXPECT_EQ(Slice(from, from + immediate.size()), immediate);
+    // The deferred one on the loader's thread; the request made meanwhile
+    // is dropped.
+    EXPECT_EQ(WorkerCalls(), (Calls{"PKPackageMgr::UpdateActiveLanguage", "ADAudioBankMgr::UpdateActiveLanguage",
+                                    "RZDiscardableDataLoadingThread::LanguageChange"}));
+    EXPECT_EQ(mActiveLanguageAtSwitch, LANGUAGE_SPANISH);
     EXPECT_EQ(CountOf("HUDMgrBC::UpdateActiveLanguage"), 1);
 }
 
