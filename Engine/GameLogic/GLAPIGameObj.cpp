@@ -2,8 +2,40 @@
 
 #include "Engine/GameObj/GOGameObj.h"
 #include "Engine/GameObj/GOGameObjMgr.h"
+#include "Engine/GameObj/GOTimer.h"
 
 APIGameObj* gpAPIGameObj = nullptr;
+
+namespace {
+
+// Intervals of 0 or less would fire at every update; they become tiny instead.
+constexpr float kSmallestInterval = 0.00001f;
+
+float ValidInterval(float interval)
+{
+    return interval > 0.0f ? interval : kSmallestInterval;
+}
+
+GOTimer* CreateTimerOnFirst(GameObjHandle handle, GetObjParams* params, unsigned int value)
+{
+    GOGameObj* object = gpGameObjMgrPtr->GetObj(handle, params, nullptr, GAMEOBJ_ALL, false, false);
+    while (object) {
+        if (GOTimer* timer = object->CreateTimer(value))
+            return timer;
+        GOGameObj* next = gpGameObjMgrPtr->GetNextObj(handle, params, object, GAMEOBJ_ALL);
+        object = next != object ? next : nullptr;
+    }
+    return nullptr;
+}
+
+void ChangeTimerFlags(unsigned int handle, uint32_t set, uint32_t clear)
+{
+    GOTimer* timer = GOTimer::Get(handle);
+    if (timer)
+        timer->flags = (timer->flags & ~clear) | set;
+}
+
+} // namespace
 
 void GLAPIGameObj::InitAPI()
 {
@@ -22,4 +54,68 @@ void GLAPIGameObj::AddChild(GameObjHandle parent, GetObjParams* parentParams, Ga
         GOGameObj* next = gpGameObjMgrPtr->GetNextObj(child, childParams, object, GAMEOBJ_ALL);
         object = next != object ? next : nullptr;
     }
+}
+
+unsigned int GLAPIGameObj::TimerCreate(GameObjHandle handle, GetObjParams* params, unsigned int value)
+{
+    const GOTimer* timer = CreateTimerOnFirst(handle, params, value);
+    return timer ? timer->handle : 0;
+}
+
+// The timer goes at its object's next timer update.
+void GLAPIGameObj::TimerKill(unsigned int timer)
+{
+    ChangeTimerFlags(timer, GOTimer::kFlagDelete, 0);
+}
+
+void GLAPIGameObj::TimerReset(unsigned int timer)
+{
+    GOTimer* object = GOTimer::Get(timer);
+    if (!object)
+        return;
+    object->elapsed = 0.0f;
+    object->flags &= ~GOTimer::kFlagRunning;
+}
+
+float GLAPIGameObj::TimerGetTime(unsigned int timer)
+{
+    const GOTimer* object = GOTimer::Get(timer);
+    return object ? object->elapsed : 0.0f;
+}
+
+void GLAPIGameObj::TimerSetInterval(unsigned int timer, float interval)
+{
+    GOTimer* object = GOTimer::Get(timer);
+    if (object)
+        object->interval = ValidInterval(interval);
+}
+
+void GLAPIGameObj::TimerStart(unsigned int timer)
+{
+    ChangeTimerFlags(timer, GOTimer::kFlagRunning, 0);
+}
+
+void GLAPIGameObj::TimerStop(unsigned int timer)
+{
+    ChangeTimerFlags(timer, 0, GOTimer::kFlagRunning);
+}
+
+void GLAPIGameObj::TimerUseScale(unsigned int timer, bool useScale)
+{
+    if (useScale)
+        ChangeTimerFlags(timer, 0, GOTimer::kFlagUnscaled);
+    else
+        ChangeTimerFlags(timer, GOTimer::kFlagUnscaled, 0);
+}
+
+unsigned int GLAPIGameObj::TimerSingleShot(GameObjHandle handle, GetObjParams* params, unsigned int value,
+                                           float interval, bool useScale)
+{
+    GOTimer* timer = CreateTimerOnFirst(handle, params, value);
+    if (!timer)
+        return 0;
+    timer->interval = ValidInterval(interval);
+    timer->flags = useScale ? (timer->flags & ~GOTimer::kFlagUnscaled) : (timer->flags | GOTimer::kFlagUnscaled);
+    timer->flags |= GOTimer::kFlagRunning | GOTimer::kFlagSingleShot;
+    return timer->handle;
 }

@@ -1,23 +1,32 @@
-// Stand-in: an object's record in the auto-deactivation manager, until
-// auto-deactivation lands: the bits the game object keeps in step and the
-// two distances it was registered with, and the object's bounding sphere,
-// recomputed whenever its world matrix changes. The object owns its record.
+// An object's record in the auto-deactivation manager: the object, its
+// state bits, its bounding sphere and its two distances. The manager owns
+// the records in one dense array and moves them; the object keeps a pointer
+// to its record, which the manager fixes whenever it moves it.
 #pragma once
 
 #include <cstdint>
 
 #include "BaseUtils/Math/BUSphere.h"
 
+class GOGameObj;
+
 class GODeactivableItem {
 public:
-    static constexpr uint32_t kFlagActive = 0x1;
-    static constexpr uint32_t kFlagInRange = 0x2;
-    static constexpr uint32_t kFlagListed = 0x4;
+    // State word. For a free record it holds the index of the next free one.
+    static constexpr uint32_t kStateListed = 0x1;
+    static constexpr uint32_t kStateActive = 0x2;
+    static constexpr uint32_t kStateHasPhysic = 0x4;
+    static constexpr uint32_t kStateLogicInRange = 0x10;
+    static constexpr uint32_t kStatePhysicInRange = 0x20;
 
-    void SetFlag(uint32_t bit, bool on) { muiFlags = on ? (muiFlags | bit) : (muiFlags & ~bit); }
+    // Left uninitialised: the manager fills a record when it hands it out.
+    GODeactivableItem() {}
 
-    uint32_t muiFlags = 0;
-    float mfLogicDistance = 0.0f;
-    float mfPhysicDistance = 0.0f;
-    BUSphere mSphere{BUVector3(0.0f, 0.0f, 0.0f), 0.0f};
+    void SetState(uint32_t bits, bool on) { muiState = on ? (muiState | bits) : (muiState & ~bits); }
+
+    GOGameObj* mpObject;
+    uint32_t muiState;
+    BUSphere mSphere;
+    float mfLogicDistance;
+    float mfPhysicDistance;
 };

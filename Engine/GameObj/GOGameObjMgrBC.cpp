@@ -4,6 +4,7 @@
 #include "Engine/GameLogic/GLLogicInstance.h"
 #include "Engine/GameLogic/GLLogicMgrBC.h"
 #include "Engine/GameLogic/GetObjParams.h"
+#include "Engine/GameObj/GOAutoDeactivationMgr.h"
 #include "Engine/GameObj/GOGameObj.h"
 #include "Engine/GameObj/GOTimer.h"
 #include "Engine/GameObj/GOGameObjLoader.h"
@@ -43,10 +44,14 @@ GOGameObjMgrBC::GOGameObjMgrBC()
     mKillQueue.reserve(kKillQueueCapacity);
     GOGameObj::StaticInit();
     GOTimer::StaticInit();
+    mpAutoDeactivationMgr = new GOAutoDeactivationMgr(*this);
 }
 
+// The auto-deactivation manager goes first; the objects it held forget it.
 GOGameObjMgrBC::~GOGameObjMgrBC()
 {
+    delete mpAutoDeactivationMgr;
+    mpAutoDeactivationMgr = nullptr;
     DeleteAllObjects();
 }
 

@@ -19,6 +19,7 @@
 #include "Engine/Loading/LDLoader.h"
 #include "Engine/Memory/MMMemoryHeaps.h"
 
+class GOAutoDeactivationMgr;
 class GOGameObj;
 struct BaseArgs;
 struct GetObjParams;
@@ -108,6 +109,9 @@ public:
     void MemoryChangeOwner(uint32_t handle, GOGameObj* newOwner) { mMemoryBlocks.ChangeOwner(handle, newOwner); }
     void MemoryFreeFromGameObject(GOGameObj* object) { mMemoryBlocks.FreeFromGameObject(object); }
 
+    // Null only while the manager is being torn down.
+    GOAutoDeactivationMgr* GetAutoDeactivationMgr() const { return mpAutoDeactivationMgr; }
+
     // Render-position override around drawing.
     void SetRenderPosOverrideMgr(GameObjHandle handle) { mRenderPosOverride.SetManagerHandle(handle); }
     void AddRenderPosOverrideObj(GOGameObj* object) { mRenderPosOverride.Add(object); }
@@ -131,6 +135,7 @@ protected:
     TypeList maLists[kTypeCount];
     GOGameObj* mapRegistered[kTypeCount] = {};
     BUMTHash<unsigned int, GameObjHandle, 4096> mNames{kNameBucketCount};
+    GOAutoDeactivationMgr* mpAutoDeactivationMgr = nullptr;
 
 private:
     GOGameObj* ResolveSpecial(GameObjHandle handle, GetObjParams* params, GOGameObj* current);
