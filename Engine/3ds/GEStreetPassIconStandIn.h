@@ -5,7 +5,7 @@
 
 #include <cstdint>
 
-#include "Engine/GameLogic/GLResourceHandleStandIn.h"
+#include "Engine/Resources/ResourceHandle.h"
 
 class GEStreetPassIconStandIn {
 public:

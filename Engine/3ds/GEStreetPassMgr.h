@@ -15,8 +15,8 @@
 #include "BaseUtils/Multithread/BUSemaphore.h"
 #include "Engine/3ds/GEReceiveEventThread.h"
 #include "Engine/3ds/GEStreetPassTypes.h"
-#include "Engine/GameLogic/GLResourceHandleStandIn.h"
 #include "Engine/GameObj/GameObjHandle.h"
+#include "Engine/Resources/ResourceHandle.h"
 #include "nn/cec.h"
 #include "nn/result.h"
 

@@ -8,7 +8,7 @@
 #include <vector>
 
 #include "Engine/Audio2/ADAudioObjectStandIn.h"
-#include "Engine/GameLogic/GLResourceHandleStandIn.h"
+#include "Engine/Resources/ResourceHandle.h"
 
 class ADAudioInput;
 

@@ -4,6 +4,7 @@
 #include <cfloat>
 #include <cmath>
 
+#include "BaseUtils/Multithread/BUCriticalSection.h"
 #include "Engine/Audio2/ADAudioObjectByBoneStandIn.h"
 #include "Engine/GECallTrace.h"
 #include "Engine/GEEngineMgr.h"
@@ -11,19 +12,27 @@
 #include "Engine/GameLogic/GLLogicMgrBC.h"
 #include "Engine/GameLogic/GLParamBlockArray.h"
 #include "Engine/GameLogic/GLParamBlockMgr.h"
+#include "Engine/GameObj/GOAutoDeactivationMgr.h"
 #include "Engine/GameObj/GOBoneHierarchyStandIn.h"
+#include "Engine/GameObj/GOClippableStandIn.h"
 #include "Engine/GameObj/GODeactivableItem.h"
 #include "Engine/GameObj/GOGameObjMgr.h"
 #include "Engine/GameObj/GOLogicStandIn.h"
 #include "Engine/GameObj/GORenderCamerasStandIn.h"
-#include "Engine/GameObj/GOResourcesStandIn.h"
 #include "Engine/GameObj/GOTimer.h"
+#include "Engine/Graphics/GRClipEntryStandIn.h"
+#include "Engine/Graphics/GRClipTreeNodeStandIn.h"
+#include "Engine/Graphics/GRClippableObjStandIn.h"
+#include "Engine/Graphics/GRGraphicsClipStandIn.h"
 #include "Engine/Physic/PSPhysicMgr.h"
 #include "Engine/Physic/PSPrimGroup.h"
 #include "Engine/Physic/PSRigidBodyGO.h"
 #include "Engine/Physic/SBSoftBodyMgr.h"
+#include "Engine/Resources/RZRefResourceArray.h"
+#include "Engine/Resources/RZRefResourceArrayRef.h"
 
 BUPool<GOGameObj, 32> GOGameObj::sPool;
+std::atomic<uint64_t> GOGameObj::smuiCreated{0};
 
 namespace {
 
@@ -76,18 +85,109 @@ void UnregisterFromPhysics(PSCollidable* collidable)
         gpPhysicMgrPtr->Unregister(collidable);
 }
 
+GOAutoDeactivationMgr* AutoDeactivationMgr()
+{
+    return gpGameObjMgrPtr ? gpGameObjMgrPtr->GetAutoDeactivationMgr() : nullptr;
+}
+
+// The manager that holds the object's record; null when it has none. The
+// manager may move the record from a loading thread, so the pointer is
+// only tested here and used under the manager's lock.
+GOAutoDeactivationMgr* RecordKeeper(const GOGameObj& object)
+{
+    GODeactivableItem*& item = const_cast<GOGameObj&>(object).deactivableItem;
+    if (!std::atomic_ref<GODeactivableItem*>(item).load(std::memory_order_relaxed))
+        return nullptr;
+    return AutoDeactivationMgr();
+}
+
+void SetRecordState(GOGameObj& object, uint32_t bits, bool on)
+{
+    if (GOAutoDeactivationMgr* manager = RecordKeeper(object))
+        manager->SetObjectState(&object, bits, on);
+}
+
+// Only 3D objects, emitters and lights carry a render-camera mask and a clip entry.
+bool CarriesRenderCamMask(const GOGameObj& object)
+{
+    return object.type == GAMEOBJ_3DOBJ || object.type == GAMEOBJ_EMITTER || object.type == GAMEOBJ_LIGHT;
+}
+
+// Under the clip lock, an entry whose mask becomes non-zero joins the main
+// clip node; one whose mask becomes zero leaves its node, which counts the
+// change. The entry and the object then take the new mask.
+void SetRenderCamMask(GOGameObj& object, unsigned int mask)
+{
+    if (!CarriesRenderCamMask(object))
+        return;
+    GRClippableObj* clippable = GOClippableStandIn::Find(object);
+    if (!clippable)
+        return;
+    BUCriticalSection& lock = GRGraphicsClipStandIn::GetClipLock();
+    lock.Enter();
+    if (GRClipEntry* entry = clippable->mpEntry) {
+        if (mask != 0 && clippable->muiRenderCamMask == 0) {
+            GRGraphicsClipStandIn::GetMainClipNode().Link(entry, clippable->mbBox);
+            entry->mafDistance[0] = FLT_MAX;
+            entry->mafDistance[1] = FLT_MAX;
+            entry->mucState = 0;
+        } else if (mask == 0 && clippable->muiRenderCamMask != 0 && entry->mpNode) {
+            GRClipTreeNode* node = entry->mpNode;
+            node->Unlink(entry);
+            node->RaiseChangeCounter();
+            entry->mpNode = nullptr;
+        }
+        entry->muiRenderCamMask = static_cast<uint16_t>(mask);
+    }
+    clippable->muiRenderCamMask = mask;
+    lock.Leave();
+}
+
+// The reference through which an object asks for the discardable data of
+// its used resources: itself, as a game object, resolved to its array.
+RZRefResource UsedResourcesRef(RZRefResourceArrayRef* refs, uint32_t nameCrc)
+{
+    return {RZRefResource::kTypeGameObj, RZRefResource::kFlagResolved, nameCrc, refs};
+}
+
+// Load: queued at the priority for the request thread, or carried out at once.
+void RequestUsedResourcesLoad(RZRefResourceArrayRef* refs, uint32_t nameCrc, unsigned priority, bool queued)
+{
+    RZRefResource ref = UsedResourcesRef(refs, nameCrc);
+    const auto discardablePriority = static_cast<RZResDiscardablePriority_e>(priority);
+    if (queued)
+        RZRefResourceArray::RequestLoad(ref, discardablePriority);
+    else
+        refs->GetArray().RequestLoadImmediate(ref, discardablePriority);
+}
+
+void RequestUsedResourcesUnload(RZRefResourceArrayRef* refs, uint32_t nameCrc)
+{
+    RZRefResource ref = UsedResourcesRef(refs, nameCrc);
+    RZRefResourceArray::RequestUnload(ref);
+}
+
+// Resolution turns every record into a counted target; an array already
+// resolved (shared with the object it was copied from) is left as it is,
+// so that its targets are not counted twice.
+bool IsResolved(RZRefResourceArray& array)
+{
+    return array.GetCount() != 0 && (array.GetRecord(0).muiFlags & RZRefResource::kFlagResolved) != 0;
+}
+
 } // namespace
 
 GOGameObj::GOGameObj(unsigned int nameCrcArg, GameObjectTypes_e typeArg) : type(typeArg), nameCrc(nameCrcArg)
 {
     worldMatrix.SetIdentity();
     localMatrix.SetIdentity();
+    smuiCreated.fetch_add(1, std::memory_order_relaxed);
 }
 
 GOGameObj::~GOGameObj()
 {
-    delete deactivableItem;
-    deactivableItem = nullptr;
+    if (GOAutoDeactivationMgr* manager = RecordKeeper(*this))
+        manager->RemoveDeactivableGameObject(this);
     DeleteLogic();
     if (gpSoftBodyMgrPtr)
         gpSoftBodyMgrPtr->RemoveAllSpringSystemsOfGO(this);
@@ -108,10 +208,12 @@ GOGameObj::~GOGameObj()
         GOBoneHierarchyStandIn::Forget(this);
     if ((flags & kFlagLastingDiscardable) && usedResources) {
         flags &= ~kFlagLastingDiscardable;
-        GOResourcesStandIn::Unload(usedResources);
+        RequestUsedResourcesUnload(usedResources, nameCrc);
     }
     SettleDiscardableRequests();
-    GOResourcesStandIn::Release(usedResources);
+    if (usedResources)
+        usedResources->ReleaseRef();
+    usedResources = nullptr;
     if (paramBlocks && gpParamBlockMgrPtr)
         gpParamBlockMgrPtr->Release(paramBlocks);
     if (handle == kNoHandle)
@@ -128,11 +230,13 @@ void GOGameObj::SettleDiscardableRequests()
 {
     while (discardableRequests > 0) {
         ChangeDiscardableRequests(-1);
-        GOResourcesStandIn::Unload(usedResources);
+        if (usedResources)
+            RequestUsedResourcesUnload(usedResources, nameCrc);
     }
     while (discardableRequests < 0) {
         ChangeDiscardableRequests(1);
-        GOResourcesStandIn::Load(usedResources, 0, true);
+        if (usedResources)
+            RequestUsedResourcesLoad(usedResources, nameCrc, 0, true);
     }
 }
 
@@ -161,7 +265,9 @@ GOGameObj* GOGameObj::Copy(const BaseArgs* args, bool, unsigned int packageIndex
         target->paramBlocks = paramBlocks;
     }
     if (usedResources) {
-        GOResourcesStandIn::AddRef(usedResources);
+        usedResources->AddRef();
+        if (target->usedResources)
+            target->usedResources->ReleaseRef();
         target->usedResources = usedResources;
     }
     target->sourceHandle = handle;
@@ -195,14 +301,10 @@ void GOGameObj::CopyPhysicTo(GOGameObj& target) const
 
 void GOGameObj::CopyDeactivableDistancesTo(GOGameObj& target) const
 {
+    // Float-max twice, for a source without a record, leaves the target without one.
     GODeactivableDistances distances;
     GetDeactivableDistances(distances);
-    if (distances.logic < kNoDeactivationDistance || distances.physics < kNoDeactivationDistance) {
-        target.SetDeactivableDistances(distances);
-        return;
-    }
-    delete target.deactivableItem;
-    target.deactivableItem = nullptr;
+    target.SetDeactivableDistances(distances);
 }
 
 bool GOGameObj::CanBeDeleted() const
@@ -212,8 +314,8 @@ bool GOGameObj::CanBeDeleted() const
 
 void GOGameObj::ResolveCRC()
 {
-    if (usedResources)
-        GOResourcesStandIn::ResolveCRC(usedResources);
+    if (usedResources && !IsResolved(usedResources->GetArray()))
+        usedResources->GetArray().ResolveCRC();
 }
 
 void GOGameObj::Init()
@@ -248,7 +350,7 @@ void GOGameObj::Register()
     RegisterWithPhysics(physicPrims);
     if (usedResources) {
         ChangeDiscardableRequests(1);
-        GOResourcesStandIn::Load(usedResources, 0, true);
+        RequestUsedResourcesLoad(usedResources, nameCrc, 0, true);
     }
     flags |= kFlagRegistered;
 }
@@ -258,7 +360,7 @@ void GOGameObj::Unregister(bool arg)
     flags &= ~kFlagRegistered;
     if (usedResources) {
         ChangeDiscardableRequests(-1);
-        GOResourcesStandIn::Unload(usedResources);
+        RequestUsedResourcesUnload(usedResources, nameCrc);
     }
     gpGameObjMgrPtr->UnregisterActive(this);
     for (GLLogicInstance* instance = logicInstances; instance; instance = instance->mpNextInstance)
@@ -333,8 +435,8 @@ void GOGameObj::SetActiveFlags(bool active, bool inRange, bool unregisterArgumen
     const bool activeChanged = ((flags & kFlagActive) != 0) != active;
     flags = WithBit(flags, kFlagActive, active);
     flags = WithBit(flags, kFlagInRange, inRange);
-    if (activeChanged && deactivableItem)
-        deactivableItem->SetFlag(GODeactivableItem::kFlagActive, active);
+    if (activeChanged)
+        SetRecordState(*this, GODeactivableItem::kStateActive, active);
     if (!(flags & kFlagInGOMgrList) || wasFullyActive == IsActive())
         return;
     if (wasFullyActive)
@@ -371,8 +473,7 @@ void GOGameObj::RemoveFlagsRecursive(unsigned int bits, bool applyActive)
 void GOGameObj::SetInGOMgrList(bool listed)
 {
     flags = WithBit(flags, kFlagInGOMgrList, listed);
-    if (deactivableItem)
-        deactivableItem->SetFlag(GODeactivableItem::kFlagListed, listed);
+    SetRecordState(*this, GODeactivableItem::kStateListed, listed);
 }
 
 void GOGameObj::SetPackagePaused(bool paused)
@@ -382,8 +483,7 @@ void GOGameObj::SetPackagePaused(bool paused)
 
 void GOGameObj::ResetDeactivableState()
 {
-    if (deactivableItem)
-        deactivableItem->SetFlag(GODeactivableItem::kFlagInRange, (flags & kFlagInRange) != 0);
+    SetRecordState(*this, GODeactivableItem::kStateLogicInRange, flags & kFlagInRange);
 }
 
 // An object already registered keeps its old distances.
@@ -391,23 +491,13 @@ void GOGameObj::SetDeactivableDistances(const GODeactivableDistances& distances)
 {
     const float logic = distances.logic == 0.0f ? FLT_MAX : distances.logic;
     const float physics = distances.physics == 0.0f ? FLT_MAX : distances.physics;
-    const bool wanted = logic < kNoDeactivationDistance || physics < kNoDeactivationDistance;
-    if (!wanted) {
-        delete deactivableItem;
-        deactivableItem = nullptr;
+    GOAutoDeactivationMgr* manager = AutoDeactivationMgr();
+    if (!manager)
         return;
-    }
-    if (deactivableItem)
-        return;
-    deactivableItem = new GODeactivableItem;
-    if (!deactivableItem)
-        return;
-    deactivableItem->mfLogicDistance = logic;
-    deactivableItem->mfPhysicDistance = physics;
-    deactivableItem->SetFlag(GODeactivableItem::kFlagActive, (flags & kFlagActive) != 0);
-    deactivableItem->SetFlag(GODeactivableItem::kFlagInRange, (flags & kFlagInRange) != 0);
-    deactivableItem->SetFlag(GODeactivableItem::kFlagListed, (flags & kFlagInGOMgrList) != 0);
-    deactivableItem->mSphere = ComputeAutoDeactivionBoundingSphere();
+    if (logic < kNoDeactivationDistance || physics < kNoDeactivationDistance)
+        manager->AddDeactivableGameObject(this, logic, physics);
+    else
+        manager->RemoveDeactivableGameObject(this);
 }
 
 // Stand-in: 3D objects, lights, emitters and zones measure their own bounds
@@ -419,8 +509,12 @@ BUSphere GOGameObj::ComputeAutoDeactivionBoundingSphere() const
 
 void GOGameObj::GetDeactivableDistances(GODeactivableDistances& out) const
 {
-    out.logic = deactivableItem ? deactivableItem->mfLogicDistance : FLT_MAX;
-    out.physics = deactivableItem ? deactivableItem->mfPhysicDistance : FLT_MAX;
+    if (GOAutoDeactivationMgr* manager = RecordKeeper(*this)) {
+        manager->GetObjectDistances(this, out);
+        return;
+    }
+    out.logic = FLT_MAX;
+    out.physics = FLT_MAX;
 }
 
 void GOGameObj::PostInit()
@@ -499,7 +593,7 @@ void GOGameObj::LoadUsedResourcesDiscardableData(bool lasting, unsigned int prio
         return;
     if (!lasting)
         ChangeDiscardableRequests(1);
-    GOResourcesStandIn::Load(usedResources, priority, queued);
+    RequestUsedResourcesLoad(usedResources, nameCrc, priority, queued);
 }
 
 void GOGameObj::UnloadUsedResourcesDiscardableData(bool lasting)
@@ -510,12 +604,27 @@ void GOGameObj::UnloadUsedResourcesDiscardableData(bool lasting)
         flags &= ~kFlagLastingDiscardable;
     else
         ChangeDiscardableRequests(-1);
-    GOResourcesStandIn::Unload(usedResources);
+    RequestUsedResourcesUnload(usedResources, nameCrc);
 }
 
 bool GOGameObj::IsUsedResourcesDiscardableDataLoaded() const
 {
-    return !usedResources || GOResourcesStandIn::IsLoaded(usedResources);
+    if (!usedResources)
+        return true;
+    RZRefResource ref = UsedResourcesRef(usedResources, nameCrc);
+    return usedResources->GetArray().IsSubResourcesLoaded(ref);
+}
+
+// A new array replaces the one the object had; a record naming the object
+// itself (type 265 and its name hash) becomes none.
+void GOGameObj::LoadRefResourceArray(LDChunk& chunk, BUStream& stream)
+{
+    GetHandle();
+    if (usedResources)
+        usedResources->ReleaseRef();
+    usedResources = RZRefResourceArrayRef::Create();
+    if (usedResources)
+        usedResources->GetArray().Load(chunk, stream, RZRefResource::kTypeGameObj, nameCrc);
 }
 
 void GOGameObj::LoadParamBlock(LDChunk& chunk, BUStream& stream)
@@ -701,8 +810,8 @@ void GOGameObj::UpdateFrame()
     } else {
         worldMatrix = localMatrix;
     }
-    if (deactivableItem)
-        deactivableItem->mSphere = ComputeAutoDeactivionBoundingSphere();
+    if (GOAutoDeactivationMgr* manager = RecordKeeper(*this))
+        manager->UpdateObjectSphere(this);
     for (GOGameObj* child = firstChild; child; child = child->nextSibling) {
         child->UpdateFrame();
         PSRigidBodyGO* body = child->physicBody;
@@ -749,10 +858,23 @@ void GOGameObj::ResetBodyAfterSetPos(bool rotated, bool moved, bool clearBodyMar
         physicBody->muiFlags &= ~PSRigidBodyGO::kFlagPositionSet;
 }
 
-// Stand-in: only 3D objects, emitters and lights carry a render-camera mask
-// and a clip entry; none of them exists yet.
-void GOGameObj::ApplyRenderCamMask(GOGameObj*)
+void GOGameObj::ApplyRenderCamMask(GOGameObj* child)
 {
+    if (!CarriesRenderCamMask(*this))
+        return;
+    const GRClippableObj* own = GOClippableStandIn::Find(*this);
+    const unsigned int mask = own ? own->muiRenderCamMask : 0;
+    SetRenderCamMask(*child, mask);
+    SetRenderCamMaskRecursive(child, mask);
+}
+
+// Depth first, every descendant that carries a mask.
+void GOGameObj::SetRenderCamMaskRecursive(GOGameObj* root, unsigned int mask)
+{
+    for (GOGameObj* child = root->firstChild; child; child = child->nextSibling) {
+        SetRenderCamMask(*child, mask);
+        SetRenderCamMaskRecursive(child, mask);
+    }
 }
 
 void GOGameObj::Update(float dt)

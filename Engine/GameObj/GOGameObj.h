@@ -94,6 +94,9 @@ public:
     virtual void Register();
     virtual void NotifyUpdateFrame();
 
+    // Objects constructed since start-up, loaded and copied alike.
+    static uint64_t GetCreatedCount() { return smuiCreated.load(std::memory_order_relaxed); }
+
     // Messages: the last non-zero result of the logic instances.
     int SendMessage(unsigned int id, void* payload) const;
     int SendMessageFromGL(unsigned int id, void* payload);
@@ -140,6 +143,8 @@ public:
     void LoadUsedResourcesDiscardableData(bool lasting, unsigned int priority, bool queued);
     void UnloadUsedResourcesDiscardableData(bool lasting);
     bool IsUsedResourcesDiscardableDataLoaded() const;
+    // The used-resource references, read from a reference chunk.
+    void LoadRefResourceArray(LDChunk& chunk, BUStream& stream);
 
     // The object's parameter blocks, read from a parameter-block array chunk.
     void LoadParamBlock(LDChunk& chunk, BUStream& stream);
@@ -154,7 +159,10 @@ public:
     void Unlink();
     void UpdateFrame();
     void SetPos(const BUMatrix& m, bool setRotation, bool setPosition, bool clearBodyMark);
+    // Hands this object's render-camera mask to the child and its
+    // descendants (3D objects, emitters and lights only).
     void ApplyRenderCamMask(GOGameObj* child);
+    static void SetRenderCamMaskRecursive(GOGameObj* root, unsigned int mask);
     // True when the object is this one or one of its ancestors.
     bool IsSelfOrAncestor(const GOGameObj* object) const;
 
@@ -229,6 +237,8 @@ public:
     GLParamBlockArray* paramBlocks = nullptr;
 
 private:
+    static std::atomic<uint64_t> smuiCreated;
+
     int DeliverMessage(unsigned int id, void* payload, bool fromGL, unsigned int hops) const;
     void UnlinkFromParent();
     void CopyPhysicTo(GOGameObj& target) const;

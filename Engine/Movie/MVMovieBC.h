@@ -8,9 +8,9 @@
 
 #include "BaseUtils/Multithread/BUCriticalSection.h"
 #include "Engine/GEHashValueTypesStandIn.h"
-#include "Engine/GameLogic/GLResourceHandleStandIn.h"
 #include "Engine/Movie/MovieHandle.h"
 #include "Engine/Movie/MovieParams.h"
+#include "Engine/Resources/ResourceHandle.h"
 
 class GRTexture;
 class MvMovieSound;

@@ -4,7 +4,7 @@
 // resource is alive, so a movie that names one fails to start.
 #pragma once
 
-#include "Engine/GameLogic/GLResourceHandleStandIn.h"
+#include "Engine/Resources/ResourceHandle.h"
 
 class GRTexture;
 class RZBinaryData;

@@ -6,7 +6,7 @@
 #include <cstdint>
 
 #include "Engine/GEHashValueTypesStandIn.h"
-#include "Engine/GameLogic/GLResourceHandleStandIn.h"
+#include "Engine/Resources/ResourceHandle.h"
 
 struct MovieParams {
     static constexpr uint32_t kNameSize = 128;

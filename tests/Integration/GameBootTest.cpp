@@ -27,7 +27,6 @@
 #include "Engine/GameLogic/GLAPILogic.h"
 #include "Engine/GameObj/GOGameObj.h"
 #include "Engine/GameObj/GOGameObjMgr.h"
-#include "Engine/GameObj/GOResourcesStandIn.h"
 #include "Engine/Memory/MMMemoryMgr.h"
 #include "Engine/Multithread/MTThreadData.h"
 #include "Engine/Package/PKPackage.h"
@@ -207,20 +206,6 @@ private:
     bool mbBootRootFound = false;
 };
 
-// Game objects reach logic code through the resource manager.
-class LogicCodeByName : public GOResourcesStandIn::Hooks {
-public:
-    ResourceHandle FindLogicCode(unsigned int crc) override
-    {
-        RZResource* code = gpResourceMgrPtr->GetResourceByCRC(CM_RESOURCE_LOGIC_CODE, crc, false);
-        if (code == nullptr)
-            return GOResourcesStandIn::kNoResource;
-        const ResourceHandle handle = code->GetHandle();
-        code->Release();
-        return handle;
-    }
-};
-
 GameObjRecord Object(const char* name, const char* parent, float x, float y, float z)
 {
     GameObjRecord object;
@@ -311,7 +296,6 @@ protected:
         ASSERT_TRUE(nn::fs::MountRom(4, 4, mRomWork, sizeof mRomWork).IsSuccess());
         GLLogicRegistry::ClearTestClasses();
         GLLogicRegistry::AddTestClass("BootProbe", &GLInstanciate<BootProbe>);
-        GOResourcesStandIn::SetHooks(&mLogicCode);
         GECallTrace::SetListener(&GameBootTest::OnCall, this);
         Trace().clear();
     }
@@ -319,7 +303,6 @@ protected:
     void TearDown() override
     {
         GECallTrace::SetListener(nullptr, nullptr);
-        GOResourcesStandIn::SetHooks(nullptr);
         GLLogicRegistry::ClearTestClasses();
         nn::fs::Unmount("ROM:");
         std::memset(BUFileStream::szDriveMappingPaths, 0, sizeof BUFileStream::szDriveMappingPaths);
@@ -384,7 +367,6 @@ protected:
     MTThreadData mRecord;
     void* mpPreviousRecord = nullptr;
     MMMemoryMgr* mpMemoryMgr = nullptr;
-    LogicCodeByName mLogicCode;
     alignas(8) unsigned char mRomWork[4096] = {};
     std::vector<std::string> mRegistry;
     uint32_t mResources = 0;

@@ -6,8 +6,8 @@
 #include <cstdint>
 
 #include "Engine/Audio2/ADAudioHandleStandIn.h"
-#include "Engine/GameLogic/GLResourceHandleStandIn.h"
 #include "Engine/Movie/3ds/MVMobiclipToSnd.h"
+#include "Engine/Resources/ResourceHandle.h"
 
 class MVMovie;
 

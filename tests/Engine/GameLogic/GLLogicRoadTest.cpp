@@ -15,10 +15,7 @@
 #include "BaseUtils/BUCRC.h"
 #include "Engine/GameLogic/GLAPILogic.h"
 #include "Engine/GameObj/GOGameObj.h"
-#include "Engine/GameObj/GOResourcesStandIn.h"
 #include "Engine/Package/PKPackageTestFixture.h"
-#include "Engine/Resources/RZLogicCode.h"
-#include "Engine/Resources/RZResourceMgrBC.h"
 #include "GLFakeEngine.h"
 #include "Gamelogic/Common/Base/ActionContext.h"
 #include "Gamelogic/Common/Base/BaseLogic.h"
@@ -28,6 +25,7 @@
 #include "Gamelogic/Main/GLLogicRegistry.h"
 #include "support/writer/GameObjWriter.h"
 #include "support/writer/ParamBlockWriter.h"
+#include "support/writer/ResourceLibraryWriter.h"
 
 namespace {
 
@@ -151,14 +149,14 @@ GameObjRecord RoadObject(uint32_t nameCrc, const char* name, const Bytes& record
     return object;
 }
 
-class LogicCodeNames : public GOResourcesStandIn::Hooks {
-public:
-    ResourceHandle FindLogicCode(unsigned int crc) override
-    {
-        return crc == kCodeName ? mhCode : GOResourcesStandIn::kNoResource;
-    }
-    ResourceHandle mhCode = GOResourcesStandIn::kNoResource;
-};
+// The package's logic code: the objects find it by name through the resource manager.
+ChunkWriter RoadLogicLibrary()
+{
+    ResourceLibrary library;
+    library.chunkType = kChunkLogicCodeLibrary;
+    library.records = {LogicCodeRecord(kCodeName, "RoadLogic")};
+    return ResourceLibraryChunk(library);
+}
 
 class GLLogicRoadTest : public PKPackageTest {
 protected:
@@ -173,9 +171,6 @@ protected:
         gpParamBlockMgrPtr = mParamBlockMgr.get();
         GLLogicRegistry::ClearTestClasses();
         GLLogicRegistry::AddTestClass("RoadLogic", &GLInstanciate<RoadLogic>);
-        mCode = std::make_unique<RZLogicCode>("RoadLogic");
-        mNames.mhCode = mCode->GetHandle();
-        GOResourcesStandIn::SetHooks(&mNames);
         RoadLog().clear();
     }
 
@@ -186,11 +181,11 @@ protected:
             mpMgr->Free();
             mpMgr.reset();
         }
-        GOResourcesStandIn::SetHooks(nullptr);
-        RZResourceMgrBC::FreeHandle(mNames.mhCode, mCode.get());
+        // The package's logic code is deleted with the resources.
+        gpResourceMgrPtr->Terminate();
+        gpResourceMgrPtr->UnloadAllRes();
         GLLogicRegistry::ClearTestClasses();
         PKPackageTest::TearDown();
-        mCode.reset();
         gpParamBlockMgrPtr = nullptr;
         mParamBlockMgr.reset();
         gpLogicMgrPtr = nullptr;
@@ -226,8 +221,6 @@ protected:
 
     std::unique_ptr<GLFakeLogicMgr> mLogicMgr;
     std::unique_ptr<GLParamBlockMgr> mParamBlockMgr;
-    std::unique_ptr<RZLogicCode> mCode;
-    LogicCodeNames mNames;
 };
 
 TEST_F(GLLogicRoadTest, PackageObjectsLoadPostInitialiseAndRunTheirStates)
@@ -237,6 +230,7 @@ TEST_F(GLLogicRoadTest, PackageObjectsLoadPostInitialiseAndRunTheirStates)
     PackageWriter writer;
     writer.Add(PackageHeaderChunk(1, "Road", "Two logic objects"))
         .Add(LanguageMapChunk({LANGUAGE_ENGLISH}))
+        .Add(RoadLogicLibrary())
         .Add(GameObjsChunk({GameObjChunk(a), GameObjChunk(b)}));
     Write("Main.pak", writer.Build());
     Mount();

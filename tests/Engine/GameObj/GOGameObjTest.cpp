@@ -1,6 +1,9 @@
 #include <cfloat>
+#include <cstdlib>
 
 #include "Engine/GameLogic/GLParamBlockArray.h"
+#include "Engine/Resources/RZRefResourceArray.h"
+#include "Engine/Resources/RZRefResourceArrayRef.h"
 #include "GOGameObjTestFixture.h"
 
 namespace {
@@ -126,32 +129,47 @@ TEST_F(GOGameObjTest, RedirectToNothingOrInALoopIsDropped)
     }
 }
 
+// The object's array is held loaded from outside (kHeld loads), so the
+// requests the destructor queues show in its load count once carried out.
 TEST_F(GOGameObjTest, DestructorSettlesDiscardableRequestsAndReleasesName)
 {
+    constexpr int32_t kHeld = 5;
     struct Case {
         int balance;
-        int loads;
-        int unloads;
     };
-    for (const Case c : {Case{3, 0, 3}, Case{-2, 2, 0}, Case{0, 0, 0}}) {
+    UseResources();
+    RZRefResourceProcessRequestThread& requests = mResources->GetRefResRequestThread();
+    for (const Case c : {Case{3}, Case{-2}, Case{0}}) {
         GOGameObj* object = Listed();
         object->registeredNameCrc = 0x1234;
         mManager->SetObjectHandle(GAMEOBJ_BASE, 0x1234, object->handle);
         const GameObjHandle handle = object->handle;
-        alignas(8) static char refs[8];
-        object->usedResources = reinterpret_cast<RZRefResourceArrayRef*>(refs);
+        RZRefResourceArrayRef* refs = RZRefResourceArrayRef::Create();
+        ASSERT_NE(refs, nullptr);
+        object->usedResources = refs;
+        RZRefResource outside{RZRefResource::kTypeGameObj, RZRefResource::kFlagResolved, 0x1234, refs};
+        for (int32_t i = 0; i < kHeld; ++i)
+            refs->GetArray().RequestLoadImmediate(outside, RZ_DISCARDABLE_PRIORITY_LOW);
         object->discardableRequests = c.balance;
-        mResources = ResourceRecorder{};
-        object->DeActivate(false); // unregisters: one unload, balance - 1
+        object->DeActivate(false); // unregisters: one unload queued, balance - 1
+        EXPECT_EQ(requests.GetQueueCount(), 1u) << c.balance;
+        CarryOutRequests();
+        const int32_t loads = refs->GetArray().GetLoadCount();
+        EXPECT_EQ(loads, kHeld - 1) << c.balance;
         object->discardableRequests = c.balance;
-        mResources.mUnloads = 0;
         object->Kill();
         mManager->ProcessKillRequests(false);
-        EXPECT_EQ(mResources.mLoads, c.loads) << c.balance;
-        EXPECT_EQ(mResources.mUnloads, c.unloads) << c.balance;
-        EXPECT_EQ(mResources.mRefs, 0) << c.balance;
+        EXPECT_EQ(requests.GetQueueCount(), static_cast<unsigned>(std::abs(c.balance))) << c.balance;
+        CarryOutRequests();
+        const int32_t left = refs->GetArray().GetLoadCount();
+        EXPECT_EQ(left, loads - c.balance) << c.balance;
+        // Only the loads still hold the array: the object let it go.
+        EXPECT_EQ(refs->GetUsers(), 1) << c.balance;
         EXPECT_EQ(GOGameObjMgrBC::ResolveHandle(handle, true), nullptr);
         EXPECT_EQ(mManager->FindGameObjFromCRC(GAMEOBJ_ALL, 0x1234, false), GOGameObjMgrBC::kNoHandle);
+        // The last unload frees the array.
+        for (int32_t i = 0; i < left; ++i)
+            refs->GetArray().RequestUnloadImmediate(outside);
     }
 }
 
@@ -175,14 +193,17 @@ TEST_F(GOGameObjTest, DeletingAnObjectKeepsAnotherObjectsEntryOfTheSameName)
 
 TEST_F(GOGameObjTest, CopySharesBlocksAndResourcesAndCopiesLogicInOrder)
 {
-    GOGameObj* source = Listed();
+    // Not registered, so that its deletion asks nothing of its references.
+    GOGameObj* source = Loose();
+    source->GetHandle();
     GLLogicInstance* first = AddLogic(source);
     GLLogicInstance* second = AddLogic(source);
     GLParamBlockArray blocks;
     blocks.muiRefCount = 1;
     source->paramBlocks = &blocks;
-    alignas(8) static char refs[8];
-    source->usedResources = reinterpret_cast<RZRefResourceArrayRef*>(refs);
+    RZRefResourceArrayRef* refs = RZRefResourceArrayRef::Create();
+    ASSERT_NE(refs, nullptr);
+    source->usedResources = refs;
     Place(source, 1.0f, 2.0f, 3.0f);
     source->pausableMask = 0x6;
 
@@ -195,7 +216,9 @@ TEST_F(GOGameObjTest, CopySharesBlocksAndResourcesAndCopiesLogicInOrder)
     EXPECT_EQ(copy->pausableMask, 0x6u);
     EXPECT_EQ(copy->paramBlocks, &blocks);
     EXPECT_EQ(blocks.muiRefCount, 2u);
-    EXPECT_EQ(mResources.mRefs, 2);
+    EXPECT_EQ(copy->usedResources, refs);
+    EXPECT_EQ(refs->GetUsers(), 2);
+    EXPECT_EQ(refs->GetHolds(), 2);
     std::vector<void*> copiedFrom;
     for (const LogicRecorder::Call& call : mLogic.mCalls)
         if (std::string(call.what) == "Copy")

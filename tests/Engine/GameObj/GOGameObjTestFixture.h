@@ -1,5 +1,7 @@
-// A game-object manager of its own for each test, objects made in it, and
-// hooks that record what the objects ask of logic and resources.
+// A game-object manager of its own for each test, objects made in it, hooks
+// that record what the objects ask of logic, and on demand a resource
+// manager whose request queue keeps the objects' reference requests until
+// the test carries them out.
 #pragma once
 
 #include <memory>
@@ -12,7 +14,7 @@
 #include "Engine/GameObj/GOGameObj.h"
 #include "Engine/GameObj/GOGameObjMgr.h"
 #include "Engine/GameObj/GOLogicStandIn.h"
-#include "Engine/GameObj/GOResourcesStandIn.h"
+#include "Engine/Resources/RZResourceMgr.h"
 
 // Logic calls in order, as "Init", "Register", ... with the instance; and
 // scripted message results by instance.
@@ -59,18 +61,6 @@ public:
     std::vector<std::pair<GLLogicInstance*, int>> mResults;
 };
 
-class ResourceRecorder : public GOResourcesStandIn::Hooks {
-public:
-    void Load(RZRefResourceArrayRef*, unsigned, bool) override { ++mLoads; }
-    void Unload(RZRefResourceArrayRef*) override { ++mUnloads; }
-    void AddRef(RZRefResourceArrayRef*) override { ++mRefs; }
-    void Release(RZRefResourceArrayRef*) override { --mRefs; }
-
-    int mLoads = 0;
-    int mUnloads = 0;
-    int mRefs = 1;
-};
-
 class GOGameObjTestFixture : public ::testing::Test {
 protected:
     void SetUp() override
@@ -80,7 +70,6 @@ protected:
         mManager = std::make_unique<GOGameObjMgr>();
         gpGameObjMgrPtr = mManager.get();
         GOLogicStandIn::SetHooks(&mLogic);
-        GOResourcesStandIn::SetHooks(&mResources);
     }
 
     void TearDown() override
@@ -90,7 +79,27 @@ protected:
             delete object;
         gpGameObjMgrPtr = nullptr;
         GOLogicStandIn::SetHooks(nullptr);
-        GOResourcesStandIn::SetHooks(nullptr);
+        if (mResources) {
+            CarryOutRequests();
+            mResources->Terminate();
+            mResources->UnloadAllRes();
+            gpResourceMgrPtr = nullptr;
+            mResources.reset();
+        }
+    }
+
+    // A resource manager for the test; its request thread does not run.
+    void UseResources()
+    {
+        mResources = std::make_unique<RZResourceMgr>();
+        gpResourceMgrPtr = mResources.get();
+    }
+
+    // Carries out the queued reference requests, as the request thread would.
+    void CarryOutRequests()
+    {
+        while (mResources->GetRefResRequestThread().ProcessResRefRequest() != 0) {
+        }
     }
 
     // An object listed in the manager (with a handle), fully active or not.
@@ -130,5 +139,5 @@ protected:
     std::unique_ptr<GOGameObjMgr> mManager;
     std::vector<GOGameObj*> mLoose;
     LogicRecorder mLogic;
-    ResourceRecorder mResources;
+    std::unique_ptr<RZResourceMgr> mResources;
 };

@@ -1,0 +1,8 @@
+#include "Engine/GameObj/GOClippableStandIn.h"
+
+GOClippableStandIn::Hooks* GOClippableStandIn::spHooks = nullptr;
+
+GRClippableObj* GOClippableStandIn::Find(GOGameObj& object)
+{
+    return spHooks ? spHooks->Find(object) : nullptr;
+}
