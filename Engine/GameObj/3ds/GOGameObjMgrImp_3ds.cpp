@@ -1,65 +1,253 @@
 #include "Engine/GameObj/3ds/GOGameObjMgrImp.h"
 
+#include "Engine/Animation/ANAnimationHandler.h"
+#include "Engine/Animation/ANAnimationMgr.h"
+#include "Engine/Animation/ANCutSceneObject.h"
 #include "Engine/GECallTrace.h"
 #include "Engine/GEEngineMgr.h"
+#include "Engine/GameLogic/GLLogicInstance.h"
+#include "Engine/GameLogic/GLLogicMgrBC.h"
+#include "Engine/GameObj/GO3dObj.h"
+#include "Engine/GameObj/GOAutoDeactivationMgr.h"
 #include "Engine/GameObj/GOGameObj.h"
 #include "Engine/GameObj/GOPackageStandIn.h"
+#include "Engine/GameObj/GOZone.h"
+#include "Engine/Memory/MMWorkBuffer.h"
+#include "Engine/Multithread/MTThreadMgr.h"
 #include "Engine/Package/PKPackage.h"
 
-// Stand-in: auto-deactivation, the animation passes around the 3D objects
-// and the 3D post-passes arrive with auto-deactivation and 3D objects; the
-// types other than plain objects have no update of their own yet.
-void GOGameObjMgrImp::Update(float step)
+namespace {
+
+constexpr uint32_t kSkipped = GOGameObj::kFlagPaused | GOGameObj::kFlagPackagePaused | GOGameObj::kFlagKilled;
+// Fully active, not paused, not package-paused and not killed.
+constexpr uint32_t kPhysicAnimMask = kSkipped | GOGameObj::kFlagsFullyActive;
+constexpr uint32_t kPhysicAnimRunning = GOGameObj::kFlagsFullyActive;
+constexpr unsigned kPostPassBytes = GOGameObjMgrImp::kPostPassCapacity * sizeof(GO3dObjBC*);
+
+void SetEngineState(EngineStates_e state)
 {
-    gpEngineMgrPtr->SetEngineState(ENGINE_STATE_GAMEOBJ);
-    GECallTrace::Record("GOGameObjMgr::Update");
-    static constexpr GameObjectTypes_e kOrder[] = {GAMEOBJ_3DOBJ, GAMEOBJ_EMITTER, GAMEOBJ_LIGHT, GAMEOBJ_CAMERA,
-                                                   GAMEOBJ_BASE,  GAMEOBJ_ZONE,    GAMEOBJ_SPLINE, GAMEOBJ_GRAPH};
-    for (GameObjectTypes_e type : kOrder)
-        UpdateRegistered(type, step);
-    gpEngineMgrPtr->SetEngineState(ENGINE_STATE_REQUESTS);
-    ProcessActivationRequests();
-    ProcessKillRequests(false);
+    if (gpEngineMgrPtr)
+        gpEngineMgrPtr->SetEngineState(state);
+}
+
+float EngineTimeScale()
+{
+    return gpEngineMgrPtr ? gpEngineMgrPtr->GetTimeScale() : 1.0f;
+}
+
+// A cutscene keeps animating the objects it plays, paused or not.
+bool IsPlayedByCutscene(const GO3dObjBC& object)
+{
+    const ANAnimationHandler* handler = object.GetAnimHandlerInstancePtr();
+    return handler && handler->mpCutSceneObject &&
+           handler->mpCutSceneObject->mucState == ANCutSceneObject::kStatePlaying;
+}
+
+bool IsPassedOver(const GOGameObj& object)
+{
+    const uint32_t skipped = object.flags & kSkipped;
+    if (skipped == 0)
+        return false;
+    if (skipped != GOGameObj::kFlagPaused || object.type != GAMEOBJ_3DOBJ)
+        return true;
+    return !IsPlayedByCutscene(static_cast<const GO3dObjBC&>(object));
 }
 
 // The next object is read before the current one is updated, so an update
 // may unregister its own object. A package's time scale is looked up once
 // per run of objects of that package.
-void GOGameObjMgrImp::UpdateRegistered(GameObjectTypes_e type, float step)
+template <class Update>
+void WalkRegistered(GOGameObj* head, float step, Update&& update)
 {
-    constexpr uint32_t kSkipped = GOGameObj::kFlagPaused | GOGameObj::kFlagPackagePaused | GOGameObj::kFlagKilled;
-    const float engineTimeScale = gpEngineMgrPtr->GetTimeScale();
+    const float engineTimeScale = EngineTimeScale();
     unsigned packageIndex = GOPackageStandIn::kNoIndex;
     float packageTimeScale = 1.0f;
-    GOGameObj* object = GetFirstActiveObj(type);
-    while (object) {
+    for (GOGameObj* object = head; object;) {
         GOGameObj* next = object->activeNext;
-        if (!(object->flags & kSkipped)) {
+        if (!IsPassedOver(*object)) {
             if (object->packageIndex != packageIndex) {
                 packageIndex = object->packageIndex;
                 const PKPackage* package = GOPackageStandIn::GetPackage(packageIndex);
                 packageTimeScale = package ? package->mfTimeScale : 1.0f;
             }
-            object->Update(object->AdjustDeltaT(step, engineTimeScale, packageTimeScale));
+            update(*object, object->AdjustDeltaT(step, engineTimeScale, packageTimeScale));
         }
         object = next;
     }
 }
 
-// Stand-in: 3D objects animated around the physics step arrive with 3D objects.
-void GOGameObjMgrImp::UpdatePrePhysicAnim(float)
+bool HasBoneChild(const GOGameObj& object)
+{
+    for (const GOGameObj* child = object.firstChild; child; child = child->nextSibling) {
+        if (child->parentBone != GOGameObj::kNoBone)
+            return true;
+    }
+    return false;
+}
+
+// 3D objects whose bone-hung children are refreshed after the walk. The
+// storage comes from the work buffer; objects beyond it stay unlisted.
+struct PostPassList {
+    GO3dObjBC** objects;
+    unsigned count;
+
+    void Add(GO3dObjBC& object)
+    {
+        if (!objects || count == GOGameObjMgrImp::kPostPassCapacity)
+            return;
+        object.flags |= GOGameObj::kFlagHeld;
+        objects[count++] = &object;
+    }
+};
+
+} // namespace
+
+GOGameObjMgrImp::GOGameObjMgrImp()
+{
+    GO3dObj::StaticInit();
+    GOZone::StaticInit();
+}
+
+void GOGameObjMgrImp::Update(float step)
+{
+    if (GOAutoDeactivationMgr* autoDeactivation = GetAutoDeactivationMgr())
+        autoDeactivation->Update(step);
+    SetEngineState(ENGINE_STATE_GAMEOBJ);
+    GECallTrace::Record("GOGameObjMgr::Update");
+    ANAnimationMgr::AnimUpdateStart(step);
+    UpdateGO3dObjs(step);
+    ANAnimationMgr::AnimUpdateEnd();
+    static constexpr GameObjectTypes_e kOrder[] = {GAMEOBJ_EMITTER, GAMEOBJ_LIGHT,  GAMEOBJ_CAMERA, GAMEOBJ_BASE,
+                                                   GAMEOBJ_ZONE,    GAMEOBJ_SPLINE, GAMEOBJ_GRAPH};
+    for (GameObjectTypes_e type : kOrder)
+        UpdateRegistered(type, step);
+    SetEngineState(ENGINE_STATE_REQUESTS);
+    ProcessActivationRequests();
+    ProcessKillRequests(false);
+}
+
+// Instances and static hierarchies do not animate their bones, so children
+// hung from bones are refreshed once every 3D object has moved.
+void GOGameObjMgrImp::UpdateGO3dObjs(float step)
+{
+    MMWorkBuffer& work = MTThreadMgr::GetThreadData()->mWorkBuffer;
+    PostPassList instances{static_cast<GO3dObjBC**>(work.Get(kPostPassBytes)), 0};
+    PostPassList statics{static_cast<GO3dObjBC**>(work.Get(kPostPassBytes)), 0};
+    WalkRegistered(GetFirstActiveObj(GAMEOBJ_3DOBJ), step, [&](GOGameObj& updated, float objectStep) {
+        GO3dObjBC& object = static_cast<GO3dObjBC&>(updated);
+        object.Update(objectStep);
+        if (!HasBoneChild(object))
+            return;
+        if (object.flags3d & GO3dObjBC::kFlags3dInstance)
+            instances.Add(object);
+        else if (object.flags3d & GO3dObjBC::kFlags3dStaticHierarchy)
+            statics.Add(object);
+    });
+    for (unsigned i = 0; i < instances.count; ++i)
+        instances.objects[i]->UpdateInstance();
+    for (unsigned i = 0; i < statics.count; ++i)
+        statics.objects[i]->UpdateStatic();
+    work.Free(kPostPassBytes, statics.objects);
+    work.Free(kPostPassBytes, instances.objects);
+}
+
+// Every type but 3D objects gets the game object's update: emitters,
+// splines and graphs have none of their own yet.
+void GOGameObjMgrImp::UpdateRegistered(GameObjectTypes_e type, float step)
+{
+    WalkRegistered(GetFirstActiveObj(type), step,
+                   [](GOGameObj& object, float objectStep) { object.Update(objectStep); });
+}
+
+bool GOGameObjMgrImp::AddPhysicAnim(PhysicAnimList& list, GO3dObjBC* object)
+{
+    if (!object)
+        return false;
+    bool added = false;
+    list.lock.Enter();
+    for (GO3dObjBC*& slot : list.objects) {
+        if (slot == object || !slot) {
+            slot = object;
+            added = true;
+            break;
+        }
+    }
+    list.lock.Leave();
+    return added;
+}
+
+// The following entries move up one slot, so the list has no gaps.
+bool GOGameObjMgrImp::RemovePhysicAnim(PhysicAnimList& list, GO3dObjBC* object)
+{
+    if (!object)
+        return false;
+    bool found = false;
+    list.lock.Enter();
+    for (unsigned i = 0; i < kPhysicAnimSlots && list.objects[i]; ++i) {
+        if (!found && list.objects[i] != object)
+            continue;
+        found = true;
+        list.objects[i] = i + 1 < kPhysicAnimSlots ? list.objects[i + 1] : nullptr;
+    }
+    list.lock.Leave();
+    return found;
+}
+
+template <class Step>
+void GOGameObjMgrImp::UpdatePhysicAnim(const PhysicAnimList& list, Step&& step)
+{
+    for (GO3dObjBC* object : list.objects) {
+        if (!object)
+            return;
+        ANAnimationHandler* handler = object->GetAnimHandlerInstancePtr();
+        if (!handler)
+            continue;
+        if ((object->flags & kPhysicAnimMask) == kPhysicAnimRunning || handler->mpCutSceneObject)
+            step(*handler);
+    }
+}
+
+void GOGameObjMgrImp::UpdatePrePhysicAnim(float step)
 {
     GECallTrace::Record("GOGameObjMgr::UpdatePrePhysicAnim");
+    UpdatePhysicAnim(mPrePhysicAnim, [step](ANAnimationHandler& handler) { handler.PrePhysicUpdate(step); });
 }
 
-// Stand-in: see UpdatePrePhysicAnim.
-void GOGameObjMgrImp::UpdatePostPhysicAnim(float)
+void GOGameObjMgrImp::UpdatePostPhysicAnim(float step)
 {
     GECallTrace::Record("GOGameObjMgr::UpdatePostPhysicAnim");
+    UpdatePhysicAnim(mPostPhysicAnim, [step](ANAnimationHandler& handler) { handler.PostPhysicUpdate(step); });
 }
 
-// Stand-in: zones waiting for registration arrive with zones.
+// A handle that cannot be stored is dropped: the zone then stays marked as
+// registered this frame until it unregisters.
+void GOGameObjMgrImp::AddPendingZoneToRegister(GameObjHandle handle)
+{
+    const unsigned count = mPendingZones.GetCount();
+    mPendingZones.SetCount(count + 1);
+    if (mPendingZones.GetCount() == count)
+        return;
+    mPendingZones[count] = handle;
+}
+
 void GOGameObjMgrImp::ProcessZonePendingRegister()
 {
     GECallTrace::Record("GOGameObjMgr::ProcessZonePendingRegister");
+    for (unsigned i = 0; i < mPendingZones.GetCount(); ++i) {
+        const GameObjHandle handle = mPendingZones[i];
+        if (handle == kHandleQueryLast)
+            continue;
+        GOGameObj* zone = nullptr;
+        if (handle == kHandleCurrentLogic) {
+            const GLLogicInstance* instance = GLLogicMgrBC::GetCurrentLogicInstance();
+            zone = instance ? instance->mpOwner : nullptr;
+            if (zone && zone->type != GAMEOBJ_ZONE)
+                zone = nullptr;
+        } else {
+            zone = GetObjEx(handle, nullptr, nullptr, GAMEOBJ_ZONE, false, false);
+        }
+        if (zone)
+            static_cast<GOZone*>(zone)->ProcessPendingRegister();
+    }
+    mPendingZones.SetCount(0);
 }
