@@ -1,7 +1,7 @@
 // Stand-in: the two Resource-family calls that follow a link to a block of a
 // parameter-block resource, until that family fills its slots. The resource
-// is found by type and name id in the resource manager; taking its block at
-// an index waits for parameter-block resources, so no block is found yet.
+// is found by type and name id in the resource manager, and its block at an
+// index in the resource's parameter-block array.
 #pragma once
 
 #include <cstdint>
@@ -13,7 +13,6 @@ class GLParamBlock;
 // The handle of the resource of that type and name, -1 when none.
 ResourceHandle GLParamBlockResourceFind(uint32_t type, uint32_t nameHash);
 
-inline GLParamBlock* GLParamBlockResourceGetBlock(ResourceHandle, uint32_t)
-{
-    return nullptr;
-}
+// Block index of the resource's parameter-block array; null for a dead
+// handle, a resource without blocks or an index out of range.
+GLParamBlock* GLParamBlockResourceGetBlock(ResourceHandle resource, uint32_t index);

@@ -123,10 +123,18 @@ bool RZResource::LoadRefResourceArray(LDChunk& chunk, BUStream& stream)
     return mRefArray.Load(chunk, stream, muiType, muiNameCRC);
 }
 
+// A record's trailing array replaces one its class data may have loaded
+// into the same field: the earlier one is released, not dropped.
 void RZResource::LoadParamBlock(LDChunk& chunk, BUStream& stream)
 {
-    if (gpParamBlockMgrPtr != nullptr)
-        gpParamBlockMgrPtr->Load(chunk, stream, true, mpParamBlock);
+    if (gpParamBlockMgrPtr == nullptr)
+        return;
+    GLParamBlockArray* loaded = nullptr;
+    if (!gpParamBlockMgrPtr->Load(chunk, stream, true, loaded))
+        return;
+    if (mpParamBlock != nullptr)
+        gpParamBlockMgrPtr->Release(mpParamBlock);
+    mpParamBlock = loaded;
 }
 
 void RZResource::ResolveCRC(unsigned int)

@@ -95,6 +95,9 @@ public:
     RZResource* mpHashNext = nullptr;
 
 protected:
+    // The parameter-block field itself, for classes whose data it is.
+    GLParamBlockArray*& ParamBlockField() { return mpParamBlock; }
+
     // Frames to wait in the deletion list.
     int16_t msDeleteDelay = 0;
 

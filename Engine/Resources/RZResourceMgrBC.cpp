@@ -22,6 +22,7 @@
 #include "Engine/Resources/RZHeightMap.h"
 #include "Engine/Resources/RZLogicCode.h"
 #include "Engine/Resources/RZPackageRez.h"
+#include "Engine/Resources/RZParamBlock.h"
 #include "Engine/Resources/RZRef.h"
 #include "Engine/Resources/RZResChunkHeader.h"
 #include "Engine/Resources/RZResource.h"
@@ -80,6 +81,7 @@ RZResourceMgrBC::RZResourceMgrBC()
     RZResourcesList::StaticInit();
     RZBinaryData::StaticInit();
     RZHeightMap::StaticInit();
+    RZParamBlock::StaticInit();
 }
 
 RZResourceMgrBC::~RZResourceMgrBC() = default;
@@ -123,6 +125,8 @@ RZResource* RZResourceMgrBC::CreateResource(unsigned int type, unsigned int name
         return new RZBinaryData(nameCRC);
     case CM_RESOURCE_HEIGHT_MAP:
         return new RZHeightMap(nameCRC);
+    case CM_RESOURCE_PARAM_BLOCK:
+        return new RZParamBlock(nameCRC);
     default:
         return nullptr;
     }
@@ -160,7 +164,9 @@ void RZResourceMgrBC::EnterInHash(RZResource* resource)
     RZResource*& head = mapHash[Bucket(resource->GetType(), resource->GetNameCRC())];
     resource->mpHashNext = head;
     head = resource;
-    ++muiHashCount;
+    const uint32_t count = muiHashCount.fetch_add(1, std::memory_order_relaxed) + 1;
+    if (count > muiPeakHashCount.load(std::memory_order_relaxed))
+        muiPeakHashCount.store(count, std::memory_order_relaxed);
     mHashLock.Leave();
 }
 
@@ -173,7 +179,7 @@ void RZResourceMgrBC::RemoveFromHash(RZResource* resource)
     if (*link != nullptr) {
         *link = resource->mpHashNext;
         resource->mpHashNext = nullptr;
-        --muiHashCount;
+        muiHashCount.fetch_sub(1, std::memory_order_relaxed);
     }
     mHashLock.Leave();
 }

@@ -120,7 +120,9 @@ public:
     // Name hash; both take the hash lock.
     void EnterInHash(RZResource* resource);
     void RemoveFromHash(RZResource* resource);
-    uint32_t GetHashCount() const { return muiHashCount; }
+    uint32_t GetHashCount() const { return muiHashCount.load(std::memory_order_relaxed); }
+    // The most resources the hash has held at once.
+    uint32_t GetPeakHashCount() const { return muiPeakHashCount.load(std::memory_order_relaxed); }
 
     // The handle table, guarded by one lock for every thread.
     static ResourceHandle TakeHandle(RZResource* resource);
@@ -166,7 +168,9 @@ private:
     BUArray<RZResource*> mResToDelete{kDeleteListCapacity, kDeleteListStep, true};
     GameObjHandle mhMessageTarget = kNoTarget;
     RZResource* mapHash[kHashBucketCount] = {};
-    uint32_t muiHashCount = 0;
+    // Changed under the hash lock, read without it.
+    std::atomic<uint32_t> muiHashCount{0};
+    std::atomic<uint32_t> muiPeakHashCount{0};
     BUCriticalSection mHashLock;
     BUCriticalSection mDeleteLock;
     RZDiscardableDataLoadingThread mDiscardableLoader{*this};

@@ -8,6 +8,7 @@
 #include "BaseUtils/BUCRC.h"
 #include "support/writer/GameObjWriter.h"
 #include "support/writer/PackageWriter.h"
+#include "support/writer/ParamBlockWriter.h"
 #include "support/writer/ResourceLibraryWriter.h"
 
 namespace {
@@ -56,6 +57,15 @@ ChunkWriter ResourcesListLibrary()
     ResourceRecord record = PlainRecord(kResourceTypeResourcesList, Crc("BootResources"), kChunkResourcesListData);
     record.header.name = "BootResources";
     return ResourceLibraryChunk(Library(kChunkResourcesListLibrary, {record}));
+}
+
+// Tuning values as game code reads them: one parameter-block resource whose
+// array holds a single small block.
+ChunkWriter ParamBlockLibrary()
+{
+    const Bytes tuning = ArgsRecordWriter(Crc("SampleTuningArgs")).F32(9.81f).F32(4.0f).U32(3).Build();
+    const ChunkWriter array = ParamBlockArrayChunk(1, {ParamBlockChunk(Crc("SampleTuningBlock"), tuning)});
+    return ResourceLibraryChunk(Library(kChunkParamBlockLibrary, {ParamBlockRecord(Crc("Tuning"), "Tuning", array)}));
 }
 
 // A flat 8 x 8 terrain whose heights are discardable data at the offset given.
@@ -125,6 +135,7 @@ Bytes MainPackage()
                                           LanguageMapChunk({kLanguageEnglish}),
                                           LogicCodeLibrary(),
                                           ResourcesListLibrary(),
+                                          ParamBlockLibrary(),
                                           HeightMapLibrary(0),
                                           MainObjects()};
     // The heights lie in the discardable data after every chunk above, past

@@ -90,6 +90,17 @@ ResourceRecord HeightMapRecord(uint32_t nameCRC, int dataRecord)
     return record;
 }
 
+ResourceRecord ParamBlockRecord(uint32_t nameCRC, std::string_view name, const ChunkWriter& array)
+{
+    ResourceRecord record;
+    record.header.nameCRC = nameCRC;
+    record.header.type = kResourceTypeParamBlock;
+    record.header.name = std::string(name);
+    record.classData = ChunkWriter(kChunkParamBlockData);
+    record.classData.Sub(array);
+    return record;
+}
+
 ChunkWriter DiscardableDataChunk(const Bytes& bytes)
 {
     return ChunkWriter(0).Sub(ChunkWriter(0)).Sub(ChunkWriter(0).Raw(bytes));

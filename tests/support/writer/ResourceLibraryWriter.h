@@ -28,6 +28,9 @@ constexpr uint32_t kChunkHeightMapLibrary = 69;
 constexpr uint32_t kChunkHeightMapData = 4500;
 constexpr uint32_t kHeightMapHeaderSize = 52;
 constexpr uint32_t kResourceTypeHeightMap = 35;
+constexpr uint32_t kChunkParamBlockLibrary = 50;
+constexpr uint32_t kChunkParamBlockData = 3200;
+constexpr uint32_t kResourceTypeParamBlock = 21;
 
 struct ResourceHeader {
     uint32_t nameCRC = 0;
@@ -76,6 +79,9 @@ ResourceRecord PlainRecord(uint32_t type, uint32_t nameCRC, uint32_t classDataCh
 // (words 0 to 11 given, the data pointer's place 0), its data in the
 // package's data record dataRecord.
 ResourceRecord HeightMapRecord(uint32_t nameCRC, int dataRecord);
+// A parameter-block record (type 21): its class data (3200) holds the
+// parameter-block array chunk given (3201 when well formed).
+ResourceRecord ParamBlockRecord(uint32_t nameCRC, std::string_view name, const ChunkWriter& array);
 // A discardable data record: an empty header sub-chunk, then the data
 // sub-chunk holding bytes.
 ChunkWriter DiscardableDataChunk(const Bytes& bytes);
