@@ -185,8 +185,10 @@ bool GLParamBlockMgr::Load(LDChunk& chunk, BUStream& stream, bool, GLParamBlockA
         else
             LoadArrayBlock(sub, stream, *array, stored);
     }
-    if (stream.Fail()) {
+    // A block list that breaks before the array's end lost blocks.
+    if (!chunk.IsListEnded() || stream.Fail()) {
         Release(array);
+        chunk.Close(stream);
         return false;
     }
     chunk.Close(stream);

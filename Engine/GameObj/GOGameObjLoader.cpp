@@ -6,9 +6,10 @@
 #include "Engine/GameLogic/GLLogicInstance.h"
 #include "Engine/GameObj/GOGameObj.h"
 #include "Engine/GameObj/GOGameObjMgrBC.h"
-#include "Engine/GameObj/GOResourcesStandIn.h"
 #include "Engine/Loading/LDChunk.h"
 #include "Engine/Package/PKPackage.h"
+#include "Engine/Resources/CMResourceTypes.h"
+#include "Engine/Resources/RZResourceMgr.h"
 
 namespace {
 
@@ -74,6 +75,14 @@ uint32_t BodyRecordSize(unsigned version)
     return version == 1 ? 76 : version == 2 ? 12 : 16;
 }
 
+// The handle of the logic code of that name; the lookup's reference is not kept.
+ResourceHandle LogicCodeHandle(uint32_t nameCrc)
+{
+    if (!gpResourceMgrPtr)
+        return kNoResourceHandle;
+    return gpResourceMgrPtr->GetResourceHandleByCRC(CM_RESOURCE_LOGIC_CODE, nameCrc, false);
+}
+
 } // namespace
 
 GOGameObjLoader::GOGameObjLoader(GOGameObjMgrBC& manager, BUStream& stream, PKPackage& package)
@@ -94,12 +103,16 @@ void GOGameObjLoader::LoadChunk(LDChunk& chunk)
     if (!chunk.ReadSub(first, mStream))
         return;
     LDChunk object;
-    while (chunk.ReadSub(object, mStream))
+    while (chunk.ReadSub(object, mStream)) {
         LoadObjectChunk(object);
+        object.Close(mStream);
+    }
 }
 
 // Header, object data, then optionally the references and the parameter
 // blocks; an object that is not built takes its references and blocks along.
+// An object whose list of sub-chunks breaks (a sub-chunk claiming more than
+// the object chunk holds) is not kept.
 void GOGameObjLoader::LoadObjectChunk(LDChunk& object)
 {
     LDChunk header;
@@ -117,15 +130,28 @@ void GOGameObjLoader::LoadObjectChunk(LDChunk& object)
     GOGameObj* built = LoadObj(data, nameCrc);
     if (!built)
         return;
+    if (!LoadTrailingChunks(object, built)) {
+        delete built;
+        return;
+    }
     mPackage.AddGameObj(built);
+}
+
+// The optional references and parameter blocks after the object data; false
+// when the object chunk's list breaks before them.
+bool GOGameObjLoader::LoadTrailingChunks(LDChunk& object, GOGameObj* built)
+{
     LDChunk next;
     if (!object.ReadSub(next, mStream))
-        return;
-    // Stand-in: reference arrays arrive with resources; passed over until then.
-    if (next.GetType() == kChunkRefArray && !object.ReadSub(next, mStream))
-        return;
+        return object.IsListEnded();
+    if (next.GetType() == kChunkRefArray) {
+        built->LoadRefResourceArray(next, mStream);
+        if (!object.ReadSub(next, mStream))
+            return object.IsListEnded();
+    }
     if (next.GetType() == kChunkParamBlocks)
         built->LoadParamBlock(next, mStream);
+    return !mStream.Fail();
 }
 
 GOGameObj* GOGameObjLoader::LoadObj(LDChunk& data, unsigned int nameCrc)
@@ -137,9 +163,8 @@ GOGameObj* GOGameObjLoader::LoadObj(LDChunk& data, unsigned int nameCrc)
         switch (sub.GetType()) {
         case kChunkObjInfo:
             // A second object in one data chunk is not a record we know.
-            usable = !parts.object && (parts.object = LoadGameObjInfos(sub, nameCrc, parts.info)) != nullptr;
-            if (usable)
-                LoadSubGOChunks(sub, parts.object);
+            usable = !parts.object && (parts.object = LoadGameObjInfos(sub, nameCrc, parts.info)) != nullptr &&
+                     LoadSubGOChunks(sub, parts.object);
             break;
         case kChunkLogic:
             usable = !parts.logic && LoadLogic(sub, parts);
@@ -151,7 +176,8 @@ GOGameObj* GOGameObjLoader::LoadObj(LDChunk& data, unsigned int nameCrc)
             break;
         }
     }
-    if (!usable || !parts.object || mStream.Fail()) {
+    // A walk that stopped before the data chunk's end lost part of the object.
+    if (!usable || !parts.object || !data.IsListEnded() || mStream.Fail()) {
         Discard(parts);
         return nullptr;
     }
@@ -237,12 +263,14 @@ GOGameObj* GOGameObjLoader::BuildPlainObject(unsigned int nameCrc, const CMChunk
 
 // Stand-in: the type-specific sub-chunks (motion trails, emissions, force
 // fields, spline nodes, zone cube maps, graphs) arrive with their object
-// types; a plain object has none, so they are passed over.
-void GOGameObjLoader::LoadSubGOChunks(LDChunk& info511, GOGameObj*)
+// types; a plain object has none, so they are passed over. False when their
+// list breaks before the end of chunk 511.
+bool GOGameObjLoader::LoadSubGOChunks(LDChunk& info511, GOGameObj*)
 {
     LDChunk sub;
     while (info511.ReadSub(sub, mStream)) {
     }
+    return info511.IsListEnded();
 }
 
 bool GOGameObjLoader::LoadLogic(LDChunk& logic, ObjectRecords& parts)
@@ -257,10 +285,11 @@ bool GOGameObjLoader::LoadLogic(LDChunk& logic, ObjectRecords& parts)
     parts.logic = new GLLogicInstance;
     if (!parts.logic)
         return true;
-    parts.logic->SetLogicCodeHandle(GOResourcesStandIn::GetLogicCodeHandle(U32(record)));
+    parts.logic->SetLogicCodeHandle(LogicCodeHandle(U32(record)));
     LDChunk block;
-    if (logic.ReadSub(block, mStream))
-        parts.logic->ReadParamBlock(block, mStream);
+    if (!logic.ReadSub(block, mStream))
+        return logic.IsListEnded();
+    parts.logic->ReadParamBlock(block, mStream);
     return true;
 }
 
@@ -290,7 +319,7 @@ bool GOGameObjLoader::LoadPhysic(LDChunk& physic, ObjectRecords& parts)
     parts.body->mafDistances[1] = DistanceOrNone(distanceB);
     LDChunk collision;
     if (!physic.ReadSub(collision, mStream))
-        return true;
+        return physic.IsListEnded();
     return LoadCollision(collision, parts);
 }
 

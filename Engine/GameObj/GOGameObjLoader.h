@@ -55,7 +55,8 @@ public:
     // The object built from an object data chunk, or null.
     GOGameObj* LoadObj(LDChunk& data, unsigned int nameCrc);
     GOGameObj* LoadGameObjInfos(LDChunk& info, unsigned int nameCrc, CMChunkGOInfo& scratch);
-    void LoadSubGOChunks(LDChunk& info511, GOGameObj* object);
+    // False when the sub-chunks of chunk 511 do not end with it.
+    bool LoadSubGOChunks(LDChunk& info511, GOGameObj* object);
     static void FinalizeLoad(GOGameObj* object, const CMChunkGOInfo& info, PSRigidBodyGO* body,
                              unsigned int volumeCount, const std::vector<uint8_t>& volumeData,
                              unsigned int volumeVersion, const std::vector<NameEntry>& entries, bool setTransform);
@@ -77,6 +78,7 @@ private:
     };
 
     void LoadObjectChunk(LDChunk& object);
+    bool LoadTrailingChunks(LDChunk& object, GOGameObj* built);
     bool LoadLogic(LDChunk& logic, ObjectRecords& parts);
     bool LoadPhysic(LDChunk& physic, ObjectRecords& parts);
     bool LoadCollision(LDChunk& collision, ObjectRecords& parts);

@@ -49,24 +49,24 @@ bool LDChunk::ReadSub(LDChunk& sub, BUStream& stream)
         }
         pos = mCursor;
     }
+    // Fewer than 12 bytes left cannot hold a header: a broken list.
     if (pos + kHeaderSize > mEnd) {
-        // Fewer than 12 bytes left cannot hold a header: a broken list.
-        if (pos < mEnd) {
-            stream.SetFailed();
-        }
         return false;
     }
-    if (!sub.ReadHeader(stream)) {
+    LDChunk next;
+    if (!next.ReadHeader(stream)) {
         return false;
     }
-    const unsigned long long end = pos + kHeaderSize + sub.mSize;
+    // A sub-chunk that claims more than its parent holds cannot be read,
+    // and nothing after its header can be placed.
+    const unsigned long long end = pos + kHeaderSize + next.mSize;
     if (end > mEnd) {
-        stream.SetFailed();
         return false;
     }
-    sub.mCursor = pos + kHeaderSize;
-    sub.mEnd = end;
-    sub.mClosed = 0;
+    next.mCursor = pos + kHeaderSize;
+    next.mEnd = end;
+    next.mClosed = 0;
+    sub = next;
     mCursor = end;
     return true;
 }

@@ -19,9 +19,16 @@ public:
     bool Read(BUStream& stream);
     // Reads the next sub-chunk header of this (parent) chunk into sub,
     // first passing over whatever the previous sub-chunk's reader left.
-    // False at the end of the list, on a short read or a missed seek, and
-    // for a sub-chunk that runs past this chunk's end (stream marked failed).
+    // False at the end of the list, on a short read or a missed seek, for
+    // fewer than 12 bytes left in this chunk and for a sub-chunk that runs
+    // past this chunk's end. A broken list does not fail the stream (only a
+    // short read of the file does) and leaves this chunk's cursor where it
+    // was, so every later call returns false too; IsListEnded tells it from
+    // the end of a well-formed list.
     bool ReadSub(LDChunk& sub, BUStream& stream);
+    // After ReadSub returned false: true when every sub-chunk up to this
+    // chunk's end was visited, false when the list broke before it.
+    bool IsListEnded() const { return mCursor >= mEnd; }
     // 1 when the stream stands at or beyond the end, 3 when it cannot get there.
     int Skip(BUStream& stream);
     // 0 already there, 2 moved there, 3 cannot get there.

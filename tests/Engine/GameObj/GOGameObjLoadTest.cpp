@@ -15,10 +15,14 @@
 #include "Engine/Package/PKPackage.h"
 #include "Engine/Package/PKPackageMgr.h"
 #include "Engine/Physic/PSRigidBodyGO.h"
+#include "Engine/Resources/RZRefResourceArray.h"
+#include "Engine/Resources/RZRefResourceArrayRef.h"
+#include "Engine/Resources/RZResource.h"
 #include "GOGameObjTestFixture.h"
 #include "support/writer/GameObjWriter.h"
 #include "support/writer/PackageWriter.h"
 #include "support/writer/ParamBlockWriter.h"
+#include "support/writer/ResourceLibraryWriter.h"
 
 using namespace romwriter;
 
@@ -32,22 +36,13 @@ GameObjLogic LogicNamed(uint32_t codeNameCrc)
 }
 
 constexpr uint32_t kLogicCodeName = 0xC0DE0001u;
-constexpr ResourceHandle kLogicCodeHandle = 0x00050001u;
-
-class NamingResources : public ResourceRecorder {
-public:
-    ResourceHandle FindLogicCode(unsigned int crc) override
-    {
-        return crc == kLogicCodeName ? kLogicCodeHandle : GOResourcesStandIn::kNoResource;
-    }
-};
 
 class GOGameObjLoadTest : public GOGameObjTestFixture {
 protected:
     void SetUp() override
     {
         GOGameObjTestFixture::SetUp();
-        GOResourcesStandIn::SetHooks(&mNaming);
+        UseResources();
         PKPackageBC::smpEngine = &mEngine;
         mPackages = std::make_unique<PKPackageMgr>();
         mPackage = std::make_unique<PKPackage>(*mPackages);
@@ -56,6 +51,17 @@ protected:
         Feed(LanguageMapChunk({LANGUAGE_ENGLISH}), [this](LDChunk& chunk, BUStream& stream) {
             mPackage->LoadLanguageMap(chunk, stream);
         });
+        // The package's logic code, found by name by the objects' logic records.
+        ResourceLibrary library;
+        library.chunkType = kChunkLogicCodeLibrary;
+        library.records = {LogicCodeRecord(kLogicCodeName, "LoadTestLogic")};
+        Feed(ResourceLibraryChunk(library), [this](LDChunk& chunk, BUStream& stream) {
+            mResources->LoadRezLibrary(chunk, stream, mPackage->GetIndex());
+        });
+        RZResource* code = mResources->GetResourceByCRC(CM_RESOURCE_LOGIC_CODE, kLogicCodeName, false);
+        ASSERT_NE(code, nullptr);
+        mhLogicCode = code->GetHandle();
+        code->Release();
     }
 
     void TearDown() override
@@ -108,7 +114,7 @@ protected:
         return record;
     }
 
-    NamingResources mNaming;
+    ResourceHandle mhLogicCode = kNoResourceHandle;
     GEEngineMgrBC mEngine;
     std::unique_ptr<PKPackageMgr> mPackages;
     std::unique_ptr<PKPackage> mPackage;
@@ -171,7 +177,8 @@ TEST_F(GOGameObjLoadTest, LogicRecordGivesTheObjectAnInstanceWithItsCodeAndCurve
     ASSERT_NE(object->logicInstances, nullptr);
     EXPECT_EQ(object->logicInstances->mpOwner, object);
     EXPECT_EQ(object->logicInstances->mpNextInstance, nullptr);
-    EXPECT_EQ(object->logicInstances->mhCode, kLogicCodeHandle);
+    EXPECT_EQ(object->logicInstances->mhCode, mhLogicCode);
+    EXPECT_NE(mhLogicCode, kNoResourceHandle);
     UpdateFrequencyParams params;
     object->GetUpdateFrequencyParams(params);
     EXPECT_EQ(params.curves[0].tag, UpdateFrequencyCurve::kTag);
@@ -360,6 +367,37 @@ TEST_F(GOGameObjLoadTest, ParamBlocksAfterReferencesAreLoaded)
     EXPECT_EQ(object->paramBlocks->GetCount(), 1u);
 }
 
+// The references are read with the object's own name (naming itself reads
+// as none); an object refused whole takes its references along, and the
+// next object reads only its own.
+TEST_F(GOGameObjLoadTest, ReferencesAreReadIntoTheObjectAndSkippedWithARefusedOne)
+{
+    constexpr uint32_t kHeightMap = 35;
+    constexpr uint32_t kGameObj = 265;
+    GameObjRecord holder = Plain(0x9101);
+    holder.references = ChunkWriter(kChunkRefArray).U32(kHeightMap).U32(0x77).U32(kGameObj).U32(0x9101);
+    GameObjRecord refused = Plain(0x9102);
+    refused.type = 300;
+    refused.references = ChunkWriter(kChunkRefArray).U32(kHeightMap).U32(0x88);
+    GameObjRecord after = Plain(0x9103);
+    Load({GameObjChunk(holder), GameObjChunk(refused), GameObjChunk(after)});
+
+    ASSERT_EQ(Objects().size(), 2u);
+    GOGameObj* object = Named(0x9101);
+    ASSERT_NE(object, nullptr);
+    ASSERT_NE(object->usedResources, nullptr);
+    RZRefResourceArray& refs = object->usedResources->GetArray();
+    ASSERT_EQ(refs.GetCount(), 2u);
+    EXPECT_EQ(refs.GetRecord(0).muiType, kHeightMap);
+    EXPECT_EQ(refs.GetRecord(0).muiCRC, 0x77u);
+    EXPECT_EQ(refs.GetRecord(1).muiType, kGameObj);
+    EXPECT_EQ(refs.GetRecord(1).muiCRC, RZRefResource::kNone);
+    EXPECT_EQ(Named(0x9102), nullptr);
+    GOGameObj* next = Named(0x9103);
+    ASSERT_NE(next, nullptr);
+    EXPECT_EQ(next->usedResources, nullptr);
+}
+
 // Broken object chunks build nothing (not even a handle or a name) and leave
 // the objects around them alone.
 TEST_F(GOGameObjLoadTest, MalformedObjectsAreRefusedWhole)
@@ -452,3 +490,80 @@ TEST_F(GOGameObjLoadTest, TruncatedObjectChunkBuildsNothing)
 }
 
 } // namespace
+
+namespace {
+
+// A sub-chunk that claims 64 bytes more than it holds.
+ChunkWriter Overrun(uint32_t type)
+{
+    ChunkWriter chunk(type);
+    chunk.U32(0);
+    chunk.ClaimSize(68);
+    return chunk;
+}
+
+} // namespace
+
+// An object whose own size is right but one of whose sub-chunks claims more
+// than its parent holds, at each level of the object chunk: that object is
+// passed over alone, leaving neither handle nor name, and the next object
+// still loads.
+TEST_F(GOGameObjLoadTest, SubChunkOverrunPassesOverItsObjectAlone)
+{
+    constexpr uint32_t kBroken = 0xB0B0;
+    constexpr uint32_t kNext = 0xB0B1;
+    const GameObjRecord record = Plain(kBroken);
+    const ChunkWriter header = ResourceHeaderChunk(kBroken, 0xFFFFFFFFu, "broken");
+    const ChunkWriter info = GameObjInfoChunk(record);
+    struct Case {
+        const char* what;
+        ChunkWriter data;
+        std::vector<ChunkWriter> trailing;
+    };
+    GameObjPhysic physic;
+    ChunkWriter infoWithOverrun = info;
+    infoWithOverrun.Sub(Overrun(510));
+    ChunkWriter logicWithOverrun = GameObjLogicChunk(LogicNamed(kLogicCodeName));
+    logicWithOverrun.Sub(Overrun(3201));
+    ChunkWriter physicWithOverrun = GameObjPhysicChunk(physic);
+    physicWithOverrun.Sub(Overrun(0));
+    std::vector<Case> cases;
+    cases.push_back({"data chunk list", ChunkWriter(0).Sub(info).Sub(Overrun(kChunkObjLogic)), {}});
+    cases.push_back({"object info list", ChunkWriter(0).Sub(infoWithOverrun), {}});
+    cases.push_back({"logic list", ChunkWriter(0).Sub(info).Sub(logicWithOverrun), {}});
+    cases.push_back({"physics list", ChunkWriter(0).Sub(info).Sub(physicWithOverrun), {}});
+    cases.push_back({"after the object data", ChunkWriter(0).Sub(info), {Overrun(kChunkRefArray)}});
+    const unsigned freeHandles = GOGameObjMgrBC::sHandles.GetFreeCount();
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        ChunkWriter object(0);
+        object.Sub(header).Sub(c.data);
+        for (const ChunkWriter& sub : c.trailing)
+            object.Sub(sub);
+        Load({object, GameObjChunk(Plain(kNext))});
+        EXPECT_EQ(mManager->FindGameObjFromCRC(GAMEOBJ_ALL, kBroken, false), GOGameObj::kNoHandle);
+        const std::vector<GOGameObj*> loaded = Objects();
+        ASSERT_EQ(loaded.size(), 1u);
+        EXPECT_EQ(loaded[0]->nameCrc, kNext);
+        mPackage = std::make_unique<PKPackage>(*mPackages);
+        mPackage->Preload(7, 0xFFFFFFFFu, 0, LOADING_PRIORITY_NORMAL, 100);
+        Feed(LanguageMapChunk({LANGUAGE_ENGLISH}), [this](LDChunk& chunk, BUStream& stream) {
+            mPackage->LoadLanguageMap(chunk, stream);
+        });
+        EXPECT_EQ(GOGameObjMgrBC::sHandles.GetFreeCount(), freeHandles);
+    }
+}
+
+// A parameter-block array whose block list breaks gives no array at all,
+// not the blocks read before the break.
+TEST_F(GOGameObjLoadTest, BrokenParamBlockArrayLoadsNoBlocks)
+{
+    GameObjRecord record = Plain(0xB1B1);
+    ChunkWriter array = ParamBlockArrayChunk(2, {ParamBlockChunk(0x78, ArgsRecordWriter(0x55).U32(9).Build())});
+    array.Sub(Overrun(0));
+    record.paramBlocks = array;
+    Load({GameObjChunk(record)});
+    GOGameObj* object = Named(0xB1B1);
+    ASSERT_NE(object, nullptr);
+    EXPECT_EQ(object->paramBlocks, nullptr);
+}

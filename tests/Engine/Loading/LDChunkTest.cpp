@@ -145,9 +145,11 @@ TEST(LDChunkTest, ChangeOffsetRoundTrips)
     EXPECT_EQ(sub.GetEnd(), end);
 }
 
-// Broken files: a chunk is never read past its parent or the file, and the
-// stream is marked failed so that the load does not pass as a success.
-TEST(LDChunkTest, BrokenSizesAreRefusedAndFailTheStream)
+// Broken lists: a sub-chunk is never read past its parent. The list ends
+// there without failing the stream (the file itself reads fine), every later
+// ReadSub says the same, and the parent still closes at its own end so the
+// chunks after it are reached.
+TEST(LDChunkTest, BrokenListsEndWithoutFailingTheStream)
 {
     struct Case {
         const char* name;
@@ -158,17 +160,20 @@ TEST(LDChunkTest, BrokenSizesAreRefusedAndFailTheStream)
     // parent belong to the next top-level chunk).
     ChunkWriter nestedOverrun(9);
     nestedOverrun.Sub(ChunkWriter(1).U32(1)).Sub(ChunkWriter(2).U32(2).ClaimSize(40));
-    Bytes nested = nestedOverrun.Build();
-    const Bytes next = ChunkWriter(3).U32(0).U32(0).U32(0).U32(0).U32(0).U32(0).U32(0).U32(0).U32(0).U32(0).Build();
-    nested.insert(nested.end(), next.begin(), next.end());
     // Bytes left in the parent too few for a header.
-    Bytes tail = ChunkWriter(9).Sub(ChunkWriter(1).U32(1)).U8(1).U8(2).Build();
+    ChunkWriter tail = ChunkWriter(9).Sub(ChunkWriter(1).U32(1)).U8(1).U8(2);
+    // A first sub-chunk that already runs past the parent.
+    ChunkWriter firstOverrun = ChunkWriter(9).Sub(ChunkWriter(1).U32(1).ClaimSize(0xFFFFFFF0u));
+    const Bytes next = ChunkWriter(3).U32(0).U32(0).U32(0).U32(0).U32(0).U32(0).U32(0).U32(0).U32(0).U32(0).Build();
     const std::vector<Case> cases = {
-        {"nested overrun", nested, 1},
-        {"tail shorter than a header", tail, 1},
+        {"nested overrun", nestedOverrun.Build(), 1},
+        {"tail shorter than a header", tail.Build(), 1},
+        {"first sub-chunk overruns", firstOverrun.Build(), 0},
     };
     for (const Case& c : cases) {
-        Fixture f(c.bytes);
+        Bytes bytes = c.bytes;
+        bytes.insert(bytes.end(), next.begin(), next.end());
+        Fixture f(bytes);
         LDChunk parent, sub;
         ASSERT_TRUE(parent.Read(f.stream)) << c.name;
         int subs = 0;
@@ -176,9 +181,27 @@ TEST(LDChunkTest, BrokenSizesAreRefusedAndFailTheStream)
             ++subs;
         }
         EXPECT_EQ(subs, c.subsBeforeRefusal) << c.name;
-        EXPECT_TRUE(f.stream.Fail()) << c.name;
+        EXPECT_FALSE(parent.IsListEnded()) << c.name;
+        EXPECT_FALSE(parent.ReadSub(sub, f.stream)) << c.name;
+        EXPECT_FALSE(f.stream.Fail()) << c.name;
         EXPECT_LE(f.stream.GetPos(), parent.GetEnd()) << c.name;
+        EXPECT_NE(parent.Close(f.stream), 3) << c.name;
+        EXPECT_EQ(f.stream.GetPos(), parent.GetEnd()) << c.name;
+        LDChunk after;
+        ASSERT_TRUE(after.Read(f.stream)) << c.name;
+        EXPECT_EQ(after.GetType(), 3u) << c.name;
     }
+}
+
+TEST(LDChunkTest, WellFormedListsEndAtTheirEnd)
+{
+    Fixture f(ThreeDeep());
+    LDChunk parent, sub;
+    ASSERT_TRUE(parent.Read(f.stream));
+    while (parent.ReadSub(sub, f.stream)) {
+    }
+    EXPECT_TRUE(parent.IsListEnded());
+    EXPECT_FALSE(f.stream.Fail());
 }
 
 TEST(LDChunkTest, TruncatedFilesAreRefused)

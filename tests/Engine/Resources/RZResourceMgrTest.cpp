@@ -349,7 +349,8 @@ TEST_F(RZResourceMgrTest, HostileLibrariesAreRefusedSafely)
         {"count overflowing 16-byte entries", 0x10000001, 1, 0, 1, false},
         {"zero count", 0, 2, 0, 0, false},
         {"short header", -1, 2, 40, 0, false},
-        {"header past its record", -1, 1, 0x1000, 0, true},
+        // Passed over alone: the file reads fine, the used list after it too.
+        {"header past its record", -1, 1, 0x1000, 0, false},
     };
     unsigned int package = 10;
     for (const HostileCase& c : cases) {
