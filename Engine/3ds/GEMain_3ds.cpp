@@ -1,6 +1,5 @@
 // The program's main entry: brings the platform services up, runs the
 // engine and brings them down again in reverse order.
-#include <algorithm>
 #include <cstdio>
 #include <cstring>
 
@@ -8,6 +7,8 @@
 #include "Engine/3ds/GEEngineMgrImp.h"
 #include "Engine/GECallTrace.h"
 #include "Engine/GEEngineMgr.h"
+#include "Engine/GameLogic/GLLogicInstance.h"
+#include "Engine/GameObj/GOGameObj.h"
 #include "Engine/GameObj/GOGameObjMgr.h"
 #include "Engine/Memory/MMHeap.h"
 #include "Engine/Memory/MMMemoryMgr.h"
@@ -80,15 +81,13 @@ void UnmountRom()
     spROMMem = nullptr;
 }
 
-// What the run did, read from the managers when their call trace reports
-// the end of a pass, and once more when termination begins: the packages
-// that reached the loaded state, the most resources alive at once and the
-// most objects listed at once.
+// What the managers knew of the run, read when the call trace reports the
+// end of a pass and once more when termination begins: the packages that
+// reached the loaded state and the most resources alive at once.
 struct RunTally {
     bool mabLoaded[PKPackageMgr::kPackageCount] = {};
     unsigned muiPackagesLoaded = 0;
     uint32_t muiPeakResources = 0;
-    unsigned muiPeakObjects = 0;
 };
 
 RunTally sTally;
@@ -104,24 +103,15 @@ void TallyPackages()
     }
 }
 
-void TallyObjects()
-{
-    unsigned count = 0;
-    for (int type = GAMEOBJ_BASE; type < GAMEOBJ_ALL; ++type)
-        count += gpGameObjMgrPtr->GetObjCount(static_cast<GameObjectTypes_e>(type));
-    sTally.muiPeakObjects = std::max(sTally.muiPeakObjects, count);
-}
-
 void Tally(const char* call, void*)
 {
     const bool endOfPass = std::strcmp(call, "STStreamMgr::Update") == 0;
     if (!endOfPass && std::strcmp(call, "ANCutsceneMgr::StopAll") != 0)
         return;
-    if (gpPackageMgrPtr == nullptr || gpResourceMgrPtr == nullptr || gpGameObjMgrPtr == nullptr)
+    if (gpPackageMgrPtr == nullptr || gpResourceMgrPtr == nullptr)
         return;
     TallyPackages();
-    TallyObjects();
-    sTally.muiPeakResources = std::max(sTally.muiPeakResources, gpResourceMgrPtr->GetHashCount());
+    sTally.muiPeakResources = gpResourceMgrPtr->GetPeakHashCount();
 }
 
 // The engine's lines of the summary printed when the program ends.
@@ -135,8 +125,12 @@ void ReportEnd(bool initialised)
     else if (IsCloseRequested())
         reason = "the system ordered the game to close";
     std::fprintf(stderr, "game: %u frames run; %s\n", uiRenderCount, reason);
-    std::fprintf(stderr, "game: %u packages loaded, %u resources alive at the peak, %u objects at the peak\n",
-                 sTally.muiPackagesLoaded, sTally.muiPeakResources, sTally.muiPeakObjects);
+    std::fprintf(stderr,
+                 "game: %u packages loaded, %u resources alive at the peak, %llu objects created, %llu messages "
+                 "delivered\n",
+                 sTally.muiPackagesLoaded, sTally.muiPeakResources,
+                 static_cast<unsigned long long>(GOGameObj::GetCreatedCount()),
+                 static_cast<unsigned long long>(GLLogicInstance::GetDeliveredMessageCount()));
 }
 
 } // namespace

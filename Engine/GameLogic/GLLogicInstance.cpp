@@ -13,6 +13,7 @@
 #include "Gamelogic/API/LogicModuleEnabled_MsgData.h"
 
 BUPool<GLLogicInstance, 16> GLLogicInstance::sPool;
+std::atomic<uint64_t> GLLogicInstance::smuiDeliveredMessages{0};
 
 namespace {
 
@@ -241,6 +242,7 @@ uint32_t GLLogicInstance::SendMessage(uint32_t id, void* data)
     BaseObject* logic = mpLogic;
     if (logic == nullptr || !BeginCall())
         return 0;
+    smuiDeliveredMessages.fetch_add(1, std::memory_order_relaxed);
     uint32_t result = logic->HandleMessage(id, data);
     // Kept alive until the modules have seen the message too.
     ++muiPinCount;

@@ -4,6 +4,7 @@
 // its logic object registers.
 #pragma once
 
+#include <atomic>
 #include <cstdint>
 
 #include "BaseUtils/Containers/BUPool.h"
@@ -39,6 +40,8 @@ public:
     // Delivers to the logic object, then to the modules that receive their
     // owner's messages, most recently registered first.
     uint32_t SendMessage(uint32_t id, void* data);
+    // Messages handed to logic objects and modules since start-up.
+    static uint64_t GetDeliveredMessageCount() { return smuiDeliveredMessages.load(std::memory_order_relaxed); }
 
     // Registers a module under parent (null or this instance's logic: under
     // this instance) anywhere in this instance's module tree. The name is
@@ -87,6 +90,7 @@ public:
     bool ShouldUpdate(float dt, float timeScale, float packageTimeFactor, float& step);
 
 private:
+    static std::atomic<uint64_t> smuiDeliveredMessages;
     // Construction steps after the checks: resolve the code, build the logic.
     void ConstructNow();
     void DestroyLogic();
