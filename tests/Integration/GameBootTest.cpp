@@ -2,10 +2,13 @@
 // main package on its thread, post-initialises and activates its objects,
 // and runs 120 presented frames on the virtual clock before the close order
 // ends it through the quit countdown. A test logic class on one object
-// drives the run: it loads and activates a second package, kills an object
-// and reports what it sees. Its trace and the registry as it stands when
-// the engine begins to terminate are compared with a golden file (set
-// GAME_UPDATE_GOLDEN=1 to write it again).
+// drives the run: it runs a timer, makes itself the auto-deactivation
+// reference and walks up to a far object, loads and activates a second
+// package, kills an object and reports what it sees. Its trace and the
+// registry as it stands when the engine begins to terminate are compared
+// with a golden file (set GAME_UPDATE_GOLDEN=1 to write it again). What the
+// second package's thread brings about is traced apart, in its own order,
+// since its frame depends on that thread.
 #include <algorithm>
 #include <cstdio>
 #include <cstdlib>
@@ -24,9 +27,12 @@
 #include "BaseUtils/Stream/BUFileStream.h"
 #include "Engine/GECallTrace.h"
 #include "Engine/GEEngineMgr.h"
+#include "Engine/GameLogic/GLAPIGameObj.h"
 #include "Engine/GameLogic/GLAPILogic.h"
+#include "Engine/GameObj/GOAutoDeactivationMgr.h"
 #include "Engine/GameObj/GOGameObj.h"
 #include "Engine/GameObj/GOGameObjMgr.h"
+#include "Engine/GameObj/GOTimer.h"
 #include "Engine/Memory/MMMemoryMgr.h"
 #include "Engine/Multithread/MTThreadData.h"
 #include "Engine/Package/PKPackage.h"
@@ -54,23 +60,39 @@ constexpr uint32_t kBootIndex = 7;
 constexpr uint32_t kFrames = 120;
 constexpr uint32_t kLoadFrame = 10;
 constexpr uint32_t kKillFrame = 60;
+constexpr uint32_t kWalkFrame = 30;
+constexpr uint32_t kTimerId = 7;
 constexpr uint32_t kMsgHello = 0x4E110002;
 constexpr GameObjHandle kSelf = 0x80000001;
-const char* const kNames[] = {"Director", "World", "Anchor", "Child", "Temp", "Sleeper", "Foreign", "BootRoot"};
+const char* const kNames[] = {"Director", "World", "Anchor", "Child",   "Temp",
+                              "Sleeper",  "Foreign", "Far",  "BootRoot"};
 
-// Everything the run reports, in order: written by the probe on the
-// loading thread before the main loop starts and on the main thread after.
+// The frame the Director's logic is in, for the other logic's lines.
+uint32_t suiFrame = 0;
+
 std::vector<std::string>& Trace()
 {
     static std::vector<std::string> trace;
     return trace;
 }
 
+// Events whose frame depends on other threads, in the order they happen.
+std::vector<std::string>& AsyncTrace()
+{
+    static std::vector<std::string> trace;
+    return trace;
+}
+
 // Lines outlive the engine's heap: they are copied into the C library's.
-void Record(const std::string& event)
+void Record(const std::string& event, std::vector<std::string>& trace = Trace())
 {
     host::SystemAllocationScope system;
-    Trace().emplace_back(event.data(), event.size());
+    trace.emplace_back(event.data(), event.size());
+}
+
+void RecordAsync(const std::string& event)
+{
+    Record(event, AsyncTrace());
 }
 
 std::string NameOf(uint32_t nameCrc)
@@ -112,6 +134,11 @@ public:
 
     uint32_t HandleMessage(uint32_t id, void* data) override
     {
+        if (id == GOTimer::kMsgTimerFired) {
+            const auto* timer = static_cast<const GOTimer::Message*>(data);
+            Log("timer " + std::to_string(timer->id) + " fired");
+            return 1;
+        }
         if (id != kMsgHello)
             return BaseLogic::HandleMessage(id, data);
         Record("probe hello delivered");
@@ -123,11 +150,16 @@ private:
 
     void Step(float)
     {
-        ++muiFrame;
+        suiFrame = ++muiFrame;
         if (muiFrame == 1) {
             ReportRegistered();
-            ReportResources();
+            ReportResources(Trace());
+            StartTimer();
+            gpGameObjMgrPtr->GetAutoDeactivationMgr()->SetReferenceGameObject(GetSelf());
+            Log("Director is the auto-deactivation reference");
         }
+        if (muiFrame == kWalkFrame)
+            WalkToFar();
         if (muiFrame == kLoadFrame)
             LoadBoot();
         if (muiFrame >= kLoadFrame)
@@ -137,6 +169,27 @@ private:
         if (muiFrame == kKillFrame + 1)
             Log("Temp resolves " + std::string(GOGameObjMgr::ResolveHandle(mhTemp, false) ? "to an object" : "to none") +
                 ", name lookup " + (Find("Temp") == GOGameObj::kNoHandle ? "-1" : "found"));
+    }
+
+    static GOGameObj* GetSelf() { return gpGameObjMgrPtr->GetObj(kSelf, nullptr, nullptr, GAMEOBJ_ALL, false, false); }
+
+    void StartTimer()
+    {
+        const unsigned int timer = GLAPIGameObj::TimerCreate(kSelf, nullptr, kTimerId);
+        GLAPIGameObj::TimerSetInterval(timer, 1.0f);
+        GLAPIGameObj::TimerStart(timer);
+        Log(std::string("timer ") + std::to_string(kTimerId) + (timer != 0 ? " started" : " refused"));
+    }
+
+    // Within 20 of Far, whose logic comes back on.
+    void WalkToFar()
+    {
+        GOGameObj* self = GetSelf();
+        BUMatrix at;
+        at.SetIdentity();
+        at.m[3][0] = 85.0f;
+        self->SetPos(at, false, true, false);
+        Log("Director walks to " + Translation(*self));
     }
 
     void ReportRegistered()
@@ -168,7 +221,7 @@ private:
         Note(state & PKPackage::kStateActive, mbBootActive, "Boot active");
         // Names are entered while the package loads: looked up once it is active.
         if (Note(mbBootActive && Find("BootRoot") != GOGameObj::kNoHandle, mbBootRootFound, "BootRoot named"))
-            ReportResources();
+            ReportResources(AsyncTrace());
     }
 
     bool Note(bool reached, bool& noted, const char* event)
@@ -176,17 +229,18 @@ private:
         if (!reached || noted)
             return false;
         noted = true;
-        Record(event);
+        RecordAsync(event);
         return true;
     }
 
     // The probe's logic code is shared by both packages once Boot is in.
-    static void ReportResources()
+    static void ReportResources(std::vector<std::string>& trace)
     {
         RZResource* code = gpResourceMgrPtr->GetResourceByCRC(CM_RESOURCE_LOGIC_CODE, BUCRCGenerate("BootProbe"), false);
         const int32_t holders = code != nullptr ? code->Release() : 0;
         Record("resources alive " + std::to_string(gpResourceMgrPtr->GetHashCount()) + ", probe code held " +
-               std::to_string(holders) + " times");
+                   std::to_string(holders) + " times",
+               trace);
     }
 
     void KillTemp()
@@ -206,6 +260,21 @@ private:
     bool mbBootRootFound = false;
 };
 
+// Far's logic reports what auto-deactivation tells it.
+class FarProbe : public BaseLogic {
+public:
+    explicit FarProbe(const BaseArgs* args) : BaseLogic(1, args) {}
+
+    uint32_t HandleMessage(uint32_t id, void* data) override
+    {
+        if (id != GOAutoDeactivationMgr::kMsgAutoDeactivation)
+            return BaseLogic::HandleMessage(id, data);
+        const bool inRange = *static_cast<const uint8_t*>(data) != 0;
+        Record("frame " + std::to_string(suiFrame) + ": Far " + (inRange ? "comes within range" : "goes out of range"));
+        return 1;
+    }
+};
+
 GameObjRecord Object(const char* name, const char* parent, float x, float y, float z)
 {
     GameObjRecord object;
@@ -222,34 +291,49 @@ ChunkWriter ProbeLibrary()
 {
     ResourceLibrary library;
     library.chunkType = kChunkLogicCodeLibrary;
-    library.records = {LogicCodeRecord(BUCRCGenerate("BootProbe"), "BootProbe")};
+    library.records = {LogicCodeRecord(BUCRCGenerate("BootProbe"), "BootProbe"),
+                       LogicCodeRecord(BUCRCGenerate("FarProbe"), "FarProbe")};
     return ResourceLibraryChunk(library);
 }
 
+GameObjLogic Logic(const char* className)
+{
+    GameObjLogic logic;
+    logic.codeNameCrc = BUCRCGenerate(className);
+    return logic;
+}
+
+// The terrain's heights lie in the package's discardable data.
 Bytes MainPackage()
 {
     PackageInfoRecord boot;
     boot.index = kBootIndex;
     boot.baseName = "Boot";
     GameObjRecord director = Object("Director", nullptr, 0.0f, 0.0f, 0.0f);
-    GameObjLogic logic;
-    logic.codeNameCrc = BUCRCGenerate("BootProbe");
-    director.logic = logic;
+    director.logic = Logic("BootProbe");
+    GameObjRecord world = Object("World", nullptr, 0.0f, 0.0f, 0.0f);
+    world.references = ChunkWriter(kChunkRefArray).U32(kResourceTypeHeightMap).U32(BUCRCGenerate("Terrain"));
+    GameObjRecord far = Object("Far", nullptr, 100.0f, 0.0f, 0.0f);
+    far.logic = Logic("FarProbe");
+    far.logicDistance = 20.0f;
     GameObjRecord sleeper = Object("Sleeper", "World", 0.0f, 0.0f, 5.0f);
     sleeper.flags = 0;
     GameObjRecord foreign = Object("Foreign", nullptr, 0.0f, 0.0f, 0.0f);
     foreign.languageMask = 0;
-    return PackageWriter()
-        .Add(PackageHeaderChunk(1, "Main", "Boot test"))
-        .Add(PackagesInfoChunk({boot}))
-        .Add(LanguageMapChunk({LANGUAGE_ENGLISH}))
-        .Add(ProbeLibrary())
-        .Add(GameObjsChunk({GameObjChunk(director), GameObjChunk(Object("World", nullptr, 0.0f, 0.0f, 0.0f)),
-                            GameObjChunk(Object("Anchor", "World", 10.0f, 0.0f, 0.0f)),
-                            GameObjChunk(Object("Child", "Anchor", 0.0f, 2.0f, 0.0f)),
-                            GameObjChunk(Object("Temp", "World", 1.0f, 1.0f, 1.0f)), GameObjChunk(sleeper),
-                            GameObjChunk(foreign)}))
-        .Build();
+    ResourceLibrary maps;
+    maps.chunkType = kChunkHeightMapLibrary;
+    maps.records = {HeightMapRecord(BUCRCGenerate("Terrain"), 0)};
+    DiscardablePackage main;
+    main.chunks = {PackageHeaderChunk(1, "Main", "Boot test"), PackagesInfoChunk({boot}),
+                   LanguageMapChunk({LANGUAGE_ENGLISH}), ProbeLibrary()};
+    main.libraries = {maps};
+    main.after = {GameObjsChunk({GameObjChunk(director), GameObjChunk(world),
+                                 GameObjChunk(Object("Anchor", "World", 10.0f, 0.0f, 0.0f)),
+                                 GameObjChunk(Object("Child", "Anchor", 0.0f, 2.0f, 0.0f)),
+                                 GameObjChunk(Object("Temp", "World", 1.0f, 1.0f, 1.0f)), GameObjChunk(far),
+                                 GameObjChunk(sleeper), GameObjChunk(foreign)})};
+    main.dataRecords = {DiscardableDataChunk(Bytes(16, 0x2A))};
+    return BuildDiscardablePackage(main);
 }
 
 Bytes BootPackage()
@@ -296,8 +380,10 @@ protected:
         ASSERT_TRUE(nn::fs::MountRom(4, 4, mRomWork, sizeof mRomWork).IsSuccess());
         GLLogicRegistry::ClearTestClasses();
         GLLogicRegistry::AddTestClass("BootProbe", &GLInstanciate<BootProbe>);
+        GLLogicRegistry::AddTestClass("FarProbe", &GLInstanciate<FarProbe>);
         GECallTrace::SetListener(&GameBootTest::OnCall, this);
         Trace().clear();
+        AsyncTrace().clear();
     }
 
     void TearDown() override
@@ -338,6 +424,9 @@ protected:
         std::sort(lines.begin(), lines.end());
         mRegistry = lines;
         mResources = gpResourceMgrPtr->GetHashCount();
+        // World uses the terrain: its heights were read on the loader thread.
+        const GOGameObj* world = GOGameObjMgr::ResolveHandle(Find("World"), false);
+        mbTerrainLoaded = world != nullptr && world->IsUsedResourcesDiscardableDataLoaded();
     }
 
     static uint32_t Slot(GameObjHandle handle) { return handle >> 16; }
@@ -370,6 +459,7 @@ protected:
     alignas(8) unsigned char mRomWork[4096] = {};
     std::vector<std::string> mRegistry;
     uint32_t mResources = 0;
+    bool mbTerrainLoaded = false;
     uint32_t muiFirstSlot = 0;
 };
 
@@ -386,9 +476,13 @@ TEST_F(GameBootTest, BootsRunsTheFramesAndQuitsWithTheTraceAndRegistryOfTheGolde
     std::ostringstream out;
     for (const std::string& line : Trace())
         out << line << '\n';
+    out << "-- from other threads, in order\n";
+    for (const std::string& line : AsyncTrace())
+        out << line << '\n';
     out << "-- registry at termination (" << mResources << " resources alive)\n";
     for (const std::string& line : mRegistry)
         out << line << '\n';
+    out << "World's terrain heights " << (mbTerrainLoaded ? "in memory" : "missing") << '\n';
     const bool closeOrdered = host::PresentedFrames() >= kFrames;
     out << "-- " << uiRenderCount - framesBefore << " frames run, close order "
         << (closeOrdered ? "raised" : "not raised") << '\n';

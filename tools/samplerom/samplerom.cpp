@@ -104,19 +104,26 @@ GameObjRecord Object(const char* name, const char* parent, float x, float y, flo
     return object;
 }
 
-// World holds Anchor and Marker; Child hangs below Anchor. Sleeper is
-// loaded but stays unregistered; Foreign belongs to no language and is
+// World holds Anchor and Marker and uses the terrain's heights, which are
+// read in while it is registered; Child hangs below Anchor. Far switches
+// its logic off beyond 20 units of the auto-deactivation reference. Sleeper
+// is loaded but stays unregistered; Foreign belongs to no language and is
 // passed over whole.
 ChunkWriter MainObjects()
 {
+    GameObjRecord world = Object("World", nullptr, 0.0f, 0.0f, 0.0f);
+    world.references = ChunkWriter(kChunkRefArray).U32(kResourceTypeHeightMap).U32(Crc("Terrain"));
+    GameObjRecord far = Object("Far", nullptr, 100.0f, 0.0f, 0.0f);
+    far.logicDistance = 20.0f;
     GameObjRecord sleeper = Object("Sleeper", "World", 0.0f, 0.0f, 5.0f);
     sleeper.flags = kFlagsDormant;
     GameObjRecord foreign = Object("Foreign", nullptr, 0.0f, 0.0f, 0.0f);
     foreign.languageMask = 0;
-    return GameObjsChunk({GameObjChunk(Object("World", nullptr, 0.0f, 0.0f, 0.0f)),
+    return GameObjsChunk({GameObjChunk(world),
                           GameObjChunk(Object("Anchor", "World", 10.0f, 0.0f, 0.0f)),
                           GameObjChunk(Object("Child", "Anchor", 0.0f, 2.0f, 0.0f)),
-                          GameObjChunk(Object("Marker", "World", -4.0f, 0.0f, 3.0f)), GameObjChunk(sleeper),
+                          GameObjChunk(Object("Marker", "World", -4.0f, 0.0f, 3.0f)), GameObjChunk(far),
+                          GameObjChunk(sleeper),
                           GameObjChunk(foreign)});
 }
 
