@@ -12,15 +12,10 @@
 #include <gtest/gtest.h>
 
 #include "BaseUtils/BUCRC.h"
-#include "BaseUtils/Math/BUDbvtNodePool.h"
-#include "BaseUtils/Multithread/BUThreadDataMgr.h"
-#include "BaseUtils/Stream/BUFileStream.h"
 #include "Engine/GEEngineMgr.h"
 #include "Engine/GameLogic/GLParamBlockLink.h"
 #include "Engine/GameObj/GOGameObj.h"
 #include "Engine/GameObj/GOGameObjMgr.h"
-#include "Engine/Memory/MMMemoryMgr.h"
-#include "Engine/Multithread/MTThreadData.h"
 #include "Engine/Package/PKPackage.h"
 #include "Engine/Package/PKPackageMgr.h"
 #include "Engine/Resources/RZResource.h"
@@ -28,16 +23,12 @@
 #include "Gamelogic/Common/Base/BaseLogic.h"
 #include "Gamelogic/Main/GLInstanciate.h"
 #include "Gamelogic/Main/GLLogicRegistry.h"
-#include "host/applet.h"
 #include "host/host.h"
-#include "nn/fs.h"
-#include "support/HostTest.h"
+#include "GameRunTest.h"
 #include "support/writer/GameObjWriter.h"
 #include "support/writer/PackageWriter.h"
 #include "support/writer/ParamBlockWriter.h"
 #include "support/writer/ResourceLibraryWriter.h"
-
-extern "C" void nninitStartUp();
 
 namespace {
 
@@ -261,69 +252,22 @@ Bytes MainPackage(bool cutInside)
         .Build();
 }
 
-class BadPackageTest : public HostTest {
+class BadPackageTest : public GameRunTest {
 protected:
-    host::TestOptions Options() const override
-    {
-        host::TestOptions options;
-        options.mapMemory = true;
-        return options;
-    }
-
-    static void SetUpTestSuite() { GEEngineMgr::StaticInitContainers(); }
+    unsigned Frames() const override { return kFrames; }
 
     void SetUp() override
     {
-        HostTest::SetUp();
-        host::Applet().Reset();
-        host::MarkMainThread();
-        mpPreviousRecord = BUThreadDataMgr::GetTlsValue();
-        BUThreadDataMgr::SetTlsValue(&mRecord);
-        host::SetClock(std::make_shared<host::VirtualClock>());
-        host::Config().frames = kFrames;
-        nninitStartUp();
-        mpMemoryMgr = gpMemoryMgr;
-        if (gpuiCrc32_table == nullptr)
-            BUCrcInitTable();
-        GLLogicRegistry::ClearTestClasses();
+        GameRunTest::SetUp();
         GLLogicRegistry::AddTestClass("BadPackageProbe", &GLInstanciate<BadPackageProbe>);
         Seen() = Report{};
         FreeHandlesBefore() = GOGameObjMgrBC::sHandles.GetFreeCount();
     }
 
-    void TearDown() override
-    {
-        GLLogicRegistry::ClearTestClasses();
-        nn::fs::Unmount("ROM:");
-        std::memset(BUFileStream::szDriveMappingPaths, 0, sizeof BUFileStream::szDriveMappingPaths);
-        host::Applet().Reset();
-        host::SetClock(nullptr);
-        gpMemoryMgr = mpMemoryMgr;
-        BUDbvtNodePool::sPool.~BUPool();
-        gpMemoryMgr->~MMMemoryMgr();
-        gpMemoryMgr = nullptr;
-        new (&BUDbvtNodePool::sPool) BUPool<BUDbvtNode<void>, 16, false>();
-        BUThreadDataMgr::SetTlsValue(mpPreviousRecord);
-        HostTest::TearDown();
-    }
-
-    // What the test allocates afterwards comes from the C library, so that
-    // nothing of it outlives the memory manager.
     bool RunEngine(bool cutInside)
     {
-        if (!WriteRomFile(Root() + "/rom", "Data/Main.pak", MainPackage(cutInside)) ||
-            !nn::fs::MountRom(4, 4, mRomWork, sizeof mRomWork).IsSuccess())
-            return false;
-        gpMemoryMgr = mpMemoryMgr;
-        const bool initialised = GEEngineMgr::Run();
-        gpMemoryMgr = nullptr;
-        return initialised;
+        return WriteRom("Data/Main.pak", MainPackage(cutInside)) && MountRom() && GameRunTest::RunEngine();
     }
-
-    MTThreadData mRecord;
-    void* mpPreviousRecord = nullptr;
-    MMMemoryMgr* mpMemoryMgr = nullptr;
-    alignas(8) unsigned char mRomWork[4096] = {};
 };
 
 std::vector<std::string> Names(std::initializer_list<const char*> names)

@@ -22,9 +22,6 @@
 #include <gtest/gtest.h>
 
 #include "BaseUtils/BUCRC.h"
-#include "BaseUtils/Math/BUDbvtNodePool.h"
-#include "BaseUtils/Multithread/BUThreadDataMgr.h"
-#include "BaseUtils/Stream/BUFileStream.h"
 #include "Engine/GECallTrace.h"
 #include "Engine/GEEngineMgr.h"
 #include "Engine/GameLogic/GLAPIGameObj.h"
@@ -33,8 +30,6 @@
 #include "Engine/GameObj/GOGameObj.h"
 #include "Engine/GameObj/GOGameObjMgr.h"
 #include "Engine/GameObj/GOTimer.h"
-#include "Engine/Memory/MMMemoryMgr.h"
-#include "Engine/Multithread/MTThreadData.h"
 #include "Engine/Package/PKPackage.h"
 #include "Engine/Package/PKPackageMgr.h"
 #include "Engine/Resources/RZResource.h"
@@ -42,15 +37,11 @@
 #include "Gamelogic/Common/Base/BaseLogic.h"
 #include "Gamelogic/Main/GLInstanciate.h"
 #include "Gamelogic/Main/GLLogicRegistry.h"
-#include "host/applet.h"
 #include "host/host.h"
-#include "nn/fs.h"
-#include "support/HostTest.h"
+#include "GameRunTest.h"
 #include "support/writer/GameObjWriter.h"
 #include "support/writer/PackageWriter.h"
 #include "support/writer/ResourceLibraryWriter.h"
-
-extern "C" void nninitStartUp();
 
 namespace {
 
@@ -346,39 +337,16 @@ Bytes BootPackage()
         .Build();
 }
 
-class GameBootTest : public HostTest {
+class GameBootTest : public GameRunTest {
 protected:
-    host::TestOptions Options() const override
-    {
-        host::TestOptions options;
-        options.mapMemory = true;
-        return options;
-    }
-
-    // The pools and tables that outlive a run are grown once per process,
-    // from the C library, so that nothing of them lies in a test's heap.
-    static void SetUpTestSuite()
-    {
-        GEEngineMgr::StaticInitContainers();
-    }
+    unsigned Frames() const override { return kFrames; }
 
     void SetUp() override
     {
-        HostTest::SetUp();
-        host::Applet().Reset();
-        host::MarkMainThread();
-        mpPreviousRecord = BUThreadDataMgr::GetTlsValue();
-        BUThreadDataMgr::SetTlsValue(&mRecord);
-        host::SetClock(std::make_shared<host::VirtualClock>());
-        host::Config().frames = kFrames;
-        nninitStartUp();
-        mpMemoryMgr = gpMemoryMgr;
-        if (gpuiCrc32_table == nullptr)
-            BUCrcInitTable();
-        ASSERT_TRUE(WriteRomFile(Root() + "/rom", "Data/Main.pak", MainPackage()));
-        ASSERT_TRUE(WriteRomFile(Root() + "/rom", "Data/Boot.pak", BootPackage()));
-        ASSERT_TRUE(nn::fs::MountRom(4, 4, mRomWork, sizeof mRomWork).IsSuccess());
-        GLLogicRegistry::ClearTestClasses();
+        GameRunTest::SetUp();
+        ASSERT_TRUE(WriteRom("Data/Main.pak", MainPackage()));
+        ASSERT_TRUE(WriteRom("Data/Boot.pak", BootPackage()));
+        ASSERT_TRUE(MountRom());
         GLLogicRegistry::AddTestClass("BootProbe", &GLInstanciate<BootProbe>);
         GLLogicRegistry::AddTestClass("FarProbe", &GLInstanciate<FarProbe>);
         GECallTrace::SetListener(&GameBootTest::OnCall, this);
@@ -389,19 +357,7 @@ protected:
     void TearDown() override
     {
         GECallTrace::SetListener(nullptr, nullptr);
-        GLLogicRegistry::ClearTestClasses();
-        nn::fs::Unmount("ROM:");
-        std::memset(BUFileStream::szDriveMappingPaths, 0, sizeof BUFileStream::szDriveMappingPaths);
-        host::Applet().Reset();
-        gpMemoryMgr = nullptr;
-        host::SetClock(nullptr);
-        gpMemoryMgr = mpMemoryMgr;
-        BUDbvtNodePool::sPool.~BUPool();
-        gpMemoryMgr->~MMMemoryMgr();
-        gpMemoryMgr = nullptr;
-        new (&BUDbvtNodePool::sPool) BUPool<BUDbvtNode<void>, 16, false>();
-        BUThreadDataMgr::SetTlsValue(mpPreviousRecord);
-        HostTest::TearDown();
+        GameRunTest::TearDown();
     }
 
     // The registry as the first step of termination finds it.
@@ -443,20 +399,6 @@ protected:
         return std::string(text) + " at " + Translation(object) + " parent " + parent;
     }
 
-    // Runs the engine. What the test allocates afterwards comes from the C
-    // library, so that nothing of it outlives the memory manager.
-    bool RunEngine()
-    {
-        gpMemoryMgr = mpMemoryMgr;
-        const bool initialised = GEEngineMgr::Run();
-        gpMemoryMgr = nullptr;
-        return initialised;
-    }
-
-    MTThreadData mRecord;
-    void* mpPreviousRecord = nullptr;
-    MMMemoryMgr* mpMemoryMgr = nullptr;
-    alignas(8) unsigned char mRomWork[4096] = {};
     std::vector<std::string> mRegistry;
     uint32_t mResources = 0;
     bool mbTerrainLoaded = false;
