@@ -36,6 +36,7 @@
 #include "host/applet.h"
 #include "nn/fs.h"
 #include "support/HostTest.h"
+#include "support/ThreadWait.h"
 #include "support/writer/PackageWriter.h"
 
 extern "C" void nninitStartUp();
@@ -50,21 +51,6 @@ struct Entry {
     uint32_t state;
     bool onMainThread;
 };
-
-// Bound of the yield loops that wait for another thread.
-constexpr long kMaxYields = 20000000;
-
-// Yields until the condition holds; false if it never did.
-template <typename Condition>
-bool YieldUntil(Condition condition)
-{
-    for (long i = 0; i < kMaxYields; ++i) {
-        if (condition())
-            return true;
-        sched_yield();
-    }
-    return condition();
-}
 
 // Virtual time that keeps no record of the sleeps: the main package's load
 // runs on its thread while the main thread waits in 10 ms sleeps, so the

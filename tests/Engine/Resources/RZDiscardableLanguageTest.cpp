@@ -15,49 +15,17 @@
 #include "Engine/GECallTrace.h"
 #include "Engine/Loading/LDLoader.h"
 #include "Engine/Resources/RZLoadingManager.h"
+#include "support/ThreadWait.h"
 #include "support/writer/ChunkWriter.h"
 #include "../Package/PKPackageTestFixture.h"
 
 namespace {
 
 constexpr uint32_t kHoldChunk = 70;
-constexpr long kMaxYields = 20000000;
-
-template <typename Condition>
-bool YieldUntil(Condition condition)
-{
-    for (long i = 0; i < kMaxYields; ++i) {
-        if (condition())
-            return true;
-        sched_yield();
-    }
-    return condition();
-}
-
 // The engine part, with the main loop's consumption of the done flag.
 class LanguageEngine : public GEEngineMgrBC {
 public:
     bool TakeSwitchDone() { return mbLanguageSwitchDone.exchange(false); }
-};
-
-class Gate {
-public:
-    void Open()
-    {
-        std::lock_guard<std::mutex> lock(mMutex);
-        mbOpen = true;
-        mCondition.notify_all();
-    }
-    void Wait()
-    {
-        std::unique_lock<std::mutex> lock(mMutex);
-        mCondition.wait(lock, [this] { return mbOpen; });
-    }
-
-private:
-    std::mutex mMutex;
-    std::condition_variable mCondition;
-    bool mbOpen = false;
 };
 
 // Keeps the loader busy in its first turn until released.

@@ -20,6 +20,7 @@
 #include "Engine/Resources/RZHeightMap.h"
 #include "Engine/Resources/RZLoadingManager.h"
 #include "Engine/Resources/RZResourceMgr.h"
+#include "support/ThreadWait.h"
 #include "support/writer/ResourceLibraryWriter.h"
 #include "../Package/PKPackageTestFixture.h"
 
@@ -75,26 +76,6 @@ public:
 
 private:
     mutable std::mutex mMutex;
-};
-
-// A one-shot event for the test and the threads it waits on.
-class Gate {
-public:
-    void Open()
-    {
-        std::lock_guard<std::mutex> lock(mMutex);
-        mbOpen = true;
-        mCondition.notify_all();
-    }
-    void Wait()
-    {
-        std::unique_lock<std::mutex> lock(mMutex);
-        mCondition.wait(lock, [this] { return mbOpen; });
-    }
-private:
-    std::mutex mMutex;
-    std::condition_variable mCondition;
-    bool mbOpen = false;
 };
 
 // A chunk read on the loading thread, after the libraries: it tells the
