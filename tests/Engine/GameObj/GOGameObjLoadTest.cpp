@@ -39,18 +39,23 @@ constexpr uint32_t kLogicCodeName = 0xC0DE0001u;
 
 class GOGameObjLoadTest : public GOGameObjTestFixture {
 protected:
+    // A fresh package 7 with one language slot (English): its language mask is 1.
+    void NewPackage()
+    {
+        mPackage = std::make_unique<PKPackage>(*mPackages);
+        mPackage->Preload(7, 0xFFFFFFFFu, 0, LOADING_PRIORITY_NORMAL, 100);
+        Feed(LanguageMapChunk({LANGUAGE_ENGLISH}), [this](LDChunk& chunk, BUStream& stream) {
+            mPackage->LoadLanguageMap(chunk, stream);
+        });
+    }
+
     void SetUp() override
     {
         GOGameObjTestFixture::SetUp();
         UseResources();
         PKPackageBC::smpEngine = &mEngine;
         mPackages = std::make_unique<PKPackageMgr>();
-        mPackage = std::make_unique<PKPackage>(*mPackages);
-        mPackage->Preload(7, 0xFFFFFFFFu, 0, LOADING_PRIORITY_NORMAL, 100);
-        // One language slot (English): the package's language mask is 1.
-        Feed(LanguageMapChunk({LANGUAGE_ENGLISH}), [this](LDChunk& chunk, BUStream& stream) {
-            mPackage->LoadLanguageMap(chunk, stream);
-        });
+        NewPackage();
         // The package's logic code, found by name by the objects' logic records.
         ResourceLibrary library;
         library.chunkType = kChunkLogicCodeLibrary;
@@ -455,11 +460,7 @@ TEST_F(GOGameObjLoadTest, MalformedObjectsAreRefusedWhole)
         EXPECT_EQ(mManager->FindGameObjFromCRC(GAMEOBJ_ALL, c.record.nameCrc, false), GOGameObj::kNoHandle);
         ASSERT_EQ(Objects().size(), 1u);
         EXPECT_EQ(Objects()[0]->nameCrc, 0xC000u);
-        mPackage = std::make_unique<PKPackage>(*mPackages);
-        mPackage->Preload(7, 0xFFFFFFFFu, 0, LOADING_PRIORITY_NORMAL, 100);
-        Feed(LanguageMapChunk({LANGUAGE_ENGLISH}), [this](LDChunk& chunk, BUStream& stream) {
-            mPackage->LoadLanguageMap(chunk, stream);
-        });
+        NewPackage();
         EXPECT_EQ(GOGameObjMgrBC::sHandles.GetFreeCount(), freeHandles);
     }
 }
@@ -545,11 +546,7 @@ TEST_F(GOGameObjLoadTest, SubChunkOverrunPassesOverItsObjectAlone)
         const std::vector<GOGameObj*> loaded = Objects();
         ASSERT_EQ(loaded.size(), 1u);
         EXPECT_EQ(loaded[0]->nameCrc, kNext);
-        mPackage = std::make_unique<PKPackage>(*mPackages);
-        mPackage->Preload(7, 0xFFFFFFFFu, 0, LOADING_PRIORITY_NORMAL, 100);
-        Feed(LanguageMapChunk({LANGUAGE_ENGLISH}), [this](LDChunk& chunk, BUStream& stream) {
-            mPackage->LoadLanguageMap(chunk, stream);
-        });
+        NewPackage();
         EXPECT_EQ(GOGameObjMgrBC::sHandles.GetFreeCount(), freeHandles);
     }
 }
