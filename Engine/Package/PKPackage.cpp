@@ -18,7 +18,7 @@ PKPackage::~PKPackage()
 void PKPackage::Update()
 {
     if (const GEEngineMgrBC* engine = Engine(); engine != nullptr)
-        mfStreamAge += engine->GetStep();
+        mfStreamAge.fetch_add(engine->GetStep(), std::memory_order_relaxed);
     const uint32_t state = GetState();
     if ((state & kStateUnloadPending) != 0) {
         if (HasLoadingThread() && ((state & kStateThreadRunning) == 0 || (state & kStateFailed) != 0))

@@ -243,7 +243,7 @@ void PKPackageBC::Load()
         return;
     }
     LoadChunks(*mpStream, false);
-    mfStreamAge = 0.0f;
+    mfStreamAge.store(0.0f, std::memory_order_relaxed);
     if (mpStream->Fail()) {
         SetState(kStateFailed);
         return;

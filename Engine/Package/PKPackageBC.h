@@ -149,7 +149,9 @@ public:
     int32_t miActivationCount = 0;
     std::atomic<int32_t> miStreamUsers{0};
     float mfTimeScale = 1.0f;
-    float mfStreamAge = 0.0f;
+    // Seconds since the stream was last used: aged by the main thread, read
+    // and reset by the discardable-data loader.
+    std::atomic<float> mfStreamAge{0.0f};
 
 protected:
     static GEEngineMgrBC* Engine();

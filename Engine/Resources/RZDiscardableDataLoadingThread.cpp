@@ -142,7 +142,7 @@ void RZDiscardableDataLoadingThread::CloseIdleStreams()
         PKPackage* package = gpPackageMgrPtr->AcquireStreamUser(index);
         if (package == nullptr)
             continue;
-        if (!package->IsLoading() && package->mfStreamAge > kIdleStreamSeconds) {
+        if (!package->IsLoading() && package->mfStreamAge.load(std::memory_order_relaxed) > kIdleStreamSeconds) {
             package->LockStream();
             if (STIOStream* stream = package->GetStream(); stream != nullptr && stream->GetFile() != nullptr)
                 stream->Close();
@@ -455,7 +455,7 @@ bool RZDiscardableDataLoadingThread::OpenPackageFile(PKPackage* package, const E
         return false;
     stream->SetPriority(
         ResDiscardablePriorityToStreamPriority(static_cast<RZResDiscardablePriority_e>(entry.mucPriority)));
-    package->mfStreamAge = 0.0f;
+    package->mfStreamAge.store(0.0f, std::memory_order_relaxed);
     if (stream->GetFile() != nullptr)
         return true;
     const PKPackageInfo* info = gpPackageMgrPtr->GetPackageInfo(package->GetIndex());
