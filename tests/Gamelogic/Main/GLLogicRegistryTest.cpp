@@ -91,7 +91,8 @@ TEST_F(GLLogicRegistryTest, OnlyTheFirst59CharactersOfANameCount)
 TEST_F(GLLogicRegistryTest, ConcurrentLookupsAgree)
 {
     std::vector<std::thread> threads;
-    std::vector<bool> ok(4, true);
+    // One byte per thread: the bits of a vector<bool> share words.
+    std::vector<char> ok(4, 1);
     for (int t = 0; t < 4; ++t) {
         threads.emplace_back([t, &ok] {
             for (uint32_t i = t; i < GLLogicRegistry::kClassCount; i += 3)
