@@ -485,9 +485,12 @@ void PKPackageMgrBC::Free()
         DeletePackage(package);
         DeleteObjects(true);
     }
+    // The discardable-data loader reads the table under the lock.
+    mLock.Enter();
     for (PKPackage*& slot : mapPackages) {
         slot = nullptr;
     }
+    mLock.Leave();
     // Stand-in: every package is gone, and with it the deletion in progress.
     PKStandIn::sbPackageDeletion = false;
 }
