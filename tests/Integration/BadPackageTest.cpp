@@ -1,6 +1,7 @@
 // The game booted whole on a main package whose good objects and resources
 // sit between malformed ones: the good ones load, register and are found by
-// name; the malformed ones leave neither handle nor name; the run ends
+// name; the malformed ones leave neither handle nor name; parent
+// information that would close a loop is refused; the run ends
 // through the close order like any other (AddressSanitizer watches every
 // read). A test logic class on the first object reports what it finds.
 #include <algorithm>
@@ -38,7 +39,8 @@ constexpr uint32_t kMainIndex = 1;
 constexpr uint32_t kFrames = 30;
 constexpr uint32_t kTuningType = 0x600D;
 // Loaded and registered: the probe's own object first.
-const char* const kGood[] = {"Director", "Good1", "Good2", "Good3", "Good4", "Good5", "BigCollision"};
+const char* const kGood[] = {"Director", "Good1",  "Good2",  "Good3",     "Good4",
+                             "Good5",    "CycleA", "CycleB", "SelfParent", "BigCollision"};
 // Built into nothing.
 const char* const kBad[] = {"Type300", "NoInfo", "LyingCount", "CutInHeader", "CutAfterHeader", "CutInInfo"};
 
@@ -51,6 +53,9 @@ struct Report {
     unsigned handlesUsed = 0;
     unsigned objectsListed = 0;
     bool bigCollisionHasBody = false;
+    // Parent links between the two objects that name each other as parent.
+    unsigned cycleLinks = 0;
+    bool selfParented = true;
     uint32_t tuningAfterCut = 0;
     bool cutRecordHasBlock = true;
     bool tuningFound = false;
@@ -116,6 +121,11 @@ private:
             if (Find(name) != GOGameObj::kNoHandle)
                 Note(report.named, name);
         }
+        const GOGameObj* a = GOGameObjMgr::ResolveHandle(Find("CycleA"), false);
+        const GOGameObj* b = GOGameObjMgr::ResolveHandle(Find("CycleB"), false);
+        const GOGameObj* self = GOGameObjMgr::ResolveHandle(Find("SelfParent"), false);
+        report.cycleLinks = (a && b && a->parent == b ? 1u : 0u) + (a && b && b->parent == a ? 1u : 0u);
+        report.selfParented = self == nullptr || self->parent != nullptr;
         report.handlesUsed = FreeHandlesBefore() - GOGameObjMgrBC::sHandles.GetFreeCount();
         for (int type = GAMEOBJ_BASE; type < GAMEOBJ_ALL; ++type) {
             for (const GOGameObj* object = gpGameObjMgrPtr->GetFirstObj(static_cast<GameObjectTypes_e>(type));
@@ -139,6 +149,13 @@ GameObjRecord Plain(const char* name)
     GameObjRecord object;
     object.nameCrc = BUCRCGenerate(name);
     object.name = name;
+    return object;
+}
+
+GameObjRecord Child(const char* name, const char* parent)
+{
+    GameObjRecord object = Plain(name);
+    object.parentCrc = BUCRCGenerate(parent);
     return object;
 }
 
@@ -195,6 +212,8 @@ ChunkWriter Objects(bool cutInside)
     std::vector<ChunkWriter> objects{GameObjChunk(director), GameObjChunk(Plain("Good1")), GameObjChunk(type300),
                                      GameObjChunk(Plain("Good2")), GameObjChunk(noInfo), GameObjChunk(Plain("Good3")),
                                      GameObjChunk(big), GameObjChunk(lying), GameObjChunk(Plain("Good4")),
+                                     GameObjChunk(Child("CycleA", "CycleB")), GameObjChunk(Child("CycleB", "CycleA")),
+                                     GameObjChunk(Child("SelfParent", "SelfParent")),
                                      CutObject("CutAfterHeader", kHeaderChunkEnd)};
     if (cutInside) {
         objects.push_back(CutObject("CutInHeader", 48));
@@ -289,6 +308,9 @@ void ExpectOnlyTheGoodLoaded()
     EXPECT_EQ(report.handlesUsed, good.size()) << "malformed objects leave no handle";
     // Collision data beyond the loader's usual room is kept whole with its body.
     EXPECT_TRUE(report.bigCollisionHasBody);
+    // Parent information that would close a loop is refused.
+    EXPECT_EQ(report.cycleLinks, 1u);
+    EXPECT_FALSE(report.selfParented);
 
     EXPECT_TRUE(report.tuningFound);
     EXPECT_FALSE(report.cutRecordHasBlock);
