@@ -268,14 +268,7 @@ public:
 
 GameObjRecord Object(const char* name, const char* parent, float x, float y, float z)
 {
-    GameObjRecord object;
-    object.nameCrc = BUCRCGenerate(name);
-    object.name = name;
-    object.parentCrc = parent != nullptr ? BUCRCGenerate(parent) : kNoNameHash;
-    object.matrix[12] = x;
-    object.matrix[13] = y;
-    object.matrix[14] = z;
-    return object;
+    return PlacedObject(BUCRCGenerate(name), name, parent != nullptr ? BUCRCGenerate(parent) : kNoNameHash, x, y, z);
 }
 
 ChunkWriter ProbeLibrary()

@@ -94,14 +94,7 @@ ChunkWriter HeightMapRecord()
 
 GameObjRecord Object(const char* name, const char* parent, float x, float y, float z)
 {
-    GameObjRecord object;
-    object.nameCrc = Crc(name);
-    object.name = name;
-    object.parentCrc = parent != nullptr ? Crc(parent) : kNoNameHash;
-    object.matrix[12] = x;
-    object.matrix[13] = y;
-    object.matrix[14] = z;
-    return object;
+    return PlacedObject(Crc(name), name, parent != nullptr ? Crc(parent) : kNoNameHash, x, y, z);
 }
 
 // World holds Anchor and Marker and uses the terrain's heights, which are

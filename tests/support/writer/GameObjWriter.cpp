@@ -83,6 +83,18 @@ ChunkWriter GameObjPhysicChunk(const GameObjPhysic& physic)
     return chunk;
 }
 
+GameObjRecord PlacedObject(uint32_t nameCrc, const std::string& name, uint32_t parentCrc, float x, float y, float z)
+{
+    GameObjRecord object;
+    object.nameCrc = nameCrc;
+    object.name = name;
+    object.parentCrc = parentCrc;
+    object.matrix[12] = x;
+    object.matrix[13] = y;
+    object.matrix[14] = z;
+    return object;
+}
+
 ChunkWriter GameObjChunk(const GameObjRecord& record)
 {
     ChunkWriter data(kObjectData);

@@ -79,6 +79,10 @@ struct GameObjRecord {
     std::optional<ChunkWriter> paramBlocks;
 };
 
+// A plain, active object at a position, hung from the parent named by
+// parentCrc (kNoNameHash: none).
+GameObjRecord PlacedObject(uint32_t nameCrc, const std::string& name, uint32_t parentCrc, float x, float y, float z);
+
 // The 88-byte resource header: name hash at 0, language mask at 8, name from 24.
 ChunkWriter ResourceHeaderChunk(uint32_t nameCrc, uint32_t languageMask, const std::string& name);
 ChunkWriter GameObjInfoChunk(const GameObjRecord& record);
