@@ -4,27 +4,62 @@ function(system_code target)
   target_compile_options(${target} PRIVATE -fno-exceptions -fno-rtti -fcheck-new -Wall -Wextra)
 endfunction()
 
-# A layer library made of every source below the given folders.
+# An include folder in the build tree that holds only the given folders and
+# files of BASE (default: the source root), under the paths the code
+# includes them by ("Engine/GEEngineMgr.h"): a layer sees its own headers
+# and those of the layers it links, never the headers of a layer above it.
+# Sets <name>_ROOT.
+function(include_root name)
+  cmake_parse_arguments(R "" "BASE" "ENTRIES" ${ARGN})
+  if(NOT R_BASE)
+    set(R_BASE ${CMAKE_SOURCE_DIR})
+  endif()
+  set(root ${CMAKE_BINARY_DIR}/include/${name})
+  file(REMOVE_RECURSE ${root})
+  foreach(entry ${R_ENTRIES})
+    get_filename_component(parent ${root}/${entry} DIRECTORY)
+    file(MAKE_DIRECTORY ${parent})
+    file(CREATE_LINK ${R_BASE}/${entry} ${root}/${entry} SYMBOLIC)
+  endforeach()
+  set(${name}_ROOT ${root} PARENT_SCOPE)
+endfunction()
+
+# A layer library made of every source below the given folders (EXCLUDE:
+# folders and files left to another target), seeing the headers of HEADERS and of the
+# layers it LINKS. A layer without a source is a mistake in the build.
+#
+# Every layer also gets <name>_linkcheck, an executable that links the whole
+# archive against the layers below only: a call into a higher layer fails
+# there, where a plain static link would pick it up later or never.
 function(layer_library name)
-  cmake_parse_arguments(L "" "" "DIRS;LINKS" ${ARGN})
+  cmake_parse_arguments(L "" "" "DIRS;EXCLUDE;LINKS;HEADERS" ${ARGN})
   set(sources)
   foreach(dir ${L_DIRS})
     file(GLOB_RECURSE found CONFIGURE_DEPENDS ${dir}/*.cpp)
     list(APPEND sources ${found})
   endforeach()
-  list(FILTER sources EXCLUDE REGEX ".*/host_main\\.cpp$")
+  foreach(dir ${L_EXCLUDE})
+    list(FILTER sources EXCLUDE REGEX "^${dir}(/|$)")
+  endforeach()
   if(NOT sources)
-    set(sources ${CMAKE_SOURCE_DIR}/cmake/empty.cpp)
+    message(FATAL_ERROR "layer ${name}: no source below ${L_DIRS}")
   endif()
   add_library(${name} STATIC ${sources})
   target_link_libraries(${name} PUBLIC ${L_LINKS})
+  if(L_HEADERS)
+    include_root(${name} ENTRIES ${L_HEADERS})
+    target_include_directories(${name} PUBLIC ${${name}_ROOT})
+  endif()
   system_code(${name})
+
+  add_executable(${name}_linkcheck ${CMAKE_SOURCE_DIR}/cmake/linkcheck.cpp)
+  target_link_libraries(${name}_linkcheck PRIVATE "$<LINK_LIBRARY:WHOLE_ARCHIVE,${name}>" ${L_LINKS})
 endfunction()
 
-# Every layer in one link group: the layers call each other through
-# registries and hooks, so the static archives are rescanned.
-function(all_layers_target name)
+# The game code whole, with every layer below it: the game's classes make
+# themselves known to the engine from static constructors, which a plain
+# static link would leave out.
+function(whole_game_target name)
   add_library(${name} INTERFACE)
-  target_link_libraries(${name} INTERFACE
-    "$<LINK_GROUP:RESCAN,gamelogic,soundengine,engine,baseutils,platform>" pthread)
+  target_link_libraries(${name} INTERFACE "$<LINK_LIBRARY:WHOLE_ARCHIVE,gamelogic>" pthread)
 endfunction()

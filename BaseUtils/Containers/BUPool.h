@@ -24,7 +24,7 @@
 
 #include "BaseUtils/Containers/BUPoolPageSizes.h"
 #include "BaseUtils/Multithread/BUCriticalSection.h"
-#include "Engine/Memory/MMAutoPushHeap.h"
+#include "BaseUtils/Multithread/BUThreadHooks.h"
 #include "nn/os.h"
 
 // Counts the calls of BUPoolAbandonPages.
@@ -77,7 +77,7 @@ public:
     void StaticInit(const BUPoolPageSizes& sizes)
     {
         if constexpr (kPagesOnMainHeap) {
-            MMAutoPushHeap push(MEMHEAP_MAIN);
+            BUMainHeapScope push;
             LockedStaticInit(sizes);
         } else {
             LockedStaticInit(sizes);
@@ -88,7 +88,7 @@ public:
     void* Alloc()
     {
         if constexpr (kPagesOnMainHeap) {
-            MMAutoPushHeap push(MEMHEAP_MAIN);
+            BUMainHeapScope push;
             return LockedAlloc();
         } else {
             return LockedAlloc();

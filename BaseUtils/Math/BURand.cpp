@@ -1,7 +1,6 @@
 #include "BaseUtils/Math/BURand.h"
 
-#include "Engine/Multithread/MTThreadData.h"
-#include "Engine/Multithread/MTThreadMgr.h"
+#include "BaseUtils/Multithread/BUThreadHooks.h"
 
 int BURand()
 {
@@ -12,5 +11,8 @@ int BURand()
 
 unsigned int& BURandSeed()
 {
-    return MTThreadMgr::GetThreadData()->muiRandSeed;
+    if (const auto seed = BUGetThreadHooks().randSeed)
+        return seed();
+    thread_local unsigned int ownSeed = 0;
+    return ownSeed;
 }

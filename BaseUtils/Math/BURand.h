@@ -5,5 +5,6 @@
 // The next number of the calling thread's sequence, in [0, 32767].
 int BURand();
 
-// The calling thread's generator state, kept in its thread record.
+// The calling thread's generator state, kept in its thread record (see
+// BUThreadHooks).
 unsigned int& BURandSeed();

@@ -7,9 +7,8 @@
 #include <cstring>
 #include <new>
 
-#include "Engine/3ds/GEEngineMgrImp.h"
-
 char BUFileStream::szDriveMappingPaths[kDriveCount][kDrivePathSize] = {};
+BUCriticalSection BUFileStream::smFileSystemCS;
 
 namespace {
 
@@ -96,7 +95,7 @@ bool BUFileStream::Exists(const char* path, bool)
     if (!MakeWidePath(wide, path, std::strchr(path, ':') == nullptr)) {
         return false;
     }
-    BUCriticalSection& lock = GEEngineMgrImp::smFileSystemCS;
+    BUCriticalSection& lock = smFileSystemCS;
     lock.Enter();
     nn::fs::FileInputStream file;
     const bool found = file.TryInitialize(wide).IsSuccess();
@@ -114,17 +113,17 @@ bool BUFileStream::Open(const char* path, Acc access)
         return false;
     }
     if (!AllocBuffers()) {
-        GEEngineMgrImp::smFileSystemCS.Enter();
+        smFileSystemCS.Enter();
         mFile.Finalize();
-        GEEngineMgrImp::smFileSystemCS.Leave();
+        smFileSystemCS.Leave();
         mFailed = 1;
         return false;
     }
     muiOpen = 1;
     int64_t fileSize = 0;
-    GEEngineMgrImp::smFileSystemCS.Enter();
+    smFileSystemCS.Enter();
     const nn::Result result = mFile.TryGetSize(&fileSize);
-    GEEngineMgrImp::smFileSystemCS.Leave();
+    smFileSystemCS.Leave();
     if (result.IsFailure()) {
         nn::err::ThrowFatalErr(result);
     }
@@ -146,9 +145,9 @@ bool BUFileStream::OpenFile(const char* translated)
     if (!MakeWidePath(wide, translated, true)) {
         return false;
     }
-    GEEngineMgrImp::smFileSystemCS.Enter();
+    smFileSystemCS.Enter();
     const bool opened = mFile.TryInitialize(wide).IsSuccess();
-    GEEngineMgrImp::smFileSystemCS.Leave();
+    smFileSystemCS.Leave();
     return opened;
 }
 
@@ -169,9 +168,9 @@ void BUFileStream::Close()
     if ((muiOpen & 1) == 0) {
         return;
     }
-    GEEngineMgrImp::smFileSystemCS.Enter();
+    smFileSystemCS.Enter();
     mFile.Finalize();
-    GEEngineMgrImp::smFileSystemCS.Leave();
+    smFileSystemCS.Leave();
     muiOpen = 0;
     delete[] mpBufMem;
     mpBufMem = nullptr;
@@ -205,13 +204,13 @@ void BUFileStream::ReadBlock(unsigned int index, unsigned long long filePos)
     const unsigned long long left = RoundUp32(mSize - filePos);
     const unsigned int want = left < kBufSize ? static_cast<unsigned int>(left) : kBufSize;
     int32_t got = 0;
-    GEEngineMgrImp::smFileSystemCS.Enter();
+    smFileSystemCS.Enter();
     if (mFile.TrySetPosition(static_cast<int64_t>(filePos)).IsSuccess()) {
         if (mFile.TryRead(&got, mpBuffers[index], want).IsFailure()) {
             got = 0;
         }
     }
-    GEEngineMgrImp::smFileSystemCS.Leave();
+    smFileSystemCS.Leave();
     mValid[index] = got > 0 ? static_cast<unsigned int>(got) : 0;
 }
 

@@ -5,6 +5,7 @@
 
 #include <nn/fs.h>
 
+#include "BaseUtils/Multithread/BUCriticalSection.h"
 #include "BaseUtils/Stream/BUStream.h"
 
 class BUFileStream : public BUStream {
@@ -16,6 +17,10 @@ public:
 
     // Folder prefix of each drive letter A to Z, ending in '/', or empty.
     static char szDriveMappingPaths[kDriveCount][kDrivePathSize];
+
+    // Held around every platform file-system call; the engine knows it as
+    // GEEngineMgrImp::smFileSystemCS.
+    static BUCriticalSection smFileSystemCS;
 
     BUFileStream() = default;
     ~BUFileStream() override;

@@ -67,8 +67,8 @@ public:
     static void AwakeCallBack(uintptr_t arg);
 
     // Held around every platform file-system call, and by the main thread
-    // while the application is suspended.
-    static BUCriticalSection smFileSystemCS;
+    // while the application is suspended (the lock BUFileStream owns).
+    static BUCriticalSection& smFileSystemCS;
     // Held by the save thread for a whole job, and by the main thread while
     // the application is suspended.
     static BUCriticalSection smSaveGameCS;

@@ -2,6 +2,7 @@
 
 #include <new>
 
+#include "BaseUtils/Stream/BUFileStream.h"
 #include "Engine/3ds/GEPlatformStandIns.h"
 #include "Engine/3ds/GEStreetPassMgr.h"
 #include "Engine/Input/INInputMgr.h"
@@ -13,7 +14,7 @@
 #include "nn/fnd.h"
 #include "nn/os.h"
 
-BUCriticalSection GEEngineMgrImp::smFileSystemCS;
+BUCriticalSection& GEEngineMgrImp::smFileSystemCS = BUFileStream::smFileSystemCS;
 BUCriticalSection GEEngineMgrImp::smSaveGameCS;
 BUWaitableEvent GEEngineMgrImp::smAwakeEvent;
 

@@ -18,7 +18,6 @@
 #include "Engine/Package/PKPackageMgr.h"
 #include "Engine/Resources/RZResourceMgr.h"
 #include "BaseUtils/Multithread/BUThreadDataMgr.h"
-#include "host/host.h"
 #include "nn/applet.h"
 #include "nn/cec.h"
 #include "nn/cfg.h"
@@ -159,7 +158,7 @@ void nnMain()
     GECallTrace::SetListener(&Tally, nullptr);
     const bool initialised = GEEngineMgr::Run();
     GECallTrace::SetListener(nullptr, nullptr);
-    host::AddShutdownHook([initialised] { ReportEnd(initialised); });
+    ReportEnd(initialised);
 
     nn::hid::Finalize();
     UnmountRom();

@@ -3,7 +3,7 @@
 #include "Engine/GECallTrace.h"
 #include "Engine/GEEngineMgr.h"
 #include "Engine/Movie/MVMovieMgr.h"
-#include "host/applet.h"
+#include "host_runtime.h"
 
 GRGraphicsMgr::GRGraphicsMgr()
 {

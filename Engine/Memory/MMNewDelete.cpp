@@ -7,7 +7,7 @@
 #include <new>
 
 #include "Engine/Memory/MMMemoryMgr.h"
-#include "host/host.h"
+#include "host_runtime.h"
 #include "nn/os.h"
 
 MMMemoryMgr* gpMemoryMgr = nullptr;

@@ -5,6 +5,7 @@
 
 #include "BaseUtils/Multithread/BUThread.h"
 #include "BaseUtils/Multithread/BUThreadDataMgr.h"
+#include "BaseUtils/Multithread/BUThreadHooks.h"
 #include "Engine/Memory/MMMemoryMgr.h"
 
 BUCriticalSection MTThreadMgr::mThreadDataCS;
@@ -28,6 +29,27 @@ void PrepareThreadData(MTThreadData* data)
     if (gpMemoryMgr != nullptr)
         gpMemoryMgr->InitMemThreadData();
 }
+
+unsigned int& ThreadRandSeed()
+{
+    return MTThreadMgr::GetThreadData()->muiRandSeed;
+}
+
+bool PushMainHeap()
+{
+    return MTThreadMgr::GetThreadData()->PushHeap(MEMHEAP_MAIN);
+}
+
+void PopHeap()
+{
+    MTThreadMgr::GetThreadData()->PopHeap();
+}
+
+// BaseUtils reaches the thread records through these from start-up on.
+const bool sbHooksInstalled = [] {
+    BUSetThreadHooks({&ThreadRandSeed, &PushMainHeap, &PopHeap});
+    return true;
+}();
 
 } // namespace
 

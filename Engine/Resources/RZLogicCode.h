@@ -1,7 +1,7 @@
 // The code of one logic class as a resource (type 1), from the class's pool.
 //
 //   RZLogicCode* code = new RZLogicCode(nameCRC);      // a library record
-//   GLInstanciateFn factory = GLGetLogicFn(code->GetClassName());
+//   GLInstanciateFn factory = gGetLogicFn(code->GetClassName());
 #pragma once
 
 #include <cstddef>

@@ -434,6 +434,12 @@ std::mutex sTestClassLock;
 TestClass sTestClasses[GLLogicRegistry::kTestClassCount];
 uint32_t suiTestClassCount = 0;
 
+// The logic runtime finds the game's classes through the registry.
+const bool sbLookupInstalled = [] {
+    gGetLogicFn = &GLGetLogicFn;
+    return true;
+}();
+
 } // namespace
 
 GLInstanciateFn GLGetLogicFn(const char* className)

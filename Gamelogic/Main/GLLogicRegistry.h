@@ -8,14 +8,10 @@
 
 #include <cstdint>
 
-class BaseObject;
-struct BaseArgs;
+#include "Engine/GameLogic/GLLogicFactory.h"
 
-// Allocates (gNewFn), clears and constructs one object from its argument
-// record; writes 10 and 9 through the two words. Null when out of memory.
-using GLInstanciateFn = BaseObject* (*)(const BaseArgs* args, uint32_t* first, uint32_t* second);
-
-// The factory of the class named (case-sensitive), or null.
+// The factory of the class named (case-sensitive), or null. Installed as
+// the runtime's gGetLogicFn at start-up.
 GLInstanciateFn GLGetLogicFn(const char* className);
 
 class GLLogicRegistry {

@@ -1,11 +1,13 @@
 #include "Engine/GameLogic/3ds/GLLogicInstanceImp.h"
 
+#include "Engine/GameLogic/GLLogicFactory.h"
 #include "Engine/Resources/RZLogicCode.h"
-#include "Gamelogic/Main/GLLogicRegistry.h"
+
+GLGetLogicFn_t gGetLogicFn = nullptr;
 
 void GLLogicInstanceImp::Constructor()
 {
-    const GLInstanciateFn factory = GLGetLogicFn(mpCode->GetClassName());
+    const GLInstanciateFn factory = gGetLogicFn != nullptr ? gGetLogicFn(mpCode->GetClassName()) : nullptr;
     if (factory == nullptr)
         return;
     // Scratch words the factories write and nobody reads.

@@ -5,7 +5,7 @@
 #include <cstdio>
 #include <string>
 
-#include "host/host.h"
+#include "host_runtime.h"
 #include "nn/fs.h"
 
 namespace {
@@ -37,7 +37,7 @@ nn::Result SGRenameSaveFileStandIn::Replace(const char16_t* currentPath, const c
     std::string to;
     if (!GetRootFileName(currentPath, from) || !GetRootFileName(newPath, to))
         return nn::fs::ResultNotFound();
-    const std::string& folder = host::Config().saveDir;
+    const std::string& folder = host::SaveFolder();
     if (std::rename((folder + "/" + from).c_str(), (folder + "/" + to).c_str()) == 0)
         return nn::ResultSuccess();
     return errno == ENOENT ? nn::fs::ResultNotFound() : nn::fs::ResultNotAccessible();

@@ -8,6 +8,8 @@
 #include <functional>
 #include <string>
 
+#include "host_runtime.h"
+
 namespace host {
 
 enum class AppletEventType : uint8_t {
@@ -61,10 +63,7 @@ AppletHost& Applet();
 
 // The order to close itself is raised with RaiseCloseOrder (host/host.h).
 
-// Called by the display layer after each presented frame: counts it, raises
-// the close order after --frames frames and runs the script's events of the
-// new frame number before returning.
-void OnFramePresented();
+// OnFramePresented is declared with the host's runtime services (host_runtime.h).
 int64_t PresentedFrames();
 
 } // namespace host

@@ -8,6 +8,7 @@
 #include <string>
 #include <vector>
 
+#include "host_runtime.h"
 #include "nn/result.h"
 
 namespace nn::fnd {
@@ -178,20 +179,5 @@ ManualClock& TestClock();
 // Unmaps the memory, removes the folders, restores the default configuration
 // and clock.
 void TestShutDown();
-
-// The host's own allocations (OS object state, applet and file-system
-// bookkeeping, host threads) never come from the engine's heaps: while a
-// thread is marked, the engine's allocation operators use the C library.
-bool IsSystemAllocation();
-class SystemAllocationScope {
-public:
-    SystemAllocationScope();
-    ~SystemAllocationScope();
-    SystemAllocationScope(const SystemAllocationScope&) = delete;
-    SystemAllocationScope& operator=(const SystemAllocationScope&) = delete;
-
-private:
-    bool mPrevious;
-};
 
 } // namespace host

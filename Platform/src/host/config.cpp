@@ -239,6 +239,11 @@ HostConfig& Config()
     return config;
 }
 
+const std::string& SaveFolder()
+{
+    return Config().saveDir;
+}
+
 bool ParseOptions(int argc, char** argv, HostConfig& config, std::string& error)
 {
     bool clockGiven = false;

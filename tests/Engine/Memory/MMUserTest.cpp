@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include "DefragTestFixture.h"
+#include "Engine/Memory/MMAutoPushHeap.h"
 
 namespace {
 

@@ -1,0 +1,33 @@
+// What the host offers the system code beyond the handheld's own services:
+// its own allocations kept apart from the engine's heaps, the count of
+// presented frames, and the host folder behind the save archive.
+#pragma once
+
+#include <string>
+
+namespace host {
+
+// The host's own allocations (OS object state, applet and file-system
+// bookkeeping, host threads) never come from the engine's heaps: while a
+// thread is marked, the engine's allocation operators use the C library.
+bool IsSystemAllocation();
+class SystemAllocationScope {
+public:
+    SystemAllocationScope();
+    ~SystemAllocationScope();
+    SystemAllocationScope(const SystemAllocationScope&) = delete;
+    SystemAllocationScope& operator=(const SystemAllocationScope&) = delete;
+
+private:
+    bool mPrevious;
+};
+
+// Called by the display layer after each presented frame: counts it, raises
+// the close order after --frames frames and runs the script's events of the
+// new frame number before returning.
+void OnFramePresented();
+
+// The host folder that holds the save archive ("data:").
+const std::string& SaveFolder();
+
+} // namespace host
