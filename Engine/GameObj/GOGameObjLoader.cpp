@@ -13,7 +13,6 @@
 
 namespace {
 
-constexpr uint32_t kNoName = 0xFFFFFFFFu;
 constexpr uint32_t kCurveSize = 36;
 // Type word, then the common record.
 constexpr uint32_t kInfoHeadSize = 4 + CMChunkGOInfo::kSize;
@@ -243,7 +242,7 @@ GOGameObj* GOGameObjLoader::LoadGameObjInfos(LDChunk& info, unsigned int nameCrc
     object->nameCrc = nameCrc;
     const GameObjHandle handle = object->GetHandle();
     if (handle == 0 || handle == GOGameObj::kNoHandle)
-        object->registeredNameCrc = kNoName;
+        object->registeredNameCrc = GOGameObj::kNoName;
     else
         mManager.SetObjectHandle(object->type, nameCrc, handle);
     return object;
@@ -252,7 +251,7 @@ GOGameObj* GOGameObjLoader::LoadGameObjInfos(LDChunk& info, unsigned int nameCrc
 // A plain object, or a copy of its instance source when one of that name exists.
 GOGameObj* GOGameObjLoader::BuildPlainObject(unsigned int nameCrc, const CMChunkGOInfo& info)
 {
-    if (info.instanceSourceCrc != kNoName) {
+    if (info.instanceSourceCrc != GOGameObj::kNoName) {
         const GameObjHandle sourceHandle = mManager.FindGameObjFromCRC(GAMEOBJ_ALL, info.instanceSourceCrc, false);
         GOGameObj* source = mManager.GetObj(sourceHandle, nullptr, nullptr, GAMEOBJ_ALL, false, false);
         if (source)

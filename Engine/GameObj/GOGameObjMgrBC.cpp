@@ -9,9 +9,9 @@
 #include "Engine/GameObj/GOTimer.h"
 #include "Engine/GameObj/GOGameObjLoader.h"
 #include "Engine/GameObj/GOGameObjQuery.h"
-#include "Engine/GameObj/GOPackageStandIn.h"
 #include "Engine/Loading/LDChunk.h"
 #include "Engine/Package/PKPackage.h"
+#include "Engine/Package/PKPackageMgr.h"
 
 BUHandle<GOGameObj, GOGameObjMgrBC::kHandleCount> GOGameObjMgrBC::sHandles;
 
@@ -245,8 +245,8 @@ void GOGameObjMgrBC::UnregisterActive(GOGameObj* object)
 
 void GOGameObjMgrBC::UnregisterAllPackageObjs(PKPackage* package)
 {
-    const unsigned index = GOPackageStandIn::GetIndex(package);
-    const bool keepState = (GOPackageStandIn::GetState(package) & GOPackageStandIn::kStateKeepState) != 0;
+    const unsigned index = package->GetIndex();
+    const bool keepState = (package->GetState() & PKPackage::kStateKeepState) != 0;
     for (TypeList& list : maLists) {
         GOGameObj* object = list.head;
         while (object) {
@@ -257,7 +257,7 @@ void GOGameObjMgrBC::UnregisterAllPackageObjs(PKPackage* package)
                 if (object->IsActive())
                     object->Unregister(keepState);
                 object->StopAllSounds();
-                GOPackageStandIn::AddGameObj(package, object);
+                package->AddGameObj(object);
             }
             object = next;
         }
@@ -364,7 +364,7 @@ int GOGameObjMgrBC::LoadChunk(LDChunk& chunk, BUStream& stream, PKPackage* packa
 GOGameObj* GOGameObjMgrBC::Copy(GOGameObj* source, const BaseArgs* args, unsigned int packageIndex, bool init,
                                 bool flag)
 {
-    PKPackage* package = source ? GOPackageStandIn::GetPackage(packageIndex) : nullptr;
+    PKPackage* package = source && gpPackageMgrPtr ? gpPackageMgrPtr->GetPackage(packageIndex) : nullptr;
     if (!package)
         return nullptr;
     GOGameObj* copy = source->Copy(args, flag, packageIndex, nullptr);

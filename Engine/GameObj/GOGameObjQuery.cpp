@@ -5,7 +5,8 @@
 #include "Engine/GameLogic/GetObjParams.h"
 #include "Engine/GameObj/GOGameObj.h"
 #include "Engine/GameObj/GOGameObjMgrBC.h"
-#include "Engine/GameObj/GOPackageStandIn.h"
+#include "Engine/Package/PKPackage.h"
+#include "Engine/Package/PKPackageMgr.h"
 
 namespace {
 
@@ -62,7 +63,7 @@ GOGameObj* GOGameObjQuery::Run(GameObjHandle handle, GOGameObj* current)
     if (!SetUpSource())
         return nullptr;
     if (hierarchy && !after) {
-        GOGameObj* start = mpPackage ? GOPackageStandIn::GetFirstObject(mpPackage)
+        GOGameObj* start = mpPackage ? mpPackage->GetFirstObject()
                                      : mManager.GetFirstObj(GAMEOBJ_BASE);
         return RunFromRoot(start);
     }
@@ -72,7 +73,7 @@ GOGameObj* GOGameObjQuery::Run(GameObjHandle handle, GOGameObj* current)
         return Walk(Next(after, root), root, handle == GOGameObjMgrBC::kHandleQueryNextAfterCurrent);
     }
     if (meSource == Source::kPackage)
-        return Walk(after ? after->listNext : GOPackageStandIn::GetFirstObject(mpPackage), nullptr, false);
+        return Walk(after ? after->listNext : mpPackage->GetFirstObject(), nullptr, false);
     if (after && !IsListedType(after->type))
         return nullptr;
     return Walk(after ? NextInLists(after) : FirstInLists(0), nullptr, false);
@@ -98,13 +99,13 @@ bool GOGameObjQuery::SetUpSource()
         return true;
     if (mParams.muiPackageIndex >= kPackageCount)
         return false;
-    PKPackage* package = GOPackageStandIn::GetPackage(mParams.muiPackageIndex);
+    PKPackage* package = gpPackageMgrPtr ? gpPackageMgrPtr->GetPackage(mParams.muiPackageIndex) : nullptr;
     if (!package)
         return false;
-    const uint32_t state = GOPackageStandIn::GetState(package);
-    if (state & GOPackageStandIn::kStateLoading)
+    const uint32_t state = package->GetState();
+    if (state & PKPackage::kStateQueued)
         return false;
-    if (state & GOPackageStandIn::kStateActive)
+    if (state & PKPackage::kStateActive)
         return true;
     mpPackage = package;
     if (!hierarchy)

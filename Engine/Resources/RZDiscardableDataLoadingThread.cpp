@@ -20,12 +20,12 @@
 #include "Engine/Resources/RZResourceDiscardable.h"
 #include "Engine/Resources/RZResourceMgrBC.h"
 #include "Engine/Streaming/STIOStream.h"
+#include "Engine/Streaming/STStreamMgrBC.h"
 
 namespace {
 
 using Entry = RZResourceDiscardableWithOffset;
 
-constexpr uint32_t kOpenRead = 0x1;
 constexpr uint32_t kCachePriority = 100;
 
 void SleepMs(int ms)
@@ -461,7 +461,7 @@ bool RZDiscardableDataLoadingThread::OpenPackageFile(PKPackage* package, const E
     const PKPackageInfo* info = gpPackageMgrPtr->GetPackageInfo(package->GetIndex());
     if (info == nullptr)
         return false;
-    return stream->OpenStream(info->szFileName, kOpenRead, true, STIOStream::kAnyWorker, kCachePriority, nullptr, 0,
+    return stream->OpenStream(info->szFileName, STStreamMgrBC::kOpenRead, true, STIOStream::kAnyWorker, kCachePriority, nullptr, 0,
                               STIOStream::kUnknownSize);
 }
 

@@ -11,8 +11,6 @@ BUPool<STIOTask, 16> STIOTask::sPool;
 namespace {
 
 constexpr uint64_t kBlockMask = ~static_cast<uint64_t>(STIOTask::kBlockSize - 1);
-constexpr uint32_t kOpenNoHeader = 0x20;
-constexpr uint32_t kOpenUncompressed = 0x80;
 
 uint32_t ReadSize(const STFile* file, uint64_t offset)
 {
@@ -227,8 +225,8 @@ STIOErrors_e STIOTask::ExecuteOpen()
         const uint32_t opened = mpFile->Open(openFlags);
         if (opened != STIOERROR_NONE)
             return static_cast<STIOErrors_e>(opened);
-        if ((openFlags & kOpenNoHeader) == 0) {
-            if ((openFlags & kOpenUncompressed) != 0) {
+        if ((openFlags & STStreamMgrBC::kOpenNoHeader) == 0) {
+            if ((openFlags & STStreamMgrBC::kOpenUncompressed) != 0) {
                 mpFile->InitUncompressedFile();
             } else {
                 const uint32_t header = mpFile->ReadFileHeader();

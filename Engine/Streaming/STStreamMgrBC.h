@@ -27,7 +27,8 @@ public:
     static constexpr uint32_t kOpenUncompressed = 0x80;
     static constexpr uint32_t kOpenMayBeMissing = 0x100;
     // Removed before the flags reach the platform open.
-    static constexpr uint32_t kOpenStreamingBits = 0xF8;
+    static constexpr uint32_t kOpenStreamingBits =
+        kOpenCached | kOpenReadAhead | kOpenNoHeader | kOpenStreamedCached | kOpenUncompressed;
 
     // State flags: the main package's load has finished (main-package
     // loader); the streamed-audio header has been parsed, and its parsing

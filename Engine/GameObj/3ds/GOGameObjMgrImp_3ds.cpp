@@ -10,11 +10,11 @@
 #include "Engine/GameObj/GO3dObj.h"
 #include "Engine/GameObj/GOAutoDeactivationMgr.h"
 #include "Engine/GameObj/GOGameObj.h"
-#include "Engine/GameObj/GOPackageStandIn.h"
 #include "Engine/GameObj/GOZone.h"
 #include "Engine/Memory/MMWorkBuffer.h"
 #include "Engine/Multithread/MTThreadMgr.h"
 #include "Engine/Package/PKPackage.h"
+#include "Engine/Package/PKPackageMgr.h"
 
 namespace {
 
@@ -60,14 +60,14 @@ template <class Update>
 void WalkRegistered(GOGameObj* head, float step, Update&& update)
 {
     const float engineTimeScale = EngineTimeScale();
-    unsigned packageIndex = GOPackageStandIn::kNoIndex;
+    unsigned packageIndex = PKPackage::kNoIndex;
     float packageTimeScale = 1.0f;
     for (GOGameObj* object = head; object;) {
         GOGameObj* next = object->activeNext;
         if (!IsPassedOver(*object)) {
             if (object->packageIndex != packageIndex) {
                 packageIndex = object->packageIndex;
-                const PKPackage* package = GOPackageStandIn::GetPackage(packageIndex);
+                const PKPackage* package = gpPackageMgrPtr ? gpPackageMgrPtr->GetPackage(packageIndex) : nullptr;
                 packageTimeScale = package ? package->mfTimeScale : 1.0f;
             }
             update(*object, object->AdjustDeltaT(step, engineTimeScale, packageTimeScale));

@@ -8,6 +8,7 @@
 
 #include "Engine/GEEngineStates.h"
 #include "Gamelogic/API/BaseObject.h"
+#include "Gamelogic/Common/Base/TriggerUtil.h"
 
 struct ActionContext;
 
@@ -15,7 +16,7 @@ class BaseLogic : public BaseObject {
 public:
     static constexpr uint32_t kMsgFellOutOfWorld = 103;
     static constexpr uint32_t kMsgSoundCueStarted = 124;
-    static constexpr uint32_t kMsgDoAction = 0x7C40FC59;
+    static constexpr uint32_t kMsgDoAction = TriggerUtil::kMsgDoAction;
     static constexpr uint32_t kMsgKillSelf = 0x8ED40C4B;
     static constexpr uint32_t kMsgPostUpdate = 0x3C8F2985;
     static constexpr uint32_t kMsgDeferredCall = 0xEDD3D858;

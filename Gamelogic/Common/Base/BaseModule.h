@@ -9,6 +9,7 @@
 #include "Engine/GEEngineStates.h"
 #include "Engine/GameObj/GameObjHandle.h"
 #include "Gamelogic/API/BaseObject.h"
+#include "Gamelogic/Common/Base/TriggerUtil.h"
 
 struct ActionContext;
 struct LogicModuleDisabled_MsgData;
@@ -18,7 +19,7 @@ class BaseModule : public BaseObject {
 public:
     static constexpr uint8_t kModuleFlagRegistered = 0x1;
     static constexpr uint32_t kMsgModulePostUpdate = 0x20456810;
-    static constexpr uint32_t kMsgDoAction = 0x7C40FC59;
+    static constexpr uint32_t kMsgDoAction = TriggerUtil::kMsgDoAction;
 
     // Payload of kMsgModulePostUpdate: the module meant and what to call.
     struct PostUpdateMsgData {

@@ -16,6 +16,7 @@ struct TriggerDebugInfo;
 
 class TriggerUtil {
 public:
+    // Carries an ActionContext to the logic the trigger names.
     static constexpr uint32_t kMsgDoAction = 0x7C40FC59;
 
     // A list inside record, as loaded from a package: a list, an action or

@@ -2,7 +2,7 @@
 
 #include "Engine/GameLogic/GLLogicMgrBC.h"
 #include "Engine/GameLogic/GetObjParams.h"
-#include "Engine/GameObj/GOPackageStandIn.h"
+#include "Engine/Package/PKPackage.h"
 #include "Engine/Package/PKPackageMgr.h"
 #include "GOGameObjTestFixture.h"
 
@@ -65,7 +65,7 @@ TEST_F(GOGameObjQueryTest, GraphsOnlyInAPackageWalkOfAnInactivePackage)
 
     GOGameObj* packaged = new GOGameObj(0, GAMEOBJ_GRAPH); // the package deletes it
     packaged->packageIndex = 3;
-    GOPackageStandIn::AddGameObj(&package, packaged);
+    package.AddGameObj(packaged);
     params.muiFlags |= GetObjParams::kFlagPackage;
     params.muiPackageIndex = 3;
     EXPECT_EQ(Get(0x80000002u, &params), packaged);
@@ -76,7 +76,6 @@ TEST_F(GOGameObjQueryTest, GraphsOnlyInAPackageWalkOfAnInactivePackage)
     EXPECT_EQ(Get(0x80000002u, &params), nullptr);
     params.muiFlags = 0x80;
     EXPECT_EQ(Get(0x80000002u, &params), graph);
-    GOPackageStandIn::Reset();
     gpPackageMgrPtr = nullptr;
 }
 
@@ -195,10 +194,9 @@ TEST_F(GOGameObjQueryTest, UnregisterAllPackageObjsReturnsThemAndDropsTheirKills
     mManager->ProcessKillRequests(false);
     EXPECT_EQ(GOGameObjMgrBC::ResolveHandle(killed->handle, true), killed);
     std::set<GOGameObj*> returned;
-    for (GOGameObj* o = GOPackageStandIn::GetFirstObject(&package); o; o = o->listNext)
+    for (GOGameObj* o = package.GetFirstObject(); o; o = o->listNext)
         returned.insert(o);
     EXPECT_EQ(returned, (std::set<GOGameObj*>{mine, killed}));
-    GOPackageStandIn::Reset();
     gpPackageMgrPtr = nullptr;
 }
 
