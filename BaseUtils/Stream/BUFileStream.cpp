@@ -8,7 +8,7 @@
 #include <new>
 
 char BUFileStream::szDriveMappingPaths[kDriveCount][kDrivePathSize] = {};
-BUCriticalSection BUFileStream::smFileSystemCS;
+BUCriticalSection BUFileStream::smFileSystemCS(BU_LOCK_RANK_FILE_SYSTEM);
 
 namespace {
 

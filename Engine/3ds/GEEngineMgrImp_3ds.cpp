@@ -15,7 +15,7 @@
 #include "nn/os.h"
 
 BUCriticalSection& GEEngineMgrImp::smFileSystemCS = BUFileStream::smFileSystemCS;
-BUCriticalSection GEEngineMgrImp::smSaveGameCS;
+BUCriticalSection GEEngineMgrImp::smSaveGameCS(BU_LOCK_RANK_SAVE_GAME);
 BUWaitableEvent GEEngineMgrImp::smAwakeEvent;
 
 alignas(GEStreetPassMgr) unsigned char guiStreetPassMgrBuf[sizeof(GEStreetPassMgr)];
@@ -31,18 +31,19 @@ constexpr int64_t kLoadingScreenSleepMs = 10;
 constexpr int64_t kMovieSleepMs = 2;
 constexpr int64_t kPackageLoadingSleepMs = 1;
 
-// Both suspension locks, file system first: no file operation or save job
-// is in flight while they are held.
+// Both suspension locks, in the order of BULockOrder.h (the save thread
+// holds the save lock while its job takes the file-system lock): no file
+// operation or save job is in flight while they are held.
 void EnterSuspensionLocks()
 {
-    GEEngineMgrImp::smFileSystemCS.Enter();
     GEEngineMgrImp::smSaveGameCS.Enter();
+    GEEngineMgrImp::smFileSystemCS.Enter();
 }
 
 void LeaveSuspensionLocks()
 {
-    GEEngineMgrImp::smSaveGameCS.Leave();
     GEEngineMgrImp::smFileSystemCS.Leave();
+    GEEngineMgrImp::smSaveGameCS.Leave();
 }
 
 bool IsSaveJobInProgress()
