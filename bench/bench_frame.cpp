@@ -1,0 +1,121 @@
+// Whole frames of the game, headless: the engine runs the sample ROM's
+// frame loop for a number of frames under the virtual clock, and the same
+// harness runs a ROM whose main package holds nothing (the engine's bare
+// frame loop) as the reference. Reports the time per frame of both, their
+// ratio, and the share of the 1/60 s frame budget the sample ROM takes.
+// Time is the CPU time of every thread of the process: the frame pacing's
+// waits, which take real time under the virtual clock, do not count.
+#include <benchmark/benchmark.h>
+
+#include <ctime>
+#include <cstring>
+#include <memory>
+#include <new>
+#include <string>
+
+#include "BaseUtils/BUCRC.h"
+#include "BaseUtils/Containers/BUPool.h"
+#include "BaseUtils/Math/BUDbvtNodePool.h"
+#include "BaseUtils/Multithread/BUThreadDataMgr.h"
+#include "BaseUtils/Stream/BUFileStream.h"
+#include "Engine/GEEngineMgr.h"
+#include "Engine/Memory/MMMemoryMgr.h"
+#include "Engine/Multithread/MTThreadData.h"
+#include "host/applet.h"
+#include "host/host.h"
+#include "nn/fs.h"
+#include "support/writer/PackageWriter.h"
+
+extern "C" void nninitStartUp();
+
+namespace {
+
+constexpr unsigned kFrames = 240;
+constexpr double kFrameBudgetSeconds = 1.0 / 60.0;
+
+double ProcessCpuSeconds()
+{
+    timespec now{};
+    clock_gettime(CLOCK_PROCESS_CPUTIME_ID, &now);
+    return static_cast<double>(now.tv_sec) + static_cast<double>(now.tv_nsec) * 1e-9;
+}
+
+// One run of the engine on a ROM folder until the close order after kFrames
+// presented frames, from the host's start-up to the memory manager brought
+// down again. Returns the CPU seconds of the engine's run alone. An empty ROM
+// folder gets a main package with nothing in it.
+double RunFrames(const char* romDir)
+{
+    host::TestOptions options;
+    options.mapMemory = true;
+    const std::string root = host::TestStartUp(options);
+    if (romDir != nullptr)
+        host::Config().romDir = romDir;
+    else
+        romwriter::WriteRomFile(root + "/rom", "Data/Main.pak", romwriter::MinimalPackage());
+    host::Applet().Reset();
+    host::MarkMainThread();
+    MTThreadData record;
+    void* previousRecord = BUThreadDataMgr::GetTlsValue();
+    BUThreadDataMgr::SetTlsValue(&record);
+    host::SetClock(std::make_shared<host::VirtualClock>());
+    host::Config().frames = kFrames;
+    nninitStartUp();
+    MMMemoryMgr* memoryMgr = gpMemoryMgr;
+    if (gpuiCrc32_table == nullptr)
+        BUCrcInitTable();
+
+    alignas(8) static unsigned char romWork[4096];
+    const bool mounted = nn::fs::MountRom(4, 4, romWork, sizeof romWork).IsSuccess();
+    const double start = ProcessCpuSeconds();
+    if (mounted)
+        GEEngineMgr::Run();
+    const double elapsed = ProcessCpuSeconds() - start;
+
+    // What the harness frees afterwards came from the C library.
+    gpMemoryMgr = nullptr;
+    if (mounted)
+        nn::fs::Unmount("ROM:");
+    std::memset(BUFileStream::szDriveMappingPaths, 0, sizeof BUFileStream::szDriveMappingPaths);
+    host::Applet().Reset();
+    host::SetClock(nullptr);
+    gpMemoryMgr = memoryMgr;
+    BUDbvtNodePool::sPool.~BUPool();
+    gpMemoryMgr->~MMMemoryMgr();
+    gpMemoryMgr = nullptr;
+    new (&BUDbvtNodePool::sPool) BUPool<BUDbvtNode<void>, 16, false>();
+    BUThreadDataMgr::SetTlsValue(previousRecord);
+    host::TestShutDown();
+    return elapsed;
+}
+
+void BM_FrameSampleRomAgainstEmptyLoop(benchmark::State& state)
+{
+    // The pools and tables that outlive a run are grown once, from the C
+    // library, so that nothing of them lies in a run's heap.
+    static const bool containersReady = [] {
+        GEEngineMgr::StaticInitContainers();
+        return true;
+    }();
+    benchmark::DoNotOptimize(containersReady);
+
+    double sampleSeconds = 0.0;
+    double emptySeconds = 0.0;
+    for (auto _ : state) {
+        const double empty = RunFrames(nullptr);
+        const double sample = RunFrames(GAME_SAMPLE_ROM_DIR);
+        emptySeconds += empty;
+        sampleSeconds += sample;
+        state.SetIterationTime(sample / kFrames);
+    }
+    const double runs = static_cast<double>(state.iterations());
+    const double samplePerFrame = sampleSeconds / runs / kFrames;
+    const double emptyPerFrame = emptySeconds / runs / kFrames;
+    state.counters["frame_us"] = samplePerFrame * 1e6;
+    state.counters["empty_loop_frame_us"] = emptyPerFrame * 1e6;
+    state.counters["ratio_to_empty_loop"] = emptyPerFrame > 0.0 ? samplePerFrame / emptyPerFrame : 0.0;
+    state.counters["share_of_budget"] = samplePerFrame / kFrameBudgetSeconds;
+}
+BENCHMARK(BM_FrameSampleRomAgainstEmptyLoop)->UseManualTime()->Unit(benchmark::kMicrosecond)->Iterations(5);
+
+} // namespace
