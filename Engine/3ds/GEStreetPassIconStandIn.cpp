@@ -1,6 +1,7 @@
 #include "Engine/3ds/GEStreetPassIconStandIn.h"
 
 #include "BaseUtils/Multithread/BUCriticalSection.h"
+#include "BaseUtils/Multithread/BUScopedLock.h"
 
 namespace {
 
@@ -31,7 +32,7 @@ Icon* Find(ResourceHandle handle)
 
 bool GEStreetPassIconStandIn::Register(ResourceHandle handle, const void* data, uint32_t size)
 {
-    sIconCS.Enter();
+    BUScopedLock lock(sIconCS);
     Icon* icon = nullptr;
     for (Icon& slot : sIcons) {
         if (slot.handle == kNoHandle) {
@@ -41,67 +42,59 @@ bool GEStreetPassIconStandIn::Register(ResourceHandle handle, const void* data, 
     }
     if (icon != nullptr)
         *icon = {handle, data, size, true, 0};
-    sIconCS.Leave();
     return icon != nullptr;
 }
 
 void GEStreetPassIconStandIn::SetLoaded(ResourceHandle handle, bool loaded)
 {
-    sIconCS.Enter();
+    BUScopedLock lock(sIconCS);
     if (Icon* icon = Find(handle))
         icon->loaded = loaded;
-    sIconCS.Leave();
 }
 
 void GEStreetPassIconStandIn::Reset()
 {
-    sIconCS.Enter();
+    BUScopedLock lock(sIconCS);
     for (Icon& icon : sIcons)
         icon = Icon();
-    sIconCS.Leave();
 }
 
 bool GEStreetPassIconStandIn::IsLoaded(ResourceHandle handle)
 {
-    sIconCS.Enter();
+    BUScopedLock lock(sIconCS);
     const Icon* icon = Find(handle);
     const bool loaded = icon != nullptr && icon->loaded;
-    sIconCS.Leave();
     return loaded;
 }
 
 bool GEStreetPassIconStandIn::GetTextureData(ResourceHandle handle, const void*& data, uint32_t& size)
 {
-    sIconCS.Enter();
+    BUScopedLock lock(sIconCS);
     const Icon* icon = Find(handle);
     const bool found = icon != nullptr && icon->loaded;
     data = found ? icon->data : nullptr;
     size = found ? icon->size : 0;
-    sIconCS.Leave();
     return found;
 }
 
 void GEStreetPassIconStandIn::AddRef(ResourceHandle handle)
 {
-    sIconCS.Enter();
+    BUScopedLock lock(sIconCS);
     if (Icon* icon = Find(handle))
         ++icon->refs;
-    sIconCS.Leave();
 }
 
 void GEStreetPassIconStandIn::Release(ResourceHandle handle)
 {
-    sIconCS.Enter();
+    BUScopedLock lock(sIconCS);
     if (Icon* icon = Find(handle))
         --icon->refs;
-    sIconCS.Leave();
 }
 
 int32_t GEStreetPassIconStandIn::GetRefCount(ResourceHandle handle)
 {
-    sIconCS.Enter();
+    BUScopedLock lock(sIconCS);
     const Icon* icon = Find(handle);
     const int32_t refs = icon != nullptr ? icon->refs : 0;
-    sIconCS.Leave();
     return refs;
 }

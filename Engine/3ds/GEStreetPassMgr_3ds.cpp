@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cstring>
 
+#include "BaseUtils/Multithread/BUScopedLock.h"
 #include "Engine/3ds/CECAllocator.h"
 #include "Engine/3ds/GEStreetPassIconStandIn.h"
 #include "Engine/GECallTrace.h"
@@ -320,7 +321,7 @@ bool GEStreetPassMgr::MessageIndexToMessageID(CecBoxType box, unsigned index, St
 
 StreetPassMessageID GEStreetPassMgr::CecMessageIDToKorvaneMessageID(const nn::cec::MessageId& id)
 {
-    mIdTableCS.Enter();
+    BUScopedLock lock(mIdTableCS);
     const unsigned count = mMessageIds.GetCount();
     unsigned index = 0;
     while (index < count && !(mMessageIds[index] == id))
@@ -332,7 +333,6 @@ StreetPassMessageID GEStreetPassMgr::CecMessageIDToKorvaneMessageID(const nn::ce
         else
             index = static_cast<unsigned>(kNoStreetPassMessageID);
     }
-    mIdTableCS.Leave();
     return static_cast<StreetPassMessageID>(index);
 }
 
@@ -343,27 +343,24 @@ bool GEStreetPassMgr::IsKnownMessageID(StreetPassMessageID id)
 
 bool GEStreetPassMgr::GetPlatformMessageID(StreetPassMessageID id, nn::cec::MessageId& out)
 {
-    mIdTableCS.Enter();
+    BUScopedLock lock(mIdTableCS);
     const bool known = id >= 0 && static_cast<unsigned>(id) < mMessageIds.GetCount();
     if (known)
         out = mMessageIds[static_cast<unsigned>(id)];
-    mIdTableCS.Leave();
     return known;
 }
 
 unsigned GEStreetPassMgr::GetMessageIdCount()
 {
-    mIdTableCS.Enter();
+    BUScopedLock lock(mIdTableCS);
     const unsigned count = mMessageIds.GetCount();
-    mIdTableCS.Leave();
     return count;
 }
 
 unsigned GEStreetPassMgr::GetMessageIdCapacity()
 {
-    mIdTableCS.Enter();
+    BUScopedLock lock(mIdTableCS);
     const unsigned capacity = mMessageIds.GetCapacity();
-    mIdTableCS.Leave();
     return capacity;
 }
 

@@ -1,14 +1,16 @@
 #include "Engine/Audio2/ADAudioHandleStandIn.h"
 
-#include <mutex>
 #include <utility>
+
+#include "BaseUtils/Multithread/BUCriticalSection.h"
+#include "BaseUtils/Multithread/BUScopedLock.h"
 
 namespace ADAudioHandleStandIn {
 
 namespace {
 
 struct State {
-    std::mutex lock;
+    BUCriticalSection lock; // the event resources, the handle records and the serial
     std::vector<std::pair<ResourceHandle, EventResource>> events;
     std::vector<HandleRecord> handles;
     uint32_t serial = 0;
@@ -34,14 +36,14 @@ HandleRecord* Find(State& state, AudioHandle handle)
 void SetEventResource(ResourceHandle handle, const EventResource& resource)
 {
     State& state = Get();
-    std::lock_guard guard(state.lock);
+    BUScopedLock guard(state.lock);
     state.events.emplace_back(handle, resource);
 }
 
 bool GetEventResource(ResourceHandle handle, EventResource& resource)
 {
     State& state = Get();
-    std::lock_guard guard(state.lock);
+    BUScopedLock guard(state.lock);
     for (const auto& [key, value] : state.events) {
         if (key == handle) {
             resource = value;
@@ -58,7 +60,7 @@ AudioHandle GetNewAudioHandle(AudioObjectHandle object, ResourceHandle event, fl
     if (!GetEventResource(event, resource))
         return kInvalidAudioHandle;
     State& state = Get();
-    std::lock_guard guard(state.lock);
+    BUScopedLock guard(state.lock);
     HandleRecord record;
     record.mhHandle = static_cast<AudioHandle>(state.handles.size() << 16) | (++state.serial & 0xFFFFu);
     record.mhObject = object;
@@ -72,7 +74,7 @@ AudioHandle GetNewAudioHandle(AudioObjectHandle object, ResourceHandle event, fl
 void PostSndEvent(AudioHandle handle, AudioObjectHandle, uint32_t eventId, uint32_t, uint32_t)
 {
     State& state = Get();
-    std::lock_guard guard(state.lock);
+    BUScopedLock guard(state.lock);
     if (HandleRecord* record = Find(state, handle))
         record->muiPostedEvent = eventId;
 }
@@ -80,7 +82,7 @@ void PostSndEvent(AudioHandle handle, AudioObjectHandle, uint32_t eventId, uint3
 void StopHandle(AudioHandle handle, float fade, ADAPICurveInterpolation curve)
 {
     State& state = Get();
-    std::lock_guard guard(state.lock);
+    BUScopedLock guard(state.lock);
     HandleRecord* record = Find(state, handle);
     if (record == nullptr)
         return;
@@ -93,14 +95,14 @@ void StopHandle(AudioHandle handle, float fade, ADAPICurveInterpolation curve)
 std::vector<HandleRecord> GetHandles()
 {
     State& state = Get();
-    std::lock_guard guard(state.lock);
+    BUScopedLock guard(state.lock);
     return state.handles;
 }
 
 void Reset()
 {
     State& state = Get();
-    std::lock_guard guard(state.lock);
+    BUScopedLock guard(state.lock);
     state.events.clear();
     state.handles.clear();
 }

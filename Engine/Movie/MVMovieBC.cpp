@@ -4,6 +4,7 @@
 #include <cstring>
 #include <new>
 
+#include "BaseUtils/Multithread/BUScopedLock.h"
 #include "Engine/GameLogic/GLLogicMgr.h"
 #include "Engine/GameObj/GOGameObj.h"
 #include "Engine/GameObj/GOGameObjMgr.h"
@@ -52,9 +53,10 @@ bool MVMovieBC::Play(const MovieParams& params)
     ClearFlags(kFlagPrepared);
     MovieParams record;
     record.SetFromRecord(params);
-    mLock.Enter();
-    BuildPath(record.mszName);
-    mLock.Leave();
+    {
+        BUScopedLock lock(mLock);
+        BuildPath(record.mszName);
+    }
     Request(record, mszPath, MovieParams::kNone);
     return true;
 }
@@ -76,10 +78,11 @@ bool MVMovieBC::PlayFromResource(ResourceHandle resource, const MovieParams& par
 
 void MVMovieBC::Cancel()
 {
-    mLock.Enter();
-    mhRequestedResource = MovieParams::kNone;
-    mhMessageTarget = MovieParams::kNone;
-    mLock.Leave();
+    {
+        BUScopedLock lock(mLock);
+        mhRequestedResource = MovieParams::kNone;
+        mhMessageTarget = MovieParams::kNone;
+    }
     Stop();
 }
 
@@ -87,12 +90,13 @@ void MVMovieBC::Cancel()
 // asked to stop first, unless it is already on its way out.
 void MVMovieBC::Request(const MovieParams& params, const char* path, ResourceHandle resource)
 {
-    mLock.Enter();
-    CopyCommonMovieParams(mRequestedParams, params);
-    if (path != mszPath)
-        std::snprintf(mszPath, sizeof mszPath, "%s", path);
-    mhRequestedResource = resource;
-    mLock.Leave();
+    {
+        BUScopedLock lock(mLock);
+        CopyCommonMovieParams(mRequestedParams, params);
+        if (path != mszPath)
+            std::snprintf(mszPath, sizeof mszPath, "%s", path);
+        mhRequestedResource = resource;
+    }
     const uint32_t flags = GetFlags();
     const bool leaving = (flags & (kFlagStopping | kFlagEnding | kFlagStopRequested)) != 0;
     if ((flags & kFlagsDecoded) && ((flags & kFlagPlayRequested) || !leaving))
@@ -117,11 +121,12 @@ void MVMovieBC::BuildPath(const char* name)
 
 void MVMovieBC::TakeRequest()
 {
-    mLock.Enter();
-    CopyCommonMovieParams(mActiveParams, mRequestedParams);
-    std::memcpy(mszPathInUse, mszPath, sizeof mszPath);
-    mhActiveResource = mhRequestedResource;
-    mLock.Leave();
+    {
+        BUScopedLock lock(mLock);
+        CopyCommonMovieParams(mActiveParams, mRequestedParams);
+        std::memcpy(mszPathInUse, mszPath, sizeof mszPath);
+        mhActiveResource = mhRequestedResource;
+    }
     mbUnscaledTime = (mActiveParams.muiFlags & MovieParams::kFlagUnscaledTime) != 0;
 }
 

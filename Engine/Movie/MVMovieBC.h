@@ -115,7 +115,7 @@ protected:
     // stores whether its last pass made progress.
     std::atomic<uint8_t> mucFramePending{0};
     MovieHandle muiHandle;
-    // Guards the parameters and the path.
+    // Guards the parameters and the path; taken before mDecoderLock.
     BUCriticalSection mLock;
 
 private:

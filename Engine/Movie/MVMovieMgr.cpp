@@ -2,6 +2,7 @@
 
 #include <new>
 
+#include "BaseUtils/Multithread/BUScopedLock.h"
 #include "BaseUtils/Multithread/BUThreadBC.h"
 #include "nn/y2r.h"
 #include "Engine/Movie/MVMovie.h"
@@ -164,9 +165,8 @@ void MVMovieMgr::DecodeAll(bool& decoded, bool& progress)
 // The slot lock keeps the decoding thread off the movie while it goes.
 void MVMovieMgr::DeleteMovie(uint32_t slot)
 {
-    maSlotLocks[slot].Enter();
+    BUScopedLock lock(maSlotLocks[slot]);
     MVMovie* movie = mapMovies[slot];
     mapMovies[slot] = nullptr;
     delete movie;
-    maSlotLocks[slot].Leave();
 }

@@ -3,6 +3,7 @@
 #include <cstdlib>
 #include <nn/os.h>
 
+#include "BaseUtils/Multithread/BUScopedLock.h"
 #include "BaseUtils/Multithread/BUThread.h"
 #include "BaseUtils/Multithread/BUThreadDataMgr.h"
 #include "BaseUtils/Multithread/BUThreadHooks.h"
@@ -66,9 +67,8 @@ int MTThreadMgr::ThreadDataThreadStart(BUThread* thread)
 
 MTThreadData* MTThreadMgr::GetStaticThreadData()
 {
-    mThreadDataCS.Enter();
+    BUScopedLock lock(mThreadDataCS);
     MTThreadData* data = BuildStaticThreadData();
-    mThreadDataCS.Leave();
     return data;
 }
 
@@ -95,8 +95,7 @@ MTThreadData* MTThreadMgr::GetThreadData()
 
 uint32_t MTThreadMgr::GetStaticThreadDataCount()
 {
-    mThreadDataCS.Enter();
+    BUScopedLock lock(mThreadDataCS);
     const uint32_t count = muiThreadDataCount;
-    mThreadDataCS.Leave();
     return count;
 }

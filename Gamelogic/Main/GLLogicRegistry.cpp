@@ -1,8 +1,9 @@
 #include "Gamelogic/Main/GLLogicRegistry.h"
 
 #include <atomic>
-#include <mutex>
 
+#include "BaseUtils/Multithread/BUCriticalSection.h"
+#include "BaseUtils/Multithread/BUScopedLock.h"
 #include "Gamelogic/API/GLAPIStandIn.h"
 
 namespace {
@@ -430,7 +431,7 @@ struct TestClass {
     GLInstanciateFn mFactory;
 };
 
-std::mutex sTestClassLock;
+BUCriticalSection sTestClassLock; // the test classes and their count
 TestClass sTestClasses[GLLogicRegistry::kTestClassCount];
 uint32_t suiTestClassCount = 0;
 
@@ -474,7 +475,7 @@ GLInstanciateFn GLLogicRegistry::FindListed(uint32_t id)
 
 GLInstanciateFn GLLogicRegistry::FindTestClass(uint32_t id)
 {
-    std::lock_guard<std::mutex> hold(sTestClassLock);
+    BUScopedLock hold(sTestClassLock);
     for (uint32_t i = 0; i < suiTestClassCount; ++i) {
         if (sTestClasses[i].muiId == id)
             return sTestClasses[i].mFactory;
@@ -506,7 +507,7 @@ void GLLogicRegistry::ResetCacheForTest()
 
 bool GLLogicRegistry::AddTestClass(const char* className, GLInstanciateFn factory)
 {
-    std::lock_guard<std::mutex> hold(sTestClassLock);
+    BUScopedLock hold(sTestClassLock);
     if (suiTestClassCount == kTestClassCount)
         return false;
     sTestClasses[suiTestClassCount++] = {ComputeClassId(className), factory};
@@ -515,6 +516,6 @@ bool GLLogicRegistry::AddTestClass(const char* className, GLInstanciateFn factor
 
 void GLLogicRegistry::ClearTestClasses()
 {
-    std::lock_guard<std::mutex> hold(sTestClassLock);
+    BUScopedLock hold(sTestClassLock);
     suiTestClassCount = 0;
 }

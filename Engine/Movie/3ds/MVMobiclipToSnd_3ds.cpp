@@ -3,6 +3,7 @@
 #include <cstring>
 #include <new>
 
+#include "BaseUtils/Multithread/BUScopedLock.h"
 #include "Engine/Movie/3ds/ADAudioBuffer.h"
 #include "Engine/Streaming/STIOBuffer.h"
 
@@ -15,10 +16,11 @@ MVMobiclipToSnd::MVMobiclipToSnd(const SeAudioFormat&, uint32_t index, MvAudioDa
 MVMobiclipToSnd::~MVMobiclipToSnd()
 {
     // An input that still calls gets no data.
-    mLock.Enter();
-    mpCallback = nullptr;
-    mpCookie = nullptr;
-    mLock.Leave();
+    {
+        BUScopedLock lock(mLock);
+        mpCallback = nullptr;
+        mpCookie = nullptr;
+    }
     DeleteOutputs();
     STIOBuffer::FreeBlock(mpChunk);
 }
@@ -87,14 +89,13 @@ bool MVMobiclipToSnd::GetAudioDataCallback(const AudioDataCallbackParams* params
 bool MVMobiclipToSnd::Serve(uint32_t output, void* left, void* right, uint16_t maxFrames, uint32_t channels,
                             uint16_t& frames)
 {
-    mLock.Enter();
+    BUScopedLock lock(mLock);
     bool more = true;
     if (mpOutputs == nullptr)
         more = GetAudioData(left, right, maxFrames, channels, frames);
     else if (mpCallback != nullptr)
         more = GetAudioDataForMultipleOutputs(mpOutputs, left, right, maxFrames, channels, frames, output,
                                               kBytesPerSample);
-    mLock.Leave();
     return more;
 }
 

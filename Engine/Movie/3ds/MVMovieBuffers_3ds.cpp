@@ -1,5 +1,7 @@
 #include "Engine/Movie/3ds/MVMovieBuffers.h"
 
+#include "BaseUtils/Multithread/BUScopedLock.h"
+
 MVMovieBuffers::MVMovieBuffers(STIOStream* stream, bool loop, uint64_t size)
     : STStreamRingBuffer(stream, loop, kSlotCount, kSlotSize, MEMHEAP_CURRENT, kAlignment, 0, size, false)
 {
@@ -9,9 +11,8 @@ MVMovieBuffers::~MVMovieBuffers() = default;
 
 void MVMovieBuffers::UpdateBuffers()
 {
-    mBuffersLock.Enter();
+    BUScopedLock lock(mBuffersLock);
     UpdateStreaming();
-    mBuffersLock.Leave();
 }
 
 uint32_t MVMovieBuffers::GetData(uint64_t offset, uint32_t length, unsigned char* dst)

@@ -61,6 +61,7 @@ protected:
     RZBinaryData* mpBinaryData = nullptr;
     uint8_t mucDisplayMode = 0;
     void* mpQuadBuf = nullptr;
+    // Guards the decoder and the movie's sounds.
     BUCriticalSection mDecoderLock;
     uint32_t muiStallCounter = 0;
 

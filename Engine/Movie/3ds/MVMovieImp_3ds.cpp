@@ -3,6 +3,7 @@
 #include <cmath>
 #include <new>
 
+#include "BaseUtils/Multithread/BUScopedLock.h"
 #include "Engine/GEEngineMgr.h"
 #include "Engine/Graphics/GRRenderMovieStandIn.h"
 #include "Engine/Graphics/GRTextureStandIn.h"
@@ -52,10 +53,9 @@ void MVMovieImp::StaticTerminate()
 
 bool MVMovieImp::ExecuteDecoding()
 {
-    mDecoderLock.Enter();
+    BUScopedLock lock(mDecoderLock);
     const bool progress = mpDecoder != nullptr && mpDecoder->ExecuteDecoding(mpBackgroundSound, mpSoundtrackSound);
     mucFramePending.store(progress ? 1 : 0);
-    mDecoderLock.Leave();
     return progress;
 }
 
@@ -117,9 +117,10 @@ bool MVMovieImp::InitMovie(bool loop)
     MvMovieDecoder* decoder = new (std::nothrow) MvMovieDecoder(mszPathInUse, loop, mpBinaryData);
     if (decoder == nullptr)
         return false;
-    mDecoderLock.Enter();
-    mpDecoder = decoder;
-    mDecoderLock.Leave();
+    {
+        BUScopedLock lock(mDecoderLock);
+        mpDecoder = decoder;
+    }
     if (decoder->HasFailed())
         return false;
     if (loop)
@@ -193,9 +194,8 @@ void MVMovieImp::InitAudio(uint32_t index)
         delete sound;
         return;
     }
-    mDecoderLock.Enter();
+    BUScopedLock lock(mDecoderLock);
     (index == 0 ? mpBackgroundSound : mpSoundtrackSound) = sound;
-    mDecoderLock.Leave();
 }
 
 void MVMovieImp::StopPlayback()
@@ -228,15 +228,16 @@ void MVMovieImp::ShowFrame(void* frame)
 
 void MVMovieImp::FreeResources()
 {
-    mLock.Enter();
-    mDecoderLock.Enter();
-    delete mpBackgroundSound;
-    delete mpSoundtrackSound;
-    mpBackgroundSound = nullptr;
-    mpSoundtrackSound = nullptr;
-    delete mpDecoder;
-    mpDecoder = nullptr;
-    mDecoderLock.Leave();
+    BUScopedLock lock(mLock);
+    {
+        BUScopedLock decoder(mDecoderLock);
+        delete mpBackgroundSound;
+        delete mpSoundtrackSound;
+        mpBackgroundSound = nullptr;
+        mpSoundtrackSound = nullptr;
+        delete mpDecoder;
+        mpDecoder = nullptr;
+    }
     ::operator delete(mpQuadBuf);
     mpQuadBuf = nullptr;
     if (mpMovieTexture != nullptr) {
@@ -250,5 +251,4 @@ void MVMovieImp::FreeResources()
     mpBinaryData = nullptr;
     ClearFlags(kFlagStopping | kFlagPlaying | kFlagLoop);
     mpTargetTexture = nullptr;
-    mLock.Leave();
 }

@@ -2,6 +2,7 @@
 
 #include <new>
 
+#include "BaseUtils/Multithread/BUScopedLock.h"
 #include "Engine/Graphics/GRFrameCounterStandIn.h"
 #include "Engine/Graphics/GRTextureStandIn.h"
 #include "Engine/Memory/MMGpuCacheStandIn.h"
@@ -336,14 +337,15 @@ bool MvMovieDecoder::UpdateAudioDecoding(uint32_t index)
         delete frame;
         return false;
     }
-    mAudioLock.Enter();
-    AudioQueue& q = maAudioQueues[queue];
-    frame->mpPrev = q.tail;
-    (q.tail != nullptr ? q.tail->mpNext : q.head) = frame;
-    q.tail = frame;
-    ++q.count;
-    q.bytes += frame->muiBytes;
-    mAudioLock.Leave();
+    {
+        BUScopedLock lock(mAudioLock);
+        AudioQueue& q = maAudioQueues[queue];
+        frame->mpPrev = q.tail;
+        (q.tail != nullptr ? q.tail->mpNext : q.head) = frame;
+        q.tail = frame;
+        ++q.count;
+        q.bytes += frame->muiBytes;
+    }
     demux::PopFrame(mpDemuxer, stream);
     return true;
 }

@@ -437,11 +437,11 @@ TEST_F(SGSaveGameMgrImpTest, WriteRunsWithSleepDisabledAndHoldsTheSaveLockForThe
     // What the platform layer does before it lets the system suspend us.
     std::atomic<bool> savedWhenLocked{false};
     std::thread suspender([&] {
-        GEEngineMgrImp::smFileSystemCS.Enter();
         GEEngineMgrImp::smSaveGameCS.Enter();
+        GEEngineMgrImp::smFileSystemCS.Enter();
         savedWhenLocked = ReadHostFile("slot") == WithHeader(5, data);
-        GEEngineMgrImp::smSaveGameCS.Leave();
         GEEngineMgrImp::smFileSystemCS.Leave();
+        GEEngineMgrImp::smSaveGameCS.Leave();
     });
     clock->Open();
     suspender.join();
