@@ -14,7 +14,6 @@ struct CMConvexHullDef {
     BUVector3 boxHalfExtents{0.0f, 0.0f, 0.0f};
     float boundingRadius = 0.0f;
     const BUVector3* vertices = nullptr;
-    // The vertices pulled in by the collision margin; the support mapping's
-    // candidates.
+    // The vertices pulled in by the collision margin; the support mapping's candidates.
     const BUVector3* supportVertices = nullptr;
 };

@@ -4,10 +4,6 @@
 #include <new>
 
 #include "BaseUtils/Math/BUMatrix3.h"
-#include "Engine/Physic/PSCheckColPrimVsPrim.h"
-#include "Engine/Physic/PSColConvexHull.h"
-#include "Engine/Physic/PSColSphere.h"
-#include "Engine/Physic/PSColSweptSphere.h"
 
 BUPool<PSColBox, 16> PSColBox::sPool;
 
@@ -68,21 +64,7 @@ void PSColBox::PrecalcData(const BUFrame* frame, const BUMatrix* body, const BUM
 
 bool PSColBox::CheckCollisionRB(PSShape* other, PSCheckColPrimVsPrim& info)
 {
-    switch (other->GetKind()) {
-    case COLPRIM_SPHERE:
-        info.swapped = true;
-        return static_cast<PSColSphere*>(other)->CheckCollisionRB(this, info);
-    case COLPRIM_SWEPT_SPHERE:
-        info.swapped = true;
-        return static_cast<PSColSweptSphere*>(other)->CheckCollisionRB(this, info);
-    case COLPRIM_BOX:
-        return CheckCollisionRB(static_cast<PSColBox*>(other), info);
-    case COLPRIM_CONVEX_HULL:
-        info.swapped = true;
-        return static_cast<PSColConvexHull*>(other)->CheckCollisionRB(this, worldTransform, info);
-    default:
-        return false;
-    }
+    return CheckConvexPair(this, other, info);
 }
 
 PSShape* PSColBox::Copy(PSShape*, void* storage) const

@@ -18,8 +18,7 @@ public:
     unsigned CheckEnvColRB(PSEnvColTriangle* triangle, float threshold, PSColTestContactInfo* contacts) override;
     bool TestColPrimRayIntersection(const PSRayIntersectIn& in, PSRayIntersectOut& out, float& fraction) override;
     bool TestColPrimSphereCast(const PSSphereCastIn& in, PSSphereCastOut* out) override;
-    // Copies the base fields only: normal and distance come with the next
-    // PrecalcData.
+    // Copies the base fields only: normal and distance come with the next PrecalcData.
     PSShape* Copy(PSShape* target, void* storage) const override;
 
     BUVector3 normal{0.0f, 1.0f, 0.0f};

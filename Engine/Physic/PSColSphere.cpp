@@ -3,10 +3,6 @@
 #include <new>
 
 #include "BaseUtils/Math/BUMatrix3.h"
-#include "Engine/Physic/PSCheckColPrimVsPrim.h"
-#include "Engine/Physic/PSColBox.h"
-#include "Engine/Physic/PSColConvexHull.h"
-#include "Engine/Physic/PSColSweptSphere.h"
 
 BUPool<PSColSphere, 16> PSColSphere::sPool;
 
@@ -34,19 +30,7 @@ void PSColSphere::PrecalcData(const BUFrame* frame, const BUMatrix* body, const 
 
 bool PSColSphere::CheckCollisionRB(PSShape* other, PSCheckColPrimVsPrim& info)
 {
-    switch (other->GetKind()) {
-    case COLPRIM_SPHERE:
-        return CheckCollisionRB(static_cast<PSColSphere*>(other), info);
-    case COLPRIM_SWEPT_SPHERE:
-        return CheckCollisionRB(static_cast<PSColSweptSphere*>(other), info);
-    case COLPRIM_BOX:
-        return CheckCollisionRB(static_cast<PSColBox*>(other), info);
-    case COLPRIM_CONVEX_HULL:
-        info.swapped = true;
-        return static_cast<PSColConvexHull*>(other)->CheckCollisionRB(this, worldTransform, info);
-    default:
-        return false;
-    }
+    return CheckConvexPair(this, other, info);
 }
 
 PSShape* PSColSphere::Copy(PSShape*, void* storage) const

@@ -4,10 +4,6 @@
 #include <new>
 
 #include "BaseUtils/Math/BUMatrix3.h"
-#include "Engine/Physic/PSCheckColPrimVsPrim.h"
-#include "Engine/Physic/PSColBox.h"
-#include "Engine/Physic/PSColConvexHull.h"
-#include "Engine/Physic/PSColSphere.h"
 
 BUPool<PSColSweptSphere, 16> PSColSweptSphere::sPool;
 
@@ -58,20 +54,7 @@ void PSColSweptSphere::PrecalcData(const BUFrame* frame, const BUMatrix* body, c
 
 bool PSColSweptSphere::CheckCollisionRB(PSShape* other, PSCheckColPrimVsPrim& info)
 {
-    switch (other->GetKind()) {
-    case COLPRIM_SPHERE:
-        info.swapped = true;
-        return static_cast<PSColSphere*>(other)->CheckCollisionRB(this, info);
-    case COLPRIM_SWEPT_SPHERE:
-        return CheckCollisionRB(static_cast<PSColSweptSphere*>(other), info);
-    case COLPRIM_BOX:
-        return CheckCollisionRB(static_cast<PSColBox*>(other), info);
-    case COLPRIM_CONVEX_HULL:
-        info.swapped = true;
-        return static_cast<PSColConvexHull*>(other)->CheckCollisionRB(this, worldTransform, info);
-    default:
-        return false;
-    }
+    return CheckConvexPair(this, other, info);
 }
 
 // The copy's local size is the source's world size.
@@ -90,8 +73,7 @@ PSShape* PSColSweptSphere::Copy(PSShape*, void* storage) const
     return copy;
 }
 
-// The end of the segment toward dir, grown by what the margin leaves of the
-// radius.
+// The end of the segment toward dir, grown by what the margin leaves of the radius.
 BUVector3 PSColSweptSphere::GetSupportVertexWithoutMargin(const BUVector3& dir) const
 {
     const BUVector3 v = SupportDirection(dir);

@@ -3,6 +3,11 @@
 #include <cmath>
 
 #include "BaseUtils/Math/BUMatrix3.h"
+#include "Engine/Physic/PSCheckColPrimVsPrim.h"
+#include "Engine/Physic/PSColBox.h"
+#include "Engine/Physic/PSColConvexHull.h"
+#include "Engine/Physic/PSColSphere.h"
+#include "Engine/Physic/PSColSweptSphere.h"
 
 namespace {
 
@@ -11,7 +16,46 @@ constexpr float kZeroSupportDirectionSq = 1.4210855e-14f;
 // 1/12 in single precision.
 constexpr float kBoxInertiaFactor = 0.083333336f;
 
+// first's kind is not above second's; both are spheres, swept spheres or boxes.
+bool CheckOrderedPair(PSShape* first, PSShape* second, PSCheckColPrimVsPrim& info)
+{
+    if (first->GetKind() == COLPRIM_SPHERE) {
+        auto* sphere = static_cast<PSColSphere*>(first);
+        switch (second->GetKind()) {
+        case COLPRIM_SPHERE:
+            return sphere->CheckCollisionRB(static_cast<PSColSphere*>(second), info);
+        case COLPRIM_SWEPT_SPHERE:
+            return sphere->CheckCollisionRB(static_cast<PSColSweptSphere*>(second), info);
+        default:
+            return sphere->CheckCollisionRB(static_cast<PSColBox*>(second), info);
+        }
+    }
+    if (first->GetKind() == COLPRIM_SWEPT_SPHERE) {
+        auto* capsule = static_cast<PSColSweptSphere*>(first);
+        if (second->GetKind() == COLPRIM_SWEPT_SPHERE)
+            return capsule->CheckCollisionRB(static_cast<PSColSweptSphere*>(second), info);
+        return capsule->CheckCollisionRB(static_cast<PSColBox*>(second), info);
+    }
+    return static_cast<PSColBox*>(first)->CheckCollisionRB(static_cast<PSColBox*>(second), info);
+}
+
 } // namespace
+
+bool PSConvexPrim::CheckConvexPair(PSConvexPrim* receiver, PSShape* other, PSCheckColPrimVsPrim& info)
+{
+    const CMColPrimTypes_e otherKind = other->GetKind();
+    if (otherKind == COLPRIM_CONVEX_HULL) {
+        info.swapped = true;
+        return static_cast<PSColConvexHull*>(other)->CheckCollisionRB(receiver, receiver->worldTransform, info);
+    }
+    if (otherKind > COLPRIM_BOX)
+        return false;
+    if (otherKind < receiver->GetKind()) {
+        info.swapped = true;
+        return CheckOrderedPair(other, receiver, info);
+    }
+    return CheckOrderedPair(receiver, other, info);
+}
 
 BUVector3 PSConvexPrim::GetSupportVertexNonVirtual(const BUVector3& dir) const
 {

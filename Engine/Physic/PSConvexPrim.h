@@ -22,6 +22,11 @@ public:
     BUVector3 GetSupportVertexNonVirtual(const BUVector3& dir) const;
 
 protected:
+    // The pair test of a sphere, swept sphere or box receiver: the shape of
+    // the lower kind runs it (swapped when that is the other shape), a hull
+    // always runs its own, and planes and shapeless kinds meet nothing.
+    static bool CheckConvexPair(PSConvexPrim* receiver, PSShape* other, PSCheckColPrimVsPrim& info);
+
     // Below this squared length a support direction is replaced.
     static constexpr float kTinyDirectionSq = 1e-4f;
 

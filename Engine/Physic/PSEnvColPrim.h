@@ -1,5 +1,4 @@
-// A primitive of the static environment: a shape placed in world space and
-// its material.
+// A primitive of the static environment: a shape placed in world space and its material.
 #pragma once
 
 #include <cstdint>

@@ -13,8 +13,7 @@ struct PSEnvColMaterial;
 // to the triangle and faces out of it.
 struct PSEnvColTriangleData {
     static constexpr uint32_t kFlagTwoSided = 1u << 30;
-    // Edge i is inner (shared with a triangle continuing the surface): bit
-    // kFlagInnerEdge0 << i.
+    // Edge i is inner (shared with a triangle continuing the surface): bit kFlagInnerEdge0 << i.
     static constexpr uint32_t kFlagInnerEdge0 = 1u << 24;
     // Vertex i is inner: bit kFlagInnerVertex0 << i.
     static constexpr uint32_t kFlagInnerVertex0 = 1u << 27;

@@ -11,8 +11,7 @@
 struct PSMoveByAnimationParams {
     // modeFlags
     static constexpr uint32_t kModeEnabled = 0x1;
-    // Keep the body's x, y or z velocity when that motion component is nearly
-    // zero.
+    // Keep the body's x, y or z velocity when that motion component is nearly zero.
     static constexpr uint32_t kModeKeepXWhenStill = 0x2;
     static constexpr uint32_t kModeKeepYWhenStill = 0x8;
     static constexpr uint32_t kModeKeepZWhenStill = 0x20;

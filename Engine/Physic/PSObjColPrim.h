@@ -1,7 +1,6 @@
-// One collision volume of a game object: a shape placed by a local matrix on
-// a frame of the object, the masks that choose what it collides with, and
-// the world matrix and box the broad phase reads each step. The primitive
-// owns its shape.
+// One collision volume of a game object: a shape placed by a local matrix on a frame of the object, the masks
+// that choose what it collides with, and the world matrix and box the broad phase reads each step. The
+// primitive owns its shape.
 #pragma once
 
 #include <cstdint>

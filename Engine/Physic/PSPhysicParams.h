@@ -22,8 +22,7 @@ struct PSPhysicParams {
     // Fractions of velocity lost per second.
     float linearDamping;
     float angularDamping;
-    // Contact points farther apart than this are not solved; read only from a
-    // record that covers it.
+    // Contact points farther apart than this are not solved; read only from a record that covers it.
     float contactLimit;
     // Read only from a record that covers it.
     float restitutionYield;

@@ -1,7 +1,6 @@
-// The physics family of parameter records: each record starts with a tag
-// (the family in the high 16 bits, the record number in the low 16) and the
-// size of the whole record, so a receiver reads a trailing field only when
-// the size covers it.
+// The physics family of parameter records: each record starts with a tag (the family in the high 16 bits, the
+// record number in the low 16) and the size of the whole record, so a receiver reads a trailing field only
+// when the size covers it.
 #pragma once
 
 #include <cstdint>

@@ -1,5 +1,4 @@
-// The engine's own form of a ray result. Tests take only hits nearer than
-// fraction and lower it.
+// The engine's own form of a ray result. Tests take only hits nearer than fraction and lower it.
 #pragma once
 
 #include <cstdint>

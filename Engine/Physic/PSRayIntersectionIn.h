@@ -26,8 +26,7 @@ struct PSRayIntersectionIn {
     // Objects hit are reported by message and the search goes on.
     static constexpr uint32_t kFlagNotifyObjects = 0x400;
     static constexpr uint32_t kFlagSurfacePointWithinSegment = 0x800;
-    // Map triangles hit are reported by message and the search goes on; map
-    // primitives are not tested.
+    // Map triangles hit are reported by message and the search goes on; map primitives are not tested.
     static constexpr uint32_t kFlagNotifyTriangles = 0x1000;
 
     static constexpr GameObjHandle kNoObject = 0xFFFFFFFFu;

@@ -9,14 +9,12 @@ namespace {
 constexpr unsigned kBoxCorners = 8;
 constexpr unsigned kBoxFaces = 6;
 constexpr unsigned kTrianglesPerFace = 2;
-// Corner i is +x for bit 0, +y for bit 1, +z for bit 2; each face's corners run
-// around it.
+// Corner i is +x for bit 0, +y for bit 1, +z for bit 2; each face's corners run around it.
 constexpr unsigned kFaceCorners[kBoxFaces][4] = {
     {6, 7, 3, 2}, {4, 5, 1, 0}, {3, 7, 5, 1}, {6, 2, 0, 4}, {2, 3, 1, 0}, {7, 6, 4, 5},
 };
 
-// The box of a box shape, or a hull's local box (its centre included); false
-// for other shapes.
+// The box of a box shape, or a hull's local box (its centre included); false for other shapes.
 bool ShapeBox(const PSShape* shape, BUBox& box)
 {
     switch (shape->GetKind()) {

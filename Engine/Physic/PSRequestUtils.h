@@ -16,8 +16,7 @@ public:
     // The matrix is not used.
     static unsigned ConvertToTriangles(const PSShape* shape, PSEnvColMaterial* material, const BUMatrix* matrix,
                                        PSEnvColTriangle* triangles, unsigned capacity);
-    // Vertices a, b, c with their plane (normal (a - b) x (a - c)) and the
-    // outward edge planes.
+    // Vertices a, b, c with their plane (normal (a - b) x (a - c)) and the outward edge planes.
     static void ComputePrimFromPoints(PSEnvColTriangle* triangle, const BUVector3& a, const BUVector3& b,
                                       const BUVector3& c);
 };

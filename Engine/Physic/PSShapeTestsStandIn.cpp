@@ -1,7 +1,6 @@
-// Stand-in: the pair, environment, ray, sphere-cast and arc tests of the
-// convex shapes, until the narrow-phase tests land. Pair tests report their
-// call to GECallTrace so that the shape dispatch can be followed; every test
-// finds nothing.
+// Stand-in: the pair, environment, ray, sphere-cast and arc tests of the convex shapes, until the narrow-
+// phase tests land. Pair tests report their call to GECallTrace so that the shape dispatch can be followed;
+// every test finds nothing.
 #include "Engine/GECallTrace.h"
 #include "Engine/Physic/PSColBox.h"
 #include "Engine/Physic/PSColConvexHull.h"

@@ -108,8 +108,7 @@ TEST_F(PSConvexShapesTest, BoxScalesItsHalfExtentsOnlyWithTheFlag)
     ExpectNear(box->halfExtents, BUVector3(1.0f, 2.0f, 3.0f));
 }
 
-// The hull's box is its definition's box, centre included, placed by the world
-// matrix.
+// The hull's box is its definition's box, centre included, placed by the world matrix.
 TEST_F(PSConvexShapesTest, HullBoxFollowsItsDefinitionAndKeepsLocalScale)
 {
     CMConvexHullDef def;

@@ -1,5 +1,4 @@
-// Object collision primitives: frames, world transforms, bounds, copies and
-// the environment response rule.
+// Object collision primitives: frames, world transforms, bounds, copies and the environment response rule.
 #include "Engine/Physic/PSEnvColAttrib.h"
 #include "PSShapeTestSupport.h"
 

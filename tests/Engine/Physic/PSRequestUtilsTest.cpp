@@ -94,8 +94,7 @@ TEST_F(PSRequestUtilsTest, ConvertToTrianglesOfOtherShapesWritesNothing)
         EXPECT_EQ(PSRequestUtils::ConvertToTriangles(shape, nullptr, nullptr, triangles, 12), 0u);
 }
 
-// A hull whose box is off its origin gives triangles around that box, not the
-// origin.
+// A hull whose box is off its origin gives triangles around that box, not the origin.
 TEST_F(PSRequestUtilsTest, ConvertToTrianglesOfAHullKeepsItsBoxCentre)
 {
     CMConvexHullDef def;

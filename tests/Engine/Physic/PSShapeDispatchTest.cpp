@@ -50,8 +50,7 @@ TEST_F(PSShapeDispatchTest, EveryPairReachesItsTestWithTheSwappedFlag)
         const char* call; // null: no test runs
         bool swapped;
     };
-    // Rows: the receiver; columns: the other shape (sphere, capsule, box, hull,
-    // plane).
+    // Rows: the receiver; columns: the other shape (sphere, capsule, box, hull, plane).
     const Expected table[5][5] = {
         {{kSphereSphere, false}, {kSphereCapsule, false}, {kSphereBox, false}, {kHull, true}, {nullptr, false}},
         {{kSphereCapsule, true}, {kCapsuleCapsule, false}, {kCapsuleBox, false}, {kHull, true}, {nullptr, false}},

@@ -41,18 +41,15 @@ TEST(PSShapeRoutinesTest, SegmentSegmentDistance)
         {"crossing", BUVector3(-1, 0, 0), BUVector3(1, 0, 0), BUVector3(0, -1, 0), BUVector3(0, 1, 0), 0.0f, 0.5f,
          0.5f},
         {"skew", BUVector3(-1, 0, 0), BUVector3(1, 0, 0), BUVector3(0, -1, 2), BUVector3(0, 1, 2), 4.0f, 0.5f, 0.5f},
-        // The nearest points of the lines lie outside the segments: the border
-        // decides.
+        // The nearest points of the lines lie outside the segments: the border decides.
         {"skew beyond the ends", BUVector3(0, 0, 0), BUVector3(1, 0, 0), BUVector3(3, -1, 1), BUVector3(3, 1, 1), 5.0f,
          1.0f, 0.5f},
-        // Same direction, overlapping along their length: s = 0 and t from the
-        // same-direction rule.
+        // Same direction, overlapping along their length: s = 0 and t from the same-direction rule.
         {"same direction", BUVector3(0, 0, 0), BUVector3(4, 0, 0), BUVector3(-1, 1, 0), BUVector3(3, 1, 0), 1.0f, 0.0f,
          0.25f},
         {"opposite direction", BUVector3(0, 0, 0), BUVector3(4, 0, 0), BUVector3(3, 1, 0), BUVector3(-1, 1, 0), 1.0f,
          0.75f, 0.0f},
-        // A first segment of no length is measured against the whole second
-        // segment.
+        // A first segment of no length is measured against the whole second segment.
         {"point first", BUVector3(2, 1, 0), BUVector3(2, 1, 0), BUVector3(0, 0, 0), BUVector3(4, 0, 0), 1.0f, 0.0f,
          0.5f},
         {"point second", BUVector3(0, 0, 0), BUVector3(4, 0, 0), BUVector3(2, 1, 0), BUVector3(2, 1, 0), 1.0f, 0.5f,

@@ -13,24 +13,15 @@
 #include "Engine/Physic/PSColSphere.h"
 #include "Engine/Physic/PSColSweptSphere.h"
 #include "Engine/Physic/PSObjColPrim.h"
+#include "Engine/Physic/PSPhysicMgr.h"
 
 namespace PSShapeTestSupport {
 
-// The pools are set up once per test program, as the physics manager does once
-// per run.
+// The pools come with the physics manager, made once per test program as once per run.
 inline void InitPools()
 {
-    static const bool sInitialised = [] {
-        PSObjColPrimDynamicData::StaticInit();
-        PSColBox::StaticInit();
-        PSColSweptSphere::StaticInit();
-        PSColSphere::StaticInit();
-        PSObjColPrim::StaticInit();
-        PSColConvexHull::StaticInit();
-        PSColPlane::StaticInit();
-        return true;
-    }();
-    (void)sInitialised;
+    static const PSPhysicMgr sPhysicMgr;
+    (void)sPhysicMgr;
 }
 
 inline BUMatrix Identity()
