@@ -1,5 +1,7 @@
 #include "Gamelogic/Main/Math/BXMatrix3.h"
 
+#include "BaseUtils/Math/BUMatrix.h"
+
 #include <algorithm>
 #include <cmath>
 
@@ -150,51 +152,47 @@ void BXMatrix3::ToAxisAngle(BXVector3& axis, float& angle) const
 
 void BXMatrix3::FromYawPitchRoll(float yaw, float pitch, float roll)
 {
-    const float cy = std::cos(yaw);
-    const float sy = std::sin(yaw);
-    const float cp = std::cos(pitch);
-    const float sp = std::sin(pitch);
-    const float cr = std::cos(roll);
-    const float sr = std::sin(roll);
-    SetRow(0, BXVector3(cy * cr + sp * sy * sr, cp * sr, sp * cy * sr - sy * cr));
-    SetRow(1, BXVector3(sp * sy * cr - cy * sr, cp * cr, sp * cy * cr + sy * sr));
-    SetRow(2, BXVector3(cp * sy, -sp, cp * cy));
+    // The engine builds the same rotation into a transform.
+    BUMatrix frame;
+    frame.SetYawPitchRoll(yaw, pitch, roll);
+    for (int row = 0; row < 3; ++row)
+        SetRow(row, frame.GetRow(row));
+}
+
+void BXMatrix3::SetFrame(int exactRow, const BXVector3& exact, int secondRow, const BXVector3& second,
+                         const BXVector3& third)
+{
+    SetRow(exactRow, exact);
+    SetRow(secondRow, second);
+    SetRow(3 - exactRow - secondRow, third);
 }
 
 void BXMatrix3::FromAtAndWantedUp(const BXVector3& at, const BXVector3& wantedUp)
 {
     const BXVector3 exact = ExactAxis(at, BXVector3::sUnitZ);
     const BXVector3 right = SecondAxis(wantedUp ^ exact, exact);
-    SetRow(2, exact);
-    SetRow(0, right);
-    SetRow(1, exact ^ right);
+    SetFrame(kAtRow, exact, kRightRow, right, exact ^ right);
 }
 
 void BXMatrix3::FromUpAndWantedAt(const BXVector3& up, const BXVector3& wantedAt)
 {
     const BXVector3 exact = ExactAxis(up, BXVector3::sUnitY);
     const BXVector3 right = SecondAxis(exact ^ wantedAt, exact);
-    SetRow(1, exact);
-    SetRow(0, right);
-    SetRow(2, right ^ exact);
+    SetFrame(kUpRow, exact, kRightRow, right, right ^ exact);
 }
 
 void BXMatrix3::FromRightAndWantedUp(const BXVector3& right, const BXVector3& wantedUp)
 {
     const BXVector3 exact = ExactAxis(right, BXVector3::sUnitZ);
     const BXVector3 at = SecondAxis(exact ^ wantedUp, exact);
-    SetRow(0, exact);
-    SetRow(2, at);
-    SetRow(1, at ^ exact);
+    SetFrame(kRightRow, exact, kAtRow, at, at ^ exact);
 }
 
 void BXMatrix3::FromUpAndWantedRight(const BXVector3& up, const BXVector3& wantedRight)
 {
     const BXVector3 exact = ExactAxis(up, BXVector3::sUnitY);
     const BXVector3 at = SecondAxis(wantedRight ^ exact, exact);
-    SetRow(1, exact);
-    SetRow(2, at);
-    SetRow(0, exact ^ at);
+    SetFrame(kUpRow, exact, kAtRow, at, exact ^ at);
 }
 
 void BXMatrix3::PostMultiply(const BUMatrix3& rotation)
@@ -249,8 +247,8 @@ void BXMatrix3::RotateLocalXCCW(float angle)
     const float s = std::sin(angle);
     const BXVector3 up = GetUp();
     const BXVector3 at = GetAt();
-    SetRow(1, up * c - at * s);
-    SetRow(2, up * s + at * c);
+    SetRow(kUpRow, up * c - at * s);
+    SetRow(kAtRow, up * s + at * c);
 }
 
 void BXMatrix3::RotateLocalYCCW(float angle)
@@ -259,8 +257,8 @@ void BXMatrix3::RotateLocalYCCW(float angle)
     const float s = std::sin(angle);
     const BXVector3 right = GetRight();
     const BXVector3 at = GetAt();
-    SetRow(0, right * c + at * s);
-    SetRow(2, at * c - right * s);
+    SetRow(kRightRow, right * c + at * s);
+    SetRow(kAtRow, at * c - right * s);
 }
 
 void BXMatrix3::Slerp(const BXMatrix3& a, const BXMatrix3& b, float t)

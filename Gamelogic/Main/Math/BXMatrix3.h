@@ -10,13 +10,17 @@
 class BXMatrix3 : public BUMatrix3
 {
 public:
+    static constexpr int kRightRow = 0;
+    static constexpr int kUpRow = 1;
+    static constexpr int kAtRow = 2;
+
     BXMatrix3();
 
     BXVector3 GetRow(int row) const { return BXVector3(m[row][0], m[row][1], m[row][2]); }
     void SetRow(int row, const BXVector3& v);
-    BXVector3 GetRight() const { return GetRow(0); }
-    BXVector3 GetUp() const { return GetRow(1); }
-    BXVector3 GetAt() const { return GetRow(2); }
+    BXVector3 GetRight() const { return GetRow(kRightRow); }
+    BXVector3 GetUp() const { return GetRow(kUpRow); }
+    BXVector3 GetAt() const { return GetRow(kAtRow); }
 
     // (row0 . v, row1 . v, row2 . v): world to local for a rotation.
     BXVector3 operator*(const BXVector3& v) const;
@@ -63,6 +67,9 @@ public:
 
 private:
     void PostMultiply(const BUMatrix3& rotation);
+    // Writes the three rows of a frame; the third goes to the row left.
+    void SetFrame(int exactRow, const BXVector3& exact, int secondRow, const BXVector3& second,
+                  const BXVector3& third);
 };
 
 // v x M = v.x row0 + v.y row1 + v.z row2: local to world.

@@ -102,6 +102,29 @@ TEST(BXMatrixTest, FrameBuildersKeepTheExactAxisAndAreProper)
     }
 }
 
+TEST(BXMatrixTest, YawPitchRollTurnTheOtherWayRollFirst)
+{
+    BXMatrix3 m;
+    m.FromYawPitchRoll(0.0f, kHalfPi, 0.0f);
+    EXPECT_TRUE(Near(m.GetAt(), BXVector3::sUnitInvY, kTol));
+    m.FromYawPitchRoll(0.0f, 0.0f, kHalfPi);
+    EXPECT_TRUE(Near(m.GetRight(), BXVector3::sUnitY, kTol));
+    TestRandom random(37);
+    for (int i = 0; i < kRandomCases; ++i) {
+        const float yaw = random.Next(-3.0f, 3.0f);
+        const float pitch = random.Next(-1.5f, 1.5f);
+        const float roll = random.Next(-3.0f, 3.0f);
+        BXMatrix3 r;
+        BXMatrix3 p;
+        BXMatrix3 y;
+        r.FromAxisAngle(BXVector3::sUnitZ, -roll);
+        p.FromAxisAngle(BXVector3::sUnitX, -pitch);
+        y.FromAxisAngle(BXVector3::sUnitY, -yaw);
+        m.FromYawPitchRoll(yaw, pitch, roll);
+        EXPECT_TRUE(Near(m, r * p * y, kTol));
+    }
+}
+
 TEST(BXMatrixTest, RotateMatchesFromAxisAngleAndLocalRotations)
 {
     BXMatrix3 m;
