@@ -200,7 +200,9 @@ BXVector3 MathUtil::DoZoneAngleInterpolation(float dt, const BXVector3& currentD
                                              float innerAngle, float outerAngle, float innerSpeed, float outerSpeed)
 {
     const float angle = Get3DVectorAngle(targetDir, currentDir);
-    float ratio = (angle - innerAngle) / (outerAngle - innerAngle);
+    // Equal limits leave no ramp: the outer speed from the outer angle on.
+    float ratio = outerAngle == innerAngle ? (angle >= outerAngle ? 1.0f : 0.0f)
+                                           : (angle - innerAngle) / (outerAngle - innerAngle);
     if (ratio > 1.0f)
         ratio = 1.0f;
     else if (ratio < 0.0f)

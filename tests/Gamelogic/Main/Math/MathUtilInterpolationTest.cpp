@@ -134,6 +134,19 @@ TEST(MathUtilInterpolationTest, DirectionTurns)
     EXPECT_EQ(MathUtil::DoProportionalInterpolationNormal(0.001f, x, close, 0.0f, 1.0f, 1.0f), close);
 }
 
+TEST(MathUtilInterpolationTest, ZoneTurnWithEqualLimitsStepsBetweenTheSpeeds)
+{
+    const BXVector3 x = BXVector3::sUnitX;
+    const BXVector3 z = BXVector3::sUnitZ;
+    // 90 degrees apart, at or beyond the limit: the outer speed.
+    const BXVector3 beyond = MathUtil::DoZoneAngleInterpolation(0.1f, x, z, kHalfPi, kHalfPi, 1.0f, 2.0f);
+    EXPECT_TRUE(Near(beyond, BXVector3(std::cos(0.2f), 0.0f, std::sin(0.2f)), kTol));
+    // 45 degrees apart, inside it: the inner speed.
+    const BXVector3 between = BXVector3(1.0f, 0.0f, 1.0f) * 0.70710677f;
+    const BXVector3 inside = MathUtil::DoZoneAngleInterpolation(0.1f, x, between, 1.0f, 1.0f, 1.0f, 2.0f);
+    EXPECT_TRUE(Near(inside, BXVector3(std::cos(0.1f), 0.0f, std::sin(0.1f)), kTol));
+}
+
 TEST(MathUtilInterpolationTest, OppositeDirectionsTurnThroughAReferencePlane)
 {
     struct Case
