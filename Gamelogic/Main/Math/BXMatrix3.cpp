@@ -1,11 +1,9 @@
 #include "Gamelogic/Main/Math/BXMatrix3.h"
 
-#include "BaseUtils/Math/BUMatrix.h"
-
 #include <algorithm>
 #include <cmath>
 
-#include "Gamelogic/Main/Math/MathConstants.h"
+#include "BaseUtils/Math/BUMatrix.h"
 
 namespace {
 
@@ -50,7 +48,10 @@ const BXMatrix3 BXMatrix3::sIdentity = MakeIdentity();
 
 BXMatrix3::BXMatrix3()
 {
-    std::fill(&m[0][0], &m[0][0] + 9, 0.0f);
+    for (auto& row : m) {
+        for (float& element : row)
+            element = 0.0f;
+    }
 }
 
 void BXMatrix3::SetRow(int row, const BXVector3& v)

@@ -1,7 +1,7 @@
 #include "Gamelogic/Main/Math/BXMatrix4.h"
 
-#include <algorithm>
 #include <cmath>
+#include <cstring>
 
 #include "Gamelogic/Main/Math/BXMatrix3.h"
 #include "Gamelogic/Main/Math/BXQuaternion.h"
@@ -29,7 +29,10 @@ const BXMatrix4 BXMatrix4::sIdentity = MakeIdentity();
 
 BXMatrix4::BXMatrix4()
 {
-    std::fill(&m[0][0], &m[0][0] + 16, 0.0f);
+    for (auto& row : m) {
+        for (float& element : row)
+            element = 0.0f;
+    }
     m[3][3] = 1.0f;
 }
 
@@ -119,7 +122,7 @@ void BXMatrix4::Inverse(float threshold)
         {(-a[1][0] * c3 + a[1][1] * c1 - a[1][2] * c0) * k, (a[0][0] * c3 - a[0][1] * c1 + a[0][2] * c0) * k,
          (-a[3][0] * s3 + a[3][1] * s1 - a[3][2] * s0) * k, (a[2][0] * s3 - a[2][1] * s1 + a[2][2] * s0) * k},
     };
-    std::copy(&b[0][0], &b[0][0] + 16, &m[0][0]);
+    std::memcpy(m, b, sizeof(m));
 }
 
 void BXMatrix4::GetTransformFromTo(const BXMatrix4& from, const BXMatrix4& to)

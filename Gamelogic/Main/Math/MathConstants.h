@@ -1,7 +1,9 @@
 #pragma once
 
+#include <bit>
 #include <cfloat>
 #include <cstdint>
+#include <limits>
 
 // Numbers shared by the game's math types and MathUtil.
 
@@ -14,7 +16,7 @@ inline constexpr float skfMaxFloat = FLT_MAX;
 // All eight exponent bits: an infinity or a not-a-number has them set.
 inline constexpr uint32_t skuiInvalidFloatMask = 0x7F800000u;
 // +infinity, the component of every sInvalid constant.
-inline constexpr float skfInvalidFloat = __builtin_inff();
+inline constexpr float skfInvalidFloat = std::numeric_limits<float>::infinity();
 
 inline constexpr float skfPi = 3.1415927f;
 inline constexpr float skfTwoPi = 6.2831855f;
@@ -25,5 +27,5 @@ inline constexpr float skfDegToRad = 0.017453292f;
 // True when the float's exponent bits are all set (infinity or NaN).
 inline bool IsInvalidFloat(float f)
 {
-    return (__builtin_bit_cast(uint32_t, f) & skuiInvalidFloatMask) == skuiInvalidFloatMask;
+    return (std::bit_cast<uint32_t>(f) & skuiInvalidFloatMask) == skuiInvalidFloatMask;
 }

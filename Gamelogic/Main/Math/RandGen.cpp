@@ -1,5 +1,7 @@
 #include "Gamelogic/Main/Math/RandGen.h"
 
+#include <bit>
+
 namespace {
 
 constexpr uint32_t kuiDrawMask = 0x7FFFu;
@@ -23,5 +25,5 @@ float RandGen::Randf(float min, float max)
 
 float RandGen::DrawScale()
 {
-    return __builtin_bit_cast(float, kuiDrawScaleBits);
+    return std::bit_cast<float>(kuiDrawScaleBits);
 }
