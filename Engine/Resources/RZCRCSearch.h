@@ -8,6 +8,8 @@
 #include "BaseUtils/Containers/BUCRCTable.h"
 
 using RZNameEntry = BUCRCTable<unsigned int, 4294967295u>::entry;
+// An entry on file: u32 name hash, u32 value.
+constexpr unsigned int kRZNameEntryFileSize = 8;
 
 // Position of crc among count entries sorted by hash (unsigned), or -1.
 inline int64_t RZFindCRCPosition(const RZNameEntry* entries, unsigned int count, unsigned int crc)

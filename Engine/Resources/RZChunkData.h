@@ -22,6 +22,15 @@ inline bool RZFits(const LDChunk& chunk, const BUStream& stream, unsigned long l
     return count * size <= RZBytesLeft(chunk, stream);
 }
 
+// The largest count a u16 field holds.
+constexpr uint32_t kRZMaxCount16 = 0xFFFF;
+constexpr unsigned int kRZAlign = 16;
+
+constexpr unsigned long long RZAlign16(unsigned long long bytes)
+{
+    return (bytes + kRZAlign - 1) / kRZAlign * kRZAlign;
+}
+
 inline float RZReadFloat(BUStream& stream)
 {
     return std::bit_cast<float>(stream.ReadInt32());

@@ -3,8 +3,6 @@
 #include <new>
 
 #include "Engine/Resources/RZChunkData.h"
-#include "Engine/Resources/RZResourceMgr.h"
-#include "Engine/Resources/RZTexture.h"
 
 BUPool<RZFont, 16> RZFont::sPool;
 
@@ -46,19 +44,9 @@ bool RZFont::LoadHeader(LDChunk& header, BUStream& stream)
     } else if (version != kShortHeaderVersion) {
         flags = word[6];
     }
-    const uint32_t textures = word[1];
-    if (stream.Fail() || !RZFits(header, stream, textures, 4))
+    if (stream.Fail() || !mTextures.Read(header, stream, word[1]))
         return false;
-    mauiTextureNames = textures != 0 ? new (std::nothrow) uint32_t[textures] : nullptr;
-    mapTextures = textures != 0 ? new (std::nothrow) RZTexture*[textures]() : nullptr;
-    if (textures != 0 && (mauiTextureNames == nullptr || mapTextures == nullptr)) {
-        Unload();
-        return false;
-    }
-    for (uint32_t i = 0; i < textures; ++i)
-        mauiTextureNames[i] = stream.ReadInt32();
     muiCharCount = word[0];
-    muiTextureCount = textures;
     muiWord2 = word[2];
     muiWord3 = word[3];
     mfHeight = std::bit_cast<float>(word[4]);
@@ -138,11 +126,7 @@ void RZFont::Unload()
     mapPages = nullptr;
     muiPageCount = 0;
     muiUsedPageCount = 0;
-    delete[] mauiTextureNames;
-    mauiTextureNames = nullptr;
-    delete[] mapTextures;
-    mapTextures = nullptr;
-    muiTextureCount = 0;
+    mTextures.Clear();
 }
 
 const RZFontChar* RZFont::GetChar(uint32_t code) const
@@ -152,16 +136,6 @@ const RZFontChar* RZFont::GetChar(uint32_t code) const
         return nullptr;
     const RZFontChar& entry = mapPages[page][code % kPageSize];
     return entry.IsPresent() ? &entry : nullptr;
-}
-
-uint32_t RZFont::GetTextureName(unsigned int index) const
-{
-    return index < muiTextureCount ? mauiTextureNames[index] : 0;
-}
-
-RZTexture* RZFont::GetTexture(unsigned int index) const
-{
-    return index < muiTextureCount ? mapTextures[index] : nullptr;
 }
 
 uint32_t RZFont::GetHeaderWord(unsigned int index) const
@@ -182,48 +156,30 @@ uint32_t RZFont::GetHeaderWord(unsigned int index) const
 
 void RZFont::RequestSpecificSubResourcesLoad(RZResDiscardablePriority_e priority)
 {
-    for (unsigned int i = 0; i < muiTextureCount; ++i) {
-        if (mapTextures[i] != nullptr)
-            gpResourceMgrPtr->AcquireDiscardableData(mapTextures[i], priority, true);
-    }
+    mTextures.RequestLoad(priority);
 }
 
 void RZFont::RequestSpecificSubResourcesUnload()
 {
-    for (unsigned int i = 0; i < muiTextureCount; ++i) {
-        if (mapTextures[i] != nullptr)
-            gpResourceMgrPtr->ReleaseDiscardableData(mapTextures[i], true);
-    }
+    mTextures.RequestUnload();
 }
 
 bool RZFont::IsSpecificSubResourcesLoaded(bool deep)
 {
-    for (unsigned int i = 0; i < muiTextureCount; ++i) {
-        if (mapTextures[i] != nullptr && !mapTextures[i]->IsResLoaded(deep))
-            return false;
-    }
-    return true;
+    return mTextures.IsLoaded(deep);
 }
 
 void RZFont::ResolveCRC(unsigned int package)
 {
     RZResource::ResolveCRC(package);
-    for (unsigned int i = 0; i < muiTextureCount; ++i) {
-        if (mapTextures[i] == nullptr)
-            mapTextures[i] = static_cast<RZTexture*>(
-                gpResourceMgrPtr->GetResourceByCRC(CM_RESOURCE_TEXTURE, mauiTextureNames[i], false));
-    }
+    mTextures.Resolve();
     ResolveChars();
 }
 
 void RZFont::UnresolveCRC()
 {
     RZResource::UnresolveCRC();
-    for (unsigned int i = 0; i < muiTextureCount; ++i) {
-        if (mapTextures[i] != nullptr)
-            mapTextures[i]->Release();
-        mapTextures[i] = nullptr;
-    }
+    mTextures.Unresolve();
     ResolveChars();
 }
 

@@ -7,8 +7,7 @@
 #include "BaseUtils/Containers/BUPool.h"
 #include "Engine/Resources/RZFontChar.h"
 #include "Engine/Resources/RZResource.h"
-
-class RZTexture;
+#include "Engine/Resources/RZTextureList.h"
 
 class RZFont : public RZResource {
     BU_DECLARE_POOL(RZFont, 16)
@@ -38,9 +37,9 @@ public:
     unsigned int GetPageCount() const { return muiPageCount; }
     unsigned int GetUsedPageCount() const { return muiUsedPageCount; }
     unsigned int GetCharCount() const { return muiCharCount; }
-    unsigned int GetTextureCount() const { return muiTextureCount; }
-    uint32_t GetTextureName(unsigned int index) const;
-    RZTexture* GetTexture(unsigned int index) const;
+    unsigned int GetTextureCount() const { return mTextures.GetCount(); }
+    uint32_t GetTextureName(unsigned int index) const { return mTextures.GetName(index); }
+    RZTexture* GetTexture(unsigned int index) const { return mTextures.Get(index); }
     float GetHeight() const { return mfHeight; }
     float GetDigitValue() const { return mfDigitValue; }
     uint32_t GetHeaderWord(unsigned int index) const;
@@ -60,9 +59,7 @@ private:
     float mfHeight = 0.0f;
     float mfDigitValue = 0.0f;
     uint32_t muiWord5 = 0;
-    unsigned int muiTextureCount = 0;
-    uint32_t* mauiTextureNames = nullptr;
-    RZTexture** mapTextures = nullptr;
+    RZTextureList mTextures;
     unsigned int muiCharCount = 0;
     uint8_t mucHeaderFlag = 0;
     uint32_t muiWord7 = 0;

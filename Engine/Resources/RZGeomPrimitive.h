@@ -56,7 +56,10 @@ struct RZGeomLOD {
         return flags;
     }
 
-    unsigned int GetPrimitiveCount() const { return static_cast<unsigned int>(mauiCounts[0]) + mauiCounts[1] + mauiCounts[2]; }
+    unsigned int GetPrimitiveCount() const
+    {
+        return static_cast<unsigned int>(mauiCounts[0]) + mauiCounts[1] + mauiCounts[2];
+    }
 
     uint32_t muiFlags = 0;
     uint16_t mauiCounts[kGroups] = {};

@@ -8,24 +8,14 @@
 #include "Engine/Resources/RZChunkData.h"
 #include "Engine/Resources/RZGeomPrimitive.h"
 #include "Engine/Resources/RZResourceMgr.h"
-#include "Engine/Resources/RZTexture.h"
 #include "Engine/Resources/SubModelInfo.h"
 
 namespace {
 
 constexpr int16_t kDeleteDelayFrames = 3;
-constexpr unsigned int kNameEntrySize = 8;
-constexpr unsigned int kAlign = 16;
 // The least a primitive takes on file: its sub-chunk header and 13 words.
 constexpr unsigned int kMinPrimitiveFileSize = 12 + 13 * 4;
-constexpr unsigned int kMaxMaterials = 0xFFFF;
-constexpr uint32_t kMaxCount16 = 0xFFFF;
 constexpr unsigned long long kMaxBlockSize = 0xFFFFFFF0ull;
-
-constexpr unsigned long long Align16(unsigned long long bytes)
-{
-    return (bytes + kAlign - 1) / kAlign * kAlign;
-}
 
 } // namespace
 
@@ -42,9 +32,11 @@ RZGeometryBC::~RZGeometryBC()
 
 unsigned long long RZGeometryBC::GetTotalLODsAllocSize(const CMChunkGeomInfo& info)
 {
-    const unsigned long long primitive = Align16(sizeof(RZGeomPrimitive)) + kAlign;
-    return kAlign * static_cast<unsigned long long>(info.muiLODCount) + primitive * info.muiPrimitiveCount +
-           info.muiPrimitiveDataBytes + sizeof(RZGeomPrimitive*) * static_cast<unsigned long long>(info.muiPrimitivePointerCount);
+    const unsigned long long primitive = RZAlign16(sizeof(RZGeomPrimitive)) + kRZAlign;
+    const unsigned long long pointers =
+        sizeof(RZGeomPrimitive*) * static_cast<unsigned long long>(info.muiPrimitivePointerCount);
+    return kRZAlign * static_cast<unsigned long long>(info.muiLODCount) + primitive * info.muiPrimitiveCount +
+           info.muiPrimitiveDataBytes + pointers;
 }
 
 void RZGeometryBC::Load(LDChunk& chunk, BUStream& stream)
@@ -66,7 +58,7 @@ bool RZGeometryBC::LoadGeomInfo(LDChunk& chunk, BUStream& stream)
     const unsigned int infoSize = CMChunkGeomInfo::FileSize(sub.GetVersion());
     CMChunkGeomInfo info;
     if (sub.GetSize() < infoSize || !info.Read(stream, sub.GetVersion()) || info.muiLODCount > kMaxLODs ||
-        info.muiMorphCount > kMaxCount16 || info.muiSecondMorphCount > kMaxCount16)
+        info.muiMorphCount > kRZMaxCount16 || info.muiSecondMorphCount > kRZMaxCount16)
         return false;
     for (unsigned int i = 0; i < 4; ++i)
         mafSphere[i] = info.mafSphere[i];
@@ -122,23 +114,7 @@ bool RZGeometryBC::LoadTextureList(LDChunk& chunk, BUStream& stream)
     if (!RZFits(list, stream, 1, 4))
         return false;
     const uint32_t count = stream.ReadInt32();
-    if (stream.Fail() || !RZFits(list, stream, count, 4))
-        return false;
-    delete[] mauiTextureNames;
-    delete[] mapTextures;
-    mauiTextureNames = nullptr;
-    mapTextures = nullptr;
-    muiTextureCount = 0;
-    if (count == 0)
-        return true;
-    mauiTextureNames = new (std::nothrow) uint32_t[count];
-    mapTextures = new (std::nothrow) RZTexture*[count]();
-    if (mauiTextureNames == nullptr || mapTextures == nullptr)
-        return false;
-    for (uint32_t i = 0; i < count; ++i)
-        mauiTextureNames[i] = stream.ReadInt32();
-    muiTextureCount = count;
-    return !stream.Fail();
+    return !stream.Fail() && mTextures.Read(list, stream, count);
 }
 
 // The counts that size the block are bounded by what the chunk can hold,
@@ -147,13 +123,13 @@ bool RZGeometryBC::LoadDescription(LDChunk& chunk, LDChunk& info, BUStream& stre
 {
     const unsigned int materials = record.muiMaterialCount;
     const unsigned long long bound = chunk.GetSize() / kMinPrimitiveFileSize;
-    if (materials > kMaxMaterials || !RZFits(info, stream, materials, kNameEntrySize) ||
+    if (materials > kRZMaxCount16 || !RZFits(info, stream, materials, kRZNameEntryFileSize) ||
         record.muiPrimitiveCount > bound || record.muiPrimitivePointerCount > bound ||
         record.muiPrimitiveDataBytes > chunk.GetSize())
         return false;
     muiLODCount = record.muiLODCount;
-    const unsigned long long names = Align16(kNameEntrySize * static_cast<unsigned long long>(materials));
-    const unsigned long long pointers = Align16(sizeof(GRMaterial*) * static_cast<unsigned long long>(materials));
+    const unsigned long long names = RZAlign16(kRZNameEntryFileSize * static_cast<unsigned long long>(materials));
+    const unsigned long long pointers = RZAlign16(sizeof(GRMaterial*) * static_cast<unsigned long long>(materials));
     const unsigned long long size = names + pointers + GetTotalLODsAllocSize(record);
     if (size > kMaxBlockSize)
         return false;
@@ -223,7 +199,7 @@ void RZGeometryBC::LoadMorphNames(LDChunk& chunk, BUStream& stream)
     if (!chunk.ReadSub(names, stream) || names.GetType() != kChunkMorphNames)
         return;
     mMorphNames.Clear();
-    if (muiMorphCount == 0 || !RZFits(names, stream, muiMorphCount, kNameEntrySize))
+    if (muiMorphCount == 0 || !RZFits(names, stream, muiMorphCount, kRZNameEntryFileSize))
         return;
     auto* entries = new (std::nothrow) RZNameEntry[muiMorphCount];
     if (entries == nullptr)
@@ -262,11 +238,7 @@ void RZGeometryBC::ReleaseSubModels()
 void RZGeometryBC::ReleaseSubModelsAndTextures()
 {
     ReleaseSubModels();
-    delete[] mauiTextureNames;
-    mauiTextureNames = nullptr;
-    delete[] mapTextures;
-    mapTextures = nullptr;
-    muiTextureCount = 0;
+    mTextures.Clear();
 }
 
 void RZGeometryBC::Unload()
@@ -332,24 +304,10 @@ RZGeometryBC* RZGeometryBC::GetSubModel(unsigned int index) const
     return index < muiSubModelCount ? mapSubModels[index] : nullptr;
 }
 
-uint32_t RZGeometryBC::GetTextureName(unsigned int index) const
-{
-    return index < muiTextureCount ? mauiTextureNames[index] : kNotFound;
-}
-
-RZTexture* RZGeometryBC::GetTexture(unsigned int index) const
-{
-    return index < muiTextureCount ? mapTextures[index] : nullptr;
-}
-
 void RZGeometryBC::ResolveCRC(unsigned int package)
 {
     RZResource::ResolveCRC(package);
-    for (unsigned int i = 0; i < muiTextureCount; ++i) {
-        if (mapTextures[i] == nullptr)
-            mapTextures[i] = static_cast<RZTexture*>(
-                gpResourceMgrPtr->GetResourceByCRC(CM_RESOURCE_TEXTURE, mauiTextureNames[i], false));
-    }
+    mTextures.Resolve();
     for (unsigned int i = 0; i < muiSubModelCount; ++i) {
         if (mapSubModels[i] == nullptr)
             mapSubModels[i] = static_cast<RZGeometryBC*>(
@@ -360,11 +318,7 @@ void RZGeometryBC::ResolveCRC(unsigned int package)
 void RZGeometryBC::UnresolveCRC()
 {
     RZResource::UnresolveCRC();
-    for (unsigned int i = 0; i < muiTextureCount; ++i) {
-        if (mapTextures[i] != nullptr)
-            mapTextures[i]->Release();
-        mapTextures[i] = nullptr;
-    }
+    mTextures.Unresolve();
     for (unsigned int i = 0; i < muiSubModelCount; ++i) {
         if (mapSubModels[i] != nullptr)
             mapSubModels[i]->Release();
@@ -380,8 +334,7 @@ void RZGeometryBC::RequestSpecificSubResourcesLoad(RZResDiscardablePriority_e pr
                 mapMaterials[i]->RequestSubResourcesLoad(priority, true);
         }
     }
-    for (unsigned int i = 0; i < muiTextureCount; ++i)
-        gpResourceMgrPtr->AcquireDiscardableData(mapTextures[i], priority, true);
+    mTextures.RequestLoad(priority);
     for (unsigned int i = 0; i < muiSubModelCount; ++i)
         gpResourceMgrPtr->AcquireDiscardableData(mapSubModels[i], priority, true);
 }
@@ -394,20 +347,15 @@ void RZGeometryBC::RequestSpecificSubResourcesUnload()
                 mapMaterials[i]->RequestSubResourcesUnload(true);
         }
     }
-    for (unsigned int i = 0; i < muiTextureCount; ++i)
-        gpResourceMgrPtr->ReleaseDiscardableData(mapTextures[i], true);
+    mTextures.RequestUnload();
     for (unsigned int i = 0; i < muiSubModelCount; ++i)
         gpResourceMgrPtr->ReleaseDiscardableData(mapSubModels[i], true);
 }
 
 bool RZGeometryBC::IsSpecificSubResourcesLoaded(bool deep)
 {
-    if ((GetFlags() & kFlagDataInMemory) == 0)
+    if ((GetFlags() & kFlagDataInMemory) == 0 || !mTextures.IsLoaded(deep))
         return false;
-    for (unsigned int i = 0; i < muiTextureCount; ++i) {
-        if (mapTextures[i] != nullptr && !mapTextures[i]->IsResLoaded(deep))
-            return false;
-    }
     for (unsigned int i = 0; i < muiMaterialCount; ++i) {
         if (mapMaterials[i] != nullptr && !mapMaterials[i]->IsAllResPreloaded())
             return false;

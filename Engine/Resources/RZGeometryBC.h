@@ -10,9 +10,9 @@
 #include "BaseUtils/Containers/BUCRCTable.h"
 #include "Engine/Resources/CMChunkGeomInfo.h"
 #include "Engine/Resources/RZResourceDiscardable.h"
+#include "Engine/Resources/RZTextureList.h"
 
 class GRMaterial;
-class RZTexture;
 class SubModelInfo;
 
 class RZGeometryBC : public RZResourceDiscardable {
@@ -63,9 +63,9 @@ public:
     unsigned int GetSubModelCount() const { return muiSubModelCount; }
     const SubModelInfo* GetSubModelInfo(unsigned int index) const;
     RZGeometryBC* GetSubModel(unsigned int index) const;
-    unsigned int GetTextureCount() const { return muiTextureCount; }
-    uint32_t GetTextureName(unsigned int index) const;
-    RZTexture* GetTexture(unsigned int index) const;
+    unsigned int GetTextureCount() const { return mTextures.GetCount(); }
+    uint32_t GetTextureName(unsigned int index) const { return mTextures.GetName(index); }
+    RZTexture* GetTexture(unsigned int index) const { return mTextures.Get(index); }
     bool IsInfoInDiscardable() const { return mucInfoInDiscardable != 0; }
     const uint8_t* GetByteTable() const { return mpByteTable; }
     uint8_t GetByteTableCount() const { return mucByteTableCount; }
@@ -111,8 +111,6 @@ private:
     uint8_t mucFullCheck = 1;
     int8_t mcByteTableValue = 0;
     uint8_t mucByteTableCount = 0;
-    // Texture names, and the textures they resolve to.
-    uint32_t* mauiTextureNames = nullptr;
-    RZTexture** mapTextures = nullptr;
-    unsigned int muiTextureCount = 0;
+    // Short form only: full descriptions name their textures in their materials.
+    RZTextureList mTextures;
 };

@@ -17,8 +17,6 @@ BUCriticalSection RZHierarchy::smStaticFramesCS;
 
 namespace {
 
-constexpr unsigned int kPartAlign = 16;
-constexpr unsigned int kNameEntrySize = 8;
 // Node sub-chunk versions: extra header bytes from 10, u16 parent and
 // flags from 11.
 constexpr unsigned short kNodeHeaderPadVersion = 10;
@@ -30,7 +28,6 @@ constexpr unsigned short kScaleVersion = 2;
 // The least bytes a constraint group and a constraint take on file.
 constexpr unsigned int kMinGroupSize = 8;
 constexpr unsigned int kMinConstraintSize = 8;
-constexpr unsigned int kMaxNodes = 0xFFFF;
 
 void ReadMatrix(BUStream& stream, BUMatrix& matrix)
 {
@@ -49,7 +46,7 @@ public:
     static constexpr size_t kNone = ~size_t{0};
 
     explicit Scratch(unsigned int payload)
-        : mWork(MTThreadMgr::GetThreadData()->mWorkBuffer), muiCapacity(payload * 2 + kPartAlign * 8)
+        : mWork(MTThreadMgr::GetThreadData()->mWorkBuffer), muiCapacity(payload * 2 + kRZAlign * 8)
     {
         mpBase = static_cast<uint8_t*>(mWork.Get(muiCapacity));
     }
@@ -65,7 +62,7 @@ public:
     // The offset of bytes more, or kNone when they do not fit.
     size_t Take(unsigned long long bytes)
     {
-        const size_t at = (muiUsed + kPartAlign - 1) / kPartAlign * kPartAlign;
+        const size_t at = RZAlign16(muiUsed);
         if (at > muiCapacity || bytes > muiCapacity - at)
             return kNone;
         muiUsed = at + bytes;
@@ -137,8 +134,8 @@ bool RZHierarchy::LoadNodes(LDChunk& sub, BUStream& stream, Scratch& scratch)
     mfHeaderValue = RZReadFloat(stream);
     if (padded)
         stream.ReadInt32();
-    if (stream.Fail() || count > kMaxNodes ||
-        !RZFits(sub, stream, count, kNameEntrySize + CMHierarchyNode::kFileSize))
+    if (stream.Fail() || count > kRZMaxCount16 ||
+        !RZFits(sub, stream, count, kRZNameEntryFileSize + CMHierarchyNode::kFileSize))
         return false;
     scratch.mNodes = scratch.Take(sizeof(CMHierarchyNode) * count);
     scratch.mBoneNames = scratch.Take(sizeof(RZNameEntry) * count);
@@ -185,10 +182,10 @@ bool RZHierarchy::LoadVolumes(LDChunk& sub, BUStream& stream, Scratch& scratch)
     const uint32_t volumes = stream.ReadInt32();
     const uint32_t primitives = stream.ReadInt32();
     const unsigned long long entries = static_cast<unsigned long long>(volumes) + primitives;
-    if (stream.Fail() || entries > kMaxNodes || !RZFits(sub, stream, entries, kNameEntrySize))
+    if (stream.Fail() || entries > kRZMaxCount16 || !RZFits(sub, stream, entries, kRZNameEntryFileSize))
         return false;
     scratch.mVolumeNames = scratch.Take(sizeof(RZNameEntry) * entries);
-    const unsigned long long dataSize = RZBytesLeft(sub, stream) - entries * kNameEntrySize;
+    const unsigned long long dataSize = RZBytesLeft(sub, stream) - entries * kRZNameEntryFileSize;
     scratch.mVolumeData = scratch.Take(dataSize);
     if (scratch.mVolumeNames == Scratch::kNone || scratch.mVolumeData == Scratch::kNone)
         return false;
@@ -258,8 +255,8 @@ bool RZHierarchy::LoadConstraints(LDChunk& sub, BUStream& stream)
         return false;
     const auto maxConstraints = static_cast<unsigned int>(left / kMinConstraintSize);
     MMWorkBuffer& work = MTThreadMgr::GetThreadData()->mWorkBuffer;
-    const unsigned int groupBytes = groups * static_cast<unsigned int>(sizeof(Group)) + kPartAlign;
-    const unsigned int constraintBytes = maxConstraints * static_cast<unsigned int>(sizeof(RZConstraint)) + kPartAlign;
+    const unsigned int groupBytes = groups * static_cast<unsigned int>(sizeof(Group)) + kRZAlign;
+    const unsigned int constraintBytes = maxConstraints * static_cast<unsigned int>(sizeof(RZConstraint)) + kRZAlign;
     auto* groupScratch = static_cast<Group*>(work.Get(groupBytes));
     auto* constraintScratch = static_cast<RZConstraint*>(work.Get(constraintBytes));
     bool ok = groupScratch != nullptr && constraintScratch != nullptr;

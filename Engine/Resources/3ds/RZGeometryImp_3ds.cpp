@@ -16,14 +16,7 @@ constexpr unsigned short kSubMeshVersion = 10;
 constexpr unsigned short kWideCountsVersion = 5;
 constexpr unsigned short kSecondCountVersion = 4;
 constexpr unsigned int kDiscardableHeaderWords = 5;
-constexpr unsigned int kAlign = 16;
-constexpr uint32_t kMaxCount16 = 0xFFFF;
 constexpr uint32_t kLowByte = 0xFF;
-
-constexpr unsigned long long Align16(unsigned long long bytes)
-{
-    return (bytes + kAlign - 1) / kAlign * kAlign;
-}
 
 uint32_t LoadU32(const uint8_t* at)
 {
@@ -85,13 +78,13 @@ bool RZGeometryImp::LoadLOD(LDChunk& chunk, BUStream& stream, uint8_t*& cursor, 
         return false;
     RZGeomLOD& lod = maLODs[index];
     for (unsigned int group = 0; group < RZGeomLOD::kGroups; ++group) {
-        if (counts[group] > kMaxCount16)
+        if (counts[group] > kRZMaxCount16)
             return false;
         lod.mauiCounts[group] = static_cast<uint16_t>(counts[group]);
     }
     lod.muiFlags = RZGeomLOD::AdjustFlags(flags);
     const unsigned int total = lod.GetPrimitiveCount();
-    const unsigned long long pointers = Align16(sizeof(RZGeomPrimitive*) * static_cast<unsigned long long>(total));
+    const unsigned long long pointers = RZAlign16(sizeof(RZGeomPrimitive*) * static_cast<unsigned long long>(total));
     if (pointers > static_cast<unsigned long long>(end - cursor))
         return false;
     lod.mapPrimitives = reinterpret_cast<RZGeomPrimitive**>(cursor);
@@ -122,7 +115,7 @@ bool RZGeometryImp::LoadPrimitive(LDChunk& chunk, BUStream& stream, uint8_t*& cu
     const unsigned long long listBytes = subMeshes ? (static_cast<unsigned long long>(word[0]) + 3) / 4 * 4 : 4;
     if (stream.Fail() || !RZFits(chunk, stream, (subMeshes ? listBytes : 0) + 4 * palette, 1))
         return false;
-    const unsigned long long size = Align16(sizeof(RZGeomPrimitive) + 4 * palette + listBytes);
+    const unsigned long long size = RZAlign16(sizeof(RZGeomPrimitive) + 4 * palette + listBytes);
     if (size > static_cast<unsigned long long>(end - cursor))
         return false;
     RZGeomPrimitive* record = new (cursor) RZGeomPrimitive;
@@ -260,7 +253,7 @@ bool RZGeometryImp::AttachBuffers(RZGeomLOD& lod, void* vertices, uint32_t verte
 uint8_t* RZGeometryImp::ReadBlock(LDChunk& chunk, BUStream& stream)
 {
     const unsigned int size = chunk.GetSize();
-    auto* block = static_cast<uint8_t*>(AllocData(size, kAlign, MEMHEAP_CURRENT));
+    auto* block = static_cast<uint8_t*>(AllocData(size, kRZAlign, MEMHEAP_CURRENT));
     if (block != nullptr && (stream.Read(block, size) != size || stream.Fail())) {
         FreeData(block);
         return nullptr;

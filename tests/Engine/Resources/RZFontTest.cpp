@@ -194,7 +194,8 @@ TEST_F(RZFontTest, TextStyleReadsItsColoursValuesAndFont)
 
 TEST_F(RZFontTest, ShortTextStyleHasNoSpaceFactorAndAShortOneIsRefused)
 {
-    ASSERT_TRUE(LoadLibrary(kChunkTextStyleLibrary, {TextStyleRecord(kStyle, StyleWords(), RZTextStyle::kShortVersion)}));
+    const ResourceRecord shortStyle = TextStyleRecord(kStyle, StyleWords(), RZTextStyle::kShortVersion);
+    ASSERT_TRUE(LoadLibrary(kChunkTextStyleLibrary, {shortStyle}));
     RZTextStyle* style = Find<RZTextStyle>(CM_RESOURCE_TEXT_STYLE, kStyle);
     ASSERT_NE(style, nullptr);
     EXPECT_FLOAT_EQ(style->GetSpaceFactor(), 0.0f);

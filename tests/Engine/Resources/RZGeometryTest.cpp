@@ -331,7 +331,8 @@ TEST_F(RZGeometryTest, ShortInformationRecordOfVersion7)
 {
     const Bytes record = ChunkWriter(0).F32(0).F32(0).F32(0).F32(0).U32(0).U32(1).U32(0).U32(0)
                              .F32(0).F32(0).F32(0).F32(0).U32(0).U32(5).U32(6).U32(7).Payload();
-    BUMemStream stream(const_cast<uint8_t*>(record.data()), static_cast<unsigned int>(record.size()), BUStream::kAccRead);
+    BUMemStream stream(const_cast<uint8_t*>(record.data()), static_cast<unsigned int>(record.size()),
+                       BUStream::kAccRead);
     CMChunkGeomInfo info;
     ASSERT_TRUE(info.Read(stream, CMChunkGeomInfo::kShortVersion));
     EXPECT_EQ(info.muiPrimitiveCount, 5u);

@@ -250,7 +250,8 @@ TEST_F(RZHierarchyTest, DataThatDoesNotHoldTogetherIsRefused)
          {ChunkWriter(901, 11).U32(1).U32(0).U32(0).U32(kHip).U32(5).Raw(Bytes(128, 0)).U16(0xFFFF).U16(0).Raw(
              Bytes(16, 0))}},
         {"volumes before nodes", {HierarchyVolumesChunk(1, 0, {{1, 0}}, {}), HierarchyNodesChunk(ThreeNodes())}},
-        {"volume entries past the chunk", {HierarchyNodesChunk(ThreeNodes()), HierarchyVolumesChunk(500, 9, {{1, 0}}, {})}},
+        {"volume entries past the chunk",
+         {HierarchyNodesChunk(ThreeNodes()), HierarchyVolumesChunk(500, 9, {{1, 0}}, {})}},
         {"transforms short of the nodes", {HierarchyNodesChunk(ThreeNodes()), HierarchyTransformsChunk({{}})}},
         {"constraints past the chunk", {HierarchyNodesChunk(ThreeNodes()), HierarchyConstraintsChunk({overCount})}},
         {"groups past the chunk", {HierarchyNodesChunk(ThreeNodes()), ChunkWriter(911, 2).U32(0).U32(70000)}},
