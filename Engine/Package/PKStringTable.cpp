@@ -3,6 +3,7 @@
 #include <memory>
 #include <new>
 
+#include "BaseUtils/Debug/BUAssert.h"
 #include "BaseUtils/Stream/BUStream.h"
 #include "Engine/Hud/HUDStringNamesStandIn.h"
 #include "Engine/Loading/LDChunk.h"
@@ -109,6 +110,7 @@ const PKStringTable::SubStringRec* PKStringTable::Find(unsigned int string, unsi
 {
     if (string >= muiStringCount || sub >= mpStrings[string].muiSubStringCount)
         return nullptr;
+    BU_ASSERT(mpStrings[string].muiFirstSubString + sub < muiSubStringCount, "sub-string past the table");
     return &mpSubStrings[mpStrings[string].muiFirstSubString + sub];
 }
 

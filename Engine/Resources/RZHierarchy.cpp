@@ -3,6 +3,7 @@
 #include <cstring>
 #include <new>
 
+#include "BaseUtils/Debug/BUAssert.h"
 #include "BaseUtils/Math/BUFrame.h"
 #include "BaseUtils/Multithread/BUScopedLock.h"
 #include "Engine/GameObj/GOGameObj.h"
@@ -68,7 +69,11 @@ public:
         muiUsed = at + bytes;
         return at;
     }
-    uint8_t* At(size_t offset) const { return mpBase + offset; }
+    uint8_t* At(size_t offset) const
+    {
+        BU_ASSERT(offset <= muiUsed, "scratch offset past what was taken");
+        return mpBase + offset;
+    }
     size_t Used() const { return muiUsed; }
 
     size_t mNodes = kNone;

@@ -3,6 +3,7 @@
 #include <cstring>
 #include <new>
 
+#include "BaseUtils/Debug/BUAssert.h"
 #include "Engine/Memory/MMMemoryHeaps.h"
 #include "Engine/Resources/RZChunkData.h"
 #include "Engine/Resources/RZDeviceData.h"
@@ -231,6 +232,7 @@ bool RZGeometryImp::AttachBuffers(RZGeomLOD& lod, void* vertices, uint32_t verte
 {
     const unsigned int total = lod.GetPrimitiveCount();
     for (unsigned int i = 0; i < total; ++i) {
+        BU_ASSERT(lod.mapPrimitives[i] != nullptr, "a described LOD lacks a primitive");
         const RZGeomPrimitive& record = *lod.mapPrimitives[i];
         if (vertices != nullptr && record.muiVertexAddress >= vertexSize && record.muiVertexCount != 0)
             return false;
