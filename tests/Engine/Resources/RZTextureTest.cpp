@@ -75,6 +75,28 @@ TEST_F(RZTextureTest, FirstDrawAfterALoadQueuesOneHighQualityRefresh)
     EXPECT_EQ(texture->GetRefreshFlags(), 0);
 }
 
+// Deactivating the package asks again for a refresh that was asked for:
+// the high-quality stage of an incomplete texture, once.
+TEST_F(RZTextureTest, DeactivationRefreshesOnlyWhatWasAskedFor)
+{
+    RZTexture* sky = LoadTexture(kSky, {16, 16, 1, 0}, true);
+    RZTexture* wall = LoadTexture(kWall, {8, 8, 1, 0}, false);
+    ASSERT_NE(sky, nullptr);
+    ASSERT_NE(wall, nullptr);
+    ASSERT_TRUE(LoadData(*sky, DiscardableDataChunk(Bytes(32, 7))));
+    EXPECT_FALSE(sky->PrepareDeactivationRefresh()) << "no refresh asked for yet";
+    sky->GetTexture(false);
+    STIOStream stream(STIOStream::PRIORITY_40, 1);
+    sky->RefreshData(stream, 0);
+    ASSERT_EQ(sky->GetRefreshFlags(), 0);
+
+    EXPECT_TRUE(sky->PrepareDeactivationRefresh());
+    EXPECT_EQ(sky->GetRefreshFlags(), RZTexture::kRefreshHighQuality);
+    EXPECT_FALSE(sky->IsRefreshRequested());
+    EXPECT_FALSE(sky->PrepareDeactivationRefresh()) << "once";
+    EXPECT_FALSE(wall->PrepareDeactivationRefresh()) << "no high-quality stage";
+}
+
 TEST_F(RZTextureTest, ReplacementIsDrawnAndHeldUntilReplacedAgain)
 {
     RZTexture* wall = LoadTexture(kWall, {8, 8, 1, 0}, false);
