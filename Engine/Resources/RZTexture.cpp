@@ -47,8 +47,8 @@ bool RZTexture::LoadDiscardableData(LDChunk& record, BUStream& stream, unsigned 
         return false;
     mpCurrentTexture = mpTexture;
     const bool incomplete = mpTexture->HasHighQualityStage() && needsRefresh;
-    mucComplete = incomplete ? 0 : 1;
-    mucRefreshRequested = mucComplete;
+    mucComplete.store(incomplete ? 0 : 1);
+    mucRefreshRequested.store(incomplete ? 0 : 1);
     ClearFlags(kFlagFirstImagePending);
     return true;
 }
@@ -62,9 +62,9 @@ int RZTexture::UnloadDiscardableData()
 
 void RZTexture::RefreshData(STIOStream& stream, unsigned int offset)
 {
-    if ((muiRefreshFlags & kRefreshHighQuality) == 0)
+    if ((muiRefreshFlags.load() & kRefreshHighQuality) == 0)
         return;
-    muiRefreshFlags &= ~(kRefreshHighQuality | kRefreshCleared);
+    muiRefreshFlags.fetch_and(static_cast<uint16_t>(~(kRefreshHighQuality | kRefreshCleared)));
     if (mpCurrentTexture != nullptr)
         mpCurrentTexture->LoadHighQualityTexture(stream, offset);
 }
@@ -75,9 +75,9 @@ GRTexture* RZTexture::GetTexture(bool unused)
         return mpReplacement->GetTexture(unused);
     if (mpOverrideTexture != nullptr)
         return mpOverrideTexture;
-    if (mucComplete == 0 && mucRefreshRequested == 0 && mpTexture != nullptr && mpTexture->HasHighQualityStage()) {
-        mucRefreshRequested = 1;
-        muiRefreshFlags |= kRefreshHighQuality;
+    if (mucComplete.load() == 0 && mpTexture != nullptr && mpTexture->HasHighQualityStage() &&
+        mucRefreshRequested.exchange(1) == 0) {
+        muiRefreshFlags.fetch_or(kRefreshHighQuality);
         if (gpResourceMgrPtr != nullptr)
             gpResourceMgrPtr->AddResToRefresh(this, RZ_DISCARDABLE_PRIORITY_LOWEST, 0);
     }
@@ -95,9 +95,8 @@ void RZTexture::TextureReplace(RZTexture* other)
 
 bool RZTexture::PrepareDeactivationRefresh()
 {
-    if (mpTexture == nullptr || !mpTexture->HasHighQualityStage() || mucRefreshRequested == 0)
+    if (mpTexture == nullptr || !mpTexture->HasHighQualityStage() || mucRefreshRequested.exchange(0) == 0)
         return false;
-    mucRefreshRequested = 0;
-    muiRefreshFlags |= mucComplete != 0 ? kRefreshComplete : kRefreshHighQuality;
+    muiRefreshFlags.fetch_or(mucComplete.load() != 0 ? kRefreshComplete : kRefreshHighQuality);
     return true;
 }

@@ -4,6 +4,7 @@
 // time the texture is drawn). Another texture may stand in for it.
 #pragma once
 
+#include <atomic>
 #include <cstdint>
 
 #include "BaseUtils/Containers/BUPool.h"
@@ -49,16 +50,18 @@ public:
 
     GRTexture* GetTextureObject() const { return mpTexture; }
     RZTexture* GetReplacement() const { return mpReplacement; }
-    bool IsComplete() const { return mucComplete != 0; }
-    bool IsRefreshRequested() const { return mucRefreshRequested != 0; }
-    uint16_t GetRefreshFlags() const { return muiRefreshFlags; }
+    bool IsComplete() const { return mucComplete.load() != 0; }
+    bool IsRefreshRequested() const { return mucRefreshRequested.load() != 0; }
+    uint16_t GetRefreshFlags() const { return muiRefreshFlags.load(); }
 
 private:
     GRTexture* mpTexture = nullptr;
     GRTexture* mpCurrentTexture = nullptr;
     GRTexture* mpOverrideTexture = nullptr;
     RZTexture* mpReplacement = nullptr;
-    uint8_t mucComplete = 0;
-    uint8_t mucRefreshRequested = 0;
-    uint16_t muiRefreshFlags = 0;
+    // Written by the loader thread's loads and refreshes, read and written
+    // by the main thread's draws.
+    std::atomic<uint8_t> mucComplete{0};
+    std::atomic<uint8_t> mucRefreshRequested{0};
+    std::atomic<uint16_t> muiRefreshFlags{0};
 };
