@@ -32,6 +32,8 @@ namespace {
 constexpr char kStreamsFile[] = "L:/Streams2.dat";
 constexpr uint32_t kOpenPlain = 0x11;
 constexpr uint32_t kOpenCached = 0x19;
+constexpr uint32_t kOpenRead = 0x1;
+constexpr unsigned int kStringTableCachePriority = 100;
 constexpr uint32_t kStreamBufferCount = 2;
 constexpr unsigned int kEngineTextCount = 3;
 constexpr unsigned int kEngineTextSize = 32;
@@ -321,14 +323,15 @@ void PKPackageBC::DispatchChunk(LDChunk& chunk, BUStream& stream, bool& discarda
         return;
     case 18:
         muiStringTableLibraryPos = chunk.GetCursor() - LDChunk::kHeaderSize;
+        LoadStringTableLibrary(chunk, stream);
         return;
     case 19:
     case 24:
     case 48:
     case 67:
     case 71:
-        // Stand-in: string tables, HUD libraries, foliage, environments and
-        // projected decals are passed over until their loaders land.
+        // Stand-in: HUD libraries, foliage, environments and projected
+        // decals are passed over until their loaders land.
         return;
     case 25:
         LoadLanguageMap(chunk, stream);
@@ -456,11 +459,36 @@ void PKPackageBC::SelectLanguageSlot()
     muiLanguageMask = 1u << muiLanguageSlot;
 }
 
-// String tables are reloaded from muiStringTableLibraryPos once they are
-// kept; until then only the slot changes.
 void PKPackageBC::UpdateActiveLanguage()
 {
     SelectLanguageSlot();
+    ReloadStringTables();
+}
+
+void PKPackageBC::LoadStringTableLibrary(LDChunk& chunk, BUStream& stream)
+{
+    mStringTables.Load(chunk, stream, static_cast<PKPackage*>(this), muiIndex);
+}
+
+// The library is read again from its remembered position, on a stream of
+// its own; resources, environments and HUD libraries keep their language.
+void PKPackageBC::ReloadStringTables()
+{
+    const PKPackageInfo* info = mManager.GetPackageInfo(muiIndex);
+    if (muiStringTableLibraryPos == ~0ull || info == nullptr)
+        return;
+    auto* stream = new (std::nothrow) STIOStream(STIOStream::PRIORITY_40, 1);
+    if (stream == nullptr)
+        return;
+    if (stream->OpenStream(info->szFileName, kOpenRead, true, STIOStream::kAnyWorker, kStringTableCachePriority,
+                           nullptr, 0, ~0ull)) {
+        stream->SetPos(muiStringTableLibraryPos);
+        LDChunk chunk;
+        if (!stream->Fail() && chunk.Read(*stream))
+            LoadStringTableLibrary(chunk, *stream);
+        stream->Close();
+    }
+    delete stream;
 }
 
 void PKPackageBC::PostLoad()

@@ -17,6 +17,7 @@
 #include "Engine/GameLogic/GLPostedMessageList.h"
 #include "Engine/GameObj/GameObjHandle.h"
 #include "Engine/Package/PKLoadingPriorities.h"
+#include "Engine/Package/PKStringTableLib.h"
 
 class BUStream;
 class GEEngineMgrBC;
@@ -108,9 +109,26 @@ public:
     // visited: indexes already looked at, or null.
     bool IsAllDiscardableDataLoaded(std::bitset<4096>* visited) const;
 
-    // Language map (chunk 25) and the language selection it drives.
+    // Language map (chunk 25) and the language selection it drives; a new
+    // selection reads the string tables again.
     void LoadLanguageMap(LDChunk& chunk, BUStream& stream);
     void UpdateActiveLanguage();
+
+    // String tables (chunk 18).
+    void LoadStringTableLibrary(LDChunk& chunk, BUStream& stream);
+    const PKStringTableLib& GetStringTables() const { return mStringTables; }
+    const char16_t* GetLocalizedString(unsigned int table, unsigned int string, unsigned int sub) const
+    {
+        return mStringTables.GetLocalizedString(table, string, sub);
+    }
+    unsigned int GetSubStringCount(unsigned int table, unsigned int string) const
+    {
+        return mStringTables.GetSubStringCount(table, string);
+    }
+    bool GetSubStringTimes(unsigned int table, unsigned int string, unsigned int sub, float& start, float& end) const
+    {
+        return mStringTables.GetSubStringTimes(table, string, sub, start, end);
+    }
 
     uint32_t GetState() const { return muiState.load(); }
     void SetState(uint32_t bits) { muiState.fetch_or(bits); }
@@ -181,6 +199,7 @@ private:
     void LoadTexts(LDChunk& chunk, BUStream& stream);
     void LoadPackageValues(LDChunk& chunk, BUStream& stream);
     void SelectLanguageSlot();
+    void ReloadStringTables();
     void DeleteObjects();
 
     PKPackageMgrBC& mManager;
@@ -199,6 +218,7 @@ private:
     GameObjHandle mhRequester = kNoRequester;
     unsigned int muiPausedMask = 0;
     unsigned long long muiStringTableLibraryPos = ~0ull;
+    PKStringTableLib mStringTables;
     GLPostedMessageList mDelayedMessages;
     BUCriticalSection mStreamLock;
     std::atomic<PKPackageLoadingThread*> mpLoadingThread{nullptr};

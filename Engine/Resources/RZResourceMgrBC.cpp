@@ -19,7 +19,10 @@
 #include "Engine/Package/PKPackageMgr.h"
 #include "Engine/Package/PKPackageMgrStandIns.h"
 #include "Engine/Resources/RZBinaryData.h"
+#include "Engine/Resources/RZFont.h"
+#include "Engine/Resources/RZGeometry.h"
 #include "Engine/Resources/RZHeightMap.h"
+#include "Engine/Resources/RZHierarchy.h"
 #include "Engine/Resources/RZLogicCode.h"
 #include "Engine/Resources/RZPackageRez.h"
 #include "Engine/Resources/RZParamBlock.h"
@@ -29,6 +32,8 @@
 #include "Engine/Resources/RZResourceDiscardable.h"
 #include "Engine/Resources/RZResourceDiscardableWithOffset.h"
 #include "Engine/Resources/RZResourcesList.h"
+#include "Engine/Resources/RZTextStyle.h"
+#include "Engine/Resources/RZTexture.h"
 
 namespace {
 
@@ -82,6 +87,11 @@ RZResourceMgrBC::RZResourceMgrBC()
     RZBinaryData::StaticInit();
     RZHeightMap::StaticInit();
     RZParamBlock::StaticInit();
+    RZHierarchy::StaticInit();
+    RZGeometry::StaticInit();
+    RZTexture::StaticInit();
+    RZFont::StaticInit();
+    RZTextStyle::StaticInit();
 }
 
 RZResourceMgrBC::~RZResourceMgrBC() = default;
@@ -127,6 +137,16 @@ RZResource* RZResourceMgrBC::CreateResource(unsigned int type, unsigned int name
         return new RZHeightMap(nameCRC);
     case CM_RESOURCE_PARAM_BLOCK:
         return new RZParamBlock(nameCRC);
+    case CM_RESOURCE_HIERARCHY:
+        return new RZHierarchy(nameCRC);
+    case CM_RESOURCE_GEOMETRY:
+        return new RZGeometry(nameCRC);
+    case CM_RESOURCE_TEXTURE:
+        return new RZTexture(nameCRC);
+    case CM_RESOURCE_FONT:
+        return new RZFont(nameCRC);
+    case CM_RESOURCE_TEXT_STYLE:
+        return new RZTextStyle(nameCRC);
     default:
         return nullptr;
     }
@@ -383,9 +403,20 @@ void RZResourceMgrBC::ResolveCRC(unsigned int package)
     }
 }
 
-// Stand-in: only textures with a high-quality stage refresh when their
-// package is deactivated, and there are none until textures land.
-void RZResourceMgrBC::UpdatePackageActivation(unsigned int, bool) {}
+// A package loaded for high-quality refreshes queues, on deactivation, a
+// refresh of each of its textures whose refresh was asked for.
+void RZResourceMgrBC::UpdatePackageActivation(unsigned int package, bool active)
+{
+    const PKPackage* owner = gpPackageMgrPtr != nullptr ? gpPackageMgrPtr->GetPackage(package) : nullptr;
+    RZPackageRez* rez = GetPackageRez(package);
+    if (active || owner == nullptr || rez == nullptr || (owner->muiLoadFlags & PKPackageBC::kLoadFlagHiResRefresh) == 0)
+        return;
+    for (uint32_t i = 0; i < rez->mauiEntryCount[CM_RESOURCE_TEXTURE]; ++i) {
+        auto* texture = static_cast<RZTexture*>(rez->mapEntries[CM_RESOURCE_TEXTURE][i].mpResource);
+        if (texture != nullptr && texture->PrepareDeactivationRefresh())
+            QueueFromFirstRef(texture, RZResourceDiscardableWithOffset::kKindRefresh, RZ_DISCARDABLE_PRIORITY_LOWEST);
+    }
+}
 
 void RZResourceMgrBC::ForcePrepareDiscardableLoad(unsigned int package)
 {
