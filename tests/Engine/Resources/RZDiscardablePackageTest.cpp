@@ -458,3 +458,45 @@ TEST_F(RZDiscardablePackageTest, ALeastUrgentRequestWaitsForALoadingPackage)
 }
 
 } // namespace
+
+namespace {
+
+// A package whose copy of a shared height map carries another data key reads
+// the data from the package that listed it first: while that request is
+// pending, the package's discardable data is not all loaded.
+TEST_F(RZDiscardablePackageTest, APackageWaitsForItsDataReadFromAnotherPackage)
+{
+    DiscardablePackage level;
+    level.chunks = {romwriter::LanguageMapChunk({1})};
+    romwriter::ResourceRecord first = HeightMapRecord(kMap, 0);
+    first.header.discardableKey = 1;
+    level.libraries = {HeightMaps({first})};
+    level.dataRecords = {romwriter::DiscardableDataChunk(Heights(0x60, 8))};
+    DiscardablePackage user;
+    user.chunks = {romwriter::LanguageMapChunk({1})};
+    romwriter::ResourceRecord shared = HeightMapRecord(kMap, 0);
+    shared.header.discardableKey = 2;
+    user.libraries = {HeightMaps({shared})};
+    user.dataRecords = {romwriter::DiscardableDataChunk(Heights(0x70, 8))};
+    Card({{"Level", romwriter::BuildDiscardablePackage(level)}, {"User", romwriter::BuildDiscardablePackage(user)}});
+    Load(2);
+    Load(3);
+    RZHeightMap* map = FindMap(kMap);
+    ASSERT_NE(map, nullptr);
+    const PKPackage* package = Mgr().GetPackage(3);
+    ASSERT_NE(package, nullptr);
+    EXPECT_TRUE(package->IsAllDiscardableDataLoaded(nullptr));
+
+    ASSERT_TRUE(gpResourceMgrPtr->AcquireDiscardableData(map, RZ_DISCARDABLE_PRIORITY_HIGHEST, true));
+    EXPECT_FALSE(package->IsAllDiscardableDataLoaded(nullptr));
+    Loader().ProcessPriority(RZ_DISCARDABLE_PRIORITY_HIGHEST);
+    ASSERT_EQ(map->GetDataSize(), 8u);
+    EXPECT_EQ(static_cast<const uint8_t*>(map->GetData())[0], 0x60);
+    EXPECT_TRUE(package->IsAllDiscardableDataLoaded(nullptr));
+
+    gpResourceMgrPtr->ReleaseDiscardableData(map, true);
+    Mgr().UnloadPackage(3);
+    Unload(2);
+}
+
+} // namespace
