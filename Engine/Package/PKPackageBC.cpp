@@ -27,7 +27,7 @@
 #include "Engine/Streaming/STStreamMgr.h"
 
 GEEngineMgrBC* PKPackageBC::smpEngine = nullptr;
-std::atomic<uint32_t> PKPackageBC::suiCreationFailures{0};
+std::atomic<uint32_t> PKPackageBC::smuiCreationFailures{0};
 
 namespace {
 
@@ -220,7 +220,7 @@ void PKPackageBC::ReportCreationFailure(const char* what, unsigned int nameCRC, 
     const PKPackageInfo* info = mManager.GetPackageInfo(muiIndex);
     std::fprintf(stderr, "PKPackage: %s: %s 0x%08X not created (%s); the package fails to load\n",
                  info != nullptr ? info->szFileName : "?", what, nameCRC, why);
-    suiCreationFailures.fetch_add(1);
+    smuiCreationFailures.fetch_add(1);
     mbCreationFailed.store(true);
 }
 

@@ -129,7 +129,7 @@ public:
     void ReportCreationFailure(const char* what, unsigned int nameCRC, const char* why);
     bool HasCreationFailed() const { return mbCreationFailed.load(); }
     // Creations failed in every package load since the program started.
-    static uint32_t GetCreationFailureCount() { return suiCreationFailures.load(); }
+    static uint32_t GetCreationFailureCount() { return smuiCreationFailures.load(); }
 
     unsigned int GetIndex() const { return muiIndex; }
     const char* GetName() const { return mszName; }
@@ -163,7 +163,7 @@ public:
     std::atomic<float> mfStreamAge{0.0f};
 
 private:
-    static std::atomic<uint32_t> suiCreationFailures;
+    static std::atomic<uint32_t> smuiCreationFailures;
     // Set by the loading thread, read by the loaders it runs and the update.
     std::atomic<bool> mbCreationFailed{false};
 

@@ -34,7 +34,7 @@ void RunHook(STWorkerThread::TaskHook hook, bool executed)
 
 } // namespace
 
-std::atomic<STWorkerThread::TaskHook> STWorkerThread::sTaskHook{nullptr};
+std::atomic<STWorkerThread::TaskHook> STWorkerThread::smTaskHook{nullptr};
 
 STWorkerThread::~STWorkerThread()
 {
@@ -141,7 +141,7 @@ void STWorkerThread::WaitForNewTask()
 
 void STWorkerThread::RunTask(STIOTask* task)
 {
-    const TaskHook hook = sTaskHook.load();
+    const TaskHook hook = smTaskHook.load();
     RunHook(hook, false);
     const STIOErrors_e result = task->ExecuteTask(this);
     RunHook(hook, true);

@@ -53,7 +53,7 @@ public:
     // Test seam: called on the worker before each task runs and again
     // before its result is reported (false, then true); null for none.
     using TaskHook = void (*)(bool executed);
-    static void SetTaskHook(TaskHook hook) { sTaskHook.store(hook); }
+    static void SetTaskHook(TaskHook hook) { smTaskHook.store(hook); }
 
 private:
     bool IsHeldForStreamsHeader() const;
@@ -61,7 +61,7 @@ private:
     STIOTask* Unlink(STIOTask* task, STIOTask* previous);
     STIOTask* UnlinkOptimal(STIOTask* head, uint8_t priority);
 
-    static std::atomic<TaskHook> sTaskHook;
+    static std::atomic<TaskHook> smTaskHook;
 
     BUSemaphore mTaskSemaphore{0, kMaxPendingCount};
     // Guards the queue and the tasks' next links while they are queued.

@@ -464,21 +464,20 @@ namespace {
 // A package whose copy of a shared height map carries another data key reads
 // the data from the package that listed it first: while that request is
 // pending, the package's discardable data is not all loaded.
+romwriter::Bytes MapPackage(uint32_t dataKey, uint8_t firstHeight)
+{
+    DiscardablePackage package;
+    package.chunks = {romwriter::LanguageMapChunk({1})};
+    romwriter::ResourceRecord record = HeightMapRecord(kMap, 0);
+    record.header.discardableKey = dataKey;
+    package.libraries = {HeightMaps({record})};
+    package.dataRecords = {romwriter::DiscardableDataChunk(Heights(firstHeight, 8))};
+    return romwriter::BuildDiscardablePackage(package);
+}
+
 TEST_F(RZDiscardablePackageTest, APackageWaitsForItsDataReadFromAnotherPackage)
 {
-    DiscardablePackage level;
-    level.chunks = {romwriter::LanguageMapChunk({1})};
-    romwriter::ResourceRecord first = HeightMapRecord(kMap, 0);
-    first.header.discardableKey = 1;
-    level.libraries = {HeightMaps({first})};
-    level.dataRecords = {romwriter::DiscardableDataChunk(Heights(0x60, 8))};
-    DiscardablePackage user;
-    user.chunks = {romwriter::LanguageMapChunk({1})};
-    romwriter::ResourceRecord shared = HeightMapRecord(kMap, 0);
-    shared.header.discardableKey = 2;
-    user.libraries = {HeightMaps({shared})};
-    user.dataRecords = {romwriter::DiscardableDataChunk(Heights(0x70, 8))};
-    Card({{"Level", romwriter::BuildDiscardablePackage(level)}, {"User", romwriter::BuildDiscardablePackage(user)}});
+    Card({{"Level", MapPackage(1, 0x60)}, {"User", MapPackage(2, 0x70)}});
     Load(2);
     Load(3);
     RZHeightMap* map = FindMap(kMap);
