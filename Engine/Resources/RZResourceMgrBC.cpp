@@ -505,6 +505,9 @@ bool RZResourceMgrBC::MustKeep(RZResource* resource, uint32_t frame)
 
 void RZResourceMgrBC::UpdateResToDelete()
 {
+    // The request lock first, as the package deletion sweep holds it when it
+    // removes a package's references under the delete lock.
+    BUScopedLock requests(mRefResRequestThread.GetLock());
     BUScopedLock lock(mDeleteLock);
     const unsigned int count = mResToDelete.GetCount();
     if (count == 0) {
@@ -512,17 +515,14 @@ void RZResourceMgrBC::UpdateResToDelete()
     }
     const uint32_t frame = GRFrameCounterStandIn::Get();
     unsigned int kept = 0;
-    {
-        BUScopedLock requests(mRefResRequestThread.GetLock());
-        for (unsigned int i = 0; i < count; ++i) {
-            RZResource* resource = mResToDelete[i];
-            if (MustKeep(resource, frame)) {
-                mResToDelete[kept++] = resource;
-                continue;
-            }
-            resource->Unload();
-            delete resource;
+    for (unsigned int i = 0; i < count; ++i) {
+        RZResource* resource = mResToDelete[i];
+        if (MustKeep(resource, frame)) {
+            mResToDelete[kept++] = resource;
+            continue;
         }
+        resource->Unload();
+        delete resource;
     }
     mResToDelete.SetCount(kept);
     if (kept == 0 || CheckResourceLeak())

@@ -178,8 +178,8 @@ private:
     // Guards the hash table of resources and the packages' reference tables
     // as they go. Taken after the delete lock when both are held.
     BUCriticalSection mHashLock;
-    // Guards the list of resources to delete; taken before the hash lock and
-    // before the reference-request thread's lock.
+    // Guards the list of resources to delete. Order: the reference-request
+    // thread's lock, then this one, then the hash lock.
     BUCriticalSection mDeleteLock;
     RZDiscardableDataLoadingThread mDiscardableLoader{*this};
     RZRefResourceProcessRequestThread mRefResRequestThread;
