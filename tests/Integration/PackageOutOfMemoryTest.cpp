@@ -17,7 +17,7 @@ namespace {
 
 using namespace romwriter;
 
-// The smallest application memory the host takes, and more plain objects
+// A small application memory that still boots the engine, and more plain objects
 // than its heap holds.
 constexpr const char* kAppMemMiB = "40";
 constexpr uint32_t kObjectCount = 60000;
