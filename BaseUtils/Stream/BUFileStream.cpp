@@ -7,6 +7,7 @@
 #include <cstring>
 #include <new>
 
+#include "BaseUtils/Multithread/BUScopedLock.h"
 #include "Engine/3ds/GEEngineMgrImp.h"
 
 char BUFileStream::szDriveMappingPaths[kDriveCount][kDrivePathSize] = {};
@@ -96,12 +97,10 @@ bool BUFileStream::Exists(const char* path, bool)
     if (!MakeWidePath(wide, path, std::strchr(path, ':') == nullptr)) {
         return false;
     }
-    BUCriticalSection& lock = GEEngineMgrImp::smFileSystemCS;
-    lock.Enter();
+    BUScopedLock lock(GEEngineMgrImp::smFileSystemCS);
     nn::fs::FileInputStream file;
     const bool found = file.TryInitialize(wide).IsSuccess();
     file.Finalize();
-    lock.Leave();
     return found;
 }
 
@@ -146,9 +145,8 @@ bool BUFileStream::OpenFile(const char* translated)
     if (!MakeWidePath(wide, translated, true)) {
         return false;
     }
-    GEEngineMgrImp::smFileSystemCS.Enter();
+    BUScopedLock lock(GEEngineMgrImp::smFileSystemCS);
     const bool opened = mFile.TryInitialize(wide).IsSuccess();
-    GEEngineMgrImp::smFileSystemCS.Leave();
     return opened;
 }
 

@@ -2,6 +2,7 @@
 
 #include <nn/os.h>
 
+#include <cstdio>
 #include <cstring>
 #include <new>
 
@@ -26,6 +27,7 @@
 #include "Engine/Streaming/STStreamMgr.h"
 
 GEEngineMgrBC* PKPackageBC::smpEngine = nullptr;
+std::atomic<uint32_t> PKPackageBC::smuiCreationFailures{0};
 
 namespace {
 
@@ -215,6 +217,15 @@ bool PKPackageBC::IsCallerLoadingThread() const
     return id != 0 && HasLoadingThread() && id == nn::os::Thread::GetCurrentId();
 }
 
+void PKPackageBC::ReportCreationFailure(const char* what, unsigned int nameCRC, const char* why)
+{
+    const PKPackageInfo* info = mManager.GetPackageInfo(muiIndex);
+    std::fprintf(stderr, "PKPackage: %s: %s 0x%08X not created (%s); the package fails to load\n",
+                 info != nullptr ? info->szFileName : "?", what, nameCRC, why);
+    smuiCreationFailures.fetch_add(1);
+    mbCreationFailed.store(true);
+}
+
 bool PKPackageBC::IsStreamFailed() const
 {
     return mpStream != nullptr && mpStream->Fail();
@@ -246,7 +257,7 @@ void PKPackageBC::Load()
     }
     LoadChunks(*mpStream, false);
     mfStreamAge.store(0.0f, std::memory_order_relaxed);
-    if (mpStream->Fail()) {
+    if (mpStream->Fail() || HasCreationFailed()) {
         SetState(kStateFailed);
         return;
     }
@@ -294,16 +305,14 @@ int PKPackageBC::LoadChunks(BUStream& stream, bool)
             continue;
         SleepMs(1);
         DispatchChunk(chunk, stream, discardableMet);
-        if (discardableMet || stream.Fail())
+        if (discardableMet || stream.Fail() || HasCreationFailed())
             break;
         if (stream.GetPos() > chunk.GetEnd() || chunk.Close(stream) == 3) {
             stream.SetFailed();
             break;
         }
     }
-    if (IsQuitting())
-        return 1;
-    if (stream.Fail())
+    if (IsQuitting() || stream.Fail() || HasCreationFailed())
         return 1;
     // Resources of a package without game objects are resolved here.
     if (!mbGameObjChunkSeen)

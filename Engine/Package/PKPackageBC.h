@@ -140,6 +140,14 @@ public:
     PKPackageLoadingThread* GetLoadingThread() const { return mpLoadingThread.load(); }
     bool IsStreamFailed() const;
     STIOStream* GetStream() const { return mpStream; }
+    // Something the package's data describes could not be created (no
+    // memory, a full table): logged with its name and the reason, counted
+    // for the exit summary; the load then stops and fails rather than leave
+    // the package half-built.
+    void ReportCreationFailure(const char* what, unsigned int nameCRC, const char* why);
+    bool HasCreationFailed() const { return mbCreationFailed.load(); }
+    // Creations failed in every package load since the program started.
+    static uint32_t GetCreationFailureCount() { return smuiCreationFailures.load(); }
 
     unsigned int GetIndex() const { return muiIndex; }
     const char* GetName() const { return mszName; }
@@ -161,7 +169,8 @@ public:
 
     unsigned int muiLoadFlags = 0;
     unsigned int muiCachePriority = 100;
-    LoadingPriorities_e meLoadingPriority = LOADING_PRIORITY_NORMAL;
+    // Set on the main thread, raised by the discardable-data loader's thread.
+    std::atomic<LoadingPriorities_e> meLoadingPriority{LOADING_PRIORITY_NORMAL};
     PKPackage* mpNext = nullptr;
     int32_t miRefCount = 1;
     int32_t miActivationCount = 0;
@@ -170,6 +179,11 @@ public:
     // Seconds since the stream was last used: aged by the main thread, read
     // and reset by the discardable-data loader.
     std::atomic<float> mfStreamAge{0.0f};
+
+private:
+    static std::atomic<uint32_t> smuiCreationFailures;
+    // Set by the loading thread, read by the loaders it runs and the update.
+    std::atomic<bool> mbCreationFailed{false};
 
 protected:
     static GEEngineMgrBC* Engine();
@@ -220,6 +234,7 @@ private:
     unsigned long long muiStringTableLibraryPos = ~0ull;
     PKStringTableLib mStringTables;
     GLPostedMessageList mDelayedMessages;
+    // Serialises the users of the file stream: the loading thread and the discardable-data loader.
     BUCriticalSection mStreamLock;
     std::atomic<PKPackageLoadingThread*> mpLoadingThread{nullptr};
     // Set by the loading thread while it runs: the system id of that thread.

@@ -6,6 +6,7 @@
 #include <new>
 
 #include "BaseUtils/3ds/BUTimer.h"
+#include "BaseUtils/Multithread/BUScopedLock.h"
 #include "BaseUtils/Stream/BUStream.h"
 #include "Engine/GEEngineMgr.h"
 #include "Engine/GameLogic/GLLogicInstance.h"
@@ -124,6 +125,20 @@ RZPackageRez* RZResourceMgrBC::GetOrCreatePackageRez(unsigned int package)
     return mapPackageRez[package];
 }
 
+bool RZResourceMgrBC::HasClass(unsigned int type)
+{
+    switch (type) {
+    case CM_RESOURCE_LOGIC_CODE:
+    case CM_RESOURCE_RESOURCES_LIST:
+    case CM_RESOURCE_BINARY_DATA:
+    case CM_RESOURCE_HEIGHT_MAP:
+    case CM_RESOURCE_PARAM_BLOCK:
+        return true;
+    default:
+        return false;
+    }
+}
+
 RZResource* RZResourceMgrBC::CreateResource(unsigned int type, unsigned int nameCRC)
 {
     switch (type) {
@@ -154,45 +169,41 @@ RZResource* RZResourceMgrBC::CreateResource(unsigned int type, unsigned int name
 
 ResourceHandle RZResourceMgrBC::TakeHandle(RZResource* resource)
 {
-    HandlesLock().Enter();
+    BUScopedLock lock(HandlesLock());
     const ResourceHandle handle = sHandles.Allocate(resource);
-    HandlesLock().Leave();
     return handle;
 }
 
 void RZResourceMgrBC::FreeHandle(ResourceHandle handle, const RZResource* resource)
 {
-    HandlesLock().Enter();
+    BUScopedLock lock(HandlesLock());
     if (sHandles.Get(handle) == resource)
         sHandles.Release(handle);
-    HandlesLock().Leave();
 }
 
 RZResource* RZResourceMgrBC::GetRes(ResourceHandle handle, bool)
 {
-    HandlesLock().Enter();
+    BUScopedLock lock(HandlesLock());
     RZResource* resource = sHandles.Get(handle);
     if (resource != nullptr)
         resource->Get();
-    HandlesLock().Leave();
     return resource;
 }
 
 void RZResourceMgrBC::EnterInHash(RZResource* resource)
 {
-    mHashLock.Enter();
+    BUScopedLock lock(mHashLock);
     RZResource*& head = mapHash[Bucket(resource->GetType(), resource->GetNameCRC())];
     resource->mpHashNext = head;
     head = resource;
     const uint32_t count = muiHashCount.fetch_add(1, std::memory_order_relaxed) + 1;
     if (count > muiPeakHashCount.load(std::memory_order_relaxed))
         muiPeakHashCount.store(count, std::memory_order_relaxed);
-    mHashLock.Leave();
 }
 
 void RZResourceMgrBC::RemoveFromHash(RZResource* resource)
 {
-    mHashLock.Enter();
+    BUScopedLock lock(mHashLock);
     RZResource** link = &mapHash[Bucket(resource->GetType(), resource->GetNameCRC())];
     while (*link != nullptr && *link != resource)
         link = &(*link)->mpHashNext;
@@ -201,18 +212,16 @@ void RZResourceMgrBC::RemoveFromHash(RZResource* resource)
         resource->mpHashNext = nullptr;
         muiHashCount.fetch_sub(1, std::memory_order_relaxed);
     }
-    mHashLock.Leave();
 }
 
 RZResource* RZResourceMgrBC::GetResourceByCRC(unsigned int type, unsigned int nameCRC, bool)
 {
-    mHashLock.Enter();
+    BUScopedLock lock(mHashLock);
     RZResource* resource = mapHash[Bucket(type, nameCRC)];
     while (resource != nullptr && (resource->GetType() != type || resource->GetNameCRC() != nameCRC))
         resource = resource->mpHashNext;
     if (resource != nullptr)
         resource->Get();
-    mHashLock.Leave();
     return resource;
 }
 
@@ -295,22 +304,27 @@ int RZResourceMgrBC::LoadRezLibrary(LDChunk& chunk, BUStream& stream, unsigned i
         count = chunk.GetSize() / kMinRecordSize;
     if (count == 0)
         return chunk.Close(stream);
+    PKPackage* owner = gpPackageMgrPtr != nullptr ? gpPackageMgrPtr->GetPackage(package) : nullptr;
     const int64_t first = AllocResType(package, type, count);
-    if (first < 0)
+    if (first < 0) {
+        if (owner != nullptr)
+            owner->ReportCreationFailure("resource table of type", type, "out of memory");
         return chunk.Close(stream);
+    }
     RZPackageRez& rez = *GetPackageRez(package);
     MMWorkBuffer& work = MTThreadMgr::GetThreadData()->mWorkBuffer;
     const unsigned int bytes = count * static_cast<unsigned int>(sizeof(RZResource*));
     auto** created = static_cast<RZResource**>(work.Get(bytes));
     if (created == nullptr) {
         rez.mauiEntryCount[type] = static_cast<uint32_t>(first);
+        if (owner != nullptr)
+            owner->ReportCreationFailure("resource library of type", type, "work buffer too small");
         return chunk.Close(stream);
     }
-    PKPackage* owner = gpPackageMgrPtr != nullptr ? gpPackageMgrPtr->GetPackage(package) : nullptr;
     unsigned int accepted = 0;
     unsigned int createdCount = 0;
     bool more = chunk.ReadSub(sub, stream);
-    while (more && sub.GetType() == kChunkRecord && !stream.Fail()) {
+    while (more && sub.GetType() == kChunkRecord && !stream.Fail() && (owner == nullptr || !owner->HasCreationFailed())) {
         bool ok = false;
         if (accepted < count)
             LoadRecord(sub, stream, owner, package, type, static_cast<unsigned int>(first) + accepted, created,
@@ -346,9 +360,14 @@ void RZResourceMgrBC::LoadRecord(LDChunk& record, BUStream& stream, PKPackage* o
         accepted = true;
         return;
     }
-    RZResource* resource = CreateResource(type, header.nameCRC);
-    if (resource == nullptr)
+    if (!HasClass(type))
         return;
+    RZResource* resource = CreateResource(type, header.nameCRC);
+    if (resource == nullptr) {
+        if (owner != nullptr)
+            owner->ReportCreationFailure("resource", header.nameCRC, "out of memory");
+        return;
+    }
     resource->SetHandle(TakeHandle(resource));
     if (RZResourceDiscardable::IsDiscardableType(type))
         static_cast<RZResourceDiscardable*>(resource)->SetDataKey(header.discardableKey);
@@ -425,7 +444,7 @@ void RZResourceMgrBC::ForcePrepareDiscardableLoad(unsigned int package)
         return;
     const PKPackage* owner = gpPackageMgrPtr != nullptr ? gpPackageMgrPtr->GetPackage(package) : nullptr;
     const RZResDiscardablePriority_e priority =
-        LoadingPriorityToResDiscardablePriority(owner != nullptr ? owner->meLoadingPriority : LOADING_PRIORITY_NORMAL);
+        LoadingPriorityToResDiscardablePriority(owner != nullptr ? owner->meLoadingPriority.load() : LOADING_PRIORITY_NORMAL);
     for (unsigned int type = 0; type < CM_RESOURCE_COUNT; ++type) {
         for (uint32_t i = 0; i < rez->mauiUsedCount[type]; ++i) {
             if (RZResource* resource = rez->mapUsed[type][i]; resource != nullptr) {
@@ -470,23 +489,23 @@ void RZResourceMgrBC::RemovePackageRef(unsigned int package, bool)
         SetPackageDeletion(false);
         return;
     }
-    mDeleteLock.Enter();
-    mHashLock.Enter();
-    for (unsigned int type = 0; type < CM_RESOURCE_COUNT; ++type)
-        ReleasePackageType(*rez, type);
-    delete[] rez->mpDiscardable;
-    delete rez;
-    mapPackageRez[package] = nullptr;
-    if (mResToDelete.GetCount() != 0)
-        mucResourcesWaiting.store(1);
-    mHashLock.Leave();
-    mDeleteLock.Leave();
+    {
+        BUScopedLock deleting(mDeleteLock);
+        BUScopedLock hashing(mHashLock);
+        for (unsigned int type = 0; type < CM_RESOURCE_COUNT; ++type)
+            ReleasePackageType(*rez, type);
+        delete[] rez->mpDiscardable;
+        delete rez;
+        mapPackageRez[package] = nullptr;
+        if (mResToDelete.GetCount() != 0)
+            mucResourcesWaiting.store(1);
+    }
     SetPackageDeletion(false);
 }
 
 void RZResourceMgrBC::AddResToDelete(RZResource* resource)
 {
-    mDeleteLock.Enter();
+    BUScopedLock lock(mDeleteLock);
     if ((resource->GetFlags() & RZResource::kFlagQueuedForDeletion) == 0) {
         resource->SetReleaseFrame(GRFrameCounterStandIn::Get());
         const unsigned int count = mResToDelete.GetCount();
@@ -496,7 +515,6 @@ void RZResourceMgrBC::AddResToDelete(RZResource* resource)
             resource->SetFlags(RZResource::kFlagQueuedForDeletion);
         }
     }
-    mDeleteLock.Leave();
 }
 
 // A resolved resource whose data nobody loads is unresolved first; one
@@ -518,14 +536,15 @@ bool RZResourceMgrBC::MustKeep(RZResource* resource, uint32_t frame)
 
 void RZResourceMgrBC::UpdateResToDelete()
 {
-    mDeleteLock.Enter();
+    // The request lock first, as the package deletion sweep holds it when it
+    // removes a package's references under the delete lock.
+    BUScopedLock requests(mRefResRequestThread.GetLock());
+    BUScopedLock lock(mDeleteLock);
     const unsigned int count = mResToDelete.GetCount();
     if (count == 0) {
-        mDeleteLock.Leave();
         return;
     }
     const uint32_t frame = GRFrameCounterStandIn::Get();
-    mRefResRequestThread.GetLock().Enter();
     unsigned int kept = 0;
     for (unsigned int i = 0; i < count; ++i) {
         RZResource* resource = mResToDelete[i];
@@ -536,11 +555,9 @@ void RZResourceMgrBC::UpdateResToDelete()
         resource->Unload();
         delete resource;
     }
-    mRefResRequestThread.GetLock().Leave();
     mResToDelete.SetCount(kept);
     if (kept == 0 || CheckResourceLeak())
         mucResourcesWaiting.store(0);
-    mDeleteLock.Leave();
 }
 
 bool RZResourceMgrBC::CheckResourceLeak()
@@ -636,13 +653,12 @@ void RZResourceMgrBC::UnloadAllRes()
             }
         }
     }
-    mDeleteLock.Enter();
+    BUScopedLock lock(mDeleteLock);
     while (mResToDelete.GetCount() != 0) {
         if (DeleteUnheld() == 0)
             DeleteAllForced();
     }
     mResToDelete.SetCount(0);
-    mDeleteLock.Leave();
 }
 
 bool RZResourceMgrBC::IsQuitting()
@@ -883,14 +899,23 @@ void RZResourceMgrBC::LoadPackageDiscardableData(BUStream& stream, RZPackageRez*
     owner->miStreamUsers.fetch_sub(1);
 }
 
+// Every discardable resource of the package counts, wherever its data is
+// read from: one whose data lies in another package waits for its request.
 bool RZResourceMgrBC::HasPendingMustLoadData(unsigned int package) const
 {
     const RZPackageRez* rez = GetPackageRez(package);
     if (rez == nullptr)
         return false;
-    for (uint32_t i = 0; i < rez->muiDiscardableCount; ++i) {
-        if (MustLoadHere(rez->mpDiscardable[i], package))
-            return true;
+    for (unsigned int type = 0; type < CM_RESOURCE_COUNT; ++type) {
+        if (!RZResourceDiscardable::IsDiscardableType(type))
+            continue;
+        for (uint32_t i = 0; i < rez->mauiEntryCount[type]; ++i) {
+            const RZResource* resource = rez->mapEntries[type][i].mpResource;
+            if (resource == nullptr || !resource->MustLoad())
+                continue;
+            if (static_cast<const RZResourceDiscardable*>(resource)->IsPending())
+                return true;
+        }
     }
     return false;
 }
