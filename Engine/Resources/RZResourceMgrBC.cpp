@@ -125,46 +125,57 @@ RZPackageRez* RZResourceMgrBC::GetOrCreatePackageRez(unsigned int package)
     return mapPackageRez[package];
 }
 
-bool RZResourceMgrBC::HasClass(unsigned int type)
+namespace {
+
+using ResourceFactory = RZResource* (*)(unsigned int nameCRC);
+
+template <class T>
+RZResource* Make(unsigned int nameCRC)
+{
+    return new T(nameCRC);
+}
+
+// The one list of resource types this build has a class for: an unknown
+// type is passed over, a known one that cannot be made is out of memory.
+ResourceFactory FactoryFor(unsigned int type)
 {
     switch (type) {
     case CM_RESOURCE_LOGIC_CODE:
+        return Make<RZLogicCode>;
     case CM_RESOURCE_RESOURCES_LIST:
+        return Make<RZResourcesList>;
     case CM_RESOURCE_BINARY_DATA:
+        return Make<RZBinaryData>;
     case CM_RESOURCE_HEIGHT_MAP:
+        return Make<RZHeightMap>;
     case CM_RESOURCE_PARAM_BLOCK:
-        return true;
+        return Make<RZParamBlock>;
+    case CM_RESOURCE_HIERARCHY:
+        return Make<RZHierarchy>;
+    case CM_RESOURCE_GEOMETRY:
+        return Make<RZGeometry>;
+    case CM_RESOURCE_TEXTURE:
+        return Make<RZTexture>;
+    case CM_RESOURCE_FONT:
+        return Make<RZFont>;
+    case CM_RESOURCE_TEXT_STYLE:
+        return Make<RZTextStyle>;
     default:
-        return false;
+        return nullptr;
     }
+}
+
+}  // namespace
+
+bool RZResourceMgrBC::HasClass(unsigned int type)
+{
+    return FactoryFor(type) != nullptr;
 }
 
 RZResource* RZResourceMgrBC::CreateResource(unsigned int type, unsigned int nameCRC)
 {
-    switch (type) {
-    case CM_RESOURCE_LOGIC_CODE:
-        return new RZLogicCode(nameCRC);
-    case CM_RESOURCE_RESOURCES_LIST:
-        return new RZResourcesList(nameCRC);
-    case CM_RESOURCE_BINARY_DATA:
-        return new RZBinaryData(nameCRC);
-    case CM_RESOURCE_HEIGHT_MAP:
-        return new RZHeightMap(nameCRC);
-    case CM_RESOURCE_PARAM_BLOCK:
-        return new RZParamBlock(nameCRC);
-    case CM_RESOURCE_HIERARCHY:
-        return new RZHierarchy(nameCRC);
-    case CM_RESOURCE_GEOMETRY:
-        return new RZGeometry(nameCRC);
-    case CM_RESOURCE_TEXTURE:
-        return new RZTexture(nameCRC);
-    case CM_RESOURCE_FONT:
-        return new RZFont(nameCRC);
-    case CM_RESOURCE_TEXT_STYLE:
-        return new RZTextStyle(nameCRC);
-    default:
-        return nullptr;
-    }
+    const ResourceFactory factory = FactoryFor(type);
+    return factory != nullptr ? factory(nameCRC) : nullptr;
 }
 
 ResourceHandle RZResourceMgrBC::TakeHandle(RZResource* resource)
