@@ -106,9 +106,9 @@ void GLPostedMessage::Send()
 
 void GLPostedMessage::Deliver()
 {
-    for (GOGameObj* object = FindObj(mhTarget, mpQuery, nullptr, false); object != nullptr;
-         object = FindObj(mhTarget, mpQuery, object, false))
-        object->SendMessageFromGL(muiId, mpPayload);
+    if (gpGameObjMgrPtr != nullptr)
+        gpGameObjMgrPtr->ForEachObj(mhTarget, mpQuery, GAMEOBJ_ALL, false,
+                                    [this](GOGameObj* object) { object->SendMessageFromGL(muiId, mpPayload); });
 }
 
 bool GLPostedMessage::ShouldStall() const
