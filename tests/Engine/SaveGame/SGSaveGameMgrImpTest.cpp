@@ -12,6 +12,7 @@
 
 #include <gtest/gtest.h>
 
+#include "BaseUtils/Multithread/BUScopedLock.h"
 #include "support/GatedClock.h"
 #include "Engine/3ds/GEEngineMgrImp.h"
 #include "Engine/SaveGame/3ds/SGSaveGameMgrImp.h"
@@ -516,11 +517,9 @@ TEST_F(SGSaveGameMgrImpTest, WriteRunsWithSleepDisabledAndHoldsTheSaveLockForThe
     // What the platform layer does before it lets the system suspend us.
     std::atomic<bool> savedWhenLocked{false};
     std::thread suspender([&] {
-        GEEngineMgrImp::smFileSystemCS.Enter();
-        GEEngineMgrImp::smSaveGameCS.Enter();
+        BUScopedLock fileSystem(GEEngineMgrImp::smFileSystemCS);
+        BUScopedLock save(GEEngineMgrImp::smSaveGameCS);
         savedWhenLocked = ReadHostFile("slot") == WithHeader(5, data);
-        GEEngineMgrImp::smSaveGameCS.Leave();
-        GEEngineMgrImp::smFileSystemCS.Leave();
     });
     clock->Open();
     suspender.join();
