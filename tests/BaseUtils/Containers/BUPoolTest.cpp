@@ -264,4 +264,20 @@ TEST(BUPoolDeathTest, UseOfAReleasedObjectIsReported)
 #endif
 }
 
+// Releasing an object twice writes the free-list link into a poisoned slot.
+TEST(BUPoolDeathTest, SecondReleaseIsReported)
+{
+#ifdef MM_WITH_ASAN
+    ItemPool pool;
+    pool.StaticInit(Sizes(2, 2));
+    void* kept = pool.Alloc();
+    void* item = pool.Alloc();
+    pool.Free(item);
+    EXPECT_DEATH(pool.Free(item), "use-after-poison");
+    pool.Free(kept);
+#else
+    GTEST_SKIP() << "needs the address sanitizer";
+#endif
+}
+
 } // namespace
