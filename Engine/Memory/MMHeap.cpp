@@ -1,5 +1,7 @@
 #include "Engine/Memory/MMHeap.h"
 
+#include "BaseUtils/Debug/BUAssert.h"
+#include "BaseUtils/Multithread/BUScopedLock.h"
 #include "Engine/Memory/MMNode.h"
 #include "Engine/Memory/MMPoison.h"
 
@@ -23,6 +25,8 @@ template <typename T> MM_NO_ASAN void Unlink(T* node)
 {
     T* prev = node->GetListPrev();
     T* next = node->GetListNext();
+    BU_ASSERT(prev->GetListNext() == node && (next == nullptr || next->GetListPrev() == node),
+              "free-list links broken");
     prev->SetListNext(next);
     if (next != nullptr)
         next->SetListPrev(prev);
@@ -41,10 +45,11 @@ template <typename T> MMHeap<T>::~MMHeap()
 
 template <typename T> uint32_t MMHeap<T>::GetFreeClass(uint32_t size)
 {
-    uint32_t cls = 0;
-    while (cls < kClassCount - 1 && (64ull << cls) < size)
-        ++cls;
-    return cls;
+    if (size <= 64)
+        return 0;
+    // The smallest class whose bound 64 << class is at least size.
+    const uint32_t cls = static_cast<uint32_t>(32 - __builtin_clz(size - 1)) - 6;
+    return cls < kClassCount - 1 ? cls : kClassCount - 1;
 }
 
 template <typename T> uint32_t MMHeap<T>::GetSearchClass(uint32_t size)
@@ -111,6 +116,7 @@ template <typename T> MM_NO_ASAN bool MMHeap<T>::Init(uint8_t* start, uint32_t l
 
 template <typename T> MM_NO_ASAN void MMHeap<T>::PushFree(T* node)
 {
+    BU_ASSERT(!node->IsUsed(), "a used block pushed on a free list");
     T* head = mpFreeLists[GetFreeClass(node->GetSize())];
     T* first = head->GetListNext();
     node->SetListNext(first);
@@ -178,28 +184,24 @@ template <typename T> MM_NO_ASAN T* MMHeap<T>::Alloc(uint32_t size, uint32_t ali
         return nullptr;
     if (align == 0 || (align & (align - 1)) != 0)
         return nullptr;
-    mCS.Enter();
+    BUScopedLock lock(mCS);
     uint8_t* data = nullptr;
     T* node = FindFit(size, align, alignOffset, data);
-    if (node == nullptr) {
-        mCS.Leave();
+    if (node == nullptr)
         return nullptr;
-    }
     Unlink(node);
     T* header = T::SetUsed(node, data, size, this);
     AddUsed(RoundUp16(size));
     MMUnpoison(data, size);
-    mCS.Leave();
     return header;
 }
 
 template <typename T> MM_NO_ASAN void MMHeap<T>::FreeNode(T* node)
 {
-    mCS.Enter();
-    if (!node->IsUsed()) {
-        mCS.Leave();
+    BUScopedLock lock(mCS);
+    if (!node->IsUsed())
         return;
-    }
+    BU_ASSERT(node->GetHeap() == this && Contains(node), "block header names another heap");
     const uint32_t size = node->GetSize();
     MMPoison(node->GetData(), size);
     SubUsed(RoundUp16(size));
@@ -208,7 +210,6 @@ template <typename T> MM_NO_ASAN void MMHeap<T>::FreeNode(T* node)
     T* merged = T::Free(node, mergedSizes, mergedCount);
     SubUsed(mergedCount * T::kHeaderSize);
     PushFree(merged);
-    mCS.Leave();
 }
 
 template <typename T> MM_NO_ASAN void MMHeap<T>::Free(void* data)
@@ -227,7 +228,8 @@ template <typename T> MM_NO_ASAN void MMHeap<T>::Realloc(void* data, uint32_t ne
 {
     MMHeap<T>* heap = nullptr;
     T* node = T::GetNodeAnHeapFromData(data, heap);
-    heap->mCS.Enter();
+    BUScopedLock lock(heap->mCS);
+    BU_ASSERT(node->IsUsed() && heap->Contains(node), "reallocated block is not in use");
     const uint32_t oldSize = node->GetSize();
     unsigned mergedSizes[1];
     unsigned mergedCount = 0;
@@ -241,7 +243,6 @@ template <typename T> MM_NO_ASAN void MMHeap<T>::Realloc(void* data, uint32_t ne
         heap->AddUsed(static_cast<uint32_t>(usedDelta));
     if (free != nullptr)
         heap->PushFree(free);
-    heap->mCS.Leave();
 }
 
 template class MMHeap<MMNode>;
