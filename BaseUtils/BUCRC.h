@@ -3,10 +3,11 @@
 #pragma once
 
 // The 256-entry byte table of the reflected CRC-32 (polynomial 0xEDB88320).
-// Null until BUCrcInitTable; hashing before it is a fault.
+// Null until BUCrcInitTable. Hashing gives the same result as a byte-wise
+// walk of this table, folded faster on long inputs.
 extern unsigned int* gpuiCrc32_table;
 
-// Builds the tables; the engine manager calls it once at construction.
+// Builds the table; the engine manager calls it once at construction.
 void BUCrcInitTable();
 
 // Fills table[256] with the CRC-32 of every single byte value.

@@ -1,11 +1,15 @@
-// Name hashing against zlib's crc32 on the same bytes: short names (the
-// common case at load time) and 4 KiB buffers. Compare the ratios.
+// Name hashing on a short name (the common case at load time) and on 64 KiB,
+// against carry-less-multiply folding of the same CRC (libdeflate called
+// directly: "ratio") and against zlib's crc32 ("ratio_zlib").
 #include "BaseUtils/BUCRC.h"
 
 #include <benchmark/benchmark.h>
+#include <libdeflate.h>
 #include <zlib.h>
 
 #include <string>
+
+#include "BenchRatio.h"
 
 namespace {
 
@@ -17,26 +21,55 @@ std::string MakeName(size_t length)
     return name;
 }
 
-void BM_BUCRCGenerate(benchmark::State& state)
+std::string Key(const char* group, benchmark::State& state)
 {
-    BUCrcInitTable();
-    const std::string name = MakeName(static_cast<size_t>(state.range(0)));
-    for (auto _ : state)
-        benchmark::DoNotOptimize(BUCRCGenerate(name.c_str()));
+    return std::string(group) + "/" + std::to_string(state.range(0));
+}
+
+void SetBytes(benchmark::State& state)
+{
     state.SetBytesProcessed(static_cast<int64_t>(state.iterations()) * state.range(0));
+}
+
+void BM_FoldedCrc32(benchmark::State& state)
+{
+    const std::string name = MakeName(static_cast<size_t>(state.range(0)));
+    BenchTimer timer;
+    for (auto _ : state)
+        benchmark::DoNotOptimize(libdeflate_crc32(0, name.data(), name.size()));
+    RecordReference(Key("crc", state), timer.NsPerIteration(state));
+    SetBytes(state);
 }
 
 void BM_ZlibCrc32(benchmark::State& state)
 {
     const std::string name = MakeName(static_cast<size_t>(state.range(0)));
+    BenchTimer timer;
     for (auto _ : state) {
         const uLong crc = crc32(0L, reinterpret_cast<const Bytef*>(name.data()), static_cast<uInt>(name.size()));
         benchmark::DoNotOptimize(crc);
     }
-    state.SetBytesProcessed(static_cast<int64_t>(state.iterations()) * state.range(0));
+    RecordReference(Key("crc-zlib", state), timer.NsPerIteration(state));
+    SetBytes(state);
+}
+
+// The name is zero-terminated, so its length is found first, as every
+// caller's is.
+void BM_BUCRCGenerate(benchmark::State& state)
+{
+    BUCrcInitTable();
+    const std::string name = MakeName(static_cast<size_t>(state.range(0)));
+    BenchTimer timer;
+    for (auto _ : state)
+        benchmark::DoNotOptimize(BUCRCGenerate(name.c_str()));
+    const double ns = timer.NsPerIteration(state);
+    ReportRatio(state, "ratio", Key("crc", state), ns);
+    ReportRatio(state, "ratio_zlib", Key("crc-zlib", state), ns);
+    SetBytes(state);
 }
 
 } // namespace
 
-BENCHMARK(BM_BUCRCGenerate)->Arg(16)->Arg(4096);
-BENCHMARK(BM_ZlibCrc32)->Arg(16)->Arg(4096);
+BENCHMARK(BM_FoldedCrc32)->Arg(16)->Arg(65536);
+BENCHMARK(BM_ZlibCrc32)->Arg(16)->Arg(65536);
+BENCHMARK(BM_BUCRCGenerate)->Arg(16)->Arg(65536);

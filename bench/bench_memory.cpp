@@ -1,12 +1,18 @@
-// The memory manager against glibc malloc/free in the same run: small
-// allocate/free pairs (served by the small-block chain) and a mixed-size
-// working set. Compare the ratios of each pair of cases.
+// The memory manager and the object pool against glibc malloc/free in the
+// same run: small allocate/free pairs (served by the small-block chain), a
+// mixed-size working set, and pool objects replaced one at a time among
+// 256, 2,048 and 16,384 live ones. Each case reports "ratio", its time over
+// malloc's.
 #include <benchmark/benchmark.h>
 
 #include <cstdint>
 #include <cstdlib>
 #include <new>
+#include <string>
+#include <vector>
 
+#include "BaseUtils/Containers/BUPool.h"
+#include "BenchRatio.h"
 #include "Engine/Memory/MMMemoryMgr.h"
 #include "nn/os.h"
 
@@ -17,7 +23,8 @@ constexpr unsigned kDeviceBytes = 0x2000000;
 constexpr size_t kManagerSize = (sizeof(MMMemoryMgr) + 15u) & ~size_t(15);
 constexpr int kLive = 256;
 
-// One manager over the mapped heap for the whole run, as at start-up.
+// One manager over the mapped heap for the whole run, as at start-up, built
+// by the thread that runs the benchmarks (the main thread).
 MMMemoryMgr* Manager()
 {
     static MMMemoryMgr* mgr = [] {
@@ -36,12 +43,34 @@ MMMemoryMgr* Manager()
     return mgr;
 }
 
+uint32_t NextRandom(uint32_t& seed)
+{
+    seed = seed * 214013u + 2531011u;
+    return seed >> 8;
+}
+
 // Sizes from 16 to 4,096 bytes, weighted towards small blocks.
 unsigned MixedSize(uint32_t& seed)
 {
-    seed = seed * 214013u + 2531011u;
-    const unsigned r = (seed >> 16) & 0x7FFF;
+    const unsigned r = NextRandom(seed) & 0x7FFF;
     return 16u + (r % 8 == 0 ? r % 4081 : r % 241);
+}
+
+std::string Key(const char* group, benchmark::State& state)
+{
+    return std::string(group) + "/" + std::to_string(state.range(0));
+}
+
+void BM_MallocSmallPairs(benchmark::State& state)
+{
+    const size_t size = static_cast<size_t>(state.range(0));
+    BenchTimer timer;
+    for (auto _ : state) {
+        void* p = std::malloc(size);
+        benchmark::DoNotOptimize(p);
+        std::free(p);
+    }
+    RecordReference(Key("small", state), timer.NsPerIteration(state));
 }
 
 void BM_ManagerSmallPairs(benchmark::State& state)
@@ -52,21 +81,35 @@ void BM_ManagerSmallPairs(benchmark::State& state)
         return;
     }
     const unsigned size = static_cast<unsigned>(state.range(0));
+    BenchTimer timer;
     for (auto _ : state) {
         void* p = mgr->Alloc(size, 16, MEMHEAP_MAIN, 0);
         benchmark::DoNotOptimize(p);
         MMHeap<MMNode>::Free(p);
     }
+    ReportRatio(state, "ratio", Key("small", state), timer.NsPerIteration(state));
 }
 
-void BM_MallocSmallPairs(benchmark::State& state)
+template <class AllocFn, class FreeFn> double ReplaceMixed(benchmark::State& state, AllocFn alloc, FreeFn release)
 {
-    const size_t size = static_cast<size_t>(state.range(0));
+    void* live[kLive] = {};
+    uint32_t seed = 1;
+    BenchTimer timer;
     for (auto _ : state) {
-        void* p = std::malloc(size);
-        benchmark::DoNotOptimize(p);
-        std::free(p);
+        const unsigned slot = NextRandom(seed) % kLive;
+        release(live[slot]);
+        live[slot] = alloc(MixedSize(seed));
+        benchmark::DoNotOptimize(live[slot]);
     }
+    const double ns = timer.NsPerIteration(state);
+    for (void* p : live)
+        release(p);
+    return ns;
+}
+
+void BM_MallocMixed(benchmark::State& state)
+{
+    RecordReference("mixed", ReplaceMixed(state, [](unsigned size) { return std::malloc(size); }, std::free));
 }
 
 void BM_ManagerMixed(benchmark::State& state)
@@ -76,36 +119,62 @@ void BM_ManagerMixed(benchmark::State& state)
         state.SkipWithError("cannot map the heap");
         return;
     }
-    void* live[kLive] = {};
-    uint32_t seed = 1;
-    for (auto _ : state) {
-        const unsigned slot = (seed >> 8) % kLive;
-        MMHeap<MMNode>::Free(live[slot]);
-        live[slot] = mgr->Alloc(MixedSize(seed), 16, MEMHEAP_MAIN, 0);
-        benchmark::DoNotOptimize(live[slot]);
-    }
-    for (void* p : live)
-        MMHeap<MMNode>::Free(p);
+    const double ns = ReplaceMixed(
+        state, [mgr](unsigned size) { return mgr->Alloc(size, 16, MEMHEAP_MAIN, 0); }, MMHeap<MMNode>::Free);
     mgr->Update();
+    ReportRatio(state, "ratio", "mixed", ns);
 }
 
-void BM_MallocMixed(benchmark::State& state)
+// A pooled object of a typical size, in pages of the tree node pool's sizes
+// (64, then 16 at a time): the pool with the most pages per object.
+struct PoolItem {
+    uint64_t words[6];
+};
+using ItemPool = BUPool<PoolItem, 16, false>;
+
+// Keeps state.range(0) objects alive and replaces a random one per
+// iteration, so releases fall on every page.
+template <class AllocFn, class FreeFn> double ReplaceLive(benchmark::State& state, AllocFn alloc, FreeFn release)
 {
-    void* live[kLive] = {};
+    std::vector<void*> live(static_cast<size_t>(state.range(0)));
+    for (void*& p : live)
+        p = alloc();
     uint32_t seed = 1;
+    BenchTimer timer;
     for (auto _ : state) {
-        const unsigned slot = (seed >> 8) % kLive;
-        std::free(live[slot]);
-        live[slot] = std::malloc(MixedSize(seed));
-        benchmark::DoNotOptimize(live[slot]);
+        void*& p = live[NextRandom(seed) % live.size()];
+        release(p);
+        p = alloc();
+        benchmark::DoNotOptimize(p);
     }
+    const double ns = timer.NsPerIteration(state);
     for (void* p : live)
-        std::free(p);
+        release(p);
+    return ns;
+}
+
+void BM_MallocLiveObjects(benchmark::State& state)
+{
+    const double ns = ReplaceLive(state, [] { return std::malloc(sizeof(PoolItem)); }, std::free);
+    RecordReference(Key("pool", state), ns);
+}
+
+void BM_PoolLiveObjects(benchmark::State& state)
+{
+    static ItemPool* pool = [] {
+        auto* p = new ItemPool;
+        p->StaticInit(BUPoolPageSizesOf("BUDbvtNodePool", 16));
+        return p;
+    }();
+    const double ns = ReplaceLive(state, [] { return pool->Alloc(); }, [](void* p) { pool->Free(p); });
+    ReportRatio(state, "ratio", Key("pool", state), ns);
 }
 
 } // namespace
 
-BENCHMARK(BM_ManagerSmallPairs)->Arg(16)->Arg(256);
 BENCHMARK(BM_MallocSmallPairs)->Arg(16)->Arg(256);
-BENCHMARK(BM_ManagerMixed);
+BENCHMARK(BM_ManagerSmallPairs)->Arg(16)->Arg(256);
 BENCHMARK(BM_MallocMixed);
+BENCHMARK(BM_ManagerMixed);
+BENCHMARK(BM_MallocLiveObjects)->Arg(256)->Arg(2048)->Arg(16384);
+BENCHMARK(BM_PoolLiveObjects)->Arg(256)->Arg(2048)->Arg(16384);

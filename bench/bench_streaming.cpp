@@ -1,14 +1,22 @@
-// Sequential reading of a 64 MiB file through the streaming road (an
-// STIOStream of two 128 KiB buffers, read by the streaming worker) against
-// a plain read() loop over the same host file, in the same run. Compare the
-// bytes per second of the two cases.
+// Sequential reading of a 64 MiB file in chunks through the streaming road
+// (an STIOStream of two 128 KiB buffers, read ahead by the streaming worker)
+// against a plain read() loop over the same host file, in the same run.
+// Chunks of 64 KiB are partial blocks, copied out of the stream's buffers;
+// chunks of 1 MiB are whole blocks, which the worker reads straight into the
+// destination. Both cases read into the same 64 MiB destination, which is
+// checked against the file's pattern after each timed pass.
+// BM_StreamOverPlainRead times both passes in each iteration and reports
+// their ratio (stream time over plain time; 1.0 is parity).
 #include <benchmark/benchmark.h>
 
 #include <fcntl.h>
 #include <nn/fs.h>
 #include <unistd.h>
 
+#include <chrono>
 #include <cstdio>
+#include <cstdlib>
+#include <cstring>
 #include <filesystem>
 #include <string>
 #include <vector>
@@ -20,10 +28,19 @@
 namespace {
 
 constexpr uint32_t kFileSize = 64u * 1024 * 1024;
-constexpr uint32_t kChunk = 64u * 1024;
+constexpr int64_t kPartialBlockChunk = 64 * 1024;
+constexpr int64_t kWholeBlocksChunk = 1024 * 1024;
+constexpr uint32_t kStreamBuffers = 2;
+constexpr size_t kPageSize = 4096;
+
+uint8_t PatternByte(uint32_t position)
+{
+    return static_cast<uint8_t>(position * 7 + (position >> 17) * 13);
+}
 
 struct Card {
     std::string path;
+    std::vector<unsigned char> expected;
     STStreamMgr* mgr = nullptr;
 };
 
@@ -36,15 +53,13 @@ const Card& TheCard()
         const std::string root = host::TestStartUp();
         std::filesystem::create_directories(root + "/rom/Data");
         made.path = root + "/rom/Data/Big.bin";
+        made.expected.resize(kFileSize);
+        for (uint32_t i = 0; i < kFileSize; ++i)
+            made.expected[i] = PatternByte(i);
         std::FILE* file = std::fopen(made.path.c_str(), "wb");
         if (file == nullptr)
             return made;
-        std::vector<unsigned char> chunk(kChunk);
-        for (uint32_t done = 0; done < kFileSize; done += kChunk) {
-            for (uint32_t i = 0; i < kChunk; ++i)
-                chunk[i] = static_cast<unsigned char>((done + i) * 7);
-            std::fwrite(chunk.data(), 1, kChunk, file);
-        }
+        std::fwrite(made.expected.data(), 1, kFileSize, file);
         // Written back now, so that no write-back runs under the first
         // case timed; both cases then read from the page cache.
         std::fflush(file);
@@ -61,42 +76,127 @@ const Card& TheCard()
     return card;
 }
 
-void BM_StreamSequentialRead(benchmark::State& state)
+bool StreamPass(unsigned char* dst, uint32_t chunk)
 {
-    if (TheCard().mgr == nullptr) {
+    STIOStream stream(STIOStream::PRIORITY_40, kStreamBuffers);
+    if (!stream.OpenStream("L:/Big.bin", 0x11, true, 0, 0, nullptr, 0, 0))
+        return false;
+    for (uint32_t done = 0; done < kFileSize; done += chunk) {
+        if (stream.Read(dst + done, chunk) != chunk)
+            return false;
+    }
+    return true;
+}
+
+bool PlainPass(unsigned char* dst, uint32_t chunk)
+{
+    const int fd = open(TheCard().path.c_str(), O_RDONLY);
+    if (fd < 0)
+        return false;
+    uint32_t done = 0;
+    while (done < kFileSize) {
+        const ssize_t got = read(fd, dst + done, chunk);
+        if (got <= 0)
+            break;
+        done += static_cast<uint32_t>(got);
+    }
+    close(fd);
+    return done == kFileSize;
+}
+
+// Page-aligned, as engine blocks are: the worker reads whole blocks straight
+// into 32-byte aligned memory only.
+struct Destination {
+    Destination() : bytes(static_cast<unsigned char*>(std::aligned_alloc(kPageSize, kFileSize))) {}
+    ~Destination() { std::free(bytes); }
+    Destination(const Destination&) = delete;
+    Destination& operator=(const Destination&) = delete;
+    unsigned char* data() const { return bytes; }
+
+    unsigned char* bytes;
+};
+
+bool Matches(const Destination& dst)
+{
+    return dst.data() != nullptr && std::memcmp(dst.data(), TheCard().expected.data(), kFileSize) == 0;
+}
+
+// Times one kind of pass; the bytes are checked outside the timing.
+template <bool (*Pass)(unsigned char*, uint32_t)>
+void BM_SequentialRead(benchmark::State& state)
+{
+    Destination dst;
+    if (TheCard().mgr == nullptr || dst.data() == nullptr) {
         state.SkipWithError("cannot build the card");
         return;
     }
-    std::vector<unsigned char> chunk(kChunk);
     for (auto _ : state) {
-        STIOStream stream(STIOStream::PRIORITY_40, 2);
-        if (!stream.OpenStream("L:/Big.bin", 0x11, true, 0, 0, nullptr, 0, 0)) {
-            state.SkipWithError("cannot open");
+        const bool read = Pass(dst.data(), static_cast<uint32_t>(state.range(0)));
+        state.PauseTiming();
+        const bool good = read && Matches(dst);
+        std::memset(dst.data(), 0, kFileSize);
+        state.ResumeTiming();
+        if (!good) {
+            state.SkipWithError("the bytes read differ from the file");
             return;
         }
-        for (uint32_t done = 0; done < kFileSize; done += kChunk)
-            benchmark::DoNotOptimize(stream.Read(chunk.data(), kChunk));
     }
     state.SetBytesProcessed(int64_t(state.iterations()) * kFileSize);
 }
 
-void BM_PlainSequentialRead(benchmark::State& state)
+double Seconds(std::chrono::steady_clock::duration span)
 {
-    if (TheCard().mgr == nullptr) {
+    return std::chrono::duration<double>(span).count();
+}
+
+// One plain pass and one stream pass per iteration, alternately first, so
+// that both meet the same state of the machine; the ratio of their totals.
+void BM_StreamOverPlainRead(benchmark::State& state)
+{
+    Destination dst;
+    if (TheCard().mgr == nullptr || dst.data() == nullptr) {
         state.SkipWithError("cannot build the card");
         return;
     }
-    std::vector<unsigned char> chunk(kChunk);
+    const auto chunk = static_cast<uint32_t>(state.range(0));
+    double plain = 0.0;
+    double streamed = 0.0;
+    bool streamFirst = false;
     for (auto _ : state) {
-        const int fd = open(TheCard().path.c_str(), O_RDONLY);
-        while (read(fd, chunk.data(), kChunk) > 0)
-            benchmark::DoNotOptimize(chunk.data());
-        close(fd);
+        double streamedNow = 0.0;
+        for (int pass = 0; pass < 2; ++pass) {
+            const bool stream = (pass == 0) == streamFirst;
+            const auto start = std::chrono::steady_clock::now();
+            const bool read = stream ? StreamPass(dst.data(), chunk) : PlainPass(dst.data(), chunk);
+            const double took = Seconds(std::chrono::steady_clock::now() - start);
+            (stream ? streamedNow : plain) += took;
+            if (!read || !Matches(dst)) {
+                state.SkipWithError("the bytes read differ from the file");
+                return;
+            }
+            std::memset(dst.data(), 0, kFileSize);
+        }
+        streamFirst = !streamFirst;
+        streamed += streamedNow;
+        state.SetIterationTime(streamedNow);
     }
-    state.SetBytesProcessed(int64_t(state.iterations()) * kFileSize);
+    state.counters["stream/plain"] = plain > 0.0 ? streamed / plain : 0.0;
 }
 
-BENCHMARK(BM_StreamSequentialRead)->Unit(benchmark::kMillisecond)->UseRealTime();
-BENCHMARK(BM_PlainSequentialRead)->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK_TEMPLATE(BM_SequentialRead, StreamPass)
+    ->Arg(kPartialBlockChunk)
+    ->Arg(kWholeBlocksChunk)
+    ->Unit(benchmark::kMillisecond)
+    ->UseRealTime();
+BENCHMARK_TEMPLATE(BM_SequentialRead, PlainPass)
+    ->Arg(kPartialBlockChunk)
+    ->Arg(kWholeBlocksChunk)
+    ->Unit(benchmark::kMillisecond)
+    ->UseRealTime();
+BENCHMARK(BM_StreamOverPlainRead)
+    ->Arg(kPartialBlockChunk)
+    ->Arg(kWholeBlocksChunk)
+    ->Unit(benchmark::kMillisecond)
+    ->UseManualTime();
 
 } // namespace

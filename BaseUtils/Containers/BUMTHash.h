@@ -20,6 +20,7 @@
 #include "BaseUtils/Containers/BUEqualsPredicate.h"
 #include "BaseUtils/Containers/BUMTHashEntry.h"
 #include "BaseUtils/Multithread/BUCriticalSection.h"
+#include "BaseUtils/Multithread/BUScopedLock.h"
 
 template <class K, class V, unsigned N, class Pred = BUEqualsPredicate<K>>
 class BUMTHash {
@@ -57,11 +58,10 @@ public:
         if (mBucketCount == 0)
             return false;
         Bucket& bucket = BucketOf(key);
-        bucket.lock.Enter();
+        BUScopedLock lock(bucket.lock);
         const Entry* entry = FindIn(bucket, key);
         if (entry != nullptr)
             value = entry->value;
-        bucket.lock.Leave();
         return entry != nullptr;
     }
 
@@ -72,13 +72,12 @@ public:
         if (mBucketCount == 0)
             return false;
         Bucket& bucket = BucketOf(key);
-        bucket.lock.Enter();
+        BUScopedLock lock(bucket.lock);
         Entry* entry = FindIn(bucket, key);
         if (entry == nullptr)
             entry = Append(bucket, key);
         if (entry != nullptr)
             entry->value = value;
-        bucket.lock.Leave();
         return entry != nullptr;
     }
 
@@ -89,14 +88,13 @@ public:
         if (mBucketCount == 0)
             return kNone;
         Bucket& bucket = BucketOf(key);
-        bucket.lock.Enter();
+        BUScopedLock lock(bucket.lock);
         Entry* entry = FindIn(bucket, key);
         V value = kNone;
         if (entry != nullptr) {
             value = entry->value;
             Unlink(entry);
         }
-        bucket.lock.Leave();
         return value;
     }
 
@@ -118,7 +116,7 @@ public:
 private:
     struct Bucket {
         BUMTHashLink sentinel;
-        BUCriticalSection lock;
+        BUCriticalSection lock; // guards this bucket's list
 
         Bucket() : sentinel{&sentinel, &sentinel} {}
     };
@@ -161,7 +159,7 @@ private:
     template <class Match>
     void RemoveMatching(Bucket& bucket, Match match)
     {
-        bucket.lock.Enter();
+        BUScopedLock lock(bucket.lock);
         BUMTHashLink* link = bucket.sentinel.next;
         while (link != &bucket.sentinel) {
             Entry* entry = static_cast<Entry*>(link);
@@ -169,7 +167,6 @@ private:
             if (match(*entry))
                 Unlink(entry);
         }
-        bucket.lock.Leave();
     }
 
     Bucket* mpBuckets;

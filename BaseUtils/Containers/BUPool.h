@@ -1,6 +1,9 @@
 // Per-class object pool: fixed-size slots handed out from pages of many
 // slots. Released slots go on their page's free list and are reused first;
 // a page that empties is given back while spare slots remain elsewhere.
+// Allocation and release take constant time whatever the number of pages.
+// Under the address sanitizer, slots not handed out are poisoned, so a use
+// of a released object is reported.
 // Every pool has its own lock, so pooled objects may be made on any thread.
 //
 //   class GOTimer {
@@ -23,8 +26,11 @@
 #include <new>
 
 #include "BaseUtils/Containers/BUPoolPageSizes.h"
+#include "BaseUtils/Debug/BUAssert.h"
 #include "BaseUtils/Multithread/BUCriticalSection.h"
+#include "BaseUtils/Multithread/BUScopedLock.h"
 #include "BaseUtils/Multithread/BUThreadHooks.h"
+#include "BaseUtils/Debug/BUPoison.h"
 #include "nn/os.h"
 
 // Counts the calls of BUPoolAbandonPages.
@@ -70,29 +76,29 @@ public:
             FreePage(page);
             page = next;
         }
-        mSearchPage = nullptr;
+        mPartialPages = nullptr;
     }
 
     // Sets the growth page size and adds the first page.
     void StaticInit(const BUPoolPageSizes& sizes)
     {
-        if constexpr (kPagesOnMainHeap) {
-            BUMainHeapScope push;
-            LockedStaticInit(sizes);
-        } else {
-            LockedStaticInit(sizes);
-        }
+        BUScopedLock lock(mLock);
+        ForgetAbandonedPages();
+        mGrowthPageSize = sizes.growthPage;
+        if (sizes.firstPage != 0)
+            AddPage(sizes.firstPage);
+        mFlags |= kOwnsFirstPage;
+        mLive = 0;
     }
 
-    // One slot of sizeof(T) bytes, or null.
+    // One slot of sizeof(T) bytes, or null. Constant time: the last released
+    // slot of the page that most recently got one, else the next fresh slot.
     void* Alloc()
     {
-        if constexpr (kPagesOnMainHeap) {
-            BUMainHeapScope push;
-            return LockedAlloc();
-        } else {
-            return LockedAlloc();
-        }
+        BUScopedLock lock(mLock);
+        ForgetAbandonedPages();
+        void* slot = TakeReleasedSlot();
+        return slot != nullptr ? slot : TakeFreshSlot();
     }
 
     // Returns a slot; null is ignored. The page goes back to the heap it came from.
@@ -100,20 +106,22 @@ public:
     {
         if (object == nullptr)
             return;
-        mLock.Enter();
-        if (ForgetAbandonedPages()) {
-            mLock.Leave();
+        BUScopedLock lock(mLock);
+        if (ForgetAbandonedPages())
             return;
-        }
         Page* page = ReadPage(object);
+        BU_ASSERT(page->owner == this, "slot released to a pool it does not come from");
+        BU_ASSERT(IsSlotOf(page, object), "released pointer is not a slot of its page");
+        BU_ASSERT(page->used > 0, "slot released to a page with none in use");
+        if (page->freeList == nullptr)
+            LinkPartial(page);
         WritePointer(object, page->freeList);
+        BUPoison(object, sizeof(T));
         page->freeList = object;
         --page->used;
         --mLive;
         if (page->used == 0 && page != mFirstPage && mCapacity - page->slots > mLive)
             RemovePage(page);
-        mSearchPage = mFirstPage;
-        mLock.Leave();
     }
 
     unsigned GetLive() const { return mLive; }
@@ -129,16 +137,28 @@ public:
     }
 
 private:
+    // Pages form a chain in the order they were added; the pages that hold
+    // released slots also form the partial list, newest partial page first.
     struct Page {
         Page* next;
+        Page* prev;
+        Page* nextPartial;
+        Page* prevPartial;
         void* freeList; // released slots, linked through their first word
+        BUPool* owner;
         uint32_t used;
         uint32_t slots;
     };
-    static constexpr size_t kPageHeaderSize = 32;
-    static_assert(sizeof(Page) <= kPageHeaderSize);
+    static constexpr size_t kPageHeaderSize = 64;
+    static_assert(sizeof(Page) <= kPageHeaderSize && kPageHeaderSize % 16 == 0);
 
     static unsigned char* FirstSlot(Page* page) { return reinterpret_cast<unsigned char*>(page) + kPageHeaderSize; }
+
+    static bool IsSlotOf(Page* page, const void* slot)
+    {
+        const size_t offset = static_cast<size_t>(static_cast<const unsigned char*>(slot) - FirstSlot(page));
+        return offset < size_t{page->slots} * SlotSize() && offset % SlotSize() == 0;
+    }
 
     // Slot words are written bytewise: a slot's alignment is only that of T.
     static void WritePointer(void* at, const void* value) { std::memcpy(at, &value, sizeof(value)); }
@@ -180,7 +200,7 @@ private:
     // True when the pool had pages from before the latest BUPoolAbandonPages.
     bool ForgetAbandonedPages()
     {
-        const uint32_t epoch = BUPoolPageEpoch().load();
+        const uint32_t epoch = BUPoolPageEpoch().load(std::memory_order_relaxed);
         if (mFirstPage == nullptr || mPageEpoch == epoch) {
             mPageEpoch = epoch;
             return false;
@@ -190,50 +210,27 @@ private:
         mFreshNext = nullptr;
         mFirstPage = nullptr;
         mLastPage = nullptr;
-        mSearchPage = nullptr;
+        mPartialPages = nullptr;
         mLive = 0;
         mCapacity = 0;
         mPageEpoch = epoch;
         return true;
     }
 
-    void LockedStaticInit(const BUPoolPageSizes& sizes)
-    {
-        mLock.Enter();
-        ForgetAbandonedPages();
-        mGrowthPageSize = sizes.growthPage;
-        if (sizes.firstPage != 0)
-            AddPage(sizes.firstPage);
-        mFlags |= kOwnsFirstPage;
-        mLive = 0;
-        mLock.Leave();
-    }
-
-    void* LockedAlloc()
-    {
-        mLock.Enter();
-        ForgetAbandonedPages();
-        void* slot = TakeReleasedSlot();
-        if (slot == nullptr)
-            slot = TakeFreshSlot();
-        mLock.Leave();
-        return slot;
-    }
-
-    // No page before the search page has a released slot.
     void* TakeReleasedSlot()
     {
-        for (Page* page = mSearchPage; page != nullptr; page = page->next) {
-            if (page->freeList == nullptr)
-                continue;
-            mSearchPage = page;
-            void* slot = page->freeList;
-            page->freeList = ReadPointer(slot);
-            ++page->used;
-            ++mLive;
-            return slot;
-        }
-        return nullptr;
+        Page* page = mPartialPages;
+        if (page == nullptr)
+            return nullptr;
+        void* slot = page->freeList;
+        BU_ASSERT(slot != nullptr && IsSlotOf(page, slot), "partial page without a released slot");
+        BUUnpoison(slot, sizeof(T));
+        page->freeList = ReadPointer(slot);
+        if (page->freeList == nullptr)
+            UnlinkPartial(page);
+        ++page->used;
+        ++mLive;
+        return slot;
     }
 
     void* TakeFreshSlot()
@@ -245,6 +242,7 @@ private:
         mFreshNext += SlotSize();
         ++mLastPage->used;
         ++mLive;
+        BUUnpoison(slot, sizeof(T));
         return slot;
     }
 
@@ -253,35 +251,70 @@ private:
     {
         if (slots == 0)
             return false;
-        auto* block = new (std::nothrow) unsigned char[kPageHeaderSize + size_t{slots} * SlotSize()];
+        unsigned char* block = AllocPageBlock(kPageHeaderSize + size_t{slots} * SlotSize());
         if (block == nullptr)
             return false;
         Page* page = reinterpret_cast<Page*>(block);
-        *page = Page{nullptr, nullptr, 0, slots};
-        for (unsigned i = 0; i < slots; ++i)
-            WritePointer(FirstSlot(page) + i * SlotSize() + sizeof(T), page);
+        *page = Page{nullptr, mLastPage, nullptr, nullptr, nullptr, this, 0, slots};
+        for (unsigned i = 0; i < slots; ++i) {
+            unsigned char* slot = FirstSlot(page) + i * SlotSize();
+            WritePointer(slot + sizeof(T), page);
+            BUPoison(slot, sizeof(T));
+        }
         if (mLastPage != nullptr)
             mLastPage->next = page;
         else
             mFirstPage = page;
         mLastPage = page;
-        mSearchPage = page;
         mFreshNext = FirstSlot(page);
         mFreshCount = slots;
         mCapacity += slots;
         return true;
     }
 
+    static unsigned char* AllocPageBlock(size_t bytes)
+    {
+        if constexpr (kPagesOnMainHeap) {
+            BUMainHeapScope push;
+            return new (std::nothrow) unsigned char[bytes];
+        } else {
+            return new (std::nothrow) unsigned char[bytes];
+        }
+    }
+
+    void LinkPartial(Page* page)
+    {
+        page->prevPartial = nullptr;
+        page->nextPartial = mPartialPages;
+        if (mPartialPages != nullptr)
+            mPartialPages->prevPartial = page;
+        mPartialPages = page;
+    }
+
+    void UnlinkPartial(Page* page)
+    {
+        BU_ASSERT(page->prevPartial != nullptr || mPartialPages == page, "partial list link broken");
+        if (page->prevPartial != nullptr)
+            page->prevPartial->nextPartial = page->nextPartial;
+        else
+            mPartialPages = page->nextPartial;
+        if (page->nextPartial != nullptr)
+            page->nextPartial->prevPartial = page->prevPartial;
+    }
+
+    // The page is empty, so its released slots put it on the partial list.
     void RemovePage(Page* page)
     {
+        BU_ASSERT(page != mFirstPage && page->prev != nullptr, "the first page is never removed");
         mCapacity -= page->slots;
-        Page* previous = mFirstPage;
-        while (previous->next != page)
-            previous = previous->next;
-        previous->next = page->next;
-        if (page == mLastPage) {
-            mLastPage = previous;
+        UnlinkPartial(page);
+        page->prev->next = page->next;
+        if (page->next != nullptr) {
+            page->next->prev = page->prev;
+        } else {
+            mLastPage = page->prev;
             mFreshCount = 0;
+            mFreshNext = nullptr;
         }
         FreePage(page);
     }
@@ -291,7 +324,8 @@ private:
     unsigned char* mFreshNext = nullptr;
     Page* mFirstPage = nullptr;
     Page* mLastPage = nullptr;
-    Page* mSearchPage = nullptr;
+    Page* mPartialPages = nullptr;
+    // Guards every field and the pages' headers and slot links.
     BUCriticalSection mLock;
     uint8_t mFlags = 0;
     uint32_t mLive = 0;

@@ -4,6 +4,8 @@
 // half extents.
 #pragma once
 
+#include <algorithm>
+
 #include "BaseUtils/Math/BUAABB.h"
 #include "BaseUtils/Math/BUBox.h"
 #include "BaseUtils/Math/BUDbvtNodePool.h"
@@ -14,21 +16,30 @@ class BUDbvtNode : public BUDbvtNodePool {
 public:
     bool IsLeaf() const { return mpChildren[1] == nullptr; }
 
+    // The box is worked out from the arguments, as BUBox::FromMinMax does,
+    // rather than read back from the corners just stored.
     void SetCorners(const BUVector3& min, const BUVector3& max)
     {
         mMin = min;
         mMax = max;
-        mBox.FromMinMax(mMin, mMax);
+        const BUVector3 halfExtents = (max - min) * 0.5f;
+        mBox = BUBox(min + halfExtents, halfExtents);
+    }
+
+    // Sets the corners to the union of a's and b's.
+    void SetUnion(const BUDbvtNode& a, const BUDbvtNode& b)
+    {
+        BUVector3 min, max;
+        Union(a, b, min, max);
+        SetCorners(min, max);
     }
 
     // Sets the corners to the union of the children's; returns whether any
     // of the six values changed.
     bool RefitFromChildren()
     {
-        BUVector3 min = mpChildren[0]->mMin;
-        BUVector3 max = mpChildren[0]->mMax;
-        min.Min(mpChildren[1]->mMin);
-        max.Max(mpChildren[1]->mMax);
+        BUVector3 min, max;
+        Union(*mpChildren[0], *mpChildren[1], min, max);
         if (min == mMin && max == mMax)
             return false;
         SetCorners(min, max);
@@ -54,4 +65,12 @@ public:
     BUVector3 mMax;
     BUBox mBox;
     T* mpObject;
+
+private:
+    // Component-wise, as BUVector3::Min and Max: a's value unless b's is beyond it.
+    static void Union(const BUDbvtNode& a, const BUDbvtNode& b, BUVector3& min, BUVector3& max)
+    {
+        min = BUVector3(std::min(a.mMin.x, b.mMin.x), std::min(a.mMin.y, b.mMin.y), std::min(a.mMin.z, b.mMin.z));
+        max = BUVector3(std::max(a.mMax.x, b.mMax.x), std::max(a.mMax.y, b.mMax.y), std::max(a.mMax.z, b.mMax.z));
+    }
 };

@@ -136,11 +136,7 @@ private:
         Node* parent = sibling->mpParent;
         internal->mpParent = parent;
         internal->mpObject = nullptr;
-        BUVector3 min = sibling->mMin;
-        BUVector3 max = sibling->mMax;
-        min.Min(leaf->mMin);
-        max.Max(leaf->mMax);
-        internal->SetCorners(min, max);
+        internal->SetUnion(*sibling, *leaf);
         internal->mpChildren[0] = sibling;
         internal->mpChildren[1] = leaf;
         sibling->mpParent = internal;

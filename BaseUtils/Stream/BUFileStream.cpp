@@ -7,6 +7,8 @@
 #include <cstring>
 #include <new>
 
+#include "BaseUtils/Multithread/BUScopedLock.h"
+
 char BUFileStream::szDriveMappingPaths[kDriveCount][kDrivePathSize] = {};
 BUCriticalSection BUFileStream::smFileSystemCS(BU_LOCK_RANK_FILE_SYSTEM);
 
@@ -95,12 +97,10 @@ bool BUFileStream::Exists(const char* path, bool)
     if (!MakeWidePath(wide, path, std::strchr(path, ':') == nullptr)) {
         return false;
     }
-    BUCriticalSection& lock = smFileSystemCS;
-    lock.Enter();
+    BUScopedLock lock(smFileSystemCS);
     nn::fs::FileInputStream file;
     const bool found = file.TryInitialize(wide).IsSuccess();
     file.Finalize();
-    lock.Leave();
     return found;
 }
 
@@ -145,9 +145,8 @@ bool BUFileStream::OpenFile(const char* translated)
     if (!MakeWidePath(wide, translated, true)) {
         return false;
     }
-    smFileSystemCS.Enter();
+    BUScopedLock lock(smFileSystemCS);
     const bool opened = mFile.TryInitialize(wide).IsSuccess();
-    smFileSystemCS.Leave();
     return opened;
 }
 

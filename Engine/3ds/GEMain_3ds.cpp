@@ -130,6 +130,8 @@ void ReportEnd(bool initialised)
                  sTally.muiPackagesLoaded, sTally.muiPeakResources,
                  static_cast<unsigned long long>(GOGameObj::GetCreatedCount()),
                  static_cast<unsigned long long>(GLLogicInstance::GetDeliveredMessageCount()));
+    std::fprintf(stderr, "game: %u objects or resources could not be created while loading packages\n",
+                 PKPackageBC::GetCreationFailureCount());
 }
 
 } // namespace

@@ -27,6 +27,7 @@
 #include "Engine/Physic/PSPhysicMgr.h"
 #include "Engine/Physic/PSPrimGroup.h"
 #include "Engine/Physic/PSRigidBodyGO.h"
+#include "Engine/Physic/PSShape.h"
 #include "Engine/Physic/SBSoftBodyMgr.h"
 #include "Engine/Resources/RZRefResourceArray.h"
 #include "Engine/Resources/RZRefResourceArrayRef.h"
@@ -741,18 +742,19 @@ void GOGameObj::LeaveParent(bool restoreLocal)
 void GOGameObj::MoveBodyToKeyPrim(const BUVector3& previousPosition)
 {
     PSObjColPrim* key = physicBody->GetKeyPrim();
-    if (!key || !(key->muiFlags & PSObjColPrim::kFlagFollowsFrame))
+    if (!key || !(key->primFlags & PSObjColPrim::kFlagEnabled) || !key->shape)
         return;
     const GOGameObj* owner = physicBody->GetOwner() ? physicBody->GetOwner() : this;
     key->PrecalcColPrim(&owner->worldMatrix);
+    const BUVector3 keyPosition = key->shape->worldTransform.GetRow(3);
     if (!(physicBody->muiFlags & PSRigidBodyGO::kFlagSweepOnLeave)) {
-        physicBody->mPosition = key->mPosition;
+        physicBody->mPosition = keyPosition;
         return;
     }
-    const bool tiny = (key->mPosition - previousPosition).LengthSq() <= kNoSweepMoveSq;
-    if (!tiny && physicBody->TestKeyPhysics(previousPosition, key->mPosition))
+    const bool tiny = (keyPosition - previousPosition).LengthSq() <= kNoSweepMoveSq;
+    if (!tiny && physicBody->TestKeyPhysics(previousPosition, keyPosition))
         return;
-    physicBody->mPosition = key->mPosition;
+    physicBody->mPosition = keyPosition;
     physicBody->ApplyFlagOperation(PSRigidBodyGO::kFlagSweepOnLeave);
 }
 
@@ -906,7 +908,7 @@ void GOGameObj::AddPhysicFlags(unsigned int bits)
     physicBody->muiFlags |= bits;
 }
 
-PSObjColPrim* GOGameObj::GetPhysicPrim(unsigned int index) const
+PSRigidBodyPrim* GOGameObj::GetPhysicPrim(unsigned int index) const
 {
     return physicPrims ? physicPrims->GetPrim(index) : nullptr;
 }

@@ -23,7 +23,7 @@ class GLParamBlockArray;
 class GODeactivableItem;
 class GOTimer;
 class LDChunk;
-class PSObjColPrim;
+class PSRigidBodyPrim;
 class PSPrimGroup;
 class PSRigidBodyGO;
 class RZRefResourceArrayRef;
@@ -186,7 +186,7 @@ public:
     void AddPhysicFlags(unsigned int bits);
     unsigned int GetNbPhysicPrim() const { return physicPrimCount; }
     // The primitive group's primitive at the index, or null.
-    PSObjColPrim* GetPhysicPrim(unsigned int index) const;
+    PSRigidBodyPrim* GetPhysicPrim(unsigned int index) const;
     void ReleasePhysicPrims(bool unregister);
 
     GOGameObj* activeNext = nullptr;

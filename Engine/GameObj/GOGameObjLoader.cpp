@@ -102,7 +102,8 @@ void GOGameObjLoader::LoadChunk(LDChunk& chunk)
     if (!chunk.ReadSub(first, mStream))
         return;
     LDChunk object;
-    while (chunk.ReadSub(object, mStream)) {
+    // After a failed creation the package fails: the rest is not built.
+    while (!mPackage.HasCreationFailed() && chunk.ReadSub(object, mStream)) {
         LoadObjectChunk(object);
         object.Close(mStream);
     }
@@ -235,12 +236,16 @@ GOGameObj* GOGameObjLoader::LoadGameObjInfos(LDChunk& info, unsigned int nameCrc
     if (type != GAMEOBJ_BASE)
         return nullptr;
     GOGameObj* object = BuildPlainObject(nameCrc, scratch);
-    if (!object)
+    if (!object) {
+        mPackage.ReportCreationFailure("object", nameCrc, "out of memory");
         return nullptr;
+    }
     object->packageIndex = static_cast<uint16_t>(mPackage.GetIndex());
     object->registeredNameCrc = nameCrc;
     object->nameCrc = nameCrc;
     const GameObjHandle handle = object->GetHandle();
+    if (handle == 0)
+        mPackage.ReportCreationFailure("handle of object", nameCrc, "handle table full");
     if (handle == 0 || handle == GOGameObj::kNoHandle)
         object->registeredNameCrc = GOGameObj::kNoName;
     else
@@ -282,8 +287,10 @@ bool GOGameObjLoader::LoadLogic(LDChunk& logic, ObjectRecords& parts)
     ParseCurve(record + 4, parts.updateFrequency.curves[0]);
     ParseCurve(record + 4 + kCurveSize, parts.updateFrequency.curves[1]);
     parts.logic = new GLLogicInstance;
-    if (!parts.logic)
-        return true;
+    if (!parts.logic) {
+        mPackage.ReportCreationFailure("logic instance of logic code", U32(record), "out of memory");
+        return false;
+    }
     parts.logic->SetLogicCodeHandle(LogicCodeHandle(U32(record)));
     LDChunk block;
     if (!logic.ReadSub(block, mStream))
@@ -307,8 +314,10 @@ bool GOGameObjLoader::LoadPhysic(LDChunk& physic, ObjectRecords& parts)
     const float distanceB = F32(record + (v1 ? 72 : 8));
     parts.physicDistance = version == 1 || version == 2 ? FLT_MAX : F32(record + 12);
     parts.body = new PSRigidBodyGO;
-    if (!parts.body)
+    if (!parts.body) {
+        mPackage.ReportCreationFailure("physics body with flags", bodyFlags, "out of memory");
         return false;
+    }
     if ((bodyFlags & PSRigidBodyGO::kFlagStatic) && !(parts.body->muiFlags & PSRigidBodyGO::kFlagStatic)) {
         parts.body->muiFlags |= PSRigidBodyGO::kFlagStatic;
         parts.body->CalculateInertiaTensor();

@@ -2,6 +2,7 @@
 
 #include <cstring>
 
+#include "BaseUtils/Multithread/BUScopedLock.h"
 #include "Engine/Memory/MMDefragAllocFailed.h"
 #include "Engine/Memory/MMDefragDataMoved.h"
 #include "Engine/Memory/MMDefragNode.h"
@@ -219,9 +220,11 @@ void* MMDefragHeap::Alloc(MMDefrag& owner, unsigned size, unsigned align, unsign
 void* MMDefragHeap::AllocIntern(MMDefrag& owner, unsigned size, unsigned align, unsigned alignOffset,
                                 uint32_t tried)
 {
-    mCS.Enter();
-    MMDefragNode* node = AllocNode(owner, size, align, alignOffset);
-    mCS.Leave();
+    MMDefragNode* node = nullptr;
+    {
+        BUScopedLock lock(mCS);
+        node = AllocNode(owner, size, align, alignOffset);
+    }
     if (node != nullptr)
         return node->GetData();
     return AllocFallback(owner, size, align, alignOffset, tried);
@@ -308,24 +311,20 @@ void MMDefragHeap::Free(MMDefragNode* node)
 {
     if (node == nullptr)
         return;
-    mCS.Enter();
-    if (node->GetHeap() != this || !node->IsUsed()) {
-        mCS.Leave();
+    BUScopedLock lock(mCS);
+    if (node->GetHeap() != this || !node->IsUsed())
         return;
-    }
     node->SetOwner(nullptr);
     if (node == mpMoveNode) {
         if (meState == MMHEAPDEFRAG_COPY_TEMP || meState == MMHEAPDEFRAG_COPY_FINAL) {
             // The worker may still be copying from or into it: it goes once
             // the copy is over.
             muiDefragFlags |= kFlagMovedFreed;
-            mCS.Leave();
             return;
         }
         ReleaseMove();
     }
     FreeIntern(node);
-    mCS.Leave();
 }
 
 void MMDefragHeap::FreeIntern(MMDefragNode* node)
@@ -360,10 +359,9 @@ void MMDefragHeap::ReleaseMove()
 
 void MMDefragHeap::Update(bool bSyncCopy)
 {
-    mCS.Enter();
+    BUScopedLock lock(mCS);
     while (Step(bSyncCopy)) {
     }
-    mCS.Leave();
 }
 
 bool MMDefragHeap::Step(bool bSyncCopy)

@@ -1,7 +1,9 @@
 #include "Engine/Memory/MMHeap.h"
 
+#include "BaseUtils/Debug/BUAssert.h"
+#include "BaseUtils/Multithread/BUScopedLock.h"
 #include "Engine/Memory/MMNode.h"
-#include "Engine/Memory/MMPoison.h"
+#include "BaseUtils/Debug/BUPoison.h"
 
 namespace {
 
@@ -19,10 +21,12 @@ uintptr_t RoundUp(uintptr_t value, uintptr_t align)
     return (value + align - 1) & ~(align - 1);
 }
 
-template <typename T> MM_NO_ASAN void Unlink(T* node)
+template <typename T> BU_NO_ASAN void Unlink(T* node)
 {
     T* prev = node->GetListPrev();
     T* next = node->GetListNext();
+    BU_ASSERT(prev->GetListNext() == node && (next == nullptr || next->GetListPrev() == node),
+              "free-list links broken");
     prev->SetListNext(next);
     if (next != nullptr)
         next->SetListPrev(prev);
@@ -34,17 +38,18 @@ template <typename T> MMHeap<T>::~MMHeap()
 {
     if (mpBase == nullptr)
         return;
-    MMUnpoison(mpBase, muiSize);
+    BUUnpoison(mpBase, muiSize);
     if (!IsDynamic())
-        MMUnregisterRootRegion(mpBase, muiSize);
+        BUUnregisterRootRegion(mpBase, muiSize);
 }
 
 template <typename T> uint32_t MMHeap<T>::GetFreeClass(uint32_t size)
 {
-    uint32_t cls = 0;
-    while (cls < kClassCount - 1 && (64ull << cls) < size)
-        ++cls;
-    return cls;
+    if (size <= 64)
+        return 0;
+    // The smallest class whose bound 64 << class is at least size.
+    const uint32_t cls = static_cast<uint32_t>(32 - __builtin_clz(size - 1)) - 6;
+    return cls < kClassCount - 1 ? cls : kClassCount - 1;
 }
 
 template <typename T> uint32_t MMHeap<T>::GetSearchClass(uint32_t size)
@@ -55,7 +60,7 @@ template <typename T> uint32_t MMHeap<T>::GetSearchClass(uint32_t size)
     return cls < kClassCount - 1 ? cls : kClassCount - 1;
 }
 
-template <typename T> MM_NO_ASAN bool MMHeap<T>::Init(uint8_t* start, uint32_t length)
+template <typename T> BU_NO_ASAN bool MMHeap<T>::Init(uint8_t* start, uint32_t length)
 {
     const uintptr_t raw = reinterpret_cast<uintptr_t>(start);
     const uintptr_t base = RoundUp(raw, 16);
@@ -70,9 +75,9 @@ template <typename T> MM_NO_ASAN bool MMHeap<T>::Init(uint8_t* start, uint32_t l
 
     mpBase = reinterpret_cast<uint8_t*>(base);
     muiSize = size;
-    MMPoison(mpBase, muiSize);
+    BUPoison(mpBase, muiSize);
     if (!IsDynamic())
-        MMRegisterRootRegion(mpBase, muiSize);
+        BURegisterRootRegion(mpBase, muiSize);
 
     uint8_t* cursor = mpBase;
     T* first = T::GetNew(cursor, 0);
@@ -109,8 +114,9 @@ template <typename T> MM_NO_ASAN bool MMHeap<T>::Init(uint8_t* start, uint32_t l
     return true;
 }
 
-template <typename T> MM_NO_ASAN void MMHeap<T>::PushFree(T* node)
+template <typename T> BU_NO_ASAN void MMHeap<T>::PushFree(T* node)
 {
+    BU_ASSERT(!node->IsUsed(), "a used block pushed on a free list");
     T* head = mpFreeLists[GetFreeClass(node->GetSize())];
     T* first = head->GetListNext();
     node->SetListNext(first);
@@ -120,7 +126,7 @@ template <typename T> MM_NO_ASAN void MMHeap<T>::PushFree(T* node)
     head->SetListNext(node);
 }
 
-template <typename T> MM_NO_ASAN void MMHeap<T>::TryAddFreeNode(T* node, T* next)
+template <typename T> BU_NO_ASAN void MMHeap<T>::TryAddFreeNode(T* node, T* next)
 {
     const uintptr_t candidate = RoundUp(reinterpret_cast<uintptr_t>(node->GetData()) + node->GetSize(), 4);
     const uintptr_t limit = reinterpret_cast<uintptr_t>(next);
@@ -136,7 +142,7 @@ template <typename T> MM_NO_ASAN void MMHeap<T>::TryAddFreeNode(T* node, T* next
 }
 
 template <typename T>
-MM_NO_ASAN T* MMHeap<T>::FindFit(uint32_t size, uint32_t align, uint32_t alignOffset, uint8_t*& data)
+BU_NO_ASAN T* MMHeap<T>::FindFit(uint32_t size, uint32_t align, uint32_t alignOffset, uint8_t*& data)
 {
     uint32_t bestSize = kNoBest;
     T* best = nullptr;
@@ -172,46 +178,41 @@ MM_NO_ASAN T* MMHeap<T>::FindFit(uint32_t size, uint32_t align, uint32_t alignOf
     return nullptr;
 }
 
-template <typename T> MM_NO_ASAN T* MMHeap<T>::Alloc(uint32_t size, uint32_t align, uint32_t alignOffset)
+template <typename T> BU_NO_ASAN T* MMHeap<T>::Alloc(uint32_t size, uint32_t align, uint32_t alignOffset)
 {
     if (mpBase == nullptr || size > kMaxRequest)
         return nullptr;
     if (align == 0 || (align & (align - 1)) != 0)
         return nullptr;
-    mCS.Enter();
+    BUScopedLock lock(mCS);
     uint8_t* data = nullptr;
     T* node = FindFit(size, align, alignOffset, data);
-    if (node == nullptr) {
-        mCS.Leave();
+    if (node == nullptr)
         return nullptr;
-    }
     Unlink(node);
     T* header = T::SetUsed(node, data, size, this);
     AddUsed(RoundUp16(size));
-    MMUnpoison(data, size);
-    mCS.Leave();
+    BUUnpoison(data, size);
     return header;
 }
 
-template <typename T> MM_NO_ASAN void MMHeap<T>::FreeNode(T* node)
+template <typename T> BU_NO_ASAN void MMHeap<T>::FreeNode(T* node)
 {
-    mCS.Enter();
-    if (!node->IsUsed()) {
-        mCS.Leave();
+    BUScopedLock lock(mCS);
+    if (!node->IsUsed())
         return;
-    }
+    BU_ASSERT(node->GetHeap() == this && Contains(node), "block header names another heap");
     const uint32_t size = node->GetSize();
-    MMPoison(node->GetData(), size);
+    BUPoison(node->GetData(), size);
     SubUsed(RoundUp16(size));
     unsigned mergedSizes[2];
     unsigned mergedCount = 0;
     T* merged = T::Free(node, mergedSizes, mergedCount);
     SubUsed(mergedCount * T::kHeaderSize);
     PushFree(merged);
-    mCS.Leave();
 }
 
-template <typename T> MM_NO_ASAN void MMHeap<T>::Free(void* data)
+template <typename T> BU_NO_ASAN void MMHeap<T>::Free(void* data)
 {
     if (data == nullptr)
         return;
@@ -223,25 +224,25 @@ template <typename T> MM_NO_ASAN void MMHeap<T>::Free(void* data)
     heap->FreeNode(node);
 }
 
-template <typename T> MM_NO_ASAN void MMHeap<T>::Realloc(void* data, uint32_t newSize)
+template <typename T> BU_NO_ASAN void MMHeap<T>::Realloc(void* data, uint32_t newSize)
 {
     MMHeap<T>* heap = nullptr;
     T* node = T::GetNodeAnHeapFromData(data, heap);
-    heap->mCS.Enter();
+    BUScopedLock lock(heap->mCS);
+    BU_ASSERT(node->IsUsed() && heap->Contains(node), "reallocated block is not in use");
     const uint32_t oldSize = node->GetSize();
     unsigned mergedSizes[1];
     unsigned mergedCount = 0;
     int usedDelta = 0;
     T* free = T::Realloc(node, newSize, mergedSizes, mergedCount, usedDelta, heap);
     if (node->GetSize() < oldSize)
-        MMPoison(node->GetData() + node->GetSize(), oldSize - node->GetSize());
+        BUPoison(node->GetData() + node->GetSize(), oldSize - node->GetSize());
     if (usedDelta < 0)
         heap->SubUsed(static_cast<uint32_t>(-usedDelta));
     else
         heap->AddUsed(static_cast<uint32_t>(usedDelta));
     if (free != nullptr)
         heap->PushFree(free);
-    heap->mCS.Leave();
 }
 
 template class MMHeap<MMNode>;

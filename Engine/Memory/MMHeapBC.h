@@ -35,14 +35,26 @@ public:
     bool Contains(const void* p) const;
 
 protected:
-    void AddUsed(uint32_t bytes);
-    void SubUsed(uint32_t bytes) { muiUsed.fetch_sub(bytes, std::memory_order_relaxed); }
+    // Called under the heap's lock, so a plain read and write suffice.
+    void AddUsed(uint32_t bytes)
+    {
+        const uint32_t used = muiUsed.load(std::memory_order_relaxed) + bytes;
+        muiUsed.store(used, std::memory_order_relaxed);
+        if (used > muiPeak.load(std::memory_order_relaxed))
+            muiPeak.store(used, std::memory_order_relaxed);
+    }
+    void SubUsed(uint32_t bytes)
+    {
+        muiUsed.store(muiUsed.load(std::memory_order_relaxed) - bytes, std::memory_order_relaxed);
+    }
 
     uint32_t muiSize = 0;
     uint8_t* mpBase = nullptr;
+    // Held for one Alloc, Free or Realloc: guards the free lists, the block
+    // headers and the counters.
     BUCriticalSection mCS;
-    // Written under the heap's lock; the chain's tidy reads them under the
-    // chain lock only.
+    // Written under the heap's lock; atomic because the chain's tidy reads
+    // them without it.
     std::atomic<uint32_t> muiUsed{0};
     std::atomic<uint32_t> muiPeak{0};
     uint32_t muiHint = 0;

@@ -13,9 +13,14 @@ public:
 
     static void operator delete(void* block);
 
+    // True when no block is in use, read under the heap's own lock: a free
+    // that brought the heap to empty has then also left it, so the heap may
+    // be deleted.
+    bool IsEmptyAndIdle();
+
     MMHeapSmall* GetNext() const { return mpNext; }
     void SetNext(MMHeapSmall* next) { mpNext = next; }
 
 private:
-    MMHeapSmall* mpNext = nullptr;
+    MMHeapSmall* mpNext = nullptr; // under the manager's chain lock
 };

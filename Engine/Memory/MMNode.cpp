@@ -4,7 +4,7 @@
 
 namespace {
 
-MM_NO_ASAN void Unlink(MMNode* node)
+BU_NO_ASAN void Unlink(MMNode* node)
 {
     MMNode* prev = node->GetListPrev();
     MMNode* next = node->GetListNext();
@@ -15,14 +15,14 @@ MM_NO_ASAN void Unlink(MMNode* node)
 
 } // namespace
 
-MM_NO_ASAN MMNode* MMNode::GetNextNode() const
+BU_NO_ASAN MMNode* MMNode::GetNextNode() const
 {
     if (IsUsed())
         return FromWord<MMNode>(muiWord0);
     return reinterpret_cast<MMNode*>(reinterpret_cast<uintptr_t>(this) + kHeaderSize + GetSize());
 }
 
-MM_NO_ASAN MMNode* MMNode::GetNew(uint8_t*& cursor, uint32_t size)
+BU_NO_ASAN MMNode* MMNode::GetNew(uint8_t*& cursor, uint32_t size)
 {
     MMNode* node = reinterpret_cast<MMNode*>(cursor);
     node->muiWord0 = 0;
@@ -33,14 +33,14 @@ MM_NO_ASAN MMNode* MMNode::GetNew(uint8_t*& cursor, uint32_t size)
     return node;
 }
 
-MM_NO_ASAN MMNode* MMNode::GetNodeAnHeapFromData(void* data, MMHeap<MMNode>*& heap)
+BU_NO_ASAN MMNode* MMNode::GetNodeAnHeapFromData(void* data, MMHeap<MMNode>*& heap)
 {
     MMNode* node = FromData(data);
     heap = node->GetHeap();
     return node;
 }
 
-MM_NO_ASAN MMNode* MMNode::SetUsed(MMNode* freeNode, uint8_t* data, uint32_t size, MMHeap<MMNode>* heap)
+BU_NO_ASAN MMNode* MMNode::SetUsed(MMNode* freeNode, uint8_t* data, uint32_t size, MMHeap<MMNode>* heap)
 {
     MMNode* end = freeNode->GetNextNode();
     MMNode* prev = freeNode->GetPrevNode();
@@ -60,7 +60,7 @@ MM_NO_ASAN MMNode* MMNode::SetUsed(MMNode* freeNode, uint8_t* data, uint32_t siz
     return header;
 }
 
-MM_NO_ASAN MMNode* MMNode::Free(MMNode* node, unsigned* mergedSizes, unsigned& mergedCount)
+BU_NO_ASAN MMNode* MMNode::Free(MMNode* node, unsigned* mergedSizes, unsigned& mergedCount)
 {
     mergedCount = 0;
     MMNode* start = node;
@@ -85,7 +85,7 @@ MM_NO_ASAN MMNode* MMNode::Free(MMNode* node, unsigned* mergedSizes, unsigned& m
     return start;
 }
 
-MM_NO_ASAN MMNode* MMNode::Realloc(MMNode* node, unsigned newSize, unsigned* mergedSizes, unsigned& mergedCount,
+BU_NO_ASAN MMNode* MMNode::Realloc(MMNode* node, unsigned newSize, unsigned* mergedSizes, unsigned& mergedCount,
                                    int& usedDelta, MMHeap<MMNode>* heap)
 {
     mergedCount = 0;

@@ -9,7 +9,7 @@
 
 #include <cstdint>
 
-#include "Engine/Memory/MMPoison.h"
+#include "BaseUtils/Debug/BUPoison.h"
 
 template <typename T> class MMHeap;
 
@@ -17,24 +17,24 @@ class MMNode {
 public:
     static constexpr uint32_t kHeaderSize = 16;
 
-    MM_NO_ASAN uint32_t GetSize() const { return muiSizeUsed >> 1; }
-    MM_NO_ASAN bool IsUsed() const { return (muiSizeUsed & 1u) != 0; }
-    MM_NO_ASAN void SetSize(uint32_t size, bool used) { muiSizeUsed = (size << 1) | (used ? 1u : 0u); }
-    MM_NO_ASAN uint8_t* GetData() { return reinterpret_cast<uint8_t*>(this) + kHeaderSize; }
+    BU_NO_ASAN uint32_t GetSize() const { return muiSizeUsed >> 1; }
+    BU_NO_ASAN bool IsUsed() const { return (muiSizeUsed & 1u) != 0; }
+    BU_NO_ASAN void SetSize(uint32_t size, bool used) { muiSizeUsed = (size << 1) | (used ? 1u : 0u); }
+    BU_NO_ASAN uint8_t* GetData() { return reinterpret_cast<uint8_t*>(this) + kHeaderSize; }
 
     // Next node in address order (for a free node, computed from its size).
-    MM_NO_ASAN MMNode* GetNextNode() const;
-    MM_NO_ASAN void SetNextNode(MMNode* node) { muiWord0 = ToWord(node); }
-    MM_NO_ASAN MMNode* GetPrevNode() const { return FromWord<MMNode>(muiPrev); }
-    MM_NO_ASAN void SetPrevNode(MMNode* node) { muiPrev = ToWord(node); }
-    MM_NO_ASAN MMHeap<MMNode>* GetHeap() const { return FromWord<MMHeap<MMNode>>(muiWord2); }
-    MM_NO_ASAN void SetHeap(MMHeap<MMNode>* heap) { muiWord2 = ToWord(heap); }
+    BU_NO_ASAN MMNode* GetNextNode() const;
+    BU_NO_ASAN void SetNextNode(MMNode* node) { muiWord0 = ToWord(node); }
+    BU_NO_ASAN MMNode* GetPrevNode() const { return FromWord<MMNode>(muiPrev); }
+    BU_NO_ASAN void SetPrevNode(MMNode* node) { muiPrev = ToWord(node); }
+    BU_NO_ASAN MMHeap<MMNode>* GetHeap() const { return FromWord<MMHeap<MMNode>>(muiWord2); }
+    BU_NO_ASAN void SetHeap(MMHeap<MMNode>* heap) { muiWord2 = ToWord(heap); }
 
     // Free-list links.
-    MM_NO_ASAN MMNode* GetListNext() const { return FromWord<MMNode>(muiWord0); }
-    MM_NO_ASAN void SetListNext(MMNode* node) { muiWord0 = ToWord(node); }
-    MM_NO_ASAN MMNode* GetListPrev() const { return FromWord<MMNode>(muiWord2); }
-    MM_NO_ASAN void SetListPrev(MMNode* node) { muiWord2 = ToWord(node); }
+    BU_NO_ASAN MMNode* GetListNext() const { return FromWord<MMNode>(muiWord0); }
+    BU_NO_ASAN void SetListNext(MMNode* node) { muiWord0 = ToWord(node); }
+    BU_NO_ASAN MMNode* GetListPrev() const { return FromWord<MMNode>(muiWord2); }
+    BU_NO_ASAN void SetListPrev(MMNode* node) { muiWord2 = ToWord(node); }
 
     // Writes a header of the given size at the cursor (keeping the used bit)
     // and advances the cursor past the header and the data.

@@ -2,6 +2,7 @@
 
 #include <nn/os.h>
 
+#include <cstdio>
 #include <cstring>
 #include <new>
 
@@ -26,12 +27,15 @@
 #include "Engine/Streaming/STStreamMgr.h"
 
 GEEngineMgrBC* PKPackageBC::smpEngine = nullptr;
+std::atomic<uint32_t> PKPackageBC::smuiCreationFailures{0};
 
 namespace {
 
 constexpr char kStreamsFile[] = "L:/Streams2.dat";
 constexpr uint32_t kOpenPlain = 0x11;
 constexpr uint32_t kOpenCached = 0x19;
+constexpr uint32_t kOpenRead = 0x1;
+constexpr unsigned int kStringTableCachePriority = 100;
 constexpr uint32_t kStreamBufferCount = 2;
 constexpr unsigned int kEngineTextCount = 3;
 constexpr unsigned int kEngineTextSize = 32;
@@ -213,6 +217,15 @@ bool PKPackageBC::IsCallerLoadingThread() const
     return id != 0 && HasLoadingThread() && id == nn::os::Thread::GetCurrentId();
 }
 
+void PKPackageBC::ReportCreationFailure(const char* what, unsigned int nameCRC, const char* why)
+{
+    const PKPackageInfo* info = mManager.GetPackageInfo(muiIndex);
+    std::fprintf(stderr, "PKPackage: %s: %s 0x%08X not created (%s); the package fails to load\n",
+                 info != nullptr ? info->szFileName : "?", what, nameCRC, why);
+    smuiCreationFailures.fetch_add(1);
+    mbCreationFailed.store(true);
+}
+
 bool PKPackageBC::IsStreamFailed() const
 {
     return mpStream != nullptr && mpStream->Fail();
@@ -244,7 +257,7 @@ void PKPackageBC::Load()
     }
     LoadChunks(*mpStream, false);
     mfStreamAge.store(0.0f, std::memory_order_relaxed);
-    if (mpStream->Fail()) {
+    if (mpStream->Fail() || HasCreationFailed()) {
         SetState(kStateFailed);
         return;
     }
@@ -292,16 +305,14 @@ int PKPackageBC::LoadChunks(BUStream& stream, bool)
             continue;
         SleepMs(1);
         DispatchChunk(chunk, stream, discardableMet);
-        if (discardableMet || stream.Fail())
+        if (discardableMet || stream.Fail() || HasCreationFailed())
             break;
         if (stream.GetPos() > chunk.GetEnd() || chunk.Close(stream) == 3) {
             stream.SetFailed();
             break;
         }
     }
-    if (IsQuitting())
-        return 1;
-    if (stream.Fail())
+    if (IsQuitting() || stream.Fail() || HasCreationFailed())
         return 1;
     // Resources of a package without game objects are resolved here.
     if (!mbGameObjChunkSeen)
@@ -321,14 +332,15 @@ void PKPackageBC::DispatchChunk(LDChunk& chunk, BUStream& stream, bool& discarda
         return;
     case 18:
         muiStringTableLibraryPos = chunk.GetCursor() - LDChunk::kHeaderSize;
+        LoadStringTableLibrary(chunk, stream);
         return;
     case 19:
     case 24:
     case 48:
     case 67:
     case 71:
-        // Stand-in: string tables, HUD libraries, foliage, environments and
-        // projected decals are passed over until their loaders land.
+        // Stand-in: HUD libraries, foliage, environments and projected
+        // decals are passed over until their loaders land.
         return;
     case 25:
         LoadLanguageMap(chunk, stream);
@@ -456,11 +468,36 @@ void PKPackageBC::SelectLanguageSlot()
     muiLanguageMask = 1u << muiLanguageSlot;
 }
 
-// String tables are reloaded from muiStringTableLibraryPos once they are
-// kept; until then only the slot changes.
 void PKPackageBC::UpdateActiveLanguage()
 {
     SelectLanguageSlot();
+    ReloadStringTables();
+}
+
+void PKPackageBC::LoadStringTableLibrary(LDChunk& chunk, BUStream& stream)
+{
+    mStringTables.Load(chunk, stream, static_cast<PKPackage*>(this), muiIndex);
+}
+
+// The library is read again from its remembered position, on a stream of
+// its own; resources, environments and HUD libraries keep their language.
+void PKPackageBC::ReloadStringTables()
+{
+    const PKPackageInfo* info = mManager.GetPackageInfo(muiIndex);
+    if (muiStringTableLibraryPos == ~0ull || info == nullptr)
+        return;
+    auto* stream = new (std::nothrow) STIOStream(STIOStream::PRIORITY_40, 1);
+    if (stream == nullptr)
+        return;
+    if (stream->OpenStream(info->szFileName, kOpenRead, true, STIOStream::kAnyWorker, kStringTableCachePriority,
+                           nullptr, 0, ~0ull)) {
+        stream->SetPos(muiStringTableLibraryPos);
+        LDChunk chunk;
+        if (!stream->Fail() && chunk.Read(*stream))
+            LoadStringTableLibrary(chunk, *stream);
+        stream->Close();
+    }
+    delete stream;
 }
 
 void PKPackageBC::PostLoad()

@@ -17,6 +17,7 @@
 #include "Engine/GameLogic/GLPostedMessageList.h"
 #include "Engine/GameObj/GameObjHandle.h"
 #include "Engine/Package/PKLoadingPriorities.h"
+#include "Engine/Package/PKStringTableLib.h"
 
 class BUStream;
 class GEEngineMgrBC;
@@ -108,9 +109,26 @@ public:
     // visited: indexes already looked at, or null.
     bool IsAllDiscardableDataLoaded(std::bitset<4096>* visited) const;
 
-    // Language map (chunk 25) and the language selection it drives.
+    // Language map (chunk 25) and the language selection it drives; a new
+    // selection reads the string tables again.
     void LoadLanguageMap(LDChunk& chunk, BUStream& stream);
     void UpdateActiveLanguage();
+
+    // String tables (chunk 18).
+    void LoadStringTableLibrary(LDChunk& chunk, BUStream& stream);
+    const PKStringTableLib& GetStringTables() const { return mStringTables; }
+    const char16_t* GetLocalizedString(unsigned int table, unsigned int string, unsigned int sub) const
+    {
+        return mStringTables.GetLocalizedString(table, string, sub);
+    }
+    unsigned int GetSubStringCount(unsigned int table, unsigned int string) const
+    {
+        return mStringTables.GetSubStringCount(table, string);
+    }
+    bool GetSubStringTimes(unsigned int table, unsigned int string, unsigned int sub, float& start, float& end) const
+    {
+        return mStringTables.GetSubStringTimes(table, string, sub, start, end);
+    }
 
     uint32_t GetState() const { return muiState.load(); }
     void SetState(uint32_t bits) { muiState.fetch_or(bits); }
@@ -122,6 +140,14 @@ public:
     PKPackageLoadingThread* GetLoadingThread() const { return mpLoadingThread.load(); }
     bool IsStreamFailed() const;
     STIOStream* GetStream() const { return mpStream; }
+    // Something the package's data describes could not be created (no
+    // memory, a full table): logged with its name and the reason, counted
+    // for the exit summary; the load then stops and fails rather than leave
+    // the package half-built.
+    void ReportCreationFailure(const char* what, unsigned int nameCRC, const char* why);
+    bool HasCreationFailed() const { return mbCreationFailed.load(); }
+    // Creations failed in every package load since the program started.
+    static uint32_t GetCreationFailureCount() { return smuiCreationFailures.load(); }
 
     unsigned int GetIndex() const { return muiIndex; }
     const char* GetName() const { return mszName; }
@@ -143,7 +169,8 @@ public:
 
     unsigned int muiLoadFlags = 0;
     unsigned int muiCachePriority = 100;
-    LoadingPriorities_e meLoadingPriority = LOADING_PRIORITY_NORMAL;
+    // Set on the main thread, raised by the discardable-data loader's thread.
+    std::atomic<LoadingPriorities_e> meLoadingPriority{LOADING_PRIORITY_NORMAL};
     PKPackage* mpNext = nullptr;
     int32_t miRefCount = 1;
     int32_t miActivationCount = 0;
@@ -152,6 +179,11 @@ public:
     // Seconds since the stream was last used: aged by the main thread, read
     // and reset by the discardable-data loader.
     std::atomic<float> mfStreamAge{0.0f};
+
+private:
+    static std::atomic<uint32_t> smuiCreationFailures;
+    // Set by the loading thread, read by the loaders it runs and the update.
+    std::atomic<bool> mbCreationFailed{false};
 
 protected:
     static GEEngineMgrBC* Engine();
@@ -181,6 +213,7 @@ private:
     void LoadTexts(LDChunk& chunk, BUStream& stream);
     void LoadPackageValues(LDChunk& chunk, BUStream& stream);
     void SelectLanguageSlot();
+    void ReloadStringTables();
     void DeleteObjects();
 
     PKPackageMgrBC& mManager;
@@ -199,7 +232,9 @@ private:
     GameObjHandle mhRequester = kNoRequester;
     unsigned int muiPausedMask = 0;
     unsigned long long muiStringTableLibraryPos = ~0ull;
+    PKStringTableLib mStringTables;
     GLPostedMessageList mDelayedMessages;
+    // Serialises the users of the file stream: the loading thread and the discardable-data loader.
     BUCriticalSection mStreamLock;
     std::atomic<PKPackageLoadingThread*> mpLoadingThread{nullptr};
     // Set by the loading thread while it runs: the system id of that thread.

@@ -6,6 +6,7 @@
 #include <cstring>
 #include <new>
 
+#include "BaseUtils/Multithread/BUScopedLock.h"
 #include "BaseUtils/Stream/BUStream.h"
 #include "Engine/Loading/LDChunk.h"
 #include "Engine/GameObj/GOGameObj.h"
@@ -28,17 +29,17 @@ unsigned int DependencyCount(const PKPackageInfo* info)
                                                                       : PKPackageInfo::kMaxDependencies;
 }
 
-// The folder part of a package's name: up to and including its last '/',
-// '\' or ':' ("L:/Main.pak" gives "L:/").
+// Characters cut from the end of the holding package's name to make the
+// prefix of the names it describes: "Main.pak".
+constexpr size_t kHolderSuffixLength = 8;
+
+// The prefix of the names a package's information chunk describes: the
+// holder's own name without its last 8 characters ("L:/Main.pak" gives
+// "L:/"); none for a shorter name.
 size_t PrefixLength(const char* name)
 {
-    size_t length = 0;
-    for (size_t i = 0; name[i] != '\0'; ++i) {
-        if (name[i] == '/' || name[i] == '\\' || name[i] == ':') {
-            length = i + 1;
-        }
-    }
-    return length;
+    const size_t length = std::strlen(name);
+    return length > kHolderSuffixLength ? length - kHolderSuffixLength : 0;
 }
 
 } // namespace
@@ -72,9 +73,8 @@ void PKPackageMgrBC::EnterPackage(unsigned int index, PKPackage* package)
     if (index >= kPackageCount) {
         return;
     }
-    mLock.Enter();
+    BUScopedLock lock(mLock);
     mapPackages[index] = package;
-    mLock.Leave();
 }
 
 PKPackage* PKPackageMgrBC::GetPackage(unsigned int index) const
@@ -107,9 +107,8 @@ void PKPackageMgrBC::MarkUnloaded(PKPackage* package)
 // (AcquireStreamUser), so they change under it too.
 void PKPackageMgrBC::SetUnloadMark(unsigned int index, uint8_t mark)
 {
-    mLock.Enter();
+    BUScopedLock lock(mLock);
     maUnloadMarks[index] = mark;
-    mLock.Leave();
 }
 
 PKPackage* PKPackageMgrBC::AcquireStreamUser(unsigned int index)
@@ -117,12 +116,11 @@ PKPackage* PKPackageMgrBC::AcquireStreamUser(unsigned int index)
     if (index >= kPackageCount) {
         return nullptr;
     }
-    mLock.Enter();
+    BUScopedLock lock(mLock);
     PKPackage* package = maUnloadMarks[index] == 0 ? mapPackages[index] : nullptr;
     if (package != nullptr) {
         package->miStreamUsers.fetch_add(1);
     }
-    mLock.Leave();
     return package;
 }
 
@@ -289,18 +287,17 @@ void PKPackageMgrBC::ProcessLoadQueue(bool force)
 // its links change under the lock.
 void PKPackageMgrBC::AppendToList(PKPackage* package)
 {
-    mLock.Enter();
+    BUScopedLock lock(mLock);
     PKPackage** link = &mpPackageList;
     while (*link != nullptr) {
         link = &(*link)->mpNext;
     }
     *link = package;
-    mLock.Leave();
 }
 
 void PKPackageMgrBC::Unlink(PKPackage* package)
 {
-    mLock.Enter();
+    BUScopedLock lock(mLock);
     for (PKPackage** link = &mpPackageList; *link != nullptr; link = &(*link)->mpNext) {
         if (*link == package) {
             *link = package->mpNext;
@@ -308,7 +305,6 @@ void PKPackageMgrBC::Unlink(PKPackage* package)
             break;
         }
     }
-    mLock.Leave();
 }
 
 void PKPackageMgrBC::RemoveFromQueue(PKPackage* package)
@@ -563,10 +559,9 @@ bool PKPackageMgrBC::StoreInfo(unsigned int index, const PKPackageInfo& info)
     if (record == nullptr) {
         return false;
     }
-    mLock.Enter();
+    BUScopedLock lock(mLock);
     delete mapInfos[index];
     mapInfos[index] = record;
-    mLock.Leave();
     return true;
 }
 
@@ -599,12 +594,11 @@ void PKPackageMgrBC::DropCyclicInfos(const std::vector<unsigned int>& written)
             dropped.push_back(index);
         }
     }
-    mLock.Enter();
+    BUScopedLock lock(mLock);
     for (const unsigned int index : dropped) {
         delete mapInfos[index];
         mapInfos[index] = nullptr;
     }
-    mLock.Leave();
 }
 
 void PKPackageMgrBC::SetPackageLoadFlags(unsigned int index, unsigned int flags)
@@ -681,28 +675,25 @@ void PKPackageMgrBC::AddGOToDelete(GOGameObj* object)
 
 void PKPackageMgrBC::AddEnvironmentName(unsigned int nameCRC, unsigned int handle)
 {
-    mLock.Enter();
+    BUScopedLock lock(mLock);
     mEnvironmentNames.emplace_back(nameCRC, handle);
-    mLock.Leave();
 }
 
 unsigned int PKPackageMgrBC::FindEnvironment(unsigned int nameCRC) const
 {
     unsigned int handle = kNoHandle;
-    mLock.Enter();
+    BUScopedLock lock(mLock);
     for (const auto& [crc, value] : mEnvironmentNames) {
         if (crc == nameCRC) {
             handle = value;
             break;
         }
     }
-    mLock.Leave();
     return handle;
 }
 
 void PKPackageMgrBC::RemoveCRCFromPak(unsigned int index)
 {
-    mLock.Enter();
+    BUScopedLock lock(mLock);
     std::erase_if(mEnvironmentNames, [index](const auto& entry) { return (entry.second >> 16) == index; });
-    mLock.Leave();
 }

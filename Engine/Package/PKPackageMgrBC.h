@@ -115,6 +115,8 @@ private:
     // Stand-in for the lockable environment hash table (109 buckets), until
     // the containers land: pairs of name CRC and handle.
     std::vector<std::pair<unsigned int, unsigned int>> mEnvironmentNames;
+    // Guards the package and information tables, the unload marks, the package
+    // list's links, the stream-user counts as they are taken, and the environment names.
     mutable BUCriticalSection mLock;
     // Stand-in for the list linked through the objects' package link.
     std::vector<GOGameObj*> mObjectsToDelete;

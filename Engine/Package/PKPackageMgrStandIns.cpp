@@ -4,6 +4,7 @@
 #include "Engine/GameLogic/GLLogicInstance.h"
 #include "Engine/GameLogic/GLLogicMgrBC.h"
 #include "Engine/GameObj/GOGameObj.h"
+#include "Engine/Hud/HUDStringNamesStandIn.h"
 #include "Engine/Package/PKPackageBC.h"
 #include "Engine/Package/PKPackageMgr.h"
 #include "Engine/Resources/RZResourceMgr.h"
@@ -94,7 +95,10 @@ void LoadStreamedFilesHeader(const char*, unsigned int) {}
 
 void UnloadStreamedFilesHeader(unsigned int) {}
 
-void RemoveHUDNames(unsigned int) {}
+void RemoveHUDNames(unsigned int package)
+{
+    HUDStringNamesStandIn::RemovePackage(package);
+}
 
 char (&EngineTexts())[3][32]
 {

@@ -1,11 +1,24 @@
 #include "Engine/Physic/PSPhysicMgr.h"
 
 #include "Engine/GECallTrace.h"
+#include "Engine/Physic/PSColBox.h"
+#include "Engine/Physic/PSColConvexHull.h"
+#include "Engine/Physic/PSColPlane.h"
+#include "Engine/Physic/PSColSphere.h"
+#include "Engine/Physic/PSColSweptSphere.h"
 #include "Engine/Physic/PSCollidable.h"
+#include "Engine/Physic/PSObjColPrim.h"
 
 PSPhysicMgr::PSPhysicMgr()
 {
     GECallTrace::Record("PSPhysicMgr::PSPhysicMgr");
+    PSObjColPrimDynamicData::StaticInit();
+    PSColBox::StaticInit();
+    PSColSweptSphere::StaticInit();
+    PSColSphere::StaticInit();
+    PSObjColPrim::StaticInit();
+    PSColConvexHull::StaticInit();
+    PSColPlane::StaticInit();
 }
 
 PSPhysicMgr::~PSPhysicMgr()

@@ -1,4 +1,5 @@
-// Stand-in: the physics manager until physics lands.
+// Stand-in: the physics manager until physics lands. Its construction sets
+// up the pools of the shapes and collision primitives.
 #pragma once
 
 class PSCollidable;

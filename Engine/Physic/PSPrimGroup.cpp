@@ -2,7 +2,7 @@
 
 void PSPrimGroup::DeletePrims()
 {
-    for (PSObjColPrim* prim : mPrims)
+    for (PSRigidBodyPrim* prim : mPrims)
         delete prim;
     mPrims.clear();
 }

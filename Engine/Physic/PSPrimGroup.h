@@ -1,11 +1,11 @@
-// Stand-in: a group of stand-alone collision primitives of a game object,
-// until physics lands. The group owns its primitives.
+// Stand-in: the ragdoll primitives of a game object, until primitive groups
+// land. The group owns its primitives.
 #pragma once
 
 #include <vector>
 
 #include "Engine/Physic/PSCollidable.h"
-#include "Engine/Physic/PSObjColPrim.h"
+#include "Engine/Physic/PSRigidBodyPrim.h"
 
 class PSPrimGroup : public PSCollidable {
 public:
@@ -13,11 +13,11 @@ public:
     ~PSPrimGroup() override { DeletePrims(); }
 
     // Takes ownership of the primitive.
-    void AddPrim(PSObjColPrim* prim) { mPrims.push_back(prim); }
+    void AddPrim(PSRigidBodyPrim* prim) { mPrims.push_back(prim); }
     void DeletePrims();
-    PSObjColPrim* GetPrim(unsigned int index) const { return index < mPrims.size() ? mPrims[index] : nullptr; }
+    PSRigidBodyPrim* GetPrim(unsigned int index) const { return index < mPrims.size() ? mPrims[index] : nullptr; }
     unsigned int GetCount() const { return static_cast<unsigned int>(mPrims.size()); }
 
 private:
-    std::vector<PSObjColPrim*> mPrims;
+    std::vector<PSRigidBodyPrim*> mPrims;
 };

@@ -7,7 +7,7 @@ void PSRigidBodyGO::Copy(const PSRigidBodyGO& source)
     muiFlags = source.muiFlags;
     mfInverseMass = source.mfInverseMass;
     miKeyPrimIndex = source.miKeyPrimIndex;
-    mKeyPrim.muiFlags = source.mKeyPrim.muiFlags;
+    mKeyPrim.primFlags = source.mKeyPrim.primFlags;
     muiSubRecordCount = source.muiSubRecordCount;
     std::memcpy(mafDistances, source.mafDistances, sizeof mafDistances);
     std::memcpy(mafColModelOrigin, source.mafColModelOrigin, sizeof mafColModelOrigin);

@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "BaseUtils/Containers/BUCRCTable.h"
+#include "BaseUtils/Math/BUFrame.h"
 #include "BaseUtils/Math/BUVector3.h"
 #include "Engine/Physic/PSCollidable.h"
 #include "Engine/Physic/PSObjColPrim.h"
@@ -33,7 +34,7 @@ public:
     static constexpr uint8_t kActivityStateKeptA = 3;
     static constexpr uint8_t kActivityStateKeptB = 4;
 
-    PSRigidBodyGO() = default;
+    PSRigidBodyGO() { mKeyFrame.mWorld.SetIdentity(); }
 
     virtual void ResetTransform() { ++muiResetTransformCount; }
     virtual void ResetPositions() { ++muiResetPositionsCount; }
@@ -71,7 +72,9 @@ public:
     uint32_t muiFlags = 0;
     float mfInverseMass = 1.0f;
     int miKeyPrimIndex = kNoKeyPrim;
-    PSObjColPrim mKeyPrim;
+    // The key primitive follows an identity frame: the body matrix places it.
+    BUFrame mKeyFrame;
+    PSObjColPrim mKeyPrim{&mKeyFrame};
     BUVector3 mPosition{0.0f, 0.0f, 0.0f};
     uint8_t muiActivityState = 0;
     uint32_t muiActivityWord = 0;

@@ -5,6 +5,7 @@
 #include <cstring>
 
 #include "BaseUtils/3ds/BUTimer.h"
+#include "BaseUtils/Multithread/BUScopedLock.h"
 #include "BaseUtils/Stream/BUStream.h"
 #include "Engine/Audio2/ADAudioBankMgr.h"
 #include "Engine/GECallTrace.h"
@@ -233,10 +234,9 @@ void RZDiscardableDataLoadingThread::AddResToProcess(Entry& entry, RZResDiscarda
     const uint32_t bit = PendingBit(entry.mucKind);
     constexpr uint32_t kAllPending =
         RZResource::kFlagLoadPending | RZResource::kFlagUnloadPending | RZResource::kFlagRefreshPending;
-    mQueueLock.Enter();
+    BUScopedLock lock(mQueueLock);
     const uint32_t pending = resource->GetFlags() & kAllPending;
     if ((pending & bit) != 0) {
-        mQueueLock.Leave();
         return;
     }
     resource->ClearFlags(pending);
@@ -247,12 +247,11 @@ void RZDiscardableDataLoadingThread::AddResToProcess(Entry& entry, RZResDiscarda
     entry.mucPriority = static_cast<uint8_t>(priority);
     entry.muiStartFrame = startFrame;
     Insert(maQueues[priority], entry);
-    mQueueLock.Leave();
 }
 
 void RZDiscardableDataLoadingThread::PurgeResource(const RZResource* resource)
 {
-    mQueueLock.Enter();
+    BUScopedLock lock(mQueueLock);
     for (Queue& queue : maQueues) {
         for (unsigned int i = 0; i < queue.GetCount(); ++i) {
             if (queue[i].mpResource != resource)
@@ -261,7 +260,6 @@ void RZDiscardableDataLoadingThread::PurgeResource(const RZResource* resource)
             queue[i].mpResource = nullptr;
         }
     }
-    mQueueLock.Leave();
 }
 
 void RZDiscardableDataLoadingThread::RunUrgentLevels(RZResDiscardablePriority_e priority)
@@ -291,11 +289,10 @@ void RZDiscardableDataLoadingThread::WaitForPackageLoading(RZResDiscardablePrior
 unsigned int RZDiscardableDataLoadingThread::RunLoadingManagers(RZResDiscardablePriority_e priority, bool busy)
 {
     unsigned int work = 0;
-    GetLoadingManagerLock().Enter();
+    BUScopedLock lock(GetLoadingManagerLock());
     for (RZLoadingManager* manager = mpLoadingManagers; manager != nullptr && work == 0;
          manager = manager->mpNextLoadingManager)
         work = manager->ProcessPriority(priority, busy);
-    GetLoadingManagerLock().Leave();
     return work;
 }
 
@@ -398,8 +395,9 @@ void RZDiscardableDataLoadingThread::Requeue(const Entry& entry)
     if (loading == nullptr || loading->GetIndex() != entry.muiPackage)
         return;
     const auto wanted = static_cast<LoadingPriorities_e>(RZ_DISCARDABLE_PRIORITY_HIGHEST - priority);
-    if (wanted < loading->meLoadingPriority)
-        loading->meLoadingPriority = wanted;
+    LoadingPriorities_e current = loading->meLoadingPriority.load();
+    while (wanted < current && !loading->meLoadingPriority.compare_exchange_weak(current, wanted)) {
+    }
 }
 
 PKPackage* RZDiscardableDataLoadingThread::AcquirePackage(unsigned int index, bool& retry)
@@ -543,38 +541,34 @@ BUCriticalSection& RZDiscardableDataLoadingThread::GetLoadingManagerLock()
 
 void RZDiscardableDataLoadingThread::AddLoadingManager(RZLoadingManager* manager)
 {
-    GetLoadingManagerLock().Enter();
+    BUScopedLock lock(GetLoadingManagerLock());
     manager->mpNextLoadingManager = mpLoadingManagers;
     mpLoadingManagers = manager;
-    GetLoadingManagerLock().Leave();
 }
 
 void RZDiscardableDataLoadingThread::RemoveLoadingManager(RZLoadingManager* manager)
 {
-    GetLoadingManagerLock().Enter();
+    BUScopedLock lock(GetLoadingManagerLock());
     RZLoadingManager** link = &mpLoadingManagers;
     while (*link != nullptr && *link != manager)
         link = &(*link)->mpNextLoadingManager;
     if (*link != nullptr)
         *link = manager->mpNextLoadingManager;
     manager->mpNextLoadingManager = nullptr;
-    GetLoadingManagerLock().Leave();
 }
 
 unsigned int RZDiscardableDataLoadingThread::GetQueueCount(RZResDiscardablePriority_e priority) const
 {
-    mQueueLock.Enter();
+    BUScopedLock lock(mQueueLock);
     const unsigned int count = priority < RZ_DISCARDABLE_PRIORITY_COUNT ? maQueues[priority].GetCount() : 0;
-    mQueueLock.Leave();
     return count;
 }
 
 Entry RZDiscardableDataLoadingThread::GetQueued(RZResDiscardablePriority_e priority, unsigned int index) const
 {
     Entry entry;
-    mQueueLock.Enter();
+    BUScopedLock lock(mQueueLock);
     if (priority < RZ_DISCARDABLE_PRIORITY_COUNT && index < maQueues[priority].GetCount())
         entry = maQueues[priority][index];
-    mQueueLock.Leave();
     return entry;
 }

@@ -106,6 +106,7 @@ private:
         {kQueueCapacity, kQueueGrowth, false},
         {kQueueCapacity, kQueueGrowth, false},
     };
+    // Guards the four request queues and the resources' pending bits.
     mutable BUCriticalSection mQueueLock;
     unsigned int muiLastPackage = 0;
     BUWaitableEvent mWakeEvent;

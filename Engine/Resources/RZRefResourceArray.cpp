@@ -5,6 +5,7 @@
 
 #include "BaseUtils/Containers/BUArray.h"
 #include "BaseUtils/Multithread/BUCriticalSection.h"
+#include "BaseUtils/Multithread/BUScopedLock.h"
 #include "BaseUtils/Stream/BUStream.h"
 #include "Engine/GameLogic/GLLogicInstance.h"
 #include "Engine/GameLogic/GLLogicMgrBC.h"
@@ -132,9 +133,8 @@ void RZRefResourceArray::FreeRecords()
 int RZRefResourceArray::GetStackDepth()
 {
     WalkState& walk = Walk();
-    walk.lock.Enter();
+    BUScopedLock lock(walk.lock);
     const int depth = walk.depth;
-    walk.lock.Leave();
     return depth;
 }
 
@@ -518,7 +518,7 @@ bool RZRefResourceArray::IsSubResourcesLoaded(RZRefResource& ref)
     if (msLoadCount.load() == 0)
         return false;
     QueryState& query = Query();
-    query.lock.Enter();
+    BUScopedLock lock(query.lock);
     const bool owner = !query.active;
     if (owner) {
         query.active = true;
@@ -527,7 +527,6 @@ bool RZRefResourceArray::IsSubResourcesLoaded(RZRefResource& ref)
     const bool loaded = IsLoadedWalk(ref);
     if (owner)
         query.active = false;
-    query.lock.Leave();
     return loaded;
 }
 

@@ -1,5 +1,6 @@
 #include "Engine/Resources/RZRefResourceProcessRequestThread.h"
 
+#include "BaseUtils/Multithread/BUScopedLock.h"
 #include "BaseUtils/Multithread/BUThreadBC.h"
 #include "Engine/Multithread/MTThreadMgr.h"
 #include "Engine/Resources/RZRefResourceArray.h"
@@ -66,10 +67,9 @@ void RZRefResourceProcessRequestThread::Stop()
         JoinThread();
         mbStarted = false;
     }
-    mQueueLock.Enter();
+    BUScopedLock lock(mQueueLock);
     while (ProcessResRefRequest() != 0) {
     }
-    mQueueLock.Leave();
 }
 
 int RZRefResourceProcessRequestThread::MainThreadEntryFn()
@@ -100,7 +100,7 @@ bool RZRefResourceProcessRequestThread::Push(const RZRefResource& ref, uint8_t k
     entry->mRef = ref;
     entry->mucKind = kind;
     entry->mucPriority = static_cast<uint8_t>(priority);
-    mQueueLock.Enter();
+    BUScopedLock lock(mQueueLock);
     entry->mpPrev = mpTail;
     if (mpTail != nullptr)
         mpTail->mpNext = entry;
@@ -108,7 +108,6 @@ bool RZRefResourceProcessRequestThread::Push(const RZRefResource& ref, uint8_t k
         mpHead = entry;
     mpTail = entry;
     ++muiCount;
-    mQueueLock.Leave();
     return true;
 }
 
@@ -126,9 +125,8 @@ bool RZRefResourceProcessRequestThread::PushUnresolveRequest(const RZRefResource
 
 unsigned int RZRefResourceProcessRequestThread::GetQueueCount()
 {
-    mQueueLock.Enter();
+    BUScopedLock lock(mQueueLock);
     const unsigned int count = muiCount;
-    mQueueLock.Leave();
     return count;
 }
 

@@ -46,6 +46,7 @@ public:
 private:
     static void Execute(RZRefResourceRequestEntry& entry);
 
+    // Guards the request queue; held by the resource manager while it deletes resources.
     BUCriticalSection mQueueLock;
     RZRefResourceRequestEntry* mpHead = nullptr;
     RZRefResourceRequestEntry* mpTail = nullptr;

@@ -36,7 +36,6 @@ public:
     // True for the types whose classes derive from this one.
     static bool IsDiscardableType(unsigned int type);
 
-protected:
     // A block for discardable data from the memory manager (null on
     // failure), and its release.
     static void* AllocData(unsigned int size, unsigned int align, int heap);

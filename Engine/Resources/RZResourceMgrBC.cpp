@@ -6,6 +6,7 @@
 #include <new>
 
 #include "BaseUtils/3ds/BUTimer.h"
+#include "BaseUtils/Multithread/BUScopedLock.h"
 #include "BaseUtils/Stream/BUStream.h"
 #include "Engine/GEEngineMgr.h"
 #include "Engine/GameLogic/GLLogicInstance.h"
@@ -19,7 +20,10 @@
 #include "Engine/Package/PKPackageMgr.h"
 #include "Engine/Package/PKPackageMgrStandIns.h"
 #include "Engine/Resources/RZBinaryData.h"
+#include "Engine/Resources/RZFont.h"
+#include "Engine/Resources/RZGeometry.h"
 #include "Engine/Resources/RZHeightMap.h"
+#include "Engine/Resources/RZHierarchy.h"
 #include "Engine/Resources/RZLogicCode.h"
 #include "Engine/Resources/RZPackageRez.h"
 #include "Engine/Resources/RZParamBlock.h"
@@ -29,6 +33,8 @@
 #include "Engine/Resources/RZResourceDiscardable.h"
 #include "Engine/Resources/RZResourceDiscardableWithOffset.h"
 #include "Engine/Resources/RZResourcesList.h"
+#include "Engine/Resources/RZTextStyle.h"
+#include "Engine/Resources/RZTexture.h"
 
 namespace {
 
@@ -82,6 +88,11 @@ RZResourceMgrBC::RZResourceMgrBC()
     RZBinaryData::StaticInit();
     RZHeightMap::StaticInit();
     RZParamBlock::StaticInit();
+    RZHierarchy::StaticInit();
+    RZGeometry::StaticInit();
+    RZTexture::StaticInit();
+    RZFont::StaticInit();
+    RZTextStyle::StaticInit();
 }
 
 RZResourceMgrBC::~RZResourceMgrBC() = default;
@@ -114,65 +125,96 @@ RZPackageRez* RZResourceMgrBC::GetOrCreatePackageRez(unsigned int package)
     return mapPackageRez[package];
 }
 
-RZResource* RZResourceMgrBC::CreateResource(unsigned int type, unsigned int nameCRC)
+namespace {
+
+using ResourceFactory = RZResource* (*)(unsigned int nameCRC);
+
+template <class T>
+RZResource* Make(unsigned int nameCRC)
+{
+    return new T(nameCRC);
+}
+
+// The one list of resource types this build has a class for: an unknown
+// type is passed over, a known one that cannot be made is out of memory.
+ResourceFactory FactoryFor(unsigned int type)
 {
     switch (type) {
     case CM_RESOURCE_LOGIC_CODE:
-        return new RZLogicCode(nameCRC);
+        return Make<RZLogicCode>;
     case CM_RESOURCE_RESOURCES_LIST:
-        return new RZResourcesList(nameCRC);
+        return Make<RZResourcesList>;
     case CM_RESOURCE_BINARY_DATA:
-        return new RZBinaryData(nameCRC);
+        return Make<RZBinaryData>;
     case CM_RESOURCE_HEIGHT_MAP:
-        return new RZHeightMap(nameCRC);
+        return Make<RZHeightMap>;
     case CM_RESOURCE_PARAM_BLOCK:
-        return new RZParamBlock(nameCRC);
+        return Make<RZParamBlock>;
+    case CM_RESOURCE_HIERARCHY:
+        return Make<RZHierarchy>;
+    case CM_RESOURCE_GEOMETRY:
+        return Make<RZGeometry>;
+    case CM_RESOURCE_TEXTURE:
+        return Make<RZTexture>;
+    case CM_RESOURCE_FONT:
+        return Make<RZFont>;
+    case CM_RESOURCE_TEXT_STYLE:
+        return Make<RZTextStyle>;
     default:
         return nullptr;
     }
 }
 
+}  // namespace
+
+bool RZResourceMgrBC::HasClass(unsigned int type)
+{
+    return FactoryFor(type) != nullptr;
+}
+
+RZResource* RZResourceMgrBC::CreateResource(unsigned int type, unsigned int nameCRC)
+{
+    const ResourceFactory factory = FactoryFor(type);
+    return factory != nullptr ? factory(nameCRC) : nullptr;
+}
+
 ResourceHandle RZResourceMgrBC::TakeHandle(RZResource* resource)
 {
-    HandlesLock().Enter();
+    BUScopedLock lock(HandlesLock());
     const ResourceHandle handle = sHandles.Allocate(resource);
-    HandlesLock().Leave();
     return handle;
 }
 
 void RZResourceMgrBC::FreeHandle(ResourceHandle handle, const RZResource* resource)
 {
-    HandlesLock().Enter();
+    BUScopedLock lock(HandlesLock());
     if (sHandles.Get(handle) == resource)
         sHandles.Release(handle);
-    HandlesLock().Leave();
 }
 
 RZResource* RZResourceMgrBC::GetRes(ResourceHandle handle, bool)
 {
-    HandlesLock().Enter();
+    BUScopedLock lock(HandlesLock());
     RZResource* resource = sHandles.Get(handle);
     if (resource != nullptr)
         resource->Get();
-    HandlesLock().Leave();
     return resource;
 }
 
 void RZResourceMgrBC::EnterInHash(RZResource* resource)
 {
-    mHashLock.Enter();
+    BUScopedLock lock(mHashLock);
     RZResource*& head = mapHash[Bucket(resource->GetType(), resource->GetNameCRC())];
     resource->mpHashNext = head;
     head = resource;
     const uint32_t count = muiHashCount.fetch_add(1, std::memory_order_relaxed) + 1;
     if (count > muiPeakHashCount.load(std::memory_order_relaxed))
         muiPeakHashCount.store(count, std::memory_order_relaxed);
-    mHashLock.Leave();
 }
 
 void RZResourceMgrBC::RemoveFromHash(RZResource* resource)
 {
-    mHashLock.Enter();
+    BUScopedLock lock(mHashLock);
     RZResource** link = &mapHash[Bucket(resource->GetType(), resource->GetNameCRC())];
     while (*link != nullptr && *link != resource)
         link = &(*link)->mpHashNext;
@@ -181,18 +223,16 @@ void RZResourceMgrBC::RemoveFromHash(RZResource* resource)
         resource->mpHashNext = nullptr;
         muiHashCount.fetch_sub(1, std::memory_order_relaxed);
     }
-    mHashLock.Leave();
 }
 
 RZResource* RZResourceMgrBC::GetResourceByCRC(unsigned int type, unsigned int nameCRC, bool)
 {
-    mHashLock.Enter();
+    BUScopedLock lock(mHashLock);
     RZResource* resource = mapHash[Bucket(type, nameCRC)];
     while (resource != nullptr && (resource->GetType() != type || resource->GetNameCRC() != nameCRC))
         resource = resource->mpHashNext;
     if (resource != nullptr)
         resource->Get();
-    mHashLock.Leave();
     return resource;
 }
 
@@ -275,22 +315,27 @@ int RZResourceMgrBC::LoadRezLibrary(LDChunk& chunk, BUStream& stream, unsigned i
         count = chunk.GetSize() / kMinRecordSize;
     if (count == 0)
         return chunk.Close(stream);
+    PKPackage* owner = gpPackageMgrPtr != nullptr ? gpPackageMgrPtr->GetPackage(package) : nullptr;
     const int64_t first = AllocResType(package, type, count);
-    if (first < 0)
+    if (first < 0) {
+        if (owner != nullptr)
+            owner->ReportCreationFailure("resource table of type", type, "out of memory");
         return chunk.Close(stream);
+    }
     RZPackageRez& rez = *GetPackageRez(package);
     MMWorkBuffer& work = MTThreadMgr::GetThreadData()->mWorkBuffer;
     const unsigned int bytes = count * static_cast<unsigned int>(sizeof(RZResource*));
     auto** created = static_cast<RZResource**>(work.Get(bytes));
     if (created == nullptr) {
         rez.mauiEntryCount[type] = static_cast<uint32_t>(first);
+        if (owner != nullptr)
+            owner->ReportCreationFailure("resource library of type", type, "work buffer too small");
         return chunk.Close(stream);
     }
-    PKPackage* owner = gpPackageMgrPtr != nullptr ? gpPackageMgrPtr->GetPackage(package) : nullptr;
     unsigned int accepted = 0;
     unsigned int createdCount = 0;
     bool more = chunk.ReadSub(sub, stream);
-    while (more && sub.GetType() == kChunkRecord && !stream.Fail()) {
+    while (more && sub.GetType() == kChunkRecord && !stream.Fail() && (owner == nullptr || !owner->HasCreationFailed())) {
         bool ok = false;
         if (accepted < count)
             LoadRecord(sub, stream, owner, package, type, static_cast<unsigned int>(first) + accepted, created,
@@ -326,9 +371,14 @@ void RZResourceMgrBC::LoadRecord(LDChunk& record, BUStream& stream, PKPackage* o
         accepted = true;
         return;
     }
-    RZResource* resource = CreateResource(type, header.nameCRC);
-    if (resource == nullptr)
+    if (!HasClass(type))
         return;
+    RZResource* resource = CreateResource(type, header.nameCRC);
+    if (resource == nullptr) {
+        if (owner != nullptr)
+            owner->ReportCreationFailure("resource", header.nameCRC, "out of memory");
+        return;
+    }
     resource->SetHandle(TakeHandle(resource));
     if (RZResourceDiscardable::IsDiscardableType(type))
         static_cast<RZResourceDiscardable*>(resource)->SetDataKey(header.discardableKey);
@@ -383,9 +433,20 @@ void RZResourceMgrBC::ResolveCRC(unsigned int package)
     }
 }
 
-// Stand-in: only textures with a high-quality stage refresh when their
-// package is deactivated, and there are none until textures land.
-void RZResourceMgrBC::UpdatePackageActivation(unsigned int, bool) {}
+// A package loaded for high-quality refreshes queues, on deactivation, a
+// refresh of each of its textures whose refresh was asked for.
+void RZResourceMgrBC::UpdatePackageActivation(unsigned int package, bool active)
+{
+    const PKPackage* owner = gpPackageMgrPtr != nullptr ? gpPackageMgrPtr->GetPackage(package) : nullptr;
+    RZPackageRez* rez = GetPackageRez(package);
+    if (active || owner == nullptr || rez == nullptr || (owner->muiLoadFlags & PKPackageBC::kLoadFlagHiResRefresh) == 0)
+        return;
+    for (uint32_t i = 0; i < rez->mauiEntryCount[CM_RESOURCE_TEXTURE]; ++i) {
+        auto* texture = static_cast<RZTexture*>(rez->mapEntries[CM_RESOURCE_TEXTURE][i].mpResource);
+        if (texture != nullptr && texture->PrepareDeactivationRefresh())
+            QueueFromFirstRef(texture, RZResourceDiscardableWithOffset::kKindRefresh, RZ_DISCARDABLE_PRIORITY_LOWEST);
+    }
+}
 
 void RZResourceMgrBC::ForcePrepareDiscardableLoad(unsigned int package)
 {
@@ -394,7 +455,7 @@ void RZResourceMgrBC::ForcePrepareDiscardableLoad(unsigned int package)
         return;
     const PKPackage* owner = gpPackageMgrPtr != nullptr ? gpPackageMgrPtr->GetPackage(package) : nullptr;
     const RZResDiscardablePriority_e priority =
-        LoadingPriorityToResDiscardablePriority(owner != nullptr ? owner->meLoadingPriority : LOADING_PRIORITY_NORMAL);
+        LoadingPriorityToResDiscardablePriority(owner != nullptr ? owner->meLoadingPriority.load() : LOADING_PRIORITY_NORMAL);
     for (unsigned int type = 0; type < CM_RESOURCE_COUNT; ++type) {
         for (uint32_t i = 0; i < rez->mauiUsedCount[type]; ++i) {
             if (RZResource* resource = rez->mapUsed[type][i]; resource != nullptr) {
@@ -439,23 +500,23 @@ void RZResourceMgrBC::RemovePackageRef(unsigned int package, bool)
         SetPackageDeletion(false);
         return;
     }
-    mDeleteLock.Enter();
-    mHashLock.Enter();
-    for (unsigned int type = 0; type < CM_RESOURCE_COUNT; ++type)
-        ReleasePackageType(*rez, type);
-    delete[] rez->mpDiscardable;
-    delete rez;
-    mapPackageRez[package] = nullptr;
-    if (mResToDelete.GetCount() != 0)
-        mucResourcesWaiting.store(1);
-    mHashLock.Leave();
-    mDeleteLock.Leave();
+    {
+        BUScopedLock deleting(mDeleteLock);
+        BUScopedLock hashing(mHashLock);
+        for (unsigned int type = 0; type < CM_RESOURCE_COUNT; ++type)
+            ReleasePackageType(*rez, type);
+        delete[] rez->mpDiscardable;
+        delete rez;
+        mapPackageRez[package] = nullptr;
+        if (mResToDelete.GetCount() != 0)
+            mucResourcesWaiting.store(1);
+    }
     SetPackageDeletion(false);
 }
 
 void RZResourceMgrBC::AddResToDelete(RZResource* resource)
 {
-    mDeleteLock.Enter();
+    BUScopedLock lock(mDeleteLock);
     if ((resource->GetFlags() & RZResource::kFlagQueuedForDeletion) == 0) {
         resource->SetReleaseFrame(GRFrameCounterStandIn::Get());
         const unsigned int count = mResToDelete.GetCount();
@@ -465,7 +526,6 @@ void RZResourceMgrBC::AddResToDelete(RZResource* resource)
             resource->SetFlags(RZResource::kFlagQueuedForDeletion);
         }
     }
-    mDeleteLock.Leave();
 }
 
 // A resolved resource whose data nobody loads is unresolved first; one
@@ -487,14 +547,15 @@ bool RZResourceMgrBC::MustKeep(RZResource* resource, uint32_t frame)
 
 void RZResourceMgrBC::UpdateResToDelete()
 {
-    mDeleteLock.Enter();
+    // The request lock first, as the package deletion sweep holds it when it
+    // removes a package's references under the delete lock.
+    BUScopedLock requests(mRefResRequestThread.GetLock());
+    BUScopedLock lock(mDeleteLock);
     const unsigned int count = mResToDelete.GetCount();
     if (count == 0) {
-        mDeleteLock.Leave();
         return;
     }
     const uint32_t frame = GRFrameCounterStandIn::Get();
-    mRefResRequestThread.GetLock().Enter();
     unsigned int kept = 0;
     for (unsigned int i = 0; i < count; ++i) {
         RZResource* resource = mResToDelete[i];
@@ -505,11 +566,9 @@ void RZResourceMgrBC::UpdateResToDelete()
         resource->Unload();
         delete resource;
     }
-    mRefResRequestThread.GetLock().Leave();
     mResToDelete.SetCount(kept);
     if (kept == 0 || CheckResourceLeak())
         mucResourcesWaiting.store(0);
-    mDeleteLock.Leave();
 }
 
 bool RZResourceMgrBC::CheckResourceLeak()
@@ -605,13 +664,12 @@ void RZResourceMgrBC::UnloadAllRes()
             }
         }
     }
-    mDeleteLock.Enter();
+    BUScopedLock lock(mDeleteLock);
     while (mResToDelete.GetCount() != 0) {
         if (DeleteUnheld() == 0)
             DeleteAllForced();
     }
     mResToDelete.SetCount(0);
-    mDeleteLock.Leave();
 }
 
 bool RZResourceMgrBC::IsQuitting()
@@ -852,14 +910,23 @@ void RZResourceMgrBC::LoadPackageDiscardableData(BUStream& stream, RZPackageRez*
     owner->miStreamUsers.fetch_sub(1);
 }
 
+// Every discardable resource of the package counts, wherever its data is
+// read from: one whose data lies in another package waits for its request.
 bool RZResourceMgrBC::HasPendingMustLoadData(unsigned int package) const
 {
     const RZPackageRez* rez = GetPackageRez(package);
     if (rez == nullptr)
         return false;
-    for (uint32_t i = 0; i < rez->muiDiscardableCount; ++i) {
-        if (MustLoadHere(rez->mpDiscardable[i], package))
-            return true;
+    for (unsigned int type = 0; type < CM_RESOURCE_COUNT; ++type) {
+        if (!RZResourceDiscardable::IsDiscardableType(type))
+            continue;
+        for (uint32_t i = 0; i < rez->mauiEntryCount[type]; ++i) {
+            const RZResource* resource = rez->mapEntries[type][i].mpResource;
+            if (resource == nullptr || !resource->MustLoad())
+                continue;
+            if (static_cast<const RZResourceDiscardable*>(resource)->IsPending())
+                return true;
+        }
     }
     return false;
 }

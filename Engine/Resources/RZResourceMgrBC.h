@@ -64,7 +64,10 @@ public:
     // Reads a resource library of the package: creates its new resources,
     // shares the known ones, and references each record from the package.
     int LoadRezLibrary(LDChunk& chunk, BUStream& stream, unsigned int package);
-    // A new resource of a type that has a class, else null.
+    // Whether resources of the type have a class here.
+    static bool HasClass(unsigned int type);
+    // A new resource of a type that has a class; null for another type, or
+    // when no memory can be had.
     static RZResource* CreateResource(unsigned int type, unsigned int nameCRC);
     // Grows the package's references of a type by count fresh entries and
     // returns the index of the first, or -1 when no memory can be had.
@@ -105,7 +108,8 @@ public:
     int LoadDiscardableDataChunk(BUStream& stream, unsigned int package);
     static void SortPackageDiscardableData(RZPackageRez* rez);
     void LoadPackageDiscardableData(BUStream& stream, RZPackageRez* rez, unsigned int package);
-    // True while a resource of the package's must-load list still needs its data.
+    // True while a discardable resource of the package must be loaded and
+    // its request is still pending.
     bool HasPendingMustLoadData(unsigned int package) const;
     // Data that could not be read: flag 0x4 and message 126 with the handle.
     void ReportMissingData(RZResource* resource);
@@ -171,7 +175,11 @@ private:
     // Changed under the hash lock, read without it.
     std::atomic<uint32_t> muiHashCount{0};
     std::atomic<uint32_t> muiPeakHashCount{0};
+    // Guards the hash table of resources and the packages' reference tables
+    // as they go. Taken after the delete lock when both are held.
     BUCriticalSection mHashLock;
+    // Guards the list of resources to delete. Order: the reference-request
+    // thread's lock, then this one, then the hash lock.
     BUCriticalSection mDeleteLock;
     RZDiscardableDataLoadingThread mDiscardableLoader{*this};
     RZRefResourceProcessRequestThread mRefResRequestThread;

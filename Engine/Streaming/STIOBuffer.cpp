@@ -2,6 +2,7 @@
 
 #include <cstdlib>
 
+#include "BaseUtils/Debug/BUAssert.h"
 #include "Engine/Memory/MMHeap.h"
 #include "Engine/Memory/MMMemoryMgr.h"
 #include "Engine/Memory/MMNode.h"
@@ -55,7 +56,9 @@ STIOBuffer::~STIOBuffer()
 
 void STIOBuffer::Release()
 {
-    if (miRefCount.fetch_sub(1) == 1)
+    const int32_t previous = miRefCount.fetch_sub(1);
+    BU_ASSERT(previous > 0, "buffer released more often than taken");
+    if (previous == 1)
         delete this;
 }
 
@@ -83,14 +86,21 @@ unsigned char* STIOBuffer::SwapMemory(unsigned char* memory)
 
 void STIOBuffer::Wait()
 {
-    if (mbReady.load(std::memory_order_acquire))
-        return;
-    for (int spin = 0; spin < kWaitSpins; ++spin) {
+    for (int spin = 0; spin < kWaitSpins && !IsReady(); ++spin)
         nn::os::Thread::Yield();
-        if (mbReady.load(std::memory_order_acquire))
+    while (!IsReady()) {
+        mReadyEvent.Wait();
+        if (IsReady())
             return;
+        // A late event of an earlier read. The flag is looked at again after
+        // the clear: a signal that came in between is passed on to any other
+        // waiter.
+        mReadyEvent.Clear();
+        if (IsReady()) {
+            mReadyEvent.Signal();
+            return;
+        }
     }
-    mReadyEvent.Wait();
 }
 
 void STIOBuffer::SetDeferredBlock(void* block)

@@ -54,22 +54,24 @@ public:
         return offset >= start && offset - start < muiValidSize.load();
     }
 
-    // The event first: a waiter that sees the mirror set may clear the
-    // event at once, and must not be overtaken by this signal.
+    // The flag is the truth, the event only lets a waiter sleep: a signal
+    // whose event lands after the waiter has cleared the buffer for its next
+    // read must not pass for the end of that read. A read signals its buffer
+    // once, when it has ended, failed or been cancelled.
     void Signal()
     {
-        mReadyEvent.Signal();
         mbReady.store(true, std::memory_order_release);
+        mReadyEvent.Signal();
     }
     void ClearEvent()
     {
         mbReady.store(false, std::memory_order_relaxed);
         mReadyEvent.Clear();
     }
-    // Returns at once when signalled; otherwise looks again for a short
-    // while before sleeping on the event, as a block read by the worker
-    // takes little longer than a wake-up.
+    // Returns once the buffer is signalled; an event left over from an
+    // earlier read is cleared and waited past.
     void Wait();
+    bool IsReady() const { return mbReady.load(std::memory_order_acquire); }
 
     uint32_t GetUseStamp() const { return muiUseStamp; }
     void SetUseStamp(uint32_t stamp) { muiUseStamp = stamp; }
@@ -89,8 +91,9 @@ public:
 
 private:
     std::atomic<int32_t> miRefCount{1};
+    // Wakes a waiter; may be signalled while the flag is clear (see Signal).
     BUWaitableEvent mReadyEvent;
-    // Mirrors the event, so that a wait on a signalled buffer takes no lock.
+    // Set while no read is in flight into the buffer.
     std::atomic<bool> mbReady{true};
     uint32_t muiUseStamp = 0;
     std::atomic<uint64_t> mOffset{kNoBlock};

@@ -2,6 +2,8 @@
 
 #include <cstring>
 
+#include "BaseUtils/Debug/BUAssert.h"
+#include "BaseUtils/Multithread/BUScopedLock.h"
 #include "Engine/Streaming/STFile.h"
 #include "Engine/Streaming/STIOBuffer.h"
 #include "Engine/Streaming/STStreamMgr.h"
@@ -50,7 +52,9 @@ STIOTask::~STIOTask()
 
 void STIOTask::Release()
 {
-    if (miRefCount.fetch_sub(1) == 1)
+    const int32_t previous = miRefCount.fetch_sub(1);
+    BU_ASSERT(previous > 0, "task released more often than taken");
+    if (previous == 1)
         delete this;
 }
 
@@ -93,40 +97,38 @@ uint32_t STIOTask::GetWorker()
 
 uint8_t STIOTask::GetState()
 {
-    mTaskCS.Enter();
-    const uint8_t state = mucState;
-    mTaskCS.Leave();
-    return state;
+    BUScopedLock lock(mTaskCS);
+    return mucState;
 }
 
 void STIOTask::SetState(uint8_t state)
 {
-    mTaskCS.Enter();
+    BUScopedLock lock(mTaskCS);
     mucState = state;
-    mTaskCS.Leave();
 }
 
 bool STIOTask::EnterState(uint8_t state)
 {
-    mTaskCS.Enter();
-    const bool cancelled = mucState == STATE_CANCELLED;
-    if (!cancelled)
-        mucState = state;
-    mTaskCS.Leave();
-    return !cancelled;
+    BUScopedLock lock(mTaskCS);
+    if (mucState == STATE_CANCELLED)
+        return false;
+    mucState = state;
+    return true;
 }
 
 // A finished task is left alone: its buffer may already serve a later read.
 bool STIOTask::Cancel()
 {
-    mTaskCS.Enter();
-    const uint8_t state = mucState;
-    if (state != STATE_DONE && state != STATE_CANCELLED) {
-        mucState = STATE_CANCELLED;
-        if (mpTargetBuffer != nullptr)
-            mpTargetBuffer->SetValidSize(0);
+    uint8_t state;
+    {
+        BUScopedLock lock(mTaskCS);
+        state = mucState;
+        if (state != STATE_DONE && state != STATE_CANCELLED) {
+            mucState = STATE_CANCELLED;
+            if (mpTargetBuffer != nullptr)
+                mpTargetBuffer->SetValidSize(0);
+        }
     }
-    mTaskCS.Leave();
     const bool doingIO = state == STATE_DOING_IO;
     if (doingIO && mpFile != nullptr)
         mpFile->CancelCurrentOperation();
@@ -154,6 +156,7 @@ void STIOTask::ReleaseBuffers()
 
 bool STIOTask::SetFinalTargetBuffer(unsigned char* dst, uint32_t length)
 {
+    BU_ASSERT((muiFlags.load() & kFlagQueued) == 0, "targets added to a queued task");
     if (muiTargetCount >= kMaxFinalTargets)
         return false;
     mpTargets[muiTargetCount] = dst;
@@ -164,6 +167,7 @@ bool STIOTask::SetFinalTargetBuffer(unsigned char* dst, uint32_t length)
 
 void STIOTask::DropFirstTarget()
 {
+    BU_ASSERT(muiTargetCount > 0, "no target to drop");
     --muiTargetCount;
     for (uint32_t i = 0; i < muiTargetCount; ++i) {
         mpTargets[i] = mpTargets[i + 1];
@@ -239,9 +243,11 @@ STIOErrors_e STIOTask::ExecuteOpen()
     if (muiTargetCount != 0)
         std::memcpy(mpTargets[0], &size, sizeof size);
     mpFile->SetOpened();
+    if (!EnterState(STATE_DONE))
+        return STIOERROR_CANCELLED;
     if (mpTargetBuffer != nullptr)
         mpTargetBuffer->Signal();
-    return EnterState(STATE_DONE) ? STIOERROR_NONE : STIOERROR_CANCELLED;
+    return STIOERROR_NONE;
 }
 
 // A block goes straight into the caller's memory when it is the only
@@ -257,11 +263,10 @@ bool STIOTask::IsDirectRead() const
 
 STIOErrors_e STIOTask::ExecuteRead()
 {
-    if (!mpFile->IsOpened()) {
-        if (mpTargetBuffer != nullptr)
-            mpTargetBuffer->Signal();
+    // The cancellation wakes the buffer's waiters: a signal here as well
+    // could land after the owner has given the buffer its next read.
+    if (!mpFile->IsOpened())
         return STIOERROR_CANCELLED;
-    }
     if (mpTargetBuffer == nullptr || !EnterState(STATE_DOING_IO))
         return STIOERROR_CANCELLED;
     GiveTargetMemory();
@@ -386,8 +391,10 @@ STIOErrors_e STIOTask::ExecuteWrite()
     const uint32_t written = mpFile->WriteInternal(mpTargetBuffer);
     if (written != STIOERROR_NONE)
         return static_cast<STIOErrors_e>(written);
+    if (!EnterState(STATE_DONE))
+        return STIOERROR_CANCELLED;
     mpTargetBuffer->Signal();
-    return EnterState(STATE_DONE) ? STIOERROR_NONE : STIOERROR_CANCELLED;
+    return STIOERROR_NONE;
 }
 
 // Plain files keep no cache index, so there is nothing to write back.

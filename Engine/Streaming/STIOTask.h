@@ -122,6 +122,7 @@ private:
     STIOErrors_e FinishRead(bool direct);
 
     std::atomic<int32_t> miRefCount{1};
+    // Guards the state, so that the owner can cancel while the worker runs the task.
     BUCriticalSection mTaskCS;
     STFile* mpFile;
     uint8_t mucPriority;

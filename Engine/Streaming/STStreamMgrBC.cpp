@@ -4,6 +4,7 @@
 #include <cstring>
 #include <new>
 
+#include "BaseUtils/Multithread/BUScopedLock.h"
 #include "BaseUtils/Stream/BUFileStream.h"
 #include "Engine/Streaming/STFile.h"
 
@@ -22,10 +23,12 @@ STStreamMgrBC::STStreamMgrBC() = default;
 // Files still referenced are left alone; their users outlive the manager.
 STStreamMgrBC::~STStreamMgrBC()
 {
-    mFileCS.Enter();
-    STFile* file = mpFiles;
-    mpFiles = nullptr;
-    mFileCS.Leave();
+    STFile* file;
+    {
+        BUScopedLock lock(mFileCS);
+        file = mpFiles;
+        mpFiles = nullptr;
+    }
     while (file != nullptr) {
         STFile* next = file->GetNext();
         if (file->GetRefCount() == 0)
@@ -129,31 +132,37 @@ bool STStreamMgrBC::UnlinkFile(STFile* file)
     return false;
 }
 
+// The shared file of the translated path with one more reference, created
+// and listed when there is none; null when none can be had.
+STFile* STStreamMgrBC::FindOrCreateFile(const char* translated, uint32_t workerIndex)
+{
+    BUScopedLock lock(mFileCS);
+    if (STFile* file = FindFile(translated); file != nullptr) {
+        // A file whose last reference is being dropped is taken back.
+        if (file->AddRef() == 1 && !file->HasBlockMemory())
+            file->AllocDynamicMemory();
+        return file;
+    }
+    STFile* file = new STFile(translated, workerIndex);
+    if (file != nullptr && !file->HasBlockMemory()) {
+        delete file;
+        return nullptr;
+    }
+    if (file != nullptr) {
+        file->SetNext(mpFiles);
+        mpFiles = file;
+        file->SetRefCount(1);
+    }
+    return file;
+}
+
 STFile* STStreamMgrBC::RequestFileAccess(const char* path, uint32_t, uint32_t workerIndex, uint32_t, const char*,
                                          uint64_t, uint64_t)
 {
     char translated[kMaxPath];
     if (path == nullptr || !TranslatePath(translated, path))
         return nullptr;
-    mFileCS.Enter();
-    STFile* file = FindFile(translated);
-    if (file != nullptr) {
-        // A file whose last reference is being dropped is taken back.
-        if (file->AddRef() == 1 && !file->HasBlockMemory())
-            file->AllocDynamicMemory();
-    } else {
-        file = new STFile(translated, workerIndex);
-        if (file != nullptr && !file->HasBlockMemory()) {
-            delete file;
-            file = nullptr;
-        }
-        if (file != nullptr) {
-            file->SetNext(mpFiles);
-            mpFiles = file;
-            file->SetRefCount(1);
-        }
-    }
-    mFileCS.Leave();
+    STFile* file = FindOrCreateFile(translated, workerIndex);
     if (file != nullptr)
         file->SetAccessStamp(muiAccessCounter.fetch_add(1));
     return file;
@@ -166,9 +175,11 @@ void STStreamMgrBC::UnregisterFileAccess(STFile* file)
     // Another thread may have taken the file back, or dropped it again and
     // destroyed it, since the count reached 0: only a listed file that is
     // still unreferenced is destroyed, by whoever finds it so.
-    mFileCS.Enter();
-    const bool destroy = IsListed(file) && file->GetRefCount() == 0 && UnlinkFile(file);
-    mFileCS.Leave();
+    bool destroy;
+    {
+        BUScopedLock lock(mFileCS);
+        destroy = IsListed(file) && file->GetRefCount() == 0 && UnlinkFile(file);
+    }
     if (destroy)
         delete file;
 }

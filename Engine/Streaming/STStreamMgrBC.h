@@ -82,7 +82,9 @@ protected:
     STFile* FindFile(const char* translated) const;
     bool IsListed(const STFile* file) const;
     bool UnlinkFile(STFile* file);
+    STFile* FindOrCreateFile(const char* translated, uint32_t workerIndex);
 
+    // Guards the open-file list and the taking back of a file at 0 references.
     BUCriticalSection mFileCS;
     STFile* mpFiles = nullptr;
     std::atomic<uint32_t> muiAccessCounter{1};

@@ -3,6 +3,7 @@
 #include <cstring>
 #include <new>
 
+#include "BaseUtils/Multithread/BUScopedLock.h"
 #include "BaseUtils/Stream/BUStream.h"
 #include "Engine/Streaming/STAudioStreamingStandIn.h"
 #include "Engine/Streaming/STIOBuffer.h"
@@ -138,30 +139,25 @@ uint32_t STStreamRingBuffer::AddNewBuf(uint32_t slot, uint32_t after, uint32_t s
 {
     if (mpSlots == nullptr)
         return kNoSlot;
-    mLock.Enter();
+    BUScopedLock lock(mLock);
     if (slot == kNoSlot) {
         for (uint32_t i = 0; i < muiSlotCount && slot == kNoSlot; ++i) {
             if (mpSlots[i].memory == nullptr)
                 slot = i;
         }
     }
-    if (slot >= muiSlotCount || mpSlots[slot].memory != nullptr) {
-        mLock.Leave();
+    if (slot >= muiSlotCount || mpSlots[slot].memory != nullptr)
         return kNoSlot;
-    }
     Slot& added = mpSlots[slot];
     added.memory = static_cast<unsigned char*>(STIOBuffer::AllocBlock(size, muiAlignment, meHeap));
-    if (added.memory == nullptr) {
-        mLock.Leave();
+    if (added.memory == nullptr)
         return kNoSlot;
-    }
     added.capacity = size;
     added.fill = 0;
     added.consumed = 0;
     added.flags.store(0);
     Link(slot, after);
     muiLastAddedSlot = slot;
-    mLock.Leave();
     return slot;
 }
 
@@ -252,17 +248,20 @@ uint32_t STStreamRingBuffer::PushDataReady(BUStream& stream, uint32_t length, ui
 {
     if (mpSlots == nullptr)
         return 0;
-    mLock.Enter();
-    if (key != muiKey && key != kAnyKey) {
-        muiFlags.fetch_and(~FLAG_END);
-        mStreamPosition = 0;
-        mEndOffset = endOffset;
-        mDataLength = endOffset;
+    uint32_t slot;
+    uint64_t position;
+    {
+        BUScopedLock lock(mLock);
+        if (key != muiKey && key != kAnyKey) {
+            muiFlags.fetch_and(~FLAG_END);
+            mStreamPosition = 0;
+            mEndOffset = endOffset;
+            mDataLength = endOffset;
+        }
+        muiKey = key;
+        slot = TakeSlotForPush();
+        position = mStreamPosition;
     }
-    muiKey = key;
-    const uint32_t slot = TakeSlotForPush();
-    const uint64_t position = mStreamPosition;
-    mLock.Leave();
     if (slot == kNoSlot)
         return 0;
 
@@ -270,7 +269,7 @@ uint32_t STStreamRingBuffer::PushDataReady(BUStream& stream, uint32_t length, ui
     Slot& pushed = mpSlots[slot];
     const uint32_t got = stream.Read(pushed.memory + pushed.fill, Smaller(length, pushed.capacity - pushed.fill));
 
-    mLock.Enter();
+    BUScopedLock lock(mLock);
     pushed.time = time;
     pushed.offset = position;
     pushed.key = key;
@@ -279,7 +278,6 @@ uint32_t STStreamRingBuffer::PushDataReady(BUStream& stream, uint32_t length, ui
     muiFlags.fetch_or(FLAG_STARTED);
     muiWriteSlot.store(pushed.next);
     pushed.flags.fetch_or(SLOT_READY);
-    mLock.Leave();
     return 1;
 }
 
@@ -287,7 +285,7 @@ uint32_t STStreamRingBuffer::GetData(uint64_t offset, uint32_t length, unsigned 
 {
     if (mpSlots == nullptr || length == 0)
         return 0;
-    mLock.Enter();
+    BUScopedLock lock(mLock);
     uint32_t slot = muiReadSlot;
     for (uint32_t i = 0; i < muiSlotCount && slot != kNoSlot; ++i) {
         Slot& read = mpSlots[slot];
@@ -303,14 +301,12 @@ uint32_t STStreamRingBuffer::GetData(uint64_t offset, uint32_t length, unsigned 
             read.consumed += n;
             if (inSlot + n == read.fill)
                 EmptySlot(read);
-            mLock.Leave();
             return n;
         }
         slot = read.next;
         if (slot == muiReadSlot)
             break;
     }
-    mLock.Leave();
     return 0;
 }
 
@@ -319,7 +315,7 @@ bool STStreamRingBuffer::IsDataReadyFor(uint64_t offset, uint32_t length, uint32
     if (mpSlots == nullptr)
         return false;
     const uint64_t last = offset + (length != 0 ? length - 1 : 0);
-    mLock.Enter();
+    BUScopedLock lock(mLock);
     uint32_t slot = muiReadSlot;
     bool ready = false;
     for (uint32_t i = 0; i < muiSlotCount && slot != kNoSlot; ++i) {
@@ -336,24 +332,22 @@ bool STStreamRingBuffer::IsDataReadyFor(uint64_t offset, uint32_t length, uint32
         if (slot == muiReadSlot)
             break;
     }
-    mLock.Leave();
     return ready;
 }
 
 void STStreamRingBuffer::CancelStreamingByCRC(uint32_t key)
 {
-    mLock.Enter();
+    BUScopedLock lock(mLock);
     for (uint32_t i = 0; i < muiSlotCount; ++i) {
         Slot& slot = mpSlots[i];
         if (slot.memory != nullptr && slot.key == key && (slot.flags.load() & SLOT_READING) == 0)
             EmptySlot(slot);
     }
-    mLock.Leave();
 }
 
 void STStreamRingBuffer::ClearAll()
 {
-    mLock.Enter();
+    BUScopedLock lock(mLock);
     uint32_t runKey = kAnyKey;
     for (uint32_t i = 0; i < muiSlotCount; ++i) {
         Slot& slot = mpSlots[i];
@@ -366,14 +360,12 @@ void STStreamRingBuffer::ClearAll()
             EmptySlot(slot);
     }
     muiWriteSlot.store(0);
-    mLock.Leave();
 }
 
 void STStreamRingBuffer::ResetStream()
 {
-    mLock.Enter();
+    BUScopedLock lock(mLock);
     muiFlags.fetch_and(~FLAG_END);
     mStreamPosition = 0;
     muiKey = kAnyKey;
-    mLock.Leave();
 }

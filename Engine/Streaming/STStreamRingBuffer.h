@@ -121,5 +121,6 @@ private:
     void* mpSlotBlock = nullptr;
     STIOStream* mpStream = nullptr;
     MemoryHeaps_e meHeap;
+    // Guards the readers' walks, the read slot, slot allocation and the push position.
     BUCriticalSection mLock;
 };

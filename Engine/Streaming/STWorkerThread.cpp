@@ -2,6 +2,8 @@
 
 #include <nn/os.h>
 
+#include "BaseUtils/Debug/BUAssert.h"
+#include "BaseUtils/Multithread/BUScopedLock.h"
 #include "Engine/Streaming/STFile.h"
 #include "Engine/Streaming/STIOBuffer.h"
 #include "Engine/Streaming/STIOTask.h"
@@ -24,7 +26,15 @@ bool IsWrite(STIOTask::Types_e type)
     return type == STIOTask::TYPE_WRITE || type == STIOTask::TYPE_CACHE_WRITE;
 }
 
+void RunHook(STWorkerThread::TaskHook hook, bool executed)
+{
+    if (hook != nullptr)
+        hook(executed);
+}
+
 } // namespace
+
+std::atomic<STWorkerThread::TaskHook> STWorkerThread::smTaskHook{nullptr};
 
 STWorkerThread::~STWorkerThread()
 {
@@ -39,19 +49,21 @@ void STWorkerThread::Start(const char* name, int priority, uint32_t stackSize)
 
 void STWorkerThread::PushTask(STIOTask* task)
 {
-    mQueueCS.Enter();
-    STIOTask* previous = nullptr;
-    STIOTask* next = mpQueue;
-    while (next != nullptr && next->GetPriority() >= task->GetPriority()) {
-        previous = next;
-        next = next->GetNext();
+    BU_ASSERT(task->GetNext() == nullptr, "task already linked in a queue");
+    {
+        BUScopedLock lock(mQueueCS);
+        STIOTask* previous = nullptr;
+        STIOTask* next = mpQueue;
+        while (next != nullptr && next->GetPriority() >= task->GetPriority()) {
+            previous = next;
+            next = next->GetNext();
+        }
+        task->SetNext(next);
+        if (previous != nullptr)
+            previous->SetNext(task);
+        else
+            mpQueue = task;
     }
-    task->SetNext(next);
-    if (previous != nullptr)
-        previous->SetNext(task);
-    else
-        mpQueue = task;
-    mQueueCS.Leave();
     mTaskSemaphore.Release();
 }
 
@@ -87,33 +99,33 @@ bool STWorkerThread::ContinuesLastPosition(STIOTask* task) const
 
 STIOTask* STWorkerThread::PopOptimalTask()
 {
-    mQueueCS.Enter();
-    STIOTask* head = mpQueue;
-    if (head == nullptr) {
-        mQueueCS.Leave();
-        return nullptr;
+    {
+        BUScopedLock lock(mQueueCS);
+        STIOTask* head = mpQueue;
+        if (head == nullptr)
+            return nullptr;
+        const uint8_t priority = head->GetPriority();
+        // Background caching never competes with package loading.
+        if (priority != 0 || !STPackageLoadState::IsLoadPending())
+            return UnlinkOptimal(head, priority);
     }
-    const uint8_t priority = head->GetPriority();
-    // Background caching never competes with package loading.
-    if (priority == 0 && STPackageLoadState::IsLoadPending()) {
-        mQueueCS.Leave();
-        mTaskSemaphore.WaitFor(1);
-        return nullptr;
-    }
+    mTaskSemaphore.WaitFor(1);
+    return nullptr;
+}
+
+// Called under the queue lock: the first task of the head's priority that
+// continues the last position, else the head.
+STIOTask* STWorkerThread::UnlinkOptimal(STIOTask* head, uint8_t priority)
+{
     if (mpLastFile != nullptr) {
         STIOTask* previous = nullptr;
         for (STIOTask* task = head; task != nullptr && task->GetPriority() == priority; task = task->GetNext()) {
-            if (ContinuesLastPosition(task)) {
-                Unlink(task, previous);
-                mQueueCS.Leave();
-                return task;
-            }
+            if (ContinuesLastPosition(task))
+                return Unlink(task, previous);
             previous = task;
         }
     }
-    Unlink(head, nullptr);
-    mQueueCS.Leave();
-    return head;
+    return Unlink(head, nullptr);
 }
 
 // A reader queues its next block as soon as it leaves the previous one:
@@ -129,7 +141,10 @@ void STWorkerThread::WaitForNewTask()
 
 void STWorkerThread::RunTask(STIOTask* task)
 {
+    const TaskHook hook = smTaskHook.load();
+    RunHook(hook, false);
     const STIOErrors_e result = task->ExecuteTask(this);
+    RunHook(hook, true);
     STFile* file = task->GetFile();
     mpLastFile = file;
     mLastPosition = file != nullptr ? file->GetPlatformPosition() : 0;
@@ -166,10 +181,12 @@ int STWorkerThread::MainThreadEntryFn()
 
 void STWorkerThread::Shutdown()
 {
-    mQueueCS.Enter();
-    STIOTask* task = mpQueue;
-    mpQueue = nullptr;
-    mQueueCS.Leave();
+    STIOTask* task;
+    {
+        BUScopedLock lock(mQueueCS);
+        task = mpQueue;
+        mpQueue = nullptr;
+    }
     while (task != nullptr) {
         STIOTask* next = task->GetNext();
         task->SetNext(nullptr);
@@ -183,8 +200,6 @@ void STWorkerThread::Shutdown()
 
 bool STWorkerThread::IsIdle()
 {
-    mQueueCS.Enter();
-    const bool idle = mpQueue == nullptr;
-    mQueueCS.Leave();
-    return idle;
+    BUScopedLock lock(mQueueCS);
+    return mpQueue == nullptr;
 }

@@ -10,6 +10,7 @@
 //   worker.Shutdown();           // queued tasks are handed back cancelled
 #pragma once
 
+#include <atomic>
 #include <cstdint>
 
 #include "BaseUtils/Multithread/3ds/BUThreadImp.h"
@@ -49,12 +50,21 @@ public:
     // The queue is empty (a task being executed does not count).
     bool IsIdle();
 
+    // Test seam: called on the worker before each task runs and again
+    // before its result is reported (false, then true); null for none.
+    using TaskHook = void (*)(bool executed);
+    static void SetTaskHook(TaskHook hook) { smTaskHook.store(hook); }
+
 private:
     bool IsHeldForStreamsHeader() const;
     bool ContinuesLastPosition(STIOTask* task) const;
     STIOTask* Unlink(STIOTask* task, STIOTask* previous);
+    STIOTask* UnlinkOptimal(STIOTask* head, uint8_t priority);
+
+    static std::atomic<TaskHook> smTaskHook;
 
     BUSemaphore mTaskSemaphore{0, kMaxPendingCount};
+    // Guards the queue and the tasks' next links while they are queued.
     BUCriticalSection mQueueCS;
     STIOTask* mpQueue = nullptr;
     // Compared, never followed: the file may be gone.

@@ -2,7 +2,9 @@
 
 #include <gtest/gtest.h>
 
+#include <random>
 #include <string>
+#include <vector>
 
 namespace {
 
@@ -15,6 +17,15 @@ unsigned int ReferenceCrc(const std::string& bytes)
         for (int bit = 0; bit < 8; ++bit)
             crc = (crc & 1u) ? (crc >> 1) ^ 0xEDB88320u : crc >> 1;
     }
+    return ~crc;
+}
+
+// Byte-wise walk of the engine's table.
+unsigned int TableCrc(const char* bytes, size_t length)
+{
+    unsigned int crc = 0xFFFFFFFFu;
+    for (size_t i = 0; i < length; ++i)
+        crc = gpuiCrc32_table[(crc ^ static_cast<unsigned char>(bytes[i])) & 0xFFu] ^ (crc >> 8);
     return ~crc;
 }
 
@@ -67,6 +78,30 @@ TEST_F(BUCRCTest, MatchesBitwiseReferenceOnLongNames)
             text.push_back(static_cast<char>(1 + (i * 131) % 255));
         EXPECT_EQ(BUCRCGenerate(text.c_str()), ReferenceCrc(text)) << "length " << length;
         EXPECT_EQ(BUCRCGenerate(text.c_str(), 600), ReferenceCrc(text.substr(0, 600))) << "length " << length;
+    }
+}
+
+// The folded paths take blocks of the input at its own alignment: random
+// bytes at every start offset within a cache line and lengths from a few
+// bytes to beyond 64 KiB.
+TEST_F(BUCRCTest, MatchesTheByteTableOnRandomLengthsAndAlignments)
+{
+    constexpr size_t kMaxLength = 70000;
+    constexpr size_t kMaxOffset = 64;
+    std::mt19937 rng(7);
+    std::uniform_int_distribution<int> byte(1, 255);
+    std::vector<char> buffer(kMaxOffset + kMaxLength + 1);
+    for (char& c : buffer)
+        c = static_cast<char>(byte(rng));
+    std::uniform_int_distribution<size_t> offset(0, kMaxOffset - 1);
+    std::uniform_int_distribution<size_t> shortLength(0, 300);
+    std::uniform_int_distribution<size_t> longLength(301, kMaxLength);
+    for (int i = 0; i < 200; ++i) {
+        const size_t start = offset(rng);
+        const size_t length = i % 2 ? shortLength(rng) : longLength(rng);
+        const char* bytes = buffer.data() + start;
+        EXPECT_EQ(BUCRCGenerate(bytes, static_cast<unsigned int>(length)), TableCrc(bytes, length))
+            << "offset " << start << " length " << length;
     }
 }
 

@@ -29,10 +29,50 @@ bool HoldsSubChunks(const std::vector<unsigned char>& file, const LDChunk& chunk
     return pos == chunk.GetEnd();
 }
 
+struct ChunkName {
+    unsigned int type;
+    const char* name;
+};
+
+// Types that name a chunk wherever it stands (the numbers of class data and
+// their sub-chunks), and types that do so only at the top of a package or
+// of its library container.
+constexpr ChunkName kAnywhere[] = {
+    {401, "texture header"},    {613, "logic code"},     {3200, "parameter block"},  {3700, "resources list"},
+    {4500, "height map"},    {700, "font"},           {801, "geometry"},          {814, "morph data"},
+    {820, "sub-models"},        {821, "morph names"},    {822, "soft-body data"},    {900, "hierarchy"},
+    {901, "nodes"},             {903, "collision volumes"}, {905, "node transforms"}, {906, "extra data"},
+    {911, "constraint groups"}, {912, "hierarchy flags"}, {3300, "text style"},      {5005, "resource record"},
+    {5019, "used list"},        {5020, "reference array"},
+};
+constexpr ChunkName kTopLevel[] = {
+    {4, "game objects"},         {5, "hierarchy library"}, {7, "geometry library"},   {9, "texture library"},
+    {10, "resource libraries"},  {12, "font library"},     {17, "package header"},    {25, "language map"},
+    {38, "discardable data"},    {54, "text style library"}, {56, "packages information"},
+    {8, "logic code library"},   {50, "parameter block library"}, {58, "resources list library"},
+    {69, "height map library"},
+};
+constexpr int kTopLevelDepth = 2;
+
+const char* Name(unsigned int type, int depth)
+{
+    for (const ChunkName& entry : kAnywhere) {
+        if (entry.type == type)
+            return entry.name;
+    }
+    for (const ChunkName& entry : kTopLevel) {
+        if (entry.type == type && depth <= kTopLevelDepth)
+            return entry.name;
+    }
+    return nullptr;
+}
+
 void Print(const LDChunk& chunk, int depth)
 {
-    std::printf("%*s%u v%u size %u at %llu\n", depth * 2, "", chunk.GetType(), chunk.GetVersion(), chunk.GetSize(),
-                chunk.GetCursor() - LDChunk::kHeaderSize);
+    const char* name = Name(chunk.GetType(), depth);
+    std::printf("%*s%u v%u size %u at %llu%s%s%s\n", depth * 2, "", chunk.GetType(), chunk.GetVersion(),
+                chunk.GetSize(), chunk.GetCursor() - LDChunk::kHeaderSize, name != nullptr ? " (" : "",
+                name != nullptr ? name : "", name != nullptr ? ")" : "");
 }
 
 void Walk(const std::vector<unsigned char>& file, BUStream& stream, LDChunk& parent, int depth)

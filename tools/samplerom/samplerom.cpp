@@ -1,12 +1,14 @@
 // Writes the sample ROM: the game's demo content, built from the same
 // package writer the tests use. It holds only what the system itself
 // defines; it grows as the loaders of later chunk types land.
+#include <array>
 #include <cstdio>
 #include <string>
 #include <vector>
 
 #include "BaseUtils/BUCRC.h"
 #include "support/writer/GameObjWriter.h"
+#include "support/writer/ModelWriter.h"
 #include "support/writer/PackageWriter.h"
 #include "support/writer/ParamBlockWriter.h"
 #include "support/writer/ResourceLibraryWriter.h"
@@ -28,6 +30,10 @@ constexpr uint32_t kChunkHeightMapHeights = 4503;
 constexpr uint32_t kChunkDiscardableData = 38;
 constexpr uint32_t kHeightMapSide = 8;
 constexpr uint32_t kHeightMapKey = 1;
+constexpr uint16_t kTextureSide = 8;
+constexpr uint32_t kTextureBytesPerPixel = 2;
+constexpr float kGlyphSize = 1.0f / 8.0f;
+constexpr float kFontHeight = 16.0f;
 // The flag word of an object that stays loaded but never registers.
 constexpr uint32_t kFlagsDormant = 0;
 
@@ -92,6 +98,98 @@ ChunkWriter HeightMapRecord()
     return ChunkWriter(kChunkHeightMapRecord).Sub(ChunkWriter(kChunkHeightMapInfo).U32(kHeightMapSide)).Sub(heights);
 }
 
+// Discardable data records, in file order.
+enum DataRecord_e { DATA_TERRAIN, DATA_TEXTURE, DATA_GEOMETRY, DATA_COUNT };
+
+ChunkWriter TextureLibrary(uint32_t dataOffset)
+{
+    ResourceRecord record = TextureRecord(Crc("SampleTexture"), {kTextureSide, kTextureSide, 1, 0}, false, -1);
+    record.header.discardableOffset = dataOffset;
+    return ResourceLibraryChunk(Library(kChunkTextureLibrary, {record}));
+}
+
+Bytes TexturePixels()
+{
+    Bytes pixels(kTextureSide * kTextureSide * kTextureBytesPerPixel);
+    for (size_t i = 0; i < pixels.size(); ++i)
+        pixels[i] = static_cast<uint8_t>(i * 7);
+    return pixels;
+}
+
+// A two-bone skeleton: Root and, one unit above it, Tip.
+ChunkWriter HierarchyLibrary()
+{
+    HierarchyNode root;
+    root.nameCRC = Crc("Root");
+    HierarchyNode tip;
+    tip.nameCRC = Crc("Tip");
+    tip.parent = 0;
+    tip.local = TranslationMatrix(0.0f, 1.0f, 0.0f);
+    tip.radius = 0.5f;
+    const ResourceRecord record = HierarchyRecord(Crc("SampleSkeleton"), {HierarchyNodesChunk({root, tip})});
+    return ResourceLibraryChunk(Library(kChunkHierarchyLibrary, {record}));
+}
+
+// One LOD of one skinned quad: four vertices of three floats, six u16 indices.
+Geometry SampleGeometry()
+{
+    Geometry quad;
+    quad.sphere = {0.0f, 0.5f, 0.0f, 1.0f};
+    quad.materialNames = {{Crc("SampleMaterial"), 0}};
+    quad.materials = {MaterialChunk(Crc("SampleMaterial"))};
+    GeomPrimitive primitive;
+    primitive.materials = {0};
+    primitive.vertexCount = 4;
+    primitive.indexCount = 6;
+    primitive.palette = {0, 1};
+    primitive.skinning = 1;
+    GeomLOD lod;
+    lod.counts = {1, 0, 0};
+    lod.primitives = {primitive};
+    const float vertices[] = {-0.5f, 0, 0, 0.5f, 0, 0, 0.5f, 1, 0, -0.5f, 1, 0};
+    ChunkWriter vertexBytes(0);
+    for (const float value : vertices)
+        vertexBytes.F32(value);
+    lod.vertices = vertexBytes.Payload();
+    ChunkWriter indexBytes(0);
+    for (const uint16_t index : {0, 1, 2, 0, 2, 3})
+        indexBytes.U16(index);
+    lod.indices = indexBytes.Payload();
+    quad.lods = {lod};
+    return quad;
+}
+
+ChunkWriter GeometryLibrary(uint32_t dataOffset)
+{
+    ResourceRecord record = GeometryRecord(Crc("SampleGeometry"), SampleGeometry(), true, -1);
+    record.header.discardableOffset = dataOffset;
+    return ResourceLibraryChunk(Library(kChunkGeometryLibrary, {record}));
+}
+
+// Capital letters on the sample texture, eight to a row, and a style that
+// writes with them.
+ChunkWriter FontLibrary()
+{
+    Font font;
+    font.height = kFontHeight;
+    font.textures = {Crc("SampleTexture")};
+    for (uint32_t letter = 0; letter < 26; ++letter) {
+        FontChar glyph;
+        glyph.code = 'A' + letter;
+        glyph.rect = {(letter % 8) * kGlyphSize, (letter / 8) * kGlyphSize, (letter % 8 + 1) * kGlyphSize,
+                      (letter / 8 + 1) * kGlyphSize};
+        glyph.advance = kFontHeight;
+        font.chars.push_back(glyph);
+    }
+    return ResourceLibraryChunk(Library(kChunkFontLibrary, {FontRecord(Crc("SampleFont"), font)}));
+}
+
+ChunkWriter TextStyleLibrary()
+{
+    const std::array<uint32_t, 13> words = {0, Crc("SampleFont"), 0, 0, 0xFFFFFFFFu, 0, 0, 0, 0, 0xFF000000u, 0, 0, 0};
+    return ResourceLibraryChunk(Library(kChunkTextStyleLibrary, {TextStyleRecord(Crc("SampleTextStyle"), words)}));
+}
+
 GameObjRecord Object(const char* name, const char* parent, float x, float y, float z)
 {
     return PlacedObject(Crc(name), name, parent != nullptr ? Crc(parent) : kNoNameHash, x, y, z);
@@ -105,7 +203,13 @@ GameObjRecord Object(const char* name, const char* parent, float x, float y, flo
 ChunkWriter MainObjects()
 {
     GameObjRecord world = Object("World", nullptr, 0.0f, 0.0f, 0.0f);
-    world.references = ChunkWriter(kChunkRefArray).U32(kResourceTypeHeightMap).U32(Crc("Terrain"));
+    world.references = ChunkWriter(kChunkRefArray)
+                           .U32(kResourceTypeHeightMap)
+                           .U32(Crc("Terrain"))
+                           .U32(kResourceTypeGeometry)
+                           .U32(Crc("SampleGeometry"))
+                           .U32(kResourceTypeTextStyle)
+                           .U32(Crc("SampleTextStyle"));
     GameObjRecord far = Object("Far", nullptr, 100.0f, 0.0f, 0.0f);
     far.logicDistance = 20.0f;
     GameObjRecord sleeper = Object("Sleeper", "World", 0.0f, 0.0f, 5.0f);
@@ -128,25 +232,44 @@ PackageInfoRecord BootInfo()
     return info;
 }
 
+std::vector<ChunkWriter> MainChunks(const uint32_t (&offsets)[DATA_COUNT])
+{
+    return {PackageHeaderChunk(kMainIndex, "Main", "Sample ROM: the main package"),
+            PackagesInfoChunk({BootInfo()}),
+            LanguageMapChunk({kLanguageEnglish}),
+            LogicCodeLibrary(),
+            ResourcesListLibrary(),
+            ParamBlockLibrary(),
+            HeightMapLibrary(offsets[DATA_TERRAIN]),
+            TextureLibrary(offsets[DATA_TEXTURE]),
+            HierarchyLibrary(),
+            GeometryLibrary(offsets[DATA_GEOMETRY]),
+            FontLibrary(),
+            TextStyleLibrary(),
+            MainObjects()};
+}
+
+// The discardable data follows every chunk, inside chunk 38: the records'
+// offsets do not change the chunks' sizes, so the chunks are measured once
+// and written again with the offsets.
 Bytes MainPackage()
 {
-    const std::vector<ChunkWriter> chunks{PackageHeaderChunk(kMainIndex, "Main", "Sample ROM: the main package"),
-                                          PackagesInfoChunk({BootInfo()}),
-                                          LanguageMapChunk({kLanguageEnglish}),
-                                          LogicCodeLibrary(),
-                                          ResourcesListLibrary(),
-                                          ParamBlockLibrary(),
-                                          HeightMapLibrary(0),
-                                          MainObjects()};
-    // The heights lie in the discardable data after every chunk above, past
-    // the root chunk's header and the data chunk's own header.
+    const ChunkWriter records[DATA_COUNT] = {HeightMapRecord(), DiscardableDataChunk(TexturePixels()),
+                                             GeometryDataRecord(SampleGeometry(), false)};
+    uint32_t offsets[DATA_COUNT] = {};
     uint32_t offset = 2 * ChunkWriter::kHeaderSize;
-    for (const ChunkWriter& chunk : chunks)
+    for (const ChunkWriter& chunk : MainChunks(offsets))
         offset += static_cast<uint32_t>(chunk.Build().size());
+    ChunkWriter data(kChunkDiscardableData);
+    for (unsigned int i = 0; i < DATA_COUNT; ++i) {
+        offsets[i] = offset;
+        offset += static_cast<uint32_t>(records[i].Build().size());
+        data.Sub(records[i]);
+    }
     PackageWriter writer;
-    for (const ChunkWriter& chunk : chunks)
-        writer.Add(chunk.Type() == kChunkHeightMapLibrary ? HeightMapLibrary(offset) : chunk);
-    writer.Add(ChunkWriter(kChunkDiscardableData).Sub(HeightMapRecord()));
+    for (const ChunkWriter& chunk : MainChunks(offsets))
+        writer.Add(chunk);
+    writer.Add(data);
     return writer.Build();
 }
 

@@ -2,6 +2,7 @@
 // the small-heap chain and the allocation entry points.
 #pragma once
 
+#include <atomic>
 #include <cstdint>
 
 #include "BaseUtils/Multithread/BUCriticalSection.h"
@@ -18,6 +19,7 @@ public:
     static constexpr uint32_t kDynamicSmallHeapSize = 0x10000;  // each dynamic small heap
     static constexpr uint32_t kSmallRequestLimit = 256;         // larger heap-0 requests skip the chain
     static constexpr uint32_t kHintReturn = 0x7FFFFFFF;
+    static constexpr uint32_t kHintMargin = 0x1000; // hint above used + this: heap 1 becomes current again
     static constexpr uint32_t kWorkBufferCount = 4;
     static constexpr unsigned kNoRegion = 0xFFFFFFFFu;
 
@@ -52,11 +54,14 @@ public:
     // True when the address lies in one of the manager's heaps.
     bool Owns(const void* p) const;
     MMHeapSmall* GetFirstSmallHeap() const { return mpFirstSmallHeap; }
-    MMHeapSmall* GetCurrentSmallHeap() const { return mpCurrentSmallHeap; }
+    MMHeapSmall* GetCurrentSmallHeap() const { return mpCurrentSmallHeap.load(std::memory_order_acquire); }
 
 protected:
     MMNode* AllocNode(unsigned size, unsigned align, MemoryHeaps_e heap, unsigned alignOffset);
     MMNode* AllocFromSmallChain(unsigned size, unsigned align, unsigned alignOffset);
+    MMNode* AllocFromSmallChainLocked(unsigned size, unsigned align, unsigned alignOffset);
+    // True on the thread that set up the manager, the one that runs Update.
+    bool IsTidyThread() const;
     static MemoryHeaps_e ResolveHeap(MemoryHeaps_e heap);
     void ReturnToFirstSmallHeap();
     void TidySmallHeaps();
@@ -69,11 +74,16 @@ protected:
     MMHeapSmall mHeap1;
     MMHeapDefault mHeap4;
     MMHeapSmall* mpFirstSmallHeap = nullptr;
-    MMHeapSmall* mpCurrentSmallHeap = nullptr;
+    // Written under the chain lock; the tidy thread also reads it without.
+    std::atomic<MMHeapSmall*> mpCurrentSmallHeap{nullptr};
+    // Guards the chain's links, the current heap and the creation and
+    // deletion of dynamic heaps; taken before any heap's own lock.
     BUCriticalSection mSmallHeapsCS;
     MMWorkBuffer mWorkBuffers[kWorkBufferCount];
     MMHeapDefault mHeap3;
     MMHeapDefault mHeap2;
     uint8_t* mpRegionStart = nullptr;
     uint32_t muiRegionLength = 0;
+    // The thread that ran Init: only it tidies the chain and deletes heaps.
+    uint32_t muiTidyThreadId = 0;
 };

@@ -3,11 +3,14 @@
 
 #include <new>
 
+#include "BaseUtils/Debug/BUAssert.h"
+#include "BaseUtils/Multithread/BUScopedLock.h"
 #include "BaseUtils/Multithread/BUThreadBC.h"
 #include "BaseUtils/Multithread/BUThreadDataMgr.h"
 #include "Engine/Memory/MMDefragHeap.h"
 #include "Engine/Multithread/MTThreadData.h"
 #include "Engine/Multithread/MTThreadMgr.h"
+#include "nn/os.h"
 
 namespace {
 
@@ -41,6 +44,7 @@ bool MMMemoryMgrImp::Init(void* start, unsigned length)
 {
     mpRegionStart = static_cast<uint8_t*>(start);
     muiRegionLength = length;
+    muiTidyThreadId = nn::os::Thread::GetCurrentId();
     BUThreadBC::mpStaticStartFunc = MTThreadMgr::ThreadDataThreadStart;
     return true;
 }
@@ -55,7 +59,7 @@ bool MMMemoryMgrImp::InitHeaps(unsigned char** bases, unsigned* sizes, unsigned*
         sizes[r] -= kSmallHeapSize;
         mpHeaps[MEMHEAP_SMALL] = &mHeap1;
         mpFirstSmallHeap = &mHeap1;
-        mpCurrentSmallHeap = &mHeap1;
+        mpCurrentSmallHeap.store(&mHeap1, std::memory_order_release);
         map[MEMHEAP_SMALL] = kNoRegion;
     }
     if (map[MEMHEAP_DEVICE_FRONT] != kNoRegion) {
@@ -129,28 +133,45 @@ void* MMMemoryMgrImp::TryAlloc(unsigned size, unsigned align, MemoryHeaps_e heap
     return node != nullptr ? node->GetData() : nullptr;
 }
 
+bool MMMemoryMgrImp::IsTidyThread() const
+{
+    return nn::os::Thread::GetCurrentId() == muiTidyThreadId;
+}
+
 MMNode* MMMemoryMgrImp::AllocFromSmallChain(unsigned size, unsigned align, unsigned alignOffset)
 {
     if (mpFirstSmallHeap == nullptr)
         return nullptr;
-    mSmallHeapsCS.Enter();
-    MMNode* node = mpCurrentSmallHeap->Alloc(size, align, alignOffset);
+    // Only the tidy thread deletes dynamic heaps, so on that thread the
+    // current heap stays alive without the chain lock: the heap's own lock
+    // is all a request it can serve needs.
+    if (IsTidyThread()) {
+        if (MMNode* node = GetCurrentSmallHeap()->Alloc(size, align, alignOffset))
+            return node;
+    }
+    BUScopedLock lock(mSmallHeapsCS);
+    return AllocFromSmallChainLocked(size, align, alignOffset);
+}
+
+MMNode* MMMemoryMgrImp::AllocFromSmallChainLocked(unsigned size, unsigned align, unsigned alignOffset)
+{
+    MMHeapSmall* current = GetCurrentSmallHeap();
+    MMNode* node = current->Alloc(size, align, alignOffset);
     for (MMHeapSmall* heap = mpFirstSmallHeap; node == nullptr && heap != nullptr; heap = heap->GetNext()) {
-        if (heap == mpCurrentSmallHeap)
+        if (heap == current)
             continue;
         node = heap->Alloc(size, align, alignOffset);
         if (node != nullptr) {
             heap->SetHint(kHintReturn);
-            mpCurrentSmallHeap = heap;
+            mpCurrentSmallHeap.store(heap, std::memory_order_release);
         }
     }
     if (node == nullptr) {
         if (MMHeapSmall* heap = GetSmallAllocsHeap()) {
             node = heap->Alloc(size, align, alignOffset);
-            mpCurrentSmallHeap = heap;
+            mpCurrentSmallHeap.store(heap, std::memory_order_release);
         }
     }
-    mSmallHeapsCS.Leave();
     return node;
 }
 
@@ -180,10 +201,12 @@ void MMMemoryMgrImp::Update()
         UpdateDefragHeaps();
         return;
     }
-    mSmallHeapsCS.Enter();
-    ReturnToFirstSmallHeap();
-    TidySmallHeaps();
-    mSmallHeapsCS.Leave();
+    BU_ASSERT(IsTidyThread(), "the small-heap chain is tidied by the thread that set up the manager");
+    {
+        BUScopedLock lock(mSmallHeapsCS);
+        ReturnToFirstSmallHeap();
+        TidySmallHeaps();
+    }
     UpdateDefragHeaps();
 }
 
@@ -197,11 +220,11 @@ void MMMemoryMgrImp::UpdateDefragHeaps()
 
 void MMMemoryMgrImp::ReturnToFirstSmallHeap()
 {
-    if (!mpCurrentSmallHeap->IsDynamic())
+    if (!GetCurrentSmallHeap()->IsDynamic())
         return;
     for (MMHeapSmall* heap = mpFirstSmallHeap; heap != nullptr && !heap->IsDynamic(); heap = heap->GetNext()) {
-        if (heap->GetHint() > heap->GetUsed() + 0x1000) {
-            mpCurrentSmallHeap = heap;
+        if (heap->GetHint() > heap->GetUsed() + kHintMargin) {
+            mpCurrentSmallHeap.store(heap, std::memory_order_release);
             return;
         }
     }
@@ -220,7 +243,10 @@ void MMMemoryMgrImp::TidySmallHeaps()
                 next->SetNext(heap);
                 heap = next;
             }
-            if (heap->GetUsed() == MMHeapSmall::kLayoutOverhead && heap != mpCurrentSmallHeap) {
+            // A free into the heap may still be leaving it when the count
+            // reaches empty: the heap's own lock waits for it.
+            if (heap != GetCurrentSmallHeap() && heap->GetUsed() == MMHeapSmall::kLayoutOverhead &&
+                heap->IsEmptyAndIdle()) {
                 prev->SetNext(heap->GetNext());
                 delete heap;
                 continue;

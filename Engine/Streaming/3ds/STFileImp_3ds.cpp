@@ -4,6 +4,7 @@
 
 #include <cstring>
 
+#include "BaseUtils/Multithread/BUScopedLock.h"
 #include "Engine/3ds/GEEngineMgrImp.h"
 #include "Engine/Streaming/STStreamMgrBC.h"
 
@@ -44,18 +45,17 @@ nn::Result STFileImp::OpenPlatformFile()
 
 uint32_t STFileImp::Open(uint32_t openFlags)
 {
-    GEEngineMgrImp::smFileSystemCS.Enter();
-    nn::Result result = OpenPlatformFile();
-    if (result.IsFailure() && (openFlags & STStreamMgrBC::kOpenMayBeMissing) != 0) {
-        GEEngineMgrImp::smFileSystemCS.Leave();
-        return SetError(STIOERROR_MISSING_FILE);
-    }
     int64_t size = 0;
-    if (result.IsSuccess())
-        result = mPlatformFile.TryGetSize(&size);
-    if (result.IsFailure())
-        nn::err::ThrowFatalErr(result);
-    GEEngineMgrImp::smFileSystemCS.Leave();
+    {
+        BUScopedLock lock(GEEngineMgrImp::smFileSystemCS);
+        nn::Result result = OpenPlatformFile();
+        if (result.IsFailure() && (openFlags & STStreamMgrBC::kOpenMayBeMissing) != 0)
+            return SetError(STIOERROR_MISSING_FILE);
+        if (result.IsSuccess())
+            result = mPlatformFile.TryGetSize(&size);
+        if (result.IsFailure())
+            nn::err::ThrowFatalErr(result);
+    }
     mSize = static_cast<uint64_t>(size);
     mPlatformPosition = 0;
     return SetError(STIOERROR_NONE);
@@ -63,24 +63,24 @@ uint32_t STFileImp::Open(uint32_t openFlags)
 
 uint32_t STFileImp::Read(unsigned char* dst, uint64_t position, uint32_t& size)
 {
-    GEEngineMgrImp::smFileSystemCS.Enter();
-    if (position != mPlatformPosition) {
-        const nn::Result seek = mPlatformFile.TrySetPosition(static_cast<int64_t>(position));
-        if (seek.IsFailure())
-            nn::err::ThrowFatalErr(seek);
-        mPlatformPosition = position;
-    }
-    if (position >= mSize) {
-        GEEngineMgrImp::smFileSystemCS.Leave();
-        return SetError(STIOERROR_NONE);
-    }
-    const uint64_t left = mSize - position;
-    const uint32_t wanted = left < size ? static_cast<uint32_t>(left) : size;
     int32_t got = 0;
-    const nn::Result result = mPlatformFile.TryRead(&got, dst, wanted);
-    if (result.IsSuccess())
-        mPlatformPosition += static_cast<uint64_t>(got);
-    GEEngineMgrImp::smFileSystemCS.Leave();
+    nn::Result result;
+    {
+        BUScopedLock lock(GEEngineMgrImp::smFileSystemCS);
+        if (position != mPlatformPosition) {
+            const nn::Result seek = mPlatformFile.TrySetPosition(static_cast<int64_t>(position));
+            if (seek.IsFailure())
+                nn::err::ThrowFatalErr(seek);
+            mPlatformPosition = position;
+        }
+        if (position >= mSize)
+            return SetError(STIOERROR_NONE);
+        const uint64_t left = mSize - position;
+        const uint32_t wanted = left < size ? static_cast<uint32_t>(left) : size;
+        result = mPlatformFile.TryRead(&got, dst, wanted);
+        if (result.IsSuccess())
+            mPlatformPosition += static_cast<uint64_t>(got);
+    }
     size = result.IsSuccess() ? static_cast<uint32_t>(got) : 0;
     return SetError(result.IsSuccess() ? STIOERROR_NONE : STIOERROR_READ_FAILED);
 }
@@ -93,9 +93,8 @@ uint32_t STFileImp::Write(unsigned char*, uint64_t, uint32_t& size)
 
 void STFileImp::Close()
 {
-    GEEngineMgrImp::smFileSystemCS.Enter();
+    BUScopedLock lock(GEEngineMgrImp::smFileSystemCS);
     mPlatformFile.Finalize();
-    GEEngineMgrImp::smFileSystemCS.Leave();
 }
 
 uint32_t STFileImp::Flush()

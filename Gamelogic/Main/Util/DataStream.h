@@ -1,6 +1,7 @@
 #pragma once
 
-#include "Gamelogic/Main/Util/BXVectorStandIn.h"
+#include "Gamelogic/Main/Math/BXVector2.h"
+#include "Gamelogic/Main/Math/BXVector3.h"
 
 // Readers of binary resources laid out by the tools (camera splines, street
 // waypoints, camera data): each takes little-endian 32-bit words at p, at

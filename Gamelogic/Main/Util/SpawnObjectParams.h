@@ -1,6 +1,6 @@
 #pragma once
 
-#include "Gamelogic/Main/Util/BXVectorStandIn.h"
+#include "Gamelogic/Main/Math/BXVector3.h"
 
 // What the game's effect spawning needs to know of an object to spawn.
 struct SpawnObjectParams

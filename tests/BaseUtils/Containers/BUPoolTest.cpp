@@ -1,4 +1,5 @@
 #include "BaseUtils/Containers/BUPool.h"
+#include "BaseUtils/Debug/BUPoison.h"
 
 #include <gtest/gtest.h>
 
@@ -123,7 +124,9 @@ TEST(BUPoolTest, FreeingTheNewestPageForgetsItsFreshSlots)
     EXPECT_EQ(pool.GetCapacity(), 6u);
 }
 
-TEST(BUPoolTest, ReleasedSlotsAreReusedFromTheFirstPageLastReleasedFirst)
+// Released slots come back before fresh ones, last released first, from
+// the page that most recently got a released slot: no walk over the pages.
+TEST(BUPoolTest, ReleasedSlotsAreReusedFromThePageThatGotOneLast)
 {
     ItemPool pool;
     pool.StaticInit(Sizes(2, 2));
@@ -131,13 +134,38 @@ TEST(BUPoolTest, ReleasedSlotsAreReusedFromTheFirstPageLastReleasedFirst)
     void* b = pool.Alloc();
     pool.Alloc();
     void* d = pool.Alloc();
-    pool.Free(d);
     pool.Free(a);
+    pool.Free(d);
     pool.Free(b);
+    EXPECT_EQ(pool.Alloc(), d);
     EXPECT_EQ(pool.Alloc(), b);
     EXPECT_EQ(pool.Alloc(), a);
-    EXPECT_EQ(pool.Alloc(), d);
     EXPECT_EQ(pool.GetCapacity(), 4u);
+    EXPECT_NE(pool.Alloc(), nullptr);
+    EXPECT_EQ(pool.GetCapacity(), 6u);
+}
+
+// A page between two others empties and goes; the chain and the partial
+// list still lead to every remaining slot.
+TEST(BUPoolTest, EmptyMiddlePageGoesAndTheOthersStayUsable)
+{
+    ItemPool pool;
+    pool.StaticInit(Sizes(2, 2));
+    std::vector<void*> slots;
+    for (int i = 0; i < 6; ++i)
+        slots.push_back(pool.Alloc());
+    pool.Free(slots[0]);
+    pool.Free(slots[5]);
+    pool.Free(slots[2]);
+    pool.Free(slots[3]);
+    EXPECT_EQ(pool.GetCapacity(), 4u);
+    EXPECT_EQ(pool.GetLive(), 2u);
+    void* again[2] = {pool.Alloc(), pool.Alloc()};
+    EXPECT_TRUE((again[0] == slots[5] && again[1] == slots[0]) || (again[0] == slots[0] && again[1] == slots[5]));
+    EXPECT_EQ(pool.GetCapacity(), 4u);
+    for (void* slot : {slots[1], slots[4], again[0], again[1]})
+        pool.Free(slot);
+    EXPECT_EQ(pool.GetLive(), 0u);
 }
 
 TEST(BUPoolTest, NullIsIgnoredOnRelease)
@@ -214,6 +242,42 @@ TEST(BUPoolTest, OnePoolIsSafeAcrossThreads)
     for (int t = 0; t < kThreads; ++t)
         EXPECT_EQ(faults[t], 0) << "thread " << t;
     EXPECT_EQ(pool.GetLive(), 0u);
+}
+
+// A released object's slot is poisoned, so a use of the object is reported;
+// its slot is usable again once handed out anew.
+TEST(BUPoolDeathTest, UseOfAReleasedObjectIsReported)
+{
+#ifdef BU_WITH_ASAN
+    ItemPool pool;
+    pool.StaticInit(Sizes(2, 2));
+    auto* item = static_cast<Item*>(pool.Alloc());
+    item->words[1] = 7;
+    pool.Free(item);
+    EXPECT_DEATH(static_cast<volatile Item*>(item)->words[1] = 8, "use-after-poison");
+    auto* again = static_cast<Item*>(pool.Alloc());
+    ASSERT_EQ(again, item);
+    again->words[1] = 9;
+    pool.Free(again);
+#else
+    GTEST_SKIP() << "needs the address sanitizer";
+#endif
+}
+
+// Releasing an object twice writes the free-list link into a poisoned slot.
+TEST(BUPoolDeathTest, SecondReleaseIsReported)
+{
+#ifdef BU_WITH_ASAN
+    ItemPool pool;
+    pool.StaticInit(Sizes(2, 2));
+    void* kept = pool.Alloc();
+    void* item = pool.Alloc();
+    pool.Free(item);
+    EXPECT_DEATH(pool.Free(item), "use-after-poison");
+    pool.Free(kept);
+#else
+    GTEST_SKIP() << "needs the address sanitizer";
+#endif
 }
 
 } // namespace

@@ -321,6 +321,8 @@ TEST_F(GLLogicInstanceTest, AModuleMayUnregisterItselfWhileHandlingAMessage)
     EXPECT_EQ(instance->mpFirstChild, instance->GetModuleRecursive(&last));
     EXPECT_EQ(instance->mpFirstChild->mpNext, nullptr);
     EXPECT_EQ(StackDepth(), 0u);
+    // The module lives on this stack: it leaves before the object is torn down.
+    instance->UnregisterModule(&last);
 }
 
 TEST_F(GLLogicInstanceTest, ParentStateAndSlotRecordComeFromTheLogicObject)

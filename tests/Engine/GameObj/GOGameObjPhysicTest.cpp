@@ -5,6 +5,7 @@
 
 #include "Engine/GameObj/GOBoneHierarchyStandIn.h"
 #include "Engine/GameObj/GODeactivableItem.h"
+#include "Engine/Physic/PSColSphere.h"
 #include "Engine/Physic/PSPhysicMgr.h"
 #include "Engine/Physic/PSPrimGroup.h"
 #include "Engine/Physic/PSRigidBodyGO.h"
@@ -39,7 +40,7 @@ protected:
     {
         PSPrimGroup* group = new PSPrimGroup;
         for (unsigned i = 0; i < count; ++i)
-            group->AddPrim(new PSObjColPrim);
+            group->AddPrim(new PSRigidBodyPrim);
         object->physicPrims = group;
         object->physicPrimCount = static_cast<uint8_t>(count);
         return group;
@@ -151,7 +152,8 @@ TEST_F(GOGameObjPhysicTest, LeavingAParentMovesTheBodyToItsKeyPrimitiveUnlessThe
         parent->AddChild(child);
         PSRigidBodyGO* body = GiveBody(child);
         body->miKeyPrimIndex = 0;
-        body->mKeyPrim.muiFlags = c.keyFollowsFrame ? PSObjColPrim::kFlagFollowsFrame : 0;
+        body->mKeyPrim.primFlags = c.keyFollowsFrame ? PSObjColPrim::kFlagEnabled : 0;
+        body->mKeyPrim.shape = new PSColSphere;
         body->muiFlags = c.sweeps ? PSRigidBodyGO::kFlagSweepOnLeave : 0;
         body->mbSweepHits = c.sweepHits;
         body->mPosition = BUVector3(-5.0f, 0.0f, 0.0f);

@@ -292,42 +292,89 @@ TEST_F(MMSmallHeap0Test, NoRoomForADynamicHeapGivesNull)
 
 namespace {
 
+// Heap 1 starts full. Each round the main thread puts one block in the
+// current dynamic heap, moves the chain on to a new heap, and hands the
+// block to a freeing thread while it runs the tidy; meanwhile other threads
+// allocate and free from whatever heap is current. A heap deleted while a
+// free is still inside it is touched after it went back to heap 0, which
+// the sanitizer reports.
 TEST_F(MMMemoryMgrTest, ThreadsAllocateAndFreeWhileTheChainIsTidied)
 {
-    constexpr int kThreads = 4;
-    constexpr int kRounds = 3000;
-    std::atomic<int> running{kThreads};
+    constexpr int kRounds = 30000;
+    constexpr int kWorkers = 2;
+    constexpr unsigned kWorkerLive = 32;
+    // More than any dynamic heap holds and less than heap 1: moves the chain.
+    constexpr unsigned kChainMover = 0x20000;
+    std::vector<void*> heap1Fill = FillSmallHeap(mpMgr->GetFirstSmallHeap());
+
+    std::atomic<bool> stop{false};
+    std::atomic<void*> handed{nullptr};
+    std::atomic<int> freed{0};
     std::atomic<int> failures{0};
     std::vector<std::thread> threads;
-    threads.reserve(kThreads);
-    for (int t = 0; t < kThreads; ++t) {
+    threads.emplace_back([&] {
+        while (!stop.load()) {
+            if (handed.load() == nullptr)
+                continue;
+            if (void* p = handed.exchange(nullptr)) {
+                MMHeap<MMNode>::Free(p);
+                freed.fetch_add(1);
+            }
+        }
+    });
+    for (int t = 0; t < kWorkers; ++t) {
         threads.emplace_back([&, t] {
-            void* live[64] = {};
+            void* live[kWorkerLive] = {};
             uint32_t seed = static_cast<uint32_t>(t + 1);
-            for (int i = 0; i < kRounds; ++i) {
+            while (!stop.load()) {
                 seed = seed * 214013u + 2531011u;
-                const unsigned slot = (seed >> 16) % 64;
-                MMHeap<MMNode>::Free(live[slot]);
-                const unsigned size = 16 + (seed >> 20) % (i % 7 == 0 ? 3000 : 240);
-                live[slot] = mpMgr->Alloc(size, 16, MEMHEAP_MAIN, 0);
-                if (live[slot] == nullptr)
+                void*& p = live[(seed >> 16) % kWorkerLive];
+                MMHeap<MMNode>::Free(p);
+                const unsigned size = 16 + (seed >> 20) % 241;
+                p = mpMgr->Alloc(size, 16, MEMHEAP_MAIN, 0);
+                if (p == nullptr)
                     failures.fetch_add(1);
                 else
-                    static_cast<uint8_t*>(live[slot])[size - 1] = 1;
+                    static_cast<uint8_t*>(p)[size - 1] = 1;
             }
             for (void* p : live)
                 MMHeap<MMNode>::Free(p);
-            running.fetch_sub(1);
         });
     }
-    while (running.load() != 0)
+
+    // Heap 0 serves no thread here: its use falls only when dynamic heaps
+    // go back to it, by a little more than their size each.
+    uint64_t returnedToHeap0 = 0;
+    auto update = [&] {
+        const uint32_t before = Heap(MEMHEAP_MAIN)->GetUsed();
         mpMgr->Update();
+        const uint32_t after = Heap(MEMHEAP_MAIN)->GetUsed();
+        returnedToHeap0 += after < before ? before - after : 0;
+    };
+    for (int round = 0; round < kRounds; ++round) {
+        void* block = mpMgr->Alloc(16, 16, MEMHEAP_MAIN, 0);
+        ASSERT_EQ(HeapOf(block), MEMHEAP_CURRENT);
+        MMHeap<MMNode>::Free(mpMgr->Alloc(kChainMover, 16, MEMHEAP_SMALL, 0));
+        handed.store(block);
+        while (freed.load() != round + 1)
+            update();
+        update();
+    }
+    stop.store(true);
     for (std::thread& thread : threads)
         thread.join();
-    mpMgr->Update();
-    mpMgr->Update();
+
+    // A request only heap 1 can hold makes it current again, so the tidy
+    // can delete every dynamic heap.
+    FreeAll(heap1Fill);
+    void* big = mpMgr->Alloc(kChainMover, 16, MEMHEAP_SMALL, 0);
+    EXPECT_EQ(HeapOf(big), MEMHEAP_SMALL);
+    MMHeap<MMNode>::Free(big);
+    update();
 
     EXPECT_EQ(failures.load(), 0);
+    // Every round made a dynamic heap; all of them are gone.
+    EXPECT_GE(returnedToHeap0 / MMMemoryMgr::kDynamicSmallHeapSize, static_cast<uint64_t>(kRounds));
     EXPECT_EQ(Heap(MEMHEAP_SMALL)->GetUsed(), kEmpty);
     EXPECT_EQ(ChainLength(), 1u);
     EXPECT_EQ(Heap(MEMHEAP_MAIN)->GetUsed(), kEmpty);

@@ -15,6 +15,7 @@
 #include "Engine/Loading/LDChunk.h"
 #include "Engine/Loading/LDLoader.h"
 #include "PKPackageTestFixture.h"
+#include "support/ThreadWait.h"
 
 namespace {
 
@@ -52,8 +53,13 @@ public:
         unsigned char bytes[64];
         stream.Read(bytes, muiRead);
         ++miCalls;
+        if (mbHold)
+            mRelease.Wait();
         return 0;
     }
+    // Set before the load starts: the chunk holds the loading thread until released.
+    bool mbHold = false;
+    Gate mRelease;
     std::atomic<bool> mbInLoadingThread{false};
     std::atomic<int> miCalls{0};
     unsigned muiRead = 0;
@@ -120,6 +126,7 @@ protected:
 TEST_F(PKPackageLoadTest, MainPackageLoadsOnItsThreadAndTellsTheRequester)
 {
     ProbeLoader probe;
+    probe.mbHold = true;
     PackageWriter writer;
     writer.Add(romwriter::PackageHeaderChunk(9, "MainName", "About the main package"))
         .Add(romwriter::LanguageMapChunk({1}))
@@ -131,6 +138,7 @@ TEST_F(PKPackageLoadTest, MainPackageLoadsOnItsThreadAndTellsTheRequester)
     Mgr().ProcessLoadQueue(false);
     EXPECT_NE(main->GetState() & PKPackage::kStateThreadRunning, 0u);
     EXPECT_STREQ(main->GetLoadingThread()->GetName(), "Package L:/Main.pak (1) loading");
+    probe.mRelease.Open();
     JoinCurrentLoad();
     EXPECT_EQ(main->GetState(), PKPackage::kStateChunksRead);
     EXPECT_TRUE(mLog.mIds.empty());

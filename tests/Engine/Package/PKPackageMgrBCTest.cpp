@@ -39,6 +39,7 @@ protected:
         PKPackageTest::SetUp();
         for (const char* name : {"A", "B", "C", "L"})
             Write(std::string(name) + ".pak", romwriter::MinimalPackage());
+        Write("Level01.pak", romwriter::MinimalPackage({Info(9, "Sub")}));
         Mount();
     }
 
@@ -93,6 +94,18 @@ TEST_F(PKPackageMgrBCTest, PackageInformationIsReadFromChunk56)
     EXPECT_STREQ(Mgr().GetPackageInfo(2)->szFileName, "L:/Common.pak");
     EXPECT_TRUE(Mgr().IsChildOf(7, 2));
     EXPECT_FALSE(Mgr().IsChildOf(2, 7));
+}
+
+// A package other than the main one names the packages it describes from
+// its own name without its last 8 characters: "L:/Level01.pak" gives the
+// prefix "L:/Lev".
+TEST_F(PKPackageMgrBCTest, NamesFromAnotherHolderTakeThePrefixOfItsName)
+{
+    ReadInfo({Info(7, "Level01")});
+    ASSERT_NE(Mgr().LoadPackage(7, PKPackageMgrBC::kNoHandle, 0, LOADING_PRIORITY_NORMAL), nullptr);
+    LoadAll();
+    ASSERT_NE(Mgr().GetPackageInfo(9), nullptr);
+    EXPECT_STREQ(Mgr().GetPackageInfo(9)->szFileName, "L:/LevSub.pak");
 }
 
 // Records from the file that do not fit the tables are passed over; the

@@ -458,3 +458,44 @@ TEST_F(RZDiscardablePackageTest, ALeastUrgentRequestWaitsForALoadingPackage)
 }
 
 } // namespace
+
+namespace {
+
+// A package whose copy of a shared height map carries another data key reads
+// the data from the package that listed it first: while that request is
+// pending, the package's discardable data is not all loaded.
+romwriter::Bytes MapPackage(uint32_t dataKey, uint8_t firstHeight)
+{
+    DiscardablePackage package;
+    package.chunks = {romwriter::LanguageMapChunk({1})};
+    romwriter::ResourceRecord record = HeightMapRecord(kMap, 0);
+    record.header.discardableKey = dataKey;
+    package.libraries = {HeightMaps({record})};
+    package.dataRecords = {romwriter::DiscardableDataChunk(Heights(firstHeight, 8))};
+    return romwriter::BuildDiscardablePackage(package);
+}
+
+TEST_F(RZDiscardablePackageTest, APackageWaitsForItsDataReadFromAnotherPackage)
+{
+    Card({{"Level", MapPackage(1, 0x60)}, {"User", MapPackage(2, 0x70)}});
+    Load(2);
+    Load(3);
+    RZHeightMap* map = FindMap(kMap);
+    ASSERT_NE(map, nullptr);
+    const PKPackage* package = Mgr().GetPackage(3);
+    ASSERT_NE(package, nullptr);
+    EXPECT_TRUE(package->IsAllDiscardableDataLoaded(nullptr));
+
+    ASSERT_TRUE(gpResourceMgrPtr->AcquireDiscardableData(map, RZ_DISCARDABLE_PRIORITY_HIGHEST, true));
+    EXPECT_FALSE(package->IsAllDiscardableDataLoaded(nullptr));
+    Loader().ProcessPriority(RZ_DISCARDABLE_PRIORITY_HIGHEST);
+    ASSERT_EQ(map->GetDataSize(), 8u);
+    EXPECT_EQ(static_cast<const uint8_t*>(map->GetData())[0], 0x60);
+    EXPECT_TRUE(package->IsAllDiscardableDataLoaded(nullptr));
+
+    gpResourceMgrPtr->ReleaseDiscardableData(map, true);
+    Mgr().UnloadPackage(3);
+    Unload(2);
+}
+
+} // namespace

@@ -244,8 +244,11 @@ TEST_F(STWorkerThreadTest, AReadOfAFileThatIsNotOpenIsCancelled)
     buffer->ClearEvent();
     STIOTask* task = new STIOTask(mpF, 40, STIOTask::TYPE_READ, buffer, 0);
     EXPECT_EQ(task->ExecuteTask(&Worker()), STIOERROR_CANCELLED);
+    // The cancellation, reported as the worker does, wakes the waiter once.
+    EXPECT_FALSE(buffer->IsReady());
+    Mgr().OnTaskCancelled(task);
     buffer->Wait();
-    task->Release();
+    EXPECT_EQ(buffer->GetValidSize(), 0u);
 }
 
 TEST_F(STWorkerThreadTest, WritesToTheCardAndUnknownTypesFail)

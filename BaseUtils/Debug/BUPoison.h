@@ -1,29 +1,29 @@
-// Marks engine heap memory for the address sanitizer: free space, slack and
+// Marks heap and pool memory for the address sanitizer: free space, slack and
 // block headers are poisoned, handed-out data is not. Without the sanitizer
-// these do nothing. Code that walks block headers is marked MM_NO_ASAN.
+// these do nothing. Code that walks block headers is marked BU_NO_ASAN.
 #pragma once
 
 #include <cstddef>
 
 #if defined(__SANITIZE_ADDRESS__)
-#define MM_WITH_ASAN 1
+#define BU_WITH_ASAN 1
 #elif defined(__has_feature)
 #if __has_feature(address_sanitizer)
-#define MM_WITH_ASAN 1
+#define BU_WITH_ASAN 1
 #endif
 #endif
 
-#ifdef MM_WITH_ASAN
+#ifdef BU_WITH_ASAN
 #include <sanitizer/asan_interface.h>
 #include <sanitizer/lsan_interface.h>
-#define MM_NO_ASAN __attribute__((no_sanitize_address))
+#define BU_NO_ASAN __attribute__((no_sanitize_address))
 #else
-#define MM_NO_ASAN
+#define BU_NO_ASAN
 #endif
 
-inline void MMPoison(const void* start, size_t size)
+inline void BUPoison(const void* start, size_t size)
 {
-#ifdef MM_WITH_ASAN
+#ifdef BU_WITH_ASAN
     ASAN_POISON_MEMORY_REGION(start, size);
 #else
     (void)start;
@@ -31,9 +31,9 @@ inline void MMPoison(const void* start, size_t size)
 #endif
 }
 
-inline void MMUnpoison(const void* start, size_t size)
+inline void BUUnpoison(const void* start, size_t size)
 {
-#ifdef MM_WITH_ASAN
+#ifdef BU_WITH_ASAN
     ASAN_UNPOISON_MEMORY_REGION(start, size);
 #else
     (void)start;
@@ -43,9 +43,9 @@ inline void MMUnpoison(const void* start, size_t size)
 
 // Heap regions are scanned for pointers by the leak checker, so that blocks
 // of the C library referenced only from engine memory are not reported.
-inline void MMRegisterRootRegion(const void* start, size_t size)
+inline void BURegisterRootRegion(const void* start, size_t size)
 {
-#ifdef MM_WITH_ASAN
+#ifdef BU_WITH_ASAN
     __lsan_register_root_region(start, size);
 #else
     (void)start;
@@ -53,9 +53,9 @@ inline void MMRegisterRootRegion(const void* start, size_t size)
 #endif
 }
 
-inline void MMUnregisterRootRegion(const void* start, size_t size)
+inline void BUUnregisterRootRegion(const void* start, size_t size)
 {
-#ifdef MM_WITH_ASAN
+#ifdef BU_WITH_ASAN
     __lsan_unregister_root_region(start, size);
 #else
     (void)start;

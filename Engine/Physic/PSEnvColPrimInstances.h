@@ -1,0 +1,24 @@
+// A placed group of environment primitives of a collision map; the
+// primitives' shapes are given in the group's own space.
+#pragma once
+
+#include <cstdint>
+
+#include "BaseUtils/Math/BUMatrix.h"
+
+class PSEnvColPrim;
+
+struct PSEnvColPrimList {
+    uint32_t count = 0;
+    PSEnvColPrim** prims = nullptr;
+};
+
+class PSEnvColPrimInstances {
+public:
+    // Clears the list link and the stamp; the loader fills the rest.
+    PSEnvColPrimInstances() = default;
+
+    BUMatrix placement;
+    PSEnvColPrimList* primList = nullptr;
+    uint32_t queryStamp = 0;
+};

@@ -1,0 +1,3 @@
+#include "Engine/Physic/PSObjColPrimDynamicData.h"
+
+BUPool<PSObjColPrimDynamicData, 16> PSObjColPrimDynamicData::sPool;

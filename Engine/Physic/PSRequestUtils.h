@@ -1,0 +1,22 @@
+// Utilities behind the physics requests of game code: collision triangles
+// made from boxes and from three points.
+#pragma once
+
+class BUMatrix;
+class BUVector3;
+class PSEnvColTriangle;
+class PSShape;
+struct PSEnvColMaterial;
+
+class PSRequestUtils {
+public:
+    // Writes the faces of a box, or of a hull's local box, placed by the
+    // shape's world matrix as triangles with the given material; two per
+    // face while two slots remain. The number written (0 for other shapes).
+    // The matrix is not used.
+    static unsigned ConvertToTriangles(const PSShape* shape, PSEnvColMaterial* material, const BUMatrix* matrix,
+                                       PSEnvColTriangle* triangles, unsigned capacity);
+    // Vertices a, b, c with their plane (normal (a - b) x (a - c)) and the outward edge planes.
+    static void ComputePrimFromPoints(PSEnvColTriangle* triangle, const BUVector3& a, const BUVector3& b,
+                                      const BUVector3& c);
+};

@@ -1,0 +1,3 @@
+#include "Engine/Resources/RZGeometry.h"
+
+BUPool<RZGeometry, 16> RZGeometry::sPool;

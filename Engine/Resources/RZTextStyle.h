@@ -1,0 +1,57 @@
+// A text style (type 25): the font it names, two colours and the layout
+// values the text code reads.
+#pragma once
+
+#include <cstdint>
+
+#include "BaseUtils/Containers/BUPool.h"
+#include "Engine/Resources/RZResource.h"
+
+class RZFont;
+
+class RZTextStyle : public RZResource {
+    BU_DECLARE_POOL(RZTextStyle, 16)
+
+public:
+    static constexpr uint32_t kStyleFlagsKept = 0x3;
+    // The record is 48 bytes at this version (no space factor), else 52.
+    static constexpr unsigned short kShortVersion = 2;
+    static constexpr unsigned int kWords = 13;
+
+    struct Colour {
+        float r = 0.0f;
+        float g = 0.0f;
+        float b = 0.0f;
+        float a = 0.0f;
+    };
+
+    explicit RZTextStyle(unsigned int nameCRC) : RZResource(CM_RESOURCE_TEXT_STYLE, nameCRC, false) {}
+    ~RZTextStyle() override { Unload(); }
+
+    void Load(LDChunk& chunk, BUStream& stream) override;
+    void Unload() override;
+
+    // 0xAARRGGBB to components in 0..1.
+    static Colour ColourFromARGB(uint32_t argb);
+
+    RZFont* GetFont() const { return mpFont; }
+    uint32_t GetValue(unsigned int index) const { return index < 2 ? mauiValues[index] : 0; }
+    const Colour& GetFirstColour() const { return mFirstColour; }
+    const Colour& GetSecondColour() const { return mSecondColour; }
+    float GetLayoutValue(unsigned int index) const { return index < 4 ? mafLayout[index] : 0.0f; }
+    uint32_t GetStyleFlags() const { return muiStyleFlags; }
+    uint32_t GetTrailingValue(unsigned int index) const { return index < 2 ? mauiTrailing[index] : 0; }
+    float GetSpaceFactor() const { return mfSpaceFactor; }
+    float GetScale() const { return mfScale; }
+
+private:
+    RZFont* mpFont = nullptr;
+    uint32_t mauiValues[2] = {};
+    Colour mFirstColour;
+    Colour mSecondColour;
+    float mafLayout[4] = {};
+    uint32_t muiStyleFlags = 0;
+    uint32_t mauiTrailing[2] = {};
+    float mfSpaceFactor = 0.0f;
+    float mfScale = 1.0f;
+};

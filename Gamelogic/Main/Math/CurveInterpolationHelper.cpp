@@ -1,0 +1,22 @@
+#include "Gamelogic/Main/Math/CurveInterpolationHelper.h"
+
+#include "Gamelogic/Main/Math/MathAPIStandIn.h"
+
+void CurveInterpolationHelper::StartInterpolation(float duration, float startValue, float endValue)
+{
+    mfDuration = duration;
+    mfStartValue = startValue;
+    mfEndValue = endValue;
+    mfElapsed = 0.0f;
+}
+
+float CurveInterpolationHelper::UpdateInterpolation(float dt)
+{
+    if (IsIdle())
+        return 0.0f;
+    mfElapsed += dt;
+    if (mfElapsed > mfDuration)
+        return mfEndValue;
+    const float shape = MathAPIStandIn::CurveGetYFromXAbs(mhCurve, mfElapsed / mfDuration);
+    return mfStartValue + (mfEndValue - mfStartValue) * shape;
+}
