@@ -8,6 +8,7 @@
 #include "BaseUtils/Multithread/BUScopedLock.h"
 #include "Engine/GECallTrace.h"
 #include "Engine/GEEngineMgr.h"
+#include "Engine/Physic/PSArrayUtils.h"
 #include "Engine/Physic/PSBroadPhaseMgr.h"
 #include "Engine/Physic/PSColBox.h"
 #include "Engine/Physic/PSColConvexHull.h"
@@ -24,111 +25,105 @@ constexpr float kPlaneSpaceSplit = 0.70710677f;
 
 } // namespace
 
-PSPhysicMgr::PSPhysicMgr() {
-  GECallTrace::Record("PSPhysicMgr::PSPhysicMgr");
-  PSObjColPrimDynamicData::StaticInit();
-  PSColBox::StaticInit();
-  PSColSweptSphere::StaticInit();
-  PSColSphere::StaticInit();
-  PSObjColPrim::StaticInit();
-  PSColConvexHull::StaticInit();
-  PSColPlane::StaticInit();
-  mpBroadPhase = new (std::nothrow) PSBroadPhaseMgr;
+PSPhysicMgr::PSPhysicMgr()
+{
+    GECallTrace::Record("PSPhysicMgr::PSPhysicMgr");
+    PSObjColPrimDynamicData::StaticInit();
+    PSColBox::StaticInit();
+    PSColSweptSphere::StaticInit();
+    PSColSphere::StaticInit();
+    PSObjColPrim::StaticInit();
+    PSColConvexHull::StaticInit();
+    PSColPlane::StaticInit();
+    mpBroadPhase = new (std::nothrow) PSBroadPhaseMgr;
 }
 
-PSPhysicMgr::~PSPhysicMgr() {
-  GECallTrace::Record("PSPhysicMgr::~PSPhysicMgr");
-  delete mpBroadPhase;
+PSPhysicMgr::~PSPhysicMgr()
+{
+    GECallTrace::Record("PSPhysicMgr::~PSPhysicMgr");
+    delete mpBroadPhase;
 }
 
-bool PSPhysicMgr::Init() {
-  GECallTrace::Record("PSPhysicMgr::Init");
-  return true;
+bool PSPhysicMgr::Init()
+{
+    GECallTrace::Record("PSPhysicMgr::Init");
+    return true;
 }
 
-void PSPhysicMgr::Update(float dt) {
-  Update(dt, gpEngineMgrPtr != nullptr ? gpEngineMgrPtr->GetTimeScale() : 1.0f);
+void PSPhysicMgr::Update(float dt)
+{
+    Update(dt, gpEngineMgrPtr != nullptr ? gpEngineMgrPtr->GetTimeScale() : 1.0f);
 }
 
-void PSPhysicMgr::Update(float dt, float timeScale) {
-  GECallTrace::Record("PSPhysicMgr::Update");
-  if (muiPhysicFlags & kFlagPhysicsOff)
-    return;
-  SetupInternalArrays();
-  mfTimeScale = timeScale;
-  const float step = dt / timeScale;
-  muiPhysicFlags |= kFlagUpdating;
-  mfTimeAccumulator += step;
-  mfStepLength = step;
-  // Clamped before the conversion, so a NaN or huge quotient cannot overflow
-  // it.
-  const float fit = mfTimeAccumulator / step;
-  muiStepsThisFrame = fit >= static_cast<float>(muiMaxStepsPerFrame)
-                          ? muiMaxStepsPerFrame
-                      : fit > 0.0f ? static_cast<uint32_t>(fit)
-                                   : 0;
-  for (uint32_t budget = muiMaxStepsPerFrame;
-       budget != 0 && mfTimeAccumulator > mfStepLength; --budget) {
-    UpdateSingleStep(mfStepLength);
-    ++muiPhysicFrameCount;
-    mfTimeAccumulator -= mfStepLength;
-  }
-  EndOfPhysicData();
-  muiPhysicFlags &= ~kFlagUpdating;
-  FreeInternalArrays(false);
-}
-
-void PSPhysicMgr::Register(PSCollidable *collidable, bool) {
-  if (collidable == nullptr || collidable->IsRegistered())
-    return;
-  {
-    BUScopedLock lock(mWorldLock);
-    const unsigned count = mRegistered.GetCount();
-    mRegistered.SetCount(count + 1);
-    if (mRegistered.GetCount() != count + 1)
-      return;
-    mRegistered[count] = collidable;
-  }
-  collidable->SetRegistered(true);
-  BUVector3 min;
-  BUVector3 max;
-  if (mpBroadPhase != nullptr && collidable->GetAabb(min, max))
-    collidable->SetBroadPhaseHandle(
-        mpBroadPhase->CreateHandle(min, max, collidable));
-}
-
-void PSPhysicMgr::Unregister(PSCollidable *collidable) {
-  if (collidable == nullptr || !collidable->IsRegistered())
-    return;
-  collidable->SetIslandTag(PSCollidable::kNoIslandTag);
-  if (mpBroadPhase != nullptr)
-    mpBroadPhase->DestroyHandle(collidable->GetBroadPhaseHandle());
-  {
-    BUScopedLock lock(mWorldLock);
-    const unsigned count = mRegistered.GetCount();
-    for (unsigned i = 0; i < count; ++i) {
-      if (mRegistered[i] == collidable) {
-        mRegistered[i] = mRegistered[count - 1];
-        mRegistered.SetCount(count - 1);
-        break;
-      }
+void PSPhysicMgr::Update(float dt, float timeScale)
+{
+    GECallTrace::Record("PSPhysicMgr::Update");
+    if (muiPhysicFlags & kFlagPhysicsOff)
+        return;
+    SetupInternalArrays();
+    mfTimeScale = timeScale;
+    const float step = dt / timeScale;
+    muiPhysicFlags |= kFlagUpdating;
+    mfTimeAccumulator += step;
+    mfStepLength = step;
+    // Clamped before the conversion, so a NaN or huge quotient cannot overflow
+    // it.
+    const float fit = mfTimeAccumulator / step;
+    muiStepsThisFrame = fit >= static_cast<float>(muiMaxStepsPerFrame) ? muiMaxStepsPerFrame
+        : fit > 0.0f                                                   ? static_cast<uint32_t>(fit)
+                                                                       : 0;
+    for (uint32_t budget = muiMaxStepsPerFrame; budget != 0 && mfTimeAccumulator > mfStepLength; --budget) {
+        UpdateSingleStep(mfStepLength);
+        ++muiPhysicFrameCount;
+        mfTimeAccumulator -= mfStepLength;
     }
-  }
-  collidable->SetBroadPhaseHandle(nullptr);
-  collidable->SetRegistered(false);
+    EndOfPhysicData();
+    muiPhysicFlags &= ~kFlagUpdating;
+    FreeInternalArrays(false);
 }
 
-void PSPhysicMgr::PlaneSpace(const BUVector3 &n, BUVector3 &p, BUVector3 &q) {
-  if (std::bit_cast<uint32_t>(std::fabs(n.z)) <
-      std::bit_cast<uint32_t>(kPlaneSpaceSplit)) {
-    const float lengthSq = n.x * n.x + n.y * n.y;
+void PSPhysicMgr::Register(PSCollidable* collidable, bool)
+{
+    if (collidable == nullptr || collidable->IsRegistered())
+        return;
+    {
+        BUScopedLock lock(mWorldLock);
+        if (!PSArrayAppend(mRegistered, collidable))
+            return;
+    }
+    collidable->SetRegistered(true);
+    BUVector3 min;
+    BUVector3 max;
+    if (mpBroadPhase != nullptr && collidable->GetAabb(min, max))
+        collidable->SetBroadPhaseHandle(mpBroadPhase->CreateHandle(min, max, collidable));
+}
+
+void PSPhysicMgr::Unregister(PSCollidable* collidable)
+{
+    if (collidable == nullptr || !collidable->IsRegistered())
+        return;
+    collidable->SetIslandTag(PSCollidable::kNoIslandTag);
+    if (mpBroadPhase != nullptr)
+        mpBroadPhase->DestroyHandle(collidable->GetBroadPhaseHandle());
+    {
+        BUScopedLock lock(mWorldLock);
+        PSArraySwapRemove(mRegistered, collidable);
+    }
+    collidable->SetBroadPhaseHandle(nullptr);
+    collidable->SetRegistered(false);
+}
+
+void PSPhysicMgr::PlaneSpace(const BUVector3& n, BUVector3& p, BUVector3& q)
+{
+    if (std::bit_cast<uint32_t>(std::fabs(n.z)) < std::bit_cast<uint32_t>(kPlaneSpaceSplit)) {
+        const float lengthSq = n.x * n.x + n.y * n.y;
+        const float k = 1.0f / std::sqrt(lengthSq);
+        p = BUVector3(-n.y * k, n.x * k, 0.0f);
+        q = BUVector3(-n.x * n.z * k, -n.y * n.z * k, lengthSq * k);
+        return;
+    }
+    const float lengthSq = n.y * n.y + n.z * n.z;
     const float k = 1.0f / std::sqrt(lengthSq);
-    p = BUVector3(-n.y * k, n.x * k, 0.0f);
-    q = BUVector3(-n.x * n.z * k, -n.y * n.z * k, lengthSq * k);
-    return;
-  }
-  const float lengthSq = n.y * n.y + n.z * n.z;
-  const float k = 1.0f / std::sqrt(lengthSq);
-  p = BUVector3(0.0f, -n.z * k, n.y * k);
-  q = BUVector3(lengthSq * k, -n.x * n.y * k, -n.x * n.z * k);
+    p = BUVector3(0.0f, -n.z * k, n.y * k);
+    q = BUVector3(lengthSq * k, -n.x * n.y * k, -n.x * n.z * k);
 }

@@ -12,39 +12,39 @@ class PSCollidable;
 
 class PSPhysicMgr : public PSCollisionWorld {
 public:
-  static constexpr float kDefaultStepLength = 1.0f / 60.0f;
-  static constexpr uint32_t kMaxStepsPerFrame = 6;
+    static constexpr float kDefaultStepLength = 1.0f / 60.0f;
+    static constexpr uint32_t kMaxStepsPerFrame = 6;
 
-  PSPhysicMgr();
-  ~PSPhysicMgr() override;
+    PSPhysicMgr();
+    ~PSPhysicMgr() override;
 
-  bool Init();
-  // One frame; dt is the frame's time already multiplied by the engine time
-  // scale.
-  void Update(float dt);
-  // The same with the time scale given.
-  void Update(float dt, float timeScale);
+    bool Init();
+    // One frame; dt is the frame's time already multiplied by the engine time
+    // scale.
+    void Update(float dt);
+    // The same with the time scale given.
+    void Update(float dt, float timeScale);
 
-  // Takes a body's collidable or a primitive group into and out of the
-  // simulation.
-  void Register(PSCollidable *collidable, bool precompute);
-  void Unregister(PSCollidable *collidable);
+    // Takes a body's collidable or a primitive group into and out of the
+    // simulation.
+    void Register(PSCollidable* collidable, bool precompute);
+    void Unregister(PSCollidable* collidable);
 
-  // Two unit vectors perpendicular to the unit normal n and to each other, q =
-  // n x p.
-  static void PlaneSpace(const BUVector3 &n, BUVector3 &p, BUVector3 &q);
+    // Two unit vectors perpendicular to the unit normal n and to each other, q =
+    // n x p.
+    static void PlaneSpace(const BUVector3& n, BUVector3& p, BUVector3& q);
 
-  float GetStepLength() const { return mfStepLength; }
-  uint32_t GetStepsThisFrame() const { return muiStepsThisFrame; }
-  uint32_t GetPhysicFrameCount() const { return muiPhysicFrameCount; }
-  float GetTimeAccumulator() const { return mfTimeAccumulator; }
+    float GetStepLength() const { return mfStepLength; }
+    uint32_t GetStepsThisFrame() const { return muiStepsThisFrame; }
+    uint32_t GetPhysicFrameCount() const { return muiPhysicFrameCount; }
+    float GetTimeAccumulator() const { return mfTimeAccumulator; }
 
 private:
-  float mfStepLength = kDefaultStepLength;
-  uint32_t muiMaxStepsPerFrame = kMaxStepsPerFrame;
-  uint32_t muiStepsThisFrame = 0;
-  uint32_t muiPhysicFrameCount = 0;
-  float mfTimeAccumulator = 0.0f;
+    float mfStepLength = kDefaultStepLength;
+    uint32_t muiMaxStepsPerFrame = kMaxStepsPerFrame;
+    uint32_t muiStepsThisFrame = 0;
+    uint32_t muiPhysicFrameCount = 0;
+    float mfTimeAccumulator = 0.0f;
 };
 
-extern PSPhysicMgr *gpPhysicMgrPtr;
+extern PSPhysicMgr* gpPhysicMgrPtr;

@@ -9,7 +9,7 @@
 
 class PSPrimGroup : public PSCollidable {
 public:
-    PSPrimGroup() : PSCollidable(kKindPrimGroup) {}
+    PSPrimGroup() : PSCollidable(kKindPrimGroup) { }
     ~PSPrimGroup() override { DeletePrims(); }
 
     // Takes ownership of the primitive.
