@@ -3,6 +3,7 @@
 // steps a frame; time beyond them is carried, never dropped).
 #pragma once
 
+#include <cfloat>
 #include <cstdint>
 
 #include "Engine/Physic/PSCollisionWorld.h"
@@ -38,6 +39,9 @@ public:
     uint32_t GetStepsThisFrame() const { return muiStepsThisFrame; }
     uint32_t GetPhysicFrameCount() const { return muiPhysicFrameCount; }
     float GetTimeAccumulator() const { return mfTimeAccumulator; }
+    // Owners of moving bodies below this height are told so at every step.
+    void SetLowestLimit(float limit) { mfLowestLimit = limit; }
+    float GetLowestLimit() const { return mfLowestLimit; }
 
 private:
     float mfStepLength = kDefaultStepLength;
@@ -45,6 +49,7 @@ private:
     uint32_t muiStepsThisFrame = 0;
     uint32_t muiPhysicFrameCount = 0;
     float mfTimeAccumulator = 0.0f;
+    float mfLowestLimit = -FLT_MAX;
 };
 
 extern PSPhysicMgr* gpPhysicMgrPtr;

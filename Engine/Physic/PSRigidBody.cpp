@@ -7,6 +7,7 @@
 #include <numbers>
 
 #include "BaseUtils/Math/BUQuaternion.h"
+#include "Engine/GameObj/GOGameObj.h"
 
 namespace {
 
@@ -196,4 +197,12 @@ void PSRigidBody::UpdateDeactivation(float h, float timeScale)
         muiBodyFlags &= ~kBodyFlagMoved;
     mActivationState = kStateActive;
     mfDeactivationTimer = 0.0f;
+}
+
+void PSRigidBody::CheckLowestLimit(float lowestLimit) const
+{
+    if (mpOwner == nullptr || mLinearVelocity == BUVector3(0.0f, 0.0f, 0.0f))
+        return;
+    if (mpOwner->worldMatrix.GetRow(3).y < lowestLimit)
+        mpOwner->SendMessage(kMsgBelowLowestLimit, nullptr);
 }

@@ -24,6 +24,9 @@ public:
     static constexpr uint32_t kPhysicScaled = 0x10000000;
     static constexpr uint32_t kPhysicPrimsOutOfDate = 0x80000000;
 
+    // Engine message to the owner of a moving body below the world's lowest limit.
+    static constexpr unsigned kMsgBelowLowestLimit = 103;
+
     // Below this time scale a step applies no forces and keeps the velocities.
     static constexpr float kMinForceTimeScale = 0.05f;
 
@@ -47,6 +50,8 @@ public:
                             BUMatrix& out) const;
     void UpdateNewTransform(float h);
     void UpdateDeactivation(float h, float timeScale);
+    // Tells the owner when it lies below lowestLimit while the body moves.
+    void CheckLowestLimit(float lowestLimit) const;
 
     bool IsStatic() const { return (muiPhysicFlags & kPhysicStatic) != 0; }
     BUVector3 GetPosition() const { return mWorld.GetRow(3); }
