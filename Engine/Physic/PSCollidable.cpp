@@ -1,7 +1,15 @@
 #include "Engine/Physic/PSCollidable.h"
 
+#include "Engine/Physic/PSPhysicMgr.h"
+
 PSCollidable::PSCollidable(Kind kind) : mKind(kind)
 {
+}
+
+PSCollidable::~PSCollidable()
+{
+    if (gpPhysicMgrPtr != nullptr)
+        gpPhysicMgrPtr->RemovePhysicFromCurrentArray(this);
 }
 
 void PSCollidable::SetRegistered(bool registered)

@@ -33,7 +33,9 @@ public:
     static constexpr uint32_t kPairListGrowthStep = 2;
 
     explicit PSCollidable(Kind kind = kKindRigidBodyGO);
-    virtual ~PSCollidable() = default;
+    // Leaves the frame list of the world, so a collidable destroyed during a
+    // frame is not stepped.
+    virtual ~PSCollidable();
     PSCollidable(const PSCollidable&) = delete;
     PSCollidable& operator=(const PSCollidable&) = delete;
 

@@ -170,6 +170,26 @@ TEST(PSPhysicMgrTest, RegisterOnceAndUnregisterSwapsTheLastIntoPlace)
     physics.Unregister(&c);
 }
 
+TEST(PSPhysicMgrTest, CollidableDestroyedDuringAFrameLeavesTheFrameList)
+{
+    PSPhysicMgr physics;
+    gpPhysicMgrPtr = &physics;
+    StepCollidable kept({0, 0, 0}, {1, 1, 1});
+    auto* destroyed = new StepCollidable({5, 5, 5}, {6, 6, 6});
+    physics.Register(&kept, true);
+    physics.Register(destroyed, true);
+    physics.SetupInternalArrays();
+    ASSERT_EQ(physics.GetFrameCount(), 2u);
+    physics.Unregister(destroyed);
+    delete destroyed;
+    ASSERT_EQ(physics.GetFrameCount(), 1u);
+    EXPECT_EQ(physics.GetFrameCollidable(0), &kept);
+    physics.UpdateSingleStep(1.0f / 60.0f);
+    EXPECT_EQ(kept.muiSteps, 1u);
+    physics.Unregister(&kept);
+    gpPhysicMgrPtr = nullptr;
+}
+
 TEST(PSPhysicMgrTest, PlaneSpaceGivesAnOrthonormalBasis)
 {
     BUVector3 p;
