@@ -60,9 +60,13 @@ void PSPhysicMgr::Update(float dt, float timeScale)
     GECallTrace::Record("PSPhysicMgr::Update");
     if (muiPhysicFlags & kFlagPhysicsOff)
         return;
+    // A time scale near 0 would make the step infinite, and an infinite
+    // accumulator would run the whole budget every later frame.
+    const float step = dt / timeScale;
+    if (!std::isfinite(step) || !(step > 0.0f))
+        return;
     SetupInternalArrays();
     mfTimeScale = timeScale;
-    const float step = dt / timeScale;
     muiPhysicFlags |= kFlagUpdating;
     mfTimeAccumulator += step;
     mfStepLength = step;

@@ -118,6 +118,17 @@ TEST(PSPhysicMgrTest, PhysicsOffDoesNothing)
     physics.Unregister(&body);
 }
 
+TEST(PSPhysicMgrTest, FrameWithAnUnusableStepLeavesTheAccumulatorAlone)
+{
+    PSPhysicMgr physics;
+    physics.Update(1.0f / 60.0f, 1e-45f);
+    physics.Update(0.0f, 1.0f);
+    EXPECT_EQ(physics.GetTimeAccumulator(), 0.0f);
+    physics.Update(1.0f / 60.0f, 1.0f);
+    physics.Update(1.0f / 60.0f, 1.0f);
+    EXPECT_EQ(physics.GetPhysicFrameCount(), 1u);
+}
+
 TEST(PSPhysicMgrTest, VelocitiesAreScaledInsideTheStepAndRestoredAfter)
 {
     PSPhysicMgr physics;
