@@ -1,32 +1,85 @@
-// Stand-in: the part of a body or primitive group that physics simulates,
-// until physics lands: its owning object, its entity flags and whether the
-// physics manager holds it.
+// What the physics world steps: a rigid body of a game object, a soft body
+// or a ragdoll primitive group. It holds the owner, the entity flags, the
+// island tag, the broad-phase handle and the list of the broad-phase pairs
+// it belongs to.
 #pragma once
 
 #include <cstdint>
 
+#include "BaseUtils/Containers/BUArray.h"
+#include "BaseUtils/Math/BUVector3.h"
+
 class GOGameObj;
+class PSPair;
+struct PSBroadPhaseHandle;
 
 class PSCollidable {
 public:
-    // Entity flag of a collidable switched off by distance.
-    static constexpr uint32_t kEntityDeactivated = 0x10000000;
+    enum Kind : uint8_t { kKindRigidBodyGO = 0, kKindSoftBody = 1, kKindPrimGroup = 2 };
 
-    PSCollidable() = default;
-    virtual ~PSCollidable() = default;
+    // Entity flags.
+    static constexpr uint32_t kEntityNotifyMapChange = 0x10;
+    static constexpr uint32_t kEntityCacheMaskOverride = 0x20;
+    static constexpr uint32_t kEntityNoPairs = 0x200;
+    static constexpr uint32_t kEntityPairGroup = 0x80;
+    static constexpr uint32_t kEntityCacheAlwaysRefresh = 0x800;
+    static constexpr uint32_t kEntityDeactivated = 0x10000000;
+    static constexpr uint32_t kEntityExcluded = 0x20000000;
+    static constexpr uint32_t kEntityKeyPhysicsMarker = 0x40000000;
+    static constexpr uint32_t kEntityRegistered = 0x80000000;
+
+    static constexpr uint16_t kNoIslandTag = 0xffff;
+    static constexpr uint32_t kPairListInitialCapacity = 8;
+    static constexpr uint32_t kPairListGrowthStep = 2;
+
+    explicit PSCollidable(Kind kind = kKindRigidBodyGO);
+    // Leaves the frame list of the world, so a collidable destroyed during a
+    // frame is not stepped.
+    virtual ~PSCollidable();
     PSCollidable(const PSCollidable&) = delete;
     PSCollidable& operator=(const PSCollidable&) = delete;
 
     void SetOwner(GOGameObj* owner) { mpOwner = owner; }
     GOGameObj* GetOwner() const { return mpOwner; }
+    Kind GetKind() const { return mKind; }
     void AddEntityFlags(uint32_t bits) { muiEntityFlags |= bits; }
     void RemoveEntityFlags(uint32_t bits) { muiEntityFlags &= ~bits; }
     uint32_t GetEntityFlags() const { return muiEntityFlags; }
+    void SetIslandTag(uint16_t tag) { muiIslandTag = tag; }
+    uint16_t GetIslandTag() const { return muiIslandTag; }
 
-    // Set and cleared by the physics manager.
-    bool mbRegistered = false;
+    // Sets or clears the registered entity flag.
+    virtual void SetRegistered(bool registered);
+    bool IsRegistered() const { return (muiEntityFlags & kEntityRegistered) != 0; }
+    // The box the broad phase keeps for this collidable; false without one.
+    virtual bool GetAabb(BUVector3&, BUVector3&) { return false; }
+    // Neither asleep nor outside the simulation.
+    virtual bool IsActive() const { return false; }
+    // Forces and velocities of one step; k is the step's time factor.
+    virtual void ApplyAndIntegrateForces(float, float) { }
+    virtual void AdjustVelocitiesFromTimescale(float k) { mfCurrentTimeFactor = k; }
+    virtual void ResetVelocitiesFromTimescale(float) { mfCurrentTimeFactor = 1.0f; }
+    virtual void UpdateTransform(float) { }
+    virtual void StoreEndOfPhysicData() { }
+    virtual uint32_t GetPhysicFlags() const { return 0; }
+    float GetTimeFactor() const { return mfTimeFactor; }
+    void SetTimeFactor(float factor) { mfTimeFactor = factor; }
+    float GetCurrentTimeFactor() const { return mfCurrentTimeFactor; }
+
+    PSBroadPhaseHandle* GetBroadPhaseHandle() const { return mpBroadPhaseHandle; }
+    void SetBroadPhaseHandle(PSBroadPhaseHandle* handle) { mpBroadPhaseHandle = handle; }
+    // The broad-phase pairs this collidable is in, kept by the pair cache.
+    BUArray<PSPair*>& GetPairs() { return mPairs; }
 
 private:
     GOGameObj* mpOwner = nullptr;
+    Kind mKind;
     uint32_t muiEntityFlags = 0;
+    uint16_t muiIslandTag = kNoIslandTag;
+    PSBroadPhaseHandle* mpBroadPhaseHandle = nullptr;
+    // Multiplied by the engine time scale for a step; the factor in force
+    // during the step.
+    float mfTimeFactor = 1.0f;
+    float mfCurrentTimeFactor = 0.0f;
+    BUArray<PSPair*> mPairs{kPairListInitialCapacity, kPairListGrowthStep, false};
 };

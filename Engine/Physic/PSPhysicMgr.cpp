@@ -1,6 +1,15 @@
 #include "Engine/Physic/PSPhysicMgr.h"
 
+#include <bit>
+#include <cmath>
+#include <new>
+
+#include "BaseUtils/Math/BUVector3.h"
+#include "BaseUtils/Multithread/BUScopedLock.h"
 #include "Engine/GECallTrace.h"
+#include "Engine/GEEngineMgr.h"
+#include "Engine/Physic/PSArrayUtils.h"
+#include "Engine/Physic/PSBroadPhaseMgr.h"
 #include "Engine/Physic/PSColBox.h"
 #include "Engine/Physic/PSColConvexHull.h"
 #include "Engine/Physic/PSColPlane.h"
@@ -8,6 +17,13 @@
 #include "Engine/Physic/PSColSweptSphere.h"
 #include "Engine/Physic/PSCollidable.h"
 #include "Engine/Physic/PSObjColPrim.h"
+
+namespace {
+
+// |n.z| below this (1/sqrt(2)) builds the plane space from x and y.
+constexpr float kPlaneSpaceSplit = 0.70710677f;
+
+} // namespace
 
 PSPhysicMgr::PSPhysicMgr()
 {
@@ -19,11 +35,13 @@ PSPhysicMgr::PSPhysicMgr()
     PSObjColPrim::StaticInit();
     PSColConvexHull::StaticInit();
     PSColPlane::StaticInit();
+    mpBroadPhase = new (std::nothrow) PSBroadPhaseMgr;
 }
 
 PSPhysicMgr::~PSPhysicMgr()
 {
     GECallTrace::Record("PSPhysicMgr::~PSPhysicMgr");
+    delete mpBroadPhase;
 }
 
 bool PSPhysicMgr::Init()
@@ -32,23 +50,84 @@ bool PSPhysicMgr::Init()
     return true;
 }
 
-void PSPhysicMgr::Update(float)
+void PSPhysicMgr::Update(float dt)
+{
+    Update(dt, gpEngineMgrPtr != nullptr ? gpEngineMgrPtr->GetTimeScale() : 1.0f);
+}
+
+void PSPhysicMgr::Update(float dt, float timeScale)
 {
     GECallTrace::Record("PSPhysicMgr::Update");
+    if (muiPhysicFlags & kFlagPhysicsOff)
+        return;
+    // A time scale near 0 would make the step infinite, and an infinite
+    // accumulator would run the whole budget every later frame.
+    const float step = dt / timeScale;
+    if (!std::isfinite(step) || !(step > 0.0f))
+        return;
+    SetupInternalArrays();
+    mfTimeScale = timeScale;
+    muiPhysicFlags |= kFlagUpdating;
+    mfTimeAccumulator += step;
+    mfStepLength = step;
+    // Clamped before the conversion, so a NaN or huge quotient cannot overflow
+    // it.
+    const float fit = mfTimeAccumulator / step;
+    muiStepsThisFrame = fit >= static_cast<float>(muiMaxStepsPerFrame) ? muiMaxStepsPerFrame
+        : fit > 0.0f                                                   ? static_cast<uint32_t>(fit)
+                                                                       : 0;
+    for (uint32_t budget = muiMaxStepsPerFrame; budget != 0 && mfTimeAccumulator > mfStepLength; --budget) {
+        UpdateSingleStep(mfStepLength);
+        ++muiPhysicFrameCount;
+        mfTimeAccumulator -= mfStepLength;
+    }
+    EndOfPhysicData();
+    muiPhysicFlags &= ~kFlagUpdating;
+    FreeInternalArrays(false);
 }
 
 void PSPhysicMgr::Register(PSCollidable* collidable, bool)
 {
-    if (collidable == nullptr || collidable->mbRegistered)
+    if (collidable == nullptr || collidable->IsRegistered())
         return;
-    collidable->mbRegistered = true;
-    ++muiRegisteredCount;
+    {
+        BUScopedLock lock(mWorldLock);
+        if (!PSArrayAppend(mRegistered, collidable))
+            return;
+    }
+    collidable->SetRegistered(true);
+    BUVector3 min;
+    BUVector3 max;
+    if (mpBroadPhase != nullptr && collidable->GetAabb(min, max))
+        collidable->SetBroadPhaseHandle(mpBroadPhase->CreateHandle(min, max, collidable));
 }
 
 void PSPhysicMgr::Unregister(PSCollidable* collidable)
 {
-    if (collidable == nullptr || !collidable->mbRegistered)
+    if (collidable == nullptr || !collidable->IsRegistered())
         return;
-    collidable->mbRegistered = false;
-    --muiRegisteredCount;
+    collidable->SetIslandTag(PSCollidable::kNoIslandTag);
+    if (mpBroadPhase != nullptr)
+        mpBroadPhase->DestroyHandle(collidable->GetBroadPhaseHandle());
+    {
+        BUScopedLock lock(mWorldLock);
+        PSArraySwapRemove(mRegistered, collidable);
+    }
+    collidable->SetBroadPhaseHandle(nullptr);
+    collidable->SetRegistered(false);
+}
+
+void PSPhysicMgr::PlaneSpace(const BUVector3& n, BUVector3& p, BUVector3& q)
+{
+    if (std::bit_cast<uint32_t>(std::fabs(n.z)) < std::bit_cast<uint32_t>(kPlaneSpaceSplit)) {
+        const float lengthSq = n.x * n.x + n.y * n.y;
+        const float k = 1.0f / std::sqrt(lengthSq);
+        p = BUVector3(-n.y * k, n.x * k, 0.0f);
+        q = BUVector3(-n.x * n.z * k, -n.y * n.z * k, lengthSq * k);
+        return;
+    }
+    const float lengthSq = n.y * n.y + n.z * n.z;
+    const float k = 1.0f / std::sqrt(lengthSq);
+    p = BUVector3(0.0f, -n.z * k, n.y * k);
+    q = BUVector3(lengthSq * k, -n.x * n.y * k, -n.x * n.z * k);
 }

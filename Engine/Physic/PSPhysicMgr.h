@@ -1,25 +1,55 @@
-// Stand-in: the physics manager until physics lands. Its construction sets
-// up the pools of the shapes and collision primitives.
+// The physics world: the collision world with its broad phase, stepped once
+// a frame through a fixed-step accumulator of unscaled time (at most six
+// steps a frame; time beyond them is carried, never dropped).
 #pragma once
 
+#include <cfloat>
+#include <cstdint>
+
+#include "Engine/Physic/PSCollisionWorld.h"
+
+class BUVector3;
 class PSCollidable;
 
-class PSPhysicMgr {
+class PSPhysicMgr : public PSCollisionWorld {
 public:
+    static constexpr float kDefaultStepLength = 1.0f / 60.0f;
+    static constexpr uint32_t kMaxStepsPerFrame = 6;
+
     PSPhysicMgr();
-    ~PSPhysicMgr();
+    ~PSPhysicMgr() override;
 
     bool Init();
-    void Update(float step);
+    // One frame; dt is the frame's time already multiplied by the engine time
+    // scale.
+    void Update(float dt);
+    // The same with the time scale given.
+    void Update(float dt, float timeScale);
 
     // Takes a body's collidable or a primitive group into and out of the
     // simulation.
-    void Register(PSCollidable* collidable, bool);
+    void Register(PSCollidable* collidable, bool precompute);
     void Unregister(PSCollidable* collidable);
-    unsigned GetRegisteredCount() const { return muiRegisteredCount; }
+
+    // Two unit vectors perpendicular to the unit normal n and to each other, q =
+    // n x p.
+    static void PlaneSpace(const BUVector3& n, BUVector3& p, BUVector3& q);
+
+    float GetStepLength() const { return mfStepLength; }
+    uint32_t GetStepsThisFrame() const { return muiStepsThisFrame; }
+    uint32_t GetPhysicFrameCount() const { return muiPhysicFrameCount; }
+    float GetTimeAccumulator() const { return mfTimeAccumulator; }
+    // Owners of moving bodies below this height are told so at every step.
+    void SetLowestLimit(float limit) { mfLowestLimit = limit; }
+    float GetLowestLimit() const { return mfLowestLimit; }
 
 private:
-    unsigned muiRegisteredCount = 0;
+    float mfStepLength = kDefaultStepLength;
+    uint32_t muiMaxStepsPerFrame = kMaxStepsPerFrame;
+    uint32_t muiStepsThisFrame = 0;
+    uint32_t muiPhysicFrameCount = 0;
+    float mfTimeAccumulator = 0.0f;
+    float mfLowestLimit = -FLT_MAX;
 };
 
 extern PSPhysicMgr* gpPhysicMgrPtr;

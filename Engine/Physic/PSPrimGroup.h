@@ -9,7 +9,7 @@
 
 class PSPrimGroup : public PSCollidable {
 public:
-    PSPrimGroup() = default;
+    PSPrimGroup() : PSCollidable(kKindPrimGroup) { }
     ~PSPrimGroup() override { DeletePrims(); }
 
     // Takes ownership of the primitive.

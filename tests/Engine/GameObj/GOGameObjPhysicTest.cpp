@@ -56,12 +56,12 @@ TEST_F(GOGameObjPhysicTest, RegisterTakesBodyAndPrimitivesIntoPhysicsAndUnregist
     PSPrimGroup* group = GivePrims(object, 2);
 
     object->Activate();
-    EXPECT_TRUE(body->mbRegistered);
-    EXPECT_TRUE(group->mbRegistered);
+    EXPECT_TRUE(body->IsRegistered());
+    EXPECT_TRUE(group->IsRegistered());
     EXPECT_EQ(mPhysics->GetRegisteredCount(), 2u);
 
     object->DeActivate(false);
-    EXPECT_FALSE(body->mbRegistered);
+    EXPECT_FALSE(body->IsRegistered());
     EXPECT_EQ(object->physicPrims, nullptr);
     EXPECT_EQ(mPhysics->GetRegisteredCount(), 0u);
 }

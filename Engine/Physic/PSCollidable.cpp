@@ -1,0 +1,21 @@
+#include "Engine/Physic/PSCollidable.h"
+
+#include "Engine/Physic/PSPhysicMgr.h"
+
+PSCollidable::PSCollidable(Kind kind) : mKind(kind)
+{
+}
+
+PSCollidable::~PSCollidable()
+{
+    if (gpPhysicMgrPtr != nullptr)
+        gpPhysicMgrPtr->RemovePhysicFromCurrentArray(this);
+}
+
+void PSCollidable::SetRegistered(bool registered)
+{
+    if (registered)
+        AddEntityFlags(kEntityRegistered);
+    else
+        RemoveEntityFlags(kEntityRegistered);
+}

@@ -1,0 +1,44 @@
+// The stages of a physics step over the collidables chosen for the frame:
+// forces and integration with per-body time scaling, the broad-phase boxes,
+// the new transforms.
+#pragma once
+
+#include <cstdint>
+
+#include "Engine/Physic/PSCollisionWorldBC.h"
+
+class PSCollisionWorld : public PSCollisionWorldBC {
+public:
+    // Physic flags of the manager.
+    static constexpr uint32_t kFlagUpdating = 0x1;
+    static constexpr uint32_t kFlagPhysicsOff = 0x2;
+    static constexpr uint32_t kFlagMaterialLost = 0x4;
+    static constexpr uint32_t kFlagMaterialGained = 0x8;
+    static constexpr uint32_t kFlagMaterialFirstBits = 0x10;
+    static constexpr uint32_t kFlagPause = 0x40;
+    static constexpr uint32_t kFlagBuildingIslands = 0x80;
+    // Cleared by every step once the islands are built.
+    static constexpr uint32_t kStepClearedFlags = 0x9c;
+    // Body physic flag: the body's own time factor alone scales it.
+    static constexpr uint32_t kPhysicOwnTimeFactor = 0x40;
+
+    // Chooses the collidables stepped this frame.
+    void SetupInternalArrays();
+    void FreeInternalArrays(bool);
+    void UpdateSingleStep(float step);
+    void EndOfPhysicData();
+
+    uint32_t GetPhysicFlags() const { return muiPhysicFlags; }
+    void SetPhysicFlags(uint32_t flags) { muiPhysicFlags = flags; }
+
+protected:
+    void PreCollisionStage(float step);
+    void PostCollisionStage(float step);
+    // The time factor of a collidable in this step.
+    float StepFactor(const PSCollidable& collidable) const;
+
+    uint32_t muiPhysicFlags = 0;
+    uint32_t muiAddedCollisionBits = 0;
+    // The engine time scale of the frame being stepped.
+    float mfTimeScale = 1.0f;
+};

@@ -1,0 +1,8 @@
+#include "Engine/Physic/PSCollisionWorldBC.h"
+
+#include "Engine/Physic/PSArrayUtils.h"
+
+void PSCollisionWorldBC::RemovePhysicFromCurrentArray(PSCollidable* collidable)
+{
+    PSArraySwapRemove(mFrameCollidables, collidable);
+}

@@ -1,0 +1,208 @@
+#include "Engine/Physic/PSRigidBody.h"
+
+#include <algorithm>
+#include <cfloat>
+#include <cmath>
+#include <cstring>
+#include <numbers>
+
+#include "BaseUtils/Math/BUQuaternion.h"
+#include "Engine/GameObj/GOGameObj.h"
+
+namespace {
+
+// Damping is given per second and applied per 1/60 s step.
+constexpr float kDampingExponent = 1.0f / 60.0f;
+// Both velocities squared below this: the body does not move.
+constexpr float kRestSpeedSq = 1e-6f;
+// Below this angular speed the axis part uses its series expansion.
+constexpr float kSmallAngularSpeed = 0.0001f;
+constexpr float kTwoPi = 2.0f * std::numbers::pi_v<float>;
+// Largest turn of a group primitive in one step.
+constexpr float kMaxPrimTurnPerStep = std::numbers::pi_v<float> / 2.0f;
+// Record sizes from which the trailing fields are read.
+constexpr uint32_t kSizeWithContactLimit = 48;
+constexpr uint32_t kSizeWithRestitutionYield = 52;
+
+float DampingFactor(float damping)
+{
+    // Outside [0, 1] the power would take a root of a negative number.
+    return std::pow(1.0f - std::clamp(damping, 0.0f, 1.0f), kDampingExponent);
+}
+
+BUVector3 Times(const BUMatrix3& m, const BUVector3& v)
+{
+    return BUVector3(v.x * m.m[0][0] + v.y * m.m[1][0] + v.z * m.m[2][0],
+                     v.x * m.m[0][1] + v.y * m.m[1][1] + v.z * m.m[2][1],
+                     v.x * m.m[0][2] + v.y * m.m[1][2] + v.z * m.m[2][2]);
+}
+
+// Writes the rotation of a unit quaternion as the three rows of out.
+void SetRotationRows(BUMatrix& out, const BUQuaternion& q)
+{
+    const float xx = q.x * q.x, yy = q.y * q.y, zz = q.z * q.z;
+    const float xy = q.x * q.y, xz = q.x * q.z, yz = q.y * q.z;
+    const float wx = q.w * q.x, wy = q.w * q.y, wz = q.w * q.z;
+    out.SetRow(0, BUVector3(1.0f - 2.0f * (yy + zz), 2.0f * (xy + wz), 2.0f * (xz - wy)));
+    out.SetRow(1, BUVector3(2.0f * (xy - wz), 1.0f - 2.0f * (xx + zz), 2.0f * (yz + wx)));
+    out.SetRow(2, BUVector3(2.0f * (xz + wy), 2.0f * (yz - wx), 1.0f - 2.0f * (xx + yy)));
+}
+
+} // namespace
+
+PSRigidBody::PSRigidBody(Kind kind)
+    : mKind(kind), mfLinearSleepSpeedSq(mParams.linearSleepSpeed * mParams.linearSleepSpeed),
+      mfAngularSleepSpeedSq(mParams.angularSleepSpeed * mParams.angularSleepSpeed), mfMass(FLT_MAX)
+{
+    std::memset(&mInvWorldInertia, 0, sizeof mInvWorldInertia);
+}
+
+void PSRigidBody::SetPhysicParams(const PSPhysicParams* params)
+{
+    if (params == nullptr)
+        return;
+    const float contactLimit = mParams.contactLimit;
+    const float restitutionYield = mParams.restitutionYield;
+    mParams = *params;
+    if (params->size <= kSizeWithContactLimit)
+        mParams.contactLimit = contactLimit;
+    if (params->size <= kSizeWithRestitutionYield)
+        mParams.restitutionYield = restitutionYield;
+    mfLinearSleepSpeedSq = mParams.linearSleepSpeed * mParams.linearSleepSpeed;
+    mfAngularSleepSpeedSq = mParams.angularSleepSpeed * mParams.angularSleepSpeed;
+    mfLinearDampingFactor = DampingFactor(mParams.linearDamping);
+    mfAngularDampingFactor = DampingFactor(mParams.angularDamping);
+    if (mParams.timeToSleep > 0.0f)
+        mfTimeToSleep = mParams.timeToSleep;
+}
+
+void PSRigidBody::SetMass(float mass)
+{
+    if (mass > 0.0f && mass < FLT_MAX) {
+        mfMass = mass;
+        mfInverseMass = 1.0f / mass;
+    } else {
+        mfMass = FLT_MAX;
+        mfInverseMass = 0.0f;
+    }
+    const bool fixed = mfInverseMass == 0.0f || (OwnerHasParent() && !(muiPhysicFlags & kPhysicKeepDynamicWithParent));
+    muiPhysicFlags = fixed ? muiPhysicFlags | kPhysicStatic : muiPhysicFlags & ~kPhysicStatic;
+}
+
+void PSRigidBody::AddExternalForces(float timeScale)
+{
+    if (timeScale >= kMinForceTimeScale) {
+        mForce += mParams.gravity * mfMass + mExternalForce;
+        mTorque += mExternalTorque;
+    }
+    mExternalForce = BUVector3(0.0f, 0.0f, 0.0f);
+    mExternalTorque = BUVector3(0.0f, 0.0f, 0.0f);
+}
+
+void PSRigidBody::UpdateVelocity(float h)
+{
+    mLinearVelocity = (mLinearVelocity + mForce * (mfInverseMass * h)) * mfLinearDampingFactor;
+    mAngularVelocity += Times(mInvWorldInertia, mTorque * h);
+    if (mKind == kKindGroupPrim) {
+        const float turn = mAngularVelocity.Length() * h;
+        if (turn > kMaxPrimTurnPerStep)
+            mAngularVelocity *= kMaxPrimTurnPerStep / turn;
+    }
+    mAngularVelocity *= mfAngularDampingFactor;
+}
+
+void PSRigidBody::RigidBodyApplyAndIntegrateForces(float step, float timeScale)
+{
+    if (IsStatic())
+        return;
+    if (mActivationState != kStateSleeping && mActivationState != kStateOutside && !OwnerHasParent())
+        AddExternalForces(timeScale);
+    if (timeScale >= kMinForceTimeScale)
+        UpdateVelocity(step * timeScale);
+}
+
+void PSRigidBody::ApplyWorldImpulse(const BUVector3& impulse)
+{
+    mLinearVelocity += impulse * mfInverseMass;
+}
+
+void PSRigidBody::ResetForces()
+{
+    mForce = BUVector3(0.0f, 0.0f, 0.0f);
+    mTorque = BUVector3(0.0f, 0.0f, 0.0f);
+}
+
+bool PSRigidBody::IntegrateTransform(const BUMatrix& transform, const BUVector3& linear, const BUVector3& angular,
+                                     float dt, BUMatrix& out) const
+{
+    out = transform;
+    if (linear.LengthSq() < kRestSpeedSq && angular.LengthSq() < kRestSpeedSq)
+        return false;
+    float a = angular.Length();
+    if (a * dt > kTwoPi)
+        a = kTwoPi / dt;
+    const float half = a * dt * 0.5f;
+    const BUVector3 axis = a < kSmallAngularSpeed ? angular * (dt * 0.5f - dt * dt * dt * a * a / 48.0f)
+                                                  : angular * (std::sin(half) / a);
+    const BUQuaternion turn(axis.x, axis.y, axis.z, std::cos(half));
+
+    BUMatrix rotation = transform;
+    const bool scaled = (muiPhysicFlags & kPhysicScaled) != 0;
+    if (scaled) {
+        for (int row = 0; row < 3; ++row) {
+            BUVector3 r = rotation.GetRow(row);
+            r.SetLength(1.0f);
+            rotation.SetRow(row, r);
+        }
+    }
+    BUQuaternion orientation;
+    rotation.ToQuat(orientation);
+    BUQuaternion turned = turn * orientation;
+    const float length = std::sqrt(turned.Dot(turned));
+    turned = BUQuaternion(turned.x / length, turned.y / length, turned.z / length, turned.w / length);
+    SetRotationRows(out, turned);
+    if (scaled) {
+        const float factors[3] = {mScale.x, mScale.y, mScale.z};
+        for (int row = 0; row < 3; ++row)
+            out.SetRow(row, out.GetRow(row) * factors[row]);
+    }
+    out.SetRow(3, transform.GetRow(3) + linear * dt);
+    return true;
+}
+
+void PSRigidBody::UpdateNewTransform(float h)
+{
+    if (mKind == kKindGameObjBody && OwnerHasParent())
+        return;
+    BUMatrix moved;
+    if (!IntegrateTransform(mWorld, mLinearVelocity, mAngularVelocity, h, moved))
+        return;
+    mWorld = moved;
+    muiBodyFlags |= kBodyFlagMoved;
+    muiPhysicFlags |= kPhysicPrimsOutOfDate;
+}
+
+void PSRigidBody::UpdateDeactivation(float h, float timeScale)
+{
+    if (mActivationState == kStateSleeping || mActivationState == kStateNeverSleeps)
+        return;
+    if (mLinearVelocity.LengthSq() < mfLinearSleepSpeedSq * timeScale
+        && mAngularVelocity.LengthSq() < mfAngularSleepSpeedSq * timeScale) {
+        mfDeactivationTimer += h * timeScale;
+        return;
+    }
+    if (mActivationState == kStateOutside)
+        return;
+    if (mActivationState != kStateActive)
+        muiBodyFlags &= ~kBodyFlagMoved;
+    mActivationState = kStateActive;
+    mfDeactivationTimer = 0.0f;
+}
+
+void PSRigidBody::CheckLowestLimit(float lowestLimit) const
+{
+    if (mpOwner == nullptr || mLinearVelocity == BUVector3(0.0f, 0.0f, 0.0f))
+        return;
+    if (mpOwner->worldMatrix.GetRow(3).y < lowestLimit)
+        mpOwner->SendMessage(kMsgBelowLowestLimit, nullptr);
+}

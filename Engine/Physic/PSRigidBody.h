@@ -1,0 +1,82 @@
+// Rigid motion of one body: mass, velocities, force accumulators, the
+// physics parameters with their squared sleep speeds and per-step damping,
+// the physic flags, and the per-step operations: forces, velocity,
+// transform integration and the sleep timer.
+#pragma once
+
+#include <cstdint>
+
+#include "BaseUtils/Math/BUMatrix3.h"
+#include "BaseUtils/Math/BUVector3.h"
+#include "Engine/Physic/PSBody.h"
+#include "Engine/Physic/PSPhysicParams.h"
+
+class GOGameObj;
+
+class PSRigidBody : public PSBody {
+public:
+    enum Kind : uint8_t { kKindGameObjBody = 0, kKindGroupPrim = 1 };
+
+    // Physic flags.
+    static constexpr uint32_t kPhysicRotationalInertia = 0x2;
+    static constexpr uint32_t kPhysicKeepDynamicWithParent = 0x20;
+    static constexpr uint32_t kPhysicStatic = 0x200000;
+    static constexpr uint32_t kPhysicScaled = 0x10000000;
+    static constexpr uint32_t kPhysicPrimsOutOfDate = 0x80000000;
+
+    // Engine message to the owner of a moving body below the world's lowest limit.
+    static constexpr unsigned kMsgBelowLowestLimit = 103;
+
+    // Below this time scale a step applies no forces and keeps the velocities.
+    static constexpr float kMinForceTimeScale = 0.05f;
+
+    explicit PSRigidBody(Kind kind);
+
+    // Copies a parameter record; the trailing contact limit and restitution
+    // weight only when the record's size covers them.
+    void SetPhysicParams(const PSPhysicParams* params);
+    // A mass outside (0, largest float) makes the body infinitely heavy.
+    void SetMass(float mass);
+
+    void AddExternalForces(float timeScale);
+    void UpdateVelocity(float h);
+    void RigidBodyApplyAndIntegrateForces(float step, float timeScale);
+    void ApplyWorldImpulse(const BUVector3& impulse);
+    // Clears the force and torque accumulators after a step.
+    void ResetForces();
+    // Integrates the transform over h; false (out = transform) when the body
+    // does not move.
+    bool IntegrateTransform(const BUMatrix& transform, const BUVector3& linear, const BUVector3& angular, float dt,
+                            BUMatrix& out) const;
+    void UpdateNewTransform(float h);
+    void UpdateDeactivation(float h, float timeScale);
+    // Tells the owner when it lies below lowestLimit while the body moves.
+    void CheckLowestLimit(float lowestLimit) const;
+
+    bool IsStatic() const { return (muiPhysicFlags & kPhysicStatic) != 0; }
+    BUVector3 GetPosition() const { return mWorld.GetRow(3); }
+
+    // Whether the owner object hangs under a parent; a parented body stays
+    // static and still unless it opts out.
+    virtual bool OwnerHasParent() const { return false; }
+
+    Kind mKind;
+    GOGameObj* mpOwner = nullptr;
+    PSPhysicParams mParams;
+    float mfLinearSleepSpeedSq;
+    float mfAngularSleepSpeedSq;
+    float mfLinearDampingFactor = 1.0f;
+    float mfAngularDampingFactor = 1.0f;
+    uint32_t muiPhysicFlags = kPhysicPrimsOutOfDate;
+    // Row lengths of a scaled owner matrix.
+    BUVector3 mScale{1.0f, 1.0f, 1.0f};
+    BUVector3 mLinearVelocity{0.0f, 0.0f, 0.0f};
+    BUVector3 mAngularVelocity{0.0f, 0.0f, 0.0f};
+    BUVector3 mTorque{0.0f, 0.0f, 0.0f};
+    BUVector3 mForce{0.0f, 0.0f, 0.0f};
+    BUVector3 mExternalForce{0.0f, 0.0f, 0.0f};
+    BUVector3 mExternalTorque{0.0f, 0.0f, 0.0f};
+    BUMatrix3 mInvWorldInertia;
+    float mfMass;
+    float mfInverseMass = 0.0f;
+};
