@@ -54,7 +54,7 @@ uint32_t GRClipCamWorkData::GetNeededResultSize() const
            GRClipAlign16(mEnvResults.muiCount * sizeof(GRClippable*));
 }
 
-uint32_t GRClipCamWorkData::WriteResults(GRClipCamResult& result, unsigned char* buffer, uint32_t size,
+uint32_t GRClipCamWorkData::WriteResults(GRClipCamResult& result, unsigned char* buffer, [[maybe_unused]] uint32_t size,
                                          bool) const
 {
     uint32_t counts[GRCLIPOBJ_COUNT] = {};

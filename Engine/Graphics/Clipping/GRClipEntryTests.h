@@ -64,7 +64,7 @@ inline int GRClipFindOccluder(const GRPrecalcClipCam& cam, uint32_t mask, const 
 
 inline float GRClipSphereDistance(const BUVector3& origin, const BUVector3& center, float radius)
 {
-    return std::max(0.0f, (origin - center).Length() - radius);
+    return std::max(0.0f, std::sqrt((origin - center).LengthSq()) - radius);
 }
 
 inline float GRClipBoxDistance(const BUVector3& origin, const BUVector3& center, const BUVector3& extents)
@@ -72,7 +72,7 @@ inline float GRClipBoxDistance(const BUVector3& origin, const BUVector3& center,
     const BUVector3 out(std::max(0.0f, std::fabs(center.x - origin.x) - std::fabs(extents.x)),
                         std::max(0.0f, std::fabs(center.y - origin.y) - std::fabs(extents.y)),
                         std::max(0.0f, std::fabs(center.z - origin.z) - std::fabs(extents.z)));
-    return out.Length();
+    return std::sqrt(out.LengthSq());
 }
 
 template <class T>

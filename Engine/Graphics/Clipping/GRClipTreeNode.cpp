@@ -68,8 +68,11 @@ GRClipTreeNode::GRClipTreeNode(GRClipTreeNode* parent, unsigned depth, const BUB
     ComputeSplitAxis(true);
 }
 
+// A node goes with its subtree.
 GRClipTreeNode::~GRClipTreeNode()
 {
+    delete mpLeft;
+    delete mpRight;
     if (GetFlags() & kFlagInFullUpdateList)
         GRClipTreeBC::RemoveNodeFromFullUpdateList(this);
 }
