@@ -271,37 +271,49 @@ bool GRClipTreeNode::WidenKindBounds(const T& entry, float margin)
     return true;
 }
 
-template <class T>
-void GRClipTreeNode::UpdateOutOfNodeList()
+// Walks the entries at the front of a list that carry flag, clears it and
+// moves each to the end of the list of the node findTarget names (widening
+// that node's bounds with a margin), or widens this node's bounds when it
+// names this node.
+template <class T, class F>
+void GRClipTreeNode::MoveFlaggedEntries(uint8_t flag, F&& findTarget)
 {
     GRClipEntryLink& list = maLists[T::kListIndex];
     unsigned moved = 0;
     GRClipEntryLink* at = list.mpNext;
     while (at != &list) {
         T* entry = GRClipEntryOf<T>(at);
-        if (!(entry->mucFlags & GRClipEntry::kFlagOutOfNode))
+        if (!(entry->mucFlags & flag))
             break;
         at = at->mpNext;
-        entry->mucFlags &= ~GRClipEntry::kFlagOutOfNode;
-        const BUVector3& center = entry->Center();
-        const BUVector3 extents = entry->Extents();
-        if (!mpParent || IsIncludingVolume(center, extents)) {
-            WidenKindBounds(*entry, kBoundsMargin);
-            continue;
+        entry->mucFlags &= ~flag;
+        GRClipTreeNode* target = findTarget(*entry);
+        if (target != this) {
+            entry->Unlink();
+            entry->PushBack(target->maLists[T::kListIndex]);
+            entry->mpNode = target;
+            ++target->muiEntryCount;
+            ++moved;
         }
-        GRClipTreeNode* target = mpParent;
-        if (!target->IsIncludingVolume(center, extents) && target->mpParent)
-            target = target->FindParentIncludingBoundingVolume(center, extents);
-        target = target->FindChildIncludingBoundingVolume(center, extents);
-        entry->Unlink();
-        entry->PushBack(target->maLists[T::kListIndex]);
-        entry->mpNode = target;
-        ++target->muiEntryCount;
-        ++moved;
         target->WidenKindBounds(*entry, kBoundsMargin);
     }
     BU_ASSERT(muiEntryCount >= moved, "more entries moved out than the node held");
     muiEntryCount -= moved;
+}
+
+template <class T>
+void GRClipTreeNode::UpdateOutOfNodeList()
+{
+    MoveFlaggedEntries<T>(GRClipEntry::kFlagOutOfNode, [this](const T& entry) {
+        const BUVector3& center = entry.Center();
+        const BUVector3 extents = entry.Extents();
+        if (!mpParent || IsIncludingVolume(center, extents))
+            return this;
+        GRClipTreeNode* target = mpParent;
+        if (!target->IsIncludingVolume(center, extents) && target->mpParent)
+            target = target->FindParentIncludingBoundingVolume(center, extents);
+        return target->FindChildIncludingBoundingVolume(center, extents);
+    });
 }
 
 void GRClipTreeNode::UpdateOutOfNodeObjs()
@@ -322,25 +334,9 @@ void GRClipTreeNode::UpdateOutOfNodeObjs()
 
 void GRClipTreeNode::MoveNewlyAddedStaticEntries()
 {
-    GRClipEntryLink& list = maLists[GRCLIPLIST_ENV];
-    unsigned moved = 0;
-    GRClipEntryLink* at = list.mpNext;
-    while (at != &list) {
-        GRClipEntryBoxEnv* entry = GRClipEntryOf<GRClipEntryBoxEnv>(at);
-        if (!(entry->mucFlags & GRClipEntry::kFlagNewlyAdded))
-            break;
-        at = at->mpNext;
-        entry->mucFlags &= ~GRClipEntry::kFlagNewlyAdded;
-        GRClipTreeNode* target = FindChildIncludingBoundingVolume(entry->Center(), entry->Extents());
-        entry->Unlink();
-        entry->PushBack(target->maLists[GRCLIPLIST_ENV]);
-        entry->mpNode = target;
-        ++target->muiEntryCount;
-        ++moved;
-        target->WidenKindBounds(*entry, kBoundsMargin);
-    }
-    BU_ASSERT(muiEntryCount >= moved, "more entries moved down than the root held");
-    muiEntryCount -= moved;
+    MoveFlaggedEntries<GRClipEntryBoxEnv>(GRClipEntry::kFlagNewlyAdded, [this](const GRClipEntryBoxEnv& entry) {
+        return FindChildIncludingBoundingVolume(entry.Center(), entry.Extents());
+    });
 }
 
 unsigned GRClipTreeNode::MoveObjsToNewRoot(GRClipTreeNode* newRoot, unsigned budget, unsigned& deleted)

@@ -141,6 +141,8 @@ private:
     unsigned CreateChild(bool upper, const BUBox& cell, SplitNodeLists& lists, unsigned depth);
     void RestoreLists(SplitNodeLists& lists);
     GRClipTreeNode*& Child(bool upper) { return upper ? mpRight : mpLeft; }
+    template <class T, class F>
+    void MoveFlaggedEntries(uint8_t flag, F&& findTarget);
     template <class T>
     void UpdateOutOfNodeList();
     template <class T>

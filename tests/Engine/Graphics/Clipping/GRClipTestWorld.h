@@ -63,35 +63,16 @@ public:
 
     GRClippableObjSphere* AddObjSphere(const BUSphere& sphere, uint32_t mask = 0xF)
     {
-        auto& c = mObjSpheres.emplace_back(std::make_unique<GRClippableObjSphere>());
-        c->muiRenderCamMask = mask;
-        mMgr.RegisterClippableObjSphere(c.get(), kKindObjSphere);
-        c->SetBoundingVolume(sphere);
-        return c.get();
+        return Add(mObjSpheres, kKindObjSphere, sphere, mask);
     }
     GRClippableSphere* AddSphere(const BUSphere& sphere, uint32_t mask = 0xF)
     {
-        auto& c = mSpheres.emplace_back(std::make_unique<GRClippableSphere>());
-        c->muiRenderCamMask = mask;
-        mMgr.RegisterClippable(c.get(), kKindSphere);
-        c->SetBoundingVolume(sphere);
-        return c.get();
+        return Add(mSpheres, kKindSphere, sphere, mask);
     }
-    GRClippableBox* AddBox(const BUBox& box, uint32_t mask = 0xF)
-    {
-        auto& c = mBoxes.emplace_back(std::make_unique<GRClippableBox>());
-        c->muiRenderCamMask = mask;
-        mMgr.RegisterClippable(c.get(), kKindBox);
-        c->SetBoundingVolume(box);
-        return c.get();
-    }
+    GRClippableBox* AddBox(const BUBox& box, uint32_t mask = 0xF) { return Add(mBoxes, kKindBox, box, mask); }
     GRClippableObjBox* AddObjBox(const BUBox& box, uint32_t mask = 0xF)
     {
-        auto& c = mObjBoxes.emplace_back(std::make_unique<GRClippableObjBox>());
-        c->muiRenderCamMask = mask;
-        mMgr.RegisterClippable(c.get(), kKindObjBox);
-        c->SetBoundingVolume(box);
-        return c.get();
+        return Add(mObjBoxes, kKindObjBox, box, mask);
     }
     GRClippableEnv* AddEnv(const BUBox& box, GRClipEnvKind_e kind, uint16_t mask = 0xF)
     {
@@ -189,6 +170,16 @@ public:
 
 private:
     static constexpr float kRounding = 1e-3f;
+
+    template <class C, class V>
+    C* Add(std::vector<std::unique_ptr<C>>& owners, GRClipObjType_e kind, const V& volume, uint32_t mask)
+    {
+        auto& c = owners.emplace_back(std::make_unique<C>());
+        c->muiRenderCamMask = mask;
+        mMgr.RegisterClippable(c.get(), kind);
+        c->SetBoundingVolume(volume);
+        return c.get();
+    }
 
     unsigned CheckNode(GRClipTreeNode* node, unsigned& nodes)
     {
