@@ -1,22 +1,34 @@
-// Stand-in: the visibility record of a game object by type until 3D
-// objects, emitters and lights land. No object has one today; tests
-// install hooks that hand out records of their own.
+// Stand-in: the clippable of a game object by type until 3D objects,
+// emitters and lights carry their own (object spheres for 3D objects and
+// lights, object boxes for emitters). No object has one today; tests install
+// hooks that hand out clippables of their own.
 #pragma once
 
 class GOGameObj;
-struct GRClippableObj;
+class GRClippableObjBox;
+class GRClippableObjSphere;
 
 class GOClippableStandIn {
 public:
+    // At most one of the two is set.
+    struct Clippable {
+        GRClippableObjSphere* mpSphere = nullptr;
+        GRClippableObjBox* mpBox = nullptr;
+    };
+
     class Hooks {
     public:
         virtual ~Hooks() = default;
-        virtual GRClippableObj* Find(GOGameObj& object) = 0;
+        virtual Clippable Find(GOGameObj& object) = 0;
     };
 
     static void SetHooks(Hooks* hooks) { spHooks = hooks; }
-    // The object's clip entry and render-camera mask, or null.
-    static GRClippableObj* Find(GOGameObj& object);
+    static Clippable Find(GOGameObj& object);
+    // The object's render-camera mask; false when it has no clippable.
+    static bool GetRenderCamMask(GOGameObj& object, unsigned int& mask);
+    // Through the visibility manager: the entry joins the tree when the mask
+    // turns non-zero and leaves it when it turns zero.
+    static void SetRenderCamMask(GOGameObj& object, unsigned int mask);
 
 private:
     static Hooks* spHooks;

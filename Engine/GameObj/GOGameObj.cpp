@@ -20,10 +20,6 @@
 #include "Engine/GameObj/GOLogicStandIn.h"
 #include "Engine/GameObj/GORenderCamerasStandIn.h"
 #include "Engine/GameObj/GOTimer.h"
-#include "Engine/Graphics/GRClipEntryStandIn.h"
-#include "Engine/Graphics/GRClipTreeNodeStandIn.h"
-#include "Engine/Graphics/GRClippableObjStandIn.h"
-#include "Engine/Graphics/GRGraphicsClipStandIn.h"
 #include "Engine/Physic/PSPhysicMgr.h"
 #include "Engine/Physic/PSPrimGroup.h"
 #include "Engine/Physic/PSRigidBodyGO.h"
@@ -114,34 +110,10 @@ bool CarriesRenderCamMask(const GOGameObj& object)
     return object.type == GAMEOBJ_3DOBJ || object.type == GAMEOBJ_EMITTER || object.type == GAMEOBJ_LIGHT;
 }
 
-// Under the clip lock, an entry whose mask becomes non-zero joins the main
-// clip node; one whose mask becomes zero leaves its node, which counts the
-// change. The entry and the object then take the new mask.
 void SetRenderCamMask(GOGameObj& object, unsigned int mask)
 {
-    if (!CarriesRenderCamMask(object))
-        return;
-    GRClippableObj* clippable = GOClippableStandIn::Find(object);
-    if (!clippable)
-        return;
-    BUCriticalSection& lock = GRGraphicsClipStandIn::GetClipLock();
-    lock.Enter();
-    if (GRClipEntry* entry = clippable->mpEntry) {
-        if (mask != 0 && clippable->muiRenderCamMask == 0) {
-            GRGraphicsClipStandIn::GetMainClipNode().Link(entry, clippable->mbBox);
-            entry->mafDistance[0] = FLT_MAX;
-            entry->mafDistance[1] = FLT_MAX;
-            entry->mucState = 0;
-        } else if (mask == 0 && clippable->muiRenderCamMask != 0 && entry->mpNode) {
-            GRClipTreeNode* node = entry->mpNode;
-            node->Unlink(entry);
-            node->RaiseChangeCounter();
-            entry->mpNode = nullptr;
-        }
-        entry->muiRenderCamMask = static_cast<uint16_t>(mask);
-    }
-    clippable->muiRenderCamMask = mask;
-    lock.Leave();
+    if (CarriesRenderCamMask(object))
+        GOClippableStandIn::SetRenderCamMask(object, mask);
 }
 
 // The reference through which an object asks for the discardable data of
@@ -864,8 +836,8 @@ void GOGameObj::ApplyRenderCamMask(GOGameObj* child)
 {
     if (!CarriesRenderCamMask(*this))
         return;
-    const GRClippableObj* own = GOClippableStandIn::Find(*this);
-    const unsigned int mask = own ? own->muiRenderCamMask : 0;
+    unsigned int mask = 0;
+    GOClippableStandIn::GetRenderCamMask(*this, mask);
     SetRenderCamMask(*child, mask);
     SetRenderCamMaskRecursive(child, mask);
 }

@@ -1,5 +1,5 @@
 // Render-camera masks handed down a hierarchy: clip entries join and leave
-// the main clip node as masks turn non-zero and zero, descendants of the
+// the clip tree's root as masks turn non-zero and zero, descendants of the
 // three clippable types take the mask depth first, and other types are
 // left alone.
 #include <cfloat>
@@ -8,49 +8,65 @@
 #include <vector>
 
 #include "Engine/GameObj/GOClippableStandIn.h"
-#include "Engine/Graphics/GRClipEntryStandIn.h"
-#include "Engine/Graphics/GRClipTreeNodeStandIn.h"
-#include "Engine/Graphics/GRClippableObjStandIn.h"
-#include "Engine/Graphics/GRGraphicsClipStandIn.h"
+#include "Engine/Graphics/Clipping/GRClipTreeNode.h"
+#include "Engine/Graphics/Clipping/GRClippingMgrBC.h"
 #include "GOGameObjTestFixture.h"
 
 namespace {
 
-// Visibility records handed out by object; every lookup is noted in order.
+// Clippables handed out by object (object boxes for emitters, object
+// spheres for the rest), registered with the test's visibility manager;
+// every lookup is noted in order.
 class Clippables : public GOClippableStandIn::Hooks {
 public:
-    GRClippableObj* Find(GOGameObj& object) override
+    struct Record {
+        GRClippableObjSphere sphere;
+        GRClippableObjBox box;
+        bool isBox = false;
+
+        GRClippable& Clippable() { return isBox ? static_cast<GRClippable&>(box) : sphere; }
+        GRClipEntry* Entry() { return Clippable().mpEntry; }
+        uint32_t Mask() { return Clippable().muiRenderCamMask; }
+        void SetMask(uint32_t mask) { Clippable().muiRenderCamMask = mask; }
+    };
+
+    GOClippableStandIn::Clippable Find(GOGameObj& object) override
     {
         mLookups.push_back(&object);
         const auto found = mRecords.find(&object);
-        return found != mRecords.end() ? found->second.get() : nullptr;
+        if (found == mRecords.end())
+            return {};
+        Record& record = *found->second;
+        if (record.isBox)
+            return {nullptr, &record.box};
+        return {&record.sphere, nullptr};
     }
 
-    // A record with an entry, linked in the main node when the mask is not 0.
-    GRClippableObj& Add(GOGameObj* object, uint32_t mask)
+    // A registered clippable, at the root when the mask is not 0.
+    Record& Add(GOGameObj* object, uint32_t mask)
     {
-        auto record = std::make_unique<GRClippableObj>();
-        record->mpEntry = mEntries.emplace_back(std::make_unique<GRClipEntry>()).get();
-        record->mbBox = object->type == GAMEOBJ_EMITTER;
-        record->muiRenderCamMask = mask;
-        record->mpEntry->muiRenderCamMask = static_cast<uint16_t>(mask);
-        if (mask != 0)
-            Node().Link(record->mpEntry, record->mbBox);
-        GRClippableObj& added = *record;
+        auto record = std::make_unique<Record>();
+        record->isBox = object->type == GAMEOBJ_EMITTER;
+        record->SetMask(mask);
+        if (record->isBox)
+            mManager.RegisterClippable(&record->box, GRCLIPOBJ_3DOBJ);
+        else
+            mManager.RegisterClippableObjSphere(&record->sphere, GRCLIPOBJ_3DOBJ);
+        Record& added = *record;
         mRecords[object] = std::move(record);
         return added;
     }
 
-    static GRClipTreeNode& Node() { return GRGraphicsClipStandIn::GetMainClipNode(); }
+    GRClipTreeNode& Root() { return *mManager.GetClipTree().GetRoot(); }
 
-    std::map<GOGameObj*, std::unique_ptr<GRClippableObj>> mRecords;
-    std::vector<std::unique_ptr<GRClipEntry>> mEntries;
+    GRClippingMgrBC mManager;
+    std::map<GOGameObj*, std::unique_ptr<Record>> mRecords;
     std::vector<GOGameObj*> mLookups;
 };
 
-bool InList(const GRClipEntry* head, const GRClipEntry* entry)
+bool InList(const GRClipEntryLink& list, const GRClipEntry* entry)
 {
-    for (const GRClipEntry* at = head; at; at = at->mpNext) {
+    for (const GRClipEntryLink* at = list.mpNext; at != &list; at = at->mpNext) {
         if (at == entry)
             return true;
     }
@@ -62,21 +78,23 @@ protected:
     void SetUp() override
     {
         GOGameObjTestFixture::SetUp();
-        Clippables::Node().Reset();
-        GOClippableStandIn::SetHooks(&mClip);
+        mClip = std::make_unique<Clippables>();
+        gpClippingMgrPtr = &mClip->mManager;
+        GOClippableStandIn::SetHooks(mClip.get());
     }
 
     void TearDown() override
     {
         GOGameObjTestFixture::TearDown();
         GOClippableStandIn::SetHooks(nullptr);
-        Clippables::Node().Reset();
+        gpClippingMgrPtr = nullptr;
+        mClip.reset();
     }
 
-    Clippables mClip;
+    std::unique_ptr<Clippables> mClip;
 };
 
-TEST_F(GOGameObjRenderCamTest, EntriesJoinAndLeaveTheMainNodeAsTheMaskTurnsOnAndOff)
+TEST_F(GOGameObjRenderCamTest, EntriesJoinAndLeaveTheRootAsTheMaskTurnsOnAndOff)
 {
     struct Case {
         const char* name;
@@ -85,7 +103,7 @@ TEST_F(GOGameObjRenderCamTest, EntriesJoinAndLeaveTheMainNodeAsTheMaskTurnsOnAnd
         uint32_t childMask;
         bool linkedAfter;
         int32_t countChange;
-        uint32_t changes;
+        int32_t changes;
     };
     const Case cases[] = {
         {"3D object switched on", GAMEOBJ_3DOBJ, 0x3, 0, true, 1, 0},
@@ -97,39 +115,38 @@ TEST_F(GOGameObjRenderCamTest, EntriesJoinAndLeaveTheMainNodeAsTheMaskTurnsOnAnd
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
-        Clippables::Node().Reset();
         GOGameObj* parent = Loose(GAMEOBJ_3DOBJ);
         GOGameObj* child = Loose(c.childType);
-        GRClippableObj& own = mClip.Add(parent, c.parentMask);
-        GRClippableObj& record = mClip.Add(child, c.childMask);
-        GRClipEntry* entry = record.mpEntry;
-        entry->mafDistance[0] = 1.0f;
-        entry->mafDistance[1] = 2.0f;
-        entry->mucState = 7;
-        const int32_t count = Clippables::Node().GetEntryCount();
+        Clippables::Record& own = mClip->Add(parent, c.parentMask);
+        Clippables::Record& record = mClip->Add(child, c.childMask);
+        GRClipEntry* entry = record.Entry();
+        const uint32_t count = mClip->Root().GetEntryCount();
+        const int32_t changes = mClip->Root().GetChangeCounter();
 
         parent->AddChild(child);
 
-        EXPECT_EQ(record.muiRenderCamMask, c.parentMask);
+        EXPECT_EQ(record.Mask(), c.parentMask);
         EXPECT_EQ(entry->muiRenderCamMask, c.parentMask);
-        EXPECT_EQ(Clippables::Node().GetEntryCount(), count + c.countChange);
-        EXPECT_EQ(Clippables::Node().GetChangeCounter(), c.changes);
-        EXPECT_EQ(entry->mpNode, c.linkedAfter ? &Clippables::Node() : nullptr);
-        const GRClipEntry* head =
-            record.mbBox ? Clippables::Node().GetBoxList() : Clippables::Node().GetSphereList();
-        EXPECT_EQ(InList(head, entry), c.linkedAfter);
+        EXPECT_EQ(mClip->Root().GetEntryCount(), count + c.countChange);
+        EXPECT_EQ(mClip->Root().GetChangeCounter(), changes + c.changes);
+        EXPECT_EQ(entry->mpNode, c.linkedAfter ? &mClip->Root() : nullptr);
+        const GRClipEntryLink& list =
+            mClip->Root().GetList(record.isBox ? GRCLIPLIST_BOX_OBJ : GRCLIPLIST_SPHERE_OBJ);
+        EXPECT_EQ(InList(list, entry), c.linkedAfter);
         if (c.countChange > 0) {
-            EXPECT_EQ(head, entry);
-            EXPECT_EQ(entry->mafDistance[0], FLT_MAX);
-            EXPECT_EQ(entry->mafDistance[1], FLT_MAX);
-            EXPECT_EQ(entry->mucState, 0);
+            EXPECT_EQ(list.mpNext, entry);
+            const auto* fields = record.isBox ? static_cast<GRClipEntryObjFields*>(record.box.GetEntry())
+                                              : static_cast<GRClipEntryObjFields*>(record.sphere.GetEntry());
+            EXPECT_EQ(fields->mfNearestDistance, kGRClipFarDistance);
+            EXPECT_EQ(fields->mfNearestVisibleDistance, kGRClipFarDistance);
+            EXPECT_EQ(entry->mucFlags, 0);
         }
-        // Turned back, the node's count is where it started.
-        own.muiRenderCamMask = c.childMask;
+        // Turned back, the root's count is where it started.
+        own.SetMask(c.childMask);
         parent->ApplyRenderCamMask(child);
-        EXPECT_EQ(Clippables::Node().GetEntryCount(), count);
+        EXPECT_EQ(mClip->Root().GetEntryCount(), count);
         EXPECT_EQ(entry->mpNode != nullptr, c.childMask != 0);
-        EXPECT_EQ(record.muiRenderCamMask, c.childMask);
+        EXPECT_EQ(record.Mask(), c.childMask);
     }
 }
 
@@ -144,64 +161,65 @@ TEST_F(GOGameObjRenderCamTest, DescendantsOfTheClippableTypesTakeTheMaskDepthFir
     GOGameObj* light = Loose(GAMEOBJ_LIGHT);
     // top: [zone: [light], plain: [emitter: [deep]]], children newest first.
     for (GOGameObj* object : {top, plain, emitter, deep, zone, light})
-        mClip.Add(object, 0);
+        mClip->Add(object, 0);
     top->AddChild(plain);
     plain->AddChild(emitter);
     emitter->AddChild(deep);
     top->AddChild(zone);
     zone->AddChild(light);
-    mClip.Add(root, 0x6);
-    mClip.mLookups.clear();
+    mClip->Add(root, 0x6);
+    mClip->mLookups.clear();
 
     root->AddChild(top);
 
     for (GOGameObj* object : {top, emitter, deep, light}) {
-        EXPECT_EQ(mClip.mRecords[object]->muiRenderCamMask, 0x6u) << object->type;
-        EXPECT_NE(mClip.mRecords[object]->mpEntry->mpNode, nullptr) << object->type;
+        EXPECT_EQ(mClip->mRecords[object]->Mask(), 0x6u) << object->type;
+        EXPECT_NE(mClip->mRecords[object]->Entry()->mpNode, nullptr) << object->type;
     }
     for (GOGameObj* object : {plain, zone}) {
-        EXPECT_EQ(mClip.mRecords[object]->muiRenderCamMask, 0u) << object->type;
-        EXPECT_EQ(mClip.mRecords[object]->mpEntry->mpNode, nullptr) << object->type;
+        EXPECT_EQ(mClip->mRecords[object]->Mask(), 0u) << object->type;
+        EXPECT_EQ(mClip->mRecords[object]->Entry()->mpNode, nullptr) << object->type;
     }
     // The root's own entry and the four that joined.
-    EXPECT_EQ(Clippables::Node().GetEntryCount(), 5);
-    EXPECT_EQ(mClip.mLookups, (std::vector<GOGameObj*>{root, top, light, emitter, deep}));
+    EXPECT_EQ(mClip->Root().GetEntryCount(), 5u);
+    EXPECT_EQ(mClip->mLookups, (std::vector<GOGameObj*>{root, top, light, emitter, deep}));
 
-    // The whole subtree leaves the node when the mask goes to 0.
+    // The whole subtree leaves the tree when the mask goes to 0.
     GOGameObj::SetRenderCamMaskRecursive(root, 0);
-    EXPECT_EQ(Clippables::Node().GetEntryCount(), 1);
-    EXPECT_EQ(Clippables::Node().GetChangeCounter(), 4u);
+    EXPECT_EQ(mClip->Root().GetEntryCount(), 1u);
+    EXPECT_EQ(mClip->Root().GetChangeCounter(), 4);
 }
 
 TEST_F(GOGameObjRenderCamTest, AParentOfAnotherTypeHandsNoMaskDown)
 {
     GOGameObj* parent = Loose(GAMEOBJ_BASE);
     GOGameObj* child = Loose(GAMEOBJ_3DOBJ);
-    mClip.Add(parent, 0x3);
-    GRClippableObj& record = mClip.Add(child, 0);
+    mClip->Add(parent, 0x3);
+    Clippables::Record& record = mClip->Add(child, 0);
     parent->AddChild(child);
-    EXPECT_EQ(record.muiRenderCamMask, 0u);
-    EXPECT_EQ(record.mpEntry->mpNode, nullptr);
-    EXPECT_TRUE(mClip.mLookups.empty());
+    EXPECT_EQ(record.Mask(), 0u);
+    EXPECT_EQ(record.Entry()->mpNode, nullptr);
+    EXPECT_TRUE(mClip->mLookups.empty());
 }
 
-TEST_F(GOGameObjRenderCamTest, TheHundredAndTwentyEighthChangeQueuesTheNodeForAFullUpdate)
+TEST_F(GOGameObjRenderCamTest, MaskChangesCountOnTheRootWhichIsNeverQueued)
 {
     GOGameObj* parent = Loose(GAMEOBJ_3DOBJ);
     GOGameObj* child = Loose(GAMEOBJ_LIGHT);
-    GRClippableObj& own = mClip.Add(parent, 0x1);
-    mClip.Add(child, 0x1);
+    Clippables::Record& own = mClip->Add(parent, 0x1);
+    mClip->Add(child, 0x1);
     parent->AddChild(child);
-    for (uint32_t change = 1; change <= GRClipTreeNode::kFullUpdateChanges; ++change) {
-        own.muiRenderCamMask = 0;
+    for (int32_t change = 1; change <= GRClipTreeNode::kFullUpdateThreshold; ++change) {
+        own.SetMask(0);
         parent->ApplyRenderCamMask(child);
-        EXPECT_EQ(Clippables::Node().GetChangeCounter(), change);
-        const bool queued = (Clippables::Node().GetFlags() & GRClipTreeNode::kFlagFullUpdate) != 0;
-        EXPECT_EQ(queued, change == GRClipTreeNode::kFullUpdateChanges) << change;
-        own.muiRenderCamMask = 0x1;
+        EXPECT_EQ(mClip->Root().GetChangeCounter(), change);
+        own.SetMask(0x1);
         parent->ApplyRenderCamMask(child);
     }
-    EXPECT_EQ(Clippables::Node().GetEntryCount(), 2);
+    // The root is fully updated every frame anyway.
+    EXPECT_EQ(mClip->Root().GetFlags() & GRClipTreeNode::kFlagInFullUpdateList, 0u);
+    EXPECT_EQ(GRClipTreeBC::GetFullUpdateNodeCount(), 0u);
+    EXPECT_EQ(mClip->Root().GetEntryCount(), 2u);
 }
 
 } // namespace

@@ -1,0 +1,18 @@
+#include "Engine/Graphics/Clipping/GRClipCam.h"
+
+void GRClipCam::BeginClip(GRPrecalcClipCam* precalc, GRPrecalcClipCam* reference)
+{
+    precalc->muiPlaneCount = muiPlaneCount;
+    for (uint32_t i = 0; i < muiPlaneCount; ++i)
+        precalc->maPlanes[i] = maPlanes[i];
+    precalc->mDistanceOrigin = reference ? reference->mDistanceOrigin : mDistanceOrigin;
+    precalc->mfDistanceScale = mfDistanceScale;
+    precalc->muiFlags = muiFlags;
+    precalc->muiCamIndex = muiSlotIndex;
+    precalc->muiCamMask = reference ? reference->muiCamMask : (muiCamMask & kPrecalcMaskBits);
+    precalc->muiOccluderCount = 0;
+    precalc->muiObjOccluderMask = precalc->muiInstanceOccluderMask = precalc->muiMeshOccluderMask = 0;
+    for (std::atomic<uint32_t>& hidden : precalc->maHiddenCounts)
+        hidden.store(0, std::memory_order_relaxed);
+    mpPrecalc = precalc;
+}

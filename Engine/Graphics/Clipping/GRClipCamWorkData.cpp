@@ -1,0 +1,93 @@
+#include "Engine/Graphics/Clipping/GRClipCamWorkData.h"
+
+#include <cstring>
+
+#include "Engine/Graphics/Clipping/GRClipEntry.h"
+
+namespace {
+
+template <class T>
+uint32_t Take(GRClipCamWorkData::Array<T>& array, unsigned char* at, uint32_t capacity)
+{
+    array.mpData = reinterpret_cast<T*>(at);
+    array.muiCount = 0;
+    array.muiCapacity = capacity;
+    return GRClipAlign16(capacity * sizeof(T));
+}
+
+} // namespace
+
+GRClipCamWorkData::GRClipCamWorkData()
+{
+    std::memset(static_cast<void*>(this), 0, sizeof(*this));
+}
+
+uint32_t GRClipCamWorkData::GetNeededWorkSize(const Capacities& capacities, bool envOnly)
+{
+    uint32_t size = 3 * GRClipAlign16(capacities.muiNodes * sizeof(GRClipTreeNode*)) +
+                    GRClipAlign16(capacities.muiNodes * sizeof(PartialItem));
+    if (!envOnly) {
+        size += GRClipAlign16(capacities.muiEntries * sizeof(ObjWorkResult)) +
+                GRClipAlign16(capacities.muiEntries * sizeof(GRClipEntry*));
+    }
+    return size;
+}
+
+uint32_t GRClipCamWorkData::Init(unsigned char* buffer, const Capacities& capacities, bool small, bool envOnly)
+{
+    uint32_t used = 0;
+    used += Take(mFullyVisible, buffer + used, capacities.muiNodes);
+    used += Take(mFrustumCulled, buffer + used, capacities.muiNodes);
+    used += Take(mOccluded, buffer + used, capacities.muiNodes);
+    used += Take(mPartial, buffer + used, capacities.muiNodes);
+    if (!envOnly) {
+        used += Take(mObjResults, buffer + used, capacities.muiEntries);
+        used += Take(mEnvResults, buffer + used, capacities.muiEntries);
+    }
+    mucFlags = small ? kFlagSmall : 0;
+    return used;
+}
+
+uint32_t GRClipCamWorkData::GetNeededResultSize() const
+{
+    return GRClipAlign16(mObjResults.muiCount * sizeof(GRObjClipResult)) +
+           GRClipAlign16(mEnvResults.muiCount * sizeof(GRClippable*));
+}
+
+uint32_t GRClipCamWorkData::WriteResults(GRClipCamResult& result, unsigned char* buffer, [[maybe_unused]] uint32_t size,
+                                         bool) const
+{
+    uint32_t counts[GRCLIPOBJ_COUNT] = {};
+    for (uint32_t i = 0; i < mObjResults.muiCount; ++i)
+        ++counts[mObjResults.mpData[i].mpEntry->mucKind];
+    GRObjClipResult* next = reinterpret_cast<GRObjClipResult*>(buffer);
+    for (unsigned kind = 0; kind < GRCLIPOBJ_COUNT; ++kind) {
+        result.mapObjLists[kind] = counts[kind] ? next : nullptr;
+        result.maObjCounts[kind] = 0;
+        next += counts[kind];
+    }
+    for (uint32_t i = 0; i < mObjResults.muiCount; ++i) {
+        const ObjWorkResult& work = mObjResults.mpData[i];
+        const unsigned kind = work.mpEntry->mucKind;
+        result.mapObjLists[kind][result.maObjCounts[kind]++] = {work.mpEntry->mpOwner, work.mfDistance};
+    }
+    uint32_t used = GRClipAlign16(mObjResults.muiCount * sizeof(GRObjClipResult));
+    uint32_t envCounts[2] = {};
+    for (uint32_t i = 0; i < mEnvResults.muiCount; ++i)
+        ++envCounts[mEnvResults.mpData[i]->mucKind == GRCLIPENV_INSTANCE];
+    GRClippable** meshes = reinterpret_cast<GRClippable**>(buffer + used);
+    GRClippable** instances = meshes + envCounts[0];
+    result.mppMeshes = envCounts[0] ? meshes : nullptr;
+    result.mppInstances = envCounts[1] ? instances : nullptr;
+    result.muiMeshCount = result.muiInstanceCount = 0;
+    for (uint32_t i = 0; i < mEnvResults.muiCount; ++i) {
+        const GRClipEntry* entry = mEnvResults.mpData[i];
+        if (entry->mucKind == GRCLIPENV_INSTANCE)
+            instances[result.muiInstanceCount++] = entry->mpOwner;
+        else
+            meshes[result.muiMeshCount++] = entry->mpOwner;
+    }
+    used += GRClipAlign16(mEnvResults.muiCount * sizeof(GRClippable*));
+    BU_ASSERT(used <= size, "clip results written past the result buffer");
+    return used;
+}

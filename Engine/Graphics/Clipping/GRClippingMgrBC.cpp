@@ -1,0 +1,205 @@
+#include "Engine/Graphics/Clipping/GRClippingMgrBC.h"
+
+#include <type_traits>
+
+#include "BaseUtils/Multithread/BUScopedLock.h"
+#include "Engine/Graphics/Clipping/GRClipTreeNode.h"
+
+GRClippingMgrBC* gpClippingMgrPtr = nullptr;
+
+GRClippingMgrBC::GRClippingMgrBC()
+{
+    static const bool pools = (GRClipTreeNode::StaticInit(), GRClippableSimpleSphere::StaticInit(), true);
+    (void)pools;
+    mTree.Init();
+}
+
+GRClippingMgrBC::~GRClippingMgrBC() = default;
+
+template <class T>
+GRClipEntryArray<T>& GRClippingMgrBC::GetEntryArray()
+{
+    if constexpr (std::is_same_v<T, GRClipEntrySphere>)
+        return mSpheres;
+    else if constexpr (std::is_same_v<T, GRClipEntrySphereObj>)
+        return mObjSpheres;
+    else if constexpr (std::is_same_v<T, GRClipEntrySimpleSphere>)
+        return mSimpleSpheres;
+    else if constexpr (std::is_same_v<T, GRClipEntryBox>)
+        return mBoxes;
+    else if constexpr (std::is_same_v<T, GRClipEntryBoxObj>)
+        return mObjBoxes;
+    else
+        return mEnvBoxes;
+}
+
+namespace {
+
+template <class T>
+void StoreMask(T& entry, uint32_t mask)
+{
+    if constexpr (std::is_same_v<T, GRClipEntrySimpleSphere>)
+        entry.muiSphereRenderCamMask = static_cast<uint16_t>(mask);
+    else
+        entry.muiRenderCamMask = static_cast<uint16_t>(mask);
+}
+
+template <class T>
+void LinkAtRoot(T& entry, GRClipTreeNode* root)
+{
+    root->LinkFront(entry, T::kListIndex);
+    if constexpr (std::is_base_of_v<GRClipEntryObjFields, T>)
+        entry.mfNearestVisibleDistance = entry.mfNearestDistance = kGRClipFarDistance;
+}
+
+} // namespace
+
+template <class C>
+void GRClippingMgrBC::RegisterClippable(C* clippable, GRClipObjType_e kind)
+{
+    using T = typename C::EntryType;
+    BUScopedLock lock(mCS);
+    T* entry = GetEntryArray<T>().Insert(clippable);
+    entry->SetVolume(typename T::Volume{});
+    entry->mucKind = kind;
+    StoreMask(*entry, clippable->muiRenderCamMask);
+    if (clippable->muiRenderCamMask & 0xFFFFu)
+        LinkAtRoot(*entry, mTree.GetRoot());
+}
+
+void GRClippingMgrBC::RegisterEnvironment(GRClippableEnv* clippable, GRClipEnvKind_e kind, const BUBox& box,
+                                          uint16_t mask)
+{
+    BUScopedLock lock(mCS);
+    GRClipEntryBoxEnv* entry = mEnvBoxes.Insert(clippable);
+    entry->mucKind = kind;
+    entry->mBox = box;
+    entry->muiRenderCamMask = mask;
+    clippable->muiRenderCamMask = mask;
+    GRClipTreeNode* root = mTree.GetRoot();
+    root->LinkFront(*entry, GRCLIPLIST_ENV);
+    entry->mucFlags = GRClipEntry::kFlagNewlyAdded;
+    root->IncludeEnvironment(box);
+}
+
+template <class T>
+void GRClippingMgrBC::UnlinkFromTree(T& entry)
+{
+    if (entry.mpNode)
+        entry.mpNode->UnlinkEntry(entry);
+}
+
+template <class C>
+void GRClippingMgrBC::UnregisterClippable(C* clippable)
+{
+    using T = typename C::EntryType;
+    BUScopedLock lock(mCS);
+    T* entry = clippable->GetEntry();
+    if (!entry)
+        return;
+    UnlinkFromTree(*entry);
+    GetEntryArray<T>().Release(entry);
+}
+
+template <class C>
+void GRClippingMgrBC::SetRenderCamMask(C* clippable, uint32_t mask)
+{
+    using T = typename C::EntryType;
+    BUScopedLock lock(mCS);
+    T* entry = clippable->GetEntry();
+    if (entry) {
+        const bool was = (clippable->muiRenderCamMask & 0xFFFFu) != 0;
+        const bool now = (mask & 0xFFFFu) != 0;
+        if (now && !was)
+            LinkAtRoot(*entry, mTree.GetRoot());
+        else if (!now && was)
+            UnlinkFromTree(*entry);
+        StoreMask(*entry, mask);
+    }
+    clippable->muiRenderCamMask = mask;
+}
+
+ClippableSphereHandle GRClippingMgrBC::RegisterSimpleSphere(const BUVector3& center, float radius)
+{
+    GRClippableSimpleSphere* sphere = new GRClippableSimpleSphere;
+    if (!sphere)
+        return 0;
+    ClippableSphereHandle handle;
+    {
+        BUScopedLock lock(mCS);
+        handle = mSimpleSphereHandles.Allocate(sphere);
+        if (handle == 0) {
+            delete sphere;
+            return 0;
+        }
+        GRClipEntrySimpleSphere* entry = mSimpleSpheres.Insert(sphere);
+        entry->mucKind = GRCLIPOBJ_API_SPHERE;
+        entry->SetVolume(BUSphere(BUVector3(0, 0, 0), 0.0f));
+        entry->muiSphereRenderCamMask = static_cast<uint16_t>(sphere->muiRenderCamMask);
+        entry->mucPending = 1;
+        if (sphere->muiRenderCamMask & 0xFFFFu)
+            mTree.GetRoot()->LinkFront(*entry, GRCLIPLIST_SIMPLE_SPHERE);
+    }
+    sphere->SetBoundingVolume(BUSphere(center, radius));
+    return handle;
+}
+
+void GRClippingMgrBC::UnregisterSimpleSphere(ClippableSphereHandle handle)
+{
+    GRClippableSimpleSphere* sphere = GetSimpleSphere(handle);
+    if (!sphere)
+        return;
+    UnregisterClippable(sphere);
+    {
+        BUScopedLock lock(mCS);
+        mSimpleSphereHandles.Release(handle);
+    }
+    delete sphere;
+}
+
+GRClippableSimpleSphere* GRClippingMgrBC::GetSimpleSphere(ClippableSphereHandle handle)
+{
+    BUScopedLock lock(mCS);
+    return mSimpleSphereHandles.Get(handle);
+}
+
+bool GRClippingMgrBC::IsSimpleSphereValid(ClippableSphereHandle handle)
+{
+    const GRClippableSimpleSphere* sphere = GetSimpleSphere(handle);
+    return sphere && sphere->GetEntry() && sphere->GetEntry()->mucPending == 0;
+}
+
+bool GRClippingMgrBC::IsSimpleSphereVisible(ClippableSphereHandle handle, uint32_t mainCamMask)
+{
+    const GRClippableSimpleSphere* sphere = GetSimpleSphere(handle);
+    return sphere && sphere->GetEntry() && (sphere->GetEntry()->mucVisibleCamMask & mainCamMask) != 0;
+}
+
+void GRClippingMgrBC::ManageEntryArrays()
+{
+    mSpheres.Manage();
+    mObjSpheres.Manage();
+    mSimpleSpheres.Manage();
+    mBoxes.Manage();
+    mObjBoxes.Manage();
+    mEnvBoxes.Manage();
+}
+
+#define GR_CLIPPING_MGR_CLIPPABLE(C)                                                                              \
+    template void GRClippingMgrBC::RegisterClippable(C*, GRClipObjType_e);                                       \
+    template void GRClippingMgrBC::UnregisterClippable(C*);                                                       \
+    template void GRClippingMgrBC::SetRenderCamMask(C*, uint32_t);
+
+GR_CLIPPING_MGR_CLIPPABLE(GRClippableSphere)
+GR_CLIPPING_MGR_CLIPPABLE(GRClippableObjSphere)
+GR_CLIPPING_MGR_CLIPPABLE(GRClippableBox)
+GR_CLIPPING_MGR_CLIPPABLE(GRClippableObjBox)
+GR_CLIPPING_MGR_CLIPPABLE(GRClippableSimpleSphere)
+template void GRClippingMgrBC::UnregisterClippable(GRClippableEnv*);
+
+template GRClipEntryArray<GRClipEntrySphere>& GRClippingMgrBC::GetEntryArray();
+template GRClipEntryArray<GRClipEntrySphereObj>& GRClippingMgrBC::GetEntryArray();
+template GRClipEntryArray<GRClipEntrySimpleSphere>& GRClippingMgrBC::GetEntryArray();
+template GRClipEntryArray<GRClipEntryBox>& GRClippingMgrBC::GetEntryArray();
+template GRClipEntryArray<GRClipEntryBoxObj>& GRClippingMgrBC::GetEntryArray();
+template GRClipEntryArray<GRClipEntryBoxEnv>& GRClippingMgrBC::GetEntryArray();
