@@ -213,8 +213,8 @@ void nngxDisplaybufferStorage(GLenum format, GLsizei width, GLsizei height, GLen
     const uint64_t bytes = uint64_t(width) * uint64_t(height) * pixelBytes;
     void* data = lib.allocator(area, NNGX_PURPOSE_DISPLAY_BUFFER, id, GLsizei(bytes));
     const auto address = reinterpret_cast<uintptr_t>(data);
-    if (data == nullptr || !IsGpuMemory(address, bytes)) {
-        Report(lib, "address", 0, 0, 0, "display buffer %u (%llu bytes) got 0x%llx, outside GPU memory%s", id,
+    if (data == nullptr || !IsInBank(area, address, bytes)) {
+        Report(lib, "address", 0, 0, 0, "display buffer %u (%llu bytes) got 0x%llx, outside its memory area%s", id,
                static_cast<unsigned long long>(bytes), static_cast<unsigned long long>(address),
                area != NNGX_AREA_DEVICE_MEMORY ? ": VRAM exhausted" : "");
         return;

@@ -144,6 +144,10 @@ Library& Lib();
 // library is initialised. Whether [address, address + size) lies inside one
 // region.
 bool IsGpuMemory(uintptr_t address, uint64_t size);
+// The heap too: the CPU cache can be written back anywhere.
+bool IsApplicationMemory(uintptr_t address, uint64_t size);
+// Inside the VRAM bank of the area (device memory for the device area).
+bool IsInBank(GLenum area, uintptr_t address, uint64_t size);
 bool MapVram();
 void UnmapVram();
 

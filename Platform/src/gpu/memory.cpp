@@ -46,6 +46,18 @@ bool IsGpuMemory(uintptr_t address, uint64_t size)
            (Inside(address, size, kVramAAddress, kVramBankSize) || Inside(address, size, kVramBAddress, kVramBankSize));
 }
 
+bool IsApplicationMemory(uintptr_t address, uint64_t size)
+{
+    const uintptr_t heap = nn::os::GetHeapAddress();
+    return IsGpuMemory(address, size) || (heap != 0 && Inside(address, size, heap, nn::os::GetHeapSize()));
+}
+
+bool IsInBank(GLenum area, uintptr_t address, uint64_t size)
+{
+    const uintptr_t bank = BankAddress(area);
+    return bank == 0 ? IsGpuMemory(address, size) : Inside(address, size, bank, kVramBankSize);
+}
+
 bool MapVram()
 {
     void* wanted = reinterpret_cast<void*>(kVramAAddress);
@@ -115,8 +127,8 @@ void nngxUpdateBuffer(const GLvoid* buffer, GLsizei size)
     host::GpuHost::UpdateBufferObserver observer;
     {
         std::lock_guard guard(lib.lock);
-        if (size < 0 || !IsGpuMemory(reinterpret_cast<uintptr_t>(buffer), uint64_t(size)))
-            Report(lib, "address", 0, 0, 0, "cache write-back of %d bytes at %p outside device memory and VRAM", size,
+        if (size < 0 || !IsApplicationMemory(reinterpret_cast<uintptr_t>(buffer), uint64_t(size)))
+            Report(lib, "address", 0, 0, 0, "cache write-back of %d bytes at %p outside application memory", size,
                    buffer);
         observer = lib.updateObserver;
     }

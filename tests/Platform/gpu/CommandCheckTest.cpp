@@ -182,6 +182,14 @@ TEST_F(CommandCheckTest, ListMisuseIsReported)
     }
 }
 
+TEST_F(CommandCheckTest, StrictModeEndsTheProgramAtTheFirstIssue)
+{
+    GTEST_FLAG_SET(death_test_style, "threadsafe");
+    host::Config().gpuStrict = true;
+    EXPECT_EXIT(Run(Commands().Reg(reg::kCullMode, 1).Reg(0x2FF, 1)), ::testing::ExitedWithCode(71),
+                "gpu: register: list 1 offset 0x8: write to unknown register 0x2FF");
+}
+
 TEST_F(CommandCheckTest, PhysicalAddressesAreThoseOfGpuMemoryOnly)
 {
     const uintptr_t device = nn::os::GetDeviceMemoryAddress();

@@ -1,7 +1,10 @@
 // Display buffers, swaps, v-syncs and the frame dumper.
 #include <png.h>
 
+#include <chrono>
+#include <condition_variable>
 #include <filesystem>
+#include <mutex>
 
 #include "GpuTest.h"
 #include "host/applet.h"
@@ -34,12 +37,12 @@ protected:
     }
 
     // A buffer of the display, bound and with storage; returns its address.
-    static uint8_t* MakeBuffer(GLenum display, GLuint& id, uint32_t height)
+    static uint8_t* MakeBuffer(GLenum display, GLuint& id, uint32_t height, GLenum area = NNGX_AREA_VRAM_B)
     {
         nngxGenDisplaybuffers(1, &id);
         nngxActiveDisplay(display);
         nngxBindDisplaybuffer(id);
-        nngxDisplaybufferStorage(NNGX_FORMAT_RGB8, kWidth, GLsizei(height), NNGX_AREA_VRAM_B);
+        nngxDisplaybufferStorage(NNGX_FORMAT_RGB8, kWidth, GLsizei(height), area);
         GLint address = 0;
         nngxGetDisplaybufferParameteri(NNGX_DISPLAYBUFFER_ADDRESS, &address);
         return reinterpret_cast<uint8_t*>(uintptr_t(address));
@@ -96,6 +99,36 @@ TEST_F(DisplayTest, VSyncsComeTwoPerFrameAndVirtualTimeFollows)
     nngxSwapBuffers(NNGX_DISPLAY_BOTH);
     EXPECT_EQ(clock->Nanoseconds(), 66'666'668);
     EXPECT_EQ(host::Gpu().VSyncs(), 6);
+}
+
+TEST_F(DisplayTest, UnderTheRealClockAHostThreadDeliversVSyncs)
+{
+    static std::mutex mutex;
+    static std::condition_variable delivered;
+    static int count = 0;
+    count = 0;
+    host::Config().clock = host::ClockMode::Real;
+    nngxSetVSyncCallback(NNGX_DISPLAY_UPPER, [](GLenum) {
+        {
+            std::lock_guard lock(mutex);
+            ++count;
+        }
+        delivered.notify_all();
+    });
+    std::unique_lock lock(mutex);
+    EXPECT_TRUE(delivered.wait_for(lock, std::chrono::seconds(30), [] { return count >= 2; }));
+    lock.unlock();
+    nngxFinalize();
+}
+
+TEST_F(DisplayTest, ADisplayBufferPastTheEndOfItsBankIsReported)
+{
+    sVramNext[0] = nngxGetVramEndAddr(NNGX_AREA_VRAM_A) - 0x8000;
+    GLuint id = 0;
+    EXPECT_EQ(MakeBuffer(NNGX_DISPLAY_LOWER, id, kLowerHeight, NNGX_AREA_VRAM_A), nullptr);
+    const std::vector<host::GpuIssue> issues = host::Gpu().Issues();
+    ASSERT_FALSE(issues.empty());
+    EXPECT_NE(issues[0].message.find("VRAM exhausted"), std::string::npos);
 }
 
 TEST_F(DisplayTest, DisplayModeAndStereoPermission)
