@@ -146,3 +146,86 @@ TEST_F(CommandListTest, RequestsRunAfterTheCommandsWrittenBeforeThem)
 }
 
 } // namespace
+
+namespace {
+
+// The shader upload's preamble: writes with byte mask 0 change nothing, the
+// geometry stage is switched off through bytes 0 and 3 of 0x229.
+TEST_F(CommandListTest, TheShaderPreambleIsAcceptedAndChangesOnlyWhatItEnables)
+{
+    std::vector<uint32_t> words = {0, 0x900251};
+    words.insert(words.end(), 10, 0);
+    for (int i = 0; i < 2; ++i) {
+        words.push_back(0);
+        words.push_back(0x1D00200);
+        words.insert(words.end(), 30, 0);
+        if (i == 0) {
+            words.push_back(0);
+            words.push_back(0x90229);
+        }
+    }
+    const uint32_t tail[] = {0, 0x10244, 0, 0xF0252, 0xA0000000, 0xA0289};
+    words.insert(words.end(), std::begin(tail), std::end(tail));
+    ASSERT_EQ(words.size(), 84u);
+    Commands c;
+    c.Reg(reg::kVertexBase, 0x1234).Reg(reg::kGeometryMode, 0xFFFFFFFF);
+    c.Words().insert(c.Words().end(), words.begin(), words.end());
+    Run(c);
+
+    const host::GpuState& s = host::Gpu().State();
+    EXPECT_EQ(s.regs[reg::kVertexBase], 0x1234u);
+    EXPECT_EQ(s.regs[reg::kGeometryMode], 0x00FFFF00u);
+    EXPECT_EQ(s.regs[reg::kGeometryMisc], 0xA0000000u & 0xFF00FF00u);
+    EXPECT_TRUE(host::Gpu().Issues().empty());
+}
+
+// The distance-attenuation block as the lighting pass builds it: per table
+// an index write and 256 entries through the data port, then flush,
+// invalidate and the end marker with two padding words.
+TEST_F(CommandListTest, ALookupTableBlockFillsItsTablesAndStopsAtItsMarker)
+{
+    constexpr uint32_t kTables = 8, kFirstTable = 16, kBlockBytes = 8352;
+    std::vector<uint32_t> words;
+    for (uint32_t t = 0; t < kTables; ++t) {
+        words.push_back((kFirstTable + t) << 8);
+        words.push_back(gpu::MakeHeader(reg::kLutIndex));
+        words.push_back(t * 1000);
+        words.push_back(gpu::MakeHeader(reg::kLutData, 0xF, 255));
+        for (uint32_t k = 1; k < gpu::kLutEntries; ++k)
+            words.push_back(t * 1000 + k);
+        words.push_back(0);
+    }
+    const uint32_t end[] = {1, gpu::MakeHeader(reg::kFrameBufferFlush), 1, gpu::MakeHeader(reg::kFrameBufferInvalidate),
+                            gpu::kEndMarkerValue, gpu::MakeHeader(reg::kEndMarker), 0, 0};
+    words.insert(words.end(), std::begin(end), std::end(end));
+    ASSERT_EQ(words.size() * 4, kBlockBytes);
+    auto* block = Device<uint32_t>(kBlockBytes);
+    std::memcpy(block, words.data(), kBlockBytes);
+    MakeList();
+    nngxAdd3DCommandNoCacheFlush(block, kBlockBytes);
+    nngxRunCmdlist();
+
+    const host::GpuState& s = host::Gpu().State();
+    EXPECT_EQ(s.luts[16][0], 0u);
+    EXPECT_EQ(s.luts[16][255], 255u);
+    EXPECT_EQ(s.luts[23][1], 7001u);
+    EXPECT_EQ(s.luts[24][0], 0u);
+    EXPECT_TRUE(host::Gpu().Issues().empty());
+}
+
+// The renderer's indexed draw: ten commands, one kick.
+TEST_F(CommandListTest, TheDrawBlockKicksOneDraw)
+{
+    const uint32_t draw[] = {0, 0x10253, 1, 0xF025F, 0, 0x10245, 1, 0xF022F, 1, 0x10245,
+                             1, 0xF0231, 0, 0x8025E, 0, 0x8025E, 1, 0xF0111, 1, 0xF0110};
+    Commands c = DrawState();
+    c.Words().insert(c.Words().end(), std::begin(draw), std::end(draw));
+    MakeList();
+    nngxAdd3DCommand(c.Data(), c.Bytes(), 1);
+    nngxFlush3DCommand();
+    nngxRunCmdlist();
+    EXPECT_EQ(host::Gpu().Draws().size(), 1u);
+    EXPECT_TRUE(host::Gpu().Issues().empty());
+}
+
+} // namespace
