@@ -40,12 +40,17 @@ constexpr uint64_t kFnvPrime = 1099511628211ull;
 constexpr uint32_t kUnitSize = 1, kUnitAddr = 4, kUnitFormat = 5;
 constexpr uint16_t kUnitBorder[kTextureUnits] = {reg::kTexture0Border, reg::kTexture1Border, reg::kTexture2Border};
 
+// FNV-1a over 64-bit words (the state arrays are whole words): a draw
+// hashes 4.5 KiB, so it goes a word at a time.
 uint64_t Hash(const void* data, size_t bytes)
 {
     const auto* p = static_cast<const uint8_t*>(data);
     uint64_t hash = kFnvOffset;
-    for (size_t i = 0; i < bytes; ++i)
-        hash = (hash ^ p[i]) * kFnvPrime;
+    for (size_t i = 0; i + sizeof(uint64_t) <= bytes; i += sizeof(uint64_t)) {
+        uint64_t word = 0;
+        std::memcpy(&word, p + i, sizeof word);
+        hash = (hash ^ word) * kFnvPrime;
+    }
     return hash;
 }
 
