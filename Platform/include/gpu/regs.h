@@ -34,8 +34,7 @@ struct CommandHeader {
 
 constexpr CommandHeader DecodeHeader(uint32_t header)
 {
-    return {uint16_t(header & kHeaderRegisterMask),
-            uint8_t((header >> kHeaderByteMaskShift) & kHeaderByteMaskBits),
+    return {uint16_t(header & kHeaderRegisterMask), uint8_t((header >> kHeaderByteMaskShift) & kHeaderByteMaskBits),
             uint8_t((header >> kHeaderExtraShift) & kHeaderExtraBits), (header & kHeaderConsecutive) != 0};
 }
 

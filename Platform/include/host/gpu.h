@@ -57,8 +57,8 @@ struct DrawRecord {
     uint32_t indexAddress = 0; // physical
     bool index16 = false;
     uint32_t count = 0;
-    uint32_t mode = 0;           // primitive mode
-    uint32_t vertexBase = 0;     // physical
+    uint32_t mode = 0;       // primitive mode
+    uint32_t vertexBase = 0; // physical
     uint32_t attributeFormats[2] = {};
     uint32_t vertexBuffers[gpu::kVertexBuffers][3] = {}; // offset, elements 0-7, elements 8-11 | stride | count
     TextureUnitRecord textures[gpu::kTextureUnits];

@@ -154,8 +154,7 @@ uint64_t TextureBytes(const host::GpuState& s, uint32_t unit, const host::Textur
     const uint32_t maxLevel = (lod >> 16) & kNibbleBits;
     uint64_t bits = 0;
     for (uint32_t level = 0; level <= maxLevel; ++level)
-        bits += uint64_t(std::max(t.width >> level, 1)) * std::max(t.height >> level, 1) *
-                TextureFormatBits(t.format);
+        bits += uint64_t(std::max(t.width >> level, 1)) * std::max(t.height >> level, 1) * TextureFormatBits(t.format);
     return bits / 8;
 }
 
@@ -172,8 +171,8 @@ void CheckTextures(Library& lib, const host::DrawRecord& d, const CommandSource&
             continue;
         }
         if (TextureFormatBits(t.format) == 0) {
-            Report(lib, "texture", source.list, source.offset, addrReg, "texture unit %u has unknown format %u",
-                   unit, t.format);
+            Report(lib, "texture", source.list, source.offset, addrReg, "texture unit %u has unknown format %u", unit,
+                   t.format);
             continue;
         }
         const uint64_t bytes = TextureBytes(lib.state, unit, t);

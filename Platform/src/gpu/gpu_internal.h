@@ -3,12 +3,12 @@
 // helpers here expect it held.
 #pragma once
 
+#include <atomic>
 #include <cstdint>
 #include <cstdio>
 #include <map>
 #include <mutex>
 #include <thread>
-#include <atomic>
 #include <vector>
 
 #include "host/gpu.h"
@@ -48,8 +48,8 @@ struct CopyArgs {
 
 struct Request {
     RequestKind kind = RequestKind::Commands;
-    uint32_t offset = 0; // Commands: start in the list's storage
-    uint32_t bytes = 0;  // Commands, Reference: size
+    uint32_t offset = 0;   // Commands: start in the list's storage
+    uint32_t bytes = 0;    // Commands, Reference: size
     uintptr_t address = 0; // Reference: the block
     // Jump: the target list, its requests [first, first + count), and the
     // target's generation when the jump was recorded.

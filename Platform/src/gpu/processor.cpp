@@ -162,8 +162,8 @@ bool ProcessCommands(Library& lib, const uint32_t* words, uint32_t count, const 
         const uint32_t used = kCommandUnitWords + h.extra;
         const uint32_t padded = (used + 1) & ~1u;
         if (at + padded > count) {
-            Report(lib, "padding", source.list, offset, h.reg,
-                   "%s: %u extra words run past the end of the block", RegisterName(h.reg), h.extra);
+            Report(lib, "padding", source.list, offset, h.reg, "%s: %u extra words run past the end of the block",
+                   RegisterName(h.reg), h.extra);
             return false;
         }
         if ((header & kHeaderReservedMask) != 0)

@@ -109,7 +109,9 @@ const BrokenCase kBrokenCases[] = {
      }},
     {"HalfAUniformVector", "uniform",
      [](GpuTest&, Commands c) {
-         return c.Reg(reg::kFloatUniformIndex, 3 | gpu::kFloatUniform32Bit).Write(reg::kFloatUniformData, {1, 2}).Kick();
+         return c.Reg(reg::kFloatUniformIndex, 3 | gpu::kFloatUniform32Bit)
+             .Write(reg::kFloatUniformData, {1, 2})
+             .Kick();
      }},
 };
 
@@ -137,8 +139,16 @@ TEST_F(CommandCheckTest, ListMisuseIsReported)
         std::function<void()> act;
     };
     const Misuse cases[] = {
-        {"write past storage", [] { MakeList(0x1000, 8); nngxMoveCommandbufferPointer(0x1008); }},
-        {"more than the headroom at once", [] { MakeList(0x4000, 8); nngxMoveCommandbufferPointer(0x1000); }},
+        {"write past storage",
+         [] {
+             MakeList(0x1000, 8);
+             nngxMoveCommandbufferPointer(0x1008);
+         }},
+        {"more than the headroom at once",
+         [] {
+             MakeList(0x4000, 8);
+             nngxMoveCommandbufferPointer(0x1000);
+         }},
         {"too many requests",
          [] {
              MakeList(0x1000, 1);
@@ -151,7 +161,11 @@ TEST_F(CommandCheckTest, ListMisuseIsReported)
              std::vector<uint32_t> words(0x1100 / 4, 0);
              nngxAdd3DCommand(words.data(), GLsizei(words.size() * 4), 1);
          }},
-        {"no list bound", [] { nngxBindCmdlist(0); nngxFlush3DCommand(); }},
+        {"no list bound",
+         [] {
+             nngxBindCmdlist(0);
+             nngxFlush3DCommand();
+         }},
         {"saved list cleared before the run",
          [] {
              const GLuint saved = MakeList();

@@ -195,8 +195,14 @@ TEST_F(CommandListTest, ALookupTableBlockFillsItsTablesAndStopsAtItsMarker)
             words.push_back(t * 1000 + k);
         words.push_back(0);
     }
-    const uint32_t end[] = {1, gpu::MakeHeader(reg::kFrameBufferFlush), 1, gpu::MakeHeader(reg::kFrameBufferInvalidate),
-                            gpu::kEndMarkerValue, gpu::MakeHeader(reg::kEndMarker), 0, 0};
+    const uint32_t end[] = {1,
+                            gpu::MakeHeader(reg::kFrameBufferFlush),
+                            1,
+                            gpu::MakeHeader(reg::kFrameBufferInvalidate),
+                            gpu::kEndMarkerValue,
+                            gpu::MakeHeader(reg::kEndMarker),
+                            0,
+                            0};
     words.insert(words.end(), std::begin(end), std::end(end));
     ASSERT_EQ(words.size() * 4, kBlockBytes);
     auto* block = Device<uint32_t>(kBlockBytes);

@@ -96,7 +96,9 @@ public:
 
     static GLvoid* Allocate(GLenum area, GLenum, GLuint, GLsizei size)
     {
-        uintptr_t& next = area == NNGX_AREA_VRAM_A ? sVramNext[0] : area == NNGX_AREA_VRAM_B ? sVramNext[1] : sDeviceNext;
+        uintptr_t& next = area == NNGX_AREA_VRAM_A   ? sVramNext[0]
+                          : area == NNGX_AREA_VRAM_B ? sVramNext[1]
+                                                     : sDeviceNext;
         next = (next + 127) & ~uintptr_t{127};
         const uintptr_t block = next;
         next += uintptr_t(size);

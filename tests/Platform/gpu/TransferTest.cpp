@@ -95,10 +95,9 @@ TEST_F(TransferTest, MemoryFillRepeatsEachPatternOverItsRangeOnly)
     MakeList();
     nngxAddMemoryFillCommand(block, 16, 0x11223344, 32, block + 32, 8, 0xBEEF, 16);
     nngxRunCmdlist();
-    const uint8_t expected[] = {0x44, 0x33, 0x22, 0x11, 0x44, 0x33, 0x22, 0x11, 0x44, 0x33, 0x22, 0x11,
-                                0x44, 0x33, 0x22, 0x11, 0,    0,    0,    0,    0,    0,    0,    0,
-                                0,    0,    0,    0,    0,    0,    0,    0,    0xEF, 0xBE, 0xEF, 0xBE,
-                                0xEF, 0xBE, 0xEF, 0xBE, 0,    0};
+    const uint8_t expected[] = {0x44, 0x33, 0x22, 0x11, 0x44, 0x33, 0x22, 0x11, 0x44, 0x33, 0x22, 0x11, 0x44, 0x33,
+                                0x22, 0x11, 0,    0,    0,    0,    0,    0,    0,    0,    0,    0,    0,    0,
+                                0,    0,    0,    0,    0xEF, 0xBE, 0xEF, 0xBE, 0xEF, 0xBE, 0xEF, 0xBE, 0,    0};
     EXPECT_EQ(std::vector<uint8_t>(block, block + sizeof expected),
               std::vector<uint8_t>(expected, expected + sizeof expected));
 }
