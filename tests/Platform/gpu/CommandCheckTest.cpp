@@ -27,6 +27,30 @@ TEST_F(CommandCheckTest, AValidDrawIsRecordedWithoutIssues)
     EXPECT_EQ(glGetError(), GL_NO_ERROR);
 }
 
+TEST_F(CommandCheckTest, TheObserverSeesEachDrawWithItsStateAndASwapStartsTheNextFrame)
+{
+    std::vector<uint32_t> constants;
+    host::Gpu().SetDrawObserver([&](const host::DrawRecord& draw, const host::GpuState& state) {
+        EXPECT_EQ(draw.combiners[0].constant, state.regs[gpu::kCombinerStageReg[0] + gpu::kCombinerConstantOffset]);
+        constants.push_back(draw.combiners[0].constant);
+    });
+    Commands c = DrawState();
+    c.Reg(gpu::kCombinerStageReg[0] + gpu::kCombinerConstantOffset, 0x11).Kick();
+    c.Reg(gpu::kCombinerStageReg[0] + gpu::kCombinerConstantOffset, 0x22).Kick();
+    Run(c);
+    EXPECT_EQ(constants, (std::vector<uint32_t>{0x11, 0x22}));
+    const std::vector<host::DrawRecord> draws = host::Gpu().Draws();
+    ASSERT_EQ(draws.size(), 2u);
+    EXPECT_NE(draws[0].stateHash, draws[1].stateHash);
+    EXPECT_EQ(draws[0].uniformHash, draws[1].uniformHash);
+
+    nngxSwapBuffers(NNGX_DISPLAY_BOTH);
+    EXPECT_TRUE(host::Gpu().Draws().empty());
+    EXPECT_EQ(host::Gpu().PreviousFrameDraws().size(), 2u);
+    nngxRunCmdlist();
+    EXPECT_EQ(host::Gpu().Draws().at(0).frame, 1);
+}
+
 struct BrokenCase {
     const char* name;
     const char* rule;

@@ -7,7 +7,6 @@
 #include <mutex>
 
 #include "GpuTest.h"
-#include "host/applet.h"
 
 namespace {
 
@@ -20,14 +19,7 @@ protected:
     void SetUp() override
     {
         GpuTest::SetUp();
-        host::Applet().Reset();
         sVSyncs = 0;
-    }
-
-    void TearDown() override
-    {
-        host::Applet().Reset();
-        GpuTest::TearDown();
     }
 
     static void OnVSync(GLenum display)

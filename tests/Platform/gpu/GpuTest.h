@@ -1,6 +1,7 @@
-// Fixture for the GPU library: device memory mapped, the library started
-// with a bump allocator over device memory and the VRAM banks, and helpers
-// that build command words, lists and a render state a draw can use.
+// Fixture for the GPU library: device memory mapped, presented frames
+// counted from 0, the library started with a bump allocator over device
+// memory and the VRAM banks, and helpers that build command words, lists
+// and a render state a draw can use.
 #pragma once
 
 #include <cstdint>
@@ -10,6 +11,7 @@
 
 #include "gpu/regs.h"
 #include "gpu/tiling.h"
+#include "host/applet.h"
 #include "host/gpu.h"
 #include "nn/os.h"
 #include "nngx.h"
@@ -77,6 +79,7 @@ public:
     void SetUp() override
     {
         HostTest::SetUp();
+        host::Applet().Reset();
         host::Gpu().Reset();
         sDeviceNext = nn::os::GetDeviceMemoryAddress();
         sVramNext[0] = sVramNext[1] = 0;
@@ -91,6 +94,7 @@ public:
     {
         nngxFinalize();
         host::Gpu().Reset();
+        host::Applet().Reset();
         HostTest::TearDown();
     }
 
