@@ -26,6 +26,7 @@ constexpr uint32_t kUnitTypeBits = 0x7;
 constexpr uint32_t kUnitTypeCube = 1;
 constexpr uint32_t kUnitTypeDisabled = 5;
 constexpr uint32_t kCubeFaceAddressBits = 0x3FFFFF; // faces 1-5 keep the low 22 bits
+constexpr float kMaxViewportSide = 65535.0f; // the origin register's 16-bit fields
 constexpr uint32_t kMinTextureSide = 8;
 constexpr uint32_t kMaxTextureSide = 1024;
 constexpr uint32_t kBufferCountShift = 28;
@@ -79,8 +80,8 @@ void DecodeViewport(const host::GpuState& s, host::DrawRecord& d)
 {
     const float halfWidth = Float24ToFloat(Reg(s, reg::kViewportWidth));
     const float halfHeight = Float24ToFloat(Reg(s, reg::kViewportHeight));
-    d.viewportWidth = uint32_t(std::max(0.0f, halfWidth * 2.0f + 0.5f));
-    d.viewportHeight = uint32_t(std::max(0.0f, halfHeight * 2.0f + 0.5f));
+    d.viewportWidth = uint32_t(std::clamp(halfWidth * 2.0f + 0.5f, 0.0f, kMaxViewportSide));
+    d.viewportHeight = uint32_t(std::clamp(halfHeight * 2.0f + 0.5f, 0.0f, kMaxViewportSide));
     const uint32_t origin = Reg(s, reg::kViewportOrigin);
     d.viewportX = origin & kLow16;
     d.viewportY = origin >> 16;
