@@ -26,7 +26,8 @@ constexpr uint32_t kUnitTypeBits = 0x7;
 constexpr uint32_t kUnitTypeCube = 1;
 constexpr uint32_t kUnitTypeDisabled = 5;
 constexpr uint32_t kCubeFaceAddressBits = 0x3FFFFF; // faces 1-5 keep the low 22 bits
-constexpr float kMaxViewportSide = 65535.0f; // the origin register's 16-bit fields
+constexpr float kMaxViewportSide = 65535.0f;        // the origin register's 16-bit fields
+constexpr uint32_t kMaxLevelShift = 16;
 constexpr uint32_t kMinTextureSide = 8;
 constexpr uint32_t kMaxTextureSide = 1024;
 constexpr uint32_t kBufferCountShift = 28;
@@ -38,7 +39,7 @@ constexpr uint32_t kDepthWriteBit = 1u << 12;
 constexpr uint64_t kFnvOffset = 14695981039346656037ull;
 constexpr uint64_t kFnvPrime = 1099511628211ull;
 // Register offsets within one texture unit, from its border register.
-constexpr uint32_t kUnitSize = 1, kUnitAddr = 4, kUnitFormat = 5;
+constexpr uint32_t kUnitSize = 1, kUnitParam = 2, kUnitLod = 3, kUnitAddr = 4, kUnitFormat = 5;
 constexpr uint16_t kUnitBorder[kTextureUnits] = {reg::kTexture0Border, reg::kTexture1Border, reg::kTexture2Border};
 
 // FNV-1a over 64-bit words (the state arrays are whole words): a draw
@@ -72,7 +73,7 @@ void DecodeTextures(const host::GpuState& s, host::DrawRecord& d)
         t.height = uint16_t(size & kLow16);
         t.address = Reg(s, unit == 0 ? reg::kTexture0Addr : base + kUnitAddr) << kAddressShift;
         t.format = uint8_t(Reg(s, unit == 0 ? reg::kTexture0Format : base + kUnitFormat) & kNibbleBits);
-        t.type = unit == 0 ? uint8_t((Reg(s, base + 2) >> kUnit0TypeShift) & kUnitTypeBits) : 0;
+        t.type = unit == 0 ? uint8_t((Reg(s, base + kUnitParam) >> kUnit0TypeShift) & kUnitTypeBits) : 0;
     }
 }
 
@@ -151,8 +152,8 @@ void CheckRange(Library& lib, const CommandSource& source, uint16_t r, const cha
 // Bytes of a texture with all its levels (a cube: per face).
 uint64_t TextureBytes(const host::GpuState& s, uint32_t unit, const host::TextureUnitRecord& t)
 {
-    const uint32_t lod = Reg(s, kUnitBorder[unit] + 3);
-    const uint32_t maxLevel = (lod >> 16) & kNibbleBits;
+    const uint32_t lod = Reg(s, kUnitBorder[unit] + kUnitLod);
+    const uint32_t maxLevel = (lod >> kMaxLevelShift) & kNibbleBits;
     uint64_t bits = 0;
     for (uint32_t level = 0; level <= maxLevel; ++level)
         bits += uint64_t(std::max(t.width >> level, 1)) * std::max(t.height >> level, 1) * TextureFormatBits(t.format);
