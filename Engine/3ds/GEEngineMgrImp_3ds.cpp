@@ -2,7 +2,6 @@
 
 #include <new>
 
-#include "Engine/3ds/GEPlatformStandIns.h"
 #include "Engine/3ds/GEStreetPassMgr.h"
 #include "Engine/Input/INInputMgr.h"
 #include "Engine/Input/INGameObjResolver.h"
@@ -12,6 +11,7 @@
 #include "nn/cfg.h"
 #include "nn/fnd.h"
 #include "nn/os.h"
+#include "nngx.h"
 
 BUCriticalSection GEEngineMgrImp::smFileSystemCS;
 BUCriticalSection GEEngineMgrImp::smSaveGameCS;
