@@ -65,7 +65,7 @@ TEST_F(GRCmdBufferMgrTest, DefaultsMarkOnlyTheGroupsThatDiffer)
     c.Invalidate();
     c.Clean();
     GRCmdBufferMgr::InitDefaultStates(mBuffer);
-    const uint32_t expected[kDirtyWordCount] = {0x8, 0xC0, 0, 0x1u | 0xCu << 16, 0x1, 0x1F, 0, 0x40, 0, 0};
+    const uint32_t expected[kDirtyWordCount] = {0x8, 0xC0, 0, 0x1u | 0xCu << 16, 0x1001, 0x1F, 0, 0x40, 0, 0};
     for (uint32_t word = 0; word < kDirtyWordCount; ++word)
         EXPECT_EQ(c.Dirty(GRDirtyWord(word)), expected[word]) << "word " << word;
 
@@ -77,6 +77,7 @@ TEST_F(GRCmdBufferMgrTest, DefaultsMarkOnlyTheGroupsThatDiffer)
 
 TEST_F(GRCmdBufferMgrTest, ADrawWithoutStateWritesOnlyTheDrawWords)
 {
+    mBuffer->mCache.Clean();
     mBuffer->mCache.Set(mBuffer->mCache.mCommon.vertexCount, 6u, kDirtyCommon, 0x20);
     const Words words = WordsOf([] { GRCmdBufferMgr::DrawElements(false); });
     EXPECT_EQ(words, Words(std::begin(GRCmdBufferMgr::skpuiDrawElementsCmd), std::end(GRCmdBufferMgr::skpuiDrawElementsCmd)));

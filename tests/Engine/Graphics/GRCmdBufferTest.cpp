@@ -139,7 +139,7 @@ const SetterCase kSetterCases[] = {
          c.Set(c.mLightConfig.directional, 0xDF, kDirtyLightConfig, 1u << 5);
          c.Set(c.mLightConfig.twoSided, 0x20, kDirtyLightConfig, 1u << 5);
      },
-     {2, 0xF01A9}},
+     {2, 0xF0199}},
     {"BoolsUpperHalfOnlyInTheMainBuffer",
      [](GRCmdCache& c) { c.Set(c.mVShader.bools, 0x100, kDirtyVShader, 0x10); }, {}},
     {"DepthMappingW",

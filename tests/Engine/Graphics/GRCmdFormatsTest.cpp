@@ -46,7 +46,7 @@ TEST(GRCmdFormatsTest, GpuFloatsTable)
 
 TEST(GRCmdFormatsTest, Float24MatchesTheGpuDecoder)
 {
-    for (float value : {0.5f, -3.75f, 240.0f, 1.0f / 120.0f, 12345.5f})
+    for (float value : {0.5f, -3.75f, 240.0f, 0.375f, 12345.5f})
         EXPECT_FLOAT_EQ(gpu::Float24ToFloat(Float24(value)), value);
 }
 

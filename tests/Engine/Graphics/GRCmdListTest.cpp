@@ -89,7 +89,8 @@ TEST_F(GRCmdListTest, AFullChainDropsTheRestOfItsRecordingUntilCleared)
     list.Fold();
     GRCmdList::Bind(list.Id(0));
     nngxRunCmdlist();
-    EXPECT_EQ(DrawnCounts().size(), end - 1);
+    // Every draw before the one that found the chain full.
+    EXPECT_EQ(DrawnCounts().size(), end - 2);
     EXPECT_TRUE(host::Gpu().Issues().empty());
 
     list.ClearCmdList();

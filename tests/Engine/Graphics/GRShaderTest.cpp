@@ -40,8 +40,9 @@ TEST(GRShaderTest, ProgramWordsAreUploadedInChunksOf128)
             EXPECT_EQ(out[at + 1], c.headers[chunk]);
             const uint32_t n = std::min<uint32_t>(128, c.count - uint32_t(chunk) * 128);
             at += 2 + (n - 1) + (n % 2 == 0 ? 1 : 0);
-            if (n % 2 == 0)
+            if (n % 2 == 0) {
                 EXPECT_EQ(out[at - 1], 0u);
+            }
         }
         EXPECT_EQ(at, c.words);
         // The reserved size covers the chunks, with a padding word to spare at most.
