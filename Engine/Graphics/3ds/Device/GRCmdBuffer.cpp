@@ -51,8 +51,15 @@ uint32_t* GRCmdBuffer::BeginWrite()
 void GRCmdBuffer::EndWrite(const GRCmdWriter& writer)
 {
     BU_ASSERT(writer.Bytes() <= GRCmdList::kHeadroomBytes, "one write ran past the list's headroom");
-    if (writer.Bytes() >= sizeof(uint32_t))
-        nngxMoveCommandbufferPointer(GLint(writer.Bytes() & ~3u));
+    if (writer.Moved() >= sizeof(uint32_t))
+        nngxMoveCommandbufferPointer(GLint(writer.Moved() & ~3u));
+}
+
+void GRCmdBuffer::MoveOver(GRCmdWriter& writer)
+{
+    if (writer.Moved() >= sizeof(uint32_t))
+        nngxMoveCommandbufferPointer(GLint(writer.Moved() & ~3u));
+    writer.MarkMoved();
 }
 
 void GRCmdBuffer::WriteDirtyStates(bool)
@@ -66,16 +73,19 @@ void GRCmdBuffer::WriteDirtyStates(bool)
     const uint32_t* dirty = mCache.muiDirty;
     if (dirty[kDirtyFrameBuffer] != 0)
         WriteFBCacheDirtyStates(w);
+    MoveOver(w);
     if (dirty[kDirtyCommon] != 0)
         WriteCommonDirtyStates(w);
     if (dirty[kDirtyVShader] != 0)
         WriteVShaderDirtyStates(w);
     if (dirty[kDirtyVtxArray] != 0)
         WriteVtxArrayDirtyStates(w);
+    MoveOver(w);
     if (dirty[kDirtyVtxElem] != 0)
         WriteVtxElemDirtyStates(w);
     if (dirty[kDirtyTexture] != 0)
         WriteTextureDirtyStates(w);
+    MoveOver(w);
     if (dirty[kDirtyCombiner] != 0)
         WriteCombinerDirtyStates(w);
     if (dirty[kDirtyLightCommon] != 0)

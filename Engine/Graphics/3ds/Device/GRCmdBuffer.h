@@ -45,6 +45,9 @@ private:
     // Room check, then the write position of the bound list; null when the chain is full.
     uint32_t* BeginWrite();
     static void EndWrite(const GRCmdWriter& writer);
+    // Moves the list's write position over the words written so far: the
+    // library takes at most 2 KiB in one move, a full state write is larger.
+    static void MoveOver(GRCmdWriter& writer);
 
     void WriteFBCacheDirtyStates(GRCmdWriter& w);
     void WriteCommonDirtyStates(GRCmdWriter& w);

@@ -10,8 +10,10 @@ public:
     static constexpr uint32_t kMaxLists = 4;
     static constexpr uint32_t kSizeUnitBytes = 4096;
     static constexpr uint32_t kRequestUnit = 128;
-    // Room every direct write may use: more than this stays free after a room check.
-    static constexpr uint32_t kHeadroomBytes = 2048;
+    // Room every direct write may use: more than this stays free after a
+    // room check. The largest state write (every group dirty, a cube map and
+    // twelve fixed attributes) measures 2,056 bytes.
+    static constexpr uint32_t kHeadroomBytes = 2304;
 
     GRCmdList() = default;
     GRCmdList(const GRCmdList&) = delete;

@@ -21,7 +21,7 @@ constexpr uint32_t Header(uint32_t reg, uint32_t byteMask = kByteMaskAll, uint32
 
 class GRCmdWriter {
 public:
-    explicit GRCmdWriter(uint32_t* at) : mpStart(at), mpAt(at) {}
+    explicit GRCmdWriter(uint32_t* at) : mpStart(at), mpAt(at), mpMoved(at) {}
 
     void Cmd(uint32_t value, uint32_t header)
     {
@@ -42,9 +42,13 @@ public:
     }
 
     uint32_t* At() const { return mpAt; }
+    // Bytes written since the last MarkMoved.
+    uint32_t Moved() const { return uint32_t(mpAt - mpMoved) * sizeof(uint32_t); }
+    void MarkMoved() { mpMoved = mpAt; }
     uint32_t Bytes() const { return uint32_t(mpAt - mpStart) * sizeof(uint32_t); }
 
 private:
     uint32_t* mpStart;
     uint32_t* mpAt;
+    uint32_t* mpMoved;
 };
