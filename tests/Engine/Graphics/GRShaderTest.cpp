@@ -6,6 +6,7 @@
 
 #include "Engine/Graphics/3ds/Device/GRCmdWriter.h"
 #include "ShaderFixture.h"
+#include "support/writer/UberShaderWriter.h"
 
 namespace {
 
@@ -130,6 +131,24 @@ TEST(GRShaderTest, TruncatedOrOverlongTablesAreRefused)
     std::memcpy(&overlong[4], &huge, 4);
     EXPECT_FALSE(LoadShader(shader, overlong));
     EXPECT_EQ(shader.EntryCount(), 0u);
+}
+
+} // namespace
+
+namespace {
+
+TEST(GRShaderTest, TheUberShaderLoadsWithItsThirteenEntriesAndTheClearFirst)
+{
+    GRShader shader;
+    ASSERT_TRUE(LoadShader(shader, writer::WriteUberShader()));
+    ASSERT_EQ(shader.EntryCount(), writer::kUberShaderEntries);
+    EXPECT_EQ(shader.Entry(0)->entryAddress, 0);
+    for (uint32_t entry = 1; entry < writer::kUberShaderEntries; ++entry) {
+        EXPECT_EQ(shader.Entry(entry)->entryAddress, entry * writer::kUberShaderWordsPerEntry);
+        EXPECT_NE(shader.Entry(entry)->outputMask & 0x1, 0) << entry;
+    }
+    EXPECT_EQ(shader.Entry(5)->outputCount, 7);
+    EXPECT_EQ(shader.Entry(9)->outputClock & (3u << 16), 3u << 16);
 }
 
 } // namespace
