@@ -3,7 +3,6 @@
 #include <new>
 
 #include "BaseUtils/Stream/BUFileStream.h"
-#include "Engine/3ds/GEPlatformStandIns.h"
 #include "Engine/3ds/GEStreetPassMgr.h"
 #include "Engine/Input/INInputMgr.h"
 #include "Engine/Input/INGameObjResolver.h"
@@ -13,6 +12,7 @@
 #include "nn/cfg.h"
 #include "nn/fnd.h"
 #include "nn/os.h"
+#include "nngx.h"
 
 BUCriticalSection& GEEngineMgrImp::smFileSystemCS = BUFileStream::smFileSystemCS;
 BUCriticalSection GEEngineMgrImp::smSaveGameCS(BU_LOCK_RANK_SAVE_GAME);

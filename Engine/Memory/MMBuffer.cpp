@@ -3,8 +3,8 @@
 #include <algorithm>
 #include <new>
 
-#include "Engine/Memory/MMGpuCacheStandIn.h"
 #include "Engine/Memory/MMMemoryMgr.h"
+#include "nngx.h"
 
 namespace {
 

@@ -4,7 +4,7 @@
 
 #include "BaseUtils/Stream/BUStream.h"
 #include "Engine/3ds/GEStartUp_3ds.h"
-#include "Engine/Memory/MMGpuCacheStandIn.h"
+#include "nngx.h"
 #include "Engine/Memory/MMMemoryHeaps.h"
 #include "Engine/Resources/RZResourceDiscardable.h"
 

@@ -5,7 +5,6 @@
 #include "BaseUtils/Multithread/BUScopedLock.h"
 #include "Engine/Graphics/GRFrameCounterStandIn.h"
 #include "Engine/Graphics/GRTextureStandIn.h"
-#include "Engine/Memory/MMGpuCacheStandIn.h"
 #include "Engine/Memory/MMHeap.h"
 #include "Engine/Memory/MMMemoryMgr.h"
 #include "Engine/Memory/MMNode.h"
@@ -17,6 +16,7 @@
 #include "mw/mo/deblock.h"
 #include "mw/mo/imaadpcm.h"
 #include "mw/mo/moviefile.h"
+#include "nngx.h"
 #include "nn/os.h"
 #include "nn/y2r.h"
 

@@ -1,7 +1,6 @@
 // The YUV-to-RGB conversion unit: converts a YUV 4:2:0 picture of separate
-// planes into 24-bit RGB in the GPU's 8 x 8 tiled order (tiles in rows,
-// pixels in Z order inside a tile). On the host a conversion runs at once
-// when it is started.
+// planes into 24-bit RGB (red first) in the GPU's 8 x 8 tiled order
+// (gpu/tiling.h). On the host a conversion runs at once when it is started.
 #pragma once
 
 #include <cstdint>

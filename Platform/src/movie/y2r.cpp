@@ -3,11 +3,13 @@
 #include <algorithm>
 #include <mutex>
 
+#include "gpu/tiling.h"
+
 namespace nn::y2r {
 
 namespace {
 
-constexpr uint32_t kUnitLines = 8;
+constexpr uint32_t kUnitLines = gpu::kTileSide;
 constexpr uint32_t kBytesPerPixel = 3;
 constexpr uint32_t kMaxLineWidth = 1024;
 constexpr uint32_t kMaxLines = 1024;
@@ -55,16 +57,6 @@ uint8_t Clamp(int value)
     return static_cast<uint8_t>(std::clamp(value, 0, 255));
 }
 
-// Offset of pixel (x, y) in rows of 8 x 8 tiles, unitStride bytes a row.
-uint32_t TiledOffset(uint32_t x, uint32_t y, uint32_t unitStride)
-{
-    uint32_t morton = 0;
-    for (uint32_t bit = 0; bit < 3; ++bit)
-        morton |= (((x >> bit) & 1u) << (2 * bit)) | (((y >> bit) & 1u) << (2 * bit + 1));
-    const uint32_t tile = x / kUnitLines;
-    return (y / kUnitLines) * unitStride + (tile * 64 + morton) * kBytesPerPixel;
-}
-
 // BT.601 with studio-range luma, in 1/1024 steps.
 void Convert(const State& s)
 {
@@ -77,7 +69,7 @@ void Convert(const State& s)
             const int c = (int{s.y.data[row * yLine + x]} - 16) * 1192;
             const int d = int{s.u.data[(row / 2) * uLine + x / 2]} - 128;
             const int e = int{s.v.data[(row / 2) * vLine + x / 2]} - 128;
-            const uint32_t at = s.alignment == BLOCK_8_BY_8 ? TiledOffset(x, row, unitStride)
+            const uint32_t at = s.alignment == BLOCK_8_BY_8 ? gpu::TiledOffset(x, row, unitStride, kBytesPerPixel)
                                                             : row * s.lineWidth * kBytesPerPixel + x * kBytesPerPixel;
             s.receive[at] = Clamp((c + 1634 * e + 512) >> 10);
             s.receive[at + 1] = Clamp((c - 401 * d - 832 * e + 512) >> 10);

@@ -7,7 +7,6 @@
 #include <gtest/gtest.h>
 
 #include "Engine/3ds/GEEngineMgrImp.h"
-#include "Engine/3ds/GEPlatformStandIns.h"
 #include "Engine/Input/INGameObjResolver.h"
 #include "Engine/Input/INInputMgr.h"
 #include "Engine/Memory/MemoryTestFixture.h"
@@ -18,6 +17,7 @@
 #include "Engine/Package/PKPackageMgr.h"
 #include "Engine/SaveGame/SGSaveGameMgrImp.h"
 #include "host/applet.h"
+#include "host/gpu.h"
 #include "nn/applet.h"
 #include "nn/y2r.h"
 
@@ -94,7 +94,7 @@ protected:
     {
         MemoryTest::SetUp();
         host::Applet().Reset();
-        GEStandIn::Reset();
+        host::Gpu().Reset();
         GEEngineMgrImp::smAwakeEvent.Signal();
         nn::applet::SetSleepQueryCallback(&GEEngineMgrImp::SleepCallBack, 0);
         nn::applet::SetAwakeCallback(&GEEngineMgrImp::AwakeCallBack, 0);
@@ -125,7 +125,7 @@ protected:
         gpMemoryMgr = nullptr;
         gpMovieMgr = nullptr;
         gpPackageMgrPtr = nullptr;
-        GEStandIn::Reset();
+        host::Gpu().Reset();
         host::Applet().Reset();
         MemoryTest::TearDown();
     }
@@ -183,7 +183,7 @@ TEST_F(GEEngineMgrImpRequestsTest, SleepQueryDuringASaveJobIsAcceptedAfterTheJob
     EXPECT_EQ(AwakeProbe::siCalls, 1);
     EXPECT_FALSE(AwakeProbe::sbFileSystemFree);
     EXPECT_FALSE(AwakeProbe::sbSaveGameFree);
-    EXPECT_EQ(GEStandIn::suiLcdDisplayStarts, 1u);
+    EXPECT_EQ(host::Gpu().LcdStarts(), 1);
     EXPECT_TRUE(IsFreeForOthers(GEEngineMgrImp::smFileSystemCS));
     EXPECT_TRUE(IsFreeForOthers(GEEngineMgrImp::smSaveGameCS));
     EXPECT_FALSE(nn::applet::IsExpectedToReplySleepQuery());

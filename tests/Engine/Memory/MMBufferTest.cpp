@@ -5,8 +5,8 @@
 #include <gtest/gtest.h>
 
 #include "Engine/Memory/MMBuffer.h"
-#include "Engine/Memory/MMGpuCacheStandIn.h"
 #include "MemoryTestFixture.h"
+#include "host/gpu.h"
 
 namespace {
 
@@ -37,19 +37,15 @@ protected:
         MemoryTest::SetUp();
         mFlushes.reserve(64);
         SetEngineMemoryMgr(mpMgr);
-        MMSetUpdateBufferHook(&MMBufferTest::RecordFlush, this);
+        host::Gpu().SetUpdateBufferObserver(
+            [this](const void* buffer, int size) { mFlushes.emplace_back(buffer, size); });
     }
 
     void TearDown() override
     {
-        MMSetUpdateBufferHook(nullptr, nullptr);
+        host::Gpu().Reset();
         SetEngineMemoryMgr(nullptr);
         MemoryTest::TearDown();
-    }
-
-    static void RecordFlush(const void* buffer, int size, void* cookie)
-    {
-        static_cast<MMBufferTest*>(cookie)->mFlushes.emplace_back(buffer, size);
     }
 
     Flushes mFlushes;

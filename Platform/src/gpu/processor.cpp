@@ -1,0 +1,189 @@
+// The command processor: splits 3D command words into register writes,
+// applies them to the register state with their byte masks, feeds the
+// upload ports, and hands every indexed-draw kick to the draw recorder.
+#include <cstring>
+
+#include "gpu_internal.h"
+
+namespace gpu::detail {
+
+namespace {
+
+constexpr uint32_t kFloat32VectorWords = 4;
+constexpr uint32_t kFloat24VectorWords = 3;
+constexpr uint32_t kFixedAttrWords = 3;
+constexpr uint32_t kLutTableShift = 8;
+constexpr uint32_t kLutTableBits = 0x1F;
+constexpr uint32_t kLutIndexBits = 0xFF;
+constexpr uint32_t kIndexBits = 0xFF;
+constexpr uint32_t kFixedIndexBits = 0xF;
+
+uint32_t ByteMaskBits(uint8_t byteMask)
+{
+    uint32_t bits = 0;
+    for (uint32_t byte = 0; byte < 4; ++byte)
+        if ((byteMask >> byte) & 1u)
+            bits |= 0xFFu << (8 * byte);
+    return bits;
+}
+
+bool InPort(uint32_t r, uint32_t port)
+{
+    return r >= port && r < port + kDataPortWidth;
+}
+
+// 32-bit mode sends w, z, y, x; 24-bit mode packs four 24-bit floats in
+// three words, w first.
+void StoreFloatVector(Library& lib)
+{
+    UploadCursor& c = lib.cursor;
+    float* out = lib.state.floatUniforms[c.floatIndex];
+    if (c.float32) {
+        for (uint32_t i = 0; i < kFloat32VectorWords; ++i)
+            std::memcpy(&out[3 - i], &c.floatWords[i], sizeof(float));
+    } else {
+        const uint32_t* w = c.floatWords;
+        const uint32_t packed[4] = {w[2] & 0xFFFFFF, (w[2] >> 24) | (w[1] & 0xFFFF) << 8,
+                                    (w[1] >> 16) | (w[0] & 0xFF) << 16, w[0] >> 8};
+        for (uint32_t i = 0; i < 4; ++i)
+            out[i] = Float24ToFloat(packed[i]);
+    }
+}
+
+void FloatData(Library& lib, uint32_t value, const CommandSource& source, uint32_t offset)
+{
+    UploadCursor& c = lib.cursor;
+    if (c.floatIndex >= kFloatUniforms) {
+        Report(lib, "uniform", source.list, offset, reg::kFloatUniformData, "float uniform %u does not exist",
+               c.floatIndex);
+        return;
+    }
+    c.floatWords[c.floatWordCount++] = value;
+    if (c.floatWordCount < (c.float32 ? kFloat32VectorWords : kFloat24VectorWords))
+        return;
+    StoreFloatVector(lib);
+    c.floatWordCount = 0;
+    ++c.floatIndex;
+}
+
+void FloatIndex(Library& lib, uint32_t value, const CommandSource& source, uint32_t offset)
+{
+    UploadCursor& c = lib.cursor;
+    if (c.floatWordCount != 0)
+        Report(lib, "uniform", source.list, offset, reg::kFloatUniformIndex,
+               "float uniform %u was left with %u of its words", c.floatIndex, c.floatWordCount);
+    c.floatIndex = value & kIndexBits;
+    c.float32 = (value & kFloatUniform32Bit) != 0;
+    c.floatWordCount = 0;
+}
+
+// Writes into an upload array, refusing what runs past its end.
+void PortWrite(Library& lib, uint32_t* array, uint32_t size, uint32_t& index, uint32_t value, uint16_t r,
+               const CommandSource& source, uint32_t offset)
+{
+    if (index >= size) {
+        Report(lib, "uniform", source.list, offset, r, "%s upload runs past entry %u", RegisterName(r), size);
+        return;
+    }
+    array[index++] = value;
+}
+
+void FixedAttrData(Library& lib, uint32_t value)
+{
+    UploadCursor& c = lib.cursor;
+    if (c.fixedIndex < kFixedAttributes)
+        lib.state.fixedAttributes[c.fixedIndex][c.fixedWords] = value;
+    if (++c.fixedWords == kFixedAttrWords) {
+        c.fixedWords = 0;
+        ++c.fixedIndex;
+    }
+}
+
+// The side effects of a write with at least one byte enabled.
+void Trigger(Library& lib, uint16_t r, uint32_t value, const CommandSource& source, uint32_t offset)
+{
+    UploadCursor& c = lib.cursor;
+    host::GpuState& s = lib.state;
+    if (r == reg::kFloatUniformIndex)
+        FloatIndex(lib, value, source, offset);
+    else if (InPort(r, reg::kFloatUniformData))
+        FloatData(lib, value, source, offset);
+    else if (r == reg::kProgramIndex)
+        c.programIndex = value & (kProgramWords - 1);
+    else if (InPort(r, reg::kProgramData))
+        PortWrite(lib, s.program, kProgramWords, c.programIndex, value, r, source, offset);
+    else if (r == reg::kDescriptorIndex)
+        c.descriptorIndex = value & (kDescriptors - 1);
+    else if (InPort(r, reg::kDescriptorData))
+        PortWrite(lib, s.descriptors, kDescriptors, c.descriptorIndex, value, r, source, offset);
+    else if (r == reg::kFogIndex)
+        c.fogIndex = value & (kFogEntries - 1);
+    else if (InPort(r, reg::kFogData))
+        PortWrite(lib, s.fog, kFogEntries, c.fogIndex, value, r, source, offset);
+    else if (r == reg::kLutIndex) {
+        c.lutTable = (value >> kLutTableShift) & kLutTableBits;
+        c.lutIndex = value & kLutIndexBits;
+    } else if (InPort(r, reg::kLutData))
+        PortWrite(lib, s.luts[c.lutTable], kLutEntries, c.lutIndex, value, r, source, offset);
+    else if (r == reg::kFixedAttrIndex) {
+        c.fixedIndex = value & kFixedIndexBits;
+        c.fixedWords = 0;
+    } else if (r >= reg::kFixedAttrData && r < reg::kFixedAttrData + kFixedAttrWords)
+        FixedAttrData(lib, value);
+    else if (r == reg::kVertexEntry)
+        c.entryBound = true;
+    else if (r == reg::kDrawIndexed)
+        OnDrawKick(lib, {source.list, offset});
+}
+
+void Write(Library& lib, uint16_t r, uint32_t value, uint8_t byteMask, const CommandSource& source, uint32_t offset)
+{
+    if (!IsKnownRegister(r)) {
+        Report(lib, "register", source.list, offset, r, "write to unknown register 0x%03X", r);
+        return;
+    }
+    if (byteMask == 0)
+        return;
+    const uint32_t bits = ByteMaskBits(byteMask);
+    uint32_t& shadow = lib.state.regs[r];
+    shadow = (shadow & ~bits) | (value & bits);
+    Trigger(lib, r, value, source, offset);
+}
+
+} // namespace
+
+bool ProcessCommands(Library& lib, const uint32_t* words, uint32_t count, const CommandSource& source, bool stopAtEnd)
+{
+    uint32_t at = 0;
+    while (at + kCommandUnitWords <= count) {
+        const uint32_t offset = source.offset + at * 4;
+        const uint32_t header = words[at + 1];
+        const CommandHeader h = DecodeHeader(header);
+        const uint32_t used = kCommandUnitWords + h.extra;
+        const uint32_t padded = (used + 1) & ~1u;
+        if (at + padded > count) {
+            Report(lib, "padding", source.list, offset, h.reg, "%s: %u extra words run past the end of the block",
+                   RegisterName(h.reg), h.extra);
+            return false;
+        }
+        if ((header & kHeaderReservedMask) != 0)
+            Report(lib, "padding", source.list, offset, h.reg, "%s: reserved header bits 0x%08X set",
+                   RegisterName(h.reg), header & kHeaderReservedMask);
+        if (padded != used && words[at + used] != 0)
+            Report(lib, "padding", source.list, offset + used * 4, h.reg, "%s: padding word 0x%08X is not zero",
+                   RegisterName(h.reg), words[at + used]);
+        Write(lib, h.reg, words[at], h.byteMask, source, offset);
+        for (uint32_t i = 1; i <= h.extra; ++i) {
+            const uint16_t target = h.consecutive ? uint16_t(h.reg + i) : h.reg;
+            Write(lib, target, words[at + 1 + i], h.byteMask, source, offset);
+        }
+        at += padded;
+        if (stopAtEnd && h.reg == reg::kEndMarker && words[at - padded] == kEndMarkerValue)
+            return true;
+    }
+    if (at != count)
+        Report(lib, "padding", source.list, source.offset + at * 4, 0, "block ends inside a command unit");
+    return false;
+}
+
+} // namespace gpu::detail

@@ -1,0 +1,178 @@
+// Display buffers, swaps, v-syncs and the frame dumper.
+#include <png.h>
+
+#include <chrono>
+#include <condition_variable>
+#include <filesystem>
+#include <mutex>
+
+#include "GpuTest.h"
+
+namespace {
+
+constexpr uint32_t kWidth = 240;
+constexpr uint32_t kUpperHeight = 400;
+constexpr uint32_t kLowerHeight = 320;
+
+class DisplayTest : public GpuTest {
+protected:
+    void SetUp() override
+    {
+        GpuTest::SetUp();
+        sVSyncs = 0;
+    }
+
+    static void OnVSync(GLenum display)
+    {
+        EXPECT_EQ(display, NNGX_DISPLAY_UPPER);
+        ++sVSyncs;
+    }
+
+    // A buffer of the display, bound and with storage; returns its address.
+    static uint8_t* MakeBuffer(GLenum display, GLuint& id, uint32_t height, GLenum area = NNGX_AREA_VRAM_B)
+    {
+        nngxGenDisplaybuffers(1, &id);
+        nngxActiveDisplay(display);
+        nngxBindDisplaybuffer(id);
+        nngxDisplaybufferStorage(NNGX_FORMAT_RGB8, kWidth, GLsizei(height), area);
+        GLint address = 0;
+        nngxGetDisplaybufferParameteri(NNGX_DISPLAYBUFFER_ADDRESS, &address);
+        return reinterpret_cast<uint8_t*>(uintptr_t(address));
+    }
+
+    static inline int sVSyncs = 0;
+};
+
+TEST_F(DisplayTest, SwapShowsTheBoundBuffersAndCountsAFrame)
+{
+    GLuint upper[2] = {}, lower = 0;
+    MakeBuffer(NNGX_DISPLAY_UPPER, upper[0], kUpperHeight);
+    MakeBuffer(NNGX_DISPLAY_UPPER, upper[1], kUpperHeight);
+    const uint8_t* lowerData = MakeBuffer(NNGX_DISPLAY_LOWER, lower, kLowerHeight);
+    nngxActiveDisplay(NNGX_DISPLAY_UPPER);
+    nngxBindDisplaybuffer(upper[0]);
+    EXPECT_EQ(host::Gpu().Shown(NNGX_DISPLAY_UPPER).buffer, 0u);
+
+    nngxSwapBuffers(NNGX_DISPLAY_BOTH);
+    EXPECT_EQ(host::Gpu().Shown(NNGX_DISPLAY_UPPER).buffer, upper[0]);
+    const host::ShownDisplay shownLower = host::Gpu().Shown(NNGX_DISPLAY_LOWER);
+    EXPECT_EQ(shownLower.buffer, lower);
+    EXPECT_EQ(shownLower.address, GLuint(reinterpret_cast<uintptr_t>(lowerData)));
+    EXPECT_EQ(shownLower.height, kLowerHeight);
+    EXPECT_EQ(host::PresentedFrames(), 1);
+
+    // Only the display named is swapped.
+    nngxBindDisplaybuffer(upper[1]);
+    nngxSwapBuffers(NNGX_DISPLAY_LOWER);
+    EXPECT_EQ(host::Gpu().Shown(NNGX_DISPLAY_UPPER).buffer, upper[0]);
+    nngxSwapBuffers(NNGX_DISPLAY_BOTH);
+    EXPECT_EQ(host::Gpu().Shown(NNGX_DISPLAY_UPPER).buffer, upper[1]);
+    EXPECT_EQ(host::Gpu().Swaps(), 3);
+    EXPECT_TRUE(host::Gpu().Issues().empty());
+}
+
+// Outside real time the first frame's two v-syncs come with the display
+// start, and every swap brings the next two and moves virtual time on to
+// the second v-sync after it.
+TEST_F(DisplayTest, VSyncsComeTwoPerFrameAndVirtualTimeFollows)
+{
+    auto clock = std::make_shared<host::VirtualClock>();
+    host::SetClock(clock);
+    host::Config().clock = host::ClockMode::Virtual;
+    nngxSetVSyncCallback(NNGX_DISPLAY_UPPER, &DisplayTest::OnVSync);
+    nngxStartLcdDisplay();
+    EXPECT_EQ(sVSyncs, 2);
+    EXPECT_EQ(host::Gpu().LcdStarts(), 1);
+
+    clock->Advance(5'000'000);
+    nngxSwapBuffers(NNGX_DISPLAY_BOTH);
+    EXPECT_EQ(sVSyncs, 4);
+    EXPECT_EQ(clock->Nanoseconds(), 33'333'334);
+    nngxSwapBuffers(NNGX_DISPLAY_BOTH);
+    EXPECT_EQ(clock->Nanoseconds(), 66'666'668);
+    EXPECT_EQ(host::Gpu().VSyncs(), 6);
+}
+
+TEST_F(DisplayTest, UnderTheRealClockAHostThreadDeliversVSyncs)
+{
+    static std::mutex mutex;
+    static std::condition_variable delivered;
+    static int count = 0;
+    count = 0;
+    host::Config().clock = host::ClockMode::Real;
+    nngxSetVSyncCallback(NNGX_DISPLAY_UPPER, [](GLenum) {
+        {
+            std::lock_guard lock(mutex);
+            ++count;
+        }
+        delivered.notify_all();
+    });
+    std::unique_lock lock(mutex);
+    EXPECT_TRUE(delivered.wait_for(lock, std::chrono::seconds(30), [] { return count >= 2; }));
+    lock.unlock();
+    nngxFinalize();
+}
+
+TEST_F(DisplayTest, ADisplayBufferPastTheEndOfItsBankIsReported)
+{
+    sVramNext[0] = nngxGetVramEndAddr(NNGX_AREA_VRAM_A) - 0x8000;
+    GLuint id = 0;
+    EXPECT_EQ(MakeBuffer(NNGX_DISPLAY_LOWER, id, kLowerHeight, NNGX_AREA_VRAM_A), nullptr);
+    const std::vector<host::GpuIssue> issues = host::Gpu().Issues();
+    ASSERT_FALSE(issues.empty());
+    EXPECT_NE(issues[0].message.find("VRAM exhausted"), std::string::npos);
+}
+
+TEST_F(DisplayTest, DisplayModeAndStereoPermission)
+{
+    EXPECT_EQ(nngxIsStereoVisionAllowed(), 0);
+    host::Config().slider = 0.5f;
+    EXPECT_EQ(nngxIsStereoVisionAllowed(), 1);
+    nngxSetDisplayMode(NNGX_DISPLAY_MODE_STEREO);
+    EXPECT_EQ(host::Gpu().DisplayMode(), NNGX_DISPLAY_MODE_STEREO);
+}
+
+// The dumped picture is the screen as seen: buffer row r is screen column
+// r, and a row's last pixel is the top of the screen.
+TEST_F(DisplayTest, DumpedFramesAreTurnedToTheScreen)
+{
+    const std::string dir = Root() + "/frames";
+    std::filesystem::create_directories(dir);
+    host::Config().dumpFramesDir = dir;
+    host::Config().dumpEvery = 2;
+    GLuint buffer = 0;
+    uint8_t* data = MakeBuffer(NNGX_DISPLAY_UPPER, buffer, kUpperHeight);
+    for (uint32_t r = 0; r < kUpperHeight; ++r)
+        for (uint32_t c = 0; c < kWidth; ++c) {
+            uint8_t* p = data + (r * kWidth + c) * 3;
+            p[0] = uint8_t(r);
+            p[1] = uint8_t(c);
+            p[2] = uint8_t(r >> 8);
+        }
+    nngxSwapBuffers(NNGX_DISPLAY_BOTH);
+    nngxSwapBuffers(NNGX_DISPLAY_BOTH);
+    nngxSwapBuffers(NNGX_DISPLAY_BOTH);
+    EXPECT_TRUE(std::filesystem::exists(dir + "/frame_000000_upper.png"));
+    EXPECT_FALSE(std::filesystem::exists(dir + "/frame_000001_upper.png"));
+    EXPECT_FALSE(std::filesystem::exists(dir + "/frame_000000_lower.png"));
+    EXPECT_FALSE(std::filesystem::exists(dir + "/frame_000000_upper_right.png"));
+
+    png_image image{};
+    image.version = PNG_IMAGE_VERSION;
+    ASSERT_TRUE(png_image_begin_read_from_file(&image, (dir + "/frame_000002_upper.png").c_str()));
+    image.format = PNG_FORMAT_RGB;
+    ASSERT_EQ(image.width, kUpperHeight);
+    ASSERT_EQ(image.height, kWidth);
+    std::vector<uint8_t> rgb(PNG_IMAGE_SIZE(image));
+    ASSERT_TRUE(png_image_finish_read(&image, nullptr, rgb.data(), 0, nullptr));
+    auto at = [&](uint32_t x, uint32_t y) { return rgb.data() + (y * kUpperHeight + x) * 3; };
+    // Top left of the screen: buffer row 0, last column.
+    EXPECT_EQ(at(0, 0)[0], 0);
+    EXPECT_EQ(at(0, 0)[1], kWidth - 1);
+    // Bottom right: buffer row 399, column 0.
+    EXPECT_EQ(at(kUpperHeight - 1, kWidth - 1)[0], uint8_t(kUpperHeight - 1));
+    EXPECT_EQ(at(kUpperHeight - 1, kWidth - 1)[1], 0);
+    EXPECT_EQ(at(kUpperHeight - 1, kWidth - 1)[2], 1);
+}
+
+} // namespace

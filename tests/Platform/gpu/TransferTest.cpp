@@ -1,0 +1,155 @@
+// Fills, tiled-to-linear transfers, block copies and clears move the bytes
+// the renderer's arithmetic expects.
+#include "GpuTest.h"
+
+namespace {
+
+namespace reg = gpu::reg;
+using gpu::TiledOffset;
+
+constexpr uint32_t kStrip = GpuTest::kTargetWidth * 8 * 4;
+constexpr uint32_t kDisplayWidth = 240;
+constexpr uint32_t kDisplayHeight = 400;
+
+class TransferTest : public GpuTest {
+protected:
+    // Render-target pixel at column x, memory row y.
+    uint8_t* TargetPixel(uint32_t x, uint32_t y) { return mColor + TiledOffset(x, y, kStrip, 4); }
+
+    // Every pixel names its column and memory row.
+    void FillTargetWithCoordinates()
+    {
+        for (uint32_t y = 0; y < kTargetHeight; ++y)
+            for (uint32_t x = 0; x < kTargetWidth; ++x) {
+                uint8_t* p = TargetPixel(x, y);
+                p[0] = uint8_t(x);
+                p[1] = uint8_t(y);
+                p[2] = uint8_t(y >> 8);
+                p[3] = 0xAA;
+            }
+    }
+
+    uint8_t* MakeDisplayBuffer()
+    {
+        GLuint buffer = 0;
+        nngxGenDisplaybuffers(1, &buffer);
+        nngxActiveDisplay(NNGX_DISPLAY_UPPER);
+        nngxBindDisplaybuffer(buffer);
+        nngxDisplaybufferStorage(NNGX_FORMAT_RGB8, kDisplayWidth, kDisplayHeight, NNGX_AREA_VRAM_A);
+        GLint address = 0;
+        nngxGetDisplaybufferParameteri(NNGX_DISPLAYBUFFER_ADDRESS, &address);
+        return reinterpret_cast<uint8_t*>(uintptr_t(address));
+    }
+};
+
+// The upper screen's transfer: the source starts 16 columns into the first
+// strip, so the display buffer's column c is the target's column c + 16, and
+// its row r the target's memory row r.
+TEST_F(TransferTest, TiledTargetBecomesALinearDisplayPictureCroppedBy16Columns)
+{
+    FillTargetWithCoordinates();
+    uint8_t* display = MakeDisplayBuffer();
+    ASSERT_NE(display, nullptr);
+    MakeList();
+    nngxAddB2LTransferCommand(mColor + 4 * 8 * (kTargetWidth - kDisplayWidth), kTargetWidth, kTargetHeight,
+                              NNGX_FORMAT_RGBA8, display, kDisplayWidth, kDisplayHeight, NNGX_FORMAT_RGB8,
+                              NNGX_ANTIALIAS_NONE, 0, 8);
+    nngxRunCmdlist();
+
+    uint32_t wrong = 0;
+    for (uint32_t r = 0; r < kDisplayHeight; ++r)
+        for (uint32_t c = 0; c < kDisplayWidth; ++c) {
+            const uint8_t* p = display + (r * kDisplayWidth + c) * 3;
+            wrong += p[0] != uint8_t(c + 16) || p[1] != uint8_t(r) || p[2] != uint8_t(r >> 8);
+        }
+    EXPECT_EQ(wrong, 0u);
+    EXPECT_TRUE(host::Gpu().Issues().empty());
+}
+
+// Copying the render target's last h columns into a texture: units of
+// h x 32 bytes are h columns of one 8-row strip.
+TEST_F(TransferTest, BlockCopyTakesTheLastColumnsOfEachStrip)
+{
+    FillTargetWithCoordinates();
+    constexpr uint32_t h = 64, w = 16;
+    auto* texture = Device(0x80000);
+    MakeList();
+    nngxAddBlockImageCopyCommand(mColor + (kTargetWidth - h) * 32, h * 32, (kTargetWidth - h) * 32, texture, h * 32,
+                                 (256 - h) * 32, w * h * 4);
+    nngxRunCmdlist();
+
+    uint32_t wrong = 0;
+    for (uint32_t y = 0; y < w; ++y)
+        for (uint32_t x = 0; x < h; ++x)
+            wrong += std::memcmp(texture + TiledOffset(x, y, kStrip, 4), TargetPixel(kTargetWidth - h + x, y), 4) != 0;
+    EXPECT_EQ(wrong, 0u);
+    // Past the copied columns of each strip the texture is untouched.
+    EXPECT_EQ(texture[TiledOffset(h, 0, kStrip, 4)], 0);
+    EXPECT_EQ(texture[TiledOffset(0, w, kStrip, 4)], 0);
+    EXPECT_TRUE(host::Gpu().Issues().empty());
+}
+
+TEST_F(TransferTest, MemoryFillRepeatsEachPatternOverItsRangeOnly)
+{
+    auto* block = Device(64);
+    MakeList();
+    nngxAddMemoryFillCommand(block, 16, 0x11223344, 32, block + 32, 8, 0xBEEF, 16);
+    nngxRunCmdlist();
+    const uint8_t expected[] = {0x44, 0x33, 0x22, 0x11, 0x44, 0x33, 0x22, 0x11, 0x44, 0x33, 0x22, 0x11, 0x44, 0x33,
+                                0x22, 0x11, 0,    0,    0,    0,    0,    0,    0,    0,    0,    0,    0,    0,
+                                0,    0,    0,    0,    0xEF, 0xBE, 0xEF, 0xBE, 0xEF, 0xBE, 0xEF, 0xBE, 0,    0};
+    EXPECT_EQ(std::vector<uint8_t>(block, block + sizeof expected),
+              std::vector<uint8_t>(expected, expected + sizeof expected));
+}
+
+// A draw through the clear entry point fills viewport and scissor's overlap
+// with stage 0's constant colour, only in the channels the write mask
+// enables, and the depth buffer with the negated clear uniform.
+TEST_F(TransferTest, AClearQuadFillsViewportAndScissorOverlapThroughTheWriteMask)
+{
+    std::memset(mColor, 0x11, kTargetBytes);
+    std::memset(mDepth, 0x22, kTargetBytes);
+    Commands c = DrawState(gpu::kClearEntryAddress);
+    Viewport(c, 16, 112, 240, 400);
+    Scissor(c, true, 0, 0, 100, 300);
+    c.Reg(reg::kDepthColorMask, 1u | 1u << 4 | 3u << 8 | 1u << 12) // red and green, depth written
+        .Reg(gpu::kCombinerStageReg[0] + gpu::kCombinerConstantOffset, 0x40302010)
+        .Uniform(gpu::kClearDepthUniform, -0.5f, -0.5f, -0.5f, -0.5f)
+        .Kick();
+    Run(c);
+    ASSERT_TRUE(host::Gpu().Issues().empty());
+    ASSERT_TRUE(host::Gpu().Draws().at(0).clear);
+
+    uint32_t wrong = 0;
+    for (uint32_t y = 0; y < kTargetHeight; ++y)
+        for (uint32_t x = 0; x < kTargetWidth; ++x) {
+            const bool inside = x >= 16 && x < 100 && y >= 112 && y < 300;
+            const uint32_t at = TiledOffset(x, gpu::MemoryRow(y, kTargetHeight), kStrip, 4);
+            const uint8_t* color = mColor + at;
+            const uint8_t* depth = mDepth + at;
+            const uint8_t expectedColor[4] = {uint8_t(inside ? 0x10 : 0x11), uint8_t(inside ? 0x20 : 0x11), 0x11, 0x11};
+            const uint8_t expectedDepth[4] = {uint8_t(inside ? 0x00 : 0x22), uint8_t(inside ? 0x00 : 0x22),
+                                              uint8_t(inside ? 0x80 : 0x22), 0x22};
+            wrong += std::memcmp(color, expectedColor, 4) != 0 || std::memcmp(depth, expectedDepth, 4) != 0;
+        }
+    EXPECT_EQ(wrong, 0u);
+}
+
+TEST_F(TransferTest, AClearWithTheScissorOffCoversTheViewportAndSkipsDepthWhenNotWritten)
+{
+    std::memset(mColor, 0, kTargetBytes);
+    std::memset(mDepth, 0x22, kTargetBytes);
+    Commands c = DrawState(gpu::kClearEntryAddress);
+    Viewport(c, 0, 500, 8, 12); // runs past the top: only rows 500-511 exist
+    Scissor(c, false, 0, 0, 1, 1);
+    c.Reg(reg::kDepthColorMask, 15u << 8).Reg(gpu::kCombinerStageReg[0] + gpu::kCombinerConstantOffset, 0xFFFFFFFF);
+    Run(c.Kick());
+    // Window rows 500-511 are memory rows 0-11.
+    EXPECT_EQ(*TargetPixel(7, 11), 0xFF);
+    EXPECT_EQ(*TargetPixel(8, 0), 0x00);
+    EXPECT_EQ(*TargetPixel(0, 12), 0x00);
+    EXPECT_EQ(mDepth[0], 0x22);
+    EXPECT_TRUE(host::Gpu().Issues().empty());
+}
+
+} // namespace
