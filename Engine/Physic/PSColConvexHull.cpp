@@ -5,10 +5,26 @@
 #include "BaseUtils/Debug/BUAssert.h"
 #include "BaseUtils/Math/BUBox.h"
 #include "BaseUtils/Math/BUMatrix3.h"
+#include "Engine/GECallTrace.h"
 #include "Engine/Physic/CMConvexHullDef.h"
 #include "Engine/Physic/PSCheckColPrimVsPrim.h"
+#include "Engine/Physic/PSGJKPair.h"
+#include "Engine/Physic/PSManifoldStandIn.h"
+#include "Engine/Physic/PSMinkowskiDiff.h"
+#include "Engine/Physic/PSRayIntersectIn.h"
+#include "Engine/Physic/PSRayIntersectOut.h"
+#include "Engine/Physic/PSRayIntersectionIn.h"
+#include "Engine/Physic/PSVoronoiSimplexSolver.h"
 
 BUPool<PSColConvexHull, 16> PSColConvexHull::sPool;
+
+namespace {
+constexpr unsigned kMaxRayRounds = 32;
+constexpr float kRayToleranceSq = 1e-4f;
+constexpr float kNoLengthSq = 1.4210855e-14f;
+// Above this ray radius a surface-point query moves the point back by it.
+constexpr float kMinRayRadius = 1e-4f;
+} // namespace
 
 PSColConvexHull::PSColConvexHull() : PSConvexPrim(COLPRIM_CONVEX_HULL)
 {
@@ -54,6 +70,73 @@ bool PSColConvexHull::CheckCollisionRB(PSShape* other, PSCheckColPrimVsPrim& inf
     default:
         return false;
     }
+}
+
+bool PSColConvexHull::CheckCollisionRB(PSConvexPrim* other, const BUMatrix& otherTransform,
+                                       PSCheckColPrimVsPrim& info)
+{
+    GECallTrace::Record("PSColConvexHull::CheckCollisionRB(PSConvexPrim*)");
+    const float threshold = info.manifold != nullptr ? info.manifold->GetContactBreakingThreshold() : 0.0f;
+    const float maxDistance = GetMargin() + other->GetMargin() + threshold;
+    PSGJKClosesPointInput input;
+    input.maximumDistanceSquared = maxDistance * maxDistance;
+    input.transformA = worldTransform;
+    input.transformB = otherTransform;
+    PSGJKPair pair(this, other);
+    pair.catchDegeneracies = true;
+    return pair.GetClosestPoints(input, info, nullptr, info.contactResponse);
+}
+
+// The hull grown by the margin and the ray radius, in world space, farthest along the world direction dir
+// (made unit first: the support replaces a short direction, and the cast's vector shrinks as it closes in).
+BUVector3 PSColConvexHull::WorldSupport(const BUVector3& dir, float margin) const
+{
+    BUVector3 out;
+    worldTransform.TransformPoint(out,
+                                  GetSupportVertexWithMargin(PSMinkowskiDiff::RotateTransposed(worldTransform, PSMinkowskiDiff::Unit(dir)), margin));
+    return out;
+}
+
+// A GJK ray cast against the hull grown by the ray radius.
+bool PSColConvexHull::TestColPrimRayIntersection(const PSRayIntersectIn& in, PSRayIntersectOut& out, float& fraction)
+{
+    const float margin = in.radius + kCollisionMargin;
+    float lambda = 0.0f;
+    BUVector3 x = in.start;
+    BUVector3 n(0.0f, 0.0f, 0.0f);
+    BUVector3 v = x - WorldSupport(in.rayVector, margin);
+    PSVoronoiSimplexSolver solver;
+    solver.Reset();
+    for (unsigned round = 0; round < kMaxRayRounds && v.LengthSq() > kRayToleranceSq; ++round) {
+        const BUVector3 p = WorldSupport(v, margin);
+        const BUVector3 w = x - p;
+        if (lambda > fraction)
+            return false;
+        const float vw = v.Dot(w);
+        if (vw > 0.0f) {
+            const float vd = v.Dot(in.rayVector);
+            if (vd >= -kNoLengthSq)
+                return false;
+            lambda -= vw / vd;
+            x = in.start + in.rayVector * lambda;
+            n = v;
+        }
+        solver.AddVertex(w, x, p);
+        if (!solver.Closest(v))
+            v = BUVector3(0.0f, 0.0f, 0.0f);
+    }
+    if (lambda > fraction)
+        return false;
+    const BUVector3 normal = n.LengthSq() < kNoLengthSq ? BUVector3(1.0f, 0.0f, 0.0f) : n * (1.0f / n.Length());
+    if (normal.Dot(in.rayVector) > 0.0f)
+        return false;
+    fraction = lambda;
+    out.fraction = lambda;
+    out.normal = normal;
+    out.point = in.start + in.rayVector * lambda;
+    if (in.radius > kMinRayRadius && (in.flags & PSRayIntersectionIn::kFlagSurfacePoint) != 0)
+        out.point -= normal * in.radius;
+    return true;
 }
 
 // The definition is shared with the source.

@@ -42,6 +42,10 @@ public:
     // otherTransform.
     bool CheckCollisionRB(PSConvexPrim* other, const BUMatrix& otherTransform, PSCheckColPrimVsPrim& info);
 
+private:
+    BUVector3 WorldSupport(const BUVector3& dir, float margin) const;
+
+public:
     CMConvexHullDef* hullDef = nullptr;
     BUMatrix invWorldTransform;
     float hullSpare = 0.0f;

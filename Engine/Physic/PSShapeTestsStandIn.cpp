@@ -43,12 +43,6 @@ bool PSColBox::CheckCollisionRB(PSColBox*, PSCheckColPrimVsPrim&)
     return false;
 }
 
-bool PSColConvexHull::CheckCollisionRB(PSConvexPrim*, const BUMatrix&, PSCheckColPrimVsPrim&)
-{
-    GECallTrace::Record("PSColConvexHull::CheckCollisionRB(PSConvexPrim*)");
-    return false;
-}
-
 unsigned PSColSphere::CheckEnvColRB(PSEnvColTriangle*, float, PSColTestContactInfo*)
 {
     return 0;
@@ -80,11 +74,6 @@ bool PSColSweptSphere::TestColPrimRayIntersection(const PSRayIntersectIn&, PSRay
 }
 
 bool PSColBox::TestColPrimRayIntersection(const PSRayIntersectIn&, PSRayIntersectOut&, float&)
-{
-    return false;
-}
-
-bool PSColConvexHull::TestColPrimRayIntersection(const PSRayIntersectIn&, PSRayIntersectOut&, float&)
 {
     return false;
 }
