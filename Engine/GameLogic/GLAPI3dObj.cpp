@@ -39,10 +39,6 @@ void GLAPI3dObj::AddChild(GameObjHandle parent, GetObjParams* parentParams, Game
     GOGameObj* parentObject = gpGameObjMgrPtr->GetObj(parent, parentParams, nullptr, GAMEOBJ_3DOBJ, false, false);
     if (!parentObject)
         return;
-    GOGameObj* object = gpGameObjMgrPtr->GetObj(child, childParams, nullptr, GAMEOBJ_ALL, false, false);
-    while (object) {
-        AttachToBone(*parentObject, *object, bone);
-        GOGameObj* next = gpGameObjMgrPtr->GetNextObj(child, childParams, object, GAMEOBJ_ALL);
-        object = next != object ? next : nullptr;
-    }
+    gpGameObjMgrPtr->ForEachObj(child, childParams, GAMEOBJ_ALL, false,
+                                [parentObject, bone](GOGameObj* object) { AttachToBone(*parentObject, *object, bone); });
 }

@@ -18,12 +18,10 @@ float ValidInterval(float interval)
 
 GOTimer* CreateTimerOnFirst(GameObjHandle handle, GetObjParams* params, unsigned int value)
 {
-    GOGameObj* object = gpGameObjMgrPtr->GetObj(handle, params, nullptr, GAMEOBJ_ALL, false, false);
-    while (object) {
+    for (GOGameObj* object = gpGameObjMgrPtr->GetNextObj(handle, params, nullptr, GAMEOBJ_ALL, false); object;
+         object = gpGameObjMgrPtr->GetNextObj(handle, params, object, GAMEOBJ_ALL, false)) {
         if (GOTimer* timer = object->CreateTimer(value))
             return timer;
-        GOGameObj* next = gpGameObjMgrPtr->GetNextObj(handle, params, object, GAMEOBJ_ALL);
-        object = next != object ? next : nullptr;
     }
     return nullptr;
 }
@@ -47,13 +45,10 @@ void GLAPIGameObj::AddChild(GameObjHandle parent, GetObjParams* parentParams, Ga
     GOGameObj* parentObject = gpGameObjMgrPtr->GetObj(parent, parentParams, nullptr, GAMEOBJ_ALL, false, false);
     if (!parentObject)
         return;
-    GOGameObj* object = gpGameObjMgrPtr->GetObj(child, childParams, nullptr, GAMEOBJ_ALL, false, false);
-    while (object) {
+    gpGameObjMgrPtr->ForEachObj(child, childParams, GAMEOBJ_ALL, false, [parentObject](GOGameObj* object) {
         parentObject->AddChild(object);
         object->Update2SoundPos(false);
-        GOGameObj* next = gpGameObjMgrPtr->GetNextObj(child, childParams, object, GAMEOBJ_ALL);
-        object = next != object ? next : nullptr;
-    }
+    });
 }
 
 unsigned int GLAPIGameObj::TimerCreate(GameObjHandle handle, GetObjParams* params, unsigned int value)

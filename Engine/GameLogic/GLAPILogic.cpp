@@ -46,14 +46,8 @@ RZLogicCode* FirstLogicCode(GameObjHandle handle, GetObjParams* query)
 template <class Fn>
 void ForEachObject(GameObjHandle handle, GetObjParams* query, bool includeKilled, Fn fn)
 {
-    if (gpGameObjMgrPtr == nullptr)
-        return;
-    GOGameObj* object = gpGameObjMgrPtr->GetObj(handle, query, nullptr, GAMEOBJ_ALL, false, includeKilled);
-    while (object != nullptr) {
-        GOGameObj* next = gpGameObjMgrPtr->GetObj(handle, query, object, GAMEOBJ_ALL, false, includeKilled);
-        fn(object);
-        object = next;
-    }
+    if (gpGameObjMgrPtr != nullptr)
+        gpGameObjMgrPtr->ForEachObj(handle, query, GAMEOBJ_ALL, includeKilled, fn);
 }
 
 // Every logic instance of every designated object.

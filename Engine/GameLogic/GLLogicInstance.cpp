@@ -14,6 +14,7 @@
 
 BUPool<GLLogicInstance, 16> GLLogicInstance::sPool;
 std::atomic<uint64_t> GLLogicInstance::smuiDeliveredMessages{0};
+std::atomic<uint32_t> GLLogicInstance::smuiNextSerial{1};
 
 namespace {
 
@@ -359,6 +360,17 @@ GLLogicInstance* GLLogicInstance::GetModuleRecursive(BaseObject* module)
         if (!child->mbDetached && child->mpLogic == module)
             return child;
         if (GLLogicInstance* found = child->GetModuleRecursive(module))
+            return found;
+    }
+    return nullptr;
+}
+
+GLLogicInstance* GLLogicInstance::FindInTree(const GLLogicInstance* instance, uint32_t serial)
+{
+    if (this == instance)
+        return muiSerial == serial && !mbDetached ? this : nullptr;
+    for (GLLogicInstance* child = mpFirstChild; child != nullptr; child = child->mpNext) {
+        if (GLLogicInstance* found = child->FindInTree(instance, serial))
             return found;
     }
     return nullptr;

@@ -43,6 +43,14 @@ public:
     // Messages handed to logic objects and modules since start-up.
     static uint64_t GetDeliveredMessageCount() { return smuiDeliveredMessages.load(std::memory_order_relaxed); }
 
+    // Tells this instance from any other that lived at the same address
+    // before it: a posted message keeps it beside its sender.
+    uint32_t GetSerial() const { return muiSerial; }
+    // This instance or one of its modules, in use, when it is that address
+    // with that serial; else null. Only live instances are read, so the
+    // address may be of one released long ago.
+    GLLogicInstance* FindInTree(const GLLogicInstance* instance, uint32_t serial);
+
     // Registers a module under parent (null or this instance's logic: under
     // this instance) anywhere in this instance's module tree. The name is
     // not used.
@@ -91,6 +99,7 @@ public:
 
 private:
     static std::atomic<uint64_t> smuiDeliveredMessages;
+    static std::atomic<uint32_t> smuiNextSerial;
     // Construction steps after the checks: resolve the code, build the logic.
     void ConstructNow();
     void DestroyLogic();
@@ -130,4 +139,5 @@ private:
     uint32_t muiPinCount = 0;
     // Unregistered while pinned: freed when the last pin goes.
     bool mbDetached = false;
+    const uint32_t muiSerial = smuiNextSerial.fetch_add(1, std::memory_order_relaxed);
 };

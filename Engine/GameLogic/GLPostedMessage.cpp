@@ -4,6 +4,7 @@
 #include <new>
 
 #include "BaseUtils/Multithread/BUCriticalSection.h"
+#include "BaseUtils/Multithread/BUScopedLock.h"
 #include "Engine/GameLogic/GLLogicInstance.h"
 #include "Engine/GameLogic/GLLogicMgrBC.h"
 #include "Engine/GameLogic/GLPostedMessageList.h"
@@ -20,11 +21,12 @@ namespace {
 // that carry pointers stay aligned.
 constexpr size_t kQueryCopySize = (sizeof(GetObjParams) + 15) / 16 * 16;
 
-GOGameObj* FindObj(GameObjHandle handle, GetObjParams* query, GOGameObj* previous, bool includeKilled)
+// The one object a handle names, without a query.
+GOGameObj* FindObj(GameObjHandle handle, bool includeKilled)
 {
     if (gpGameObjMgrPtr == nullptr)
         return nullptr;
-    return gpGameObjMgrPtr->GetObj(handle, query, previous, GAMEOBJ_ALL, false, includeKilled);
+    return gpGameObjMgrPtr->GetObj(handle, nullptr, nullptr, GAMEOBJ_ALL, false, includeKilled);
 }
 
 // The sender's package holds its messages back while it is loaded but not
@@ -69,6 +71,7 @@ GLPostedMessage::GLPostedMessage(GLLogicInstance* sender, GameObjHandle target, 
     if (handle == 0)
         return;
     mhSender = handle;
+    muiSenderSerial = sender->GetSerial();
     object->AddPendingPostedMessage();
 }
 
@@ -81,16 +84,27 @@ GOGameObj* GLPostedMessage::FindSenderObj(bool includeKilled) const
 {
     if (mhSender == kNoSender)
         return nullptr;
-    return FindObj(mhSender, nullptr, nullptr, includeKilled);
+    return FindObj(mhSender, includeKilled);
+}
+
+GLLogicInstance* GLPostedMessage::LiveSender(const GOGameObj& sender) const
+{
+    for (GLLogicInstance* instance = sender.logicInstances; instance != nullptr; instance = instance->mpNextInstance) {
+        if (GLLogicInstance* live = instance->FindInTree(mpSender, muiSenderSerial))
+            return live;
+    }
+    return sender.logicInstances;
 }
 
 void GLPostedMessage::FreeSender()
 {
     GOGameObj* sender = FindSenderObj(true);
-    if (sender != nullptr)
-        sender->RemovePendingPostedMessage();
-    else
+    if (sender == nullptr) {
         mpSender = nullptr;
+        return;
+    }
+    sender->RemovePendingPostedMessage();
+    mpSender = LiveSender(*sender);
 }
 
 void GLPostedMessage::Send()
@@ -106,9 +120,9 @@ void GLPostedMessage::Send()
 
 void GLPostedMessage::Deliver()
 {
-    for (GOGameObj* object = FindObj(mhTarget, mpQuery, nullptr, false); object != nullptr;
-         object = FindObj(mhTarget, mpQuery, object, false))
-        object->SendMessageFromGL(muiId, mpPayload);
+    if (gpGameObjMgrPtr != nullptr)
+        gpGameObjMgrPtr->ForEachObj(mhTarget, mpQuery, GAMEOBJ_ALL, false,
+                                    [this](GOGameObj* object) { object->SendMessageFromGL(muiId, mpPayload); });
 }
 
 bool GLPostedMessage::ShouldStall() const
@@ -123,26 +137,30 @@ bool GLPostedMessage::ShouldStall() const
     if (mpQuery != nullptr || (package->GetState() & PKPackage::kStateJoined) == 0)
         return true;
     // A plain target goes through when it already resolves.
-    if (!GLLogicMgrBC::PushLogicInstance(mpSender))
+    if (!GLLogicMgrBC::PushLogicInstance(LiveSender(*sender)))
         return true;
-    const bool unresolved = FindObj(mhTarget, nullptr, nullptr, false) == nullptr;
+    const bool unresolved = FindObj(mhTarget, false) == nullptr;
     GLLogicMgrBC::PopLogicInstance();
     return unresolved;
 }
 
 void GLPostedMessage::FlushList(GLPostedMessageList& list, GLPostedMessageList& stallList, BUCriticalSection& lock)
 {
-    lock.Enter();
-    while (GLPostedMessage* message = list.PopFront()) {
-        if (message->ShouldStall()) {
-            stallList.Append(message);
-            continue;
-        }
-        lock.Leave();
+    while (GLPostedMessage* message = TakeDeliverable(list, stallList, lock)) {
         message->Send();
         delete message;
-        lock.Enter();
+    }
+}
+
+GLPostedMessage* GLPostedMessage::TakeDeliverable(GLPostedMessageList& list, GLPostedMessageList& stallList,
+                                                  BUCriticalSection& lock)
+{
+    BUScopedLock held(lock);
+    while (GLPostedMessage* message = list.PopFront()) {
+        if (!message->ShouldStall())
+            return message;
+        stallList.Append(message);
     }
     list.AppendList(stallList);
-    lock.Leave();
+    return nullptr;
 }

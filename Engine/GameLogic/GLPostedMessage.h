@@ -54,7 +54,10 @@ public:
 
     GameObjHandle mhTarget;
     GetObjParams* mpQuery = nullptr; // copy of the caller's record, or null
+    // The posting instance: only compared, never read, until its object's
+    // logic is found to hold it still (see LiveSender).
     GLLogicInstance* mpSender;
+    uint32_t muiSenderSerial = 0;
     GameObjHandle mhSender = kNoSender;
     uint32_t muiId;
     void* mpPayload;
@@ -65,7 +68,18 @@ public:
 private:
     // The sender's object, also while it is being killed; null when gone.
     GOGameObj* FindSenderObj(bool includeKilled) const;
+    // The instance to make current for delivery: the poster while its
+    // object's logic still holds it; once it has been released (a module
+    // unregistered since), the object's own logic, which stands for the same
+    // object. A released poster is never read, even when its memory has gone
+    // to another instance.
+    GLLogicInstance* LiveSender(const GOGameObj& sender) const;
     void Deliver();
+    // Under the lock: the first message of the list that need not stall,
+    // the stalled ones before it set aside; at the end of the list, the
+    // set-aside messages go back to it, and null.
+    static GLPostedMessage* TakeDeliverable(GLPostedMessageList& list, GLPostedMessageList& stallList,
+                                            BUCriticalSection& lock);
 
     // The combined block of a query copy and its payload, or the payload copy.
     void* mpStorage = nullptr;

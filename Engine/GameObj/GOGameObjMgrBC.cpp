@@ -1,5 +1,6 @@
 #include "Engine/GameObj/GOGameObjMgrBC.h"
 
+#include "BaseUtils/Multithread/BUScopedLock.h"
 #include "Engine/GECallTrace.h"
 #include "Engine/GameLogic/GLLogicInstance.h"
 #include "Engine/GameLogic/GLLogicMgrBC.h"
@@ -57,26 +58,25 @@ GOGameObjMgrBC::~GOGameObjMgrBC()
 
 GameObjHandle GOGameObjMgrBC::GetGameObjectHandle(GOGameObj* object)
 {
-    HandleLock().Enter();
-    const GameObjHandle handle = sHandles.Allocate(object);
-    HandleLock().Leave();
-    return handle;
+    BUScopedLock lock(HandleLock());
+    return sHandles.Allocate(object);
 }
 
 void GOGameObjMgrBC::ReleaseGameObjectHandle(GameObjHandle handle)
 {
-    HandleLock().Enter();
+    BUScopedLock lock(HandleLock());
     sHandles.Release(handle);
-    HandleLock().Leave();
 }
 
 GOGameObj* GOGameObjMgrBC::ResolveHandle(GameObjHandle handle, bool includeKilled)
 {
     if (handle == 0 || handle >= 0x20000000u)
         return nullptr;
-    HandleLock().Enter();
-    GOGameObj* object = sHandles.Get(handle);
-    HandleLock().Leave();
+    GOGameObj* object = nullptr;
+    {
+        BUScopedLock lock(HandleLock());
+        object = sHandles.Get(handle);
+    }
     if (object && !includeKilled && (object->flags & GOGameObj::kFlagKilled))
         return nullptr;
     return object;
@@ -149,9 +149,8 @@ GOGameObj* GOGameObjMgrBC::RunQuery(GameObjHandle handle, GetObjParams& params, 
 
 void GOGameObjMgrBC::SetObjectHandle(GameObjectTypes_e, unsigned int nameCrc, GameObjHandle handle)
 {
-    mNameLock.Enter();
+    BUScopedLock lock(mNameLock);
     mNames.Set(nameCrc, handle);
-    mNameLock.Leave();
 }
 
 GameObjHandle GOGameObjMgrBC::FindGameObjFromCRC(GameObjectTypes_e type, unsigned int nameCrc, bool)
@@ -167,20 +166,16 @@ GameObjHandle GOGameObjMgrBC::FindGameObjFromCRC(GameObjectTypes_e type, unsigne
 
 GameObjHandle GOGameObjMgrBC::RemoveGameObjCRCEntry(unsigned int, unsigned int nameCrc)
 {
-    mNameLock.Enter();
-    const GameObjHandle removed = mNames.Remove(nameCrc);
-    mNameLock.Leave();
-    return removed;
+    BUScopedLock lock(mNameLock);
+    return mNames.Remove(nameCrc);
 }
 
 GameObjHandle GOGameObjMgrBC::RemoveGameObjCRCEntryFor(unsigned int nameCrc, GameObjHandle handle)
 {
-    mNameLock.Enter();
+    BUScopedLock lock(mNameLock);
     GameObjHandle entry = kNoHandle;
     const bool ours = mNames.Find(nameCrc, entry) && entry == handle;
-    const GameObjHandle removed = ours ? mNames.Remove(nameCrc) : kNoHandle;
-    mNameLock.Leave();
-    return removed;
+    return ours ? mNames.Remove(nameCrc) : kNoHandle;
 }
 
 void GOGameObjMgrBC::AppendToList(GOGameObj* object)
@@ -292,13 +287,12 @@ void GOGameObjMgrBC::PushObjKillRequest(GOGameObj* object)
         object->flags |= GOGameObj::kFlagKilled;
         return;
     }
-    mKillLock.Enter();
+    BUScopedLock lock(mKillLock);
     if (!(object->flags & GOGameObj::kFlagKilled)) {
         muiKillPending.fetch_add(1);
         mKillQueue.push_back(object);
         object->flags |= GOGameObj::kFlagKilled;
     }
-    mKillLock.Leave();
 }
 
 void GOGameObjMgrBC::ProcessKillRequests(bool)
@@ -306,12 +300,13 @@ void GOGameObjMgrBC::ProcessKillRequests(bool)
     GECallTrace::Record("GOGameObjMgr::ProcessKillRequests");
     if (muiKillPending.load() == 0)
         return;
-    mKillLock.Enter();
     std::vector<GOGameObj*> killed;
-    killed.swap(mKillQueue);
-    mKillQueue.reserve(kKillQueueCapacity);
-    muiKillPending.store(0);
-    mKillLock.Leave();
+    {
+        BUScopedLock lock(mKillLock);
+        killed.swap(mKillQueue);
+        mKillQueue.reserve(kKillQueueCapacity);
+        muiKillPending.store(0);
+    }
     for (GOGameObj* object : killed) {
         const bool keep = (object->flags & GOGameObj::kFlagFollowParent) && (object->flags & GOGameObj::kFlagInRange);
         object->SetActiveFlags(false, keep, false);
@@ -332,22 +327,26 @@ void GOGameObjMgrBC::ProcessKillRequests(bool)
 
 void GOGameObjMgrBC::RemoveAllPackageObjsFromKillRequest(unsigned int packageIndex)
 {
-    mKillLock.Enter();
+    BUScopedLock lock(mKillLock);
     std::erase_if(mKillQueue, [packageIndex](const GOGameObj* object) { return object->packageIndex == packageIndex; });
     muiKillPending.store(static_cast<uint32_t>(mKillQueue.size()));
-    mKillLock.Leave();
 }
 
 GOGameObj* GOGameObjMgrBC::GetNextObj(GameObjHandle handle, GetObjParams* params, GOGameObj* previous,
-                                      GameObjectTypes_e type)
+                                      GameObjectTypes_e type, bool includeKilled)
 {
+    if (!previous)
+        return GetObj(handle, params, nullptr, type, false, includeKilled);
     if (!params)
         return nullptr;
-    if (handle == kHandleQueryFirst || handle == kHandleQueryNext)
-        return GetObj(kHandleQueryNext, params, nullptr, type, false, false);
-    if (handle == kHandleQueryNextAfterCurrent)
-        return GetObj(kHandleQueryNextAfterCurrent, params, previous, type, false, false);
-    return nullptr;
+    if (handle == kHandleQueryFirst)
+        handle = kHandleQueryNext;
+    const bool query = handle == kHandleQueryNext || handle == kHandleQueryNextAfterCurrent;
+    const bool walk = handle != 0 && handle < kFirstSpecialHandle && IsHierarchyWalk(params);
+    if (!query && !walk)
+        return nullptr;
+    GOGameObj* next = GetObj(handle, params, previous, type, false, includeKilled);
+    return next != previous ? next : nullptr;
 }
 
 // Objects of a chunk without a package would belong to nobody: none is built.

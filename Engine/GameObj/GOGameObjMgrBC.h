@@ -61,9 +61,25 @@ public:
                       bool unused, bool includeKilled);
     GOGameObj* GetObjEx(GameObjHandle handle, GetObjParams* params, GOGameObj* current, GameObjectTypes_e type,
                         bool unused, bool includeKilled);
-    // The match after previous of a handle that names several objects (a
-    // query); null for a handle that names one object.
-    GOGameObj* GetNextObj(GameObjHandle handle, GetObjParams* params, GOGameObj* previous, GameObjectTypes_e type);
+    // The objects a handle and its record designate, one at a time: the
+    // first for a null previous, then the one after previous. A query handle
+    // designates every match of its query (0x80000002 goes on from the
+    // record's last result), a table handle with a hierarchy record every
+    // object of the walk, any other handle one object at most.
+    GOGameObj* GetNextObj(GameObjHandle handle, GetObjParams* params, GOGameObj* previous, GameObjectTypes_e type,
+                          bool includeKilled);
+    // Calls fn on every designated object. The next one is found before fn
+    // runs, so fn may detach or kill the object it is given.
+    template <class Fn>
+    void ForEachObj(GameObjHandle handle, GetObjParams* params, GameObjectTypes_e type, bool includeKilled, Fn fn)
+    {
+        GOGameObj* object = GetNextObj(handle, params, nullptr, type, includeKilled);
+        while (object) {
+            GOGameObj* next = GetNextObj(handle, params, object, type, includeKilled);
+            fn(object);
+            object = next;
+        }
+    }
 
     // Name table: names are unique across types.
     void SetObjectHandle(GameObjectTypes_e type, unsigned int nameCrc, GameObjHandle handle);
@@ -146,6 +162,7 @@ private:
 
     // Serialises name-table changes so that a conditional removal is atomic.
     BUCriticalSection mNameLock;
+    // Guards the kill queue; muiKillPending mirrors its length.
     BUCriticalSection mKillLock;
     GOActivationRequests mActivationRequests;
     std::atomic<uint32_t> muiKillPending{0};

@@ -3,10 +3,8 @@
 #include <cstring>
 #include <new>
 
-#include "Engine/GameLogic/GLLogicInstance.h"
-#include "Engine/GameLogic/GLLogicMgrBC.h"
 #include "Engine/GameObj/GOGameObj.h"
-#include "Engine/SaveGame/SGMessageStandIn.h"
+#include "Engine/GameObj/GOGameObjMgr.h"
 
 namespace {
 // The list job's archive name, kept as its current file name.
@@ -163,19 +161,16 @@ void SGSaveGameMgrBC::ReleaseCurrentSavingData()
     muiCurrentSavingSize = 0;
 }
 
+// The receiver is resolved as game logic names objects, any type: 0x80000001
+// is the running logic's object; the query handles find nothing, as there
+// is no query record here.
 void SGSaveGameMgrBC::SendMessage(unsigned id, void* payload)
 {
-    if (mLogicSaveGameMgr == kCurrentLogicObject) {
-        const GLLogicInstance* instance = GLLogicMgrBC::GetCurrentLogicInstance();
-        GOGameObj* receiver = instance != nullptr ? instance->GetOwner() : nullptr;
-        if (receiver != nullptr)
-            receiver->SendMessage(id, payload);
+    if (gpGameObjMgrPtr == nullptr)
         return;
-    }
-    // The other special handles (none, query results) name no receiver here.
-    if ((mLogicSaveGameMgr & kSpecialHandleBit) != 0)
-        return;
-    SGMessageStandIn::Send(mLogicSaveGameMgr, id, static_cast<const SGSaveGameResultInfo*>(payload));
+    GOGameObj* receiver = gpGameObjMgrPtr->GetObj(mLogicSaveGameMgr, nullptr, nullptr, GAMEOBJ_ALL, false, false);
+    if (receiver != nullptr)
+        receiver->SendMessage(id, payload);
 }
 
 unsigned SGSaveGameMgrBC::GetMessageForState(uint8_t state)

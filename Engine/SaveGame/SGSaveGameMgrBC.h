@@ -43,8 +43,6 @@ public:
     static constexpr unsigned kMaxNameLength = 16;
     static constexpr unsigned kFilenameSize = 260;
     static constexpr GameObjHandle kNoReceiver = 0xFFFFFFFFu;
-    static constexpr GameObjHandle kSpecialHandleBit = 0x80000000u;
-    static constexpr GameObjHandle kCurrentLogicObject = 0x80000001u;
     static constexpr unsigned kMaxListedSaves = 16;
 
     // The job in progress, as game logic sees it.

@@ -10,14 +10,8 @@ namespace {
 template <class Fn>
 void ForEachObject(GameObjHandle handle, GetObjParams* query, Fn fn)
 {
-    if (gpGameObjMgrPtr == nullptr)
-        return;
-    GOGameObj* object = gpGameObjMgrPtr->GetObj(handle, query, nullptr, GAMEOBJ_ALL, false, false);
-    while (object != nullptr) {
-        GOGameObj* next = gpGameObjMgrPtr->GetObj(handle, query, object, GAMEOBJ_ALL, false, false);
-        fn(object);
-        object = next;
-    }
+    if (gpGameObjMgrPtr != nullptr)
+        gpGameObjMgrPtr->ForEachObj(handle, query, GAMEOBJ_ALL, false, fn);
 }
 
 } // namespace

@@ -6,13 +6,16 @@
 // reference and walks up to a far object, loads and activates a second
 // package, kills an object and reports what it sees. Its trace and the
 // registry as it stands when the engine begins to terminate are compared
-// with a golden file (set GAME_UPDATE_GOLDEN=1 to write it again). What the
-// second package's thread brings about is traced apart, in its own order,
-// since its frame depends on that thread.
+// with a golden file. A run that differs fails and leaves its trace in
+// GameBoot.actual.txt in the test's working folder (the build's tests
+// folder): a change to the golden file is made by hand, as a reviewed diff.
+// What the second package's thread brings about is traced apart, in its own
+// order, since its frame depends on that thread.
 #include <algorithm>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <filesystem>
 #include <fstream>
 #include <memory>
 #include <sstream>
@@ -404,6 +407,12 @@ std::string GoldenPath()
     return std::string(root ? root : ".") + "/tests/Integration/golden/GameBoot.txt";
 }
 
+// This run's trace when it differs from the golden file, beside the test output.
+std::filesystem::path ActualPath()
+{
+    return std::filesystem::absolute("GameBoot.actual.txt");
+}
+
 TEST_F(GameBootTest, BootsRunsTheFramesAndQuitsWithTheTraceAndRegistryOfTheGoldenFile)
 {
     const unsigned int framesBefore = uiRenderCount;
@@ -423,14 +432,17 @@ TEST_F(GameBootTest, BootsRunsTheFramesAndQuitsWithTheTraceAndRegistryOfTheGolde
         << (closeOrdered ? "raised" : "not raised") << '\n';
     const std::string actual = out.str();
 
-    if (std::getenv("GAME_UPDATE_GOLDEN") != nullptr) {
-        std::ofstream(GoldenPath()) << actual;
-        GTEST_SKIP() << "golden file written: " << GoldenPath();
-    }
     std::ifstream file(GoldenPath());
-    ASSERT_TRUE(file.good()) << GoldenPath();
     std::stringstream golden;
-    golden << file.rdbuf();
+    if (file.good())
+        golden << file.rdbuf();
+    if (file.good() && actual == golden.str()) {
+        std::filesystem::remove(ActualPath());
+        return;
+    }
+    std::ofstream(ActualPath()) << actual;
+    ADD_FAILURE() << "the trace differs from " << GoldenPath() << "; this run's trace is in " << ActualPath().string()
+                  << ": compare the two, and copy it over the golden file only once the change is reviewed";
     EXPECT_EQ(actual, golden.str());
 }
 

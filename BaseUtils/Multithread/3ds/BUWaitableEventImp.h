@@ -13,6 +13,8 @@ public:
     void Clear() { mEvent.Clear(); }
     // Returns at once while the event is signalled.
     void Wait() { mEvent.Wait(); }
+    // Whether the event is signalled, without waiting.
+    bool TryWait() { return mEvent.TryWait(); }
 
 private:
     nn::os::LightEvent mEvent;

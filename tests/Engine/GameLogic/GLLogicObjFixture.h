@@ -106,7 +106,8 @@ protected:
     {
         GOGameObj* object = Object("TestLogic");
         object->logicInstances->Constructor();
-        Logic(object)->mName = name;
+        // Built first: assigning the C string in place trips a false overlap warning in optimised builds.
+        Logic(object)->mName = std::string(name);
         return object;
     }
 

@@ -14,10 +14,17 @@
 #include "Engine/GameLogic/GetObjParams.h"
 #include "Engine/Package/PKPackageMgr.h"
 #include "GLLogicObjFixture.h"
+#include "Gamelogic/Common/Base/BaseModule.h"
 
 namespace {
 
 constexpr uint16_t kPackage = 5;
+constexpr GameObjHandle kSelf = 0x80000001;
+
+class PlainModule : public BaseModule {
+public:
+    PlainModule() : BaseModule(0) {}
+};
 
 // What a receiver saw of one message.
 struct Received {
@@ -218,6 +225,36 @@ TEST_F(GLPostedMessageTest, GoneSenderCancelledMessageAndGoneTarget)
         }
         EXPECT_EQ(StackDepth(), 0u) << c.name;
     }
+}
+
+// A module posts to "self" and is unregistered before the flush; the pool
+// may then hand its instance's slot to a module of another object. The
+// message still goes to the module's own object, from that object, and
+// nothing reaches the other one.
+TEST_F(GLPostedMessageTest, AReleasedModuleInstanceIsNeverTakenForTheSender)
+{
+    GOGameObj* owner = Receiver("A");
+    GOGameObj* other = Receiver("B");
+    PlainModule released;
+    PlainModule reusing;
+    Instance(owner)->RegisterModule(&released, nullptr, "");
+    GLLogicInstance* module = Instance(owner)->GetModuleRecursive(&released);
+    ASSERT_NE(module, nullptr);
+    ASSERT_TRUE(GLLogicMgrBC::PushLogicInstance(module));
+    gpAPILogic->PostMessage(kSelf, nullptr, 50, nullptr, 0, ENGINE_STATE_FLUSH_PHASE_0);
+    GLLogicMgrBC::PopLogicInstance();
+
+    Instance(owner)->UnregisterModule(&released);
+    Instance(other)->RegisterModule(&reusing, nullptr, "");
+    Flush(ENGINE_STATE_FLUSH_PHASE_0);
+
+    ASSERT_EQ(mReceived.size(), 1u);
+    EXPECT_EQ(mReceived[0].receiver, "A");
+    EXPECT_EQ(mReceived[0].id, 50u);
+    EXPECT_EQ(mReceived[0].sender, owner->handle);
+    EXPECT_EQ(mReceived[0].senderInstance, Instance(owner));
+    EXPECT_EQ(Pending(owner), 0u);
+    Instance(other)->UnregisterModule(&reusing);
 }
 
 TEST_F(GLPostedMessageTest, CurrentPhaseFollowsTheFrameAndSamePhasePostsGoOut)

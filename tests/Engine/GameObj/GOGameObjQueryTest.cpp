@@ -1,7 +1,9 @@
 #include <set>
+#include <vector>
 
 #include "Engine/GameLogic/GLLogicMgrBC.h"
 #include "Engine/GameLogic/GetObjParams.h"
+#include "Engine/GameObj/GOGameObjQuery.h"
 #include "Engine/GameObj/GOPackageStandIn.h"
 #include "Engine/Package/PKPackageMgr.h"
 #include "GOGameObjTestFixture.h"
@@ -203,3 +205,52 @@ TEST_F(GOGameObjQueryTest, UnregisterAllPackageObjsReturnsThemAndDropsTheirKills
 }
 
 } // namespace
+
+// What a handle designates, walked one object after another: a query every
+// match, a hierarchy record the whole walk, any other handle one object.
+TEST_F(GOGameObjQueryTest, NextObjWalksEveryObjectAHandleDesignates)
+{
+    GOGameObj* a = Listed();
+    GOGameObj* b = Listed();
+    GOGameObj* c = Listed();
+    GOGameObj* outside = Listed();
+    for (GOGameObj* o : {a, b, c})
+        o->groupId = 7;
+    b->AddChild(c);
+    Place(a, 1, 0, 0);
+    Place(b, 2, 0, 0);
+    Place(c, 3, 0, 0);
+    Place(outside, 9, 0, 0);
+    GLLogicInstance* logic = AddLogic(b);
+
+    struct Case {
+        const char* name;
+        GameObjHandle handle;
+        uint32_t flags;
+        GOGameObj* cursor;
+        std::vector<GOGameObj*> expected;
+    };
+    const uint32_t group = 0x1 | GetObjParams::kFlagGroupId;
+    const Case cases[] = {
+        {"first match", 0x80000002u, group, nullptr, {a, b, c}},
+        {"next after the last result", 0x80000003u, group, a, {b, c}},
+        {"after current, with none", 0x80000004u, group, nullptr, {}},
+        {"nearest", 0x80000002u, group | GetObjParams::kFlagNearest, nullptr, {a}},
+        {"table handle", b->handle, group, nullptr, {b}},
+        {"hierarchy walk from a table handle", b->handle, 0x1 | GetObjParams::kFlagIterate, nullptr, {b, c}},
+        {"running object", 0x80000001u, group, nullptr, {b}},
+        {"last result", 0x80000006u, group, c, {c}},
+        {"none", 0xFFFFFFFFu, group, nullptr, {}},
+    };
+    ASSERT_TRUE(GLLogicMgrBC::PushLogicInstance(logic));
+    for (const Case& test : cases) {
+        GetObjParams params;
+        params.muiFlags = test.flags;
+        params.muiGroupId = 7;
+        GOGameObjQuery::SetCursor(params, test.cursor);
+        std::vector<GOGameObj*> seen;
+        mManager->ForEachObj(test.handle, &params, GAMEOBJ_ALL, false, [&](GOGameObj* o) { seen.push_back(o); });
+        EXPECT_EQ(seen, test.expected) << test.name;
+    }
+    GLLogicMgrBC::PopLogicInstance();
+}

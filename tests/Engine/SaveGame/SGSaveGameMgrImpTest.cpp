@@ -12,10 +12,15 @@
 
 #include <gtest/gtest.h>
 
+#include "BaseUtils/Multithread/BUScopedLock.h"
 #include "support/GatedClock.h"
 #include "Engine/3ds/GEEngineMgrImp.h"
 #include "Engine/SaveGame/3ds/SGSaveGameMgrImp.h"
-#include "Engine/SaveGame/SGMessageStandIn.h"
+#include "Engine/GameLogic/GLLogicInstance.h"
+#include "Engine/GameLogic/GLLogicMgrBC.h"
+#include "Engine/GameObj/GOGameObj.h"
+#include "Engine/GameObj/GOGameObjMgr.h"
+#include "Gamelogic/Common/Base/BaseLogic.h"
 #include "host/applet.h"
 #include "host/faults.h"
 #include "nn/fs.h"
@@ -25,7 +30,6 @@ namespace {
 
 using Bytes = std::vector<uint8_t>;
 
-constexpr GameObjHandle kReceiver = 0x00020001u;
 constexpr int64_t kMs = 1000000;
 constexpr const char* kTempSuffix = ".savegame-writing";
 
@@ -45,6 +49,28 @@ Bytes WithHeader(uint32_t header, const Bytes& data)
     return file;
 }
 
+// The logic save-game manager of the tests: a logic object that keeps every
+// message it is sent, with the payload as it was then.
+class SaveResultReceiver : public BaseLogic {
+public:
+    struct Received {
+        unsigned id;
+        const void* payload;
+        SGSaveGameResultInfo info;
+    };
+
+    SaveResultReceiver() : BaseLogic(0, nullptr) {}
+
+    uint32_t HandleMessage(uint32_t id, void* data) override
+    {
+        const auto* info = static_cast<const SGSaveGameResultInfo*>(data);
+        mReceived.push_back({id, data, info != nullptr ? *info : SGSaveGameResultInfo{}});
+        return 1;
+    }
+
+    std::vector<Received> mReceived;
+};
+
 class SGSaveGameMgrImpTest : public HostTest {
 protected:
     void SetUp() override
@@ -52,16 +78,37 @@ protected:
         HostTest::SetUp();
         host::Applet().Reset();
         host::Faults().Clear();
-        SGMessageStandIn::Reset();
         SGSaveGameMgrImp::smbNANDMounted = false;
         mMgr = std::make_unique<SGSaveGameMgrImp>();
-        mMgr->SetLogicSaveGameMgr(kReceiver);
+        MakeReceiver();
+        mMgr->SetLogicSaveGameMgr(mpReceiverObj->GetHandle());
+    }
+
+    // A registered object whose logic is the receiver.
+    void MakeReceiver()
+    {
+        static const bool pool = (GLLogicInstance::StaticInit(), true);
+        (void)pool;
+        mObjects = std::make_unique<GOGameObjMgr>();
+        gpGameObjMgrPtr = mObjects.get();
+        mpReceiverObj = new GOGameObj(0, GAMEOBJ_BASE);
+        mpReceiverObj->GetHandle();
+        mpReceiverObj->flags |= GOGameObj::kFlagsFullyActive;
+        mObjects->Register(mpReceiverObj);
+        mpReceiverInstance = new GLLogicInstance;
+        mpReceiverInstance->mpLogic = &mReceiver;
+        mpReceiverInstance->AddFlags(GLLogicInstance::kFlagConstructed | GLLogicInstance::kFlagInitialised);
+        mpReceiverObj->AddLogicInstance(mpReceiverInstance);
     }
 
     void TearDown() override
     {
         mMgr->Terminate();
         mMgr.reset();
+        // The receiver belongs to the fixture, not to its instance.
+        mpReceiverInstance->mpLogic = nullptr;
+        mObjects.reset();
+        gpGameObjMgrPtr = nullptr;
         host::Faults().Clear();
         // The next test has another save folder: forget this mount.
         nn::fs::Finalize();
@@ -79,19 +126,19 @@ protected:
         }
     }
 
-    // Runs a job queued by request and checks the message that reports it.
+    // Runs a job queued by request and checks the message that reports it
+    // to the receiving logic object.
     void Expect(int queued, unsigned message, uint8_t result, uint8_t deviceState, const char* what)
     {
         ASSERT_EQ(queued, SGSaveGameMgrBC::kRequestQueued) << what;
-        const unsigned before = SGMessageStandIn::GetCount();
+        const size_t before = mReceiver.mReceived.size();
         Finish();
-        ASSERT_EQ(SGMessageStandIn::GetCount(), before + 1) << what;
-        const SGMessageStandIn::Sent& sent = SGMessageStandIn::GetLast();
-        EXPECT_EQ(sent.mReceiver, kReceiver) << what;
-        EXPECT_EQ(sent.muiId, message) << what;
-        EXPECT_EQ(sent.mpPayload, &mMgr->GetResultInfo()) << what;
-        EXPECT_EQ(sent.mPayloadCopy.mucLastResult, result) << what;
-        EXPECT_EQ(sent.mPayloadCopy.mucDeviceState, deviceState) << what;
+        ASSERT_EQ(mReceiver.mReceived.size(), before + 1) << what;
+        const SaveResultReceiver::Received& got = mReceiver.mReceived.back();
+        EXPECT_EQ(got.id, message) << what;
+        EXPECT_EQ(got.payload, &mMgr->GetResultInfo()) << what;
+        EXPECT_EQ(got.info.mucLastResult, result) << what;
+        EXPECT_EQ(got.info.mucDeviceState, deviceState) << what;
     }
 
     void Save(const char* name, uint32_t header, const Bytes& data, uint8_t result = 0, uint8_t deviceState = 0,
@@ -125,6 +172,10 @@ protected:
     }
 
     std::unique_ptr<SGSaveGameMgrImp> mMgr;
+    std::unique_ptr<GOGameObjMgr> mObjects;
+    GOGameObj* mpReceiverObj = nullptr;
+    GLLogicInstance* mpReceiverInstance = nullptr;
+    SaveResultReceiver mReceiver;
 };
 
 TEST_F(SGSaveGameMgrImpTest, SaveWritesHeaderThenDataInThrottledPiecesAndLoadsBack)
@@ -410,14 +461,43 @@ TEST_F(SGSaveGameMgrImpTest, RoomQueryAnswersWithoutTouchingTheJobResult)
     EXPECT_EQ(mMgr->GetLastResult(), SAVEGAME_RESULT_NOT_FOUND);
 }
 
-TEST_F(SGSaveGameMgrImpTest, OnlyATableHandleReceivesTheMessage)
+// The receiver is found as game logic names it: by table handle, or as the
+// running logic's object; a stale handle, a query handle or none reaches
+// nobody.
+TEST_F(SGSaveGameMgrImpTest, TheResultGoesToTheObjectTheReceiverHandleNames)
 {
-    const GameObjHandle handles[] = {SGSaveGameMgrBC::kNoReceiver, 0x80000002u, 0x80000006u};
-    for (GameObjHandle handle : handles) {
-        mMgr->SetLogicSaveGameMgr(handle);
-        ASSERT_EQ(mMgr->SaveGameExists("slot"), SGSaveGameMgrBC::kRequestQueued);
+    const GameObjHandle live = mpReceiverObj->GetHandle();
+    const GameObjHandle stale = live + 1;
+    struct Case {
+        const char* name;
+        GameObjHandle handle;
+        bool running;
+        size_t received;
+    };
+    const Case cases[] = {
+        {"table handle", live, false, 1},
+        {"running logic's object", 0x80000001u, true, 1},
+        {"no running logic", 0x80000001u, false, 0},
+        {"stale serial", stale, false, 0},
+        {"none", SGSaveGameMgrBC::kNoReceiver, false, 0},
+        {"first match", 0x80000002u, false, 0},
+        {"last result", 0x80000006u, false, 0},
+    };
+    for (const Case& c : cases) {
+        mReceiver.mReceived.clear();
+        mMgr->SetLogicSaveGameMgr(c.handle);
+        ASSERT_EQ(mMgr->SaveGameExists("slot"), SGSaveGameMgrBC::kRequestQueued) << c.name;
+        if (c.running) {
+            ASSERT_TRUE(GLLogicMgrBC::PushLogicInstance(mpReceiverInstance));
+        }
         Finish();
-        EXPECT_EQ(SGMessageStandIn::GetCount(), 0u) << handle;
+        if (c.running)
+            GLLogicMgrBC::PopLogicInstance();
+        ASSERT_EQ(mReceiver.mReceived.size(), c.received) << c.name;
+        if (c.received != 0) {
+            EXPECT_EQ(mReceiver.mReceived[0].id, SGSaveGameMgrBC::kMessageExists) << c.name;
+            EXPECT_EQ(mReceiver.mReceived[0].info.mucLastResult, SAVEGAME_RESULT_NOT_FOUND) << c.name;
+        }
     }
 }
 
@@ -437,11 +517,9 @@ TEST_F(SGSaveGameMgrImpTest, WriteRunsWithSleepDisabledAndHoldsTheSaveLockForThe
     // What the platform layer does before it lets the system suspend us.
     std::atomic<bool> savedWhenLocked{false};
     std::thread suspender([&] {
-        GEEngineMgrImp::smFileSystemCS.Enter();
-        GEEngineMgrImp::smSaveGameCS.Enter();
+        BUScopedLock fileSystem(GEEngineMgrImp::smFileSystemCS);
+        BUScopedLock save(GEEngineMgrImp::smSaveGameCS);
         savedWhenLocked = ReadHostFile("slot") == WithHeader(5, data);
-        GEEngineMgrImp::smSaveGameCS.Leave();
-        GEEngineMgrImp::smFileSystemCS.Leave();
     });
     clock->Open();
     suspender.join();
