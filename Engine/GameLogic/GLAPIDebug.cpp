@@ -1,7 +1,161 @@
 #include "Engine/GameLogic/GLAPIDebug.h"
 
-APIDebug* gpAPIDebug = nullptr;
+#include <cstdarg>
+#include <cstdio>
+#include <cstring>
 
+#include "BaseUtils/Stream/BUFileStream.h"
+#include "Engine/GEEngineMgr.h"
+#include "Engine/Profile/PFProfileMgr.h"
+
+APIDebug* gpAPIDebug = nullptr;
+bool gbSkipAllAsserts = false;
+bool gbIgnoreAllAsserts = false;
+uint32_t GLAPIDebug::mEngineVars[GLAPIDebug::kEngineVarCount];
+char GLAPIDebug::mszHaltMessage[GLAPIDebug::kHaltMessageSize];
+
+namespace {
+
+// With this game-logic target the file slots touch no file.
+constexpr uint8_t kGameLogicTargetNoFiles = 1;
+
+void SetDebugVar(uint32_t index, uint32_t value)
+{
+    if (index < GLAPIDebug::kEngineVarCount)
+        GLAPIDebug::mEngineVars[index] = value;
+}
+
+uint32_t GetDebugVar(uint32_t index)
+{
+    return index < GLAPIDebug::kEngineVarCount ? GLAPIDebug::mEngineVars[index] : 0;
+}
+
+float GetFPS()
+{
+    return gpProfileMgr ? gpProfileMgr->GetFPS() : 0.0f;
+}
+
+void WritePair(uint32_t* first, uint32_t* second, uint32_t a, uint32_t b)
+{
+    if (first)
+        *first = a;
+    if (second)
+        *second = b;
+}
+
+void EngineGetAPIVersion(uint32_t* major, uint32_t* minor)
+{
+    WritePair(major, minor, GLAPIDebug::kAPIVersionMajor, GLAPIDebug::kAPIVersionMinor);
+}
+
+void EngineGetVersion(uint32_t* major, uint32_t* minor)
+{
+    WritePair(major, minor, GLAPIDebug::kEngineVersionMajor, GLAPIDebug::kEngineVersionMinor);
+}
+
+void EngineGetFullVersion(uint32_t* major, uint32_t* minor, uint32_t* year)
+{
+    EngineGetVersion(major, minor);
+    if (year)
+        *year = GLAPIDebug::kEngineVersionYear;
+}
+
+uint32_t EngineGetBuild()
+{
+    return GLAPIDebug::kEngineBuild;
+}
+
+void AutoSkipAllAsserts(bool skip)
+{
+    gbSkipAllAsserts = skip;
+}
+
+void AutoIgnoreAllAsserts(bool ignore)
+{
+    gbIgnoreAllAsserts = ignore;
+}
+
+void SetAssertFilterPrefix(const char* prefix)
+{
+    if (gpEngineMgrPtr && prefix)
+        gpEngineMgrPtr->SetAssertFilterPrefix(prefix);
+}
+
+bool FilesAreOff()
+{
+    return gpEngineMgrPtr && gpEngineMgrPtr->GetGameLogicTarget() == kGameLogicTargetNoFiles;
+}
+
+bool FileExists(const char* path)
+{
+    if (FilesAreOff())
+        return true;
+    char translated[BUFileStream::kMaxPath];
+    if (!path || !BUFileStream::TranslatePath(translated, path))
+        return false;
+    return BUFileStream::Exists(translated, false);
+}
+
+// Formats into the bounded halt buffer; execution goes on.
+void HaltExecution(bool halt, const char* format, ...)
+{
+    if (!halt || !format)
+        return;
+    va_list args;
+    va_start(args, format);
+    std::vsnprintf(GLAPIDebug::mszHaltMessage, sizeof(GLAPIDebug::mszHaltMessage), format, args);
+    va_end(args);
+}
+
+const char* EmptyText(const char*, ...)
+{
+    return "";
+}
+
+const char* EmptyTextFromList(const char*, void*)
+{
+    return "";
+}
+
+template <class... A>
+int32_t NoDebugMesh(A...)
+{
+    return GLAPIDebug::kNoDebugMesh;
+}
+
+} // namespace
+
+GLAPIDebug::GLAPIDebug()
+{
+    std::memset(mEngineVars, 0, sizeof(mEngineVars));
+}
+
+// The slots left empty do nothing and answer 0, false or null through the
+// stubs of the frame.
 void GLAPIDebug::InitAPI()
 {
+    mAPI.SetDebugVar = &SetDebugVar;
+    mAPI.GetDebugVar = &GetDebugVar;
+    mAPI.GetFPS = &GetFPS;
+    mAPI.GLPrint = &EmptyText;
+    mAPI.GLVPrint = &EmptyTextFromList;
+    mAPI.EngineGetAPIVersion = &EngineGetAPIVersion;
+    mAPI.EngineGetVersion = &EngineGetVersion;
+    mAPI.EngineGetFullVersion = &EngineGetFullVersion;
+    mAPI.EngineGetBuild = &EngineGetBuild;
+    mAPI.AutoSkipAllAsserts = &AutoSkipAllAsserts;
+    mAPI.AutoIgnoreAllAsserts = &AutoIgnoreAllAsserts;
+    mAPI.SetAssertFilterPrefix = &SetAssertFilterPrefix;
+    mAPI.FileExists = &FileExists;
+    mAPI.HaltExecution = &HaltExecution;
+
+    mAPI.DrawSphere = &NoDebugMesh<const BUVector3&, float, uint32_t, bool>;
+    mAPI.DrawSweptSphere = &NoDebugMesh<const BUVector3&, const BUVector3&, float, uint32_t, bool>;
+    mAPI.DrawBox = &NoDebugMesh<const BUVector3&, const BUVector3&, uint32_t, bool>;
+    mAPI.DrawSquare = &NoDebugMesh<const BUVector3&, float, uint32_t, bool>;
+    mAPI.DrawLine = &NoDebugMesh<const BUVector3&, const BUVector3&, uint32_t, bool>;
+    mAPI.DrawNavMeshTri = &NoDebugMesh<uint32_t, uint32_t, bool>;
+    mAPI.DrawPoly = &NoDebugMesh<const BUVector3*, uint32_t, uint32_t, bool>;
+    mAPI.DrawSimpleSphere = &NoDebugMesh<const BUVector3&, float, uint32_t, bool>;
+    mAPI.DrawTriangles = &NoDebugMesh<const BUVector3*, uint32_t, uint32_t, bool>;
 }
