@@ -15,5 +15,6 @@
 #define BU_ASSERT(condition, message) \
     ((condition) ? (void)0 : BUAssertFailed(__FILE__, __LINE__, #condition, message))
 #else
-#define BU_ASSERT(condition, message) ((void)0)
+// Not evaluated, but still compiled, so names used only by checks stay used.
+#define BU_ASSERT(condition, message) ((void)sizeof(condition))
 #endif
