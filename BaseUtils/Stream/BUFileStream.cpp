@@ -113,17 +113,20 @@ bool BUFileStream::Open(const char* path, Acc access)
         return false;
     }
     if (!AllocBuffers()) {
-        smFileSystemCS.Enter();
-        mFile.Finalize();
-        smFileSystemCS.Leave();
+        {
+            BUScopedLock lock(smFileSystemCS);
+            mFile.Finalize();
+        }
         mFailed = 1;
         return false;
     }
     muiOpen = 1;
     int64_t fileSize = 0;
-    smFileSystemCS.Enter();
-    const nn::Result result = mFile.TryGetSize(&fileSize);
-    smFileSystemCS.Leave();
+    nn::Result result;
+    {
+        BUScopedLock lock(smFileSystemCS);
+        result = mFile.TryGetSize(&fileSize);
+    }
     if (result.IsFailure()) {
         nn::err::ThrowFatalErr(result);
     }
@@ -167,9 +170,10 @@ void BUFileStream::Close()
     if ((muiOpen & 1) == 0) {
         return;
     }
-    smFileSystemCS.Enter();
-    mFile.Finalize();
-    smFileSystemCS.Leave();
+    {
+        BUScopedLock lock(smFileSystemCS);
+        mFile.Finalize();
+    }
     muiOpen = 0;
     delete[] mpBufMem;
     mpBufMem = nullptr;
@@ -203,13 +207,14 @@ void BUFileStream::ReadBlock(unsigned int index, unsigned long long filePos)
     const unsigned long long left = RoundUp32(mSize - filePos);
     const unsigned int want = left < kBufSize ? static_cast<unsigned int>(left) : kBufSize;
     int32_t got = 0;
-    smFileSystemCS.Enter();
-    if (mFile.TrySetPosition(static_cast<int64_t>(filePos)).IsSuccess()) {
-        if (mFile.TryRead(&got, mpBuffers[index], want).IsFailure()) {
-            got = 0;
+    {
+        BUScopedLock lock(smFileSystemCS);
+        if (mFile.TrySetPosition(static_cast<int64_t>(filePos)).IsSuccess()) {
+            if (mFile.TryRead(&got, mpBuffers[index], want).IsFailure()) {
+                got = 0;
+            }
         }
     }
-    smFileSystemCS.Leave();
     mValid[index] = got > 0 ? static_cast<unsigned int>(got) : 0;
 }
 

@@ -345,12 +345,11 @@ void PKPackageMgrBC::DeletePackage(PKPackage* package)
     const LoadingPriorities_e priority = package->meLoadingPriority;
     Unlink(package);
     if (index < kPackageCount) {
-        mLock.Enter();
+        BUScopedLock lock(mLock);
         if (mapPackages[index] == package) {
             mapPackages[index] = nullptr;
         }
         maUnloadMarks[index] = 0;
-        mLock.Leave();
     }
     delete package;
     if (reload) {
@@ -360,9 +359,11 @@ void PKPackageMgrBC::DeletePackage(PKPackage* package)
 
 bool PKPackageMgrBC::KeptBySweep(PKPackage* package)
 {
-    mLock.Enter();
-    const bool inUse = package->miStreamUsers.load() > 0;
-    mLock.Leave();
+    bool inUse;
+    {
+        BUScopedLock lock(mLock);
+        inUse = package->miStreamUsers.load() > 0;
+    }
     if (inUse || package->HasDependentPackage()) {
         return true;
     }
