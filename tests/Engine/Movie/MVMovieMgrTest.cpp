@@ -15,13 +15,24 @@ namespace {
 using Ids = std::vector<unsigned>;
 
 // Whether another thread could take the lock now.
+// True when another thread can take the lock within a short while. The
+// decoding thread takes slot locks for moments of its own, so a single try
+// could land on one of those; a lock the main thread keeps never frees.
 bool IsFreeForOthers(BUCriticalSection& lock)
 {
+    constexpr auto kPatience = std::chrono::milliseconds(500);
+    constexpr auto kRetryGap = std::chrono::microseconds(200);
     bool free = false;
     std::thread([&] {
-        free = lock.TryEnter();
-        if (free)
-            lock.Leave();
+        const auto deadline = std::chrono::steady_clock::now() + kPatience;
+        do {
+            free = lock.TryEnter();
+            if (free) {
+                lock.Leave();
+                return;
+            }
+            std::this_thread::sleep_for(kRetryGap);
+        } while (std::chrono::steady_clock::now() < deadline);
     }).join();
     return free;
 }
