@@ -16,6 +16,8 @@ template <class T, unsigned N>
 class BUHandle {
 public:
     static_assert(N > 0 && N <= 0x10000, "the slot index has 16 bits");
+    // Every handle of the table lies below this bound.
+    static constexpr uint64_t kHandleLimit = uint64_t{N} << 16;
 
     // Constant-initialised, so tables are ready before any static constructor runs.
     constexpr BUHandle()

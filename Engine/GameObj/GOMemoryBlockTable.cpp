@@ -98,7 +98,7 @@ void GOMemoryBlockTable::FreeFromGameObject(const GOGameObj* owner)
 
 GOMemoryBlockTable::Block* GOMemoryBlockTable::Find(uint32_t handle) const
 {
-    if (handle == 0 || handle >= kHandleLimit)
+    if (handle == 0 || handle >= Handles::kHandleLimit)
         return nullptr;
     return mHandles.Get(handle);
 }

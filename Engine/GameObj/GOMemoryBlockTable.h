@@ -17,7 +17,6 @@ class GOGameObj;
 class GOMemoryBlockTable {
 public:
     static constexpr unsigned kSlotCount = 4096;
-    static constexpr uint32_t kHandleLimit = 0x10000000u;
 
     GOMemoryBlockTable() = default;
     ~GOMemoryBlockTable();
@@ -51,7 +50,8 @@ private:
     static void* AllocData(uint32_t size, MemoryHeaps_e heap);
     static void FreeData(void* data);
 
-    BUHandle<Block, kSlotCount> mHandles;
+    using Handles = BUHandle<Block, kSlotCount>;
+    Handles mHandles;
     Block* mpHead = nullptr;
     BUCriticalSection mLock;
 };

@@ -1,7 +1,7 @@
 #include "Engine/GameObj/GOTimer.h"
 
 BUPool<GOTimer, 16> GOTimer::sPool;
-BUHandle<GOTimer, GOTimer::kHandleCount> GOTimer::sHandles;
+GOTimer::Handles GOTimer::sHandles;
 
 GOTimer::GOTimer(uint32_t timerId) : id(timerId)
 {

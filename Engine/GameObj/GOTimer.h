@@ -19,7 +19,9 @@ public:
     static constexpr uint32_t kFlagSingleShot = 0x4;
     static constexpr uint32_t kFlagDelete = 0x80000000u;
     static constexpr unsigned kHandleCount = 4096;
-    static constexpr uint32_t kHandleLimit = 0x10000000u;
+    using Handles = BUHandle<GOTimer, kHandleCount>;
+    // Every timer handle lies below this bound.
+    static constexpr uint64_t kHandleLimit = Handles::kHandleLimit;
     // The message a firing timer sends, and the replies its receiver may set.
     static constexpr unsigned kMsgTimerFired = 5;
     static constexpr uint8_t kReplyStop = 1;
@@ -55,5 +57,5 @@ public:
     uint32_t handle = 0;
     GOTimer* next = nullptr;
 
-    static BUHandle<GOTimer, kHandleCount> sHandles;
+    static Handles sHandles;
 };

@@ -35,8 +35,6 @@ enum MMHeapDefragStates_e : uint8_t {
 
 class MMDefragHeap : public MMHeapBC {
 public:
-    static constexpr uint32_t kClassCount = 12;
-    static constexpr uint32_t kMaxRequest = 0x7FFFFFF0u;
     static constexpr uint32_t kMaxAlign = 0x10000;
     // Heap state flag: the moving block was freed during the move.
     static constexpr uint32_t kFlagMovedFreed = 2;

@@ -10,10 +10,7 @@
 
 template <typename T> class MMHeap : public MMHeapBC {
 public:
-    static constexpr uint32_t kClassCount = 12;
     static constexpr uint32_t kLayoutOverhead = 16 * T::kHeaderSize;
-    // Largest request a heap accepts: the size field keeps 31 bits.
-    static constexpr uint32_t kMaxRequest = 0x7FFFFFF0u;
 
     explicit MMHeap(MemoryHeaps_e id) : MMHeapBC(id) {}
     ~MMHeap() override;

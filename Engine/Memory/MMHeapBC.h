@@ -11,6 +11,10 @@ class MMHeapBC {
 public:
     static constexpr uint32_t kFlagDynamic = 2;
     static constexpr uint8_t kTypeDefrag = 3;
+    // Free lists per heap, by size class.
+    static constexpr uint32_t kClassCount = 12;
+    // Largest request a heap accepts: the size field keeps 31 bits.
+    static constexpr uint32_t kMaxRequest = 0x7FFFFFF0u;
 
     explicit MMHeapBC(MemoryHeaps_e id) : mcHeapId(static_cast<int8_t>(id)) {}
     virtual ~MMHeapBC() = default;
