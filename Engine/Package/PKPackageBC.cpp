@@ -23,6 +23,7 @@
 #include "Engine/Package/PKPackageLoadingThread.h"
 #include "Engine/Package/PKPackageMgrBC.h"
 #include "Engine/Package/PKPackageMgrStandIns.h"
+#include "Engine/Resources/RZResourceMgr.h"
 #include "Engine/Streaming/STIOStream.h"
 #include "Engine/Streaming/STStreamMgr.h"
 
@@ -126,7 +127,8 @@ PKPackageBC::~PKPackageBC()
     for (GOGameObj* object = mpObjects; object != nullptr; object = object->listNext)
         object->UnloadUsedResourcesDiscardableData(true);
     DeleteObjects();
-    PKStandIn::RemovePackageRef(muiIndex, (muiLoadFlags & kLoadFlagLockedMemory) != 0);
+    if (gpResourceMgrPtr != nullptr)
+        gpResourceMgrPtr->RemovePackageRef(muiIndex, (muiLoadFlags & kLoadFlagLockedMemory) != 0);
     mManager.RemoveCRCFromPak(muiIndex);
     if (mpStream != nullptr) {
         mpStream->Close();
@@ -315,12 +317,12 @@ int PKPackageBC::LoadChunks(BUStream& stream, bool)
     if (IsQuitting() || stream.Fail() || HasCreationFailed())
         return 1;
     // Resources of a package without game objects are resolved here.
-    if (!mbGameObjChunkSeen)
-        PKStandIn::ResolveCRC(muiIndex);
-    if (!discardableMet)
-        PKStandIn::ForcePrepareDiscardableLoad(muiIndex);
+    if (gpResourceMgrPtr != nullptr && !mbGameObjChunkSeen)
+        gpResourceMgrPtr->ResolveCRC(muiIndex);
+    if (gpResourceMgrPtr != nullptr && !discardableMet)
+        gpResourceMgrPtr->ForcePrepareDiscardableLoad(muiIndex);
     SetState(kStateChunksRead);
-    return PKStandIn::LoadDiscardableDataChunk(stream, muiIndex);
+    return gpResourceMgrPtr != nullptr ? gpResourceMgrPtr->LoadDiscardableDataChunk(stream, muiIndex) : 0;
 }
 
 void PKPackageBC::DispatchChunk(LDChunk& chunk, BUStream& stream, bool& discardableMet)
@@ -357,7 +359,8 @@ void PKPackageBC::DispatchChunk(LDChunk& chunk, BUStream& stream, bool& discarda
         LoadPackageValues(chunk, stream);
         return;
     case 38:
-        PKStandIn::ForcePrepareDiscardableLoad(muiIndex);
+        if (gpResourceMgrPtr != nullptr)
+            gpResourceMgrPtr->ForcePrepareDiscardableLoad(muiIndex);
         discardableMet = true;
         return;
     case 65:
@@ -579,7 +582,8 @@ void PKPackageBC::ActivateNow()
 {
     SetState(kStateActive);
     SetGlobalRenderCamMask(muiRenderCamMask);
-    PKStandIn::UpdatePackageActivation(muiIndex, true);
+    if (gpResourceMgrPtr != nullptr)
+        gpResourceMgrPtr->UpdatePackageActivation(muiIndex, true);
     RegisterGameObjs();
 }
 
@@ -596,7 +600,8 @@ void PKPackageBC::CleanUp()
     if (gpGameObjMgrPtr != nullptr)
         gpGameObjMgrPtr->UnregisterAllPackageObjs(static_cast<PKPackage*>(this));
     ClearState(kStateActive);
-    PKStandIn::UpdatePackageActivation(muiIndex, false);
+    if (gpResourceMgrPtr != nullptr)
+        gpResourceMgrPtr->UpdatePackageActivation(muiIndex, false);
 }
 
 void PKPackageBC::AddGameObj(GOGameObj* object)
@@ -649,7 +654,8 @@ void PKPackageBC::Pause(unsigned int mask)
 void PKPackageBC::PostGameObjLoadChunk()
 {
     mbGameObjChunkSeen = true;
-    PKStandIn::ResolveCRC(muiIndex);
+    if (gpResourceMgrPtr != nullptr)
+        gpResourceMgrPtr->ResolveCRC(muiIndex);
     ProcessParentInfoForGO();
     for (GOGameObj* object = mpObjects; object != nullptr; object = object->listNext)
         object->ResolveCRC();
@@ -723,7 +729,7 @@ bool PKPackageBC::IsAllDiscardableDataLoaded(std::bitset<4096>* visited) const
 {
     if ((GetState() & kStateUnloadPending) != 0)
         return true;
-    if (PKStandIn::HasPendingMustLoadData(muiIndex))
+    if (gpResourceMgrPtr != nullptr && gpResourceMgrPtr->HasPendingMustLoadData(muiIndex))
         return false;
     const PKPackageInfo* info = mManager.GetPackageInfo(muiIndex);
     if (info == nullptr || info->uiDependencyCount == 0)

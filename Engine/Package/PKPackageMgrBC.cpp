@@ -12,6 +12,7 @@
 #include "Engine/GameObj/GOGameObj.h"
 #include "Engine/Package/PKPackage.h"
 #include "Engine/Package/PKPackageMgrStandIns.h"
+#include "Engine/Resources/RZResourceMgr.h"
 
 namespace {
 
@@ -40,6 +41,25 @@ size_t PrefixLength(const char* name)
 {
     const size_t length = std::strlen(name);
     return length > kHolderSuffixLength ? length - kHolderSuffixLength : 0;
+}
+
+// The resource loaders' locks, held while packages are deleted: the
+// discardable loader's loading-manager lock, then the reference-request
+// thread's.
+void EnterResourceLoaderLocks()
+{
+    if (gpResourceMgrPtr == nullptr)
+        return;
+    gpResourceMgrPtr->GetDiscardableLoader().GetLoadingManagerLock().Enter();
+    gpResourceMgrPtr->GetRefResRequestThread().GetLock().Enter();
+}
+
+void LeaveResourceLoaderLocks()
+{
+    if (gpResourceMgrPtr == nullptr)
+        return;
+    gpResourceMgrPtr->GetRefResRequestThread().GetLock().Leave();
+    gpResourceMgrPtr->GetDiscardableLoader().GetLoadingManagerLock().Leave();
 }
 
 } // namespace
@@ -271,7 +291,8 @@ void PKPackageMgrBC::ProcessLoadQueue(bool force)
         }
         mpCurrentLoad = nullptr;
     }
-    if (!force && (PKStandIn::sbResourcesWaitingForDeletion || PKStandIn::sbPackageDeletion)) {
+    if (!force && gpResourceMgrPtr != nullptr &&
+        (gpResourceMgrPtr->AreResourcesWaitingForDeletion() || gpResourceMgrPtr->IsPackageDeletion())) {
         return;
     }
     if (muiQueueCount == 0) {
@@ -327,7 +348,8 @@ void PKPackageMgrBC::RemoveFromQueue(PKPackage* package)
 void PKPackageMgrBC::WaitForLoadEnd(PKPackage* package)
 {
     mLock.Enter();
-    PKStandIn::sbPackageDeletion = true;
+    if (gpResourceMgrPtr != nullptr)
+        gpResourceMgrPtr->SetPackageDeletion(true);
     while ((package->GetState() & kStateFailed) == 0 &&
            ((package->GetState() & kStateThreadRunning) != 0 || package->miStreamUsers.load() > 0)) {
         mLock.Leave();
@@ -401,8 +423,7 @@ unsigned int PKPackageMgrBC::SweepPass(bool& locksTaken)
         }
         WaitForLoadEnd(package);
         if (!locksTaken) {
-            PKStandIn::DiscardableLoaderLock().Enter();
-            PKStandIn::RefRequestLock().Enter();
+            EnterResourceLoaderLocks();
             locksTaken = true;
         }
         DeletePackage(package);
@@ -426,9 +447,6 @@ void PKPackageMgrBC::DeleteObjects(bool whatever)
 
 void PKPackageMgrBC::Update(float, bool force)
 {
-    // Stand-in: with no resources to delete, a package deletion is over by
-    // the next update.
-    PKStandIn::sbPackageDeletion = false;
     for (PKPackage* package = mpPackageList; package != nullptr; package = package->mpNext) {
         package->Update();
     }
@@ -443,8 +461,7 @@ void PKPackageMgrBC::Update(float, bool force)
         previous = candidates;
     }
     if (locksTaken) {
-        PKStandIn::RefRequestLock().Leave();
-        PKStandIn::DiscardableLoaderLock().Leave();
+        LeaveResourceLoaderLocks();
     }
     ProcessLoadQueue(force);
 }
@@ -488,8 +505,6 @@ void PKPackageMgrBC::Free()
         slot = nullptr;
     }
     mLock.Leave();
-    // Stand-in: every package is gone, and with it the deletion in progress.
-    PKStandIn::sbPackageDeletion = false;
 }
 
 int PKPackageMgrBC::LoadChunk(LDChunk& chunk, BUStream& stream, PKPackage* package)

@@ -15,7 +15,6 @@
 #include "Engine/Multithread/MTThreadMgr.h"
 #include "Engine/Package/PKPackage.h"
 #include "Engine/Package/PKPackageMgr.h"
-#include "Engine/Package/PKPackageMgrStandIns.h"
 #include "Engine/Resources/RZLoadingManager.h"
 #include "Engine/Resources/RZRef.h"
 #include "Engine/Resources/RZResourceDiscardable.h"
@@ -536,7 +535,7 @@ bool RZDiscardableDataLoadingThread::LoadDiscardableData(BUStream& stream, Entry
 // Shared with the package manager, which holds it while it deletes packages.
 BUCriticalSection& RZDiscardableDataLoadingThread::GetLoadingManagerLock()
 {
-    return PKStandIn::DiscardableLoaderLock();
+    return mLoadingManagerLock;
 }
 
 void RZDiscardableDataLoadingThread::AddLoadingManager(RZLoadingManager* manager)

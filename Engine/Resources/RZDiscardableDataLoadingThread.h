@@ -110,6 +110,9 @@ private:
     mutable BUCriticalSection mQueueLock;
     unsigned int muiLastPackage = 0;
     BUWaitableEvent mWakeEvent;
+    // Guards the loading-manager list; the package manager holds it, before
+    // the reference-request thread's lock, while it deletes packages.
+    BUCriticalSection mLoadingManagerLock;
     RZLoadingManager* mpLoadingManagers = nullptr;
     int64_t miIdleCheckTick = 0;
     bool mbStarted = false;

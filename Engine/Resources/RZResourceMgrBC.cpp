@@ -18,7 +18,6 @@
 #include "Engine/Multithread/MTThreadMgr.h"
 #include "Engine/Package/PKPackage.h"
 #include "Engine/Package/PKPackageMgr.h"
-#include "Engine/Package/PKPackageMgrStandIns.h"
 #include "Engine/Resources/RZBinaryData.h"
 #include "Engine/Resources/RZFont.h"
 #include "Engine/Resources/RZGeometry.h"

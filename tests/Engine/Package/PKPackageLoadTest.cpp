@@ -156,9 +156,6 @@ TEST_F(PKPackageLoadTest, MainPackageLoadsOnItsThreadAndTellsTheRequester)
     EXPECT_EQ(main->GetIndex(), 1u);
     EXPECT_STREQ(main->GetName(), "MainName");
     EXPECT_STREQ(main->GetDescription(), "About the main package");
-    // No discardable-data chunk and no game objects: both are made up for.
-    EXPECT_EQ(PKStandIn::suiForcePrepareCalls, 1u);
-    EXPECT_EQ(PKStandIn::suiResolveCalls, 1u);
     Mgr().Update(0.0f, false);
     EXPECT_EQ(mLog.mIds.size(), 1u);
 }
@@ -189,7 +186,6 @@ TEST_F(PKPackageLoadTest, ActivationIsCountedAndCarriedOutByTheUpdate)
     EXPECT_EQ(main->GetState() & PKPackage::kStateActive, 0u);
     RunLoads();
     EXPECT_NE(main->GetState() & PKPackage::kStateActive, 0u);
-    EXPECT_EQ(PKStandIn::suiActivationUpdates, 1u);
     ASSERT_TRUE(Mgr().ActivatePackage(1));
     ASSERT_TRUE(Mgr().DeactivatePackage(1, false));
     Mgr().Update(0.0f, false);
@@ -197,7 +193,6 @@ TEST_F(PKPackageLoadTest, ActivationIsCountedAndCarriedOutByTheUpdate)
     ASSERT_TRUE(Mgr().DeactivatePackage(1, false));
     Mgr().Update(0.0f, false);
     EXPECT_EQ(main->GetState() & PKPackage::kStateActive, 0u);
-    EXPECT_EQ(PKStandIn::suiActivationUpdates, 2u);
     ASSERT_TRUE(Mgr().ActivatePackage(1));
     Mgr().Update(0.0f, false);
     EXPECT_NE(main->GetState() & PKPackage::kStateActive, 0u);

@@ -229,7 +229,7 @@ TEST_F(PKPackageMgrBCTest, QueueWaitsForResourceDeletionUnlessForced)
 {
     ReadInfo({Info(2, "A")});
     Mgr().LoadPackage(2, PKPackageMgrBC::kNoHandle, 0, LOADING_PRIORITY_NORMAL);
-    PKStandIn::sbResourcesWaitingForDeletion = true;
+    gpResourceMgrPtr->SetPackageDeletion(true);
     Mgr().ProcessLoadQueue(false);
     EXPECT_EQ(Mgr().GetLoadingPackage(), nullptr);
     Mgr().ProcessLoadQueue(true);
@@ -337,11 +337,10 @@ TEST_F(PKPackageMgrBCTest, ReloadLoadsAgainWithTheStoredFlags)
     ASSERT_NE(again, nullptr);
     EXPECT_EQ(again->muiLoadFlags, 0x8u);
     EXPECT_EQ(again->meLoadingPriority, LOADING_PRIORITY_LOW);
-    // The deletion holds the queue until the resource manager has let go.
-    EXPECT_TRUE(PKStandIn::sbPackageDeletion);
-    EXPECT_EQ(Mgr().GetLoadingPackage(), nullptr);
-    PKStandIn::sbPackageDeletion = false;
-    Mgr().ProcessLoadQueue(false);
+    // The deletion holds the queue until the resource manager has let go of
+    // the old package's references; it had none, so the reload starts in the
+    // same update.
+    EXPECT_FALSE(gpResourceMgrPtr->IsPackageDeletion());
     EXPECT_EQ(Mgr().GetLoadingPackage(), again);
     static_cast<void>(old);
 }

@@ -29,11 +29,6 @@ protected:
     void SetUp() override
     {
         HostTest::SetUp();
-        PKStandIn::sbResourcesWaitingForDeletion = false;
-        PKStandIn::sbPackageDeletion = false;
-        PKStandIn::suiForcePrepareCalls = 0;
-        PKStandIn::suiResolveCalls = 0;
-        PKStandIn::suiActivationUpdates = 0;
         PKStandIn::shFileIOErrorHandler = 0x80000006u;
         mpStreams = std::make_unique<STStreamMgr>();
         gpStreamMgrPtr = mpStreams.get();
@@ -68,10 +63,6 @@ protected:
         mpStreams->Quit();
         mpStreams.reset();
         gpStreamMgrPtr = nullptr;
-        // A deletion left pending would hold back every later load queue in
-        // this process, the engine's main package among them.
-        PKStandIn::sbResourcesWaitingForDeletion = false;
-        PKStandIn::sbPackageDeletion = false;
         if (mbMounted)
             nn::fs::Unmount("ROM:");
         std::memset(BUFileStream::szDriveMappingPaths, 0, sizeof BUFileStream::szDriveMappingPaths);

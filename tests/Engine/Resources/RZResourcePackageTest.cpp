@@ -87,7 +87,13 @@ TEST_F(RZResourcePackageTest, TwoPackagesShareOneResourceUntilBothAreGone)
     ASSERT_NE(shared, nullptr);
     EXPECT_STREQ(static_cast<RZLogicCode*>(shared)->GetClassName(), "Shared");
     EXPECT_EQ(shared->GetRefCount(), 2);
+    // Neither package has game objects or a discardable-data chunk: the load
+    // resolves their resources and asks for their data all the same.
     EXPECT_NE(shared->GetFlags() & RZResource::kFlagResolved, 0u);
+    for (unsigned int package : {2u, 3u}) {
+        ASSERT_NE(gpResourceMgrPtr->GetPackageRez(package), nullptr);
+        EXPECT_EQ(gpResourceMgrPtr->GetPackageRez(package)->mucUsedRequested, 1u) << package;
+    }
 
     Mgr().UnloadPackage(2);
     Mgr().Update(0.0f, false);
@@ -100,7 +106,7 @@ TEST_F(RZResourcePackageTest, TwoPackagesShareOneResourceUntilBothAreGone)
     EXPECT_EQ(Find(0x11), nullptr);
     EXPECT_EQ(gpResourceMgrPtr->GetDeleteCount(), 2u);
     // While they wait, no package load starts.
-    EXPECT_TRUE(PKStandIn::sbResourcesWaitingForDeletion);
+    EXPECT_TRUE(gpResourceMgrPtr->AreResourcesWaitingForDeletion());
     Mgr().LoadPackage(2, PKPackageMgrBC::kNoHandle, 0, LOADING_PRIORITY_NORMAL);
     Mgr().ProcessLoadQueue(false);
     EXPECT_EQ(Mgr().GetLoadingPackage(), nullptr);
@@ -109,7 +115,7 @@ TEST_F(RZResourcePackageTest, TwoPackagesShareOneResourceUntilBothAreGone)
     GRFrameCounterStandIn::Advance(1);
     gpResourceMgrPtr->Update(0.0f);
     EXPECT_EQ(gpResourceMgrPtr->GetDeleteCount(), 0u);
-    EXPECT_FALSE(PKStandIn::sbResourcesWaitingForDeletion);
+    EXPECT_FALSE(gpResourceMgrPtr->AreResourcesWaitingForDeletion());
     RunLoads();
     EXPECT_NE(Find(0x11), nullptr);
 }
