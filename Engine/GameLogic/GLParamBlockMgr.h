@@ -11,6 +11,7 @@
 
 #include "BaseUtils/Containers/BUMTHash.h"
 #include "BaseUtils/Multithread/BUCriticalSection.h"
+#include "Engine/Loading/CMChunkTypes.h"
 
 struct BaseArgs;
 class BUStream;
@@ -23,11 +24,11 @@ class GLParamBlockMgr {
 public:
     static constexpr uint32_t kBucketCount = 509;
     static constexpr uint32_t kNameTableBucketCount = 109;
-    static constexpr uint32_t kChunkParamBlock = 5009;
-    static constexpr uint32_t kChunkArray = 3201;
-    static constexpr uint32_t kChunkArrayHeader = 3200;
-    static constexpr uint32_t kChunkArrayTransform = 3202;
-    static constexpr uint32_t kChunkNameTable = 65;
+    static constexpr uint32_t kChunkParamBlock = CM_SUBCHUNK_PARAM_BLOCK;
+    static constexpr uint32_t kChunkArray = CM_SUBCHUNK_PARAM_BLOCK_ARRAY;
+    static constexpr uint32_t kChunkArrayHeader = CM_SUBCHUNK_PARAM_BLOCK_ARRAY_HEADER;
+    static constexpr uint32_t kChunkArrayTransform = CM_SUBCHUNK_PARAM_BLOCK_TRANSFORM;
+    static constexpr uint32_t kChunkNameTable = CM_CHUNK_PARAM_NAME_TABLE;
 
     GLParamBlockMgr();
     ~GLParamBlockMgr();

@@ -329,41 +329,41 @@ void PKPackageBC::DispatchChunk(LDChunk& chunk, BUStream& stream, bool& discarda
 {
     const unsigned int type = chunk.GetType();
     switch (type) {
-    case 17:
+    case CM_CHUNK_PACKAGE_HEADER:
         LoadHeader(chunk, stream);
         return;
-    case 18:
+    case CM_CHUNK_STRING_TABLE_LIBRARY:
         muiStringTableLibraryPos = chunk.GetCursor() - LDChunk::kHeaderSize;
         LoadStringTableLibrary(chunk, stream);
         return;
-    case 19:
-    case 24:
-    case 48:
-    case 67:
-    case 71:
+    case CM_CHUNK_HUD_WINDOW_LIBRARY:
+    case CM_CHUNK_FOLIAGE_INFO:
+    case CM_CHUNK_ENVIRONMENTS:
+    case CM_CHUNK_HUD_3D_OBJECT_LIBRARY:
+    case CM_CHUNK_PROJECTED_DECALS:
         // Stand-in: HUD libraries, foliage, environments and projected
         // decals are passed over until their loaders land.
         return;
-    case 25:
+    case CM_CHUNK_LANGUAGE_MAP:
         LoadLanguageMap(chunk, stream);
         return;
-    case 26:
+    case CM_CHUNK_ENGINE_TEXTS:
         LoadTexts(chunk, stream);
         return;
-    case 35:
+    case 35: // types the game passes over
     case 59:
     case 60:
-    case 61: // cache request: file caching is off
+    case CM_CHUNK_CACHE_REQUEST: // file caching is off
         return;
-    case 37:
+    case CM_CHUNK_PACKAGE_VALUES:
         LoadPackageValues(chunk, stream);
         return;
-    case 38:
+    case CM_CHUNK_DISCARDABLE:
         if (gpResourceMgrPtr != nullptr)
             gpResourceMgrPtr->ForcePrepareDiscardableLoad(muiIndex);
         discardableMet = true;
         return;
-    case 65:
+    case CM_CHUNK_PARAM_NAME_TABLE:
         if (gpParamBlockMgrPtr != nullptr)
             gpParamBlockMgrPtr->LoadNameTable(chunk, stream);
         return;

@@ -11,6 +11,7 @@
 #include "Engine/Resources/CMChunkGeomInfo.h"
 #include "Engine/Resources/RZResourceDiscardable.h"
 #include "Engine/Resources/RZTextureList.h"
+#include "Engine/Loading/CMChunkTypes.h"
 
 class GRMaterial;
 class SubModelInfo;
@@ -24,8 +25,8 @@ public:
     // Flag word bit set while morph or soft-body data is attached.
     static constexpr uint32_t kFlagAttachedData = 0x8;
     static constexpr unsigned int kDiscardableChunk = 38;
-    static constexpr unsigned int kChunkSubModels = 820;
-    static constexpr unsigned int kChunkMorphNames = 821;
+    static constexpr unsigned int kChunkSubModels = CM_SUBCHUNK_GEOMETRY_SUB_MODELS;
+    static constexpr unsigned int kChunkMorphNames = CM_SUBCHUNK_GEOMETRY_MORPH_NAMES;
     static constexpr unsigned int kBlockAlign = 32;
 
     RZGeometryBC(unsigned int nameCRC);

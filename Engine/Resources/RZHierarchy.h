@@ -13,6 +13,7 @@
 #include "Engine/Resources/CMHierarchyNode.h"
 #include "Engine/Resources/RZConstraint.h"
 #include "Engine/Resources/RZResource.h"
+#include "Engine/Loading/CMChunkTypes.h"
 
 class BUFrame;
 class PSRigidBodyGO;
@@ -29,12 +30,12 @@ public:
     static constexpr uint32_t kFlagStatic = 0x1;
     static constexpr uint32_t kFlagAnimMasks = 0x2;
     // Sub-chunks.
-    static constexpr unsigned int kChunkNodes = 901;
-    static constexpr unsigned int kChunkVolumes = 903;
-    static constexpr unsigned int kChunkTransforms = 905;
-    static constexpr unsigned int kChunkExtra = 906;
-    static constexpr unsigned int kChunkConstraints = 911;
-    static constexpr unsigned int kChunkFlags = 912;
+    static constexpr unsigned int kChunkNodes = CM_SUBCHUNK_HIERARCHY_NODES;
+    static constexpr unsigned int kChunkVolumes = CM_SUBCHUNK_HIERARCHY_VOLUMES;
+    static constexpr unsigned int kChunkTransforms = CM_SUBCHUNK_HIERARCHY_TRANSFORMS;
+    static constexpr unsigned int kChunkExtra = CM_SUBCHUNK_HIERARCHY_EXTRA;
+    static constexpr unsigned int kChunkConstraints = CM_SUBCHUNK_HIERARCHY_CONSTRAINTS;
+    static constexpr unsigned int kChunkFlags = CM_SUBCHUNK_HIERARCHY_FLAGS;
 
     struct Group {
         uint32_t muiCount;

@@ -18,13 +18,14 @@
 
 #include "Engine/Resources/RZRefResource.h"
 #include "Engine/Resources/RZResDiscardablePriority.h"
+#include "Engine/Loading/CMChunkTypes.h"
 
 class BUStream;
 class LDChunk;
 
 class RZRefResourceArray {
 public:
-    static constexpr unsigned int kChunkType = 5020;
+    static constexpr unsigned int kChunkType = CM_SUBCHUNK_REF_ARRAY;
     static constexpr unsigned int kInlineCount = 2;
     static constexpr unsigned int kMaxCount = 0xFFFF;
     static constexpr int kStackSize = 64;

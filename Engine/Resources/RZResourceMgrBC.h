@@ -21,6 +21,7 @@
 #include "Engine/Resources/RZRefResourceProcessRequestThread.h"
 #include "Engine/Resources/RZResDiscardablePriority.h"
 #include "Engine/Resources/ResourceHandle.h"
+#include "Engine/Loading/CMChunkTypes.h"
 
 class GEEngineMgrBC;
 class RZResChunkHeader;
@@ -44,10 +45,10 @@ public:
     static constexpr unsigned int kMaxRefsChecked = 16;
 
     // Chunk types of libraries and records.
-    static constexpr unsigned int kChunkLogicCodeLibrary = 8;
-    static constexpr unsigned int kChunkLibraryContainer = 10;
-    static constexpr unsigned int kChunkRecord = 5005;
-    static constexpr unsigned int kChunkUsedList = 5019;
+    static constexpr unsigned int kChunkLogicCodeLibrary = CM_CHUNK_LOGIC_CODE_LIBRARY;
+    static constexpr unsigned int kChunkLibraryContainer = CM_CHUNK_LIBRARY_CONTAINER;
+    static constexpr unsigned int kChunkRecord = CM_SUBCHUNK_RESOURCE_RECORD;
+    static constexpr unsigned int kChunkUsedList = CM_SUBCHUNK_USED_LIST;
 
     // One row per resource type: the chunk type of its libraries, the
     // sub-chunk type of its class data, and its heap (-1: the thread's own).

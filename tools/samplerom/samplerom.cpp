@@ -22,12 +22,6 @@ constexpr uint32_t kBootIndex = 7;
 constexpr uint32_t kLanguageEnglish = 1;
 constexpr uint32_t kResourceTypeResourcesList = 28;
 constexpr uint32_t kResourceTypeHeightMap = 35;
-constexpr uint32_t kChunkHeightMapLibrary = 69;
-constexpr uint32_t kChunkHeightMapData = 4500;
-constexpr uint32_t kChunkHeightMapRecord = 4501;
-constexpr uint32_t kChunkHeightMapInfo = 4502;
-constexpr uint32_t kChunkHeightMapHeights = 4503;
-constexpr uint32_t kChunkDiscardableData = 38;
 constexpr uint32_t kHeightMapSide = 8;
 constexpr uint32_t kHeightMapKey = 1;
 constexpr uint16_t kTextureSide = 8;
@@ -92,10 +86,10 @@ ChunkWriter HeightMapLibrary(uint32_t dataOffset)
 
 ChunkWriter HeightMapRecord()
 {
-    ChunkWriter heights(kChunkHeightMapHeights);
+    ChunkWriter heights(CM_SUBCHUNK_HEIGHT_MAP_HEIGHTS);
     for (uint32_t i = 0; i < kHeightMapSide * kHeightMapSide; ++i)
         heights.U16(static_cast<uint16_t>(i % kHeightMapSide));
-    return ChunkWriter(kChunkHeightMapRecord).Sub(ChunkWriter(kChunkHeightMapInfo).U32(kHeightMapSide)).Sub(heights);
+    return ChunkWriter(CM_SUBCHUNK_HEIGHT_MAP_RECORD).Sub(ChunkWriter(CM_SUBCHUNK_HEIGHT_MAP_INFO).U32(kHeightMapSide)).Sub(heights);
 }
 
 // Discardable data records, in file order.
@@ -260,7 +254,7 @@ Bytes MainPackage()
     uint32_t offset = 2 * ChunkWriter::kHeaderSize;
     for (const ChunkWriter& chunk : MainChunks(offsets))
         offset += static_cast<uint32_t>(chunk.Build().size());
-    ChunkWriter data(kChunkDiscardableData);
+    ChunkWriter data(kChunkDiscardableSection);
     for (unsigned int i = 0; i < DATA_COUNT; ++i) {
         offsets[i] = offset;
         offset += static_cast<uint32_t>(records[i].Build().size());

@@ -7,11 +7,12 @@
 
 #include "Engine/Resources/RZGeomPrimitive.h"
 #include "Engine/Resources/RZGeometryBC.h"
+#include "Engine/Loading/CMChunkTypes.h"
 
 class RZGeometryImp : public RZGeometryBC {
 public:
-    static constexpr unsigned int kChunkMorphData = 814;
-    static constexpr unsigned int kChunkSoftBodyData = 822;
+    static constexpr unsigned int kChunkMorphData = CM_SUBCHUNK_GEOMETRY_MORPH_DATA;
+    static constexpr unsigned int kChunkSoftBodyData = CM_SUBCHUNK_GEOMETRY_SOFT_BODY_DATA;
 
     // Buffers, then (short form) the description, then the LODs' buffers.
     bool LoadDiscardableData(LDChunk& record, BUStream& stream, unsigned int offset) override;

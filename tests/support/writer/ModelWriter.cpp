@@ -6,10 +6,10 @@ namespace romwriter {
 
 namespace {
 
-constexpr uint32_t kChunkSubModels = 820;
-constexpr uint32_t kChunkMorphNames = 821;
-constexpr uint32_t kChunkMorphData = 814;
-constexpr uint32_t kChunkSoftBodyData = 822;
+constexpr uint32_t kChunkSubModels = CM_SUBCHUNK_GEOMETRY_SUB_MODELS;
+constexpr uint32_t kChunkMorphNames = CM_SUBCHUNK_GEOMETRY_MORPH_NAMES;
+constexpr uint32_t kChunkMorphData = CM_SUBCHUNK_GEOMETRY_MORPH_DATA;
+constexpr uint32_t kChunkSoftBodyData = CM_SUBCHUNK_GEOMETRY_SOFT_BODY_DATA;
 constexpr uint16_t kGeomInfoShortVersion = 7;
 constexpr uint16_t kSubMeshVersion = 10;
 
@@ -186,7 +186,7 @@ Matrix TranslationMatrix(float x, float y, float z)
 ChunkWriter HierarchyNodesChunk(const std::vector<HierarchyNode>& nodes, uint16_t version, uint32_t headerWord,
                                 float headerValue)
 {
-    ChunkWriter chunk(901, version);
+    ChunkWriter chunk(CM_SUBCHUNK_HIERARCHY_NODES, version);
     chunk.U32(static_cast<uint32_t>(nodes.size())).U32(headerWord).F32(headerValue);
     if (version >= 10)
         chunk.U32(0);
@@ -210,14 +210,14 @@ ChunkWriter HierarchyNodesChunk(const std::vector<HierarchyNode>& nodes, uint16_
 ChunkWriter HierarchyVolumesChunk(uint32_t volumes, uint32_t primitives, const NameEntries& names, const Bytes& data,
                                   uint16_t version)
 {
-    ChunkWriter chunk(903, version);
+    ChunkWriter chunk(CM_SUBCHUNK_HIERARCHY_VOLUMES, version);
     chunk.U32(volumes).U32(primitives);
     return Entries(chunk, names).Raw(data);
 }
 
 ChunkWriter HierarchyTransformsChunk(const std::vector<std::array<float, 10>>& transforms)
 {
-    ChunkWriter chunk(905);
+    ChunkWriter chunk(CM_SUBCHUNK_HIERARCHY_TRANSFORMS);
     for (const auto& transform : transforms)
         Floats(chunk, transform.data(), transform.size());
     return chunk;
@@ -225,13 +225,13 @@ ChunkWriter HierarchyTransformsChunk(const std::vector<std::array<float, 10>>& t
 
 ChunkWriter HierarchyExtraChunk(uint32_t count, const Bytes& data)
 {
-    return ChunkWriter(906).U32(count).Raw(data);
+    return ChunkWriter(CM_SUBCHUNK_HIERARCHY_EXTRA).U32(count).Raw(data);
 }
 
 ChunkWriter HierarchyConstraintsChunk(const std::vector<HierarchyGroup>& groups, uint16_t version,
                                       uint32_t defaultGroup)
 {
-    ChunkWriter chunk(911, version);
+    ChunkWriter chunk(CM_SUBCHUNK_HIERARCHY_CONSTRAINTS, version);
     if (version >= 2)
         chunk.U32(defaultGroup);
     chunk.U32(static_cast<uint32_t>(groups.size()));
@@ -255,7 +255,7 @@ ChunkWriter HierarchyConstraintsChunk(const std::vector<HierarchyGroup>& groups,
 
 ChunkWriter HierarchyFlagsChunk(uint32_t flags, uint16_t version, float scale)
 {
-    ChunkWriter chunk(912, version);
+    ChunkWriter chunk(CM_SUBCHUNK_HIERARCHY_FLAGS, version);
     chunk.U32(flags);
     if (version >= 2)
         chunk.F32(scale);

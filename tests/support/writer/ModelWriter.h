@@ -10,19 +10,20 @@
 
 #include "support/writer/ChunkWriter.h"
 #include "support/writer/ResourceLibraryWriter.h"
+#include "Engine/Loading/CMChunkTypes.h"
 
 namespace romwriter {
 
-constexpr uint32_t kChunkHierarchyLibrary = 5;
-constexpr uint32_t kChunkGeometryLibrary = 7;
-constexpr uint32_t kChunkTextureLibrary = 9;
-constexpr uint32_t kChunkFontLibrary = 12;
-constexpr uint32_t kChunkTextStyleLibrary = 54;
-constexpr uint32_t kChunkHierarchyData = 900;
-constexpr uint32_t kChunkGeometryData = 801;
-constexpr uint32_t kChunkTextureData = 401;
-constexpr uint32_t kChunkFontData = 700;
-constexpr uint32_t kChunkTextStyleData = 3300;
+constexpr uint32_t kChunkHierarchyLibrary = CM_CHUNK_HIERARCHY_LIBRARY;
+constexpr uint32_t kChunkGeometryLibrary = CM_CHUNK_GEOMETRY_LIBRARY;
+constexpr uint32_t kChunkTextureLibrary = CM_CHUNK_TEXTURE_LIBRARY;
+constexpr uint32_t kChunkFontLibrary = CM_CHUNK_FONT_LIBRARY;
+constexpr uint32_t kChunkTextStyleLibrary = CM_CHUNK_TEXT_STYLE_LIBRARY;
+constexpr uint32_t kChunkHierarchyData = CM_SUBCHUNK_HIERARCHY_DATA;
+constexpr uint32_t kChunkGeometryData = CM_SUBCHUNK_GEOMETRY_DATA;
+constexpr uint32_t kChunkTextureData = CM_SUBCHUNK_TEXTURE_DATA;
+constexpr uint32_t kChunkFontData = CM_SUBCHUNK_FONT_DATA;
+constexpr uint32_t kChunkTextStyleData = CM_SUBCHUNK_TEXT_STYLE_DATA;
 constexpr uint32_t kResourceTypeHierarchy = 2;
 constexpr uint32_t kResourceTypeGeometry = 3;
 constexpr uint32_t kResourceTypeTexture = 4;

@@ -8,14 +8,15 @@
 #include <vector>
 
 #include "support/writer/ChunkWriter.h"
+#include "Engine/Loading/CMChunkTypes.h"
 
 namespace romwriter {
 
 // Top-level chunk types.
-constexpr uint32_t kChunkGameObjs = 4;
-constexpr uint32_t kChunkPackageHeader = 17;
-constexpr uint32_t kChunkLanguageMap = 25;
-constexpr uint32_t kChunkPackagesInfo = 56;
+constexpr uint32_t kChunkGameObjs = CM_CHUNK_GAMEOBJS;
+constexpr uint32_t kChunkPackageHeader = CM_CHUNK_PACKAGE_HEADER;
+constexpr uint32_t kChunkLanguageMap = CM_CHUNK_LANGUAGE_MAP;
+constexpr uint32_t kChunkPackagesInfo = CM_CHUNK_PACKAGES_INFO;
 
 // One record of the package-information chunk (160 bytes on file).
 struct PackageInfoRecord {

@@ -7,14 +7,15 @@
 #include <vector>
 
 #include "support/writer/ChunkWriter.h"
+#include "Engine/Loading/CMChunkTypes.h"
 
 namespace romwriter {
 
-constexpr uint32_t kChunkParamBlock = 5009;
-constexpr uint32_t kChunkParamBlockArray = 3201;
-constexpr uint32_t kChunkParamBlockArrayHeader = 3200;
-constexpr uint32_t kChunkParamBlockTransform = 3202;
-constexpr uint32_t kChunkParamDescNames = 65;
+constexpr uint32_t kChunkParamBlock = CM_SUBCHUNK_PARAM_BLOCK;
+constexpr uint32_t kChunkParamBlockArray = CM_SUBCHUNK_PARAM_BLOCK_ARRAY;
+constexpr uint32_t kChunkParamBlockArrayHeader = CM_SUBCHUNK_PARAM_BLOCK_ARRAY_HEADER;
+constexpr uint32_t kChunkParamBlockTransform = CM_SUBCHUNK_PARAM_BLOCK_TRANSFORM;
+constexpr uint32_t kChunkParamDescNames = CM_CHUNK_PARAM_NAME_TABLE;
 
 // An argument record: {u32 size, u32 type id, u32 third word}, then the
 // fields as added. The size word is the record's length unless claimed.

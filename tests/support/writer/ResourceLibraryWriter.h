@@ -10,26 +10,27 @@
 #include <vector>
 
 #include "support/writer/ChunkWriter.h"
+#include "Engine/Loading/CMChunkTypes.h"
 
 namespace romwriter {
 
-constexpr uint32_t kChunkLogicCodeLibrary = 8;
-constexpr uint32_t kChunkLibraryContainer = 10;
-constexpr uint32_t kChunkResourcesListLibrary = 58;
-constexpr uint32_t kChunkResourceRecord = 5005;
-constexpr uint32_t kChunkUsedList = 5019;
-constexpr uint32_t kChunkReferenceArray = 5020;
-constexpr uint32_t kChunkLogicCodeData = 613;
-constexpr uint32_t kChunkResourcesListData = 3700;
+constexpr uint32_t kChunkLogicCodeLibrary = CM_CHUNK_LOGIC_CODE_LIBRARY;
+constexpr uint32_t kChunkLibraryContainer = CM_CHUNK_LIBRARY_CONTAINER;
+constexpr uint32_t kChunkResourcesListLibrary = CM_CHUNK_RESOURCES_LIST_LIBRARY;
+constexpr uint32_t kChunkResourceRecord = CM_SUBCHUNK_RESOURCE_RECORD;
+constexpr uint32_t kChunkUsedList = CM_SUBCHUNK_USED_LIST;
+constexpr uint32_t kChunkReferenceArray = CM_SUBCHUNK_REF_ARRAY;
+constexpr uint32_t kChunkLogicCodeData = CM_SUBCHUNK_LOGIC_CODE_DATA;
+constexpr uint32_t kChunkResourcesListData = CM_SUBCHUNK_RESOURCES_LIST_DATA;
 constexpr uint32_t kResourceHeaderSize = 88;
 constexpr uint32_t kLogicCodeNameSize = 60;
-constexpr uint32_t kChunkDiscardableSection = 38;
-constexpr uint32_t kChunkHeightMapLibrary = 69;
-constexpr uint32_t kChunkHeightMapData = 4500;
+constexpr uint32_t kChunkDiscardableSection = CM_CHUNK_DISCARDABLE;
+constexpr uint32_t kChunkHeightMapLibrary = CM_CHUNK_HEIGHT_MAP_LIBRARY;
+constexpr uint32_t kChunkHeightMapData = CM_SUBCHUNK_HEIGHT_MAP_DATA;
 constexpr uint32_t kHeightMapHeaderSize = 52;
 constexpr uint32_t kResourceTypeHeightMap = 35;
-constexpr uint32_t kChunkParamBlockLibrary = 50;
-constexpr uint32_t kChunkParamBlockData = 3200;
+constexpr uint32_t kChunkParamBlockLibrary = CM_CHUNK_PARAM_BLOCK_LIBRARY;
+constexpr uint32_t kChunkParamBlockData = CM_SUBCHUNK_PARAM_BLOCK_DATA;
 constexpr uint32_t kResourceTypeParamBlock = 21;
 
 struct ResourceHeader {

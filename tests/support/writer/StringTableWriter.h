@@ -9,10 +9,11 @@
 
 #include "support/writer/ChunkWriter.h"
 #include "support/writer/ResourceLibraryWriter.h"
+#include "Engine/Loading/CMChunkTypes.h"
 
 namespace romwriter {
 
-constexpr uint32_t kChunkStringTableLibrary = 18;
+constexpr uint32_t kChunkStringTableLibrary = CM_CHUNK_STRING_TABLE_LIBRARY;
 
 struct SubString {
     uint32_t textOffset = 0;
