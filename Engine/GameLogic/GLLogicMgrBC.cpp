@@ -4,6 +4,7 @@
 #include <cstdio>
 #include <new>
 
+#include "BaseUtils/Multithread/BUScopedLock.h"
 #include "Engine/GECallTrace.h"
 #include "Engine/GEEngineMgr.h"
 #include "Engine/GameLogic/GLLogicInstance.h"
@@ -200,22 +201,20 @@ GLLogicInstance* GLLogicMgrBC::GetFirstLogicInstance()
 
 void GLLogicMgrBC::Register(GLLogicInstance* instance)
 {
-    mUpdateListLock.Enter();
+    BUScopedLock lock(mUpdateListLock);
     const bool listed = instance->HasFlags(GLLogicInstance::kFlagInUpdateList);
     instance->Register();
     if (!listed)
         AppendToUpdateList(instance);
-    mUpdateListLock.Leave();
 }
 
 void GLLogicMgrBC::Unregister(GLLogicInstance* instance, bool keepStates)
 {
-    mUpdateListLock.Enter();
+    BUScopedLock lock(mUpdateListLock);
     const bool listed = instance->HasFlags(GLLogicInstance::kFlagInUpdateList);
     instance->Unregister(keepStates);
     if (listed)
         UnlinkFromUpdateList(instance);
-    mUpdateListLock.Leave();
 }
 
 void GLLogicMgrBC::NotifyObjStateChange()
@@ -275,31 +274,28 @@ void GLLogicMgrBC::UnlinkFromUpdateList(GLLogicInstance* instance)
 
 void GLLogicMgrBC::BeginWalk(GLLogicInstance** dropList, uint32_t capacity)
 {
-    mUpdateListLock.Enter();
+    BUScopedLock lock(mUpdateListLock);
     mbWalking = true;
     mpWalkCursor = mpUpdateHead;
     mpDropList = dropList;
     muiDropCount = 0;
     muiDropCapacity = dropList != nullptr ? capacity : 0;
-    mUpdateListLock.Leave();
 }
 
 GLLogicInstance* GLLogicMgrBC::TakeNextInWalk()
 {
-    mUpdateListLock.Enter();
+    BUScopedLock lock(mUpdateListLock);
     GLLogicInstance* instance = mpWalkCursor;
     if (instance != nullptr)
         mpWalkCursor = instance->mpNext;
-    mUpdateListLock.Leave();
     return instance;
 }
 
 void GLLogicMgrBC::AddToDropList(GLLogicInstance* instance)
 {
-    mUpdateListLock.Enter();
+    BUScopedLock lock(mUpdateListLock);
     if (muiDropCount < muiDropCapacity)
         mpDropList[muiDropCount++] = instance;
-    mUpdateListLock.Leave();
 }
 
 void GLLogicMgrBC::EndWalk()
@@ -349,24 +345,22 @@ void GLLogicMgrBC::GrowPostLogicList()
 
 void GLLogicMgrBC::AddPostLogicUpdate(GLLogicInstance* instance, float step)
 {
-    mPostLogicLock.Enter();
+    BUScopedLock lock(mPostLogicLock);
     if (muiPostLogicCount == muiPostLogicCapacity)
         GrowPostLogicList();
     if (muiPostLogicCount < muiPostLogicCapacity)
         mpPostLogic[muiPostLogicCount++] = PostLogicUpdate{instance, step};
-    mPostLogicLock.Leave();
 }
 
 void GLLogicMgrBC::ProcessPostLogicUpdates()
 {
     GECallTrace::Record("GLLogicMgrBC::ProcessPostLogicUpdates");
-    mPostLogicLock.Enter();
+    BUScopedLock lock(mPostLogicLock);
     for (uint32_t i = 0; i < muiPostLogicCount; ++i)
         mpPostLogic[i].mpInstance->UpdatePostLogicState(mpPostLogic[i].mfStep);
     muiPostLogicCount = 0;
     if (muiPostLogicCapacity < kPostLogicInitialCapacity)
         ResetPostLogicList();
-    mPostLogicLock.Leave();
 }
 
 // --- Critical sections ------------------------------------------------------
@@ -438,9 +432,8 @@ void GLLogicMgrBC::PostMessage(GLLogicInstance* sender, GameObjHandle target, Ge
     GLPostedMessage* message = new GLPostedMessage(sender, target, query, id, payload, length);
     if (message == nullptr)
         return;
-    mMessageLock.Enter();
+    BUScopedLock lock(mMessageLock);
     mPhaseLists[queue].Append(message);
-    mMessageLock.Leave();
 }
 
 void GLLogicMgrBC::PostDelayedMessage(GLLogicInstance* sender, GameObjHandle target, GetObjParams* query,
@@ -453,26 +446,23 @@ void GLLogicMgrBC::PostDelayedMessage(GLLogicInstance* sender, GameObjHandle tar
     if (message == nullptr)
         return;
     GLPostedMessageList* list = ThreadDelayedList();
-    mMessageLock.Enter();
+    BUScopedLock lock(mMessageLock);
     (list != nullptr ? list : &mDelayedList)->Append(message);
-    mMessageLock.Leave();
 }
 
 void GLLogicMgrBC::PostDelayedMessage(GLPostedDelayedMessage* message)
 {
-    mMessageLock.Enter();
+    BUScopedLock lock(mMessageLock);
     mDelayedList.Append(message);
-    mMessageLock.Leave();
 }
 
 void GLLogicMgrBC::CancelPostedDelayedMessages(uint32_t mask)
 {
-    mMessageLock.Enter();
+    BUScopedLock lock(mMessageLock);
     for (GLPostedMessage* message = mDelayedList.GetHead(); message != nullptr; message = message->mpNext) {
         if ((static_cast<GLPostedDelayedMessage*>(message)->muiCancelMask & mask) != 0)
             message->Cancel();
     }
-    mMessageLock.Leave();
 }
 
 void GLLogicMgrBC::FlushPhase(EngineStates_e phase)

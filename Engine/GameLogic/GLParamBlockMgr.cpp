@@ -4,6 +4,7 @@
 #include <cstring>
 #include <new>
 
+#include "BaseUtils/Multithread/BUScopedLock.h"
 #include "BaseUtils/Stream/BUStream.h"
 #include "Engine/GECallTrace.h"
 #include "Engine/GameLogic/BaseArgs.h"
@@ -304,8 +305,7 @@ void GLParamBlockMgr::Release(GLParamBlockArray* array)
 
 uint32_t GLParamBlockMgr::GetBlockCount()
 {
-    mLock.Enter();
+    BUScopedLock lock(mLock);
     const uint32_t count = muiBlockCount;
-    mLock.Leave();
     return count;
 }

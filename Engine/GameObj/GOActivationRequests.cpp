@@ -1,5 +1,6 @@
 #include "Engine/GameObj/GOActivationRequests.h"
 
+#include "BaseUtils/Multithread/BUScopedLock.h"
 #include "Engine/GameObj/GOGameObj.h"
 
 GOActivationRequests::GOActivationRequests()
@@ -56,18 +57,16 @@ void GOActivationRequests::Process()
 
 void GOActivationRequests::Remove(const GOGameObj* object)
 {
-    mLock.Enter();
+    BUScopedLock lock(mLock);
     for (Request& request : mQueue) {
         if (request.object == object)
             request.object = nullptr;
     }
-    mLock.Leave();
 }
 
 unsigned GOActivationRequests::GetCount()
 {
-    mLock.Enter();
+    BUScopedLock lock(mLock);
     const unsigned count = static_cast<unsigned>(mQueue.size());
-    mLock.Leave();
     return count;
 }

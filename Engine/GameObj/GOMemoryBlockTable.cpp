@@ -3,6 +3,7 @@
 #include <cstdlib>
 #include <new>
 
+#include "BaseUtils/Multithread/BUScopedLock.h"
 #include "Engine/GameObj/GOGameObj.h"
 #include "Engine/Memory/MMHeap.h"
 #include "Engine/Memory/MMMemoryMgr.h"
@@ -10,10 +11,9 @@
 
 GOMemoryBlockTable::~GOMemoryBlockTable()
 {
-    mLock.Enter();
+    BUScopedLock lock(mLock);
     while (mpHead)
         Remove(mpHead);
-    mLock.Leave();
 }
 
 uint32_t GOMemoryBlockTable::Alloc(uint32_t size, MemoryHeaps_e heap, GOGameObj* owner)
@@ -46,27 +46,24 @@ uint32_t GOMemoryBlockTable::Alloc(uint32_t size, MemoryHeaps_e heap, GOGameObj*
 
 void GOMemoryBlockTable::Free(uint32_t handle)
 {
-    mLock.Enter();
+    BUScopedLock lock(mLock);
     if (Block* block = Find(handle))
         Remove(block);
-    mLock.Leave();
 }
 
 void* GOMemoryBlockTable::GetData(uint32_t handle)
 {
-    mLock.Enter();
+    BUScopedLock lock(mLock);
     const Block* block = Find(handle);
     void* data = block ? block->data : nullptr;
-    mLock.Leave();
     return data;
 }
 
 uint32_t GOMemoryBlockTable::GetSize(uint32_t handle)
 {
-    mLock.Enter();
+    BUScopedLock lock(mLock);
     const Block* block = Find(handle);
     const uint32_t size = block ? block->size : 0;
-    mLock.Leave();
     return size;
 }
 
@@ -74,18 +71,17 @@ void GOMemoryBlockTable::ChangeOwner(uint32_t handle, GOGameObj* newOwner)
 {
     if (!newOwner)
         return;
-    mLock.Enter();
+    BUScopedLock lock(mLock);
     if (Block* block = Find(handle)) {
         --block->owner->memoryBlockCount;
         ++newOwner->memoryBlockCount;
         block->owner = newOwner;
     }
-    mLock.Leave();
 }
 
 void GOMemoryBlockTable::FreeFromGameObject(const GOGameObj* owner)
 {
-    mLock.Enter();
+    BUScopedLock lock(mLock);
     Block* block = mpHead;
     while (block) {
         Block* next = block->next;
@@ -93,7 +89,6 @@ void GOMemoryBlockTable::FreeFromGameObject(const GOGameObj* owner)
             Remove(block);
         block = next;
     }
-    mLock.Leave();
 }
 
 GOMemoryBlockTable::Block* GOMemoryBlockTable::Find(uint32_t handle) const

@@ -500,11 +500,10 @@ void PKPackageMgrBC::Free()
         DeleteObjects(true);
     }
     // The discardable-data loader reads the table under the lock.
-    mLock.Enter();
+    BUScopedLock lock(mLock);
     for (PKPackage*& slot : mapPackages) {
         slot = nullptr;
     }
-    mLock.Leave();
 }
 
 int PKPackageMgrBC::LoadChunk(LDChunk& chunk, BUStream& stream, PKPackage* package)

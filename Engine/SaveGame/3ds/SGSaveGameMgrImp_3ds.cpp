@@ -4,6 +4,7 @@
 #include <cstdio>
 #include <new>
 
+#include "BaseUtils/Multithread/BUScopedLock.h"
 #include "Engine/3ds/GEEngineMgrImp.h"
 #include "Engine/Audio2/ADAudio2Mgr.h"
 #include "Engine/GECallTrace.h"
@@ -203,13 +204,12 @@ void SGSaveGameMgrImp::ProcessNextJob()
         mucJobCode.store(JOB_IDLE, std::memory_order_release);
         return;
     }
-    GEEngineMgrImp::smSaveGameCS.Enter();
+    BUScopedLock lock(GEEngineMgrImp::smSaveGameCS);
     if (!MountArchive())
         mResultInfo.mucLastResult = SAVEGAME_RESULT_FAILED;
     else
         mResultInfo.mucLastResult = RunJob(jobCode);
     mucJobCode.store(JOB_IDLE, std::memory_order_release);
-    GEEngineMgrImp::smSaveGameCS.Leave();
 }
 
 bool SGSaveGameMgrImp::MountArchive()
