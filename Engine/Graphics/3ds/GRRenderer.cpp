@@ -92,10 +92,8 @@ void SetScissor(GRCmdCache& c, uint32_t x, uint32_t y, uint32_t width, uint32_t 
 void SetStage0Constant(GRCmdCache& c, unsigned colour)
 {
     GRCombinerStage& s = c.mCombiner.stages[0];
-    for (uint32_t k = 0; k < 3; ++k) {
-        c.Set(s.rgbSources[k], k == 0 ? kCombinerConstant : s.rgbSources[k], kDirtyCombiner, 0x1);
-        c.Set(s.alphaSources[k], k == 0 ? kCombinerConstant : s.alphaSources[k], kDirtyCombiner, 0x1);
-    }
+    c.Set(s.rgbSources[0], kCombinerConstant, kDirtyCombiner, 0x1);
+    c.Set(s.alphaSources[0], kCombinerConstant, kDirtyCombiner, 0x1);
     c.Set(s.rgbOperands[0], 0, kDirtyCombiner, 0x40);
     c.Set(s.alphaOperands[0], 0, kDirtyCombiner, 0x40);
     c.Set(s.rgbMode, 0, kDirtyCombiner, 0x1000);

@@ -23,8 +23,7 @@ inline uint32_t GRGpuAddr(const void* p)
 // default vertex-array base.
 inline uint32_t GRGpuOffset(const void* p)
 {
-    constexpr uintptr_t kDeviceMemoryBytes = 0x2000000;
     const uintptr_t offset = reinterpret_cast<uintptr_t>(p) - guiDeviceMemoryPhysicalAddress;
-    BU_ASSERT(offset < kDeviceMemoryBytes, "vertex data outside device memory");
+    BU_ASSERT(offset < kDeviceMemorySize, "vertex data outside device memory");
     return uint32_t(offset);
 }
