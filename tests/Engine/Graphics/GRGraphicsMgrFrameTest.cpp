@@ -1,8 +1,13 @@
 // The frame: each camera recorded once into its own buffer, then replayed
 // for each of the three outputs with the HUD, and the pictures presented.
+#include <filesystem>
+
 #include <gtest/gtest.h>
+#include <png.h>
 
 #include "GraphicsTestFixture.h"
+#include "host/host.h"
+#include "host_runtime.h"
 #include "Engine/Graphics/GRScreenshotStandIn.h"
 #include "Engine/Graphics/GRTransparencyList.h"
 
@@ -106,6 +111,48 @@ TEST_F(GRGraphicsMgrFrameTest, EveryOutputShowsItsScreensClearColour)
         EXPECT_EQ(ShownPixel(NNGX_DISPLAY_UPPER_RIGHT, row, 239), upper);
     }
     EXPECT_EQ(ShownPixel(NNGX_DISPLAY_LOWER, 319, 120), lower);
+    EXPECT_EQ(Issues(), std::vector<std::string>{});
+}
+
+// The RGB of the middle pixel of a dumped screen; empty when unreadable.
+std::vector<uint8_t> MiddleOfPng(const std::string& path)
+{
+    png_image image{};
+    image.version = PNG_IMAGE_VERSION;
+    if (!png_image_begin_read_from_file(&image, path.c_str()))
+        return {};
+    image.format = PNG_FORMAT_RGB;
+    std::vector<uint8_t> rgb(PNG_IMAGE_SIZE(image));
+    if (!png_image_finish_read(&image, nullptr, rgb.data(), 0, nullptr))
+        return {};
+    const size_t middle = (size_t(image.height / 2) * image.width + image.width / 2) * 3;
+    return {rgb[middle], rgb[middle + 1], rgb[middle + 2]};
+}
+
+TEST_F(GRGraphicsMgrFrameTest, TenFramesDumpEachScreenAndEyeInItsClearColour)
+{
+    const std::string dir = Root() + "/frames";
+    std::filesystem::create_directories(dir);
+    {
+        // Host state outlives the engine's heap.
+        host::SystemAllocationScope system;
+        host::Config().dumpFramesDir = dir;
+    }
+    host::Config().dumpFrom = 0;
+    host::Config().dumpEvery = 1;
+    gpGraphicsMgrPtr->SetScreenClearColor(SCREEN_TOP, 0x2050A0);
+    gpGraphicsMgrPtr->SetScreenClearColor(SCREEN_BOTTOM, 0xA08010);
+    gpGraphicsMgrPtr->GetDevice().SetStereoWanted(true);
+    for (int frame = 0; frame < 10; ++frame)
+        gpGraphicsMgrPtr->Render();
+    // A frame's picture is shown two flips after it was recorded.
+    const std::vector<uint8_t> upper = {0x20, 0x50, 0xA0}, lower = {0xA0, 0x80, 0x10};
+    for (int frame = 2; frame < 10; ++frame) {
+        const std::string stem = dir + "/frame_00000" + std::to_string(frame);
+        EXPECT_EQ(MiddleOfPng(stem + "_upper.png"), upper) << frame;
+        EXPECT_EQ(MiddleOfPng(stem + "_upper_right.png"), upper) << frame;
+        EXPECT_EQ(MiddleOfPng(stem + "_lower.png"), lower) << frame;
+    }
     EXPECT_EQ(Issues(), std::vector<std::string>{});
 }
 
