@@ -8,11 +8,12 @@
 #include "Engine/Graphics/3ds/GRRenderer.h"
 #include "Engine/Graphics/GRGraphicsMgr.h"
 #include "Engine/Graphics/GRRenderPassesStandIn.h"
-#include "Engine/Memory/MMMemoryMgr.h"
+#include "Engine/Multithread/MTThreadData.h"
+#include "Engine/Multithread/MTThreadMgr.h"
 
 namespace {
 
-MMWorkBuffer& WorkBuffer() { return *gpMemoryMgr->GetWorkBuffer(); }
+MMWorkBuffer& WorkBuffer() { return MTThreadMgr::GetThreadData()->mWorkBuffer; }
 
 float SortKey(const TransSortEntry* entry) { return std::isnan(entry->mfKey) ? -FLT_MAX : entry->mfKey; }
 
@@ -59,11 +60,9 @@ GRTransparencyList::KindRenderer GRTransparencyList::smapRenderers[kKinds] = {
     &RenderMotionTrails,
 };
 
-int GRTransparencyList::CompareTransSortEntries(const void* a, const void* b)
+bool GRTransparencyList::CompareTransSortEntries(const TransSortEntry* a, const TransSortEntry* b)
 {
-    const float ka = SortKey(*static_cast<const TransSortEntry* const*>(a));
-    const float kb = SortKey(*static_cast<const TransSortEntry* const*>(b));
-    return ka > kb ? -1 : ka < kb ? 1 : 0;
+    return SortKey(a) > SortKey(b);
 }
 
 void GRTransparencyList::Begin(unsigned capacity)
@@ -93,9 +92,9 @@ void GRTransparencyList::Render(GRCameraStandIn* camera)
     end.mucKind = TransSortEntry::kEndMarker;
     end.mfKey = -FLT_MAX;
     order[muiCount] = &end;
-    std::sort(order, order + muiCount, [](const TransSortEntry* a, const TransSortEntry* b) {
-        return CompareTransSortEntries(&a, &b) < 0;
-    });
+    // Through a lambda, so the comparison is inlined into the sort.
+    std::sort(order, order + muiCount,
+              [](const TransSortEntry* a, const TransSortEntry* b) { return CompareTransSortEntries(a, b); });
     TransSortEntry** walk = order;
     while ((*walk)->mucKind != TransSortEntry::kEndMarker) {
         BU_ASSERT((*walk)->mucKind < kKinds, "transparent entry of an unknown kind");

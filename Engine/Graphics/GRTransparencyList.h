@@ -51,9 +51,9 @@ public:
     // Gives the entries back to the work buffer.
     void End();
 
-    // qsort-style: negative when a is drawn before b (larger key). A NaN key
-    // counts as the lowest key, so the order stays total.
-    static int CompareTransSortEntries(const void* a, const void* b);
+    // True when a is drawn before b (larger key). A NaN key counts as the
+    // lowest key, so the order stays a strict weak one.
+    static bool CompareTransSortEntries(const TransSortEntry* a, const TransSortEntry* b);
 
     // The renderer of each kind, in kind order.
     static KindRenderer smapRenderers[kKinds];
