@@ -1,7 +1,9 @@
 // Delayed deletion: released GPU objects outlive the frames that may still
 // draw them, are destroyed within a time budget per frame, and go at
 // shutdown whatever their age.
+#include <memory>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include <gtest/gtest.h>
@@ -9,6 +11,7 @@
 #include "BaseUtils/3ds/BUTimer.h"
 #include "Engine/Graphics/GRDelayedDeletion.h"
 #include "Engine/Graphics/GRGraphicsMgrBase.h"
+#include "Engine/Resources/RZResourceMgr.h"
 #include "support/HostTest.h"
 
 namespace {
@@ -99,6 +102,41 @@ TEST_F(GRDelayedDeletionTest, ShutdownDestroysWhatIsStillPending)
         frames.DelayedDelete(new Tracked(2, 0));
     }
     EXPECT_EQ(gDestroyed, (std::vector<int>{2, 1}));
+}
+
+// Whether another thread could take the lock now.
+bool IsFreeForOthers(BUCriticalSection& lock)
+{
+    bool free = false;
+    std::thread([&] {
+        free = lock.TryEnter();
+        if (free)
+            lock.Leave();
+    }).join();
+    return free;
+}
+
+class LockChecking : public GRDelayedDeletion {
+public:
+    explicit LockChecking(std::vector<bool>& held) : mHeld(held) {}
+    ~LockChecking() override { mHeld.push_back(!IsFreeForOthers(gpResourceMgrPtr->GetDeleteLock())); }
+
+    std::vector<bool>& mHeld;
+};
+
+TEST_F(GRDelayedDeletionTest, DestructionRunsUnderTheResourceManagersDeletionLock)
+{
+    auto resources = std::make_unique<RZResourceMgr>();
+    gpResourceMgrPtr = resources.get();
+    std::vector<bool> held;
+    mFrames.DelayedDelete(new LockChecking(held));
+    mFrames.DelayedDelete(new LockChecking(held));
+    for (int i = 0; i < 3; ++i)
+        mFrames.Next();
+    mFrames.UpdateDelayedDeletion(2);
+    EXPECT_EQ(held, (std::vector<bool>{true, true}));
+    EXPECT_TRUE(IsFreeForOthers(resources->GetDeleteLock()));
+    gpResourceMgrPtr = nullptr;
 }
 
 } // namespace
