@@ -20,12 +20,12 @@
 
 namespace {
 
-constexpr uint32_t kTargetBytes = GRDeviceMgr::kTargetWidth * GRDeviceMgr::kTargetHeight * 4;
+constexpr uint8_t kTargetBytesPerPixel = 4;
+constexpr uint32_t kTargetBytes = GRDeviceMgr::kTargetWidth * GRDeviceMgr::kTargetHeight * kTargetBytesPerPixel;
 constexpr uint8_t kColorFormatRGBA8 = 0;
 constexpr uint8_t kDepthFormat24S8 = 3;
-constexpr uint8_t kTargetBytesPerPixel = 4;
-// The post effects' block: a copy of the colour target, then a half-size
-// target of 8 bytes per pixel, or the copy again, whichever is larger.
+// The post effects' block: C + max(C + Q, Q), C the colour target, Q the
+// half-size targets at 8 bytes a pixel; 1.25 MiB.
 constexpr uint32_t kPostEffectQuarterBytes = (GRDeviceMgr::kTargetWidth / 2) * (GRDeviceMgr::kTargetHeight / 2) * 8;
 constexpr uint32_t kPostEffectBytes = kTargetBytes + std::max(kTargetBytes + kPostEffectQuarterBytes, kPostEffectQuarterBytes);
 constexpr uint32_t kScreenTextureBytes = 0x80000;
