@@ -15,7 +15,6 @@ uint32_t guiDeviceMemoryPhysicalAddress = 0;
 
 namespace {
 
-constexpr size_t kDeviceMemorySize = 0x2000000;
 constexpr size_t kManagerSize = (sizeof(MMMemoryMgr) + 15u) & ~size_t(15);
 
 // Heap regions: 0 the heap after the manager, 1 device memory.

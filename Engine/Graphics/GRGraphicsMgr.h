@@ -1,30 +1,24 @@
-// Stand-in: the graphics manager until the renderer lands. It draws
-// nothing; Render counts graphics frames and is the frame's flip point,
-// where the host counts presented frames.
+// The graphics manager: the singleton through which the engine draws. Each
+// rendered frame flips the display buffers, records every render camera of
+// the upper and lower screens into the camera's own command buffer, chains
+// them with movies and HUD into one command list per output (upper left
+// eye, upper right eye, lower screen) and destroys released GPU objects
+// once the GPU is done with them.
 #pragma once
 
-#include <cstdint>
+#include "Engine/Graphics/3ds/GRGraphicsMgrImp.h"
 
-class GRGraphicsMgr {
+class GRGraphicsMgr : public GRGraphicsMgrImp {
 public:
     GRGraphicsMgr();
     ~GRGraphicsMgr();
 
+    // Device, renderer and display buffers. False (and nothing is ever
+    // drawn) when the GPU device cannot start.
     bool Init();
     void Update(float step);
     void Render();
     void StopRendering();
-
-    bool GetLoadFactorHold() const { return mbLoadFactorHold != 0; }
-    uint32_t GetFrameCounter() const { return muiFrameCounter; }
-
-    // Set by the renderer when the load factor must only fall.
-    uint8_t mbLoadFactorHold = 0;
-
-private:
-    void Flip();
-
-    uint32_t muiFrameCounter = 0;
 };
 
 extern GRGraphicsMgr* gpGraphicsMgrPtr;

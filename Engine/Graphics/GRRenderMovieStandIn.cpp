@@ -3,6 +3,8 @@
 #include <cstring>
 #include <new>
 
+#include "Engine/Graphics/GRFrameTraceStandIn.h"
+
 GRRenderMovie::Request GRRenderMovie::smLastRequest{};
 unsigned GRRenderMovie::smuiRequestCount = 0;
 
@@ -21,4 +23,12 @@ void GRRenderMovie::ResetRequests()
 {
     smLastRequest = {};
     smuiRequestCount = 0;
+}
+
+void GRRenderMovie::RenderMovieTexture(unsigned slot) { GRFrameTraceStandIn::Record("RenderMovieTexture", nullptr, slot); }
+
+void GRRenderMovie::RenderMovieFullScreen(unsigned slot, Screens_e screen)
+{
+    GRFrameTraceStandIn::Record("RenderMovieFullScreen", nullptr, slot);
+    static_cast<void>(screen);
 }

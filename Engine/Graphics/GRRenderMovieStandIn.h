@@ -1,6 +1,8 @@
 // Stand-in: the renderer's movie pass as movies use it (the vertex buffer
-// of the quad that draws a movie), until the renderer lands. The buffer is
-// a plain block of the current heap; tests read the last request.
+// of the quad that draws a movie) and as the frame calls it (a movie slot
+// drawn into its texture, or full screen), until movie rendering lands. The
+// buffer is a plain block of the current heap; tests read the last request.
+// The frame's calls draw nothing and are only reported.
 #pragma once
 
 #include <cstdint>
@@ -26,6 +28,11 @@ public:
     // The movie frees the buffer with operator delete.
     static void* AllocAndInitQuadBuf(unsigned int width, unsigned int height, Screens_e mode,
                                      unsigned int targetWidth, unsigned int targetHeight);
+
+    // Movie slot 0..7: draws the slot's movie into its target texture.
+    static void RenderMovieTexture(unsigned slot);
+    // Movie slot 0..7: draws the slot's movie over the screen.
+    static void RenderMovieFullScreen(unsigned slot, Screens_e screen);
 
     static const Request& GetLastRequest() { return smLastRequest; }
     static unsigned GetRequestCount() { return smuiRequestCount; }

@@ -141,6 +141,9 @@ public:
     void SetPackageDeletion(bool on) { mucPackageDeletion.store(on ? 1 : 0); }
     RZDiscardableDataLoadingThread& GetDiscardableLoader() { return mDiscardableLoader; }
     RZRefResourceProcessRequestThread& GetRefResRequestThread() { return mRefResRequestThread; }
+    // The deletion lock, also held by the graphics manager's delayed
+    // deletion (taken before the graphics list's lock).
+    BUCriticalSection& GetDeleteLock() { return mDeleteLock; }
 
     // Test hook: the engine whose frame counter the leak check reads; null
     // reads the engine manager's.

@@ -1,0 +1,208 @@
+#include "Engine/Graphics/3ds/GRGraphicsMgrImp.h"
+
+#include <cstdio>
+
+#include "BaseUtils/Math/BURect.h"
+#include "Engine/GEEngineMgr.h"
+#include "Engine/Graphics/3ds/Device/GRCmdBuffer.h"
+#include "Engine/Graphics/3ds/Device/GRCmdBufferMgr.h"
+#include "Engine/Graphics/GRCameraStandIn.h"
+#include "Engine/Graphics/GRRenderHUDStandIn.h"
+#include "Engine/Graphics/GRRenderPassesStandIn.h"
+#include "Engine/Graphics/GRScreenshotStandIn.h"
+#include "Engine/Graphics/GRTransparencyList.h"
+#include "Engine/Movie/MVMovieMgr.h"
+
+namespace {
+
+constexpr uint32_t kUpperWidth = 400, kLowerWidth = 320, kScreenHeight = 240;
+constexpr uint32_t kColorShift = 8;
+
+Screens_e OutputScreen(unsigned output) { return output + 1 < GRGraphicsMgrImp::kOutputs ? SCREEN_TOP : SCREEN_BOTTOM; }
+
+} // namespace
+
+bool GRGraphicsMgrImp::InitPlatform()
+{
+    SetScreenParams(SCREEN_TOP, kUpperWidth, kScreenHeight);
+    SetScreenParams(SCREEN_BOTTOM, kLowerWidth, kScreenHeight);
+    if (mDevice.InitLib() && mRenderer.Init() && mDevice.InitResources())
+        return true;
+    std::fprintf(stderr, "GRGraphicsMgr: the GPU device cannot start; nothing will be drawn\n");
+    mucRenderingStopped = 1;
+    return false;
+}
+
+uint32_t GRGraphicsMgrImp::GetCurrentScreenClearColorRGBA() const
+{
+    const uint32_t colour = GetScreenClearColor(GetCurrentScreen());
+    return colour << kColorShift | colour >> (32 - kColorShift);
+}
+
+void GRGraphicsMgrImp::Get3DSParallax(float& depth, float& limit) const
+{
+    depth = mafParallax[0];
+    limit = mafParallax[1];
+}
+
+void GRGraphicsMgrImp::Set3DSParallax(float depth, float limit)
+{
+    mafParallax[0] = depth;
+    mafParallax[1] = limit;
+}
+
+void GRGraphicsMgrImp::PlatformRender()
+{
+    // Nothing is drawn or presented once the program is on its way out.
+    if (gpEngineMgrPtr != nullptr && !gpEngineMgrPtr->IsQuitCountdownIdle())
+        return;
+    mDevice.Flip();
+    ++muiFrameCounter;
+    mDevice.UpdateStereoDisplay();
+    for (unsigned slot = 0; slot < MVMovieMgr::kSlotCount; ++slot)
+        GRRenderMovie::RenderMovieTexture(slot);
+    GRRenderPassesStandIn::Setup3dObjShadows();
+    GRRenderPassesStandIn::PrepareEnvMatAnims();
+    uint32_t upperCount = 0, lowerCount = 0;
+    GRCameraStandIn* const* upper = GRCameraStandIn::GetScreenCameras(SCREEN_TOP, upperCount);
+    GRCameraStandIn* const* lower = GRCameraStandIn::GetScreenCameras(SCREEN_BOTTOM, lowerCount);
+    SetCurrentScreen(SCREEN_TOP);
+    RenderScreen(upper, upperCount);
+    SetCurrentScreen(SCREEN_BOTTOM);
+    RenderScreen(lower, lowerCount);
+    ChainCmdLists(upper, upperCount, lower, lowerCount);
+    UpdateDelayedDeletion(kDelayedDeletionFrames);
+}
+
+void GRGraphicsMgrImp::RecordCamera(GRCameraStandIn* camera, bool first)
+{
+    GRCmdBuffer* buffer = camera->GetCmdBuffer();
+    buffer->muiFlags |= GRCmdBuffer::kFlagRecording;
+    buffer->CurrentList().ClearCmdList();
+    GRCmdBufferMgr::mspActiveCmdBuffer = buffer;
+    buffer->CurrentList().BindCurrent();
+    camera->ViewBegin();
+    camera->Render();
+    camera->ViewEnd();
+    // A screenshot of the first camera has used the picture just drawn:
+    // the camera draws again for the screen.
+    if (first && GRScreenshotStandIn::ProcessInGameScreenShot()) {
+        camera->ViewBegin();
+        camera->Render();
+        camera->ViewEnd();
+    }
+    GRCmdBufferMgr::mspActiveCmdBuffer = nullptr;
+    buffer->muiFlags &= uint8_t(~GRCmdBuffer::kFlagRecording);
+    buffer->CurrentList().Fold();
+}
+
+void GRGraphicsMgrImp::RecordUpperHUD()
+{
+    mDevice.UpperHUDCmdBufBegin();
+    if (void* root = GRRenderHUD::GetRootWindow(SCREEN_TOP))
+        GRRenderHUD::Render(root, BURect(0.0f, 0.0f, 0.0f, 0.0f), false);
+    mDevice.UpperHUDCmdBufEnd();
+}
+
+void GRGraphicsMgrImp::RenderScreen(GRCameraStandIn* const* cameras, uint32_t count)
+{
+    GRCmdBuffer* main = mDevice.GetMainCmdBuffer();
+    GRCmdBufferMgr::mspActiveCmdBuffer = nullptr;
+    for (uint32_t i = 0; i < count; ++i)
+        RecordCamera(cameras[i], i == 0);
+    // A monoscopic upper HUD is recorded once and replayed for both eyes.
+    if (GetCurrentScreen() == SCREEN_TOP && !GRRenderHUD::msbUpperHUDStereo)
+        RecordUpperHUD();
+    GRCmdBufferMgr::mspActiveCmdBuffer = main;
+    main->CurrentList().BindCurrent();
+}
+
+void GRGraphicsMgrImp::ChainBuffer(const GRCmdBuffer* buffer)
+{
+    GRCmdBuffer* main = mDevice.GetMainCmdBuffer();
+    main->Append(buffer);
+    // State caching goes on from what the appended commands last set.
+    main->mCache = buffer->mCache;
+}
+
+void GRGraphicsMgrImp::ChainCamera(GRCameraStandIn* camera, unsigned output)
+{
+    camera->SetupCam(output);
+    ChainBuffer(camera->GetCmdBuffer());
+}
+
+void GRGraphicsMgrImp::ChainCmdLists(GRCameraStandIn* const* upper, uint32_t upperCount, GRCameraStandIn* const* lower,
+                                     uint32_t lowerCount)
+{
+    for (unsigned output = 0; output < kOutputs; ++output) {
+        const Screens_e screen = OutputScreen(output);
+        GRCameraStandIn* const* cameras = screen == SCREEN_TOP ? upper : lower;
+        const uint32_t count = screen == SCREEN_TOP ? upperCount : lowerCount;
+        SetCurrentScreen(screen);
+        mDevice.SetupScreen();
+        for (uint32_t i = 0; i < count; ++i)
+            ChainCamera(cameras[i], output);
+        for (unsigned slot = 0; slot < MVMovieMgr::kSlotCount; ++slot)
+            GRRenderMovie::RenderMovieFullScreen(slot, screen);
+        if (screen == SCREEN_BOTTOM || GRRenderHUD::msbUpperHUDStereo) {
+            if (void* root = GRRenderHUD::GetRootWindow(screen))
+                GRRenderHUD::Render(root, BURect(0.0f, 0.0f, 0.0f, 0.0f), output == 0);
+        } else {
+            ChainBuffer(mDevice.GetUpperHUDCmdBuffer());
+        }
+        mDevice.CopyRBToDB(output);
+    }
+}
+
+void GRGraphicsMgrImp::SetBloom(const GRCameraStandIn* camera) { mucBloom = camera != nullptr && camera->mbBloom ? 1 : 0; }
+
+void GRGraphicsMgrImp::SetFog(GRCameraStandIn* camera)
+{
+    GRFogParams params;
+    mucFogActive = camera != nullptr ? 1 : 0;
+    if (camera != nullptr && camera->mbFog) {
+        params.mbEnabled = true;
+        params.mfStart = camera->mfFogStart;
+        params.mfEnd = camera->mfFogEnd;
+        params.mpSettings = camera;
+    }
+    GRRenderPassesStandIn::SetupFog(params);
+}
+
+void GRGraphicsMgrImp::RenderCam(GRCameraStandIn* camera, unsigned passFlags)
+{
+    GRTransparencyList listA, listB;
+    listA.Begin(kTransparencyCapacity);
+    listB.Begin(kTransparencyCapacity);
+    SetBloom(camera);
+    SetFog(camera);
+    if (passFlags & kPassOctrees)
+        GRRenderPassesStandIn::RenderOctrees(camera, &listA, &listB);
+    if (passFlags & kPassObjects)
+        GRRenderPassesStandIn::RenderObjects(camera, &listA, &listB);
+    if (passFlags & kPassDecals)
+        GRRenderPassesStandIn::RenderDecals(camera);
+    if (passFlags & kPassObjects)
+        GRRenderPassesStandIn::RenderDomes(camera);
+    if (passFlags & kPassTrails)
+        GRRenderPassesStandIn::PreRenderMotionTrails(camera, &listA);
+    if (passFlags & kPassWebs)
+        GRRenderPassesStandIn::RenderWebs(camera);
+    if (passFlags & kPassShadowReceivers)
+        GRRenderPassesStandIn::RenderShadowReceivers(camera);
+    if (passFlags & kPassEmitters)
+        GRRenderPassesStandIn::RenderEmitters(camera, &listA);
+    // The passes above may have changed fog and bloom: both are set afresh
+    // for the transparent draws.
+    SetFog(nullptr);
+    mucBloom = 0;
+    SetBloom(camera);
+    SetFog(camera);
+    listB.Render(camera);
+    listA.Render(camera);
+    listB.End();
+    listA.End();
+    SetFog(nullptr);
+    mucBloom = 0;
+    GRRenderPassesStandIn::RenderPostFX(camera);
+}

@@ -1,0 +1,265 @@
+#include "Engine/Graphics/3ds/GRRenderer.h"
+
+#include <cstring>
+
+#include "BaseUtils/Math/BURect.h"
+#include "Engine/Graphics/3ds/Device/GRCmdBuffer.h"
+#include "Engine/Graphics/3ds/Device/GRCmdBufferMgr.h"
+#include "Engine/Graphics/3ds/Device/GRDeviceMgr.h"
+#include "Engine/Graphics/3ds/Device/GRGpuAddress.h"
+#include "Engine/Graphics/3ds/Shaders/GRUberShaderData.h"
+#include "Engine/Graphics/GRGraphicsMgr.h"
+#include "Engine/Memory/MMMemoryMgr.h"
+
+namespace {
+
+constexpr uint32_t kQuadAlignment = 16;
+constexpr float kQuadAVertices[GRRenderer::kQuadVertices][4] = {
+    {1, 1, 0, 0}, {1, -1, 1, 0}, {-1, 1, 0, 1}, {-1, -1, 1, 1}};
+constexpr float kQuadBVertices[GRRenderer::kQuadVertices][4] = {
+    {1, 1, 1, 0}, {1, -1, 0, 0}, {-1, 1, 1, 1}, {-1, -1, 0, 1}};
+constexpr uint32_t kQuadVertexBytes = sizeof kQuadAVertices;
+
+constexpr uint32_t kRampRuns = 16;
+constexpr uint32_t kRampRunBytes = 64;
+constexpr uint32_t kRampValues = 8;
+constexpr float kRampScale = 255.0f / 128.0f;
+
+constexpr uint8_t kDepthAlways = 1;
+constexpr uint8_t kDepthLessEqual = 5;
+constexpr uint8_t kCombinerConstant = 14;
+constexpr uint8_t kColorMaskRGB = 7;
+constexpr uint32_t kDisplayColumns = 240;
+constexpr uint8_t kQuadFormat = 7; // two floats
+constexpr uint32_t kQuadAttributes = 2;
+constexpr uint32_t kFormatNibbles = 0xFF;
+
+// Dirty bits of the groups these operations touch.
+constexpr uint32_t kDirtyViewport = 0x2, kDirtyScissor = 0x4, kDirtyIndex = 0x10, kDirtyVertexCount = 0x20;
+constexpr uint32_t kDirtyBlend = 0x2, kDirtyColorMask = 0x40;
+constexpr uint32_t kDirtyFormats = 0x2, kDirtyAttributeCount = 0x4, kDirtyOffset0 = 0x8;
+constexpr uint32_t kDirtyElemCount0 = 0x1000;
+
+// Material meshes: ten attributes (formats: component type in bits 0-1,
+// count - 1 in bits 2-3): position, colour, normal, tangent, three UV sets,
+// the streamed pair and the second stream.
+constexpr uint32_t kMaterialAttributes = 10;
+constexpr uint32_t kMaterialFormats = 0xD666CCDBu;      // attributes 0-7
+constexpr uint16_t kMaterialFormatsHigh = 0xBD;         // attributes 8-9
+constexpr unsigned kMaterialBoolean = 2;
+constexpr uint32_t kDirtyElemCount1 = 0x2000;
+
+GRCmdCache& Cache() { return GRCmdBufferMgr::mspActiveCmdBuffer->mCache; }
+
+bool CreateQuad(GRScreenQuad& quad, const float (&vertices)[GRRenderer::kQuadVertices][4])
+{
+    auto* data = static_cast<uint8_t*>(gpMemoryMgr->Alloc(GRRenderer::kQuadBytes, kQuadAlignment, MEMHEAP_DEVICE, 0));
+    if (data == nullptr)
+        return false;
+    std::memcpy(data, vertices, kQuadVertexBytes);
+    for (uint8_t i = 0; i < GRRenderer::kQuadVertices; ++i)
+        data[kQuadVertexBytes + i] = i;
+    nngxUpdateBuffer(data, GRRenderer::kQuadBytes);
+    quad.mpData = data;
+    quad.muiVertexOffset = GRGpuOffset(data);
+    quad.muiIndexOffset = quad.muiVertexOffset + kQuadVertexBytes;
+    return true;
+}
+
+void FreeQuad(GRScreenQuad& quad)
+{
+    ::operator delete[](quad.mpData);
+    quad = {};
+}
+
+void SetViewport(GRCmdCache& c, uint32_t x, uint32_t y, uint32_t width, uint32_t height)
+{
+    c.Set(c.mCommon.viewportX, x, kDirtyCommon, kDirtyViewport);
+    c.Set(c.mCommon.viewportY, y, kDirtyCommon, kDirtyViewport);
+    c.Set(c.mCommon.viewportWidth, width, kDirtyCommon, kDirtyViewport);
+    c.Set(c.mCommon.viewportHeight, height, kDirtyCommon, kDirtyViewport);
+}
+
+void SetScissor(GRCmdCache& c, uint32_t x, uint32_t y, uint32_t width, uint32_t height)
+{
+    c.Set(c.mCommon.scissor, true, kDirtyCommon, kDirtyScissor);
+    c.Set(c.mCommon.scissorX, x, kDirtyCommon, kDirtyScissor);
+    c.Set(c.mCommon.scissorY, y, kDirtyCommon, kDirtyScissor);
+    c.Set(c.mCommon.scissorWidth, width, kDirtyCommon, kDirtyScissor);
+    c.Set(c.mCommon.scissorHeight, height, kDirtyCommon, kDirtyScissor);
+}
+
+void SetStage0Constant(GRCmdCache& c, unsigned colour)
+{
+    GRCombinerStage& s = c.mCombiner.stages[0];
+    c.Set(s.rgbSources[0], kCombinerConstant, kDirtyCombiner, 0x1);
+    c.Set(s.alphaSources[0], kCombinerConstant, kDirtyCombiner, 0x1);
+    c.Set(s.rgbOperands[0], 0, kDirtyCombiner, 0x40);
+    c.Set(s.alphaOperands[0], 0, kDirtyCombiner, 0x40);
+    c.Set(s.rgbMode, 0, kDirtyCombiner, 0x1000);
+    c.Set(s.alphaMode, 0, kDirtyCombiner, 0x1000);
+    c.Set(s.constant, colour, kDirtyCombiner, 0x40000);
+}
+
+void SetNeutralBlend(GRCmdCache& c)
+{
+    c.Set(c.mFB.rgbEquation, 0, kDirtyFrameBuffer, kDirtyBlend);
+    c.Set(c.mFB.alphaEquation, 0, kDirtyFrameBuffer, kDirtyBlend);
+    c.Set(c.mFB.srcRgb, 1, kDirtyFrameBuffer, kDirtyBlend);
+    c.Set(c.mFB.srcAlpha, 1, kDirtyFrameBuffer, kDirtyBlend);
+    c.Set(c.mFB.dstRgb, 0, kDirtyFrameBuffer, kDirtyBlend);
+    c.Set(c.mFB.dstAlpha, 0, kDirtyFrameBuffer, kDirtyBlend);
+}
+
+void SetColorMask(GRCmdCache& c, uint8_t mask)
+{
+    c.Set(c.mFB.colorMask, mask, kDirtyFrameBuffer, kDirtyColorMask);
+    c.UpdateFBCtrlColWrite();
+}
+
+} // namespace
+
+GRRenderer::~GRRenderer() { Release(); }
+
+bool GRRenderer::CreateRamp()
+{
+    mpRampData = static_cast<uint8_t*>(
+        GRDeviceMgr::nngxAllocate(NNGX_AREA_DEVICE_MEMORY, NNGX_PURPOSE_TEXTURE, 0, GLsizei(kRampBytes)));
+    if (mpRampData == nullptr)
+        return false;
+    for (uint32_t t = 0; t < kRampRuns; ++t)
+        for (uint32_t i = 0; i < kRampRunBytes; ++i)
+            mpRampData[t * kRampRunBytes + i] = uint8_t(float(kRampValues * t + i % kRampValues) * kRampScale);
+    nngxUpdateBuffer(mpRampData, GLsizei(kRampBytes));
+    mRampHeader = {};
+    mRampHeader.muiWidth = kRampWidth;
+    mRampHeader.muiHeight = kRampHeight;
+    mRampHeader.mucLevelCount = 1;
+    mRampHeader.mucPixelFormat = kRampFormatA8;
+    muiRampAddress = GRGpuAddr(mpRampData);
+    return true;
+}
+
+bool GRRenderer::Init()
+{
+    return CreateQuad(mQuadA, kQuadAVertices) && CreateQuad(mQuadB, kQuadBVertices) &&
+           mUberShader.LoadFromShBin(pUberShader_VSHData, kuiUberShader_VSHDataSize) && CreateRamp();
+}
+
+void GRRenderer::Release()
+{
+    mUberShader.Release();
+    FreeQuad(mQuadA);
+    FreeQuad(mQuadB);
+    GRDeviceMgr::nngxDeAllocate(NNGX_AREA_DEVICE_MEMORY, NNGX_PURPOSE_TEXTURE, 0, mpRampData);
+    mpRampData = nullptr;
+    muiRampAddress = 0;
+}
+
+void GRRenderer::ResetViewport(bool scissor)
+{
+    const uint32_t screen = gpGraphicsMgrPtr->GetCurrentScreen();
+    const uint32_t length = gpGraphicsMgrPtr->GetScreenWidth(screen);
+    const uint32_t x = GRDeviceMgr::kTargetWidth - kDisplayColumns, y = GRDeviceMgr::kTargetHeight - length;
+    GRCmdCache& c = Cache();
+    SetViewport(c, x, y, kDisplayColumns, length);
+    if (scissor)
+        SetScissor(c, x, y, GRDeviceMgr::kTargetWidth - x, GRDeviceMgr::kTargetHeight - y);
+}
+
+void GRRenderer::PlaceClear(const BURect& rect, bool normalised, bool useRect)
+{
+    GRCmdCache& c = Cache();
+    if (!useRect) {
+        SetViewport(c, 0, 0, uint32_t(rect.mHeight), uint32_t(rect.mWidth));
+        SetScissor(c, 0, 0, uint32_t(rect.mHeight), uint32_t(rect.mWidth));
+        return;
+    }
+    const uint32_t screen = gpGraphicsMgrPtr->GetCurrentScreen();
+    const float length = float(gpGraphicsMgrPtr->GetScreenWidth(screen));
+    const float side = float(gpGraphicsMgrPtr->GetScreenHeight(screen));
+    BURect r = rect;
+    if (!normalised)
+        r = BURect(r.mX / length, r.mY / side, r.mWidth / length, r.mHeight / side);
+    const auto x = uint32_t(float(GRDeviceMgr::kTargetWidth - kDisplayColumns) + (1.0f - (r.mY + r.mHeight)) * float(kDisplayColumns));
+    const auto y = uint32_t(float(GRDeviceMgr::kTargetHeight) - length + (1.0f - (r.mX + r.mWidth)) * length);
+    const auto width = uint32_t(r.mHeight * float(kDisplayColumns));
+    const auto height = uint32_t(r.mWidth * length);
+    SetViewport(c, x, y, width, height);
+    SetScissor(c, x, y, width, height);
+}
+
+void GRRenderer::Clear(const BURect& rect, bool normalised, bool useRect, float depth, unsigned colour)
+{
+    PlaceClear(rect, normalised, useRect);
+    GRCmdBufferMgr::BindShader(&mUberShader, kEntryClear);
+    const float clearDepth[4] = {-depth, -depth, -depth, -depth};
+    GRCmdBufferMgr::mspActiveCmdBuffer->SetVShaderConstantF(kClearDepthConstant, clearDepth, 1);
+    SetupQuadBufArray(false);
+    GRCmdCache& c = Cache();
+    SetStage0Constant(c, colour);
+    SetNeutralBlend(c);
+    GRCmdBufferMgr::DrawElements(true);
+}
+
+void GRRenderer::ClearDepthAndColor(const BURect& rect, bool normalised, bool useRect, unsigned colour, float depth)
+{
+    Cache().SetZMode(true, kDepthAlways, true);
+    Clear(rect, normalised, useRect, depth, colour);
+    Cache().SetZMode(true, kDepthLessEqual, true);
+}
+
+void GRRenderer::ClearColor(const BURect& rect, bool normalised, bool useRect, unsigned colour)
+{
+    Cache().SetZMode(true, kDepthAlways, false);
+    Clear(rect, normalised, useRect, 1.0f, colour);
+    Cache().SetZMode(true, kDepthLessEqual, true);
+}
+
+void GRRenderer::ClearDepth(const BURect& rect, bool normalised, bool useRect, float depth)
+{
+    if (Cache().mFB.colorMask != 0)
+        SetColorMask(Cache(), 0);
+    Cache().SetZMode(true, kDepthAlways, true);
+    Clear(rect, normalised, useRect, depth, 0xFFFFFFFFu);
+    SetColorMask(Cache(), kColorMaskRGB);
+    Cache().SetZMode(true, kDepthLessEqual, true);
+}
+
+void GRRenderer::SetupQuadBufArray(bool quadB)
+{
+    const GRScreenQuad& quad = GetQuad(quadB);
+    GRCmdCache& c = Cache();
+    c.Set(c.mVtxArray.attributeCount, kQuadAttributes, kDirtyVtxArray, kDirtyAttributeCount);
+    const uint32_t formats = (c.mVtxArray.formats & ~kFormatNibbles) | kQuadFormat | uint32_t(kQuadFormat) << 4;
+    c.Set(c.mVtxArray.formats, formats, kDirtyVtxArray, kDirtyFormats);
+    c.Set(c.mVtxArray.offsets[0], quad.muiVertexOffset, kDirtyVtxArray, kDirtyOffset0);
+    c.SetVtxArrayElem(0, 0, 0);
+    c.SetVtxArrayElem(0, 1, 1);
+    c.Set(c.mVtxElem.counts[0], kQuadAttributes, kDirtyVtxElem, kDirtyElemCount0);
+    c.Set(c.mVtxElem.strides[0], kQuadStride, kDirtyVtxElem, kDirtyElemCount0);
+    c.Set(c.mCommon.indexOffset, quad.muiIndexOffset, kDirtyCommon, kDirtyIndex);
+    c.Set(c.mCommon.index16, false, kDirtyCommon, kDirtyIndex);
+    c.Set(c.mCommon.vertexCount, kQuadVertices, kDirtyCommon, kDirtyVertexCount);
+}
+
+void GRRenderer::BeginVtxAttribMaterial()
+{
+    GRCmdCache& c = Cache();
+    c.Set(c.mVtxArray.attributeCount, kMaterialAttributes, kDirtyVtxArray, kDirtyAttributeCount);
+    c.Set(c.mVtxArray.formats, kMaterialFormats, kDirtyVtxArray, kDirtyFormats);
+    c.Set(c.mVtxArray.formatsHigh, kMaterialFormatsHigh, kDirtyVtxArray, kDirtyAttributeCount);
+    GRCmdBufferMgr::BindShader(&mUberShader, kEntryMaterial);
+    GRCmdBufferMgr::SetVShaderConstantB(kMaterialBoolean, false);
+}
+
+void GRRenderer::EndVtxAttribMaterial()
+{
+    GRCmdCache& c = Cache();
+    c.Set(c.mVtxArray.fixedMask, 0, kDirtyVtxArray, kDirtyAttributeCount);
+    for (uint32_t i = 0; i < kMaterialAttributes; ++i)
+        c.SetVtxArrayElem(0, i, uint8_t(i));
+    c.Set(c.mVtxElem.counts[1], 0, kDirtyVtxElem, kDirtyElemCount1);
+    c.Set(c.mVtxElem.strides[1], 0, kDirtyVtxElem, kDirtyElemCount1);
+    c.SetVtxArrayElem(1, 0, 0);
+}

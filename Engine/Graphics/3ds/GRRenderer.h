@@ -1,0 +1,75 @@
+// The GPU objects every pass shares (the uber shader, two screen quads and
+// the ramp texture) and the state operations several passes need: clears,
+// the screen viewport and the screen-quad vertex layout. Everything sets
+// state in the active command buffer's cache and draws through it.
+//
+// A screen L pixels long occupies the far corner of the 256 x 512 render
+// target: viewport x = 256 - 240, y = 512 - L, width 240, height L.
+#pragma once
+
+#include <cstdint>
+
+#include "Engine/Graphics/3ds/Shaders/GRShader.h"
+#include "Engine/Graphics/GRTextureStandIn.h"
+
+class BURect;
+
+// A screen quad in device memory: four (x, y, u, v) vertices then the
+// 8-bit indices of a triangle strip.
+struct GRScreenQuad {
+    void* mpData = nullptr;
+    uint32_t muiVertexOffset = 0; // from the start of device memory
+    uint32_t muiIndexOffset = 0;
+};
+
+class GRRenderer {
+public:
+    static constexpr uint32_t kQuadBytes = 68;
+    static constexpr uint32_t kQuadVertices = 4;
+    static constexpr uint32_t kQuadStride = 16;
+    static constexpr uint32_t kRampWidth = 128;
+    static constexpr uint32_t kRampHeight = 8;
+    static constexpr uint32_t kRampBytes = kRampWidth * kRampHeight;
+    static constexpr uint8_t kRampFormatA8 = 8;
+    // Uber-shader entry of the clears.
+    static constexpr uint8_t kEntryClear = 0;
+    static constexpr uint8_t kEntryMaterial = 5;
+    // Vertex float constant holding the clear depth, negated.
+    static constexpr unsigned kClearDepthConstant = 84;
+
+    GRRenderer() = default;
+    ~GRRenderer();
+    GRRenderer(const GRRenderer&) = delete;
+    GRRenderer& operator=(const GRRenderer&) = delete;
+
+    // Quads, uber shader and ramp texture; false when any cannot be had.
+    bool Init();
+    void Release();
+
+    void ClearColor(const BURect& rect, bool normalised, bool useRect, unsigned colour);
+    void ClearDepth(const BURect& rect, bool normalised, bool useRect, float depth);
+    void ClearDepthAndColor(const BURect& rect, bool normalised, bool useRect, unsigned colour, float depth);
+    void ResetViewport(bool scissor);
+    void SetupQuadBufArray(bool quadB);
+    // The vertex layout of material meshes, and back to the default one.
+    void BeginVtxAttribMaterial();
+    void EndVtxAttribMaterial();
+
+    const GRShader& GetUberShader() const { return mUberShader; }
+    const GRScreenQuad& GetQuad(bool quadB) const { return quadB ? mQuadB : mQuadA; }
+    const CMTextureHeader3DS& GetRampHeader() const { return mRampHeader; }
+    uint32_t GetRampAddress() const { return muiRampAddress; }
+    const uint8_t* GetRampData() const { return mpRampData; }
+
+private:
+    void Clear(const BURect& rect, bool normalised, bool useRect, float depth, unsigned colour);
+    void PlaceClear(const BURect& rect, bool normalised, bool useRect);
+    bool CreateRamp();
+
+    GRShader mUberShader;
+    GRScreenQuad mQuadA;
+    GRScreenQuad mQuadB;
+    CMTextureHeader3DS mRampHeader;
+    uint32_t muiRampAddress = 0;
+    uint8_t* mpRampData = nullptr;
+};

@@ -1,0 +1,9 @@
+#include "Engine/Graphics/GRDelayedDeletion.h"
+
+#include "Engine/Graphics/GRGraphicsMgr.h"
+
+void GRDelayedDeletion::RequestDelayedDeletion()
+{
+    muiFrameStamp = gpGraphicsMgrPtr->GetFrameCounter();
+    gpGraphicsMgrPtr->DelayedDelete(this);
+}

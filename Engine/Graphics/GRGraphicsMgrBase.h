@@ -1,0 +1,95 @@
+// The portable part of the graphics manager: the per-screen display
+// parameters and clear colours, the render frame counter, the render-first
+// list, the pending post-load packages, delayed deletion of GPU data and
+// the geometric helpers that need no device.
+#pragma once
+
+#include <cstdint>
+
+#include "BaseUtils/Multithread/BUCriticalSection.h"
+#include "Engine/GameObj/GameObjHandle.h"
+
+class BUMatrix;
+class BUTimer;
+class BUPlane;
+class BURect;
+class GRDelayedDeletion;
+
+// Screens_e is shared with the movie renderer.
+#include "Engine/Graphics/GRRenderMovieStandIn.h"
+
+class GRGraphicsMgrBase {
+public:
+    static constexpr uint32_t kScreens = 2;
+    static constexpr uint32_t kRenderFirstCapacity = 12;
+    static constexpr uint32_t kPendingPackageCapacity = 4096;
+    static constexpr uint32_t kClippingPlanes = 6;
+    // Destruction work per frame stops once this much time has passed.
+    static constexpr float kDelayedDeletionBudget = 0.016666668f;
+
+    GRGraphicsMgrBase();
+    ~GRGraphicsMgrBase();
+    GRGraphicsMgrBase(const GRGraphicsMgrBase&) = delete;
+    GRGraphicsMgrBase& operator=(const GRGraphicsMgrBase&) = delete;
+
+    // Queues an object whose destruction must wait for the GPU.
+    void DelayedDelete(GRDelayedDeletion* object);
+    // Destroys the queued objects stamped more than frames before the
+    // counter, newest first, within the per-frame time budget.
+    void UpdateDelayedDeletion(unsigned frames);
+    // Destroys every queued object at once (shutdown).
+    void DeleteAllDelayed();
+
+    void AddRenderFirstObj(GameObjHandle object);
+    void RemoveRenderFirstObj(GameObjHandle object);
+    uint32_t GetRenderFirstCount() const { return muiRenderFirstCount; }
+    GameObjHandle GetRenderFirstObj(uint32_t index) const { return mahRenderFirst[index]; }
+
+    // The six planes of an oriented box on the frame m (rows X, Y, Z and
+    // the translation T), normals outwards: n.p + d <= 0 inside.
+    static void ComputeClippingPlanes(float halfWidth, float back, float front, const BUMatrix& m,
+                                      BUPlane planes[kClippingPlanes]);
+    // The near-plane rectangle of a normalised screen rectangle.
+    void GetScreenZoomRectFromProj(const BURect& normalised, const BUMatrix& proj, float nearDist, BURect& out) const;
+
+    uint32_t GetFrameCounter() const { return muiFrameCounter; }
+    Screens_e GetCurrentScreen() const { return Screens_e(mucCurrentScreen); }
+    void SetCurrentScreen(Screens_e screen) { mucCurrentScreen = uint8_t(screen); }
+    uint32_t GetScreenWidth(uint32_t screen) const { return maScreens[screen].muiWidth; }
+    uint32_t GetScreenHeight(uint32_t screen) const { return maScreens[screen].muiHeight; }
+    float GetScreenAspect(uint32_t screen) const { return maScreens[screen].mfAspect; }
+    // 0x00RRGGBB.
+    uint32_t GetScreenClearColor(uint32_t screen) const { return maScreens[screen].muiClearColor; }
+    void SetScreenClearColor(uint32_t screen, uint32_t colour) { maScreens[screen].muiClearColor = colour; }
+    bool IsRenderingStopped() const { return mucRenderingStopped != 0; }
+    // Whether the load factor may only fall; nothing sets it yet.
+    bool GetLoadFactorHold() const { return mucLoadFactorHold != 0; }
+
+protected:
+    struct ScreenParams {
+        uint32_t muiWidth = 0;
+        uint32_t muiHeight = 0;
+        float mfAspect = 0.0f;
+        uint32_t muiClearColor = 0;
+    };
+
+    void SetScreenParams(uint32_t screen, uint32_t width, uint32_t height);
+    void DestroyDueObjects(unsigned frames, const BUTimer& budget);
+
+    GameObjHandle mahRenderFirst[kRenderFirstCapacity] = {};
+    uint32_t muiRenderFirstCount = 0;
+    // Guards the pending post-load packages.
+    BUCriticalSection mPendingPackagesCS;
+    uint32_t mauiPendingPackages[kPendingPackageCapacity] = {};
+    uint32_t muiPendingPackageCount = 0;
+    uint8_t mucCurrentScreen = 0;
+    ScreenParams maScreens[kScreens];
+    uint8_t mucRenderingStopped = 0;
+    GRDelayedDeletion* mpDelayedDeletions = nullptr;
+    // Guards the delayed-deletion list. Taken after the resource manager's
+    // deletion lock when both are held.
+    BUCriticalSection mDelayedDeletionCS;
+    uint32_t muiFrameCounter = 0;
+    uint8_t mucOctreesChanged = 1;
+    uint8_t mucLoadFactorHold = 0;
+};

@@ -1,0 +1,114 @@
+// The device: its allocator, the triple-buffered displays fed by the flip
+// and the render-target transfer, and the stereo display mode.
+#include <gtest/gtest.h>
+
+#include "GraphicsTestFixture.h"
+
+namespace {
+
+class GRDeviceMgrTest : public GraphicsTest {
+protected:
+    GRDeviceMgr& Device() { return gpGraphicsMgrPtr->GetDevice(); }
+};
+
+TEST_F(GRDeviceMgrTest, AllocationsAreAlignedByPurposeAndVramIsRoundedOnlyWhenUnaligned)
+{
+    struct Case {
+        GLenum purpose;
+        uintptr_t alignment;
+    };
+    const Case cases[] = {{NNGX_PURPOSE_TEXTURE, 128}, {NNGX_PURPOSE_VERTEX, 4}, {NNGX_PURPOSE_RENDER_BUFFER, 64},
+                          {NNGX_PURPOSE_DISPLAY_BUFFER, 16}, {NNGX_PURPOSE_COMMAND_BUFFER, 16}};
+    for (const Case& c : cases) {
+        void* device = GRDeviceMgr::nngxAllocate(NNGX_AREA_DEVICE_MEMORY, c.purpose, 0, 40);
+        ASSERT_NE(device, nullptr);
+        EXPECT_EQ(reinterpret_cast<uintptr_t>(device) % c.alignment, 0u) << std::hex << c.purpose;
+        GRDeviceMgr::nngxDeAllocate(NNGX_AREA_DEVICE_MEMORY, c.purpose, 0, device);
+
+        // An odd-sized block leaves the bump pointer unaligned: the next one
+        // is rounded up to its purpose's alignment.
+        GRDeviceMgr::nngxAllocate(NNGX_AREA_VRAM_B, 0x106, 0, 3);
+        const uintptr_t before = GRDeviceMgr::smuiCurVRAMB;
+        const auto vram = reinterpret_cast<uintptr_t>(GRDeviceMgr::nngxAllocate(NNGX_AREA_VRAM_B, c.purpose, 0, 8));
+        EXPECT_EQ(vram % c.alignment, 0u);
+        EXPECT_LT(vram - before, c.alignment);
+    }
+    // An aligned pointer stays where it is.
+    const uintptr_t aligned = GRDeviceMgr::smuiCurVRAMA;
+    ASSERT_EQ(aligned % 128, 0u);
+    EXPECT_EQ(reinterpret_cast<uintptr_t>(GRDeviceMgr::nngxAllocate(NNGX_AREA_VRAM_A, NNGX_PURPOSE_TEXTURE, 0, 128)),
+              aligned);
+    // VRAM is never given back.
+    GRDeviceMgr::nngxDeAllocate(NNGX_AREA_VRAM_A, NNGX_PURPOSE_TEXTURE, 0, reinterpret_cast<void*>(aligned));
+    EXPECT_EQ(GRDeviceMgr::smuiCurVRAMA, aligned + 128);
+}
+
+TEST_F(GRDeviceMgrTest, ABankThatCannotHoldARequestRefusesIt)
+{
+    const uintptr_t left = GRDeviceMgr::skuiVRAMAEnd - GRDeviceMgr::smuiCurVRAMA;
+    ASSERT_GT(left, 0u);
+    EXPECT_EQ(GRDeviceMgr::nngxAllocate(NNGX_AREA_VRAM_A, NNGX_PURPOSE_VERTEX, 0, GLsizei(left + 4)), nullptr);
+    EXPECT_EQ(GRDeviceMgr::skuiVRAMAEnd - GRDeviceMgr::smuiCurVRAMA, left);
+    EXPECT_NE(GRDeviceMgr::nngxAllocate(NNGX_AREA_VRAM_A, NNGX_PURPOSE_VERTEX, 0, GLsizei(left)), nullptr);
+    EXPECT_EQ(GRDeviceMgr::smuiCurVRAMA, GRDeviceMgr::skuiVRAMAEnd);
+}
+
+TEST_F(GRDeviceMgrTest, EachFramesPictureIsShownTwoFlipsLaterFromTheNextBufferInTurn)
+{
+    // Frame f clears both screens to its own colour.
+    constexpr uint32_t kFrames = 6;
+    auto colour = [](uint32_t frame) { return 0x102030u + frame * 0x101010u; };
+    const uint8_t shownIndex[3] = {2, 0, 1};
+    for (uint32_t frame = 0; frame < kFrames; ++frame) {
+        const uint8_t filling = Device().GetDisplayBufferIndex();
+        EXPECT_EQ(filling, frame % 3);
+        gpGraphicsMgrPtr->SetScreenClearColor(SCREEN_TOP, colour(frame));
+        gpGraphicsMgrPtr->SetScreenClearColor(SCREEN_BOTTOM, colour(frame) ^ 0xFFFFFFu);
+        gpGraphicsMgrPtr->Render();
+        // The flip at the start of this frame showed the buffer after the
+        // one it then began to fill.
+        for (uint32_t d = 0; d < GRDeviceMgr::kDisplays; ++d)
+            EXPECT_EQ(host::Gpu().Shown(GRDeviceMgr::skuiDisplays[d]).buffer,
+                      Device().GetDisplayBuffer(d, shownIndex[filling]))
+                << "frame " << frame << " display " << d;
+        if (frame < 2)
+            continue;
+        // Two flips after a frame was recorded, its picture is on screen.
+        const uint32_t c = colour(frame - 2), lower = c ^ 0xFFFFFFu;
+        const std::vector<uint8_t> top = {uint8_t(c >> 16), uint8_t(c >> 8), uint8_t(c)};
+        const std::vector<uint8_t> bottom = {uint8_t(lower >> 16), uint8_t(lower >> 8), uint8_t(lower)};
+        EXPECT_EQ(ShownPixel(NNGX_DISPLAY_UPPER, 0, 0), top) << "frame " << frame;
+        EXPECT_EQ(ShownPixel(NNGX_DISPLAY_UPPER, 399, 239), top) << "frame " << frame;
+        EXPECT_EQ(ShownPixel(NNGX_DISPLAY_UPPER_RIGHT, 200, 120), top) << "frame " << frame;
+        EXPECT_EQ(ShownPixel(NNGX_DISPLAY_LOWER, 319, 0), bottom) << "frame " << frame;
+    }
+    EXPECT_EQ(host::Gpu().Swaps(), int32_t(kFrames));
+    EXPECT_EQ(gpGraphicsMgrPtr->GetFrameCounter(), kFrames);
+    EXPECT_EQ(Issues(), std::vector<std::string>{});
+}
+
+TEST_F(GRDeviceMgrTest, EveryFlipWaitsForTwoVSyncs)
+{
+    for (int frame = 0; frame < 3; ++frame) {
+        const int32_t before = host::Gpu().VSyncs();
+        gpGraphicsMgrPtr->Render();
+        EXPECT_EQ(host::Gpu().VSyncs() - before, 2);
+    }
+}
+
+TEST_F(GRDeviceMgrTest, StereoWantedWhileNotAllowedStillSetsTheStereoMode)
+{
+    host::Config().slider = 0.0f;
+    Device().SetStereoWanted(true);
+    Device().UpdateStereoDisplay();
+    EXPECT_EQ(host::Gpu().DisplayMode(), NNGX_DISPLAY_MODE_STEREO);
+    EXPECT_EQ(Device().GetStereoFlags(), GRDeviceMgr::kStereoWanted | GRDeviceMgr::kStereoSet);
+
+    host::Config().slider = 1.0f;
+    Device().SetStereoWanted(false);
+    Device().UpdateStereoDisplay();
+    EXPECT_EQ(host::Gpu().DisplayMode(), NNGX_DISPLAY_MODE_NORMAL);
+    EXPECT_EQ(Device().GetStereoFlags(), GRDeviceMgr::kStereoAllowed);
+}
+
+} // namespace

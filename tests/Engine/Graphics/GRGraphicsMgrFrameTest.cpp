@@ -1,0 +1,196 @@
+// The frame: each camera recorded once into its own buffer, then replayed
+// for each of the three outputs with the HUD, and the pictures presented.
+#include <filesystem>
+
+#include <gtest/gtest.h>
+#include <png.h>
+
+#include "GraphicsTestFixture.h"
+#include "host/host.h"
+#include "host_runtime.h"
+#include "Engine/Graphics/GRScreenshotStandIn.h"
+#include "Engine/Graphics/GRTransparencyList.h"
+
+namespace {
+
+using Trace = std::vector<TraceEntry>;
+
+class GRGraphicsMgrFrameTest : public GraphicsTest {
+protected:
+    void SetUp() override
+    {
+        GraphicsTest::SetUp();
+        mUpper0 = AddCamera(SCREEN_TOP);
+        mUpper1 = AddCamera(SCREEN_TOP);
+        mLower = AddCamera(SCREEN_BOTTOM);
+        GRRenderHUD::SetRootWindow(SCREEN_TOP, &mUpperRoot);
+        GRRenderHUD::SetRootWindow(SCREEN_BOTTOM, &mLowerRoot);
+    }
+
+    Trace Recorded() const
+    {
+        return TraceOf({"GRCameraStandIn::ViewBegin", "GRCameraStandIn::SetupCam", "GRRenderHUD::Render"});
+    }
+
+    GRCameraStandIn* mUpper0 = nullptr;
+    GRCameraStandIn* mUpper1 = nullptr;
+    GRCameraStandIn* mLower = nullptr;
+    int mUpperRoot = 0;
+    int mLowerRoot = 0;
+};
+
+TEST_F(GRGraphicsMgrFrameTest, CamerasRecordOnceAndReplayForEveryOutputOfTheirScreen)
+{
+    gpGraphicsMgrPtr->Render();
+    const Trace expected = {
+        {"GRCameraStandIn::ViewBegin", mUpper0, 0},
+        {"GRCameraStandIn::ViewBegin", mUpper1, 0},
+        {"GRRenderHUD::Render", &mUpperRoot, 0}, // recorded once into the upper-HUD buffer
+        {"GRCameraStandIn::ViewBegin", mLower, 0},
+        {"GRCameraStandIn::SetupCam", mUpper0, 0},
+        {"GRCameraStandIn::SetupCam", mUpper1, 0},
+        {"GRCameraStandIn::SetupCam", mUpper0, 1},
+        {"GRCameraStandIn::SetupCam", mUpper1, 1},
+        {"GRCameraStandIn::SetupCam", mLower, 2},
+        {"GRRenderHUD::Render", &mLowerRoot, 0},
+    };
+    EXPECT_EQ(Recorded(), expected);
+    EXPECT_EQ(Issues(), std::vector<std::string>{});
+}
+
+TEST_F(GRGraphicsMgrFrameTest, TheFrameStepsRunInOrder)
+{
+    gpGraphicsMgrPtr->Render();
+    std::vector<std::string> steps;
+    for (const TraceEntry& entry : mTrace)
+        if (steps.empty() || steps.back() != entry.call)
+            steps.push_back(entry.call);
+    const std::vector<std::string> head = {"RenderMovieTexture", "Setup3dObjShadows", "PrepareEnvMatAnims",
+                                           "GRCameraStandIn::ViewBegin"};
+    ASSERT_GE(steps.size(), head.size());
+    EXPECT_EQ(std::vector<std::string>(steps.begin(), steps.begin() + 4), head);
+    EXPECT_EQ(TraceOf({"RenderMovieTexture"}).size(), 8u);
+    EXPECT_EQ(TraceOf({"RenderMovieFullScreen"}).size(), 24u);
+    EXPECT_EQ(steps.back(), "GRRenderHUD::Render");
+}
+
+TEST_F(GRGraphicsMgrFrameTest, AStereoHUDIsDrawnPerEyeWithTheFirstEyeFlagOnlyForTheLeft)
+{
+    GRRenderHUD::msbUpperHUDStereo = true;
+    gpGraphicsMgrPtr->Render();
+    const Trace expected = {
+        {"GRRenderHUD::Render", &mUpperRoot, 1},
+        {"GRRenderHUD::Render", &mUpperRoot, 0},
+        {"GRRenderHUD::Render", &mLowerRoot, 0},
+    };
+    EXPECT_EQ(TraceOf({"GRRenderHUD::Render"}), expected);
+}
+
+TEST_F(GRGraphicsMgrFrameTest, AScreenshotRecordsTheFirstUpperCameraTwice)
+{
+    GRScreenshotStandIn::RequestInGameScreenShot();
+    gpGraphicsMgrPtr->Render();
+    const Trace expected = {
+        {"GRCameraStandIn::ViewBegin", mUpper0, 0},
+        {"GRCameraStandIn::ViewBegin", mUpper0, 0},
+        {"GRCameraStandIn::ViewBegin", mUpper1, 0},
+        {"GRCameraStandIn::ViewBegin", mLower, 0},
+    };
+    EXPECT_EQ(TraceOf({"GRCameraStandIn::ViewBegin"}), expected);
+}
+
+TEST_F(GRGraphicsMgrFrameTest, EveryOutputShowsItsScreensClearColour)
+{
+    gpGraphicsMgrPtr->SetScreenClearColor(SCREEN_TOP, 0x3366CC);
+    gpGraphicsMgrPtr->SetScreenClearColor(SCREEN_BOTTOM, 0xCC9900);
+    for (int frame = 0; frame < 3; ++frame)
+        gpGraphicsMgrPtr->Render();
+    const std::vector<uint8_t> upper = {0x33, 0x66, 0xCC}, lower = {0xCC, 0x99, 0x00};
+    for (uint32_t row : {0u, 200u, 399u}) {
+        EXPECT_EQ(ShownPixel(NNGX_DISPLAY_UPPER, row, 0), upper);
+        EXPECT_EQ(ShownPixel(NNGX_DISPLAY_UPPER_RIGHT, row, 239), upper);
+    }
+    EXPECT_EQ(ShownPixel(NNGX_DISPLAY_LOWER, 319, 120), lower);
+    EXPECT_EQ(Issues(), std::vector<std::string>{});
+}
+
+// The RGB of the middle pixel of a dumped screen; empty when unreadable.
+std::vector<uint8_t> MiddleOfPng(const std::string& path)
+{
+    png_image image{};
+    image.version = PNG_IMAGE_VERSION;
+    if (!png_image_begin_read_from_file(&image, path.c_str()))
+        return {};
+    image.format = PNG_FORMAT_RGB;
+    std::vector<uint8_t> rgb(PNG_IMAGE_SIZE(image));
+    if (!png_image_finish_read(&image, nullptr, rgb.data(), 0, nullptr))
+        return {};
+    const size_t middle = (size_t(image.height / 2) * image.width + image.width / 2) * 3;
+    return {rgb[middle], rgb[middle + 1], rgb[middle + 2]};
+}
+
+TEST_F(GRGraphicsMgrFrameTest, TenFramesDumpEachScreenAndEyeInItsClearColour)
+{
+    const std::string dir = Root() + "/frames";
+    std::filesystem::create_directories(dir);
+    {
+        // Host state outlives the engine's heap.
+        host::SystemAllocationScope system;
+        host::Config().dumpFramesDir = dir;
+    }
+    host::Config().dumpFrom = 0;
+    host::Config().dumpEvery = 1;
+    gpGraphicsMgrPtr->SetScreenClearColor(SCREEN_TOP, 0x2050A0);
+    gpGraphicsMgrPtr->SetScreenClearColor(SCREEN_BOTTOM, 0xA08010);
+    gpGraphicsMgrPtr->GetDevice().SetStereoWanted(true);
+    for (int frame = 0; frame < 10; ++frame)
+        gpGraphicsMgrPtr->Render();
+    // A frame's picture is shown two flips after it was recorded.
+    const std::vector<uint8_t> upper = {0x20, 0x50, 0xA0}, lower = {0xA0, 0x80, 0x10};
+    for (int frame = 2; frame < 10; ++frame) {
+        const std::string stem = dir + "/frame_00000" + std::to_string(frame);
+        EXPECT_EQ(MiddleOfPng(stem + "_upper.png"), upper) << frame;
+        EXPECT_EQ(MiddleOfPng(stem + "_upper_right.png"), upper) << frame;
+        EXPECT_EQ(MiddleOfPng(stem + "_lower.png"), lower) << frame;
+    }
+    EXPECT_EQ(Issues(), std::vector<std::string>{});
+}
+
+TEST_F(GRGraphicsMgrFrameTest, ACameraRenderDrawsItsPassesInOrderAndTransparencyBBeforeA)
+{
+    static int sNearA = 0, sFarB = 0;
+    GRRenderPassesStandIn::smpfnQueueHook = [](GRCameraStandIn*, GRTransparencyList* a, GRTransparencyList* b) {
+        TransSortEntry entry;
+        entry.mucKind = TransSortEntry::k3dObject;
+        entry.mpObject = &sNearA;
+        entry.mfKey = 1.0f;
+        a->Add(entry);
+        entry.mpObject = &sFarB;
+        entry.mfKey = 0.5f;
+        b->Add(entry);
+    };
+    gpGraphicsMgrPtr->SetCurrentScreen(SCREEN_TOP);
+    GRCmdBufferMgr::mspActiveCmdBuffer = mUpper0->GetCmdBuffer();
+    mUpper0->GetCmdBuffer()->CurrentList().ClearCmdList();
+    mUpper0->GetCmdBuffer()->CurrentList().BindCurrent();
+    mUpper0->mbFog = true;
+    mTrace.clear();
+    gpGraphicsMgrPtr->RenderCam(mUpper0, GRCameraStandIn::kAllPasses);
+    std::vector<std::string> calls;
+    for (const TraceEntry& entry : mTrace)
+        calls.push_back(entry.call);
+    const std::vector<std::string> expected = {
+        "SetupFog",     "RenderOctrees",         "RenderObjects",  "RenderDecals",   "RenderDomes",
+        "PreRenderMotionTrails", "RenderWebs",   "RenderShadowReceivers", "RenderEmitters", "SetupFog",
+        "SetupFog",     "Render3dObject",        "Render3dObject", "SetupFog",       "RenderPostFX",
+    };
+    EXPECT_EQ(calls, expected);
+    EXPECT_EQ(TraceOf({"Render3dObject"})[0].who, &sFarB);
+    EXPECT_EQ(TraceOf({"SetupFog"})[0].arg, 1u);
+    EXPECT_EQ(TraceOf({"SetupFog"})[1].arg, 0u);
+    EXPECT_EQ(TraceOf({"SetupFog"})[3].arg, 0u);
+    EXPECT_FALSE(gpGraphicsMgrPtr->IsFogActive());
+    EXPECT_EQ(mRecord.mWorkBuffer.GetUsed(), 0u);
+}
+
+} // namespace

@@ -1,0 +1,125 @@
+// The graphics manager started on the host GPU as the engine starts it:
+// memory manager up, device, renderer and display buffers initialised, the
+// main command buffer recording. Stand-in cameras, HUD roots and the frame
+// trace are reset around each test; the trace collects every report.
+#pragma once
+
+#include <cstdint>
+#include <new>
+#include <string>
+#include <vector>
+
+#include "../Memory/MemoryTestFixture.h"
+#include "Engine/3ds/GEStartUp_3ds.h"
+#include "Engine/Graphics/3ds/Device/GRCmdBuffer.h"
+#include "Engine/Graphics/3ds/Device/GRCmdBufferMgr.h"
+#include "Engine/Graphics/GRCameraStandIn.h"
+#include "Engine/Graphics/GRFrameTraceStandIn.h"
+#include "Engine/Graphics/GRGraphicsMgr.h"
+#include "Engine/Graphics/GRRenderHUDStandIn.h"
+#include "Engine/Graphics/GRRenderPassesStandIn.h"
+#include "host/applet.h"
+#include "host/gpu.h"
+#include "nngx.h"
+
+struct TraceEntry {
+    std::string call;
+    const void* who;
+    unsigned arg;
+    bool operator==(const TraceEntry&) const = default;
+};
+
+class GraphicsTest : public MemoryTest {
+protected:
+    static constexpr unsigned kWorkBufferBytes = 0x80000;
+
+    unsigned HeapBytes() const override { return 0x800000; }
+
+    void SetUp() override
+    {
+        MemoryTest::SetUp();
+        SetEngineMemoryMgr(mpMgr);
+        mRecord.mWorkBuffer.Init(kWorkBufferBytes);
+        host::Applet().Reset();
+        host::Gpu().Reset();
+        guiDeviceMemoryPhysicalAddress = uint32_t(nn::os::GetDeviceMemoryAddress());
+        gpGraphicsMgrPtr = new (mStorage) GRGraphicsMgr();
+        ASSERT_TRUE(gpGraphicsMgrPtr->Init());
+        GRFrameTraceStandIn::SetListener(&Listen, this);
+    }
+
+    void TearDown() override
+    {
+        GRFrameTraceStandIn::SetListener(nullptr, nullptr);
+        GRCameraStandIn::SetScreenCameras(SCREEN_TOP, nullptr, 0);
+        GRCameraStandIn::SetScreenCameras(SCREEN_BOTTOM, nullptr, 0);
+        GRRenderHUD::SetRootWindow(SCREEN_TOP, nullptr);
+        GRRenderHUD::SetRootWindow(SCREEN_BOTTOM, nullptr);
+        GRRenderHUD::msbUpperHUDStereo = false;
+        GRRenderPassesStandIn::smpfnQueueHook = nullptr;
+        // Both hold memory of the engine's heaps, which go with the test.
+        std::vector<std::unique_ptr<GRCameraStandIn>>().swap(mCameras);
+        std::vector<TraceEntry>().swap(mTrace);
+        if (gpGraphicsMgrPtr != nullptr) {
+            gpGraphicsMgrPtr->StopRendering();
+            gpGraphicsMgrPtr->~GRGraphicsMgr();
+            gpGraphicsMgrPtr = nullptr;
+        }
+        GRCmdList::smuiBoundCmdList = 0;
+        host::Gpu().Reset();
+        host::Applet().Reset();
+        mRecord.mWorkBuffer.Release();
+        SetEngineMemoryMgr(nullptr);
+        MemoryTest::TearDown();
+    }
+
+    static void Listen(const char* call, const void* who, unsigned arg, void* cookie)
+    {
+        static_cast<GraphicsTest*>(cookie)->mTrace.push_back({call, who, arg});
+    }
+
+    // A stand-in camera listed on a screen after those already there.
+    GRCameraStandIn* AddCamera(Screens_e screen)
+    {
+        auto& camera = mCameras.emplace_back(std::make_unique<GRCameraStandIn>());
+        EXPECT_TRUE(camera->Init());
+        uint32_t count = 0;
+        GRCameraStandIn* const* listed = GRCameraStandIn::GetScreenCameras(screen, count);
+        std::vector<GRCameraStandIn*> cameras(listed, listed + count);
+        cameras.push_back(camera.get());
+        GRCameraStandIn::SetScreenCameras(screen, cameras.data(), uint32_t(cameras.size()));
+        return camera.get();
+    }
+
+    // The trace entries of the given calls, in order.
+    std::vector<TraceEntry> TraceOf(std::initializer_list<const char*> calls) const
+    {
+        std::vector<TraceEntry> out;
+        for (const TraceEntry& entry : mTrace)
+            for (const char* call : calls)
+                if (entry.call == call)
+                    out.push_back(entry);
+        return out;
+    }
+
+    static std::vector<std::string> Issues()
+    {
+        std::vector<std::string> issues;
+        for (const host::GpuIssue& issue : host::Gpu().Issues())
+            issues.push_back(issue.rule + ": " + issue.message);
+        return issues;
+    }
+
+    // The RGB of one pixel of a shown display (x along the buffer's row).
+    static std::vector<uint8_t> ShownPixel(uint32_t display, uint32_t row, uint32_t column)
+    {
+        const host::ShownDisplay shown = host::Gpu().Shown(display);
+        const auto* data = reinterpret_cast<const uint8_t*>(uintptr_t(shown.address));
+        const uint8_t* p = data + (size_t(row) * shown.width + column) * 3;
+        return {p[0], p[1], p[2]};
+    }
+
+    alignas(GRGraphicsMgr) unsigned char mStorage[sizeof(GRGraphicsMgr)];
+    std::vector<std::unique_ptr<GRCameraStandIn>> mCameras;
+    std::vector<TraceEntry> mTrace;
+};
