@@ -43,16 +43,6 @@ bool PSColBox::CheckCollisionRB(PSColBox*, PSCheckColPrimVsPrim&)
     return false;
 }
 
-unsigned PSColSphere::CheckEnvColRB(PSEnvColTriangle*, float, PSColTestContactInfo*)
-{
-    return 0;
-}
-
-unsigned PSColSweptSphere::CheckEnvColRB(PSEnvColTriangle*, float, PSColTestContactInfo*)
-{
-    return 0;
-}
-
 unsigned PSColBox::CheckEnvColRB(PSEnvColTriangle*, float, PSColTestContactInfo*)
 {
     return 0;
