@@ -43,11 +43,6 @@ bool PSColBox::CheckCollisionRB(PSColBox*, PSCheckColPrimVsPrim&)
     return false;
 }
 
-unsigned PSColBox::CheckEnvColRB(PSEnvColTriangle*, float, PSColTestContactInfo*)
-{
-    return 0;
-}
-
 unsigned PSColConvexHull::CheckEnvColRB(PSEnvColTriangle*, float, PSColTestContactInfo*)
 {
     return 0;
