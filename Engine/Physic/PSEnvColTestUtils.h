@@ -45,6 +45,16 @@ inline void Write(PSColTestContactInfo& contact, float depth, const BUVector3& n
     contact.position = position;
 }
 
+inline float Comp(const BUVector3& v, unsigned i)
+{
+    return i == 0 ? v.x : (i == 1 ? v.y : v.z);
+}
+
+inline void SetComp(BUVector3& v, unsigned i, float value)
+{
+    (i == 0 ? v.x : (i == 1 ? v.y : v.z)) = value;
+}
+
 inline float Clamp(float v, float lo, float hi)
 {
     return v < lo ? lo : (v > hi ? hi : v);

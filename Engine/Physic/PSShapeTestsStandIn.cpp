@@ -43,11 +43,6 @@ bool PSColBox::CheckCollisionRB(PSColBox*, PSCheckColPrimVsPrim&)
     return false;
 }
 
-unsigned PSColConvexHull::CheckEnvColRB(PSEnvColTriangle*, float, PSColTestContactInfo*)
-{
-    return 0;
-}
-
 bool PSColSphere::TestColPrimRayIntersection(const PSRayIntersectIn&, PSRayIntersectOut&, float&)
 {
     return false;

@@ -20,16 +20,6 @@ constexpr unsigned kMaxInteriorPoints = 7;
 // Up to 12 box edges cross an edge plane.
 constexpr unsigned kMaxCrossings = 12;
 
-float Comp(const BUVector3& v, unsigned i)
-{
-    return i == 0 ? v.x : (i == 1 ? v.y : v.z);
-}
-
-void SetComp(BUVector3& v, unsigned i, float value)
-{
-    (i == 0 ? v.x : (i == 1 ? v.y : v.z)) = value;
-}
-
 BUVector3 UnitAxis(unsigned i)
 {
     BUVector3 v(0.0f, 0.0f, 0.0f);
