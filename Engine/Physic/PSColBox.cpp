@@ -4,8 +4,6 @@
 #include <new>
 
 #include "BaseUtils/Math/BUMatrix3.h"
-#include "Engine/Physic/PSEnvColTriangle.h"
-#include "Engine/Physic/TestBoxStaticColWithEnv.h"
 
 BUPool<PSColBox, 16> PSColBox::sPool;
 
@@ -95,11 +93,4 @@ void PSColBox::CalculateInertiaTensor(BUMatrix3& out, float mass, const BUVector
 {
     const BUVector3 dimensions = CubeOfLongBar(halfExtents * 2.0f);
     ShiftInertia(out, BoxInertiaDiagonal(dimensions, mass), mass, offset);
-}
-
-unsigned PSColBox::CheckEnvColRB(PSEnvColTriangle* triangle, float threshold, PSColTestContactInfo* contacts)
-{
-    const TestBoxStaticColWithEnvData data{halfExtents, worldTransform, invWorldTransform, &triangle->data,
-                                           threshold};
-    return TestBoxStaticColWithEnv(data, contacts);
 }

@@ -15,8 +15,6 @@
 #include "Engine/Physic/PSRayIntersectOut.h"
 #include "Engine/Physic/PSRayIntersectionIn.h"
 #include "Engine/Physic/PSVoronoiSimplexSolver.h"
-#include "Engine/Physic/PSEnvColTriangle.h"
-#include "Engine/Physic/TestConvexHullStaticColWithEnv.h"
 
 BUPool<PSColConvexHull, 16> PSColConvexHull::sPool;
 
@@ -196,12 +194,4 @@ void PSColConvexHull::CalculateInertiaTensor(BUMatrix3& out, float mass, const B
 {
     BU_ASSERT(hullDef != nullptr, "hull shape without its definition");
     ShiftInertia(out, BoxInertiaDiagonal(hullDef->boxHalfExtents * 2.0f, mass), mass, offset);
-}
-
-unsigned PSColConvexHull::CheckEnvColRB(PSEnvColTriangle* triangle, float threshold, PSColTestContactInfo* contacts)
-{
-    BU_ASSERT(hullDef != nullptr, "hull shape without its definition");
-    const TestConvexHullStaticColWithEnvData data{worldTransform, invWorldTransform, hullDef, &triangle->data,
-                                                  threshold};
-    return TestConvexHullStaticColWithEnv(data, contacts);
 }

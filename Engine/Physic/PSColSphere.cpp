@@ -3,8 +3,6 @@
 #include <new>
 
 #include "BaseUtils/Math/BUMatrix3.h"
-#include "Engine/Physic/PSEnvColTriangle.h"
-#include "Engine/Physic/TestSphereStaticColWithEnv.h"
 
 BUPool<PSColSphere, 16> PSColSphere::sPool;
 
@@ -55,11 +53,4 @@ void PSColSphere::CalculateInertiaTensor(BUMatrix3& out, float mass, const BUVec
 {
     const float i = kSphereInertiaFactor * mass * boundingRadius * boundingRadius;
     ShiftInertia(out, BUVector3(i, i, i), mass, offset);
-}
-
-unsigned PSColSphere::CheckEnvColRB(PSEnvColTriangle* triangle, float threshold, PSColTestContactInfo* contacts)
-{
-    const TestSphereStaticColWithEnvData data{GetWorldTransform().GetRow(3), boundingRadius, &triangle->data,
-                                              threshold};
-    return TestSphereStaticColWithEnv(data, contacts);
 }

@@ -4,8 +4,6 @@
 #include <new>
 
 #include "BaseUtils/Math/BUMatrix3.h"
-#include "Engine/Physic/PSEnvColTriangle.h"
-#include "Engine/Physic/TestSweptSphereStaticColWithEnv.h"
 
 BUPool<PSColSweptSphere, 16> PSColSweptSphere::sPool;
 
@@ -92,11 +90,4 @@ void PSColSweptSphere::CalculateInertiaTensor(BUMatrix3& out, float mass, const 
     const float k = kCapsuleInertiaFactor * mass;
     const float side = k * (x * x + y * y);
     ShiftInertia(out, BUVector3(side, 2.0f * k * x * x, side), mass, offset);
-}
-
-unsigned PSColSweptSphere::CheckEnvColRB(PSEnvColTriangle* triangle, float threshold, PSColTestContactInfo* contacts)
-{
-    const TestSweptSphereStaticColWithEnvData data{worldTransform.GetRow(3), halfAxis, radius, &triangle->data,
-                                                   threshold};
-    return TestSweptSphereStaticColWithEnv(data, contacts);
 }

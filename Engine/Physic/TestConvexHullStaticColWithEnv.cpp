@@ -105,6 +105,7 @@ unsigned TestConvexHullStaticColWithEnv(const TestHullData& data, PSColTestConta
 {
     const PSEnvColTriangleData& t = *data.triangle;
     const CMConvexHullDef& def = *data.hullDef;
+    // A definition without faces has no topology to walk: it meets no triangle.
     if (def.faceCount == 0)
         return 0;
     TestHullWork work;

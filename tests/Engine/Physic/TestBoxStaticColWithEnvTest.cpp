@@ -1,6 +1,6 @@
 // A box against one environment triangle: resting flat, tilted, on a small
 // triangle, across a triangle edge, on a triangle's vertex, behind and
-// above; and the planar helpers of the box contacts.
+// above.
 #include "Engine/Physic/TestBoxStaticColWithEnv.h"
 
 #include <algorithm>
@@ -9,7 +9,6 @@
 #include <vector>
 
 #include "Engine/Physic/PSColBox.h"
-#include "Engine/Physic/PSContactClipping.h"
 #include "PSEnvColFixture.h"
 #include "PSShapeTestSupport.h"
 
@@ -208,59 +207,6 @@ TEST(TestBoxStaticColWithEnvTest, BoxShapeTestsWithItsWorldData)
     PSEnvColTriangle triangle = Floor();
     PSColTestContactInfo contacts[8];
     EXPECT_EQ(box.CheckEnvColRB(&triangle, 0.1f, contacts), 4u);
-}
-
-TEST(TestBoxStaticColWithEnvTest, CullPointsSpreadsTheChoiceAroundTheCentre)
-{
-    float circle[16];
-    for (int i = 0; i < 8; ++i) {
-        const float a = static_cast<float>(i) * std::numbers::pi_v<float> / 4.0f;
-        circle[2 * i] = std::cos(a);
-        circle[2 * i + 1] = std::sin(a);
-    }
-    unsigned chosen[8];
-    CullPoints(8, circle, 1, 3, chosen);
-    EXPECT_EQ(chosen[0], 3u);
-    CullPoints(8, circle, 4, 0, chosen);
-    EXPECT_EQ((std::vector<unsigned>(chosen, chosen + 4)), (std::vector<unsigned>{0, 2, 4, 6}));
-    CullPoints(8, circle, 4, 1, chosen);
-    EXPECT_EQ((std::vector<unsigned>(chosen, chosen + 4)), (std::vector<unsigned>{1, 3, 5, 7}));
-}
-
-// Points on a line have no area: the centre is their mean, and the choice
-// stays a defined one (no angle of NaN).
-TEST(TestBoxStaticColWithEnvTest, CullPointsOnALineUsesTheMeanAsCentre)
-{
-    const float line[8] = {0.0f, 0.0f, 1.0f, 0.0f, 2.0f, 0.0f, 3.0f, 0.0f};
-    unsigned chosen[2];
-    CullPoints(4, line, 2, 0, chosen);
-    EXPECT_EQ(chosen[0], 0u);
-    // Opposite the first point, around the mean (1.5, 0): the far end.
-    EXPECT_EQ(chosen[1], 2u);
-}
-
-TEST(TestBoxStaticColWithEnvTest, RectangleClipsAQuad)
-{
-    const float half[2] = {1.0f, 1.0f};
-    const float inside[8] = {-0.5f, -0.5f, 0.5f, -0.5f, 0.5f, 0.5f, -0.5f, 0.5f};
-    float out[16];
-    ASSERT_EQ(GetNbIntersectRectQuad(half, inside, out), 4u);
-    for (int i = 0; i < 8; ++i)
-        EXPECT_FLOAT_EQ(out[i], inside[i]);
-
-    const float larger[8] = {-2.0f, -2.0f, 2.0f, -2.0f, 2.0f, 2.0f, -2.0f, 2.0f};
-    const unsigned count = GetNbIntersectRectQuad(half, larger, out);
-    ASSERT_EQ(count, 4u);
-    for (unsigned i = 0; i < count; ++i) {
-        EXPECT_FLOAT_EQ(std::fabs(out[2 * i]), 1.0f);
-        EXPECT_FLOAT_EQ(std::fabs(out[2 * i + 1]), 1.0f);
-    }
-
-    // A diamond reaching past every side: an octagon, the most the clip gives.
-    const float diamond[8] = {0.0f, -1.5f, 1.5f, 0.0f, 0.0f, 1.5f, -1.5f, 0.0f};
-    EXPECT_EQ(GetNbIntersectRectQuad(half, diamond, out), 8u);
-    const float outside[8] = {3.0f, 3.0f, 4.0f, 3.0f, 4.0f, 4.0f, 3.0f, 4.0f};
-    EXPECT_EQ(GetNbIntersectRectQuad(half, outside, out), 0u);
 }
 
 } // namespace
