@@ -27,8 +27,7 @@ unsigned PSColSweptSphere::CheckEnvColRB(PSEnvColTriangle* triangle, float thres
 
 unsigned PSColBox::CheckEnvColRB(PSEnvColTriangle* triangle, float threshold, PSColTestContactInfo* contacts)
 {
-    const TestBoxStaticColWithEnvData data{halfExtents, worldTransform, invWorldTransform, &triangle->data,
-                                           threshold};
+    const TestBoxStaticColWithEnvData data{halfExtents, worldTransform, invWorldTransform, &triangle->data, threshold};
     return TestBoxStaticColWithEnv(data, contacts);
 }
 

@@ -93,8 +93,8 @@ unsigned PSShape::CheckSphereVectorCol(const PSSphereVectorColIn& in, float& tim
     return time > in.maxTime ? kSweepBeyond : kSweepHit;
 }
 
-unsigned PSShape::CheckSphereSegmentCol(const PSSphereVectorColIn& in, PSSphereVectorColOut& out,
-                                        unsigned knownResult, float knownTime)
+unsigned PSShape::CheckSphereSegmentCol(const PSSphereVectorColIn& in, PSSphereVectorColOut& out, unsigned knownResult,
+                                        float knownTime)
 {
     if (knownResult == 0) {
         knownResult = CheckSphereVectorCol(in, knownTime);

@@ -141,8 +141,8 @@ unsigned InnerVertexOnFace(const TestBoxStaticColWithEnvData& data, TestBoxStati
 
 } // namespace
 
-unsigned TestBoxStaticColWithEnvBoxFaces(const TestBoxStaticColWithEnvData& data,
-                                         TestBoxStaticColWithEnvWorkData& work, PSColTestContactInfo* contacts)
+unsigned TestBoxStaticColWithEnvBoxFaces(const TestBoxStaticColWithEnvData& data, TestBoxStaticColWithEnvWorkData& work,
+                                         PSColTestContactInfo* contacts)
 {
     const PSEnvColTriangleData& t = *data.triangle;
     bool candidate = false;
@@ -174,8 +174,7 @@ unsigned TestBoxStaticColWithEnvBoxFaces(const TestBoxStaticColWithEnvData& data
             continue;
         if (IsInnerVertex(t, vertex)) {
             bool innerWrote = false;
-            const unsigned result =
-                InnerVertexOnFace(data, work, j, sign, s, threshold, vertex, contacts, innerWrote);
+            const unsigned result = InnerVertexOnFace(data, work, j, sign, s, threshold, vertex, contacts, innerWrote);
             if (result == kBoxFeatureSeparated)
                 return result;
             if (result == kBoxFeatureDecided) {
@@ -196,9 +195,8 @@ unsigned TestBoxStaticColWithEnvBoxFaces(const TestBoxStaticColWithEnvData& data
     return kBoxFeatureDecided;
 }
 
-unsigned TestBoxStaticColWithEnvEdgeEdge(const TestBoxStaticColWithEnvData& data,
-                                         TestBoxStaticColWithEnvWorkData& work, unsigned edge,
-                                         PSColTestContactInfo* contacts)
+unsigned TestBoxStaticColWithEnvEdgeEdge(const TestBoxStaticColWithEnvData& data, TestBoxStaticColWithEnvWorkData& work,
+                                         unsigned edge, PSColTestContactInfo* contacts)
 {
     const PSEnvColTriangleData& t = *data.triangle;
     const BUVector3& a = work.localVertices[edge];
@@ -255,8 +253,8 @@ unsigned TestBoxStaticColWithEnvEdgeEdge(const TestBoxStaticColWithEnvData& data
 namespace {
 
 struct Crossing {
-    BUVector3 point;  // world
-    float planeDist;  // from the triangle's plane
+    BUVector3 point; // world
+    float planeDist; // from the triangle's plane
 };
 
 // Where the box's edges cross the world plane (edge plane) ep; g the

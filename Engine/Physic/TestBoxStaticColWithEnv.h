@@ -37,7 +37,7 @@ struct TestBoxStaticColWithEnvWorkData {
 
 // Feature results of the box tests.
 enum TestBoxFeatureResult : unsigned {
-    kBoxFeatureOpen = 0,  // not the deciding axis
+    kBoxFeatureOpen = 0, // not the deciding axis
     kBoxFeatureDecided = 1,
     kBoxFeatureSeparated = 4,
 };
@@ -45,11 +45,10 @@ enum TestBoxFeatureResult : unsigned {
 // Number of contacts written (at most 8).
 unsigned TestBoxStaticColWithEnv(const TestBoxStaticColWithEnvData& data, PSColTestContactInfo* contacts);
 
-unsigned TestBoxStaticColWithEnvBoxFaces(const TestBoxStaticColWithEnvData& data,
-                                         TestBoxStaticColWithEnvWorkData& work, PSColTestContactInfo* contacts);
-unsigned TestBoxStaticColWithEnvEdgeEdge(const TestBoxStaticColWithEnvData& data,
-                                         TestBoxStaticColWithEnvWorkData& work, unsigned edge,
+unsigned TestBoxStaticColWithEnvBoxFaces(const TestBoxStaticColWithEnvData& data, TestBoxStaticColWithEnvWorkData& work,
                                          PSColTestContactInfo* contacts);
+unsigned TestBoxStaticColWithEnvEdgeEdge(const TestBoxStaticColWithEnvData& data, TestBoxStaticColWithEnvWorkData& work,
+                                         unsigned edge, PSColTestContactInfo* contacts);
 unsigned TestBoxStaticColWithEnvEdgeEdgeInterior(const TestBoxStaticColWithEnvData& data,
                                                  TestBoxStaticColWithEnvWorkData& work, unsigned edge,
                                                  PSColTestContactInfo* contacts);

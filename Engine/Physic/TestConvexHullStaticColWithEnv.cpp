@@ -436,9 +436,9 @@ namespace {
 
 struct LocalEdge {
     BUVector3 a;
-    BUVector3 e;      // b - a
-    BUVector3 third;  // the triangle's other vertex
-    BUVector3 out;    // unit, in the triangle's plane, away from the third vertex
+    BUVector3 e;     // b - a
+    BUVector3 third; // the triangle's other vertex
+    BUVector3 out;   // unit, in the triangle's plane, away from the third vertex
 };
 
 LocalEdge EdgeOf(const TestHullWork& work, unsigned i)
@@ -571,8 +571,7 @@ unsigned TestConvexHullStaticColWithEnvTriEdge(const TestHullData& data, TestHul
     return kHullFeatureDecided;
 }
 
-bool TestConvexHullStaticColWithEnvTriEdgeInteriorGetMaxIntersections(const CMConvexHullDef& def,
-                                                                      const BUPlane& plane,
+bool TestConvexHullStaticColWithEnvTriEdgeInteriorGetMaxIntersections(const CMConvexHullDef& def, const BUPlane& plane,
                                                                       const BUVector3& direction,
                                                                       HullPlaneEdgeIntersectionOut& out)
 {
@@ -803,7 +802,8 @@ unsigned ReduceCandidates(const TestHullWork& work, Candidate* c, unsigned count
         const LocalEdge edge = EdgeOf(work, j);
         unsigned best = count;
         for (unsigned i = 0; i < count; ++i) {
-            if (!used[i] && (best == count || (c[i].point - edge.a).Dot(edge.out) > (c[best].point - edge.a).Dot(edge.out)))
+            if (!used[i] &&
+                (best == count || (c[i].point - edge.a).Dot(edge.out) > (c[best].point - edge.a).Dot(edge.out)))
                 best = i;
         }
         if (best == count)
@@ -818,8 +818,8 @@ unsigned ReduceCandidates(const TestHullWork& work, Candidate* c, unsigned count
 
 } // namespace
 
-unsigned TestConvexHullStaticColWithEnvComputeTriPlaneContacts(const TestHullData& data, TestHullWork& work,
-                                                               float side, PSColTestContactInfo* contacts)
+unsigned TestConvexHullStaticColWithEnvComputeTriPlaneContacts(const TestHullData& data, TestHullWork& work, float side,
+                                                               PSColTestContactInfo* contacts)
 {
     const CMConvexHullDef& def = *data.hullDef;
     const PSEnvColTriangleData& t = *data.triangle;

@@ -53,8 +53,7 @@ enum TestHullFeatureResult : unsigned {
 };
 
 // Number of contacts written (at most 8).
-unsigned TestConvexHullStaticColWithEnv(const TestConvexHullStaticColWithEnvData& data,
-                                        PSColTestContactInfo* contacts);
+unsigned TestConvexHullStaticColWithEnv(const TestConvexHullStaticColWithEnvData& data, PSColTestContactInfo* contacts);
 
 using TestHullData = TestConvexHullStaticColWithEnvData;
 using TestHullWork = TestHullStaticColWithEnvWorkData;
@@ -69,8 +68,8 @@ unsigned TestConvexHullStaticColWithEnvTriEdgeInterior(const TestHullData& data,
                                                        PSColTestContactInfo* contacts);
 unsigned TestConvexHullStaticColWithEnvPointInterior(const TestHullData& data, TestHullWork& work, unsigned vertex,
                                                      PSColTestContactInfo* contacts);
-unsigned TestConvexHullStaticColWithEnvComputeTriPlaneContacts(const TestHullData& data, TestHullWork& work,
-                                                               float side, PSColTestContactInfo* contacts);
+unsigned TestConvexHullStaticColWithEnvComputeTriPlaneContacts(const TestHullData& data, TestHullWork& work, float side,
+                                                               PSColTestContactInfo* contacts);
 
 // The face whose normal is most aligned with direction, by walking from
 // the start face of its dominant axis.
@@ -81,7 +80,6 @@ bool TestConvexHullStaticColWithEnvPointInteriorTestRay(const CMConvexHullDef& d
                                                         const BUVector3& ray, float& t, unsigned& face);
 // The face the plane cuts farthest against direction, and the two points
 // where it cuts that face's edges: false when the plane misses the hull.
-bool TestConvexHullStaticColWithEnvTriEdgeInteriorGetMaxIntersections(const CMConvexHullDef& def,
-                                                                      const BUPlane& plane,
+bool TestConvexHullStaticColWithEnvTriEdgeInteriorGetMaxIntersections(const CMConvexHullDef& def, const BUPlane& plane,
                                                                       const BUVector3& direction,
                                                                       HullPlaneEdgeIntersectionOut& out);

@@ -26,7 +26,7 @@ constexpr float kRangeUnbounded = 10000.0f;
 
 struct Edge {
     BUVector3 k0;
-    BUVector3 e;  // k1 - k0
+    BUVector3 e; // k1 - k0
     unsigned v0;
     unsigned v1;
 };
@@ -188,8 +188,9 @@ unsigned TestSweptSphereStaticColWithEnv(const TestSweptSphereData& data, PSColT
         work.edgeAxis[i] = e;
     }
 
-    unsigned result = work.axisDist > work.halfRadius ? TestSweptSphereStaticColWithEnvPlane(data, work, contacts)
-                                                      : TestSweptSphereStaticColWithEnvPlaneParallel(data, work, contacts);
+    unsigned result = work.axisDist > work.halfRadius
+                          ? TestSweptSphereStaticColWithEnvPlane(data, work, contacts)
+                          : TestSweptSphereStaticColWithEnvPlaneParallel(data, work, contacts);
     for (unsigned i = 0; i < 3 && result != kSweptFeatureFinal; ++i) {
         if (result == kSweptFeatureSeparated)
             return 0;
@@ -436,8 +437,8 @@ unsigned TestSweptSphereEdgeCollisionParallel(const TestSweptSphereData& data, u
     if (u < 0.0f)
         return kSweptFeatureSeparated;
     const float f = std::sqrt(ff);
-    const BUVector3 normal = f > 0.0f ? (t.edgePlanes[i].mNormal * g + work.planeNormal * u) * (1.0f / f)
-                                      : work.planeNormal;
+    const BUVector3 normal =
+        f > 0.0f ? (t.edgePlanes[i].mNormal * g + work.planeNormal * u) * (1.0f / f) : work.planeNormal;
     work.contactCount = WriteSpan(work, f - r, normal, edge.k0 + edge.e * q0, edge.k0 + edge.e * q1, contacts);
     return kSweptFeatureFinal;
 }
@@ -595,8 +596,8 @@ namespace {
 // The capsule tilted from the plane, parallel to the inner edge's plane and
 // not across the edge: a contact at each end of the covered part of the
 // edge, from the plane distance of the axis there less the half chord.
-unsigned InteriorParallelTilted(const TestSweptSphereData& data, const Edge& edge, TestSweptSphereWork& work,
-                                float o, float extent, float chord, uint32_t passes, PSColTestContactInfo* contacts)
+unsigned InteriorParallelTilted(const TestSweptSphereData& data, const Edge& edge, TestSweptSphereWork& work, float o,
+                                float extent, float chord, uint32_t passes, PSColTestContactInfo* contacts)
 {
     const float r = data.radius;
     float q[2];

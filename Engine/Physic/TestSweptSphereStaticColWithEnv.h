@@ -45,9 +45,9 @@ struct TestSweptSphereStaticColWithEnvWorkData {
 
 // Feature results of the swept-sphere tests.
 enum TestSweptSphereFeatureResult : unsigned {
-    kSweptFeatureOpen = 0,     // nothing decided here
-    kSweptFeatureWritten = 1,  // contact 0 written, go on
-    kSweptFeatureFinal = 2,    // the contacts are final
+    kSweptFeatureOpen = 0,    // nothing decided here
+    kSweptFeatureWritten = 1, // contact 0 written, go on
+    kSweptFeatureFinal = 2,   // the contacts are final
     kSweptFeatureSeparated = 4,
 };
 
@@ -64,12 +64,12 @@ unsigned TestSweptSphereStaticColWithEnvPlaneParallel(const TestSweptSphereData&
                                                       PSColTestContactInfo* contacts);
 unsigned TestSweptSphereEdgeCollision(const TestSweptSphereData& data, unsigned edge, TestSweptSphereWork& work,
                                       PSColTestContactInfo* contacts);
-unsigned TestSweptSphereEdgeCollisionParallel(const TestSweptSphereData& data, unsigned edge,
-                                              TestSweptSphereWork& work, PSColTestContactInfo* contacts);
+unsigned TestSweptSphereEdgeCollisionParallel(const TestSweptSphereData& data, unsigned edge, TestSweptSphereWork& work,
+                                              PSColTestContactInfo* contacts);
 unsigned TestSweptSphereEdgeCollisionPlaneParallel(const TestSweptSphereData& data, unsigned edge,
                                                    TestSweptSphereWork& work, PSColTestContactInfo* contacts);
-unsigned TestSweptSphereEdgeInteriorCollision(const TestSweptSphereData& data, unsigned edge,
-                                              TestSweptSphereWork& work, PSColTestContactInfo* contacts);
+unsigned TestSweptSphereEdgeInteriorCollision(const TestSweptSphereData& data, unsigned edge, TestSweptSphereWork& work,
+                                              PSColTestContactInfo* contacts);
 unsigned TestSweptSphereEdgeInteriorCollisionParallel(const TestSweptSphereData& data, unsigned edge,
                                                       TestSweptSphereWork& work, PSColTestContactInfo* contacts);
 

@@ -4,6 +4,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cstddef>
 #include <cstdint>
 
 #include "Engine/Physic/PSColTestContactInfo.h"
@@ -41,6 +42,36 @@ inline void ExpectContact(const PSColTestContactInfo& c, float depth, const BUVe
     EXPECT_NEAR(c.position.x, position.x, tolerance);
     EXPECT_NEAR(c.position.y, position.y, tolerance);
     EXPECT_NEAR(c.position.z, position.z, tolerance);
+}
+
+// A shape centred at (0, centreY, 0) over Floor(flags): which side of the
+// triangle it lies on and how far, against the margin.
+struct SideCase {
+    const char* name;
+    uint32_t flags;
+    float centreY;
+    float margin;
+    unsigned count;
+    float depth;
+    float normalY;
+};
+
+// run(centre, triangle, margin, contacts) gives the number of contacts.
+template <size_t N, typename Run>
+void ExpectSideCases(const SideCase (&cases)[N], Run run)
+{
+    for (const SideCase& c : cases) {
+        SCOPED_TRACE(c.name);
+        PSColTestContactInfo contacts[8];
+        const unsigned count = run(BUVector3(0.0f, c.centreY, 0.0f), Floor(c.flags), c.margin, contacts);
+        ASSERT_EQ(count, c.count);
+        for (unsigned i = 0; i < count; ++i) {
+            EXPECT_NEAR(contacts[i].depth, c.depth, 1e-5f);
+            EXPECT_NEAR(contacts[i].normal.x, 0.0f, 1e-5f);
+            EXPECT_NEAR(contacts[i].normal.y, c.normalY, 1e-5f);
+            EXPECT_NEAR(contacts[i].normal.z, 0.0f, 1e-5f);
+        }
+    }
 }
 
 } // namespace PSEnvColFixture

@@ -43,9 +43,10 @@ public:
         uint8_t* bytes = Bytes();
         const uint16_t counts[4] = {count, faceCount, edgeCount, extras};
         std::memcpy(bytes, counts, sizeof(counts));
-        const uint16_t starts[6] = {StartFace(faceRecords, BUVector3(-1, 0, 0)), StartFace(faceRecords, BUVector3(1, 0, 0)),
-                                    StartFace(faceRecords, BUVector3(0, -1, 0)), StartFace(faceRecords, BUVector3(0, 1, 0)),
-                                    StartFace(faceRecords, BUVector3(0, 0, -1)), StartFace(faceRecords, BUVector3(0, 0, 1))};
+        const uint16_t starts[6] = {
+            StartFace(faceRecords, BUVector3(-1, 0, 0)), StartFace(faceRecords, BUVector3(1, 0, 0)),
+            StartFace(faceRecords, BUVector3(0, -1, 0)), StartFace(faceRecords, BUVector3(0, 1, 0)),
+            StartFace(faceRecords, BUVector3(0, 0, -1)), StartFace(faceRecords, BUVector3(0, 0, 1))};
         std::memcpy(bytes + 8, starts, sizeof(starts));
         const BUVector3 center = (min + max) * 0.5f;
         const BUVector3 half = (max - min) * 0.5f;

@@ -26,8 +26,8 @@ struct PointCase {
 TEST(PSSphereSweepTest, SphereAgainstPoint)
 {
     const PointCase cases[] = {
-        {"overlapping at the start", BUVector3(0.5f, 0.0f, 0.0f), BUVector3(1.0f, 0.0f, 0.0f), 1.0f,
-         kSweepStartOverlap, 0.0f},
+        {"overlapping at the start", BUVector3(0.5f, 0.0f, 0.0f), BUVector3(1.0f, 0.0f, 0.0f), 1.0f, kSweepStartOverlap,
+         0.0f},
         {"no motion", BUVector3(2.0f, 0.0f, 0.0f), BUVector3(0.0f, 0.0f, 0.0f), 1.0f, kSweepNoHit, -1.0f},
         {"path misses", BUVector3(-3.0f, 2.0f, 0.0f), BUVector3(1.0f, 0.0f, 0.0f), 10.0f, kSweepNoHit, -1.0f},
         {"moving away", BUVector3(3.0f, 0.0f, 0.0f), BUVector3(1.0f, 0.0f, 0.0f), 10.0f, kSweepBehind, -4.0f},

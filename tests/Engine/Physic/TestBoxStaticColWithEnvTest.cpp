@@ -171,31 +171,15 @@ TEST(TestBoxStaticColWithEnvTest, TriangleVertexPokingIntoAFaceTakesTheFaceNorma
 
 TEST(TestBoxStaticColWithEnvTest, SidesAndMargins)
 {
-    struct Case {
-        const char* name;
-        uint32_t flags;
-        float centreY;
-        float margin;
-        unsigned count;
-        float depth;
-        float normalY;
-    };
-    const Case cases[] = {
+    const SideCase cases[] = {
         {"below a one-sided triangle", 0, -0.49f, 0.1f, 0, 0.0f, 0.0f},
         {"below a two-sided triangle", kTwoSided, -0.49f, 0.1f, 4, -0.01f, -1.0f},
         {"0.3 above, margin 0.2", 0, 0.8f, 0.2f, 0, 0.0f, 0.0f},
         {"0.3 above, margin 0.4", 0, 0.8f, 0.4f, 4, 0.3f, 1.0f},
     };
-    for (const Case& c : cases) {
-        SCOPED_TRACE(c.name);
-        PSColTestContactInfo contacts[8];
-        const unsigned count = TestBox(At(BUVector3(0.0f, c.centreY, 0.0f)), Floor(c.flags), c.margin, contacts);
-        ASSERT_EQ(count, c.count);
-        for (unsigned i = 0; i < count; ++i) {
-            EXPECT_NEAR(contacts[i].depth, c.depth, 1e-5f);
-            ExpectNear(contacts[i].normal, BUVector3(0.0f, c.normalY, 0.0f));
-        }
-    }
+    ExpectSideCases(cases,
+                    [](const BUVector3& centre, const PSEnvColTriangle& triangle, float margin,
+                       PSColTestContactInfo* contacts) { return TestBox(At(centre), triangle, margin, contacts); });
 }
 
 TEST(TestBoxStaticColWithEnvTest, BoxShapeTestsWithItsWorldData)

@@ -138,31 +138,15 @@ TEST(TestConvexHullStaticColWithEnvTest, HullShapeTestsWithItsWorldData)
 
 TEST(TestConvexHullStaticColWithEnvTest, SidesAndMargins)
 {
-    struct Case {
-        const char* name;
-        uint32_t flags;
-        float centreY;
-        float margin;
-        unsigned count;
-        float depth;
-        float normalY;
-    };
-    const Case cases[] = {
+    const SideCase cases[] = {
         {"behind a one-sided triangle", 0, -0.49f, 0.1f, 0, 0.0f, 0.0f},
         {"behind a two-sided triangle", kTwoSided, -0.49f, 0.1f, 4, -0.01f, -1.0f},
         {"0.5 above, margin 0.4", 0, 1.0f, 0.4f, 0, 0.0f, 0.0f},
         {"0.5 above, margin 0.6", 0, 1.0f, 0.6f, 4, 0.5f, 1.0f},
     };
-    for (const Case& c : cases) {
-        SCOPED_TRACE(c.name);
-        PSColTestContactInfo contacts[8];
-        const unsigned count = TestHull(Cube().def, BUVector3(0.0f, c.centreY, 0.0f), Floor(c.flags), c.margin, contacts);
-        ASSERT_EQ(count, c.count);
-        for (unsigned i = 0; i < count; ++i) {
-            EXPECT_NEAR(contacts[i].depth, c.depth, 1e-5f);
-            ExpectNear(contacts[i].normal, BUVector3(0.0f, c.normalY, 0.0f));
-        }
-    }
+    ExpectSideCases(
+        cases, [](const BUVector3& centre, const PSEnvColTriangle& triangle, float margin,
+                  PSColTestContactInfo* contacts) { return TestHull(Cube().def, centre, triangle, margin, contacts); });
 }
 
 // Lying across an inner edge, the hull is pushed along the face normal only.

@@ -52,7 +52,11 @@ TEST(TestSweptSphereStaticColWithEnvTest, ContactsByPlacement)
          1,
          {Contact(-0.1f, kUp, BUVector3(0.5f, 0.0f, 0.5f))}},
         {"standing", 0, BUVector3(0.0f, 0.9f, 0.0f), BUVector3(0.0f, 0.5f, 0.0f), 1, {Contact(-0.1f, kUp, kOrigin)}},
-        {"standing upside down", 0, BUVector3(0.0f, 0.9f, 0.0f), BUVector3(0.0f, -0.5f, 0.0f), 1,
+        {"standing upside down",
+         0,
+         BUVector3(0.0f, 0.9f, 0.0f),
+         BUVector3(0.0f, -0.5f, 0.0f),
+         1,
          {Contact(-0.1f, kUp, kOrigin)}},
         {"standing beyond the margin", 0, BUVector3(0.0f, 1.2f, 0.0f), BUVector3(0.0f, 0.5f, 0.0f), 0, {}},
         {"lower end over edge 2",
@@ -140,9 +144,9 @@ TEST(TestSweptSphereStaticColWithEnvTest, LineAgainstCapsule)
         SCOPED_TRACE(c.name);
         float entry = 0.0f;
         float exit = 0.0f;
-        ASSERT_EQ(TestVectorAgainstSweptSphere(kOrigin, BUVector3(0.0f, 2.0f, 0.0f), c.point, c.direction, 1.0f,
-                                               entry, exit),
-                  c.result);
+        ASSERT_EQ(
+            TestVectorAgainstSweptSphere(kOrigin, BUVector3(0.0f, 2.0f, 0.0f), c.point, c.direction, 1.0f, entry, exit),
+            c.result);
         if (c.result != 0) {
             EXPECT_NEAR(entry, c.entry, 1e-4f);
             EXPECT_NEAR(exit, c.exit, 1e-4f);
