@@ -136,6 +136,19 @@ TEST(TestConvexHullStaticColWithEnvTest, HullShapeTestsWithItsWorldData)
     EXPECT_EQ(hull.shape.CheckEnvColRB(&triangle, 0.1f, contacts), 4u);
 }
 
+// A steep triangle whose top edge runs across the cube's bottom face, 0.01
+// into it: the part of the edge under the face gives its two ends.
+TEST(TestConvexHullStaticColWithEnvTest, TriangleEdgeAlongAFaceGivesTheCoveredPart)
+{
+    const PSEnvColTriangle steep =
+        Triangle(BUVector3(-1.0f, -0.49f, 0.0f), BUVector3(1.0f, -0.49f, 0.0f), BUVector3(0.0f, -2.0f, -1.0f));
+    PSColTestContactInfo contacts[8];
+    ASSERT_EQ(TestHull(Cube().def, BUVector3(0.0f, 0.0f, 0.0f), steep, 0.1f, contacts), 2u);
+    const BUVector3 ends[2] = {BUVector3(-0.5f, -0.49f, 0.0f), BUVector3(0.5f, -0.49f, 0.0f)};
+    for (unsigned i = 0; i < 2; ++i)
+        ExpectContact(contacts[i], -0.01f, kUp, ends[i]);
+}
+
 TEST(TestConvexHullStaticColWithEnvTest, SidesAndMargins)
 {
     const SideCase cases[] = {

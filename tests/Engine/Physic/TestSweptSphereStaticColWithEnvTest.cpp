@@ -106,6 +106,24 @@ TEST(TestSweptSphereStaticColWithEnvTest, CapsuleOverACornerTouchesTheVertex)
     ExpectContact(contacts[0], w.Length() - kRadius, w * (1.0f / w.Length()), BUVector3(-1.0f, 0.0f, -1.0f));
 }
 
+// The capsule of "lower end over edge 2", with that edge shared by a
+// continuing surface: pushed along the face normal by the depth of its
+// surface where it crosses the edge plane.
+TEST(TestSweptSphereStaticColWithEnvTest, CapsuleTiltedAcrossAnInnerEdge)
+{
+    const PSEnvColTriangle triangle = Floor(kInnerEdge0 << 2);
+    const BUVector3 centre(0.0f, 0.3f, -1.3f);
+    const BUVector3 halfAxis(0.0f, 0.4f, 0.4f);
+    PSColTestContactInfo contacts[8];
+    const TestSweptSphereStaticColWithEnvData data{centre, halfAxis, kRadius, &triangle.data, kMargin};
+    ASSERT_EQ(TestSweptSphereStaticColWithEnv(data, contacts), 1u);
+    // The capsule's lowest surface line lies r / sqrt(2) below and beside
+    // the axis; where it meets z = -1 gives the axis parameter s.
+    const float offset = kRadius * std::sqrt(0.5f);
+    const float s = -(0.3f - offset) / -0.4f;
+    ExpectContact(contacts[0], -offset + 0.3f + 0.4f * s, kUp, BUVector3(0.0f, 0.0f, -1.0f));
+}
+
 TEST(TestSweptSphereStaticColWithEnvTest, SweptSphereShapeUsesItsWorldAxis)
 {
     PSShapeTestSupport::InitPools();
