@@ -6,7 +6,8 @@ namespace {
 constexpr size_t kVertexCountOffset = 0;
 constexpr size_t kFaceCountOffset = 2;
 constexpr size_t kEdgeCountOffset = 4;
-constexpr size_t kStartCountOffset = 6;
+constexpr size_t kExtraCountOffset = 6;
+constexpr size_t kStartFacesOffset = 8;
 constexpr size_t kBoxCenterOffset = 20;
 constexpr size_t kHalfExtentsOffset = 32;
 constexpr size_t kRadiusOffset = 44;
@@ -31,12 +32,33 @@ BUVector3 ReadVector(const uint8_t* p)
 {
     return BUVector3(ReadF32(p), ReadF32(p + 4), ReadF32(p + 8));
 }
+// Every index of the topology inside its array: what the face walks follow.
+bool TopologyInRange(const CMConvexHullDef& def)
+{
+    if (def.faceCount == 0)
+        return true;
+    for (const uint16_t start : def.startFaces) {
+        if (start >= def.faceCount)
+            return false;
+    }
+    for (unsigned f = 0; f < def.faceCount; ++f) {
+        const CMConvexHullFace& face = def.faces[f];
+        if (face.edgeCount == 0 || face.firstEdge + face.edgeCount > def.edgeCount)
+            return false;
+    }
+    for (unsigned e = 0; e < def.edgeCount; ++e) {
+        if (def.edges[e].startVertex >= def.vertexCount || def.edges[e].neighbourFace >= def.faceCount)
+            return false;
+    }
+    return true;
+}
+
 } // namespace
 
-size_t CMConvexHullDef::StoredSize(uint32_t vertexCount, uint32_t faceCount, uint32_t edgeCount, uint32_t startCount)
+size_t CMConvexHullDef::StoredSize(uint32_t vertexCount, uint32_t faceCount, uint32_t edgeCount, uint32_t extraCount)
 {
     return kHeaderSize + 2 * kVertexSize * vertexCount + size_t{kFaceRecordSize} * faceCount +
-           size_t{kEdgeRecordSize} * edgeCount + size_t{kStartRecordSize} * startCount;
+           size_t{kEdgeRecordSize} * edgeCount + size_t{kExtraRecordSize} * extraCount;
 }
 
 bool CMConvexHullDef::Read(const uint8_t* data, size_t size, CMConvexHullDef& out)
@@ -46,17 +68,29 @@ bool CMConvexHullDef::Read(const uint8_t* data, size_t size, CMConvexHullDef& ou
     const uint16_t vertexCount = ReadU16(data + kVertexCountOffset);
     const uint16_t faceCount = ReadU16(data + kFaceCountOffset);
     const uint16_t edgeCount = ReadU16(data + kEdgeCountOffset);
-    const uint16_t startCount = ReadU16(data + kStartCountOffset);
-    if (StoredSize(vertexCount, faceCount, edgeCount, startCount) > size)
+    const uint16_t extraCount = ReadU16(data + kExtraCountOffset);
+    if (StoredSize(vertexCount, faceCount, edgeCount, extraCount) > size)
         return false;
-    out.vertexCount = vertexCount;
-    out.faceCount = faceCount;
-    out.edgeCount = edgeCount;
-    out.startCount = startCount;
-    out.boxCenter = ReadVector(data + kBoxCenterOffset);
-    out.boxHalfExtents = ReadVector(data + kHalfExtentsOffset);
-    out.boundingRadius = ReadF32(data + kRadiusOffset);
-    out.vertices = reinterpret_cast<const BUVector3*>(data + kHeaderSize);
-    out.supportVertices = reinterpret_cast<const BUVector3*>(data + kHeaderSize + kVertexSize * vertexCount);
+    CMConvexHullDef def;
+    def.vertexCount = vertexCount;
+    def.faceCount = faceCount;
+    def.edgeCount = edgeCount;
+    def.extraCount = extraCount;
+    for (unsigned i = 0; i < kStartFaces; ++i)
+        def.startFaces[i] = ReadU16(data + kStartFacesOffset + 2 * i);
+    def.boxCenter = ReadVector(data + kBoxCenterOffset);
+    def.boxHalfExtents = ReadVector(data + kHalfExtentsOffset);
+    def.boundingRadius = ReadF32(data + kRadiusOffset);
+    const uint8_t* array = data + kHeaderSize;
+    def.vertices = reinterpret_cast<const BUVector3*>(array);
+    array += kVertexSize * vertexCount;
+    def.supportVertices = reinterpret_cast<const BUVector3*>(array);
+    array += kVertexSize * vertexCount;
+    def.faces = reinterpret_cast<const CMConvexHullFace*>(array);
+    array += size_t{kFaceRecordSize} * faceCount;
+    def.edges = reinterpret_cast<const CMConvexHullEdge*>(array);
+    if (!TopologyInRange(def))
+        return false;
+    out = def;
     return true;
 }

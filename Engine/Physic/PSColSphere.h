@@ -7,6 +7,9 @@
 
 class PSColBox;
 class PSColSweptSphere;
+struct PSCheckColIn;
+struct PSCheckColOut;
+struct PSEnvColTriangleData;
 
 class PSColSphere : public PSConvexPrim {
     BU_DECLARE_POOL(PSColSphere, 16)
@@ -27,6 +30,10 @@ public:
     virtual const BUMatrix& GetWorldTransform() const { return worldTransform; }
 
     void CalculateInertiaTensor(BUMatrix3& out, float mass, const BUVector3& offset) const;
+    // Sweeps the sphere along in.direction against a triangle: 0 no contact,
+    // 1 touches while moving (time, normal), 2 overlaps at the start (time 0,
+    // normal, depth).
+    unsigned CheckEnvCol(const PSEnvColTriangleData* triangle, const PSCheckColIn& in, PSCheckColOut& out) const;
 
     // Pair tests with the shapes of the other kinds.
     bool CheckCollisionRB(PSColSphere* other, PSCheckColPrimVsPrim& info);

@@ -17,6 +17,9 @@ struct PSRayIntersectIn;
 struct PSRayIntersectOut;
 struct PSSphereCastIn;
 struct PSSphereCastOut;
+struct PSSphereSphereColIn;
+struct PSSphereVectorColIn;
+struct PSSphereVectorColOut;
 struct TestArcCircleCollisionIn;
 
 class PSShape {
@@ -63,6 +66,14 @@ public:
     // True when p + d t' meets the triangle at 0 <= t' <= t; t then becomes t'.
     static bool IntersectLineSegmentTriangle(const BUVector3& p, const BUVector3& d, const BUVector3& a,
                                              const BUVector3& b, const BUVector3& c, float& t);
+
+    // Moving sphere against a point, a line and a segment: PSSphereSweepResult
+    // bits. The segment test takes the line test's result and time when
+    // knownResult is not 0.
+    static unsigned CheckSphereSphereCol(const PSSphereSphereColIn& in, float& time);
+    static unsigned CheckSphereVectorCol(const PSSphereVectorColIn& in, float& time);
+    static unsigned CheckSphereSegmentCol(const PSSphereVectorColIn& in, PSSphereVectorColOut& out,
+                                          unsigned knownResult, float knownTime);
 
     static constexpr unsigned kMaxEnvContacts = 8;
 

@@ -1,4 +1,4 @@
-// Stand-in: the pair, environment, ray, sphere-cast and arc tests of the convex shapes, until the narrow-
+// Stand-in: the pair, ray, sphere-cast and arc tests of the convex shapes, until the narrow-
 // phase tests land. Pair tests report their call to GECallTrace so that the shape dispatch can be followed;
 // every test finds nothing.
 #include "Engine/GECallTrace.h"
@@ -41,26 +41,6 @@ bool PSColBox::CheckCollisionRB(PSColBox*, PSCheckColPrimVsPrim&)
 {
     GECallTrace::Record("PSColBox::CheckCollisionRB(PSColBox*)");
     return false;
-}
-
-unsigned PSColSphere::CheckEnvColRB(PSEnvColTriangle*, float, PSColTestContactInfo*)
-{
-    return 0;
-}
-
-unsigned PSColSweptSphere::CheckEnvColRB(PSEnvColTriangle*, float, PSColTestContactInfo*)
-{
-    return 0;
-}
-
-unsigned PSColBox::CheckEnvColRB(PSEnvColTriangle*, float, PSColTestContactInfo*)
-{
-    return 0;
-}
-
-unsigned PSColConvexHull::CheckEnvColRB(PSEnvColTriangle*, float, PSColTestContactInfo*)
-{
-    return 0;
 }
 
 bool PSColSphere::TestColPrimRayIntersection(const PSRayIntersectIn&, PSRayIntersectOut&, float&)

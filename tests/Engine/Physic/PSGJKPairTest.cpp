@@ -75,13 +75,13 @@ TEST(CMConvexHullDefTest, StoredSizeFollowsTheCounts)
 
 TEST(CMConvexHullDefTest, ReadsTheHeaderAndPointsIntoTheArrays)
 {
-    StoredHull stored(BoxVertices(BUVector3(1.0f, 2.0f, 3.0f)), 6, 12, 6);
+    StoredHull stored(BoxVertices(BUVector3(1.0f, 2.0f, 3.0f)), BoxFaces(), 6);
     CMConvexHullDef def;
     ASSERT_TRUE(CMConvexHullDef::Read(stored.Bytes(), stored.Size(), def));
     EXPECT_EQ(def.vertexCount, 8u);
     EXPECT_EQ(def.faceCount, 6u);
-    EXPECT_EQ(def.edgeCount, 12u);
-    EXPECT_EQ(def.startCount, 6u);
+    EXPECT_EQ(def.edgeCount, 24u);
+    EXPECT_EQ(def.extraCount, 6u);
     EXPECT_EQ(def.boxHalfExtents, BUVector3(1.0f, 2.0f, 3.0f));
     EXPECT_EQ(reinterpret_cast<const uint8_t*>(def.vertices), stored.Bytes() + 72);
     EXPECT_EQ(reinterpret_cast<const uint8_t*>(def.supportVertices), stored.Bytes() + 72 + 96);
@@ -91,8 +91,8 @@ TEST(CMConvexHullDefTest, ReadsTheHeaderAndPointsIntoTheArrays)
 // Counts that need more bytes than the data holds, a header cut short and misaligned data are refused.
 TEST(CMConvexHullDefTest, RefusesDataTooShortForItsCounts)
 {
-    StoredHull stored(BoxVertices(kHalfCube), 6, 12, 6);
-    const size_t exact = CMConvexHullDef::StoredSize(8, 6, 12, 6);
+    StoredHull stored(BoxVertices(kHalfCube), BoxFaces(), 6);
+    const size_t exact = CMConvexHullDef::StoredSize(8, 6, 24, 6);
     CMConvexHullDef def;
     EXPECT_TRUE(CMConvexHullDef::Read(stored.Bytes(), exact, def));
     CMConvexHullDef untouched;
