@@ -3,10 +3,7 @@
 #include <memory>
 #include <numbers>
 
-#include "Engine/GameLogic/GLParamBlock.h"
-#include "Engine/GameLogic/GLParamBlockMgr.h"
 #include "Engine/GameObj/GOGraph.h"
-#include "GOGameObjTestFixture.h"
 #include "GOGameObjTypeTestSupport.h"
 #include "support/writer/GameObjTypeWriter.h"
 #include "support/writer/ParamBlockWriter.h"
@@ -17,24 +14,18 @@ namespace {
 
 constexpr float kEps = 1e-4f;
 
-class GOGraphTest : public GOGameObjTestFixture {
+class GOGraphTest : public GOParamBlockTestFixture {
 protected:
     void SetUp() override
     {
-        GOGameObjTestFixture::SetUp();
-        static const bool pool = (GLParamBlock::StaticInit(), true);
-        (void)pool;
-        mBlocks = std::make_unique<GLParamBlockMgr>();
-        gpParamBlockMgrPtr = mBlocks.get();
+        GOParamBlockTestFixture::SetUp();
         mGraph = std::make_unique<GOGraph>(0x600D);
     }
 
     void TearDown() override
     {
         mGraph.reset();
-        GOGameObjTestFixture::TearDown();
-        gpParamBlockMgrPtr = nullptr;
-        mBlocks.reset();
+        GOParamBlockTestFixture::TearDown();
     }
 
     bool Load(const ChunkWriter& chunk)
@@ -58,7 +49,6 @@ protected:
         return node;
     }
 
-    std::unique_ptr<GLParamBlockMgr> mBlocks;
     std::unique_ptr<GOGraph> mGraph;
 };
 

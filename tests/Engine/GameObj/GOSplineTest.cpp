@@ -1,36 +1,22 @@
 // Splines: sampling counts, queries by distance, nearest point and sphere
 // contact, node edits, degenerate paths and copies.
 #include <cmath>
-#include <memory>
 #include <numbers>
 
-#include "Engine/GameLogic/GLParamBlock.h"
-#include "Engine/GameLogic/GLParamBlockMgr.h"
 #include "Engine/GameObj/GOSpline.h"
-#include "GOGameObjTestFixture.h"
+#include "GOGameObjTypeTestSupport.h"
 
 namespace {
 
 constexpr float kEps = 1e-4f;
 
-class GOSplineTest : public GOGameObjTestFixture {
+class GOSplineTest : public GOParamBlockTestFixture {
 protected:
-    void SetUp() override
-    {
-        GOGameObjTestFixture::SetUp();
-        static const bool pool = (GLParamBlock::StaticInit(), true);
-        (void)pool;
-        mBlocks = std::make_unique<GLParamBlockMgr>();
-        gpParamBlockMgrPtr = mBlocks.get();
-    }
-
     void TearDown() override
     {
         for (GOSpline* spline : mSplines)
             delete spline;
-        GOGameObjTestFixture::TearDown();
-        gpParamBlockMgrPtr = nullptr;
-        mBlocks.reset();
+        GOParamBlockTestFixture::TearDown();
     }
 
     // A spline through the points, each node's controls on its position.
@@ -63,7 +49,6 @@ protected:
         EXPECT_NEAR(actual.z, expected.z, kEps);
     }
 
-    std::unique_ptr<GLParamBlockMgr> mBlocks;
     std::vector<GOSpline*> mSplines;
 };
 
