@@ -24,6 +24,11 @@ public:
     BUVector3 GetRow(int row) const { return BUVector3(m[row][0], m[row][1], m[row][2]); }
     // Sets the first three floats of a row.
     void SetRow(int row, const BUVector3& v);
+    // A direction through the 3x3 part (row vector times matrix), no translation.
+    BUVector3 RotateVector(const BUVector3& v) const
+    {
+        return GetRow(0) * v.x + GetRow(1) * v.y + GetRow(2) * v.z;
+    }
 
     // Re-orthonormalises the axes, keeping the direction of Z.
     void Normalize();

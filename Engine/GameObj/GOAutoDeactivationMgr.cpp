@@ -8,7 +8,7 @@
 
 #include "Engine/GameLogic/GLLogicInstance.h"
 #include "Engine/GameLogic/GLLogicMgrBC.h"
-#include "Engine/GameObj/GOCameraFovStandIn.h"
+#include "Engine/GameObj/GOCameraBC.h"
 #include "Engine/GameObj/GODeactivableItem.h"
 #include "Engine/GameObj/GOGameObj.h"
 #include "Engine/GameObj/GOGameObjMgrBC.h"
@@ -34,7 +34,7 @@ float DistanceScale(const GOGameObj& reference)
 {
     if (reference.type != GAMEOBJ_CAMERA)
         return 1.0f;
-    return std::tan(GOCameraFovStandIn::GetFovAngle(reference) * 0.5f);
+    return std::tan(static_cast<const GOCameraBC&>(reference).fovAngle * 0.5f);
 }
 
 } // namespace

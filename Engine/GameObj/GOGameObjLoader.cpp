@@ -1,11 +1,10 @@
 #include "Engine/GameObj/GOGameObjLoader.h"
 
-#include <cstring>
-
 #include "BaseUtils/Stream/BUStream.h"
 #include "Engine/GameLogic/GLLogicInstance.h"
 #include "Engine/GameObj/GOGameObj.h"
 #include "Engine/GameObj/GOGameObjMgrBC.h"
+#include "Engine/GameObj/GOLittleEndian.h"
 #include "Engine/Loading/LDChunk.h"
 #include "Engine/Package/PKPackage.h"
 #include "Engine/Resources/CMResourceTypes.h"
@@ -14,24 +13,11 @@
 namespace {
 
 constexpr uint32_t kCurveSize = 36;
-// Type word, then the common record.
-constexpr uint32_t kInfoHeadSize = 4 + CMChunkGOInfo::kSize;
 constexpr uint32_t kCollisionHeadSize = 8;
 constexpr uint32_t kCollisionEntrySize = 8;
 
-uint32_t U32(const uint8_t* p)
-{
-    return static_cast<uint32_t>(p[0]) | static_cast<uint32_t>(p[1]) << 8 | static_cast<uint32_t>(p[2]) << 16 |
-           static_cast<uint32_t>(p[3]) << 24;
-}
-
-float F32(const uint8_t* p)
-{
-    const uint32_t bits = U32(p);
-    float value;
-    std::memcpy(&value, &bits, sizeof value);
-    return value;
-}
+using GOLittleEndian::F32;
+using GOLittleEndian::U32;
 
 // Distances of 0 or less stand for none.
 float DistanceOrNone(float value)
@@ -230,12 +216,13 @@ GOGameObj* GOGameObjLoader::LoadGameObjInfos(LDChunk& info, unsigned int nameCrc
         return nullptr;
     const uint32_t type = U32(head);
     ParseInfo(head + 4, scratch);
-    // Stand-in: only plain objects are built; the other types (3D objects,
-    // emitters, lights, cameras, zones, splines, graphs) are passed over
-    // whole until they land. Types outside 257..264 build nothing.
-    if (type != GAMEOBJ_BASE)
+    // Stand-in: 3D objects and emitters are passed over whole until they
+    // land. Types outside 257..264 build nothing.
+    GOGameObj* object = nullptr;
+    if (type == GAMEOBJ_BASE)
+        object = BuildPlainObject(nameCrc, scratch);
+    else if (!BuildTypedObject(type, nameCrc, first, object))
         return nullptr;
-    GOGameObj* object = BuildPlainObject(nameCrc, scratch);
     if (!object) {
         mPackage.ReportCreationFailure("object", nameCrc, "out of memory");
         return nullptr;
@@ -265,14 +252,15 @@ GOGameObj* GOGameObjLoader::BuildPlainObject(unsigned int nameCrc, const CMChunk
     return new GOGameObj(nameCrc, GAMEOBJ_BASE);
 }
 
-// Stand-in: the type-specific sub-chunks (motion trails, emissions, force
-// fields, spline nodes, zone cube maps, graphs) arrive with their object
-// types; a plain object has none, so they are passed over. False when their
-// list breaks before the end of chunk 511.
-bool GOGameObjLoader::LoadSubGOChunks(LDChunk& info511, GOGameObj*)
+// Stand-in: motion trails, emissions and force fields arrive with 3D objects
+// and emitters and are passed over until then. False when the list breaks
+// before the end of chunk 511 or a type sub-chunk is refused.
+bool GOGameObjLoader::LoadSubGOChunks(LDChunk& info511, GOGameObj* object)
 {
     LDChunk sub;
     while (info511.ReadSub(sub, mStream)) {
+        if (!LoadTypeSubChunk(sub, object))
+            return false;
     }
     return info511.IsListEnded();
 }

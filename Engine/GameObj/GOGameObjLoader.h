@@ -46,6 +46,8 @@ public:
     static constexpr uint32_t kChunkParamBlocks = 3201;
     static constexpr uint32_t kResourceHeaderSize = 88;
     static constexpr uint32_t kLogicRecordSize = 76;
+    // Type word, then the common record; the type record follows.
+    static constexpr uint32_t kInfoHeadSize = 4 + CMChunkGOInfo::kSize;
 
     using NameEntry = PSRigidBodyGO::NameEntry;
 
@@ -83,6 +85,14 @@ private:
     bool LoadPhysic(LDChunk& physic, ObjectRecords& parts);
     bool LoadCollision(LDChunk& collision, ObjectRecords& parts);
     GOGameObj* BuildPlainObject(unsigned int nameCrc, const CMChunkGOInfo& info);
+    // Lights, cameras, zones, splines and graphs from their type record,
+    // which follows the common record in the info chunk's first sub-chunk.
+    // False when the type is not built here or its record is refused; true
+    // with a null object when no memory could be had.
+    bool BuildTypedObject(uint32_t type, unsigned int nameCrc, const LDChunk& first, GOGameObj*& out);
+    // A type sub-chunk of chunk 511 (spline nodes, zone cube map, graph);
+    // others are passed over. False when the object's data is refused.
+    bool LoadTypeSubChunk(LDChunk& sub, GOGameObj* object);
     GOGameObj* Assemble(ObjectRecords& parts);
     static void Discard(ObjectRecords& parts);
     // Reads size bytes of the sub-chunk's payload; false when it is shorter.

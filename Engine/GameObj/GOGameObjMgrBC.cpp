@@ -10,6 +10,7 @@
 #include "Engine/GameObj/GOTimer.h"
 #include "Engine/GameObj/GOGameObjLoader.h"
 #include "Engine/GameObj/GOGameObjQuery.h"
+#include "Engine/GameObj/GOSpline.h"
 #include "Engine/Loading/LDChunk.h"
 #include "Engine/Package/PKPackage.h"
 #include "Engine/Package/PKPackageMgr.h"
@@ -385,6 +386,27 @@ GOGameObj* GOGameObjMgrBC::Copy(GOGameObj* source, const BaseArgs* args, unsigne
     if (!(state & PKPackageBC::kStateQueued))
         copy->PostInit();
     return copy;
+}
+
+GOSpline* GOGameObjMgrBC::CreateDynamicGOSpline(const BSplineDefinition& definition, unsigned int packageIndex)
+{
+    PKPackage* package = gpPackageMgrPtr ? gpPackageMgrPtr->GetPackage(packageIndex) : nullptr;
+    if (!package)
+        return nullptr;
+    GOSpline* spline = new GOSpline(GOGameObj::kNoName);
+    if (!spline)
+        return nullptr;
+    spline->LoadDynamic(definition, packageIndex);
+    if (package->GetState() & PKPackageBC::kStateQueued) {
+        package->AddGameObj(spline);
+        spline->Init();
+        return spline;
+    }
+    AppendToList(spline);
+    spline->SetInGOMgrList(true);
+    spline->Init();
+    spline->PostInit();
+    return spline;
 }
 
 uint32_t GOGameObjMgrBC::MemoryAlloc(unsigned int size, MemoryHeaps_e heap)

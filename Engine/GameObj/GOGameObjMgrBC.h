@@ -21,6 +21,8 @@
 
 class GOAutoDeactivationMgr;
 class GOGameObj;
+class GOSpline;
+struct BSplineDefinition;
 struct BaseArgs;
 struct GetObjParams;
 
@@ -115,6 +117,11 @@ public:
     // package is active and kept in the package's list otherwise; null for
     // a package that is not in the table.
     GOGameObj* Copy(GOGameObj* source, const BaseArgs* args, unsigned int packageIndex, bool init, bool flag);
+
+    // A spline built from game code's definition, in the package's list
+    // while the package loads and in the manager's list otherwise; not
+    // activated. Null for a package that is not in the table.
+    GOSpline* CreateDynamicGOSpline(const BSplineDefinition& definition, unsigned int packageIndex);
 
     // Memory blocks of logic objects, charged to the object whose logic is
     // running; handle 0 when none could be made.

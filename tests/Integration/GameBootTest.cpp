@@ -42,6 +42,7 @@
 #include "Gamelogic/Main/GLLogicRegistry.h"
 #include "host/host.h"
 #include "GameRunTest.h"
+#include "support/writer/GameObjTypeWriter.h"
 #include "support/writer/GameObjWriter.h"
 #include "support/writer/PackageWriter.h"
 #include "support/writer/ResourceLibraryWriter.h"
@@ -58,8 +59,8 @@ constexpr uint32_t kWalkFrame = 30;
 constexpr uint32_t kTimerId = 7;
 constexpr uint32_t kMsgHello = 0x4E110002;
 constexpr GameObjHandle kSelf = 0x80000001;
-const char* const kNames[] = {"Director", "World", "Anchor", "Child",   "Temp",
-                              "Sleeper",  "Foreign", "Far",  "BootRoot"};
+const char* const kNames[] = {"Director", "World", "Anchor", "Child", "Temp", "Sleeper", "Foreign",
+                              "Far",      "BootRoot", "Camera", "Lamp", "Path", "Route"};
 
 // The frame the Director's logic is in, for the other logic's lines.
 uint32_t suiFrame = 0;
@@ -269,6 +270,11 @@ public:
     }
 };
 
+uint32_t NameCrc(const char* name)
+{
+    return BUCRCGenerate(name);
+}
+
 GameObjRecord Object(const char* name, const char* parent, float x, float y, float z)
 {
     return PlacedObject(BUCRCGenerate(name), name, parent != nullptr ? BUCRCGenerate(parent) : kNoNameHash, x, y, z);
@@ -314,11 +320,14 @@ Bytes MainPackage()
     main.chunks = {PackageHeaderChunk(1, "Main", "Boot test"), PackagesInfoChunk({boot}),
                    LanguageMapChunk({LANGUAGE_ENGLISH}), ProbeLibrary()};
     main.libraries = {maps};
-    main.after = {GameObjsChunk({GameObjChunk(director), GameObjChunk(world),
-                                 GameObjChunk(Object("Anchor", "World", 10.0f, 0.0f, 0.0f)),
-                                 GameObjChunk(Object("Child", "Anchor", 0.0f, 2.0f, 0.0f)),
-                                 GameObjChunk(Object("Temp", "World", 1.0f, 1.0f, 1.0f)), GameObjChunk(far),
-                                 GameObjChunk(sleeper), GameObjChunk(foreign)})};
+    std::vector<ChunkWriter> objects = {GameObjChunk(director), GameObjChunk(world),
+                                        GameObjChunk(Object("Anchor", "World", 10.0f, 0.0f, 0.0f)),
+                                        GameObjChunk(Object("Child", "Anchor", 0.0f, 2.0f, 0.0f)),
+                                        GameObjChunk(Object("Temp", "World", 1.0f, 1.0f, 1.0f)), GameObjChunk(far),
+                                        GameObjChunk(sleeper), GameObjChunk(foreign)};
+    for (ChunkWriter& typed : SampleTypedObjects(&NameCrc, "World"))
+        objects.push_back(std::move(typed));
+    main.after = {GameObjsChunk(objects)};
     main.dataRecords = {DiscardableDataChunk(Bytes(16, 0x2A))};
     return BuildDiscardablePackage(main);
 }

@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "BaseUtils/BUCRC.h"
+#include "support/writer/GameObjTypeWriter.h"
 #include "support/writer/GameObjWriter.h"
 #include "support/writer/ModelWriter.h"
 #include "support/writer/PackageWriter.h"
@@ -193,7 +194,7 @@ GameObjRecord Object(const char* name, const char* parent, float x, float y, flo
 // read in while it is registered; Child hangs below Anchor. Far switches
 // its logic off beyond 20 units of the auto-deactivation reference. Sleeper
 // is loaded but stays unregistered; Foreign belongs to no language and is
-// passed over whole.
+// passed over whole. A camera, a light, a spline and a graph follow.
 ChunkWriter MainObjects()
 {
     GameObjRecord world = Object("World", nullptr, 0.0f, 0.0f, 0.0f);
@@ -210,12 +211,16 @@ ChunkWriter MainObjects()
     sleeper.flags = kFlagsDormant;
     GameObjRecord foreign = Object("Foreign", nullptr, 0.0f, 0.0f, 0.0f);
     foreign.languageMask = 0;
-    return GameObjsChunk({GameObjChunk(world),
-                          GameObjChunk(Object("Anchor", "World", 10.0f, 0.0f, 0.0f)),
-                          GameObjChunk(Object("Child", "Anchor", 0.0f, 2.0f, 0.0f)),
-                          GameObjChunk(Object("Marker", "World", -4.0f, 0.0f, 3.0f)), GameObjChunk(far),
-                          GameObjChunk(sleeper),
-                          GameObjChunk(foreign)});
+    std::vector<ChunkWriter> objects = {GameObjChunk(world),
+                                        GameObjChunk(Object("Anchor", "World", 10.0f, 0.0f, 0.0f)),
+                                        GameObjChunk(Object("Child", "Anchor", 0.0f, 2.0f, 0.0f)),
+                                        GameObjChunk(Object("Marker", "World", -4.0f, 0.0f, 3.0f)),
+                                        GameObjChunk(far),
+                                        GameObjChunk(sleeper),
+                                        GameObjChunk(foreign)};
+    for (ChunkWriter& typed : SampleTypedObjects(&Crc, "World"))
+        objects.push_back(std::move(typed));
+    return GameObjsChunk(objects);
 }
 
 PackageInfoRecord BootInfo()

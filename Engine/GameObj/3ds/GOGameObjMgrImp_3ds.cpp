@@ -9,7 +9,11 @@
 #include "Engine/GameLogic/GLLogicMgrBC.h"
 #include "Engine/GameObj/GO3dObj.h"
 #include "Engine/GameObj/GOAutoDeactivationMgr.h"
+#include "Engine/GameObj/GOCamera.h"
 #include "Engine/GameObj/GOGameObj.h"
+#include "Engine/GameObj/GOGraph.h"
+#include "Engine/GameObj/GOLight.h"
+#include "Engine/GameObj/GOSpline.h"
 #include "Engine/GameObj/GOZone.h"
 #include "Engine/Memory/MMWorkBuffer.h"
 #include "Engine/Multithread/MTThreadMgr.h"
@@ -106,6 +110,10 @@ GOGameObjMgrImp::GOGameObjMgrImp()
 {
     GO3dObj::StaticInit();
     GOZone::StaticInit();
+    GOCamera::StaticInit();
+    GOLight::StaticInit();
+    GOSpline::StaticInit();
+    GOGraph::StaticInit();
 }
 
 void GOGameObjMgrImp::Update(float step)
@@ -151,10 +159,16 @@ void GOGameObjMgrImp::UpdateGO3dObjs(float step)
     work.Free(kPostPassBytes, instances.objects);
 }
 
-// Every type but 3D objects gets the game object's update: emitters,
-// splines and graphs have none of their own yet.
+// Every type but 3D objects and splines gets the game object's update:
+// emitters have none of their own yet.
 void GOGameObjMgrImp::UpdateRegistered(GameObjectTypes_e type, float step)
 {
+    if (type == GAMEOBJ_SPLINE) {
+        WalkRegistered(GetFirstActiveObj(type), step, [](GOGameObj& object, float objectStep) {
+            static_cast<GOSpline&>(object).Update(objectStep);
+        });
+        return;
+    }
     WalkRegistered(GetFirstActiveObj(type), step,
                    [](GOGameObj& object, float objectStep) { object.Update(objectStep); });
 }

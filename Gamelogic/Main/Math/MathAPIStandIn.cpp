@@ -1,14 +1,12 @@
 #include "Gamelogic/Main/Math/MathAPIStandIn.h"
 
 #include "Engine/GameObj/GOBoneHierarchyStandIn.h"
-#include "Engine/GameObj/GOCameraFovStandIn.h"
+#include "Engine/GameObj/GOCameraBC.h"
 #include "Engine/GameObj/GOGameObj.h"
 #include "Engine/GameObj/GOGameObjMgr.h"
 
 namespace {
 
-// Cameras render to the upper screen, 400 x 240 pixels.
-constexpr float kfUpperScreenAspect = 400.0f / 240.0f;
 constexpr float kfNoCamera = -1.0f;
 
 GOGameObj* Resolve(GameObjHandle handle, GetObjParams* query)
@@ -30,10 +28,10 @@ void WriteFrame(const BUMatrix* frame, BUVector3* right, BUVector3* up, BUVector
     }
 }
 
-GOGameObj* ResolveCamera(GameObjHandle camera, GetObjParams* query)
+GOCameraBC* ResolveCamera(GameObjHandle camera, GetObjParams* query)
 {
     GOGameObj* object = Resolve(camera, query);
-    return object != nullptr && object->type == GAMEOBJ_CAMERA ? object : nullptr;
+    return object != nullptr && object->type == GAMEOBJ_CAMERA ? static_cast<GOCameraBC*>(object) : nullptr;
 }
 
 } // namespace
@@ -56,13 +54,14 @@ void MathAPIStandIn::BoneGetWorldPos(GameObjHandle object, GetObjParams* query, 
 
 float MathAPIStandIn::CameraGetFOVAngle(GameObjHandle camera, GetObjParams* query)
 {
-    const GOGameObj* found = ResolveCamera(camera, query);
-    return found != nullptr ? GOCameraFovStandIn::GetFovAngle(*found) : kfNoCamera;
+    const GOCameraBC* found = ResolveCamera(camera, query);
+    return found != nullptr ? found->fovAngle : kfNoCamera;
 }
 
 float MathAPIStandIn::CameraGetAspectRatio(GameObjHandle camera, GetObjParams* query)
 {
-    return ResolveCamera(camera, query) != nullptr ? kfUpperScreenAspect : kfNoCamera;
+    const GOCameraBC* found = ResolveCamera(camera, query);
+    return found != nullptr ? found->GetAspectRatio() : kfNoCamera;
 }
 
 float MathAPIStandIn::CurveGetYFromXAbs(ResourceHandle, float)

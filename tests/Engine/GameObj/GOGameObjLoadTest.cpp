@@ -8,6 +8,11 @@
 #include "Engine/GEEngineMgrBC.h"
 #include "Engine/GameLogic/GLParamBlockMgr.h"
 #include "Engine/GameObj/GOBoneHierarchyStandIn.h"
+#include "Engine/GameObj/GOCamera.h"
+#include "Engine/GameObj/GOGraph.h"
+#include "Engine/GameObj/GOLight.h"
+#include "Engine/GameObj/GOSpline.h"
+#include "Engine/GameObj/GOZone.h"
 #include "Engine/GameObj/GODeactivableItem.h"
 #include "Engine/GameLogic/GLParamBlock.h"
 #include "Engine/GameLogic/GLParamBlockArray.h"
@@ -19,6 +24,7 @@
 #include "Engine/Resources/RZRefResourceArrayRef.h"
 #include "Engine/Resources/RZResource.h"
 #include "GOGameObjTestFixture.h"
+#include "support/writer/GameObjTypeWriter.h"
 #include "support/writer/GameObjWriter.h"
 #include "support/writer/PackageWriter.h"
 #include "support/writer/ParamBlockWriter.h"
@@ -416,10 +422,10 @@ TEST_F(GOGameObjLoadTest, MalformedObjectsAreRefusedWhole)
     unknownType.type = 300;
     unknownType.logic = LogicNamed(kLogicCodeName);
     cases.push_back({"type 300", unknownType});
-    GameObjRecord unbuiltType = Plain(0xB002);
-    unbuiltType.type = 262;
-    unbuiltType.typeRecord.assign(32, 0);
-    cases.push_back({"zone", unbuiltType});
+    GameObjRecord cutZone = Plain(0xB002);
+    cutZone.type = 262;
+    cutZone.typeRecord.assign(20, 0);
+    cases.push_back({"cut zone record", cutZone});
     GameObjRecord noInfo = Plain(0xB003);
     noInfo.hasInfo = false;
     noInfo.physic = GameObjPhysic{};
@@ -563,4 +569,126 @@ TEST_F(GOGameObjLoadTest, BrokenParamBlockArrayLoadsNoBlocks)
     GOGameObj* object = Named(0xB1B1);
     ASSERT_NE(object, nullptr);
     EXPECT_EQ(object->paramBlocks, nullptr);
+}
+
+// Lights, cameras, zones, splines and graphs built from their records and
+// type sub-chunks.
+TEST_F(GOGameObjLoadTest, TypedObjectsLoadTheirRecordsAndSubChunks)
+{
+    GameObjRecord light = Plain(0x7001);
+    light.type = kGameObjLight;
+    light.typeRecord = LightRecordWriter().U32(0, 0x10).F32(32, 7.0f).F32(28, 1.0f).Build();
+    GameObjRecord camera = Plain(0x7002);
+    camera.type = kGameObjCamera;
+    camera.typeRecord = CameraRecord(0, 0.5f, 40.0f, 1.0f, 1);
+    GameObjRecord zone = Plain(0x7003);
+    zone.type = kGameObjZone;
+    zone.typeRecord = ZoneRecord(ZoneFields{}, {{0, 0, 0}, {2, 0, 0}, {0, 0, 2}});
+    zone.typeChunks = {ZoneCubeMapChunk(1, {{3, 0xAB}})};
+    GameObjRecord spline = Plain(0x7004);
+    spline.type = kGameObjSpline;
+    spline.typeRecord = SplineRecord(false, 1, 2);
+    spline.typeChunks = {SplineNodesChunk({{{0, 0, 0}, {0, 0, 0}, {0, 0, 0}, std::nullopt},
+                                           {{4, 0, 0}, {4, 0, 0}, {4, 0, 0}, std::nullopt}})};
+    GameObjRecord graph = Plain(0x7005);
+    graph.type = kGameObjGraph;
+    GraphNodeRecord node;
+    node.nameCrc = 0x99;
+    graph.typeChunks = {GraphChunk({node}, {}, {})};
+    Load({GameObjChunk(light), GameObjChunk(camera), GameObjChunk(zone), GameObjChunk(spline), GameObjChunk(graph)});
+
+    ASSERT_EQ(Objects().size(), 5u);
+    GOGameObj* loadedLight = Named(0x7001);
+    ASSERT_NE(loadedLight, nullptr);
+    ASSERT_EQ(loadedLight->type, GAMEOBJ_LIGHT);
+    EXPECT_EQ(static_cast<GOLight*>(loadedLight)->range, 7.0f);
+    GOGameObj* loadedCamera = Named(0x7002);
+    ASSERT_NE(loadedCamera, nullptr);
+    EXPECT_EQ(static_cast<GOCamera*>(loadedCamera)->farClip, 40.0f);
+    EXPECT_EQ(static_cast<GOCamera*>(loadedCamera)->screen, 1);
+    GOGameObj* loadedZone = Named(0x7003);
+    ASSERT_NE(loadedZone, nullptr);
+    EXPECT_EQ(static_cast<GOZone*>(loadedZone)->points.size(), 3u);
+    ASSERT_NE(static_cast<GOZone*>(loadedZone)->cubeMap, nullptr);
+    GOGameObj* loadedSpline = Named(0x7004);
+    ASSERT_NE(loadedSpline, nullptr);
+    EXPECT_EQ(static_cast<GOSpline*>(loadedSpline)->samples.size(), 3u);
+    EXPECT_NEAR(static_cast<GOSpline*>(loadedSpline)->length, 4.0f, 1e-4f);
+    GOGameObj* loadedGraph = Named(0x7005);
+    ASSERT_NE(loadedGraph, nullptr);
+    EXPECT_EQ(static_cast<GOGraph*>(loadedGraph)->FindNodeIndexFromCRC(0x99), 0);
+}
+
+// A cut record or a count the data cannot hold passes over its object alone.
+TEST_F(GOGameObjLoadTest, CutOrLyingTypeRecordsAreRefusedWhole)
+{
+    constexpr uint32_t kBroken = 0xBAD7;
+    constexpr uint32_t kNext = 0x600D;
+    struct Case {
+        const char* what;
+        uint32_t type;
+        Bytes record;
+        std::vector<ChunkWriter> chunks;
+    };
+    ZoneFields lying;
+    lying.claimedPointCount = 1000;
+    ChunkWriter cutNode(kChunkSplineNodes);
+    cutNode.Sub(ChunkWriter(0).Sub(ChunkWriter(0).F32(1.0f)));
+    const std::vector<Case> cases = {
+        {"short light", kGameObjLight, Bytes(100, 0), {}},
+        {"short camera", kGameObjCamera, Bytes(12, 0), {}},
+        {"short zone", kGameObjZone, Bytes(20, 0), {}},
+        {"zone points beyond its record", kGameObjZone, ZoneRecord(lying, {{0, 0, 0}}), {}},
+        {"lying cube map", kGameObjZone, ZoneRecord(ZoneFields{}, {{0, 0, 0}}), {ZoneCubeMapChunk(0, {{1, 2}}, 500)}},
+        {"cut spline node", kGameObjSpline, SplineRecord(false, 1, 1), {cutNode}},
+        {"graph with a lying block count", kGameObjGraph, {}, {GraphChunk({}, {}, {}, 0x10000000)}},
+        {"unknown type", 300, {}, {}},
+    };
+    const unsigned freeHandles = GOGameObjMgrBC::sHandles.GetFreeCount();
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        GameObjRecord broken = Plain(kBroken);
+        broken.type = c.type;
+        broken.typeRecord = c.record;
+        broken.typeChunks = c.chunks;
+        Load({GameObjChunk(broken), GameObjChunk(Plain(kNext))});
+        EXPECT_EQ(mManager->FindGameObjFromCRC(GAMEOBJ_ALL, kBroken, false), GOGameObj::kNoHandle);
+        const std::vector<GOGameObj*> loaded = Objects();
+        ASSERT_EQ(loaded.size(), 1u);
+        EXPECT_EQ(loaded[0]->nameCrc, kNext);
+        EXPECT_FALSE(mPackage->HasCreationFailed());
+        NewPackage();
+        EXPECT_EQ(GOGameObjMgrBC::sHandles.GetFreeCount(), freeHandles);
+    }
+}
+
+TEST_F(GOGameObjLoadTest, DynamicSplinesGoToTheLoadingPackageOrTheManager)
+{
+    BSplinePoint points[2];
+    points[1].position = BUVector3(3, 0, 0);
+    BSplineDefinition definition;
+    definition.points = points;
+    definition.pointCount = 2;
+    definition.samplesPerSegment = 2;
+    PKPackageMgr* const previous = gpPackageMgrPtr;
+    gpPackageMgrPtr = mPackages.get();
+    EXPECT_EQ(mManager->CreateDynamicGOSpline(definition, 4000), nullptr);
+    mPackages->EnterPackage(7, mPackage.get());
+    GOSpline* spline = mManager->CreateDynamicGOSpline(definition, 7);
+    mPackages->EnterPackage(7, nullptr);
+    gpPackageMgrPtr = previous;
+    ASSERT_NE(spline, nullptr);
+    EXPECT_EQ(spline->nameCrc, 0u);
+    EXPECT_EQ(spline->packageIndex, 7);
+    EXPECT_NEAR(spline->length, 3.0f, 1e-4f);
+    EXPECT_TRUE(spline->flags & GOGameObj::kFlagInitialised);
+    EXPECT_FALSE(spline->flags & GOGameObj::kFlagActive);
+    const bool listed = (spline->flags & GOGameObj::kFlagInGOMgrList) != 0;
+    EXPECT_EQ(listed, !mPackage->IsLoading());
+    if (listed) {
+        EXPECT_EQ(mManager->GetFirstObj(GAMEOBJ_SPLINE), spline);
+    } else {
+        ASSERT_FALSE(Objects().empty());
+        EXPECT_EQ(Objects().back(), spline);
+    }
 }

@@ -36,6 +36,8 @@ ChunkWriter GameObjInfoChunk(const GameObjRecord& record)
     first.F32(record.logicDistance).Raw(record.typeRecord);
     ChunkWriter info(kChunkObjInfo);
     info.Sub(first);
+    for (const ChunkWriter& sub : record.typeChunks)
+        info.Sub(sub);
     return info;
 }
 

@@ -71,6 +71,8 @@ struct GameObjRecord {
     float logicDistance = 0.0f;
     // Bytes of the type record after the common record.
     Bytes typeRecord;
+    // Type sub-chunks of the object info chunk, after its first sub-chunk.
+    std::vector<ChunkWriter> typeChunks;
     std::optional<GameObjLogic> logic;
     std::optional<GameObjPhysic> physic;
     bool hasInfo = true;

@@ -1,0 +1,147 @@
+// Spline queries as an object moving along a path makes them every frame:
+// a position by distance, searched from the caller's cursor, against a
+// linear scan of the samples for the same segment; and the zone's
+// point-in-zone test against the same polygon test without its
+// bounding-sphere rejection.
+#include <benchmark/benchmark.h>
+
+#include <cmath>
+#include <vector>
+
+#include "BenchRatio.h"
+#include "Engine/GameObj/GOSpline.h"
+#include "Engine/GameObj/GOZone.h"
+
+namespace {
+
+constexpr unsigned kNodes = 64;
+constexpr unsigned kSamplesPerSegment = 8;
+constexpr float kStep = 0.37f;
+
+// A winding open path of kNodes nodes.
+GOSpline& Path()
+{
+    static GOSpline spline(0);
+    static const bool built = [] {
+        std::vector<BSplinePoint> points(kNodes);
+        for (unsigned i = 0; i < kNodes; ++i) {
+            const float x = static_cast<float>(i) * 4.0f;
+            points[i].position = BUVector3(x, 0.0f, 3.0f * std::sin(x * 0.2f));
+            points[i].incoming = points[i].position - BUVector3(1.0f, 0.0f, 0.0f);
+            points[i].outgoing = points[i].position + BUVector3(1.0f, 0.0f, 0.0f);
+        }
+        BSplineDefinition definition;
+        definition.points = points.data();
+        definition.pointCount = kNodes;
+        definition.samplesPerSegment = kSamplesPerSegment;
+        spline.LoadDynamic(definition, 0);
+        return true;
+    }();
+    (void)built;
+    return spline;
+}
+
+// Reference: the first sample whose successor lies beyond x, found by a scan.
+void BM_SplinePositionScanReference(benchmark::State& state)
+{
+    GOSpline& spline = Path();
+    float x = 0.0f;
+    BenchTimer timer;
+    for (auto _ : state) {
+        x = x + kStep < spline.length ? x + kStep : 0.0f;
+        size_t c = 0;
+        while (c + 2 < spline.samples.size() && spline.samples[c + 1].distance <= x)
+            ++c;
+        const GOSplineSample& a = spline.samples[c];
+        const GOSplineSample& b = spline.samples[c + 1];
+        BUVector3 position = a.position + (b.position - a.position) * ((x - a.distance) / (b.distance - a.distance));
+        spline.matrix.TransformPoint(position, position);
+        benchmark::DoNotOptimize(position);
+    }
+    RecordReference("spline position", timer.NsPerIteration(state));
+}
+BENCHMARK(BM_SplinePositionScanReference);
+
+void BM_SplinePositionWithCursor(benchmark::State& state)
+{
+    GOSpline& spline = Path();
+    float x = 0.0f;
+    BSplineCursor cursor;
+    BenchTimer timer;
+    for (auto _ : state) {
+        x = x + kStep < spline.length ? x + kStep : 0.0f;
+        BUVector3 position;
+        spline.GetPosAbsolute(x, &position, nullptr, &cursor);
+        benchmark::DoNotOptimize(position);
+    }
+    ReportRatio(state, "ratio", "spline position", timer.NsPerIteration(state));
+}
+BENCHMARK(BM_SplinePositionWithCursor);
+
+GOZone& Zone()
+{
+    static GOZone zone(0);
+    static const bool built = [] {
+        for (int i = 0; i < 12; ++i) {
+            const float angle = static_cast<float>(i) * 0.5236f;
+            zone.points.push_back(BUVector3(10.0f * std::cos(angle), 0.0f, 10.0f * std::sin(angle)));
+        }
+        zone.height = 4.0f;
+        zone.CalculateLocalBoundingSphere();
+        zone.localMatrix.SetIdentity();
+        zone.localMatrix.SetRow(3, BUVector3(50.0f, 0.0f, 50.0f));
+        zone.UpdateFrame();
+        return true;
+    }();
+    (void)built;
+    return zone;
+}
+
+// Points spread over a square twice the zone's size: most are far away.
+std::vector<BUVector3> Probes()
+{
+    std::vector<BUVector3> probes;
+    for (int i = 0; i < 256; ++i)
+        probes.push_back(BUVector3(static_cast<float>(i % 16) * 8.0f - 14.0f, 1.0f, static_cast<float>(i / 16) * 8.0f - 14.0f));
+    return probes;
+}
+
+// Reference: the height and polygon test alone, inverting the matrix every time.
+void BM_ZonePointPolygonReference(benchmark::State& state)
+{
+    GOZone& zone = Zone();
+    const std::vector<BUVector3> probes = Probes();
+    size_t next = 0;
+    BenchTimer timer;
+    for (auto _ : state) {
+        BUMatrix inverse;
+        zone.worldMatrix.Invert(inverse);
+        BUVector3 q;
+        inverse.TransformPoint(q, probes[next++ % probes.size()]);
+        bool inside = false;
+        for (size_t i = 0, j = zone.points.size() - 1; i < zone.points.size(); j = i++) {
+            const BUVector3& a = zone.points[j];
+            const BUVector3& b = zone.points[i];
+            if (((q.z > a.z && q.z <= b.z) || (q.z > b.z && q.z <= a.z)) &&
+                a.x + (q.z - a.z) / (b.z - a.z) * (b.x - a.x) < q.x)
+                inside = !inside;
+        }
+        benchmark::DoNotOptimize(inside && q.y >= 0.0f && q.y <= zone.height);
+    }
+    RecordReference("zone point", timer.NsPerIteration(state));
+}
+BENCHMARK(BM_ZonePointPolygonReference);
+
+void BM_ZoneIsPointInZone(benchmark::State& state)
+{
+    GOZone& zone = Zone();
+    const std::vector<BUVector3> probes = Probes();
+    size_t next = 0;
+    BenchTimer timer;
+    for (auto _ : state)
+        benchmark::DoNotOptimize(zone.IsPointInZone(probes[next++ % probes.size()]));
+    ReportRatio(state, "ratio", "zone point", timer.NsPerIteration(state));
+}
+BENCHMARK(BM_ZoneIsPointInZone);
+
+} // namespace
