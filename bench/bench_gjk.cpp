@@ -13,12 +13,16 @@
 #include "Engine/Physic/CMConvexHullDef.h"
 #include "Engine/Physic/PSCheckColPrimVsPrim.h"
 #include "Engine/Physic/PSColConvexHull.h"
-#include "Engine/Physic/PSManifoldStandIn.h"
+#include "Engine/Physic/PSManifold.h"
+#include "Engine/Physic/PSManifoldMgr.h"
+#include "Engine/Physic/PSManifoldPoint.h"
+#include "Engine/Physic/PSRigidBody.h"
 
 namespace {
 
 constexpr int kPairCount = 256;
 constexpr uint32_t kBoxVertexCount = 8;
+constexpr float kBreakingThreshold = 10.0f;
 
 // One stored box hull definition and its shape.
 struct BenchHull {
@@ -63,9 +67,16 @@ struct Scene {
             world.SetRow(3, BUVector3(place(rng), place(rng), place(rng)));
             Build(b[i], BUVector3(size(rng), size(rng), size(rng)), world);
         }
+        manifold = manifolds.GetNewManifold(&body0, &body1);
+        manifold->SetContactBreakingThreshold(kBreakingThreshold);
     }
     BenchHull a[kPairCount];
     BenchHull b[kPairCount];
+    // One manifold, emptied before each pair.
+    PSManifoldMgr manifolds;
+    PSRigidBody body0{PSRigidBody::kKindGameObjBody};
+    PSRigidBody body1{PSRigidBody::kKindGameObjBody};
+    PSManifold* manifold = nullptr;
 };
 
 Scene& GetScene()
@@ -113,13 +124,14 @@ float ReferenceSeparation(const BenchHull& a, const BenchHull& b)
 double RunGJK(Scene& scene)
 {
     double sum = 0.0;
+    PSManifold* manifold = scene.manifold;
     for (int i = 0; i < kPairCount; ++i) {
-        PSManifold manifold;
-        manifold.contactBreakingThreshold = 10.0f;
+        while (manifold->GetNumContacts() != 0)
+            manifold->RemoveContactPoint(0);
         PSCheckColPrimVsPrim info;
-        info.manifold = &manifold;
+        info.manifold = manifold;
         scene.a[i].shape.CheckCollisionRB(&scene.b[i].shape, scene.b[i].shape.worldTransform, info);
-        sum += manifold.pointCount > 0 ? manifold.points[0].distance : 0.0f;
+        sum += manifold->GetNumContacts() > 0 ? manifold->GetContactPoint(0).distance : 0.0f;
     }
     return sum;
 }

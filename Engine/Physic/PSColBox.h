@@ -29,10 +29,30 @@ public:
     // inertia of a cube of its length.
     void CalculateInertiaTensor(BUMatrix3& out, float mass, const BUVector3& offset) const;
 
-    // Pair test with another box.
+    // Pair test with another box: a separating-axis test with up to four contacts.
     bool CheckCollisionRB(PSColBox* other, PSCheckColPrimVsPrim& info);
 
+    BUVector3 GetCentre() const { return worldTransform.GetRow(3); }
+    BUVector3 GetAxis(int i) const { return worldTransform.GetRow(i); }
+    // A world point in box coordinates (along the box axes from its centre).
+    BUVector3 PointToBox(const BUVector3& p) const;
+    // A world direction in box coordinates.
+    BUVector3 DirToBox(const BUVector3& d) const;
+    // A point in box coordinates back in the world.
+    BUVector3 PointFromBox(const BUVector3& b) const;
+    // The point of the box nearest to p (p itself inside).
+    BUVector3 ClosestPtPointOBB(const BUVector3& p) const;
+
     BUMatrix invWorldTransform;
+
     BUVector3 halfExtents{0.0f, 0.0f, 0.0f};
     BUVector3 localHalfExtents{0.0f, 0.0f, 0.0f};
+
+private:
+    // One contact midway between the closest points of the two edges the axis names.
+    bool ReportEdgeContact(const PSColBox& other, const BUVector3& normal, float depth, int edgePair,
+                           PSCheckColPrimVsPrim& info) const;
+    // Up to four contacts of the incident face clipped by the reference face.
+    bool ReportFaceContacts(const PSColBox& other, const BUVector3& normal, int code,
+                            PSCheckColPrimVsPrim& info) const;
 };

@@ -1,8 +1,13 @@
 #include "Engine/Physic/PSColSphere.h"
 
+#include <cmath>
 #include <new>
 
 #include "BaseUtils/Math/BUMatrix3.h"
+#include "Engine/GECallTrace.h"
+#include "Engine/Physic/PSCheckColPrimVsPrim.h"
+#include "Engine/Physic/PSColBox.h"
+#include "Engine/Physic/PSColSweptSphere.h"
 
 BUPool<PSColSphere, 16> PSColSphere::sPool;
 
@@ -10,6 +15,12 @@ namespace {
 
 // Solid sphere: I = 2/5 m R^2.
 constexpr float kSphereInertiaFactor = 0.2f;
+
+const BUVector3 kUp(0.0f, 1.0f, 0.0f);
+// Centres closer than this give no direction.
+constexpr float kCoincidentCentres = 1e-7f;
+// A box point closer than this to the centre gives no direction.
+constexpr float kCentreOnBox = 1e-6f;
 
 } // namespace
 
@@ -53,4 +64,55 @@ void PSColSphere::CalculateInertiaTensor(BUMatrix3& out, float mass, const BUVec
 {
     const float i = kSphereInertiaFactor * mass * boundingRadius * boundingRadius;
     ShiftInertia(out, BUVector3(i, i, i), mass, offset);
+}
+
+bool PSColSphere::CheckCollisionRB(PSColSphere* other, PSCheckColPrimVsPrim& info)
+{
+    GECallTrace::Record("PSColSphere::CheckCollisionRB(PSColSphere*)");
+    const BUVector3 c2 = other->worldTransform.GetRow(3);
+    const BUVector3 d = worldTransform.GetRow(3) - c2;
+    const float radii = boundingRadius + other->boundingRadius;
+    const float reach = radii + info.Threshold();
+    if (!(d.LengthSq() < reach * reach))
+        return false;
+    const float dist = d.Length();
+    const BUVector3 n = dist <= kCoincidentCentres ? kUp : d * (1.0f / dist);
+    return info.Report(n, c2 + n * other->boundingRadius, dist - radii);
+}
+
+bool PSColSphere::CheckCollisionRB(PSColSweptSphere* other, PSCheckColPrimVsPrim& info)
+{
+    GECallTrace::Record("PSColSphere::CheckCollisionRB(PSColSweptSphere*)");
+    const BUVector3 c = worldTransform.GetRow(3);
+    const BUVector3 k = other->worldTransform.GetRow(3);
+    const BUVector3 s0 = k - other->halfAxis;
+    const BUVector3 s1 = k + other->halfAxis;
+    float t = 0.0f;
+    const float d2 = PointSegmentDistanceSq(&t, c, s0, s1);
+    const float reach = other->radius + boundingRadius + info.Threshold();
+    if (!(d2 <= reach * reach))
+        return false;
+    const BUVector3 q = s0 + other->halfAxis * (2.0f * t);
+    const BUVector3 v = c - q;
+    BUVector3 n = kUp;
+    BUVector3 point = t < 0.5f ? s0 : s1;
+    if (v.LengthSq() > 0.0f) {
+        n = v * (1.0f / v.Length());
+        point = q + n * other->radius;
+    }
+    return info.Report(n, point, std::sqrt(d2) - (other->radius + boundingRadius));
+}
+
+bool PSColSphere::CheckCollisionRB(PSColBox* other, PSCheckColPrimVsPrim& info)
+{
+    GECallTrace::Record("PSColSphere::CheckCollisionRB(PSColBox*)");
+    const BUVector3 c = worldTransform.GetRow(3);
+    const BUVector3 q = other->ClosestPtPointOBB(c);
+    const BUVector3 v = c - q;
+    const float reach = boundingRadius + info.Threshold();
+    if (!(v.LengthSq() <= reach * reach))
+        return false;
+    const float dist = v.Length();
+    const BUVector3 n = dist >= kCentreOnBox ? v * (1.0f / dist) : kUp;
+    return info.Report(n, q, dist - boundingRadius);
 }

@@ -1,9 +1,13 @@
 #include "Engine/Physic/PSColSweptSphere.h"
 
+#include <algorithm>
 #include <cmath>
 #include <new>
 
 #include "BaseUtils/Math/BUMatrix3.h"
+#include "Engine/GECallTrace.h"
+#include "Engine/Physic/PSCheckColPrimVsPrim.h"
+#include "Engine/Physic/PSColBox.h"
 
 BUPool<PSColSweptSphere, 16> PSColSweptSphere::sPool;
 
@@ -11,6 +15,9 @@ namespace {
 
 // The capsule's inertia is a box's, with a factor just below 1/12.
 constexpr float kCapsuleInertiaFactor = 0.083333328f;
+const BUVector3 kUp(0.0f, 1.0f, 0.0f);
+// Below this a distance (or squared offset) gives no direction.
+constexpr float kNoDirection = 1e-6f;
 
 } // namespace
 
@@ -90,4 +97,273 @@ void PSColSweptSphere::CalculateInertiaTensor(BUMatrix3& out, float mass, const 
     const float k = kCapsuleInertiaFactor * mass;
     const float side = k * (x * x + y * y);
     ShiftInertia(out, BUVector3(side, 2.0f * k * x * x, side), mass, offset);
+}
+
+bool PSColSweptSphere::CheckCollisionRB(PSColSweptSphere* other, PSCheckColPrimVsPrim& info)
+{
+    GECallTrace::Record("PSColSweptSphere::CheckCollisionRB(PSColSweptSphere*)");
+    const BUVector3 a0 = worldTransform.GetRow(3) - halfAxis;
+    const BUVector3 b0 = other->worldTransform.GetRow(3) - other->halfAxis;
+    float s = 0.0f;
+    float t = 0.0f;
+    const float d2 = SegmentSegmentDistanceSq(&s, &t, a0, a0 + halfAxis * 2.0f, b0, b0 + other->halfAxis * 2.0f);
+    const float reach = info.Threshold() + radius + other->radius;
+    if (!(d2 < reach * reach))
+        return false;
+    const BUVector3 pb = b0 + other->halfAxis * (2.0f * t);
+    const BUVector3 v = a0 + halfAxis * (2.0f * s) - pb;
+    const float length = v.Length();
+    const BUVector3 n = length < kNoDirection ? kUp : v * (1.0f / length);
+    return info.Report(n, pb + n * other->radius, std::sqrt(d2) - (radius + other->radius));
+}
+
+// Uses the capsule's local radius, as built, not its world radius.
+bool PSColSweptSphere::CheckCollisionRB(PSColBox* other, PSCheckColPrimVsPrim& info)
+{
+    GECallTrace::Record("PSColSweptSphere::CheckCollisionRB(PSColBox*)");
+    const BUVector3 s0 = worldTransform.GetRow(3) - halfAxis;
+    const BUVector3 s1 = worldTransform.GetRow(3) + halfAxis;
+    float u = 0.0f;
+    BUVector3 b;
+    float d2 = SqrDistance(s0, s1, *other, u, b);
+    if (u < 0.0f) {
+        d2 = SqrDistancePt(s0, *other, b);
+        u = 0.0f;
+    } else if (u > 1.0f) {
+        d2 = SqrDistancePt(s1, *other, b);
+        u = 1.0f;
+    }
+    d2 = std::max(d2, 0.0f);
+    const float reach = info.Threshold() + localRadius;
+    if (!(reach * reach > d2))
+        return false;
+    const BUVector3 q = other->PointFromBox(b);
+    const BUVector3 p = s0 + halfAxis * (2.0f * u);
+    const float dist = std::sqrt(d2);
+    // With the axis inside the box the direction comes from the box centre.
+    BUVector3 n = kUp;
+    if (dist < kNoDirection) {
+        const BUVector3 v = p - other->GetCentre();
+        if (v.LengthSq() >= kNoDirection)
+            n = v * (1.0f / v.Length());
+    } else {
+        const BUVector3 v = p - q;
+        if (v.LengthSq() > 0.0f)
+            n = v * (1.0f / v.Length());
+    }
+    return info.Report(n, q, dist - localRadius);
+}
+
+float PSColSweptSphere::SqrDistancePt(const BUVector3& p, const PSColBox& box, BUVector3& boxPoint)
+{
+    const BUVector3 local = box.PointToBox(p);
+    LineBoxQuery q = {{local.x, local.y, local.z},
+                      {0.0f, 0.0f, 0.0f},
+                      {box.halfExtents.x, box.halfExtents.y, box.halfExtents.z},
+                      0.0f,
+                      0.0f};
+    Case000(q);
+    boxPoint = BUVector3(q.pnt[0], q.pnt[1], q.pnt[2]);
+    return q.sqrDist;
+}
+
+float PSColSweptSphere::SqrDistance(const BUVector3& p0, const BUVector3& p1, const PSColBox& box, float& lineParam,
+                                    BUVector3& boxPoint)
+{
+    const BUVector3 origin = box.PointToBox(p0);
+    const BUVector3 direction = box.DirToBox(p1 - p0);
+    LineBoxQuery q = {{origin.x, origin.y, origin.z},
+                      {direction.x, direction.y, direction.z},
+                      {box.halfExtents.x, box.halfExtents.y, box.halfExtents.z},
+                      0.0f,
+                      0.0f};
+    bool reflected[3];
+    for (int i = 0; i < 3; ++i) {
+        reflected[i] = q.dir[i] < 0.0f;
+        if (reflected[i]) {
+            q.pnt[i] = -q.pnt[i];
+            q.dir[i] = -q.dir[i];
+        }
+    }
+    const bool x = q.dir[0] > 0.0f;
+    const bool y = q.dir[1] > 0.0f;
+    const bool z = q.dir[2] > 0.0f;
+    if (x && y && z)
+        CaseNoZeros(q);
+    else if (x && y)
+        Case0(0, 1, 2, q);
+    else if (x && z)
+        Case0(0, 2, 1, q);
+    else if (y && z)
+        Case0(1, 2, 0, q);
+    else if (x)
+        Case00(0, 1, 2, q);
+    else if (y)
+        Case00(1, 0, 2, q);
+    else if (z)
+        Case00(2, 0, 1, q);
+    else
+        Case000(q);
+    for (int i = 0; i < 3; ++i) {
+        if (reflected[i])
+            q.pnt[i] = -q.pnt[i];
+    }
+    lineParam = q.lineParam;
+    boxPoint = BUVector3(q.pnt[0], q.pnt[1], q.pnt[2]);
+    return std::max(q.sqrDist, 0.0f);
+}
+
+void PSColSweptSphere::ClampAxis(int i, LineBoxQuery& q)
+{
+    if (q.pnt[i] < -q.extent[i]) {
+        const float delta = q.pnt[i] + q.extent[i];
+        q.sqrDist += delta * delta;
+        q.pnt[i] = -q.extent[i];
+    } else if (q.pnt[i] > q.extent[i]) {
+        const float delta = q.pnt[i] - q.extent[i];
+        q.sqrDist += delta * delta;
+        q.pnt[i] = q.extent[i];
+    }
+}
+
+void PSColSweptSphere::Case000(LineBoxQuery& q)
+{
+    for (int i = 0; i < 3; ++i)
+        ClampAxis(i, q);
+    q.lineParam = 0.0f;
+}
+
+// Only dir[i0] is not zero: the line crosses the face at +extent[i0].
+void PSColSweptSphere::Case00(int i0, int i1, int i2, LineBoxQuery& q)
+{
+    q.lineParam = (q.extent[i0] - q.pnt[i0]) / q.dir[i0];
+    q.pnt[i0] = q.extent[i0];
+    ClampAxis(i1, q);
+    ClampAxis(i2, q);
+}
+
+// dir[i2] is zero: the problem is the 2D one in the i0 i1 plane, then the i2 clamp.
+void PSColSweptSphere::Case0(int i0, int i1, int i2, LineBoxQuery& q)
+{
+    const float pmE0 = q.pnt[i0] - q.extent[i0];
+    const float pmE1 = q.pnt[i1] - q.extent[i1];
+    const float prod0 = q.dir[i1] * pmE0;
+    const float prod1 = q.dir[i0] * pmE1;
+    if (prod0 >= prod1) {
+        q.pnt[i0] = q.extent[i0];
+        const float ppE1 = q.pnt[i1] + q.extent[i1];
+        const float delta = prod0 - q.dir[i0] * ppE1;
+        if (delta >= 0.0f) {
+            const float invLSqr = 1.0f / (q.dir[i0] * q.dir[i0] + q.dir[i1] * q.dir[i1]);
+            q.sqrDist += delta * delta * invLSqr;
+            q.pnt[i1] = -q.extent[i1];
+            q.lineParam = -(q.dir[i0] * pmE0 + q.dir[i1] * ppE1) * invLSqr;
+        } else {
+            const float inv = 1.0f / q.dir[i0];
+            q.pnt[i1] -= prod0 * inv;
+            q.lineParam = -pmE0 * inv;
+        }
+    } else {
+        q.pnt[i1] = q.extent[i1];
+        const float ppE0 = q.pnt[i0] + q.extent[i0];
+        const float delta = prod1 - q.dir[i1] * ppE0;
+        if (delta >= 0.0f) {
+            const float invLSqr = 1.0f / (q.dir[i0] * q.dir[i0] + q.dir[i1] * q.dir[i1]);
+            q.sqrDist += delta * delta * invLSqr;
+            q.pnt[i0] = -q.extent[i0];
+            q.lineParam = -(q.dir[i0] * ppE0 + q.dir[i1] * pmE1) * invLSqr;
+        } else {
+            const float inv = 1.0f / q.dir[i1];
+            q.pnt[i0] -= prod1 * inv;
+            q.lineParam = -pmE1 * inv;
+        }
+    }
+    ClampAxis(i2, q);
+}
+
+// Every direction component is positive: the face of the dominant axis.
+void PSColSweptSphere::CaseNoZeros(LineBoxQuery& q)
+{
+    const float pmE[3] = {q.pnt[0] - q.extent[0], q.pnt[1] - q.extent[1], q.pnt[2] - q.extent[2]};
+    if (q.dir[1] * pmE[0] >= q.dir[0] * pmE[1]) {
+        if (q.dir[2] * pmE[0] >= q.dir[0] * pmE[2])
+            Face(0, 1, 2, q, pmE);
+        else
+            Face(2, 0, 1, q, pmE);
+    } else {
+        if (q.dir[2] * pmE[1] >= q.dir[1] * pmE[2])
+            Face(1, 2, 0, q, pmE);
+        else
+            Face(2, 0, 1, q, pmE);
+    }
+}
+
+float PSColSweptSphere::FaceEdgeTmp(int i0, int f, int o, const LineBoxQuery& q, const float (&pmE)[3],
+                                    const float (&ppE)[3])
+{
+    const float lenSqr = q.dir[i0] * q.dir[i0] + q.dir[o] * q.dir[o];
+    return lenSqr * ppE[f] - q.dir[f] * (q.dir[i0] * pmE[i0] + q.dir[o] * ppE[o]);
+}
+
+void PSColSweptSphere::FaceEdge(int i0, int f, int o, LineBoxQuery& q, const float (&pmE)[3], const float (&ppE)[3])
+{
+    float lenSqr = q.dir[i0] * q.dir[i0] + q.dir[o] * q.dir[o];
+    const float tmp = FaceEdgeTmp(i0, f, o, q, pmE, ppE);
+    q.pnt[i0] = q.extent[i0];
+    q.pnt[o] = -q.extent[o];
+    float onEdge;
+    if (tmp <= 2.0f * lenSqr * q.extent[f]) {
+        const float t = tmp / lenSqr;
+        onEdge = ppE[f] - t;
+        q.pnt[f] = t - q.extent[f];
+    } else {
+        onEdge = pmE[f];
+        q.pnt[f] = q.extent[f];
+    }
+    lenSqr += q.dir[f] * q.dir[f];
+    const float delta = q.dir[i0] * pmE[i0] + q.dir[f] * onEdge + q.dir[o] * ppE[o];
+    const float param = -delta / lenSqr;
+    q.sqrDist += pmE[i0] * pmE[i0] + onEdge * onEdge + ppE[o] * ppE[o] + delta * param;
+    q.lineParam = param;
+}
+
+// The line meets the plane of face i0 (at +extent[i0]); which of the face, its
+// edges or its corner is nearest depends on where it meets it.
+void PSColSweptSphere::Face(int i0, int i1, int i2, LineBoxQuery& q, const float (&pmE)[3])
+{
+    const float ppE[3] = {q.pnt[0] + q.extent[0], q.pnt[1] + q.extent[1], q.pnt[2] + q.extent[2]};
+    const bool inside1 = q.dir[i0] * ppE[i1] >= q.dir[i1] * pmE[i0];
+    const bool inside2 = q.dir[i0] * ppE[i2] >= q.dir[i2] * pmE[i0];
+    if (inside1 && inside2) {
+        const float inv = 1.0f / q.dir[i0];
+        q.pnt[i0] = q.extent[i0];
+        q.pnt[i1] -= q.dir[i1] * pmE[i0] * inv;
+        q.pnt[i2] -= q.dir[i2] * pmE[i0] * inv;
+        q.lineParam = -pmE[i0] * inv;
+        return;
+    }
+    if (inside1) {
+        FaceEdge(i0, i1, i2, q, pmE, ppE);
+        return;
+    }
+    if (inside2) {
+        FaceEdge(i0, i2, i1, q, pmE, ppE);
+        return;
+    }
+    if (FaceEdgeTmp(i0, i1, i2, q, pmE, ppE) >= 0.0f) {
+        FaceEdge(i0, i1, i2, q, pmE, ppE);
+        return;
+    }
+    if (FaceEdgeTmp(i0, i2, i1, q, pmE, ppE) >= 0.0f) {
+        FaceEdge(i0, i2, i1, q, pmE, ppE);
+        return;
+    }
+    const float lenSqr = q.dir[i0] * q.dir[i0] + q.dir[i1] * q.dir[i1] + q.dir[i2] * q.dir[i2];
+    const float delta = q.dir[i0] * pmE[i0] + q.dir[i1] * ppE[i1] + q.dir[i2] * ppE[i2];
+    const float param = -delta / lenSqr;
+    q.sqrDist += pmE[i0] * pmE[i0] + ppE[i1] * ppE[i1] + ppE[i2] * ppE[i2] + delta * param;
+    q.lineParam = param;
+    q.pnt[i0] = q.extent[i0];
+    q.pnt[i1] = -q.extent[i1];
+    q.pnt[i2] = -q.extent[i2];
 }

@@ -9,6 +9,7 @@
 
 class PSBroadPhaseMgr;
 class PSCollidable;
+class PSManifoldMgr;
 
 class PSCollisionWorldBC {
 public:
@@ -25,6 +26,7 @@ public:
     unsigned GetFrameCount() const { return mFrameCollidables.GetCount(); }
     PSCollidable* GetFrameCollidable(unsigned index) const { return mFrameCollidables[index]; }
     PSBroadPhaseMgr* GetBroadPhase() const { return mpBroadPhase; }
+    PSManifoldMgr* GetManifoldMgr() const { return mpManifoldMgr; }
     // Takes a collidable destroyed during a frame out of the frame list.
     void RemovePhysicFromCurrentArray(PSCollidable* collidable);
 
@@ -34,4 +36,5 @@ protected:
     // Guards mRegistered.
     BUCriticalSection mWorldLock;
     PSBroadPhaseMgr* mpBroadPhase = nullptr;
+    PSManifoldMgr* mpManifoldMgr = nullptr;
 };

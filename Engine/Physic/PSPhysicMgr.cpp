@@ -16,6 +16,7 @@
 #include "Engine/Physic/PSColSphere.h"
 #include "Engine/Physic/PSColSweptSphere.h"
 #include "Engine/Physic/PSCollidable.h"
+#include "Engine/Physic/PSManifoldMgr.h"
 #include "Engine/Physic/PSObjColPrim.h"
 
 namespace {
@@ -36,12 +37,14 @@ PSPhysicMgr::PSPhysicMgr()
     PSColConvexHull::StaticInit();
     PSColPlane::StaticInit();
     mpBroadPhase = new (std::nothrow) PSBroadPhaseMgr;
+    mpManifoldMgr = new (std::nothrow) PSManifoldMgr;
 }
 
 PSPhysicMgr::~PSPhysicMgr()
 {
     GECallTrace::Record("PSPhysicMgr::~PSPhysicMgr");
     delete mpBroadPhase;
+    delete mpManifoldMgr;
 }
 
 bool PSPhysicMgr::Init()
