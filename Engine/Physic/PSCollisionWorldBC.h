@@ -10,6 +10,7 @@
 class PSBroadPhaseMgr;
 class PSCollidable;
 class PSManifoldMgr;
+class PSNarrowPhaseMgrBC;
 
 class PSCollisionWorldBC {
 public:
@@ -36,5 +37,6 @@ protected:
     // Guards mRegistered.
     BUCriticalSection mWorldLock;
     PSBroadPhaseMgr* mpBroadPhase = nullptr;
+    PSNarrowPhaseMgrBC* mpNarrowPhase = nullptr;
     PSManifoldMgr* mpManifoldMgr = nullptr;
 };

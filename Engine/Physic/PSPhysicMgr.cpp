@@ -17,6 +17,7 @@
 #include "Engine/Physic/PSColSweptSphere.h"
 #include "Engine/Physic/PSCollidable.h"
 #include "Engine/Physic/PSManifoldMgr.h"
+#include "Engine/Physic/PSNarrowPhaseMgrBC.h"
 #include "Engine/Physic/PSObjColPrim.h"
 
 namespace {
@@ -37,6 +38,7 @@ PSPhysicMgr::PSPhysicMgr()
     PSColConvexHull::StaticInit();
     PSColPlane::StaticInit();
     mpBroadPhase = new (std::nothrow) PSBroadPhaseMgr;
+    mpNarrowPhase = new (std::nothrow) PSNarrowPhaseMgrBC;
     mpManifoldMgr = new (std::nothrow) PSManifoldMgr;
 }
 
@@ -45,6 +47,7 @@ PSPhysicMgr::~PSPhysicMgr()
     GECallTrace::Record("PSPhysicMgr::~PSPhysicMgr");
     delete mpBroadPhase;
     delete mpManifoldMgr;
+    delete mpNarrowPhase;
 }
 
 bool PSPhysicMgr::Init()
