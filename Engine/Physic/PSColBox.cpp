@@ -8,6 +8,11 @@
 #include "Engine/GECallTrace.h"
 #include "Engine/Physic/PSBoxClipping.h"
 #include "Engine/Physic/PSCheckColPrimVsPrim.h"
+#include "Engine/Physic/PSRayIntersectIn.h"
+#include "Engine/Physic/PSRayIntersectOut.h"
+#include "Engine/Physic/PSRayIntersectionIn.h"
+#include "Engine/Physic/PSSphereCastIn.h"
+#include "Engine/Physic/PSSphereCastOut.h"
 
 BUPool<PSColBox, 16> PSColBox::sPool;
 
@@ -347,5 +352,123 @@ bool PSColBox::ReportFaceContacts(const PSColBox& other, const BUVector3& normal
         if (!info.contactResponse)
             break;
     }
+    return true;
+}
+
+bool PSColBox::Clip(float denom, float numer, float& tEnter, float& tLeave, int axis, int& enterAxis) const
+{
+    if (denom > 0.0f) {
+        if (numer > denom * tLeave)
+            return false;
+        if (numer > denom * tEnter) {
+            tEnter = numer / denom;
+            enterAxis = axis;
+        }
+        return true;
+    }
+    if (denom < 0.0f) {
+        if (numer > denom * tEnter)
+            return false;
+        if (numer > denom * tLeave)
+            tLeave = numer / denom;
+        return true;
+    }
+    return numer <= 0.0f;
+}
+
+int PSColBox::LeastPenetratedAxis(const BUVector3& local, float& inside) const
+{
+    const float e[3] = {halfExtents.x - std::fabs(local.x), halfExtents.y - std::fabs(local.y),
+                        halfExtents.z - std::fabs(local.z)};
+    const int axis = e[0] <= e[1] && e[0] <= e[2] ? 0 : e[1] <= e[2] ? 1 : 2;
+    inside = e[axis];
+    return axis;
+}
+
+namespace {
+
+float Component(const BUVector3& v, int i)
+{
+    return i == 0 ? v.x : i == 1 ? v.y : v.z;
+}
+
+void SetComponent(BUVector3& v, int i, float value)
+{
+    (i == 0 ? v.x : i == 1 ? v.y : v.z) = value;
+}
+
+} // namespace
+
+// The ray against the box grown by the ray radius, slab by slab in box coordinates.
+bool PSColBox::TestColPrimRayIntersection(const PSRayIntersectIn& in, PSRayIntersectOut& out, float& fraction)
+{
+    const BUVector3 p = PointToBox(in.start);
+    const BUVector3 d = DirToBox(in.rayVector);
+    float tEnter = 0.0f;
+    float tLeave = 1.0f;
+    int enterAxis = -1;
+    for (int i = 0; i < 3; ++i) {
+        const float grown = HalfExtent(*this, i) + in.radius;
+        if (!Clip(Component(d, i), -Component(p, i) - grown, tEnter, tLeave, i, enterAxis) ||
+            !Clip(-Component(d, i), Component(p, i) - grown, tEnter, tLeave, i, enterAxis))
+            return false;
+    }
+    if (tEnter > fraction)
+        return false;
+    float inside = 0.0f;
+    const int least = LeastPenetratedAxis(p, inside);
+    const bool startInside = enterAxis < 0;
+    BUVector3 normal = GetAxis(startInside ? least : enterAxis);
+    if (startInside ? Component(p, least) < 0.0f : normal.Dot(in.rayVector) > 0.0f)
+        normal = -normal;
+    out.normal = normal;
+    out.point = in.start + in.rayVector * tEnter;
+    if (tEnter == 0.0f && (in.flags & PSRayIntersectionIn::kFlagPushOutStart)) {
+        out.normal = Component(p, least) < 0.0f ? -GetAxis(least) : GetAxis(least);
+        out.point = in.start + out.normal * inside;
+    }
+    if (in.radius > PSRayIntersectIn::kMinRadius && (in.flags & PSRayIntersectionIn::kFlagSurfacePoint))
+        out.point = PointFromBox(ClampToSurface(PointToBox(out.point)));
+    fraction = tEnter;
+    out.fraction = tEnter;
+    return true;
+}
+
+BUVector3 PSColBox::ClampToSurface(const BUVector3& local) const
+{
+    BUVector3 clamped = local;
+    bool moved = false;
+    for (int i = 0; i < 3; ++i) {
+        const float h = HalfExtent(*this, i);
+        const float c = std::clamp(Component(local, i), -h, h);
+        moved |= c != Component(local, i);
+        SetComponent(clamped, i, c);
+    }
+    if (!moved) {
+        float inside = 0.0f;
+        const int least = LeastPenetratedAxis(local, inside);
+        const float h = HalfExtent(*this, least);
+        SetComponent(clamped, least, Component(local, least) < 0.0f ? -h : h);
+    }
+    return clamped;
+}
+
+// Without a contact to fill, any overlap counts; asked for a contact, only a
+// centre inside the box does.
+bool PSColBox::TestColPrimSphereCast(const PSSphereCastIn& in, PSSphereCastOut* out)
+{
+    const BUVector3 q = PointToBox(in.centre);
+    if (!(in.flags & PSSphereCastIn::kFlagFillContact) || out == nullptr) {
+        BUVector3 excess(0.0f, 0.0f, 0.0f);
+        for (int i = 0; i < 3; ++i)
+            SetComponent(excess, i, std::max(std::fabs(Component(q, i)) - HalfExtent(*this, i), 0.0f));
+        return excess.LengthSq() <= in.radius * in.radius;
+    }
+    float inside = 0.0f;
+    const int least = LeastPenetratedAxis(q, inside);
+    if (!(inside > 0.0f))
+        return false;
+    out->normal = Component(q, least) < 0.0f ? -GetAxis(least) : GetAxis(least);
+    out->point = in.centre + out->normal * (in.radius + inside);
     return true;
 }

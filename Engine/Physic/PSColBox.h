@@ -29,6 +29,11 @@ public:
     // inertia of a cube of its length.
     void CalculateInertiaTensor(BUMatrix3& out, float mass, const BUVector3& offset) const;
 
+    // One side of a slab of the ray test: keeps the part of [tEnter, tLeave]
+    // where denom t >= numer; false when nothing is left. A later entry makes
+    // axis the entering one.
+    bool Clip(float denom, float numer, float& tEnter, float& tLeave, int axis, int& enterAxis) const;
+
     // Pair test with another box: a separating-axis test with up to four contacts.
     bool CheckCollisionRB(PSColBox* other, PSCheckColPrimVsPrim& info);
 
@@ -49,6 +54,12 @@ public:
     BUVector3 localHalfExtents{0.0f, 0.0f, 0.0f};
 
 private:
+    // The axis the point (box coordinates) is least inside along (x, then y,
+    // then z on ties) and how far inside it is.
+    int LeastPenetratedAxis(const BUVector3& local, float& inside) const;
+    // A point (box coordinates) clamped to the box, or moved out to the face
+    // it is least inside of.
+    BUVector3 ClampToSurface(const BUVector3& local) const;
     // One contact midway between the closest points of the two edges the axis names.
     bool ReportEdgeContact(const PSColBox& other, const BUVector3& normal, float depth, int edgePair,
                            PSCheckColPrimVsPrim& info) const;

@@ -7,7 +7,13 @@
 #include "Engine/GECallTrace.h"
 #include "Engine/Physic/PSCheckColPrimVsPrim.h"
 #include "Engine/Physic/PSColBox.h"
+#include "Engine/Physic/PSColMath.h"
 #include "Engine/Physic/PSColSweptSphere.h"
+#include "Engine/Physic/PSRayIntersectIn.h"
+#include "Engine/Physic/PSRayIntersectOut.h"
+#include "Engine/Physic/PSRayIntersectionIn.h"
+#include "Engine/Physic/PSSphereCastIn.h"
+#include "Engine/Physic/PSSphereCastOut.h"
 
 BUPool<PSColSphere, 16> PSColSphere::sPool;
 
@@ -115,4 +121,66 @@ bool PSColSphere::CheckCollisionRB(PSColBox* other, PSCheckColPrimVsPrim& info)
     const float dist = v.Length();
     const BUVector3 n = dist >= kCentreOnBox ? v * (1.0f / dist) : kUp;
     return info.Report(n, q, dist - boundingRadius);
+}
+
+bool PSColSphere::TestColPrimRayIntersection(const PSRayIntersectIn& in, PSRayIntersectOut& out, float& fraction)
+{
+    return TestRaySphere(in, out, fraction, worldTransform.GetRow(3), boundingRadius + in.radius, boundingRadius);
+}
+
+bool PSColSphere::TestRaySphere(const PSRayIntersectIn& in, PSRayIntersectOut& out, float& fraction,
+                                const BUVector3& centre, float reach, float surfaceRadius)
+{
+    const BUVector3& p = in.start;
+    const BUVector3& d = in.rayVector;
+    const BUVector3 m = p - centre;
+    const bool surfacePoint = in.radius > PSRayIntersectIn::kMinRadius && (in.flags & PSRayIntersectionIn::kFlagSurfacePoint);
+    if (m.LengthSq() < reach * reach) {
+        fraction = 0.0f;
+        out.fraction = 0.0f;
+        out.point = p;
+        CalculateNormalFromIntersectionAndWorldPos(p, centre, d, out.normal);
+        if (in.flags & PSRayIntersectionIn::kFlagPushOutStart)
+            out.point = centre + out.normal * reach;
+        if (surfacePoint)
+            out.point = centre + out.normal * surfaceRadius;
+        return true;
+    }
+    const float a = d.Dot(d);
+    const float b = m.Dot(d);
+    const float disc = (reach * reach - m.LengthSq()) * a + b * b;
+    if (disc < 0.0f)
+        return false;
+    const float t = (-b - std::sqrt(disc)) / a;
+    if (!(t >= 0.0f && t <= fraction))
+        return false;
+    fraction = t;
+    out.fraction = t;
+    out.point = p + d * t;
+    const BUVector3 outward = m + d * t;
+    out.normal = outward * (1.0f / outward.Length());
+    if (surfacePoint) {
+        CalculateNormalFromIntersectionAndWorldPos(out.point, centre, d, out.normal);
+        out.point = centre + out.normal * surfaceRadius;
+    }
+    return true;
+}
+
+bool PSColSphere::TestColPrimSphereCast(const PSSphereCastIn& in, PSSphereCastOut* out)
+{
+    return TestSphereCastSphere(in, out, worldTransform.GetRow(3), boundingRadius);
+}
+
+bool PSColSphere::TestSphereCastSphere(const PSSphereCastIn& in, PSSphereCastOut* out, const BUVector3& centre,
+                                       float radius)
+{
+    const BUVector3 d = in.centre - centre;
+    const float reach = in.radius + radius;
+    if (d.LengthSq() >= reach * reach)
+        return false;
+    if ((in.flags & PSSphereCastIn::kFlagFillContact) && out != nullptr) {
+        out->normal = d * (1.0f / d.Length());
+        out->point = centre + out->normal * reach;
+    }
+    return true;
 }

@@ -28,6 +28,14 @@ public:
 
     void CalculateInertiaTensor(BUMatrix3& out, float mass, const BUVector3& offset) const;
 
+    // The ray test of a sphere at centre grown by the ray to reach, whose
+    // surface lies at surfaceRadius.
+    static bool TestRaySphere(const PSRayIntersectIn& in, PSRayIntersectOut& out, float& fraction,
+                              const BUVector3& centre, float reach, float surfaceRadius);
+    // The query-sphere test of a sphere at centre of the given radius.
+    static bool TestSphereCastSphere(const PSSphereCastIn& in, PSSphereCastOut* out, const BUVector3& centre,
+                                     float radius);
+
     // Pair tests with the shapes of the other kinds.
     bool CheckCollisionRB(PSColSphere* other, PSCheckColPrimVsPrim& info);
     bool CheckCollisionRB(PSColSweptSphere* other, PSCheckColPrimVsPrim& info);

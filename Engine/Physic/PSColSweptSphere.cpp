@@ -8,6 +8,12 @@
 #include "Engine/GECallTrace.h"
 #include "Engine/Physic/PSCheckColPrimVsPrim.h"
 #include "Engine/Physic/PSColBox.h"
+#include "Engine/Physic/PSColSphere.h"
+#include "Engine/Physic/PSRayIntersectIn.h"
+#include "Engine/Physic/PSRayIntersectOut.h"
+#include "Engine/Physic/PSRayIntersectionIn.h"
+#include "Engine/Physic/PSSphereCastIn.h"
+#include "Engine/Physic/PSSphereCastOut.h"
 
 BUPool<PSColSweptSphere, 16> PSColSweptSphere::sPool;
 
@@ -18,6 +24,12 @@ constexpr float kCapsuleInertiaFactor = 0.083333328f;
 const BUVector3 kUp(0.0f, 1.0f, 0.0f);
 // Below this a distance (or squared offset) gives no direction.
 constexpr float kNoDirection = 1e-6f;
+// A squared half axis below this makes the capsule a sphere at its centre.
+constexpr float kNoAxisSq = 1e-12f;
+// Below this the ray runs along the axis.
+constexpr float kParallelToAxis = 1e-8f;
+// A hit this close to the axis point gives its normal from the ray.
+constexpr float kNearAxisPointSq = 1e-4f;
 
 } // namespace
 
@@ -366,4 +378,92 @@ void PSColSweptSphere::Face(int i0, int i1, int i2, LineBoxQuery& q, const float
     q.pnt[i0] = q.extent[i0];
     q.pnt[i1] = -q.extent[i1];
     q.pnt[i2] = -q.extent[i2];
+}
+
+// The ray against the capsule grown by the ray radius: the infinite cylinder
+// around the axis first, then the end sphere when the hit lies beyond an end.
+bool PSColSweptSphere::TestColPrimRayIntersection(const PSRayIntersectIn& in, PSRayIntersectOut& out, float& fraction)
+{
+    const BUVector3 k = worldTransform.GetRow(3);
+    const float reach = in.radius + localRadius;
+    const float hh = halfAxis.LengthSq();
+    if (hh < kNoAxisSq)
+        return PSColSphere::TestRaySphere(in, out, fraction, k, reach, radius);
+    const BUVector3& p = in.start;
+    const BUVector3& d = in.rayVector;
+    const BUVector3 m = p - k;
+    const BUVector3 c1 = d ^ halfAxis;
+    const BUVector3 c2 = m ^ halfAxis;
+    const float u = c1.LengthSq();
+    float t = 0.0f;
+    if (u > kParallelToAxis) {
+        const float a = c2.Dot(c1);
+        const float disc = a * a - u * (c2.LengthSq() - reach * reach * hh);
+        if (disc < 0.0f)
+            return false;
+        const float root = std::sqrt(disc);
+        t = (-a - root) / u;
+        if (t < 0.0f) {
+            if ((root - a) / u < 0.0f)
+                return false;
+            t = 0.0f;
+        }
+        if (t > fraction)
+            return false;
+    } else if (reach * reach < c2.LengthSq() / hh) {
+        return false;
+    }
+    const float along = (p + d * t - k).Dot(halfAxis) / hh;
+    const float s = std::clamp(along, -1.0f, 1.0f);
+    const BUVector3 y = k + halfAxis * s;
+    if (along != s) {
+        const BUVector3 w = p - y;
+        const float c = w.LengthSq() - reach * reach;
+        if (c >= 0.0f) {
+            const float wd = w.Dot(d);
+            const float dd = d.LengthSq();
+            const float disc = wd * wd - dd * c;
+            if (disc < 0.0f)
+                return false;
+            const float t2 = (-wd - std::sqrt(disc)) / dd;
+            if (t2 > fraction || t2 < 0.0f)
+                return false;
+            t = t2;
+        }
+    }
+    const BUVector3 hit = p + d * t;
+    const BUVector3 fromAxis = hit - y;
+    out.normal = fromAxis.LengthSq() <= kNearAxisPointSq ? -d * (1.0f / d.Length())
+                                                         : fromAxis * (1.0f / fromAxis.Length());
+    fraction = t;
+    out.fraction = t;
+    out.point = hit;
+    if (in.radius > PSRayIntersectIn::kMinRadius && (in.flags & PSRayIntersectionIn::kFlagSurfacePoint))
+        out.point = y + out.normal * radius;
+    if (t == 0.0f && (in.flags & PSRayIntersectionIn::kFlagPushOutStart))
+        out.point = k + out.normal * reach;
+    return true;
+}
+
+bool PSColSweptSphere::TestColPrimSphereCast(const PSSphereCastIn& in, PSSphereCastOut* out)
+{
+    const BUVector3 k = worldTransform.GetRow(3);
+    const float length = halfAxis.Length();
+    const BUVector3 half = length * length < kNoAxisSq ? halfAxis : halfAxis * (halfHeight / length);
+    if (half.LengthSq() < kNoAxisSq)
+        return PSColSphere::TestSphereCastSphere(in, out, k, radius);
+    const BUVector3 e0 = k + half;
+    const BUVector3 e1 = k - half;
+    const BUVector3 segment = e1 - e0;
+    const float v = std::clamp((in.centre - e0).Dot(segment) / segment.LengthSq(), 0.0f, 1.0f);
+    const BUVector3 x = e0 + segment * v;
+    const BUVector3 w = in.centre - x;
+    const float reach = in.radius + radius;
+    if (reach * reach < w.LengthSq())
+        return false;
+    if ((in.flags & PSSphereCastIn::kFlagFillContact) && out != nullptr) {
+        out->normal = w * (1.0f / w.Length());
+        out->point = x + out->normal * reach;
+    }
+    return true;
 }

@@ -1,5 +1,5 @@
-// Stand-in: the environment, ray, sphere-cast and arc tests of the convex shapes, until they land; every
-// test finds nothing.
+// Stand-in: the environment tests of the shapes, the hull's query-sphere test and the arc tests, until they
+// land; every test finds nothing.
 #include "Engine/Physic/PSColBox.h"
 #include "Engine/Physic/PSColConvexHull.h"
 #include "Engine/Physic/PSColSphere.h"
@@ -23,36 +23,6 @@ unsigned PSColBox::CheckEnvColRB(PSEnvColTriangle*, float, PSColTestContactInfo*
 unsigned PSColConvexHull::CheckEnvColRB(PSEnvColTriangle*, float, PSColTestContactInfo*)
 {
     return 0;
-}
-
-bool PSColSphere::TestColPrimRayIntersection(const PSRayIntersectIn&, PSRayIntersectOut&, float&)
-{
-    return false;
-}
-
-bool PSColSweptSphere::TestColPrimRayIntersection(const PSRayIntersectIn&, PSRayIntersectOut&, float&)
-{
-    return false;
-}
-
-bool PSColBox::TestColPrimRayIntersection(const PSRayIntersectIn&, PSRayIntersectOut&, float&)
-{
-    return false;
-}
-
-bool PSColSphere::TestColPrimSphereCast(const PSSphereCastIn&, PSSphereCastOut*)
-{
-    return false;
-}
-
-bool PSColSweptSphere::TestColPrimSphereCast(const PSSphereCastIn&, PSSphereCastOut*)
-{
-    return false;
-}
-
-bool PSColBox::TestColPrimSphereCast(const PSSphereCastIn&, PSSphereCastOut*)
-{
-    return false;
 }
 
 bool PSColConvexHull::TestColPrimSphereCast(const PSSphereCastIn&, PSSphereCastOut*)

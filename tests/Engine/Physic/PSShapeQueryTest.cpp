@@ -1,0 +1,214 @@
+// Ray and query-sphere tests of spheres, swept spheres and boxes.
+#include <functional>
+#include <optional>
+
+#include "Engine/Physic/PSRayIntersectIn.h"
+#include "Engine/Physic/PSRayIntersectOut.h"
+#include "Engine/Physic/PSRayIntersectionIn.h"
+#include "Engine/Physic/PSSphereCastIn.h"
+#include "Engine/Physic/PSSphereCastOut.h"
+#include "PSShapeTestSupport.h"
+
+namespace {
+
+using namespace PSShapeTestSupport;
+
+constexpr uint32_t kPushOut = PSRayIntersectionIn::kFlagPushOutStart;
+constexpr uint32_t kSurface = PSRayIntersectionIn::kFlagSurfacePoint;
+
+struct Hit {
+    float fraction;
+    BUVector3 point;
+    BUVector3 normal;
+};
+
+struct RayCase {
+    const char* name;
+    BUVector3 start;
+    BUVector3 vector;
+    float radius;
+    uint32_t flags;
+    std::optional<Hit> expected;
+};
+
+void RunRays(PSShape& shape, const RayCase* cases, size_t count)
+{
+    for (size_t i = 0; i < count; ++i) {
+        const RayCase& c = cases[i];
+        SCOPED_TRACE(c.name);
+        PSRayIntersectIn in;
+        in.start = c.start;
+        in.rayVector = c.vector;
+        in.radius = c.radius;
+        in.flags = c.flags;
+        PSRayIntersectOut out;
+        float fraction = 1.0f;
+        const bool hit = shape.TestColPrimRayIntersection(in, out, fraction);
+        ASSERT_EQ(hit, c.expected.has_value());
+        if (!hit) {
+            EXPECT_EQ(fraction, 1.0f);
+            continue;
+        }
+        EXPECT_NEAR(fraction, c.expected->fraction, 1e-5f);
+        ExpectNear(out.point, c.expected->point, 1e-5f);
+        ExpectNear(out.normal, c.expected->normal, 1e-5f);
+    }
+}
+
+struct CastCase {
+    const char* name;
+    BUVector3 centre;
+    float radius;
+    bool fill;
+    bool touches;
+    BUVector3 point;
+    BUVector3 normal;
+};
+
+void RunCasts(PSShape& shape, const CastCase* cases, size_t count)
+{
+    for (size_t i = 0; i < count; ++i) {
+        const CastCase& c = cases[i];
+        SCOPED_TRACE(c.name);
+        PSSphereCastIn in = {};
+        in.centre = c.centre;
+        in.radius = c.radius;
+        in.flags = c.fill ? PSSphereCastIn::kFlagFillContact : 0;
+        PSSphereCastOut out = {};
+        ASSERT_EQ(shape.TestColPrimSphereCast(in, &out), c.touches);
+        if (c.touches && c.fill) {
+            ExpectNear(out.point, c.point, 1e-5f);
+            ExpectNear(out.normal, c.normal, 1e-5f);
+        }
+    }
+}
+
+class PSShapeQueryTest : public ::testing::Test {
+protected:
+    void SetUp() override { InitPools(); }
+};
+
+} // namespace
+
+// Unit sphere at the origin.
+TEST_F(PSShapeQueryTest, RayAgainstSphere)
+{
+    PSColSphere sphere;
+    sphere.boundingRadius = 1.0f;
+    sphere.PrecalcData(nullptr, nullptr, Identity(), false);
+    const RayCase cases[] = {
+        {"through the middle", {-3, 0, 0}, {6, 0, 0}, 0.0f, 0, Hit{1.0f / 3.0f, {-1, 0, 0}, {-1, 0, 0}}},
+        {"passing by", {-3, 2, 0}, {6, 0, 0}, 0.0f, 0, std::nullopt},
+        {"short of it", {-3, 0, 0}, {1, 0, 0}, 0.0f, 0, std::nullopt},
+        {"from inside", {0.5f, 0, 0}, {1, 0, 0}, 0.0f, 0, Hit{0.0f, {0.5f, 0, 0}, {1, 0, 0}}},
+        {"from inside, pushed out", {0.5f, 0, 0}, {1, 0, 0}, 0.0f, kPushOut, Hit{0.0f, {1, 0, 0}, {1, 0, 0}}},
+        {"from the centre: against the ray", {0, 0, 0}, {0, 2, 0}, 0.0f, 0, Hit{0.0f, {0, 0, 0}, {0, -1, 0}}},
+        {"thick ray, surface point", {-3, 0, 0}, {6, 0, 0}, 0.5f, kSurface, Hit{0.25f, {-1, 0, 0}, {-1, 0, 0}}},
+    };
+    RunRays(sphere, cases, std::size(cases));
+}
+
+TEST_F(PSShapeQueryTest, RayBeyondTheBestFractionLeavesTheResultAlone)
+{
+    PSColSphere sphere;
+    sphere.boundingRadius = 1.0f;
+    sphere.PrecalcData(nullptr, nullptr, Identity(), false);
+    PSRayIntersectIn in;
+    in.start = BUVector3(-3, 0, 0);
+    in.rayVector = BUVector3(6, 0, 0);
+    PSRayIntersectOut out;
+    out.point = BUVector3(7, 7, 7);
+    float fraction = 0.2f;
+    EXPECT_FALSE(sphere.TestColPrimRayIntersection(in, out, fraction));
+    EXPECT_EQ(fraction, 0.2f);
+    EXPECT_EQ(out.point, BUVector3(7, 7, 7));
+}
+
+// Upright capsule at the origin: segment y in [-1, 1], radius 0.5.
+TEST_F(PSShapeQueryTest, RayAgainstSweptSphere)
+{
+    PSColSweptSphere capsule;
+    capsule.localRadius = 0.5f;
+    capsule.localHalfHeight = 1.0f;
+    capsule.PrecalcData(nullptr, nullptr, Identity(), false);
+    const RayCase cases[] = {
+        {"side of the cylinder", {-3, 0.5f, 0}, {6, 0, 0}, 0.0f, 0, Hit{2.5f / 6.0f, {-0.5f, 0.5f, 0}, {-1, 0, 0}}},
+        {"along the axis onto the end", {0, 3, 0}, {0, -6, 0}, 0.0f, 0, Hit{0.25f, {0, 1.5f, 0}, {0, 1, 0}}},
+        {"slanting onto the end sphere", {-3, 1.3f, 0}, {6, 0, 0}, 0.0f, 0, Hit{2.6f / 6.0f, {-0.4f, 1.3f, 0},
+                                                                          {-0.8f, 0.6f, 0}}},
+        {"from inside the cylinder", {0.2f, 0, 0}, {1, 0, 0}, 0.0f, 0, Hit{0.0f, {0.2f, 0, 0}, {1, 0, 0}}},
+        {"passing above", {-3, 1.6f, 0}, {6, 0, 0}, 0.0f, 0, std::nullopt},
+    };
+    RunRays(capsule, cases, std::size(cases));
+}
+
+// A capsule of no length is a sphere at its centre for rays and query spheres.
+TEST_F(PSShapeQueryTest, CapsuleOfNoLengthActsAsASphere)
+{
+    PSColSweptSphere capsule;
+    capsule.localRadius = 0.5f;
+    capsule.localHalfHeight = 0.0f;
+    capsule.PrecalcData(nullptr, nullptr, Identity(), false);
+    const RayCase rays[] = {
+        {"through the middle", {-3, 0, 0}, {6, 0, 0}, 0.0f, 0, Hit{2.5f / 6.0f, {-0.5f, 0, 0}, {-1, 0, 0}}},
+        {"passing by", {-3, 1, 0}, {6, 0, 0}, 0.0f, 0, std::nullopt},
+    };
+    RunRays(capsule, rays, std::size(rays));
+    const CastCase casts[] = {
+        {"overlapping", {0.9f, 0, 0}, 0.5f, true, true, {1, 0, 0}, {1, 0, 0}},
+        {"far away", {5, 0, 0}, 0.5f, false, false, {}, {}},
+    };
+    RunCasts(capsule, casts, std::size(casts));
+}
+
+// Unit-half-extent box at the origin.
+TEST_F(PSShapeQueryTest, RayAgainstBox)
+{
+    PSColBox box;
+    box.localHalfExtents = BUVector3(1, 1, 1);
+    box.PrecalcData(nullptr, nullptr, Identity(), false);
+    const RayCase cases[] = {
+        {"onto a face", {-3, 0.5f, 0}, {6, 0, 0}, 0.0f, 0, Hit{1.0f / 3.0f, {-1, 0.5f, 0}, {-1, 0, 0}}},
+        {"down onto the top", {0.2f, 4, 0}, {0, -6, 0}, 0.0f, 0, Hit{0.5f, {0.2f, 1, 0}, {0, 1, 0}}},
+        {"passing by", {-3, 1.5f, 0}, {6, 0, 0}, 0.0f, 0, std::nullopt},
+        {"from inside, pushed out of the nearest face", {0.5f, 0.2f, 0}, {1, 0, 0}, 0.0f, kPushOut,
+         Hit{0.0f, {1, 0.2f, 0}, {1, 0, 0}}},
+        {"thick ray, surface point", {-3, 0.5f, 0}, {6, 0, 0}, 0.2f, kSurface, Hit{0.3f, {-1, 0.5f, 0}, {-1, 0, 0}}},
+    };
+    RunRays(box, cases, std::size(cases));
+}
+
+TEST_F(PSShapeQueryTest, QuerySpheres)
+{
+    PSColSphere sphere;
+    sphere.boundingRadius = 1.0f;
+    sphere.PrecalcData(nullptr, nullptr, Identity(), false);
+    const CastCase sphereCases[] = {
+        {"overlapping", {1.2f, 0, 0}, 0.5f, true, true, {1.5f, 0, 0}, {1, 0, 0}},
+        {"touching only", {1.5f, 0, 0}, 0.5f, false, false, {}, {}},
+    };
+    RunCasts(sphere, sphereCases, std::size(sphereCases));
+
+    PSColSweptSphere capsule;
+    capsule.localRadius = 0.5f;
+    capsule.localHalfHeight = 1.0f;
+    capsule.PrecalcData(nullptr, nullptr, Identity(), false);
+    const CastCase capsuleCases[] = {
+        {"over the end", {0, 1.8f, 0}, 0.5f, true, true, {0, 2, 0}, {0, 1, 0}},
+        {"beside", {0.9f, -0.5f, 0}, 0.5f, true, true, {1, -0.5f, 0}, {1, 0, 0}},
+        {"apart", {0, 2.1f, 0}, 0.5f, false, false, {}, {}},
+    };
+    RunCasts(capsule, capsuleCases, std::size(capsuleCases));
+
+    // A centre outside the box counts only when no contact is asked for.
+    PSColBox box;
+    box.localHalfExtents = BUVector3(1, 1, 1);
+    box.PrecalcData(nullptr, nullptr, Identity(), false);
+    const CastCase boxCases[] = {
+        {"centre outside, overlapping", {1.2f, 0, 0}, 0.5f, false, true, {}, {}},
+        {"centre outside, contact asked for", {1.2f, 0, 0}, 0.5f, true, false, {}, {}},
+        {"centre inside", {0.8f, 0, 0}, 0.5f, true, true, {1.5f, 0, 0}, {1, 0, 0}},
+        {"apart", {1.6f, 0, 0}, 0.5f, false, false, {}, {}},
+    };
+    RunCasts(box, boxCases, std::size(boxCases));
+}
