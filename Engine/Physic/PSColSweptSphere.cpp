@@ -257,40 +257,32 @@ void PSColSweptSphere::Case00(int i0, int i1, int i2, LineBoxQuery& q)
 // dir[i2] is zero: the problem is the 2D one in the i0 i1 plane, then the i2 clamp.
 void PSColSweptSphere::Case0(int i0, int i1, int i2, LineBoxQuery& q)
 {
-    const float pmE0 = q.pnt[i0] - q.extent[i0];
-    const float pmE1 = q.pnt[i1] - q.extent[i1];
-    const float prod0 = q.dir[i1] * pmE0;
-    const float prod1 = q.dir[i0] * pmE1;
-    if (prod0 >= prod1) {
-        q.pnt[i0] = q.extent[i0];
-        const float ppE1 = q.pnt[i1] + q.extent[i1];
-        const float delta = prod0 - q.dir[i0] * ppE1;
-        if (delta >= 0.0f) {
-            const float invLSqr = 1.0f / (q.dir[i0] * q.dir[i0] + q.dir[i1] * q.dir[i1]);
-            q.sqrDist += delta * delta * invLSqr;
-            q.pnt[i1] = -q.extent[i1];
-            q.lineParam = -(q.dir[i0] * pmE0 + q.dir[i1] * ppE1) * invLSqr;
-        } else {
-            const float inv = 1.0f / q.dir[i0];
-            q.pnt[i1] -= prod0 * inv;
-            q.lineParam = -pmE0 * inv;
-        }
-    } else {
-        q.pnt[i1] = q.extent[i1];
-        const float ppE0 = q.pnt[i0] + q.extent[i0];
-        const float delta = prod1 - q.dir[i1] * ppE0;
-        if (delta >= 0.0f) {
-            const float invLSqr = 1.0f / (q.dir[i0] * q.dir[i0] + q.dir[i1] * q.dir[i1]);
-            q.sqrDist += delta * delta * invLSqr;
-            q.pnt[i0] = -q.extent[i0];
-            q.lineParam = -(q.dir[i0] * ppE0 + q.dir[i1] * pmE1) * invLSqr;
-        } else {
-            const float inv = 1.0f / q.dir[i1];
-            q.pnt[i0] -= prod1 * inv;
-            q.lineParam = -pmE1 * inv;
-        }
-    }
+    if (q.dir[i1] * (q.pnt[i0] - q.extent[i0]) >= q.dir[i0] * (q.pnt[i1] - q.extent[i1]))
+        Case0Side(i0, i1, q);
+    else
+        Case0Side(i1, i0, q);
     ClampAxis(i2, q);
+}
+
+// The line crosses the plane at +extent[a]: either within the face there or
+// past its edge at -extent[b].
+void PSColSweptSphere::Case0Side(int a, int b, LineBoxQuery& q)
+{
+    const float pmEa = q.pnt[a] - q.extent[a];
+    const float prod = q.dir[b] * pmEa;
+    q.pnt[a] = q.extent[a];
+    const float ppEb = q.pnt[b] + q.extent[b];
+    const float delta = prod - q.dir[a] * ppEb;
+    if (delta >= 0.0f) {
+        const float invLSqr = 1.0f / (q.dir[a] * q.dir[a] + q.dir[b] * q.dir[b]);
+        q.sqrDist += delta * delta * invLSqr;
+        q.pnt[b] = -q.extent[b];
+        q.lineParam = -(q.dir[a] * pmEa + q.dir[b] * ppEb) * invLSqr;
+        return;
+    }
+    const float inv = 1.0f / q.dir[a];
+    q.pnt[b] -= prod * inv;
+    q.lineParam = -pmEa * inv;
 }
 
 // Every direction component is positive: the face of the dominant axis.

@@ -67,6 +67,7 @@ private:
     static void FaceEdge(int i0, int f, int o, LineBoxQuery& q, const float (&pmE)[3], const float (&ppE)[3]);
     static void CaseNoZeros(LineBoxQuery& q);
     static void Case0(int i0, int i1, int i2, LineBoxQuery& q);
+    static void Case0Side(int a, int b, LineBoxQuery& q);
     static void Case00(int i0, int i1, int i2, LineBoxQuery& q);
     static void Case000(LineBoxQuery& q);
     // Clamps pnt[i] to the box and adds the squared excess.

@@ -1,5 +1,6 @@
 // The object-pairs stage: which pairs may collide, the manifolds kept for
 // rigid bodies and for ragdoll primitive couples, and the tests run on them.
+#include <initializer_list>
 #include <memory>
 #include <string>
 
@@ -52,6 +53,16 @@ struct Ball {
     PSColModelBC model;
     BUVector3 box;
 };
+
+// A primitive per ball, in order, owned by the group.
+void AddToGroup(PSPrimGroup& group, std::initializer_list<Ball*> balls)
+{
+    for (Ball* ball : balls) {
+        auto* prim = new PSRigidBodyPrim;
+        ball->Attach(*prim);
+        group.AddPrim(prim);
+    }
+}
 
 class TestWorld : public PSCollisionWorldBC {
 public:
@@ -203,9 +214,7 @@ TEST_F(PSNarrowPhaseMgrTest, SoftBodiesMeetOnlyRigidBodies)
     ball.Attach(body);
     SoftBody soft;
     PSPrimGroup group;
-    auto* prim = new PSRigidBodyPrim;
-    group.AddPrim(prim);
-    ball.Attach(*prim);
+    AddToGroup(group, {&ball});
     PairOf rigid(soft, body);
     PairOf ragdoll(soft, group);
     TestWorld world;
@@ -227,12 +236,7 @@ TEST_F(PSNarrowPhaseMgrTest, BodyAgainstGroupKeepsAManifoldPerOverlappingPrimiti
     ball.Attach(body);
     body.muiPhysicFlags |= PSRigidBody::kPhysicImposesDepth;
     PSPrimGroup group;
-    Ball* balls[3] = {&near, &far, &shy};
-    for (Ball* b : balls) {
-        auto* prim = new PSRigidBodyPrim;
-        b->Attach(*prim);
-        group.AddPrim(prim);
-    }
+    AddToGroup(group, {&near, &far, &shy});
     group.GetPrim(2)->muiMemberFlags = PSRigidBodyPrim::kMemberFlagNoImposedContacts;
     PairOf pairOf(group, body);
     TestWorld world;
@@ -267,16 +271,8 @@ TEST_F(PSNarrowPhaseMgrTest, GroupAgainstGroupKeepsAManifoldPerOverlappingCouple
     Ball b1(0.5f, BUVector3(0.8f, 0, 0));
     PSPrimGroup groupA;
     PSPrimGroup groupB;
-    for (Ball* b : {&a0, &a1}) {
-        auto* prim = new PSRigidBodyPrim;
-        b->Attach(*prim);
-        groupA.AddPrim(prim);
-    }
-    for (Ball* b : {&b0, &b1}) {
-        auto* prim = new PSRigidBodyPrim;
-        b->Attach(*prim);
-        groupB.AddPrim(prim);
-    }
+    AddToGroup(groupA, {&a0, &a1});
+    AddToGroup(groupB, {&b0, &b1});
     PairOf pairOf(groupA, groupB);
     TestWorld world;
     world.Add(&groupA);
