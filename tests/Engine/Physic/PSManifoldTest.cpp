@@ -122,6 +122,16 @@ TEST(PSManifoldTest, EnvironmentContactMergesWithANearPointOfCloseNormal)
     }
 }
 
+// Of two stored points equally near, the later one takes the merge.
+TEST(PSManifoldTest, MergeTakesTheLaterOfEquallyNearPoints)
+{
+    ManifoldRig rig(kThreshold);
+    AddEnvPoint(*rig.manifold, BUVector3(-0.125f, 0.0f, 0.0f), -0.2f);
+    PSManifoldPoint* later = AddEnvPoint(*rig.manifold, BUVector3(0.125f, 0.0f, 0.0f), -0.2f);
+    ASSERT_EQ(rig.Count(), 2u);
+    EXPECT_EQ(rig.manifold->GetNewEnvContactPoint(BUVector3(0.0f, 0.0f, 0.0f), kUp, -0.3f), later);
+}
+
 // A full manifold chooses among its four points and the new contact (index 4); the returned point is the one
 // given up, null when the new contact itself is dropped.
 TEST(PSManifoldTest, FullManifoldKeepsTheDeepPointsAndTheWidestSet)
