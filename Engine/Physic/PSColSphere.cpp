@@ -1,5 +1,6 @@
 #include "Engine/Physic/PSColSphere.h"
 
+#include <algorithm>
 #include <cmath>
 #include <new>
 
@@ -14,6 +15,7 @@
 #include "Engine/Physic/PSRayIntersectionIn.h"
 #include "Engine/Physic/PSSphereCastIn.h"
 #include "Engine/Physic/PSSphereCastOut.h"
+#include "Engine/Physic/TestArcCircleCollisionIn.h"
 
 BUPool<PSColSphere, 16> PSColSphere::sPool;
 
@@ -27,6 +29,8 @@ const BUVector3 kUp(0.0f, 1.0f, 0.0f);
 constexpr float kCoincidentCentres = 1e-7f;
 // A box point closer than this to the centre gives no direction.
 constexpr float kCentreOnBox = 1e-6f;
+// Nearer than this to the arc's centre the nearest point is the centre itself.
+constexpr float kAtArcCentre = 1e-5f;
 
 } // namespace
 
@@ -182,5 +186,53 @@ bool PSColSphere::TestSphereCastSphere(const PSSphereCastIn& in, PSSphereCastOut
         out->normal = d * (1.0f / d.Length());
         out->point = centre + out->normal * reach;
     }
+    return true;
+}
+
+// The sphere against the arc's sector: the two radii that bound it first,
+// then the sector's inside. distance and point are the best so far and are
+// replaced only by a nearer touch.
+bool PSColSphere::TestArcIntersection(const TestArcCircleCollisionIn& arc, float& distance, BUVector3& point)
+{
+    const BUVector3 c = worldTransform.GetRow(3);
+    const float r = boundingRadius;
+    const float g = arc.planeNormal.Dot(c) + arc.planeDistance;
+    const float gA = arc.sectorNormalA.Dot(c) + arc.sectorDistanceA;
+    const float gB = arc.sectorNormalB.Dot(c) + arc.sectorDistanceB;
+    if (std::fabs(g) > r || gA > r || gB > r)
+        return false;
+    const BUVector3& o = arc.centre;
+    const BUVector3 onPlane = c - arc.planeNormal * g;
+    const float reach = arc.radius + r;
+    if ((onPlane - o).LengthSq() > reach * reach)
+        return false;
+    PSRayIntersectIn ray;
+    ray.start = o;
+    PSRayIntersectOut out;
+    bool rayHit = false;
+    const BUVector3* ends[2] = {&arc.pointA, &arc.pointB};
+    const float sides[2] = {gA, gB};
+    for (int i = 0; i < 2; ++i) {
+        if (sides[i] < 0.0f)
+            continue;
+        const BUVector3 towards = *ends[i] - o;
+        ray.rayVector = towards * (arc.radius / towards.Length());
+        float fraction = 1.0f;
+        rayHit |= TestColPrimRayIntersection(ray, out, fraction);
+    }
+    if (rayHit) {
+        const float k = (out.point - o).Length();
+        if (!(distance > k))
+            return false;
+        distance = k;
+        point = out.point;
+        return true;
+    }
+    const float e = (onPlane - o).Length();
+    const float m = std::max(e - r, 0.0f);
+    if (!(distance > m))
+        return false;
+    distance = m;
+    point = m > kAtArcCentre ? o + (onPlane - o) * (m / e) : o;
     return true;
 }

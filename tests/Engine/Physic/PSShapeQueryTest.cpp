@@ -7,6 +7,7 @@
 #include "Engine/Physic/PSRayIntersectionIn.h"
 #include "Engine/Physic/PSSphereCastIn.h"
 #include "Engine/Physic/PSSphereCastOut.h"
+#include "Engine/Physic/TestArcCircleCollisionIn.h"
 #include "PSShapeTestSupport.h"
 
 namespace {
@@ -211,4 +212,70 @@ TEST_F(PSShapeQueryTest, QuerySpheres)
         {"apart", {1.6f, 0, 0}, 0.5f, false, false, {}, {}},
     };
     RunCasts(box, boxCases, std::size(boxCases));
+}
+
+namespace {
+
+// The arc from a to b around c as the arc query builds it: the arc plane through c, and the two sector planes
+// through c, each turned so that the other end lies on its negative side.
+TestArcCircleCollisionIn MakeArc(const BUVector3& c, const BUVector3& a, const BUVector3& b)
+{
+    const auto unit = [](const BUVector3& v) { return v * (1.0f / v.Length()); };
+    TestArcCircleCollisionIn arc = {};
+    arc.centre = c;
+    arc.pointA = a;
+    arc.pointB = b;
+    arc.radius = (a - c).Length();
+    arc.planeNormal = unit((c - a) ^ (c - b));
+    arc.planeDistance = -arc.planeNormal.Dot(c);
+    arc.sectorNormalA = unit(arc.planeNormal ^ (a - c));
+    if (arc.sectorNormalA.Dot(b - c) > 0.0f)
+        arc.sectorNormalA = -arc.sectorNormalA;
+    arc.sectorDistanceA = -arc.sectorNormalA.Dot(c);
+    arc.sectorNormalB = unit(arc.planeNormal ^ (b - c));
+    if (arc.sectorNormalB.Dot(a - c) > 0.0f)
+        arc.sectorNormalB = -arc.sectorNormalB;
+    arc.sectorDistanceB = -arc.sectorNormalB.Dot(c);
+    return arc;
+}
+
+} // namespace
+
+// A quarter arc of radius 5 in the y = 0 plane from (5, 0, 0) to (0, 0, 5), against a unit sphere.
+TEST_F(PSShapeQueryTest, ArcAgainstSphere)
+{
+    const TestArcCircleCollisionIn arc = MakeArc(BUVector3(0, 0, 0), BUVector3(5, 0, 0), BUVector3(0, 0, 5));
+    const float inner = 3.0f * std::sqrt(2.0f) - 1.0f;
+    const float along = inner / std::sqrt(2.0f);
+    const float cut = 3.0f - std::sqrt(0.75f);
+    struct Case {
+        const char* name;
+        BUVector3 centre;
+        float best;
+        bool touches;
+        float distance;
+        BUVector3 point;
+    };
+    const Case cases[] = {
+        {"inside the sector", {3, 0.5f, 3}, 100.0f, true, inner, {along, 0, along}},
+        {"inside, but a nearer touch is known", {3, 0.5f, 3}, 1.0f, false, 1.0f, {}},
+        {"too far from the arc's plane", {3, 1.5f, 3}, 100.0f, false, 100.0f, {}},
+        {"across the radius to A", {3, 0, -0.5f}, 100.0f, true, cut, {cut, 0, 0}},
+        {"outside the sector", {3, 0, -1.5f}, 100.0f, false, 100.0f, {}},
+        {"beyond the arc", {0, 0, 6.5f}, 100.0f, false, 100.0f, {}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        PSColSphere sphere;
+        sphere.boundingRadius = 1.0f;
+        BUMatrix at = Identity();
+        at.SetRow(3, c.centre);
+        sphere.PrecalcData(nullptr, nullptr, at, false);
+        float distance = c.best;
+        BUVector3 point(9, 9, 9);
+        ASSERT_EQ(sphere.TestArcIntersection(arc, distance, point), c.touches);
+        EXPECT_NEAR(distance, c.distance, 1e-4f);
+        if (c.touches)
+            ExpectNear(point, c.point, 1e-4f);
+    }
 }
