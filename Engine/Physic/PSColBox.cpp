@@ -8,11 +8,14 @@
 #include "Engine/GECallTrace.h"
 #include "Engine/Physic/PSBoxClipping.h"
 #include "Engine/Physic/PSCheckColPrimVsPrim.h"
+#include "Engine/Physic/PSEnvColTriangle.h"
 #include "Engine/Physic/PSRayIntersectIn.h"
 #include "Engine/Physic/PSRayIntersectOut.h"
 #include "Engine/Physic/PSRayIntersectionIn.h"
 #include "Engine/Physic/PSSphereCastIn.h"
+#include "Engine/Physic/PSRequestUtils.h"
 #include "Engine/Physic/PSSphereCastOut.h"
+#include "Engine/Physic/TestArcCircleCollisionIn.h"
 
 BUPool<PSColBox, 16> PSColBox::sPool;
 
@@ -145,6 +148,8 @@ constexpr float kParallelEdges = 0.0001f;
 constexpr int kFirstFaceCodeB = 4;
 constexpr int kFirstEdgeCode = 7;
 constexpr unsigned kMaxBoxContacts = 4;
+// Two triangles for each of the six faces.
+constexpr unsigned kArcTriangles = 12;
 
 struct BestAxis {
     float separation = kLowestSeparation;
@@ -471,4 +476,22 @@ bool PSColBox::TestColPrimSphereCast(const PSSphereCastIn& in, PSSphereCastOut* 
     out->normal = Component(q, least) < 0.0f ? -GetAxis(least) : GetAxis(least);
     out->point = in.centre + out->normal * (in.radius + inside);
     return true;
+}
+
+// The box's faces as two triangles each; a face whose normal's y lies
+// strictly between the arc's limits is passed over.
+bool PSColBox::TestArcIntersection(const TestArcCircleCollisionIn& arc, float& distance, BUVector3& point)
+{
+    PSEnvColTriangle triangles[kArcTriangles];
+    const unsigned count = PSRequestUtils::ConvertToTriangles(this, nullptr, nullptr, triangles, kArcTriangles);
+    bool touched = false;
+    for (unsigned i = 0; i < count; ++i) {
+        const PSEnvColTriangleData& t = triangles[i].data;
+        const float y = t.plane.mNormal.y;
+        if (y > arc.normalYLow && y < arc.normalYHigh)
+            continue;
+        touched |= PSRequestUtils::TestArcVsTriangle(arc, t.vertices[0], t.vertices[1], t.vertices[2], distance,
+                                                     point);
+    }
+    return touched;
 }

@@ -1,5 +1,5 @@
-// Stand-in: the environment tests of the shapes, the hull's query-sphere test and the box and hull arc tests,
-// until they land; every test finds nothing.
+// Stand-in: the environment tests of the shapes, the hull's query-sphere and arc tests, until
+// they land; every test finds nothing.
 #include "Engine/Physic/PSColBox.h"
 #include "Engine/Physic/PSColConvexHull.h"
 #include "Engine/Physic/PSColSphere.h"
@@ -26,11 +26,6 @@ unsigned PSColConvexHull::CheckEnvColRB(PSEnvColTriangle*, float, PSColTestConta
 }
 
 bool PSColConvexHull::TestColPrimSphereCast(const PSSphereCastIn&, PSSphereCastOut*)
-{
-    return false;
-}
-
-bool PSColBox::TestArcIntersection(const TestArcCircleCollisionIn&, float&, BUVector3&)
 {
     return false;
 }

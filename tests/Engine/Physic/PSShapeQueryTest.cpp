@@ -5,6 +5,7 @@
 #include "Engine/Physic/PSRayIntersectIn.h"
 #include "Engine/Physic/PSRayIntersectOut.h"
 #include "Engine/Physic/PSRayIntersectionIn.h"
+#include "Engine/Physic/PSRequestUtils.h"
 #include "Engine/Physic/PSSphereCastIn.h"
 #include "Engine/Physic/PSSphereCastOut.h"
 #include "Engine/Physic/TestArcCircleCollisionIn.h"
@@ -278,4 +279,55 @@ TEST_F(PSShapeQueryTest, ArcAgainstSphere)
         if (c.touches)
             ExpectNear(point, c.point, 1e-4f);
     }
+}
+
+// The same quarter arc against triangles standing across its plane.
+TEST_F(PSShapeQueryTest, ArcAgainstTriangle)
+{
+    const TestArcCircleCollisionIn arc = MakeArc(BUVector3(0, 0, 0), BUVector3(5, 0, 0), BUVector3(0, 0, 5));
+    struct Case {
+        const char* name;
+        BUVector3 a, b, c;
+        float best;
+        bool touches;
+        float distance;
+        BUVector3 point;
+    };
+    const Case cases[] = {
+        {"half inside the sector", {-2, -1, 2}, {2, -1, 2}, {0, 1, 2}, 100.0f, true, 2.0f, {0, 0, 2}},
+        {"inside, a nearer touch known", {-2, -1, 2}, {2, -1, 2}, {0, 1, 2}, 1.0f, false, 1.0f, {}},
+        {"wholly above the plane", {-2, 1, 2}, {2, 1, 2}, {0, 2, 2}, 100.0f, false, 100.0f, {}},
+        {"outside the sector", {-4, -1, 2}, {-2, -1, 2}, {-3, 1, 2}, 100.0f, false, 100.0f, {}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        float distance = c.best;
+        BUVector3 point(9, 9, 9);
+        ASSERT_EQ(PSRequestUtils::TestArcVsTriangle(arc, c.a, c.b, c.c, distance, point), c.touches);
+        EXPECT_NEAR(distance, c.distance, 1e-5f);
+        if (c.touches)
+            ExpectNear(point, c.point, 1e-5f);
+    }
+}
+
+// A box standing across the arc's plane: its side faces cross it, nearest at the corner towards the centre;
+// when the arc passes over faces whose normal has no y, nothing is met.
+TEST_F(PSShapeQueryTest, ArcAgainstBox)
+{
+    TestArcCircleCollisionIn arc = MakeArc(BUVector3(0, 0, 0), BUVector3(5, 0, 0), BUVector3(0, 0, 5));
+    PSColBox box;
+    box.localHalfExtents = BUVector3(1, 1, 1);
+    BUMatrix at = Identity();
+    at.SetRow(3, BUVector3(3, 0, 3));
+    box.PrecalcData(nullptr, nullptr, at, false);
+    float distance = 100.0f;
+    BUVector3 point;
+    ASSERT_TRUE(box.TestArcIntersection(arc, distance, point));
+    EXPECT_NEAR(distance, 2.0f * std::sqrt(2.0f), 1e-5f);
+    ExpectNear(point, BUVector3(2, 0, 2), 1e-5f);
+    arc.normalYLow = -0.5f;
+    arc.normalYHigh = 0.5f;
+    distance = 100.0f;
+    EXPECT_FALSE(box.TestArcIntersection(arc, distance, point));
+    EXPECT_EQ(distance, 100.0f);
 }
