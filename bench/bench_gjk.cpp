@@ -2,6 +2,8 @@
 // hulls overlap) against a plain reference in the same run: the brute-force
 // separating-axis gap of the two vertex sets over the 15 box axes. Both see
 // the same random box-hull pairs; the ratio counter is GJK time over reference time.
+// The box pair test (separating axes with up to four clipped contacts) runs on
+// the same boxes against the hull pair test as its reference.
 #include <benchmark/benchmark.h>
 
 #include <chrono>
@@ -12,19 +14,26 @@
 
 #include "Engine/Physic/CMConvexHullDef.h"
 #include "Engine/Physic/PSCheckColPrimVsPrim.h"
+#include "Engine/Physic/PSColBox.h"
 #include "Engine/Physic/PSColConvexHull.h"
-#include "Engine/Physic/PSManifoldStandIn.h"
+#include "Engine/Physic/PSManifold.h"
+#include "Engine/Physic/PSManifoldMgr.h"
+#include "Engine/Physic/PSManifoldPoint.h"
+#include "Engine/Physic/PSRigidBody.h"
 
 namespace {
 
 constexpr int kPairCount = 256;
 constexpr uint32_t kBoxVertexCount = 8;
+constexpr float kBreakingThreshold = 10.0f;
 
 // One stored box hull definition and its shape.
 struct BenchHull {
     std::vector<uint32_t> words;
     CMConvexHullDef def;
     PSColConvexHull shape;
+    // The same box as a box shape.
+    PSColBox box;
     BUVector3 vertices[kBoxVertexCount];
 };
 
@@ -46,6 +55,8 @@ void Build(BenchHull& hull, const BUVector3& half, const BUMatrix& world)
     CMConvexHullDef::Read(bytes, hull.words.size() * 4, hull.def);
     hull.shape.SetHullDef(&hull.def);
     hull.shape.worldTransform = world;
+    hull.box.localHalfExtents = half;
+    hull.box.PrecalcData(nullptr, nullptr, world, false);
 }
 
 struct Scene {
@@ -63,9 +74,16 @@ struct Scene {
             world.SetRow(3, BUVector3(place(rng), place(rng), place(rng)));
             Build(b[i], BUVector3(size(rng), size(rng), size(rng)), world);
         }
+        manifold = manifolds.GetNewManifold(&body0, &body1);
+        manifold->SetContactBreakingThreshold(kBreakingThreshold);
     }
     BenchHull a[kPairCount];
     BenchHull b[kPairCount];
+    // One manifold, emptied before each pair.
+    PSManifoldMgr manifolds;
+    PSRigidBody body0{PSRigidBody::kKindGameObjBody};
+    PSRigidBody body1{PSRigidBody::kKindGameObjBody};
+    PSManifold* manifold = nullptr;
 };
 
 Scene& GetScene()
@@ -110,18 +128,34 @@ float ReferenceSeparation(const BenchHull& a, const BenchHull& b)
     return best;
 }
 
-double RunGJK(Scene& scene)
+// Runs one pair test over every pair into the scene's manifold, emptied first.
+double RunPairTests(Scene& scene, bool (*test)(BenchHull& a, BenchHull& b, PSCheckColPrimVsPrim& info))
 {
     double sum = 0.0;
+    PSManifold* manifold = scene.manifold;
     for (int i = 0; i < kPairCount; ++i) {
-        PSManifold manifold;
-        manifold.contactBreakingThreshold = 10.0f;
+        while (manifold->GetNumContacts() != 0)
+            manifold->RemoveContactPoint(0);
         PSCheckColPrimVsPrim info;
-        info.manifold = &manifold;
-        scene.a[i].shape.CheckCollisionRB(&scene.b[i].shape, scene.b[i].shape.worldTransform, info);
-        sum += manifold.pointCount > 0 ? manifold.points[0].distance : 0.0f;
+        info.manifold = manifold;
+        test(scene.a[i], scene.b[i], info);
+        sum += manifold->GetNumContacts() > 0 ? manifold->GetContactPoint(0).distance : 0.0f;
     }
     return sum;
+}
+
+double RunGJK(Scene& scene)
+{
+    return RunPairTests(scene, [](BenchHull& a, BenchHull& b, PSCheckColPrimVsPrim& info) {
+        return a.shape.CheckCollisionRB(&b.shape, b.shape.worldTransform, info);
+    });
+}
+
+double RunBoxSAT(Scene& scene)
+{
+    return RunPairTests(scene, [](BenchHull& a, BenchHull& b, PSCheckColPrimVsPrim& info) {
+        return a.box.CheckCollisionRB(&b.box, info);
+    });
 }
 
 double RunReference(Scene& scene)
@@ -130,6 +164,26 @@ double RunReference(Scene& scene)
     for (int i = 0; i < kPairCount; ++i)
         sum += ReferenceSeparation(scene.a[i], scene.b[i]);
     return sum;
+}
+
+// Times measured and reference runs alternately over the scene: measured time over reference time.
+double AlternateRatio(benchmark::State& state, double (*measured)(Scene&), double (*reference)(Scene&))
+{
+    Scene& scene = GetScene();
+    using Clock = std::chrono::steady_clock;
+    Clock::duration measuredTime{};
+    Clock::duration referenceTime{};
+    for (auto _ : state) {
+        const auto t0 = Clock::now();
+        benchmark::DoNotOptimize(measured(scene));
+        const auto t1 = Clock::now();
+        benchmark::DoNotOptimize(reference(scene));
+        const auto t2 = Clock::now();
+        measuredTime += t1 - t0;
+        referenceTime += t2 - t1;
+    }
+    return static_cast<double>(measuredTime.count()) /
+           static_cast<double>(referenceTime.count() > 0 ? referenceTime.count() : 1);
 }
 
 void BM_HullPairGJK(benchmark::State& state)
@@ -153,22 +207,16 @@ BENCHMARK(BM_HullPairReference);
 // Both in one run, timed alternately; the ratio is GJK time over reference time.
 void BM_HullPairRatio(benchmark::State& state)
 {
-    Scene& scene = GetScene();
-    using Clock = std::chrono::steady_clock;
-    Clock::duration gjk{};
-    Clock::duration reference{};
-    for (auto _ : state) {
-        const auto t0 = Clock::now();
-        benchmark::DoNotOptimize(RunGJK(scene));
-        const auto t1 = Clock::now();
-        benchmark::DoNotOptimize(RunReference(scene));
-        const auto t2 = Clock::now();
-        gjk += t1 - t0;
-        reference += t2 - t1;
-    }
-    state.counters["gjk_over_reference"] =
-        static_cast<double>(gjk.count()) / static_cast<double>(reference.count() > 0 ? reference.count() : 1);
+    state.counters["gjk_over_reference"] = AlternateRatio(state, RunGJK, RunReference);
 }
 BENCHMARK(BM_HullPairRatio);
+
+// The box pair test and the hull pair test on the same boxes, timed alternately.
+void BM_BoxPairRatio(benchmark::State& state)
+{
+    state.counters["box_over_gjk"] = AlternateRatio(state, RunBoxSAT, RunGJK);
+    state.SetItemsProcessed(state.iterations() * kPairCount);
+}
+BENCHMARK(BM_BoxPairRatio);
 
 } // namespace

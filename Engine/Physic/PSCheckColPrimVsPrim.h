@@ -3,9 +3,17 @@
 
 #include <cstdint>
 
+class BUVector3;
 class PSManifold;
 
 struct PSCheckColPrimVsPrim {
+    // The manifold's breaking threshold; 0 without a manifold.
+    float Threshold() const;
+    // Hands one contact (normal from the other shape towards the receiver,
+    // point on the other shape) to the manifold: as a contact point, or as
+    // a touch only without contact response. False when nothing was taken.
+    bool Report(const BUVector3& normal, const BUVector3& pointOnOther, float distance) const;
+
     // The manifold's first body is the argument shape's, not the receiver's.
     bool swapped = false;
     PSManifold* manifold = nullptr;

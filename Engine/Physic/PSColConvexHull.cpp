@@ -9,7 +9,7 @@
 #include "Engine/Physic/CMConvexHullDef.h"
 #include "Engine/Physic/PSCheckColPrimVsPrim.h"
 #include "Engine/Physic/PSGJKPair.h"
-#include "Engine/Physic/PSManifoldStandIn.h"
+#include "Engine/Physic/PSManifold.h"
 #include "Engine/Physic/PSMinkowskiDiff.h"
 #include "Engine/Physic/PSRayIntersectIn.h"
 #include "Engine/Physic/PSRayIntersectOut.h"

@@ -23,7 +23,7 @@ public:
     unsigned CheckEnvColRB(PSEnvColTriangle* triangle, float threshold, PSColTestContactInfo* contacts) override;
     bool TestColPrimRayIntersection(const PSRayIntersectIn& in, PSRayIntersectOut& out, float& fraction) override;
     bool TestColPrimSphereCast(const PSSphereCastIn& in, PSSphereCastOut* out) override;
-    bool TestArcIntersection(const TestArcCircleCollisionIn& arc, float& angle, BUVector3& point) override;
+    bool TestArcIntersection(const TestArcCircleCollisionIn& arc, float& distance, BUVector3& point) override;
     PSShape* Copy(PSShape* target, void* storage) const override;
     float GetMargin() const override { return boundingRadius; }
     BUVector3 GetSupportVertexWithoutMargin(const BUVector3& dir) const override;
@@ -34,6 +34,14 @@ public:
     // 1 touches while moving (time, normal), 2 overlaps at the start (time 0,
     // normal, depth).
     unsigned CheckEnvCol(const PSEnvColTriangleData* triangle, const PSCheckColIn& in, PSCheckColOut& out) const;
+
+    // The ray test of a sphere at centre grown by the ray to reach, whose
+    // surface lies at surfaceRadius.
+    static bool TestRaySphere(const PSRayIntersectIn& in, PSRayIntersectOut& out, float& fraction,
+                              const BUVector3& centre, float reach, float surfaceRadius);
+    // The query-sphere test of a sphere at centre of the given radius.
+    static bool TestSphereCastSphere(const PSSphereCastIn& in, PSSphereCastOut* out, const BUVector3& centre,
+                                     float radius);
 
     // Pair tests with the shapes of the other kinds.
     bool CheckCollisionRB(PSColSphere* other, PSCheckColPrimVsPrim& info);

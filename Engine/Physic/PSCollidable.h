@@ -39,7 +39,7 @@ public:
     PSCollidable(const PSCollidable&) = delete;
     PSCollidable& operator=(const PSCollidable&) = delete;
 
-    void SetOwner(GOGameObj* owner) { mpOwner = owner; }
+    virtual void SetOwner(GOGameObj* owner) { mpOwner = owner; }
     GOGameObj* GetOwner() const { return mpOwner; }
     Kind GetKind() const { return mKind; }
     void AddEntityFlags(uint32_t bits) { muiEntityFlags |= bits; }
@@ -62,6 +62,12 @@ public:
     virtual void UpdateTransform(float) { }
     virtual void StoreEndOfPhysicData() { }
     virtual uint32_t GetPhysicFlags() const { return 0; }
+    virtual bool IsStatic() const { return false; }
+    virtual uint8_t GetActivationState() const { return 0; }
+    // Two collidables collide only when their object collision flags meet.
+    virtual uint32_t GetCollisionFlagsObj() const { return 0; }
+    // Two collidables with the same non-zero value never collide.
+    virtual uint32_t GetDisableCollisionFlags() const { return 0; }
     float GetTimeFactor() const { return mfTimeFactor; }
     void SetTimeFactor(float factor) { mfTimeFactor = factor; }
     float GetCurrentTimeFactor() const { return mfCurrentTimeFactor; }

@@ -4,6 +4,7 @@
 #include "Engine/Physic/PSArrayUtils.h"
 #include "Engine/Physic/PSBroadPhaseMgr.h"
 #include "Engine/Physic/PSCollidable.h"
+#include "Engine/Physic/PSNarrowPhaseMgrBC.h"
 
 namespace {
 
@@ -70,6 +71,8 @@ void PSCollisionWorld::UpdateSingleStep(float step)
         return;
     PreCollisionStage(step);
     muiPhysicFlags |= kFlagBuildingIslands;
+    if (mpNarrowPhase != nullptr)
+        mpNarrowPhase->DoObjCollisionDetection(this);
     muiAddedCollisionBits = 0;
     muiPhysicFlags &= ~kStepClearedFlags;
     PostCollisionStage(step);

@@ -9,6 +9,8 @@
 
 class PSBroadPhaseMgr;
 class PSCollidable;
+class PSManifoldMgr;
+class PSNarrowPhaseMgrBC;
 
 class PSCollisionWorldBC {
 public:
@@ -25,6 +27,7 @@ public:
     unsigned GetFrameCount() const { return mFrameCollidables.GetCount(); }
     PSCollidable* GetFrameCollidable(unsigned index) const { return mFrameCollidables[index]; }
     PSBroadPhaseMgr* GetBroadPhase() const { return mpBroadPhase; }
+    PSManifoldMgr* GetManifoldMgr() const { return mpManifoldMgr; }
     // Takes a collidable destroyed during a frame out of the frame list.
     void RemovePhysicFromCurrentArray(PSCollidable* collidable);
 
@@ -34,4 +37,6 @@ protected:
     // Guards mRegistered.
     BUCriticalSection mWorldLock;
     PSBroadPhaseMgr* mpBroadPhase = nullptr;
+    PSNarrowPhaseMgrBC* mpNarrowPhase = nullptr;
+    PSManifoldMgr* mpManifoldMgr = nullptr;
 };

@@ -6,7 +6,7 @@
 #include "Engine/Physic/PSConvexPrim.h"
 #include "Engine/Physic/PSEPA.h"
 #include "Engine/Physic/PSEnvColTriangle.h"
-#include "Engine/Physic/PSManifoldStandIn.h"
+#include "Engine/Physic/PSManifold.h"
 
 namespace {
 constexpr int kTranslationRow = 3;

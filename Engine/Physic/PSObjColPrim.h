@@ -20,6 +20,8 @@ public:
     // primFlags
     static constexpr uint32_t kFlagEnabled = 0x1; // takes part in the mass and in ray tests
     static constexpr uint32_t kFlagOrthonormalise = 0x4;
+    static constexpr uint32_t kFlagReportOwnContacts = 0x10;     // the owner hears of the primitive's contacts
+    static constexpr uint32_t kFlagReportToucherContacts = 0x20; // whatever touches it hears of the contact
     static constexpr uint32_t kFlagReportEnvContacts = 0x40; // every environment contact, by message
     static constexpr uint32_t kFlagMoved = 0x10000000;
 

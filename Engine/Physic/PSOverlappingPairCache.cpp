@@ -9,6 +9,7 @@
 #include "Engine/Physic/PSBroadPhaseHandle.h"
 #include "Engine/Physic/PSCollidable.h"
 #include "Engine/Physic/PSPair.h"
+#include "Engine/Physic/PSPhysicMgr.h"
 
 namespace {
 
@@ -200,7 +201,7 @@ uint32_t PSOverlappingPairCache::RemovePair(PSPair* pair)
 {
     const uint32_t index = static_cast<uint32_t>(pair - mpPairs);
     BU_ASSERT(index < muiCount, "a pair outside the cache");
-    pair->Clean();
+    pair->Clean(gpPhysicMgrPtr != nullptr ? gpPhysicMgrPtr->GetManifoldMgr() : nullptr);
     DropPair(pair->mpHandle0->client, pair);
     DropPair(pair->mpHandle1->client, pair);
     Unlink(index, Bucket(pair->mpHandle0->uniqueId, pair->mpHandle1->uniqueId));

@@ -4,6 +4,24 @@
 #include <new>
 
 #include "BaseUtils/Debug/BUAssert.h"
+#include "BaseUtils/Multithread/BUScopedLock.h"
+#include "Engine/Physic/PSManifoldMgr.h"
+
+void PSPair::Clean(PSManifoldMgr* manifolds)
+{
+    if (manifolds != nullptr && muiManifoldCount != 0) {
+        BUScopedLock lock(manifolds->GetLock());
+        for (uint32_t i = 0; i < muiManifoldCount; ++i)
+            manifolds->ReleaseManifoldNoCS(mpManifolds[i]);
+    }
+    FreeManifolds();
+}
+
+void PSPair::RemoveManifold(uint32_t index)
+{
+    BU_ASSERT(index < muiManifoldCount, "removing a manifold beyond the pair's count");
+    mpManifolds[index] = mpManifolds[--muiManifoldCount];
+}
 
 void PSPair::FreeManifolds()
 {

@@ -7,6 +7,7 @@
 
 struct PSBroadPhaseHandle;
 class PSManifold;
+class PSManifoldMgr;
 
 class PSPair {
 public:
@@ -21,13 +22,16 @@ public:
     // Takes the handles and the manifold list of source, which is left
     // without manifolds on its inline slot.
     void MoveFrom(PSPair& source);
-    // Drops every manifold and returns the list to its inline slot.
-    void Clean() { FreeManifolds(); }
+    // Empties the list back to its inline slot, releasing every manifold
+    // through manifolds (under its lock) when given.
+    void Clean(PSManifoldMgr* manifolds = nullptr);
 
     // False when the list cannot grow.
     bool AddManifold(PSManifold* manifold);
     uint32_t GetManifoldCount() const { return muiManifoldCount; }
     PSManifold* GetManifold(uint32_t index) const { return mpManifolds[index]; }
+    // Takes a manifold out of the list; the last one takes its place.
+    void RemoveManifold(uint32_t index);
 
     PSBroadPhaseHandle* mpHandle0 = nullptr;
     PSBroadPhaseHandle* mpHandle1 = nullptr;

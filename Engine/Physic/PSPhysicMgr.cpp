@@ -16,6 +16,8 @@
 #include "Engine/Physic/PSColSphere.h"
 #include "Engine/Physic/PSColSweptSphere.h"
 #include "Engine/Physic/PSCollidable.h"
+#include "Engine/Physic/PSManifoldMgr.h"
+#include "Engine/Physic/PSNarrowPhaseMgrBC.h"
 #include "Engine/Physic/PSObjColPrim.h"
 
 namespace {
@@ -36,12 +38,16 @@ PSPhysicMgr::PSPhysicMgr()
     PSColConvexHull::StaticInit();
     PSColPlane::StaticInit();
     mpBroadPhase = new (std::nothrow) PSBroadPhaseMgr;
+    mpNarrowPhase = new (std::nothrow) PSNarrowPhaseMgrBC;
+    mpManifoldMgr = new (std::nothrow) PSManifoldMgr;
 }
 
 PSPhysicMgr::~PSPhysicMgr()
 {
     GECallTrace::Record("PSPhysicMgr::~PSPhysicMgr");
     delete mpBroadPhase;
+    delete mpManifoldMgr;
+    delete mpNarrowPhase;
 }
 
 bool PSPhysicMgr::Init()

@@ -1,5 +1,6 @@
 // Stand-in: the ragdoll primitives of a game object, until primitive groups
-// land. The group owns its primitives.
+// land. The group owns its primitives; each knows its index in the group and
+// shares the group's owner. The collidable answers for its members.
 #pragma once
 
 #include <vector>
@@ -13,10 +14,16 @@ public:
     ~PSPrimGroup() override { DeletePrims(); }
 
     // Takes ownership of the primitive.
-    void AddPrim(PSRigidBodyPrim* prim) { mPrims.push_back(prim); }
+    void AddPrim(PSRigidBodyPrim* prim);
     void DeletePrims();
     PSRigidBodyPrim* GetPrim(unsigned int index) const { return index < mPrims.size() ? mPrims[index] : nullptr; }
     unsigned int GetCount() const { return static_cast<unsigned int>(mPrims.size()); }
+
+    void SetOwner(GOGameObj* owner) override;
+    // Active while one member is.
+    bool IsActive() const override;
+    uint32_t GetCollisionFlagsObj() const override;
+    uint32_t GetDisableCollisionFlags() const override;
 
 private:
     std::vector<PSRigidBodyPrim*> mPrims;

@@ -10,6 +10,9 @@
 class PSColSphere;
 
 struct PSRayIntersectIn {
+    // A ray of this radius or less counts as thin.
+    static constexpr float kMinRadius = 1e-4f;
+
     BUVector3 start{0.0f, 0.0f, 0.0f};
     BUVector3 rayVector{0.0f, 0.0f, 1.0f};
     float radius = 0.0f;

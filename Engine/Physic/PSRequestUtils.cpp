@@ -1,8 +1,11 @@
 #include "Engine/Physic/PSRequestUtils.h"
 
+#include <algorithm>
+
 #include "BaseUtils/Math/BUBox.h"
 #include "Engine/Physic/PSColBox.h"
 #include "Engine/Physic/PSEnvColTriangle.h"
+#include "Engine/Physic/TestArcCircleCollisionIn.h"
 
 namespace {
 
@@ -27,6 +30,26 @@ bool ShapeBox(const PSShape* shape, BUBox& box)
     default:
         return false;
     }
+}
+
+// Below this squared length the crossing of a triangle and the arc's plane is no segment.
+constexpr float kNoSegmentSq = 1e-8f;
+
+// Keeps the part of start + t e, t in [low, high], on the negative side of the
+// plane (or on it); false when nothing is left.
+bool ClipToNegativeSide(const BUVector3& normal, float distance, const BUVector3& start, const BUVector3& e,
+                        float& low, float& high)
+{
+    const float s0 = normal.Dot(start) + distance;
+    const float rate = normal.Dot(e);
+    if (rate == 0.0f)
+        return s0 <= 0.0f;
+    const float t = -s0 / rate;
+    if (rate > 0.0f)
+        high = std::min(high, t);
+    else
+        low = std::max(low, t);
+    return true;
 }
 
 BUVector3 PlaneNormal(const BUVector3& a, const BUVector3& b)
@@ -75,4 +98,40 @@ void PSRequestUtils::ComputePrimFromPoints(PSEnvColTriangle* triangle, const BUV
         const BUVector3 edgeNormal = PlaneNormal(normal, above - data.vertices[(k + 1) % 3]);
         data.edgePlanes[k] = BUPlane(edgeNormal, -edgeNormal.Dot(above));
     }
+}
+
+bool PSRequestUtils::TestArcVsTriangle(const TestArcCircleCollisionIn& arc, const BUVector3& a, const BUVector3& b,
+                                       const BUVector3& c, float& best, BUVector3& contact)
+{
+    const BUVector3* v[3] = {&a, &b, &c};
+    float side[3];
+    for (int i = 0; i < 3; ++i)
+        side[i] = arc.planeNormal.Dot(*v[i]) + arc.planeDistance;
+    BUVector3 crossings[3];
+    unsigned count = 0;
+    for (int i = 0; i < 3; ++i) {
+        const int j = (i + 1) % 3;
+        if (side[i] * side[j] < 0.0f)
+            crossings[count++] = *v[i] + (*v[j] - *v[i]) * (side[i] / (side[i] - side[j]));
+    }
+    if (count != 2)
+        return false;
+    const BUVector3& start = crossings[0];
+    const BUVector3 e = crossings[1] - start;
+    const float lengthSq = e.LengthSq();
+    if (lengthSq < kNoSegmentSq)
+        return false;
+    float low = 0.0f;
+    float high = 1.0f;
+    if (!ClipToNegativeSide(arc.sectorNormalA, arc.sectorDistanceA, start, e, low, high) ||
+        !ClipToNegativeSide(arc.sectorNormalB, arc.sectorDistanceB, start, e, low, high) || !(low < high))
+        return false;
+    const float t = std::clamp((arc.centre - start).Dot(e) / lengthSq, low, high);
+    const BUVector3 nearest = start + e * t;
+    const float distance = (nearest - arc.centre).Length();
+    if (distance > best)
+        return false;
+    best = distance;
+    contact = nearest;
+    return true;
 }

@@ -7,6 +7,7 @@ class BUVector3;
 class PSEnvColTriangle;
 class PSShape;
 struct PSEnvColMaterial;
+struct TestArcCircleCollisionIn;
 
 class PSRequestUtils {
 public:
@@ -19,4 +20,9 @@ public:
     // Vertices a, b, c with their plane (normal (a - b) x (a - c)) and the outward edge planes.
     static void ComputePrimFromPoints(PSEnvColTriangle* triangle, const BUVector3& a, const BUVector3& b,
                                       const BUVector3& c);
+    // The arc against the triangle a b c: where the triangle crosses the arc's
+    // plane, within the sector, the point nearest the arc's centre. True when
+    // it is no farther than best, which it then replaces with contact.
+    static bool TestArcVsTriangle(const TestArcCircleCollisionIn& arc, const BUVector3& a, const BUVector3& b,
+                                  const BUVector3& c, float& best, BUVector3& contact);
 };

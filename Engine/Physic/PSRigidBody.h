@@ -12,6 +12,7 @@
 #include "Engine/Physic/PSPhysicParams.h"
 
 class GOGameObj;
+class PSColModelBC;
 
 class PSRigidBody : public PSBody {
 public:
@@ -19,7 +20,11 @@ public:
 
     // Physic flags.
     static constexpr uint32_t kPhysicRotationalInertia = 0x2;
+    // The body's contacts count as environment depth for the other body.
+    static constexpr uint32_t kPhysicImposesDepth = 0x8;
     static constexpr uint32_t kPhysicKeepDynamicWithParent = 0x20;
+    // Some collision primitives moved this step.
+    static constexpr uint32_t kPhysicPrimsMoved = 0x80000;
     static constexpr uint32_t kPhysicStatic = 0x200000;
     static constexpr uint32_t kPhysicScaled = 0x10000000;
     static constexpr uint32_t kPhysicPrimsOutOfDate = 0x80000000;
@@ -54,6 +59,9 @@ public:
     void CheckLowestLimit(float lowestLimit) const;
 
     bool IsStatic() const { return (muiPhysicFlags & kPhysicStatic) != 0; }
+    // Whether contacts with other are to be looked for; bodies have no joints
+    // yet, so no joint partner vetoes a pair.
+    bool ShouldCollideWithOverride(const PSRigidBody*) const { return true; }
     BUVector3 GetPosition() const { return mWorld.GetRow(3); }
 
     // Whether the owner object hangs under a parent; a parented body stays
@@ -79,4 +87,11 @@ public:
     BUMatrix3 mInvWorldInertia;
     float mfMass;
     float mfInverseMass = 0.0f;
+    // The primitives and bounding radius; null until the body gets a model.
+    PSColModelBC* mpColModel = nullptr;
+    // World box of the body's primitives.
+    BUVector3 mAabbMin{0.0f, 0.0f, 0.0f};
+    BUVector3 mAabbMax{0.0f, 0.0f, 0.0f};
+    // Deepest environment penetration of the step (0 or negative).
+    float mfDeepestEnvPenetration = 0.0f;
 };

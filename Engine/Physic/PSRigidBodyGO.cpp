@@ -2,6 +2,18 @@
 
 #include <cstring>
 
+#include "Engine/Physic/PSColModelStandIn.h"
+
+uint32_t PSRigidBodyGO::GetCollisionFlagsObj() const
+{
+    return mpColModel != nullptr ? mpColModel->anyObjColMask : 0;
+}
+
+uint32_t PSRigidBodyGO::GetDisableCollisionFlags() const
+{
+    return mpColModel != nullptr ? mpColModel->commonExcludeBits : 0;
+}
+
 void PSRigidBodyGO::Copy(const PSRigidBodyGO& source)
 {
     muiFlags = source.muiFlags;

@@ -14,10 +14,11 @@
 #include "BaseUtils/Math/BUVector3.h"
 #include "Engine/Physic/PSCollidable.h"
 #include "Engine/Physic/PSObjColPrim.h"
+#include "Engine/Physic/PSRigidBody.h"
 
 class BUMatrix;
 
-class PSRigidBodyGO : public PSCollidable {
+class PSRigidBodyGO : public PSRigidBody, public PSCollidable {
 public:
     static constexpr uint32_t kFlagStatic = 0x2;
     static constexpr uint32_t kFlagKeepRotation = 0x4;
@@ -34,7 +35,19 @@ public:
     static constexpr uint8_t kActivityStateKeptA = 3;
     static constexpr uint8_t kActivityStateKeptB = 4;
 
-    PSRigidBodyGO() { mKeyFrame.mWorld.SetIdentity(); }
+    PSRigidBodyGO() : PSRigidBody(kKindGameObjBody) { mKeyFrame.mWorld.SetIdentity(); }
+
+    // The collidable answers for its body.
+    void SetOwner(GOGameObj* owner) override
+    {
+        PSCollidable::SetOwner(owner);
+        PSRigidBody::mpOwner = owner;
+    }
+    bool IsStatic() const override { return PSRigidBody::IsStatic(); }
+    bool IsActive() const override { return mActivationState != kStateSleeping && mActivationState != kStateOutside; }
+    uint8_t GetActivationState() const override { return mActivationState; }
+    uint32_t GetCollisionFlagsObj() const override;
+    uint32_t GetDisableCollisionFlags() const override;
 
     virtual void ResetTransform() { ++muiResetTransformCount; }
     virtual void ResetPositions() { ++muiResetPositionsCount; }

@@ -1,10 +1,22 @@
 // Stand-in: the rigid body of one ragdoll primitive of a primitive group,
-// until bodies land. It counts the transform refreshes asked of it.
+// until bodies land. It knows its place in the group and its member flags,
+// and counts the transform refreshes asked of it.
 #pragma once
 
-class PSRigidBodyPrim {
+#include <cstdint>
+
+#include "Engine/Physic/PSRigidBody.h"
+
+class PSRigidBodyPrim : public PSRigidBody {
 public:
+    // Member flag: no contacts with bodies that impose their depth.
+    static constexpr uint16_t kMemberFlagNoImposedContacts = 0x1;
+
+    PSRigidBodyPrim() : PSRigidBody(kKindGroupPrim) { }
+
     void UpdateTransform() { ++muiTransformUpdateCount; }
 
+    uint16_t muiGroupIndex = 0;
+    uint16_t muiMemberFlags = 0;
     unsigned muiTransformUpdateCount = 0;
 };

@@ -8,10 +8,11 @@
 #include "Engine/Physic/PSEPA.h"
 #include "Engine/Physic/PSEnvColTriangle.h"
 #include "Engine/Physic/PSGJKPair.h"
-#include "Engine/Physic/PSManifoldStandIn.h"
 #include "PSHullFixture.h"
+#include "PSManifoldTestSupport.h"
 
 using namespace PSHullFixture;
+using PSManifoldTestSupport::ManifoldRig;
 
 namespace {
 
@@ -27,7 +28,7 @@ void ExpectNear(const BUVector3& a, const BUVector3& b, float tolerance)
 
 struct PairRun {
     bool reported = false;
-    PSManifold manifold;
+    std::unique_ptr<ManifoldRig> rig;
     int32_t method = 0;
     uint32_t degenerate = 0;
     uint32_t iterations = 0;
@@ -38,9 +39,9 @@ PairRun RunPair(PSConvexPrim& a, const BUMatrix& tA, PSConvexPrim& b, const BUMa
                 PSEnvColTriangle* triangle = nullptr)
 {
     PairRun run;
-    run.manifold.contactBreakingThreshold = maxDistance;
+    run.rig = std::make_unique<ManifoldRig>(maxDistance);
     PSCheckColPrimVsPrim info;
-    info.manifold = &run.manifold;
+    info.manifold = run.rig->manifold;
     PSGJKClosesPointInput input;
     input.maximumDistanceSquared = maxDistance * maxDistance;
     input.transformA = tA;
@@ -115,11 +116,11 @@ TEST(PSGJKPairTest, SeparatedCubesGiveTheGapAndANormalFromBToA)
         Hull b(BoxVertices(kHalfCube));
         const PairRun run = RunPair(a.shape, At(BUVector3(0.0f, 0.0f, 0.0f)), b.shape, At(dir * 1.3f), 1.0f);
         ASSERT_TRUE(run.reported);
-        ASSERT_EQ(run.manifold.pointCount, 1u);
-        const PSManifold::Point& point = run.manifold.points[0];
+        ASSERT_EQ(run.rig->Count(), 1u);
+        const PSManifoldPoint& point = run.rig->Point(0);
         EXPECT_NEAR(point.distance, 0.3f, 1e-4f);
         ExpectNear(point.normal, -dir, 1e-4f);
-        EXPECT_NEAR(point.pointOnB.Dot(dir), 0.8f, 1e-4f);
+        EXPECT_NEAR(point.worldPointB.Dot(dir), 0.8f, 1e-4f);
         EXPECT_EQ(run.method, PSGJKPair::kMethodGJK);
     }
 }
@@ -132,10 +133,10 @@ TEST(PSGJKPairTest, OverlappingCubesGiveThePenetrationDepth)
     const PairRun run = RunPair(a.shape, At(BUVector3(0.0f, 0.0f, 0.0f)), b.shape, At(BUVector3(0.0f, 0.9f, 0.2f)),
                                 0.1f);
     ASSERT_TRUE(run.reported);
-    const PSManifold::Point& point = run.manifold.points[0];
+    const PSManifoldPoint& point = run.rig->Point(0);
     EXPECT_NEAR(point.distance, -0.1f, 1e-3f);
     ExpectNear(point.normal, BUVector3(0.0f, -1.0f, 0.0f), 1e-3f);
-    EXPECT_NEAR(point.pointOnB.y, 0.4f, 1e-3f);
+    EXPECT_NEAR(point.worldPointB.y, 0.4f, 1e-3f);
     EXPECT_EQ(run.method, PSGJKPair::kMethodPenetration);
 }
 
@@ -149,7 +150,7 @@ TEST(PSGJKPairTest, RestingCubesRunThePenetrationPass)
     ASSERT_TRUE(run.reported) << run.method << " " << run.degenerate;
     EXPECT_TRUE(run.method == PSGJKPair::kMethodPenetration || run.method == PSGJKPair::kMethodPenetrationNotDeeper)
         << run.method;
-    EXPECT_NEAR(run.manifold.points[0].distance, -0.075f, 1e-3f);
+    EXPECT_NEAR(run.rig->Point(0).distance, -0.075f, 1e-3f);
 }
 
 // A tetrahedron's apex 0.25 above a cube's top face.
@@ -160,8 +161,8 @@ TEST(PSGJKPairTest, TetrahedronApexAboveACubeFace)
     const PairRun run = RunPair(tetra.shape, At(BUVector3(0.1f, 0.75f, 0.0f)), cube.shape,
                                 At(BUVector3(0.0f, 0.0f, 0.0f)), 1.0f);
     ASSERT_TRUE(run.reported);
-    EXPECT_NEAR(run.manifold.points[0].distance, 0.25f, 2e-3f);
-    ExpectNear(run.manifold.points[0].normal, BUVector3(0.0f, 1.0f, 0.0f), 1e-3f);
+    EXPECT_NEAR(run.rig->Point(0).distance, 0.25f, 2e-3f);
+    ExpectNear(run.rig->Point(0).normal, BUVector3(0.0f, 1.0f, 0.0f), 1e-3f);
 }
 
 TEST(PSGJKPairTest, FartherThanTheMaximumDistanceStopsWithoutContact)
@@ -172,7 +173,7 @@ TEST(PSGJKPairTest, FartherThanTheMaximumDistanceStopsWithoutContact)
                                 0.5f);
     EXPECT_FALSE(run.reported);
     EXPECT_EQ(run.degenerate, PSGJKPair::kDegenerateSeparated);
-    EXPECT_EQ(run.manifold.pointCount, 0u);
+    EXPECT_EQ(run.rig->Count(), 0u);
 }
 
 // The same pair far from the origin gives the same contact, moved with it.
@@ -186,9 +187,9 @@ TEST(PSGJKPairTest, FarFromTheOriginGivesTheSameContact)
     const PairRun farRun = RunPair(a.shape, At(far), b.shape, At(far + offset), 1.0f);
     ASSERT_TRUE(nearRun.reported);
     ASSERT_TRUE(farRun.reported);
-    EXPECT_NEAR(farRun.manifold.points[0].distance, nearRun.manifold.points[0].distance, 1e-4f);
-    ExpectNear(farRun.manifold.points[0].normal, nearRun.manifold.points[0].normal, 1e-4f);
-    ExpectNear(farRun.manifold.points[0].pointOnB - far, nearRun.manifold.points[0].pointOnB, 1e-3f);
+    EXPECT_NEAR(farRun.rig->Point(0).distance, nearRun.rig->Point(0).distance, 1e-4f);
+    ExpectNear(farRun.rig->Point(0).normal, nearRun.rig->Point(0).normal, 1e-4f);
+    ExpectNear(farRun.rig->Point(0).worldPointB - far, nearRun.rig->Point(0).worldPointB, 1e-3f);
 }
 
 // A one-sided triangle with A's centre behind it: no contact, and GJK does not run.
@@ -297,7 +298,7 @@ TEST(PSGJKPairTest, RandomBoxPairsMatchTheAxisGaps)
             BoxDistance(BUVector3(0.0f, 0.0f, 0.0f), halfA - margin, centreB, halfB - margin) - 2.0f * kMargin;
         if (expected > 0.02f) {
             ASSERT_TRUE(run.reported) << i;
-            EXPECT_NEAR(run.manifold.points[0].distance, expected, 2e-3f) << i;
+            EXPECT_NEAR(run.rig->Point(0).distance, expected, 2e-3f) << i;
         }
     }
 }

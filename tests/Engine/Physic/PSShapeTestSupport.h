@@ -18,10 +18,10 @@
 namespace PSShapeTestSupport {
 
 // The pools come with the physics manager, made once per test program as once per run.
-inline void InitPools()
+inline const PSPhysicMgr& InitPools()
 {
     static const PSPhysicMgr sPhysicMgr;
-    (void)sPhysicMgr;
+    return sPhysicMgr;
 }
 
 inline BUMatrix Identity()
