@@ -7,6 +7,7 @@
 #include "gpu/tiling.h"
 #include "gpu_internal.h"
 #include "host/applet.h"
+#include "raster/raster.h"
 
 namespace gpu::detail {
 
@@ -36,6 +37,7 @@ constexpr uint32_t kByteBits = 0xFF;
 constexpr uint32_t kNibbleBits = 0xF;
 constexpr uint32_t kWriteMaskShift = 8;
 constexpr uint32_t kDepthWriteBit = 1u << 12;
+constexpr uint32_t kPaddingUnit = 4; // bytes per step of a padding element code
 constexpr uint64_t kFnvOffset = 14695981039346656037ull;
 constexpr uint64_t kFnvPrime = 1099511628211ull;
 // Register offsets within one texture unit, from its border register.
@@ -192,7 +194,8 @@ void CheckTextures(Library& lib, const host::DrawRecord& d, const CommandSource&
     }
 }
 
-// Bytes one vertex of a buffer reads: the sum of its elements' sizes.
+// Bytes one vertex of a buffer reads: its elements, each component on its
+// own size, and its padding.
 uint32_t ElementBytes(const host::DrawRecord& d, uint32_t buffer)
 {
     static constexpr uint32_t kComponentBytes[4] = {1, 1, 2, 4};
@@ -202,10 +205,13 @@ uint32_t ElementBytes(const host::DrawRecord& d, uint32_t buffer)
     uint32_t bytes = 0;
     for (uint32_t e = 0; e < count; ++e) {
         const uint32_t attribute = e < 8 ? (b[1] >> (4 * e)) & kNibbleBits : (b[2] >> (4 * (e - 8))) & kNibbleBits;
-        if (attribute >= kFixedAttributes)
-            continue; // padding element codes
+        if (attribute >= kFixedAttributes) {
+            bytes += (attribute - kFixedAttributes + 1) * kPaddingUnit; // padding element codes
+            continue;
+        }
         const uint32_t format = uint32_t(formats >> (4 * attribute)) & kNibbleBits;
-        bytes += kComponentBytes[format & 3u] * ((format >> 2) + 1);
+        const uint32_t size = kComponentBytes[format & 3u];
+        bytes = (bytes + size - 1) / size * size + size * ((format >> 2) + 1);
     }
     return bytes;
 }
@@ -340,6 +346,8 @@ void OnDrawKick(Library& lib, const CommandSource& source)
     d.clear = ok && d.entry == kClearEntryAddress;
     if (d.clear)
         ExecuteClear(lib, d);
+    else if (ok)
+        ExecuteDraw(lib, source, d);
     if (lib.drawObserver)
         lib.drawObserver(d, lib.state);
     lib.draws.push_back(d);
