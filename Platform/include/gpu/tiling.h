@@ -46,6 +46,9 @@ enum ColorFormat : uint32_t { kColorRGBA8 = 0, kColorRGB8 = 1, kColorRGB5A1 = 2,
 uint32_t ColorFormatBytes(uint32_t format);
 // Depth formats (register 0x116): 0 16-bit, 2 24-bit, 3 24-bit depth with 8-bit stencil.
 uint32_t DepthFormatBytes(uint32_t format);
+// A depth in 0..1 (clamped) as the integer a depth buffer of that pixel
+// size stores: 1.0 is the largest value, never one past it.
+uint32_t DepthToStored(float depth, uint32_t depthBytes);
 
 // Index of pixel (x, y) within its tile, 0..63.
 constexpr uint32_t TilePixelIndex(uint32_t x, uint32_t y)

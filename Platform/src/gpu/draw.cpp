@@ -313,10 +313,8 @@ void ExecuteClear(Library& lib, const host::DrawRecord& d)
     }
     if ((d.depthColorMask & kDepthWriteBit) == 0)
         return;
-    const float depth = std::clamp(-lib.state.floatUniforms[kClearDepthUniform][0], 0.0f, 1.0f);
     const uint32_t bytes = DepthFormatBytes(d.depthFormat);
-    const uint32_t maxDepth = bytes == 2 ? 0xFFFFu : 0xFFFFFFu;
-    const uint32_t value = uint32_t(depth * float(maxDepth) + 0.5f);
+    const uint32_t value = DepthToStored(-lib.state.floatUniforms[kClearDepthUniform][0], bytes);
     const uint8_t depthBytes[4] = {uint8_t(value), uint8_t(value >> 8), uint8_t(value >> 16), 0};
     const uint8_t write[4] = {1, 1, uint8_t(bytes > 2), 0}; // stencil keeps its value
     FillRect(d.depthAddress, d, r, bytes, depthBytes, write);

@@ -20,4 +20,12 @@ uint32_t DepthFormatBytes(uint32_t format)
     return format < sizeof kBytes / sizeof kBytes[0] ? kBytes[format] : 0;
 }
 
+uint32_t DepthToStored(float depth, uint32_t depthBytes)
+{
+    constexpr uint32_t kMax16 = 0xFFFF, kMax24 = 0xFFFFFF;
+    const uint32_t max = depthBytes == 2 ? kMax16 : kMax24;
+    const double clamped = depth > 0.0f ? (depth < 1.0f ? double(depth) : 1.0) : 0.0;
+    return uint32_t(clamped * double(max) + 0.5);
+}
+
 } // namespace gpu

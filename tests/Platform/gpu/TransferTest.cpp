@@ -152,4 +152,29 @@ TEST_F(TransferTest, AClearWithTheScissorOffCoversTheViewportAndSkipsDepthWhenNo
     EXPECT_TRUE(host::Gpu().Issues().empty());
 }
 
+// The far end of the depth range is the largest stored value in every
+// depth format, not one past it (which would wrap to 0 in 24 bits).
+TEST_F(TransferTest, AClearToTheFarEndStoresTheLargestDepth)
+{
+    struct Case {
+        uint32_t format;
+        uint32_t bytes;
+        uint32_t expected;
+    };
+    for (const Case& k : {Case{0, 2, 0xFFFF}, Case{2, 3, 0xFFFFFF}, Case{3, 4, 0xFFFFFF}}) {
+        std::memset(mDepth, 0x22, kTargetBytes);
+        Commands c = DrawState(gpu::kClearEntryAddress);
+        c.Reg(reg::kDepthFormat, k.format)
+            .Reg(reg::kDepthColorMask, 1u << 12)
+            .Uniform(gpu::kClearDepthUniform, -1, -1, -1, -1);
+        Run(c.Kick());
+        uint32_t stored = 0;
+        std::memcpy(&stored, mDepth, k.bytes == 4 ? 3 : k.bytes);
+        EXPECT_EQ(stored, k.expected) << "format " << k.format;
+        if (k.bytes == 4) {
+            EXPECT_EQ(mDepth[3], 0x22) << "the stencil byte keeps its value";
+        }
+    }
+}
+
 } // namespace

@@ -37,8 +37,6 @@ constexpr uint32_t kFogEntryValueShift = 13;
 constexpr uint32_t kFogValueBits = 0x7FF;
 constexpr uint32_t kFogDifferenceBits = 0x1FFF;
 constexpr float kFogScale = 1.0f / 2048.0f;
-constexpr uint32_t kDepth16Max = 0xFFFF;
-constexpr uint32_t kDepth24Max = 0xFFFFFF;
 
 int32_t Div255(int32_t x)
 {
@@ -368,12 +366,6 @@ void Blend(const Pipeline& p, const int32_t* src, const int32_t* dst, int32_t* o
     }
 }
 
-uint32_t DepthValue(const Pipeline& p, float depth)
-{
-    const uint32_t max = p.depthBytes == 2 ? kDepth16Max : kDepth24Max;
-    return uint32_t(std::clamp(depth, 0.0f, 1.0f) * float(max) + 0.5f);
-}
-
 } // namespace
 
 void ShadeFragment(const Pipeline& p, int32_t x, int32_t y, float depth, const float* varyings, const float* lod)
@@ -382,7 +374,7 @@ void ShadeFragment(const Pipeline& p, int32_t x, int32_t y, float depth, const f
     uint32_t depthValue = 0;
     if (p.depthBytes != 0 && (p.depthTest || p.depthWrite)) {
         depthAt = PixelAt(p.depth, p, x, y, p.depthBytes);
-        depthValue = DepthValue(p, depth);
+        depthValue = DepthToStored(depth, p.depthBytes);
         // Without an alpha test the depth test can come first.
         if (p.depthTest && !p.alphaTest && !Compare(p.depthFunction, depthValue, ReadDepth(depthAt, p.depthBytes)))
             return;
