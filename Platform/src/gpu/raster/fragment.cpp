@@ -143,13 +143,23 @@ int32_t Dot3(const int32_t* a, const int32_t* b)
 
 constexpr uint32_t kModeDot3Rgb = 6, kModeDot3Rgba = 7;
 
+// Sources a combine mode reads.
+uint32_t Arguments(uint32_t mode)
+{
+    static constexpr uint8_t kArguments[16] = {1, 2, 2, 2, 3, 2, 2, 2, 3, 3, 1, 1, 1, 1, 1, 1};
+    return kArguments[mode & 0xF];
+}
+
 void RunStage(const CombinerStage& stage, const Inputs& in, int32_t* out)
 {
-    int32_t rgb[3][3], alpha[3];
-    for (uint32_t k = 0; k < 3; ++k) {
-        Color source;
+    int32_t rgb[3][3] = {}, alpha[3] = {};
+    const uint32_t rgbArguments = Arguments(stage.rgbMode), alphaArguments = Arguments(stage.alphaMode);
+    Color source;
+    for (uint32_t k = 0; k < rgbArguments; ++k) {
         SourceColor(in, stage.rgbSource[k], source);
         RgbOperand(source, stage.rgbOperand[k], rgb[k]);
+    }
+    for (uint32_t k = 0; k < alphaArguments; ++k) {
         SourceColor(in, stage.alphaSource[k], source);
         alpha[k] = AlphaOperand(source, stage.alphaOperand[k]);
     }
@@ -172,8 +182,8 @@ void RunCombiners(const Pipeline& p, Inputs& in, int32_t* out)
     std::memcpy(in.previous, in.primary, sizeof(Color));
     for (uint32_t c = 0; c < 4; ++c)
         in.buffer[c] = p.bufferColor[c];
-    for (uint32_t i = 0; i < kCombinerStages; ++i) {
-        const CombinerStage& stage = p.stages[i];
+    for (uint32_t k = 0; k < p.activeStageCount; ++k) {
+        const CombinerStage& stage = p.stages[p.activeStages[k]];
         // The buffer this stage latches is the result before it.
         Color latched;
         std::memcpy(latched, in.previous, sizeof(Color));
@@ -201,38 +211,6 @@ void ApplyFog(const Pipeline& p, float depth, int32_t* color)
     const float factor = std::clamp((value + difference * fraction) * kFogScale, 0.0f, 1.0f);
     for (uint32_t c = 0; c < 3; ++c)
         color[c] = int32_t(std::lround(float(color[c]) * factor + float(p.fogColor[c]) * (1.0f - factor)));
-}
-
-bool Compare(uint32_t function, uint32_t value, uint32_t reference)
-{
-    switch (function) {
-    case 0:
-        return false;
-    case 1:
-        return true;
-    case 2:
-        return value == reference;
-    case 3:
-        return value != reference;
-    case 4:
-        return value < reference;
-    case 5:
-        return value <= reference;
-    case 6:
-        return value > reference;
-    default:
-        return value >= reference;
-    }
-}
-
-uint8_t* PixelAt(uint8_t* base, const Pipeline& p, int32_t x, int32_t y, uint32_t bytes)
-{
-    return base + TiledOffset(uint32_t(x), MemoryRow(uint32_t(y), p.height), p.width * kTileSide * bytes, bytes);
-}
-
-uint32_t ReadDepth(const uint8_t* at, uint32_t bytes)
-{
-    return bytes == 2 ? uint32_t(at[0] | at[1] << 8) : uint32_t(at[0] | at[1] << 8 | at[2] << 16);
 }
 
 void WriteDepth(uint8_t* at, uint32_t bytes, uint32_t value)
@@ -373,11 +351,8 @@ void ShadeFragment(const Pipeline& p, int32_t x, int32_t y, float depth, const f
     uint8_t* depthAt = nullptr;
     uint32_t depthValue = 0;
     if (p.depthBytes != 0 && (p.depthTest || p.depthWrite)) {
-        depthAt = PixelAt(p.depth, p, x, y, p.depthBytes);
+        depthAt = TargetPixel(p.depth, p, x, y, p.depthBytes);
         depthValue = DepthToStored(depth, p.depthBytes);
-        // Without an alpha test the depth test can come first.
-        if (p.depthTest && !p.alphaTest && !Compare(p.depthFunction, depthValue, ReadDepth(depthAt, p.depthBytes)))
-            return;
     }
     Inputs in;
     for (uint32_t c = 0; c < 4; ++c)
@@ -398,14 +373,20 @@ void ShadeFragment(const Pipeline& p, int32_t x, int32_t y, float depth, const f
     if (p.alphaTest && !Compare(p.alphaFunction, uint32_t(color[3]), p.alphaRef))
         return;
     if (depthAt != nullptr) {
-        if (p.depthTest && p.alphaTest && !Compare(p.depthFunction, depthValue, ReadDepth(depthAt, p.depthBytes)))
+        if (p.depthTest && !p.earlyDepth && !Compare(p.depthFunction, depthValue, ReadDepth(depthAt, p.depthBytes)))
             return;
         if (p.depthWrite)
             WriteDepth(depthAt, p.depthBytes, depthValue);
     }
     if (p.colorMask == 0)
         return;
-    uint8_t* colorAt = PixelAt(p.color, p, x, y, p.colorBytes);
+    uint8_t* colorAt = TargetPixel(p.color, p, x, y, p.colorBytes);
+    if (p.alphaOver && p.colorFormat == kColorRGBA8 && p.colorMask == 0xF) {
+        const int32_t a = color[3];
+        for (uint32_t c = 0; c < 4; ++c)
+            colorAt[c] = uint8_t(Div255(color[c] * a + colorAt[c] * (kMax - a)));
+        return;
+    }
     if (p.blend) {
         Color dst, blended;
         ReadColor(colorAt, p.colorFormat, dst);

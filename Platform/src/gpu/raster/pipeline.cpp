@@ -63,6 +63,8 @@ constexpr uint32_t kAlphaRefShift = 8;
 constexpr uint32_t kColorMaskShift = 8;
 constexpr uint32_t kDepthWrite = 1u << 12;
 constexpr uint32_t kDepthMapZBuffer = 1;
+constexpr uint32_t kEquationAdd = 0;
+constexpr uint32_t kFactorZero = 0, kFactorOne = 1, kFactorSourceAlpha = 6, kFactorOneMinusSourceAlpha = 7;
 
 uint32_t Reg(const host::GpuState& s, uint32_t r)
 {
@@ -196,6 +198,12 @@ void DecodeStages(const host::GpuState& s, Pipeline& p)
                         c.rgbShift == 0 && c.alphaShift == 0;
     }
     Bytes(Reg(s, reg::kCombinerBufferColor), p.bufferColor);
+    p.activeStageCount = 0;
+    for (uint32_t i = 0; i < kCombinerStages; ++i) {
+        const CombinerStage& c = p.stages[i];
+        if (!c.passThrough || c.rgbToBuffer || c.alphaToBuffer)
+            p.activeStages[p.activeStageCount++] = uint8_t(i);
+    }
 }
 
 bool DecodeFog(Library& lib, const CommandSource& source, Pipeline& p)
@@ -246,6 +254,12 @@ bool DecodeFragmentOps(Library& lib, const CommandSource& source, Pipeline& p)
     p.depthFunction = uint8_t((depth >> kFunctionShift) & kFunctionBits);
     p.colorMask = uint8_t((depth >> kColorMaskShift) & kNibbleBits);
     p.depthWrite = (depth & kDepthWrite) != 0 && p.depthBytes != 0;
+    p.earlyDepth = p.depthTest && !p.alphaTest && p.depthBytes != 0;
+    const bool sameForAlpha = p.alphaEquation == p.rgbEquation && p.srcAlpha == p.srcRgb && p.dstAlpha == p.dstRgb;
+    if (p.blend && sameForAlpha && p.rgbEquation == kEquationAdd && p.srcRgb == kFactorOne && p.dstRgb == kFactorZero)
+        p.blend = false; // source replaces destination
+    p.alphaOver = p.blend && sameForAlpha && p.rgbEquation == kEquationAdd && p.srcRgb == kFactorSourceAlpha &&
+                  p.dstRgb == kFactorOneMinusSourceAlpha;
     return true;
 }
 

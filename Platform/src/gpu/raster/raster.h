@@ -10,6 +10,7 @@
 
 #include <cstdint>
 
+#include "gpu/tiling.h"
 #include "host/gpu.h"
 
 namespace gpu::detail {
@@ -120,10 +121,16 @@ struct Pipeline {
     uint8_t alphaFunction = 0, alphaRef = 0;
     bool depthTest = false, depthWrite = false;
     uint8_t depthFunction = 0;
+    bool earlyDepth = false; // the depth test runs before shading (no alpha test can drop the fragment)
     bool blend = false;
+    bool alphaOver = false; // blending is the usual source-alpha over
     uint8_t rgbEquation = 0, alphaEquation = 0, srcRgb = 0, dstRgb = 0, srcAlpha = 0, dstAlpha = 0;
     uint8_t blendColor[4] = {};
     uint8_t colorMask = 0; // bit 0 red ... bit 3 alpha
+    // The combiner stages that do something (not a plain pass-through) or
+    // latch the buffer, in order.
+    uint8_t activeStages[gpu::kCombinerStages] = {};
+    uint32_t activeStageCount = 0;
     // Semantics the fragment stages read, interpolated across triangles.
     uint8_t varyings[kSemanticCount] = {};
     uint32_t varyingCount = 0;
@@ -149,9 +156,45 @@ struct WindowVertex {
 // clipped against the near plane.
 void RasterizeTriangle(const Pipeline& p, const WindowVertex& a, const WindowVertex& b, const WindowVertex& c);
 
+// Pixel (x, y) (window coordinates) of a tiled target.
+inline uint8_t* TargetPixel(uint8_t* base, const Pipeline& p, int32_t x, int32_t y, uint32_t bytes)
+{
+    return base + TiledOffset(uint32_t(x), MemoryRow(uint32_t(y), p.height), p.width * kTileSide * bytes, bytes);
+}
+
+inline uint32_t ReadDepth(const uint8_t* at, uint32_t bytes)
+{
+    return bytes == 2 ? uint32_t(at[0] | at[1] << 8) : uint32_t(at[0] | at[1] << 8 | at[2] << 16);
+}
+
+// Depth comparison functions: 0 never, 1 always, 2 equal, 3 not equal,
+// 4 less, 5 less or equal, 6 greater, 7 greater or equal.
+inline bool Compare(uint32_t function, uint32_t value, uint32_t reference)
+{
+    switch (function) {
+    case 0:
+        return false;
+    case 1:
+        return true;
+    case 2:
+        return value == reference;
+    case 3:
+        return value != reference;
+    case 4:
+        return value < reference;
+    case 5:
+        return value <= reference;
+    case 6:
+        return value > reference;
+    default:
+        return value >= reference;
+    }
+}
+
 // Shades one fragment and writes it through the per-fragment operations.
 // varyings holds the perspective-corrected value of each semantic the
-// pipeline reads; lod the texture level of detail per unit.
+// pipeline reads; lod the texture level of detail per unit. With an early
+// depth test the caller has run it already.
 void ShadeFragment(const Pipeline& p, int32_t x, int32_t y, float depth, const float* varyings, const float* lod);
 
 // Samples a texture unit at (s, t) (a cube map at the direction (s, t, r))

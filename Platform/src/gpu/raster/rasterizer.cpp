@@ -105,6 +105,12 @@ bool NeedsPixelLod(const Pipeline& p)
     return false;
 }
 
+void Step(const Setup& s, float* values)
+{
+    for (uint32_t i = 0; i < s.planeCount; ++i)
+        values[i] += s.planes[i].dx;
+}
+
 void ShadeSpan(const Pipeline& p, const Setup& s, int32_t x0, int32_t x1, int32_t y, bool pixelLod)
 {
     const float px = float(x0) + 0.5f - s.originX, py = float(y) + 0.5f - s.originY;
@@ -115,17 +121,20 @@ void ShadeSpan(const Pipeline& p, const Setup& s, int32_t x0, int32_t x1, int32_
     float corrected[kSemanticCount];
     float lod[kTextureUnits];
     std::copy(s.constantLod, s.constantLod + kTextureUnits, lod);
-    for (int32_t x = x0; x < x1; ++x) {
+    // An affine triangle keeps w: no divide per pixel.
+    const float constantW = 1.0f / values[invWSlot];
+    for (int32_t x = x0; x < x1; ++x, Step(s, values)) {
         const float q = values[invWSlot];
-        const float w = 1.0f / q;
+        const float w = s.perspective ? 1.0f / q : constantW;
+        const float depth = p.wBuffer ? values[depthSlot] * w : values[depthSlot];
+        if (p.earlyDepth && !Compare(p.depthFunction, DepthToStored(depth, p.depthBytes),
+                                     ReadDepth(TargetPixel(p.depth, p, x, y, p.depthBytes), p.depthBytes)))
+            continue;
         for (uint32_t i = 0; i < p.varyingCount; ++i)
             corrected[i] = values[i] * w;
         if (pixelLod && s.perspective)
             PixelLod(p, s, corrected, q, lod);
-        const float depth = p.wBuffer ? values[depthSlot] * w : values[depthSlot];
         ShadeFragment(p, x, y, depth, corrected, lod);
-        for (uint32_t i = 0; i < s.planeCount; ++i)
-            values[i] += s.planes[i].dx;
     }
 }
 
@@ -141,10 +150,13 @@ void ShadeBlock(const Pipeline& p, const Setup& s, int32_t bx, int32_t by, int32
             continue;
         }
         const int64_t sy = (int64_t(y) << kSubPixelBits) + kHalfPixel;
+        const int64_t sx = (int64_t(xs) << kSubPixelBits) + kHalfPixel;
+        int64_t e0 = s.edges[0].At(sx, sy), e1 = s.edges[1].At(sx, sy), e2 = s.edges[2].At(sx, sy);
+        const int64_t step0 = s.edges[0].a << kSubPixelBits, step1 = s.edges[1].a << kSubPixelBits,
+                      step2 = s.edges[2].a << kSubPixelBits;
         int32_t first = xe, last = xs;
-        for (int32_t x = xs; x < xe; ++x) {
-            const int64_t sx = (int64_t(x) << kSubPixelBits) + kHalfPixel;
-            if (s.edges[0].At(sx, sy) >= 0 && s.edges[1].At(sx, sy) >= 0 && s.edges[2].At(sx, sy) >= 0) {
+        for (int32_t x = xs; x < xe; ++x, e0 += step0, e1 += step1, e2 += step2) {
+            if ((e0 | e1 | e2) >= 0) {
                 first = std::min(first, x);
                 last = x + 1;
             }

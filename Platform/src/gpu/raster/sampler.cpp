@@ -40,6 +40,8 @@ Level LevelOf(const TextureUnit& t, const uint8_t* base, uint32_t level)
 int32_t Wrap(int32_t i, uint32_t size, uint32_t mode)
 {
     const int32_t n = int32_t(size);
+    if (uint32_t(i) < size)
+        return i;
     switch (mode) {
     case kWrapRepeat:
         return ((i % n) + n) % n;

@@ -168,9 +168,9 @@ void DecodeTexel(const uint8_t* level, uint32_t width, uint32_t height, uint32_t
 {
     const uint32_t bits = TextureFormatBits(format);
     const uint32_t row = height - 1 - y;
-    const uint32_t tileBits = kTilePixels * bits;
-    const uint64_t tile = uint64_t(row / kTileSide) * (width / kTileSide) + x / kTileSide;
-    const uint8_t* tileStart = level + tile * tileBits / 8;
+    const uint32_t tileBytes = kTilePixels * bits / 8;
+    const uint32_t tile = (row / kTileSide) * (width / kTileSide) + x / kTileSide;
+    const uint8_t* tileStart = level + size_t(tile) * tileBytes;
     const uint32_t tx = x % kTileSide, ty = row % kTileSide;
     if (format == kTexETC1 || format == kTexETC1A4)
         return DecodeCompressed(tileStart, format, tx, ty, out);
