@@ -209,4 +209,36 @@ TEST_F(TextureSampleTest, MinificationPicksTheMipLevelOfTheFootprint)
     EXPECT_EQ(Pixel(2, 2), (Rgba{0, 255, 0, 255}));
 }
 
+// Level 1 of an 8 x 16 texture is 4 x 8: half its tile positions lie past
+// its 128 bytes. Those texels read as transparent black, never the bytes
+// that follow the level (here a red block).
+TEST_F(TextureSampleTest, ALevelNarrowerThanATileNeverReadsPastItsBytes)
+{
+    auto* data = Device<uint8_t>(8 * 16 * 4 + 4 * 8 * 4 + 256);
+    for (uint32_t i = 0; i < 32; ++i) {
+        data[512 + 4 * i + 1] = 255; // level 1 green
+        data[512 + 4 * i + 3] = 255;
+    }
+    for (uint32_t i = 640; i < 640 + 256; i += 4) {
+        data[i] = 255; // past the texture: red
+        data[i + 3] = 255;
+    }
+    // Drawn 4 x 8: level 1 texel for texel.
+    const std::vector<QuadVertex> quad = {{1, 1, 1, 1}, {1, -1, 1, 0}, {-1, 1, 0, 1}, {-1, -1, 0, 0}};
+    Commands c = Base(11, {kMapPosition, kMapTex0});
+    Viewport(c, 0, 0, 4, 8);
+    Vertices(c, {kFloat2, kFloat2}, quad, {0, 1, 2, 3});
+    Texture(c, 0, data, 8, 16, gpu::kTexRGBA8, 0, kMaxLevelOne | kMaxLevelOne << 8);
+    SetStage(c, 0, Sources(kSrcTexture0));
+    Run(c.Kick());
+    uint32_t green = 0;
+    for (uint32_t y = 0; y < 8; ++y)
+        for (uint32_t x = 0; x < 4; ++x) {
+            const Rgba p = Pixel(x, y);
+            ASSERT_NE(p.r, 255) << x << ", " << y;
+            green += p == Rgba{0, 255, 0, 255};
+        }
+    EXPECT_GT(green, 0u);
+}
+
 } // namespace

@@ -100,8 +100,7 @@ void DecodeEtc1(uint64_t block, uint32_t px, uint32_t py, uint8_t* out)
 
 void DecodeCompressed(const uint8_t* tile, uint32_t format, uint32_t tx, uint32_t ty, uint8_t* out)
 {
-    const uint32_t bx = tx / kBlockSide, by = ty / kBlockSide;
-    const uint32_t block = by * 2 + bx; // Z order of the four blocks
+    const uint32_t block = (ty / kBlockSide) * 2 + tx / kBlockSide; // Z order of the four blocks
     const uint32_t px = tx % kBlockSide, py = ty % kBlockSide;
     const bool alpha = format == kTexETC1A4;
     const uint32_t blockBytes = alpha ? 2 * kEtcBlockBytes : kEtcBlockBytes;
@@ -170,13 +169,22 @@ void DecodeTexel(const uint8_t* level, uint32_t width, uint32_t height, uint32_t
     const uint32_t row = height - 1 - y;
     const uint32_t tileBytes = kTilePixels * bits / 8;
     const uint32_t tile = (row / kTileSide) * (width / kTileSide) + x / kTileSide;
-    const uint8_t* tileStart = level + size_t(tile) * tileBytes;
+    const size_t tileOffset = size_t(tile) * tileBytes;
     const uint32_t tx = x % kTileSide, ty = row % kTileSide;
-    if (format == kTexETC1 || format == kTexETC1A4)
-        return DecodeCompressed(tileStart, format, tx, ty, out);
+    const bool compressed = format == kTexETC1 || format == kTexETC1A4;
+    // Where the texel's bytes end within the level (a compressed texel: its
+    // block's). Levels smaller than a tile use part of one: a texel placed
+    // past the level's bytes reads as transparent black.
     const uint32_t index = TilePixelIndex(tx, ty);
+    const uint32_t blockIndex = (ty / kBlockSide) * 2 + tx / kBlockSide;
+    const size_t end = compressed ? tileOffset + (blockIndex + 1) * tileBytes / kBlocksPerTile
+                                  : tileOffset + ((index + 1) * bits + 7) / 8;
+    if (end > LevelBytes(width, height, format))
+        return Rgba(out, 0, 0, 0, 0);
+    if (compressed)
+        return DecodeCompressed(level + tileOffset, format, tx, ty, out);
     const uint32_t bit = index * bits;
-    DecodeTiled(tileStart + bit / 8, format, bit % 8, out);
+    DecodeTiled(level + tileOffset + bit / 8, format, bit % 8, out);
 }
 
 static_assert(kBlocksPerTile * kBlockSide * kBlockSide == kTilePixels, "an ETC tile holds four blocks");
