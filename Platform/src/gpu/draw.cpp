@@ -5,6 +5,7 @@
 #include <cstring>
 
 #include "gpu/tiling.h"
+#include "fields.h"
 #include "gpu_internal.h"
 #include "host/applet.h"
 #include "raster/raster.h"
@@ -13,36 +14,11 @@ namespace gpu::detail {
 
 namespace {
 
-constexpr uint32_t kLow16 = 0xFFFF;
-constexpr uint32_t kSizeWidthBits = 0x7FF;
-constexpr uint32_t kSizeHeightShift = 12;
-constexpr uint32_t kSizeHeightBits = 0x3FF;
-constexpr uint32_t kColorFormatShift = 16;
-constexpr uint32_t kColorFormatBits = 0x7;
-constexpr uint32_t kScissorEnabled = 3;
-constexpr uint32_t kPrimitiveModeShift = 8;
-constexpr uint32_t kPrimitiveModeBits = 0x3;
-constexpr uint32_t kUnit0TypeShift = 28;
-constexpr uint32_t kUnitTypeBits = 0x7;
-constexpr uint32_t kUnitTypeCube = 1;
-constexpr uint32_t kUnitTypeDisabled = 5;
-constexpr uint32_t kCubeFaceAddressBits = 0x3FFFFF; // faces 1-5 keep the low 22 bits
 constexpr float kMaxViewportSide = 65535.0f;        // the origin register's 16-bit fields
-constexpr uint32_t kMaxLevelShift = 16;
 constexpr uint32_t kMinTextureSide = 8;
 constexpr uint32_t kMaxTextureSide = 1024;
-constexpr uint32_t kBufferCountShift = 28;
-constexpr uint32_t kBufferStrideShift = 16;
-constexpr uint32_t kByteBits = 0xFF;
-constexpr uint32_t kNibbleBits = 0xF;
-constexpr uint32_t kWriteMaskShift = 8;
-constexpr uint32_t kDepthWriteBit = 1u << 12;
-constexpr uint32_t kPaddingUnit = 4; // bytes per step of a padding element code
 constexpr uint64_t kFnvOffset = 14695981039346656037ull;
 constexpr uint64_t kFnvPrime = 1099511628211ull;
-// Register offsets within one texture unit, from its border register.
-constexpr uint32_t kUnitSize = 1, kUnitParam = 2, kUnitLod = 3, kUnitAddr = 4, kUnitFormat = 5;
-constexpr uint16_t kUnitBorder[kTextureUnits] = {reg::kTexture0Border, reg::kTexture1Border, reg::kTexture2Border};
 
 // FNV-1a over 64-bit words (the state arrays are whole words): a draw
 // hashes 4.5 KiB, so it goes a word at a time.
@@ -198,15 +174,14 @@ void CheckTextures(Library& lib, const host::DrawRecord& d, const CommandSource&
 // own size, and its padding.
 uint32_t ElementBytes(const host::DrawRecord& d, uint32_t buffer)
 {
-    static constexpr uint32_t kComponentBytes[4] = {1, 1, 2, 4};
     const uint32_t* b = d.vertexBuffers[buffer];
     const uint32_t count = b[2] >> kBufferCountShift;
     const uint64_t formats = uint64_t(d.attributeFormats[1] & kLow16) << 32 | d.attributeFormats[0];
     uint32_t bytes = 0;
     for (uint32_t e = 0; e < count; ++e) {
         const uint32_t attribute = e < 8 ? (b[1] >> (4 * e)) & kNibbleBits : (b[2] >> (4 * (e - 8))) & kNibbleBits;
-        if (attribute >= kFixedAttributes) {
-            bytes += (attribute - kFixedAttributes + 1) * kPaddingUnit; // padding element codes
+        if (attribute >= kFirstPaddingCode) {
+            bytes += (attribute - kFirstPaddingCode + 1) * kPaddingUnit;
             continue;
         }
         const uint32_t format = uint32_t(formats >> (4 * attribute)) & kNibbleBits;
@@ -248,7 +223,7 @@ void CheckVertices(Library& lib, const host::DrawRecord& d, const CommandSource&
         const uint32_t* buffer = d.vertexBuffers[b];
         if ((buffer[2] >> kBufferCountShift) == 0)
             continue;
-        const uint32_t stride = (buffer[2] >> kBufferStrideShift) & kByteBits;
+        const uint32_t stride = (buffer[2] >> kBufferStrideShift) & kBufferStrideBits;
         const uint64_t start = uint64_t(d.vertexBase) + buffer[0];
         const uint64_t bytes = uint64_t(stride) * highest + ElementBytes(d, b);
         CheckRange(lib, source, uint16_t(reg::kVertexBuffer0 + b * reg::kVertexBufferStride), "vertex buffer", start,

@@ -135,13 +135,7 @@ TEST_F(SceneDumpTest, TheDumpedFrameMatchesTheApprovedPicture)
     const std::string dir = Root() + "/frames";
     std::filesystem::create_directories(dir);
     host::Config().dumpFramesDir = dir;
-    GLuint buffer = 0;
-    nngxGenDisplaybuffers(1, &buffer);
-    nngxActiveDisplay(NNGX_DISPLAY_UPPER);
-    nngxBindDisplaybuffer(buffer);
-    nngxDisplaybufferStorage(NNGX_FORMAT_RGB8, kScreenWidth, kScreenLength, NNGX_AREA_VRAM_A);
-    GLint display = 0;
-    nngxGetDisplaybufferParameteri(NNGX_DISPLAYBUFFER_ADDRESS, &display);
+    uint8_t* display = MakeDisplayBuffer(kScreenWidth, kScreenLength);
 
     Commands scene;
     Clear(scene);
@@ -152,7 +146,7 @@ TEST_F(SceneDumpTest, TheDumpedFrameMatchesTheApprovedPicture)
     nngxAdd3DCommand(scene.Data(), scene.Bytes(), 1);
     nngxFlush3DCommand();
     nngxAddB2LTransferCommand(mColor + 4 * 8 * kViewportX, kTargetWidth, kTargetHeight, NNGX_FORMAT_RGBA8,
-                              reinterpret_cast<GLvoid*>(uintptr_t(display)), kScreenWidth, kScreenLength,
+                              display, kScreenWidth, kScreenLength,
                               NNGX_FORMAT_RGB8, NNGX_ANTIALIAS_NONE, 0, 8);
     nngxRunCmdlist();
     nngxSwapBuffers(NNGX_DISPLAY_BOTH);

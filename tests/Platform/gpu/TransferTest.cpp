@@ -28,18 +28,6 @@ protected:
                 p[3] = 0xAA;
             }
     }
-
-    uint8_t* MakeDisplayBuffer()
-    {
-        GLuint buffer = 0;
-        nngxGenDisplaybuffers(1, &buffer);
-        nngxActiveDisplay(NNGX_DISPLAY_UPPER);
-        nngxBindDisplaybuffer(buffer);
-        nngxDisplaybufferStorage(NNGX_FORMAT_RGB8, kDisplayWidth, kDisplayHeight, NNGX_AREA_VRAM_A);
-        GLint address = 0;
-        nngxGetDisplaybufferParameteri(NNGX_DISPLAYBUFFER_ADDRESS, &address);
-        return reinterpret_cast<uint8_t*>(uintptr_t(address));
-    }
 };
 
 // The upper screen's transfer: the source starts 16 columns into the first
@@ -48,7 +36,7 @@ protected:
 TEST_F(TransferTest, TiledTargetBecomesALinearDisplayPictureCroppedBy16Columns)
 {
     FillTargetWithCoordinates();
-    uint8_t* display = MakeDisplayBuffer();
+    uint8_t* display = MakeDisplayBuffer(kDisplayWidth, kDisplayHeight);
     ASSERT_NE(display, nullptr);
     MakeList();
     nngxAddB2LTransferCommand(mColor + 4 * 8 * (kTargetWidth - kDisplayWidth), kTargetWidth, kTargetHeight,

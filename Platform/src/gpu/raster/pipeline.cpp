@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <cstring>
 
+#include "../fields.h"
 #include "../gpu_internal.h"
 #include "gpu/regs.h"
 #include "gpu/tiling.h"
@@ -14,31 +15,16 @@ namespace gpu::detail {
 
 namespace {
 
-constexpr uint32_t kLow16 = 0xFFFF;
-constexpr uint32_t kNibbleBits = 0xF;
-constexpr uint32_t kSizeWidthBits = 0x7FF;
-constexpr uint32_t kSizeHeightShift = 12;
-constexpr uint32_t kSizeHeightBits = 0x3FF;
-constexpr uint32_t kColorFormatShift = 16;
-constexpr uint32_t kScissorEnabled = 3;
-// Texture unit registers, from each unit's border register.
-constexpr uint32_t kUnitSize = 1, kUnitParam = 2, kUnitLod = 3, kUnitAddr = 4, kUnitFormat = 5;
-constexpr uint16_t kUnitBorder[kTextureUnits] = {reg::kTexture0Border, reg::kTexture1Border, reg::kTexture2Border};
 constexpr uint32_t kParamMagLinear = 1u << 1;
 constexpr uint32_t kParamMinLinear = 1u << 2;
 constexpr uint32_t kParamWrapTShift = 8;
 constexpr uint32_t kParamWrapSShift = 12;
 constexpr uint32_t kWrapBits = 0x7;
 constexpr uint32_t kParamMipLinear = 1u << 24;
-constexpr uint32_t kParamTypeShift = 28;
-constexpr uint32_t kTypeBits = 0x7;
-constexpr uint32_t kType2D = 0, kTypeCube = 1, kTypeDisabled = 5;
 constexpr uint32_t kLodBiasBits = 0x1FFF;
 constexpr uint32_t kLodBiasSign = 0x1000;
 constexpr float kLodBiasScale = 1.0f / 256.0f;
-constexpr uint32_t kMaxLevelShift = 16;
 constexpr uint32_t kMinLevelShift = 24;
-constexpr uint32_t kCubeFaceAddressBits = 0x3FFFFF;
 constexpr uint32_t kConfigUnit2UsesTex1 = 1u << 13;
 // Combiner stage registers.
 constexpr uint32_t kStageOperands = 1, kStageModes = 2, kStageConstant = 3, kStageScales = 4;
@@ -60,8 +46,6 @@ constexpr uint32_t kTestEnabled = 1;
 constexpr uint32_t kFunctionShift = 4;
 constexpr uint32_t kFunctionBits = 0x7;
 constexpr uint32_t kAlphaRefShift = 8;
-constexpr uint32_t kColorMaskShift = 8;
-constexpr uint32_t kDepthWrite = 1u << 12;
 constexpr uint32_t kDepthMapZBuffer = 1;
 constexpr uint32_t kEquationAdd = 0;
 constexpr uint32_t kFactorZero = 0, kFactorOne = 1, kFactorSourceAlpha = 6, kFactorOneMinusSourceAlpha = 7;
@@ -82,7 +66,7 @@ void DecodeTargets(const host::GpuState& s, Pipeline& p)
     const uint32_t size = Reg(s, reg::kFrameBufferSize);
     p.width = size & kSizeWidthBits;
     p.height = ((size >> kSizeHeightShift) & kSizeHeightBits) + 1;
-    p.colorFormat = (Reg(s, reg::kColorFormat) >> kColorFormatShift) & kTypeBits;
+    p.colorFormat = (Reg(s, reg::kColorFormat) >> kColorFormatShift) & kColorFormatBits;
     p.colorBytes = ColorFormatBytes(p.colorFormat);
     p.depthFormat = Reg(s, reg::kDepthFormat) & 3u;
     p.depthBytes = DepthFormatBytes(p.depthFormat);
@@ -133,12 +117,12 @@ bool DecodeUnit(Library& lib, const CommandSource& source, uint32_t unit, Pipeli
     t.enabled = ((config >> unit) & 1u) != 0;
     const uint32_t base = kUnitBorder[unit];
     const uint32_t param = Reg(s, base + kUnitParam);
-    const uint32_t type = unit == 0 ? (param >> kParamTypeShift) & kTypeBits : kType2D;
-    if (type == kTypeDisabled)
+    const uint32_t type = unit == 0 ? (param >> kUnit0TypeShift) & kUnitTypeBits : kUnitType2D;
+    if (type == kUnitTypeDisabled)
         t.enabled = false;
     if (!t.enabled)
         return true;
-    if (type != kType2D && type != kTypeCube) {
+    if (type != kUnitType2D && type != kUnitTypeCube) {
         Report(lib, "texture", source.list, source.offset, uint16_t(base + kUnitParam),
                "texture unit 0 type %u (shadow or projection) is not supported", type);
         return false;
@@ -157,7 +141,7 @@ bool DecodeUnit(Library& lib, const CommandSource& source, uint32_t unit, Pipeli
     t.maxLevel = (lod >> kMaxLevelShift) & kNibbleBits;
     t.minLevel = std::min((lod >> kMinLevelShift) & kNibbleBits, t.maxLevel);
     Bytes(Reg(s, base), t.border);
-    t.cube = type == kTypeCube;
+    t.cube = type == kUnitTypeCube;
     const uint32_t address = Reg(s, unit == 0 ? reg::kTexture0Addr : base + kUnitAddr) << kAddressShift;
     t.faces[0] = reinterpret_cast<const uint8_t*>(uintptr_t(address));
     if (t.cube) {
@@ -252,8 +236,8 @@ bool DecodeFragmentOps(Library& lib, const CommandSource& source, Pipeline& p)
     const uint32_t depth = Reg(s, reg::kDepthColorMask);
     p.depthTest = (depth & kTestEnabled) != 0;
     p.depthFunction = uint8_t((depth >> kFunctionShift) & kFunctionBits);
-    p.colorMask = uint8_t((depth >> kColorMaskShift) & kNibbleBits);
-    p.depthWrite = (depth & kDepthWrite) != 0 && p.depthBytes != 0;
+    p.colorMask = uint8_t((depth >> kWriteMaskShift) & kNibbleBits);
+    p.depthWrite = (depth & kDepthWriteBit) != 0 && p.depthBytes != 0;
     p.earlyDepth = p.depthTest && !p.alphaTest && p.depthBytes != 0;
     const bool sameForAlpha = p.alphaEquation == p.rgbEquation && p.srcAlpha == p.srcRgb && p.dstAlpha == p.dstRgb;
     if (p.blend && sameForAlpha && p.rgbEquation == kEquationAdd && p.srcRgb == kFactorOne && p.dstRgb == kFactorZero)

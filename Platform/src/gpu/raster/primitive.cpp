@@ -12,6 +12,7 @@
 #include <vector>
 
 #include "../gpu_internal.h"
+#include "../fields.h"
 #include "gpu/regs.h"
 #include "raster.h"
 
@@ -19,8 +20,6 @@ namespace gpu::detail {
 
 namespace {
 
-constexpr uint32_t kPrimitiveModeShift = 8;
-constexpr uint32_t kPrimitiveModeBits = 0x3;
 constexpr uint32_t kCullCounterClockwise = 1;
 constexpr uint32_t kCullClockwise = 2;
 constexpr uint32_t kOutputMapBytes = 4;

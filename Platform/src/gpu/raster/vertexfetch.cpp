@@ -4,6 +4,7 @@
 // element take their fixed value. Values reach the shader unscaled.
 #include <cstring>
 
+#include "../fields.h"
 #include "../gpu_internal.h"
 #include "gpu/regs.h"
 #include "raster.h"
@@ -13,17 +14,10 @@ namespace gpu::detail {
 namespace {
 
 constexpr uint32_t kNibble = 4;
-constexpr uint32_t kNibbleBits = 0xF;
 constexpr uint32_t kElementsLowCount = 8;
-constexpr uint32_t kStrideShift = 16;
-constexpr uint32_t kStrideBits = 0xFF;
-constexpr uint32_t kCountShift = 28;
 constexpr uint32_t kFixedMaskShift = 16;
 constexpr uint32_t kAttributeCountShift = 28;
-constexpr uint32_t kFirstPaddingCode = 12; // codes 12-15: 4, 8, 12 or 16 bytes of padding
-constexpr uint32_t kPaddingUnit = 4;
 constexpr uint32_t kTypeFloat = 3;
-constexpr uint32_t kComponentBytes[4] = {1, 1, 2, 4};
 constexpr float kDefaultInput[kComponents] = {0.0f, 0.0f, 0.0f, 1.0f};
 
 uint32_t Nibble(uint32_t word, uint32_t index)
@@ -76,8 +70,8 @@ VertexFetcher::VertexFetcher(const host::GpuState& s)
     const uintptr_t base = uintptr_t(r[reg::kVertexBase]) << kAddressShift;
     for (uint32_t b = 0; b < kVertexBuffers; ++b) {
         const uint32_t* buffer = &r[reg::kVertexBuffer0 + b * reg::kVertexBufferStride];
-        const uint32_t count = buffer[2] >> kCountShift;
-        const uint32_t stride = (buffer[2] >> kStrideShift) & kStrideBits;
+        const uint32_t count = buffer[2] >> kBufferCountShift;
+        const uint32_t stride = (buffer[2] >> kBufferStrideShift) & kBufferStrideBits;
         uint32_t offset = 0;
         for (uint32_t e = 0; e < count; ++e) {
             const uint32_t code = e < kElementsLowCount ? Nibble(buffer[1], e) : Nibble(buffer[2], e - kElementsLowCount);
