@@ -356,7 +356,7 @@ void ShadeFragment(const Pipeline& p, int32_t x, int32_t y, float depth, const f
     }
     Inputs in;
     for (uint32_t c = 0; c < 4; ++c)
-        in.primary[c] = Clamp(int32_t(varyings[p.colorSlot + c] * float(kMax) + 0.5f));
+        in.primary[c] = p.primaryUsed ? Clamp(int32_t(varyings[p.colorSlot + c] * float(kMax) + 0.5f)) : 0;
     for (uint32_t u = 0; u < kTextureUnits; ++u) {
         if (!p.sampled[u])
             continue;
@@ -392,6 +392,11 @@ void ShadeFragment(const Pipeline& p, int32_t x, int32_t y, float depth, const f
         ReadColor(colorAt, p.colorFormat, dst);
         Blend(p, color, dst, blended);
         WriteColor(colorAt, p.colorFormat, blended, p.colorMask);
+        return;
+    }
+    if (p.colorFormat == kColorRGBA8 && p.colorMask == 0xF) {
+        for (uint32_t c = 0; c < 4; ++c)
+            colorAt[c] = uint8_t(color[c]);
         return;
     }
     WriteColor(colorAt, p.colorFormat, color, p.colorMask);

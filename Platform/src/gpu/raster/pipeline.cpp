@@ -286,6 +286,7 @@ void CollectReads(Pipeline& p)
             slot[i] = p.varyingCount;
             p.varyings[p.varyingCount++] = uint8_t(i);
         }
+    p.primaryUsed = used[kSemColor];
     p.colorSlot = slot[kSemColor];
     p.tex0WSlot = slot[kSemTex0W];
     for (uint32_t u = 0; u < kTextureUnits; ++u)

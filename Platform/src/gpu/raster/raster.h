@@ -135,6 +135,7 @@ struct Pipeline {
     uint8_t varyings[kSemanticCount] = {};
     uint32_t varyingCount = 0;
     // Where the fragment stages find their inputs among the varyings.
+    bool primaryUsed = false; // the vertex colour is among the varyings
     uint32_t colorSlot = 0, tex0WSlot = 0;
     uint32_t coordSlot[gpu::kTextureUnits] = {};
 };
