@@ -95,6 +95,22 @@ TEST_F(MeshDrawTest, TheNearPlaneCutsWhatLiesInFrontOfIt)
     EXPECT_EQ(Pixel(8, 3).r, 0);
 }
 
+// A vertex far outside the view (garbage or a huge mesh) is clipped to a
+// guard band: the part of the triangle inside the viewport is drawn, and the
+// rasteriser's fixed-point arithmetic never sees the far coordinates.
+TEST_F(MeshDrawTest, AVertexFarOutsideTheViewIsClippedNotOverflowed)
+{
+    const std::vector<MeshVertex> triangle = {{-1, -1, -0.5f, {255, 255, 255, 255}},
+                                              {1e30f, -1, -0.5f, {255, 255, 255, 255}},
+                                              {-1, 1, -0.5f, {255, 255, 255, 255}}};
+    Commands c = Mesh();
+    Vertices(c, {kFloat3, kUByte4}, triangle, {0, 1, 2}, gpu::kPrimitiveTriangles);
+    Run(c.Kick());
+    EXPECT_EQ(Pixel(0, 0).r, 255);
+    EXPECT_EQ(Pixel(15, 0).r, 255);
+    EXPECT_EQ(Pixel(0, 15).r, 255);
+}
+
 TEST_F(MeshDrawTest, TexturesArePerspectiveCorrect)
 {
     // Projection: w = -z_view, z_clip = z_view / 2. The quad's left edge is

@@ -8,6 +8,7 @@
 // coordinates (origin at the bottom left), mode 2 those wound clockwise;
 // the renderer's screen quads (vertices top-right, bottom-right, top-left,
 // bottom-left as a strip) are clockwise and survive the default mode 1.
+#include <algorithm>
 #include <cstring>
 #include <vector>
 
@@ -23,11 +24,17 @@ namespace {
 constexpr uint32_t kCullCounterClockwise = 1;
 constexpr uint32_t kCullClockwise = 2;
 constexpr uint32_t kOutputMapBytes = 4;
-// Vertices of a triangle clipped by two planes.
-constexpr uint32_t kMaxClipVertices = 5;
 constexpr uint32_t kTriangle = 3;
 // Smallest w kept: the w > 0 plane, moved off zero so 1/w stays finite.
 constexpr float kMinW = 1.0e-5f;
+// Guard band: x and y are kept within this many times w, so window
+// coordinates stay within a few viewports and the rasteriser's fixed-point
+// edge functions cannot overflow, whatever the vertex data.
+constexpr float kGuardBand = 8.0f;
+// Planes a triangle is clipped by (w, near, four guard-band sides); each
+// adds at most one vertex.
+constexpr uint32_t kClipPlanes = 6;
+constexpr uint32_t kMaxClipVertices = kTriangle + kClipPlanes;
 
 struct ClipVertex {
     float s[kSemanticCount]; // position in s[0..3]
@@ -130,18 +137,33 @@ bool Culled(const Pipeline& p, const WindowVertex& a, const WindowVertex& b, con
     return p.cull == kCullCounterClockwise ? area > 0.0f : area < 0.0f;
 }
 
+// Clips a triangle; returns the vertex count of the polygon left in out.
+uint32_t Clip(const ClipVertex& a, const ClipVertex& b, const ClipVertex& c, ClipVertex* out)
+{
+    ClipVertex buffers[2][kMaxClipVertices] = {{a, b, c}};
+    uint32_t count = kTriangle, from = 0;
+    auto pass = [&](auto plane) {
+        count = ClipPolygon(buffers[from], count, buffers[1 - from], plane);
+        from = 1 - from;
+    };
+    pass([](const ClipVertex& v) { return v.s[kSemPosition + 3] - kMinW; });
+    pass([](const ClipVertex& v) { return -v.s[kSemPosition + 2]; });
+    for (uint32_t axis = 0; axis < 2; ++axis) {
+        pass([axis](const ClipVertex& v) { return kGuardBand * v.s[kSemPosition + 3] - v.s[kSemPosition + axis]; });
+        pass([axis](const ClipVertex& v) { return kGuardBand * v.s[kSemPosition + 3] + v.s[kSemPosition + axis]; });
+    }
+    std::copy(buffers[from], buffers[from] + count, out);
+    return count;
+}
+
 void DrawTriangle(const DrawContext& d, const ClipVertex& a, const ClipVertex& b, const ClipVertex& c)
 {
-    const ClipVertex triangle[kTriangle] = {a, b, c};
-    ClipVertex front[kMaxClipVertices], visible[kMaxClipVertices + 1];
-    const uint32_t inFront =
-        ClipPolygon(triangle, kTriangle, front, [](const ClipVertex& v) { return v.s[kSemPosition + 3] - kMinW; });
-    const uint32_t count =
-        ClipPolygon(front, inFront, visible, [](const ClipVertex& v) { return -v.s[kSemPosition + 2]; });
+    ClipVertex visible[kMaxClipVertices];
+    const uint32_t count = Clip(a, b, c, visible);
     if (count < kTriangle)
         return;
     const Pipeline& p = d.pipeline;
-    WindowVertex window[kMaxClipVertices + 1];
+    WindowVertex window[kMaxClipVertices];
     for (uint32_t i = 0; i < count; ++i)
         window[i] = ToWindow(p, visible[i]);
     if (Culled(p, window[0], window[1], window[2]))
