@@ -233,6 +233,13 @@ void CheckVertices(Library& lib, const host::DrawRecord& d, const CommandSource&
 
 void CheckTargets(Library& lib, const host::DrawRecord& d, const CommandSource& source)
 {
+    // Tiles are whole: a side that is not a multiple of 8 would put the last
+    // tiles past the buffers.
+    if (d.targetWidth % kTileSide != 0 || d.targetHeight % kTileSide != 0) {
+        Report(lib, "address", source.list, source.offset, reg::kFrameBufferSize,
+               "render target of %u x %u is not made of whole 8 x 8 tiles", d.targetWidth, d.targetHeight);
+        return;
+    }
     const uint64_t pixels = uint64_t(d.targetWidth) * d.targetHeight;
     CheckRange(lib, source, reg::kColorAddr, "colour buffer", d.colorAddress, pixels * ColorFormatBytes(d.colorFormat));
     CheckRange(lib, source, reg::kDepthAddr, "depth buffer", d.depthAddress, pixels * DepthFormatBytes(d.depthFormat));

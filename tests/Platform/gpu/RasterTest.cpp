@@ -279,8 +279,7 @@ TEST_F(ScreenDrawTest, ModesTheGpuDoesNotRunAreRefusedAndDrawNothing)
         uint32_t value;
     };
     for (const Case& k : {Case{"stencil", reg::kStencilTest, 1}, Case{"gas fog", reg::kFogMode, 7},
-                          Case{"shadow fragments", reg::kFragmentMode, 3},
-                          Case{"target not of whole tiles", reg::kFrameBufferSize, 252 | 511u << 12 | 1u << 24}}) {
+                          Case{"shadow fragments", reg::kFragmentMode, 3}}) {
         host::Gpu().ClearIssues();
         std::memset(mColor, 0, kTargetBytes);
         Commands c = Background(Quad({1, 2, 3, 4}), {0, 1, 2, 3});

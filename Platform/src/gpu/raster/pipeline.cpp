@@ -298,13 +298,6 @@ void CollectReads(Pipeline& p)
 bool DecodePipeline(Library& lib, const CommandSource& source, Pipeline& p)
 {
     DecodeTargets(lib.state, p);
-    // Tiles are whole: a side that is not a multiple of 8 would put the last
-    // tiles past the buffer.
-    if (p.width % kTileSide != 0 || p.height % kTileSide != 0) {
-        Report(lib, "fragment", source.list, source.offset, reg::kFrameBufferSize,
-               "render target of %u x %u is not made of whole 8 x 8 tiles", p.width, p.height);
-        return false;
-    }
     DecodeWindow(lib.state, p);
     for (uint32_t unit = 0; unit < kTextureUnits; ++unit)
         if (!DecodeUnit(lib, source, unit, p))
