@@ -249,45 +249,28 @@ HostRenderer& Host()
     return host;
 }
 
-void BM_RasterHudMesa(benchmark::State& state)
+// Mesa draws the scene once outside the timing (its set-up), then timed.
+void MesaScene(benchmark::State& state, void (*draw)(), const char* key)
 {
-    MesaHud(); // set up outside the timing
+    draw();
     BenchTimer timer;
     for (auto _ : state)
-        MesaHud();
-    RecordReference("raster/hud", timer.NsPerIteration(state));
+        draw();
+    RecordReference(key, timer.NsPerIteration(state));
 }
 
-void BM_RasterHud(benchmark::State& state)
+void HostScene(benchmark::State& state, GLuint HostRenderer::*list, const char* key)
 {
-    HostRenderer& host = Host();
+    const GLuint scene = Host().*list;
     BenchTimer timer;
     for (auto _ : state)
-        HostRenderer::Run(host.hudList);
-    ReportRatio(state, "ratio", "raster/hud", timer.NsPerIteration(state));
-}
-
-void BM_RasterMeshMesa(benchmark::State& state)
-{
-    MesaMesh();
-    BenchTimer timer;
-    for (auto _ : state)
-        MesaMesh();
-    RecordReference("raster/mesh", timer.NsPerIteration(state));
-}
-
-void BM_RasterMesh(benchmark::State& state)
-{
-    HostRenderer& host = Host();
-    BenchTimer timer;
-    for (auto _ : state)
-        HostRenderer::Run(host.meshList);
-    ReportRatio(state, "ratio", "raster/mesh", timer.NsPerIteration(state));
+        HostRenderer::Run(scene);
+    ReportRatio(state, "ratio", key, timer.NsPerIteration(state));
 }
 
 } // namespace
 
-BENCHMARK(BM_RasterHudMesa);
-BENCHMARK(BM_RasterHud);
-BENCHMARK(BM_RasterMeshMesa);
-BENCHMARK(BM_RasterMesh);
+BENCHMARK_CAPTURE(MesaScene, RasterHudMesa, MesaHud, "raster/hud");
+BENCHMARK_CAPTURE(HostScene, RasterHud, &HostRenderer::hudList, "raster/hud");
+BENCHMARK_CAPTURE(MesaScene, RasterMeshMesa, MesaMesh, "raster/mesh");
+BENCHMARK_CAPTURE(HostScene, RasterMesh, &HostRenderer::meshList, "raster/mesh");
