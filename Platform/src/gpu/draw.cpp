@@ -1,6 +1,7 @@
 // Draw kicks: each indexed draw becomes a record decoded from the register
 // state, its memory and textures are checked, and a draw through the clear
-// entry point is carried out as a clear of the viewport.
+// entry point is carried out as a clear of the viewport, any other accepted
+// draw by the rasterizer.
 #include <algorithm>
 #include <cstring>
 
@@ -14,7 +15,7 @@ namespace gpu::detail {
 
 namespace {
 
-constexpr float kMaxViewportSide = 65535.0f;        // the origin register's 16-bit fields
+constexpr float kMaxViewportSide = 65535.0f; // the origin register's 16-bit fields
 constexpr uint32_t kMinTextureSide = 8;
 constexpr uint32_t kMaxTextureSide = 1024;
 constexpr uint64_t kFnvOffset = 14695981039346656037ull;
