@@ -1,6 +1,7 @@
 #!/usr/bin/env bash
 # Installs the build and test dependencies with apt-get, only when missing,
-# so it also runs offline on a prepared machine.
+# so it also runs offline on a prepared machine. With --bench it also
+# installs the peers the benchmarks measure against (OSMesa).
 set -euo pipefail
 
 need=()
@@ -8,6 +9,11 @@ have_pkg() { dpkg-query -W -f='${Status}' "$1" 2>/dev/null | grep -q "install ok
 for pkg in cmake ninja-build g++ libgtest-dev libgmock-dev libbenchmark-dev zlib1g-dev libdeflate-dev libpng-dev; do
   have_pkg "$pkg" || need+=("$pkg")
 done
+if [ "${1:-}" = "--bench" ]; then
+  for pkg in pkg-config libosmesa6-dev; do
+    have_pkg "$pkg" || need+=("$pkg")
+  done
+fi
 if [ ${#need[@]} -gt 0 ]; then
   echo "installing: ${need[*]}"
   SUDO=""

@@ -170,6 +170,15 @@ constexpr uint32_t kIndexBuffer16Bit = 0x80000000u;
 constexpr uint32_t kFloatUniform32Bit = 0x80000000u;
 constexpr uint32_t kAddressShift = 3; // colour, depth, texture and vertex base registers hold address / 8
 
+// The renderer's uber shader carries no real program: each of its program
+// words is kProgramEntryTag | entry number << kProgramEntryShift | word
+// index, and the host runs the entry point named by the word at the bound
+// entry address.
+constexpr uint32_t kProgramEntryTag = 0x4E000000u;
+constexpr uint32_t kProgramTagMask = 0xFF000000u;
+constexpr uint32_t kProgramEntryShift = 16;
+constexpr uint32_t kProgramEntryBits = 0xFFu;
+
 // Entry address of the shader's clear entry point: the renderer's own
 // shader places it at the start of its program, and the host recognises a
 // draw through it as a clear of the viewport.
@@ -194,5 +203,8 @@ const char* RegisterName(uint32_t reg);
 // by 63, mantissa bits 0-15).
 float Float24ToFloat(uint32_t value);
 uint32_t FloatToFloat24(float value);
+// Unpacks four 24-bit floats sent in three words (w first, x in the low
+// bits of the last word) into x, y, z, w.
+void UnpackFloat24Vector(const uint32_t words[3], float out[4]);
 
 } // namespace gpu

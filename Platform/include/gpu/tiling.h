@@ -39,13 +39,25 @@ enum TextureFormat : uint32_t {
 
 // Bits one pixel takes in a texture of the format (ETC1: 4, ETC1A4: 8);
 // 0 for an unknown format.
-uint32_t TextureFormatBits(uint32_t format);
+constexpr uint32_t TextureFormatBits(uint32_t format)
+{
+    constexpr uint32_t kBits[kTexFormatCount] = {32, 24, 16, 16, 16, 16, 16, 8, 8, 8, 4, 4, 4, 8};
+    return format < kTexFormatCount ? kBits[format] : 0;
+}
 
 // Colour-buffer formats (register 0x117 bits 16-18) and their pixel sizes.
 enum ColorFormat : uint32_t { kColorRGBA8 = 0, kColorRGB8 = 1, kColorRGB5A1 = 2, kColorRGB565 = 3, kColorRGBA4 = 4 };
 uint32_t ColorFormatBytes(uint32_t format);
 // Depth formats (register 0x116): 0 16-bit, 2 24-bit, 3 24-bit depth with 8-bit stencil.
 uint32_t DepthFormatBytes(uint32_t format);
+// A depth in 0..1 (clamped) as the integer a depth buffer of that pixel
+// size stores: 1.0 is the largest value, never one past it.
+constexpr uint32_t DepthToStored(float depth, uint32_t depthBytes)
+{
+    const uint32_t max = depthBytes == 2 ? 0xFFFFu : 0xFFFFFFu;
+    const double clamped = depth > 0.0f ? (depth < 1.0f ? double(depth) : 1.0) : 0.0;
+    return uint32_t(clamped * double(max) + 0.5);
+}
 
 // Index of pixel (x, y) within its tile, 0..63.
 constexpr uint32_t TilePixelIndex(uint32_t x, uint32_t y)

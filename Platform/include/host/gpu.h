@@ -15,7 +15,8 @@ namespace host {
 // One problem the command checker found. Outside strict mode it is printed
 // as a warning and kept here; with --gpu-strict it ends the program.
 struct GpuIssue {
-    std::string rule;    // "padding", "register", "address", "texture", "entry", "list", "uniform", "transfer"
+    std::string rule;    // "padding", "register", "address", "texture", "entry", "list", "uniform", "transfer",
+                         // "fragment"
     std::string message; // what was wrong, with the register name where there is one
     uint32_t list = 0;   // command list id, 0 for none
     uint32_t offset = 0; // byte offset of the command in its list or block

@@ -1,46 +1,25 @@
 // Draw kicks: each indexed draw becomes a record decoded from the register
 // state, its memory and textures are checked, and a draw through the clear
-// entry point is carried out as a clear of the viewport.
+// entry point is carried out as a clear of the viewport, any other accepted
+// draw by the rasterizer.
 #include <algorithm>
 #include <cstring>
 
 #include "gpu/tiling.h"
+#include "fields.h"
 #include "gpu_internal.h"
 #include "host/applet.h"
+#include "raster/raster.h"
 
 namespace gpu::detail {
 
 namespace {
 
-constexpr uint32_t kLow16 = 0xFFFF;
-constexpr uint32_t kSizeWidthBits = 0x7FF;
-constexpr uint32_t kSizeHeightShift = 12;
-constexpr uint32_t kSizeHeightBits = 0x3FF;
-constexpr uint32_t kColorFormatShift = 16;
-constexpr uint32_t kColorFormatBits = 0x7;
-constexpr uint32_t kScissorEnabled = 3;
-constexpr uint32_t kPrimitiveModeShift = 8;
-constexpr uint32_t kPrimitiveModeBits = 0x3;
-constexpr uint32_t kUnit0TypeShift = 28;
-constexpr uint32_t kUnitTypeBits = 0x7;
-constexpr uint32_t kUnitTypeCube = 1;
-constexpr uint32_t kUnitTypeDisabled = 5;
-constexpr uint32_t kCubeFaceAddressBits = 0x3FFFFF; // faces 1-5 keep the low 22 bits
-constexpr float kMaxViewportSide = 65535.0f;        // the origin register's 16-bit fields
-constexpr uint32_t kMaxLevelShift = 16;
+constexpr float kMaxViewportSide = 65535.0f; // the origin register's 16-bit fields
 constexpr uint32_t kMinTextureSide = 8;
 constexpr uint32_t kMaxTextureSide = 1024;
-constexpr uint32_t kBufferCountShift = 28;
-constexpr uint32_t kBufferStrideShift = 16;
-constexpr uint32_t kByteBits = 0xFF;
-constexpr uint32_t kNibbleBits = 0xF;
-constexpr uint32_t kWriteMaskShift = 8;
-constexpr uint32_t kDepthWriteBit = 1u << 12;
 constexpr uint64_t kFnvOffset = 14695981039346656037ull;
 constexpr uint64_t kFnvPrime = 1099511628211ull;
-// Register offsets within one texture unit, from its border register.
-constexpr uint32_t kUnitSize = 1, kUnitParam = 2, kUnitLod = 3, kUnitAddr = 4, kUnitFormat = 5;
-constexpr uint16_t kUnitBorder[kTextureUnits] = {reg::kTexture0Border, reg::kTexture1Border, reg::kTexture2Border};
 
 // FNV-1a over 64-bit words (the state arrays are whole words): a draw
 // hashes 4.5 KiB, so it goes a word at a time.
@@ -192,20 +171,23 @@ void CheckTextures(Library& lib, const host::DrawRecord& d, const CommandSource&
     }
 }
 
-// Bytes one vertex of a buffer reads: the sum of its elements' sizes.
+// Bytes one vertex of a buffer reads: its elements, each component on its
+// own size, and its padding.
 uint32_t ElementBytes(const host::DrawRecord& d, uint32_t buffer)
 {
-    static constexpr uint32_t kComponentBytes[4] = {1, 1, 2, 4};
     const uint32_t* b = d.vertexBuffers[buffer];
     const uint32_t count = b[2] >> kBufferCountShift;
     const uint64_t formats = uint64_t(d.attributeFormats[1] & kLow16) << 32 | d.attributeFormats[0];
     uint32_t bytes = 0;
     for (uint32_t e = 0; e < count; ++e) {
         const uint32_t attribute = e < 8 ? (b[1] >> (4 * e)) & kNibbleBits : (b[2] >> (4 * (e - 8))) & kNibbleBits;
-        if (attribute >= kFixedAttributes)
-            continue; // padding element codes
+        if (attribute >= kFirstPaddingCode) {
+            bytes += (attribute - kFirstPaddingCode + 1) * kPaddingUnit;
+            continue;
+        }
         const uint32_t format = uint32_t(formats >> (4 * attribute)) & kNibbleBits;
-        bytes += kComponentBytes[format & 3u] * ((format >> 2) + 1);
+        const uint32_t size = kComponentBytes[format & 3u];
+        bytes = (bytes + size - 1) / size * size + size * ((format >> 2) + 1);
     }
     return bytes;
 }
@@ -242,7 +224,7 @@ void CheckVertices(Library& lib, const host::DrawRecord& d, const CommandSource&
         const uint32_t* buffer = d.vertexBuffers[b];
         if ((buffer[2] >> kBufferCountShift) == 0)
             continue;
-        const uint32_t stride = (buffer[2] >> kBufferStrideShift) & kByteBits;
+        const uint32_t stride = (buffer[2] >> kBufferStrideShift) & kBufferStrideBits;
         const uint64_t start = uint64_t(d.vertexBase) + buffer[0];
         const uint64_t bytes = uint64_t(stride) * highest + ElementBytes(d, b);
         CheckRange(lib, source, uint16_t(reg::kVertexBuffer0 + b * reg::kVertexBufferStride), "vertex buffer", start,
@@ -252,6 +234,13 @@ void CheckVertices(Library& lib, const host::DrawRecord& d, const CommandSource&
 
 void CheckTargets(Library& lib, const host::DrawRecord& d, const CommandSource& source)
 {
+    // Tiles are whole: a side that is not a multiple of 8 would put the last
+    // tiles past the buffers.
+    if (d.targetWidth % kTileSide != 0 || d.targetHeight % kTileSide != 0) {
+        Report(lib, "address", source.list, source.offset, reg::kFrameBufferSize,
+               "render target of %u x %u is not made of whole 8 x 8 tiles", d.targetWidth, d.targetHeight);
+        return;
+    }
     const uint64_t pixels = uint64_t(d.targetWidth) * d.targetHeight;
     CheckRange(lib, source, reg::kColorAddr, "colour buffer", d.colorAddress, pixels * ColorFormatBytes(d.colorFormat));
     CheckRange(lib, source, reg::kDepthAddr, "depth buffer", d.depthAddress, pixels * DepthFormatBytes(d.depthFormat));
@@ -307,10 +296,8 @@ void ExecuteClear(Library& lib, const host::DrawRecord& d)
     }
     if ((d.depthColorMask & kDepthWriteBit) == 0)
         return;
-    const float depth = std::clamp(-lib.state.floatUniforms[kClearDepthUniform][0], 0.0f, 1.0f);
     const uint32_t bytes = DepthFormatBytes(d.depthFormat);
-    const uint32_t maxDepth = bytes == 2 ? 0xFFFFu : 0xFFFFFFu;
-    const uint32_t value = uint32_t(depth * float(maxDepth) + 0.5f);
+    const uint32_t value = DepthToStored(-lib.state.floatUniforms[kClearDepthUniform][0], bytes);
     const uint8_t depthBytes[4] = {uint8_t(value), uint8_t(value >> 8), uint8_t(value >> 16), 0};
     const uint8_t write[4] = {1, 1, uint8_t(bytes > 2), 0}; // stencil keeps its value
     FillRect(d.depthAddress, d, r, bytes, depthBytes, write);
@@ -340,6 +327,8 @@ void OnDrawKick(Library& lib, const CommandSource& source)
     d.clear = ok && d.entry == kClearEntryAddress;
     if (d.clear)
         ExecuteClear(lib, d);
+    else if (ok)
+        ExecuteDraw(lib, source, d);
     if (lib.drawObserver)
         lib.drawObserver(d, lib.state);
     lib.draws.push_back(d);

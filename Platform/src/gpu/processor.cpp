@@ -42,11 +42,7 @@ void StoreFloatVector(Library& lib)
         for (uint32_t i = 0; i < kFloat32VectorWords; ++i)
             std::memcpy(&out[3 - i], &c.floatWords[i], sizeof(float));
     } else {
-        const uint32_t* w = c.floatWords;
-        const uint32_t packed[4] = {w[2] & 0xFFFFFF, (w[2] >> 24) | (w[1] & 0xFFFF) << 8,
-                                    (w[1] >> 16) | (w[0] & 0xFF) << 16, w[0] >> 8};
-        for (uint32_t i = 0; i < 4; ++i)
-            out[i] = Float24ToFloat(packed[i]);
+        UnpackFloat24Vector(c.floatWords, out);
     }
 }
 

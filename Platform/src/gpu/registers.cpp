@@ -237,4 +237,12 @@ uint32_t FloatToFloat24(float value)
     return sign << 23 | (uint32_t(exponent) & kFloat24ExponentMask) << kFloat24MantissaBits | mantissa;
 }
 
+void UnpackFloat24Vector(const uint32_t words[3], float out[4])
+{
+    const uint32_t packed[4] = {words[2] & 0xFFFFFF, (words[2] >> 24) | (words[1] & 0xFFFF) << 8,
+                                (words[1] >> 16) | (words[0] & 0xFF) << 16, words[0] >> 8};
+    for (uint32_t i = 0; i < 4; ++i)
+        out[i] = Float24ToFloat(packed[i]);
+}
+
 } // namespace gpu

@@ -107,6 +107,8 @@ const BrokenCase kBrokenCases[] = {
     {"UnknownRegister", "register", [](GpuTest&, Commands c) { return c.Reg(0x2FF, 1).Kick(); }},
     {"ColourBufferOutsideMemory", "address",
      [](GpuTest&, Commands c) { return c.Reg(reg::kColorAddr, 0x08000000u >> 3).Kick(); }},
+    {"TargetNotOfWholeTiles", "address",
+     [](GpuTest&, Commands c) { return c.Reg(reg::kFrameBufferSize, 252 | 511u << 12 | 1u << 24).Kick(); }},
     {"IndexBufferOutsideMemory", "address",
      [](GpuTest&, Commands c) { return c.Reg(reg::kIndexBuffer, 0x0FFFFFF0u).Kick(); }},
     {"VertexBufferRunsOutOfMemory", "address",

@@ -179,6 +179,19 @@ public:
         return c;
     }
 
+    // A bound RGB8 buffer of the upper display; its address.
+    static uint8_t* MakeDisplayBuffer(uint32_t width, uint32_t height)
+    {
+        GLuint buffer = 0;
+        nngxGenDisplaybuffers(1, &buffer);
+        nngxActiveDisplay(NNGX_DISPLAY_UPPER);
+        nngxBindDisplaybuffer(buffer);
+        nngxDisplaybufferStorage(NNGX_FORMAT_RGB8, GLsizei(width), GLsizei(height), NNGX_AREA_VRAM_A);
+        GLint address = 0;
+        nngxGetDisplaybufferParameteri(NNGX_DISPLAYBUFFER_ADDRESS, &address);
+        return reinterpret_cast<uint8_t*>(uintptr_t(address));
+    }
+
     static void Viewport(Commands& c, uint32_t x, uint32_t y, uint32_t width, uint32_t height)
     {
         c.Reg(gpu::reg::kViewportWidth, gpu::FloatToFloat24(float(width) / 2))

@@ -28,18 +28,6 @@ protected:
                 p[3] = 0xAA;
             }
     }
-
-    uint8_t* MakeDisplayBuffer()
-    {
-        GLuint buffer = 0;
-        nngxGenDisplaybuffers(1, &buffer);
-        nngxActiveDisplay(NNGX_DISPLAY_UPPER);
-        nngxBindDisplaybuffer(buffer);
-        nngxDisplaybufferStorage(NNGX_FORMAT_RGB8, kDisplayWidth, kDisplayHeight, NNGX_AREA_VRAM_A);
-        GLint address = 0;
-        nngxGetDisplaybufferParameteri(NNGX_DISPLAYBUFFER_ADDRESS, &address);
-        return reinterpret_cast<uint8_t*>(uintptr_t(address));
-    }
 };
 
 // The upper screen's transfer: the source starts 16 columns into the first
@@ -48,7 +36,7 @@ protected:
 TEST_F(TransferTest, TiledTargetBecomesALinearDisplayPictureCroppedBy16Columns)
 {
     FillTargetWithCoordinates();
-    uint8_t* display = MakeDisplayBuffer();
+    uint8_t* display = MakeDisplayBuffer(kDisplayWidth, kDisplayHeight);
     ASSERT_NE(display, nullptr);
     MakeList();
     nngxAddB2LTransferCommand(mColor + 4 * 8 * (kTargetWidth - kDisplayWidth), kTargetWidth, kTargetHeight,
@@ -150,6 +138,31 @@ TEST_F(TransferTest, AClearWithTheScissorOffCoversTheViewportAndSkipsDepthWhenNo
     EXPECT_EQ(*TargetPixel(0, 12), 0x00);
     EXPECT_EQ(mDepth[0], 0x22);
     EXPECT_TRUE(host::Gpu().Issues().empty());
+}
+
+// The far end of the depth range is the largest stored value in every
+// depth format, not one past it (which would wrap to 0 in 24 bits).
+TEST_F(TransferTest, AClearToTheFarEndStoresTheLargestDepth)
+{
+    struct Case {
+        uint32_t format;
+        uint32_t bytes;
+        uint32_t expected;
+    };
+    for (const Case& k : {Case{0, 2, 0xFFFF}, Case{2, 3, 0xFFFFFF}, Case{3, 4, 0xFFFFFF}}) {
+        std::memset(mDepth, 0x22, kTargetBytes);
+        Commands c = DrawState(gpu::kClearEntryAddress);
+        c.Reg(reg::kDepthFormat, k.format)
+            .Reg(reg::kDepthColorMask, 1u << 12)
+            .Uniform(gpu::kClearDepthUniform, -1, -1, -1, -1);
+        Run(c.Kick());
+        uint32_t stored = 0;
+        std::memcpy(&stored, mDepth, k.bytes == 4 ? 3 : k.bytes);
+        EXPECT_EQ(stored, k.expected) << "format " << k.format;
+        if (k.bytes == 4) {
+            EXPECT_EQ(mDepth[3], 0x22) << "the stencil byte keeps its value";
+        }
+    }
 }
 
 } // namespace

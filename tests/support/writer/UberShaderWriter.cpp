@@ -1,5 +1,6 @@
 #include "support/writer/UberShaderWriter.h"
 
+#include "gpu/regs.h"
 #include "support/writer/DvlbWriter.h"
 
 namespace writer {
@@ -10,8 +11,6 @@ namespace {
 constexpr uint16_t kPosition = 0, kNormalQuat = 1, kColor = 2, kTex0 = 3, kTex0W = 4, kTex1 = 5, kTex2 = 6,
                    kView = 8;
 constexpr uint16_t kXYZW = 0xF, kXY = 0x3, kXYZ = 0x7, kX = 0x1;
-// Program words: a tag, the entry in bits 16-23 and the word's index.
-constexpr uint32_t kProgramTag = 0x4E000000;
 constexpr uint32_t kDescriptorCount = 16;
 // GPU 24-bit floats.
 constexpr uint32_t kFloat24One = 0x3F0000;
@@ -57,7 +56,7 @@ std::vector<uint8_t> WriteUberShader()
     std::vector<uint32_t> program;
     for (uint32_t entry = 0; entry < kUberShaderEntries; ++entry)
         for (uint32_t word = 0; word < kUberShaderWordsPerEntry; ++word)
-            program.push_back(kProgramTag | entry << 16 | word);
+            program.push_back(gpu::kProgramEntryTag | entry << gpu::kProgramEntryShift | word);
     std::vector<uint32_t> descriptors(kDescriptorCount);
     for (uint32_t i = 0; i < kDescriptorCount; ++i)
         descriptors[i] = 0x0000036F | i << 12; // swizzle identity, per-descriptor tag

@@ -1,0 +1,214 @@
+// The uber shader's entry points as C++ functions. The renderer's shader
+// binary tags each program word with its entry number; a draw runs the
+// function of the entry tagged at the bound address.
+//
+// What each entry computes, over the uniform file (cN = float uniform N):
+// - Colours arrive as bytes 0-255 (vertex arrays and fixed attributes alike)
+//   and leave as 0..1.
+// - Screen-space entries take clip-space x, y from v0 and put z = 0, w = 1.
+//   HUD text and textured windows (2, 3) add c85.xy to the position.
+// - The resolve, post-effect and movie quads (8, 10, 11) map their quad
+//   coordinates (u, v) to texture coordinates through the rows c85, c86:
+//   s = c85 . (u, v, 1, 0), t = c86 . (u, v, 1, 0); post effects add the
+//   per-unit offsets c87-c89. Movies use (u, v) as they stand.
+// - Meshes (5): position p = v0 (w = 1), skinned when c14.x != 0 with the
+//   bones of the indices in v7 and the weights (0-255) in v8, each bone three
+//   rows from c27 on; view position = the three model-view rows from c[c0.x];
+//   clip = the projection rows c1-c4 applied to it. Texture coordinate sets
+//   are shorts in v4-v6 scaled by 1/1024; unit u takes the set c22[u] and,
+//   when c22.w != 0, the transform rows c(16 + 2u), c(17 + 2u) applied to
+//   (s, t, 0, 1). The view vector is the negated view position; the
+//   quaternion output carries the view-space normal (v2 as signed bytes).
+// Entry 0 (clears) is filled by the draw recorder directly.
+// Entries 1 (particles), 6 (trails), 7 (webs), 9 (shadow receivers) and 12
+// (decals) are not executed yet: their draws are recorded and checked only.
+#include <cmath>
+#include <cstring>
+
+#include "gpu/regs.h"
+#include "raster.h"
+
+namespace gpu::detail {
+
+namespace {
+
+constexpr float kColorScale = 1.0f / 255.0f;
+constexpr float kNormalScale = 1.0f / 127.0f;
+constexpr float kShortTexcoordScale = 1.0f / 1024.0f;
+constexpr uint32_t kQuadMapRow0 = 85, kQuadMapRow1 = 86, kUnitOffset0 = 87;
+constexpr uint32_t kModelViewSelector = 0;
+constexpr uint32_t kProjection = 1;
+constexpr uint32_t kMeshKind = 14;
+constexpr uint32_t kTexTransform0 = 16;
+constexpr uint32_t kUvSets = 22;
+constexpr uint32_t kBonePalette = 27;
+constexpr uint32_t kBoneRows = 3;
+constexpr uint32_t kMaxBones = 19;
+constexpr uint32_t kBoneInfluences = 4;
+constexpr uint32_t kUvSetInput = 4; // v4-v6
+constexpr uint32_t kBoneIndexInput = 7, kBoneWeightInput = 8;
+constexpr uint32_t kUvSetCount = 3;
+constexpr uint32_t kMaxUniformRow = kFloatUniforms - kBoneRows;
+
+constexpr uint32_t kEntryCount = 13;
+
+float Dot4(const float* a, const float* b)
+{
+    return a[0] * b[0] + a[1] * b[1] + a[2] * b[2] + a[3] * b[3];
+}
+
+float Dot3(const float* a, const float* b)
+{
+    return a[0] * b[0] + a[1] * b[1] + a[2] * b[2];
+}
+
+void Set(float* out, float x, float y, float z, float w)
+{
+    out[0] = x;
+    out[1] = y;
+    out[2] = z;
+    out[3] = w;
+}
+
+void ScreenPosition(const ShaderInput& in, const float* offset, float* out)
+{
+    Set(out, in.v[0][0] + offset[0], in.v[0][1] + offset[1], 0.0f, 1.0f);
+}
+
+void ByteColor(const float* in, float* out)
+{
+    Set(out, in[0] * kColorScale, in[1] * kColorScale, in[2] * kColorScale, in[3] * kColorScale);
+}
+
+void QuadMap(const UniformFile& u, const float* uv, const float* offset, float* out)
+{
+    const float q[4] = {uv[0], uv[1], 1.0f, 0.0f};
+    Set(out, Dot4(u.f[kQuadMapRow0], q) + offset[0], Dot4(u.f[kQuadMapRow1], q) + offset[1], 0.0f, 0.0f);
+}
+
+constexpr float kZero[kComponents] = {};
+
+void HudText(const UniformFile& u, const ShaderInput& in, ShaderOutput& out)
+{
+    ScreenPosition(in, u.f[kQuadMapRow0], out.o[0]);
+    ByteColor(in.v[1], out.o[1]);
+    Set(out.o[2], in.v[2][0], in.v[2][1], 0.0f, 0.0f);
+}
+
+void HudTwoTextures(const UniformFile& u, const ShaderInput& in, ShaderOutput& out)
+{
+    HudText(u, in, out);
+    Set(out.o[3], in.v[3][0], in.v[3][1], 0.0f, 0.0f);
+}
+
+void HudBackground(const UniformFile&, const ShaderInput& in, ShaderOutput& out)
+{
+    ScreenPosition(in, kZero, out.o[0]);
+    ByteColor(in.v[1], out.o[1]);
+}
+
+void Resolve(const UniformFile& u, const ShaderInput& in, ShaderOutput& out)
+{
+    ScreenPosition(in, kZero, out.o[0]);
+    QuadMap(u, in.v[1], kZero, out.o[1]);
+}
+
+void PostEffect(const UniformFile& u, const ShaderInput& in, ShaderOutput& out)
+{
+    ScreenPosition(in, kZero, out.o[0]);
+    for (uint32_t unit = 0; unit < kTextureUnits; ++unit)
+        QuadMap(u, in.v[2], u.f[kUnitOffset0 + unit], out.o[1 + unit]);
+}
+
+void Movie(const UniformFile&, const ShaderInput& in, ShaderOutput& out)
+{
+    ScreenPosition(in, kZero, out.o[0]);
+    Set(out.o[1], in.v[1][0], in.v[1][1], 0.0f, 0.0f);
+}
+
+// Three rows applied to a point (w = 1) or a direction (w = 0).
+void Rows3(const float (*rows)[kComponents], const float* p, float w, float* out)
+{
+    const float q[4] = {p[0], p[1], p[2], w};
+    for (uint32_t i = 0; i < 3; ++i)
+        out[i] = Dot4(rows[i], q);
+}
+
+// Blends the position and normal by up to four bones.
+void Skin(const UniformFile& u, const ShaderInput& in, float* position, float* normal)
+{
+    float p[3] = {}, n[3] = {};
+    for (uint32_t i = 0; i < kBoneInfluences; ++i) {
+        const float weight = in.v[kBoneWeightInput][i] * kColorScale;
+        const uint32_t bone = uint32_t(in.v[kBoneIndexInput][i]);
+        if (weight == 0.0f || bone >= kMaxBones)
+            continue;
+        float bp[3], bn[3];
+        Rows3(u.f + kBonePalette + bone * kBoneRows, position, 1.0f, bp);
+        Rows3(u.f + kBonePalette + bone * kBoneRows, normal, 0.0f, bn);
+        for (uint32_t c = 0; c < 3; ++c) {
+            p[c] += weight * bp[c];
+            n[c] += weight * bn[c];
+        }
+    }
+    std::memcpy(position, p, sizeof p);
+    std::memcpy(normal, n, sizeof n);
+}
+
+void MeshTexcoord(const UniformFile& u, const ShaderInput& in, uint32_t unit, float* out)
+{
+    const float* sets = u.f[kUvSets];
+    const uint32_t set = uint32_t(sets[unit]);
+    const float* uv = in.v[kUvSetInput + (set < kUvSetCount ? set : 0)];
+    const float q[4] = {uv[0] * kShortTexcoordScale, uv[1] * kShortTexcoordScale, 0.0f, 1.0f};
+    if (sets[3] == 0.0f) {
+        Set(out, q[0], q[1], 0.0f, 0.0f);
+        return;
+    }
+    Set(out, Dot4(u.f[kTexTransform0 + 2 * unit], q), Dot4(u.f[kTexTransform0 + 2 * unit + 1], q), 0.0f, 0.0f);
+}
+
+void Mesh(const UniformFile& u, const ShaderInput& in, ShaderOutput& out)
+{
+    float position[3] = {in.v[0][0], in.v[0][1], in.v[0][2]};
+    float normal[3] = {in.v[2][0] * kNormalScale, in.v[2][1] * kNormalScale, in.v[2][2] * kNormalScale};
+    if (u.f[kMeshKind][0] != 0.0f)
+        Skin(u, in, position, normal);
+    uint32_t modelView = uint32_t(u.f[kModelViewSelector][0]);
+    if (modelView > kMaxUniformRow)
+        modelView = kMaxUniformRow;
+    float view[4] = {0.0f, 0.0f, 0.0f, 1.0f};
+    Rows3(u.f + modelView, position, 1.0f, view);
+    for (uint32_t i = 0; i < 4; ++i)
+        out.o[0][i] = Dot4(u.f[kProjection + i], view);
+    float viewNormal[3];
+    Rows3(u.f + modelView, normal, 0.0f, viewNormal);
+    const float length = std::sqrt(Dot3(viewNormal, viewNormal));
+    const float scale = length > 0.0f ? 1.0f / length : 0.0f;
+    Set(out.o[1], viewNormal[0] * scale, viewNormal[1] * scale, viewNormal[2] * scale, 0.0f);
+    ByteColor(in.v[1], out.o[2]);
+    for (uint32_t unit = 0; unit < kTextureUnits; ++unit)
+        MeshTexcoord(u, in, unit, out.o[3 + unit]);
+    Set(out.o[6], -view[0], -view[1], -view[2], 0.0f);
+}
+
+// Entry 0, the clears, is carried out by the draw recorder as a fill.
+constexpr EntryFunction kEntries[kEntryCount] = {
+    nullptr, nullptr, HudText, HudTwoTextures, HudBackground, Mesh, nullptr, nullptr, Resolve, nullptr, PostEffect,
+    Movie, nullptr,
+};
+
+} // namespace
+
+EntryFunction FindEntry(const host::GpuState& state, uint32_t address)
+{
+    if (address >= kProgramWords)
+        return nullptr;
+    const uint32_t word = state.program[address];
+    if ((word & kProgramTagMask) != kProgramEntryTag)
+        return nullptr;
+    const uint32_t entry = (word >> kProgramEntryShift) & kProgramEntryBits;
+    return entry < kEntryCount ? kEntries[entry] : nullptr;
+}
+
+} // namespace gpu::detail

@@ -1,0 +1,212 @@
+// The execution stage on meshes: the mesh entry's transforms and skinning,
+// depth mapping and testing, clipping at the near plane, perspective-correct
+// interpolation and fog.
+#include "RasterTest.h"
+
+namespace {
+
+using namespace raster;
+
+constexpr uint32_t kSide = 16;
+constexpr uint32_t kDepthMax = 0xFFFFFF;
+
+struct MeshVertex {
+    float x, y, z;
+    uint8_t color[4];
+};
+
+class MeshDrawTest : public RasterTest {
+protected:
+    // The mesh entry over a kSide x kSide viewport, depth test less-or-equal
+    // with writes, the left eye's model-view (c5-c7) the identity and the
+    // given projection rows (c1-c4); the default is orthographic with
+    // z_clip = z_view, so depth = -z. The depth buffer starts at the far end.
+    Commands Mesh(std::array<std::array<float, 4>, 4> projection = {{{1, 0, 0, 0}, {0, 1, 0, 0}, {0, 0, 1, 0},
+                                                                     {0, 0, 0, 1}}})
+    {
+        ClearDepth();
+        Commands c = Base(kEntryMesh, {kMapPosition, kMapQuaternion, kMapColor, kMapTex0, kMapTex1, kMapTex2, kMapView});
+        Viewport(c, 0, 0, kSide, kSide);
+        c.Reg(reg::kDepthColorMask, 1u | kDepthLessEqual << 4 | 0xFu << 8 | 1u << 12);
+        c.Uniform(0, 5, 0, 0, 0);
+        for (uint32_t i = 0; i < 4; ++i)
+            c.Uniform(1 + i, projection[i][0], projection[i][1], projection[i][2], projection[i][3]);
+        c.Uniform(5, 1, 0, 0, 0).Uniform(6, 0, 1, 0, 0).Uniform(7, 0, 0, 1, 0);
+        return c;
+    }
+
+    // A triangle over the whole viewport at one depth.
+    static std::vector<MeshVertex> Cover(float z, std::array<uint8_t, 4> color)
+    {
+        return {{-1, -1, z, {color[0], color[1], color[2], color[3]}},
+                {3, -1, z, {color[0], color[1], color[2], color[3]}},
+                {-1, 3, z, {color[0], color[1], color[2], color[3]}}};
+    }
+
+    void ClearDepth()
+    {
+        for (uint32_t y = 0; y < kSide; ++y)
+            for (uint32_t x = 0; x < kSide; ++x) {
+                uint8_t* p = mDepth + gpu::TiledOffset(x, gpu::MemoryRow(y, kTargetHeight), kTargetWidth * 32, 4);
+                p[0] = p[1] = p[2] = 0xFF;
+            }
+    }
+};
+
+TEST_F(MeshDrawTest, TheNearerOfTwoTrianglesWinsInEitherOrder)
+{
+    for (const bool nearFirst : {false, true}) {
+        ClearDepth();
+        Commands c = Mesh();
+        const std::vector<MeshVertex> nearTriangle = Cover(-0.25f, {0, 255, 0, 255});
+        const std::vector<MeshVertex> farTriangle = Cover(-0.75f, {255, 0, 0, 255});
+        Vertices(c, {kFloat3, kUByte4}, nearFirst ? nearTriangle : farTriangle, {0, 1, 2}, gpu::kPrimitiveTriangles);
+        c.Kick();
+        Vertices(c, {kFloat3, kUByte4}, nearFirst ? farTriangle : nearTriangle, {0, 1, 2}, gpu::kPrimitiveTriangles);
+        Run(c.Kick());
+        EXPECT_EQ(Pixel(7, 7), (Rgba{0, 255, 0, 255})) << "near first: " << nearFirst;
+        EXPECT_NEAR(double(Depth(7, 7)), 0.25 * kDepthMax, 1.0);
+    }
+}
+
+TEST_F(MeshDrawTest, DepthWritesCanBeTurnedOff)
+{
+    ClearDepth();
+    Commands c = Mesh();
+    c.Reg(reg::kDepthColorMask, 1u | kDepthLessEqual << 4 | 0xFu << 8);
+    Vertices(c, {kFloat3, kUByte4}, Cover(-0.5f, {9, 9, 9, 255}), {0, 1, 2}, gpu::kPrimitiveTriangles);
+    Run(c.Kick());
+    EXPECT_EQ(Pixel(3, 3), (Rgba{9, 9, 9, 255}));
+    EXPECT_EQ(Depth(3, 3), kDepthMax);
+}
+
+TEST_F(MeshDrawTest, TheNearPlaneCutsWhatLiesInFrontOfIt)
+{
+    // The right half lies nearer than the near plane (z > 0 in clip space).
+    const std::vector<MeshVertex> quad = {{1, 1, 0.5f, {255, 255, 255, 255}},
+                                          {1, -1, 0.5f, {255, 255, 255, 255}},
+                                          {-1, 1, -0.5f, {255, 255, 255, 255}},
+                                          {-1, -1, -0.5f, {255, 255, 255, 255}}};
+    Commands c = Mesh();
+    Vertices(c, {kFloat3, kUByte4}, quad, {0, 1, 2, 3});
+    Run(c.Kick());
+    EXPECT_EQ(Covered(kSide, kSide), kSide * kSide / 2);
+    EXPECT_EQ(Pixel(7, 3).r, 255);
+    EXPECT_EQ(Pixel(8, 3).r, 0);
+}
+
+// A vertex far outside the view (garbage or a huge mesh) is clipped to a
+// guard band: the part of the triangle inside the viewport is drawn, and the
+// rasteriser's fixed-point arithmetic never sees the far coordinates.
+TEST_F(MeshDrawTest, AVertexFarOutsideTheViewIsClippedNotOverflowed)
+{
+    const std::vector<MeshVertex> triangle = {{-1, -1, -0.5f, {255, 255, 255, 255}},
+                                              {1e30f, -1, -0.5f, {255, 255, 255, 255}},
+                                              {-1, 1, -0.5f, {255, 255, 255, 255}}};
+    Commands c = Mesh();
+    Vertices(c, {kFloat3, kUByte4}, triangle, {0, 1, 2}, gpu::kPrimitiveTriangles);
+    Run(c.Kick());
+    EXPECT_EQ(Pixel(0, 0).r, 255);
+    EXPECT_EQ(Pixel(15, 0).r, 255);
+    EXPECT_EQ(Pixel(0, 15).r, 255);
+}
+
+TEST_F(MeshDrawTest, TexturesArePerspectiveCorrect)
+{
+    // Projection: w = -z_view, z_clip = z_view / 2. The quad's left edge is
+    // at distance 1 and its right edge at distance 3, both at the viewport's
+    // edges; u runs 0..1 from left to right.
+    struct TexturedVertex {
+        float x, y, z;
+        uint8_t color[4];
+        int16_t u, v;
+    };
+    const std::vector<TexturedVertex> quad = {{3, 3, -3, {}, 1024, 0},
+                                              {3, -3, -3, {}, 1024, 0},
+                                              {-1, 1, -1, {}, 0, 0},
+                                              {-1, -1, -1, {}, 0, 0}};
+    std::vector<Rgba> texels(64);
+    for (uint32_t i = 0; i < 64; ++i)
+        texels[i] = {uint8_t((i % 8) * 30), 0, 0, 255};
+    Commands c = Mesh({{{1, 0, 0, 0}, {0, 1, 0, 0}, {0, 0, 0.5f, 0}, {0, 0, -1, 0}}});
+    Vertices(c, {kFloat3, kUByte4, kShort2}, quad, {0, 1, 2, 3}, gpu::kPrimitiveStrip, 0xBA9876543410ull);
+    Texture(c, 0, TiledRgba8(texels, 8, 8), 8, 8, gpu::kTexRGBA8);
+    SetStage(c, 0, Sources(kSrcTexture0));
+    Run(c.Kick());
+    EXPECT_TRUE(host::Gpu().Issues().empty());
+    // At the centre column u = 0.27 (texel 2); interpolating without the
+    // perspective divide would give 0.53 (texel 4).
+    EXPECT_EQ(Pixel(8, 8).r, 60);
+    EXPECT_EQ(Pixel(0, 8).r, 0);
+    EXPECT_EQ(Pixel(15, 8).r, 210);
+}
+
+TEST_F(MeshDrawTest, ASkinnedStripFollowsItsBones)
+{
+    // Bone 0 stays, bone 1 moves half the viewport to the right. The strip's
+    // left edge follows bone 0, its right edge (at x = 0) the blend of the
+    // weights given.
+    struct SkinnedVertex {
+        float x, y, z;
+        uint8_t color[4];
+        uint8_t bones[4];
+        uint8_t weights[4];
+    };
+    struct Case {
+        uint8_t weight0, weight1;
+        uint32_t columns;
+    };
+    for (const Case& k : {Case{255, 0, 8}, Case{0, 255, 12}, Case{128, 127, 10}}) {
+        std::memset(mColor, 0, kTargetBytes);
+        ClearDepth();
+        const std::vector<SkinnedVertex> strip = {{0, 1, -0.5f, {255, 0, 0, 255}, {0, 1, 0, 0}, {k.weight0, k.weight1}},
+                                                  {0, -1, -0.5f, {255, 0, 0, 255}, {0, 1, 0, 0}, {k.weight0, k.weight1}},
+                                                  {-1, 1, -0.5f, {255, 0, 0, 255}, {0, 1, 0, 0}, {255, 0}},
+                                                  {-1, -1, -0.5f, {255, 0, 0, 255}, {0, 1, 0, 0}, {255, 0}}};
+        Commands c = Mesh();
+        c.Uniform(14, 1, 0, 0, 0);
+        c.Uniform(27, 1, 0, 0, 0).Uniform(28, 0, 1, 0, 0).Uniform(29, 0, 0, 1, 0);
+        c.Uniform(30, 1, 0, 0, 0.5f).Uniform(31, 0, 1, 0, 0).Uniform(32, 0, 0, 1, 0);
+        Vertices(c, {kFloat3, kUByte4, kUByte4, kUByte4}, strip, {0, 1, 2, 3}, gpu::kPrimitiveStrip,
+                 0xBA9876548710ull);
+        Run(c.Kick());
+        EXPECT_EQ(Covered(kSide, kSide), k.columns * kSide) << int(k.weight0) << "/" << int(k.weight1);
+    }
+}
+
+struct FogCase {
+    const char* name;
+    bool ramp; // entry i = i / 128, else every entry 0.5
+    bool flip;
+    Rgba expected;
+};
+
+class FogTest : public MeshDrawTest, public ::testing::WithParamInterface<FogCase> {};
+
+// A red triangle at depth 0.75 in blue fog.
+TEST_P(FogTest, MixesTheFogColourByTheTableAtTheFragmentsDepth)
+{
+    const FogCase& k = GetParam();
+    ClearDepth();
+    Commands c = Mesh();
+    Vertices(c, {kFloat3, kUByte4}, Cover(-0.75f, {200, 0, 0, 255}), {0, 1, 2}, gpu::kPrimitiveTriangles);
+    std::vector<uint32_t> table;
+    for (uint32_t i = 0; i < gpu::kFogEntries; ++i)
+        table.push_back(k.ramp ? i * 16 << 13 | 16 : 1024u << 13);
+    c.Reg(reg::kFogMode, 5u | (k.flip ? 1u << 16 : 0u)).Reg(reg::kFogColor, 100u << 16).Reg(reg::kFogIndex, 0);
+    for (uint32_t word : table)
+        c.Reg(reg::kFogData, word);
+    Run(c.Kick());
+    EXPECT_EQ(Pixel(4, 4), k.expected);
+}
+
+const FogCase kFogCases[] = {
+    {"Constant", false, false, {100, 0, 50, 255}},
+    {"RampAtThreeQuarters", true, false, {150, 0, 25, 255}},
+    {"RampFlipped", true, true, {50, 0, 75, 255}},
+};
+
+INSTANTIATE_TEST_SUITE_P(Tables, FogTest, ::testing::ValuesIn(kFogCases),
+                         [](const ::testing::TestParamInfo<FogCase>& info) { return std::string(info.param.name); });
+
+} // namespace

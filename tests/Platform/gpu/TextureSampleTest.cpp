@@ -1,0 +1,244 @@
+// Texture units as the fragments see them: each format's texels, the tiled
+// layout, ETC1 blocks, wrap modes, filters and mipmap levels. Textures are
+// drawn 1:1 (or as stated) with combiner stage 0 replacing by texture 0.
+#include "RasterTest.h"
+
+namespace {
+
+using namespace raster;
+
+constexpr uint32_t kParamLinear = 0x6;    // magnification and minification linear
+constexpr uint32_t kWrapRepeatS = 2u << 12, kWrapMirrorS = 3u << 12;
+constexpr uint32_t kMaxLevelOne = 1u << 16;
+
+class TextureSampleTest : public RasterTest {
+protected:
+    struct QuadVertex {
+        float x, y, u, v;
+    };
+
+    // Draws texture unit 0 over a side x side viewport with coordinates
+    // u0..u1 across and 0..1 up.
+    void DrawTexture(const void* texture, uint32_t width, uint32_t height, uint32_t format, uint32_t side,
+                     uint32_t parameters = 0, uint32_t lod = 0, float u0 = 0, float u1 = 1)
+    {
+        const std::vector<QuadVertex> quad = {{1, 1, u1, 1}, {1, -1, u1, 0}, {-1, 1, u0, 1}, {-1, -1, u0, 0}};
+        Commands c = Base(11, {kMapPosition, kMapTex0}); // the movie entry: (u, v) as they stand
+        Viewport(c, 0, 0, side, side);
+        Vertices(c, {kFloat2, kFloat2}, quad, {0, 1, 2, 3});
+        Texture(c, 0, texture, width, height, format, parameters, lod);
+        SetStage(c, 0, Sources(kSrcTexture0));
+        Run(c.Kick());
+        EXPECT_TRUE(host::Gpu().Issues().empty());
+    }
+
+    // An 8 x 8 texture of one repeated texel value.
+    static uint8_t* Filled(std::vector<uint8_t> texel, uint32_t texelBits)
+    {
+        const uint32_t bytes = 64 * texelBits / 8;
+        auto* data = Device<uint8_t>(bytes);
+        for (uint32_t i = 0; i < bytes; ++i)
+            data[i] = texel[i % texel.size()];
+        return data;
+    }
+};
+
+struct FormatCase {
+    const char* name;
+    uint32_t format;
+    std::vector<uint8_t> texel; // memory bytes, repeated
+    Rgba expected;
+};
+
+class TextureFormats : public TextureSampleTest, public ::testing::WithParamInterface<FormatCase> {};
+
+TEST_P(TextureFormats, DecodeTheirTexels)
+{
+    const FormatCase& k = GetParam();
+    DrawTexture(Filled(k.texel, gpu::TextureFormatBits(k.format)), 8, 8, k.format, 8);
+    EXPECT_EQ(Pixel(3, 5), k.expected);
+}
+
+const FormatCase kFormatCases[] = {
+    {"RGBA8", gpu::kTexRGBA8, {10, 20, 30, 40}, {10, 20, 30, 40}},
+    {"RGB8", gpu::kTexRGB8, {10, 20, 30}, {10, 20, 30, 255}},
+    {"RGB5A1", gpu::kTexRGB5A1, {0x21, 0xF8}, {255, 0, 132, 255}},
+    {"RGB565", gpu::kTexRGB565, {0xE8, 0x07}, {0, 255, 66, 255}},
+    {"RGBA4", gpu::kTexRGBA4, {0x34, 0x12}, {17, 34, 51, 68}},
+    {"LA8", gpu::kTexLA8, {100, 50}, {100, 100, 100, 50}},
+    {"HiLo8", gpu::kTexHiLo8, {100, 50}, {100, 50, 0, 255}},
+    {"L8", gpu::kTexL8, {77}, {77, 77, 77, 255}},
+    {"A8", gpu::kTexA8, {77}, {0, 0, 0, 77}},
+    {"LA4", gpu::kTexLA4, {0x3C}, {51, 51, 51, 204}},
+    {"L4", gpu::kTexL4, {0xAA}, {170, 170, 170, 255}},
+    {"A4", gpu::kTexA4, {0xAA}, {0, 0, 0, 170}},
+};
+
+INSTANTIATE_TEST_SUITE_P(All, TextureFormats, ::testing::ValuesIn(kFormatCases),
+                         [](const ::testing::TestParamInfo<FormatCase>& info) { return std::string(info.param.name); });
+
+TEST_F(TextureSampleTest, TexelsFollowTheTiledLayoutWithTheFirstRowAtTheTop)
+{
+    // 16 x 16 L8: byte 64 + 3 is the second tile of the first strip (the
+    // top eight rows), Z index 3 = column 1, row 1 of the tile: texel
+    // (9, 1) from the top, (9, 14) from the bottom.
+    auto* data = Device<uint8_t>(256);
+    data[64 + 3] = 255;
+    DrawTexture(data, 16, 16, gpu::kTexL8, 16);
+    for (uint32_t y = 0; y < 16; ++y)
+        for (uint32_t x = 0; x < 16; ++x)
+            ASSERT_EQ(Pixel(x, y).r, x == 9 && y == 14 ? 255 : 0) << x << ", " << y;
+}
+
+// One ETC1 block repeated over an 8 x 8 tile. Individual mode: left half
+// red 0xF, right half green 0xF, modifier table 0 (2, 8); every pixel
+// index 0 (+2) except pixel (0, 0), index 3 (-8).
+constexpr uint64_t kIndividualBlock = uint64_t{0xF00F0000} << 32 | 0x00010001;
+// Differential mode: red 16 (5 bits) on the left, 16 - 1 on the right.
+constexpr uint64_t kDifferentialBlock = uint64_t{0x87000002} << 32;
+
+uint8_t* EtcTexture(uint64_t block, bool alpha, uint64_t alphaWord = 0)
+{
+    const uint32_t blockBytes = alpha ? 16 : 8;
+    auto* data = GpuTest::Device<uint8_t>(4 * blockBytes);
+    for (uint32_t b = 0; b < 4; ++b) {
+        uint8_t* at = data + b * blockBytes;
+        if (alpha) {
+            std::memcpy(at, &alphaWord, 8);
+            at += 8;
+        }
+        std::memcpy(at, &block, 8);
+    }
+    return data;
+}
+
+TEST_F(TextureSampleTest, Etc1BlocksDecodeInBothModes)
+{
+    DrawTexture(EtcTexture(kIndividualBlock, false), 8, 8, gpu::kTexETC1, 8);
+    EXPECT_EQ(Pixel(0, 7), (Rgba{247, 0, 0, 255}));
+    EXPECT_EQ(Pixel(1, 7), (Rgba{255, 2, 2, 255}));
+    EXPECT_EQ(Pixel(2, 7), (Rgba{2, 255, 2, 255}));
+    EXPECT_EQ(Pixel(4, 3), (Rgba{247, 0, 0, 255}));
+    EXPECT_EQ(Pixel(5, 2), (Rgba{255, 2, 2, 255}));
+
+    DrawTexture(EtcTexture(kDifferentialBlock, false), 8, 8, gpu::kTexETC1, 8);
+    EXPECT_EQ(Pixel(1, 6), (Rgba{134, 2, 2, 255}));
+    EXPECT_EQ(Pixel(3, 6), (Rgba{125, 2, 2, 255}));
+}
+
+TEST_F(TextureSampleTest, Etc1A4CarriesFourBitsOfAlphaPerPixel)
+{
+    // Alpha 0 for pixel (0, 0) of each block, 0xF elsewhere; pixel (1, 0)
+    // (nibble 4) gets 0x8.
+    DrawTexture(EtcTexture(kIndividualBlock, true, 0xFFFFFFFFFFF8FFF0ull), 8, 8, gpu::kTexETC1A4, 8);
+    EXPECT_EQ(Pixel(0, 7), (Rgba{247, 0, 0, 0}));
+    EXPECT_EQ(Pixel(1, 7), (Rgba{255, 2, 2, 136}));
+    EXPECT_EQ(Pixel(2, 7), (Rgba{2, 255, 2, 255}));
+}
+
+struct WrapCase {
+    const char* name;
+    uint32_t parameters;
+    uint8_t columns[4]; // red at columns 8, 9, 14, 15
+};
+
+class WrapModes : public TextureSampleTest, public ::testing::WithParamInterface<WrapCase> {};
+
+// u runs 0..2 over 16 pixels: the right half reads past the texture's edge.
+TEST_P(WrapModes, ReadPastTheEdgeAsCoded)
+{
+    const WrapCase& k = GetParam();
+    std::vector<Rgba> texels(64);
+    for (uint32_t i = 0; i < 64; ++i)
+        texels[i] = {uint8_t((i % 8) * 30), 0, 0, 255};
+    DrawTexture(TiledRgba8(texels, 8, 8), 8, 8, gpu::kTexRGBA8, 16, k.parameters, 0, 0, 2);
+    EXPECT_EQ(Pixel(3, 3).r, 90);
+    const uint32_t columns[4] = {8, 9, 14, 15};
+    for (uint32_t i = 0; i < 4; ++i)
+        EXPECT_EQ(Pixel(columns[i], 3).r, k.columns[i]) << "column " << columns[i];
+}
+
+const WrapCase kWrapCases[] = {
+    {"ClampToEdge", 0, {210, 210, 210, 210}},
+    {"Repeat", kWrapRepeatS, {0, 30, 180, 210}},
+    {"MirroredRepeat", kWrapMirrorS, {210, 180, 30, 0}},
+};
+
+INSTANTIATE_TEST_SUITE_P(Modes, WrapModes, ::testing::ValuesIn(kWrapCases),
+                         [](const ::testing::TestParamInfo<WrapCase>& info) { return std::string(info.param.name); });
+
+TEST_F(TextureSampleTest, TheBorderModeReadsTheBorderColourPastTheEdge)
+{
+    std::vector<Rgba> texels(64, Rgba{10, 10, 10, 255});
+    const std::vector<QuadVertex> quad = {{1, 1, 2, 1}, {1, -1, 2, 0}, {-1, 1, 0, 1}, {-1, -1, 0, 0}};
+    Commands c = Base(11, {kMapPosition, kMapTex0});
+    Viewport(c, 0, 0, 16, 16);
+    Vertices(c, {kFloat2, kFloat2}, quad, {0, 1, 2, 3});
+    Texture(c, 0, TiledRgba8(texels, 8, 8), 8, 8, gpu::kTexRGBA8, 1u << 12, 0, 0x40302010);
+    SetStage(c, 0, Sources(kSrcTexture0));
+    Run(c.Kick());
+    EXPECT_EQ(Pixel(3, 3), (Rgba{10, 10, 10, 255}));
+    EXPECT_EQ(Pixel(12, 3), (Rgba{0x10, 0x20, 0x30, 0x40}));
+}
+
+TEST_F(TextureSampleTest, LinearFilteringWeighsTheFourNearestTexels)
+{
+    std::vector<Rgba> texels(64);
+    for (uint32_t i = 0; i < 64; ++i)
+        texels[i] = {uint8_t((i % 8) * 30), 0, 0, 255};
+    DrawTexture(TiledRgba8(texels, 8, 8), 8, 8, gpu::kTexRGBA8, 16, kParamLinear);
+    // Pixel 3 samples u = 1.25 texels past the first centre: 30 x 0.75 + 60 x 0.25.
+    EXPECT_EQ(Pixel(3, 5).r, 38);
+    EXPECT_EQ(Pixel(0, 5).r, 0); // clamped at the edge
+}
+
+TEST_F(TextureSampleTest, MinificationPicksTheMipLevelOfTheFootprint)
+{
+    // Level 0 (8 x 8) red, level 1 (4 x 4) green.
+    auto* data = Device<uint8_t>(8 * 8 * 4 + 4 * 4 * 4);
+    std::vector<Rgba> level0(64, Rgba{255, 0, 0, 255}), level1(16, Rgba{0, 255, 0, 255});
+    std::memcpy(data, TiledRgba8(level0, 8, 8), 256);
+    for (uint32_t i = 0; i < 16; ++i) {
+        data[256 + 4 * i + 1] = 255;
+        data[256 + 4 * i + 3] = 255;
+    }
+    DrawTexture(data, 8, 8, gpu::kTexRGBA8, 8, 0, kMaxLevelOne);
+    EXPECT_EQ(Pixel(2, 2), (Rgba{255, 0, 0, 255}));
+    std::memset(mColor, 0, kTargetBytes);
+    DrawTexture(data, 8, 8, gpu::kTexRGBA8, 4, 0, kMaxLevelOne);
+    EXPECT_EQ(Pixel(2, 2), (Rgba{0, 255, 0, 255}));
+}
+
+// Level 1 of an 8 x 16 texture is 4 x 8: half its tile positions lie past
+// its 128 bytes. Those texels read as transparent black, never the bytes
+// that follow the level (here a red block).
+TEST_F(TextureSampleTest, ALevelNarrowerThanATileNeverReadsPastItsBytes)
+{
+    auto* data = Device<uint8_t>(8 * 16 * 4 + 4 * 8 * 4 + 256);
+    for (uint32_t i = 0; i < 32; ++i) {
+        data[512 + 4 * i + 1] = 255; // level 1 green
+        data[512 + 4 * i + 3] = 255;
+    }
+    for (uint32_t i = 640; i < 640 + 256; i += 4) {
+        data[i] = 255; // past the texture: red
+        data[i + 3] = 255;
+    }
+    // Drawn 4 x 8: level 1 texel for texel.
+    const std::vector<QuadVertex> quad = {{1, 1, 1, 1}, {1, -1, 1, 0}, {-1, 1, 0, 1}, {-1, -1, 0, 0}};
+    Commands c = Base(11, {kMapPosition, kMapTex0});
+    Viewport(c, 0, 0, 4, 8);
+    Vertices(c, {kFloat2, kFloat2}, quad, {0, 1, 2, 3});
+    Texture(c, 0, data, 8, 16, gpu::kTexRGBA8, 0, kMaxLevelOne | kMaxLevelOne << 8);
+    SetStage(c, 0, Sources(kSrcTexture0));
+    Run(c.Kick());
+    uint32_t green = 0;
+    for (uint32_t y = 0; y < 8; ++y)
+        for (uint32_t x = 0; x < 4; ++x) {
+            const Rgba p = Pixel(x, y);
+            ASSERT_NE(p.r, 255) << x << ", " << y;
+            green += p == Rgba{0, 255, 0, 255};
+        }
+    EXPECT_GT(green, 0u);
+}
+
+} // namespace
