@@ -20,6 +20,7 @@
 #include "Engine/GameObj/GOLogicStandIn.h"
 #include "Engine/GameObj/GORenderCamerasStandIn.h"
 #include "Engine/GameObj/GOTimer.h"
+#include "Engine/GameObj/GOUpdateFrequencyCurves.h"
 #include "Engine/Physic/PSPhysicMgr.h"
 #include "Engine/Physic/PSPrimGroup.h"
 #include "Engine/Physic/PSRigidBodyGO.h"
@@ -45,26 +46,6 @@ constexpr uint32_t kUpdateFrequencyKept = 0x4;
 uint32_t WithBit(uint32_t word, uint32_t bit, bool on)
 {
     return on ? (word | bit) : (word & ~bit);
-}
-
-void ValidateCurve(UpdateFrequencyCurve& curve)
-{
-    if (curve.cutOffDistance <= 0.0f)
-        curve.cutOffDistance = FLT_MAX;
-    if (curve.nearDistance < curve.middleDistance)
-        return;
-    curve.middleDistance = (curve.nearDistance + curve.farDistance) * 0.5f;
-    curve.middleDelay = (curve.nearDelay + curve.farDelay) * 0.5f;
-}
-
-void ToThrottleCurve(const UpdateFrequencyCurve& from, GEUpdateFrequencyData::Curve& to)
-{
-    to.mfDistance[0] = from.nearDistance;
-    to.mfDistance[1] = from.middleDistance;
-    to.mfDistance[2] = from.farDistance;
-    to.mfDelay[0] = from.nearDelay;
-    to.mfDelay[1] = from.middleDelay;
-    to.mfDelay[2] = from.farDelay;
 }
 
 // Moves of this squared length or less are taken without a sweep.
@@ -617,15 +598,9 @@ void GOGameObj::GetUpdateFrequencyParams(UpdateFrequencyParams& out) const
 void GOGameObj::SetUpdateFrequencyParams(const UpdateFrequencyParams& params)
 {
     updateFrequencyParams = params;
-    float delaySum = 0.0f;
-    for (UpdateFrequencyCurve& curve : updateFrequencyParams.curves) {
-        ValidateCurve(curve);
-        delaySum += curve.nearDelay + curve.middleDelay + curve.farDelay;
-    }
+    const bool delays = ApplyUpdateFrequencyParams(updateFrequencyParams, updateFrequency);
     updateFrequencyState &= ~kUpdateFrequencyKept;
-    updateFrequencyState = WithBit(updateFrequencyState, kUpdateFrequencyDelays, delaySum != 0.0f);
-    ToThrottleCurve(updateFrequencyParams.curves[0], updateFrequency.mCurveA);
-    ToThrottleCurve(updateFrequencyParams.curves[1], updateFrequency.mCurveB);
+    updateFrequencyState = WithBit(updateFrequencyState, kUpdateFrequencyDelays, delays);
     updateFrequency.ComputeDelays(updateFrequency.mfLastDistance);
     updateFrequency.mfAccumulatedTime = 0.0f;
 }

@@ -17,7 +17,8 @@ public:
     static constexpr unsigned kPostPassCapacity = 4096;
 
     GOGameObjMgrImp();
-    ~GOGameObjMgrImp() override = default;
+    // Objects go while the animation lists they may be on still exist.
+    ~GOGameObjMgrImp() override;
 
     // Writes the engine state itself: 0x10 for the update, 0x20 for its own
     // request processing at the end.

@@ -8,6 +8,8 @@
 #include "Engine/GameLogic/GLLogicInstance.h"
 #include "Engine/GameLogic/GLLogicMgrBC.h"
 #include "Engine/GameObj/GO3dObj.h"
+#include "Engine/GameObj/GO3dObjAdvanced.h"
+#include "Engine/GameObj/GO3dObjSourceInfo.h"
 #include "Engine/GameObj/GOAutoDeactivationMgr.h"
 #include "Engine/GameObj/GOGameObj.h"
 #include "Engine/GameObj/GOZone.h"
@@ -105,7 +107,14 @@ struct PostPassList {
 GOGameObjMgrImp::GOGameObjMgrImp()
 {
     GO3dObj::StaticInit();
+    GO3dObjSourceInfo::StaticInit();
+    GO3dObjAdvanced::StaticInit();
     GOZone::StaticInit();
+}
+
+GOGameObjMgrImp::~GOGameObjMgrImp()
+{
+    DeleteAllObjects();
 }
 
 void GOGameObjMgrImp::Update(float step)
