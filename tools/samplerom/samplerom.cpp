@@ -120,7 +120,11 @@ ChunkWriter HierarchyLibrary()
     tip.parent = 0;
     tip.local = TranslationMatrix(0.0f, 1.0f, 0.0f);
     tip.radius = 0.5f;
-    const ResourceRecord record = HierarchyRecord(Crc("SampleSkeleton"), {HierarchyNodesChunk({root, tip})});
+    HierarchyNode crown;
+    crown.nameCRC = Crc("Crown");
+    crown.parent = 1;
+    crown.local = TranslationMatrix(0.0f, 0.5f, 0.0f);
+    const ResourceRecord record = HierarchyRecord(Crc("SampleSkeleton"), {HierarchyNodesChunk({root, tip, crown})});
     return ResourceLibraryChunk(Library(kChunkHierarchyLibrary, {record}));
 }
 
@@ -189,11 +193,27 @@ GameObjRecord Object(const char* name, const char* parent, float x, float y, flo
     return PlacedObject(Crc(name), name, parent != nullptr ? Crc(parent) : kNoNameHash, x, y, z);
 }
 
+// A 3D object on the sample skeleton and model, and an instance of it that
+// shares its model data.
+GameObjRecord Statue(const char* name, const char* source, float x)
+{
+    GameObjRecord statue = Object(name, nullptr, x, 0.0f, -3.0f);
+    statue.type = kGameObj3d;
+    Obj3dRecord model;
+    model.hierarchyCrc = Crc("SampleSkeleton");
+    model.geometryCrc = Crc("SampleGeometry");
+    statue.typeRecord = Obj3dTypeRecord(model);
+    if (source != nullptr)
+        statue.instanceSourceCrc = Crc(source);
+    return statue;
+}
+
 // World holds Anchor and Marker and uses the terrain's heights, which are
 // read in while it is registered; Child hangs below Anchor. Far switches
 // its logic off beyond 20 units of the auto-deactivation reference. Sleeper
 // is loaded but stays unregistered; Foreign belongs to no language and is
-// passed over whole.
+// passed over whole. Statue carries the sample model; StatueCopy is its
+// instance.
 ChunkWriter MainObjects()
 {
     GameObjRecord world = Object("World", nullptr, 0.0f, 0.0f, 0.0f);
@@ -215,7 +235,9 @@ ChunkWriter MainObjects()
                           GameObjChunk(Object("Child", "Anchor", 0.0f, 2.0f, 0.0f)),
                           GameObjChunk(Object("Marker", "World", -4.0f, 0.0f, 3.0f)), GameObjChunk(far),
                           GameObjChunk(sleeper),
-                          GameObjChunk(foreign)});
+                          GameObjChunk(foreign),
+                          GameObjChunk(Statue("Statue", nullptr, 3.0f)),
+                          GameObjChunk(Statue("StatueCopy", "Statue", -3.0f))});
 }
 
 PackageInfoRecord BootInfo()

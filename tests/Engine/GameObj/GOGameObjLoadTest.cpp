@@ -7,6 +7,8 @@
 #include "BaseUtils/Stream/BUMemStream.h"
 #include "Engine/GEEngineMgrBC.h"
 #include "Engine/GameLogic/GLParamBlockMgr.h"
+#include "Engine/GameObj/GO3dObj.h"
+#include "Engine/GameObj/GO3dObjSourceInfo.h"
 #include "Engine/GameObj/GOBoneHierarchyStandIn.h"
 #include "Engine/GameObj/GODeactivableItem.h"
 #include "Engine/GameLogic/GLParamBlock.h"
@@ -20,6 +22,7 @@
 #include "Engine/Resources/RZResource.h"
 #include "GOGameObjTestFixture.h"
 #include "support/writer/GameObjWriter.h"
+#include "support/writer/ModelWriter.h"
 #include "support/writer/PackageWriter.h"
 #include "support/writer/ParamBlockWriter.h"
 #include "support/writer/ResourceLibraryWriter.h"
@@ -563,4 +566,50 @@ TEST_F(GOGameObjLoadTest, BrokenParamBlockArrayLoadsNoBlocks)
     GOGameObj* object = Named(0xB1B1);
     ASSERT_NE(object, nullptr);
     EXPECT_EQ(object->paramBlocks, nullptr);
+}
+
+TEST_F(GOGameObjLoadTest, A3dObjectGetsItsSkeletonAndItsInstanceSharesIt)
+{
+    HierarchyNode root;
+    root.nameCRC = 0xB0;
+    HierarchyNode tip;
+    tip.nameCRC = 0xB1;
+    tip.parent = 0;
+    ResourceLibrary library;
+    library.chunkType = kChunkHierarchyLibrary;
+    library.records = {HierarchyRecord(0x5E1E, {HierarchyNodesChunk({root, tip})})};
+    Feed(ResourceLibraryChunk(library), [this](LDChunk& chunk, BUStream& stream) {
+        mResources->LoadRezLibrary(chunk, stream, mPackage->GetIndex());
+    });
+
+    GameObjRecord source = Plain(0x8301);
+    source.type = kGameObj3d;
+    Obj3dRecord model;
+    model.hierarchyCrc = 0x5E1E;
+    model.shadowBoneCrc = 0xB1;
+    model.loadFlags = 0x1000;
+    model.lodOverrides = {1.0f, 2.0f, 3.0f, 4.0f};
+    source.typeRecord = Obj3dTypeRecord(model);
+    GameObjRecord instance = Plain(0x8302);
+    instance.type = kGameObj3d;
+    instance.instanceSourceCrc = 0x8301;
+    instance.typeRecord = Obj3dTypeRecord(Obj3dRecord{});
+    GameObjRecord shortRecord = Plain(0x8303);
+    shortRecord.type = kGameObj3d;
+    shortRecord.typeRecord = Bytes(100, 0);
+    Load({GameObjChunk(source), GameObjChunk(instance), GameObjChunk(shortRecord)});
+
+    auto* made = static_cast<GO3dObj*>(Named(0x8301));
+    auto* copy = static_cast<GO3dObj*>(Named(0x8302));
+    ASSERT_NE(made, nullptr);
+    ASSERT_NE(copy, nullptr);
+    EXPECT_EQ(Named(0x8303), nullptr) << "a short type record builds nothing";
+    EXPECT_EQ(made->GetBoneCount(), 2u);
+    EXPECT_EQ(made->ownSourceInfo->shadowParams.bone, 1u);
+    EXPECT_EQ(made->ownSourceInfo->lodDistanceOverrides[3], 4.0f);
+    EXPECT_EQ(made->ownSourceInfo->shadowParams.textureHandle, kNoResourceHandle);
+    EXPECT_NE(made->ownSourceInfo->shadowParams.flags & GOShadowSourceParams::kFlagsUntextured, 0u);
+    EXPECT_TRUE(copy->IsInstance());
+    EXPECT_EQ(copy->instanceSource, made);
+    EXPECT_EQ(made->ownSourceInfo->instanceCount, 1);
 }
