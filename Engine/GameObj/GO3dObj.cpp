@@ -404,7 +404,9 @@ void GO3dObj::ReleaseNonInstanceData()
 {
     if (!ownSourceInfo)
         return;
-    BU_ASSERT(ownSourceInfo->instanceCount == 0, "model data released while shared");
+    // At quit the objects go in any order and instances no longer count.
+    BU_ASSERT(ownSourceInfo->instanceCount == 0 || (gpEngineMgrPtr && gpEngineMgrPtr->IsQuit()),
+              "model data released while shared");
     DeleteHandler();
     ownSourceInfo->SetShadowParams(GOShadowSourceParams{});
     for (unsigned slot = 0; slot < ownSourceInfo->geomCount; ++slot) {
