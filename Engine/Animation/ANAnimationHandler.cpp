@@ -48,12 +48,15 @@ void ANAnimationHandler::HierarchyUpdate(unsigned bone, bool recursive)
     const CMHierarchyNode* nodes = mpHierarchy->GetNodes();
     const unsigned count = mpHierarchy->GetNodeCount();
     // Parents come before their children, so one pass in order reaches
-    // every descendant after its parent.
+    // every descendant after its parent. From the first bone a recursive
+    // update covers the whole skeleton, every root included.
+    const bool whole = recursive && bone == 0;
     std::vector<bool> dirty(count, false);
     dirty[bone] = true;
     for (unsigned i = bone; i < count; ++i) {
         const uint16_t parent = nodes[i].muiParent;
-        if (i != bone && !(recursive && parent != CMHierarchyNode::kNoParent && dirty[parent]))
+        const bool reached = whole || (recursive && parent != CMHierarchyNode::kNoParent && dirty[parent]);
+        if (i != bone && !reached)
             continue;
         dirty[i] = true;
         BUFrame& frame = mpFrames[i];

@@ -375,6 +375,16 @@ int GO3dObjBC::GetLOD(float distance, unsigned slot) const
 
 // ---- Bones ----
 
+GO3dObjBC* GO3dObjBC::Of(GOGameObj* object)
+{
+    return object && object->type == GAMEOBJ_3DOBJ ? static_cast<GO3dObjBC*>(object) : nullptr;
+}
+
+const GO3dObjBC* GO3dObjBC::Of(const GOGameObj* object)
+{
+    return object && object->type == GAMEOBJ_3DOBJ ? static_cast<const GO3dObjBC*>(object) : nullptr;
+}
+
 BUFrame* GO3dObjBC::WritableFrame(unsigned bone)
 {
     if (IsStatic() || !sourceInfo || !sourceInfo->frames || bone >= GetBoneCount())

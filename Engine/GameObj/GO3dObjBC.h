@@ -56,6 +56,10 @@ public:
     explicit GO3dObjBC(unsigned int nameCrc);
     ~GO3dObjBC() override;
 
+    // The object as a 3D object; null for objects of other types.
+    static GO3dObjBC* Of(GOGameObj* object);
+    static const GO3dObjBC* Of(const GOGameObj* object);
+
     void NotifyUpdateFrame() override;
     GRClippableObjSphere* GetOwnClipSphere() override { return &clipSphere; }
 

@@ -12,8 +12,8 @@
 #include "Engine/GameLogic/GLLogicMgrBC.h"
 #include "Engine/GameLogic/GLParamBlockArray.h"
 #include "Engine/GameLogic/GLParamBlockMgr.h"
+#include "Engine/GameObj/GO3dObjBC.h"
 #include "Engine/GameObj/GOAutoDeactivationMgr.h"
-#include "Engine/GameObj/GOBoneHierarchyStandIn.h"
 #include "Engine/GameObj/GOClippableStandIn.h"
 #include "Engine/GameObj/GODeactivableItem.h"
 #include "Engine/GameObj/GOGameObjMgr.h"
@@ -157,9 +157,6 @@ GOGameObj::~GOGameObj()
     physicBody = nullptr;
     DeletePhysicPrims();
     Free();
-    // Stand-in: the bones of a 3D object go with it until 3D objects land.
-    if (type == GAMEOBJ_3DOBJ)
-        GOBoneHierarchyStandIn::Forget(this);
     if ((flags & kFlagLastingDiscardable) && usedResources) {
         flags &= ~kFlagLastingDiscardable;
         RequestUsedResourcesUnload(usedResources, nameCrc);
@@ -742,11 +739,11 @@ void GOGameObj::Unlink()
 
 // world = local x the parent's frame (row vectors: local applies first);
 // a bone of the parent takes precedence over the parent matrix.
-// Stand-in: bone matrices come from the stand-in hierarchy until 3D objects land.
 void GOGameObj::UpdateFrame()
 {
+    const GO3dObjBC* boneOwner = parentBone != kNoBone ? GO3dObjBC::Of(parent) : nullptr;
     BUMatrix boneMatrix;
-    if (parentBone != kNoBone && parent && GOBoneHierarchyStandIn::GetBoneWorldMatrix(parent, parentBone, boneMatrix)) {
+    if (boneOwner && boneOwner->GetBoneWorldMat(parentBone, boneMatrix)) {
         localMatrix.Multiply(worldMatrix, boneMatrix);
     } else if (parentBone == kNoBone && parentMatrix) {
         if (parent && parent->childTransform) {
@@ -902,8 +899,9 @@ void GOGameObj::UpdateSoundEmitters(bool alsoPrevious)
 {
     for (ADAudioObjectByBone* emitter = soundEmittersHead; emitter; emitter = emitter->next) {
         BUMatrix source = worldMatrix;
-        if (type == GAMEOBJ_3DOBJ && emitter->boneIndex != ADAudioObjectByBone::kNoBone)
-            GOBoneHierarchyStandIn::GetBoneWorldMatrix(this, emitter->boneIndex, source);
+        const GO3dObjBC* model = GO3dObjBC::Of(this);
+        if (model && emitter->boneIndex != ADAudioObjectByBone::kNoBone)
+            model->GetBoneWorldMat(emitter->boneIndex, source);
         const BUVector3 position = source.GetRow(3);
         const BUVector3 orientation = source.GetRow(2);
         if (!(position == emitter->position)) {

@@ -42,6 +42,7 @@ public:
 
 private:
     struct PhysicAnimList {
+        // Guards the slots against adds and removals from other threads.
         BUCriticalSection lock;
         GO3dObjBC* objects[kPhysicAnimSlots] = {};
     };

@@ -297,13 +297,19 @@ TEST_F(GO3dObjTest, RegistrationTakesAClipEntryAndGivesItBack)
 
 TEST_F(GO3dObjTest, ADeletedObjectLeavesThePhysicsAnimationLists)
 {
-    auto* object = new GO3dObj(0);
-    ASSERT_TRUE(mManager->AddPrePhysicAnim(object));
-    ASSERT_TRUE(mManager->AddPostPhysicAnim(object));
-    delete object;
-    mObjects.push_back(new GO3dObj(0));
-    EXPECT_FALSE(mManager->RemovePrePhysicAnim(object));
-    EXPECT_FALSE(mManager->RemovePostPhysicAnim(object));
+    auto* doomed = new GO3dObj(0);
+    GO3dObj* kept = Built(nullptr, nullptr);
+    for (GO3dObj* object : {doomed, kept}) {
+        ASSERT_TRUE(mManager->AddPrePhysicAnim(object));
+        ASSERT_TRUE(mManager->AddPostPhysicAnim(object));
+    }
+    delete doomed;
+    // A new object may take the freed memory: it must not find itself listed.
+    GO3dObj* reused = Built(nullptr, nullptr);
+    EXPECT_FALSE(mManager->RemovePrePhysicAnim(reused));
+    EXPECT_FALSE(mManager->RemovePostPhysicAnim(reused));
+    EXPECT_TRUE(mManager->RemovePrePhysicAnim(kept)) << "the neighbour stays listed";
+    EXPECT_TRUE(mManager->RemovePostPhysicAnim(kept));
 }
 
 TEST_F(GO3dObjTest, GetLODPicksByDistanceWithOverrides)

@@ -9,7 +9,6 @@
 #include "Engine/GameLogic/GLParamBlockMgr.h"
 #include "Engine/GameObj/GO3dObj.h"
 #include "Engine/GameObj/GO3dObjSourceInfo.h"
-#include "Engine/GameObj/GOBoneHierarchyStandIn.h"
 #include "Engine/GameObj/GODeactivableItem.h"
 #include "Engine/GameLogic/GLParamBlock.h"
 #include "Engine/GameLogic/GLParamBlockArray.h"
@@ -292,8 +291,6 @@ TEST_F(GOGameObjLoadTest, ParentInfoAttachesChildrenToParentsOfTheChunk)
 // its hierarchy has that bone, and directly otherwise.
 TEST_F(GOGameObjLoadTest, ParentInfoHangsChildrenFromBonesOfA3dParent)
 {
-    GOGameObj* parent = Listed(GAMEOBJ_3DOBJ);
-    mManager->SetObjectHandle(GAMEOBJ_3DOBJ, 0x7101, parent->handle);
     BUMatrix bone;
     bone.SetIdentity();
     bone.m[0][0] = 0.0f; // a quarter turn about z, then a move along x
@@ -301,7 +298,8 @@ TEST_F(GOGameObjLoadTest, ParentInfoHangsChildrenFromBonesOfA3dParent)
     bone.m[1][0] = -1.0f;
     bone.m[1][1] = 0.0f;
     bone.SetRow(3, BUVector3(10.0f, 0.0f, 0.0f));
-    GOBoneHierarchyStandIn::SetBones(parent, {{0xB0, bone}, {0xB1, bone}});
+    GOGameObj* parent = Boned({bone, bone});
+    mManager->SetObjectHandle(GAMEOBJ_3DOBJ, 0x7101, parent->handle);
 
     GameObjRecord atBone = Plain(0x7102);
     atBone.parentCrc = 0x7101;
