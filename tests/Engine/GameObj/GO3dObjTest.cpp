@@ -22,15 +22,6 @@ constexpr uint32_t kSkeleton = 0x5E1E;
 constexpr uint32_t kStaticSkeleton = 0x57A7;
 constexpr uint32_t kModel = 0x30DE;
 
-Matrix Translation(float x, float y, float z)
-{
-    Matrix m = IdentityMatrix();
-    m[12] = x;
-    m[13] = y;
-    m[14] = z;
-    return m;
-}
-
 // Root at the origin, a spine one up, a head one further up.
 std::vector<HierarchyNode> Bones()
 {
@@ -39,17 +30,28 @@ std::vector<HierarchyNode> Bones()
     HierarchyNode spine;
     spine.nameCRC = 0xB1;
     spine.parent = 0;
-    spine.local = Translation(0, 1, 0);
+    spine.local = TranslationMatrix(0, 1, 0);
     HierarchyNode head;
     head.nameCRC = 0xB2;
     head.parent = 1;
-    head.local = Translation(0, 1, 0);
+    head.local = TranslationMatrix(0, 1, 0);
     return {root, spine, head};
 }
 
 BUVector3 Position(const BUMatrix& m)
 {
     return m.GetRow(3);
+}
+
+// Both curves with one delay at every distance and the given cut-off.
+UpdateFrequencyParams FlatCurves(float delay, float cutOff)
+{
+    UpdateFrequencyParams params;
+    for (UpdateFrequencyCurve& curve : params.curves) {
+        curve.nearDelay = curve.middleDelay = curve.farDelay = delay;
+        curve.cutOffDistance = cutOff;
+    }
+    return params;
 }
 
 class GO3dObjTest : public RZModelTestT<GOGameObjTestFixture> {
@@ -289,10 +291,68 @@ TEST_F(GO3dObjTest, RegistrationTakesAClipEntryAndGivesItBack)
     EXPECT_EQ(centre, BUVector3(1, 2, 3));
     EXPECT_EQ(radius, 4.0f);
 
+    // The entry's sphere follows the object as it moves.
+    object->localMatrix.SetRow(3, BUVector3(10, 0, 0));
+    object->UpdateFrame();
+    EXPECT_EQ(object->clipSphere.GetBoundingVolume().mCenter, BUVector3(11, 2, 3));
+    EXPECT_EQ(object->clipSphere.GetBoundingVolume().mRadius, 4.0f);
+
     object->Unregister(false);
     EXPECT_EQ(object->clipSphere.mpEntry, nullptr);
     EXPECT_EQ(root.GetEntryCount(), 0);
     EXPECT_EQ(object->flags & GOGameObj::kFlagNotifyUpdateFrame, 0u);
+}
+
+// Unseen objects read the second curve; every curve here has the same delay
+// at every distance. Steps of a quarter second: with a delay of 1 (give or
+// take the random tenth) the first update comes at once and the second on
+// the fourth or fifth step.
+TEST_F(GO3dObjTest, UpdatesAreThrottledByDistanceDelayAndCutOff)
+{
+    constexpr float kStep = 0.25f;
+    constexpr int kSteps = 6;
+    const struct {
+        const char* name;
+        float delay;
+        float cutOff;
+        float distance;
+        uint32_t flags;
+        unsigned updates;
+    } cases[] = {
+        {"no delays: every step, the distance unread", 0.0f, 50.0f, 5000.0f, 0, kSteps},
+        {"delays: at once, then after the delay", 1.0f, 0.0f, 10.0f, 0, 2},
+        {"beyond the cut-off: never", 1.0f, 50.0f, 60.0f, 0, 0},
+        {"following the parent: every step", 1.0f, 50.0f, 60.0f, GOGameObj::kFlagFollowParent, kSteps},
+    };
+    for (const auto& c : cases) {
+        GO3dObj* object = Built(nullptr, Skeleton(kSkeleton + static_cast<uint32_t>(mObjects.size())));
+        object->Register();
+        object->flags |= c.flags;
+        object->AnimSetUpdateFrequencyParams(FlatCurves(c.delay, c.cutOff));
+        object->clipSphere.GetEntry()->mfNearestDistance = c.distance;
+        const ANAnimationHandler* handler = object->GetAnimHandlerPtr();
+        ASSERT_NE(handler, nullptr) << c.name;
+        const uint32_t before = handler->muiStandInUpdates;
+        for (int i = 0; i < kSteps; ++i)
+            object->UpdateObj(kStep);
+        EXPECT_EQ(handler->muiStandInUpdates - before, c.updates) << c.name;
+        object->Unregister(false);
+    }
+}
+
+TEST_F(GO3dObjTest, TimeBeyondTheCutOffIsNotCarriedBackIntoRange)
+{
+    GO3dObj* object = Built(nullptr, Skeleton());
+    object->Register();
+    object->AnimSetUpdateFrequencyParams(FlatCurves(1.0f, 50.0f));
+    GRClipEntrySphereObj* entry = object->clipSphere.GetEntry();
+    entry->mfNearestDistance = 60.0f;
+    for (int i = 0; i < 3; ++i)
+        object->UpdateObj(0.25f);
+    entry->mfNearestDistance = 10.0f;
+    object->UpdateObj(0.25f);
+    EXPECT_FLOAT_EQ(object->GetAnimHandlerPtr()->mfStandInLastStep, 0.25f);
+    object->Unregister(false);
 }
 
 TEST_F(GO3dObjTest, ADeletedObjectLeavesThePhysicsAnimationLists)
