@@ -28,8 +28,6 @@ namespace {
 
 constexpr unsigned kBlockAlign = 32;
 constexpr unsigned kRecordAlign = 16;
-// Render cameras a copy sees when its package is not loaded.
-constexpr uint32_t kAllRenderCams = 15;
 constexpr uint32_t kRenderCamMaskBits = 0xFFFF;
 
 unsigned Align(unsigned size, unsigned align)
@@ -562,7 +560,9 @@ GOGameObj* GO3dObj::Copy(const BaseArgs* args, bool asInstance, unsigned int pac
         }
     }
     const PKPackage* owner = gpPackageMgrPtr ? gpPackageMgrPtr->GetPackage(package) : nullptr;
-    copy->clipSphere.muiRenderCamMask = owner ? (owner->GetRenderCamMask() & kRenderCamMaskBits) : kAllRenderCams;
+    // Without its package a copy is seen by every render camera.
+    copy->clipSphere.muiRenderCamMask =
+        owner ? (owner->GetRenderCamMask() & kRenderCamMaskBits) : GRClippable::kDefaultRenderCamMask;
     copy->flags3d |= flags3d & kFlags3dCopied;
     copy->domeLayer = domeLayer;
     GOGameObj::Copy(args, asInstance, package, copy);

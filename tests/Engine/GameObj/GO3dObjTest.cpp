@@ -7,6 +7,7 @@
 #include "Engine/GameObj/GO3dObj.h"
 #include "Engine/GameObj/GO3dObjAdvanced.h"
 #include "Engine/GameObj/GO3dObjSourceInfo.h"
+#include "Engine/GameObj/GORenderCamerasStandIn.h"
 #include "Engine/Graphics/Clipping/GRClipTreeNode.h"
 #include "Engine/Graphics/Clipping/GRClippingMgrBC.h"
 #include "Engine/Resources/RZGeometry.h"
@@ -248,6 +249,8 @@ TEST_F(GO3dObjTest, InstancesShareTheModelAndKeepTheirSourceAlive)
     EXPECT_EQ(source->ownSourceInfo->instanceCount, 2);
     EXPECT_NE(source->flags3d & GO3dObjBC::kFlags3dInstanceSource, 0u);
     EXPECT_FALSE(source->CanBeDeleted());
+    EXPECT_EQ(first->clipSphere.muiRenderCamMask, GRClippable::kDefaultRenderCamMask)
+        << "a copy into a package that is not there is seen by every render camera";
 
     // Writes through an instance reach neither it nor its source.
     second->GetSourceInfo()->lodDistanceOverrides[0] = 99.0f;
@@ -338,6 +341,44 @@ TEST_F(GO3dObjTest, UpdatesAreThrottledByDistanceDelayAndCutOff)
         EXPECT_EQ(handler->muiStandInUpdates - before, c.updates) << c.name;
         object->Unregister(false);
     }
+}
+
+// Seen objects, and unseen ones whose shown halo a camera sees, read the
+// first curve (no cut-off); the rest the second (cut off before them).
+TEST_F(GO3dObjTest, SeenObjectsAndSeenHalosReadTheVisibleCurve)
+{
+    GORenderCamerasStandIn::SetCamera(0, BUVector3(0, 0, 0), 1.0f);
+    UpdateFrequencyParams params = FlatCurves(1.0f, 0.0f);
+    params.curves[1].cutOffDistance = 50.0f;
+    const struct {
+        const char* name;
+        uint16_t seenMask;
+        uint16_t haloMask;
+        uint8_t haloFlags;
+        bool updated;
+    } cases[] = {
+        {"unseen", 0, 0, 0, false},
+        {"seen by the active camera", 1, 0, 0, true},
+        {"seen by an inactive camera", 2, 0, 0, false},
+        {"halo seen", 0, 1, GO3dObjBC::kHaloShown, true},
+        {"halo seen, not shown", 0, 1, 0, false},
+        {"halo seen, blended", 0, 1, GO3dObjBC::kHaloShown | GO3dObjBC::kHaloBlend, false},
+    };
+    for (const auto& c : cases) {
+        GO3dObj* object = Built(nullptr, Skeleton(kSkeleton + static_cast<uint32_t>(mObjects.size())));
+        object->Register();
+        object->haloFlags = c.haloFlags;
+        object->AnimSetUpdateFrequencyParams(params);
+        GRClipEntrySphereObj* entry = object->clipSphere.GetEntry();
+        entry->mfNearestDistance = 60.0f;
+        entry->muiVisibleCamMask = c.seenMask;
+        entry->muiOccludedCamMask = c.haloMask;
+        const uint32_t before = object->GetAnimHandlerPtr()->muiStandInUpdates;
+        object->UpdateObj(0.25f);
+        EXPECT_EQ(object->GetAnimHandlerPtr()->muiStandInUpdates != before, c.updated) << c.name;
+        object->Unregister(false);
+    }
+    GORenderCamerasStandIn::ClearAll();
 }
 
 TEST_F(GO3dObjTest, TimeBeyondTheCutOffIsNotCarriedBackIntoRange)
