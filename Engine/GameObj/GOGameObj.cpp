@@ -897,9 +897,9 @@ void GOGameObj::Update2SoundPos(bool alsoPrevious)
 // object: its translation and third axis. Only real changes are stored.
 void GOGameObj::UpdateSoundEmitters(bool alsoPrevious)
 {
+    const GO3dObjBC* model = GO3dObjBC::Of(this);
     for (ADAudioObjectByBone* emitter = soundEmittersHead; emitter; emitter = emitter->next) {
         BUMatrix source = worldMatrix;
-        const GO3dObjBC* model = GO3dObjBC::Of(this);
         if (model && emitter->boneIndex != ADAudioObjectByBone::kNoBone)
             model->GetBoneWorldMat(emitter->boneIndex, source);
         const BUVector3 position = source.GetRow(3);

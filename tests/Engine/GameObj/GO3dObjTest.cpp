@@ -7,6 +7,7 @@
 #include "Engine/GameObj/GO3dObj.h"
 #include "Engine/GameObj/GO3dObjAdvanced.h"
 #include "Engine/GameObj/GO3dObjSourceInfo.h"
+#include "Engine/GameObj/GOClippableStandIn.h"
 #include "Engine/GameObj/GORenderCamerasStandIn.h"
 #include "Engine/Graphics/Clipping/GRClipTreeNode.h"
 #include "Engine/Graphics/Clipping/GRClippingMgrBC.h"
@@ -299,6 +300,13 @@ TEST_F(GO3dObjTest, RegistrationTakesAClipEntryAndGivesItBack)
     object->UpdateFrame();
     EXPECT_EQ(object->clipSphere.GetBoundingVolume().mCenter, BUVector3(11, 2, 3));
     EXPECT_EQ(object->clipSphere.GetBoundingVolume().mRadius, 4.0f);
+
+    // Render-camera masks reach the object's own entry.
+    GOClippableStandIn::SetRenderCamMask(*object, 0);
+    EXPECT_EQ(root.GetEntryCount(), 0) << "no render camera: out of the tree";
+    GOClippableStandIn::SetRenderCamMask(*object, 2);
+    EXPECT_EQ(root.GetEntryCount(), 1);
+    EXPECT_EQ(object->clipSphere.GetEntry()->muiRenderCamMask, 2);
 
     object->Unregister(false);
     EXPECT_EQ(object->clipSphere.mpEntry, nullptr);
