@@ -175,6 +175,8 @@ bool GO3dObjBC::DecideUpdate(float dt, bool& forced)
         data.mfAccumulatedTime += dt;
         return true;
     }
+    // Delays renewed on approach apply from the next frame.
+    const float delay = visible ? data.mfDelayA : data.mfDelayB;
     if (!(info.updateFrequencyFlags & GO3dObjSourceInfo::kFrequencyKept) &&
         kApproachRatio * data.mfLastDistance > distance) {
         data.mfAccumulatedTime = 0.0f;
@@ -187,7 +189,6 @@ bool GO3dObjBC::DecideUpdate(float dt, bool& forced)
     }
     if (data.mfTimeLimit <= data.mfAccumulatedTime)
         return true;
-    const float delay = visible ? data.mfDelayA : data.mfDelayB;
     const float loadFactor = gpEngineMgrPtr ? gpEngineMgrPtr->GetLoadFactor() : 1.0f;
     return delay * loadFactor <= data.mfAccumulatedTime;
 }

@@ -389,6 +389,41 @@ TEST_F(GO3dObjTest, SeenObjectsAndSeenHalosReadTheVisibleCurve)
     GORenderCamerasStandIn::ClearAll();
 }
 
+// Delays grow from 0.2 near to 2 at 50 and beyond (give or take a tenth):
+// about 0.56 at 10. An object first updated at 100 that comes to 10 gets
+// fresh delays at once, but they apply from the following step.
+TEST_F(GO3dObjTest, ComingCloserByMoreThanAQuarterRenewsTheDelaysForTheNextStep)
+{
+    UpdateFrequencyParams params = FlatCurves(2.0f, 0.0f);
+    for (UpdateFrequencyCurve& curve : params.curves) {
+        curve.nearDelay = 0.2f;
+        curve.middleDistance = 50.0f;
+    }
+    const struct {
+        const char* name;
+        float step;
+        int closeSteps;
+        unsigned updates;
+    } cases[] = {
+        {"the fresh delay is passed on the third close step", 0.25f, 3, 1},
+        {"the fresh delay does not apply on the step that renews it", 1.0f, 1, 0},
+    };
+    for (const auto& c : cases) {
+        GO3dObj* object = Built(nullptr, Skeleton(kSkeleton + static_cast<uint32_t>(mObjects.size())));
+        object->Register();
+        object->AnimSetUpdateFrequencyParams(params);
+        GRClipEntrySphereObj* entry = object->clipSphere.GetEntry();
+        entry->mfNearestDistance = 100.0f;
+        object->UpdateObj(c.step);
+        const uint32_t before = object->GetAnimHandlerPtr()->muiStandInUpdates;
+        entry->mfNearestDistance = 10.0f;
+        for (int i = 0; i < c.closeSteps; ++i)
+            object->UpdateObj(c.step);
+        EXPECT_EQ(object->GetAnimHandlerPtr()->muiStandInUpdates - before, c.updates) << c.name;
+        object->Unregister(false);
+    }
+}
+
 TEST_F(GO3dObjTest, TimeBeyondTheCutOffIsNotCarriedBackIntoRange)
 {
     GO3dObj* object = Built(nullptr, Skeleton());
