@@ -118,6 +118,19 @@ protected:
         return object;
     }
 
+    // A registered object with a skeleton of its own (hence a handler),
+    // throttled by params, its camera distance as given.
+    GO3dObj* Throttled(const UpdateFrequencyParams& params, float distance)
+    {
+        GO3dObj* object = Built(nullptr, Skeleton(kSkeleton + static_cast<uint32_t>(mObjects.size())));
+        object->Register();
+        object->AnimSetUpdateFrequencyParams(params);
+        object->clipSphere.GetEntry()->mfNearestDistance = distance;
+        return object;
+    }
+
+    static uint32_t HandlerUpdates(const GO3dObj* object) { return object->GetAnimHandlerPtr()->muiStandInUpdates; }
+
     std::vector<GO3dObj*> mObjects;
 };
 
@@ -336,17 +349,12 @@ TEST_F(GO3dObjTest, UpdatesAreThrottledByDistanceDelayAndCutOff)
         {"following the parent: every step", 1.0f, 50.0f, 60.0f, GOGameObj::kFlagFollowParent, kSteps},
     };
     for (const auto& c : cases) {
-        GO3dObj* object = Built(nullptr, Skeleton(kSkeleton + static_cast<uint32_t>(mObjects.size())));
-        object->Register();
+        GO3dObj* object = Throttled(FlatCurves(c.delay, c.cutOff), c.distance);
         object->flags |= c.flags;
-        object->AnimSetUpdateFrequencyParams(FlatCurves(c.delay, c.cutOff));
-        object->clipSphere.GetEntry()->mfNearestDistance = c.distance;
-        const ANAnimationHandler* handler = object->GetAnimHandlerPtr();
-        ASSERT_NE(handler, nullptr) << c.name;
-        const uint32_t before = handler->muiStandInUpdates;
+        const uint32_t before = HandlerUpdates(object);
         for (int i = 0; i < kSteps; ++i)
             object->UpdateObj(kStep);
-        EXPECT_EQ(handler->muiStandInUpdates - before, c.updates) << c.name;
+        EXPECT_EQ(HandlerUpdates(object) - before, c.updates) << c.name;
         object->Unregister(false);
     }
 }
@@ -373,17 +381,14 @@ TEST_F(GO3dObjTest, SeenObjectsAndSeenHalosReadTheVisibleCurve)
         {"halo seen, blended", 0, 1, GO3dObjBC::kHaloShown | GO3dObjBC::kHaloBlend, false},
     };
     for (const auto& c : cases) {
-        GO3dObj* object = Built(nullptr, Skeleton(kSkeleton + static_cast<uint32_t>(mObjects.size())));
-        object->Register();
+        GO3dObj* object = Throttled(params, 60.0f);
         object->haloFlags = c.haloFlags;
-        object->AnimSetUpdateFrequencyParams(params);
         GRClipEntrySphereObj* entry = object->clipSphere.GetEntry();
-        entry->mfNearestDistance = 60.0f;
         entry->muiVisibleCamMask = c.seenMask;
         entry->muiOccludedCamMask = c.haloMask;
-        const uint32_t before = object->GetAnimHandlerPtr()->muiStandInUpdates;
+        const uint32_t before = HandlerUpdates(object);
         object->UpdateObj(0.25f);
-        EXPECT_EQ(object->GetAnimHandlerPtr()->muiStandInUpdates != before, c.updated) << c.name;
+        EXPECT_EQ(HandlerUpdates(object) != before, c.updated) << c.name;
         object->Unregister(false);
     }
     GORenderCamerasStandIn::ClearAll();
@@ -409,28 +414,21 @@ TEST_F(GO3dObjTest, ComingCloserByMoreThanAQuarterRenewsTheDelaysForTheNextStep)
         {"the fresh delay does not apply on the step that renews it", 1.0f, 1, 0},
     };
     for (const auto& c : cases) {
-        GO3dObj* object = Built(nullptr, Skeleton(kSkeleton + static_cast<uint32_t>(mObjects.size())));
-        object->Register();
-        object->AnimSetUpdateFrequencyParams(params);
-        GRClipEntrySphereObj* entry = object->clipSphere.GetEntry();
-        entry->mfNearestDistance = 100.0f;
+        GO3dObj* object = Throttled(params, 100.0f);
         object->UpdateObj(c.step);
-        const uint32_t before = object->GetAnimHandlerPtr()->muiStandInUpdates;
-        entry->mfNearestDistance = 10.0f;
+        const uint32_t before = HandlerUpdates(object);
+        object->clipSphere.GetEntry()->mfNearestDistance = 10.0f;
         for (int i = 0; i < c.closeSteps; ++i)
             object->UpdateObj(c.step);
-        EXPECT_EQ(object->GetAnimHandlerPtr()->muiStandInUpdates - before, c.updates) << c.name;
+        EXPECT_EQ(HandlerUpdates(object) - before, c.updates) << c.name;
         object->Unregister(false);
     }
 }
 
 TEST_F(GO3dObjTest, TimeBeyondTheCutOffIsNotCarriedBackIntoRange)
 {
-    GO3dObj* object = Built(nullptr, Skeleton());
-    object->Register();
-    object->AnimSetUpdateFrequencyParams(FlatCurves(1.0f, 50.0f));
+    GO3dObj* object = Throttled(FlatCurves(1.0f, 50.0f), 60.0f);
     GRClipEntrySphereObj* entry = object->clipSphere.GetEntry();
-    entry->mfNearestDistance = 60.0f;
     for (int i = 0; i < 3; ++i)
         object->UpdateObj(0.25f);
     entry->mfNearestDistance = 10.0f;
