@@ -253,7 +253,8 @@ bool GO3dObj::AllocateGeometryHierarchy(RZGeometry* geometry, RZHierarchy* hiera
             geometry = ownSourceInfo->geomInfos[slot].geometry;
         if (keepHierarchy)
             hierarchy = ownSourceInfo->hierarchy;
-        rebuildHandler = slot == 0 && ownSourceInfo->animHandler && RebuildHandlerNeeded(geometry, hierarchy, keepHierarchy);
+        rebuildHandler =
+            slot == 0 && ownSourceInfo->animHandler && RebuildHandlerNeeded(geometry, hierarchy, keepHierarchy);
         if (rebuildHandler) {
             blendTree = ownSourceInfo->animHandler->muiBlendTree;
             DeleteHandler();
@@ -290,8 +291,8 @@ bool GO3dObj::AllocateGeometryHierarchy(RZGeometry* geometry, RZHierarchy* hiera
     ++info.changeCount;
     if (slot == 0) {
         ANAnimationHandler* handler = ownSourceInfo->animHandler;
-        const bool wantsHandler = (geometry && geometry->GetMorphCount() != 0) ||
-                                  (ownSourceInfo->hierarchy && !IsStatic() && !keepHierarchy);
+        const bool wantsHandler =
+            (geometry && geometry->GetMorphCount() != 0) || (ownSourceInfo->hierarchy && !IsStatic() && !keepHierarchy);
         if (!handler && (wantsHandler || rebuildHandler)) {
             CreateHandler(blendTree);
         } else if (handler && !keepHierarchy) {
@@ -451,7 +452,8 @@ void GO3dObj::MarkSlotsUnloaded()
     for (unsigned slot = 0; slot < geomInstanceCount; ++slot) {
         GO3dObjImp::GeometryUnloaded(slot);
         if (sourceInfo && slot < sourceInfo->geomCount) {
-            geomInstanceInfos[slot].seenChangeCount = static_cast<uint16_t>(sourceInfo->geomInfos[slot].changeCount - 1);
+            geomInstanceInfos[slot].seenChangeCount =
+                static_cast<uint16_t>(sourceInfo->geomInfos[slot].changeCount - 1);
             if (!IsInstance())
                 sourceInfo->geomInfos[slot].pending = 1;
         }
@@ -579,8 +581,7 @@ void GO3dObj::Register()
     flags |= kFlagNotifyUpdateFrame;
     ComputeBoundingVolume();
     if (!IsInstance() && gpResourceMgrPtr && sourceInfo && sourceInfo->shadowParams.texture)
-        gpResourceMgrPtr->AcquireDiscardableData(sourceInfo->shadowParams.texture, RZ_DISCARDABLE_PRIORITY_LOW,
-                                                 false);
+        gpResourceMgrPtr->AcquireDiscardableData(sourceInfo->shadowParams.texture, RZ_DISCARDABLE_PRIORITY_LOW, false);
     GeometriesLoaded();
 }
 

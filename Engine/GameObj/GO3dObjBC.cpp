@@ -325,7 +325,8 @@ void GO3dObjBC::ComputeShadowBSphere(BUSphere& sphere) const
 
 bool GO3dObjBC::SetShadowGroupNext(GO3dObj* next)
 {
-    for (const GO3dObjBC* member = next; member; member = member->advanced ? member->advanced->shadowGroupNext : nullptr) {
+    for (const GO3dObjBC* member = next; member;
+         member = member->advanced ? member->advanced->shadowGroupNext : nullptr) {
         if (member == this)
             return false;
     }

@@ -36,7 +36,8 @@ void GO3dObjSourceInfo::SetUpdateFrequencyParams(const UpdateFrequencyParams& pa
     const bool delays = ApplyUpdateFrequencyParams(updateFrequencyParams, updateFrequency);
     updateFrequency.mfAccumulatedTime = 0.0f;
     updateFrequencyFlags &= ~kFrequencyKept;
-    updateFrequencyFlags = delays ? (updateFrequencyFlags | kFrequencyDelays) : (updateFrequencyFlags & ~kFrequencyDelays);
+    updateFrequencyFlags =
+        delays ? (updateFrequencyFlags | kFrequencyDelays) : (updateFrequencyFlags & ~kFrequencyDelays);
     updateFrequency.ComputeDelays(updateFrequency.mfLastDistance);
 }
 

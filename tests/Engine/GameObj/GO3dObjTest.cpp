@@ -13,8 +13,8 @@
 #include "Engine/Graphics/Clipping/GRClippingMgrBC.h"
 #include "Engine/Resources/RZGeometry.h"
 #include "Engine/Resources/RZHierarchy.h"
-#include "GOGameObjTestFixture.h"
 #include "Engine/Resources/RZModelTestFixture.h"
+#include "GOGameObjTestFixture.h"
 
 namespace {
 
@@ -245,7 +245,8 @@ TEST_F(GO3dObjTest, SlotBlocksHoldTheirArraysAndReleaseTheirModels)
     EXPECT_NE(slot.materialInfos, nullptr);
     EXPECT_NE(slot.lodBufferA, nullptr);
     EXPECT_NE(slot.lodBufferB, nullptr);
-    EXPECT_EQ(GO3dObj::GeometryBlockSize(geometry, true), 3 * sizeof(void*)) << "a static model keeps its materials only";
+    EXPECT_EQ(GO3dObj::GeometryBlockSize(geometry, true), 3 * sizeof(void*))
+        << "a static model keeps its materials only";
 
     ASSERT_TRUE(object->AllocateGeometryHierarchy(nullptr, GO3dObj::kKeepHierarchy, 0));
     EXPECT_EQ(geometry->GetRefCount(), references);

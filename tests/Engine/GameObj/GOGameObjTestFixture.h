@@ -139,13 +139,11 @@ protected:
         library.chunkType = romwriter::kChunkHierarchyLibrary;
         library.records = {romwriter::HierarchyRecord(name, {romwriter::HierarchyNodesChunk(nodes)})};
         const romwriter::Bytes bytes = romwriter::ResourceLibraryChunk(library).Build();
-        BUMemStream stream(const_cast<uint8_t*>(bytes.data()), static_cast<unsigned>(bytes.size()),
-                           BUStream::kAccRead);
+        BUMemStream stream(const_cast<uint8_t*>(bytes.data()), static_cast<unsigned>(bytes.size()), BUStream::kAccRead);
         LDChunk chunk;
         EXPECT_TRUE(chunk.Read(stream));
         mResources->LoadRezLibrary(chunk, stream, kSkeletonPackage);
-        auto* hierarchy =
-            static_cast<RZHierarchy*>(mResources->GetResourceByCRC(CM_RESOURCE_HIERARCHY, name, false));
+        auto* hierarchy = static_cast<RZHierarchy*>(mResources->GetResourceByCRC(CM_RESOURCE_HIERARCHY, name, false));
         EXPECT_NE(hierarchy, nullptr);
         auto* object = new GO3dObj(0);
         EXPECT_TRUE(object->AllocateGeometryHierarchy(nullptr, hierarchy, 0));
