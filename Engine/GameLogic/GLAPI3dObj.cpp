@@ -1,6 +1,6 @@
 #include "Engine/GameLogic/GLAPI3dObj.h"
 
-#include "Engine/GameObj/GOBoneHierarchyStandIn.h"
+#include "Engine/GameObj/GO3dObjBC.h"
 #include "Engine/GameObj/GOGameObj.h"
 #include "Engine/GameObj/GOGameObjMgr.h"
 
@@ -10,11 +10,11 @@ namespace {
 
 // A child hangs from the bone's world matrix; a bone the parent's hierarchy
 // does not have, or a child that would close a cycle, is left alone.
-// Stand-in: the bones come from the stand-in hierarchy until 3D objects land.
 void AttachToBone(GOGameObj& parent, GOGameObj& child, unsigned int bone)
 {
+    const GO3dObjBC* model = GO3dObjBC::Of(&parent);
     BUMatrix boneMatrix;
-    if (!GOBoneHierarchyStandIn::GetBoneWorldMatrix(&parent, bone, boneMatrix) || parent.IsSelfOrAncestor(&child))
+    if (!model || !model->GetBoneWorldMat(bone, boneMatrix) || parent.IsSelfOrAncestor(&child))
         return;
     if (child.parent == &parent && child.parentBone == bone)
         return;

@@ -6,7 +6,7 @@
 #include <cstdint>
 
 #include "BaseUtils/Debug/BUAssert.h"
-#include "Engine/GameObj/GOLittleEndian.h"
+#include "Engine/GameObj/GORecordFields.h"
 
 template <unsigned N>
 struct CMChunkGORecord {
@@ -17,13 +17,13 @@ struct CMChunkGORecord {
     uint32_t U32(unsigned offset) const
     {
         BU_ASSERT(offset + 4 <= N, "field beyond its record");
-        return GOLittleEndian::U32(bytes + offset);
+        return GORecordU32(bytes + offset);
     }
 
     float F32(unsigned offset) const
     {
         BU_ASSERT(offset + 4 <= N, "field beyond its record");
-        return GOLittleEndian::F32(bytes + offset);
+        return GORecordF32(bytes + offset);
     }
 
     uint8_t U8(unsigned offset) const

@@ -1,5 +1,6 @@
 #include "Engine/GameObj/GOClippableStandIn.h"
 
+#include "Engine/GameObj/GOGameObj.h"
 #include "Engine/Graphics/Clipping/GRClippingMgrBC.h"
 
 GOClippableStandIn::Hooks* GOClippableStandIn::spHooks = nullptr;
@@ -19,6 +20,8 @@ void SetMask(C* clippable, unsigned int mask)
 
 GOClippableStandIn::Clippable GOClippableStandIn::Find(GOGameObj& object)
 {
+    if (GRClippableObjSphere* own = object.GetOwnClipSphere())
+        return {own, nullptr};
     return spHooks ? spHooks->Find(object) : Clippable{};
 }
 

@@ -1,7 +1,7 @@
-// Stand-in: the clippable of a game object by type until 3D objects,
-// emitters and lights carry their own (object spheres for 3D objects and
-// lights, object boxes for emitters). No object has one today; tests install
-// hooks that hand out clippables of their own.
+// Stand-in: the clippable of a game object by type until emitters and
+// lights carry their own (object spheres for lights, object boxes for
+// emitters). 3D objects answer with their own sphere; for the rest tests
+// install hooks that hand out clippables of their own.
 #pragma once
 
 class GOGameObj;

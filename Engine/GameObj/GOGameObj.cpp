@@ -12,14 +12,15 @@
 #include "Engine/GameLogic/GLLogicMgrBC.h"
 #include "Engine/GameLogic/GLParamBlockArray.h"
 #include "Engine/GameLogic/GLParamBlockMgr.h"
+#include "Engine/GameObj/GO3dObjBC.h"
 #include "Engine/GameObj/GOAutoDeactivationMgr.h"
-#include "Engine/GameObj/GOBoneHierarchyStandIn.h"
 #include "Engine/GameObj/GOClippableStandIn.h"
 #include "Engine/GameObj/GODeactivableItem.h"
 #include "Engine/GameObj/GOGameObjMgr.h"
 #include "Engine/GameObj/GOLogicStandIn.h"
 #include "Engine/GameObj/GORenderCamerasStandIn.h"
 #include "Engine/GameObj/GOTimer.h"
+#include "Engine/GameObj/GOUpdateFrequencyCurves.h"
 #include "Engine/Physic/PSPhysicMgr.h"
 #include "Engine/Physic/PSPrimGroup.h"
 #include "Engine/Physic/PSRigidBodyGO.h"
@@ -45,26 +46,6 @@ constexpr uint32_t kUpdateFrequencyKept = 0x4;
 uint32_t WithBit(uint32_t word, uint32_t bit, bool on)
 {
     return on ? (word | bit) : (word & ~bit);
-}
-
-void ValidateCurve(UpdateFrequencyCurve& curve)
-{
-    if (curve.cutOffDistance <= 0.0f)
-        curve.cutOffDistance = FLT_MAX;
-    if (curve.nearDistance < curve.middleDistance)
-        return;
-    curve.middleDistance = (curve.nearDistance + curve.farDistance) * 0.5f;
-    curve.middleDelay = (curve.nearDelay + curve.farDelay) * 0.5f;
-}
-
-void ToThrottleCurve(const UpdateFrequencyCurve& from, GEUpdateFrequencyData::Curve& to)
-{
-    to.mfDistance[0] = from.nearDistance;
-    to.mfDistance[1] = from.middleDistance;
-    to.mfDistance[2] = from.farDistance;
-    to.mfDelay[0] = from.nearDelay;
-    to.mfDelay[1] = from.middleDelay;
-    to.mfDelay[2] = from.farDelay;
 }
 
 // Moves of this squared length or less are taken without a sweep.
@@ -176,9 +157,6 @@ GOGameObj::~GOGameObj()
     physicBody = nullptr;
     DeletePhysicPrims();
     Free();
-    // Stand-in: the bones of a 3D object go with it until 3D objects land.
-    if (type == GAMEOBJ_3DOBJ)
-        GOBoneHierarchyStandIn::Forget(this);
     if ((flags & kFlagLastingDiscardable) && usedResources) {
         flags &= ~kFlagLastingDiscardable;
         RequestUsedResourcesUnload(usedResources, nameCrc);
@@ -617,15 +595,9 @@ void GOGameObj::GetUpdateFrequencyParams(UpdateFrequencyParams& out) const
 void GOGameObj::SetUpdateFrequencyParams(const UpdateFrequencyParams& params)
 {
     updateFrequencyParams = params;
-    float delaySum = 0.0f;
-    for (UpdateFrequencyCurve& curve : updateFrequencyParams.curves) {
-        ValidateCurve(curve);
-        delaySum += curve.nearDelay + curve.middleDelay + curve.farDelay;
-    }
+    const bool delays = ApplyUpdateFrequencyParams(updateFrequencyParams, updateFrequency);
     updateFrequencyState &= ~kUpdateFrequencyKept;
-    updateFrequencyState = WithBit(updateFrequencyState, kUpdateFrequencyDelays, delaySum != 0.0f);
-    ToThrottleCurve(updateFrequencyParams.curves[0], updateFrequency.mCurveA);
-    ToThrottleCurve(updateFrequencyParams.curves[1], updateFrequency.mCurveB);
+    updateFrequencyState = WithBit(updateFrequencyState, kUpdateFrequencyDelays, delays);
     updateFrequency.ComputeDelays(updateFrequency.mfLastDistance);
     updateFrequency.mfAccumulatedTime = 0.0f;
 }
@@ -767,11 +739,11 @@ void GOGameObj::Unlink()
 
 // world = local x the parent's frame (row vectors: local applies first);
 // a bone of the parent takes precedence over the parent matrix.
-// Stand-in: bone matrices come from the stand-in hierarchy until 3D objects land.
 void GOGameObj::UpdateFrame()
 {
+    const GO3dObjBC* boneOwner = parentBone != kNoBone ? GO3dObjBC::Of(parent) : nullptr;
     BUMatrix boneMatrix;
-    if (parentBone != kNoBone && parent && GOBoneHierarchyStandIn::GetBoneWorldMatrix(parent, parentBone, boneMatrix)) {
+    if (boneOwner && boneOwner->GetBoneWorldMat(parentBone, boneMatrix)) {
         localMatrix.Multiply(worldMatrix, boneMatrix);
     } else if (parentBone == kNoBone && parentMatrix) {
         if (parent && parent->childTransform) {
@@ -925,10 +897,11 @@ void GOGameObj::Update2SoundPos(bool alsoPrevious)
 // object: its translation and third axis. Only real changes are stored.
 void GOGameObj::UpdateSoundEmitters(bool alsoPrevious)
 {
+    const GO3dObjBC* model = GO3dObjBC::Of(this);
     for (ADAudioObjectByBone* emitter = soundEmittersHead; emitter; emitter = emitter->next) {
         BUMatrix source = worldMatrix;
-        if (type == GAMEOBJ_3DOBJ && emitter->boneIndex != ADAudioObjectByBone::kNoBone)
-            GOBoneHierarchyStandIn::GetBoneWorldMatrix(this, emitter->boneIndex, source);
+        if (model && emitter->boneIndex != ADAudioObjectByBone::kNoBone)
+            model->GetBoneWorldMat(emitter->boneIndex, source);
         const BUVector3 position = source.GetRow(3);
         const BUVector3 orientation = source.GetRow(2);
         if (!(position == emitter->position)) {

@@ -22,6 +22,7 @@ class GLLogicInstance;
 class GLParamBlockArray;
 class GODeactivableItem;
 class GOTimer;
+class GRClippableObjSphere;
 class LDChunk;
 class PSRigidBodyPrim;
 class PSPrimGroup;
@@ -93,6 +94,8 @@ public:
     virtual void Unregister(bool arg);
     virtual void Register();
     virtual void NotifyUpdateFrame();
+    // The clippable sphere of an object that carries one of its own.
+    virtual GRClippableObjSphere* GetOwnClipSphere() { return nullptr; }
 
     // Objects constructed since start-up, loaded and copied alike.
     static uint64_t GetCreatedCount() { return smuiCreated.load(std::memory_order_relaxed); }

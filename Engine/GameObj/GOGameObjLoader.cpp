@@ -4,7 +4,7 @@
 #include "Engine/GameLogic/GLLogicInstance.h"
 #include "Engine/GameObj/GOGameObj.h"
 #include "Engine/GameObj/GOGameObjMgrBC.h"
-#include "Engine/GameObj/GOLittleEndian.h"
+#include "Engine/GameObj/GORecordFields.h"
 #include "Engine/Loading/LDChunk.h"
 #include "Engine/Package/PKPackage.h"
 #include "Engine/Resources/CMResourceTypes.h"
@@ -16,9 +16,6 @@ constexpr uint32_t kCurveSize = 36;
 constexpr uint32_t kCollisionHeadSize = 8;
 constexpr uint32_t kCollisionEntrySize = 8;
 
-using GOLittleEndian::F32;
-using GOLittleEndian::U32;
-
 // Distances of 0 or less stand for none.
 float DistanceOrNone(float value)
 {
@@ -29,27 +26,13 @@ void ParseInfo(const uint8_t* p, CMChunkGOInfo& info)
 {
     for (int row = 0; row < 4; ++row) {
         for (int column = 0; column < 4; ++column)
-            info.matrix.m[row][column] = F32(p + (row * 4 + column) * 4);
+            info.matrix.m[row][column] = GORecordF32(p + (row * 4 + column) * 4);
     }
-    info.flags = U32(p + 64);
-    info.parentCrc = U32(p + 68);
-    info.parentBoneCrc = U32(p + 72);
-    info.instanceSourceCrc = U32(p + 76);
-    info.logicDistance = F32(p + 80);
-}
-
-// A curve as stored; its tag word is replaced by the curve tag.
-void ParseCurve(const uint8_t* p, UpdateFrequencyCurve& curve)
-{
-    curve.tag = UpdateFrequencyCurve::kTag;
-    curve.size = U32(p + 4);
-    curve.nearDistance = F32(p + 8);
-    curve.nearDelay = F32(p + 12);
-    curve.middleDistance = F32(p + 16);
-    curve.middleDelay = F32(p + 20);
-    curve.farDistance = F32(p + 24);
-    curve.farDelay = F32(p + 28);
-    curve.cutOffDistance = F32(p + 32);
+    info.flags = GORecordU32(p + 64);
+    info.parentCrc = GORecordU32(p + 68);
+    info.parentBoneCrc = GORecordU32(p + 72);
+    info.instanceSourceCrc = GORecordU32(p + 76);
+    info.logicDistance = GORecordF32(p + 80);
 }
 
 // Body record by version: 1 is 76 bytes (flags at 0, distances at 36 and
@@ -106,8 +89,8 @@ void GOGameObjLoader::LoadObjectChunk(LDChunk& object)
     if (!object.ReadSub(header, mStream) || header.GetType() != kChunkResourceHeader ||
         !ReadRecord(header, record, sizeof record))
         return;
-    const uint32_t nameCrc = U32(record);
-    const uint32_t languageMask = U32(record + 8);
+    const uint32_t nameCrc = GORecordU32(record);
+    const uint32_t languageMask = GORecordU32(record + 8);
     if ((languageMask & mPackage.GetLanguageMask()) == 0)
         return;
     LDChunk data;
@@ -197,6 +180,8 @@ GOGameObj* GOGameObjLoader::Assemble(ObjectRecords& parts)
         object->AddLogicInstance(parts.logic);
     FinalizeLoad(object, parts.info, parts.body, parts.volumeCount, parts.volumeData, parts.volumeVersion,
                  parts.entries, true);
+    if (object->type == GAMEOBJ_3DOBJ)
+        FinishObj3D(object);
     const GameObjHandle handle = object->GetHandle();
     if (handle != 0 && handle != GOGameObj::kNoHandle)
         mPackage.AddParentInfoForGO(handle, parts.info.parentCrc, parts.info.parentBoneCrc);
@@ -214,19 +199,22 @@ GOGameObj* GOGameObjLoader::LoadGameObjInfos(LDChunk& info, unsigned int nameCrc
     uint8_t head[kInfoHeadSize];
     if (!info.ReadSub(first, mStream) || !ReadRecord(first, head, sizeof head))
         return nullptr;
-    const uint32_t type = U32(head);
+    const uint32_t type = GORecordU32(head);
     ParseInfo(head + 4, scratch);
-    // Stand-in: 3D objects and emitters are passed over whole until they
-    // land. Types outside 257..264 build nothing.
+    // Stand-in: emitters are passed over whole until they land. Types
+    // outside 257..264 build nothing; a short 3D-object record builds nothing.
     GOGameObj* object = nullptr;
-    if (type == GAMEOBJ_BASE)
+    if (type == GAMEOBJ_BASE) {
         object = BuildPlainObject(nameCrc, scratch);
-    else if (!BuildTypedObject(type, nameCrc, first, object))
-        return nullptr;
-    if (!object) {
+        if (!object)
+            mPackage.ReportCreationFailure("object", nameCrc, "out of memory");
+    } else if (type == GAMEOBJ_3DOBJ) {
+        object = Build3dObject(first, nameCrc, scratch);
+    } else if (BuildTypedObject(type, nameCrc, first, object) && !object) {
         mPackage.ReportCreationFailure("object", nameCrc, "out of memory");
-        return nullptr;
     }
+    if (!object)
+        return nullptr;
     object->packageIndex = static_cast<uint16_t>(mPackage.GetIndex());
     object->registeredNameCrc = nameCrc;
     object->nameCrc = nameCrc;
@@ -272,14 +260,14 @@ bool GOGameObjLoader::LoadLogic(LDChunk& logic, ObjectRecords& parts)
     if (!logic.ReadSub(first, mStream) || !ReadRecord(first, record, sizeof record))
         return false;
     parts.hasUpdateFrequency = true;
-    ParseCurve(record + 4, parts.updateFrequency.curves[0]);
-    ParseCurve(record + 4 + kCurveSize, parts.updateFrequency.curves[1]);
+    GORecordCurve(record + 4, parts.updateFrequency.curves[0]);
+    GORecordCurve(record + 4 + kCurveSize, parts.updateFrequency.curves[1]);
     parts.logic = new GLLogicInstance;
     if (!parts.logic) {
-        mPackage.ReportCreationFailure("logic instance of logic code", U32(record), "out of memory");
+        mPackage.ReportCreationFailure("logic instance of logic code", GORecordU32(record), "out of memory");
         return false;
     }
-    parts.logic->SetLogicCodeHandle(LogicCodeHandle(U32(record)));
+    parts.logic->SetLogicCodeHandle(LogicCodeHandle(GORecordU32(record)));
     LDChunk block;
     if (!logic.ReadSub(block, mStream))
         return logic.IsListEnded();
@@ -297,10 +285,10 @@ bool GOGameObjLoader::LoadPhysic(LDChunk& physic, ObjectRecords& parts)
     if (!ReadRecord(first, record, BodyRecordSize(version)))
         return false;
     const bool v1 = version == 1;
-    const uint32_t bodyFlags = U32(record);
-    const float distanceA = F32(record + (v1 ? 36 : 4));
-    const float distanceB = F32(record + (v1 ? 72 : 8));
-    parts.physicDistance = version == 1 || version == 2 ? FLT_MAX : F32(record + 12);
+    const uint32_t bodyFlags = GORecordU32(record);
+    const float distanceA = GORecordF32(record + (v1 ? 36 : 4));
+    const float distanceB = GORecordF32(record + (v1 ? 72 : 8));
+    parts.physicDistance = version == 1 || version == 2 ? FLT_MAX : GORecordF32(record + 12);
     parts.body = new PSRigidBodyGO;
     if (!parts.body) {
         mPackage.ReportCreationFailure("physics body with flags", bodyFlags, "out of memory");
@@ -326,7 +314,7 @@ bool GOGameObjLoader::LoadCollision(LDChunk& collision, ObjectRecords& parts)
     uint8_t head[kCollisionHeadSize];
     if (!ReadRecord(collision, head, sizeof head))
         return false;
-    const uint32_t count = U32(head);
+    const uint32_t count = GORecordU32(head);
     if (count == 0)
         return true;
     const uint64_t entriesSize = uint64_t{count} * kCollisionEntrySize;
@@ -337,8 +325,8 @@ bool GOGameObjLoader::LoadCollision(LDChunk& collision, ObjectRecords& parts)
         uint8_t bytes[kCollisionEntrySize];
         if (mStream.Read(bytes, sizeof bytes) != sizeof bytes)
             return false;
-        entry.hash = U32(bytes);
-        entry.value = U32(bytes + 4);
+        entry.hash = GORecordU32(bytes);
+        entry.value = GORecordU32(bytes + 4);
     }
     const uint32_t dataSize = collision.GetSize() - kCollisionHeadSize - static_cast<uint32_t>(entriesSize);
     parts.volumeData.resize(dataSize);

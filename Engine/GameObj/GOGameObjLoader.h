@@ -16,6 +16,8 @@
 
 class BUStream;
 class GLLogicInstance;
+class GO3dObj;
+struct CMChunkGO3dObj;
 class GOGameObj;
 class GOGameObjMgrBC;
 class LDChunk;
@@ -59,6 +61,9 @@ public:
     GOGameObj* LoadGameObjInfos(LDChunk& info, unsigned int nameCrc, CMChunkGOInfo& scratch);
     // False when the sub-chunks of chunk 511 do not end with it.
     bool LoadSubGOChunks(LDChunk& info511, GOGameObj* object);
+    // A 3D object's model (or its instance source), shadow and render settings.
+    void LoadObj3D(const CMChunkGO3dObj& record, const CMChunkGOInfo& info, GO3dObj* object);
+    static void LoadShadowSourceParam(GO3dObj* object, const CMChunkGO3dObj& record);
     static void FinalizeLoad(GOGameObj* object, const CMChunkGOInfo& info, PSRigidBodyGO* body,
                              unsigned int volumeCount, const std::vector<uint8_t>& volumeData,
                              unsigned int volumeVersion, const std::vector<NameEntry>& entries, bool setTransform);
@@ -93,6 +98,13 @@ private:
     // A type sub-chunk of chunk 511 (spline nodes, zone cube map, graph);
     // others are passed over. False when the object's data is refused.
     bool LoadTypeSubChunk(LDChunk& sub, GOGameObj* object);
+    // Reads the type record after the common record; null when it is short.
+    GOGameObj* Build3dObject(const LDChunk& first, unsigned int nameCrc, const CMChunkGOInfo& info);
+    // The settings that follow the model: distances, advanced record and
+    // animation throttling.
+    static void ApplyObj3DSettings(const CMChunkGO3dObj& record, GO3dObj* object);
+    // A loaded 3D object's body takes its collision volumes from the hierarchy.
+    static void FinishObj3D(GOGameObj* object);
     GOGameObj* Assemble(ObjectRecords& parts);
     static void Discard(ObjectRecords& parts);
     // Reads size bytes of the sub-chunk's payload; false when it is shorter.

@@ -3,14 +3,13 @@
 #include "BaseUtils/Stream/BUStream.h"
 #include "Engine/GameLogic/GLParamBlock.h"
 #include "Engine/GameLogic/GLParamBlockMgr.h"
-#include "Engine/GameObj/GOLittleEndian.h"
+#include "Engine/GameObj/GORecordFields.h"
 #include "Engine/Loading/LDChunk.h"
 
 BUPool<GOGraph, 16> GOGraph::sPool;
 
 namespace {
 
-using GOLittleEndian::U32;
 
 // Records of a sub-chunk, whole records only; false on a short read.
 bool ReadRecords(LDChunk& sub, BUStream& stream, uint32_t recordSize, std::vector<uint8_t>& out)
@@ -83,26 +82,26 @@ bool GOGraph::LoadGraph(LDChunk& graph, BUStream& stream)
     for (size_t i = 0; i < nodes.size(); ++i) {
         const uint8_t* p = nodeRecords.data() + i * kNodeRecordSize;
         GOGraphNode& node = nodes[i];
-        node.nameCrc = U32(p);
-        node.params = ParamsOf(U32(p + 4));
-        node.storedWord = U32(p + 8);
-        const uint32_t link = U32(p + 12);
+        node.nameCrc = GORecordU32(p);
+        node.params = ParamsOf(GORecordU32(p + 4));
+        node.storedWord = GORecordU32(p + 8);
+        const uint32_t link = GORecordU32(p + 12);
         node.link = link < links.size() ? &links[link] : nullptr;
         node.zero = 0;
-        node.extra = ExtraAt(U32(p + 16));
-        node.position = GOLittleEndian::Vector3(p + 20);
+        node.extra = ExtraAt(GORecordU32(p + 16));
+        node.position = GORecordVector3(p + 20);
         for (int d = 0; d < 3; ++d)
-            node.directions[d] = GOLittleEndian::Vector3(p + 32 + d * 12);
+            node.directions[d] = GORecordVector3(p + 32 + d * 12);
     }
     for (size_t i = 0; i < links.size(); ++i) {
         const uint8_t* p = linkRecords.data() + i * kLinkRecordSize;
-        const uint32_t first = U32(p);
-        const uint32_t second = U32(p + 4);
+        const uint32_t first = GORecordU32(p);
+        const uint32_t second = GORecordU32(p + 4);
         GOGraphLink& link = links[i];
         link.secondNode = first < nodes.size() ? &nodes[first] : nullptr;
         link.firstNode = second < nodes.size() ? &nodes[second] : nullptr;
-        link.params = ParamsOf(U32(p + 8));
-        link.extra = ExtraAt(U32(p + 12));
+        link.params = ParamsOf(GORecordU32(p + 8));
+        link.extra = ExtraAt(GORecordU32(p + 12));
     }
     return true;
 }
@@ -116,7 +115,7 @@ bool GOGraph::LoadParamBlocks(LDChunk& blocks, BUStream& stream)
     if (!blocks.ReadSub(sub, stream) || sub.GetSize() < sizeof countBytes ||
         stream.Read(countBytes, sizeof countBytes) != sizeof countBytes)
         return false;
-    const uint32_t count = U32(countBytes);
+    const uint32_t count = GORecordU32(countBytes);
     const uint64_t room = (blocks.GetEnd() - blocks.GetCursor()) / LDChunk::kHeaderSize;
     if (count > room)
         return false;

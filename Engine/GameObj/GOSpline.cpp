@@ -10,7 +10,7 @@
 #include "Engine/GameLogic/GLParamBlock.h"
 #include "Engine/GameLogic/GLParamBlockMgr.h"
 #include "Engine/GameObj/CMChunkGORecords.h"
-#include "Engine/GameObj/GOLittleEndian.h"
+#include "Engine/GameObj/GORecordFields.h"
 #include "Engine/Loading/LDChunk.h"
 
 BUPool<GOSpline, 16> GOSpline::sPool;
@@ -97,9 +97,9 @@ bool GOSpline::LoadNodes(LDChunk& list, BUStream& stream)
             stream.Read(bytes, kNodeRecordSize) != kNodeRecordSize)
             return false;
         GOSplineNodeInfo node;
-        node.incoming = GOLittleEndian::Vector3(bytes);
-        node.position = GOLittleEndian::Vector3(bytes + 12);
-        node.outgoing = GOLittleEndian::Vector3(bytes + 24);
+        node.incoming = GORecordVector3(bytes);
+        node.position = GORecordVector3(bytes + 12);
+        node.outgoing = GORecordVector3(bytes + 24);
         LDChunk block;
         if (nodeChunk.ReadSub(block, stream) && block.GetType() == GLParamBlockMgr::kChunkParamBlock &&
             gpParamBlockMgrPtr)

@@ -9,7 +9,7 @@
 #include "Engine/GameObj/CMChunkGORecords.h"
 #include "Engine/GameObj/GOCubeMapZonesStandIn.h"
 #include "Engine/GameObj/GOGameObjMgr.h"
-#include "Engine/GameObj/GOLittleEndian.h"
+#include "Engine/GameObj/GORecordFields.h"
 #include "Engine/Loading/LDChunk.h"
 #include "Engine/Resources/CMResourceTypes.h"
 #include "Engine/Resources/RZResource.h"
@@ -100,7 +100,7 @@ bool GOZone::Load(const CMChunkGOZone& record, BUStream& stream, uint64_t availa
             points.clear();
             return false;
         }
-        point = GOLittleEndian::Vector3(bytes);
+        point = GORecordVector3(bytes);
     }
     CalculateLocalBoundingSphere();
     if (gpAudioOcclusionMgrPtr && audioDistance > gpAudioOcclusionMgrPtr->mfZoneDistanceMax)
@@ -121,11 +121,11 @@ bool GOZone::LoadCubeMap(LDChunk& chunk, BUStream& stream)
     if (!chunk.ReadSub(list, stream) || list.GetSize() < sizeof countBytes ||
         stream.Read(countBytes, sizeof countBytes) != sizeof countBytes)
         return false;
-    const uint32_t count = GOLittleEndian::U32(countBytes);
+    const uint32_t count = GORecordU32(countBytes);
     if (uint64_t{count} * kCubeMapEntrySize > list.GetSize() - sizeof countBytes)
         return false;
     GOZoneCubeMap* table = new GOZoneCubeMap;
-    table->firstWord = GOLittleEndian::U32(headBytes);
+    table->firstWord = GORecordU32(headBytes);
     std::copy(headBytes + 4, headBytes + sizeof headBytes, table->stored);
     table->entries.resize(count);
     for (GRCubeMapInfos& entry : table->entries) {
@@ -134,8 +134,8 @@ bool GOZone::LoadCubeMap(LDChunk& chunk, BUStream& stream)
             delete table;
             return false;
         }
-        entry.key = static_cast<uint16_t>(GOLittleEndian::U32(bytes));
-        entry.textureCrc = GOLittleEndian::U32(bytes + 4);
+        entry.key = static_cast<uint16_t>(GORecordU32(bytes));
+        entry.textureCrc = GORecordU32(bytes + 4);
     }
     table->Link();
     cubeMap = table;

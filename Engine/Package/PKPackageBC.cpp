@@ -14,7 +14,7 @@
 #include "Engine/GameLogic/GLLogicMgr.h"
 #include "Engine/GameLogic/GLParamBlockMgr.h"
 #include "Engine/GameLogic/GLPostedDelayedMessage.h"
-#include "Engine/GameObj/GOBoneHierarchyStandIn.h"
+#include "Engine/GameObj/GO3dObjBC.h"
 #include "Engine/GameObj/GOGameObj.h"
 #include "Engine/GameObj/GOGameObjMgr.h"
 #include "Engine/Loading/LDChunk.h"
@@ -690,8 +690,9 @@ void PKPackageBC::ProcessParentInfoForGO()
         if (parent == nullptr)
             continue;
         unsigned int bone = GOGameObj::kNoBone;
-        if (parent->type == GAMEOBJ_3DOBJ && entry.boneCRC != kNoBoneCRC)
-            bone = GOBoneHierarchyStandIn::FindBoneIndex(parent, entry.boneCRC);
+        const GO3dObjBC* model = GO3dObjBC::Of(parent);
+        if (model && entry.boneCRC != kNoBoneCRC)
+            bone = model->FindBoneIndexFromCRC(entry.boneCRC);
         if (bone < GOGameObj::kNoBone)
             GLAPI3dObj::AddChild(parentHandle, nullptr, entry.child, nullptr, bone);
         else

@@ -121,7 +121,11 @@ ChunkWriter HierarchyLibrary()
     tip.parent = 0;
     tip.local = TranslationMatrix(0.0f, 1.0f, 0.0f);
     tip.radius = 0.5f;
-    const ResourceRecord record = HierarchyRecord(Crc("SampleSkeleton"), {HierarchyNodesChunk({root, tip})});
+    HierarchyNode crown;
+    crown.nameCRC = Crc("Crown");
+    crown.parent = 1;
+    crown.local = TranslationMatrix(0.0f, 0.5f, 0.0f);
+    const ResourceRecord record = HierarchyRecord(Crc("SampleSkeleton"), {HierarchyNodesChunk({root, tip, crown})});
     return ResourceLibraryChunk(Library(kChunkHierarchyLibrary, {record}));
 }
 
@@ -190,11 +194,27 @@ GameObjRecord Object(const char* name, const char* parent, float x, float y, flo
     return PlacedObject(Crc(name), name, parent != nullptr ? Crc(parent) : kNoNameHash, x, y, z);
 }
 
+// A 3D object on the sample skeleton and model, and an instance of it that
+// shares its model data.
+GameObjRecord Statue(const char* name, const char* source, float x)
+{
+    GameObjRecord statue = Object(name, nullptr, x, 0.0f, -3.0f);
+    statue.type = kGameObj3d;
+    Obj3dRecord model;
+    model.hierarchyCrc = Crc("SampleSkeleton");
+    model.geometryCrc = Crc("SampleGeometry");
+    statue.typeRecord = Obj3dTypeRecord(model);
+    if (source != nullptr)
+        statue.instanceSourceCrc = Crc(source);
+    return statue;
+}
+
 // World holds Anchor and Marker and uses the terrain's heights, which are
 // read in while it is registered; Child hangs below Anchor. Far switches
 // its logic off beyond 20 units of the auto-deactivation reference. Sleeper
 // is loaded but stays unregistered; Foreign belongs to no language and is
-// passed over whole. A camera, a light, a spline and a graph follow.
+// passed over whole. Statue carries the sample model; StatueCopy is its
+// instance. A camera, a light, a spline and a graph follow.
 ChunkWriter MainObjects()
 {
     GameObjRecord world = Object("World", nullptr, 0.0f, 0.0f, 0.0f);
@@ -217,7 +237,9 @@ ChunkWriter MainObjects()
                                         GameObjChunk(Object("Marker", "World", -4.0f, 0.0f, 3.0f)),
                                         GameObjChunk(far),
                                         GameObjChunk(sleeper),
-                                        GameObjChunk(foreign)};
+                                        GameObjChunk(foreign),
+                                        GameObjChunk(Statue("Statue", nullptr, 3.0f)),
+                                        GameObjChunk(Statue("StatueCopy", "Statue", -3.0f))};
     for (ChunkWriter& typed : SampleTypedObjects(&Crc, "World"))
         objects.push_back(std::move(typed));
     return GameObjsChunk(objects);

@@ -17,7 +17,8 @@ public:
     static constexpr unsigned kPostPassCapacity = 4096;
 
     GOGameObjMgrImp();
-    ~GOGameObjMgrImp() override = default;
+    // Objects go while the animation lists they may be on still exist.
+    ~GOGameObjMgrImp() override;
 
     // Writes the engine state itself: 0x10 for the update, 0x20 for its own
     // request processing at the end.
@@ -41,6 +42,7 @@ public:
 
 private:
     struct PhysicAnimList {
+        // Guards the slots against adds and removals from other threads.
         BUCriticalSection lock;
         GO3dObjBC* objects[kPhysicAnimSlots] = {};
     };

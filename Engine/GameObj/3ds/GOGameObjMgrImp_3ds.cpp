@@ -1,5 +1,6 @@
 #include "Engine/GameObj/3ds/GOGameObjMgrImp.h"
 
+#include "BaseUtils/Multithread/BUScopedLock.h"
 #include "Engine/Animation/ANAnimationHandler.h"
 #include "Engine/Animation/ANAnimationMgr.h"
 #include "Engine/Animation/ANCutSceneObject.h"
@@ -8,6 +9,8 @@
 #include "Engine/GameLogic/GLLogicInstance.h"
 #include "Engine/GameLogic/GLLogicMgrBC.h"
 #include "Engine/GameObj/GO3dObj.h"
+#include "Engine/GameObj/GO3dObjAdvanced.h"
+#include "Engine/GameObj/GO3dObjSourceInfo.h"
 #include "Engine/GameObj/GOAutoDeactivationMgr.h"
 #include "Engine/GameObj/GOCamera.h"
 #include "Engine/GameObj/GOGameObj.h"
@@ -109,11 +112,18 @@ struct PostPassList {
 GOGameObjMgrImp::GOGameObjMgrImp()
 {
     GO3dObj::StaticInit();
+    GO3dObjSourceInfo::StaticInit();
+    GO3dObjAdvanced::StaticInit();
     GOZone::StaticInit();
     GOCamera::StaticInit();
     GOLight::StaticInit();
     GOSpline::StaticInit();
     GOGraph::StaticInit();
+}
+
+GOGameObjMgrImp::~GOGameObjMgrImp()
+{
+    DeleteAllObjects();
 }
 
 void GOGameObjMgrImp::Update(float step)
@@ -177,17 +187,14 @@ bool GOGameObjMgrImp::AddPhysicAnim(PhysicAnimList& list, GO3dObjBC* object)
 {
     if (!object)
         return false;
-    bool added = false;
-    list.lock.Enter();
+    BUScopedLock lock(list.lock);
     for (GO3dObjBC*& slot : list.objects) {
         if (slot == object || !slot) {
             slot = object;
-            added = true;
-            break;
+            return true;
         }
     }
-    list.lock.Leave();
-    return added;
+    return false;
 }
 
 // The following entries move up one slot, so the list has no gaps.
@@ -196,14 +203,13 @@ bool GOGameObjMgrImp::RemovePhysicAnim(PhysicAnimList& list, GO3dObjBC* object)
     if (!object)
         return false;
     bool found = false;
-    list.lock.Enter();
+    BUScopedLock lock(list.lock);
     for (unsigned i = 0; i < kPhysicAnimSlots && list.objects[i]; ++i) {
         if (!found && list.objects[i] != object)
             continue;
         found = true;
         list.objects[i] = i + 1 < kPhysicAnimSlots ? list.objects[i + 1] : nullptr;
     }
-    list.lock.Leave();
     return found;
 }
 

@@ -1,6 +1,6 @@
 #include "Gamelogic/Main/Math/MathAPIStandIn.h"
 
-#include "Engine/GameObj/GOBoneHierarchyStandIn.h"
+#include "Engine/GameObj/GO3dObjBC.h"
 #include "Engine/GameObj/GOCameraBC.h"
 #include "Engine/GameObj/GOGameObj.h"
 #include "Engine/GameObj/GOGameObjMgr.h"
@@ -48,7 +48,8 @@ void MathAPIStandIn::BoneGetWorldPos(GameObjHandle object, GetObjParams* query, 
 {
     const GOGameObj* found = Resolve(object, query);
     BUMatrix boneMatrix;
-    const bool hasBone = found != nullptr && GOBoneHierarchyStandIn::GetBoneWorldMatrix(found, bone, boneMatrix);
+    const GO3dObjBC* model = GO3dObjBC::Of(found);
+    const bool hasBone = model != nullptr && model->GetBoneWorldMat(bone, boneMatrix);
     WriteFrame(hasBone ? &boneMatrix : nullptr, right, up, at, position);
 }
 

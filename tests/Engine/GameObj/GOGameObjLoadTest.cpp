@@ -7,7 +7,8 @@
 #include "BaseUtils/Stream/BUMemStream.h"
 #include "Engine/GEEngineMgrBC.h"
 #include "Engine/GameLogic/GLParamBlockMgr.h"
-#include "Engine/GameObj/GOBoneHierarchyStandIn.h"
+#include "Engine/GameObj/GO3dObj.h"
+#include "Engine/GameObj/GO3dObjSourceInfo.h"
 #include "Engine/GameObj/GOCamera.h"
 #include "Engine/GameObj/GOGraph.h"
 #include "Engine/GameObj/GOLight.h"
@@ -26,6 +27,7 @@
 #include "GOGameObjTestFixture.h"
 #include "support/writer/GameObjTypeWriter.h"
 #include "support/writer/GameObjWriter.h"
+#include "support/writer/ModelWriter.h"
 #include "support/writer/PackageWriter.h"
 #include "support/writer/ParamBlockWriter.h"
 #include "support/writer/ResourceLibraryWriter.h"
@@ -295,8 +297,6 @@ TEST_F(GOGameObjLoadTest, ParentInfoAttachesChildrenToParentsOfTheChunk)
 // its hierarchy has that bone, and directly otherwise.
 TEST_F(GOGameObjLoadTest, ParentInfoHangsChildrenFromBonesOfA3dParent)
 {
-    GOGameObj* parent = Listed(GAMEOBJ_3DOBJ);
-    mManager->SetObjectHandle(GAMEOBJ_3DOBJ, 0x7101, parent->handle);
     BUMatrix bone;
     bone.SetIdentity();
     bone.m[0][0] = 0.0f; // a quarter turn about z, then a move along x
@@ -304,7 +304,8 @@ TEST_F(GOGameObjLoadTest, ParentInfoHangsChildrenFromBonesOfA3dParent)
     bone.m[1][0] = -1.0f;
     bone.m[1][1] = 0.0f;
     bone.SetRow(3, BUVector3(10.0f, 0.0f, 0.0f));
-    GOBoneHierarchyStandIn::SetBones(parent, {{0xB0, bone}, {0xB1, bone}});
+    GOGameObj* parent = Boned({bone, bone});
+    mManager->SetObjectHandle(GAMEOBJ_3DOBJ, 0x7101, parent->handle);
 
     GameObjRecord atBone = Plain(0x7102);
     atBone.parentCrc = 0x7101;
@@ -691,4 +692,50 @@ TEST_F(GOGameObjLoadTest, DynamicSplinesGoToTheLoadingPackageOrTheManager)
         ASSERT_FALSE(Objects().empty());
         EXPECT_EQ(Objects().back(), spline);
     }
+}
+
+TEST_F(GOGameObjLoadTest, A3dObjectGetsItsSkeletonAndItsInstanceSharesIt)
+{
+    HierarchyNode root;
+    root.nameCRC = 0xB0;
+    HierarchyNode tip;
+    tip.nameCRC = 0xB1;
+    tip.parent = 0;
+    ResourceLibrary library;
+    library.chunkType = kChunkHierarchyLibrary;
+    library.records = {HierarchyRecord(0x5E1E, {HierarchyNodesChunk({root, tip})})};
+    Feed(ResourceLibraryChunk(library), [this](LDChunk& chunk, BUStream& stream) {
+        mResources->LoadRezLibrary(chunk, stream, mPackage->GetIndex());
+    });
+
+    GameObjRecord source = Plain(0x8301);
+    source.type = kGameObj3d;
+    Obj3dRecord model;
+    model.hierarchyCrc = 0x5E1E;
+    model.shadowBoneCrc = 0xB1;
+    model.loadFlags = 0x1000;
+    model.lodOverrides = {1.0f, 2.0f, 3.0f, 4.0f};
+    source.typeRecord = Obj3dTypeRecord(model);
+    GameObjRecord instance = Plain(0x8302);
+    instance.type = kGameObj3d;
+    instance.instanceSourceCrc = 0x8301;
+    instance.typeRecord = Obj3dTypeRecord(Obj3dRecord{});
+    GameObjRecord shortRecord = Plain(0x8303);
+    shortRecord.type = kGameObj3d;
+    shortRecord.typeRecord = Bytes(100, 0);
+    Load({GameObjChunk(source), GameObjChunk(instance), GameObjChunk(shortRecord)});
+
+    auto* made = static_cast<GO3dObj*>(Named(0x8301));
+    auto* copy = static_cast<GO3dObj*>(Named(0x8302));
+    ASSERT_NE(made, nullptr);
+    ASSERT_NE(copy, nullptr);
+    EXPECT_EQ(Named(0x8303), nullptr) << "a short type record builds nothing";
+    EXPECT_EQ(made->GetBoneCount(), 2u);
+    EXPECT_EQ(made->ownSourceInfo->shadowParams.bone, 1u);
+    EXPECT_EQ(made->ownSourceInfo->lodDistanceOverrides[3], 4.0f);
+    EXPECT_EQ(made->ownSourceInfo->shadowParams.textureHandle, kNoResourceHandle);
+    EXPECT_NE(made->ownSourceInfo->shadowParams.flags & GOShadowSourceParams::kFlagsUntextured, 0u);
+    EXPECT_TRUE(copy->IsInstance());
+    EXPECT_EQ(copy->instanceSource, made);
+    EXPECT_EQ(made->ownSourceInfo->instanceCount, 1);
 }

@@ -80,11 +80,13 @@ protected:
     // cutscene object in the given state unless kNoCutscene.
     ANAnimationHandler& GiveHandler(GO3dObjBC* object, int cutsceneState = kNoCutscene)
     {
-        ANAnimationHandler& handler = mHandlers.emplace_back();
-        GO3dObjSourceInfo& info = mSourceInfos.emplace_back();
+        // The object owns both and deletes them with itself.
+        ANAnimationHandler& handler = *new ANAnimationHandler;
+        GO3dObjSourceInfo& info = *new GO3dObjSourceInfo;
         info.animHandler = &handler;
         object->ownSourceInfo = &info;
         object->sourceInfo = &info;
+        object->flags3d |= GO3dObjBC::kFlags3dOwnsHandler;
         if (cutsceneState != kNoCutscene) {
             ANCutSceneObject& cutscene = mCutscenes.emplace_back();
             cutscene.mucState = static_cast<uint8_t>(cutsceneState);
@@ -108,8 +110,6 @@ protected:
         child->parentBone = 0;
     }
 
-    std::deque<ANAnimationHandler> mHandlers;
-    std::deque<GO3dObjSourceInfo> mSourceInfos;
     std::deque<ANCutSceneObject> mCutscenes;
 };
 

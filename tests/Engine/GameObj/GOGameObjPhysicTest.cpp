@@ -3,7 +3,6 @@
 // leaving a parent, and what SetPos and a parent's move tell the body.
 #include <memory>
 
-#include "Engine/GameObj/GOBoneHierarchyStandIn.h"
 #include "Engine/GameObj/GODeactivableItem.h"
 #include "Engine/Physic/PSColSphere.h"
 #include "Engine/Physic/PSPhysicMgr.h"
@@ -233,12 +232,12 @@ TEST_F(GOGameObjPhysicTest, FrameUpdateRecomputesTheDeactivationSphere)
     EXPECT_EQ(child->deactivableItem->mSphere.mRadius, 0.0f);
 }
 
-// A bone of the parent takes precedence over the parent's matrix, and the
-// product keeps its order: local first, then the bone.
-TEST_F(GOGameObjPhysicTest, BoneParentTakesPrecedenceOverTheParentMatrix)
+// A child hung from a bone follows the bone's world matrix (the bone in
+// model space, then the parent's world matrix), and the product keeps its
+// order: local first, then the bone.
+TEST_F(GOGameObjPhysicTest, BoneParentCarriesItsChildThroughTheBone)
 {
-    GOGameObj* parent = Loose(GAMEOBJ_3DOBJ);
-    Place(parent, 100.0f, 0.0f, 0.0f);
+    UseResources();
     BUMatrix bone;
     bone.SetIdentity();
     bone.m[0][0] = 0.0f;
@@ -246,19 +245,19 @@ TEST_F(GOGameObjPhysicTest, BoneParentTakesPrecedenceOverTheParentMatrix)
     bone.m[1][0] = -1.0f;
     bone.m[1][1] = 0.0f;
     bone.SetRow(3, BUVector3(0.0f, 0.0f, 5.0f));
-    GOBoneHierarchyStandIn::SetBones(parent, {{0xB0, bone}});
+    GO3dObj* parent = Boned({bone});
+    Place(parent, 100.0f, 0.0f, 0.0f);
     GOGameObj* child = Loose();
     parent->AddChild(child);
     child->parentBone = 0;
     Place(child, 2.0f, 0.0f, 0.0f);
-    EXPECT_FLOAT_EQ(child->worldMatrix.m[3][0], 0.0f);
+    EXPECT_FLOAT_EQ(child->worldMatrix.m[3][0], 100.0f);
     EXPECT_FLOAT_EQ(child->worldMatrix.m[3][1], 2.0f);
     EXPECT_FLOAT_EQ(child->worldMatrix.m[3][2], 5.0f);
 
-    BUMatrix moved = bone;
-    moved.SetRow(3, BUVector3(0.0f, 0.0f, 6.0f));
-    GOBoneHierarchyStandIn::SetBoneWorldMatrix(parent, 0, moved);
-    parent->UpdateFrame();
+    const BUVector3 raised(0.0f, 0.0f, 6.0f);
+    parent->BoneSetLocalPos(0, nullptr, nullptr, &raised);
+    EXPECT_FLOAT_EQ(child->worldMatrix.m[3][1], 2.0f);
     EXPECT_FLOAT_EQ(child->worldMatrix.m[3][2], 6.0f);
 }
 

@@ -2,7 +2,6 @@
 // 3D object) and raise their change bits only on real changes; stopping
 // the sounds detaches and deletes them.
 #include "Engine/Audio2/ADAudioObjectByBoneStandIn.h"
-#include "Engine/GameObj/GOBoneHierarchyStandIn.h"
 #include "GOGameObjTestFixture.h"
 
 namespace {
@@ -43,11 +42,11 @@ TEST_F(GOGameObjSoundTest, EmitterTakesPositionAndThirdAxisOnlyWhenTheyChange)
 
 TEST_F(GOGameObjSoundTest, ChildrenEmittersFollowAndBoneEmittersFollowTheirBone)
 {
-    GOGameObj* parent = Listed(GAMEOBJ_3DOBJ);
+    UseResources();
     BUMatrix bone;
     bone.SetIdentity();
     bone.SetRow(3, BUVector3(0.0f, 7.0f, 0.0f));
-    GOBoneHierarchyStandIn::SetBones(parent, {{0xB0, bone}});
+    GOGameObj* parent = Boned({bone});
     ADAudioObjectByBone* atBone = Emitter(parent, 0);
     ADAudioObjectByBone* missingBone = Emitter(parent, 3);
     GOGameObj* child = Listed();
@@ -56,7 +55,7 @@ TEST_F(GOGameObjSoundTest, ChildrenEmittersFollowAndBoneEmittersFollowTheirBone)
     Place(parent, 5.0f, 0.0f, 0.0f);
 
     parent->Update2SoundPos(false);
-    EXPECT_EQ(atBone->position, BUVector3(0.0f, 7.0f, 0.0f));
+    EXPECT_EQ(atBone->position, BUVector3(5.0f, 7.0f, 0.0f));
     EXPECT_EQ(missingBone->position, BUVector3(5.0f, 0.0f, 0.0f));
     EXPECT_EQ(childEmitter->position, BUVector3(5.0f, 0.0f, 0.0f));
     EXPECT_EQ(parent->soundEmitterCount, 2u);

@@ -10,11 +10,17 @@
 
 #include <gtest/gtest.h>
 
+#include "BaseUtils/BUCRC.h"
+#include "BaseUtils/Stream/BUMemStream.h"
 #include "Engine/GameLogic/GLLogicInstance.h"
+#include "Engine/GameObj/GO3dObj.h"
 #include "Engine/GameObj/GOGameObj.h"
 #include "Engine/GameObj/GOGameObjMgr.h"
 #include "Engine/GameObj/GOLogicStandIn.h"
+#include "Engine/Loading/LDChunk.h"
+#include "Engine/Resources/RZHierarchy.h"
 #include "Engine/Resources/RZResourceMgr.h"
+#include "support/writer/ModelWriter.h"
 
 // Logic calls in order, as "Init", "Register", ... with the instance; and
 // scripted message results by instance.
@@ -113,6 +119,42 @@ protected:
         return object;
     }
 
+    // A 3D object listed in the manager and fully active, whose skeleton has
+    // one root bone per matrix (in model space), named kFirstBoneName, +1, ...
+    // Needs UseResources().
+    GO3dObj* Boned(const std::vector<BUMatrix>& bones)
+    {
+        if (gpuiCrc32_table == nullptr)
+            BUCrcInitTable();
+        const uint32_t name = kSkeletonName + muiSkeletons++;
+        std::vector<romwriter::HierarchyNode> nodes(bones.size());
+        for (size_t i = 0; i < bones.size(); ++i) {
+            nodes[i].nameCRC = kFirstBoneName + static_cast<uint32_t>(i);
+            for (int r = 0; r < 4; ++r) {
+                for (int c = 0; c < 4; ++c)
+                    nodes[i].local[r * 4 + c] = bones[i].m[r][c];
+            }
+        }
+        romwriter::ResourceLibrary library;
+        library.chunkType = romwriter::kChunkHierarchyLibrary;
+        library.records = {romwriter::HierarchyRecord(name, {romwriter::HierarchyNodesChunk(nodes)})};
+        const romwriter::Bytes bytes = romwriter::ResourceLibraryChunk(library).Build();
+        BUMemStream stream(const_cast<uint8_t*>(bytes.data()), static_cast<unsigned>(bytes.size()), BUStream::kAccRead);
+        LDChunk chunk;
+        EXPECT_TRUE(chunk.Read(stream));
+        mResources->LoadRezLibrary(chunk, stream, kSkeletonPackage);
+        auto* hierarchy = static_cast<RZHierarchy*>(mResources->GetResourceByCRC(CM_RESOURCE_HIERARCHY, name, false));
+        EXPECT_NE(hierarchy, nullptr);
+        auto* object = new GO3dObj(0);
+        EXPECT_TRUE(object->AllocateGeometryHierarchy(nullptr, hierarchy, 0));
+        if (hierarchy)
+            hierarchy->Release();
+        object->GetHandle();
+        object->flags |= GOGameObj::kFlagsFullyActive;
+        mManager->Register(object);
+        return object;
+    }
+
     // An object the manager does not hold; the fixture deletes it.
     GOGameObj* Loose(GameObjectTypes_e type = GAMEOBJ_BASE)
     {
@@ -136,7 +178,12 @@ protected:
         object->UpdateFrame();
     }
 
+    static constexpr uint32_t kFirstBoneName = 0xB0;
+    static constexpr uint32_t kSkeletonName = 0x5E1E0000u;
+    static constexpr unsigned kSkeletonPackage = 5;
+
     std::unique_ptr<GOGameObjMgr> mManager;
+    unsigned muiSkeletons = 0;
     std::vector<GOGameObj*> mLoose;
     LogicRecorder mLogic;
     std::unique_ptr<RZResourceMgr> mResources;

@@ -1,5 +1,7 @@
 #include "support/writer/GameObjWriter.h"
 
+#include <cstring>
+
 #include "support/writer/PackageWriter.h"
 
 namespace romwriter {
@@ -124,6 +126,36 @@ ChunkWriter GameObjsChunk(const std::vector<ChunkWriter>& objects)
     for (const ChunkWriter& object : objects)
         chunk.Sub(object);
     return chunk;
+}
+
+Bytes Obj3dTypeRecord(const Obj3dRecord& record)
+{
+    // Offsets from the start of the common record, which is 84 bytes.
+    constexpr size_t kStart = 84;
+    constexpr size_t kSize = 236;
+    Bytes out(kSize, 0);
+    auto put = [&out](size_t offset, uint32_t value) {
+        for (size_t i = 0; i < 4; ++i)
+            out[offset - kStart + i] = static_cast<uint8_t>(value >> (8 * i));
+    };
+    auto putFloat = [&put](size_t offset, float value) {
+        uint32_t bits;
+        std::memcpy(&bits, &value, sizeof bits);
+        put(offset, bits);
+    };
+    put(84, record.hierarchyCrc);
+    put(88, record.geometryCrc);
+    out[104 - kStart] = static_cast<uint8_t>(record.loadFlags);
+    out[105 - kStart] = static_cast<uint8_t>(record.loadFlags >> 8);
+    put(108, record.shadowFlags);
+    put(116, record.shadowBoneCrc);
+    put(144, record.shadowTextureCrc);
+    putFloat(208 + 24, 100.0f);
+    putFloat(208 + 36 + 24, 100.0f);
+    put(280, record.animTreeCrc);
+    for (size_t i = 0; i < 4; ++i)
+        putFloat(296 + 4 * i, record.lodOverrides[i]);
+    return out;
 }
 
 } // namespace romwriter

@@ -25,6 +25,7 @@ constexpr uint32_t kChunkObjLogic = 502;
 constexpr uint32_t kChunkObjPhysic = 503;
 constexpr uint32_t kChunkRefArray = 5020;
 constexpr uint32_t kGameObjPlain = 257;
+constexpr uint32_t kGameObj3d = 258;
 constexpr uint32_t kNoNameHash = 0xFFFFFFFFu;
 
 // One update-frequency curve: tag and size words, then seven floats.
@@ -84,6 +85,20 @@ struct GameObjRecord {
 // A plain, active object at a position, hung from the parent named by
 // parentCrc (kNoNameHash: none).
 GameObjRecord PlacedObject(uint32_t nameCrc, const std::string& name, uint32_t parentCrc, float x, float y, float z);
+
+// The 236-byte type record of a 3D object: its models, the shadow bone and
+// texture, the load flags and the LOD distance overrides; the rest zero.
+struct Obj3dRecord {
+    uint32_t hierarchyCrc = kNoNameHash;
+    uint32_t geometryCrc = kNoNameHash;
+    uint16_t loadFlags = 0;
+    uint32_t shadowFlags = 0;
+    uint32_t shadowBoneCrc = kNoNameHash;
+    uint32_t shadowTextureCrc = kNoNameHash;
+    uint32_t animTreeCrc = kNoNameHash;
+    std::array<float, 4> lodOverrides{};
+};
+Bytes Obj3dTypeRecord(const Obj3dRecord& record);
 
 // The 88-byte resource header: name hash at 0, language mask at 8, name from 24.
 ChunkWriter ResourceHeaderChunk(uint32_t nameCrc, uint32_t languageMask, const std::string& name);

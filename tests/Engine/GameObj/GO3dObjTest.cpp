@@ -1,0 +1,535 @@
+#include <cfloat>
+#include <memory>
+
+#include <gtest/gtest.h>
+
+#include "Engine/Animation/ANAnimationHandler.h"
+#include "Engine/GameObj/GO3dObj.h"
+#include "Engine/GameObj/GO3dObjAdvanced.h"
+#include "Engine/GameObj/GO3dObjSourceInfo.h"
+#include "Engine/GameObj/GOClippableStandIn.h"
+#include "Engine/GameObj/GORenderCamerasStandIn.h"
+#include "Engine/Graphics/Clipping/GRClipTreeNode.h"
+#include "Engine/Graphics/Clipping/GRClippingMgrBC.h"
+#include "Engine/Resources/RZGeometry.h"
+#include "Engine/Resources/RZHierarchy.h"
+#include "Engine/Resources/RZModelTestFixture.h"
+#include "GOGameObjTestFixture.h"
+
+namespace {
+
+using namespace romwriter;
+
+constexpr uint32_t kSkeleton = 0x5E1E;
+constexpr uint32_t kStaticSkeleton = 0x57A7;
+constexpr uint32_t kModel = 0x30DE;
+
+// Root at the origin, a spine one up, a head one further up.
+std::vector<HierarchyNode> Bones()
+{
+    HierarchyNode root;
+    root.nameCRC = 0xB0;
+    HierarchyNode spine;
+    spine.nameCRC = 0xB1;
+    spine.parent = 0;
+    spine.local = TranslationMatrix(0, 1, 0);
+    HierarchyNode head;
+    head.nameCRC = 0xB2;
+    head.parent = 1;
+    head.local = TranslationMatrix(0, 1, 0);
+    return {root, spine, head};
+}
+
+BUVector3 Position(const BUMatrix& m)
+{
+    return m.GetRow(3);
+}
+
+// Both curves with one delay at every distance and the given cut-off.
+UpdateFrequencyParams FlatCurves(float delay, float cutOff)
+{
+    UpdateFrequencyParams params;
+    for (UpdateFrequencyCurve& curve : params.curves) {
+        curve.nearDelay = curve.middleDelay = curve.farDelay = delay;
+        curve.cutOffDistance = cutOff;
+    }
+    return params;
+}
+
+class GO3dObjTest : public RZModelTestT<GOGameObjTestFixture> {
+protected:
+    void SetUp() override
+    {
+        RZModelTestT<GOGameObjTestFixture>::SetUp();
+        mClipping = std::make_unique<GRClippingMgrBC>();
+        gpClippingMgrPtr = mClipping.get();
+    }
+
+    // Objects go while their manager is alive, newest first, so that
+    // instances go before their sources.
+    void TearDown() override
+    {
+        for (auto it = mObjects.rbegin(); it != mObjects.rend(); ++it)
+            delete *it;
+        mObjects.clear();
+        gpClippingMgrPtr = nullptr;
+        mClipping.reset();
+        RZModelTestT<GOGameObjTestFixture>::TearDown();
+    }
+
+    GRClipTreeNode& ClipRoot() { return *mClipping->GetClipTree().GetRoot(); }
+
+    std::unique_ptr<GRClippingMgrBC> mClipping;
+
+    RZHierarchy* Skeleton(uint32_t name = kSkeleton, uint32_t flags = 0)
+    {
+        EXPECT_TRUE(LoadLibrary(kChunkHierarchyLibrary,
+                                {HierarchyRecord(name, {HierarchyNodesChunk(Bones()), HierarchyFlagsChunk(flags)})}));
+        return Find<RZHierarchy>(CM_RESOURCE_HIERARCHY, name);
+    }
+
+    // A model with the given morph-target count, three materials and LOD
+    // distances 0, 10 and 20.
+    RZGeometry* Model(uint32_t name = kModel, uint32_t morphs = 0)
+    {
+        Geometry geometry;
+        geometry.sphere = {1.0f, 2.0f, 3.0f, 4.0f};
+        geometry.morphCount = morphs;
+        geometry.distances = {0.0f, 10.0f, 20.0f, 0.0f};
+        for (uint32_t i = 0; i < 3; ++i) {
+            geometry.materialNames.push_back({0x3A70 + i, i});
+            geometry.materials.push_back(MaterialChunk(i));
+        }
+        for (uint32_t i = 0; i < 3; ++i) {
+            GeomLOD lod;
+            lod.index = i;
+            geometry.lods.push_back(lod);
+        }
+        EXPECT_TRUE(LoadLibrary(kChunkGeometryLibrary, {GeometryRecord(name, geometry, true, -1)}));
+        return Find<RZGeometry>(CM_RESOURCE_GEOMETRY, name);
+    }
+
+    GO3dObj* Built(RZGeometry* geometry, RZHierarchy* hierarchy)
+    {
+        GO3dObj* object = new GO3dObj(0x0B1);
+        mObjects.push_back(object);
+        EXPECT_TRUE(object->AllocateGeometryHierarchy(geometry, hierarchy, 0));
+        object->GetHandle();
+        return object;
+    }
+
+    // A registered object with a skeleton of its own (hence a handler),
+    // throttled by params, its camera distance as given.
+    GO3dObj* Throttled(const UpdateFrequencyParams& params, float distance)
+    {
+        GO3dObj* object = Built(nullptr, Skeleton(kSkeleton + static_cast<uint32_t>(mObjects.size())));
+        object->Register();
+        object->AnimSetUpdateFrequencyParams(params);
+        object->clipSphere.GetEntry()->mfNearestDistance = distance;
+        return object;
+    }
+
+    static uint32_t HandlerUpdates(const GO3dObj* object) { return object->GetAnimHandlerPtr()->muiStandInUpdates; }
+
+    std::vector<GO3dObj*> mObjects;
+};
+
+TEST_F(GO3dObjTest, BoneWorldMatricesFollowTheirParentBoneAndTheObject)
+{
+    GO3dObj* object = Built(nullptr, Skeleton());
+    ASSERT_EQ(object->GetBoneCount(), 3u);
+    EXPECT_NE(object->flags3d & GO3dObjBC::kFlags3dOwnsHandler, 0u) << "an animated skeleton gets a handler";
+    object->localMatrix.SetIdentity();
+    object->localMatrix.SetRow(3, BUVector3(10, 0, 0));
+    object->UpdateFrame();
+
+    BUMatrix head;
+    ASSERT_TRUE(object->GetBoneWorldMat(2, head));
+    EXPECT_EQ(Position(head), BUVector3(10, 2, 0));
+
+    // Moving the spine carries the head along.
+    const BUVector3 spinePosition(0, 1, 5);
+    object->BoneSetLocalPos(1, nullptr, nullptr, &spinePosition);
+    ASSERT_TRUE(object->GetBoneWorldMat(2, head));
+    EXPECT_EQ(Position(head), BUVector3(10, 2, 5));
+    EXPECT_NE(object->flags3d & GO3dObjBC::kFlags3dPoseChanged, 0u);
+
+    // Refused bones leave the output alone.
+    BUMatrix untouched = head;
+    EXPECT_FALSE(object->GetBoneWorldMat(3, untouched));
+    EXPECT_FALSE(object->GetBoneLocalMat(255, untouched));
+    EXPECT_EQ(Position(untouched), Position(head));
+}
+
+TEST_F(GO3dObjTest, BoneSetLocalPosKeepsTheAxisScale)
+{
+    GO3dObj* object = Built(nullptr, Skeleton());
+    object->sourceInfo->frames[1].mLocal.SetRow(1, BUVector3(0, 2, 0));
+    const BUVector3 tilted(1, 1, 0);
+    object->BoneSetLocalPos(1, &tilted, nullptr, nullptr);
+    BUMatrix local;
+    ASSERT_TRUE(object->GetBoneLocalMat(1, local));
+    EXPECT_NEAR(local.GetRow(1).Length(), 2.0f, 1e-5f);
+    EXPECT_NEAR(local.GetRow(1).Dot(local.GetRow(2)), 0.0f, 1e-5f);
+}
+
+TEST_F(GO3dObjTest, BoneSetWorldPosOnARootBoneIsRelativeToTheObject)
+{
+    GO3dObj* object = Built(nullptr, Skeleton());
+    object->localMatrix.SetIdentity();
+    object->localMatrix.SetRow(3, BUVector3(10, 0, 0));
+    object->UpdateFrame();
+    const BUVector3 world(12, 3, 0);
+    object->BoneSetWorldPos(0, nullptr, nullptr, &world, false);
+    BUMatrix local;
+    ASSERT_TRUE(object->GetBoneLocalMat(0, local));
+    EXPECT_EQ(Position(local), BUVector3(2, 3, 0));
+}
+
+TEST_F(GO3dObjTest, AMultiBoneUpdateRecomposesTheHierarchyOnce)
+{
+    GO3dObj* object = Built(nullptr, Skeleton());
+    ANAnimationHandler* handler = object->GetAnimHandlerPtr();
+    ASSERT_NE(handler, nullptr);
+    const uint32_t before = handler->muiStandInHierarchyUpdates;
+    const BUVector3 position(0, 3, 0);
+    object->BeginMultiBoneUpdate();
+    object->BoneSetLocalPos(1, nullptr, nullptr, &position);
+    object->BoneSetLocalPos(2, nullptr, nullptr, &position);
+    EXPECT_EQ(handler->muiStandInHierarchyUpdates, before);
+    object->EndMultiBoneUpdate();
+    EXPECT_EQ(handler->muiStandInHierarchyUpdates, before + 1);
+    BUMatrix head;
+    ASSERT_TRUE(object->GetBoneWorldMat(2, head));
+    EXPECT_EQ(Position(head), BUVector3(0, 6, 0));
+}
+
+TEST_F(GO3dObjTest, AStaticHierarchySharesItsFramesAndRefusesBoneChanges)
+{
+    RZHierarchy* hierarchy = Skeleton(kStaticSkeleton, RZHierarchy::kFlagStatic);
+    GO3dObj* object = Built(nullptr, hierarchy);
+    EXPECT_TRUE(object->IsStatic());
+    EXPECT_EQ(object->sourceInfo->frames, hierarchy->GetStaticFrames());
+    EXPECT_EQ(object->GetAnimHandlerPtr(), nullptr);
+    const BUVector3 position(7, 7, 7);
+    object->BoneSetLocalPos(1, nullptr, nullptr, &position);
+    BUMatrix local;
+    ASSERT_TRUE(object->GetBoneLocalMat(1, local));
+    EXPECT_EQ(Position(local), BUVector3(0, 1, 0));
+}
+
+TEST_F(GO3dObjTest, ReplacingTheModelKeepsOrRebuildsTheHandlerByMorphCount)
+{
+    GO3dObj* object = Built(Model(kModel, 2), nullptr);
+    ANAnimationHandler* handler = object->GetAnimHandlerPtr();
+    ASSERT_NE(handler, nullptr) << "morph targets ask for a handler";
+    handler->InitializeFromBlendTreeID(0x7EE);
+
+    ASSERT_TRUE(object->AllocateGeometryHierarchy(Model(kModel + 1, 2), GO3dObj::kKeepHierarchy, 0));
+    EXPECT_EQ(object->GetAnimHandlerPtr(), handler) << "same morph count";
+
+    ASSERT_TRUE(object->AllocateGeometryHierarchy(Model(kModel + 2, 5), GO3dObj::kKeepHierarchy, 0));
+    ASSERT_NE(object->GetAnimHandlerPtr(), nullptr);
+    EXPECT_EQ(object->GetAnimHandlerPtr()->muiBlendTree, 0x7EEu) << "rebuilt from the same blend tree";
+}
+
+TEST_F(GO3dObjTest, SlotBlocksHoldTheirArraysAndReleaseTheirModels)
+{
+    RZGeometry* geometry = Model(kModel, 3);
+    const int32_t references = geometry->GetRefCount();
+    GO3dObj* object = Built(geometry, Skeleton());
+    EXPECT_EQ(geometry->GetRefCount(), references + 1);
+    const GO3dObjGeomInfo& slot = object->sourceInfo->geomInfos[0];
+    ASSERT_NE(slot.block, nullptr);
+    EXPECT_EQ(reinterpret_cast<uint8_t*>(slot.morphWeights), slot.block);
+    EXPECT_NE(slot.materialInfos, nullptr);
+    EXPECT_NE(slot.lodBufferA, nullptr);
+    EXPECT_NE(slot.lodBufferB, nullptr);
+    EXPECT_EQ(GO3dObj::GeometryBlockSize(geometry, true), 3 * sizeof(void*))
+        << "a static model keeps its materials only";
+
+    ASSERT_TRUE(object->AllocateGeometryHierarchy(nullptr, GO3dObj::kKeepHierarchy, 0));
+    EXPECT_EQ(geometry->GetRefCount(), references);
+}
+
+TEST_F(GO3dObjTest, InstancesShareTheModelAndKeepTheirSourceAlive)
+{
+    GO3dObj* source = Built(Model(), Skeleton());
+    auto* first = static_cast<GO3dObj*>(source->Copy(nullptr, true, 0, nullptr));
+    auto* second = static_cast<GO3dObj*>(first->Copy(nullptr, true, 0, nullptr));
+    ASSERT_NE(first, nullptr);
+    ASSERT_NE(second, nullptr);
+    EXPECT_EQ(second->instanceSource, source) << "an instance of an instance shares the root's data";
+    EXPECT_EQ(second->sourceInfo, source->ownSourceInfo);
+    EXPECT_EQ(source->ownSourceInfo->instanceCount, 2);
+    EXPECT_NE(source->flags3d & GO3dObjBC::kFlags3dInstanceSource, 0u);
+    EXPECT_FALSE(source->CanBeDeleted());
+    EXPECT_EQ(first->clipSphere.muiRenderCamMask, GRClippable::kDefaultRenderCamMask)
+        << "a copy into a package that is not there is seen by every render camera";
+
+    // Writes through an instance reach neither it nor its source.
+    second->GetSourceInfo()->lodDistanceOverrides[0] = 99.0f;
+    EXPECT_EQ(source->ownSourceInfo->lodDistanceOverrides[0], GO3dObjSourceInfo::kNoLodOverride);
+
+    delete first;
+    EXPECT_FALSE(source->CanBeDeleted());
+    delete second;
+    EXPECT_EQ(source->ownSourceInfo->instanceCount, 0);
+    EXPECT_TRUE(source->CanBeDeleted());
+}
+
+TEST_F(GO3dObjTest, InstanciateFromRefusesItselfAndSharedData)
+{
+    GO3dObj* source = Built(Model(), Skeleton());
+    GO3dObj* other = Built(nullptr, nullptr);
+    EXPECT_FALSE(source->InstanciateFrom(source));
+    ASSERT_TRUE(other->InstanciateFrom(source));
+    EXPECT_TRUE(other->IsInstance());
+    EXPECT_EQ(other->GetBoneCount(), 3u);
+    EXPECT_FALSE(source->InstanciateFrom(other)) << "the source's data is shared";
+
+    other->Uninstanciate();
+    EXPECT_FALSE(other->IsInstance());
+    EXPECT_NE(other->ownSourceInfo, source->ownSourceInfo);
+    EXPECT_EQ(other->GetBoneCount(), 3u);
+    EXPECT_EQ(source->ownSourceInfo->instanceCount, 0);
+}
+
+TEST_F(GO3dObjTest, RegistrationTakesAClipEntryAndGivesItBack)
+{
+    GRClipTreeNode& root = ClipRoot();
+    GO3dObj* object = Built(Model(), nullptr);
+    object->Register();
+    ASSERT_NE(object->clipSphere.mpEntry, nullptr);
+    EXPECT_EQ(root.GetEntryCount(), 1);
+    EXPECT_NE(object->flags & GOGameObj::kFlagNotifyUpdateFrame, 0u);
+    BUVector3 centre;
+    float radius = 0.0f;
+    object->GetBoundingSphere(&centre, &radius);
+    EXPECT_EQ(centre, BUVector3(1, 2, 3));
+    EXPECT_EQ(radius, 4.0f);
+
+    // The entry's sphere follows the object as it moves.
+    object->localMatrix.SetRow(3, BUVector3(10, 0, 0));
+    object->UpdateFrame();
+    EXPECT_EQ(object->clipSphere.GetBoundingVolume().mCenter, BUVector3(11, 2, 3));
+    EXPECT_EQ(object->clipSphere.GetBoundingVolume().mRadius, 4.0f);
+
+    // Render-camera masks reach the object's own entry.
+    GOClippableStandIn::SetRenderCamMask(*object, 0);
+    EXPECT_EQ(root.GetEntryCount(), 0) << "no render camera: out of the tree";
+    GOClippableStandIn::SetRenderCamMask(*object, 2);
+    EXPECT_EQ(root.GetEntryCount(), 1);
+    EXPECT_EQ(object->clipSphere.GetEntry()->muiRenderCamMask, 2);
+
+    object->Unregister(false);
+    EXPECT_EQ(object->clipSphere.mpEntry, nullptr);
+    EXPECT_EQ(root.GetEntryCount(), 0);
+    EXPECT_EQ(object->flags & GOGameObj::kFlagNotifyUpdateFrame, 0u);
+}
+
+// Unseen objects read the second curve; every curve here has the same delay
+// at every distance. Steps of a quarter second: with a delay of 1 (give or
+// take the random tenth) the first update comes at once and the second on
+// the fourth or fifth step.
+TEST_F(GO3dObjTest, UpdatesAreThrottledByDistanceDelayAndCutOff)
+{
+    constexpr float kStep = 0.25f;
+    constexpr int kSteps = 6;
+    const struct {
+        const char* name;
+        float delay;
+        float cutOff;
+        float distance;
+        uint32_t flags;
+        unsigned updates;
+    } cases[] = {
+        {"no delays: every step, the distance unread", 0.0f, 50.0f, 5000.0f, 0, kSteps},
+        {"delays: at once, then after the delay", 1.0f, 0.0f, 10.0f, 0, 2},
+        {"beyond the cut-off: never", 1.0f, 50.0f, 60.0f, 0, 0},
+        {"following the parent: every step", 1.0f, 50.0f, 60.0f, GOGameObj::kFlagFollowParent, kSteps},
+    };
+    for (const auto& c : cases) {
+        GO3dObj* object = Throttled(FlatCurves(c.delay, c.cutOff), c.distance);
+        object->flags |= c.flags;
+        const uint32_t before = HandlerUpdates(object);
+        for (int i = 0; i < kSteps; ++i)
+            object->UpdateObj(kStep);
+        EXPECT_EQ(HandlerUpdates(object) - before, c.updates) << c.name;
+        object->Unregister(false);
+    }
+}
+
+// Seen objects, and unseen ones whose shown halo a camera sees, read the
+// first curve (no cut-off); the rest the second (cut off before them).
+TEST_F(GO3dObjTest, SeenObjectsAndSeenHalosReadTheVisibleCurve)
+{
+    GORenderCamerasStandIn::SetCamera(0, BUVector3(0, 0, 0), 1.0f);
+    UpdateFrequencyParams params = FlatCurves(1.0f, 0.0f);
+    params.curves[1].cutOffDistance = 50.0f;
+    const struct {
+        const char* name;
+        uint16_t seenMask;
+        uint16_t haloMask;
+        uint8_t haloFlags;
+        bool updated;
+    } cases[] = {
+        {"unseen", 0, 0, 0, false},
+        {"seen by the active camera", 1, 0, 0, true},
+        {"seen by an inactive camera", 2, 0, 0, false},
+        {"halo seen", 0, 1, GO3dObjBC::kHaloShown, true},
+        {"halo seen, not shown", 0, 1, 0, false},
+        {"halo seen, blended", 0, 1, GO3dObjBC::kHaloShown | GO3dObjBC::kHaloBlend, false},
+    };
+    for (const auto& c : cases) {
+        GO3dObj* object = Throttled(params, 60.0f);
+        object->haloFlags = c.haloFlags;
+        GRClipEntrySphereObj* entry = object->clipSphere.GetEntry();
+        entry->muiVisibleCamMask = c.seenMask;
+        entry->muiOccludedCamMask = c.haloMask;
+        const uint32_t before = HandlerUpdates(object);
+        object->UpdateObj(0.25f);
+        EXPECT_EQ(HandlerUpdates(object) != before, c.updated) << c.name;
+        object->Unregister(false);
+    }
+    GORenderCamerasStandIn::ClearAll();
+}
+
+// Delays grow from 0.2 near to 2 at 50 and beyond (give or take a tenth):
+// about 0.56 at 10. An object first updated at 100 that comes to 10 gets
+// fresh delays at once, but they apply from the following step.
+TEST_F(GO3dObjTest, ComingCloserByMoreThanAQuarterRenewsTheDelaysForTheNextStep)
+{
+    UpdateFrequencyParams params = FlatCurves(2.0f, 0.0f);
+    for (UpdateFrequencyCurve& curve : params.curves) {
+        curve.nearDelay = 0.2f;
+        curve.middleDistance = 50.0f;
+    }
+    const struct {
+        const char* name;
+        float step;
+        int closeSteps;
+        unsigned updates;
+    } cases[] = {
+        {"the fresh delay is passed on the third close step", 0.25f, 3, 1},
+        {"the fresh delay does not apply on the step that renews it", 1.0f, 1, 0},
+    };
+    for (const auto& c : cases) {
+        GO3dObj* object = Throttled(params, 100.0f);
+        object->UpdateObj(c.step);
+        const uint32_t before = HandlerUpdates(object);
+        object->clipSphere.GetEntry()->mfNearestDistance = 10.0f;
+        for (int i = 0; i < c.closeSteps; ++i)
+            object->UpdateObj(c.step);
+        EXPECT_EQ(HandlerUpdates(object) - before, c.updates) << c.name;
+        object->Unregister(false);
+    }
+}
+
+TEST_F(GO3dObjTest, TimeBeyondTheCutOffIsNotCarriedBackIntoRange)
+{
+    GO3dObj* object = Throttled(FlatCurves(1.0f, 50.0f), 60.0f);
+    GRClipEntrySphereObj* entry = object->clipSphere.GetEntry();
+    for (int i = 0; i < 3; ++i)
+        object->UpdateObj(0.25f);
+    entry->mfNearestDistance = 10.0f;
+    object->UpdateObj(0.25f);
+    EXPECT_FLOAT_EQ(object->GetAnimHandlerPtr()->mfStandInLastStep, 0.25f);
+    object->Unregister(false);
+}
+
+TEST_F(GO3dObjTest, ADeletedObjectLeavesThePhysicsAnimationLists)
+{
+    auto* doomed = new GO3dObj(0);
+    GO3dObj* kept = Built(nullptr, nullptr);
+    for (GO3dObj* object : {doomed, kept}) {
+        ASSERT_TRUE(mManager->AddPrePhysicAnim(object));
+        ASSERT_TRUE(mManager->AddPostPhysicAnim(object));
+    }
+    delete doomed;
+    // A new object may take the freed memory: it must not find itself listed.
+    GO3dObj* reused = Built(nullptr, nullptr);
+    EXPECT_FALSE(mManager->RemovePrePhysicAnim(reused));
+    EXPECT_FALSE(mManager->RemovePostPhysicAnim(reused));
+    EXPECT_TRUE(mManager->RemovePrePhysicAnim(kept)) << "the neighbour stays listed";
+    EXPECT_TRUE(mManager->RemovePostPhysicAnim(kept));
+}
+
+TEST_F(GO3dObjTest, GetLODPicksByDistanceWithOverrides)
+{
+    GO3dObj* object = Built(Model(), nullptr);
+    object->flags |= GOGameObj::kFlagsFullyActive;
+    const struct {
+        const char* name;
+        float override1;
+        float distance;
+        int lod;
+    } cases[] = {
+        {"near", -1.0f, 5.0f, 0},
+        {"between the second and third", -1.0f, 15.0f, 1},
+        {"past the last", -1.0f, 25.0f, 2},
+        {"override moves the second threshold", 17.0f, 15.0f, 0},
+    };
+    for (const auto& c : cases) {
+        object->ownSourceInfo->lodDistanceOverrides[1] = c.override1;
+        EXPECT_EQ(object->GetLOD(c.distance, 0), c.lod) << c.name;
+    }
+    EXPECT_EQ(object->GetLOD(5.0f, 1), -1) << "no such slot";
+    object->flags &= ~GOGameObj::kFlagActive;
+    EXPECT_EQ(object->GetLOD(5.0f, 0), -1) << "inactive";
+}
+
+TEST_F(GO3dObjTest, BoundingSpheresGrowByChildrenAndMergeAlongShadowGroups)
+{
+    GO3dObj* parent = Built(nullptr, nullptr);
+    GO3dObj* child = Built(nullptr, nullptr);
+    parent->Register();
+    child->Register();
+    child->flags |= GOGameObj::kFlagsFullyActive;
+    child->ownSourceInfo->shadowParams.flags = GOShadowSourceParams::kFlagOn;
+    parent->AddChild(child);
+    // Set after hanging: a registered object recomputes its sphere when its frame moves.
+    parent->clipSphere.SetBoundingVolume(BUSphere(BUVector3(0, 0, 0), 1.0f));
+    child->clipSphere.SetBoundingVolume(BUSphere(BUVector3(4, 0, 0), 1.0f));
+    BUSphere grown;
+    parent->ComputeBSphereWithChildren(grown);
+    EXPECT_FLOAT_EQ(grown.mRadius, 3.0f);
+    EXPECT_EQ(grown.mCenter, BUVector3(2, 0, 0));
+    child->LeaveParent(false);
+
+    const struct {
+        const char* name;
+        BUSphere other;
+        BUSphere merged;
+    } cases[] = {
+        {"contained", BUSphere(BUVector3(0.5f, 0, 0), 0.25f), BUSphere(BUVector3(0, 0, 0), 1.0f)},
+        {"contains", BUSphere(BUVector3(1, 0, 0), 5.0f), BUSphere(BUVector3(1, 0, 0), 5.0f)},
+        {"disjoint", BUSphere(BUVector3(4, 0, 0), 1.0f), BUSphere(BUVector3(2, 0, 0), 3.0f)},
+    };
+    ASSERT_TRUE(parent->SetShadowGroupNext(child));
+    for (const auto& c : cases) {
+        child->clipSphere.SetBoundingVolume(c.other);
+        BUSphere merged;
+        parent->ComputeShadowBSphere(merged);
+        EXPECT_EQ(merged.mCenter, c.merged.mCenter) << c.name;
+        EXPECT_FLOAT_EQ(merged.mRadius, c.merged.mRadius) << c.name;
+    }
+    EXPECT_FALSE(child->SetShadowGroupNext(parent)) << "a cycle is refused";
+    EXPECT_FALSE(parent->SetShadowGroupNext(parent));
+}
+
+TEST_F(GO3dObjTest, ChildrenHangFromBonesInRange)
+{
+    GO3dObj* parent = Built(nullptr, Skeleton());
+    GO3dObj* child = Built(nullptr, nullptr);
+    parent->AddChild(child, 3);
+    EXPECT_EQ(child->parent, nullptr) << "no fourth bone";
+    parent->AddChild(child, 2);
+    ASSERT_EQ(child->parent, parent);
+    EXPECT_EQ(child->parentBone, 2);
+    // A hierarchy without that bone lets the child go.
+    ASSERT_TRUE(parent->AllocateGeometryHierarchy(GO3dObj::kKeepGeometry, nullptr, 0));
+    EXPECT_EQ(child->parent, nullptr);
+}
+
+} // namespace
