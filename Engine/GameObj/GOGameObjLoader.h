@@ -13,6 +13,7 @@
 #include "BaseUtils/Math/BUMatrix.h"
 #include "Engine/GameObj/GOUpdateFrequencyParams.h"
 #include "Engine/Physic/PSRigidBodyGO.h"
+#include "Engine/Loading/CMChunkTypes.h"
 
 class BUStream;
 class GLLogicInstance;
@@ -40,12 +41,12 @@ struct CMChunkGOInfo {
 
 class GOGameObjLoader {
 public:
-    static constexpr uint32_t kChunkObjInfo = 511;
-    static constexpr uint32_t kChunkLogic = 502;
-    static constexpr uint32_t kChunkPhysic = 503;
-    static constexpr uint32_t kChunkResourceHeader = 5005;
-    static constexpr uint32_t kChunkRefArray = 5020;
-    static constexpr uint32_t kChunkParamBlocks = 3201;
+    static constexpr uint32_t kChunkObjInfo = CM_SUBCHUNK_OBJ_INFO;
+    static constexpr uint32_t kChunkLogic = CM_SUBCHUNK_OBJ_LOGIC;
+    static constexpr uint32_t kChunkPhysic = CM_SUBCHUNK_OBJ_PHYSIC;
+    static constexpr uint32_t kChunkResourceHeader = CM_SUBCHUNK_RESOURCE_RECORD;
+    static constexpr uint32_t kChunkRefArray = CM_SUBCHUNK_REF_ARRAY;
+    static constexpr uint32_t kChunkParamBlocks = CM_SUBCHUNK_PARAM_BLOCK_ARRAY;
     static constexpr uint32_t kResourceHeaderSize = 88;
     static constexpr uint32_t kLogicRecordSize = 76;
     // Type word, then the common record; the type record follows.

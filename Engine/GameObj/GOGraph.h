@@ -9,6 +9,7 @@
 
 #include "BaseUtils/Containers/BUPool.h"
 #include "Engine/GameObj/GOGameObj.h"
+#include "Engine/Loading/CMChunkTypes.h"
 
 class GLParamBlock;
 struct GOGraphLink;
@@ -38,7 +39,7 @@ class GOGraph : public GOGameObj {
     BU_DECLARE_POOL(GOGraph, 16)
 
 public:
-    static constexpr uint32_t kChunkGraph = 4200;
+    static constexpr uint32_t kChunkGraph = CM_SUBCHUNK_GRAPH;
     static constexpr uint32_t kNodeRecordSize = 68;
     static constexpr uint32_t kLinkRecordSize = 16;
 

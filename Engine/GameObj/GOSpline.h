@@ -15,6 +15,7 @@
 #include "BaseUtils/Containers/BUPool.h"
 #include "BaseUtils/Math/BUAABB.h"
 #include "Engine/GameObj/GOGameObj.h"
+#include "Engine/Loading/CMChunkTypes.h"
 
 class GLParamBlock;
 struct CMChunkGOSpline;
@@ -69,7 +70,7 @@ class GOSpline : public GOGameObj {
 public:
     static constexpr uint32_t kFlagCircular = 0x1;
     static constexpr uint32_t kFlagRefresh = 0x4;
-    static constexpr uint32_t kChunkNodes = 2503;
+    static constexpr uint32_t kChunkNodes = CM_SUBCHUNK_SPLINE_NODES;
     static constexpr uint32_t kNodeRecordSize = 36;
     // Beyond this many samples a spline is kept empty.
     static constexpr uint64_t kMaxSampleCount = 1u << 20;

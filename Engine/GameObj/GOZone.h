@@ -12,6 +12,7 @@
 #include "BaseUtils/Containers/BUPool.h"
 #include "BaseUtils/Math/BUVector2.h"
 #include "Engine/GameObj/GOGameObj.h"
+#include "Engine/Loading/CMChunkTypes.h"
 
 class RZResource;
 struct CMChunkGOZone;
@@ -46,7 +47,7 @@ public:
     // during the current frame.
     static constexpr uint32_t kZoneFlagCubeMap = 0x2;
     static constexpr uint32_t kZoneFlagPendingRegister = 0x80000000u;
-    static constexpr uint32_t kChunkCubeMap = 2604;
+    static constexpr uint32_t kChunkCubeMap = CM_SUBCHUNK_ZONE_CUBE_MAP;
     static constexpr uint32_t kPointSize = 12;
     // Loaded audio values at or below this silence the zone.
     static constexpr float kSilentAudioValue = -100.0f;

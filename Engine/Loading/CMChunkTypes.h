@@ -55,6 +55,10 @@ enum CMSubChunkTypes_e : unsigned int {
     CM_SUBCHUNK_OBJ_LOGIC = 502,
     CM_SUBCHUNK_OBJ_PHYSIC = 503,
     CM_SUBCHUNK_OBJ_INFO = 511,
+    // Type sub-chunks of the info chunk.
+    CM_SUBCHUNK_SPLINE_NODES = 2503,
+    CM_SUBCHUNK_ZONE_CUBE_MAP = 2604,
+    CM_SUBCHUNK_GRAPH = 4200,
 
     // Resource libraries: a record per resource, the names a package uses
     // without carrying them, a record's references and parameter blocks.

@@ -12,17 +12,19 @@
 #include <vector>
 
 #include "support/writer/ChunkWriter.h"
+#include "Engine/Loading/CMChunkTypes.h"
+#include "Engine/GameObj/GameObjectTypes.h"
 
 namespace romwriter {
 
-constexpr uint32_t kGameObjLight = 260;
-constexpr uint32_t kGameObjCamera = 261;
-constexpr uint32_t kGameObjZone = 262;
-constexpr uint32_t kGameObjSpline = 263;
-constexpr uint32_t kGameObjGraph = 264;
-constexpr uint32_t kChunkSplineNodes = 2503;
-constexpr uint32_t kChunkZoneCubeMap = 2604;
-constexpr uint32_t kChunkGraph = 4200;
+constexpr uint32_t kGameObjLight = GAMEOBJ_LIGHT;
+constexpr uint32_t kGameObjCamera = GAMEOBJ_CAMERA;
+constexpr uint32_t kGameObjZone = GAMEOBJ_ZONE;
+constexpr uint32_t kGameObjSpline = GAMEOBJ_SPLINE;
+constexpr uint32_t kGameObjGraph = GAMEOBJ_GRAPH;
+constexpr uint32_t kChunkSplineNodes = CM_SUBCHUNK_SPLINE_NODES;
+constexpr uint32_t kChunkZoneCubeMap = CM_SUBCHUNK_ZONE_CUBE_MAP;
+constexpr uint32_t kChunkGraph = CM_SUBCHUNK_GRAPH;
 
 using Point3 = std::array<float, 3>;
 

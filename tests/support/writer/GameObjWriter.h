@@ -16,16 +16,18 @@
 #include <vector>
 
 #include "support/writer/ChunkWriter.h"
+#include "Engine/Loading/CMChunkTypes.h"
+#include "Engine/GameObj/GameObjectTypes.h"
 
 namespace romwriter {
 
-constexpr uint32_t kChunkResourceHeader = 5005;
-constexpr uint32_t kChunkObjInfo = 511;
-constexpr uint32_t kChunkObjLogic = 502;
-constexpr uint32_t kChunkObjPhysic = 503;
-constexpr uint32_t kChunkRefArray = 5020;
-constexpr uint32_t kGameObjPlain = 257;
-constexpr uint32_t kGameObj3d = 258;
+constexpr uint32_t kChunkResourceHeader = CM_SUBCHUNK_RESOURCE_RECORD;
+constexpr uint32_t kChunkObjInfo = CM_SUBCHUNK_OBJ_INFO;
+constexpr uint32_t kChunkObjLogic = CM_SUBCHUNK_OBJ_LOGIC;
+constexpr uint32_t kChunkObjPhysic = CM_SUBCHUNK_OBJ_PHYSIC;
+constexpr uint32_t kChunkRefArray = CM_SUBCHUNK_REF_ARRAY;
+constexpr uint32_t kGameObjPlain = GAMEOBJ_BASE;
+constexpr uint32_t kGameObj3d = GAMEOBJ_3DOBJ;
 constexpr uint32_t kNoNameHash = 0xFFFFFFFFu;
 
 // One update-frequency curve: tag and size words, then seven floats.
