@@ -1,8 +1,7 @@
 // Turns button presses into messages for up to ten registered listeners. A
 // press is reported at once; holding a repeatable input far enough reports
-// it again after a first cool-down and then at a shorter one. A listener can
-// stop an event from reaching the listeners after it for the rest of the
-// update by clearing the event's continue flag.
+// it again after a first cool-down and then at a shorter one. A listener
+// that clears an event's continue flag hears no more events in that update.
 #pragma once
 
 #include <cstdint>

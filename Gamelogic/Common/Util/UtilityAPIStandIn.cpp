@@ -48,14 +48,21 @@ bool UtilityAPIStandIn::GameObjIsKilled(GameObjHandle object)
     return found == nullptr || (found->flags & GOGameObj::kFlagKilled) != 0;
 }
 
+const INInputMgrBase* UtilityAPIStandIn::Input()
+{
+    return spInputForTest != nullptr ? spInputForTest : gpInputMgrPtr;
+}
+
 float UtilityAPIStandIn::InputGetInput(uint32_t input, uint32_t mask)
 {
-    return gpInputMgrPtr != nullptr ? gpInputMgrPtr->GetLogicInput(input, mask) : 0.0f;
+    const INInputMgrBase* manager = Input();
+    return manager != nullptr ? manager->GetLogicInput(input, mask) : 0.0f;
 }
 
 bool UtilityAPIStandIn::InputIsInputDown(uint32_t input, uint32_t mask)
 {
-    return gpInputMgrPtr != nullptr && gpInputMgrPtr->IsLogicInputPressed(input, mask);
+    const INInputMgrBase* manager = Input();
+    return manager != nullptr && manager->IsLogicInputPressed(input, mask);
 }
 
 void UtilityAPIStandIn::HUDShowWindow(uint32_t)
@@ -79,4 +86,5 @@ void UtilityAPIStandIn::ResetForTest()
     suiLevelRequests = 0;
     sLastLevelRequest = {};
     sLastHUDText.clear();
+    spInputForTest = nullptr;
 }

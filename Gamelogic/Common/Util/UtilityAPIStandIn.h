@@ -12,6 +12,8 @@
 
 #include "Engine/GameObj/GameObjHandle.h"
 
+class INInputMgrBase;
+
 class UtilityAPIStandIn {
 public:
     // Settings of every designated object.
@@ -28,6 +30,8 @@ public:
     static float InputGetInput(uint32_t input, uint32_t mask);
     // True when the input is non-zero now and was zero in the last frame.
     static bool InputIsInputDown(uint32_t input, uint32_t mask);
+    // Test seam: input read from this manager instead of the engine's.
+    static void SetInputForTest(const INInputMgrBase* input) { spInputForTest = input; }
 
     // Shows a HUD window / sets a text window's text (the last text kept).
     static void HUDShowWindow(uint32_t windowId);
@@ -49,6 +53,9 @@ public:
     static void ResetForTest();
 
 private:
+    static const INInputMgrBase* Input();
+
+    static inline const INInputMgrBase* spInputForTest = nullptr;
     static inline bool sbBusy = false;
     static inline uint32_t suiLevelRequests = 0;
     static inline LevelRequest sLastLevelRequest{};
