@@ -127,7 +127,7 @@ struct RegistryEntry {
     CLASS(AmbiancePlayer) \
     CLASS(BaseMenuWithTabs) \
     CLASS(UnlockablesManager) \
-    CLASS(SequenceGraph) \
+    BUILT(SequenceGraph) \
     CLASS(SimpleAnimatedMenuItem) \
     CLASS(HUDSettings3DS) \
     CLASS(HUDMiniLoading) \
