@@ -4,6 +4,7 @@
 
 #include "Engine/GameLogic/BaseArgs.h"
 #include "Engine/GameLogic/GLAPILogic.h"
+#include "Engine/GameObj/GOGameObjMgrBC.h"
 #include "Gamelogic/API/GLAPIStandIn.h"
 #include "Gamelogic/Common/Base/ActionContext.h"
 #include "Gamelogic/Common/SequenceGraph/ParamGraphStandIn.h"
@@ -15,7 +16,7 @@
 
 namespace {
 
-constexpr GameObjHandle kSelf = 0x80000001;
+constexpr GameObjHandle kSelf = GOGameObjMgrBC::kHandleCurrentLogic;
 constexpr unsigned short kBlockTag = 1;
 
 } // namespace

@@ -10,8 +10,7 @@ public:
 
     explicit SequenceGraphActionNode(const ParamGraphNode* graphNode)
         : SequenceGraphBaseNode(graphNode, "SequenceGraphActionNode")
-    {
-    }
+    {}
 
     uint8_t Execute(float) override
     {

@@ -7,8 +7,7 @@
 
 SequenceGraphBaseNode::SequenceGraphBaseNode(const ParamGraphNode* graphNode, const char* name)
     : mpGraphNode(graphNode), mpcName(name)
-{
-}
+{}
 
 void SequenceGraphBaseNode::Reset()
 {

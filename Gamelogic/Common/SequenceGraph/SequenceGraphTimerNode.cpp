@@ -4,8 +4,7 @@
 
 SequenceGraphTimerNode::SequenceGraphTimerNode(const ParamGraphNode* graphNode)
     : SequenceGraphBaseNode(graphNode, "SequenceGraphTimerNode")
-{
-}
+{}
 
 uint8_t SequenceGraphTimerNode::Execute(float dt)
 {

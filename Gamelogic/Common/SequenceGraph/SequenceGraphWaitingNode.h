@@ -13,8 +13,7 @@ public:
 
     explicit SequenceGraphWaitingNode(const ParamGraphNode* graphNode)
         : SequenceGraphBaseNode(graphNode, "SequenceGraphWaitingNode")
-    {
-    }
+    {}
 
     uint8_t Execute(float) override
     {

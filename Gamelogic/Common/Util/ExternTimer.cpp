@@ -3,6 +3,7 @@
 #include "Engine/GameLogic/GLAPIGameObj.h"
 #include "Engine/GameLogic/GLAPILogic.h"
 #include "Engine/GameObj/GOGameObj.h"
+#include "Engine/GameObj/GOGameObjMgrBC.h"
 #include "Engine/GameObj/GOTimer.h"
 #include "Gamelogic/API/GLAPIStandIn.h"
 #include "Gamelogic/Common/Util/UtilityAPIStandIn.h"
@@ -11,7 +12,7 @@
 
 namespace {
 
-constexpr GameObjHandle kSelf = 0x80000001;
+constexpr GameObjHandle kSelf = GOGameObjMgrBC::kHandleCurrentLogic;
 constexpr uint32_t kTimerValue = 0;
 
 } // namespace
@@ -23,8 +24,7 @@ BaseObject* GLInstanciateExternTimer(const BaseArgs* args, uint32_t* first, uint
 
 ExternTimer::ExternTimer(const BaseArgs* args)
     : BaseObject(0, args, false, 1), mRequest{0, 0, 0.0f, GOGameObj::kNoHandle, nullptr, 0}
-{
-}
+{}
 
 ExternTimer::~ExternTimer()
 {

@@ -5,13 +5,14 @@
 
 #include "Engine/GameLogic/GLAPILogic.h"
 #include "Engine/GameObj/GOGameObj.h"
+#include "Engine/GameObj/GOGameObjMgrBC.h"
 #include "Gamelogic/API/GLAPIStandIn.h"
 #include "Gamelogic/Common/Util/UtilityAPIStandIn.h"
 #include "Gamelogic/Main/GLInstanciate.h"
 
 namespace {
 
-constexpr GameObjHandle kSelf = 0x80000001;
+constexpr GameObjHandle kSelf = GOGameObjMgrBC::kHandleCurrentLogic;
 constexpr uint32_t kUpdateState = 0;
 constexpr uint16_t kAcceptAll = 0xFFFF;
 

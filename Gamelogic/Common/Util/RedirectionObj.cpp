@@ -3,13 +3,14 @@
 #include "Engine/GameLogic/BaseArgs.h"
 #include "Engine/GameLogic/GLAPILogic.h"
 #include "Engine/GameObj/GOGameObj.h"
+#include "Engine/GameObj/GOGameObjMgrBC.h"
 #include "Gamelogic/API/GLAPIStandIn.h"
 #include "Gamelogic/Common/Base/BaseLogicStandIn.h"
 #include "Gamelogic/Main/GLInstanciate.h"
 
 namespace {
 
-constexpr GameObjHandle kSelf = 0x80000001;
+constexpr GameObjHandle kSelf = GOGameObjMgrBC::kHandleCurrentLogic;
 constexpr uint32_t kNoName = 0;
 
 } // namespace
@@ -24,8 +25,7 @@ RedirectionObj::RedirectionObj(const BaseArgs* args)
       mhSelf(GLAPIStandIn::GameObjGetGameObj(kSelf, nullptr)),
       mhThird(args != nullptr ? args->ReadField<GameObjHandle>(kArgThirdTarget, GOGameObj::kNoHandle)
                               : GOGameObj::kNoHandle)
-{
-}
+{}
 
 GameObjHandle RedirectionObj::FindTarget(size_t nameField) const
 {

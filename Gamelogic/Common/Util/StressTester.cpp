@@ -5,6 +5,7 @@
 #include "Engine/GameLogic/GLAPIGameObj.h"
 #include "Engine/GameLogic/GLAPILogic.h"
 #include "Engine/GameObj/GOGameObj.h"
+#include "Engine/GameObj/GOGameObjMgrBC.h"
 #include "Engine/GameObj/GOTimer.h"
 #include "Gamelogic/API/GLAPIStandIn.h"
 #include "Gamelogic/Common/Util/UtilityAPIStandIn.h"
@@ -12,7 +13,7 @@
 
 namespace {
 
-constexpr GameObjHandle kSelf = 0x80000001;
+constexpr GameObjHandle kSelf = GOGameObjMgrBC::kHandleCurrentLogic;
 constexpr uint32_t kTesterState = 0;
 
 } // namespace

@@ -1,12 +1,13 @@
 #include "Gamelogic/Common/Util/TimeStamp.h"
 
+#include "Engine/GameObj/GOGameObjMgrBC.h"
 #include "Gamelogic/API/GLAPIStandIn.h"
 #include "Gamelogic/Common/Util/UtilityAPIStandIn.h"
 #include "Gamelogic/Main/GLInstanciate.h"
 
 namespace {
 
-constexpr GameObjHandle kSelf = 0x80000001;
+constexpr GameObjHandle kSelf = GOGameObjMgrBC::kHandleCurrentLogic;
 constexpr uint32_t kUpdateState = 0;
 constexpr uint32_t kMaxHours = 0xFFFFFFFF;
 

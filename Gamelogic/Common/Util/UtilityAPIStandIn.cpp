@@ -65,9 +65,7 @@ bool UtilityAPIStandIn::InputIsInputDown(uint32_t input, uint32_t mask)
     return manager != nullptr && manager->IsLogicInputPressed(input, mask);
 }
 
-void UtilityAPIStandIn::HUDShowWindow(uint32_t)
-{
-}
+void UtilityAPIStandIn::HUDShowWindow(uint32_t) {}
 
 void UtilityAPIStandIn::HUDSetText(uint32_t, uint32_t, const char16_t* text)
 {

@@ -2,6 +2,7 @@
 
 #include <vector>
 
+#include "../Util/UtilityObjFixture.h"
 #include "Engine/GameLogic/BaseArgs.h"
 #include "Engine/GameLogic/GLParamBlockMgr.h"
 #include "Gamelogic/Common/Base/ActionContext.h"
@@ -11,7 +12,6 @@
 #include "Gamelogic/Common/SequenceGraph/SequenceGraphBaseNode.h"
 #include "Gamelogic/Common/SequenceGraph/SequenceGraphTimerNode.h"
 #include "Gamelogic/Common/SequenceGraph/SequenceGraphWaitingNode.h"
-#include "../Util/UtilityObjFixture.h"
 
 namespace {
 

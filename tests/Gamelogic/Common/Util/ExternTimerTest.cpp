@@ -51,7 +51,8 @@ TEST_F(ExternTimerTest, SendsAtOnceOrPostsACopy)
         uint32_t size;
         bool posted;
     };
-    const Case cases[] = {{0, kPayloadBytes, false}, {ExternTimer::kFlagPost, kPayloadBytes, true},
+    const Case cases[] = {{0, kPayloadBytes, false},
+                          {ExternTimer::kFlagPost, kPayloadBytes, true},
                           {ExternTimer::kFlagPost, 0, true}}; // size 0: the block's own size
     size_t postedCount = 0;
     for (const Case& c : cases) {
