@@ -69,12 +69,12 @@ struct RegistryEntry {
     CLASS(StreetPassControl) \
     CLASS(HUDAnimHelper) \
     CLASS(BaseMenuItem) \
-    CLASS(InputEventHelper) \
-    CLASS(ExternTimer) \
+    BUILT(InputEventHelper) \
+    BUILT(ExternTimer) \
     CLASS(SimpleVolumetricSoundZone) \
     CLASS(SimpleVolumetricSoundCylinder) \
     CLASS(SimpleVolumetricSoundSphere) \
-    CLASS(RedirectionObj) \
+    BUILT(RedirectionObj) \
     CLASS(FXEmitter_deprecated) \
     CLASS(FXSplashOnCamera) \
     CLASS(InGameListener) \
@@ -89,9 +89,9 @@ struct RegistryEntry {
     CLASS(HUDSaving) \
     CLASS(CameraHolder) \
     CLASS(CameraManager) \
-    CLASS(StressTester) \
+    BUILT(StressTester) \
     CLASS(SubtitleManager) \
-    CLASS(TimeStamp) \
+    BUILT(TimeStamp) \
     CLASS(MenuCustomValueChanger) \
     CLASS(HUDText) \
     CLASS(FXEmitter) \
@@ -127,7 +127,7 @@ struct RegistryEntry {
     CLASS(AmbiancePlayer) \
     CLASS(BaseMenuWithTabs) \
     CLASS(UnlockablesManager) \
-    CLASS(SequenceGraph) \
+    BUILT(SequenceGraph) \
     CLASS(SimpleAnimatedMenuItem) \
     CLASS(HUDSettings3DS) \
     CLASS(HUDMiniLoading) \

@@ -1,0 +1,53 @@
+#include "Gamelogic/Common/Util/RedirectionObj.h"
+
+#include "Engine/GameLogic/BaseArgs.h"
+#include "Engine/GameLogic/GLAPILogic.h"
+#include "Engine/GameObj/GOGameObj.h"
+#include "Engine/GameObj/GOGameObjMgrBC.h"
+#include "Gamelogic/API/GLAPIStandIn.h"
+#include "Gamelogic/Common/Base/BaseLogicStandIn.h"
+#include "Gamelogic/Main/GLInstanciate.h"
+
+namespace {
+
+constexpr GameObjHandle kSelf = GOGameObjMgrBC::kHandleCurrentLogic;
+constexpr uint32_t kNoName = 0;
+
+} // namespace
+
+BaseObject* GLInstanciateRedirectionObj(const BaseArgs* args, uint32_t* first, uint32_t* second)
+{
+    return GLInstanciate<RedirectionObj>(args, first, second);
+}
+
+RedirectionObj::RedirectionObj(const BaseArgs* args)
+    : BaseLogic(0, args), mhPrimary(FindTarget(kArgPrimaryName)), mhSecondary(FindTarget(kArgSecondaryName)),
+      mhSelf(GLAPIStandIn::GameObjGetGameObj(kSelf, nullptr)),
+      mhThird(args != nullptr ? args->ReadField<GameObjHandle>(kArgThirdTarget, GOGameObj::kNoHandle)
+                              : GOGameObj::kNoHandle)
+{}
+
+GameObjHandle RedirectionObj::FindTarget(size_t nameField) const
+{
+    const BaseArgs* args = GetArgs();
+    if (args == nullptr)
+        return GOGameObj::kNoHandle;
+    return GLAPIStandIn::GameObjFindGameObjFromCRC(kTargetObjectType, args->ReadField<uint32_t>(nameField, kNoName));
+}
+
+uint32_t RedirectionObj::HandleMessage(uint32_t id, void* data)
+{
+    if (id == kMsgSetPrimary && data != nullptr) {
+        mhPrimary = *static_cast<const GameObjHandle*>(data);
+        return 1;
+    }
+    if (BaseLogicStandIn::CheckAnimEventForFxAndSound(this, id, data))
+        return 1;
+    for (GameObjHandle target : {mhPrimary, mhSecondary, mhThird}) {
+        if (target == GOGameObj::kNoHandle)
+            continue;
+        Redirected redirected{mhSelf, id, data};
+        return gpAPILogic != nullptr ? gpAPILogic->SendMessage(target, nullptr, kMsgRedirected, &redirected) : 0;
+    }
+    return BaseLogic::HandleMessage(id, data);
+}

@@ -1,0 +1,140 @@
+#include "Gamelogic/Common/Util/StressTester.h"
+
+#include <cstdio>
+
+#include "Engine/GameLogic/GLAPIGameObj.h"
+#include "Engine/GameLogic/GLAPILogic.h"
+#include "Engine/GameObj/GOGameObj.h"
+#include "Engine/GameObj/GOGameObjMgrBC.h"
+#include "Engine/GameObj/GOTimer.h"
+#include "Gamelogic/API/GLAPIStandIn.h"
+#include "Gamelogic/Common/Util/UtilityAPIStandIn.h"
+#include "Gamelogic/Main/GLInstanciate.h"
+
+namespace {
+
+constexpr GameObjHandle kSelf = GOGameObjMgrBC::kHandleCurrentLogic;
+constexpr uint32_t kTesterState = 0;
+
+} // namespace
+
+const StressTester::LevelEntry StressTester::smLevelList[kLevelCount] = {{0, 0, 0}};
+
+BaseObject* GLInstanciateStressTester(const BaseArgs* args, uint32_t* first, uint32_t* second)
+{
+    return GLInstanciate<StressTester>(args, first, second);
+}
+
+StressTester::StressTester(const BaseArgs* args) : BaseLogic(1, args)
+{
+    UtilityAPIStandIn::GameObjSetGroupId(kSelf, kGroupId);
+}
+
+void StressTester::Init()
+{
+    if (mbActive)
+        GLAPIStandIn::GameObjActivate(kSelf, nullptr, 1);
+    UtilityAPIStandIn::GameObjSetPackagePausableMask(kSelf, 0);
+    SetStateFn(kTesterState, static_cast<StepFn>(&StressTester::Update),
+               static_cast<TransitionFn>(&StressTester::Enter), nullptr, nullptr, nullptr, nullptr, kNoState);
+    mClock = {};
+}
+
+uint32_t StressTester::HandleMessage(uint32_t id, void* data)
+{
+    switch (id) {
+    case kMsgActivate:
+        Activate();
+        return 1;
+    case kMsgIsActive:
+        if (data != nullptr)
+            *static_cast<uint8_t*>(data) = mbActive;
+        return 1;
+    case kMsgLevelActivated:
+        if (data != nullptr && *static_cast<const uint32_t*>(data) == smLevelList[muiLevelIndex].muiLevel)
+            mbLevelActivated = 1;
+        return 1;
+    case GOTimer::kMsgTimerFired:
+        if (data != nullptr)
+            OnTimer(data);
+        return 1;
+    default:
+        return BaseLogic::HandleMessage(id, data);
+    }
+}
+
+void StressTester::Activate()
+{
+    mbActive = 1;
+    GLAPIStandIn::GameObjActivate(kSelf, nullptr, 1);
+    muiCycleLength = kLevelCount;
+    GameObjHandle self = GLAPIStandIn::GameObjGetGameObj(kSelf, nullptr);
+    const GameObjHandle notified = GLAPIStandIn::GameObjFindGameObjFromCRC(kNotifiedObjectType, kNotifiedObjectId);
+    if (gpAPILogic != nullptr && notified != GOGameObj::kNoHandle)
+        gpAPILogic->SendMessage(notified, nullptr, kMsgNotifyStart, &self);
+    mClock = {};
+    muiTimer = GLAPIGameObj::TimerCreate(kSelf, nullptr, kDisplayTimerValue);
+    GLAPIGameObj::TimerSetInterval(muiTimer, kDisplayInterval);
+    GLAPIGameObj::TimerStart(muiTimer);
+    SetNextState(kTesterState, kExecutingSlot);
+}
+
+void StressTester::OnTimer(void* data)
+{
+    GOTimer::Message* timer = static_cast<GOTimer::Message*>(data);
+    if (timer->id == kLoadTimerValue) {
+        const LevelEntry& entry = smLevelList[muiLevelIndex];
+        UtilityAPIStandIn::ActivateLevelAtCheckpoint({entry.muiLevel, entry.muiSection, entry.muiCheckpoint});
+        RefreshClockText();
+        timer->reply = GOTimer::kReplyDelete;
+        return;
+    }
+    if (timer->id == kDisplayTimerValue) {
+        RefreshClockText();
+        timer->reply = 0;
+    }
+}
+
+void StressTester::Enter(uint32_t)
+{
+    muiLevelIndex = 0;
+    mbLevelActivated = 0;
+    mfWaitTime = 0.0f;
+    UtilityAPIStandIn::HUDShowWindow(kClockWindowId);
+    RefreshClockText();
+    StartLoadTimer();
+}
+
+void StressTester::Update(float dt)
+{
+    mClock.Advance(dt);
+    if (!mbLevelActivated)
+        return;
+    mfWaitTime += dt;
+    if (mfWaitTime <= kLevelWaitTime)
+        return;
+    mbLevelActivated = 0;
+    mfWaitTime = 0.0f;
+    muiLevelIndex = (muiLevelIndex + 1) % muiCycleLength;
+    StartLoadTimer();
+}
+
+void StressTester::StartLoadTimer()
+{
+    const unsigned int timer = GLAPIGameObj::TimerCreate(kSelf, nullptr, kLoadTimerValue);
+    GLAPIGameObj::TimerSetInterval(timer, kLoadDelay);
+    GLAPIGameObj::TimerStart(timer);
+}
+
+void StressTester::RefreshClockText()
+{
+    char text[kClockTextLength];
+    std::snprintf(text, sizeof(text), "%02d.%02d.%02d", static_cast<int>(mClock.muiHours),
+                  static_cast<int>(mClock.muiMinutes), static_cast<int>(mClock.mfSeconds));
+    char16_t wide[kClockTextLength];
+    uint32_t i = 0;
+    for (; text[i] != '\0'; ++i)
+        wide[i] = static_cast<char16_t>(static_cast<unsigned char>(text[i]));
+    wide[i] = u'\0';
+    UtilityAPIStandIn::HUDSetText(kClockWindowId, kClockStringId, wide);
+}

@@ -1,0 +1,60 @@
+#include "Gamelogic/Common/Util/TimeStamp.h"
+
+#include "Engine/GameObj/GOGameObjMgrBC.h"
+#include "Gamelogic/API/GLAPIStandIn.h"
+#include "Gamelogic/Common/Util/UtilityAPIStandIn.h"
+#include "Gamelogic/Main/GLInstanciate.h"
+
+namespace {
+
+constexpr GameObjHandle kSelf = GOGameObjMgrBC::kHandleCurrentLogic;
+constexpr uint32_t kUpdateState = 0;
+constexpr uint32_t kMaxHours = 0xFFFFFFFF;
+
+} // namespace
+
+TimeStamp::Clock TimeStamp::smPlayTime{};
+TimeStamp::Clock TimeStamp::smLevelTime{};
+bool TimeStamp::smbCalculateTime = true;
+GameObjHandle TimeStamp::smhInstance = 0xFFFFFFFF;
+
+BaseObject* GLInstanciateTimeStamp(const BaseArgs* args, uint32_t* first, uint32_t* second)
+{
+    return GLInstanciate<TimeStamp>(args, first, second);
+}
+
+void TimeStamp::Clock::Advance(float seconds)
+{
+    mfSeconds += seconds;
+    while (mfSeconds >= kSecondsPerMinute) {
+        mfSeconds -= kSecondsPerMinute;
+        if (++muiMinutes < kMinutesPerHour)
+            continue;
+        muiMinutes = 0;
+        if (muiHours < kMaxHours)
+            ++muiHours;
+    }
+}
+
+TimeStamp::TimeStamp(const BaseArgs* args) : BaseLogic(1, args)
+{
+    smhInstance = GLAPIStandIn::GameObjGetGameObj(kSelf, nullptr);
+    SetStateFn(kUpdateState, static_cast<StepFn>(&TimeStamp::Update), nullptr, nullptr, nullptr, nullptr, nullptr,
+               kNoState);
+    SetNextState(kUpdateState, kExecutingSlot);
+}
+
+void TimeStamp::Init()
+{
+    UtilityAPIStandIn::GameObjSetScaleWithEngine(kSelf, false);
+    smPlayTime = {};
+    smLevelTime = {};
+}
+
+void TimeStamp::Update(float step)
+{
+    if (!smbCalculateTime || UtilityAPIStandIn::GameStateIsBusy())
+        return;
+    smPlayTime.Advance(step);
+    smLevelTime.Advance(step);
+}

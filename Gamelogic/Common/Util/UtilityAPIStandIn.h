@@ -1,0 +1,63 @@
+// Stand-in: the engine-API slots and game-flow services the utility logic
+// objects call (GLAPIGameObj group, pausing and kill queries, GLAPIInput,
+// GLAPIHUD text, GameStateManager::IsBusy, CheckpointUtil::Reset,
+// GameManager::SetCheckpointSectionIndex, LevelManager::ActivateLevel),
+// until those families and the game-flow classes land. The object settings
+// act on the game objects; the game-flow requests are recorded for the
+// caller to read back.
+#pragma once
+
+#include <cstdint>
+#include <string>
+
+#include "Engine/GameObj/GameObjHandle.h"
+
+class INInputMgrBase;
+
+class UtilityAPIStandIn {
+public:
+    // Settings of every designated object.
+    static void GameObjSetPackagePausableMask(GameObjHandle object, uint32_t mask);
+    static void GameObjAddGroupMask(GameObjHandle object, uint32_t mask);
+    static void GameObjSetGroupId(GameObjHandle object, uint32_t id);
+    // False: the object's step no longer follows the engine's time scale.
+    static void GameObjSetScaleWithEngine(GameObjHandle object, bool scale);
+    // True for handles 0 and -1, an object that does not resolve or one
+    // carrying its killed flag.
+    static bool GameObjIsKilled(GameObjHandle object);
+
+    // The logic input's value, 0 when the mask is not applied.
+    static float InputGetInput(uint32_t input, uint32_t mask);
+    // True when the input is non-zero now and was zero in the last frame.
+    static bool InputIsInputDown(uint32_t input, uint32_t mask);
+    // Test seam: input read from this manager instead of the engine's.
+    static void SetInputForTest(const INInputMgrBase* input) { spInputForTest = input; }
+
+    // Shows a HUD window / sets a text window's text (the last text kept).
+    static void HUDShowWindow(uint32_t windowId);
+    static void HUDSetText(uint32_t windowId, uint32_t stringId, const char16_t* text);
+    static const std::u16string& GetLastHUDText() { return sLastHUDText; }
+
+    // Game flow: busy while a game-state change runs.
+    static bool GameStateIsBusy() { return sbBusy; }
+    static void SetBusy(bool busy) { sbBusy = busy; }
+    // A level activation with the checkpoint it starts from.
+    struct LevelRequest {
+        uint32_t muiLevel;
+        uint32_t muiSection;
+        uint32_t muiCheckpoint;
+    };
+    static void ActivateLevelAtCheckpoint(const LevelRequest& request);
+    static uint32_t GetLevelRequestCount() { return suiLevelRequests; }
+    static const LevelRequest& GetLastLevelRequest() { return sLastLevelRequest; }
+    static void ResetForTest();
+
+private:
+    static const INInputMgrBase* Input();
+
+    static inline const INInputMgrBase* spInputForTest = nullptr;
+    static inline bool sbBusy = false;
+    static inline uint32_t suiLevelRequests = 0;
+    static inline LevelRequest sLastLevelRequest{};
+    static inline std::u16string sLastHUDText;
+};
