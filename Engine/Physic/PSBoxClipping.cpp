@@ -10,8 +10,8 @@ namespace {
 
 constexpr float kPi = std::numbers::pi_v<float>;
 constexpr float kTwoPi = 2.0f * kPi;
-// Below this twice-area the polygon's centre is the mean of its points.
-constexpr float kNoArea = 1e-7f;
+// Below this area the polygon's centre is the mean of its points.
+constexpr float kNoArea = 1e-12f;
 constexpr unsigned kQuadPoints = 4;
 
 // Area centroid of the polygon, or the mean of its points when it has no area.
@@ -37,7 +37,8 @@ void PolygonCentre(unsigned n, const float* p, float& cx, float& cy)
         sx += q * (p[i * 2] + p[j * 2]);
         sy += q * (p[i * 2 + 1] + p[j * 2 + 1]);
     }
-    if (std::fabs(area) > kNoArea) {
+    // The shoelace sum is twice the area.
+    if (0.5f * std::fabs(area) >= kNoArea) {
         const float k = 1.0f / (3.0f * area);
         cx = sx * k;
         cy = sy * k;
