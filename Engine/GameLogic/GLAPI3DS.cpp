@@ -7,8 +7,7 @@
 #include "Engine/3ds/GEStreetPassMgr.h"
 #include "Engine/GEEngineMgr.h"
 #include "Engine/GameLogic/GLStereoSettingsStandIn.h"
-#include "Engine/GameObj/GOGameObj.h"
-#include "Engine/GameObj/GOGameObjMgr.h"
+#include "Engine/GameLogic/GLFirstObjectHandle.h"
 #include "Engine/Input/INInputMgr.h"
 #include "nn/pl.h"
 
@@ -126,9 +125,7 @@ void SetLogicStreetPass(GameObjHandle handle, GetObjParams* params)
 {
     if (!StreetPass())
         return;
-    GOGameObj* object =
-        gpGameObjMgrPtr ? gpGameObjMgrPtr->GetObj(handle, params, nullptr, GAMEOBJ_ALL, false, false) : nullptr;
-    StreetPass()->SetLogicReceiver(object ? object->GetHandle() : GEStreetPassMgr::kNoReceiver);
+    StreetPass()->SetLogicReceiver(GLFirstObjectHandle(handle, params));
 }
 
 // The name and text are copied up to their terminators and zero-filled, so

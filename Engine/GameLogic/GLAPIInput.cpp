@@ -1,7 +1,6 @@
 #include "Engine/GameLogic/GLAPIInput.h"
 
-#include "Engine/GameObj/GOGameObj.h"
-#include "Engine/GameObj/GOGameObjMgr.h"
+#include "Engine/GameLogic/GLFirstObjectHandle.h"
 #include "Engine/Input/INInputMgr.h"
 
 APIInput* gpAPIInput = nullptr;
@@ -112,15 +111,11 @@ uint32_t GetCurrentlyAppliedInputMask()
     return Input() ? Input()->GetAppliedMask() : 0;
 }
 
-// The first object the handle designates; its real handle is stored, so a
-// self handle keeps naming the caller after its logic has returned.
 void SetLogicInputMgr(GameObjHandle handle, GetObjParams* params)
 {
     if (!Input())
         return;
-    GOGameObj* object =
-        gpGameObjMgrPtr ? gpGameObjMgrPtr->GetObj(handle, params, nullptr, GAMEOBJ_ALL, false, false) : nullptr;
-    Input()->SetLogicReceiver(object ? object->GetHandle() : INInputMgrBase::kNoReceiver);
+    Input()->SetLogicReceiver(GLFirstObjectHandle(handle, params));
 }
 
 void SetNbLogicInput(uint32_t count)

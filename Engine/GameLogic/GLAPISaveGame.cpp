@@ -1,7 +1,6 @@
 #include "Engine/GameLogic/GLAPISaveGame.h"
 
-#include "Engine/GameObj/GOGameObj.h"
-#include "Engine/GameObj/GOGameObjMgr.h"
+#include "Engine/GameLogic/GLFirstObjectHandle.h"
 #include "Engine/SaveGame/SGSaveGameMgrImp.h"
 
 APISaveGame* gpAPISaveGame = nullptr;
@@ -18,15 +17,11 @@ SGSaveGameMgrImp* Saves()
 
 constexpr uint32_t kRefused = SGSaveGameMgrBC::kRequestRefused;
 
-// The first object the handle designates; its real handle is stored, so a
-// self handle keeps naming the caller after its logic has returned.
 void SetLogicSaveGameMgr(GameObjHandle handle, GetObjParams* params)
 {
     if (!Saves())
         return;
-    GOGameObj* object =
-        gpGameObjMgrPtr ? gpGameObjMgrPtr->GetObj(handle, params, nullptr, GAMEOBJ_ALL, false, false) : nullptr;
-    Saves()->SetLogicSaveGameMgr(object ? object->GetHandle() : SGSaveGameMgrBC::kNoReceiver);
+    Saves()->SetLogicSaveGameMgr(GLFirstObjectHandle(handle, params));
 }
 
 uint8_t GetCurrentState()
