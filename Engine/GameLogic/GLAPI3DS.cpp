@@ -6,8 +6,8 @@
 
 #include "Engine/3ds/GEStreetPassMgr.h"
 #include "Engine/GEEngineMgr.h"
-#include "Engine/GameLogic/GLStereoSettingsStandIn.h"
 #include "Engine/GameLogic/GLFirstObjectHandle.h"
+#include "Engine/GameLogic/GLStereoSettingsStandIn.h"
 #include "Engine/Input/INInputMgr.h"
 #include "nn/pl.h"
 

@@ -133,8 +133,7 @@ bool INInputMgrBase::ReadPadSample(uint32_t pad, uint32_t slot, uint32_t mask, I
     return true;
 }
 
-bool INInputMgrBase::ReadDeviceSample(InputDevices_e device, uint32_t index, uint32_t mask,
-                                      INInputSample& sample) const
+bool INInputMgrBase::ReadDeviceSample(InputDevices_e device, uint32_t index, uint32_t mask, INInputSample& sample) const
 {
     const bool keyboard = device == INPUT_DEVICE_KEYBOARD;
     const uint32_t count = keyboard ? muiKeyboardValueCount : muiMouseValueCount;

@@ -60,9 +60,9 @@ struct INInputMsgData {
     uint32_t muiLogicInputCount = 0;
     uint32_t muiReserved0 = 0;
     float* mpKeyboardValues = nullptr;
-    float** mppPadValues = nullptr;    // current value table of each pad
+    float** mppPadValues = nullptr; // current value table of each pad
     float* mpMouseValues = nullptr;
-    float* mpLogicInputs = nullptr;    // current logic inputs, cleared, for the receiver to fill
+    float* mpLogicInputs = nullptr; // current logic inputs, cleared, for the receiver to fill
     uint32_t muiReserved1 = 0;
 };
 

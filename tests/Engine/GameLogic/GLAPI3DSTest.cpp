@@ -1,5 +1,4 @@
 #include <cfloat>
-#include <cmath>
 #include <cstring>
 #include <limits>
 #include <memory>
@@ -115,7 +114,10 @@ TEST_F(GLAPI3DSTest, DepthSliderSensibilityIsClamped)
         float in;
         float stored;
     };
-    const Row rows[] = {{-2.0f, FLT_MIN}, {0.0f, FLT_MIN}, {3.0f, 1.0f}, {0.25f, 0.25f},
+    const Row rows[] = {{-2.0f, FLT_MIN},
+                        {0.0f, FLT_MIN},
+                        {3.0f, 1.0f},
+                        {0.25f, 0.25f},
                         {std::numeric_limits<float>::quiet_NaN(), FLT_MIN}};
     for (const Row& row : rows) {
         mpAPI->SetDepthSliderSensibility(row.in);
