@@ -80,9 +80,11 @@ GOGameObj* INInputMgrBase::ResolveLogicReceiver() const
 
 bool INInputMgrBase::SetLogicInputCount(uint32_t count)
 {
-    ReleaseLogicInputs();
-    if (count == 0)
+    if (count == 0) {
+        muiLogicInputCount = 0;
         return true;
+    }
+    ReleaseLogicInputs();
     float* values = new (std::nothrow) float[2 * static_cast<size_t>(count)]();
     if (!values)
         return false;
@@ -116,78 +118,180 @@ void INInputMgrBase::SetPadEnabled(uint32_t pad, bool enabled)
         muiEnabledPads &= ~(1u << pad);
 }
 
-bool INInputMgrBase::ReadPad(uint32_t pad, uint32_t slot, uint32_t mask, float& current, float& previous) const
+bool INInputMgrBase::ReadPadSample(uint32_t pad, uint32_t slot, uint32_t mask, INInputSample& sample) const
 {
-    if (!MaskApplies(mask) || pad >= 32 || !(muiConnectedPads & (1u << pad)) || slot >= muiPadValueCount)
+    if (!MaskApplies(mask) || !IsPadConnected(pad) || slot >= muiPadValueCount)
         return false;
     if (!mppPadValues || !mppPadValues[pad])
         return false;
-    current = mppPadValues[pad][slot];
-    previous = mppPrevPadValues[pad][slot];
+    sample.mfCurrent = mppPadValues[pad][slot];
+    sample.mfPrevious = mppPrevPadValues[pad][slot];
+    if (mpPadPressCounters) {
+        sample.mbHasCounter = true;
+        sample.mucPresses = mpPadPressCounters[pad * muiPadValueCount + slot];
+    }
     return true;
 }
 
-bool INInputMgrBase::ReadLogicInput(uint32_t index, uint32_t mask, float& current, float& previous) const
+bool INInputMgrBase::ReadDeviceSample(InputDevices_e device, uint32_t index, uint32_t mask, INInputSample& sample) const
+{
+    const bool keyboard = device == INPUT_DEVICE_KEYBOARD;
+    const uint32_t count = keyboard ? muiKeyboardValueCount : muiMouseValueCount;
+    const float* current = keyboard ? mpKeyboardValues : mpMouseValues;
+    const float* previous = keyboard ? mpPrevKeyboardValues : mpPrevMouseValues;
+    const uint8_t* counters = keyboard ? mpKeyboardPressCounters : mpMousePressCounters;
+    if (!MaskApplies(mask) || index >= count || !current)
+        return false;
+    sample.mfCurrent = current[index];
+    sample.mfPrevious = previous[index];
+    if (counters) {
+        sample.mbHasCounter = true;
+        sample.mucPresses = counters[index];
+    }
+    return true;
+}
+
+bool INInputMgrBase::ReadLogicInput(uint32_t index, uint32_t mask, INInputSample& sample) const
 {
     if (!MaskApplies(mask) || index >= muiLogicInputCount)
         return false;
-    current = mpLogicInputs[index];
-    previous = mpPrevLogicInputs[index];
+    sample.mfCurrent = mpLogicInputs[index];
+    sample.mfPrevious = mpPrevLogicInputs[index];
     return true;
 }
 
 float INInputMgrBase::GetPadValue(uint32_t pad, uint32_t slot, uint32_t mask) const
 {
-    float current = 0.0f;
-    float previous = 0.0f;
-    return ReadPad(pad, slot, mask, current, previous) ? current : 0.0f;
+    INInputSample sample;
+    return ReadPadSample(pad, slot, mask, sample) ? sample.mfCurrent : 0.0f;
 }
 
 bool INInputMgrBase::IsPadPressed(uint32_t pad, uint32_t slot, uint32_t mask) const
 {
-    float current = 0.0f;
-    float previous = 0.0f;
-    return ReadPad(pad, slot, mask, current, previous) && current != 0.0f && previous == 0.0f;
+    INInputSample sample;
+    return ReadPadSample(pad, slot, mask, sample) && sample.IsDown();
 }
 
 bool INInputMgrBase::IsPadReleased(uint32_t pad, uint32_t slot, uint32_t mask) const
 {
-    float current = 0.0f;
-    float previous = 0.0f;
-    return ReadPad(pad, slot, mask, current, previous) && current == 0.0f && previous != 0.0f;
+    INInputSample sample;
+    return ReadPadSample(pad, slot, mask, sample) && sample.IsUp();
 }
 
 float INInputMgrBase::GetPadDelta(uint32_t pad, uint32_t slot, uint32_t mask) const
 {
-    float current = 0.0f;
-    float previous = 0.0f;
-    return ReadPad(pad, slot, mask, current, previous) ? current - previous : 0.0f;
+    INInputSample sample;
+    return ReadPadSample(pad, slot, mask, sample) ? sample.Delta() : 0.0f;
+}
+
+uint32_t INInputMgrBase::GetPadPressCount(uint32_t pad, uint32_t slot, uint32_t mask) const
+{
+    INInputSample sample;
+    return ReadPadSample(pad, slot, mask, sample) ? sample.mucPresses : 0;
+}
+
+float INInputMgrBase::GetDeviceValue(InputDevices_e device, uint32_t index, uint32_t mask) const
+{
+    INInputSample sample;
+    return ReadDeviceSample(device, index, mask, sample) ? sample.mfCurrent : 0.0f;
+}
+
+bool INInputMgrBase::IsDevicePressed(InputDevices_e device, uint32_t index, uint32_t mask) const
+{
+    INInputSample sample;
+    return ReadDeviceSample(device, index, mask, sample) && sample.IsDown();
+}
+
+bool INInputMgrBase::IsDeviceReleased(InputDevices_e device, uint32_t index, uint32_t mask) const
+{
+    INInputSample sample;
+    return ReadDeviceSample(device, index, mask, sample) && sample.IsUp();
+}
+
+float INInputMgrBase::GetDeviceDelta(InputDevices_e device, uint32_t index, uint32_t mask) const
+{
+    INInputSample sample;
+    return ReadDeviceSample(device, index, mask, sample) ? sample.Delta() : 0.0f;
+}
+
+uint32_t INInputMgrBase::GetDevicePressCount(InputDevices_e device, uint32_t index, uint32_t mask) const
+{
+    INInputSample sample;
+    return ReadDeviceSample(device, index, mask, sample) ? sample.mucPresses : 0;
 }
 
 float INInputMgrBase::GetLogicInput(uint32_t index, uint32_t mask) const
 {
-    float current = 0.0f;
-    float previous = 0.0f;
-    return ReadLogicInput(index, mask, current, previous) ? current : 0.0f;
+    INInputSample sample;
+    return ReadLogicInput(index, mask, sample) ? sample.mfCurrent : 0.0f;
 }
 
 bool INInputMgrBase::IsLogicInputPressed(uint32_t index, uint32_t mask) const
 {
-    float current = 0.0f;
-    float previous = 0.0f;
-    return ReadLogicInput(index, mask, current, previous) && current != 0.0f && previous == 0.0f;
+    INInputSample sample;
+    return ReadLogicInput(index, mask, sample) && sample.IsDown();
 }
 
 bool INInputMgrBase::IsLogicInputReleased(uint32_t index, uint32_t mask) const
 {
-    float current = 0.0f;
-    float previous = 0.0f;
-    return ReadLogicInput(index, mask, current, previous) && current == 0.0f && previous != 0.0f;
+    INInputSample sample;
+    return ReadLogicInput(index, mask, sample) && sample.IsUp();
 }
 
 float INInputMgrBase::GetLogicInputDelta(uint32_t index, uint32_t mask) const
 {
-    float current = 0.0f;
-    float previous = 0.0f;
-    return ReadLogicInput(index, mask, current, previous) ? current - previous : 0.0f;
+    INInputSample sample;
+    return ReadLogicInput(index, mask, sample) ? sample.Delta() : 0.0f;
+}
+
+INVibrationEntry* INInputMgrBase::TakeVibrationEntry(uint32_t pad)
+{
+    if (pad >= kVibrationPadCount || !IsPadConnected(pad) || !mbVibrationEnabled)
+        return nullptr;
+    for (INVibrationEntry& entry : maVibrations[pad]) {
+        if (entry.mucKind == INVibrationEntry::KIND_FREE)
+            return &entry;
+    }
+    return nullptr;
+}
+
+void INInputMgrBase::AddVibrationHit(uint32_t pad, VibrationFreqs_e frequency, const VibrationEnveloppe& envelope)
+{
+    INVibrationEntry* entry = TakeVibrationEntry(pad);
+    if (!entry)
+        return;
+    entry->mucKind = INVibrationEntry::KIND_HIT;
+    entry->mucFrequency = static_cast<uint8_t>(frequency);
+    entry->mEnvelope = envelope;
+    entry->mfWorking = envelope.mafValues[0];
+}
+
+void INInputMgrBase::AddVibrationContinuous(uint32_t pad, VibrationFreqs_e frequency, float intensity)
+{
+    INVibrationEntry* entry = TakeVibrationEntry(pad);
+    if (!entry)
+        return;
+    entry->mucKind = INVibrationEntry::KIND_CONTINUOUS;
+    entry->mucFrequency = static_cast<uint8_t>(frequency);
+    entry->mEnvelope.mafValues[VibrationEnveloppe::kIntensity] = intensity;
+}
+
+void INInputMgrBase::ClearVibrations()
+{
+    for (auto& pad : maVibrations) {
+        for (INVibrationEntry& entry : pad)
+            entry = INVibrationEntry{};
+    }
+}
+
+uint32_t INInputMgrBase::GetVibrationCount(uint32_t pad, VibrationFreqs_e frequency) const
+{
+    if (pad >= kVibrationPadCount || !IsPadConnected(pad))
+        return 0;
+    uint32_t count = 0;
+    for (const INVibrationEntry& entry : maVibrations[pad]) {
+        if (entry.mucKind != INVibrationEntry::KIND_FREE && entry.mucFrequency == static_cast<uint8_t>(frequency))
+            ++count;
+    }
+    return count;
 }

@@ -11,15 +11,58 @@
 
 class GOGameObj;
 
+// Vibration frequencies; nothing on this platform interprets them.
+enum VibrationFreqs_e : uint32_t {
+    VIBRATION_FREQ_LOW = 0,
+    VIBRATION_FREQ_HIGH = 1,
+};
+
+// Envelope of a vibration hit; a continuous vibration keeps its intensity in
+// the fourth value.
+struct VibrationEnveloppe {
+    static constexpr unsigned kValueCount = 6;
+    static constexpr unsigned kIntensity = 3;
+    float mafValues[kValueCount] = {};
+};
+
+// One entry of a pad's vibration table.
+struct INVibrationEntry {
+    enum Kinds_e : uint8_t { KIND_FREE = 0, KIND_HIT = 1, KIND_CONTINUOUS = 2 };
+    uint8_t mucKind = KIND_FREE;
+    uint8_t mucFrequency = 0;
+    VibrationEnveloppe mEnvelope;
+    float mfWorking = 0.0f;
+};
+
+// The device kinds besides the pads.
+enum InputDevices_e : uint8_t {
+    INPUT_DEVICE_KEYBOARD = 0,
+    INPUT_DEVICE_MOUSE = 1,
+};
+
+// One input read for a query: this frame's and last frame's value, and its
+// press count when the device keeps counters. Several presses within one
+// frame report both an edge down and an edge up.
+struct INInputSample {
+    float mfCurrent = 0.0f;
+    float mfPrevious = 0.0f;
+    uint8_t mucPresses = 0;
+    bool mbHasCounter = false;
+
+    bool IsDown() const { return (mbHasCounter && mucPresses > 1) || (mfCurrent != 0.0f && mfPrevious == 0.0f); }
+    bool IsUp() const { return (mbHasCounter && mucPresses > 1) || (mfCurrent == 0.0f && mfPrevious != 0.0f); }
+    float Delta() const { return mfCurrent - mfPrevious; }
+};
+
 // Payload of message 11 (input update), sent to the logic receiver.
 struct INInputMsgData {
     uint32_t muiConnectedPads = 0;
     uint32_t muiLogicInputCount = 0;
     uint32_t muiReserved0 = 0;
     float* mpKeyboardValues = nullptr;
-    float** mppPadValues = nullptr;    // current value table of each pad
+    float** mppPadValues = nullptr; // current value table of each pad
     float* mpMouseValues = nullptr;
-    float* mpLogicInputs = nullptr;    // current logic inputs, cleared, for the receiver to fill
+    float* mpLogicInputs = nullptr; // current logic inputs, cleared, for the receiver to fill
     uint32_t muiReserved1 = 0;
 };
 
@@ -31,6 +74,8 @@ public:
     static constexpr GameObjHandle kNoReceiver = 0xFFFFFFFFu;
     static constexpr GameObjHandle kCurrentLogicObject = 0x80000001u;
     static constexpr GameObjHandle kSpecialHandle = 0x80000000u;
+    static constexpr uint32_t kVibrationPadCount = 8;
+    static constexpr uint32_t kVibrationEntriesPerPad = 15;
 
     INInputMgrBase();
     ~INInputMgrBase();
@@ -45,6 +90,7 @@ public:
 
     // Logic inputs: count values for the current and for the previous frame,
     // zeroed. False when the memory could not be had (no logic inputs then).
+    // A count of 0 keeps the arrays and only answers no index.
     bool SetLogicInputCount(uint32_t count);
     uint32_t GetLogicInputCount() const { return muiLogicInputCount; }
     float* GetLogicInputs() const { return mpLogicInputs; }
@@ -82,6 +128,26 @@ public:
     bool IsLogicInputReleased(uint32_t index, uint32_t mask) const;
     float GetLogicInputDelta(uint32_t index, uint32_t mask) const;
 
+    // The same rules for the keyboard and mouse kinds (index below the kind's
+    // input count), and the press counts of every device kind.
+    float GetDeviceValue(InputDevices_e device, uint32_t index, uint32_t mask) const;
+    bool IsDevicePressed(InputDevices_e device, uint32_t index, uint32_t mask) const;
+    bool IsDeviceReleased(InputDevices_e device, uint32_t index, uint32_t mask) const;
+    float GetDeviceDelta(InputDevices_e device, uint32_t index, uint32_t mask) const;
+    uint32_t GetDevicePressCount(InputDevices_e device, uint32_t index, uint32_t mask) const;
+    uint32_t GetPadPressCount(uint32_t pad, uint32_t slot, uint32_t mask) const;
+
+    bool IsPadConnected(uint32_t pad) const { return pad < 32 && (muiConnectedPads & (1u << pad)) != 0; }
+
+    // Vibration table: a request takes the pad's first free entry and is
+    // dropped when the pad is not connected, vibration is off or the pad's
+    // entries are all used.
+    void AddVibrationHit(uint32_t pad, VibrationFreqs_e frequency, const VibrationEnveloppe& envelope);
+    void AddVibrationContinuous(uint32_t pad, VibrationFreqs_e frequency, float intensity);
+    void ClearVibrations();
+    // Used entries of the pad with that frequency; 0 for a pad not connected.
+    uint32_t GetVibrationCount(uint32_t pad, VibrationFreqs_e frequency) const;
+
     // Pad value tables of pad 0 (null without a pad value block).
     const float* GetPadValues() const { return mppPadValues ? mppPadValues[0] : nullptr; }
     const float* GetPrevPadValues() const { return mppPrevPadValues ? mppPrevPadValues[0] : nullptr; }
@@ -89,8 +155,11 @@ public:
 protected:
     // Current and previous value of one pad slot; false when the query is
     // not answered.
-    bool ReadPad(uint32_t pad, uint32_t slot, uint32_t mask, float& current, float& previous) const;
-    bool ReadLogicInput(uint32_t index, uint32_t mask, float& current, float& previous) const;
+    bool ReadPadSample(uint32_t pad, uint32_t slot, uint32_t mask, INInputSample& sample) const;
+    bool ReadDeviceSample(InputDevices_e device, uint32_t index, uint32_t mask, INInputSample& sample) const;
+    bool ReadLogicInput(uint32_t index, uint32_t mask, INInputSample& sample) const;
+    // The first free vibration entry of a pad that may vibrate; null otherwise.
+    INVibrationEntry* TakeVibrationEntry(uint32_t pad);
     bool MaskApplies(uint32_t mask) const { return (mask & muiAppliedMask) != 0; }
     void ReleaseLogicInputs();
 
@@ -119,6 +188,7 @@ protected:
     uint32_t muiFrameBeforeMask = 0;
     uint32_t muiAppliedMask = 0;
     bool mbVibrationEnabled = true;
+    INVibrationEntry maVibrations[kVibrationPadCount][kVibrationEntriesPerPad];
     uint32_t muiFlags = 0;
     BUCriticalSection mInputLock;
 };

@@ -23,8 +23,14 @@ SGSaveGameMgrBC::~SGSaveGameMgrBC()
 
 int SGSaveGameMgrBC::Refuse()
 {
-    mucQueryResult = SAVEGAME_RESULT_FAILED;
+    SetQueryResult(SAVEGAME_RESULT_FAILED);
     return kRequestRefused;
+}
+
+void SGSaveGameMgrBC::SetQueryResult(uint8_t result)
+{
+    mucQueryResult = result;
+    mbQueryResultLatest = true;
 }
 
 bool SGSaveGameMgrBC::CanQueue(const char* name) const
@@ -197,5 +203,6 @@ void SGSaveGameMgrBC::ReportFinishedJob()
         return;
     const unsigned message = GetMessageForState(mucState);
     mucState = STATE_NONE;
+    mbQueryResultLatest = false;
     SendMessage(message, &mResultInfo);
 }

@@ -126,6 +126,9 @@ public:
     // Answer of the last refused request or synchronous query; it never
     // replaces the result a job's message carries.
     uint8_t GetQueryResult() const { return mucQueryResult; }
+    // The result game logic asks for: the answer of a refusal or room query
+    // made since the last reported job, else that job's result.
+    uint8_t GetLatestResult() const { return mbQueryResultLatest ? mucQueryResult : mResultInfo.mucLastResult; }
 
 protected:
     struct SaveJob {
@@ -141,6 +144,7 @@ protected:
 
     bool IsJobFinished() const { return mucJobCode.load(std::memory_order_acquire) == JOB_IDLE; }
     void ReportFinishedJob();
+    void SetQueryResult(uint8_t result);
 
     BUArray<SGSaveGameInfo*> mGameInfos;
     GameObjHandle mLogicSaveGameMgr = kNoReceiver;
@@ -152,6 +156,7 @@ protected:
     uint8_t mucState = STATE_NONE;
     SGSaveGameResultInfo mResultInfo;
     uint8_t mucQueryResult = SAVEGAME_RESULT_SUCCESS;
+    bool mbQueryResultLatest = false;
     // Written last by the save thread when a job has ended.
     std::atomic<uint8_t> mucJobCode{JOB_IDLE};
     BUSemaphore mJobSemaphore;

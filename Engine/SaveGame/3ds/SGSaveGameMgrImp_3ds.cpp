@@ -149,7 +149,7 @@ int SGSaveGameMgrImp::HasEnoughRoomFor(unsigned bytes)
     int64_t freeBytes = 0;
     const nn::Result result = nn::fs::GetArchiveFreeBytes(&freeBytes, kArchiveName);
     const bool enough = result.IsSuccess() && freeBytes >= static_cast<int64_t>(bytes);
-    mucQueryResult = enough ? SAVEGAME_RESULT_SUCCESS : SAVEGAME_RESULT_FAILED;
+    SetQueryResult(enough ? SAVEGAME_RESULT_SUCCESS : SAVEGAME_RESULT_FAILED);
     return mucQueryResult;
 }
 
