@@ -42,8 +42,8 @@
 
 // Every manager lives in a static buffer of its own and is reached through
 // its global pointer, set on construction and cleared on destruction.
-#define GE_MANAGER_STORAGE(Class, Buf, Ptr) \
-    alignas(Class) unsigned char Buf[sizeof(Class)]; \
+#define GE_MANAGER_STORAGE(Class, Buf, Ptr)                                                                            \
+    alignas(Class) unsigned char Buf[sizeof(Class)];                                                                   \
     Class* Ptr = nullptr
 
 alignas(GEEngineMgr) unsigned char guiEngineMgrBuf[sizeof(GEEngineMgr)];
@@ -85,7 +85,8 @@ constexpr unsigned kNoRequester = 0xFFFFFFFFu;
 constexpr auto kDrainSleep = nn::os::TimeSpan::FromMilliSeconds(10);
 constexpr auto kWorkerSleep = nn::os::TimeSpan::FromMicroSeconds(300);
 
-template <typename T> void Destroy(T*& manager)
+template <typename T>
+void Destroy(T*& manager)
 {
     if (!manager)
         return;

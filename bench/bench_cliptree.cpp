@@ -46,7 +46,7 @@ struct Scene {
         }
         const BUPlane planes[] = {Plane(-1, 0, 0, -kVisibleHalf), Plane(1, 0, 0, -kVisibleHalf),
                                   Plane(0, 0, -1, -kVisibleHalf), Plane(0, 0, 1, -kVisibleHalf),
-                                  Plane(0, -1, 0, -2 * kHeight), Plane(0, 1, 0, -2 * kHeight)};
+                                  Plane(0, -1, 0, -2 * kHeight),  Plane(0, 1, 0, -2 * kHeight)};
         std::copy(std::begin(planes), std::end(planes), cam.maPlanes);
         cam.muiPlaneCount = 6;
         cam.muiCamMask = 0x1;

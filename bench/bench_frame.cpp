@@ -7,8 +7,8 @@
 // waits, which take real time under the virtual clock, do not count.
 #include <benchmark/benchmark.h>
 
-#include <ctime>
 #include <cstring>
+#include <ctime>
 #include <memory>
 #include <new>
 #include <string>

@@ -110,7 +110,8 @@ void BM_RayCastTriangle(benchmark::State& state)
     for (auto _ : state) {
         const SegmentTriangle& c = inputs[next++ % kInputs];
         BXVector3 hit;
-        benchmark::DoNotOptimize(MathUtil::RayCastTriangle(c.start, c.segment, c.corners[0], c.corners[1], c.corners[2], hit));
+        benchmark::DoNotOptimize(
+            MathUtil::RayCastTriangle(c.start, c.segment, c.corners[0], c.corners[1], c.corners[2], hit));
         benchmark::DoNotOptimize(hit);
     }
 }

@@ -90,7 +90,8 @@ void BM_ManagerSmallPairs(benchmark::State& state)
     ReportRatio(state, "ratio", Key("small", state), timer.NsPerIteration(state));
 }
 
-template <class AllocFn, class FreeFn> double ReplaceMixed(benchmark::State& state, AllocFn alloc, FreeFn release)
+template <class AllocFn, class FreeFn>
+double ReplaceMixed(benchmark::State& state, AllocFn alloc, FreeFn release)
 {
     void* live[kLive] = {};
     uint32_t seed = 1;
@@ -109,7 +110,8 @@ template <class AllocFn, class FreeFn> double ReplaceMixed(benchmark::State& sta
 
 void BM_MallocMixed(benchmark::State& state)
 {
-    RecordReference("mixed", ReplaceMixed(state, [](unsigned size) { return std::malloc(size); }, std::free));
+    RecordReference("mixed", ReplaceMixed(
+                                 state, [](unsigned size) { return std::malloc(size); }, std::free));
 }
 
 void BM_ManagerMixed(benchmark::State& state)
@@ -134,7 +136,8 @@ using ItemPool = BUPool<PoolItem, 16, false>;
 
 // Keeps state.range(0) objects alive and replaces a random one per
 // iteration, so releases fall on every page.
-template <class AllocFn, class FreeFn> double ReplaceLive(benchmark::State& state, AllocFn alloc, FreeFn release)
+template <class AllocFn, class FreeFn>
+double ReplaceLive(benchmark::State& state, AllocFn alloc, FreeFn release)
 {
     std::vector<void*> live(static_cast<size_t>(state.range(0)));
     for (void*& p : live)
@@ -155,7 +158,8 @@ template <class AllocFn, class FreeFn> double ReplaceLive(benchmark::State& stat
 
 void BM_MallocLiveObjects(benchmark::State& state)
 {
-    const double ns = ReplaceLive(state, [] { return std::malloc(sizeof(PoolItem)); }, std::free);
+    const double ns = ReplaceLive(
+        state, [] { return std::malloc(sizeof(PoolItem)); }, std::free);
     RecordReference(Key("pool", state), ns);
 }
 
@@ -166,7 +170,8 @@ void BM_PoolLiveObjects(benchmark::State& state)
         p->StaticInit(BUPoolPageSizesOf("BUDbvtNodePool", 16));
         return p;
     }();
-    const double ns = ReplaceLive(state, [] { return pool->Alloc(); }, [](void* p) { pool->Free(p); });
+    const double ns = ReplaceLive(
+        state, [] { return pool->Alloc(); }, [](void* p) { pool->Free(p); });
     ReportRatio(state, "ratio", Key("pool", state), ns);
 }
 

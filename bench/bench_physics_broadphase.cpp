@@ -61,8 +61,8 @@ struct Scene {
 
 bool Overlaps(const MovingBox& a, const MovingBox& b)
 {
-    return a.min.x <= b.max.x && a.max.x >= b.min.x && a.min.y <= b.max.y && a.max.y >= b.min.y && a.min.z <= b.max.z
-        && a.max.z >= b.min.z;
+    return a.min.x <= b.max.x && a.max.x >= b.min.x && a.min.y <= b.max.y && a.max.y >= b.min.y && a.min.z <= b.max.z &&
+           a.max.z >= b.min.z;
 }
 
 void BM_BroadPhaseStep(benchmark::State& state)

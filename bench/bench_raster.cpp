@@ -162,8 +162,8 @@ struct HostRenderer {
             w.Reg(r, 0x1F1F1F1F);
     }
 
-    void Arrays(Words& w, uint32_t formats, uint32_t count, const void* vertices, uint32_t stride,
-                const void* indices, uint32_t indexCount) const
+    void Arrays(Words& w, uint32_t formats, uint32_t count, const void* vertices, uint32_t stride, const void* indices,
+                uint32_t indexCount) const
     {
         w.Reg(gpu::reg::kVertexBase, base >> 3)
             .Reg(gpu::reg::kVertexFormatLow, formats)

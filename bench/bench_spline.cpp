@@ -102,7 +102,8 @@ std::vector<BUVector3> Probes()
 {
     std::vector<BUVector3> probes;
     for (int i = 0; i < 256; ++i)
-        probes.push_back(BUVector3(static_cast<float>(i % 16) * 8.0f - 14.0f, 1.0f, static_cast<float>(i / 16) * 8.0f - 14.0f));
+        probes.push_back(
+            BUVector3(static_cast<float>(i % 16) * 8.0f - 14.0f, 1.0f, static_cast<float>(i / 16) * 8.0f - 14.0f));
     return probes;
 }
 

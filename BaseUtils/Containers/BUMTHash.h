@@ -38,8 +38,7 @@ public:
     // Without its bucket array (no memory) the table holds nothing and refuses Set.
     explicit BUMTHash(unsigned bucketCount)
         : mpBuckets(new (std::nothrow) Bucket[bucketCount]), mBucketCount(mpBuckets != nullptr ? bucketCount : 0)
-    {
-    }
+    {}
 
     BUMTHash(const BUMTHash&) = delete;
     BUMTHash& operator=(const BUMTHash&) = delete;
@@ -100,8 +99,7 @@ public:
 
     // Drops every entry whose value has the given upper 16 bits (a package's
     // index in its handles), one bucket at a time.
-    void RemoveWhere(uint16_t upper)
-        requires(std::is_integral_v<V> && sizeof(V) == 4)
+    void RemoveWhere(uint16_t upper) requires(std::is_integral_v<V> && sizeof(V) == 4)
     {
         for (unsigned i = 0; i < mBucketCount; ++i) {
             RemoveMatching(mpBuckets[i],

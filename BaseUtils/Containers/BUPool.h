@@ -27,10 +27,10 @@
 
 #include "BaseUtils/Containers/BUPoolPageSizes.h"
 #include "BaseUtils/Debug/BUAssert.h"
+#include "BaseUtils/Debug/BUPoison.h"
 #include "BaseUtils/Multithread/BUCriticalSection.h"
 #include "BaseUtils/Multithread/BUScopedLock.h"
 #include "BaseUtils/Multithread/BUThreadHooks.h"
-#include "BaseUtils/Debug/BUPoison.h"
 #include "nn/os.h"
 
 // Counts the calls of BUPoolAbandonPages.
@@ -336,9 +336,18 @@ private:
 // Gives a class its pool, its StaticInit (page sizes from the table in
 // BUPoolPageSizes.h) and its class-level operator new and delete. The
 // class's source file defines the pool: BUPool<T, N> T::sPool;
-#define BU_DECLARE_POOL(T, N)                                                                                   \
-public:                                                                                                         \
-    static BUPool<T, N> sPool;                                                                                  \
-    static void StaticInit() { sPool.StaticInit(BUPoolPageSizesOf(#T, N)); }                                    \
-    static void* operator new(size_t) noexcept { return sPool.Alloc(); }                                        \
-    static void operator delete(void* object) { sPool.Free(object); }
+#define BU_DECLARE_POOL(T, N)                                                                                          \
+public:                                                                                                                \
+    static BUPool<T, N> sPool;                                                                                         \
+    static void StaticInit()                                                                                           \
+    {                                                                                                                  \
+        sPool.StaticInit(BUPoolPageSizesOf(#T, N));                                                                    \
+    }                                                                                                                  \
+    static void* operator new(size_t) noexcept                                                                         \
+    {                                                                                                                  \
+        return sPool.Alloc();                                                                                          \
+    }                                                                                                                  \
+    static void operator delete(void* object)                                                                          \
+    {                                                                                                                  \
+        sPool.Free(object);                                                                                            \
+    }

@@ -12,8 +12,7 @@
 // Prints where and what failed, then aborts.
 [[noreturn]] void BUAssertFailed(const char* file, int line, const char* condition, const char* message);
 
-#define BU_ASSERT(condition, message) \
-    ((condition) ? (void)0 : BUAssertFailed(__FILE__, __LINE__, #condition, message))
+#define BU_ASSERT(condition, message) ((condition) ? (void)0 : BUAssertFailed(__FILE__, __LINE__, #condition, message))
 #else
 // Not evaluated, but still compiled, so names used only by checks stay used.
 #define BU_ASSERT(condition, message) ((void)sizeof(condition))

@@ -13,6 +13,6 @@ void BUBezierInterpolateDerivate(BUVector3& out, const BUVector3& p0, const BUVe
                                  const BUVector3& p3, float t)
 {
     const float u = 1.0f - t;
-    out = p0 * (-3.0f * u * u) + p1 * (9.0f * t * t - 12.0f * t + 3.0f) + p2 * (6.0f * t - 9.0f * t * t)
-        + p3 * (3.0f * t * t);
+    out = p0 * (-3.0f * u * u) + p1 * (9.0f * t * t - 12.0f * t + 3.0f) + p2 * (6.0f * t - 9.0f * t * t) +
+          p3 * (3.0f * t * t);
 }

@@ -48,15 +48,15 @@ public:
 
     bool Contains(const BUDbvtNode& o) const
     {
-        return mMin.x <= o.mMin.x && mMin.y <= o.mMin.y && mMin.z <= o.mMin.z && mMax.x >= o.mMax.x
-            && mMax.y >= o.mMax.y && mMax.z >= o.mMax.z;
+        return mMin.x <= o.mMin.x && mMin.y <= o.mMin.y && mMin.z <= o.mMin.z && mMax.x >= o.mMax.x &&
+               mMax.y >= o.mMax.y && mMax.z >= o.mMax.z;
     }
 
     // Inclusive: touching boxes overlap.
     bool Overlaps(const BUAABB& box) const
     {
-        return !(mMin.x > box.mMax.x || mMax.x < box.mMin.x || mMin.y > box.mMax.y || mMax.y < box.mMin.y
-                 || mMin.z > box.mMax.z || box.mMin.z > mMax.z);
+        return !(mMin.x > box.mMax.x || mMax.x < box.mMin.x || mMin.y > box.mMax.y || mMax.y < box.mMin.y ||
+                 mMin.z > box.mMax.z || box.mMin.z > mMax.z);
     }
 
     BUDbvtNode* mpParent;

@@ -110,9 +110,9 @@ private:
     // L1 distance between the doubled centres.
     static float Proximity(const Node& a, const Node& b)
     {
-        return std::fabs((a.mMin.x + a.mMax.x) - (b.mMin.x + b.mMax.x))
-            + std::fabs((a.mMin.y + a.mMax.y) - (b.mMin.y + b.mMax.y))
-            + std::fabs((a.mMin.z + a.mMax.z) - (b.mMin.z + b.mMax.z));
+        return std::fabs((a.mMin.x + a.mMax.x) - (b.mMin.x + b.mMax.x)) +
+               std::fabs((a.mMin.y + a.mMax.y) - (b.mMin.y + b.mMax.y)) +
+               std::fabs((a.mMin.z + a.mMax.z) - (b.mMin.z + b.mMax.z));
     }
 
     // The leaf reached by descending toward the nearer child (ties to child 1).

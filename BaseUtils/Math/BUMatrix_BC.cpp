@@ -74,8 +74,9 @@ void BUMatrix_BC::MakeOrthoNormal(const BUVector3* up, const BUVector3* forward,
 
 bool BUMatrix_BC::IsIdentical(const BUMatrix_BC& other, float tolerance) const
 {
-    const float axes = std::fabs(GetRow(0).Dot(other.GetRow(0)) - 1.0f)
-        + std::fabs(GetRow(1).Dot(other.GetRow(1)) - 1.0f) + std::fabs(GetRow(2).Dot(other.GetRow(2)) - 1.0f);
+    const float axes = std::fabs(GetRow(0).Dot(other.GetRow(0)) - 1.0f) +
+                       std::fabs(GetRow(1).Dot(other.GetRow(1)) - 1.0f) +
+                       std::fabs(GetRow(2).Dot(other.GetRow(2)) - 1.0f);
     return axes + (GetRow(3) - other.GetRow(3)).LengthSq() < tolerance;
 }
 
@@ -105,20 +106,16 @@ void BUMatrix_BC::ToQuat(BUQuaternion& out) const
     const float k = 0.25f / std::sqrt(best);
     switch (pivot) {
     case kW:
-        out = BUQuaternion((m[1][2] - m[2][1]) * k, (m[2][0] - m[0][2]) * k, (m[0][1] - m[1][0]) * k,
-                           std::sqrt(estW));
+        out = BUQuaternion((m[1][2] - m[2][1]) * k, (m[2][0] - m[0][2]) * k, (m[0][1] - m[1][0]) * k, std::sqrt(estW));
         break;
     case kX:
-        out = BUQuaternion(std::sqrt(estX), (m[1][0] + m[0][1]) * k, (m[2][0] + m[0][2]) * k,
-                           (m[1][2] - m[2][1]) * k);
+        out = BUQuaternion(std::sqrt(estX), (m[1][0] + m[0][1]) * k, (m[2][0] + m[0][2]) * k, (m[1][2] - m[2][1]) * k);
         break;
     case kY:
-        out = BUQuaternion((m[0][1] + m[1][0]) * k, std::sqrt(estY), (m[2][1] + m[1][2]) * k,
-                           (m[2][0] - m[0][2]) * k);
+        out = BUQuaternion((m[0][1] + m[1][0]) * k, std::sqrt(estY), (m[2][1] + m[1][2]) * k, (m[2][0] - m[0][2]) * k);
         break;
     case kZ:
-        out = BUQuaternion((m[0][2] + m[2][0]) * k, (m[1][2] + m[2][1]) * k, std::sqrt(estZ),
-                           (m[0][1] - m[1][0]) * k);
+        out = BUQuaternion((m[0][2] + m[2][0]) * k, (m[1][2] + m[2][1]) * k, std::sqrt(estZ), (m[0][1] - m[1][0]) * k);
         break;
     }
 

@@ -25,10 +25,7 @@ public:
     // Sets the first three floats of a row.
     void SetRow(int row, const BUVector3& v);
     // A direction through the 3x3 part (row vector times matrix), no translation.
-    BUVector3 RotateVector(const BUVector3& v) const
-    {
-        return GetRow(0) * v.x + GetRow(1) * v.y + GetRow(2) * v.z;
-    }
+    BUVector3 RotateVector(const BUVector3& v) const { return GetRow(0) * v.x + GetRow(1) * v.y + GetRow(2) * v.z; }
 
     // Re-orthonormalises the axes, keeping the direction of Z.
     void Normalize();

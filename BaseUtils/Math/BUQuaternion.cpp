@@ -19,10 +19,8 @@ constexpr float kSlerpEpsilon = 0.0001f;
 
 BUQuaternion BUQuaternion::operator*(const BUQuaternion& o) const
 {
-    return BUQuaternion(w * o.x + x * o.w + y * o.z - z * o.y,
-                        w * o.y - x * o.z + y * o.w + z * o.x,
-                        w * o.z + x * o.y - y * o.x + z * o.w,
-                        w * o.w - x * o.x - y * o.y - z * o.z);
+    return BUQuaternion(w * o.x + x * o.w + y * o.z - z * o.y, w * o.y - x * o.z + y * o.w + z * o.x,
+                        w * o.z + x * o.y - y * o.x + z * o.w, w * o.w - x * o.x - y * o.y - z * o.z);
 }
 
 void BUQuaternion::Rotate(BUVector3& out, const BUVector3& v) const

@@ -46,7 +46,10 @@ public:
         BUCriticalSectionImp::Leave();
     }
 
-    BULockRank GetRank() const { return mRank; }
+    BULockRank GetRank() const
+    {
+        return mRank;
+    }
 
 #if BU_ASSERTS
     // Whether the calling thread holds the lock (for BU_ASSERT).

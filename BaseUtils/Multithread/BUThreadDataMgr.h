@@ -3,5 +3,4 @@
 
 #include "BaseUtils/Multithread/3ds/BUThreadDataMgrImp.h"
 
-class BUThreadDataMgr : public BUThreadDataMgrImp {
-};
+class BUThreadDataMgr : public BUThreadDataMgrImp {};

@@ -3,5 +3,4 @@
 
 #include "BaseUtils/Multithread/3ds/BUWaitableEventImp.h"
 
-class BUWaitableEvent : public BUWaitableEventImp {
-};
+class BUWaitableEvent : public BUWaitableEventImp {};

@@ -14,7 +14,7 @@
 // The system clock as game logic reads it.
 struct SysTime {
     uint16_t year;
-    uint8_t month;   // 1 to 12
+    uint8_t month; // 1 to 12
     uint8_t day;
     uint8_t weekDay; // 0 Sunday to 6 Saturday
     uint8_t hour;

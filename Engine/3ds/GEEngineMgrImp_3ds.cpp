@@ -4,8 +4,8 @@
 
 #include "BaseUtils/Stream/BUFileStream.h"
 #include "Engine/3ds/GEStreetPassMgr.h"
-#include "Engine/Input/INInputMgr.h"
 #include "Engine/Input/INGameObjResolver.h"
+#include "Engine/Input/INInputMgr.h"
 #include "Engine/Movie/MVMovieMgr.h"
 #include "Engine/Package/PKPackageMgr.h"
 #include "Engine/SaveGame/SGSaveGameMgrImp.h"
@@ -75,8 +75,15 @@ GEEngineMgrImp::GEEngineMgrImp()
 Languages_e GEEngineMgrImp::MapSystemLanguage(int systemLanguage)
 {
     static const Languages_e kLanguages[] = {
-        LANGUAGE_JAPANESE, LANGUAGE_ENGLISH, LANGUAGE_FRENCH,  LANGUAGE_GERMAN, LANGUAGE_ITALIAN,
-        LANGUAGE_SPANISH,  LANGUAGE_CHINESE_SIMPLIFIED,       LANGUAGE_KOREAN, LANGUAGE_DUTCH,
+        LANGUAGE_JAPANESE,
+        LANGUAGE_ENGLISH,
+        LANGUAGE_FRENCH,
+        LANGUAGE_GERMAN,
+        LANGUAGE_ITALIAN,
+        LANGUAGE_SPANISH,
+        LANGUAGE_CHINESE_SIMPLIFIED,
+        LANGUAGE_KOREAN,
+        LANGUAGE_DUTCH,
     };
     constexpr int kCount = static_cast<int>(sizeof(kLanguages) / sizeof(kLanguages[0]));
     if (systemLanguage < 0 || systemLanguage >= kCount)

@@ -3,6 +3,7 @@
 #include <cstdio>
 #include <cstring>
 
+#include "BaseUtils/Multithread/BUThreadDataMgr.h"
 #include "Engine/3ds/CECAllocator.h"
 #include "Engine/3ds/GEEngineMgrImp.h"
 #include "Engine/GECallTrace.h"
@@ -17,7 +18,6 @@
 #include "Engine/Package/PKPackage.h"
 #include "Engine/Package/PKPackageMgr.h"
 #include "Engine/Resources/RZResourceMgr.h"
-#include "BaseUtils/Multithread/BUThreadDataMgr.h"
 #include "nn/applet.h"
 #include "nn/cec.h"
 #include "nn/cfg.h"

@@ -127,9 +127,8 @@ private:
     void RunDelete();
     void RunDeleteAll();
     // Ends the job: 161 posted, token given back, scanning restarted.
-    void Finish(StreetPassOperations_e op, StreetPassResults_e result,
-                StreetPassMessageID id = kNoStreetPassMessageID, const StreetPassMessage* message = nullptr,
-                void* data = nullptr, unsigned size = 0);
+    void Finish(StreetPassOperations_e op, StreetPassResults_e result, StreetPassMessageID id = kNoStreetPassMessageID,
+                const StreetPassMessage* message = nullptr, void* data = nullptr, unsigned size = 0);
     void FinishFailed(StreetPassOperations_e op, Step step, nn::Result result);
     void PostOperationEnded(const StreetPassOperationResult& record);
     void NotifyMessageReceived();

@@ -104,8 +104,7 @@ StreetPassMessage ToStreetPassMessage(const nn::cec::Message& message)
 
 } // namespace
 
-GEStreetPassMgr::GEStreetPassMgr()
-    : mReceiveThread(this), mMessageIds(kIdTableCapacity, kIdTableGrowth, false)
+GEStreetPassMgr::GEStreetPassMgr() : mReceiveThread(this), mMessageIds(kIdTableCapacity, kIdTableGrowth, false)
 {
     GECallTrace::Record("GEStreetPassMgr::GEStreetPassMgr");
     // The token is free again whatever an earlier manager left.
@@ -627,6 +626,6 @@ void GEStreetPassMgr::NotifyMessageReceived()
         return;
     StreetPassReceivedInfo payload{};
     std::memcpy(payload.mucInfo, info, sizeof(payload.mucInfo));
-    gpLogicMgrPtr->PostMessage(nullptr, object->GetHandle(), nullptr, kMsgMessageReceived, &payload,
-                               sizeof(payload), ENGINE_STATE_CURRENT_PHASE);
+    gpLogicMgrPtr->PostMessage(nullptr, object->GetHandle(), nullptr, kMsgMessageReceived, &payload, sizeof(payload),
+                               ENGINE_STATE_CURRENT_PHASE);
 }

@@ -2,8 +2,7 @@
 
 ADAudioInput::ADAudioInput(const SeAudioFormat& format, DataCallback callback, void* cookie)
     : mFormat(format), mpCallback(callback), mpCookie(cookie)
-{
-}
+{}
 
 ADAudioInput::~ADAudioInput() = default;
 

@@ -29,9 +29,7 @@ void AttachToBone(GOGameObj& parent, GOGameObj& child, unsigned int bone)
 
 } // namespace
 
-void GLAPI3dObj::InitAPI()
-{
-}
+void GLAPI3dObj::InitAPI() {}
 
 void GLAPI3dObj::AddChild(GameObjHandle parent, GetObjParams* parentParams, GameObjHandle child,
                           GetObjParams* childParams, unsigned int bone)
@@ -39,6 +37,7 @@ void GLAPI3dObj::AddChild(GameObjHandle parent, GetObjParams* parentParams, Game
     GOGameObj* parentObject = gpGameObjMgrPtr->GetObj(parent, parentParams, nullptr, GAMEOBJ_3DOBJ, false, false);
     if (!parentObject)
         return;
-    gpGameObjMgrPtr->ForEachObj(child, childParams, GAMEOBJ_ALL, false,
-                                [parentObject, bone](GOGameObj* object) { AttachToBone(*parentObject, *object, bone); });
+    gpGameObjMgrPtr->ForEachObj(child, childParams, GAMEOBJ_ALL, false, [parentObject, bone](GOGameObj* object) {
+        AttachToBone(*parentObject, *object, bone);
+    });
 }

@@ -2,6 +2,4 @@
 
 APIAnimation* gpAPIAnimation = nullptr;
 
-void GLAPIAnimation::InitAPI()
-{
-}
+void GLAPIAnimation::InitAPI() {}

@@ -2,6 +2,4 @@
 
 APIAudio2* gpAPIAudio2 = nullptr;
 
-void GLAPIAudio2::InitAPI()
-{
-}
+void GLAPIAudio2::InitAPI() {}

@@ -2,6 +2,4 @@
 
 APIBSpline* gpAPIBSpline = nullptr;
 
-void GLAPIBSpline::InitAPI()
-{
-}
+void GLAPIBSpline::InitAPI() {}

@@ -2,6 +2,4 @@
 
 APICamera* gpAPICamera = nullptr;
 
-void GLAPICamera::InitAPI()
-{
-}
+void GLAPICamera::InitAPI() {}

@@ -2,6 +2,4 @@
 
 APIContent* gpAPIContent = nullptr;
 
-void GLAPIContent::InitAPI()
-{
-}
+void GLAPIContent::InitAPI() {}

@@ -2,6 +2,4 @@
 
 APICurve* gpAPICurve = nullptr;
 
-void GLAPICurve::InitAPI()
-{
-}
+void GLAPICurve::InitAPI() {}

@@ -2,6 +2,4 @@
 
 APICutscene* gpAPICutscene = nullptr;
 
-void GLAPICutscene::InitAPI()
-{
-}
+void GLAPICutscene::InitAPI() {}

@@ -2,6 +2,4 @@
 
 APIDataMining* gpAPIDataMining = nullptr;
 
-void GLAPIDataMining::InitAPI()
-{
-}
+void GLAPIDataMining::InitAPI() {}

@@ -4,11 +4,11 @@
 
 #include "Engine/GameLogic/GLBaseAPI.h"
 
-#define APIDataMining_SLOTS(S) \
-    S(unsigned, Slot0, ()) \
-    S(unsigned, Slot1, ()) \
-    S(unsigned, Slot2, ()) \
-    S(unsigned, Slot3, ()) \
+#define APIDataMining_SLOTS(S)                                                                                         \
+    S(unsigned, Slot0, ())                                                                                             \
+    S(unsigned, Slot1, ())                                                                                             \
+    S(unsigned, Slot2, ())                                                                                             \
+    S(unsigned, Slot3, ())                                                                                             \
     S(unsigned, Slot4, ())
 GLAPI_DECLARE_TABLE(APIDataMining, APIDataMining_SLOTS)
 

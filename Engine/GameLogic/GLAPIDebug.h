@@ -7,12 +7,11 @@
 #include <cstdint>
 
 #include "Engine/GameLogic/GLBaseAPI.h"
-#include "Engine/Memory/MMMemoryHeaps.h"
 #include "Engine/GameObj/GameObjHandle.h"
+#include "Engine/Memory/MMMemoryHeaps.h"
 
 struct GetObjParams;
 class BUVector3;
-
 
 enum GLBinFileOpenModes_e : uint32_t { GLBINFILE_READ = 0, GLBINFILE_WRITE = 1 };
 

@@ -2,6 +2,4 @@
 
 APIEmitter* gpAPIEmitter = nullptr;
 
-void GLAPIEmitter::InitAPI()
-{
-}
+void GLAPIEmitter::InitAPI() {}

@@ -2,6 +2,4 @@
 
 APIEngine* gpAPIEngine = nullptr;
 
-void GLAPIEngine::InitAPI()
-{
-}
+void GLAPIEngine::InitAPI() {}

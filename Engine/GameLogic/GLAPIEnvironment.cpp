@@ -2,6 +2,4 @@
 
 APIEnvironment* gpAPIEnvironment = nullptr;
 
-void GLAPIEnvironment::InitAPI()
-{
-}
+void GLAPIEnvironment::InitAPI() {}

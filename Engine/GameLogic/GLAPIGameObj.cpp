@@ -35,9 +35,7 @@ void ChangeTimerFlags(unsigned int handle, uint32_t set, uint32_t clear)
 
 } // namespace
 
-void GLAPIGameObj::InitAPI()
-{
-}
+void GLAPIGameObj::InitAPI() {}
 
 void GLAPIGameObj::AddChild(GameObjHandle parent, GetObjParams* parentParams, GameObjHandle child,
                             GetObjParams* childParams)

@@ -40,8 +40,8 @@ public:
     // clamped frame time.
     static void TimerUseScale(unsigned int timer, bool useScale);
     // A running timer that fires once and goes.
-    static unsigned int TimerSingleShot(GameObjHandle handle, GetObjParams* params, unsigned int value,
-                                        float interval, bool useScale);
+    static unsigned int TimerSingleShot(GameObjHandle handle, GetObjParams* params, unsigned int value, float interval,
+                                        bool useScale);
 };
 
 extern APIGameObj* gpAPIGameObj;

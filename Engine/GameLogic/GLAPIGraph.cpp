@@ -2,6 +2,4 @@
 
 APIGraph* gpAPIGraph = nullptr;
 
-void GLAPIGraph::InitAPI()
-{
-}
+void GLAPIGraph::InitAPI() {}

@@ -2,6 +2,4 @@
 
 APIGraphics* gpAPIGraphics = nullptr;
 
-void GLAPIGraphics::InitAPI()
-{
-}
+void GLAPIGraphics::InitAPI() {}

@@ -2,6 +2,4 @@
 
 APIHUD* gpAPIHUD = nullptr;
 
-void GLAPIHUD::InitAPI()
-{
-}
+void GLAPIHUD::InitAPI() {}

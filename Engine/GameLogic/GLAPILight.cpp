@@ -2,6 +2,4 @@
 
 APILight* gpAPILight = nullptr;
 
-void GLAPILight::InitAPI()
-{
-}
+void GLAPILight::InitAPI() {}

@@ -65,9 +65,8 @@ void ForEachInstance(GameObjHandle handle, GetObjParams* query, bool includeKill
 uint32_t SendMessage(GameObjHandle handle, GetObjParams* query, uint32_t id, void* data)
 {
     uint32_t result = 0;
-    ForEachObject(handle, query, false, [&](GOGameObj* object) {
-        result = static_cast<uint32_t>(object->SendMessageFromGL(id, data));
-    });
+    ForEachObject(handle, query, false,
+                  [&](GOGameObj* object) { result = static_cast<uint32_t>(object->SendMessageFromGL(id, data)); });
     return result;
 }
 
@@ -90,8 +89,8 @@ void PostDelayedMessage(GameObjHandle handle, GetObjParams* query, uint32_t id, 
 {
     if (gpLogicMgrPtr == nullptr)
         return;
-    gpLogicMgrPtr->PostDelayedMessage(GLLogicMgrBC::GetCurrentLogicInstance(), handle, query, id, data, length,
-                                      frames, timeBase, time, cancelMask);
+    gpLogicMgrPtr->PostDelayedMessage(GLLogicMgrBC::GetCurrentLogicInstance(), handle, query, id, data, length, frames,
+                                      timeBase, time, cancelMask);
 }
 
 void CancelPostedDelayedMessages(uint32_t mask)
@@ -142,8 +141,7 @@ void SetUpdateFrequencyInitDelays(GameObjHandle handle, GetObjParams* query, flo
         object->updateFrequency.mfDelayA = visibleDelay;
         object->updateFrequency.mfDelayB = hiddenDelay;
         object->updateFrequency.mfLastDistance = referenceDistance;
-        object->updateFrequencyState |=
-            GLAPILogic::kUpdateFrequencyStarted | GLAPILogic::kUpdateFrequencyInitialDelays;
+        object->updateFrequencyState |= GLAPILogic::kUpdateFrequencyStarted | GLAPILogic::kUpdateFrequencyInitialDelays;
     });
 }
 
@@ -329,8 +327,7 @@ void RegisterObjectModule(GameObjHandle handle, GetObjParams* query, BaseObject*
                     [&](GLLogicInstance* instance) { instance->RegisterModule(module, parent, name); });
 }
 
-void RegisterObjectModule_Deprecated(GameObjHandle handle, GetObjParams* query, BaseObject* module,
-                                     BaseObject* parent)
+void RegisterObjectModule_Deprecated(GameObjHandle handle, GetObjParams* query, BaseObject* module, BaseObject* parent)
 {
     RegisterObjectModule(handle, query, module, parent, nullptr);
 }

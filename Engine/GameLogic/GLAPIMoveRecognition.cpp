@@ -2,6 +2,4 @@
 
 APIMoveRecognition* gpAPIMoveRecognition = nullptr;
 
-void GLAPIMoveRecognition::InitAPI()
-{
-}
+void GLAPIMoveRecognition::InitAPI() {}

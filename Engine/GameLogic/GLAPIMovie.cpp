@@ -2,6 +2,4 @@
 
 APIMovie* gpAPIMovie = nullptr;
 
-void GLAPIMovie::InitAPI()
-{
-}
+void GLAPIMovie::InitAPI() {}

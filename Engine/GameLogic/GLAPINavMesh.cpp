@@ -2,6 +2,4 @@
 
 APINavMesh* gpAPINavMesh = nullptr;
 
-void GLAPINavMesh::InitAPI()
-{
-}
+void GLAPINavMesh::InitAPI() {}

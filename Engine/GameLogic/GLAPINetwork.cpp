@@ -2,6 +2,4 @@
 
 APINetwork* gpAPINetwork = nullptr;
 
-void GLAPINetwork::InitAPI()
-{
-}
+void GLAPINetwork::InitAPI() {}

@@ -2,6 +2,4 @@
 
 APIOnline* gpAPIOnline = nullptr;
 
-void GLAPIOnline::InitAPI()
-{
-}
+void GLAPIOnline::InitAPI() {}

@@ -2,6 +2,4 @@
 
 APIPS3* gpAPIPS3 = nullptr;
 
-void GLAPIPS3::InitAPI()
-{
-}
+void GLAPIPS3::InitAPI() {}

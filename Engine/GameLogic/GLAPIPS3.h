@@ -4,9 +4,9 @@
 
 #include "Engine/GameLogic/GLBaseAPI.h"
 
-#define APIPS3_SLOTS(S) \
-    S(unsigned, Slot0, ()) \
-    S(unsigned, Slot1, ()) \
+#define APIPS3_SLOTS(S)                                                                                                \
+    S(unsigned, Slot0, ())                                                                                             \
+    S(unsigned, Slot1, ())                                                                                             \
     S(unsigned, Slot2, ())
 GLAPI_DECLARE_TABLE(APIPS3, APIPS3_SLOTS)
 

@@ -2,6 +2,4 @@
 
 APIPackage* gpAPIPackage = nullptr;
 
-void GLAPIPackage::InitAPI()
-{
-}
+void GLAPIPackage::InitAPI() {}

@@ -2,6 +2,4 @@
 
 APIPhysic* gpAPIPhysic = nullptr;
 
-void GLAPIPhysic::InitAPI()
-{
-}
+void GLAPIPhysic::InitAPI() {}

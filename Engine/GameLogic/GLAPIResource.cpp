@@ -2,6 +2,4 @@
 
 APIResource* gpAPIResource = nullptr;
 
-void GLAPIResource::InitAPI()
-{
-}
+void GLAPIResource::InitAPI() {}

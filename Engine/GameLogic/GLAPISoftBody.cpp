@@ -2,6 +2,4 @@
 
 APISoftBody* gpAPISoftBody = nullptr;
 
-void GLAPISoftBody::InitAPI()
-{
-}
+void GLAPISoftBody::InitAPI() {}

@@ -2,6 +2,4 @@
 
 APIString* gpAPIString = nullptr;
 
-void GLAPIString::InitAPI()
-{
-}
+void GLAPIString::InitAPI() {}

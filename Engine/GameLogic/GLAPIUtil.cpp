@@ -2,6 +2,4 @@
 
 APIUtil* gpAPIUtil = nullptr;
 
-void GLAPIUtil::InitAPI()
-{
-}
+void GLAPIUtil::InitAPI() {}

@@ -2,6 +2,4 @@
 
 APIWII* gpAPIWII = nullptr;
 
-void GLAPIWII::InitAPI()
-{
-}
+void GLAPIWII::InitAPI() {}

@@ -2,6 +2,4 @@
 
 APIWindows* gpAPIWindows = nullptr;
 
-void GLAPIWindows::InitAPI()
-{
-}
+void GLAPIWindows::InitAPI() {}

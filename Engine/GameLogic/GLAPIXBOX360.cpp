@@ -2,6 +2,4 @@
 
 APIXBOX360* gpAPIXBOX360 = nullptr;
 
-void GLAPIXBOX360::InitAPI()
-{
-}
+void GLAPIXBOX360::InitAPI() {}

@@ -2,6 +2,4 @@
 
 APIZone* gpAPIZone = nullptr;
 
-void GLAPIZone::InitAPI()
-{
-}
+void GLAPIZone::InitAPI() {}

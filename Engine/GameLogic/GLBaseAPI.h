@@ -47,11 +47,11 @@ void GLAPIFillNotInit(R (*&slot)(A..., ...))
 #define GLAPI_SLOT_FILL(R, name, args) GLAPIFillNotInit(name);
 #define GLAPI_SLOT_COUNT(R, name, args) +1
 
-#define GLAPI_DECLARE_TABLE(Table, SLOTS)                                                                         \
-    struct Table {                                                                                                \
-        SLOTS(GLAPI_SLOT_MEMBER)                                                                                  \
-        static constexpr unsigned kSlotCount = 0 SLOTS(GLAPI_SLOT_COUNT);                                         \
-        void FillNotInit() { SLOTS(GLAPI_SLOT_FILL) }                                                             \
+#define GLAPI_DECLARE_TABLE(Table, SLOTS)                                                                              \
+    struct Table {                                                                                                     \
+        SLOTS(GLAPI_SLOT_MEMBER)                                                                                       \
+        static constexpr unsigned kSlotCount = 0 SLOTS(GLAPI_SLOT_COUNT);                                              \
+        void FillNotInit() { SLOTS(GLAPI_SLOT_FILL) }                                                                  \
     };
 
 class GLBaseAPI {

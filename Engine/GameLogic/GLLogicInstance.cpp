@@ -450,7 +450,6 @@ void GLLogicInstance::DetachModule()
     delete this;
 }
 
-
 // --- State transitions --------------------------------------------------------
 
 // Handlers run through the instance stack (pushed by the caller), and each

@@ -95,20 +95,20 @@ public:
     // The parameter block's record, handed to the logic constructor.
     const BaseArgs* GetInitArgs() const;
 
-    GOGameObj* mpOwner = nullptr;     // for a module instance, the owner's game object
-    BaseObject* mpLogic = nullptr;    // null until constructed, or when no class was found
+    GOGameObj* mpOwner = nullptr;  // for a module instance, the owner's game object
+    BaseObject* mpLogic = nullptr; // null until constructed, or when no class was found
     GLParamBlock* mpParamBlock = nullptr;
     uint32_t muiFlags = 0;
     // Before construction the logic-code resource's handle; after it
     // (0x40000) a counted reference to that resource, or null.
     ResourceHandle mhCode = kNoCode;
     RZLogicCode* mpCode = nullptr;
-    float mfSleepTime = 0.0f;         // 0 awake; -1 asleep until woken
+    float mfSleepTime = 0.0f; // 0 awake; -1 asleep until woken
     uint32_t muiSleepFrames = 0;
     GLLogicInstance* mpNext = nullptr; // update list, or siblings for a module instance
     GLLogicInstance* mpPrev = nullptr;
-    GLLogicInstance* mpFirstChild = nullptr; // most recently registered module first
-    GLLogicInstance* mpParent = nullptr;     // for a module instance
+    GLLogicInstance* mpFirstChild = nullptr;   // most recently registered module first
+    GLLogicInstance* mpParent = nullptr;       // for a module instance
     GLLogicInstance* mpNextInstance = nullptr; // next instance of the same game object
 
 protected:

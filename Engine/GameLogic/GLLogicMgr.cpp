@@ -21,8 +21,7 @@ GLLogicMgr::~GLLogicMgr()
     GECallTrace::Record("GLLogicMgr::~GLLogicMgr");
 }
 
-void GLLogicMgr::ProcessPostedDelayedMessages(float step, float scaledFrameTime, float timeScale,
-                                              unsigned frameCounter)
+void GLLogicMgr::ProcessPostedDelayedMessages(float step, float scaledFrameTime, float timeScale, unsigned frameCounter)
 {
     GECallTrace::Record("GLLogicMgr::ProcessPostedDelayedMessages");
     GLPostedDelayedMessage::ProcessList(mDelayedList, mMessageLock, step, scaledFrameTime, timeScale, frameCounter);
@@ -36,8 +35,7 @@ void GLLogicMgr::Update(float step)
 
 void GLLogicMgr::ProcessPostedMessages(EngineStates_e phase)
 {
-    static const char* const kCalls[] = {"GLLogicMgr::ProcessPostedMessages(0)",
-                                         "GLLogicMgr::ProcessPostedMessages(1)",
+    static const char* const kCalls[] = {"GLLogicMgr::ProcessPostedMessages(0)", "GLLogicMgr::ProcessPostedMessages(1)",
                                          "GLLogicMgr::ProcessPostedMessages(2)"};
     if (phase < ENGINE_STATE_FLUSH_PHASE_0 || phase > ENGINE_STATE_FLUSH_PHASE_2)
         return;

@@ -91,14 +91,14 @@ GEEngineMgrBC* GLLogicMgrBC::GetEngine()
 void GLLogicMgrBC::InitFamilies()
 {
     GLBaseAPI* const families[] = {
-        &mAPIGameObj,  &mAPIDebug,       &mAPIInput,    &mAPILogic,       &mAPIHUD,
-        &mAPICamera,   &mAPIPhysic,      &mAPIAudio,    &mAPI3dObj,       &mAPIUtil,
-        &mAPIString,   &mAPIEmitter,     &mAPIPackage,  &mAPIEnvironment, &mAPINavMesh,
-        &mAPIResource, &mAPIEngine,      &mAPIWindows,  &mAPIXBOX360,     &mAPIGraphics,
-        &mAPILight,    &mAPISaveGame,    &mAPIMovie,    &mAPINetwork,     &mAPIWII,
-        &mAPIOnline,   &mAPIBSpline,     &mAPIGraph,    &mAPIZone,        &mAPICurve,
-        &mAPISoftBody, &mAPIMoveRecognition, &mAPIAnimation, &mAPIDataMining, &mAPIContent,
-        &mAPIPS3,      &mAPICutscene,    &mAPICity,     &mAPIAudio2,      &mAPI3DS,
+        &mAPIGameObj,  &mAPIDebug,           &mAPIInput,     &mAPILogic,       &mAPIHUD,
+        &mAPICamera,   &mAPIPhysic,          &mAPIAudio,     &mAPI3dObj,       &mAPIUtil,
+        &mAPIString,   &mAPIEmitter,         &mAPIPackage,   &mAPIEnvironment, &mAPINavMesh,
+        &mAPIResource, &mAPIEngine,          &mAPIWindows,   &mAPIXBOX360,     &mAPIGraphics,
+        &mAPILight,    &mAPISaveGame,        &mAPIMovie,     &mAPINetwork,     &mAPIWII,
+        &mAPIOnline,   &mAPIBSpline,         &mAPIGraph,     &mAPIZone,        &mAPICurve,
+        &mAPISoftBody, &mAPIMoveRecognition, &mAPIAnimation, &mAPIDataMining,  &mAPIContent,
+        &mAPIPS3,      &mAPICutscene,        &mAPICity,      &mAPIAudio2,      &mAPI3DS,
     };
     for (GLBaseAPI* family : families)
         family->Init();
@@ -313,8 +313,7 @@ void GLLogicMgrBC::EndWalk()
     for (uint32_t i = 0; i < dropCount; ++i) {
         GLLogicInstance* instance = dropList[i];
         // Listed twice when it ran twice in the frame.
-        if (instance == nullptr || instance->HasFlags(kBusy) ||
-            !instance->HasFlags(GLLogicInstance::kFlagInUpdateList))
+        if (instance == nullptr || instance->HasFlags(kBusy) || !instance->HasFlags(GLLogicInstance::kFlagInUpdateList))
             continue;
         Unregister(instance, true);
     }
@@ -436,9 +435,9 @@ void GLLogicMgrBC::PostMessage(GLLogicInstance* sender, GameObjHandle target, Ge
     mPhaseLists[queue].Append(message);
 }
 
-void GLLogicMgrBC::PostDelayedMessage(GLLogicInstance* sender, GameObjHandle target, GetObjParams* query,
-                                      uint32_t id, void* payload, uint32_t length, uint32_t frames,
-                                      MsgTimeDelayTypes_e timeBase, float time, uint32_t cancelMask)
+void GLLogicMgrBC::PostDelayedMessage(GLLogicInstance* sender, GameObjHandle target, GetObjParams* query, uint32_t id,
+                                      void* payload, uint32_t length, uint32_t frames, MsgTimeDelayTypes_e timeBase,
+                                      float time, uint32_t cancelMask)
 {
     const uint32_t frame = gpEngineMgrPtr != nullptr ? gpEngineMgrPtr->GetFrameCounter() : 0;
     GLPostedDelayedMessage* message = new GLPostedDelayedMessage(sender, target, query, id, payload, length,

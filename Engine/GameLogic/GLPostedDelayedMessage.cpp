@@ -20,14 +20,13 @@ DelayedAction ChooseAction(const GLPostedDelayedMessage& message, uint32_t frame
 
 } // namespace
 
-GLPostedDelayedMessage::GLPostedDelayedMessage(GLLogicInstance* sender, GameObjHandle target,
-                                               const GetObjParams* query, uint32_t id, void* payload, uint32_t length,
-                                               uint32_t dueFrame, uint32_t postFrame, MsgTimeDelayTypes_e timeBase,
-                                               float time, uint32_t cancelMask)
+GLPostedDelayedMessage::GLPostedDelayedMessage(GLLogicInstance* sender, GameObjHandle target, const GetObjParams* query,
+                                               uint32_t id, void* payload, uint32_t length, uint32_t dueFrame,
+                                               uint32_t postFrame, MsgTimeDelayTypes_e timeBase, float time,
+                                               uint32_t cancelMask)
     : GLPostedMessage(sender, target, query, id, payload, length), muiDueFrame(dueFrame), muiPostFrame(postFrame),
       mfRemainingTime(time), muiCancelMask(cancelMask), meTimeBase(timeBase)
-{
-}
+{}
 
 float GLPostedDelayedMessage::GetElapsedTime(MsgTimeDelayTypes_e timeBase, float step, float scaledFrameTime,
                                              float timeScale)

@@ -41,8 +41,8 @@ bool IsPackageHoldingBack(const PKPackage& package, unsigned int index)
 
 } // namespace
 
-GLPostedMessage::GLPostedMessage(GLLogicInstance* sender, GameObjHandle target, const GetObjParams* query,
-                                 uint32_t id, void* payload, uint32_t length)
+GLPostedMessage::GLPostedMessage(GLLogicInstance* sender, GameObjHandle target, const GetObjParams* query, uint32_t id,
+                                 void* payload, uint32_t length)
     : mhTarget(target), mpSender(sender), muiId(id), mpPayload(payload), muiLength(length)
 {
     if (query != nullptr) {

@@ -38,8 +38,8 @@ struct GetObjParams {
     uint32_t muiGroupId;
     uint32_t muiGroupMask;
     uint32_t muiExcludeGroupMask;
-    uint32_t muiUnused;       // not written by the constructor
-    GOGameObj* mpCursor;      // the object returned last
+    uint32_t muiUnused;  // not written by the constructor
+    GOGameObj* mpCursor; // the object returned last
     uint32_t muiPackageIndex;
     uint32_t muiSourceObject; // -1: any
     GOGameObj* mpCached;      // first result of an iterating walk; the object of 0x80000006

@@ -8,10 +8,10 @@
 #include "Engine/GameObj/GOScreenStandIn.h"
 
 GOCameraBC::GOCameraBC(unsigned nameCrc)
-    : GOGameObj(nameCrc, GAMEOBJ_CAMERA), fovAngle(std::numbers::pi_v<float> * 0.5f),
-      pixelRect{0.0f, 0.0f, GOScreenStandIn::GetWidth(0), GOScreenStandIn::GetHeight(0)}
-{
-}
+    : GOGameObj(nameCrc, GAMEOBJ_CAMERA),
+      fovAngle(std::numbers::pi_v<float> * 0.5f), pixelRect{0.0f, 0.0f, GOScreenStandIn::GetWidth(0),
+                                                            GOScreenStandIn::GetHeight(0)}
+{}
 
 void GOCameraBC::Load(const CMChunkGOCamera& record)
 {

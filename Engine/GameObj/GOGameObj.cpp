@@ -320,9 +320,7 @@ void GOGameObj::Unregister(bool arg)
     ReleasePhysicPrims(true);
 }
 
-void GOGameObj::NotifyUpdateFrame()
-{
-}
+void GOGameObj::NotifyUpdateFrame() {}
 
 int GOGameObj::SendMessage(unsigned int id, void* payload) const
 {

@@ -55,8 +55,7 @@ ResourceHandle LogicCodeHandle(uint32_t nameCrc)
 
 GOGameObjLoader::GOGameObjLoader(GOGameObjMgrBC& manager, BUStream& stream, PKPackage& package)
     : mManager(manager), mStream(stream), mPackage(package)
-{
-}
+{}
 
 bool GOGameObjLoader::ReadRecord(const LDChunk& sub, uint8_t* out, uint32_t size)
 {

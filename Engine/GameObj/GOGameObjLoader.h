@@ -12,8 +12,8 @@
 
 #include "BaseUtils/Math/BUMatrix.h"
 #include "Engine/GameObj/GOUpdateFrequencyParams.h"
-#include "Engine/Physic/PSRigidBodyGO.h"
 #include "Engine/Loading/CMChunkTypes.h"
+#include "Engine/Physic/PSRigidBodyGO.h"
 
 class BUStream;
 class GLLogicInstance;

@@ -7,10 +7,10 @@
 #include "Engine/GameLogic/GetObjParams.h"
 #include "Engine/GameObj/GOAutoDeactivationMgr.h"
 #include "Engine/GameObj/GOGameObj.h"
-#include "Engine/GameObj/GOTimer.h"
 #include "Engine/GameObj/GOGameObjLoader.h"
 #include "Engine/GameObj/GOGameObjQuery.h"
 #include "Engine/GameObj/GOSpline.h"
+#include "Engine/GameObj/GOTimer.h"
 #include "Engine/Loading/LDChunk.h"
 #include "Engine/Package/PKPackage.h"
 #include "Engine/Package/PKPackageMgr.h"
@@ -418,7 +418,8 @@ void GOGameObjMgrBC::DeleteAllObjects()
 {
     for (TypeList& list : maLists) {
         while (GOGameObj* object = list.head) {
-            const bool keep = (object->flags & GOGameObj::kFlagFollowParent) && (object->flags & GOGameObj::kFlagInRange);
+            const bool keep =
+                (object->flags & GOGameObj::kFlagFollowParent) && (object->flags & GOGameObj::kFlagInRange);
             object->SetActiveFlags(false, keep, false);
             object->Free();
             UnlinkFromList(object);

@@ -164,8 +164,7 @@ private:
     GOGameObj* ResolveSpecial(GameObjHandle handle, GetObjParams* params, GOGameObj* current);
     GOGameObj* RunQuery(GameObjHandle handle, GetObjParams& params, GOGameObj* current, GameObjectTypes_e type,
                         bool includeKilled);
-    GOGameObj* StartHierarchyWalk(GOGameObj* start, GetObjParams& params, GameObjectTypes_e type,
-                                  bool includeKilled);
+    GOGameObj* StartHierarchyWalk(GOGameObj* start, GetObjParams& params, GameObjectTypes_e type, bool includeKilled);
 
     // Serialises name-table changes so that a conditional removal is atomic.
     BUCriticalSection mNameLock;

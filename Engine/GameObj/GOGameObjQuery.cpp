@@ -63,8 +63,7 @@ GOGameObj* GOGameObjQuery::Run(GameObjHandle handle, GOGameObj* current)
     if (!SetUpSource())
         return nullptr;
     if (hierarchy && !after) {
-        GOGameObj* start = mpPackage ? mpPackage->GetFirstObject()
-                                     : mManager.GetFirstObj(GAMEOBJ_BASE);
+        GOGameObj* start = mpPackage ? mpPackage->GetFirstObject() : mManager.GetFirstObj(GAMEOBJ_BASE);
         return RunFromRoot(start);
     }
     if (hierarchy) {
@@ -216,7 +215,8 @@ bool GOGameObjQuery::Passes(const GOGameObj& object, float& distanceSq) const
         return false;
     if (!(muiFlags & (kDistanceFlags | kBestOfFlags)))
         return true;
-    const BUVector3 offset = object.worldMatrix.GetRow(3) - BUVector3(mParams.mfPointX, mParams.mfPointY, mParams.mfPointZ);
+    const BUVector3 offset =
+        object.worldMatrix.GetRow(3) - BUVector3(mParams.mfPointX, mParams.mfPointY, mParams.mfPointZ);
     distanceSq = offset.LengthSq();
     if (!(muiFlags & kDistanceFlags))
         return true;

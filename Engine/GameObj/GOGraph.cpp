@@ -10,7 +10,6 @@ BUPool<GOGraph, 16> GOGraph::sPool;
 
 namespace {
 
-
 // Records of a sub-chunk, whole records only; false on a short read.
 bool ReadRecords(LDChunk& sub, BUStream& stream, uint32_t recordSize, std::vector<uint8_t>& out)
 {
@@ -26,9 +25,7 @@ size_t IndexIn(const std::vector<T>& table, const T* at)
 
 } // namespace
 
-GOGraph::GOGraph(unsigned int name) : GOGameObj(name, GAMEOBJ_GRAPH)
-{
-}
+GOGraph::GOGraph(unsigned int name) : GOGameObj(name, GAMEOBJ_GRAPH) {}
 
 GOGraph::~GOGraph()
 {

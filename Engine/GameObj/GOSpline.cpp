@@ -70,8 +70,8 @@ std::vector<GOSplineNodeInfo> GOSpline::DuplicateNodes(const std::vector<GOSplin
 {
     std::vector<GOSplineNodeInfo> copy = from;
     for (GOSplineNodeInfo& node : copy)
-        node.paramBlock = node.paramBlock && gpParamBlockMgrPtr ? gpParamBlockMgrPtr->Copy(node.paramBlock, true)
-                                                                : nullptr;
+        node.paramBlock =
+            node.paramBlock && gpParamBlockMgrPtr ? gpParamBlockMgrPtr->Copy(node.paramBlock, true) : nullptr;
     return copy;
 }
 
@@ -455,12 +455,12 @@ void GOSpline::ClosestOnSegment(const BUVector3& scale, const BUVector3& p, unsi
     const BUVector3 a = samples[from].position;
     const BUVector3 segment = Scaled(samples[to].position - a, scale);
     const float lengthSq = segment.LengthSq();
-    const float t = lengthSq < kTinySegmentSq ? 1.0f : std::clamp(Scaled(p - a, scale).Dot(segment) / lengthSq, 0.0f, 1.0f);
+    const float t =
+        lengthSq < kTinySegmentSq ? 1.0f : std::clamp(Scaled(p - a, scale).Dot(segment) / lengthSq, 0.0f, 1.0f);
     nearest = Lerp(a, samples[to].position, t);
 }
 
-float GOSpline::GetNearestPoint(const BUVector3& scale, const BUVector3& point, BUVector3* position,
-                                BUVector3* tangent)
+float GOSpline::GetNearestPoint(const BUVector3& scale, const BUVector3& point, BUVector3* position, BUVector3* tangent)
 {
     Refresh();
     if (!HasPath()) {

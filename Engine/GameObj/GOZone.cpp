@@ -55,9 +55,7 @@ void GOZoneCubeMap::Link()
     }
 }
 
-GOZone::GOZone(unsigned int nameCrc) : GOGameObj(nameCrc, GAMEOBJ_ZONE)
-{
-}
+GOZone::GOZone(unsigned int nameCrc) : GOGameObj(nameCrc, GAMEOBJ_ZONE) {}
 
 GOZone::~GOZone()
 {
@@ -220,8 +218,7 @@ float GOZone::GetDistanceToBoundingSphere(const BUVector3& p)
     return std::max(0.0f, (p - worldSphere.mCenter).Length() - worldSphere.mRadius);
 }
 
-float GOZone::GetDistanceSqrToSegment(const BUVector2& p, const BUVector2& a, const BUVector2& b,
-                                      BUVector2& out) const
+float GOZone::GetDistanceSqrToSegment(const BUVector2& p, const BUVector2& a, const BUVector2& b, BUVector2& out) const
 {
     const BUVector2 ab = b - a;
     const float lengthSq = ab.x * ab.x + ab.y * ab.y;
@@ -279,9 +276,9 @@ void GOZone::ResolveCRC()
     if (!cubeMap)
         return;
     for (GRCubeMapInfos& entry : cubeMap->entries) {
-        RZResource* texture =
-            gpResourceMgrPtr ? gpResourceMgrPtr->GetResourceByCRC(CM_RESOURCE_TEXTURE, entry.textureCrc, false)
-                             : nullptr;
+        RZResource* texture = gpResourceMgrPtr
+                                  ? gpResourceMgrPtr->GetResourceByCRC(CM_RESOURCE_TEXTURE, entry.textureCrc, false)
+                                  : nullptr;
         ReleaseTexture(entry);
         entry.texture = texture;
     }

@@ -17,7 +17,10 @@ constexpr unsigned kProjectionConstant = 1;
 constexpr unsigned kProjectionRows = 4;
 constexpr float kIdentity[kProjectionRows * 4] = {1, 0, 0, 0, 0, 1, 0, 0, 0, 0, 1, 0, 0, 0, 0, 1};
 
-uint32_t ScreenIndex(Screens_e screen) { return screen == SCREEN_BOTTOM ? 1u : 0u; }
+uint32_t ScreenIndex(Screens_e screen)
+{
+    return screen == SCREEN_BOTTOM ? 1u : 0u;
+}
 
 } // namespace
 

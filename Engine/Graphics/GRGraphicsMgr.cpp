@@ -2,9 +2,15 @@
 
 #include "Engine/GECallTrace.h"
 
-GRGraphicsMgr::GRGraphicsMgr() { GECallTrace::Record("GRGraphicsMgr::GRGraphicsMgr"); }
+GRGraphicsMgr::GRGraphicsMgr()
+{
+    GECallTrace::Record("GRGraphicsMgr::GRGraphicsMgr");
+}
 
-GRGraphicsMgr::~GRGraphicsMgr() { GECallTrace::Record("GRGraphicsMgr::~GRGraphicsMgr"); }
+GRGraphicsMgr::~GRGraphicsMgr()
+{
+    GECallTrace::Record("GRGraphicsMgr::~GRGraphicsMgr");
+}
 
 bool GRGraphicsMgr::Init()
 {
@@ -12,7 +18,10 @@ bool GRGraphicsMgr::Init()
     return InitPlatform();
 }
 
-void GRGraphicsMgr::Update(float) { GECallTrace::Record("GRGraphicsMgr::Update"); }
+void GRGraphicsMgr::Update(float)
+{
+    GECallTrace::Record("GRGraphicsMgr::Update");
+}
 
 void GRGraphicsMgr::Render()
 {

@@ -23,7 +23,10 @@ GRGraphicsMgrBase::GRGraphicsMgrBase()
         screen.mfAspect = kDefaultAspect;
 }
 
-GRGraphicsMgrBase::~GRGraphicsMgrBase() { DeleteAllDelayed(); }
+GRGraphicsMgrBase::~GRGraphicsMgrBase()
+{
+    DeleteAllDelayed();
+}
 
 void GRGraphicsMgrBase::SetScreenParams(uint32_t screen, uint32_t width, uint32_t height)
 {

@@ -25,7 +25,10 @@ void GRRenderMovie::ResetRequests()
     smuiRequestCount = 0;
 }
 
-void GRRenderMovie::RenderMovieTexture(unsigned slot) { GRFrameTraceStandIn::Record("RenderMovieTexture", nullptr, slot); }
+void GRRenderMovie::RenderMovieTexture(unsigned slot)
+{
+    GRFrameTraceStandIn::Record("RenderMovieTexture", nullptr, slot);
+}
 
 void GRRenderMovie::RenderMovieFullScreen(unsigned slot, Screens_e screen)
 {

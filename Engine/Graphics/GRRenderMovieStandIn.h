@@ -26,8 +26,8 @@ public:
     };
 
     // The movie frees the buffer with operator delete.
-    static void* AllocAndInitQuadBuf(unsigned int width, unsigned int height, Screens_e mode,
-                                     unsigned int targetWidth, unsigned int targetHeight);
+    static void* AllocAndInitQuadBuf(unsigned int width, unsigned int height, Screens_e mode, unsigned int targetWidth,
+                                     unsigned int targetHeight);
 
     // Movie slot 0..7: draws the slot's movie into its target texture.
     static void RenderMovieTexture(unsigned slot);

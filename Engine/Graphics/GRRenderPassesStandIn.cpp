@@ -5,9 +5,15 @@
 
 GRRenderPassesStandIn::QueueHook GRRenderPassesStandIn::smpfnQueueHook = nullptr;
 
-void GRRenderPassesStandIn::Setup3dObjShadows() { GRFrameTraceStandIn::Record("Setup3dObjShadows"); }
+void GRRenderPassesStandIn::Setup3dObjShadows()
+{
+    GRFrameTraceStandIn::Record("Setup3dObjShadows");
+}
 
-void GRRenderPassesStandIn::PrepareEnvMatAnims() { GRFrameTraceStandIn::Record("PrepareEnvMatAnims"); }
+void GRRenderPassesStandIn::PrepareEnvMatAnims()
+{
+    GRFrameTraceStandIn::Record("PrepareEnvMatAnims");
+}
 
 void GRRenderPassesStandIn::RenderOctrees(GRCameraStandIn* camera, GRTransparencyList* listA, GRTransparencyList* listB)
 {
@@ -21,16 +27,25 @@ void GRRenderPassesStandIn::RenderObjects(GRCameraStandIn* camera, GRTransparenc
     GRFrameTraceStandIn::Record("RenderObjects", camera);
 }
 
-void GRRenderPassesStandIn::RenderDecals(GRCameraStandIn* camera) { GRFrameTraceStandIn::Record("RenderDecals", camera); }
+void GRRenderPassesStandIn::RenderDecals(GRCameraStandIn* camera)
+{
+    GRFrameTraceStandIn::Record("RenderDecals", camera);
+}
 
-void GRRenderPassesStandIn::RenderDomes(GRCameraStandIn* camera) { GRFrameTraceStandIn::Record("RenderDomes", camera); }
+void GRRenderPassesStandIn::RenderDomes(GRCameraStandIn* camera)
+{
+    GRFrameTraceStandIn::Record("RenderDomes", camera);
+}
 
 void GRRenderPassesStandIn::PreRenderMotionTrails(GRCameraStandIn* camera, GRTransparencyList*)
 {
     GRFrameTraceStandIn::Record("PreRenderMotionTrails", camera);
 }
 
-void GRRenderPassesStandIn::RenderWebs(GRCameraStandIn* camera) { GRFrameTraceStandIn::Record("RenderWebs", camera); }
+void GRRenderPassesStandIn::RenderWebs(GRCameraStandIn* camera)
+{
+    GRFrameTraceStandIn::Record("RenderWebs", camera);
+}
 
 void GRRenderPassesStandIn::RenderShadowReceivers(GRCameraStandIn* camera)
 {
@@ -47,7 +62,10 @@ void GRRenderPassesStandIn::SetupFog(const GRFogParams& params)
     GRFrameTraceStandIn::Record("SetupFog", params.mpSettings, params.mbEnabled ? 1u : 0u);
 }
 
-void GRRenderPassesStandIn::RenderPostFX(GRCameraStandIn* camera) { GRFrameTraceStandIn::Record("RenderPostFX", camera); }
+void GRRenderPassesStandIn::RenderPostFX(GRCameraStandIn* camera)
+{
+    GRFrameTraceStandIn::Record("RenderPostFX", camera);
+}
 
 void GRRenderPassesStandIn::RenderOctreeEnv(TransSortEntry* entry, GRCameraStandIn*)
 {
@@ -69,11 +87,17 @@ void GRRenderPassesStandIn::RenderEmitter(void* emitter, GRCameraStandIn*, float
     GRFrameTraceStandIn::Record("RenderEmitter", emitter);
 }
 
-void GRRenderPassesStandIn::BeginMotionTrails() { GRFrameTraceStandIn::Record("BeginMotionTrails"); }
+void GRRenderPassesStandIn::BeginMotionTrails()
+{
+    GRFrameTraceStandIn::Record("BeginMotionTrails");
+}
 
 void GRRenderPassesStandIn::RenderMotionTrail(void* trail, GRCameraStandIn*, float)
 {
     GRFrameTraceStandIn::Record("RenderMotionTrail", trail);
 }
 
-void GRRenderPassesStandIn::EndMotionTrails() { GRFrameTraceStandIn::Record("EndMotionTrails"); }
+void GRRenderPassesStandIn::EndMotionTrails()
+{
+    GRFrameTraceStandIn::Record("EndMotionTrails");
+}

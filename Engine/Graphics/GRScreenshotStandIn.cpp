@@ -2,7 +2,10 @@
 
 bool GRScreenshotStandIn::smbRequested = false;
 
-void GRScreenshotStandIn::RequestInGameScreenShot() { smbRequested = true; }
+void GRScreenshotStandIn::RequestInGameScreenShot()
+{
+    smbRequested = true;
+}
 
 bool GRScreenshotStandIn::ProcessInGameScreenShot()
 {

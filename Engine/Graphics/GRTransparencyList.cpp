@@ -13,11 +13,20 @@
 
 namespace {
 
-MMWorkBuffer& WorkBuffer() { return MTThreadMgr::GetThreadData()->mWorkBuffer; }
+MMWorkBuffer& WorkBuffer()
+{
+    return MTThreadMgr::GetThreadData()->mWorkBuffer;
+}
 
-float SortKey(const TransSortEntry* entry) { return std::isnan(entry->mfKey) ? -FLT_MAX : entry->mfKey; }
+float SortKey(const TransSortEntry* entry)
+{
+    return std::isnan(entry->mfKey) ? -FLT_MAX : entry->mfKey;
+}
 
-bool IsSameKind(const TransSortEntry* const* walk, uint8_t kind) { return (*walk)->mucKind == kind; }
+bool IsSameKind(const TransSortEntry* const* walk, uint8_t kind)
+{
+    return (*walk)->mucKind == kind;
+}
 
 // The three kinds drawn as material meshes share one vertex layout.
 template <void (*Draw)(TransSortEntry*, GRCameraStandIn*)>

@@ -69,8 +69,8 @@ private:
 // next node into a free node when there is any.
 void TryAddFreeNode(MMDefragHeap& heap, MMDefragNode* node, SpareNodes& spares)
 {
-    unsigned char* start = reinterpret_cast<unsigned char*>(
-        AlignUp(reinterpret_cast<uintptr_t>(node->GetData() + node->GetSize()), 4));
+    unsigned char* start =
+        reinterpret_cast<unsigned char*>(AlignUp(reinterpret_cast<uintptr_t>(node->GetData() + node->GetSize()), 4));
     unsigned char* end = heap.ExtentEnd(node);
     if (start >= end)
         return;
@@ -82,8 +82,8 @@ void TryAddFreeNode(MMDefragHeap& heap, MMDefragNode* node, SpareNodes& spares)
 }
 
 // Places a used block at data inside a free node already off its list.
-MMDefragNode* PlaceUsed(MMDefragHeap& heap, MMDefragNode* free, unsigned char* data, uint32_t size,
-                        uint32_t align, uint32_t alignOffset, SpareNodes& spares)
+MMDefragNode* PlaceUsed(MMDefragHeap& heap, MMDefragNode* free, unsigned char* data, uint32_t size, uint32_t align,
+                        uint32_t alignOffset, SpareNodes& spares)
 {
     MMDefragNode* used = free;
     if (data != free->GetData()) {
@@ -217,8 +217,7 @@ void* MMDefragHeap::Alloc(MMDefrag& owner, unsigned size, unsigned align, unsign
     return AllocIntern(owner, size, align, alignOffset, 1u << static_cast<uint32_t>(GetHeapId() & 7));
 }
 
-void* MMDefragHeap::AllocIntern(MMDefrag& owner, unsigned size, unsigned align, unsigned alignOffset,
-                                uint32_t tried)
+void* MMDefragHeap::AllocIntern(MMDefrag& owner, unsigned size, unsigned align, unsigned alignOffset, uint32_t tried)
 {
     MMDefragNode* node = nullptr;
     {
@@ -230,8 +229,7 @@ void* MMDefragHeap::AllocIntern(MMDefrag& owner, unsigned size, unsigned align, 
     return AllocFallback(owner, size, align, alignOffset, tried);
 }
 
-void* MMDefragHeap::AllocFallback(MMDefrag& owner, unsigned size, unsigned align, unsigned alignOffset,
-                                  uint32_t tried)
+void* MMDefragHeap::AllocFallback(MMDefrag& owner, unsigned size, unsigned align, unsigned alignOffset, uint32_t tried)
 {
     owner.ChangeNode(nullptr, nullptr);
     for (;;) {

@@ -1,9 +1,9 @@
 #include "Engine/Memory/MMHeap.h"
 
 #include "BaseUtils/Debug/BUAssert.h"
+#include "BaseUtils/Debug/BUPoison.h"
 #include "BaseUtils/Multithread/BUScopedLock.h"
 #include "Engine/Memory/MMNode.h"
-#include "BaseUtils/Debug/BUPoison.h"
 
 namespace {
 
@@ -21,7 +21,8 @@ uintptr_t RoundUp(uintptr_t value, uintptr_t align)
     return (value + align - 1) & ~(align - 1);
 }
 
-template <typename T> BU_NO_ASAN void Unlink(T* node)
+template <typename T>
+BU_NO_ASAN void Unlink(T* node)
 {
     T* prev = node->GetListPrev();
     T* next = node->GetListNext();
@@ -34,7 +35,8 @@ template <typename T> BU_NO_ASAN void Unlink(T* node)
 
 } // namespace
 
-template <typename T> MMHeap<T>::~MMHeap()
+template <typename T>
+MMHeap<T>::~MMHeap()
 {
     if (mpBase == nullptr)
         return;
@@ -43,7 +45,8 @@ template <typename T> MMHeap<T>::~MMHeap()
         BUUnregisterRootRegion(mpBase, muiSize);
 }
 
-template <typename T> uint32_t MMHeap<T>::GetFreeClass(uint32_t size)
+template <typename T>
+uint32_t MMHeap<T>::GetFreeClass(uint32_t size)
 {
     if (size <= 64)
         return 0;
@@ -52,7 +55,8 @@ template <typename T> uint32_t MMHeap<T>::GetFreeClass(uint32_t size)
     return cls < kClassCount - 1 ? cls : kClassCount - 1;
 }
 
-template <typename T> uint32_t MMHeap<T>::GetSearchClass(uint32_t size)
+template <typename T>
+uint32_t MMHeap<T>::GetSearchClass(uint32_t size)
 {
     if (size < 64)
         return 0;
@@ -60,7 +64,8 @@ template <typename T> uint32_t MMHeap<T>::GetSearchClass(uint32_t size)
     return cls < kClassCount - 1 ? cls : kClassCount - 1;
 }
 
-template <typename T> BU_NO_ASAN bool MMHeap<T>::Init(uint8_t* start, uint32_t length)
+template <typename T>
+BU_NO_ASAN bool MMHeap<T>::Init(uint8_t* start, uint32_t length)
 {
     const uintptr_t raw = reinterpret_cast<uintptr_t>(start);
     const uintptr_t base = RoundUp(raw, 16);
@@ -114,7 +119,8 @@ template <typename T> BU_NO_ASAN bool MMHeap<T>::Init(uint8_t* start, uint32_t l
     return true;
 }
 
-template <typename T> BU_NO_ASAN void MMHeap<T>::PushFree(T* node)
+template <typename T>
+BU_NO_ASAN void MMHeap<T>::PushFree(T* node)
 {
     BU_ASSERT(!node->IsUsed(), "a used block pushed on a free list");
     T* head = mpFreeLists[GetFreeClass(node->GetSize())];
@@ -126,7 +132,8 @@ template <typename T> BU_NO_ASAN void MMHeap<T>::PushFree(T* node)
     head->SetListNext(node);
 }
 
-template <typename T> BU_NO_ASAN void MMHeap<T>::TryAddFreeNode(T* node, T* next)
+template <typename T>
+BU_NO_ASAN void MMHeap<T>::TryAddFreeNode(T* node, T* next)
 {
     const uintptr_t candidate = RoundUp(reinterpret_cast<uintptr_t>(node->GetData()) + node->GetSize(), 4);
     const uintptr_t limit = reinterpret_cast<uintptr_t>(next);
@@ -178,7 +185,8 @@ BU_NO_ASAN T* MMHeap<T>::FindFit(uint32_t size, uint32_t align, uint32_t alignOf
     return nullptr;
 }
 
-template <typename T> BU_NO_ASAN T* MMHeap<T>::Alloc(uint32_t size, uint32_t align, uint32_t alignOffset)
+template <typename T>
+BU_NO_ASAN T* MMHeap<T>::Alloc(uint32_t size, uint32_t align, uint32_t alignOffset)
 {
     if (mpBase == nullptr || size > kMaxRequest)
         return nullptr;
@@ -196,7 +204,8 @@ template <typename T> BU_NO_ASAN T* MMHeap<T>::Alloc(uint32_t size, uint32_t ali
     return header;
 }
 
-template <typename T> BU_NO_ASAN void MMHeap<T>::FreeNode(T* node)
+template <typename T>
+BU_NO_ASAN void MMHeap<T>::FreeNode(T* node)
 {
     BUScopedLock lock(mCS);
     if (!node->IsUsed())
@@ -212,7 +221,8 @@ template <typename T> BU_NO_ASAN void MMHeap<T>::FreeNode(T* node)
     PushFree(merged);
 }
 
-template <typename T> BU_NO_ASAN void MMHeap<T>::Free(void* data)
+template <typename T>
+BU_NO_ASAN void MMHeap<T>::Free(void* data)
 {
     if (data == nullptr)
         return;
@@ -224,7 +234,8 @@ template <typename T> BU_NO_ASAN void MMHeap<T>::Free(void* data)
     heap->FreeNode(node);
 }
 
-template <typename T> BU_NO_ASAN void MMHeap<T>::Realloc(void* data, uint32_t newSize)
+template <typename T>
+BU_NO_ASAN void MMHeap<T>::Realloc(void* data, uint32_t newSize)
 {
     MMHeap<T>* heap = nullptr;
     T* node = T::GetNodeAnHeapFromData(data, heap);

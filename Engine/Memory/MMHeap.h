@@ -8,7 +8,8 @@
 
 #include "Engine/Memory/MMHeapBC.h"
 
-template <typename T> class MMHeap : public MMHeapBC {
+template <typename T>
+class MMHeap : public MMHeapBC {
 public:
     static constexpr uint32_t kLayoutOverhead = 16 * T::kHeaderSize;
 

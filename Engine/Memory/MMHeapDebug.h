@@ -3,7 +3,8 @@
 
 #include "Engine/Memory/MMHeap.h"
 
-template <typename T> class MMHeapDebug : public MMHeap<T> {
+template <typename T>
+class MMHeapDebug : public MMHeap<T> {
 public:
     explicit MMHeapDebug(MemoryHeaps_e id) : MMHeap<T>(id) {}
 

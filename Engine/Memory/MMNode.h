@@ -11,7 +11,8 @@
 
 #include "BaseUtils/Debug/BUPoison.h"
 
-template <typename T> class MMHeap;
+template <typename T>
+class MMHeap;
 
 class MMNode {
 public:
@@ -50,11 +51,15 @@ public:
     static MMNode* Free(MMNode* node, unsigned* mergedSizes, unsigned& mergedCount);
     // Shrinks a used block in place. Returns a new free node the caller must
     // put on its list, or null.
-    static MMNode* Realloc(MMNode* node, unsigned newSize, unsigned* mergedSizes, unsigned& mergedCount,
-                           int& usedDelta, MMHeap<MMNode>* heap);
+    static MMNode* Realloc(MMNode* node, unsigned newSize, unsigned* mergedSizes, unsigned& mergedCount, int& usedDelta,
+                           MMHeap<MMNode>* heap);
 
     static uint32_t ToWord(const void* p) { return static_cast<uint32_t>(reinterpret_cast<uintptr_t>(p)); }
-    template <typename T> static T* FromWord(uint32_t w) { return reinterpret_cast<T*>(static_cast<uintptr_t>(w)); }
+    template <typename T>
+    static T* FromWord(uint32_t w)
+    {
+        return reinterpret_cast<T*>(static_cast<uintptr_t>(w));
+    }
 
 private:
     uint32_t muiWord0;

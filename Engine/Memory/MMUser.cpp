@@ -22,7 +22,8 @@ uint32_t FallbackBits(MemoryHeaps_e heap)
 
 uint32_t FallbackField(MemoryHeaps_e first, MemoryHeaps_e second)
 {
-    return FallbackBits(first) << MMDefrag::kFirstFallbackShift | FallbackBits(second) << MMDefrag::kSecondFallbackShift;
+    return FallbackBits(first) << MMDefrag::kFirstFallbackShift | FallbackBits(second)
+                                                                      << MMDefrag::kSecondFallbackShift;
 }
 
 // The calling thread's current heap; heap 0 for a thread without a record.
@@ -43,11 +44,9 @@ MMHeapBC* TableHeap(MemoryHeaps_e heap)
 
 } // namespace
 
-MMDefrag::MMDefrag(uint8_t tag, MemoryHeaps_e firstFallback, MemoryHeaps_e secondFallback,
-                   MMDefragListener* listener)
+MMDefrag::MMDefrag(uint8_t tag, MemoryHeaps_e firstFallback, MemoryHeaps_e secondFallback, MMDefragListener* listener)
     : mpListener(listener), muiFlags(kFlagFree | FallbackField(firstFallback, secondFallback) | tag)
-{
-}
+{}
 
 MMDefrag::~MMDefrag()
 {

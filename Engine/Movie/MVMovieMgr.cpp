@@ -4,8 +4,8 @@
 
 #include "BaseUtils/Multithread/BUScopedLock.h"
 #include "BaseUtils/Multithread/BUThreadBC.h"
-#include "nn/y2r.h"
 #include "Engine/Movie/MVMovie.h"
+#include "nn/y2r.h"
 
 MVMovieMgr::MVMovieMgr() : mDecodingThread(*this)
 {

@@ -4,12 +4,11 @@
 #include <cstring>
 
 MovieParams::MovieParams()
-    : muiSize(sizeof(MovieParams)), mszName{}, mhRequester(kNone), muiSecondAudioTrack(kNone),
-      mhTextureResource(kNone), mhSubtitleString(kNone), muiSubtitleParam(0), muiFlags(0), mucSoundOption(1),
-      mucDisplayMode(0), mfUnused(1.5f), mhBackgroundAudioEvent(kNone), mhSoundtrackAudioEvent(kNone),
-      muiEmitterCount(0), mpEmitters(nullptr), mpEmitterKeys(nullptr)
-{
-}
+    : muiSize(sizeof(MovieParams)), mszName{}, mhRequester(kNone), muiSecondAudioTrack(kNone), mhTextureResource(kNone),
+      mhSubtitleString(kNone), muiSubtitleParam(0), muiFlags(0), mucSoundOption(1), mucDisplayMode(0), mfUnused(1.5f),
+      mhBackgroundAudioEvent(kNone), mhSoundtrackAudioEvent(kNone), muiEmitterCount(0), mpEmitters(nullptr),
+      mpEmitterKeys(nullptr)
+{}
 
 void MovieParams::SetFromRecord(const MovieParams& record)
 {

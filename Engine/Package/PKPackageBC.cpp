@@ -398,7 +398,7 @@ void PKPackageBC::LoadTexts(LDChunk& chunk, BUStream& stream)
     const unsigned int size = chunk.GetSize() < kTextsPayloadMax - 1 ? chunk.GetSize() : kTextsPayloadMax - 1;
     if (!ReadRecord(chunk, stream, buffer, size))
         return;
-    char (&texts)[kEngineTextCount][kEngineTextSize] = PKStandIn::EngineTexts();
+    char(&texts)[kEngineTextCount][kEngineTextSize] = PKStandIn::EngineTexts();
     unsigned int pos = 0;
     for (char(&text)[kEngineTextSize] : texts) {
         const size_t length = pos < size ? strnlen(buffer + pos, size - pos) : 0;

@@ -8,8 +8,8 @@
 
 #include "BaseUtils/Multithread/BUScopedLock.h"
 #include "BaseUtils/Stream/BUStream.h"
-#include "Engine/Loading/LDChunk.h"
 #include "Engine/GameObj/GOGameObj.h"
+#include "Engine/Loading/LDChunk.h"
 #include "Engine/Package/PKPackage.h"
 #include "Engine/Package/PKPackageMgrStandIns.h"
 #include "Engine/Resources/RZResourceMgr.h"
@@ -27,7 +27,7 @@ void Sleep10ms()
 unsigned int DependencyCount(const PKPackageInfo* info)
 {
     return info->uiDependencyCount < PKPackageInfo::kMaxDependencies ? info->uiDependencyCount
-                                                                      : PKPackageInfo::kMaxDependencies;
+                                                                     : PKPackageInfo::kMaxDependencies;
 }
 
 // Characters cut from the end of the holding package's name to make the
@@ -145,7 +145,7 @@ PKPackage* PKPackageMgrBC::AcquireStreamUser(unsigned int index)
 }
 
 PKPackage* PKPackageMgrBC::LoadPackage(unsigned int index, unsigned int requester, unsigned int loadFlags,
-                                         LoadingPriorities_e priority)
+                                       LoadingPriorities_e priority)
 {
     const PKPackageInfo* info = GetPackageInfo(index);
     if (info == nullptr) {
@@ -404,8 +404,8 @@ unsigned int PKPackageMgrBC::SweepPass(bool& locksTaken)
     while (package != nullptr) {
         PKPackage* next = package->mpNext;
         const unsigned int index = package->GetIndex();
-        const bool candidate = (index < kPackageCount && maUnloadMarks[index] != 0) ||
-                               index >= kPackageCount || mapPackages[index] != package;
+        const bool candidate = (index < kPackageCount && maUnloadMarks[index] != 0) || index >= kPackageCount ||
+                               mapPackages[index] != package;
         if (!candidate) {
             package = next;
             continue;

@@ -42,7 +42,7 @@ public:
     ~PKPackageMgrBC() override;
 
     PKPackage* LoadPackage(unsigned int index, unsigned int requester, unsigned int loadFlags,
-                             LoadingPriorities_e priority);
+                           LoadingPriorities_e priority);
     void UnkillPackage(unsigned int index);
     void UnloadPackage(unsigned int index);
     void ReloadPackage(unsigned int index, unsigned int requester, unsigned int loadFlags,

@@ -35,8 +35,7 @@ public:
     // Text of a sub-string, the empty string when any index is out of range.
     const char16_t* GetLocalizedString(unsigned int table, unsigned int string, unsigned int sub) const;
     unsigned int GetSubStringCount(unsigned int table, unsigned int string) const;
-    bool GetSubStringTimes(unsigned int table, unsigned int string, unsigned int sub, float& start,
-                           float& end) const;
+    bool GetSubStringTimes(unsigned int table, unsigned int string, unsigned int sub, float& start, float& end) const;
 
 private:
     PKStringTable* mpTables = nullptr;

@@ -4,7 +4,8 @@
 #include "BaseUtils/Containers/BUArray.h"
 
 // Appends item; false when the array cannot grow.
-template <class T> bool PSArrayAppend(BUArray<T*>& array, T* item)
+template <class T>
+bool PSArrayAppend(BUArray<T*>& array, T* item)
 {
     const unsigned count = array.GetCount();
     array.SetCount(count + 1);
@@ -16,7 +17,8 @@ template <class T> bool PSArrayAppend(BUArray<T*>& array, T* item)
 
 // Removes the first entry equal to item, the last entry taking its place;
 // false when it is not there.
-template <class T> bool PSArraySwapRemove(BUArray<T*>& array, T* item)
+template <class T>
+bool PSArraySwapRemove(BUArray<T*>& array, T* item)
 {
     const unsigned count = array.GetCount();
     for (unsigned i = 0; i < count; ++i) {

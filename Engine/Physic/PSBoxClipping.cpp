@@ -71,7 +71,8 @@ unsigned ClipHalfPlane(const float* q, unsigned n, float* r, int dir, float sign
                 break;
         }
         if (in != (sign * next[dir] < limit)) {
-            r[written * 2 + other] = p[other] + (next[other] - p[other]) / (next[dir] - p[dir]) * (sign * limit - p[dir]);
+            r[written * 2 + other] =
+                p[other] + (next[other] - p[other]) / (next[dir] - p[dir]) * (sign * limit - p[dir]);
             r[written * 2 + dir] = sign * limit;
             if (++written == kMaxRectQuadPoints)
                 break;

@@ -12,8 +12,8 @@
 #include "Engine/Physic/PSRayIntersectIn.h"
 #include "Engine/Physic/PSRayIntersectOut.h"
 #include "Engine/Physic/PSRayIntersectionIn.h"
-#include "Engine/Physic/PSSphereCastIn.h"
 #include "Engine/Physic/PSRequestUtils.h"
+#include "Engine/Physic/PSSphereCastIn.h"
 #include "Engine/Physic/PSSphereCastOut.h"
 #include "Engine/Physic/TestArcCircleCollisionIn.h"
 
@@ -490,8 +490,7 @@ bool PSColBox::TestArcIntersection(const TestArcCircleCollisionIn& arc, float& d
         const float y = t.plane.mNormal.y;
         if (y > arc.normalYLow && y < arc.normalYHigh)
             continue;
-        touched |= PSRequestUtils::TestArcVsTriangle(arc, t.vertices[0], t.vertices[1], t.vertices[2], distance,
-                                                     point);
+        touched |= PSRequestUtils::TestArcVsTriangle(arc, t.vertices[0], t.vertices[1], t.vertices[2], distance, point);
     }
     return touched;
 }

@@ -64,6 +64,5 @@ private:
     bool ReportEdgeContact(const PSColBox& other, const BUVector3& normal, float depth, int edgePair,
                            PSCheckColPrimVsPrim& info) const;
     // Up to four contacts of the incident face clipped by the reference face.
-    bool ReportFaceContacts(const PSColBox& other, const BUVector3& normal, int code,
-                            PSCheckColPrimVsPrim& info) const;
+    bool ReportFaceContacts(const PSColBox& other, const BUVector3& normal, int code, PSCheckColPrimVsPrim& info) const;
 };

@@ -72,8 +72,7 @@ bool PSColConvexHull::CheckCollisionRB(PSShape* other, PSCheckColPrimVsPrim& inf
     }
 }
 
-bool PSColConvexHull::CheckCollisionRB(PSConvexPrim* other, const BUMatrix& otherTransform,
-                                       PSCheckColPrimVsPrim& info)
+bool PSColConvexHull::CheckCollisionRB(PSConvexPrim* other, const BUMatrix& otherTransform, PSCheckColPrimVsPrim& info)
 {
     GECallTrace::Record("PSColConvexHull::CheckCollisionRB(PSConvexPrim*)");
     const float threshold = info.manifold != nullptr ? info.manifold->GetContactBreakingThreshold() : 0.0f;
@@ -92,8 +91,9 @@ bool PSColConvexHull::CheckCollisionRB(PSConvexPrim* other, const BUMatrix& othe
 BUVector3 PSColConvexHull::WorldSupport(const BUVector3& dir, float margin) const
 {
     BUVector3 out;
-    worldTransform.TransformPoint(out,
-                                  GetSupportVertexWithMargin(PSMinkowskiDiff::RotateTransposed(worldTransform, PSMinkowskiDiff::Unit(dir)), margin));
+    worldTransform.TransformPoint(
+        out, GetSupportVertexWithMargin(PSMinkowskiDiff::RotateTransposed(worldTransform, PSMinkowskiDiff::Unit(dir)),
+                                        margin));
     return out;
 }
 

@@ -138,7 +138,8 @@ bool PSColSphere::TestRaySphere(const PSRayIntersectIn& in, PSRayIntersectOut& o
     const BUVector3& p = in.start;
     const BUVector3& d = in.rayVector;
     const BUVector3 m = p - centre;
-    const bool surfacePoint = in.radius > PSRayIntersectIn::kMinRadius && (in.flags & PSRayIntersectionIn::kFlagSurfacePoint);
+    const bool surfacePoint =
+        in.radius > PSRayIntersectIn::kMinRadius && (in.flags & PSRayIntersectionIn::kFlagSurfacePoint);
     if (m.LengthSq() < reach * reach) {
         fraction = 0.0f;
         out.fraction = 0.0f;

@@ -425,8 +425,8 @@ bool PSColSweptSphere::TestColPrimRayIntersection(const PSRayIntersectIn& in, PS
     }
     const BUVector3 hit = p + d * t;
     const BUVector3 fromAxis = hit - y;
-    out.normal = fromAxis.LengthSq() <= kNearAxisPointSq ? -d * (1.0f / d.Length())
-                                                         : fromAxis * (1.0f / fromAxis.Length());
+    out.normal =
+        fromAxis.LengthSq() <= kNearAxisPointSq ? -d * (1.0f / d.Length()) : fromAxis * (1.0f / fromAxis.Length());
     fraction = t;
     out.fraction = t;
     out.point = hit;

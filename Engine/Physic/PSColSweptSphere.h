@@ -62,8 +62,7 @@ private:
     static void Face(int i0, int i1, int i2, LineBoxQuery& q, const float (&pmE)[3]);
     // The part of Face where the nearest box point lies on the edge of face
     // i0 along axis f, at -extent on axis o (or at the corner beyond it).
-    static float FaceEdgeTmp(int i0, int f, int o, const LineBoxQuery& q, const float (&pmE)[3],
-                             const float (&ppE)[3]);
+    static float FaceEdgeTmp(int i0, int f, int o, const LineBoxQuery& q, const float (&pmE)[3], const float (&ppE)[3]);
     static void FaceEdge(int i0, int f, int o, LineBoxQuery& q, const float (&pmE)[3], const float (&ppE)[3]);
     static void CaseNoZeros(LineBoxQuery& q);
     static void Case0(int i0, int i1, int i2, LineBoxQuery& q);

@@ -2,9 +2,7 @@
 
 #include "Engine/Physic/PSPhysicMgr.h"
 
-PSCollidable::PSCollidable(Kind kind) : mKind(kind)
-{
-}
+PSCollidable::PSCollidable(Kind kind) : mKind(kind) {}
 
 PSCollidable::~PSCollidable()
 {

@@ -56,11 +56,11 @@ public:
     // Neither asleep nor outside the simulation.
     virtual bool IsActive() const { return false; }
     // Forces and velocities of one step; k is the step's time factor.
-    virtual void ApplyAndIntegrateForces(float, float) { }
+    virtual void ApplyAndIntegrateForces(float, float) {}
     virtual void AdjustVelocitiesFromTimescale(float k) { mfCurrentTimeFactor = k; }
     virtual void ResetVelocitiesFromTimescale(float) { mfCurrentTimeFactor = 1.0f; }
-    virtual void UpdateTransform(float) { }
-    virtual void StoreEndOfPhysicData() { }
+    virtual void UpdateTransform(float) {}
+    virtual void StoreEndOfPhysicData() {}
     virtual uint32_t GetPhysicFlags() const { return 0; }
     virtual bool IsStatic() const { return false; }
     virtual uint8_t GetActivationState() const { return 0; }

@@ -81,8 +81,8 @@ PSEPA::PSFace* PSEPA::NewFace(PSGJK::PSVertex* a, PSGJK::PSVertex* b, PSGJK::PSV
     face->n = (b->w - a->w) ^ (c->w - a->w);
     const float l = face->n.Length();
     const bool valid = l > kAccuracy;
-    const float p = std::min({a->w.Dot(face->n ^ (a->w - b->w)), b->w.Dot(face->n ^ (b->w - c->w)),
-                              c->w.Dot(face->n ^ (c->w - a->w))});
+    const float p = std::min(
+        {a->w.Dot(face->n ^ (a->w - b->w)), b->w.Dot(face->n ^ (b->w - c->w)), c->w.Dot(face->n ^ (c->w - a->w))});
     face->p = p / (valid ? l : 1.0f);
     if (face->p >= -kInsideEpsilon)
         face->p = 0.0f;

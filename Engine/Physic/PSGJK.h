@@ -36,8 +36,8 @@ public:
     // when the simplex has no extent.
     static float ProjectOrigin(const BUVector3& a, const BUVector3& b, float* w, uint32_t& m);
     static float ProjectOrigin(const BUVector3& a, const BUVector3& b, const BUVector3& c, float* w, uint32_t& m);
-    static float ProjectOrigin(const BUVector3& a, const BUVector3& b, const BUVector3& c, const BUVector3& d,
-                               float* w, uint32_t& m);
+    static float ProjectOrigin(const BUVector3& a, const BUVector3& b, const BUVector3& c, const BUVector3& d, float* w,
+                               uint32_t& m);
     static float Det(const BUVector3& a, const BUVector3& b, const BUVector3& c) { return a.Dot(b ^ c); }
 
     PSMinkowskiDiff shape;

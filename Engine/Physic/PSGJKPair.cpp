@@ -155,8 +155,8 @@ void PSGJKPair::PenetrationPass(const BUMatrix& tA, const BUMatrix& tB, float ma
         return;
     const float distance = (witnessA - witnessB).Length() - (marginA + marginB);
     if (!result.valid || distance < result.distance) {
-        result = Result{witnessA - axis * marginA, witnessB + axis * marginB, axis * (1.0f / axis.Length()),
-                        distance, true};
+        result =
+            Result{witnessA - axis * marginA, witnessB + axis * marginB, axis * (1.0f / axis.Length()), distance, true};
         lastUsedMethod = kMethodSecondGJK;
     } else {
         lastUsedMethod = kMethodSecondGJKNotBetter;
@@ -201,16 +201,15 @@ bool PSGJKPair::GetClosestPoints(const PSGJKClosesPointInput& input, PSCheckColP
     cachedSeparatingDistance = result.distance;
     const BUVector3 pointOnB = result.pointB + offset;
     if (contactResponse)
-        return info.manifold->AddContactPoint(result.normal, pointOnB, result.distance, info.swapped,
-                                              info.primIndexA, info.primIndexB, triangle, true);
+        return info.manifold->AddContactPoint(result.normal, pointOnB, result.distance, info.swapped, info.primIndexA,
+                                              info.primIndexB, triangle, true);
     info.manifold->SendNoContactResponseNotification(result.normal, pointOnB, result.distance, info.swapped,
                                                      info.primIndexA, info.primIndexB, triangle);
     return true;
 }
 
 bool PSGJKPair::CalculatePenetrationDepth(PSConvexPrim* a, PSConvexPrim* b, const BUMatrix& tA, const BUMatrix& tB,
-                                          BUVector3& v, BUVector3& witnessA, BUVector3& witnessB,
-                                          bool enableMargin)
+                                          BUVector3& v, BUVector3& witnessA, BUVector3& witnessB, bool enableMargin)
 {
     witnessA = BUVector3(0.0f, 0.0f, 0.0f);
     witnessB = witnessA;

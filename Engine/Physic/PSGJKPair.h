@@ -52,13 +52,12 @@ public:
 
     // True when a contact was reported (or, without contact response, when
     // the shapes touch).
-    bool GetClosestPoints(const PSGJKClosesPointInput& input, PSCheckColPrimVsPrim& info,
-                          PSEnvColTriangle* triangle, bool contactResponse);
+    bool GetClosestPoints(const PSGJKClosesPointInput& input, PSCheckColPrimVsPrim& info, PSEnvColTriangle* triangle,
+                          bool contactResponse);
     // Penetration of two overlapping shapes: witness points on each in world
     // space and the separating direction v; false when they do not overlap.
     static bool CalculatePenetrationDepth(PSConvexPrim* a, PSConvexPrim* b, const BUMatrix& tA, const BUMatrix& tB,
-                                          BUVector3& v, BUVector3& witnessA, BUVector3& witnessB,
-                                          bool enableMargin);
+                                          BUVector3& v, BUVector3& witnessA, BUVector3& witnessB, bool enableMargin);
 
     PSConvexPrim* shapeA;
     PSConvexPrim* shapeB;

@@ -225,8 +225,7 @@ PSManifoldPoint* PSManifold::TakeNewPoint()
     return point;
 }
 
-PSManifoldPoint* PSManifold::GetNewEnvContactPoint(const BUVector3& position, const BUVector3& normal,
-                                                   float distance)
+PSManifoldPoint* PSManifold::GetNewEnvContactPoint(const BUVector3& position, const BUVector3& normal, float distance)
 {
     const float threshold = mfContactBreakingThreshold;
     const float mergeRadius = kMergeRadiusFactor * threshold;
@@ -260,8 +259,8 @@ PSManifoldPoint* PSManifold::GetNewEnvContactPoint(const BUVector3& position, co
 uint32_t PSManifold::ChooseEnvCandidateToDrop(const BUVector3 (&positions)[kCandidates],
                                               const float (&distances)[kCandidates]) const
 {
-    const float deepLimit = *std::min_element(distances, distances + kCandidates) + kDeepBandFactor *
-                                                                                        mfContactBreakingThreshold;
+    const float deepLimit =
+        *std::min_element(distances, distances + kCandidates) + kDeepBandFactor * mfContactBreakingThreshold;
     bool deep[kCandidates];
     uint32_t deepIndex[kCandidates];
     uint32_t deepCount = 0;
@@ -327,9 +326,8 @@ bool PSManifold::OwnersAreParentAndChild() const
     return a != nullptr && b != nullptr && (a->parent == b || b->parent == a);
 }
 
-bool PSManifold::FillPoint(PSManifoldPoint& point, const BUVector3& normal, const BUVector3& pointOnB,
-                           float distance, bool swapped, uint32_t primIndexA, uint32_t primIndexB,
-                           PSEnvColTriangle* triangle) const
+bool PSManifold::FillPoint(PSManifoldPoint& point, const BUVector3& normal, const BUVector3& pointOnB, float distance,
+                           bool swapped, uint32_t primIndexA, uint32_t primIndexB, PSEnvColTriangle* triangle) const
 {
     point.Clear();
     const BUVector3 other = pointOnB + normal * distance;
@@ -391,9 +389,9 @@ bool PSManifold::AddContactPoint(const BUVector3& normal, const BUVector3& point
     return AddNewContactPoint(point);
 }
 
-void PSManifold::SendNoContactResponseNotification(const BUVector3& normal, const BUVector3& pointOnB,
-                                                   float distance, bool swapped, uint32_t primIndexA,
-                                                   uint32_t primIndexB, PSEnvColTriangle* triangle)
+void PSManifold::SendNoContactResponseNotification(const BUVector3& normal, const BUVector3& pointOnB, float distance,
+                                                   bool swapped, uint32_t primIndexA, uint32_t primIndexB,
+                                                   PSEnvColTriangle* triangle)
 {
     if (distance > mfContactBreakingThreshold)
         return;

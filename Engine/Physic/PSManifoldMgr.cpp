@@ -52,8 +52,8 @@ PSManifold* PSManifoldMgr::GetNewManifold(PSRigidBody* body0, PSRigidBody* body1
     const bool object = body1->mpOwner != nullptr;
     const float radius = object ? std::min(BoundRadius(body0), BoundRadius(body1)) : BoundRadius(body0);
     manifold->mfContactBreakingThreshold = std::min(kMaxBreakingThreshold, kThresholdRadiusFactor * radius);
-    manifold->mfContactLimit = object ? std::min(body0->mParams.contactLimit, body1->mParams.contactLimit)
-                                      : body0->mParams.contactLimit;
+    manifold->mfContactLimit =
+        object ? std::min(body0->mParams.contactLimit, body1->mParams.contactLimit) : body0->mParams.contactLimit;
     manifold->mpNext = mpHead;
     if (mpHead != nullptr)
         mpHead->mpPrev = manifold;

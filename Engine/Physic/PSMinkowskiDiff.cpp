@@ -22,8 +22,7 @@ BUVector3 PSMinkowskiDiff::RotateTransposed(const BUMatrix& m, const BUVector3& 
     return BUVector3(v.Dot(m.GetRow(0)), v.Dot(m.GetRow(1)), v.Dot(m.GetRow(2)));
 }
 
-void PSMinkowskiDiff::Initialize(PSConvexPrim* a, const BUMatrix& tA, PSConvexPrim* b, const BUMatrix& tB,
-                                 bool margin)
+void PSMinkowskiDiff::Initialize(PSConvexPrim* a, const BUMatrix& tA, PSConvexPrim* b, const BUMatrix& tB, bool margin)
 {
     shapeA = a;
     shapeB = b;

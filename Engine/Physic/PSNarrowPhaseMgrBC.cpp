@@ -94,21 +94,17 @@ void PSNarrowPhaseMgrBC::CollidePair(PSPair* pair, PSCollidable* a, PSCollidable
     const bool groupA = kindA == PSCollidable::kKindPrimGroup;
     const bool groupB = kindB == PSCollidable::kKindPrimGroup;
     if (groupA && groupB)
-        CreateAndUpdateGroupGroupManifold(pair, static_cast<PSPrimGroup*>(a), static_cast<PSPrimGroup*>(b),
-                                          manifolds);
+        CreateAndUpdateGroupGroupManifold(pair, static_cast<PSPrimGroup*>(a), static_cast<PSPrimGroup*>(b), manifolds);
     else if (groupA)
-        CreateAndUpdateGOGroupManifold(pair, static_cast<PSRigidBodyGO*>(b), static_cast<PSPrimGroup*>(a),
-                                       manifolds);
+        CreateAndUpdateGOGroupManifold(pair, static_cast<PSRigidBodyGO*>(b), static_cast<PSPrimGroup*>(a), manifolds);
     else if (groupB)
-        CreateAndUpdateGOGroupManifold(pair, static_cast<PSRigidBodyGO*>(a), static_cast<PSPrimGroup*>(b),
-                                       manifolds);
+        CreateAndUpdateGOGroupManifold(pair, static_cast<PSRigidBodyGO*>(a), static_cast<PSPrimGroup*>(b), manifolds);
     else
         CollideRigidBodies(pair, static_cast<PSRigidBodyGO*>(a), static_cast<PSRigidBodyGO*>(b), manifolds);
 }
 
 // Two rigid bodies keep one manifold while their pair exists.
-void PSNarrowPhaseMgrBC::CollideRigidBodies(PSPair* pair, PSRigidBodyGO* a, PSRigidBodyGO* b,
-                                            PSManifoldMgr* manifolds)
+void PSNarrowPhaseMgrBC::CollideRigidBodies(PSPair* pair, PSRigidBodyGO* a, PSRigidBodyGO* b, PSManifoldMgr* manifolds)
 {
     if (!a->ShouldCollideWithOverride(b))
         return;
@@ -121,8 +117,7 @@ void PSNarrowPhaseMgrBC::CollideRigidBodies(PSPair* pair, PSRigidBodyGO* a, PSRi
     ComputeObjCollision(a, b, pair);
 }
 
-bool PSNarrowPhaseMgrBC::AddNewManifold(PSPair* pair, PSRigidBody* body0, PSRigidBody* body1,
-                                        PSManifoldMgr* manifolds)
+bool PSNarrowPhaseMgrBC::AddNewManifold(PSPair* pair, PSRigidBody* body0, PSRigidBody* body1, PSManifoldMgr* manifolds)
 {
     PSManifold* manifold;
     {

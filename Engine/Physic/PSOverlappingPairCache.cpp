@@ -102,8 +102,8 @@ void PSOverlappingPairCache::ExpandHashAndNextPair(uint32_t count, uint32_t capa
     std::memset(mpHashTable, 0xFF, sizeof(uint32_t) * capacity);
     std::memset(mpNextTable, 0xFF, sizeof(uint32_t) * capacity);
     for (uint32_t i = 0; i < count; ++i) {
-        const uint32_t bucket
-            = Hash(PairKey(mpPairs[i].mpHandle0->uniqueId, mpPairs[i].mpHandle1->uniqueId)) & (capacity - 1);
+        const uint32_t bucket =
+            Hash(PairKey(mpPairs[i].mpHandle0->uniqueId, mpPairs[i].mpHandle1->uniqueId)) & (capacity - 1);
         mpNextTable[i] = mpHashTable[bucket];
         mpHashTable[bucket] = i;
     }

@@ -80,7 +80,7 @@ void PSPhysicMgr::Update(float dt, float timeScale)
     // it.
     const float fit = mfTimeAccumulator / step;
     muiStepsThisFrame = fit >= static_cast<float>(muiMaxStepsPerFrame) ? muiMaxStepsPerFrame
-        : fit > 0.0f                                                   ? static_cast<uint32_t>(fit)
+                        : fit > 0.0f                                   ? static_cast<uint32_t>(fit)
                                                                        : 0;
     for (uint32_t budget = muiMaxStepsPerFrame; budget != 0 && mfTimeAccumulator > mfStepLength; --budget) {
         UpdateSingleStep(mfStepLength);

@@ -18,5 +18,4 @@ PSPhysicParams::PSPhysicParams()
       timeToSleep(kDefaultTimeToSleep), linearSleepSpeed(kDefaultLinearSleepSpeed),
       angularSleepSpeed(kDefaultAngularSleepSpeed), restitution(0.0f), friction(kDefaultFriction), linearDamping(0.0f),
       angularDamping(0.0f), contactLimit(kNoContactLimit), restitutionYield(0.0f)
-{
-}
+{}

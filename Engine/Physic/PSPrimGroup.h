@@ -10,7 +10,7 @@
 
 class PSPrimGroup : public PSCollidable {
 public:
-    PSPrimGroup() : PSCollidable(kKindPrimGroup) { }
+    PSPrimGroup() : PSCollidable(kKindPrimGroup) {}
     ~PSPrimGroup() override { DeletePrims(); }
 
     // Takes ownership of the primitive.

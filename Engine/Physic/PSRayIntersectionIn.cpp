@@ -8,5 +8,4 @@ PSRayIntersectionIn::PSRayIntersectionIn()
       rayVector(0.0f, 0.0f, 1.0f), radius(0.0f), flags(0), objectMask(0), environmentMask(0), objectDisableMask(0),
       objectExclusionMask(0), ignoredObject(kNoObject), environmentExclusionMask(0), requester(kCallingObject),
       userWord0(0), userWord1(0)
-{
-}
+{}

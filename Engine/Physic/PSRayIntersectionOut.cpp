@@ -8,5 +8,4 @@ PSRayIntersectionOut::PSRayIntersectionOut()
       normal(0.0f, 0.0f, -1.0f), object(kNoObject), fraction(0.0f), collisionFlags(0), result(kResultNone), padding{},
       environment(kNoEnvironment), materialIndex(kNoMaterial), requestNumber(0), triangle(nullptr), userWord0(0),
       userWord1(0)
-{
-}
+{}

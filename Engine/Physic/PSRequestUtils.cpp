@@ -37,8 +37,8 @@ constexpr float kNoSegmentSq = 1e-8f;
 
 // Keeps the part of start + t e, t in [low, high], on the negative side of the
 // plane (or on it); false when nothing is left.
-bool ClipToNegativeSide(const BUVector3& normal, float distance, const BUVector3& start, const BUVector3& e,
-                        float& low, float& high)
+bool ClipToNegativeSide(const BUVector3& normal, float distance, const BUVector3& start, const BUVector3& e, float& low,
+                        float& high)
 {
     const float s0 = normal.Dot(start) + distance;
     const float rate = normal.Dot(e);

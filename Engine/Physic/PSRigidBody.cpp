@@ -142,8 +142,8 @@ bool PSRigidBody::IntegrateTransform(const BUMatrix& transform, const BUVector3&
     if (a * dt > kTwoPi)
         a = kTwoPi / dt;
     const float half = a * dt * 0.5f;
-    const BUVector3 axis = a < kSmallAngularSpeed ? angular * (dt * 0.5f - dt * dt * dt * a * a / 48.0f)
-                                                  : angular * (std::sin(half) / a);
+    const BUVector3 axis =
+        a < kSmallAngularSpeed ? angular * (dt * 0.5f - dt * dt * dt * a * a / 48.0f) : angular * (std::sin(half) / a);
     const BUQuaternion turn(axis.x, axis.y, axis.z, std::cos(half));
 
     BUMatrix rotation = transform;
@@ -186,8 +186,8 @@ void PSRigidBody::UpdateDeactivation(float h, float timeScale)
 {
     if (mActivationState == kStateSleeping || mActivationState == kStateNeverSleeps)
         return;
-    if (mLinearVelocity.LengthSq() < mfLinearSleepSpeedSq * timeScale
-        && mAngularVelocity.LengthSq() < mfAngularSleepSpeedSq * timeScale) {
+    if (mLinearVelocity.LengthSq() < mfLinearSleepSpeedSq * timeScale &&
+        mAngularVelocity.LengthSq() < mfAngularSleepSpeedSq * timeScale) {
         mfDeactivationTimer += h * timeScale;
         return;
     }

@@ -12,7 +12,7 @@ public:
     // Member flag: no contacts with bodies that impose their depth.
     static constexpr uint16_t kMemberFlagNoImposedContacts = 0x1;
 
-    PSRigidBodyPrim() : PSRigidBody(kKindGroupPrim) { }
+    PSRigidBodyPrim() : PSRigidBody(kKindGroupPrim) {}
 
     void UpdateTransform() { ++muiTransformUpdateCount; }
 

@@ -104,9 +104,7 @@ PSShape::PSShape(CMColPrimTypes_e inKind) : kind(inKind)
     worldTransform.SetIdentity();
 }
 
-void PSShape::GetOabb(BUBox&) const
-{
-}
+void PSShape::GetOabb(BUBox&) const {}
 
 bool PSShape::TestArcIntersection(const TestArcCircleCollisionIn&, float&, BUVector3&)
 {

@@ -17,6 +17,4 @@ SBSoftBodyMgr::~SBSoftBodyMgr()
 }
 
 // No spring system is ever attached until soft bodies land.
-void SBSoftBodyMgr::RemoveAllSpringSystemsOfGO(GOGameObj*)
-{
-}
+void SBSoftBodyMgr::RemoveAllSpringSystemsOfGO(GOGameObj*) {}

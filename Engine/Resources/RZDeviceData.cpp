@@ -4,9 +4,9 @@
 
 #include "BaseUtils/Stream/BUStream.h"
 #include "Engine/3ds/GEStartUp_3ds.h"
-#include "nngx.h"
 #include "Engine/Memory/MMMemoryHeaps.h"
 #include "Engine/Resources/RZResourceDiscardable.h"
+#include "nngx.h"
 
 void* RZDeviceData::Read(BUStream& stream, unsigned int size, unsigned int align)
 {

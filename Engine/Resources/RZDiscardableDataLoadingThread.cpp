@@ -409,8 +409,8 @@ PKPackage* RZDiscardableDataLoadingThread::AcquirePackage(unsigned int index, bo
         return nullptr;
     const bool current = gpPackageMgrPtr->GetLoadingPackage() == package;
     const uint32_t state = package->GetState();
-    const bool usable = current ? (state & PKPackageBC::kStateWaitingDiscardable) != 0
-                                : (state & PKPackageBC::kStateQueued) == 0;
+    const bool usable =
+        current ? (state & PKPackageBC::kStateWaitingDiscardable) != 0 : (state & PKPackageBC::kStateQueued) == 0;
     if (!usable) {
         retry = true;
         package->miStreamUsers.fetch_sub(1);
@@ -458,8 +458,8 @@ bool RZDiscardableDataLoadingThread::OpenPackageFile(PKPackage* package, const E
     const PKPackageInfo* info = gpPackageMgrPtr->GetPackageInfo(package->GetIndex());
     if (info == nullptr)
         return false;
-    return stream->OpenStream(info->szFileName, STStreamMgrBC::kOpenRead, true, STIOStream::kAnyWorker, kCachePriority, nullptr, 0,
-                              STIOStream::kUnknownSize);
+    return stream->OpenStream(info->szFileName, STStreamMgrBC::kOpenRead, true, STIOStream::kAnyWorker, kCachePriority,
+                              nullptr, 0, STIOStream::kUnknownSize);
 }
 
 bool RZDiscardableDataLoadingThread::ProcessLoad(Entry& entry)

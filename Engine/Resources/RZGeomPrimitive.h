@@ -50,8 +50,8 @@ struct RZGeomLOD {
     {
         if ((flags & kFlagB17) == 0)
             flags |= kFlagB16;
-        if ((flags & kFlagFaceCameraBoth) == 0 && (flags & (kFlagFaceCameraX | kFlagFaceCameraY)) ==
-                                                       (kFlagFaceCameraX | kFlagFaceCameraY))
+        if ((flags & kFlagFaceCameraBoth) == 0 &&
+            (flags & (kFlagFaceCameraX | kFlagFaceCameraY)) == (kFlagFaceCameraX | kFlagFaceCameraY))
             flags |= kFlagFaceCameraBoth;
         return flags;
     }

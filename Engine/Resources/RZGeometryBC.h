@@ -8,10 +8,10 @@
 #include <cstdint>
 
 #include "BaseUtils/Containers/BUCRCTable.h"
+#include "Engine/Loading/CMChunkTypes.h"
 #include "Engine/Resources/CMChunkGeomInfo.h"
 #include "Engine/Resources/RZResourceDiscardable.h"
 #include "Engine/Resources/RZTextureList.h"
-#include "Engine/Loading/CMChunkTypes.h"
 
 class GRMaterial;
 class SubModelInfo;

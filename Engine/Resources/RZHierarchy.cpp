@@ -442,10 +442,9 @@ void RZHierarchy::InitColVolumes(PSRigidBodyGO* body)
     for (unsigned int axis = 0; axis < 3; ++axis)
         body->mafColModelOrigin[axis] = world.m[3][axis] / w;
     body->mafColModelOrigin[3] = 0.0f;
-    const unsigned int consumed =
-        body->InitCollisionVolumes(muiVolumeCount, mpVolumeData, muiVolumeDataSize, muiVolumeVersion, world,
-                                   mVolumeNames.GetCount() != 0 ? mVolumeNames.GetEntries() : nullptr,
-                                   mVolumeNames.GetCount());
+    const unsigned int consumed = body->InitCollisionVolumes(
+        muiVolumeCount, mpVolumeData, muiVolumeDataSize, muiVolumeVersion, world,
+        mVolumeNames.GetCount() != 0 ? mVolumeNames.GetEntries() : nullptr, mVolumeNames.GetCount());
     mpVolumeDataEnd = mpVolumeData + (consumed < muiVolumeDataSize ? consumed : muiVolumeDataSize);
     body->InitMassFromPrimitives();
     body->ResetTransform();

@@ -10,10 +10,10 @@
 #include "BaseUtils/Containers/BUCRCTable.h"
 #include "BaseUtils/Containers/BUPool.h"
 #include "BaseUtils/Multithread/BUCriticalSection.h"
+#include "Engine/Loading/CMChunkTypes.h"
 #include "Engine/Resources/CMHierarchyNode.h"
 #include "Engine/Resources/RZConstraint.h"
 #include "Engine/Resources/RZResource.h"
-#include "Engine/Loading/CMChunkTypes.h"
 
 class BUFrame;
 class PSRigidBodyGO;

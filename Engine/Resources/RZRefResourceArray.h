@@ -16,9 +16,9 @@
 #include <atomic>
 #include <cstdint>
 
+#include "Engine/Loading/CMChunkTypes.h"
 #include "Engine/Resources/RZRefResource.h"
 #include "Engine/Resources/RZResDiscardablePriority.h"
-#include "Engine/Loading/CMChunkTypes.h"
 
 class BUStream;
 class LDChunk;

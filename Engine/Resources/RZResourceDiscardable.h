@@ -13,8 +13,8 @@ class STIOStream;
 class RZResourceDiscardable : public RZResource {
 public:
     static constexpr uint32_t kNoDataKey = 0xFFFFFFFFu;
-    static constexpr uint32_t kPendingFlags = kFlagLoadPending | kFlagUnloadPending | kFlagRefreshPending |
-                                              kFlagProcessing;
+    static constexpr uint32_t kPendingFlags =
+        kFlagLoadPending | kFlagUnloadPending | kFlagRefreshPending | kFlagProcessing;
 
     RZResourceDiscardable(unsigned int type, unsigned int nameCRC, bool enter) : RZResource(type, nameCRC, enter) {}
 

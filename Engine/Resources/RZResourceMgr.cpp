@@ -9,10 +9,40 @@ namespace {
 bool IsLibraryChunk(unsigned int type)
 {
     switch (type) {
-    case 5: case 6: case 7: case 9: case 12: case 13: case 22:
-    case 27: case 28: case 29: case 30: case 31: case 32: case 34: case 36: case 39:
-    case 50: case 51: case 52: case 53: case 54: case 55: case 57: case 58: case 63: case 64:
-    case 66: case 67: case 68: case 69: case 70: case 72: case 73: case 74:
+    case 5:
+    case 6:
+    case 7:
+    case 9:
+    case 12:
+    case 13:
+    case 22:
+    case 27:
+    case 28:
+    case 29:
+    case 30:
+    case 31:
+    case 32:
+    case 34:
+    case 36:
+    case 39:
+    case 50:
+    case 51:
+    case 52:
+    case 53:
+    case 54:
+    case 55:
+    case 57:
+    case 58:
+    case 63:
+    case 64:
+    case 66:
+    case 67:
+    case 68:
+    case 69:
+    case 70:
+    case 72:
+    case 73:
+    case 74:
         return true;
     default:
         return false;

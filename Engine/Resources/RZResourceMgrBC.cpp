@@ -44,9 +44,9 @@ constexpr GameObjHandle kTargetNone = 0x80000006u;
 constexpr unsigned int kMinRecordSize = 3 * LDChunk::kHeaderSize + RZResChunkHeader::kFileSize;
 
 // Chunk types registered with the loader registry.
-constexpr unsigned int kRegisteredChunks[] = {5,  6,  7,  8,  9,  10, 12, 13, 15, 18, 20, 22, 27, 28, 29, 30, 31, 32,
-                                              34, 36, 39, 50, 51, 52, 53, 54, 55, 57, 58, 62, 63, 64, 66, 68, 69, 70,
-                                              72, 73, 74};
+constexpr unsigned int kRegisteredChunks[] = {5,  6,  7,  8,  9,  10, 12, 13, 15, 18, 20, 22, 27,
+                                              28, 29, 30, 31, 32, 34, 36, 39, 50, 51, 52, 53, 54,
+                                              55, 57, 58, 62, 63, 64, 66, 68, 69, 70, 72, 73, 74};
 
 BUCriticalSection& HandlesLock()
 {
@@ -198,7 +198,7 @@ ResourceFactory FactoryFor(unsigned int type)
     }
 }
 
-}  // namespace
+} // namespace
 
 bool RZResourceMgrBC::HasClass(unsigned int type)
 {
@@ -368,7 +368,8 @@ int RZResourceMgrBC::LoadRezLibrary(LDChunk& chunk, BUStream& stream, unsigned i
     unsigned int accepted = 0;
     unsigned int createdCount = 0;
     bool more = chunk.ReadSub(sub, stream);
-    while (more && sub.GetType() == kChunkRecord && !stream.Fail() && (owner == nullptr || !owner->HasCreationFailed())) {
+    while (more && sub.GetType() == kChunkRecord && !stream.Fail() &&
+           (owner == nullptr || !owner->HasCreationFailed())) {
         bool ok = false;
         if (accepted < count)
             LoadRecord(sub, stream, owner, package, type, static_cast<unsigned int>(first) + accepted, created,
@@ -487,8 +488,8 @@ void RZResourceMgrBC::ForcePrepareDiscardableLoad(unsigned int package)
     if (rez == nullptr || rez->mucUsedRequested != 0)
         return;
     const PKPackage* owner = gpPackageMgrPtr != nullptr ? gpPackageMgrPtr->GetPackage(package) : nullptr;
-    const RZResDiscardablePriority_e priority =
-        LoadingPriorityToResDiscardablePriority(owner != nullptr ? owner->meLoadingPriority.load() : LOADING_PRIORITY_NORMAL);
+    const RZResDiscardablePriority_e priority = LoadingPriorityToResDiscardablePriority(
+        owner != nullptr ? owner->meLoadingPriority.load() : LOADING_PRIORITY_NORMAL);
     for (unsigned int type = 0; type < CM_RESOURCE_COUNT; ++type) {
         for (uint32_t i = 0; i < rez->mauiUsedCount[type]; ++i) {
             if (RZResource* resource = rez->mapUsed[type][i]; resource != nullptr) {
@@ -762,8 +763,7 @@ bool RZResourceMgrBC::UnloadDiscardableData(RZResource* resource)
     return true;
 }
 
-bool RZResourceMgrBC::AcquireDiscardableData(RZResource* resource, RZResDiscardablePriority_e priority,
-                                             bool immediate)
+bool RZResourceMgrBC::AcquireDiscardableData(RZResource* resource, RZResDiscardablePriority_e priority, bool immediate)
 {
     if (resource == nullptr)
         return false;
@@ -815,8 +815,7 @@ void RZResourceMgrBC::ReleaseDiscardableData(ResourceHandle handle, bool immedia
 bool RZResourceMgrBC::AddResToRefresh(RZResourceDiscardable* resource, RZResDiscardablePriority_e priority,
                                       unsigned int)
 {
-    return resource != nullptr &&
-           QueueFromFirstRef(resource, RZResourceDiscardableWithOffset::kKindRefresh, priority);
+    return resource != nullptr && QueueFromFirstRef(resource, RZResourceDiscardableWithOffset::kKindRefresh, priority);
 }
 
 // Queues a request on the resource's data where its first package holds it;
@@ -921,7 +920,8 @@ void RZResourceMgrBC::LoadPackageDiscardableData(BUStream& stream, RZPackageRez*
         const RZResourceDiscardableWithOffset& entry = rez->mpDiscardable[i];
         if (!MustLoadHere(entry, package) || entry.muiOffset >= size)
             continue;
-        const unsigned long long end = i + 1 < count ? std::min<unsigned long long>(rez->mpDiscardable[i + 1].muiOffset, size) : size;
+        const unsigned long long end =
+            i + 1 < count ? std::min<unsigned long long>(rez->mpDiscardable[i + 1].muiOffset, size) : size;
         predicted[predictedCount++] = {entry.muiOffset, static_cast<unsigned int>(end - entry.muiOffset)};
     }
     if (predictedCount != 0)

@@ -15,13 +15,13 @@
 #include "BaseUtils/Containers/BUHandle.h"
 #include "BaseUtils/Multithread/BUCriticalSection.h"
 #include "Engine/GameObj/GameObjHandle.h"
+#include "Engine/Loading/CMChunkTypes.h"
 #include "Engine/Loading/LDLoader.h"
 #include "Engine/Resources/CMResourceTypes.h"
 #include "Engine/Resources/RZDiscardableDataLoadingThread.h"
 #include "Engine/Resources/RZRefResourceProcessRequestThread.h"
 #include "Engine/Resources/RZResDiscardablePriority.h"
 #include "Engine/Resources/ResourceHandle.h"
-#include "Engine/Loading/CMChunkTypes.h"
 
 class GEEngineMgrBC;
 class RZResChunkHeader;

@@ -46,8 +46,7 @@ public:
     // when it cannot be opened; an asynchronous one leaves the size unknown
     // until its open task has run.
     bool OpenStream(const char* path, uint32_t openFlags, bool synchronous, uint32_t workerIndex,
-                    uint32_t cachePriority, const char* cachePath, uint64_t cacheFileOffset,
-                    uint64_t cachedFileSize);
+                    uint32_t cachePriority, const char* cachePath, uint64_t cacheFileOffset, uint64_t cachedFileSize);
 
     int UpdateBuf(bool wait, unsigned long long offset) override;
     void FlushBuf(bool wait) override;

@@ -210,8 +210,8 @@ void STStreamRingBuffer::ReadIntoFreeSlots()
         const bool endsHere = want == left;
         const uint32_t next = filled.next;
         ++pieces;
-        const bool more = (flags & FLAG_SINGLE_SLOT) == 0 && !endsHere && pieces < kMaxSlotsPerRead &&
-                          next != first && IsFree(next);
+        const bool more =
+            (flags & FLAG_SINGLE_SLOT) == 0 && !endsHere && pieces < kMaxSlotsPerRead && next != first && IsFree(next);
         const uint32_t accepted = mpStream->ReadAsync(filled.memory + filled.fill, want, mStreamPosition, more);
         if (accepted == 0)
             return;

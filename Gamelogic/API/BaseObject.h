@@ -14,9 +14,9 @@ struct BaseArgs;
 
 class BaseObject {
 public:
-    static constexpr uint32_t kFlagActive = 0x1;       // a module that a slot runs
-    static constexpr uint32_t kFlagRegistered = 0x2;   // registered as a module
-    static constexpr uint32_t kFlagModule = 0x4;       // owns its state table
+    static constexpr uint32_t kFlagActive = 0x1;     // a module that a slot runs
+    static constexpr uint32_t kFlagRegistered = 0x2; // registered as a module
+    static constexpr uint32_t kFlagModule = 0x4;     // owns its state table
     static constexpr uint32_t kFlagInTransition = 0x8;
 
     static constexpr uint32_t kExecutingSlot = 0xFFFFFFFF;
@@ -87,6 +87,6 @@ private:
     uint16_t muiStateCount;
     uint8_t muiSlotCount = 1;
     uint8_t muiExecutingSlot = 0;
-    BaseObjectStateInfo mSlot;                // the slot of a one-slot object
-    BaseObjectStateInfo* mpSlots = &mSlot;    // the slot array otherwise
+    BaseObjectStateInfo mSlot;             // the slot of a one-slot object
+    BaseObjectStateInfo* mpSlots = &mSlot; // the slot array otherwise
 };

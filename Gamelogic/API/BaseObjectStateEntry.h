@@ -13,8 +13,8 @@ struct BaseObjectStateEntry {
 
     static constexpr uint32_t kNoParent = 0xFFFF;
 
-    TransitionFn mEnter = nullptr;  // gets the state left
-    TransitionFn mExit = nullptr;   // gets the state entered next
+    TransitionFn mEnter = nullptr; // gets the state left
+    TransitionFn mExit = nullptr;  // gets the state entered next
     StepFn mPreUpdate = nullptr;
     StepFn mUpdate = nullptr;
     StepFn mPostUpdate = nullptr;

@@ -22,7 +22,7 @@ constexpr int kBadOptionsExitCode = 2;
 
 bool IsDirectory(const std::string& path)
 {
-    struct stat info{};
+    struct stat info {};
     return stat(path.c_str(), &info) == 0 && S_ISDIR(info.st_mode);
 }
 
@@ -43,8 +43,7 @@ void ReadOptions(int argc, char** argv)
         config.romDir = GAME_SAMPLE_ROM_DIR;
     }
     if (!IsDirectory(config.romDir)) {
-        std::fprintf(stderr, "game: ROM folder '%s' does not exist (give one with --rom DIR)\n",
-                     config.romDir.c_str());
+        std::fprintf(stderr, "game: ROM folder '%s' does not exist (give one with --rom DIR)\n", config.romDir.c_str());
         std::_Exit(kBadOptionsExitCode);
     }
     for (const std::string& rule : config.faults) {
@@ -78,7 +77,7 @@ void OnCloseSignal(int /*signal*/)
 // handler then resets, so a second one ends the process at once.
 void InstallCloseSignals()
 {
-    struct sigaction action{};
+    struct sigaction action {};
     action.sa_handler = OnCloseSignal;
     action.sa_flags = SA_RESETHAND | SA_RESTART;
     sigemptyset(&action.sa_mask);

@@ -4,9 +4,9 @@
 #include <mutex>
 #include <new>
 #include <sched.h>
-#include <unistd.h>
 #include <string>
 #include <thread>
+#include <unistd.h>
 #include <vector>
 
 #include <gtest/gtest.h>
@@ -15,6 +15,7 @@
 #include "BaseUtils/Math/BUDbvtNode.h"
 #include "BaseUtils/Math/BUDbvtNodePool.h"
 #include "BaseUtils/Multithread/BUThreadDataMgr.h"
+#include "BaseUtils/Stream/BUFileStream.h"
 #include "Engine/3ds/GEStreetPassMgr.h"
 #include "Engine/Animation/ANAnimJobsMgr.h"
 #include "Engine/Audio2/ADAudio2Mgr.h"
@@ -32,7 +33,6 @@
 #include "Engine/Profile/PFProfileMgr.h"
 #include "Engine/Resources/RZResourceMgr.h"
 #include "Engine/Streaming/STStreamMgr.h"
-#include "BaseUtils/Stream/BUFileStream.h"
 #include "host/applet.h"
 #include "nn/fs.h"
 #include "support/HostTest.h"
@@ -252,18 +252,31 @@ protected:
 };
 
 const Calls kConstruction = {
-    "GEStreetPassMgr::GEStreetPassMgr", "SGSaveGameMgrImp::SGSaveGameMgrImp", "STStreamMgr::STStreamMgr",
-    "PKPackageMgr::PKPackageMgr",       "INInputMgr::INInputMgr",             "GRGraphicsMgr::GRGraphicsMgr",
-    "ADAudioOcclusionMgr::ADAudioOcclusionMgr", "ADAudio2Mgr::ADAudio2Mgr",   "ADAudioBankMgr::ADAudioBankMgr",
-    "RZResourceMgr::RZResourceMgr",     "GLLogicMgr::GLLogicMgr",             "GLParamBlockMgr::GLParamBlockMgr",
-    "GOGameObjMgr::GOGameObjMgr",       "HUDMgrImp::HUDMgrImp",               "PSPhysicMgr::PSPhysicMgr",
-    "PSRaycastMgrBC::PSRaycastMgrBC",   "SBSoftBodyMgr::SBSoftBodyMgr",       "ANAnimationMgr::ANAnimationMgr",
-    "ANCutsceneMgr::ANCutsceneMgr",     "GRCameraMgr::GRCameraMgr",
+    "GEStreetPassMgr::GEStreetPassMgr",
+    "SGSaveGameMgrImp::SGSaveGameMgrImp",
+    "STStreamMgr::STStreamMgr",
+    "PKPackageMgr::PKPackageMgr",
+    "INInputMgr::INInputMgr",
+    "GRGraphicsMgr::GRGraphicsMgr",
+    "ADAudioOcclusionMgr::ADAudioOcclusionMgr",
+    "ADAudio2Mgr::ADAudio2Mgr",
+    "ADAudioBankMgr::ADAudioBankMgr",
+    "RZResourceMgr::RZResourceMgr",
+    "GLLogicMgr::GLLogicMgr",
+    "GLParamBlockMgr::GLParamBlockMgr",
+    "GOGameObjMgr::GOGameObjMgr",
+    "HUDMgrImp::HUDMgrImp",
+    "PSPhysicMgr::PSPhysicMgr",
+    "PSRaycastMgrBC::PSRaycastMgrBC",
+    "SBSoftBodyMgr::SBSoftBodyMgr",
+    "ANAnimationMgr::ANAnimationMgr",
+    "ANCutsceneMgr::ANCutsceneMgr",
+    "GRCameraMgr::GRCameraMgr",
 };
 
 const Calls kInit = {
-    "STStreamMgr::Init",   "RZResourceMgr::Init", "INInputMgr::Init",     "ANAnimationMgr::Init",
-    "GRGraphicsMgr::Init", "PSPhysicMgr::Init",   "ADAudio2Mgr::Init",    "GEStreetPassMgr::Init",
+    "STStreamMgr::Init",   "RZResourceMgr::Init", "INInputMgr::Init",  "ANAnimationMgr::Init",
+    "GRGraphicsMgr::Init", "PSPhysicMgr::Init",   "ADAudio2Mgr::Init", "GEStreetPassMgr::Init",
 };
 
 const Calls kTerminate = {
@@ -398,8 +411,11 @@ TEST_F(GEEngineMgrTest, PausedPassOnlyRendersAndServicesAudioStreamsAndMemory)
     ASSERT_TRUE(RunEngine());
 
     const Calls expected = {
-        "GRGraphicsMgr::Render", "PSRaycastMgrBC::LaunchRaycastJobs", "GOGameObjMgr::ProcessZonePendingRegister",
-        "ADAudio2Mgr::Update",   "STStreamMgr::Update",
+        "GRGraphicsMgr::Render",
+        "PSRaycastMgrBC::LaunchRaycastJobs",
+        "GOGameObjMgr::ProcessZonePendingRegister",
+        "ADAudio2Mgr::Update",
+        "STStreamMgr::Update",
     };
     EXPECT_EQ(Slice(After("STStreamMgr::Update", 1), After("STStreamMgr::Update", 2)), expected);
 }

@@ -29,11 +29,11 @@ TEST(GEUpdateFrequencyDataTest, DelaysFollowTheCurvesTimesOneJitter)
         float delayB;
     };
     const Case cases[] = {
-        {0.0f, 0.1f, 1.0f},    // below both first points
-        {15.0f, 0.3f, 2.0f},   // first segment of A, exactly D1 of B
-        {20.0f, 0.5f, 2.5f},   // exactly D1 of A: second segment
-        {30.0f, 0.75f, 3.0f},  // second segment of A, beyond B
-        {100.0f, 1.0f, 3.0f},  // beyond both
+        {0.0f, 0.1f, 1.0f},   // below both first points
+        {15.0f, 0.3f, 2.0f},  // first segment of A, exactly D1 of B
+        {20.0f, 0.5f, 2.5f},  // exactly D1 of A: second segment
+        {30.0f, 0.75f, 3.0f}, // second segment of A, beyond B
+        {100.0f, 1.0f, 3.0f}, // beyond both
     };
     for (const Case& c : cases) {
         const float factor = NextFactor(7);

@@ -21,11 +21,11 @@
 #include "Engine/Package/PKPackageMgr.h"
 #include "Engine/Resources/RZResource.h"
 #include "Engine/Resources/RZResourceMgr.h"
+#include "GameRunTest.h"
 #include "Gamelogic/Common/Base/BaseLogic.h"
 #include "Gamelogic/Main/GLInstanciate.h"
 #include "Gamelogic/Main/GLLogicRegistry.h"
 #include "host/host.h"
-#include "GameRunTest.h"
 #include "support/writer/GameObjWriter.h"
 #include "support/writer/PackageWriter.h"
 #include "support/writer/ParamBlockWriter.h"
@@ -39,7 +39,7 @@ constexpr uint32_t kMainIndex = 1;
 constexpr uint32_t kFrames = 30;
 constexpr uint32_t kTuningType = 0x600D;
 // Loaded and registered: the probe's own object first.
-const char* const kGood[] = {"Director", "Good1",  "Good2",  "Good3",     "Good4",
+const char* const kGood[] = {"Director", "Good1",  "Good2",  "Good3",      "Good4",
                              "Good5",    "CycleA", "CycleB", "SelfParent", "BigCollision"};
 // Built into nothing.
 const char* const kBad[] = {"Type300", "NoInfo", "LyingCount", "CutInHeader", "CutAfterHeader", "CutInInfo"};
@@ -209,10 +209,17 @@ ChunkWriter Objects(bool cutInside)
     big.physic = Collision(1, 4096);
     GameObjRecord lying = Plain("LyingCount");
     lying.physic = Collision(0x20000001, 16);
-    std::vector<ChunkWriter> objects{GameObjChunk(director), GameObjChunk(Plain("Good1")), GameObjChunk(type300),
-                                     GameObjChunk(Plain("Good2")), GameObjChunk(noInfo), GameObjChunk(Plain("Good3")),
-                                     GameObjChunk(big), GameObjChunk(lying), GameObjChunk(Plain("Good4")),
-                                     GameObjChunk(Child("CycleA", "CycleB")), GameObjChunk(Child("CycleB", "CycleA")),
+    std::vector<ChunkWriter> objects{GameObjChunk(director),
+                                     GameObjChunk(Plain("Good1")),
+                                     GameObjChunk(type300),
+                                     GameObjChunk(Plain("Good2")),
+                                     GameObjChunk(noInfo),
+                                     GameObjChunk(Plain("Good3")),
+                                     GameObjChunk(big),
+                                     GameObjChunk(lying),
+                                     GameObjChunk(Plain("Good4")),
+                                     GameObjChunk(Child("CycleA", "CycleB")),
+                                     GameObjChunk(Child("CycleB", "CycleA")),
                                      GameObjChunk(Child("SelfParent", "SelfParent")),
                                      CutObject("CutAfterHeader", kHeaderChunkEnd)};
     if (cutInside) {

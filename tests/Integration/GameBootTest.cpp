@@ -37,11 +37,11 @@
 #include "Engine/Package/PKPackageMgr.h"
 #include "Engine/Resources/RZResource.h"
 #include "Engine/Resources/RZResourceMgr.h"
+#include "GameRunTest.h"
 #include "Gamelogic/Common/Base/BaseLogic.h"
 #include "Gamelogic/Main/GLInstanciate.h"
 #include "Gamelogic/Main/GLLogicRegistry.h"
 #include "host/host.h"
-#include "GameRunTest.h"
 #include "support/writer/GameObjTypeWriter.h"
 #include "support/writer/GameObjWriter.h"
 #include "support/writer/PackageWriter.h"
@@ -59,8 +59,8 @@ constexpr uint32_t kWalkFrame = 30;
 constexpr uint32_t kTimerId = 7;
 constexpr uint32_t kMsgHello = 0x4E110002;
 constexpr GameObjHandle kSelf = 0x80000001;
-const char* const kNames[] = {"Director", "World", "Anchor", "Child", "Temp", "Sleeper", "Foreign",
-                              "Far",      "BootRoot", "Camera", "Lamp", "Path", "Route"};
+const char* const kNames[] = {"Director", "World",    "Anchor", "Child", "Temp", "Sleeper", "Foreign",
+                              "Far",      "BootRoot", "Camera", "Lamp",  "Path", "Route"};
 
 // The frame the Director's logic is in, for the other logic's lines.
 uint32_t suiFrame = 0;
@@ -162,7 +162,8 @@ private:
         if (muiFrame == kKillFrame)
             KillTemp();
         if (muiFrame == kKillFrame + 1)
-            Log("Temp resolves " + std::string(GOGameObjMgr::ResolveHandle(mhTemp, false) ? "to an object" : "to none") +
+            Log("Temp resolves " +
+                std::string(GOGameObjMgr::ResolveHandle(mhTemp, false) ? "to an object" : "to none") +
                 ", name lookup " + (Find("Temp") == GOGameObj::kNoHandle ? "-1" : "found"));
     }
 
@@ -231,7 +232,8 @@ private:
     // The probe's logic code is shared by both packages once Boot is in.
     static void ReportResources(std::vector<std::string>& trace)
     {
-        RZResource* code = gpResourceMgrPtr->GetResourceByCRC(CM_RESOURCE_LOGIC_CODE, BUCRCGenerate("BootProbe"), false);
+        RZResource* code =
+            gpResourceMgrPtr->GetResourceByCRC(CM_RESOURCE_LOGIC_CODE, BUCRCGenerate("BootProbe"), false);
         const int32_t holders = code != nullptr ? code->Release() : 0;
         Record("resources alive " + std::to_string(gpResourceMgrPtr->GetHashCount()) + ", probe code held " +
                    std::to_string(holders) + " times",
@@ -320,11 +322,14 @@ Bytes MainPackage()
     main.chunks = {PackageHeaderChunk(1, "Main", "Boot test"), PackagesInfoChunk({boot}),
                    LanguageMapChunk({LANGUAGE_ENGLISH}), ProbeLibrary()};
     main.libraries = {maps};
-    std::vector<ChunkWriter> objects = {GameObjChunk(director), GameObjChunk(world),
+    std::vector<ChunkWriter> objects = {GameObjChunk(director),
+                                        GameObjChunk(world),
                                         GameObjChunk(Object("Anchor", "World", 10.0f, 0.0f, 0.0f)),
                                         GameObjChunk(Object("Child", "Anchor", 0.0f, 2.0f, 0.0f)),
-                                        GameObjChunk(Object("Temp", "World", 1.0f, 1.0f, 1.0f)), GameObjChunk(far),
-                                        GameObjChunk(sleeper), GameObjChunk(foreign)};
+                                        GameObjChunk(Object("Temp", "World", 1.0f, 1.0f, 1.0f)),
+                                        GameObjChunk(far),
+                                        GameObjChunk(sleeper),
+                                        GameObjChunk(foreign)};
     for (ChunkWriter& typed : SampleTypedObjects(&NameCrc, "World"))
         objects.push_back(std::move(typed));
     main.after = {GameObjsChunk(objects)};
@@ -398,7 +403,8 @@ protected:
         // The handle table outlives a run: slots are given relative to the
         // first object's, without their reuse count.
         std::snprintf(text, sizeof text, "%s type %d flags %08x slot +%u package %u", NameOf(object.nameCrc).c_str(),
-                      static_cast<int>(object.type), object.flags, (Slot(object.handle) + GOGameObjMgr::kHandleCount - muiFirstSlot) % GOGameObjMgr::kHandleCount,
+                      static_cast<int>(object.type), object.flags,
+                      (Slot(object.handle) + GOGameObjMgr::kHandleCount - muiFirstSlot) % GOGameObjMgr::kHandleCount,
                       object.packageIndex);
         const std::string parent = object.parent ? NameOf(object.parent->nameCrc) : "-";
         return std::string(text) + " at " + Translation(object) + " parent " + parent;

@@ -63,8 +63,8 @@ Bytes UnterminatedAndShortRecords()
 // Two packages that need each other, and a longer cycle.
 Bytes DependencyCycles()
 {
-    return MinimalPackage(
-        {Record(2, "Ping", {3}), Record(3, "Pong", {2}), Record(4, "X", {5}), Record(5, "Y", {6}), Record(6, "Z", {4})});
+    return MinimalPackage({Record(2, "Ping", {3}), Record(3, "Pong", {2}), Record(4, "X", {5}), Record(5, "Y", {6}),
+                           Record(6, "Z", {4})});
 }
 
 // Nested lists three deep, empty chunks, and a chunk of every way of ending.

@@ -23,7 +23,8 @@ bool HoldsSubChunks(const std::vector<unsigned char>& file, const LDChunk& chunk
             return false;
         }
         const unsigned char* p = file.data() + pos + 8;
-        const unsigned long long size = p[0] | (p[1] << 8) | (p[2] << 16) | (static_cast<unsigned long long>(p[3]) << 24);
+        const unsigned long long size =
+            p[0] | (p[1] << 8) | (p[2] << 16) | (static_cast<unsigned long long>(p[3]) << 24);
         pos += LDChunk::kHeaderSize + size;
     }
     return pos == chunk.GetEnd();
@@ -38,18 +39,44 @@ struct ChunkName {
 // their sub-chunks), and types that do so only at the top of a package or
 // of its library container.
 constexpr ChunkName kAnywhere[] = {
-    {401, "texture header"},    {613, "logic code"},     {3200, "parameter block"},  {3700, "resources list"},
-    {4500, "height map"},    {700, "font"},           {801, "geometry"},          {814, "morph data"},
-    {820, "sub-models"},        {821, "morph names"},    {822, "soft-body data"},    {900, "hierarchy"},
-    {901, "nodes"},             {903, "collision volumes"}, {905, "node transforms"}, {906, "extra data"},
-    {911, "constraint groups"}, {912, "hierarchy flags"}, {3300, "text style"},      {5005, "resource record"},
-    {5019, "used list"},        {5020, "reference array"},
+    {401, "texture header"},
+    {613, "logic code"},
+    {3200, "parameter block"},
+    {3700, "resources list"},
+    {4500, "height map"},
+    {700, "font"},
+    {801, "geometry"},
+    {814, "morph data"},
+    {820, "sub-models"},
+    {821, "morph names"},
+    {822, "soft-body data"},
+    {900, "hierarchy"},
+    {901, "nodes"},
+    {903, "collision volumes"},
+    {905, "node transforms"},
+    {906, "extra data"},
+    {911, "constraint groups"},
+    {912, "hierarchy flags"},
+    {3300, "text style"},
+    {5005, "resource record"},
+    {5019, "used list"},
+    {5020, "reference array"},
 };
 constexpr ChunkName kTopLevel[] = {
-    {4, "game objects"},         {5, "hierarchy library"}, {7, "geometry library"},   {9, "texture library"},
-    {10, "resource libraries"},  {12, "font library"},     {17, "package header"},    {25, "language map"},
-    {38, "discardable data"},    {54, "text style library"}, {56, "packages information"},
-    {8, "logic code library"},   {50, "parameter block library"}, {58, "resources list library"},
+    {4, "game objects"},
+    {5, "hierarchy library"},
+    {7, "geometry library"},
+    {9, "texture library"},
+    {10, "resource libraries"},
+    {12, "font library"},
+    {17, "package header"},
+    {25, "language map"},
+    {38, "discardable data"},
+    {54, "text style library"},
+    {56, "packages information"},
+    {8, "logic code library"},
+    {50, "parameter block library"},
+    {58, "resources list library"},
     {69, "height map library"},
 };
 constexpr int kTopLevelDepth = 2;

@@ -49,7 +49,8 @@ ResourceLibrary Library(uint32_t chunkType, std::vector<ResourceRecord> records)
 // registry with the game's flow.
 ChunkWriter LogicCodeLibrary()
 {
-    return ResourceLibraryChunk(Library(kChunkLogicCodeLibrary, {LogicCodeRecord(Crc("StartupControl"), "StartupControl")}));
+    return ResourceLibraryChunk(
+        Library(kChunkLogicCodeLibrary, {LogicCodeRecord(Crc("StartupControl"), "StartupControl")}));
 }
 
 // An empty list for now: its references join it with reference arrays.
@@ -90,7 +91,9 @@ ChunkWriter HeightMapRecord()
     ChunkWriter heights(CM_SUBCHUNK_HEIGHT_MAP_HEIGHTS);
     for (uint32_t i = 0; i < kHeightMapSide * kHeightMapSide; ++i)
         heights.U16(static_cast<uint16_t>(i % kHeightMapSide));
-    return ChunkWriter(CM_SUBCHUNK_HEIGHT_MAP_RECORD).Sub(ChunkWriter(CM_SUBCHUNK_HEIGHT_MAP_INFO).U32(kHeightMapSide)).Sub(heights);
+    return ChunkWriter(CM_SUBCHUNK_HEIGHT_MAP_RECORD)
+        .Sub(ChunkWriter(CM_SUBCHUNK_HEIGHT_MAP_INFO).U32(kHeightMapSide))
+        .Sub(heights);
 }
 
 // Discardable data records, in file order.

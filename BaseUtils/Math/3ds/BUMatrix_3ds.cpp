@@ -40,7 +40,7 @@ void BUMatrix_3ds::Invert(BUMatrix_3ds& out) const
     std::memcpy(a, m, sizeof(a));
     BUMatrix_3ds inverse;
     inverse.SetIdentity();
-    float (&b)[4][4] = inverse.m;
+    float(&b)[4][4] = inverse.m;
 
     for (int i = 0; i < 4; ++i) {
         int pivot = i;

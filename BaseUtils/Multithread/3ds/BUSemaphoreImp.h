@@ -9,7 +9,8 @@ class BUSemaphoreImp : public BUSemaphoreBC {
 public:
     static constexpr int kDefaultMaxCount = 32767;
 
-    explicit BUSemaphoreImp(int initialCount = 0, int maxCount = kDefaultMaxCount) : mSemaphore(initialCount, maxCount) {}
+    explicit BUSemaphoreImp(int initialCount = 0, int maxCount = kDefaultMaxCount) : mSemaphore(initialCount, maxCount)
+    {}
 
     // Adds one count, waking one waiter.
     void Release() { mSemaphore.Release(); }

@@ -174,9 +174,8 @@ void GOGameObjMgrImp::UpdateGO3dObjs(float step)
 void GOGameObjMgrImp::UpdateRegistered(GameObjectTypes_e type, float step)
 {
     if (type == GAMEOBJ_SPLINE) {
-        WalkRegistered(GetFirstActiveObj(type), step, [](GOGameObj& object, float objectStep) {
-            static_cast<GOSpline&>(object).Update(objectStep);
-        });
+        WalkRegistered(GetFirstActiveObj(type), step,
+                       [](GOGameObj& object, float objectStep) { static_cast<GOSpline&>(object).Update(objectStep); });
         return;
     }
     WalkRegistered(GetFirstActiveObj(type), step,

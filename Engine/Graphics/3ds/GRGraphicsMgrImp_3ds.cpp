@@ -18,7 +18,10 @@ namespace {
 constexpr uint32_t kUpperWidth = 400, kLowerWidth = 320, kScreenHeight = 240;
 constexpr uint32_t kColorShift = 8;
 
-Screens_e OutputScreen(unsigned output) { return output + 1 < GRGraphicsMgrImp::kOutputs ? SCREEN_TOP : SCREEN_BOTTOM; }
+Screens_e OutputScreen(unsigned output)
+{
+    return output + 1 < GRGraphicsMgrImp::kOutputs ? SCREEN_TOP : SCREEN_BOTTOM;
+}
 
 } // namespace
 
@@ -154,7 +157,10 @@ void GRGraphicsMgrImp::ChainCmdLists(GRCameraStandIn* const* upper, uint32_t upp
     }
 }
 
-void GRGraphicsMgrImp::SetBloom(const GRCameraStandIn* camera) { mucBloom = camera != nullptr && camera->mbBloom ? 1 : 0; }
+void GRGraphicsMgrImp::SetBloom(const GRCameraStandIn* camera)
+{
+    mucBloom = camera != nullptr && camera->mbBloom ? 1 : 0;
+}
 
 void GRGraphicsMgrImp::SetFog(GRCameraStandIn* camera)
 {

@@ -44,12 +44,15 @@ constexpr uint32_t kDirtyElemCount0 = 0x1000;
 // count - 1 in bits 2-3): position, colour, normal, tangent, three UV sets,
 // the streamed pair and the second stream.
 constexpr uint32_t kMaterialAttributes = 10;
-constexpr uint32_t kMaterialFormats = 0xD666CCDBu;      // attributes 0-7
-constexpr uint16_t kMaterialFormatsHigh = 0xBD;         // attributes 8-9
+constexpr uint32_t kMaterialFormats = 0xD666CCDBu; // attributes 0-7
+constexpr uint16_t kMaterialFormatsHigh = 0xBD;    // attributes 8-9
 constexpr unsigned kMaterialBoolean = 2;
 constexpr uint32_t kDirtyElemCount1 = 0x2000;
 
-GRCmdCache& Cache() { return GRCmdBufferMgr::mspActiveCmdBuffer->mCache; }
+GRCmdCache& Cache()
+{
+    return GRCmdBufferMgr::mspActiveCmdBuffer->mCache;
+}
 
 bool CreateQuad(GRScreenQuad& quad, const float (&vertices)[GRRenderer::kQuadVertices][4])
 {
@@ -119,7 +122,10 @@ void SetColorMask(GRCmdCache& c, uint8_t mask)
 
 } // namespace
 
-GRRenderer::~GRRenderer() { Release(); }
+GRRenderer::~GRRenderer()
+{
+    Release();
+}
 
 bool GRRenderer::CreateRamp()
 {
@@ -181,7 +187,8 @@ void GRRenderer::PlaceClear(const BURect& rect, bool normalised, bool useRect)
     BURect r = rect;
     if (!normalised)
         r = BURect(r.mX / length, r.mY / side, r.mWidth / length, r.mHeight / side);
-    const auto x = uint32_t(float(GRDeviceMgr::kTargetWidth - kDisplayColumns) + (1.0f - (r.mY + r.mHeight)) * float(kDisplayColumns));
+    const auto x = uint32_t(float(GRDeviceMgr::kTargetWidth - kDisplayColumns) +
+                            (1.0f - (r.mY + r.mHeight)) * float(kDisplayColumns));
     const auto y = uint32_t(float(GRDeviceMgr::kTargetHeight) - length + (1.0f - (r.mX + r.mWidth)) * length);
     const auto width = uint32_t(r.mHeight * float(kDisplayColumns));
     const auto height = uint32_t(r.mWidth * length);

@@ -12,10 +12,10 @@
 class GRClipCam {
 public:
     enum Flags : uint32_t {
-        kFlagMainView = 0x1,          // measures distances and keeps culled and occluded nodes
+        kFlagMainView = 0x1,           // measures distances and keeps culled and occluded nodes
         kFlagNoPartialObjects = 0x100, // objects only from fully visible nodes
-        kFlagNoInstances = 0x200,     // no environment instances
-        kFlagQuery = 0x6000,          // plane-set queries
+        kFlagNoInstances = 0x200,      // no environment instances
+        kFlagQuery = 0x6000,           // plane-set queries
         kFlagSmallWorkData = 0x10000,
     };
     static constexpr uint32_t kPrecalcMaskBits = 0xFF;

@@ -74,8 +74,8 @@ inline bool GRClipBoundsContain(const BUAABB& bounds, const BUVector3& center, c
 {
     const BUVector3 low = center - extents;
     const BUVector3 high = center + extents;
-    return low.x >= bounds.mMin.x && low.y >= bounds.mMin.y && low.z >= bounds.mMin.z &&
-           high.x <= bounds.mMax.x && high.y <= bounds.mMax.y && high.z <= bounds.mMax.z;
+    return low.x >= bounds.mMin.x && low.y >= bounds.mMin.y && low.z >= bounds.mMin.z && high.x <= bounds.mMax.x &&
+           high.y <= bounds.mMax.y && high.z <= bounds.mMax.z;
 }
 
 inline void GRClipUnite(BUAABB& bounds, const BUAABB& other)

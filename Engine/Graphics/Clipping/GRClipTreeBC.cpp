@@ -139,9 +139,9 @@ bool GRClipTreeBC::ShadowCascadeOverrideResolves(GameObjHandle handle)
 void GRClipTreeBC::UpdateObjShadowCascadeOverrides()
 {
     BUScopedLock lock(mCS);
-    GameObjHandle* end = std::remove_if(maShadowCascadeOverrides,
-                                        maShadowCascadeOverrides + muiShadowCascadeOverrideCount,
-                                        [](GameObjHandle handle) { return !ShadowCascadeOverrideResolves(handle); });
+    GameObjHandle* end =
+        std::remove_if(maShadowCascadeOverrides, maShadowCascadeOverrides + muiShadowCascadeOverrideCount,
+                       [](GameObjHandle handle) { return !ShadowCascadeOverrideResolves(handle); });
     muiShadowCascadeOverrideCount = static_cast<uint32_t>(end - maShadowCascadeOverrides);
 }
 

@@ -7,8 +7,8 @@
 #include <cstdint>
 
 #include "BaseUtils/Multithread/BUCriticalSection.h"
-#include "Engine/Graphics/Clipping/GRClipCamWorkData.h"
 #include "Engine/GameObj/GameObjHandle.h"
+#include "Engine/Graphics/Clipping/GRClipCamWorkData.h"
 
 class GRClipCam;
 class GRClipTreeNode;

@@ -15,7 +15,8 @@ namespace {
 
 const uint32_t kHeaderSize = GRClipAlign16(sizeof(GRClipCamWorkData));
 
-void AddSubtreeHidden(GRClipTreeNode* node, std::atomic<uint32_t>& hidden, GRClipCamWorkData::Array<GRClipTreeNode*>* out)
+void AddSubtreeHidden(GRClipTreeNode* node, std::atomic<uint32_t>& hidden,
+                      GRClipCamWorkData::Array<GRClipTreeNode*>* out)
 {
     for (; node; node = node->GetRight()) {
         if (node->GetEntryCount() != 0) {
@@ -55,8 +56,7 @@ template <class T>
 void MeasureNearest(GRClipTreeNode* node, const GRPrecalcClipCam& cam, bool occluded)
 {
     ForEachMatching<T>(node, cam.muiCamMask, [&](T& entry) {
-        entry.mfNearestDistance =
-            std::min(entry.mfNearestDistance, GRClipEntryDistance(cam.mDistanceOrigin, entry));
+        entry.mfNearestDistance = std::min(entry.mfNearestDistance, GRClipEntryDistance(cam.mDistanceOrigin, entry));
         if (occluded)
             entry.muiOccludedCamMask |= static_cast<uint16_t>(cam.muiCamMask);
     });
@@ -123,8 +123,8 @@ void GRClipTreeBC::EndClip(GRClipCam** cams)
     muiClipCamCount = 0;
 }
 
-void GRClipTreeBC::ProcessNode(GRClipTreeNode* node, GRPrecalcClipCam& cam, GRClipCamWorkData& work,
-                               uint32_t planeMask, uint32_t occluderMask)
+void GRClipTreeBC::ProcessNode(GRClipTreeNode* node, GRPrecalcClipCam& cam, GRClipCamWorkData& work, uint32_t planeMask,
+                               uint32_t occluderMask)
 {
     const bool keepNodes = (cam.muiFlags & GRClipCam::kFlagMainView) != 0;
     const bool tested = node->GetEntryCount() != 0 || (node->GetLeft() && node->GetRight());
@@ -167,8 +167,7 @@ void GRClipTreeBC::ProcessNode(GRClipTreeNode* node, GRPrecalcClipCam& cam, GRCl
         ProcessNode(node->GetRight(), cam, work, planeMask, occluderMask);
 }
 
-void GRClipTreeBC::ProcessFullyVisibleNodeObjects(GRClipTreeNode* node, GRPrecalcClipCam& cam,
-                                                  GRClipCamWorkData& work)
+void GRClipTreeBC::ProcessFullyVisibleNodeObjects(GRClipTreeNode* node, GRPrecalcClipCam& cam, GRClipCamWorkData& work)
 {
     const uint32_t b = cam.muiCamMask;
     if (!(cam.muiFlags & GRClipCam::kFlagMainView)) {
@@ -180,12 +179,13 @@ void GRClipTreeBC::ProcessFullyVisibleNodeObjects(GRClipTreeNode* node, GRPrecal
     const BUVector3& p = cam.mDistanceOrigin;
     ForEachMatching<GRClipEntrySphereObj>(node, b, [&](auto& e) { SeeObjectWhole(e, cam, work); });
     ForEachMatching<GRClipEntryBoxObj>(node, b, [&](auto& e) { SeeObjectWhole(e, cam, work); });
-    ForEachMatching<GRClipEntrySimpleSphere>(node, b,
-                                             [&](auto& e) { e.mucVisibleCamMask |= static_cast<uint8_t>(b); });
-    ForEachMatching<GRClipEntrySphere>(
-        node, b, [&](auto& e) { work.mObjResults.Append({&e, GRClipEntryDistance(p, e) * scale}); });
-    ForEachMatching<GRClipEntryBox>(
-        node, b, [&](auto& e) { work.mObjResults.Append({&e, GRClipEntryDistance(p, e) * scale}); });
+    ForEachMatching<GRClipEntrySimpleSphere>(node, b, [&](auto& e) { e.mucVisibleCamMask |= static_cast<uint8_t>(b); });
+    ForEachMatching<GRClipEntrySphere>(node, b, [&](auto& e) {
+        work.mObjResults.Append({&e, GRClipEntryDistance(p, e) * scale});
+    });
+    ForEachMatching<GRClipEntryBox>(node, b, [&](auto& e) {
+        work.mObjResults.Append({&e, GRClipEntryDistance(p, e) * scale});
+    });
 }
 
 void GRClipTreeBC::ProcessFullyVisibleNodeEnv(GRClipTreeNode* node, uint32_t camMask, uint32_t flags,

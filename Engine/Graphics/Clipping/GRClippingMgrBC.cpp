@@ -185,9 +185,9 @@ void GRClippingMgrBC::ManageEntryArrays()
     mEnvBoxes.Manage();
 }
 
-#define GR_CLIPPING_MGR_CLIPPABLE(C)                                                                              \
-    template void GRClippingMgrBC::RegisterClippable(C*, GRClipObjType_e);                                       \
-    template void GRClippingMgrBC::UnregisterClippable(C*);                                                       \
+#define GR_CLIPPING_MGR_CLIPPABLE(C)                                                                                   \
+    template void GRClippingMgrBC::RegisterClippable(C*, GRClipObjType_e);                                             \
+    template void GRClippingMgrBC::UnregisterClippable(C*);                                                            \
     template void GRClippingMgrBC::SetRenderCamMask(C*, uint32_t);
 
 GR_CLIPPING_MGR_CLIPPABLE(GRClippableSphere)

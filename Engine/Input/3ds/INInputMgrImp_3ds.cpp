@@ -47,10 +47,10 @@ constexpr uint32_t kDebugRight = 0x8000;
 // Buttons of slots 0 to 7: A, B, X, Y, R, L, SELECT, START.
 constexpr uint32_t kConsoleButtons[] = {kPadA, kPadB, kPadX, kPadY, kPadR, kPadL, kPadSelect, kPadStart};
 // Debug pad buttons standing in for slots 0 to 7.
-constexpr uint32_t kDebugConsoleButtons[] = {kDebugA, kDebugB, kDebugX, kDebugY,
+constexpr uint32_t kDebugConsoleButtons[] = {kDebugA, kDebugB, kDebugX,     kDebugY,
                                              kDebugR, kDebugL, kDebugMinus, kDebugPlus};
 // Debug pad buttons of slots 18 to 28.
-constexpr uint32_t kDebugButtons[] = {kDebugA, kDebugB, kDebugX, kDebugY, kDebugR, kDebugL,
+constexpr uint32_t kDebugButtons[] = {kDebugA,  kDebugB,  kDebugX,     kDebugY,    kDebugR,   kDebugL,
                                       kDebugZR, kDebugZL, kDebugMinus, kDebugPlus, kDebugHome};
 
 constexpr int16_t kStickClampMin = 40;

@@ -14,10 +14,10 @@
 
 class MMMemoryMgrImp : public MMMemoryMgrBC {
 public:
-    static constexpr uint32_t kSmallHeapSize = 0x100000;        // heap 1
-    static constexpr uint32_t kDeviceFrontSize = 0xE0000;       // heap 4
-    static constexpr uint32_t kDynamicSmallHeapSize = 0x10000;  // each dynamic small heap
-    static constexpr uint32_t kSmallRequestLimit = 256;         // larger heap-0 requests skip the chain
+    static constexpr uint32_t kSmallHeapSize = 0x100000;       // heap 1
+    static constexpr uint32_t kDeviceFrontSize = 0xE0000;      // heap 4
+    static constexpr uint32_t kDynamicSmallHeapSize = 0x10000; // each dynamic small heap
+    static constexpr uint32_t kSmallRequestLimit = 256;        // larger heap-0 requests skip the chain
     static constexpr uint32_t kHintReturn = 0x7FFFFFFF;
     static constexpr uint32_t kHintMargin = 0x1000; // hint above used + this: heap 1 becomes current again
     static constexpr uint32_t kWorkBufferCount = 4;

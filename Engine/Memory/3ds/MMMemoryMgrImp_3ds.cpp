@@ -21,8 +21,7 @@ constexpr uint32_t kDynamicHeapObjectSize = (sizeof(MMHeapSmall) + 15u) & ~15u;
 MMMemoryMgrImp::MMMemoryMgrImp()
     : mHeap0(MEMHEAP_MAIN), mHeap1(MEMHEAP_SMALL, false), mHeap4(MEMHEAP_DEVICE_FRONT), mHeap3(MEMHEAP_NONE),
       mHeap2(MEMHEAP_DEVICE)
-{
-}
+{}
 
 MMMemoryMgrImp::~MMMemoryMgrImp()
 {

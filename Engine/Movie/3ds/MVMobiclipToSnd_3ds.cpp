@@ -10,8 +10,7 @@
 MVMobiclipToSnd::MVMobiclipToSnd(const SeAudioFormat&, uint32_t index, MvAudioDataCallback callback, void* cookie,
                                  uint32_t totalSamples, uint32_t, bool loop)
     : mpCallback(callback), mpCookie(cookie), muiTotalSamples(totalSamples), muiIndex(index), mbLoop(loop)
-{
-}
+{}
 
 MVMobiclipToSnd::~MVMobiclipToSnd()
 {
@@ -79,7 +78,8 @@ ADAudioInput* MVMobiclipToSnd::GetAudioInput(uint32_t output) const
 bool MVMobiclipToSnd::GetAudioDataCallback(const AudioDataCallbackParams* params, uint16_t& frames)
 {
     frames = 0;
-    const MVMovieOutputCookie* cookie = params != nullptr ? static_cast<MVMovieOutputCookie*>(params->pCookie) : nullptr;
+    const MVMovieOutputCookie* cookie =
+        params != nullptr ? static_cast<MVMovieOutputCookie*>(params->pCookie) : nullptr;
     if (cookie == nullptr || cookie->mpBridge == nullptr)
         return true;
     return cookie->mpBridge->Serve(cookie->muiOutput, params->pLeft, params->pRight, params->uMaxFrames,

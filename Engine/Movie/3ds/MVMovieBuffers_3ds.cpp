@@ -4,8 +4,7 @@
 
 MVMovieBuffers::MVMovieBuffers(STIOStream* stream, bool loop, uint64_t size)
     : STStreamRingBuffer(stream, loop, kSlotCount, kSlotSize, MEMHEAP_CURRENT, kAlignment, 0, size, false)
-{
-}
+{}
 
 MVMovieBuffers::~MVMovieBuffers() = default;
 

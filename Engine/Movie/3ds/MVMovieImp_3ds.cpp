@@ -219,9 +219,9 @@ void MVMovieImp::ShowFrame(void* frame)
         const bool intoTexture = mucDisplayMode == MovieParams::kDisplayIntoTexture && mpTargetTexture != nullptr;
         const unsigned targetWidth = intoTexture ? mpTargetTexture->GetHeader().muiWidth : 0;
         const unsigned targetHeight = intoTexture ? mpTargetTexture->GetHeader().muiHeight : 0;
-        mpQuadBuf = GRRenderMovie::AllocAndInitQuadBuf(mpDecoder->GetPictureWidth(), mpDecoder->GetPictureHeight(),
-                                                       static_cast<Screens_e>(mucDisplayMode), targetWidth,
-                                                       targetHeight);
+        mpQuadBuf =
+            GRRenderMovie::AllocAndInitQuadBuf(mpDecoder->GetPictureWidth(), mpDecoder->GetPictureHeight(),
+                                               static_cast<Screens_e>(mucDisplayMode), targetWidth, targetHeight);
     }
     mpMovieTexture->SetTextureData(frame);
 }

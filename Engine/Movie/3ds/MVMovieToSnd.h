@@ -29,8 +29,7 @@ public:
 
     // Serves one output: a chunk it has not taken yet, or a new one.
     bool GetAudioDataForMultipleOutputs(ADMultipleOutputInfos* infos, void* left, void* right, uint16_t maxFrames,
-                                        uint32_t channels, uint16_t& frames, uint32_t output,
-                                        uint32_t bytesPerSample);
+                                        uint32_t channels, uint16_t& frames, uint32_t output, uint32_t bytesPerSample);
 
 private:
     ADAudioBuffer* TakeFreeChunk(ADMultipleOutputInfos* infos);

@@ -80,8 +80,7 @@ public:
     // caller's buffer when it is too small; size 0 when there is none.
     void GetAudioData(uint32_t index, unsigned char*& buffer, uint32_t& capacity, uint32_t& size);
     // The movie sound's data callback: the decoder is the cookie.
-    static bool GetAudioData(void* cookie, uint32_t index, unsigned char*& buffer, uint32_t& capacity,
-                             uint32_t& size);
+    static bool GetAudioData(void* cookie, uint32_t index, unsigned char*& buffer, uint32_t& capacity, uint32_t& size);
     void SetAudioStarted() { muiFlags.fetch_or(kFlagAudioStarted); }
     GRTexture* CreateMovieTexture();
     uint32_t GetPictureWidth() const { return muiPictureWidth; }

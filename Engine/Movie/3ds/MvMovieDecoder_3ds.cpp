@@ -16,9 +16,9 @@
 #include "mw/mo/deblock.h"
 #include "mw/mo/imaadpcm.h"
 #include "mw/mo/moviefile.h"
-#include "nngx.h"
 #include "nn/os.h"
 #include "nn/y2r.h"
+#include "nngx.h"
 
 namespace demux = mw::mo::demux;
 
@@ -237,8 +237,8 @@ bool MvMovieDecoder::InitMovieTexture()
     muiTextureWidth = PowerOfTwo(muiPictureWidth);
     const uint32_t allocated = muiTextureWidth * PowerOfTwo(muiPictureHeight) * kBytesPerPixel;
     for (FrameSlot& slot : maSlots) {
-        slot.buffer = static_cast<unsigned char*>(
-            STIOBuffer::AllocBlock(allocated, kFrameBufferAlignment, MEMHEAP_DEVICE));
+        slot.buffer =
+            static_cast<unsigned char*>(STIOBuffer::AllocBlock(allocated, kFrameBufferAlignment, MEMHEAP_DEVICE));
         if (slot.buffer == nullptr)
             return false;
         ShrinkBlock(slot.buffer, GetFrameBufferSize());
@@ -527,8 +527,8 @@ bool MvMovieDecoder::YUVtoRGB(const mwmofilterYuvImage& image, unsigned char* bu
                          static_cast<int16_t>(image.uvStride - width / 2));
     nn::y2r::SetSendingV(image.v, image.uvStride * (height / 2), static_cast<int16_t>(width / 2),
                          static_cast<int16_t>(image.uvStride - width / 2));
-    nn::y2r::SetReceiving(buffer, GetFrameBufferSize(),
-                          static_cast<int16_t>(width * kConversionLines * kBytesPerPixel), 0);
+    nn::y2r::SetReceiving(buffer, GetFrameBufferSize(), static_cast<int16_t>(width * kConversionLines * kBytesPerPixel),
+                          0);
     return nn::y2r::StartConversion();
 }
 

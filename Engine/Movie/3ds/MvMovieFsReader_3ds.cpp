@@ -41,8 +41,7 @@ const mw::mo::demux::Callbacks& MvMovieFsReader::GetCallbacks()
 
 MvMovieFsReader::MvMovieFsReader(bool loop, RZBinaryData* resource)
     : muiFlags((loop ? kFlagLoop : 0) | (resource != nullptr ? kFlagResource : 0)), mpResource(resource)
-{
-}
+{}
 
 MvMovieFsReader::~MvMovieFsReader()
 {
@@ -152,8 +151,8 @@ bool MvMovieFsReader::FillPacket(uint32_t bytes)
         kept = muiWindowEnd - muiPosition;
     if (kept > bytes)
         kept = bytes;
-    if (kept < bytes && (mpRing == nullptr || !mpRing->IsDataReadyFor(muiPosition + kept, bytes - kept,
-                                                                       STStreamRingBuffer::kAnyKey)))
+    if (kept < bytes &&
+        (mpRing == nullptr || !mpRing->IsDataReadyFor(muiPosition + kept, bytes - kept, STStreamRingBuffer::kAnyKey)))
         return false;
     if (!ReservePacketBuffer(bytes, kept))
         return false;

@@ -56,8 +56,8 @@ bool MvMovieSound::Init(uint32_t index, uint32_t channels, uint32_t sampleRate, 
     mapObjects[0] = object;
     muiOutputCount = 1;
     const SeAudioFormat format = MakeFormat(sampleRate, channels);
-    mpBridge = new (std::nothrow)
-        MVMobiclipToSnd(format, index, mpCallback, mpCookie, totalSamples, muiOutputCount, loop);
+    mpBridge =
+        new (std::nothrow) MVMobiclipToSnd(format, index, mpCallback, mpCookie, totalSamples, muiOutputCount, loop);
     if (mpBridge == nullptr || !mpBridge->InitAudioInput(format, muiOutputCount))
         return false;
     for (uint32_t output = 0; output < muiOutputCount; ++output) {

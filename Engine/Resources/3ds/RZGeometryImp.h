@@ -5,9 +5,9 @@
 
 #include <cstdint>
 
+#include "Engine/Loading/CMChunkTypes.h"
 #include "Engine/Resources/RZGeomPrimitive.h"
 #include "Engine/Resources/RZGeometryBC.h"
-#include "Engine/Loading/CMChunkTypes.h"
 
 class RZGeometryImp : public RZGeometryBC {
 public:
@@ -38,8 +38,7 @@ protected:
     void ReleaseLODs() override;
 
 private:
-    bool LoadPrimitive(LDChunk& chunk, BUStream& stream, uint8_t*& cursor, const uint8_t* end,
-                       RZGeomPrimitive*& out);
+    bool LoadPrimitive(LDChunk& chunk, BUStream& stream, uint8_t*& cursor, const uint8_t* end, RZGeomPrimitive*& out);
     bool LoadDiscardableLOD(LDChunk& chunk, BUStream& stream);
     bool AttachBuffers(RZGeomLOD& lod, void* vertices, uint32_t vertexSize, void* indices, uint32_t indexSize);
     bool AttachMorphData(RZGeomLOD& lod, LDChunk& chunk, BUStream& stream);

@@ -14,8 +14,7 @@ constexpr GameObjHandle kSelf = 0x80000001;
 
 BaseLogic::BaseLogic(uint32_t stateCount, const BaseArgs* args, uint32_t slotCount)
     : BaseObject(stateCount, args, false, slotCount)
-{
-}
+{}
 
 uint32_t BaseLogic::HandleMessage(uint32_t id, void* data)
 {

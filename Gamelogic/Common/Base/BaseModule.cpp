@@ -11,9 +11,7 @@ constexpr GameObjHandle kSelf = 0x80000001;
 
 } // namespace
 
-BaseModule::BaseModule(uint32_t stateCount, uint32_t slotCount) : BaseObject(stateCount, nullptr, true, slotCount)
-{
-}
+BaseModule::BaseModule(uint32_t stateCount, uint32_t slotCount) : BaseObject(stateCount, nullptr, true, slotCount) {}
 
 BaseModule::~BaseModule()
 {
@@ -51,13 +49,9 @@ uint32_t BaseModule::HandleMessage(uint32_t id, void* data)
     }
 }
 
-void BaseModule::Activate(LogicModuleEnabled_MsgData&)
-{
-}
+void BaseModule::Activate(LogicModuleEnabled_MsgData&) {}
 
-void BaseModule::Deactivate(LogicModuleDisabled_MsgData&)
-{
-}
+void BaseModule::Deactivate(LogicModuleDisabled_MsgData&) {}
 
 uint32_t BaseModule::HandleMessageWhenActive(uint32_t, void*)
 {

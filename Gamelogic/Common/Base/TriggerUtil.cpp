@@ -54,8 +54,7 @@ void Deliver(GameObjHandle target, ActionContext* context, bool posted)
     }
     // The posted copy takes the properties that follow the context along.
     const uint32_t length = static_cast<uint32_t>(sizeof(ActionContext)) + context->muiPropertySize;
-    gpAPILogic->PostMessage(target, nullptr, TriggerUtil::kMsgDoAction, context, length,
-                            ENGINE_STATE_CURRENT_PHASE);
+    gpAPILogic->PostMessage(target, nullptr, TriggerUtil::kMsgDoAction, context, length, ENGINE_STATE_CURRENT_PHASE);
 }
 
 } // namespace

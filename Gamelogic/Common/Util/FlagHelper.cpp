@@ -24,8 +24,7 @@ unsigned int FlagHelper::AddFlag(unsigned int bit)
 
 void FlagHelper::RemoveFlag(unsigned int id)
 {
-    for (unsigned int i = 0; i < muiCount; ++i)
-    {
+    for (unsigned int i = 0; i < muiCount; ++i) {
         if (mEntries[i].muiId != id)
             continue;
         const unsigned int mask = mEntries[i].muiMask;
@@ -52,8 +51,7 @@ unsigned int FlagHelper::GetFlagMaskCount(unsigned int mask, FlagHelperCountType
     if (type != FLAGCOUNT_ANY)
         return 0;
     unsigned int count = 0;
-    for (unsigned int i = 0; i < muiCount; ++i)
-    {
+    for (unsigned int i = 0; i < muiCount; ++i) {
         if ((mEntries[i].muiMask & mask) != 0)
             ++count;
     }
@@ -63,8 +61,7 @@ unsigned int FlagHelper::GetFlagMaskCount(unsigned int mask, FlagHelperCountType
 unsigned int FlagHelper::GetHighestFlag() const
 {
     unsigned int highest = 0;
-    for (unsigned int i = 0; i < muiCount; ++i)
-    {
+    for (unsigned int i = 0; i < muiCount; ++i) {
         if (mEntries[i].muiMask > highest)
             highest = mEntries[i].muiMask;
     }
@@ -74,8 +71,7 @@ unsigned int FlagHelper::GetHighestFlag() const
 unsigned int FlagHelper::CountHoldingAll(unsigned int mask) const
 {
     unsigned int count = 0;
-    for (unsigned int i = 0; i < muiCount; ++i)
-    {
+    for (unsigned int i = 0; i < muiCount; ++i) {
         if ((mEntries[i].muiMask & mask) == mask)
             ++count;
     }
@@ -88,8 +84,7 @@ void FlagHelper::NotifyBits(unsigned int mask, unsigned int holders, bool raised
 {
     if (std::popcount(mask) < 2)
         return;
-    for (unsigned int bit = 0; bit < 32; ++bit)
-    {
+    for (unsigned int bit = 0; bit < 32; ++bit) {
         const unsigned int bitMask = 1u << bit;
         if ((mask & bitMask) != 0 && CountHoldingAll(bitMask) == holders)
             FlagStateChange(bitMask, raised);

@@ -4,13 +4,11 @@
 // requesters at once. Each raise returns an id that lowers exactly that raise;
 // FlagStateChange tells the owner when a bit (or a raised mask) gets its first
 // holder and when its last holder goes.
-class FlagHelper
-{
+class FlagHelper {
 public:
-    enum FlagHelperCountType
-    {
-        FLAGCOUNT_ANY = 0,  // entries sharing any bit with the mask
-        FLAGCOUNT_ALL = 1   // entries holding every bit of the mask
+    enum FlagHelperCountType {
+        FLAGCOUNT_ANY = 0, // entries sharing any bit with the mask
+        FLAGCOUNT_ALL = 1  // entries holding every bit of the mask
     };
 
     static constexpr unsigned int kuiEntryCount = 32;
@@ -38,8 +36,7 @@ protected:
     virtual void FlagStateChange(unsigned int /*mask*/, bool /*raised*/) {}
 
 private:
-    struct Entry
-    {
+    struct Entry {
         unsigned int muiId;
         unsigned int muiMask;
     };

@@ -7,8 +7,7 @@
 // whose rows are the frame's right, up and at axes. It starts at zero.
 // Rotations turn counter-clockwise seen from the positive end of the axis,
 // except FromYawPitchRoll.
-class BXMatrix3 : public BUMatrix3
-{
+class BXMatrix3 : public BUMatrix3 {
 public:
     static constexpr int kRightRow = 0;
     static constexpr int kUpRow = 1;
@@ -68,8 +67,7 @@ public:
 private:
     void PostMultiply(const BUMatrix3& rotation);
     // Writes the three rows of a frame; the third goes to the row left.
-    void SetFrame(int exactRow, const BXVector3& exact, int secondRow, const BXVector3& second,
-                  const BXVector3& third);
+    void SetFrame(int exactRow, const BXVector3& exact, int secondRow, const BXVector3& second, const BXVector3& third);
 };
 
 // v x M = v.x row0 + v.y row1 + v.z row2: local to world.

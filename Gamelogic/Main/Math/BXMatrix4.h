@@ -9,8 +9,7 @@ class BXMatrix3;
 // copied word for word from engine transforms). Rows 0-2 are right, up and
 // at with a fourth column of 0, row 3 the translation and 1. It starts at
 // zero with m33 = 1, which is not the identity.
-class BXMatrix4 : public BUMatrix
-{
+class BXMatrix4 : public BUMatrix {
 public:
     BXMatrix4();
     BXMatrix4(const BUMatrix& m) : BUMatrix(m) {}

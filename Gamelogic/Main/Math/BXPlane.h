@@ -5,8 +5,7 @@
 
 // The game's plane: an engine BUPlane, the points p with normal . p + d = 0.
 // It starts with a zero normal and d unset.
-class BXPlane : public BUPlane
-{
+class BXPlane : public BUPlane {
 public:
     BXPlane() { mNormal = BXVector3::sZero; }
 

@@ -25,9 +25,7 @@ BXQuaternion::BXQuaternion(const BXMatrix4& m)
     FromRotationMatrix(rotation);
 }
 
-BXQuaternion::BXQuaternion(const BXQuaternion& a, const BXQuaternion& b) : BXQuaternion(b * a.Conjugate())
-{
-}
+BXQuaternion::BXQuaternion(const BXQuaternion& a, const BXQuaternion& b) : BXQuaternion(b * a.Conjugate()) {}
 
 void BXQuaternion::Normalize()
 {

@@ -10,8 +10,7 @@ class BXVector3;
 // angle a about unit axis n is (n sin(a/2), cos(a/2)); rotations built
 // through it turn the opposite way to BXMatrix3's. The default constructor
 // leaves it unset.
-class BXQuaternion : public BUQuaternion
-{
+class BXQuaternion : public BUQuaternion {
 public:
     BXQuaternion() = default;
     BXQuaternion(float inX, float inY, float inZ, float inW) : BUQuaternion(inX, inY, inZ, inW) {}

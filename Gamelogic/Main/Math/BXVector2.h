@@ -4,8 +4,7 @@
 
 // The game's 2D vector: an engine BUVector2 with the game's operations. It
 // starts at zero.
-class BXVector2 : public BUVector2
-{
+class BXVector2 : public BUVector2 {
 public:
     BXVector2() : BUVector2(0.0f, 0.0f) {}
     BXVector2(float inX, float inY) : BUVector2(inX, inY) {}

@@ -5,8 +5,7 @@
 // The game's 3D vector: an engine BUVector3 (same three floats, so it is
 // handed to the engine API as it stands) with the game's operations. It
 // starts at zero.
-class BXVector3 : public BUVector3
-{
+class BXVector3 : public BUVector3 {
 public:
     BXVector3() : BUVector3(0.0f, 0.0f, 0.0f) {}
     BXVector3(float inX, float inY, float inZ) : BUVector3(inX, inY, inZ) {}

@@ -3,8 +3,7 @@
 #include "BaseUtils/Math/BUVector4.h"
 
 // The game's 4D vector: an engine BUVector4 that starts at zero.
-class BXVector4 : public BUVector4
-{
+class BXVector4 : public BUVector4 {
 public:
     BXVector4() : BUVector4(0.0f, 0.0f, 0.0f, 0.0f) {}
     BXVector4(float inX, float inY, float inZ, float inW) : BUVector4(inX, inY, inZ, inW) {}

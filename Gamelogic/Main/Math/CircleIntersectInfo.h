@@ -5,10 +5,8 @@
 #include "Gamelogic/Main/Math/BXVector2.h"
 
 // What MathUtil::CircleCircleIntersect found.
-struct CircleIntersectInfo
-{
-    enum Result_e : uint8_t
-    {
+struct CircleIntersectInfo {
+    enum Result_e : uint8_t {
         kSeparate = 0,
         kInside = 1,
         kCoincident = 2,

@@ -3,11 +3,9 @@
 #include "BaseUtils/Math/BUBezierInterpolate.h"
 #include "Gamelogic/Main/Math/MathConstants.h"
 
-CubicBezierHelper::CubicBezierHelper(const BXVector3& p0, const BXVector3& p1, const BXVector3& p2,
-                                     const BXVector3& p3)
+CubicBezierHelper::CubicBezierHelper(const BXVector3& p0, const BXVector3& p1, const BXVector3& p2, const BXVector3& p3)
     : mP0(p0), mP1(p1), mP2(p2), mP3(p3)
-{
-}
+{}
 
 BXVector3 CubicBezierHelper::GetPos(float t) const
 {

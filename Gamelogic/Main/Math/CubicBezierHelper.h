@@ -3,8 +3,7 @@
 #include "Gamelogic/Main/Math/BXVector3.h"
 
 // One cubic Bezier segment through four control points.
-class CubicBezierHelper
-{
+class CubicBezierHelper {
 public:
     CubicBezierHelper() = default;
     CubicBezierHelper(const BXVector3& p0, const BXVector3& p1, const BXVector3& p2, const BXVector3& p3);

@@ -8,8 +8,7 @@ struct BaseArgs;
 
 // A piecewise-linear curve over the keys of a GLCurveArgs record, used in
 // place. A record with fewer than two keys gives an empty curve (samples 0).
-class Curve
-{
+class Curve {
 public:
     // For records built in memory.
     explicit Curve(const GLCurveArgs* args = nullptr);

@@ -5,8 +5,7 @@
 // A timed blend from a start value to an end value, shaped by a curve
 // resource over [0, 1]. Idle until started; holds the end value once the
 // duration has passed.
-class CurveInterpolationHelper
-{
+class CurveInterpolationHelper {
 public:
     CurveInterpolationHelper() = default;
 

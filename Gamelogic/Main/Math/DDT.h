@@ -6,8 +6,7 @@ struct BaseArgs;
 
 // Difficulty tuning: picks a value between the easy, normal and hard values
 // of a parameter by the current difficulty factor (0, 0.5 or 1).
-class DDT
-{
+class DDT {
 public:
     static constexpr unsigned kuiDifficultyCount = 3;
     // The factor of each gameplay difficulty.

@@ -6,11 +6,9 @@
 // linearly. The owner supplies the node array and its capacity; a full
 // table ignores new nodes.
 template <class T>
-class DataField1D
-{
+class DataField1D {
 public:
-    struct Node
-    {
+    struct Node {
         float mfKey;
         T mValue;
     };

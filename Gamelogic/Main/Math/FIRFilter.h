@@ -8,8 +8,7 @@
 // period from the value its owner feeds it each frame. Weight 0 applies to
 // the newest sample; the weights are not normalised.
 template <class T, uint32_t N>
-class FIRFilter
-{
+class FIRFilter {
 public:
     static_assert(N > 0, "a filter holds at least one sample");
 

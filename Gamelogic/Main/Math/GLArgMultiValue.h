@@ -11,8 +11,7 @@ template <class T, int Dimension>
 struct GLArgMultiValue;
 
 template <class T>
-struct GLArgMultiValue<T, 1>
-{
+struct GLArgMultiValue<T, 1> {
     static constexpr unsigned kuiValueCount = 3;
 
     uint16_t muiOffset;

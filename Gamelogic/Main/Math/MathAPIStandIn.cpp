@@ -43,8 +43,8 @@ void MathAPIStandIn::GameObjGetPos(GameObjHandle object, GetObjParams* query, BU
     WriteFrame(found != nullptr ? &found->worldMatrix : nullptr, right, up, at, position);
 }
 
-void MathAPIStandIn::BoneGetWorldPos(GameObjHandle object, GetObjParams* query, unsigned int bone,
-                                     BUVector3* right, BUVector3* up, BUVector3* at, BUVector3* position)
+void MathAPIStandIn::BoneGetWorldPos(GameObjHandle object, GetObjParams* query, unsigned int bone, BUVector3* right,
+                                     BUVector3* up, BUVector3* at, BUVector3* position)
 {
     const GOGameObj* found = Resolve(object, query);
     BUMatrix boneMatrix;

@@ -12,14 +12,13 @@
 class BUVector3;
 struct GetObjParams;
 
-class MathAPIStandIn
-{
+class MathAPIStandIn {
 public:
     // The object's world axes and position into the outputs given; right
     // (1, 0, 0), up (0, 1, 0), at (0, 0, 1) at the origin when the handle
     // does not resolve.
-    static void GameObjGetPos(GameObjHandle object, GetObjParams* query, BUVector3* right, BUVector3* up,
-                              BUVector3* at, BUVector3* position);
+    static void GameObjGetPos(GameObjHandle object, GetObjParams* query, BUVector3* right, BUVector3* up, BUVector3* at,
+                              BUVector3* position);
     // The bone's world frame; the same default frame when the object does
     // not resolve or has no such bone.
     static void BoneGetWorldPos(GameObjHandle object, GetObjParams* query, unsigned int bone, BUVector3* right,

@@ -15,12 +15,10 @@ struct VirtualCamData;
 // The game's static geometric queries, approach functions, numeric helpers
 // and random draws. Angles are radians, dt the frame step in seconds and
 // speeds per second.
-class MathUtil
-{
+class MathUtil {
 public:
     // RayCastTriangle results.
-    enum RayCastTriangleResult_e
-    {
+    enum RayCastTriangleResult_e {
         kRayTriangleMiss = 0,
         kRayTriangleDegenerate = 1,
         kRayTriangleInPlane = 2,
@@ -115,22 +113,20 @@ public:
     static float DoLinearInterpolation(float dt, float current, float target, float speedUp, float speedDown);
     static float DoProportionalInterpolation(float dt, float current, float target, float factor, float minSpeed,
                                              float maxSpeed);
-    static float DoZoneInterpolation(float dt, float current, float target, float innerDistance,
-                                     float outerDistance, float innerSpeed, float outerSpeed);
+    static float DoZoneInterpolation(float dt, float current, float target, float innerDistance, float outerDistance,
+                                     float innerSpeed, float outerSpeed);
     static BXVector3 DoZoneInterpolation(float dt, const BXVector3& current, const BXVector3& target,
-                                         float innerDistance, float outerDistance, float innerSpeed,
-                                         float outerSpeed);
+                                         float innerDistance, float outerDistance, float innerSpeed, float outerSpeed);
     // Angle results lie in (-pi, pi].
     static float DoLinearAngleInterpolation(float dt, float current, float target, float speed);
-    static float DoProportionalAngleInterpolation(float dt, float current, float target, float factor,
-                                                  float minSpeed, float maxSpeed);
+    static float DoProportionalAngleInterpolation(float dt, float current, float target, float factor, float minSpeed,
+                                                  float maxSpeed);
     static BXVector3 DoLinearVector3Interpolation(float dt, const BXVector3& current, const BXVector3& target,
                                                   float speed);
     static BXVector3 DoProportionalVector3Interpolation(float dt, const BXVector3& current, const BXVector3& target,
                                                         float factor);
     static BXVector3 DoZoneAngleInterpolation(float dt, const BXVector3& currentDir, const BXVector3& targetDir,
-                                              float innerAngle, float outerAngle, float innerSpeed,
-                                              float outerSpeed);
+                                              float innerAngle, float outerAngle, float innerSpeed, float outerSpeed);
     static BXVector3 DoProportionalInterpolationNormal(float dt, const BXVector3& currentDir,
                                                        const BXVector3& targetDir, float factor, float minSpeed,
                                                        float maxSpeed);
@@ -181,8 +177,8 @@ public:
     // The box functions take the box's full size along each unit axis.
     static BXVector3 RandPositionInBoxVolume(const BXVector3& center, const BXVector3& axisX, const BXVector3& axisY,
                                              const BXVector3& axisZ, const BXVector3& size);
-    static BXVector3 RandPositionOnBoxSurface(const BXVector3& center, const BXVector3& axisX,
-                                              const BXVector3& axisY, const BXVector3& axisZ, const BXVector3& size);
+    static BXVector3 RandPositionOnBoxSurface(const BXVector3& center, const BXVector3& axisX, const BXVector3& axisY,
+                                              const BXVector3& axisZ, const BXVector3& size);
     static BXVector3 RandPositionInSphereVolume(const BXVector3& center, float radius);
     static BXVector3 RandPositionOnSphereSurface(const BXVector3& center, float radius);
     static BXVector3 RandPositionOnCircleSurface(const BXVector3& center, const BXVector3& axisU,

@@ -130,8 +130,8 @@ bool MathUtil::IsInFrustumOptimize(const BXVector3& right, const BXVector3& up, 
     return horizontal * at >= cosHorizontal;
 }
 
-bool MathUtil::IsInFrustumOptimize(GameObjHandle viewer, const BXVector3& point, float cosVertical,
-                                   float cosHorizontal, unsigned int bone)
+bool MathUtil::IsInFrustumOptimize(GameObjHandle viewer, const BXVector3& point, float cosVertical, float cosHorizontal,
+                                   unsigned int bone)
 {
     BXVector3 right;
     BXVector3 up;
@@ -348,8 +348,8 @@ BXVector2 MathUtil::GetDistanceVectorBetweenSegmentAndPoint(const BXVector2& s0,
     return DistanceVectorToSegment(s0, s1, p, t);
 }
 
-float MathUtil::GetShortestSquaredDistanceBetweenSegments(const BXVector2& a0, const BXVector2& a1,
-                                                          const BXVector2& b0, const BXVector2& b1)
+float MathUtil::GetShortestSquaredDistanceBetweenSegments(const BXVector2& a0, const BXVector2& a1, const BXVector2& b0,
+                                                          const BXVector2& b1)
 {
     const BXVector2 u = a1 - a0;
     const BXVector2 v = b1 - b0;
@@ -424,8 +424,7 @@ void MathUtil::WorldToVirtualScreen(const VirtualCamData& camera, const BXVector
     screen.y = 1.0f - (v * camera.mUp + k * 0.5f) / k;
 }
 
-BXVector3 MathUtil::GetDirectionFromCamera(const BXMatrix3& camera, const BXVector3& normal, float inputX,
-                                           float inputY)
+BXVector3 MathUtil::GetDirectionFromCamera(const BXMatrix3& camera, const BXVector3& normal, float inputX, float inputY)
 {
     if (std::fabs(inputX) + std::fabs(inputY) < kfNoInput)
         return BXVector3::sZero;

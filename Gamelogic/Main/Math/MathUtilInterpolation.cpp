@@ -164,8 +164,8 @@ float MathUtil::DoLinearAngleInterpolation(float dt, float current, float target
     return WrapAngle(DoLinearInterpolation(dt, current, target, speed));
 }
 
-float MathUtil::DoProportionalAngleInterpolation(float dt, float current, float target, float factor,
-                                                 float minSpeed, float maxSpeed)
+float MathUtil::DoProportionalAngleInterpolation(float dt, float current, float target, float factor, float minSpeed,
+                                                 float maxSpeed)
 {
     const float difference = WrapAngle(target - current);
     const float speed = Clamp(std::fabs(difference * factor), minSpeed, maxSpeed);
@@ -221,9 +221,8 @@ BXVector3 MathUtil::DoZoneAngleInterpolation(float dt, const BXVector3& currentD
     return result;
 }
 
-BXVector3 MathUtil::DoProportionalInterpolationNormal(float dt, const BXVector3& currentDir,
-                                                      const BXVector3& targetDir, float factor, float minSpeed,
-                                                      float maxSpeed)
+BXVector3 MathUtil::DoProportionalInterpolationNormal(float dt, const BXVector3& currentDir, const BXVector3& targetDir,
+                                                      float factor, float minSpeed, float maxSpeed)
 {
     const float angle = Get3DVectorAngle(targetDir, currentDir);
     if (angle < kfSnapAngle)

@@ -39,8 +39,8 @@ BXVector3 MathUtil::RandPositionInBoxVolume(const BXVector3& center, const BXVec
     return center + axisX * x + axisY * y + axisZ * z;
 }
 
-BXVector3 MathUtil::RandPositionOnBoxSurface(const BXVector3& center, const BXVector3& axisX,
-                                             const BXVector3& axisY, const BXVector3& axisZ, const BXVector3& size)
+BXVector3 MathUtil::RandPositionOnBoxSurface(const BXVector3& center, const BXVector3& axisX, const BXVector3& axisY,
+                                             const BXVector3& axisZ, const BXVector3& size)
 {
     const BXVector3 half = size * 0.5f;
     float x = RandNbrf(0.0f, size.x) - half.x;
@@ -103,8 +103,8 @@ BXVector3 MathUtil::RandPositionOnSphereSurface(const BXVector3& center, float r
     return center + OffsetOfLength(RandCubeVector(), radius);
 }
 
-BXVector3 MathUtil::RandPositionOnCircleSurface(const BXVector3& center, const BXVector3& axisU,
-                                                const BXVector3& axisV, float radius)
+BXVector3 MathUtil::RandPositionOnCircleSurface(const BXVector3& center, const BXVector3& axisU, const BXVector3& axisV,
+                                                float radius)
 {
     const float a = RandNbrf(-1.0f, 1.0f);
     const float b = RandNbrf(-1.0f, 1.0f);

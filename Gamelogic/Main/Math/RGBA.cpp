@@ -10,8 +10,7 @@ constexpr float kfByteToUnit = 1.0f / 255.0f;
 RGBA::RGBA(unsigned int c)
     : r(static_cast<uint8_t>(c >> 24)), g(static_cast<uint8_t>(c >> 16)), b(static_cast<uint8_t>(c >> 8)),
       a(static_cast<uint8_t>(c))
-{
-}
+{}
 
 BXVector4 RGBA::ToVector4() const
 {

@@ -6,8 +6,7 @@
 
 // An 8-bit colour, bytes in the order r, g, b, a. The default constructor
 // leaves it unset.
-struct RGBA
-{
+struct RGBA {
     RGBA() = default;
     RGBA(uint8_t inR, uint8_t inG, uint8_t inB, uint8_t inA) : r(inR), g(inG), b(inB), a(inA) {}
     // From a word 0xRRGGBBAA.

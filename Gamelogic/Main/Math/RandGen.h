@@ -4,8 +4,7 @@
 
 // The game's random numbers: a linear congruential generator with a 15-bit
 // draw. A run seeded alike that draws in the same order repeats exactly.
-class RandGen
-{
+class RandGen {
 public:
     static constexpr uint32_t kuiMultiplier = 214013u;
     static constexpr uint32_t kuiIncrement = 2531011u;

@@ -4,8 +4,7 @@
 
 // A camera as MathUtil::WorldToVirtualScreen sees it. The axes come in the
 // order right, at, up (not the rows of a BXMatrix3).
-struct VirtualCamData
-{
+struct VirtualCamData {
     BXVector3 mPosition;
     BXVector3 mRight;
     BXVector3 mAt;

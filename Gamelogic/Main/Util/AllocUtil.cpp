@@ -5,8 +5,7 @@
 #include <cstdint>
 #include <cstring>
 
-namespace
-{
+namespace {
 AllocUtil::Header* HeaderOf(void* p)
 {
     return reinterpret_cast<AllocUtil::Header*>(static_cast<unsigned char*>(p) - AllocUtil::kuiHeaderSize);
@@ -18,7 +17,7 @@ void* TakeBlock(unsigned int total, MemAllocType_e type)
         return AllocUtilMemory::GetWorkBuffer(total);
     return AllocUtilMemory::MemoryAlloc(total);
 }
-}  // namespace
+} // namespace
 
 void* AllocUtil::MemAlloc(unsigned int size, unsigned short tag, MemAllocType_e type)
 {
@@ -45,17 +44,16 @@ void AllocUtil::MemFree(void* p, unsigned short /*tag*/)
 
     Header* header = HeaderOf(p);
     // Only the low byte of the type is meaningful.
-    switch (header->muiType & 0xFF)
-    {
-        case MEMALLOCTYPE_OBJECT:
-        case MEMALLOCTYPE_OBJECT_2:
-        case MEMALLOCTYPE_OBJECT_3:
-            AllocUtilMemory::MemoryFree(header);
-            return;
-        case MEMALLOCTYPE_WORKBUFFER:
-            AllocUtilMemory::FreeWorkBuffer(header->muiSize + kuiHeaderSize, header);
-            return;
-        default:
-            return;
+    switch (header->muiType & 0xFF) {
+    case MEMALLOCTYPE_OBJECT:
+    case MEMALLOCTYPE_OBJECT_2:
+    case MEMALLOCTYPE_OBJECT_3:
+        AllocUtilMemory::MemoryFree(header);
+        return;
+    case MEMALLOCTYPE_WORKBUFFER:
+        AllocUtilMemory::FreeWorkBuffer(header->muiSize + kuiHeaderSize, header);
+        return;
+    default:
+        return;
     }
 }

@@ -5,24 +5,21 @@
 
 // Where an AllocUtil block comes from; kept in the block's header so the
 // block can be released without the caller naming its source again.
-enum MemAllocType_e : unsigned short
-{
-    MEMALLOCTYPE_OBJECT = 0,      // object memory of the game-object manager
-    MEMALLOCTYPE_WORKBUFFER = 1,  // the calling thread's scratch stack; free in reverse order
-    MEMALLOCTYPE_OBJECT_2 = 2,    // object memory, as type 0
-    MEMALLOCTYPE_OBJECT_3 = 3,    // object memory, as type 0
+enum MemAllocType_e : unsigned short {
+    MEMALLOCTYPE_OBJECT = 0,     // object memory of the game-object manager
+    MEMALLOCTYPE_WORKBUFFER = 1, // the calling thread's scratch stack; free in reverse order
+    MEMALLOCTYPE_OBJECT_2 = 2,   // object memory, as type 0
+    MEMALLOCTYPE_OBJECT_3 = 3,   // object memory, as type 0
     MEMALLOCTYPE_COUNT = 4
 };
 
 // The game code's one allocation entry. Every block carries an 8-byte header
 // in front of it: u32 requested size, u16 memory type, u16 caller's tag.
-class AllocUtil
-{
+class AllocUtil {
 public:
     static constexpr unsigned int kuiHeaderSize = 8;
 
-    struct Header
-    {
+    struct Header {
         uint32_t muiSize;
         uint16_t muiType;
         uint16_t muiTag;

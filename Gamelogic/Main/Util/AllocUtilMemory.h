@@ -5,8 +5,7 @@
 // that family exists. Object memory comes from the engine's allocation
 // operators (the calling thread's current heap); work-buffer memory from the
 // calling thread's scratch stack, given back in reverse order.
-class AllocUtilMemory
-{
+class AllocUtilMemory {
 public:
     static void* MemoryAlloc(unsigned int size);
     static void MemoryFree(void* p);

@@ -5,8 +5,7 @@
 
 // A BaseArray whose storage is taken once through AllocUtil.
 template <class T>
-class Array : public BaseArray<T>
-{
+class Array : public BaseArray<T> {
 public:
     Array() : BaseArray<T>(0, nullptr) {}
     Array(unsigned int capacity, MemAllocType_e type) : BaseArray<T>(0, nullptr) { Initialize(capacity, type); }

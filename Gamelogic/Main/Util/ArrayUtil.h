@@ -4,8 +4,7 @@
 #include "Gamelogic/Main/Util/Swap.h"
 
 // Algorithms over the array family.
-class ArrayUtil
-{
+class ArrayUtil {
 public:
     // Sorts the live elements in place; less(a, b) is true when a orders
     // before b. A non-recursive quicksort (median of three, selection sort
@@ -23,25 +22,17 @@ public:
         unsigned int pendingCount = 0;
         Range range = {0, array.GetCount() - 1};
 
-        for (;;)
-        {
+        for (;;) {
             Range parts[2];
             const unsigned int partCount = SortStep(data, range.muiLo, range.muiHi, less, parts);
-            if (partCount == 2)
-            {
+            if (partCount == 2) {
                 pending[pendingCount++] = parts[1];
                 range = parts[0];
-            }
-            else if (partCount == 1)
-            {
+            } else if (partCount == 1) {
                 range = parts[0];
-            }
-            else if (pendingCount != 0)
-            {
+            } else if (pendingCount != 0) {
                 range = pending[--pendingCount];
-            }
-            else
-            {
+            } else {
                 return;
             }
         }
@@ -52,8 +43,7 @@ private:
     static constexpr unsigned int kuiMaxPendingRanges = 32;
 
     // Inclusive bounds of a range of elements still to sort.
-    struct Range
-    {
+    struct Range {
         unsigned int muiLo;
         unsigned int muiHi;
     };
@@ -63,8 +53,7 @@ private:
     template <class T, class F>
     static unsigned int SortStep(T* data, unsigned int lo, unsigned int hi, const F& less, Range* parts)
     {
-        if (hi - lo + 1 <= kuiSelectionMax)
-        {
+        if (hi - lo + 1 <= kuiSelectionMax) {
             SelectionSort(data, lo, hi, less);
             return 0;
         }
@@ -86,11 +75,9 @@ private:
     template <class T, class F>
     static void SelectionSort(T* data, unsigned int lo, unsigned int hi, const F& less)
     {
-        for (unsigned int last = hi; last > lo; --last)
-        {
+        for (unsigned int last = hi; last > lo; --last) {
             unsigned int max = lo;
-            for (unsigned int i = lo + 1; i <= last; ++i)
-            {
+            for (unsigned int i = lo + 1; i <= last; ++i) {
                 if (less(data[max], data[i]))
                     max = i;
             }
@@ -114,16 +101,13 @@ private:
 
         a = lo;
         b = hi;
-        for (;;)
-        {
-            if (a < mid)
-            {
+        for (;;) {
+            if (a < mid) {
                 do
                     ++a;
                 while (a < mid && less(data[a], data[mid]));
             }
-            if (mid <= a)
-            {
+            if (mid <= a) {
                 do
                     ++a;
                 while (a <= hi && less(data[a], data[mid]));

@@ -6,8 +6,7 @@
 // Elements [0, count) are live; the rest of the storage is raw. PushBack and
 // Insert do not test the capacity: the caller keeps the count within it.
 template <class T>
-class BaseArray
-{
+class BaseArray {
 public:
     typedef T* Iterator;
     typedef const T* ConstIterator;

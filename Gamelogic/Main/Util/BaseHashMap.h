@@ -7,19 +7,16 @@
 // next to each other in it, and the bucket names the first and the length.
 // An empty bucket points at the list's end node.
 template <class V, unsigned int B>
-class BaseHashMap
-{
+class BaseHashMap {
 public:
-    struct Entry
-    {
+    struct Entry {
         unsigned int muiKey;
         V mValue;
     };
     typedef typename BaseList<Entry>::Iterator Iterator;
     typedef typename BaseList<Entry>::ConstIterator ConstIterator;
 
-    struct Bucket
-    {
+    struct Bucket {
         ListLink* mpFirst;
         unsigned int muiCount;
     };
@@ -43,8 +40,7 @@ public:
     {
         const Bucket& bucket = mBuckets[key % B];
         ListLink* link = bucket.mpFirst;
-        for (unsigned int i = 0; i < bucket.muiCount; ++i, link = link->mpNext)
-        {
+        for (unsigned int i = 0; i < bucket.muiCount; ++i, link = link->mpNext) {
             Iterator it(link);
             if (it->muiKey == key)
                 return it;

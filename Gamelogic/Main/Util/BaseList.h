@@ -7,11 +7,9 @@
 // A doubly linked list over a node pool, closed by an end node. Insertion
 // takes free nodes from the pool and stops silently when the pool is empty.
 template <class T>
-class BaseList
-{
+class BaseList {
 public:
-    class ConstIterator
-    {
+    class ConstIterator {
     public:
         ConstIterator() = default;
         explicit ConstIterator(const ListLink* link) : mpLink(const_cast<ListLink*>(link)) {}
@@ -38,8 +36,7 @@ public:
         ListLink* mpLink = nullptr;
     };
 
-    class Iterator : public ConstIterator
-    {
+    class Iterator : public ConstIterator {
     public:
         Iterator() = default;
         explicit Iterator(ListLink* link) : ConstIterator(link) {}
@@ -79,8 +76,7 @@ public:
     Iterator Insert(ConstIterator pos, unsigned int n, const T& value)
     {
         Iterator first(pos.GetLink());
-        for (unsigned int i = 0; i < n; ++i)
-        {
+        for (unsigned int i = 0; i < n; ++i) {
             ListNode<T>* node = LinkFreeNode(pos.GetLink());
             if (node == nullptr)
                 break;
@@ -121,8 +117,7 @@ public:
     void Clear()
     {
         ListLink* link = mEnd.mpNext;
-        while (link != &mEnd)
-        {
+        while (link != &mEnd) {
             ListLink* next = link->mpNext;
             static_cast<ListNode<T>*>(link)->GetData().~T();
             mpPool->Free(link);

@@ -4,6 +4,4 @@
 
 // N bits in ceil(N / 8) bytes, all clear at construction.
 template <unsigned int N>
-class BitSet : public BitSetBase<unsigned char, N>
-{
-};
+class BitSet : public BitSetBase<unsigned char, N> {};

@@ -7,8 +7,7 @@
 // i / bits-per-word at position i mod bits-per-word, least significant first.
 // Indices at or above N read as clear and are never written.
 template <class W, unsigned int N>
-class BitSetBase
-{
+class BitSetBase {
 public:
     static constexpr unsigned int kuiBitsPerWord = sizeof(W) * CHAR_BIT;
     static constexpr unsigned int kuiWordCount = (N + kuiBitsPerWord - 1) / kuiBitsPerWord;

@@ -4,8 +4,7 @@
 // animation names in action arguments): the CRC-32 of the name with a to z
 // upper-cased, moved up to at least kuiMinId. Not the engine's name hash:
 // ids of the two are never mixed.
-class CRC32Generator
-{
+class CRC32Generator {
 public:
     static constexpr unsigned int kuiMinId = 1051;
 

@@ -6,8 +6,7 @@
 // Readers of binary resources laid out by the tools (camera splines, street
 // waypoints, camera data): each takes little-endian 32-bit words at p, at
 // any alignment, and returns p advanced past them.
-class DataStream
-{
+class DataStream {
 public:
     static const unsigned char* ReadInt32(const unsigned char* p, unsigned int& out);
     static const unsigned char* ReadFloat(const unsigned char* p, float& out);

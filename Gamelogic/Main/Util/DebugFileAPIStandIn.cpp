@@ -4,8 +4,7 @@
 
 #include "Engine/Streaming/STStreamMgr.h"
 
-namespace
-{
+namespace {
 
 void* OpenHostFile(const char* path, unsigned int mode, unsigned int* size)
 {
@@ -13,8 +12,7 @@ void* OpenHostFile(const char* path, unsigned int mode, unsigned int* size)
     if (mode != DebugFileAPIStandIn::kuiReadMode)
         return nullptr;
     char translated[STStreamMgrBC::kMaxPath];
-    if (gpStreamMgrPtr != nullptr)
-    {
+    if (gpStreamMgrPtr != nullptr) {
         if (!gpStreamMgrPtr->TranslatePath(translated, path))
             return nullptr;
         path = translated;
@@ -25,8 +23,7 @@ void* OpenHostFile(const char* path, unsigned int mode, unsigned int* size)
     long length = -1;
     if (std::fseek(file, 0, SEEK_END) == 0)
         length = std::ftell(file);
-    if (length < 0 || static_cast<unsigned long>(length) > 0xFFFFFFFFul || std::fseek(file, 0, SEEK_SET) != 0)
-    {
+    if (length < 0 || static_cast<unsigned long>(length) > 0xFFFFFFFFul || std::fseek(file, 0, SEEK_SET) != 0) {
         std::fclose(file);
         return nullptr;
     }
@@ -44,7 +41,7 @@ void CloseHostFile(void* file)
     std::fclose(static_cast<std::FILE*>(file));
 }
 
-}  // namespace
+} // namespace
 
 const DebugFileAPIStandIn::Table DebugFileAPIStandIn::skHostTable = {OpenHostFile, ReadHostFile, CloseHostFile};
 DebugFileAPIStandIn::Table DebugFileAPIStandIn::smTable = DebugFileAPIStandIn::skHostTable;

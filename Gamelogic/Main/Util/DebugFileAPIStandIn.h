@@ -6,13 +6,11 @@
 // family's slots when they land and delete this file.
 #pragma once
 
-class DebugFileAPIStandIn
-{
+class DebugFileAPIStandIn {
 public:
     static constexpr unsigned int kuiReadMode = 0;
 
-    struct Table
-    {
+    struct Table {
         // The open file, with its size in bytes in *size; null when it could
         // not be opened.
         void* (*OpenBinFile)(const char* path, unsigned int mode, unsigned int* size);

@@ -4,8 +4,7 @@
 
 // Elements taken once through AllocUtil, all of them live from Initialize on.
 template <class T>
-class DynArray
-{
+class DynArray {
 public:
     DynArray() = default;
     DynArray(const DynArray&) = delete;

@@ -2,8 +2,7 @@
 
 // N elements, all live for the whole life of the array.
 template <class T, unsigned int N>
-class FixedArray
-{
+class FixedArray {
 public:
     static constexpr unsigned int GetCount() { return N; }
     T& operator[](unsigned int index) { return mData[index]; }

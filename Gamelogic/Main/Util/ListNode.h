@@ -1,8 +1,7 @@
 #pragma once
 
 // The links every list node starts with; a list's end node is only this.
-struct ListLink
-{
+struct ListLink {
     ListLink* mpPrev;
     ListLink* mpNext;
 };
@@ -11,8 +10,7 @@ struct ListLink
 // only while the node is in a list; a free node chains the pool's free nodes
 // through its first word.
 template <class T>
-struct ListNode : ListLink
-{
+struct ListNode : ListLink {
     T& GetData() { return *reinterpret_cast<T*>(mStorage); }
     const T& GetData() const { return *reinterpret_cast<const T*>(mStorage); }
 

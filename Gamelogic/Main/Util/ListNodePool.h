@@ -4,8 +4,7 @@
 
 // The nodes a list takes its entries from, chained in array order while free.
 template <class T>
-class ListNodePool
-{
+class ListNodePool {
 public:
     ListNodePool(ListNode<T>* nodes, unsigned int count) : mpNodes(nodes), mpFreeHead(nullptr), muiNodeCount(count)
     {

@@ -4,8 +4,7 @@
 // cost (T::GetCost(), a float): the root holds the smallest cost. A full heap
 // keeps the cheaper of a new element and the element in its last slot.
 template <class T, unsigned int N>
-class PriorityHeap
-{
+class PriorityHeap {
 public:
     PriorityHeap() = default;
     PriorityHeap(const PriorityHeap&) = delete;
@@ -24,15 +23,13 @@ public:
     bool Push(T* element)
     {
         const float cost = element->GetCost();
-        if (IsFull())
-        {
+        if (IsFull()) {
             if (cost > mpEntries[N - 1]->GetCost())
                 return false;
             --muiCount;
         }
         unsigned int i = muiCount;
-        while (i > 0)
-        {
+        while (i > 0) {
             const unsigned int parent = (i - 1) / 2;
             if (cost > mpEntries[parent]->GetCost())
                 break;
@@ -63,8 +60,7 @@ private:
         T* moving = mpEntries[0];
         const float cost = moving->GetCost();
         unsigned int i = 0;
-        for (;;)
-        {
+        for (;;) {
             unsigned int child = 2 * i + 1;
             if (child >= muiCount)
                 break;

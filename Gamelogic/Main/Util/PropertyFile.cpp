@@ -11,8 +11,7 @@
 
 PropertyFile PropertyFile::sGlobalFile;
 
-namespace
-{
+namespace {
 
 constexpr unsigned short kuiAllocTag = 1;
 constexpr char kTrue[] = "true";
@@ -33,8 +32,7 @@ bool IsTrue(const char* text, unsigned int length)
 {
     if (length != kuiTrueLength)
         return false;
-    for (unsigned int i = 0; i < length; ++i)
-    {
+    for (unsigned int i = 0; i < length; ++i) {
         const char c = text[i];
         const char lower = (c >= 'A' && c <= 'Z') ? static_cast<char>(c - 'A' + 'a') : c;
         if (lower != kTrue[i])
@@ -54,19 +52,16 @@ void ConvertNumber(const char* text, unsigned int length, PropertyFile::Property
     double number = 0.0;
     double scale = 1.0;
     bool fraction = false;
-    for (unsigned int i = negative ? 1 : 0; i < length; ++i)
-    {
+    for (unsigned int i = negative ? 1 : 0; i < length; ++i) {
         const char c = text[i];
-        if (c == '.' && !fraction)
-        {
+        if (c == '.' && !fraction) {
             fraction = true;
             continue;
         }
         if (c < '0' || c > '9')
             return;
         const int digit = c - '0';
-        if (fraction)
-        {
+        if (fraction) {
             scale /= kiDecimalBase;
             number += digit * scale;
             continue;
@@ -88,15 +83,13 @@ void ConvertValue(PropertyFile::Property& property)
 {
     const char* text = property.mszText;
     unsigned int length = static_cast<unsigned int>(strnlen(text, PropertyFile::kuiTextSize - 1));
-    while (length > 0 && IsBlank(*text))
-    {
+    while (length > 0 && IsBlank(*text)) {
         ++text;
         --length;
     }
     while (length > 0 && IsBlank(text[length - 1]))
         --length;
-    if (IsTrue(text, length))
-    {
+    if (IsTrue(text, length)) {
         property.miValue = 1;
         property.mfValue = 1.0f;
         return;
@@ -104,7 +97,7 @@ void ConvertValue(PropertyFile::Property& property)
     ConvertNumber(text, length, property);
 }
 
-}  // namespace
+} // namespace
 
 bool PropertyFile::Init(const char* path)
 {
@@ -119,28 +112,24 @@ bool PropertyFile::Init(const char* path)
 
 bool PropertyFile::Parse(const char* path, unsigned int size, void* file)
 {
-    if (size > kuiMaxFileSize)
-    {
+    if (size > kuiMaxFileSize) {
         std::fprintf(stderr, "PropertyFile: %s refused, %u bytes is above the %u-byte limit\n", path, size,
                      kuiMaxFileSize);
         return false;
     }
     char* text = static_cast<char*>(AllocUtil::MemAlloc(size + 1, kuiAllocTag, MEMALLOCTYPE_WORKBUFFER));
-    if (text == nullptr)
-    {
+    if (text == nullptr) {
         std::fprintf(stderr, "PropertyFile: no work buffer for %s\n", path);
         return false;
     }
     const unsigned int read = DebugFileAPIStandIn::smTable.ReadBinFile(file, text, size);
     const bool complete = read == size;
-    if (complete)
-    {
+    if (complete) {
         text[size] = '\0';
         for (unsigned int pos = 0; pos < size;)
             pos = ReadProperty(text, pos, size + 1);
         ConvertValues();
-    }
-    else
+    } else
         std::fprintf(stderr, "PropertyFile: %s refused, read %u of its %u bytes\n", path, read, size);
     AllocUtil::MemFree(text, kuiAllocTag);
     return complete;
@@ -155,8 +144,7 @@ unsigned int PropertyFile::ReadProperty(const char* text, unsigned int pos, unsi
         ++pos;
     char name[kuiMaxNameLength + 1];
     unsigned int nameLength = 0;
-    for (;; ++pos)
-    {
+    for (;; ++pos) {
         if (pos >= end || text[pos] == '\0')
             return end;
         if (IsLineEnd(text[pos]))
@@ -169,8 +157,7 @@ unsigned int PropertyFile::ReadProperty(const char* text, unsigned int pos, unsi
     name[nameLength] = '\0';
     char value[kuiTextSize];
     unsigned int valueLength = 0;
-    for (++pos; pos < end && text[pos] != '\0' && !IsLineEnd(text[pos]); ++pos)
-    {
+    for (++pos; pos < end && text[pos] != '\0' && !IsLineEnd(text[pos]); ++pos) {
         if (valueLength < kuiTextSize - 1)
             value[valueLength++] = text[pos];
     }

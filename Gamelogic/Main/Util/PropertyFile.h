@@ -5,8 +5,7 @@
 
 #include "Gamelogic/Main/Util/StaticHashMap.h"
 
-class PropertyFile
-{
+class PropertyFile {
 public:
     static constexpr unsigned int kuiBucketCount = 15;
     static constexpr unsigned int kuiMaxProperties = 16;
@@ -21,8 +20,7 @@ public:
     static constexpr unsigned int kuiWebRushMatSwapOffKey = 0x1CB77B28;
     static constexpr unsigned int kuiBootFloatKey = 0x331712C1;
 
-    struct Property
-    {
+    struct Property {
         int miValue = 0;
         float mfValue = 0.0f;
         char mszText[kuiTextSize] = {};

@@ -5,8 +5,7 @@
 // C words of bits with no bound other than their own size; a bit outside the
 // words (any index of 32 and up, or past the last word) changes nothing.
 template <class W, unsigned int C>
-class SimpleBitSet
-{
+class SimpleBitSet {
 public:
     static constexpr unsigned int kuiBitCount = C * sizeof(W) * CHAR_BIT;
 

@@ -3,8 +3,7 @@
 #include "Gamelogic/Main/Math/BXVector3.h"
 
 // What the game's effect spawning needs to know of an object to spawn.
-struct SpawnObjectParams
-{
+struct SpawnObjectParams {
     static constexpr unsigned int kuiRequestObject = 0xFFFFFFFF;
 
     // 0xFFFFFFFF: the object given with the request.

@@ -4,8 +4,7 @@
 
 // Last in, first out over N elements stored inside the object.
 template <class T, unsigned int N>
-class Stack : public StaticArray<T, N>
-{
+class Stack : public StaticArray<T, N> {
 public:
     // Null when the stack is full: nothing is pushed.
     T* Push(const T& value)

@@ -4,8 +4,7 @@
 
 // A BaseArray whose N elements of storage live inside the object.
 template <class T, unsigned int N>
-class StaticArray : public BaseArray<T>
-{
+class StaticArray : public BaseArray<T> {
 public:
     StaticArray() : BaseArray<T>(N, Storage()) {}
 

@@ -5,8 +5,7 @@
 
 // A BaseHashMap with B buckets and its own list of C entries.
 template <class V, unsigned int B, unsigned int C>
-class StaticHashMap : public BaseHashMap<V, B>
-{
+class StaticHashMap : public BaseHashMap<V, B> {
 public:
     StaticHashMap() { this->Attach(&mList); }
 

@@ -4,8 +4,7 @@
 
 // A BaseList followed by its own pool of N nodes.
 template <class T, unsigned int N>
-class StaticList : public BaseList<T>
-{
+class StaticList : public BaseList<T> {
 public:
     StaticList() : BaseList<T>(&mPool, N), mPool(mNodes, N) {}
     ~StaticList() { this->Clear(); }

@@ -12,12 +12,10 @@ bool StringUtil::IsSubStr(const char* sub, const char* text, char* before, char*
     char window[kuiBufferSize];
     size_t at = 0;
     bool found = false;
-    for (; at <= textLength - subLength; ++at)
-    {
+    for (; at <= textLength - subLength; ++at) {
         std::memcpy(window, text + at, subLength);
         window[subLength] = 0;
-        if (std::strcmp(window, sub) == 0)
-        {
+        if (std::strcmp(window, sub) == 0) {
             found = true;
             break;
         }
@@ -25,13 +23,11 @@ bool StringUtil::IsSubStr(const char* sub, const char* text, char* before, char*
     if (!found)
         return false;
 
-    if (before != nullptr)
-    {
+    if (before != nullptr) {
         std::memcpy(before, text, at);
         before[at] = 0;
     }
-    if (after != nullptr)
-    {
+    if (after != nullptr) {
         const size_t rest = textLength - subLength - at;
         std::memcpy(after, text + at + subLength, rest);
         after[rest] = 0;

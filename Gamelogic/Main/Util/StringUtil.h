@@ -1,8 +1,7 @@
 #pragma once
 
 // Text helpers of the game's file handling.
-class StringUtil
-{
+class StringUtil {
 public:
     static constexpr unsigned int kuiMaxLength = 128;
     static constexpr unsigned int kuiBufferSize = kuiMaxLength + 1;

@@ -1,7 +1,6 @@
 #pragma once
 
-namespace Swap
-{
+namespace Swap {
 // Exchanges two elements through a temporary copy.
 template <class T>
 void Swap(T& a, T& b)
@@ -10,4 +9,4 @@ void Swap(T& a, T& b)
     a = b;
     b = temp;
 }
-}  // namespace Swap
+} // namespace Swap

@@ -32,7 +32,7 @@ struct HostConfig {
     int language = 1;
     int coins = 10;
     uint32_t appMemMiB = 128;
-    int64_t frames = -1;                // close order after this many presented frames; -1 never
+    int64_t frames = -1; // close order after this many presented frames; -1 never
     bool closeAtLaunch = false;
     ClockMode clock = ClockMode::Real;
     std::string date = "2000-01-01T00:00:00";
@@ -45,7 +45,7 @@ struct HostConfig {
     std::string dumpCmdlistsDir;
     float slider = 0.0f;
     std::string wavFile;
-    std::string audioPace;              // empty: follows the clock
+    std::string audioPace; // empty: follows the clock
     int soundMode = 0;
     bool fx = true;
     double moviePlaceholderSeconds = 1.0;
@@ -79,7 +79,7 @@ class VirtualClock;
 class Clock {
 public:
     virtual ~Clock() = default;
-    virtual int64_t Ticks() = 0;             // at nn::os::kTickFrequency
+    virtual int64_t Ticks() = 0; // at nn::os::kTickFrequency
     virtual void SleepFor(int64_t ns) = 0;
     virtual void Yield() = 0;
     virtual VirtualClock* AsVirtual() { return nullptr; }

@@ -27,17 +27,36 @@ namespace host {
 
 // Console pad hold bits.
 enum PadKey : uint32_t {
-    PAD_A = 1u << 0, PAD_B = 1u << 1, PAD_SELECT = 1u << 2, PAD_START = 1u << 3,
-    PAD_RIGHT = 1u << 4, PAD_LEFT = 1u << 5, PAD_UP = 1u << 6, PAD_DOWN = 1u << 7,
-    PAD_R = 1u << 8, PAD_L = 1u << 9, PAD_X = 1u << 10, PAD_Y = 1u << 11,
+    PAD_A = 1u << 0,
+    PAD_B = 1u << 1,
+    PAD_SELECT = 1u << 2,
+    PAD_START = 1u << 3,
+    PAD_RIGHT = 1u << 4,
+    PAD_LEFT = 1u << 5,
+    PAD_UP = 1u << 6,
+    PAD_DOWN = 1u << 7,
+    PAD_R = 1u << 8,
+    PAD_L = 1u << 9,
+    PAD_X = 1u << 10,
+    PAD_Y = 1u << 11,
 };
 
 // Debug pad hold bits.
 enum DebugPadKey : uint32_t {
-    DEBUG_PAD_UP = 0x1, DEBUG_PAD_LEFT = 0x2, DEBUG_PAD_ZR = 0x4, DEBUG_PAD_X = 0x8,
-    DEBUG_PAD_A = 0x10, DEBUG_PAD_Y = 0x20, DEBUG_PAD_B = 0x40, DEBUG_PAD_ZL = 0x80,
-    DEBUG_PAD_R = 0x200, DEBUG_PAD_PLUS = 0x400, DEBUG_PAD_HOME = 0x800,
-    DEBUG_PAD_MINUS = 0x1000, DEBUG_PAD_L = 0x2000, DEBUG_PAD_DOWN = 0x4000,
+    DEBUG_PAD_UP = 0x1,
+    DEBUG_PAD_LEFT = 0x2,
+    DEBUG_PAD_ZR = 0x4,
+    DEBUG_PAD_X = 0x8,
+    DEBUG_PAD_A = 0x10,
+    DEBUG_PAD_Y = 0x20,
+    DEBUG_PAD_B = 0x40,
+    DEBUG_PAD_ZL = 0x80,
+    DEBUG_PAD_R = 0x200,
+    DEBUG_PAD_PLUS = 0x400,
+    DEBUG_PAD_HOME = 0x800,
+    DEBUG_PAD_MINUS = 0x1000,
+    DEBUG_PAD_L = 0x2000,
+    DEBUG_PAD_DOWN = 0x4000,
     DEBUG_PAD_RIGHT = 0x8000,
 };
 

@@ -29,11 +29,11 @@ constexpr uint32_t kDescriptionNoBox = 2;        // no box for the title
 constexpr uint32_t kDescriptionBoxExists = 3;    // create: the title has a box
 constexpr uint32_t kDescriptionNotOpen = 4;      // the box object is not open
 constexpr uint32_t kDescriptionAlreadyOpen = 5;
-constexpr uint32_t kDescriptionNoMessage = 6;    // unknown message id or index
-constexpr uint32_t kDescriptionBoxFull = 7;      // message count or bytes
-constexpr uint32_t kDescriptionTooLarge = 8;     // message above the box's limit, buffer too small
+constexpr uint32_t kDescriptionNoMessage = 6; // unknown message id or index
+constexpr uint32_t kDescriptionBoxFull = 7;   // message count or bytes
+constexpr uint32_t kDescriptionTooLarge = 8;  // message above the box's limit, buffer too small
 constexpr uint32_t kDescriptionBadArgument = 9;
-constexpr uint32_t kDescriptionStore = 10;       // the box could not be stored
+constexpr uint32_t kDescriptionStore = 10; // the box could not be stored
 
 using TitleId = uint32_t;
 
@@ -47,8 +47,8 @@ enum CecBoxType : uint8_t { CEC_BOXTYPE_INBOX = 0, CEC_BOXTYPE_OUTBOX = 1 };
 
 constexpr size_t kMessageIdSize = 8;
 constexpr size_t kHmacKeySize = 32;
-constexpr size_t kBoxNameSize = 128;   // bytes: 64 UTF-16 characters
-constexpr size_t kInfoTextSize = 128;  // bytes
+constexpr size_t kBoxNameSize = 128;  // bytes: 64 UTF-16 characters
+constexpr size_t kInfoTextSize = 128; // bytes
 constexpr size_t kBoxInfoMaxSize = 584;
 
 struct MessageId {
@@ -160,9 +160,8 @@ public:
     // Makes the title's box (fault point cec:create); the box is not opened.
     // The private id and the key are not kept by the host.
     Result CreateMessageBox(TitleId title, uint32_t privateId, const uint8_t* hmacKey, size_t hmacKeySize,
-                            const void* icon, size_t iconSize, const char16_t* name, size_t nameBytes,
-                            size_t inboxSize, size_t outboxSize, uint32_t inboxMessages, uint32_t outboxMessages,
-                            size_t maxMessageSize);
+                            const void* icon, size_t iconSize, const char16_t* name, size_t nameBytes, size_t inboxSize,
+                            size_t outboxSize, uint32_t inboxMessages, uint32_t outboxMessages, size_t maxMessageSize);
     // Fault point cec:open.
     Result OpenMessageBox(TitleId title, uint32_t privateId);
     void CloseMessageBox();

@@ -19,7 +19,13 @@ struct Interlocked {
 };
 
 enum Week : int32_t {
-    WEEK_SUNDAY = 0, WEEK_MONDAY, WEEK_TUESDAY, WEEK_WEDNESDAY, WEEK_THURSDAY, WEEK_FRIDAY, WEEK_SATURDAY
+    WEEK_SUNDAY = 0,
+    WEEK_MONDAY,
+    WEEK_TUESDAY,
+    WEEK_WEDNESDAY,
+    WEEK_THURSDAY,
+    WEEK_FRIDAY,
+    WEEK_SATURDAY
 };
 
 struct DateTimeParameters {

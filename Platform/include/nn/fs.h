@@ -17,12 +17,30 @@ constexpr uint32_t kDescriptionFull = 210;
 constexpr uint32_t kDescriptionUnformatted = 340;
 constexpr uint32_t kDescriptionDamaged = 395;
 
-constexpr Result MakeFsResult(uint32_t description) { return Result::MakeFailure(kModuleFs, description); }
-constexpr Result ResultNotFound() { return MakeFsResult(kDescriptionNotFound); }
-constexpr Result ResultNotAccessible() { return MakeFsResult(kDescriptionNotAccessible); }
-constexpr Result ResultFull() { return MakeFsResult(kDescriptionFull); }
-constexpr Result ResultUnformatted() { return MakeFsResult(kDescriptionUnformatted); }
-constexpr Result ResultDamaged() { return MakeFsResult(kDescriptionDamaged); }
+constexpr Result MakeFsResult(uint32_t description)
+{
+    return Result::MakeFailure(kModuleFs, description);
+}
+constexpr Result ResultNotFound()
+{
+    return MakeFsResult(kDescriptionNotFound);
+}
+constexpr Result ResultNotAccessible()
+{
+    return MakeFsResult(kDescriptionNotAccessible);
+}
+constexpr Result ResultFull()
+{
+    return MakeFsResult(kDescriptionFull);
+}
+constexpr Result ResultUnformatted()
+{
+    return MakeFsResult(kDescriptionUnformatted);
+}
+constexpr Result ResultDamaged()
+{
+    return MakeFsResult(kDescriptionDamaged);
+}
 
 void Initialize();
 void Finalize();

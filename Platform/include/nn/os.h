@@ -61,8 +61,7 @@ public:
     Thread& operator=(const Thread&) = delete;
 
     // Starts the thread; a failure goes to the internal error handler.
-    void Start(Entry entry, void* arg, uintptr_t stackTop, size_t stackSize, int priority,
-               int core = kDefaultCore);
+    void Start(Entry entry, void* arg, uintptr_t stackTop, size_t stackSize, int priority, int core = kDefaultCore);
     Result TryStart(Entry entry, void* arg, uintptr_t stackTop, size_t stackSize, int priority,
                     int core = kDefaultCore);
     // Waits without limit for the thread to end; a no-op when it was never
@@ -126,8 +125,7 @@ private:
 class LightSemaphore {
 public:
     LightSemaphore() = default;
-    constexpr LightSemaphore(int32_t initialCount, int32_t maxCount)
-        : mInitial(initialCount), mMax(maxCount) {}
+    constexpr LightSemaphore(int32_t initialCount, int32_t maxCount) : mInitial(initialCount), mMax(maxCount) {}
     ~LightSemaphore();
     LightSemaphore(const LightSemaphore&) = delete;
     LightSemaphore& operator=(const LightSemaphore&) = delete;

@@ -27,6 +27,9 @@ private:
     uint32_t mValue = 0;
 };
 
-constexpr Result ResultSuccess() { return Result(); }
+constexpr Result ResultSuccess()
+{
+    return Result();
+}
 
 } // namespace nn

@@ -291,14 +291,38 @@ void AppletHost::WaitIdle()
     s.done.wait(lock, [&] { return s.completed >= s.submitted; });
 }
 
-int32_t AppletHost::SleepQueries() const { return Read(&AppletState::sleepQueries); }
-int32_t AppletHost::RepliedSleep() const { return Read(&AppletState::repliedSleep); }
-int32_t AppletHost::RejectedSleep() const { return Read(&AppletState::rejectedSleep); }
-int32_t AppletHost::AwakeCalls() const { return Read(&AppletState::awakeCalls); }
-int32_t AppletHost::SleepEnabledCount() const { return Read(&AppletState::sleepEnabled); }
-int32_t AppletHost::PowerProcessed() const { return Read(&AppletState::powerProcessed); }
-int32_t AppletHost::HomeProcessed() const { return Read(&AppletState::homeProcessed); }
-bool AppletHost::IsSleeping() const { return Read(&AppletState::sleeping); }
+int32_t AppletHost::SleepQueries() const
+{
+    return Read(&AppletState::sleepQueries);
+}
+int32_t AppletHost::RepliedSleep() const
+{
+    return Read(&AppletState::repliedSleep);
+}
+int32_t AppletHost::RejectedSleep() const
+{
+    return Read(&AppletState::rejectedSleep);
+}
+int32_t AppletHost::AwakeCalls() const
+{
+    return Read(&AppletState::awakeCalls);
+}
+int32_t AppletHost::SleepEnabledCount() const
+{
+    return Read(&AppletState::sleepEnabled);
+}
+int32_t AppletHost::PowerProcessed() const
+{
+    return Read(&AppletState::powerProcessed);
+}
+int32_t AppletHost::HomeProcessed() const
+{
+    return Read(&AppletState::homeProcessed);
+}
+bool AppletHost::IsSleeping() const
+{
+    return Read(&AppletState::sleeping);
+}
 
 void AppletHost::SetCecHandler(std::function<void(const std::string& file)> handler)
 {
@@ -340,7 +364,10 @@ AppletHost& Applet()
     return applet;
 }
 
-void RaiseCloseOrder() { gCloseOrder.store(true); }
+void RaiseCloseOrder()
+{
+    gCloseOrder.store(true);
+}
 
 void OnFramePresented()
 {
@@ -352,7 +379,10 @@ void OnFramePresented()
     RunScriptEvents(State(), frames);
 }
 
-int64_t PresentedFrames() { return gPresentedFrames.load(); }
+int64_t PresentedFrames()
+{
+    return gPresentedFrames.load();
+}
 
 namespace detail {
 
@@ -399,7 +429,10 @@ void Enable()
     s.enabled = true;
 }
 
-bool IsExpectedToReplySleepQuery() { return Read(&AppletState::expectReply); }
+bool IsExpectedToReplySleepQuery()
+{
+    return Read(&AppletState::expectReply);
+}
 
 void ReplySleepQuery(AppletQueryReply reply)
 {
@@ -447,9 +480,15 @@ bool ProcessPowerButton()
     return true;
 }
 
-bool IsReceivedWakeupByCancel() { return Read(&AppletState::wakeCancel); }
+bool IsReceivedWakeupByCancel()
+{
+    return Read(&AppletState::wakeCancel);
+}
 
-bool IsExpectedToProcessHomeButton() { return Read(&AppletState::homePending); }
+bool IsExpectedToProcessHomeButton()
+{
+    return Read(&AppletState::homePending);
+}
 
 void ClearHomeButtonState()
 {
@@ -459,7 +498,10 @@ void ClearHomeButtonState()
     s.homeClose = false;
 }
 
-Result PrepareToCloseApplication() { return ResultSuccess(); }
+Result PrepareToCloseApplication()
+{
+    return ResultSuccess();
+}
 
 void CloseApplication()
 {
@@ -476,7 +518,10 @@ PowerButtonState GetPowerButtonState()
 
 void WaitForStarting() {}
 
-bool GetOrderToCloseState() { return gCloseOrder.load() || host::Config().closeAtLaunch; }
+bool GetOrderToCloseState()
+{
+    return gCloseOrder.load() || host::Config().closeAtLaunch;
+}
 
 bool ProcessHomeButton()
 {
@@ -489,7 +534,10 @@ bool ProcessHomeButton()
     return true;
 }
 
-bool IsActive() { return !Read(&AppletState::sleeping); }
+bool IsActive()
+{
+    return !Read(&AppletState::sleeping);
+}
 
 } // namespace detail
 } // namespace CTR

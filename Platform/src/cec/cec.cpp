@@ -109,9 +109,9 @@ Result Store(const Service& s, const Box& box)
 CecTimestamp Now()
 {
     const nn::fnd::DateTimeParameters p = nn::fnd::DateTime::GetNow().GetParameters();
-    return {static_cast<uint32_t>(p.year),   static_cast<uint8_t>(p.month),  static_cast<uint8_t>(p.day),
-            static_cast<uint8_t>(p.week),    static_cast<uint8_t>(p.hour),   static_cast<uint8_t>(p.minute),
-            static_cast<uint8_t>(p.second),  static_cast<uint16_t>(p.milliSecond)};
+    return {static_cast<uint32_t>(p.year),  static_cast<uint8_t>(p.month),       static_cast<uint8_t>(p.day),
+            static_cast<uint8_t>(p.week),   static_cast<uint8_t>(p.hour),        static_cast<uint8_t>(p.minute),
+            static_cast<uint8_t>(p.second), static_cast<uint16_t>(p.milliSecond)};
 }
 
 // Takes the box's next id for a new message.
@@ -435,18 +435,54 @@ bool Message::Import(const void* data, size_t size)
     return false;
 }
 
-uint32_t Message::GetGroupId() const { return mpData->groupId; }
-uint8_t Message::GetMessageTypeFlag() const { return mpData->typeFlag; }
-uint8_t Message::GetSendMode() const { return mpData->sendMode; }
-uint8_t Message::GetSendCount() const { return mpData->sendCount; }
-uint8_t Message::GetPropagationCount() const { return mpData->propagationCount; }
-uint16_t Message::GetTag() const { return mpData->tag; }
-uint32_t Message::GetSessionId() const { return mpData->sessionId; }
-CecTimestamp Message::GetCreationDate() const { return mpData->creation; }
-CecTimestamp Message::GetSendDate() const { return mpData->sent; }
-CecTimestamp Message::GetReceiveDate() const { return mpData->received; }
-const uint8_t* Message::GetMessageBody() const { return mpData->body.data(); }
-size_t Message::GetMessageBodySize() const { return mpData->body.size(); }
+uint32_t Message::GetGroupId() const
+{
+    return mpData->groupId;
+}
+uint8_t Message::GetMessageTypeFlag() const
+{
+    return mpData->typeFlag;
+}
+uint8_t Message::GetSendMode() const
+{
+    return mpData->sendMode;
+}
+uint8_t Message::GetSendCount() const
+{
+    return mpData->sendCount;
+}
+uint8_t Message::GetPropagationCount() const
+{
+    return mpData->propagationCount;
+}
+uint16_t Message::GetTag() const
+{
+    return mpData->tag;
+}
+uint32_t Message::GetSessionId() const
+{
+    return mpData->sessionId;
+}
+CecTimestamp Message::GetCreationDate() const
+{
+    return mpData->creation;
+}
+CecTimestamp Message::GetSendDate() const
+{
+    return mpData->sent;
+}
+CecTimestamp Message::GetReceiveDate() const
+{
+    return mpData->received;
+}
+const uint8_t* Message::GetMessageBody() const
+{
+    return mpData->body.data();
+}
+size_t Message::GetMessageBodySize() const
+{
+    return mpData->body.size();
+}
 
 // MessageBox
 
@@ -463,9 +499,9 @@ Result MessageBox::CreateMessageBox(TitleId title, uint32_t, const uint8_t* hmac
     const Result refused = Refusal("cec:create");
     if (refused.IsFailure())
         return refused;
-    if (hmacKey == nullptr || hmacKeySize != kHmacKeySize || (icon == nullptr && iconSize != 0) ||
-        name == nullptr || nameBytes > kBoxNameSize || iconSize > maxMessageSize || inboxSize > UINT32_MAX ||
-        outboxSize > UINT32_MAX || maxMessageSize > UINT32_MAX)
+    if (hmacKey == nullptr || hmacKeySize != kHmacKeySize || (icon == nullptr && iconSize != 0) || name == nullptr ||
+        nameBytes > kBoxNameSize || iconSize > maxMessageSize || inboxSize > UINT32_MAX || outboxSize > UINT32_MAX ||
+        maxMessageSize > UINT32_MAX)
         return Failure(kDescriptionBadArgument);
     host::SystemAllocationScope system;
     Service& s = State();

@@ -30,8 +30,7 @@ void CivilFromDays(int64_t days, DateTimeParameters& date)
     days += 719468;
     const int64_t era = (days >= 0 ? days : days - 146096) / 146097;
     const int64_t dayOfEra = days - era * 146097;
-    const int64_t yearOfEra =
-        (dayOfEra - dayOfEra / 1460 + dayOfEra / 36524 - dayOfEra / 146096) / 365;
+    const int64_t yearOfEra = (dayOfEra - dayOfEra / 1460 + dayOfEra / 36524 - dayOfEra / 146096) / 365;
     const int64_t dayOfYear = dayOfEra - (365 * yearOfEra + yearOfEra / 4 - yearOfEra / 100);
     const int64_t mp = (5 * dayOfYear + 2) / 153;
     const int64_t month = mp < 10 ? mp + 3 : mp - 9;
@@ -49,8 +48,7 @@ int64_t FloorDiv(int64_t value, int64_t divisor)
 int64_t ToMilliseconds(const DateTimeParameters& p)
 {
     const int64_t days = DaysFromCivil(p.year, p.month, p.day);
-    return days * kMsPerDay + ((int64_t(p.hour) * 60 + p.minute) * 60 + p.second) * 1000 +
-           p.milliSecond;
+    return days * kMsPerDay + ((int64_t(p.hour) * 60 + p.minute) * 60 + p.second) * 1000 + p.milliSecond;
 }
 
 DateTimeParameters FromMilliseconds(int64_t ms)
@@ -153,21 +151,19 @@ bool ParseDate(const std::string& text, nn::fnd::DateTimeParameters& date)
 {
     nn::fnd::DateTimeParameters p{};
     size_t pos = 0;
-    if (!ReadNumber(text, pos, 4, p.year) || !ReadSeparator(text, pos, '-') ||
-        !ReadNumber(text, pos, 2, p.month) || !ReadSeparator(text, pos, '-') ||
-        !ReadNumber(text, pos, 2, p.day)) {
+    if (!ReadNumber(text, pos, 4, p.year) || !ReadSeparator(text, pos, '-') || !ReadNumber(text, pos, 2, p.month) ||
+        !ReadSeparator(text, pos, '-') || !ReadNumber(text, pos, 2, p.day)) {
         return false;
     }
     if (pos < text.size()) {
-        if (!ReadSeparator(text, pos, 'T') || !ReadNumber(text, pos, 2, p.hour) ||
-            !ReadSeparator(text, pos, ':') || !ReadNumber(text, pos, 2, p.minute) ||
-            !ReadSeparator(text, pos, ':') || !ReadNumber(text, pos, 2, p.second) ||
-            pos != text.size()) {
+        if (!ReadSeparator(text, pos, 'T') || !ReadNumber(text, pos, 2, p.hour) || !ReadSeparator(text, pos, ':') ||
+            !ReadNumber(text, pos, 2, p.minute) || !ReadSeparator(text, pos, ':') ||
+            !ReadNumber(text, pos, 2, p.second) || pos != text.size()) {
             return false;
         }
     }
-    if (p.year < 1 || p.month < 1 || p.month > 12 || p.day < 1 ||
-        p.day > DaysInMonth(p.year, p.month) || p.hour > 23 || p.minute > 59 || p.second > 59) {
+    if (p.year < 1 || p.month < 1 || p.month > 12 || p.day < 1 || p.day > DaysInMonth(p.year, p.month) || p.hour > 23 ||
+        p.minute > 59 || p.second > 59) {
         return false;
     }
     p.week = nn::fnd::DateTime::GetWeekDay(p.year, p.month, p.day);

@@ -40,8 +40,7 @@ uint32_t Interlocked::BitwiseAnd(uint32_t* word, uint32_t bits)
 
 int32_t Interlocked::CompareAndSwap(int32_t* word, int32_t expected, int32_t desired)
 {
-    __atomic_compare_exchange_n(word, &expected, desired, false, __ATOMIC_SEQ_CST,
-                                __ATOMIC_SEQ_CST);
+    __atomic_compare_exchange_n(word, &expected, desired, false, __ATOMIC_SEQ_CST, __ATOMIC_SEQ_CST);
     return expected;
 }
 

@@ -6,12 +6,12 @@
 #include <climits>
 #include <cstring>
 
-#include "host/host.h"
+#include "../host/warn.h"
 #include "fs_internal.h"
 #include "host/faults.h"
+#include "host/host.h"
 #include "nn/err.h"
 #include "nn/fs.h"
-#include "../host/warn.h"
 
 namespace nn::fs {
 
@@ -108,9 +108,15 @@ int64_t FileBase::GetSize() const
     return size;
 }
 
-void FileBase::Seek(int64_t offset, PositionBase base) { OrFatal(TrySeek(offset, base)); }
+void FileBase::Seek(int64_t offset, PositionBase base)
+{
+    OrFatal(TrySeek(offset, base));
+}
 
-void FileBase::SetPosition(int64_t position) { OrFatal(TrySetPosition(position)); }
+void FileBase::SetPosition(int64_t position)
+{
+    OrFatal(TrySetPosition(position));
+}
 
 int64_t FileBase::GetPosition() const
 {
@@ -143,9 +149,8 @@ Result FileInputStream::TryInitialize(const char16_t* path)
         return result;
     }
     int32_t fd = -1;
-    const Result result = parsed.archive == detail::kArchiveRom
-                              ? detail::RomOpen(parsed.relative, fd)
-                              : detail::SaveOpen(parsed.relative, false, false, fd);
+    const Result result = parsed.archive == detail::kArchiveRom ? detail::RomOpen(parsed.relative, fd)
+                                                                : detail::SaveOpen(parsed.relative, false, false, fd);
     if (result.IsFailure()) {
         return result;
     }
@@ -155,15 +160,17 @@ Result FileInputStream::TryInitialize(const char16_t* path)
     return ResultSuccess();
 }
 
-void FileInputStream::Initialize(const char16_t* path) { OrFatal(TryInitialize(path)); }
+void FileInputStream::Initialize(const char16_t* path)
+{
+    OrFatal(TryInitialize(path));
+}
 
 Result FileInputStream::TryRead(int32_t* bytesRead, void* buffer, size_t size)
 {
     if (!IsOpen() || bytesRead == nullptr || (buffer == nullptr && size > 0)) {
         return ResultNotAccessible();
     }
-    const Result injected =
-        host::Faults().CheckFs(mArchive == detail::kArchiveRom ? "fs:rom:read" : "fs:save:read");
+    const Result injected = host::Faults().CheckFs(mArchive == detail::kArchiveRom ? "fs:rom:read" : "fs:save:read");
     if (injected.IsFailure()) {
         return injected;
     }
@@ -278,7 +285,10 @@ struct Directory::State {
     bool readOnly = false;
 };
 
-Directory::~Directory() { Finalize(); }
+Directory::~Directory()
+{
+    Finalize();
+}
 
 Result Directory::TryInitialize(const char16_t* path)
 {
@@ -309,8 +319,8 @@ Result Directory::TryRead(int32_t* numEntries, DirectoryEntry* entries, int32_t 
         DirectoryEntry& out = entries[count];
         std::memset(&out, 0, sizeof(out));
         if (!detail::Utf8ToUtf16(entry.name, out.entryName, kMaxEntryNameLength + 1)) {
-            host::detail::Warn("entry \"%s\" has no valid name of at most %zu characters; skipped",
-                               entry.name.c_str(), kMaxEntryNameLength);
+            host::detail::Warn("entry \"%s\" has no valid name of at most %zu characters; skipped", entry.name.c_str(),
+                               kMaxEntryNameLength);
             continue;
         }
         out.attributes.isDirectory = entry.isDirectory;

@@ -12,11 +12,11 @@
 #include <map>
 #include <mutex>
 
+#include "../host/warn.h"
 #include "fs_internal.h"
 #include "host/faults.h"
 #include "host/host.h"
 #include "nn/fs.h"
-#include "../host/warn.h"
 
 namespace nn::fs {
 
@@ -73,8 +73,8 @@ void AddEntry(RomState& rom, const std::string& relative, bool isDirectory, int6
 {
     const auto [it, added] = rom.index.emplace(Lower(relative), IndexEntry{relative, isDirectory, size});
     if (!added) {
-        host::detail::Warn("ROM: \"%s\" and \"%s\" differ only in case; the first is used",
-                           it->second.path.c_str(), relative.c_str());
+        host::detail::Warn("ROM: \"%s\" and \"%s\" differ only in case; the first is used", it->second.path.c_str(),
+                           relative.c_str());
     }
 }
 
@@ -185,8 +185,8 @@ Result RomOpen(const std::string& relative, int32_t& fd)
         if (host::Config().strictRomLimits) {
             return ResultNotAccessible();
         }
-        host::detail::Warn("ROM: %d files open at once, more than the %d the card was mounted for",
-                           rom.openFiles + 1, rom.maxFile);
+        host::detail::Warn("ROM: %d files open at once, more than the %d the card was mounted for", rom.openFiles + 1,
+                           rom.maxFile);
     }
     fd = open((rom.root + "/" + it->second.path).c_str(), O_RDONLY | O_CLOEXEC);
     if (fd < 0) {

@@ -12,11 +12,11 @@
 #include <filesystem>
 #include <mutex>
 
+#include "../host/warn.h"
 #include "fs_internal.h"
 #include "host/faults.h"
 #include "host/host.h"
 #include "nn/fs.h"
-#include "../host/warn.h"
 
 namespace nn::fs {
 
@@ -42,7 +42,10 @@ SaveState& Save()
     return state;
 }
 
-int64_t Blocks(int64_t size) { return (size + kBlockSize - 1) / kBlockSize * kBlockSize; }
+int64_t Blocks(int64_t size)
+{
+    return (size + kBlockSize - 1) / kBlockSize * kBlockSize;
+}
 
 bool IsRegularFile(const std::string& path)
 {

@@ -33,9 +33,15 @@ bool IsSdmcInserted()
 
 namespace detail {
 
-void SetSdInserted(bool inserted) { ScriptRemoved().store(!inserted); }
+void SetSdInserted(bool inserted)
+{
+    ScriptRemoved().store(!inserted);
+}
 
-void SdReset() { ScriptRemoved().store(false); }
+void SdReset()
+{
+    ScriptRemoved().store(false);
+}
 
 } // namespace detail
 } // namespace nn::fs

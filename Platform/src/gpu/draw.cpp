@@ -5,8 +5,8 @@
 #include <algorithm>
 #include <cstring>
 
-#include "gpu/tiling.h"
 #include "fields.h"
+#include "gpu/tiling.h"
 #include "gpu_internal.h"
 #include "host/applet.h"
 #include "raster/raster.h"

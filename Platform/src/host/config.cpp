@@ -1,7 +1,7 @@
 // Host options of the game binary and the configuration they fill.
 #include <cerrno>
-#include <cstdlib>
 #include <cstdint>
+#include <cstdlib>
 #include <cstring>
 #include <initializer_list>
 #include <string_view>
@@ -19,8 +19,8 @@ using FlagSetter = void (*)(HostConfig& config);
 
 struct Option {
     const char* name;
-    ValueParser parse;  // null for a flag
-    FlagSetter set;     // flags only
+    ValueParser parse; // null for a flag
+    FlagSetter set;    // flags only
 };
 
 bool ParseInteger(const std::string& text, int64_t min, int64_t max, int64_t& value)
@@ -73,8 +73,7 @@ bool StoreText(const std::string& text, std::string& field)
     return true;
 }
 
-bool StoreChoice(const std::string& text, std::initializer_list<const char*> choices,
-                 std::string& field)
+bool StoreChoice(const std::string& text, std::initializer_list<const char*> choices, std::string& field)
 {
     for (const char* choice : choices) {
         if (text == choice) {
@@ -123,53 +122,39 @@ const Option kOptions[] = {
     {"--rom", [](const std::string& v, HostConfig& c) { return StoreText(v, c.romDir); }, nullptr},
     {"--save", [](const std::string& v, HostConfig& c) { return StoreText(v, c.saveDir); }, nullptr},
     {"--save-capacity",
-     [](const std::string& v, HostConfig& c) { return StoreInteger(v, 0, kMaxCount, c.saveCapacity); },
-     nullptr},
+     [](const std::string& v, HostConfig& c) { return StoreInteger(v, 0, kMaxCount, c.saveCapacity); }, nullptr},
     {"--save-unformatted", nullptr, [](HostConfig& c) { c.saveUnformatted = true; }},
     {"--strict-save-limits", nullptr, [](HostConfig& c) { c.strictSaveLimits = true; }},
     {"--strict-rom-limits", nullptr, [](HostConfig& c) { c.strictRomLimits = true; }},
     {"--sd", [](const std::string& v, HostConfig& c) { return StoreText(v, c.sdDir); }, nullptr},
-    {"--sd-capacity",
-     [](const std::string& v, HostConfig& c) { return StoreInteger(v, 0, kMaxCount, c.sdCapacity); },
+    {"--sd-capacity", [](const std::string& v, HostConfig& c) { return StoreInteger(v, 0, kMaxCount, c.sdCapacity); },
      nullptr},
-    {"--album-max",
-     [](const std::string& v, HostConfig& c) { return StoreInteger(v, 0, INT32_MAX, c.albumMax); },
+    {"--album-max", [](const std::string& v, HostConfig& c) { return StoreInteger(v, 0, INT32_MAX, c.albumMax); },
      nullptr},
-    {"--system", [](const std::string& v, HostConfig& c) { return StoreText(v, c.systemDir); },
-     nullptr},
+    {"--system", [](const std::string& v, HostConfig& c) { return StoreText(v, c.systemDir); }, nullptr},
     {"--no-cec", nullptr, [](HostConfig& c) { c.noCec = true; }},
-    {"--lang", [](const std::string& v, HostConfig& c) { return StoreInteger(v, 0, 255, c.language); },
-     nullptr},
-    {"--coins",
-     [](const std::string& v, HostConfig& c) { return StoreInteger(v, 0, UINT16_MAX, c.coins); },
-     nullptr},
+    {"--lang", [](const std::string& v, HostConfig& c) { return StoreInteger(v, 0, 255, c.language); }, nullptr},
+    {"--coins", [](const std::string& v, HostConfig& c) { return StoreInteger(v, 0, UINT16_MAX, c.coins); }, nullptr},
     // The heap (application memory less 32 MiB of device memory) must fit
     // below the VRAM at 0x1F000000.
-    {"--app-mem",
-     [](const std::string& v, HostConfig& c) { return StoreInteger(v, 33, 272, c.appMemMiB); },
-     nullptr},
-    {"--frames",
-     [](const std::string& v, HostConfig& c) { return StoreInteger(v, 0, kMaxCount, c.frames); },
-     nullptr},
+    {"--app-mem", [](const std::string& v, HostConfig& c) { return StoreInteger(v, 33, 272, c.appMemMiB); }, nullptr},
+    {"--frames", [](const std::string& v, HostConfig& c) { return StoreInteger(v, 0, kMaxCount, c.frames); }, nullptr},
     {"--close-at-launch", nullptr, [](HostConfig& c) { c.closeAtLaunch = true; }},
     {"--clock", ParseClock, nullptr},
     {"--date", ParseDateOption, nullptr},
-    {"--input", [](const std::string& v, HostConfig& c) { return StoreText(v, c.inputFile); },
-     nullptr},
+    {"--input", [](const std::string& v, HostConfig& c) { return StoreText(v, c.inputFile); }, nullptr},
     {"--gpu",
-     [](const std::string& v, HostConfig& c) { return StoreChoice(v, {"record", "soft"}, c.gpuMode); },
+     [](const std::string& v, HostConfig& c) {
+         return StoreChoice(v, {"record", "soft"}, c.gpuMode);
+     },
      nullptr},
     {"--gpu-strict", nullptr, [](HostConfig& c) { c.gpuStrict = true; }},
-    {"--dump-frames",
-     [](const std::string& v, HostConfig& c) { return StoreText(v, c.dumpFramesDir); }, nullptr},
-    {"--dump-every",
-     [](const std::string& v, HostConfig& c) { return StoreInteger(v, 1, INT32_MAX, c.dumpEvery); },
+    {"--dump-frames", [](const std::string& v, HostConfig& c) { return StoreText(v, c.dumpFramesDir); }, nullptr},
+    {"--dump-every", [](const std::string& v, HostConfig& c) { return StoreInteger(v, 1, INT32_MAX, c.dumpEvery); },
      nullptr},
-    {"--dump-from",
-     [](const std::string& v, HostConfig& c) { return StoreInteger(v, 0, kMaxCount, c.dumpFrom); },
+    {"--dump-from", [](const std::string& v, HostConfig& c) { return StoreInteger(v, 0, kMaxCount, c.dumpFrom); },
      nullptr},
-    {"--dump-cmdlists",
-     [](const std::string& v, HostConfig& c) { return StoreText(v, c.dumpCmdlistsDir); }, nullptr},
+    {"--dump-cmdlists", [](const std::string& v, HostConfig& c) { return StoreText(v, c.dumpCmdlistsDir); }, nullptr},
     {"--slider",
      [](const std::string& v, HostConfig& c) {
          double value = 0.0;
@@ -186,14 +171,10 @@ const Option kOptions[] = {
          return StoreChoice(v, {"real", "virtual", "free"}, c.audioPace);
      },
      nullptr},
-    {"--sound-mode",
-     [](const std::string& v, HostConfig& c) { return StoreInteger(v, 0, 2, c.soundMode); },
-     nullptr},
+    {"--sound-mode", [](const std::string& v, HostConfig& c) { return StoreInteger(v, 0, 2, c.soundMode); }, nullptr},
     {"--fx", [](const std::string& v, HostConfig& c) { return ParseOnOff(v, c.fx); }, nullptr},
     {"--movie-placeholder",
-     [](const std::string& v, HostConfig& c) {
-         return ParseReal(v, 0.001, 3600.0, c.moviePlaceholderSeconds);
-     },
+     [](const std::string& v, HostConfig& c) { return ParseReal(v, 0.001, 3600.0, c.moviePlaceholderSeconds); },
      nullptr},
     {"--y2r-async", nullptr, [](HostConfig& c) { c.y2rAsync = true; }},
     {"--fault",
@@ -206,17 +187,14 @@ const Option kOptions[] = {
      },
      nullptr},
     {"--thread-stack-min",
-     [](const std::string& v, HostConfig& c) {
-         return StoreInteger(v, 16, 1024 * 1024, c.threadStackMinKiB);
-     },
+     [](const std::string& v, HostConfig& c) { return StoreInteger(v, 16, 1024 * 1024, c.threadStackMinKiB); },
      nullptr},
     {"--log",
      [](const std::string& v, HostConfig& c) {
          return StoreChoice(v, {"off", "error", "warn", "info", "debug"}, c.logLevel);
      },
      nullptr},
-    {"--log-file", [](const std::string& v, HostConfig& c) { return StoreText(v, c.logFile); },
-     nullptr},
+    {"--log-file", [](const std::string& v, HostConfig& c) { return StoreText(v, c.logFile); }, nullptr},
     {"--headless", nullptr, [](HostConfig&) {}},
     {"--help", nullptr, [](HostConfig& c) { c.helpRequested = true; }},
 };

@@ -1,7 +1,7 @@
 // The input script: parsing, the state it sets frame by frame, and the
 // input source behind the readers.
-#include "host/host.h"
 #include "host/input_script.h"
+#include "host/host.h"
 
 #include <algorithm>
 #include <array>
@@ -25,15 +25,15 @@ struct KeyName {
 };
 
 constexpr KeyName kPadKeys[] = {
-    {"A", PAD_A},         {"B", PAD_B},       {"X", PAD_X},       {"Y", PAD_Y},
-    {"L", PAD_L},         {"R", PAD_R},       {"SELECT", PAD_SELECT}, {"START", PAD_START},
-    {"UP", PAD_UP},       {"DOWN", PAD_DOWN}, {"LEFT", PAD_LEFT}, {"RIGHT", PAD_RIGHT},
+    {"A", PAD_A},   {"B", PAD_B},       {"X", PAD_X},           {"Y", PAD_Y},
+    {"L", PAD_L},   {"R", PAD_R},       {"SELECT", PAD_SELECT}, {"START", PAD_START},
+    {"UP", PAD_UP}, {"DOWN", PAD_DOWN}, {"LEFT", PAD_LEFT},     {"RIGHT", PAD_RIGHT},
 };
 
 constexpr KeyName kDebugPadKeys[] = {
-    {"UP", DEBUG_PAD_UP},     {"DOWN", DEBUG_PAD_DOWN}, {"LEFT", DEBUG_PAD_LEFT},   {"RIGHT", DEBUG_PAD_RIGHT},
-    {"A", DEBUG_PAD_A},       {"B", DEBUG_PAD_B},       {"X", DEBUG_PAD_X},         {"Y", DEBUG_PAD_Y},
-    {"L", DEBUG_PAD_L},       {"R", DEBUG_PAD_R},       {"ZL", DEBUG_PAD_ZL},       {"ZR", DEBUG_PAD_ZR},
+    {"UP", DEBUG_PAD_UP},     {"DOWN", DEBUG_PAD_DOWN},   {"LEFT", DEBUG_PAD_LEFT}, {"RIGHT", DEBUG_PAD_RIGHT},
+    {"A", DEBUG_PAD_A},       {"B", DEBUG_PAD_B},         {"X", DEBUG_PAD_X},       {"Y", DEBUG_PAD_Y},
+    {"L", DEBUG_PAD_L},       {"R", DEBUG_PAD_R},         {"ZL", DEBUG_PAD_ZL},     {"ZR", DEBUG_PAD_ZR},
     {"PLUS", DEBUG_PAD_PLUS}, {"MINUS", DEBUG_PAD_MINUS}, {"HOME", DEBUG_PAD_HOME},
 };
 
@@ -141,10 +141,7 @@ std::pair<float, float> Clamped(const float* xy)
 // Reads the tokens of one line from i on; error names what is wrong.
 class LineParser {
 public:
-    LineParser(const std::vector<std::string>& tokens, LineEffects& effects)
-        : mTokens(tokens), mEffects(effects)
-    {
-    }
+    LineParser(const std::vector<std::string>& tokens, LineEffects& effects) : mTokens(tokens), mEffects(effects) {}
 
     bool Run(std::string& error)
     {
@@ -438,7 +435,10 @@ std::shared_ptr<InputSource>& SourceSlot()
 
 } // namespace
 
-InputState ScriptedInput::Current() { return mScript.StateAt(PresentedFrames()); }
+InputState ScriptedInput::Current()
+{
+    return mScript.StateAt(PresentedFrames());
+}
 
 void StubInput::SetStick(float x, float y)
 {
@@ -535,7 +535,10 @@ void SetInputSource(std::shared_ptr<InputSource> source)
     SourceSlot() = source ? std::move(source) : std::make_shared<StubInput>();
 }
 
-InputState CurrentInput() { return Input()->Current(); }
+InputState CurrentInput()
+{
+    return Input()->Current();
+}
 
 bool LoadInputScript(const std::string& path, std::string& error)
 {

@@ -3,8 +3,8 @@
 #include <cstdlib>
 #include <cstring>
 
-#include "mw/mo/moviefile.h"
 #include "movie_internal.h"
+#include "mw/mo/moviefile.h"
 
 namespace mw::mo::deblock {
 

@@ -4,8 +4,8 @@
 #include <cstring>
 
 #include "host/host.h"
-#include "mw/mo/moviefile.h"
 #include "movie_internal.h"
+#include "mw/mo/moviefile.h"
 
 namespace mw::mo::demux {
 
@@ -344,8 +344,7 @@ uint32_t GetFrameCount(const Demuxer* demuxer, uint32_t stream)
     return demuxer != nullptr && stream < demuxer->knownStreams ? demuxer->streams[stream].count : 0;
 }
 
-bool GetOldestFrame(const Demuxer* demuxer, uint32_t stream, const void*& data, uint32_t& size,
-                    uint64_t& timestampUs)
+bool GetOldestFrame(const Demuxer* demuxer, uint32_t stream, const void*& data, uint32_t& size, uint64_t& timestampUs)
 {
     if (demuxer == nullptr || stream >= demuxer->knownStreams || demuxer->streams[stream].head == nullptr)
         return false;

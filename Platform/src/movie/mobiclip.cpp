@@ -2,8 +2,8 @@
 
 #include <cstring>
 
-#include "mw/mo/moviefile.h"
 #include "movie_internal.h"
+#include "mw/mo/moviefile.h"
 
 namespace mw::mo::mobiclip {
 

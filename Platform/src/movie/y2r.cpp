@@ -91,9 +91,9 @@ bool IsConsistent(const State& s)
     if (s.receive == nullptr || s.unitBytes != static_cast<int32_t>(s.lineWidth * kUnitLines * kBytesPerPixel) ||
         s.receiveGap < 0)
         return false;
-    const uint64_t lastUnit = s.alignment == BLOCK_8_BY_8 ? uint64_t(s.unitBytes)
-                                                          : uint64_t{s.lines - (units - 1) * kUnitLines} *
-                                                                s.lineWidth * kBytesPerPixel;
+    const uint64_t lastUnit = s.alignment == BLOCK_8_BY_8
+                                  ? uint64_t(s.unitBytes)
+                                  : uint64_t{s.lines - (units - 1) * kUnitLines} * s.lineWidth * kBytesPerPixel;
     const uint64_t needed = uint64_t{units - 1} * (uint32_t(s.unitBytes) + uint32_t(s.receiveGap)) + lastUnit;
     return needed <= s.receiveSize;
 }

@@ -4,8 +4,8 @@
 #include <condition_variable>
 #include <mutex>
 
-#include "lazystate.h"
 #include "host/host.h"
+#include "lazystate.h"
 #include "nn/os.h"
 
 namespace nn::os {

@@ -19,8 +19,7 @@ T* GetOrCreate(T*& slot, Make make)
         fresh = make();
     }
     T* expected = nullptr;
-    if (__atomic_compare_exchange_n(&slot, &expected, fresh, false, __ATOMIC_ACQ_REL,
-                                    __ATOMIC_ACQUIRE)) {
+    if (__atomic_compare_exchange_n(&slot, &expected, fresh, false, __ATOMIC_ACQ_REL, __ATOMIC_ACQUIRE)) {
         return fresh;
     }
     delete fresh;

@@ -75,8 +75,8 @@ bool MapAt(uintptr_t address, size_t size, const char* name)
     if (got != MAP_FAILED) {
         munmap(got, size);
     }
-    std::fprintf(stderr, "host: cannot map %zu bytes of %s at 0x%08zx: %s\n", size, name,
-                 size_t(address), std::strerror(error));
+    std::fprintf(stderr, "host: cannot map %zu bytes of %s at 0x%08zx: %s\n", size, name, size_t(address),
+                 std::strerror(error));
     return false;
 }
 

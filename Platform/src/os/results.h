@@ -7,9 +7,21 @@ namespace nn::os::detail {
 
 constexpr uint32_t kModuleOs = 6;
 
-constexpr Result ResultInvalidState() { return Result::MakeFailure(kModuleOs, 1); }
-constexpr Result ResultOutOfMemory() { return Result::MakeFailure(kModuleOs, 2); }
-constexpr Result ResultOutOfResource() { return Result::MakeFailure(kModuleOs, 3); }
-constexpr Result ResultStartFailed() { return Result::MakeFailure(kModuleOs, 4); }
+constexpr Result ResultInvalidState()
+{
+    return Result::MakeFailure(kModuleOs, 1);
+}
+constexpr Result ResultOutOfMemory()
+{
+    return Result::MakeFailure(kModuleOs, 2);
+}
+constexpr Result ResultOutOfResource()
+{
+    return Result::MakeFailure(kModuleOs, 3);
+}
+constexpr Result ResultStartFailed()
+{
+    return Result::MakeFailure(kModuleOs, 4);
+}
 
 } // namespace nn::os::detail

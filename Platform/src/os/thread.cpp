@@ -65,8 +65,7 @@ Thread::~Thread()
     Finalize();
 }
 
-void Thread::Start(Entry entry, void* arg, uintptr_t stackTop, size_t stackSize, int priority,
-                   int core)
+void Thread::Start(Entry entry, void* arg, uintptr_t stackTop, size_t stackSize, int priority, int core)
 {
     const Result result = TryStart(entry, arg, stackTop, stackSize, priority, core);
     if (result.IsFailure()) {
@@ -74,8 +73,7 @@ void Thread::Start(Entry entry, void* arg, uintptr_t stackTop, size_t stackSize,
     }
 }
 
-Result Thread::TryStart(Entry entry, void* arg, uintptr_t /*stackTop*/, size_t stackSize,
-                        int priority, int core)
+Result Thread::TryStart(Entry entry, void* arg, uintptr_t /*stackTop*/, size_t stackSize, int priority, int core)
 {
     if (mState != nullptr && !mState->joined) {
         return detail::ResultInvalidState();

@@ -34,8 +34,7 @@ uint32_t ThreadLocalStorage::Slot() const
     // Two threads may race for the first use; the loser's number is wasted.
     uint32_t expected = 0;
     const uint32_t fresh = AllocateSlot();
-    if (__atomic_compare_exchange_n(&mSlot, &expected, fresh, false, __ATOMIC_ACQ_REL,
-                                    __ATOMIC_ACQUIRE)) {
+    if (__atomic_compare_exchange_n(&mSlot, &expected, fresh, false, __ATOMIC_ACQ_REL, __ATOMIC_ACQUIRE)) {
         return fresh - 1;
     }
     return expected - 1;

@@ -10,7 +10,10 @@ void Initialize() {}
 
 void Finalize() {}
 
-CfgLanguageCode GetLanguage() { return static_cast<CfgLanguageCode>(host::Config().language); }
+CfgLanguageCode GetLanguage()
+{
+    return static_cast<CfgLanguageCode>(host::Config().language);
+}
 
 } // namespace CTR
 } // namespace nn::cfg

@@ -29,8 +29,8 @@ host::FatalHandler& Handler()
 [[noreturn]] void Fail(const char* what, nn::Result result, int exitCode)
 {
     std::fflush(stdout);
-    std::fprintf(stderr, "%s: result 0x%08X (module %u, description %u)\n", what,
-                 result.GetPrintableBits(), result.GetModule(), result.GetDescription());
+    std::fprintf(stderr, "%s: result 0x%08X (module %u, description %u)\n", what, result.GetPrintableBits(),
+                 result.GetModule(), result.GetDescription());
     void* frames[kBacktraceDepth];
     const int depth = backtrace(frames, kBacktraceDepth);
     backtrace_symbols_fd(frames, depth, STDERR_FILENO);

@@ -32,9 +32,15 @@ CoinState& Coins()
     return state;
 }
 
-std::string CoinFile() { return host::Config().systemDir + "/playcoins"; }
+std::string CoinFile()
+{
+    return host::Config().systemDir + "/playcoins";
+}
 
-uint16_t Clamp(long long value) { return static_cast<uint16_t>(value < 0 ? 0 : value > kMaxCoins ? kMaxCoins : value); }
+uint16_t Clamp(long long value)
+{
+    return static_cast<uint16_t>(value < 0 ? 0 : value > kMaxCoins ? kMaxCoins : value);
+}
 
 uint16_t LoadCount()
 {

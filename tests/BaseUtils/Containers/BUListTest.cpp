@@ -1,5 +1,5 @@
-#include "BaseUtils/Containers/BUDoubleList.h"
 #include "BaseUtils/Containers/BUList.h"
+#include "BaseUtils/Containers/BUDoubleList.h"
 
 #include <gtest/gtest.h>
 

@@ -1,5 +1,5 @@
-#include "BaseUtils/Containers/BUPool.h"
 #include "BaseUtils/Containers/BUPoolPageSizes.h"
+#include "BaseUtils/Containers/BUPool.h"
 
 #include <gtest/gtest.h>
 

@@ -18,7 +18,7 @@ struct RefCounted {
     }
 };
 
-}  // namespace
+} // namespace
 
 #if BU_ASSERTS
 TEST(BUAssertDeathTest, ABrokenInvariantAbortsWithItsMessage)

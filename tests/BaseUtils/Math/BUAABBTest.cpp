@@ -43,12 +43,10 @@ TEST(BUAABBTest, IntersectWithSphereMeasuresDistanceToTheBox)
         bool expected;
     };
     const Case cases[] = {
-        {{{1, 1, 1}, 0.1f}, true},      // inside
-        {{{3, 1, 1}, 1}, true},         // touching a face
-        {{{3.01f, 1, 1}, 1}, false},
-        {{{3, 3, 1}, 1.5f}, true},      // edge: distance sqrt 2
-        {{{3, 3, 1}, 1.4f}, false},
-        {{{-1, -1, -1}, 1.75f}, true},  // corner: distance sqrt 3
+        {{{1, 1, 1}, 0.1f}, true},                                     // inside
+        {{{3, 1, 1}, 1}, true},                                        // touching a face
+        {{{3.01f, 1, 1}, 1}, false},    {{{3, 3, 1}, 1.5f}, true},     // edge: distance sqrt 2
+        {{{3, 3, 1}, 1.4f}, false},     {{{-1, -1, -1}, 1.75f}, true}, // corner: distance sqrt 3
         {{{-1, -1, -1}, 1.73f}, false},
     };
     for (const Case& c : cases)

@@ -37,8 +37,8 @@ private:
 
 bool Overlaps(const Item& item, const BUAABB& box)
 {
-    return item.min.x <= box.mMax.x && item.max.x >= box.mMin.x && item.min.y <= box.mMax.y
-        && item.max.y >= box.mMin.y && item.min.z <= box.mMax.z && item.max.z >= box.mMin.z;
+    return item.min.x <= box.mMax.x && item.max.x >= box.mMin.x && item.min.y <= box.mMax.y &&
+           item.max.y >= box.mMin.y && item.min.z <= box.mMax.z && item.max.z >= box.mMin.z;
 }
 
 std::multiset<int> Query(const Tree& tree, const BUAABB& box)
@@ -81,8 +81,8 @@ int CheckSubtree(const Node* node, const Node* parent, int depth, int& maxDepth)
     max.Max(node->mpChildren[1]->mMax);
     EXPECT_EQ(node->mMin, min);
     EXPECT_EQ(node->mMax, max);
-    return CheckSubtree(node->mpChildren[0], node, depth + 1, maxDepth)
-        + CheckSubtree(node->mpChildren[1], node, depth + 1, maxDepth);
+    return CheckSubtree(node->mpChildren[0], node, depth + 1, maxDepth) +
+           CheckSubtree(node->mpChildren[1], node, depth + 1, maxDepth);
 }
 
 unsigned LiveNodes()
@@ -166,9 +166,8 @@ TEST_F(BUDynBoundingVolumeTreeTest, QueryThatOnlyTouchesALeafReachesIt)
     Add(BUVector3(0, 0, 0), BUVector3(1, 1, 1));
     Add(BUVector3(10, 10, 10), BUVector3(11, 11, 11));
     const BUAABB touching[] = {
-        Box(1, 0, 0, 2, 1, 1),  Box(-1, 0, 0, 0, 1, 1), Box(0, 1, 0, 1, 2, 1),
-        Box(0, -1, 0, 1, 0, 1), Box(0, 0, 1, 1, 1, 2),  Box(0, 0, -1, 1, 1, 0),
-        Box(1, 1, 1, 1, 1, 1), // a single corner point
+        Box(1, 0, 0, 2, 1, 1), Box(-1, 0, 0, 0, 1, 1), Box(0, 1, 0, 1, 2, 1), Box(0, -1, 0, 1, 0, 1),
+        Box(0, 0, 1, 1, 1, 2), Box(0, 0, -1, 1, 1, 0), Box(1, 1, 1, 1, 1, 1), // a single corner point
     };
     for (const BUAABB& box : touching)
         EXPECT_EQ(Query(mTree, box), std::multiset<int>{0});

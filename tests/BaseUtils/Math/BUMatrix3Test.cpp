@@ -58,8 +58,8 @@ TEST(BUMatrix3Test, InvertGivesTheInverse)
     const BUMatrix3 m = Make({2, 0, 1, 1, 3, 0, 0, 1, 4}); // determinant 25
     BUMatrix3 inverse;
     m.Invert(inverse);
-    EXPECT_TRUE(Near(inverse, Make({12 / 25.f, 1 / 25.f, -3 / 25.f, -4 / 25.f, 8 / 25.f, 1 / 25.f, 1 / 25.f,
-                                    -2 / 25.f, 6 / 25.f})));
+    EXPECT_TRUE(Near(
+        inverse, Make({12 / 25.f, 1 / 25.f, -3 / 25.f, -4 / 25.f, 8 / 25.f, 1 / 25.f, 1 / 25.f, -2 / 25.f, 6 / 25.f})));
     BUMatrix3 product;
     m.Multiply(product, inverse);
     BUMatrix3 identity;

@@ -86,8 +86,8 @@ TEST(BUMatrixTest, TransformPointUsesRowVectors)
 {
     // p' = p.x * row0 + p.y * row1 + p.z * row2 + row3.
     const BUMatrix m = MatrixFromRows<BUMatrix>({1, 2, 3, 0, 4, 5, 6, 0, 7, 8, 9, 0, 10, 11, 12, 1});
-    EXPECT_TRUE(VecNear(Transform(m, BUVector3(1, 10, 100)), BUVector3(1 + 40 + 700 + 10, 2 + 50 + 800 + 11,
-                                                                       3 + 60 + 900 + 12)));
+    EXPECT_TRUE(VecNear(Transform(m, BUVector3(1, 10, 100)),
+                        BUVector3(1 + 40 + 700 + 10, 2 + 50 + 800 + 11, 3 + 60 + 900 + 12)));
 }
 
 TEST(BUMatrixTest, TransformPointDividesByHomogeneousW)
@@ -286,9 +286,9 @@ TEST(BUMatrixTest, ToQuatMatchesAxisAngleRotations)
         float angle;
     };
     const Case cases[] = {
-        {{0, 0, 1}, 0.0f},   {{0, 0, 1}, 0.5f},    {{1, 0, 0}, kPi / 2}, {{0, 1, 0}, -kPi / 3},
-        {{1, 0, 0}, kPi},    {{0, 1, 0}, kPi},     {{0, 0, 1}, kPi},     {{1, 2, 3}, 2.5f},
-        {{-1, 1, 0}, 3.0f},  {{0.3f, -1, 2}, 1.7f}, {{1, 1, 1}, -2.9f},
+        {{0, 0, 1}, 0.0f},  {{0, 0, 1}, 0.5f},     {{1, 0, 0}, kPi / 2}, {{0, 1, 0}, -kPi / 3},
+        {{1, 0, 0}, kPi},   {{0, 1, 0}, kPi},      {{0, 0, 1}, kPi},     {{1, 2, 3}, 2.5f},
+        {{-1, 1, 0}, 3.0f}, {{0.3f, -1, 2}, 1.7f}, {{1, 1, 1}, -2.9f},
     };
     for (const Case& c : cases) {
         BUQuaternion expected = AxisAngle(c.axis, c.angle);

@@ -109,14 +109,12 @@ TEST(BUQuaternionTest, ShortestArcTurnsFromOntoTo)
         BUVector3 from, to;
     };
     const Case cases[] = {
-        {{1, 0, 0}, {0, 1, 0}},
-        {{0, 0, 1}, {0, 0, 1}},
-        {{1, 2, 3}, {-3, 0.5f, 1}},
-        {{1, 0, 0}, {-1, 0, 0}},      // opposite, in the XZ plane
-        {{0, 0, -1}, {0, 0, 1}},      // opposite, in the XZ plane
-        {{0, 1, 0}, {0, -1, 0}},      // opposite along Y
-        {{0, -1, 0}, {0, 1, 0}},      // opposite along Y
-        {{1, 1, 0}, {-1, -1, 0}},     // opposite, neither
+        {{1, 0, 0}, {0, 1, 0}},          {{0, 0, 1}, {0, 0, 1}},
+        {{1, 2, 3}, {-3, 0.5f, 1}},      {{1, 0, 0}, {-1, 0, 0}}, // opposite, in the XZ plane
+        {{0, 0, -1}, {0, 0, 1}},                                  // opposite, in the XZ plane
+        {{0, 1, 0}, {0, -1, 0}},                                  // opposite along Y
+        {{0, -1, 0}, {0, 1, 0}},                                  // opposite along Y
+        {{1, 1, 0}, {-1, -1, 0}},                                 // opposite, neither
         {{0.2f, -3, 1}, {-0.2f, 3, -1}},
     };
     for (const Case& c : cases) {

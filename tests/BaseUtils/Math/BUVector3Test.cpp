@@ -10,12 +10,8 @@ TEST(BUVector3Test, CrossProductIsRightHanded)
         BUVector3 a, b, expected;
     };
     const Case cases[] = {
-        {{1, 0, 0}, {0, 1, 0}, {0, 0, 1}},
-        {{0, 1, 0}, {0, 0, 1}, {1, 0, 0}},
-        {{0, 0, 1}, {1, 0, 0}, {0, 1, 0}},
-        {{0, 1, 0}, {1, 0, 0}, {0, 0, -1}},
-        {{1, 2, 3}, {4, 5, 6}, {-3, 6, -3}},
-        {{2, 0, 0}, {4, 0, 0}, {0, 0, 0}},
+        {{1, 0, 0}, {0, 1, 0}, {0, 0, 1}},  {{0, 1, 0}, {0, 0, 1}, {1, 0, 0}},   {{0, 0, 1}, {1, 0, 0}, {0, 1, 0}},
+        {{0, 1, 0}, {1, 0, 0}, {0, 0, -1}}, {{1, 2, 3}, {4, 5, 6}, {-3, 6, -3}}, {{2, 0, 0}, {4, 0, 0}, {0, 0, 0}},
     };
     for (const Case& c : cases)
         EXPECT_EQ(c.a ^ c.b, c.expected);
@@ -49,12 +45,12 @@ TEST(BUVector3Test, ProjectClampedGivesNearestPointOfSegment)
         BUVector3 point, start, segment, expected;
     };
     const Case cases[] = {
-        {{5, 3, 0}, {0, 0, 0}, {10, 0, 0}, {5, 0, 0}},      // inside
-        {{-5, 1, 0}, {0, 0, 0}, {10, 0, 0}, {0, 0, 0}},     // before the start
-        {{15, 1, 1}, {0, 0, 0}, {10, 0, 0}, {10, 0, 0}},    // past the end
-        {{2, 2, 7}, {1, 1, 1}, {0, 0, 4}, {1, 1, 5}},       // past the end, offset start
-        {{3, 1, 0}, {1, 1, 0}, {2, 2, 0}, {2, 2, 0}},       // diagonal
-        {{4, 4, 4}, {1, 2, 3}, {0, 0, 0}, {1, 2, 3}},       // zero-length segment
+        {{5, 3, 0}, {0, 0, 0}, {10, 0, 0}, {5, 0, 0}},   // inside
+        {{-5, 1, 0}, {0, 0, 0}, {10, 0, 0}, {0, 0, 0}},  // before the start
+        {{15, 1, 1}, {0, 0, 0}, {10, 0, 0}, {10, 0, 0}}, // past the end
+        {{2, 2, 7}, {1, 1, 1}, {0, 0, 4}, {1, 1, 5}},    // past the end, offset start
+        {{3, 1, 0}, {1, 1, 0}, {2, 2, 0}, {2, 2, 0}},    // diagonal
+        {{4, 4, 4}, {1, 2, 3}, {0, 0, 0}, {1, 2, 3}},    // zero-length segment
     };
     for (const Case& c : cases) {
         BUVector3 v = c.point;

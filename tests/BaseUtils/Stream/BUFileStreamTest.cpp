@@ -107,9 +107,9 @@ TEST_F(BUFileStreamTest, DriveMappingOfOpen)
         const char* path;
         bool opens;
     };
-    for (const Case c : {Case{"L:/x.bin", true}, Case{"l:\\x.bin", true}, Case{"L:x.bin", true},
-                         Case{"root.bin", true}, Case{"/root.bin", true}, Case{"D:\\root.bin", true},
-                         Case{"/Data/x.bin", true}, Case{"Q:/root.bin", false}, Case{"L:/root.bin", false}}) {
+    for (const Case c : {Case{"L:/x.bin", true}, Case{"l:\\x.bin", true}, Case{"L:x.bin", true}, Case{"root.bin", true},
+                         Case{"/root.bin", true}, Case{"D:\\root.bin", true}, Case{"/Data/x.bin", true},
+                         Case{"Q:/root.bin", false}, Case{"L:/root.bin", false}}) {
         BUFileStream s;
         EXPECT_EQ(s.Open(c.path, BUStream::kAccRead), c.opens) << c.path;
         EXPECT_EQ(s.Fail(), !c.opens) << c.path;

@@ -111,7 +111,10 @@ std::vector<unsigned char> Counting(unsigned int n)
 }
 
 int gFailCalls = 0;
-void CountFail() { ++gFailCalls; }
+void CountFail()
+{
+    ++gFailCalls;
+}
 
 } // namespace
 

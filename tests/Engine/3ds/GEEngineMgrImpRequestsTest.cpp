@@ -355,12 +355,9 @@ TEST_F(GEEngineMgrImpRequestsTest, ThrottlingSleepsFollowTheLoadingScreenMoviesA
         std::vector<int64_t> sleepsMs;
     };
     const Row rows[] = {
-        {false, false, false, false, {}},
-        {true, true, true, true, {10}},
-        {false, true, true, true, {2}},
-        {false, false, true, true, {1}}, // no movie manager: movies are off
-        {false, true, false, true, {1}},
-        {false, true, false, false, {}},
+        {false, false, false, false, {}}, {true, true, true, true, {10}},
+        {false, true, true, true, {2}},   {false, false, true, true, {1}}, // no movie manager: movies are off
+        {false, true, false, true, {1}},  {false, true, false, false, {}},
     };
     for (const Row& row : rows) {
         mpEngine->SetBlockingLoadingScreen(row.blockingScreen);

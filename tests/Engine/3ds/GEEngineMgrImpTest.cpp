@@ -24,10 +24,18 @@ protected:
 TEST_F(GEEngineMgrImpTest, SystemLanguageMapsToTheEngineLanguage)
 {
     const std::pair<int, Languages_e> cases[] = {
-        {0, LANGUAGE_JAPANESE}, {1, LANGUAGE_ENGLISH}, {2, LANGUAGE_FRENCH},
-        {3, LANGUAGE_GERMAN},   {4, LANGUAGE_ITALIAN}, {5, LANGUAGE_SPANISH},
-        {6, LANGUAGE_CHINESE_SIMPLIFIED}, {7, LANGUAGE_KOREAN}, {8, LANGUAGE_DUTCH},
-        {9, LANGUAGE_ENGLISH},  {11, LANGUAGE_ENGLISH}, {-1, LANGUAGE_ENGLISH},
+        {0, LANGUAGE_JAPANESE},
+        {1, LANGUAGE_ENGLISH},
+        {2, LANGUAGE_FRENCH},
+        {3, LANGUAGE_GERMAN},
+        {4, LANGUAGE_ITALIAN},
+        {5, LANGUAGE_SPANISH},
+        {6, LANGUAGE_CHINESE_SIMPLIFIED},
+        {7, LANGUAGE_KOREAN},
+        {8, LANGUAGE_DUTCH},
+        {9, LANGUAGE_ENGLISH},
+        {11, LANGUAGE_ENGLISH},
+        {-1, LANGUAGE_ENGLISH},
     };
     for (const auto& [system, engine] : cases)
         EXPECT_EQ(GEEngineMgrImp::MapSystemLanguage(system), engine) << system;

@@ -34,7 +34,8 @@ int RunStartUpAndCheck()
         return 4;
     if (gpMemoryMgr->GetHeap(MEMHEAP_NONE) != nullptr || gpMemoryMgr->GetHeap(MEMHEAP_FAIL) != nullptr)
         return 5;
-    if (heap1->GetBase() + heap1->GetSize() != heap0->GetBase() || heap0->GetBase() + heap0->GetSize() != reinterpret_cast<uint8_t*>(heap + 32u * 1024 * 1024))
+    if (heap1->GetBase() + heap1->GetSize() != heap0->GetBase() ||
+        heap0->GetBase() + heap0->GetSize() != reinterpret_cast<uint8_t*>(heap + 32u * 1024 * 1024))
         return 6;
     if (heap4->GetBase() != reinterpret_cast<uint8_t*>(device) || heap2->GetSize() != 0x2000000 - 0xE0000)
         return 7;

@@ -9,7 +9,6 @@
 
 #include <gtest/gtest.h>
 
-#include "support/GatedClock.h"
 #include "Engine/3ds/GEStreetPassIconStandIn.h"
 #include "Engine/3ds/GEStreetPassMgr.h"
 #include "Engine/GameLogic/GLFakeEngine.h"
@@ -18,6 +17,7 @@
 #include "Engine/Memory/MemoryTestFixture.h"
 #include "host/cec.h"
 #include "host/faults.h"
+#include "support/GatedClock.h"
 
 namespace {
 
@@ -208,8 +208,8 @@ TEST_F(GEStreetPassMgrTest, BoxIsCreatedAndMessagesRoundTrip)
     EXPECT_EQ(read.mpData, readBack.data());
     EXPECT_EQ(read.muiDataSize, 3u);
     // At most the buffer's size is copied.
-    EXPECT_EQ(readBack, (Bytes{'p', 'a', 's', 0xEE, 0xEE, 0xEE, 0xEE, 0xEE, 0xEE, 0xEE, 0xEE, 0xEE, 0xEE, 0xEE,
-                               0xEE, 0xEE}));
+    EXPECT_EQ(readBack,
+              (Bytes{'p', 'a', 's', 0xEE, 0xEE, 0xEE, 0xEE, 0xEE, 0xEE, 0xEE, 0xEE, 0xEE, 0xEE, 0xEE, 0xEE, 0xEE}));
 
     Finished(mMgr->ExecuteMessageDeleteOperation(kOutbox, 0));
     EXPECT_EQ(Last().mucResult, STREETPASS_RESULT_SUCCESS);
@@ -242,8 +242,7 @@ TEST_F(GEStreetPassMgrTest, RefusedRequestsPostResultTwoAtOnce)
          STREETPASS_OP_DELETE_ALL_MESSAGES},
         {"no operation", [](GEStreetPassMgr& m) { return m.ExecuteBoxOperation(STREETPASS_OP_NONE); },
          STREETPASS_OP_NONE},
-        {"not a box operation",
-         [](GEStreetPassMgr& m) { return m.ExecuteBoxOperation(STREETPASS_OP_WRITE_MESSAGE); },
+        {"not a box operation", [](GEStreetPassMgr& m) { return m.ExecuteBoxOperation(STREETPASS_OP_WRITE_MESSAGE); },
          STREETPASS_OP_WRITE_MESSAGE},
     };
     for (const Case& c : closedBox) {

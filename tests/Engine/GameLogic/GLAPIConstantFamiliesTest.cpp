@@ -48,13 +48,20 @@ TEST_F(GLAPIConstantFamiliesTest, OlderAudioFloatSlotsAnswerTheirNeutralValues)
         float expected;
     };
     const Case cases[] = {
-        {mpAudio->GetMusicVolume(), 0.0f},      {mpAudio->GetAmbianceVolume(), 0.0f},
-        {mpAudio->GetVariableAtHandle(1, 2), 0.0f}, {mpAudio->GetHandleVolume(1), 0.0f},
-        {mpAudio->GetVolumeAtHandle(1), 0.0f},  {mpAudio->GetPitchAtHandle(1), 0.0f},
-        {mpAudio->GetSFXVolume(), 0.0f},        {mpAudio->GetHandleTime(1), 0.0f},
-        {mpAudio->GetListenerVolume(), 0.0f},   {mpAudio->GetSilentDistance(1), 0.0f},
-        {mpAudio->GetMusicPitch(), 1.0f},       {mpAudio->GetAmbiancePitch(), 1.0f},
-        {mpAudio->GetSFXPitch(), 1.0f},         {mpAudio->GetAPICategoryVolume(4), 1.0f},
+        {mpAudio->GetMusicVolume(), 0.0f},
+        {mpAudio->GetAmbianceVolume(), 0.0f},
+        {mpAudio->GetVariableAtHandle(1, 2), 0.0f},
+        {mpAudio->GetHandleVolume(1), 0.0f},
+        {mpAudio->GetVolumeAtHandle(1), 0.0f},
+        {mpAudio->GetPitchAtHandle(1), 0.0f},
+        {mpAudio->GetSFXVolume(), 0.0f},
+        {mpAudio->GetHandleTime(1), 0.0f},
+        {mpAudio->GetListenerVolume(), 0.0f},
+        {mpAudio->GetSilentDistance(1), 0.0f},
+        {mpAudio->GetMusicPitch(), 1.0f},
+        {mpAudio->GetAmbiancePitch(), 1.0f},
+        {mpAudio->GetSFXPitch(), 1.0f},
+        {mpAudio->GetAPICategoryVolume(4), 1.0f},
     };
     for (const Case& c : cases)
         EXPECT_EQ(c.value, c.expected);

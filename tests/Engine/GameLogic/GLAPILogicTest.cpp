@@ -325,8 +325,8 @@ TEST_F(GLAPILogicTest, SleepingAndUpdateFrequencyActOnEveryDesignatedObject)
     EXPECT_EQ(b->updateFrequency.mfDelayA, 0.2f);
     EXPECT_EQ(b->updateFrequency.mfDelayB, 0.8f);
     EXPECT_EQ(b->updateFrequency.mfLastDistance, 30.0f);
-    EXPECT_EQ(b->updateFrequencyState, 0x2u | GLAPILogic::kUpdateFrequencyStarted |
-                                           GLAPILogic::kUpdateFrequencyInitialDelays);
+    EXPECT_EQ(b->updateFrequencyState,
+              0x2u | GLAPILogic::kUpdateFrequencyStarted | GLAPILogic::kUpdateFrequencyInitialDelays);
 }
 
 TEST_F(GLAPILogicTest, StateAndClassQueriesReadTheFirstObject)
@@ -385,8 +385,8 @@ TEST_F(GLAPILogicTest, PostingRecordsTheRunningInstanceAsSender)
     ASSERT_TRUE(GLLogicMgrBC::PushLogicInstance(Instance(object)));
     gpAPILogic->PostMessage(kSelf, nullptr, 11, payload, sizeof(payload), ENGINE_STATE_FLUSH_PHASE_1);
     gpAPILogic->PostMessageLight(kSelf, nullptr, 12, payload, ENGINE_STATE_FLUSH_PHASE_2);
-    gpAPILogic->PostDelayedMessage(kSelf, nullptr, 13, payload, sizeof(payload), 3, MSG_TIME_DELAY_FRAMES_ONLY,
-                                   0.0f, 0x4);
+    gpAPILogic->PostDelayedMessage(kSelf, nullptr, 13, payload, sizeof(payload), 3, MSG_TIME_DELAY_FRAMES_ONLY, 0.0f,
+                                   0x4);
     ClearStack();
     payload[0] = 99;
 

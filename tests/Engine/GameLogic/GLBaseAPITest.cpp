@@ -32,15 +32,15 @@ void CountCall()
     ++suiVoidCalls;
 }
 
-#define APITest_SLOTS(S)                                                                                          \
-    S(int, IntSlot, (int))                                                                                        \
-    S(float, FloatSlot, ())                                                                                       \
-    S(float, OtherFloatSlot, (int, float))                                                                        \
-    S(void*, PointerSlot, (unsigned))                                                                             \
-    S(Record, RecordSlot, (int))                                                                                  \
-    S(double, DoubleSlot, ())                                                                                     \
-    S(bool, BoolSlot, ())                                                                                         \
-    S(int, FormatSlot, (char*, const char*, ...))                                                                 \
+#define APITest_SLOTS(S)                                                                                               \
+    S(int, IntSlot, (int))                                                                                             \
+    S(float, FloatSlot, ())                                                                                            \
+    S(float, OtherFloatSlot, (int, float))                                                                             \
+    S(void*, PointerSlot, (unsigned))                                                                                  \
+    S(Record, RecordSlot, (int))                                                                                       \
+    S(double, DoubleSlot, ())                                                                                          \
+    S(bool, BoolSlot, ())                                                                                              \
+    S(int, FormatSlot, (char*, const char*, ...))                                                                      \
     S(void, VoidSlot, ())
 GLAPI_DECLARE_TABLE(APITest, APITest_SLOTS)
 
@@ -101,12 +101,14 @@ class GLAPIFamiliesTest : public GLFakeEngine {};
 TEST_F(GLAPIFamiliesTest, ManagerPublishesEveryFamily)
 {
     const void* const tables[] = {
-        gpAPIGameObj,  gpAPIDebug,     gpAPIInput,   gpAPILogic,       gpAPIHUD,       gpAPICamera,  gpAPIPhysic,
-        gpAPIAudio,    gpAPI3dObj,     gpAPIUtil,    gpAPIString,      gpAPIEmitter,   gpAPIPackage, gpAPIEnvironment,
-        gpAPINavMesh,  gpAPIResource,  gpAPIEngine,  gpAPIWindows,     gpAPIXBOX360,   gpAPIGraphics, gpAPILight,
-        gpAPISaveGame, gpAPIMovie,     gpAPINetwork, gpAPIWII,         gpAPIOnline,    gpAPIBSpline, gpAPIGraph,
-        gpAPIZone,     gpAPICurve,     gpAPISoftBody, gpAPIMoveRecognition, gpAPIAnimation, gpAPIDataMining,
-        gpAPIContent,  gpAPIPS3,       gpAPICutscene, gpAPICity,       gpAPIAudio2,    gpAPI3DS,
+        gpAPIGameObj,  gpAPIDebug,           gpAPIInput,     gpAPILogic,       gpAPIHUD,
+        gpAPICamera,   gpAPIPhysic,          gpAPIAudio,     gpAPI3dObj,       gpAPIUtil,
+        gpAPIString,   gpAPIEmitter,         gpAPIPackage,   gpAPIEnvironment, gpAPINavMesh,
+        gpAPIResource, gpAPIEngine,          gpAPIWindows,   gpAPIXBOX360,     gpAPIGraphics,
+        gpAPILight,    gpAPISaveGame,        gpAPIMovie,     gpAPINetwork,     gpAPIWII,
+        gpAPIOnline,   gpAPIBSpline,         gpAPIGraph,     gpAPIZone,        gpAPICurve,
+        gpAPISoftBody, gpAPIMoveRecognition, gpAPIAnimation, gpAPIDataMining,  gpAPIContent,
+        gpAPIPS3,      gpAPICutscene,        gpAPICity,      gpAPIAudio2,      gpAPI3DS,
     };
     for (const void* table : tables)
         EXPECT_NE(table, nullptr);

@@ -15,7 +15,9 @@ namespace {
 // A module whose answer to every message is scripted; it logs what it sees.
 class ScriptedModule : public BaseModule {
 public:
-    explicit ScriptedModule(std::string name, uint32_t result = 0) : BaseModule(0), mName(std::move(name)), muiResult(result) {}
+    explicit ScriptedModule(std::string name, uint32_t result = 0)
+        : BaseModule(0), mName(std::move(name)), muiResult(result)
+    {}
 
     uint32_t HandleMessage(uint32_t id, void* data) override
     {
@@ -140,8 +142,7 @@ TEST_F(GLLogicInstanceTest, MessagesGoToTheLogicThenToTheModulesThatReceiveThem)
         {"0 then 2: both receive", 0, {{0, true}, {2, true}}, 2, {"Module 0", "Module 1"}},
         {"handled: no module", 1, {{2, true}}, 1, {}},
         {"2 then 0 keeps 2", 0, {{2, true}, {0, true}}, 2, {"Module 0", "Module 1"}},
-        {"after a 2 a 1 does not stop", 0, {{2, true}, {1, true}, {0, true}}, 2,
-         {"Module 0", "Module 1", "Module 2"}},
+        {"after a 2 a 1 does not stop", 0, {{2, true}, {1, true}, {0, true}}, 2, {"Module 0", "Module 1", "Module 2"}},
         {"pass on without modules", 2, {}, 2, {}},
         {"nobody", 0, {{0, true}}, 0, {"Module 0"}},
     };
@@ -315,8 +316,8 @@ TEST_F(GLLogicInstanceTest, AModuleMayUnregisterItselfWhileHandlingAMessage)
     };
     LogicLog().clear();
     EXPECT_EQ(instance->SendMessageFromGL(42, nullptr), 0u);
-    const std::vector<std::string> expected{"Message L 42", "Module first", "Module quitter", "Unregistered first",
-                                            "Unregistered quitter", "Module last"};
+    const std::vector<std::string> expected{"Message L 42",       "Module first",         "Module quitter",
+                                            "Unregistered first", "Unregistered quitter", "Module last"};
     EXPECT_EQ(LogicLog(), expected);
     EXPECT_EQ(instance->mpFirstChild, instance->GetModuleRecursive(&last));
     EXPECT_EQ(instance->mpFirstChild->mpNext, nullptr);

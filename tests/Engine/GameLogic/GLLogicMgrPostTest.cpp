@@ -146,12 +146,9 @@ TEST_F(GLLogicMgrPostTest, DelayedMessageWaitsForItsFramesAndItsTime)
         uint32_t deliveredAt;
     };
     const Case cases[] = {
-        {MSG_TIME_DELAY_FRAMES_ONLY, 3, 3},
-        {MSG_TIME_DELAY_STEP, 0, 8},
-        {MSG_TIME_DELAY_SCALED_FRAME_TIME, 0, 16},
-        {MSG_TIME_DELAY_UNSCALED_STEP, 0, 4},
-        {MSG_TIME_DELAY_UNSCALED_FRAME_TIME, 0, 8},
-        {MSG_TIME_DELAY_UNSCALED_STEP, 6, 6},
+        {MSG_TIME_DELAY_FRAMES_ONLY, 3, 3},         {MSG_TIME_DELAY_STEP, 0, 8},
+        {MSG_TIME_DELAY_SCALED_FRAME_TIME, 0, 16},  {MSG_TIME_DELAY_UNSCALED_STEP, 0, 4},
+        {MSG_TIME_DELAY_UNSCALED_FRAME_TIME, 0, 8}, {MSG_TIME_DELAY_UNSCALED_STEP, 6, 6},
     };
     for (const Case& c : cases) {
         PostDelayed(1, c.frames, c.base, 1.0f);

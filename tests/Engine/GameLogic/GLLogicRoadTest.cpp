@@ -261,12 +261,9 @@ TEST_F(GLLogicRoadTest, PackageObjectsLoadPostInitialiseAndRunTheirStates)
     // Frame 2: the delayed messages (two frames) come before the logic
     // update, in which A starts running and fires its action at B at once.
     const std::vector<std::string> expected{
-        "B post-init", "A post-init", "B enter idle", "A enter idle", "B hello", "A hello", "-- frame 0",
-        "-- frame 1",
-        "B later", "A later", "A enter run", "B waved at by 1", "-- frame 2",
-        "-- frame 3",
-        "B enter run", "-- frame 4",
-        "-- frame 5", "-- frame 6", "-- frame 7", "-- frame 8", "-- frame 9",
+        "B post-init", "A post-init", "B enter idle", "A enter idle", "B hello",         "A hello",    "-- frame 0",
+        "-- frame 1",  "B later",     "A later",      "A enter run",  "B waved at by 1", "-- frame 2", "-- frame 3",
+        "B enter run", "-- frame 4",  "-- frame 5",   "-- frame 6",   "-- frame 7",      "-- frame 8", "-- frame 9",
     };
     EXPECT_EQ(RoadLog(), expected);
     EXPECT_EQ(Pending(handleA), 0u);

@@ -77,9 +77,9 @@ TEST_F(GLParamBlockArrayTest, CountOneHoldsItsBlockInPlace)
 
 TEST_F(GLParamBlockArrayTest, TransformsTakeNoPositionAndTheLastOneHolds)
 {
-    GLParamBlockArray* array = LoadArray(ParamBlockArrayChunk(
-        3, {Block(0x21, 0xA1), ParamBlockTransformChunk(Matrix(1.0f)), Block(0x22, 0xA2),
-            ParamBlockTransformChunk(Matrix(100.0f)), Block(0x23, 0xA3)}));
+    GLParamBlockArray* array =
+        LoadArray(ParamBlockArrayChunk(3, {Block(0x21, 0xA1), ParamBlockTransformChunk(Matrix(1.0f)), Block(0x22, 0xA2),
+                                           ParamBlockTransformChunk(Matrix(100.0f)), Block(0x23, 0xA3)}));
     ASSERT_NE(array, nullptr);
     ASSERT_EQ(array->GetCount(), 3u);
     for (unsigned i = 0; i < 3; ++i) {
@@ -113,8 +113,8 @@ TEST_F(GLParamBlockArrayTest, BlocksBeyondTheCountAreDropped)
 TEST_F(GLParamBlockArrayTest, BlocksThatFailToLoadTakeNoPosition)
 {
     const ChunkWriter brokenRecord = ChunkWriter(5009).U32(0x41).U32(4).U32(0xA1).U32(1);
-    GLParamBlockArray* array =
-        LoadArray(ParamBlockArrayChunk(2, {ChunkWriter(77).U32(0), brokenRecord, Block(0x42, 0xA2), Block(0x43, 0xA3)}));
+    GLParamBlockArray* array = LoadArray(
+        ParamBlockArrayChunk(2, {ChunkWriter(77).U32(0), brokenRecord, Block(0x42, 0xA2), Block(0x43, 0xA3)}));
     ASSERT_NE(array, nullptr);
     EXPECT_EQ(array->GetBlock(0)->muiHash, 0x42u);
     EXPECT_EQ(array->GetBlock(1)->muiHash, 0x43u);

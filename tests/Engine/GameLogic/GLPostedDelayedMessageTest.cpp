@@ -29,11 +29,11 @@ protected:
         MTThreadMgr::GetThreadData()->mpDelayedMsgList = &mList;
     }
 
-    void PostDelayed(GOGameObj* sender, GameObjHandle target, uint32_t id, uint32_t frames,
-                     MsgTimeDelayTypes_e base, float time, uint32_t mask = 0)
+    void PostDelayed(GOGameObj* sender, GameObjHandle target, uint32_t id, uint32_t frames, MsgTimeDelayTypes_e base,
+                     float time, uint32_t mask = 0)
     {
-        mLogicMgr->PostDelayedMessage(sender != nullptr ? Instance(sender) : nullptr, target, nullptr, id, nullptr,
-                                      0, frames, base, time, mask);
+        mLogicMgr->PostDelayedMessage(sender != nullptr ? Instance(sender) : nullptr, target, nullptr, id, nullptr, 0,
+                                      frames, base, time, mask);
     }
 
     // A built object whose logic counts the messages it gets by id.

@@ -90,8 +90,8 @@ protected:
         mGameObjMgr->ProcessKillRequests(false);
     }
 
-    void Post(GOGameObj* sender, GameObjHandle target, uint32_t id, EngineStates_e phase,
-              GetObjParams* query = nullptr, void* payload = nullptr, uint32_t length = 0)
+    void Post(GOGameObj* sender, GameObjHandle target, uint32_t id, EngineStates_e phase, GetObjParams* query = nullptr,
+              void* payload = nullptr, uint32_t length = 0)
     {
         mLogicMgr->PostMessage(sender != nullptr ? Instance(sender) : nullptr, target, query, id, payload, length,
                                phase);

@@ -121,7 +121,8 @@ TEST_F(GLStateTransitionTest, ModulesAreSwitchedWithMessages128And129)
 
     logic.SetNextModule(&m2, 0);
     instance->HandleStateTransition();
-    EXPECT_EQ(TakeLog(), (Log{"M1: exit C>-", "M1: exit B>-", "M1: exit A>-", "M1: off, next M2", "M2: on, before M1"}));
+    EXPECT_EQ(TakeLog(),
+              (Log{"M1: exit C>-", "M1: exit B>-", "M1: exit A>-", "M1: off, next M2", "M2: on, before M1"}));
     EXPECT_FALSE(m1.HasFlags(BaseObject::kFlagActive));
     EXPECT_TRUE(m1Instance->HasFlags(GLLogicInstance::kFlagModuleInactive));
     // M1 left its states but kept its request.

@@ -39,8 +39,7 @@ protected:
     }
 
     // An active object at the origin whose instance is returned.
-    GLLogicInstance* Throttled(GameObjectTypes_e type, float delay, float visibleLimit = 0.0f,
-                               float hiddenLimit = 0.0f)
+    GLLogicInstance* Throttled(GameObjectTypes_e type, float delay, float visibleLimit = 0.0f, float hiddenLimit = 0.0f)
     {
         mObjects.push_back(std::make_unique<GOGameObj>(0, type));
         GOGameObj& object = *mObjects.back();

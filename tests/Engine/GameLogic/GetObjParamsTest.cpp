@@ -33,11 +33,14 @@ TEST(GetObjParamsTest, FieldsKeepTheirOrder)
 {
     const GetObjParams params;
     const unsigned char* base = reinterpret_cast<const unsigned char*>(&params);
-    const void* fields[] = {&params.muiTag,         &params.muiSize,      &params.muiFlags,
-                            &params.mfPointX,       &params.mfPointY,     &params.mfPointZ,
-                            &params.mfRadius,       &params.muiGroupId,   &params.muiGroupMask,
-                            &params.muiExcludeGroupMask, &params.muiUnused, &params.mpCursor,
-                            &params.muiPackageIndex, &params.muiSourceObject, &params.mpCached};
+    const void* fields[] = {&params.muiTag,          &params.muiSize,
+                            &params.muiFlags,        &params.mfPointX,
+                            &params.mfPointY,        &params.mfPointZ,
+                            &params.mfRadius,        &params.muiGroupId,
+                            &params.muiGroupMask,    &params.muiExcludeGroupMask,
+                            &params.muiUnused,       &params.mpCursor,
+                            &params.muiPackageIndex, &params.muiSourceObject,
+                            &params.mpCached};
     for (size_t i = 1; i < sizeof(fields) / sizeof(fields[0]); ++i)
         EXPECT_LT(static_cast<const unsigned char*>(fields[i - 1]) - base,
                   static_cast<const unsigned char*>(fields[i]) - base)

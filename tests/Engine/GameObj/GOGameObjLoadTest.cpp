@@ -6,17 +6,17 @@
 
 #include "BaseUtils/Stream/BUMemStream.h"
 #include "Engine/GEEngineMgrBC.h"
+#include "Engine/GameLogic/GLParamBlock.h"
+#include "Engine/GameLogic/GLParamBlockArray.h"
 #include "Engine/GameLogic/GLParamBlockMgr.h"
 #include "Engine/GameObj/GO3dObj.h"
 #include "Engine/GameObj/GO3dObjSourceInfo.h"
 #include "Engine/GameObj/GOCamera.h"
+#include "Engine/GameObj/GODeactivableItem.h"
 #include "Engine/GameObj/GOGraph.h"
 #include "Engine/GameObj/GOLight.h"
 #include "Engine/GameObj/GOSpline.h"
 #include "Engine/GameObj/GOZone.h"
-#include "Engine/GameObj/GODeactivableItem.h"
-#include "Engine/GameLogic/GLParamBlock.h"
-#include "Engine/GameLogic/GLParamBlockArray.h"
 #include "Engine/Loading/LDChunk.h"
 #include "Engine/Package/PKPackage.h"
 #include "Engine/Package/PKPackageMgr.h"
@@ -52,9 +52,8 @@ protected:
     {
         mPackage = std::make_unique<PKPackage>(*mPackages);
         mPackage->Preload(7, 0xFFFFFFFFu, 0, LOADING_PRIORITY_NORMAL, 100);
-        Feed(LanguageMapChunk({LANGUAGE_ENGLISH}), [this](LDChunk& chunk, BUStream& stream) {
-            mPackage->LoadLanguageMap(chunk, stream);
-        });
+        Feed(LanguageMapChunk({LANGUAGE_ENGLISH}),
+             [this](LDChunk& chunk, BUStream& stream) { mPackage->LoadLanguageMap(chunk, stream); });
     }
 
     void SetUp() override
@@ -92,8 +91,7 @@ protected:
         // A chunk after the one read, as in a package file.
         Bytes bytes = chunk.Build();
         bytes.resize(bytes.size() + ChunkWriter::kHeaderSize, 0);
-        BUMemStream stream(const_cast<uint8_t*>(bytes.data()), static_cast<unsigned>(bytes.size()),
-                           BUStream::kAccRead);
+        BUMemStream stream(const_cast<uint8_t*>(bytes.data()), static_cast<unsigned>(bytes.size()), BUStream::kAccRead);
         LDChunk root;
         if (root.Read(stream))
             reader(root, stream);
@@ -589,8 +587,8 @@ TEST_F(GOGameObjLoadTest, TypedObjectsLoadTheirRecordsAndSubChunks)
     GameObjRecord spline = Plain(0x7004);
     spline.type = kGameObjSpline;
     spline.typeRecord = SplineRecord(false, 1, 2);
-    spline.typeChunks = {SplineNodesChunk({{{0, 0, 0}, {0, 0, 0}, {0, 0, 0}, std::nullopt},
-                                           {{4, 0, 0}, {4, 0, 0}, {4, 0, 0}, std::nullopt}})};
+    spline.typeChunks = {SplineNodesChunk(
+        {{{0, 0, 0}, {0, 0, 0}, {0, 0, 0}, std::nullopt}, {{4, 0, 0}, {4, 0, 0}, {4, 0, 0}, std::nullopt}})};
     GameObjRecord graph = Plain(0x7005);
     graph.type = kGameObjGraph;
     GraphNodeRecord node;
@@ -704,9 +702,8 @@ TEST_F(GOGameObjLoadTest, A3dObjectGetsItsSkeletonAndItsInstanceSharesIt)
     ResourceLibrary library;
     library.chunkType = kChunkHierarchyLibrary;
     library.records = {HierarchyRecord(0x5E1E, {HierarchyNodesChunk({root, tip})})};
-    Feed(ResourceLibraryChunk(library), [this](LDChunk& chunk, BUStream& stream) {
-        mResources->LoadRezLibrary(chunk, stream, mPackage->GetIndex());
-    });
+    Feed(ResourceLibraryChunk(library),
+         [this](LDChunk& chunk, BUStream& stream) { mResources->LoadRezLibrary(chunk, stream, mPackage->GetIndex()); });
 
     GameObjRecord source = Plain(0x8301);
     source.type = kGameObj3d;

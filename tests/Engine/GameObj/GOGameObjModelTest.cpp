@@ -6,8 +6,8 @@
 // thread takes and releases handles.
 #include <algorithm>
 #include <atomic>
-#include <iterator>
 #include <cstdint>
+#include <iterator>
 #include <map>
 #include <string>
 #include <thread>
@@ -137,7 +137,8 @@ public:
     }
 
     // Matching objects in list order: by type, then by creation.
-    template <typename Pred> std::vector<int> Select(Pred pred) const
+    template <typename Pred>
+    std::vector<int> Select(Pred pred) const
     {
         std::vector<int> out;
         for (GameObjectTypes_e type : kTypes)
@@ -460,8 +461,8 @@ protected:
                 }
             }
         }
-        GOGameObj* found = mManager->GetObj(fresh ? Mgr::kHandleQueryFirst : Mgr::kHandleQueryNext, &held,
-                                            nullptr, GAMEOBJ_ALL, false, false);
+        GOGameObj* found = mManager->GetObj(fresh ? Mgr::kHandleQueryFirst : Mgr::kHandleQueryNext, &held, nullptr,
+                                            GAMEOBJ_ALL, false, false);
         const int got = found ? model.IdOf(found) : -2;
         EXPECT_EQ(got, expected) << mWhere << " held cursor " << heldCursor;
         heldCursor = got >= 0 ? got : -1;

@@ -137,11 +137,8 @@ TEST_F(GOGameObjPhysicTest, LeavingAParentMovesTheBodyToItsKeyPrimitiveUnlessThe
     // Parent at x = 10, child local x = 1: in place the child is at 11; its
     // local transform taken as world puts it at 1. The body starts at -5.
     const Case cases[] = {
-        {false, false, false, true, -5.0f, 0},
-        {true, false, false, true, 1.0f, 0},
-        {true, true, false, true, 1.0f, 1},
-        {true, true, true, true, -5.0f, 1},
-        {true, true, true, false, 11.0f, 0}, // no move: no sweep
+        {false, false, false, true, -5.0f, 0}, {true, false, false, true, 1.0f, 0}, {true, true, false, true, 1.0f, 1},
+        {true, true, true, true, -5.0f, 1},    {true, true, true, false, 11.0f, 0}, // no move: no sweep
     };
     for (const Case& c : cases) {
         GOGameObj* parent = Loose();

@@ -111,7 +111,8 @@ TEST_F(GOGameObjQueryTest, GroupFilters)
         uint32_t exclude;
         GOGameObj* first;
     };
-    const Case cases[] = {{0x100, 0, a}, {0x200, 0, b}, {0x400, 0, a}, {0x400 | 0x800, 0x0, a}, {0x200 | 0x800, 0x4, nullptr}};
+    const Case cases[] = {
+        {0x100, 0, a}, {0x200, 0, b}, {0x400, 0, a}, {0x400 | 0x800, 0x0, a}, {0x200 | 0x800, 0x4, nullptr}};
     for (const Case& c : cases) {
         GetObjParams params;
         params.muiFlags |= c.flags;

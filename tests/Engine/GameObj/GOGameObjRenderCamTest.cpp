@@ -130,8 +130,7 @@ TEST_F(GOGameObjRenderCamTest, EntriesJoinAndLeaveTheRootAsTheMaskTurnsOnAndOff)
         EXPECT_EQ(mClip->Root().GetEntryCount(), count + c.countChange);
         EXPECT_EQ(mClip->Root().GetChangeCounter(), changes + c.changes);
         EXPECT_EQ(entry->mpNode, c.linkedAfter ? &mClip->Root() : nullptr);
-        const GRClipEntryLink& list =
-            mClip->Root().GetList(record.isBox ? GRCLIPLIST_BOX_OBJ : GRCLIPLIST_SPHERE_OBJ);
+        const GRClipEntryLink& list = mClip->Root().GetList(record.isBox ? GRCLIPLIST_BOX_OBJ : GRCLIPLIST_SPHERE_OBJ);
         EXPECT_EQ(InList(list, entry), c.linkedAfter);
         if (c.countChange > 0) {
             EXPECT_EQ(list.mpNext, entry);

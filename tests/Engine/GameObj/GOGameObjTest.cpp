@@ -43,10 +43,18 @@ TEST_F(GOGameObjTest, ActivationTransitionsRegisterAndUnregisterOnce)
         object->flags |= c.start & F;
         mLogic.mCalls.clear();
         switch (c.op) {
-        case kActivate: object->Activate(); break;
-        case kDeActivate: object->DeActivate(false); break;
-        case kSetOn: object->SetActiveFlags(true, true, false); break;
-        case kSetOff: object->SetActiveFlags(false, false, false); break;
+        case kActivate:
+            object->Activate();
+            break;
+        case kDeActivate:
+            object->DeActivate(false);
+            break;
+        case kSetOn:
+            object->SetActiveFlags(true, true, false);
+            break;
+        case kSetOff:
+            object->SetActiveFlags(false, false, false);
+            break;
         }
         EXPECT_EQ(object->flags & (A | R | F), c.end) << c.name;
         EXPECT_EQ(mLogic.Count("Register"), c.registers) << c.name;

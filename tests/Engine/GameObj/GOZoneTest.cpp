@@ -64,12 +64,9 @@ TEST_F(GOZoneTest, PointInZoneTable)
         bool inside;
     };
     const Case cases[] = {
-        {"inside the foot", {11, 1, 1}, true},
-        {"at the height", {11, 2, 1}, true},
-        {"just above", {11, 2.001f, 1}, false},
-        {"below the floor", {11, -0.01f, 1}, false},
-        {"in the notch", {13, 1, 3}, false},
-        {"in the upright", {11, 1, 3}, true},
+        {"inside the foot", {11, 1, 1}, true},  {"at the height", {11, 2, 1}, true},
+        {"just above", {11, 2.001f, 1}, false}, {"below the floor", {11, -0.01f, 1}, false},
+        {"in the notch", {13, 1, 3}, false},    {"in the upright", {11, 1, 3}, true},
         {"far away", {50, 1, 1}, false},
     };
     for (const Case& c : cases)
@@ -162,9 +159,8 @@ TEST_F(GOZoneTest, CubeMapTablesHashByKeyAndCopiesHoldTheirOwnTextures)
     UseResources();
     GOZone* zone = Loaded(ZoneFields{}, {{0, 0, 0}, {1, 0, 0}, {0, 0, 1}});
     bool loaded = false;
-    FeedChunk(ZoneCubeMapChunk(7, {{1, 0x100}, {14, 0x200}, {2, 0x300}}), [&](LDChunk& chunk, BUStream& stream) {
-        loaded = zone->LoadCubeMap(chunk, stream);
-    });
+    FeedChunk(ZoneCubeMapChunk(7, {{1, 0x100}, {14, 0x200}, {2, 0x300}}),
+              [&](LDChunk& chunk, BUStream& stream) { loaded = zone->LoadCubeMap(chunk, stream); });
     ASSERT_TRUE(loaded);
     ASSERT_NE(zone->cubeMap, nullptr);
     EXPECT_EQ(zone->cubeMap->firstWord, 7u);
@@ -204,9 +200,8 @@ TEST_F(GOZoneTest, CubeMapWithMoreEntriesThanItsPayloadIsRefused)
 {
     GOZone* zone = Loaded(ZoneFields{}, {{0, 0, 0}});
     bool loaded = true;
-    FeedChunk(ZoneCubeMapChunk(0, {{1, 2}}, 1000), [&](LDChunk& chunk, BUStream& stream) {
-        loaded = zone->LoadCubeMap(chunk, stream);
-    });
+    FeedChunk(ZoneCubeMapChunk(0, {{1, 2}}, 1000),
+              [&](LDChunk& chunk, BUStream& stream) { loaded = zone->LoadCubeMap(chunk, stream); });
     EXPECT_FALSE(loaded);
     EXPECT_EQ(zone->cubeMap, nullptr);
 }

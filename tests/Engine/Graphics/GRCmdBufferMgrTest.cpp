@@ -80,7 +80,8 @@ TEST_F(GRCmdBufferMgrTest, ADrawWithoutStateWritesOnlyTheDrawWords)
     mBuffer->mCache.Clean();
     mBuffer->mCache.Set(mBuffer->mCache.mCommon.vertexCount, 6u, kDirtyCommon, 0x20);
     const Words words = WordsOf([] { GRCmdBufferMgr::DrawElements(false); });
-    EXPECT_EQ(words, Words(std::begin(GRCmdBufferMgr::skpuiDrawElementsCmd), std::end(GRCmdBufferMgr::skpuiDrawElementsCmd)));
+    EXPECT_EQ(words,
+              Words(std::begin(GRCmdBufferMgr::skpuiDrawElementsCmd), std::end(GRCmdBufferMgr::skpuiDrawElementsCmd)));
     EXPECT_EQ(mBuffer->mCache.Dirty(kDirtyCommon), 0x20u);
 }
 

@@ -122,7 +122,8 @@ const SetterCase kSetterCases[] = {
     {"CombinerConstant",
      [](GRCmdCache& c) { c.Set(c.mCombiner.stages[2].constant, 0xAABBCCDDu, kDirtyCombiner, 0x40000u << 2); },
      {0xDDCCBBAA, 0xF00D3}},
-    {"ScissorOff", [](GRCmdCache& c) { c.Set(c.mCommon.scissor, false, kDirtyCommon, 0x4); },
+    {"ScissorOff",
+     [](GRCmdCache& c) { c.Set(c.mCommon.scissor, false, kDirtyCommon, 0x4); },
      {0, 0x802F0065, 0, 239u | 399u << 16}},
     {"TextureFormatOnly", [](GRCmdCache& c) { c.Set(c.mTexture.units[0].format, 3, kDirtyTexture, 0x80); },
      TextureWords(1u | 1u << 12, {3, 0xF008E})},
@@ -132,7 +133,8 @@ const SetterCase kSetterCases[] = {
          c.Set(c.mVtxArray.fixed[2], 0x01000000u, kDirtyVtxArray, 0x10000u << 2);
      },
      {0x4u << 16, 0xF0202, 2, 0x803F0232, 0, 0, GRCmdFormats::Float24(1.0f), 0}},
-    {"Diffuse", [](GRCmdCache& c) { c.Set(c.mLightSetting.diffuse[3], 0x00FF8040u, kDirtyLightSetting, 1u << 3); },
+    {"Diffuse",
+     [](GRCmdCache& c) { c.Set(c.mLightSetting.diffuse[3], 0x00FF8040u, kDirtyLightSetting, 1u << 3); },
      {0x40u | 0x80u << 10 | 0xFFu << 20, 0xF0172}},
     {"TwoSidedLight",
      [](GRCmdCache& c) {
@@ -141,7 +143,8 @@ const SetterCase kSetterCases[] = {
      },
      {2, 0xF0199}},
     {"BoolsUpperHalfOnlyInTheMainBuffer",
-     [](GRCmdCache& c) { c.Set(c.mVShader.bools, 0x100, kDirtyVShader, 0x10); }, {}},
+     [](GRCmdCache& c) { c.Set(c.mVShader.bools, 0x100, kDirtyVShader, 0x10); },
+     {}},
     {"DepthMappingW",
      [](GRCmdCache& c) { c.Set(c.mCommon.depthW, 2.0f, kDirtyCommon, 0x200); },
      {0, 0xF006D, GRCmdFormats::Float24(-2.0f), 0xF004D, 0, 0xF004E}},
@@ -192,8 +195,20 @@ TEST_F(GRCmdBufferTest, AccessMasksMapToTheNearestSupportedOne)
     struct Case {
         uint8_t from, to;
     };
-    for (Case c : {Case{16, 20}, {17, 20}, {0, 0}, {1, 0}, {4, 0}, {5, 0}, {8, 0}, {9, 0}, {12, 0}, {13, 0},
-                   {37, 39}, {61, 63}, {63, 63}, {23, 23}})
+    for (Case c : {Case{16, 20},
+                   {17, 20},
+                   {0, 0},
+                   {1, 0},
+                   {4, 0},
+                   {5, 0},
+                   {8, 0},
+                   {9, 0},
+                   {12, 0},
+                   {13, 0},
+                   {37, 39},
+                   {61, 63},
+                   {63, 63},
+                   {23, 23}})
         EXPECT_EQ(masks[c.from], c.to) << int(c.from);
 
     GRCmdCache& cache = mBuffer->mCache;

@@ -57,14 +57,8 @@ TEST(GRCmdFormatsTest, FixedFormatsTable)
         uint32_t s13, frac11, depth24;
     };
     const Case cases[] = {
-        {0.0f, 0, 0, 0},
-        {1.0f, 2048, 2047, 256},
-        {-2.5f, 4096, 0, 0},
-        {3.0f, 4095, 2047, 768},
-        {0.5f, 1024, 1024, 128},
-        {kInf, 0, 0, 0},
-        {kNaN, 0, 0, 0},
-        {1e9f, 4095, 2047, 0xFFFFFF},
+        {0.0f, 0, 0, 0},         {1.0f, 2048, 2047, 256}, {-2.5f, 4096, 0, 0}, {3.0f, 4095, 2047, 768},
+        {0.5f, 1024, 1024, 128}, {kInf, 0, 0, 0},         {kNaN, 0, 0, 0},     {1e9f, 4095, 2047, 0xFFFFFF},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.value);

@@ -17,8 +17,11 @@ TEST_F(GRDeviceMgrTest, AllocationsAreAlignedByPurposeAndVramIsRoundedOnlyWhenUn
         GLenum purpose;
         uintptr_t alignment;
     };
-    const Case cases[] = {{NNGX_PURPOSE_TEXTURE, 128}, {NNGX_PURPOSE_VERTEX, 4}, {NNGX_PURPOSE_RENDER_BUFFER, 64},
-                          {NNGX_PURPOSE_DISPLAY_BUFFER, 16}, {NNGX_PURPOSE_COMMAND_BUFFER, 16}};
+    const Case cases[] = {{NNGX_PURPOSE_TEXTURE, 128},
+                          {NNGX_PURPOSE_VERTEX, 4},
+                          {NNGX_PURPOSE_RENDER_BUFFER, 64},
+                          {NNGX_PURPOSE_DISPLAY_BUFFER, 16},
+                          {NNGX_PURPOSE_COMMAND_BUFFER, 16}};
     for (const Case& c : cases) {
         void* device = GRDeviceMgr::nngxAllocate(NNGX_AREA_DEVICE_MEMORY, c.purpose, 0, 40);
         ASSERT_NE(device, nullptr);

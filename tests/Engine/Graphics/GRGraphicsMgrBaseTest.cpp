@@ -14,7 +14,10 @@ namespace {
 
 using GRGraphicsMgrBaseTest = HostTest;
 
-float Side(const BUPlane& plane, const BUVector3& p) { return plane.mNormal.Dot(p) + plane.mD; }
+float Side(const BUPlane& plane, const BUVector3& p)
+{
+    return plane.mNormal.Dot(p) + plane.mD;
+}
 
 TEST_F(GRGraphicsMgrBaseTest, BoxPlanesKeepPointsJustInsideEachFaceAndRefuseThoseJustOutside)
 {

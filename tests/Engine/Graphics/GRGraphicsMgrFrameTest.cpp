@@ -5,11 +5,11 @@
 #include <gtest/gtest.h>
 #include <png.h>
 
+#include "Engine/Graphics/GRScreenshotStandIn.h"
+#include "Engine/Graphics/GRTransparencyList.h"
 #include "GraphicsTestFixture.h"
 #include "host/host.h"
 #include "host_runtime.h"
-#include "Engine/Graphics/GRScreenshotStandIn.h"
-#include "Engine/Graphics/GRTransparencyList.h"
 
 namespace {
 
@@ -43,15 +43,11 @@ TEST_F(GRGraphicsMgrFrameTest, CamerasRecordOnceAndReplayForEveryOutputOfTheirSc
 {
     gpGraphicsMgrPtr->Render();
     const Trace expected = {
-        {"GRCameraStandIn::ViewBegin", mUpper0, 0},
-        {"GRCameraStandIn::ViewBegin", mUpper1, 0},
+        {"GRCameraStandIn::ViewBegin", mUpper0, 0}, {"GRCameraStandIn::ViewBegin", mUpper1, 0},
         {"GRRenderHUD::Render", &mUpperRoot, 0}, // recorded once into the upper-HUD buffer
-        {"GRCameraStandIn::ViewBegin", mLower, 0},
-        {"GRCameraStandIn::SetupCam", mUpper0, 0},
-        {"GRCameraStandIn::SetupCam", mUpper1, 0},
-        {"GRCameraStandIn::SetupCam", mUpper0, 1},
-        {"GRCameraStandIn::SetupCam", mUpper1, 1},
-        {"GRCameraStandIn::SetupCam", mLower, 2},
+        {"GRCameraStandIn::ViewBegin", mLower, 0},  {"GRCameraStandIn::SetupCam", mUpper0, 0},
+        {"GRCameraStandIn::SetupCam", mUpper1, 0},  {"GRCameraStandIn::SetupCam", mUpper0, 1},
+        {"GRCameraStandIn::SetupCam", mUpper1, 1},  {"GRCameraStandIn::SetupCam", mLower, 2},
         {"GRRenderHUD::Render", &mLowerRoot, 0},
     };
     EXPECT_EQ(Recorded(), expected);
@@ -180,9 +176,14 @@ TEST_F(GRGraphicsMgrFrameTest, ACameraRenderDrawsItsPassesInOrderAndTransparency
     for (const TraceEntry& entry : mTrace)
         calls.push_back(entry.call);
     const std::vector<std::string> expected = {
-        "SetupFog",     "RenderOctrees",         "RenderObjects",  "RenderDecals",   "RenderDomes",
-        "PreRenderMotionTrails", "RenderWebs",   "RenderShadowReceivers", "RenderEmitters", "SetupFog",
-        "SetupFog",     "Render3dObject",        "Render3dObject", "SetupFog",       "RenderPostFX",
+        "SetupFog",       "RenderOctrees",
+        "RenderObjects",  "RenderDecals",
+        "RenderDomes",    "PreRenderMotionTrails",
+        "RenderWebs",     "RenderShadowReceivers",
+        "RenderEmitters", "SetupFog",
+        "SetupFog",       "Render3dObject",
+        "Render3dObject", "SetupFog",
+        "RenderPostFX",
     };
     EXPECT_EQ(calls, expected);
     EXPECT_EQ(TraceOf({"Render3dObject"})[0].who, &sFarB);

@@ -106,8 +106,10 @@ TEST_F(GRRendererTest, TheQuadsHoldTheirVerticesThenTheStripIndices)
 {
     const auto* a = static_cast<const float*>(Renderer().GetQuad(false).mpData);
     const auto* b = static_cast<const float*>(Renderer().GetQuad(true).mpData);
-    EXPECT_EQ((std::vector<float>(a, a + 16)), (std::vector<float>{1, 1, 0, 0, 1, -1, 1, 0, -1, 1, 0, 1, -1, -1, 1, 1}));
-    EXPECT_EQ((std::vector<float>(b, b + 16)), (std::vector<float>{1, 1, 1, 0, 1, -1, 0, 0, -1, 1, 1, 1, -1, -1, 0, 1}));
+    EXPECT_EQ((std::vector<float>(a, a + 16)),
+              (std::vector<float>{1, 1, 0, 0, 1, -1, 1, 0, -1, 1, 0, 1, -1, -1, 1, 1}));
+    EXPECT_EQ((std::vector<float>(b, b + 16)),
+              (std::vector<float>{1, 1, 1, 0, 1, -1, 0, 0, -1, 1, 1, 1, -1, -1, 0, 1}));
     const auto* indices = reinterpret_cast<const uint8_t*>(a + 16);
     EXPECT_EQ((std::vector<uint8_t>(indices, indices + 4)), (std::vector<uint8_t>{0, 1, 2, 3}));
     EXPECT_EQ(Renderer().GetQuad(false).muiIndexOffset, Renderer().GetQuad(false).muiVertexOffset + 64);

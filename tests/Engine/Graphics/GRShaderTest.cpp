@@ -85,8 +85,8 @@ TEST(GRShaderTest, EntryPointsMapOutputsConstantsAndBooleans)
     EXPECT_EQ(textured.boolMask, 0x28);
     EXPECT_EQ(textured.boolValues, 0x08);
     const Words constants(textured.constantCmds, textured.constantCmds + textured.constantBytes / 4);
-    EXPECT_EQ(constants, (Words{0x04030201, 0xF02B3, 10, 0x803F02C0, 0x3F8000u << 8 | 0x40, 0,
-                                0x00u << 24 | 0x3F0000, 0}));
+    EXPECT_EQ(constants,
+              (Words{0x04030201, 0xF02B3, 10, 0x803F02C0, 0x3F8000u << 8 | 0x40, 0, 0x00u << 24 | 0x3F0000, 0}));
 
     const GRShaderEntryPoint& third = *shader.Entry(2);
     EXPECT_EQ(third.outputClock, 1u);

@@ -32,8 +32,7 @@ protected:
         MemoryTest::SetUp();
         SetEngineMemoryMgr(mpMgr);
         mRecord.mWorkBuffer.Init(0x80000);
-        std::copy(std::begin(GRTransparencyList::smapRenderers), std::end(GRTransparencyList::smapRenderers),
-                  mSaved);
+        std::copy(std::begin(GRTransparencyList::smapRenderers), std::end(GRTransparencyList::smapRenderers), mSaved);
         for (auto& renderer : GRTransparencyList::smapRenderers)
             renderer = &Record;
     }
@@ -67,8 +66,8 @@ TEST_F(GRTransparencyListTest, EntriesAreDrawnFarToNearWithOneBracketPerRun)
         list.Add(e);
     list.Render(nullptr);
     list.End();
-    const std::vector<std::string> expected = {"begin 2", "2@50", "end", "begin 3", "3@40", "3@30", "3@20", "end",
-                                               "begin 2", "2@10", "end", "begin 4", "4@5",  "end"};
+    const std::vector<std::string> expected = {"begin 2", "2@50",    "end",  "begin 3", "3@40",    "3@30", "3@20",
+                                               "end",     "begin 2", "2@10", "end",     "begin 4", "4@5",  "end"};
     EXPECT_EQ(gDrawn, expected);
 }
 

@@ -15,7 +15,8 @@ inline std::vector<uint8_t> SmallDvlb()
     writer::DvlbEntry textured;
     textured.entry = 4;
     textured.inputMask = 0x7;
-    textured.constants = {{0, 3, 1}, {0, 5, 0}, {0, 16, 1}, {1, 2, 1, 2, 3, 4}, {2, 10, 0x3F0000, 0, 0x400000, 0x3F8000}};
+    textured.constants = {
+        {0, 3, 1}, {0, 5, 0}, {0, 16, 1}, {1, 2, 1, 2, 3, 4}, {2, 10, 0x3F0000, 0, 0x400000, 0x3F8000}};
     textured.outputs = {{0, 0, 0xF}, {3, 2, 0xF}, {4, 3, 0x1}};
     writer::DvlbEntry third;
     third.entry = 9;

@@ -273,9 +273,9 @@ TEST_F(INInputMgrTest, DebugHomeTogglesTheDebugPadIntoTheConsoleSlots)
     mInput->State().debugStickL[1] = 0.5f;
     mInput->State().debugStickR[1] = 0.5f;
     mpInput->Update(0.0f);
-    EXPECT_EQ(Slot(0), 1.0f);  // A
-    EXPECT_EQ(Slot(7), 1.0f);  // plus stands for START
-    EXPECT_EQ(Slot(8), 1.0f);  // right
+    EXPECT_EQ(Slot(0), 1.0f);        // A
+    EXPECT_EQ(Slot(7), 1.0f);        // plus stands for START
+    EXPECT_EQ(Slot(8), 1.0f);        // right
     EXPECT_FLOAT_EQ(Slot(9), -0.5f); // minus the right stick's Y
     EXPECT_FLOAT_EQ(Slot(10), 0.5f);
     EXPECT_FLOAT_EQ(Slot(11), -0.5f);
@@ -295,7 +295,7 @@ TEST_F(INInputMgrTest, AddedMaskAnswersFromTheSecondFrameRemovedMaskAtOnce)
 {
     constexpr uint32_t kLate = 0x8;
     mInput->SetKeys(host::PAD_A);
-    mpInput->AddInputMask(kLate); // during frame N
+    mpInput->AddInputMask(kLate);               // during frame N
     const bool answers[] = {false, true, true}; // frames N+1, N+2, N+3
     for (bool answer : answers) {
         mpInput->Update(0.0f);
@@ -428,7 +428,7 @@ TEST_F(INInputMgrTest, ScriptedLinesDriveThePadSlotsFrameByFrame)
         bool pressed;
     };
     const Frame frames[] = {
-        {0, 0, 0, 0, false}, {0, 0, 0, 0, false}, {1, -1, 0, 0, true},
+        {0, 0, 0, 0, false},  {0, 0, 0, 0, false},  {1, -1, 0, 0, true},
         {0, -1, 1, 0, false}, {0, -1, 1, 0, false}, {0, -1, 1, 1, false},
     };
     for (int frame = 0; frame < 6; ++frame) {

@@ -14,7 +14,9 @@ namespace {
 
 // A read stream over built bytes.
 struct Fixture {
-    explicit Fixture(Bytes b) : bytes(std::move(b)), stream(bytes.data(), static_cast<unsigned int>(bytes.size()), BUStream::kAccRead) {}
+    explicit Fixture(Bytes b)
+        : bytes(std::move(b)), stream(bytes.data(), static_cast<unsigned int>(bytes.size()), BUStream::kAccRead)
+    {}
     Bytes bytes;
     BUMemStream stream;
 };

@@ -8,8 +8,8 @@
 
 #include <gtest/gtest.h>
 
-#include "Engine/Memory/MMDefragDataMoved.h"
 #include "Engine/Memory/MMDefragAllocFailed.h"
+#include "Engine/Memory/MMDefragDataMoved.h"
 #include "Engine/Memory/MMDefragHeap.h"
 #include "Engine/Memory/MMDefragListener.h"
 #include "Engine/Memory/MMDefragNode.h"

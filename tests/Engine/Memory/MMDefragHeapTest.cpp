@@ -409,13 +409,25 @@ TEST_F(MMDefragHeapTest, TheBlockToMoveIsTheOneWhoseMoveJoinsFreeSpaceSoonest)
         // The block between two free ones goes first, though another comes
         // before it with more free space around it.
         {"run of one",
-         {{32, false, false}, {256, true, true}, {64, true, true}, {32, false, false}, {256, true, true},
-          {16, false, false}, {64, true, false}},
+         {{32, false, false},
+          {256, true, true},
+          {64, true, true},
+          {32, false, false},
+          {256, true, true},
+          {16, false, false},
+          {64, true, false}},
          4},
         // Otherwise the shortest run of used blocks wins over the lower address.
         {"shortest run",
-         {{32, false, false}, {256, true, true}, {64, true, true}, {64, true, true}, {32, false, false},
-          {256, true, true}, {64, true, true}, {32, false, false}, {64, true, false}},
+         {{32, false, false},
+          {256, true, true},
+          {64, true, true},
+          {64, true, true},
+          {32, false, false},
+          {256, true, true},
+          {64, true, true},
+          {32, false, false},
+          {64, true, false}},
          5},
     };
     for (const Case& c : cases) {

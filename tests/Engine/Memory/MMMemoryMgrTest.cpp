@@ -92,19 +92,20 @@ TEST_P(MMHeapSelectionTest, RequestGoesToTheRightHeap)
     MMHeap<MMNode>::Free(p);
 }
 
-INSTANTIATE_TEST_SUITE_P(
-    Heaps, MMHeapSelectionTest,
-    ::testing::Values(SelectionCase{MEMHEAP_MAIN, 256, MEMHEAP_SMALL}, SelectionCase{MEMHEAP_MAIN, 257, MEMHEAP_MAIN},
-                      SelectionCase{MEMHEAP_CURRENT, 256, MEMHEAP_SMALL},
-                      SelectionCase{MEMHEAP_CURRENT, 257, MEMHEAP_MAIN},
-                      SelectionCase{MEMHEAP_SMALL, 4096, MEMHEAP_SMALL},
-                      SelectionCase{MEMHEAP_SMALL, 16, MEMHEAP_SMALL},
-                      SelectionCase{MEMHEAP_DEVICE, 16, MEMHEAP_DEVICE},
-                      SelectionCase{MEMHEAP_DEVICE_FRONT, 16, MEMHEAP_DEVICE_FRONT},
-                      SelectionCase{MEMHEAP_NONE, 16, MEMHEAP_NONE}, SelectionCase{MEMHEAP_FAIL, 16, MEMHEAP_NONE},
-                      SelectionCase{MEMHEAP_MAIN, 0x7FFFFFFF, MEMHEAP_NONE},
-                      SelectionCase{MEMHEAP_MAIN, 0xFFFFFFFF, MEMHEAP_NONE},
-                      SelectionCase{static_cast<MemoryHeaps_e>(9), 16, MEMHEAP_NONE}));
+INSTANTIATE_TEST_SUITE_P(Heaps, MMHeapSelectionTest,
+                         ::testing::Values(SelectionCase{MEMHEAP_MAIN, 256, MEMHEAP_SMALL},
+                                           SelectionCase{MEMHEAP_MAIN, 257, MEMHEAP_MAIN},
+                                           SelectionCase{MEMHEAP_CURRENT, 256, MEMHEAP_SMALL},
+                                           SelectionCase{MEMHEAP_CURRENT, 257, MEMHEAP_MAIN},
+                                           SelectionCase{MEMHEAP_SMALL, 4096, MEMHEAP_SMALL},
+                                           SelectionCase{MEMHEAP_SMALL, 16, MEMHEAP_SMALL},
+                                           SelectionCase{MEMHEAP_DEVICE, 16, MEMHEAP_DEVICE},
+                                           SelectionCase{MEMHEAP_DEVICE_FRONT, 16, MEMHEAP_DEVICE_FRONT},
+                                           SelectionCase{MEMHEAP_NONE, 16, MEMHEAP_NONE},
+                                           SelectionCase{MEMHEAP_FAIL, 16, MEMHEAP_NONE},
+                                           SelectionCase{MEMHEAP_MAIN, 0x7FFFFFFF, MEMHEAP_NONE},
+                                           SelectionCase{MEMHEAP_MAIN, 0xFFFFFFFF, MEMHEAP_NONE},
+                                           SelectionCase{static_cast<MemoryHeaps_e>(9), 16, MEMHEAP_NONE}));
 
 TEST_F(MMMemoryMgrTest, TryAllocSelectsAsAlloc)
 {

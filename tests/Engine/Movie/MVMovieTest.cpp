@@ -467,7 +467,8 @@ TEST_F(MVMovieTest, AudioEndingBeforeThePicturesStillReachesTheEnd)
     Decode(mMovie);
     mMovie.Update(kStep);
     EXPECT_NEAR(mMovie.GetMovieTime(), base + 0.5f, 1e-5f);
-    EXPECT_TRUE(RunUntil(mMovie, [&] { return Received(14); }, 60));
+    EXPECT_TRUE(RunUntil(
+        mMovie, [&] { return Received(14); }, 60));
     EXPECT_EQ(Messages(), Ids({14}));
 }
 

@@ -14,6 +14,7 @@
 #include <utility>
 #include <vector>
 
+#include "../Streaming/STIOTestFixture.h"
 #include "BaseUtils/Stream/BUFileStream.h"
 #include "Engine/Audio2/ADAudioHandleStandIn.h"
 #include "Engine/GameLogic/GLFakeEngine.h"
@@ -28,7 +29,6 @@
 #include "Engine/Movie/MVResourcesStandIn.h"
 #include "Engine/Streaming/STFile.h"
 #include "Engine/Streaming/STIOTask.h"
-#include "../Streaming/STIOTestFixture.h"
 #include "host/host.h"
 #include "support/writer/MovieWriter.h"
 
@@ -157,7 +157,8 @@ protected:
     }
 
     // Frames of decoding and updating until done says so.
-    template <class Movie, class Done> bool RunUntil(Movie& movie, Done done, int frames = 600)
+    template <class Movie, class Done>
+    bool RunUntil(Movie& movie, Done done, int frames = 600)
     {
         for (int frame = 0; frame < frames; ++frame) {
             if (done())

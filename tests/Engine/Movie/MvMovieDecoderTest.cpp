@@ -39,7 +39,8 @@ protected:
     }
 
     // Runs decoding passes (with the worker's reads) until done says so.
-    template <class Done> bool Pump(MvMovieDecoder& decoder, Done done, MvMovieSound* sound = nullptr)
+    template <class Done>
+    bool Pump(MvMovieDecoder& decoder, Done done, MvMovieSound* sound = nullptr)
     {
         for (int pass = 0; pass < 400; ++pass) {
             if (done())
@@ -67,7 +68,10 @@ protected:
         return (y / 8) * textureWidth * 8 * 3 + ((x / 8) * 64 + morton) * 3;
     }
 
-    static uint8_t LumaToGrey(uint8_t y) { return static_cast<uint8_t>(std::clamp(((y - 16) * 1192 + 512) >> 10, 0, 255)); }
+    static uint8_t LumaToGrey(uint8_t y)
+    {
+        return static_cast<uint8_t>(std::clamp(((y - 16) * 1192 + 512) >> 10, 0, 255));
+    }
 };
 
 TEST_F(MvMovieDecoderTest, PicturesOfAWrittenMovieComeOutInOrderAtTheirTimes)

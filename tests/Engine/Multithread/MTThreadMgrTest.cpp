@@ -5,10 +5,10 @@
 
 #include <gtest/gtest.h>
 
+#include "../Memory/MemoryTestFixture.h"
 #include "BaseUtils/Multithread/3ds/BUThreadImp.h"
 #include "BaseUtils/Multithread/BUThreadDataMgr.h"
 #include "Engine/Multithread/MTThreadMgr.h"
-#include "../Memory/MemoryTestFixture.h"
 
 namespace {
 

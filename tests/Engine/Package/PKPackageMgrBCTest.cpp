@@ -79,8 +79,7 @@ TEST_F(PKPackageMgrBCTest, MainPackageIsDescribedByTheManager)
 
 TEST_F(PKPackageMgrBCTest, PackageInformationIsReadFromChunk56)
 {
-    ReadInfo({Info(7, "Level01", {2, 3}, 0x41, 55),
-              Info(2, "Common")});
+    ReadInfo({Info(7, "Level01", {2, 3}, 0x41, 55), Info(2, "Common")});
     const PKPackageInfo* info = Mgr().GetPackageInfo(7);
     ASSERT_NE(info, nullptr);
     EXPECT_STREQ(info->szFileName, "L:/Level01.pak");
@@ -171,12 +170,8 @@ TEST_F(PKPackageMgrBCTest, ShortRecordsAndTruncatedChunksAreNotRead)
 
 TEST_F(PKPackageMgrBCTest, DependencyCyclesAreDropped)
 {
-    ReadInfo({Info(2, "A", {3}),
-              Info(3, "B", {4}),
-              Info(4, "C", {2}),
-              Info(5, "D", {2}),
-              Info(6, "E", {7}),
-              Info(7, "F")});
+    ReadInfo(
+        {Info(2, "A", {3}), Info(3, "B", {4}), Info(4, "C", {2}), Info(5, "D", {2}), Info(6, "E", {7}), Info(7, "F")});
     EXPECT_EQ(Mgr().GetPackageInfo(2), nullptr);
     EXPECT_EQ(Mgr().GetPackageInfo(3), nullptr);
     EXPECT_EQ(Mgr().GetPackageInfo(4), nullptr);
@@ -196,8 +191,7 @@ TEST_F(PKPackageMgrBCTest, RecordOfAnExistingPackageIsKept)
 
 TEST_F(PKPackageMgrBCTest, DependenciesAreQueuedFirstWithOneReferenceEach)
 {
-    ReadInfo({Info(2, "L", {3, 4, 5}, 0x40),
-              Info(3, "A"), Info(4, "B"), Info(5, "C")});
+    ReadInfo({Info(2, "L", {3, 4, 5}, 0x40), Info(3, "A"), Info(4, "B"), Info(5, "C")});
     PKPackage* level = Mgr().LoadPackage(2, 77, 0x1, LOADING_PRIORITY_HIGH);
     ASSERT_NE(level, nullptr);
     EXPECT_EQ(Mgr().GetQueueCount(), 4u);
@@ -284,7 +278,8 @@ TEST_F(PKPackageMgrBCTest, ActivationIsCounted)
     EXPECT_TRUE(Mgr().DeactivatePackage(2, true));
     EXPECT_NE(Mgr().GetPackage(2)->GetState() & PKPackageMgrBC::kStateActivationRequested, 0u);
     EXPECT_TRUE(Mgr().DeactivatePackage(2, true));
-    EXPECT_EQ(Mgr().GetPackage(2)->GetState() & (PKPackageMgrBC::kStateActivationRequested | PKPackageMgrBC::kStateKeepState),
+    EXPECT_EQ(Mgr().GetPackage(2)->GetState() &
+                  (PKPackageMgrBC::kStateActivationRequested | PKPackageMgrBC::kStateKeepState),
               PKPackageMgrBC::kStateKeepState);
     EXPECT_EQ(Mgr().GetPackage(3)->miActivationCount, 0);
     EXPECT_FALSE(Mgr().ActivatePackage(4096));

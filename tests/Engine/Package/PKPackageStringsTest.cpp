@@ -37,8 +37,8 @@ TEST_F(PKPackageStringsTest, LanguageChangeReadsTheTablesAgain)
         .Add(EmptyGameObjsChunk());
     Write("Main.pak", writer.Build());
     Mount();
-    PKPackage* main = Mgr().LoadPackage(PKPackageBC::kMainPackage, PKPackageBC::kNoRequester, 0,
-                                        LOADING_PRIORITY_URGENT);
+    PKPackage* main =
+        Mgr().LoadPackage(PKPackageBC::kMainPackage, PKPackageBC::kNoRequester, 0, LOADING_PRIORITY_URGENT);
     ASSERT_NE(main, nullptr);
     RunLoads();
     ASSERT_NE(main->GetState() & PKPackageBC::kStateLoaded, 0u);

@@ -23,7 +23,7 @@ using Pair = std::pair<uint32_t, uint32_t>;
 
 class FakeCollidable : public PSCollidable {
 public:
-    explicit FakeCollidable(Kind kind = kKindRigidBodyGO) : PSCollidable(kind) { }
+    explicit FakeCollidable(Kind kind = kKindRigidBodyGO) : PSCollidable(kind) {}
 };
 
 GOGameObj* Owner(uintptr_t id)
@@ -151,8 +151,8 @@ TEST_F(PSBroadPhaseMgrTest, PairsEqualAllPairsTestAfterEveryRandomOperation)
     std::mt19937 random(1234);
     std::vector<PSBroadPhaseHandle*> live;
     for (int i = 0; i < 200; ++i) {
-        PSCollidable* client
-            = NewCollidable(i % 7 == 0 ? PSCollidable::kKindPrimGroup : PSCollidable::kKindRigidBodyGO);
+        PSCollidable* client =
+            NewCollidable(i % 7 == 0 ? PSCollidable::kKindPrimGroup : PSCollidable::kKindRigidBodyGO);
         client->SetOwner(Owner(1 + i / 2));
         if (i % 23 == 0)
             client->AddEntityFlags(PSCollidable::kEntityPairGroup);

@@ -130,8 +130,8 @@ TEST(PSGJKPairTest, OverlappingCubesGiveThePenetrationDepth)
 {
     Hull a(BoxVertices(kHalfCube));
     Hull b(BoxVertices(kHalfCube));
-    const PairRun run = RunPair(a.shape, At(BUVector3(0.0f, 0.0f, 0.0f)), b.shape, At(BUVector3(0.0f, 0.9f, 0.2f)),
-                                0.1f);
+    const PairRun run =
+        RunPair(a.shape, At(BUVector3(0.0f, 0.0f, 0.0f)), b.shape, At(BUVector3(0.0f, 0.9f, 0.2f)), 0.1f);
     ASSERT_TRUE(run.reported);
     const PSManifoldPoint& point = run.rig->Point(0);
     EXPECT_NEAR(point.distance, -0.1f, 1e-3f);
@@ -145,8 +145,8 @@ TEST(PSGJKPairTest, RestingCubesRunThePenetrationPass)
 {
     Hull a(BoxVertices(kHalfCube));
     Hull b(BoxVertices(kHalfCube));
-    const PairRun run = RunPair(a.shape, At(BUVector3(0.0f, 0.0f, 0.0f)), b.shape,
-                                At(BUVector3(0.0f, 0.92f + 0.005f, 0.0f)), 0.2f);
+    const PairRun run =
+        RunPair(a.shape, At(BUVector3(0.0f, 0.0f, 0.0f)), b.shape, At(BUVector3(0.0f, 0.92f + 0.005f, 0.0f)), 0.2f);
     ASSERT_TRUE(run.reported) << run.method << " " << run.degenerate;
     EXPECT_TRUE(run.method == PSGJKPair::kMethodPenetration || run.method == PSGJKPair::kMethodPenetrationNotDeeper)
         << run.method;
@@ -158,8 +158,8 @@ TEST(PSGJKPairTest, TetrahedronApexAboveACubeFace)
 {
     Hull tetra({{0.0f, 0.0f, 0.0f}, {-1.0f, 1.0f, -1.0f}, {1.0f, 1.0f, -1.0f}, {0.0f, 1.0f, 1.0f}});
     Hull cube(BoxVertices(kHalfCube));
-    const PairRun run = RunPair(tetra.shape, At(BUVector3(0.1f, 0.75f, 0.0f)), cube.shape,
-                                At(BUVector3(0.0f, 0.0f, 0.0f)), 1.0f);
+    const PairRun run =
+        RunPair(tetra.shape, At(BUVector3(0.1f, 0.75f, 0.0f)), cube.shape, At(BUVector3(0.0f, 0.0f, 0.0f)), 1.0f);
     ASSERT_TRUE(run.reported);
     EXPECT_NEAR(run.rig->Point(0).distance, 0.25f, 2e-3f);
     ExpectNear(run.rig->Point(0).normal, BUVector3(0.0f, 1.0f, 0.0f), 1e-3f);
@@ -169,8 +169,8 @@ TEST(PSGJKPairTest, FartherThanTheMaximumDistanceStopsWithoutContact)
 {
     Hull a(BoxVertices(kHalfCube));
     Hull b(BoxVertices(kHalfCube));
-    const PairRun run = RunPair(a.shape, At(BUVector3(0.0f, 0.0f, 0.0f)), b.shape, At(BUVector3(2.0f, 0.0f, 0.0f)),
-                                0.5f);
+    const PairRun run =
+        RunPair(a.shape, At(BUVector3(0.0f, 0.0f, 0.0f)), b.shape, At(BUVector3(2.0f, 0.0f, 0.0f)), 0.5f);
     EXPECT_FALSE(run.reported);
     EXPECT_EQ(run.degenerate, PSGJKPair::kDegenerateSeparated);
     EXPECT_EQ(run.rig->Count(), 0u);

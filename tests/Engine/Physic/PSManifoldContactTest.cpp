@@ -128,8 +128,8 @@ TEST(PSManifoldContactTest, RawContactIntoAFullManifoldKeepsFour)
     ManifoldRig rig(kThreshold);
     const BUVector3 corners[4] = {{0, 0, 0}, {4, 0, 0}, {4, 0, 4}, {0, 0, 4}};
     for (const BUVector3& corner : corners)
-        ASSERT_TRUE(rig.manifold->AddContactPoint(kUp, corner, -0.1f, false, PSManifold::kRawContact, 0, nullptr,
-                                                  true));
+        ASSERT_TRUE(
+            rig.manifold->AddContactPoint(kUp, corner, -0.1f, false, PSManifold::kRawContact, 0, nullptr, true));
     EXPECT_EQ(rig.Point(3).localPointB, corners[3]);
     EXPECT_EQ(rig.Point(3).localPointA, corners[3] + kUp * -0.1f);
     EXPECT_TRUE(rig.manifold->AddContactPoint(kUp, BUVector3(9, 0, 9), -0.2f, false, PSManifold::kRawContact, 0,

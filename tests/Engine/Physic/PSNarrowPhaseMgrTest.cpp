@@ -120,8 +120,7 @@ TEST_F(PSNarrowPhaseMgrTest, PairsThatMayNotCollideGetNoManifold)
     };
     const Case cases[] = {
         {"both active", [](PSRigidBodyGO&, PSRigidBodyGO&) {}, true},
-        {"only B active", [](PSRigidBodyGO& a, PSRigidBodyGO&) { a.mActivationState = PSBody::kStateSleeping; },
-         true},
+        {"only B active", [](PSRigidBodyGO& a, PSRigidBodyGO&) { a.mActivationState = PSBody::kStateSleeping; }, true},
         {"neither active",
          [](PSRigidBodyGO& a, PSRigidBodyGO& b) {
              a.mActivationState = PSBody::kStateSleeping;
@@ -130,24 +129,22 @@ TEST_F(PSNarrowPhaseMgrTest, PairsThatMayNotCollideGetNoManifold)
          false},
         {"B outside the simulation",
          [](PSRigidBodyGO&, PSRigidBodyGO& b) { b.mActivationState = PSBody::kStateOutside; }, false},
-        {"A static", [](PSRigidBodyGO& a, PSRigidBodyGO&) { a.muiPhysicFlags |= PSRigidBody::kPhysicStatic; },
-         true},
+        {"A static", [](PSRigidBodyGO& a, PSRigidBodyGO&) { a.muiPhysicFlags |= PSRigidBody::kPhysicStatic; }, true},
         {"both static",
          [](PSRigidBodyGO& a, PSRigidBodyGO& b) {
              a.muiPhysicFlags |= PSRigidBody::kPhysicStatic;
              b.muiPhysicFlags |= PSRigidBody::kPhysicStatic;
          },
          false},
-        {"collision masks apart", [](PSRigidBodyGO&, PSRigidBodyGO& b) { b.mpColModel->anyObjColMask = 0x2; },
-         false},
+        {"collision masks apart", [](PSRigidBodyGO&, PSRigidBodyGO& b) { b.mpColModel->anyObjColMask = 0x2; }, false},
         {"same disable value",
          [](PSRigidBodyGO& a, PSRigidBodyGO& b) {
              a.mpColModel->commonExcludeBits = 0x4;
              b.mpColModel->commonExcludeBits = 0x4;
          },
          false},
-        {"B excluded",
-         [](PSRigidBodyGO&, PSRigidBodyGO& b) { b.AddEntityFlags(PSCollidable::kEntityExcluded); }, false},
+        {"B excluded", [](PSRigidBodyGO&, PSRigidBodyGO& b) { b.AddEntityFlags(PSCollidable::kEntityExcluded); },
+         false},
     };
     for (const Case& c : cases) {
         Ball ballA(1.0f, BUVector3(0, 0, 0));
@@ -200,7 +197,7 @@ namespace {
 // A collidable of the soft-body kind that is active and collides with everything.
 class SoftBody : public PSCollidable {
 public:
-    SoftBody() : PSCollidable(kKindSoftBody) { }
+    SoftBody() : PSCollidable(kKindSoftBody) {}
     bool IsActive() const override { return true; }
     uint32_t GetCollisionFlagsObj() const override { return ~0u; }
 };

@@ -19,8 +19,7 @@ class StepCollidable : public PSCollidable {
 public:
     StepCollidable(const BUVector3& min, const BUVector3& max, uint32_t physicFlags = 0)
         : mMin(min), mMax(max), muiPhysicFlags(physicFlags)
-    {
-    }
+    {}
 
     bool GetAabb(BUVector3& min, BUVector3& max) override
     {

@@ -15,7 +15,7 @@ constexpr float kStep = 1.0f / 60.0f;
 
 class ParentedBody : public PSRigidBody {
 public:
-    ParentedBody() : PSRigidBody(kKindGameObjBody) { }
+    ParentedBody() : PSRigidBody(kKindGameObjBody) {}
     bool OwnerHasParent() const override { return true; }
 };
 

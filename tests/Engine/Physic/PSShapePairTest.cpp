@@ -1,11 +1,11 @@
 // Pair tests of spheres, swept spheres and boxes: the contact point (on the
 // other shape), the normal (from the other shape towards the receiver) and
 // the distance, against hand-computed values.
+#include <algorithm>
 #include <cmath>
 #include <numbers>
 #include <optional>
 #include <vector>
-#include <algorithm>
 
 #include "Engine/Physic/PSBoxClipping.h"
 #include "Engine/Physic/PSCheckColPrimVsPrim.h"
@@ -242,10 +242,12 @@ TEST_F(PSShapePairTest, SweptSphereAgainstBox)
     const Case cases[] = {
         {"lying flat over the top face", 0.25f, {0.5f, 0, 0}, {0, 1.3f, 0}, Contact{{0.5f, 1, 0}, kUp, 0.05f}},
         {"lying flat, beyond the threshold", 0.15f, {0.5f, 0, 0}, {0, 1.3f, 0}, std::nullopt},
-        {"tilted, lower end over the face", 0.35f, {0.3f, 0.2f, 0.1f}, {0, 1.6f, 0},
+        {"tilted, lower end over the face",
+         0.35f,
+         {0.3f, 0.2f, 0.1f},
+         {0, 1.6f, 0},
          Contact{{-0.3f, 1, -0.1f}, kUp, 0.05f}},
-        {"across the edge", 0.4f, {d, -d, 0}, {1.3f, 1.3f, 0},
-         Contact{{1, 1, 0}, {1 / kRoot2, 1 / kRoot2, 0}, -gap}},
+        {"across the edge", 0.4f, {d, -d, 0}, {1.3f, 1.3f, 0}, Contact{{1, 1, 0}, {1 / kRoot2, 1 / kRoot2, 0}, -gap}},
         {"axis through the box", 0.25f, {0, 2, 0}, {0, 0, 0}, Contact{{0, 1, 0}, kUp, -0.25f}},
     };
     for (const Case& c : cases) {
@@ -261,8 +263,8 @@ TEST_F(PSShapePairTest, SweptSphereAgainstBox)
 TEST_F(PSShapePairTest, LineBoxDistanceMatchesSampling)
 {
     PSColBox box;
-    MakeBox(box, BUVector3(1, 0.5f, 2), Rotated(BUVector3(1, 2, 3) * (1.0f / std::sqrt(14.0f)), 30.0f,
-                                                 BUVector3(0.5f, -1, 2)));
+    MakeBox(box, BUVector3(1, 0.5f, 2),
+            Rotated(BUVector3(1, 2, 3) * (1.0f / std::sqrt(14.0f)), 30.0f, BUVector3(0.5f, -1, 2)));
     const BUVector3 directions[] = {{1, 2, 3}, {-1, 2, -3}, {1, 0, 0}, {0, -1, 0}, {1, -1, 0}, {0, 2, -1}};
     for (const BUVector3& dir : directions) {
         const BUVector3 start = box.PointFromBox(BUVector3(-3, 2.5f, -1));
@@ -315,14 +317,26 @@ TEST_F(PSShapePairTest, BoxAgainstBox)
         std::vector<BUVector3> points;
     };
     const Case cases[] = {
-        {"face on face, offset: the corners of the overlap", {1, 1, 1}, Identity(), At({0.5f, 1.9f, 0.5f}),
+        {"face on face, offset: the corners of the overlap",
+         {1, 1, 1},
+         Identity(),
+         At({0.5f, 1.9f, 0.5f}),
          {{-0.5f, 0.9f, -0.5f}, {-0.5f, 0.9f, 1}, {1, 0.9f, -0.5f}, {1, 0.9f, 1}}},
-        {"small turned box on a face: its corners", {0.5f, 0.5f, 0.5f}, Identity(),
-         Rotated(kUp, 45.0f, {0, 1.4f, 0}), {{-r, 0.9f, 0}, {0, 0.9f, -r}, {0, 0.9f, r}, {r, 0.9f, 0}}},
-        {"reference face on the other box", {2, 0.5f, 2}, Identity(), At({0, 1.4f, 0}),
+        {"small turned box on a face: its corners",
+         {0.5f, 0.5f, 0.5f},
+         Identity(),
+         Rotated(kUp, 45.0f, {0, 1.4f, 0}),
+         {{-r, 0.9f, 0}, {0, 0.9f, -r}, {0, 0.9f, r}, {r, 0.9f, 0}}},
+        {"reference face on the other box",
+         {2, 0.5f, 2},
+         Identity(),
+         At({0, 1.4f, 0}),
          {{-1, 0.9f, -1}, {-1, 0.9f, 1}, {1, 0.9f, -1}, {1, 0.9f, 1}}},
-        {"crossed edges: one point midway", {1, 1, 1}, Rotated({0, 0, 1}, 45.0f, {0, 0, 0}),
-         Rotated({1, 0, 0}, 45.0f, {0, 2 * kRoot2 - 0.1f, 0}), {{0, kRoot2 - 0.05f, 0}}},
+        {"crossed edges: one point midway",
+         {1, 1, 1},
+         Rotated({0, 0, 1}, 45.0f, {0, 0, 0}),
+         Rotated({1, 0, 0}, 45.0f, {0, 2 * kRoot2 - 0.1f, 0}),
+         {{0, kRoot2 - 0.05f, 0}}},
         {"apart by 2e-6", {1, 1, 1}, Identity(), At({0, 2.000002f, 0}), {}},
     };
     for (const Case& c : cases) {

@@ -136,8 +136,12 @@ TEST_F(PSShapeQueryTest, RayAgainstSweptSphere)
     const RayCase cases[] = {
         {"side of the cylinder", {-3, 0.5f, 0}, {6, 0, 0}, 0.0f, 0, Hit{2.5f / 6.0f, {-0.5f, 0.5f, 0}, {-1, 0, 0}}},
         {"along the axis onto the end", {0, 3, 0}, {0, -6, 0}, 0.0f, 0, Hit{0.25f, {0, 1.5f, 0}, {0, 1, 0}}},
-        {"slanting onto the end sphere", {-3, 1.3f, 0}, {6, 0, 0}, 0.0f, 0, Hit{2.6f / 6.0f, {-0.4f, 1.3f, 0},
-                                                                          {-0.8f, 0.6f, 0}}},
+        {"slanting onto the end sphere",
+         {-3, 1.3f, 0},
+         {6, 0, 0},
+         0.0f,
+         0,
+         Hit{2.6f / 6.0f, {-0.4f, 1.3f, 0}, {-0.8f, 0.6f, 0}}},
         {"from inside the cylinder", {0.2f, 0, 0}, {1, 0, 0}, 0.0f, 0, Hit{0.0f, {0.2f, 0, 0}, {1, 0, 0}}},
         {"passing above", {-3, 1.6f, 0}, {6, 0, 0}, 0.0f, 0, std::nullopt},
     };
@@ -173,7 +177,11 @@ TEST_F(PSShapeQueryTest, RayAgainstBox)
         {"onto a face", {-3, 0.5f, 0}, {6, 0, 0}, 0.0f, 0, Hit{1.0f / 3.0f, {-1, 0.5f, 0}, {-1, 0, 0}}},
         {"down onto the top", {0.2f, 4, 0}, {0, -6, 0}, 0.0f, 0, Hit{0.5f, {0.2f, 1, 0}, {0, 1, 0}}},
         {"passing by", {-3, 1.5f, 0}, {6, 0, 0}, 0.0f, 0, std::nullopt},
-        {"from inside, pushed out of the nearest face", {0.5f, 0.2f, 0}, {1, 0, 0}, 0.0f, kPushOut,
+        {"from inside, pushed out of the nearest face",
+         {0.5f, 0.2f, 0},
+         {1, 0, 0},
+         0.0f,
+         kPushOut,
          Hit{0.0f, {1, 0.2f, 0}, {1, 0, 0}}},
         {"thick ray, surface point", {-3, 0.5f, 0}, {6, 0, 0}, 0.2f, kSurface, Hit{0.3f, {-1, 0.5f, 0}, {-1, 0, 0}}},
     };

@@ -12,12 +12,12 @@
 
 #include <gtest/gtest.h>
 
+#include "../Package/PKPackageTestFixture.h"
 #include "Engine/GECallTrace.h"
 #include "Engine/Loading/LDLoader.h"
 #include "Engine/Resources/RZLoadingManager.h"
 #include "support/ThreadWait.h"
 #include "support/writer/ChunkWriter.h"
-#include "../Package/PKPackageTestFixture.h"
 
 namespace {
 

@@ -10,6 +10,7 @@
 
 #include <gtest/gtest.h>
 
+#include "../Package/PKPackageTestFixture.h"
 #include "BaseUtils/BUCRC.h"
 #include "Engine/GameLogic/GLLogicInstance.h"
 #include "Engine/GameObj/GOGameObj.h"
@@ -22,7 +23,6 @@
 #include "Engine/Resources/RZResourceMgr.h"
 #include "support/ThreadWait.h"
 #include "support/writer/ResourceLibraryWriter.h"
-#include "../Package/PKPackageTestFixture.h"
 
 namespace {
 

@@ -155,8 +155,19 @@ TEST_F(RZFontTest, CountsPastTheDataAreBounded)
 
 std::array<uint32_t, 13> StyleWords()
 {
-    return {0xFF, kFont, 11, 12, 0x80FF0000u, 0x40400000u /* 3.0 */, 0x40800000u /* 4.0 */,
-            0x3F800000u /* 1.0 */, 0x40000000u /* 2.0 */, 0xFF0000FFu, 21, 22, 0x3F000000u /* 0.5 */};
+    return {0xFF,
+            kFont,
+            11,
+            12,
+            0x80FF0000u,
+            0x40400000u /* 3.0 */,
+            0x40800000u /* 4.0 */,
+            0x3F800000u /* 1.0 */,
+            0x40000000u /* 2.0 */,
+            0xFF0000FFu,
+            21,
+            22,
+            0x3F000000u /* 0.5 */};
 }
 
 TEST_F(RZFontTest, TextStyleReadsItsColoursValuesAndFont)

@@ -7,15 +7,15 @@
 
 #include <gtest/gtest.h>
 
+#include "../Memory/MemoryTestFixture.h"
 #include "BaseUtils/Containers/BUPool.h"
 #include "Engine/3ds/GEStartUp_3ds.h"
 #include "Engine/Graphics/GRMaterialStandIn.h"
 #include "Engine/Resources/RZDeviceData.h"
 #include "Engine/Resources/RZGeometry.h"
-#include "Engine/Resources/SubModelInfo.h"
 #include "Engine/Resources/RZTexture.h"
+#include "Engine/Resources/SubModelInfo.h"
 #include "RZModelTestFixture.h"
-#include "../Memory/MemoryTestFixture.h"
 
 namespace {
 
@@ -329,8 +329,24 @@ TEST_F(RZGeometryTest, ShortClassDataTakesTheDescriptionWithEachLoad)
 
 TEST_F(RZGeometryTest, ShortInformationRecordOfVersion7)
 {
-    const Bytes record = ChunkWriter(0).F32(0).F32(0).F32(0).F32(0).U32(0).U32(1).U32(0).U32(0)
-                             .F32(0).F32(0).F32(0).F32(0).U32(0).U32(5).U32(6).U32(7).Payload();
+    const Bytes record = ChunkWriter(0)
+                             .F32(0)
+                             .F32(0)
+                             .F32(0)
+                             .F32(0)
+                             .U32(0)
+                             .U32(1)
+                             .U32(0)
+                             .U32(0)
+                             .F32(0)
+                             .F32(0)
+                             .F32(0)
+                             .F32(0)
+                             .U32(0)
+                             .U32(5)
+                             .U32(6)
+                             .U32(7)
+                             .Payload();
     BUMemStream stream(const_cast<uint8_t*>(record.data()), static_cast<unsigned int>(record.size()),
                        BUStream::kAccRead);
     CMChunkGeomInfo info;
@@ -384,7 +400,6 @@ TEST_F(RZGeometryTest, DescriptionThatDoesNotHoldTogetherIsRefused)
         EXPECT_EQ(geometry->GetPrimitive(0, 0), nullptr) << test.name;
         EXPECT_FALSE(LoadData(*geometry, GeometryDataRecord(test.geometry, false))) << test.name;
     }
-
 }
 
 // Each leaves the geometry without buffers or blocks, primitives at their offsets.

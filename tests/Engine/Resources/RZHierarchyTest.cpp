@@ -70,11 +70,10 @@ TEST_F(RZHierarchyTest, EverySubChunkIsReadIntoTheResidentBlock)
     HierarchyGroup arms{kArms, {Cone(1), Cone(2)}};
     HierarchyGroup legs{kLegs, {Cone(0)}};
     legs.constraints[0].flags = 2;
-    RZHierarchy* hierarchy =
-        Load({HierarchyNodesChunk(ThreeNodes(0x1), 11, 0xABCD, 1.5f),
-              HierarchyVolumesChunk(1, 2, {{0x10, 0}, {0x20, 1}, {0x30, 2}}, volumeData, 3),
-              HierarchyTransformsChunk({transform, transform, transform}), HierarchyExtraChunk(4, extra),
-              HierarchyConstraintsChunk({arms, legs}, 2, kLegs)});
+    RZHierarchy* hierarchy = Load({HierarchyNodesChunk(ThreeNodes(0x1), 11, 0xABCD, 1.5f),
+                                   HierarchyVolumesChunk(1, 2, {{0x10, 0}, {0x20, 1}, {0x30, 2}}, volumeData, 3),
+                                   HierarchyTransformsChunk({transform, transform, transform}),
+                                   HierarchyExtraChunk(4, extra), HierarchyConstraintsChunk({arms, legs}, 2, kLegs)});
     ASSERT_NE(hierarchy, nullptr);
 
     ASSERT_EQ(hierarchy->GetNodeCount(), 3u);
@@ -247,8 +246,16 @@ TEST_F(RZHierarchyTest, DataThatDoesNotHoldTogetherIsRefused)
         {"a wide parent after its child", {HierarchyNodesChunk(childFirst, 10)}},
         {"node count past the chunk", {ChunkWriter(901, 11).U32(1000).U32(0).U32(0)}},
         {"a bone naming no node",
-         {ChunkWriter(901, 11).U32(1).U32(0).U32(0).U32(kHip).U32(5).Raw(Bytes(128, 0)).U16(0xFFFF).U16(0).Raw(
-             Bytes(16, 0))}},
+         {ChunkWriter(901, 11)
+              .U32(1)
+              .U32(0)
+              .U32(0)
+              .U32(kHip)
+              .U32(5)
+              .Raw(Bytes(128, 0))
+              .U16(0xFFFF)
+              .U16(0)
+              .Raw(Bytes(16, 0))}},
         {"volumes before nodes", {HierarchyVolumesChunk(1, 0, {{1, 0}}, {}), HierarchyNodesChunk(ThreeNodes())}},
         {"volume entries past the chunk",
          {HierarchyNodesChunk(ThreeNodes()), HierarchyVolumesChunk(500, 9, {{1, 0}}, {})}},

@@ -182,8 +182,7 @@ TEST_F(RZParamBlockTest, UnloadReleasesTheArrayOnceAndClearsIt)
 TEST_F(RZParamBlockTest, DestructionReleasesTheArrayOnce)
 {
     const Bytes bytes = ParamBlockRecord(kTuning, "Tuning", TwoBlocks()).classData.Build();
-    BUMemStream stream(const_cast<uint8_t*>(bytes.data()), static_cast<unsigned int>(bytes.size()),
-                       BUStream::kAccRead);
+    BUMemStream stream(const_cast<uint8_t*>(bytes.data()), static_cast<unsigned int>(bytes.size()), BUStream::kAccRead);
     LDChunk data;
     ASSERT_TRUE(data.Read(stream));
     auto* resource = new RZParamBlock(kTuning);

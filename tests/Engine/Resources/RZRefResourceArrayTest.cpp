@@ -41,9 +41,9 @@ public:
 };
 
 // Reads one 5020 chunk of (type, crc) pairs (and payload padding) into array.
-bool ReadRefs(RZRefResourceArray& array, const std::vector<std::pair<uint32_t, uint32_t>>& refs,
-              unsigned int ownerType, unsigned int ownerCRC, unsigned int padding = 0,
-              unsigned long long* end = nullptr, unsigned long long* cursor = nullptr)
+bool ReadRefs(RZRefResourceArray& array, const std::vector<std::pair<uint32_t, uint32_t>>& refs, unsigned int ownerType,
+              unsigned int ownerCRC, unsigned int padding = 0, unsigned long long* end = nullptr,
+              unsigned long long* cursor = nullptr)
 {
     ChunkWriter writer(RZRefResourceArray::kChunkType);
     for (const auto& [type, crc] : refs)

@@ -385,8 +385,7 @@ TEST_F(RZResourceMgrTest, LibraryClaimingMoreThanTheFileIsNotRead)
 TEST_F(RZResourceMgrTest, ReferenceArrayIsLoadedOnlyFromItsChunk)
 {
     const romwriter::Bytes bytes = ChunkWriter(5021).U32(7).Build();
-    BUMemStream stream(const_cast<uint8_t*>(bytes.data()), static_cast<unsigned int>(bytes.size()),
-                       BUStream::kAccRead);
+    BUMemStream stream(const_cast<uint8_t*>(bytes.data()), static_cast<unsigned int>(bytes.size()), BUStream::kAccRead);
     LDChunk chunk;
     ASSERT_TRUE(chunk.Read(stream));
     auto* code = new RZLogicCode(0x11u);

@@ -3,6 +3,7 @@
 // held back while the resources of a deleted package wait for deletion.
 #include <gtest/gtest.h>
 
+#include "../Package/PKPackageTestFixture.h"
 #include "BaseUtils/BUCRC.h"
 #include "Engine/Graphics/GRFrameCounterStandIn.h"
 #include "Engine/Resources/RZLogicCode.h"
@@ -10,7 +11,6 @@
 #include "Engine/Resources/RZRef.h"
 #include "Engine/Resources/RZResourceMgr.h"
 #include "support/writer/ResourceLibraryWriter.h"
-#include "../Package/PKPackageTestFixture.h"
 
 namespace {
 
@@ -71,11 +71,11 @@ TEST_F(RZResourcePackageTest, TwoPackagesShareOneResourceUntilBothAreGone)
                                    .Add(romwriter::ResourceLibraryChunk(Logic({LogicCodeRecord(0x11, "Shared")})))
                                    .Build();
     // The second package carries its library inside a container chunk.
-    const romwriter::Bytes b =
-        romwriter::PackageWriter()
-            .Add(romwriter::LanguageMapChunk({1}))
-            .Add(romwriter::LibraryContainerChunk({Logic({LogicCodeRecord(0x11, "Shared"), LogicCodeRecord(0x22, "B")})}))
-            .Build();
+    const romwriter::Bytes b = romwriter::PackageWriter()
+                                   .Add(romwriter::LanguageMapChunk({1}))
+                                   .Add(romwriter::LibraryContainerChunk(
+                                       {Logic({LogicCodeRecord(0x11, "Shared"), LogicCodeRecord(0x22, "B")})}))
+                                   .Build();
     Write("Main.pak", romwriter::MinimalPackage({Info(2, "A"), Info(3, "B")}));
     Write("A.pak", a);
     Write("B.pak", b);
@@ -127,10 +127,9 @@ TEST_F(RZResourcePackageTest, RecordsOfOtherLanguagesArePassedOver)
     const romwriter::Bytes level =
         romwriter::PackageWriter()
             .Add(romwriter::LanguageMapChunk({1, 2}))
-            .Add(romwriter::ResourceLibraryChunk(Logic({LogicCodeRecord(0x11, "French", 0x2),
-                                                        LogicCodeRecord(0x22, "English", 0x1),
-                                                        LogicCodeRecord(0x33, "Nobody", 0x0),
-                                                        LogicCodeRecord(0x44, "Everyone", 0xFFFFFFFFu)})))
+            .Add(romwriter::ResourceLibraryChunk(
+                Logic({LogicCodeRecord(0x11, "French", 0x2), LogicCodeRecord(0x22, "English", 0x1),
+                       LogicCodeRecord(0x33, "Nobody", 0x0), LogicCodeRecord(0x44, "Everyone", 0xFFFFFFFFu)})))
             .Build();
     Write("Main.pak", romwriter::MinimalPackage({Info(2, "Level")}));
     Write("Level.pak", level);

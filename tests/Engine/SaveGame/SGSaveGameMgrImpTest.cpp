@@ -13,17 +13,17 @@
 #include <gtest/gtest.h>
 
 #include "BaseUtils/Multithread/BUScopedLock.h"
-#include "support/GatedClock.h"
 #include "Engine/3ds/GEEngineMgrImp.h"
-#include "Engine/SaveGame/3ds/SGSaveGameMgrImp.h"
 #include "Engine/GameLogic/GLLogicInstance.h"
 #include "Engine/GameLogic/GLLogicMgrBC.h"
 #include "Engine/GameObj/GOGameObj.h"
 #include "Engine/GameObj/GOGameObjMgr.h"
+#include "Engine/SaveGame/3ds/SGSaveGameMgrImp.h"
 #include "Gamelogic/Common/Base/BaseLogic.h"
 #include "host/applet.h"
 #include "host/faults.h"
 #include "nn/fs.h"
+#include "support/GatedClock.h"
 #include "support/HostTest.h"
 
 namespace {

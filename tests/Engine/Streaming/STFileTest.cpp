@@ -195,9 +195,8 @@ TEST_F(STFileTest, AMissingFileNotAllowedToBeMissingStopsTheProgram)
     Mount({});
     STFile* file = Mgr().RequestFileAccess("L:/Gone.pak", kOpen, 0, 0, nullptr, 0, 0);
     mFiles.push_back(file);
-    host::SetFatalHandler([](nn::Result result, int) {
-        std::fprintf(stderr, "fatal description %u\n", result.GetDescription());
-    });
+    host::SetFatalHandler(
+        [](nn::Result result, int) { std::fprintf(stderr, "fatal description %u\n", result.GetDescription()); });
     EXPECT_EXIT(file->Open(kOpen), ::testing::ExitedWithCode(70), "fatal description 120");
     host::SetFatalHandler(nullptr);
 }

@@ -74,8 +74,7 @@ class Reader {
 public:
     Reader(int id, std::chrono::steady_clock::time_point deadline, bool timed)
         : mRandom(0x5EED + id), mPriority(kPriorities[id % 4]), mDeadline(deadline), mbTimed(timed)
-    {
-    }
+    {}
 
     void Run()
     {

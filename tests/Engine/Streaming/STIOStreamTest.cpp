@@ -5,8 +5,8 @@
 #include <random>
 #include <vector>
 
-#include "host/host.h"
 #include "STIOTestFixture.h"
+#include "host/host.h"
 
 namespace {
 
@@ -121,7 +121,6 @@ TEST_F(STIOStreamTest, SequentialReadsInSmallPiecesAndIntegersFollowTheFile)
     }
     EXPECT_EQ(bytes, std::vector<unsigned char>(mFile.begin(), mFile.end()));
     EXPECT_FALSE(stream.Fail());
-
 }
 
 // A seek just before a block end leaves the refilled window holding only
@@ -342,9 +341,8 @@ TEST_F(STIOStreamSteppedTest, ClosingCancelsTheReadAheadAndGivesBackTheFile)
 
 TEST_F(STIOStreamSteppedTest, AMissingFileMayNotBeMissingWithoutTheFlag)
 {
-    host::SetFatalHandler([](nn::Result result, int) {
-        std::fprintf(stderr, "fatal description %u\n", result.GetDescription());
-    });
+    host::SetFatalHandler(
+        [](nn::Result result, int) { std::fprintf(stderr, "fatal description %u\n", result.GetDescription()); });
     const auto open = [this] {
         STIOStream stream(STIOStream::PRIORITY_40, 2);
         stream.OpenStream("L:/Gone.pak", kOpenRead, false, 0, 0, nullptr, 0, 0);

@@ -40,7 +40,8 @@ protected:
             ring.UpdateStreaming();
             unsigned char piece[0x700];
             const uint32_t want = std::min<uint32_t>(sizeof piece, length - bytes.size());
-            const uint32_t got = ring.GetData(offset + bytes.size() % kFileSize, want, piece, STStreamRingBuffer::kAnyKey);
+            const uint32_t got =
+                ring.GetData(offset + bytes.size() % kFileSize, want, piece, STStreamRingBuffer::kAnyKey);
             bytes.insert(bytes.end(), piece, piece + got);
         }
         return bytes;

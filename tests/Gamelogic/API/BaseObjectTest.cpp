@@ -30,7 +30,7 @@ TEST_F(BaseObjectTest, StateRequestsOutsideTheObjectAreIgnored)
         uint32_t slot;
         bool accepted;
     };
-    const Case cases[] = {{2, 0xFFFFFFFF, true}, {3, 0xFFFFFFFF, false}, {254, 0, false},
+    const Case cases[] = {{2, 0xFFFFFFFF, true}, {3, 0xFFFFFFFF, false},     {254, 0, false},
                           {255, 0, true},        {0xFFFF, 0xFFFFFFFF, true}, {1, 1, false}};
     for (const Case& test : cases) {
         SCOPED_TRACE(testing::Message() << test.state << " in slot " << test.slot);

@@ -114,10 +114,7 @@ TEST_F(GLLogicRegistryTest, ConcurrentLookupsAgree)
 struct Probe : BaseObject {
     static inline uint32_t suiConstructions = 0;
 
-    explicit Probe(const BaseArgs* args) : BaseObject(0, args, false, 1)
-    {
-        ++suiConstructions;
-    }
+    explicit Probe(const BaseArgs* args) : BaseObject(0, args, false, 1) { ++suiConstructions; }
     uint32_t muiFilled;
 };
 

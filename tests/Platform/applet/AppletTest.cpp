@@ -201,12 +201,11 @@ TEST_F(AppletTest, SleepEnableIsCounted)
 TEST_F(AppletTest, ScriptedEventsRunWhenTheirFrameIsPresented)
 {
     InstallCallbacks();
-    WriteFile("input.txt",
-              "0: sd remove\n"
-              "1: home\n"
-              "2: sleep\n"
-              "3: sd insert\n"
-              "3: close\n");
+    WriteFile("input.txt", "0: sd remove\n"
+                           "1: home\n"
+                           "2: sleep\n"
+                           "3: sd insert\n"
+                           "3: close\n");
     std::string error;
     ASSERT_TRUE(host::LoadInputScript(Root() + "/input.txt", error)) << error;
     EXPECT_FALSE(nn::fs::IsSdmcInserted());

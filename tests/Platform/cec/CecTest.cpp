@@ -1,6 +1,6 @@
 #include <filesystem>
-#include <functional>
 #include <fstream>
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -43,8 +43,8 @@ protected:
 
     static Result Create(MessageBox& box, size_t maxMessageSize = 102400, uint32_t maxMessages = 99)
     {
-        return box.CreateMessageBox(kTitle, kPrivateId, kKey, sizeof(kKey), kIcon, sizeof(kIcon), kName,
-                                    sizeof(kName), 524288, 524288, maxMessages, maxMessages, maxMessageSize);
+        return box.CreateMessageBox(kTitle, kPrivateId, kKey, sizeof(kKey), kIcon, sizeof(kIcon), kName, sizeof(kName),
+                                    524288, 524288, maxMessages, maxMessages, maxMessageSize);
     }
 
     static void MakeMessage(Message& message, const Bytes& body, uint16_t tag)
@@ -107,7 +107,8 @@ TEST_F(CecTest, MessagesSurviveInTheSystemFolderAcrossARestart)
     EXPECT_EQ(read.GetPropagationCount(), 4);
     EXPECT_EQ(read.GetTag(), 0x1234);
     EXPECT_EQ(read.GetCreationDate().year, 2000u);
-    EXPECT_EQ(Bytes(read.GetMessageBody(), read.GetMessageBody() + read.GetMessageBodySize()), Bytes("hello", "hello" + 5));
+    EXPECT_EQ(Bytes(read.GetMessageBody(), read.GetMessageBody() + read.GetMessageBodySize()),
+              Bytes("hello", "hello" + 5));
     EXPECT_EQ(host::Cec().BoxIcon(kTitle), Bytes(kIcon, kIcon + sizeof(kIcon)));
     EXPECT_EQ(host::Cec().BoxName(kTitle), u"Box name");
 
@@ -160,16 +161,33 @@ TEST_F(CecTest, InjectedResultWordsAreReturnedWhole)
         {"cec:write:code=0xC8A10BF0", [&] { return box.WriteMessage(message, CEC_BOXTYPE_OUTBOX, id); }, 0xC8A10BF0},
         {"cec:read:code=0xE0E10BFD", [&] { return box.ReadMessage(CEC_BOXTYPE_OUTBOX, id, nullptr, 0, nullptr); },
          0xE0E10BFD},
-        {"cec:index:code=0xC8810BEA", [&] { uint32_t i = 0; return box.GetMessageIndex(CEC_BOXTYPE_OUTBOX, id, &i); },
+        {"cec:index:code=0xC8810BEA",
+         [&] {
+             uint32_t i = 0;
+             return box.GetMessageIndex(CEC_BOXTYPE_OUTBOX, id, &i);
+         },
          0xC8810BEA},
         {"cec:commit:code=0xC8A10BF0", [&] { return box.CommitMessageBox(); }, 0xC8A10BF0},
         {"cec:deletemessage:code=0xC8810BEA", [&] { return box.DeleteMessage(CEC_BOXTYPE_OUTBOX, id); }, 0xC8810BEA},
         {"cec:deleteall:code=0xC8A10BF0", [&] { return box.DeleteAllMessages(CEC_BOXTYPE_OUTBOX); }, 0xC8A10BF0},
         {"cec:message:create:code=0xE0E10BEE",
-         [&] { Message m; return m.Create(kTitle, 0, 0, 0, 0, 0); }, 0xE0E10BEE},
+         [&] {
+             Message m;
+             return m.Create(kTitle, 0, 0, 0, 0, 0);
+         },
+         0xE0E10BEE},
         {"cec:message:body:code=0xC8A10BF2", [&] { return message.SetMessageBody("x", 1); }, 0xC8A10BF2},
-        {"cec:create:code=0xC8E1086A", [&] { MessageBox other; return Create(other); }, 0xC8E1086A},
-        {"cec:open:desc=20", [&] { MessageBox other; return other.OpenMessageBox(kTitle, kPrivateId); },
+        {"cec:create:code=0xC8E1086A",
+         [&] {
+             MessageBox other;
+             return Create(other);
+         },
+         0xC8E1086A},
+        {"cec:open:desc=20",
+         [&] {
+             MessageBox other;
+             return other.OpenMessageBox(kTitle, kPrivateId);
+         },
          Result::MakeFailure(kModuleCec, 20).GetPrintableBits()},
     };
     std::string error;
@@ -222,8 +240,8 @@ TEST_F(CecTest, ArrivingMessageSignalsTheReceiveEventAndShowsInTheInformation)
 
     uint8_t info[kBoxInfoMaxSize] = {};
     ASSERT_TRUE(CecControl::GetCecInfoBuffer(kTitle, info, sizeof(info)).IsSuccess());
-    EXPECT_EQ(info[0], 1); // in the inbox
-    EXPECT_EQ(info[4], 1); // arrived since last opened
+    EXPECT_EQ(info[0], 1);  // in the inbox
+    EXPECT_EQ(info[4], 1);  // arrived since last opened
     EXPECT_EQ(info[16], 8); // body size of the first entry
 
     ASSERT_TRUE(box.OpenMessageBox(kTitle, kPrivateId).IsSuccess());

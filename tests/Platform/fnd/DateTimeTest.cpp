@@ -26,12 +26,9 @@ TEST_P(WeekDayTest, ComesFromTheDateAlone)
 
 INSTANTIATE_TEST_SUITE_P(
     Dates, WeekDayTest,
-    ::testing::Values(WeekDayCase{2000, 1, 1, nn::fnd::WEEK_SATURDAY},
-                      WeekDayCase{1999, 12, 31, nn::fnd::WEEK_FRIDAY},
-                      WeekDayCase{1970, 1, 1, nn::fnd::WEEK_THURSDAY},
-                      WeekDayCase{1969, 12, 28, nn::fnd::WEEK_SUNDAY},
-                      WeekDayCase{2000, 2, 29, nn::fnd::WEEK_TUESDAY},
-                      WeekDayCase{2024, 3, 1, nn::fnd::WEEK_FRIDAY},
+    ::testing::Values(WeekDayCase{2000, 1, 1, nn::fnd::WEEK_SATURDAY}, WeekDayCase{1999, 12, 31, nn::fnd::WEEK_FRIDAY},
+                      WeekDayCase{1970, 1, 1, nn::fnd::WEEK_THURSDAY}, WeekDayCase{1969, 12, 28, nn::fnd::WEEK_SUNDAY},
+                      WeekDayCase{2000, 2, 29, nn::fnd::WEEK_TUESDAY}, WeekDayCase{2024, 3, 1, nn::fnd::WEEK_FRIDAY},
                       WeekDayCase{2100, 3, 1, nn::fnd::WEEK_MONDAY}));
 
 class DateTimeTest : public HostTest {};
@@ -94,9 +91,9 @@ TEST(ParseDateTest, AcceptsDatesWithOrWithoutTime)
 
 TEST(ParseDateTest, RefusesMalformedOrImpossibleDates)
 {
-    for (const char* text : {"", "2000-1-01", "2000-01-01T", "2000-01-01 10:00:00", "2001-02-29",
-                             "2000-13-01", "2000-01-32", "2000-01-01T24:00:00",
-                             "2000-01-01T00:60:00", "2000-01-01T00:00:00Z", "+200-01-01"}) {
+    for (const char* text :
+         {"", "2000-1-01", "2000-01-01T", "2000-01-01 10:00:00", "2001-02-29", "2000-13-01", "2000-01-32",
+          "2000-01-01T24:00:00", "2000-01-01T00:60:00", "2000-01-01T00:00:00Z", "+200-01-01"}) {
         DateTimeParameters p{};
         EXPECT_FALSE(host::ParseDate(text, p)) << text;
     }

@@ -1,7 +1,7 @@
 #include <gtest/gtest.h>
 
-#include "nn/fnd.h"
 #include "Platform/os/TestThread.h"
+#include "nn/fnd.h"
 
 namespace {
 

@@ -56,7 +56,7 @@ TEST_F(RomTest, PathsResolveWhateverTheirCaseAndSeparators)
 {
     ASSERT_TRUE(Mount().IsSuccess());
     const char16_t* paths[] = {
-        u"ROM:/Data/Main.pak", u"ROM:/data/main.PAK", u"ROM:\\DATA\\MAIN.PAK",
+        u"ROM:/Data/Main.pak", u"ROM:/data/main.PAK",    u"ROM:\\DATA\\MAIN.PAK",
         u"ROM:Data/Main.pak",  u"ROM:/Data//./Main.pak", u"ROM:\\Data/main.pak",
     };
     for (const char16_t* path : paths) {
@@ -71,9 +71,15 @@ TEST_F(RomTest, PathsLeavingTheCardOrNamingNothingAreNotFound)
     ASSERT_TRUE(Mount().IsSuccess());
     const char16_t lone[] = {u'R', u'O', u'M', u':', u'/', 0xD800, u'a', 0};
     const char16_t* paths[] = {
-        u"ROM:/../secret.txt",     u"ROM:/Data/../../secret.txt", u"ROM://tmp/secret.txt",
-        u"ROM:\\\\tmp\\secret.txt", u"ROM:/escape.txt",            u"ROM:/Data/Missing.pak",
-        u"/Data/Main.pak",         u"rom:/Data/Main.pak",         lone,
+        u"ROM:/../secret.txt",
+        u"ROM:/Data/../../secret.txt",
+        u"ROM://tmp/secret.txt",
+        u"ROM:\\\\tmp\\secret.txt",
+        u"ROM:/escape.txt",
+        u"ROM:/Data/Missing.pak",
+        u"/Data/Main.pak",
+        u"rom:/Data/Main.pak",
+        lone,
     };
     for (const char16_t* path : paths) {
         nn::fs::FileInputStream file;

@@ -21,11 +21,12 @@ protected:
     // with writes, the left eye's model-view (c5-c7) the identity and the
     // given projection rows (c1-c4); the default is orthographic with
     // z_clip = z_view, so depth = -z. The depth buffer starts at the far end.
-    Commands Mesh(std::array<std::array<float, 4>, 4> projection = {{{1, 0, 0, 0}, {0, 1, 0, 0}, {0, 0, 1, 0},
-                                                                     {0, 0, 0, 1}}})
+    Commands Mesh(std::array<std::array<float, 4>, 4> projection = {
+                      {{1, 0, 0, 0}, {0, 1, 0, 0}, {0, 0, 1, 0}, {0, 0, 0, 1}}})
     {
         ClearDepth();
-        Commands c = Base(kEntryMesh, {kMapPosition, kMapQuaternion, kMapColor, kMapTex0, kMapTex1, kMapTex2, kMapView});
+        Commands c =
+            Base(kEntryMesh, {kMapPosition, kMapQuaternion, kMapColor, kMapTex0, kMapTex1, kMapTex2, kMapView});
         Viewport(c, 0, 0, kSide, kSide);
         c.Reg(reg::kDepthColorMask, 1u | kDepthLessEqual << 4 | 0xFu << 8 | 1u << 12);
         c.Uniform(0, 5, 0, 0, 0);
@@ -121,10 +122,8 @@ TEST_F(MeshDrawTest, TexturesArePerspectiveCorrect)
         uint8_t color[4];
         int16_t u, v;
     };
-    const std::vector<TexturedVertex> quad = {{3, 3, -3, {}, 1024, 0},
-                                              {3, -3, -3, {}, 1024, 0},
-                                              {-1, 1, -1, {}, 0, 0},
-                                              {-1, -1, -1, {}, 0, 0}};
+    const std::vector<TexturedVertex> quad = {
+        {3, 3, -3, {}, 1024, 0}, {3, -3, -3, {}, 1024, 0}, {-1, 1, -1, {}, 0, 0}, {-1, -1, -1, {}, 0, 0}};
     std::vector<Rgba> texels(64);
     for (uint32_t i = 0; i < 64; ++i)
         texels[i] = {uint8_t((i % 8) * 30), 0, 0, 255};
@@ -159,16 +158,16 @@ TEST_F(MeshDrawTest, ASkinnedStripFollowsItsBones)
     for (const Case& k : {Case{255, 0, 8}, Case{0, 255, 12}, Case{128, 127, 10}}) {
         std::memset(mColor, 0, kTargetBytes);
         ClearDepth();
-        const std::vector<SkinnedVertex> strip = {{0, 1, -0.5f, {255, 0, 0, 255}, {0, 1, 0, 0}, {k.weight0, k.weight1}},
-                                                  {0, -1, -0.5f, {255, 0, 0, 255}, {0, 1, 0, 0}, {k.weight0, k.weight1}},
-                                                  {-1, 1, -0.5f, {255, 0, 0, 255}, {0, 1, 0, 0}, {255, 0}},
-                                                  {-1, -1, -0.5f, {255, 0, 0, 255}, {0, 1, 0, 0}, {255, 0}}};
+        const std::vector<SkinnedVertex> strip = {
+            {0, 1, -0.5f, {255, 0, 0, 255}, {0, 1, 0, 0}, {k.weight0, k.weight1}},
+            {0, -1, -0.5f, {255, 0, 0, 255}, {0, 1, 0, 0}, {k.weight0, k.weight1}},
+            {-1, 1, -0.5f, {255, 0, 0, 255}, {0, 1, 0, 0}, {255, 0}},
+            {-1, -1, -0.5f, {255, 0, 0, 255}, {0, 1, 0, 0}, {255, 0}}};
         Commands c = Mesh();
         c.Uniform(14, 1, 0, 0, 0);
         c.Uniform(27, 1, 0, 0, 0).Uniform(28, 0, 1, 0, 0).Uniform(29, 0, 0, 1, 0);
         c.Uniform(30, 1, 0, 0, 0.5f).Uniform(31, 0, 1, 0, 0).Uniform(32, 0, 0, 1, 0);
-        Vertices(c, {kFloat3, kUByte4, kUByte4, kUByte4}, strip, {0, 1, 2, 3}, gpu::kPrimitiveStrip,
-                 0xBA9876548710ull);
+        Vertices(c, {kFloat3, kUByte4, kUByte4, kUByte4}, strip, {0, 1, 2, 3}, gpu::kPrimitiveStrip, 0xBA9876548710ull);
         Run(c.Kick());
         EXPECT_EQ(Covered(kSide, kSide), k.columns * kSide) << int(k.weight0) << "/" << int(k.weight1);
     }

@@ -200,7 +200,9 @@ const CombinerCase kCombinerCases[] = {
 };
 
 INSTANTIATE_TEST_SUITE_P(Modes, CombinerModes, ::testing::ValuesIn(kCombinerCases),
-                         [](const ::testing::TestParamInfo<CombinerCase>& info) { return std::string(info.param.name); });
+                         [](const ::testing::TestParamInfo<CombinerCase>& info) {
+                             return std::string(info.param.name);
+                         });
 
 TEST_F(ScreenDrawTest, AStageLatchesThePreviousResultIntoTheBufferForLaterStages)
 {

@@ -101,8 +101,8 @@ public:
         auto nibbles = [](const std::array<uint32_t, 3>& v) { return v[0] | v[1] << 4 | v[2] << 8; };
         const uint16_t r = gpu::kCombinerStageReg[index];
         c.Reg(r, nibbles(s.rgb) | nibbles(s.alpha) << 16)
-            .Reg(uint16_t(r + 1), nibbles(s.rgbOperand) | s.alphaOperand[0] << 12 | s.alphaOperand[1] << 16 |
-                                      s.alphaOperand[2] << 20)
+            .Reg(uint16_t(r + 1),
+                 nibbles(s.rgbOperand) | s.alphaOperand[0] << 12 | s.alphaOperand[1] << 16 | s.alphaOperand[2] << 20)
             .Reg(uint16_t(r + 2), s.rgbMode | s.alphaMode << 16)
             .Reg(uint16_t(r + 3), s.constant)
             .Reg(uint16_t(r + 4), s.rgbScale | s.alphaScale << 16);
@@ -138,8 +138,8 @@ public:
             .Reg(reg::kVertexFormatHigh, (count - 1) << 28)
             .Reg(reg::kVertexInputMapLow, uint32_t(inputMap))
             .Reg(reg::kVertexInputMapHigh, uint32_t(inputMap >> 32))
-            .Write(reg::kVertexBuffer0,
-                   {Address(data) - base, elements, uint32_t(sizeof(Vertex)) << 16 | count << 28}, 0xF, true)
+            .Write(reg::kVertexBuffer0, {Address(data) - base, elements, uint32_t(sizeof(Vertex)) << 16 | count << 28},
+                   0xF, true)
             .Reg(reg::kIndexBuffer, (Address(index) - base) | gpu::kIndexBuffer16Bit)
             .Reg(reg::kVertexCount, uint32_t(indices.size()))
             .Reg(reg::kPrimitiveMode, mode << 8, 0x2);

@@ -79,7 +79,8 @@ protected:
     // Two crossing triangles in perspective, depth-tested, in grey fog.
     void Meshes(Commands& c)
     {
-        Commands d = Base(kEntryMesh, {kMapPosition, kMapQuaternion, kMapColor, kMapTex0, kMapTex1, kMapTex2, kMapView});
+        Commands d =
+            Base(kEntryMesh, {kMapPosition, kMapQuaternion, kMapColor, kMapTex0, kMapTex1, kMapTex2, kMapView});
         Screen(d);
         d.Reg(reg::kDepthColorMask, 1u | kDepthLessEqual << 4 | 0xFu << 8 | 1u << 12);
         d.Uniform(0, 5, 0, 0, 0)
@@ -95,8 +96,9 @@ protected:
             uint8_t color[4];
         };
         const std::vector<MeshVertex> triangles = {
-            {-1.5f, -1, -1.5f, {255, 0, 0, 255}}, {1.5f, -1, 1.5f, {255, 255, 0, 255}}, {0, 1.5f, 0, {255, 0, 255, 255}},
-            {-1.5f, -1, 1.5f, {0, 255, 0, 255}},  {1.5f, -1, -1.5f, {0, 255, 255, 255}}, {0, 1.2f, 0, {0, 0, 255, 255}}};
+            {-1.5f, -1, -1.5f, {255, 0, 0, 255}},  {1.5f, -1, 1.5f, {255, 255, 0, 255}},
+            {0, 1.5f, 0, {255, 0, 255, 255}},      {-1.5f, -1, 1.5f, {0, 255, 0, 255}},
+            {1.5f, -1, -1.5f, {0, 255, 255, 255}}, {0, 1.2f, 0, {0, 0, 255, 255}}};
         Vertices(d, {kFloat3, kUByte4}, triangles, {0, 1, 2, 3, 4, 5}, gpu::kPrimitiveTriangles);
         d.Reg(reg::kFogMode, 5).Reg(reg::kFogColor, 0x00808080).Reg(reg::kFogIndex, 0);
         for (uint32_t i = 0; i < gpu::kFogEntries; ++i) {
@@ -145,9 +147,8 @@ TEST_F(SceneDumpTest, TheDumpedFrameMatchesTheApprovedPicture)
     MakeList(0x10000);
     nngxAdd3DCommand(scene.Data(), scene.Bytes(), 1);
     nngxFlush3DCommand();
-    nngxAddB2LTransferCommand(mColor + 4 * 8 * kViewportX, kTargetWidth, kTargetHeight, NNGX_FORMAT_RGBA8,
-                              display, kScreenWidth, kScreenLength,
-                              NNGX_FORMAT_RGB8, NNGX_ANTIALIAS_NONE, 0, 8);
+    nngxAddB2LTransferCommand(mColor + 4 * 8 * kViewportX, kTargetWidth, kTargetHeight, NNGX_FORMAT_RGBA8, display,
+                              kScreenWidth, kScreenLength, NNGX_FORMAT_RGB8, NNGX_ANTIALIAS_NONE, 0, 8);
     nngxRunCmdlist();
     nngxSwapBuffers(NNGX_DISPLAY_BOTH);
     EXPECT_TRUE(host::Gpu().Issues().empty());

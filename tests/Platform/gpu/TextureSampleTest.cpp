@@ -7,7 +7,7 @@ namespace {
 
 using namespace raster;
 
-constexpr uint32_t kParamLinear = 0x6;    // magnification and minification linear
+constexpr uint32_t kParamLinear = 0x6; // magnification and minification linear
 constexpr uint32_t kWrapRepeatS = 2u << 12, kWrapMirrorS = 3u << 12;
 constexpr uint32_t kMaxLevelOne = 1u << 16;
 

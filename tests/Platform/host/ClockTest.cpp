@@ -2,9 +2,9 @@
 
 #include <gtest/gtest.h>
 
+#include "Platform/os/TestThread.h"
 #include "host/host.h"
 #include "nn/os.h"
-#include "Platform/os/TestThread.h"
 #include "support/HostTest.h"
 
 namespace {

@@ -12,15 +12,14 @@ host::InputScript Parsed(const std::string& text)
 
 TEST(InputScript, StatePersistsAndLaterLinesOverride)
 {
-    const host::InputScript script = Parsed(
-        "# frame: state and events\n"
-        "0:   keys -   stick 0,0   touch -   accel 0,0,0\n"
-        "120: keys A+B stick 0.5,-1\n"
-        "121: keys -\n"
-        "300: touch 160,120   # finger down\n"
-        "302: touch -\n"
-        "400: accel 10,-20,512\n"
-        "400: accel 1,2,3 stick 2,-3\n");
+    const host::InputScript script = Parsed("# frame: state and events\n"
+                                            "0:   keys -   stick 0,0   touch -   accel 0,0,0\n"
+                                            "120: keys A+B stick 0.5,-1\n"
+                                            "121: keys -\n"
+                                            "300: touch 160,120   # finger down\n"
+                                            "302: touch -\n"
+                                            "400: accel 10,-20,512\n"
+                                            "400: accel 1,2,3 stick 2,-3\n");
 
     struct Row {
         int64_t frame;
@@ -61,10 +60,9 @@ TEST(InputScript, LinesOutOfOrderApplyInFrameOrder)
 
 TEST(InputScript, GyroAndDebugPad)
 {
-    const host::InputScript script = Parsed(
-        "0: keys X\n"
-        "650: debugpad keys HOME+zl stick 0.25,1 rstick -1,0\n"
-        "700: gyro speed 0,0.1,0 angle 1,2,3 direction 0,1,0,1,0,0,0,0,1\n");
+    const host::InputScript script = Parsed("0: keys X\n"
+                                            "650: debugpad keys HOME+zl stick 0.25,1 rstick -1,0\n"
+                                            "700: gyro speed 0,0.1,0 angle 1,2,3 direction 0,1,0,1,0,0,0,0,1\n");
     EXPECT_FALSE(script.StateAt(649).debugPadPresent);
     const host::InputState state = script.StateAt(700);
     EXPECT_EQ(state.keys, host::PAD_X);
@@ -80,19 +78,18 @@ TEST(InputScript, GyroAndDebugPad)
 
 TEST(InputScript, EventsWithTheirArguments)
 {
-    const host::InputScript script = Parsed(
-        "400: home\n"
-        "401: home close\n"
-        "500: sleep 2000\n"
-        "501: sleep\n"
-        "600: power resume\n"
-        "601: power close\n"
-        "602: power\n"
-        "700: wake-cancel\n"
-        "800: cec incoming/FF000/hello.msg\n"
-        "850: sd remove\n"
-        "860: sd insert keys START\n"
-        "900: close\n");
+    const host::InputScript script = Parsed("400: home\n"
+                                            "401: home close\n"
+                                            "500: sleep 2000\n"
+                                            "501: sleep\n"
+                                            "600: power resume\n"
+                                            "601: power close\n"
+                                            "602: power\n"
+                                            "700: wake-cancel\n"
+                                            "800: cec incoming/FF000/hello.msg\n"
+                                            "850: sd remove\n"
+                                            "860: sd insert keys START\n"
+                                            "900: close\n");
     using T = host::AppletEventType;
     struct Row {
         int64_t frame;
@@ -102,10 +99,18 @@ TEST(InputScript, EventsWithTheirArguments)
         const char* file;
     };
     const Row rows[] = {
-        {400, T::Home, false, 0, ""},     {401, T::Home, true, 0, ""},        {500, T::Sleep, false, 2000, ""},
-        {501, T::Sleep, false, 0, ""},    {600, T::Power, false, 0, ""},      {601, T::Power, true, 0, ""},
-        {602, T::Power, false, 0, ""},    {700, T::WakeCancel, false, 0, ""}, {800, T::Cec, false, 0, "incoming/FF000/hello.msg"},
-        {850, T::SdRemove, false, 0, ""}, {860, T::SdInsert, false, 0, ""},   {900, T::Close, false, 0, ""},
+        {400, T::Home, false, 0, ""},
+        {401, T::Home, true, 0, ""},
+        {500, T::Sleep, false, 2000, ""},
+        {501, T::Sleep, false, 0, ""},
+        {600, T::Power, false, 0, ""},
+        {601, T::Power, true, 0, ""},
+        {602, T::Power, false, 0, ""},
+        {700, T::WakeCancel, false, 0, ""},
+        {800, T::Cec, false, 0, "incoming/FF000/hello.msg"},
+        {850, T::SdRemove, false, 0, ""},
+        {860, T::SdInsert, false, 0, ""},
+        {900, T::Close, false, 0, ""},
     };
     const auto& events = script.Events();
     ASSERT_EQ(events.size(), std::size(rows));
@@ -122,9 +127,21 @@ TEST(InputScript, EventsWithTheirArguments)
 TEST(InputScript, BadLinesAreReportedWithTheirNumber)
 {
     const char* bad[] = {
-        "keys A",           "x: keys A",   "-1: keys A",     "1: keys Q",         "1: stick 1",
-        "1: touch 320,0",   "1: touch 5",  "1: accel 1,2",   "1: accel 40000,0,0", "1: gyro speed 1,2",
-        "1: debugpad keys START", "1: sd", "1: sd eject",    "1: cec",            "1: jump",
+        "keys A",
+        "x: keys A",
+        "-1: keys A",
+        "1: keys Q",
+        "1: stick 1",
+        "1: touch 320,0",
+        "1: touch 5",
+        "1: accel 1,2",
+        "1: accel 40000,0,0",
+        "1: gyro speed 1,2",
+        "1: debugpad keys START",
+        "1: sd",
+        "1: sd eject",
+        "1: cec",
+        "1: jump",
         "1: stick nan,0",
     };
     for (const char* line : bad) {

@@ -1,7 +1,7 @@
 #include <gtest/gtest.h>
 
-#include "nn/os.h"
 #include "Platform/os/TestThread.h"
+#include "nn/os.h"
 #include "support/HostTest.h"
 
 namespace {

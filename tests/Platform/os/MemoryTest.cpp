@@ -89,8 +89,7 @@ TEST_F(MemoryTest, HeapAndDeviceMemoryMayNotExceedTheApplicationMemory)
 TEST_F(MemoryTest, AnOccupiedAddressIsNeverReplaced)
 {
     void* wanted = reinterpret_cast<void*>(0x20000000u);
-    void* other = mmap(wanted, 4096, PROT_READ | PROT_WRITE,
-                       MAP_PRIVATE | MAP_ANONYMOUS | MAP_FIXED_NOREPLACE, -1, 0);
+    void* other = mmap(wanted, 4096, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS | MAP_FIXED_NOREPLACE, -1, 0);
     ASSERT_EQ(other, wanted);
     static_cast<uint8_t*>(other)[0] = 0x77;
     EXPECT_TRUE(nn::os::SetDeviceMemorySize(32 * kMiB).IsFailure());

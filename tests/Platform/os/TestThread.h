@@ -8,8 +8,7 @@
 inline void RunOnThread(std::function<void()> body)
 {
     nn::os::Thread thread;
-    thread.Start([](void* arg) { (*static_cast<std::function<void()>*>(arg))(); }, &body, 0,
-                 16 * 1024, 16);
+    thread.Start([](void* arg) { (*static_cast<std::function<void()>*>(arg))(); }, &body, 0, 16 * 1024, 16);
     thread.Join();
     thread.Finalize();
 }

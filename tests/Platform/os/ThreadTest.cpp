@@ -2,10 +2,10 @@
 
 #include <gtest/gtest.h>
 
+#include "Platform/os/TestThread.h"
 #include "host/host.h"
 #include "nn/os.h"
 #include "nn/svc.h"
-#include "Platform/os/TestThread.h"
 #include "support/HostTest.h"
 
 namespace {
@@ -77,8 +77,7 @@ TEST_F(ThreadTest, IsAliveUntilTheEntryReturns)
 {
     nn::os::LightEvent release(true);
     nn::os::Thread thread;
-    thread.Start([](void* arg) { static_cast<nn::os::LightEvent*>(arg)->Wait(); }, &release, 0,
-                 16 * 1024, 16);
+    thread.Start([](void* arg) { static_cast<nn::os::LightEvent*>(arg)->Wait(); }, &release, 0, 16 * 1024, 16);
     EXPECT_TRUE(thread.IsAlive());
     release.Signal();
     thread.Join();
@@ -91,9 +90,7 @@ TEST_F(ThreadTest, AJoinedThreadObjectCanStartAgain)
     int runs = 0;
     nn::os::Thread thread;
     for (int i = 0; i < 2; ++i) {
-        ASSERT_TRUE(thread.TryStart([](void* arg) { ++*static_cast<int*>(arg); }, &runs, 0,
-                                    16 * 1024, 16)
-                        .IsSuccess());
+        ASSERT_TRUE(thread.TryStart([](void* arg) { ++*static_cast<int*>(arg); }, &runs, 0, 16 * 1024, 16).IsSuccess());
         thread.Join();
     }
     EXPECT_EQ(runs, 2);
@@ -103,8 +100,7 @@ TEST_F(ThreadTest, ARunningThreadObjectRefusesASecondStart)
 {
     nn::os::LightEvent release(true);
     nn::os::Thread thread;
-    thread.Start([](void* arg) { static_cast<nn::os::LightEvent*>(arg)->Wait(); }, &release, 0,
-                 16 * 1024, 16);
+    thread.Start([](void* arg) { static_cast<nn::os::LightEvent*>(arg)->Wait(); }, &release, 0, 16 * 1024, 16);
     EXPECT_TRUE(thread.TryStart([](void*) {}, nullptr, 0, 16 * 1024, 16).IsFailure());
     release.Signal();
     thread.Join();
@@ -123,15 +119,14 @@ TEST_P(ThreadStackTest, RunsOnAHostStackOfTheLargerOfFourTimesTheRequestAndTheFl
     host::Config().threadStackMinKiB = GetParam().minKiB;
     size_t size = 0;
     nn::os::Thread thread;
-    thread.Start([](void* arg) { *static_cast<size_t*>(arg) = CurrentStackSize(); }, &size, 0,
-                 GetParam().requested, 16);
+    thread.Start([](void* arg) { *static_cast<size_t*>(arg) = CurrentStackSize(); }, &size, 0, GetParam().requested,
+                 16);
     thread.Join();
     EXPECT_GE(size, GetParam().atLeast);
 }
 
 INSTANTIATE_TEST_SUITE_P(Sizes, ThreadStackTest,
-                         ::testing::Values(StackCase{256, 8 * 1024, 256 * 1024},
-                                           StackCase{256, 49332, 4 * 49332},
+                         ::testing::Values(StackCase{256, 8 * 1024, 256 * 1024}, StackCase{256, 49332, 4 * 49332},
                                            StackCase{1024, 16 * 1024, 1024 * 1024}));
 
 TEST_F(ThreadTest, SleepsGoThroughTheClock)

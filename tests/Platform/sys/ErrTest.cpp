@@ -13,8 +13,7 @@ class ErrDeathTest : public HostTest {};
 TEST_F(ErrDeathTest, FatalErrorPrintsTheResultAndExitsWith70)
 {
     GTEST_FLAG_SET(death_test_style, "threadsafe");
-    EXPECT_EXIT(nn::err::ThrowFatalErr(nn::Result::MakeFailure(17, 120)),
-                ::testing::ExitedWithCode(70),
+    EXPECT_EXIT(nn::err::ThrowFatalErr(nn::Result::MakeFailure(17, 120)), ::testing::ExitedWithCode(70),
                 "fatal error: result 0x80004478 \\(module 17, description 120\\)");
 }
 

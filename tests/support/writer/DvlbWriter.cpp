@@ -12,9 +12,18 @@ constexpr uint32_t kConstantBytes = 20;
 constexpr uint32_t kOutputBytes = 8;
 constexpr uint32_t kDescriptorBytes = 8;
 
-void Put32(std::vector<uint8_t>& out, size_t at, uint32_t value) { std::memcpy(&out[at], &value, sizeof value); }
-void Put16(std::vector<uint8_t>& out, size_t at, uint16_t value) { std::memcpy(&out[at], &value, sizeof value); }
-void Tag(std::vector<uint8_t>& out, size_t at, const char* tag) { std::memcpy(&out[at], tag, 4); }
+void Put32(std::vector<uint8_t>& out, size_t at, uint32_t value)
+{
+    std::memcpy(&out[at], &value, sizeof value);
+}
+void Put16(std::vector<uint8_t>& out, size_t at, uint16_t value)
+{
+    std::memcpy(&out[at], &value, sizeof value);
+}
+void Tag(std::vector<uint8_t>& out, size_t at, const char* tag)
+{
+    std::memcpy(&out[at], tag, 4);
+}
 
 void WriteDvle(std::vector<uint8_t>& out, const DvlbEntry& e)
 {

@@ -28,9 +28,7 @@ Bytes CameraRecord(uint32_t flags, float nearPlane, float farPlane, float fov, u
     return PayloadOf(ChunkWriter(kRecordChunk).U32(flags).F32(nearPlane).F32(farPlane).F32(fov).U32(screen));
 }
 
-LightRecordWriter::LightRecordWriter() : mBytes(kLightRecordSize, 0)
-{
-}
+LightRecordWriter::LightRecordWriter() : mBytes(kLightRecordSize, 0) {}
 
 LightRecordWriter& LightRecordWriter::U32(uint32_t offset, uint32_t value)
 {
@@ -121,8 +119,9 @@ ChunkWriter GraphChunk(const std::vector<GraphNodeRecord>& nodes, const std::vec
     for (const GraphLinkRecord& link : links)
         linkChunk.U32(link.first).U32(link.second).U32(link.paramIndex).U32(link.extraOffset);
     ChunkWriter blockChunk(kRecordChunk);
-    blockChunk.Sub(ChunkWriter(kRecordChunk).U32(claimedBlockCount >= 0 ? static_cast<uint32_t>(claimedBlockCount)
-                                                                        : static_cast<uint32_t>(blocks.size())));
+    blockChunk.Sub(ChunkWriter(kRecordChunk)
+                       .U32(claimedBlockCount >= 0 ? static_cast<uint32_t>(claimedBlockCount)
+                                                   : static_cast<uint32_t>(blocks.size())));
     for (const ChunkWriter& block : blocks)
         blockChunk.Sub(block);
     ChunkWriter chunk(kChunkGraph);

@@ -11,9 +11,9 @@
 #include <optional>
 #include <vector>
 
-#include "support/writer/ChunkWriter.h"
-#include "Engine/Loading/CMChunkTypes.h"
 #include "Engine/GameObj/GameObjectTypes.h"
+#include "Engine/Loading/CMChunkTypes.h"
+#include "support/writer/ChunkWriter.h"
 
 namespace romwriter {
 

@@ -15,9 +15,9 @@
 #include <string>
 #include <vector>
 
-#include "support/writer/ChunkWriter.h"
-#include "Engine/Loading/CMChunkTypes.h"
 #include "Engine/GameObj/GameObjectTypes.h"
+#include "Engine/Loading/CMChunkTypes.h"
+#include "support/writer/ChunkWriter.h"
 
 namespace romwriter {
 

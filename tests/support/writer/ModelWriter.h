@@ -8,9 +8,9 @@
 #include <utility>
 #include <vector>
 
+#include "Engine/Loading/CMChunkTypes.h"
 #include "support/writer/ChunkWriter.h"
 #include "support/writer/ResourceLibraryWriter.h"
-#include "Engine/Loading/CMChunkTypes.h"
 
 namespace romwriter {
 
@@ -53,11 +53,11 @@ struct HierarchyNode {
 // 901: count, header word and value, (from version 10) four pad bytes, the
 // names sorted by hash, then the 148-byte nodes (before version 11 the
 // parent is a u32 and there are no flags).
-ChunkWriter HierarchyNodesChunk(const std::vector<HierarchyNode>& nodes, uint16_t version = 11,
-                                uint32_t headerWord = 0, float headerValue = 0.0f);
+ChunkWriter HierarchyNodesChunk(const std::vector<HierarchyNode>& nodes, uint16_t version = 11, uint32_t headerWord = 0,
+                                float headerValue = 0.0f);
 // 903: volume and primitive counts, their name entries, the volume data.
-ChunkWriter HierarchyVolumesChunk(uint32_t volumes, uint32_t primitives, const NameEntries& names,
-                                  const Bytes& data, uint16_t version = 1);
+ChunkWriter HierarchyVolumesChunk(uint32_t volumes, uint32_t primitives, const NameEntries& names, const Bytes& data,
+                                  uint16_t version = 1);
 // 905: ten floats a node.
 ChunkWriter HierarchyTransformsChunk(const std::vector<std::array<float, 10>>& transforms);
 // 906: a count and the data.

@@ -8,12 +8,12 @@ namespace romwriter {
 namespace {
 
 constexpr int16_t kStepTable[89] = {
-    7,     8,     9,     10,    11,    12,    13,    14,    16,    17,    19,    21,    23,    25,    28,
-    31,    34,    37,    41,    45,    50,    55,    60,    66,    73,    80,    88,    97,    107,   118,
-    130,   143,   157,   173,   190,   209,   230,   253,   279,   307,   337,   371,   408,   449,   494,
-    544,   598,   658,   724,   796,   876,   963,   1060,  1166,  1282,  1411,  1552,  1707,  1878,  2066,
-    2272,  2499,  2749,  3024,  3327,  3660,  4026,  4428,  4871,  5358,  5894,  6484,  7132,  7845,  8630,
-    9493,  10442, 11487, 12635, 13899, 15289, 16818, 18500, 20350, 22385, 24623, 27086, 29794, 32767};
+    7,    8,     9,     10,    11,    12,    13,    14,    16,    17,    19,    21,    23,    25,   28,
+    31,   34,    37,    41,    45,    50,    55,    60,    66,    73,    80,    88,    97,    107,  118,
+    130,  143,   157,   173,   190,   209,   230,   253,   279,   307,   337,   371,   408,   449,  494,
+    544,  598,   658,   724,   796,   876,   963,   1060,  1166,  1282,  1411,  1552,  1707,  1878, 2066,
+    2272, 2499,  2749,  3024,  3327,  3660,  4026,  4428,  4871,  5358,  5894,  6484,  7132,  7845, 8630,
+    9493, 10442, 11487, 12635, 13899, 15289, 16818, 18500, 20350, 22385, 24623, 27086, 29794, 32767};
 constexpr int8_t kIndexTable[16] = {-1, -1, -1, -1, 2, 4, 6, 8, -1, -1, -1, -1, 2, 4, 6, 8};
 
 void Put16(Bytes& out, uint32_t v)
@@ -224,7 +224,8 @@ Bytes MakeTestMovie(const TestMovieParams& params)
         // Audio up to the end of this picture, in whole frames.
         const uint64_t audioUntil = std::min(totalSamples, (uint64_t{i} + 1) * params.sampleRate / 30u);
         while (params.channels != 0 && samplesWritten < audioUntil) {
-            const uint32_t count = static_cast<uint32_t>(std::min<uint64_t>(kAudioFrame, totalSamples - samplesWritten));
+            const uint32_t count =
+                static_cast<uint32_t>(std::min<uint64_t>(kAudioFrame, totalSamples - samplesWritten));
             std::vector<int16_t> pcm(size_t{count} * params.channels);
             for (uint32_t s = 0; s < count; ++s)
                 for (uint32_t c = 0; c < params.channels; ++c)

@@ -6,8 +6,8 @@
 #include <cstdint>
 #include <vector>
 
-#include "support/writer/ChunkWriter.h"
 #include "Engine/Loading/CMChunkTypes.h"
+#include "support/writer/ChunkWriter.h"
 
 namespace romwriter {
 

@@ -9,8 +9,8 @@
 #include <string_view>
 #include <vector>
 
-#include "support/writer/ChunkWriter.h"
 #include "Engine/Loading/CMChunkTypes.h"
+#include "support/writer/ChunkWriter.h"
 
 namespace romwriter {
 

@@ -7,9 +7,9 @@
 #include <string>
 #include <vector>
 
+#include "Engine/Loading/CMChunkTypes.h"
 #include "support/writer/ChunkWriter.h"
 #include "support/writer/ResourceLibraryWriter.h"
-#include "Engine/Loading/CMChunkTypes.h"
 
 namespace romwriter {
 

@@ -8,8 +8,7 @@ namespace writer {
 namespace {
 
 // Output semantics.
-constexpr uint16_t kPosition = 0, kNormalQuat = 1, kColor = 2, kTex0 = 3, kTex0W = 4, kTex1 = 5, kTex2 = 6,
-                   kView = 8;
+constexpr uint16_t kPosition = 0, kNormalQuat = 1, kColor = 2, kTex0 = 3, kTex0W = 4, kTex1 = 5, kTex2 = 6, kView = 8;
 constexpr uint16_t kXYZW = 0xF, kXY = 0x3, kXYZ = 0x7, kX = 0x1;
 constexpr uint32_t kDescriptorCount = 16;
 // GPU 24-bit floats.
@@ -29,20 +28,26 @@ std::vector<DvlbEntry> Entries()
 {
     const DvlbOutput pos{kPosition, 0, kXYZW}, col{kColor, 1, kXYZW};
     std::vector<DvlbEntry> e;
-    e.push_back(Entry(0, 0x1, {pos, col}));                                          // clears
-    e.push_back(Entry(1, 0x7, {pos, col, {kTex0, 2, kXY}}));                         // particles
-    e.push_back(Entry(2, 0x7, {pos, col, {kTex0, 2, kXY}}));                         // HUD text
-    e.push_back(Entry(3, 0xF, {pos, col, {kTex0, 2, kXY}, {kTex1, 3, kXY}}));        // HUD two textures
-    e.push_back(Entry(4, 0x3, {pos, col}));                                          // HUD backgrounds
-    e.push_back(Entry(5, 0x3FF, {pos, {kNormalQuat, 1, kXYZW}, {kColor, 2, kXYZW}, {kTex0, 3, kXY},
-                                 {kTex1, 4, kXY}, {kTex2, 5, kXY}, {kView, 6, kXYZ}})); // material meshes
-    e.push_back(Entry(6, 0x7, {pos, col, {kTex0, 2, kXY}}));                         // motion trails
-    e.push_back(Entry(7, 0x7, {pos, col, {kTex0, 2, kXY}}));                         // webs
-    e.push_back(Entry(8, 0x5, {pos, {kTex0, 1, kXY}}));                              // resolve
-    e.push_back(Entry(9, 0x1, {pos, col, {kTex0, 2, kXY}, {kTex0W, 3, kX}}));        // shadow receivers
+    e.push_back(Entry(0, 0x1, {pos, col}));                                   // clears
+    e.push_back(Entry(1, 0x7, {pos, col, {kTex0, 2, kXY}}));                  // particles
+    e.push_back(Entry(2, 0x7, {pos, col, {kTex0, 2, kXY}}));                  // HUD text
+    e.push_back(Entry(3, 0xF, {pos, col, {kTex0, 2, kXY}, {kTex1, 3, kXY}})); // HUD two textures
+    e.push_back(Entry(4, 0x3, {pos, col}));                                   // HUD backgrounds
+    e.push_back(Entry(5, 0x3FF,
+                      {pos,
+                       {kNormalQuat, 1, kXYZW},
+                       {kColor, 2, kXYZW},
+                       {kTex0, 3, kXY},
+                       {kTex1, 4, kXY},
+                       {kTex2, 5, kXY},
+                       {kView, 6, kXYZ}}));                                                // material meshes
+    e.push_back(Entry(6, 0x7, {pos, col, {kTex0, 2, kXY}}));                               // motion trails
+    e.push_back(Entry(7, 0x7, {pos, col, {kTex0, 2, kXY}}));                               // webs
+    e.push_back(Entry(8, 0x5, {pos, {kTex0, 1, kXY}}));                                    // resolve
+    e.push_back(Entry(9, 0x1, {pos, col, {kTex0, 2, kXY}, {kTex0W, 3, kX}}));              // shadow receivers
     e.push_back(Entry(10, 0x5, {pos, {kTex0, 1, kXY}, {kTex1, 2, kXY}, {kTex2, 3, kXY}})); // post effects
-    e.push_back(Entry(11, 0x5, {pos, {kTex0, 1, kXY}}));                             // movies
-    e.push_back(Entry(12, 0x7, {pos, col, {kTex0, 2, kXY}}));                        // decals
+    e.push_back(Entry(11, 0x5, {pos, {kTex0, 1, kXY}}));                                   // movies
+    e.push_back(Entry(12, 0x7, {pos, col, {kTex0, 2, kXY}}));                              // decals
     // The clear's depth scale and the mesh entry's lighting switch.
     e[0].constants = {{2, 83, kFloat24One, kFloat24Zero, kFloat24Zero, kFloat24One}};
     e[5].constants = {{0, 1, 1}, {1, 0, 8, 0, 1, 0}};

@@ -24,7 +24,10 @@ uint32_t FrameSize(uint32_t width, uint32_t height)
     return width | (height - 1) << kSizeHeightShift | kFrameSizeEnable;
 }
 
-uint32_t ByteSwap(uint32_t value) { return __builtin_bswap32(value); }
+uint32_t ByteSwap(uint32_t value)
+{
+    return __builtin_bswap32(value);
+}
 
 } // namespace
 
@@ -34,7 +37,8 @@ void GRCmdBuffer::Init(unsigned bufferBytes, unsigned requests)
 {
     mCache.Invalidate();
     for (GRCmdList& list : mLists) {
-        list.SetUnits(uint8_t((bufferBytes + kSizeUnit - 1) / kSizeUnit), uint8_t((requests + kRequestUnit - 1) / kRequestUnit));
+        list.SetUnits(uint8_t((bufferBytes + kSizeUnit - 1) / kSizeUnit),
+                      uint8_t((requests + kRequestUnit - 1) / kRequestUnit));
         list.AddCmdList();
     }
 }
@@ -143,7 +147,8 @@ void GRCmdBuffer::WriteFBCacheDirtyStates(GRCmdWriter& w)
     if (d & 0x100)
         w.Reg(0x113, (access & kAccessColorWrite) ? 15 : 0, 0x1);
     if (d & 0x200)
-        w.Reg(0x114, uint32_t((access & kAccessStencilRead) != 0) | uint32_t((access & kAccessDepthRead) != 0) << 1, 0x1);
+        w.Reg(0x114, uint32_t((access & kAccessStencilRead) != 0) | uint32_t((access & kAccessDepthRead) != 0) << 1,
+              0x1);
     if (d & 0x400)
         w.Reg(0x115, uint32_t((access & kAccessStencilWrite) != 0) | uint32_t((access & kAccessDepthWrite) != 0) << 1,
               0x1);
@@ -291,8 +296,8 @@ void GRCmdBuffer::WriteVtxArrayDirtyStates(GRCmdWriter& w)
     if (d & 0x2)
         w.Reg(0x201, a.formats);
     if (d & 0x4)
-        w.Reg(0x202, uint32_t(a.formatsHigh) | uint32_t(a.fixedMask & 0xFFF) << 16 |
-                         uint32_t(a.attributeCount - 1u) << 28);
+        w.Reg(0x202,
+              uint32_t(a.formatsHigh) | uint32_t(a.fixedMask & 0xFFF) << 16 | uint32_t(a.attributeCount - 1u) << 28);
     if (d & 0x8000) {
         for (uint32_t i = 0; i < kGRVertexBuffers; ++i)
             if (a.fixedMask & (1u << i))
@@ -317,7 +322,8 @@ void GRCmdBuffer::WriteVtxElemDirtyStates(GRCmdWriter& w)
             w.Reg(0x204 + 3 * i, e.elements[i]);
     for (uint32_t i = 0; i < kGRVertexBuffers; ++i)
         if (d & (0x1000u << i))
-            w.Reg(0x205 + 3 * i, uint32_t(e.elementsHigh[i]) | uint32_t(e.strides[i]) << 16 | uint32_t(e.counts[i]) << 28);
+            w.Reg(0x205 + 3 * i,
+                  uint32_t(e.elementsHigh[i]) | uint32_t(e.strides[i]) << 16 | uint32_t(e.counts[i]) << 28);
 }
 
 namespace {
@@ -341,7 +347,10 @@ uint32_t UnitConfig(const GRTextureState& t)
            uint32_t(t.unit2CoordSet1) << 13;
 }
 
-bool MipLinear(uint8_t minFilter) { return minFilter == 2 || minFilter == 5; }
+bool MipLinear(uint8_t minFilter)
+{
+    return minFilter == 2 || minFilter == 5;
+}
 
 uint32_t UnitParameters(const GRTextureState& t, uint32_t unit)
 {
@@ -468,8 +477,8 @@ uint32_t LightConfig0(const GRLightCommonState& l)
 
 uint32_t LightConfig1(const GRLightCommonState& l)
 {
-    return uint32_t(uint8_t(~l.castShadow)) | uint32_t(uint8_t(~l.spotAttenuation)) << 8 |
-           uint32_t(!l.tableD0) << 16 | uint32_t(!l.tableD1) << 17 | 1u << 18 | uint32_t(l.fresnelSelector == 0) << 19 |
+    return uint32_t(uint8_t(~l.castShadow)) | uint32_t(uint8_t(~l.spotAttenuation)) << 8 | uint32_t(!l.tableD0) << 16 |
+           uint32_t(!l.tableD1) << 17 | 1u << 18 | uint32_t(l.fresnelSelector == 0) << 19 |
            (l.tableReflection ? 0u : 7u << 20) | uint32_t(uint8_t(~l.distanceAttenuation)) << 24;
 }
 
@@ -542,10 +551,10 @@ void GRCmdBuffer::WriteLightConfigDirtyStates(GRCmdWriter& w)
         if (!(d & (1u << i)))
             continue;
         const uint32_t bit = 1u << i;
-        const uint32_t config = (l.directional & bit) ? 1u
-                                                      : uint32_t((l.twoSided & bit) != 0) * 2 +
-                                                            uint32_t((l.geometric0 & bit) != 0) * 4 +
-                                                            uint32_t((l.geometric1 & bit) != 0) * 8;
+        const uint32_t config = (l.directional & bit)
+                                    ? 1u
+                                    : uint32_t((l.twoSided & bit) != 0) * 2 + uint32_t((l.geometric0 & bit) != 0) * 4 +
+                                          uint32_t((l.geometric1 & bit) != 0) * 8;
         w.Reg(0x149 + kLightStride * i, config);
     }
 }
@@ -607,7 +616,8 @@ void GRCmdBuffer::SetFogLUT(const float* values, const float* deltas)
         return;
     GRCmdWriter w(at);
     w.Reg(0x0E6, 0);
-    w.Cmd(Fraction11(values[0]) << 13 | BUF32ToS13Frac11(deltas[0]), Header(0x0E8, GRCmd::kByteMaskAll, kFogEntries - 1));
+    w.Cmd(Fraction11(values[0]) << 13 | BUF32ToS13Frac11(deltas[0]),
+          Header(0x0E8, GRCmd::kByteMaskAll, kFogEntries - 1));
     for (uint32_t i = 1; i < kFogEntries; ++i)
         w.Word(Fraction11(values[i]) << 13 | BUF32ToS13Frac11(deltas[i]));
     w.Word(0);

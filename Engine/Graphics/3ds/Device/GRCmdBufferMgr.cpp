@@ -88,7 +88,10 @@ void GRCmdBufferMgr::DestroyCmdBuffer(GRCmdBuffer* buffer)
     BU_ASSERT(false, "command buffer not in the registry");
 }
 
-void GRCmdBufferMgr::Flip(bool run) { Flip(run, gpEngineMgrPtr != nullptr ? gpEngineMgrPtr->GetFrameCounter() : 0); }
+void GRCmdBufferMgr::Flip(bool run)
+{
+    Flip(run, gpEngineMgrPtr != nullptr ? gpEngineMgrPtr->GetFrameCounter() : 0);
+}
 
 void GRCmdBufferMgr::Flip(bool run, uint32_t frameCounter)
 {
@@ -200,7 +203,8 @@ void DefaultLighting(GRCmdCache& c)
     c.Set(l.tableD1, false, kDirtyLightCommon, 0x20);
     c.Set(l.tableReflection, false, kDirtyLightCommon, 0x20);
     c.Set(l.castShadow, 0, kDirtyLightCommon, 0x20);
-    const uint32_t select = (l.inputSelect & ~(0xFu << kSpotTableSelectShift)) | uint32_t(kSpotTableInput) << kSpotTableSelectShift;
+    const uint32_t select = (l.inputSelect & ~(0xFu << kSpotTableSelectShift)) | uint32_t(kSpotTableInput)
+                                                                                     << kSpotTableSelectShift;
     c.Set(l.inputSelect, select, kDirtyLightCommon, 0x40);
     GRLightConfigState& lc = c.mLightConfig;
     const uint8_t lights = uint8_t(lc.twoSided | lc.geometric0 | lc.geometric1);

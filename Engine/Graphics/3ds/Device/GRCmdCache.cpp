@@ -7,8 +7,8 @@
 
 namespace {
 
-constexpr uint32_t kInvalidateMasks[kDirtyWordCount] = {0x3FFFF,   0xFFF,    0x1FF,      0xFFFFFFF,  0xFFFFFF,
-                                                        0x7FFFF,   0x7FFFFFFF, 0x1FFFFFF, 0xFFFFFFFF, 0xFF};
+constexpr uint32_t kInvalidateMasks[kDirtyWordCount] = {0x3FFFF, 0xFFF,      0x1FF,     0xFFFFFFF,  0xFFFFFF,
+                                                        0x7FFFF, 0x7FFFFFFF, 0x1FFFFFF, 0xFFFFFFFF, 0xFF};
 
 // Word 0 bits that carry the access mask's registers.
 constexpr uint32_t kFBColorReadBit = 0x80;
@@ -65,7 +65,10 @@ const uint8_t* GRCmdCache::PossibleMasks()
     return skuiPossibleMasks.masks;
 }
 
-void GRCmdCache::Clean() { std::memset(muiDirty, 0, sizeof muiDirty); }
+void GRCmdCache::Clean()
+{
+    std::memset(muiDirty, 0, sizeof muiDirty);
+}
 
 void GRCmdCache::Invalidate()
 {
@@ -234,6 +237,7 @@ void GRCmdCache::SetVtxArrayElem(unsigned buffer, unsigned element, uint8_t attr
         return;
     }
     const unsigned shift = (element - kLowElements) * kNibble;
-    const uint16_t value = uint16_t((mVtxElem.elementsHigh[buffer] & ~(0xFu << shift)) | uint32_t(attribute & 0xF) << shift);
+    const uint16_t value =
+        uint16_t((mVtxElem.elementsHigh[buffer] & ~(0xFu << shift)) | uint32_t(attribute & 0xF) << shift);
     Set(mVtxElem.elementsHigh[buffer], value, kDirtyVtxElem, 1u << (12 + buffer));
 }

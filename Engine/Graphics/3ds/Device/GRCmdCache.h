@@ -91,10 +91,10 @@ struct GRVShaderState {
 };
 
 struct GRVtxArrayState {
-    uint32_t base = 0;           // physical
-    uint32_t formats = 0;        // attributes 0-7, one nibble each
-    uint16_t formatsHigh = 0;    // attributes 8-11
-    uint16_t fixedMask = 0;      // 12 bits
+    uint32_t base = 0;        // physical
+    uint32_t formats = 0;     // attributes 0-7, one nibble each
+    uint16_t formatsHigh = 0; // attributes 8-11
+    uint16_t fixedMask = 0;   // 12 bits
     uint8_t attributeCount = 0;
     uint32_t fixed[kGRVertexBuffers] = {}; // x bits 24-31, y 16-23, z 8-15, w 0-7
     uint32_t offsets[kGRVertexBuffers] = {};

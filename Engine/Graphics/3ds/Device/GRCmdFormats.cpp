@@ -71,13 +71,34 @@ constexpr float kLodBiasScale = 256.0f;
 
 namespace GRCmdFormats {
 
-uint32_t Float24(float value) { return PackFloat(value, kShortFloatExponentDelta, kSevenBitExponentMax, 16); }
-uint32_t Float31(float value) { return PackFloat(value, kShortFloatExponentDelta, kSevenBitExponentMax, 23) << 1; }
-uint32_t Float20(float value) { return PackFloat(value, kShortFloatExponentDelta, kSevenBitExponentMax, 12); }
-uint32_t Float16(float value) { return PackFloat(value, kHalfExponentDelta, kFiveBitExponentMax, 10); }
-uint32_t LodBias(float value) { return Fixed13(value, kLodBiasOffset, kLodBiasScale); }
-uint32_t Fraction11(float value) { return Scaled(value, kFraction11Scale, kFraction11Max); }
-uint32_t Depth24(float value) { return Scaled(value, kDepth24Scale, kDepth24Max); }
+uint32_t Float24(float value)
+{
+    return PackFloat(value, kShortFloatExponentDelta, kSevenBitExponentMax, 16);
+}
+uint32_t Float31(float value)
+{
+    return PackFloat(value, kShortFloatExponentDelta, kSevenBitExponentMax, 23) << 1;
+}
+uint32_t Float20(float value)
+{
+    return PackFloat(value, kShortFloatExponentDelta, kSevenBitExponentMax, 12);
+}
+uint32_t Float16(float value)
+{
+    return PackFloat(value, kHalfExponentDelta, kFiveBitExponentMax, 10);
+}
+uint32_t LodBias(float value)
+{
+    return Fixed13(value, kLodBiasOffset, kLodBiasScale);
+}
+uint32_t Fraction11(float value)
+{
+    return Scaled(value, kFraction11Scale, kFraction11Max);
+}
+uint32_t Depth24(float value)
+{
+    return Scaled(value, kDepth24Scale, kDepth24Max);
+}
 
 uint32_t LightColor(uint32_t color)
 {
@@ -86,4 +107,7 @@ uint32_t LightColor(uint32_t color)
 
 } // namespace GRCmdFormats
 
-uint32_t BUF32ToS13Frac11(float value) { return Fixed13(value, kS13Frac11Offset, kS13Frac11Scale); }
+uint32_t BUF32ToS13Frac11(float value)
+{
+    return Fixed13(value, kS13Frac11Offset, kS13Frac11Scale);
+}

@@ -45,7 +45,8 @@ void GRCmdList::AddCmdList()
     GLuint id = 0;
     nngxGenCmdlists(1, &id);
     Bind(id);
-    nngxCmdlistStorage(GLsizei(uint32_t(muiSizeUnits) * kSizeUnitBytes), GLsizei(uint32_t(muiRequestUnits) * kRequestUnit));
+    nngxCmdlistStorage(GLsizei(uint32_t(muiSizeUnits) * kSizeUnitBytes),
+                       GLsizei(uint32_t(muiRequestUnits) * kRequestUnit));
     nngxSetCmdlistParameteri(NNGX_CMDLIST_RUN_MODE, kRunModeSaved);
     nngxClearCmdlist();
     muiIds[muiCount] = id;
@@ -78,7 +79,10 @@ void GRCmdList::ClearCmdList()
     muiFlags = 0;
 }
 
-void GRCmdList::BindCurrent() const { Bind(muiIds[muiCurrent]); }
+void GRCmdList::BindCurrent() const
+{
+    Bind(muiIds[muiCurrent]);
+}
 
 uint32_t GRCmdList::FreeBytes() const
 {

@@ -27,7 +27,8 @@ constexpr uint8_t kDepthFormat24S8 = 3;
 // The post effects' block: C + max(C + Q, Q), C the colour target, Q the
 // half-size targets at 8 bytes a pixel; 1.25 MiB.
 constexpr uint32_t kPostEffectQuarterBytes = (GRDeviceMgr::kTargetWidth / 2) * (GRDeviceMgr::kTargetHeight / 2) * 8;
-constexpr uint32_t kPostEffectBytes = kTargetBytes + std::max(kTargetBytes + kPostEffectQuarterBytes, kPostEffectQuarterBytes);
+constexpr uint32_t kPostEffectBytes =
+    kTargetBytes + std::max(kTargetBytes + kPostEffectQuarterBytes, kPostEffectQuarterBytes);
 constexpr uint32_t kScreenTextureBytes = 0x80000;
 constexpr uint32_t kMainScratchFirst = 4096, kMainScratchExtra = 4096, kMainScratchCached = 16384;
 constexpr uint32_t kDeviceScratchFirst = 0x20000, kDeviceScratchExtra = 0x20000, kDeviceScratchCached = 0x80000;
@@ -44,7 +45,10 @@ constexpr uint32_t kDirtyColorAddress = 0x4000, kDirtyDepthAddress = 0x2000, kDi
 constexpr uint32_t kDirtyColorFormat = 0x1000, kDirtyDepthFormat = 0x800;
 constexpr uint32_t kDirtyRenderSize = 0x1;
 
-bool IsVramArea(GLenum area) { return area != NNGX_AREA_DEVICE_MEMORY; }
+bool IsVramArea(GLenum area)
+{
+    return area != NNGX_AREA_DEVICE_MEMORY;
+}
 
 } // namespace
 
@@ -66,9 +70,15 @@ uintptr_t GRDeviceMgr::skuiVRAMAEnd = 0;
 uintptr_t GRDeviceMgr::skuiVRAMBEnd = 0;
 BUSemaphoreImp GRDeviceMgr::sVSyncSema(0, 2);
 
-GRDeviceMgr::GRDeviceMgr() { GRCmdBufferMgrCreate(); }
+GRDeviceMgr::GRDeviceMgr()
+{
+    GRCmdBufferMgrCreate();
+}
 
-GRDeviceMgr::~GRDeviceMgr() { GRCmdBufferMgrDestroy(); }
+GRDeviceMgr::~GRDeviceMgr()
+{
+    GRCmdBufferMgrDestroy();
+}
 
 GLvoid* GRDeviceMgr::nngxAllocate(GLenum area, GLenum purpose, GLuint, GLsizei size)
 {
@@ -181,8 +191,8 @@ bool GRDeviceMgr::InitResources()
         return false;
 
     const uintptr_t startA = nngxGetVramStartAddr(NNGX_AREA_VRAM_A), startB = nngxGetVramStartAddr(NNGX_AREA_VRAM_B);
-    nngxAddMemoryFillCommand(reinterpret_cast<GLvoid*>(startA), GLsizei(nngxGetVramEndAddr(NNGX_AREA_VRAM_A) - startA), 0,
-                             kFillPatternBits, reinterpret_cast<GLvoid*>(startB),
+    nngxAddMemoryFillCommand(reinterpret_cast<GLvoid*>(startA), GLsizei(nngxGetVramEndAddr(NNGX_AREA_VRAM_A) - startA),
+                             0, kFillPatternBits, reinterpret_cast<GLvoid*>(startB),
                              GLsizei(nngxGetVramEndAddr(NNGX_AREA_VRAM_B) - startB), 0, kFillPatternBits);
     nngxRunCmdlist();
     nngxStartLcdDisplay();
@@ -331,7 +341,10 @@ void GRDeviceMgr::UpdateStereoDisplay()
     }
 }
 
-void GRDeviceMgr::VSyncCallback(GLenum) { sVSyncSema.Release(); }
+void GRDeviceMgr::VSyncCallback(GLenum)
+{
+    sVSyncSema.Release();
+}
 
 void GRDeviceMgr::SetupScreen()
 {

@@ -56,7 +56,10 @@ uint16_t U16(const uint8_t* p)
     return v;
 }
 
-bool Fits(uint32_t size, uint64_t offset, uint64_t bytes) { return offset <= size && bytes <= size - offset; }
+bool Fits(uint32_t size, uint64_t offset, uint64_t bytes)
+{
+    return offset <= size && bytes <= size - offset;
+}
 
 // A DVLE's tables lie inside it.
 bool DvleValid(const GRShExeImgInfo& dvle)
@@ -68,8 +71,14 @@ bool DvleValid(const GRShExeImgInfo& dvle)
            Fits(dvle.size, U32(d + kDvleOutputOffset), uint64_t(U32(d + kDvleOutputCount)) * kOutputEntryBytes);
 }
 
-bool IntConstant(uint16_t type, uint16_t reg) { return type == kConstInt && reg < kIntRegisters; }
-bool FloatConstant(uint16_t type, uint16_t reg) { return type == kConstFloat && reg < kFloatRegisters; }
+bool IntConstant(uint16_t type, uint16_t reg)
+{
+    return type == kConstInt && reg < kIntRegisters;
+}
+bool FloatConstant(uint16_t type, uint16_t reg)
+{
+    return type == kConstFloat && reg < kFloatRegisters;
+}
 
 uint32_t ConstantBytes(const GRShExeImgInfo& dvle)
 {
@@ -94,25 +103,40 @@ struct Semantic {
 Semantic NextSemantic(uint16_t type, uint32_t n)
 {
     switch (type) {
-    case 0: return {uint8_t(n), n == 1 ? 1u : 0u, true};
-    case 1: return {uint8_t(4 + n), 1u << 24, true};
-    case 2: return {uint8_t(8 + n), 1u << 1, true};
-    case 3: return n < 2 ? Semantic{uint8_t(12 + n), 1u << 8, true} : Semantic{kUnusedId, 0, false};
-    case 4: return {16, 3u << 16, false};
-    case 5: return n < 2 ? Semantic{uint8_t(14 + n), 1u << 9, true} : Semantic{kUnusedId, 0, false};
-    case 6: return n < 2 ? Semantic{uint8_t(22 + n), 1u << 10, true} : Semantic{kUnusedId, 0, false};
-    case 8: return n < 3 ? Semantic{uint8_t(18 + n), 1u << 24, true} : Semantic{kUnusedId, 0, false};
-    default: return {kUnusedId, 0, false};
+    case 0:
+        return {uint8_t(n), n == 1 ? 1u : 0u, true};
+    case 1:
+        return {uint8_t(4 + n), 1u << 24, true};
+    case 2:
+        return {uint8_t(8 + n), 1u << 1, true};
+    case 3:
+        return n < 2 ? Semantic{uint8_t(12 + n), 1u << 8, true} : Semantic{kUnusedId, 0, false};
+    case 4:
+        return {16, 3u << 16, false};
+    case 5:
+        return n < 2 ? Semantic{uint8_t(14 + n), 1u << 9, true} : Semantic{kUnusedId, 0, false};
+    case 6:
+        return n < 2 ? Semantic{uint8_t(22 + n), 1u << 10, true} : Semantic{kUnusedId, 0, false};
+    case 8:
+        return n < 3 ? Semantic{uint8_t(18 + n), 1u << 24, true} : Semantic{kUnusedId, 0, false};
+    default:
+        return {kUnusedId, 0, false};
     }
 }
 
-bool TexCoordType(uint16_t type) { return type >= 3 && type <= 6; }
+bool TexCoordType(uint16_t type)
+{
+    return type >= 3 && type <= 6;
+}
 
 int32_t sNextShaderId = 0;
 
 } // namespace
 
-GRShader::~GRShader() { Release(); }
+GRShader::~GRShader()
+{
+    Release();
+}
 
 void GRShader::Release()
 {

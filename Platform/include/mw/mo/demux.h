@@ -57,8 +57,7 @@ uint32_t GetStreamCount(const Demuxer* demuxer);
 bool GetStreamInfo(const Demuxer* demuxer, uint32_t stream, StreamInfo& info);
 uint32_t GetFrameCount(const Demuxer* demuxer, uint32_t stream);
 // The oldest frame of the stream; false when there is none.
-bool GetOldestFrame(const Demuxer* demuxer, uint32_t stream, const void*& data, uint32_t& size,
-                    uint64_t& timestampUs);
+bool GetOldestFrame(const Demuxer* demuxer, uint32_t stream, const void*& data, uint32_t& size, uint64_t& timestampUs);
 void PopFrame(Demuxer* demuxer, uint32_t stream);
 
 } // namespace mw::mo::demux

@@ -268,7 +268,8 @@ void WriteColor(uint8_t* at, uint32_t format, const int32_t* c, uint32_t mask)
                           (v[2] * 31 + kHalf) / kMax << 1 | (v[3] >= kHalf ? 1 : 0));
         break;
     case kColorRGB565:
-        packed = uint16_t((v[0] * 31 + kHalf) / kMax << 11 | (v[1] * 63 + kHalf) / kMax << 5 | (v[2] * 31 + kHalf) / kMax);
+        packed =
+            uint16_t((v[0] * 31 + kHalf) / kMax << 11 | (v[1] * 63 + kHalf) / kMax << 5 | (v[2] * 31 + kHalf) / kMax);
         break;
     default:
         packed = uint16_t((v[0] + 8) / 17 << 12 | (v[1] + 8) / 17 << 8 | (v[2] + 8) / 17 << 4 | (v[3] + 8) / 17);

@@ -12,8 +12,8 @@
 #include <cstring>
 #include <vector>
 
-#include "../gpu_internal.h"
 #include "../fields.h"
+#include "../gpu_internal.h"
 #include "gpu/regs.h"
 #include "raster.h"
 
@@ -235,8 +235,8 @@ void ExecuteDraw(Library& lib, const CommandSource& source, const host::DrawReco
         return;
     if (pipeline.clipX0 >= pipeline.clipX1 || pipeline.clipY0 >= pipeline.clipY1)
         return;
-    DrawContext d{pipeline, entry, {lib.state.floatUniforms, lib.state.regs[reg::kVertexBools]},
-                  VertexFetcher(lib.state), {}};
+    DrawContext d{
+        pipeline, entry, {lib.state.floatUniforms, lib.state.regs[reg::kVertexBools]}, VertexFetcher(lib.state), {}};
     for (uint32_t r = 0; r < kOutputRegisters; ++r)
         for (uint32_t c = 0; c < kComponents; ++c)
             d.maps[r][c] = uint8_t(lib.state.regs[reg::kOutputMap0 + r] >> (8 * c));

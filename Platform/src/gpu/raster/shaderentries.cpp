@@ -194,8 +194,8 @@ void Mesh(const UniformFile& u, const ShaderInput& in, ShaderOutput& out)
 
 // Entry 0, the clears, is carried out by the draw recorder as a fill.
 constexpr EntryFunction kEntries[kEntryCount] = {
-    nullptr, nullptr, HudText, HudTwoTextures, HudBackground, Mesh, nullptr, nullptr, Resolve, nullptr, PostEffect,
-    Movie, nullptr,
+    nullptr, nullptr, HudText, HudTwoTextures, HudBackground, Mesh,    nullptr,
+    nullptr, Resolve, nullptr, PostEffect,     Movie,         nullptr,
 };
 
 } // namespace

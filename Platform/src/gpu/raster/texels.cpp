@@ -27,8 +27,7 @@ constexpr uint32_t kBlocksPerTile = 4;
 constexpr uint32_t kEtcBlockBytes = 8;
 constexpr uint32_t kFullAlpha = 255;
 constexpr uint32_t kNibbleScale = 17; // 0xF -> 0xFF
-constexpr int32_t kEtcModifiers[8][2] = {{2, 8},   {5, 17},  {9, 29},  {13, 42},
-                                         {18, 60}, {24, 80}, {33, 106}, {47, 183}};
+constexpr int32_t kEtcModifiers[8][2] = {{2, 8}, {5, 17}, {9, 29}, {13, 42}, {18, 60}, {24, 80}, {33, 106}, {47, 183}};
 
 uint16_t Load16(const uint8_t* at)
 {

@@ -74,7 +74,8 @@ VertexFetcher::VertexFetcher(const host::GpuState& s)
         const uint32_t stride = (buffer[2] >> kBufferStrideShift) & kBufferStrideBits;
         uint32_t offset = 0;
         for (uint32_t e = 0; e < count; ++e) {
-            const uint32_t code = e < kElementsLowCount ? Nibble(buffer[1], e) : Nibble(buffer[2], e - kElementsLowCount);
+            const uint32_t code =
+                e < kElementsLowCount ? Nibble(buffer[1], e) : Nibble(buffer[2], e - kElementsLowCount);
             if (code >= kFirstPaddingCode) {
                 offset += (code - kFirstPaddingCode + 1) * kPaddingUnit;
                 continue;

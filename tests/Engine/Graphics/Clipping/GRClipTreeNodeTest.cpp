@@ -5,7 +5,6 @@ namespace {
 
 using namespace GRClipTestWorld;
 
-
 TEST(GRClipTreeNodeTest, SplitAxisAndLooseBoxFollowDepthAndHalfExtents)
 {
     GRClipTreeNode parent(nullptr, 0, BUBox(BUVector3(0, 0, 0), BUVector3(100, 100, 100)));
@@ -16,7 +15,7 @@ TEST(GRClipTreeNodeTest, SplitAxisAndLooseBoxFollowDepthAndHalfExtents)
     };
     const Case cases[] = {
         {18, BUVector3(50, 50, 50), -1}, {1, BUVector3(11.9f, 5, 5), -1}, {1, BUVector3(12, 12, 12), 0},
-        {1, BUVector3(10, 12, 12), 1},  {1, BUVector3(10, 12, 13), 2},   {17, BUVector3(5, 5, 30), 2},
+        {1, BUVector3(10, 12, 12), 1},   {1, BUVector3(10, 12, 13), 2},   {17, BUVector3(5, 5, 30), 2},
     };
     for (const Case& c : cases) {
         GRClipTreeNode node(&parent, c.depth, BUBox(BUVector3(0, 0, 0), c.half));

@@ -176,8 +176,8 @@ TEST(GRClippingMgrBCTest, CameraFlagsDropPartialObjectsAndInstances)
     world.Clip(all);
     EXPECT_EQ(all.mResult.maObjCounts[kKindObjSphere], 60u - 12u);
     EXPECT_EQ(all.mResult.muiInstanceCount, 1u);
-    GRClipCam noPartial = World::Camera(planes, GRClipCam::kFlagMainView | GRClipCam::kFlagNoPartialObjects |
-                                                    GRClipCam::kFlagNoInstances, 0x1);
+    GRClipCam noPartial = World::Camera(
+        planes, GRClipCam::kFlagMainView | GRClipCam::kFlagNoPartialObjects | GRClipCam::kFlagNoInstances, 0x1);
     world.Clip(noPartial);
     // The right cluster's node is seen whole; the left one is cut.
     EXPECT_EQ(noPartial.mResult.maObjCounts[kKindObjSphere], 30u);

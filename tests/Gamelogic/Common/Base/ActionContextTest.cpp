@@ -32,7 +32,7 @@ TEST(ActionContextTest, FindPropertyMatchesTheFirstIdAndItsRoundedLength)
         const uint32_t* expected;
     };
     const Case cases[] = {
-        {9, 3, &fired.words[6]}, {9, 4, &fired.words[6]}, {7, 8, &fired.words[2]}, {7, 5, &fired.words[2]},
+        {9, 3, &fired.words[6]}, {9, 4, &fired.words[6]}, {7, 8, &fired.words[2]},  {7, 5, &fired.words[2]},
         {7, 4, nullptr},         {9, 8, nullptr},         {11, 4, &fired.words[9]}, {12, 4, nullptr},
     };
     for (const Case& c : cases)

@@ -63,8 +63,8 @@ public:
     const BaseArgs& Args() const { return *reinterpret_cast<const BaseArgs*>(mWords.data()); }
     const GLArgBlockArray<GLActionArgs>& List() const
     {
-        return *reinterpret_cast<const GLArgBlockArray<GLActionArgs>*>(
-            reinterpret_cast<const uint8_t*>(mWords.data()) + kListOffset);
+        return *reinterpret_cast<const GLArgBlockArray<GLActionArgs>*>(reinterpret_cast<const uint8_t*>(mWords.data()) +
+                                                                       kListOffset);
     }
 
 private:
@@ -113,8 +113,8 @@ protected:
             uint32_t value = 0;
             if (property != nullptr)
                 std::memcpy(&value, property, sizeof(value));
-            mDelivered.push_back(Delivery{logic.mName, context->mpAction->muiTypeId, context->mhSender,
-                                          context->muiSavedSize, value});
+            mDelivered.push_back(
+                Delivery{logic.mName, context->mpAction->muiTypeId, context->mhSender, context->muiSavedSize, value});
             return 1u;
         };
         return object;
@@ -156,8 +156,7 @@ TEST_F(TriggerUtilTest, ImmediateActionsReachTheirTargetsInOrderSkippingTheUnres
         fired.context.muiPropertySize = sizeof(fired.property);
         FireFromA(record, &fired.context);
 
-        const std::vector<Delivery> expected{
-            {"B", 1, a, 12, 0x5EED}, {"A", 4, a, 12, 0x5EED}, {"C", 5, a, 12, 0x5EED}};
+        const std::vector<Delivery> expected{{"B", 1, a, 12, 0x5EED}, {"A", 4, a, 12, 0x5EED}, {"C", 5, a, 12, 0x5EED}};
         EXPECT_EQ(mDelivered, expected) << stride;
         // The caller's context names the last action delivered.
         ASSERT_NE(fired.context.mpAction, nullptr);

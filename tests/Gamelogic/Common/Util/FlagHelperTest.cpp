@@ -5,11 +5,9 @@
 #include <utility>
 #include <vector>
 
-namespace
-{
+namespace {
 // Records every notification in order.
-class RecordingFlags : public FlagHelper
-{
+class RecordingFlags : public FlagHelper {
 public:
     std::vector<std::pair<unsigned int, bool>> mChanges;
 
@@ -18,7 +16,7 @@ protected:
 };
 
 typedef std::vector<std::pair<unsigned int, bool>> Changes;
-}  // namespace
+} // namespace
 
 TEST(FlagHelperTest, ABitNotifiesAtItsFirstRaiseAndItsLastLowering)
 {
@@ -82,8 +80,8 @@ TEST(FlagHelperTest, IdsKeepIncreasingAcrossRemovalsAndReset)
     EXPECT_EQ(b, 0xF00001u);
 
     flags.mChanges.clear();
-    flags.RemoveFlag(0x1234);  // not in use: nothing happens
-    flags.RemoveFlag(a);       // already lowered
+    flags.RemoveFlag(0x1234); // not in use: nothing happens
+    flags.RemoveFlag(a);      // already lowered
     EXPECT_TRUE(flags.mChanges.empty());
     EXPECT_EQ(flags.GetFlagCount(0), 1u);
 

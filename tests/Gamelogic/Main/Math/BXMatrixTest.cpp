@@ -5,8 +5,7 @@
 
 #include "MathTestUtil.h"
 
-namespace
-{
+namespace {
 
 constexpr float kTol = 1e-5f;
 constexpr float kHalfPi = 1.5707964f;
@@ -364,8 +363,7 @@ TEST(BXMatrixTest, QuaternionNormalizeAndRelative)
 
 TEST(BXMatrixTest, SetAsTransform)
 {
-    struct Case
-    {
+    struct Case {
         BXVector3 from;
         BXVector3 to;
         BXQuaternion expected;

@@ -13,8 +13,7 @@
 #include "Gamelogic/Main/Math/RGBA.h"
 #include "MathTestUtil.h"
 
-namespace
-{
+namespace {
 
 constexpr float kTol = 1e-6f;
 constexpr float kHalfPi = 1.5707964f;
@@ -57,8 +56,7 @@ TEST(BXVectorTest, IsValidTestsEveryComponentForAllExponentBits)
 
 TEST(BXVectorTest, NormalizeFamilyOnSmallAndZeroVectors)
 {
-    struct Case
-    {
+    struct Case {
         BXVector3 input;
         BXVector3 normalized;
         BXVector3 tried;
@@ -85,8 +83,7 @@ TEST(BXVectorTest, NormalizeFamilyOnSmallAndZeroVectors)
 
 TEST(BXVectorTest, SetLength)
 {
-    struct Case
-    {
+    struct Case {
         BXVector3 input;
         float length;
         BXVector3 expected;
@@ -128,17 +125,14 @@ TEST(BXVectorTest, ProductsAndCross)
 
 TEST(BXVectorTest, GetPerpNormal)
 {
-    struct Case
-    {
+    struct Case {
         BXVector3 input;
         BXVector3 expected;
     };
     const float k = 1.0f / std::sqrt(6.0f);
     const std::vector<Case> cases = {
-        {{0.0f, 0.0f, 5.0f}, {0.0f, 1.0f, 0.0f}},
-        {{1.0f, 1.0f, 1.0f}, {-k, -k, 2.0f * k}},
-        {{0.0f, 3.0f, 0.0f}, {0.0f, 0.0f, 1.0f}},
-        {{2.0f, 0.0f, 0.0f}, {0.0f, 0.0f, 1.0f}},
+        {{0.0f, 0.0f, 5.0f}, {0.0f, 1.0f, 0.0f}}, {{1.0f, 1.0f, 1.0f}, {-k, -k, 2.0f * k}},
+        {{0.0f, 3.0f, 0.0f}, {0.0f, 0.0f, 1.0f}}, {{2.0f, 0.0f, 0.0f}, {0.0f, 0.0f, 1.0f}},
         {{0.0f, 1.0f, 1.0f}, {1.0f, 0.0f, 0.0f}},
     };
     for (const Case& c : cases) {
@@ -151,8 +145,7 @@ TEST(BXVectorTest, GetPerpNormal)
 
 TEST(BXVectorTest, RotationsTurnCounterClockwiseSeenFromTheAxis)
 {
-    struct Case
-    {
+    struct Case {
         const char* name;
         BXVector3 result;
         BXVector3 expected;
@@ -172,12 +165,9 @@ TEST(BXVectorTest, RotationsTurnCounterClockwiseSeenFromTheAxis)
     BXVector3 sameY = BXVector3(1.0f, 2.0f, 3.0f);
     sameY.RotateY(kHalfPi);
     const std::vector<Case> cases = {
-        {"RotateZ +X", z, {0.0f, -1.0f, 0.0f}},
-        {"RotateY +Z", y, {-1.0f, 0.0f, 0.0f}},
-        {"RotateY +X", yx, {0.0f, 0.0f, 1.0f}},
-        {"RotateX +Y", x, {0.0f, 0.0f, -1.0f}},
-        {"Rotate about X, +Z", axis, {0.0f, 1.0f, 0.0f}},
-        {"Rotate in place = RotateY", same, sameY},
+        {"RotateZ +X", z, {0.0f, -1.0f, 0.0f}},           {"RotateY +Z", y, {-1.0f, 0.0f, 0.0f}},
+        {"RotateY +X", yx, {0.0f, 0.0f, 1.0f}},           {"RotateX +Y", x, {0.0f, 0.0f, -1.0f}},
+        {"Rotate about X, +Z", axis, {0.0f, 1.0f, 0.0f}}, {"Rotate in place = RotateY", same, sameY},
     };
     for (const Case& c : cases)
         EXPECT_TRUE(Near(c.result, c.expected, kTol)) << c.name;
@@ -210,8 +200,7 @@ TEST(BXVectorTest, PlaneIntersectSegment)
 {
     BXPlane plane;
     plane.FromPointNormal(BXVector3(0.0f, 1.0f, 0.0f), BXVector3::sUnitY);
-    struct Case
-    {
+    struct Case {
         BXVector3 a;
         BXVector3 b;
         bool hits;
@@ -219,7 +208,7 @@ TEST(BXVectorTest, PlaneIntersectSegment)
     };
     const std::vector<Case> cases = {
         {{0.0f, 3.0f, 0.0f}, {2.0f, -1.0f, 0.0f}, true, {1.0f, 1.0f, 0.0f}},
-        {{5.0f, 2.0f, 0.0f}, {5.0f, 1.0f, 0.0f}, true, {5.0f, 1.0f, 0.0f}},   // ends on the plane
+        {{5.0f, 2.0f, 0.0f}, {5.0f, 1.0f, 0.0f}, true, {5.0f, 1.0f, 0.0f}}, // ends on the plane
         {{0.0f, 1.0f, 0.0f}, {4.0f, 1.0f, 0.0f}, false, {}},                // lies in it
         {{0.0f, 3.0f, 0.0f}, {0.0f, 2.0f, 0.0f}, false, {}},                // stops short
         {{0.0f, 2.0f, 0.0f}, {1.0f, 2.00005f, 0.0f}, false, {}},            // nearly parallel

@@ -6,8 +6,7 @@
 #include "Gamelogic/Main/Math/CubicBezierHelper.h"
 #include "MathTestUtil.h"
 
-namespace
-{
+namespace {
 
 constexpr float kTol = 1e-5f;
 
@@ -28,8 +27,7 @@ TEST(CubicBezierHelperTest, PositionAndTangent)
 
 TEST(CubicBezierHelperTest, PosAndTangentBySubdivision)
 {
-    struct Case
-    {
+    struct Case {
         float t;
         BXVector3 pos;
         BXVector3 tangent;

@@ -7,13 +7,11 @@
 #include "Gamelogic/Main/Math/Curve.h"
 #include "Gamelogic/Main/Math/CurveInterpolationHelper.h"
 
-namespace
-{
+namespace {
 
 // A parameter record holding a curve record and its keys, laid out as the
 // tools write them: header, curve record, keys.
-class CurveRecord
-{
+class CurveRecord {
 public:
     CurveRecord(const std::vector<CurveKey>& keys, uint16_t flags = 0)
     {
@@ -22,7 +20,8 @@ public:
         BaseArgs header{static_cast<uint32_t>(mBytes.size()), 1, 1};
         std::memcpy(mBytes.data(), &header, sizeof(header));
         // Keys follow the record: 8 bytes after its byte 4.
-        GLCurveArgs args{0, flags, sizeof(GLCurveArgs) - GLCurveArgs::kuiKeyOffsetBase, static_cast<uint32_t>(keys.size())};
+        GLCurveArgs args{0, flags, sizeof(GLCurveArgs) - GLCurveArgs::kuiKeyOffsetBase,
+                         static_cast<uint32_t>(keys.size())};
         std::memcpy(mBytes.data() + BaseArgs::kHeaderSize, &args, sizeof(args));
         if (keyBytes != 0)
             std::memcpy(mBytes.data() + BaseArgs::kHeaderSize + sizeof(GLCurveArgs), keys.data(), keyBytes);
@@ -39,7 +38,7 @@ TEST(CurveTest, SamplesBetweenAndBeyondTheKeys)
 {
     CurveRecord record({{0.0f, 0.0f}, {1.0f, 10.0f}, {2.0f, 20.0f}}, 0x1234);
     const Curve curve(record.Args());
-    const std::vector<std::pair<float, float>> cases = {{-1.0f, 0.0f}, {0.0f, 0.0f}, {0.5f, 5.0f}, {1.0f, 10.0f},
+    const std::vector<std::pair<float, float>> cases = {{-1.0f, 0.0f}, {0.0f, 0.0f},  {0.5f, 5.0f}, {1.0f, 10.0f},
                                                         {1.5f, 15.0f}, {2.0f, 20.0f}, {3.0f, 20.0f}};
     for (const auto& [t, value] : cases)
         EXPECT_FLOAT_EQ(curve.Sample(t), value) << t;
@@ -96,8 +95,7 @@ TEST(CurveTest, KeysBeyondTheRecordGiveAnEmptyCurve)
 {
     CurveRecord record({{0.0f, 0.0f}, {1.0f, 10.0f}});
     EXPECT_FLOAT_EQ(Curve(record.Args(), record.Record()).Sample(0.5f), 5.0f);
-    struct Case
-    {
+    struct Case {
         const char* name;
         uint32_t offset;
         uint32_t count;

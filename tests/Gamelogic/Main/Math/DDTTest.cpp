@@ -7,13 +7,11 @@
 #include "Engine/GameLogic/BaseArgs.h"
 #include "Gamelogic/Main/Math/DDT.h"
 
-namespace
-{
+namespace {
 
 // A parameter record whose field at byte 12 names three values at byte 16.
 template <class T>
-struct MultiValueRecord
-{
+struct MultiValueRecord {
     MultiValueRecord(T easy, T normal, T hard)
     {
         header = {sizeof(*this), 1, 1};
@@ -29,8 +27,7 @@ struct MultiValueRecord
     T values[3];
 };
 
-class DDTTest : public ::testing::Test
-{
+class DDTTest : public ::testing::Test {
 protected:
     void TearDown() override { DDT::smfDDTValue = 0.5f; }
 };
@@ -38,14 +35,15 @@ protected:
 TEST_F(DDTTest, BlendsByTheFactor)
 {
     const MultiValueRecord<float> floats(10.0f, 20.0f, 40.0f);
-    const std::vector<std::pair<float, float>> cases = {{0.0f, 10.0f}, {0.5f, 20.0f}, {1.0f, 40.0f}, {0.75f, 30.0f}, {0.25f, 15.0f}};
+    const std::vector<std::pair<float, float>> cases = {
+        {0.0f, 10.0f}, {0.5f, 20.0f}, {1.0f, 40.0f}, {0.75f, 30.0f}, {0.25f, 15.0f}};
     for (const auto& [factor, expected] : cases) {
         DDT::smfDDTValue = factor;
         EXPECT_FLOAT_EQ(DDT::GetVar<float>(floats.field), expected) << factor;
     }
     const MultiValueRecord<int> ints(1, 2, 4);
     DDT::smfDDTValue = 0.25f;
-    EXPECT_EQ(DDT::GetVar(ints.field), 2);   // 1.5 away from zero
+    EXPECT_EQ(DDT::GetVar(ints.field), 2); // 1.5 away from zero
     DDT::smfDDTValue = 0.75f;
     EXPECT_EQ(DDT::GetVar(ints.field), 3);
     const MultiValueRecord<int> negative(-1, -2, -4);

@@ -7,8 +7,7 @@
 
 #include "Gamelogic/Main/Math/DataField1D.h"
 
-namespace
-{
+namespace {
 
 using Field = DataField1D<float>;
 

@@ -3,8 +3,7 @@
 #include "Gamelogic/Main/Math/FIRFilter.h"
 #include "MathTestUtil.h"
 
-namespace
-{
+namespace {
 
 TEST(FIRFilterTest, SamplesOncePerPeriodAndKeepsTheRest)
 {

@@ -16,8 +16,8 @@ inline ::testing::AssertionResult Near(const BXVector3& a, const BXVector3& b, f
 {
     if (std::fabs(a.x - b.x) <= tolerance && std::fabs(a.y - b.y) <= tolerance && std::fabs(a.z - b.z) <= tolerance)
         return ::testing::AssertionSuccess();
-    return ::testing::AssertionFailure() << "(" << a.x << ", " << a.y << ", " << a.z << ") vs (" << b.x << ", "
-                                         << b.y << ", " << b.z << ")";
+    return ::testing::AssertionFailure() << "(" << a.x << ", " << a.y << ", " << a.z << ") vs (" << b.x << ", " << b.y
+                                         << ", " << b.z << ")";
 }
 
 inline ::testing::AssertionResult Near(const BXVector2& a, const BXVector2& b, float tolerance)
@@ -41,7 +41,7 @@ inline ::testing::AssertionResult Near(const BXMatrix4& a, const BXMatrix4& b, f
         for (int col = 0; col < 4; ++col) {
             if (!(std::fabs(a.m[row][col] - b.m[row][col]) <= tolerance))
                 return ::testing::AssertionFailure()
-                    << "m" << row << col << ": " << a.m[row][col] << " vs " << b.m[row][col];
+                       << "m" << row << col << ": " << a.m[row][col] << " vs " << b.m[row][col];
         }
     }
     return ::testing::AssertionSuccess();
@@ -49,16 +49,15 @@ inline ::testing::AssertionResult Near(const BXMatrix4& a, const BXMatrix4& b, f
 
 inline ::testing::AssertionResult Near(const BXQuaternion& a, const BXQuaternion& b, float tolerance)
 {
-    if (std::fabs(a.x - b.x) <= tolerance && std::fabs(a.y - b.y) <= tolerance && std::fabs(a.z - b.z) <= tolerance
-        && std::fabs(a.w - b.w) <= tolerance)
+    if (std::fabs(a.x - b.x) <= tolerance && std::fabs(a.y - b.y) <= tolerance && std::fabs(a.z - b.z) <= tolerance &&
+        std::fabs(a.w - b.w) <= tolerance)
         return ::testing::AssertionSuccess();
-    return ::testing::AssertionFailure() << "(" << a.x << ", " << a.y << ", " << a.z << ", " << a.w << ") vs ("
-                                         << b.x << ", " << b.y << ", " << b.z << ", " << b.w << ")";
+    return ::testing::AssertionFailure() << "(" << a.x << ", " << a.y << ", " << a.z << ", " << a.w << ") vs (" << b.x
+                                         << ", " << b.y << ", " << b.z << ", " << b.w << ")";
 }
 
 // A fixed, seeded source of test inputs, so every run checks the same cases.
-class TestRandom
-{
+class TestRandom {
 public:
     explicit TestRandom(uint32_t seed) : muiState(seed) {}
 
@@ -67,7 +66,10 @@ public:
         muiState = muiState * 1664525u + 1013904223u;
         return min + (max - min) * static_cast<float>(muiState >> 8) / static_cast<float>(1u << 24);
     }
-    BXVector3 NextVector(float range) { return BXVector3(Next(-range, range), Next(-range, range), Next(-range, range)); }
+    BXVector3 NextVector(float range)
+    {
+        return BXVector3(Next(-range, range), Next(-range, range), Next(-range, range));
+    }
     BXVector3 NextUnit()
     {
         BXVector3 v = NextVector(1.0f);

@@ -9,8 +9,7 @@
 #include "Gamelogic/Main/Math/VirtualCamData.h"
 #include "MathTestUtil.h"
 
-namespace
-{
+namespace {
 
 constexpr float kTol = 1e-5f;
 constexpr float kPi = 3.1415927f;
@@ -18,8 +17,7 @@ constexpr float kHalfPi = 1.5707964f;
 
 TEST(MathUtilGeometryTest, Angles)
 {
-    struct Case
-    {
+    struct Case {
         const char* name;
         float angle;
         float expected;
@@ -31,7 +29,8 @@ TEST(MathUtilGeometryTest, Angles)
         {"3D zero", MathUtil::Get3DVectorAngle(BXVector3::sZero, x), 0.0f},
         {"3D opposite", MathUtil::Get3DVectorAngle(x * 2.0f, -x), kPi},
         {"3D right angle", MathUtil::Get3DVectorAngle(x, y * 3.0f), kHalfPi},
-        {"3D parallel, rounding above 1", MathUtil::Get3DVectorAngle(BXVector3(0.1f, 0.2f, 0.3f), BXVector3(0.1f, 0.2f, 0.3f)), 0.0f},
+        {"3D parallel, rounding above 1",
+         MathUtil::Get3DVectorAngle(BXVector3(0.1f, 0.2f, 0.3f), BXVector3(0.1f, 0.2f, 0.3f)), 0.0f},
         {"horizontal forward to right", MathUtil::GetHorizontalAngle(z, x), kHalfPi},
         {"horizontal right to forward", MathUtil::GetHorizontalAngle(x, z), -kHalfPi},
         {"horizontal vertical", MathUtil::GetHorizontalAngle(y, x), 0.0f},
@@ -53,7 +52,7 @@ TEST(MathUtilGeometryTest, BoxAndEllipticCylinderBounds)
     const BXVector3 x = BXVector3::sUnitX;
     const BXVector3 y = BXVector3::sUnitY;
     const BXVector3 z = BXVector3::sUnitZ;
-    EXPECT_TRUE(MathUtil::IsInBox(center, BXVector3(2.0f, 3.0f, 4.0f), half, x, y, z));   // a corner
+    EXPECT_TRUE(MathUtil::IsInBox(center, BXVector3(2.0f, 3.0f, 4.0f), half, x, y, z)); // a corner
     EXPECT_FALSE(MathUtil::IsInBox(center, BXVector3(2.01f, 1.0f, 1.0f), half, x, y, z));
     EXPECT_FALSE(MathUtil::IsInBox(center, BXVector3(1.0f, -1.01f, 1.0f), half, x, y, z));
     // A turned box: its X axis along world Z.
@@ -89,18 +88,15 @@ TEST(MathUtilGeometryTest, FrustumFromAFrame)
     const BXVector3 eye(0.0f, 0.0f, -5.0f);
     const float cos30 = std::cos(0.5235988f);
     const float cos45 = std::cos(0.7853982f);
-    struct Case
-    {
+    struct Case {
         BXVector3 point;
         bool inside;
     };
     const std::vector<Case> cases = {
-        {{0.0f, 0.0f, 0.0f}, true},
-        {{0.0f, 0.0f, -6.0f}, false},   // behind
-        {{4.0f, 0.0f, 0.0f}, true},     // 38.7 degrees across: inside 45
-        {{0.0f, 4.0f, 0.0f}, false},    // 38.7 degrees up: outside 30
-        {{0.0f, 2.5f, 0.0f}, true},
-        {eye, false},                   // the viewer's own position
+        {{0.0f, 0.0f, 0.0f}, true},  {{0.0f, 0.0f, -6.0f}, false}, // behind
+        {{4.0f, 0.0f, 0.0f}, true},                                // 38.7 degrees across: inside 45
+        {{0.0f, 4.0f, 0.0f}, false},                               // 38.7 degrees up: outside 30
+        {{0.0f, 2.5f, 0.0f}, true},  {eye, false},                 // the viewer's own position
     };
     for (const Case& c : cases)
         EXPECT_EQ(MathUtil::IsInFrustumOptimize(x, y, z, eye, c.point, cos30, cos45), c.inside);
@@ -125,22 +121,21 @@ TEST(MathUtilGeometryTest, ClampPosInCone)
     const BXVector3 axis = BXVector3::sUnitZ;
     const float c = std::cos(0.7853982f);
     const float s = std::sin(0.7853982f);
-    struct Case
-    {
+    struct Case {
         BXVector3 position;
         BXVector3 expected;
     };
     const std::vector<Case> cases = {
-        {{0.0f, 1.0f, 5.0f}, {0.0f, 1.0f, 5.0f}},               // on the axis
-        {{0.0f, 1.0f, 0.0f}, {0.0f, 1.0f, 0.0f}},               // at the apex
-        {{2.0f, 1.0f, 0.0f}, {2.0f * s, 1.0f, 2.0f * c}},       // square to the axis
-        {{0.0f, 1.0f, -3.0f}, {3.0f * s, 1.0f, 3.0f * c}},      // straight behind: n x up
+        {{0.0f, 1.0f, 5.0f}, {0.0f, 1.0f, 5.0f}},          // on the axis
+        {{0.0f, 1.0f, 0.0f}, {0.0f, 1.0f, 0.0f}},          // at the apex
+        {{2.0f, 1.0f, 0.0f}, {2.0f * s, 1.0f, 2.0f * c}},  // square to the axis
+        {{0.0f, 1.0f, -3.0f}, {3.0f * s, 1.0f, 3.0f * c}}, // straight behind: n x up
     };
     for (const Case& k : cases)
         EXPECT_TRUE(Near(MathUtil::ClampPosInCone(k.position, apex, axis, c, s), k.expected, kTol));
     // Straight behind a vertical axis the side comes from n x X.
-    const BXVector3 behindUp = MathUtil::ClampPosInCone(BXVector3(0.0f, -2.0f, 0.0f), BXVector3::sZero,
-                                                        BXVector3::sUnitY, c, s);
+    const BXVector3 behindUp =
+        MathUtil::ClampPosInCone(BXVector3(0.0f, -2.0f, 0.0f), BXVector3::sZero, BXVector3::sUnitY, c, s);
     EXPECT_TRUE(Near(behindUp, BXVector3(0.0f, 2.0f * c, 2.0f * s), kTol));
 }
 
@@ -150,8 +145,7 @@ TEST(MathUtilGeometryTest, RayCastBox)
     frame.SetTranslation(BXVector3(10.0f, 0.0f, 0.0f));
     const BXVector3 lo(-1.0f, -1.0f, -1.0f);
     const BXVector3 hi(1.0f, 1.0f, 1.0f);
-    struct Case
-    {
+    struct Case {
         BXVector3 origin;
         BXVector3 direction;
         bool hits;
@@ -177,8 +171,7 @@ TEST(MathUtilGeometryTest, RayCastTriangle)
     const BXVector3 a(0.0f, 0.0f, 0.0f);
     const BXVector3 b(4.0f, 0.0f, 0.0f);
     const BXVector3 c(0.0f, 0.0f, 4.0f);
-    struct Case
-    {
+    struct Case {
         const char* name;
         BXVector3 start;
         BXVector3 segment;
@@ -222,8 +215,7 @@ TEST(MathUtilGeometryTest, SegmentSegmentIntersect)
 
 TEST(MathUtilGeometryTest, CircleCircleIntersect)
 {
-    struct Case
-    {
+    struct Case {
         BXVector2 c0;
         float r0;
         BXVector2 c1;
@@ -238,7 +230,7 @@ TEST(MathUtilGeometryTest, CircleCircleIntersect)
         {{0, 0}, 1.0f, {0, 0}, 1.0f, CircleIntersectInfo::kCoincident, {}, {}},
         {{0, 0}, 5.0f, {1, 0}, 1.0f, CircleIntersectInfo::kInside, {}, {}},
         {{0, 0}, 1.0f, {5, 0}, 1.0f, CircleIntersectInfo::kSeparate, {}, {}},
-        {{0, 0}, 1.0f, {2, 0}, 1.0f, CircleIntersectInfo::kCrossing, {1, 0}, {1, 0}},   // tangent
+        {{0, 0}, 1.0f, {2, 0}, 1.0f, CircleIntersectInfo::kCrossing, {1, 0}, {1, 0}}, // tangent
     };
     for (const Case& c : cases) {
         CircleIntersectInfo info;
@@ -264,8 +256,8 @@ TEST(MathUtilGeometryTest, TangentCirclesNeverGiveNaN)
         const float r1 = d - r0;
         CircleIntersectInfo info;
         MathUtil::CircleCircleIntersect(c0, r0, c1, r1, &info);
-        EXPECT_FALSE(std::isnan(info.mFirst.x) || std::isnan(info.mFirst.y) || std::isnan(info.mSecond.x)
-                     || std::isnan(info.mSecond.y));
+        EXPECT_FALSE(std::isnan(info.mFirst.x) || std::isnan(info.mFirst.y) || std::isnan(info.mSecond.x) ||
+                     std::isnan(info.mSecond.y));
     }
 }
 
@@ -283,8 +275,7 @@ TEST(MathUtilGeometryTest, Barycentric)
 
 TEST(MathUtilGeometryTest, SegmentPointDistance)
 {
-    struct Case
-    {
+    struct Case {
         BXVector3 p;
         BXVector3 distance;
         float t;
@@ -300,8 +291,8 @@ TEST(MathUtilGeometryTest, SegmentPointDistance)
         float t = -1.0f;
         EXPECT_TRUE(Near(MathUtil::GetDistanceVectorBetweenSegmentAndPoint(s0, s1, c.p, &t), c.distance, kTol));
         EXPECT_FLOAT_EQ(t, c.t);
-        const BXVector2 flat =
-            MathUtil::GetDistanceVectorBetweenSegmentAndPoint(BXVector2(0, 0), BXVector2(4, 0), BXVector2(c.p.x, c.p.y), nullptr);
+        const BXVector2 flat = MathUtil::GetDistanceVectorBetweenSegmentAndPoint(BXVector2(0, 0), BXVector2(4, 0),
+                                                                                 BXVector2(c.p.x, c.p.y), nullptr);
         EXPECT_TRUE(Near(flat, BXVector2(c.distance.x, c.distance.y), kTol));
     }
 }
@@ -373,8 +364,7 @@ TEST(MathUtilGeometryTest, GetDirectionFromCamera)
 {
     // A camera looking horizontally along +Z.
     const BXMatrix3& camera = BXMatrix3::sIdentity;
-    struct Case
-    {
+    struct Case {
         const char* name;
         BXVector3 normal;
         float x;

@@ -7,8 +7,7 @@
 #include "Gamelogic/Main/Math/MathUtil.h"
 #include "MathTestUtil.h"
 
-namespace
-{
+namespace {
 
 constexpr float kTol = 1e-5f;
 constexpr float kPi = 3.1415927f;
@@ -16,8 +15,7 @@ constexpr float kHalfPi = 1.5707964f;
 
 TEST(MathUtilInterpolationTest, ScalarApproach)
 {
-    struct Case
-    {
+    struct Case {
         const char* name;
         float result;
         float expected;
@@ -30,7 +28,8 @@ TEST(MathUtilInterpolationTest, ScalarApproach)
         {"linear up speed", MathUtil::DoLinearInterpolation(0.1f, 0.0f, 10.0f, 2.0f, 7.0f), 0.2f},
         {"linear down speed", MathUtil::DoLinearInterpolation(0.1f, 0.0f, -10.0f, 2.0f, 7.0f), -0.7f},
         {"proportional", MathUtil::DoProportionalInterpolation(0.1f, 0.0f, 10.0f, 2.0f, 0.0f, 100.0f), 2.0f},
-        {"proportional factor 0 moves at min", MathUtil::DoProportionalInterpolation(0.1f, 0.0f, 10.0f, 0.0f, 3.0f, 100.0f), 0.3f},
+        {"proportional factor 0 moves at min",
+         MathUtil::DoProportionalInterpolation(0.1f, 0.0f, 10.0f, 0.0f, 3.0f, 100.0f), 0.3f},
         {"proportional capped", MathUtil::DoProportionalInterpolation(0.1f, 0.0f, 10.0f, 2.0f, 0.0f, 5.0f), 0.5f},
         {"zone inner", MathUtil::DoZoneInterpolation(0.1f, 0.0f, 0.5f, 1.0f, 3.0f, 2.0f, 10.0f), 0.2f},
         {"zone between", MathUtil::DoZoneInterpolation(0.1f, 0.0f, -2.0f, 1.0f, 3.0f, 2.0f, 10.0f), -0.6f},
@@ -47,7 +46,8 @@ TEST(MathUtilInterpolationTest, VectorZoneStepsAlongTheLineAndStopsAtTheTarget)
 {
     const BXVector3 from(0.0f, 0.0f, 0.0f);
     const BXVector3 to(3.0f, 4.0f, 0.0f);
-    EXPECT_TRUE(Near(MathUtil::DoZoneInterpolation(0.1f, from, to, 1.0f, 5.0f, 2.0f, 10.0f), BXVector3(0.6f, 0.8f, 0.0f), kTol));
+    EXPECT_TRUE(Near(MathUtil::DoZoneInterpolation(0.1f, from, to, 1.0f, 5.0f, 2.0f, 10.0f),
+                     BXVector3(0.6f, 0.8f, 0.0f), kTol));
     EXPECT_EQ(MathUtil::DoZoneInterpolation(1.0f, from, to, 1.0f, 5.0f, 2.0f, 10.0f), to);
     EXPECT_EQ(MathUtil::DoZoneInterpolation(1.0f, to, to, 1.0f, 5.0f, 2.0f, 10.0f), to);
 }
@@ -68,7 +68,12 @@ TEST(MathUtilInterpolationTest, AngleApproachGoesTheShortWay)
 TEST(MathUtilInterpolationTest, WrapAngle)
 {
     const std::vector<std::pair<float, float>> cases = {
-        {0.0f, 0.0f}, {kPi, kPi}, {-kPi, kPi}, {4.0f, 4.0f - 2.0f * kPi}, {-4.0f, 2.0f * kPi - 4.0f}, {20.0f, 20.0f - 6.0f * kPi},
+        {0.0f, 0.0f},
+        {kPi, kPi},
+        {-kPi, kPi},
+        {4.0f, 4.0f - 2.0f * kPi},
+        {-4.0f, 2.0f * kPi - 4.0f},
+        {20.0f, 20.0f - 6.0f * kPi},
     };
     for (const auto& [input, expected] : cases)
         EXPECT_NEAR(MathUtil::WrapAngle(input), expected, 1e-5f) << input;
@@ -101,7 +106,8 @@ TEST(MathUtilInterpolationTest, VectorFormsNeverOvershoot)
         const float dt = random.Next(0.0f, 1.0f);
         const float distance = (target - current).Length();
         const BXVector3 linear = MathUtil::DoLinearVector3Interpolation(dt, current, target, random.Next(0.0f, 20.0f));
-        const BXVector3 proportional = MathUtil::DoProportionalVector3Interpolation(dt, current, target, random.Next(0.0f, 5.0f));
+        const BXVector3 proportional =
+            MathUtil::DoProportionalVector3Interpolation(dt, current, target, random.Next(0.0f, 5.0f));
         const BXVector3 zone = MathUtil::DoZoneInterpolation(dt, current, target, 1.0f, 5.0f, 2.0f, 30.0f);
         for (const BXVector3& v : {linear, proportional, zone}) {
             EXPECT_LE((v - current).Length(), distance + 1e-4f);
@@ -111,9 +117,11 @@ TEST(MathUtilInterpolationTest, VectorFormsNeverOvershoot)
         }
     }
     // The linear form moves all components so they arrive together.
-    const BXVector3 step = MathUtil::DoLinearVector3Interpolation(0.5f, BXVector3::sZero, BXVector3(3.0f, 4.0f, 0.0f), 2.0f);
+    const BXVector3 step =
+        MathUtil::DoLinearVector3Interpolation(0.5f, BXVector3::sZero, BXVector3(3.0f, 4.0f, 0.0f), 2.0f);
     EXPECT_TRUE(Near(step, BXVector3(0.6f, 0.8f, 0.0f), kTol));
-    EXPECT_TRUE(Near(MathUtil::DoProportionalVector3Interpolation(2.0f, BXVector3::sZero, BXVector3::sOne, 1.0f), BXVector3::sOne, 0.0f));
+    EXPECT_TRUE(Near(MathUtil::DoProportionalVector3Interpolation(2.0f, BXVector3::sZero, BXVector3::sOne, 1.0f),
+                     BXVector3::sOne, 0.0f));
 }
 
 TEST(MathUtilInterpolationTest, DirectionTurns)
@@ -149,15 +157,14 @@ TEST(MathUtilInterpolationTest, ZoneTurnWithEqualLimitsStepsBetweenTheSpeeds)
 
 TEST(MathUtilInterpolationTest, OppositeDirectionsTurnThroughAReferencePlane)
 {
-    struct Case
-    {
+    struct Case {
         BXVector3 current;
         // The turn axis: the direction keeps square to it.
         BXVector3 axis;
     };
     const std::vector<Case> cases = {
-        {BXVector3::sUnitX, BXVector3::sUnitY},   // about the vertical
-        {BXVector3::sUnitY, BXVector3::sUnitX},   // straight up: about X
+        {BXVector3::sUnitX, BXVector3::sUnitY}, // about the vertical
+        {BXVector3::sUnitY, BXVector3::sUnitX}, // straight up: about X
     };
     for (const Case& c : cases) {
         const BXVector3 target = -c.current;
@@ -215,7 +222,8 @@ TEST(MathUtilInterpolationTest, NumericHelpers)
     EXPECT_EQ(MathUtil::Clamp(-5.0f, 0.0f, 1.0f), 0.0f);
     // The maximum is tested first.
     EXPECT_EQ(MathUtil::Clamp(0.5f, 1.0f, 0.0f), 0.0f);
-    const BXVector2 bezier = MathUtil::CalculatePosOnCubicBezier(0.5f, BXVector2(0, 0), BXVector2(0, 4), BXVector2(4, 4), BXVector2(4, 0));
+    const BXVector2 bezier =
+        MathUtil::CalculatePosOnCubicBezier(0.5f, BXVector2(0, 0), BXVector2(0, 4), BXVector2(4, 4), BXVector2(4, 0));
     EXPECT_TRUE(Near(bezier, BXVector2(2.0f, 3.0f), kTol));
     int a = 1;
     int b = 2;
@@ -227,9 +235,19 @@ TEST(MathUtilInterpolationTest, NumericHelpers)
 TEST(MathUtilInterpolationTest, RoundSaturates)
 {
     const std::vector<std::pair<float, int>> cases = {
-        {2.5f, 3}, {-2.5f, -3}, {-0.4f, 0}, {0.4f, 0}, {1.49f, 1}, {-1.5f, -2},
-        {1e20f, INT_MAX}, {-1e20f, INT_MIN}, {INFINITY, INT_MAX}, {-INFINITY, INT_MIN}, {std::nanf(""), 0},
-        {2147483520.0f, 2147483520}, {-2147483648.0f, INT_MIN},
+        {2.5f, 3},
+        {-2.5f, -3},
+        {-0.4f, 0},
+        {0.4f, 0},
+        {1.49f, 1},
+        {-1.5f, -2},
+        {1e20f, INT_MAX},
+        {-1e20f, INT_MIN},
+        {INFINITY, INT_MAX},
+        {-INFINITY, INT_MIN},
+        {std::nanf(""), 0},
+        {2147483520.0f, 2147483520},
+        {-2147483648.0f, INT_MIN},
     };
     for (const auto& [input, expected] : cases)
         EXPECT_EQ(MathUtil::Round(input), expected) << input;
@@ -237,22 +255,15 @@ TEST(MathUtilInterpolationTest, RoundSaturates)
 
 TEST(MathUtilInterpolationTest, ModF)
 {
-    struct Case
-    {
+    struct Case {
         float input;
         float fraction;
         float integer;
     };
     const std::vector<Case> cases = {
-        {3.75f, 0.75f, 3.0f},
-        {-3.75f, -0.75f, -3.0f},
-        {0.25f, 0.25f, 0.0f},
-        {1e12f, 0.0f, 1e12f},
-        {-3e10f, 0.0f, -3e10f},
-        {1e20f, 0.0f, 1e20f},
-        {INFINITY, 0.0f, 0.0f},
-        {-INFINITY, 0.0f, 0.0f},
-        {std::nanf(""), 0.0f, 0.0f},
+        {3.75f, 0.75f, 3.0f},   {-3.75f, -0.75f, -3.0f}, {0.25f, 0.25f, 0.0f},
+        {1e12f, 0.0f, 1e12f},   {-3e10f, 0.0f, -3e10f},  {1e20f, 0.0f, 1e20f},
+        {INFINITY, 0.0f, 0.0f}, {-INFINITY, 0.0f, 0.0f}, {std::nanf(""), 0.0f, 0.0f},
     };
     for (const Case& c : cases) {
         float integer = -7.0f;
@@ -264,8 +275,7 @@ TEST(MathUtilInterpolationTest, ModF)
 
 TEST(MathUtilInterpolationTest, InterpolateColorSaturates)
 {
-    struct Case
-    {
+    struct Case {
         RGBA a;
         RGBA b;
         float t;

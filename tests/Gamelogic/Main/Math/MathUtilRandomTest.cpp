@@ -6,11 +6,9 @@
 #include "Gamelogic/Main/Math/MathUtil.h"
 #include "MathTestUtil.h"
 
-namespace
-{
+namespace {
 
-class MathUtilRandomTest : public ::testing::Test
-{
+class MathUtilRandomTest : public ::testing::Test {
 protected:
     void SetUp() override { MathUtil::smRandGen.SetSeed(0); }
     void TearDown() override { MathUtil::smRandGen.SetSeed(0); }
@@ -77,11 +75,20 @@ TEST_F(MathUtilRandomTest, ReversedBoundsDecreaseAsTheDrawGrows)
 
 TEST_F(MathUtilRandomTest, DrawCounts)
 {
-    EXPECT_EQ(DrawsMadeBy([] { MathUtil::RandPositionOnBoxSurface({}, BXVector3::sUnitX, BXVector3::sUnitY, BXVector3::sUnitZ, BXVector3::sOne); }), 4u);
-    EXPECT_EQ(DrawsMadeBy([] { MathUtil::RandPositionInBoxVolume({}, BXVector3::sUnitX, BXVector3::sUnitY, BXVector3::sUnitZ, BXVector3::sOne); }), 3u);
+    EXPECT_EQ(DrawsMadeBy([] {
+                  MathUtil::RandPositionOnBoxSurface({}, BXVector3::sUnitX, BXVector3::sUnitY, BXVector3::sUnitZ,
+                                                     BXVector3::sOne);
+              }),
+              4u);
+    EXPECT_EQ(DrawsMadeBy([] {
+                  MathUtil::RandPositionInBoxVolume({}, BXVector3::sUnitX, BXVector3::sUnitY, BXVector3::sUnitZ,
+                                                    BXVector3::sOne);
+              }),
+              3u);
     EXPECT_EQ(DrawsMadeBy([] { MathUtil::RandPositionInSphereVolume({}, 2.0f); }), 4u);
     EXPECT_EQ(DrawsMadeBy([] { MathUtil::RandPositionOnSphereSurface({}, 2.0f); }), 3u);
-    EXPECT_EQ(DrawsMadeBy([] { MathUtil::RandPositionOnCircleSurface({}, BXVector3::sUnitX, BXVector3::sUnitZ, 2.0f); }), 3u);
+    EXPECT_EQ(
+        DrawsMadeBy([] { MathUtil::RandPositionOnCircleSurface({}, BXVector3::sUnitX, BXVector3::sUnitZ, 2.0f); }), 3u);
     EXPECT_EQ(DrawsMadeBy([] { MathUtil::RandPositionOnCircleSurface({}, BXVector3::sUnitY, 2.0f); }), 3u);
     EXPECT_EQ(DrawsMadeBy([] { MathUtil::RandNbrf(0.0f, 1.0f); }), 1u);
     EXPECT_EQ(DrawsMadeBy([] { MathUtil::SafeRandNbrf(0.0f, 1.0f); }), 1u);
@@ -99,12 +106,15 @@ TEST_F(MathUtilRandomTest, PositionsLieWhereTheyShould)
         const BXVector3 disc = MathUtil::RandPositionOnCircleSurface(center, BXVector3::sUnitY, 2.0f);
         EXPECT_EQ(disc.y, center.y);
         EXPECT_LE((disc - center).Length(), 2.0f + 1e-5f);
-        const BXVector3 tilted = MathUtil::RandPositionOnCircleSurface(center, BXVector3(1.0f, 1.0f, 0.0f) * 0.70710677f, 2.0f);
+        const BXVector3 tilted =
+            MathUtil::RandPositionOnCircleSurface(center, BXVector3(1.0f, 1.0f, 0.0f) * 0.70710677f, 2.0f);
         EXPECT_NEAR((tilted - center) * BXVector3(1.0f, 1.0f, 0.0f), 0.0f, 1e-5f);
-        const BXVector3 inBox = MathUtil::RandPositionInBoxVolume(center, BXVector3::sUnitX, BXVector3::sUnitY, BXVector3::sUnitZ, size);
+        const BXVector3 inBox =
+            MathUtil::RandPositionInBoxVolume(center, BXVector3::sUnitX, BXVector3::sUnitY, BXVector3::sUnitZ, size);
         const BXVector3 d = inBox - center;
         EXPECT_TRUE(std::fabs(d.x) <= 1.0f && std::fabs(d.y) <= 2.0f && std::fabs(d.z) <= 3.0f);
-        const BXVector3 onBox = MathUtil::RandPositionOnBoxSurface(center, BXVector3::sUnitX, BXVector3::sUnitY, BXVector3::sUnitZ, size);
+        const BXVector3 onBox =
+            MathUtil::RandPositionOnBoxSurface(center, BXVector3::sUnitX, BXVector3::sUnitY, BXVector3::sUnitZ, size);
         const BXVector3 e = onBox - center;
         const bool onFace = std::fabs(e.x) == 1.0f || std::fabs(e.y) == 2.0f || std::fabs(e.z) == 3.0f;
         EXPECT_TRUE(onFace);
@@ -118,11 +128,11 @@ TEST_F(MathUtilRandomTest, SeededPositionsRepeatExactly)
     // 8365, 32285, ... so the golden positions follow from the formulas.
     const float k = RandGen::DrawScale();
     const auto draw = [k](float r, float min, float max) { return min + (r * (max - min)) * k; };
-    const BXVector3 first = MathUtil::RandPositionInBoxVolume({}, BXVector3::sUnitX, BXVector3::sUnitY, BXVector3::sUnitZ,
-                                                              BXVector3(2.0f, 2.0f, 2.0f));
+    const BXVector3 first = MathUtil::RandPositionInBoxVolume({}, BXVector3::sUnitX, BXVector3::sUnitY,
+                                                              BXVector3::sUnitZ, BXVector3(2.0f, 2.0f, 2.0f));
     EXPECT_EQ(first, BXVector3(draw(38, -1, 1), draw(7719, -1, 1), draw(21238, -1, 1)));
-    const BXVector3 second = MathUtil::RandPositionOnBoxSurface({}, BXVector3::sUnitX, BXVector3::sUnitY, BXVector3::sUnitZ,
-                                                                BXVector3(2.0f, 2.0f, 2.0f));
+    const BXVector3 second = MathUtil::RandPositionOnBoxSurface({}, BXVector3::sUnitX, BXVector3::sUnitY,
+                                                                BXVector3::sUnitZ, BXVector3(2.0f, 2.0f, 2.0f));
     // y is drawn, then replaced by the face: 8365 mod 6 = 1, y = -1.
     EXPECT_EQ(second, BXVector3(draw(2437, 0, 2) - 1.0f, -1.0f, draw(11797, 0, 2) - 1.0f));
 
@@ -132,7 +142,8 @@ TEST_F(MathUtilRandomTest, SeededPositionsRepeatExactly)
         for (int i = 0; i < 20; ++i) {
             positions.push_back(MathUtil::RandPositionInSphereVolume(BXVector3::sOne, 3.0f));
             positions.push_back(MathUtil::RandPositionOnCircleSurface(BXVector3::sZero, BXVector3::sUnitZ, 1.0f));
-            positions.push_back(MathUtil::RandPositionOnBoxSurface(BXVector3::sZero, BXVector3::sUnitX, BXVector3::sUnitY, BXVector3::sUnitZ, BXVector3::sOne));
+            positions.push_back(MathUtil::RandPositionOnBoxSurface(
+                BXVector3::sZero, BXVector3::sUnitX, BXVector3::sUnitY, BXVector3::sUnitZ, BXVector3::sOne));
         }
         return positions;
     };

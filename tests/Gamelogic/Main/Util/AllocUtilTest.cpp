@@ -7,8 +7,7 @@
 #include <cstdint>
 #include <cstring>
 
-namespace
-{
+namespace {
 AllocUtil::Header ReadHeader(const void* p)
 {
     AllocUtil::Header header;
@@ -16,21 +15,19 @@ AllocUtil::Header ReadHeader(const void* p)
     return header;
 }
 
-struct Counted
-{
+struct Counted {
     Counted() : miValue(42) { ++siConstructed; }
     int miValue;
     static int siConstructed;
 };
 int Counted::siConstructed = 0;
-}  // namespace
+} // namespace
 
 TEST(AllocUtilTest, HeaderRecordsSizeTypeAndTagForEveryType)
 {
     const MemAllocType_e types[] = {MEMALLOCTYPE_OBJECT, MEMALLOCTYPE_WORKBUFFER, MEMALLOCTYPE_OBJECT_2,
                                     MEMALLOCTYPE_OBJECT_3};
-    for (MemAllocType_e type : types)
-    {
+    for (MemAllocType_e type : types) {
         SCOPED_TRACE(type);
         void* p = AllocUtil::MemAlloc(100, 7, type);
         ASSERT_NE(p, nullptr);
@@ -38,8 +35,8 @@ TEST(AllocUtilTest, HeaderRecordsSizeTypeAndTagForEveryType)
         EXPECT_EQ(header.muiSize, 100u);
         EXPECT_EQ(header.muiType, type);
         EXPECT_EQ(header.muiTag, 7u);
-        std::memset(p, 0xAB, 100);  // the whole requested size is usable
-        AllocUtil::MemFree(p, 1);   // the tag is not checked on release
+        std::memset(p, 0xAB, 100); // the whole requested size is usable
+        AllocUtil::MemFree(p, 1);  // the tag is not checked on release
     }
 }
 

@@ -9,12 +9,10 @@
 #include <string>
 #include <vector>
 
-namespace
-{
+namespace {
 // An element that counts its live instances and destructor calls, so that
 // leaks, double destruction and writes to raw storage show.
-struct Tracked
-{
+struct Tracked {
     Tracked() : mcName('?') { ++siLive; }
     explicit Tracked(char name) : mcName(name) { ++siLive; }
     Tracked(const Tracked& other) : mcName(other.mcName) { ++siLive; }
@@ -48,8 +46,7 @@ void Fill(A& array, const char* names)
         array.PushBack(Tracked(*c));
 }
 
-class ArrayFamilyTest : public ::testing::Test
-{
+class ArrayFamilyTest : public ::testing::Test {
 protected:
     void SetUp() override
     {
@@ -58,12 +55,11 @@ protected:
     }
     void TearDown() override { EXPECT_EQ(Tracked::siLive, 0); }
 };
-}  // namespace
+} // namespace
 
 TEST_F(ArrayFamilyTest, InsertOpensPlacesAndFillsThemWithCopies)
 {
-    struct Case
-    {
+    struct Case {
         const char* mInitial;
         unsigned int muiIndex;
         unsigned int muiCount;
@@ -72,8 +68,7 @@ TEST_F(ArrayFamilyTest, InsertOpensPlacesAndFillsThemWithCopies)
     const Case cases[] = {
         {"AB", 1, 2, "AXXB"}, {"AB", 0, 1, "XAB"}, {"AB", 2, 3, "ABXXX"}, {"", 0, 2, "XX"}, {"ABC", 1, 0, "ABC"},
     };
-    for (const Case& c : cases)
-    {
+    for (const Case& c : cases) {
         SCOPED_TRACE(c.mExpected);
         StaticArray<Tracked, 8> array;
         Fill(array, c.mInitial);
@@ -86,14 +81,12 @@ TEST_F(ArrayFamilyTest, InsertOpensPlacesAndFillsThemWithCopies)
 
 TEST_F(ArrayFamilyTest, EraseKeepsOrderAndDestroysExactlyOneElement)
 {
-    struct Case
-    {
+    struct Case {
         unsigned int muiIndex;
         const char* mExpected;
     };
     const Case cases[] = {{0, "BCD"}, {2, "ABD"}, {3, "ABC"}};
-    for (const Case& c : cases)
-    {
+    for (const Case& c : cases) {
         SCOPED_TRACE(c.mExpected);
         StaticArray<Tracked, 4> array;
         Fill(array, "ABCD");

@@ -1,5 +1,5 @@
-#include "Gamelogic/Main/Util/Array.h"
 #include "Gamelogic/Main/Util/ArrayUtil.h"
+#include "Gamelogic/Main/Util/Array.h"
 #include "Gamelogic/Main/Util/StaticArray.h"
 
 #include <gtest/gtest.h>
@@ -10,18 +10,25 @@
 #include <string>
 #include <vector>
 
-namespace
-{
-struct Item
-{
+namespace {
+struct Item {
     int miKey;
-    int miTag;  // the original position, to check that nothing is lost or duplicated
+    int miTag; // the original position, to check that nothing is lost or duplicated
 };
 
-bool KeyLess(const Item& a, const Item& b) { return a.miKey < b.miKey; }
-bool KeyGreater(const Item& a, const Item& b) { return a.miKey > b.miKey; }
+bool KeyLess(const Item& a, const Item& b)
+{
+    return a.miKey < b.miKey;
+}
+bool KeyGreater(const Item& a, const Item& b)
+{
+    return a.miKey > b.miKey;
+}
 // Orders by the last digit only: many elements compare equal.
-bool LastDigitLess(const Item& a, const Item& b) { return a.miKey % 10 < b.miKey % 10; }
+bool LastDigitLess(const Item& a, const Item& b)
+{
+    return a.miKey % 10 < b.miKey % 10;
+}
 
 typedef bool (*Compare)(const Item&, const Item&);
 
@@ -29,8 +36,7 @@ std::vector<int> MakeKeys(const std::string& pattern, unsigned int n, std::mt199
 {
     std::vector<int> keys(n);
     const int size = static_cast<int>(n);
-    for (int i = 0; i < size; ++i)
-    {
+    for (int i = 0; i < size; ++i) {
         if (pattern == "random")
             keys[i] = static_cast<int>(random() % 100000);
         else if (pattern == "sorted")
@@ -45,7 +51,7 @@ std::vector<int> MakeKeys(const std::string& pattern, unsigned int n, std::mt199
             keys[i] = static_cast<int>(random() % 4);
         else if (pattern == "sawtooth")
             keys[i] = i % 17;
-        else if (pattern == "pushfront")  // sorted with the smallest at the end
+        else if (pattern == "pushfront") // sorted with the smallest at the end
             keys[i] = i + 1 < size ? i + 1 : 0;
     }
     return keys;
@@ -58,8 +64,7 @@ void ExpectSortsLikeStdSort(const std::vector<int>& keys, Compare less)
     const unsigned int n = static_cast<unsigned int>(keys.size());
     Array<Item> array(n, MEMALLOCTYPE_OBJECT);
     std::vector<Item> expected;
-    for (unsigned int i = 0; i < n; ++i)
-    {
+    for (unsigned int i = 0; i < n; ++i) {
         array.PushBack({keys[i], static_cast<int>(i)});
         expected.push_back({keys[i], static_cast<int>(i)});
     }
@@ -69,8 +74,7 @@ void ExpectSortsLikeStdSort(const std::vector<int>& keys, Compare less)
 
     ASSERT_EQ(array.GetCount(), n);
     std::vector<bool> seen(n, false);
-    for (unsigned int i = 0; i < n; ++i)
-    {
+    for (unsigned int i = 0; i < n; ++i) {
         const Item& got = array[i];
         ASSERT_FALSE(less(got, expected[i]) || less(expected[i], got)) << "position " << i;
         ASSERT_EQ(got.miKey, keys[got.miTag]) << "position " << i;
@@ -78,21 +82,19 @@ void ExpectSortsLikeStdSort(const std::vector<int>& keys, Compare less)
         seen[got.miTag] = true;
     }
 }
-}  // namespace
+} // namespace
 
 TEST(ArrayUtilTest, SortMatchesStdSortOnRandomAndAdversarialInputs)
 {
-    const char* patterns[] = {"random", "sorted", "reversed", "equal", "organpipe", "duplicates", "sawtooth",
-                              "pushfront"};
-    const unsigned int sizes[] = {0, 1, 2, 3, 7, 8, 9, 10, 16, 17, 31, 32, 33, 64, 100, 255, 256, 257, 1000, 1999, 2000};
+    const char* patterns[] = {"random",    "sorted",     "reversed", "equal",
+                              "organpipe", "duplicates", "sawtooth", "pushfront"};
+    const unsigned int sizes[] = {0,  1,  2,  3,   7,   8,   9,   10,   16,   17,  31,
+                                  32, 33, 64, 100, 255, 256, 257, 1000, 1999, 2000};
     const Compare comparators[] = {KeyLess, KeyGreater, LastDigitLess};
     std::mt19937 random(1234);
-    for (const char* pattern : patterns)
-    {
-        for (unsigned int n : sizes)
-        {
-            for (unsigned int c = 0; c < 3; ++c)
-            {
+    for (const char* pattern : patterns) {
+        for (unsigned int n : sizes) {
+            for (unsigned int c = 0; c < 3; ++c) {
                 SCOPED_TRACE(std::string(pattern) + " n=" + std::to_string(n) + " comparator " + std::to_string(c));
                 ExpectSortsLikeStdSort(MakeKeys(pattern, n, random), comparators[c]);
             }
@@ -103,8 +105,7 @@ TEST(ArrayUtilTest, SortMatchesStdSortOnRandomAndAdversarialInputs)
 TEST(ArrayUtilTest, SortMatchesStdSortOnManyRandomSizes)
 {
     std::mt19937 random(99);
-    for (int round = 0; round < 300; ++round)
-    {
+    for (int round = 0; round < 300; ++round) {
         const unsigned int n = random() % 2001;
         const int range = 1 + static_cast<int>(random() % 3000);
         std::vector<int> keys(n);
@@ -115,8 +116,7 @@ TEST(ArrayUtilTest, SortMatchesStdSortOnManyRandomSizes)
     }
 }
 
-namespace
-{
+namespace {
 // Builds an input on which every partition leaves a part of two elements
 // above the pivot and all the rest below it: the comparator fixes values only
 // when two undecided elements meet, giving the first of them the largest value
@@ -139,12 +139,11 @@ std::vector<int> MakeDeepPartitionKeys(unsigned int n)
         value = std::max(value, 0);
     return values;
 }
-}  // namespace
+} // namespace
 
 TEST(ArrayUtilTest, SortNeverStopsHalfwayOnInputsThatPartitionBadly)
 {
-    for (unsigned int n : {100u, 500u, 2000u})
-    {
+    for (unsigned int n : {100u, 500u, 2000u}) {
         SCOPED_TRACE(n);
         ExpectSortsLikeStdSort(MakeDeepPartitionKeys(n), KeyLess);
     }
@@ -168,7 +167,8 @@ TEST(ArrayUtilTest, UpToEightElementsAreSortedBySelectionAlone)
 TEST(ArrayUtilTest, SortSwapsElementsByValue)
 {
     StaticArray<std::string, 12> array;
-    for (const char* word : {"kiwi", "fig", "apple", "date", "lime", "plum", "pear", "bean", "corn", "yam", "oat", "rye"})
+    for (const char* word :
+         {"kiwi", "fig", "apple", "date", "lime", "plum", "pear", "bean", "corn", "yam", "oat", "rye"})
         array.PushBack(word);
     ArrayUtil::Sort(array, [](const std::string& a, const std::string& b) { return a < b; });
     std::string joined;

@@ -30,7 +30,7 @@ TEST(BitSetTest, BitsAreClearAtFirstAndSetAndClearIndividually)
 TEST(BitSetTest, IndicesPastTheSizeReadClearWhateverTheStorageHolds)
 {
     BitSet<547> set;
-    set.SetAll();  // also sets the five spare bits of the last byte
+    set.SetAll(); // also sets the five spare bits of the last byte
     EXPECT_TRUE(set.TestBit(546));
     EXPECT_FALSE(set.TestBit(547));
     EXPECT_FALSE(set.TestBit(551));
@@ -49,8 +49,7 @@ TEST(SimpleBitSetTest, OnlyTheBitsOfItsByteChange)
     set.SetBit(0);
     set.SetBit(7);
     EXPECT_EQ(set.GetWord(0), 0x81);
-    for (unsigned int i = 8; i < 64; ++i)
-    {
+    for (unsigned int i = 8; i < 64; ++i) {
         set.SetBit(i, true);
         set.SetBit(i, false);
         EXPECT_FALSE(set.TestBit(i)) << i;

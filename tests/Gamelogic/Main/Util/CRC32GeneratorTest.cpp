@@ -4,11 +4,9 @@
 
 #include <gtest/gtest.h>
 
-namespace
-{
+namespace {
 
-class CRC32GeneratorTest : public ::testing::Test
-{
+class CRC32GeneratorTest : public ::testing::Test {
 protected:
     void SetUp() override { CRC32Generator::Initialize(); }
 };
@@ -23,8 +21,7 @@ TEST_F(CRC32GeneratorTest, TableIsTheReflectedCrc32Table)
 
 TEST_F(CRC32GeneratorTest, KnownIds)
 {
-    struct Case
-    {
+    struct Case {
         const char* name;
         unsigned int id;
     };

@@ -6,13 +6,11 @@
 
 #include "Gamelogic/Main/Util/DataUtil.h"
 
-namespace
-{
+namespace {
 
 // Little-endian words 1.0f, -2.5f, 0.25f, 0x11223344, placed one byte past
 // an aligned address.
-struct Fixture
-{
+struct Fixture {
     alignas(4) unsigned char bytes[1 + 16] = {0,    0x00, 0x00, 0x80, 0x3F, 0x00, 0x00, 0x20, 0xC0,
                                               0x00, 0x00, 0x80, 0x3E, 0x44, 0x33, 0x22, 0x11};
     const unsigned char* p = bytes + 1;
@@ -41,8 +39,7 @@ TEST(DataStreamTest, ReadersTakeLittleEndianWordsAtAnyAddressAndAdvance)
 TEST(DataUtilTest, MemCopyCopiesEveryLengthAtAnyAlignment)
 {
     const unsigned char source[] = {1, 2, 3, 4, 5, 6, 7, 8, 9};
-    for (unsigned int n = 0; n <= 7; ++n)
-    {
+    for (unsigned int n = 0; n <= 7; ++n) {
         unsigned char target[12];
         std::memset(target, 0xEE, sizeof(target));
         DataUtil::MemCopy(target + 1, source + 2, n);

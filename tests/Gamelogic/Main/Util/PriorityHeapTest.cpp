@@ -6,10 +6,8 @@
 #include <random>
 #include <vector>
 
-namespace
-{
-struct Node
-{
+namespace {
+struct Node {
     float mfCost;
     int miId;
     float GetCost() const { return mfCost; }
@@ -22,16 +20,15 @@ std::vector<float> PopAll(PriorityHeap<Node, 64>& heap)
         costs.push_back(node->mfCost);
     return costs;
 }
-}  // namespace
+} // namespace
 
 TEST(PriorityHeapTest, PopsInCostOrder)
 {
     std::mt19937 random(7);
-    std::uniform_int_distribution<int> costs(0, 20);  // with repeats
+    std::uniform_int_distribution<int> costs(0, 20); // with repeats
     std::vector<Node> nodes(64);
     PriorityHeap<Node, 64> heap;
-    for (int i = 0; i < 64; ++i)
-    {
+    for (int i = 0; i < 64; ++i) {
         nodes[i] = {static_cast<float>(costs(random)), i};
         ASSERT_TRUE(heap.Push(&nodes[i]));
         EXPECT_LE(heap.Top()->mfCost, nodes[i].mfCost);

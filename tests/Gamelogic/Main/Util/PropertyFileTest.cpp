@@ -11,15 +11,13 @@
 #include "Gamelogic/Main/Util/CRC32Generator.h"
 #include "Gamelogic/Main/Util/DebugFileAPIStandIn.h"
 
-namespace
-{
+namespace {
 
 constexpr unsigned int kuiScratchSize = 8192;
 
 // The file the fake Debug file slots serve: its bytes, the size the open
 // reports and how many bytes a read hands back at most.
-struct FakeFile
-{
+struct FakeFile {
     bool mbExists = true;
     std::string mText;
     unsigned int muiReportedSize = 0;
@@ -55,8 +53,7 @@ void FakeClose(void*)
     ++gFile.miClosed;
 }
 
-class PropertyFileTest : public ::testing::Test
-{
+class PropertyFileTest : public ::testing::Test {
 protected:
     void SetUp() override
     {
@@ -94,10 +91,9 @@ protected:
     unsigned int muiScratchUsed = 0;
 };
 
-struct SyntaxCase
-{
+struct SyntaxCase {
     const char* text;
-    const char* name;  // null: the file stores nothing
+    const char* name; // null: the file stores nothing
     int value;
     float number;
 };
@@ -122,13 +118,11 @@ TEST_F(PropertyFileTest, LinesGiveTheirIntegerAndFloatValues)
         {"A=9999999999999999999999999999999\n", "A", 2147483647, 1e31f},
         {"A=-99999999999999999999\n", "A", -2147483647 - 1, -1e20f},
     };
-    for (const SyntaxCase& c : cases)
-    {
+    for (const SyntaxCase& c : cases) {
         SCOPED_TRACE(c.text);
         mFile.Clear();
         EXPECT_TRUE(Load(c.text));
-        if (c.name == nullptr)
-        {
+        if (c.name == nullptr) {
             EXPECT_EQ(mFile.GetCount(), 0u);
             continue;
         }
@@ -197,8 +191,7 @@ TEST_F(PropertyFileTest, MissingEmptyOversizedAndShortFilesLeaveTheDefaults)
     EXPECT_FALSE(gFile.mbRead);
     EXPECT_EQ(gFile.miClosed, 1);
 
-    for (unsigned int size : {PropertyFile::kuiMaxFileSize + 1, 0xFFFFFFFFu})
-    {
+    for (unsigned int size : {PropertyFile::kuiMaxFileSize + 1, 0xFFFFFFFFu}) {
         gFile = FakeFile();
         gFile.mText = "A=1\n";
         gFile.muiReportedSize = size;
@@ -231,4 +224,4 @@ TEST_F(PropertyFileTest, HostFilesAreReadThroughTheDefaultSlots)
     EXPECT_FALSE(mFile.Init(path));
 }
 
-}  // namespace
+} // namespace

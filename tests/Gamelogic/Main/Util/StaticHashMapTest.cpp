@@ -4,8 +4,7 @@
 
 #include <vector>
 
-namespace
-{
+namespace {
 typedef StaticHashMap<unsigned int, 8, 8> SmallMap;
 
 void InsertValue(SmallMap& map, unsigned int key, unsigned int value)
@@ -29,12 +28,10 @@ std::vector<unsigned int> KeysInOrder(SmallMap& map)
 void ExpectBucketsConsistent(SmallMap& map)
 {
     unsigned int total = 0;
-    for (unsigned int b = 0; b < 8; ++b)
-    {
+    for (unsigned int b = 0; b < 8; ++b) {
         const SmallMap::Bucket& bucket = map.GetBucket(b);
         total += bucket.muiCount;
-        if (bucket.muiCount == 0)
-        {
+        if (bucket.muiCount == 0) {
             EXPECT_EQ(bucket.mpFirst, map.end().GetLink()) << "bucket " << b;
             continue;
         }
@@ -44,7 +41,7 @@ void ExpectBucketsConsistent(SmallMap& map)
     }
     EXPECT_EQ(total, map.GetCount());
 }
-}  // namespace
+} // namespace
 
 TEST(StaticHashMapTest, HoldsOneKeyPerBucketUpToItsCapacity)
 {
@@ -53,8 +50,7 @@ TEST(StaticHashMapTest, HoldsOneKeyPerBucketUpToItsCapacity)
         InsertValue(map, key, key * 10);
     EXPECT_EQ(map.GetCount(), 8u);
     EXPECT_TRUE(map.IsFull());
-    for (unsigned int key = 0; key < 8; ++key)
-    {
+    for (unsigned int key = 0; key < 8; ++key) {
         auto it = map.Find(key);
         ASSERT_TRUE(it != map.end()) << key;
         EXPECT_EQ(it->mValue, key * 10);
@@ -67,8 +63,7 @@ TEST(StaticHashMapTest, HoldsOneKeyPerBucketUpToItsCapacity)
 
 TEST(StaticHashMapTest, KeysSharingABucketStayFindableAfterEitherIsRemoved)
 {
-    for (unsigned int removed : {3u, 11u})
-    {
+    for (unsigned int removed : {3u, 11u}) {
         SCOPED_TRACE(removed);
         SmallMap map;
         InsertValue(map, 3, 30);
@@ -94,9 +89,9 @@ TEST(StaticHashMapTest, NewestKeyOfABucketComesFirstAndEmptyBucketsAppendAtTheTa
     SmallMap map;
     InsertValue(map, 1, 0);
     InsertValue(map, 2, 0);
-    InsertValue(map, 9, 0);   // bucket 1 again: before key 1
-    InsertValue(map, 17, 0);  // bucket 1 again: before key 9
-    InsertValue(map, 4, 0);   // a new bucket: at the tail
+    InsertValue(map, 9, 0);  // bucket 1 again: before key 1
+    InsertValue(map, 17, 0); // bucket 1 again: before key 9
+    InsertValue(map, 4, 0);  // a new bucket: at the tail
     EXPECT_EQ(KeysInOrder(map), (std::vector<unsigned int>{17, 9, 1, 2, 4}));
     EXPECT_EQ(SmallMap::Iterator(map.GetBucket(1).mpFirst)->muiKey, 17u);
 

@@ -4,8 +4,7 @@
 
 #include <string>
 
-namespace
-{
+namespace {
 template <class L>
 std::string Contents(const L& list)
 {
@@ -21,14 +20,13 @@ std::string ContentsBackwards(L& list)
 {
     std::string text;
     auto it = list.end();
-    while (it != list.begin())
-    {
+    while (it != list.begin()) {
         --it;
         text.insert(text.begin(), *it);
     }
     return text;
 }
-}  // namespace
+} // namespace
 
 TEST(StaticListTest, InsertLinksCopiesBeforeThePositionAndReturnsTheFirst)
 {

@@ -5,13 +5,11 @@
 
 #include <gtest/gtest.h>
 
-namespace
-{
+namespace {
 
 TEST(StringUtilTest, IsSubStrSplitsAroundTheFirstMatch)
 {
-    struct Case
-    {
+    struct Case {
         std::string sub;
         std::string text;
         bool found;
@@ -31,8 +29,7 @@ TEST(StringUtilTest, IsSubStrSplitsAroundTheFirstMatch)
         {"x", longest + "x", false, "", ""},
         {longest + "x", longest + "x", false, "", ""},
     };
-    for (const Case& c : cases)
-    {
+    for (const Case& c : cases) {
         char before[StringUtil::kuiBufferSize] = "?";
         char after[StringUtil::kuiBufferSize] = "?";
         EXPECT_EQ(StringUtil::IsSubStr(c.sub.c_str(), c.text.c_str(), before, after), c.found) << c.sub;

@@ -2,18 +2,15 @@
 
 #include "Gamelogic/Main/Util/WorkBuffer.h"
 
-namespace
-{
+namespace {
 
-struct Point
-{
+struct Point {
     float x = 0.0f, y = 0.0f, z = 0.0f;
 };
 
 TEST(WorkBufferTest, ElementsAreDefaultConstructedWithTag1)
 {
-    for (MemAllocType_e type : {MEMALLOCTYPE_OBJECT, MEMALLOCTYPE_OBJECT_3})
-    {
+    for (MemAllocType_e type : {MEMALLOCTYPE_OBJECT, MEMALLOCTYPE_OBJECT_3}) {
         WorkBuffer<Point> buffer(5, type);
         ASSERT_NE(buffer.Get(), nullptr);
         for (unsigned int i = 0; i < 5; ++i)
@@ -36,4 +33,4 @@ TEST(WorkBufferTest, NoCountUnknownTypeOrOverflowingSizeGiveNull)
     EXPECT_EQ(huge.Get(), nullptr);
 }
 
-}  // namespace
+} // namespace
