@@ -5,6 +5,7 @@
 // the bottom of the screen to its top.
 #include <png.h>
 
+#include <filesystem>
 #include <string>
 #include <vector>
 
@@ -70,6 +71,9 @@ void DumpShownDisplays(Library& lib, int64_t frame)
 {
     if (!IsChosen(frame))
         return;
+    // The folder is made on the first dump, as a user naming a new one expects.
+    std::error_code error;
+    std::filesystem::create_directories(host::Config().dumpFramesDir, error);
     for (const Screen& screen : kScreens) {
         if (screen.display == kDisplayIndexUpperRight && lib.displayMode != NNGX_DISPLAY_MODE_STEREO)
             continue;

@@ -136,8 +136,8 @@ TEST_F(DisplayTest, DisplayModeAndStereoPermission)
 // r, and a row's last pixel is the top of the screen.
 TEST_F(DisplayTest, DumpedFramesAreTurnedToTheScreen)
 {
-    const std::string dir = Root() + "/frames";
-    std::filesystem::create_directories(dir);
+    // A folder that does not exist yet is made by the first dump.
+    const std::string dir = Root() + "/frames/new";
     host::Config().dumpFramesDir = dir;
     host::Config().dumpEvery = 2;
     GLuint buffer = 0;
