@@ -1,4 +1,5 @@
 #include <atomic>
+#include <chrono>
 #include <memory>
 #include <thread>
 #include <vector>
@@ -481,8 +482,12 @@ TEST_F(MMDefragHeapTest, OwnersOnOtherThreadsAndACopyWorkerThreadKeepTheData)
         });
     }
     unsigned char* const target = Heap().GetBase() + (kCount / 2 - 1) * 512;
+    // Bounded by time, not by a count of passes: on a loaded machine the
+    // owners may need many passes of this loop to finish their reads.
+    constexpr auto kPatience = std::chrono::seconds(60);
+    const auto deadline = std::chrono::steady_clock::now() + kPatience;
     bool settled = false;
-    for (int i = 0; i < 1000000 && !settled; ++i) {
+    while (!settled && std::chrono::steady_clock::now() < deadline) {
         Heap().Update(false);
         settled = running.load() == 0 && Heap().GetDefragState() == MMHEAPDEFRAG_IDLE &&
                   handles[kCount - 1]->GetData() == target;
