@@ -43,25 +43,6 @@ size_t PrefixLength(const char* name)
     return length > kHolderSuffixLength ? length - kHolderSuffixLength : 0;
 }
 
-// The resource loaders' locks, held while packages are deleted: the
-// discardable loader's loading-manager lock, then the reference-request
-// thread's.
-void EnterResourceLoaderLocks()
-{
-    if (gpResourceMgrPtr == nullptr)
-        return;
-    gpResourceMgrPtr->GetDiscardableLoader().GetLoadingManagerLock().Enter();
-    gpResourceMgrPtr->GetRefResRequestThread().GetLock().Enter();
-}
-
-void LeaveResourceLoaderLocks()
-{
-    if (gpResourceMgrPtr == nullptr)
-        return;
-    gpResourceMgrPtr->GetRefResRequestThread().GetLock().Leave();
-    gpResourceMgrPtr->GetDiscardableLoader().GetLoadingManagerLock().Leave();
-}
-
 } // namespace
 
 PKPackageMgrBC::PKPackageMgrBC()
@@ -397,7 +378,15 @@ bool PKPackageMgrBC::KeptBySweep(PKPackage* package)
            (package->GetState() & kStatePostLoading) != 0;
 }
 
-unsigned int PKPackageMgrBC::SweepPass(bool& locksTaken)
+void PKPackageMgrBC::SweepLocks::Take()
+{
+    if (mLoader || gpResourceMgrPtr == nullptr)
+        return;
+    mLoader.emplace(gpResourceMgrPtr->GetDiscardableLoader().GetLoadingManagerLock());
+    mRefRequests.emplace(gpResourceMgrPtr->GetRefResRequestThread().GetLock());
+}
+
+unsigned int PKPackageMgrBC::SweepPass(SweepLocks& locks)
 {
     unsigned int candidates = 0;
     PKPackage* package = mpPackageList;
@@ -422,10 +411,7 @@ unsigned int PKPackageMgrBC::SweepPass(bool& locksTaken)
             RemoveFromQueue(package);
         }
         WaitForLoadEnd(package);
-        if (!locksTaken) {
-            EnterResourceLoaderLocks();
-            locksTaken = true;
-        }
+        locks.Take();
         DeletePackage(package);
         package = next;
     }
@@ -451,17 +437,16 @@ void PKPackageMgrBC::Update(float, bool force)
         package->Update();
     }
     DeleteObjects(false);
-    bool locksTaken = false;
-    unsigned int previous = ~0u;
-    for (;;) {
-        const unsigned int candidates = SweepPass(locksTaken);
-        if (candidates == 0 || candidates == previous) {
-            break;
+    {
+        SweepLocks locks;
+        unsigned int previous = ~0u;
+        for (;;) {
+            const unsigned int candidates = SweepPass(locks);
+            if (candidates == 0 || candidates == previous) {
+                break;
+            }
+            previous = candidates;
         }
-        previous = candidates;
-    }
-    if (locksTaken) {
-        LeaveResourceLoaderLocks();
     }
     ProcessLoadQueue(force);
 }

@@ -6,9 +6,11 @@
 
 #include <atomic>
 #include <cstdint>
+#include <optional>
 #include <vector>
 
 #include "BaseUtils/Multithread/BUCriticalSection.h"
+#include "BaseUtils/Multithread/BUScopedLock.h"
 #include "Engine/Loading/LDLoader.h"
 #include "Engine/Package/PKLoadingPriorities.h"
 #include "Engine/Package/PKPackageBC.h"
@@ -101,7 +103,18 @@ private:
     void RemoveFromQueue(PKPackage* package);
     void WaitForLoadEnd(PKPackage* package);
     void DeletePackage(PKPackage* package);
-    unsigned int SweepPass(bool& locksTaken);
+    // The resource loaders' locks, taken before the first deletion of an
+    // update and held to the end of its sweep: the discardable loader's
+    // loading-manager lock, then the reference-request thread's.
+    class SweepLocks {
+    public:
+        void Take();
+
+    private:
+        std::optional<BUScopedLock<BUCriticalSection>> mLoader;
+        std::optional<BUScopedLock<BUCriticalSection>> mRefRequests; // left first
+    };
+    unsigned int SweepPass(SweepLocks& locks);
     bool KeptBySweep(PKPackage* package);
     void DeleteObjects(bool whatever);
 
