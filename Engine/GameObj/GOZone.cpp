@@ -7,9 +7,9 @@
 #include "BaseUtils/Stream/BUStream.h"
 #include "Engine/Audio2/ADAudioOcclusionMgr.h"
 #include "Engine/GameObj/CMChunkGORecords.h"
-#include "Engine/GameObj/GOCubeMapZonesStandIn.h"
 #include "Engine/GameObj/GOGameObjMgr.h"
 #include "Engine/GameObj/GORecordFields.h"
+#include "Engine/Graphics/GRGraphicsMgr.h"
 #include "Engine/Loading/LDChunk.h"
 #include "Engine/Resources/CMResourceTypes.h"
 #include "Engine/Resources/RZResource.h"
@@ -60,8 +60,8 @@ GOZone::GOZone(unsigned int nameCrc) : GOGameObj(nameCrc, GAMEOBJ_ZONE) {}
 GOZone::~GOZone()
 {
     DeleteLogic();
-    if (zoneFlags & kZoneFlagCubeMap)
-        GOCubeMapZonesStandIn::UnregisterCubeMapZones(this);
+    if ((zoneFlags & kZoneFlagCubeMap) && gpGraphicsMgrPtr != nullptr)
+        gpGraphicsMgrPtr->UnregisterCubeMapZones(this);
     FreeCubeMap();
 }
 
@@ -253,8 +253,8 @@ void GOZone::GetNearestPoint(const BUVector3& point, BUVector3& out) const
 void GOZone::Register()
 {
     GOGameObj::Register();
-    if (zoneFlags & kZoneFlagCubeMap)
-        GOCubeMapZonesStandIn::RegisterCubeMapZones(this);
+    if ((zoneFlags & kZoneFlagCubeMap) && gpGraphicsMgrPtr != nullptr)
+        gpGraphicsMgrPtr->RegisterCubeMapZones(this);
     if (zoneFlags & kZoneFlagPendingRegister)
         return;
     zoneFlags |= kZoneFlagPendingRegister;
@@ -264,8 +264,8 @@ void GOZone::Register()
 void GOZone::Unregister(bool arg)
 {
     GOGameObj::Unregister(arg);
-    if (zoneFlags & kZoneFlagCubeMap)
-        GOCubeMapZonesStandIn::UnregisterCubeMapZones(this);
+    if ((zoneFlags & kZoneFlagCubeMap) && gpGraphicsMgrPtr != nullptr)
+        gpGraphicsMgrPtr->UnregisterCubeMapZones(this);
     zoneFlags &= ~kZoneFlagPendingRegister;
 }
 

@@ -37,3 +37,22 @@ void GRGraphicsMgr::StopRendering()
     GetDevice().Terminate();
     GetRenderer().Release();
 }
+
+bool GRGraphicsMgr::RegisterCubeMapZones(GOZone* zone)
+{
+    for (GOZone*& slot : mapCubeMapZones) {
+        if (slot == nullptr) {
+            slot = zone;
+            return true;
+        }
+    }
+    return false;
+}
+
+void GRGraphicsMgr::UnregisterCubeMapZones(GOZone* zone)
+{
+    for (GOZone*& slot : mapCubeMapZones) {
+        if (slot == zone)
+            slot = nullptr;
+    }
+}

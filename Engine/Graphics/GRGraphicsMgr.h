@@ -6,10 +6,16 @@
 // once the GPU is done with them.
 #pragma once
 
+#include <cstdint>
+
 #include "Engine/Graphics/3ds/GRGraphicsMgrImp.h"
+
+class GOZone;
 
 class GRGraphicsMgr : public GRGraphicsMgrImp {
 public:
+    static constexpr uint32_t kCubeMapZoneSlots = 16;
+
     GRGraphicsMgr();
     ~GRGraphicsMgr();
 
@@ -19,6 +25,16 @@ public:
     void Update(float step);
     void Render();
     void StopRendering();
+
+    // Zones whose cube-map table is in use (main thread only). Register
+    // takes the first free slot, false when all are taken; Unregister
+    // clears every slot that holds the zone.
+    bool RegisterCubeMapZones(GOZone* zone);
+    void UnregisterCubeMapZones(GOZone* zone);
+    GOZone* GetCubeMapZone(uint32_t slot) const { return slot < kCubeMapZoneSlots ? mapCubeMapZones[slot] : nullptr; }
+
+private:
+    GOZone* mapCubeMapZones[kCubeMapZoneSlots] = {};
 };
 
 extern GRGraphicsMgr* gpGraphicsMgrPtr;

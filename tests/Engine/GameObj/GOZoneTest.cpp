@@ -7,8 +7,8 @@
 
 #include "Engine/Audio2/ADAudioOcclusionMgr.h"
 #include "Engine/GameObj/CMChunkGORecords.h"
-#include "Engine/GameObj/GOCubeMapZonesStandIn.h"
 #include "Engine/GameObj/GOZone.h"
+#include "Engine/Graphics/GRGraphicsMgr.h"
 #include "Engine/Resources/RZResource.h"
 #include "GOGameObjTestFixture.h"
 #include "GOGameObjTypeTestSupport.h"
@@ -135,6 +135,8 @@ TEST_F(GOZoneTest, APointCountBeyondTheRecordIsRefused)
 
 TEST_F(GOZoneTest, RegistrationQueuesOnceAndHandsTheCubeMapToTheRenderer)
 {
+    auto graphics = std::make_unique<GRGraphicsMgr>();
+    gpGraphicsMgrPtr = graphics.get();
     GOZone* zone = Loaded(ZoneFields{GOZone::kZoneFlagCubeMap}, {{0, 0, 0}, {1, 0, 0}, {0, 0, 1}});
     zone->GetHandle();
     zone->Register();
@@ -147,11 +149,13 @@ TEST_F(GOZoneTest, RegistrationQueuesOnceAndHandsTheCubeMapToTheRenderer)
     EXPECT_EQ(mManager->GetPendingZoneCount(), 1u);
     copy->Unregister(false);
     copy.reset();
-    ASSERT_EQ(GOCubeMapZonesStandIn::GetZones().size(), 1u);
-    EXPECT_EQ(GOCubeMapZonesStandIn::GetZones()[0], zone);
+    // The copy's slot was cleared; the zone keeps the first.
+    EXPECT_EQ(graphics->GetCubeMapZone(0), zone);
+    EXPECT_EQ(graphics->GetCubeMapZone(1), nullptr);
     zone->Unregister(false);
-    EXPECT_TRUE(GOCubeMapZonesStandIn::GetZones().empty());
+    EXPECT_EQ(graphics->GetCubeMapZone(0), nullptr);
     EXPECT_FALSE(zone->zoneFlags & GOZone::kZoneFlagPendingRegister);
+    gpGraphicsMgrPtr = nullptr;
 }
 
 TEST_F(GOZoneTest, CubeMapTablesHashByKeyAndCopiesHoldTheirOwnTextures)
