@@ -7,7 +7,7 @@
 #include "Engine/3ds/GEStreetPassMgr.h"
 #include "Engine/GEEngineMgr.h"
 #include "Engine/GameLogic/GLFirstObjectHandle.h"
-#include "Engine/GameLogic/GLStereoSettingsStandIn.h"
+#include "Engine/Graphics/GRGraphicsMgr.h"
 #include "Engine/Input/INInputMgr.h"
 #include "nn/pl.h"
 
@@ -16,37 +16,34 @@ int8_t GLAPI3DS::msbUpperHUDStereo = 0;
 
 namespace {
 
-GLStereoSettingsStandIn& Stereo()
-{
-    return gStereoSettingsStandIn;
-}
-
-// Non-finite values are ignored like out-of-range ones.
+// The stereo settings live in the graphics manager and its device; without
+// one, sets do nothing and gets give the device's defaults.
 void Set3DSParallax(float a, float b)
 {
     if (!std::isfinite(a) || !std::isfinite(b) || a < 0.0f || a > GLAPI3DS::kMaxParallax || b < 0.0f)
         return;
-    Stereo().mfParallaxA = a;
-    Stereo().mfParallaxB = b;
+    if (gpGraphicsMgrPtr != nullptr)
+        gpGraphicsMgrPtr->Set3DSParallax(a, b);
 }
 
 void Get3DSParallax(float& a, float& b)
 {
-    a = Stereo().mfParallaxA;
-    b = Stereo().mfParallaxB;
+    a = GRGraphicsMgrImp::kDefaultParallaxDepth;
+    b = GRGraphicsMgrImp::kDefaultParallaxLimit;
+    if (gpGraphicsMgrPtr != nullptr)
+        gpGraphicsMgrPtr->Get3DSParallax(a, b);
 }
 
 void SetStereoActive(bool active)
 {
-    if (active)
-        Stereo().mucFlags |= GLStereoSettingsStandIn::kStereoActive;
-    else
-        Stereo().mucFlags &= static_cast<uint8_t>(~GLStereoSettingsStandIn::kStereoActive);
+    if (gpGraphicsMgrPtr != nullptr)
+        gpGraphicsMgrPtr->GetDevice().SetStereoWanted(active);
 }
 
 bool IsStereoActive()
 {
-    return (Stereo().mucFlags & GLStereoSettingsStandIn::kStereoActive) != 0;
+    return gpGraphicsMgrPtr != nullptr &&
+           (gpGraphicsMgrPtr->GetDevice().GetStereoFlags() & GRDeviceMgr::kStereoWanted) != 0;
 }
 
 // Values not above 0 (and NaN) become the smallest normal float.
@@ -54,17 +51,20 @@ void SetDepthSliderSensibility(float sensibility)
 {
     if (!(sensibility > FLT_MIN))
         sensibility = FLT_MIN;
-    Stereo().mfDepthSliderSensibility = std::fmin(sensibility, GLAPI3DS::kMaxDepthSliderSensibility);
+    if (gpGraphicsMgrPtr != nullptr)
+        gpGraphicsMgrPtr->GetDevice().SetDepthSliderSensitivity(
+            std::fmin(sensibility, GLAPI3DS::kMaxDepthSliderSensibility));
 }
 
 float GetDepthSliderSensibility()
 {
-    return Stereo().mfDepthSliderSensibility;
+    return gpGraphicsMgrPtr != nullptr ? gpGraphicsMgrPtr->GetDevice().GetDepthSliderSensitivity()
+                                       : GRDeviceMgr::kDefaultDepthSliderSensitivity;
 }
 
 float GetLastFrameClosestObject()
 {
-    return Stereo().mfLastFrameClosestObject;
+    return gpGraphicsMgrPtr != nullptr ? gpGraphicsMgrPtr->GetLastFrameClosestObject() : FLT_MAX;
 }
 
 void AllowHomeMenu(bool allowed)

@@ -9,9 +9,9 @@
 #include "Engine/3ds/GEStreetPassMgr.h"
 #include "Engine/GameLogic/GLAPI3DS.h"
 #include "Engine/GameLogic/GLFakeEngine.h"
-#include "Engine/GameLogic/GLStereoSettingsStandIn.h"
 #include "Engine/GameObj/GOGameObj.h"
 #include "Engine/GameObj/GOGameObjMgr.h"
+#include "Engine/Graphics/GRGraphicsMgr.h"
 #include "Engine/Memory/MemoryTestFixture.h"
 #include "host/cec.h"
 #include "host/faults.h"
@@ -40,13 +40,16 @@ protected:
         mObjects->Register(mpReceiver);
         mMgr = std::make_unique<GEStreetPassMgr>();
         gpStreetPassMgrPtr = mMgr.get();
-        gStereoSettingsStandIn = GLStereoSettingsStandIn{};
+        mGraphics = std::make_unique<GRGraphicsMgr>();
+        gpGraphicsMgrPtr = mGraphics.get();
         mFamily.Init();
         mpAPI = mFamily.GetAPI();
     }
 
     void TearDown() override
     {
+        gpGraphicsMgrPtr = nullptr;
+        mGraphics.reset();
         mMgr->Terminate();
         gpStreetPassMgrPtr = nullptr;
         mMgr.reset();
@@ -80,6 +83,7 @@ protected:
     std::unique_ptr<GOGameObjMgr> mObjects;
     GOGameObj* mpReceiver = nullptr;
     std::unique_ptr<GEStreetPassMgr> mMgr;
+    std::unique_ptr<GRGraphicsMgr> mGraphics;
     GLAPI3DS mFamily;
     API3DS* mpAPI = nullptr;
 };
@@ -130,15 +134,15 @@ TEST_F(GLAPI3DSTest, StereoFlagsAndDebugSlots)
 {
     mpAPI->SetStereoActive(true);
     EXPECT_TRUE(mpAPI->IsStereoActive());
-    EXPECT_EQ(gStereoSettingsStandIn.mucFlags, GLStereoSettingsStandIn::kStereoActive);
+    EXPECT_EQ(mGraphics->GetDevice().GetStereoFlags(), GRDeviceMgr::kStereoWanted);
     mpAPI->SetStereoActive(false);
     EXPECT_FALSE(mpAPI->IsStereoActive());
     mpAPI->SetUpperHUDStereo(true);
     EXPECT_TRUE(mpAPI->IsUpperHUDStereo());
     mpAPI->SetUpperHUDStereo(false);
     EXPECT_FALSE(mpAPI->IsUpperHUDStereo());
-    gStereoSettingsStandIn.mfLastFrameClosestObject = 2.5f;
-    EXPECT_EQ(mpAPI->GetLastFrameClosestObject(), 2.5f);
+    // No frame has been drawn: nothing was close.
+    EXPECT_EQ(mpAPI->GetLastFrameClosestObject(), FLT_MAX);
     EXPECT_FALSE(mpAPI->StreetPassResetScanningDebugOnly());
     EXPECT_FALSE(mpAPI->StreetPassSetExclusiveModeDebugOnly(true));
 }

@@ -43,6 +43,7 @@ public:
     static constexpr uint8_t kStereoAllowed = 0x1;
     static constexpr uint8_t kStereoWanted = 0x2;
     static constexpr uint8_t kStereoSet = 0x4;
+    static constexpr float kDefaultDepthSliderSensitivity = 1.0f;
     // Vertex-shader float constant 0 as every frame starts it.
     static constexpr float kConstant0X = 8.0f;
 
@@ -132,7 +133,7 @@ private:
     uint8_t mucScratchIndex = 0;
     uint8_t mucDisplayBufferIndex = 0;
     uint8_t mucStereoFlags = 0;
-    float mfDepthSliderSensitivity = 1.0f;
+    float mfDepthSliderSensitivity = kDefaultDepthSliderSensitivity;
     BUTimer mFrameStopwatch;
     uint8_t mucHomePending = 0;
     GRTexture* mpScreenTexture = nullptr;
