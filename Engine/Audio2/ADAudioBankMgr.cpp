@@ -26,3 +26,9 @@ void ADAudioBankMgr::UpdateActiveLanguage()
 {
     GECallTrace::Record("ADAudioBankMgr::UpdateActiveLanguage");
 }
+
+const unsigned* ADAudioBankMgr::GetAudioSamplesListFromState(unsigned, unsigned& count) const
+{
+    count = 0;
+    return nullptr;
+}

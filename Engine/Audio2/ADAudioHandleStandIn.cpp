@@ -53,20 +53,35 @@ bool GetEventResource(ResourceHandle handle, EventResource& resource)
     return false;
 }
 
-AudioHandle GetNewAudioHandle(AudioObjectHandle object, ResourceHandle event, float maxRadius, uint32_t,
-                              ADAudioInput* input)
+ResourceHandle FindEventByNameHash(uint32_t nameHash)
+{
+    State& state = Get();
+    BUScopedLock guard(state.lock);
+    for (const auto& [key, value] : state.events) {
+        if (value.muiNameHash == nameHash)
+            return key;
+    }
+    return kNoResourceHandle;
+}
+
+AudioHandle GetNewAudioHandle(AudioObjectHandle object, ResourceHandle event, float maxRadius, uint32_t owner,
+                              ADAudioInput* input, ADAudioObject* heldObject)
 {
     EventResource resource;
     if (!GetEventResource(event, resource))
         return kInvalidAudioHandle;
     State& state = Get();
     BUScopedLock guard(state.lock);
+    if (state.handles.size() >= kHandleSlots)
+        return kInvalidAudioHandle;
     HandleRecord record;
     record.mhHandle = static_cast<AudioHandle>(state.handles.size() << 16) | (++state.serial & 0xFFFFu);
     record.mhObject = object;
     record.mhEvent = event;
     record.mfMaxRadius = maxRadius;
     record.mpInput = input;
+    record.muiOwner = owner;
+    record.mpHeldObject = heldObject;
     state.handles.push_back(record);
     return record.mhHandle;
 }
@@ -92,6 +107,43 @@ void StopHandle(AudioHandle handle, float fade, ADAPICurveInterpolation curve)
     record->mpInput = nullptr;
 }
 
+bool FindHandle(AudioHandle handle, HandleRecord& record)
+{
+    State& state = Get();
+    BUScopedLock guard(state.lock);
+    const HandleRecord* found = Find(state, handle);
+    if (found == nullptr)
+        return false;
+    record = *found;
+    return true;
+}
+
+AudioHandle FirstHandleOfObject(AudioObjectHandle object)
+{
+    State& state = Get();
+    BUScopedLock guard(state.lock);
+    for (const HandleRecord& record : state.handles) {
+        if (record.mhObject == object && !record.mbStopped)
+            return record.mhHandle;
+    }
+    return kInvalidAudioHandle;
+}
+
+void SetPlayback(AudioHandle handle, uint32_t playingId, float duration, float currentTime, float earlierSoundsTime,
+                 uint32_t flags)
+{
+    State& state = Get();
+    BUScopedLock guard(state.lock);
+    HandleRecord* record = Find(state, handle);
+    if (record == nullptr)
+        return;
+    record->muiPlayingId = playingId;
+    record->mfDuration = duration;
+    record->mfCurrentTime = currentTime;
+    record->mfEarlierSoundsTime = earlierSoundsTime;
+    record->muiFlags = flags;
+}
+
 std::vector<HandleRecord> GetHandles()
 {
     State& state = Get();
@@ -103,8 +155,13 @@ void Reset()
 {
     State& state = Get();
     BUScopedLock guard(state.lock);
-    state.events.clear();
-    state.handles.clear();
+    for (HandleRecord& record : state.handles) {
+        if (record.mpHeldObject != nullptr)
+            record.mpHeldObject->Release();
+    }
+    // The storage goes too: it may come from a heap that goes next.
+    std::vector<std::pair<ResourceHandle, EventResource>>().swap(state.events);
+    std::vector<HandleRecord>().swap(state.handles);
 }
 
 } // namespace ADAudioHandleStandIn

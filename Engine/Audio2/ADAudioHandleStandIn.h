@@ -1,7 +1,8 @@
 // Stand-in: the audio manager's handle operations and the audio event
-// resources that movie sound uses, until the audio layer and the resource
-// manager land. Handles are recorded so that a test can reach the audio
-// input of each one and see what was posted and stopped.
+// resources that movie sound and the Audio2 family use, until the audio
+// layer and the resource manager land. Handles are recorded so that a test
+// can reach the audio input of each one, see what was posted and stopped,
+// and give a handle the playback state the sound engine would report.
 #pragma once
 
 #include <cstdint>
@@ -28,7 +29,16 @@ struct EventResource {
     float mfMaxRadius = 1e18f;
     uint32_t muiNameHash = 0;
     uint32_t muiFlags = 0;
+    uint32_t muiBus = 0;
+    uint32_t muiSampleCount = 0;
+    bool mbLoaded = true;
+    bool mbNeedsSampleData = false;
 };
+
+// Handle slots: the slot in the upper 16 bits, a serial in the lower.
+inline constexpr uint32_t kHandleSlots = 8192;
+// Playback flag of a handle whose sound has ended.
+inline constexpr uint32_t kHandleEnded = 0x1;
 
 struct HandleRecord {
     AudioHandle mhHandle = kInvalidAudioHandle;
@@ -40,21 +50,40 @@ struct HandleRecord {
     bool mbStopped = false;
     float mfStopFade = -1.0f;
     ADAPICurveInterpolation meStopCurve = AD_CURVE_LOG3;
+    uint32_t muiOwner = 0xFFFFFFFFu;
+    // What the sound engine reports: 0 before the event has started.
+    uint32_t muiPlayingId = 0;
+    float mfDuration = 0.0f;
+    float mfCurrentTime = 0.0f;
+    float mfEarlierSoundsTime = 0.0f;
+    uint32_t muiFlags = 0;
+    // The reference the handle holds on its audio object, if any.
+    ADAudioObject* mpHeldObject = nullptr;
 };
 
 // The event resources that are alive; a handle not given here is not.
 void SetEventResource(ResourceHandle handle, const EventResource& resource);
 bool GetEventResource(ResourceHandle handle, EventResource& resource);
+// The live event resource with that name hash, or -1.
+ResourceHandle FindEventByNameHash(uint32_t nameHash);
 
 // A new handle for a sound of the event on the audio object, fed by the
-// input; kInvalidAudioHandle when the event resource is not alive.
+// input; kInvalidAudioHandle when the event resource is not alive or every
+// slot is taken. A held object's reference goes with the handle.
 AudioHandle GetNewAudioHandle(AudioObjectHandle object, ResourceHandle event, float maxRadius, uint32_t owner,
-                              ADAudioInput* input);
+                              ADAudioInput* input, ADAudioObject* heldObject = nullptr);
+// The record of a live handle; false when the handle names nothing.
+bool FindHandle(AudioHandle handle, HandleRecord& record);
+// The first sound of the audio object that has not been stopped, or -1.
+AudioHandle FirstHandleOfObject(AudioObjectHandle object);
+// Gives a handle the playback state the sound engine would report.
+void SetPlayback(AudioHandle handle, uint32_t playingId, float duration, float currentTime, float earlierSoundsTime,
+                 uint32_t flags);
 void PostSndEvent(AudioHandle handle, AudioObjectHandle object, uint32_t eventId, uint32_t, uint32_t);
 void StopHandle(AudioHandle handle, float fade, ADAPICurveInterpolation curve);
 
 std::vector<HandleRecord> GetHandles();
-// Forgets the event resources and the handles.
+// Forgets the event resources and the handles (releasing held objects).
 void Reset();
 
 } // namespace ADAudioHandleStandIn

@@ -1,8 +1,15 @@
 #include "Engine/Audio2/ADAudioObjectByBoneStandIn.h"
 
+#include "Engine/Audio2/ADAudioObjectStandIn.h"
 #include "Engine/GameObj/GOGameObj.h"
 
 std::atomic<unsigned> ADAudioObjectByBone::smuiStopCount{0};
+
+ADAudioObjectByBone::~ADAudioObjectByBone()
+{
+    if (audioObject != nullptr)
+        audioObject->Release();
+}
 
 void ADAudioObjectByBone::AttachTo(GOGameObj& object)
 {

@@ -1,5 +1,6 @@
 // Stand-in: a sound emitter of a game object (the record that ties an audio
-// object to the object, optionally at a bone) until the audio layer lands.
+// object to the object under a key, optionally at a bone) until the audio
+// layer lands. The entry holds a reference on its audio object.
 // The audio object's fields that follow the game object (bone index,
 // position, orientation, previous position, change bits) are kept on the
 // record itself, and stopping the sounds is counted.
@@ -10,6 +11,7 @@
 
 #include "BaseUtils/Math/BUVector3.h"
 
+class ADAudioObject;
 class GOGameObj;
 
 class ADAudioObjectByBone {
@@ -19,7 +21,11 @@ public:
     static constexpr uint32_t kChangedPosition = 0x4;
     static constexpr uint32_t kChangedOrientation = 0x8;
 
+    // A key argument that matches every entry.
+    static constexpr uint32_t kAnyKey = 255;
+
     ADAudioObjectByBone() = default;
+    ~ADAudioObjectByBone();
     ADAudioObjectByBone(const ADAudioObjectByBone&) = delete;
     ADAudioObjectByBone& operator=(const ADAudioObjectByBone&) = delete;
 
@@ -34,6 +40,12 @@ public:
     // Sounds stopped through StopAll, by every emitter.
     static unsigned GetStopCount() { return smuiStopCount.load(); }
 
+    // Whether a key argument (kAnyKey for any) names this entry.
+    bool MatchesKey(uint32_t wanted) const { return wanted == kAnyKey || wanted == key; }
+
+    uint32_t key = 0;
+    // The entry's own reference; null for an entry without an audio object.
+    ADAudioObject* audioObject = nullptr;
     uint8_t boneIndex = kNoBone;
     BUVector3 position{0.0f, 0.0f, 0.0f};
     BUVector3 orientation{0.0f, 0.0f, 0.0f};

@@ -1,10 +1,14 @@
-// Stand-in: the audio layer's audio object as movie sound uses it, until the
-// audio layer lands: made with a flag, given a handle, reference-counted.
+// Stand-in: the audio layer's audio object as movie sound and the Audio2
+// family use it, until the audio layer lands: made with a flag, given a
+// handle, reference-counted, found by its handle while it lives, with the
+// position its set-position requests store.
 #pragma once
 
 #include <atomic>
 #include <cstddef>
 #include <cstdint>
+
+#include "BaseUtils/Math/BUVector3.h"
 
 using AudioObjectHandle = uint32_t;
 
@@ -29,8 +33,22 @@ public:
     float GetMaxRadius() const { return mfMaxRadius; }
     int32_t GetRefCount() const { return miRefCount.load(); }
 
+    // The largest distance its current event is heard at.
+    void SetMaxRadius(float radius) { mfMaxRadius = radius; }
+
     // Objects alive now (for tests).
     static uint32_t GetLiveCount();
+    // The live object with that handle, or null.
+    static ADAudioObject* Find(AudioObjectHandle handle);
+
+    // Change bits raised by a set-position request that moved or turned it.
+    static constexpr uint32_t kChangedPosition = 0x4;
+    static constexpr uint32_t kChangedOrientation = 0x8;
+
+    BUVector3 position{0.0f, 0.0f, 0.0f};
+    BUVector3 orientation{0.0f, 0.0f, 0.0f};
+    BUVector3 referencePosition{0.0f, 0.0f, 0.0f};
+    uint32_t changeFlags = 0;
 
 private:
     ~ADAudioObject();

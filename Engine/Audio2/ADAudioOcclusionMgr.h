@@ -6,7 +6,13 @@ class ADAudioOcclusionMgr {
 public:
     ADAudioOcclusionMgr();
 
+    void SetReverbCollisionFlags(unsigned flags) { muiReverbCollisionFlags = flags; }
+    unsigned GetReverbCollisionFlags() const { return muiReverbCollisionFlags; }
+
     float mfZoneDistanceMax = 0.0f;
+
+private:
+    unsigned muiReverbCollisionFlags = 0;
 };
 
 extern ADAudioOcclusionMgr* gpAudioOcclusionMgrPtr;

@@ -214,6 +214,8 @@ public:
     ADAudioObjectByBone* soundEmittersHead = nullptr;
     ADAudioObjectByBone* soundEmittersTail = nullptr;
     uint32_t soundEmitterCount = 0;
+    // The priority of the reverb zone the object is in, as the audio layer sets it.
+    uint32_t reverbZonePriority = 0;
     GOTimer* timers = nullptr;
     PSRigidBodyGO* physicBody = nullptr;
     RZRefResourceArrayRef* usedResources = nullptr;

@@ -8,6 +8,7 @@
 #include "BaseUtils/3ds/BUTimer.h"
 #include "BaseUtils/Multithread/BUScopedLock.h"
 #include "BaseUtils/Stream/BUStream.h"
+#include "Engine/Audio2/APIAudio2Parameters.h"
 #include "Engine/GEEngineMgr.h"
 #include "Engine/GameLogic/GLLogicInstance.h"
 #include "Engine/GameLogic/GLLogicMgrBC.h"
@@ -124,6 +125,7 @@ RZResourceMgrBC::RZResourceMgrBC()
     RZHierarchy::StaticInit();
     RZGeometry::StaticInit();
     RZTexture::StaticInit();
+    APIAudio2Parameters::StaticInit();
     RZFont::StaticInit();
     RZTextStyle::StaticInit();
 }
