@@ -6,6 +6,10 @@
 
 #include "BaseUtils/Stream/BUFileStream.h"
 #include "Engine/GEEngineMgr.h"
+#include "Engine/GameLogic/GLParamBlockMgr.h"
+#include "Engine/Memory/MMHeapBC.h"
+#include "Engine/Memory/MMMemoryMgr.h"
+#include "Engine/Movie/MVMovie.h"
 #include "Engine/Profile/PFProfileMgr.h"
 
 APIDebug* gpAPIDebug = nullptr;
@@ -96,6 +100,78 @@ bool FileExists(const char* path)
     return BUFileStream::Exists(translated, false);
 }
 
+// Movie names are checked with their file extension.
+bool MovieExists(const char* name)
+{
+    if (FilesAreOff())
+        return true;
+    if (!name)
+        return false;
+    char withExtension[GLAPIDebug::kMovieNameSize];
+    MVMovie::AppendExtension(withExtension, sizeof withExtension, name);
+    return FileExists(withExtension);
+}
+
+// The heaps a heap argument names: one, or all six for -1.
+template <class Fn>
+void ForEachHeap(MemoryHeaps_e which, Fn fn)
+{
+    if (gpMemoryMgr == nullptr)
+        return;
+    const int32_t first = which == GLAPIDebug::kAllHeaps ? 0 : which;
+    const int32_t last = which == GLAPIDebug::kAllHeaps ? MEMHEAP_COUNT - 1 : which;
+    for (int32_t heap = first; heap <= last; ++heap) {
+        if (MMHeapBC* found = gpMemoryMgr->GetHeap(static_cast<MemoryHeaps_e>(heap)))
+            fn(*found);
+    }
+}
+
+uint32_t GetUsedMem(MemoryHeaps_e which)
+{
+    uint32_t sum = 0;
+    ForEachHeap(which, [&](MMHeapBC& heap) { sum += heap.GetUsed(); });
+    return sum;
+}
+
+uint32_t GetTotalMem(MemoryHeaps_e which)
+{
+    uint32_t sum = 0;
+    ForEachHeap(which, [&](MMHeapBC& heap) { sum += heap.GetSize(); });
+    return sum;
+}
+
+uint32_t GetUsedMemPeak(MemoryHeaps_e which)
+{
+    uint32_t sum = 0;
+    ForEachHeap(which, [&](MMHeapBC& heap) { sum += heap.GetPeak(); });
+    return sum;
+}
+
+// Every heap reports into the same result, so for -1 the last one answers.
+uint32_t GetLargestFreeNodeSize(MemoryHeaps_e which)
+{
+    unsigned count = 0;
+    unsigned largest = 0;
+    ForEachHeap(which, [&](MMHeapBC& heap) { heap.GetBigChunksInfo(count, largest); });
+    return largest;
+}
+
+void ResetUsedMemPeak(MemoryHeaps_e which)
+{
+    ForEachHeap(which, [](MMHeapBC& heap) { heap.ResetPeak(); });
+}
+
+void AddMemoryWatch(const void* address, uint32_t size, const char* name)
+{
+    if (gpMemoryMgr)
+        gpMemoryMgr->AddMemoryWatch(address, size, name);
+}
+
+const char* GetParamDescName(uint32_t id)
+{
+    return gpParamBlockMgrPtr ? gpParamBlockMgrPtr->GetParamDescName(id) : nullptr;
+}
+
 // Formats into the bounded halt buffer; execution goes on.
 void HaltExecution(bool halt, const char* format, ...)
 {
@@ -148,6 +224,14 @@ void GLAPIDebug::InitAPI()
     mAPI.SetAssertFilterPrefix = &SetAssertFilterPrefix;
     mAPI.FileExists = &FileExists;
     mAPI.HaltExecution = &HaltExecution;
+    mAPI.MovieExists = &MovieExists;
+    mAPI.GetUsedMem = &GetUsedMem;
+    mAPI.GetTotalMem = &GetTotalMem;
+    mAPI.GetUsedMemPeak = &GetUsedMemPeak;
+    mAPI.GetLargestFreeNodeSize = &GetLargestFreeNodeSize;
+    mAPI.ResetUsedMemPeak = &ResetUsedMemPeak;
+    mAPI.AddMemoryWatch = &AddMemoryWatch;
+    mAPI.GetParamDescName = &GetParamDescName;
 
     mAPI.DrawSphere = &NoDebugMesh<const BUVector3&, float, uint32_t, bool>;
     mAPI.DrawSweptSphere = &NoDebugMesh<const BUVector3&, const BUVector3&, float, uint32_t, bool>;

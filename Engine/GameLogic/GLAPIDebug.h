@@ -1,6 +1,6 @@
 // The Debug family of the engine API (98 slots on this platform): engine
-// variables, versions, the assert switches, file existence and a bounded
-// halt message. Printing, drawing, profiling, tool dialogs and video capture
+// variables, versions, the assert switches, file and movie existence,
+// memory statistics and a bounded halt message. Printing, drawing, profiling, tool dialogs and video capture
 // answer constants. Slots 25, 46 and 68 are never filled.
 #pragma once
 
@@ -131,6 +131,10 @@ public:
     static constexpr uint32_t kEngineVarCount = 83;
     // Size of the buffer a halt message is formatted into.
     static constexpr uint32_t kHaltMessageSize = 2052;
+    // Size of the buffer a movie name gets its extension in.
+    static constexpr uint32_t kMovieNameSize = 260;
+    // A heap argument that names all six heaps.
+    static constexpr MemoryHeaps_e kAllHeaps = static_cast<MemoryHeaps_e>(-1);
 
     static constexpr uint32_t kAPIVersionMajor = 10;
     static constexpr uint32_t kAPIVersionMinor = 9;

@@ -29,6 +29,8 @@ public:
     uint8_t* GetBase() const { return mpBase; }
     uint32_t GetUsed() const { return muiUsed.load(std::memory_order_relaxed); }
     uint32_t GetPeak() const { return muiPeak.load(std::memory_order_relaxed); }
+    // The peak starts again from the bytes in use now.
+    void ResetPeak() { muiPeak.store(GetUsed(), std::memory_order_relaxed); }
     uint32_t GetHint() const { return muiHint; }
     void SetHint(uint32_t hint) { muiHint = hint; }
     uint32_t GetFlags() const { return muiFlags; }

@@ -104,6 +104,11 @@ void MVMovieBC::Request(const MovieParams& params, const char* path, ResourceHan
     SetFlags(kFlagPlayRequested);
 }
 
+void MVMovieBC::AppendExtension(char* out, size_t outSize, const char* name)
+{
+    std::snprintf(out, outSize, "%s%s", name, HasExtension(name) ? "" : kExtension);
+}
+
 // "D:\" and the name, with the extension when the name has none, mapped
 // through the drives so that names are relative to the card root.
 void MVMovieBC::BuildPath(const char* name)

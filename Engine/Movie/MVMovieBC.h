@@ -3,6 +3,8 @@
 // the times and the message target.
 #pragma once
 
+#include <cstddef>
+
 #include <atomic>
 #include <cstdint>
 
@@ -18,6 +20,8 @@ class RZResource;
 
 class MVMovieBC {
 public:
+    // The name with the movie extension when it has none, cut to the buffer.
+    static void AppendExtension(char* out, size_t outSize, const char* name);
     // Flag word: requests are set by any thread, states by the main thread.
     static constexpr uint32_t kFlagLoop = 0x1;
     static constexpr uint32_t kFlagPlayRequested = 0x10;

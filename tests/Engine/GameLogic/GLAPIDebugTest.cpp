@@ -7,6 +7,10 @@
 #include "BaseUtils/Math/BUVector3.h"
 #include "BaseUtils/Stream/BUFileStream.h"
 #include "Engine/GameLogic/GLAPIDebug.h"
+#include "Engine/Memory/MMHeap.h"
+#include "Engine/Memory/MMNode.h"
+#include "Engine/Memory/MemoryTestFixture.h"
+#include "Engine/Movie/MVMovie.h"
 #include "GLFakeEngine.h"
 
 namespace {
@@ -86,6 +90,79 @@ TEST_F(GLAPIDebugTest, FileExistsRefusesMissingAndUnusablePaths)
     EXPECT_FALSE(mpAPI->FileExists("ROM:/no/such/file.bin"));
     const std::string tooLong(BUFileStream::kMaxPath + 8, 'a');
     EXPECT_FALSE(mpAPI->FileExists(tooLong.c_str()));
+}
+
+} // namespace
+
+namespace {
+
+// The slots that read the memory manager's heaps and the ROM's files.
+class GLAPIDebugHeapsTest : public MemoryTest {
+protected:
+    void SetUp() override
+    {
+        MemoryTest::SetUp();
+        SetEngineMemoryMgr(mpMgr);
+        mDebug.Init();
+        mpAPI = mDebug.GetAPI();
+    }
+
+    void TearDown() override
+    {
+        SetEngineMemoryMgr(nullptr);
+        MemoryTest::TearDown();
+    }
+
+    GLAPIDebug mDebug;
+    APIDebug* mpAPI = nullptr;
+};
+
+TEST_F(GLAPIDebugHeapsTest, AllHeapsAreTheSumOfEachAndPeaksReset)
+{
+    void* block = mpMgr->Alloc(4096, 16, MEMHEAP_MAIN);
+    ASSERT_NE(block, nullptr);
+    uint32_t used = 0, total = 0, peak = 0;
+    for (int32_t heap = 0; heap < MEMHEAP_COUNT; ++heap) {
+        used += mpAPI->GetUsedMem(static_cast<MemoryHeaps_e>(heap));
+        total += mpAPI->GetTotalMem(static_cast<MemoryHeaps_e>(heap));
+        peak += mpAPI->GetUsedMemPeak(static_cast<MemoryHeaps_e>(heap));
+    }
+    EXPECT_EQ(mpAPI->GetUsedMem(GLAPIDebug::kAllHeaps), used);
+    EXPECT_EQ(mpAPI->GetTotalMem(GLAPIDebug::kAllHeaps), total);
+    EXPECT_EQ(mpAPI->GetUsedMemPeak(GLAPIDebug::kAllHeaps), peak);
+    EXPECT_GE(mpAPI->GetUsedMem(MEMHEAP_MAIN), 4096u);
+    EXPECT_EQ(mpAPI->GetUsedMem(MEMHEAP_NONE), 0u);
+    EXPECT_EQ(mpAPI->GetTotalMem(static_cast<MemoryHeaps_e>(MEMHEAP_COUNT)), 0u);
+
+    const uint32_t withBlock = mpAPI->GetUsedMem(MEMHEAP_MAIN);
+    MMHeap<MMNode>::Free(block);
+    EXPECT_EQ(mpAPI->GetUsedMemPeak(MEMHEAP_MAIN), withBlock);
+    mpAPI->ResetUsedMemPeak(GLAPIDebug::kAllHeaps);
+    EXPECT_EQ(mpAPI->GetUsedMemPeak(MEMHEAP_MAIN), mpAPI->GetUsedMem(MEMHEAP_MAIN));
+}
+
+TEST_F(GLAPIDebugHeapsTest, MovieNamesGetTheirExtensionOnceAndStayInTheBuffer)
+{
+    struct Case {
+        const char* name;
+        const char* expected;
+    };
+    const Case cases[] = {
+        {"movies/intro", "movies/intro.moflex"},
+        {"movies/intro.moflex", "movies/intro.moflex"},
+        {"OUTRO.MOFLEX", "OUTRO.MOFLEX"},
+    };
+    for (const Case& c : cases) {
+        char out[GLAPIDebug::kMovieNameSize];
+        MVMovie::AppendExtension(out, sizeof out, c.name);
+        EXPECT_STREQ(out, c.expected);
+    }
+    const std::string tooLong(GLAPIDebug::kMovieNameSize + 4, 'm');
+    char out[GLAPIDebug::kMovieNameSize];
+    MVMovie::AppendExtension(out, sizeof out, tooLong.c_str());
+    EXPECT_EQ(std::strlen(out), GLAPIDebug::kMovieNameSize - 1);
+    EXPECT_FALSE(mpAPI->MovieExists("movies/none"));
+    EXPECT_FALSE(mpAPI->MovieExists(nullptr));
 }
 
 } // namespace
