@@ -58,6 +58,7 @@ void PSCollisionWorld::PostCollisionStage(float step)
 {
     for (unsigned i = 0; i < mFrameCollidables.GetCount(); ++i) {
         PSCollidable* collidable = mFrameCollidables[i];
+        collidable->ResetForces();
         const float k = StepFactor(*collidable);
         if (collidable->IsActive())
             collidable->UpdateTransform(step);
