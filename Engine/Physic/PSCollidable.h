@@ -80,6 +80,15 @@ public:
     virtual uint32_t GetPhysicFlags() const { return 0; }
     virtual bool IsStatic() const { return false; }
     virtual uint8_t GetActivationState() const { return 0; }
+    // The sleep rule after a step of h at time factor k.
+    virtual void UpdateActivationState(float, float) {}
+    virtual void SetActivationState(uint8_t, bool) {}
+    virtual bool HasInfiniteMass() const { return false; }
+    virtual void SetSolverBodyId(int) {}
+    virtual void RemovePhysicFlags(uint32_t) {}
+    // Clears physic flags without side effects.
+    virtual void RemoveFlagsSafe(uint32_t) {}
+    virtual void RemoveBodyFlags(uint32_t) {}
     // Two collidables collide only when their object collision flags meet.
     virtual uint32_t GetCollisionFlagsObj() const { return 0; }
     // Two collidables with the same non-zero value never collide.

@@ -60,6 +60,7 @@ void PSCollisionWorld::PostCollisionStage(float step)
         PSCollidable* collidable = mFrameCollidables[i];
         collidable->ResetForces();
         const float k = StepFactor(*collidable);
+        collidable->UpdateActivationState(step, k);
         if (collidable->IsActive())
             collidable->UpdateTransform(step);
         collidable->ResetVelocitiesFromTimescale(k);

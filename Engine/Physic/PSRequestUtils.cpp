@@ -75,9 +75,8 @@ unsigned PSRequestUtils::ConvertToTriangles(const PSShape* shape, PSEnvColMateri
     return ConvertCornersToTriangles(corners, material, triangles, capacity);
 }
 
-unsigned PSRequestUtils::ConvertCornersToTriangles(const BUVector3 (&corners)[kBoxCorners],
-                                                   PSEnvColMaterial* material, PSEnvColTriangle* triangles,
-                                                   unsigned capacity)
+unsigned PSRequestUtils::ConvertCornersToTriangles(const BUVector3 (&corners)[kBoxCorners], PSEnvColMaterial* material,
+                                                   PSEnvColTriangle* triangles, unsigned capacity)
 {
     unsigned written = 0;
     for (unsigned f = 0; f < kBoxFaces && capacity - written >= kTrianglesPerFace; ++f) {

@@ -78,6 +78,46 @@ void PSRigidBodyGO::ResetVelocitiesFromTimescale(float k)
     mAngularVelocity *= 1.0f / k;
 }
 
+void PSRigidBodyGO::UpdateActivationState(float h, float k)
+{
+    UpdateDeactivation(h, k);
+    const ActivationState state = mActivationState;
+    if (state == kStateNeverSleeps)
+        return;
+    if (state == kStateSleeping || state == kStateReadyToSleep || mfDeactivationTimer > mfTimeToSleep) {
+        if (PSRigidBody::IsStatic()) {
+            if (state != kStateOutside)
+                SetActivationState(kStateSleeping, false);
+        } else if (state == kStateActive) {
+            SetActivationState(kStateReadyToSleep, false);
+        } else if (state == kStateSleeping) {
+            mLinearVelocity = BUVector3(0.0f, 0.0f, 0.0f);
+            mAngularVelocity = BUVector3(0.0f, 0.0f, 0.0f);
+        }
+        return;
+    }
+    if (state != kStateOutside)
+        SetActivationState(kStateActive, false);
+}
+
+void PSRigidBodyGO::SetActivationState(uint8_t state, bool clearTimer)
+{
+    if (mActivationState == kStateNeverSleeps || mActivationState == kStateOutside)
+        return;
+    if (mActivationState != state)
+        muiBodyFlags &= ~kBodyFlagMoved;
+    mActivationState = static_cast<ActivationState>(state);
+    if (clearTimer)
+        mfDeactivationTimer = 0.0f;
+}
+
+void PSRigidBodyGO::RemovePhysicFlags(uint32_t bits)
+{
+    if (bits & muiPhysicFlags & kPhysicRotationalInertia)
+        CalculateInertiaTensor();
+    muiPhysicFlags &= ~bits;
+}
+
 void PSRigidBodyGO::RigidBodyPrecalcData()
 {
     if (gpPhysicMgrPtr != nullptr)
@@ -128,6 +168,17 @@ void PSRigidBodyGO::CalculateTransform()
             mInvWorld.m[row][column] = mWorld.m[column][row];
     const BUVector3 t = mWorld.GetRow(kTranslationRow);
     mInvWorld.SetRow(kTranslationRow, -mInvWorld.RotateVector(t));
+}
+
+void PSRigidBodyGO::Translate(const BUVector3& v)
+{
+    GOGameObj* owner = PSRigidBody::mpOwner;
+    if (owner != nullptr) {
+        owner->localMatrix.SetRow(kTranslationRow, owner->localMatrix.GetRow(kTranslationRow) + v);
+        owner->UpdateFrame();
+    }
+    mWorld.SetRow(kTranslationRow, mWorld.GetRow(kTranslationRow) + v);
+    muiPhysicFlags |= kPhysicPrimsOutOfDate;
 }
 
 void PSRigidBodyGO::ResetTransform()

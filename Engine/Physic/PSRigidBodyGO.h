@@ -59,6 +59,18 @@ public:
     bool IsStatic() const override { return PSRigidBody::IsStatic(); }
     bool IsActive() const override { return mActivationState != kStateSleeping && mActivationState != kStateOutside; }
     uint8_t GetActivationState() const override { return mActivationState; }
+    // The sleep timer first; then a slow (or asleep) static body goes to
+    // sleep, a slow dynamic one gets ready to sleep and one asleep stops;
+    // any other wakes. A body that never sleeps is left alone.
+    void UpdateActivationState(float h, float k) override;
+    // Nothing for a body that never sleeps or is outside the simulation.
+    void SetActivationState(uint8_t state, bool clearTimer) override;
+    bool HasInfiniteMass() const override { return PSRigidBody::IsStatic(); }
+    void SetSolverBodyId(int id) override { miSolverBodyId = id; }
+    // Removing rotational inertia recomputes the inertia first.
+    void RemovePhysicFlags(uint32_t bits) override;
+    void RemoveFlagsSafe(uint32_t bits) override { muiPhysicFlags &= ~bits; }
+    void RemoveBodyFlags(uint32_t bits) override { muiBodyFlags &= ~bits; }
     uint32_t GetCollisionFlagsObj() const override;
     uint32_t GetDisableCollisionFlags() const override;
     uint32_t GetPhysicFlags() const override { return muiPhysicFlags; }
@@ -86,6 +98,8 @@ public:
     // the inverse in full only for a scaled matrix.
     void CalculateTransform();
 
+    // Moves the owner and the body by v; the primitives are out of date.
+    void Translate(const BUVector3& v);
     virtual void ResetTransform();
     // The body's position: the centre of mass through the owner's matrix.
     virtual void ResetPositions();

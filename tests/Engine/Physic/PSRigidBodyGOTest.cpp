@@ -4,10 +4,9 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
-#include <memory>
 
 #include "BaseUtils/Math/BUFrame.h"
-#include "Engine/GameObj/GOGameObjTestFixture.h"
+#include "Engine/GameObj/GOGameObjPhysicFixture.h"
 #include "Engine/Physic/PSColModelStandIn.h"
 #include "Engine/Physic/PSManifold.h"
 #include "Engine/Physic/PSManifoldMgr.h"
@@ -18,24 +17,7 @@
 
 namespace {
 
-class PSRigidBodyGOTest : public GOGameObjTestFixture {
-protected:
-    void SetUp() override
-    {
-        GOGameObjTestFixture::SetUp();
-        mPhysics = std::make_unique<PSPhysicMgr>();
-        gpPhysicMgrPtr = mPhysics.get();
-    }
-
-    void TearDown() override
-    {
-        GOGameObjTestFixture::TearDown();
-        gpPhysicMgrPtr = nullptr;
-        mPhysics.reset();
-    }
-
-    std::unique_ptr<PSPhysicMgr> mPhysics;
-};
+using PSRigidBodyGOTest = GOGameObjPhysicFixture;
 
 // A collision model of one primitive on an identity frame.
 struct OnePrimModel {
@@ -82,9 +64,9 @@ TEST_F(PSRigidBodyGOTest, MassOwnerAndParentDecideWhetherTheBodyIsFixed)
         bool fixed;
     };
     const Case cases[] = {
-        {0.0f, kNone, false, true},          {0.0f, kWithoutParent, true, true}, {0.0f, kWithParent, true, true},
-        {2.0f, kNone, false, false},         {2.0f, kWithoutParent, false, false},
-        {2.0f, kWithParent, false, true},    {2.0f, kWithParent, true, false},
+        {0.0f, kNone, false, true},       {0.0f, kWithoutParent, true, true},   {0.0f, kWithParent, true, true},
+        {2.0f, kNone, false, false},      {2.0f, kWithoutParent, false, false}, {2.0f, kWithParent, false, true},
+        {2.0f, kWithParent, true, false},
     };
     GOGameObj* parent = Listed();
     for (const Case& c : cases) {
@@ -201,6 +183,21 @@ TEST_F(PSRigidBodyGOTest, TransformFromTheOwnerAndItsInverse)
     }
 }
 
+TEST_F(PSRigidBodyGOTest, TranslateMovesOwnerAndBody)
+{
+    GOGameObj* owner = Listed();
+    Place(owner, 1.0f, 2.0f, 3.0f);
+    PSRigidBodyGO body;
+    body.SetOwner(owner);
+    body.mLocalCenterOfMass = BUVector3(0.0f, 0.5f, 0.0f);
+    body.CalculateTransform();
+    body.muiPhysicFlags &= ~PSRigidBody::kPhysicPrimsOutOfDate;
+    body.Translate(BUVector3(0.0f, -1.0f, 2.0f));
+    ExpectNear(owner->worldMatrix.GetRow(3), BUVector3(1.0f, 1.0f, 5.0f), 1e-6f);
+    ExpectNear(body.mWorld.GetRow(3), BUVector3(1.0f, 1.5f, 5.0f), 1e-6f);
+    EXPECT_TRUE(body.muiPhysicFlags & PSRigidBody::kPhysicPrimsOutOfDate);
+}
+
 // A body dropped in the world falls step by step as the integration has
 // it: v += g h, then x += v h; the owner follows, its centre of mass offset
 // kept.
@@ -234,6 +231,48 @@ TEST_F(PSRigidBodyGOTest, BodyUnderGravityFollowsTheIntegrationStepByStep)
     }
     EXPECT_EQ(mPhysics->GetPhysicFrameCount(), 5u);
     mPhysics->Unregister(&body);
+}
+
+// One step of the sleep rule; "slow" bodies have been slow for longer than
+// their time to sleep.
+TEST_F(PSRigidBodyGOTest, ActivationStateAfterAStep)
+{
+    using S = PSBody::ActivationState;
+    struct Case {
+        const char* name;
+        bool fixed;
+        S state;
+        bool slow;
+        S expected;
+        bool stopped;
+    };
+    const Case cases[] = {
+        {"fixed, slow", true, PSBody::kStateActive, true, PSBody::kStateSleeping, false},
+        {"fixed, ready to sleep", true, PSBody::kStateReadyToSleep, true, PSBody::kStateSleeping, false},
+        {"fixed, outside", true, PSBody::kStateOutside, true, PSBody::kStateOutside, false},
+        {"dynamic, slow", false, PSBody::kStateActive, true, PSBody::kStateReadyToSleep, false},
+        {"dynamic, asleep", false, PSBody::kStateSleeping, false, PSBody::kStateSleeping, true},
+        {"dynamic, ready to sleep", false, PSBody::kStateReadyToSleep, true, PSBody::kStateReadyToSleep, false},
+        {"dynamic, ready to sleep, moving", false, PSBody::kStateReadyToSleep, false, PSBody::kStateActive, false},
+        {"dynamic, moving", false, PSBody::kStateActive, false, PSBody::kStateActive, false},
+        {"never sleeps, slow", false, PSBody::kStateNeverSleeps, true, PSBody::kStateNeverSleeps, false},
+        {"dynamic, outside, moving", false, PSBody::kStateOutside, false, PSBody::kStateOutside, false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        PSRigidBodyGO body;
+        if (!c.fixed)
+            body.SetMass(1.0f);
+        body.mActivationState = c.state;
+        body.muiBodyFlags = PSBody::kBodyFlagMoved;
+        const BUVector3 speed = c.slow ? BUVector3(0.1f, 0.0f, 0.0f) : BUVector3(5.0f, 0.0f, 0.0f);
+        body.mLinearVelocity = speed;
+        body.mfDeactivationTimer = c.slow ? body.mfTimeToSleep : 0.0f;
+        body.UpdateActivationState(1.0f / 60.0f, 1.0f);
+        EXPECT_EQ(body.mActivationState, c.expected);
+        EXPECT_EQ(body.muiBodyFlags == 0, c.state != c.expected);
+        EXPECT_EQ(body.mLinearVelocity == BUVector3(0.0f, 0.0f, 0.0f), c.stopped);
+    }
 }
 
 TEST_F(PSRigidBodyGOTest, EnvironmentBodyIsFixedOutsideTheSimulationWithTheDefaultMaterial)
