@@ -68,6 +68,8 @@ public:
     virtual void UpdateTransform(float) {}
     // Clears the force and torque accumulators after a step.
     virtual void ResetForces() {}
+    // Forgets which primitives moved, after the step that used it.
+    virtual void ResetMovedPrimitives() {}
     // Recomputes the derived data (transform, primitives) from the owner.
     virtual void PrecalcData() {}
     // On registration: the environment manifolds against envBody of the

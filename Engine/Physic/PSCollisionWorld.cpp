@@ -64,6 +64,7 @@ void PSCollisionWorld::PostCollisionStage(float step)
         if (collidable->IsActive())
             collidable->UpdateTransform(step);
         collidable->ResetVelocitiesFromTimescale(k);
+        collidable->ResetMovedPrimitives();
     }
 }
 

@@ -9,8 +9,10 @@
 #include "BaseUtils/Math/BUQuaternion.h"
 #include "BaseUtils/Multithread/BUScopedLock.h"
 #include "Engine/GameObj/GOGameObj.h"
+#include "Engine/Physic/PSColModelStandIn.h"
 #include "Engine/Physic/PSManifold.h"
 #include "Engine/Physic/PSManifoldMgr.h"
+#include "Engine/Physic/PSObjColPrim.h"
 #include "Engine/Physic/PSPhysicMgr.h"
 
 namespace {
@@ -258,6 +260,16 @@ void PSRigidBody::ChangeEnvManifoldContactThreshold(float r)
         manifold->SetContactBreakingThreshold(threshold);
         manifold->SetContactLimit(mParams.contactLimit);
     }
+}
+
+void PSRigidBody::RigidBodyResetMovedPrimitives()
+{
+    if (!(muiPhysicFlags & kPhysicPrimsMoved))
+        return;
+    const unsigned count = mpColModel != nullptr ? mpColModel->GetCount() : 0;
+    for (unsigned i = 0; i < count; ++i)
+        mpColModel->GetPrim(i)->primFlags &= ~PSObjColPrim::kFlagMoved;
+    muiPhysicFlags &= ~kPhysicPrimsMoved;
 }
 
 void PSRigidBody::CheckLowestLimit(float lowestLimit) const

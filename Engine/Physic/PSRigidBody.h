@@ -76,6 +76,9 @@ public:
     // Every environment manifold's breaking threshold from the bounding
     // radius r, and the body's contact limit.
     void ChangeEnvManifoldContactThreshold(float r);
+    // With kPhysicPrimsMoved: clears every primitive's moved flag and then
+    // kPhysicPrimsMoved.
+    void RigidBodyResetMovedPrimitives();
     // Tells the owner when it lies below lowestLimit while the body moves.
     void CheckLowestLimit(float lowestLimit) const;
 

@@ -83,6 +83,7 @@ public:
     void ResetVelocitiesFromTimescale(float k) override;
     void UpdateTransform(float h) override { RigidBodyUpdateTransform(h); }
     void ResetForces() override { PSRigidBody::ResetForces(); }
+    void ResetMovedPrimitives() override { RigidBodyResetMovedPrimitives(); }
     void PrecalcData() override { RigidBodyPrecalcData(); }
     // Nothing for a body without primitives.
     void PrepareForWorld(PSRigidBody* envBody, bool precompute) override;

@@ -183,6 +183,24 @@ TEST_F(PSRigidBodyGOTest, TransformFromTheOwnerAndItsInverse)
     }
 }
 
+// The moved marks of the primitives last one step: they go when the body's
+// moved flag does, and only then.
+TEST_F(PSRigidBodyGOTest, MovedPrimitivesAreForgottenAfterTheStep)
+{
+    for (const bool moved : {false, true}) {
+        SCOPED_TRACE(moved);
+        OnePrimModel model;
+        model.prim.primFlags = PSObjColPrim::kFlagEnabled | PSObjColPrim::kFlagMoved;
+        PSRigidBodyGO body;
+        body.mpColModel = &model.model;
+        if (moved)
+            body.muiPhysicFlags |= PSRigidBody::kPhysicPrimsMoved;
+        body.ResetMovedPrimitives();
+        EXPECT_EQ(model.prim.primFlags & PSObjColPrim::kFlagMoved, moved ? 0u : PSObjColPrim::kFlagMoved);
+        EXPECT_FALSE(body.muiPhysicFlags & PSRigidBody::kPhysicPrimsMoved);
+    }
+}
+
 TEST_F(PSRigidBodyGOTest, TranslateMovesOwnerAndBody)
 {
     GOGameObj* owner = Listed();
