@@ -148,8 +148,6 @@ constexpr float kParallelEdges = 0.0001f;
 constexpr int kFirstFaceCodeB = 4;
 constexpr int kFirstEdgeCode = 7;
 constexpr unsigned kMaxBoxContacts = 4;
-// Two triangles for each of the six faces.
-constexpr unsigned kArcTriangles = 12;
 
 struct BestAxis {
     float separation = kLowestSeparation;
@@ -482,15 +480,8 @@ bool PSColBox::TestColPrimSphereCast(const PSSphereCastIn& in, PSSphereCastOut* 
 // strictly between the arc's limits is passed over.
 bool PSColBox::TestArcIntersection(const TestArcCircleCollisionIn& arc, float& distance, BUVector3& point)
 {
-    PSEnvColTriangle triangles[kArcTriangles];
-    const unsigned count = PSRequestUtils::ConvertToTriangles(this, nullptr, nullptr, triangles, kArcTriangles);
-    bool touched = false;
-    for (unsigned i = 0; i < count; ++i) {
-        const PSEnvColTriangleData& t = triangles[i].data;
-        const float y = t.plane.mNormal.y;
-        if (y > arc.normalYLow && y < arc.normalYHigh)
-            continue;
-        touched |= PSRequestUtils::TestArcVsTriangle(arc, t.vertices[0], t.vertices[1], t.vertices[2], distance, point);
-    }
-    return touched;
+    PSEnvColTriangle triangles[PSRequestUtils::kBoxTriangles];
+    const unsigned count =
+        PSRequestUtils::ConvertToTriangles(this, nullptr, nullptr, triangles, PSRequestUtils::kBoxTriangles);
+    return PSRequestUtils::TestArcVsTriangles(arc, triangles, count, distance, point);
 }

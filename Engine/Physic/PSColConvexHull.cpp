@@ -8,12 +8,18 @@
 #include "Engine/GECallTrace.h"
 #include "Engine/Physic/CMConvexHullDef.h"
 #include "Engine/Physic/PSCheckColPrimVsPrim.h"
+#include "Engine/Physic/PSColSphere.h"
+#include "Engine/Physic/PSEnvColTriangle.h"
 #include "Engine/Physic/PSGJKPair.h"
 #include "Engine/Physic/PSManifold.h"
+#include "Engine/Physic/PSManifoldPoint.h"
 #include "Engine/Physic/PSMinkowskiDiff.h"
 #include "Engine/Physic/PSRayIntersectIn.h"
 #include "Engine/Physic/PSRayIntersectOut.h"
 #include "Engine/Physic/PSRayIntersectionIn.h"
+#include "Engine/Physic/PSRequestUtils.h"
+#include "Engine/Physic/PSSphereCastIn.h"
+#include "Engine/Physic/PSSphereCastOut.h"
 #include "Engine/Physic/PSVoronoiSimplexSolver.h"
 
 BUPool<PSColConvexHull, 16> PSColConvexHull::sPool;
@@ -137,6 +143,62 @@ bool PSColConvexHull::TestColPrimRayIntersection(const PSRayIntersectIn& in, PSR
     if (in.radius > kMinRayRadius && (in.flags & PSRayIntersectionIn::kFlagSurfacePoint) != 0)
         out.point -= normal * in.radius;
     return true;
+}
+
+// A sphere of the query's radius at its centre, tested as a pair with the
+// hull. Without a contact to fill there is no manifold to report to, so the
+// hull never counts as touched. The contact is stored raw (no bodies), its
+// point on the hull; the answer's normal points from the hull to the sphere.
+bool PSColConvexHull::TestColPrimSphereCast(const PSSphereCastIn& in, PSSphereCastOut* out)
+{
+    if ((in.flags & PSSphereCastIn::kFlagFillContact) == 0 || out == nullptr)
+        return false;
+    PSColSphere sphere;
+    sphere.boundingRadius = in.radius;
+    sphere.innerRadius = in.radius;
+    sphere.worldTransform.SetIdentity();
+    sphere.worldTransform.SetRow(3, in.centre);
+    PSCheckColPrimVsPrim info;
+    info.contactResponse = true;
+    info.primIndexA = PSManifold::kRawContact;
+    info.primIndexB = PSManifold::kRawContact;
+    PSManifold manifold;
+    info.manifold = &manifold;
+    if (!CheckCollisionRB(&sphere, sphere.worldTransform, info))
+        return false;
+    if (manifold.GetNumContacts() == 0) {
+        out->normal = BUVector3(0.0f, 1.0f, 0.0f);
+        out->point = in.centre;
+        return true;
+    }
+    const PSManifoldPoint& point = manifold.GetContactPoint(0);
+    out->normal = -point.normal;
+    out->point = point.localPointA + out->normal * in.radius;
+    return true;
+}
+
+// The arc against the world box around the hull's vertices, face by face.
+bool PSColConvexHull::TestArcIntersection(const TestArcCircleCollisionIn& arc, float& distance, BUVector3& point)
+{
+    BU_ASSERT(hullDef != nullptr, "hull shape without its definition");
+    if (hullDef->vertexCount == 0)
+        return false;
+    BUVector3 min;
+    worldTransform.TransformPoint(min, hullDef->vertices[0]);
+    BUVector3 max = min;
+    for (unsigned i = 1; i < hullDef->vertexCount; ++i) {
+        BUVector3 v;
+        worldTransform.TransformPoint(v, hullDef->vertices[i]);
+        min.Min(v);
+        max.Max(v);
+    }
+    BUVector3 corners[PSRequestUtils::kBoxCorners];
+    for (unsigned i = 0; i < PSRequestUtils::kBoxCorners; ++i)
+        corners[i] = BUVector3(i & 1 ? max.x : min.x, i & 2 ? max.y : min.y, i & 4 ? max.z : min.z);
+    PSEnvColTriangle triangles[PSRequestUtils::kBoxTriangles];
+    const unsigned count =
+        PSRequestUtils::ConvertCornersToTriangles(corners, nullptr, triangles, PSRequestUtils::kBoxTriangles);
+    return PSRequestUtils::TestArcVsTriangles(arc, triangles, count, distance, point);
 }
 
 // The definition is shared with the source.

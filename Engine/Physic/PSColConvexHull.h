@@ -25,7 +25,7 @@ public:
     unsigned CheckEnvColRB(PSEnvColTriangle* triangle, float threshold, PSColTestContactInfo* contacts) override;
     bool TestColPrimRayIntersection(const PSRayIntersectIn& in, PSRayIntersectOut& out, float& fraction) override;
     bool TestColPrimSphereCast(const PSSphereCastIn& in, PSSphereCastOut* out) override;
-    bool TestArcIntersection(const TestArcCircleCollisionIn& arc, float& angle, BUVector3& point) override;
+    bool TestArcIntersection(const TestArcCircleCollisionIn& arc, float& distance, BUVector3& point) override;
     PSShape* Copy(PSShape* target, void* storage) const override;
     float GetMargin() const override { return kCollisionMargin; }
     BUVector3 GetSupportVertexWithoutMargin(const BUVector3& dir) const override;

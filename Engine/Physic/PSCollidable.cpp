@@ -10,6 +10,18 @@ PSCollidable::~PSCollidable()
         gpPhysicMgrPtr->RemovePhysicFromCurrentArray(this);
 }
 
+void PSCollidable::AddEntityFlags(uint32_t bits)
+{
+    muiEntityFlags |= bits;
+    SendEntityFlagsToRigidBody();
+}
+
+void PSCollidable::RemoveEntityFlags(uint32_t bits)
+{
+    muiEntityFlags &= ~bits;
+    SendEntityFlagsToRigidBody();
+}
+
 void PSCollidable::SetRegistered(bool registered)
 {
     if (registered)

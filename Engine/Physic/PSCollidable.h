@@ -11,6 +11,7 @@
 
 class GOGameObj;
 class PSPair;
+class PSRigidBody;
 struct PSBroadPhaseHandle;
 
 class PSCollidable {
@@ -42,10 +43,15 @@ public:
     virtual void SetOwner(GOGameObj* owner) { mpOwner = owner; }
     GOGameObj* GetOwner() const { return mpOwner; }
     Kind GetKind() const { return mKind; }
-    void AddEntityFlags(uint32_t bits) { muiEntityFlags |= bits; }
-    void RemoveEntityFlags(uint32_t bits) { muiEntityFlags &= ~bits; }
+    // Both change the word and mirror it into the bodies.
+    void AddEntityFlags(uint32_t bits);
+    void RemoveEntityFlags(uint32_t bits);
     uint32_t GetEntityFlags() const { return muiEntityFlags; }
-    void SetIslandTag(uint16_t tag) { muiIslandTag = tag; }
+    // Copies the entity flags into the rigid body, or into every body of a
+    // group; soft bodies keep them here only.
+    virtual void SendEntityFlagsToRigidBody() {}
+    // The tag is mirrored into the bodies too.
+    virtual void SetIslandTag(uint16_t tag) { muiIslandTag = tag; }
     uint16_t GetIslandTag() const { return muiIslandTag; }
 
     // Sets or clears the registered entity flag.
@@ -60,10 +66,31 @@ public:
     virtual void AdjustVelocitiesFromTimescale(float k) { mfCurrentTimeFactor = k; }
     virtual void ResetVelocitiesFromTimescale(float) { mfCurrentTimeFactor = 1.0f; }
     virtual void UpdateTransform(float) {}
+    // Clears the force and torque accumulators after a step.
+    virtual void ResetForces() {}
+    // Forgets which primitives moved, after the step that used it.
+    virtual void ResetMovedPrimitives() {}
+    // Recomputes the derived data (transform, primitives) from the owner.
+    virtual void PrecalcData() {}
+    // On registration: the environment manifolds against envBody of the
+    // body, or of every body of a group, after the derived data when
+    // precompute is set. Soft bodies have none.
+    virtual void PrepareForWorld(PSRigidBody*, bool) {}
+    // On leaving the world: those manifolds given back.
+    virtual void ReleaseEnvManifolds() {}
     virtual void StoreEndOfPhysicData() {}
     virtual uint32_t GetPhysicFlags() const { return 0; }
     virtual bool IsStatic() const { return false; }
     virtual uint8_t GetActivationState() const { return 0; }
+    // The sleep rule after a step of h at time factor k.
+    virtual void UpdateActivationState(float, float) {}
+    virtual void SetActivationState(uint8_t, bool) {}
+    virtual bool HasInfiniteMass() const { return false; }
+    virtual void SetSolverBodyId(int) {}
+    virtual void RemovePhysicFlags(uint32_t) {}
+    // Clears physic flags without side effects.
+    virtual void RemoveFlagsSafe(uint32_t) {}
+    virtual void RemoveBodyFlags(uint32_t) {}
     // Two collidables collide only when their object collision flags meet.
     virtual uint32_t GetCollisionFlagsObj() const { return 0; }
     // Two collidables with the same non-zero value never collide.

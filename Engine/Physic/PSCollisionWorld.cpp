@@ -58,10 +58,13 @@ void PSCollisionWorld::PostCollisionStage(float step)
 {
     for (unsigned i = 0; i < mFrameCollidables.GetCount(); ++i) {
         PSCollidable* collidable = mFrameCollidables[i];
+        collidable->ResetForces();
         const float k = StepFactor(*collidable);
+        collidable->UpdateActivationState(step, k);
         if (collidable->IsActive())
             collidable->UpdateTransform(step);
         collidable->ResetVelocitiesFromTimescale(k);
+        collidable->ResetMovedPrimitives();
     }
 }
 

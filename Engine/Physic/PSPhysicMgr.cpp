@@ -40,6 +40,13 @@ PSPhysicMgr::PSPhysicMgr()
     mpBroadPhase = new (std::nothrow) PSBroadPhaseMgr;
     mpNarrowPhase = new (std::nothrow) PSNarrowPhaseMgrBC;
     mpManifoldMgr = new (std::nothrow) PSManifoldMgr;
+    mEnvBody.mParams.friction = kEnvFriction;
+    mEnvBody.mParams.restitution = kEnvRestitution;
+    mEnvBody.mParams.restitutionYield = kEnvRestitutionYield;
+    if (mEnvBody.mActivationState != PSBody::kStateNeverSleeps && mEnvBody.mActivationState != PSBody::kStateOutside) {
+        mEnvBody.muiBodyFlags &= ~PSBody::kBodyFlagMoved;
+        mEnvBody.mActivationState = PSBody::kStateOutside;
+    }
 }
 
 PSPhysicMgr::~PSPhysicMgr()
@@ -92,7 +99,7 @@ void PSPhysicMgr::Update(float dt, float timeScale)
     FreeInternalArrays(false);
 }
 
-void PSPhysicMgr::Register(PSCollidable* collidable, bool)
+void PSPhysicMgr::Register(PSCollidable* collidable, bool precompute)
 {
     if (collidable == nullptr || collidable->IsRegistered())
         return;
@@ -102,6 +109,7 @@ void PSPhysicMgr::Register(PSCollidable* collidable, bool)
             return;
     }
     collidable->SetRegistered(true);
+    collidable->PrepareForWorld(&mEnvBody, precompute);
     BUVector3 min;
     BUVector3 max;
     if (mpBroadPhase != nullptr && collidable->GetAabb(min, max))
@@ -113,6 +121,7 @@ void PSPhysicMgr::Unregister(PSCollidable* collidable)
     if (collidable == nullptr || !collidable->IsRegistered())
         return;
     collidable->SetIslandTag(PSCollidable::kNoIslandTag);
+    collidable->ReleaseEnvManifolds();
     if (mpBroadPhase != nullptr)
         mpBroadPhase->DestroyHandle(collidable->GetBroadPhaseHandle());
     {

@@ -7,6 +7,7 @@
 #include <cstdint>
 
 #include "Engine/Physic/PSCollisionWorld.h"
+#include "Engine/Physic/PSRigidBodyGO.h"
 
 class BUVector3;
 class PSCollidable;
@@ -15,6 +16,10 @@ class PSPhysicMgr : public PSCollisionWorld {
 public:
     static constexpr float kDefaultStepLength = 1.0f / 60.0f;
     static constexpr uint32_t kMaxStepsPerFrame = 6;
+    // What an environment contact without a material combines with.
+    static constexpr float kEnvFriction = 0.5f;
+    static constexpr float kEnvRestitution = 0.0f;
+    static constexpr float kEnvRestitutionYield = 1.0f;
 
     PSPhysicMgr();
     ~PSPhysicMgr() override;
@@ -27,9 +32,13 @@ public:
     void Update(float dt, float timeScale);
 
     // Takes a body's collidable or a primitive group into and out of the
-    // simulation.
+    // simulation. A registered body with primitives gets its environment
+    // manifolds and a broad-phase box; precompute first takes its
+    // transform from the owner.
     void Register(PSCollidable* collidable, bool precompute);
     void Unregister(PSCollidable* collidable);
+    // The ownerless, fixed body 1 of every environment manifold.
+    PSRigidBodyGO& GetEnvBody() { return mEnvBody; }
 
     // Two unit vectors perpendicular to the unit normal n and to each other, q =
     // n x p.
@@ -44,6 +53,7 @@ public:
     float GetLowestLimit() const { return mfLowestLimit; }
 
 private:
+    PSRigidBodyGO mEnvBody;
     float mfStepLength = kDefaultStepLength;
     uint32_t muiMaxStepsPerFrame = kMaxStepsPerFrame;
     uint32_t muiStepsThisFrame = 0;

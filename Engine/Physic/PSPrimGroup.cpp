@@ -6,6 +6,8 @@ void PSPrimGroup::AddPrim(PSRigidBodyPrim* prim)
 {
     prim->muiGroupIndex = static_cast<uint16_t>(mPrims.size());
     prim->mpOwner = GetOwner();
+    prim->muiEntityFlags = GetEntityFlags();
+    prim->muiIslandTag = GetIslandTag();
     mPrims.push_back(prim);
 }
 
@@ -21,6 +23,33 @@ void PSPrimGroup::SetOwner(GOGameObj* owner)
     PSCollidable::SetOwner(owner);
     for (PSRigidBodyPrim* prim : mPrims)
         prim->mpOwner = owner;
+}
+
+void PSPrimGroup::SendEntityFlagsToRigidBody()
+{
+    for (PSRigidBodyPrim* prim : mPrims)
+        prim->muiEntityFlags = GetEntityFlags();
+}
+
+void PSPrimGroup::SetIslandTag(uint16_t tag)
+{
+    PSCollidable::SetIslandTag(tag);
+    for (PSRigidBodyPrim* prim : mPrims)
+        prim->muiIslandTag = tag;
+}
+
+void PSPrimGroup::PrepareForWorld(PSRigidBody* envBody, bool precompute)
+{
+    if (precompute)
+        PrecalcData();
+    for (PSRigidBodyPrim* prim : mPrims)
+        prim->AllocEnvManifold(envBody);
+}
+
+void PSPrimGroup::ReleaseEnvManifolds()
+{
+    for (PSRigidBodyPrim* prim : mPrims)
+        prim->ReleaseEnvManifold();
 }
 
 bool PSPrimGroup::IsActive() const

@@ -20,6 +20,10 @@ public:
     unsigned int GetCount() const { return static_cast<unsigned int>(mPrims.size()); }
 
     void SetOwner(GOGameObj* owner) override;
+    void SendEntityFlagsToRigidBody() override;
+    void SetIslandTag(uint16_t tag) override;
+    void PrepareForWorld(PSRigidBody* envBody, bool precompute) override;
+    void ReleaseEnvManifolds() override;
     // Active while one member is.
     bool IsActive() const override;
     uint32_t GetCollisionFlagsObj() const override;

@@ -9,7 +9,7 @@
 
 namespace {
 
-constexpr unsigned kBoxCorners = 8;
+constexpr unsigned kBoxCorners = PSRequestUtils::kBoxCorners;
 constexpr unsigned kBoxFaces = 6;
 constexpr unsigned kTrianglesPerFace = 2;
 // Corner i is +x for bit 0, +y for bit 1, +z for bit 2; each face's corners run around it.
@@ -72,6 +72,12 @@ unsigned PSRequestUtils::ConvertToTriangles(const PSShape* shape, PSEnvColMateri
         const BUVector3 local(i & 1 ? h.x : -h.x, i & 2 ? h.y : -h.y, i & 4 ? h.z : -h.z);
         shape->worldTransform.TransformPoint(corners[i], box.mCenter + local);
     }
+    return ConvertCornersToTriangles(corners, material, triangles, capacity);
+}
+
+unsigned PSRequestUtils::ConvertCornersToTriangles(const BUVector3 (&corners)[kBoxCorners], PSEnvColMaterial* material,
+                                                   PSEnvColTriangle* triangles, unsigned capacity)
+{
     unsigned written = 0;
     for (unsigned f = 0; f < kBoxFaces && capacity - written >= kTrianglesPerFace; ++f) {
         const unsigned* q = kFaceCorners[f];
@@ -134,4 +140,18 @@ bool PSRequestUtils::TestArcVsTriangle(const TestArcCircleCollisionIn& arc, cons
     best = distance;
     contact = nearest;
     return true;
+}
+
+bool PSRequestUtils::TestArcVsTriangles(const TestArcCircleCollisionIn& arc, const PSEnvColTriangle* triangles,
+                                        unsigned count, float& best, BUVector3& contact)
+{
+    bool touched = false;
+    for (unsigned i = 0; i < count; ++i) {
+        const PSEnvColTriangleData& t = triangles[i].data;
+        const float y = t.plane.mNormal.y;
+        if (y > arc.normalYLow && y < arc.normalYHigh)
+            continue;
+        touched |= TestArcVsTriangle(arc, t.vertices[0], t.vertices[1], t.vertices[2], best, contact);
+    }
+    return touched;
 }

@@ -7,7 +7,13 @@
 #include <numbers>
 
 #include "BaseUtils/Math/BUQuaternion.h"
+#include "BaseUtils/Multithread/BUScopedLock.h"
 #include "Engine/GameObj/GOGameObj.h"
+#include "Engine/Physic/PSColModelStandIn.h"
+#include "Engine/Physic/PSManifold.h"
+#include "Engine/Physic/PSManifoldMgr.h"
+#include "Engine/Physic/PSObjColPrim.h"
+#include "Engine/Physic/PSPhysicMgr.h"
 
 namespace {
 
@@ -132,6 +138,17 @@ void PSRigidBody::ResetForces()
     mTorque = BUVector3(0.0f, 0.0f, 0.0f);
 }
 
+BUVector3 PSRigidBody::GetVelocityInLocalPoint(const BUVector3& r) const
+{
+    return mLinearVelocity + (mAngularVelocity ^ r);
+}
+
+void PSRigidBody::ApplyBodyWorldImpulse(const BUVector3& impulse, const BUVector3& r)
+{
+    mLinearVelocity += impulse * mfInverseMass;
+    mAngularVelocity += Times(mInvWorldInertia, (r ^ impulse) * mfAngularFactor);
+}
+
 bool PSRigidBody::IntegrateTransform(const BUMatrix& transform, const BUVector3& linear, const BUVector3& angular,
                                      float dt, BUMatrix& out) const
 {
@@ -170,16 +187,17 @@ bool PSRigidBody::IntegrateTransform(const BUMatrix& transform, const BUVector3&
     return true;
 }
 
-void PSRigidBody::UpdateNewTransform(float h)
+bool PSRigidBody::UpdateNewTransform(float h)
 {
     if (mKind == kKindGameObjBody && OwnerHasParent())
-        return;
+        return false;
     BUMatrix moved;
     if (!IntegrateTransform(mWorld, mLinearVelocity, mAngularVelocity, h, moved))
-        return;
+        return false;
     mWorld = moved;
     muiBodyFlags |= kBodyFlagMoved;
     muiPhysicFlags |= kPhysicPrimsOutOfDate;
+    return true;
 }
 
 void PSRigidBody::UpdateDeactivation(float h, float timeScale)
@@ -197,6 +215,61 @@ void PSRigidBody::UpdateDeactivation(float h, float timeScale)
         muiBodyFlags &= ~kBodyFlagMoved;
     mActivationState = kStateActive;
     mfDeactivationTimer = 0.0f;
+}
+
+void PSRigidBody::AllocEnvManifold(PSRigidBody* envBody)
+{
+    PSManifoldMgr* manager = gpPhysicMgrPtr != nullptr ? gpPhysicMgrPtr->GetManifoldMgr() : nullptr;
+    if (manager == nullptr || mpEnvManifolds[0] != nullptr)
+        return;
+    BUScopedLock lock(manager->GetLock());
+    for (PSManifold*& manifold : mpEnvManifolds)
+        manifold = manager->GetNewManifold(this, envBody);
+}
+
+void PSRigidBody::ReleaseEnvManifold()
+{
+    PSManifoldMgr* manager = gpPhysicMgrPtr != nullptr ? gpPhysicMgrPtr->GetManifoldMgr() : nullptr;
+    if (manager == nullptr)
+        return;
+    BUScopedLock lock(manager->GetLock());
+    for (PSManifold*& manifold : mpEnvManifolds) {
+        manager->ReleaseManifoldNoCS(manifold);
+        manifold = nullptr;
+    }
+}
+
+void PSRigidBody::RefreshEnvManifolds()
+{
+    const bool moved = (muiPhysicFlags & kPhysicPrimsMoved) != 0;
+    for (PSManifold* manifold : mpEnvManifolds) {
+        if (manifold == nullptr)
+            continue;
+        if (moved)
+            manifold->RefreshEnvCacheFromMovedPrimitives();
+        manifold->RefreshContactPoints();
+    }
+}
+
+void PSRigidBody::ChangeEnvManifoldContactThreshold(float r)
+{
+    const float threshold = std::min(r * PSManifoldMgr::kThresholdRadiusFactor, PSManifoldMgr::kMaxBreakingThreshold);
+    for (PSManifold* manifold : mpEnvManifolds) {
+        if (manifold == nullptr)
+            continue;
+        manifold->SetContactBreakingThreshold(threshold);
+        manifold->SetContactLimit(mParams.contactLimit);
+    }
+}
+
+void PSRigidBody::RigidBodyResetMovedPrimitives()
+{
+    if (!(muiPhysicFlags & kPhysicPrimsMoved))
+        return;
+    const unsigned count = mpColModel != nullptr ? mpColModel->GetCount() : 0;
+    for (unsigned i = 0; i < count; ++i)
+        mpColModel->GetPrim(i)->primFlags &= ~PSObjColPrim::kFlagMoved;
+    muiPhysicFlags &= ~kPhysicPrimsMoved;
 }
 
 void PSRigidBody::CheckLowestLimit(float lowestLimit) const

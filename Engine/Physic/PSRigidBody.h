@@ -13,6 +13,7 @@
 
 class GOGameObj;
 class PSColModelBC;
+class PSManifold;
 
 class PSRigidBody : public PSBody {
 public:
@@ -35,6 +36,9 @@ public:
     // Below this time scale a step applies no forces and keeps the velocities.
     static constexpr float kMinForceTimeScale = 0.05f;
 
+    // Environment manifolds of a body, one per axis direction of a contact normal.
+    static constexpr unsigned kEnvManifoldCount = 6;
+
     explicit PSRigidBody(Kind kind);
 
     // Copies a parameter record; the trailing contact limit and restitution
@@ -49,12 +53,32 @@ public:
     void ApplyWorldImpulse(const BUVector3& impulse);
     // Clears the force and torque accumulators after a step.
     void ResetForces();
+    void FetchCenterOfMassLocal(BUVector3& out) const { out = mLocalCenterOfMass; }
+    // The velocity of the point at r from the body's position.
+    BUVector3 GetVelocityInLocalPoint(const BUVector3& r) const;
+    // An impulse at r from the body's position; the body is not woken.
+    void ApplyBodyWorldImpulse(const BUVector3& impulse, const BUVector3& r);
     // Integrates the transform over h; false (out = transform) when the body
     // does not move.
     bool IntegrateTransform(const BUMatrix& transform, const BUVector3& linear, const BUVector3& angular, float dt,
                             BUMatrix& out) const;
-    void UpdateNewTransform(float h);
+    // Integrates the world matrix; true when the body moved.
+    bool UpdateNewTransform(float h);
     void UpdateDeactivation(float h, float timeScale);
+    // Takes the six environment manifolds against envBody from the world's
+    // manifold manager, unless the body has them.
+    void AllocEnvManifold(PSRigidBody* envBody);
+    // Gives the environment manifolds back; the slots are then empty.
+    void ReleaseEnvManifold();
+    // Drops the points of primitives that moved (with kPhysicPrimsMoved),
+    // then refreshes the rest from the transforms.
+    void RefreshEnvManifolds();
+    // Every environment manifold's breaking threshold from the bounding
+    // radius r, and the body's contact limit.
+    void ChangeEnvManifoldContactThreshold(float r);
+    // With kPhysicPrimsMoved: clears every primitive's moved flag and then
+    // kPhysicPrimsMoved.
+    void RigidBodyResetMovedPrimitives();
     // Tells the owner when it lies below lowestLimit while the body moves.
     void CheckLowestLimit(float lowestLimit) const;
 
@@ -70,14 +94,21 @@ public:
 
     Kind mKind;
     GOGameObj* mpOwner = nullptr;
+    // Mirror of the collidable's entity flags and island tag.
+    uint32_t muiEntityFlags = 0;
+    uint16_t muiIslandTag = 0xffff;
     PSPhysicParams mParams;
     float mfLinearSleepSpeedSq;
     float mfAngularSleepSpeedSq;
     float mfLinearDampingFactor = 1.0f;
     float mfAngularDampingFactor = 1.0f;
     uint32_t muiPhysicFlags = kPhysicPrimsOutOfDate;
+    BUVector3 mLocalCenterOfMass{0.0f, 0.0f, 0.0f};
     // Row lengths of a scaled owner matrix.
     BUVector3 mScale{1.0f, 1.0f, 1.0f};
+    // The factor the step applies to the velocities; 1 outside the step.
+    float mfTimeFactor = 1.0f;
+    float mfAngularFactor = 1.0f;
     BUVector3 mLinearVelocity{0.0f, 0.0f, 0.0f};
     BUVector3 mAngularVelocity{0.0f, 0.0f, 0.0f};
     BUVector3 mTorque{0.0f, 0.0f, 0.0f};
@@ -92,6 +123,7 @@ public:
     // World box of the body's primitives.
     BUVector3 mAabbMin{0.0f, 0.0f, 0.0f};
     BUVector3 mAabbMax{0.0f, 0.0f, 0.0f};
+    PSManifold* mpEnvManifolds[kEnvManifoldCount] = {};
     // Deepest environment penetration of the step (0 or negative).
     float mfDeepestEnvPenetration = 0.0f;
 };

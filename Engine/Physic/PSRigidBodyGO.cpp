@@ -1,8 +1,39 @@
 #include "Engine/Physic/PSRigidBodyGO.h"
 
+#include <cmath>
 #include <cstring>
 
+#include "Engine/GameObj/GOGameObj.h"
 #include "Engine/Physic/PSColModelStandIn.h"
+#include "Engine/Physic/PSPhysicMgr.h"
+
+namespace {
+
+constexpr int kTranslationRow = 3;
+
+bool IsUnitLength(float length)
+{
+    return std::fabs(length - 1.0f) <= PSRigidBodyGO::kUnitScaleTolerance;
+}
+
+} // namespace
+
+PSRigidBodyGO::PSRigidBodyGO() : PSRigidBody(kKindGameObjBody), PSCollidable(kKindRigidBodyGO)
+{
+    mKeyFrame.mWorld.SetIdentity();
+    // No mass yet: fixed for the solver.
+    muiPhysicFlags |= kPhysicStatic;
+}
+
+bool PSRigidBodyGO::OwnerHasParent() const
+{
+    return PSRigidBody::mpOwner != nullptr && PSRigidBody::mpOwner->parent != nullptr;
+}
+
+bool PSRigidBodyGO::HasPrimitives() const
+{
+    return mpColModel != nullptr && mpColModel->GetCount() != 0;
+}
 
 uint32_t PSRigidBodyGO::GetCollisionFlagsObj() const
 {
@@ -12,6 +43,193 @@ uint32_t PSRigidBodyGO::GetCollisionFlagsObj() const
 uint32_t PSRigidBodyGO::GetDisableCollisionFlags() const
 {
     return mpColModel != nullptr ? mpColModel->commonExcludeBits : 0;
+}
+
+bool PSRigidBodyGO::GetAabb(BUVector3& min, BUVector3& max)
+{
+    if (!HasPrimitives())
+        return false;
+    const float r = mpColModel->boundRadius;
+    const BUVector3 centre = mWorld.GetRow(kTranslationRow);
+    mAabbMin = centre - BUVector3(r, r, r);
+    mAabbMax = centre + BUVector3(r, r, r);
+    min = mAabbMin;
+    max = mAabbMax;
+    return true;
+}
+
+void PSRigidBodyGO::AdjustVelocitiesFromTimescale(float k)
+{
+    PSCollidable::AdjustVelocitiesFromTimescale(k);
+    PSRigidBody::mfTimeFactor = k;
+    mLinearVelocity *= k;
+    mAngularVelocity *= k;
+}
+
+// A factor of 0 stopped the body for the step: the velocities stay 0
+// rather than turning into NaN.
+void PSRigidBodyGO::ResetVelocitiesFromTimescale(float k)
+{
+    PSCollidable::ResetVelocitiesFromTimescale(k);
+    PSRigidBody::mfTimeFactor = 1.0f;
+    if (k == 0.0f)
+        return;
+    mLinearVelocity *= 1.0f / k;
+    mAngularVelocity *= 1.0f / k;
+}
+
+void PSRigidBodyGO::UpdateActivationState(float h, float k)
+{
+    UpdateDeactivation(h, k);
+    const ActivationState state = mActivationState;
+    if (state == kStateNeverSleeps)
+        return;
+    if (state == kStateSleeping || state == kStateReadyToSleep || mfDeactivationTimer > mfTimeToSleep) {
+        if (PSRigidBody::IsStatic()) {
+            if (state != kStateOutside)
+                SetActivationState(kStateSleeping, false);
+        } else if (state == kStateActive) {
+            SetActivationState(kStateReadyToSleep, false);
+        } else if (state == kStateSleeping) {
+            mLinearVelocity = BUVector3(0.0f, 0.0f, 0.0f);
+            mAngularVelocity = BUVector3(0.0f, 0.0f, 0.0f);
+        }
+        return;
+    }
+    if (state != kStateOutside)
+        SetActivationState(kStateActive, false);
+}
+
+void PSRigidBodyGO::SetActivationState(uint8_t state, bool clearTimer)
+{
+    if (mActivationState == kStateNeverSleeps || mActivationState == kStateOutside)
+        return;
+    if (mActivationState != state)
+        muiBodyFlags &= ~kBodyFlagMoved;
+    mActivationState = static_cast<ActivationState>(state);
+    if (clearTimer)
+        mfDeactivationTimer = 0.0f;
+}
+
+void PSRigidBodyGO::RemovePhysicFlags(uint32_t bits)
+{
+    if (bits & muiPhysicFlags & kPhysicRotationalInertia)
+        CalculateInertiaTensor();
+    muiPhysicFlags &= ~bits;
+}
+
+void PSRigidBodyGO::RigidBodyPrecalcData()
+{
+    if (gpPhysicMgrPtr != nullptr)
+        CheckLowestLimit(gpPhysicMgrPtr->GetLowestLimit());
+    CalculateTransform();
+    if (mpColModel != nullptr)
+        ChangeEnvManifoldContactThreshold(mpColModel->boundRadius);
+}
+
+void PSRigidBodyGO::PrepareForWorld(PSRigidBody* envBody, bool precompute)
+{
+    if (!HasPrimitives())
+        return;
+    if (precompute)
+        RigidBodyPrecalcData();
+    AllocEnvManifold(envBody);
+}
+
+void PSRigidBodyGO::RigidBodyUpdateTransform(float h)
+{
+    if (!UpdateNewTransform(h))
+        return;
+    GOGameObj* owner = PSRigidBody::mpOwner;
+    if (owner == nullptr)
+        return;
+    BUMatrix& local = owner->localMatrix;
+    for (int row = 0; row < kTranslationRow; ++row)
+        local.SetRow(row, mWorld.GetRow(row));
+    local.SetRow(kTranslationRow, mWorld.GetRow(kTranslationRow) - mWorld.RotateVector(mLocalCenterOfMass));
+    owner->UpdateFrame();
+    for (GOGameObj* child = owner->firstChild; child != nullptr; child = child->nextSibling) {
+        if (child->physicBody != nullptr)
+            child->physicBody->ResetTransform();
+    }
+}
+
+void PSRigidBodyGO::CalculateTransform()
+{
+    TakeOwnerRotation(false);
+    TakeOwnerPosition();
+    if (muiPhysicFlags & kPhysicScaled) {
+        mWorld.Invert(mInvWorld);
+        return;
+    }
+    mInvWorld.SetIdentity();
+    for (int row = 0; row < kTranslationRow; ++row)
+        for (int column = 0; column < kTranslationRow; ++column)
+            mInvWorld.m[row][column] = mWorld.m[column][row];
+    const BUVector3 t = mWorld.GetRow(kTranslationRow);
+    mInvWorld.SetRow(kTranslationRow, -mInvWorld.RotateVector(t));
+}
+
+void PSRigidBodyGO::Translate(const BUVector3& v)
+{
+    GOGameObj* owner = PSRigidBody::mpOwner;
+    if (owner != nullptr) {
+        owner->localMatrix.SetRow(kTranslationRow, owner->localMatrix.GetRow(kTranslationRow) + v);
+        owner->UpdateFrame();
+    }
+    mWorld.SetRow(kTranslationRow, mWorld.GetRow(kTranslationRow) + v);
+    muiPhysicFlags |= kPhysicPrimsOutOfDate;
+}
+
+void PSRigidBodyGO::ResetTransform()
+{
+    ++muiResetTransformCount;
+    TakeOwnerRotation(true);
+    TakeOwnerPosition();
+    muiPhysicFlags |= kPhysicPrimsOutOfDate;
+}
+
+void PSRigidBodyGO::ResetPositions()
+{
+    ++muiResetPositionsCount;
+    TakeOwnerPosition();
+}
+
+void PSRigidBodyGO::ResetRotations(bool checkScale)
+{
+    ++muiResetRotationsCount;
+    TakeOwnerRotation(checkScale);
+}
+
+void PSRigidBodyGO::TakeOwnerPosition()
+{
+    const GOGameObj* owner = PSRigidBody::mpOwner;
+    if (owner == nullptr)
+        return;
+    BUVector3 position;
+    owner->worldMatrix.TransformPoint(position, mLocalCenterOfMass);
+    mWorld.SetRow(kTranslationRow, position);
+}
+
+void PSRigidBodyGO::TakeOwnerRotation(bool checkScale)
+{
+    const GOGameObj* owner = PSRigidBody::mpOwner;
+    if (owner == nullptr)
+        return;
+    for (int row = 0; row < kTranslationRow; ++row)
+        mWorld.SetRow(row, owner->worldMatrix.GetRow(row));
+    if (!checkScale)
+        return;
+    const BUVector3 lengths(owner->worldMatrix.GetRow(0).Length(), owner->worldMatrix.GetRow(1).Length(),
+                            owner->worldMatrix.GetRow(2).Length());
+    const bool scaled = !IsUnitLength(lengths.x) || !IsUnitLength(lengths.y) || !IsUnitLength(lengths.z);
+    if (scaled) {
+        muiPhysicFlags |= kPhysicScaled;
+        mScale = lengths;
+    } else {
+        muiPhysicFlags &= ~kPhysicScaled;
+        mScale = BUVector3(1.0f, 1.0f, 1.0f);
+    }
 }
 
 void PSRigidBodyGO::Copy(const PSRigidBodyGO& source)

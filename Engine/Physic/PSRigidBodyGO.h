@@ -1,9 +1,10 @@
-// Stand-in: the rigid body of a game object until physics lands. It keeps
-// the fields the game-object layer reads and writes (flag word, inverse
-// mass, key primitive, position, activity state, the loader's two
-// distances, the collision model's origin field) and counts the operations
-// the objects ask of it, so that their effect can be checked. The key-physics
-// sweep answers what the test scripts.
+// The rigid body of a game object and its collidable: it follows its
+// owner's matrices, answers the world's step for its body (forces, time
+// scale, integration back into the owner) and mirrors its entity flags,
+// owner and island tag into the body. The game-object layer still keeps its
+// own words here (object flag word, key primitive, position, activity
+// state, the loader's distances and volume data) and counts the operations
+// it asks of the body; the key-physics sweep answers what the test scripts.
 #pragma once
 
 #include <cstdint>
@@ -35,7 +36,11 @@ public:
     static constexpr uint8_t kActivityStateKeptA = 3;
     static constexpr uint8_t kActivityStateKeptB = 4;
 
-    PSRigidBodyGO() : PSRigidBody(kKindGameObjBody) { mKeyFrame.mWorld.SetIdentity(); }
+    // Axis lengths within this of 1 count as unscaled.
+    static constexpr float kUnitScaleTolerance = 0.0001f;
+
+    // Fixed for the solver until it has a mass.
+    PSRigidBodyGO();
 
     // The collidable answers for its body.
     void SetOwner(GOGameObj* owner) override
@@ -43,15 +48,65 @@ public:
         PSCollidable::SetOwner(owner);
         PSRigidBody::mpOwner = owner;
     }
+    void SendEntityFlagsToRigidBody() override { PSRigidBody::muiEntityFlags = GetEntityFlags(); }
+    void SetIslandTag(uint16_t tag) override
+    {
+        PSCollidable::SetIslandTag(tag);
+        PSRigidBody::muiIslandTag = tag;
+    }
+    bool OwnerHasParent() const override;
+    bool HasPrimitives() const;
     bool IsStatic() const override { return PSRigidBody::IsStatic(); }
     bool IsActive() const override { return mActivationState != kStateSleeping && mActivationState != kStateOutside; }
     uint8_t GetActivationState() const override { return mActivationState; }
+    // The sleep timer first; then a slow (or asleep) static body goes to
+    // sleep, a slow dynamic one gets ready to sleep and one asleep stops;
+    // any other wakes. A body that never sleeps is left alone.
+    void UpdateActivationState(float h, float k) override;
+    // Nothing for a body that never sleeps or is outside the simulation.
+    void SetActivationState(uint8_t state, bool clearTimer) override;
+    bool HasInfiniteMass() const override { return PSRigidBody::IsStatic(); }
+    void SetSolverBodyId(int id) override { miSolverBodyId = id; }
+    // Removing rotational inertia recomputes the inertia first.
+    void RemovePhysicFlags(uint32_t bits) override;
+    void RemoveFlagsSafe(uint32_t bits) override { muiPhysicFlags &= ~bits; }
+    void RemoveBodyFlags(uint32_t bits) override { muiBodyFlags &= ~bits; }
     uint32_t GetCollisionFlagsObj() const override;
     uint32_t GetDisableCollisionFlags() const override;
+    uint32_t GetPhysicFlags() const override { return muiPhysicFlags; }
+    // The model's bounding sphere around the centre of mass, kept as the
+    // body's box; false without primitives.
+    bool GetAabb(BUVector3& min, BUVector3& max) override;
+    void ApplyAndIntegrateForces(float step, float k) override { RigidBodyApplyAndIntegrateForces(step, k); }
+    // The velocities run at k times their speed during the step.
+    void AdjustVelocitiesFromTimescale(float k) override;
+    void ResetVelocitiesFromTimescale(float k) override;
+    void UpdateTransform(float h) override { RigidBodyUpdateTransform(h); }
+    void ResetForces() override { PSRigidBody::ResetForces(); }
+    void ResetMovedPrimitives() override { RigidBodyResetMovedPrimitives(); }
+    void PrecalcData() override { RigidBodyPrecalcData(); }
+    // Nothing for a body without primitives.
+    void PrepareForWorld(PSRigidBody* envBody, bool precompute) override;
+    void ReleaseEnvManifolds() override { ReleaseEnvManifold(); }
 
-    virtual void ResetTransform() { ++muiResetTransformCount; }
-    virtual void ResetPositions() { ++muiResetPositionsCount; }
-    virtual void ResetRotations(bool) { ++muiResetRotationsCount; }
+    // Tells the owner when it moves below the world's lowest limit, then
+    // takes the transform from the owner.
+    void RigidBodyPrecalcData();
+    // Integrates the body and, when it moved, places the owner (and the
+    // bodies of its children) after it.
+    void RigidBodyUpdateTransform(float h);
+    // The body's rotation rows and position from the owner's world matrix;
+    // the inverse in full only for a scaled matrix.
+    void CalculateTransform();
+
+    // Moves the owner and the body by v; the primitives are out of date.
+    void Translate(const BUVector3& v);
+    virtual void ResetTransform();
+    // The body's position: the centre of mass through the owner's matrix.
+    virtual void ResetPositions();
+    // The body's rotation rows: the owner's; with checkScale the scale flag
+    // and factors follow the owner's axis lengths.
+    virtual void ResetRotations(bool checkScale);
     // The flag operation a body is given after a sweep allowed its move.
     virtual void ApplyFlagOperation(uint32_t bits) { muiFlagOperations |= bits; }
     // True when a sweep of the key primitive from one point to another hits.
@@ -82,8 +137,12 @@ public:
                                       const BUMatrix& world, const NameEntry* names, unsigned int nameCount);
     void InitMassFromPrimitives() { ++muiMassInitCount; }
 
+private:
+    void TakeOwnerRotation(bool checkScale);
+    void TakeOwnerPosition();
+
+public:
     uint32_t muiFlags = 0;
-    float mfInverseMass = 1.0f;
     int miKeyPrimIndex = kNoKeyPrim;
     // The key primitive follows an identity frame: the body matrix places it.
     BUFrame mKeyFrame;

@@ -1,33 +1,17 @@
 // Physics of game objects: registration of bodies and primitive groups,
 // primitives by index, body flags while attached, the key primitive on
 // leaving a parent, and what SetPos and a parent's move tell the body.
-#include <memory>
-
 #include "Engine/GameObj/GODeactivableItem.h"
 #include "Engine/Physic/PSColSphere.h"
 #include "Engine/Physic/PSPhysicMgr.h"
 #include "Engine/Physic/PSPrimGroup.h"
 #include "Engine/Physic/PSRigidBodyGO.h"
-#include "GOGameObjTestFixture.h"
+#include "GOGameObjPhysicFixture.h"
 
 namespace {
 
-class GOGameObjPhysicTest : public GOGameObjTestFixture {
+class GOGameObjPhysicTest : public GOGameObjPhysicFixture {
 protected:
-    void SetUp() override
-    {
-        GOGameObjTestFixture::SetUp();
-        mPhysics = std::make_unique<PSPhysicMgr>();
-        gpPhysicMgrPtr = mPhysics.get();
-    }
-
-    void TearDown() override
-    {
-        GOGameObjTestFixture::TearDown();
-        gpPhysicMgrPtr = nullptr;
-        mPhysics.reset();
-    }
-
     static PSRigidBodyGO* GiveBody(GOGameObj* object)
     {
         PSRigidBodyGO* body = new PSRigidBodyGO;
@@ -44,8 +28,6 @@ protected:
         object->physicPrimCount = static_cast<uint8_t>(count);
         return group;
     }
-
-    std::unique_ptr<PSPhysicMgr> mPhysics;
 };
 
 TEST_F(GOGameObjPhysicTest, RegisterTakesBodyAndPrimitivesIntoPhysicsAndUnregisterDropsThePrimitives)

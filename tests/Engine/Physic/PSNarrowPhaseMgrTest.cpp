@@ -46,6 +46,8 @@ struct Ball {
         body.mAabbMin = centre - box;
         body.mAabbMax = centre + box;
         body.mActivationState = PSBody::kStateActive;
+        // A body without mass is fixed.
+        body.SetMass(1.0f);
     }
 
     PSObjColPrim prim;

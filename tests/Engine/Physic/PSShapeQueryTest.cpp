@@ -1,4 +1,4 @@
-// Ray and query-sphere tests of spheres, swept spheres and boxes.
+// Ray, query-sphere and arc tests of spheres, swept spheres, boxes and hulls.
 #include <functional>
 #include <optional>
 
@@ -9,6 +9,7 @@
 #include "Engine/Physic/PSSphereCastIn.h"
 #include "Engine/Physic/PSSphereCastOut.h"
 #include "Engine/Physic/TestArcCircleCollisionIn.h"
+#include "PSHullFixture.h"
 #include "PSShapeTestSupport.h"
 
 namespace {
@@ -221,6 +222,39 @@ TEST_F(PSShapeQueryTest, QuerySpheres)
         {"apart", {1.6f, 0, 0}, 0.5f, false, false, {}, {}},
     };
     RunCasts(box, boxCases, std::size(boxCases));
+
+    // A hull reports only when asked for a contact; the answer's point is
+    // where the query sphere's centre would just touch it.
+    PSHullFixture::Hull hull(PSHullFixture::BoxVertices(BUVector3(1, 1, 1)), PSHullFixture::BoxFaces());
+    hull.shape.PrecalcData(nullptr, nullptr, Identity(), false);
+    const float tolerance = 1e-2f;
+    struct HullCase {
+        const char* name;
+        BUVector3 centre;
+        bool fill;
+        bool touches;
+        BUVector3 point;
+        BUVector3 normal;
+    };
+    const HullCase hullCases[] = {
+        {"overlapping, no contact asked for", {1.2f, 0, 0}, false, false, {}, {}},
+        {"overlapping a side", {1.2f, 0, 0}, true, true, {1.5f, 0, 0}, {1, 0, 0}},
+        {"overlapping the top", {0.3f, 1.3f, 0.2f}, true, true, {0.3f, 1.5f, 0.2f}, {0, 1, 0}},
+        {"apart", {1.7f, 0, 0}, true, false, {}, {}},
+    };
+    for (const HullCase& c : hullCases) {
+        SCOPED_TRACE(c.name);
+        PSSphereCastIn in = {};
+        in.centre = c.centre;
+        in.radius = 0.5f;
+        in.flags = c.fill ? PSSphereCastIn::kFlagFillContact : 0;
+        PSSphereCastOut out = {};
+        ASSERT_EQ(hull.shape.TestColPrimSphereCast(in, &out), c.touches);
+        if (c.touches) {
+            ExpectNear(out.point, c.point, tolerance);
+            ExpectNear(out.normal, c.normal, tolerance);
+        }
+    }
 }
 
 namespace {
@@ -338,4 +372,41 @@ TEST_F(PSShapeQueryTest, ArcAgainstBox)
     distance = 100.0f;
     EXPECT_FALSE(box.TestArcIntersection(arc, distance, point));
     EXPECT_EQ(distance, 100.0f);
+}
+
+// A hull answers an arc as the box around its vertices in world space: the
+// same as a box shape of that size and place, turned faces included.
+TEST_F(PSShapeQueryTest, ArcAgainstHullIsArcAgainstItsWorldBox)
+{
+    const TestArcCircleCollisionIn arc = MakeArc(BUVector3(0, 0, 0), BUVector3(5, 0, 0), BUVector3(0, 0, 5));
+    struct Case {
+        const char* name;
+        BUMatrix place;
+        BUVector3 boxHalf;
+    };
+    BUMatrix turned = RotationZ(0.5f, BUVector3(3, 0, 3));
+    const float c = std::cos(0.5f);
+    const float s = std::sin(0.5f);
+    const Case cases[] = {
+        {"in the sector", Scaled(1.0f, BUVector3(3, 0, 3)), {1, 1, 1}},
+        {"turned about z", turned, {c + s, s + c, 1}},
+        {"beyond the arc", Scaled(1.0f, BUVector3(6, 0, 6)), {1, 1, 1}},
+    };
+    for (const Case& test : cases) {
+        SCOPED_TRACE(test.name);
+        PSHullFixture::Hull hull(PSHullFixture::BoxVertices(BUVector3(1, 1, 1)), PSHullFixture::BoxFaces());
+        hull.shape.PrecalcData(nullptr, nullptr, test.place, false);
+        PSColBox box;
+        box.localHalfExtents = test.boxHalf;
+        box.PrecalcData(nullptr, nullptr, Scaled(1.0f, test.place.GetRow(3)), false);
+        float hullDistance = 100.0f;
+        float boxDistance = 100.0f;
+        BUVector3 hullPoint(9, 9, 9);
+        BUVector3 boxPoint(9, 9, 9);
+        const bool hullTouches = hull.shape.TestArcIntersection(arc, hullDistance, hullPoint);
+        ASSERT_EQ(hullTouches, box.TestArcIntersection(arc, boxDistance, boxPoint));
+        EXPECT_NEAR(hullDistance, boxDistance, 1e-5f);
+        if (hullTouches)
+            ExpectNear(hullPoint, boxPoint, 1e-5f);
+    }
 }

@@ -1,0 +1,345 @@
+// The body of a game object: its state when made, the flags, owner and
+// island tag it mirrors, time scaling inside a step, the transform it takes
+// from its owner, and its fall under gravity through the world's steps.
+#include <gtest/gtest.h>
+
+#include <cmath>
+
+#include "BaseUtils/Math/BUFrame.h"
+#include "Engine/GameObj/GOGameObjPhysicFixture.h"
+#include "Engine/Physic/PSColModelStandIn.h"
+#include "Engine/Physic/PSManifold.h"
+#include "Engine/Physic/PSManifoldMgr.h"
+#include "Engine/Physic/PSObjColPrim.h"
+#include "Engine/Physic/PSPhysicMgr.h"
+#include "Engine/Physic/PSPrimGroup.h"
+#include "Engine/Physic/PSRigidBodyGO.h"
+
+namespace {
+
+using PSRigidBodyGOTest = GOGameObjPhysicFixture;
+
+// A collision model of one primitive on an identity frame.
+struct OnePrimModel {
+    OnePrimModel()
+    {
+        frame.mWorld.SetIdentity();
+        model.SetPrimitives(prims, 1);
+    }
+
+    BUFrame frame;
+    PSObjColPrim prim{&frame};
+    PSObjColPrim* prims[1] = {&prim};
+    PSColModelBC model;
+};
+
+void ExpectNear(const BUVector3& actual, const BUVector3& expected, float tolerance)
+{
+    EXPECT_NEAR(actual.x, expected.x, tolerance);
+    EXPECT_NEAR(actual.y, expected.y, tolerance);
+    EXPECT_NEAR(actual.z, expected.z, tolerance);
+}
+
+TEST_F(PSRigidBodyGOTest, FreshBodyIsAsleepAndFixedOutsideTheWorld)
+{
+    PSRigidBodyGO body;
+    EXPECT_EQ(body.muiPhysicFlags, PSRigidBody::kPhysicPrimsOutOfDate | PSRigidBody::kPhysicStatic);
+    EXPECT_EQ(body.mActivationState, PSBody::kStateSleeping);
+    EXPECT_EQ(body.GetIslandTag(), PSCollidable::kNoIslandTag);
+    EXPECT_EQ(body.PSRigidBody::muiIslandTag, PSCollidable::kNoIslandTag);
+    EXPECT_EQ(body.miSolverBodyId, PSBody::kNoSolverBody);
+    EXPECT_EQ(body.mfInverseMass, 0.0f);
+    EXPECT_TRUE(body.IsStatic());
+}
+
+// Dynamic only with a mass, and then only without a parent unless the body
+// opts out with 0x20.
+TEST_F(PSRigidBodyGOTest, MassOwnerAndParentDecideWhetherTheBodyIsFixed)
+{
+    enum Owner { kNone, kWithoutParent, kWithParent };
+    struct Case {
+        float mass;
+        Owner owner;
+        bool keepDynamic;
+        bool fixed;
+    };
+    const Case cases[] = {
+        {0.0f, kNone, false, true},       {0.0f, kWithoutParent, true, true},   {0.0f, kWithParent, true, true},
+        {2.0f, kNone, false, false},      {2.0f, kWithoutParent, false, false}, {2.0f, kWithParent, false, true},
+        {2.0f, kWithParent, true, false},
+    };
+    GOGameObj* parent = Listed();
+    for (const Case& c : cases) {
+        SCOPED_TRACE(testing::Message() << c.mass << " owner " << c.owner << " keep " << c.keepDynamic);
+        GOGameObj* owner = c.owner == kNone ? nullptr : Listed();
+        if (c.owner == kWithParent)
+            parent->AddChild(owner);
+        PSRigidBodyGO body;
+        body.SetOwner(owner);
+        if (c.keepDynamic)
+            body.muiPhysicFlags |= PSRigidBody::kPhysicKeepDynamicWithParent;
+        body.SetMass(c.mass);
+        EXPECT_EQ(body.IsStatic(), c.fixed);
+    }
+}
+
+TEST_F(PSRigidBodyGOTest, EntityFlagsOwnerAndIslandTagReachTheBodies)
+{
+    GOGameObj* owner = Listed();
+    PSRigidBodyGO body;
+    body.SetOwner(owner);
+    body.AddEntityFlags(PSCollidable::kEntityExcluded | PSCollidable::kEntityNoPairs);
+    body.RemoveEntityFlags(PSCollidable::kEntityNoPairs);
+    body.SetRegistered(true);
+    body.SetIslandTag(7);
+    EXPECT_EQ(body.PSRigidBody::mpOwner, owner);
+    EXPECT_EQ(body.PSRigidBody::muiEntityFlags, PSCollidable::kEntityExcluded | PSCollidable::kEntityRegistered);
+    EXPECT_EQ(body.PSRigidBody::muiIslandTag, 7u);
+
+    PSPrimGroup group;
+    group.AddPrim(new PSRigidBodyPrim);
+    group.AddEntityFlags(PSCollidable::kEntityDeactivated);
+    group.AddPrim(new PSRigidBodyPrim);
+    group.AddEntityFlags(PSCollidable::kEntityExcluded);
+    group.SetIslandTag(3);
+    for (unsigned i = 0; i < group.GetCount(); ++i) {
+        EXPECT_EQ(group.GetPrim(i)->muiEntityFlags, PSCollidable::kEntityDeactivated | PSCollidable::kEntityExcluded);
+        EXPECT_EQ(group.GetPrim(i)->muiIslandTag, 3u);
+    }
+}
+
+// Inside a step the velocities run at k times their speed; afterwards they
+// are back. A factor of 0 leaves a stopped body, never NaN.
+TEST_F(PSRigidBodyGOTest, TimeScaleMultipliesTheVelocitiesForTheStepOnly)
+{
+    for (const float k : {0.5f, 2.0f, 0.0f}) {
+        SCOPED_TRACE(k);
+        PSRigidBodyGO body;
+        body.mLinearVelocity = BUVector3(2.0f, -4.0f, 1.0f);
+        body.mAngularVelocity = BUVector3(0.0f, 3.0f, 0.0f);
+        body.AdjustVelocitiesFromTimescale(k);
+        ExpectNear(body.mLinearVelocity, BUVector3(2.0f, -4.0f, 1.0f) * k, 1e-6f);
+        ExpectNear(body.mAngularVelocity, BUVector3(0.0f, 3.0f, 0.0f) * k, 1e-6f);
+        EXPECT_EQ(body.PSRigidBody::mfTimeFactor, k);
+        EXPECT_EQ(body.GetCurrentTimeFactor(), k);
+        body.ResetVelocitiesFromTimescale(k);
+        const BUVector3 linear = k == 0.0f ? BUVector3(0.0f, 0.0f, 0.0f) : BUVector3(2.0f, -4.0f, 1.0f);
+        ExpectNear(body.mLinearVelocity, linear, 1e-6f);
+        EXPECT_EQ(body.PSRigidBody::mfTimeFactor, 1.0f);
+        EXPECT_EQ(body.GetCurrentTimeFactor(), 1.0f);
+    }
+}
+
+TEST_F(PSRigidBodyGOTest, VelocityAtAPointAndImpulsesAtAPoint)
+{
+    PSRigidBodyGO body;
+    body.SetMass(2.0f);
+    body.mInvWorldInertia.SetIdentity();
+    body.mfAngularFactor = 0.5f;
+    body.mLinearVelocity = BUVector3(1.0f, 0.0f, 0.0f);
+    body.mAngularVelocity = BUVector3(0.0f, 0.0f, 2.0f);
+    ExpectNear(body.GetVelocityInLocalPoint(BUVector3(1.0f, 0.0f, 0.0f)), BUVector3(1.0f, 2.0f, 0.0f), 1e-6f);
+    body.ApplyBodyWorldImpulse(BUVector3(0.0f, 4.0f, 0.0f), BUVector3(1.0f, 0.0f, 0.0f));
+    ExpectNear(body.mLinearVelocity, BUVector3(1.0f, 2.0f, 0.0f), 1e-6f);
+    ExpectNear(body.mAngularVelocity, BUVector3(0.0f, 0.0f, 4.0f), 1e-6f);
+    EXPECT_EQ(body.mActivationState, PSBody::kStateSleeping);
+}
+
+// The body sits at the owner's centre of mass with the owner's rotation; an
+// owner scaled beyond the tolerance gets a full inverse, one within it the
+// rigid one.
+TEST_F(PSRigidBodyGOTest, TransformFromTheOwnerAndItsInverse)
+{
+    for (const float scale : {1.00005f, 1.01f}) {
+        SCOPED_TRACE(scale);
+        GOGameObj* owner = Listed();
+        owner->localMatrix.SetIdentity();
+        owner->localMatrix.Rotate(BUVector3(0.0f, 1.0f, 0.0f), 0.7f);
+        for (int row = 0; row < 3; ++row)
+            owner->localMatrix.SetRow(row, owner->localMatrix.GetRow(row) * scale);
+        owner->localMatrix.SetRow(3, BUVector3(1.0f, 2.0f, 3.0f));
+        owner->UpdateFrame();
+        PSRigidBodyGO body;
+        body.SetOwner(owner);
+        body.mLocalCenterOfMass = BUVector3(0.0f, 1.0f, 0.0f);
+        body.ResetTransform();
+        body.CalculateTransform();
+        const bool scaled = scale > 1.001f;
+        EXPECT_EQ((body.muiPhysicFlags & PSRigidBody::kPhysicScaled) != 0, scaled);
+        ExpectNear(body.mWorld.GetRow(3), BUVector3(1.0f, 2.0f + scale, 3.0f), 1e-5f);
+        BUMatrix product;
+        body.mWorld.Multiply(product, body.mInvWorld);
+        BUMatrix identity;
+        identity.SetIdentity();
+        if (scaled) {
+            EXPECT_TRUE(product.IsIdentical(identity, 1e-5f));
+            EXPECT_NEAR(body.mScale.x, scale, 1e-5f);
+        } else {
+            for (int row = 0; row < 3; ++row)
+                for (int column = 0; column < 3; ++column)
+                    EXPECT_EQ(body.mInvWorld.m[row][column], body.mWorld.m[column][row]);
+            EXPECT_TRUE(product.IsIdentical(identity, 1e-3f));
+        }
+    }
+}
+
+// The moved marks of the primitives last one step: they go when the body's
+// moved flag does, and only then.
+TEST_F(PSRigidBodyGOTest, MovedPrimitivesAreForgottenAfterTheStep)
+{
+    for (const bool moved : {false, true}) {
+        SCOPED_TRACE(moved);
+        OnePrimModel model;
+        model.prim.primFlags = PSObjColPrim::kFlagEnabled | PSObjColPrim::kFlagMoved;
+        PSRigidBodyGO body;
+        body.mpColModel = &model.model;
+        if (moved)
+            body.muiPhysicFlags |= PSRigidBody::kPhysicPrimsMoved;
+        body.ResetMovedPrimitives();
+        EXPECT_EQ(model.prim.primFlags & PSObjColPrim::kFlagMoved, moved ? 0u : PSObjColPrim::kFlagMoved);
+        EXPECT_FALSE(body.muiPhysicFlags & PSRigidBody::kPhysicPrimsMoved);
+    }
+}
+
+TEST_F(PSRigidBodyGOTest, TranslateMovesOwnerAndBody)
+{
+    GOGameObj* owner = Listed();
+    Place(owner, 1.0f, 2.0f, 3.0f);
+    PSRigidBodyGO body;
+    body.SetOwner(owner);
+    body.mLocalCenterOfMass = BUVector3(0.0f, 0.5f, 0.0f);
+    body.CalculateTransform();
+    body.muiPhysicFlags &= ~PSRigidBody::kPhysicPrimsOutOfDate;
+    body.Translate(BUVector3(0.0f, -1.0f, 2.0f));
+    ExpectNear(owner->worldMatrix.GetRow(3), BUVector3(1.0f, 1.0f, 5.0f), 1e-6f);
+    ExpectNear(body.mWorld.GetRow(3), BUVector3(1.0f, 1.5f, 5.0f), 1e-6f);
+    EXPECT_TRUE(body.muiPhysicFlags & PSRigidBody::kPhysicPrimsOutOfDate);
+}
+
+// A body dropped in the world falls step by step as the integration has
+// it: v += g h, then x += v h; the owner follows, its centre of mass offset
+// kept.
+TEST_F(PSRigidBodyGOTest, BodyUnderGravityFollowsTheIntegrationStepByStep)
+{
+    GOGameObj* owner = Listed();
+    Place(owner, 0.0f, 10.0f, 0.0f);
+    OnePrimModel model;
+    PSRigidBodyGO body;
+    body.SetOwner(owner);
+    body.mpColModel = &model.model;
+    body.mLocalCenterOfMass = BUVector3(0.0f, 0.5f, 0.0f);
+    body.SetMass(1.0f);
+    body.OverrideActivationState(PSBody::kStateActive);
+    mPhysics->Register(&body, true);
+    ASSERT_NE(body.GetBroadPhaseHandle(), nullptr);
+
+    const float h = 1.0f / 60.0f;
+    const float g = body.mParams.gravity.y;
+    ASSERT_LT(g, 0.0f);
+    float v = 0.0f;
+    float y = 10.5f;
+    mPhysics->Update(h, 1.0f);
+    for (int step = 0; step < 5; ++step) {
+        mPhysics->Update(h, 1.0f);
+        v += g * h;
+        y += v * h;
+        EXPECT_NEAR(body.mLinearVelocity.y, v, 1e-5f) << step;
+        EXPECT_NEAR(body.mWorld.GetRow(3).y, y, 1e-5f) << step;
+        EXPECT_NEAR(owner->worldMatrix.GetRow(3).y, y - 0.5f, 1e-5f) << step;
+    }
+    EXPECT_EQ(mPhysics->GetPhysicFrameCount(), 5u);
+    mPhysics->Unregister(&body);
+}
+
+// One step of the sleep rule; "slow" bodies have been slow for longer than
+// their time to sleep.
+TEST_F(PSRigidBodyGOTest, ActivationStateAfterAStep)
+{
+    using S = PSBody::ActivationState;
+    struct Case {
+        const char* name;
+        bool fixed;
+        S state;
+        bool slow;
+        S expected;
+        bool stopped;
+    };
+    const Case cases[] = {
+        {"fixed, slow", true, PSBody::kStateActive, true, PSBody::kStateSleeping, false},
+        {"fixed, ready to sleep", true, PSBody::kStateReadyToSleep, true, PSBody::kStateSleeping, false},
+        {"fixed, outside", true, PSBody::kStateOutside, true, PSBody::kStateOutside, false},
+        {"dynamic, slow", false, PSBody::kStateActive, true, PSBody::kStateReadyToSleep, false},
+        {"dynamic, asleep", false, PSBody::kStateSleeping, false, PSBody::kStateSleeping, true},
+        {"dynamic, ready to sleep", false, PSBody::kStateReadyToSleep, true, PSBody::kStateReadyToSleep, false},
+        {"dynamic, ready to sleep, moving", false, PSBody::kStateReadyToSleep, false, PSBody::kStateActive, false},
+        {"dynamic, moving", false, PSBody::kStateActive, false, PSBody::kStateActive, false},
+        {"never sleeps, slow", false, PSBody::kStateNeverSleeps, true, PSBody::kStateNeverSleeps, false},
+        {"dynamic, outside, moving", false, PSBody::kStateOutside, false, PSBody::kStateOutside, false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        PSRigidBodyGO body;
+        if (!c.fixed)
+            body.SetMass(1.0f);
+        body.mActivationState = c.state;
+        body.muiBodyFlags = PSBody::kBodyFlagMoved;
+        const BUVector3 speed = c.slow ? BUVector3(0.1f, 0.0f, 0.0f) : BUVector3(5.0f, 0.0f, 0.0f);
+        body.mLinearVelocity = speed;
+        body.mfDeactivationTimer = c.slow ? body.mfTimeToSleep : 0.0f;
+        body.UpdateActivationState(1.0f / 60.0f, 1.0f);
+        EXPECT_EQ(body.mActivationState, c.expected);
+        EXPECT_EQ(body.muiBodyFlags == 0, c.state != c.expected);
+        EXPECT_EQ(body.mLinearVelocity == BUVector3(0.0f, 0.0f, 0.0f), c.stopped);
+    }
+}
+
+TEST_F(PSRigidBodyGOTest, EnvironmentBodyIsFixedOutsideTheSimulationWithTheDefaultMaterial)
+{
+    const PSRigidBodyGO& env = mPhysics->GetEnvBody();
+    EXPECT_EQ(env.PSRigidBody::mpOwner, nullptr);
+    EXPECT_EQ(env.mActivationState, PSBody::kStateOutside);
+    EXPECT_TRUE(env.IsStatic());
+    EXPECT_EQ(env.mParams.friction, 0.5f);
+    EXPECT_EQ(env.mParams.restitution, 0.0f);
+    EXPECT_EQ(env.mParams.restitutionYield, 1.0f);
+}
+
+// A body with primitives gets six environment manifolds against the
+// environment body when registered (once), and gives them back when it
+// leaves; one without primitives is only marked.
+TEST_F(PSRigidBodyGOTest, RegistrationTakesAndGivesBackTheEnvironmentManifolds)
+{
+    PSManifoldMgr& manifolds = *mPhysics->GetManifoldMgr();
+    PSRigidBodyGO bare;
+    mPhysics->Register(&bare, true);
+    EXPECT_TRUE(bare.IsRegistered());
+    EXPECT_EQ(bare.GetBroadPhaseHandle(), nullptr);
+    EXPECT_EQ(manifolds.GetCount(), 0u);
+
+    OnePrimModel model;
+    model.model.boundRadius = 2.0f;
+    PSRigidBodyGO body;
+    body.mpColModel = &model.model;
+    body.mParams.contactLimit = 0.25f;
+    mPhysics->Register(&body, true);
+    mPhysics->Register(&body, true);
+    ASSERT_EQ(manifolds.GetCount(), PSRigidBody::kEnvManifoldCount);
+    EXPECT_NE(body.GetBroadPhaseHandle(), nullptr);
+    for (const PSManifold* manifold : body.mpEnvManifolds) {
+        ASSERT_NE(manifold, nullptr);
+        EXPECT_EQ(manifold->GetBody0(), &body);
+        EXPECT_EQ(manifold->GetBody1(), &mPhysics->GetEnvBody());
+        EXPECT_FLOAT_EQ(manifold->GetContactBreakingThreshold(), 0.2f);
+        EXPECT_EQ(manifold->GetContactLimit(), 0.25f);
+    }
+    body.ChangeEnvManifoldContactThreshold(500.0f);
+    EXPECT_EQ(body.mpEnvManifolds[5]->GetContactBreakingThreshold(), PSManifoldMgr::kMaxBreakingThreshold);
+
+    mPhysics->Unregister(&body);
+    EXPECT_EQ(manifolds.GetCount(), 0u);
+    for (const PSManifold* manifold : body.mpEnvManifolds)
+        EXPECT_EQ(manifold, nullptr);
+    mPhysics->Unregister(&bare);
+}
+
+} // namespace
