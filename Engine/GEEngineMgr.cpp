@@ -303,8 +303,8 @@ void GEEngineMgr::CompleteLanguageSwitch()
 {
     if (!mbLanguageSwitchDone.exchange(false))
         return;
-    if (mpLanguageListener)
-        mpLanguageListener->SendMessage(kMessageLanguageSwitched, nullptr);
+    if (GOGameObj* listener = GetLanguageListener())
+        listener->SendMessage(kMessageLanguageSwitched, nullptr);
     gpHUDMgrPtr->UpdateActiveLanguage();
 }
 

@@ -5,6 +5,7 @@
 #include <cstring>
 
 #include "Engine/Audio2/ADAudioBankMgr.h"
+#include "Engine/GameObj/GOGameObjMgrBC.h"
 #include "Engine/Package/PKPackageMgr.h"
 #include "Engine/Resources/RZResourceMgr.h"
 #include "nn/os.h"
@@ -33,6 +34,11 @@ void GEEngineMgrBC::SetActiveLanguage(Languages_e language, bool deferred)
     }
     gpPackageMgrPtr->UpdateActiveLanguage(false);
     gpAudioBankMgrPtr->UpdateActiveLanguage();
+}
+
+GOGameObj* GEEngineMgrBC::GetLanguageListener() const
+{
+    return GOGameObjMgrBC::ResolveHandle(mhLanguageListener, false);
 }
 
 void GEEngineMgrBC::SetAssertFilterPrefix(const char* prefix)

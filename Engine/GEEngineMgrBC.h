@@ -8,6 +8,7 @@
 #include "BaseUtils/3ds/BUTimer.h"
 #include "Engine/GEEngineStates.h"
 #include "Engine/GELanguages.h"
+#include "Engine/GameObj/GameObjHandle.h"
 
 class GOGameObj;
 
@@ -29,7 +30,10 @@ public:
     Languages_e GetActiveLanguage() const { return meActiveLanguage; }
     Languages_e GetRequestedLanguage() const { return meRequestedLanguage; }
     void SetRequestedLanguage(Languages_e language) { meRequestedLanguage = language; }
-    void SetLanguageListener(GOGameObj* listener) { mpLanguageListener = listener; }
+    // The object told of the switch, kept by handle: it may go first.
+    void SetLanguageListener(GameObjHandle listener) { mhLanguageListener = listener; }
+    // The listener while it still exists, else null.
+    GOGameObj* GetLanguageListener() const;
     // Raised by the loader once it has reloaded the language data.
     void SetLanguageSwitchDone() { mbLanguageSwitchDone.store(true); }
     bool IsLanguageSwitchDone() const { return mbLanguageSwitchDone.load(); }
@@ -74,7 +78,7 @@ protected:
     bool mbQuit = false;
     Languages_e meActiveLanguage = LANGUAGE_ENGLISH;
     Languages_e meRequestedLanguage = LANGUAGE_ENGLISH;
-    GOGameObj* mpLanguageListener = nullptr;
+    GameObjHandle mhLanguageListener = 0xFFFFFFFFu;
     std::atomic<bool> mbLanguageSwitchDone{false};
     char mszGameName[260] = {};
     char mszAssertFilter[256] = {};

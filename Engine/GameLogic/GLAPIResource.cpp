@@ -1,5 +1,220 @@
 #include "Engine/GameLogic/GLAPIResource.h"
 
+#include "Engine/GEEngineMgr.h"
+#include "Engine/GameLogic/GLFirstObjectHandle.h"
+#include "Engine/GameLogic/GLParamBlock.h"
+#include "Engine/GameLogic/GLParamBlockArray.h"
+#include "Engine/GameLogic/GLParamBlockTransform.h"
+#include "Engine/Resources/RZBinaryData.h"
+#include "Engine/Resources/RZHeightMap.h"
+#include "Engine/Resources/RZResource.h"
+#include "Engine/Resources/RZResourceMgr.h"
+
 APIResource* gpAPIResource = nullptr;
 
-void GLAPIResource::InitAPI() {}
+namespace {
+
+constexpr uint32_t kNoName = 0;
+constexpr uint32_t kAnyType = CM_RESOURCE_NONE;
+
+// The resource of a handle, held for one slot call: the reference taken by
+// the lookup goes when the holder does. With a type, a resource of another
+// type counts as none.
+class HeldResource {
+public:
+    explicit HeldResource(ResourceHandle handle, uint32_t type = kAnyType)
+        : mpResource(handle == kNoResourceHandle ? nullptr : RZResourceMgrBC::GetRes(handle, false))
+    {
+        if (mpResource != nullptr && type != kAnyType && mpResource->GetType() != type) {
+            mpResource->Release();
+            mpResource = nullptr;
+        }
+    }
+    ~HeldResource()
+    {
+        if (mpResource != nullptr)
+            mpResource->Release();
+    }
+    HeldResource(const HeldResource&) = delete;
+    HeldResource& operator=(const HeldResource&) = delete;
+
+    RZResource* operator->() const { return mpResource; }
+    explicit operator bool() const { return mpResource != nullptr; }
+    template <class T>
+    T* As() const
+    {
+        return static_cast<T*>(mpResource);
+    }
+
+private:
+    RZResource* mpResource;
+};
+
+const GLParamBlockArray* ParamBlocksOf(const HeldResource& resource)
+{
+    return resource ? resource->GetParamBlock() : nullptr;
+}
+
+GLParamBlock* PresentBlock(const GLParamBlockArray* array, uint32_t index)
+{
+    if (array == nullptr || index >= array->GetCount())
+        return nullptr;
+    GLParamBlock* block = array->GetBlock(index);
+    return block != nullptr && block->GetData() != nullptr ? block : nullptr;
+}
+
+const void* GetBinaryData(ResourceHandle handle, uint32_t* size)
+{
+    HeldResource resource(handle, CM_RESOURCE_BINARY_DATA);
+    if (!resource)
+        return nullptr;
+    const RZBinaryData* data = resource.As<RZBinaryData>();
+    if (size != nullptr)
+        *size = data->GetSize();
+    return data->GetData();
+}
+
+void LoadDiscardableData(ResourceHandle handle)
+{
+    if (handle == kNoResourceHandle || gpResourceMgrPtr == nullptr)
+        return;
+    gpResourceMgrPtr->AcquireDiscardableData(handle, true, RZ_DISCARDABLE_PRIORITY_LOW,
+                                             GEEngineMgr::IsInLoadingThread());
+}
+
+void UnloadDiscardableData(ResourceHandle handle)
+{
+    if (handle != kNoResourceHandle && gpResourceMgrPtr != nullptr)
+        gpResourceMgrPtr->ReleaseDiscardableData(handle, true);
+}
+
+bool IsDiscardableDataLoaded(ResourceHandle handle)
+{
+    HeldResource resource(handle);
+    return resource && resource->IsResLoaded(true);
+}
+
+// Atomic: the loader threads read the flag word.
+void DisableLoadRecursiveDiscardableData(ResourceHandle handle)
+{
+    HeldResource resource(handle);
+    if (resource)
+        resource->ClearFlags(RZResource::kFlagRecursiveLoad);
+}
+
+uint32_t GetResourceCRC(ResourceHandle handle)
+{
+    HeldResource resource(handle);
+    return resource ? resource->GetNameCRC() : GLAPIResource::kNotFound;
+}
+
+GameObjHandle SetLogicResourceMgr(GameObjHandle handle, GetObjParams* params)
+{
+    const GameObjHandle manager = GLFirstObjectHandle(handle, params);
+    if (gpResourceMgrPtr != nullptr)
+        gpResourceMgrPtr->SetMessageTarget(manager);
+    return manager;
+}
+
+bool IsAvailable(ResourceHandle handle)
+{
+    return static_cast<bool>(HeldResource(handle));
+}
+
+uint32_t GetResourceType(ResourceHandle handle)
+{
+    HeldResource resource(handle);
+    return resource ? resource->GetType() : 0;
+}
+
+// Parameter trees and graphs have no resource class: no handle finds one.
+uint32_t NoNodeIndex(ResourceHandle, uint32_t)
+{
+    return GLAPIResource::kNotFound;
+}
+
+GLParamBlock* GetParamBlock_Deprecated(ResourceHandle handle)
+{
+    HeldResource resource(handle);
+    return PresentBlock(ParamBlocksOf(resource), 0);
+}
+
+uint32_t GetParamBlockCount(ResourceHandle handle)
+{
+    HeldResource resource(handle);
+    const GLParamBlockArray* array = ParamBlocksOf(resource);
+    return array ? array->GetCount() : 0;
+}
+
+uint32_t FindParamBlockIndexFromCRC(ResourceHandle handle, uint32_t crc)
+{
+    HeldResource resource(handle);
+    const GLParamBlockArray* array = ParamBlocksOf(resource);
+    return array ? static_cast<uint32_t>(array->FindParamBlockIndexFromCRC(crc)) : GLAPIResource::kNotFound;
+}
+
+const void* GetHeightMapData(ResourceHandle handle)
+{
+    HeldResource resource(handle, CM_RESOURCE_HEIGHT_MAP);
+    if (!resource || !resource->IsResLoaded(true))
+        return nullptr;
+    return resource.As<RZHeightMap>()->GetData();
+}
+
+// The array's transform, or the identity without one: its 3x3 part row by
+// row, and its fourth row.
+bool GetParamBlockTransform(ResourceHandle handle, BUMatrix3& rotation, BUVector3& position)
+{
+    HeldResource resource(handle);
+    if (!resource)
+        return false;
+    const GLParamBlockArray* array = ParamBlocksOf(resource);
+    if (array == nullptr || array->mpTransform == nullptr) {
+        rotation.SetIdentity();
+        position = BUVector3(0.0f, 0.0f, 0.0f);
+        return true;
+    }
+    const auto& m = array->mpTransform->mfMatrix;
+    for (int row = 0; row < 3; ++row)
+        for (int column = 0; column < 3; ++column)
+            rotation.m[row][column] = m[row][column];
+    position = BUVector3(m[3][0], m[3][1], m[3][2]);
+    return true;
+}
+
+} // namespace
+
+ResourceHandle GLAPIResource::FindResourceFromCRC(CMResourceTypes_e type, uint32_t crc)
+{
+    if (crc == kNoName || crc == kNotFound || type >= CM_RESOURCE_COUNT || gpResourceMgrPtr == nullptr)
+        return kNoResourceHandle;
+    return gpResourceMgrPtr->GetResourceHandleByCRC(type, crc, false);
+}
+
+GLParamBlock* GLAPIResource::GetParamBlock(ResourceHandle handle, uint32_t index)
+{
+    HeldResource resource(handle);
+    return PresentBlock(ParamBlocksOf(resource), index);
+}
+
+void GLAPIResource::InitAPI()
+{
+    mAPI.GetBinaryData = &GetBinaryData;
+    mAPI.LoadDiscardableData = &LoadDiscardableData;
+    mAPI.UnloadDiscardableData = &UnloadDiscardableData;
+    mAPI.IsDiscardableDataLoaded = &IsDiscardableDataLoaded;
+    mAPI.DisableLoadRecursiveDiscardableData = &DisableLoadRecursiveDiscardableData;
+    mAPI.FindResourceFromCRC = &FindResourceFromCRC;
+    mAPI.GetResourceCRC = &GetResourceCRC;
+    mAPI.SetLogicResourceMgr = &SetLogicResourceMgr;
+    mAPI.IsAvailable = &IsAvailable;
+    mAPI.GetResourceType = &GetResourceType;
+    mAPI.ParamGraphFindNodeIndexFromCRC = &NoNodeIndex;
+    mAPI.GetParamBlock_Deprecated = &GetParamBlock_Deprecated;
+    mAPI.GetParamBlock = &GetParamBlock;
+    mAPI.GetParamBlockCount = &GetParamBlockCount;
+    mAPI.FindParamBlockIndexFromCRC = &FindParamBlockIndexFromCRC;
+    mAPI.GetHeightMapData = &GetHeightMapData;
+    mAPI.GetParamBlockTransform = &GetParamBlockTransform;
+    mAPI.ParamTreeFindNodeIndexFromCRC = &NoNodeIndex;
+}

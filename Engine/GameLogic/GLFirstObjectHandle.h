@@ -5,8 +5,19 @@
 // caller after the caller's logic has returned.
 #pragma once
 
+#include "Engine/GameObj/GOGameObjMgr.h"
 #include "Engine/GameObj/GameObjHandle.h"
 
 struct GetObjParams;
 
 GameObjHandle GLFirstObjectHandle(GameObjHandle handle, GetObjParams* params);
+
+// The first object of the type a handle designates, as its class; null
+// without one or without a game-object manager.
+template <class T>
+T* GLFirstObjectOf(GameObjHandle handle, GetObjParams* params, GameObjectTypes_e type)
+{
+    if (gpGameObjMgrPtr == nullptr)
+        return nullptr;
+    return static_cast<T*>(gpGameObjMgrPtr->GetObj(handle, params, nullptr, type, false, false));
+}

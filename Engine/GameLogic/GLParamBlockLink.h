@@ -5,23 +5,17 @@
 
 #include <cstdint>
 
+#include "Engine/GameLogic/GLAPIResource.h"
 #include "Engine/GameLogic/GLParamBlock.h"
-#include "Engine/GameLogic/GLParamBlockResourceStandIn.h"
 
-inline constexpr uint32_t kParamBlockResourceType = 21;
-
-// Null when the name hash is -1, or when the resource, the block or its
-// data is missing.
+// Null when the name hash is 0 or -1, or when the resource, the block or
+// its data is missing.
 template <class T>
 T* const* GetParamBlockLinkSafe(uint32_t resourceNameHash, uint32_t index)
 {
-    if (resourceNameHash == 0xFFFFFFFF)
-        return nullptr;
-    const ResourceHandle resource = GLParamBlockResourceFind(kParamBlockResourceType, resourceNameHash);
-    if (resource == 0xFFFFFFFF)
-        return nullptr;
-    GLParamBlock* block = GLParamBlockResourceGetBlock(resource, index);
-    if (block == nullptr || block->mpData == nullptr)
+    const ResourceHandle resource = GLAPIResource::FindResourceFromCRC(CM_RESOURCE_PARAM_BLOCK, resourceNameHash);
+    GLParamBlock* block = GLAPIResource::GetParamBlock(resource, index);
+    if (block == nullptr)
         return nullptr;
     return reinterpret_cast<T* const*>(&block->mpData);
 }

@@ -115,6 +115,9 @@ void* GOMemoryBlockTable::AllocData(uint32_t size, MemoryHeaps_e heap)
 {
     if (gpMemoryMgr)
         return gpMemoryMgr->Alloc(size, 16, heap, 0);
+    // Without the memory manager, the heaps that never give memory still don't.
+    if (heap == MEMHEAP_NONE || heap == MEMHEAP_FAIL)
+        return nullptr;
     const size_t rounded = (size_t{size} + 15) / 16 * 16;
     return std::aligned_alloc(16, rounded);
 }

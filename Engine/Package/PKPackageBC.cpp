@@ -9,6 +9,7 @@
 #include "BaseUtils/Stream/BUStream.h"
 #include "Engine/GEEngineMgr.h"
 #include "Engine/GameLogic/GLAPI3dObj.h"
+#include "Engine/GameLogic/GLAPIEngine.h"
 #include "Engine/GameLogic/GLAPIGameObj.h"
 #include "Engine/GameLogic/GLLogicInstance.h"
 #include "Engine/GameLogic/GLLogicMgr.h"
@@ -525,7 +526,7 @@ void PKPackageBC::ReportFileError()
 {
     if ((muiLoadFlags & (kLoadFlagQuietMissing | kLoadFlagNoFile)) != 0)
         return;
-    GOGameObj* handler = ResolveObject(PKStandIn::GetFileIOErrorHandler());
+    GOGameObj* handler = ResolveObject(GLAPIEngine::GetFileIOErrorHandler());
     if (handler == nullptr)
         return;
     uint32_t payload = mpStream != nullptr && mpStream->GetError() != 0 ? 1 : 0;

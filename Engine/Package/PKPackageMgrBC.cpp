@@ -8,6 +8,7 @@
 
 #include "BaseUtils/Multithread/BUScopedLock.h"
 #include "BaseUtils/Stream/BUStream.h"
+#include "Engine/GameLogic/GLAPIPackage.h"
 #include "Engine/GameObj/GOGameObj.h"
 #include "Engine/Loading/LDChunk.h"
 #include "Engine/Package/PKPackage.h"
@@ -356,7 +357,7 @@ void PKPackageMgrBC::DeletePackage(PKPackage* package)
     }
     delete package;
     if (reload) {
-        PKStandIn::APIPackageLoad(index, loadFlags, priority);
+        GLAPIPackage::Load(index, loadFlags, priority);
     }
 }
 

@@ -1,17 +1,13 @@
 // Stand-in: see PKPackageMgrStandIns.h.
 #include "Engine/Package/PKPackageMgrStandIns.h"
 
-#include "Engine/GameLogic/GLLogicInstance.h"
-#include "Engine/GameLogic/GLLogicMgrBC.h"
 #include "Engine/GameObj/GOGameObj.h"
 #include "Engine/Hud/HUDStringNamesStandIn.h"
 #include "Engine/Package/PKPackageBC.h"
-#include "Engine/Package/PKPackageMgr.h"
 
 namespace PKStandIn {
 
 const GOGameObj* spObjectWithPostedMessages = nullptr;
-GameObjHandle shFileIOErrorHandler = 0x80000006u;
 
 bool HasPostedMessages(const GOGameObj* object)
 {
@@ -42,24 +38,6 @@ char (&EngineTexts())[3][32]
 {
     static char sTexts[3][32] = {};
     return sTexts;
-}
-
-GameObjHandle GetFileIOErrorHandler()
-{
-    return shFileIOErrorHandler;
-}
-
-// The requester is the object of the running logic, -1 when none.
-void APIPackageLoad(unsigned int index, unsigned int loadFlags, LoadingPriorities_e priority)
-{
-    if (index == 0 || index == 0xFFFFFFFFu || gpPackageMgrPtr == nullptr) {
-        return;
-    }
-    GameObjHandle requester = 0xFFFFFFFFu;
-    if (const GLLogicInstance* current = GLLogicMgrBC::GetCurrentLogicInstance(); current && current->mpOwner) {
-        requester = current->mpOwner->handle;
-    }
-    gpPackageMgrPtr->LoadPackage(index, requester, loadFlags, priority);
 }
 
 } // namespace PKStandIn

@@ -1,12 +1,10 @@
 // Stand-in: what packages and the package manager ask of the graphics
-// manager, the audio layer, the HUD, the engine manager's texts and the
-// engine API, until those land.
+// manager, the audio layer, the HUD, and the engine manager's texts,
+// until those land.
 #pragma once
 
 #include <cstdint>
 
-#include "Engine/GameObj/GameObjHandle.h"
-#include "Engine/Package/PKLoadingPriorities.h"
 
 class GOGameObj;
 class PKPackageBC;
@@ -28,11 +26,5 @@ void UnloadStreamedFilesHeader(unsigned int index);
 void RemoveHUDNames(unsigned int index);
 // The engine manager's three 32-byte text fields, set by chunk 26.
 char (&EngineTexts())[3][32];
-
-// Engine API: the object told of file errors (0x80000006: none), and the
-// package family's Load.
-extern GameObjHandle shFileIOErrorHandler;
-GameObjHandle GetFileIOErrorHandler();
-void APIPackageLoad(unsigned int index, unsigned int loadFlags, LoadingPriorities_e priority);
 
 } // namespace PKStandIn

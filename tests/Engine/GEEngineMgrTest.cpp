@@ -197,7 +197,7 @@ protected:
     {
         if (std::strcmp(call, "ADAudioBankMgr::StartStreamingSamplesParsing") == 0) {
             auto* self = static_cast<GEEngineMgrTest*>(cookie);
-            gpEngineMgrPtr->SetLanguageListener(self->mListener);
+            gpEngineMgrPtr->SetLanguageListener(self->mListener->GetHandle());
             gpEngineMgrPtr->SetRequestedLanguage(LANGUAGE_FRENCH);
             self->mbExpectLanguageSwitch = true;
         }

@@ -211,7 +211,7 @@ TEST_F(PKPackageLoadTest, FailingPackagesSetTheFailedFlagAndNeverLoad)
         Info(2, "Truncated"), Info(3, "Overlong"), Info(4, "Missing", {}, 0x40), Info(5, "NoFile", {}, 0x80)};
     Card(romwriter::MinimalPackage(records), {records[0], records[1]}, {truncated, overlong.Build()});
     LoadMain();
-    PKStandIn::shFileIOErrorHandler = mRequester.handle;
+    GLAPIEngine::shFileIOErrorHandler = mRequester.handle;
     struct Case {
         unsigned index;
         bool errorMessage;

@@ -15,6 +15,8 @@
 #include "BaseUtils/Stream/BUFileStream.h"
 #include "Engine/Audio2/ADAudioBankMgr.h"
 #include "Engine/GEEngineMgrBC.h"
+#include "Engine/GameLogic/GLAPIEngine.h"
+#include "Engine/GameObj/GOGameObj.h"
 #include "Engine/GameObj/GOGameObjMgr.h"
 #include "Engine/Package/PKPackageLoadingThread.h"
 #include "Engine/Package/PKPackageMgr.h"
@@ -29,7 +31,7 @@ protected:
     void SetUp() override
     {
         HostTest::SetUp();
-        PKStandIn::shFileIOErrorHandler = 0x80000006u;
+        GLAPIEngine::shFileIOErrorHandler = GOGameObj::kNoHandle;
         mpStreams = std::make_unique<STStreamMgr>();
         gpStreamMgrPtr = mpStreams.get();
         ASSERT_TRUE(mpStreams->Init());
