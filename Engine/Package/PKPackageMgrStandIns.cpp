@@ -10,12 +10,11 @@
 
 namespace PKStandIn {
 
-const GOGameObj* spObjectWithPostedMessages = nullptr;
 GameObjHandle shFileIOErrorHandler = 0x80000006u;
 
 bool HasPostedMessages(const GOGameObj* object)
 {
-    return object != nullptr && (object == spObjectWithPostedMessages || object->HasPendingPostedMessages());
+    return object != nullptr && object->HasPendingPostedMessages();
 }
 
 void KillAndDelete(GOGameObj* object)
