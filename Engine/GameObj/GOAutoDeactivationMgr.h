@@ -66,7 +66,7 @@ private:
     static void LinkItem(GODeactivableItem& item, GOGameObj* object);
 
     GOGameObjMgrBC& mOwner;
-    GameObjHandle mhReference = 0xFFFFFFFFu;
+    GameObjHandle mhReference = kNoGameObjHandle;
     BUVector3 mReferencePosition;
     uint32_t muiCapacity = 0;
     uint32_t muiCount = 0;

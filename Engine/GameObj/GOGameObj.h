@@ -68,7 +68,7 @@ public:
     static constexpr uint16_t kNoPackage = 0xFFFF;
     static constexpr uint8_t kNoBone = 255;
     static constexpr uint32_t kNoName = 0xFFFFFFFFu;
-    static constexpr GameObjHandle kNoHandle = 0xFFFFFFFFu;
+    static constexpr GameObjHandle kNoHandle = kNoGameObjHandle;
     // The message that carries a redirected message to the redirect target.
     static constexpr unsigned kMsgRedirected = 144;
     // Distances at or above this do not switch an object off.

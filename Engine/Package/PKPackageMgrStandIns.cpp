@@ -54,7 +54,7 @@ void APIPackageLoad(unsigned int index, unsigned int loadFlags, LoadingPrioritie
     if (index == 0 || index == 0xFFFFFFFFu || gpPackageMgrPtr == nullptr) {
         return;
     }
-    GameObjHandle requester = 0xFFFFFFFFu;
+    GameObjHandle requester = kNoGameObjHandle;
     if (const GLLogicInstance* current = GLLogicMgrBC::GetCurrentLogicInstance(); current && current->mpOwner) {
         requester = current->mpOwner->handle;
     }
