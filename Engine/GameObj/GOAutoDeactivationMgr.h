@@ -76,5 +76,6 @@ private:
     GODeactivableItem* mpItems = nullptr;
     // Index of the first free record; the free ones chain through their state.
     uint32_t muiFreeList;
+    // Guards the records, their counts and free list, and the reference.
     BUCriticalSection mLock;
 };

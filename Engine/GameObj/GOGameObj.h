@@ -9,6 +9,7 @@
 #include <cstdint>
 
 #include "BaseUtils/Containers/BUPool.h"
+#include "BaseUtils/Debug/BUAssert.h"
 #include "BaseUtils/Math/BUMatrix.h"
 #include "BaseUtils/Math/BUSphere.h"
 #include "Engine/GEUpdateFrequencyData.h"
@@ -126,7 +127,11 @@ public:
     // discarded yet. Loading threads post while the main thread delivers, so
     // the count is atomic; a package keeps its objects while one is pending.
     void AddPendingPostedMessage() { pendingPostedMessages.fetch_add(1); }
-    void RemovePendingPostedMessage() { pendingPostedMessages.fetch_sub(1); }
+    void RemovePendingPostedMessage()
+    {
+        const uint32_t pending = pendingPostedMessages.fetch_sub(1);
+        BU_ASSERT(pending > 0, "posted message removed that was never added");
+    }
     bool HasPendingPostedMessages() const { return pendingPostedMessages.load() != 0; }
 
     // Logic.

@@ -190,5 +190,7 @@ protected:
     bool mbVibrationEnabled = true;
     INVibrationEntry maVibrations[kVibrationPadCount][kVibrationEntriesPerPad];
     uint32_t muiFlags = 0;
+    // Guards the input values while a frame reads them in (PreUpdate to
+    // PostUpdate).
     BUCriticalSection mInputLock;
 };
