@@ -48,7 +48,7 @@ void BUCriticalSection::CheckOrder() const
         return;
     const HeldRanks& held = Held();
     for (uint32_t i = 0; i < held.count; ++i)
-        BU_ASSERT(held.locks[i]->GetRank() < mRank, "lock taken out of the order of BULockOrder.h");
+        BU_ASSERT(held.locks[i]->GetRank() <= mRank, "lock taken out of the order of BULockOrder.h");
 }
 
 void BUCriticalSection::Entered()

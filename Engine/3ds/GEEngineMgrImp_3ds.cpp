@@ -34,6 +34,7 @@ constexpr int64_t kPackageLoadingSleepMs = 1;
 // Both suspension locks, in the order of BULockOrder.h (the save thread
 // holds the save lock while its job takes the file-system lock): no file
 // operation or save job is in flight while they are held.
+// Left by LeaveSuspensionLocks once the system gives the application back.
 void EnterSuspensionLocks()
 {
     GEEngineMgrImp::smSaveGameCS.Enter();
@@ -161,7 +162,8 @@ bool GEEngineMgrImp::ProcessPowerButton()
     if (!(pressed || bQuit) || !IsQuitCountdownIdle())
         return false;
     bQuit = true;
-    // A save job holds the lock: try again next frame.
+    // A save job holds the lock: try again next frame. Both are left by
+    // LeaveSuspensionLocks below.
     if (!smSaveGameCS.TryEnter())
         return false;
     smFileSystemCS.Enter();
@@ -213,15 +215,17 @@ void GEEngineMgrImp::Throttle()
 void GEEngineMgrImp::ProcessHomeButton()
 {
     if (nn::applet::IsExpectedToProcessHomeButton()) {
-        EnterSuspensionLocks();
+        // The movie locks come first (BULockOrder.h): the decoding thread
+        // closes a stopped movie's file under them.
         if (gpMovieMgr)
             gpMovieMgr->EnterHomeMenu();
+        EnterSuspensionLocks();
         nn::applet::DisableSleep();
         if (nn::applet::detail::ProcessHomeButton())
             nn::applet::detail::WaitForStarting();
+        LeaveSuspensionLocks();
         if (gpMovieMgr)
             gpMovieMgr->LeaveHomeMenu();
-        LeaveSuspensionLocks();
         // Closed from the HOME menu: the countdown ends the program, with
         // the HOME press left pending.
         if (IsCloseRequested()) {

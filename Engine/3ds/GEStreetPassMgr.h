@@ -37,7 +37,7 @@ public:
     static constexpr uint32_t kMessageBytes = 102400;
     static constexpr unsigned kBoxNameChars = 64;
     static constexpr unsigned kHmacKeySize = 32;
-    static constexpr GameObjHandle kNoReceiver = 0xFFFFFFFF;
+    static constexpr GameObjHandle kNoReceiver = kNoGameObjHandle;
     static constexpr ResourceHandle kNoIcon = 0xFFFFFFFF;
 
     // Steps of an operation, for the result table: a write fails at one of

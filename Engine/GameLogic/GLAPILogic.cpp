@@ -364,12 +364,14 @@ void CriticalSectionDestroy(CriticalSectionHandle handle)
 // Unknown, stale and out-of-range handles (0 among them) are ignored.
 void CriticalSectionEnter(CriticalSectionHandle handle)
 {
+    // The logic leaves it by a call of its own.
     if (GLCriticalSection* section = GLLogicMgrBC::GetCriticalSection(handle))
         section->Enter();
 }
 
 void CriticalSectionLeave(CriticalSectionHandle handle)
 {
+    // Entered by the logic's own call.
     if (GLCriticalSection* section = GLLogicMgrBC::GetCriticalSection(handle))
         section->Leave();
 }

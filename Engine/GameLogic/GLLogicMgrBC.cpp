@@ -300,15 +300,18 @@ void GLLogicMgrBC::AddToDropList(GLLogicInstance* instance)
 
 void GLLogicMgrBC::EndWalk()
 {
-    mUpdateListLock.Enter();
-    GLLogicInstance** dropList = mpDropList;
-    const uint32_t dropCount = muiDropCount;
-    mbWalking = false;
-    mpWalkCursor = nullptr;
-    mpDropList = nullptr;
-    muiDropCount = 0;
-    muiDropCapacity = 0;
-    mUpdateListLock.Leave();
+    GLLogicInstance** dropList = nullptr;
+    uint32_t dropCount = 0;
+    {
+        BUScopedLock lock(mUpdateListLock);
+        dropList = mpDropList;
+        dropCount = muiDropCount;
+        mbWalking = false;
+        mpWalkCursor = nullptr;
+        mpDropList = nullptr;
+        muiDropCount = 0;
+        muiDropCapacity = 0;
+    }
     constexpr uint32_t kBusy = GLLogicInstance::kFlagStateChangePending | GLLogicInstance::kFlagHasUpdateHandler;
     for (uint32_t i = 0; i < dropCount; ++i) {
         GLLogicInstance* instance = dropList[i];
@@ -472,20 +475,16 @@ void GLLogicMgrBC::FlushPhase(EngineStates_e phase)
 
 void* GLLogicMgrBC::NewStateArray(uint32_t size, uint32_t key)
 {
-    mRegistryLock.Enter();
+    BUScopedLock lock(mRegistryLock);
     GLModuleStateArrayEntry*& bucket = mpStateArrayBuckets[key % kStateArrayBucketCount];
     for (GLModuleStateArrayEntry* entry = bucket; entry != nullptr; entry = entry->mpNext) {
-        if (entry->muiKey == key) {
-            void* array = entry->mpArray;
-            mRegistryLock.Leave();
-            return array;
-        }
+        if (entry->muiKey == key)
+            return entry->mpArray;
     }
     void* array = LogicNewFn(size);
     GLModuleStateArrayEntry* entry = array != nullptr ? new GLModuleStateArrayEntry : nullptr;
     if (entry == nullptr) {
         LogicDeleteFn(array);
-        mRegistryLock.Leave();
         return nullptr;
     }
     entry->muiKey = key;
@@ -493,6 +492,5 @@ void* GLLogicMgrBC::NewStateArray(uint32_t size, uint32_t key)
     entry->mpNext = bucket;
     bucket = entry;
     ++muiStateArrayCount;
-    mRegistryLock.Leave();
     return array;
 }

@@ -158,6 +158,7 @@ protected:
     GLPostedMessageList mPhaseLists[kPhaseCount];
     GLPostedMessageList mStallList;
     GLPostedMessageList mDelayedList;
+    // Guards the phase, stall and delayed message lists.
     BUCriticalSection mMessageLock;
     // The instance the frame walk takes next; Unregister moves it on when
     // it unlinks that instance.
@@ -197,13 +198,16 @@ private:
 
     GLModuleStateArrayEntry* mpStateArrayBuckets[kStateArrayBucketCount] = {};
     uint32_t muiStateArrayCount = 0;
+    // Guards the module state arrays' hash.
     BUCriticalSection mRegistryLock;
 
     GLLogicInstance* mpUpdateHead = nullptr;
     GLLogicInstance* mpUpdateTail = nullptr;
     uint32_t muiUpdateCount = 0;
+    // Guards the update list, the frame walk's cursor and its drop list.
     BUCriticalSection mUpdateListLock;
 
+    // Guards the post-logic list.
     BUCriticalSection mPostLogicLock;
     uint32_t muiPostLogicCapacity = 0;
     uint32_t muiPostLogicCount = 0;

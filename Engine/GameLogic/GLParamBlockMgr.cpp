@@ -4,6 +4,7 @@
 #include <cstring>
 #include <new>
 
+#include "BaseUtils/Debug/BUAssert.h"
 #include "BaseUtils/Multithread/BUScopedLock.h"
 #include "BaseUtils/Stream/BUStream.h"
 #include "Engine/GECallTrace.h"
@@ -98,9 +99,11 @@ bool GLParamBlockMgr::Load(LDChunk& chunk, BUStream& stream, bool, GLParamBlock*
     // A block already shared is taken as it is: the rest of the chunk is
     // the same record.
     if (hash != GLParamBlock::kPrivateHash) {
-        mLock.Enter();
-        GLParamBlock* shared = TakeShared(hash);
-        mLock.Leave();
+        GLParamBlock* shared = nullptr;
+        {
+            BUScopedLock lock(mLock);
+            shared = TakeShared(hash);
+        }
         if (shared != nullptr) {
             chunk.Close(stream);
             out = shared;
@@ -132,15 +135,17 @@ bool GLParamBlockMgr::Load(LDChunk& chunk, BUStream& stream, bool, GLParamBlock*
     }
 
     // Another thread may have loaded the same hash meanwhile.
-    mLock.Enter();
-    GLParamBlock* shared = TakeShared(hash);
-    if (shared == nullptr) {
-        GLParamBlock*& head = mpBuckets[hash % kBucketCount];
-        block->mpNext = head;
-        head = block;
-        ++muiBlockCount;
+    GLParamBlock* shared = nullptr;
+    {
+        BUScopedLock lock(mLock);
+        shared = TakeShared(hash);
+        if (shared == nullptr) {
+            GLParamBlock*& head = mpBuckets[hash % kBucketCount];
+            block->mpNext = head;
+            head = block;
+            ++muiBlockCount;
+        }
     }
-    mLock.Leave();
     if (shared != nullptr) {
         delete block;
         block = shared;
@@ -251,9 +256,9 @@ GLParamBlock* GLParamBlockMgr::Copy(GLParamBlock* block, bool deep)
     if (block == nullptr)
         return nullptr;
     if (!deep) {
-        mLock.Enter();
+        BUScopedLock lock(mLock);
+        BU_ASSERT(block->muiRefCount > 0, "copy of a released parameter block");
         ++block->muiRefCount;
-        mLock.Leave();
         return block;
     }
     GLParamBlock* copy = nullptr;
@@ -265,24 +270,30 @@ void GLParamBlockMgr::Release(GLParamBlock* block)
     if (block == nullptr)
         return;
     if (block->IsPrivate()) {
+        BU_ASSERT(block->muiRefCount > 0, "parameter block released once too often");
         if (--block->muiRefCount == 0)
             delete block;
         return;
     }
-    mLock.Enter();
-    const bool last = --block->muiRefCount == 0;
-    if (last) {
-        GLParamBlock** link = &mpBuckets[block->muiHash % kBucketCount];
-        while (*link != nullptr && *link != block)
-            link = &(*link)->mpNext;
-        if (*link == block) {
-            *link = block->mpNext;
-            --muiBlockCount;
-        }
-    }
-    mLock.Leave();
-    if (last)
+    if (ReleaseShared(block))
         delete block;
+}
+
+bool GLParamBlockMgr::ReleaseShared(GLParamBlock* block)
+{
+    BUScopedLock lock(mLock);
+    BU_ASSERT(block->muiRefCount > 0, "parameter block released once too often");
+    if (--block->muiRefCount != 0)
+        return false;
+    GLParamBlock** link = &mpBuckets[block->muiHash % kBucketCount];
+    while (*link != nullptr && *link != block)
+        link = &(*link)->mpNext;
+    BU_ASSERT(*link == block, "shared parameter block missing from its bucket");
+    if (*link == block) {
+        *link = block->mpNext;
+        --muiBlockCount;
+    }
+    return true;
 }
 
 void GLParamBlockMgr::Release(GLParamBlockArray* array)
@@ -290,10 +301,13 @@ void GLParamBlockMgr::Release(GLParamBlockArray* array)
     if (array == nullptr)
         return;
     // Game objects add their references to an array without the lock.
-    mLock.Enter();
-    const bool last = std::atomic_ref<uint32_t>(array->muiRefCount).fetch_sub(1) == 1;
-    mLock.Leave();
-    if (!last)
+    uint32_t before = 0;
+    {
+        BUScopedLock lock(mLock);
+        before = std::atomic_ref<uint32_t>(array->muiRefCount).fetch_sub(1);
+    }
+    BU_ASSERT(before > 0, "parameter-block array released once too often");
+    if (before != 1)
         return;
     const unsigned count = array->muiCount < 2 ? 1 : array->muiCount;
     for (unsigned i = 0; i < count; ++i)

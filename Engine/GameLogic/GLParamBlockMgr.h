@@ -67,6 +67,9 @@ private:
     uint8_t* ReadRecord(LDChunk& chunk, BUStream& stream);
     // The shared block of hash h with one more reference, or null. Lock held.
     GLParamBlock* TakeShared(uint32_t hash);
+    // Drops a reference to a shared block; true when it was the last one and
+    // the block has left its bucket.
+    bool ReleaseShared(GLParamBlock* block);
     // Loads one block sub-chunk of an array into the next free position.
     void LoadArrayBlock(LDChunk& sub, BUStream& stream, GLParamBlockArray& array, uint32_t& stored);
     static void LoadArrayTransform(LDChunk& sub, BUStream& stream, GLParamBlockArray& array);
@@ -79,6 +82,7 @@ private:
 
     GLParamBlock* mpBuckets[kBucketCount] = {};
     uint32_t muiBlockCount = 0;
+    // Guards the shared blocks' hash and reference counts, and the names.
     BUCriticalSection mLock;
     BUMTHash<uint32_t, ParamDescName*, 4096> mNameTable{kNameTableBucketCount};
     // Every name in the table, freed with the manager.

@@ -2,6 +2,7 @@
 // argument-record layouts, by type id.
 #include <new>
 
+#include "BaseUtils/Multithread/BUScopedLock.h"
 #include "BaseUtils/Stream/BUStream.h"
 #include "Engine/GameLogic/GLParamBlockMgr.h"
 #include "Engine/GameLogic/ParamDescName.h"
@@ -61,9 +62,8 @@ void GLParamBlockMgr::LoadNameTable(LDChunk& chunk, BUStream& stream)
     if (stream.Read(payload, size) != size) {
         ReportShortRead(stream);
     } else if (WalkNames(payload, size, [](uint32_t, const char*, uint32_t) {})) {
-        mLock.Enter();
+        BUScopedLock lock(mLock);
         EnterNames(payload, size);
-        mLock.Leave();
     }
     delete[] payload;
     chunk.Close(stream);

@@ -70,6 +70,7 @@ void GLPostedDelayedMessage::ProcessList(GLPostedMessageList& list, BUCriticalSe
         if (action == DelayedAction::Keep)
             continue;
         list.Remove(message);
+        // Left while the message goes out: its handler may post again.
         lock.Leave();
         if (action == DelayedAction::Send)
             message->Send();

@@ -19,7 +19,7 @@ class GLPostedMessage {
 
 public:
     static constexpr GameObjHandle kCancelled = 0xFFFFFFFF;
-    static constexpr GameObjHandle kNoSender = 0xFFFFFFFF;
+    static constexpr GameObjHandle kNoSender = kNoGameObjHandle;
 
     // A length of 0 keeps the caller's payload pointer as it is. A sender
     // with a game object has its pending-message count raised until the

@@ -13,11 +13,9 @@ void GOActivationRequests::Push(GOGameObj* object, unsigned int kind)
 {
     constexpr uint32_t kPending = GOGameObj::kFlagActivatePending | GOGameObj::kFlagDeactivatePending;
     const uint32_t mine = kind == kActivate ? GOGameObj::kFlagActivatePending : GOGameObj::kFlagDeactivatePending;
-    mLock.Enter();
-    if (object->flags & mine) {
-        mLock.Leave();
+    BUScopedLock lock(mLock);
+    if (object->flags & mine)
         return;
-    }
     if (object->flags & kPending) {
         for (Request& request : mQueue) {
             if (request.object == object)
@@ -27,7 +25,6 @@ void GOActivationRequests::Push(GOGameObj* object, unsigned int kind)
     }
     mQueue.push_back({object, kind});
     object->flags |= mine;
-    mLock.Leave();
 }
 
 // The pending bit is cleared under the lock, after the request took effect,
@@ -35,9 +32,10 @@ void GOActivationRequests::Push(GOGameObj* object, unsigned int kind)
 // of one being applied) or queues a request of its own.
 void GOActivationRequests::Process()
 {
-    mLock.Enter();
-    mProcessing.swap(mQueue);
-    mLock.Leave();
+    {
+        BUScopedLock lock(mLock);
+        mProcessing.swap(mQueue);
+    }
     for (const Request& request : mProcessing) {
         GOGameObj* object = request.object;
         if (!object)
@@ -48,9 +46,8 @@ void GOActivationRequests::Process()
             object->DeActivate(request.kind == kDeactivateUnregister);
         const uint32_t mine =
             request.kind == kActivate ? GOGameObj::kFlagActivatePending : GOGameObj::kFlagDeactivatePending;
-        mLock.Enter();
+        BUScopedLock lock(mLock);
         object->flags &= ~mine;
-        mLock.Leave();
     }
     mProcessing.clear();
 }

@@ -36,6 +36,7 @@ private:
         unsigned int kind;
     };
 
+    // Guards the queue and the objects' pending flags.
     BUCriticalSection mLock;
     std::vector<Request> mQueue;
     std::vector<Request> mProcessing;

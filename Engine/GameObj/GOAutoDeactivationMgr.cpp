@@ -6,6 +6,7 @@
 #include <cmath>
 #include <new>
 
+#include "BaseUtils/Multithread/BUScopedLock.h"
 #include "Engine/GameLogic/GLLogicInstance.h"
 #include "Engine/GameLogic/GLLogicMgrBC.h"
 #include "Engine/GameObj/GOCameraBC.h"
@@ -48,7 +49,7 @@ GOAutoDeactivationMgr::GOAutoDeactivationMgr(GOGameObjMgrBC& owner)
 
 GOAutoDeactivationMgr::~GOAutoDeactivationMgr()
 {
-    mLock.Enter();
+    BUScopedLock lock(mLock);
     for (uint32_t i = 0; i < muiUsed; ++i) {
         if (mpItems[i].mpObject)
             SetItemPointer(*mpItems[i].mpObject, nullptr);
@@ -56,33 +57,28 @@ GOAutoDeactivationMgr::~GOAutoDeactivationMgr()
     delete[] mpItems;
     mpItems = nullptr;
     muiCapacity = muiCount = muiUsed = 0;
-    mLock.Leave();
 }
 
 void GOAutoDeactivationMgr::SetReferenceGameObject(GOGameObj* object)
 {
-    mLock.Enter();
+    BUScopedLock lock(mLock);
     mhReference = object ? object->GetHandle() : GOGameObjMgrBC::kNoHandle;
-    mLock.Leave();
 }
 
 void GOAutoDeactivationMgr::RemoveReferenceGameObject()
 {
-    mLock.Enter();
+    BUScopedLock lock(mLock);
     mhReference = GOGameObjMgrBC::kNoHandle;
-    mLock.Leave();
 }
 
 void GOAutoDeactivationMgr::AddDeactivableGameObject(GOGameObj* object, float logicDistance, float physicDistance)
 {
     if (!object)
         return;
-    mLock.Enter();
+    BUScopedLock lock(mLock);
     GODeactivableItem* item = object->deactivableItem ? nullptr : TakeItem();
-    if (!item) {
-        mLock.Leave();
+    if (!item)
         return;
-    }
     ++muiCount;
     LinkItem(*item, object);
     item->mSphere = object->ComputeAutoDeactivionBoundingSphere();
@@ -95,12 +91,11 @@ void GOAutoDeactivationMgr::AddDeactivableGameObject(GOGameObj* object, float lo
     item->SetState(GODeactivableItem::kStateHasPhysic | GODeactivableItem::kStatePhysicInRange,
                    object->physicBody != nullptr);
     item->SetState(GODeactivableItem::kStateLogicInRange, object->flags & GOGameObj::kFlagInRange);
-    mLock.Leave();
 }
 
 void GOAutoDeactivationMgr::RemoveDeactivableGameObject(GOGameObj* object)
 {
-    mLock.Enter();
+    BUScopedLock lock(mLock);
     GODeactivableItem* item = object ? object->deactivableItem : nullptr;
     if (item) {
         item->mpObject = nullptr;
@@ -109,12 +104,11 @@ void GOAutoDeactivationMgr::RemoveDeactivableGameObject(GOGameObj* object)
         muiFreeList = static_cast<uint32_t>(item - mpItems);
         SetItemPointer(*object, nullptr);
     }
-    mLock.Leave();
 }
 
 void GOAutoDeactivationMgr::Update(float)
 {
-    mLock.Enter();
+    BUScopedLock lock(mLock);
     KeepDense();
     const GOGameObj* reference = ResolveReference();
     if (reference) {
@@ -127,32 +121,28 @@ void GOAutoDeactivationMgr::Update(float)
             UpdateItem(i, scale);
         }
     }
-    mLock.Leave();
 }
 
 void GOAutoDeactivationMgr::SetObjectState(GOGameObj* object, uint32_t bits, bool on)
 {
-    mLock.Enter();
+    BUScopedLock lock(mLock);
     if (object->deactivableItem)
         object->deactivableItem->SetState(bits, on);
-    mLock.Leave();
 }
 
 void GOAutoDeactivationMgr::UpdateObjectSphere(GOGameObj* object)
 {
-    mLock.Enter();
+    BUScopedLock lock(mLock);
     if (object->deactivableItem)
         object->deactivableItem->mSphere = object->ComputeAutoDeactivionBoundingSphere();
-    mLock.Leave();
 }
 
 void GOAutoDeactivationMgr::GetObjectDistances(const GOGameObj* object, GODeactivableDistances& out)
 {
-    mLock.Enter();
+    BUScopedLock lock(mLock);
     const GODeactivableItem* item = object->deactivableItem;
     out.logic = item ? item->mfLogicDistance : FLT_MAX;
     out.physics = item ? item->mfPhysicDistance : FLT_MAX;
-    mLock.Leave();
 }
 
 // A full array grows; then the first free record, else the one at the

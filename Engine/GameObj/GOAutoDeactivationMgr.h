@@ -66,7 +66,7 @@ private:
     static void LinkItem(GODeactivableItem& item, GOGameObj* object);
 
     GOGameObjMgrBC& mOwner;
-    GameObjHandle mhReference = 0xFFFFFFFFu;
+    GameObjHandle mhReference = kNoGameObjHandle;
     BUVector3 mReferencePosition;
     uint32_t muiCapacity = 0;
     uint32_t muiCount = 0;
@@ -76,5 +76,6 @@ private:
     GODeactivableItem* mpItems = nullptr;
     // Index of the first free record; the free ones chain through their state.
     uint32_t muiFreeList;
+    // Guards the records, their counts and free list, and the reference.
     BUCriticalSection mLock;
 };

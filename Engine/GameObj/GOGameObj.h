@@ -9,6 +9,7 @@
 #include <cstdint>
 
 #include "BaseUtils/Containers/BUPool.h"
+#include "BaseUtils/Debug/BUAssert.h"
 #include "BaseUtils/Math/BUMatrix.h"
 #include "BaseUtils/Math/BUSphere.h"
 #include "Engine/GEUpdateFrequencyData.h"
@@ -68,7 +69,7 @@ public:
     static constexpr uint16_t kNoPackage = 0xFFFF;
     static constexpr uint8_t kNoBone = 255;
     static constexpr uint32_t kNoName = 0xFFFFFFFFu;
-    static constexpr GameObjHandle kNoHandle = 0xFFFFFFFFu;
+    static constexpr GameObjHandle kNoHandle = kNoGameObjHandle;
     // The message that carries a redirected message to the redirect target.
     static constexpr unsigned kMsgRedirected = 144;
     // Distances at or above this do not switch an object off.
@@ -126,7 +127,11 @@ public:
     // discarded yet. Loading threads post while the main thread delivers, so
     // the count is atomic; a package keeps its objects while one is pending.
     void AddPendingPostedMessage() { pendingPostedMessages.fetch_add(1); }
-    void RemovePendingPostedMessage() { pendingPostedMessages.fetch_sub(1); }
+    void RemovePendingPostedMessage()
+    {
+        const uint32_t pending = pendingPostedMessages.fetch_sub(1);
+        BU_ASSERT(pending > 0, "posted message removed that was never added");
+    }
     bool HasPendingPostedMessages() const { return pendingPostedMessages.load() != 0; }
 
     // Logic.

@@ -33,7 +33,7 @@ public:
     static constexpr unsigned kNameBucketCount = 109;
     static constexpr unsigned kKillQueueCapacity = 1024;
 
-    static constexpr GameObjHandle kNoHandle = 0xFFFFFFFFu;
+    static constexpr GameObjHandle kNoHandle = kNoGameObjHandle;
     static constexpr GameObjHandle kFirstSpecialHandle = 0x80000000u;
     // The object that runs the current logic.
     static constexpr GameObjHandle kHandleCurrentLogic = 0x80000001u;

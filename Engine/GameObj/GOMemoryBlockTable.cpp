@@ -3,6 +3,7 @@
 #include <cstdlib>
 #include <new>
 
+#include "BaseUtils/Debug/BUAssert.h"
 #include "BaseUtils/Multithread/BUScopedLock.h"
 #include "Engine/GameObj/GOGameObj.h"
 #include "Engine/Memory/MMHeap.h"
@@ -28,20 +29,26 @@ uint32_t GOMemoryBlockTable::Alloc(uint32_t size, MemoryHeaps_e heap, GOGameObj*
         delete block;
         return 0;
     }
-    mLock.Enter();
-    block->handle = mHandles.Allocate(block);
-    if (block->handle == 0) {
-        mLock.Leave();
+    const uint32_t handle = Link(block);
+    if (handle == 0) {
         FreeData(block->data);
         delete block;
-        return 0;
     }
-    ++owner->memoryBlockCount;
+    return handle;
+}
+
+// The handle is read under the lock: once it is left, another thread may
+// free the block.
+uint32_t GOMemoryBlockTable::Link(Block* block)
+{
+    BUScopedLock lock(mLock);
+    block->handle = mHandles.Allocate(block);
+    if (block->handle == 0)
+        return 0;
+    ++block->owner->memoryBlockCount;
     block->next = mpHead;
     mpHead = block;
-    const uint32_t handle = block->handle;
-    mLock.Leave();
-    return handle;
+    return block->handle;
 }
 
 void GOMemoryBlockTable::Free(uint32_t handle)
@@ -103,8 +110,10 @@ void GOMemoryBlockTable::Remove(Block* block)
     Block** link = &mpHead;
     while (*link && *link != block)
         link = &(*link)->next;
+    BU_ASSERT(*link == block, "memory block missing from the table's list");
     if (*link)
         *link = block->next;
+    BU_ASSERT(block->owner->memoryBlockCount > 0, "owner's memory-block count already 0");
     --block->owner->memoryBlockCount;
     mHandles.Release(block->handle);
     FreeData(block->data);

@@ -45,6 +45,8 @@ private:
 
     // The block of a live handle; the lock is held.
     Block* Find(uint32_t handle) const;
+    // Gives the block a handle and lists it; 0 when the table is full.
+    uint32_t Link(Block* block);
     // Unlinks, releases the slot and frees the block; the lock is held.
     void Remove(Block* block);
     static void* AllocData(uint32_t size, MemoryHeaps_e heap);
@@ -53,5 +55,6 @@ private:
     using Handles = BUHandle<Block, kSlotCount>;
     Handles mHandles;
     Block* mpHead = nullptr;
+    // Guards the handles, the block list and the owners' block counts.
     BUCriticalSection mLock;
 };

@@ -40,7 +40,7 @@ public:
 private:
     static bool Offered(const GOGameObj& object);
 
-    GameObjHandle mhManager = 0xFFFFFFFFu;
+    GameObjHandle mhManager = kNoGameObjHandle;
     std::vector<GOGameObj*> mObjects;
     // Scratch of the update, kept between frames.
     std::vector<Record> mRecords;

@@ -6,3 +6,6 @@
 #include <cstdint>
 
 using GameObjHandle = uint32_t;
+
+// The handle that names no object.
+constexpr GameObjHandle kNoGameObjHandle = 0xFFFFFFFFu;

@@ -10,7 +10,7 @@ class GOGameObj;
 
 class INGameObjResolver {
 public:
-    static constexpr GameObjHandle kNoObject = 0xFFFFFFFFu;
+    static constexpr GameObjHandle kNoObject = kNoGameObjHandle;
     static constexpr unsigned kMaxObjects = 16;
 
     using Observer = void (*)(const GOGameObj* object, unsigned id, const void* payload, void* cookie);

@@ -28,6 +28,7 @@ INInputMgrBase::~INInputMgrBase()
 
 void INInputMgrBase::PreUpdate()
 {
+    // Held while the frame's input is read in; PostUpdate leaves it.
     mInputLock.Enter();
     muiFrameBeforeMask = muiLastFrameMask;
     muiLastFrameMask = muiInputMask;
@@ -40,6 +41,7 @@ void INInputMgrBase::PreUpdate()
 
 void INInputMgrBase::PostUpdate()
 {
+    // Entered by PreUpdate.
     mInputLock.Leave();
     if (muiFlags & kFlagNoMessage)
         return;

@@ -71,7 +71,7 @@ public:
     static constexpr uint32_t kPadValueCount = 35;
     static constexpr uint32_t kFlagNoMessage = 0x4;
     static constexpr unsigned kMsgInputUpdate = 11;
-    static constexpr GameObjHandle kNoReceiver = 0xFFFFFFFFu;
+    static constexpr GameObjHandle kNoReceiver = kNoGameObjHandle;
     static constexpr GameObjHandle kCurrentLogicObject = 0x80000001u;
     static constexpr GameObjHandle kSpecialHandle = 0x80000000u;
     static constexpr uint32_t kVibrationPadCount = 8;
@@ -190,5 +190,7 @@ protected:
     bool mbVibrationEnabled = true;
     INVibrationEntry maVibrations[kVibrationPadCount][kVibrationEntriesPerPad];
     uint32_t muiFlags = 0;
+    // Guards the input values while a frame reads them in (PreUpdate to
+    // PostUpdate).
     BUCriticalSection mInputLock;
 };

@@ -119,8 +119,9 @@ protected:
     // stores whether its last pass made progress.
     std::atomic<uint8_t> mucFramePending{0};
     MovieHandle muiHandle;
-    // Guards the parameters and the path; taken before mDecoderLock.
-    BUCriticalSection mLock;
+    // Guards the parameters and the path; taken before mDecoderLock
+    // (BULockOrder.h).
+    BUCriticalSection mLock{BU_LOCK_RANK_MOVIE};
 
 private:
     void Request(const MovieParams& params, const char* path, ResourceHandle resource);

@@ -67,9 +67,8 @@ MovieHandle MVMovieMgr::AddNewMovie()
         MVMovie* movie = new (std::nothrow) MVMovie(slot);
         if (movie == nullptr)
             return kInvalidMovieHandle;
-        maSlotLocks[slot].Enter();
+        BUScopedLock lock(maSlotLocks[slot]);
         mapMovies[slot] = movie;
-        maSlotLocks[slot].Leave();
         return slot;
     }
     return kInvalidMovieHandle;
@@ -124,14 +123,20 @@ void MVMovieMgr::MoviePreVSync(float frameTime)
     }
 }
 
+// Every slot lock before any decoder lock, as the lock order wants. The
+// locks stay held until LeaveHomeMenu.
 void MVMovieMgr::EnterHomeMenu()
 {
     for (uint32_t slot = 0; slot < kSlotCount; ++slot) {
         if (mapMovies[slot] == nullptr)
             continue;
+        // Held across the menu; LeaveHomeMenu leaves it.
         maSlotLocks[slot].Enter();
         muiHomeLockedSlots |= 1u << slot;
-        mapMovies[slot]->EnterHomeMenu();
+    }
+    for (uint32_t slot = 0; slot < kSlotCount; ++slot) {
+        if (muiHomeLockedSlots & (1u << slot))
+            mapMovies[slot]->EnterHomeMenu();
     }
     nn::y2r::Finalize();
 }
@@ -143,6 +148,7 @@ void MVMovieMgr::LeaveHomeMenu()
         if (!(muiHomeLockedSlots & (1u << slot)))
             continue;
         mapMovies[slot]->LeaveHomeMenu();
+        // Entered by EnterHomeMenu.
         maSlotLocks[slot].Leave();
     }
     muiHomeLockedSlots = 0;
@@ -151,14 +157,13 @@ void MVMovieMgr::LeaveHomeMenu()
 void MVMovieMgr::DecodeAll(bool& decoded, bool& progress)
 {
     for (uint32_t slot = 0; slot < kSlotCount; ++slot) {
-        maSlotLocks[slot].Enter();
+        BUScopedLock lock(maSlotLocks[slot]);
         MVMovie* movie = mapMovies[slot];
         const uint32_t flags = movie != nullptr ? movie->GetFlags() : 0;
         if (flags & MVMovie::kFlagsDecoded) {
             decoded = true;
             progress = movie->ExecuteDecoding() || progress;
         }
-        maSlotLocks[slot].Leave();
     }
 }
 

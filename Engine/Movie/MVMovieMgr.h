@@ -46,7 +46,8 @@ public:
     void MoviePreVSync(float frameTime);
 
     // Around the system's HOME menu: the slot and decoder locks are kept
-    // while it shows, so no decoding runs.
+    // while it shows, so no decoding runs. Taken before the suspension
+    // locks: a movie freed under them closes its file.
     void EnterHomeMenu();
     void LeaveHomeMenu();
 
@@ -58,9 +59,16 @@ public:
 private:
     void DeleteMovie(uint32_t slot);
 
+    // A slot's lock, first in the order of the movie locks (BULockOrder.h).
+    struct SlotLock : BUCriticalSection {
+        SlotLock() : BUCriticalSection(BU_LOCK_RANK_MOVIE_SLOT) {}
+    };
+
     MVMovie* mapMovies[kSlotCount] = {};
     MVMovie* mpPermanentMovie = nullptr;
-    BUCriticalSection maSlotLocks[kSlotCount];
+    // Each guards its slot's movie against the decoding thread; taken in
+    // slot order.
+    SlotLock maSlotLocks[kSlotCount];
     MovieDecodingThread mDecodingThread;
     // Slots whose lock the HOME menu holds.
     uint32_t muiHomeLockedSlots = 0;

@@ -31,6 +31,7 @@ public:
 private:
     static MTThreadData* BuildStaticThreadData();
 
+    // Guards the static records and their count.
     static BUCriticalSection mThreadDataCS;
     static MTThreadData mStaticThreadData[kStaticThreadDataCount];
     static uint32_t muiThreadDataCount;

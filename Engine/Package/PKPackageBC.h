@@ -58,7 +58,7 @@ public:
 
     static constexpr unsigned int kMainPackage = 1;
     static constexpr unsigned int kNoIndex = 0xFFFFFFFFu;
-    static constexpr GameObjHandle kNoRequester = 0xFFFFFFFFu;
+    static constexpr GameObjHandle kNoRequester = kNoGameObjHandle;
     static constexpr unsigned int kLanguageSlotCount = 32;
     static constexpr unsigned int kHeaderRecordSize = 264;
     static constexpr unsigned int kTextsPayloadMax = 512;

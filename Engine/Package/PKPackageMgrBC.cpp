@@ -334,6 +334,7 @@ void PKPackageMgrBC::WaitForLoadEnd(PKPackage* package)
         gpResourceMgrPtr->SetPackageDeletion(true);
     while ((package->GetState() & kStateFailed) == 0 &&
            ((package->GetState() & kStateThreadRunning) != 0 || package->miStreamUsers.load() > 0)) {
+        // Left for each wait, so the loading thread can finish.
         mLock.Leave();
         Sleep10ms();
         mLock.Enter();
@@ -640,6 +641,7 @@ void PKPackageMgrBC::UpdateActiveLanguage(bool waitForLoads)
     for (PKPackage* package = mpPackageList; package != nullptr; package = package->mpNext) {
         if (waitForLoads && IsHoldable(package) && IsReadingChunks(package)) {
             package->miStreamUsers.fetch_add(1);
+            // Left while the load goes on, the package held by its user.
             mLock.Leave();
             while (IsReadingChunks(package)) {
                 Sleep10ms();

@@ -7,11 +7,9 @@
 
 namespace PKStandIn {
 
-const GOGameObj* spObjectWithPostedMessages = nullptr;
-
 bool HasPostedMessages(const GOGameObj* object)
 {
-    return object != nullptr && (object == spObjectWithPostedMessages || object->HasPendingPostedMessages());
+    return object != nullptr && object->HasPendingPostedMessages();
 }
 
 void KillAndDelete(GOGameObj* object)

@@ -11,8 +11,7 @@ class PKPackageBC;
 
 namespace PKStandIn {
 
-// Game objects: the object whose posted messages are still pending (tests).
-extern const GOGameObj* spObjectWithPostedMessages;
+// Game objects: whether posted messages to the object are still pending.
 bool HasPostedMessages(const GOGameObj* object);
 void KillAndDelete(GOGameObj* object);
 

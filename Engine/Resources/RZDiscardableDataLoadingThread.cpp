@@ -295,6 +295,28 @@ unsigned int RZDiscardableDataLoadingThread::RunLoadingManagers(RZResDiscardable
     return work;
 }
 
+// Moves the priority's queue into taken, its resources marked as being
+// processed; false, with the queue left as it is, when taken cannot grow.
+bool RZDiscardableDataLoadingThread::TakeQueue(RZResDiscardablePriority_e priority, Queue& taken)
+{
+    BUScopedLock lock(mQueueLock);
+    Queue& queue = maQueues[priority];
+    const unsigned int queued = queue.GetCount();
+    taken.SetCount(queued);
+    if (taken.GetCount() != queued)
+        return false;
+    for (unsigned int i = 0; i < queued; ++i) {
+        taken[i] = queue[i];
+        if (RZResource* resource = taken[i].mpResource; resource != nullptr) {
+            resource->SetFlags(RZResource::kFlagProcessing);
+            resource->ClearFlags(RZResource::kFlagLoadPending | RZResource::kFlagUnloadPending |
+                                 RZResource::kFlagRefreshPending);
+        }
+    }
+    queue.SetCount(0);
+    return true;
+}
+
 unsigned int RZDiscardableDataLoadingThread::ProcessPriority(RZResDiscardablePriority_e priority)
 {
     WaitForPackageLoading(priority);
@@ -309,24 +331,9 @@ unsigned int RZDiscardableDataLoadingThread::ProcessPriority(RZResDiscardablePri
         count += work;
     }
     Queue taken(kQueueCapacity, kQueueGrowth, false);
-    mQueueLock.Enter();
-    Queue& queue = maQueues[priority];
-    const unsigned int queued = queue.GetCount();
-    taken.SetCount(queued);
-    if (taken.GetCount() != queued) {
-        mQueueLock.Leave();
+    if (!TakeQueue(priority, taken))
         return count;
-    }
-    for (unsigned int i = 0; i < queued; ++i) {
-        taken[i] = queue[i];
-        if (RZResource* resource = taken[i].mpResource; resource != nullptr) {
-            resource->SetFlags(RZResource::kFlagProcessing);
-            resource->ClearFlags(RZResource::kFlagLoadPending | RZResource::kFlagUnloadPending |
-                                 RZResource::kFlagRefreshPending);
-        }
-    }
-    queue.SetCount(0);
-    mQueueLock.Leave();
+    const unsigned int queued = taken.GetCount();
     for (unsigned int i = 0; i < queued; ++i) {
         RunUrgentLevels(priority);
         if (const unsigned int work = RunLoadingManagers(priority, true); work != 0) {

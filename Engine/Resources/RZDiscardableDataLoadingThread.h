@@ -91,6 +91,7 @@ private:
     void RunUrgentLevels(RZResDiscardablePriority_e priority);
     void WaitForPackageLoading(RZResDiscardablePriority_e priority);
     unsigned int RunLoadingManagers(RZResDiscardablePriority_e priority, bool busy);
+    bool TakeQueue(RZResDiscardablePriority_e priority, Queue& taken);
     bool ProcessEntry(RZResourceDiscardableWithOffset& entry);
     bool ProcessUnload(RZResourceDiscardableWithOffset& entry);
     void Requeue(const RZResourceDiscardableWithOffset& entry);

@@ -201,6 +201,7 @@ void RZRefResourceArray::UnresolveCRC(bool resetLoadCount)
 bool RZRefResourceArray::StackPush(RZRefResource& ref)
 {
     WalkState& walk = Walk();
+    // Held from the push to its pop, across the walk between them.
     walk.lock.Enter();
     if (mcStackIndex != -1) {
         walk.lock.Leave();
@@ -229,6 +230,7 @@ void RZRefResourceArray::StackPop(bool inner)
             walk.firstLoad[i]->mucFlags |= kFlagLoadSettled;
         walk.firstLoad.SetCount(0);
     }
+    // Entered by the matching push.
     walk.lock.Leave();
 }
 

@@ -2,6 +2,8 @@
 
 #include <new>
 
+#include "BaseUtils/Debug/BUAssert.h"
+
 RZRefResourceArrayRef* RZRefResourceArrayRef::Create()
 {
     return new (std::nothrow) RZRefResourceArrayRef;
@@ -15,13 +17,17 @@ void RZRefResourceArrayRef::AddRef()
 
 void RZRefResourceArrayRef::ReleaseRef()
 {
-    if (miUsers.fetch_sub(1) == 1)
+    const int32_t users = miUsers.fetch_sub(1);
+    BU_ASSERT(users > 0, "array reference released more often than taken");
+    if (users == 1)
         mArray.UnresolveCRC(false);
     ReleaseHold();
 }
 
 void RZRefResourceArrayRef::ReleaseHold()
 {
-    if (miHolds.fetch_sub(1) == 1)
+    const int32_t holds = miHolds.fetch_sub(1);
+    BU_ASSERT(holds > 0, "array reference's hold released more often than taken");
+    if (holds == 1)
         delete this;
 }

@@ -1,5 +1,6 @@
 #include "Engine/Resources/RZRefResourceProcessRequestThread.h"
 
+#include "BaseUtils/Debug/BUAssert.h"
 #include "BaseUtils/Multithread/BUScopedLock.h"
 #include "BaseUtils/Multithread/BUThreadBC.h"
 #include "Engine/Multithread/MTThreadMgr.h"
@@ -52,9 +53,11 @@ bool RZRefResourceProcessRequestThread::Start()
 
 void RZRefResourceProcessRequestThread::Signal()
 {
-    mQueueLock.Enter();
-    const bool waiting = mpHead != nullptr;
-    mQueueLock.Leave();
+    bool waiting = false;
+    {
+        BUScopedLock lock(mQueueLock);
+        waiting = mpHead != nullptr;
+    }
     if (waiting)
         mWakeEvent.Signal();
 }
@@ -130,12 +133,14 @@ unsigned int RZRefResourceProcessRequestThread::GetQueueCount()
     return count;
 }
 
-int RZRefResourceProcessRequestThread::ProcessResRefRequest()
+// Up to kBatchSize requests off the head of the queue, as a list of their own.
+RZRefResourceRequestEntry* RZRefResourceProcessRequestThread::TakeBatch()
 {
-    mQueueLock.Enter();
+    BUScopedLock lock(mQueueLock);
     RZRefResourceRequestEntry* batch = mpHead;
     RZRefResourceRequestEntry* last = nullptr;
     for (unsigned int taken = 0; mpHead != nullptr && taken < kBatchSize; ++taken) {
+        BU_ASSERT(muiCount > 0, "request queue longer than its count");
         last = mpHead;
         mpHead = mpHead->mpNext;
         --muiCount;
@@ -146,7 +151,12 @@ int RZRefResourceProcessRequestThread::ProcessResRefRequest()
         mpHead->mpPrev = nullptr;
     else
         mpTail = nullptr;
-    mQueueLock.Leave();
+    return batch;
+}
+
+int RZRefResourceProcessRequestThread::ProcessResRefRequest()
+{
+    RZRefResourceRequestEntry* batch = TakeBatch();
     if (batch == nullptr)
         return 0;
     while (batch != nullptr) {

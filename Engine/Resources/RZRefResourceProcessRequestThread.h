@@ -45,6 +45,7 @@ public:
 
 private:
     static void Execute(RZRefResourceRequestEntry& entry);
+    RZRefResourceRequestEntry* TakeBatch();
 
     // Guards the request queue; held by the resource manager while it deletes resources.
     BUCriticalSection mQueueLock;

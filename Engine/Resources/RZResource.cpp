@@ -1,5 +1,6 @@
 #include "Engine/Resources/RZResource.h"
 
+#include "BaseUtils/Debug/BUAssert.h"
 #include "Engine/GameLogic/GLParamBlockMgr.h"
 #include "Engine/Graphics/GRFrameCounterStandIn.h"
 #include "Engine/Loading/LDChunk.h"
@@ -30,6 +31,7 @@ RZResource::~RZResource()
 int32_t RZResource::Release()
 {
     const int32_t count = miRefCount.fetch_sub(1) - 1;
+    BU_ASSERT(count >= 0, "resource released more often than taken");
     if (count == 0)
         FreeHandle();
     return count;

@@ -379,10 +379,11 @@ int RZResourceMgrBC::LoadRezLibrary(LDChunk& chunk, BUStream& stream, unsigned i
         accepted += ok ? 1 : 0;
         more = chunk.ReadSub(sub, stream);
     }
-    mHashLock.Enter();
-    for (unsigned int i = 0; i < createdCount; ++i)
-        EnterInHash(created[i]);
-    mHashLock.Leave();
+    {
+        BUScopedLock hashing(mHashLock);
+        for (unsigned int i = 0; i < createdCount; ++i)
+            EnterInHash(created[i]);
+    }
     work.Free(bytes, created);
     if (more && sub.GetType() == kChunkUsedList)
         LoadUsedList(sub, stream, package, type);

@@ -39,7 +39,7 @@ public:
     static constexpr unsigned int kDeleteListStep = 512;
     static constexpr unsigned int kLeakCheckFrames = 360;
     static constexpr float kLeakCheckSeconds = 2.0f;
-    static constexpr GameObjHandle kNoTarget = 0xFFFFFFFFu;
+    static constexpr GameObjHandle kNoTarget = kNoGameObjHandle;
     static constexpr unsigned int kMsgDataMissing = 126;
     // Packages looked at for a request made while a package loads.
     static constexpr unsigned int kMaxRefsChecked = 16;

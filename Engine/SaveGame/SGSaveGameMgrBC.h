@@ -42,7 +42,7 @@ public:
     static constexpr int kRequestRefused = 2;
     static constexpr unsigned kMaxNameLength = 16;
     static constexpr unsigned kFilenameSize = 260;
-    static constexpr GameObjHandle kNoReceiver = 0xFFFFFFFFu;
+    static constexpr GameObjHandle kNoReceiver = kNoGameObjHandle;
     static constexpr unsigned kMaxListedSaves = 16;
 
     // The job in progress, as game logic sees it.

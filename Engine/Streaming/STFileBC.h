@@ -8,6 +8,7 @@
 #include <atomic>
 #include <cstdint>
 
+#include "BaseUtils/Debug/BUAssert.h"
 #include "Engine/Streaming/STIOErrors.h"
 
 class STIOBuffer;
@@ -86,7 +87,12 @@ public:
     // Users: streams and tasks. The stream manager takes the first and
     // gives back the last.
     int32_t AddRef() { return miRefCount.fetch_add(1) + 1; }
-    int32_t ReleaseRef() { return miRefCount.fetch_sub(1) - 1; }
+    int32_t ReleaseRef()
+    {
+        const int32_t count = miRefCount.fetch_sub(1) - 1;
+        BU_ASSERT(count >= 0, "file released more often than taken");
+        return count;
+    }
     int32_t GetRefCount() const { return miRefCount.load(); }
     void SetRefCount(int32_t count) { miRefCount.store(count); }
     // Written by every requester of the file, without a lock: it only

@@ -2,8 +2,7 @@
 
 #include <atomic>
 
-#include "BaseUtils/Multithread/BUCriticalSection.h"
-#include "BaseUtils/Multithread/BUScopedLock.h"
+#include "BaseUtils/Debug/BUAssert.h"
 #include "Gamelogic/API/GLAPIStandIn.h"
 
 namespace {
@@ -424,17 +423,6 @@ namespace {
 const RegistryEntry skEntries[] = {GL_LOGIC_CLASSES(GL_LOGIC_ENTRY, GL_LOGIC_ENTRY_BUILT)};
 static_assert(sizeof(skEntries) / sizeof(skEntries[0]) == GLLogicRegistry::kClassCount);
 
-std::atomic<uint32_t> suiComputedIds{0};
-
-struct TestClass {
-    uint32_t muiId;
-    GLInstanciateFn mFactory;
-};
-
-BUCriticalSection sTestClassLock; // the test classes and their count
-TestClass sTestClasses[GLLogicRegistry::kTestClassCount];
-uint32_t suiTestClassCount = 0;
-
 // The logic runtime finds the game's classes through the registry.
 const bool sbLookupInstalled = [] {
     gGetLogicFn = &GLGetLogicFn;
@@ -445,10 +433,7 @@ const bool sbLookupInstalled = [] {
 
 GLInstanciateFn GLGetLogicFn(const char* className)
 {
-    const uint32_t id = GLLogicRegistry::ComputeClassId(className);
-    if (GLInstanciateFn factory = GLLogicRegistry::FindListed(id))
-        return factory;
-    return GLLogicRegistry::FindTestClass(id);
+    return GLLogicRegistry::FindListed(GLLogicRegistry::ComputeClassId(className));
 }
 
 uint32_t GLLogicRegistry::ComputeClassId(const char* className)
@@ -465,20 +450,9 @@ GLInstanciateFn GLLogicRegistry::FindListed(uint32_t id)
         if (entryId == kNotComputed) {
             entryId = ComputeClassId(entry.mpcName);
             entry.mpuiId->store(entryId, std::memory_order_relaxed);
-            suiComputedIds.fetch_add(1, std::memory_order_relaxed);
         }
         if (entryId == id)
             return entry.mFactory;
-    }
-    return nullptr;
-}
-
-GLInstanciateFn GLLogicRegistry::FindTestClass(uint32_t id)
-{
-    BUScopedLock hold(sTestClassLock);
-    for (uint32_t i = 0; i < suiTestClassCount; ++i) {
-        if (sTestClasses[i].muiId == id)
-            return sTestClasses[i].mFactory;
     }
     return nullptr;
 }
@@ -493,29 +467,8 @@ GLInstanciateFn GLLogicRegistry::GetFactory(uint32_t index)
     return index < kClassCount ? skEntries[index].mFactory : nullptr;
 }
 
-uint32_t GLLogicRegistry::GetComputedIdCount()
+std::atomic<uint32_t>& GLLogicRegistry::CachedId(uint32_t index)
 {
-    return suiComputedIds.load();
-}
-
-void GLLogicRegistry::ResetCacheForTest()
-{
-    for (const RegistryEntry& entry : skEntries)
-        entry.mpuiId->store(kNotComputed);
-    suiComputedIds.store(0);
-}
-
-bool GLLogicRegistry::AddTestClass(const char* className, GLInstanciateFn factory)
-{
-    BUScopedLock hold(sTestClassLock);
-    if (suiTestClassCount == kTestClassCount)
-        return false;
-    sTestClasses[suiTestClassCount++] = {ComputeClassId(className), factory};
-    return true;
-}
-
-void GLLogicRegistry::ClearTestClasses()
-{
-    BUScopedLock hold(sTestClassLock);
-    suiTestClassCount = 0;
+    BU_ASSERT(index < kClassCount, "registry entry past the list");
+    return *skEntries[index].mpuiId;
 }

@@ -6,6 +6,7 @@
 // like unknown names.
 #pragma once
 
+#include <atomic>
 #include <cstdint>
 
 #include "Engine/GameLogic/GLLogicFactory.h"
@@ -20,7 +21,6 @@ public:
     static constexpr uint32_t kNotComputed = 0xFFFFFFFF;
     // Class names come from a 60-byte field: at most 59 characters count.
     static constexpr uint32_t kMaxNameLength = 59;
-    static constexpr uint32_t kTestClassCount = 8;
 
     // The entries in lookup order.
     static const char* GetClassName(uint32_t index);
@@ -28,15 +28,11 @@ public:
     // The hash of a class name, as the registry computes it.
     static uint32_t ComputeClassId(const char* className);
 
-    // Test seams: how many entry hashes the lookups have computed; forget
-    // the cached hashes; classes of the tests, looked up after the list.
-    static uint32_t GetComputedIdCount();
-    static void ResetCacheForTest();
-    static bool AddTestClass(const char* className, GLInstanciateFn factory);
-    static void ClearTestClasses();
+protected:
+    // The hash cached for an entry, kNotComputed until a lookup reaches it.
+    static std::atomic<uint32_t>& CachedId(uint32_t index);
 
 private:
     friend GLInstanciateFn GLGetLogicFn(const char* className);
     static GLInstanciateFn FindListed(uint32_t id);
-    static GLInstanciateFn FindTestClass(uint32_t id);
 };

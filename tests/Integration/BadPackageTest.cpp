@@ -24,8 +24,8 @@
 #include "GameRunTest.h"
 #include "Gamelogic/Common/Base/BaseLogic.h"
 #include "Gamelogic/Main/GLInstanciate.h"
-#include "Gamelogic/Main/GLLogicRegistry.h"
 #include "host/host.h"
+#include "support/TestLogicClasses.h"
 #include "support/writer/GameObjWriter.h"
 #include "support/writer/PackageWriter.h"
 #include "support/writer/ParamBlockWriter.h"
@@ -285,7 +285,7 @@ protected:
     void SetUp() override
     {
         GameRunTest::SetUp();
-        GLLogicRegistry::AddTestClass("BadPackageProbe", &GLInstanciate<BadPackageProbe>);
+        TestLogicClasses::Add("BadPackageProbe", &GLInstanciate<BadPackageProbe>);
         Seen() = Report{};
         FreeHandlesBefore() = GOGameObjMgrBC::sHandles.GetFreeCount();
     }

@@ -40,8 +40,8 @@
 #include "GameRunTest.h"
 #include "Gamelogic/Common/Base/BaseLogic.h"
 #include "Gamelogic/Main/GLInstanciate.h"
-#include "Gamelogic/Main/GLLogicRegistry.h"
 #include "host/host.h"
+#include "support/TestLogicClasses.h"
 #include "support/writer/GameObjTypeWriter.h"
 #include "support/writer/GameObjWriter.h"
 #include "support/writer/PackageWriter.h"
@@ -357,8 +357,8 @@ protected:
         ASSERT_TRUE(WriteRom("Data/Main.pak", MainPackage()));
         ASSERT_TRUE(WriteRom("Data/Boot.pak", BootPackage()));
         ASSERT_TRUE(MountRom());
-        GLLogicRegistry::AddTestClass("BootProbe", &GLInstanciate<BootProbe>);
-        GLLogicRegistry::AddTestClass("FarProbe", &GLInstanciate<FarProbe>);
+        TestLogicClasses::Add("BootProbe", &GLInstanciate<BootProbe>);
+        TestLogicClasses::Add("FarProbe", &GLInstanciate<FarProbe>);
         GECallTrace::SetListener(&GameBootTest::OnCall, this);
         Trace().clear();
         AsyncTrace().clear();

@@ -17,11 +17,11 @@
 #include "Engine/GEEngineMgr.h"
 #include "Engine/Memory/MMMemoryMgr.h"
 #include "Engine/Multithread/MTThreadData.h"
-#include "Gamelogic/Main/GLLogicRegistry.h"
 #include "host/applet.h"
 #include "host/host.h"
 #include "nn/fs.h"
 #include "support/HostTest.h"
+#include "support/TestLogicClasses.h"
 #include "support/writer/PackageWriter.h"
 
 extern "C" void nninitStartUp();
@@ -54,12 +54,12 @@ protected:
         mpMemoryMgr = gpMemoryMgr;
         if (gpuiCrc32_table == nullptr)
             BUCrcInitTable();
-        GLLogicRegistry::ClearTestClasses();
+        TestLogicClasses::Clear();
     }
 
     void TearDown() override
     {
-        GLLogicRegistry::ClearTestClasses();
+        TestLogicClasses::Clear();
         if (mbMounted)
             nn::fs::Unmount("ROM:");
         std::memset(BUFileStream::szDriveMappingPaths, 0, sizeof BUFileStream::szDriveMappingPaths);

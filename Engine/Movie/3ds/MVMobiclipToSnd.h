@@ -59,6 +59,7 @@ private:
     uint32_t muiChunkSize = 0;
     uint32_t muiChunkOffset = 0;
     unsigned char* mpChunk = nullptr;
+    // Guards the data callback and the outputs against the sound thread.
     BUCriticalSection mLock;
     bool mbLoop;
 };

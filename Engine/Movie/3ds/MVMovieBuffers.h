@@ -21,5 +21,6 @@ public:
     uint32_t GetData(uint64_t offset, uint32_t length, unsigned char* dst);
 
 private:
+    // Serialises the ring's streaming updates.
     BUCriticalSection mBuffersLock;
 };

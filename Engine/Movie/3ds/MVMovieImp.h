@@ -61,8 +61,9 @@ protected:
     RZBinaryData* mpBinaryData = nullptr;
     uint8_t mucDisplayMode = 0;
     void* mpQuadBuf = nullptr;
-    // Guards the decoder and the movie's sounds.
-    BUCriticalSection mDecoderLock;
+    // Guards the decoder and the movie's sounds; taken after the slot lock
+    // and mLock, before the save and file-system locks (BULockOrder.h).
+    BUCriticalSection mDecoderLock{BU_LOCK_RANK_MOVIE_DECODER};
     uint32_t muiStallCounter = 0;
 
 private:

@@ -79,6 +79,7 @@ bool MVMovieImp::MoviePreVSync(float frameTime)
 
 void MVMovieImp::EnterHomeMenu()
 {
+    // Held across the menu; LeaveHomeMenu leaves it.
     mDecoderLock.Enter();
     if (mpDecoder != nullptr)
         mpDecoder->EnterHomeMenu();
@@ -86,6 +87,7 @@ void MVMovieImp::EnterHomeMenu()
 
 void MVMovieImp::LeaveHomeMenu()
 {
+    // Entered by EnterHomeMenu.
     mDecoderLock.Leave();
 }
 

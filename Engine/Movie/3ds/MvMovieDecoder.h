@@ -143,6 +143,7 @@ private:
     bool IsBefore(const FrameSlot& slot, uint32_t loop, double limit) const;
     void ReleaseSlot(FrameSlot& slot);
     void FreeAudioQueue(AudioQueue& queue);
+    MvMovieAudioFrameBuf* TakeAudioFrame(uint32_t index, unsigned char*& buffer, uint32_t& capacity);
     static uint32_t QueueOf(uint32_t index) { return index == 0 ? 0 : 1; }
 
     std::atomic<uint32_t> muiFlags{0};
@@ -171,5 +172,6 @@ private:
     mw::mo::deblock::Filter* mpDeblocking = nullptr;
     mw::mo::imaadpcm::Decoder* mapAudioDecoders[kAudioQueues] = {};
     AudioQueue maAudioQueues[kAudioQueues];
+    // Guards the audio queues between the decoding and the sound threads.
     BUCriticalSection mAudioLock;
 };

@@ -2,6 +2,7 @@
 
 #include <new>
 
+#include "BaseUtils/Debug/BUAssert.h"
 #include "BaseUtils/Multithread/BUScopedLock.h"
 #include "Engine/Graphics/GRFrameCounterStandIn.h"
 #include "Engine/Graphics/GRTextureStandIn.h"
@@ -370,33 +371,39 @@ void MvMovieDecoder::DrainUnplayedAudio(MvMovieSound* background, MvMovieSound* 
 void MvMovieDecoder::GetAudioData(uint32_t index, unsigned char*& buffer, uint32_t& capacity, uint32_t& size)
 {
     size = 0;
-    mAudioLock.Enter();
-    AudioQueue& q = maAudioQueues[QueueOf(index)];
-    MvMovieAudioFrameBuf* frame = q.head;
-    if (frame == nullptr) {
-        mAudioLock.Leave();
+    MvMovieAudioFrameBuf* frame = TakeAudioFrame(index, buffer, capacity);
+    if (frame == nullptr)
         return;
-    }
-    if (capacity < frame->muiBytes) {
-        unsigned char* grown = static_cast<unsigned char*>(
-            STIOBuffer::AllocBlock(frame->muiBytes, MvMovieAudioFrameBuf::kAlignment, MEMHEAP_CURRENT));
-        if (grown == nullptr) {
-            mAudioLock.Leave();
-            return;
-        }
-        STIOBuffer::FreeBlock(buffer);
-        buffer = grown;
-        capacity = frame->muiBytes;
-    }
-    q.head = frame->mpNext;
-    (q.head != nullptr ? q.head->mpPrev : q.tail) = nullptr;
-    --q.count;
-    q.bytes -= frame->muiBytes;
-    mAudioLock.Leave();
     for (uint32_t i = 0; i < frame->muiBytes; ++i)
         buffer[i] = frame->mpData[i];
     size = frame->muiBytes;
     delete frame;
+}
+
+// The oldest frame of the stream's queue, taken off it once the buffer has
+// room for it; null when there is none or the buffer cannot grow.
+MvMovieAudioFrameBuf* MvMovieDecoder::TakeAudioFrame(uint32_t index, unsigned char*& buffer, uint32_t& capacity)
+{
+    BUScopedLock lock(mAudioLock);
+    AudioQueue& q = maAudioQueues[QueueOf(index)];
+    MvMovieAudioFrameBuf* frame = q.head;
+    if (frame == nullptr)
+        return nullptr;
+    if (capacity < frame->muiBytes) {
+        unsigned char* grown = static_cast<unsigned char*>(
+            STIOBuffer::AllocBlock(frame->muiBytes, MvMovieAudioFrameBuf::kAlignment, MEMHEAP_CURRENT));
+        if (grown == nullptr)
+            return nullptr;
+        STIOBuffer::FreeBlock(buffer);
+        buffer = grown;
+        capacity = frame->muiBytes;
+    }
+    BU_ASSERT(q.count > 0 && q.bytes >= frame->muiBytes, "audio queue counts behind its frames");
+    q.head = frame->mpNext;
+    (q.head != nullptr ? q.head->mpPrev : q.tail) = nullptr;
+    --q.count;
+    q.bytes -= frame->muiBytes;
+    return frame;
 }
 
 bool MvMovieDecoder::GetAudioData(void* cookie, uint32_t index, unsigned char*& buffer, uint32_t& capacity,

@@ -2,13 +2,14 @@
 
 #include "Engine/GEEngineStates.h"
 #include "Engine/GameLogic/GLAPILogic.h"
+#include "Engine/GameObj/GameObjHandle.h"
 #include "Gamelogic/API/GLAPIStandIn.h"
 #include "Gamelogic/Common/Base/ActionContext.h"
 
 namespace {
 
 constexpr GameObjHandle kSelf = 0x80000001u;
-constexpr GameObjHandle kNoObject = 0xFFFFFFFFu;
+constexpr GameObjHandle kNoObject = kNoGameObjHandle;
 constexpr uint32_t kAnyObjectType = 265;
 
 // Other objects are not entered from a constructor, an initialisation or

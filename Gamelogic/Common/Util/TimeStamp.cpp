@@ -16,7 +16,7 @@ constexpr uint32_t kMaxHours = 0xFFFFFFFF;
 TimeStamp::Clock TimeStamp::smPlayTime{};
 TimeStamp::Clock TimeStamp::smLevelTime{};
 bool TimeStamp::smbCalculateTime = true;
-GameObjHandle TimeStamp::smhInstance = 0xFFFFFFFF;
+GameObjHandle TimeStamp::smhInstance = kNoGameObjHandle;
 
 BaseObject* GLInstanciateTimeStamp(const BaseArgs* args, uint32_t* first, uint32_t* second)
 {

@@ -12,17 +12,19 @@ namespace {
 struct RankedLocks {
     BUCriticalSection save{BU_LOCK_RANK_SAVE_GAME};
     BUCriticalSection files{BU_LOCK_RANK_FILE_SYSTEM};
+    BUCriticalSection moreFiles{BU_LOCK_RANK_FILE_SYSTEM};
     BUCriticalSection unranked;
 };
 
 } // namespace
 
-TEST(BULockOrderTest, LocksTakenInRankOrderOrAgainOrWithoutRankPass)
+TEST(BULockOrderTest, LocksTakenInRankOrderOrOfOneRankOrAgainOrWithoutRankPass)
 {
     RankedLocks locks;
     {
         BUScopedLock save(locks.save);
         BUScopedLock files(locks.files);
+        BUScopedLock moreFiles(locks.moreFiles);
         BUScopedLock again(locks.save);
         BUScopedLock unranked(locks.unranked);
         EXPECT_TRUE(locks.save.IsHeldByCurrentThread());

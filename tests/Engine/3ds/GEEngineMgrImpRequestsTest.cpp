@@ -1,3 +1,4 @@
+#include <chrono>
 #include <condition_variable>
 #include <memory>
 #include <mutex>
@@ -6,6 +7,7 @@
 
 #include <gtest/gtest.h>
 
+#include "BaseUtils/Multithread/BUThreadBC.h"
 #include "Engine/3ds/GEEngineMgrImp.h"
 #include "Engine/Input/INGameObjResolver.h"
 #include "Engine/Input/INInputMgr.h"
@@ -67,6 +69,61 @@ private:
     std::thread mThread;
 };
 
+// Tells when the next engine thread started has made its thread record:
+// the record is made from gpMemoryMgr, which the fixture changes after.
+class ThreadRecordProbe {
+public:
+    ThreadRecordProbe() : mpPreviousStart(BUThreadBC::mpStaticStartFunc)
+    {
+        spProbe = this;
+        BUThreadBC::mpStaticStartFunc = &Start;
+    }
+
+    ~ThreadRecordProbe()
+    {
+        BUThreadBC::mpStaticStartFunc = mpPreviousStart;
+        spProbe = nullptr;
+    }
+
+    // False when the thread has not got that far within a minute.
+    bool Wait()
+    {
+        std::unique_lock guard(mMutex);
+        return mChanged.wait_for(guard, std::chrono::seconds(60), [this] { return mbMade; });
+    }
+
+private:
+    // The previous start function makes the record, then calls the thread
+    // function: here, Made, which goes on to the thread's own.
+    static int Start(BUThread* thread)
+    {
+        spProbe->mpThreadFunc = thread->GetThreadFunc();
+        thread->SetThreadFunc(&Made);
+        return spProbe->mpPreviousStart(thread);
+    }
+
+    static int Made(BUThread* thread)
+    {
+        ThreadRecordProbe* probe = spProbe;
+        const BUThreadFunc func = probe->mpThreadFunc;
+        {
+            // Notified under the lock: the waiter destroys the probe once it
+            // has seen the flag.
+            std::lock_guard guard(probe->mMutex);
+            probe->mbMade = true;
+            probe->mChanged.notify_all();
+        }
+        return func(thread);
+    }
+
+    static inline ThreadRecordProbe* spProbe = nullptr;
+    const BUThreadFunc mpPreviousStart;
+    BUThreadFunc mpThreadFunc = nullptr;
+    std::mutex mMutex;
+    std::condition_variable mChanged;
+    bool mbMade = false;
+};
+
 // Whether another thread could take the lock now.
 bool IsFreeForOthers(BUCriticalSection& lock)
 {
@@ -102,7 +159,11 @@ protected:
         // Only the managers live in the engine's heap: what the host
         // allocates must outlive it.
         gpMemoryMgr = mpMgr;
-        mpSaveGame = std::make_unique<TestSaveGameMgr>();
+        {
+            ThreadRecordProbe saveThread;
+            mpSaveGame = std::make_unique<TestSaveGameMgr>();
+            EXPECT_TRUE(saveThread.Wait());
+        }
         gpSaveGameMgrPtr = mpSaveGame.get();
         mpInput = std::make_unique<INInputMgr>();
         gpInputMgrPtr = mpInput.get();

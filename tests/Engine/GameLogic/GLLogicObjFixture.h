@@ -17,7 +17,7 @@
 #include "GLFakeEngine.h"
 #include "Gamelogic/Common/Base/BaseLogic.h"
 #include "Gamelogic/Main/GLInstanciate.h"
-#include "Gamelogic/Main/GLLogicRegistry.h"
+#include "support/TestLogicClasses.h"
 
 // Calls into the test logic in order, as "Init A", "Message A 5", ...
 inline std::vector<std::string>& LogicLog()
@@ -65,15 +65,15 @@ protected:
         LogicLog().clear();
         TestLogic::sOnConstruct = nullptr;
         TestLogic::suiStateCount = 0;
-        GLLogicRegistry::ClearTestClasses();
-        GLLogicRegistry::AddTestClass("TestLogic", &GLInstanciate<TestLogic>);
+        TestLogicClasses::Clear();
+        TestLogicClasses::Add("TestLogic", &GLInstanciate<TestLogic>);
     }
 
     void TearDown() override
     {
         mGameObjMgr.reset();
         gpGameObjMgrPtr = nullptr;
-        GLLogicRegistry::ClearTestClasses();
+        TestLogicClasses::Clear();
         TestLogic::sOnConstruct = nullptr;
         for (auto& code : mCodes)
             RZResourceMgrBC::FreeHandle(code->GetHandle(), code.get());

@@ -22,7 +22,7 @@
 #include "Gamelogic/Common/Base/TriggerDebugInfo.h"
 #include "Gamelogic/Common/Base/TriggerUtil.h"
 #include "Gamelogic/Main/GLInstanciate.h"
-#include "Gamelogic/Main/GLLogicRegistry.h"
+#include "support/TestLogicClasses.h"
 #include "support/writer/GameObjWriter.h"
 #include "support/writer/ParamBlockWriter.h"
 #include "support/writer/ResourceLibraryWriter.h"
@@ -169,8 +169,8 @@ protected:
         gpLogicMgrPtr = mLogicMgr.get();
         mParamBlockMgr = std::make_unique<GLParamBlockMgr>();
         gpParamBlockMgrPtr = mParamBlockMgr.get();
-        GLLogicRegistry::ClearTestClasses();
-        GLLogicRegistry::AddTestClass("RoadLogic", &GLInstanciate<RoadLogic>);
+        TestLogicClasses::Clear();
+        TestLogicClasses::Add("RoadLogic", &GLInstanciate<RoadLogic>);
         RoadLog().clear();
     }
 
@@ -184,7 +184,7 @@ protected:
         // The package's logic code is deleted with the resources.
         gpResourceMgrPtr->Terminate();
         gpResourceMgrPtr->UnloadAllRes();
-        GLLogicRegistry::ClearTestClasses();
+        TestLogicClasses::Clear();
         PKPackageTest::TearDown();
         gpParamBlockMgrPtr = nullptr;
         mParamBlockMgr.reset();

@@ -154,7 +154,7 @@ protected:
     {
         GLLogicObjFixture::SetUp();
         StateLogic::suiSlotCount = 1;
-        GLLogicRegistry::AddTestClass("StateLogic", &GLInstanciate<StateLogic>);
+        TestLogicClasses::Add("StateLogic", &GLInstanciate<StateLogic>);
     }
 
     void TearDown() override

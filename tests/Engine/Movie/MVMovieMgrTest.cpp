@@ -5,6 +5,8 @@
 
 #include <gtest/gtest.h>
 
+#include "BaseUtils/Multithread/BUScopedLock.h"
+#include "BaseUtils/Stream/BUFileStream.h"
 #include "Engine/Movie/MVMovieMgr.h"
 #include "Engine/Movie/MovieDecodingThread.h"
 #include "Engine/Movie/MovieTestFixture.h"
@@ -137,6 +139,38 @@ TEST_F(MVMovieMgrTest, ReleaseRequestOnThePermanentMovieIsDropped)
     ASSERT_NE(mManager->GetMovie(0), nullptr);
     EXPECT_EQ(mManager->GetMovie(0)->GetFlags(), 0u);
 }
+
+// The pass that carries out a stop closes the movie's file under the slot
+// and decoder locks: the file-system lock ranks after the movie locks.
+TEST_F(MVMovieMgrTest, ADecodingPassClosesAStoppedMoviesFileUnderTheMovieLocks)
+{
+    mManager->AddNewMovie();
+    MvMovieDecoder* decoder = StartPlaying(1);
+    mManager->GetMovie(1)->Stop();
+    mManager->Update(kStep);
+    bool decoded = false;
+    bool progress = false;
+    mManager->DecodeAll(decoded, progress);
+    EXPECT_TRUE(decoded);
+    EXPECT_TRUE(decoder->IsFinished());
+    EXPECT_FALSE(mStreamMgr->HasFiles());
+}
+
+#if BU_ASSERTS
+// So the HOME menu must take the movie locks before the suspension locks.
+using MVMovieMgrDeathTest = MVMovieMgrTest;
+
+TEST_F(MVMovieMgrDeathTest, TheHomeMenuEnteredUnderTheFileSystemLockAborts)
+{
+    GTEST_FLAG_SET(death_test_style, "threadsafe");
+    EXPECT_DEATH(
+        {
+            BUScopedLock files(BUFileStream::smFileSystemCS);
+            mManager->EnterHomeMenu();
+        },
+        "lock taken out of the order");
+}
+#endif
 
 // The decoding thread rests (sleeps) after each pass without progress: a
 // clock that counts its rests tells the test how far it has gone.

@@ -10,7 +10,6 @@
 #include "Engine/GameObj/GOGameObj.h"
 #include "Engine/Loading/LDChunk.h"
 #include "Engine/Package/PKPackageMgr.h"
-#include "Engine/Package/PKPackageMgrStandIns.h"
 #include "PKPackageTestFixture.h"
 #include "support/writer/PackageWriter.h"
 
@@ -312,10 +311,11 @@ TEST_F(PKPackageMgrBCTest, PackageInUseIsKept)
     package->miStreamUsers = 0;
     GOGameObj* object = new GOGameObj(0, GAMEOBJ_BASE); // the package deletes it
     package->AddGameObj(object);
-    PKStandIn::spObjectWithPostedMessages = object;
+    // A message posted to one of its objects is still on its way.
+    object->AddPendingPostedMessage();
     Mgr().Update(0.0f, false);
     EXPECT_EQ(Mgr().GetPackage(2), package);
-    PKStandIn::spObjectWithPostedMessages = nullptr;
+    object->RemovePendingPostedMessage();
     Mgr().Update(0.0f, false);
     EXPECT_EQ(Mgr().GetPackage(2), nullptr);
 }

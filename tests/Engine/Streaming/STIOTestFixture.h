@@ -26,6 +26,8 @@
 class STIOTestMgr : public STStreamMgr {
 public:
     STWorkerThread& Worker() { return mWorkers[0]; }
+    // Whether any file is still open.
+    bool HasFiles() const { return mpFiles != nullptr; }
 };
 
 class STIOTest : public HostTest {

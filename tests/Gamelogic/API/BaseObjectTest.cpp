@@ -95,7 +95,7 @@ struct Recorder : BaseLogic {
 
 TEST_F(BaseObjectTest, SetStateFnFillsEachColumnAndObjectsOfAClassShareTheTable)
 {
-    ASSERT_TRUE(GLLogicRegistry::AddTestClass("Recorder", &GLInstanciate<Recorder>));
+    ASSERT_TRUE(TestLogicClasses::Add("Recorder", &GLInstanciate<Recorder>));
     GOGameObj* first = Object("Recorder");
     Instance(first)->Constructor();
     auto* recorder = static_cast<Recorder*>(Instance(first)->GetLogic());

@@ -12,8 +12,26 @@
 #include "Gamelogic/API/BaseObject.h"
 #include "Gamelogic/Main/GLInstanciate.h"
 #include "Gamelogic/Main/GLLogicRegistry.h"
+#include "support/TestLogicClasses.h"
 
 namespace {
+
+// Counts and forgets the hashes the registry has cached.
+struct RegistryCache : GLLogicRegistry {
+    static uint32_t Count()
+    {
+        uint32_t cached = 0;
+        for (uint32_t i = 0; i < kClassCount; ++i)
+            cached += CachedId(i).load() != kNotComputed ? 1 : 0;
+        return cached;
+    }
+
+    static void Forget()
+    {
+        for (uint32_t i = 0; i < kClassCount; ++i)
+            CachedId(i).store(kNotComputed);
+    }
+};
 
 class GLLogicRegistryTest : public ::testing::Test {
 protected:
@@ -21,23 +39,23 @@ protected:
     {
         if (gpuiCrc32_table == nullptr)
             BUCrcInitTable();
-        GLLogicRegistry::ResetCacheForTest();
-        GLLogicRegistry::ClearTestClasses();
+        RegistryCache::Forget();
+        TestLogicClasses::Clear();
     }
-    void TearDown() override { GLLogicRegistry::ClearTestClasses(); }
+    void TearDown() override { TestLogicClasses::Clear(); }
 };
 
 TEST_F(GLLogicRegistryTest, TheFirstEntryCostsOneIdAndUnknownNamesCostThemAllOnce)
 {
     EXPECT_EQ(GLGetLogicFn("StartupControl"), GLLogicRegistry::GetFactory(0));
-    EXPECT_EQ(GLLogicRegistry::GetComputedIdCount(), 1u);
+    EXPECT_EQ(RegistryCache::Count(), 1u);
 
     // Names are case-sensitive.
     EXPECT_EQ(GLGetLogicFn("startupControl"), nullptr);
-    EXPECT_EQ(GLLogicRegistry::GetComputedIdCount(), GLLogicRegistry::kClassCount);
+    EXPECT_EQ(RegistryCache::Count(), GLLogicRegistry::kClassCount);
     EXPECT_EQ(GLGetLogicFn(""), nullptr);
     EXPECT_EQ(GLGetLogicFn("VigilanteControl"), nullptr);
-    EXPECT_EQ(GLLogicRegistry::GetComputedIdCount(), GLLogicRegistry::kClassCount);
+    EXPECT_EQ(RegistryCache::Count(), GLLogicRegistry::kClassCount);
 }
 
 TEST_F(GLLogicRegistryTest, ListHoldsEveryClassOnceInLookupOrder)
@@ -56,9 +74,9 @@ TEST_F(GLLogicRegistryTest, ListHoldsEveryClassOnceInLookupOrder)
         ids.insert(BUCRCGenerate(name));
         longest = std::max(longest, std::strlen(name));
         // A lookup of each name stops at its own entry.
-        GLLogicRegistry::ResetCacheForTest();
+        RegistryCache::Forget();
         EXPECT_EQ(GLGetLogicFn(name), GLLogicRegistry::GetFactory(i)) << name;
-        EXPECT_EQ(GLLogicRegistry::GetComputedIdCount(), i + 1) << name;
+        EXPECT_EQ(RegistryCache::Count(), i + 1) << name;
     }
     EXPECT_EQ(ids.size(), GLLogicRegistry::kClassCount);
     EXPECT_EQ(longest, 32u);
@@ -71,11 +89,15 @@ BaseObject* FactoryA(const BaseArgs*, uint32_t*, uint32_t*)
 
 TEST_F(GLLogicRegistryTest, TestClassesAreFoundAfterTheList)
 {
-    ASSERT_TRUE(GLLogicRegistry::AddTestClass("RegistryTestClass", &FactoryA));
-    EXPECT_EQ(GLGetLogicFn("RegistryTestClass"), &FactoryA);
-    EXPECT_EQ(GLGetLogicFn("registrytestclass"), nullptr);
-    GLLogicRegistry::ClearTestClasses();
+    ASSERT_TRUE(TestLogicClasses::Add("RegistryTestClass", &FactoryA));
+    // The runtime's lookup is the tests' own; the registry alone does not
+    // know the class.
+    EXPECT_EQ(gGetLogicFn("RegistryTestClass"), &FactoryA);
+    EXPECT_EQ(gGetLogicFn("StartupControl"), GLLogicRegistry::GetFactory(0));
     EXPECT_EQ(GLGetLogicFn("RegistryTestClass"), nullptr);
+    EXPECT_EQ(gGetLogicFn("registrytestclass"), nullptr);
+    TestLogicClasses::Clear();
+    EXPECT_EQ(gGetLogicFn("RegistryTestClass"), nullptr);
 }
 
 TEST_F(GLLogicRegistryTest, OnlyTheFirst59CharactersOfANameCount)
@@ -83,9 +105,9 @@ TEST_F(GLLogicRegistryTest, OnlyTheFirst59CharactersOfANameCount)
     // A name field that is not terminated is read no further than 59 bytes.
     std::string name = "RegistryTestClass";
     name.resize(59, 'x');
-    ASSERT_TRUE(GLLogicRegistry::AddTestClass(name.c_str(), &FactoryA));
+    ASSERT_TRUE(TestLogicClasses::Add(name.c_str(), &FactoryA));
     const std::string unterminated = name + "garbage beyond the field";
-    EXPECT_EQ(GLGetLogicFn(unterminated.c_str()), &FactoryA);
+    EXPECT_EQ(gGetLogicFn(unterminated.c_str()), &FactoryA);
 }
 
 TEST_F(GLLogicRegistryTest, ConcurrentLookupsAgree)
@@ -104,10 +126,9 @@ TEST_F(GLLogicRegistryTest, ConcurrentLookupsAgree)
         thread.join();
     for (int t = 0; t < 4; ++t)
         EXPECT_TRUE(ok[t]) << t;
-    const uint32_t computed = GLLogicRegistry::GetComputedIdCount();
-    EXPECT_GE(computed, GLLogicRegistry::kClassCount);
+    EXPECT_EQ(RegistryCache::Count(), GLLogicRegistry::kClassCount);
     EXPECT_EQ(GLGetLogicFn("StillNotAClass"), nullptr);
-    EXPECT_EQ(GLLogicRegistry::GetComputedIdCount(), computed);
+    EXPECT_EQ(RegistryCache::Count(), GLLogicRegistry::kClassCount);
 }
 
 // The factory contract on a class of the tests.

@@ -25,7 +25,7 @@ protected:
     void SetUp() override
     {
         GLLogicObjFixture::SetUp();
-        GLLogicRegistry::AddTestClass("Counter", &GLInstanciate<Counter>);
+        TestLogicClasses::Add("Counter", &GLInstanciate<Counter>);
         mObject = Object("Counter");
         Instance(mObject)->Constructor();
         Instance(mObject)->Init();

@@ -132,7 +132,7 @@ TEST_F(BaseModuleTest, APostUpdateCallbackTravelsToItsModule)
 
 TEST_F(BaseModuleTest, AMemberModuleLeavesTheTreeWhenItsOwnerIsDestroyed)
 {
-    GLLogicRegistry::AddTestClass("OwnerLogic", &GLInstanciate<OwnerLogic>);
+    TestLogicClasses::Add("OwnerLogic", &GLInstanciate<OwnerLogic>);
     GOGameObj* object = Object("OwnerLogic");
     GLLogicInstance* instance = Instance(object);
     instance->Constructor();
