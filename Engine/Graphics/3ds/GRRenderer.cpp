@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cstring>
 
+#include "BaseUtils/Debug/BUAssert.h"
 #include "BaseUtils/Math/BURect.h"
 #include "Engine/Graphics/3ds/Device/GRCmdBuffer.h"
 #include "Engine/Graphics/3ds/Device/GRCmdBufferMgr.h"
@@ -450,6 +451,7 @@ void GRRenderer::SetupVtxAttribMaterial(int meshFlags, unsigned colour, bool sec
 
 void GRRenderer::PrepareResolve(const GRTexture* texture, const BURect& rect, bool quadB)
 {
+    BU_ASSERT(texture != nullptr, "resolve of no texture");
     const float width = float(texture->GetHeader().muiWidth), height = float(texture->GetHeader().muiHeight);
     const float rows[2][4] = {{rect.mHeight / width, 0, 0, 0}, {0, rect.mWidth / height, 1 - rect.mWidth / height, 0}};
     GRCmdBufferMgr::BindShader(&mUberShader, kEntryResolve);

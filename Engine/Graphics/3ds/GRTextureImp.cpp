@@ -18,7 +18,8 @@ constexpr uint8_t kVersion1Byte7 = 1;
 
 GRTextureImp::GRTextureImp()
 {
-    std::memset(&mSecondHeader, 0xFF, sizeof(uint32_t));
+    // The first word -1: no second header.
+    mSecondHeader.muiWidth = mSecondHeader.muiHeight = 0xFFFF;
 }
 
 GRTextureImp::~GRTextureImp()
@@ -61,9 +62,15 @@ bool GRTextureImp::Load(const LDChunk& dataChunk, BUStream& stream, unsigned int
         FreeOwnedData();
         return false;
     }
+    const unsigned int keptSize = muiDataSize;
+    void* const kept = mpData;
     muiDataSize = dataChunk.GetSize();
     muiDataOffset = static_cast<uint32_t>(stream.GetPos() - base);
-    return LoadTexture(stream, base, pending);
+    const bool loaded = LoadTexture(stream, base, pending);
+    // Pixels kept for want of memory keep their size.
+    if (kept != nullptr && mpData == kept)
+        muiDataSize = keptSize;
+    return loaded;
 }
 
 bool GRTextureImp::LoadTexture(BUStream& stream, unsigned int base, bool& pending)

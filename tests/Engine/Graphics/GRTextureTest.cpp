@@ -1,6 +1,7 @@
 // Textures read from their chunks: the headers of each chunk version, and
 // pixels read into device memory.
 #include <cstring>
+#include <vector>
 
 #include <gtest/gtest.h>
 
@@ -8,6 +9,7 @@
 #include "BaseUtils/Stream/BUMemStream.h"
 #include "Engine/Graphics/GRTexture.h"
 #include "Engine/Loading/LDChunk.h"
+#include "Engine/Resources/RZResourceDiscardable.h"
 #include "support/writer/ModelWriter.h"
 
 namespace {
@@ -137,6 +139,30 @@ TEST_F(GRTextureTest, ShortReadKeepsWhatWasRead)
     EXPECT_EQ(data[9], 0x33);
     EXPECT_EQ(data[10], 0);
     EXPECT_EQ(data[15], 0);
+}
+
+// With device memory full the earlier pixels stay, with their size, and
+// the load stays pending.
+TEST_F(GRTextureTest, NoDeviceMemoryKeepsTheEarlierPixels)
+{
+    GRTexture texture;
+    ASSERT_TRUE(PreLoad(texture, TextureClassData({4, 4, 1, 8}, false)));
+    bool pending = true;
+    ASSERT_TRUE(Load(texture, Bytes(16, 0x11), pending));
+    void* kept = texture.GetTextureData();
+
+    std::vector<void*> hog;
+    for (unsigned size = 1u << 24; size >= 16; size /= 2)
+        while (void* block = mpMgr->TryAlloc(size, 16, MEMHEAP_DEVICE, 0))
+            hog.push_back(block);
+    pending = true;
+    EXPECT_FALSE(Load(texture, Bytes(32, 0x22), pending));
+    EXPECT_TRUE(pending);
+    EXPECT_EQ(texture.GetTextureData(), kept);
+    EXPECT_EQ(texture.GetDataSize(), 16u);
+    EXPECT_EQ(static_cast<const uint8_t*>(kept)[0], 0x11);
+    for (void* block : hog)
+        RZResourceDiscardable::FreeData(block);
 }
 
 } // namespace
