@@ -12,7 +12,7 @@
 #include "Engine/GameObj/GO3dObjSourceInfo.h"
 #include "Engine/GameObj/GORenderCamerasStandIn.h"
 #include "Engine/GameObj/GOUpdateFrequencyCurves.h"
-#include "Engine/Graphics/GRMaterialStandIn.h"
+#include "Engine/Graphics/GRMaterial.h"
 #include "Engine/Resources/RZGeometry.h"
 #include "Engine/Resources/RZHierarchy.h"
 

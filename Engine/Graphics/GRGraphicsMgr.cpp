@@ -1,6 +1,8 @@
 #include "Engine/Graphics/GRGraphicsMgr.h"
 
 #include "Engine/GECallTrace.h"
+#include "Engine/Graphics/GRMaterial.h"
+#include "Engine/Graphics/GRTexture.h"
 
 GRGraphicsMgr::GRGraphicsMgr()
 {
@@ -10,11 +12,14 @@ GRGraphicsMgr::GRGraphicsMgr()
 GRGraphicsMgr::~GRGraphicsMgr()
 {
     GECallTrace::Record("GRGraphicsMgr::~GRGraphicsMgr");
+    GRMaterialBC::StaticRelease();
 }
 
 bool GRGraphicsMgr::Init()
 {
     GECallTrace::Record("GRGraphicsMgr::Init");
+    GRTexture::StaticInit();
+    GRMaterial::StaticInitAll();
     return InitPlatform();
 }
 

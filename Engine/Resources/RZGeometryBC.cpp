@@ -2,7 +2,7 @@
 
 #include <new>
 
-#include "Engine/Graphics/GRMaterialStandIn.h"
+#include "Engine/Graphics/GRMaterial.h"
 #include "Engine/Memory/MMMemoryHeaps.h"
 #include "Engine/Resources/RZCRCSearch.h"
 #include "Engine/Resources/RZChunkData.h"

@@ -2,7 +2,7 @@
 
 #include <new>
 
-#include "Engine/Graphics/GRTextureStandIn.h"
+#include "Engine/Graphics/GRTexture.h"
 #include "Engine/Loading/LDChunk.h"
 #include "Engine/Resources/RZResourceMgr.h"
 #include "Engine/Streaming/STIOStream.h"
@@ -18,7 +18,7 @@ RZTexture::~RZTexture()
 void RZTexture::Load(LDChunk& chunk, BUStream& stream)
 {
     if (mpTexture == nullptr)
-        mpTexture = new (std::nothrow) GRTexture;
+        mpTexture = new GRTexture;
     if (mpTexture != nullptr && !mpTexture->PreLoad(chunk, stream))
         Unload();
 }

@@ -27,6 +27,7 @@ constexpr uint32_t kHeightMapSide = 8;
 constexpr uint32_t kHeightMapKey = 1;
 constexpr uint16_t kTextureSide = 8;
 constexpr uint32_t kTextureBytesPerPixel = 2;
+constexpr uint8_t kTextureFormatRGB565 = 3;
 constexpr float kGlyphSize = 1.0f / 8.0f;
 constexpr float kFontHeight = 16.0f;
 // The flag word of an object that stays loaded but never registers.
@@ -101,7 +102,7 @@ enum DataRecord_e { DATA_TERRAIN, DATA_TEXTURE, DATA_GEOMETRY, DATA_COUNT };
 
 ChunkWriter TextureLibrary(uint32_t dataOffset)
 {
-    ResourceRecord record = TextureRecord(Crc("SampleTexture"), {kTextureSide, kTextureSide, 1, 0}, false, -1);
+    ResourceRecord record = TextureRecord(Crc("SampleTexture"), {kTextureSide, kTextureSide, 1, kTextureFormatRGB565}, false, -1);
     record.header.discardableOffset = dataOffset;
     return ResourceLibraryChunk(Library(kChunkTextureLibrary, {record}));
 }

@@ -1,6 +1,7 @@
 // The GPU objects every pass shares (the uber shader, two screen quads and
 // the ramp texture) and the state operations several passes need: clears,
-// the screen viewport and the screen-quad vertex layout. Everything sets
+// the screen viewport, texture binding, the vertex layouts of material
+// meshes and screen quads, and the resolve draw of a render-target copy. Everything sets
 // state in the active command buffer's cache and draws through it.
 //
 // A screen L pixels long occupies the far corner of the 256 x 512 render
@@ -10,9 +11,11 @@
 #include <cstdint>
 
 #include "Engine/Graphics/3ds/Shaders/GRShader.h"
-#include "Engine/Graphics/GRTextureStandIn.h"
+#include "Engine/Graphics/3ds/CMTextureHeader3DS.h"
+#include "Engine/Graphics/CMMaterialEnums.h"
 
 class BURect;
+class GRTexture;
 
 // A screen quad in device memory: four (x, y, u, v) vertices then the
 // 8-bit indices of a triangle strip.
@@ -34,6 +37,14 @@ public:
     // Uber-shader entry of the clears.
     static constexpr uint8_t kEntryClear = 0;
     static constexpr uint8_t kEntryMaterial = 5;
+    static constexpr uint8_t kEntryResolve = 8;
+    // Vertex float constants of the resolve draw's texture-coordinate rows.
+    static constexpr unsigned kResolveRow0Constant = 85;
+    static constexpr unsigned kResolveRow1Constant = 86;
+    // What an absent texture binds: 32 x 32 RGBA8888 at the start of device memory.
+    static constexpr uint16_t kNullTextureSide = 32;
+    // streamedSet of a mesh with no streamed coordinate set.
+    static constexpr unsigned kNoStreamedSet = 255;
     // Vertex float constant holding the clear depth, negated.
     static constexpr unsigned kClearDepthConstant = 84;
 
@@ -51,9 +62,24 @@ public:
     void ClearDepthAndColor(const BURect& rect, bool normalised, bool useRect, unsigned colour, float depth);
     void ResetViewport(bool scissor);
     void SetupQuadBufArray(bool quadB);
+    // Quad A's positions and coordinates with a fixed colour.
+    void SetupFullScreenBlurArray(unsigned colour);
+    // Binds a texture to unit 0, 1 or 2; null, or a texture without pixels,
+    // binds the null texture.
+    void SetTexture(const GRTexture* texture, unsigned unit, CMStageUVAdrresses_e addressing);
+    // The same from a header and an address; never a cube map.
+    void SetTexture(const CMTextureHeader3DS* header, unsigned physicalAddress, unsigned unit,
+                    CMStageUVAdrresses_e addressing);
     // The vertex layout of material meshes, and back to the default one.
+    // meshFlags: 0x2 vertex colours (else the fixed colour: colour with
+    // 0x4, white without), 0x1000 normals, 0x10000 tangents, bits 5-7 the
+    // coordinate-set count, 0x8000 the streamed pair; streamedSet (or
+    // kNoStreamedSet) comes from buffer 1, as does the second stream.
     void BeginVtxAttribMaterial();
+    void SetupVtxAttribMaterial(int meshFlags, unsigned colour, bool secondStream, unsigned streamedSet);
     void EndVtxAttribMaterial();
+    // Draws the texture over the viewport, the rectangle's size mapped onto it.
+    void PrepareResolve(const GRTexture* texture, const BURect& rect, bool quadB);
 
     const GRShader& GetUberShader() const { return mUberShader; }
     const GRScreenQuad& GetQuad(bool quadB) const { return quadB ? mQuadB : mQuadA; }
@@ -65,6 +91,8 @@ private:
     void Clear(const BURect& rect, bool normalised, bool useRect, float depth, unsigned colour);
     void PlaceClear(const BURect& rect, bool normalised, bool useRect);
     bool CreateRamp();
+    void SetTextureUnit(const CMTextureHeader3DS& header, uint32_t address, unsigned unit,
+                        CMStageUVAdrresses_e addressing, bool cube, uint32_t dataSize);
 
     GRShader mUberShader;
     GRScreenQuad mQuadA;

@@ -6,7 +6,7 @@
 #include "BaseUtils/Multithread/BUScopedLock.h"
 #include "Engine/GEEngineMgr.h"
 #include "Engine/Graphics/GRRenderMovieStandIn.h"
-#include "Engine/Graphics/GRTextureStandIn.h"
+#include "Engine/Graphics/GRTexture.h"
 #include "Engine/Movie/3ds/MvMovieDecoder.h"
 #include "Engine/Movie/3ds/MvMovieSound.h"
 #include "Engine/Movie/MVMovie.h"

@@ -5,7 +5,7 @@
 #include "BaseUtils/Debug/BUAssert.h"
 #include "BaseUtils/Multithread/BUScopedLock.h"
 #include "Engine/Graphics/GRFrameCounterStandIn.h"
-#include "Engine/Graphics/GRTextureStandIn.h"
+#include "Engine/Graphics/GRTexture.h"
 #include "Engine/Memory/MMHeap.h"
 #include "Engine/Memory/MMMemoryMgr.h"
 #include "Engine/Memory/MMNode.h"
@@ -614,7 +614,7 @@ void* MvMovieDecoder::GetVideoFrame(uint32_t loop, float time)
 
 GRTexture* MvMovieDecoder::CreateMovieTexture()
 {
-    GRTexture* texture = new (std::nothrow) GRTexture;
+    GRTexture* texture = new GRTexture;
     if (texture == nullptr)
         return nullptr;
     CMTextureHeader3DS header;

@@ -2,7 +2,12 @@
 // and the render-target transfer, and the stereo display mode.
 #include <gtest/gtest.h>
 
+#include <cstring>
+
+#include "BaseUtils/Math/BURect.h"
+#include "Engine/Graphics/GRTexture.h"
 #include "GraphicsTestFixture.h"
+#include "gpu/tiling.h"
 
 namespace {
 
@@ -112,6 +117,60 @@ TEST_F(GRDeviceMgrTest, StereoWantedWhileNotAllowedStillSetsTheStereoMode)
     Device().UpdateStereoDisplay();
     EXPECT_EQ(host::Gpu().DisplayMode(), NNGX_DISPLAY_MODE_NORMAL);
     EXPECT_EQ(Device().GetStereoFlags(), GRDeviceMgr::kStereoAllowed);
+}
+
+// The screen's corner copied into a texture through the screen texture and
+// the resolve draw comes out as the colour the screen was cleared to.
+TEST_F(GRDeviceMgrTest, ACopiedClearedScreenLeavesTheClearColourInTheTexture)
+{
+    constexpr uint16_t kSide = 256;
+    constexpr uint32_t kBytes = kSide * kSide * 4;
+    void* pixels = GRDeviceMgr::nngxAllocate(NNGX_AREA_DEVICE_MEMORY, NNGX_PURPOSE_TEXTURE, 0, kBytes);
+    ASSERT_NE(pixels, nullptr);
+    std::memset(pixels, 0, kBytes);
+    GRTexture texture;
+    CMTextureHeader3DS header;
+    header.muiWidth = header.muiHeight = kSide;
+    header.mucLevelCount = 1;
+    texture.SetTextureHeader(header, kBytes);
+    texture.SetTextureData(pixels);
+
+    gpGraphicsMgrPtr->SetCurrentScreen(SCREEN_TOP);
+    gpGraphicsMgrPtr->SetScreenClearColor(SCREEN_TOP, 0x3366CCu);
+    Device().SetupScreen();
+    Device().CopyRBToTexture(&texture, BURect(0, 0, 400, 240), true);
+    const GRCmdCache& c = GRCmdBufferMgr::mspActiveCmdBuffer->mCache;
+    EXPECT_EQ((std::vector<uint32_t>{c.mCommon.viewportWidth, c.mCommon.viewportHeight, c.mFB.width, c.mFB.height}),
+              (std::vector<uint32_t>{256, 512, 256, 512}))
+        << "the render target's size restored";
+    RunMain();
+
+    // A pixel inside the upper screen's corner of the target: the clear colour.
+    uint32_t cleared = 0;
+    const uint32_t inside = gpu::TiledOffset(100, 100, GRDeviceMgr::kTargetWidth * gpu::kTileSide * 4, 4);
+    std::memcpy(&cleared, static_cast<const uint8_t*>(Device().GetColorTarget().mpData) + inside, 4);
+    ASSERT_NE(cleared, 0u);
+    const auto* words = static_cast<const uint32_t*>(pixels);
+    uint32_t matching = 0;
+    for (uint32_t i = 0; i < kSide * kSide; ++i)
+        matching += words[i] == cleared ? 1 : 0;
+    // Bilinear sampling may blend the last column with the uncleared edge.
+    EXPECT_GE(matching, kSide * (kSide - 2)) << "texels of the clear colour";
+    EXPECT_EQ(Issues(), std::vector<std::string>{});
+    texture.SetTextureData(nullptr);
+    GRDeviceMgr::nngxDeAllocate(NNGX_AREA_DEVICE_MEMORY, NNGX_PURPOSE_TEXTURE, 0, pixels);
+}
+
+TEST_F(GRDeviceMgrTest, ACopyIntoATextureThatCannotHoldItIsRefused)
+{
+    GRTexture texture;
+    CMTextureHeader3DS header;
+    header.muiWidth = header.muiHeight = 256;
+    header.mucLevelCount = 1;
+    texture.SetTextureHeader(header, 256 * 256 * 4);
+    const uint32_t dirty = GRCmdBufferMgr::mspActiveCmdBuffer->mCache.Dirty(kDirtyCommon);
+    Device().CopyRBToTexture(&texture, BURect(0, 0, 400, 240), true);
+    EXPECT_EQ(GRCmdBufferMgr::mspActiveCmdBuffer->mCache.Dirty(kDirtyCommon), dirty) << "no pixels: nothing done";
 }
 
 } // namespace

@@ -102,6 +102,18 @@ protected:
         return out;
     }
 
+    // Runs what the main buffer recorded and returns the draws it carried.
+    static std::vector<host::DrawRecord> RunMain()
+    {
+        GRCmdBuffer* main = gpGraphicsMgrPtr->GetDevice().GetMainCmdBuffer();
+        main->WriteDirtyStates();
+        nngxFlush3DCommand();
+        main->CurrentList().Fold();
+        GRCmdList::Bind(main->CurrentList().Id(0));
+        nngxRunCmdlist();
+        return host::Gpu().Draws();
+    }
+
     static std::vector<std::string> Issues()
     {
         std::vector<std::string> issues;

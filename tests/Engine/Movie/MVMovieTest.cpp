@@ -5,7 +5,7 @@
 #include <gtest/gtest.h>
 
 #include "Engine/Audio2/ADAudioInputStandIn.h"
-#include "Engine/Graphics/GRTextureStandIn.h"
+#include "Engine/Graphics/GRTexture.h"
 #include "Engine/Movie/MovieTestFixture.h"
 #include "host/host.h"
 

@@ -21,6 +21,7 @@
 #include "Engine/GameLogic/GLPostedDelayedMessage.h"
 #include "Engine/GameObj/GOGameObjTestFixture.h"
 #include "Engine/Graphics/GRFrameCounterStandIn.h"
+#include "Engine/Graphics/GRTexture.h"
 #include "Engine/Graphics/GRRenderMovieStandIn.h"
 #include "Engine/Hud/HUDTxtMgrBCStandIn.h"
 #include "Engine/Movie/3ds/MvMovieDecoder.h"
@@ -76,6 +77,7 @@ protected:
         }
         mStreamMgr->MapDeviceDrive('D', "/");
         MVMovieImp::StaticInit();
+        GRTexture::StaticInit();
         ADAudioHandleStandIn::Reset();
         ADAudioHandleStandIn::SetEventResource(kBackgroundEvent, {1e18f, 0x1234, 0});
         ADAudioHandleStandIn::SetEventResource(kSoundtrackEvent, {1e18f, 0x5678, 0});

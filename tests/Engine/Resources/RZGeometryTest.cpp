@@ -7,10 +7,10 @@
 
 #include <gtest/gtest.h>
 
-#include "../Memory/MemoryTestFixture.h"
+#include "DeviceMemoryTestFixture.h"
 #include "BaseUtils/Containers/BUPool.h"
 #include "Engine/3ds/GEStartUp_3ds.h"
-#include "Engine/Graphics/GRMaterialStandIn.h"
+#include "Engine/Graphics/GRMaterial.h"
 #include "Engine/Resources/RZDeviceData.h"
 #include "Engine/Resources/RZGeometry.h"
 #include "Engine/Resources/RZTexture.h"
@@ -29,25 +29,6 @@ constexpr uint32_t kGlass = 0x200;
 
 // The engine's memory manager over mapped heap and device memory, for the
 // whole test, so that buffers land in device memory.
-class DeviceMemoryTest : public MemoryTest {
-protected:
-    void SetUp() override
-    {
-        MemoryTest::SetUp();
-        muiSavedPhysicalBase = guiDeviceMemoryPhysicalAddress;
-        guiDeviceMemoryPhysicalAddress = RZDeviceData::PhysicalAddress(Heap(MEMHEAP_DEVICE_FRONT)->GetBase());
-        SetEngineMemoryMgr(mpMgr);
-    }
-    void TearDown() override
-    {
-        SetEngineMemoryMgr(nullptr);
-        BUPoolAbandonPages();
-        guiDeviceMemoryPhysicalAddress = muiSavedPhysicalBase;
-        MemoryTest::TearDown();
-    }
-    uint32_t muiSavedPhysicalBase = 0;
-};
-
 GeomPrimitive Primitive(std::vector<uint8_t> materials, uint32_t vertexAddress, uint32_t indexAddress)
 {
     GeomPrimitive primitive;
@@ -120,7 +101,7 @@ protected:
     void TearDown() override
     {
         RZModelTestT<DeviceMemoryTest>::TearDown();
-        EXPECT_EQ(GRMaterial::GetLiveCount(), 0) << "every material released";
+        EXPECT_EQ(GRMaterial::sPool.GetLive(), 0u) << "every material released";
     }
     RZGeometry* Load(const Geometry& geometry, bool full, uint32_t nameCRC = kCar)
     {
@@ -154,7 +135,7 @@ TEST_F(RZGeometryTest, FullClassDataHoldsTheWholeDescription)
     for (unsigned int lod = 0; lod < 4; ++lod)
         EXPECT_FLOAT_EQ(car->GetLODDistance(lod), distances[lod]) << lod;
     ASSERT_EQ(car->GetMaterialCount(), 3u);
-    EXPECT_EQ(car->GetMaterial(2)->GetChunkSize(), 4u);
+    EXPECT_EQ(car->GetMaterial(2)->GetKey(), 3u);
     EXPECT_EQ(car->GetByteTableCount(), 3);
     EXPECT_EQ(car->GetByteTableValue(), -3);
     EXPECT_EQ(car->GetByteTable()[2], 7);

@@ -10,6 +10,8 @@
 #include "BaseUtils/Stream/BUMemStream.h"
 #include "Engine/GEEngineMgrBC.h"
 #include "Engine/Graphics/GRFrameCounterStandIn.h"
+#include "Engine/Graphics/GRMaterial.h"
+#include "Engine/Graphics/GRTexture.h"
 #include "Engine/Loading/LDChunk.h"
 #include "Engine/Resources/RZResourceDiscardable.h"
 #include "Engine/Resources/RZResourceMgr.h"
@@ -27,6 +29,8 @@ protected:
         if (gpuiCrc32_table == nullptr)
             BUCrcInitTable();
         GRFrameCounterStandIn::Reset();
+        GRTexture::StaticInit();
+        GRMaterial::StaticInitAll();
         mpResourceMgr = std::make_unique<RZResourceMgr>();
         gpResourceMgrPtr = mpResourceMgr.get();
         RZResourceMgrBC::smpEngine = &mEngine;
@@ -39,6 +43,7 @@ protected:
         gpResourceMgrPtr = nullptr;
         mpResourceMgr.reset();
         RZResourceMgrBC::smpEngine = nullptr;
+        GRMaterialBC::StaticRelease();
         GRFrameCounterStandIn::Reset();
         Base::TearDown();
     }

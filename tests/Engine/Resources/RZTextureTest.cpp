@@ -5,9 +5,10 @@
 
 #include <gtest/gtest.h>
 
-#include "Engine/Graphics/GRTextureStandIn.h"
+#include "Engine/Graphics/GRTexture.h"
 #include "Engine/Resources/RZTexture.h"
 #include "Engine/Streaming/STIOStream.h"
+#include "DeviceMemoryTestFixture.h"
 #include "RZModelTestFixture.h"
 
 namespace {
@@ -18,7 +19,7 @@ constexpr uint32_t kWall = 0x7E0001;
 constexpr uint32_t kSky = 0x7E0002;
 constexpr uint32_t kBroken = 0x7E0003;
 
-class RZTextureTest : public RZModelTest {
+class RZTextureTest : public RZModelTestT<DeviceMemoryTest> {
 protected:
     RZTexture* LoadTexture(uint32_t nameCRC, TextureHeader header, bool highQuality)
     {
@@ -43,12 +44,14 @@ TEST_F(RZTextureTest, PixelsOfTheDataRecordBecomeTheTextureToDraw)
     EXPECT_FALSE(object->HasHighQualityStage());
     EXPECT_EQ(texture->GetTexture(false), nullptr) << "nothing to draw before the pixels";
 
-    const Bytes pixels = {1, 2, 3, 4, 5, 6, 7, 8};
+    Bytes pixels(8 * 4 * 2);
+    for (size_t i = 0; i < pixels.size(); ++i)
+        pixels[i] = uint8_t(i);
     ASSERT_TRUE(LoadData(*texture, DiscardableDataChunk(pixels)));
     EXPECT_EQ(texture->GetTexture(false), object);
     ASSERT_EQ(object->GetDataSize(), pixels.size());
     EXPECT_EQ(0, std::memcmp(object->GetTextureData(), pixels.data(), pixels.size()));
-    EXPECT_EQ(object->GetDataPos(), 2 * ChunkWriter::kHeaderSize + ChunkWriter::kHeaderSize);
+    EXPECT_EQ(object->GetDataOffset(), 2 * ChunkWriter::kHeaderSize + ChunkWriter::kHeaderSize);
     EXPECT_TRUE(texture->IsComplete());
     EXPECT_EQ(QueuedRefreshes(), 0u) << "no high-quality stage, no refresh";
 
@@ -61,7 +64,15 @@ TEST_F(RZTextureTest, FirstDrawAfterALoadQueuesOneHighQualityRefresh)
     RZTexture* texture = LoadTexture(kSky, {16, 16, 1, 0}, true);
     ASSERT_NE(texture, nullptr);
     ASSERT_TRUE(texture->GetTextureObject()->HasHighQualityStage());
-    ASSERT_TRUE(LoadData(*texture, DiscardableDataChunk(Bytes(32, 7))));
+    // Pixels read leave nothing pending: this platform has no high-quality
+    // stage to load.
+    ASSERT_TRUE(LoadData(*texture, DiscardableDataChunk(Bytes(16 * 16 * 4, 7))));
+    EXPECT_TRUE(texture->IsComplete());
+    EXPECT_EQ(texture->GetTexture(false), texture->GetTextureObject());
+    EXPECT_EQ(QueuedRefreshes(), 0u);
+
+    // An empty data record leaves the stage pending.
+    ASSERT_TRUE(LoadData(*texture, DiscardableDataChunk(Bytes())));
     EXPECT_FALSE(texture->IsComplete());
 
     EXPECT_EQ(texture->GetTexture(false), texture->GetTextureObject());
@@ -83,7 +94,7 @@ TEST_F(RZTextureTest, DeactivationRefreshesOnlyWhatWasAskedFor)
     RZTexture* wall = LoadTexture(kWall, {8, 8, 1, 0}, false);
     ASSERT_NE(sky, nullptr);
     ASSERT_NE(wall, nullptr);
-    ASSERT_TRUE(LoadData(*sky, DiscardableDataChunk(Bytes(32, 7))));
+    ASSERT_TRUE(LoadData(*sky, DiscardableDataChunk(Bytes())));
     EXPECT_FALSE(sky->PrepareDeactivationRefresh()) << "no refresh asked for yet";
     sky->GetTexture(false);
     STIOStream stream(STIOStream::PRIORITY_40, 1);
@@ -103,7 +114,7 @@ TEST_F(RZTextureTest, ReplacementIsDrawnAndHeldUntilReplacedAgain)
     RZTexture* sky = LoadTexture(kSky, {4, 4, 1, 0}, false);
     ASSERT_NE(wall, nullptr);
     ASSERT_NE(sky, nullptr);
-    ASSERT_TRUE(LoadData(*sky, DiscardableDataChunk(Bytes(16, 1))));
+    ASSERT_TRUE(LoadData(*sky, DiscardableDataChunk(Bytes(4 * 4 * 4, 1))));
     const int32_t held = sky->GetRefCount();
 
     wall->TextureReplace(sky);
@@ -128,6 +139,9 @@ TEST_F(RZTextureTest, UnusableHeaderIsRefused)
         {"zero width", TextureClassData({0, 8, 1, 0}, false)},
         {"zero height", TextureClassData({8, 0, 1, 0}, false)},
         {"no level", TextureClassData({8, 8, 0, 0}, false)},
+        {"side not a power of two", TextureClassData({8, 12, 1, 0}, false)},
+        {"side above 1024", TextureClassData({2048, 8, 1, 0}, false)},
+        {"unknown format", TextureClassData({8, 8, 1, 14}, false)},
         {"second header cut short", ChunkWriter(kChunkTextureData, 2).U16(8).U16(8).U8(1).U8(0).U32(0).U16(0).U32(0)},
     };
     uint32_t name = kBroken;
@@ -146,12 +160,41 @@ TEST_F(RZTextureTest, UnusableHeaderIsRefused)
 TEST_F(RZTextureTest, SingleHeaderVersionHasNoHighQualityStage)
 {
     ResourceRecord record = TextureRecord(kWall, {2, 2, 1, 0}, false, -1);
-    record.classData = TextureClassData({2, 2, 1, 0}, false, GRTexture::kSingleHeaderVersion);
+    record.classData = TextureClassData({2, 2, 1, 0}, false, GRTexture::kVersion1);
     ASSERT_TRUE(LoadLibrary(kChunkTextureLibrary, {record}));
     RZTexture* texture = Find<RZTexture>(CM_RESOURCE_TEXTURE, kWall);
     ASSERT_NE(texture, nullptr);
     ASSERT_NE(texture->GetTextureObject(), nullptr);
     EXPECT_FALSE(texture->GetTextureObject()->HasHighQualityStage());
+}
+
+// Pixels fewer than the header needs (every level, six faces of a cube map)
+// are refused: the texture then has none and binds as the null texture.
+TEST_F(RZTextureTest, PixelsShorterThanTheHeaderNeedsAreRefused)
+{
+    struct Case {
+        const char* name;
+        TextureHeader header;
+        unsigned needed;
+    };
+    const Case cases[] = {
+        {"RGBA8888", {8, 8, 1, 0}, 256},
+        {"three levels of RGB565", {8, 8, 3, 3}, (64 + 16 + 4) * 2},
+        {"ETC1 at 4 bits", {16, 8, 1, 12}, 64},
+        {"cube map of A8", {8, 8, 1, 8, 1}, 6 * 64},
+    };
+    uint32_t name = kBroken;
+    for (const Case& test : cases) {
+        RZTexture* texture = LoadTexture(name++, test.header, false);
+        ASSERT_NE(texture, nullptr) << test.name;
+        EXPECT_FALSE(LoadData(*texture, DiscardableDataChunk(Bytes(test.needed - 1, 9)))) << test.name;
+        EXPECT_EQ(texture->GetTextureObject()->GetTextureData(), nullptr) << test.name;
+        EXPECT_EQ(texture->GetTextureObject()->GetPhysicalAddress(), 0u) << test.name;
+        EXPECT_TRUE(LoadData(*texture, DiscardableDataChunk(Bytes(test.needed, 9)))) << test.name;
+        EXPECT_NE(texture->GetTextureObject()->GetTextureData(), nullptr) << test.name;
+        EXPECT_FALSE(LoadData(*texture, DiscardableDataChunk(Bytes(test.needed - 1, 9)))) << test.name;
+        EXPECT_EQ(texture->GetTextureObject()->GetTextureData(), nullptr) << test.name << ": earlier pixels dropped";
+    }
 }
 
 } // namespace

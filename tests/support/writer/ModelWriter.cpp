@@ -309,19 +309,12 @@ ResourceRecord GeometryRecord(uint32_t nameCRC, const Geometry& geometry, bool f
     return Record(kResourceTypeGeometry, nameCRC, GeometryClassData(geometry, full), dataRecord);
 }
 
-ChunkWriter MaterialChunk(uint32_t id)
-{
-    return ChunkWriter(0).U32(id);
-}
-
 ChunkWriter TextureClassData(const TextureHeader& header, bool highQuality, uint16_t version)
 {
     ChunkWriter chunk(kChunkTextureData, version);
-    chunk.U16(header.width).U16(header.height).U8(header.levels).U8(header.format);
-    for (int i = 0; i < 6; ++i)
-        chunk.U8(0);
-    if (version == 1)
-        return chunk;
+    chunk.U16(header.width).U16(header.height).U8(header.levels).U8(header.format).U8(header.flags).U8(0);
+    if (version != 1)
+        chunk.U32(0);
     if (highQuality) {
         chunk.U16(static_cast<uint16_t>(header.width * 2)).U16(static_cast<uint16_t>(header.height * 2));
         chunk.U8(header.levels).U8(header.format);

@@ -10,6 +10,7 @@
 
 #include "Engine/Loading/CMChunkTypes.h"
 #include "support/writer/ChunkWriter.h"
+#include "support/writer/MaterialWriter.h"
 #include "support/writer/ResourceLibraryWriter.h"
 
 namespace romwriter {
@@ -159,8 +160,6 @@ ChunkWriter GeometryClassData(const Geometry& geometry, bool full);
 // when withDescription, then one sub-chunk a LOD with its buffers.
 ChunkWriter GeometryDataRecord(const Geometry& geometry, bool withDescription);
 ResourceRecord GeometryRecord(uint32_t nameCRC, const Geometry& geometry, bool full, int dataRecord);
-// A material sub-chunk of a few bytes.
-ChunkWriter MaterialChunk(uint32_t id);
 
 // --- Textures: the class data holds the headers, the data record the pixels.
 
@@ -169,8 +168,9 @@ struct TextureHeader {
     uint16_t height = 0;
     uint8_t levels = 1;
     uint8_t format = 0;
+    uint8_t flags = 0; // bit 0: cube map
 };
-// Version 1 has the first header only; otherwise a second header follows,
+// The first header (8 bytes in version 1, else 12), then the second one,
 // all 0xFF when there is no high-quality stage.
 ChunkWriter TextureClassData(const TextureHeader& header, bool highQuality, uint16_t version = 2);
 ResourceRecord TextureRecord(uint32_t nameCRC, const TextureHeader& header, bool highQuality, int dataRecord);

@@ -328,8 +328,6 @@ void GRCmdBuffer::WriteVtxElemDirtyStates(GRCmdWriter& w)
 
 namespace {
 
-constexpr uint8_t kTextureTypeDisabled = 5;
-constexpr uint8_t kTextureTypeCube = 1;
 constexpr uint8_t kFormatEtc1 = 12;
 constexpr uint32_t kCubeFaceAddressMask = 0x3FFFFF;
 constexpr uint16_t kParamReg[kGRTextureUnits] = {0x83, 0x93, 0x9B};
@@ -342,7 +340,7 @@ constexpr uint16_t kLodReg[kGRTextureUnits] = {0x84, 0x94, 0x9C};
 
 uint32_t UnitConfig(const GRTextureState& t)
 {
-    return uint32_t(t.type0 != kTextureTypeDisabled) | uint32_t(t.unit1Enabled) << 1 | uint32_t(t.unit2Enabled) << 2 |
+    return uint32_t(t.type0 != kGRTextureTypeDisabled) | uint32_t(t.unit1Enabled) << 1 | uint32_t(t.unit2Enabled) << 2 |
            uint32_t(t.thirdCoordSource & 3) << 8 | uint32_t(t.configFlag) << 10 | 1u << 12 |
            uint32_t(t.unit2CoordSet1) << 13;
 }
@@ -388,7 +386,7 @@ void GRCmdBuffer::WriteTextureDirtyStates(GRCmdWriter& w)
     w.Reg(0x83, typeWord, 0x8);
 
     if (d & 0x1) {
-        if (t.type0 == kTextureTypeCube) {
+        if (t.type0 == kGRTextureTypeCube) {
             w.Cmd(t.units[0].address >> 3, Header(0x85, GRCmd::kByteMaskAll, kGRCubeFaces - 1, true));
             for (uint32_t face = 0; face < kGRCubeFaces - 1; ++face)
                 w.Word((t.cubeFaces[face] >> 3) & kCubeFaceAddressMask);

@@ -118,8 +118,6 @@ void GRCmdBufferMgr::Flip(bool run, uint32_t frameCounter)
 
 namespace {
 
-constexpr uint8_t kTextureTypeDisabled = 5;
-constexpr uint8_t kTextureTypeCube = 1;
 constexpr uint8_t kCombinerSourcePrevious = 15;
 constexpr uint8_t kDepthLessEqual = 5;
 constexpr uint8_t kAlphaAlways = 7;
@@ -134,9 +132,9 @@ constexpr uint32_t kLastFixedDefault = 9;
 void DefaultTextures(GRCmdCache& c)
 {
     GRTextureState& t = c.mTexture;
-    if (t.units[0].address != 0 || t.type0 == kTextureTypeCube) {
+    if (t.units[0].address != 0 || t.type0 == kGRTextureTypeCube) {
         c.Set(t.units[0].address, 0u, kDirtyTexture, 0x1);
-        c.Set(t.type0, kTextureTypeDisabled, kDirtyTexture, 0x8 | 0x10);
+        c.Set(t.type0, kGRTextureTypeDisabled, kDirtyTexture, 0x8 | 0x10);
     }
     if (t.units[1].address != 0) {
         c.Set(t.units[1].address, 0u, kDirtyTexture, 0x2);

@@ -17,6 +17,9 @@ constexpr uint32_t kFBDepthStencilReadBit = 0x200;
 constexpr uint32_t kFBDepthStencilWriteBit = 0x400;
 constexpr uint32_t kFBDepthBit = 0x40;
 constexpr uint32_t kFBGasBit = 0x10000;
+// Word 1 bits of the viewport and the scissor.
+constexpr uint32_t kCommonViewportBit = 0x2;
+constexpr uint32_t kCommonScissorBit = 0x4;
 
 constexpr uint8_t kModeNormal = 0;
 constexpr uint8_t kModeGas = 1;
@@ -223,6 +226,23 @@ void GRCmdCache::SetZMode(bool test, uint8_t function, bool write)
     Set(mFB.gasDepthMode, gasMode, kDirtyFrameBuffer, kFBGasBit);
     UpdateFBCtrlDepthRead();
     UpdateFBCtrlDepthWrite();
+}
+
+void GRCmdCache::SetViewport(uint32_t x, uint32_t y, uint32_t width, uint32_t height)
+{
+    Set(mCommon.viewportX, x, kDirtyCommon, kCommonViewportBit);
+    Set(mCommon.viewportY, y, kDirtyCommon, kCommonViewportBit);
+    Set(mCommon.viewportWidth, width, kDirtyCommon, kCommonViewportBit);
+    Set(mCommon.viewportHeight, height, kDirtyCommon, kCommonViewportBit);
+}
+
+void GRCmdCache::SetScissor(uint32_t x, uint32_t y, uint32_t width, uint32_t height)
+{
+    Set(mCommon.scissor, true, kDirtyCommon, kCommonScissorBit);
+    Set(mCommon.scissorX, x, kDirtyCommon, kCommonScissorBit);
+    Set(mCommon.scissorY, y, kDirtyCommon, kCommonScissorBit);
+    Set(mCommon.scissorWidth, width, kDirtyCommon, kCommonScissorBit);
+    Set(mCommon.scissorHeight, height, kDirtyCommon, kCommonScissorBit);
 }
 
 void GRCmdCache::SetVtxArrayElem(unsigned buffer, unsigned element, uint8_t attribute)

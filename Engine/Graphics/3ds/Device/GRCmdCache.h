@@ -28,6 +28,11 @@ constexpr uint32_t kGRLights = 8;
 constexpr uint32_t kGROutputMaps = 7;
 constexpr uint32_t kGRCubeFaces = 6;
 
+// Texture types of unit 0.
+constexpr uint8_t kGRTextureType2D = 0;
+constexpr uint8_t kGRTextureTypeCube = 1;
+constexpr uint8_t kGRTextureTypeDisabled = 5;
+
 // Frame-buffer access mask bits.
 constexpr uint8_t kAccessColorRead = 0x01;
 constexpr uint8_t kAccessColorWrite = 0x02;
@@ -188,6 +193,9 @@ public:
     void ClearDirty(GRDirtyWord word, uint32_t bits) { muiDirty[word] &= ~bits; }
 
     void SetZMode(bool test, uint8_t function, bool write);
+    void SetViewport(uint32_t x, uint32_t y, uint32_t width, uint32_t height);
+    // Scissor test on over the rectangle.
+    void SetScissor(uint32_t x, uint32_t y, uint32_t width, uint32_t height);
     void SetVtxArrayElem(unsigned buffer, unsigned element, uint8_t attribute);
     void UpdateFBCtrlColRead();
     void UpdateFBCtrlColWrite();

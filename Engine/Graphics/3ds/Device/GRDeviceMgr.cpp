@@ -12,7 +12,7 @@
 #include "Engine/Graphics/3ds/Device/GRGpuAddress.h"
 #include "Engine/Graphics/3ds/GRRenderPostEffects.h"
 #include "Engine/Graphics/GRGraphicsMgr.h"
-#include "Engine/Graphics/GRTextureStandIn.h"
+#include "Engine/Graphics/GRTexture.h"
 #include "Engine/Memory/MMBuffer.h"
 #include "Engine/Memory/MMMemoryMgr.h"
 #include "Engine/Movie/MVMovieMgr.h"
@@ -30,6 +30,8 @@ constexpr uint32_t kPostEffectQuarterBytes = (GRDeviceMgr::kTargetWidth / 2) * (
 constexpr uint32_t kPostEffectBytes =
     kTargetBytes + std::max(kTargetBytes + kPostEffectQuarterBytes, kPostEffectQuarterBytes);
 constexpr uint32_t kScreenTextureBytes = 0x80000;
+// Bytes of one pixel column of an 8-row block of the tiled colour target.
+constexpr uint32_t kBlockColumnBytes = 8 * kTargetBytesPerPixel;
 constexpr uint32_t kMainScratchFirst = 4096, kMainScratchExtra = 4096, kMainScratchCached = 16384;
 constexpr uint32_t kDeviceScratchFirst = 0x20000, kDeviceScratchExtra = 0x20000, kDeviceScratchCached = 0x80000;
 constexpr unsigned kWaitForever = 1;
@@ -230,7 +232,7 @@ bool GRDeviceMgr::InitRenderTargets()
     GRRenderPostEffects::smuiRTAddr = GRRenderPostEffects::smuiRTCopy + kTargetBytes;
 
     mpScreenTextureData = nngxAllocate(NNGX_AREA_DEVICE_MEMORY, NNGX_PURPOSE_TEXTURE, 0, kScreenTextureBytes);
-    mpScreenTexture = new (std::nothrow) GRTexture();
+    mpScreenTexture = new GRTexture();
     if (mpScreenTextureData == nullptr || mpScreenTexture == nullptr)
         return false;
     CMTextureHeader3DS header;
@@ -368,6 +370,43 @@ void GRDeviceMgr::CopyRBToDB(unsigned display)
                               GLsizei(skuiDispHeight[display]), NNGX_FORMAT_RGB8, NNGX_ANTIALIAS_NONE, 0,
                               GLsizei(kTransferBlock));
     glGetError();
+}
+
+// The target's frame-buffer size, viewport and scissor; the resolve draws
+// into the target's first width x height pixels.
+void GRDeviceMgr::SetTargetArea(uint32_t width, uint32_t height) const
+{
+    GRCmdCache& c = GRCmdBufferMgr::mspActiveCmdBuffer->mCache;
+    c.Set(c.mFB.width, width, kDirtyFrameBuffer, kDirtyFrameSize);
+    c.Set(c.mFB.height, height, kDirtyFrameBuffer, kDirtyFrameSize);
+    c.SetViewport(0, 0, width, height);
+    c.SetScissor(0, 0, width, height);
+}
+
+void GRDeviceMgr::CopyRBToTexture(GRTexture* texture, const BURect& rect, bool flag)
+{
+    const uint32_t width = texture != nullptr ? texture->GetHeader().muiWidth : 0;
+    const uint32_t height = texture != nullptr ? texture->GetHeader().muiHeight : 0;
+    const uint32_t w = uint32_t(rect.mWidth), h = uint32_t(rect.mHeight);
+    const uint32_t bytes = width * height * kTargetBytesPerPixel;
+    if (texture == nullptr || texture->GetTextureData() == nullptr || bytes > texture->GetDataSize() ||
+        width > kTargetWidth || height > kTargetHeight || h > kTargetWidth || w * h * kTargetBytesPerPixel > kScreenTextureBytes) {
+        std::fprintf(stderr, "GRDeviceMgr: render target copy into a texture that cannot hold it refused\n");
+        return;
+    }
+    GRCmdBufferMgr::mspActiveCmdBuffer->WriteDirtyStates();
+    nngxFlush3DCommand();
+    auto* colour = static_cast<uint8_t*>(mColorTarget.mpData);
+    nngxAddBlockImageCopyCommand(colour + (kTargetWidth - h) * kBlockColumnBytes, GLsizei(h * kBlockColumnBytes),
+                                 GLsizei((kTargetWidth - h) * kBlockColumnBytes), mpScreenTextureData,
+                                 GLsizei(h * kBlockColumnBytes), GLsizei((kTargetWidth - h) * kBlockColumnBytes),
+                                 GLsizei(w * h * kTargetBytesPerPixel));
+    SetTargetArea(width, height);
+    gpGraphicsMgrPtr->GetRenderer().PrepareResolve(mpScreenTexture, rect, flag);
+    GRCmdBufferMgr::mspActiveCmdBuffer->WriteDirtyStates();
+    nngxFlush3DCommand();
+    nngxAddBlockImageCopyCommand(colour, 0, 0, texture->GetTextureData(), 0, 0, GLsizei(bytes));
+    SetTargetArea(kTargetWidth, kTargetHeight);
 }
 
 void GRDeviceMgr::UpperHUDCmdBufBegin()

@@ -17,6 +17,7 @@
 #include "nngx.h"
 
 class GRCmdBuffer;
+class BURect;
 class GRTexture;
 class MMBuffer;
 
@@ -74,6 +75,10 @@ public:
     // Queues the transfer of the render target to display 0 (upper left),
     // 1 (upper right) or 2 (lower).
     void CopyRBToDB(unsigned display);
+    // Copies the rectangle's pixels of the render target (w x h in screen
+    // terms) into the texture, through the screen texture and a resolve
+    // draw. Refused when the texture cannot hold its own size in pixels.
+    void CopyRBToTexture(GRTexture* texture, const BURect& rect, bool flag);
     void UpperHUDCmdBufBegin();
     void UpperHUDCmdBufEnd();
     void Terminate();
@@ -107,6 +112,7 @@ public:
     static BUSemaphoreImp sVSyncSema;
 
     // Loads the render targets' addresses, sizes and formats into a cache.
+    void SetTargetArea(uint32_t width, uint32_t height) const;
     void LoadRenderTargets(GRCmdBuffer* buffer) const;
 
 private:

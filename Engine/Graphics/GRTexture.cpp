@@ -1,0 +1,3 @@
+#include "Engine/Graphics/GRTexture.h"
+
+BUPool<GRTexture, 16> GRTexture::sPool;
