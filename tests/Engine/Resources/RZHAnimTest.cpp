@@ -9,11 +9,14 @@
 
 #include "BaseUtils/Math/BUVector3.h"
 #include "BaseUtils/Math/BUVector4.h"
+#include "Engine/GameLogic/GLParamBlock.h"
+#include "Engine/GameLogic/GLParamBlockMgr.h"
 #include "Engine/Resources/RZAnimBuffer.h"
 #include "Engine/Resources/RZAnimMap.h"
 #include "Engine/Resources/RZBoneKFInfo.h"
 #include "Engine/Resources/RZHAnim.h"
 #include "Engine/Resources/RZHierarchy.h"
+#include "../GameLogic/GLParamBlockTestSupport.h"
 #include "RZModelTestFixture.h"
 #include "support/writer/AnimWriter.h"
 
@@ -151,6 +154,34 @@ TEST_F(RZHAnimTest, EveryDiscardablePartIsRead)
     EXPECT_EQ(anim->GetBuffers(), nullptr);
     EXPECT_EQ(anim->GetBoneRecords(), nullptr);
     EXPECT_EQ(anim->GetBoneTracks().muiCount, 2) << "the tracks stay for the next load";
+}
+
+// One parameter chunk follows two event records: the first event takes
+// it, the second has none; unloading gives the block back.
+TEST_F(RZHAnimTest, EventsTakeTheParameterBlocksThatFollowThem)
+{
+    GLParamBlock::StaticInit();
+    GLParamBlockMgr params;
+    struct Installed {
+        explicit Installed(GLParamBlockMgr* mgr) { gpParamBlockMgrPtr = mgr; }
+        ~Installed() { gpParamBlockMgrPtr = nullptr; }
+    } installed(&params);
+    RZHAnim* anim = Load(HAnimHeader{});
+    ASSERT_NE(anim, nullptr);
+    const ChunkWriter block = ParamBlockChunk(0x1234, GLTestRecord(0xA1, 7));
+    EXPECT_TRUE(LoadData(*anim, HAnimDataRecord({HAnimEventsChunk({{0.1f, 1, 0}, {0.2f, 2, 0}}, {block}),
+                                                 KeyFrames({1, 2, 3, 4})})));
+    ASSERT_EQ(anim->GetEventCount(), 2u);
+    GLParamBlock* first = anim->GetEvents()[0].mpParams;
+    ASSERT_NE(first, nullptr);
+    EXPECT_EQ(anim->GetEvents()[1].mpParams, nullptr);
+    EXPECT_NE(anim->GetBuffers(), nullptr) << "the key-frame chunk follows the events";
+    GLParamBlock* held = nullptr;
+    ASSERT_TRUE(GLLoadChunk(params, block, held));
+    EXPECT_EQ(held, first) << "blocks are shared by content";
+    params.Release(held);
+    anim->UnloadDiscardableData();
+    EXPECT_EQ(anim->GetEventCount(), 0u);
 }
 
 TEST_F(RZHAnimTest, WithoutBuffersTheKeyFrameChunkIsStillPassedBeforeTheBoneRecords)
