@@ -30,6 +30,8 @@ public:
     // whose model matrix is the identity.
     void HierarchyUpdate(unsigned bone, bool recursive);
     void ResetAnimBSphere() { ++muiStandInSphereResets; }
+    // The skeleton the bone buffers are sized and reset by; null without one.
+    const RZHierarchy* GetHierarchy() const { return mpHierarchy; }
     void Update(float step, unsigned subStep);
 
     // The cutscene object this handler drives, null when none.
@@ -38,6 +40,9 @@ public:
     uint32_t muiFlags = kFlagAnimationEnabled;
     float mfSpeed = 1.0f;
 
+    // The morph count of the object's first geometry with morphs, which
+    // the bone buffers are sized by, until the handler reaches its object.
+    uint32_t muiStandInMorphCount = 0;
     uint32_t muiStandInPrePhysicUpdates = 0;
     uint32_t muiStandInPostPhysicUpdates = 0;
     uint32_t muiStandInHierarchyUpdates = 0;

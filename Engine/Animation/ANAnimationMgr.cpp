@@ -1,5 +1,9 @@
 #include "Engine/Animation/ANAnimationMgr.h"
 
+#include "Engine/Animation/TreeStruct/ANAnimCue.h"
+#include "Engine/Animation/TreeStruct/ANBlender.h"
+#include "Engine/Animation/TreeStruct/ANTreeAnim.h"
+#include "Engine/Animation/TreeStruct/ANTreeUtil.h"
 #include "Engine/GECallTrace.h"
 
 bool ANAnimationMgr::smbStandInFrameOpen = false;
@@ -18,6 +22,10 @@ ANAnimationMgr::~ANAnimationMgr()
 bool ANAnimationMgr::Init()
 {
     GECallTrace::Record("ANAnimationMgr::Init");
+    ANAnimCue::StaticInit();
+    ANBlender::StaticInit();
+    ANTreeAnim::StaticInit();
+    ANTreeUtil::StaticInit();
     return true;
 }
 

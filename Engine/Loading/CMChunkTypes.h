@@ -110,6 +110,13 @@ enum CMSubChunkTypes_e : unsigned int {
     CM_SUBCHUNK_HIERARCHY_CONSTRAINTS = 911,
     CM_SUBCHUNK_HIERARCHY_FLAGS = 912,
 
+    // A skeletal animation: its class data, then its discardable data
+    // (events with their parameter blocks, morph and bone tracks).
+    CM_SUBCHUNK_HANIM_EVENTS = 1206,
+    CM_SUBCHUNK_HANIM_BUFFER_SIZES = 1207,
+    CM_SUBCHUNK_HANIM_MORPH_TRACKS = 1209,
+    CM_SUBCHUNK_HANIM_BONE_TRACKS = 1212,
+
     // A height map's discardable data.
     CM_SUBCHUNK_HEIGHT_MAP_RECORD = 4501,
     CM_SUBCHUNK_HEIGHT_MAP_INFO = 4502,

@@ -18,6 +18,8 @@ public:
 
     unsigned GetSize() const { return muiSize; }
     unsigned GetUsed() const { return muiUsed; }
+    // Bytes a request may still take from the buffer itself.
+    unsigned FreeBytes() const { return muiSize - muiUsed; }
     uint8_t* GetBase() const { return mpBase; }
     bool IsExternal() const { return mucExternal != 0; }
 

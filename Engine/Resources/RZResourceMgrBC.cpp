@@ -19,9 +19,15 @@
 #include "Engine/Multithread/MTThreadMgr.h"
 #include "Engine/Package/PKPackage.h"
 #include "Engine/Package/PKPackageMgr.h"
+#include "Engine/Resources/RZAnimBuffer.h"
+#include "Engine/Resources/RZAnimGraph.h"
+#include "Engine/Resources/RZAnimProc.h"
+#include "Engine/Resources/RZAnimTree.h"
+#include "Engine/Resources/RZAnimationCue.h"
 #include "Engine/Resources/RZBinaryData.h"
 #include "Engine/Resources/RZFont.h"
 #include "Engine/Resources/RZGeometry.h"
+#include "Engine/Resources/RZHAnim.h"
 #include "Engine/Resources/RZHeightMap.h"
 #include "Engine/Resources/RZHierarchy.h"
 #include "Engine/Resources/RZLogicCode.h"
@@ -128,6 +134,12 @@ RZResourceMgrBC::RZResourceMgrBC()
     APIAudio2Parameters::StaticInit();
     RZFont::StaticInit();
     RZTextStyle::StaticInit();
+    RZHAnim::StaticInit();
+    RZAnimBuffer::StaticInit();
+    RZAnimationCue::StaticInit();
+    RZAnimTree::StaticInit();
+    RZAnimGraph::StaticInit();
+    RZAnimProc::StaticInit();
 }
 
 RZResourceMgrBC::~RZResourceMgrBC() = default;
@@ -195,6 +207,14 @@ ResourceFactory FactoryFor(unsigned int type)
         return Make<RZFont>;
     case CM_RESOURCE_TEXT_STYLE:
         return Make<RZTextStyle>;
+    case CM_RESOURCE_HANIM:
+        return Make<RZHAnim>;
+    case CM_RESOURCE_ANIMATION_CUE:
+        return Make<RZAnimationCue>;
+    case CM_RESOURCE_ANIM_TREE:
+        return Make<RZAnimTree>;
+    case CM_RESOURCE_ANIM_GRAPH:
+        return Make<RZAnimGraph>;
     default:
         return nullptr;
     }

@@ -1,0 +1,77 @@
+#include "Engine/Animation/AnimType/ANAnimSlot.h"
+
+#include "Engine/Animation/ANValidation.h"
+#include "Engine/GEEngineMgr.h"
+#include "Engine/Resources/RZResource.h"
+
+ANAnimSlot::~ANAnimSlot()
+{
+    SetResource(nullptr);
+}
+
+void ANAnimSlot::Stop(ANAnimationHandler&)
+{
+    mucState = kStateStopped;
+}
+
+int ANAnimSlot::UpdateBSphere(ANAnimationHandler&, BUSphere&)
+{
+    return 0;
+}
+
+void ANAnimSlot::SetResource(RZResource* resource)
+{
+    if (resource != nullptr)
+        resource->Get();
+    if (mpResource != nullptr)
+        mpResource->Release();
+    mpResource = resource;
+}
+
+bool ANAnimSlot::IsTransition() const
+{
+    return mucType == ANIMTYPE_TRANSITION || mucType == ANIMTYPE_PROC_TRANSITION;
+}
+
+float ANAnimSlot::GetDeltaT(float dt, bool useEngineTime, float& inverseSpeed) const
+{
+    inverseSpeed = 1.0f;
+    if (!IsTransition() && mucState == kStateHeld && (muiFlags & kFlagAdvanceHeld) == 0)
+        return 0.0f;
+    if (useEngineTime && (muiFlags & kFlagMeasuredTime) != 0 && gpEngineMgrPtr != nullptr)
+        dt = gpEngineMgrPtr->GetRawFrameTime();
+    if (mfSpeed <= 0.0f)
+        return 0.0f;
+    inverseSpeed = 1.0f / mfSpeed;
+    return dt * mfSpeed;
+}
+
+void ANAnimSlot::SetTime(float t)
+{
+    if (t == mfTime || IsTransition()) {
+        mfPendingTime = 0.0f;
+        return;
+    }
+    const float duration = GetDuration();
+    const float validated = ANValidation::ValidateTime(duration, t, mfTime);
+    float pending = validated - mfTime;
+    if (pending < -mfTime)
+        pending = -mfTime;
+    if (pending > duration - mfTime)
+        pending = duration - mfTime;
+    mfPendingTime = pending;
+}
+
+float ANAnimSlot::SetTimeApply(ANAnimationHandler&, ANAnimBuffer*)
+{
+    if (mfPendingTime == 0.0f)
+        return mfTime;
+    mfTime += mfPendingTime;
+    mfPendingTime = 0.0f;
+    return mfTime;
+}
+
+bool ANAnimSlot::IsAdditive() const
+{
+    return mucType == ANIMTYPE_KF_ADD || mucType == ANIMTYPE_PROC_AUTO_ADD;
+}

@@ -1,0 +1,3 @@
+#include "Engine/Animation/TreeStruct/ANTreeAnim.h"
+
+BUPool<ANTreeAnim, 16> ANTreeAnim::sPool;

@@ -1,0 +1,3 @@
+#include "Engine/Resources/RZAnimProc.h"
+
+BUPool<RZAnimProc, 16> RZAnimProc::sPool;
