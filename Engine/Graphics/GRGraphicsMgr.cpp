@@ -1,15 +1,19 @@
 #include "Engine/Graphics/GRGraphicsMgr.h"
 
 #include "Engine/GECallTrace.h"
+#include "Engine/Graphics/Cameras/GRCameraMgr.h"
 
 GRGraphicsMgr::GRGraphicsMgr()
 {
     GECallTrace::Record("GRGraphicsMgr::GRGraphicsMgr");
+    gpClippingMgrPtr = &mClippingMgr;
 }
 
 GRGraphicsMgr::~GRGraphicsMgr()
 {
     GECallTrace::Record("GRGraphicsMgr::~GRGraphicsMgr");
+    if (gpClippingMgrPtr == &mClippingMgr)
+        gpClippingMgrPtr = nullptr;
 }
 
 bool GRGraphicsMgr::Init()
@@ -23,9 +27,12 @@ void GRGraphicsMgr::Update(float)
     GECallTrace::Record("GRGraphicsMgr::Update");
 }
 
+// The cameras are updated, listed and clipped before anything is drawn.
 void GRGraphicsMgr::Render()
 {
     GECallTrace::Record("GRGraphicsMgr::Render");
+    if (gpCameraMgrPtr != nullptr)
+        gpCameraMgrPtr->UpdateCameras();
     if (!IsRenderingStopped())
         PlatformRender();
 }

@@ -13,6 +13,7 @@
 #include "Engine/Graphics/GRTextureStandIn.h"
 
 class BURect;
+class GRCmdCache;
 
 // A screen quad in device memory: four (x, y, u, v) vertices then the
 // 8-bit indices of a triangle strip.
@@ -50,6 +51,10 @@ public:
     void ClearDepth(const BURect& rect, bool normalised, bool useRect, float depth);
     void ClearDepthAndColor(const BURect& rect, bool normalised, bool useRect, unsigned colour, float depth);
     void ResetViewport(bool scissor);
+    // Viewport and scissor registers of a command cache; each change raises
+    // its dirty bit.
+    static void SetViewport(GRCmdCache& c, uint32_t x, uint32_t y, uint32_t width, uint32_t height);
+    static void SetScissor(GRCmdCache& c, uint32_t x, uint32_t y, uint32_t width, uint32_t height);
     void SetupQuadBufArray(bool quadB);
     // The vertex layout of material meshes, and back to the default one.
     void BeginVtxAttribMaterial();
