@@ -4,9 +4,9 @@
 
 #include "BaseUtils/Math/BURect.h"
 #include "Engine/GEEngineMgr.h"
+#include "Engine/GameObj/GOCamera.h"
 #include "Engine/Graphics/3ds/Device/GRCmdBuffer.h"
 #include "Engine/Graphics/3ds/Device/GRCmdBufferMgr.h"
-#include "Engine/GameObj/GOCamera.h"
 #include "Engine/Graphics/Cameras/3ds/GRMainCamera.h"
 #include "Engine/Graphics/Cameras/GRCameraMgr.h"
 #include "Engine/Graphics/GRRenderHUDStandIn.h"

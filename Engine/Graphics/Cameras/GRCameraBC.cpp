@@ -2,6 +2,7 @@
 
 #include <cmath>
 
+#include "BaseUtils/Math/BUVector4.h"
 #include "Engine/GameObj/GOCamera.h"
 #include "Engine/Graphics/GRGraphicsMgr.h"
 
@@ -84,8 +85,8 @@ void GRCameraBC::SetPerspective(float fov, float aspect, float nearDist, float f
     mfAspect = aspect;
     mfNear = nearDist;
     mfFar = farDist;
-    const bool stereo = IsOfType(CameraTypes_e(CAMERA_MAIN | CAMERA_TEXTURE)) && mpOwner != nullptr &&
-                        mpOwner->screen == kStereoScreen;
+    const bool stereo =
+        IsOfType(CameraTypes_e(CAMERA_MAIN | CAMERA_TEXTURE)) && mpOwner != nullptr && mpOwner->screen == kStereoScreen;
     if (stereo)
         SetupParallaxMatrices();
     else
@@ -113,8 +114,8 @@ void GRCameraBC::SetOrtho(const BURect& rect, float nearDist, float farDist)
         BUVector3 normal;
         const BUVector3* through;
     } sides[kFrustumPlanes] = {
-        {BUVector3(0, 0, 1), &farCorner},   {BUVector3(0, 0, -1), &nearCorner}, {BUVector3(-1, 0, 0), &nearCorner},
-        {BUVector3(1, 0, 0), &farCorner},   {BUVector3(0, -1, 0), &nearCorner}, {BUVector3(0, 1, 0), &farCorner},
+        {BUVector3(0, 0, 1), &farCorner}, {BUVector3(0, 0, -1), &nearCorner}, {BUVector3(-1, 0, 0), &nearCorner},
+        {BUVector3(1, 0, 0), &farCorner}, {BUVector3(0, -1, 0), &nearCorner}, {BUVector3(0, 1, 0), &farCorner},
     };
     for (unsigned i = 0; i < kFrustumPlanes; ++i) {
         BUVector3 normal = mWorld.RotateVector(sides[i].normal);

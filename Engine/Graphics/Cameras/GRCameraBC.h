@@ -11,7 +11,6 @@
 #include "BaseUtils/Math/BUMatrix.h"
 #include "BaseUtils/Math/BUPlane.h"
 #include "BaseUtils/Math/BURect.h"
-#include "BaseUtils/Math/BUVector4.h"
 #include "Engine/Graphics/Cameras/GRCameraTypes.h"
 
 class GOCamera;

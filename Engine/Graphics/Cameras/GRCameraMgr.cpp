@@ -12,7 +12,7 @@ namespace {
 
 // Slots of the screens' main cameras; the others take the rest.
 constexpr unsigned kFirstSharedSlot = 2;
-constexpr unsigned kNoHandle = 0xFFFFFFFFu;
+constexpr unsigned kNoHandle = GRCameraBC::kNone;
 
 bool IsActive(const GOCamera& camera)
 {
@@ -33,7 +33,8 @@ GRCameraBC* GRCameraFactory::CreateCamera(CameraTypes_e type, unsigned texture, 
     }
 }
 
-GRCameraMgr::GRCameraMgr() : mTextureCams(kTextureCamGrowth, kTextureCamGrowth, false), mPending(kPendingReleases, kPendingReleases, false)
+GRCameraMgr::GRCameraMgr()
+    : mTextureCams(kTextureCamGrowth, kTextureCamGrowth, false), mPending(kPendingReleases, kPendingReleases, false)
 {
     GECallTrace::Record("GRCameraMgr::GRCameraMgr");
 }
@@ -76,6 +77,7 @@ unsigned GRCameraMgr::AllocCam(unsigned index, CameraTypes_e type, unsigned text
     if (camera == nullptr)
         return kNoHandle;
     const unsigned handle = mHandles.Allocate(camera);
+    BU_ASSERT(handle != 0, "a free camera slot without a free handle");
     camera->muiHandle = handle;
     camera->miSlot = slot;
     camera->miRenderIndex = int32_t(index);

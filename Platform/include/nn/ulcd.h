@@ -34,8 +34,7 @@ public:
 
     // Both eyes; depthLevel is the distance at which the eyes' pictures meet.
     void CalculateMatrices(nn::math::MTX44* projL, nn::math::MTX34* viewL, nn::math::MTX44* projR,
-                           nn::math::MTX34* viewR, float depthLevel, float factor,
-                           nn::math::PivotDirection pivot);
+                           nn::math::MTX34* viewR, float depthLevel, float factor, nn::math::PivotDirection pivot);
 
 private:
     void EyeView(nn::math::MTX34* view, float offset) const;

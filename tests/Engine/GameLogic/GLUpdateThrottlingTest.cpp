@@ -5,9 +5,9 @@
 
 #include <gtest/gtest.h>
 
+#include "../Graphics/Cameras/TestRenderCameras.h"
 #include "Engine/GEEngineMgrBC.h"
 #include "Engine/GameObj/GOGameObj.h"
-#include "../Graphics/Cameras/TestRenderCameras.h"
 #include "GLLogicObjFixture.h"
 
 namespace {

@@ -67,8 +67,8 @@ TEST_F(GRGraphicsMgrFrameTest, EachOutputReplaysItsScreensCameraWithTheEyesConst
     std::vector<ClearDraw> clears;
     host::Gpu().SetDrawObserver([&clears](const host::DrawRecord& draw, const host::GpuState& state) {
         if (draw.clear && draw.viewportWidth != GRDeviceMgr::kDisplayWidth)
-            clears.push_back({draw.viewportX, draw.viewportY, draw.viewportWidth, draw.viewportHeight,
-                              state.floatUniforms[0][0]});
+            clears.push_back(
+                {draw.viewportX, draw.viewportY, draw.viewportWidth, draw.viewportHeight, state.floatUniforms[0][0]});
     });
     for (int frame = 0; frame < 2; ++frame)
         gpGraphicsMgrPtr->Render();
@@ -87,8 +87,8 @@ TEST_F(GRGraphicsMgrFrameTest, TheFrameStepsRunInOrder)
     for (const TraceEntry& entry : mTrace)
         if (steps.empty() || steps.back() != entry.call)
             steps.push_back(entry.call);
-    const std::vector<std::string> head = {"RenderMovieTexture", "Setup3dObjShadows", "PrepareEnvMatAnims",
-                                           "SetupFog", "RenderOctrees"};
+    const std::vector<std::string> head = {"RenderMovieTexture", "Setup3dObjShadows", "PrepareEnvMatAnims", "SetupFog",
+                                           "RenderOctrees"};
     ASSERT_GE(steps.size(), head.size());
     EXPECT_EQ(std::vector<std::string>(steps.begin(), steps.begin() + 5), head);
     EXPECT_EQ(TraceOf({"RenderMovieTexture"}).size(), 8u);

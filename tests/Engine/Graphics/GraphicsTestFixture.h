@@ -12,9 +12,9 @@
 
 #include "../Memory/MemoryTestFixture.h"
 #include "Engine/3ds/GEStartUp_3ds.h"
+#include "Engine/GameObj/GOCamera.h"
 #include "Engine/Graphics/3ds/Device/GRCmdBuffer.h"
 #include "Engine/Graphics/3ds/Device/GRCmdBufferMgr.h"
-#include "Engine/GameObj/GOCamera.h"
 #include "Engine/Graphics/Cameras/3ds/GRMainCamera.h"
 #include "Engine/Graphics/Cameras/GRCameraMgr.h"
 #include "Engine/Graphics/GRFrameTraceStandIn.h"

@@ -195,8 +195,7 @@ void GRMainCamera::ViewBegin()
     GRGraphicsMgrImp& graphics = *gpGraphicsMgrPtr;
     graphics.GetDevice().LoadRenderTargets(mpCmdBuffer);
     SetupFragLightMtx();
-    graphics.GetRenderer().ClearDepthAndColor(mViewport, false, true, graphics.GetCurrentScreenClearColorRGBA(),
-                                              1.0f);
+    graphics.GetRenderer().ClearDepthAndColor(mViewport, false, true, graphics.GetCurrentScreenClearColorRGBA(), 1.0f);
     ResetViewport(graphics.GetDevice().GetColorTarget());
 }
 

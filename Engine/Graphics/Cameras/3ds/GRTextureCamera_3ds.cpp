@@ -61,6 +61,7 @@ void GRTextureCamera::Init(GOCamera* camera)
 
 void GRTextureCamera::ViewBegin()
 {
-    mViewport = BURect(0.0f, 0.0f, DrawnSize(mViewport.mWidth, muiKeptWidth), DrawnSize(mViewport.mHeight, muiKeptHeight));
+    mViewport =
+        BURect(0.0f, 0.0f, DrawnSize(mViewport.mWidth, muiKeptWidth), DrawnSize(mViewport.mHeight, muiKeptHeight));
     GRMainCamera::ViewBegin();
 }

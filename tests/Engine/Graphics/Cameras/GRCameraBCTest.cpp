@@ -128,8 +128,7 @@ TEST(GRCameraBCTest, TextureCameraSizesStayBetweenEightAndTheTextureAndAreDrawnI
         {"not a multiple of 8", BURect(0, 0, 0.11f, 0.11f), 256, 256, 44, 26.4f, 48, 32},
     };
     for (const auto& c : cases) {
-        const BURect viewport =
-            GRTextureCamera::ViewportFor(&c.share, 400.0f, 240.0f, c.textureWidth, c.textureHeight);
+        const BURect viewport = GRTextureCamera::ViewportFor(&c.share, 400.0f, 240.0f, c.textureWidth, c.textureHeight);
         EXPECT_EQ(viewport.mX, 0.0f) << c.what;
         EXPECT_FLOAT_EQ(viewport.mWidth, c.width) << c.what;
         EXPECT_FLOAT_EQ(viewport.mHeight, c.height) << c.what;
