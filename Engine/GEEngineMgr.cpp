@@ -20,7 +20,7 @@
 #include "Engine/GameLogic/GLParamBlockMgr.h"
 #include "Engine/GameObj/GOGameObj.h"
 #include "Engine/GameObj/GOGameObjMgr.h"
-#include "Engine/Graphics/GRCameraMgr.h"
+#include "Engine/Graphics/Cameras/GRCameraMgr.h"
 #include "Engine/Graphics/GRGraphicsMgr.h"
 #include "Engine/Hud/HUDMgrImp.h"
 #include "Engine/Input/INInputMgr.h"

@@ -50,6 +50,7 @@ struct Scene {
         std::copy(std::begin(planes), std::end(planes), cam.maPlanes);
         cam.muiPlaneCount = 6;
         cam.muiCamMask = 0x1;
+        cam.muiSlotIndex = 0;
     }
     ~Scene()
     {

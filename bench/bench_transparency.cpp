@@ -31,7 +31,7 @@ std::vector<TransSortEntry> Entries()
 }
 
 // Draws nothing: walks the run.
-void WalkRun(TransSortEntry**& walk, GRCameraStandIn*)
+void WalkRun(TransSortEntry**& walk, GRCamera*)
 {
     const uint8_t kind = (*walk)->mucKind;
     do

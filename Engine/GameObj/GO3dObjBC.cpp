@@ -10,8 +10,8 @@
 #include "Engine/GameObj/GO3dObjAdvanced.h"
 #include "Engine/GameObj/GO3dObjGeomInfo.h"
 #include "Engine/GameObj/GO3dObjSourceInfo.h"
-#include "Engine/GameObj/GORenderCamerasStandIn.h"
 #include "Engine/GameObj/GOUpdateFrequencyCurves.h"
+#include "Engine/Graphics/Cameras/GRCameraMgr.h"
 #include "Engine/Graphics/GRMaterial.h"
 #include "Engine/Resources/RZGeometry.h"
 #include "Engine/Resources/RZHierarchy.h"
@@ -21,17 +21,10 @@ namespace {
 // Coming closer by more than this share of the last distance renews the delays.
 constexpr float kApproachRatio = 0.75f;
 
-// The mask of the render cameras in use: one bit per filled slot.
+// The clip cameras of the main and texture render cameras of the last clip.
 unsigned ActiveRenderCamMask()
 {
-    unsigned mask = 0;
-    BUVector3 position;
-    float fov;
-    for (unsigned slot = 0; slot < GORenderCamerasStandIn::kSlotCount; ++slot) {
-        if (GORenderCamerasStandIn::GetCamera(slot, position, fov))
-            mask |= 1u << slot;
-    }
-    return mask;
+    return gpCameraMgrPtr != nullptr ? gpCameraMgrPtr->GetMainCamVisibilityMask() : 0;
 }
 
 // Grows a to hold b: kept when it holds b, b when b holds it, else the

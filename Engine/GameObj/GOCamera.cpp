@@ -1,10 +1,14 @@
 #include "Engine/GameObj/GOCamera.h"
 
+#include "Engine/Graphics/Cameras/GRCameraMgr.h"
+
 BUPool<GOCamera, 16> GOCamera::sPool;
 
-// Render cameras do not bind to camera objects yet, so none holds this one.
+// No render camera may outlive the camera object it draws.
 GOCamera::~GOCamera()
 {
+    if (gpCameraMgrPtr != nullptr)
+        gpCameraMgrPtr->RemoveRenderCam(this);
     DeleteLogic();
 }
 

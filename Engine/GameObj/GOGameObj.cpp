@@ -18,9 +18,9 @@
 #include "Engine/GameObj/GODeactivableItem.h"
 #include "Engine/GameObj/GOGameObjMgr.h"
 #include "Engine/GameObj/GOLogicStandIn.h"
-#include "Engine/GameObj/GORenderCamerasStandIn.h"
 #include "Engine/GameObj/GOTimer.h"
 #include "Engine/GameObj/GOUpdateFrequencyCurves.h"
+#include "Engine/Graphics/Cameras/GRCameraMgr.h"
 #include "Engine/Physic/PSPhysicMgr.h"
 #include "Engine/Physic/PSPrimGroup.h"
 #include "Engine/Physic/PSRigidBodyGO.h"
@@ -927,15 +927,18 @@ void GOGameObj::StopAllSounds()
     soundEmitterCount = 0;
 }
 
-// Stand-in: the cameras come from the stand-in list until visibility lands.
+// The screens' render cameras sit in the camera manager's first two slots.
 void GOGameObj::ComputeClippingDistance(float& out) const
 {
+    if (gpCameraMgrPtr == nullptr)
+        return;
     float best = FLT_MAX;
-    BUVector3 position;
-    float fieldOfView = 0.0f;
-    for (unsigned slot = 0; GORenderCamerasStandIn::GetCamera(slot, position, fieldOfView); ++slot) {
-        const float scale = std::tan(fieldOfView * 0.5f);
-        const float value = (position - worldMatrix.GetRow(3)).LengthSq() * scale * scale;
+    for (unsigned slot = 0; slot < GRCameraMgr::kScreens; ++slot) {
+        const GRCameraBC* camera = gpCameraMgrPtr->GetCameraInSlot(slot);
+        if (camera == nullptr)
+            break;
+        const float scale = std::tan(camera->mfFov * 0.5f);
+        const float value = (camera->mPosition - worldMatrix.GetRow(3)).LengthSq() * scale * scale;
         if (value < best)
             best = value;
     }

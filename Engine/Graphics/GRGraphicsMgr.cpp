@@ -1,18 +1,22 @@
 #include "Engine/Graphics/GRGraphicsMgr.h"
 
 #include "Engine/GECallTrace.h"
+#include "Engine/Graphics/Cameras/GRCameraMgr.h"
 #include "Engine/Graphics/GRMaterial.h"
 #include "Engine/Graphics/GRTexture.h"
 
 GRGraphicsMgr::GRGraphicsMgr()
 {
     GECallTrace::Record("GRGraphicsMgr::GRGraphicsMgr");
+    gpClippingMgrPtr = &mClippingMgr;
 }
 
 GRGraphicsMgr::~GRGraphicsMgr()
 {
     GECallTrace::Record("GRGraphicsMgr::~GRGraphicsMgr");
     GRMaterialBC::StaticRelease();
+    if (gpClippingMgrPtr == &mClippingMgr)
+        gpClippingMgrPtr = nullptr;
 }
 
 bool GRGraphicsMgr::Init()
@@ -28,9 +32,12 @@ void GRGraphicsMgr::Update(float)
     GECallTrace::Record("GRGraphicsMgr::Update");
 }
 
+// The cameras are updated, listed and clipped before anything is drawn.
 void GRGraphicsMgr::Render()
 {
     GECallTrace::Record("GRGraphicsMgr::Render");
+    if (gpCameraMgrPtr != nullptr)
+        gpCameraMgrPtr->UpdateCameras();
     if (!IsRenderingStopped())
         PlatformRender();
 }

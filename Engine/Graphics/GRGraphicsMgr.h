@@ -9,6 +9,7 @@
 #include <cstdint>
 
 #include "Engine/Graphics/3ds/GRGraphicsMgrImp.h"
+#include "Engine/Graphics/Clipping/3ds/GRClippingMgrImp.h"
 
 class GOZone;
 
@@ -33,7 +34,11 @@ public:
     void UnregisterCubeMapZones(GOZone* zone);
     GOZone* GetCubeMapZone(uint32_t slot) const { return slot < kCubeMapZoneSlots ? mapCubeMapZones[slot] : nullptr; }
 
+    GRClippingMgrImp& GetClippingMgr() { return mClippingMgr; }
+
 private:
+    // The visibility manager lives and dies with the graphics manager.
+    GRClippingMgrImp mClippingMgr;
     GOZone* mapCubeMapZones[kCubeMapZoneSlots] = {};
 };
 

@@ -15,44 +15,44 @@ void GRRenderPassesStandIn::PrepareEnvMatAnims()
     GRFrameTraceStandIn::Record("PrepareEnvMatAnims");
 }
 
-void GRRenderPassesStandIn::RenderOctrees(GRCameraStandIn* camera, GRTransparencyList* listA, GRTransparencyList* listB)
+void GRRenderPassesStandIn::RenderOctrees(GRCamera* camera, GRTransparencyList* listA, GRTransparencyList* listB)
 {
     GRFrameTraceStandIn::Record("RenderOctrees", camera);
     if (smpfnQueueHook != nullptr)
         smpfnQueueHook(camera, listA, listB);
 }
 
-void GRRenderPassesStandIn::RenderObjects(GRCameraStandIn* camera, GRTransparencyList*, GRTransparencyList*)
+void GRRenderPassesStandIn::RenderObjects(GRCamera* camera, GRTransparencyList*, GRTransparencyList*)
 {
     GRFrameTraceStandIn::Record("RenderObjects", camera);
 }
 
-void GRRenderPassesStandIn::RenderDecals(GRCameraStandIn* camera)
+void GRRenderPassesStandIn::RenderDecals(GRCamera* camera)
 {
     GRFrameTraceStandIn::Record("RenderDecals", camera);
 }
 
-void GRRenderPassesStandIn::RenderDomes(GRCameraStandIn* camera)
+void GRRenderPassesStandIn::RenderDomes(GRCamera* camera)
 {
     GRFrameTraceStandIn::Record("RenderDomes", camera);
 }
 
-void GRRenderPassesStandIn::PreRenderMotionTrails(GRCameraStandIn* camera, GRTransparencyList*)
+void GRRenderPassesStandIn::PreRenderMotionTrails(GRCamera* camera, GRTransparencyList*)
 {
     GRFrameTraceStandIn::Record("PreRenderMotionTrails", camera);
 }
 
-void GRRenderPassesStandIn::RenderWebs(GRCameraStandIn* camera)
+void GRRenderPassesStandIn::RenderWebs(GRCamera* camera)
 {
     GRFrameTraceStandIn::Record("RenderWebs", camera);
 }
 
-void GRRenderPassesStandIn::RenderShadowReceivers(GRCameraStandIn* camera)
+void GRRenderPassesStandIn::RenderShadowReceivers(GRCamera* camera)
 {
     GRFrameTraceStandIn::Record("RenderShadowReceivers", camera);
 }
 
-void GRRenderPassesStandIn::RenderEmitters(GRCameraStandIn* camera, GRTransparencyList*)
+void GRRenderPassesStandIn::RenderEmitters(GRCamera* camera, GRTransparencyList*)
 {
     GRFrameTraceStandIn::Record("RenderEmitters", camera);
 }
@@ -62,27 +62,27 @@ void GRRenderPassesStandIn::SetupFog(const GRFogParams& params)
     GRFrameTraceStandIn::Record("SetupFog", params.mpSettings, params.mbEnabled ? 1u : 0u);
 }
 
-void GRRenderPassesStandIn::RenderPostFX(GRCameraStandIn* camera)
+void GRRenderPassesStandIn::RenderPostFX(GRCamera* camera)
 {
     GRFrameTraceStandIn::Record("RenderPostFX", camera);
 }
 
-void GRRenderPassesStandIn::RenderOctreeEnv(TransSortEntry* entry, GRCameraStandIn*)
+void GRRenderPassesStandIn::RenderOctreeEnv(TransSortEntry* entry, GRCamera*)
 {
     GRFrameTraceStandIn::Record("RenderOctreeEnv", entry->mpObject);
 }
 
-void GRRenderPassesStandIn::RenderOctreeInstance(TransSortEntry* entry, GRCameraStandIn*)
+void GRRenderPassesStandIn::RenderOctreeInstance(TransSortEntry* entry, GRCamera*)
 {
     GRFrameTraceStandIn::Record("RenderOctreeInstance", entry->mpObject, entry->mValue2.mui);
 }
 
-void GRRenderPassesStandIn::Render3dObject(TransSortEntry* entry, GRCameraStandIn*)
+void GRRenderPassesStandIn::Render3dObject(TransSortEntry* entry, GRCamera*)
 {
     GRFrameTraceStandIn::Record("Render3dObject", entry->mpObject, entry->mValue2.mui);
 }
 
-void GRRenderPassesStandIn::RenderEmitter(void* emitter, GRCameraStandIn*, float)
+void GRRenderPassesStandIn::RenderEmitter(void* emitter, GRCamera*, float)
 {
     GRFrameTraceStandIn::Record("RenderEmitter", emitter);
 }
@@ -92,7 +92,7 @@ void GRRenderPassesStandIn::BeginMotionTrails()
     GRFrameTraceStandIn::Record("BeginMotionTrails");
 }
 
-void GRRenderPassesStandIn::RenderMotionTrail(void* trail, GRCameraStandIn*, float)
+void GRRenderPassesStandIn::RenderMotionTrail(void* trail, GRCamera*, float)
 {
     GRFrameTraceStandIn::Record("RenderMotionTrail", trail);
 }

@@ -5,7 +5,7 @@
 // test may queue transparent entries from the octree pass.
 #pragma once
 
-class GRCameraStandIn;
+class GRCamera;
 class GRTransparencyList;
 struct TransSortEntry;
 
@@ -19,7 +19,7 @@ struct GRFogParams {
 
 class GRRenderPassesStandIn {
 public:
-    using QueueHook = void (*)(GRCameraStandIn* camera, GRTransparencyList* listA, GRTransparencyList* listB);
+    using QueueHook = void (*)(GRCamera* camera, GRTransparencyList* listA, GRTransparencyList* listB);
     static QueueHook smpfnQueueHook;
 
     // Per frame, before any camera records.
@@ -27,23 +27,23 @@ public:
     static void PrepareEnvMatAnims();
 
     // The passes of one camera, in RenderCam's order.
-    static void RenderOctrees(GRCameraStandIn* camera, GRTransparencyList* listA, GRTransparencyList* listB);
-    static void RenderObjects(GRCameraStandIn* camera, GRTransparencyList* listA, GRTransparencyList* listB);
-    static void RenderDecals(GRCameraStandIn* camera);
-    static void RenderDomes(GRCameraStandIn* camera);
-    static void PreRenderMotionTrails(GRCameraStandIn* camera, GRTransparencyList* listA);
-    static void RenderWebs(GRCameraStandIn* camera);
-    static void RenderShadowReceivers(GRCameraStandIn* camera);
-    static void RenderEmitters(GRCameraStandIn* camera, GRTransparencyList* listA);
+    static void RenderOctrees(GRCamera* camera, GRTransparencyList* listA, GRTransparencyList* listB);
+    static void RenderObjects(GRCamera* camera, GRTransparencyList* listA, GRTransparencyList* listB);
+    static void RenderDecals(GRCamera* camera);
+    static void RenderDomes(GRCamera* camera);
+    static void PreRenderMotionTrails(GRCamera* camera, GRTransparencyList* listA);
+    static void RenderWebs(GRCamera* camera);
+    static void RenderShadowReceivers(GRCamera* camera);
+    static void RenderEmitters(GRCamera* camera, GRTransparencyList* listA);
     static void SetupFog(const GRFogParams& params);
-    static void RenderPostFX(GRCameraStandIn* camera);
+    static void RenderPostFX(GRCamera* camera);
 
     // The transparent draws of each kind.
-    static void RenderOctreeEnv(TransSortEntry* entry, GRCameraStandIn* camera);
-    static void RenderOctreeInstance(TransSortEntry* entry, GRCameraStandIn* camera);
-    static void Render3dObject(TransSortEntry* entry, GRCameraStandIn* camera);
-    static void RenderEmitter(void* emitter, GRCameraStandIn* camera, float distance);
+    static void RenderOctreeEnv(TransSortEntry* entry, GRCamera* camera);
+    static void RenderOctreeInstance(TransSortEntry* entry, GRCamera* camera);
+    static void Render3dObject(TransSortEntry* entry, GRCamera* camera);
+    static void RenderEmitter(void* emitter, GRCamera* camera, float distance);
     static void BeginMotionTrails();
-    static void RenderMotionTrail(void* trail, GRCameraStandIn* camera, float distance);
+    static void RenderMotionTrail(void* trail, GRCamera* camera, float distance);
     static void EndMotionTrails();
 };

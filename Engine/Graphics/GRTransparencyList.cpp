@@ -29,8 +29,8 @@ bool IsSameKind(const TransSortEntry* const* walk, uint8_t kind)
 }
 
 // The three kinds drawn as material meshes share one vertex layout.
-template <void (*Draw)(TransSortEntry*, GRCameraStandIn*)>
-void RenderMaterialRun(TransSortEntry**& walk, GRCameraStandIn* camera)
+template <void (*Draw)(TransSortEntry*, GRCamera*)>
+void RenderMaterialRun(TransSortEntry**& walk, GRCamera* camera)
 {
     const uint8_t kind = (*walk)->mucKind;
     gpGraphicsMgrPtr->GetRenderer().BeginVtxAttribMaterial();
@@ -41,7 +41,7 @@ void RenderMaterialRun(TransSortEntry**& walk, GRCameraStandIn* camera)
     gpGraphicsMgrPtr->GetRenderer().EndVtxAttribMaterial();
 }
 
-void RenderParticles(TransSortEntry**& walk, GRCameraStandIn* camera)
+void RenderParticles(TransSortEntry**& walk, GRCamera* camera)
 {
     do {
         GRRenderPassesStandIn::RenderEmitter((*walk)->mpObject, camera, (*walk)->mValue2.mf);
@@ -49,7 +49,7 @@ void RenderParticles(TransSortEntry**& walk, GRCameraStandIn* camera)
     } while (IsSameKind(walk, TransSortEntry::kParticles));
 }
 
-void RenderMotionTrails(TransSortEntry**& walk, GRCameraStandIn* camera)
+void RenderMotionTrails(TransSortEntry**& walk, GRCamera* camera)
 {
     GRRenderPassesStandIn::BeginMotionTrails();
     do {
@@ -87,7 +87,7 @@ void GRTransparencyList::End()
     mpEntries = nullptr;
 }
 
-void GRTransparencyList::Render(GRCameraStandIn* camera)
+void GRTransparencyList::Render(GRCamera* camera)
 {
     if (muiCount == 0)
         return;

@@ -7,7 +7,7 @@
 
 #include <cstdint>
 
-class GRCameraStandIn;
+class GRCamera;
 
 struct TransSortEntry {
     enum Kind : uint8_t {
@@ -37,7 +37,7 @@ public:
     static constexpr uint32_t kKinds = TransSortEntry::kEndMarker;
     // Draws the entry under walk and the entries of the same kind after it,
     // leaving walk on the first entry of another kind.
-    using KindRenderer = void (*)(TransSortEntry**& walk, GRCameraStandIn* camera);
+    using KindRenderer = void (*)(TransSortEntry**& walk, GRCamera* camera);
 
     // Takes room for capacity entries from the thread's work buffer.
     void Begin(unsigned capacity);
@@ -47,7 +47,7 @@ public:
         if (muiCount < muiCapacity)
             mpEntries[muiCount++] = entry;
     }
-    void Render(GRCameraStandIn* camera);
+    void Render(GRCamera* camera);
     // Gives the entries back to the work buffer.
     void End();
 

@@ -9,8 +9,11 @@
 #include "Engine/Graphics/3ds/Device/GRDeviceMgr.h"
 #include "Engine/Graphics/3ds/GRRenderer.h"
 #include "Engine/Graphics/GRGraphicsMgrBase.h"
+#include "nn/math.h"
 
-class GRCameraStandIn;
+class GRCamera;
+class GRCameraBC;
+class GRMainCamera;
 
 class GRGraphicsMgrImp : public GRGraphicsMgrBase {
 public:
@@ -31,9 +34,9 @@ public:
     static constexpr float kDefaultParallaxLimit = 0.1f;
 
     // Records every pass of one camera into the active command buffer.
-    void RenderCam(GRCameraStandIn* camera, unsigned passFlags);
+    void RenderCam(GRCamera* camera, unsigned passFlags);
     // Fog for a camera's passes; null turns fog off.
-    void SetFog(GRCameraStandIn* camera);
+    void SetFog(const GRCamera* camera);
 
     GRRenderer& GetRenderer() { return mRenderer; }
     GRDeviceMgr& GetDevice() { return mDevice; }
@@ -45,21 +48,23 @@ public:
     void Get3DSParallax(float& depth, float& limit) const;
     void Set3DSParallax(float depth, float limit);
     float GetLastFrameClosestObject() const { return mfLastFrameClosest; }
+    // The view of fragment lighting, set by each camera as its view begins.
+    const nn::math::MTX34& GetFragLightMtx() const { return mFragLightMtx; }
+    void SetFragLightMtx(const nn::math::MTX34& view) { mFragLightMtx = view; }
 
 protected:
     // The frame, from the flip to delayed deletion.
     void PlatformRender();
-    void RenderScreen(GRCameraStandIn* const* cameras, uint32_t count);
-    void ChainCmdLists(GRCameraStandIn* const* upper, uint32_t upperCount, GRCameraStandIn* const* lower,
-                       uint32_t lowerCount);
+    void RenderScreen(GRCameraBC* const* cameras, uint32_t count);
+    void ChainCmdLists(GRCameraBC* const* upper, uint32_t upperCount, GRCameraBC* const* lower, uint32_t lowerCount);
     bool InitPlatform();
 
 private:
-    void RecordCamera(GRCameraStandIn* camera, bool first);
+    void RecordCamera(GRMainCamera* camera, bool first);
     void RecordUpperHUD();
-    void ChainCamera(GRCameraStandIn* camera, unsigned output);
+    void ChainCamera(GRMainCamera* camera, unsigned output);
     void ChainBuffer(const GRCmdBuffer* buffer);
-    void SetBloom(const GRCameraStandIn* camera);
+    void SetBloom(const GRCamera* camera);
 
     uint8_t mucBloom = 0;
     uint8_t mucFogActive = 0;
@@ -67,4 +72,5 @@ private:
     GRRenderer mRenderer;
     GRDeviceMgr mDevice;
     float mfLastFrameClosest = FLT_MAX;
+    nn::math::MTX34 mFragLightMtx{};
 };

@@ -4,9 +4,11 @@
 
 #include "BaseUtils/Math/BURect.h"
 #include "Engine/GEEngineMgr.h"
+#include "Engine/GameObj/GOCamera.h"
 #include "Engine/Graphics/3ds/Device/GRCmdBuffer.h"
 #include "Engine/Graphics/3ds/Device/GRCmdBufferMgr.h"
-#include "Engine/Graphics/GRCameraStandIn.h"
+#include "Engine/Graphics/Cameras/3ds/GRMainCamera.h"
+#include "Engine/Graphics/Cameras/GRCameraMgr.h"
 #include "Engine/Graphics/GRRenderHUDStandIn.h"
 #include "Engine/Graphics/GRRenderPassesStandIn.h"
 #include "Engine/Graphics/GRScreenshotStandIn.h"
@@ -21,6 +23,20 @@ constexpr uint32_t kColorShift = 8;
 Screens_e OutputScreen(unsigned output)
 {
     return output + 1 < GRGraphicsMgrImp::kOutputs ? SCREEN_TOP : SCREEN_BOTTOM;
+}
+
+// Only main cameras and the kinds made from them (texture cameras) are
+// listed for drawing.
+GRMainCamera* Drawn(GRCameraBC* camera)
+{
+    return static_cast<GRMainCamera*>(camera);
+}
+
+// The post effect of the camera's game camera that is on, if any.
+const GOCamera* PostFxOwner(const GRCamera* camera, uint32_t effect)
+{
+    const GOCamera* owner = camera != nullptr ? camera->mpOwner : nullptr;
+    return owner != nullptr && (owner->postFxMask & effect) ? owner : nullptr;
 }
 
 } // namespace
@@ -67,8 +83,12 @@ void GRGraphicsMgrImp::PlatformRender()
     GRRenderPassesStandIn::Setup3dObjShadows();
     GRRenderPassesStandIn::PrepareEnvMatAnims();
     uint32_t upperCount = 0, lowerCount = 0;
-    GRCameraStandIn* const* upper = GRCameraStandIn::GetScreenCameras(SCREEN_TOP, upperCount);
-    GRCameraStandIn* const* lower = GRCameraStandIn::GetScreenCameras(SCREEN_BOTTOM, lowerCount);
+    GRCameraBC* const* upper = nullptr;
+    GRCameraBC* const* lower = nullptr;
+    if (gpCameraMgrPtr != nullptr) {
+        upper = gpCameraMgrPtr->GetScreenCameras(SCREEN_TOP, upperCount);
+        lower = gpCameraMgrPtr->GetScreenCameras(SCREEN_BOTTOM, lowerCount);
+    }
     SetCurrentScreen(SCREEN_TOP);
     RenderScreen(upper, upperCount);
     SetCurrentScreen(SCREEN_BOTTOM);
@@ -77,7 +97,7 @@ void GRGraphicsMgrImp::PlatformRender()
     UpdateDelayedDeletion(kDelayedDeletionFrames);
 }
 
-void GRGraphicsMgrImp::RecordCamera(GRCameraStandIn* camera, bool first)
+void GRGraphicsMgrImp::RecordCamera(GRMainCamera* camera, bool first)
 {
     GRCmdBuffer* buffer = camera->GetCmdBuffer();
     buffer->muiFlags |= GRCmdBuffer::kFlagRecording;
@@ -107,12 +127,13 @@ void GRGraphicsMgrImp::RecordUpperHUD()
     mDevice.UpperHUDCmdBufEnd();
 }
 
-void GRGraphicsMgrImp::RenderScreen(GRCameraStandIn* const* cameras, uint32_t count)
+void GRGraphicsMgrImp::RenderScreen(GRCameraBC* const* cameras, uint32_t count)
 {
     GRCmdBuffer* main = mDevice.GetMainCmdBuffer();
     GRCmdBufferMgr::mspActiveCmdBuffer = nullptr;
     for (uint32_t i = 0; i < count; ++i)
-        RecordCamera(cameras[i], i == 0);
+        if (Drawn(cameras[i])->GetCmdBuffer() != nullptr)
+            RecordCamera(Drawn(cameras[i]), i == 0);
     // A monoscopic upper HUD is recorded once and replayed for both eyes.
     if (GetCurrentScreen() == SCREEN_TOP && !GRRenderHUD::msbUpperHUDStereo)
         RecordUpperHUD();
@@ -128,23 +149,24 @@ void GRGraphicsMgrImp::ChainBuffer(const GRCmdBuffer* buffer)
     main->mCache = buffer->mCache;
 }
 
-void GRGraphicsMgrImp::ChainCamera(GRCameraStandIn* camera, unsigned output)
+void GRGraphicsMgrImp::ChainCamera(GRMainCamera* camera, unsigned output)
 {
     camera->SetupCam(output);
     ChainBuffer(camera->GetCmdBuffer());
 }
 
-void GRGraphicsMgrImp::ChainCmdLists(GRCameraStandIn* const* upper, uint32_t upperCount, GRCameraStandIn* const* lower,
+void GRGraphicsMgrImp::ChainCmdLists(GRCameraBC* const* upper, uint32_t upperCount, GRCameraBC* const* lower,
                                      uint32_t lowerCount)
 {
     for (unsigned output = 0; output < kOutputs; ++output) {
         const Screens_e screen = OutputScreen(output);
-        GRCameraStandIn* const* cameras = screen == SCREEN_TOP ? upper : lower;
+        GRCameraBC* const* cameras = screen == SCREEN_TOP ? upper : lower;
         const uint32_t count = screen == SCREEN_TOP ? upperCount : lowerCount;
         SetCurrentScreen(screen);
         mDevice.SetupScreen();
         for (uint32_t i = 0; i < count; ++i)
-            ChainCamera(cameras[i], output);
+            if (Drawn(cameras[i])->GetCmdBuffer() != nullptr)
+                ChainCamera(Drawn(cameras[i]), output);
         for (unsigned slot = 0; slot < MVMovieMgr::kSlotCount; ++slot)
             GRRenderMovie::RenderMovieFullScreen(slot, screen);
         if (screen == SCREEN_BOTTOM || GRRenderHUD::msbUpperHUDStereo) {
@@ -157,25 +179,25 @@ void GRGraphicsMgrImp::ChainCmdLists(GRCameraStandIn* const* upper, uint32_t upp
     }
 }
 
-void GRGraphicsMgrImp::SetBloom(const GRCameraStandIn* camera)
+void GRGraphicsMgrImp::SetBloom(const GRCamera* camera)
 {
-    mucBloom = camera != nullptr && camera->mbBloom ? 1 : 0;
+    mucBloom = PostFxOwner(camera, GOCameraImp::kPostFxBloom) != nullptr ? 1 : 0;
 }
 
-void GRGraphicsMgrImp::SetFog(GRCameraStandIn* camera)
+void GRGraphicsMgrImp::SetFog(const GRCamera* camera)
 {
     GRFogParams params;
     mucFogActive = camera != nullptr ? 1 : 0;
-    if (camera != nullptr && camera->mbFog) {
+    if (const GOCamera* owner = PostFxOwner(camera, GOCameraImp::kPostFxFog)) {
         params.mbEnabled = true;
-        params.mfStart = camera->mfFogStart;
-        params.mfEnd = camera->mfFogEnd;
+        params.mfStart = owner->fog.values[0];
+        params.mfEnd = owner->fog.values[1];
         params.mpSettings = camera;
     }
     GRRenderPassesStandIn::SetupFog(params);
 }
 
-void GRGraphicsMgrImp::RenderCam(GRCameraStandIn* camera, unsigned passFlags)
+void GRGraphicsMgrImp::RenderCam(GRCamera* camera, unsigned passFlags)
 {
     GRTransparencyList listA, listB;
     listA.Begin(kTransparencyCapacity);

@@ -191,6 +191,23 @@ const CMTextureHeader3DS& NullTextureHeader()
 
 } // namespace
 
+void GRRenderer::SetViewport(GRCmdCache& c, uint32_t x, uint32_t y, uint32_t width, uint32_t height)
+{
+    c.Set(c.mCommon.viewportX, x, kDirtyCommon, kDirtyViewport);
+    c.Set(c.mCommon.viewportY, y, kDirtyCommon, kDirtyViewport);
+    c.Set(c.mCommon.viewportWidth, width, kDirtyCommon, kDirtyViewport);
+    c.Set(c.mCommon.viewportHeight, height, kDirtyCommon, kDirtyViewport);
+}
+
+void GRRenderer::SetScissor(GRCmdCache& c, uint32_t x, uint32_t y, uint32_t width, uint32_t height)
+{
+    c.Set(c.mCommon.scissor, true, kDirtyCommon, kDirtyScissor);
+    c.Set(c.mCommon.scissorX, x, kDirtyCommon, kDirtyScissor);
+    c.Set(c.mCommon.scissorY, y, kDirtyCommon, kDirtyScissor);
+    c.Set(c.mCommon.scissorWidth, width, kDirtyCommon, kDirtyScissor);
+    c.Set(c.mCommon.scissorHeight, height, kDirtyCommon, kDirtyScissor);
+}
+
 GRRenderer::~GRRenderer()
 {
     Release();

@@ -15,6 +15,7 @@
 #include "Engine/Graphics/CMMaterialEnums.h"
 
 class BURect;
+class GRCmdCache;
 class GRTexture;
 
 // A screen quad in device memory: four (x, y, u, v) vertices then the
@@ -61,6 +62,10 @@ public:
     void ClearDepth(const BURect& rect, bool normalised, bool useRect, float depth);
     void ClearDepthAndColor(const BURect& rect, bool normalised, bool useRect, unsigned colour, float depth);
     void ResetViewport(bool scissor);
+    // Viewport and scissor registers of a command cache; each change raises
+    // its dirty bit.
+    static void SetViewport(GRCmdCache& c, uint32_t x, uint32_t y, uint32_t width, uint32_t height);
+    static void SetScissor(GRCmdCache& c, uint32_t x, uint32_t y, uint32_t width, uint32_t height);
     void SetupQuadBufArray(bool quadB);
     // Quad A's positions and coordinates with a fixed colour.
     void SetupFullScreenBlurArray(unsigned colour);

@@ -1,5 +1,7 @@
 #include "Engine/Graphics/Clipping/GRClipCam.h"
 
+#include "BaseUtils/Debug/BUAssert.h"
+
 void GRClipCam::BeginClip(GRPrecalcClipCam* precalc, GRPrecalcClipCam* reference)
 {
     precalc->muiPlaneCount = muiPlaneCount;
@@ -15,4 +17,18 @@ void GRClipCam::BeginClip(GRPrecalcClipCam* precalc, GRPrecalcClipCam* reference
     for (std::atomic<uint32_t>& hidden : precalc->maHiddenCounts)
         hidden.store(0, std::memory_order_relaxed);
     mpPrecalc = precalc;
+}
+
+void GRClipCam::SelectOccluders()
+{
+    mpPrecalc->muiOccluderCount = 0;
+    muiSelectedOccluderCount = 0;
+}
+
+void GRClipCam::EndClip()
+{
+    BU_ASSERT(muiSelectedOccluderCount <= GRPrecalcClipCam::kMaxOccluders, "more occluders selected than kept");
+    for (uint32_t k = 0; k < muiSelectedOccluderCount; ++k)
+        maSelectedOccluders[k].muiEntriesHidden = mpPrecalc->maHiddenCounts[k].load(std::memory_order_relaxed);
+    mpPrecalc = nullptr;
 }

@@ -2,6 +2,7 @@
 
 #include <type_traits>
 
+#include "BaseUtils/Debug/BUAssert.h"
 #include "BaseUtils/Multithread/BUScopedLock.h"
 #include "Engine/Graphics/Clipping/GRClipTreeNode.h"
 
@@ -14,7 +15,11 @@ GRClippingMgrBC::GRClippingMgrBC()
     mTree.Init();
 }
 
-GRClippingMgrBC::~GRClippingMgrBC() = default;
+GRClippingMgrBC::~GRClippingMgrBC()
+{
+    for (GRClipCam* cam : mapClipCams)
+        delete cam;
+}
 
 template <class T>
 GRClipEntryArray<T>& GRClippingMgrBC::GetEntryArray()
@@ -183,6 +188,81 @@ void GRClippingMgrBC::ManageEntryArrays()
     mBoxes.Manage();
     mObjBoxes.Manage();
     mEnvBoxes.Manage();
+}
+
+ClipCamHandle GRClippingMgrBC::AllocClipCam()
+{
+    unsigned slot = 0;
+    while (slot < kMaxClipCams && mapClipCams[slot] != nullptr)
+        ++slot;
+    if (slot == kMaxClipCams)
+        return 0;
+    GRClipCam* cam = new GRClipCam;
+    if (cam == nullptr)
+        return 0;
+    const ClipCamHandle handle = mClipCamHandles.Allocate(cam);
+    BU_ASSERT(handle != 0, "a free camera slot without a free handle");
+    cam->muiHandle = handle;
+    cam->muiSlotIndex = slot;
+    mapClipCams[slot] = cam;
+    ++muiClipCamCount;
+    return handle;
+}
+
+void GRClippingMgrBC::FreeClipCam(ClipCamHandle handle)
+{
+    GRClipCam* cam = mClipCamHandles.Get(handle);
+    if (cam == nullptr)
+        return;
+    BU_ASSERT(cam->muiSlotIndex < kMaxClipCams && mapClipCams[cam->muiSlotIndex] == cam, "clip camera out of its slot");
+    mClipCamHandles.Release(handle);
+    mapClipCams[cam->muiSlotIndex] = nullptr;
+    --muiClipCamCount;
+    delete cam;
+}
+
+void GRClippingMgrBC::SortCameras()
+{
+    GRClipCam* sorted[kMaxClipCams] = {};
+    unsigned count = 0;
+    for (bool referenced : {false, true}) {
+        for (GRClipCam* cam : mapClipCams) {
+            if (cam != nullptr && (cam->mpReferenceCam != nullptr) == referenced)
+                sorted[count++] = cam;
+        }
+    }
+    BU_ASSERT(count == muiClipCamCount, "clip camera count out of step with the slots");
+    for (unsigned slot = 0; slot < kMaxClipCams; ++slot) {
+        mapClipCams[slot] = sorted[slot];
+        if (sorted[slot] != nullptr)
+            sorted[slot]->muiSlotIndex = slot;
+    }
+}
+
+GRObjClipResult* GRClippingMgrBC::GetVisibleClippableObjs(GRClipObjType_e kind, ClipCamHandle handle,
+                                                          uint32_t* count) const
+{
+    const GRClipCam* cam = mClipCamHandles.Get(handle);
+    if (cam == nullptr || kind >= GRCLIPOBJ_COUNT) {
+        *count = 0;
+        return nullptr;
+    }
+    *count = cam->mResult.maObjCounts[kind];
+    return *count != 0 ? cam->mResult.mapObjLists[kind] : nullptr;
+}
+
+GRClippable** GRClippingMgrBC::GetVisibleEnvMeshes(ClipCamHandle handle, uint32_t* count) const
+{
+    const GRClipCam* cam = mClipCamHandles.Get(handle);
+    *count = cam != nullptr ? cam->mResult.muiMeshCount : 0;
+    return *count != 0 ? cam->mResult.mppMeshes : nullptr;
+}
+
+GRClippable** GRClippingMgrBC::GetVisibleEnvInstances(ClipCamHandle handle, uint32_t* count) const
+{
+    const GRClipCam* cam = mClipCamHandles.Get(handle);
+    *count = cam != nullptr ? cam->mResult.muiInstanceCount : 0;
+    return *count != 0 ? cam->mResult.mppInstances : nullptr;
 }
 
 #define GR_CLIPPING_MGR_CLIPPABLE(C)                                                                                   \

@@ -1,13 +1,15 @@
-// The clip entries of the visibility manager: one array per entry kind,
-// registration, unregistration and render-camera-mask changes of clippables
-// (from any thread, under the manager lock), the once-a-frame array
-// management, the API spheres with their handles, and the clip tree.
+// The visibility manager: the clip tree, one array of clip entries per
+// entry kind with registration, unregistration and render-camera-mask
+// changes of clippables (from any thread, under the manager lock), the
+// once-a-frame array management, the API spheres with their handles, and up
+// to 16 clip cameras with their handles and visible lists.
 #pragma once
 
 #include <cstdint>
 
 #include "BaseUtils/Containers/BUHandle.h"
 #include "BaseUtils/Multithread/BUCriticalSection.h"
+#include "Engine/Graphics/Clipping/GRClipCam.h"
 #include "Engine/Graphics/Clipping/GRClipEntryArray.h"
 #include "Engine/Graphics/Clipping/GRClipTree.h"
 #include "Engine/Graphics/Clipping/GRClippable.h"
@@ -17,6 +19,7 @@ using ClippableSphereHandle = uint32_t;
 class GRClippingMgrBC {
 public:
     static constexpr unsigned kSimpleSphereHandles = 1024;
+    static constexpr unsigned kMaxClipCams = GRClipTreeBC::kMaxClipCams;
 
     GRClippingMgrBC();
     ~GRClippingMgrBC();
@@ -49,9 +52,33 @@ public:
     // Start of every clip: arrays shrunk or compacted, per-frame fields reset.
     void ManageEntryArrays();
 
+    // A new clip camera in the first free slot; 0 when all 16 are taken.
+    ClipCamHandle AllocClipCam();
+    // Stale handles are ignored.
+    void FreeClipCam(ClipCamHandle handle);
+    GRClipCam* GetClipCam(ClipCamHandle handle) const { return mClipCamHandles.Get(handle); }
+    uint32_t GetClipCamCount() const { return muiClipCamCount; }
+    GRClipCam* GetClipCamInSlot(unsigned slot) const { return mapClipCams[slot]; }
+
+    // A camera's visible lists of the last clip, valid until the next one;
+    // null and a count of 0 for a stale handle.
+    GRObjClipResult* GetVisibleClippableObjs(GRClipObjType_e kind, ClipCamHandle handle, uint32_t* count) const;
+    GRClippable** GetVisibleEnvMeshes(ClipCamHandle handle, uint32_t* count) const;
+    GRClippable** GetVisibleEnvInstances(ClipCamHandle handle, uint32_t* count) const;
+
     GRClipTree& GetClipTree() { return mTree; }
     template <class T>
     GRClipEntryArray<T>& GetEntryArray();
+
+protected:
+    // Cameras without a reference camera first, then those with one, each
+    // in slot order; the gaps of freed cameras close.
+    void SortCameras();
+
+    GRClipCam* mapClipCams[kMaxClipCams] = {};
+    uint32_t muiClipCamCount = 0;
+    // The precalculated cameras of the running clip, null otherwise.
+    GRPrecalcClipCam* mpPrecalcCams = nullptr;
 
 private:
     template <class T>
@@ -65,6 +92,7 @@ private:
     GRClipEntryArray<GRClipEntryBoxEnv> mEnvBoxes;
     GRClipTree mTree;
     BUHandle<GRClippableSimpleSphere, kSimpleSphereHandles> mSimpleSphereHandles;
+    BUHandle<GRClipCam, kMaxClipCams> mClipCamHandles;
     // Guards the entry arrays, the links of entries joining or leaving the
     // tree, and the API-sphere handle table.
     BUCriticalSection mCS;

@@ -5,9 +5,9 @@
 
 #include <gtest/gtest.h>
 
+#include "../Graphics/Cameras/TestRenderCameras.h"
 #include "Engine/GEEngineMgrBC.h"
 #include "Engine/GameObj/GOGameObj.h"
-#include "Engine/GameObj/GORenderCamerasStandIn.h"
 #include "GLLogicObjFixture.h"
 
 namespace {
@@ -33,7 +33,7 @@ protected:
 
     void TearDown() override
     {
-        GORenderCamerasStandIn::ClearAll();
+        mpCameras.reset();
         GLLogicMgrBC::smpEngine = nullptr;
         GLLogicObjFixture::TearDown();
     }
@@ -57,10 +57,14 @@ protected:
         return NewInstance(&object);
     }
 
-    static void CameraAt(float distance)
+    void CameraAt(float distance)
     {
-        GORenderCamerasStandIn::SetCamera(0, BUVector3(0.0f, 0.0f, distance), kRightAngle);
+        if (mpCameras == nullptr)
+            mpCameras = std::make_unique<TestRenderCameras>();
+        mpCameras->Place(0, BUVector3(0.0f, 0.0f, distance), kRightAngle);
     }
+
+    std::unique_ptr<TestRenderCameras> mpCameras;
 
     // Runs frames of dt; returns the times of the updates and their steps.
     static void Run(GLLogicInstance* instance, int frames, float dt, std::vector<float>& times,

@@ -8,9 +8,9 @@
 #include "Engine/GameObj/GO3dObjAdvanced.h"
 #include "Engine/GameObj/GO3dObjSourceInfo.h"
 #include "Engine/GameObj/GOClippableStandIn.h"
-#include "Engine/GameObj/GORenderCamerasStandIn.h"
 #include "Engine/Graphics/Clipping/GRClipTreeNode.h"
-#include "Engine/Graphics/Clipping/GRClippingMgrBC.h"
+#include "../Graphics/Cameras/TestRenderCameras.h"
+#include "Engine/Graphics/Clipping/3ds/GRClippingMgrImp.h"
 #include "Engine/Resources/RZGeometry.h"
 #include "Engine/Resources/RZHierarchy.h"
 #include "Engine/Resources/RZModelTestFixture.h"
@@ -61,7 +61,7 @@ protected:
     void SetUp() override
     {
         RZModelTestT<GOGameObjTestFixture>::SetUp();
-        mClipping = std::make_unique<GRClippingMgrBC>();
+        mClipping = std::make_unique<GRClippingMgrImp>();
         gpClippingMgrPtr = mClipping.get();
     }
 
@@ -79,7 +79,7 @@ protected:
 
     GRClipTreeNode& ClipRoot() { return *mClipping->GetClipTree().GetRoot(); }
 
-    std::unique_ptr<GRClippingMgrBC> mClipping;
+    std::unique_ptr<GRClippingMgrImp> mClipping;
 
     RZHierarchy* Skeleton(uint32_t name = kSkeleton, uint32_t flags = 0)
     {
@@ -364,7 +364,11 @@ TEST_F(GO3dObjTest, UpdatesAreThrottledByDistanceDelayAndCutOff)
 // first curve (no cut-off); the rest the second (cut off before them).
 TEST_F(GO3dObjTest, SeenObjectsAndSeenHalosReadTheVisibleCurve)
 {
-    GORenderCamerasStandIn::SetCamera(0, BUVector3(0, 0, 0), 1.0f);
+    TestRenderCameras cameras;
+    cameras.Place(0, BUVector3(0, 0, 0), 1.0f);
+    // The main-camera mask: the bit of the one clip camera, slot 0.
+    cameras.mMgr.Clip();
+    ASSERT_EQ(cameras.mMgr.GetMainCamVisibilityMask(), 0x1u);
     UpdateFrequencyParams params = FlatCurves(1.0f, 0.0f);
     params.curves[1].cutOffDistance = 50.0f;
     const struct {
@@ -392,7 +396,6 @@ TEST_F(GO3dObjTest, SeenObjectsAndSeenHalosReadTheVisibleCurve)
         EXPECT_EQ(HandlerUpdates(object) != before, c.updated) << c.name;
         object->Unregister(false);
     }
-    GORenderCamerasStandIn::ClearAll();
 }
 
 // Delays grow from 0.2 near to 2 at 50 and beyond (give or take a tenth):

@@ -15,42 +15,68 @@ namespace {
 
 using Trace = std::vector<TraceEntry>;
 
+// One camera per screen, each covering the middle of its screen.
 class GRGraphicsMgrFrameTest : public GraphicsTest {
 protected:
+    static constexpr GOCameraRect kMiddle{0.25f, 0.25f, 0.5f, 0.5f};
+
     void SetUp() override
     {
         GraphicsTest::SetUp();
-        mUpper0 = AddCamera(SCREEN_TOP);
-        mUpper1 = AddCamera(SCREEN_TOP);
-        mLower = AddCamera(SCREEN_BOTTOM);
+        mUpper = AddCamera(SCREEN_TOP, kMiddle);
+        mLower = AddCamera(SCREEN_BOTTOM, kMiddle);
         GRRenderHUD::SetRootWindow(SCREEN_TOP, &mUpperRoot);
         GRRenderHUD::SetRootWindow(SCREEN_BOTTOM, &mLowerRoot);
     }
 
-    Trace Recorded() const
-    {
-        return TraceOf({"GRCameraStandIn::ViewBegin", "GRCameraStandIn::SetupCam", "GRRenderHUD::Render"});
-    }
+    // Cameras are recorded through their passes, the first pass naming them.
+    Trace Recorded() const { return TraceOf({"RenderOctrees", "GRRenderHUD::Render"}); }
 
-    GRCameraStandIn* mUpper0 = nullptr;
-    GRCameraStandIn* mUpper1 = nullptr;
-    GRCameraStandIn* mLower = nullptr;
+    GRMainCamera* mUpper = nullptr;
+    GRMainCamera* mLower = nullptr;
     int mUpperRoot = 0;
     int mLowerRoot = 0;
+};
+
+// A clear the GPU ran: where (portrait frame buffer) and which eye's
+// constant was loaded.
+struct ClearDraw {
+    uint32_t x, y, width, height;
+    float eye;
+    bool operator==(const ClearDraw&) const = default;
 };
 
 TEST_F(GRGraphicsMgrFrameTest, CamerasRecordOnceAndReplayForEveryOutputOfTheirScreen)
 {
     gpGraphicsMgrPtr->Render();
     const Trace expected = {
-        {"GRCameraStandIn::ViewBegin", mUpper0, 0}, {"GRCameraStandIn::ViewBegin", mUpper1, 0},
+        {"RenderOctrees", static_cast<GRCamera*>(mUpper), 0},
         {"GRRenderHUD::Render", &mUpperRoot, 0}, // recorded once into the upper-HUD buffer
-        {"GRCameraStandIn::ViewBegin", mLower, 0},  {"GRCameraStandIn::SetupCam", mUpper0, 0},
-        {"GRCameraStandIn::SetupCam", mUpper1, 0},  {"GRCameraStandIn::SetupCam", mUpper0, 1},
-        {"GRCameraStandIn::SetupCam", mUpper1, 1},  {"GRCameraStandIn::SetupCam", mLower, 2},
+        {"RenderOctrees", static_cast<GRCamera*>(mLower), 0},
         {"GRRenderHUD::Render", &mLowerRoot, 0},
     };
     EXPECT_EQ(Recorded(), expected);
+    EXPECT_EQ(Issues(), std::vector<std::string>{});
+}
+
+// The middle of the upper screen (100, 60, 200 x 120 of 400 x 240) and of
+// the lower one (80, 60, 160 x 120 of 320 x 240), turned into the portrait
+// frame buffer; each replay is set up with its eye's constant.
+TEST_F(GRGraphicsMgrFrameTest, EachOutputReplaysItsScreensCameraWithTheEyesConstant)
+{
+    std::vector<ClearDraw> clears;
+    host::Gpu().SetDrawObserver([&clears](const host::DrawRecord& draw, const host::GpuState& state) {
+        if (draw.clear && draw.viewportWidth != GRDeviceMgr::kDisplayWidth)
+            clears.push_back(
+                {draw.viewportX, draw.viewportY, draw.viewportWidth, draw.viewportHeight, state.floatUniforms[0][0]});
+    });
+    for (int frame = 0; frame < 2; ++frame)
+        gpGraphicsMgrPtr->Render();
+    host::Gpu().SetDrawObserver(nullptr);
+    const ClearDraw upperLeft{76, 212, 120, 200, 5.0f}, upperRight{76, 212, 120, 200, 8.0f},
+        lower{76, 272, 120, 160, 8.0f};
+    const std::vector<ClearDraw> expected = {upperLeft, upperRight, lower};
+    EXPECT_EQ(clears, expected);
     EXPECT_EQ(Issues(), std::vector<std::string>{});
 }
 
@@ -61,10 +87,10 @@ TEST_F(GRGraphicsMgrFrameTest, TheFrameStepsRunInOrder)
     for (const TraceEntry& entry : mTrace)
         if (steps.empty() || steps.back() != entry.call)
             steps.push_back(entry.call);
-    const std::vector<std::string> head = {"RenderMovieTexture", "Setup3dObjShadows", "PrepareEnvMatAnims",
-                                           "GRCameraStandIn::ViewBegin"};
+    const std::vector<std::string> head = {"RenderMovieTexture", "Setup3dObjShadows", "PrepareEnvMatAnims", "SetupFog",
+                                           "RenderOctrees"};
     ASSERT_GE(steps.size(), head.size());
-    EXPECT_EQ(std::vector<std::string>(steps.begin(), steps.begin() + 4), head);
+    EXPECT_EQ(std::vector<std::string>(steps.begin(), steps.begin() + 5), head);
     EXPECT_EQ(TraceOf({"RenderMovieTexture"}).size(), 8u);
     EXPECT_EQ(TraceOf({"RenderMovieFullScreen"}).size(), 24u);
     EXPECT_EQ(steps.back(), "GRRenderHUD::Render");
@@ -87,12 +113,11 @@ TEST_F(GRGraphicsMgrFrameTest, AScreenshotRecordsTheFirstUpperCameraTwice)
     GRScreenshotStandIn::RequestInGameScreenShot();
     gpGraphicsMgrPtr->Render();
     const Trace expected = {
-        {"GRCameraStandIn::ViewBegin", mUpper0, 0},
-        {"GRCameraStandIn::ViewBegin", mUpper0, 0},
-        {"GRCameraStandIn::ViewBegin", mUpper1, 0},
-        {"GRCameraStandIn::ViewBegin", mLower, 0},
+        {"RenderOctrees", static_cast<GRCamera*>(mUpper), 0},
+        {"RenderOctrees", static_cast<GRCamera*>(mUpper), 0},
+        {"RenderOctrees", static_cast<GRCamera*>(mLower), 0},
     };
-    EXPECT_EQ(TraceOf({"GRCameraStandIn::ViewBegin"}), expected);
+    EXPECT_EQ(TraceOf({"RenderOctrees"}), expected);
 }
 
 TEST_F(GRGraphicsMgrFrameTest, EveryOutputShowsItsScreensClearColour)
@@ -155,7 +180,7 @@ TEST_F(GRGraphicsMgrFrameTest, TenFramesDumpEachScreenAndEyeInItsClearColour)
 TEST_F(GRGraphicsMgrFrameTest, ACameraRenderDrawsItsPassesInOrderAndTransparencyBBeforeA)
 {
     static int sNearA = 0, sFarB = 0;
-    GRRenderPassesStandIn::smpfnQueueHook = [](GRCameraStandIn*, GRTransparencyList* a, GRTransparencyList* b) {
+    GRRenderPassesStandIn::smpfnQueueHook = [](GRCamera*, GRTransparencyList* a, GRTransparencyList* b) {
         TransSortEntry entry;
         entry.mucKind = TransSortEntry::k3dObject;
         entry.mpObject = &sNearA;
@@ -166,12 +191,12 @@ TEST_F(GRGraphicsMgrFrameTest, ACameraRenderDrawsItsPassesInOrderAndTransparency
         b->Add(entry);
     };
     gpGraphicsMgrPtr->SetCurrentScreen(SCREEN_TOP);
-    GRCmdBufferMgr::mspActiveCmdBuffer = mUpper0->GetCmdBuffer();
-    mUpper0->GetCmdBuffer()->CurrentList().ClearCmdList();
-    mUpper0->GetCmdBuffer()->CurrentList().BindCurrent();
-    mUpper0->mbFog = true;
+    GRCmdBufferMgr::mspActiveCmdBuffer = mUpper->GetCmdBuffer();
+    mUpper->GetCmdBuffer()->CurrentList().ClearCmdList();
+    mUpper->GetCmdBuffer()->CurrentList().BindCurrent();
+    mUpper->mpOwner->postFxMask |= GOCameraImp::kPostFxFog;
     mTrace.clear();
-    gpGraphicsMgrPtr->RenderCam(mUpper0, GRCameraStandIn::kAllPasses);
+    gpGraphicsMgrPtr->RenderCam(mUpper, GRMainCamera::kAllPasses);
     std::vector<std::string> calls;
     for (const TraceEntry& entry : mTrace)
         calls.push_back(entry.call);

@@ -14,7 +14,7 @@ namespace {
 std::vector<std::string> gDrawn;
 
 // A renderer that brackets its run and names each entry by kind and key.
-void Record(TransSortEntry**& walk, GRCameraStandIn*)
+void Record(TransSortEntry**& walk, GRCamera*)
 {
     const uint8_t kind = (*walk)->mucKind;
     gDrawn.push_back("begin " + std::to_string(kind));

@@ -1,7 +1,8 @@
 // The graphics manager started on the host GPU as the engine starts it:
 // memory manager up, device, renderer and display buffers initialised, the
-// main command buffer recording. Stand-in cameras, HUD roots and the frame
-// trace are reset around each test; the trace collects every report.
+// main command buffer recording, and a camera manager. Game cameras given
+// render cameras, HUD roots and the frame trace are reset around each test;
+// the trace collects every report.
 #pragma once
 
 #include <cstdint>
@@ -11,9 +12,11 @@
 
 #include "../Memory/MemoryTestFixture.h"
 #include "Engine/3ds/GEStartUp_3ds.h"
+#include "Engine/GameObj/GOCamera.h"
 #include "Engine/Graphics/3ds/Device/GRCmdBuffer.h"
 #include "Engine/Graphics/3ds/Device/GRCmdBufferMgr.h"
-#include "Engine/Graphics/GRCameraStandIn.h"
+#include "Engine/Graphics/Cameras/3ds/GRMainCamera.h"
+#include "Engine/Graphics/Cameras/GRCameraMgr.h"
 #include "Engine/Graphics/GRFrameTraceStandIn.h"
 #include "Engine/Graphics/GRGraphicsMgr.h"
 #include "Engine/Graphics/GRRenderHUDStandIn.h"
@@ -45,21 +48,25 @@ protected:
         guiDeviceMemoryPhysicalAddress = uint32_t(nn::os::GetDeviceMemoryAddress());
         gpGraphicsMgrPtr = new (mStorage) GRGraphicsMgr();
         ASSERT_TRUE(gpGraphicsMgrPtr->Init());
+        gpCameraMgrPtr = new (mCameraMgrStorage) GRCameraMgr();
         GRFrameTraceStandIn::SetListener(&Listen, this);
     }
 
     void TearDown() override
     {
         GRFrameTraceStandIn::SetListener(nullptr, nullptr);
-        GRCameraStandIn::SetScreenCameras(SCREEN_TOP, nullptr, 0);
-        GRCameraStandIn::SetScreenCameras(SCREEN_BOTTOM, nullptr, 0);
         GRRenderHUD::SetRootWindow(SCREEN_TOP, nullptr);
         GRRenderHUD::SetRootWindow(SCREEN_BOTTOM, nullptr);
         GRRenderHUD::msbUpperHUDStereo = false;
         GRRenderPassesStandIn::smpfnQueueHook = nullptr;
         // Both hold memory of the engine's heaps, which go with the test.
-        std::vector<std::unique_ptr<GRCameraStandIn>>().swap(mCameras);
+        std::vector<std::unique_ptr<GameCamera>>().swap(mCameras);
         std::vector<TraceEntry>().swap(mTrace);
+        if (gpCameraMgrPtr != nullptr) {
+            gpCameraMgrPtr->FreeCameras(true);
+            gpCameraMgrPtr->~GRCameraMgr();
+            gpCameraMgrPtr = nullptr;
+        }
         if (gpGraphicsMgrPtr != nullptr) {
             gpGraphicsMgrPtr->StopRendering();
             gpGraphicsMgrPtr->~GRGraphicsMgr();
@@ -78,17 +85,21 @@ protected:
         static_cast<GraphicsTest*>(cookie)->mTrace.push_back({call, who, arg});
     }
 
-    // A stand-in camera listed on a screen after those already there.
-    GRCameraStandIn* AddCamera(Screens_e screen)
+    // A game camera (active, at the origin, covering view of its screen)
+    // made the main camera of the screen; its render camera is returned.
+    GRMainCamera* AddCamera(Screens_e screen, const GOCameraRect& view = {0.0f, 0.0f, 1.0f, 1.0f})
     {
-        auto& camera = mCameras.emplace_back(std::make_unique<GRCameraStandIn>());
-        EXPECT_TRUE(camera->Init());
-        uint32_t count = 0;
-        GRCameraStandIn* const* listed = GRCameraStandIn::GetScreenCameras(screen, count);
-        std::vector<GRCameraStandIn*> cameras(listed, listed + count);
-        cameras.push_back(camera.get());
-        GRCameraStandIn::SetScreenCameras(screen, cameras.data(), uint32_t(cameras.size()));
-        return camera.get();
+        GOCamera& camera = mCameras.emplace_back(std::make_unique<GameCamera>())->camera;
+        camera.flags = GOGameObj::kFlagsFullyActive;
+        camera.worldMatrix.SetIdentity();
+        camera.screen = uint8_t(screen == SCREEN_BOTTOM ? 1 : 0);
+        camera.viewRect = view;
+        camera.RenderUpdate();
+        gpCameraMgrPtr->SetRenderCam(&camera, camera.screen);
+        auto* render = static_cast<GRMainCamera*>(gpCameraMgrPtr->FindGRCamera(&camera, CAMERA_MAIN));
+        EXPECT_NE(render, nullptr);
+        EXPECT_NE(render->GetCmdBuffer(), nullptr);
+        return render;
     }
 
     // The trace entries of the given calls, in order.
@@ -131,7 +142,13 @@ protected:
         return {p[0], p[1], p[2]};
     }
 
+    // Made with the global allocator: the camera class has a pool of its own.
+    struct GameCamera {
+        GOCamera camera{0};
+    };
+
     alignas(GRGraphicsMgr) unsigned char mStorage[sizeof(GRGraphicsMgr)];
-    std::vector<std::unique_ptr<GRCameraStandIn>> mCameras;
+    alignas(GRCameraMgr) unsigned char mCameraMgrStorage[sizeof(GRCameraMgr)];
+    std::vector<std::unique_ptr<GameCamera>> mCameras;
     std::vector<TraceEntry> mTrace;
 };

@@ -16,7 +16,7 @@
 #include "Engine/Graphics/Clipping/GRClipEntryKinds.h"
 #include "Engine/Graphics/Clipping/GRClipEntryTests.h"
 #include "Engine/Graphics/Clipping/GRClipTreeNode.h"
-#include "Engine/Graphics/Clipping/GRClippingMgrBC.h"
+#include "Engine/Graphics/Clipping/3ds/GRClippingMgrImp.h"
 
 namespace GRClipTestWorld {
 
@@ -114,6 +114,7 @@ public:
         cam.muiCamMask = mask;
         cam.mDistanceOrigin = origin;
         cam.mfDistanceScale = scale;
+        cam.muiSlotIndex = 0;
         return cam;
     }
 
@@ -160,7 +161,7 @@ public:
         return entries;
     }
 
-    GRClippingMgrBC mMgr;
+    GRClippingMgrImp mMgr;
     GRPrecalcClipCam mPrecalc;
     std::vector<std::unique_ptr<GRClippableObjSphere>> mObjSpheres;
     std::vector<std::unique_ptr<GRClippableSphere>> mSpheres;

@@ -1,0 +1,40 @@
+// A camera that draws into a texture resource: its viewport is a share of
+// the upper screen, kept between 8 pixels and the texture's size, and drawn
+// at a multiple of 8 pixels.
+#pragma once
+
+#include <cstdint>
+
+#include "Engine/Graphics/Cameras/3ds/GRMainCamera.h"
+
+class BURect;
+class GRTexture;
+class RZResource;
+
+class GRTextureCamera : public GRMainCamera {
+public:
+    static constexpr float kMinSize = 8.0f;
+    static constexpr uint32_t kSizeStep = 8;
+
+    // Without a loaded texture resource the camera holds no texture.
+    GRTextureCamera(unsigned int texture, const BURect* rect);
+    ~GRTextureCamera() override;
+
+    // The main camera's set-up, then enabled.
+    void Init(GOCamera* unused) override;
+    void ViewBegin() override;
+
+    bool HasTexture() const { return mpTexture != nullptr; }
+    // The viewport of a share of the upper screen for a texture of the
+    // given size (each side from 8 to the texture's size).
+    static BURect ViewportFor(const BURect* rect, float screenWidth, float screenHeight, float textureWidth,
+                              float textureHeight);
+    // A side as drawn: between 8 and the texture's size, up to a multiple of 8.
+    static float DrawnSize(float size, float textureSize);
+
+private:
+    RZResource* mpResource = nullptr;
+    GRTexture* mpTexture = nullptr;
+    uint16_t muiKeptWidth = 0;
+    uint16_t muiKeptHeight = 0;
+};
