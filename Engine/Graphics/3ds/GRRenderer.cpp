@@ -41,7 +41,7 @@ constexpr uint32_t kQuadAttributes = 2;
 constexpr uint32_t kFormatNibbles = 0xFF;
 
 // Dirty bits of the groups these operations touch.
-constexpr uint32_t kDirtyIndex = 0x10, kDirtyVertexCount = 0x20;
+constexpr uint32_t kDirtyViewport = 0x2, kDirtyScissor = 0x4, kDirtyIndex = 0x10, kDirtyVertexCount = 0x20;
 constexpr uint32_t kDirtyBlend = 0x2, kDirtyColorMask = 0x40;
 constexpr uint32_t kDirtyFormats = 0x2, kDirtyAttributeCount = 0x4, kDirtyOffset0 = 0x8;
 constexpr uint32_t kDirtyElemCount0 = 0x1000;
