@@ -2,13 +2,16 @@
 // same run: small allocate/free pairs (served by the small-block chain), a
 // mixed-size working set, and pool objects replaced one at a time among
 // 256, 2,048 and 16,384 live ones. Each case reports "ratio", its time over
-// malloc's.
+// malloc's. Every case runs with a second thread alive, as in the game.
 #include <benchmark/benchmark.h>
 
+#include <condition_variable>
 #include <cstdint>
 #include <cstdlib>
+#include <mutex>
 #include <new>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "BaseUtils/Containers/BUPool.h"
@@ -22,6 +25,42 @@ constexpr unsigned kHeapBytes = 64u * 1024 * 1024;
 constexpr unsigned kDeviceBytes = 0x2000000;
 constexpr size_t kManagerSize = (sizeof(MMMemoryMgr) + 15u) & ~size_t(15);
 constexpr int kLive = 256;
+
+// A thread that waits, doing nothing, until the end of the run.
+class IdleThread {
+public:
+    IdleThread() : mThread([this] { WaitForEnd(); }) {}
+    ~IdleThread()
+    {
+        {
+            std::lock_guard lock(mMutex);
+            mEnd = true;
+        }
+        mEnded.notify_one();
+        mThread.join();
+    }
+
+private:
+    void WaitForEnd()
+    {
+        std::unique_lock lock(mMutex);
+        mEnded.wait(lock, [this] { return mEnd; });
+    }
+
+    std::mutex mMutex; // guards mEnd
+    std::condition_variable mEnded;
+    bool mEnd = false;
+    std::thread mThread;
+};
+
+// The game always runs several threads. While a process has only one, glibc
+// leaves out the atomic operations of its locks, which would price every
+// lock below what it costs in the game: each case makes sure a second
+// thread exists before it starts timing.
+void RunAsInTheGame()
+{
+    static IdleThread thread;
+}
 
 // One manager over the mapped heap for the whole run, as at start-up, built
 // by the thread that runs the benchmarks (the main thread).
@@ -63,6 +102,7 @@ std::string Key(const char* group, benchmark::State& state)
 
 void BM_MallocSmallPairs(benchmark::State& state)
 {
+    RunAsInTheGame();
     const size_t size = static_cast<size_t>(state.range(0));
     BenchTimer timer;
     for (auto _ : state) {
@@ -75,6 +115,7 @@ void BM_MallocSmallPairs(benchmark::State& state)
 
 void BM_ManagerSmallPairs(benchmark::State& state)
 {
+    RunAsInTheGame();
     MMMemoryMgr* mgr = Manager();
     if (mgr == nullptr) {
         state.SkipWithError("cannot map the heap");
@@ -110,12 +151,14 @@ double ReplaceMixed(benchmark::State& state, AllocFn alloc, FreeFn release)
 
 void BM_MallocMixed(benchmark::State& state)
 {
+    RunAsInTheGame();
     RecordReference("mixed", ReplaceMixed(
                                  state, [](unsigned size) { return std::malloc(size); }, std::free));
 }
 
 void BM_ManagerMixed(benchmark::State& state)
 {
+    RunAsInTheGame();
     MMMemoryMgr* mgr = Manager();
     if (mgr == nullptr) {
         state.SkipWithError("cannot map the heap");
@@ -158,6 +201,7 @@ double ReplaceLive(benchmark::State& state, AllocFn alloc, FreeFn release)
 
 void BM_MallocLiveObjects(benchmark::State& state)
 {
+    RunAsInTheGame();
     const double ns = ReplaceLive(
         state, [] { return std::malloc(sizeof(PoolItem)); }, std::free);
     RecordReference(Key("pool", state), ns);
@@ -165,6 +209,7 @@ void BM_MallocLiveObjects(benchmark::State& state)
 
 void BM_PoolLiveObjects(benchmark::State& state)
 {
+    RunAsInTheGame();
     static ItemPool* pool = [] {
         auto* p = new ItemPool;
         p->StaticInit(BUPoolPageSizesOf("BUDbvtNodePool", 16));

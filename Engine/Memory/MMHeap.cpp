@@ -112,6 +112,7 @@ BU_NO_ASAN bool MMHeap<T>::Init(uint8_t* start, uint32_t length)
     T* head = mpFreeLists[kClassCount - 1];
     head->SetListNext(big);
     big->SetListPrev(head);
+    muiFilledClasses = 1u << (kClassCount - 1);
 
     mpFirstNode = first;
     muiUsed = kLayoutOverhead;
@@ -123,13 +124,15 @@ template <typename T>
 BU_NO_ASAN void MMHeap<T>::PushFree(T* node)
 {
     BU_ASSERT(!node->IsUsed(), "a used block pushed on a free list");
-    T* head = mpFreeLists[GetFreeClass(node->GetSize())];
+    const uint32_t cls = GetFreeClass(node->GetSize());
+    T* head = mpFreeLists[cls];
     T* first = head->GetListNext();
     node->SetListNext(first);
     node->SetListPrev(head);
     if (first != nullptr)
         first->SetListPrev(node);
     head->SetListNext(node);
+    muiFilledClasses |= 1u << cls;
 }
 
 template <typename T>
@@ -153,8 +156,14 @@ BU_NO_ASAN T* MMHeap<T>::FindFit(uint32_t size, uint32_t align, uint32_t alignOf
 {
     uint32_t bestSize = kNoBest;
     T* best = nullptr;
-    for (uint32_t cls = GetSearchClass(size); cls < kClassCount; ++cls) {
-        for (T* node = mpFreeLists[cls]->GetListNext(); node != nullptr; node = node->GetListNext()) {
+    uint32_t classes = muiFilledClasses & (~0u << GetSearchClass(size));
+    while (classes != 0) {
+        const uint32_t cls = static_cast<uint32_t>(__builtin_ctz(classes));
+        classes &= classes - 1;
+        T* node = mpFreeLists[cls]->GetListNext();
+        if (node == nullptr)
+            muiFilledClasses &= ~(1u << cls);
+        for (; node != nullptr; node = node->GetListNext()) {
             const uint32_t nodeSize = node->GetSize();
             if (nodeSize < size || nodeSize > bestSize)
                 continue;

@@ -44,4 +44,8 @@ protected:
 
     T* mpFirstNode = nullptr;
     T* mpFreeLists[kClassCount] = {};
+    // Bit c is set whenever class c's list is not empty, so a search skips
+    // empty classes; a set bit may outlive its list's last node until a
+    // search finds the list empty and clears it.
+    uint32_t muiFilledClasses = 0;
 };

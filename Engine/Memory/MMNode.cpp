@@ -15,13 +15,6 @@ BU_NO_ASAN void Unlink(MMNode* node)
 
 } // namespace
 
-BU_NO_ASAN MMNode* MMNode::GetNextNode() const
-{
-    if (IsUsed())
-        return FromWord<MMNode>(muiWord0);
-    return reinterpret_cast<MMNode*>(reinterpret_cast<uintptr_t>(this) + kHeaderSize + GetSize());
-}
-
 BU_NO_ASAN MMNode* MMNode::GetNew(uint8_t*& cursor, uint32_t size)
 {
     MMNode* node = reinterpret_cast<MMNode*>(cursor);
@@ -30,13 +23,6 @@ BU_NO_ASAN MMNode* MMNode::GetNew(uint8_t*& cursor, uint32_t size)
     node->muiWord2 = 0;
     node->SetSize(size, false);
     cursor += kHeaderSize + size;
-    return node;
-}
-
-BU_NO_ASAN MMNode* MMNode::GetNodeAnHeapFromData(void* data, MMHeap<MMNode>*& heap)
-{
-    MMNode* node = FromData(data);
-    heap = node->GetHeap();
     return node;
 }
 

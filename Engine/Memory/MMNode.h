@@ -24,7 +24,12 @@ public:
     BU_NO_ASAN uint8_t* GetData() { return reinterpret_cast<uint8_t*>(this) + kHeaderSize; }
 
     // Next node in address order (for a free node, computed from its size).
-    BU_NO_ASAN MMNode* GetNextNode() const;
+    BU_NO_ASAN MMNode* GetNextNode() const
+    {
+        if (IsUsed())
+            return FromWord<MMNode>(muiWord0);
+        return reinterpret_cast<MMNode*>(reinterpret_cast<uintptr_t>(this) + kHeaderSize + GetSize());
+    }
     BU_NO_ASAN void SetNextNode(MMNode* node) { muiWord0 = ToWord(node); }
     BU_NO_ASAN MMNode* GetPrevNode() const { return FromWord<MMNode>(muiPrev); }
     BU_NO_ASAN void SetPrevNode(MMNode* node) { muiPrev = ToWord(node); }
@@ -40,7 +45,12 @@ public:
     // Writes a header of the given size at the cursor (keeping the used bit)
     // and advances the cursor past the header and the data.
     static MMNode* GetNew(uint8_t*& cursor, uint32_t size);
-    static MMNode* GetNodeAnHeapFromData(void* data, MMHeap<MMNode>*& heap);
+    BU_NO_ASAN static MMNode* GetNodeAnHeapFromData(void* data, MMHeap<MMNode>*& heap)
+    {
+        MMNode* node = FromData(data);
+        heap = node->GetHeap();
+        return node;
+    }
     static MMNode* FromData(void* data) { return reinterpret_cast<MMNode*>(static_cast<uint8_t*>(data) - kHeaderSize); }
 
     // Places a used header of size bytes with its data at data, inside the

@@ -6,6 +6,8 @@
 // initialised for static objects) and the host state is created on first use.
 #pragma once
 
+#include <atomic>
+#include <cassert>
 #include <cstddef>
 #include <cstdint>
 
@@ -88,21 +90,70 @@ private:
     int mCore = kDefaultCore;
 };
 
-// Re-entrant for its owner: each Enter needs a Leave.
+namespace detail {
+
+// Identifies the calling thread: the address of a thread-local byte, unique
+// among live threads and never 0. One instruction, no set-up.
+inline thread_local char tThreadKey = 0;
+
+inline uintptr_t CurrentThreadKey()
+{
+    return reinterpret_cast<uintptr_t>(&tThreadKey);
+}
+
+} // namespace detail
+
+// Re-entrant for its owner: each Enter needs a Leave. Entering a free
+// section and leaving it are inline, one atomic operation each; only a
+// contended Enter goes to the host (a short spin, then a sleep).
 class CriticalSection {
 public:
     constexpr CriticalSection() = default;
-    ~CriticalSection();
     CriticalSection(const CriticalSection&) = delete;
     CriticalSection& operator=(const CriticalSection&) = delete;
 
-    void Initialize();
-    Result TryInitialize();
-    void Finalize();
-    void Enter();
+    // The section needs no set-up or release: these only keep the system's
+    // interface.
+    void Initialize() {}
+    Result TryInitialize() { return ResultSuccess(); }
+    void Finalize() {}
+
+    void Enter()
+    {
+        const uintptr_t self = detail::CurrentThreadKey();
+        if (mOwner.load(std::memory_order_relaxed) != self) {
+            uint32_t expected = kFree;
+            if (!mState.compare_exchange_strong(expected, kHeld, std::memory_order_acquire))
+                EnterContended();
+            mOwner.store(self, std::memory_order_relaxed);
+        }
+        ++muiDepth;
+    }
+
     // False at once when another thread holds it.
-    bool TryEnter();
-    void Leave();
+    bool TryEnter()
+    {
+        const uintptr_t self = detail::CurrentThreadKey();
+        if (mOwner.load(std::memory_order_relaxed) != self) {
+            uint32_t expected = kFree;
+            if (!mState.compare_exchange_strong(expected, kHeld, std::memory_order_acquire))
+                return false;
+            mOwner.store(self, std::memory_order_relaxed);
+        }
+        ++muiDepth;
+        return true;
+    }
+
+    void Leave()
+    {
+        assert(mOwner.load(std::memory_order_relaxed) == detail::CurrentThreadKey() && muiDepth > 0 &&
+               "CriticalSection left by a thread that does not hold it");
+        if (--muiDepth > 0)
+            return;
+        mOwner.store(0, std::memory_order_relaxed);
+        if (mState.exchange(kFree, std::memory_order_release) == kHeldWithSleepers)
+            WakeOne();
+    }
 
     class ScopedLock {
     public:
@@ -116,9 +167,19 @@ public:
     };
 
 private:
-    struct State;
-    State* Get();
-    State* mState = nullptr;
+    static constexpr uint32_t kFree = 0;
+    static constexpr uint32_t kHeld = 1;
+    static constexpr uint32_t kHeldWithSleepers = 2;
+
+    void EnterContended();
+    void WakeOne();
+
+    std::atomic<uint32_t> mState{kFree};
+    // Entries of the owner not yet left; touched only by the owner.
+    uint32_t muiDepth = 0;
+    // The owner's thread key, 0 when free: a thread reads its own key here
+    // only when it holds the section.
+    std::atomic<uintptr_t> mOwner{0};
 };
 
 // Counting semaphore; Release saturates at the maximum.

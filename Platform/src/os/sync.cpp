@@ -1,6 +1,8 @@
 // Critical sections (re-entrant), light semaphores (saturating) and light
 // events (manual or automatic reset).
-#include <pthread.h>
+#include <linux/futex.h>
+#include <sys/syscall.h>
+#include <unistd.h>
 
 #include <algorithm>
 #include <cassert>
@@ -12,62 +14,46 @@
 
 namespace nn::os {
 
-struct CriticalSection::State {
-    pthread_mutex_t mutex;
+namespace {
 
-    State()
-    {
-        pthread_mutexattr_t attr;
-        pthread_mutexattr_init(&attr);
-        pthread_mutexattr_settype(&attr, PTHREAD_MUTEX_RECURSIVE);
-        pthread_mutex_init(&mutex, &attr);
-        pthread_mutexattr_destroy(&attr);
+// Attempts to take a contended section before sleeping: a holder that is
+// running usually leaves within a few hundred cycles.
+constexpr int kSpinCount = 64;
+
+void CpuRelax()
+{
+#if defined(__x86_64__) || defined(__i386__)
+    __builtin_ia32_pause();
+#endif
+}
+
+uint32_t* FutexWord(std::atomic<uint32_t>& word)
+{
+    static_assert(sizeof(std::atomic<uint32_t>) == sizeof(uint32_t));
+    return reinterpret_cast<uint32_t*>(&word);
+}
+
+} // namespace
+
+void CriticalSection::EnterContended()
+{
+    for (int spin = 0; spin < kSpinCount; ++spin) {
+        uint32_t expected = kFree;
+        if (mState.load(std::memory_order_relaxed) == kFree &&
+            mState.compare_exchange_weak(expected, kHeld, std::memory_order_acquire))
+            return;
+        CpuRelax();
     }
-    ~State() { pthread_mutex_destroy(&mutex); }
-};
-
-CriticalSection::~CriticalSection()
-{
-    Finalize();
+    // From here on the section is marked as having sleepers, so the leaving
+    // owner wakes one; a woken thread takes it still marked, since others
+    // may sleep too.
+    while (mState.exchange(kHeldWithSleepers, std::memory_order_acquire) != kFree)
+        syscall(SYS_futex, FutexWord(mState), FUTEX_WAIT_PRIVATE, kHeldWithSleepers, nullptr, nullptr, 0);
 }
 
-CriticalSection::State* CriticalSection::Get()
+void CriticalSection::WakeOne()
 {
-    return detail::GetOrCreate(mState, [] { return new State; });
-}
-
-void CriticalSection::Initialize()
-{
-    Get();
-}
-
-Result CriticalSection::TryInitialize()
-{
-    Get();
-    return ResultSuccess();
-}
-
-void CriticalSection::Finalize()
-{
-    delete detail::Take(mState);
-}
-
-void CriticalSection::Enter()
-{
-    pthread_mutex_lock(&Get()->mutex);
-}
-
-bool CriticalSection::TryEnter()
-{
-    return pthread_mutex_trylock(&Get()->mutex) == 0;
-}
-
-void CriticalSection::Leave()
-{
-    // A recursive mutex refuses an unlock by a thread that does not own it.
-    const int rc = pthread_mutex_unlock(&Get()->mutex);
-    assert(rc == 0 && "CriticalSection left by a thread that does not hold it");
-    (void)rc;
+    syscall(SYS_futex, FutexWord(mState), FUTEX_WAKE_PRIVATE, 1, nullptr, nullptr, 0);
 }
 
 struct LightSemaphore::State {

@@ -194,6 +194,23 @@ TEST_F(MMHeapTest, BestFitPrefersTheSmallestFittingBlockAbove4096)
     EXPECT_EQ(Alloc(4800), snug);
 }
 
+TEST_F(MMHeapTest, ASizeClassFoundEmptyIsSearchedAgainOnceRefilled)
+{
+    uint8_t* a = Alloc(100);
+    ASSERT_NE(Alloc(16), nullptr);
+    MMHeap<MMNode>::Free(a);
+    ASSERT_EQ(Alloc(100), a);
+    // This search finds class 1 empty and is served by the big block.
+    uint8_t* b = Alloc(100);
+    ASSERT_NE(b, nullptr);
+    ASSERT_NE(Alloc(16), nullptr);
+
+    MMHeap<MMNode>::Free(a);
+
+    EXPECT_EQ(FreeList(1).size(), 1u);
+    EXPECT_EQ(Alloc(100), a);
+}
+
 TEST_F(MMHeapTest, SizeClasses)
 {
     struct {

@@ -83,4 +83,34 @@ TEST_F(CriticalSectionTest, EnterBlocksUntilTheOwnerLeaves)
     EXPECT_EQ(shared, 42);
 }
 
+// Threads that keep taking the section from one another, recursively, with
+// no update lost: exercises the spin and the sleep of a contended Enter.
+TEST_F(CriticalSectionTest, ContendingThreadsEachGetItInTurn)
+{
+    constexpr int kThreads = 4;
+    constexpr int kRounds = 20000;
+    nn::os::CriticalSection section;
+    int shared = 0;
+    struct Context {
+        nn::os::CriticalSection* section;
+        int* shared;
+    } context{&section, &shared};
+    nn::os::Thread threads[kThreads];
+    for (nn::os::Thread& thread : threads) {
+        thread.Start(
+            [](void* arg) {
+                Context* c = static_cast<Context*>(arg);
+                for (int i = 0; i < kRounds; ++i) {
+                    nn::os::CriticalSection::ScopedLock outer(*c->section);
+                    nn::os::CriticalSection::ScopedLock inner(*c->section);
+                    *c->shared += 1;
+                }
+            },
+            &context, 0, 16 * 1024, 16);
+    }
+    for (nn::os::Thread& thread : threads)
+        thread.Join();
+    EXPECT_EQ(shared, kThreads * kRounds);
+}
+
 } // namespace
