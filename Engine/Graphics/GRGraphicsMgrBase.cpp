@@ -57,12 +57,13 @@ void GRGraphicsMgrBase::UpdateDelayedDeletion(unsigned frames)
 void GRGraphicsMgrBase::DestroyDueObjects(unsigned frames, const BUTimer& budget)
 {
     BUScopedLock lock(mDelayedDeletionCS);
-    const uint32_t oldest = muiFrameCounter - frames;
     GRDelayedDeletion* kept = nullptr;
     GRDelayedDeletion* object = mpDelayedDeletions;
     while (object != nullptr && budget.GetElapsedSeconds() <= kDelayedDeletionBudget) {
         GRDelayedDeletion* next = object->mpNext;
-        if (object->muiFrameStamp >= oldest || !object->CanBeDeleted()) {
+        // Its age, not a counter minus the delay: that would wrap in the first frames.
+        const bool due = muiFrameCounter - object->muiFrameStamp > frames;
+        if (!due || !object->CanBeDeleted()) {
             kept = object;
         } else {
             (kept != nullptr ? kept->mpNext : mpDelayedDeletions) = next;

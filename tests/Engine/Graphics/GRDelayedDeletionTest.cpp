@@ -48,19 +48,27 @@ protected:
     Frames mFrames;
 };
 
+// From the first frames on too: an object released before the counter has
+// reached the delay is not due yet.
 TEST_F(GRDelayedDeletionTest, AnObjectReleasedAtFrameNGoesWithTheUpdateThatSeesNPlusThree)
 {
-    for (int i = 0; i < 5; ++i)
-        mFrames.Next();
-    mFrames.DelayedDelete(new Tracked(1, mFrames.GetFrameCounter()));
-    for (int frame = 1; frame <= 2; ++frame) {
-        mFrames.Next();
-        mFrames.UpdateDelayedDeletion(2);
-        EXPECT_TRUE(gDestroyed.empty()) << "frame N + " << frame;
+    for (int start : {0, 1, 5}) {
+        gDestroyed.clear();
+        Frames frames;
+        for (int i = 0; i < start; ++i)
+            frames.Next();
+        frames.DelayedDelete(new Tracked(1, frames.GetFrameCounter()));
+        frames.UpdateDelayedDeletion(2);
+        EXPECT_TRUE(gDestroyed.empty()) << "start " << start << ", frame N";
+        for (int frame = 1; frame <= 2; ++frame) {
+            frames.Next();
+            frames.UpdateDelayedDeletion(2);
+            EXPECT_TRUE(gDestroyed.empty()) << "start " << start << ", frame N + " << frame;
+        }
+        frames.Next();
+        frames.UpdateDelayedDeletion(2);
+        EXPECT_EQ(gDestroyed, std::vector<int>{1}) << "start " << start;
     }
-    mFrames.Next();
-    mFrames.UpdateDelayedDeletion(2);
-    EXPECT_EQ(gDestroyed, std::vector<int>{1});
 }
 
 TEST_F(GRDelayedDeletionTest, TheBudgetStopsTheWalkAndKeptObjectsKeepTheirOrder)
