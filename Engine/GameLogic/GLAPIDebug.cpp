@@ -126,25 +126,27 @@ void ForEachHeap(MemoryHeaps_e which, Fn fn)
     }
 }
 
-uint32_t GetUsedMem(MemoryHeaps_e which)
+// One figure of a heap, or its sum over all six.
+uint32_t SumOverHeaps(MemoryHeaps_e which, uint32_t (MMHeapBC::*figure)() const)
 {
     uint32_t sum = 0;
-    ForEachHeap(which, [&](MMHeapBC& heap) { sum += heap.GetUsed(); });
+    ForEachHeap(which, [&](MMHeapBC& heap) { sum += (heap.*figure)(); });
     return sum;
+}
+
+uint32_t GetUsedMem(MemoryHeaps_e which)
+{
+    return SumOverHeaps(which, &MMHeapBC::GetUsed);
 }
 
 uint32_t GetTotalMem(MemoryHeaps_e which)
 {
-    uint32_t sum = 0;
-    ForEachHeap(which, [&](MMHeapBC& heap) { sum += heap.GetSize(); });
-    return sum;
+    return SumOverHeaps(which, &MMHeapBC::GetSize);
 }
 
 uint32_t GetUsedMemPeak(MemoryHeaps_e which)
 {
-    uint32_t sum = 0;
-    ForEachHeap(which, [&](MMHeapBC& heap) { sum += heap.GetPeak(); });
-    return sum;
+    return SumOverHeaps(which, &MMHeapBC::GetPeak);
 }
 
 // Every heap reports into the same result, so for -1 the last one answers.
