@@ -1,6 +1,7 @@
 // A camera that draws into a texture resource: its viewport is a share of
 // the upper screen, kept between 8 pixels and the texture's size, and drawn
-// at a multiple of 8 pixels.
+// at a multiple of 8 pixels. Each view ends with the viewport's pixels
+// copied into the texture.
 #pragma once
 
 #include <cstdint>
@@ -16,13 +17,19 @@ public:
     static constexpr float kMinSize = 8.0f;
     static constexpr uint32_t kSizeStep = 8;
 
-    // Without a loaded texture resource the camera holds no texture.
+    // The copy into the texture draws with the second screen quad.
+    static constexpr bool kCopyQuadB = true;
+
+    // Without a loaded texture resource whose texture has pixels to draw
+    // into, the camera holds no texture.
     GRTextureCamera(unsigned int texture, const BURect* rect);
+    // Gives the texture back the size it had before the camera used it.
     ~GRTextureCamera() override;
 
     // The main camera's set-up, then enabled.
     void Init(GOCamera* unused) override;
     void ViewBegin() override;
+    void ViewEnd() override;
 
     bool HasTexture() const { return mpTexture != nullptr; }
     // The viewport of a share of the upper screen for a texture of the

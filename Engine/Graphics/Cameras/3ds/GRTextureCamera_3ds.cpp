@@ -4,6 +4,7 @@
 #include <cmath>
 
 #include "BaseUtils/Math/BURect.h"
+#include "Engine/Graphics/3ds/Device/GRDeviceMgr.h"
 #include "Engine/Graphics/GRGraphicsMgr.h"
 #include "Engine/Graphics/GRTexture.h"
 #include "Engine/Resources/CMResourceTypes.h"
@@ -19,7 +20,9 @@ GRTextureCamera::GRTextureCamera(unsigned int texture, const BURect* rect)
     GRTexture* object = nullptr;
     if (resource->GetType() == CM_RESOURCE_TEXTURE && resource->IsResLoaded(false))
         object = static_cast<RZTexture*>(resource)->GetTexture(false);
-    if (object == nullptr) {
+    // Nothing in a texture's record marks it as a render target: a texture
+    // with pixels in memory is one the camera can draw into.
+    if (object == nullptr || object->GetTextureData() == nullptr) {
         resource->Release();
         return;
     }
@@ -34,8 +37,15 @@ GRTextureCamera::GRTextureCamera(unsigned int texture, const BURect* rect)
 // Only a resource the constructor took is given back.
 GRTextureCamera::~GRTextureCamera()
 {
-    if (mpResource != nullptr)
-        mpResource->Release();
+    if (mpResource == nullptr)
+        return;
+    CMTextureHeader3DS header = mpTexture->GetHeader();
+    if (header.muiWidth != muiKeptWidth || header.muiHeight != muiKeptHeight) {
+        header.muiWidth = muiKeptWidth;
+        header.muiHeight = muiKeptHeight;
+        mpTexture->SetTextureHeader(header, mpTexture->GetDataSize());
+    }
+    mpResource->Release();
 }
 
 BURect GRTextureCamera::ViewportFor(const BURect* rect, float screenWidth, float screenHeight, float textureWidth,
@@ -64,4 +74,11 @@ void GRTextureCamera::ViewBegin()
     mViewport =
         BURect(0.0f, 0.0f, DrawnSize(mViewport.mWidth, muiKeptWidth), DrawnSize(mViewport.mHeight, muiKeptHeight));
     GRMainCamera::ViewBegin();
+}
+
+void GRTextureCamera::ViewEnd()
+{
+    if (mpTexture != nullptr)
+        gpGraphicsMgrPtr->GetDevice().CopyRBToTexture(mpTexture, mViewport, kCopyQuadB);
+    GRMainCamera::ViewEnd();
 }
