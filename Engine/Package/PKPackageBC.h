@@ -102,6 +102,10 @@ public:
     // Attaches every noted child to its parent, in order, then frees the table.
     void ProcessParentInfoForGO();
     unsigned int GetParentInfoCount() const { return muiParentInfoCount; }
+    // Within one scope, hold the stream lock with BUScopedLock; LockStream
+    // and UnlockStream are for a hold that spans calls (a package acquired,
+    // then released by another function).
+    BUCriticalSection& GetStreamLock() { return mStreamLock; }
     void LockStream() { mStreamLock.Enter(); }
     void UnlockStream() { mStreamLock.Leave(); }
     bool AnyPostMessagePending() const;

@@ -56,6 +56,14 @@ uint32_t EngineFrame()
     return engine != nullptr ? engine->GetFrameCounter() : 0;
 }
 
+// Closes the package's file, if open, under its stream lock.
+void CloseOpenStream(PKPackage* package)
+{
+    BUScopedLock lock(package->GetStreamLock());
+    if (STIOStream* stream = package->GetStream(); stream != nullptr && stream->GetFile() != nullptr)
+        stream->Close();
+}
+
 } // namespace
 
 STIOStream::Priorities_e ResDiscardablePriorityToStreamPriority(RZResDiscardablePriority_e priority)
@@ -142,12 +150,8 @@ void RZDiscardableDataLoadingThread::CloseIdleStreams()
         PKPackage* package = gpPackageMgrPtr->AcquireStreamUser(index);
         if (package == nullptr)
             continue;
-        if (!package->IsLoading() && package->mfStreamAge.load(std::memory_order_relaxed) > kIdleStreamSeconds) {
-            package->LockStream();
-            if (STIOStream* stream = package->GetStream(); stream != nullptr && stream->GetFile() != nullptr)
-                stream->Close();
-            package->UnlockStream();
-        }
+        if (!package->IsLoading() && package->mfStreamAge.load(std::memory_order_relaxed) > kIdleStreamSeconds)
+            CloseOpenStream(package);
         package->miStreamUsers.fetch_sub(1);
     }
 }
@@ -423,6 +427,7 @@ PKPackage* RZDiscardableDataLoadingThread::AcquirePackage(unsigned int index, bo
         package->miStreamUsers.fetch_sub(1);
         return nullptr;
     }
+    // Held until ReleasePackage, after the caller has read the package.
     package->LockStream();
     return package;
 }
@@ -438,10 +443,8 @@ void RZDiscardableDataLoadingThread::ClosePackageStream(unsigned int index)
     PKPackage* package = gpPackageMgrPtr != nullptr ? gpPackageMgrPtr->AcquireStreamUser(index) : nullptr;
     if (package == nullptr)
         return;
-    package->LockStream();
-    if (STIOStream* stream = package->GetStream(); stream != nullptr && stream->GetFile() != nullptr)
-        stream->Close();
-    ReleasePackage(package);
+    CloseOpenStream(package);
+    package->miStreamUsers.fetch_sub(1);
 }
 
 void RZDiscardableDataLoadingThread::SwitchLastPackage(unsigned int index)

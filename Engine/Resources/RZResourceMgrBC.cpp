@@ -932,37 +932,39 @@ void RZResourceMgrBC::LoadPackageDiscardableData(BUStream& stream, RZPackageRez*
     PKPackage* owner = gpPackageMgrPtr->AcquireStreamUser(package);
     if (owner == nullptr)
         return;
-    owner->LockStream();
-    const uint32_t count = rez->muiDiscardableCount;
-    MMWorkBuffer& work = MTThreadMgr::GetThreadData()->mWorkBuffer;
-    const unsigned int bytes = count * static_cast<unsigned int>(sizeof(BUStream::OffsetAndSize));
-    auto* predicted = static_cast<BUStream::OffsetAndSize*>(count != 0 ? work.Get(bytes) : nullptr);
-    unsigned int predictedCount = 0;
-    const unsigned long long size = stream.GetSize();
-    for (uint32_t i = 0; predicted != nullptr && i < count; ++i) {
-        const RZResourceDiscardableWithOffset& entry = rez->mpDiscardable[i];
-        if (!MustLoadHere(entry, package) || entry.muiOffset >= size)
-            continue;
-        const unsigned long long end =
-            i + 1 < count ? std::min<unsigned long long>(rez->mpDiscardable[i + 1].muiOffset, size) : size;
-        predicted[predictedCount++] = {entry.muiOffset, static_cast<unsigned int>(end - entry.muiOffset)};
+    {
+        // Released before the stream user, which keeps the package alive.
+        BUScopedLock lock(owner->GetStreamLock());
+        const uint32_t count = rez->muiDiscardableCount;
+        MMWorkBuffer& work = MTThreadMgr::GetThreadData()->mWorkBuffer;
+        const unsigned int bytes = count * static_cast<unsigned int>(sizeof(BUStream::OffsetAndSize));
+        auto* predicted = static_cast<BUStream::OffsetAndSize*>(count != 0 ? work.Get(bytes) : nullptr);
+        unsigned int predictedCount = 0;
+        const unsigned long long size = stream.GetSize();
+        for (uint32_t i = 0; predicted != nullptr && i < count; ++i) {
+            const RZResourceDiscardableWithOffset& entry = rez->mpDiscardable[i];
+            if (!MustLoadHere(entry, package) || entry.muiOffset >= size)
+                continue;
+            const unsigned long long end =
+                i + 1 < count ? std::min<unsigned long long>(rez->mpDiscardable[i + 1].muiOffset, size) : size;
+            predicted[predictedCount++] = {entry.muiOffset, static_cast<unsigned int>(end - entry.muiOffset)};
+        }
+        if (predictedCount != 0)
+            stream.SetPredictedOffsets(predicted, predictedCount);
+        const bool loading = owner->IsLoading();
+        for (uint32_t i = 0; i < count && !IsQuitting(); ++i) {
+            RZResourceDiscardableWithOffset& entry = rez->mpDiscardable[i];
+            if (!MustLoadHere(entry, package))
+                continue;
+            entry.mpResource->SetFlags(RZResource::kFlagDataInMemory);
+            if (!mDiscardableLoader.LoadDiscardableData(stream, &entry, owner, loading))
+                ReportMissingData(entry.mpResource);
+        }
+        if (predictedCount != 0)
+            stream.SetPredictedOffsets(nullptr, 0);
+        if (predicted != nullptr)
+            work.Free(bytes, predicted);
     }
-    if (predictedCount != 0)
-        stream.SetPredictedOffsets(predicted, predictedCount);
-    const bool loading = owner->IsLoading();
-    for (uint32_t i = 0; i < count && !IsQuitting(); ++i) {
-        RZResourceDiscardableWithOffset& entry = rez->mpDiscardable[i];
-        if (!MustLoadHere(entry, package))
-            continue;
-        entry.mpResource->SetFlags(RZResource::kFlagDataInMemory);
-        if (!mDiscardableLoader.LoadDiscardableData(stream, &entry, owner, loading))
-            ReportMissingData(entry.mpResource);
-    }
-    if (predictedCount != 0)
-        stream.SetPredictedOffsets(nullptr, 0);
-    if (predicted != nullptr)
-        work.Free(bytes, predicted);
-    owner->UnlockStream();
     owner->miStreamUsers.fetch_sub(1);
 }
 
