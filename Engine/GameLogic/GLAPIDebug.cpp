@@ -7,10 +7,13 @@
 #include "BaseUtils/Stream/BUFileStream.h"
 #include "Engine/GEEngineMgr.h"
 #include "Engine/GameLogic/GLParamBlockMgr.h"
+#include "Engine/Graphics/GRTexture.h"
 #include "Engine/Memory/MMHeapBC.h"
 #include "Engine/Memory/MMMemoryMgr.h"
 #include "Engine/Movie/MVMovie.h"
 #include "Engine/Profile/PFProfileMgr.h"
+#include "Engine/Resources/RZResourceMgrBC.h"
+#include "Engine/Resources/RZTexture.h"
 
 APIDebug* gpAPIDebug = nullptr;
 bool gbSkipAllAsserts = false;
@@ -45,6 +48,24 @@ void WritePair(uint32_t* first, uint32_t* second, uint32_t a, uint32_t b)
         *first = a;
     if (second)
         *second = b;
+}
+
+// The size of the resource's texture, read under a reference held for the
+// call. Nothing is written for -1, a handle that names nothing, another
+// type of resource or a texture without a header.
+void TextureGetSize(ResourceHandle handle, uint32_t* width, uint32_t* height)
+{
+    if (handle == kNoResourceHandle)
+        return;
+    RZResource* resource = RZResourceMgrBC::GetRes(handle, false);
+    if (resource == nullptr)
+        return;
+    const GRTexture* texture = resource->GetType() == CM_RESOURCE_TEXTURE
+                                   ? static_cast<RZTexture*>(resource)->GetTextureObject()
+                                   : nullptr;
+    if (texture != nullptr)
+        WritePair(width, height, texture->GetHeader().muiWidth, texture->GetHeader().muiHeight);
+    resource->Release();
 }
 
 void EngineGetAPIVersion(uint32_t* major, uint32_t* minor)
@@ -215,6 +236,7 @@ void GLAPIDebug::InitAPI()
     mAPI.SetDebugVar = &SetDebugVar;
     mAPI.GetDebugVar = &GetDebugVar;
     mAPI.GetFPS = &GetFPS;
+    mAPI.TextureGetSize = &TextureGetSize;
     mAPI.GLPrint = &EmptyText;
     mAPI.GLVPrint = &EmptyTextFromList;
     mAPI.EngineGetAPIVersion = &EngineGetAPIVersion;

@@ -11,6 +11,9 @@
 #include "Engine/Memory/MMNode.h"
 #include "Engine/Memory/MemoryTestFixture.h"
 #include "Engine/Movie/MVMovie.h"
+#include "Engine/Resources/DeviceMemoryTestFixture.h"
+#include "Engine/Resources/RZModelTestFixture.h"
+#include "Engine/Resources/RZTexture.h"
 #include "GLFakeEngine.h"
 
 namespace {
@@ -163,6 +166,68 @@ TEST_F(GLAPIDebugHeapsTest, MovieNamesGetTheirExtensionOnceAndStayInTheBuffer)
     EXPECT_EQ(std::strlen(out), GLAPIDebug::kMovieNameSize - 1);
     EXPECT_FALSE(mpAPI->MovieExists("movies/none"));
     EXPECT_FALSE(mpAPI->MovieExists(nullptr));
+}
+
+} // namespace
+
+namespace {
+
+using namespace romwriter;
+
+constexpr uint32_t kWall = 0x7E0101;
+constexpr uint32_t kBroken = 0x7E0102;
+
+// The texture slot over textures loaded the way a package loads them.
+class GLAPIDebugTextureTest : public RZModelTestT<DeviceMemoryTest> {
+protected:
+    void SetUp() override
+    {
+        RZModelTestT<DeviceMemoryTest>::SetUp();
+        mDebug.Init();
+        mpAPI = mDebug.GetAPI();
+    }
+
+    RZTexture* Load(uint32_t nameCRC, const ChunkWriter& classData)
+    {
+        ResourceRecord record = TextureRecord(nameCRC, {1, 1, 1, 0}, false, -1);
+        record.classData = classData;
+        EXPECT_TRUE(LoadLibrary(kChunkTextureLibrary, {record}));
+        return Find<RZTexture>(CM_RESOURCE_TEXTURE, nameCRC);
+    }
+
+    GLAPIDebug mDebug;
+    APIDebug* mpAPI = nullptr;
+};
+
+TEST_F(GLAPIDebugTextureTest, SizeComesFromTheTextureAndNothingIsWrittenOtherwise)
+{
+    RZTexture* wall = Load(kWall, TextureClassData({64, 32, 1, 0}, false));
+    RZTexture* broken = Load(kBroken, TextureClassData({8, 12, 1, 0}, false));
+    ASSERT_NE(wall, nullptr);
+    ASSERT_NE(broken, nullptr);
+    ASSERT_EQ(broken->GetTextureObject(), nullptr);
+    constexpr uint32_t kUntouched = 0xDEADu;
+    struct Case {
+        const char* name;
+        ResourceHandle handle;
+        uint32_t width;
+        uint32_t height;
+    };
+    const Case cases[] = {
+        {"texture", wall->GetHandle(), 64, 32},
+        {"no handle", kNoResourceHandle, kUntouched, kUntouched},
+        {"handle naming nothing", 0x00ABCDEFu, kUntouched, kUntouched},
+        {"texture without a header", broken->GetHandle(), kUntouched, kUntouched},
+    };
+    for (const Case& c : cases) {
+        const int32_t references = wall->GetRefCount();
+        uint32_t width = kUntouched;
+        uint32_t height = kUntouched;
+        mpAPI->TextureGetSize(c.handle, &width, &height);
+        EXPECT_EQ(width, c.width) << c.name;
+        EXPECT_EQ(height, c.height) << c.name;
+        EXPECT_EQ(wall->GetRefCount(), references) << c.name << ": the call's reference is given back";
+    }
 }
 
 } // namespace
