@@ -17,3 +17,27 @@ public:
 private:
     Lock& mLock;
 };
+
+// Takes a lock if no other thread holds it, and holds it for the rest of the
+// enclosing scope if it did.
+//
+//   BUScopedTryLock attempt(mCS);
+//   if (attempt.IsHeld()) ...
+template <class Lock>
+class BUScopedTryLock {
+public:
+    explicit BUScopedTryLock(Lock& lock) : mLock(lock), mbHeld(lock.TryEnter()) {}
+    ~BUScopedTryLock()
+    {
+        if (mbHeld)
+            mLock.Leave();
+    }
+    BUScopedTryLock(const BUScopedTryLock&) = delete;
+    BUScopedTryLock& operator=(const BUScopedTryLock&) = delete;
+
+    bool IsHeld() const { return mbHeld; }
+
+private:
+    Lock& mLock;
+    bool mbHeld;
+};

@@ -9,6 +9,7 @@
 #include <gtest/gtest.h>
 
 #include "BaseUtils/3ds/BUTimer.h"
+#include "BaseUtils/Multithread/BUScopedLock.h"
 #include "Engine/Graphics/GRDelayedDeletion.h"
 #include "Engine/Graphics/GRGraphicsMgrBase.h"
 #include "Engine/Resources/RZResourceMgr.h"
@@ -117,9 +118,8 @@ bool IsFreeForOthers(BUCriticalSection& lock)
 {
     bool free = false;
     std::thread([&] {
-        free = lock.TryEnter();
-        if (free)
-            lock.Leave();
+        BUScopedTryLock attempt(lock);
+        free = attempt.IsHeld();
     }).join();
     return free;
 }
