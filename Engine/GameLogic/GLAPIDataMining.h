@@ -4,13 +4,7 @@
 
 #include "Engine/GameLogic/GLBaseAPI.h"
 
-#define APIDataMining_SLOTS(S)                                                                                         \
-    S(unsigned, Slot0, ())                                                                                             \
-    S(unsigned, Slot1, ())                                                                                             \
-    S(unsigned, Slot2, ())                                                                                             \
-    S(unsigned, Slot3, ())                                                                                             \
-    S(unsigned, Slot4, ())
-GLAPI_DECLARE_TABLE(APIDataMining, APIDataMining_SLOTS)
+struct APIDataMining : GLAbsentAPITable<5> {};
 
 inline constexpr char APIDataMiningName[] = "DataMining";
 

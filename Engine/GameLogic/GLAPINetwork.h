@@ -4,70 +4,7 @@
 
 #include "Engine/GameLogic/GLBaseAPI.h"
 
-#define APINetwork_SLOTS(S)                                                                                            \
-    S(unsigned, Slot0, ())                                                                                             \
-    S(unsigned, Slot1, ())                                                                                             \
-    S(unsigned, Slot2, ())                                                                                             \
-    S(unsigned, Slot3, ())                                                                                             \
-    S(unsigned, Slot4, ())                                                                                             \
-    S(unsigned, Slot5, ())                                                                                             \
-    S(unsigned, Slot6, ())                                                                                             \
-    S(unsigned, Slot7, ())                                                                                             \
-    S(unsigned, Slot8, ())                                                                                             \
-    S(unsigned, Slot9, ())                                                                                             \
-    S(unsigned, Slot10, ())                                                                                            \
-    S(unsigned, Slot11, ())                                                                                            \
-    S(unsigned, Slot12, ())                                                                                            \
-    S(unsigned, Slot13, ())                                                                                            \
-    S(unsigned, Slot14, ())                                                                                            \
-    S(unsigned, Slot15, ())                                                                                            \
-    S(unsigned, Slot16, ())                                                                                            \
-    S(unsigned, Slot17, ())                                                                                            \
-    S(unsigned, Slot18, ())                                                                                            \
-    S(unsigned, Slot19, ())                                                                                            \
-    S(unsigned, Slot20, ())                                                                                            \
-    S(unsigned, Slot21, ())                                                                                            \
-    S(unsigned, Slot22, ())                                                                                            \
-    S(unsigned, Slot23, ())                                                                                            \
-    S(unsigned, Slot24, ())                                                                                            \
-    S(unsigned, Slot25, ())                                                                                            \
-    S(unsigned, Slot26, ())                                                                                            \
-    S(unsigned, Slot27, ())                                                                                            \
-    S(unsigned, Slot28, ())                                                                                            \
-    S(unsigned, Slot29, ())                                                                                            \
-    S(unsigned, Slot30, ())                                                                                            \
-    S(unsigned, Slot31, ())                                                                                            \
-    S(unsigned, Slot32, ())                                                                                            \
-    S(unsigned, Slot33, ())                                                                                            \
-    S(unsigned, Slot34, ())                                                                                            \
-    S(unsigned, Slot35, ())                                                                                            \
-    S(unsigned, Slot36, ())                                                                                            \
-    S(unsigned, Slot37, ())                                                                                            \
-    S(unsigned, Slot38, ())                                                                                            \
-    S(unsigned, Slot39, ())                                                                                            \
-    S(unsigned, Slot40, ())                                                                                            \
-    S(unsigned, Slot41, ())                                                                                            \
-    S(unsigned, Slot42, ())                                                                                            \
-    S(unsigned, Slot43, ())                                                                                            \
-    S(unsigned, Slot44, ())                                                                                            \
-    S(unsigned, Slot45, ())                                                                                            \
-    S(unsigned, Slot46, ())                                                                                            \
-    S(unsigned, Slot47, ())                                                                                            \
-    S(unsigned, Slot48, ())                                                                                            \
-    S(unsigned, Slot49, ())                                                                                            \
-    S(unsigned, Slot50, ())                                                                                            \
-    S(unsigned, Slot51, ())                                                                                            \
-    S(unsigned, Slot52, ())                                                                                            \
-    S(unsigned, Slot53, ())                                                                                            \
-    S(unsigned, Slot54, ())                                                                                            \
-    S(unsigned, Slot55, ())                                                                                            \
-    S(unsigned, Slot56, ())                                                                                            \
-    S(unsigned, Slot57, ())                                                                                            \
-    S(unsigned, Slot58, ())                                                                                            \
-    S(unsigned, Slot59, ())                                                                                            \
-    S(unsigned, Slot60, ())                                                                                            \
-    S(unsigned, Slot61, ())
-GLAPI_DECLARE_TABLE(APINetwork, APINetwork_SLOTS)
+struct APINetwork : GLAbsentAPITable<62> {};
 
 inline constexpr char APINetworkName[] = "Network";
 

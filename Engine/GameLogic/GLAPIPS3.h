@@ -4,11 +4,7 @@
 
 #include "Engine/GameLogic/GLBaseAPI.h"
 
-#define APIPS3_SLOTS(S)                                                                                                \
-    S(unsigned, Slot0, ())                                                                                             \
-    S(unsigned, Slot1, ())                                                                                             \
-    S(unsigned, Slot2, ())
-GLAPI_DECLARE_TABLE(APIPS3, APIPS3_SLOTS)
+struct APIPS3 : GLAbsentAPITable<3> {};
 
 inline constexpr char APIPS3Name[] = "PS3";
 

@@ -4,21 +4,7 @@
 
 #include "Engine/GameLogic/GLBaseAPI.h"
 
-#define APIWII_SLOTS(S)                                                                                                \
-    S(unsigned, Slot0, ())                                                                                             \
-    S(unsigned, Slot1, ())                                                                                             \
-    S(unsigned, Slot2, ())                                                                                             \
-    S(unsigned, Slot3, ())                                                                                             \
-    S(unsigned, Slot4, ())                                                                                             \
-    S(unsigned, Slot5, ())                                                                                             \
-    S(unsigned, Slot6, ())                                                                                             \
-    S(unsigned, Slot7, ())                                                                                             \
-    S(unsigned, Slot8, ())                                                                                             \
-    S(unsigned, Slot9, ())                                                                                             \
-    S(unsigned, Slot10, ())                                                                                            \
-    S(unsigned, Slot11, ())                                                                                            \
-    S(unsigned, Slot12, ())
-GLAPI_DECLARE_TABLE(APIWII, APIWII_SLOTS)
+struct APIWII : GLAbsentAPITable<13> {};
 
 inline constexpr char APIWIIName[] = "WII";
 

@@ -4,22 +4,7 @@
 
 #include "Engine/GameLogic/GLBaseAPI.h"
 
-#define APIXBOX360_SLOTS(S)                                                                                            \
-    S(unsigned, Slot0, ())                                                                                             \
-    S(unsigned, Slot1, ())                                                                                             \
-    S(unsigned, Slot2, ())                                                                                             \
-    S(unsigned, Slot3, ())                                                                                             \
-    S(unsigned, Slot4, ())                                                                                             \
-    S(unsigned, Slot5, ())                                                                                             \
-    S(unsigned, Slot6, ())                                                                                             \
-    S(unsigned, Slot7, ())                                                                                             \
-    S(unsigned, Slot8, ())                                                                                             \
-    S(unsigned, Slot9, ())                                                                                             \
-    S(unsigned, Slot10, ())                                                                                            \
-    S(unsigned, Slot11, ())                                                                                            \
-    S(unsigned, Slot12, ())                                                                                            \
-    S(unsigned, Slot13, ())
-GLAPI_DECLARE_TABLE(APIXBOX360, APIXBOX360_SLOTS)
+struct APIXBOX360 : GLAbsentAPITable<14> {};
 
 inline constexpr char APIXBOX360Name[] = "XBOX360";
 

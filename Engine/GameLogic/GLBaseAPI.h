@@ -47,6 +47,19 @@ void GLAPIFillNotInit(R (*&slot)(A..., ...))
 #define GLAPI_SLOT_FILL(R, name, args) GLAPIFillNotInit(name);
 #define GLAPI_SLOT_COUNT(R, name, args) +1
 
+// The table of a family absent on this platform: N slots kept in their
+// places, every one answering 0.
+template <unsigned N>
+struct GLAbsentAPITable {
+    unsigned (*slots[N])() = {};
+    static constexpr unsigned kSlotCount = N;
+    void FillNotInit()
+    {
+        for (auto& slot : slots)
+            GLAPIFillNotInit(slot);
+    }
+};
+
 #define GLAPI_DECLARE_TABLE(Table, SLOTS)                                                                              \
     struct Table {                                                                                                     \
         SLOTS(GLAPI_SLOT_MEMBER)                                                                                       \

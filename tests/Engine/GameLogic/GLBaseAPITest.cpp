@@ -116,10 +116,10 @@ TEST_F(GLAPIFamiliesTest, ManagerPublishesEveryFamily)
 
 TEST_F(GLAPIFamiliesTest, AbsentFamiliesAnswerZeroFromEverySlot)
 {
-    EXPECT_EQ(gpAPIPS3->Slot0(), 0u);
-    EXPECT_EQ(gpAPIPS3->Slot2(), 0u);
-    EXPECT_EQ(gpAPIWindows->Slot31(), 0u);
-    EXPECT_EQ(gpAPINetwork->Slot61(), 0u);
+    EXPECT_EQ(gpAPIPS3->slots[0](), 0u);
+    EXPECT_EQ(gpAPIPS3->slots[2](), 0u);
+    EXPECT_EQ(gpAPIWindows->slots[31](), 0u);
+    EXPECT_EQ(gpAPINetwork->slots[61](), 0u);
     EXPECT_EQ(APIPS3::kSlotCount, GLAPIPS3::kPlatformSlotCount);
     EXPECT_EQ(APINetwork::kSlotCount, GLAPINetwork::kPlatformSlotCount);
     EXPECT_EQ(APIContent::kSlotCount, GLAPIContent::kPlatformSlotCount);
