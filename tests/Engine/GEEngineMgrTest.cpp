@@ -117,7 +117,6 @@ protected:
     void TearDown() override
     {
         GECallTrace::SetListener(nullptr, nullptr);
-        INInputMgr::smbStandInFailInit = false;
         nn::fs::Unmount("ROM:");
         std::memset(BUFileStream::szDriveMappingPaths, 0, sizeof BUFileStream::szDriveMappingPaths);
         ADAudio2Mgr::smuiStandInLingeringSounds = 0;
@@ -420,12 +419,21 @@ TEST_F(GEEngineMgrTest, PausedPassOnlyRendersAndServicesAudioStreamsAndMemory)
     EXPECT_EQ(Slice(After("STStreamMgr::Update", 1), After("STStreamMgr::Update", 2)), expected);
 }
 
-TEST_F(GEEngineMgrTest, InitFailingAtInputSkipsTheLoopButTerminatesEverything)
+TEST_F(GEEngineMgrTest, QuitDuringInitSkipsTheLoopButTerminatesEverything)
 {
-    INInputMgr::smbStandInFailInit = true;
+    // A quit order that arrives while the managers initialise stops Init at
+    // its next check, after the physics manager.
+    GECallTrace::SetListener(
+        [](const char* call, void* cookie) {
+            Record(call, cookie);
+            if (std::strcmp(call, "INInputMgr::Init") == 0)
+                static_cast<GEEngineMgrBC*>(gpEngineMgrPtr)->Quit();
+        },
+        this);
     EXPECT_FALSE(RunEngine());
 
-    const Calls init = {"STStreamMgr::Init", "RZResourceMgr::Init", "INInputMgr::Init"};
+    const Calls init(kInit.begin(), kInit.begin() + 6);
+    ASSERT_EQ(init.back(), "PSPhysicMgr::Init");
     EXPECT_EQ(AllCalls(), Concat({kConstruction, init, kTerminate}));
     ExpectNoManagers();
 }

@@ -44,8 +44,6 @@ public:
     // The debug pad stands in for the console's controls (toggled by its
     // HOME button).
     static bool bDebugHack;
-    // Test switch: Init fails, for the engine manager's failure path.
-    static bool smbStandInFailInit;
 
 private:
     // One 32-byte aligned block: the table entries of pad 0, then its values.

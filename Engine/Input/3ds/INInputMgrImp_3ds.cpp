@@ -9,7 +9,6 @@
 
 nn::hid::TouchPanelStatus INInputMgrImp::sLastTouchPanelStatus;
 bool INInputMgrImp::bDebugHack = false;
-bool INInputMgrImp::smbStandInFailInit = false;
 
 namespace {
 
@@ -102,8 +101,6 @@ INInputMgrImp::~INInputMgrImp()
 
 bool INInputMgrImp::Init()
 {
-    if (smbStandInFailInit)
-        return false;
     mPadReader.SetStickClamp(kStickClampMin, kStickClampMax);
     mPadReader.SetStickClampMode(nn::hid::STICK_CLAMP_MODE_CIRCLE);
     mPadReader.SetNormalizeStickParam(kStickNormalizeScale, kStickNormalizeThreshold);
