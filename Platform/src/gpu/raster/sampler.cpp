@@ -122,7 +122,45 @@ uint32_t CubeFace(float x, float y, float z, float& s, float& t)
     return face;
 }
 
+// Nearest texel of level 0 at (s, t): a unit without mipmaps or linear
+// filtering samples this whatever the level of detail.
+void NearestTexel(const TextureUnit& t, float s, float tc, uint8_t out[4])
+{
+    if (!std::isfinite(s) || !std::isfinite(tc)) {
+        std::copy(t.border, t.border + 4, out);
+        return;
+    }
+    const int32_t x = Wrap(int32_t(std::floor(s * float(t.width))), t.width, t.wrapS);
+    const int32_t y = Wrap(int32_t(std::floor(tc * float(t.height))), t.height, t.wrapT);
+    if (x < 0 || y < 0) {
+        std::copy(t.border, t.border + 4, out);
+        return;
+    }
+    if (t.format != kTexRGBA8 || t.width % kTileSide != 0 || t.height % kTileSide != 0) {
+        DecodeTexel(t.faces[0], t.width, t.height, t.format, uint32_t(x), uint32_t(y), out);
+        return;
+    }
+    // Whole tiles of four-byte texels: the texel's bytes are the colour.
+    const uint32_t row = t.height - 1 - uint32_t(y);
+    std::copy_n(t.faces[0] + TiledOffset(uint32_t(x), row, t.width * kTileSide * 4, 4), 4, out);
+}
+
 } // namespace
+
+void SampleRun(const TextureUnit& t, const FragmentRun& run, uint32_t slot, uint32_t wSlot, const float* lod,
+               RunColor& out)
+{
+    const bool nearestOnly = !t.cube && t.maxLevel == 0 && !t.magLinear && !t.minLinear;
+    for (uint32_t k = 0; k < run.count; ++k) {
+        uint8_t texel[4];
+        if (nearestOnly)
+            NearestTexel(t, run.varyings[slot][k], run.varyings[slot + 1][k], texel);
+        else
+            SampleTexture(t, run.varyings[slot][k], run.varyings[slot + 1][k], run.varyings[wSlot][k], lod[k], texel);
+        for (uint32_t c = 0; c < 4; ++c)
+            out.c[c][k] = texel[c];
+    }
+}
 
 void SampleTexture(const TextureUnit& t, float s, float tc, float r, float lod, uint8_t out[4])
 {
