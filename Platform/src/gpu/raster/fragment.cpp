@@ -253,6 +253,60 @@ void Finish(const Pipeline& p, const FragmentRun& run, uint32_t k, const TargetR
     WriteColor(colorAt, p.colorFormat, color, p.colorMask);
 }
 
+// The usual case, with nothing between the combiners and the targets but
+// an optional depth write and source-alpha blending into RGBA8.
+void WritePlain(const Pipeline& p, const FragmentRun& run, const TargetRow& colorRow, const TargetRow& depthRow,
+                const uint32_t* depthValue, const bool* alive, const RunColor& color)
+{
+    for (uint32_t k = 0; k < run.count; ++k) {
+        if (!alive[k])
+            continue;
+        const int32_t x = run.x + int32_t(k);
+        if (p.depthWrite)
+            WriteDepth(depthRow.At(x), p.depthBytes, depthValue[k]);
+        uint8_t* at = colorRow.At(x);
+        if (p.alphaOver) {
+            const int32_t a = color.c[3][k];
+            for (uint32_t c = 0; c < 4; ++c)
+                at[c] = uint8_t(Div255(color.c[c][k] * a + at[c] * (kColorMax - a)));
+        } else {
+            for (uint32_t c = 0; c < 4; ++c)
+                at[c] = uint8_t(color.c[c][k]);
+        }
+    }
+}
+
+// The early depth test of a run, one comparison function for all of it;
+// false when no pixel passes.
+template <typename Passes>
+bool TestDepth(const FragmentRun& run, const TargetRow& depthRow, uint32_t bytes, const uint32_t* depthValue,
+               bool* alive, Passes passes)
+{
+    bool any = false;
+    for (uint32_t k = 0; k < run.count; ++k) {
+        alive[k] = passes(depthValue[k], ReadDepth(depthRow.At(run.x + int32_t(k)), bytes));
+        any = any || alive[k];
+    }
+    return any;
+}
+
+bool EarlyDepth(const Pipeline& p, const FragmentRun& run, const TargetRow& depthRow, const uint32_t* depthValue,
+                bool* alive)
+{
+    const uint32_t bytes = p.depthBytes;
+    switch (p.depthFunction) {
+    case kCompareLess:
+        return TestDepth(run, depthRow, bytes, depthValue, alive, [](uint32_t v, uint32_t r) { return v < r; });
+    case kCompareLessEqual:
+        return TestDepth(run, depthRow, bytes, depthValue, alive, [](uint32_t v, uint32_t r) { return v <= r; });
+    default: {
+        const uint32_t function = p.depthFunction;
+        return TestDepth(run, depthRow, bytes, depthValue, alive,
+                         [function](uint32_t v, uint32_t r) { return Compare(function, v, r); });
+    }
+    }
+}
+
 } // namespace
 
 void ShadeRun(const Pipeline& p, const FragmentRun& run)
@@ -266,16 +320,8 @@ void ShadeRun(const Pipeline& p, const FragmentRun& run)
     if (p.depthBytes != 0 && (p.depthTest || p.depthWrite))
         for (uint32_t k = 0; k < n; ++k)
             depthValue[k] = DepthToStored(run.depth[k], p.depthBytes);
-    if (p.earlyDepth) {
-        bool any = false;
-        for (uint32_t k = 0; k < n; ++k) {
-            alive[k] =
-                Compare(p.depthFunction, depthValue[k], ReadDepth(depthRow.At(run.x + int32_t(k)), p.depthBytes));
-            any = any || alive[k];
-        }
-        if (!any)
-            return;
-    }
+    if (p.earlyDepth && !EarlyDepth(p, run, depthRow, depthValue, alive))
+        return;
     RunColor primary, textures[kTextureUnits], lightPrimary, lightSecondary, results[2];
     PrimaryColor(p, run, primary);
     for (uint32_t u = 0; u < kTextureUnits; ++u)
@@ -290,6 +336,10 @@ void ShadeRun(const Pipeline& p, const FragmentRun& run)
         in.lightSecondary = &lightSecondary;
     }
     const RunColor& color = RunCombiners(p, in, results);
+    if (p.plainWrite) {
+        WritePlain(p, run, colorRow, depthRow, depthValue, alive, color);
+        return;
+    }
     for (uint32_t k = 0; k < n; ++k)
         if (alive[k])
             Finish(p, run, k, colorRow, depthRow, depthValue[k], color);

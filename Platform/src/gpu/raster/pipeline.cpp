@@ -318,6 +318,9 @@ bool DecodePipeline(Library& lib, const CommandSource& source, Pipeline& p)
         return false;
     DecodeLighting(lib.state, p.lighting);
     CollectReads(p);
+    p.depthRead = (p.depthBytes != 0 && (p.depthTest || p.depthWrite)) || p.fog;
+    p.plainWrite = !p.fog && !p.alphaTest && (!p.depthTest || p.earlyDepth || p.depthBytes == 0) &&
+                   p.colorFormat == kColorRGBA8 && p.colorMask == 0xF && (!p.blend || p.alphaOver);
     return p.colorBytes != 0;
 }
 

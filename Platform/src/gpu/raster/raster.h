@@ -145,6 +145,10 @@ struct Pipeline {
     bool depthTest = false, depthWrite = false;
     uint8_t depthFunction = 0;
     bool earlyDepth = false; // the depth test runs before shading (no alpha test can drop the fragment)
+    bool depthRead = false;  // a depth test, a depth write or fog reads the fragment's depth
+    // No fog, alpha test or late depth test; all of an RGBA8 target written,
+    // as it stands or blended source-alpha over.
+    bool plainWrite = false;
     bool blend = false;
     bool alphaOver = false; // blending is the usual source-alpha over
     uint8_t rgbEquation = 0, alphaEquation = 0, srcRgb = 0, dstRgb = 0, srcAlpha = 0, dstAlpha = 0;
@@ -191,6 +195,7 @@ inline uint32_t ReadDepth(const uint8_t* at, uint32_t bytes)
 
 // Depth comparison functions: 0 never, 1 always, 2 equal, 3 not equal,
 // 4 less, 5 less or equal, 6 greater, 7 greater or equal.
+constexpr uint32_t kCompareLess = 4, kCompareLessEqual = 5;
 inline bool Compare(uint32_t function, uint32_t value, uint32_t reference)
 {
     switch (function) {
@@ -202,9 +207,9 @@ inline bool Compare(uint32_t function, uint32_t value, uint32_t reference)
         return value == reference;
     case 3:
         return value != reference;
-    case 4:
+    case kCompareLess:
         return value < reference;
-    case 5:
+    case kCompareLessEqual:
         return value <= reference;
     case 6:
         return value > reference;

@@ -128,17 +128,28 @@ void Interpolate(const Pipeline& p, const Setup& s, int32_t x0, int32_t y, uint3
     float* out[kMaxPlanes];
     for (uint32_t i = 0; i < s.planeCount; ++i)
         out[i] = i < p.varyingCount ? run.varyings[i] : i == p.varyingCount ? depth : invW;
-    // Planes side by side, so their steps do not wait on each other.
+    // An affine triangle needs no 1/w per pixel, and depth only when read.
+    const uint32_t planes = s.perspective ? s.planeCount : p.varyingCount + (p.depthRead ? 1 : 0);
+    // A plane flat over the triangle (a colour the vertices share) has one
+    // value. The others are stepped side by side, so their steps do not
+    // wait on each other.
+    uint32_t stepped[kMaxPlanes], steppedCount = 0;
+    for (uint32_t i = 0; i < planes; ++i) {
+        if (s.planes[i].dx == 0.0f && s.planes[i].dy == 0.0f)
+            std::fill(out[i], out[i] + count, PlaneAt(s.planes[i], s, x0, y));
+        else
+            stepped[steppedCount++] = i;
+    }
     float value[kMaxPlanes];
     for (uint32_t k = 0; k < count;) {
         const int32_t x = x0 + int32_t(k);
         const uint32_t end = std::min(count, k + uint32_t(kBlock - (x & (kBlock - 1))));
-        for (uint32_t i = 0; i < s.planeCount; ++i)
-            value[i] = PlaneAt(s.planes[i], s, x, y);
+        for (uint32_t j = 0; j < steppedCount; ++j)
+            value[j] = PlaneAt(s.planes[stepped[j]], s, x, y);
         for (; k < end; ++k)
-            for (uint32_t i = 0; i < s.planeCount; ++i) {
-                out[i][k] = value[i];
-                value[i] += s.planes[i].dx;
+            for (uint32_t j = 0; j < steppedCount; ++j) {
+                out[stepped[j]][k] = value[j];
+                value[j] += s.planes[stepped[j]].dx;
             }
     }
     float w[kRunPixels];
@@ -149,11 +160,14 @@ void Interpolate(const Pipeline& p, const Setup& s, int32_t x0, int32_t y, uint3
         // An affine triangle keeps w: no divide per pixel.
         std::fill(w, w + count, s.constantW);
     }
-    for (uint32_t k = 0; k < count; ++k)
-        run.depth[k] = p.wBuffer ? depth[k] * w[k] : depth[k];
-    for (uint32_t i = 0; i < p.varyingCount; ++i)
+    if (p.depthRead)
         for (uint32_t k = 0; k < count; ++k)
-            run.varyings[i][k] *= w[k];
+            run.depth[k] = p.wBuffer ? depth[k] * w[k] : depth[k];
+    // Times a w of one leaves every value as it is.
+    if (s.perspective || s.constantW != 1.0f)
+        for (uint32_t i = 0; i < p.varyingCount; ++i)
+            for (uint32_t k = 0; k < count; ++k)
+                run.varyings[i][k] *= w[k];
     for (uint32_t u = 0; u < kTextureUnits; ++u)
         std::fill(run.lod[u], run.lod[u] + count, s.constantLod[u]);
     if (!pixelLod || !s.perspective)
