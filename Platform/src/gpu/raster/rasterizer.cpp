@@ -173,7 +173,7 @@ void Interpolate(const Pipeline& p, const Setup& s, int32_t x0, int32_t y, uint3
     if (!pixelLod || !s.perspective)
         return;
     for (uint32_t k = 0; k < count; ++k) {
-        float values[kSemanticCount], lod[kTextureUnits];
+        float values[kSemanticCount], lod[kTextureUnits] = {};
         for (uint32_t i = 0; i < p.varyingCount; ++i)
             values[i] = run.varyings[i][k];
         PixelLod(p, s, values, invW[k], lod);
@@ -190,26 +190,89 @@ int64_t FloorDiv(int64_t n, int64_t d)
     return (n % d != 0 && (n < 0) != (d < 0)) ? q - 1 : q;
 }
 
-// The pixels [first, last) of row y whose centres are inside all three
-// edges, within [x0, x1).
-void RowCoverage(const Setup& s, int32_t y, int32_t x0, int32_t x1, int32_t& first, int32_t& last)
-{
-    int64_t lo = x0, hi = x1;
-    const int64_t sy = (int64_t(y) << kSubPixelBits) + kHalfPixel;
-    for (const Edge& e : s.edges) {
-        // e(x) = a (16 x + 8) + k >= 0 at pixel x.
-        const int64_t k = e.b * sy + e.c + e.a * kHalfPixel;
-        const int64_t a = e.a << kSubPixelBits;
-        if (a > 0)
-            lo = std::max(lo, FloorDiv(-k + a - 1, a));
-        else if (a < 0)
-            hi = std::min(hi, FloorDiv(k, -a) + 1);
-        else if (k < 0)
-            hi = lo;
+// floor(m / d) (d > 0) for an m that grows by a constant from one row to
+// the next, stepped as quotient and remainder: no division per row.
+class SteppedQuotient {
+public:
+    SteppedQuotient() = default;
+    SteppedQuotient(int64_t m, int64_t d, int64_t step) : mDivisor(d)
+    {
+        mQuotient = FloorDiv(m, d);
+        mRemainder = m - mQuotient * d;
+        mStepQuotient = FloorDiv(step, d);
+        mStepRemainder = step - mStepQuotient * d;
     }
-    first = int32_t(lo);
-    last = int32_t(std::max(lo, hi));
-}
+    int64_t Value() const { return mQuotient; }
+    void Next()
+    {
+        mQuotient += mStepQuotient;
+        mRemainder += mStepRemainder;
+        if (mRemainder >= mDivisor) {
+            mRemainder -= mDivisor;
+            ++mQuotient;
+        }
+    }
+
+private:
+    int64_t mDivisor = 1, mQuotient = 0, mRemainder = 0, mStepQuotient = 0, mStepRemainder = 0;
+};
+
+// The pixels of each row whose centres are inside all three edges, row
+// after row from a first one. At pixel x of a row, edge e is
+// a (16 x + 8) + k with k growing by 16 b per row: an edge with a > 0
+// bounds the run from the left at ceil(-k / 16a), one with a < 0 from the
+// right at floor(k / -16a) + 1, a horizontal one keeps or empties the row.
+class RowWalker {
+public:
+    RowWalker(const Setup& s, int32_t y)
+    {
+        const int64_t sy = (int64_t(y) << kSubPixelBits) + kHalfPixel;
+        for (uint32_t i = 0; i < 3; ++i) {
+            const Edge& e = s.edges[i];
+            const int64_t k = e.b * sy + e.c + e.a * kHalfPixel, step = e.b << kSubPixelBits;
+            const int64_t a = e.a << kSubPixelBits;
+            mSide[i] = a > 0 ? kLeft : a < 0 ? kRight : kFlat;
+            if (a > 0)
+                mBound[i] = SteppedQuotient(a - 1 - k, a, -step);
+            else if (a < 0)
+                mBound[i] = SteppedQuotient(k, -a, step);
+            mFlat[i] = k;
+            mFlatStep[i] = step;
+        }
+    }
+
+    // The current row's run [first, last) within [x0, x1).
+    void Row(int32_t x0, int32_t x1, int32_t& first, int32_t& last) const
+    {
+        int64_t lo = x0, hi = x1;
+        for (uint32_t i = 0; i < 3; ++i) {
+            if (mSide[i] == kLeft)
+                lo = std::max(lo, mBound[i].Value());
+            else if (mSide[i] == kRight)
+                hi = std::min(hi, mBound[i].Value() + 1);
+            else if (mFlat[i] < 0)
+                hi = lo;
+        }
+        first = int32_t(lo);
+        last = int32_t(std::max(lo, hi));
+    }
+
+    void Next()
+    {
+        for (uint32_t i = 0; i < 3; ++i) {
+            if (mSide[i] == kFlat)
+                mFlat[i] += mFlatStep[i];
+            else
+                mBound[i].Next();
+        }
+    }
+
+private:
+    enum Side : uint8_t { kLeft, kRight, kFlat };
+    Side mSide[3];
+    SteppedQuotient mBound[3];
+    int64_t mFlat[3], mFlatStep[3];
+};
 
 } // namespace
 
@@ -274,9 +337,10 @@ void RasterizeTriangle(const Pipeline& p, const WindowVertex& a, const WindowVer
     const int32_t x1 = int32_t(std::min<int64_t>(p.clipX1, (maxX >> kSubPixelBits) + 1));
     const int32_t y1 = int32_t(std::min<int64_t>(p.clipY1, (maxY >> kSubPixelBits) + 1));
     FragmentRun run;
-    for (int32_t y = y0; y < y1; ++y) {
+    RowWalker rows(s, y0);
+    for (int32_t y = y0; y < y1; ++y, rows.Next()) {
         int32_t first, last;
-        RowCoverage(s, y, x0, x1, first, last);
+        rows.Row(x0, x1, first, last);
         // Runs end on a multiple of eight columns, where the stepping restarts anyway.
         for (int32_t x = first, next; x < last; x = next) {
             next = std::min(last, (x + int32_t(kRunPixels)) & ~(kBlock - 1));
