@@ -10,9 +10,9 @@
 // Varyings (already divided by w) and 1/w are planes over the window, so
 // each pixel gets value = plane / (1/w plane): perspective-correct. Along a
 // row the planes are stepped by their x slope, restarting from the plane's
-// value at the run's first pixel and at every eighth column, which bounds
-// the rounding a long row accumulates (and keeps the values pixel for pixel
-// what an 8 x 8 block walk computes).
+// value at the row's first covered pixel and at every eighth column: this
+// bounds the rounding a long row accumulates, and the approved pictures
+// depend on exactly these restart points.
 #include <algorithm>
 #include <cmath>
 
