@@ -265,12 +265,33 @@ Rect ClearRect(const host::DrawRecord& d)
     return r;
 }
 
+// Fills bytes [at, at + count * bytesPerPixel) with the pixel value.
+void FillPixels(uint8_t* at, uint32_t count, uint32_t bytesPerPixel, const uint8_t* value)
+{
+    if (count == 0)
+        return;
+    std::memcpy(at, value, bytesPerPixel);
+    const size_t total = size_t(count) * bytesPerPixel;
+    for (size_t done = bytesPerPixel; done < total; done *= 2)
+        std::memcpy(at + done, at, std::min(done, total - done));
+}
+
 void FillRect(uintptr_t base, const host::DrawRecord& d, const Rect& r, uint32_t bytesPerPixel, const uint8_t* value,
               const uint8_t* writeMask)
 {
     const uint32_t stripBytes = d.targetWidth * kTileSide * bytesPerPixel;
+    const bool everyByte = std::all_of(writeMask, writeMask + bytesPerPixel, [](uint8_t m) { return m != 0; });
+    const bool wholeTiles = r.x0 % kTileSide == 0 && r.x1 % kTileSide == 0;
     for (uint32_t y = r.y0; y < r.y1; ++y) {
         const uint32_t row = MemoryRow(y, d.targetHeight);
+        // A strip of tiles whose eight rows the rectangle covers, met at its
+        // first row, is one run of bytes from the rectangle's first tile.
+        if (everyByte && wholeTiles && row % kTileSide == kTileSide - 1 && y + kTileSide <= r.y1) {
+            auto* strip = reinterpret_cast<uint8_t*>(base + (row / kTileSide) * stripBytes);
+            FillPixels(strip + r.x0 * kTileSide * bytesPerPixel, (r.x1 - r.x0) * kTileSide, bytesPerPixel, value);
+            y += kTileSide - 1;
+            continue;
+        }
         for (uint32_t x = r.x0; x < r.x1; ++x) {
             auto* pixel = reinterpret_cast<uint8_t*>(base + TiledOffset(x, row, stripBytes, bytesPerPixel));
             for (uint32_t byte = 0; byte < bytesPerPixel; ++byte)

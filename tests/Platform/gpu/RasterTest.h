@@ -13,7 +13,7 @@ namespace raster {
 namespace reg = gpu::reg;
 
 // Vertex attribute formats: component type in bits 0-1, count - 1 in 2-3.
-constexpr uint8_t kFloat2 = 7, kFloat3 = 11, kFloat4 = 15, kUByte4 = 13, kShort2 = 6;
+constexpr uint8_t kFloat2 = 7, kFloat3 = 11, kFloat4 = 15, kUByte4 = 13, kSByte4 = 12, kShort2 = 6;
 // Output semantic ids of the shader's output maps.
 constexpr uint32_t kMapPosition = 0x03020100, kMapQuaternion = 0x07060504, kMapColor = 0x0B0A0908,
                    kMapTex0 = 0x1F1F0D0C, kMapTex1 = 0x1F1F0F0E, kMapTex2 = 0x1F1F1716, kMapView = 0x1F141312,

@@ -123,6 +123,29 @@ TEST_F(TransferTest, AClearQuadFillsViewportAndScissorOverlapThroughTheWriteMask
     EXPECT_EQ(wrong, 0u);
 }
 
+// Whole tiles in x with every channel written: the strips the rectangle
+// covers fully are filled as runs, the part-covered strips at its top and
+// bottom pixel by pixel; nothing outside changes.
+TEST_F(TransferTest, AClearOfWholeTileColumnsFillsExactlyItsRows)
+{
+    std::memset(mColor, 0x11, kTargetBytes);
+    Commands c = DrawState(gpu::kClearEntryAddress);
+    Viewport(c, 8, 107, 96, 200); // rows 107-306: memory rows 205-404, part strips at both ends
+    Scissor(c, false, 0, 0, 1, 1);
+    c.Reg(reg::kDepthColorMask, 15u << 8).Reg(gpu::kCombinerStageReg[0] + gpu::kCombinerConstantOffset, 0x40302010);
+    Run(c.Kick());
+    uint32_t wrong = 0;
+    for (uint32_t y = 0; y < kTargetHeight; ++y)
+        for (uint32_t x = 0; x < kTargetWidth; ++x) {
+            const bool inside = x >= 8 && x < 104 && y >= 107 && y < 307;
+            const uint8_t* color = mColor + TiledOffset(x, gpu::MemoryRow(y, kTargetHeight), kStrip, 4);
+            const uint8_t expected[4] = {uint8_t(inside ? 0x10 : 0x11), uint8_t(inside ? 0x20 : 0x11),
+                                         uint8_t(inside ? 0x30 : 0x11), uint8_t(inside ? 0x40 : 0x11)};
+            wrong += std::memcmp(color, expected, 4) != 0;
+        }
+    EXPECT_EQ(wrong, 0u);
+}
+
 TEST_F(TransferTest, AClearWithTheScissorOffCoversTheViewportAndSkipsDepthWhenNotWritten)
 {
     std::memset(mColor, 0, kTargetBytes);

@@ -1,20 +1,7 @@
-// The fragment stages: texture units, the six combiner stages with their
-// buffer, fog, then the per-fragment operations (alpha test, depth test and
-// write, blending, colour write mask) into the tiled render targets.
-// Colours are bytes throughout; a product of two bytes is divided by 255.
-//
-// Combiner codes. Sources: 0 primary (vertex) colour, 1 and 2 the fragment
-// lighting's primary and secondary colours, 3-5 textures 0-2, 13 the
-// combiner buffer, 14 the stage's constant, 15 the previous stage (the
-// primary colour for stage 0). Colour operands: 0 colour, 1 one minus
-// colour, 2 alpha, 3 one minus alpha, 4/5 red, 8/9 green, 12/13 blue (and
-// their complements). Alpha operands: 0 alpha, 1 one minus alpha, 2/3 red,
-// 4/5 green, 6/7 blue. Modes: 0 replace, 1 modulate, 2 add, 3 add signed,
-// 4 interpolate, 5 subtract, 6 dot3 RGB, 7 dot3 RGBA, 8 multiply-add,
-// 9 add-multiply. Scales shift the result left by 0, 1 or 2.
-//
-// The lighting stage does not run yet: its primary colour is white and its
-// secondary colour black, so lit materials show their textures unlit.
+// The fragment stages over a run of pixels: texture units, fragment
+// lighting, the combiners, fog, then the per-fragment operations (alpha
+// test, depth test and write, blending, colour write mask) into the tiled
+// render targets. Colours are bytes throughout.
 #include <algorithm>
 #include <cmath>
 #include <cstring>
@@ -29,176 +16,9 @@ namespace {
 
 using Color = int32_t[4];
 
-constexpr int32_t kMax = 255;
-constexpr int32_t kHalf = 128;
-constexpr uint32_t kSourcePrimary = 0, kSourceLightPrimary = 1, kSourceLightSecondary = 2, kSourceTexture0 = 3,
-                   kSourceTexture2 = 5, kSourceBuffer = 13, kSourceConstant = 14, kSourcePrevious = 15;
 constexpr uint32_t kFogEntryValueShift = 13;
 constexpr uint32_t kFogValueBits = 0x7FF;
-constexpr uint32_t kFogDifferenceBits = 0x1FFF;
 constexpr float kFogScale = 1.0f / 2048.0f;
-
-int32_t Div255(int32_t x)
-{
-    return (x + 1 + ((x + 1) >> 8)) >> 8;
-}
-
-int32_t Clamp(int32_t v)
-{
-    return std::clamp(v, 0, kMax);
-}
-
-struct Inputs {
-    Color primary, texture[kTextureUnits], buffer, previous;
-    const uint8_t* constant;
-};
-
-void SourceColor(const Inputs& in, uint32_t source, int32_t* out)
-{
-    static constexpr int32_t kWhite[4] = {kMax, kMax, kMax, kMax};
-    static constexpr int32_t kBlack[4] = {0, 0, 0, 0};
-    const int32_t* from = kBlack;
-    switch (source) {
-    case kSourcePrimary:
-        from = in.primary;
-        break;
-    case kSourceLightPrimary:
-        from = kWhite;
-        break;
-    case kSourceLightSecondary:
-        from = kBlack;
-        break;
-    case kSourceBuffer:
-        from = in.buffer;
-        break;
-    case kSourceConstant:
-        for (uint32_t c = 0; c < 4; ++c)
-            out[c] = in.constant[c];
-        return;
-    case kSourcePrevious:
-        from = in.previous;
-        break;
-    default:
-        if (source >= kSourceTexture0 && source <= kSourceTexture2)
-            from = in.texture[source - kSourceTexture0];
-        break;
-    }
-    std::memcpy(out, from, sizeof(Color));
-}
-
-void RgbOperand(const int32_t* c, uint32_t operand, int32_t* out)
-{
-    const bool invert = (operand & 1u) != 0;
-    const uint32_t pick = operand >> 1;
-    int32_t v[3];
-    if (pick == 0) {
-        v[0] = c[0], v[1] = c[1], v[2] = c[2];
-    } else {
-        // 1 alpha, 2 red, 4 green, 6 blue
-        const int32_t channel = pick == 1 ? c[3] : pick == 2 ? c[0] : pick == 4 ? c[1] : pick == 6 ? c[2] : 0;
-        v[0] = v[1] = v[2] = channel;
-    }
-    for (uint32_t i = 0; i < 3; ++i)
-        out[i] = invert ? kMax - v[i] : v[i];
-}
-
-int32_t AlphaOperand(const int32_t* c, uint32_t operand)
-{
-    static constexpr uint32_t kChannel[4] = {3, 0, 1, 2};
-    const int32_t v = c[kChannel[(operand >> 1) & 3u]];
-    return (operand & 1u) != 0 ? kMax - v : v;
-}
-
-int32_t Combine(uint32_t mode, int32_t a, int32_t b, int32_t c)
-{
-    switch (mode) {
-    case 0:
-        return a;
-    case 1:
-        return Div255(a * b);
-    case 2:
-        return std::min(a + b, kMax);
-    case 3:
-        return Clamp(a + b - kHalf);
-    case 4:
-        return Div255(a * c + b * (kMax - c));
-    case 5:
-        return std::max(a - b, 0);
-    case 8:
-        return std::min(Div255(a * b) + c, kMax);
-    case 9:
-        return Div255(std::min(a + b, kMax) * c);
-    default:
-        return a;
-    }
-}
-
-int32_t Dot3(const int32_t* a, const int32_t* b)
-{
-    int32_t sum = 0;
-    for (uint32_t i = 0; i < 3; ++i)
-        sum += (a[i] - kHalf) * (b[i] - kHalf);
-    return Clamp(sum * 4 / kMax);
-}
-
-constexpr uint32_t kModeDot3Rgb = 6, kModeDot3Rgba = 7;
-
-// Sources a combine mode reads.
-uint32_t Arguments(uint32_t mode)
-{
-    static constexpr uint8_t kArguments[16] = {1, 2, 2, 2, 3, 2, 2, 2, 3, 3, 1, 1, 1, 1, 1, 1};
-    return kArguments[mode & 0xF];
-}
-
-void RunStage(const CombinerStage& stage, const Inputs& in, int32_t* out)
-{
-    int32_t rgb[3][3] = {}, alpha[3] = {};
-    const uint32_t rgbArguments = Arguments(stage.rgbMode), alphaArguments = Arguments(stage.alphaMode);
-    Color source;
-    for (uint32_t k = 0; k < rgbArguments; ++k) {
-        SourceColor(in, stage.rgbSource[k], source);
-        RgbOperand(source, stage.rgbOperand[k], rgb[k]);
-    }
-    for (uint32_t k = 0; k < alphaArguments; ++k) {
-        SourceColor(in, stage.alphaSource[k], source);
-        alpha[k] = AlphaOperand(source, stage.alphaOperand[k]);
-    }
-    if (stage.rgbMode == kModeDot3Rgb || stage.rgbMode == kModeDot3Rgba) {
-        const int32_t dot = Dot3(rgb[0], rgb[1]);
-        out[0] = out[1] = out[2] = dot;
-    } else {
-        for (uint32_t c = 0; c < 3; ++c)
-            out[c] = Combine(stage.rgbMode, rgb[0][c], rgb[1][c], rgb[2][c]);
-    }
-    out[3] = stage.rgbMode == kModeDot3Rgba ? out[0] : Combine(stage.alphaMode, alpha[0], alpha[1], alpha[2]);
-    for (uint32_t c = 0; c < 3; ++c)
-        out[c] = std::min(out[c] << stage.rgbShift, kMax);
-    out[3] = std::min(out[3] << stage.alphaShift, kMax);
-}
-
-void RunCombiners(const Pipeline& p, Inputs& in, int32_t* out)
-{
-    Color next;
-    std::memcpy(in.previous, in.primary, sizeof(Color));
-    for (uint32_t c = 0; c < 4; ++c)
-        in.buffer[c] = p.bufferColor[c];
-    for (uint32_t k = 0; k < p.activeStageCount; ++k) {
-        const CombinerStage& stage = p.stages[p.activeStages[k]];
-        // The buffer this stage latches is the result before it.
-        Color latched;
-        std::memcpy(latched, in.previous, sizeof(Color));
-        if (!stage.passThrough) {
-            in.constant = stage.constant;
-            RunStage(stage, in, next);
-            std::memcpy(in.previous, next, sizeof(Color));
-        }
-        if (stage.rgbToBuffer)
-            std::memcpy(in.buffer, latched, 3 * sizeof(int32_t));
-        if (stage.alphaToBuffer)
-            in.buffer[3] = latched[3];
-    }
-    std::memcpy(out, in.previous, sizeof(Color));
-}
 
 void ApplyFog(const Pipeline& p, float depth, int32_t* color)
 {
@@ -231,15 +51,17 @@ void ReadColor(const uint8_t* at, uint32_t format, int32_t* out)
         out[0] = at[0], out[1] = at[1], out[2] = at[2], out[3] = at[3];
         return;
     case kColorRGB8:
-        out[0] = at[0], out[1] = at[1], out[2] = at[2], out[3] = kMax;
+        out[0] = at[0], out[1] = at[1], out[2] = at[2], out[3] = kColorMax;
         return;
     case kColorRGB5A1:
-        out[0] = (v >> 11) * kMax / 31, out[1] = ((v >> 6) & 31) * kMax / 31, out[2] = ((v >> 1) & 31) * kMax / 31;
-        out[3] = (v & 1) * kMax;
+        out[0] = (v >> 11) * kColorMax / 31, out[1] = ((v >> 6) & 31) * kColorMax / 31,
+        out[2] = ((v >> 1) & 31) * kColorMax / 31;
+        out[3] = (v & 1) * kColorMax;
         return;
     case kColorRGB565:
-        out[0] = (v >> 11) * kMax / 31, out[1] = ((v >> 5) & 63) * kMax / 63, out[2] = (v & 31) * kMax / 31;
-        out[3] = kMax;
+        out[0] = (v >> 11) * kColorMax / 31, out[1] = ((v >> 5) & 63) * kColorMax / 63,
+        out[2] = (v & 31) * kColorMax / 31;
+        out[3] = kColorMax;
         return;
     default:
         out[0] = (v >> 12) * 17, out[1] = ((v >> 8) & 15) * 17, out[2] = ((v >> 4) & 15) * 17, out[3] = (v & 15) * 17;
@@ -264,12 +86,12 @@ void WriteColor(uint8_t* at, uint32_t format, const int32_t* c, uint32_t mask)
         at[0] = uint8_t(v[0]), at[1] = uint8_t(v[1]), at[2] = uint8_t(v[2]);
         return;
     case kColorRGB5A1:
-        packed = uint16_t((v[0] * 31 + kHalf) / kMax << 11 | (v[1] * 31 + kHalf) / kMax << 6 |
-                          (v[2] * 31 + kHalf) / kMax << 1 | (v[3] >= kHalf ? 1 : 0));
+        packed = uint16_t((v[0] * 31 + kColorHalf) / kColorMax << 11 | (v[1] * 31 + kColorHalf) / kColorMax << 6 |
+                          (v[2] * 31 + kColorHalf) / kColorMax << 1 | (v[3] >= kColorHalf ? 1 : 0));
         break;
     case kColorRGB565:
-        packed =
-            uint16_t((v[0] * 31 + kHalf) / kMax << 11 | (v[1] * 63 + kHalf) / kMax << 5 | (v[2] * 31 + kHalf) / kMax);
+        packed = uint16_t((v[0] * 31 + kColorHalf) / kColorMax << 11 | (v[1] * 63 + kColorHalf) / kColorMax << 5 |
+                          (v[2] * 31 + kColorHalf) / kColorMax);
         break;
     default:
         packed = uint16_t((v[0] + 8) / 17 << 12 | (v[1] + 8) / 17 << 8 | (v[2] + 8) / 17 << 4 | (v[3] + 8) / 17);
@@ -285,33 +107,33 @@ int32_t Factor(uint32_t code, const int32_t* src, const int32_t* dst, const uint
     case 0:
         return 0;
     case 1:
-        return kMax;
+        return kColorMax;
     case 2:
         return src[channel];
     case 3:
-        return kMax - src[channel];
+        return kColorMax - src[channel];
     case 4:
         return dst[channel];
     case 5:
-        return kMax - dst[channel];
+        return kColorMax - dst[channel];
     case 6:
         return src[3];
     case 7:
-        return kMax - src[3];
+        return kColorMax - src[3];
     case 8:
         return dst[3];
     case 9:
-        return kMax - dst[3];
+        return kColorMax - dst[3];
     case 10:
         return constant[channel];
     case 11:
-        return kMax - constant[channel];
+        return kColorMax - constant[channel];
     case 12:
         return constant[3];
     case 13:
-        return kMax - constant[3];
+        return kColorMax - constant[3];
     case 14:
-        return alpha ? kMax : std::min(src[3], kMax - dst[3]);
+        return alpha ? kColorMax : std::min(src[3], kColorMax - dst[3]);
     default:
         return 0;
     }
@@ -322,15 +144,15 @@ int32_t Equation(uint32_t equation, int32_t s, int32_t sf, int32_t d, int32_t df
     const int32_t a = s * sf, b = d * df;
     switch (equation) {
     case 1:
-        return Clamp(Div255(std::max(a - b, 0)));
+        return ClampColor(Div255(std::max(a - b, 0)));
     case 2:
-        return Clamp(Div255(std::max(b - a, 0)));
+        return ClampColor(Div255(std::max(b - a, 0)));
     case 3:
         return std::min(s, d);
     case 4:
         return std::max(s, d);
     default:
-        return Clamp(Div255(a + b));
+        return ClampColor(Div255(a + b));
     }
 }
 
@@ -345,35 +167,63 @@ void Blend(const Pipeline& p, const int32_t* src, const int32_t* dst, int32_t* o
     }
 }
 
-} // namespace
+// One row of a tiled target: a pixel's address from its column.
+class TargetRow {
+public:
+    TargetRow(const Pipeline& p, uint8_t* target, int32_t y, uint32_t bytes) : mBytes(bytes)
+    {
+        const uint32_t row = MemoryRow(uint32_t(y), p.height);
+        mBase = target == nullptr ? nullptr : target + size_t(row / kTileSide) * p.width * kTileSide * bytes;
+        mRowBits = TilePixelIndex(0, row);
+    }
+    uint8_t* At(int32_t x) const
+    {
+        static constexpr uint8_t kColumnBits[kTileSide] = {0, 1, 4, 5, 16, 17, 20, 21};
+        return mBase + ((uint32_t(x) / kTileSide) * kTilePixels + (kColumnBits[x & 7] | mRowBits)) * mBytes;
+    }
 
-void ShadeFragment(const Pipeline& p, int32_t x, int32_t y, float depth, const float* varyings, const float* lod)
+private:
+    uint8_t* mBase;
+    uint32_t mBytes, mRowBits;
+};
+
+static_assert(TilePixelIndex(7, 0) == 21, "column bits of a tile");
+
+void PrimaryColor(const Pipeline& p, const FragmentRun& run, RunColor& out)
 {
-    uint8_t* depthAt = nullptr;
-    uint32_t depthValue = 0;
-    if (p.depthBytes != 0 && (p.depthTest || p.depthWrite)) {
-        depthAt = TargetPixel(p.depth, p, x, y, p.depthBytes);
-        depthValue = DepthToStored(depth, p.depthBytes);
-    }
-    Inputs in;
-    for (uint32_t c = 0; c < 4; ++c)
-        in.primary[c] = p.primaryUsed ? Clamp(int32_t(varyings[p.colorSlot + c] * float(kMax) + 0.5f)) : 0;
-    for (uint32_t u = 0; u < kTextureUnits; ++u) {
-        if (!p.sampled[u])
+    for (uint32_t c = 0; c < 4; ++c) {
+        if (!p.primaryUsed) {
+            std::fill(out.c[c], out.c[c] + run.count, 0);
             continue;
-        uint8_t texel[4];
-        const float* coord = varyings + p.coordSlot[u];
-        SampleTexture(p.units[u], coord[0], coord[1], varyings[p.tex0WSlot], lod[u], texel);
-        for (uint32_t c = 0; c < 4; ++c)
-            in.texture[u][c] = texel[c];
+        }
+        const float* v = run.varyings[p.colorSlot + c];
+        for (uint32_t k = 0; k < run.count; ++k)
+            out.c[c][k] = ClampColor(int32_t(v[k] * float(kColorMax) + 0.5f));
     }
-    Color color;
-    RunCombiners(p, in, color);
+}
+
+// A run colour of one value in every channel.
+RunColor UniformColor(int32_t value)
+{
+    RunColor out;
+    for (auto& channel : out.c)
+        std::fill(std::begin(channel), std::end(channel), value);
+    return out;
+}
+
+// Fog, the alpha test, the late depth test, the depth write and the
+// colour write of one pixel.
+void Finish(const Pipeline& p, const FragmentRun& run, uint32_t k, const TargetRow& colorRow, const TargetRow& depthRow,
+            uint32_t depthValue, const RunColor& shaded)
+{
+    Color color = {shaded.c[0][k], shaded.c[1][k], shaded.c[2][k], shaded.c[3][k]};
+    const int32_t x = run.x + int32_t(k);
     if (p.fog)
-        ApplyFog(p, depth, color);
+        ApplyFog(p, run.depth[k], color);
     if (p.alphaTest && !Compare(p.alphaFunction, uint32_t(color[3]), p.alphaRef))
         return;
-    if (depthAt != nullptr) {
+    if (p.depthBytes != 0 && (p.depthTest || p.depthWrite)) {
+        uint8_t* depthAt = depthRow.At(x);
         if (p.depthTest && !p.earlyDepth && !Compare(p.depthFunction, depthValue, ReadDepth(depthAt, p.depthBytes)))
             return;
         if (p.depthWrite)
@@ -381,11 +231,11 @@ void ShadeFragment(const Pipeline& p, int32_t x, int32_t y, float depth, const f
     }
     if (p.colorMask == 0)
         return;
-    uint8_t* colorAt = TargetPixel(p.color, p, x, y, p.colorBytes);
+    uint8_t* colorAt = colorRow.At(x);
     if (p.alphaOver && p.colorFormat == kColorRGBA8 && p.colorMask == 0xF) {
         const int32_t a = color[3];
         for (uint32_t c = 0; c < 4; ++c)
-            colorAt[c] = uint8_t(Div255(color[c] * a + colorAt[c] * (kMax - a)));
+            colorAt[c] = uint8_t(Div255(color[c] * a + colorAt[c] * (kColorMax - a)));
         return;
     }
     if (p.blend) {
@@ -401,6 +251,98 @@ void ShadeFragment(const Pipeline& p, int32_t x, int32_t y, float depth, const f
         return;
     }
     WriteColor(colorAt, p.colorFormat, color, p.colorMask);
+}
+
+// The usual case, with nothing between the combiners and the targets but
+// an optional depth write and source-alpha blending into RGBA8.
+void WritePlain(const Pipeline& p, const FragmentRun& run, const TargetRow& colorRow, const TargetRow& depthRow,
+                const uint32_t* depthValue, const bool* alive, const RunColor& color)
+{
+    for (uint32_t k = 0; k < run.count; ++k) {
+        if (!alive[k])
+            continue;
+        const int32_t x = run.x + int32_t(k);
+        if (p.depthWrite)
+            WriteDepth(depthRow.At(x), p.depthBytes, depthValue[k]);
+        uint8_t* at = colorRow.At(x);
+        if (p.alphaOver) {
+            const int32_t a = color.c[3][k];
+            for (uint32_t c = 0; c < 4; ++c)
+                at[c] = uint8_t(Div255(color.c[c][k] * a + at[c] * (kColorMax - a)));
+        } else {
+            for (uint32_t c = 0; c < 4; ++c)
+                at[c] = uint8_t(color.c[c][k]);
+        }
+    }
+}
+
+// The early depth test of a run, one comparison function for all of it;
+// false when no pixel passes.
+template <typename Passes>
+bool TestDepth(const FragmentRun& run, const TargetRow& depthRow, uint32_t bytes, const uint32_t* depthValue,
+               bool* alive, Passes passes)
+{
+    bool any = false;
+    for (uint32_t k = 0; k < run.count; ++k) {
+        alive[k] = passes(depthValue[k], ReadDepth(depthRow.At(run.x + int32_t(k)), bytes));
+        any = any || alive[k];
+    }
+    return any;
+}
+
+bool EarlyDepth(const Pipeline& p, const FragmentRun& run, const TargetRow& depthRow, const uint32_t* depthValue,
+                bool* alive)
+{
+    const uint32_t bytes = p.depthBytes;
+    switch (p.depthFunction) {
+    case kCompareLess:
+        return TestDepth(run, depthRow, bytes, depthValue, alive, [](uint32_t v, uint32_t r) { return v < r; });
+    case kCompareLessEqual:
+        return TestDepth(run, depthRow, bytes, depthValue, alive, [](uint32_t v, uint32_t r) { return v <= r; });
+    default: {
+        const uint32_t function = p.depthFunction;
+        return TestDepth(run, depthRow, bytes, depthValue, alive,
+                         [function](uint32_t v, uint32_t r) { return Compare(function, v, r); });
+    }
+    }
+}
+
+} // namespace
+
+void ShadeRun(const Pipeline& p, const FragmentRun& run)
+{
+    const uint32_t n = run.count;
+    const TargetRow colorRow(p, p.color, run.y, p.colorBytes);
+    const TargetRow depthRow(p, p.depth, run.y, p.depthBytes);
+    uint32_t depthValue[kRunPixels] = {};
+    bool alive[kRunPixels];
+    std::fill(alive, alive + n, true);
+    if (p.depthBytes != 0 && (p.depthTest || p.depthWrite))
+        for (uint32_t k = 0; k < n; ++k)
+            depthValue[k] = DepthToStored(run.depth[k], p.depthBytes);
+    if (p.earlyDepth && !EarlyDepth(p, run, depthRow, depthValue, alive))
+        return;
+    RunColor primary, textures[kTextureUnits], lightPrimary, lightSecondary, results[2];
+    PrimaryColor(p, run, primary);
+    for (uint32_t u = 0; u < kTextureUnits; ++u)
+        if (p.sampled[u])
+            SampleRun(p.units[u], run, p.coordSlot[u], p.tex0WSlot, run.lod[u], textures[u]);
+    // Lighting off: white and black leave what the stages modulate or add as it is.
+    static const RunColor kWhite = UniformColor(kColorMax), kBlack = UniformColor(0);
+    CombinerInputs in{n, &primary, &kWhite, &kBlack, {&textures[0], &textures[1], &textures[2]}, &kBlack};
+    if (p.lit) {
+        LightRun(p, run, lightPrimary, lightSecondary);
+        in.lightPrimary = &lightPrimary;
+        in.lightSecondary = &lightSecondary;
+    }
+    const RunColor& color = RunCombiners(p, in, results);
+    if (p.plainWrite) {
+        WritePlain(p, run, colorRow, depthRow, depthValue, alive, color);
+        return;
+    }
+    for (uint32_t k = 0; k < n; ++k)
+        if (alive[k])
+            Finish(p, run, k, colorRow, depthRow, depthValue[k], color);
 }
 
 } // namespace gpu::detail

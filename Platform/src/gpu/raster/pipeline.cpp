@@ -32,7 +32,8 @@ constexpr uint32_t kAlphaShift = 16;
 constexpr uint32_t kAlphaOperandShift = 12;
 constexpr uint32_t kAlphaOperandBits = 0x7;
 constexpr uint32_t kScaleBits = 0x3;
-constexpr uint32_t kSourcePrimary = 0, kSourceTexture0 = 3, kSourcePrevious = 15;
+constexpr uint32_t kSourcePrimary = 0, kSourceLightPrimary = 1, kSourceLightSecondary = 2, kSourceTexture0 = 3,
+                   kSourceBuffer = 13, kSourceConstant = 14, kSourcePrevious = 15;
 // Fog and combiner buffer register 0x0E0.
 constexpr uint32_t kFogModeBits = 0x7;
 constexpr uint32_t kFogModeOff = 0, kFogModeFog = 5;
@@ -177,6 +178,11 @@ void DecodeStages(const host::GpuState& s, Pipeline& p)
         const bool latches = i >= 1 && i <= kBufferStages;
         c.rgbToBuffer = latches && ((fog >> (kBufferRgbShift + i - 1)) & 1u) != 0;
         c.alphaToBuffer = latches && ((fog >> (kBufferAlphaShift + i - 1)) & 1u) != 0;
+        c.usesConstant = false;
+        for (uint32_t k = 0; k < 3; ++k) {
+            c.usesConstant = c.usesConstant || c.rgbSource[k] == kSourceConstant || c.alphaSource[k] == kSourceConstant;
+            p.bufferUsed = p.bufferUsed || c.rgbSource[k] == kSourceBuffer || c.alphaSource[k] == kSourceBuffer;
+        }
         c.passThrough = c.rgbSource[0] == kSourcePrevious && c.alphaSource[0] == kSourcePrevious &&
                         c.rgbOperand[0] == 0 && c.alphaOperand[0] == 0 && c.rgbMode == 0 && c.alphaMode == 0 &&
                         c.rgbShift == 0 && c.alphaShift == 0;
@@ -269,6 +275,7 @@ void CollectReads(Pipeline& p)
         if (Reads(c, kSourcePrimary) || (i == 0 && Reads(c, kSourcePrevious)))
             for (uint32_t k = 0; k < kComponents; ++k)
                 used[kSemColor + k] = true;
+        p.lit = p.lit || (p.lighting.enabled && (Reads(c, kSourceLightPrimary) || Reads(c, kSourceLightSecondary)));
         for (uint32_t u = 0; u < kTextureUnits; ++u)
             p.sampled[u] = p.sampled[u] || (p.units[u].enabled && Reads(c, kSourceTexture0 + u));
     }
@@ -279,6 +286,8 @@ void CollectReads(Pipeline& p)
         if (p.units[u].cube)
             used[kSemTex0W] = true;
     }
+    for (uint32_t k = 0; k < 3 && p.lit; ++k)
+        used[kSemQuaternion + k] = used[kSemView + k] = true;
     p.varyingCount = 0;
     uint32_t slot[kSemanticCount] = {};
     for (uint32_t i = 0; i < kSemanticCount; ++i)
@@ -289,6 +298,8 @@ void CollectReads(Pipeline& p)
     p.primaryUsed = used[kSemColor];
     p.colorSlot = slot[kSemColor];
     p.tex0WSlot = slot[kSemTex0W];
+    p.normalSlot = slot[kSemQuaternion];
+    p.viewSlot = slot[kSemView];
     for (uint32_t u = 0; u < kTextureUnits; ++u)
         p.coordSlot[u] = slot[p.units[u].coord];
 }
@@ -305,7 +316,11 @@ bool DecodePipeline(Library& lib, const CommandSource& source, Pipeline& p)
     DecodeStages(lib.state, p);
     if (!DecodeFog(lib, source, p) || !DecodeFragmentOps(lib, source, p))
         return false;
+    DecodeLighting(lib.state, p.lighting);
     CollectReads(p);
+    p.depthRead = (p.depthBytes != 0 && (p.depthTest || p.depthWrite)) || p.fog;
+    p.plainWrite = !p.fog && !p.alphaTest && (!p.depthTest || p.earlyDepth || p.depthBytes == 0) &&
+                   p.colorFormat == kColorRGBA8 && p.colorMask == 0xF && (!p.blend || p.alphaOver);
     return p.colorBytes != 0;
 }
 

@@ -96,6 +96,28 @@ struct CombinerStage {
     uint8_t constant[4];
     bool rgbToBuffer, alphaToBuffer; // the buffer takes the previous stage's result after this stage
     bool passThrough;                // replaces with the previous result, unscaled
+    bool usesConstant;               // a source is the stage's constant
+};
+
+// A fragment light as the lighting stage reads it (view space, colours 0..1).
+struct Light {
+    float diffuse[3] = {}, ambient[3] = {};
+    float position[3] = {}; // a directional light: the direction towards it
+    float spot[3] = {};     // the spot direction register
+    bool directional = false, twoSided = false;
+    float distanceBias = 0, distanceScale = 0;
+    const uint32_t* spotTable = nullptr;     // null: no spot attenuation
+    const uint32_t* distanceTable = nullptr; // null: no distance attenuation
+};
+
+struct Lighting {
+    bool enabled = false;
+    uint32_t count = 0; // lights evaluated, in permutation order
+    Light lights[gpu::kLights];
+    float ambient[3] = {};
+    uint8_t spotInput = 0;
+    bool spotAbsolute = true;
+    float spotScale = 1.0f;
 };
 
 struct Pipeline {
@@ -114,6 +136,7 @@ struct Pipeline {
     bool sampled[gpu::kTextureUnits] = {}; // enabled and read by a combiner stage
     CombinerStage stages[gpu::kCombinerStages];
     uint8_t bufferColor[4] = {};
+    bool bufferUsed = false; // a stage reads the combiner buffer
     bool fog = false, fogFlip = false;
     uint8_t fogColor[3] = {};
     const uint32_t* fogTable = nullptr;
@@ -122,6 +145,10 @@ struct Pipeline {
     bool depthTest = false, depthWrite = false;
     uint8_t depthFunction = 0;
     bool earlyDepth = false; // the depth test runs before shading (no alpha test can drop the fragment)
+    bool depthRead = false;  // a depth test, a depth write or fog reads the fragment's depth
+    // No fog, alpha test or late depth test; all of an RGBA8 target written,
+    // as it stands or blended source-alpha over.
+    bool plainWrite = false;
     bool blend = false;
     bool alphaOver = false; // blending is the usual source-alpha over
     uint8_t rgbEquation = 0, alphaEquation = 0, srcRgb = 0, dstRgb = 0, srcAlpha = 0, dstAlpha = 0;
@@ -137,6 +164,10 @@ struct Pipeline {
     // Where the fragment stages find their inputs among the varyings.
     bool primaryUsed = false; // the vertex colour is among the varyings
     uint32_t colorSlot = 0, tex0WSlot = 0;
+    // Fragment lighting, run when enabled and a stage reads its colours.
+    Lighting lighting;
+    bool lit = false;
+    uint32_t normalSlot = 0, viewSlot = 0;
     uint32_t coordSlot[gpu::kTextureUnits] = {};
 };
 
@@ -157,12 +188,6 @@ struct WindowVertex {
 // clipped against the near plane.
 void RasterizeTriangle(const Pipeline& p, const WindowVertex& a, const WindowVertex& b, const WindowVertex& c);
 
-// Pixel (x, y) (window coordinates) of a tiled target.
-inline uint8_t* TargetPixel(uint8_t* base, const Pipeline& p, int32_t x, int32_t y, uint32_t bytes)
-{
-    return base + TiledOffset(uint32_t(x), MemoryRow(uint32_t(y), p.height), p.width * kTileSide * bytes, bytes);
-}
-
 inline uint32_t ReadDepth(const uint8_t* at, uint32_t bytes)
 {
     return bytes == 2 ? uint32_t(at[0] | at[1] << 8) : uint32_t(at[0] | at[1] << 8 | at[2] << 16);
@@ -170,6 +195,7 @@ inline uint32_t ReadDepth(const uint8_t* at, uint32_t bytes)
 
 // Depth comparison functions: 0 never, 1 always, 2 equal, 3 not equal,
 // 4 less, 5 less or equal, 6 greater, 7 greater or equal.
+constexpr uint32_t kCompareLess = 4, kCompareLessEqual = 5;
 inline bool Compare(uint32_t function, uint32_t value, uint32_t reference)
 {
     switch (function) {
@@ -181,9 +207,9 @@ inline bool Compare(uint32_t function, uint32_t value, uint32_t reference)
         return value == reference;
     case 3:
         return value != reference;
-    case 4:
+    case kCompareLess:
         return value < reference;
-    case 5:
+    case kCompareLessEqual:
         return value <= reference;
     case 6:
         return value > reference;
@@ -192,15 +218,70 @@ inline bool Compare(uint32_t function, uint32_t value, uint32_t reference)
     }
 }
 
-// Shades one fragment and writes it through the per-fragment operations.
-// varyings holds the perspective-corrected value of each semantic the
-// pipeline reads; lod the texture level of detail per unit. With an early
-// depth test the caller has run it already.
-void ShadeFragment(const Pipeline& p, int32_t x, int32_t y, float depth, const float* varyings, const float* lod);
+// A run of pixels on one window row, shaded together: each stage of the
+// fragment pipeline runs over the whole run before the next, so the choice
+// of what a stage does is made once per run, not per pixel.
+constexpr uint32_t kRunPixels = 64;
+
+struct FragmentRun {
+    int32_t x = 0, y = 0; // the first pixel
+    uint32_t count = 0;
+    // Perspective-corrected varyings in the pipeline's order, depth in 0..1
+    // (before clamping), the texture level of detail per unit.
+    float varyings[kSemanticCount][kRunPixels];
+    float depth[kRunPixels];
+    float lod[kTextureUnits][kRunPixels];
+};
+
+// Colours are bytes held in int32 while the fragment stages work on them.
+constexpr int32_t kColorMax = 255;
+constexpr int32_t kColorHalf = 128;
+
+// x / 255 rounded, for x a product of two bytes (or a sum of two such).
+inline int32_t Div255(int32_t x)
+{
+    return (x + 1 + ((x + 1) >> 8)) >> 8;
+}
+
+inline int32_t ClampColor(int32_t v)
+{
+    return v < 0 ? 0 : v > kColorMax ? kColorMax : v;
+}
+
+// A colour per pixel of a run, channel by channel (r, g, b, a).
+struct RunColor {
+    int32_t c[4][kRunPixels];
+};
+
+// What the combiners read besides their constants.
+struct CombinerInputs {
+    uint32_t count;
+    const RunColor* primary;                       // the vertex colour
+    const RunColor *lightPrimary, *lightSecondary; // the fragment lighting's colours
+    const RunColor* texture[gpu::kTextureUnits];
+    const RunColor* black; // for sources with no colour
+};
+
+// Runs the combiner stages over a run; the result is the primary colour
+// or one of the two result buffers.
+const RunColor& RunCombiners(const Pipeline& p, const CombinerInputs& in, RunColor results[2]);
+
+// Shades the run's pixels and writes them through the per-fragment
+// operations (the depth test included).
+void ShadeRun(const Pipeline& p, const FragmentRun& run);
 
 // Samples a texture unit at (s, t) (a cube map at the direction (s, t, r))
 // with level of detail lod into RGBA bytes.
 void SampleTexture(const TextureUnit& unit, float s, float t, float r, float lod, uint8_t out[4]);
+// Samples a unit for every pixel of a run: its coordinates are the run's
+// varyings from slot on (and wSlot for a cube map's third), lod its level
+// of detail per pixel.
+void SampleRun(const TextureUnit& unit, const FragmentRun& run, uint32_t slot, uint32_t wSlot, const float* lod,
+               RunColor& out);
+// Decodes the fragment-lighting registers and tables.
+void DecodeLighting(const host::GpuState& state, Lighting& lighting);
+// The lit primary and secondary colours of every pixel of a run.
+void LightRun(const Pipeline& p, const FragmentRun& run, RunColor& primary, RunColor& secondary);
 // Decodes texel (x, y) (y from the bottom) of a level into RGBA bytes.
 void DecodeTexel(const uint8_t* level, uint32_t width, uint32_t height, uint32_t format, uint32_t x, uint32_t y,
                  uint8_t out[4]);

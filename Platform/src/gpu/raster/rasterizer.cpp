@@ -1,14 +1,18 @@
 // Triangle rasterisation with edge functions in fixed point (four
-// sub-pixel bits), walked in 8 x 8 blocks: a block outside an edge is
-// skipped whole, a block inside all three edges is filled without per-pixel
-// edge tests. Pixels are sampled at their centres.
+// sub-pixel bits): each row's run of covered pixels is solved from the
+// three edges exactly, then shaded as runs. Pixels are sampled at their
+// centres.
 //
 // Fill rule: a pixel centre exactly on an edge belongs to the triangle when
 // the edge, taken counter-clockwise, runs downwards, or runs leftwards when
 // horizontal: of two triangles sharing an edge exactly one owns it.
 //
 // Varyings (already divided by w) and 1/w are planes over the window, so
-// each pixel gets value = plane / (1/w plane): perspective-correct.
+// each pixel gets value = plane / (1/w plane): perspective-correct. Along a
+// row the planes are stepped by their x slope, restarting from the plane's
+// value at the row's first covered pixel and at every eighth column: this
+// bounds the rounding a long row accumulates, and the approved pictures
+// depend on exactly these restart points.
 #include <algorithm>
 #include <cmath>
 
@@ -61,6 +65,7 @@ struct Setup {
     uint32_t planeCount;
     float originX, originY;
     bool perspective;
+    float constantW; // w of an affine triangle
     // Texture-coordinate derivatives per unit for the level of detail when
     // the triangle is affine (constant over it).
     float constantLod[kTextureUnits];
@@ -105,77 +110,169 @@ bool NeedsPixelLod(const Pipeline& p)
     return false;
 }
 
-void Step(const Setup& s, float* values)
+float PlaneAt(const Plane& plane, const Setup& s, int32_t x, int32_t y)
 {
-    for (uint32_t i = 0; i < s.planeCount; ++i)
-        values[i] += s.planes[i].dx;
+    const float px = float(x) + 0.5f - s.originX, py = float(y) + 0.5f - s.originY;
+    return plane.base + plane.dx * px + plane.dy * py;
 }
 
-void ShadeSpan(const Pipeline& p, const Setup& s, int32_t x0, int32_t x1, int32_t y, bool pixelLod)
+// Fills the run's varyings, depth and level of detail for pixels
+// [x0, x0 + count) of row y.
+void Interpolate(const Pipeline& p, const Setup& s, int32_t x0, int32_t y, uint32_t count, bool pixelLod,
+                 FragmentRun& run)
 {
-    const float px = float(x0) + 0.5f - s.originX, py = float(y) + 0.5f - s.originY;
-    float values[kMaxPlanes];
+    run.x = x0;
+    run.y = y;
+    run.count = count;
+    float invW[kRunPixels], depth[kRunPixels];
+    float* out[kMaxPlanes];
     for (uint32_t i = 0; i < s.planeCount; ++i)
-        values[i] = s.planes[i].base + s.planes[i].dx * px + s.planes[i].dy * py;
-    const uint32_t depthSlot = p.varyingCount, invWSlot = p.varyingCount + 1;
-    float corrected[kSemanticCount];
-    float lod[kTextureUnits];
-    std::copy(s.constantLod, s.constantLod + kTextureUnits, lod);
-    // An affine triangle keeps w: no divide per pixel.
-    const float constantW = 1.0f / values[invWSlot];
-    for (int32_t x = x0; x < x1; ++x, Step(s, values)) {
-        const float q = values[invWSlot];
-        const float w = s.perspective ? 1.0f / q : constantW;
-        const float depth = p.wBuffer ? values[depthSlot] * w : values[depthSlot];
-        if (p.earlyDepth && !Compare(p.depthFunction, DepthToStored(depth, p.depthBytes),
-                                     ReadDepth(TargetPixel(p.depth, p, x, y, p.depthBytes), p.depthBytes)))
-            continue;
-        for (uint32_t i = 0; i < p.varyingCount; ++i)
-            corrected[i] = values[i] * w;
-        if (pixelLod && s.perspective)
-            PixelLod(p, s, corrected, q, lod);
-        ShadeFragment(p, x, y, depth, corrected, lod);
+        out[i] = i < p.varyingCount ? run.varyings[i] : i == p.varyingCount ? depth : invW;
+    // An affine triangle needs no 1/w per pixel, and depth only when read.
+    const uint32_t planes = s.perspective ? s.planeCount : p.varyingCount + (p.depthRead ? 1 : 0);
+    // A plane flat over the triangle (a colour the vertices share) has one
+    // value. The others are stepped side by side, so their steps do not
+    // wait on each other.
+    uint32_t stepped[kMaxPlanes], steppedCount = 0;
+    for (uint32_t i = 0; i < planes; ++i) {
+        if (s.planes[i].dx == 0.0f && s.planes[i].dy == 0.0f)
+            std::fill(out[i], out[i] + count, PlaneAt(s.planes[i], s, x0, y));
+        else
+            stepped[steppedCount++] = i;
     }
-}
-
-// Walks one 8 x 8 block; full says every pixel is inside.
-void ShadeBlock(const Pipeline& p, const Setup& s, int32_t bx, int32_t by, int32_t x0, int32_t y0, int32_t x1,
-                int32_t y1, bool full, bool pixelLod)
-{
-    const int32_t xs = std::max(bx, x0), xe = std::min(bx + kBlock, x1);
-    const int32_t ys = std::max(by, y0), ye = std::min(by + kBlock, y1);
-    for (int32_t y = ys; y < ye; ++y) {
-        if (full) {
-            ShadeSpan(p, s, xs, xe, y, pixelLod);
-            continue;
-        }
-        const int64_t sy = (int64_t(y) << kSubPixelBits) + kHalfPixel;
-        const int64_t sx = (int64_t(xs) << kSubPixelBits) + kHalfPixel;
-        int64_t e0 = s.edges[0].At(sx, sy), e1 = s.edges[1].At(sx, sy), e2 = s.edges[2].At(sx, sy);
-        const int64_t step0 = s.edges[0].a << kSubPixelBits, step1 = s.edges[1].a << kSubPixelBits,
-                      step2 = s.edges[2].a << kSubPixelBits;
-        int32_t first = xe, last = xs;
-        for (int32_t x = xs; x < xe; ++x, e0 += step0, e1 += step1, e2 += step2) {
-            if ((e0 | e1 | e2) >= 0) {
-                first = std::min(first, x);
-                last = x + 1;
+    float value[kMaxPlanes];
+    for (uint32_t k = 0; k < count;) {
+        const int32_t x = x0 + int32_t(k);
+        const uint32_t end = std::min(count, k + uint32_t(kBlock - (x & (kBlock - 1))));
+        for (uint32_t j = 0; j < steppedCount; ++j)
+            value[j] = PlaneAt(s.planes[stepped[j]], s, x, y);
+        for (; k < end; ++k)
+            for (uint32_t j = 0; j < steppedCount; ++j) {
+                out[stepped[j]][k] = value[j];
+                value[j] += s.planes[stepped[j]].dx;
             }
-        }
-        // A triangle's row is one run: convex.
-        if (first < last)
-            ShadeSpan(p, s, first, last, y, pixelLod);
+    }
+    float w[kRunPixels];
+    if (s.perspective) {
+        for (uint32_t k = 0; k < count; ++k)
+            w[k] = 1.0f / invW[k];
+    } else {
+        // An affine triangle keeps w: no divide per pixel.
+        std::fill(w, w + count, s.constantW);
+    }
+    if (p.depthRead)
+        for (uint32_t k = 0; k < count; ++k)
+            run.depth[k] = p.wBuffer ? depth[k] * w[k] : depth[k];
+    // Times a w of one leaves every value as it is.
+    if (s.perspective || s.constantW != 1.0f)
+        for (uint32_t i = 0; i < p.varyingCount; ++i)
+            for (uint32_t k = 0; k < count; ++k)
+                run.varyings[i][k] *= w[k];
+    for (uint32_t u = 0; u < kTextureUnits; ++u)
+        std::fill(run.lod[u], run.lod[u] + count, s.constantLod[u]);
+    if (!pixelLod || !s.perspective)
+        return;
+    for (uint32_t k = 0; k < count; ++k) {
+        float values[kSemanticCount], lod[kTextureUnits] = {};
+        for (uint32_t i = 0; i < p.varyingCount; ++i)
+            values[i] = run.varyings[i][k];
+        PixelLod(p, s, values, invW[k], lod);
+        for (uint32_t u = 0; u < kTextureUnits; ++u)
+            if (p.sampled[u])
+                run.lod[u][k] = lod[u];
     }
 }
 
-// The smallest and largest value of an edge over a block's pixel centres.
-void EdgeRange(const Edge& e, int64_t sx, int64_t sy, int64_t& lowest, int64_t& highest)
+// n / d rounded towards minus infinity.
+int64_t FloorDiv(int64_t n, int64_t d)
 {
-    const int64_t span = int64_t(kBlock - 1) << kSubPixelBits;
-    const int64_t base = e.At(sx, sy);
-    const int64_t dx = e.a * span, dy = e.b * span;
-    lowest = base + std::min<int64_t>(dx, 0) + std::min<int64_t>(dy, 0);
-    highest = base + std::max<int64_t>(dx, 0) + std::max<int64_t>(dy, 0);
+    const int64_t q = n / d;
+    return (n % d != 0 && (n < 0) != (d < 0)) ? q - 1 : q;
 }
+
+// floor(m / d) (d > 0) for an m that grows by a constant from one row to
+// the next, stepped as quotient and remainder: no division per row.
+class SteppedQuotient {
+public:
+    SteppedQuotient() = default;
+    SteppedQuotient(int64_t m, int64_t d, int64_t step) : mDivisor(d)
+    {
+        mQuotient = FloorDiv(m, d);
+        mRemainder = m - mQuotient * d;
+        mStepQuotient = FloorDiv(step, d);
+        mStepRemainder = step - mStepQuotient * d;
+    }
+    int64_t Value() const { return mQuotient; }
+    void Next()
+    {
+        mQuotient += mStepQuotient;
+        mRemainder += mStepRemainder;
+        if (mRemainder >= mDivisor) {
+            mRemainder -= mDivisor;
+            ++mQuotient;
+        }
+    }
+
+private:
+    int64_t mDivisor = 1, mQuotient = 0, mRemainder = 0, mStepQuotient = 0, mStepRemainder = 0;
+};
+
+// The pixels of each row whose centres are inside all three edges, row
+// after row from a first one. At pixel x of a row, edge e is
+// a (16 x + 8) + k with k growing by 16 b per row: an edge with a > 0
+// bounds the run from the left at ceil(-k / 16a), one with a < 0 from the
+// right at floor(k / -16a) + 1, a horizontal one keeps or empties the row.
+class RowWalker {
+public:
+    RowWalker(const Setup& s, int32_t y)
+    {
+        const int64_t sy = (int64_t(y) << kSubPixelBits) + kHalfPixel;
+        for (uint32_t i = 0; i < 3; ++i) {
+            const Edge& e = s.edges[i];
+            const int64_t k = e.b * sy + e.c + e.a * kHalfPixel, step = e.b << kSubPixelBits;
+            const int64_t a = e.a << kSubPixelBits;
+            mSide[i] = a > 0 ? kLeft : a < 0 ? kRight : kFlat;
+            if (a > 0)
+                mBound[i] = SteppedQuotient(a - 1 - k, a, -step);
+            else if (a < 0)
+                mBound[i] = SteppedQuotient(k, -a, step);
+            mFlat[i] = k;
+            mFlatStep[i] = step;
+        }
+    }
+
+    // The current row's run [first, last) within [x0, x1).
+    void Row(int32_t x0, int32_t x1, int32_t& first, int32_t& last) const
+    {
+        int64_t lo = x0, hi = x1;
+        for (uint32_t i = 0; i < 3; ++i) {
+            if (mSide[i] == kLeft)
+                lo = std::max(lo, mBound[i].Value());
+            else if (mSide[i] == kRight)
+                hi = std::min(hi, mBound[i].Value() + 1);
+            else if (mFlat[i] < 0)
+                hi = lo;
+        }
+        first = int32_t(lo);
+        last = int32_t(std::max(lo, hi));
+    }
+
+    void Next()
+    {
+        for (uint32_t i = 0; i < 3; ++i) {
+            if (mSide[i] == kFlat)
+                mFlat[i] += mFlatStep[i];
+            else
+                mBound[i].Next();
+        }
+    }
+
+private:
+    enum Side : uint8_t { kLeft, kRight, kFlat };
+    Side mSide[3];
+    SteppedQuotient mBound[3];
+    int64_t mFlat[3], mFlatStep[3];
+};
 
 } // namespace
 
@@ -231,27 +328,24 @@ void RasterizeTriangle(const Pipeline& p, const WindowVertex& a, const WindowVer
                                          s.planes[slot + 1].dy * w);
     }
 
+    s.constantW = 1.0f / PlaneAt(s.planes[s.planeCount - 1], s, 0, 0);
+
     const int64_t minX = std::min({fx[0], fx[1], fx[2]}), maxX = std::max({fx[0], fx[1], fx[2]});
     const int64_t minY = std::min({fy[0], fy[1], fy[2]}), maxY = std::max({fy[0], fy[1], fy[2]});
     const int32_t x0 = int32_t(std::max<int64_t>(p.clipX0, minX >> kSubPixelBits));
     const int32_t y0 = int32_t(std::max<int64_t>(p.clipY0, minY >> kSubPixelBits));
     const int32_t x1 = int32_t(std::min<int64_t>(p.clipX1, (maxX >> kSubPixelBits) + 1));
     const int32_t y1 = int32_t(std::min<int64_t>(p.clipY1, (maxY >> kSubPixelBits) + 1));
-    if (x0 >= x1 || y0 >= y1)
-        return;
-    for (int32_t by = y0 & ~(kBlock - 1); by < y1; by += kBlock) {
-        for (int32_t bx = x0 & ~(kBlock - 1); bx < x1; bx += kBlock) {
-            const int64_t sx = (int64_t(bx) << kSubPixelBits) + kHalfPixel;
-            const int64_t sy = (int64_t(by) << kSubPixelBits) + kHalfPixel;
-            bool outside = false, full = true;
-            for (const Edge& e : s.edges) {
-                int64_t lowest, highest;
-                EdgeRange(e, sx, sy, lowest, highest);
-                outside = outside || highest < 0;
-                full = full && lowest >= 0;
-            }
-            if (!outside)
-                ShadeBlock(p, s, bx, by, x0, y0, x1, y1, full, pixelLod);
+    FragmentRun run;
+    RowWalker rows(s, y0);
+    for (int32_t y = y0; y < y1; ++y, rows.Next()) {
+        int32_t first, last;
+        rows.Row(x0, x1, first, last);
+        // Runs end on a multiple of eight columns, where the stepping restarts anyway.
+        for (int32_t x = first, next; x < last; x = next) {
+            next = std::min(last, (x + int32_t(kRunPixels)) & ~(kBlock - 1));
+            Interpolate(p, s, x, y, uint32_t(next - x), pixelLod, run);
+            ShadeRun(p, run);
         }
     }
 }

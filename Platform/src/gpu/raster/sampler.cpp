@@ -122,7 +122,61 @@ uint32_t CubeFace(float x, float y, float z, float& s, float& t)
     return face;
 }
 
+// floor(v) as an integer without a library call (truncation, then one
+// down for negative fractions); out-of-range values give what the
+// conversion of floor(v) gives.
+int32_t FloorToInt(float v)
+{
+    const int32_t i = int32_t(v);
+    return float(i) > v ? i - 1 : i;
+}
+
+// Texel coordinate i of a level size texels across, after wrapping.
+int32_t WrapFast(int32_t i, uint32_t size, uint32_t mode)
+{
+    return uint32_t(i) < size ? i : Wrap(i, size, mode);
+}
+
+// Nearest texel of level 0 at (s, t): a unit without mipmaps or linear
+// filtering samples this whatever the level of detail. direct: the level
+// is whole tiles of RGBA8, whose bytes are the colour.
+void NearestTexel(const TextureUnit& t, bool direct, float s, float tc, uint8_t out[4])
+{
+    if (!std::isfinite(s) || !std::isfinite(tc)) {
+        std::copy(t.border, t.border + 4, out);
+        return;
+    }
+    const int32_t x = WrapFast(FloorToInt(s * float(t.width)), t.width, t.wrapS);
+    const int32_t y = WrapFast(FloorToInt(tc * float(t.height)), t.height, t.wrapT);
+    if (x < 0 || y < 0) {
+        std::copy(t.border, t.border + 4, out);
+        return;
+    }
+    if (!direct) {
+        DecodeTexel(t.faces[0], t.width, t.height, t.format, uint32_t(x), uint32_t(y), out);
+        return;
+    }
+    const uint32_t row = t.height - 1 - uint32_t(y);
+    std::copy_n(t.faces[0] + TiledOffset(uint32_t(x), row, t.width * kTileSide * 4, 4), 4, out);
+}
+
 } // namespace
+
+void SampleRun(const TextureUnit& t, const FragmentRun& run, uint32_t slot, uint32_t wSlot, const float* lod,
+               RunColor& out)
+{
+    const bool nearestOnly = !t.cube && t.maxLevel == 0 && !t.magLinear && !t.minLinear;
+    const bool direct = t.format == kTexRGBA8 && t.width % kTileSide == 0 && t.height % kTileSide == 0;
+    for (uint32_t k = 0; k < run.count; ++k) {
+        uint8_t texel[4];
+        if (nearestOnly)
+            NearestTexel(t, direct, run.varyings[slot][k], run.varyings[slot + 1][k], texel);
+        else
+            SampleTexture(t, run.varyings[slot][k], run.varyings[slot + 1][k], run.varyings[wSlot][k], lod[k], texel);
+        for (uint32_t c = 0; c < 4; ++c)
+            out.c[c][k] = texel[c];
+    }
+}
 
 void SampleTexture(const TextureUnit& t, float s, float tc, float r, float lod, uint8_t out[4])
 {

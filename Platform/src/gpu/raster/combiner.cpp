@@ -1,0 +1,216 @@
+// The six texture-combiner stages with their buffer, run over a run of
+// fragments: each stage picks its sources, operands and mode once and then
+// loops over the run's pixels. Colours are bytes held in int32; a product
+// of two bytes is divided by 255.
+//
+// Combiner codes. Sources: 0 primary (vertex) colour, 1 and 2 the fragment
+// lighting's primary and secondary colours, 3-5 textures 0-2, 13 the
+// combiner buffer, 14 the stage's constant, 15 the previous stage (the
+// primary colour for stage 0). Colour operands: 0 colour, 1 one minus
+// colour, 2 alpha, 3 one minus alpha, 4/5 red, 8/9 green, 12/13 blue (and
+// their complements). Alpha operands: 0 alpha, 1 one minus alpha, 2/3 red,
+// 4/5 green, 6/7 blue. Modes: 0 replace, 1 modulate, 2 add, 3 add signed,
+// 4 interpolate, 5 subtract, 6 dot3 RGB, 7 dot3 RGBA, 8 multiply-add,
+// 9 add-multiply. Scales shift the result left by 0, 1 or 2.
+#include <algorithm>
+
+#include "raster.h"
+
+namespace gpu::detail {
+
+namespace {
+
+constexpr uint32_t kSourcePrimary = 0, kSourceLightPrimary = 1, kSourceLightSecondary = 2, kSourceTexture0 = 3,
+                   kSourceTexture2 = 5, kSourceBuffer = 13, kSourceConstant = 14, kSourcePrevious = 15;
+constexpr uint32_t kModeDot3Rgb = 6, kModeDot3Rgba = 7;
+constexpr uint32_t kArgumentsMax = 3;
+
+using Channel = int32_t[kRunPixels];
+
+struct State {
+    const CombinerInputs& in;
+    const RunColor* previous;
+    RunColor buffer, constant;
+};
+
+void Fill(RunColor& color, const uint8_t* bytes, uint32_t count)
+{
+    for (uint32_t c = 0; c < 4; ++c)
+        std::fill(color.c[c], color.c[c] + count, int32_t(bytes[c]));
+}
+
+const RunColor& Source(State& s, uint32_t source)
+{
+    switch (source) {
+    case kSourcePrimary:
+        return *s.in.primary;
+    case kSourceLightPrimary:
+        return *s.in.lightPrimary;
+    case kSourceLightSecondary:
+        return *s.in.lightSecondary;
+    case kSourceBuffer:
+        return s.buffer;
+    case kSourceConstant:
+        return s.constant;
+    case kSourcePrevious:
+        return *s.previous;
+    default:
+        if (source >= kSourceTexture0 && source <= kSourceTexture2)
+            return *s.in.texture[source - kSourceTexture0];
+        return *s.in.black;
+    }
+}
+
+// One channel of an operand: the source channel it reads, or its
+// complement made in scratch.
+const int32_t* Operand(const int32_t* from, bool invert, uint32_t count, int32_t* scratch)
+{
+    if (!invert)
+        return from;
+    for (uint32_t k = 0; k < count; ++k)
+        scratch[k] = kColorMax - from[k];
+    return scratch;
+}
+
+void RgbOperand(const RunColor& c, uint32_t operand, uint32_t count, Channel scratch[3], const int32_t* out[3])
+{
+    static constexpr int32_t kZero[kRunPixels] = {};
+    const bool invert = (operand & 1u) != 0;
+    const uint32_t pick = operand >> 1;
+    // 0 the colour itself; 1 alpha, 2 red, 4 green, 6 blue in every channel
+    for (uint32_t i = 0; i < 3; ++i) {
+        const int32_t* from = pick == 0   ? c.c[i]
+                              : pick == 1 ? c.c[3]
+                              : pick == 2 ? c.c[0]
+                              : pick == 4 ? c.c[1]
+                              : pick == 6 ? c.c[2]
+                                          : kZero;
+        out[i] = Operand(from, invert, count, scratch[i]);
+    }
+}
+
+const int32_t* AlphaOperand(const RunColor& c, uint32_t operand, uint32_t count, int32_t* scratch)
+{
+    static constexpr uint32_t kChannel[4] = {3, 0, 1, 2};
+    return Operand(c.c[kChannel[(operand >> 1) & 3u]], (operand & 1u) != 0, count, scratch);
+}
+
+void Combine(uint32_t mode, const int32_t* a, const int32_t* b, const int32_t* c, uint32_t count, int32_t* out)
+{
+    switch (mode) {
+    case 1:
+        for (uint32_t k = 0; k < count; ++k)
+            out[k] = Div255(a[k] * b[k]);
+        return;
+    case 2:
+        for (uint32_t k = 0; k < count; ++k)
+            out[k] = std::min(a[k] + b[k], kColorMax);
+        return;
+    case 3:
+        for (uint32_t k = 0; k < count; ++k)
+            out[k] = ClampColor(a[k] + b[k] - kColorHalf);
+        return;
+    case 4:
+        for (uint32_t k = 0; k < count; ++k)
+            out[k] = Div255(a[k] * c[k] + b[k] * (kColorMax - c[k]));
+        return;
+    case 5:
+        for (uint32_t k = 0; k < count; ++k)
+            out[k] = std::max(a[k] - b[k], 0);
+        return;
+    case 8:
+        for (uint32_t k = 0; k < count; ++k)
+            out[k] = std::min(Div255(a[k] * b[k]) + c[k], kColorMax);
+        return;
+    case 9:
+        for (uint32_t k = 0; k < count; ++k)
+            out[k] = Div255(std::min(a[k] + b[k], kColorMax) * c[k]);
+        return;
+    default:
+        std::copy_n(a, count, out);
+        return;
+    }
+}
+
+void Dot3(const int32_t* const a[3], const int32_t* const b[3], uint32_t count, int32_t* out)
+{
+    for (uint32_t k = 0; k < count; ++k) {
+        int32_t sum = 0;
+        for (uint32_t i = 0; i < 3; ++i)
+            sum += (a[i][k] - kColorHalf) * (b[i][k] - kColorHalf);
+        out[k] = ClampColor(sum * 4 / kColorMax);
+    }
+}
+
+void Scale(int32_t* channel, uint32_t shift, uint32_t count)
+{
+    if (shift == 0)
+        return;
+    for (uint32_t k = 0; k < count; ++k)
+        channel[k] = std::min(channel[k] << shift, kColorMax);
+}
+
+// Sources a combine mode reads.
+uint32_t Arguments(uint32_t mode)
+{
+    static constexpr uint8_t kArguments[16] = {1, 2, 2, 2, 3, 2, 2, 2, 3, 3, 1, 1, 1, 1, 1, 1};
+    return kArguments[mode & 0xF];
+}
+
+void RunStage(const CombinerStage& stage, State& s, RunColor& out)
+{
+    const uint32_t n = s.in.count;
+    if (stage.usesConstant)
+        Fill(s.constant, stage.constant, n);
+    Channel rgbScratch[kArgumentsMax][3], alphaScratch[kArgumentsMax];
+    const int32_t* rgb[kArgumentsMax][3] = {};
+    const int32_t* alpha[kArgumentsMax] = {};
+    const uint32_t rgbArguments = Arguments(stage.rgbMode), alphaArguments = Arguments(stage.alphaMode);
+    for (uint32_t k = 0; k < rgbArguments; ++k)
+        RgbOperand(Source(s, stage.rgbSource[k]), stage.rgbOperand[k], n, rgbScratch[k], rgb[k]);
+    for (uint32_t k = 0; k < alphaArguments; ++k)
+        alpha[k] = AlphaOperand(Source(s, stage.alphaSource[k]), stage.alphaOperand[k], n, alphaScratch[k]);
+    if (stage.rgbMode == kModeDot3Rgb || stage.rgbMode == kModeDot3Rgba) {
+        Dot3(rgb[0], rgb[1], n, out.c[0]);
+        std::copy_n(out.c[0], n, out.c[1]);
+        std::copy_n(out.c[0], n, out.c[2]);
+    } else {
+        for (uint32_t c = 0; c < 3; ++c)
+            Combine(stage.rgbMode, rgb[0][c], rgb[1][c], rgb[2][c], n, out.c[c]);
+    }
+    if (stage.rgbMode == kModeDot3Rgba)
+        std::copy_n(out.c[0], n, out.c[3]);
+    else
+        Combine(stage.alphaMode, alpha[0], alpha[1], alpha[2], n, out.c[3]);
+    for (uint32_t c = 0; c < 3; ++c)
+        Scale(out.c[c], stage.rgbShift, n);
+    Scale(out.c[3], stage.alphaShift, n);
+}
+
+} // namespace
+
+const RunColor& RunCombiners(const Pipeline& p, const CombinerInputs& in, RunColor results[2])
+{
+    const uint32_t n = in.count;
+    State s{in, in.primary, {}, {}};
+    if (p.bufferUsed)
+        Fill(s.buffer, p.bufferColor, n);
+    uint32_t written = 0; // results alternate, so a stage never writes what it reads
+    for (uint32_t k = 0; k < p.activeStageCount; ++k) {
+        const CombinerStage& stage = p.stages[p.activeStages[k]];
+        RunColor& next = results[written & 1];
+        if (!stage.passThrough)
+            RunStage(stage, s, next);
+        // The buffer this stage latches is the result before it.
+        for (uint32_t c = 0; c < 4; ++c)
+            if (c == 3 ? stage.alphaToBuffer : stage.rgbToBuffer)
+                std::copy_n(s.previous->c[c], n, s.buffer.c[c]);
+        if (!stage.passThrough) {
+            s.previous = &next;
+            ++written;
+        }
+    }
+    return *s.previous;
+}
+
+} // namespace gpu::detail
