@@ -211,6 +211,12 @@ void GRClipTreeNode::MarkDirty()
         SetBBoxDirtyInternal();
 }
 
+void GRClipTreeNode::MarkEnvBoundsStale()
+{
+    OrFlags(kFlagEnvBoundsStale);
+    MarkDirty();
+}
+
 void GRClipTreeNode::SetBBoxDirty()
 {
     for (GRClipTreeNode* node = this; node; node = node->mpParent) {

@@ -93,6 +93,9 @@ public:
     void AddNodeToProcessObjOutOfNode();
     void SetBBoxDirty();
     void SetBBoxDirtyInternal();
+    // An environment piece has left: the node's environment bounds are
+    // recomputed, and its box with them, at the next bounds pass.
+    void MarkEnvBoundsStale();
     void ComputeBBox();
 
     void UpdateOutOfNodeObjs();

@@ -90,8 +90,12 @@ void GRClippingMgrBC::RegisterEnvironment(GRClippableEnv* clippable, GRClipEnvKi
 template <class T>
 void GRClippingMgrBC::UnlinkFromTree(T& entry)
 {
-    if (entry.mpNode)
-        entry.mpNode->UnlinkEntry(entry);
+    GRClipTreeNode* node = entry.mpNode;
+    if (!node)
+        return;
+    node->UnlinkEntry(entry);
+    if constexpr (std::is_same_v<T, GRClipEntryBoxEnv>)
+        node->MarkEnvBoundsStale();
 }
 
 template <class C>

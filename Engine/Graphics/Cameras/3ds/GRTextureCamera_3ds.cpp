@@ -8,8 +8,13 @@
 #include "Engine/Graphics/GRGraphicsMgr.h"
 #include "Engine/Graphics/GRTexture.h"
 #include "Engine/Resources/CMResourceTypes.h"
-#include "Engine/Resources/RZResourceMgrBC.h"
+#include "Engine/Resources/RZResourceMgr.h"
 #include "Engine/Resources/RZTexture.h"
+
+namespace {
+// Discarded pixels are asked back as a texture asks for its own.
+constexpr RZResDiscardablePriority_e kDataPriority = RZ_DISCARDABLE_PRIORITY_LOWEST;
+} // namespace
 
 GRTextureCamera::GRTextureCamera(unsigned int texture, const BURect* rect)
 {
@@ -17,12 +22,9 @@ GRTextureCamera::GRTextureCamera(unsigned int texture, const BURect* rect)
     RZResource* resource = RZResourceMgrBC::GetRes(texture, false);
     if (resource == nullptr)
         return;
-    GRTexture* object = nullptr;
-    if (resource->GetType() == CM_RESOURCE_TEXTURE && resource->IsResLoaded(false))
-        object = static_cast<RZTexture*>(resource)->GetTexture(false);
-    // Nothing in a texture's record marks it as a render target: a texture
-    // with pixels in memory is one the camera can draw into.
-    if (object == nullptr || object->GetTextureData() == nullptr) {
+    GRTexture* object =
+        resource->GetType() == CM_RESOURCE_TEXTURE ? TakeTexture(*static_cast<RZTexture*>(resource)) : nullptr;
+    if (object == nullptr) {
         resource->Release();
         return;
     }
@@ -32,6 +34,29 @@ GRTextureCamera::GRTextureCamera(unsigned int texture, const BURect* rect)
     muiKeptHeight = object->GetHeader().muiHeight;
     mViewport = ViewportFor(rect, float(gpGraphicsMgrPtr->GetScreenWidth(SCREEN_TOP)),
                             float(gpGraphicsMgrPtr->GetScreenHeight(SCREEN_TOP)), muiKeptWidth, muiKeptHeight);
+}
+
+GRTexture* GRTextureCamera::TakeTexture(RZTexture& resource)
+{
+    // Null until the texture's pixels were read once.
+    GRTexture* object = resource.GetTexture(false);
+    if (object == nullptr || !IsRenderTarget(*object))
+        return nullptr;
+    if (object->GetTextureData() != nullptr)
+        return object;
+    // Only the resource's own pixels can be asked back.
+    if (object != resource.GetTextureObject() || gpResourceMgrPtr == nullptr)
+        return nullptr;
+    gpResourceMgrPtr->AcquireDiscardableData(&resource, kDataPriority, false);
+    mbDataRequested = true;
+    return object;
+}
+
+bool GRTextureCamera::IsRenderTarget(const GRTexture& texture)
+{
+    const CMTextureHeader3DS& header = texture.GetHeader();
+    return header.mucPixelFormat == CM_TEXFMT_RGBA8888 && header.muiWidth <= GRDeviceMgr::kTargetWidth &&
+           header.muiHeight <= GRDeviceMgr::kTargetHeight;
 }
 
 // Only a resource the constructor took is given back.
@@ -45,6 +70,8 @@ GRTextureCamera::~GRTextureCamera()
         header.muiHeight = muiKeptHeight;
         mpTexture->SetTextureHeader(header, mpTexture->GetDataSize());
     }
+    if (mbDataRequested && gpResourceMgrPtr != nullptr)
+        gpResourceMgrPtr->ReleaseDiscardableData(mpResource, false);
     mpResource->Release();
 }
 
@@ -76,9 +103,10 @@ void GRTextureCamera::ViewBegin()
     GRMainCamera::ViewBegin();
 }
 
+// While asked-back pixels are on their way there is nothing to copy into.
 void GRTextureCamera::ViewEnd()
 {
-    if (mpTexture != nullptr)
+    if (mpTexture != nullptr && mpTexture->GetTextureData() != nullptr)
         gpGraphicsMgrPtr->GetDevice().CopyRBToTexture(mpTexture, mViewport, kCopyQuadB);
     GRMainCamera::ViewEnd();
 }

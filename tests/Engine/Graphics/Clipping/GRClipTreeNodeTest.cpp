@@ -249,6 +249,25 @@ TEST(GRClipTreeNodeTest, ASingleNodeTreeIsReboxedAtOnceWhenTheEnvironmentGrowsBy
     }
 }
 
+// A piece of environment that goes leaves its node's bounds to be
+// recomputed; the root's box follows the smaller environment only after it
+// has stayed so for thirty frames.
+TEST(GRClipTreeNodeTest, AShrunkEnvironmentIsReboxedAfterThirtyStableFrames)
+{
+    World world;
+    world.AddEnv(BUBox(BUVector3(0, 0, 0), BUVector3(100, 5, 5)), GRCLIPENV_MESH, 0);
+    GRClippableEnv* wide = world.AddEnv(BUBox(BUVector3(0, 0, 0), BUVector3(150, 5, 5)), GRCLIPENV_MESH, 0);
+    world.Frame();
+    ASSERT_NEAR(world.Root()->GetBaseBox().mHalfExtents.x, 150.0f, 0.02f);
+    gpClippingMgrPtr->UnregisterClippable(wide);
+    // The first frame finds the smaller bounds, thirty more see them hold.
+    world.Frames(30);
+    EXPECT_NEAR(world.Root()->GetBaseBox().mHalfExtents.x, 150.0f, 0.02f);
+    world.Frame();
+    EXPECT_NEAR(world.Root()->GetBaseBox().mHalfExtents.x, 100.0f, 0.02f);
+    EXPECT_EQ(world.CheckTree(), 1u);
+}
+
 TEST(GRClipTreeNodeTest, ShadowCascadeOverridesKeepEightAndRemoveOneCopy)
 {
     World world;
