@@ -47,6 +47,8 @@ public:
     static constexpr uint32_t kFlagActive = 0x1;
     static constexpr uint32_t kFlagPaused = 0x2;
     static constexpr uint32_t kFlagPackagePaused = 0x4;
+    // Set and cleared by physics: the body sat the frame out.
+    static constexpr uint32_t kFlagPhysicsFrozen = 0x8;
     static constexpr uint32_t kFlagNoPackageTimeScale = 0x10;
     static constexpr uint32_t kFlagRenderPosOverrideListed = 0x20;
     static constexpr uint32_t kFlagNoEngineTimeScale = 0x40;
@@ -234,6 +236,8 @@ public:
     uint32_t memoryBlockCount = 0;
     GameObjHandle redirectTarget = kNoHandle;
     uint32_t pausableMask = 0xFFFFFFFFu;
+    // Non-zero: the physics pause freezes the object's body.
+    uint8_t physicsPausable = 0;
     void* deleteBlock = nullptr;
     float scale[3] = {1.0f, 1.0f, 1.0f};
     uint32_t registeredNameCrc = kNoName;

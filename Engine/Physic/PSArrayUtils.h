@@ -1,11 +1,13 @@
-// Unordered pointer lists of the physics world kept in growable arrays.
+// Unordered lists of the physics world kept in growable arrays.
 #pragma once
+
+#include <type_traits>
 
 #include "BaseUtils/Containers/BUArray.h"
 
 // Appends item; false when the array cannot grow.
 template <class T>
-bool PSArrayAppend(BUArray<T*>& array, T* item)
+bool PSArrayAppend(BUArray<T>& array, std::type_identity_t<T> item)
 {
     const unsigned count = array.GetCount();
     array.SetCount(count + 1);

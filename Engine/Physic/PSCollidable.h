@@ -4,6 +4,7 @@
 // it belongs to.
 #pragma once
 
+#include <cfloat>
 #include <cstdint>
 
 #include "BaseUtils/Containers/BUArray.h"
@@ -12,6 +13,7 @@
 class GOGameObj;
 class PSPair;
 class PSRigidBody;
+class PSRigidBodyGO;
 struct PSBroadPhaseHandle;
 
 class PSCollidable {
@@ -79,6 +81,23 @@ public:
     // On leaving the world: those manifolds given back.
     virtual void ReleaseEnvManifolds() {}
     virtual void StoreEndOfPhysicData() {}
+    // Stores where the key primitive starts the step.
+    virtual void StoreInitPosition() {}
+    // Told when collision-map materials lost or gained collision bits (with
+    // kEntityNotifyMapChange).
+    virtual void CollisionMapHasChanged(uint32_t, uint32_t) {}
+    // Forgets the deepest environment penetration of the last step.
+    virtual void ResetEnvDeepestCollision() {}
+    // The modules that run before the contacts are solved, after them, and
+    // last in the step.
+    virtual bool HasActivePreModule() const { return false; }
+    virtual bool HasActivePostModule() const { return false; }
+    virtual bool HasActiveFinalModule() const { return false; }
+    virtual void PreCollisionUpdate(float) {}
+    virtual void PostCollisionUpdate(float) {}
+    virtual void FinalCollisionUpdate(float) {}
+    // The body of a game object behind this collidable, or null.
+    virtual PSRigidBodyGO* GetRigidBodyGO() { return nullptr; }
     virtual uint32_t GetPhysicFlags() const { return 0; }
     virtual bool IsStatic() const { return false; }
     virtual uint8_t GetActivationState() const { return 0; }
@@ -95,6 +114,15 @@ public:
     virtual uint32_t GetCollisionFlagsObj() const { return 0; }
     // Two collidables with the same non-zero value never collide.
     virtual uint32_t GetDisableCollisionFlags() const { return 0; }
+    // A sleeping body of a 3D object stays frozen while both distances are
+    // below the nearest (visible) camera distances of the object.
+    float GetVisibleFreezeDistance() const { return mfVisibleFreezeDistance; }
+    float GetFreezeDistance() const { return mfFreezeDistance; }
+    void SetFreezeDistances(float visible, float any)
+    {
+        mfVisibleFreezeDistance = visible;
+        mfFreezeDistance = any;
+    }
     float GetTimeFactor() const { return mfTimeFactor; }
     void SetTimeFactor(float factor) { mfTimeFactor = factor; }
     float GetCurrentTimeFactor() const { return mfCurrentTimeFactor; }
@@ -110,6 +138,8 @@ private:
     uint32_t muiEntityFlags = 0;
     uint16_t muiIslandTag = kNoIslandTag;
     PSBroadPhaseHandle* mpBroadPhaseHandle = nullptr;
+    float mfVisibleFreezeDistance = FLT_MAX;
+    float mfFreezeDistance = FLT_MAX;
     // Multiplied by the engine time scale for a step; the factor in force
     // during the step.
     float mfTimeFactor = 1.0f;

@@ -1,36 +1,122 @@
 #include "Engine/Physic/PSCollisionWorld.h"
 
+#include <cfloat>
+
 #include "BaseUtils/Multithread/BUScopedLock.h"
+#include "Engine/GameLogic/GLLogicInstance.h"
+#include "Engine/GameLogic/GLLogicMgrBC.h"
+#include "Engine/GameObj/GOGameObj.h"
+#include "Engine/GameObj/GOGameObjMgrBC.h"
+#include "Engine/Graphics/Clipping/GRClippable.h"
 #include "Engine/Physic/PSArrayUtils.h"
+#include "Engine/Physic/PSBody.h"
 #include "Engine/Physic/PSBroadPhaseMgr.h"
 #include "Engine/Physic/PSCollidable.h"
 #include "Engine/Physic/PSNarrowPhaseMgrBC.h"
+#include "Engine/Physic/PSRigidBodyGO.h"
 
 namespace {
 
 constexpr uint16_t kIslandTagMask = 0xffff;
 
-// Frozen or excluded collidables sit the frame out.
-constexpr uint32_t kEntityNotStepped = PSCollidable::kEntityDeactivated | PSCollidable::kEntityExcluded;
+// An owner that is switched on, in range and paused by nothing.
+constexpr uint32_t kOwnerLiveMask =
+    GOGameObj::kFlagsFullyActive | GOGameObj::kFlagPaused | GOGameObj::kFlagPackagePaused;
+
+// The object behind a queued handle: the running logic's, none for the
+// query-result handle, else the table's.
+GOGameObj* ResolveQueuedObject(GameObjHandle handle)
+{
+    if (handle == GOGameObjMgrBC::kHandleCurrentLogic) {
+        const GLLogicInstance* running = GLLogicMgrBC::GetCurrentLogicInstance();
+        return running ? running->mpOwner : nullptr;
+    }
+    if (handle == GOGameObjMgrBC::kHandleQueryLast)
+        return nullptr;
+    return GOGameObjMgrBC::ResolveHandle(handle, false);
+}
+
+// A sleeping body of a 3D object lying beyond both freeze distances of every
+// camera (no clip entry: no camera sees it).
+bool StaysFrozenFar(const PSCollidable& collidable, GOGameObj& owner)
+{
+    if (owner.type != GAMEOBJ_3DOBJ || collidable.GetActivationState() != PSBody::kStateSleeping)
+        return false;
+    float nearestVisible = FLT_MAX;
+    float nearest = FLT_MAX;
+    const GRClippableObjSphere* sphere = owner.GetOwnClipSphere();
+    if (const GRClipEntrySphereObj* entry = sphere != nullptr ? sphere->GetEntry() : nullptr) {
+        nearestVisible = entry->mfNearestVisibleDistance;
+        nearest = entry->mfNearestDistance;
+    }
+    return collidable.GetVisibleFreezeDistance() < nearestVisible && collidable.GetFreezeDistance() < nearest;
+}
 
 } // namespace
 
+void PSCollisionWorld::ReleaseQueuedPhysicPrims()
+{
+    for (unsigned i = 0; i < mReleaseQueue.GetCount(); ++i) {
+        if (GOGameObj* object = ResolveQueuedObject(mReleaseQueue[i]))
+            object->ReleasePhysicPrims(true);
+    }
+    mReleaseQueue.SetCount(0);
+}
+
+bool PSCollisionWorld::JoinsFrame(const PSCollidable& collidable) const
+{
+    GOGameObj* owner = collidable.GetOwner();
+    if (owner == nullptr)
+        return true;
+    const uint32_t flags = owner->flags & ~GOGameObj::kFlagPhysicsFrozen;
+    const bool paused = owner->physicsPausable != 0 && (muiPhysicFlags & kFlagPause) != 0;
+    if (paused || (collidable.GetEntityFlags() & PSCollidable::kEntityDeactivated)) {
+        owner->SetFlags(flags | GOGameObj::kFlagPhysicsFrozen);
+        return false;
+    }
+    const bool live = (flags & kOwnerLiveMask) == GOGameObj::kFlagsFullyActive;
+    if (!live || collidable.GetActivationState() == PSBody::kStateOutside) {
+        owner->SetFlags(flags);
+        return false;
+    }
+    if (StaysFrozenFar(collidable, *owner)) {
+        owner->SetFlags(flags | GOGameObj::kFlagPhysicsFrozen);
+        return false;
+    }
+    owner->SetFlags(flags);
+    return true;
+}
+
 void PSCollisionWorld::SetupInternalArrays()
 {
-    BUScopedLock lock(mWorldLock);
     mFrameCollidables.SetCount(0);
+    mFlag8Bodies.SetCount(0);
+    // Before the lock: releasing takes groups out of the registered list.
+    ReleaseQueuedPhysicPrims();
+    BUScopedLock lock(mWorldLock);
     for (unsigned i = 0; i < mRegistered.GetCount(); ++i) {
         PSCollidable* collidable = mRegistered[i];
         collidable->SetIslandTag(PSCollidable::kNoIslandTag);
-        if (collidable->GetEntityFlags() & kEntityNotStepped)
+        collidable->SetSolverBodyId(PSBody::kNoSolverBody);
+        const uint32_t physicFlags = collidable->GetPhysicFlags();
+        collidable->RemovePhysicFlags(PSRigidBody::kPhysicNoKeyPhysicsFrame);
+        if (collidable->GetEntityFlags() & PSCollidable::kEntityExcluded)
+            continue;
+        if (!JoinsFrame(*collidable))
             continue;
         PSArrayAppend(mFrameCollidables, collidable);
+        collidable->RemoveFlagsSafe(PSRigidBody::kPhysicNoKeyPhysicsStep);
+        PSRigidBodyGO* body = collidable->GetRigidBodyGO();
+        if (body != nullptr && (physicFlags & PSRigidBody::kPhysicImposesDepth) &&
+            collidable->GetActivationState() != PSBody::kStateOutside)
+            PSArrayAppend(mFlag8Bodies, body);
     }
 }
 
 void PSCollisionWorld::FreeInternalArrays(bool)
 {
     mFrameCollidables.SetCount(0);
+    mFlag8Bodies.SetCount(0);
 }
 
 float PSCollisionWorld::StepFactor(const PSCollidable& collidable) const
@@ -39,18 +125,45 @@ float PSCollisionWorld::StepFactor(const PSCollidable& collidable) const
     return collidable.GetTimeFactor() * scale;
 }
 
+void PSCollisionWorld::PreCollisionStep(PSCollidable& collidable, unsigned index, float step)
+{
+    const uint32_t physicFlags = collidable.GetPhysicFlags();
+    if ((muiPhysicFlags & (kFlagMaterialLost | kFlagMaterialGained)) &&
+        (collidable.GetEntityFlags() & PSCollidable::kEntityNotifyMapChange))
+        collidable.CollisionMapHasChanged(muiPhysicFlags, muiAddedCollisionBits);
+    if (physicFlags & PSRigidBody::kPhysicPrimsOutOfDate) {
+        collidable.PrecalcData();
+        collidable.RemoveFlagsSafe(PSRigidBody::kPhysicPrimsOutOfDate);
+    }
+    collidable.StoreInitPosition();
+    collidable.ResetEnvDeepestCollision();
+    collidable.RemoveFlagsSafe(PSRigidBody::kPhysicClearedEachStep);
+    if (collidable.HasActivePreModule())
+        collidable.PreCollisionUpdate(step);
+    collidable.SetIslandTag(static_cast<uint16_t>(index & kIslandTagMask));
+    collidable.SetSolverBodyId(PSBody::kNoSolverBody);
+    const float k = StepFactor(collidable);
+    collidable.ApplyAndIntegrateForces(step, k);
+    collidable.AdjustVelocitiesFromTimescale(k);
+    const bool boxDirty = (physicFlags & (PSRigidBody::kPhysicPrimsOutOfDate | PSRigidBody::kPhysicBoxOutOfDate)) != 0;
+    if (!collidable.IsActive() && !boxDirty)
+        return;
+    collidable.RemoveFlagsSafe(PSRigidBody::kPhysicBoxOutOfDate);
+    BUVector3 min;
+    BUVector3 max;
+    if (mpBroadPhase != nullptr && collidable.GetAabb(min, max))
+        mpBroadPhase->UpdateAabb(collidable.GetBroadPhaseHandle(), min, max);
+    collidable.RemoveBodyFlags(PSBody::kBodyFlagMoved);
+}
+
+// A collidable unregistered by a handler during the step keeps its place in
+// the frame list but has no handle or manifolds any more: it is passed over.
 void PSCollisionWorld::PreCollisionStage(float step)
 {
     for (unsigned i = 0; i < mFrameCollidables.GetCount(); ++i) {
         PSCollidable* collidable = mFrameCollidables[i];
-        collidable->SetIslandTag(static_cast<uint16_t>(i & kIslandTagMask));
-        const float k = StepFactor(*collidable);
-        collidable->ApplyAndIntegrateForces(step, k);
-        collidable->AdjustVelocitiesFromTimescale(k);
-        BUVector3 min;
-        BUVector3 max;
-        if (collidable->IsActive() && mpBroadPhase != nullptr && collidable->GetAabb(min, max))
-            mpBroadPhase->UpdateAabb(collidable->GetBroadPhaseHandle(), min, max);
+        if (collidable->IsRegistered())
+            PreCollisionStep(*collidable, i, step);
     }
 }
 
@@ -58,13 +171,19 @@ void PSCollisionWorld::PostCollisionStage(float step)
 {
     for (unsigned i = 0; i < mFrameCollidables.GetCount(); ++i) {
         PSCollidable* collidable = mFrameCollidables[i];
+        if (!collidable->IsRegistered())
+            continue;
         collidable->ResetForces();
+        if (collidable->HasActivePostModule())
+            collidable->PostCollisionUpdate(step);
         const float k = StepFactor(*collidable);
         collidable->UpdateActivationState(step, k);
         if (collidable->IsActive())
             collidable->UpdateTransform(step);
         collidable->ResetVelocitiesFromTimescale(k);
         collidable->ResetMovedPrimitives();
+        if (collidable->HasActiveFinalModule())
+            collidable->FinalCollisionUpdate(step);
     }
 }
 
@@ -83,6 +202,8 @@ void PSCollisionWorld::UpdateSingleStep(float step)
 
 void PSCollisionWorld::EndOfPhysicData()
 {
-    for (unsigned i = 0; i < mFrameCollidables.GetCount(); ++i)
-        mFrameCollidables[i]->StoreEndOfPhysicData();
+    for (unsigned i = 0; i < mFrameCollidables.GetCount(); ++i) {
+        if (mFrameCollidables[i]->IsRegistered())
+            mFrameCollidables[i]->StoreEndOfPhysicData();
+    }
 }

@@ -32,6 +32,12 @@ public:
     void SetPhysicFlags(uint32_t flags) { muiPhysicFlags = flags; }
 
 protected:
+    // Releases the physics primitives of the queued objects and empties the queue.
+    void ReleaseQueuedPhysicPrims();
+    // Whether a registered collidable is stepped this frame; sets or clears
+    // its owner's physics-frozen flag.
+    bool JoinsFrame(const PSCollidable& collidable) const;
+    void PreCollisionStep(PSCollidable& collidable, unsigned index, float step);
     void PreCollisionStage(float step);
     void PostCollisionStage(float step);
     // The time factor of a collidable in this step.

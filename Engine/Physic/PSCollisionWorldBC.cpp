@@ -6,3 +6,8 @@ void PSCollisionWorldBC::RemovePhysicFromCurrentArray(PSCollidable* collidable)
 {
     PSArraySwapRemove(mFrameCollidables, collidable);
 }
+
+void PSCollisionWorldBC::QueueReleasePhysicPrims(GameObjHandle object)
+{
+    PSArrayAppend(mReleaseQueue, object);
+}

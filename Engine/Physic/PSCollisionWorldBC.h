@@ -6,16 +6,22 @@
 
 #include "BaseUtils/Containers/BUArray.h"
 #include "BaseUtils/Multithread/BUCriticalSection.h"
+#include "Engine/GameObj/GameObjHandle.h"
 
 class PSBroadPhaseMgr;
 class PSCollidable;
 class PSManifoldMgr;
 class PSNarrowPhaseMgrBC;
+class PSRigidBodyGO;
 
 class PSCollisionWorldBC {
 public:
     static constexpr uint32_t kCollidableListCapacity = 64;
     static constexpr uint32_t kCollidableListGrowth = 32;
+    static constexpr uint32_t kFlag8ListCapacity = 32;
+    static constexpr uint32_t kFlag8ListGrowth = 8;
+    static constexpr uint32_t kReleaseQueueCapacity = 16;
+    static constexpr uint32_t kReleaseQueueGrowth = 4;
 
     PSCollisionWorldBC() = default;
     virtual ~PSCollisionWorldBC() = default;
@@ -30,10 +36,18 @@ public:
     PSManifoldMgr* GetManifoldMgr() const { return mpManifoldMgr; }
     // Takes a collidable destroyed during a frame out of the frame list.
     void RemovePhysicFromCurrentArray(PSCollidable* collidable);
+    // Bodies of this frame that impose their contact depth and are in the
+    // simulation; the key-physics sweeps test against them too.
+    unsigned GetFlag8BodyCount() const { return mFlag8Bodies.GetCount(); }
+    PSRigidBodyGO* GetFlag8Body(unsigned index) const { return mFlag8Bodies[index]; }
+    // The object's physics primitives are released at the start of the next frame.
+    void QueueReleasePhysicPrims(GameObjHandle object);
 
 protected:
     BUArray<PSCollidable*> mFrameCollidables{kCollidableListCapacity, kCollidableListGrowth, false};
     BUArray<PSCollidable*> mRegistered{kCollidableListCapacity, kCollidableListGrowth, false};
+    BUArray<PSRigidBodyGO*> mFlag8Bodies{kFlag8ListCapacity, kFlag8ListGrowth, false};
+    BUArray<GameObjHandle> mReleaseQueue{kReleaseQueueCapacity, kReleaseQueueGrowth, false};
     // Guards mRegistered.
     BUCriticalSection mWorldLock;
     PSBroadPhaseMgr* mpBroadPhase = nullptr;

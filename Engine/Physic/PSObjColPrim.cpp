@@ -10,6 +10,7 @@ BUPool<PSObjColPrim, 16> PSObjColPrim::sPool;
 PSObjColPrim::PSObjColPrim(const BUFrame* inFrame) : frame(inFrame), dynamicData(&embeddedDynamicData)
 {
     localTransform.SetIdentity();
+    boneMatrix.SetIdentity();
 }
 
 PSObjColPrim::~PSObjColPrim()

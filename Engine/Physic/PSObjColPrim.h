@@ -66,6 +66,8 @@ public:
     float mass = 0.0f;
     float baseMass = 0.0f;
     BUMatrix localTransform;
+    // The bone matrix the primitive last followed; a change marks it moved.
+    BUMatrix boneMatrix;
     BUVector3 localCenterOfMass{0.0f, 0.0f, 0.0f};
     // localCenterOfMass rotated by localTransform, without its translation.
     BUVector3 centerOfMass{0.0f, 0.0f, 0.0f};

@@ -4,6 +4,7 @@
 #include <cmath>
 #include <new>
 
+#include "BaseUtils/Debug/BUAssert.h"
 #include "BaseUtils/Math/BUVector3.h"
 #include "BaseUtils/Multithread/BUScopedLock.h"
 #include "Engine/GECallTrace.h"
@@ -16,9 +17,11 @@
 #include "Engine/Physic/PSColSphere.h"
 #include "Engine/Physic/PSColSweptSphere.h"
 #include "Engine/Physic/PSCollidable.h"
+#include "Engine/Physic/PSCollisionMapStandIn.h"
 #include "Engine/Physic/PSManifoldMgr.h"
 #include "Engine/Physic/PSNarrowPhaseMgrBC.h"
 #include "Engine/Physic/PSObjColPrim.h"
+#include "Engine/Physic/PSRigidBodyPrim.h"
 
 namespace {
 
@@ -30,6 +33,8 @@ constexpr float kPlaneSpaceSplit = 0.70710677f;
 PSPhysicMgr::PSPhysicMgr()
 {
     GECallTrace::Record("PSPhysicMgr::PSPhysicMgr");
+    PSRigidBodyGO::StaticInit();
+    PSRigidBodyPrim::StaticInit();
     PSObjColPrimDynamicData::StaticInit();
     PSColBox::StaticInit();
     PSColSweptSphere::StaticInit();
@@ -55,6 +60,22 @@ PSPhysicMgr::~PSPhysicMgr()
     delete mpBroadPhase;
     delete mpManifoldMgr;
     delete mpNarrowPhase;
+    ForgetCollisionMaps();
+}
+
+// The maps belong to their environments: they are only taken out of the
+// list, and the tree's nodes freed.
+void PSPhysicMgr::ForgetCollisionMaps()
+{
+    while (mpCollisionMaps != nullptr) {
+        PSCollisionMap* map = mpCollisionMaps;
+        mpCollisionMaps = map->GetNext();
+        map->SetNext(nullptr);
+        map->SetLeaf(nullptr);
+    }
+    if (mCollisionMapTree.mpRoot != nullptr)
+        BUDynBoundingVolumeTree<PSCollisionMap>::RecursiveDeleteNode(&mCollisionMapTree, mCollisionMapTree.mpRoot);
+    muiCollisionMapTreeCount = 0;
 }
 
 bool PSPhysicMgr::Init()
@@ -121,6 +142,7 @@ void PSPhysicMgr::Unregister(PSCollidable* collidable)
     if (collidable == nullptr || !collidable->IsRegistered())
         return;
     collidable->SetIslandTag(PSCollidable::kNoIslandTag);
+    collidable->SetSolverBodyId(PSBody::kNoSolverBody);
     collidable->ReleaseEnvManifolds();
     if (mpBroadPhase != nullptr)
         mpBroadPhase->DestroyHandle(collidable->GetBroadPhaseHandle());
@@ -130,6 +152,49 @@ void PSPhysicMgr::Unregister(PSCollidable* collidable)
     }
     collidable->SetBroadPhaseHandle(nullptr);
     collidable->SetRegistered(false);
+}
+
+void PSPhysicMgr::Register(PSCollisionMap* map)
+{
+    if (map == nullptr || map->GetLeaf() != nullptr)
+        return;
+    const BUVector3& centre = map->GetRootCentre();
+    const BUVector3& halfSize = map->GetRootHalfSize();
+    BUDbvtNode<PSCollisionMap>* leaf = mCollisionMapTree.Insert(map, centre - halfSize, centre + halfSize);
+    if (leaf == nullptr)
+        return;
+    map->SetNext(mpCollisionMaps);
+    mpCollisionMaps = map;
+    ++muiCollisionMapTreeCount;
+    map->SetLeaf(leaf);
+}
+
+void PSPhysicMgr::UnlinkCollisionMap(PSCollisionMap* map)
+{
+    if (mpCollisionMaps == map) {
+        mpCollisionMaps = map->GetNext();
+    } else {
+        PSCollisionMap* previous = mpCollisionMaps;
+        while (previous != nullptr && previous->GetNext() != map)
+            previous = previous->GetNext();
+        if (previous != nullptr)
+            previous->SetNext(map->GetNext());
+    }
+    map->SetNext(nullptr);
+}
+
+void PSPhysicMgr::Unregister(PSCollisionMap* map)
+{
+    if (map == nullptr || map->GetLeaf() == nullptr)
+        return;
+    ++muiCollisionMapCounter;
+    UnlinkCollisionMap(map);
+    BU_ASSERT(muiCollisionMapTreeCount > 0, "collision map tree count out of step with its leaves");
+    mCollisionMapTree.Remove(map->GetLeaf());
+    --muiCollisionMapTreeCount;
+    map->SetLeaf(nullptr);
+    if (mpManifoldMgr != nullptr)
+        mpManifoldMgr->RemoveContactPointsEnvRef(map->GetEnvironmentHandle());
 }
 
 void PSPhysicMgr::PlaneSpace(const BUVector3& n, BUVector3& p, BUVector3& q)

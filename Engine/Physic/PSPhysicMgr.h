@@ -6,11 +6,14 @@
 #include <cfloat>
 #include <cstdint>
 
+#include "BaseUtils/Math/BUDynBoundingVolumeTree.h"
 #include "Engine/Physic/PSCollisionWorld.h"
 #include "Engine/Physic/PSRigidBodyGO.h"
 
+class BUAABB;
 class BUVector3;
 class PSCollidable;
+class PSCollisionMap;
 
 class PSPhysicMgr : public PSCollisionWorld {
 public:
@@ -37,6 +40,23 @@ public:
     // transform from the owner.
     void Register(PSCollidable* collidable, bool precompute);
     void Unregister(PSCollidable* collidable);
+    // A collision map enters or leaves the world's map list and map tree; a
+    // map already in (or not in) the world is left alone. Leaving advances
+    // the map counter and drops the contact points on the map.
+    void Register(PSCollisionMap* map);
+    void Unregister(PSCollisionMap* map);
+    // Every map whose box overlaps box (touching counts), until the callback
+    // stops the walk.
+    void CollideCollisionMaps(const BUAABB& box, BUDynCollideCallback<PSCollisionMap>& callback) const
+    {
+        mCollisionMapTree.Collide(box, callback);
+    }
+    PSCollisionMap* GetCollisionMaps() const { return mpCollisionMaps; }
+    const BUDynBoundingVolumeTree<PSCollisionMap>& GetCollisionMapTree() const { return mCollisionMapTree; }
+    uint32_t GetCollisionMapTreeCount() const { return muiCollisionMapTreeCount; }
+    // Advanced whenever a map leaves; caches stamped with an older value are stale.
+    uint32_t GetCollisionMapCounter() const { return muiCollisionMapCounter; }
+
     // The ownerless, fixed body 1 of every environment manifold.
     PSRigidBodyGO& GetEnvBody() { return mEnvBody; }
 
@@ -53,7 +73,15 @@ public:
     float GetLowestLimit() const { return mfLowestLimit; }
 
 private:
+    void UnlinkCollisionMap(PSCollisionMap* map);
+    void ForgetCollisionMaps();
+
     PSRigidBodyGO mEnvBody;
+    // Newest first, linked through the maps.
+    PSCollisionMap* mpCollisionMaps = nullptr;
+    BUDynBoundingVolumeTree<PSCollisionMap> mCollisionMapTree;
+    uint32_t muiCollisionMapTreeCount = 0;
+    uint32_t muiCollisionMapCounter = 0;
     float mfStepLength = kDefaultStepLength;
     uint32_t muiMaxStepsPerFrame = kMaxStepsPerFrame;
     uint32_t muiStepsThisFrame = 0;

@@ -24,10 +24,19 @@ public:
     // The body's contacts count as environment depth for the other body.
     static constexpr uint32_t kPhysicImposesDepth = 0x8;
     static constexpr uint32_t kPhysicKeepDynamicWithParent = 0x20;
+    // No key-physics sweep this frame (cleared when the frame is chosen).
+    static constexpr uint32_t kPhysicNoKeyPhysicsFrame = 0x40000;
     // Some collision primitives moved this step.
     static constexpr uint32_t kPhysicPrimsMoved = 0x80000;
+    // Lost when primitives move.
+    static constexpr uint32_t kPhysicPrimsSettled = 0x4000000;
+    // No key-physics sweep this step.
+    static constexpr uint32_t kPhysicNoKeyPhysicsStep = 0x100000;
     static constexpr uint32_t kPhysicStatic = 0x200000;
+    static constexpr uint32_t kPhysicClearedEachStep = 0x1000000;
     static constexpr uint32_t kPhysicScaled = 0x10000000;
+    // The broad-phase box must be updated.
+    static constexpr uint32_t kPhysicBoxOutOfDate = 0x20000000;
     static constexpr uint32_t kPhysicPrimsOutOfDate = 0x80000000;
 
     // Engine message to the owner of a moving body below the world's lowest limit.

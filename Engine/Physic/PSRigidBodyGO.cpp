@@ -3,6 +3,8 @@
 #include <cmath>
 #include <cstring>
 
+#include "Engine/GameObj/GO3dObjBC.h"
+#include "Engine/GameObj/GO3dObjSourceInfo.h"
 #include "Engine/GameObj/GOGameObj.h"
 #include "Engine/Physic/PSColModelStandIn.h"
 #include "Engine/Physic/PSPhysicMgr.h"
@@ -17,6 +19,8 @@ bool IsUnitLength(float length)
 }
 
 } // namespace
+
+BUPool<PSRigidBodyGO, 16> PSRigidBodyGO::sPool;
 
 PSRigidBodyGO::PSRigidBodyGO() : PSRigidBody(kKindGameObjBody), PSCollidable(kKindRigidBodyGO)
 {
@@ -257,4 +261,48 @@ unsigned int PSRigidBodyGO::InitCollisionVolumes(unsigned int count, const void*
     mVolumeData.assign(bytes, bytes + size);
     mVolumeNames.assign(names, names + nameCount);
     return size;
+}
+
+const BUFrame* PSRigidBodyGO::OwnerBoneFrames(unsigned& count) const
+{
+    count = 0;
+    const GO3dObjBC* object = GO3dObjBC::Of(PSRigidBody::mpOwner);
+    if (object == nullptr || object->sourceInfo == nullptr || object->sourceInfo->frames == nullptr)
+        return nullptr;
+    count = object->GetBoneCount();
+    return object->sourceInfo->frames;
+}
+
+void PSRigidBodyGO::UpdateMovedColPrims()
+{
+    unsigned boneCount = 0;
+    const BUFrame* frames = OwnerBoneFrames(boneCount);
+    if (frames == nullptr || mpColModel == nullptr)
+        return;
+    bool moved = false;
+    for (unsigned i = 0; i < mpColModel->GetCount(); ++i) {
+        PSObjColPrim* prim = mpColModel->GetPrim(i);
+        const unsigned bone = prim->frameIndex;
+        if (bone == PSObjColPrim::kNoFrameIndex || bone >= boneCount || !(prim->primFlags & PSObjColPrim::kFlagEnabled))
+            continue;
+        const BUMatrix& current = frames[bone].mWorld;
+        if (prim->boneMatrix.IsIdentical(current, kBoneMoveTolerance))
+            continue;
+        prim->primFlags |= PSObjColPrim::kFlagMoved;
+        prim->boneMatrix = current;
+        moved = true;
+    }
+    if (moved)
+        WakeAfterPrimitivesMoved();
+}
+
+void PSRigidBodyGO::WakeAfterPrimitivesMoved()
+{
+    muiPhysicFlags = (muiPhysicFlags & ~kPhysicPrimsSettled) | kPhysicPrimsOutOfDate | kPhysicPrimsMoved;
+    if (mActivationState == kStateNeverSleeps || mActivationState == kStateOutside)
+        return;
+    if (mActivationState != kStateActive)
+        muiBodyFlags &= ~kBodyFlagMoved;
+    mActivationState = kStateActive;
+    mfDeactivationTimer = 0.0f;
 }

@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "BaseUtils/Containers/BUCRCTable.h"
+#include "BaseUtils/Containers/BUPool.h"
 #include "BaseUtils/Math/BUFrame.h"
 #include "BaseUtils/Math/BUVector3.h"
 #include "Engine/Physic/PSCollidable.h"
@@ -20,6 +21,8 @@
 class BUMatrix;
 
 class PSRigidBodyGO : public PSRigidBody, public PSCollidable {
+    BU_DECLARE_POOL(PSRigidBodyGO, 16)
+
 public:
     static constexpr uint32_t kFlagStatic = 0x2;
     static constexpr uint32_t kFlagKeepRotation = 0x4;
@@ -88,6 +91,14 @@ public:
     // Nothing for a body without primitives.
     void PrepareForWorld(PSRigidBody* envBody, bool precompute) override;
     void ReleaseEnvManifolds() override { ReleaseEnvManifold(); }
+    void ResetEnvDeepestCollision() override { mfDeepestEnvPenetration = 0.0f; }
+    PSRigidBodyGO* GetRigidBodyGO() override { return this; }
+
+    // After the owner's skeleton was posed: marks the primitives whose bone
+    // moved, takes their new bone matrices, and wakes the body when any did.
+    void UpdateMovedColPrims();
+    // A bone matrix that changed by less than this has not moved.
+    static constexpr float kBoneMoveTolerance = 0.001f;
 
     // Tells the owner when it moves below the world's lowest limit, then
     // takes the transform from the owner.
@@ -138,6 +149,9 @@ public:
     void InitMassFromPrimitives() { ++muiMassInitCount; }
 
 private:
+    // The bone frames of the owner's skeleton and their number; null without.
+    const BUFrame* OwnerBoneFrames(unsigned& count) const;
+    void WakeAfterPrimitivesMoved();
     void TakeOwnerRotation(bool checkScale);
     void TakeOwnerPosition();
 

@@ -18,6 +18,8 @@
 #include "Engine/GameObj/GOGameObjMgr.h"
 #include "Engine/GameObj/GOLogicStandIn.h"
 #include "Engine/Loading/LDChunk.h"
+#include "Engine/Physic/PSRigidBodyGO.h"
+#include "Engine/Physic/PSRigidBodyPrim.h"
 #include "Engine/Resources/RZHierarchy.h"
 #include "Engine/Resources/RZResourceMgr.h"
 #include "support/writer/ModelWriter.h"
@@ -71,8 +73,10 @@ class GOGameObjTestFixture : public ::testing::Test {
 protected:
     void SetUp() override
     {
-        static const bool instancePool = (GLLogicInstance::StaticInit(), true);
-        (void)instancePool;
+        // Objects get bodies whether or not the test makes a physics world.
+        static const bool pools =
+            (GLLogicInstance::StaticInit(), PSRigidBodyGO::StaticInit(), PSRigidBodyPrim::StaticInit(), true);
+        (void)pools;
         mManager = std::make_unique<GOGameObjMgr>();
         gpGameObjMgrPtr = mManager.get();
         GOLogicStandIn::SetHooks(&mLogic);

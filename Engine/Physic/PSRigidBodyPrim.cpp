@@ -1,0 +1,3 @@
+#include "Engine/Physic/PSRigidBodyPrim.h"
+
+BUPool<PSRigidBodyPrim, 16> PSRigidBodyPrim::sPool;

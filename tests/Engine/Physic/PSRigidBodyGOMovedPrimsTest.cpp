@@ -1,0 +1,105 @@
+// Primitives moved by animation: after the owner's skeleton is posed, a
+// primitive whose bone matrix changed is marked moved and takes the new
+// matrix, and the body is woken to refresh its contacts.
+#include <gtest/gtest.h>
+
+#include "BaseUtils/Math/BUFrame.h"
+#include "Engine/GameObj/GO3dObjSourceInfo.h"
+#include "Engine/GameObj/GOGameObjPhysicFixture.h"
+#include "Engine/Physic/PSColModelStandIn.h"
+#include "Engine/Physic/PSObjColPrim.h"
+#include "Engine/Physic/PSRigidBodyGO.h"
+
+namespace {
+
+class PSRigidBodyGOMovedPrimsTest : public GOGameObjPhysicFixture {
+protected:
+    void SetUp() override
+    {
+        GOGameObjPhysicFixture::SetUp();
+        UseResources();
+        BUMatrix identity;
+        identity.SetIdentity();
+        mObject = Boned({identity, identity});
+        mBody.SetOwner(mObject);
+        for (PSObjColPrim& prim : mPrims)
+            prim.primFlags = PSObjColPrim::kFlagEnabled;
+        mPrims[0].frameIndex = 0;
+        mPrims[1].frameIndex = 1;
+        mModel.SetPrimitives(mPrimList, 2);
+        mBody.mpColModel = &mModel;
+        mBody.mActivationState = PSBody::kStateSleeping;
+        mBody.mfDeactivationTimer = 1.5f;
+        mBody.muiBodyFlags = PSBody::kBodyFlagMoved;
+        mBody.muiPhysicFlags = PSRigidBody::kPhysicPrimsSettled;
+    }
+
+    void TearDown() override
+    {
+        mBody.SetOwner(nullptr);
+        GOGameObjPhysicFixture::TearDown();
+    }
+
+    BUMatrix& Bone(unsigned index) { return mObject->sourceInfo->frames[index].mWorld; }
+
+    GO3dObj* mObject = nullptr;
+    BUFrame mFrame;
+    PSObjColPrim mPrims[2] = {PSObjColPrim(&mFrame), PSObjColPrim(&mFrame)};
+    // The model keeps this list, not a copy.
+    PSObjColPrim* mPrimList[2] = {&mPrims[0], &mPrims[1]};
+    PSColModelBC mModel;
+    PSRigidBodyGO mBody;
+};
+
+TEST_F(PSRigidBodyGOMovedPrimsTest, BoneMovedBeyondTheToleranceMarksItsPrimitiveAndWakesTheBody)
+{
+    Bone(1).SetRow(3, BUVector3(0.1f, 0.0f, 0.0f));
+    mBody.UpdateMovedColPrims();
+
+    EXPECT_EQ(mPrims[0].primFlags & PSObjColPrim::kFlagMoved, 0u);
+    EXPECT_NE(mPrims[1].primFlags & PSObjColPrim::kFlagMoved, 0u);
+    EXPECT_EQ(mPrims[1].boneMatrix.GetRow(3), BUVector3(0.1f, 0.0f, 0.0f));
+    EXPECT_EQ(mBody.muiPhysicFlags, PSRigidBody::kPhysicPrimsOutOfDate | PSRigidBody::kPhysicPrimsMoved);
+    EXPECT_EQ(mBody.mActivationState, PSBody::kStateActive);
+    EXPECT_EQ(mBody.mfDeactivationTimer, 0.0f);
+    EXPECT_EQ(mBody.muiBodyFlags & PSBody::kBodyFlagMoved, 0u);
+}
+
+TEST_F(PSRigidBodyGOMovedPrimsTest, SmallChangesUnboundAndInactivePrimitivesMoveNothing)
+{
+    struct Case {
+        const char* name;
+        uint8_t frameIndex;
+        uint32_t primFlags;
+        float shift;
+    };
+    const Case cases[] = {
+        {"within the tolerance", 1, PSObjColPrim::kFlagEnabled, 0.0005f},
+        {"without a bone", PSObjColPrim::kNoFrameIndex, PSObjColPrim::kFlagEnabled, 0.1f},
+        {"bone beyond the skeleton", 7, PSObjColPrim::kFlagEnabled, 0.1f},
+        {"inactive primitive", 1, 0, 0.1f},
+    };
+    for (const Case& c : cases) {
+        mPrims[1].frameIndex = c.frameIndex;
+        mPrims[1].primFlags = c.primFlags;
+        Bone(1).SetRow(3, BUVector3(c.shift, 0.0f, 0.0f));
+        mBody.UpdateMovedColPrims();
+        EXPECT_EQ(mPrims[1].primFlags & PSObjColPrim::kFlagMoved, 0u) << c.name;
+        EXPECT_EQ(mBody.muiPhysicFlags, PSRigidBody::kPhysicPrimsSettled) << c.name;
+        EXPECT_EQ(mBody.mActivationState, PSBody::kStateSleeping) << c.name;
+    }
+}
+
+TEST_F(PSRigidBodyGOMovedPrimsTest, BodyThatNeverSleepsOrIsOutsideKeepsItsState)
+{
+    for (PSBody::ActivationState state : {PSBody::kStateNeverSleeps, PSBody::kStateOutside}) {
+        mBody.mActivationState = state;
+        mPrims[0].boneMatrix.SetRow(3, BUVector3(0.0f, 5.0f, 0.0f));
+        mBody.UpdateMovedColPrims();
+        EXPECT_NE(mPrims[0].primFlags & PSObjColPrim::kFlagMoved, 0u);
+        EXPECT_EQ(mBody.mActivationState, state);
+        EXPECT_NE(mBody.muiPhysicFlags & PSRigidBody::kPhysicPrimsMoved, 0u);
+    }
+}
+
+} // namespace
