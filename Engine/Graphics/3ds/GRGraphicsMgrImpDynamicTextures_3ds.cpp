@@ -1,6 +1,7 @@
 // Dynamic textures made in device memory, standing in for texture
 // resources, copied from and to buffers, and the in-game screenshot taken
 // from the first upper-screen camera.
+#include <bit>
 #include <cstring>
 
 #include "BaseUtils/Math/BURect.h"
@@ -18,14 +19,10 @@ constexpr uint32_t kBytesPerPixel = 4;
 constexpr float kScreenshotWidth = 400.0f, kScreenshotHeight = 240.0f;
 constexpr int32_t kScreenshotFrames = 2;
 
+// A zero side stays zero.
 uint32_t RoundUpToPowerOfTwo(uint32_t n)
 {
-    if (n == 0)
-        return 0;
-    uint32_t p = 1;
-    while (p < n)
-        p <<= 1;
-    return p;
+    return n == 0 ? 0 : std::bit_ceil(n);
 }
 
 // The texture resource of a handle, with one more reference; null for a

@@ -1,5 +1,6 @@
 #include "Engine/Graphics/3ds/Render/Movie/GRRenderMovie.h"
 
+#include <bit>
 #include <cstdio>
 #include <cstring>
 
@@ -25,14 +26,6 @@ constexpr uint32_t kQuadAlignment = 16;
 constexpr uint32_t kBlockRows = 8;
 // A quad fitted with 2 - k turns over from here on; 1 / k fits it exactly.
 constexpr float kFitTurnOver = 2.0f;
-
-uint32_t PowerOfTwo(uint32_t n)
-{
-    uint32_t p = 1;
-    while (p < n)
-        p <<= 1;
-    return p;
-}
 
 float ScreenAspect(Screens_e screen)
 {
@@ -95,8 +88,8 @@ bool IsDrawable(const MVMovie* movie)
 void GRRenderMovie::ComputeQuad(unsigned width, unsigned height, Screens_e screen,
                                 QuadVertex (&vertices)[kQuadVertices])
 {
-    const float uMax = width != 0 ? float(width) / float(PowerOfTwo(width)) : 0.0f;
-    const float vMin = height != 0 ? 1.0f - float(height) / float(PowerOfTwo(height)) : 1.0f;
+    const float uMax = width != 0 ? float(width) / float(std::bit_ceil(width)) : 0.0f;
+    const float vMin = height != 0 ? 1.0f - float(height) / float(std::bit_ceil(height)) : 1.0f;
     if (screen == SCREEN_INTO_TEXTURE) {
         vertices[0] = {1, 1, uMax, vMin};
         vertices[1] = {1, -1, uMax, 1};
