@@ -1,5 +1,7 @@
 #include "Engine/Graphics/GRImageMessages.h"
 
+#include <cstring>
+
 #include "Engine/GEEngineStates.h"
 #include "Engine/GameLogic/GLLogicMgr.h"
 #include "Engine/GameObj/GOGameObj.h"
@@ -28,12 +30,11 @@ GameObjHandle GRImageMessages::Resolve(GameObjHandle notify)
 
 void GRImageMessages::PostScreenshotFinished(GameObjHandle notify, uint32_t handle, bool failed)
 {
-    struct {
-        uint32_t handle;
-        uint8_t failed;
-    } payload{handle, uint8_t(failed ? 1 : 0)};
-    static_assert(sizeof payload == kScreenshotPayloadBytes);
-    Post(notify, kMsgScreenshotFinished, &payload, kScreenshotPayloadBytes);
+    // {u32 handle, byte failed}, the rest of the 8 bytes zero.
+    uint8_t payload[kScreenshotPayloadBytes] = {};
+    std::memcpy(payload, &handle, sizeof handle);
+    payload[sizeof handle] = failed ? 1 : 0;
+    Post(notify, kMsgScreenshotFinished, payload, kScreenshotPayloadBytes);
 }
 
 void GRImageMessages::PostOperationFinished(GameObjHandle notify, uint8_t kind, uint8_t result)
