@@ -85,6 +85,7 @@ public:
     void SetLogicReceiver(GameObjHandle receiver) { mhLogicReceiver.store(receiver, std::memory_order_release); }
     GameObjHandle GetLogicReceiver() const { return mhLogicReceiver.load(std::memory_order_acquire); }
     void SetTitleUniqueId(uint32_t id) { muiTitleUniqueId = id; }
+    uint32_t GetTitleUniqueId() const { return muiTitleUniqueId; }
     void SetPrivateId(uint32_t id) { muiPrivateId = id; }
     void SetHmacKey(const uint8_t* key);
     void SetBoxIcon(ResourceHandle icon) { mhBoxIcon = icon; }

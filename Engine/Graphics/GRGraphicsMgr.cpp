@@ -24,6 +24,7 @@ bool GRGraphicsMgr::Init()
     GECallTrace::Record("GRGraphicsMgr::Init");
     GRTexture::StaticInit();
     GRMaterial::StaticInitAll();
+    mImageCodecMgr.Init();
     return InitPlatform();
 }
 
@@ -46,6 +47,7 @@ void GRGraphicsMgr::StopRendering()
 {
     GECallTrace::Record("GRGraphicsMgr::StopRendering");
     mucRenderingStopped = 1;
+    mImageCodecMgr.Stop();
     GetDevice().Terminate();
     GetRenderer().Release();
 }

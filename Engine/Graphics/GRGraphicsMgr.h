@@ -10,6 +10,7 @@
 
 #include "Engine/Graphics/3ds/GRGraphicsMgrImp.h"
 #include "Engine/Graphics/Clipping/3ds/GRClippingMgrImp.h"
+#include "Engine/Graphics/Image/GRImageCodecMgr.h"
 
 class GOZone;
 
@@ -36,9 +37,30 @@ public:
 
     GRClippingMgrImp& GetClippingMgr() { return mClippingMgr; }
 
+    // Image operations on a dynamic texture: a picture file decoded into
+    // it or its pixels encoded into one (queued for the codec thread), or
+    // pixels copied from or into a buffer (raw format: at once, message 158
+    // posted; another format: queued). Results of GRImageResult_e: 4 for
+    // an empty slot, 1 for a format no codec handles, 0 queued, 5 done.
+    uint8_t DynamicTextureLoadImage(GameObjHandle notify, GRImageFormat_e format, char* fileName,
+                                    DynamicTextureHandle handle);
+    uint8_t DynamicTextureSaveImage(GameObjHandle notify, DynamicTextureHandle handle, GRImageFormat_e format,
+                                    char* fileName);
+    uint8_t DynamicTextureLoadImage(GameObjHandle notify, GRImageData& data, DynamicTextureHandle handle);
+    uint8_t DynamicTextureSaveImage(GameObjHandle notify, DynamicTextureHandle handle, const GRImageData& data);
+
+    GRImageCodecMgr& GetImageCodecMgr() { return mImageCodecMgr; }
+
 private:
+    // Queues an operation that holds the dynamic texture until it has run.
+    uint8_t QueueTextureOperation(GRImageCodecOperation& operation, GRDynamicTexture* texture);
+    // A picture file decoded into a dynamic texture, or one encoded into a file.
+    uint8_t QueueFileOperation(uint8_t kind, GameObjHandle notify, GRImageFormat_e format, char* fileName,
+                               DynamicTextureHandle handle);
+
     // The visibility manager lives and dies with the graphics manager.
     GRClippingMgrImp mClippingMgr;
+    GRImageCodecMgr mImageCodecMgr;
     GOZone* mapCubeMapZones[kCubeMapZoneSlots] = {};
 };
 

@@ -25,6 +25,10 @@ GRGraphicsMgrBase::GRGraphicsMgrBase()
 
 GRGraphicsMgrBase::~GRGraphicsMgrBase()
 {
+    for (GRDynamicTexture*& texture : mapDynamicTextures) {
+        delete texture;
+        texture = nullptr;
+    }
     DeleteAllDelayed();
 }
 

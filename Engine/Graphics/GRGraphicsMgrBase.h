@@ -8,15 +8,16 @@
 
 #include "BaseUtils/Multithread/BUCriticalSection.h"
 #include "Engine/GameObj/GameObjHandle.h"
+#include "Engine/Graphics/GRDynamicTexture.h"
+#include "Engine/Graphics/GRScreens.h"
 
 class BUMatrix;
 class BUTimer;
 class BUPlane;
 class BURect;
 class GRDelayedDeletion;
+class GRTexture;
 
-// Screens_e is shared with the movie renderer.
-#include "Engine/Graphics/GRRenderMovieStandIn.h"
 
 class GRGraphicsMgrBase {
 public:
@@ -26,6 +27,7 @@ public:
     static constexpr uint32_t kClippingPlanes = 6;
     // Destruction work per frame stops once this much time has passed.
     static constexpr float kDelayedDeletionBudget = 0.016666668f;
+    static constexpr uint32_t kDynamicTextureSlots = 32;
 
     GRGraphicsMgrBase();
     ~GRGraphicsMgrBase();
@@ -62,6 +64,19 @@ public:
     uint32_t GetScreenClearColor(uint32_t screen) const { return maScreens[screen].muiClearColor; }
     void SetScreenClearColor(uint32_t screen, uint32_t colour) { maScreens[screen].muiClearColor = colour; }
     bool IsRenderingStopped() const { return mucRenderingStopped != 0; }
+    // Dynamic textures. A handle outside the table is an empty slot.
+    // A new dynamic texture in the lowest free slot, its texture in out;
+    // -1 (and null) when the table is full or no memory can be had.
+    int DynamicTextureGetNewHandle(GRTexture** out);
+    GRDynamicTexture* DynamicTextureGetObject(DynamicTextureHandle handle) const;
+    // Empties the slot and releases its texture; false for an empty slot.
+    bool DynamicTextureFreeHandle(DynamicTextureHandle handle);
+    // Asks for the upper screen to be captured into the target at the next
+    // frame; the notify object gets message 154 once the copy is done.
+    void DynamicTextureGrabScreenshot(DynamicTextureHandle target, GameObjHandle notify, bool hideHUD);
+    // Whether HUD windows are to keep out of the screenshot being taken.
+    bool IsHUDHiddenForScreenshot() const { return mucScreenshotPending != 0 && mucScreenshotHideHUD != 0; }
+
     // Whether the load factor may only fall; nothing sets it yet.
     bool GetLoadFactorHold() const { return mucLoadFactorHold != 0; }
 
@@ -73,7 +88,14 @@ protected:
         uint32_t muiClearColor = 0;
     };
 
+    // Screenshot state while a request is active.
+    static constexpr uint8_t kScreenshotActive = 6;
+
     void SetScreenParams(uint32_t screen, uint32_t width, uint32_t height);
+    static bool IsDynamicTextureHandle(DynamicTextureHandle handle)
+    {
+        return handle >= 0 && uint32_t(handle) < kDynamicTextureSlots;
+    }
     void DestroyDueObjects(unsigned frames, const BUTimer& budget);
 
     GameObjHandle mahRenderFirst[kRenderFirstCapacity] = {};
@@ -92,4 +114,11 @@ protected:
     uint32_t muiFrameCounter = 0;
     uint8_t mucOctreesChanged = 1;
     uint8_t mucLoadFactorHold = 0;
+    GRDynamicTexture* mapDynamicTextures[kDynamicTextureSlots] = {};
+    uint8_t mucScreenshotPending = 0;
+    uint8_t mucScreenshotState = 0;
+    DynamicTextureHandle mhScreenshotTarget = kNoDynamicTexture;
+    GameObjHandle mhScreenshotNotify = kNoGameObjHandle;
+    uint8_t mucScreenshotHideHUD = 0;
+    int32_t miScreenshotCountdown = -1;
 };

@@ -3,7 +3,7 @@
 // only reported.
 #pragma once
 
-#include "Engine/Graphics/GRRenderMovieStandIn.h"
+#include "Engine/Graphics/GRScreens.h"
 
 class BURect;
 

@@ -9,16 +9,20 @@
 #include "Engine/Graphics/3ds/Device/GRDeviceMgr.h"
 #include "Engine/Graphics/3ds/GRRenderer.h"
 #include "Engine/Graphics/GRGraphicsMgrBase.h"
+#include "Engine/Resources/ResourceHandle.h"
 #include "nn/math.h"
 
 class GRCamera;
 class GRCameraBC;
 class GRMainCamera;
+class GRTexture;
 
 class GRGraphicsMgrImp : public GRGraphicsMgrBase {
 public:
     // Outputs of a frame: upper left eye, upper right eye, lower screen.
     static constexpr uint32_t kOutputs = 3;
+    // The screens' sizes: the long side first.
+    static constexpr uint32_t kUpperWidth = 400, kLowerWidth = 320, kScreenHeight = 240;
     static constexpr uint32_t kTransparencyCapacity = 4096;
     // RenderCam's pass flags.
     static constexpr unsigned kPassOctrees = 0x1;
@@ -32,6 +36,28 @@ public:
     static constexpr unsigned kDelayedDeletionFrames = 2;
     static constexpr float kDefaultParallaxDepth = 5.0f;
     static constexpr float kDefaultParallaxLimit = 0.1f;
+
+    // Largest side of a dynamic texture: the GPU samples no larger one.
+    static constexpr uint32_t kDynamicTextureMaxSide = 1024;
+
+    // A dynamic texture of width x height rounded up to powers of two, four
+    // bytes a pixel; -1 when the table is full, a side is above 1024 or no
+    // memory can be had.
+    DynamicTextureHandle DynamicTextureCreate(unsigned short width, unsigned short height);
+    // Empties the slot and releases its texture; false for an empty slot
+    // and while texture resources draw with it.
+    bool DynamicTextureDestroy(DynamicTextureHandle handle);
+    // Makes a texture resource draw with the dynamic texture, and ends it.
+    void DynamicTextureReplaceTexture(DynamicTextureHandle handle, ResourceHandle texture);
+    void DynamicTextureRestoreTexture(DynamicTextureHandle handle, ResourceHandle texture);
+    // Not supported on this platform: 0.
+    int DynamicTextureRescaleTexture(DynamicTextureHandle handle, GRTexture* texture, GameObjHandle notify);
+    void CopyBufferToTexture(void* src, unsigned size, GRTexture* texture);
+    void CopyTextureToBuffer(GRTexture* texture, void* dst, unsigned size);
+    // After the first upper-screen camera is recorded: takes a requested
+    // screenshot of it (true: the camera must be recorded again) and tells
+    // the requester once the copy is two frames old.
+    bool ProcessInGameScreenShot();
 
     // Records every pass of one camera into the active command buffer.
     void RenderCam(GRCamera* camera, unsigned passFlags);
@@ -60,6 +86,8 @@ protected:
     bool InitPlatform();
 
 private:
+    // Counts a texture resource in or out of drawing with a dynamic texture.
+    void ChangeReplacement(DynamicTextureHandle handle, ResourceHandle texture, bool replace);
     void RecordCamera(GRMainCamera* camera, bool first);
     void RecordUpperHUD();
     void ChainCamera(GRMainCamera* camera, unsigned output);

@@ -11,14 +11,19 @@
 #include "Engine/Graphics/Cameras/GRCameraMgr.h"
 #include "Engine/Graphics/GRRenderHUDStandIn.h"
 #include "Engine/Graphics/GRRenderPassesStandIn.h"
-#include "Engine/Graphics/GRScreenshotStandIn.h"
+#include "Engine/Graphics/3ds/Render/Movie/GRRenderMovie.h"
 #include "Engine/Graphics/GRTransparencyList.h"
+#include "Engine/Movie/MVMovie.h"
 #include "Engine/Movie/MVMovieMgr.h"
 
 namespace {
 
-constexpr uint32_t kUpperWidth = 400, kLowerWidth = 320, kScreenHeight = 240;
 constexpr uint32_t kColorShift = 8;
+
+MVMovie* SlotMovie(unsigned slot)
+{
+    return gpMovieMgr != nullptr ? gpMovieMgr->GetMovie(MovieHandle(slot)) : nullptr;
+}
 
 Screens_e OutputScreen(unsigned output)
 {
@@ -79,7 +84,7 @@ void GRGraphicsMgrImp::PlatformRender()
     ++muiFrameCounter;
     mDevice.UpdateStereoDisplay();
     for (unsigned slot = 0; slot < MVMovieMgr::kSlotCount; ++slot)
-        GRRenderMovie::RenderMovieTexture(slot);
+        GRRenderMovie::RenderMovieTexture(SlotMovie(slot));
     GRRenderPassesStandIn::Setup3dObjShadows();
     GRRenderPassesStandIn::PrepareEnvMatAnims();
     uint32_t upperCount = 0, lowerCount = 0;
@@ -109,7 +114,7 @@ void GRGraphicsMgrImp::RecordCamera(GRMainCamera* camera, bool first)
     camera->ViewEnd();
     // A screenshot of the first camera has used the picture just drawn:
     // the camera draws again for the screen.
-    if (first && GRScreenshotStandIn::ProcessInGameScreenShot()) {
+    if (first && ProcessInGameScreenShot()) {
         camera->ViewBegin();
         camera->Render();
         camera->ViewEnd();
@@ -168,7 +173,7 @@ void GRGraphicsMgrImp::ChainCmdLists(GRCameraBC* const* upper, uint32_t upperCou
             if (Drawn(cameras[i])->GetCmdBuffer() != nullptr)
                 ChainCamera(Drawn(cameras[i]), output);
         for (unsigned slot = 0; slot < MVMovieMgr::kSlotCount; ++slot)
-            GRRenderMovie::RenderMovieFullScreen(slot, screen);
+            GRRenderMovie::RenderMovieFullScreen(SlotMovie(slot), screen);
         if (screen == SCREEN_BOTTOM || GRRenderHUD::msbUpperHUDStereo) {
             if (void* root = GRRenderHUD::GetRootWindow(screen))
                 GRRenderHUD::Render(root, BURect(0.0f, 0.0f, 0.0f, 0.0f), output == 0);

@@ -101,7 +101,7 @@ void FreeQuad(GRScreenQuad& quad)
     quad = {};
 }
 
-void SetStage0Constant(GRCmdCache& c, unsigned colour)
+void WriteStage0Constant(GRCmdCache& c, unsigned colour)
 {
     GRCombinerStage& s = c.mCombiner.stages[0];
     c.Set(s.rgbSources[0], kCombinerConstant, kDirtyCombiner, 0x1);
@@ -123,7 +123,7 @@ void SetNeutralBlend(GRCmdCache& c)
     c.Set(c.mFB.dstAlpha, 0, kDirtyFrameBuffer, kDirtyBlend);
 }
 
-void SetColorMask(GRCmdCache& c, uint8_t mask)
+void WriteColorMask(GRCmdCache& c, uint8_t mask)
 {
     c.Set(c.mFB.colorMask, mask, kDirtyFrameBuffer, kDirtyColorMask);
     c.UpdateFBCtrlColWrite();
@@ -290,7 +290,7 @@ void GRRenderer::Clear(const BURect& rect, bool normalised, bool useRect, float 
     GRCmdBufferMgr::mspActiveCmdBuffer->SetVShaderConstantF(kClearDepthConstant, clearDepth, 1);
     SetupQuadBufArray(false);
     GRCmdCache& c = Cache();
-    SetStage0Constant(c, colour);
+    WriteStage0Constant(c, colour);
     SetNeutralBlend(c);
     GRCmdBufferMgr::DrawElements(true);
 }
@@ -312,16 +312,35 @@ void GRRenderer::ClearColor(const BURect& rect, bool normalised, bool useRect, u
 void GRRenderer::ClearDepth(const BURect& rect, bool normalised, bool useRect, float depth)
 {
     if (Cache().mFB.colorMask != 0)
-        SetColorMask(Cache(), 0);
+        WriteColorMask(Cache(), 0);
     Cache().SetZMode(true, kDepthAlways, true);
     Clear(rect, normalised, useRect, depth, 0xFFFFFFFFu);
-    SetColorMask(Cache(), kColorMaskRGB);
+    WriteColorMask(Cache(), kColorMaskRGB);
     Cache().SetZMode(true, kDepthLessEqual, true);
 }
 
 void GRRenderer::SetupQuadBufArray(bool quadB)
 {
-    const GRScreenQuad& quad = GetQuad(quadB);
+    SetupQuadBufArray(GetQuad(quadB));
+}
+
+void GRRenderer::SetStage0Constant(GRCmdCache& c, unsigned colour)
+{
+    WriteStage0Constant(c, colour);
+}
+
+void GRRenderer::SetColorMask(GRCmdCache& c, uint8_t mask)
+{
+    WriteColorMask(c, mask);
+}
+
+void GRRenderer::UnbindTexture0()
+{
+    SetUnit0Address(Cache(), 0, false, 0);
+}
+
+void GRRenderer::SetupQuadBufArray(const GRScreenQuad& quad)
+{
     GRCmdCache& c = Cache();
     c.Set(c.mVtxArray.attributeCount, kQuadAttributes, kDirtyVtxArray, kDirtyAttributeCount);
     const uint32_t formats = (c.mVtxArray.formats & ~kFormatNibbles) | kQuadFormat | uint32_t(kQuadFormat) << 4;
@@ -477,9 +496,9 @@ void GRRenderer::PrepareResolve(const GRTexture* texture, const BURect& rect, bo
     GRCmdCache& c = Cache();
     c.SetZMode(true, kDepthAlways, false);
     SetTexture(texture, 0, CM_UV_ADDRESS_CLAMP);
-    SetStage0Constant(c, kWhite);
+    WriteStage0Constant(c, kWhite);
     c.Set(c.mCombiner.stages[0].rgbSources[0], kCombinerTexture0, kDirtyCombiner, 0x1);
-    SetColorMask(c, kColorMaskRGBA);
+    WriteColorMask(c, kColorMaskRGBA);
     c.Set(c.mFB.rgbEquation, 0, kDirtyFrameBuffer, kDirtyBlend);
     c.Set(c.mFB.srcRgb, 1, kDirtyFrameBuffer, kDirtyBlend);
     c.Set(c.mFB.dstRgb, 0, kDirtyFrameBuffer, kDirtyBlend);
@@ -487,6 +506,6 @@ void GRRenderer::PrepareResolve(const GRTexture* texture, const BURect& rect, bo
 
     c.SetZMode(true, kDepthLessEqual, true);
     c.Set(c.mCombiner.stages[0].rgbSources[0], kCombinerConstant, kDirtyCombiner, 0x1);
-    SetColorMask(c, kColorMaskRGB);
+    WriteColorMask(c, kColorMaskRGB);
     SetUnit0Address(c, 0, false, 0);
 }

@@ -67,6 +67,14 @@ public:
     static void SetViewport(GRCmdCache& c, uint32_t x, uint32_t y, uint32_t width, uint32_t height);
     static void SetScissor(GRCmdCache& c, uint32_t x, uint32_t y, uint32_t width, uint32_t height);
     void SetupQuadBufArray(bool quadB);
+    // The vertex layout of a screen quad: two (x, y) (u, v) float pairs.
+    static void SetupQuadBufArray(const GRScreenQuad& quad);
+    // Combiner stage 0 giving a constant colour (0xRRGGBBAA) and alpha.
+    static void SetStage0Constant(GRCmdCache& c, unsigned colour);
+    // Colour write mask: R, G, B, A in bits 0-3.
+    static void SetColorMask(GRCmdCache& c, uint8_t mask);
+    // Texture unit 0 back to no texture, as passes leave it.
+    static void UnbindTexture0();
     // Quad A's positions and coordinates with a fixed colour.
     void SetupFullScreenBlurArray(unsigned colour);
     // Binds a texture to unit 0, 1 or 2; null, or a texture without pixels,

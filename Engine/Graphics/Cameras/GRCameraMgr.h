@@ -12,7 +12,7 @@
 #include "BaseUtils/Containers/BUArray.h"
 #include "BaseUtils/Containers/BUHandle.h"
 #include "Engine/Graphics/Cameras/GRCameraBC.h"
-#include "Engine/Graphics/GRRenderMovieStandIn.h"
+#include "Engine/Graphics/GRScreens.h"
 
 class BURect;
 class GOCamera;

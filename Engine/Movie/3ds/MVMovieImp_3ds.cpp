@@ -5,7 +5,7 @@
 
 #include "BaseUtils/Multithread/BUScopedLock.h"
 #include "Engine/GEEngineMgr.h"
-#include "Engine/Graphics/GRRenderMovieStandIn.h"
+#include "Engine/Graphics/3ds/Render/Movie/GRRenderMovie.h"
 #include "Engine/Graphics/GRTexture.h"
 #include "Engine/Movie/3ds/MvMovieDecoder.h"
 #include "Engine/Movie/3ds/MvMovieSound.h"
@@ -240,7 +240,7 @@ void MVMovieImp::FreeResources()
         delete mpDecoder;
         mpDecoder = nullptr;
     }
-    ::operator delete(mpQuadBuf);
+    GRRenderMovie::FreeQuadBuf(mpQuadBuf);
     mpQuadBuf = nullptr;
     if (mpMovieTexture != nullptr) {
         mpMovieTexture->SetTextureData(nullptr);

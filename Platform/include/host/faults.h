@@ -21,6 +21,8 @@
 //   fs:save:flush fs:save:delete fs:save:dir fs:save:free
 //   (fs without a value: description 150, not accessible)
 //   sd:remove (the card is out while armed)   pl:get pl:use (the call fails)
+//   imgdb:mount imgdb:save imgdb:load imgdb:delete (the number is the
+//   picture database's result; without one, its general failure)
 #pragma once
 
 #include <cstdint>

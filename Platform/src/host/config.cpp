@@ -276,7 +276,7 @@ const char* Usage()
            "  --strict-rom-limits       refuse more than 16 open ROM files\n"
            "  --sd DIR                  SD card folder (default: no card)\n"
            "  --sd-capacity BYTES       SD card capacity\n"
-           "  --album-max N             picture album capacity\n"
+           "  --album-max N             picture album capacity (0: no limit)\n"
            "  --system DIR              pass-by message store and play coins (default ./system)\n"
            "  --no-cec                  no pass-by message service\n"
            "  --lang N                  system language code (default 1)\n"

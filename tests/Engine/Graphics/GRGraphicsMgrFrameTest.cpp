@@ -5,7 +5,6 @@
 #include <gtest/gtest.h>
 #include <png.h>
 
-#include "Engine/Graphics/GRScreenshotStandIn.h"
 #include "Engine/Graphics/GRTransparencyList.h"
 #include "GraphicsTestFixture.h"
 #include "host/host.h"
@@ -87,12 +86,9 @@ TEST_F(GRGraphicsMgrFrameTest, TheFrameStepsRunInOrder)
     for (const TraceEntry& entry : mTrace)
         if (steps.empty() || steps.back() != entry.call)
             steps.push_back(entry.call);
-    const std::vector<std::string> head = {"RenderMovieTexture", "Setup3dObjShadows", "PrepareEnvMatAnims", "SetupFog",
-                                           "RenderOctrees"};
+    const std::vector<std::string> head = {"Setup3dObjShadows", "PrepareEnvMatAnims", "SetupFog", "RenderOctrees"};
     ASSERT_GE(steps.size(), head.size());
-    EXPECT_EQ(std::vector<std::string>(steps.begin(), steps.begin() + 5), head);
-    EXPECT_EQ(TraceOf({"RenderMovieTexture"}).size(), 8u);
-    EXPECT_EQ(TraceOf({"RenderMovieFullScreen"}).size(), 24u);
+    EXPECT_EQ(std::vector<std::string>(steps.begin(), steps.begin() + 4), head);
     EXPECT_EQ(steps.back(), "GRRenderHUD::Render");
 }
 
@@ -110,7 +106,8 @@ TEST_F(GRGraphicsMgrFrameTest, AStereoHUDIsDrawnPerEyeWithTheFirstEyeFlagOnlyFor
 
 TEST_F(GRGraphicsMgrFrameTest, AScreenshotRecordsTheFirstUpperCameraTwice)
 {
-    GRScreenshotStandIn::RequestInGameScreenShot();
+    const DynamicTextureHandle target = gpGraphicsMgrPtr->DynamicTextureCreate(240, 400);
+    gpGraphicsMgrPtr->DynamicTextureGrabScreenshot(target, kNoGameObjHandle, false);
     gpGraphicsMgrPtr->Render();
     const Trace expected = {
         {"RenderOctrees", static_cast<GRCamera*>(mUpper), 0},

@@ -176,10 +176,7 @@ TEST_F(MVMovieTest, PlayedMovieStartsPostsMessage87AndEndsWithMessage14Once)
     EXPECT_EQ(ShownGrey(), PictureGrey(0));
     EXPECT_EQ(mMovie.GetMovieTexture()->GetHeader().muiWidth, 512u);
     EXPECT_EQ(mMovie.GetMovieTexture()->GetHeader().muiHeight, 256u);
-    EXPECT_NE(mMovie.GetQuadBuf(), nullptr);
-    EXPECT_EQ(GRRenderMovie::GetRequestCount(), 1u);
-    EXPECT_EQ(GRRenderMovie::GetLastRequest().muiWidth, 400u);
-    EXPECT_EQ(GRRenderMovie::GetLastRequest().muiHeight, 240u);
+    EXPECT_TRUE(QuadIs(mMovie, 400, 240, SCREEN_TOP));
 
     // Without sound the movie runs on its own clock; its end is noticed by
     // the decoder once the pictures run out.
@@ -542,9 +539,9 @@ TEST_F(MVMovieTest, MovieIntoATextureResourceDrawsIntoItsTexture)
     EXPECT_EQ(textures.mhAsked, 0x00070001u);
     EXPECT_EQ(mMovie.GetTargetTexture(), &textures.mTexture);
     EXPECT_EQ(mMovie.GetDisplayMode(), MovieParams::kDisplayIntoTexture);
-    EXPECT_EQ(GRRenderMovie::GetLastRequest().meMode, SCREEN_INTO_TEXTURE);
-    EXPECT_EQ(GRRenderMovie::GetLastRequest().muiTargetWidth, 256u);
-    EXPECT_EQ(GRRenderMovie::GetLastRequest().muiTargetHeight, 128u);
+    ASSERT_NE(mMovie.GetDecoder(), nullptr);
+    EXPECT_TRUE(QuadIs(mMovie, mMovie.GetDecoder()->GetPictureWidth(), mMovie.GetDecoder()->GetPictureHeight(),
+                       SCREEN_INTO_TEXTURE));
 
     EXPECT_TRUE(RunUntil(mMovie, [&] { return mMovie.GetFlags() == 0; }));
     EXPECT_EQ(Messages(), Ids({14}));

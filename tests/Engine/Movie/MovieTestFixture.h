@@ -22,7 +22,7 @@
 #include "Engine/GameObj/GOGameObjTestFixture.h"
 #include "Engine/Graphics/GRFrameCounterStandIn.h"
 #include "Engine/Graphics/GRTexture.h"
-#include "Engine/Graphics/GRRenderMovieStandIn.h"
+#include "Engine/Graphics/3ds/Render/Movie/GRRenderMovie.h"
 #include "Engine/Hud/HUDTxtMgrBCStandIn.h"
 #include "Engine/Movie/3ds/MvMovieDecoder.h"
 #include "Engine/Movie/3ds/MvMovieSound.h"
@@ -82,7 +82,6 @@ protected:
         ADAudioHandleStandIn::SetEventResource(kBackgroundEvent, {1e18f, 0x1234, 0});
         ADAudioHandleStandIn::SetEventResource(kSoundtrackEvent, {1e18f, 0x5678, 0});
         GRFrameCounterStandIn::Reset();
-        GRRenderMovie::ResetRequests();
         HUDTxtMgrBC::ResetAnnouncements();
         mpRequester = Listed();
         AddLogic(mpRequester);
@@ -125,6 +124,14 @@ protected:
         params.pictures = pictures;
         params.channels = 0;
         return romwriter::MakeTestMovie(params);
+    }
+
+    // Whether the movie's quad is the one its picture gets on the screen.
+    static bool QuadIs(const MVMovieImp& movie, unsigned width, unsigned height, Screens_e screen)
+    {
+        GRRenderMovie::QuadVertex expected[GRRenderMovie::kQuadVertices];
+        GRRenderMovie::ComputeQuad(width, height, screen, expected);
+        return movie.GetQuadBuf() != nullptr && std::memcmp(movie.GetQuadBuf(), expected, sizeof expected) == 0;
     }
 
     // Runs the stream worker's queue on the test's thread.
