@@ -2,7 +2,9 @@
 // same run: small allocate/free pairs (served by the small-block chain), a
 // mixed-size working set, and pool objects replaced one at a time among
 // 256, 2,048 and 16,384 live ones. Each case reports "ratio", its time over
-// malloc's. Every case runs with a second thread alive, as in the game.
+// malloc's; the pool also "over_locks", its time over two empty holds of an
+// engine lock, the least a pair costs while each call takes the pool's lock.
+// Every case runs with a second thread alive, as in the game.
 #include <benchmark/benchmark.h>
 
 #include <condition_variable>
@@ -15,6 +17,8 @@
 #include <vector>
 
 #include "BaseUtils/Containers/BUPool.h"
+#include "BaseUtils/Multithread/BUCriticalSection.h"
+#include "BaseUtils/Multithread/BUScopedLock.h"
 #include "BenchRatio.h"
 #include "Engine/Memory/MMMemoryMgr.h"
 #include "nn/os.h"
@@ -207,6 +211,24 @@ void BM_MallocLiveObjects(benchmark::State& state)
     RecordReference(Key("pool", state), ns);
 }
 
+void BM_TwoLockHolds(benchmark::State& state)
+{
+    RunAsInTheGame();
+    static BUCriticalSection lock;
+    BenchTimer timer;
+    for (auto _ : state) {
+        {
+            BUScopedLock held(lock);
+            benchmark::ClobberMemory();
+        }
+        {
+            BUScopedLock held(lock);
+            benchmark::ClobberMemory();
+        }
+    }
+    RecordReference("two-lock-holds", timer.NsPerIteration(state));
+}
+
 void BM_PoolLiveObjects(benchmark::State& state)
 {
     RunAsInTheGame();
@@ -218,6 +240,7 @@ void BM_PoolLiveObjects(benchmark::State& state)
     const double ns = ReplaceLive(
         state, [] { return pool->Alloc(); }, [](void* p) { pool->Free(p); });
     ReportRatio(state, "ratio", Key("pool", state), ns);
+    ReportRatio(state, "over_locks", "two-lock-holds", ns);
 }
 
 } // namespace
@@ -227,4 +250,5 @@ BENCHMARK(BM_ManagerSmallPairs)->Arg(16)->Arg(256);
 BENCHMARK(BM_MallocMixed);
 BENCHMARK(BM_ManagerMixed);
 BENCHMARK(BM_MallocLiveObjects)->Arg(256)->Arg(2048)->Arg(16384);
+BENCHMARK(BM_TwoLockHolds);
 BENCHMARK(BM_PoolLiveObjects)->Arg(256)->Arg(2048)->Arg(16384);

@@ -5,6 +5,7 @@
 #pragma once
 
 #include <algorithm>
+#include <cstddef>
 
 #include "BaseUtils/Math/BUAABB.h"
 #include "BaseUtils/Math/BUBox.h"
@@ -50,6 +51,21 @@ public:
     {
         return mMin.x <= o.mMin.x && mMin.y <= o.mMin.y && mMin.z <= o.mMin.z && mMax.x >= o.mMax.x &&
                mMax.y >= o.mMax.y && mMax.z >= o.mMax.z;
+    }
+
+    // Starts loading the children's links and corners, what a descent reads
+    // of a node, into the cache (they may straddle two lines); nothing for a
+    // leaf.
+    void PrefetchChildren() const
+    {
+        if (IsLeaf())
+            return;
+        constexpr size_t kHotBytes = offsetof(BUDbvtNode, mBox);
+        for (const BUDbvtNode* child : mpChildren) {
+            const char* bytes = reinterpret_cast<const char*>(child);
+            __builtin_prefetch(bytes);
+            __builtin_prefetch(bytes + kHotBytes - 1);
+        }
     }
 
     // Inclusive: touching boxes overlap.

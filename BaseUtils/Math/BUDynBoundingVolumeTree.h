@@ -116,10 +116,15 @@ private:
     }
 
     // The leaf reached by descending toward the nearer child (ties to child 1).
+    // Whichever way a level goes, the next one compares that child's two
+    // children: asking for all four grandchildren at once lets their cache
+    // misses overlap this level's instead of following it.
     Node* FindSibling(const Node& leaf) const
     {
         Node* node = mpRoot;
         while (!node->IsLeaf()) {
+            node->mpChildren[0]->PrefetchChildren();
+            node->mpChildren[1]->PrefetchChildren();
             const bool second = Proximity(leaf, *node->mpChildren[0]) >= Proximity(leaf, *node->mpChildren[1]);
             node = node->mpChildren[second ? 1 : 0];
         }

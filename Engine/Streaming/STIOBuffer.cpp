@@ -3,6 +3,7 @@
 #include <cstdlib>
 
 #include "BaseUtils/Debug/BUAssert.h"
+#include "BaseUtils/Multithread/BUSpinWait.h"
 #include "Engine/Memory/MMHeap.h"
 #include "Engine/Memory/MMMemoryMgr.h"
 #include "Engine/Memory/MMNode.h"
@@ -11,9 +12,9 @@
 namespace {
 
 constexpr uintptr_t kApplicationMemoryEnd = 0x80000000u;
-// Yields before sleeping on the event: a block read usually ends within a
+// Polls before sleeping on the event: a block read usually ends within a
 // few of them, and a wake-up through the event costs more than the wait.
-constexpr int kWaitSpins = 64;
+constexpr int kWaitPolls = 64;
 
 } // namespace
 
@@ -86,8 +87,8 @@ unsigned char* STIOBuffer::SwapMemory(unsigned char* memory)
 
 void STIOBuffer::Wait()
 {
-    for (int spin = 0; spin < kWaitSpins && !IsReady(); ++spin)
-        nn::os::Thread::Yield();
+    if (BUSpinUntil([this] { return IsReady(); }, kWaitPolls))
+        return;
     while (!IsReady()) {
         mReadyEvent.Wait();
         if (IsReady())

@@ -4,6 +4,7 @@
 
 #include "BaseUtils/Debug/BUAssert.h"
 #include "BaseUtils/Multithread/BUScopedLock.h"
+#include "BaseUtils/Multithread/BUSpinWait.h"
 #include "Engine/Streaming/STFile.h"
 #include "Engine/Streaming/STIOBuffer.h"
 #include "Engine/Streaming/STIOTask.h"
@@ -13,7 +14,7 @@
 namespace {
 
 constexpr int64_t kHoldSleepMs = 5;
-constexpr int kIdleSpins = 64;
+constexpr int kIdlePolls = 64;
 constexpr uint64_t kBlockMask = ~static_cast<uint64_t>(STIOTask::kBlockSize - 1);
 
 bool IsRead(STIOTask::Types_e type)
@@ -129,13 +130,21 @@ STIOTask* STWorkerThread::UnlinkOptimal(STIOTask* head, uint8_t priority)
 }
 
 // A reader queues its next block as soon as it leaves the previous one:
-// yielding a few times before sleeping on the semaphore usually picks it up
-// without paying for a wake-up.
+// polling a few times before sleeping on the semaphore usually picks it up
+// without paying for a wake-up. The polls read the queue head without the
+// queue lock, which the reader needs to queue.
+//
+// Every push adds a count; tasks taken while polling leave theirs behind.
+// Those are dropped before sleeping, or each would turn the sleep below
+// into one more round of polling the queue under its lock.
 void STWorkerThread::WaitForNewTask()
 {
-    for (int spin = 0; spin < kIdleSpins && IsIdle() && !IsStopRequested(); ++spin)
-        nn::os::Thread::Yield();
-    while (IsIdle() && !IsStopRequested())
+    const auto woken = [this] { return !IsIdle() || IsStopRequested(); };
+    if (BUSpinUntil(woken, kIdlePolls))
+        return;
+    while (mTaskSemaphore.WaitFor(0)) {
+    }
+    while (!woken())
         mTaskSemaphore.WaitFor(1);
 }
 
@@ -198,8 +207,7 @@ void STWorkerThread::Shutdown()
     JoinThread();
 }
 
-bool STWorkerThread::IsIdle()
+bool STWorkerThread::IsIdle() const
 {
-    BUScopedLock lock(mQueueCS);
-    return mpQueue == nullptr;
+    return mpQueue.load(std::memory_order_acquire) == nullptr;
 }

@@ -47,8 +47,9 @@ public:
     // Hands every queued task to the stream manager as cancelled, stops the
     // thread and joins it.
     void Shutdown();
-    // The queue is empty (a task being executed does not count).
-    bool IsIdle();
+    // The queue is empty (a task being executed does not count). Lock-free:
+    // a push or pop may land right after.
+    bool IsIdle() const;
 
     // Test seam: called on the worker before each task runs and again
     // before its result is reported (false, then true); null for none.
@@ -66,7 +67,7 @@ private:
     BUSemaphore mTaskSemaphore{0, kMaxPendingCount};
     // Guards the queue and the tasks' next links while they are queued.
     BUCriticalSection mQueueCS;
-    STIOTask* mpQueue = nullptr;
+    std::atomic<STIOTask*> mpQueue{nullptr};
     // Compared, never followed: the file may be gone.
     STFile* mpLastFile = nullptr;
     uint64_t mLastPosition = 0;
