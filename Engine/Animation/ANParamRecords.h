@@ -84,6 +84,19 @@ struct AnimCueParams {
     // Transition flags.
     static constexpr uint32_t kTransitionRatio = 0x4;
     static constexpr uint32_t kDefaultTransitionFlags = 3;
+    // Transition kinds that change when the animation left has already ended.
+    static constexpr uint8_t kTransitionBlend = 1;
+    static constexpr uint8_t kTransitionBlendEnded = 2;
+    static constexpr uint8_t kTransitionFreeze = 3;
+    static constexpr uint8_t kTransitionFreezeEnded = 4;
+
+    // The kind a transition takes when the animation it leaves has ended.
+    static uint8_t EndedTransition(uint8_t kind)
+    {
+        if (kind == kTransitionBlend)
+            return kTransitionBlendEnded;
+        return kind == kTransitionFreeze ? kTransitionFreezeEnded : kind;
+    }
 
     AnimRecordHeader mHeader{ANRecordTag::kCueParams, 44};
     uint32_t muiFlags = 0;

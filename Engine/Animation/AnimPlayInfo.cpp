@@ -16,12 +16,6 @@ namespace {
 constexpr float kTransitionEndMargin = 0.99f;
 constexpr uint32_t kBoneByte = 0xFF;
 
-// Transition kinds that change when the animation left has already ended.
-constexpr uint8_t kTransitionBlend = 1;
-constexpr uint8_t kTransitionBlendEnded = 2;
-constexpr uint8_t kTransitionFreeze = 3;
-constexpr uint8_t kTransitionFreezeEnded = 4;
-
 ResourceHandle HandleOf(const RZResource* resource)
 {
     return resource != nullptr ? resource->GetHandle() : kNoResourceHandle;
@@ -165,15 +159,13 @@ void AnimPlayInfo::SetupCueTransition(ANAnimCue* cue, const AnimCueParams& param
     muiTransitionFlags = params.muiTransitionFlags;
     mucTransition = params.mucTransition;
     const bool ended = (leave->muiFlags & AnimCueParams::kLoop) == 0 && leave->mfTime >= leave->GetDuration();
-    if (ended && mucTransition == kTransitionBlend)
-        mucTransition = kTransitionBlendEnded;
-    else if (ended && mucTransition == kTransitionFreeze)
-        mucTransition = kTransitionFreezeEnded;
+    if (ended)
+        mucTransition = AnimCueParams::EndedTransition(mucTransition);
     float time = params.mfTransitionTime;
     if (muiTransitionFlags & AnimCueParams::kTransitionRatio)
         time *= mfDuration - mfStartTime;
-    const bool open = (muiFlags & AnimCueParams::kLoop) || mucTransition == kTransitionFreeze ||
-                      mucTransition == kTransitionFreezeEnded;
+    const bool open = (muiFlags & AnimCueParams::kLoop) || mucTransition == AnimCueParams::kTransitionFreeze ||
+                      mucTransition == AnimCueParams::kTransitionFreezeEnded;
     if (!open && (mfDuration != 0.0f || mpAnimation->GetType() != CM_RESOURCE_ANIM_TREE)) {
         const float limit = (mfDuration * mfSpeed - mfStartTime) * kTransitionEndMargin;
         time = time < limit ? time : limit;

@@ -66,7 +66,6 @@ public:
     const ANSphereKF& GetSphereKey() const { return mSphere; }
     ANRootMotion* GetRootMotion() const { return mpRootMotion; }
     const ANAnimKFData& GetReadPosition() const { return mKFData; }
-    ANCamera& GetCamera() { return mCamera; }
 
 private:
     void PrepareOut(ANAnimationHandler& handler, ANUpdateNode& node, ANAnimBuffer* buffer, ANJobReadKF_OUT& out);

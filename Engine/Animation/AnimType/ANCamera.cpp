@@ -51,21 +51,20 @@ void ANCamera::Initialize(const RZHAnim& animation)
 
 void ANCamera::ApplySwitches(uint32_t jobFlags)
 {
-    if (jobFlags & ANJobReadKF_OUT::kSwitchAOn) {
-        mucSwitchA = 1;
-        muiFlags |= kSwitchAChanged;
-    } else if (jobFlags & ANJobReadKF_OUT::kSwitchAOff) {
-        if (mucSwitchA == 1)
-            muiFlags |= kSwitchAChanged;
-        mucSwitchA = 0;
-    }
-    if (jobFlags & ANJobReadKF_OUT::kSwitchBOn) {
-        mucSwitchB = 1;
-        muiFlags |= kSwitchBChanged;
-    } else if (jobFlags & ANJobReadKF_OUT::kSwitchBOff) {
-        if (mucSwitchB == 1)
-            muiFlags |= kSwitchBChanged;
-        mucSwitchB = 0;
+    ApplySwitch(jobFlags, ANJobReadKF_OUT::kSwitchAOn, ANJobReadKF_OUT::kSwitchAOff, mucSwitchA, kSwitchAChanged);
+    ApplySwitch(jobFlags, ANJobReadKF_OUT::kSwitchBOn, ANJobReadKF_OUT::kSwitchBOff, mucSwitchB, kSwitchBChanged);
+}
+
+// A switch turned on, or off while it was on, raises its changed flag.
+void ANCamera::ApplySwitch(uint32_t jobFlags, uint32_t on, uint32_t off, uint8_t& value, uint32_t changed)
+{
+    if (jobFlags & on) {
+        value = 1;
+        muiFlags |= changed;
+    } else if (jobFlags & off) {
+        if (value == 1)
+            muiFlags |= changed;
+        value = 0;
     }
 }
 

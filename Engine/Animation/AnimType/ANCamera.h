@@ -65,5 +65,6 @@ public:
 
 private:
     void ApplySwitches(uint32_t jobFlags);
+    void ApplySwitch(uint32_t jobFlags, uint32_t on, uint32_t off, uint8_t& value, uint32_t changed);
     void Send(const ANJobReadKF_OUT& out) const;
 };

@@ -21,11 +21,6 @@ namespace {
 
 constexpr uint32_t kEndActions = ANUpdateNode::kUpdateLoop | ANUpdateNode::kUpdateNotifyEnd |
                                  ANUpdateNode::kUpdateTransitionEnd;
-// A chained cue whose transition leaves an ended animation.
-constexpr uint8_t kTransitionBlend = 1;
-constexpr uint8_t kTransitionBlendEnded = 2;
-constexpr uint8_t kTransitionFreeze = 3;
-constexpr uint8_t kTransitionFreezeEnded = 4;
 
 uint32_t HandleOf(const RZResource* resource)
 {
@@ -308,10 +303,7 @@ int ANAnimCue::UpdateNotifyEnd(ANAnimationHandler& handler, ANTree* tree)
     handler.SendMessage(kMsgCueEnd, &message);
     if (message.muiNextCue == kNoResourceHandle)
         return 0;
-    if (message.mucTransition == kTransitionBlend)
-        message.mucTransition = kTransitionBlendEnded;
-    else if (message.mucTransition == kTransitionFreeze)
-        message.mucTransition = kTransitionFreezeEnded;
+    message.mucTransition = AnimCueParams::EndedTransition(message.mucTransition);
     message.muiCue = message.muiNextCue;
     return Play(handler, tree, &message, 1, false);
 }

@@ -165,6 +165,73 @@ TEST_F(ANAnimCueTest, PlayRequestsAreValidatedIntoPlayValues)
     }
 }
 
+TEST_F(ANAnimCueTest, TransitionsAreSetUpAgainstTheSlotLeft)
+{
+    constexpr uint32_t kAdditive = 0xB3;
+    constexpr uint32_t kAdditiveCue = 0xC4;
+    LoadAnim(kAdditive, Linear(), 2.0f, {}, ANAnimationKF::kAnimAdditive);
+    RZAnimationCue* additiveCue = LoadCue(kAdditiveCue, {{kAdditive, RZAnimationCue::kKindSkeletal, 1.0f, 0}});
+    ASSERT_EQ(PlayRequest(Request(mpRunCue)), 1);
+    struct Case {
+        const char* name;
+        const RZResource* cue;
+        float slotTime;
+        uint8_t kind;
+        float time;
+        uint32_t flags;
+        uint8_t wantKind;
+        float wantTime;
+    };
+    const Case cases[] = {
+        {"time 0 is no transition", mpJumpCue, 0.5f, 1, 0.0f, 0, 0, 0.0f},
+        {"capped short of the end", mpJumpCue, 0.5f, 1, 5.0f, 0, 1, 2.0f * 0.99f},
+        {"a ratio of the time left", mpJumpCue, 0.5f, 1, 0.25f, AnimCueParams::kTransitionRatio, 1, 0.5f},
+        {"leaving an ended animation", mpJumpCue, 2.0f, 1, 0.5f, 0, 2, 0.5f},
+        {"freezing an ended animation", mpJumpCue, 2.0f, 3, 5.0f, 0, 4, 5.0f},
+        {"additivity differs: none", additiveCue, 0.5f, 1, 0.5f, 0, 0, 0.0f},
+    };
+    for (const Case& c : cases) {
+        mCue.mpSlot->mfTime = c.slotTime;
+        AnimCuePlayParams params = Request(c.cue);
+        params.mucTransition = c.kind;
+        params.mfTransitionTime = c.time;
+        params.muiTransitionFlags = c.flags;
+        AnimPlayInfo info;
+        EXPECT_TRUE(info.ValidateAnimCue(mHandler, &mCue, &params)) << c.name;
+        EXPECT_EQ(info.mucTransition, c.wantKind) << c.name;
+        EXPECT_NEAR(info.mfTransitionTime, c.wantTime, 1e-6f) << c.name;
+        info.mbOwns = true;
+    }
+}
+
+TEST_F(ANAnimCueTest, SetupTransitionHandsTheRequestToTheDestination)
+{
+    AnimCuePlayParams params = Request(mpRunCue, AnimCueParams::kLoop);
+    params.mfSpeed = 2.0f;
+    AnimPlayInfo from;
+    ASSERT_TRUE(from.ValidateAnimCue(mHandler, &mCue, &params));
+    from.mbOwns = true;
+    const int32_t runRefs = mpRun->Get() - 1;
+    mpRun->Release();
+    {
+        AnimPlayInfo to;
+        from.SetupTransition(to);
+        EXPECT_EQ(to.mpAnimation, mpRun);
+        EXPECT_TRUE(to.mbOwns);
+        EXPECT_FLOAT_EQ(to.mfSpeed, 2.0f);
+        EXPECT_EQ(to.muiFlags, AnimCueParams::kLoop);
+        EXPECT_EQ(mpRun->Get() - 1, runRefs + 1);
+        mpRun->Release();
+    }
+    EXPECT_EQ(mpRun->Get() - 1, runRefs) << "the destination let its reference go";
+    mpRun->Release();
+    EXPECT_FALSE(from.mbOwns);
+    EXPECT_FLOAT_EQ(from.mfSpeed, 1.0f);
+    EXPECT_EQ(from.muiFlags, 0u);
+    EXPECT_EQ(from.mpAnimation, mpRun) << "the request keeps its resources";
+    from.mbOwns = true;
+}
+
 TEST_F(ANAnimCueTest, AFailedRequestLeavesTheCueAndTheReferencesAsTheyWere)
 {
     ASSERT_EQ(PlayRequest(Request(mpRunCue)), 1);
