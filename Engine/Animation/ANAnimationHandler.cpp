@@ -3,6 +3,7 @@
 #include <vector>
 
 #include "BaseUtils/Math/BUFrame.h"
+#include "Engine/GameObj/GOGameObj.h"
 #include "Engine/Resources/RZHierarchy.h"
 
 void ANAnimationHandler::PrePhysicUpdate(float)
@@ -65,4 +66,16 @@ void ANAnimationHandler::HierarchyUpdate(unsigned bone, bool recursive)
         else
             frame.mLocal.Multiply(frame.mWorld, mpFrames[parent].mWorld);
     }
+}
+
+int ANAnimationHandler::SendMessage(unsigned int id, void* payload) const
+{
+    return mpObject != nullptr ? mpObject->SendMessage(id, payload) : 0;
+}
+
+void ANAnimationHandler::MoveByAnimAddDisplacement(const BUVector3& displacement, const BUQuaternion& rotation)
+{
+    mStandInDisplacement += displacement;
+    mStandInRotation = rotation;
+    ++muiStandInMoves;
 }

@@ -2,12 +2,17 @@
 // 3D objects use it, until animation lands: the cutscene object it drives,
 // its steps before and after physics (only counted), the bone frames it
 // composes from local to model space, the blend tree it was built from,
-// and a record of the updates it was asked for.
+// the object its messages go to, the root motion handed to it, and a
+// record of the updates it was asked for.
 #pragma once
 
 #include <cstdint>
 
+#include "BaseUtils/Math/BUQuaternion.h"
+#include "BaseUtils/Math/BUVector3.h"
+
 class ANCutSceneObject;
+class GOGameObj;
 class BUFrame;
 class RZHierarchy;
 
@@ -33,12 +38,21 @@ public:
     // The skeleton the bone buffers are sized and reset by; null without one.
     const RZHierarchy* GetHierarchy() const { return mpHierarchy; }
     void Update(float step, unsigned subStep);
+    // Sends to the object; 0 without one.
+    int SendMessage(unsigned int id, void* payload) const;
+    // Root motion of one update: the stand-in adds the displacements up
+    // and keeps the last rotation.
+    void MoveByAnimAddDisplacement(const BUVector3& displacement, const BUQuaternion& rotation);
 
     // The cutscene object this handler drives, null when none.
     ANCutSceneObject* mpCutSceneObject = nullptr;
     uint32_t muiBlendTree = kNoBlendTree;
     uint32_t muiFlags = kFlagAnimationEnabled;
     float mfSpeed = 1.0f;
+    // Translations of retargeted animations are scaled by this over the
+    // authoring skeleton's scale.
+    float mfRetargetScale = 1.0f;
+    GOGameObj* mpObject = nullptr;
 
     // The morph count of the object's first geometry with morphs, which
     // the bone buffers are sized by, until the handler reaches its object.
@@ -49,6 +63,9 @@ public:
     uint32_t muiStandInSphereResets = 0;
     uint32_t muiStandInUpdates = 0;
     float mfStandInLastStep = 0.0f;
+    BUVector3 mStandInDisplacement{0.0f, 0.0f, 0.0f};
+    BUQuaternion mStandInRotation{0.0f, 0.0f, 0.0f, 1.0f};
+    uint32_t muiStandInMoves = 0;
 
 private:
     BUFrame* mpFrames = nullptr;

@@ -1,5 +1,6 @@
 #include "Engine/Animation/ANAnimationMgr.h"
 
+#include "Engine/Animation/AnimType/ANAnimationKF.h"
 #include "Engine/Animation/TreeStruct/ANAnimCue.h"
 #include "Engine/Animation/TreeStruct/ANBlender.h"
 #include "Engine/Animation/TreeStruct/ANTreeAnim.h"
@@ -23,6 +24,7 @@ bool ANAnimationMgr::Init()
 {
     GECallTrace::Record("ANAnimationMgr::Init");
     ANAnimCue::StaticInit();
+    ANAnimationKF::StaticInit();
     ANBlender::StaticInit();
     ANTreeAnim::StaticInit();
     ANTreeUtil::StaticInit();

@@ -1,12 +1,34 @@
 #include "Engine/Animation/AnimType/ANAnimSlot.h"
 
+#include "Engine/Animation/ANParamRecords.h"
 #include "Engine/Animation/ANValidation.h"
+#include "Engine/Animation/AnimPlayInfo.h"
+#include "Engine/Animation/AnimType/ANAnimationKF.h"
 #include "Engine/GEEngineMgr.h"
 #include "Engine/Resources/RZResource.h"
 
 ANAnimSlot::~ANAnimSlot()
 {
     SetResource(nullptr);
+}
+
+void ANAnimSlot::Play(ANAnimationHandler&, AnimPlayInfo& info)
+{
+    mfTime = 0.0f;
+    mfPendingTime = info.mfStartTime;
+    mfSpeed = info.mfSpeed;
+    mfWeight = info.mfWeight;
+    muiFlags = info.muiFlags;
+    muiBone = info.muiBone;
+    mucState = kStatePlaying;
+}
+
+void ANAnimSlot::GetParams(AnimCueParams& params) const
+{
+    params.mfStartTime = mfTime;
+    params.mfSpeed = mfSpeed;
+    params.mfWeight = mfWeight;
+    params.muiFlags = muiFlags;
 }
 
 void ANAnimSlot::Stop(ANAnimationHandler&)
@@ -23,6 +45,13 @@ void ANAnimSlot::SetResource(RZResource* resource)
 {
     if (resource != nullptr)
         resource->Get();
+    if (mpResource != nullptr)
+        mpResource->Release();
+    mpResource = resource;
+}
+
+void ANAnimSlot::AdoptResource(RZResource* resource)
+{
     if (mpResource != nullptr)
         mpResource->Release();
     mpResource = resource;
@@ -62,12 +91,15 @@ void ANAnimSlot::SetTime(float t)
     mfPendingTime = pending;
 }
 
-float ANAnimSlot::SetTimeApply(ANAnimationHandler&, ANAnimBuffer*)
+float ANAnimSlot::SetTimeApply(ANAnimationHandler& handler, ANAnimBuffer* buffer)
 {
     if (mfPendingTime == 0.0f)
         return mfTime;
+    const float old = mfTime;
     mfTime += mfPendingTime;
     mfPendingTime = 0.0f;
+    if (mucType == ANIMTYPE_KF || mucType == ANIMTYPE_KF_ADD)
+        static_cast<ANAnimationKF*>(this)->SetKFTime(handler, buffer, mfTime, old);
     return mfTime;
 }
 

@@ -9,10 +9,12 @@
 #include "Engine/Animation/AnimationType.h"
 
 class ANAnimationHandler;
+class AnimPlayInfo;
 class BUSphere;
 class RZResource;
 struct ANAnimBuffer;
 struct ANUpdateNode;
+struct AnimCueParams;
 
 class ANAnimSlot {
 public:
@@ -34,6 +36,8 @@ public:
     ANAnimSlot(const ANAnimSlot&) = delete;
     ANAnimSlot& operator=(const ANAnimSlot&) = delete;
 
+    // Time 0, the request's start time pending, its values, playing.
+    virtual void Play(ANAnimationHandler& handler, AnimPlayInfo& info);
     virtual void Stop(ANAnimationHandler& handler);
     // Non-zero when the node's buffer was produced.
     virtual int Update(ANAnimationHandler& handler, ANUpdateNode& node) = 0;
@@ -49,10 +53,14 @@ public:
     // Applies a pending change; returns the time.
     float SetTimeApply(ANAnimationHandler& handler, ANAnimBuffer* buffer);
     bool IsAdditive() const;
+    // Time, speed, weight and play flags into the record.
+    void GetParams(AnimCueParams& params) const;
     bool IsTransition() const;
 
     // Takes a reference on the resource, dropping the previous one.
     void SetResource(RZResource* resource);
+    // Keeps the caller's reference on the resource, dropping the previous one.
+    void AdoptResource(RZResource* resource);
     RZResource* GetResource() const { return mpResource; }
     AnimationType_e GetType() const { return static_cast<AnimationType_e>(mucType); }
 
