@@ -46,54 +46,51 @@ void ReportNoMemory(PKPackage* package, const char* what, uint32_t nameCRC)
 
 } // namespace
 
+template <class T>
+bool PKHUDLibs::Slots<T>::Prepare(LDChunk& chunk, BUStream& stream)
+{
+    Clear();
+    const uint32_t wanted = ReadCount(chunk, stream);
+    slots = wanted != 0 ? new (std::nothrow) T*[wanted]() : nullptr;
+    count = slots != nullptr ? wanted : 0;
+    return slots != nullptr;
+}
+
+template <class T>
+void PKHUDLibs::Slots<T>::Clear()
+{
+    for (unsigned int i = 0; i < count; ++i)
+        delete slots[i];
+    delete[] slots;
+    slots = nullptr;
+    count = 0;
+    loaded = 0;
+}
+
 void PKHUDLibs::Clear()
 {
-    ClearWindows();
-    Clear3DObjs();
-}
-
-void PKHUDLibs::ClearWindows()
-{
-    for (unsigned int i = 0; i < muiWindowCount; ++i)
-        delete mppWindows[i];
-    delete[] mppWindows;
-    mppWindows = nullptr;
-    muiWindowCount = 0;
-    muiWindowsLoaded = 0;
-}
-
-void PKHUDLibs::Clear3DObjs()
-{
-    for (unsigned int i = 0; i < mui3DObjCount; ++i)
-        delete mpp3DObjs[i];
-    delete[] mpp3DObjs;
-    mpp3DObjs = nullptr;
-    mui3DObjCount = 0;
-    mui3DObjsLoaded = 0;
+    mWindows.Clear();
+    m3DObjs.Clear();
 }
 
 // Records past the count are not loaded.
 void PKHUDLibs::LoadWindows(LDChunk& chunk, BUStream& stream, PKPackage* package, unsigned int packageIndex)
 {
-    ClearWindows();
-    const uint32_t count = ReadCount(chunk, stream);
-    mppWindows = count != 0 ? new (std::nothrow) HUDWindow*[count]() : nullptr;
-    if (mppWindows == nullptr)
+    if (!mWindows.Prepare(chunk, stream))
         return;
-    muiWindowCount = count;
     LDChunk record;
-    while (muiWindowsLoaded < muiWindowCount && chunk.ReadSub(record, stream)) {
+    while (mWindows.loaded < mWindows.count && chunk.ReadSub(record, stream)) {
         RZResChunkHeader header;
         LDChunk data;
         if (!ReadHeaderAndData(record, stream, package, header, data))
             continue;
-        HUDWindow*& window = mppWindows[muiWindowsLoaded];
+        HUDWindow*& window = mWindows.slots[mWindows.loaded];
         window = new (std::nothrow) HUDWindow;
         if (window == nullptr) {
             ReportNoMemory(package, "HUD window", header.nameCRC);
             return;
         }
-        const uint32_t handle = packageIndex << kHandleShift | muiWindowsLoaded++;
+        const uint32_t handle = packageIndex << kHandleShift | mWindows.loaded++;
         HUDNameTablesStandIn::Add(HUDNameTablesStandIn::TABLE_WINDOWS, header.nameCRC, handle);
         LoadWindow(*window, record, data, stream, handle, header.nameCRC);
     }
@@ -122,27 +119,23 @@ void PKHUDLibs::LoadWindow(HUDWindow& window, LDChunk& record, LDChunk& data, BU
 // passed over.
 void PKHUDLibs::Load3DObjs(LDChunk& chunk, BUStream& stream, PKPackage* package, unsigned int packageIndex)
 {
-    Clear3DObjs();
-    const uint32_t count = ReadCount(chunk, stream);
-    mpp3DObjs = count != 0 ? new (std::nothrow) HUD3DObj*[count]() : nullptr;
-    if (mpp3DObjs == nullptr)
+    if (!m3DObjs.Prepare(chunk, stream))
         return;
-    mui3DObjCount = count;
     LDChunk record;
-    while (mui3DObjsLoaded < mui3DObjCount && chunk.ReadSub(record, stream)) {
+    while (m3DObjs.loaded < m3DObjs.count && chunk.ReadSub(record, stream)) {
         RZResChunkHeader header;
         LDChunk data;
         if (record.GetType() != CM_SUBCHUNK_RESOURCE_RECORD ||
             !ReadHeaderAndData(record, stream, package, header, data))
             continue;
-        const uint32_t handle = packageIndex << kHandleShift | mui3DObjsLoaded;
-        HUD3DObj*& object = mpp3DObjs[mui3DObjsLoaded];
+        const uint32_t handle = packageIndex << kHandleShift | m3DObjs.loaded;
+        HUD3DObj*& object = m3DObjs.slots[m3DObjs.loaded];
         object = new (std::nothrow) HUD3DObj(handle);
         if (object == nullptr) {
             ReportNoMemory(package, "HUD 3D object", header.nameCRC);
             return;
         }
-        ++mui3DObjsLoaded;
+        ++m3DObjs.loaded;
         HUDNameTablesStandIn::Add(HUDNameTablesStandIn::TABLE_3D_OBJECTS, header.nameCRC, handle);
         object->SetNameCRC(header.nameCRC);
         object->Load(data, stream);
@@ -150,14 +143,4 @@ void PKHUDLibs::Load3DObjs(LDChunk& chunk, BUStream& stream, PKPackage* package,
         if (record.ReadSub(part, stream) && part.GetType() == CM_SUBCHUNK_PARAM_BLOCK_ARRAY)
             object->LoadParamBlock(part, stream);
     }
-}
-
-HUDWindow* PKHUDLibs::GetWindow(unsigned int index) const
-{
-    return index < muiWindowsLoaded ? mppWindows[index] : nullptr;
-}
-
-HUD3DObj* PKHUDLibs::Get3DObj(unsigned int index) const
-{
-    return index < mui3DObjsLoaded ? mpp3DObjs[index] : nullptr;
 }

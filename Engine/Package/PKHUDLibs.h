@@ -28,21 +28,28 @@ public:
     void Load3DObjs(LDChunk& chunk, BUStream& stream, PKPackage* package, unsigned int packageIndex);
     void Clear();
 
-    unsigned int GetWindowCount() const { return muiWindowsLoaded; }
-    HUDWindow* GetWindow(unsigned int index) const;
-    unsigned int Get3DObjCount() const { return mui3DObjsLoaded; }
-    HUD3DObj* Get3DObj(unsigned int index) const;
+    unsigned int GetWindowCount() const { return mWindows.loaded; }
+    HUDWindow* GetWindow(unsigned int index) const { return mWindows.Get(index); }
+    unsigned int Get3DObjCount() const { return m3DObjs.loaded; }
+    HUD3DObj* Get3DObj(unsigned int index) const { return m3DObjs.Get(index); }
 
 private:
-    void ClearWindows();
-    void Clear3DObjs();
+    // An array of count slots, the first loaded of them filled.
+    template <class T>
+    struct Slots {
+        // Reads the count and makes its empty slots; false for none.
+        bool Prepare(LDChunk& chunk, BUStream& stream);
+        void Clear();
+        T* Get(unsigned int index) const { return index < loaded ? slots[index] : nullptr; }
+
+        T** slots = nullptr;
+        unsigned int count = 0;
+        unsigned int loaded = 0;
+    };
+
     static void LoadWindow(HUDWindow& window, LDChunk& record, LDChunk& data, BUStream& stream, uint32_t handle,
                            uint32_t nameCRC);
 
-    HUDWindow** mppWindows = nullptr;
-    unsigned int muiWindowCount = 0;
-    unsigned int muiWindowsLoaded = 0;
-    HUD3DObj** mpp3DObjs = nullptr;
-    unsigned int mui3DObjCount = 0;
-    unsigned int mui3DObjsLoaded = 0;
+    Slots<HUDWindow> mWindows;
+    Slots<HUD3DObj> m3DObjs;
 };
