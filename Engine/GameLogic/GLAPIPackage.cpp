@@ -228,14 +228,18 @@ void LockRSOMemory(uint32_t index)
         package->muiLoadFlags |= PKPackageBC::kLoadFlagLockedMemory;
 }
 
-uint32_t GetEnvironmentCount(uint32_t)
+uint32_t GetEnvironmentCount(uint32_t index)
 {
-    return 0;
+    const PKPackage* package = Package(index);
+    return package ? package->GetEnvironmentCount() : 0;
 }
 
-EnvironmentHandle GetEnvironmentHandle(uint32_t, uint32_t)
+EnvironmentHandle GetEnvironmentHandle(uint32_t index, uint32_t environment)
 {
-    return GLAPIPackage::kNoEnvironment;
+    const PKPackage* package = Package(index);
+    if (!package || environment >= package->GetEnvironmentCount())
+        return GLAPIPackage::kNoEnvironment;
+    return index << PKPackageBC::kEnvironmentShift | environment;
 }
 
 // The record's name is copied with a bound: it comes from package data.

@@ -4,9 +4,6 @@
 // time scale, render-camera mask, load flags, cache priority and loading
 // priority. An index of 4096 or more, or one without a package record, is
 // "no package": sets do nothing and queries give their default.
-//
-// Packages have no environments yet: their count is 0 and no environment
-// handle is given out.
 #pragma once
 
 #include <cstdint>

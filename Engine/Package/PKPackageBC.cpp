@@ -20,10 +20,13 @@
 #include "Engine/GameObj/GOGameObjMgr.h"
 #include "Engine/Loading/LDChunk.h"
 #include "Engine/Loading/LDLoader.h"
+#include "Engine/Package/PKEnvironment.h"
 #include "Engine/Package/PKPackage.h"
 #include "Engine/Package/PKPackageLoadingThread.h"
 #include "Engine/Package/PKPackageMgrBC.h"
 #include "Engine/Package/PKPackageMgrStandIns.h"
+#include "Engine/Resources/RZChunkData.h"
+#include "Engine/Resources/RZResChunkHeader.h"
 #include "Engine/Resources/RZResourceMgr.h"
 #include "Engine/Streaming/STIOStream.h"
 #include "Engine/Streaming/STStreamMgr.h"
@@ -138,6 +141,7 @@ PKPackageBC::~PKPackageBC()
     }
     PKStandIn::UnloadStreamedFilesHeader(muiIndex);
     delete[] mpParentInfo;
+    delete[] mpEnvironments;
     // Delayed messages of a load that was never post-initialised go with it.
     while (GLPostedMessage* message = mDelayedMessages.PopFront())
         delete message;
@@ -337,13 +341,19 @@ void PKPackageBC::DispatchChunk(LDChunk& chunk, BUStream& stream, bool& discarda
         muiStringTableLibraryPos = chunk.GetCursor() - LDChunk::kHeaderSize;
         LoadStringTableLibrary(chunk, stream);
         return;
-    case CM_CHUNK_HUD_WINDOW_LIBRARY:
-    case CM_CHUNK_FOLIAGE_INFO:
     case CM_CHUNK_ENVIRONMENTS:
+        LoadEnvironments(chunk, stream);
+        return;
+    case CM_CHUNK_HUD_WINDOW_LIBRARY:
+        LoadHUDWindowsLib(chunk, stream);
+        return;
     case CM_CHUNK_HUD_3D_OBJECT_LIBRARY:
+        LoadHUD3DObjLib(chunk, stream);
+        return;
+    case CM_CHUNK_FOLIAGE_INFO:
     case CM_CHUNK_PROJECTED_DECALS:
-        // Stand-in: HUD libraries, foliage, environments and projected
-        // decals are passed over until their loaders land.
+        // Stand-in: foliage and projected decals are passed over until
+        // their loaders land.
         return;
     case CM_CHUNK_LANGUAGE_MAP:
         LoadLanguageMap(chunk, stream);
@@ -502,6 +512,104 @@ void PKPackageBC::ReloadStringTables()
         stream->Close();
     }
     delete stream;
+}
+
+void PKPackageBC::LoadHUDWindowsLib(LDChunk& chunk, BUStream& stream)
+{
+    mHUDLibs.LoadWindows(chunk, stream, static_cast<PKPackage*>(this), muiIndex);
+}
+
+void PKPackageBC::LoadHUD3DObjLib(LDChunk& chunk, BUStream& stream)
+{
+    mHUDLibs.Load3DObjs(chunk, stream, static_cast<PKPackage*>(this), muiIndex);
+}
+
+// Each environment is a sub-chunk of at least a header, and its index has
+// sixteen bits in a handle: a count past either is refused.
+void PKPackageBC::LoadEnvironments(LDChunk& chunk, BUStream& stream)
+{
+    LDChunk sub;
+    if (!chunk.ReadSub(sub, stream) || !RZFits(sub, stream, 1, 4))
+        return;
+    const uint32_t count = stream.ReadInt32();
+    sub.Close(stream);
+    const unsigned long long room = RZBytesLeft(chunk, stream) / LDChunk::kHeaderSize;
+    if (stream.Fail() || count > room || count > kMaxEnvironments)
+        return;
+    delete[] mpEnvironments;
+    muiEnvironmentCount = 0;
+    mpEnvironments = count != 0 ? new (std::nothrow) PKEnvironment[count] : nullptr;
+    if (count != 0 && mpEnvironments == nullptr) {
+        ReportCreationFailure("environments", count, "no memory");
+        return;
+    }
+    muiEnvironmentCount = count;
+    for (unsigned int index = 0; index < count && chunk.ReadSub(sub, stream); ++index)
+        LoadEnvironment(sub, stream, index);
+}
+
+// The render octree, collision map, audio occlusion map, navigation-mesh
+// map and the light grids' own data are passed over until their loaders
+// land; the occluders and the grids' names are kept.
+void PKPackageBC::LoadEnvironment(LDChunk& chunk, BUStream& stream, unsigned int index)
+{
+    LDChunk sub;
+    RZResChunkHeader header;
+    if (!chunk.ReadSub(sub, stream) || !header.Load(sub, stream, static_cast<PKPackage*>(this)))
+        return;
+    mManager.AddEnvironmentName(header.nameCRC, muiIndex << kEnvironmentShift | index);
+    while (chunk.ReadSub(sub, stream)) {
+        if (sub.GetType() == CM_SUBCHUNK_ENV_OCCLUSION_PRIMS) {
+            LoadOcclusionPrims(sub, stream, index);
+        } else if (sub.GetType() == CM_SUBCHUNK_ENV_LIGHT_GRIDS) {
+            LDChunk names;
+            if (sub.ReadSub(names, stream))
+                mpEnvironments[index].LoadLightGridNames(names, stream);
+        }
+    }
+}
+
+void PKPackageBC::LoadOcclusionPrims(LDChunk& chunk, BUStream& stream, unsigned int index)
+{
+    if (index < muiEnvironmentCount)
+        mpEnvironments[index].LoadOcclusionPrims(chunk, stream);
+}
+
+const PKEnvironment* PKPackageBC::GetEnvironment(unsigned int index) const
+{
+    return index < muiEnvironmentCount ? &mpEnvironments[index] : nullptr;
+}
+
+// The parts register with their managers as those land; until then the
+// bits only say which parts are to be registered.
+void PKPackageBC::ActivateEnvironment(unsigned int index, unsigned int bits)
+{
+    if (index < muiEnvironmentCount)
+        mpEnvironments[index].muiActivationBits = bits;
+}
+
+void PKPackageBC::SetEnvRenderCamMask(unsigned int index, unsigned int mask)
+{
+    if (index < muiEnvironmentCount)
+        mpEnvironments[index].muiRenderCamMask = mask;
+}
+
+unsigned int PKPackageBC::GetEnvRenderCamMask(unsigned int index) const
+{
+    const PKEnvironment* environment = GetEnvironment(index);
+    return environment != nullptr ? environment->muiRenderCamMask : 0;
+}
+
+int PKPackageBC::FindOccluderIndexFromCRC(unsigned int env, unsigned int crc) const
+{
+    const PKEnvironment* environment = GetEnvironment(env);
+    return environment != nullptr ? environment->FindOccluderIndexFromCRC(crc) : PKEnvironment::kNotFound;
+}
+
+int PKPackageBC::FindLightGridIndexFromCRC(unsigned int env, unsigned int crc) const
+{
+    const PKEnvironment* environment = GetEnvironment(env);
+    return environment != nullptr ? environment->FindLightGridIndexFromCRC(crc) : PKEnvironment::kNotFound;
 }
 
 void PKPackageBC::PostLoad()

@@ -16,6 +16,7 @@
 #include "BaseUtils/Multithread/BUCriticalSection.h"
 #include "Engine/GameLogic/GLPostedMessageList.h"
 #include "Engine/GameObj/GameObjHandle.h"
+#include "Engine/Package/PKHUDLibs.h"
 #include "Engine/Package/PKLoadingPriorities.h"
 #include "Engine/Package/PKStringTableLib.h"
 
@@ -25,6 +26,7 @@ class GOGameObj;
 class LDChunk;
 class PKPackageLoadingThread;
 class PKPackage;
+class PKEnvironment;
 class PKPackageMgrBC;
 class STIOStream;
 
@@ -65,6 +67,9 @@ public:
     static constexpr unsigned int kPackageValuesSize = 16;
     static constexpr unsigned int kNameSize = 128;
     static constexpr unsigned int kParentInfoCapacity = 1024;
+    // An environment's handle: package index above, environment index below.
+    static constexpr unsigned int kEnvironmentShift = 16;
+    static constexpr unsigned int kMaxEnvironments = 1u << kEnvironmentShift;
     // Engine messages.
     static constexpr unsigned int kMsgPackageLoaded = 8;
     static constexpr unsigned int kMsgFileError = 13;
@@ -133,6 +138,25 @@ public:
     {
         return mStringTables.GetSubStringTimes(table, string, sub, start, end);
     }
+
+    // HUD windows (chunk 19) and HUD 3D objects (chunk 67).
+    void LoadHUDWindowsLib(LDChunk& chunk, BUStream& stream);
+    void LoadHUD3DObjLib(LDChunk& chunk, BUStream& stream);
+    const PKHUDLibs& GetHUDLibs() const { return mHUDLibs; }
+
+    // Environments (chunk 48): one a sub-chunk after the count; a record
+    // whose header the package's language rejects leaves its slot empty.
+    void LoadEnvironments(LDChunk& chunk, BUStream& stream);
+    void LoadEnvironment(LDChunk& chunk, BUStream& stream, unsigned int index);
+    void LoadOcclusionPrims(LDChunk& chunk, BUStream& stream, unsigned int index);
+    unsigned int GetEnvironmentCount() const { return muiEnvironmentCount; }
+    const PKEnvironment* GetEnvironment(unsigned int index) const;
+    // Stores the parts of the environment to register; out of range does nothing.
+    void ActivateEnvironment(unsigned int index, unsigned int bits);
+    void SetEnvRenderCamMask(unsigned int index, unsigned int mask);
+    unsigned int GetEnvRenderCamMask(unsigned int index) const;
+    int FindOccluderIndexFromCRC(unsigned int env, unsigned int crc) const;
+    int FindLightGridIndexFromCRC(unsigned int env, unsigned int crc) const;
 
     uint32_t GetState() const { return muiState.load(); }
     void SetState(uint32_t bits) { muiState.fetch_or(bits); }
@@ -236,7 +260,10 @@ private:
     GameObjHandle mhRequester = kNoRequester;
     unsigned int muiPausedMask = 0;
     unsigned long long muiStringTableLibraryPos = ~0ull;
+    PKEnvironment* mpEnvironments = nullptr;
+    unsigned int muiEnvironmentCount = 0;
     PKStringTableLib mStringTables;
+    PKHUDLibs mHUDLibs;
     GLPostedMessageList mDelayedMessages;
     // Serialises the users of the file stream: the loading thread and the discardable-data loader.
     BUCriticalSection mStreamLock;

@@ -679,6 +679,12 @@ void PKPackageMgrBC::AddGOToDelete(GOGameObj* object)
 void PKPackageMgrBC::AddEnvironmentName(unsigned int nameCRC, unsigned int handle)
 {
     BUScopedLock lock(mLock);
+    for (auto& [crc, value] : mEnvironmentNames) {
+        if (crc == nameCRC) {
+            value = handle;
+            return;
+        }
+    }
     mEnvironmentNames.emplace_back(nameCRC, handle);
 }
 

@@ -69,7 +69,8 @@ public:
     void AddGOToDelete(GOGameObj* object);
     void RemoveCRCFromPak(unsigned int index);
 
-    // Environment names of loaded packages: name CRC to environment handle.
+    // Environment names of loaded packages: name CRC to environment handle;
+    // a name entered again takes the new handle.
     void AddEnvironmentName(unsigned int nameCRC, unsigned int handle);
     unsigned int FindEnvironment(unsigned int nameCRC) const;
 

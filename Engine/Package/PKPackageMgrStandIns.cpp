@@ -2,7 +2,7 @@
 #include "Engine/Package/PKPackageMgrStandIns.h"
 
 #include "Engine/GameObj/GOGameObj.h"
-#include "Engine/Hud/HUDStringNamesStandIn.h"
+#include "Engine/Hud/HUDNameTablesStandIn.h"
 #include "Engine/Package/PKPackageBC.h"
 
 namespace PKStandIn {
@@ -29,7 +29,7 @@ void UnloadStreamedFilesHeader(unsigned int) {}
 
 void RemoveHUDNames(unsigned int package)
 {
-    HUDStringNamesStandIn::RemovePackage(package);
+    HUDNameTablesStandIn::RemovePackage(package);
 }
 
 char (&EngineTexts())[3][32]

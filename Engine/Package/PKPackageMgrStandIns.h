@@ -20,7 +20,7 @@ void PostLoadPackage(PKPackageBC& package);
 // Audio layer: streamed files of a package (none yet).
 void LoadStreamedFilesHeader(const char* file, unsigned int index);
 void UnloadStreamedFilesHeader(unsigned int index);
-// HUD: names of the package's strings (windows and HUD 3D objects have none yet).
+// HUD: names of the package's strings, windows and HUD 3D objects.
 void RemoveHUDNames(unsigned int index);
 // The engine manager's three 32-byte text fields, set by chunk 26.
 char (&EngineTexts())[3][32];

@@ -5,7 +5,7 @@
 
 #include "BaseUtils/Debug/BUAssert.h"
 #include "BaseUtils/Stream/BUStream.h"
-#include "Engine/Hud/HUDStringNamesStandIn.h"
+#include "Engine/Hud/HUDNameTablesStandIn.h"
 #include "Engine/Loading/LDChunk.h"
 #include "Engine/Resources/RZChunkData.h"
 
@@ -84,7 +84,7 @@ bool PKStringTable::LoadStrings(LDChunk& strings, BUStream& stream, StringHandle
             mpSubStrings[next].mfStart = RZReadFloat(stream);
             mpSubStrings[next].mfEnd = RZReadFloat(stream);
         }
-        HUDStringNamesStandIn::Add(mpStrings[i].muiId, handleBase | i);
+        HUDNameTablesStandIn::Add(HUDNameTablesStandIn::TABLE_STRINGS, mpStrings[i].muiId, handleBase | i);
     }
     muiStringCount = count;
     muiSubStringCount = next;

@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "BaseUtils/BUCRC.h"
+#include "support/writer/EnvironmentWriter.h"
 #include "support/writer/GameObjTypeWriter.h"
 #include "support/writer/GameObjWriter.h"
 #include "support/writer/ModelWriter.h"
@@ -257,6 +258,37 @@ PackageInfoRecord BootInfo()
     return info;
 }
 
+// One environment, with a wall-sized occluder across the street.
+ChunkWriter Environments()
+{
+    Environment street;
+    street.header.nameCRC = Crc("SampleStreet");
+    street.header.name = "SampleStreet";
+    OcclusionPrim wall;
+    const float corners[4][3] = {{-5.0f, 0.0f, 8.0f}, {5.0f, 0.0f, 8.0f}, {5.0f, 4.0f, 8.0f}, {-5.0f, 4.0f, 8.0f}};
+    for (int v = 0; v < 4; ++v)
+        for (int c = 0; c < 3; ++c)
+            wall.vertices[v][c] = corners[v][c];
+    wall.plane[2] = 1.0f;
+    wall.plane[3] = -8.0f;
+    wall.flags = 0x1;
+    street.prims = {wall};
+    street.occluders = {{Crc("SampleWall"), 0}};
+    return EnvironmentsChunk({street});
+}
+
+// A HUD library of one record.
+ChunkWriter HUDLibrary(uint32_t chunkType, const char* name, const ChunkWriter& data)
+{
+    ResourceRecord record = PlainRecord(0, Crc(name));
+    record.header.name = name;
+    record.classData = data;
+    ResourceLibrary library;
+    library.chunkType = chunkType;
+    library.records = {record};
+    return ResourceLibraryChunk(library);
+}
+
 std::vector<ChunkWriter> MainChunks(const uint32_t (&offsets)[DATA_COUNT])
 {
     return {PackageHeaderChunk(kMainIndex, "Main", "Sample ROM: the main package"),
@@ -271,6 +303,10 @@ std::vector<ChunkWriter> MainChunks(const uint32_t (&offsets)[DATA_COUNT])
             GeometryLibrary(offsets[DATA_GEOMETRY]),
             FontLibrary(),
             TextStyleLibrary(),
+            Environments(),
+            HUDLibrary(CM_CHUNK_HUD_WINDOW_LIBRARY, "SampleWindow", ChunkWriter(0)),
+            // A HUD 3D object showing World.
+            HUDLibrary(CM_CHUNK_HUD_3D_OBJECT_LIBRARY, "SampleWorldView", ChunkWriter(0).U32(Crc("World"))),
             MainObjects()};
 }
 

@@ -377,3 +377,13 @@ TEST_F(PKPackageMgrBCTest, EnvironmentNamesAreRemovedWithTheirPackage)
     EXPECT_EQ(Mgr().FindEnvironment(0x1234), PKPackageMgrBC::kNoHandle);
     EXPECT_EQ(Mgr().FindEnvironment(0x5678), (3u << 16) | 0);
 }
+
+// A package loaded later that names an environment the same way takes the name.
+TEST_F(PKPackageMgrBCTest, AnEnvironmentNameEnteredAgainTakesTheNewHandle)
+{
+    Mgr().AddEnvironmentName(0x1234, (2u << 16) | 1);
+    Mgr().AddEnvironmentName(0x1234, (5u << 16) | 0);
+    EXPECT_EQ(Mgr().FindEnvironment(0x1234), (5u << 16) | 0);
+    Mgr().RemoveCRCFromPak(2);
+    EXPECT_EQ(Mgr().FindEnvironment(0x1234), (5u << 16) | 0);
+}

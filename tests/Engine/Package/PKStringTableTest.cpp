@@ -5,7 +5,7 @@
 #include <gtest/gtest.h>
 
 #include "BaseUtils/Stream/BUMemStream.h"
-#include "Engine/Hud/HUDStringNamesStandIn.h"
+#include "Engine/Hud/HUDNameTablesStandIn.h"
 #include "Engine/Loading/LDChunk.h"
 #include "Engine/Package/PKStringTable.h"
 #include "Engine/Package/PKStringTableLib.h"
@@ -42,7 +42,7 @@ StringTable Subtitles()
 
 class PKStringTableTest : public ::testing::Test {
 protected:
-    void TearDown() override { HUDStringNamesStandIn::RemovePackage(kPackage); }
+    void TearDown() override { HUDNameTablesStandIn::RemovePackage(kPackage); }
 
     void Load(const ChunkWriter& library)
     {
@@ -76,11 +76,11 @@ TEST_F(PKStringTableTest, StringsAndSubStringsOfEachTable)
     ASSERT_TRUE(mTables.GetSubStringTimes(1, 0, 1, start, end));
     EXPECT_FLOAT_EQ(start, 2.5f);
     EXPECT_FLOAT_EQ(end, 4.0f);
-    EXPECT_EQ(HUDStringNamesStandIn::Find(kBye), kPackage << 20 | 0u << 16 | 1u);
-    EXPECT_EQ(HUDStringNamesStandIn::Find(kLine), kPackage << 20 | 1u << 16 | 0u);
+    EXPECT_EQ(HUDNameTablesStandIn::Find(HUDNameTablesStandIn::TABLE_STRINGS, kBye), kPackage << 20 | 0u << 16 | 1u);
+    EXPECT_EQ(HUDNameTablesStandIn::Find(HUDNameTablesStandIn::TABLE_STRINGS, kLine), kPackage << 20 | 1u << 16 | 0u);
 
-    HUDStringNamesStandIn::RemovePackage(kPackage);
-    EXPECT_EQ(HUDStringNamesStandIn::Find(kBye), HUDStringNamesStandIn::kNoString);
+    HUDNameTablesStandIn::RemovePackage(kPackage);
+    EXPECT_EQ(HUDNameTablesStandIn::Find(HUDNameTablesStandIn::TABLE_STRINGS, kBye), HUDNameTablesStandIn::kNoHandle);
 }
 
 TEST_F(PKStringTableTest, LookupsOutOfRangeGiveNothing)

@@ -1,0 +1,37 @@
+// Stand-in: a HUD 3D object until the HUD lands: its handle, its name, the
+// name of the game object it shows and its parameter block.
+#pragma once
+
+#include <cstdint>
+
+#include "Engine/GEHashValueTypesStandIn.h"
+
+class BUStream;
+class GLParamBlockArray;
+class LDChunk;
+
+class HUD3DObj {
+public:
+    static constexpr uint32_t kNoObjectCRC = 0xFFFFFFFFu;
+
+    explicit HUD3DObj(HUD3DObjHandle handle) : mhHandle(handle) {}
+    ~HUD3DObj();
+    HUD3DObj(const HUD3DObj&) = delete;
+    HUD3DObj& operator=(const HUD3DObj&) = delete;
+
+    // The data: the u32 name hash of the game object.
+    void Load(LDChunk& chunk, BUStream& stream);
+    void LoadParamBlock(LDChunk& chunk, BUStream& stream);
+    void SetNameCRC(uint32_t nameCRC) { muiNameCRC = nameCRC; }
+
+    HUD3DObjHandle GetHandle() const { return mhHandle; }
+    uint32_t GetNameCRC() const { return muiNameCRC; }
+    uint32_t GetObjectCRC() const { return muiObjectCRC; }
+    const GLParamBlockArray* GetParamBlocks() const { return mpParamBlocks; }
+
+private:
+    HUD3DObjHandle mhHandle;
+    uint32_t muiNameCRC = 0;
+    uint32_t muiObjectCRC = kNoObjectCRC;
+    GLParamBlockArray* mpParamBlocks = nullptr;
+};

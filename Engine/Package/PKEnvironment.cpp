@@ -1,0 +1,124 @@
+#include "Engine/Package/PKEnvironment.h"
+
+#include <algorithm>
+#include <new>
+
+#include "BaseUtils/Stream/BUStream.h"
+#include "Engine/Graphics/Clipping/GROcclusionPrim.h"
+#include "Engine/Loading/LDChunk.h"
+#include "Engine/Resources/RZCRCSearch.h"
+#include "Engine/Resources/RZChunkData.h"
+
+namespace {
+
+void ReadVector(BUStream& stream, BUVector3& out)
+{
+    out.x = RZReadFloat(stream);
+    out.y = RZReadFloat(stream);
+    out.z = RZReadFloat(stream);
+}
+
+void ReadOcclusionPrim(BUStream& stream, GROcclusionPrim& prim)
+{
+    for (BUVector3& vertex : prim.maVertices)
+        ReadVector(stream, vertex);
+    ReadVector(stream, prim.mPlane.mNormal);
+    prim.mPlane.mD = RZReadFloat(stream);
+    prim.muiVertexCount = static_cast<uint16_t>(stream.ReadInt16());
+    prim.muiFlags = static_cast<uint16_t>(stream.ReadInt16());
+}
+
+} // namespace
+
+void PKEnvironment::Clear()
+{
+    mOccluders.Clear();
+    delete[] mpOcclusionPrims;
+    mpOcclusionPrims = nullptr;
+    muiOcclusionPrimCount = 0;
+    delete[] mpLightGridCRCs;
+    mpLightGridCRCs = nullptr;
+    muiLightGridCount = 0;
+}
+
+// Every name must point at one of the primitives: a table that names a
+// primitive past the count is refused with them.
+bool PKEnvironment::LoadOcclusionPrims(LDChunk& chunk, BUStream& stream)
+{
+    mOccluders.Clear();
+    delete[] mpOcclusionPrims;
+    mpOcclusionPrims = nullptr;
+    muiOcclusionPrimCount = 0;
+    LDChunk sub;
+    if (!chunk.ReadSub(sub, stream))
+        return false;
+    const uint32_t count = sub.GetSize() / GROcclusionPrim::kFileSize;
+    if (count > kRZMaxCount16)
+        return false;
+    auto* prims = new (std::nothrow) GROcclusionPrim[count];
+    auto* entries = new (std::nothrow) RZNameEntry[count];
+    bool ok = prims != nullptr && entries != nullptr;
+    for (uint32_t i = 0; ok && i < count; ++i)
+        ReadOcclusionPrim(stream, prims[i]);
+    ok = ok && !stream.Fail() && chunk.ReadSub(sub, stream) && RZFits(sub, stream, count, kRZNameEntryFileSize);
+    for (uint32_t i = 0; ok && i < count; ++i) {
+        entries[i].hash = stream.ReadInt32();
+        entries[i].value = stream.ReadInt32();
+        ok = entries[i].value < count;
+    }
+    if (!ok || stream.Fail()) {
+        delete[] prims;
+        delete[] entries;
+        return false;
+    }
+    std::sort(entries, entries + count, [](const RZNameEntry& a, const RZNameEntry& b) { return a.hash < b.hash; });
+    mOccluders.Set(entries, static_cast<uint16_t>(count), true);
+    mpOcclusionPrims = prims;
+    muiOcclusionPrimCount = count;
+    return true;
+}
+
+bool PKEnvironment::LoadLightGridNames(LDChunk& chunk, BUStream& stream)
+{
+    delete[] mpLightGridCRCs;
+    mpLightGridCRCs = nullptr;
+    muiLightGridCount = 0;
+    if (!RZFits(chunk, stream, 1, 4))
+        return false;
+    const uint32_t count = stream.ReadInt32();
+    if (stream.Fail() || !RZFits(chunk, stream, count, 4))
+        return false;
+    if (count == 0)
+        return true;
+    mpLightGridCRCs = new (std::nothrow) uint32_t[count];
+    if (mpLightGridCRCs == nullptr)
+        return false;
+    for (uint32_t i = 0; i < count; ++i)
+        mpLightGridCRCs[i] = stream.ReadInt32();
+    muiLightGridCount = count;
+    return !stream.Fail();
+}
+
+int PKEnvironment::FindOccluderIndexFromCRC(uint32_t crc) const
+{
+    if (crc == kNoCRC)
+        return kNotFound;
+    const int64_t at = RZFindCRCPosition(mOccluders.GetEntries(), mOccluders.GetCount(), crc);
+    return at < 0 ? kNotFound : static_cast<int>(mOccluders.GetEntries()[at].value);
+}
+
+int PKEnvironment::FindLightGridIndexFromCRC(uint32_t crc) const
+{
+    if (crc == kNoCRC)
+        return kNotFound;
+    for (uint32_t i = 0; i < muiLightGridCount; ++i) {
+        if (mpLightGridCRCs[i] == crc)
+            return static_cast<int>(i);
+    }
+    return kNotFound;
+}
+
+const GROcclusionPrim* PKEnvironment::GetOcclusionPrim(uint32_t index) const
+{
+    return index < muiOcclusionPrimCount ? &mpOcclusionPrims[index] : nullptr;
+}
