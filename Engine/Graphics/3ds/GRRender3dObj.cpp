@@ -64,12 +64,8 @@ void GRRender3dObj::Render3dObjSubMesh(GRRender3dObjParams* params) const
     if (params->mbDepthOnly)
         SetColorMask(kColorMaskNone);
 
-    GRRenderMaterialParams material;
-    material.mpCamera = params->mpCamera;
-    material.mpMaterial = params->mpMaterial;
-    material.mpLightSelection = params->mpLightSelection;
-    material.mpAnimResult = params->mpAnimResult;
-    material.mContext = params->mContext;
+    GRRenderMaterialParams material(params->mpCamera, params->mpMaterial, params->mpLightSelection,
+                                    params->mpAnimResult, params->mContext);
     material.muiDepthFlags = params->muiDepthFlags;
     material.muiContextColor = params->muiContextColor;
     GRRenderMaterial().Begin(&material);

@@ -25,6 +25,13 @@ struct GRRenderMaterialParams {
     static constexpr uint32_t kDepthWriteValue = 0x4;
     static constexpr uint32_t kDepthTestValue = 0x8;
 
+    GRRenderMaterialParams() = default;
+    GRRenderMaterialParams(const GRCamera* camera, const GRMaterial* material, const GRLightSelection* selection,
+                           const ANMaterialAnimResult* result, CM3DSMaterialContexts_e context)
+        : mpCamera(camera), mpMaterial(material), mpLightSelection(selection), mpAnimResult(result), mContext(context)
+    {
+    }
+
     // Handed back to the fog set-up by End.
     const GRCamera* mpCamera = nullptr;
     const GRMaterial* mpMaterial = nullptr;

@@ -48,12 +48,8 @@ void GRRenderOctree::RenderOctreeInstance(const GRRenderOctreeMeshInput* input) 
     SetMeshKind(false, mesh.muiFormatFlags, kKindOctreeInstance);
     SetWorldAndViews(*input->mpCamera, *input->mpWorld);
 
-    GRRenderMaterialParams material;
-    material.mpCamera = input->mpCamera;
-    material.mpMaterial = input->mpMaterial;
-    material.mpLightSelection = input->mpLightSelection;
-    material.mpAnimResult = input->mpAnimResult;
-    material.mContext = input->mContext;
+    GRRenderMaterialParams material(input->mpCamera, input->mpMaterial, input->mpLightSelection, input->mpAnimResult,
+                                    input->mContext);
     material.mpPerDrawTexture = input->mpLightMap;
     if (input->mucDepthOnly != 0) {
         SetColorMask(kColorMaskNone);
@@ -71,12 +67,8 @@ void GRRenderOctree::RenderOctreePrimMesh(const GRRenderOctreePrimInput* input) 
 {
     if (!LightMapAgrees(LightMapSlot(*input->mpMaterial), input->mpLightMap))
         return;
-    GRRenderMaterialParams material;
-    material.mpCamera = input->mpCamera;
-    material.mpMaterial = input->mpMaterial;
-    material.mpLightSelection = input->mpLightSelection;
-    material.mpAnimResult = input->mpAnimResult;
-    material.mContext = input->mContext;
+    GRRenderMaterialParams material(input->mpCamera, input->mpMaterial, input->mpLightSelection, input->mpAnimResult,
+                                    input->mContext);
     material.mpPerDrawTexture = input->mpLightMap;
     GRRenderMaterial().Begin(&material);
     BUMatrix world;
