@@ -39,7 +39,7 @@ constexpr unsigned kHeapBytes = 0x800000;
 constexpr unsigned kDeviceBytes = 0x2000000;
 constexpr unsigned kManagerBytes = (sizeof(MMMemoryMgr) + 15u) & ~15u;
 constexpr unsigned kWorkBufferBytes = 0x80000;
-constexpr unsigned kBufferBytes = 0x100000, kBufferRequests = 1024;
+constexpr unsigned kBufferBytes = 0xC0000, kBufferRequests = 1024;
 // Every group of the state, as a cache invalidation marks it.
 constexpr uint32_t kWholeState[kDirtyWordCount] = {0x3FFFF,  0xFFF,      0x1FF,     0xFFFFFFF,  0xFFFFFF,
                                                    0x7FFFF,  0x7FFFFFFF, 0x1FFFFFF, 0xFFFFFFFF, 0xFF};
@@ -191,30 +191,37 @@ private:
     GRRender3dObjParams mParams;
 };
 
-void BM_MeshDrawWholeStateFrame(benchmark::State& state)
+// One run of frames on a scene of its own; the time per frame, or a
+// negative value when the graphics manager did not start. The results are
+// recorded after the scene is gone: while it lives, the global allocator
+// serves from its heap.
+double NsPerFrame(benchmark::State& state, bool whole)
 {
     Scene scene;
-    if (!scene.Ready()) {
-        state.SkipWithError("the graphics manager did not start");
-        return;
-    }
+    if (!scene.Ready())
+        return -1.0;
     BenchTimer timer;
     for (auto _ : state)
-        scene.RunFrame(true);
-    RecordReference("mesh-draw", timer.NsPerIteration(state));
+        scene.RunFrame(whole);
+    return timer.NsPerIteration(state);
+}
+
+void BM_MeshDrawWholeStateFrame(benchmark::State& state)
+{
+    const double ns = NsPerFrame(state, true);
+    if (ns < 0.0)
+        state.SkipWithError("the graphics manager did not start");
+    else
+        RecordReference("mesh-draw", ns);
 }
 
 void BM_MeshDrawFrame(benchmark::State& state)
 {
-    Scene scene;
-    if (!scene.Ready()) {
+    const double ns = NsPerFrame(state, false);
+    if (ns < 0.0)
         state.SkipWithError("the graphics manager did not start");
-        return;
-    }
-    BenchTimer timer;
-    for (auto _ : state)
-        scene.RunFrame(false);
-    ReportRatio(state, "ratio", "mesh-draw", timer.NsPerIteration(state));
+    else
+        ReportRatio(state, "ratio", "mesh-draw", ns);
 }
 
 BENCHMARK(BM_MeshDrawWholeStateFrame)->Unit(benchmark::kMicrosecond);
