@@ -57,11 +57,6 @@ void GRRenderPassesStandIn::RenderEmitters(GRCamera* camera, GRTransparencyList*
     GRFrameTraceStandIn::Record("RenderEmitters", camera);
 }
 
-void GRRenderPassesStandIn::SetupFog(const GRFogParams& params)
-{
-    GRFrameTraceStandIn::Record("SetupFog", params.mpSettings, params.mbEnabled ? 1u : 0u);
-}
-
 void GRRenderPassesStandIn::RenderPostFX(GRCamera* camera)
 {
     GRFrameTraceStandIn::Record("RenderPostFX", camera);

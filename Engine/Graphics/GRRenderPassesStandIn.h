@@ -1,6 +1,6 @@
 // Stand-in: the render passes of the subsystems that have not landed yet,
 // as a camera render calls them (world octree, 3D objects, decals, domes,
-// motion trails, webs, shadows, emitters, fog, post effects) and as the
+// motion trails, webs, shadows, emitters, post effects) and as the
 // transparency lists draw their entries. Each only reports its call; a
 // test may queue transparent entries from the octree pass.
 #pragma once
@@ -8,14 +8,6 @@
 class GRCamera;
 class GRTransparencyList;
 struct TransSortEntry;
-
-// What the fog pass receives for a camera.
-struct GRFogParams {
-    bool mbEnabled = false;
-    float mfStart = 0.0f;
-    float mfEnd = 0.0f;
-    const void* mpSettings = nullptr;
-};
 
 class GRRenderPassesStandIn {
 public:
@@ -35,7 +27,6 @@ public:
     static void RenderWebs(GRCamera* camera);
     static void RenderShadowReceivers(GRCamera* camera);
     static void RenderEmitters(GRCamera* camera, GRTransparencyList* listA);
-    static void SetupFog(const GRFogParams& params);
     static void RenderPostFX(GRCamera* camera);
 
     // The transparent draws of each kind.

@@ -7,6 +7,8 @@
 #include "Engine/GameObj/GOCamera.h"
 #include "Engine/Graphics/3ds/Device/GRCmdBuffer.h"
 #include "Engine/Graphics/3ds/Device/GRCmdBufferMgr.h"
+#include "Engine/Graphics/3ds/GRRenderFog.h"
+#include "Engine/Graphics/3ds/GRRenderLighting.h"
 #include "Engine/Graphics/Cameras/3ds/GRMainCamera.h"
 #include "Engine/Graphics/Cameras/GRCameraMgr.h"
 #include "Engine/Graphics/GRRenderHUDStandIn.h"
@@ -50,6 +52,8 @@ bool GRGraphicsMgrImp::InitPlatform()
 {
     SetScreenParams(SCREEN_TOP, kUpperWidth, kScreenHeight);
     SetScreenParams(SCREEN_BOTTOM, kLowerWidth, kScreenHeight);
+    GRRenderLighting::StaticInit();
+    GRRenderFog::StaticInit();
     if (mDevice.InitLib() && mRenderer.Init() && mDevice.InitResources())
         return true;
     std::fprintf(stderr, "GRGraphicsMgr: the GPU device cannot start; nothing will be drawn\n");
@@ -191,15 +195,15 @@ void GRGraphicsMgrImp::SetBloom(const GRCamera* camera)
 
 void GRGraphicsMgrImp::SetFog(const GRCamera* camera)
 {
-    GRFogParams params;
+    GRRenderFogParams params;
     mucFogActive = camera != nullptr ? 1 : 0;
     if (const GOCamera* owner = PostFxOwner(camera, GOCameraImp::kPostFxFog)) {
         params.mbEnabled = true;
-        params.mfStart = owner->fog.values[0];
-        params.mfEnd = owner->fog.values[1];
-        params.mpSettings = camera;
+        params.mfNear = owner->nearClip;
+        params.mfFar = owner->farClip;
+        params.mpFog = &owner->fog;
     }
-    GRRenderPassesStandIn::SetupFog(params);
+    GRRenderFog().SetupFog(&params);
 }
 
 void GRGraphicsMgrImp::RenderCam(GRCamera* camera, unsigned passFlags)

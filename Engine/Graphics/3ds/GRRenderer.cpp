@@ -395,6 +395,15 @@ void GRRenderer::SetupFullScreenBlurArray(unsigned colour)
     c.Set(c.mCommon.vertexCount, kQuadVertices, kDirtyCommon, kDirtyVertexCount);
 }
 
+void GRRenderer::UnbindTexture(unsigned unit)
+{
+    BU_ASSERT(unit < kGRTextureUnits, "texture unit");
+    if (unit == 0)
+        SetUnit0Address(Cache(), 0, false, 0);
+    else
+        SetUnitAddress(Cache(), unit, 0);
+}
+
 void GRRenderer::SetTexture(const GRTexture* texture, unsigned unit, CMStageUVAdrresses_e addressing)
 {
     if (texture == nullptr || texture->GetTextureData() == nullptr) {

@@ -80,6 +80,8 @@ public:
     // Binds a texture to unit 0, 1 or 2; null, or a texture without pixels,
     // binds the null texture.
     void SetTexture(const GRTexture* texture, unsigned unit, CMStageUVAdrresses_e addressing);
+    // Unit 0 back to a disabled 2D unit at address 0; unit 1 or 2 off.
+    static void UnbindTexture(unsigned unit);
     // The same from a header and an address; never a cube map.
     void SetTexture(const CMTextureHeader3DS* header, unsigned physicalAddress, unsigned unit,
                     CMStageUVAdrresses_e addressing);

@@ -86,9 +86,9 @@ TEST_F(GRGraphicsMgrFrameTest, TheFrameStepsRunInOrder)
     for (const TraceEntry& entry : mTrace)
         if (steps.empty() || steps.back() != entry.call)
             steps.push_back(entry.call);
-    const std::vector<std::string> head = {"Setup3dObjShadows", "PrepareEnvMatAnims", "SetupFog", "RenderOctrees"};
+    const std::vector<std::string> head = {"Setup3dObjShadows", "PrepareEnvMatAnims", "RenderOctrees"};
     ASSERT_GE(steps.size(), head.size());
-    EXPECT_EQ(std::vector<std::string>(steps.begin(), steps.begin() + 4), head);
+    EXPECT_EQ(std::vector<std::string>(steps.begin(), steps.begin() + 3), head);
     EXPECT_EQ(steps.back(), "GRRenderHUD::Render");
 }
 
@@ -177,7 +177,9 @@ TEST_F(GRGraphicsMgrFrameTest, TenFramesDumpEachScreenAndEyeInItsClearColour)
 TEST_F(GRGraphicsMgrFrameTest, ACameraRenderDrawsItsPassesInOrderAndTransparencyBBeforeA)
 {
     static int sNearA = 0, sFarB = 0;
+    static uint8_t sFogModeInPasses = 0;
     GRRenderPassesStandIn::smpfnQueueHook = [](GRCamera*, GRTransparencyList* a, GRTransparencyList* b) {
+        sFogModeInPasses = GRCmdBufferMgr::mspActiveCmdBuffer->mCache.mFB.fogMode;
         TransSortEntry entry;
         entry.mucKind = TransSortEntry::k3dObject;
         entry.mpObject = &sNearA;
@@ -198,20 +200,14 @@ TEST_F(GRGraphicsMgrFrameTest, ACameraRenderDrawsItsPassesInOrderAndTransparency
     for (const TraceEntry& entry : mTrace)
         calls.push_back(entry.call);
     const std::vector<std::string> expected = {
-        "SetupFog",       "RenderOctrees",
-        "RenderObjects",  "RenderDecals",
-        "RenderDomes",    "PreRenderMotionTrails",
-        "RenderWebs",     "RenderShadowReceivers",
-        "RenderEmitters", "SetupFog",
-        "SetupFog",       "Render3dObject",
-        "Render3dObject", "SetupFog",
+        "RenderOctrees",         "RenderObjects",  "RenderDecals",   "RenderDomes",    "PreRenderMotionTrails",
+        "RenderWebs",            "RenderShadowReceivers", "RenderEmitters", "Render3dObject", "Render3dObject",
         "RenderPostFX",
     };
     EXPECT_EQ(calls, expected);
     EXPECT_EQ(TraceOf({"Render3dObject"})[0].who, &sFarB);
-    EXPECT_EQ(TraceOf({"SetupFog"})[0].arg, 1u);
-    EXPECT_EQ(TraceOf({"SetupFog"})[1].arg, 0u);
-    EXPECT_EQ(TraceOf({"SetupFog"})[3].arg, 0u);
+    EXPECT_EQ(sFogModeInPasses, 5) << "the camera's fog is on for its passes";
+    EXPECT_EQ(mUpper->GetCmdBuffer()->mCache.mFB.fogMode, 0) << "and off after them";
     EXPECT_FALSE(gpGraphicsMgrPtr->IsFogActive());
     EXPECT_EQ(mRecord.mWorkBuffer.GetUsed(), 0u);
 }
