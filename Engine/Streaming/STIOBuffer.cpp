@@ -12,9 +12,11 @@
 namespace {
 
 constexpr uintptr_t kApplicationMemoryEnd = 0x80000000u;
-// Polls before sleeping on the event: a block read usually ends within a
-// few of them, and a wake-up through the event costs more than the wait.
-constexpr int kWaitPolls = 64;
+// Polls before sleeping on the event. On an idle machine a yield returns at
+// once, so this is a spin of a few hundred microseconds: long enough to cover
+// one block's read, which a sleeping thread would pay for again in wake-up
+// latency (64 polls left whole-block reads at ~3.6 times a plain read).
+constexpr int kWaitPolls = 1024;
 
 } // namespace
 

@@ -14,7 +14,9 @@
 namespace {
 
 constexpr int64_t kHoldSleepMs = 5;
-constexpr int kIdlePolls = 64;
+// Polls for the next task before sleeping: the reader asks for the next block
+// within about one block's read (see STIOBuffer's wait).
+constexpr int kIdlePolls = 1024;
 constexpr uint64_t kBlockMask = ~static_cast<uint64_t>(STIOTask::kBlockSize - 1);
 
 bool IsRead(STIOTask::Types_e type)
