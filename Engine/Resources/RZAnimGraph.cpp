@@ -40,7 +40,7 @@ void RZAnimGraph::Load(LDChunk& chunk, BUStream& stream)
         Unload();
         return;
     }
-    Enter();
+    IndexRecords();
 }
 
 bool RZAnimGraph::Allocate(uint32_t count)
@@ -64,7 +64,7 @@ bool RZAnimGraph::Allocate(uint32_t count)
 }
 
 // Each record is pushed at the head of its key's bucket, in record order.
-void RZAnimGraph::Enter()
+void RZAnimGraph::IndexRecords()
 {
     for (uint32_t i = 0; i < muiCount; ++i) {
         Node*& head = mTable.mapBuckets[mpRecords[i].mauiWords[0] % mTable.muiBucketCount];

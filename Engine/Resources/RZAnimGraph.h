@@ -50,7 +50,7 @@ private:
     };
 
     bool Allocate(uint32_t count);
-    void Enter();
+    void IndexRecords();
 
     uint32_t muiCount = 0;
     Record* mpRecords = nullptr;
