@@ -120,7 +120,7 @@ bool BUFileStream::Open(const char* path, Acc access)
         mFailed = 1;
         return false;
     }
-    muiOpen = 1;
+    muiOpen = kOpenFlag;
     int64_t fileSize = 0;
     nn::Result result;
     {
@@ -167,7 +167,7 @@ bool BUFileStream::AllocBuffers()
 
 void BUFileStream::Close()
 {
-    if ((muiOpen & 1) == 0) {
+    if (!IsOpen()) {
         return;
     }
     {
@@ -234,7 +234,7 @@ void BUFileStream::ShowBuffer(unsigned int index)
 
 int BUFileStream::UpdateBuf(bool, unsigned long long)
 {
-    if ((muiOpen & 1) == 0 || mBufPos + mBufEnd >= mSize) {
+    if (!IsOpen() || mBufPos + mBufEnd >= mSize) {
         return 0;
     }
     mBufPos += mBufEnd;
@@ -251,7 +251,7 @@ void BUFileStream::FlushBuf(bool) {}
 
 void BUFileStream::SetPos(unsigned long long position)
 {
-    if ((muiOpen & 1) == 0) {
+    if (!IsOpen()) {
         return;
     }
     mBufPos = position & ~static_cast<unsigned long long>(kBufSize - 1);

@@ -28,6 +28,7 @@ public:
     // Opens a file for reading. False (and failed) for a null, unmapped-too-
     // long or missing path, or when the buffers cannot be allocated.
     bool Open(const char* path, Acc access);
+    bool IsOpen() const { return (muiOpen & kOpenFlag) != 0; }
     void Close() override;
     int UpdateBuf(bool wait, unsigned long long position) override;
     void FlushBuf(bool wait) override;
@@ -47,6 +48,8 @@ public:
 private:
     static constexpr unsigned int kBufSize = 0x10000;
     static constexpr unsigned int kBufMemSize = 0x20020;
+    // Bit of muiOpen set while a file is open.
+    static constexpr unsigned int kOpenFlag = 1;
 
     bool OpenFile(const char* translated);
     bool AllocBuffers();

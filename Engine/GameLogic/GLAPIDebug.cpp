@@ -8,9 +8,11 @@
 #include "Engine/GEEngineMgr.h"
 #include "Engine/GameLogic/GLParamBlockMgr.h"
 #include "Engine/Graphics/GRTexture.h"
+#include "Engine/Memory/MMAutoPushHeap.h"
 #include "Engine/Memory/MMHeapBC.h"
 #include "Engine/Memory/MMMemoryMgr.h"
 #include "Engine/Movie/MVMovie.h"
+#include "Engine/Package/PKPackageMgr.h"
 #include "Engine/Profile/PFProfileMgr.h"
 #include "Engine/Resources/RZResourceMgrBC.h"
 #include "Engine/Resources/RZTexture.h"
@@ -20,6 +22,7 @@ bool gbSkipAllAsserts = false;
 bool gbIgnoreAllAsserts = false;
 uint32_t GLAPIDebug::mEngineVars[GLAPIDebug::kEngineVarCount];
 char GLAPIDebug::mszHaltMessage[GLAPIDebug::kHaltMessageSize];
+BUFileStream GLAPIDebug::mBinFiles[GLAPIDebug::kBinFileCount];
 
 namespace {
 
@@ -119,6 +122,70 @@ bool FileExists(const char* path)
     if (!path || !BUFileStream::TranslatePath(translated, path))
         return false;
     return BUFileStream::Exists(translated, false);
+}
+
+// The open bin file a handle names, or null for a handle of another kind,
+// an index past the table or a closed slot.
+BUFileStream* BinFileFromHandle(uint32_t handle)
+{
+    if ((handle & GLAPIDebug::kBinFileTagMask) != GLAPIDebug::kBinFileTag)
+        return nullptr;
+    const uint32_t index = handle & ~GLAPIDebug::kBinFileTagMask;
+    if (index >= GLAPIDebug::kBinFileCount || !GLAPIDebug::mBinFiles[index].IsOpen())
+        return nullptr;
+    return &GLAPIDebug::mBinFiles[index];
+}
+
+// Opens a file of the game card into the first free bin-file slot and gives
+// its size. The card is read-only, so a write open is refused (0) rather than
+// answering a handle whose writes would be lost.
+uint32_t OpenBinFile(const char* path, GLBinFileOpenModes_e mode, uint32_t* size)
+{
+    if (size)
+        *size = 0;
+    if (FilesAreOff() || path == nullptr || mode == GLBINFILE_WRITE)
+        return 0;
+    for (uint32_t index = 0; index < GLAPIDebug::kBinFileCount; ++index) {
+        BUFileStream& file = GLAPIDebug::mBinFiles[index];
+        if (file.IsOpen())
+            continue;
+        MMAutoPushHeap mainHeap(MEMHEAP_MAIN);
+        if (!file.Open(path, BUStream::kAccRead))
+            return 0;
+        if (size)
+            *size = static_cast<uint32_t>(file.GetSize());
+        return GLAPIDebug::kBinFileTag | index;
+    }
+    return 0;
+}
+
+uint32_t OpenBinFileWithoutSize(const char* path, GLBinFileOpenModes_e mode)
+{
+    return OpenBinFile(path, mode, nullptr);
+}
+
+// A read that ends short calls the streams' failure callback: once, as the
+// stream already calls it itself when the read left it failed.
+void ReadBinFile(uint32_t handle, void* buffer, uint32_t size)
+{
+    BUFileStream* file = FilesAreOff() ? nullptr : BinFileFromHandle(handle);
+    if (file == nullptr || buffer == nullptr)
+        return;
+    if (file->Read(buffer, size) < size && !file->Fail() && BUStream::FailCallback != nullptr)
+        BUStream::FailCallback();
+}
+
+void CloseBinFile(uint32_t handle)
+{
+    if (BUFileStream* file = FilesAreOff() ? nullptr : BinFileFromHandle(handle))
+        file->Close();
+}
+
+// The package's information record; null past the table or for an index
+// without one.
+const void* GetPackageInfo(uint32_t package)
+{
+    return gpPackageMgrPtr ? gpPackageMgrPtr->GetPackageInfo(package) : nullptr;
 }
 
 // Movie names are checked with their file extension.
@@ -229,6 +296,14 @@ GLAPIDebug::GLAPIDebug()
     std::memset(mEngineVars, 0, sizeof(mEngineVars));
 }
 
+// Files game code left open are closed with the family, while the heap their
+// buffers came from still exists.
+GLAPIDebug::~GLAPIDebug()
+{
+    for (BUFileStream& file : mBinFiles)
+        file.Close();
+}
+
 // The slots left empty do nothing and answer 0, false or null through the
 // stubs of the frame.
 void GLAPIDebug::InitAPI()
@@ -256,6 +331,11 @@ void GLAPIDebug::InitAPI()
     mAPI.ResetUsedMemPeak = &ResetUsedMemPeak;
     mAPI.AddMemoryWatch = &AddMemoryWatch;
     mAPI.GetParamDescName = &GetParamDescName;
+    mAPI.OpenBinFile = &OpenBinFile;
+    mAPI.OpenBinFile_Deprecated = &OpenBinFileWithoutSize;
+    mAPI.ReadBinFile = &ReadBinFile;
+    mAPI.CloseBinFile = &CloseBinFile;
+    mAPI.GetPackageInfo = &GetPackageInfo;
 
     mAPI.DrawSphere = &NoDebugMesh<const BUVector3&, float, uint32_t, bool>;
     mAPI.DrawSweptSphere = &NoDebugMesh<const BUVector3&, const BUVector3&, float, uint32_t, bool>;

@@ -1,11 +1,13 @@
 // The Debug family of the engine API (98 slots on this platform): engine
 // variables, versions, the assert switches, file and movie existence,
-// memory statistics and a bounded halt message. Printing, drawing, profiling, tool dialogs and video capture
+// memory statistics, small card files read whole, package information and a
+// bounded halt message. Printing, drawing, profiling, tool dialogs and video capture
 // answer constants. Slots 25, 46 and 68 are never filled.
 #pragma once
 
 #include <cstdint>
 
+#include "BaseUtils/Stream/BUFileStream.h"
 #include "Engine/GameLogic/GLBaseAPI.h"
 #include "Engine/GameObj/GameObjHandle.h"
 #include "Engine/Memory/MMMemoryHeaps.h"
@@ -145,7 +147,13 @@ public:
     // The answer of the drawing slots: no debug mesh.
     static constexpr int32_t kNoDebugMesh = -1;
 
+    // Bin-file handles are this tag ORed with the slot index.
+    static constexpr uint32_t kBinFileTag = 0xFABD0000u;
+    static constexpr uint32_t kBinFileTagMask = 0xFFFF0000u;
+    static constexpr uint32_t kBinFileCount = 10;
+
     GLAPIDebug();
+    ~GLAPIDebug() override;
     void InitAPI() override;
 
     // Engine variables other engine parts read; indices from 83 up are
@@ -153,6 +161,8 @@ public:
     static uint32_t mEngineVars[kEngineVarCount];
     // The last halt message, formatted and cut to the buffer.
     static char mszHaltMessage[kHaltMessageSize];
+    // The files game code opened through the bin-file slots (main thread only).
+    static BUFileStream mBinFiles[kBinFileCount];
 };
 
 extern APIDebug* gpAPIDebug;

@@ -5,9 +5,9 @@
 #include <cstdio>
 #include <cstring>
 
+#include "Engine/GameLogic/GLAPIDebug.h"
 #include "Gamelogic/Main/Util/AllocUtil.h"
 #include "Gamelogic/Main/Util/CRC32Generator.h"
-#include "Gamelogic/Main/Util/DebugFileAPIStandIn.h"
 
 PropertyFile PropertyFile::sGlobalFile;
 
@@ -101,16 +101,18 @@ void ConvertValue(PropertyFile::Property& property)
 
 bool PropertyFile::Init(const char* path)
 {
-    unsigned int size = 0;
-    void* file = DebugFileAPIStandIn::smTable.OpenBinFile(path, DebugFileAPIStandIn::kuiReadMode, &size);
-    if (file == nullptr)
+    if (gpAPIDebug == nullptr)
+        return false;
+    uint32_t size = 0;
+    const uint32_t file = gpAPIDebug->OpenBinFile(path, GLBINFILE_READ, &size);
+    if (file == 0)
         return false;
     const bool read = size == 0 || Parse(path, size, file);
-    DebugFileAPIStandIn::smTable.CloseBinFile(file);
+    gpAPIDebug->CloseBinFile(file);
     return read;
 }
 
-bool PropertyFile::Parse(const char* path, unsigned int size, void* file)
+bool PropertyFile::Parse(const char* path, unsigned int size, uint32_t file)
 {
     if (size > kuiMaxFileSize) {
         std::fprintf(stderr, "PropertyFile: %s refused, %u bytes is above the %u-byte limit\n", path, size,
@@ -122,17 +124,15 @@ bool PropertyFile::Parse(const char* path, unsigned int size, void* file)
         std::fprintf(stderr, "PropertyFile: no work buffer for %s\n", path);
         return false;
     }
-    const unsigned int read = DebugFileAPIStandIn::smTable.ReadBinFile(file, text, size);
-    const bool complete = read == size;
-    if (complete) {
-        text[size] = '\0';
-        for (unsigned int pos = 0; pos < size;)
-            pos = ReadProperty(text, pos, size + 1);
-        ConvertValues();
-    } else
-        std::fprintf(stderr, "PropertyFile: %s refused, read %u of its %u bytes\n", path, read, size);
+    // A read cut short leaves zeros after what arrived, and a zero byte ends
+    // the text.
+    std::memset(text, 0, size + 1);
+    gpAPIDebug->ReadBinFile(file, text, size);
+    for (unsigned int pos = 0; pos < size;)
+        pos = ReadProperty(text, pos, size + 1);
+    ConvertValues();
     AllocUtil::MemFree(text, kuiAllocTag);
-    return complete;
+    return true;
 }
 
 unsigned int PropertyFile::ReadProperty(const char* text, unsigned int pos, unsigned int end)

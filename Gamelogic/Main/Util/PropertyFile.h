@@ -3,6 +3,8 @@
 // keyed by their game id (case-insensitive); "#" starts a comment line.
 #pragma once
 
+#include <cstdint>
+
 #include "Gamelogic/Main/Util/StaticHashMap.h"
 
 class PropertyFile {
@@ -28,9 +30,9 @@ public:
 
     static PropertyFile sGlobalFile;
 
-    // True when the file was opened and read (an empty file included); false,
-    // leaving the values as they were, when it could not be opened or was
-    // refused (too large, short read).
+    // True when the file was opened and read (an empty file included; a read
+    // cut short keeps the lines that arrived); false, leaving the values as
+    // they were, when it could not be opened or was refused (too large).
     bool Init(const char* path);
     // Reads the line at pos and stores its property; the position of the
     // next line, or end when reading is over.
@@ -44,7 +46,7 @@ public:
     void Clear() { mMap.Clear(); }
 
 private:
-    bool Parse(const char* path, unsigned int size, void* file);
+    bool Parse(const char* path, unsigned int size, uint32_t file);
     void Store(const char* name, const char* value);
     void ConvertValues();
 

@@ -1,6 +1,9 @@
 #include <gtest/gtest.h>
 
+#include <nn/fs.h>
+
 #include <cstring>
+#include <ios>
 #include <memory>
 #include <string>
 
@@ -15,6 +18,8 @@
 #include "Engine/Resources/RZModelTestFixture.h"
 #include "Engine/Resources/RZTexture.h"
 #include "GLFakeEngine.h"
+#include "support/HostTest.h"
+#include "support/writer/PackageWriter.h"
 
 namespace {
 
@@ -228,6 +233,122 @@ TEST_F(GLAPIDebugTextureTest, SizeComesFromTheTextureAndNothingIsWrittenOtherwis
         EXPECT_EQ(height, c.height) << c.name;
         EXPECT_EQ(wall->GetRefCount(), references) << c.name << ": the call's reference is given back";
     }
+}
+
+} // namespace
+
+namespace {
+
+// The bin-file slots over files of a mounted game card.
+class GLAPIDebugBinFileTest : public HostTest {
+protected:
+    void SetUp() override
+    {
+        HostTest::SetUp();
+        std::memset(BUFileStream::szDriveMappingPaths, 0, sizeof BUFileStream::szDriveMappingPaths);
+        BUFileStream::SetPath('D', "/");
+        romwriter::Bytes five = {'a', 'b', 'c', 'd', 'e'};
+        ASSERT_TRUE(romwriter::WriteRomFile(Root() + "/rom", "bin/five.bin", five));
+        ASSERT_TRUE(nn::fs::MountRom(4, 4, mRomWork, sizeof mRomWork).IsSuccess());
+        mpDebug = std::make_unique<GLAPIDebug>();
+        mpDebug->Init();
+        mpAPI = mpDebug->GetAPI();
+    }
+
+    void TearDown() override
+    {
+        mpDebug.reset();
+        BUStream::FailCallback = nullptr;
+        nn::fs::Unmount("ROM:");
+        std::memset(BUFileStream::szDriveMappingPaths, 0, sizeof BUFileStream::szDriveMappingPaths);
+        HostTest::TearDown();
+    }
+
+    std::unique_ptr<GLAPIDebug> mpDebug;
+    APIDebug* mpAPI = nullptr;
+    alignas(8) unsigned char mRomWork[4096] = {};
+};
+
+int giFailCalls = 0;
+
+void CountFail()
+{
+    ++giFailCalls;
+}
+
+TEST_F(GLAPIDebugBinFileTest, FileIsReadWholeAndAShortReadCallsTheFailureHook)
+{
+    uint32_t size = 99;
+    const uint32_t handle = mpAPI->OpenBinFile("D:/bin/five.bin", GLBINFILE_READ, &size);
+    EXPECT_EQ(handle, GLAPIDebug::kBinFileTag);
+    EXPECT_EQ(size, 5u);
+    giFailCalls = 0;
+    BUStream::FailCallback = &CountFail;
+    char text[8] = {};
+    mpAPI->ReadBinFile(handle, text, 3);
+    EXPECT_STREQ(text, "abc");
+    EXPECT_EQ(giFailCalls, 0);
+    mpAPI->ReadBinFile(handle, text, 4);
+    EXPECT_STREQ(text, "dec");
+    EXPECT_EQ(giFailCalls, 1);
+    mpAPI->CloseBinFile(handle);
+    EXPECT_FALSE(GLAPIDebug::mBinFiles[0].IsOpen());
+
+    std::memset(text, 0, sizeof text);
+    mpAPI->ReadBinFile(handle, text, 3);
+    EXPECT_STREQ(text, "");
+}
+
+TEST_F(GLAPIDebugBinFileTest, RefusedOpensAnswerZeroWithSizeZero)
+{
+    struct Case {
+        const char* path;
+        GLBinFileOpenModes_e mode;
+    };
+    // The card cannot be written: a write open is refused, not answered with
+    // a handle whose writes would be lost.
+    const Case cases[] = {
+        {nullptr, GLBINFILE_READ},
+        {"D:/bin/none.bin", GLBINFILE_READ},
+        {"D:/bin/five.bin", GLBINFILE_WRITE},
+    };
+    for (const Case& c : cases) {
+        uint32_t size = 99;
+        EXPECT_EQ(mpAPI->OpenBinFile(c.path, c.mode, &size), 0u) << (c.path ? c.path : "null");
+        EXPECT_EQ(size, 0u);
+    }
+    for (const BUFileStream& file : GLAPIDebug::mBinFiles)
+        EXPECT_FALSE(file.IsOpen());
+}
+
+TEST_F(GLAPIDebugBinFileTest, TenSlotsAreHandedOutAndBadHandlesDoNothing)
+{
+    uint32_t handles[GLAPIDebug::kBinFileCount];
+    for (uint32_t i = 0; i < GLAPIDebug::kBinFileCount; ++i) {
+        handles[i] = mpAPI->OpenBinFile_Deprecated("D:/bin/five.bin", GLBINFILE_READ);
+        EXPECT_EQ(handles[i], GLAPIDebug::kBinFileTag | i);
+    }
+    EXPECT_EQ(mpAPI->OpenBinFile("D:/bin/five.bin", GLBINFILE_READ, nullptr), 0u);
+
+    mpAPI->CloseBinFile(handles[9]);
+    char text[4] = {};
+    const uint32_t badHandles[] = {0x12340000u, GLAPIDebug::kBinFileTag | GLAPIDebug::kBinFileCount, handles[9],
+                                   0};
+    for (uint32_t bad : badHandles) {
+        mpAPI->ReadBinFile(bad, text, 3);
+        mpAPI->CloseBinFile(bad);
+        EXPECT_STREQ(text, "") << std::hex << bad;
+    }
+    for (uint32_t i = 0; i + 1 < GLAPIDebug::kBinFileCount; ++i)
+        EXPECT_TRUE(GLAPIDebug::mBinFiles[i].IsOpen()) << i;
+
+    mpAPI->CloseBinFile(handles[3]);
+    EXPECT_EQ(mpAPI->OpenBinFile("D:/bin/five.bin", GLBINFILE_READ, nullptr), handles[3]);
+
+    // Files left open are closed with the family.
+    mpDebug.reset();
+    for (const BUFileStream& file : GLAPIDebug::mBinFiles)
+        EXPECT_FALSE(file.IsOpen());
 }
 
 } // namespace

@@ -6,6 +6,7 @@
 
 #include "../Package/PKPackageTestFixture.h"
 #include "BaseUtils/Stream/BUMemStream.h"
+#include "Engine/GameLogic/GLAPIDebug.h"
 #include "Engine/GameLogic/GLAPIPackage.h"
 #include "Engine/Loading/LDChunk.h"
 #include "Engine/Loading/LDLoader.h"
@@ -151,6 +152,13 @@ TEST_F(GLAPIPackageTest, InformationIsCopiedInItsLayoutsAndNeverPastTheTable)
     EXPECT_STREQ(mpAPI->GetPackageName(3), Mgr().GetPackageInfo(3)->szFileName);
     EXPECT_EQ(mpAPI->GetPackageName(kMissing), nullptr);
     EXPECT_EQ(mpAPI->GetPackageName(kPastTable), nullptr);
+
+    // The Debug family hands out the record itself.
+    GLAPIDebug debug;
+    debug.Init();
+    EXPECT_EQ(debug.GetAPI()->GetPackageInfo(3), Mgr().GetPackageInfo(3));
+    EXPECT_EQ(debug.GetAPI()->GetPackageInfo(kMissing), nullptr);
+    EXPECT_EQ(debug.GetAPI()->GetPackageInfo(kPastTable), nullptr);
 
     struct Case {
         bool (*APIPackage::*slot)(uint32_t, PKPackageInfo&);

@@ -7,16 +7,21 @@
 #include <string>
 #include <vector>
 
+#include <nn/fs.h>
+
+#include "BaseUtils/Stream/BUFileStream.h"
+#include "Engine/GameLogic/GLAPIDebug.h"
 #include "Engine/Multithread/MTThreadMgr.h"
 #include "Gamelogic/Main/Util/CRC32Generator.h"
-#include "Gamelogic/Main/Util/DebugFileAPIStandIn.h"
+#include "support/HostTest.h"
+#include "support/writer/PackageWriter.h"
 
 namespace {
 
 constexpr unsigned int kuiScratchSize = 8192;
 
-// The file the fake Debug file slots serve: its bytes, the size the open
-// reports and how many bytes a read hands back at most.
+// The file the fake bin-file slots of the Debug table serve: its bytes, the
+// size the open reports and how many bytes a read hands back at most.
 struct FakeFile {
     bool mbExists = true;
     std::string mText;
@@ -28,28 +33,31 @@ struct FakeFile {
 };
 FakeFile gFile;
 
-void* FakeOpen(const char*, unsigned int, unsigned int* size)
+constexpr uint32_t kFakeHandle = GLAPIDebug::kBinFileTag | 3;
+
+uint32_t FakeOpen(const char*, GLBinFileOpenModes_e, uint32_t* size)
 {
     *size = 0;
     if (!gFile.mbExists)
-        return nullptr;
+        return 0;
     ++gFile.miOpen;
     *size = gFile.muiReportedSize;
-    return &gFile;
+    return kFakeHandle;
 }
 
-unsigned int FakeRead(void*, void* buffer, unsigned int size)
+void FakeRead(uint32_t handle, void* buffer, uint32_t size)
 {
+    EXPECT_EQ(handle, kFakeHandle);
     gFile.mbRead = true;
     unsigned int count = size < gFile.mText.size() ? size : static_cast<unsigned int>(gFile.mText.size());
     if (count > gFile.muiReadLimit)
         count = gFile.muiReadLimit;
     std::memcpy(buffer, gFile.mText.data(), count);
-    return count;
 }
 
-void FakeClose(void*)
+void FakeClose(uint32_t handle)
 {
+    EXPECT_EQ(handle, kFakeHandle);
     ++gFile.miClosed;
 }
 
@@ -64,12 +72,16 @@ protected:
             scratch.Init(kuiScratchSize);
         muiScratchUsed = scratch.GetUsed();
         gFile = FakeFile();
-        DebugFileAPIStandIn::smTable = {FakeOpen, FakeRead, FakeClose};
+        mTable.OpenBinFile = &FakeOpen;
+        mTable.ReadBinFile = &FakeRead;
+        mTable.CloseBinFile = &FakeClose;
+        mpSavedAPI = gpAPIDebug;
+        gpAPIDebug = &mTable;
     }
 
     void TearDown() override
     {
-        DebugFileAPIStandIn::smTable = DebugFileAPIStandIn::skHostTable;
+        gpAPIDebug = mpSavedAPI;
         MMWorkBuffer& scratch = MTThreadMgr::GetThreadData()->mWorkBuffer;
         EXPECT_EQ(scratch.GetUsed(), muiScratchUsed);
         EXPECT_EQ(gFile.miOpen, gFile.miClosed);
@@ -87,6 +99,8 @@ protected:
     static unsigned int Id(const char* name) { return CRC32Generator::CalculateCRC(name); }
 
     PropertyFile mFile;
+    APIDebug mTable = {};
+    APIDebug* mpSavedAPI = nullptr;
     bool mbOwnScratch = false;
     unsigned int muiScratchUsed = 0;
 };
@@ -180,7 +194,7 @@ TEST_F(PropertyFileTest, AZeroByteEndsReadingInTheNameOrTheValue)
     EXPECT_EQ(mFile.Find(Id("B")), nullptr);
 }
 
-TEST_F(PropertyFileTest, MissingEmptyOversizedAndShortFilesLeaveTheDefaults)
+TEST_F(PropertyFileTest, MissingEmptyAndOversizedFilesLeaveTheDefaults)
 {
     gFile.mbExists = false;
     EXPECT_FALSE(mFile.Init("D:/DebugVars.txt"));
@@ -200,28 +214,67 @@ TEST_F(PropertyFileTest, MissingEmptyOversizedAndShortFilesLeaveTheDefaults)
         EXPECT_EQ(gFile.miClosed, 1);
     }
 
+    // A read cut short keeps the lines that arrived.
     gFile = FakeFile();
     gFile.muiReadLimit = 4;
-    EXPECT_FALSE(Load("A=1\nB=2\n"));
+    EXPECT_TRUE(Load("A=1\nB=2\n"));
     EXPECT_EQ(gFile.miClosed, 1);
-    EXPECT_EQ(mFile.GetCount(), 0u);
-    EXPECT_TRUE(mFile.GetBool(Id("A"), true));
+    EXPECT_EQ(mFile.GetCount(), 1u);
+    EXPECT_TRUE(mFile.GetBool(Id("A"), false));
+    EXPECT_TRUE(mFile.GetBool(Id("B"), true));
 }
 
-TEST_F(PropertyFileTest, HostFilesAreReadThroughTheDefaultSlots)
+} // namespace
+
+namespace {
+
+// The file read from the game card through the Debug family's own bin-file
+// slots.
+class PropertyFileCardTest : public HostTest {
+protected:
+    void SetUp() override
+    {
+        HostTest::SetUp();
+        CRC32Generator::Initialize();
+        MMWorkBuffer& scratch = MTThreadMgr::GetThreadData()->mWorkBuffer;
+        mbOwnScratch = scratch.GetSize() == 0;
+        if (mbOwnScratch)
+            scratch.Init(kuiScratchSize);
+        std::memset(BUFileStream::szDriveMappingPaths, 0, sizeof BUFileStream::szDriveMappingPaths);
+        BUFileStream::SetPath('D', "/");
+        mDebug.Init();
+        mpSavedAPI = gpAPIDebug;
+        gpAPIDebug = mDebug.GetAPI();
+    }
+
+    void TearDown() override
+    {
+        gpAPIDebug = mpSavedAPI;
+        for (const BUFileStream& file : GLAPIDebug::mBinFiles)
+            EXPECT_FALSE(file.IsOpen());
+        nn::fs::Unmount("ROM:");
+        std::memset(BUFileStream::szDriveMappingPaths, 0, sizeof BUFileStream::szDriveMappingPaths);
+        if (mbOwnScratch)
+            MTThreadMgr::GetThreadData()->mWorkBuffer.Release();
+        HostTest::TearDown();
+    }
+
+    GLAPIDebug mDebug;
+    APIDebug* mpSavedAPI = nullptr;
+    bool mbOwnScratch = false;
+    alignas(8) unsigned char mRomWork[4096] = {};
+};
+
+TEST_F(PropertyFileCardTest, CardFileIsReadThroughTheBinFileSlots)
 {
-    DebugFileAPIStandIn::smTable = DebugFileAPIStandIn::skHostTable;
-    char path[] = "/tmp/propertyfileXXXXXX";
-    const int fd = mkstemp(path);
-    ASSERT_GE(fd, 0);
-    std::FILE* file = fdopen(fd, "wb");
-    std::fputs("Flag=true\r\nRate=0.25", file);
-    std::fclose(file);
-    EXPECT_TRUE(mFile.Init(path));
-    EXPECT_TRUE(mFile.GetBool(Id("flag"), false));
-    EXPECT_FLOAT_EQ(mFile.GetFloat(Id("rate"), 0.0f), 0.25f);
-    std::remove(path);
-    EXPECT_FALSE(mFile.Init(path));
+    const std::string text = "Flag=true\r\nRate=0.25";
+    ASSERT_TRUE(romwriter::WriteRomFile(Root() + "/rom", "DebugVars.txt", romwriter::Bytes(text.begin(), text.end())));
+    ASSERT_TRUE(nn::fs::MountRom(4, 4, mRomWork, sizeof mRomWork).IsSuccess());
+    PropertyFile file;
+    EXPECT_TRUE(file.Init("D:/DebugVars.txt"));
+    EXPECT_TRUE(file.GetBool(CRC32Generator::CalculateCRC("flag"), false));
+    EXPECT_FLOAT_EQ(file.GetFloat(CRC32Generator::CalculateCRC("rate"), 0.0f), 0.25f);
+    EXPECT_FALSE(file.Init("D:/Missing.txt"));
 }
 
 } // namespace
