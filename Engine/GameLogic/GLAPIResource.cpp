@@ -7,8 +7,11 @@
 #include "Engine/GameLogic/GLParamBlockTransform.h"
 #include "Engine/Resources/RZBinaryData.h"
 #include "Engine/Resources/RZHeightMap.h"
+#include "Engine/Resources/RZParamGraph.h"
+#include "Engine/Resources/RZParamTree.h"
 #include "Engine/Resources/RZResource.h"
 #include "Engine/Resources/RZResourceMgr.h"
+#include "Engine/Resources/RZSequence.h"
 
 APIResource* gpAPIResource = nullptr;
 
@@ -127,10 +130,60 @@ uint32_t GetResourceType(ResourceHandle handle)
     return resource ? resource->GetType() : 0;
 }
 
-// Parameter trees and graphs have no resource class: no handle finds one.
-uint32_t NoNodeIndex(ResourceHandle, uint32_t)
+const void* GetParamTree(ResourceHandle handle)
 {
-    return GLAPIResource::kNotFound;
+    HeldResource resource(handle, CM_RESOURCE_PARAM_TREE);
+    return resource ? resource.As<RZParamTree>()->GetNodes() : nullptr;
+}
+
+uint32_t ParamTreeFindNodeIndexFromCRC(ResourceHandle handle, uint32_t crc)
+{
+    HeldResource resource(handle, CM_RESOURCE_PARAM_TREE);
+    return resource ? resource.As<RZParamTree>()->FindNodeIndexFromCRC(crc) : GLAPIResource::kNotFound;
+}
+
+uint32_t ParamGraphFindNodeIndexFromCRC(ResourceHandle handle, uint32_t crc)
+{
+    HeldResource resource(handle, CM_RESOURCE_PARAM_GRAPH);
+    return resource ? resource.As<RZParamGraph>()->FindNodeIndexFromCRC(crc) : GLAPIResource::kNotFound;
+}
+
+const void* ParamGraphGetNode(ResourceHandle handle, uint32_t index)
+{
+    HeldResource resource(handle, CM_RESOURCE_PARAM_GRAPH);
+    if (!resource || index >= resource.As<RZParamGraph>()->GetNodeCount())
+        return nullptr;
+    return &resource.As<RZParamGraph>()->GetNodes()[index];
+}
+
+const void* ParamGraphGetNodes(ResourceHandle handle)
+{
+    HeldResource resource(handle, CM_RESOURCE_PARAM_GRAPH);
+    return resource ? resource.As<RZParamGraph>()->GetNodes() : nullptr;
+}
+
+uint32_t ParamGraphGetNodeCount(ResourceHandle handle)
+{
+    HeldResource resource(handle, CM_RESOURCE_PARAM_GRAPH);
+    return resource ? resource.As<RZParamGraph>()->GetNodeCount() : 0;
+}
+
+const void* ParamGraphGetLinks(ResourceHandle handle)
+{
+    HeldResource resource(handle, CM_RESOURCE_PARAM_GRAPH);
+    return resource ? resource.As<RZParamGraph>()->GetEdges() : nullptr;
+}
+
+uint32_t ParamGraphGetLinkCount(ResourceHandle handle)
+{
+    HeldResource resource(handle, CM_RESOURCE_PARAM_GRAPH);
+    return resource ? resource.As<RZParamGraph>()->GetEdgeCount() : 0;
+}
+
+const void* SequenceGetData(ResourceHandle handle)
+{
+    HeldResource resource(handle, CM_RESOURCE_SEQUENCE);
+    return resource ? resource.As<RZSequence>()->GetData() : nullptr;
 }
 
 GLParamBlock* GetParamBlock_Deprecated(ResourceHandle handle)
@@ -209,12 +262,19 @@ void GLAPIResource::InitAPI()
     mAPI.SetLogicResourceMgr = &SetLogicResourceMgr;
     mAPI.IsAvailable = &IsAvailable;
     mAPI.GetResourceType = &GetResourceType;
-    mAPI.ParamGraphFindNodeIndexFromCRC = &NoNodeIndex;
+    mAPI.GetParamTree = &GetParamTree;
+    mAPI.ParamGraphFindNodeIndexFromCRC = &ParamGraphFindNodeIndexFromCRC;
+    mAPI.ParamGraphGetNode = &ParamGraphGetNode;
+    mAPI.ParamGraphGetNodes = &ParamGraphGetNodes;
+    mAPI.ParamGraphGetNodeCount = &ParamGraphGetNodeCount;
+    mAPI.ParamGraphGetLinks = &ParamGraphGetLinks;
+    mAPI.ParamGraphGetLinkCount = &ParamGraphGetLinkCount;
     mAPI.GetParamBlock_Deprecated = &GetParamBlock_Deprecated;
     mAPI.GetParamBlock = &GetParamBlock;
     mAPI.GetParamBlockCount = &GetParamBlockCount;
     mAPI.FindParamBlockIndexFromCRC = &FindParamBlockIndexFromCRC;
     mAPI.GetHeightMapData = &GetHeightMapData;
     mAPI.GetParamBlockTransform = &GetParamBlockTransform;
-    mAPI.ParamTreeFindNodeIndexFromCRC = &NoNodeIndex;
+    mAPI.ParamTreeFindNodeIndexFromCRC = &ParamTreeFindNodeIndexFromCRC;
+    mAPI.SequenceGetData = &SequenceGetData;
 }

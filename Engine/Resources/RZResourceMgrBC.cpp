@@ -33,12 +33,15 @@
 #include "Engine/Resources/RZLogicCode.h"
 #include "Engine/Resources/RZPackageRez.h"
 #include "Engine/Resources/RZParamBlock.h"
+#include "Engine/Resources/RZParamGraph.h"
+#include "Engine/Resources/RZParamTree.h"
 #include "Engine/Resources/RZRef.h"
 #include "Engine/Resources/RZResChunkHeader.h"
 #include "Engine/Resources/RZResource.h"
 #include "Engine/Resources/RZResourceDiscardable.h"
 #include "Engine/Resources/RZResourceDiscardableWithOffset.h"
 #include "Engine/Resources/RZResourcesList.h"
+#include "Engine/Resources/RZSequence.h"
 #include "Engine/Resources/RZTextStyle.h"
 #include "Engine/Resources/RZTexture.h"
 
@@ -128,6 +131,9 @@ RZResourceMgrBC::RZResourceMgrBC()
     RZBinaryData::StaticInit();
     RZHeightMap::StaticInit();
     RZParamBlock::StaticInit();
+    RZParamTree::StaticInit();
+    RZParamGraph::StaticInit();
+    RZSequence::StaticInit();
     RZHierarchy::StaticInit();
     RZGeometry::StaticInit();
     RZTexture::StaticInit();
@@ -197,6 +203,12 @@ ResourceFactory FactoryFor(unsigned int type)
         return Make<RZHeightMap>;
     case CM_RESOURCE_PARAM_BLOCK:
         return Make<RZParamBlock>;
+    case CM_RESOURCE_PARAM_TREE:
+        return Make<RZParamTree>;
+    case CM_RESOURCE_PARAM_GRAPH:
+        return Make<RZParamGraph>;
+    case CM_RESOURCE_SEQUENCE:
+        return Make<RZSequence>;
     case CM_RESOURCE_HIERARCHY:
         return Make<RZHierarchy>;
     case CM_RESOURCE_GEOMETRY:

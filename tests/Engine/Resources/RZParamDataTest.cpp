@@ -1,0 +1,331 @@
+// Parameter trees, parameter graphs and sequences read from their libraries
+// and reached through the Resource family of the engine API: records name
+// nodes, edges and parameter blocks by index, and an index past its table
+// gives null.
+#include <memory>
+#include <vector>
+
+#include <gtest/gtest.h>
+
+#include "BaseUtils/BUCRC.h"
+#include "BaseUtils/Stream/BUMemStream.h"
+#include "Engine/GEEngineMgrBC.h"
+#include "Engine/GameLogic/GLAPIResource.h"
+#include "Engine/GameLogic/GLParamBlock.h"
+#include "Engine/GameLogic/GLParamBlockArray.h"
+#include "Engine/GameLogic/GLParamBlockMgr.h"
+#include "Engine/Graphics/GRFrameCounterStandIn.h"
+#include "Engine/Loading/LDChunk.h"
+#include "Engine/Resources/RZParamGraph.h"
+#include "Engine/Resources/RZParamTree.h"
+#include "Engine/Resources/RZResourceMgr.h"
+#include "Engine/Resources/RZSequence.h"
+#include "support/HostTest.h"
+#include "support/writer/ParamBlockWriter.h"
+#include "support/writer/ResourceLibraryWriter.h"
+
+namespace {
+
+using namespace romwriter;
+
+constexpr unsigned int kPackage = 3;
+constexpr uint32_t kName = 0x5100;
+constexpr uint32_t kNone = 0xFFFFFFFFu;
+constexpr uint32_t kArgsType = 0x5EED;
+
+ChunkWriter Block(uint32_t hash, uint32_t value)
+{
+    return ParamBlockChunk(hash, ArgsRecordWriter(kArgsType).U32(value).Build());
+}
+
+// The blocks chunk of trees and graphs: the count, then a chunk a block.
+ChunkWriter CountedBlocks(uint32_t count, const std::vector<ChunkWriter>& blocks)
+{
+    ChunkWriter chunk(0);
+    chunk.Sub(ChunkWriter(0).U32(count));
+    for (const ChunkWriter& block : blocks)
+        chunk.Sub(block);
+    return chunk;
+}
+
+ChunkWriter Words(const std::vector<std::vector<uint32_t>>& records)
+{
+    ChunkWriter chunk(0);
+    for (const auto& record : records)
+        for (uint32_t word : record)
+            chunk.U32(word);
+    return chunk;
+}
+
+struct TreeNodeFile {
+    uint32_t parent, firstChild, nextSibling, block, nameCRC;
+};
+
+ChunkWriter TreeData(const std::vector<TreeNodeFile>& nodes, const ChunkWriter& blocks)
+{
+    std::vector<std::vector<uint32_t>> records;
+    for (const TreeNodeFile& n : nodes)
+        records.push_back({n.parent, n.firstChild, n.nextSibling, 0, n.block, 0, n.nameCRC});
+    return ChunkWriter(CM_SUBCHUNK_PARAM_TREE_DATA).Sub(Words(records)).Sub(blocks);
+}
+
+ResourceRecord Record(uint32_t type, const ChunkWriter& classData)
+{
+    ResourceRecord record;
+    record.header.nameCRC = kName;
+    record.header.type = type;
+    record.header.name = "Data";
+    record.classData = classData;
+    return record;
+}
+
+uint32_t Value(const BaseArgs* args)
+{
+    return args != nullptr ? args->ReadField<uint32_t>(BaseArgs::kHeaderSize, 0) : 0;
+}
+
+class RZParamDataTest : public HostTest {
+protected:
+    static void SetUpTestSuite()
+    {
+        GLParamBlock::StaticInit();
+        GLParamBlockArray::StaticInit();
+    }
+
+    void SetUp() override
+    {
+        HostTest::SetUp();
+        if (gpuiCrc32_table == nullptr)
+            BUCrcInitTable();
+        GRFrameCounterStandIn::Reset();
+        mpBlocks = std::make_unique<GLParamBlockMgr>();
+        gpParamBlockMgrPtr = mpBlocks.get();
+        mpMgr = std::make_unique<RZResourceMgr>();
+        gpResourceMgrPtr = mpMgr.get();
+        RZResourceMgrBC::smpEngine = &mEngine;
+        mFamily.Init();
+        mpAPI = mFamily.GetAPI();
+    }
+
+    void TearDown() override
+    {
+        mpMgr->Terminate();
+        mpMgr->UnloadAllRes();
+        EXPECT_EQ(RZParamTree::sPool.GetLive(), 0u);
+        EXPECT_EQ(RZParamGraph::sPool.GetLive(), 0u);
+        EXPECT_EQ(RZSequence::sPool.GetLive(), 0u);
+        EXPECT_EQ(mpBlocks->GetBlockCount(), 0u) << "every block released";
+        gpResourceMgrPtr = nullptr;
+        mpMgr.reset();
+        gpParamBlockMgrPtr = nullptr;
+        mpBlocks.reset();
+        RZResourceMgrBC::smpEngine = nullptr;
+        GRFrameCounterStandIn::Reset();
+        HostTest::TearDown();
+    }
+
+    // Loads one resource of the type from its library; its handle.
+    ResourceHandle Load(uint32_t libraryChunk, uint32_t type, const ChunkWriter& classData)
+    {
+        ResourceLibrary library;
+        library.chunkType = libraryChunk;
+        library.records = {Record(type, classData)};
+        mBytes = ResourceLibraryChunk(library).Build();
+        BUMemStream stream(mBytes.data(), static_cast<unsigned int>(mBytes.size()), BUStream::kAccRead);
+        LDChunk chunk;
+        EXPECT_TRUE(chunk.Read(stream));
+        mpMgr->LoadRezLibrary(chunk, stream, kPackage);
+        EXPECT_FALSE(stream.Fail());
+        RZResource* resource = mpMgr->GetResourceByCRC(type, kName, false);
+        if (resource == nullptr)
+            return kNoResourceHandle;
+        resource->Release();
+        return resource->GetHandle();
+    }
+
+    template <class T>
+    T* Get(ResourceHandle handle)
+    {
+        RZResource* resource = RZResourceMgrBC::GetRes(handle, false);
+        if (resource != nullptr)
+            resource->Release();
+        return static_cast<T*>(resource);
+    }
+
+    ResourceHandle LoadTree(const std::vector<TreeNodeFile>& nodes, const ChunkWriter& blocks)
+    {
+        return Load(CM_CHUNK_PARAM_TREE_LIBRARY, CM_RESOURCE_PARAM_TREE, TreeData(nodes, blocks));
+    }
+
+    ResourceHandle LoadSequence(const ChunkWriter& header, const ChunkWriter& blocks, const ChunkWriter& nodes)
+    {
+        return Load(CM_CHUNK_SEQUENCE_LIBRARY, CM_RESOURCE_SEQUENCE,
+                    ChunkWriter(CM_SUBCHUNK_SEQUENCE_DATA).Sub(header).Sub(blocks).Sub(nodes));
+    }
+
+    class TestEngine : public GEEngineMgrBC {};
+
+    std::unique_ptr<GLParamBlockMgr> mpBlocks;
+    std::unique_ptr<RZResourceMgr> mpMgr;
+    TestEngine mEngine;
+    GLAPIResource mFamily;
+    APIResource* mpAPI = nullptr;
+    Bytes mBytes;
+};
+
+// The root (parent past the nodes) has three children: the first is its
+// first child, the first two name a next sibling.
+TEST_F(RZParamDataTest, TreeNodesLinkTheirParentsChildrenAndBlocks)
+{
+    const ResourceHandle handle = LoadTree({{kNone, 1, kNone, 0, 0xA0},
+                                            {0, kNone, 2, 1, 0xA1},
+                                            {0, kNone, 3, 7, 0xA1},
+                                            {0, kNone, kNone, kNone, 0xA3}},
+                                           CountedBlocks(2, {Block(0xB0, 10), Block(0xB1, 11)}));
+    const RZParamTree* tree = Get<RZParamTree>(handle);
+    ASSERT_NE(tree, nullptr);
+    ASSERT_EQ(tree->GetNodeCount(), 4u);
+    const RZParamTreeNode* nodes = tree->GetNodes();
+    EXPECT_EQ(nodes[0].mpParent, nullptr);
+    EXPECT_EQ(nodes[0].muiChildCount, 3u);
+    EXPECT_EQ(nodes[0].mpFirstChild, &nodes[1]);
+    EXPECT_EQ(nodes[1].mpParent, &nodes[0]);
+    EXPECT_EQ(nodes[1].muiChildCount, 0u);
+    EXPECT_EQ(Value(nodes[0].mpParams), 10u);
+    EXPECT_EQ(Value(nodes[1].mpParams), 11u);
+    EXPECT_EQ(nodes[2].mpParams, nullptr) << "block index past the table";
+    EXPECT_EQ(nodes[3].mpParams, nullptr);
+
+    EXPECT_EQ(mpAPI->GetParamTree(handle), nodes);
+    EXPECT_EQ(mpAPI->ParamTreeFindNodeIndexFromCRC(handle, 0xA1), 1u) << "the first of two";
+    EXPECT_EQ(mpAPI->ParamTreeFindNodeIndexFromCRC(handle, 0xEE), kNone);
+    EXPECT_EQ(mpAPI->ParamTreeFindNodeIndexFromCRC(kNoResourceHandle, 0xA0), kNone);
+    EXPECT_EQ(mpAPI->GetParamTree(kNoResourceHandle), nullptr);
+    EXPECT_EQ(mpAPI->ParamGraphGetNodeCount(handle), 0u) << "a tree is no graph";
+}
+
+// Child counts do not depend on the order of the records: here the
+// children come before their parent.
+TEST_F(RZParamDataTest, TreeChildCountHoldsWhenChildrenComeFirst)
+{
+    const ResourceHandle handle =
+        LoadTree({{2, kNone, 1, 0, 0xC0}, {2, kNone, kNone, 0, 0xC1}, {kNone, 0, kNone, 0, 0xC2}}, CountedBlocks(0, {}));
+    const RZParamTree* tree = Get<RZParamTree>(handle);
+    ASSERT_NE(tree, nullptr);
+    EXPECT_EQ(tree->GetNodes()[2].muiChildCount, 2u);
+}
+
+TEST_F(RZParamDataTest, GraphEdgesJoinTheirNodesAndIndicesPastTheArraysGiveNull)
+{
+    const ChunkWriter nodes = Words({{0xD0, 0, 77, 0, 0}, {0xD1, 1, 78, 9, 0}});
+    const ChunkWriter edges = Words({{1, 0, 1, 0}, {5, 1, 7, 0}});
+    const ResourceHandle handle =
+        Load(CM_CHUNK_PARAM_GRAPH_LIBRARY, CM_RESOURCE_PARAM_GRAPH,
+             ChunkWriter(CM_SUBCHUNK_PARAM_GRAPH_DATA)
+                 .Sub(nodes)
+                 .Sub(edges)
+                 .Sub(CountedBlocks(2, {Block(0xB0, 20), Block(0xB1, 21)})));
+    const RZParamGraph* graph = Get<RZParamGraph>(handle);
+    ASSERT_NE(graph, nullptr);
+    ASSERT_EQ(graph->GetNodeCount(), 2u);
+    ASSERT_EQ(graph->GetEdgeCount(), 2u);
+    const RZParamGraphNode* n = graph->GetNodes();
+    const RZParamGraphEdge* e = graph->GetEdges();
+    EXPECT_EQ(n[0].muiData, 77u);
+    EXPECT_EQ(Value(n[0].mpParams), 20u);
+    EXPECT_EQ(n[0].mpFirstEdge, &e[0]);
+    EXPECT_EQ(n[1].mpFirstEdge, nullptr) << "edge index past the edges";
+    EXPECT_EQ(e[0].mpFrom, &n[0]);
+    EXPECT_EQ(e[0].mpTo, &n[1]);
+    EXPECT_EQ(Value(e[0].mpParams), 21u);
+    EXPECT_EQ(e[1].mpTo, nullptr) << "node index past the nodes";
+    EXPECT_EQ(e[1].mpParams, nullptr);
+
+    EXPECT_EQ(mpAPI->ParamGraphFindNodeIndexFromCRC(handle, 0xD1), 1u);
+    EXPECT_EQ(mpAPI->ParamGraphFindNodeIndexFromCRC(handle, 0xEE), kNone);
+    EXPECT_EQ(mpAPI->ParamGraphGetNode(handle, 1), &n[1]);
+    const int references = Get<RZParamGraph>(handle)->GetRefCount();
+    EXPECT_EQ(mpAPI->ParamGraphGetNode(handle, 2), nullptr);
+    EXPECT_EQ(Get<RZParamGraph>(handle)->GetRefCount(), references);
+    EXPECT_EQ(mpAPI->ParamGraphGetNodes(handle), n);
+    EXPECT_EQ(mpAPI->ParamGraphGetNodeCount(handle), 2u);
+    EXPECT_EQ(mpAPI->ParamGraphGetLinks(handle), e);
+    EXPECT_EQ(mpAPI->ParamGraphGetLinkCount(handle), 2u);
+    EXPECT_EQ(mpAPI->ParamGraphGetNodes(kNoResourceHandle), nullptr);
+    EXPECT_EQ(mpAPI->ParamGraphFindNodeIndexFromCRC(kNoResourceHandle, 0xD1), kNone);
+}
+
+TEST_F(RZParamDataTest, SequenceNodesTakeTheirTransitionsInOrder)
+{
+    const ChunkWriter header = ChunkWriter(0).U32(2).U32(3).U32(1).U32(0);
+    const ChunkWriter node0 = ChunkWriter(0).Sub(ChunkWriter(0).U32(0).U32(0)).Sub(Words({{5, 6, 0}, {7, 8, 4}}));
+    const ChunkWriter node1 = ChunkWriter(0).Sub(ChunkWriter(0).U32(9).U32(0)).Sub(ChunkWriter(0));
+    const ResourceHandle handle =
+        LoadSequence(header, ChunkWriter(0).Sub(Block(0xB0, 30)), ChunkWriter(0).Sub(node0).Sub(node1));
+    const RZSequence* sequence = Get<RZSequence>(handle);
+    ASSERT_NE(sequence, nullptr);
+    ASSERT_EQ(sequence->GetNodeCount(), 2u);
+    const RZSequenceNode* nodes = sequence->GetNodes();
+    EXPECT_EQ(Value(nodes[0].mpParams), 30u);
+    ASSERT_EQ(nodes[0].muiTransitionCount, 2u);
+    EXPECT_EQ(nodes[0].mpTransitions[0].mauiWords[0], 5u);
+    EXPECT_EQ(nodes[0].mpTransitions[0].mauiWords[1], 6u);
+    EXPECT_EQ(Value(nodes[0].mpTransitions[0].mpParams), 30u);
+    EXPECT_EQ(nodes[0].mpTransitions[1].mauiWords[0], 7u);
+    EXPECT_EQ(nodes[0].mpTransitions[1].mpParams, nullptr) << "block index past the table";
+    EXPECT_EQ(nodes[1].mpParams, nullptr);
+    EXPECT_EQ(nodes[1].muiTransitionCount, 0u);
+    EXPECT_EQ(nodes[1].mpTransitions, nullptr);
+
+    EXPECT_EQ(mpAPI->SequenceGetData(handle), nodes);
+    EXPECT_EQ(mpAPI->SequenceGetData(kNoResourceHandle), nullptr);
+}
+
+// Counts that the data cannot hold, and nodes with more transitions than
+// the header counted, leave the sequence empty instead of writing past its
+// block.
+TEST_F(RZParamDataTest, SequenceWithCountsTheDataCannotHoldStaysEmpty)
+{
+    const ChunkWriter twoTransitions =
+        ChunkWriter(0).Sub(ChunkWriter(0).Sub(ChunkWriter(0).U32(0).U32(0)).Sub(Words({{1, 2, 0}, {3, 4, 0}})));
+    struct Case {
+        const char* what;
+        ChunkWriter header;
+    };
+    const Case cases[] = {
+        {"more transitions than counted", ChunkWriter(0).U32(1).U32(1).U32(0).U32(0)},
+        {"count past 16 bits", ChunkWriter(0).U32(0x10001).U32(2).U32(0).U32(0)},
+        {"counts past the data", ChunkWriter(0).U32(1).U32(0xFFFF).U32(0).U32(0)},
+        {"short header", ChunkWriter(0).U32(1).U32(2)},
+    };
+    for (const Case& c : cases) {
+        const ResourceHandle handle = LoadSequence(c.header, ChunkWriter(0), twoTransitions);
+        const RZSequence* sequence = Get<RZSequence>(handle);
+        ASSERT_NE(sequence, nullptr) << c.what;
+        EXPECT_EQ(sequence->GetNodeCount(), 0u) << c.what;
+        EXPECT_EQ(mpAPI->SequenceGetData(handle), nullptr) << c.what;
+        mpMgr->UnloadAllRes();
+    }
+}
+
+// A blocks count the chunk cannot hold gives no blocks, and short node
+// records give no nodes; nothing is read past the data.
+TEST_F(RZParamDataTest, TreeRefusesBlockCountsPastItsDataAndShortRecords)
+{
+    ResourceHandle handle = LoadTree({{kNone, kNone, kNone, 0, 0xA0}}, CountedBlocks(0xFFFFFFFF, {Block(0xB0, 1)}));
+    const RZParamTree* tree = Get<RZParamTree>(handle);
+    ASSERT_NE(tree, nullptr);
+    ASSERT_EQ(tree->GetNodeCount(), 1u);
+    EXPECT_EQ(tree->GetNodes()[0].mpParams, nullptr);
+    mpMgr->UnloadAllRes();
+
+    handle = Load(CM_CHUNK_PARAM_TREE_LIBRARY, CM_RESOURCE_PARAM_TREE,
+                  ChunkWriter(CM_SUBCHUNK_PARAM_TREE_DATA).Sub(ChunkWriter(0).U32(1).U32(2)));
+    tree = Get<RZParamTree>(handle);
+    ASSERT_NE(tree, nullptr);
+    EXPECT_EQ(tree->GetNodeCount(), 0u);
+    EXPECT_EQ(mpAPI->GetParamTree(handle), nullptr);
+    EXPECT_EQ(mpAPI->ParamTreeFindNodeIndexFromCRC(handle, 0), kNone);
+}
+
+} // namespace
