@@ -11,7 +11,7 @@ BUPool<RZParamGraph, 32> RZParamGraph::sPool;
 struct RZParamGraph::FileNode {
     uint32_t nameCRC;
     uint32_t block;
-    uint32_t data;
+    uint32_t edgeCount;
     uint32_t firstEdge;
     uint32_t unused;
 };
@@ -58,7 +58,7 @@ bool RZParamGraph::ReadNodes(LDChunk& sub, BUStream& stream, FileNode*& records)
     if (count == 0)
         return true;
     records = new (std::nothrow) FileNode[count];
-    mpNodes = new (std::nothrow) RZParamGraphNode[count]();
+    mpNodes = new (std::nothrow) ParamGraphNode[count]();
     if (records == nullptr || mpNodes == nullptr)
         return false;
     muiNodeCount = count;
@@ -66,7 +66,7 @@ bool RZParamGraph::ReadNodes(LDChunk& sub, BUStream& stream, FileNode*& records)
         FileNode& r = records[i];
         r.nameCRC = stream.ReadInt32();
         r.block = stream.ReadInt32();
-        r.data = stream.ReadInt32();
+        r.edgeCount = stream.ReadInt32();
         r.firstEdge = stream.ReadInt32();
         r.unused = stream.ReadInt32();
     }
@@ -79,7 +79,7 @@ bool RZParamGraph::ReadEdges(LDChunk& sub, BUStream& stream, FileEdge*& records)
     if (count == 0)
         return true;
     records = new (std::nothrow) FileEdge[count];
-    mpEdges = new (std::nothrow) RZParamGraphEdge[count]();
+    mpEdges = new (std::nothrow) ParamGraphEdge[count]();
     if (records == nullptr || mpEdges == nullptr)
         return false;
     muiEdgeCount = count;
@@ -97,15 +97,15 @@ bool RZParamGraph::ReadEdges(LDChunk& sub, BUStream& stream, FileEdge*& records)
 void RZParamGraph::Link(const FileNode* nodes, const FileEdge* edges)
 {
     for (uint32_t i = 0; i < muiNodeCount; ++i) {
-        RZParamGraphNode& node = mpNodes[i];
+        ParamGraphNode& node = mpNodes[i];
         node.muiNameCRC = nodes[i].nameCRC;
         node.mpParams = mBlocks.DataOf(nodes[i].block);
-        node.muiData = nodes[i].data;
+        node.muiEdgeCount = nodes[i].edgeCount;
         node.mpFirstEdge = nodes[i].firstEdge < muiEdgeCount ? &mpEdges[nodes[i].firstEdge] : nullptr;
         node.muiZero = 0;
     }
     for (uint32_t i = 0; i < muiEdgeCount; ++i) {
-        RZParamGraphEdge& edge = mpEdges[i];
+        ParamGraphEdge& edge = mpEdges[i];
         edge.mpParams = mBlocks.DataOf(edges[i].block);
         edge.mpFrom = edges[i].from < muiNodeCount ? &mpNodes[edges[i].from] : nullptr;
         edge.mpTo = edges[i].to < muiNodeCount ? &mpNodes[edges[i].to] : nullptr;

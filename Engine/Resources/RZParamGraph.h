@@ -5,28 +5,9 @@
 #include <cstdint>
 
 #include "BaseUtils/Containers/BUPool.h"
+#include "Engine/Resources/ParamGraphNode.h"
 #include "Engine/Resources/RZParamBlockTable.h"
 #include "Engine/Resources/RZResource.h"
-
-struct BaseArgs;
-struct RZParamGraphEdge;
-
-struct RZParamGraphNode {
-    uint32_t muiNameCRC;
-    const BaseArgs* mpParams;
-    // Kept as stored; its meaning is the game code's.
-    uint32_t muiData;
-    RZParamGraphEdge* mpFirstEdge;
-    uint32_t muiZero;
-    void* mpReserved;
-};
-
-struct RZParamGraphEdge {
-    const BaseArgs* mpParams;
-    RZParamGraphNode* mpFrom;
-    RZParamGraphNode* mpTo;
-    void* mpReserved;
-};
 
 class RZParamGraph : public RZResource {
     BU_DECLARE_POOL(RZParamGraph, 32)
@@ -46,9 +27,9 @@ public:
 
     // The first node, in order, with the name CRC; kNoNode when none has it.
     uint32_t FindNodeIndexFromCRC(uint32_t crc) const;
-    const RZParamGraphNode* GetNodes() const { return mpNodes; }
+    const ParamGraphNode* GetNodes() const { return mpNodes; }
     uint32_t GetNodeCount() const { return muiNodeCount; }
-    const RZParamGraphEdge* GetEdges() const { return mpEdges; }
+    const ParamGraphEdge* GetEdges() const { return mpEdges; }
     uint32_t GetEdgeCount() const { return muiEdgeCount; }
 
 private:
@@ -59,9 +40,9 @@ private:
     bool ReadEdges(LDChunk& sub, BUStream& stream, FileEdge*& records);
     void Link(const FileNode* nodes, const FileEdge* edges);
 
-    RZParamGraphNode* mpNodes = nullptr;
+    ParamGraphNode* mpNodes = nullptr;
     uint32_t muiNodeCount = 0;
-    RZParamGraphEdge* mpEdges = nullptr;
+    ParamGraphEdge* mpEdges = nullptr;
     uint32_t muiEdgeCount = 0;
     RZParamBlockTable mBlocks;
 };

@@ -4,10 +4,11 @@
 
 #include "Engine/GameLogic/BaseArgs.h"
 #include "Engine/GameLogic/GLAPILogic.h"
+#include "Engine/GameLogic/GLAPIResource.h"
 #include "Engine/GameObj/GOGameObjMgrBC.h"
+#include "Engine/Resources/ParamGraphNode.h"
 #include "Gamelogic/API/GLAPIStandIn.h"
 #include "Gamelogic/Common/Base/ActionContext.h"
-#include "Gamelogic/Common/SequenceGraph/ParamGraphStandIn.h"
 #include "Gamelogic/Common/SequenceGraph/SequenceGraphBaseNode.h"
 #include "Gamelogic/Common/SequenceGraph/SequenceGraphNodeFactory.h"
 #include "Gamelogic/Common/Util/UtilityAPIStandIn.h"
@@ -77,8 +78,7 @@ uint32_t SequenceGraph::HandleAction(const ActionContext* context)
         return 1;
     case kActionTriggerNode: {
         const uint32_t nodeId = action.ReadField<uint32_t>(kArgActionNodeId, kNone);
-        const uint32_t index = mpGraph ? ParamGraphStandIn::FindNodeIndexFromCRC(*mpGraph, nodeId) : kNone;
-        if (SequenceGraphBaseNode* node = GetNode(index))
+        if (SequenceGraphBaseNode* node = GetNode(FindNodeIndex(nodeId)))
             node->TriggerReceived();
         return 1;
     }
@@ -97,23 +97,35 @@ void SequenceGraph::InitGraph()
     const BaseArgs* args = GetArgs();
     const uint32_t graphName = args ? args->ReadField<uint32_t>(kArgGraphName, kNone) : kNone;
     const uint32_t startId = args ? args->ReadField<uint32_t>(kArgStartNode, kNone) : kNone;
-    mpGraph = graphName != kNone && startId != kNone ? ParamGraphStandIn::Find(graphName) : nullptr;
-    if (mpGraph == nullptr || !CreateNodes()) {
-        mpGraph = nullptr;
+    muiGraph = graphName != kNone && startId != kNone && gpAPIResource != nullptr
+                   ? gpAPIResource->FindResourceFromCRC(CM_RESOURCE_PARAM_GRAPH, graphName)
+                   : kNone;
+    if (muiGraph == kNone || !CreateNodes()) {
+        muiGraph = kNone;
         GLAPIStandIn::GameObjKill(kSelf, nullptr);
         return;
     }
-    mpStart = GetNode(ParamGraphStandIn::FindNodeIndexFromCRC(*mpGraph, startId));
+    mpStart = GetNode(FindNodeIndex(startId));
+}
+
+uint32_t SequenceGraph::FindNodeIndex(uint32_t nodeId) const
+{
+    return muiGraph != kNone ? gpAPIResource->ParamGraphFindNodeIndexFromCRC(muiGraph, nodeId) : kNone;
 }
 
 bool SequenceGraph::CreateNodes()
 {
     if (mpNodes != nullptr)
         return false;
-    const uint32_t count = ParamGraphStandIn::GetNodeCount(*mpGraph);
+    const uint32_t count = gpAPIResource->ParamGraphGetNodeCount(muiGraph);
+    mpGraphNodes = static_cast<const ParamGraphNode*>(gpAPIResource->ParamGraphGetNodes(muiGraph));
+    mpEdges = static_cast<const ParamGraphEdge*>(gpAPIResource->ParamGraphGetLinks(muiGraph));
+    muiEdgeCount = mpEdges != nullptr ? gpAPIResource->ParamGraphGetLinkCount(muiGraph) : 0;
+    if (mpGraphNodes == nullptr)
+        return false;
     uint64_t bytes = static_cast<uint64_t>(count) * sizeof(SequenceGraphBaseNode*);
     for (uint32_t i = 0; i < count; ++i)
-        bytes += SequenceGraphNodeFactory::GetNodeSize(&mpGraph->mpNodes[i]);
+        bytes += SequenceGraphNodeFactory::GetNodeSize(&mpGraphNodes[i]);
     if (bytes == 0 || bytes > UINT32_MAX)
         return false;
     void* block = AllocUtil::MemAlloc(static_cast<uint32_t>(bytes), kBlockTag, MEMALLOCTYPE_OBJECT);
@@ -124,7 +136,7 @@ bool SequenceGraph::CreateNodes()
     muiNodeCount = count;
     uint8_t* next = reinterpret_cast<uint8_t*>(mpNodes + count);
     for (uint32_t i = 0; i < count; ++i) {
-        const uint32_t size = SequenceGraphNodeFactory::CreateNode(&mpGraph->mpNodes[i], next);
+        const uint32_t size = SequenceGraphNodeFactory::CreateNode(&mpGraphNodes[i], next);
         // A node of an unknown type has no object: its entry stays empty.
         mpNodes[i] = size != 0 ? reinterpret_cast<SequenceGraphBaseNode*>(next) : nullptr;
         next += size;
@@ -143,9 +155,17 @@ void SequenceGraph::DestroyNodes()
     muiNodeCount = 0;
 }
 
+// The node an edge of the graph node leads to; null for an edge outside the
+// edge array or a target outside the nodes.
 SequenceGraphBaseNode* SequenceGraph::NodeOfLink(uint32_t from, uint32_t link) const
 {
-    return GetNode(ParamGraphStandIn::TargetIndex(*mpGraph, mpGraph->mpNodes[from].mpLinks[link]));
+    const ParamGraphEdge* first = mpGraphNodes[from].mpFirstEdge;
+    if (first == nullptr || first < mpEdges)
+        return nullptr;
+    const size_t edge = static_cast<size_t>(first - mpEdges) + link;
+    if (edge >= muiEdgeCount || mpEdges[edge].mpTo == nullptr || mpEdges[edge].mpTo < mpGraphNodes)
+        return nullptr;
+    return GetNode(static_cast<uint32_t>(mpEdges[edge].mpTo - mpGraphNodes));
 }
 
 void SequenceGraph::Reset()
@@ -158,7 +178,7 @@ void SequenceGraph::Reset()
             mpNodes[i]->Reset();
     }
     for (uint32_t i = 0; i < muiNodeCount; ++i) {
-        for (uint32_t link = 0; link < mpGraph->mpNodes[i].muiLinkCount; ++link) {
+        for (uint32_t link = 0; link < mpGraphNodes[i].muiEdgeCount; ++link) {
             if (SequenceGraphBaseNode* target = NodeOfLink(i, link))
                 target->AddWait();
         }
@@ -208,8 +228,8 @@ void SequenceGraph::UpdateActive(float dt)
 bool SequenceGraph::FollowLinks(const SequenceGraphBaseNode& node)
 {
     const ParamGraphNode& graphNode = *node.GetGraphNode();
-    const uint32_t from = static_cast<uint32_t>(&graphNode - mpGraph->mpNodes);
-    for (uint32_t link = 0; link < graphNode.muiLinkCount; ++link) {
+    const uint32_t from = static_cast<uint32_t>(&graphNode - mpGraphNodes);
+    for (uint32_t link = 0; link < graphNode.muiEdgeCount; ++link) {
         SequenceGraphBaseNode* target = NodeOfLink(from, link);
         if (target == nullptr)
             continue;

@@ -9,7 +9,8 @@
 #include "Gamelogic/Common/Base/BaseLogic.h"
 #include "Gamelogic/Main/Util/StaticList.h"
 
-struct ParamGraph;
+struct ParamGraphEdge;
+struct ParamGraphNode;
 class SequenceGraphBaseNode;
 
 class SequenceGraph : public BaseLogic {
@@ -51,8 +52,14 @@ private:
     bool FollowLinks(const SequenceGraphBaseNode& node);
     void EnterNode(SequenceGraphBaseNode* node);
     SequenceGraphBaseNode* NodeOfLink(uint32_t from, uint32_t link) const;
+    // The index of the graph node with the id, kNone when none has it.
+    uint32_t FindNodeIndex(uint32_t nodeId) const;
 
-    const ParamGraph* mpGraph = nullptr;
+    // The graph resource, kNone when not found; its node and edge arrays.
+    uint32_t muiGraph = kNone;
+    const ParamGraphNode* mpGraphNodes = nullptr;
+    const ParamGraphEdge* mpEdges = nullptr;
+    uint32_t muiEdgeCount = 0;
     StaticList<SequenceGraphBaseNode*, kMaxActiveNodes> mActive;
     SequenceGraphBaseNode** mpNodes = nullptr; // the block: the node table, then the nodes
     SequenceGraphBaseNode* mpStart = nullptr;

@@ -1,9 +1,9 @@
 #include "Gamelogic/Common/SequenceGraph/SequenceGraphBaseNode.h"
 
 #include "Engine/GameLogic/BaseArgs.h"
+#include "Engine/Resources/ParamGraphNode.h"
 #include "Gamelogic/Common/Base/TriggerDebugInfo.h"
 #include "Gamelogic/Common/Base/TriggerUtil.h"
-#include "Gamelogic/Common/SequenceGraph/ParamGraphStandIn.h"
 
 SequenceGraphBaseNode::SequenceGraphBaseNode(const ParamGraphNode* graphNode, const char* name)
     : mpGraphNode(graphNode), mpcName(name)
@@ -17,7 +17,7 @@ void SequenceGraphBaseNode::Reset()
 
 const BaseArgs* SequenceGraphBaseNode::GetArgs() const
 {
-    return mpGraphNode->mpArgs;
+    return mpGraphNode->mpParams;
 }
 
 void SequenceGraphBaseNode::FireList(size_t offset) const

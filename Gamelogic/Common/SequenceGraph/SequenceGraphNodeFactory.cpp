@@ -3,7 +3,7 @@
 #include <new>
 
 #include "Engine/GameLogic/BaseArgs.h"
-#include "Gamelogic/Common/SequenceGraph/ParamGraphStandIn.h"
+#include "Engine/Resources/ParamGraphNode.h"
 #include "Gamelogic/Common/SequenceGraph/SequenceGraphActionNode.h"
 #include "Gamelogic/Common/SequenceGraph/SequenceGraphTimerNode.h"
 #include "Gamelogic/Common/SequenceGraph/SequenceGraphWaitingNode.h"
@@ -27,9 +27,9 @@ uint32_t SequenceGraphNodeFactory::GetNodeSize(const ParamGraphNode* graphNode)
 
 uint32_t SequenceGraphNodeFactory::CreateNode(const ParamGraphNode* graphNode, void* at)
 {
-    if (graphNode == nullptr || graphNode->mpArgs == nullptr)
+    if (graphNode == nullptr || graphNode->mpParams == nullptr)
         return 0;
-    switch (graphNode->mpArgs->muiTypeId) {
+    switch (graphNode->mpParams->muiTypeId) {
     case SequenceGraphActionNode::kTypeId:
         return Build<SequenceGraphActionNode>(graphNode, at);
     case SequenceGraphTimerNode::kTypeId:

@@ -229,9 +229,9 @@ TEST_F(RZParamDataTest, GraphEdgesJoinTheirNodesAndIndicesPastTheArraysGiveNull)
     ASSERT_NE(graph, nullptr);
     ASSERT_EQ(graph->GetNodeCount(), 2u);
     ASSERT_EQ(graph->GetEdgeCount(), 2u);
-    const RZParamGraphNode* n = graph->GetNodes();
-    const RZParamGraphEdge* e = graph->GetEdges();
-    EXPECT_EQ(n[0].muiData, 77u);
+    const ParamGraphNode* n = graph->GetNodes();
+    const ParamGraphEdge* e = graph->GetEdges();
+    EXPECT_EQ(n[0].muiEdgeCount, 77u);
     EXPECT_EQ(Value(n[0].mpParams), 20u);
     EXPECT_EQ(n[0].mpFirstEdge, &e[0]);
     EXPECT_EQ(n[1].mpFirstEdge, nullptr) << "edge index past the edges";

@@ -4,9 +4,10 @@
 
 #include "../Util/UtilityObjFixture.h"
 #include "Engine/GameLogic/BaseArgs.h"
+#include "Engine/GameLogic/GLAPIResource.h"
 #include "Engine/GameLogic/GLParamBlockMgr.h"
+#include "Engine/Resources/ParamGraphNode.h"
 #include "Gamelogic/Common/Base/ActionContext.h"
-#include "Gamelogic/Common/SequenceGraph/ParamGraphStandIn.h"
 #include "Gamelogic/Common/SequenceGraph/SequenceGraph.h"
 #include "Gamelogic/Common/SequenceGraph/SequenceGraphActionNode.h"
 #include "Gamelogic/Common/SequenceGraph/SequenceGraphBaseNode.h"
@@ -36,7 +37,9 @@ struct TriggerAction {
     uint32_t nodeId;
 };
 
-// A graph of nodes with ids 100, 101, ... and links given as (from, to).
+// A graph of nodes with ids 100, 101, ... and links given as (from, to),
+// laid out as the parameter-graph resource lays them: each node's edges
+// one after the other.
 class GraphBuilder {
 public:
     void Node(uint32_t type, float duration = 0.0f)
@@ -48,43 +51,112 @@ public:
         mArgs.push_back(args);
     }
     void Link(uint32_t from, uint32_t to) { mLinks.push_back({from, to}); }
-    // Links whose target lies outside the node array.
-    void BadLink(uint32_t from) { mLinks.push_back({from, 1000}); }
+    // An edge whose target lies outside the nodes (the resource gives null).
+    void BadLink(uint32_t from) { mLinks.push_back({from, kOutside}); }
+    // The node claims more edges than the graph holds from its first on.
+    void OverlongEdgeCount(uint32_t node) { mOverlong.push_back(node); }
 
-    ParamGraph Build()
+    void Build()
     {
         mNodes.assign(mArgs.size(), {});
-        mLinkRecords.assign(mArgs.size(), {});
-        for (size_t i = 0; i < mArgs.size(); ++i)
+        mEdges.clear();
+        mEdges.reserve(mLinks.size());
+        std::vector<uint32_t> first(mArgs.size(), 0), count(mArgs.size(), 0);
+        for (uint32_t i = 0; i < mArgs.size(); ++i) {
+            first[i] = static_cast<uint32_t>(mEdges.size());
             for (const auto& [from, to] : mLinks)
-                if (from == i)
-                    mLinkRecords[i].push_back({0, mNodes.data() + to});
-        for (size_t i = 0; i < mArgs.size(); ++i)
-            mNodes[i] = {static_cast<uint32_t>(100 + i), &mArgs[i].header,
-                         static_cast<uint32_t>(mLinkRecords[i].size()), mLinkRecords[i].data()};
-        return {mNodes.data(), static_cast<uint32_t>(mNodes.size())};
+                if (from == i) {
+                    mEdges.push_back({nullptr, &mNodes[from], to == kOutside ? nullptr : &mNodes[to], nullptr});
+                    ++count[i];
+                }
+        }
+        for (uint32_t i = 0; i < mArgs.size(); ++i) {
+            ParamGraphEdge* edges = count[i] != 0 ? &mEdges[first[i]] : nullptr;
+            mNodes[i] = {100 + i, &mArgs[i].header, count[i], edges, 0, nullptr};
+        }
+        for (uint32_t node : mOverlong)
+            mNodes[node].muiEdgeCount = kOverlongCount;
     }
 
+    std::vector<ParamGraphNode> mNodes;
+    std::vector<ParamGraphEdge> mEdges;
+
 private:
+    static constexpr uint32_t kOutside = 1000;
+    static constexpr uint32_t kOverlongCount = 50;
     std::vector<NodeArgs> mArgs;
     std::vector<std::pair<uint32_t, uint32_t>> mLinks;
-    std::vector<ParamGraphNode> mNodes;
-    std::vector<std::vector<ParamGraphLink>> mLinkRecords;
+    std::vector<uint32_t> mOverlong;
 };
+
+// The Resource family's graph slots over the one graph a test built.
+constexpr uint32_t kGraphHandle = 0x31;
+const GraphBuilder* gpGraph = nullptr;
+
+bool IsGraph(ResourceHandle handle)
+{
+    return handle == kGraphHandle && gpGraph != nullptr;
+}
+
+ResourceHandle FakeFind(CMResourceTypes_e type, uint32_t crc)
+{
+    return type == CM_RESOURCE_PARAM_GRAPH && crc == kGraphName ? kGraphHandle : kNoResourceHandle;
+}
+
+uint32_t FakeFindNode(ResourceHandle handle, uint32_t crc)
+{
+    for (uint32_t i = 0; IsGraph(handle) && i < gpGraph->mNodes.size(); ++i)
+        if (gpGraph->mNodes[i].muiNameCRC == crc)
+            return i;
+    return SequenceGraph::kNone;
+}
+
+const void* FakeNodes(ResourceHandle handle)
+{
+    return IsGraph(handle) && !gpGraph->mNodes.empty() ? gpGraph->mNodes.data() : nullptr;
+}
+
+uint32_t FakeNodeCount(ResourceHandle handle)
+{
+    return IsGraph(handle) ? static_cast<uint32_t>(gpGraph->mNodes.size()) : 0;
+}
+
+const void* FakeLinks(ResourceHandle handle)
+{
+    return IsGraph(handle) && !gpGraph->mEdges.empty() ? gpGraph->mEdges.data() : nullptr;
+}
+
+uint32_t FakeLinkCount(ResourceHandle handle)
+{
+    return IsGraph(handle) ? static_cast<uint32_t>(gpGraph->mEdges.size()) : 0;
+}
 
 class SequenceGraphTest : public UtilityObjFixture {
 protected:
+    void SetUp() override
+    {
+        UtilityObjFixture::SetUp();
+        mTable.FindResourceFromCRC = &FakeFind;
+        mTable.ParamGraphFindNodeIndexFromCRC = &FakeFindNode;
+        mTable.ParamGraphGetNodes = &FakeNodes;
+        mTable.ParamGraphGetNodeCount = &FakeNodeCount;
+        mTable.ParamGraphGetLinks = &FakeLinks;
+        mTable.ParamGraphGetLinkCount = &FakeLinkCount;
+        mpSavedAPI = gpAPIResource;
+        gpAPIResource = &mTable;
+        gpGraph = &mBuilder;
+    }
+
     void TearDown() override
     {
-        ParamGraphStandIn::Clear();
+        gpGraph = nullptr;
+        gpAPIResource = mpSavedAPI;
         UtilityObjFixture::TearDown();
     }
 
     GOGameObj* Play(uint32_t startNode = 100, uint32_t graphName = kGraphName)
     {
-        mGraph = mBuilder.Build();
-        ParamGraphStandIn::Clear();
-        ParamGraphStandIn::Add(kGraphName, &mGraph);
+        mBuilder.Build();
         mArgs = {{sizeof(GraphArgs), 0x5E9, 1}, graphName, startNode};
         GOGameObj* object = Object("SequenceGraph");
         gpParamBlockMgrPtr->Create(&mArgs.header, Instance(object)->mpParamBlock);
@@ -105,7 +177,8 @@ protected:
     }
 
     GraphBuilder mBuilder;
-    ParamGraph mGraph{};
+    APIResource mTable = {};
+    APIResource* mpSavedAPI = nullptr;
     GraphArgs mArgs{};
 };
 
@@ -237,6 +310,22 @@ TEST_F(SequenceGraphTest, LinksToUnbuiltOrOutsideNodesAreIgnored)
     // Rebuilding from the resource resets every node.
     EXPECT_EQ(Send(object, SequenceGraph::kMsgRebuild, nullptr), 1u);
     EXPECT_EQ(RunState(object, 2), SequenceGraphBaseNode::kNotRun);
+}
+
+// A node whose stored edge count runs past the graph's edges follows only
+// the edges that exist.
+TEST_F(SequenceGraphTest, EdgeCountPastTheEdgesIsBounded)
+{
+    mBuilder.Node(SequenceGraphActionNode::kTypeId);
+    mBuilder.Node(SequenceGraphActionNode::kTypeId);
+    mBuilder.Link(0, 1);
+    mBuilder.OverlongEdgeCount(0);
+    GOGameObj* object = Play();
+    EXPECT_EQ(Graph(object)->GetNode(1)->GetWaitCount(), 1);
+    Send(object, SequenceGraph::kMsgActivate, nullptr);
+    Frame(object, 0.1f);
+    Frame(object, 0.1f);
+    EXPECT_EQ(RunState(object, 1), SequenceGraphBaseNode::kFinished);
 }
 
 } // namespace
