@@ -36,6 +36,7 @@ inline constexpr BUPoolPageSizes kBUPoolPageSizes[] = {
     {"RZHierarchy", 16, 64, 32},
     {"RZLogicCode", 16, 512, 64},
     {"RZParamTree", 32, 32, 8},
+    {"RZParamGraph", 32, 32, 8},
     {"RZTextStyle", 16, 32, 8},
     {"GLParamBlock", 16, 2048, 256},
     {"MMDefragNode", 16, 0, 0},

@@ -1,5 +1,121 @@
 #include "Engine/GameLogic/GLAPICurve.h"
 
+#include "BaseUtils/Math/BUVector2.h"
+#include "Engine/GameLogic/GLParamBlock.h"
+#include "Engine/Resources/RZCurve.h"
+#include "Engine/Resources/RZResourceMgrBC.h"
+
 APICurve* gpAPICurve = nullptr;
 
-void GLAPICurve::InitAPI() {}
+namespace {
+
+constexpr float kPercentMin = 0.0f;
+constexpr float kPercentMax = 1.0f;
+
+// The curve of a handle, held for one slot call: a resource of another type
+// counts as none, and the reference the lookup took goes with the holder.
+class HeldCurve {
+public:
+    explicit HeldCurve(ResourceHandle handle)
+        : mpResource(handle == kNoResourceHandle ? nullptr : RZResourceMgrBC::GetRes(handle, false))
+    {
+        if (mpResource != nullptr && mpResource->GetType() != CM_RESOURCE_CURVE) {
+            mpResource->Release();
+            mpResource = nullptr;
+        }
+    }
+    ~HeldCurve()
+    {
+        if (mpResource != nullptr)
+            mpResource->Release();
+    }
+    HeldCurve(const HeldCurve&) = delete;
+    HeldCurve& operator=(const HeldCurve&) = delete;
+
+    const RZCurve* Get() const { return static_cast<const RZCurve*>(mpResource); }
+
+private:
+    RZResource* mpResource;
+};
+
+// A curve without samples has no range and no sample to give.
+void GetRange(ResourceHandle handle, float& minX, float& maxX)
+{
+    HeldCurve held(handle);
+    const RZCurve* curve = held.Get();
+    if (curve == nullptr || curve->GetSampleCount() == 0)
+        return;
+    minX = curve->GetSamples()[0].x;
+    maxX = curve->GetSamples()[curve->GetSampleCount() - 1].x;
+}
+
+uint32_t GetNodesCount(ResourceHandle handle)
+{
+    HeldCurve held(handle);
+    return held.Get() ? held.Get()->GetNodeCount() : 0;
+}
+
+void GetSample(ResourceHandle handle, uint32_t index, BUVector2& out)
+{
+    HeldCurve held(handle);
+    const RZCurve* curve = held.Get();
+    if (curve == nullptr || curve->GetSampleCount() == 0)
+        return;
+    const uint32_t last = curve->GetSampleCount() - 1;
+    out = curve->GetSamples()[index < last ? index : last];
+}
+
+const BaseArgs* GetNodeData(ResourceHandle handle, uint32_t index)
+{
+    HeldCurve held(handle);
+    const RZCurve* curve = held.Get();
+    if (curve == nullptr || index >= curve->GetNodeCount())
+        return nullptr;
+    const GLParamBlock* block = curve->GetNodes()[index].mpBlock;
+    return block != nullptr ? block->GetData() : nullptr;
+}
+
+float GetYFromXAbs(ResourceHandle handle, float x)
+{
+    HeldCurve held(handle);
+    return held.Get() ? held.Get()->GetYFromXAbs(x) : 0.0f;
+}
+
+float GetYFromXPercent(ResourceHandle handle, float t)
+{
+    HeldCurve held(handle);
+    if (held.Get() == nullptr)
+        return 0.0f;
+    if (!(t > kPercentMin))
+        t = kPercentMin;
+    if (t > kPercentMax)
+        t = kPercentMax;
+    return held.Get()->GetYFromXPercent(t);
+}
+
+void GetTangentFromXAbs(ResourceHandle handle, float x, BUVector2& out)
+{
+    HeldCurve held(handle);
+    if (held.Get() != nullptr)
+        held.Get()->GetTangentFromXAbs(x, out);
+}
+
+uint32_t GetSamplesCount(ResourceHandle handle)
+{
+    HeldCurve held(handle);
+    return held.Get() ? held.Get()->GetSampleCount() : 0;
+}
+
+} // namespace
+
+void GLAPICurve::InitAPI()
+{
+    mAPI.GetRange = &GetRange;
+    mAPI.GetNodesCount = &GetNodesCount;
+    mAPI.GetSample = &GetSample;
+    mAPI.GetNodeData = &GetNodeData;
+    mAPI.GetYFromXAbs = &GetYFromXAbs;
+    mAPI.GetYFromXPercent = &GetYFromXPercent;
+    mAPI.GetTangentFromXAbs = &GetTangentFromXAbs;
+    mAPI.GetSamplesCount = &GetSamplesCount;
+}

@@ -25,6 +25,7 @@
 #include "Engine/Resources/RZAnimTree.h"
 #include "Engine/Resources/RZAnimationCue.h"
 #include "Engine/Resources/RZBinaryData.h"
+#include "Engine/Resources/RZCurve.h"
 #include "Engine/Resources/RZFont.h"
 #include "Engine/Resources/RZGeometry.h"
 #include "Engine/Resources/RZHAnim.h"
@@ -134,6 +135,7 @@ RZResourceMgrBC::RZResourceMgrBC()
     RZParamTree::StaticInit();
     RZParamGraph::StaticInit();
     RZSequence::StaticInit();
+    RZCurve::StaticInit();
     RZHierarchy::StaticInit();
     RZGeometry::StaticInit();
     RZTexture::StaticInit();
@@ -209,6 +211,8 @@ ResourceFactory FactoryFor(unsigned int type)
         return Make<RZParamGraph>;
     case CM_RESOURCE_SEQUENCE:
         return Make<RZSequence>;
+    case CM_RESOURCE_CURVE:
+        return Make<RZCurve>;
     case CM_RESOURCE_HIERARCHY:
         return Make<RZHierarchy>;
     case CM_RESOURCE_GEOMETRY:

@@ -1,6 +1,6 @@
 #include "Gamelogic/Main/Math/CurveInterpolationHelper.h"
 
-#include "Gamelogic/Main/Math/MathAPIStandIn.h"
+#include "Engine/GameLogic/GLAPICurve.h"
 
 void CurveInterpolationHelper::StartInterpolation(float duration, float startValue, float endValue)
 {
@@ -17,6 +17,6 @@ float CurveInterpolationHelper::UpdateInterpolation(float dt)
     mfElapsed += dt;
     if (mfElapsed > mfDuration)
         return mfEndValue;
-    const float shape = MathAPIStandIn::CurveGetYFromXAbs(mhCurve, mfElapsed / mfDuration);
+    const float shape = gpAPICurve != nullptr ? gpAPICurve->GetYFromXAbs(mhCurve, mfElapsed / mfDuration) : 0.0f;
     return mfStartValue + (mfEndValue - mfStartValue) * shape;
 }

@@ -1,7 +1,9 @@
-// Parameter trees, parameter graphs and sequences read from their libraries
-// and reached through the Resource family of the engine API: records name
-// nodes, edges and parameter blocks by index, and an index past its table
-// gives null.
+// Parameter trees, parameter graphs, sequences and curves read from their
+// libraries and reached through the Resource and Curve families of the
+// engine API: records name nodes, edges and parameter blocks by index, and
+// an index past its table gives null.
+#include <cmath>
+#include <limits>
 #include <memory>
 #include <vector>
 
@@ -10,12 +12,15 @@
 #include "BaseUtils/BUCRC.h"
 #include "BaseUtils/Stream/BUMemStream.h"
 #include "Engine/GEEngineMgrBC.h"
+#include "BaseUtils/Math/BUVector2.h"
+#include "Engine/GameLogic/GLAPICurve.h"
 #include "Engine/GameLogic/GLAPIResource.h"
 #include "Engine/GameLogic/GLParamBlock.h"
 #include "Engine/GameLogic/GLParamBlockArray.h"
 #include "Engine/GameLogic/GLParamBlockMgr.h"
 #include "Engine/Graphics/GRFrameCounterStandIn.h"
 #include "Engine/Loading/LDChunk.h"
+#include "Engine/Resources/RZCurve.h"
 #include "Engine/Resources/RZParamGraph.h"
 #include "Engine/Resources/RZParamTree.h"
 #include "Engine/Resources/RZResourceMgr.h"
@@ -69,10 +74,10 @@ ChunkWriter TreeData(const std::vector<TreeNodeFile>& nodes, const ChunkWriter& 
     return ChunkWriter(CM_SUBCHUNK_PARAM_TREE_DATA).Sub(Words(records)).Sub(blocks);
 }
 
-ResourceRecord Record(uint32_t type, const ChunkWriter& classData)
+ResourceRecord Record(uint32_t type, const ChunkWriter& classData, uint32_t name)
 {
     ResourceRecord record;
-    record.header.nameCRC = kName;
+    record.header.nameCRC = name;
     record.header.type = type;
     record.header.name = "Data";
     record.classData = classData;
@@ -105,6 +110,8 @@ protected:
         RZResourceMgrBC::smpEngine = &mEngine;
         mFamily.Init();
         mpAPI = mFamily.GetAPI();
+        mCurves.Init();
+        mpCurveAPI = mCurves.GetAPI();
     }
 
     void TearDown() override
@@ -114,6 +121,7 @@ protected:
         EXPECT_EQ(RZParamTree::sPool.GetLive(), 0u);
         EXPECT_EQ(RZParamGraph::sPool.GetLive(), 0u);
         EXPECT_EQ(RZSequence::sPool.GetLive(), 0u);
+        EXPECT_EQ(RZCurve::sPool.GetLive(), 0u);
         EXPECT_EQ(mpBlocks->GetBlockCount(), 0u) << "every block released";
         gpResourceMgrPtr = nullptr;
         mpMgr.reset();
@@ -125,18 +133,20 @@ protected:
     }
 
     // Loads one resource of the type from its library; its handle.
+    // Each load names its resource afresh, so one test can load several.
     ResourceHandle Load(uint32_t libraryChunk, uint32_t type, const ChunkWriter& classData)
     {
+        const uint32_t name = kName + muiLoads++;
         ResourceLibrary library;
         library.chunkType = libraryChunk;
-        library.records = {Record(type, classData)};
+        library.records = {Record(type, classData, name)};
         mBytes = ResourceLibraryChunk(library).Build();
         BUMemStream stream(mBytes.data(), static_cast<unsigned int>(mBytes.size()), BUStream::kAccRead);
         LDChunk chunk;
         EXPECT_TRUE(chunk.Read(stream));
         mpMgr->LoadRezLibrary(chunk, stream, kPackage);
         EXPECT_FALSE(stream.Fail());
-        RZResource* resource = mpMgr->GetResourceByCRC(type, kName, false);
+        RZResource* resource = mpMgr->GetResourceByCRC(type, name, false);
         if (resource == nullptr)
             return kNoResourceHandle;
         resource->Release();
@@ -157,6 +167,27 @@ protected:
         return Load(CM_CHUNK_PARAM_TREE_LIBRARY, CM_RESOURCE_PARAM_TREE, TreeData(nodes, blocks));
     }
 
+    // A curve of the samples, with a node per key (a block when the key is
+    // odd).
+    ResourceHandle LoadCurve(const std::vector<BUVector2>& samples, const std::vector<uint32_t>& keys,
+                             uint32_t claimedNodes = 0)
+    {
+        ChunkWriter data(CM_SUBCHUNK_CURVE_DATA);
+        data.Sub(ChunkWriter(0).U32(claimedNodes != 0 ? claimedNodes : static_cast<uint32_t>(keys.size())));
+        ChunkWriter sampleChunk(0);
+        for (const BUVector2& sample : samples)
+            sampleChunk.F32(sample.x).F32(sample.y);
+        data.Sub(sampleChunk);
+        for (uint32_t key : keys) {
+            ChunkWriter node(0);
+            node.Sub(ChunkWriter(0).U32(key));
+            if (key % 2 != 0)
+                node.Sub(Block(0xC000 + key, key * 10));
+            data.Sub(node);
+        }
+        return Load(CM_CHUNK_CURVE_LIBRARY, CM_RESOURCE_CURVE, data);
+    }
+
     ResourceHandle LoadSequence(const ChunkWriter& header, const ChunkWriter& blocks, const ChunkWriter& nodes)
     {
         return Load(CM_CHUNK_SEQUENCE_LIBRARY, CM_RESOURCE_SEQUENCE,
@@ -170,7 +201,10 @@ protected:
     TestEngine mEngine;
     GLAPIResource mFamily;
     APIResource* mpAPI = nullptr;
+    GLAPICurve mCurves;
+    APICurve* mpCurveAPI = nullptr;
     Bytes mBytes;
+    uint32_t muiLoads = 0;
 };
 
 // The root (parent past the nodes) has three children: the first is its
@@ -304,7 +338,6 @@ TEST_F(RZParamDataTest, SequenceWithCountsTheDataCannotHoldStaysEmpty)
         ASSERT_NE(sequence, nullptr) << c.what;
         EXPECT_EQ(sequence->GetNodeCount(), 0u) << c.what;
         EXPECT_EQ(mpAPI->SequenceGetData(handle), nullptr) << c.what;
-        mpMgr->UnloadAllRes();
     }
 }
 
@@ -317,7 +350,6 @@ TEST_F(RZParamDataTest, TreeRefusesBlockCountsPastItsDataAndShortRecords)
     ASSERT_NE(tree, nullptr);
     ASSERT_EQ(tree->GetNodeCount(), 1u);
     EXPECT_EQ(tree->GetNodes()[0].mpParams, nullptr);
-    mpMgr->UnloadAllRes();
 
     handle = Load(CM_CHUNK_PARAM_TREE_LIBRARY, CM_RESOURCE_PARAM_TREE,
                   ChunkWriter(CM_SUBCHUNK_PARAM_TREE_DATA).Sub(ChunkWriter(0).U32(1).U32(2)));
@@ -326,6 +358,121 @@ TEST_F(RZParamDataTest, TreeRefusesBlockCountsPastItsDataAndShortRecords)
     EXPECT_EQ(tree->GetNodeCount(), 0u);
     EXPECT_EQ(mpAPI->GetParamTree(handle), nullptr);
     EXPECT_EQ(mpAPI->ParamTreeFindNodeIndexFromCRC(handle, 0), kNone);
+}
+
+const std::vector<BUVector2> kLine = {{0.0f, 0.0f}, {1.0f, 10.0f}, {2.0f, 20.0f}};
+
+TEST_F(RZParamDataTest, CurveAnswersYForAbsoluteAndRelativeX)
+{
+    const RZCurve* curve = Get<RZCurve>(LoadCurve(kLine, {}));
+    ASSERT_NE(curve, nullptr);
+    struct Case {
+        float (RZCurve::*fn)(float) const;
+        float in;
+        float y;
+    };
+    const Case cases[] = {
+        {&RZCurve::GetYFromXAbs, 1.5f, 15.0f},   {&RZCurve::GetYFromXAbs, -1.0f, 0.0f},
+        {&RZCurve::GetYFromXAbs, 1.0f, 10.0f},   {&RZCurve::GetYFromXAbs, 7.0f, 20.0f},
+        {&RZCurve::GetYFromXPercent, 0.5f, 10.0f}, {&RZCurve::GetYPercentFromXPercent, 0.75f, 0.75f},
+    };
+    for (const Case& c : cases)
+        EXPECT_FLOAT_EQ((curve->*c.fn)(c.in), c.y) << c.in;
+    unsigned int index = 9;
+    float t = 9.0f;
+    curve->FindSampleNodeFromXAbs(1.0f, index, t);
+    EXPECT_EQ(index, 1u);
+    EXPECT_EQ(t, 0.0f);
+}
+
+TEST_F(RZParamDataTest, CurveTangentsAreNormalisedDifferences)
+{
+    const RZCurve* curve = Get<RZCurve>(LoadCurve({{0.0f, 0.0f}, {1.0f, 1.0f}, {2.0f, 1.0f}}, {}));
+    ASSERT_NE(curve, nullptr);
+    BUVector2 v(0.0f, 0.0f);
+    curve->GetSampleNodeTangent(1, v);
+    EXPECT_FLOAT_EQ(v.x, 2.0f / std::sqrt(5.0f));
+    EXPECT_FLOAT_EQ(v.y, 1.0f / std::sqrt(5.0f));
+    curve->GetSampleNodeTangent(2, v);
+    EXPECT_FLOAT_EQ(v.x, 1.0f);
+    EXPECT_FLOAT_EQ(v.y, 0.0f);
+    v = BUVector2(7.0f, 7.0f);
+    curve->GetSampleNodeTangent(3, v);
+    EXPECT_EQ(v, BUVector2(7.0f, 7.0f)) << "past the samples";
+    curve->GetTangentFromXAbs(1.5f, v);
+    EXPECT_NEAR(v.x * v.x + v.y * v.y, 1.0f, 1e-5f);
+    EXPECT_GT(v.x, v.y);
+}
+
+TEST_F(RZParamDataTest, CurveFamilyReadsTheCurveAndAnswersDefaultsWithoutOne)
+{
+    std::vector<BUVector2> samples;
+    for (int i = 0; i < 16; ++i)
+        samples.push_back({static_cast<float>(i), static_cast<float>(i * i)});
+    const ResourceHandle handle = LoadCurve(samples, {4, 5});
+    float minX = -1.0f;
+    float maxX = -1.0f;
+    mpCurveAPI->GetRange(handle, minX, maxX);
+    EXPECT_EQ(minX, 0.0f);
+    EXPECT_EQ(maxX, 15.0f);
+    BUVector2 sample(0.0f, 0.0f);
+    mpCurveAPI->GetSample(handle, 1000, sample);
+    EXPECT_EQ(sample, BUVector2(15.0f, 225.0f));
+    EXPECT_EQ(mpCurveAPI->GetNodesCount(handle), 2u);
+    EXPECT_EQ(mpCurveAPI->GetSamplesCount(handle), 16u);
+    EXPECT_EQ(mpCurveAPI->GetNodeData(handle, 0), nullptr) << "a node without a block";
+    EXPECT_EQ(Value(mpCurveAPI->GetNodeData(handle, 1)), 50u);
+    EXPECT_EQ(mpCurveAPI->GetNodeData(handle, 2), nullptr);
+    EXPECT_FLOAT_EQ(mpCurveAPI->GetYFromXPercent(handle, 2.0f), 225.0f) << "t clamped to 1";
+    EXPECT_FLOAT_EQ(mpCurveAPI->GetYFromXPercent(handle, -3.0f), 0.0f);
+    EXPECT_FLOAT_EQ(mpCurveAPI->GetYFromXAbs(handle, 2.5f), 6.5f);
+
+    // Another kind of resource behaves as no curve and keeps its count.
+    const ResourceHandle tree = LoadTree({{kNone, kNone, kNone, 0, 0xA0}}, CountedBlocks(0, {}));
+    const int references = Get<RZParamTree>(tree)->GetRefCount();
+    for (ResourceHandle none : {kNoResourceHandle, tree}) {
+        float lo = -1.0f;
+        float hi = -1.0f;
+        mpCurveAPI->GetRange(none, lo, hi);
+        EXPECT_EQ(lo, -1.0f);
+        BUVector2 out(3.0f, 3.0f);
+        mpCurveAPI->GetSample(none, 0, out);
+        mpCurveAPI->GetTangentFromXAbs(none, 0.5f, out);
+        EXPECT_EQ(out, BUVector2(3.0f, 3.0f));
+        EXPECT_EQ(mpCurveAPI->GetYFromXAbs(none, 1.0f), 0.0f);
+        EXPECT_EQ(mpCurveAPI->GetNodesCount(none), 0u);
+        EXPECT_EQ(mpCurveAPI->GetSamplesCount(none), 0u);
+        EXPECT_EQ(mpCurveAPI->GetNodeData(none, 0), nullptr);
+    }
+    EXPECT_EQ(Get<RZParamTree>(tree)->GetRefCount(), references);
+}
+
+// Data the search cannot trust still gives one of the samples' values: a
+// node count past the data, samples out of order, equal x values and NaN.
+TEST_F(RZParamDataTest, CurveOfUntrustedDataStaysInsideItsSamples)
+{
+    const RZCurve* curve = Get<RZCurve>(LoadCurve(kLine, {1}, 0xFFFFFFFF));
+    ASSERT_NE(curve, nullptr);
+    EXPECT_EQ(curve->GetNodeCount(), 0u);
+    EXPECT_EQ(curve->GetSampleCount(), 3u);
+
+    const float nan = std::numeric_limits<float>::quiet_NaN();
+    const std::vector<std::vector<BUVector2>> shapes = {
+        {{5.0f, 1.0f}, {0.0f, 2.0f}, {3.0f, 3.0f}, {1.0f, 4.0f}},
+        {{1.0f, 1.0f}, {1.0f, 2.0f}, {1.0f, 3.0f}},
+        {{0.0f, 1.0f}},
+        {{nan, 1.0f}, {2.0f, 2.0f}},
+    };
+    for (const auto& shape : shapes) {
+        curve = Get<RZCurve>(LoadCurve(shape, {}));
+        ASSERT_NE(curve, nullptr);
+        for (float x : {-10.0f, 0.5f, 1.0f, 4.0f, 10.0f, nan}) {
+            const float y = curve->GetYFromXAbs(x);
+            EXPECT_FALSE(std::isnan(y)) << shape.size() << " " << x;
+            EXPECT_GE(y, 1.0f);
+            EXPECT_LE(y, 4.0f);
+        }
+    }
 }
 
 } // namespace

@@ -5,6 +5,7 @@
 
 #include "Engine/GameLogic/BaseArgs.h"
 #include "Gamelogic/Main/Math/Curve.h"
+#include "Engine/GameLogic/GLAPICurve.h"
 #include "Gamelogic/Main/Math/CurveInterpolationHelper.h"
 
 namespace {
@@ -116,8 +117,20 @@ TEST(CurveTest, KeysBeyondTheRecordGiveAnEmptyCurve)
     }
 }
 
+constexpr ResourceHandle kSquareCurve = 7;
+
+// The Curve family's evaluation over one curve, y = x * x.
+float SquareCurve(ResourceHandle handle, float x)
+{
+    return handle == kSquareCurve ? x * x : 0.0f;
+}
+
 TEST(CurveTest, InterpolationHelperIdlesRunsAndHolds)
 {
+    APICurve table = {};
+    table.GetYFromXAbs = &SquareCurve;
+    APICurve* saved = gpAPICurve;
+    gpAPICurve = &table;
     CurveInterpolationHelper helper;
     EXPECT_TRUE(helper.IsIdle());
     EXPECT_EQ(helper.UpdateInterpolation(0.5f), 0.0f);
@@ -127,6 +140,12 @@ TEST(CurveTest, InterpolationHelperIdlesRunsAndHolds)
     EXPECT_EQ(helper.UpdateInterpolation(0.6f), 6.0f);
     EXPECT_EQ(helper.UpdateInterpolation(0.1f), 6.0f);
     EXPECT_FALSE(helper.IsIdle());
+
+    // The curve shapes the blend over the duration.
+    helper.SetCurve(kSquareCurve);
+    helper.StartInterpolation(1.0f, 2.0f, 6.0f);
+    EXPECT_FLOAT_EQ(helper.UpdateInterpolation(0.5f), 3.0f);
+    gpAPICurve = saved;
 }
 
 } // namespace
