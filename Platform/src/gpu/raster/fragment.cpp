@@ -6,6 +6,8 @@
 #include <cmath>
 #include <cstring>
 
+#include <emmintrin.h>
+
 #include "gpu/regs.h"
 #include "gpu/tiling.h"
 #include "raster.h"
@@ -35,6 +37,14 @@ void ApplyFog(const Pipeline& p, float depth, int32_t* color)
 
 void WriteDepth(uint8_t* at, uint32_t bytes, uint32_t value)
 {
+    if (bytes == kDepthStencilBytes) {
+        // One word, the stencil byte kept.
+        uint32_t word;
+        std::memcpy(&word, at, sizeof word);
+        word = (word & ~kDepth24Mask) | value;
+        std::memcpy(at, &word, sizeof word);
+        return;
+    }
     at[0] = uint8_t(value);
     at[1] = uint8_t(value >> 8);
     if (bytes > 2)
@@ -270,8 +280,9 @@ void WritePlain(const Pipeline& p, const FragmentRun& run, const TargetRow& colo
             for (uint32_t c = 0; c < 4; ++c)
                 at[c] = uint8_t(Div255(color.c[c][k] * a + at[c] * (kColorMax - a)));
         } else {
-            for (uint32_t c = 0; c < 4; ++c)
-                at[c] = uint8_t(color.c[c][k]);
+            const uint32_t packed = uint32_t(color.c[0][k]) | uint32_t(color.c[1][k]) << 8 |
+                                    uint32_t(color.c[2][k]) << 16 | uint32_t(color.c[3][k]) << 24;
+            std::memcpy(at, &packed, sizeof packed);
         }
     }
 }
@@ -307,6 +318,24 @@ bool EarlyDepth(const Pipeline& p, const FragmentRun& run, const TargetRow& dept
     }
 }
 
+// The run's depths as a depth buffer of that pixel size stores them: the
+// same conversion as DepthToStored (clamp, then through double), four
+// pixels at a time.
+void StoredDepths(const FragmentRun& run, uint32_t bytes, uint32_t* out)
+{
+    const __m128d max = _mm_set1_pd(bytes == 2 ? double(0xFFFF) : double(kDepth24Mask));
+    const __m128d half = _mm_set1_pd(0.5);
+    const __m128 zero = _mm_setzero_ps(), one = _mm_set1_ps(1.0f);
+    for (uint32_t k = 0; k < run.count; k += 4) {
+        // min(1, d) keeps a NaN, max(NaN, 0) gives 0: a NaN stores 0.
+        const __m128 clamped = _mm_max_ps(_mm_min_ps(one, _mm_loadu_ps(run.depth + k)), zero);
+        const __m128d low = _mm_add_pd(_mm_mul_pd(_mm_cvtps_pd(clamped), max), half);
+        const __m128d high = _mm_add_pd(_mm_mul_pd(_mm_cvtps_pd(_mm_movehl_ps(clamped, clamped)), max), half);
+        const __m128i values = _mm_unpacklo_epi64(_mm_cvttpd_epi32(low), _mm_cvttpd_epi32(high));
+        _mm_storeu_si128(reinterpret_cast<__m128i*>(out + k), values);
+    }
+}
+
 } // namespace
 
 void ShadeRun(const Pipeline& p, const FragmentRun& run)
@@ -314,13 +343,15 @@ void ShadeRun(const Pipeline& p, const FragmentRun& run)
     const uint32_t n = run.count;
     const TargetRow colorRow(p, p.color, run.y, p.colorBytes);
     const TargetRow depthRow(p, p.depth, run.y, p.depthBytes);
-    uint32_t depthValue[kRunPixels] = {};
+    uint32_t depthValue[kRunPixels];
     bool alive[kRunPixels];
-    std::fill(alive, alive + n, true);
     if (p.depthBytes != 0 && (p.depthTest || p.depthWrite))
-        for (uint32_t k = 0; k < n; ++k)
-            depthValue[k] = DepthToStored(run.depth[k], p.depthBytes);
-    if (p.earlyDepth && !EarlyDepth(p, run, depthRow, depthValue, alive))
+        StoredDepths(run, p.depthBytes, depthValue);
+    else
+        std::fill_n(depthValue, n, 0u);
+    if (!p.earlyDepth)
+        std::fill_n(alive, n, true);
+    else if (!EarlyDepth(p, run, depthRow, depthValue, alive))
         return;
     RunColor primary, textures[kTextureUnits], lightPrimary, lightSecondary, results[2];
     PrimaryColor(p, run, primary);

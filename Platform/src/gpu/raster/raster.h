@@ -9,6 +9,7 @@
 #pragma once
 
 #include <cstdint>
+#include <cstring>
 
 #include "gpu/tiling.h"
 #include "host/gpu.h"
@@ -188,8 +189,18 @@ struct WindowVertex {
 // clipped against the near plane.
 void RasterizeTriangle(const Pipeline& p, const WindowVertex& a, const WindowVertex& b, const WindowVertex& c);
 
+// Depth of 24 bits with stencil: the depth is the low three bytes of a
+// little-endian word, read as one load.
+constexpr uint32_t kDepthStencilBytes = 4;
+constexpr uint32_t kDepth24Mask = 0xFFFFFF;
+
 inline uint32_t ReadDepth(const uint8_t* at, uint32_t bytes)
 {
+    if (bytes == kDepthStencilBytes) {
+        uint32_t word;
+        std::memcpy(&word, at, sizeof word);
+        return word & kDepth24Mask;
+    }
     return bytes == 2 ? uint32_t(at[0] | at[1] << 8) : uint32_t(at[0] | at[1] << 8 | at[2] << 16);
 }
 
