@@ -1,7 +1,9 @@
 // Fragment lighting on a lit quad: the mesh entry's view-space normal and
 // view vector, lights read through the permutation, diffuse with one- and
 // two-sided N.L, global and per-light ambient, spot and distance
-// attenuation through their lookup tables, the clamp of the sum.
+// attenuation through their lookup tables, the clamp of the sum; the
+// specular terms through the distribution and reflection tables, the
+// geometric factor and the highlight clamp.
 #include <cmath>
 #include <cstring>
 
@@ -18,6 +20,8 @@ constexpr float kQuadZ = -0.5f;
 constexpr uint32_t kSrcLitPrimary = 1, kSrcLitSecondary = 2;
 constexpr uint32_t kSpotInputMinusLP = 4;
 constexpr uint32_t kSpotTable0 = 8, kDistanceTable0 = 16;
+constexpr uint32_t kDistribution0Table = 0, kReflectionRedTable = 4;
+constexpr uint32_t kInputLN = 3;
 
 struct LitVertex {
     float x, y, z;
@@ -76,6 +80,8 @@ struct LightSetup {
     std::array<float, 3> position{0, 0, 1}; // directional: towards the light
     std::array<float, 3> spot{0, 0, 0};     // the spot direction register
     uint32_t diffuse = LightColor(200, 100, 50), ambient = 0;
+    uint32_t specular0 = 0, specular1 = 0;
+    bool geometric0 = false, geometric1 = false;
     bool spotOn = false, distanceOn = false;
     float distanceScale = 1.0f, distanceBias = 0.0f;
 };
@@ -115,15 +121,18 @@ protected:
             if (l.distanceOn)
                 config1 &= ~(1u << (24 + l.slot));
             const uint16_t r = uint16_t(reg::kLight0 + reg::kLightStride * l.slot);
-            c.Reg(uint16_t(r + 2), l.diffuse)
+            c.Reg(uint16_t(r + 0), l.specular0)
+                .Reg(uint16_t(r + 1), l.specular1)
+                .Reg(uint16_t(r + 2), l.diffuse)
                 .Reg(uint16_t(r + 3), l.ambient)
                 .Reg(uint16_t(r + 4), Float16(l.position[0]) | Float16(l.position[1]) << 16)
                 .Reg(uint16_t(r + 5), Float16(l.position[2]))
                 .Reg(uint16_t(r + 6), Fixed13(l.spot[0]) | Fixed13(l.spot[1]) << 16)
                 .Reg(uint16_t(r + 7), Fixed13(l.spot[2]))
-                .Reg(uint16_t(r + 9), l.directional ? 1u
-                                      : l.twoSided  ? 2u
-                                                    : 0u)
+                .Reg(uint16_t(r + 9), (l.directional ? 1u
+                                       : l.twoSided  ? 2u
+                                                     : 0u) |
+                                          (l.geometric0 ? 4u : 0u) | (l.geometric1 ? 8u : 0u))
                 .Reg(uint16_t(r + 0xA), Float20(l.distanceBias))
                 .Reg(uint16_t(r + 0xB), Float20(l.distanceScale));
         }
@@ -293,6 +302,136 @@ TEST_F(LightingTest, APositionalLightLightsNearerFragmentsMore)
     Lights(c, {l}, 0);
     Run(c.Kick());
     EXPECT_GT(Pixel(1, kProbe).r, Pixel(kSide - 2, kProbe).r);
+}
+
+// Specular: the lit secondary colour.
+struct SpecularSetup {
+    LightSetup light;
+    bool distribution0 = true, reflection = true, clampHighlights = false;
+    uint32_t distribution0Input = 0; // N.H
+    uint32_t (*distribution0Table)(uint32_t) = nullptr;
+};
+
+struct SpecularCase {
+    const char* name;
+    SpecularSetup setup;
+    Rgba expected;
+};
+
+// Every entry one half.
+uint32_t Half(uint32_t)
+{
+    return Entry(0.5f, 0.0f);
+}
+
+class SpecularCaseTest : public LightingTest, public ::testing::WithParamInterface<SpecularCase> {};
+
+TEST_P(SpecularCaseTest, LitSecondaryColour)
+{
+    const SpecularSetup& k = GetParam().setup;
+    Commands c = LitQuad(kSrcLitSecondary);
+    Lights(c, {k.light}, 0);
+    uint32_t config1 = 0xFFFFFFFFu;
+    if (k.light.spotOn)
+        config1 &= ~(1u << 8);
+    if (k.distribution0)
+        config1 &= ~(1u << 16);
+    if (k.reflection)
+        config1 &= ~(7u << 20);
+    c.Reg(reg::kLightConfig1, config1)
+        .Reg(reg::kLightConfig0, k.clampHighlights ? 1u << 27 : 0u)
+        .Reg(reg::kLutInputSelect, k.distribution0Input | kSpotInputMinusLP << 8);
+    MakeList();
+    Table(kSpotTable0, Step);
+    Table(kDistribution0Table, k.distribution0Table != nullptr ? k.distribution0Table : Half);
+    Table(kReflectionRedTable, Half);
+    Record(c.Kick());
+    nngxRunCmdlist();
+    for (const host::GpuIssue& issue : host::Gpu().Issues())
+        ADD_FAILURE() << issue.rule << ": " << issue.message;
+    EXPECT_EQ(Pixel(kProbe, kProbe), GetParam().expected);
+}
+
+LightSetup Specular(LightSetup l, uint32_t specular0, uint32_t specular1)
+{
+    l.specular0 = specular0;
+    l.specular1 = specular1;
+    return l;
+}
+
+LightSetup Geometric(LightSetup l)
+{
+    l.geometric0 = true;
+    return l;
+}
+
+SpecularSetup Setup(LightSetup l)
+{
+    SpecularSetup s;
+    s.light = l;
+    return s;
+}
+
+SpecularSetup Without(SpecularSetup s, bool distribution0, bool reflection)
+{
+    s.distribution0 = distribution0;
+    s.reflection = reflection;
+    return s;
+}
+
+SpecularSetup Clamped(SpecularSetup s)
+{
+    s.clampHighlights = true;
+    return s;
+}
+
+SpecularSetup ByLN(SpecularSetup s)
+{
+    s.distribution0Input = kInputLN;
+    s.distribution0Table = Ramp;
+    return s;
+}
+
+const uint32_t kSpecular0 = LightColor(200, 100, 50), kSpecular1 = LightColor(40, 80, 120);
+const std::array<float, 3> kHeadOn{0, 0, 1}, kSixty{0.866f, 0, 0.5f}, kBehind{0, 0, -1};
+
+// The tables read one half unless said; at 60 degrees the geometric
+// factor is N.L / (L.H)^2 = 0.5 / 0.7995 with the probe's view vector.
+INSTANTIATE_TEST_SUITE_P(
+    Fragments, SpecularCaseTest,
+    ::testing::Values(
+        SpecularCase{"Distribution0", Setup(Specular(Directional(kHeadOn), kSpecular0, 0)), {100, 50, 25, 255}},
+        SpecularCase{"Distribution0Off",
+                     Without(Setup(Specular(Directional(kHeadOn), kSpecular0, 0)), false, true),
+                     {200, 100, 50, 255}},
+        SpecularCase{"RedReflectionForEveryChannel",
+                     Setup(Specular(Directional(kHeadOn), 0, kSpecular1)),
+                     {20, 40, 60, 255}},
+        SpecularCase{"ReflectionOff",
+                     Without(Setup(Specular(Directional(kHeadOn), 0, kSpecular1)), true, false),
+                     {40, 80, 120, 255}},
+        SpecularCase{"BothTermsAdd", Setup(Specular(Directional(kHeadOn), kSpecular0, kSpecular1)), {120, 90, 85, 255}},
+        SpecularCase{"Distribution0ByLN", ByLN(Setup(Specular(Directional(kSixty), kSpecular0, 0))), {100, 50, 25, 255}},
+        SpecularCase{"GeometricFactor",
+                     Setup(Geometric(Specular(Directional(kSixty), kSpecular0, 0))),
+                     {63, 31, 16, 255}},
+        SpecularCase{"FromBehindUnclamped", Setup(Specular(Directional(kBehind), kSpecular0, 0)), {100, 50, 25, 255}},
+        SpecularCase{"FromBehindClamped",
+                     Clamped(Setup(Specular(Directional(kBehind), kSpecular0, 0))),
+                     {0, 0, 0, 255}},
+        SpecularCase{"OutsideTheSpot",
+                     Setup(Specular(WithSpot(Above(), {-1, 0, 0}), kSpecular0, kSpecular1)),
+                     {0, 0, 0, 255}}),
+    [](const ::testing::TestParamInfo<SpecularCase>& info) { return std::string(info.param.name); });
+
+TEST_F(LightingTest, ALightingConfigurationOtherThanZeroIsRefused)
+{
+    Commands c = LitQuad(kSrcLitPrimary);
+    Lights(c, {Directional({0, 0, 1})});
+    c.Reg(reg::kLightConfig0, 1u << 4);
+    Run(c.Kick());
+    EXPECT_EQ(Rules(), std::vector<std::string>{"fragment"});
+    EXPECT_EQ(Pixel(kProbe, kProbe), (Rgba{0, 0, 0, 0}));
 }
 
 } // namespace

@@ -318,6 +318,11 @@ bool DecodePipeline(Library& lib, const CommandSource& source, Pipeline& p)
         return false;
     DecodeLighting(lib.state, p.lighting);
     CollectReads(p);
+    if (p.lit && p.lighting.configuration != 0) {
+        Report(lib, "fragment", source.list, source.offset, reg::kLightConfig0,
+               "lighting configuration %u is not supported", p.lighting.configuration);
+        return false;
+    }
     p.depthRead = (p.depthBytes != 0 && (p.depthTest || p.depthWrite)) || p.fog;
     p.plainWrite = !p.fog && !p.alphaTest && (!p.depthTest || p.earlyDepth || p.depthBytes == 0) &&
                    p.colorFormat == kColorRGBA8 && p.colorMask == 0xF && (!p.blend || p.alphaOver);

@@ -100,12 +100,21 @@ struct CombinerStage {
     bool usesConstant;               // a source is the stage's constant
 };
 
+// How a lighting lookup table is read: the input it is indexed by (an
+// input code), through its absolute value or signed, times a scale.
+struct TableInput {
+    uint8_t input = 0;
+    bool absolute = true;
+    float scale = 1.0f;
+};
+
 // A fragment light as the lighting stage reads it (view space, colours 0..1).
 struct Light {
-    float diffuse[3] = {}, ambient[3] = {};
+    float diffuse[3] = {}, ambient[3] = {}, specular0[3] = {}, specular1[3] = {};
     float position[3] = {}; // a directional light: the direction towards it
     float spot[3] = {};     // the spot direction register
     bool directional = false, twoSided = false;
+    bool geometric0 = false, geometric1 = false; // the specular terms take the geometric factor
     float distanceBias = 0, distanceScale = 0;
     const uint32_t* spotTable = nullptr;     // null: no spot attenuation
     const uint32_t* distanceTable = nullptr; // null: no distance attenuation
@@ -113,12 +122,14 @@ struct Light {
 
 struct Lighting {
     bool enabled = false;
-    uint32_t count = 0; // lights evaluated, in permutation order
+    uint32_t configuration = 0; // which lookup tables exist; only 0 is run
+    uint32_t count = 0;         // lights evaluated, in permutation order
     Light lights[gpu::kLights];
     float ambient[3] = {};
-    uint8_t spotInput = 0;
-    bool spotAbsolute = true;
-    float spotScale = 1.0f;
+    TableInput spot, distribution0, reflection;
+    const uint32_t* distribution0Table = nullptr; // null: the term is 1
+    const uint32_t* reflectionTable = nullptr;    // null: the term is 1
+    bool clampHighlights = false; // no specular where N.L is not positive
 };
 
 struct Pipeline {
