@@ -19,9 +19,18 @@
 //   when c22.w != 0, the transform rows c(16 + 2u), c(17 + 2u) applied to
 //   (s, t, 0, 1). The view vector is the negated view position; the
 //   quaternion output carries the view-space normal (v2 as signed bytes).
+// - Webs (7), shadow receivers (9) and decals (12) take world-space points
+//   in v0 through the same model-view and projection rows as meshes. Webs
+//   take texture coordinates from v1 (their colour is a combiner constant;
+//   the colour output is white); decals their colour bytes from v1 and
+//   texture coordinates from v2. A shadow receiver's texture coordinates
+//   come from its point P = (v0, 1): units 0 and 2 (the shadow's own
+//   picture and the rendered shadow) take (c15 . P, c16 . P), unit 1 (the
+//   distance fade) takes (c13 . P, c14 . P); its colour is white.
 // Entry 0 (clears) is filled by the draw recorder directly.
-// Entries 1 (particles), 6 (trails), 7 (webs), 9 (shadow receivers) and 12
-// (decals) are not executed yet: their draws are recorded and checked only.
+// Entries 1 (particles) and 6 (trails) are not executed: their curves are
+// encoded by the particle and trail types' data. Their draws are recorded
+// and checked only.
 #include <cmath>
 #include <cstring>
 
@@ -39,6 +48,7 @@ constexpr uint32_t kQuadMapRow0 = 85, kQuadMapRow1 = 86, kUnitOffset0 = 87;
 constexpr uint32_t kModelViewSelector = 0;
 constexpr uint32_t kProjection = 1;
 constexpr uint32_t kMeshKind = 14;
+constexpr uint32_t kFadeRow0 = 13, kShadowRow0 = 15;
 constexpr uint32_t kTexTransform0 = 16;
 constexpr uint32_t kUvSets = 22;
 constexpr uint32_t kBonePalette = 27;
@@ -168,21 +178,65 @@ void MeshTexcoord(const UniformFile& u, const ShaderInput& in, uint32_t unit, fl
     Set(out, Dot4(u.f[kTexTransform0 + 2 * unit], q), Dot4(u.f[kTexTransform0 + 2 * unit + 1], q), 0.0f, 0.0f);
 }
 
+// The first of the current eye's three model-view rows.
+const float (*ModelView(const UniformFile& u))[kComponents]
+{
+    const uint32_t row = uint32_t(u.f[kModelViewSelector][0]);
+    return u.f + (row > kMaxUniformRow ? kMaxUniformRow : row);
+}
+
+// A point through the model-view rows into view space (view, w = 1) and
+// the projection rows into clip space.
+void ToClip(const UniformFile& u, const float* position, float* view, float* clip)
+{
+    view[3] = 1.0f;
+    Rows3(ModelView(u), position, 1.0f, view);
+    for (uint32_t i = 0; i < 4; ++i)
+        clip[i] = Dot4(u.f[kProjection + i], view);
+}
+
+constexpr float kWhite[kComponents] = {1.0f, 1.0f, 1.0f, 1.0f};
+
+void Web(const UniformFile& u, const ShaderInput& in, ShaderOutput& out)
+{
+    float view[4];
+    ToClip(u, in.v[0], view, out.o[0]);
+    std::memcpy(out.o[1], kWhite, sizeof kWhite);
+    Set(out.o[2], in.v[1][0], in.v[1][1], 0.0f, 0.0f);
+}
+
+void ShadowReceiver(const UniformFile& u, const ShaderInput& in, ShaderOutput& out)
+{
+    float view[4];
+    ToClip(u, in.v[0], view, out.o[0]);
+    std::memcpy(out.o[1], kWhite, sizeof kWhite);
+    const float p[4] = {in.v[0][0], in.v[0][1], in.v[0][2], 1.0f};
+    const float s = Dot4(u.f[kShadowRow0], p), t = Dot4(u.f[kShadowRow0 + 1], p);
+    Set(out.o[2], s, t, 0.0f, 0.0f);
+    Set(out.o[3], 0.0f, 0.0f, 0.0f, 0.0f);
+    Set(out.o[4], Dot4(u.f[kFadeRow0], p), Dot4(u.f[kFadeRow0 + 1], p), 0.0f, 0.0f);
+    Set(out.o[5], s, t, 0.0f, 0.0f);
+}
+
+void Decal(const UniformFile& u, const ShaderInput& in, ShaderOutput& out)
+{
+    float view[4];
+    ToClip(u, in.v[0], view, out.o[0]);
+    ByteColor(in.v[1], out.o[1]);
+    Set(out.o[2], in.v[2][0], in.v[2][1], 0.0f, 0.0f);
+}
+
 void Mesh(const UniformFile& u, const ShaderInput& in, ShaderOutput& out)
 {
     float position[3] = {in.v[0][0], in.v[0][1], in.v[0][2]};
     float normal[3] = {in.v[2][0] * kNormalScale, in.v[2][1] * kNormalScale, in.v[2][2] * kNormalScale};
     if (u.f[kMeshKind][0] != 0.0f)
         Skin(u, in, position, normal);
-    uint32_t modelView = uint32_t(u.f[kModelViewSelector][0]);
-    if (modelView > kMaxUniformRow)
-        modelView = kMaxUniformRow;
-    float view[4] = {0.0f, 0.0f, 0.0f, 1.0f};
-    Rows3(u.f + modelView, position, 1.0f, view);
-    for (uint32_t i = 0; i < 4; ++i)
-        out.o[0][i] = Dot4(u.f[kProjection + i], view);
+    float view[4];
+    ToClip(u, position, view, out.o[0]);
+    const float (*modelView)[kComponents] = ModelView(u);
     float viewNormal[3];
-    Rows3(u.f + modelView, normal, 0.0f, viewNormal);
+    Rows3(modelView, normal, 0.0f, viewNormal);
     const float length = std::sqrt(Dot3(viewNormal, viewNormal));
     const float scale = length > 0.0f ? 1.0f / length : 0.0f;
     Set(out.o[1], viewNormal[0] * scale, viewNormal[1] * scale, viewNormal[2] * scale, 0.0f);
@@ -194,8 +248,8 @@ void Mesh(const UniformFile& u, const ShaderInput& in, ShaderOutput& out)
 
 // Entry 0, the clears, is carried out by the draw recorder as a fill.
 constexpr EntryFunction kEntries[kEntryCount] = {
-    nullptr, nullptr, HudText, HudTwoTextures, HudBackground, Mesh,    nullptr,
-    nullptr, Resolve, nullptr, PostEffect,     Movie,         nullptr,
+    nullptr, nullptr, HudText, HudTwoTextures, HudBackground, Mesh,  nullptr,
+    Web,     Resolve, ShadowReceiver, PostEffect,     Movie,         Decal,
 };
 
 } // namespace
