@@ -3,7 +3,8 @@
 // two-sided N.L, global and per-light ambient, spot and distance
 // attenuation through their lookup tables, the clamp of the sum; the
 // specular terms through the distribution and reflection tables, the
-// geometric factor and the highlight clamp.
+// geometric factor and the highlight clamp; normal maps in the tangent
+// frame of the vertices' normal and tangent.
 #include <cmath>
 #include <cstring>
 
@@ -27,6 +28,7 @@ struct LitVertex {
     float x, y, z;
     uint8_t color[4];
     int8_t normal[4];
+    int8_t tangent[4];
 };
 
 uint32_t FloatBits(float v)
@@ -91,7 +93,8 @@ protected:
     // A quad over a kSide x kSide viewport at view z = -0.5 facing +z,
     // drawn by the mesh entry (identity model-view, orthographic) with
     // combiner stage 0 replacing with the given source.
-    Commands LitQuad(uint32_t source, std::array<int8_t, 3> normal = {0, 0, 127})
+    Commands LitQuad(uint32_t source, std::array<int8_t, 3> normal = {0, 0, 127},
+                     std::array<int8_t, 3> tangent = {127, 0, 0})
     {
         Commands c =
             Base(kEntryMesh, {kMapPosition, kMapQuaternion, kMapColor, kMapTex0, kMapTex1, kMapTex2, kMapView});
@@ -102,8 +105,13 @@ protected:
         SetStage(c, 0, Sources(source));
         std::vector<LitVertex> quad;
         for (const auto& [x, y] : {std::pair{1.0f, 1.0f}, {1.0f, -1.0f}, {-1.0f, 1.0f}, {-1.0f, -1.0f}})
-            quad.push_back({x, y, kQuadZ, {255, 255, 255, 255}, {normal[0], normal[1], normal[2], 0}});
-        Vertices(c, {kFloat3, kUByte4, kSByte4}, quad, {0, 1, 2, 3});
+            quad.push_back({x,
+                            y,
+                            kQuadZ,
+                            {255, 255, 255, 255},
+                            {normal[0], normal[1], normal[2], 0},
+                            {tangent[0], tangent[1], tangent[2], 0}});
+        Vertices(c, {kFloat3, kUByte4, kSByte4, kSByte4}, quad, {0, 1, 2, 3});
         return c;
     }
 
@@ -433,5 +441,61 @@ TEST_F(LightingTest, ALightingConfigurationOtherThanZeroIsRefused)
     EXPECT_EQ(Rules(), std::vector<std::string>{"fragment"});
     EXPECT_EQ(Pixel(kProbe, kProbe), (Rgba{0, 0, 0, 0}));
 }
+
+// Normal maps: a texture whose every texel holds one vector, bound to a
+// unit no combiner stage reads.
+struct NormalMapCase {
+    const char* name;
+    uint32_t format;             // RGBA8 (0) or HiLo8 (6)
+    std::array<uint8_t, 3> texel; // x, y, z as bytes (z unused by HiLo8)
+    std::array<int8_t, 3> tangent;
+    uint32_t bumpMode;
+    bool keepZ;
+    Rgba expected;
+};
+
+class NormalMapCaseTest : public LightingTest, public ::testing::WithParamInterface<NormalMapCase> {};
+
+constexpr uint32_t kBumpUnit = 1;
+constexpr uint32_t kFormatHiLo8 = 6;
+
+TEST_P(NormalMapCaseTest, LitPrimaryColour)
+{
+    const NormalMapCase& k = GetParam();
+    Commands c = LitQuad(kSrcLitPrimary, {0, 0, 127}, k.tangent);
+    // The light 60 degrees over +x: unmapped N.L is 0.5.
+    Lights(c, {Directional({0.866f, 0, 0.5f})});
+    const uint32_t texelBytes = k.format == kFormatHiLo8 ? 2 : 4;
+    auto* texture = static_cast<uint8_t*>(Allocate(NNGX_AREA_DEVICE_MEMORY, 0, 0, GLsizei(64 * texelBytes)));
+    for (uint32_t i = 0; i < 64; ++i) {
+        uint8_t* t = texture + i * texelBytes;
+        if (k.format == kFormatHiLo8) {
+            t[0] = k.texel[0], t[1] = k.texel[1];
+        } else {
+            t[0] = k.texel[0], t[1] = k.texel[1], t[2] = k.texel[2], t[3] = 255;
+        }
+    }
+    Texture(c, kBumpUnit, texture, 8, 8, k.format);
+    c.Reg(reg::kLightConfig0, kBumpUnit << 22 | k.bumpMode << 28 | (k.keepZ ? 1u << 30 : 0u));
+    Run(c.Kick());
+    for (const host::GpuIssue& issue : host::Gpu().Issues())
+        ADD_FAILURE() << issue.rule << ": " << issue.message;
+    EXPECT_EQ(Pixel(kProbe, kProbe), k.expected);
+}
+
+// The map's vector (0.867, 0.004, 0.498) points 60 degrees over the
+// tangent: along the tangent +x it faces the light (N.L near 1), along +y
+// it is a quarter turn away from it (N.L near 0.25).
+INSTANTIATE_TEST_SUITE_P(
+    Fragments, NormalMapCaseTest,
+    ::testing::Values(
+        NormalMapCase{"TangentAlongX", 0, {238, 128, 191}, {127, 0, 0}, 1, false, {210, 120, 80, 255}},
+        NormalMapCase{"TangentAlongY", 0, {238, 128, 191}, {0, 127, 0}, 1, false, {59, 45, 42, 255}},
+        NormalMapCase{"TangentBentTowardsTheNormal", 0, {238, 128, 191}, {90, 0, 90}, 1, false, {210, 120, 80, 255}},
+        NormalMapCase{"HiLoZRecomputed", kFormatHiLo8, {238, 128, 0}, {127, 0, 0}, 1, false, {210, 120, 80, 255}},
+        // z kept: the format's zero blue channel reads -1, N.L is 0.19.
+        NormalMapCase{"HiLoZKept", kFormatHiLo8, {238, 128, 0}, {127, 0, 0}, 1, true, {48, 39, 39, 255}},
+        NormalMapCase{"BumpModeOff", 0, {238, 128, 191}, {127, 0, 0}, 0, false, {110, 70, 55, 255}}),
+    [](const ::testing::TestParamInfo<NormalMapCase>& info) { return std::string(info.param.name); });
 
 } // namespace

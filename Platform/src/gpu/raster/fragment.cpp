@@ -362,7 +362,8 @@ void ShadeRun(const Pipeline& p, const FragmentRun& run)
     static const RunColor kWhite = UniformColor(kColorMax), kBlack = UniformColor(0);
     CombinerInputs in{n, &primary, &kWhite, &kBlack, {&textures[0], &textures[1], &textures[2]}, &kBlack};
     if (p.lit) {
-        LightRun(p, run, lightPrimary, lightSecondary);
+        const Lighting& lit = p.lighting;
+        LightRun(p, run, lit.normalMap ? &textures[lit.bumpUnit] : nullptr, lightPrimary, lightSecondary);
         in.lightPrimary = &lightPrimary;
         in.lightSecondary = &lightSecondary;
     }

@@ -16,8 +16,12 @@
 // positive. Tables are numbered like their input selectors: D0 is table 0,
 // reflection R table 4.
 //
-// Geometry is in view space. The normal is the interpolated normal output
-// of the vertex stage (which carries the view-space normal), renormalised;
+// Geometry is in view space. The normal is the interpolated quaternion
+// output of the vertex stage (the rotation of the tangent frame into view
+// space), renormalised, applied to the frame's z axis, or with a normal
+// map to the map's vector: texel channels r, g, b as x, y, z in -1..1
+// (byte * 2 / 255 - 1), z recomputed as sqrt(1 - x^2 - y^2) unless
+// configuration 0 turns that off;
 // the fragment's view vector points from it to the eye, so the fragment
 // sits at minus the view vector. A positional light's vector runs from
 // the fragment to the light's position; a directional light's position
@@ -63,6 +67,8 @@ constexpr uint32_t kLightSpecular0 = 0, kLightSpecular1 = 1;
 // Configuration 0: lookup-table layout and the highlight clamp.
 constexpr uint32_t kConfigurationShift = 4, kConfigurationBits = 0xF;
 constexpr uint32_t kClampHighlights = 1u << 27;
+constexpr uint32_t kBumpUnitShift = 22, kBumpUnitBits = 0x3, kBumpModeShift = 28, kBumpModeBits = 0x3;
+constexpr uint32_t kKeepBumpZ = 1u << 30;
 // Configuration 1: set when D0 / the reflection tables are off.
 constexpr uint32_t kDistribution0Off = 1u << 16, kReflectionOffShift = 20;
 // Table numbers; a table's place in the selector registers.
@@ -205,6 +211,9 @@ void DecodeLighting(const host::GpuState& s, Lighting& l)
     const uint32_t config0 = s.regs[reg::kLightConfig0];
     l.configuration = (config0 >> kConfigurationShift) & kConfigurationBits;
     l.clampHighlights = (config0 & kClampHighlights) != 0;
+    l.bumpMode = (config0 >> kBumpModeShift) & kBumpModeBits;
+    l.bumpUnit = std::min((config0 >> kBumpUnitShift) & kBumpUnitBits, kTextureUnits - 1);
+    l.recomputeZ = (config0 & kKeepBumpZ) == 0;
     l.spot = DecodeInput(s, kSpotSelector);
     l.distribution0 = DecodeInput(s, kDistribution0Selector);
     l.reflection = DecodeInput(s, kReflectionRedSelector);
@@ -292,15 +301,53 @@ void LightFragment(const Lighting& lit, const float* normal, const float* view, 
 
 } // namespace
 
-void LightRun(const Pipeline& p, const FragmentRun& run, RunColor& primary, RunColor& secondary)
+namespace {
+
+// v rotated by the unit quaternion q (x, y, z, w).
+void Rotate(const float* q, const float* v, float* out)
+{
+    // out = v + 2w (q x v) + 2 q x (q x v)
+    const float c[3] = {q[1] * v[2] - q[2] * v[1], q[2] * v[0] - q[0] * v[2], q[0] * v[1] - q[1] * v[0]};
+    const float cc[3] = {q[1] * c[2] - q[2] * c[1], q[2] * c[0] - q[0] * c[2], q[0] * c[1] - q[1] * c[0]};
+    for (uint32_t i = 0; i < 3; ++i)
+        out[i] = v[i] + 2.0f * (q[3] * c[i] + cc[i]);
+}
+
+// The fragment's normal in the tangent frame: the frame's z axis, or the
+// normal map's vector.
+void TangentNormal(const Lighting& lit, const RunColor* bump, uint32_t k, float* m)
+{
+    if (bump == nullptr) {
+        m[0] = m[1] = 0.0f;
+        m[2] = 1.0f;
+        return;
+    }
+    for (uint32_t c = 0; c < 3; ++c)
+        m[c] = float(bump->c[c][k]) * (2.0f * kByte) - 1.0f;
+    if (lit.recomputeZ)
+        m[2] = std::sqrt(std::max(0.0f, 1.0f - m[0] * m[0] - m[1] * m[1]));
+}
+
+} // namespace
+
+void LightRun(const Pipeline& p, const FragmentRun& run, const RunColor* bump, RunColor& primary,
+              RunColor& secondary)
 {
     const Lighting& lit = p.lighting;
     for (uint32_t k = 0; k < run.count; ++k) {
-        float normal[3], view[3], color[2][3];
-        for (uint32_t c = 0; c < 3; ++c) {
-            normal[c] = run.varyings[p.normalSlot + c][k];
+        float q[4], m[3], normal[3], view[3], color[2][3];
+        for (uint32_t c = 0; c < kComponents; ++c)
+            q[c] = run.varyings[p.normalSlot + c][k];
+        const float length = std::sqrt(q[0] * q[0] + q[1] * q[1] + q[2] * q[2] + q[3] * q[3]);
+        for (uint32_t c = 0; c < kComponents; ++c)
+            q[c] = length > 0.0f ? q[c] / length : 0.0f;
+        TangentNormal(lit, bump, k, m);
+        Rotate(q, m, normal);
+        // A zero quaternion (no normal) leaves no normal either.
+        if (length == 0.0f)
+            std::fill(normal, normal + 3, 0.0f);
+        for (uint32_t c = 0; c < 3; ++c)
             view[c] = run.varyings[p.viewSlot + c][k];
-        }
         LightFragment(lit, normal, view, color[0], color[1]);
         for (uint32_t c = 0; c < 3; ++c) {
             primary.c[c][k] = ToByte(color[0][c]);

@@ -120,6 +120,9 @@ struct Light {
     const uint32_t* distanceTable = nullptr; // null: no distance attenuation
 };
 
+// Bump modes: the normal map is the one run.
+constexpr uint32_t kBumpNormalMap = 1;
+
 struct Lighting {
     bool enabled = false;
     uint32_t configuration = 0; // which lookup tables exist; only 0 is run
@@ -130,6 +133,12 @@ struct Lighting {
     const uint32_t* distribution0Table = nullptr; // null: the term is 1
     const uint32_t* reflectionTable = nullptr;    // null: the term is 1
     bool clampHighlights = false; // no specular where N.L is not positive
+    // Normal mapping: the normal comes from the bump unit's texture, in the
+    // tangent frame; z is recomputed from x and y unless told not to.
+    bool normalMap = false;
+    uint32_t bumpUnit = 0;
+    bool recomputeZ = false;
+    uint32_t bumpMode = 0; // 0 none, 1 normal map; others are not run
 };
 
 struct Pipeline {
@@ -302,8 +311,10 @@ void SampleRun(const TextureUnit& unit, const FragmentRun& run, uint32_t slot, u
                RunColor& out);
 // Decodes the fragment-lighting registers and tables.
 void DecodeLighting(const host::GpuState& state, Lighting& lighting);
-// The lit primary and secondary colours of every pixel of a run.
-void LightRun(const Pipeline& p, const FragmentRun& run, RunColor& primary, RunColor& secondary);
+// The lit primary and secondary colours of every pixel of a run; bump is
+// the bump unit's texture when a normal map is used.
+void LightRun(const Pipeline& p, const FragmentRun& run, const RunColor* bump, RunColor& primary,
+              RunColor& secondary);
 // Decodes texel (x, y) (y from the bottom) of a level into RGBA bytes.
 void DecodeTexel(const uint8_t* level, uint32_t width, uint32_t height, uint32_t format, uint32_t x, uint32_t y,
                  uint8_t out[4]);
