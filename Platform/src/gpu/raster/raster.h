@@ -268,7 +268,7 @@ struct FragmentRun {
 constexpr int32_t kColorMax = 255;
 constexpr int32_t kColorHalf = 128;
 
-// x / 255 rounded, for x a product of two bytes (or a sum of two such).
+// x / 255 rounded down, for x a product of two bytes (or a sum of two such).
 inline int32_t Div255(int32_t x)
 {
     return (x + 1 + ((x + 1) >> 8)) >> 8;
