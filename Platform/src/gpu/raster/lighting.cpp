@@ -21,9 +21,8 @@
 // space), renormalised, applied to the frame's z axis, or with a normal
 // map to the map's vector: texel channels r, g, b as x, y, z in -1..1
 // (byte * 2 / 255 - 1), z recomputed as sqrt(1 - x^2 - y^2) unless
-// configuration 0 turns that off;
-// the fragment's view vector points from it to the eye, so the fragment
-// sits at minus the view vector. A positional light's vector runs from
+// configuration 0 turns that off. The fragment's view vector points from
+// it to the eye, so the fragment sits at minus the view vector. A positional light's vector runs from
 // the fragment to the light's position; a directional light's position
 // register holds the direction towards the light.
 //
