@@ -155,6 +155,12 @@ protected:
             .Reg(reg::kLutInputScale, 0);
     }
 
+    static void ExpectNoIssues()
+    {
+        for (const host::GpuIssue& issue : host::Gpu().Issues())
+            ADD_FAILURE() << issue.rule << ": " << issue.message;
+    }
+
     // Records a lookup table's upload in the bound list, half a table per
     // request.
     static void Table(uint32_t table, uint32_t (*entry)(uint32_t))
@@ -203,8 +209,7 @@ TEST_P(LightingCaseTest, LitPrimaryColour)
     }
     Record(c.Kick());
     nngxRunCmdlist();
-    for (const host::GpuIssue& issue : host::Gpu().Issues())
-        ADD_FAILURE() << issue.rule << ": " << issue.message;
+    ExpectNoIssues();
     EXPECT_EQ(Pixel(kProbe, kProbe), k.expected);
 }
 
@@ -355,8 +360,7 @@ TEST_P(SpecularCaseTest, LitSecondaryColour)
     Table(kReflectionRedTable, Half);
     Record(c.Kick());
     nngxRunCmdlist();
-    for (const host::GpuIssue& issue : host::Gpu().Issues())
-        ADD_FAILURE() << issue.rule << ": " << issue.message;
+    ExpectNoIssues();
     EXPECT_EQ(Pixel(kProbe, kProbe), GetParam().expected);
 }
 
@@ -478,8 +482,7 @@ TEST_P(NormalMapCaseTest, LitPrimaryColour)
     Texture(c, kBumpUnit, texture, 8, 8, k.format);
     c.Reg(reg::kLightConfig0, kBumpUnit << 22 | k.bumpMode << 28 | (k.keepZ ? 1u << 30 : 0u));
     Run(c.Kick());
-    for (const host::GpuIssue& issue : host::Gpu().Issues())
-        ADD_FAILURE() << issue.rule << ": " << issue.message;
+    ExpectNoIssues();
     EXPECT_EQ(Pixel(kProbe, kProbe), k.expected);
 }
 
