@@ -1,7 +1,10 @@
 // Fragment lighting on a lit quad: the mesh entry's view-space normal and
 // view vector, lights read through the permutation, diffuse with one- and
 // two-sided N.L, global and per-light ambient, spot and distance
-// attenuation through their lookup tables, the clamp of the sum.
+// attenuation through their lookup tables, the clamp of the sum; the
+// specular terms through the distribution and reflection tables, the
+// geometric factor and the highlight clamp; normal maps in the tangent
+// frame of the vertices' normal and tangent.
 #include <cmath>
 #include <cstring>
 
@@ -18,11 +21,14 @@ constexpr float kQuadZ = -0.5f;
 constexpr uint32_t kSrcLitPrimary = 1, kSrcLitSecondary = 2;
 constexpr uint32_t kSpotInputMinusLP = 4;
 constexpr uint32_t kSpotTable0 = 8, kDistanceTable0 = 16;
+constexpr uint32_t kDistribution0Table = 0, kReflectionRedTable = 4;
+constexpr uint32_t kInputLN = 3;
 
 struct LitVertex {
     float x, y, z;
     uint8_t color[4];
     int8_t normal[4];
+    int8_t tangent[4];
 };
 
 uint32_t FloatBits(float v)
@@ -76,6 +82,8 @@ struct LightSetup {
     std::array<float, 3> position{0, 0, 1}; // directional: towards the light
     std::array<float, 3> spot{0, 0, 0};     // the spot direction register
     uint32_t diffuse = LightColor(200, 100, 50), ambient = 0;
+    uint32_t specular0 = 0, specular1 = 0;
+    bool geometric0 = false, geometric1 = false;
     bool spotOn = false, distanceOn = false;
     float distanceScale = 1.0f, distanceBias = 0.0f;
 };
@@ -85,7 +93,8 @@ protected:
     // A quad over a kSide x kSide viewport at view z = -0.5 facing +z,
     // drawn by the mesh entry (identity model-view, orthographic) with
     // combiner stage 0 replacing with the given source.
-    Commands LitQuad(uint32_t source, std::array<int8_t, 3> normal = {0, 0, 127})
+    Commands LitQuad(uint32_t source, std::array<int8_t, 3> normal = {0, 0, 127},
+                     std::array<int8_t, 3> tangent = {127, 0, 0})
     {
         Commands c =
             Base(kEntryMesh, {kMapPosition, kMapQuaternion, kMapColor, kMapTex0, kMapTex1, kMapTex2, kMapView});
@@ -96,8 +105,13 @@ protected:
         SetStage(c, 0, Sources(source));
         std::vector<LitVertex> quad;
         for (const auto& [x, y] : {std::pair{1.0f, 1.0f}, {1.0f, -1.0f}, {-1.0f, 1.0f}, {-1.0f, -1.0f}})
-            quad.push_back({x, y, kQuadZ, {255, 255, 255, 255}, {normal[0], normal[1], normal[2], 0}});
-        Vertices(c, {kFloat3, kUByte4, kSByte4}, quad, {0, 1, 2, 3});
+            quad.push_back({x,
+                            y,
+                            kQuadZ,
+                            {255, 255, 255, 255},
+                            {normal[0], normal[1], normal[2], 0},
+                            {tangent[0], tangent[1], tangent[2], 0}});
+        Vertices(c, {kFloat3, kUByte4, kSByte4, kSByte4}, quad, {0, 1, 2, 3});
         return c;
     }
 
@@ -115,15 +129,18 @@ protected:
             if (l.distanceOn)
                 config1 &= ~(1u << (24 + l.slot));
             const uint16_t r = uint16_t(reg::kLight0 + reg::kLightStride * l.slot);
-            c.Reg(uint16_t(r + 2), l.diffuse)
+            c.Reg(uint16_t(r + 0), l.specular0)
+                .Reg(uint16_t(r + 1), l.specular1)
+                .Reg(uint16_t(r + 2), l.diffuse)
                 .Reg(uint16_t(r + 3), l.ambient)
                 .Reg(uint16_t(r + 4), Float16(l.position[0]) | Float16(l.position[1]) << 16)
                 .Reg(uint16_t(r + 5), Float16(l.position[2]))
                 .Reg(uint16_t(r + 6), Fixed13(l.spot[0]) | Fixed13(l.spot[1]) << 16)
                 .Reg(uint16_t(r + 7), Fixed13(l.spot[2]))
-                .Reg(uint16_t(r + 9), l.directional ? 1u
-                                      : l.twoSided  ? 2u
-                                                    : 0u)
+                .Reg(uint16_t(r + 9), (l.directional ? 1u
+                                       : l.twoSided  ? 2u
+                                                     : 0u) |
+                                          (l.geometric0 ? 4u : 0u) | (l.geometric1 ? 8u : 0u))
                 .Reg(uint16_t(r + 0xA), Float20(l.distanceBias))
                 .Reg(uint16_t(r + 0xB), Float20(l.distanceScale));
         }
@@ -136,6 +153,12 @@ protected:
             .Reg(reg::kLutInputSelect, kSpotInputMinusLP << 8)
             .Reg(reg::kLutAbsInput, 0)
             .Reg(reg::kLutInputScale, 0);
+    }
+
+    static void ExpectNoIssues()
+    {
+        for (const host::GpuIssue& issue : host::Gpu().Issues())
+            ADD_FAILURE() << issue.rule << ": " << issue.message;
     }
 
     // Records a lookup table's upload in the bound list, half a table per
@@ -186,8 +209,7 @@ TEST_P(LightingCaseTest, LitPrimaryColour)
     }
     Record(c.Kick());
     nngxRunCmdlist();
-    for (const host::GpuIssue& issue : host::Gpu().Issues())
-        ADD_FAILURE() << issue.rule << ": " << issue.message;
+    ExpectNoIssues();
     EXPECT_EQ(Pixel(kProbe, kProbe), k.expected);
 }
 
@@ -294,5 +316,189 @@ TEST_F(LightingTest, APositionalLightLightsNearerFragmentsMore)
     Run(c.Kick());
     EXPECT_GT(Pixel(1, kProbe).r, Pixel(kSide - 2, kProbe).r);
 }
+
+// Specular: the lit secondary colour.
+struct SpecularSetup {
+    LightSetup light;
+    bool distribution0 = true, reflection = true, clampHighlights = false;
+    uint32_t distribution0Input = 0; // N.H
+    uint32_t (*distribution0Table)(uint32_t) = nullptr;
+};
+
+struct SpecularCase {
+    const char* name;
+    SpecularSetup setup;
+    Rgba expected;
+};
+
+// Every entry one half.
+uint32_t Half(uint32_t)
+{
+    return Entry(0.5f, 0.0f);
+}
+
+class SpecularCaseTest : public LightingTest, public ::testing::WithParamInterface<SpecularCase> {};
+
+TEST_P(SpecularCaseTest, LitSecondaryColour)
+{
+    const SpecularSetup& k = GetParam().setup;
+    Commands c = LitQuad(kSrcLitSecondary);
+    Lights(c, {k.light}, 0);
+    uint32_t config1 = 0xFFFFFFFFu;
+    if (k.light.spotOn)
+        config1 &= ~(1u << 8);
+    if (k.distribution0)
+        config1 &= ~(1u << 16);
+    if (k.reflection)
+        config1 &= ~(7u << 20);
+    c.Reg(reg::kLightConfig1, config1)
+        .Reg(reg::kLightConfig0, k.clampHighlights ? 1u << 27 : 0u)
+        .Reg(reg::kLutInputSelect, k.distribution0Input | kSpotInputMinusLP << 8);
+    MakeList();
+    Table(kSpotTable0, Step);
+    Table(kDistribution0Table, k.distribution0Table != nullptr ? k.distribution0Table : Half);
+    Table(kReflectionRedTable, Half);
+    Record(c.Kick());
+    nngxRunCmdlist();
+    ExpectNoIssues();
+    EXPECT_EQ(Pixel(kProbe, kProbe), GetParam().expected);
+}
+
+LightSetup Specular(LightSetup l, uint32_t specular0, uint32_t specular1)
+{
+    l.specular0 = specular0;
+    l.specular1 = specular1;
+    return l;
+}
+
+LightSetup Geometric(LightSetup l)
+{
+    l.geometric0 = true;
+    return l;
+}
+
+SpecularSetup Setup(LightSetup l)
+{
+    SpecularSetup s;
+    s.light = l;
+    return s;
+}
+
+SpecularSetup Without(SpecularSetup s, bool distribution0, bool reflection)
+{
+    s.distribution0 = distribution0;
+    s.reflection = reflection;
+    return s;
+}
+
+SpecularSetup Clamped(SpecularSetup s)
+{
+    s.clampHighlights = true;
+    return s;
+}
+
+SpecularSetup ByLN(SpecularSetup s)
+{
+    s.distribution0Input = kInputLN;
+    s.distribution0Table = Ramp;
+    return s;
+}
+
+const uint32_t kSpecular0 = LightColor(200, 100, 50), kSpecular1 = LightColor(40, 80, 120);
+const std::array<float, 3> kHeadOn{0, 0, 1}, kSixty{0.866f, 0, 0.5f}, kBehind{0, 0, -1};
+
+// The tables read one half unless said; at 60 degrees the geometric
+// factor is N.L / (L.H)^2 = 0.5 / 0.7995 with the probe's view vector.
+INSTANTIATE_TEST_SUITE_P(
+    Fragments, SpecularCaseTest,
+    ::testing::Values(
+        SpecularCase{"Distribution0", Setup(Specular(Directional(kHeadOn), kSpecular0, 0)), {100, 50, 25, 255}},
+        SpecularCase{"Distribution0Off",
+                     Without(Setup(Specular(Directional(kHeadOn), kSpecular0, 0)), false, true),
+                     {200, 100, 50, 255}},
+        SpecularCase{"RedReflectionForEveryChannel",
+                     Setup(Specular(Directional(kHeadOn), 0, kSpecular1)),
+                     {20, 40, 60, 255}},
+        SpecularCase{"ReflectionOff",
+                     Without(Setup(Specular(Directional(kHeadOn), 0, kSpecular1)), true, false),
+                     {40, 80, 120, 255}},
+        SpecularCase{"BothTermsAdd", Setup(Specular(Directional(kHeadOn), kSpecular0, kSpecular1)), {120, 90, 85, 255}},
+        SpecularCase{"Distribution0ByLN", ByLN(Setup(Specular(Directional(kSixty), kSpecular0, 0))), {100, 50, 25, 255}},
+        SpecularCase{"GeometricFactor",
+                     Setup(Geometric(Specular(Directional(kSixty), kSpecular0, 0))),
+                     {63, 31, 16, 255}},
+        SpecularCase{"FromBehindUnclamped", Setup(Specular(Directional(kBehind), kSpecular0, 0)), {100, 50, 25, 255}},
+        SpecularCase{"FromBehindClamped",
+                     Clamped(Setup(Specular(Directional(kBehind), kSpecular0, 0))),
+                     {0, 0, 0, 255}},
+        SpecularCase{"OutsideTheSpot",
+                     Setup(Specular(WithSpot(Above(), {-1, 0, 0}), kSpecular0, kSpecular1)),
+                     {0, 0, 0, 255}}),
+    [](const ::testing::TestParamInfo<SpecularCase>& info) { return std::string(info.param.name); });
+
+TEST_F(LightingTest, ALightingConfigurationOtherThanZeroIsRefused)
+{
+    Commands c = LitQuad(kSrcLitPrimary);
+    Lights(c, {Directional({0, 0, 1})});
+    c.Reg(reg::kLightConfig0, 1u << 4);
+    Run(c.Kick());
+    EXPECT_EQ(Rules(), std::vector<std::string>{"fragment"});
+    EXPECT_EQ(Pixel(kProbe, kProbe), (Rgba{0, 0, 0, 0}));
+}
+
+// Normal maps: a texture whose every texel holds one vector, bound to a
+// unit no combiner stage reads.
+struct NormalMapCase {
+    const char* name;
+    uint32_t format;             // RGBA8 (0) or HiLo8 (6)
+    std::array<uint8_t, 3> texel; // x, y, z as bytes (z unused by HiLo8)
+    std::array<int8_t, 3> tangent;
+    uint32_t bumpMode;
+    bool keepZ;
+    Rgba expected;
+};
+
+class NormalMapCaseTest : public LightingTest, public ::testing::WithParamInterface<NormalMapCase> {};
+
+constexpr uint32_t kBumpUnit = 1;
+constexpr uint32_t kFormatHiLo8 = 6;
+
+TEST_P(NormalMapCaseTest, LitPrimaryColour)
+{
+    const NormalMapCase& k = GetParam();
+    Commands c = LitQuad(kSrcLitPrimary, {0, 0, 127}, k.tangent);
+    // The light 60 degrees over +x: unmapped N.L is 0.5.
+    Lights(c, {Directional({0.866f, 0, 0.5f})});
+    const uint32_t texelBytes = k.format == kFormatHiLo8 ? 2 : 4;
+    auto* texture = static_cast<uint8_t*>(Allocate(NNGX_AREA_DEVICE_MEMORY, 0, 0, GLsizei(64 * texelBytes)));
+    for (uint32_t i = 0; i < 64; ++i) {
+        uint8_t* t = texture + i * texelBytes;
+        if (k.format == kFormatHiLo8) {
+            t[0] = k.texel[0], t[1] = k.texel[1];
+        } else {
+            t[0] = k.texel[0], t[1] = k.texel[1], t[2] = k.texel[2], t[3] = 255;
+        }
+    }
+    Texture(c, kBumpUnit, texture, 8, 8, k.format);
+    c.Reg(reg::kLightConfig0, kBumpUnit << 22 | k.bumpMode << 28 | (k.keepZ ? 1u << 30 : 0u));
+    Run(c.Kick());
+    ExpectNoIssues();
+    EXPECT_EQ(Pixel(kProbe, kProbe), k.expected);
+}
+
+// The map's vector (0.867, 0.004, 0.498) points 60 degrees over the
+// tangent: along the tangent +x it faces the light (N.L near 1), along +y
+// it is a quarter turn away from it (N.L near 0.25).
+INSTANTIATE_TEST_SUITE_P(
+    Fragments, NormalMapCaseTest,
+    ::testing::Values(
+        NormalMapCase{"TangentAlongX", 0, {238, 128, 191}, {127, 0, 0}, 1, false, {210, 120, 80, 255}},
+        NormalMapCase{"TangentAlongY", 0, {238, 128, 191}, {0, 127, 0}, 1, false, {59, 45, 42, 255}},
+        NormalMapCase{"TangentBentTowardsTheNormal", 0, {238, 128, 191}, {90, 0, 90}, 1, false, {210, 120, 80, 255}},
+        NormalMapCase{"HiLoZRecomputed", kFormatHiLo8, {238, 128, 0}, {127, 0, 0}, 1, false, {210, 120, 80, 255}},
+        // z kept: the format's zero blue channel reads -1, N.L is 0.19.
+        NormalMapCase{"HiLoZKept", kFormatHiLo8, {238, 128, 0}, {127, 0, 0}, 1, true, {48, 39, 39, 255}},
+        NormalMapCase{"BumpModeOff", 0, {238, 128, 191}, {127, 0, 0}, 0, false, {110, 70, 55, 255}}),
+    [](const ::testing::TestParamInfo<NormalMapCase>& info) { return std::string(info.param.name); });
 
 } // namespace

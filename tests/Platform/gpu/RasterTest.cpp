@@ -262,6 +262,43 @@ const BlendCase kBlendCases[] = {
 INSTANTIATE_TEST_SUITE_P(Equations, BlendModes, ::testing::ValuesIn(kBlendCases),
                          [](const ::testing::TestParamInfo<BlendCase>& info) { return std::string(info.param.name); });
 
+// Source and destination differ in every column, and the quad starts and
+// ends off a multiple of four columns: each pixel blends with its own.
+TEST_F(ScreenDrawTest, SourceAlphaOverBlendsEachPixelWithItsOwnDestination)
+{
+    constexpr uint32_t kFirst = 3, kWidth = 8, kRow = 2;
+    auto source = [](uint32_t i) {
+        return Rgba{uint8_t(20 + 25 * i), uint8_t(200 - 20 * i), uint8_t(30 * i), uint8_t(40 + 25 * i)};
+    };
+    auto destination = [](uint32_t x) { return Rgba{uint8_t(10 * x), uint8_t(255 - 10 * x), uint8_t(7 * x), 255}; };
+    std::vector<Rgba> texels;
+    for (uint32_t y = 0; y < kWidth; ++y)
+        for (uint32_t x = 0; x < kWidth; ++x)
+            texels.push_back(source(x));
+    for (uint32_t x = 0; x < kSide; ++x) {
+        const Rgba d = destination(x);
+        uint8_t* p = mColor + gpu::TiledOffset(x, gpu::MemoryRow(kRow, kTargetHeight), kTargetWidth * 32, 4);
+        p[0] = d.r, p[1] = d.g, p[2] = d.b, p[3] = d.a;
+    }
+    Commands c = Base(kEntryHudText, {kMapPosition, kMapColor, kMapTex0});
+    Viewport(c, kFirst, 0, kWidth, kWidth);
+    Vertices(c, {kFloat2, kUByte4, kFloat2}, Quad({255, 255, 255, 255}), {0, 1, 2, 3});
+    Texture(c, 0, TiledRgba8(texels, kWidth, kWidth), kWidth, kWidth, gpu::kTexRGBA8);
+    SetStage(c, 0, Sources(kSrcTexture0));
+    Blend(c, kSrcAlpha, kOneMinusSrcAlpha);
+    Run(c.Kick());
+    auto over = [](uint8_t s, uint8_t d, uint8_t a) { return uint8_t((s * a + d * (255 - a)) / 255); };
+    for (uint32_t x = 0; x < kSide; ++x) {
+        Rgba expected = destination(x);
+        if (x >= kFirst && x < kFirst + kWidth) {
+            const Rgba s = source(x - kFirst);
+            expected = {over(s.r, expected.r, s.a), over(s.g, expected.g, s.a), over(s.b, expected.b, s.a),
+                        over(s.a, expected.a, s.a)};
+        }
+        EXPECT_EQ(Pixel(x, kRow), expected) << "column " << x;
+    }
+}
+
 TEST_F(ScreenDrawTest, TheAlphaTestDropsFragmentsThatFailIt)
 {
     std::vector<HudVertex> quad = Quad({50, 60, 70, 0});

@@ -44,7 +44,8 @@ std::vector<DvlbEntry> Entries()
     e.push_back(Entry(6, 0x7, {pos, col, {kTex0, 2, kXY}}));                               // motion trails
     e.push_back(Entry(7, 0x7, {pos, col, {kTex0, 2, kXY}}));                               // webs
     e.push_back(Entry(8, 0x5, {pos, {kTex0, 1, kXY}}));                                    // resolve
-    e.push_back(Entry(9, 0x1, {pos, col, {kTex0, 2, kXY}, {kTex0W, 3, kX}}));              // shadow receivers
+    e.push_back(Entry(9, 0x1,
+                      {pos, col, {kTex0, 2, kXY}, {kTex0W, 3, kX}, {kTex1, 4, kXY}, {kTex2, 5, kXY}})); // shadow receivers
     e.push_back(Entry(10, 0x5, {pos, {kTex0, 1, kXY}, {kTex1, 2, kXY}, {kTex2, 3, kXY}})); // post effects
     e.push_back(Entry(11, 0x5, {pos, {kTex0, 1, kXY}}));                                   // movies
     e.push_back(Entry(12, 0x7, {pos, col, {kTex0, 2, kXY}}));                              // decals

@@ -6,6 +6,8 @@
 #include <cmath>
 #include <cstring>
 
+#include <emmintrin.h>
+
 #include "gpu/regs.h"
 #include "gpu/tiling.h"
 #include "raster.h"
@@ -35,6 +37,14 @@ void ApplyFog(const Pipeline& p, float depth, int32_t* color)
 
 void WriteDepth(uint8_t* at, uint32_t bytes, uint32_t value)
 {
+    if (bytes == kDepthStencilBytes) {
+        // One word, the stencil byte kept.
+        uint32_t word;
+        std::memcpy(&word, at, sizeof word);
+        word = (word & ~kDepth24Mask) | value;
+        std::memcpy(at, &word, sizeof word);
+        return;
+    }
     at[0] = uint8_t(value);
     at[1] = uint8_t(value >> 8);
     if (bytes > 2)
@@ -253,28 +263,90 @@ void Finish(const Pipeline& p, const FragmentRun& run, uint32_t k, const TargetR
     WriteColor(colorAt, p.colorFormat, color, p.colorMask);
 }
 
+// Pixels of a run written four at a time: four columns from a multiple of
+// four are two pairs of adjacent pixels in a tile, eight bytes each.
+constexpr uint32_t kGroup = 4;
+constexpr int32_t kPairStride = 2;
+
+// The colours of pixels k..k+3 (bytes 0..255) as 16-bit lanes, pixel by
+// pixel: r g b a of k and k+1 in low, of k+2 and k+3 in high.
+void GroupColors(const RunColor& color, uint32_t k, __m128i& low, __m128i& high)
+{
+    auto channel = [&](uint32_t c) { return _mm_loadu_si128(reinterpret_cast<const __m128i*>(color.c[c] + k)); };
+    const __m128i rg = _mm_packs_epi32(channel(0), channel(1)); // r0-r3 g0-g3
+    const __m128i ba = _mm_packs_epi32(channel(2), channel(3)); // b0-b3 a0-a3
+    const __m128i rb = _mm_unpacklo_epi16(rg, ba);              // r0 b0 r1 b1 ...
+    const __m128i ga = _mm_unpackhi_epi16(rg, ba);              // g0 a0 g1 a1 ...
+    low = _mm_unpacklo_epi16(rb, ga);
+    high = _mm_unpackhi_epi16(rb, ga);
+}
+
+// Source-alpha over for two pixels in 16-bit lanes: Div255 of
+// src * a + dst * (255 - a), exact in 16 bits (at most 255 * 255 + 1).
+__m128i OverPair(__m128i src, __m128i dst)
+{
+    const __m128i alpha = _mm_shufflehi_epi16(_mm_shufflelo_epi16(src, 0xFF), 0xFF);
+    const __m128i max = _mm_set1_epi16(kColorMax), one = _mm_set1_epi16(1);
+    const __m128i sum = _mm_add_epi16(_mm_add_epi16(_mm_mullo_epi16(src, alpha),
+                                                    _mm_mullo_epi16(dst, _mm_sub_epi16(max, alpha))),
+                                      one);
+    return _mm_srli_epi16(_mm_add_epi16(sum, _mm_srli_epi16(sum, 8)), 8);
+}
+
+void WriteGroup(bool over, const RunColor& color, uint32_t k, uint8_t* first, uint8_t* second)
+{
+    __m128i low, high;
+    GroupColors(color, k, low, high);
+    if (over) {
+        const __m128i zero = _mm_setzero_si128();
+        const __m128i dst = _mm_unpacklo_epi64(_mm_loadl_epi64(reinterpret_cast<const __m128i*>(first)),
+                                               _mm_loadl_epi64(reinterpret_cast<const __m128i*>(second)));
+        low = OverPair(low, _mm_unpacklo_epi8(dst, zero));
+        high = OverPair(high, _mm_unpackhi_epi8(dst, zero));
+    }
+    const __m128i bytes = _mm_packus_epi16(low, high);
+    _mm_storel_epi64(reinterpret_cast<__m128i*>(first), bytes);
+    _mm_storel_epi64(reinterpret_cast<__m128i*>(second), _mm_unpackhi_epi64(bytes, bytes));
+}
+
+bool AllAlive(const bool* alive)
+{
+    return alive[0] && alive[1] && alive[2] && alive[3];
+}
+
 // The usual case, with nothing between the combiners and the targets but
 // an optional depth write and source-alpha blending into RGBA8.
 void WritePlain(const Pipeline& p, const FragmentRun& run, const TargetRow& colorRow, const TargetRow& depthRow,
                 const uint32_t* depthValue, const bool* alive, const RunColor& color)
 {
-    for (uint32_t k = 0; k < run.count; ++k) {
-        if (!alive[k])
-            continue;
+    if (p.depthWrite)
+        for (uint32_t k = 0; k < run.count; ++k)
+            if (alive[k])
+                WriteDepth(depthRow.At(run.x + int32_t(k)), p.depthBytes, depthValue[k]);
+    for (uint32_t k = 0; k < run.count;) {
         const int32_t x = run.x + int32_t(k);
-        if (p.depthWrite)
-            WriteDepth(depthRow.At(x), p.depthBytes, depthValue[k]);
-        uint8_t* at = colorRow.At(x);
-        if (p.alphaOver) {
-            const int32_t a = color.c[3][k];
-            for (uint32_t c = 0; c < 4; ++c)
-                at[c] = uint8_t(Div255(color.c[c][k] * a + at[c] * (kColorMax - a)));
-        } else {
-            for (uint32_t c = 0; c < 4; ++c)
-                at[c] = uint8_t(color.c[c][k]);
+        if ((x & int32_t(kGroup - 1)) == 0 && k + kGroup <= run.count && AllAlive(alive + k)) {
+            WriteGroup(p.alphaOver, color, k, colorRow.At(x), colorRow.At(x + kPairStride));
+            k += kGroup;
+            continue;
         }
+        if (alive[k]) {
+            uint8_t* at = colorRow.At(x);
+            if (p.alphaOver) {
+                const int32_t a = color.c[3][k];
+                for (uint32_t c = 0; c < 4; ++c)
+                    at[c] = uint8_t(Div255(color.c[c][k] * a + at[c] * (kColorMax - a)));
+            } else {
+                const uint32_t packed = uint32_t(color.c[0][k]) | uint32_t(color.c[1][k]) << 8 |
+                                        uint32_t(color.c[2][k]) << 16 | uint32_t(color.c[3][k]) << 24;
+                std::memcpy(at, &packed, sizeof packed);
+            }
+        }
+        ++k;
     }
 }
+
+static_assert(TilePixelIndex(1, 0) == 1 && TilePixelIndex(3, 0) == 5, "columns 2n and 2n + 1 are adjacent");
 
 // The early depth test of a run, one comparison function for all of it;
 // false when no pixel passes.
@@ -307,6 +379,24 @@ bool EarlyDepth(const Pipeline& p, const FragmentRun& run, const TargetRow& dept
     }
 }
 
+// The run's depths as a depth buffer of that pixel size stores them: the
+// same conversion as DepthToStored (clamp, then through double), four
+// pixels at a time.
+void StoredDepths(const FragmentRun& run, uint32_t bytes, uint32_t* out)
+{
+    const __m128d max = _mm_set1_pd(bytes == 2 ? double(0xFFFF) : double(kDepth24Mask));
+    const __m128d half = _mm_set1_pd(0.5);
+    const __m128 zero = _mm_setzero_ps(), one = _mm_set1_ps(1.0f);
+    for (uint32_t k = 0; k < run.count; k += 4) {
+        // min(1, d) keeps a NaN, max(NaN, 0) gives 0: a NaN stores 0.
+        const __m128 clamped = _mm_max_ps(_mm_min_ps(one, _mm_loadu_ps(run.depth + k)), zero);
+        const __m128d low = _mm_add_pd(_mm_mul_pd(_mm_cvtps_pd(clamped), max), half);
+        const __m128d high = _mm_add_pd(_mm_mul_pd(_mm_cvtps_pd(_mm_movehl_ps(clamped, clamped)), max), half);
+        const __m128i values = _mm_unpacklo_epi64(_mm_cvttpd_epi32(low), _mm_cvttpd_epi32(high));
+        _mm_storeu_si128(reinterpret_cast<__m128i*>(out + k), values);
+    }
+}
+
 } // namespace
 
 void ShadeRun(const Pipeline& p, const FragmentRun& run)
@@ -314,13 +404,15 @@ void ShadeRun(const Pipeline& p, const FragmentRun& run)
     const uint32_t n = run.count;
     const TargetRow colorRow(p, p.color, run.y, p.colorBytes);
     const TargetRow depthRow(p, p.depth, run.y, p.depthBytes);
-    uint32_t depthValue[kRunPixels] = {};
+    uint32_t depthValue[kRunPixels];
     bool alive[kRunPixels];
-    std::fill(alive, alive + n, true);
     if (p.depthBytes != 0 && (p.depthTest || p.depthWrite))
-        for (uint32_t k = 0; k < n; ++k)
-            depthValue[k] = DepthToStored(run.depth[k], p.depthBytes);
-    if (p.earlyDepth && !EarlyDepth(p, run, depthRow, depthValue, alive))
+        StoredDepths(run, p.depthBytes, depthValue);
+    else
+        std::fill_n(depthValue, n, 0u);
+    if (!p.earlyDepth)
+        std::fill_n(alive, n, true);
+    else if (!EarlyDepth(p, run, depthRow, depthValue, alive))
         return;
     RunColor primary, textures[kTextureUnits], lightPrimary, lightSecondary, results[2];
     PrimaryColor(p, run, primary);
@@ -331,7 +423,8 @@ void ShadeRun(const Pipeline& p, const FragmentRun& run)
     static const RunColor kWhite = UniformColor(kColorMax), kBlack = UniformColor(0);
     CombinerInputs in{n, &primary, &kWhite, &kBlack, {&textures[0], &textures[1], &textures[2]}, &kBlack};
     if (p.lit) {
-        LightRun(p, run, lightPrimary, lightSecondary);
+        const Lighting& lit = p.lighting;
+        LightRun(p, run, lit.normalMap ? &textures[lit.bumpUnit] : nullptr, lightPrimary, lightSecondary);
         in.lightPrimary = &lightPrimary;
         in.lightSecondary = &lightSecondary;
     }

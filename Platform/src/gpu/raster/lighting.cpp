@@ -1,15 +1,28 @@
 // Fragment lighting: the primary colour is the global ambient plus, for
 // each active light, its ambient and its diffuse colour times the clamped
-// N.L, both scaled by the light's spot and distance attenuation, read
-// from the lookup tables; the sum is clamped to one. Specular terms are
-// not evaluated: the renderer keeps every specular colour black and the
-// distribution and reflection tables off, so the secondary colour is
-// black. Alpha is one in both.
+// N.L; the secondary colour is, for each light, its specular colour 0
+// times the distribution table D0 plus its specular colour 1 times the
+// reflection table, each term times the geometric factor when the light
+// asks for it. A light's terms are scaled by its spot and distance
+// attenuation, read from the lookup tables; both sums are clamped to one.
+// Alpha is one in both.
 //
-// Geometry is in view space. The normal is the interpolated normal output
-// of the vertex stage (which carries the view-space normal), renormalised;
-// the fragment's view vector points from it to the eye, so the fragment
-// sits at minus the view vector. A positional light's vector runs from
+// Only lighting configuration 0 is run: it has the distribution table D0
+// and the red reflection table, whose value the green and blue channels
+// take too; D1 and the Fresnel table do not exist in it. A disabled table
+// reads as 1. The geometric factor is N.L / (L.H)^2 (H the half vector of
+// L and V; 0 where L.H is 0), which is 4 N.L / |L + V|^2. Clamping
+// highlights drops the specular terms of a light where N.L is not
+// positive. Tables are numbered like their input selectors: D0 is table 0,
+// reflection R table 4.
+//
+// Geometry is in view space. The normal is the interpolated quaternion
+// output of the vertex stage (the rotation of the tangent frame into view
+// space), renormalised, applied to the frame's z axis, or with a normal
+// map to the map's vector: texel channels r, g, b as x, y, z in -1..1
+// (byte * 2 / 255 - 1), z recomputed as sqrt(1 - x^2 - y^2) unless
+// configuration 0 turns that off. The fragment's view vector points from
+// it to the eye, so the fragment sits at minus the view vector. A positional light's vector runs from
 // the fragment to the light's position; a directional light's position
 // register holds the direction towards the light.
 //
@@ -46,9 +59,20 @@ constexpr uint32_t kPermutationBits = 0x7;
 constexpr uint32_t kNibble = 4;
 // Configuration 1: per light, set when its spot / distance attenuation is off.
 constexpr uint32_t kSpotOffShift = 8, kDistanceOffShift = 24;
-// Table numbers and the spot table's place in the selector registers.
-constexpr uint32_t kSpotTable0 = 8, kDistanceTable0 = 16;
-constexpr uint32_t kSpotSelector = 2;
+// Light configuration: the specular terms' geometric factors.
+constexpr uint32_t kLightGeometric0 = 1u << 2, kLightGeometric1 = 1u << 3;
+// Specular colours, from a light's first register.
+constexpr uint32_t kLightSpecular0 = 0, kLightSpecular1 = 1;
+// Configuration 0: lookup-table layout and the highlight clamp.
+constexpr uint32_t kConfigurationShift = 4, kConfigurationBits = 0xF;
+constexpr uint32_t kClampHighlights = 1u << 27;
+constexpr uint32_t kBumpUnitShift = 22, kBumpUnitBits = 0x3, kBumpModeShift = 28, kBumpModeBits = 0x3;
+constexpr uint32_t kKeepBumpZ = 1u << 30;
+// Configuration 1: set when D0 / the reflection tables are off.
+constexpr uint32_t kDistribution0Off = 1u << 16, kReflectionOffShift = 20;
+// Table numbers; a table's place in the selector registers.
+constexpr uint32_t kDistribution0Table = 0, kReflectionRedTable = 4, kSpotTable0 = 8, kDistanceTable0 = 16;
+constexpr uint32_t kDistribution0Selector = 0, kSpotSelector = 2, kReflectionRedSelector = 4;
 constexpr uint32_t kRelativeInputBit = 1;
 // Light colours: 8-bit channels at bits 0, 10 and 20.
 constexpr uint32_t kColorFieldShift = 10;
@@ -132,6 +156,20 @@ float LookUp(const uint32_t* table, float input, bool absolute)
     return float(entry & kLutValueBits) * kLutValueScale + difference * fraction;
 }
 
+int32_t ToByte(float v)
+{
+    return int32_t(std::clamp(v, 0.0f, 1.0f) * float(kColorMax) + 0.5f);
+}
+
+TableInput DecodeInput(const host::GpuState& s, uint32_t selector)
+{
+    TableInput t;
+    t.input = uint8_t((s.regs[reg::kLutInputSelect] >> (kNibble * selector)) & 0xFu);
+    t.absolute = ((s.regs[reg::kLutAbsInput] >> (kNibble * selector + kRelativeInputBit)) & 1u) == 0;
+    t.scale = InputScale(s.regs[reg::kLutInputScale] >> (kNibble * selector));
+    return t;
+}
+
 } // namespace
 
 void DecodeLighting(const host::GpuState& s, Lighting& l)
@@ -149,6 +187,8 @@ void DecodeLighting(const host::GpuState& s, Lighting& l)
         Light& light = l.lights[i];
         LightColor(r[kLightDiffuse], light.diffuse);
         LightColor(r[kLightAmbient], light.ambient);
+        LightColor(r[kLightSpecular0], light.specular0);
+        LightColor(r[kLightSpecular1], light.specular1);
         const uint32_t xy = r[kLightPositionXY];
         light.position[0] = SmallFloat(xy & 0xFFFFu, kFloat16Mantissa, kFloat16Exponent, kFloat16Bias);
         light.position[1] = SmallFloat(xy >> 16, kFloat16Mantissa, kFloat16Exponent, kFloat16Bias);
@@ -159,82 +199,158 @@ void DecodeLighting(const host::GpuState& s, Lighting& l)
         const uint32_t config = r[kLightConfig];
         light.directional = (config & kLightDirectional) != 0;
         light.twoSided = (config & kLightTwoSided) != 0;
+        light.geometric0 = (config & kLightGeometric0) != 0;
+        light.geometric1 = (config & kLightGeometric1) != 0;
         light.distanceBias = SmallFloat(r[kLightDistanceBias], kFloat20Mantissa, kFloat20Exponent, kFloat20Bias);
         light.distanceScale = SmallFloat(r[kLightDistanceScale], kFloat20Mantissa, kFloat20Exponent, kFloat20Bias);
         light.spotTable = ((config1 >> (kSpotOffShift + slot)) & 1u) == 0 ? s.luts[kSpotTable0 + slot] : nullptr;
         light.distanceTable =
             ((config1 >> (kDistanceOffShift + slot)) & 1u) == 0 ? s.luts[kDistanceTable0 + slot] : nullptr;
     }
-    l.spotInput = uint8_t((s.regs[reg::kLutInputSelect] >> (kNibble * kSpotSelector)) & 0xFu);
-    l.spotAbsolute = ((s.regs[reg::kLutAbsInput] >> (kNibble * kSpotSelector + kRelativeInputBit)) & 1u) == 0;
-    l.spotScale = InputScale(s.regs[reg::kLutInputScale] >> (kNibble * kSpotSelector));
+    const uint32_t config0 = s.regs[reg::kLightConfig0];
+    l.configuration = (config0 >> kConfigurationShift) & kConfigurationBits;
+    l.clampHighlights = (config0 & kClampHighlights) != 0;
+    l.bumpMode = (config0 >> kBumpModeShift) & kBumpModeBits;
+    l.bumpUnit = std::min((config0 >> kBumpUnitShift) & kBumpUnitBits, kTextureUnits - 1);
+    l.recomputeZ = (config0 & kKeepBumpZ) == 0;
+    l.spot = DecodeInput(s, kSpotSelector);
+    l.distribution0 = DecodeInput(s, kDistribution0Selector);
+    l.reflection = DecodeInput(s, kReflectionRedSelector);
+    l.distribution0Table = (config1 & kDistribution0Off) == 0 ? s.luts[kDistribution0Table] : nullptr;
+    l.reflectionTable = ((config1 >> kReflectionOffShift) & 1u) == 0 ? s.luts[kReflectionRedTable] : nullptr;
 }
 
 namespace {
 
-// The spot table's input for light vector l (unit, fragment to light).
-float SpotInput(const Lighting& lit, const Light& light, const float* n, const float* v, const float* l)
+// The unit vectors of one light at one fragment: normal, view, light
+// (fragment to light) and their half vector.
+struct Vectors {
+    const float *n, *v, *l;
+    float h[3];
+};
+
+// A table's input for a light at a fragment.
+float Input(uint8_t code, const Light& light, const Vectors& d)
 {
-    switch (lit.spotInput) {
+    switch (code) {
     case kInputNH:
-    case kInputVH: {
-        float h[3] = {l[0] + v[0], l[1] + v[1], l[2] + v[2]};
-        Normalize(h);
-        return Dot(lit.spotInput == kInputNH ? n : v, h);
-    }
+        return Dot(d.n, d.h);
+    case kInputVH:
+        return Dot(d.v, d.h);
     case kInputNV:
-        return Dot(n, v);
+        return Dot(d.n, d.v);
     case kInputLN:
-        return Dot(l, n);
+        return Dot(d.l, d.n);
     case kInputSpot:
-        return -Dot(l, light.spot);
+        return -Dot(d.l, light.spot);
     default:
         return 0.0f;
     }
 }
 
-// The lit primary colour of one fragment, 0..1 per channel.
-void LightFragment(const Lighting& lit, const float* normal, const float* view, float* out)
+// A table's value for a light at a fragment; 1 when the table is off.
+float Term(const uint32_t* table, const TableInput& in, const Light& light, const Vectors& d)
+{
+    return table == nullptr ? 1.0f : LookUp(table, Input(in.input, light, d), in.absolute) * in.scale;
+}
+
+float GeometricFactor(float nl, const Vectors& d)
+{
+    const float lh = Dot(d.l, d.h);
+    return lh != 0.0f ? std::max(nl, 0.0f) / (lh * lh) : 0.0f;
+}
+
+// The lit primary and secondary colours of one fragment, 0..1 per channel.
+void LightFragment(const Lighting& lit, const float* normal, const float* view, float* primary, float* secondary)
 {
     float n[3] = {normal[0], normal[1], normal[2]}, v[3] = {view[0], view[1], view[2]};
     Normalize(n);
     Normalize(v);
-    std::copy(lit.ambient, lit.ambient + 3, out);
+    std::copy(lit.ambient, lit.ambient + 3, primary);
+    std::fill(secondary, secondary + 3, 0.0f);
     for (uint32_t i = 0; i < lit.count; ++i) {
         const Light& light = lit.lights[i];
         float l[3];
         for (uint32_t c = 0; c < 3; ++c)
             l[c] = light.directional ? light.position[c] : light.position[c] + view[c];
         const float distance = Normalize(l);
+        Vectors d{n, v, l, {l[0] + v[0], l[1] + v[1], l[2] + v[2]}};
+        Normalize(d.h);
         const float nl = Dot(n, l);
         const float diffuse = light.twoSided ? std::fabs(nl) : std::max(nl, 0.0f);
         float attenuation = 1.0f;
         if (light.spotTable != nullptr)
-            attenuation *= LookUp(light.spotTable, SpotInput(lit, light, n, v, l), lit.spotAbsolute) * lit.spotScale;
+            attenuation *= Term(light.spotTable, lit.spot, light, d);
         if (light.distanceTable != nullptr && !light.directional)
             attenuation *= LookUp(light.distanceTable,
                                   std::clamp(distance * light.distanceScale + light.distanceBias, 0.0f, 1.0f), true);
         for (uint32_t c = 0; c < 3; ++c)
-            out[c] += (light.ambient[c] + light.diffuse[c] * diffuse) * attenuation;
+            primary[c] += (light.ambient[c] + light.diffuse[c] * diffuse) * attenuation;
+        if (lit.clampHighlights && nl <= 0.0f)
+            continue;
+        const float geometric = GeometricFactor(nl, d);
+        const float term0 = Term(lit.distribution0Table, lit.distribution0, light, d) *
+                            (light.geometric0 ? geometric : 1.0f) * attenuation;
+        const float term1 =
+            Term(lit.reflectionTable, lit.reflection, light, d) * (light.geometric1 ? geometric : 1.0f) * attenuation;
+        for (uint32_t c = 0; c < 3; ++c)
+            secondary[c] += light.specular0[c] * term0 + light.specular1[c] * term1;
     }
 }
 
 } // namespace
 
-void LightRun(const Pipeline& p, const FragmentRun& run, RunColor& primary, RunColor& secondary)
+namespace {
+
+// v rotated by the unit quaternion q (x, y, z, w).
+void Rotate(const float* q, const float* v, float* out)
+{
+    // out = v + 2w (q x v) + 2 q x (q x v)
+    const float c[3] = {q[1] * v[2] - q[2] * v[1], q[2] * v[0] - q[0] * v[2], q[0] * v[1] - q[1] * v[0]};
+    const float cc[3] = {q[1] * c[2] - q[2] * c[1], q[2] * c[0] - q[0] * c[2], q[0] * c[1] - q[1] * c[0]};
+    for (uint32_t i = 0; i < 3; ++i)
+        out[i] = v[i] + 2.0f * (q[3] * c[i] + cc[i]);
+}
+
+// The fragment's normal in the tangent frame: the frame's z axis, or the
+// normal map's vector.
+void TangentNormal(const Lighting& lit, const RunColor* bump, uint32_t k, float* m)
+{
+    if (bump == nullptr) {
+        m[0] = m[1] = 0.0f;
+        m[2] = 1.0f;
+        return;
+    }
+    for (uint32_t c = 0; c < 3; ++c)
+        m[c] = float(bump->c[c][k]) * (2.0f * kByte) - 1.0f;
+    if (lit.recomputeZ)
+        m[2] = std::sqrt(std::max(0.0f, 1.0f - m[0] * m[0] - m[1] * m[1]));
+}
+
+} // namespace
+
+void LightRun(const Pipeline& p, const FragmentRun& run, const RunColor* bump, RunColor& primary,
+              RunColor& secondary)
 {
     const Lighting& lit = p.lighting;
     for (uint32_t k = 0; k < run.count; ++k) {
-        float normal[3], view[3], color[3];
-        for (uint32_t c = 0; c < 3; ++c) {
-            normal[c] = run.varyings[p.normalSlot + c][k];
+        float q[4], m[3], normal[3], view[3], color[2][3];
+        for (uint32_t c = 0; c < kComponents; ++c)
+            q[c] = run.varyings[p.normalSlot + c][k];
+        const float length = std::sqrt(q[0] * q[0] + q[1] * q[1] + q[2] * q[2] + q[3] * q[3]);
+        for (uint32_t c = 0; c < kComponents; ++c)
+            q[c] = length > 0.0f ? q[c] / length : 0.0f;
+        TangentNormal(lit, bump, k, m);
+        Rotate(q, m, normal);
+        // A zero quaternion (no normal) leaves no normal either.
+        if (length == 0.0f)
+            std::fill(normal, normal + 3, 0.0f);
+        for (uint32_t c = 0; c < 3; ++c)
             view[c] = run.varyings[p.viewSlot + c][k];
-        }
-        LightFragment(lit, normal, view, color);
+        LightFragment(lit, normal, view, color[0], color[1]);
         for (uint32_t c = 0; c < 3; ++c) {
-            const float clamped = std::clamp(color[c], 0.0f, 1.0f);
-            primary.c[c][k] = int32_t(clamped * float(kColorMax) + 0.5f);
-            secondary.c[c][k] = 0;
+            primary.c[c][k] = ToByte(color[0][c]);
+            secondary.c[c][k] = ToByte(color[1][c]);
         }
         primary.c[3][k] = secondary.c[3][k] = kColorMax;
     }

@@ -279,6 +279,11 @@ void CollectReads(Pipeline& p)
         for (uint32_t u = 0; u < kTextureUnits; ++u)
             p.sampled[u] = p.sampled[u] || (p.units[u].enabled && Reads(c, kSourceTexture0 + u));
     }
+    // A normal map is read by the lighting whether a stage reads it or not.
+    Lighting& l = p.lighting;
+    l.normalMap = p.lit && l.bumpMode == kBumpNormalMap && p.units[l.bumpUnit].enabled;
+    if (l.normalMap)
+        p.sampled[l.bumpUnit] = true;
     for (uint32_t u = 0; u < kTextureUnits; ++u) {
         if (!p.sampled[u])
             continue;
@@ -286,8 +291,10 @@ void CollectReads(Pipeline& p)
         if (p.units[u].cube)
             used[kSemTex0W] = true;
     }
+    for (uint32_t k = 0; k < kComponents && p.lit; ++k)
+        used[kSemQuaternion + k] = true;
     for (uint32_t k = 0; k < 3 && p.lit; ++k)
-        used[kSemQuaternion + k] = used[kSemView + k] = true;
+        used[kSemView + k] = true;
     p.varyingCount = 0;
     uint32_t slot[kSemanticCount] = {};
     for (uint32_t i = 0; i < kSemanticCount; ++i)
@@ -318,6 +325,12 @@ bool DecodePipeline(Library& lib, const CommandSource& source, Pipeline& p)
         return false;
     DecodeLighting(lib.state, p.lighting);
     CollectReads(p);
+    if (p.lit && (p.lighting.configuration != 0 || p.lighting.bumpMode > kBumpNormalMap)) {
+        Report(lib, "fragment", source.list, source.offset, reg::kLightConfig0,
+               "lighting configuration %u with bump mode %u is not supported", p.lighting.configuration,
+               p.lighting.bumpMode);
+        return false;
+    }
     p.depthRead = (p.depthBytes != 0 && (p.depthTest || p.depthWrite)) || p.fog;
     p.plainWrite = !p.fog && !p.alphaTest && (!p.depthTest || p.earlyDepth || p.depthBytes == 0) &&
                    p.colorFormat == kColorRGBA8 && p.colorMask == 0xF && (!p.blend || p.alphaOver);

@@ -9,6 +9,7 @@
 #pragma once
 
 #include <cstdint>
+#include <cstring>
 
 #include "gpu/tiling.h"
 #include "host/gpu.h"
@@ -99,25 +100,45 @@ struct CombinerStage {
     bool usesConstant;               // a source is the stage's constant
 };
 
+// How a lighting lookup table is read: the input it is indexed by (an
+// input code), through its absolute value or signed, times a scale.
+struct TableInput {
+    uint8_t input = 0;
+    bool absolute = true;
+    float scale = 1.0f;
+};
+
 // A fragment light as the lighting stage reads it (view space, colours 0..1).
 struct Light {
-    float diffuse[3] = {}, ambient[3] = {};
+    float diffuse[3] = {}, ambient[3] = {}, specular0[3] = {}, specular1[3] = {};
     float position[3] = {}; // a directional light: the direction towards it
     float spot[3] = {};     // the spot direction register
     bool directional = false, twoSided = false;
+    bool geometric0 = false, geometric1 = false; // the specular terms take the geometric factor
     float distanceBias = 0, distanceScale = 0;
     const uint32_t* spotTable = nullptr;     // null: no spot attenuation
     const uint32_t* distanceTable = nullptr; // null: no distance attenuation
 };
 
+// Bump modes: the normal map is the one run.
+constexpr uint32_t kBumpNormalMap = 1;
+
 struct Lighting {
     bool enabled = false;
-    uint32_t count = 0; // lights evaluated, in permutation order
+    uint32_t configuration = 0; // which lookup tables exist; only 0 is run
+    uint32_t count = 0;         // lights evaluated, in permutation order
     Light lights[gpu::kLights];
     float ambient[3] = {};
-    uint8_t spotInput = 0;
-    bool spotAbsolute = true;
-    float spotScale = 1.0f;
+    TableInput spot, distribution0, reflection;
+    const uint32_t* distribution0Table = nullptr; // null: the term is 1
+    const uint32_t* reflectionTable = nullptr;    // null: the term is 1
+    bool clampHighlights = false; // no specular where N.L is not positive
+    // Normal mapping: the normal comes from the bump unit's texture, in the
+    // tangent frame; z is recomputed from x and y unless told not to.
+    bool normalMap = false;
+    uint32_t bumpUnit = 0;
+    bool recomputeZ = false;
+    uint32_t bumpMode = 0; // 0 none, 1 normal map; others are not run
 };
 
 struct Pipeline {
@@ -188,8 +209,18 @@ struct WindowVertex {
 // clipped against the near plane.
 void RasterizeTriangle(const Pipeline& p, const WindowVertex& a, const WindowVertex& b, const WindowVertex& c);
 
+// Depth of 24 bits with stencil: the depth is the low three bytes of a
+// little-endian word, read as one load.
+constexpr uint32_t kDepthStencilBytes = 4;
+constexpr uint32_t kDepth24Mask = 0xFFFFFF;
+
 inline uint32_t ReadDepth(const uint8_t* at, uint32_t bytes)
 {
+    if (bytes == kDepthStencilBytes) {
+        uint32_t word;
+        std::memcpy(&word, at, sizeof word);
+        return word & kDepth24Mask;
+    }
     return bytes == 2 ? uint32_t(at[0] | at[1] << 8) : uint32_t(at[0] | at[1] << 8 | at[2] << 16);
 }
 
@@ -237,7 +268,7 @@ struct FragmentRun {
 constexpr int32_t kColorMax = 255;
 constexpr int32_t kColorHalf = 128;
 
-// x / 255 rounded, for x a product of two bytes (or a sum of two such).
+// x / 255 rounded down, for x a product of two bytes (or a sum of two such).
 inline int32_t Div255(int32_t x)
 {
     return (x + 1 + ((x + 1) >> 8)) >> 8;
@@ -280,8 +311,10 @@ void SampleRun(const TextureUnit& unit, const FragmentRun& run, uint32_t slot, u
                RunColor& out);
 // Decodes the fragment-lighting registers and tables.
 void DecodeLighting(const host::GpuState& state, Lighting& lighting);
-// The lit primary and secondary colours of every pixel of a run.
-void LightRun(const Pipeline& p, const FragmentRun& run, RunColor& primary, RunColor& secondary);
+// The lit primary and secondary colours of every pixel of a run; bump is
+// the bump unit's texture when a normal map is used.
+void LightRun(const Pipeline& p, const FragmentRun& run, const RunColor* bump, RunColor& primary,
+              RunColor& secondary);
 // Decodes texel (x, y) (y from the bottom) of a level into RGBA bytes.
 void DecodeTexel(const uint8_t* level, uint32_t width, uint32_t height, uint32_t format, uint32_t x, uint32_t y,
                  uint8_t out[4]);

@@ -63,6 +63,7 @@ struct Setup {
     Edge edges[3];
     Plane planes[kMaxPlanes]; // varyings in pipeline order, then depth, then 1/w
     uint32_t planeCount;
+    bool flat[kMaxPlanes]; // the plane has one value over the triangle
     float originX, originY;
     bool perspective;
     float constantW; // w of an affine triangle
@@ -124,21 +125,22 @@ void Interpolate(const Pipeline& p, const Setup& s, int32_t x0, int32_t y, uint3
     run.x = x0;
     run.y = y;
     run.count = count;
-    float invW[kRunPixels], depth[kRunPixels];
+    float invW[kRunPixels], depth[kRunPixels]; // depth: the interpolated z a w buffer scales
     float* out[kMaxPlanes];
     for (uint32_t i = 0; i < s.planeCount; ++i)
-        out[i] = i < p.varyingCount ? run.varyings[i] : i == p.varyingCount ? depth : invW;
+        out[i] = i < p.varyingCount ? run.varyings[i] : i == p.varyingCount ? (p.wBuffer ? depth : run.depth) : invW;
     // An affine triangle needs no 1/w per pixel, and depth only when read.
     const uint32_t planes = s.perspective ? s.planeCount : p.varyingCount + (p.depthRead ? 1 : 0);
     // A plane flat over the triangle (a colour the vertices share) has one
-    // value. The others are stepped side by side, so their steps do not
-    // wait on each other.
+    // value, filled in once per triangle when the triangle is affine. The
+    // others are stepped side by side, so their steps do not wait on each
+    // other.
     uint32_t stepped[kMaxPlanes], steppedCount = 0;
     for (uint32_t i = 0; i < planes; ++i) {
-        if (s.planes[i].dx == 0.0f && s.planes[i].dy == 0.0f)
-            std::fill(out[i], out[i] + count, PlaneAt(s.planes[i], s, x0, y));
-        else
+        if (!s.flat[i])
             stepped[steppedCount++] = i;
+        else if (s.perspective)
+            std::fill(out[i], out[i] + count, PlaneAt(s.planes[i], s, x0, y));
     }
     float value[kMaxPlanes];
     for (uint32_t k = 0; k < count;) {
@@ -152,24 +154,27 @@ void Interpolate(const Pipeline& p, const Setup& s, int32_t x0, int32_t y, uint3
                 value[j] += s.planes[stepped[j]].dx;
             }
     }
+    // Times a w of one leaves every value as it is.
+    const bool scaled = s.perspective || s.constantW != 1.0f;
     float w[kRunPixels];
     if (s.perspective) {
         for (uint32_t k = 0; k < count; ++k)
             w[k] = 1.0f / invW[k];
-    } else {
+    } else if (scaled || p.wBuffer) {
         // An affine triangle keeps w: no divide per pixel.
         std::fill(w, w + count, s.constantW);
     }
-    if (p.depthRead)
+    if (p.depthRead && p.wBuffer && (s.perspective || !s.flat[p.varyingCount]))
         for (uint32_t k = 0; k < count; ++k)
-            run.depth[k] = p.wBuffer ? depth[k] * w[k] : depth[k];
-    // Times a w of one leaves every value as it is.
-    if (s.perspective || s.constantW != 1.0f)
+            run.depth[k] = depth[k] * w[k];
+    if (scaled)
         for (uint32_t i = 0; i < p.varyingCount; ++i)
-            for (uint32_t k = 0; k < count; ++k)
-                run.varyings[i][k] *= w[k];
+            if (s.perspective || !s.flat[i])
+                for (uint32_t k = 0; k < count; ++k)
+                    run.varyings[i][k] *= w[k];
     for (uint32_t u = 0; u < kTextureUnits; ++u)
-        std::fill(run.lod[u], run.lod[u] + count, s.constantLod[u]);
+        if (p.sampled[u])
+            std::fill(run.lod[u], run.lod[u] + count, s.constantLod[u]);
     if (!pixelLod || !s.perspective)
         return;
     for (uint32_t k = 0; k < count; ++k) {
@@ -180,6 +185,22 @@ void Interpolate(const Pipeline& p, const Setup& s, int32_t x0, int32_t y, uint3
         for (uint32_t u = 0; u < kTextureUnits; ++u)
             if (p.sampled[u])
                 run.lod[u][k] = lod[u];
+    }
+}
+
+// The run's values of the planes flat over an affine triangle, for every
+// run of the triangle: the same values the stepping would give them.
+void FillFlatPlanes(const Pipeline& p, const Setup& s, FragmentRun& run)
+{
+    if (s.perspective)
+        return;
+    for (uint32_t i = 0; i < p.varyingCount; ++i)
+        if (s.flat[i])
+            std::fill_n(run.varyings[i], kRunPixels, PlaneAt(s.planes[i], s, 0, 0) * s.constantW);
+    const uint32_t depth = p.varyingCount;
+    if (p.depthRead && s.flat[depth]) {
+        const float z = PlaneAt(s.planes[depth], s, 0, 0);
+        std::fill_n(run.depth, kRunPixels, p.wBuffer ? z * s.constantW : z);
     }
 }
 
@@ -312,6 +333,8 @@ void RasterizeTriangle(const Pipeline& p, const WindowVertex& a, const WindowVer
     }
     s.planes[s.planeCount++] = MakePlane(va.z, vb.z, vc.z, va, vb, vc, invArea);
     s.planes[s.planeCount++] = MakePlane(va.invW, vb.invW, vc.invW, va, vb, vc, invArea);
+    for (uint32_t i = 0; i < s.planeCount; ++i)
+        s.flat[i] = s.planes[i].dx == 0.0f && s.planes[i].dy == 0.0f;
     s.originX = va.x;
     s.originY = va.y;
     s.perspective = va.invW != vb.invW || va.invW != vc.invW;
@@ -337,6 +360,7 @@ void RasterizeTriangle(const Pipeline& p, const WindowVertex& a, const WindowVer
     const int32_t x1 = int32_t(std::min<int64_t>(p.clipX1, (maxX >> kSubPixelBits) + 1));
     const int32_t y1 = int32_t(std::min<int64_t>(p.clipY1, (maxY >> kSubPixelBits) + 1));
     FragmentRun run;
+    FillFlatPlanes(p, s, run);
     RowWalker rows(s, y0);
     for (int32_t y = y0; y < y1; ++y, rows.Next()) {
         int32_t first, last;

@@ -17,11 +17,24 @@
 //   clip = the projection rows c1-c4 applied to it. Texture coordinate sets
 //   are shorts in v4-v6 scaled by 1/1024; unit u takes the set c22[u] and,
 //   when c22.w != 0, the transform rows c(16 + 2u), c(17 + 2u) applied to
-//   (s, t, 0, 1). The view vector is the negated view position; the
-//   quaternion output carries the view-space normal (v2 as signed bytes).
+//   (s, t, 0, 1). The view vector is the negated view position. The
+//   quaternion output is the rotation (x, y, z, w; w >= 0) that takes the
+//   tangent frame's x, y, z axes to the view-space tangent t, n x t and
+//   normal n, from the normal and tangent in v2 and v3 (signed bytes; the
+//   tangent is made perpendicular to the normal, any perpendicular when
+//   it has no such part); a zero normal gives a zero quaternion.
+// - Webs (7), shadow receivers (9) and decals (12) take world-space points
+//   in v0 through the same model-view and projection rows as meshes. Webs
+//   take texture coordinates from v1 (their colour is a combiner constant;
+//   the colour output is white); decals their colour bytes from v1 and
+//   texture coordinates from v2. A shadow receiver's texture coordinates
+//   come from its point P = (v0, 1): units 0 and 2 (the shadow's own
+//   picture and the rendered shadow) take (c15 . P, c16 . P), unit 1 (the
+//   distance fade) takes (c13 . P, c14 . P); its colour is white.
 // Entry 0 (clears) is filled by the draw recorder directly.
-// Entries 1 (particles), 6 (trails), 7 (webs), 9 (shadow receivers) and 12
-// (decals) are not executed yet: their draws are recorded and checked only.
+// Entries 1 (particles) and 6 (trails) are not executed: their curves are
+// encoded by the particle and trail types' data. Their draws are recorded
+// and checked only.
 #include <cmath>
 #include <cstring>
 
@@ -34,17 +47,21 @@ namespace {
 
 constexpr float kColorScale = 1.0f / 255.0f;
 constexpr float kNormalScale = 1.0f / 127.0f;
+constexpr float kDegenerateLength = 1e-6f;
+constexpr float kNearAxis = 0.9f;
 constexpr float kShortTexcoordScale = 1.0f / 1024.0f;
 constexpr uint32_t kQuadMapRow0 = 85, kQuadMapRow1 = 86, kUnitOffset0 = 87;
 constexpr uint32_t kModelViewSelector = 0;
 constexpr uint32_t kProjection = 1;
 constexpr uint32_t kMeshKind = 14;
+constexpr uint32_t kFadeRow0 = 13, kShadowRow0 = 15;
 constexpr uint32_t kTexTransform0 = 16;
 constexpr uint32_t kUvSets = 22;
 constexpr uint32_t kBonePalette = 27;
 constexpr uint32_t kBoneRows = 3;
 constexpr uint32_t kMaxBones = 19;
 constexpr uint32_t kBoneInfluences = 4;
+constexpr uint32_t kNormalInput = 2, kTangentInput = 3;
 constexpr uint32_t kUvSetInput = 4; // v4-v6
 constexpr uint32_t kBoneIndexInput = 7, kBoneWeightInput = 8;
 constexpr uint32_t kUvSetCount = 3;
@@ -134,25 +151,82 @@ void Rows3(const float (*rows)[kComponents], const float* p, float w, float* out
         out[i] = Dot4(rows[i], q);
 }
 
-// Blends the position and normal by up to four bones.
-void Skin(const UniformFile& u, const ShaderInput& in, float* position, float* normal)
+// Blends the position, normal and tangent by up to four bones.
+void Skin(const UniformFile& u, const ShaderInput& in, float* position, float* normal, float* tangent)
 {
-    float p[3] = {}, n[3] = {};
+    float p[3] = {}, n[3] = {}, t[3] = {};
     for (uint32_t i = 0; i < kBoneInfluences; ++i) {
         const float weight = in.v[kBoneWeightInput][i] * kColorScale;
         const uint32_t bone = uint32_t(in.v[kBoneIndexInput][i]);
         if (weight == 0.0f || bone >= kMaxBones)
             continue;
-        float bp[3], bn[3];
-        Rows3(u.f + kBonePalette + bone * kBoneRows, position, 1.0f, bp);
-        Rows3(u.f + kBonePalette + bone * kBoneRows, normal, 0.0f, bn);
+        const float (*rows)[kComponents] = u.f + kBonePalette + bone * kBoneRows;
+        float bp[3], bn[3], bt[3];
+        Rows3(rows, position, 1.0f, bp);
+        Rows3(rows, normal, 0.0f, bn);
+        Rows3(rows, tangent, 0.0f, bt);
         for (uint32_t c = 0; c < 3; ++c) {
             p[c] += weight * bp[c];
             n[c] += weight * bn[c];
+            t[c] += weight * bt[c];
         }
     }
     std::memcpy(position, p, sizeof p);
     std::memcpy(normal, n, sizeof n);
+    std::memcpy(tangent, t, sizeof t);
+}
+
+// Scales v to unit length; false (v unchanged) when it has none.
+bool Normalize3(float* v)
+{
+    const float length = std::sqrt(Dot3(v, v));
+    if (!(length > kDegenerateLength))
+        return false;
+    for (uint32_t c = 0; c < 3; ++c)
+        v[c] /= length;
+    return true;
+}
+
+// t minus its part along the unit n, made unit; an axis perpendicular to
+// n when t has no other part.
+void Perpendicular(const float* n, float* t)
+{
+    for (uint32_t attempt = 0; attempt < 2; ++attempt) {
+        const float along = Dot3(n, t);
+        for (uint32_t c = 0; c < 3; ++c)
+            t[c] -= along * n[c];
+        if (Normalize3(t))
+            return;
+        const bool nearX = std::fabs(n[0]) > kNearAxis;
+        t[0] = nearX ? 0.0f : 1.0f;
+        t[1] = nearX ? 1.0f : 0.0f;
+        t[2] = 0.0f;
+    }
+}
+
+// The quaternion of the rotation whose matrix has the columns t, b, n.
+void FrameQuaternion(const float* t, const float* n, float* q)
+{
+    const float b[3] = {n[1] * t[2] - n[2] * t[1], n[2] * t[0] - n[0] * t[2], n[0] * t[1] - n[1] * t[0]};
+    const float m[3][3] = {{t[0], b[0], n[0]}, {t[1], b[1], n[1]}, {t[2], b[2], n[2]}};
+    const float trace = m[0][0] + m[1][1] + m[2][2];
+    float x, y, z, w;
+    if (trace > 0.0f) {
+        const float s = 2.0f * std::sqrt(trace + 1.0f);
+        w = 0.25f * s, x = (m[2][1] - m[1][2]) / s, y = (m[0][2] - m[2][0]) / s, z = (m[1][0] - m[0][1]) / s;
+    } else if (m[0][0] > m[1][1] && m[0][0] > m[2][2]) {
+        const float s = 2.0f * std::sqrt(1.0f + m[0][0] - m[1][1] - m[2][2]);
+        w = (m[2][1] - m[1][2]) / s, x = 0.25f * s, y = (m[0][1] + m[1][0]) / s, z = (m[0][2] + m[2][0]) / s;
+    } else if (m[1][1] > m[2][2]) {
+        const float s = 2.0f * std::sqrt(1.0f + m[1][1] - m[0][0] - m[2][2]);
+        w = (m[0][2] - m[2][0]) / s, x = (m[0][1] + m[1][0]) / s, y = 0.25f * s, z = (m[1][2] + m[2][1]) / s;
+    } else {
+        const float s = 2.0f * std::sqrt(1.0f + m[2][2] - m[0][0] - m[1][1]);
+        w = (m[1][0] - m[0][1]) / s, x = (m[0][2] + m[2][0]) / s, y = (m[1][2] + m[2][1]) / s, z = 0.25f * s;
+    }
+    // q and -q are one rotation: one sign, so neighbouring vertices interpolate.
+    const float sign = w < 0.0f ? -1.0f : 1.0f;
+    Set(q, sign * x, sign * y, sign * z, sign * w);
 }
 
 void MeshTexcoord(const UniformFile& u, const ShaderInput& in, uint32_t unit, float* out)
@@ -168,24 +242,75 @@ void MeshTexcoord(const UniformFile& u, const ShaderInput& in, uint32_t unit, fl
     Set(out, Dot4(u.f[kTexTransform0 + 2 * unit], q), Dot4(u.f[kTexTransform0 + 2 * unit + 1], q), 0.0f, 0.0f);
 }
 
+// The first of the current eye's three model-view rows.
+const float (*ModelView(const UniformFile& u))[kComponents]
+{
+    const uint32_t row = uint32_t(u.f[kModelViewSelector][0]);
+    return u.f + (row > kMaxUniformRow ? kMaxUniformRow : row);
+}
+
+// A point through the model-view rows into view space (view, w = 1) and
+// the projection rows into clip space.
+void ToClip(const UniformFile& u, const float* position, float* view, float* clip)
+{
+    view[3] = 1.0f;
+    Rows3(ModelView(u), position, 1.0f, view);
+    for (uint32_t i = 0; i < 4; ++i)
+        clip[i] = Dot4(u.f[kProjection + i], view);
+}
+
+constexpr float kWhite[kComponents] = {1.0f, 1.0f, 1.0f, 1.0f};
+
+void Web(const UniformFile& u, const ShaderInput& in, ShaderOutput& out)
+{
+    float view[4];
+    ToClip(u, in.v[0], view, out.o[0]);
+    std::memcpy(out.o[1], kWhite, sizeof kWhite);
+    Set(out.o[2], in.v[1][0], in.v[1][1], 0.0f, 0.0f);
+}
+
+void ShadowReceiver(const UniformFile& u, const ShaderInput& in, ShaderOutput& out)
+{
+    float view[4];
+    ToClip(u, in.v[0], view, out.o[0]);
+    std::memcpy(out.o[1], kWhite, sizeof kWhite);
+    const float p[4] = {in.v[0][0], in.v[0][1], in.v[0][2], 1.0f};
+    const float s = Dot4(u.f[kShadowRow0], p), t = Dot4(u.f[kShadowRow0 + 1], p);
+    Set(out.o[2], s, t, 0.0f, 0.0f);
+    Set(out.o[3], 0.0f, 0.0f, 0.0f, 0.0f);
+    Set(out.o[4], Dot4(u.f[kFadeRow0], p), Dot4(u.f[kFadeRow0 + 1], p), 0.0f, 0.0f);
+    Set(out.o[5], s, t, 0.0f, 0.0f);
+}
+
+void Decal(const UniformFile& u, const ShaderInput& in, ShaderOutput& out)
+{
+    float view[4];
+    ToClip(u, in.v[0], view, out.o[0]);
+    ByteColor(in.v[1], out.o[1]);
+    Set(out.o[2], in.v[2][0], in.v[2][1], 0.0f, 0.0f);
+}
+
 void Mesh(const UniformFile& u, const ShaderInput& in, ShaderOutput& out)
 {
     float position[3] = {in.v[0][0], in.v[0][1], in.v[0][2]};
-    float normal[3] = {in.v[2][0] * kNormalScale, in.v[2][1] * kNormalScale, in.v[2][2] * kNormalScale};
+    const float* n = in.v[kNormalInput];
+    const float* t = in.v[kTangentInput];
+    float normal[3] = {n[0] * kNormalScale, n[1] * kNormalScale, n[2] * kNormalScale};
+    float tangent[3] = {t[0] * kNormalScale, t[1] * kNormalScale, t[2] * kNormalScale};
     if (u.f[kMeshKind][0] != 0.0f)
-        Skin(u, in, position, normal);
-    uint32_t modelView = uint32_t(u.f[kModelViewSelector][0]);
-    if (modelView > kMaxUniformRow)
-        modelView = kMaxUniformRow;
-    float view[4] = {0.0f, 0.0f, 0.0f, 1.0f};
-    Rows3(u.f + modelView, position, 1.0f, view);
-    for (uint32_t i = 0; i < 4; ++i)
-        out.o[0][i] = Dot4(u.f[kProjection + i], view);
-    float viewNormal[3];
-    Rows3(u.f + modelView, normal, 0.0f, viewNormal);
-    const float length = std::sqrt(Dot3(viewNormal, viewNormal));
-    const float scale = length > 0.0f ? 1.0f / length : 0.0f;
-    Set(out.o[1], viewNormal[0] * scale, viewNormal[1] * scale, viewNormal[2] * scale, 0.0f);
+        Skin(u, in, position, normal, tangent);
+    float view[4];
+    ToClip(u, position, view, out.o[0]);
+    const float (*modelView)[kComponents] = ModelView(u);
+    float viewNormal[3], viewTangent[3];
+    Rows3(modelView, normal, 0.0f, viewNormal);
+    Rows3(modelView, tangent, 0.0f, viewTangent);
+    if (Normalize3(viewNormal)) {
+        Perpendicular(viewNormal, viewTangent);
+        FrameQuaternion(viewTangent, viewNormal, out.o[1]);
+    } else {
+        Set(out.o[1], 0.0f, 0.0f, 0.0f, 0.0f);
+    }
     ByteColor(in.v[1], out.o[2]);
     for (uint32_t unit = 0; unit < kTextureUnits; ++unit)
         MeshTexcoord(u, in, unit, out.o[3 + unit]);
@@ -194,8 +319,8 @@ void Mesh(const UniformFile& u, const ShaderInput& in, ShaderOutput& out)
 
 // Entry 0, the clears, is carried out by the draw recorder as a fill.
 constexpr EntryFunction kEntries[kEntryCount] = {
-    nullptr, nullptr, HudText, HudTwoTextures, HudBackground, Mesh,    nullptr,
-    nullptr, Resolve, nullptr, PostEffect,     Movie,         nullptr,
+    nullptr, nullptr, HudText, HudTwoTextures, HudBackground, Mesh,  nullptr,
+    Web,     Resolve, ShadowReceiver, PostEffect,     Movie,         Decal,
 };
 
 } // namespace
