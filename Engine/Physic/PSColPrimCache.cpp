@@ -245,14 +245,32 @@ bool PSColPrimCache::CheckRayIntersectionWithEnvColPrim(const PSRayIntersectIn& 
             PrepareInstanceCopy(k - plainCount);
         if (!prim.shape->TestColPrimRayIntersection(ray, out, fraction))
             continue;
-        out.primitive = 0xFFFFFFFFu;
-        out.collisionFlags = prim.attrib->collisionFlags;
-        out.materialIndex = -1;
-        out.environment = 0xFFFFFFFFu;
+        PSRequestUtils::WriteEnvHit(out, *prim.attrib);
         out.triangle = nullptr;
         hit = true;
         if ((ray.flags & PSRayIntersectionIn::kFlagFirstContact) != 0)
             return true;
+    }
+    return hit;
+}
+
+bool PSColPrimCache::TestTriangles(const PSRayIntersectIn& ray, PSRayIntersectOut& out, float& fraction,
+                                   PSEnvColMaterial*& material, PSEnvColTriangle*& triangle, BUVector3& normal,
+                                   bool writeIndex)
+{
+    const auto test = ray.radius > 0.0f ? &PSRequestUtils::CheckRayIntersectionWithRadius
+                                        : &PSRequestUtils::CheckRayIntersectionNoRadius;
+    bool hit = false;
+    const uint32_t count = IsValid() ? triangleCount : 0;
+    for (uint32_t i = 0; i < count; ++i) {
+        if (!test(*triangles[i], ray, out, fraction, material, triangle, normal))
+            continue;
+        out.triangle = triangle;
+        if (writeIndex)
+            out.primitive = i;
+        hit = true;
+        if ((ray.flags & PSRayIntersectionIn::kFlagFirstContact) != 0)
+            break;
     }
     return hit;
 }
@@ -263,17 +281,11 @@ bool PSColPrimCache::CheckRayIntersectionNoRadius(const PSRayIntersectIn& ray, P
 {
     float fraction = 1.0f;
     out.primitive = 0xFFFFFFFFu;
-    bool hit = false;
-    const uint32_t count = IsValid() ? triangleCount : 0;
-    for (uint32_t i = 0; i < count; ++i) {
-        if (!PSRequestUtils::CheckRayIntersectionNoRadius(*triangles[i], ray, out, fraction, material, triangle,
-                                                          normal))
-            continue;
-        out.primitive = i;
-        hit = true;
-        if ((ray.flags & PSRayIntersectionIn::kFlagFirstContact) != 0)
-            return true;
-    }
+    PSRayIntersectIn thin = ray;
+    thin.radius = 0.0f;
+    const bool hit = TestTriangles(thin, out, fraction, material, triangle, normal, true);
+    if (hit && (ray.flags & PSRayIntersectionIn::kFlagFirstContact) != 0)
+        return true;
     return CheckRayIntersectionWithEnvColPrim(ray, out, fraction) || hit;
 }
 
@@ -289,17 +301,8 @@ bool PSColPrimCache::CheckRayIntersection(const PSRayIntersectIn& query, PSRayIn
     }
     const bool environmentOnly = (ray.flags & PSRayIntersectionIn::kFlagNotifyTriangles) != 0 &&
                                  ray.requester == GOGameObjMgrBC::kHandleQueryLast;
-    const auto test = ray.radius > 0.0f ? &PSRequestUtils::CheckRayIntersectionWithRadius
-                                        : &PSRequestUtils::CheckRayIntersectionNoRadius;
-    bool hit = false;
-    const uint32_t count = IsValid() && !environmentOnly ? triangleCount : 0;
-    for (uint32_t i = 0; i < count; ++i) {
-        if (!test(*triangles[i], ray, out, fraction, material, triangle, normal))
-            continue;
-        out.triangle = triangle;
-        hit = true;
-        if ((ray.flags & PSRayIntersectionIn::kFlagFirstContact) != 0)
-            return true;
-    }
+    const bool hit = !environmentOnly && TestTriangles(ray, out, fraction, material, triangle, normal, false);
+    if (hit && (ray.flags & PSRayIntersectionIn::kFlagFirstContact) != 0)
+        return true;
     return CheckRayIntersectionWithEnvColPrim(ray, out, fraction) || hit;
 }

@@ -88,6 +88,10 @@ public:
 private:
     void FillColPrims(PSEnvColPrimInstances* const* instances, PSEnvColPrim* const* plain, uint32_t instanceListCount);
     void FreeBlock();
+    // The cached triangles with the test the ray's radius chooses; writeIndex
+    // puts the hit triangle's position into out.primitive.
+    bool TestTriangles(const PSRayIntersectIn& ray, PSRayIntersectOut& out, float& fraction,
+                       PSEnvColMaterial*& material, PSEnvColTriangle*& triangle, BUVector3& normal, bool writeIndex);
     // Room for count triangle pointers; false (cache invalid) when it cannot be had.
     bool SizeTriangles(uint32_t count);
     void Invalidate();

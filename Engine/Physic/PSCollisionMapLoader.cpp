@@ -80,6 +80,19 @@ uint8_t* NewBlock(uint64_t bytes)
         ::operator new(bytes > 0 ? bytes : 1, std::align_val_t{PSCollisionMapLoader::kBlockAlign}, std::nothrow));
 }
 
+// Appends the items a leaf's stored index list names to out at next; false
+// for an index at or past limit.
+template <class T, class Resolve>
+bool FillLeafList(const uint32_t* index, uint32_t count, uint32_t limit, T** out, uint32_t& next, Resolve resolve)
+{
+    for (uint32_t i = 0; i < count; ++i) {
+        if (index[i] >= limit)
+            return false;
+        out[next++] = resolve(index[i]);
+    }
+    return true;
+}
+
 // The leaf's count of list k: triangles, instances, primitives.
 uint32_t* LeafCount(PSOctreeNode& leaf, uint32_t k)
 {
@@ -584,27 +597,17 @@ bool PSCollisionMapLoader::BuildLeafLists()
         PSOctreeNode& node = mMap.mpNodes[n];
         if (!node.IsLeaf())
             continue;
-        const uint32_t* index = &mpOctree[mpLeafListStarts[n * kLeafListWords]];
+        const uint32_t* starts = &mpLeafListStarts[n * kLeafListWords];
         node.firstTriangle = triangles;
-        for (uint32_t i = 0; i < node.triangleCount; ++i) {
-            if (index[i] >= mMap.muiTriangleCount)
-                return false;
-            mMap.mppLeafTriangles[triangles++] = mMap.GetTriangle(index[i]);
-        }
-        index = &mpOctree[mpLeafListStarts[n * kLeafListWords + 1]];
         node.firstInstance = instances;
-        for (uint32_t i = 0; i < node.instanceCount; ++i) {
-            if (index[i] >= mMap.muiInstanceCount)
-                return false;
-            mMap.mppLeafInstances[instances++] = &mMap.mpInstances[index[i]];
-        }
-        index = &mpOctree[mpLeafListStarts[n * kLeafListWords + 2]];
         node.firstPrim = prims;
-        for (uint32_t i = 0; i < node.primCount; ++i) {
-            if (index[i] >= mMap.muiPrimCount)
-                return false;
-            mMap.mppLeafPrims[prims++] = &mMap.mpPrims[index[i]];
-        }
+        if (!FillLeafList(&mpOctree[starts[0]], node.triangleCount, mMap.muiTriangleCount, mMap.mppLeafTriangles,
+                          triangles, [this](uint32_t i) { return mMap.GetTriangle(i); }) ||
+            !FillLeafList(&mpOctree[starts[1]], node.instanceCount, mMap.muiInstanceCount, mMap.mppLeafInstances,
+                          instances, [this](uint32_t i) { return &mMap.mpInstances[i]; }) ||
+            !FillLeafList(&mpOctree[starts[2]], node.primCount, mMap.muiPrimCount, mMap.mppLeafPrims, prims,
+                          [this](uint32_t i) { return &mMap.mpPrims[i]; }))
+            return false;
     }
     return true;
 }

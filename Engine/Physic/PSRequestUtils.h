@@ -54,6 +54,9 @@ public:
     static bool CheckRayIntersectionWithRadius(PSEnvColTriangle& triangle, const PSRayIntersectIn& ray,
                                                PSRayIntersectOut& out, float& fraction, PSEnvColMaterial*& material,
                                                PSEnvColTriangle*& triangleOut, BUVector3& normal);
+    // The fields every environment hit writes: no primitive index, the
+    // material's collision flags, no material index and no map yet.
+    static void WriteEnvHit(PSRayIntersectOut& out, const PSEnvColMaterial& material);
     // The ray's own sphere: its radius, placed at the ray's start.
     static void PlaceRaySphere(PSColSphere& sphere, const PSRayIntersectIn& ray);
     // The ray against placed primitives and against the primitives of

@@ -30,15 +30,6 @@ constexpr size_t kShapeScratchSize =
 constexpr size_t kShapeScratchAlign =
     std::max({alignof(PSColSphere), alignof(PSColSweptSphere), alignof(PSColBox), alignof(PSColConvexHull)});
 
-// The fields every environment hit writes.
-void FillHit(PSRayIntersectOut& out, const PSEnvColMaterial& material)
-{
-    out.primitive = 0xFFFFFFFFu;
-    out.collisionFlags = material.collisionFlags;
-    out.materialIndex = -1;
-    out.environment = 0xFFFFFFFFu;
-}
-
 // Attribute, mask and facing rules shared by both triangle tests.
 bool TriangleFaces(const PSEnvColTriangle& triangle, const PSRayIntersectIn& ray, float& facing)
 {
@@ -50,6 +41,14 @@ bool TriangleFaces(const PSEnvColTriangle& triangle, const PSRayIntersectIn& ray
 }
 
 } // namespace
+
+void PSRequestUtils::WriteEnvHit(PSRayIntersectOut& out, const PSEnvColMaterial& material)
+{
+    out.primitive = 0xFFFFFFFFu;
+    out.collisionFlags = material.collisionFlags;
+    out.materialIndex = -1;
+    out.environment = 0xFFFFFFFFu;
+}
 
 void PSRequestUtils::PlaceRaySphere(PSColSphere& sphere, const PSRayIntersectIn& ray)
 {
@@ -91,7 +90,7 @@ bool PSRequestUtils::CheckRayIntersectionNoRadius(PSEnvColTriangle& triangle, co
     fraction = t;
     out.point = p;
     out.normal = d > 0.0f ? -data.plane.mNormal : data.plane.mNormal;
-    FillHit(out, *triangle.attrib);
+    PSRequestUtils::WriteEnvHit(out, *triangle.attrib);
     material = triangle.attrib;
     triangleOut = &triangle;
     normal = data.plane.mNormal;
@@ -135,7 +134,7 @@ bool PSRequestUtils::CheckRayIntersectionWithRadius(PSEnvColTriangle& triangle, 
     fraction = t;
     out.point = p;
     out.normal = facing > 0.0f ? -triangle.data.plane.mNormal : triangle.data.plane.mNormal;
-    FillHit(out, *triangle.attrib);
+    PSRequestUtils::WriteEnvHit(out, *triangle.attrib);
     material = triangle.attrib;
     triangleOut = &triangle;
     normal = triangle.data.plane.mNormal;
@@ -149,10 +148,7 @@ bool RecordPrimHit(PSShape* shape, const PSRayIntersectIn& ray, PSRayIntersectOu
 {
     if (!shape->TestColPrimRayIntersection(ray, out, fraction))
         return false;
-    out.primitive = 0xFFFFFFFFu;
-    out.collisionFlags = attrib->collisionFlags;
-    out.materialIndex = -1;
-    out.environment = 0xFFFFFFFFu;
+    PSRequestUtils::WriteEnvHit(out, *attrib);
     out.triangle = nullptr;
     material = attrib;
     normal = out.normal;
