@@ -6,6 +6,8 @@
 #include "BaseUtils/Stream/BUStream.h"
 #include "Engine/Graphics/Clipping/GROcclusionPrim.h"
 #include "Engine/Loading/LDChunk.h"
+#include "Engine/Physic/PSCollisionMap.h"
+#include "Engine/Physic/PSPhysicMgr.h"
 #include "Engine/Resources/RZCRCSearch.h"
 #include "Engine/Resources/RZChunkData.h"
 
@@ -39,6 +41,22 @@ void PKEnvironment::Clear()
     delete[] mpLightGridCRCs;
     mpLightGridCRCs = nullptr;
     muiLightGridCount = 0;
+    if (mpCollisionMap != nullptr && gpPhysicMgrPtr != nullptr)
+        gpPhysicMgrPtr->Unregister(mpCollisionMap);
+    delete mpCollisionMap;
+    mpCollisionMap = nullptr;
+}
+
+bool PKEnvironment::LoadCollisionMap(LDChunk& chunk, BUStream& stream, uint32_t handle, uint32_t identifier)
+{
+    auto* map = new (std::nothrow) PSCollisionMap(handle, identifier);
+    if (map == nullptr || !map->Load(chunk, stream)) {
+        delete map;
+        return false;
+    }
+    delete mpCollisionMap;
+    mpCollisionMap = map;
+    return true;
 }
 
 // Every name must point at one of the primitives: a table that names a

@@ -11,6 +11,7 @@
 
 class BUStream;
 class LDChunk;
+class PSCollisionMap;
 struct GROcclusionPrim;
 
 class PKEnvironment {
@@ -39,6 +40,9 @@ public:
     // The first record of the light-grid sub-chunk: the grid count and one
     // name hash per grid.
     bool LoadLightGridNames(LDChunk& chunk, BUStream& stream);
+    // The collision-map sub-chunk; a map that fails its checks is not kept
+    // (the environment then has none).
+    bool LoadCollisionMap(LDChunk& chunk, BUStream& stream, uint32_t handle, uint32_t identifier);
     void Clear();
 
     // Primitive index of an occluder by name hash, or -1.
@@ -49,6 +53,7 @@ public:
     uint32_t GetOcclusionPrimCount() const { return muiOcclusionPrimCount; }
     const GROcclusionPrim* GetOcclusionPrim(uint32_t index) const;
     const OccluderTable& GetOccluders() const { return mOccluders; }
+    PSCollisionMap* GetCollisionMap() const { return mpCollisionMap; }
     uint32_t GetLightGridCount() const { return muiLightGridCount; }
     uint32_t GetLightGridCRC(uint32_t grid) const { return grid < muiLightGridCount ? mpLightGridCRCs[grid] : kNoCRC; }
 
@@ -61,4 +66,5 @@ private:
     OccluderTable mOccluders;
     uint32_t muiLightGridCount = 0;
     uint32_t* mpLightGridCRCs = nullptr;
+    PSCollisionMap* mpCollisionMap = nullptr;
 };

@@ -548,9 +548,9 @@ void PKPackageBC::LoadEnvironments(LDChunk& chunk, BUStream& stream)
         LoadEnvironment(sub, stream, index);
 }
 
-// The render octree, collision map, audio occlusion map, navigation-mesh
-// map and the light grids' own data are passed over until their loaders
-// land; the occluders and the grids' names are kept.
+// The render octree, audio occlusion map, navigation-mesh map and the
+// light grids' own data are passed over until their loaders land; the
+// collision map, the occluders and the grids' names are kept.
 void PKPackageBC::LoadEnvironment(LDChunk& chunk, BUStream& stream, unsigned int index)
 {
     LDChunk sub;
@@ -561,6 +561,8 @@ void PKPackageBC::LoadEnvironment(LDChunk& chunk, BUStream& stream, unsigned int
     while (chunk.ReadSub(sub, stream)) {
         if (sub.GetType() == CM_SUBCHUNK_ENV_OCCLUSION_PRIMS) {
             LoadOcclusionPrims(sub, stream, index);
+        } else if (sub.GetType() == CM_SUBCHUNK_ENV_COLLISION_MAP && index < muiEnvironmentCount) {
+            mpEnvironments[index].LoadCollisionMap(sub, stream, muiIndex << kEnvironmentShift | index, header.nameCRC);
         } else if (sub.GetType() == CM_SUBCHUNK_ENV_LIGHT_GRIDS) {
             LDChunk names;
             if (sub.ReadSub(names, stream))

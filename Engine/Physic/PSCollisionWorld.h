@@ -29,6 +29,15 @@ public:
     void EndOfPhysicData();
 
     uint32_t GetPhysicFlags() const { return muiPhysicFlags; }
+    // A material change of a collision map: change flags (kFlagMaterial*)
+    // and the collision flags whose contacts are to be purged, handed to the
+    // collidables by the next step.
+    void AddCollisionMapChange(uint32_t flags, uint32_t purgeMask)
+    {
+        muiPhysicFlags |= flags;
+        muiAddedCollisionBits |= purgeMask;
+    }
+    uint32_t GetAddedCollisionBits() const { return muiAddedCollisionBits; }
     void SetPhysicFlags(uint32_t flags) { muiPhysicFlags = flags; }
 
 protected:

@@ -21,4 +21,7 @@ public:
     BUMatrix placement;
     PSEnvColPrimList* primList = nullptr;
     uint32_t queryStamp = 0;
+    // World box of the placed primitives, made by the loader.
+    BUVector3 boxMin{0.0f, 0.0f, 0.0f};
+    BUVector3 boxMax{0.0f, 0.0f, 0.0f};
 };

@@ -17,6 +17,8 @@ struct PSEnvColTriangleData {
     static constexpr uint32_t kFlagInnerEdge0 = 1u << 24;
     // Vertex i is inner: bit kFlagInnerVertex0 << i.
     static constexpr uint32_t kFlagInnerVertex0 = 1u << 27;
+    // Bits 0-23: the stamp of the last gathering query that collected the triangle.
+    static constexpr uint32_t kStampMask = 0x00FFFFFF;
 
     BUPlane plane;
     BUVector3 vertices[3];

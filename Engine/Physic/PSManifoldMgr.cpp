@@ -6,7 +6,7 @@
 #include "BaseUtils/Multithread/BUScopedLock.h"
 #include "Engine/GameObj/GOGameObj.h"
 #include "Engine/Physic/PSColModelStandIn.h"
-#include "Engine/Physic/PSCollisionMapStandIn.h"
+#include "Engine/Physic/PSCollisionMap.h"
 #include "Engine/Physic/PSEnvColMaterial.h"
 #include "Engine/Physic/PSManifold.h"
 #include "Engine/Physic/PSManifoldPoint.h"

@@ -17,7 +17,10 @@
 #include "Engine/Physic/PSColSphere.h"
 #include "Engine/Physic/PSColSweptSphere.h"
 #include "Engine/Physic/PSCollidable.h"
-#include "Engine/Physic/PSCollisionMapStandIn.h"
+#include "BaseUtils/Math/BUAABB.h"
+#include "Engine/Physic/PSCollisionMap.h"
+#include "Engine/Physic/PSCollisionMapCallbacks.h"
+#include "Engine/Physic/PSGetPrimInVolume.h"
 #include "Engine/Physic/PSManifoldMgr.h"
 #include "Engine/Physic/PSNarrowPhaseMgrBC.h"
 #include "Engine/Physic/PSObjColPrim.h"
@@ -195,6 +198,13 @@ void PSPhysicMgr::Unregister(PSCollisionMap* map)
     map->SetLeaf(nullptr);
     if (mpManifoldMgr != nullptr)
         mpManifoldMgr->RemoveContactPointsEnvRef(map->GetEnvironmentHandle());
+}
+
+void PSPhysicMgr::GetPrimitivesInSphere(PSGetPrimInVolume& request) const
+{
+    const BUVector3 reach(request.radius, request.radius, request.radius);
+    PSGetPrimitivesInSphereCallback callback(request);
+    CollideCollisionMaps(BUAABB(request.centre - reach, request.centre + reach), callback);
 }
 
 void PSPhysicMgr::PlaneSpace(const BUVector3& n, BUVector3& p, BUVector3& q)

@@ -14,6 +14,7 @@ class BUAABB;
 class BUVector3;
 class PSCollidable;
 class PSCollisionMap;
+struct PSGetPrimInVolume;
 
 class PSPhysicMgr : public PSCollisionWorld {
 public:
@@ -51,6 +52,9 @@ public:
     {
         mCollisionMapTree.Collide(box, callback);
     }
+    // Adds the triangles, primitives and instances of every map that the
+    // request's sphere touches to its arrays.
+    void GetPrimitivesInSphere(PSGetPrimInVolume& request) const;
     PSCollisionMap* GetCollisionMaps() const { return mpCollisionMaps; }
     const BUDynBoundingVolumeTree<PSCollisionMap>& GetCollisionMapTree() const { return mCollisionMapTree; }
     uint32_t GetCollisionMapTreeCount() const { return muiCollisionMapTreeCount; }

@@ -5,12 +5,14 @@
 #include "BaseUtils/Math/BUBox.h"
 #include "Engine/Physic/PSColBox.h"
 #include "Engine/Physic/PSEnvColTriangle.h"
+#include "Engine/Physic/PSShape.h"
 #include "Engine/Physic/TestArcCircleCollisionIn.h"
 
 namespace {
 
 constexpr unsigned kBoxCorners = PSRequestUtils::kBoxCorners;
 constexpr unsigned kBoxFaces = 6;
+constexpr unsigned kTriangleEdges = 3;
 constexpr unsigned kTrianglesPerFace = 2;
 // Corner i is +x for bit 0, +y for bit 1, +z for bit 2; each face's corners run around it.
 constexpr unsigned kFaceCorners[kBoxFaces][4] = {
@@ -154,4 +156,28 @@ bool PSRequestUtils::TestArcVsTriangles(const TestArcCircleCollisionIn& arc, con
         touched |= TestArcVsTriangle(arc, t.vertices[0], t.vertices[1], t.vertices[2], best, contact);
     }
     return touched;
+}
+
+bool PSRequestUtils::SphereTouchesTriangle(const PSEnvColTriangleData& t, const BUVector3& c, float r)
+{
+    const float plane = t.plane.mNormal.Dot(c) + t.plane.mD;
+    const float rSq = r * r;
+    if (plane * plane > rSq)
+        return false;
+    float farthest = 0.0f;
+    unsigned edge = kTriangleEdges;
+    for (unsigned i = 0; i < kTriangleEdges; ++i) {
+        const float distance = t.edgePlanes[i].mNormal.Dot(c) + t.edgePlanes[i].mD;
+        if (distance <= farthest)
+            continue;
+        if (distance * distance + plane * plane > rSq)
+            return false;
+        farthest = distance;
+        edge = i;
+    }
+    if (edge == kTriangleEdges)
+        return true;
+    const BUVector3& a = t.vertices[edge];
+    const BUVector3& b = t.vertices[(edge + 1) % kTriangleEdges];
+    return PSShape::PointSegmentDistanceSq(nullptr, c, a, b) <= rSq;
 }

@@ -4,10 +4,18 @@
 
 #include "BaseUtils/Math/BUVector3.h"
 
+#include <cstdint>
+
 class BUMatrix;
+class PSEnvColPrim;
+class PSEnvColPrimInstances;
 class PSEnvColTriangle;
+class PSColSphere;
 class PSShape;
 struct PSEnvColMaterial;
+struct PSEnvColTriangleData;
+struct PSRayIntersectIn;
+struct PSRayIntersectOut;
 struct TestArcCircleCollisionIn;
 
 class PSRequestUtils {
@@ -34,6 +42,37 @@ public:
     // it is no farther than best, which it then replaces with contact.
     static bool TestArcVsTriangle(const TestArcCircleCollisionIn& arc, const BUVector3& a, const BUVector3& b,
                                   const BUVector3& c, float& best, BUVector3& contact);
+    // The ray (without radius) against one collision triangle: a hit nearer
+    // than fraction lowers it, fills out and gives the triangle's material,
+    // the triangle and its stored normal. Disabled materials, materials
+    // outside the ray's mask and back faces (unless two-sided) are passed over.
+    static bool CheckRayIntersectionNoRadius(PSEnvColTriangle& triangle, const PSRayIntersectIn& ray,
+                                             PSRayIntersectOut& out, float& fraction, PSEnvColMaterial*& material,
+                                             PSEnvColTriangle*& triangleOut, BUVector3& normal);
+    // The same for the ray's sphere (ray.sphereShape, placed at the start)
+    // swept along the ray; a ray without its sphere hits nothing.
+    static bool CheckRayIntersectionWithRadius(PSEnvColTriangle& triangle, const PSRayIntersectIn& ray,
+                                               PSRayIntersectOut& out, float& fraction, PSEnvColMaterial*& material,
+                                               PSEnvColTriangle*& triangleOut, BUVector3& normal);
+    // The fields every environment hit writes: no primitive index, the
+    // material's collision flags, no material index and no map yet.
+    static void WriteEnvHit(PSRayIntersectOut& out, const PSEnvColMaterial& material);
+    // The ray's own sphere: its radius, placed at the ray's start.
+    static void PlaceRaySphere(PSColSphere& sphere, const PSRayIntersectIn& ray);
+    // The ray against placed primitives and against the primitives of
+    // instances (each through a copy placed by the instance's transform).
+    // A hit has no triangle; with the first-contact flag the first hit ends it.
+    static bool CheckRayIntersectionEnvColPrim(const PSRayIntersectIn& ray, PSRayIntersectOut& out,
+                                               PSEnvColPrim* const* prims, uint32_t primCount,
+                                               PSEnvColPrimInstances* const* instances, uint32_t instanceCount,
+                                               float& fraction, PSEnvColMaterial*& material, BUVector3& normal);
+    // True when the sphere touches the triangle: its plane within r, then
+    // the edge plane the centre lies farthest beyond (none: the centre
+    // projects inside), whose edge must come within r.
+    static bool SphereTouchesTriangle(const PSEnvColTriangleData& triangle, const BUVector3& centre, float r);
+    // True when the material takes part in a query with this mask.
+    static bool MaterialPasses(const PSEnvColMaterial* material, uint32_t mask);
+
     // The arc against each triangle, passing over those whose normal's y
     // lies strictly between the arc's skip limits; true when any replaced best.
     static bool TestArcVsTriangles(const TestArcCircleCollisionIn& arc, const PSEnvColTriangle* triangles,

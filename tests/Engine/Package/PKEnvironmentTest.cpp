@@ -12,7 +12,9 @@
 #include "Engine/Loading/LDChunk.h"
 #include "Engine/Package/PKEnvironment.h"
 #include "Engine/Package/PKPackage.h"
+#include "Engine/Physic/PSCollisionMap.h"
 #include "PKPackageTestFixture.h"
+#include "support/writer/CollisionMapWriter.h"
 #include "support/writer/EnvironmentWriter.h"
 
 namespace {
@@ -195,6 +197,34 @@ TEST_F(PKPackageEnvironmentsTest, EachEnvironmentLoadsUnderItsNameAndLanguage)
     EXPECT_EQ(main->GetEnvironment(0)->muiActivationBits, PKEnvironment::kActivateOccluders);
     EXPECT_EQ(main->GetEnvRenderCamMask(2), 0u);
     EXPECT_EQ(main->FindOccluderIndexFromCRC(2, 0xD00), -1);
+}
+
+TEST_F(PKPackageEnvironmentsTest, CollisionMapsLoadAndABrokenOneIsLeftOut)
+{
+    CollisionMap floor;
+    floor.materials.push_back({});
+    floor.triangles.push_back({0, {{{-1, 0, -1}, {-1, 0, 1}, {1, 0, 1}}}, 0});
+    CollisionMapParts broken = BuildCollisionMap(floor);
+    broken.header[1] = 1000000;
+    Environment street;
+    street.header.nameCRC = kStreet;
+    street.parts = {CollisionMapChunk(floor)};
+    street.prims = {Quad(1.0f)};
+    street.occluders = {{0xD00, 0}};
+    Environment yard;
+    yard.header.nameCRC = kRoof;
+    yard.parts = {CollisionMapChunk(broken)};
+    yard.prims = {Quad(2.0f)};
+    yard.occluders = {{0xD01, 0}};
+    PKPackage* main = LoadMain(EnvironmentsChunk({street, yard}));
+    ASSERT_NE(main, nullptr);
+    ASSERT_NE(main->GetState() & PKPackageBC::kStateLoaded, 0u);
+    const PSCollisionMap* map = main->GetEnvironment(0)->GetCollisionMap();
+    ASSERT_NE(map, nullptr);
+    EXPECT_EQ(map->GetTriangleCount(), 1u);
+    EXPECT_EQ(map->GetEnvironmentHandle(), PKPackageBC::kMainPackage << 16 | 0u);
+    EXPECT_EQ(main->GetEnvironment(1)->GetCollisionMap(), nullptr);
+    EXPECT_EQ(main->FindOccluderIndexFromCRC(1, 0xD01), 0) << "the parts after a broken map still load";
 }
 
 // A count the chunk cannot hold makes no environments; the rest of the

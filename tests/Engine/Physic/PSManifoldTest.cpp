@@ -10,7 +10,7 @@
 
 #include "Engine/GameObj/GOGameObj.h"
 #include "Engine/Physic/PSColModelStandIn.h"
-#include "Engine/Physic/PSCollisionMapStandIn.h"
+#include "Engine/Physic/PSCollisionMap.h"
 #include "Engine/Physic/PSEnvColMaterial.h"
 #include "PSManifoldTestSupport.h"
 

@@ -6,7 +6,7 @@
 
 #include "BaseUtils/Math/BUAABB.h"
 #include "BaseUtils/Math/BUDbvtNodePool.h"
-#include "Engine/Physic/PSCollisionMapStandIn.h"
+#include "Engine/Physic/PSCollisionMap.h"
 #include "Engine/Physic/PSPhysicMgr.h"
 
 namespace {
