@@ -80,7 +80,6 @@ void HeightMapHelper::Release()
     }
     AllocUtil::MemFree(mpTiles, kTagTiles);
     mpTiles = nullptr;
-    muiTileCapacity = 0;
     muiTileCount = 0;
     mpData = nullptr;
 }
@@ -142,7 +141,6 @@ bool HeightMapHelper::SetUpSingle(ResourceHandle resource)
     mpTiles = AllocUtil::ConstructArray(AllocUtil::NewTable<TileEntry>(1, MEMALLOCTYPE_OBJECT), 1);
     if (mpTiles == nullptr)
         return false;
-    muiTileCapacity = 1;
     muiTileCount = 1;
     mpTiles[0].mhResource = resource;
     RequestTile(mpTiles[0]);
@@ -157,7 +155,6 @@ bool HeightMapHelper::SetUpTiles(const RZHeightMapData& data)
     mpTiles = AllocUtil::ConstructArray(AllocUtil::NewTable<TileEntry>(muiTiles, MEMALLOCTYPE_OBJECT), muiTiles);
     if (mpTiles == nullptr)
         return false;
-    muiTileCapacity = muiTiles;
     const uint8_t* names = static_cast<const uint8_t*>(data.mpData);
     for (unsigned int i = 0; i < muiTiles; ++i) {
         uint32_t name;

@@ -104,7 +104,6 @@ private:
     float FootprintTop(int column, int row, unsigned int cellsPerNode);
 
     const RZHeightMapData* mpData = nullptr;
-    unsigned int muiTileCapacity = 0;
     unsigned int muiTileCount = 0;
     TileEntry* mpTiles = nullptr;
     unsigned int muiColumns = 0;
