@@ -211,7 +211,7 @@ const void* GetHeightMapData(ResourceHandle handle)
     HeldResource resource(handle, CM_RESOURCE_HEIGHT_MAP);
     if (!resource || !resource->IsResLoaded(true))
         return nullptr;
-    return resource.As<RZHeightMap>()->GetData();
+    return &resource.As<RZHeightMap>()->GetRecord();
 }
 
 // The array's transform, or the identity without one: its 3x3 part row by

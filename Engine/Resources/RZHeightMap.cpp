@@ -3,6 +3,9 @@
 #include "BaseUtils/Stream/BUStream.h"
 #include "Engine/Loading/LDChunk.h"
 
+#include <cstddef>
+#include <cstring>
+
 BUPool<RZHeightMap, 32> RZHeightMap::sPool;
 
 void RZHeightMap::Load(LDChunk& chunk, BUStream& stream)
@@ -16,6 +19,16 @@ void RZHeightMap::Load(LDChunk& chunk, BUStream& stream)
         return;
     for (unsigned int i = 0; i < kHeaderWords; ++i)
         mauiHeader[i] = words[i];
+    static_assert(offsetof(RZHeightMapData, mpData) == sizeof(words));
+    std::memcpy(&mRecord, words, sizeof(words));
+}
+
+void RZHeightMap::SetData(void* data, uint32_t size)
+{
+    mpData = data;
+    muiDataSize = size;
+    mRecord.mpData = data;
+    mRecord.muiDataSize = size;
 }
 
 bool RZHeightMap::LoadDiscardableData(LDChunk& record, BUStream& stream, unsigned int)
@@ -34,15 +47,13 @@ bool RZHeightMap::LoadDiscardableData(LDChunk& record, BUStream& stream, unsigne
         FreeData(block);
         return false;
     }
-    mpData = block;
-    muiDataSize = size;
+    SetData(block, size);
     return true;
 }
 
 int RZHeightMap::UnloadDiscardableData()
 {
     FreeData(mpData);
-    mpData = nullptr;
-    muiDataSize = 0;
+    SetData(nullptr, 0);
     return 1;
 }

@@ -4,6 +4,8 @@
 
 #include <cstdint>
 
+#include "Engine/Resources/RZHeightMapData.h"
+
 #include "BaseUtils/Containers/BUPool.h"
 #include "Engine/Resources/RZResourceDiscardable.h"
 
@@ -29,9 +31,14 @@ public:
     uint32_t GetHeaderWord(unsigned int index) const { return index < kHeaderWords ? mauiHeader[index] : 0; }
     const void* GetData() const { return mpData; }
     uint32_t GetDataSize() const { return muiDataSize; }
+    // The header as game code reads it, with the data block while it is loaded.
+    const RZHeightMapData& GetRecord() const { return mRecord; }
 
 private:
+    void SetData(void* data, uint32_t size);
+
     uint32_t mauiHeader[kHeaderWords] = {};
     void* mpData = nullptr;
     uint32_t muiDataSize = 0;
+    RZHeightMapData mRecord{};
 };

@@ -1,6 +1,5 @@
 #include "Gamelogic/Main/Math/MathAPIStandIn.h"
 
-#include "Engine/GameObj/GO3dObjBC.h"
 #include "Engine/GameObj/GOCameraBC.h"
 #include "Engine/GameObj/GOGameObj.h"
 #include "Engine/GameObj/GOGameObjMgr.h"
@@ -16,18 +15,6 @@ GOGameObj* Resolve(GameObjHandle handle, GetObjParams* query)
     return gpGameObjMgrPtr->GetObj(handle, query, nullptr, GAMEOBJ_ALL, false, false);
 }
 
-void WriteFrame(const BUMatrix* frame, BUVector3* right, BUVector3* up, BUVector3* at, BUVector3* position)
-{
-    BUMatrix identity;
-    identity.SetIdentity();
-    const BUMatrix& source = frame != nullptr ? *frame : identity;
-    BUVector3* outputs[4] = {right, up, at, position};
-    for (int row = 0; row < 4; ++row) {
-        if (outputs[row] != nullptr)
-            *outputs[row] = source.GetRow(row);
-    }
-}
-
 GOCameraBC* ResolveCamera(GameObjHandle camera, GetObjParams* query)
 {
     GOGameObj* object = Resolve(camera, query);
@@ -35,23 +22,6 @@ GOCameraBC* ResolveCamera(GameObjHandle camera, GetObjParams* query)
 }
 
 } // namespace
-
-void MathAPIStandIn::GameObjGetPos(GameObjHandle object, GetObjParams* query, BUVector3* right, BUVector3* up,
-                                   BUVector3* at, BUVector3* position)
-{
-    const GOGameObj* found = Resolve(object, query);
-    WriteFrame(found != nullptr ? &found->worldMatrix : nullptr, right, up, at, position);
-}
-
-void MathAPIStandIn::BoneGetWorldPos(GameObjHandle object, GetObjParams* query, unsigned int bone, BUVector3* right,
-                                     BUVector3* up, BUVector3* at, BUVector3* position)
-{
-    const GOGameObj* found = Resolve(object, query);
-    BUMatrix boneMatrix;
-    const GO3dObjBC* model = GO3dObjBC::Of(found);
-    const bool hasBone = model != nullptr && model->GetBoneWorldMat(bone, boneMatrix);
-    WriteFrame(hasBone ? &boneMatrix : nullptr, right, up, at, position);
-}
 
 float MathAPIStandIn::CameraGetFOVAngle(GameObjHandle camera, GetObjParams* query)
 {

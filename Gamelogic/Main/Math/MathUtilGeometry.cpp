@@ -5,6 +5,8 @@
 
 #include "Gamelogic/Main/Math/BXMatrix4.h"
 #include "Gamelogic/Main/Math/CircleIntersectInfo.h"
+#include "Engine/GameLogic/GLAPI3dObj.h"
+#include "Engine/GameLogic/GLAPIGameObj.h"
 #include "Gamelogic/Main/Math/MathAPIStandIn.h"
 #include "Gamelogic/Main/Math/MathConstants.h"
 #include "Gamelogic/Main/Math/MathUtil.h"
@@ -138,9 +140,9 @@ bool MathUtil::IsInFrustumOptimize(GameObjHandle viewer, const BXVector3& point,
     BXVector3 at;
     BXVector3 position;
     if (bone == kuiNoBone)
-        MathAPIStandIn::GameObjGetPos(viewer, nullptr, &right, &up, &at, &position);
+        GLAPIGameObj::GetPos(viewer, nullptr, &right, &up, &at, &position);
     else
-        MathAPIStandIn::BoneGetWorldPos(viewer, nullptr, bone, &right, &up, &at, &position);
+        GLAPI3dObj::BoneGetWorldPos(viewer, nullptr, bone, &right, &up, &at, &position);
     return IsInFrustumOptimize(right, up, at, position, point, cosVertical, cosHorizontal);
 }
 

@@ -141,6 +141,36 @@ TEST_F(RZDiscardableDataTest, HeightMapReadsTheSecondSubChunkWhole)
     ASSERT_TRUE(Read(&map, file, 16));
     EXPECT_EQ(map.GetDataSize(), 12u);
     EXPECT_NE(map.GetFlags() & RZResource::kFlagLoaded, 0u);
+    // Game code reads the block through the map's record.
+    EXPECT_EQ(map.GetRecord().mpData, map.GetData());
+    EXPECT_EQ(map.GetRecord().muiDataSize, 12u);
+    map.UnloadDiscardableData();
+    EXPECT_EQ(map.GetRecord().mpData, nullptr);
+    EXPECT_EQ(map.GetRecord().muiDataSize, 0u);
+}
+
+TEST_F(RZDiscardableDataTest, HeightMapRecordCarriesTheHeader)
+{
+    ChunkWriter classData(4500);
+    for (float f : {1.0f, 2.0f, 3.0f, 40.0f, 255.0f, 60.0f})
+        classData.F32(f);
+    for (uint32_t word : {8u, 6u, 1u, 0u, 8u, 6u, 0u})
+        classData.U32(word);
+    const romwriter::Bytes bytes = classData.Build();
+    BUMemStream stream(const_cast<uint8_t*>(bytes.data()), static_cast<unsigned int>(bytes.size()), BUStream::kAccRead);
+    LDChunk chunk;
+    ASSERT_TRUE(chunk.Read(stream));
+    RZHeightMap map(1);
+    map.Load(chunk, stream);
+    const RZHeightMapData& record = map.GetRecord();
+    EXPECT_EQ(record.mfBaseHeight, 2.0f);
+    EXPECT_EQ(record.mfExtentX, 40.0f);
+    EXPECT_EQ(record.mfExtentZ, 60.0f);
+    EXPECT_EQ(record.muiColumns, 8u);
+    EXPECT_EQ(record.muiRows, 6u);
+    EXPECT_EQ(record.muiSingle, 1u);
+    EXPECT_EQ(record.muiTileHeight, 6u);
+    EXPECT_EQ(record.mpData, nullptr);
 }
 
 TEST_F(RZDiscardableDataTest, MissingOrBrokenRecordsMarkTheDataMissing)
