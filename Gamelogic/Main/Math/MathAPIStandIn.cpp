@@ -34,8 +34,3 @@ float MathAPIStandIn::CameraGetAspectRatio(GameObjHandle camera, GetObjParams* q
     const GOCameraBC* found = ResolveCamera(camera, query);
     return found != nullptr ? found->GetAspectRatio() : kfNoCamera;
 }
-
-float MathAPIStandIn::CurveGetYFromXAbs(ResourceHandle, float)
-{
-    return 0.0f;
-}
