@@ -169,13 +169,7 @@ TEST_F(GRRenderBloomTest, AfterwardsTheStateIsWhatTheNextPassExpects)
     EXPECT_EQ(after.mFB.depthFunction, kDepthLessEqual);
     EXPECT_EQ(after.mFB.srcRgb, kFactorOne);
     EXPECT_EQ(after.mFB.dstRgb, kFactorZero);
-    EXPECT_EQ(after.mTexture.type0, kGRTextureTypeDisabled);
-    EXPECT_FALSE(after.mTexture.unit1Enabled);
-    EXPECT_FALSE(after.mTexture.unit2Enabled);
-    for (unsigned unit = 0; unit < kGRTextureUnits; ++unit) {
-        EXPECT_EQ(after.mTexture.units[unit].magFilter, kFilterLinear) << unit;
-        EXPECT_EQ(after.mTexture.units[unit].minFilter, kFilterMipLinear) << unit;
-    }
+    ExpectTexturesAtDefault(after.mTexture);
 }
 
 // A dark frame at half intensity with a white square in it: once copied

@@ -283,13 +283,7 @@ TEST_F(GRRenderHaloPostFXTest, AfterwardsTheStateIsWhatTheNextPassExpects)
     EXPECT_EQ(after.mFB.srcAlpha, before.mFB.srcAlpha);
     EXPECT_EQ(after.mFB.dstAlpha, before.mFB.dstAlpha);
     EXPECT_EQ(after.mFB.combinerColorUpdate, before.mFB.combinerColorUpdate);
-    EXPECT_EQ(after.mTexture.type0, kGRTextureTypeDisabled);
-    EXPECT_FALSE(after.mTexture.unit1Enabled);
-    EXPECT_FALSE(after.mTexture.unit2Enabled);
-    for (unsigned unit = 0; unit < kGRTextureUnits; ++unit) {
-        EXPECT_EQ(after.mTexture.units[unit].magFilter, kFilterLinear) << unit;
-        EXPECT_EQ(after.mTexture.units[unit].minFilter, kFilterMipLinear) << unit;
-    }
+    ExpectTexturesAtDefault(after.mTexture);
 }
 
 } // namespace

@@ -6,6 +6,7 @@
 #include <cstring>
 #include <vector>
 
+#include "Engine/Graphics/3ds/Render/GRPassState.h"
 #include "Engine/Graphics/3ds/Render/PostEffects/GRRenderPostEffects.h"
 #include "Engine/Graphics/3ds/Device/GRGpuAddress.h"
 #include "RenderPassFixture.h"
@@ -64,6 +65,18 @@ protected:
     static uint32_t Sources(uint32_t a, uint32_t b, uint32_t c) { return (a | b << 4 | c << 8) * 0x10001u; }
     static uint32_t Sources(uint32_t rgb, uint32_t alpha) { return rgb | alpha << 16; }
     static uint32_t Modes(uint32_t mode) { return mode * 0x10001u; }
+
+    // Every unit unbound, filters back to linear and mipmapped.
+    static void ExpectTexturesAtDefault(const GRTextureState& t)
+    {
+        EXPECT_EQ(t.type0, kGRTextureTypeDisabled);
+        EXPECT_FALSE(t.unit1Enabled);
+        EXPECT_FALSE(t.unit2Enabled);
+        for (unsigned unit = 0; unit < kGRTextureUnits; ++unit) {
+            EXPECT_EQ(t.units[unit].magFilter, GRPassState::kFilterLinear) << unit;
+            EXPECT_EQ(t.units[unit].minFilter, GRPassState::kFilterMipLinear) << unit;
+        }
+    }
 
     GRMainCamera* mCamera = nullptr;
 };

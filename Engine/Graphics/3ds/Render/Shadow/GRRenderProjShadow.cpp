@@ -103,6 +103,7 @@ void GRRenderProjShadow::RenderCaster(GRRenderedShadowInfos* info)
     GRGraphicsMgr& graphics = *gpGraphicsMgrPtr;
     const GRRenderTarget& target = graphics.GetDevice().GetColorTarget();
     const uint32_t w = target.muiWidth, h = target.muiHeight, a = info->muiSide, bpp = target.mucBytesPerPixel;
+    BU_ASSERT(a != 0 && a <= w && a <= h && a % kTileSide == 0, "shadow side does not fit the render target");
     GRCmdCache& c = GRRenderState::Cache();
     // Saved before the clear, which places its own viewport.
     const GRCommonState saved = c.mCommon;
