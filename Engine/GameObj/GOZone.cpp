@@ -49,7 +49,7 @@ void GOZoneCubeMap::Link()
 {
     std::fill(std::begin(buckets), std::end(buckets), nullptr);
     for (GRCubeMapInfos& entry : entries) {
-        GRCubeMapInfos*& head = buckets[entry.key % kBucketCount];
+        GRCubeMapInfos*& head = buckets[entry.id % kBucketCount];
         entry.next = head;
         head = &entry;
     }
@@ -132,7 +132,7 @@ bool GOZone::LoadCubeMap(LDChunk& chunk, BUStream& stream)
             delete table;
             return false;
         }
-        entry.key = static_cast<uint16_t>(GORecordU32(bytes));
+        entry.id = static_cast<uint16_t>(GORecordU32(bytes));
         entry.textureCrc = GORecordU32(bytes + 4);
     }
     table->Link();
@@ -150,7 +150,7 @@ void GOZone::CopyCubeMap(GOZone* target) const
     std::copy(std::begin(cubeMap->stored), std::end(cubeMap->stored), table->stored);
     table->entries.resize(cubeMap->entries.size());
     for (size_t i = 0; i < table->entries.size(); ++i) {
-        table->entries[i].key = cubeMap->entries[i].key;
+        table->entries[i].id = cubeMap->entries[i].id;
         table->entries[i].texture = cubeMap->entries[i].texture;
         if (table->entries[i].texture)
             table->entries[i].texture->Get();

@@ -12,20 +12,12 @@
 #include "BaseUtils/Containers/BUPool.h"
 #include "BaseUtils/Math/BUVector2.h"
 #include "Engine/GameObj/GOGameObj.h"
+#include "Engine/Graphics/GRCubeMapInfos.h"
 #include "Engine/Loading/CMChunkTypes.h"
 
-class RZResource;
 struct CMChunkGOZone;
 
-// One entry of a cube-map table: a key and its texture.
-struct GRCubeMapInfos {
-    uint16_t key = 0;
-    uint32_t textureCrc = 0;
-    RZResource* texture = nullptr;
-    GRCubeMapInfos* next = nullptr;
-};
-
-// Entries hashed by key into 13 buckets, each pushed at its bucket's head.
+// Entries hashed by id into 13 buckets, each pushed at its bucket's head.
 struct GOZoneCubeMap {
     static constexpr uint32_t kBucketCount = 13;
     static constexpr uint32_t kStoredSize = 24;

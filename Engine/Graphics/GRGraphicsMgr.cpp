@@ -2,6 +2,7 @@
 
 #include "Engine/GECallTrace.h"
 #include "Engine/Graphics/Cameras/GRCameraMgr.h"
+#include "Engine/Graphics/GRCubeMapInfos.h"
 #include "Engine/Graphics/GRMaterial.h"
 #include "Engine/Graphics/GRTexture.h"
 
@@ -24,6 +25,7 @@ bool GRGraphicsMgr::Init()
     GECallTrace::Record("GRGraphicsMgr::Init");
     GRTexture::StaticInit();
     GRMaterial::StaticInitAll();
+    GRCubeMapInfos::StaticInit();
     mImageCodecMgr.Init();
     return InitPlatform();
 }

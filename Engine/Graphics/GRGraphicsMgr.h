@@ -17,6 +17,13 @@ class GOZone;
 class GRGraphicsMgr : public GRGraphicsMgrImp {
 public:
     static constexpr uint32_t kCubeMapZoneSlots = 16;
+    static constexpr uint32_t kDomeSlots = 16;
+
+    // A sky dome and the priority it is drawn by (ascending).
+    struct Dome {
+        GameObjHandle handle = kNoGameObjHandle;
+        uint32_t priority = 0;
+    };
 
     GRGraphicsMgr();
     ~GRGraphicsMgr();
@@ -34,6 +41,16 @@ public:
     bool RegisterCubeMapZones(GOZone* zone);
     void UnregisterCubeMapZones(GOZone* zone);
     GOZone* GetCubeMapZone(uint32_t slot) const { return slot < kCubeMapZoneSlots ? mapCubeMapZones[slot] : nullptr; }
+
+    // Adds a 3D object as a sky dome, after the domes of equal priority, or
+    // moves it to its new priority; the object is put at the world origin.
+    // Domes whose objects are gone are dropped first; beyond 16 domes the
+    // new one is refused.
+    void AddDome(GameObjHandle handle, unsigned priority);
+    // Removes the first dome of the handle.
+    void RemoveDomeWithHandle(unsigned handle);
+    uint32_t GetDomeCount() const { return muiDomeCount; }
+    const Dome& GetDome(uint32_t index) const { return maDomes[index]; }
 
     GRClippingMgrImp& GetClippingMgr() { return mClippingMgr; }
 
@@ -62,6 +79,8 @@ private:
     GRClippingMgrImp mClippingMgr;
     GRImageCodecMgr mImageCodecMgr;
     GOZone* mapCubeMapZones[kCubeMapZoneSlots] = {};
+    Dome maDomes[kDomeSlots];
+    uint32_t muiDomeCount = 0;
 };
 
 extern GRGraphicsMgr* gpGraphicsMgrPtr;

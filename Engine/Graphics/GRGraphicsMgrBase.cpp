@@ -29,6 +29,7 @@ GRGraphicsMgrBase::~GRGraphicsMgrBase()
         delete texture;
         texture = nullptr;
     }
+    ClearActiveEnvMap(true);
     DeleteAllDelayed();
 }
 

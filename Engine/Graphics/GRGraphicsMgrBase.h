@@ -6,17 +6,23 @@
 
 #include <cstdint>
 
+#include "BaseUtils/Containers/BUArray.h"
 #include "BaseUtils/Multithread/BUCriticalSection.h"
 #include "Engine/GameObj/GameObjHandle.h"
 #include "Engine/Graphics/GRDynamicTexture.h"
 #include "Engine/Graphics/GRScreens.h"
+#include "Engine/Resources/ResourceHandle.h"
 
 class BUMatrix;
 class BUTimer;
 class BUPlane;
 class BURect;
+class GO3dObj;
+class GRCamera;
 class GRDelayedDeletion;
 class GRTexture;
+struct GRCubeMapInfos;
+struct Text3DInfo;
 
 
 class GRGraphicsMgrBase {
@@ -28,6 +34,8 @@ public:
     // Destruction work per frame stops once this much time has passed.
     static constexpr float kDelayedDeletionBudget = 0.016666668f;
     static constexpr uint32_t kDynamicTextureSlots = 32;
+    static constexpr uint32_t kEnvMapBuckets = 13;
+    static constexpr uint32_t kHaloedObjsStep = 16;
 
     GRGraphicsMgrBase();
     ~GRGraphicsMgrBase();
@@ -77,6 +85,38 @@ public:
     // Whether HUD windows are to keep out of the screenshot being taken.
     bool IsHUDHiddenForScreenshot() const { return mucScreenshotPending != 0 && mucScreenshotHideHUD != 0; }
 
+    // Active environment maps by id. Each record's texture replaces the
+    // one its id holds (a new id takes a pool entry with the record's
+    // persistent flag); the entry keeps a reference on it.
+    void SetActiveEnvMap(unsigned count, GRCubeMapInfos* infos);
+    // Removes every entry, or with all false those not persistent.
+    void ClearActiveEnvMap(bool all);
+    // A persistent map from a texture resource handle; -1 for none. A
+    // handle that is not a texture changes nothing.
+    void SetEnvMapTexture(unsigned id, ResourceHandle texture);
+    void SetCubeMapIDOffset(unsigned offset) { muiCubeMapIDOffset = offset; }
+    uint32_t GetCubeMapIDOffset() const { return muiCubeMapIDOffset; }
+    // The entry of an id; null without one.
+    GRCubeMapInfos* FindActiveEnvMap(unsigned id) const;
+    uint32_t GetActiveEnvMapCount() const { return muiEnvMapCount; }
+
+    // Objects drawn with a halo (main thread only); an object on the list
+    // carries the halo render flag.
+    void AddHaloedObj(GO3dObj* object);
+    void RemoveHaloedObj(GO3dObj* object);
+    uint32_t GetHaloedObjCount() const { return mHaloedObjs.GetCount(); }
+    GO3dObj* GetHaloedObj(uint32_t index) const { return mHaloedObjs[index]; }
+    // The haloed objects in view of the camera and within their render
+    // distance, in list order; out holds GetHaloedObjCount() pointers. 0
+    // when the camera has no clip camera.
+    unsigned GetVisibleHaloedObjs(GO3dObj** out, GRCamera* camera) const;
+
+    // 3D texts of the environment, in the order they were added.
+    void AddEnvText3DInfo(Text3DInfo* text);
+    void RemoveEnvText3DInfo(Text3DInfo* text);
+    Text3DInfo* GetFirstEnvText3DInfo() const { return mpEnvTextHead; }
+    uint32_t GetEnvText3DInfoCount() const { return muiEnvTextCount; }
+
     // Whether the load factor may only fall; nothing sets it yet.
     bool GetLoadFactorHold() const { return mucLoadFactorHold != 0; }
 
@@ -97,6 +137,8 @@ protected:
         return handle >= 0 && uint32_t(handle) < kDynamicTextureSlots;
     }
     void DestroyDueObjects(unsigned frames, const BUTimer& budget);
+    // Unlinks an entry, releases its texture and gives it back to the pool.
+    void FreeEnvMap(GRCubeMapInfos** link);
 
     GameObjHandle mahRenderFirst[kRenderFirstCapacity] = {};
     uint32_t muiRenderFirstCount = 0;
@@ -121,4 +163,11 @@ protected:
     GameObjHandle mhScreenshotNotify = kNoGameObjHandle;
     uint8_t mucScreenshotHideHUD = 0;
     int32_t miScreenshotCountdown = -1;
+    GRCubeMapInfos* mapEnvMaps[kEnvMapBuckets] = {};
+    uint32_t muiEnvMapCount = 0;
+    uint32_t muiCubeMapIDOffset = 0;
+    BUArray<GO3dObj*> mHaloedObjs{kHaloedObjsStep, kHaloedObjsStep, false};
+    Text3DInfo* mpEnvTextHead = nullptr;
+    Text3DInfo* mpEnvTextTail = nullptr;
+    uint32_t muiEnvTextCount = 0;
 };

@@ -57,11 +57,6 @@ void GRRenderPassesStandIn::RenderEmitters(GRCamera* camera, GRTransparencyList*
     GRFrameTraceStandIn::Record("RenderEmitters", camera);
 }
 
-void GRRenderPassesStandIn::RenderPostFX(GRCamera* camera)
-{
-    GRFrameTraceStandIn::Record("RenderPostFX", camera);
-}
-
 void GRRenderPassesStandIn::RenderOctreeEnv(TransSortEntry* entry, GRCamera*)
 {
     GRFrameTraceStandIn::Record("RenderOctreeEnv", entry->mpObject);

@@ -1,7 +1,7 @@
 // Stand-in: the render passes of the subsystems that have not landed yet,
 // as a camera render calls them (world octree, 3D objects, decals, domes,
-// motion trails, webs, shadows, emitters, post effects) and as the
-// transparency lists draw their entries. Each only reports its call; a
+// motion trails, webs, shadow receivers, emitters) and as the transparency
+// lists draw their entries. Each only reports its call; a
 // test may queue transparent entries from the octree pass.
 #pragma once
 
@@ -27,7 +27,6 @@ public:
     static void RenderWebs(GRCamera* camera);
     static void RenderShadowReceivers(GRCamera* camera);
     static void RenderEmitters(GRCamera* camera, GRTransparencyList* listA);
-    static void RenderPostFX(GRCamera* camera);
 
     // The transparent draws of each kind.
     static void RenderOctreeEnv(TransSortEntry* entry, GRCamera* camera);

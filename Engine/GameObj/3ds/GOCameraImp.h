@@ -6,8 +6,10 @@
 
 #include "Engine/GameObj/GOCameraBC.h"
 
+// The bloom level: below 2 a threshold is taken off the bright pass, from
+// 2 up an offset is added.
 struct PostFx_HDR {
-    uint32_t bloom;
+    float level = 0.0f;
 };
 
 struct PostFx_Fog {

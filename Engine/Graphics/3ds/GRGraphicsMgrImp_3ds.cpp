@@ -14,6 +14,7 @@
 #include "Engine/Graphics/GRRenderHUDStandIn.h"
 #include "Engine/Graphics/GRRenderPassesStandIn.h"
 #include "Engine/Graphics/3ds/Render/Movie/GRRenderMovie.h"
+#include "Engine/Graphics/3ds/Render/PostEffects/GRRenderPostEffects.h"
 #include "Engine/Graphics/GRTransparencyList.h"
 #include "Engine/Movie/MVMovie.h"
 #include "Engine/Movie/MVMovieMgr.h"
@@ -241,5 +242,5 @@ void GRGraphicsMgrImp::RenderCam(GRCamera* camera, unsigned passFlags)
     listA.End();
     SetFog(nullptr);
     mucBloom = 0;
-    GRRenderPassesStandIn::RenderPostFX(camera);
+    GRRenderPostEffects().RenderPostFX(camera);
 }

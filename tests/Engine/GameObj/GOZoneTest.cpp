@@ -170,9 +170,9 @@ TEST_F(GOZoneTest, CubeMapTablesHashByKeyAndCopiesHoldTheirOwnTextures)
     EXPECT_EQ(zone->cubeMap->firstWord, 7u);
     // Keys 1 and 14 share a bucket; the later one is at its head.
     ASSERT_NE(zone->cubeMap->buckets[1], nullptr);
-    EXPECT_EQ(zone->cubeMap->buckets[1]->key, 14);
-    EXPECT_EQ(zone->cubeMap->buckets[1]->next->key, 1);
-    EXPECT_EQ(zone->cubeMap->buckets[2]->key, 2);
+    EXPECT_EQ(zone->cubeMap->buckets[1]->id, 14);
+    EXPECT_EQ(zone->cubeMap->buckets[1]->next->id, 1);
+    EXPECT_EQ(zone->cubeMap->buckets[2]->id, 2);
 
     // Without the textures loaded the entries stay empty; with one in hand
     // every copy takes its own reference.

@@ -202,7 +202,6 @@ TEST_F(GRGraphicsMgrFrameTest, ACameraRenderDrawsItsPassesInOrderAndTransparency
     const std::vector<std::string> expected = {
         "RenderOctrees",         "RenderObjects",  "RenderDecals",   "RenderDomes",    "PreRenderMotionTrails",
         "RenderWebs",            "RenderShadowReceivers", "RenderEmitters", "Render3dObject", "Render3dObject",
-        "RenderPostFX",
     };
     EXPECT_EQ(calls, expected);
     EXPECT_EQ(TraceOf({"Render3dObject"})[0].who, &sFarB);

@@ -10,7 +10,7 @@
 #include "Engine/Graphics/3ds/Device/GRCmdBuffer.h"
 #include "Engine/Graphics/3ds/Device/GRCmdBufferMgr.h"
 #include "Engine/Graphics/3ds/Device/GRGpuAddress.h"
-#include "Engine/Graphics/3ds/GRRenderPostEffects.h"
+#include "Engine/Graphics/3ds/Render/PostEffects/GRRenderPostEffects.h"
 #include "Engine/Graphics/GRGraphicsMgr.h"
 #include "Engine/Graphics/GRTexture.h"
 #include "Engine/Memory/MMBuffer.h"

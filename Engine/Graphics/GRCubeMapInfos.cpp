@@ -1,0 +1,3 @@
+#include "Engine/Graphics/GRCubeMapInfos.h"
+
+BUPool<GRCubeMapInfos, 16> GRCubeMapInfos::sPool;

@@ -1,0 +1,23 @@
+// One projected shadow of a 3D object as its receivers draw it: the
+// projection into the shadow texture, the strength per render-camera index,
+// the rendered shadow texture and the blend between the shadow source's own
+// texture and the rendered shadow. The shadow managers fill it.
+#pragma once
+
+#include <cstdint>
+
+#include "BaseUtils/Math/BUMatrix.h"
+
+struct CMTextureHeader3DS;
+
+struct GR3dObjShadowCasterInfos {
+    static constexpr unsigned kRenderIndices = 2;
+
+    // World to shadow clip space, rows as vectors.
+    BUMatrix mTextureProj;
+    float mafIntensity[kRenderIndices] = {};
+    const CMTextureHeader3DS* mpRenderedHeader = nullptr;
+    uint32_t muiRenderedAddress = 0; // physical
+    // 1.0 and more: the rendered shadow only; 0: the source texture only.
+    float mfBlend = 1.0f;
+};
