@@ -8,15 +8,19 @@
 
 #include <cstdint>
 
+#include "BaseUtils/Containers/BUHandle.h"
 #include "Engine/Graphics/3ds/GRGraphicsMgrImp.h"
 #include "Engine/Graphics/Clipping/3ds/GRClippingMgrImp.h"
 #include "Engine/Graphics/Image/GRImageCodecMgr.h"
 
 class GOZone;
+class GROctree;
+class MMBuffer;
 
 class GRGraphicsMgr : public GRGraphicsMgrImp {
 public:
     static constexpr uint32_t kCubeMapZoneSlots = 16;
+    static constexpr uint32_t kOctreeHandles = 1024;
 
     GRGraphicsMgr();
     ~GRGraphicsMgr();
@@ -34,6 +38,15 @@ public:
     bool RegisterCubeMapZones(GOZone* zone);
     void UnregisterCubeMapZones(GOZone* zone);
     GOZone* GetCubeMapZone(uint32_t slot) const { return slot < kCubeMapZoneSlots ? mapCubeMapZones[slot] : nullptr; }
+
+    // World octrees drawn and animated while registered: a handle, a place
+    // in the list and entries with the visibility manager. Main thread.
+    bool Register(GROctree* octree);
+    void Unregister(GROctree* octree);
+    GROctree* GetFirstOctree() const { return mpOctrees; }
+    GROctree* GetOctree(uint32_t handle) const { return mOctreeHandles.Get(handle); }
+    // Each registered octree's animation values for this frame's draws.
+    void PrepareEnvMatAnims(MMBuffer* buffer);
 
     GRClippingMgrImp& GetClippingMgr() { return mClippingMgr; }
 
@@ -62,6 +75,8 @@ private:
     GRClippingMgrImp mClippingMgr;
     GRImageCodecMgr mImageCodecMgr;
     GOZone* mapCubeMapZones[kCubeMapZoneSlots] = {};
+    GROctree* mpOctrees = nullptr;
+    BUHandle<GROctree, kOctreeHandles> mOctreeHandles;
 };
 
 extern GRGraphicsMgr* gpGraphicsMgrPtr;

@@ -10,6 +10,7 @@
 #include "BaseUtils/Containers/BUCRCTable.h"
 
 class BUStream;
+class GROctree;
 class LDChunk;
 struct GROcclusionPrim;
 
@@ -39,6 +40,9 @@ public:
     // The first record of the light-grid sub-chunk: the grid count and one
     // name hash per grid.
     bool LoadLightGridNames(LDChunk& chunk, BUStream& stream);
+    // The world octree sub-chunk; an octree that does not load is dropped
+    // and the environment goes on without one.
+    bool LoadRenderOctree(LDChunk& chunk, BUStream& stream, uint32_t package, uint32_t index);
     void Clear();
 
     // Primitive index of an occluder by name hash, or -1.
@@ -49,6 +53,7 @@ public:
     uint32_t GetOcclusionPrimCount() const { return muiOcclusionPrimCount; }
     const GROcclusionPrim* GetOcclusionPrim(uint32_t index) const;
     const OccluderTable& GetOccluders() const { return mOccluders; }
+    GROctree* GetRenderOctree() const { return mpRenderOctree; }
     uint32_t GetLightGridCount() const { return muiLightGridCount; }
     uint32_t GetLightGridCRC(uint32_t grid) const { return grid < muiLightGridCount ? mpLightGridCRCs[grid] : kNoCRC; }
 
@@ -61,4 +66,5 @@ private:
     OccluderTable mOccluders;
     uint32_t muiLightGridCount = 0;
     uint32_t* mpLightGridCRCs = nullptr;
+    GROctree* mpRenderOctree = nullptr;
 };
