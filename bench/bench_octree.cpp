@@ -4,11 +4,11 @@
 // reference), in the same run, with about a tenth of the world in view.
 #include <benchmark/benchmark.h>
 
-#include <chrono>
 #include <memory>
 #include <random>
 #include <vector>
 
+#include "BenchClipAgainstBruteForce.h"
 #include "Engine/Graphics/Clipping/GRClipCam.h"
 #include "Engine/Graphics/Clipping/GRClipEntryTests.h"
 #include "Engine/Graphics/Clipping/GRClippingMgrBC.h"
@@ -57,13 +57,7 @@ struct Scene {
 
     unsigned ClipThroughTree()
     {
-        GRClipCam* cams[] = {&cam};
-        GRClipTree& tree = manager.GetClipTree();
-        tree.BeginClip(1, cams);
-        cam.BeginClip(&precalc, nullptr);
-        tree.BroadPhase(&precalc, nullptr);
-        tree.NarrowPhase(&cam);
-        tree.EndClip(cams);
+        ClipOneCamera(manager, cam, precalc);
         return cam.mResult.muiMeshCount + cam.mResult.muiInstanceCount;
     }
 
@@ -89,32 +83,10 @@ struct Scene {
     std::vector<GRClippable*> instances;
 };
 
-double Seconds(std::chrono::steady_clock::duration d)
-{
-    return std::chrono::duration<double>(d).count();
-}
-
-// Both walks in every iteration; the counter is how many times faster the
-// tree is than brute force.
 void BM_OctreePiecesThroughTreeAgainstBruteForce(benchmark::State& state)
 {
     static Scene scene;
-    double tree = 0.0;
-    double brute = 0.0;
-    unsigned visible = 0;
-    for (auto _ : state) {
-        const auto start = std::chrono::steady_clock::now();
-        visible = scene.ClipThroughTree();
-        const auto middle = std::chrono::steady_clock::now();
-        benchmark::DoNotOptimize(scene.ClipByBruteForce());
-        const auto end = std::chrono::steady_clock::now();
-        tree += Seconds(middle - start);
-        brute += Seconds(end - middle);
-    }
-    state.counters["visible_percent"] = 100.0 * visible / kPieces;
-    state.counters["tree_us"] = benchmark::Counter(tree * 1e6, benchmark::Counter::kAvgIterations);
-    state.counters["brute_force_us"] = benchmark::Counter(brute * 1e6, benchmark::Counter::kAvgIterations);
-    state.counters["brute_force_over_tree"] = tree > 0.0 ? brute / tree : 0.0;
+    RunClipAgainstBruteForce(state, scene, kPieces);
 }
 BENCHMARK(BM_OctreePiecesThroughTreeAgainstBruteForce);
 

@@ -37,13 +37,6 @@ constexpr uint32_t kAnimAutoStart = 0x3, kAnimAutoLoop = 0x1;
 constexpr unsigned kHandleIndexBits = 16;
 constexpr uint32_t kClipMaskBits = 0xFFFF;
 
-BUBox ReadBox(const GROctreeChunkData& data, uint32_t at)
-{
-    float f[kBoxFloats];
-    for (unsigned i = 0; i < kBoxFloats; ++i)
-        f[i] = data.F32(at + i * kWord);
-    return BUBox(BUVector3(f[0], f[1], f[2]), BUVector3(f[3], f[4], f[5]));
-}
 
 } // namespace
 
@@ -141,7 +134,7 @@ bool GROctreeBC::LoadInfo(LDChunk& chunk, BUStream& stream)
     muiMaterialCount = uint16_t(data.U32(at));
     muiInfoObjCount = uint16_t(data.U32(at + kWord));
     muiInfoInstanceCount = uint16_t(data.U32(at + kWord) >> 16);
-    mBox = ReadBox(data, at + 2 * kWord);
+    mBox = data.Box(at + 2 * kWord);
     if (cubeMap != 0 && muiCubeMapCount == 0) {
         maCubeMaps[0].musId = kInfoCubeMapId;
         maCubeMaps[0].mpTexture = AcquireTexture(cubeMap);

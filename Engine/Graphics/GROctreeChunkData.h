@@ -6,6 +6,8 @@
 #include <cstdint>
 #include <cstring>
 
+#include "BaseUtils/Math/BUBox.h"
+
 class BUStream;
 class LDChunk;
 
@@ -31,6 +33,11 @@ public:
         return value;
     }
     float F32(uint32_t at) const { return std::bit_cast<float>(U32(at)); }
+    // A box on file: centre, then half extents.
+    BUBox Box(uint32_t at) const
+    {
+        return BUBox(BUVector3(F32(at), F32(at + 4), F32(at + 8)), BUVector3(F32(at + 12), F32(at + 16), F32(at + 20)));
+    }
     // Hands the bytes over; the caller frees them with delete[].
     uint8_t* Release()
     {

@@ -17,7 +17,6 @@
 namespace {
 
 constexpr unsigned kWord = 4;
-constexpr unsigned kBoxFloats = 6;
 constexpr unsigned kMatrixFloats = 16;
 // Chunk types of this part.
 constexpr unsigned kChunkPrims = 204, kChunkInstances = 208, kChunkInstanceUV = 211, kChunkSkipped213 = 213,
@@ -34,13 +33,6 @@ constexpr uint32_t kMinStride = 12;
 constexpr uint32_t kAttribShortLightMapUV = 0x2000;
 constexpr uint32_t kShortLightMapUVBytes = 4, kLightMapUVBytes = 8;
 
-BUBox ReadBox(const GROctreeChunkData& data, uint32_t at)
-{
-    float f[kBoxFloats];
-    for (unsigned i = 0; i < kBoxFloats; ++i)
-        f[i] = data.F32(at + i * kWord);
-    return BUBox(BUVector3(f[0], f[1], f[2]), BUVector3(f[3], f[4], f[5]));
-}
 
 uint8_t* AllocDevice(uint32_t size)
 {
@@ -129,7 +121,7 @@ bool GROctreeImp::LoadPrims(LDChunk& chunk, BUStream& stream)
         const uint32_t at = i * kPrimBytes;
         GROctreePrim& prim = mpPrims[i];
         GROctreeMeshData& d = prim.mData;
-        prim.mBox = ReadBox(data, at);
+        prim.mBox = data.Box(at);
         prim.muiMaterialIndex = data.U32(at + kPrimMaterialAt);
         d.mpRecord = RecordOf(prim.muiMaterialIndex);
         d.muiVertexOffset = data.U32(at + kPrimMaterialAt + kWord);
@@ -164,7 +156,7 @@ bool GROctreeImp::LoadInstances(LDChunk& chunk, BUStream& stream)
         GROctreeObjInstance& instance = mpInstances[i];
         for (unsigned k = 0; k < kMatrixFloats; ++k)
             instance.mWorld.m[k / 4][k % 4] = data.F32(at + k * kWord);
-        instance.mBox = ReadBox(data, at + kInstanceBoxAt);
+        instance.mBox = data.Box(at + kInstanceBoxAt);
         instance.mfFade = data.F32(at + kInstanceFadeAt);
         instance.muiObjectOffset = data.U32(at + kInstanceObjAt);
         instance.muiFlags = data.U32(at + kInstanceFlagsAt);
