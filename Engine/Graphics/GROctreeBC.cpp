@@ -47,11 +47,7 @@ GROctreeBC::GROctreeBC(uint32_t packageIndex, uint32_t environmentIndex)
 
 GROctreeBC::~GROctreeBC()
 {
-    for (uint32_t i = 0; i < muiCubeMapCount; ++i)
-        if (maCubeMaps[i].mpTexture != nullptr && gpResourceMgrPtr != nullptr)
-            gpResourceMgrPtr->ReleaseDiscardableData(maCubeMaps[i].mpTexture, false);
-    DeletePlayers();
-    DeleteMaterials();
+    ReleaseResources();
     delete[] mpMaterialNames;
     delete[] mpMaterialRecords;
     delete[] mpLightMapTables;
@@ -59,6 +55,17 @@ GROctreeBC::~GROctreeBC()
     delete[] mpInstances;
     delete[] mpObjMeshes;
     delete[] mpObjs;
+}
+
+void GROctreeBC::ReleaseResources()
+{
+    for (uint32_t i = 0; i < muiCubeMapCount; ++i) {
+        if (maCubeMaps[i].mpTexture != nullptr && gpResourceMgrPtr != nullptr)
+            gpResourceMgrPtr->ReleaseDiscardableData(maCubeMaps[i].mpTexture, false);
+        maCubeMaps[i].mpTexture = nullptr;
+    }
+    DeletePlayers();
+    DeleteMaterials();
 }
 
 void GROctreeBC::DeletePlayers()
@@ -78,11 +85,12 @@ void GROctreeBC::DeletePlayers()
     muiPlayerCount = 0;
 }
 
-// The octree itself goes two frames after release, so its materials may go at once.
 void GROctreeBC::DeleteMaterials()
 {
     for (uint32_t i = 0; i < muiMaterialCount; ++i) {
         GRMaterial* material = mapMaterials != nullptr ? mapMaterials[i] : nullptr;
+        if (mpMaterialRecords != nullptr)
+            mpMaterialRecords[i].mpMaterial = nullptr;
         if (material == nullptr)
             continue;
         material->RequestSubResourcesUnload(false);

@@ -183,6 +183,11 @@ public:
     ANMaterialAnim* GetFirstPlayer() const { return mpPlayerHead; }
 
 protected:
+    // Gives back the cube maps, the players and the materials, as geometries
+    // do when their package unloads: textures and materials must go while
+    // their managers live; the octree's memory may go later.
+    void ReleaseResources();
+
     // Readers of one chunk each: true when the chunk was read and is sound.
     bool LoadInfo(LDChunk& chunk, BUStream& stream);
     bool LoadCubeMap(LDChunk& chunk, BUStream& stream);

@@ -53,6 +53,7 @@ void PKEnvironment::Clear()
 {
     if (mpRenderOctree != nullptr && gpGraphicsMgrPtr != nullptr) {
         gpGraphicsMgrPtr->Unregister(mpRenderOctree);
+        mpRenderOctree->ReleaseResources();
         mpRenderOctree->RequestDelayedDeletion();
     } else {
         delete mpRenderOctree;

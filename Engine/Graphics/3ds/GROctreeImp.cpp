@@ -55,14 +55,25 @@ uint32_t IndexBytes(uint32_t attribFlags)
 
 GROctreeImp::~GROctreeImp()
 {
-    for (uint32_t i = 0; i < muiPrimCount; ++i)
-        ReleaseTexture(mpPrims[i].mpLightMap);
-    for (uint32_t i = 0; i < muiInstanceCount; ++i)
-        for (RZResource* texture : mpInstances[i].mapLightMaps)
-            ReleaseTexture(texture);
+    ReleaseResources();
     FreeBuffers(mpVertexBuffers, muiVertexBufferCount);
     FreeBuffers(mpIndexBuffers, muiIndexBufferCount);
     FreeDevice(mpUVBuffer);
+}
+
+void GROctreeImp::ReleaseResources()
+{
+    for (uint32_t i = 0; i < muiPrimCount; ++i) {
+        ReleaseTexture(mpPrims[i].mpLightMap);
+        mpPrims[i].mpLightMap = nullptr;
+    }
+    for (uint32_t i = 0; i < muiInstanceCount; ++i) {
+        for (RZResource*& texture : mpInstances[i].mapLightMaps) {
+            ReleaseTexture(texture);
+            texture = nullptr;
+        }
+    }
+    GROctreeBC::ReleaseResources();
 }
 
 void GROctreeImp::FreeBuffers(Buffer*& buffers, uint32_t& count)

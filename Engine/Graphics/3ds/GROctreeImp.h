@@ -17,6 +17,10 @@ public:
     GROctreeImp(uint32_t packageIndex, uint32_t environmentIndex) : GROctreeBC(packageIndex, environmentIndex) {}
     ~GROctreeImp() override;
 
+    // Gives back every texture and material the octree holds; called when
+    // its package unloads, before the octree itself is destroyed.
+    void ReleaseResources();
+
     // Every primitive's and instance's clip-entry box from its record.
     void InitClippingData();
     // This frame's animation values, copied into the frame's buffer so that
