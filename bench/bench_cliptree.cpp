@@ -3,11 +3,11 @@
 // about 10% of the entries inside the frustum.
 #include <benchmark/benchmark.h>
 
-#include <chrono>
 #include <memory>
 #include <random>
 #include <vector>
 
+#include "BenchClipAgainstBruteForce.h"
 #include "Engine/Graphics/Clipping/GRClipCam.h"
 #include "Engine/Graphics/Clipping/GRClipEntryTests.h"
 #include "Engine/Graphics/Clipping/GRClippingMgrBC.h"
@@ -61,13 +61,7 @@ struct Scene {
 
     unsigned ClipThroughTree()
     {
-        GRClipCam* cams[] = {&cam};
-        GRClipTree& tree = manager.GetClipTree();
-        tree.BeginClip(1, cams);
-        cam.BeginClip(&precalc, nullptr);
-        tree.BroadPhase(&precalc, nullptr);
-        tree.NarrowPhase(&cam);
-        tree.EndClip(cams);
+        ClipOneCamera(manager, cam, precalc);
         return cam.mResult.maObjCounts[GRCLIPOBJ_3DOBJ];
     }
 
@@ -110,11 +104,6 @@ Scene& TheScene()
     return scene;
 }
 
-double Seconds(std::chrono::steady_clock::duration d)
-{
-    return std::chrono::duration<double>(d).count();
-}
-
 // Both clips in every iteration; the counter is how many times faster the
 // tree is than brute force. Argument 0: a camera that only collects what
 // it sees; 1: a main-view camera, which also measures the distance of every
@@ -124,22 +113,7 @@ void BM_ClipTreeAgainstBruteForce(benchmark::State& state)
 {
     Scene& scene = TheScene();
     scene.cam.muiFlags = state.range(0) ? GRClipCam::kFlagMainView : 0;
-    double tree = 0.0;
-    double brute = 0.0;
-    unsigned visible = 0;
-    for (auto _ : state) {
-        const auto start = std::chrono::steady_clock::now();
-        visible = scene.ClipThroughTree();
-        const auto middle = std::chrono::steady_clock::now();
-        benchmark::DoNotOptimize(scene.ClipByBruteForce());
-        const auto end = std::chrono::steady_clock::now();
-        tree += Seconds(middle - start);
-        brute += Seconds(end - middle);
-    }
-    state.counters["visible_percent"] = 100.0 * visible / kEntries;
-    state.counters["tree_us"] = benchmark::Counter(tree * 1e6, benchmark::Counter::kAvgIterations);
-    state.counters["brute_force_us"] = benchmark::Counter(brute * 1e6, benchmark::Counter::kAvgIterations);
-    state.counters["brute_force_over_tree"] = tree > 0.0 ? brute / tree : 0.0;
+    RunClipAgainstBruteForce(state, scene, kEntries);
 }
 BENCHMARK(BM_ClipTreeAgainstBruteForce)->Arg(0)->Arg(1);
 

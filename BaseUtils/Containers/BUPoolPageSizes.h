@@ -21,6 +21,7 @@ inline constexpr BUPoolPageSizes kBUPoolPageSizes[] = {
     {"ANTreeAnim", 16, 32, 32},
     {"ANTreeUtil", 16, 32, 32},
     {"GRMaterial", 16, 128, 64},
+    {"GROctree", 16, 64, 16},
     {"PSColPlane", 16, 8, 4},
     {"PSManifold", 16, 256, 128},
     {"PSSoftBody", 16, 8, 4},

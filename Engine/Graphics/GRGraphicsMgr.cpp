@@ -4,6 +4,7 @@
 #include "Engine/Graphics/Cameras/GRCameraMgr.h"
 #include "Engine/Graphics/GRCubeMapInfos.h"
 #include "Engine/Graphics/GRMaterial.h"
+#include "Engine/Graphics/GROctree.h"
 #include "Engine/Graphics/GRTexture.h"
 
 GRGraphicsMgr::GRGraphicsMgr()
@@ -26,13 +27,50 @@ bool GRGraphicsMgr::Init()
     GRTexture::StaticInit();
     GRMaterial::StaticInitAll();
     GRCubeMapInfos::StaticInit();
+    GROctree::StaticInit();
     mImageCodecMgr.Init();
     return InitPlatform();
 }
 
-void GRGraphicsMgr::Update(float)
+void GRGraphicsMgr::Update(float step)
 {
     GECallTrace::Record("GRGraphicsMgr::Update");
+    for (GROctree* octree = mpOctrees; octree != nullptr; octree = octree->mpNext)
+        octree->UpdateEnvMatAnim(step);
+}
+
+bool GRGraphicsMgr::Register(GROctree* octree)
+{
+    const uint32_t handle = mOctreeHandles.Allocate(octree);
+    if (handle == 0)
+        return false;
+    octree->SetHandle(handle);
+    octree->mpNext = mpOctrees;
+    mpOctrees = octree;
+    mClippingMgr.RegisterEnvMap(octree);
+    return true;
+}
+
+void GRGraphicsMgr::Unregister(GROctree* octree)
+{
+    if (mOctreeHandles.Get(octree->GetHandle()) != octree)
+        return;
+    mClippingMgr.UnregisterEnvMap(octree);
+    mOctreeHandles.Release(octree->GetHandle());
+    octree->SetHandle(GROctree::kNoHandle);
+    for (GROctree** link = &mpOctrees; *link != nullptr; link = &(*link)->mpNext) {
+        if (*link == octree) {
+            *link = octree->mpNext;
+            break;
+        }
+    }
+    octree->mpNext = nullptr;
+}
+
+void GRGraphicsMgr::PrepareEnvMatAnims(MMBuffer* buffer)
+{
+    for (GROctree* octree = mpOctrees; octree != nullptr; octree = octree->mpNext)
+        octree->PrepareEnvMatAnims(buffer);
 }
 
 // The cameras are updated, listed and clipped before anything is drawn.

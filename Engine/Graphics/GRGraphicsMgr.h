@@ -8,11 +8,14 @@
 
 #include <cstdint>
 
+#include "BaseUtils/Containers/BUHandle.h"
 #include "Engine/Graphics/3ds/GRGraphicsMgrImp.h"
 #include "Engine/Graphics/Clipping/3ds/GRClippingMgrImp.h"
 #include "Engine/Graphics/Image/GRImageCodecMgr.h"
 
 class GOZone;
+class GROctree;
+class MMBuffer;
 
 class GRGraphicsMgr : public GRGraphicsMgrImp {
 public:
@@ -24,6 +27,7 @@ public:
         GameObjHandle handle = kNoGameObjHandle;
         uint32_t priority = 0;
     };
+    static constexpr uint32_t kOctreeHandles = 1024;
 
     GRGraphicsMgr();
     ~GRGraphicsMgr();
@@ -51,6 +55,14 @@ public:
     void RemoveDomeWithHandle(unsigned handle);
     uint32_t GetDomeCount() const { return muiDomeCount; }
     const Dome& GetDome(uint32_t index) const { return maDomes[index]; }
+    // World octrees drawn and animated while registered: a handle, a place
+    // in the list and entries with the visibility manager. Main thread.
+    bool Register(GROctree* octree);
+    void Unregister(GROctree* octree);
+    GROctree* GetFirstOctree() const { return mpOctrees; }
+    GROctree* GetOctree(uint32_t handle) const { return mOctreeHandles.Get(handle); }
+    // Each registered octree's animation values for this frame's draws.
+    void PrepareEnvMatAnims(MMBuffer* buffer);
 
     GRClippingMgrImp& GetClippingMgr() { return mClippingMgr; }
 
@@ -81,6 +93,8 @@ private:
     GOZone* mapCubeMapZones[kCubeMapZoneSlots] = {};
     Dome maDomes[kDomeSlots];
     uint32_t muiDomeCount = 0;
+    GROctree* mpOctrees = nullptr;
+    BUHandle<GROctree, kOctreeHandles> mOctreeHandles;
 };
 
 extern GRGraphicsMgr* gpGraphicsMgrPtr;

@@ -5,6 +5,8 @@
 
 #include "BaseUtils/Stream/BUStream.h"
 #include "Engine/Graphics/Clipping/GROcclusionPrim.h"
+#include "Engine/Graphics/GRGraphicsMgr.h"
+#include "Engine/Graphics/GROctree.h"
 #include "Engine/Loading/LDChunk.h"
 #include "Engine/Physic/PSCollisionMap.h"
 #include "Engine/Physic/PSPhysicMgr.h"
@@ -32,8 +34,33 @@ void ReadOcclusionPrim(BUStream& stream, GROcclusionPrim& prim)
 
 } // namespace
 
+bool PKEnvironment::LoadRenderOctree(LDChunk& chunk, BUStream& stream, uint32_t package, uint32_t index)
+{
+    if (mpRenderOctree != nullptr)
+        return false;
+    GROctree* octree = new GROctree(package, index);
+    if (octree == nullptr)
+        return false;
+    if (!octree->Load(chunk, stream)) {
+        delete octree;
+        return false;
+    }
+    mpRenderOctree = octree;
+    return true;
+}
+
+// A registered octree leaves the graphics manager first; the GPU may still
+// read its buffers for two frames.
 void PKEnvironment::Clear()
 {
+    if (mpRenderOctree != nullptr && gpGraphicsMgrPtr != nullptr) {
+        gpGraphicsMgrPtr->Unregister(mpRenderOctree);
+        mpRenderOctree->ReleaseResources();
+        mpRenderOctree->RequestDelayedDeletion();
+    } else {
+        delete mpRenderOctree;
+    }
+    mpRenderOctree = nullptr;
     mOccluders.Clear();
     delete[] mpOcclusionPrims;
     mpOcclusionPrims = nullptr;

@@ -10,6 +10,7 @@
 #include "BaseUtils/Containers/BUCRCTable.h"
 
 class BUStream;
+class GROctree;
 class LDChunk;
 class PSCollisionMap;
 struct GROcclusionPrim;
@@ -43,6 +44,9 @@ public:
     // The collision-map sub-chunk; a map that fails its checks is not kept
     // (the environment then has none).
     bool LoadCollisionMap(LDChunk& chunk, BUStream& stream, uint32_t handle, uint32_t identifier);
+    // The world octree sub-chunk; an octree that does not load is dropped
+    // and the environment goes on without one.
+    bool LoadRenderOctree(LDChunk& chunk, BUStream& stream, uint32_t package, uint32_t index);
     void Clear();
 
     // Primitive index of an occluder by name hash, or -1.
@@ -54,6 +58,7 @@ public:
     const GROcclusionPrim* GetOcclusionPrim(uint32_t index) const;
     const OccluderTable& GetOccluders() const { return mOccluders; }
     PSCollisionMap* GetCollisionMap() const { return mpCollisionMap; }
+    GROctree* GetRenderOctree() const { return mpRenderOctree; }
     uint32_t GetLightGridCount() const { return muiLightGridCount; }
     uint32_t GetLightGridCRC(uint32_t grid) const { return grid < muiLightGridCount ? mpLightGridCRCs[grid] : kNoCRC; }
 
@@ -67,4 +72,5 @@ private:
     uint32_t muiLightGridCount = 0;
     uint32_t* mpLightGridCRCs = nullptr;
     PSCollisionMap* mpCollisionMap = nullptr;
+    GROctree* mpRenderOctree = nullptr;
 };

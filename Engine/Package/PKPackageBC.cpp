@@ -20,6 +20,8 @@
 #include "Engine/GameObj/GOGameObjMgr.h"
 #include "Engine/Loading/LDChunk.h"
 #include "Engine/Loading/LDLoader.h"
+#include "Engine/Graphics/GRGraphicsMgr.h"
+#include "Engine/Graphics/GROctree.h"
 #include "Engine/Package/PKEnvironment.h"
 #include "Engine/Package/PKPackage.h"
 #include "Engine/Package/PKPackageLoadingThread.h"
@@ -548,8 +550,8 @@ void PKPackageBC::LoadEnvironments(LDChunk& chunk, BUStream& stream)
         LoadEnvironment(sub, stream, index);
 }
 
-// The render octree, audio occlusion map, navigation-mesh map and the
-// light grids' own data are passed over until their loaders land; the
+// The audio occlusion map, navigation-mesh map and the light grids' own
+// data are passed over until their loaders land; the render octree, the
 // collision map, the occluders and the grids' names are kept.
 void PKPackageBC::LoadEnvironment(LDChunk& chunk, BUStream& stream, unsigned int index)
 {
@@ -563,6 +565,8 @@ void PKPackageBC::LoadEnvironment(LDChunk& chunk, BUStream& stream, unsigned int
             LoadOcclusionPrims(sub, stream, index);
         } else if (sub.GetType() == CM_SUBCHUNK_ENV_COLLISION_MAP && index < muiEnvironmentCount) {
             mpEnvironments[index].LoadCollisionMap(sub, stream, muiIndex << kEnvironmentShift | index, header.nameCRC);
+        } else if (sub.GetType() == CM_SUBCHUNK_ENV_RENDER_OCTREE) {
+            mpEnvironments[index].LoadRenderOctree(sub, stream, muiIndex, index);
         } else if (sub.GetType() == CM_SUBCHUNK_ENV_LIGHT_GRIDS) {
             LDChunk names;
             if (sub.ReadSub(names, stream))
@@ -696,6 +700,23 @@ void PKPackageBC::ActivateNow()
     if (gpResourceMgrPtr != nullptr)
         gpResourceMgrPtr->UpdatePackageActivation(muiIndex, true);
     RegisterGameObjs();
+    RegisterOctrees(true);
+}
+
+// Octrees whose environment asks for them are drawn while the package is active.
+void PKPackageBC::RegisterOctrees(bool on)
+{
+    if (gpGraphicsMgrPtr == nullptr)
+        return;
+    for (unsigned int i = 0; i < muiEnvironmentCount; ++i) {
+        GROctree* octree = mpEnvironments[i].GetRenderOctree();
+        if (octree == nullptr)
+            continue;
+        if (on && (mpEnvironments[i].muiActivationBits & PKEnvironment::kActivateOctree))
+            gpGraphicsMgrPtr->Register(octree);
+        else if (!on)
+            gpGraphicsMgrPtr->Unregister(octree);
+    }
 }
 
 void PKPackageBC::Activate(bool on)
@@ -710,6 +731,7 @@ void PKPackageBC::CleanUp()
 {
     if (gpGameObjMgrPtr != nullptr)
         gpGameObjMgrPtr->UnregisterAllPackageObjs(static_cast<PKPackage*>(this));
+    RegisterOctrees(false);
     ClearState(kStateActive);
     if (gpResourceMgrPtr != nullptr)
         gpResourceMgrPtr->UpdatePackageActivation(muiIndex, false);

@@ -222,6 +222,7 @@ protected:
     void SendToRequester();
     void HandOverDelayedMessages();
     void ActivateNow();
+    void RegisterOctrees(bool on);
 
 private:
     friend class PKPackageLoadingThread;

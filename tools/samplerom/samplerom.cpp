@@ -3,6 +3,7 @@
 // defines; it grows as the loaders of later chunk types land.
 #include <array>
 #include <cstdio>
+#include <cstring>
 #include <string>
 #include <vector>
 
@@ -10,7 +11,9 @@
 #include "support/writer/EnvironmentWriter.h"
 #include "support/writer/GameObjTypeWriter.h"
 #include "support/writer/GameObjWriter.h"
+#include "support/writer/MaterialWriter.h"
 #include "support/writer/ModelWriter.h"
+#include "support/writer/OctreeWriter.h"
 #include "support/writer/PackageWriter.h"
 #include "support/writer/ParamBlockWriter.h"
 #include "support/writer/ResourceLibraryWriter.h"
@@ -258,12 +261,97 @@ PackageInfoRecord BootInfo()
     return info;
 }
 
-// One environment, with a wall-sized occluder across the street.
+// Quads as triangle strips: four vertices of position and light-map
+// coordinates, and their four 16-bit indices.
+constexpr uint32_t kWorldStride = 20;
+constexpr uint32_t kQuadVertices = 4;
+constexpr uint32_t kLightMapped = 0x4;
+constexpr uint32_t kPerDrawTexture = 0xFFFFFFFEu;
+
+void PutF32(Bytes& out, float value)
+{
+    uint32_t bits;
+    std::memcpy(&bits, &value, sizeof bits);
+    PutU32(out, bits);
+}
+
+// A quad of half extents (hx, hy) in x and y, or (hx, hz) in x and z when flat.
+Bytes Quad(float hx, float h, bool flat)
+{
+    Bytes out;
+    const float corners[4][2] = {{-1, -1}, {1, -1}, {-1, 1}, {1, 1}};
+    for (const auto& c : corners) {
+        PutF32(out, c[0] * hx);
+        PutF32(out, flat ? 0.0f : c[1] * h);
+        PutF32(out, flat ? c[1] * h : 0.0f);
+        PutF32(out, (c[0] + 1) / 2);
+        PutF32(out, (c[1] + 1) / 2);
+    }
+    return out;
+}
+
+// The street's world: a floor placed once and three walls, instances of one
+// object, all with the sample texture and a light map.
+ChunkWriter SampleWorld()
+{
+    OctreeDesc world;
+    MaterialDesc material;
+    material.key = Crc("SampleWorldMaterial");
+    material.textures = {Crc("SampleTexture"), kPerDrawTexture, 0};
+    world.materialNames = {{Crc("SampleWorldMaterial"), 0}};
+    world.materials.push_back(MaterialChunk(material));
+    Bytes vertices = Quad(10.0f, 10.0f, true);
+    const Bytes wall = Quad(5.0f, 2.0f, false);
+    vertices.insert(vertices.end(), wall.begin(), wall.end());
+    world.vertexBuffers = {vertices};
+    Bytes indices;
+    for (uint16_t i = 0; i < kQuadVertices; ++i)
+        PutU16(indices, i);
+    world.indexBuffers = {indices};
+    world.box.center = {0, 2, 10};
+    world.box.halfExtents = {10, 2, 10};
+
+    OctreePrimDesc floor;
+    floor.box.center = {0, 0, 10};
+    floor.box.halfExtents = {10, 0.1f, 10};
+    floor.mesh.stride = kWorldStride;
+    floor.mesh.vertexCount = kQuadVertices;
+    floor.mesh.indexCount = kQuadVertices;
+    floor.lightMap = Crc("SampleTexture");
+    world.prims = {floor};
+
+    OctreeMeshDesc wallMesh = floor.mesh;
+    wallMesh.vertexOffset = kQuadVertices * kWorldStride;
+    wallMesh.flags = kLightMapped;
+    OctreeObjDesc wallObj;
+    wallObj.lods[0].meshes = {wallMesh};
+    world.objs = {wallObj};
+    // One light-map table and block shared by the walls: the texture, then
+    // the mesh's coordinates at the start of the instance UV data.
+    world.lightMapTables = {4, Crc("SampleTexture"), 0};
+    for (uint32_t v = 0; v < kQuadVertices; ++v) {
+        PutF32(world.instanceUV, float(v & 1));
+        PutF32(world.instanceUV, float(v >> 1));
+    }
+    const float walls[3][3] = {{0, 2, 20}, {-10, 2, 10}, {10, 2, 10}};
+    for (const auto& at : walls) {
+        OctreeInstanceDesc instance;
+        instance.translation = {at[0], at[1], at[2]};
+        instance.box.center = instance.translation;
+        instance.box.halfExtents = {5, 2, 5};
+        instance.lightMapTable = 0;
+        world.instances.push_back(instance);
+    }
+    return OctreeChunk(world);
+}
+
+// One environment, with its world and a wall-sized occluder across the street.
 ChunkWriter Environments()
 {
     Environment street;
     street.header.nameCRC = Crc("SampleStreet");
     street.header.name = "SampleStreet";
+    street.parts = {SampleWorld()};
     OcclusionPrim wall;
     const float corners[4][3] = {{-5.0f, 0.0f, 8.0f}, {5.0f, 0.0f, 8.0f}, {5.0f, 4.0f, 8.0f}, {-5.0f, 4.0f, 8.0f}};
     for (int v = 0; v < 4; ++v)

@@ -7,10 +7,12 @@
 #include "Engine/GameObj/GOCamera.h"
 #include "Engine/Graphics/3ds/Device/GRCmdBuffer.h"
 #include "Engine/Graphics/3ds/Device/GRCmdBufferMgr.h"
+#include "Engine/Graphics/3ds/GROctreeImp.h"
 #include "Engine/Graphics/3ds/GRRenderFog.h"
 #include "Engine/Graphics/3ds/GRRenderLighting.h"
 #include "Engine/Graphics/Cameras/3ds/GRMainCamera.h"
 #include "Engine/Graphics/Cameras/GRCameraMgr.h"
+#include "Engine/Graphics/GRGraphicsMgr.h"
 #include "Engine/Graphics/GRRenderHUDStandIn.h"
 #include "Engine/Graphics/GRRenderPassesStandIn.h"
 #include "Engine/Graphics/3ds/Render/Movie/GRRenderMovie.h"
@@ -92,6 +94,7 @@ void GRGraphicsMgrImp::PlatformRender()
         GRRenderMovie::RenderMovieTexture(SlotMovie(slot));
     GRRenderPassesStandIn::Setup3dObjShadows();
     GRRenderPassesStandIn::PrepareEnvMatAnims();
+    gpGraphicsMgrPtr->PrepareEnvMatAnims(mDevice.GetCurrentMainScratch());
     uint32_t upperCount = 0, lowerCount = 0;
     GRCameraBC* const* upper = nullptr;
     GRCameraBC* const* lower = nullptr;
@@ -214,8 +217,10 @@ void GRGraphicsMgrImp::RenderCam(GRCamera* camera, unsigned passFlags)
     listB.Begin(kTransparencyCapacity);
     SetBloom(camera);
     SetFog(camera);
-    if (passFlags & kPassOctrees)
+    if (passFlags & kPassOctrees) {
         GRRenderPassesStandIn::RenderOctrees(camera, &listA, &listB);
+        GROctreeImp::Render(camera, &listA, &listB);
+    }
     if (passFlags & kPassObjects)
         GRRenderPassesStandIn::RenderObjects(camera, &listA, &listB);
     if (passFlags & kPassDecals)

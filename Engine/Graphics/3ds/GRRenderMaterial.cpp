@@ -4,7 +4,7 @@
 #include <cmath>
 #include <cstring>
 
-#include "Engine/Animation/ANMaterialAnimResultStandIn.h"
+#include "Engine/Animation/ANMaterialAnimResult.h"
 #include "Engine/Graphics/3ds/GRRenderLighting.h"
 #include "Engine/Graphics/3ds/GRRenderState.h"
 #include "Engine/Graphics/GRGraphicsMgr.h"
@@ -28,6 +28,8 @@ constexpr float kColorSaturated = 0.99999f;
 constexpr float kColorSteps = 256.0f;
 constexpr float kAlphaRefScale = 255.0f;
 constexpr uint32_t kAllChannels = 0x01010101u;
+// The vertex shader animates the first three texture matrices.
+constexpr unsigned kAnimatedTransforms = 3;
 constexpr uint32_t kRedShift = 24, kGreenShift = 16, kBlueShift = 8;
 // Texture format whose normal map carries only x and y.
 constexpr uint8_t kFormatHilo8 = 6;
@@ -258,21 +260,21 @@ void GRRenderMaterial::SetVShaderConstants(CM3DSMaterialContexts_e context, cons
                                            const ANMaterialAnimResult* result) const
 {
     GRCmdBuffer& buffer = Buffer();
-    float rows[ANMaterialAnimResult::kTransforms][2][4];
-    bool animated[ANMaterialAnimResult::kTransforms] = {};
+    float rows[kAnimatedTransforms][2][4];
+    bool animated[kAnimatedTransforms] = {};
     bool any = false;
-    for (unsigned t = 0; t < ANMaterialAnimResult::kTransforms; ++t) {
+    for (unsigned t = 0; t < kAnimatedTransforms; ++t) {
         animated[t] = result != nullptr && (result->muiMask & (ANMaterialAnimResult::kMaskTransform0 << t));
         any = any || animated[t];
     }
     if (any) {
-        for (unsigned t = 0; t < ANMaterialAnimResult::kTransforms; ++t) {
+        for (unsigned t = 0; t < kAnimatedTransforms; ++t) {
             if (animated[t])
                 TransformRows(result->maTransforms[t], rows[t]);
             else
                 std::memcpy(rows[t], kIdentityRows, sizeof rows[t]);
         }
-        buffer.SetVShaderConstantF(kTexTransformConstant, &rows[0][0][0], 2 * ANMaterialAnimResult::kTransforms);
+        buffer.SetVShaderConstantF(kTexTransformConstant, &rows[0][0][0], 2 * kAnimatedTransforms);
     }
 
     const CMMaterialContext3DS& ctx = material->GetContext(context);

@@ -4,9 +4,17 @@
 
 #include "BaseUtils/Debug/BUAssert.h"
 #include "BaseUtils/Multithread/BUScopedLock.h"
+#include "Engine/Graphics/3ds/GROctreeImp.h"
 #include "Engine/Graphics/Clipping/GRClipTreeNode.h"
 
 GRClippingMgrBC* gpClippingMgrPtr = nullptr;
+
+namespace {
+
+// Environment entries keep the low 16 bits of their octree's camera mask.
+constexpr uint32_t kEnvMaskBits = 0xFFFF;
+
+} // namespace
 
 GRClippingMgrBC::GRClippingMgrBC()
 {
@@ -76,6 +84,45 @@ void GRClippingMgrBC::RegisterEnvironment(GRClippableEnv* clippable, GRClipEnvKi
                                           uint16_t mask)
 {
     BUScopedLock lock(mCS);
+    LinkEnvironment(clippable, kind, box, mask);
+}
+
+void GRClippingMgrBC::RegisterEnvMap(GROctreeImp* octree)
+{
+    const uint16_t mask = uint16_t(octree->GetRenderCamMask() & kEnvMaskBits);
+    {
+        BUScopedLock lock(mCS);
+        for (uint32_t i = 0; i < octree->GetPrimCount(); ++i)
+            LinkEnvironment(&octree->GetPrims()[i], GRCLIPENV_MESH, octree->GetPrims()[i].mBox, mask);
+        for (uint32_t i = 0; i < octree->GetInstanceCount(); ++i)
+            LinkEnvironment(&octree->GetInstances()[i], GRCLIPENV_INSTANCE, octree->GetInstances()[i].mBox, mask);
+    }
+    octree->InitClippingData();
+    octree->SetRegistered(true);
+}
+
+void GRClippingMgrBC::UnregisterEnvMap(GROctreeImp* octree)
+{
+    octree->SetRegistered(false);
+    BUScopedLock lock(mCS);
+    for (uint32_t i = 0; i < octree->GetPrimCount(); ++i)
+        UnlinkEnvironment(&octree->GetPrims()[i]);
+    for (uint32_t i = 0; i < octree->GetInstanceCount(); ++i)
+        UnlinkEnvironment(&octree->GetInstances()[i]);
+}
+
+void GRClippingMgrBC::UnlinkEnvironment(GRClippableEnv* clippable)
+{
+    GRClipEntryBoxEnv* entry = clippable->GetEntry();
+    if (entry == nullptr)
+        return;
+    UnlinkFromTree(*entry);
+    mEnvBoxes.Release(entry);
+}
+
+void GRClippingMgrBC::LinkEnvironment(GRClippableEnv* clippable, GRClipEnvKind_e kind, const BUBox& box,
+                                      uint16_t mask)
+{
     GRClipEntryBoxEnv* entry = mEnvBoxes.Insert(clippable);
     entry->mucKind = kind;
     entry->mBox = box;
@@ -280,6 +327,7 @@ GR_CLIPPING_MGR_CLIPPABLE(GRClippableBox)
 GR_CLIPPING_MGR_CLIPPABLE(GRClippableObjBox)
 GR_CLIPPING_MGR_CLIPPABLE(GRClippableSimpleSphere)
 template void GRClippingMgrBC::UnregisterClippable(GRClippableEnv*);
+template void GRClippingMgrBC::SetRenderCamMask(GRClippableEnv*, uint32_t);
 
 template GRClipEntryArray<GRClipEntrySphere>& GRClippingMgrBC::GetEntryArray();
 template GRClipEntryArray<GRClipEntrySphereObj>& GRClippingMgrBC::GetEntryArray();

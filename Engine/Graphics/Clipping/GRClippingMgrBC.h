@@ -14,6 +14,8 @@
 #include "Engine/Graphics/Clipping/GRClipTree.h"
 #include "Engine/Graphics/Clipping/GRClippable.h"
 
+class GROctreeImp;
+
 using ClippableSphereHandle = uint32_t;
 
 class GRClippingMgrBC {
@@ -36,6 +38,11 @@ public:
     }
     // A world-octree piece: linked at the root, waiting to go down the tree.
     void RegisterEnvironment(GRClippableEnv* clippable, GRClipEnvKind_e kind, const BUBox& box, uint16_t mask);
+    // Every primitive, then every instance, of a world octree, with the low
+    // 16 bits of its render-camera mask; then their boxes and the octree's
+    // registered flag.
+    void RegisterEnvMap(GROctreeImp* octree);
+    void UnregisterEnvMap(GROctreeImp* octree);
     template <class C>
     void UnregisterClippable(C* clippable);
     template <class C>
@@ -83,6 +90,9 @@ protected:
 private:
     template <class T>
     void UnlinkFromTree(T& entry);
+    // Under the lock.
+    void LinkEnvironment(GRClippableEnv* clippable, GRClipEnvKind_e kind, const BUBox& box, uint16_t mask);
+    void UnlinkEnvironment(GRClippableEnv* clippable);
 
     GRClipEntryArray<GRClipEntrySphere> mSpheres;
     GRClipEntryArray<GRClipEntrySphereObj> mObjSpheres;

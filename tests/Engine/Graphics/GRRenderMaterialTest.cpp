@@ -5,7 +5,7 @@
 
 #include <gtest/gtest.h>
 
-#include "Engine/Animation/ANMaterialAnimResultStandIn.h"
+#include "Engine/Animation/ANMaterialAnimResult.h"
 #include "Engine/Graphics/3ds/GRRenderLighting.h"
 #include "Engine/Graphics/3ds/GRRenderMaterial.h"
 #include "Engine/Graphics/GRLightSelectionStandIn.h"

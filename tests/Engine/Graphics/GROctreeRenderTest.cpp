@@ -1,0 +1,110 @@
+// A loaded octree's meshes as the GPU draws them: instances in the opaque
+// pass only when fully present, their transparent draw with every mesh,
+// and primitive runs translated to their box centres.
+#include <gtest/gtest.h>
+
+#include "BaseUtils/Stream/BUMemStream.h"
+#include "Engine/Graphics/3ds/GRMeshConstants.h"
+#include "Engine/Graphics/GROctree.h"
+#include "RenderPassFixture.h"
+#include "support/writer/OctreeWriter.h"
+
+namespace {
+
+using namespace romwriter;
+using namespace GRMeshConstants;
+
+class GROctreeRenderTest : public RenderPassTest {
+protected:
+    void SetUp() override
+    {
+        RenderPassTest::SetUp();
+        GROctree::StaticInit();
+        mCamera = MovedCamera();
+        OctreeDesc o;
+        MaterialDesc material;
+        material.key = 0x0C7;
+        material.contexts[0] = ContextDesc{}.Encode();
+        o.materials.push_back(MaterialChunk(material));
+        o.materialNames = {{1, 0}};
+        o.vertexBuffers = {Bytes(36 + 36)};
+        o.indexBuffers = {Bytes(12)};
+        o.prims.resize(2);
+        o.prims[0].box.center = {1, 2, 3};
+        o.prims[1].box.center = {-5, 0, 7};
+        o.prims[1].mesh.vertexOffset = 36;
+        OctreeMeshDesc opaque, transparent;
+        transparent.flags = GROctreeObjMesh::kFlagTransparent;
+        transparent.indexOffset = 6;
+        OctreeObjDesc obj;
+        obj.lods[0].meshes = {opaque, transparent};
+        o.objs = {obj};
+        o.instances.resize(2);
+        o.instances[0].translation = {4, 0, 9};
+        o.instances[1].translation = {-4, 0, 9};
+        const Bytes bytes = OctreeChunk(o).Build();
+        BUMemStream stream(const_cast<uint8_t*>(bytes.data()), unsigned(bytes.size()), BUStream::kAccRead);
+        LDChunk chunk;
+        ASSERT_TRUE(chunk.Read(stream));
+        mpOctree = new GROctree(0, 0);
+        ASSERT_TRUE(mpOctree->Load(chunk, stream));
+    }
+    void TearDown() override
+    {
+        delete mpOctree;
+        RenderPassTest::TearDown();
+    }
+
+    GRMainCamera* mCamera = nullptr;
+    GROctree* mpOctree = nullptr;
+};
+
+TEST_F(GROctreeRenderTest, OnlyFullyPresentInstancesDrawTheirOpaqueMeshes)
+{
+    GROctreeObjInstance* instances[] = {&mpOctree->GetInstances()[0], &mpOctree->GetInstances()[1]};
+    instances[0]->mfFade = 1.0f;
+    instances[1]->mfFade = 0.5f;
+    const GROctreeObjLOD& lod = mpOctree->GetObjs()[0].maLODs[0];
+    GROctreeImp::RenderInstance(0, mCamera, &lod, instances, 2, 0);
+    const std::vector<DrawUniforms> draws = RunCollecting();
+    ASSERT_EQ(draws.size(), 1u);
+    const GROctreeMeshData& mesh = lod.mpMeshes[0].mData;
+    EXPECT_EQ(draws[0].record.vertexBuffers[0][0], mesh.muiVertexGpuOffset);
+    EXPECT_EQ(draws[0].record.indexAddress, guiDeviceMemoryPhysicalAddress + mesh.muiIndexGpuOffset);
+    EXPECT_EQ(draws[0].record.count, 3u);
+    EXPECT_EQ(draws[0].rows[kWorld][3], 4.0f) << "the first instance's translation";
+    EXPECT_EQ(draws[0].rows[kMeshKind][2], kKindOctreeInstance);
+}
+
+TEST_F(GROctreeRenderTest, AQueuedInstanceDrawsEveryMeshAndLeavesTheQueue)
+{
+    GROctreeObjInstance& instance = mpOctree->GetInstances()[1];
+    instance.mfFade = 0.5f;
+    // A LOD the object does not have draws nothing.
+    EXPECT_FALSE(Writes([&] { GROctreeImp::RenderTransInstance(2, mCamera, &instance, true, 3); }));
+    instance.muiFlags |= GROctreeObjInstance::kFlagQueuedTransparent;
+    GROctreeImp::RenderTransInstance(2, mCamera, &instance, true, 0);
+    const std::vector<DrawUniforms> draws = RunCollecting();
+    ASSERT_EQ(draws.size(), 2u);
+    const GROctreeObjLOD& lod = mpOctree->GetObjs()[0].maLODs[0];
+    EXPECT_EQ(draws[1].record.indexAddress, guiDeviceMemoryPhysicalAddress + lod.mpMeshes[1].mData.muiIndexGpuOffset);
+    EXPECT_EQ(draws[1].rows[kWorld][3], -4.0f);
+    EXPECT_EQ(instance.muiFlags & GROctreeObjInstance::kFlagQueuedTransparent, 0u);
+}
+
+TEST_F(GROctreeRenderTest, PrimitivesAreDrawnAtTheirBoxCentres)
+{
+    GROctreePrim* prims[] = {&mpOctree->GetPrims()[0], &mpOctree->GetPrims()[1]};
+    GROctreeImp::RenderPrimMeshes(mCamera, prims, 2, false);
+    const std::vector<DrawUniforms> draws = RunCollecting();
+    ASSERT_EQ(draws.size(), 2u);
+    const float centres[2][3] = {{1, 2, 3}, {-5, 0, 7}};
+    for (int i = 0; i < 2; ++i) {
+        EXPECT_EQ(draws[i].record.vertexBuffers[0][0], prims[i]->mData.muiVertexGpuOffset);
+        for (int c = 0; c < 3; ++c)
+            EXPECT_EQ(draws[i].rows[kWorld + c][3], centres[i][c]) << i;
+        EXPECT_EQ(draws[i].rows[kMeshKind][2], kKindOctreePrim);
+    }
+}
+
+} // namespace
