@@ -177,7 +177,8 @@ void GO3dObjImp::SetupSourceSkinMatrices()
     skinFrameStamp = stamp;
     for (unsigned bone = 0; bone < hierarchy->GetNodeCount(); ++bone) {
         BUMatrix skin;
-        SkinMatrix(bone, skin);
+        if (!SkinMatrix(bone, skin))
+            continue;
         float* out = skinMatrices + bone * kSkinMatrixFloats;
         for (unsigned r = 0; r < 3; ++r)
             for (unsigned c = 0; c < 4; ++c)
