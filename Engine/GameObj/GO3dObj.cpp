@@ -93,6 +93,7 @@ bool GO3dObj::BuildFromSourceInfo(GO3dObjSourceInfo& info)
 
 GO3dObj::~GO3dObj()
 {
+    ReleaseMotionTrails();
     DeleteLogic();
     Unlink();
     if (gpGameObjMgrPtr) {
@@ -154,7 +155,7 @@ void GO3dObj::GeometryRemapPointers(RZGeometry* geometry, GO3dObjGeomInfo& info,
         info.morphWeights = Carve<float>(cursor, geometry->GetMorphCount());
         PadCursor(cursor, block);
     }
-    info.materialInfos = Carve<void*>(cursor, geometry->GetMaterialCount());
+    info.materialInfos = Carve<GeomMaterialInfo*>(cursor, geometry->GetMaterialCount());
     if (morphed)
         info.lodBufferA = Carve<void*>(cursor, lods);
     if (!IsStatic()) {
@@ -230,6 +231,7 @@ void GO3dObj::ReleaseSlotGeometry(unsigned slot)
 {
     GO3dObjGeomInfo& info = ownSourceInfo->geomInfos[slot];
     FreeDynamicMeshes(slot);
+    ReleaseMaterialInfos(slot);
     if (info.geometry)
         info.geometry->Release();
     RZResourceDiscardable::FreeData(info.block);
@@ -487,7 +489,7 @@ bool GO3dObj::InstanciateFrom(GO3dObj* source)
     } else {
         ReleaseNonInstanceData();
     }
-    motionTrailHandle = -1;
+    ReleaseMotionTrails();
     root->SetAsInstanceSource();
     ++root->ownSourceInfo->instanceCount;
     flags3d |= kFlags3dInstance;
@@ -580,6 +582,7 @@ void GO3dObj::Register()
         gpClippingMgrPtr->RegisterClippableObjSphere(&clipSphere, GRCLIPOBJ_3DOBJ);
     flags |= kFlagNotifyUpdateFrame;
     ComputeBoundingVolume();
+    UpdateShadowClipping();
     if (!IsInstance() && gpResourceMgrPtr && sourceInfo && sourceInfo->shadowParams.texture)
         gpResourceMgrPtr->AcquireDiscardableData(sourceInfo->shadowParams.texture, RZ_DISCARDABLE_PRIORITY_LOW, false);
     GeometriesLoaded();
@@ -587,6 +590,8 @@ void GO3dObj::Register()
 
 void GO3dObj::Unregister(bool arg)
 {
+    if (advanced)
+        advanced->shadow.RegisterToClippingMgr(false);
     MarkSlotsUnloaded();
     GOGameObj::Unregister(arg);
     flags &= ~kFlagNotifyUpdateFrame;
@@ -594,6 +599,37 @@ void GO3dObj::Unregister(bool arg)
         gpClippingMgrPtr->UnregisterClippable(&clipSphere);
     if (!IsInstance() && gpResourceMgrPtr && sourceInfo && sourceInfo->shadowParams.texture)
         gpResourceMgrPtr->ReleaseDiscardableData(sourceInfo->shadowParams.texture, false);
+}
+
+void GO3dObj::SetShadowSourceParams(const GOShadowSourceParams& params)
+{
+    GO3dObjSourceInfo* info = GetSourceInfo();
+    if (!info)
+        return;
+    info->SetShadowParams(params);
+    GOShadowSourceParams& stored = info->shadowParams;
+    float& radius = stored.values[GOShadowSourceParams::kValueBoxRadius];
+    if (radius <= 0.0f)
+        radius = GOShadowSourceParams::kDefaultBoxRadius;
+    float& fadeStart = stored.values[GOShadowSourceParams::kValueFadeStart];
+    if (fadeStart >= stored.ShadowDistance())
+        fadeStart = GOShadowSourceParams::kFadeStartShare * stored.ShadowDistance();
+    const RZGeometry* geometry = info->geomCount ? info->geomInfos[0].geometry : nullptr;
+    if (geometry && stored.lod >= geometry->GetLODCount())
+        stored.lod = GOShadowSourceParams::kLastLod;
+}
+
+void GO3dObj::UpdateShadowClipping()
+{
+    if (!(flags & kFlagRegistered) || !sourceInfo)
+        return;
+    const GOShadowSourceParams& params = sourceInfo->shadowParams;
+    const bool visible =
+        params.ShadowDistance() > 0.0f && IsActive() && (params.flags & GOShadowSourceParams::kFlagOn);
+    if (!visible && !advanced)
+        return;
+    if (GO3dObjAdvanced* record = GetOrCreateAdvanced())
+        record->shadow.RegisterToClippingMgr(visible);
 }
 
 bool GO3dObj::CanBeDeleted() const

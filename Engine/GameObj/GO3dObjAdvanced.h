@@ -1,6 +1,7 @@
 // What only some 3D objects need, created on demand: soft-body
-// interpolation, two distances, the projected shadow's clip entry and the
-// next member of the object's shadow group.
+// interpolation, two distances, the projected shadow (its clip entry, the
+// fades of its two LODs, its caster record) and the next member of the
+// object's shadow group.
 #pragma once
 
 #include <cfloat>
@@ -8,25 +9,30 @@
 
 #include "BaseUtils/Containers/BUPool.h"
 #include "BaseUtils/Multithread/BUCriticalSection.h"
+#include "Engine/GameObj/GO3dObjShadow.h"
 
 class GO3dObj;
-struct GRClipEntry;
+class GR3dObjShadowCasterInfos;
 
 class GO3dObjAdvanced {
     BU_DECLARE_POOL(GO3dObjAdvanced, 16)
 
 public:
-    struct Shadow {
-        GRClipEntry* entry = nullptr;
-        uint32_t mask = 15;
-        GO3dObj* owner = nullptr;
-    };
+    static constexpr unsigned kShadowLods = 2;
+
+    GO3dObjAdvanced() = default;
+    ~GO3dObjAdvanced();
+    GO3dObjAdvanced(const GO3dObjAdvanced&) = delete;
+    GO3dObjAdvanced& operator=(const GO3dObjAdvanced&) = delete;
 
     // Serialises the creation of any object's record.
     static BUCriticalSection sStaticAdvancedCritical;
 
     float softBodyInterpolation = 1.0f;
     float distances[2] = {FLT_MAX, FLT_MAX};
-    Shadow shadow;
+    GO3dObjShadow shadow;
     GO3dObj* shadowGroupNext = nullptr;
+    ShadowLODInfo shadowLods[kShadowLods];
+    // Created with the shadow's first bounding volume.
+    GR3dObjShadowCasterInfos* casterInfos = nullptr;
 };

@@ -316,18 +316,49 @@ void GO3dObjBC::ComputeShadowBSphere(BUSphere& sphere) const
     }
 }
 
+namespace {
+
+const GO3dObjBC* NextInShadowGroup(const GO3dObjBC* member)
+{
+    return member->advanced ? member->advanced->shadowGroupNext : nullptr;
+}
+
+bool InShadowChain(const GO3dObjBC* chain, const GO3dObjBC* object)
+{
+    for (; chain; chain = NextInShadowGroup(chain))
+        if (chain == object)
+            return true;
+    return false;
+}
+
+} // namespace
+
 bool GO3dObjBC::SetShadowGroupNext(GO3dObj* next)
 {
-    for (const GO3dObjBC* member = next; member;
-         member = member->advanced ? member->advanced->shadowGroupNext : nullptr) {
-        if (member == this)
+    if (!next)
+        return false;
+    // Chains stay free of cycles: no member of this chain may be in next's.
+    GO3dObjBC* last = this;
+    for (const GO3dObjBC* member = this; member; member = NextInShadowGroup(member)) {
+        if (InShadowChain(next, member))
             return false;
+        last = const_cast<GO3dObjBC*>(member);
     }
     GO3dObjAdvanced* record = GetOrCreateAdvanced();
-    if (!record)
+    GO3dObjAdvanced* tail = last->GetOrCreateAdvanced();
+    if (!record || !tail)
         return false;
-    record->shadowGroupNext = next;
+    tail->shadowGroupNext = next;
+    next->flags3d |= kFlags3dShadowGrouped;
     return true;
+}
+
+void GO3dObjBC::FlagChildrenAsShadowGrouped()
+{
+    for (GOGameObj* child = firstChild; child; child = child->nextSibling) {
+        if (child->type == GAMEOBJ_3DOBJ)
+            static_cast<GO3dObjBC*>(child)->Set3dObjFlagsRecursive(kFlags3dShadowGrouped);
+    }
 }
 
 GO3dObjAdvanced* GO3dObjBC::GetOrCreateAdvanced()
@@ -335,8 +366,11 @@ GO3dObjAdvanced* GO3dObjBC::GetOrCreateAdvanced()
     if (advanced)
         return advanced;
     BUScopedLock lock(GO3dObjAdvanced::sStaticAdvancedCritical);
-    if (!advanced)
+    if (!advanced) {
         advanced = new GO3dObjAdvanced;
+        if (advanced)
+            advanced->shadow.owner = static_cast<GO3dObj*>(this);
+    }
     return advanced;
 }
 

@@ -39,6 +39,8 @@ public:
     static constexpr uint32_t kFlags3dRenderStateB = 0x1000000;
     static constexpr uint32_t kFlags3dStaticHierarchy = 0x4000000;
     static constexpr uint32_t kFlags3dOwnsHandler = 0x10000000;
+    // A member of another object's shadow group.
+    static constexpr uint32_t kFlags3dShadowGrouped = 0xC0000000;
     // Flags a copy takes over.
     static constexpr uint32_t kFlags3dCopied = 0xA55F62;
     // haloFlags: on the haloed list (either bit), halo blend mode.
@@ -117,8 +119,12 @@ public:
     void GeometryUnloaded(unsigned slot);
     void ReleaseCubeMapList(unsigned slot);
 
-    // Shadow groups: the next member, refused when it would close a cycle.
+    // Shadow groups: appends next (with its own chain) at the end of the
+    // object's chain and marks it grouped; refused for the object itself,
+    // a member already in the chain, or a chain that would close a cycle.
     bool SetShadowGroupNext(GO3dObj* next);
+    // Marks every 3D-object descendant as grouped (the object keeps its flags).
+    void FlagChildrenAsShadowGrouped();
     // The advanced record, created on first demand (null when out of memory).
     GO3dObjAdvanced* GetOrCreateAdvanced();
 

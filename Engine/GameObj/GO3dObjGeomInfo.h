@@ -4,6 +4,7 @@
 
 #include <cstdint>
 
+class GeomMaterialInfo;
 class RZGeometry;
 
 struct GO3dObjGeomInfo {
@@ -12,7 +13,8 @@ struct GO3dObjGeomInfo {
     // The slot's per-object block; the arrays below are carved out of it.
     uint8_t* block = nullptr;
     float* morphWeights = nullptr;
-    void** materialInfos = nullptr;
+    // One a material, null until first use.
+    GeomMaterialInfo** materialInfos = nullptr;
     void** lodBufferA = nullptr;
     void** lodBufferB = nullptr;
     void* dynamicMeshes = nullptr;

@@ -13,6 +13,13 @@ struct GOShadowSourceParams {
     static constexpr uint32_t kFlagOn = 0x1;
     static constexpr uint32_t kFlagReceiver = 0x2;
     static constexpr uint32_t kFlagCaster = 0x1000;
+    // The shadow box is sized by the object's radius.
+    static constexpr uint32_t kFlagBoxFromRadius = 0x40;
+    // The shadow LOD byte for the geometry's last LOD.
+    static constexpr uint8_t kLastLod = 15;
+    // A fade start not below the shadow distance is pulled to this share of it.
+    static constexpr float kFadeStartShare = 0.99f;
+    static constexpr float kDefaultBoxRadius = 1.0f;
     // Without a texture the textured bits give way to the untextured ones.
     static constexpr uint32_t kFlagsTextured = 0x20 | 0x200;
     static constexpr uint32_t kFlagsUntextured = 0x40 | 0x100;

@@ -1,5 +1,34 @@
 #include "Engine/Hud/HUDTxtMgrBCStandIn.h"
 
+#include "Engine/Package/PKPackage.h"
+#include "Engine/Package/PKPackageMgr.h"
+
+namespace {
+
+constexpr unsigned kPackageShift = 20;
+constexpr unsigned kTableShift = 16;
+constexpr uint32_t kTableMask = 0xF;
+constexpr uint32_t kStringMask = 0xFFFF;
+
+void CopyText(Text3DInfo& info, const char16_t* text)
+{
+    uint32_t length = 0;
+    while (text && text[length] && length < Text3DInfo::kMaxChars) {
+        info.text[length] = text[length];
+        ++length;
+    }
+    info.text[length] = 0;
+    info.storedLength = length + 1;
+}
+
+} // namespace
+
+Text3DInfo::Text3DInfo()
+{
+    for (float(&colour)[4] : colours)
+        colour[0] = colour[1] = colour[2] = colour[3] = 1.0f;
+}
+
 HUDTxtMgrBC::Announcement HUDTxtMgrBC::smLast{};
 unsigned HUDTxtMgrBC::smuiCount = 0;
 
@@ -13,4 +42,28 @@ void HUDTxtMgrBC::ResetAnnouncements()
 {
     smLast = {};
     smuiCount = 0;
+}
+
+void HUDTxtMgrBC::SetTextInfo(Text3DInfo* info, StringHandle string, bool, va_list)
+{
+    const PKPackage* package = gpPackageMgrPtr ? gpPackageMgrPtr->GetPackage(string >> kPackageShift) : nullptr;
+    const char16_t* text =
+        package ? package->GetLocalizedString(string >> kTableShift & kTableMask, string & kStringMask, 0) : nullptr;
+    CopyText(*info, text);
+}
+
+void HUDTxtMgrBC::SetFormatedTextInfo(Text3DInfo*& info, const char16_t* text)
+{
+    if (!info)
+        info = new Text3DInfo;
+    if (info)
+        CopyText(*info, text);
+}
+
+unsigned HUDTxtMgrBC::ComputeText(const GRMaterial&, const Text3DInfo&, const char16_t*, float& width, float& height,
+                                  float& scaleX, float& scaleY)
+{
+    width = height = 0.0f;
+    scaleX = scaleY = 1.0f;
+    return 0;
 }

@@ -1,8 +1,27 @@
-// Stand-in: the HUD text manager's subtitle announcement for movies, until
-// the HUD lands. It records the last announcement for tests.
+// Stand-in: the HUD text manager's subtitle announcement for movies and the
+// texts of 3D-object materials, until the HUD lands. It records the last
+// announcement for tests, keeps texts unformatted and lays nothing out.
 #pragma once
 
+#include <cstdarg>
+#include <cstdint>
+
 #include "Engine/GEHashValueTypesStandIn.h"
+
+class GRMaterial;
+
+// The text a material draws: four colours, then the manager's text state.
+struct Text3DInfo {
+    static constexpr unsigned kColours = 4;
+    static constexpr unsigned kMaxChars = 63;
+
+    Text3DInfo();
+
+    float colours[kColours][4];
+    char16_t text[kMaxChars + 1] = {};
+    // Characters with the terminating zero.
+    uint32_t storedLength = 1;
+};
 
 class HUDTxtMgrBC {
 public:
@@ -15,6 +34,15 @@ public:
     // Tells the subtitle object the line count and timings of the string
     // for a movie of that many seconds.
     static void CheckForSubtitleInMovie(StringHandle string, unsigned int param, float duration);
+
+    // The string-table string, its arguments left unformatted.
+    static void SetTextInfo(Text3DInfo* info, StringHandle string, bool unused, va_list arguments);
+    // A finished string; the record is created when the pointer is null.
+    static void SetFormatedTextInfo(Text3DInfo*& info, const char16_t* text);
+    // Lays the text out as the material would draw it: the line count, the
+    // laid-out size and the text scales. Nothing is laid out here: no line.
+    static unsigned ComputeText(const GRMaterial& material, const Text3DInfo& info, const char16_t* text,
+                                float& width, float& height, float& scaleX, float& scaleY);
 
     static const Announcement& GetLastAnnouncement() { return smLast; }
     static unsigned GetAnnouncementCount() { return smuiCount; }

@@ -8,7 +8,9 @@
 #include <cstdint>
 
 struct RZGeomPrimitive {
-    // Flags.
+    // Flags. An opaque-pass-only primitive is not drawn by other passes
+    // while its object is fully opaque.
+    static constexpr uint32_t kFlagOpaquePassOnly = 0x4;
     static constexpr uint32_t kFlagTransparent = 0x8;
     static constexpr uint32_t kFlagMorphAttached = 0x20;
     static constexpr uint32_t kFlagSoftBodyAttached = 0x40;

@@ -57,6 +57,8 @@ public:
     const float* GetBoundingSphere() const { return mafSphere; }
     unsigned int GetMaterialCount() const { return muiMaterialCount; }
     GRMaterial* GetMaterial(unsigned int index) const;
+    // The material array (GetMaterialCount entries), or null.
+    GRMaterial* const* GetMaterials() const { return mapMaterials; }
     unsigned int GetLODCount() const { return muiLODCount; }
     float GetLODDistance(unsigned int lod) const { return lod < kMaxLODs ? mafLODDistances[lod] : 0.0f; }
     uint16_t GetMorphCount() const { return muiMorphCount; }

@@ -146,6 +146,8 @@ Geometry SampleGeometry()
     quad.materials = {MaterialChunk(Crc("SampleMaterial"))};
     GeomPrimitive primitive;
     primitive.materials = {0};
+    // Three floats a vertex: the stride sits in bits 16-23 of the vertex array word.
+    primitive.vertexArrayWord = 12u << 16;
     primitive.vertexCount = 4;
     primitive.indexCount = 6;
     primitive.palette = {0, 1};

@@ -18,6 +18,8 @@
 #include "Engine/GameObj/GOLight.h"
 #include "Engine/GameObj/GOSpline.h"
 #include "Engine/GameObj/GOZone.h"
+#include "Engine/GameObj/GeomMaterialInfo.h"
+#include "Engine/Graphics/GR3dObjShadowCasterInfosStandIn.h"
 #include "Engine/Memory/MMWorkBuffer.h"
 #include "Engine/Multithread/MTThreadMgr.h"
 #include "Engine/Package/PKPackage.h"
@@ -114,6 +116,8 @@ GOGameObjMgrImp::GOGameObjMgrImp()
     GO3dObj::StaticInit();
     GO3dObjSourceInfo::StaticInit();
     GO3dObjAdvanced::StaticInit();
+    GeomMaterialInfo::StaticInit();
+    GR3dObjShadowCasterInfos::StaticInit();
     GOZone::StaticInit();
     GOCamera::StaticInit();
     GOLight::StaticInit();

@@ -1,0 +1,68 @@
+// Stand-in: the motion-trail manager's rows as 3D objects use them, until
+// the effects land: 2,048 rows, each owned by one object, holding its
+// trails' switches and load information and a time scale. Trails are
+// neither simulated nor drawn.
+#pragma once
+
+#include <cstdint>
+
+class GOGameObj;
+
+// How a trail is made; the resource and its point count.
+struct GRMotionTrailLoadInfo {
+    uint32_t muiResource = 0;
+    uint32_t muiPointCount = 0;
+};
+
+struct GRMotionTrail {
+    static constexpr uint32_t kFlagEnabled = 0x1;
+
+    uint32_t muiFlags = kFlagEnabled;
+    uint8_t mucPaused = 0;
+    uint8_t mucFollowAnim = 0;
+    GRMotionTrailLoadInfo mInfo;
+};
+
+class GRMotionTrailMgrBC {
+public:
+    static constexpr int kRows = 2048;
+    static constexpr int kNoRow = -1;
+
+    GRMotionTrailMgrBC() = default;
+    ~GRMotionTrailMgrBC();
+    GRMotionTrailMgrBC(const GRMotionTrailMgrBC&) = delete;
+    GRMotionTrailMgrBC& operator=(const GRMotionTrailMgrBC&) = delete;
+
+    // The first free row, now the object's; kNoRow when all are taken.
+    int Add3dObjHandle(GOGameObj* object);
+    void Remove3dObjHandle(int row);
+    unsigned GetMotionTrailCount(int row) const;
+    GRMotionTrail* GetMotionTrail(int row, unsigned index);
+    void AddMotionTrails(int row, unsigned count, const GRMotionTrailLoadInfo* infos);
+    // The row's trails become copies of the other row's.
+    void CopyMotionTrails(int row, int from);
+    void SetMotionTrailEnable(int row, bool on, unsigned index);
+    void SetMotionTrailPause(int row, bool on, unsigned index);
+    void SetMotionTrailFollowAnim(int row, bool on, unsigned index);
+    void SetMotionTrailsTimeScale(int row, float scale);
+    // 0 for an invalid row.
+    float GetMotionTrailsTimeScale(int row) const;
+
+private:
+    struct Row {
+        GOGameObj* mpOwner = nullptr;
+        GRMotionTrail* mpTrails = nullptr;
+        unsigned muiCount = 0;
+        float mfTimeScale = 1.0f;
+    };
+
+    static bool IsRow(int row) { return row >= 0 && row < kRows; }
+    Row* UsedRow(int row);
+    const Row* UsedRow(int row) const;
+    static void Resize(Row& row, unsigned count);
+
+    Row maRows[kRows];
+};
+
+// The manager of the running engine; null while there is none.
+extern GRMotionTrailMgrBC* gpMotionTrailMgrPtr;
