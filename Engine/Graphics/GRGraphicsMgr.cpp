@@ -9,6 +9,8 @@ GRGraphicsMgr::GRGraphicsMgr()
 {
     GECallTrace::Record("GRGraphicsMgr::GRGraphicsMgr");
     gpClippingMgrPtr = &mClippingMgr;
+    gpLightsMgr = &mLightsMgr;
+    gpLightGridsMgr = &mLightGridsMgr;
 }
 
 GRGraphicsMgr::~GRGraphicsMgr()
@@ -17,6 +19,10 @@ GRGraphicsMgr::~GRGraphicsMgr()
     GRMaterialBC::StaticRelease();
     if (gpClippingMgrPtr == &mClippingMgr)
         gpClippingMgrPtr = nullptr;
+    if (gpLightsMgr == &mLightsMgr)
+        gpLightsMgr = nullptr;
+    if (gpLightGridsMgr == &mLightGridsMgr)
+        gpLightGridsMgr = nullptr;
 }
 
 bool GRGraphicsMgr::Init()
@@ -37,6 +43,7 @@ void GRGraphicsMgr::Update(float)
 void GRGraphicsMgr::Render()
 {
     GECallTrace::Record("GRGraphicsMgr::Render");
+    mLightsMgr.Update();
     if (gpCameraMgrPtr != nullptr)
         gpCameraMgrPtr->UpdateCameras();
     if (!IsRenderingStopped())
