@@ -10,6 +10,7 @@
 #include "BaseUtils/Containers/BUCRCTable.h"
 
 class BUStream;
+class GRLightGrid;
 class LDChunk;
 struct GROcclusionPrim;
 
@@ -39,6 +40,10 @@ public:
     // The first record of the light-grid sub-chunk: the grid count and one
     // name hash per grid.
     bool LoadLightGridNames(LDChunk& chunk, BUStream& stream);
+    // The light-grid sub-chunk: the names, then one grid chunk a grid. A
+    // grid whose data is refused stays, holding nothing. The handle is the
+    // environment's (environment index | package index << 16).
+    bool LoadLightGrids(LDChunk& chunk, BUStream& stream, uint32_t handle);
     void Clear();
 
     // Primitive index of an occluder by name hash, or -1.
@@ -51,6 +56,8 @@ public:
     const OccluderTable& GetOccluders() const { return mOccluders; }
     uint32_t GetLightGridCount() const { return muiLightGridCount; }
     uint32_t GetLightGridCRC(uint32_t grid) const { return grid < muiLightGridCount ? mpLightGridCRCs[grid] : kNoCRC; }
+    // Null before LoadLightGrids and past the count.
+    GRLightGrid* GetLightGrid(uint32_t grid) const;
 
     uint32_t muiRenderCamMask = 0;
     uint32_t muiActivationBits = kActivateAll;
@@ -61,4 +68,5 @@ private:
     OccluderTable mOccluders;
     uint32_t muiLightGridCount = 0;
     uint32_t* mpLightGridCRCs = nullptr;
+    GRLightGrid* mpLightGrids = nullptr;
 };

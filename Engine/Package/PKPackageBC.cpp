@@ -548,9 +548,9 @@ void PKPackageBC::LoadEnvironments(LDChunk& chunk, BUStream& stream)
         LoadEnvironment(sub, stream, index);
 }
 
-// The render octree, collision map, audio occlusion map, navigation-mesh
-// map and the light grids' own data are passed over until their loaders
-// land; the occluders and the grids' names are kept.
+// The render octree, collision map, audio occlusion map and navigation-mesh
+// map are passed over until their loaders land; the occluders and the light
+// grids are kept.
 void PKPackageBC::LoadEnvironment(LDChunk& chunk, BUStream& stream, unsigned int index)
 {
     LDChunk sub;
@@ -562,9 +562,7 @@ void PKPackageBC::LoadEnvironment(LDChunk& chunk, BUStream& stream, unsigned int
         if (sub.GetType() == CM_SUBCHUNK_ENV_OCCLUSION_PRIMS) {
             LoadOcclusionPrims(sub, stream, index);
         } else if (sub.GetType() == CM_SUBCHUNK_ENV_LIGHT_GRIDS) {
-            LDChunk names;
-            if (sub.ReadSub(names, stream))
-                mpEnvironments[index].LoadLightGridNames(names, stream);
+            mpEnvironments[index].LoadLightGrids(sub, stream, muiIndex << kEnvironmentShift | index);
         }
     }
 }
