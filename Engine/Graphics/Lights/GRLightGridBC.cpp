@@ -134,8 +134,10 @@ int GRLightGridBC::Load(LDChunk& chunk, BUStream& stream)
     if (version < kFirstVersion || version > kLastVersion || !RZFits(chunk, stream, 1, GRLightGridHeader::kFileSize))
         return 0;
     ReadHeader(stream);
-    if (stream.Fail() || !IsHeaderValid(RZBytesLeft(chunk, stream)))
+    if (stream.Fail() || !IsHeaderValid(RZBytesLeft(chunk, stream))) {
+        std::memset(&mHeader, kUnloadedByte, sizeof(mHeader));
         return 0;
+    }
     for (int axis = 0; axis < 3; ++axis)
         muiCellCounts[axis] = uint32_t(mHeader.mafCellCounts[axis]);
     const float* extent = mHeader.mafExtent;

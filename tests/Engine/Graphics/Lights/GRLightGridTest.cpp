@@ -12,6 +12,7 @@
 #include "Engine/Graphics/Lights/3ds/GRLightGridsMgrImp.h"
 #include "Engine/Graphics/Lights/GRLightGrid.h"
 #include "Engine/Graphics/Lights/GRLightsMgrBC.h"
+#include "Engine/Loading/CMChunkTypes.h"
 #include "Engine/Loading/LDChunk.h"
 #include "Engine/Package/PKEnvironment.h"
 #include "support/writer/ChunkWriter.h"
@@ -79,7 +80,12 @@ uint8_t ByteSample(uint32_t cell, uint32_t face)
 
 class GRLightGridTest : public ::testing::Test {
 protected:
-    void TearDown() override { gpLightGridsMgr = nullptr; }
+    void TearDown() override
+    {
+        gpLightGridsMgr = nullptr;
+        for (auto& grid : mGrids)
+            mManager.RemoveLightGrid(grid.get());
+    }
 
     GRLightGrid& Load(const GridSpec& spec, int expected = 1)
     {
@@ -110,6 +116,7 @@ protected:
 
     PKEnvironment mEnvironment;
     std::vector<std::unique_ptr<GRLightGrid>> mGrids;
+    GRLightGridsMgrImp mManager;
 };
 
 TEST_F(GRLightGridTest, APointBlendsTheCellsAroundItAndTheBordersClamp)
@@ -240,7 +247,7 @@ TEST_F(GRLightGridTest, HeadersThatDoNotDescribeTheirDataAreRefused)
 
 TEST_F(GRLightGridTest, FirstListGridsAddUpAndTheSecondListIsAFallback)
 {
-    GRLightGridsMgrImp manager;
+    GRLightGridsMgrImp& manager = mManager;
     mEnvironment.muiRenderCamMask = 0x1;
     GridSpec spec = FloatGrid();
     GRLightGrid& a = Load(spec);
@@ -274,7 +281,7 @@ TEST_F(GRLightGridTest, FirstListGridsAddUpAndTheSecondListIsAFallback)
 
 TEST_F(GRLightGridTest, AGridIsListedOnceEvenWhenItIsTheTail)
 {
-    GRLightGridsMgrImp manager;
+    GRLightGridsMgrImp& manager = mManager;
     GRLightGrid& a = Load(FloatGrid());
     GRLightGrid& b = Load(FloatGrid());
     EXPECT_EQ(manager.AddLightGrid(nullptr), 0);
@@ -295,7 +302,7 @@ TEST_F(GRLightGridTest, AGridIsListedOnceEvenWhenItIsTheTail)
 // side the normal faces.
 TEST_F(GRLightGridTest, AffectingLightsTakeTheAmbientCubeOnTheNormal)
 {
-    GRLightGridsMgrImp manager;
+    GRLightGridsMgrImp& manager = mManager;
     gpLightGridsMgr = &manager;
     mEnvironment.muiRenderCamMask = 0x1;
     ASSERT_EQ(manager.AddLightGrid(&Load(FloatGrid())), 1);
@@ -312,6 +319,38 @@ TEST_F(GRLightGridTest, AffectingLightsTakeTheAmbientCubeOnTheNormal)
     // Faces of cell 1: (20 + f, 1, 0); -x is face 1, +y face 2.
     const auto luma = [](float r) { return 0.299f * r + 0.587f; };
     EXPECT_NEAR(query.mfAmbient, (luma(21) + luma(22)) * s, kEps);
+}
+
+} // namespace
+
+namespace {
+
+// An environment's light-grid sub-chunk: names, then one chunk a grid.
+TEST_F(GRLightGridTest, AnEnvironmentKeepsItsGridsWithTheirNamesAndHandle)
+{
+    ChunkWriter names(0);
+    names.U32(2).U32(0xA).U32(0xB);
+    ChunkWriter grids(CM_SUBCHUNK_ENV_LIGHT_GRIDS);
+    grids.Sub(names).Sub(GridChunk(FloatGrid())).Sub(ChunkWriter(1, 0));
+    const Bytes bytes = grids.Build();
+    BUMemStream stream(const_cast<uint8_t*>(bytes.data()), static_cast<unsigned int>(bytes.size()),
+                       BUStream::kAccRead);
+    LDChunk chunk;
+    ASSERT_TRUE(chunk.Read(stream));
+    PKEnvironment environment;
+    ASSERT_TRUE(environment.LoadLightGrids(chunk, stream, 0x30002));
+    ASSERT_EQ(environment.GetLightGridCount(), 2u);
+    EXPECT_EQ(environment.FindLightGridIndexFromCRC(0xB), 1);
+    for (uint32_t i = 0; i < 2; ++i) {
+        const GRLightGrid* grid = environment.GetLightGrid(i);
+        ASSERT_NE(grid, nullptr);
+        EXPECT_EQ(grid->muiIndex, i);
+        EXPECT_EQ(grid->muiNameCRC, 0xAu + i);
+        EXPECT_EQ(grid->muiEnvironmentHandle, 0x30002u);
+        EXPECT_EQ(grid->mpEnvironment, &environment);
+        EXPECT_EQ(grid->HasData(), i == 0); // the second one's version is not read
+    }
+    EXPECT_EQ(environment.GetLightGrid(2), nullptr);
 }
 
 } // namespace

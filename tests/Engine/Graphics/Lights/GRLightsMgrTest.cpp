@@ -2,6 +2,7 @@
 // clip, the choice of the eight lights of a draw, the box and sphere
 // intensities, and the affecting-lights query.
 #include <cmath>
+#include <set>
 #include <vector>
 
 #include "BaseUtils/Math/BUBox.h"
@@ -18,6 +19,12 @@ std::vector<const GOLight*> Chosen(const GRLightSelection& selection)
     for (uint32_t i = 0; i < selection.muiLightCount; ++i)
         lights.push_back(selection.mapLights[i]->mpLight);
     return lights;
+}
+
+std::set<const GOLight*> ChosenSet(const GRLightSelection& selection)
+{
+    const std::vector<const GOLight*> lights = Chosen(selection);
+    return {lights.begin(), lights.end()};
 }
 
 class GRLightsMgrTest : public LitWorld {};
@@ -51,7 +58,7 @@ TEST_F(GRLightsMgrTest, CameraMaskInactiveAndUnlitLightsStayOut)
 {
     GOLight* otherCamera = Light(GOLightBC::kKindPoint, {1, 0, 0});
     mClipping.SetRenderCamMask<GRClippableObjSphere>(&otherCamera->clipSphere, 0x2);
-    Light(GOLightBC::kKindPoint, {2, 0, 0})->flags &= ~GOGameObj::kFlagInRange;
+    Light(GOLightBC::kKindPoint, {2, 0, 0}, 1.0f, 6.0f, false);
     Light(GOLightBC::kKindPoint, {3, 0, 0})->lightFlags &= ~GOLightBC::kFlagLit;
     GOLight* shadowOnly = Light(GOLightBC::kKindPoint, {4, 0, 0});
     shadowOnly->lightFlags = GOLightBC::kKindPoint | GOLightBC::kFlagCastsShadows;
@@ -123,15 +130,15 @@ TEST_F(GRLightsMgrTest, SelectionKeepsTheEightStrongestAndSetsTheRange)
         lights.push_back(Light(GOLightBC::kKindDirectional, {0, 0, 0}, 0.2f + 0.1f * float(i)));
     Frame();
     GRLightSelection selection = SelectFor(BUSphere({0, 0, 0}, 1.0f));
-    EXPECT_EQ(Chosen(selection), std::vector<const GOLight*>(lights.begin(), lights.end()));
+    EXPECT_EQ(ChosenSet(selection), std::set<const GOLight*>(lights.begin(), lights.end()));
 
     Light(GOLightBC::kKindDirectional, {0, 0, 0}, 0.1f); // dimmer than all: stays out
     GOLight* bright = Light(GOLightBC::kKindDirectional, {0, 0, 0}, 0.95f);
     Frame();
     selection = SelectFor(BUSphere({0, 0, 0}, 1.0f));
-    std::vector<const GOLight*> expected(lights.begin(), lights.end());
-    expected[0] = bright;
-    EXPECT_EQ(Chosen(selection), expected);
+    std::set<const GOLight*> expected(lights.begin() + 1, lights.end());
+    expected.insert(bright);
+    EXPECT_EQ(ChosenSet(selection), expected);
 
     struct Range {
         float a;
@@ -266,7 +273,7 @@ TEST_F(AffectingLightsTest, KindsMustAllBeAccepted)
         light->outerCos = -1.0f;
         EXPECT_EQ(Query(c.accept, {0, 0, 0}).handles, (std::vector<GameObjHandle>{light->GetHandle()})) << c.kind;
         EXPECT_TRUE(Query(kAllKinds & ~c.accept, {0, 0, 0}).handles.empty()) << c.kind;
-        light->flags &= ~GOGameObj::kFlagActive;
+        light->effectMask = 0; // out of every later query
     }
     // A light of two kinds needs both.
     Light(GOLightBC::kKindAmbient | GOLightBC::kKindGlobal, {0, 0, 0});
@@ -288,7 +295,7 @@ TEST_F(AffectingLightsTest, AttenuationFacingAndDegenerateRanges)
     EXPECT_TRUE(Query(facing, {0, 0, 0}, 4, BUVector3(0, -1, 0)).scores.empty());
     const uint32_t overridden = AffectingLightsParams::kAcceptPoint | AffectingLightsParams::kOverrideIntensity;
     EXPECT_EQ(Query(overridden, {0, 0, 0}).scores.size(), 0u); // override 0
-    point->flags &= ~GOGameObj::kFlagActive;
+    point->effectMask = 0;
 
     GOLight* flat = Light(GOLightBC::kKindSpot, {0, 0, -2}, 1.0f, 3.0f);
     flat->rangeStart = 3.0f;

@@ -9,6 +9,7 @@
 #include "Engine/GameObj/GOLight.h"
 #include "Engine/Graphics/Cameras/GRCameraBC.h"
 #include "Engine/Graphics/Clipping/3ds/GRClippingMgrImp.h"
+#include "../Clipping/GRClipTestWorld.h"
 #include "Engine/Graphics/Lights/3ds/GRLightsMgrImp.h"
 
 class LitWorld : public GOGameObjTestFixture {
@@ -34,9 +35,10 @@ protected:
         gpClippingMgrPtr = nullptr;
     }
 
-    // A registered, active light of the kind at the position, lit (a
+    // A listed light (registered when active) of the kind at the position, lit (a
     // positive intensity), aiming along +z.
-    GOLight* Light(uint32_t kind, const BUVector3& position, float intensity = 1.0f, float range = 6.0f)
+    GOLight* Light(uint32_t kind, const BUVector3& position, float intensity = 1.0f, float range = 6.0f,
+                   bool active = true)
     {
         GOLight* light = new GOLight(0);
         light->lightFlags = kind | GOLightBC::kFlagLit;
@@ -48,10 +50,10 @@ protected:
         light->cameraFadeDistances[0] = light->cameraFadeDistances[1] = 3.4e38f;
         light->worldMatrix.SetIdentity();
         light->worldMatrix.SetRow(3, position);
-        light->flags |= GOGameObj::kFlagsFullyActive;
+        if (active)
+            light->flags |= GOGameObj::kFlagsFullyActive;
         light->GetHandle();
-        mManager->Register(light);
-        light->Register();
+        mManager->Register(light); // registers it too, being active
         return light;
     }
 
@@ -63,10 +65,9 @@ protected:
         GRClipCam* cam = mClipping.GetClipCam(mCamera.muiClipCamHandle);
         const BUVector3 min(-kWorldHalf, -kWorldHalf, -kWorldHalf);
         const BUVector3 max(kWorldHalf, kWorldHalf, kWorldHalf);
-        const BUPlane planes[] = {Plane({-1, 0, 0}, min.x), Plane({1, 0, 0}, -max.x), Plane({0, -1, 0}, min.y),
-                                  Plane({0, 1, 0}, -max.y), Plane({0, 0, -1}, min.z), Plane({0, 0, 1}, -max.z)};
-        std::copy(std::begin(planes), std::end(planes), cam->maPlanes);
-        cam->muiPlaneCount = std::size(planes);
+        const std::vector<BUPlane> planes = GRClipTestWorld::BoxPlanes(min, max);
+        std::copy(planes.begin(), planes.end(), cam->maPlanes);
+        cam->muiPlaneCount = uint32_t(planes.size());
         cam->muiFlags = GRClipCam::kFlagMainView;
         cam->muiCamMask = mCamera.muiRenderCamMask;
         cam->mDistanceOrigin = position;
@@ -90,8 +91,6 @@ protected:
                                      GRLightsMgrImp::SpotLightIntensitySphere, &sphere, &selection);
         return selection;
     }
-
-    static BUPlane Plane(const BUVector3& normal, float d) { return BUPlane(normal, d); }
 
     GRClippingMgrImp mClipping;
     GRLightsMgrImp mLights;
