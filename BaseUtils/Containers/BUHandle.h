@@ -66,6 +66,14 @@ public:
         ++mFreeCount;
     }
 
+    // Points a live handle at its object's new place (the object moved);
+    // stale handles are ignored.
+    void Repoint(uint32_t handle, T* object)
+    {
+        if (Get(handle) != nullptr)
+            mSlots[handle >> 16].object = object;
+    }
+
     unsigned GetFreeCount() const { return mFreeCount; }
 
 private:

@@ -85,7 +85,7 @@ GOLight::~GOLight()
 {
     DeleteLogic();
     if (clipSphere.mpEntry && gpClippingMgrPtr)
-        gpClippingMgrPtr->UnregisterClippable(&clipSphere);
+        gpClippingMgrPtr->UnregisterClippable<GRClippableObjSphere>(&clipSphere);
     LeaveLists();
     ReleaseTextureData();
 }
@@ -134,7 +134,7 @@ void GOLight::LoadSettings(const CMChunkGOLight& record)
     LoadWords(record, 80, words80);
     LoadWords(record, 184, words184);
     lightFlags &= ~kFlagAlternativeRange;
-    LoadDistancePair(record, 72, distancePair1);
+    LoadDistancePair(record, 72, cameraFadeDistances);
     LoadDistancePair(record, 156, distancePair2);
     shadow3dSetting = record.F32(120);
     lightShadowSetting = record.F32(124);
@@ -227,7 +227,7 @@ void GOLight::Unregister(bool arg)
     GOGameObj::Unregister(arg);
     if (clipSphere.mpEntry && gpClippingMgrPtr) {
         flags &= ~kFlagNotifyUpdateFrame;
-        gpClippingMgrPtr->UnregisterClippable(&clipSphere);
+        gpClippingMgrPtr->UnregisterClippable<GRClippableObjSphere>(&clipSphere);
     }
     ReleaseTextureData();
     LeaveLists();
@@ -266,7 +266,7 @@ void GOLight::CopySettingsTo(GOLight& copy) const
     std::copy(std::begin(ranges112), std::end(ranges112), copy.ranges112);
     std::copy(std::begin(words80), std::end(words80), copy.words80);
     std::copy(std::begin(words184), std::end(words184), copy.words184);
-    std::copy(std::begin(distancePair1), std::end(distancePair1), copy.distancePair1);
+    std::copy(std::begin(cameraFadeDistances), std::end(cameraFadeDistances), copy.cameraFadeDistances);
     copy.shadow3dSetting = shadow3dSetting;
     copy.lightShadowSetting = lightShadowSetting;
     std::copy(std::begin(shadowWords128), std::end(shadowWords128), copy.shadowWords128);

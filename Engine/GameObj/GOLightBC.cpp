@@ -17,7 +17,10 @@ BUVector3 Unit(const BUVector3& v)
 
 } // namespace
 
-GOLightBC::GOLightBC(unsigned nameCrc) : GOGameObj(nameCrc, GAMEOBJ_LIGHT) {}
+GOLightBC::GOLightBC(unsigned nameCrc) : GOGameObj(nameCrc, GAMEOBJ_LIGHT)
+{
+    clipSphere.mpLight = this;
+}
 
 GOLightBC::~GOLightBC()
 {

@@ -13,8 +13,16 @@
 #include "Engine/Graphics/Clipping/GRClippable.h"
 #include "Engine/Resources/ResourceHandle.h"
 
+class GOLightBC;
 class RZResource;
 struct CMChunkGOLight;
+
+// The light's clip sphere, which knows its light: the lights manager meets
+// lights through the visibility manager's lists of clippables.
+class GOLightClipSphere : public GRClippableObjSphere {
+public:
+    GOLightBC* mpLight = nullptr;
+};
 
 class GOLightBC : public GOGameObj {
 public:
@@ -42,7 +50,7 @@ public:
     // The masked kind bits, one of the kinds above or something else.
     uint32_t GetKind() const { return lightFlags & kKindMask; }
 
-    GRClippableObjSphere clipSphere;
+    GOLightClipSphere clipSphere;
     uint32_t lightFlags = 0;
     BUVector3 color{0.0f, 0.0f, 0.0f};
     float intensity = 0.0f;
@@ -66,8 +74,11 @@ public:
     uint32_t words184[5] = {};
     ResourceHandle textureHandle2 = kNoResourceHandle;
     RZResource* texture2 = nullptr;
-    float distancePair1[2] = {};
-    float unloadedSetting = 1.0f;
+    // Distances from the camera (scaled by the view's width) at which the
+    // light starts to fade out and is gone.
+    float cameraFadeDistances[2] = {};
+    // Written by the lights manager for the last camera that saw the light.
+    float cameraFade = 1.0f;
     float shadow3dSetting = 1.0f;
     float lightShadowSetting = 1.0f;
     uint32_t shadowWords128[4] = {};

@@ -11,6 +11,8 @@ GRGraphicsMgr::GRGraphicsMgr()
 {
     GECallTrace::Record("GRGraphicsMgr::GRGraphicsMgr");
     gpClippingMgrPtr = &mClippingMgr;
+    gpLightsMgr = &mLightsMgr;
+    gpLightGridsMgr = &mLightGridsMgr;
 }
 
 GRGraphicsMgr::~GRGraphicsMgr()
@@ -19,6 +21,10 @@ GRGraphicsMgr::~GRGraphicsMgr()
     GRMaterialBC::StaticRelease();
     if (gpClippingMgrPtr == &mClippingMgr)
         gpClippingMgrPtr = nullptr;
+    if (gpLightsMgr == &mLightsMgr)
+        gpLightsMgr = nullptr;
+    if (gpLightGridsMgr == &mLightGridsMgr)
+        gpLightGridsMgr = nullptr;
 }
 
 bool GRGraphicsMgr::Init()
@@ -77,6 +83,7 @@ void GRGraphicsMgr::PrepareEnvMatAnims(MMBuffer* buffer)
 void GRGraphicsMgr::Render()
 {
     GECallTrace::Record("GRGraphicsMgr::Render");
+    mLightsMgr.Update();
     if (gpCameraMgrPtr != nullptr)
         gpCameraMgrPtr->UpdateCameras();
     if (!IsRenderingStopped())

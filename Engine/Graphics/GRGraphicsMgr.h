@@ -12,6 +12,8 @@
 #include "Engine/Graphics/3ds/GRGraphicsMgrImp.h"
 #include "Engine/Graphics/Clipping/3ds/GRClippingMgrImp.h"
 #include "Engine/Graphics/Image/GRImageCodecMgr.h"
+#include "Engine/Graphics/Lights/3ds/GRLightGridsMgrImp.h"
+#include "Engine/Graphics/Lights/3ds/GRLightsMgrImp.h"
 
 class GOZone;
 class GROctree;
@@ -87,8 +89,10 @@ private:
     uint8_t QueueFileOperation(uint8_t kind, GameObjHandle notify, GRImageFormat_e format, char* fileName,
                                DynamicTextureHandle handle);
 
-    // The visibility manager lives and dies with the graphics manager.
+    // The visibility and lights managers live and die with the graphics manager.
     GRClippingMgrImp mClippingMgr;
+    GRLightsMgrImp mLightsMgr;
+    GRLightGridsMgrImp mLightGridsMgr;
     GRImageCodecMgr mImageCodecMgr;
     GOZone* mapCubeMapZones[kCubeMapZoneSlots] = {};
     Dome maDomes[kDomeSlots];

@@ -7,6 +7,7 @@
 #include "Engine/Graphics/Clipping/GROcclusionPrim.h"
 #include "Engine/Graphics/GRGraphicsMgr.h"
 #include "Engine/Graphics/GROctree.h"
+#include "Engine/Graphics/Lights/GRLightGrid.h"
 #include "Engine/Loading/LDChunk.h"
 #include "Engine/Physic/PSCollisionMap.h"
 #include "Engine/Physic/PSPhysicMgr.h"
@@ -65,6 +66,8 @@ void PKEnvironment::Clear()
     delete[] mpOcclusionPrims;
     mpOcclusionPrims = nullptr;
     muiOcclusionPrimCount = 0;
+    delete[] mpLightGrids;
+    mpLightGrids = nullptr;
     delete[] mpLightGridCRCs;
     mpLightGridCRCs = nullptr;
     muiLightGridCount = 0;
@@ -125,6 +128,8 @@ bool PKEnvironment::LoadOcclusionPrims(LDChunk& chunk, BUStream& stream)
 
 bool PKEnvironment::LoadLightGridNames(LDChunk& chunk, BUStream& stream)
 {
+    delete[] mpLightGrids;
+    mpLightGrids = nullptr;
     delete[] mpLightGridCRCs;
     mpLightGridCRCs = nullptr;
     muiLightGridCount = 0;
@@ -166,4 +171,29 @@ int PKEnvironment::FindLightGridIndexFromCRC(uint32_t crc) const
 const GROcclusionPrim* PKEnvironment::GetOcclusionPrim(uint32_t index) const
 {
     return index < muiOcclusionPrimCount ? &mpOcclusionPrims[index] : nullptr;
+}
+
+bool PKEnvironment::LoadLightGrids(LDChunk& chunk, BUStream& stream, uint32_t handle)
+{
+    LDChunk sub;
+    if (!chunk.ReadSub(sub, stream) || !LoadLightGridNames(sub, stream) || muiLightGridCount == 0)
+        return false;
+    mpLightGrids = new (std::nothrow) GRLightGrid[muiLightGridCount];
+    if (mpLightGrids == nullptr)
+        return false;
+    for (uint32_t i = 0; i < muiLightGridCount; ++i) {
+        GRLightGrid& grid = mpLightGrids[i];
+        grid.muiIndex = i;
+        grid.muiNameCRC = mpLightGridCRCs[i];
+        grid.muiEnvironmentHandle = handle;
+        grid.mpEnvironment = this;
+        if (chunk.ReadSub(sub, stream))
+            grid.Load(sub, stream);
+    }
+    return true;
+}
+
+GRLightGrid* PKEnvironment::GetLightGrid(uint32_t grid) const
+{
+    return mpLightGrids != nullptr && grid < muiLightGridCount ? &mpLightGrids[grid] : nullptr;
 }

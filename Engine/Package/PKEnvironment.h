@@ -11,6 +11,7 @@
 
 class BUStream;
 class GROctree;
+class GRLightGrid;
 class LDChunk;
 class PSCollisionMap;
 struct GROcclusionPrim;
@@ -47,6 +48,10 @@ public:
     // The world octree sub-chunk; an octree that does not load is dropped
     // and the environment goes on without one.
     bool LoadRenderOctree(LDChunk& chunk, BUStream& stream, uint32_t package, uint32_t index);
+    // The light-grid sub-chunk: the names, then one grid chunk a grid. A
+    // grid whose data is refused stays, holding nothing. The handle is the
+    // environment's (environment index | package index << 16).
+    bool LoadLightGrids(LDChunk& chunk, BUStream& stream, uint32_t handle);
     void Clear();
 
     // Primitive index of an occluder by name hash, or -1.
@@ -61,6 +66,8 @@ public:
     GROctree* GetRenderOctree() const { return mpRenderOctree; }
     uint32_t GetLightGridCount() const { return muiLightGridCount; }
     uint32_t GetLightGridCRC(uint32_t grid) const { return grid < muiLightGridCount ? mpLightGridCRCs[grid] : kNoCRC; }
+    // Null before LoadLightGrids and past the count.
+    GRLightGrid* GetLightGrid(uint32_t grid) const;
 
     uint32_t muiRenderCamMask = 0;
     uint32_t muiActivationBits = kActivateAll;
@@ -73,4 +80,5 @@ private:
     uint32_t* mpLightGridCRCs = nullptr;
     PSCollisionMap* mpCollisionMap = nullptr;
     GROctree* mpRenderOctree = nullptr;
+    GRLightGrid* mpLightGrids = nullptr;
 };

@@ -550,9 +550,9 @@ void PKPackageBC::LoadEnvironments(LDChunk& chunk, BUStream& stream)
         LoadEnvironment(sub, stream, index);
 }
 
-// The audio occlusion map, navigation-mesh map and the light grids' own
-// data are passed over until their loaders land; the render octree, the
-// collision map, the occluders and the grids' names are kept.
+// The audio occlusion map and navigation-mesh map are passed over until
+// their loaders land; the render octree, the collision map, the occluders
+// and the light grids are kept.
 void PKPackageBC::LoadEnvironment(LDChunk& chunk, BUStream& stream, unsigned int index)
 {
     LDChunk sub;
@@ -568,9 +568,7 @@ void PKPackageBC::LoadEnvironment(LDChunk& chunk, BUStream& stream, unsigned int
         } else if (sub.GetType() == CM_SUBCHUNK_ENV_RENDER_OCTREE) {
             mpEnvironments[index].LoadRenderOctree(sub, stream, muiIndex, index);
         } else if (sub.GetType() == CM_SUBCHUNK_ENV_LIGHT_GRIDS) {
-            LDChunk names;
-            if (sub.ReadSub(names, stream))
-                mpEnvironments[index].LoadLightGridNames(names, stream);
+            mpEnvironments[index].LoadLightGrids(sub, stream, muiIndex << kEnvironmentShift | index);
         }
     }
 }

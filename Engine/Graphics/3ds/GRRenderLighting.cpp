@@ -8,7 +8,7 @@
 #include "Engine/Graphics/3ds/Device/GRCmdWriter.h"
 #include "Engine/Graphics/3ds/GRRenderState.h"
 #include "Engine/Graphics/GRGraphicsMgr.h"
-#include "Engine/Graphics/GRLightSelectionStandIn.h"
+#include "Engine/Graphics/Lights/GRLight.h"
 #include "Engine/Memory/MMBuffer.h"
 #include "gpu/regs.h"
 #include "nngx.h"
@@ -138,12 +138,12 @@ void GRRenderLighting::Begin(const GRRenderLightingParams* params) const
     // Lights already in a slot keep it while the exponent is unchanged.
     bool occupied[kGRLights] = {};
     bool placed[kGRLights] = {};
-    if (selection->mucOverbrightExp == smLightScale)
+    if (selection->mucRangeLevel == smLightScale)
         for (uint32_t i = 0; i < count; ++i)
             for (uint32_t slot = 0; slot < kGRLights && !placed[i]; ++slot)
                 if (!occupied[slot] && smppUploadedLights[slot] == selection->mapLights[i])
                     occupied[slot] = placed[i] = true;
-    smLightScale = selection->mucOverbrightExp;
+    smLightScale = selection->mucRangeLevel;
 
     uint32_t slot = 0;
     for (uint32_t i = 0; i < count; ++i) {
@@ -151,7 +151,7 @@ void GRRenderLighting::Begin(const GRRenderLightingParams* params) const
             continue;
         while (occupied[slot])
             ++slot;
-        UploadLight(selection->mapLights[i], slot, selection->mfLightScale);
+        UploadLight(selection->mapLights[i], slot, selection->mfIntensityScale);
         occupied[slot] = true;
     }
 
@@ -199,7 +199,7 @@ void GRRenderLighting::UploadLight(const GRLight* light, unsigned slot, float sc
     if (spot)
         UploadSpotAttnTable(&object, slot);
 
-    c.Set(c.mLightSetting.diffuse[slot], LightColor(object, light->mfIntensityFactor * scale), kDirtyLightSetting,
+    c.Set(c.mLightSetting.diffuse[slot], LightColor(object, light->mfCameraFade * scale), kDirtyLightSetting,
           kLightDiffuse0 << slot);
 
     const nn::math::MTX34& view = gpGraphicsMgrPtr->GetFragLightMtx();

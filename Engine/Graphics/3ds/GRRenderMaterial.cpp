@@ -8,7 +8,7 @@
 #include "Engine/Graphics/3ds/GRRenderLighting.h"
 #include "Engine/Graphics/3ds/GRRenderState.h"
 #include "Engine/Graphics/GRGraphicsMgr.h"
-#include "Engine/Graphics/GRLightSelectionStandIn.h"
+#include "Engine/Graphics/Lights/GRLight.h"
 #include "Engine/Graphics/GRMaterial.h"
 #include "Engine/Graphics/GRTexture.h"
 #include "Engine/Resources/RZTexture.h"
@@ -223,9 +223,9 @@ void GRRenderMaterial::SetCombiners(const GRRenderMaterialParams* params, const 
         const unsigned stage = params->mpMaterial->GetContext2ColorStage();
         if (stage < stages)
             c.Set(c.mCombiner.stages[stage].constant, params->muiContextColor, kDirtyCombiner, kCombConstant0 << stage);
-    } else if (selection != nullptr && selection->mucOverbrightExp != 0 && context.mucLightingScaleStage < stages) {
+    } else if (selection != nullptr && selection->mucRangeLevel != 0 && context.mucLightingScaleStage < stages) {
         const unsigned stage = context.mucLightingScaleStage;
-        c.Set(c.mCombiner.stages[stage].rgbScale, selection->mucOverbrightExp, kDirtyCombiner, kCombScales0 << stage);
+        c.Set(c.mCombiner.stages[stage].rgbScale, selection->mucRangeLevel, kDirtyCombiner, kCombScales0 << stage);
     }
 }
 

@@ -12,6 +12,7 @@
 #include "BaseUtils/Math/BUPlane.h"
 #include "BaseUtils/Math/BURect.h"
 #include "Engine/Graphics/Cameras/GRCameraTypes.h"
+#include "Engine/Graphics/Lights/GRCameraLights.h"
 
 class GOCamera;
 
@@ -89,6 +90,8 @@ public:
     GRCameraBC* mpFirstChild = nullptr;
     GRCameraBC* mpNextSibling = nullptr;
     uint32_t muiReleaseCountdown = kReleaseFrames;
+    // Filled by the lights manager before the camera draws.
+    GRCameraLights mLights;
 
 private:
     void SetOwnerProjection();

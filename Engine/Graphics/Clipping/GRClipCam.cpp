@@ -19,12 +19,6 @@ void GRClipCam::BeginClip(GRPrecalcClipCam* precalc, GRPrecalcClipCam* reference
     mpPrecalc = precalc;
 }
 
-void GRClipCam::SelectOccluders()
-{
-    mpPrecalc->muiOccluderCount = 0;
-    muiSelectedOccluderCount = 0;
-}
-
 void GRClipCam::EndClip()
 {
     BU_ASSERT(muiSelectedOccluderCount <= GRPrecalcClipCam::kMaxOccluders, "more occluders selected than kept");

@@ -13,6 +13,15 @@
 
 using ClipCamHandle = uint32_t;
 
+class GRClipOccluder;
+class GRClipOccluderList;
+class GRClipTree;
+
+struct GRClipCamEfficiencyWorkEntry {
+    GRClipOccluder* mpOccluder;
+    uint32_t muiEntriesHidden;
+};
+
 class GRClipCam {
 public:
     enum Flags : uint32_t {
@@ -34,14 +43,43 @@ public:
         uint32_t muiOccluderHandle;
     };
 
+    // One occluder tested for this camera: its share of the screen and its
+    // polygon clipped to the near plane.
+    struct WorkOccluderCoverage {
+        GRClipOccluder* mpOccluder;
+        float mfCoverage;
+        uint32_t muiVertexCount;
+        BUVector3 maVertices[5];
+    };
+
+    // Occluder selection.
+    static constexpr uint32_t kEfficiencyOccluders = 24;
+    static constexpr uint32_t kCoverageOccluders = 8;
+    static constexpr uint32_t kMinEntriesHidden = 16;
+    static constexpr uint32_t kTestedPerClip = 128;
+    static constexpr float kMinCoverage = 0.02f;
+    static constexpr float kTriangleCoverage = 0.7f;
+    static constexpr float kEdgeOnDot = 0.001f;
+
     GRClipCam() { mViewProj.SetIdentity(); }
 
     // Fills precalc from this camera (distance origin and camera mask from
     // the reference camera's precalculated camera when there is one).
     void BeginClip(GRPrecalcClipCam* precalc, GRPrecalcClipCam* reference);
-    // Chooses the occluders of this clip. No occluder is registered on this
-    // platform yet, so none is chosen.
-    void SelectOccluders();
+    // Chooses the occluders of this clip: up to 24 of those that hid the
+    // most in the last clip, then up to 8 more by screen coverage among at
+    // most 128 freshly tested ones, and prepares their volumes.
+    void SelectOccluders(GRClipOccluderList& list, GRClipTree* tree);
+    void SelectOccludersEfficiency(GRClipOccluderList& list, unsigned int max);
+    void SelectOccludersCoverage(GRClipOccluderList& list, unsigned int add, GRClipTree* tree);
+    unsigned TestOccluderArrayCoverage(const GRClipOccluder* occluders, unsigned int count,
+                                       WorkOccluderCoverage* out) const;
+    // The share of the screen the bounding rectangle of the projected
+    // polygon covers (a triangle counts 0.7 of it).
+    float ComputeScreenCoverage(const BUVector3* vertices, unsigned count) const;
+    // False for an occluder seen edge-on.
+    bool PrecalcOccluder(GRPrecalcOccluder& result, const GRClipOccluder& occluder, const BUVector3* vertices,
+                         unsigned int count) const;
     // After the walk: each selected occluder's hidden count kept for the
     // next selection; the precalculated camera is let go.
     void EndClip();

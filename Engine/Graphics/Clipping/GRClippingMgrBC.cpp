@@ -335,3 +335,9 @@ template GRClipEntryArray<GRClipEntrySimpleSphere>& GRClippingMgrBC::GetEntryArr
 template GRClipEntryArray<GRClipEntryBox>& GRClippingMgrBC::GetEntryArray();
 template GRClipEntryArray<GRClipEntryBoxObj>& GRClippingMgrBC::GetEntryArray();
 template GRClipEntryArray<GRClipEntryBoxEnv>& GRClippingMgrBC::GetEntryArray();
+
+void GRClippingMgrBC::RegisterOccluder(GROcclusionPrim* primitive, uint32_t camMask)
+{
+    if (primitive->mpOccluder == nullptr)
+        mOccluders.AddOccluder(primitive, camMask);
+}

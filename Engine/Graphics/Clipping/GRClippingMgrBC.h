@@ -11,6 +11,7 @@
 #include "BaseUtils/Multithread/BUCriticalSection.h"
 #include "Engine/Graphics/Clipping/GRClipCam.h"
 #include "Engine/Graphics/Clipping/GRClipEntryArray.h"
+#include "Engine/Graphics/Clipping/GRClipOccluderList.h"
 #include "Engine/Graphics/Clipping/GRClipTree.h"
 #include "Engine/Graphics/Clipping/GRClippable.h"
 
@@ -73,6 +74,13 @@ public:
     GRClippable** GetVisibleEnvMeshes(ClipCamHandle handle, uint32_t* count) const;
     GRClippable** GetVisibleEnvInstances(ClipCamHandle handle, uint32_t* count) const;
 
+    // Occluders of active packages. Registering a primitive that already has
+    // an occluder does nothing. No lock: package activation calls these,
+    // never during a clip.
+    void RegisterOccluder(GROcclusionPrim* primitive, uint32_t camMask);
+    void UnregisterOccluder(GROcclusionPrim* primitive) { mOccluders.RemoveOccluder(primitive); }
+    GRClipOccluderList& GetOccluderList() { return mOccluders; }
+
     GRClipTree& GetClipTree() { return mTree; }
     template <class T>
     GRClipEntryArray<T>& GetEntryArray();
@@ -101,6 +109,7 @@ private:
     GRClipEntryArray<GRClipEntryBoxObj> mObjBoxes;
     GRClipEntryArray<GRClipEntryBoxEnv> mEnvBoxes;
     GRClipTree mTree;
+    GRClipOccluderList mOccluders;
     BUHandle<GRClippableSimpleSphere, kSimpleSphereHandles> mSimpleSphereHandles;
     BUHandle<GRClipCam, kMaxClipCams> mClipCamHandles;
     // Guards the entry arrays, the links of entries joining or leaving the

@@ -107,8 +107,8 @@ TEST_F(GOLightTest, LoadNormalisesRangesIntensityAndDistancePairs)
         LightRecordWriter writer = Kind(0x10, 1, 2);
         writer.F32(72, p.start).F32(76, p.end).F32(156, p.start).F32(160, p.end);
         const GOLight* light = Loaded(writer);
-        EXPECT_FLOAT_EQ(light->distancePair1[0], p.loadedStart);
-        EXPECT_FLOAT_EQ(light->distancePair1[1], p.loadedEnd);
+        EXPECT_FLOAT_EQ(light->cameraFadeDistances[0], p.loadedStart);
+        EXPECT_FLOAT_EQ(light->cameraFadeDistances[1], p.loadedEnd);
         EXPECT_FLOAT_EQ(light->distancePair2[1], p.loadedEnd);
     }
 }

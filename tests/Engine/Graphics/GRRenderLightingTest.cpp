@@ -6,7 +6,7 @@
 #include <gtest/gtest.h>
 
 #include "Engine/Graphics/3ds/GRRenderLighting.h"
-#include "Engine/Graphics/GRLightSelectionStandIn.h"
+#include "Engine/Graphics/Lights/GRLight.h"
 #include "Engine/Memory/MMBuffer.h"
 #include "RenderPassFixture.h"
 #include "gpu/regs.h"
@@ -40,8 +40,8 @@ protected:
         GRLightSelection selection;
         for (const GRLight* light : lights)
             selection.mapLights[selection.muiLightCount++] = light;
-        selection.mucOverbrightExp = exponent;
-        selection.mfLightScale = std::ldexp(1.0f, -exponent);
+        selection.mucRangeLevel = exponent;
+        selection.mfIntensityScale = std::ldexp(1.0f, -exponent);
         selection.muiAmbient = 0x102030;
         return selection;
     }

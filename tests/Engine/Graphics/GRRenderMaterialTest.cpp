@@ -8,7 +8,7 @@
 #include "Engine/Animation/ANMaterialAnimResult.h"
 #include "Engine/Graphics/3ds/GRRenderLighting.h"
 #include "Engine/Graphics/3ds/GRRenderMaterial.h"
-#include "Engine/Graphics/GRLightSelectionStandIn.h"
+#include "Engine/Graphics/Lights/GRLight.h"
 #include "RenderPassFixture.h"
 
 namespace {
@@ -233,7 +233,7 @@ TEST_F(GRRenderMaterialTest, TheFlatColourContextTakesTheContextColourAndNoLight
     GRRenderMaterial().End(&params);
 
     params.mContext = CM_MATERIAL_CONTEXT_NORMAL;
-    selection.mucOverbrightExp = 2;
+    selection.mucRangeLevel = 2;
     GRRenderMaterial().Begin(&params);
     EXPECT_TRUE(Cache().mLightCommon.enabled);
     EXPECT_EQ(Cache().mCombiner.stages[0].rgbScale, 2) << "the lighting-scale stage (0) brings x4 back";

@@ -201,6 +201,8 @@ void GRMainCamera::ViewBegin()
 
 void GRMainCamera::Render()
 {
+    if (gpLightsMgr != nullptr)
+        gpLightsMgr->UpdateCameraAfterClipping(this);
     gpGraphicsMgrPtr->RenderCam(this, kAllPasses);
 }
 

@@ -34,7 +34,7 @@ void GRClippingMgrImp::Clip()
     }
     for (uint32_t i = 0; i < count; ++i) {
         GRClipCam* cam = mapClipCams[i];
-        cam->SelectOccluders();
+        cam->SelectOccluders(GetOccluderList(), &tree);
         tree.BroadPhase(&mpPrecalcCams[i], nullptr);
         tree.NarrowPhase(cam);
     }
