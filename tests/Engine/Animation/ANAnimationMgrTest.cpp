@@ -81,7 +81,10 @@ protected:
         ASSERT_NE(tree, nullptr);
         ASSERT_TRUE(mHandler.InitializeFromResource(mHandler, tree));
         mInfo.animHandler = &mHandler;
-        mpObject = std::make_unique<GO3dObj>(0);
+        static const bool pools = (GO3dObj::StaticInit(), true);
+        (void)pools;
+        mpObject.reset(new GO3dObj(0));
+        ASSERT_NE(mpObject, nullptr);
         mpObject->sourceInfo = &mInfo;
         mpObject->GetHandle();
         mpObject->flags |= ANAnimationMgr::kInUpdateList;

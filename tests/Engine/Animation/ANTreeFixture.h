@@ -55,17 +55,9 @@ protected:
     // A cue resource playing one animation.
     RZAnimationCue* LoadCue(uint32_t nameCRC, uint32_t animCRC)
     {
-        using namespace romwriter;
-        EXPECT_TRUE(LoadLibrary(kChunkAnimationCueLibrary,
-                                {AnimCueRecord(nameCRC, {{animCRC, RZAnimationCue::kKindSkeletal, 1.0f, 0}})}));
-        RZResource* resource = mpResourceMgr->GetResourceByCRC(CM_RESOURCE_ANIMATION_CUE, nameCRC, false);
-        if (resource == nullptr)
-            return nullptr;
-        mHeld.push_back(resource);
-        MarkLoaded(resource);
-        auto* cue = static_cast<RZAnimationCue*>(resource);
-        cue->ResolveCRC(kPackage);
-        mCues.push_back(cue);
+        RZAnimationCue* cue = ANKFSlotTest::LoadCue(nameCRC, {{animCRC, RZAnimationCue::kKindSkeletal, 1.0f, 0}});
+        if (cue != nullptr)
+            mCues.push_back(cue);
         return cue;
     }
 
