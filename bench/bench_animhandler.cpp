@@ -36,6 +36,7 @@ namespace {
 constexpr unsigned kBones = 40;
 constexpr float kStep = 1.0f / 60.0f;
 constexpr unsigned kWorkBytes = 512 * 1024;
+constexpr float kEndless = 3.1536e9f;
 
 CMTransforms PoseAt(unsigned bone, float seed)
 {
@@ -64,7 +65,8 @@ public:
         buffer.muiState |= ANAnimBuffer::kStateWritten;
         return 1;
     }
-    float GetDuration() const override { return 1000.0f; }
+    // Never ends, however many updates the benchmark runs.
+    float GetDuration() const override { return kEndless; }
 
     std::vector<CMTransforms> mPose;
 };
@@ -165,6 +167,10 @@ void BM_HandlerUpdate(benchmark::State& state)
         handler.AnimCueGet(i)->mpSlot = slot;
     }
     handler.muiFlags |= ANAnimationHandler::kFlagAnimationEnabled;
+    if (handler.GetBoneCount() != kBones) {
+        state.SkipWithError("the skeleton did not load");
+        return;
+    }
     BenchTimer timer;
     for (auto _ : state) {
         ANUpdateInfo info;
@@ -175,6 +181,15 @@ void BM_HandlerUpdate(benchmark::State& state)
         handler.UpdateEnd(info);
         benchmark::DoNotOptimize(skeleton.mFrames.data());
     }
+    // Every update brings the pose to the last bone: the walk did its work.
+    skeleton.mFrames[kBones - 1].mWorld.m[3][1] = 0.0f;
+    ANUpdateInfo info;
+    info.mFinalize.mfSubStepTime = kStep;
+    handler.UpdateBegin(info);
+    handler.Update(info);
+    handler.UpdateEnd(info);
+    if (skeleton.mFrames[kBones - 1].mWorld.m[3][1] == 0.0f)
+        state.SkipWithError("the pose did not reach the frames");
     ReportRatio(state, "ratio", "animhandler", timer.NsPerIteration(state));
     handler.Terminate();
 }

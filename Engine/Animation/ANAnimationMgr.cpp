@@ -155,7 +155,9 @@ void ANAnimationMgr::AnimUpdateEnd()
 
 void ANAnimationMgr::DeleteDeferredSlots(int32_t count)
 {
-    const uint32_t inBlock = count < static_cast<int32_t>(kDeferredSlots) ? static_cast<uint32_t>(count) : kDeferredSlots;
+    uint32_t inBlock = count < static_cast<int32_t>(kDeferredSlots) ? static_cast<uint32_t>(count) : kDeferredSlots;
+    if (count < 0 || mpDeferredSlots == nullptr)
+        inBlock = 0;
     for (uint32_t i = 0; i < inBlock; ++i) {
         mpDeferredSlots[i].mpSlot->Stop(*mpDeferredSlots[i].mpHandler);
         delete mpDeferredSlots[i].mpSlot;

@@ -9,6 +9,7 @@
 
 #include "Engine/Animation/ANAnimationMgr.h"
 #include "Engine/Animation/Utils/ANUtils.h"
+#include "ANHierarchyFixture.h"
 #include "ANTreeFixture.h"
 #include "KFStreamWriter.h"
 #include "support/writer/AnimWriter.h"
@@ -162,37 +163,6 @@ TEST(ANMoveByAnim, DisplacementsAddUpAndRotationsComposeAfterAReset)
     EXPECT_EQ(handler.GetMoveDisplacement(), BUVector3(0, 0, 0));
     EXPECT_EQ(handler.muiFlags & ANAnimationHandler::kFlagMoveAdded, 0u);
 }
-
-// A skeleton of branches for hierarchy updates: 0 root, 1 and 3 under 0,
-// 2 under 1, 4 under 2.
-class ANHierarchyTest : public ANAnimTest {
-protected:
-    static constexpr float kSentinel = 99.0f;
-
-    RZHierarchy* LoadTree(const std::vector<uint16_t>& parents, uint32_t name)
-    {
-        std::vector<HierarchyNode> nodes(parents.size());
-        for (size_t i = 0; i < parents.size(); ++i) {
-            nodes[i].nameCRC = static_cast<uint32_t>(0x100 + i);
-            nodes[i].parent = parents[i];
-        }
-        EXPECT_TRUE(LoadLibrary(kChunkHierarchyLibrary, {HierarchyRecord(name, {HierarchyNodesChunk(nodes)})}));
-        RZHierarchy* hierarchy = Find<RZHierarchy>(CM_RESOURCE_HIERARCHY, name);
-        mFrames.resize(parents.size());
-        for (BUFrame& frame : mFrames) {
-            frame.mLocal.SetIdentity();
-            frame.mLocal.m[3][0] = 1.0f;
-            frame.mWorld.SetIdentity();
-            frame.mWorld.m[3][1] = kSentinel;
-        }
-        mHandler.Bind(mFrames.data(), hierarchy);
-        return hierarchy;
-    }
-
-    bool Recomputed(unsigned int bone) const { return mFrames[bone].mWorld.m[3][1] != kSentinel; }
-
-    std::vector<BUFrame> mFrames;
-};
 
 TEST_F(ANHierarchyTest, APartialUpdateRecomputesExactlyTheSubtreeOfItsBone)
 {
