@@ -136,7 +136,7 @@ void GEEngineMgr::ConstructManagers()
     void* movies = gpMemoryMgr->Alloc(sizeof(MVMovieMgr), 16, MEMHEAP_MAIN, 0);
     gpMovieMgr = movies != nullptr ? new (movies) MVMovieMgr() : nullptr;
     gpAnimationMgrPtr = new (guiAnimationMgrBuf) ANAnimationMgr();
-    gpAnimJobsMgrPtr = reinterpret_cast<ANAnimJobsMgr*>(guiAnimJobsMgrBuf);
+    gpAnimJobsMgrPtr = new (guiAnimJobsMgrBuf) ANAnimJobsMgr();
     gpCutsceneMgrPtr = new (guiCutsceneMgrBuf) ANCutsceneMgr();
     gpCameraMgrPtr = new (guiCameraMgrBuf) GRCameraMgr();
 }

@@ -1,9 +1,9 @@
-// Stand-in: the animation jobs' storage until animation lands. The engine
-// manager runs no constructor on it and only publishes its address.
+// The engine's animation job manager: every job runs at once on the
+// calling thread, so it holds no state beyond its base.
 #pragma once
 
-class ANAnimJobsMgr {
-    unsigned char mData[16];
-};
+#include "Engine/Animation/Jobs/ANJobsMgrBC.h"
+
+class ANAnimJobsMgr : public ANJobsMgrBC {};
 
 extern ANAnimJobsMgr* gpAnimJobsMgrPtr;

@@ -1,73 +1,161 @@
-// Stand-in: the per-model animation handler as the game-object manager and
-// 3D objects use it, until animation lands: the cutscene object it drives,
-// its steps before and after physics (only counted), the bone frames it
-// composes from local to model space, the blend tree it was built from,
-// the object its messages go to, the root motion handed to it, and a
-// record of the updates it was asked for.
+// The animation of one 3D object: the object's own tree of cues and
+// blenders, walked each update into a pose that is applied to the object's
+// bone frames and morph weights. It keeps the object's animation sphere,
+// collects the root motion the animations ask for, runs the procedurals
+// placed before and after physics, and plays cutscene tracks on a wrapper
+// tree.
 #pragma once
 
 #include <cstdint>
 
+#include "BaseUtils/Containers/BUPool.h"
 #include "BaseUtils/Math/BUQuaternion.h"
+#include "BaseUtils/Math/BUSphere.h"
 #include "BaseUtils/Math/BUVector3.h"
+#include "Engine/Animation/TreeStruct/ANTreeBlend.h"
 
+class ANAnimCue;
 class ANCutSceneObject;
-class GOGameObj;
+class ANProcedural;
 class BUFrame;
+class GO3dObjBC;
 class RZHierarchy;
+struct ANJobFinalizeUpdate;
+struct ANOperationFastAccess;
+struct ANUpdateInfo;
+struct AnimCueGetParams;
+struct AnimCuePlayParams;
+struct AnimFade;
+struct BlenderGetParams;
+struct CMHierarchyNode;
 
-class ANAnimationHandler {
+class ANAnimationHandler : public ANTreeBlend {
+    BU_DECLARE_POOL(ANAnimationHandler, 16)
+
 public:
     static constexpr uint32_t kNoBlendTree = 0xFFFFFFFFu;
+    static constexpr uint32_t kNoVoiceOver = 0xFFFFFFFFu;
     // Flags.
+    static constexpr uint32_t kFlagSphereComputed = 0x1;
     static constexpr uint32_t kFlagAnimationEnabled = 0x4;
+    static constexpr uint32_t kFlagHierarchyReset = 0x8;
+    static constexpr uint32_t kFlagConstructed = 0x10;
+    static constexpr uint32_t kFlagPhysicsTookMove = 0x20;
+    static constexpr uint32_t kFlagMoveAdded = 0x40;
+    static constexpr uint32_t kFlagTemporaryAccurate = 0x80;
+    static constexpr uint32_t kFlagInUpdate = 0x100;
+    // A merge that would take the primitive-group sphere this far leaves the bone out.
+    static constexpr float kPrimGroupRadiusLimit = 30.0f;
 
-    void PrePhysicUpdate(float step);
-    void PostPhysicUpdate(float step);
+    // The pools of the animation classes, then the handlers'.
+    static void StaticsInit();
 
-    // The frames (one per node of the hierarchy) this handler composes.
+    explicit ANAnimationHandler(GO3dObjBC* object = nullptr);
+    ~ANAnimationHandler() override;
+
+    // The frames (one per bone, parents first) the pose goes to and the
+    // skeleton it is sized by; frames may be null for a static object.
     void Bind(BUFrame* frames, const RZHierarchy* hierarchy);
-    void Terminate();
-    void InitializeFromBlendTreeID(uint32_t blendTree) { muiBlendTree = blendTree; }
+    // Builds the own tree from an animation-tree resource; 0 when the tree
+    // already has cues or the handle does not resolve.
+    int InitializeFromBlendTreeID(uint32_t blendTree);
     void Copy(const ANAnimationHandler& other);
-    // Model matrix = local matrix x parent's model matrix, for the bone and,
-    // when recursive, every bone below it. Root bones hang from the owner,
-    // whose model matrix is the identity.
-    void HierarchyUpdate(unsigned bone, bool recursive);
-    void ResetAnimBSphere() { ++muiStandInSphereResets; }
-    // The skeleton the bone buffers are sized and reset by; null without one.
-    const RZHierarchy* GetHierarchy() const { return mpHierarchy; }
-    void Update(float step, unsigned subStep);
-    // Sends to the object; 0 without one.
-    int SendMessage(unsigned int id, void* payload) const;
-    // Root motion of one update: the stand-in adds the displacements up
-    // and keeps the last rotation.
+    void Terminate();
+    // The tree resource's handle, kNoBlendTree without one.
+    uint32_t GetBlendTreeID() const;
+
+    // One update: UpdateBegin, Update once per sub-step, UpdateEnd.
+    void UpdateBegin(ANUpdateInfo& info);
+    void Update(ANUpdateInfo& info);
+    void UpdateEnd(ANUpdateInfo& info);
+    void JobFinalize(ANJobFinalizeUpdate& record);
+    // The top tree's pose onto the frames and morph weights; with full, the
+    // sphere too.
+    void ApplyTransforms(bool full);
+    void PrePhysicUpdate(float dt);
+    void PostPhysicUpdate(float dt);
+
+    // World matrices again from firstBone's subtree (the whole skeleton
+    // from 0), after game code set bones.
+    void HierarchyUpdate(unsigned firstBone, bool temporaryAccurate);
+    // Every bone back to its rest pose; with stopCues every cue stops.
+    void HierarchyReset(bool stopCues);
+    void BSphereUpdate();
+    static void BSphereComputeBone(const CMHierarchyNode& node, const BUFrame& frame, BUSphere& sphere, bool& valid);
+    void HierarchyComputeBSphere(unsigned firstBone);
+    void BSphereComputeWorld(BUSphere& out) const;
+    // The sphere from the bones one by one, leaving out a bone that would
+    // take the radius to kPrimGroupRadiusLimit.
+    void UpdateBSphereFromPrimGroup();
+    void ResetAnimBSphere();
+    void BSphereRemoveTemporaryAccurate();
+    // Grows the sphere (C, R) to take the sphere at point with radius.
+    static void MergeSphere(BUSphere& sphere, const BUVector3& point, float radius);
+
+    void MoveByAnimReset();
     void MoveByAnimAddDisplacement(const BUVector3& displacement, const BUQuaternion& rotation);
 
-    // The cutscene object this handler drives, null when none.
-    ANCutSceneObject* mpCutSceneObject = nullptr;
-    uint32_t muiBlendTree = kNoBlendTree;
-    uint32_t muiFlags = kFlagAnimationEnabled;
+    // The tree a handle names (this one for 0), null when none.
+    ANTree* TreeGetFromHandle(uint32_t handle);
+    ANAnimCue* ValidateAnimCue(const AnimCueGetParams& get, ANOperationFastAccess& access, bool needSlot, bool);
+    ANBlender* ValidateBlender(const BlenderGetParams& get, ANOperationFastAccess& access);
+    // The cue's tree handle, -1 when nothing plays.
+    int AnimCuePlay(ANOperationFastAccess* access, AnimCuePlayParams* params, unsigned int count);
+    void AnimCueStop(ANOperationFastAccess* access);
+    void AnimCueAllStop(const AnimCueGetParams& get);
+    float AnimCueAllSetSpeed(const AnimCueGetParams& get, float speed);
+    void AnimCueSetAddFade(ANOperationFastAccess* access, AnimFade* fade);
+
+    // The tree whose pose reaches the object: the own tree until cutscene
+    // and voice-over wrappers come.
+    ANTree& GetTopTree() { return *this; }
+    ANAnimBuffer* BufferGetTemp();
+    void BufferReleaseTemp(ANAnimBuffer* buffer);
+    void BlendRootBuffer(ANAnimBuffer* buffer, float weight);
+
+    // Sends to the object; 0 without one.
+    int SendMessage(unsigned int id, void* payload) const;
+    GO3dObjBC* GetObject() const { return mpObject; }
+    // The owner, for a handler made before it.
+    void SetObject(GO3dObjBC* object) { mpObject = object; }
+    const RZHierarchy* GetHierarchy() const { return mpHierarchy; }
+    BUFrame* GetFrames() const { return mpFrames; }
+    unsigned int GetBoneCount() const;
+    const BUSphere& GetSphere() const { return mSphere; }
+    const BUVector3& GetMoveDisplacement() const { return mMoveDisplacement; }
+    const BUQuaternion& GetMoveRotation() const { return mMoveRotation; }
+
     float mfSpeed = 1.0f;
     // Translations of retargeted animations are scaled by this over the
     // authoring skeleton's scale.
     float mfRetargetScale = 1.0f;
-    GOGameObj* mpObject = nullptr;
-
+    uint32_t muiFlags = kFlagConstructed;
+    uint32_t muiLastUpdateFrame = 0xFFFFFFFFu;
     // The morph count of the object's first geometry with morphs, which
-    // the bone buffers are sized by, until the handler reaches its object.
-    uint32_t muiStandInMorphCount = 0;
-    uint32_t muiStandInPrePhysicUpdates = 0;
-    uint32_t muiStandInPostPhysicUpdates = 0;
-    uint32_t muiStandInHierarchyUpdates = 0;
-    uint32_t muiStandInSphereResets = 0;
-    uint32_t muiStandInUpdates = 0;
-    float mfStandInLastStep = 0.0f;
-    BUVector3 mStandInDisplacement{0.0f, 0.0f, 0.0f};
-    BUQuaternion mStandInRotation{0.0f, 0.0f, 0.0f, 1.0f};
-    uint32_t muiStandInMoves = 0;
+    // the bone buffers are sized by.
+    uint32_t muiMorphCount = 0;
+    ANProcedural* mpPostPhysicList = nullptr;
+    ANProcedural* mpPrePhysicList = nullptr;
+    // The cutscene object this handler drives, null when none.
+    ANCutSceneObject* mpCutSceneObject = nullptr;
 
 private:
+    // The model's first geometry sphere, when there is one.
+    void SetModelSphere();
+    bool HasCues() const { return GetCueCount() != 0; }
+    void ApplyMorphs(const ANAnimBuffer& buffer);
+    // Returns whether any bone changed; merges into the sphere when asked.
+    bool ApplyBones(const ANAnimBuffer& buffer, bool accurate);
+    void WorldFromLocal(unsigned int bone);
+    void AfterBonesMoved();
+    bool IsAccurateSphere() const;
+    static int RunProcedurals(ANAnimationHandler& handler, ANProcedural* list, float dt, bool pre);
+
+    GO3dObjBC* mpObject;
+    BUSphere mSphere{BUVector3(0.0f, 0.0f, 0.0f), 1.0f};
+    BUVector3 mMoveDisplacement{0.0f, 0.0f, 0.0f};
+    BUQuaternion mMoveRotation{0.0f, 0.0f, 0.0f, 0.0f};
+    float mfMoveFactor = 1.0f;
     BUFrame* mpFrames = nullptr;
     const RZHierarchy* mpHierarchy = nullptr;
 };

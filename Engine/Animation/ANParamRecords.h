@@ -20,6 +20,8 @@ constexpr uint32_t kCueEnd = 0xd4e50006u;
 constexpr uint32_t kStopTransition = 0xd4e50007u;
 constexpr uint32_t kCuePlayLike = 0xd4e50008u;
 constexpr uint32_t kProcFirst = 0xd4e50009u;
+// The inertia procedural's play record; a call with it is never recorded.
+constexpr uint32_t kProcInertia = 0xd4e5000cu;
 constexpr uint32_t kProcTransitionAuto = 0xd4e5000fu;
 constexpr uint32_t kProcTransition = 0xd4e50011u;
 constexpr uint32_t kFade = 0xd4e50012u;

@@ -258,7 +258,7 @@ bool GO3dObj::AllocateGeometryHierarchy(RZGeometry* geometry, RZHierarchy* hiera
         rebuildHandler =
             slot == 0 && ownSourceInfo->animHandler && RebuildHandlerNeeded(geometry, hierarchy, keepHierarchy);
         if (rebuildHandler) {
-            blendTree = ownSourceInfo->animHandler->muiBlendTree;
+            blendTree = ownSourceInfo->animHandler->GetBlendTreeID();
             DeleteHandler();
         }
     } else {
@@ -379,7 +379,7 @@ void GO3dObj::HierarchyFree()
 
 void GO3dObj::CreateHandler(uint32_t blendTree)
 {
-    auto* handler = new (std::nothrow) ANAnimationHandler;
+    auto* handler = new ANAnimationHandler(this);
     if (!handler)
         return;
     handler->Bind(IsStatic() ? nullptr : ownSourceInfo->frames, ownSourceInfo->hierarchy);

@@ -5,6 +5,7 @@
 
 #include "BaseUtils/Multithread/BUScopedLock.h"
 #include "Engine/Animation/ANAnimationHandler.h"
+#include "Engine/Animation/ANUpdateInfo.h"
 #include "Engine/GEEngineMgr.h"
 #include "Engine/GameObj/GO3dObj.h"
 #include "Engine/GameObj/GO3dObjAdvanced.h"
@@ -219,8 +220,12 @@ void GO3dObjBC::UpdateAnims(float dt)
     if (limit > 0.0f && CameraDistance() > limit)
         return;
     ANAnimationHandler* handler = sourceInfo->animHandler;
-    const float t = handler->mfSpeed * dt;
-    handler->Update(t, 0);
+    ANUpdateInfo info;
+    info.mFinalize.mfFrameTime = handler->mfSpeed * dt;
+    info.mFinalize.mfSubStepTime = info.mFinalize.mfFrameTime;
+    handler->UpdateBegin(info);
+    handler->Update(info);
+    handler->UpdateEnd(info);
     flags3d |= kFlags3dPoseChanged;
 }
 
@@ -505,10 +510,10 @@ void GO3dObjBC::EndMultiBoneUpdate()
     UpdateFrame();
 }
 
-void GO3dObjBC::UpdateHierarchy(unsigned bone, bool recursive)
+void GO3dObjBC::UpdateHierarchy(unsigned bone, bool)
 {
     if ((flags3d & kFlags3dOwnsHandler) && ownSourceInfo && ownSourceInfo->animHandler)
-        ownSourceInfo->animHandler->HierarchyUpdate(bone, recursive);
+        ownSourceInfo->animHandler->HierarchyUpdate(bone, false);
 }
 
 // The handler's reset to the bind pose belongs to animation; here it only

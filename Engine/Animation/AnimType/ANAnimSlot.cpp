@@ -36,6 +36,16 @@ void ANAnimSlot::Stop(ANAnimationHandler&)
     mucState = kStateStopped;
 }
 
+ANAnimBuffer* ANAnimSlot::GetLentBuffer(ANAnimationHandler&)
+{
+    return nullptr;
+}
+
+int ANAnimSlot::GetTreeHandle() const
+{
+    return -1;
+}
+
 int ANAnimSlot::UpdateBSphere(ANAnimationHandler&, BUSphere&)
 {
     return 0;

@@ -44,6 +44,11 @@ public:
     // 1 when it filled the sphere.
     virtual int UpdateBSphere(ANAnimationHandler& handler, BUSphere& sphere);
     virtual float GetDuration() const = 0;
+    // A pose of the slot's own that the cue's node writes into (a held pose,
+    // a sub-tree's buffer); null for slots that write the cue's buffer.
+    virtual ANAnimBuffer* GetLentBuffer(ANAnimationHandler& handler);
+    // The handle of the sub-tree the slot plays, -1 for other slots.
+    virtual int GetTreeHandle() const;
 
     // The time this update advances by, 0 while held (transitions excepted,
     // or with kFlagAdvanceHeld) or without a positive speed.

@@ -67,6 +67,10 @@ public:
     ANRootMotion* GetRootMotion() const { return mpRootMotion; }
     const ANAnimKFData& GetReadPosition() const { return mKFData; }
 
+protected:
+    // For the keyframe types that derive from it.
+    explicit ANAnimationKF(AnimationType_e type) : ANAnimSlot(type) {}
+
 private:
     void PrepareOut(ANAnimationHandler& handler, ANUpdateNode& node, ANAnimBuffer* buffer, ANJobReadKF_OUT& out);
     static void SetupRetargeting(ANAnimationHandler& handler, const RZHAnim& animation, ANJobReadKF_OUT& out);

@@ -1,6 +1,7 @@
 #include "Engine/Animation/Jobs/ANJobsMgrBC.h"
 
 #include "Engine/Animation/ANAnimationHandler.h"
+#include "Engine/Animation/ANUpdateInfo.h"
 #include "Engine/Animation/AnimType/ANAnimationKF.h"
 #include "Engine/Animation/Jobs/ANJobBlendBuffers.h"
 #include "Engine/Animation/Jobs/ANJobReadKF.h"
@@ -24,6 +25,11 @@ void ANJobsMgrBC::PushJobBlend(ANUpdateNode& node, ANJobBlendBuffers& job)
     if (job.mpB == nullptr && job.mpDst == job.mpA)
         return;
     ANJobsBlend::JobBlend(job);
+}
+
+void ANJobsMgrBC::PushJobFinalizeUpdate(ANJobFinalizeUpdate& record)
+{
+    record.mpHandler->JobFinalize(record);
 }
 
 int ANJobsMgrBC::PushJobReadKF(ANUpdateNode& node, const ANJobReadKF_IN* in, ANJobReadKF_OUT& out)

@@ -6,6 +6,7 @@ class ANAnimationHandler;
 class ANAnimationKF;
 struct ANAnimBuffer;
 struct ANJobBlendBuffers;
+struct ANJobFinalizeUpdate;
 struct ANJobReadKF_IN;
 struct ANJobReadKF_OUT;
 struct ANUpdateNode;
@@ -14,7 +15,9 @@ class ANJobsMgrBC {
 public:
     // Marks the node's job run; runs the blend unless it would copy source
     // A onto itself.
-    void PushJobBlend(ANUpdateNode& node, ANJobBlendBuffers& job);
+    static void PushJobBlend(ANUpdateNode& node, ANJobBlendBuffers& job);
+    // Runs the handler's JobFinalize at once.
+    static void PushJobFinalizeUpdate(ANJobFinalizeUpdate& record);
     // Marks the node's job run, reads (in may be null: only the buffer is
     // written) and finishes the read; returns the slot's read result.
     static int PushJobReadKF(ANUpdateNode& node, const ANJobReadKF_IN* in, ANJobReadKF_OUT& out);

@@ -7,6 +7,10 @@
 #include "Engine/Animation/AnimPlayInfo.h"
 #include "Engine/Animation/AnimType/ANAnimSlot.h"
 #include "Engine/Animation/AnimType/ANAnimationKF.h"
+#include "Engine/Animation/AnimType/ANAnimationKFAdd.h"
+#include "Engine/Animation/ANAnimationMgr.h"
+#include "Engine/Animation/TreeStruct/ANTreeUpdate.h"
+#include "Engine/Animation/Utils/ANBuffersInfo.h"
 #include "Engine/Animation/Jobs/ANJobsBlend.h"
 #include "Engine/Animation/TreeStruct/ANTree.h"
 #include "Engine/Animation/TreeStruct/ANUpdateNode.h"
@@ -45,13 +49,20 @@ void ANAnimCue::ReleaseCueResource()
     mpCueResource = nullptr;
 }
 
+// During the update the slot lives on until the update is over: the walk
+// may still reach it.
 void ANAnimCue::DeleteSlot(ANAnimationHandler& handler)
 {
     if (mpSlot == nullptr)
         return;
-    mpSlot->Stop(handler);
-    delete mpSlot;
+    ANAnimSlot* slot = mpSlot;
     mpSlot = nullptr;
+    if (gpAnimationMgrPtr != nullptr) {
+        gpAnimationMgrPtr->StopAnim(handler, slot);
+        return;
+    }
+    slot->Stop(handler);
+    delete slot;
 }
 
 // Procedural animations, transitions and synchronised plays come with
@@ -101,14 +112,14 @@ int ANAnimCue::PlayNewAnim(ANAnimationHandler& handler, AnimPlayInfo& info)
     // A single frame cannot loop: it is held.
     if ((info.muiFlags & AnimCueParams::kLoop) && animation->GetDuration() == animation->GetFramePeriod())
         info.muiFlags = (info.muiFlags & ~AnimCueParams::kLoop) | AnimCueParams::kNoWrap | AnimCueParams::kHold;
-    // Additive animations need the additive keyframe slot, which is not built yet.
-    if (animation->GetHeaderFlags() & ANAnimationKF::kAnimAdditive) {
+    const bool additive = (animation->GetHeaderFlags() & ANAnimationKF::kAnimAdditive) != 0;
+    const AnimationType_e type = additive ? ANIMTYPE_KF_ADD : ANIMTYPE_KF;
+    if (mpSlot == nullptr || mpSlot->GetType() != type) {
         DeleteSlot(handler);
-        return 0;
-    }
-    if (mpSlot == nullptr || mpSlot->GetType() != ANIMTYPE_KF) {
-        DeleteSlot(handler);
-        mpSlot = new ANAnimationKF;
+        if (additive)
+            mpSlot = new ANAnimationKFAdd;
+        else
+            mpSlot = new ANAnimationKF;
         if (mpSlot == nullptr)
             return 0;
     }
@@ -337,4 +348,45 @@ uint32_t ANAnimCue::GetPlayingCue() const
     if (mpCueResource != nullptr)
         return mpCueResource->GetHandle();
     return mpSlot != nullptr && !mpSlot->IsTransition() ? HandleOf(mpSlot->GetResource()) : kNoResourceHandle;
+}
+
+bool ANAnimCue::IsLeftBranchNeeded() const
+{
+    if (mpSlot == nullptr)
+        return false;
+    switch (mpSlot->GetType()) {
+    case ANIMTYPE_KF:
+    case ANIMTYPE_KF_ADD:
+    case ANIMTYPE_TREE:
+    case ANIMTYPE_TRANSITION:
+    case ANIMTYPE_STATIC:
+    case ANIMTYPE_PROC_TRANSITION:
+        return false;
+    default:
+        return true;
+    }
+}
+
+void ANAnimCue::SimulateUpdate(ANAnimationHandler& handler, ANAnimBuffer* buffer)
+{
+    ANBuffersInfo info;
+    info.Init(handler);
+    {
+        ANTreeUpdate stack(0.0f, &info);
+        ANUpdateNode* node = stack.PushUpdateNode(this);
+        if (node != nullptr) {
+            node->mucState = ANUpdateNode::kStateNeeded;
+            node->mfWeight = 1.0f;
+            node->mfMoveWeight = 1.0f;
+            node->mpBuffer = buffer;
+            node->mpCue = this;
+            Update(handler, stack, *node, ANUpdateNode::kStateNeeded, true);
+        }
+    }
+    info.Terminate(handler);
+}
+
+int ANAnimCue::TreeGetHandle() const
+{
+    return mpSlot != nullptr ? mpSlot->GetTreeHandle() : -1;
 }

@@ -15,6 +15,7 @@ class ANTree;
 class ANTreeUpdate;
 class AnimPlayInfo;
 class RZResource;
+struct ANAnimBuffer;
 struct ANUpdateNode;
 struct AnimCueParams;
 
@@ -54,6 +55,12 @@ public:
     // Message 0 to the object; plays the next cue it names. 1 when that played.
     int UpdateNotifyEnd(ANAnimationHandler& handler, ANTree* tree);
     int GetParams(AnimCueParams& params) const;
+    // A procedural slot builds on the pose of the branch to its left.
+    bool IsLeftBranchNeeded() const;
+    // Evaluates the cue once, outside the frame, into buffer.
+    void SimulateUpdate(ANAnimationHandler& handler, ANAnimBuffer* buffer);
+    // The handle of the sub-tree the slot plays, -1 for other slots.
+    int TreeGetHandle() const;
     RZResource* GetResource() const { return mpCueResource; }
     RZResource* GetPlayingAnimRes() const;
     uint32_t GetPlayingAnim() const;

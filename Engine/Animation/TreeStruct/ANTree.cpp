@@ -2,6 +2,7 @@
 
 #include <new>
 
+#include "Engine/Animation/ANAnimationMgr.h"
 #include "Engine/Animation/TreeStruct/ANAnimCue.h"
 #include "Engine/Animation/TreeStruct/ANBlender.h"
 #include "Engine/Animation/Utils/ANAnimBuffer.h"
@@ -110,7 +111,7 @@ void ANTree::DeleteTree(ANAnimationHandler& handler)
 
 void ANTree::Terminate(ANAnimationHandler& handler)
 {
-    muiHandle = kNoHandle;
+    ANAnimationMgr::TreeUnregister(this);
     if (mpResource != nullptr)
         DeleteTree(handler);
 }

@@ -1,8 +1,26 @@
 #include "Engine/Animation/Utils/ANAutoBuffer.h"
 
+#include "Engine/Animation/AnimType/ANAnimSlot.h"
+#include "Engine/Animation/TreeStruct/ANAnimCue.h"
 #include "Engine/Animation/TreeStruct/ANUpdateNode.h"
 #include "Engine/Animation/Utils/ANBuffersInfo.h"
 #include "Engine/Animation/Utils/Buffer.h"
+
+ANAnimBuffer* ANAutoBuffer::InitFromAnimCue(ANAnimationHandler& handler, ANBuffersInfo& info, ANUpdateNode& node,
+                                            ANAnimCue* cue, ANAnimBuffer* given)
+{
+    mpInfo = &info;
+    mucOwns = 0;
+    mucCounted = 0;
+    mpBuffer = node.mpBuffer;
+    if (mpBuffer == nullptr && cue->mpSlot != nullptr)
+        mpBuffer = cue->mpSlot->GetLentBuffer(handler);
+    if (mpBuffer == nullptr)
+        mpBuffer = given;
+    if (mpBuffer != nullptr)
+        return mpBuffer;
+    return TakeBuffer(handler, info);
+}
 
 ANAnimBuffer* ANAutoBuffer::InitFromBlender(ANAnimationHandler& handler, ANBuffersInfo& info, ANUpdateNode& node,
                                             ANBlender* blender)
@@ -13,6 +31,11 @@ ANAnimBuffer* ANAutoBuffer::InitFromBlender(ANAnimationHandler& handler, ANBuffe
         mpBuffer = node.mpBuffer;
         return mpBuffer;
     }
+    return TakeBuffer(handler, info);
+}
+
+ANAnimBuffer* ANAutoBuffer::TakeBuffer(ANAnimationHandler& handler, ANBuffersInfo& info)
+{
     mucOwns = 1;
     mpBuffer = info.TakeWorkBuffer();
     if (mpBuffer != nullptr) {

@@ -6,6 +6,7 @@
 
 #include <cstdint>
 
+class ANAnimCue;
 class ANAnimationHandler;
 class ANBlender;
 struct ANAnimBuffer;
@@ -19,6 +20,10 @@ public:
     ANAutoBuffer(const ANAutoBuffer&) = delete;
     ANAutoBuffer& operator=(const ANAutoBuffer&) = delete;
 
+    // The node's own buffer, else the one the cue's slot lends (a held pose
+    // or a sub-tree's), else given, else a work buffer, else the heap.
+    ANAnimBuffer* InitFromAnimCue(ANAnimationHandler& handler, ANBuffersInfo& info, ANUpdateNode& node, ANAnimCue* cue,
+                                  ANAnimBuffer* given);
     ANAnimBuffer* InitFromBlender(ANAnimationHandler& handler, ANBuffersInfo& info, ANUpdateNode& node,
                                   ANBlender* blender);
     // The node's own buffer, null when it has none; lends nothing.
@@ -33,4 +38,6 @@ private:
     ANAnimBuffer* mpBuffer = nullptr;
     ANBlender* mpBlender = nullptr;
     ANBuffersInfo* mpInfo = nullptr;
+
+    ANAnimBuffer* TakeBuffer(ANAnimationHandler& handler, ANBuffersInfo& info);
 };

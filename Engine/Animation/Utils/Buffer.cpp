@@ -49,7 +49,7 @@ namespace Buffer {
 void GetBufferSizes(ANAnimationHandler& handler, ANBufferSizes& sizes)
 {
     const RZHierarchy* hierarchy = handler.GetHierarchy();
-    ComputeSizes(hierarchy != nullptr ? hierarchy->GetNodeCount() : 0, handler.muiStandInMorphCount, sizes);
+    ComputeSizes(hierarchy != nullptr ? hierarchy->GetNodeCount() : 0, handler.muiMorphCount, sizes);
 }
 
 void ComputeSizes(unsigned int bones, unsigned int morphs, ANBufferSizes& sizes)

@@ -115,6 +115,7 @@ GOGameObjMgrImp::GOGameObjMgrImp()
 {
     GO3dObj::StaticInit();
     GO3dObjSourceInfo::StaticInit();
+    ANAnimationHandler::StaticsInit();
     GO3dObjAdvanced::StaticInit();
     GeomMaterialInfo::StaticInit();
     GR3dObjShadowCasterInfos::StaticInit();
@@ -136,9 +137,11 @@ void GOGameObjMgrImp::Update(float step)
         autoDeactivation->Update(step);
     SetEngineState(ENGINE_STATE_GAMEOBJ);
     GECallTrace::Record("GOGameObjMgr::Update");
-    ANAnimationMgr::AnimUpdateStart(step);
+    if (gpAnimationMgrPtr != nullptr)
+        gpAnimationMgrPtr->AnimUpdateStart(step);
     UpdateGO3dObjs(step);
-    ANAnimationMgr::AnimUpdateEnd();
+    if (gpAnimationMgrPtr != nullptr)
+        gpAnimationMgrPtr->AnimUpdateEnd();
     static constexpr GameObjectTypes_e kOrder[] = {GAMEOBJ_EMITTER, GAMEOBJ_LIGHT,  GAMEOBJ_CAMERA, GAMEOBJ_BASE,
                                                    GAMEOBJ_ZONE,    GAMEOBJ_SPLINE, GAMEOBJ_GRAPH};
     for (GameObjectTypes_e type : kOrder)

@@ -63,19 +63,6 @@ protected:
         ANKFSlotTest::TearDown();
     }
 
-    RZAnimationCue* LoadCue(uint32_t nameCRC, const std::vector<AnimCueEntry>& entries)
-    {
-        EXPECT_TRUE(LoadLibrary(kChunkAnimationCueLibrary, {AnimCueRecord(nameCRC, entries)}));
-        RZResource* resource = mpResourceMgr->GetResourceByCRC(CM_RESOURCE_ANIMATION_CUE, nameCRC, false);
-        if (resource == nullptr)
-            return nullptr;
-        mHeld.push_back(resource);
-        MarkLoaded(resource);
-        auto* cue = static_cast<RZAnimationCue*>(resource);
-        cue->ResolveCRC(kPackage);
-        return cue;
-    }
-
     AnimCuePlayParams Request(const RZResource* cue, uint32_t flags = 0)
     {
         AnimCuePlayParams params;

@@ -146,13 +146,14 @@ TEST_F(ANAnimationKFTest, RootMotionHandsTheBonesMotionToTheHandler)
     PlayOn(slot, walk);
     ASSERT_NE(slot.GetRootMotion(), nullptr);
     EXPECT_EQ(slot.GetRootMotion()->muiBone, 0u);
+    mHandler.MoveByAnimReset();
     UpdateTo(slot, 0.5f);
-    EXPECT_NEAR(mHandler.mStandInDisplacement.x, 0.5f, kTol);
-    const uint32_t moves = mHandler.muiStandInMoves;
+    EXPECT_NEAR(mHandler.GetMoveDisplacement().x, 0.5f, kTol);
+    mHandler.MoveByAnimReset();
     UpdateTo(slot, 0.5f);
-    EXPECT_EQ(mHandler.muiStandInMoves, moves) << "time did not advance";
+    EXPECT_EQ(mHandler.muiFlags & ANAnimationHandler::kFlagMoveAdded, 0u) << "time did not advance";
     UpdateTo(slot, 1.5f, 0.5f);
-    EXPECT_NEAR(mHandler.mStandInDisplacement.x, 0.5f + 0.5f * 1.5f, kTol) << "weighted by the move weight";
+    EXPECT_NEAR(mHandler.GetMoveDisplacement().x, 0.5f * 1.5f, kTol) << "weighted by the move weight";
 
     // An animation without the flags keeps no record.
     RZHAnim* still = LoadAnim(kWalk + 1, WalkStream(), 2.0f);

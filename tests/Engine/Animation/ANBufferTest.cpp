@@ -47,7 +47,7 @@ TEST_F(ANBufferTest, AnObjectWithoutSkeletonOrMorphsGetsTheSmallestBuffer)
 TEST_F(ANBufferTest, ANewBufferHasNoChangedBoneAndNoMorphSet)
 {
     ASSERT_NE(LoadSkeleton(11), nullptr);
-    mHandler.muiStandInMorphCount = 3;
+    mHandler.muiMorphCount = 3;
     WorkBufferScope work(kLargeWork);
     ANBufferSizes sizes;
     Buffer::GetBufferSizes(mHandler, sizes);
@@ -83,7 +83,7 @@ TEST_F(ANBufferTest, AShortWorkBufferSendsTheTemporaryBufferToTheHeap)
 TEST_F(ANBufferTest, BuffersFromOneWorkBlockDoNotOverlapAndGoBackTogether)
 {
     ASSERT_NE(LoadSkeleton(5), nullptr);
-    mHandler.muiStandInMorphCount = 1;
+    mHandler.muiMorphCount = 1;
     WorkBufferScope work(kLargeWork);
     void* before = WorkBufferScope::Work().Get(48);
     const unsigned int used = WorkBufferScope::Work().GetUsed();

@@ -9,6 +9,7 @@
 #include "Engine/Animation/AnimType/ANAnimationKF.h"
 #include "Engine/Animation/TreeStruct/ANAnimCue.h"
 #include "Engine/Animation/TreeStruct/ANUpdateNode.h"
+#include "Engine/Resources/RZAnimationCue.h"
 #include "Engine/Resources/RZHAnim.h"
 #include "ANAnimTestFixture.h"
 #include "ANPoseFixture.h"
@@ -62,6 +63,20 @@ protected:
         parts.push_back(chunk);
         EXPECT_TRUE(LoadData(*anim, romwriter::HAnimDataRecord(parts)));
         return anim;
+    }
+
+    // A cue resource, resolved, held by the test.
+    RZAnimationCue* LoadCue(uint32_t nameCRC, const std::vector<romwriter::AnimCueEntry>& entries)
+    {
+        EXPECT_TRUE(LoadLibrary(romwriter::kChunkAnimationCueLibrary, {romwriter::AnimCueRecord(nameCRC, entries)}));
+        RZResource* resource = mpResourceMgr->GetResourceByCRC(CM_RESOURCE_ANIMATION_CUE, nameCRC, false);
+        if (resource == nullptr)
+            return nullptr;
+        mHeld.push_back(resource);
+        MarkLoaded(resource);
+        auto* cue = static_cast<RZAnimationCue*>(resource);
+        cue->ResolveCRC(kPackage);
+        return cue;
     }
 
     // Plays anim on the slot as a validated request that hands its reference over.

@@ -10,7 +10,7 @@
 
 #include "Engine/Animation/ANAnimationHandler.h"
 #include "Engine/GameLogic/GLLogicInstance.h"
-#include "Engine/GameObj/GOGameObj.h"
+#include "Engine/GameObj/GO3dObj.h"
 #include "Engine/GameObj/GOLogicStandIn.h"
 
 class ANMessageRecorder : public GOLogicStandIn::Hooks {
@@ -32,12 +32,12 @@ public:
     // the size of the record the id stands for.
     explicit ANMessageRecorder(ANAnimationHandler& handler)
     {
-        static const bool pools = (GLLogicInstance::StaticInit(), GOGameObj::StaticInit(), true);
+        static const bool pools = (GLLogicInstance::StaticInit(), GO3dObj::StaticInit(), true);
         (void)pools;
         GOLogicStandIn::SetHooks(this);
-        mpObject = std::make_unique<GOGameObj>(0, static_cast<GameObjectTypes_e>(0));
+        mpObject.reset(new GO3dObj(0));
         mpObject->AddLogicInstance(new GLLogicInstance);
-        handler.mpObject = mpObject.get();
+        handler.SetObject(mpObject.get());
     }
     // The object goes while the hooks still take its logic's calls.
     ~ANMessageRecorder() override
@@ -76,6 +76,6 @@ public:
     std::function<void(unsigned int, void*)> mAnswer;
 
 private:
-    std::unique_ptr<GOGameObj> mpObject;
+    std::unique_ptr<GO3dObj> mpObject;
     std::vector<std::pair<unsigned int, size_t>> mSizes;
 };

@@ -4,6 +4,9 @@
 #include <gtest/gtest.h>
 
 #include "Engine/Animation/ANAnimationHandler.h"
+#include "Engine/Animation/TreeStruct/ANBlender.h"
+#include "Engine/Resources/RZAnimTree.h"
+#include "support/writer/AnimWriter.h"
 #include "Engine/GameObj/GO3dObj.h"
 #include "Engine/GameObj/GO3dObjAdvanced.h"
 #include "Engine/GameObj/GO3dObjSourceInfo.h"
@@ -124,14 +127,40 @@ protected:
     {
         GO3dObj* object = Built(nullptr, Skeleton(kSkeleton + static_cast<uint32_t>(mObjects.size())));
         object->Register();
+        // Animated: only a handler that played something updates.
+        object->GetAnimHandlerPtr()->muiFlags |= ANAnimationHandler::kFlagAnimationEnabled;
         object->AnimSetUpdateFrequencyParams(params);
         object->clipSphere.GetEntry()->mfNearestDistance = distance;
         return object;
     }
 
-    static uint32_t HandlerUpdates(const GO3dObj* object) { return object->GetAnimHandlerPtr()->muiStandInUpdates; }
+    // Updates the object by dt; 1 when its animation was updated (which
+    // marks the pose changed).
+    static unsigned Animated(GO3dObj* object, float dt)
+    {
+        object->flags3d &= ~GO3dObjBC::kFlags3dPoseChanged;
+        object->UpdateObj(dt);
+        return (object->flags3d & GO3dObjBC::kFlags3dPoseChanged) != 0 ? 1 : 0;
+    }
+
+    // A one-blender tree on the object's handler whose weight fades over a
+    // long time: the fade's elapsed time is the time the animation got.
+    ANBlender* TimeProbe(GO3dObj* object)
+    {
+        static const bool pools = (RZAnimTree::StaticInit(), true);
+        (void)pools;
+        auto& tree = mTrees.emplace_back(new RZAnimTree(RZResource::kUnnamed));
+        EXPECT_EQ(tree->InitializeFromBuilder({{1, 2}}), 1);
+        ANAnimationHandler& handler = *object->GetAnimHandlerPtr();
+        EXPECT_TRUE(handler.InitializeFromResource(handler, tree.get()));
+        handler.muiFlags |= ANAnimationHandler::kFlagAnimationEnabled;
+        ANBlender* blender = handler.GetRootBlender();
+        blender->SetFadeParameters(0.0f, 1.0f, 0.0f, 1000.0f, 0);
+        return blender;
+    }
 
     std::vector<GO3dObj*> mObjects;
+    std::vector<std::unique_ptr<RZAnimTree>> mTrees;
 };
 
 TEST_F(GO3dObjTest, BoneWorldMatricesFollowTheirParentBoneAndTheObject)
@@ -191,14 +220,16 @@ TEST_F(GO3dObjTest, AMultiBoneUpdateRecomposesTheHierarchyOnce)
     GO3dObj* object = Built(nullptr, Skeleton());
     ANAnimationHandler* handler = object->GetAnimHandlerPtr();
     ASSERT_NE(handler, nullptr);
-    const uint32_t before = handler->muiStandInHierarchyUpdates;
+    BUMatrix before;
+    ASSERT_TRUE(object->GetBoneWorldMat(2, before));
     const BUVector3 position(0, 3, 0);
     object->BeginMultiBoneUpdate();
     object->BoneSetLocalPos(1, nullptr, nullptr, &position);
     object->BoneSetLocalPos(2, nullptr, nullptr, &position);
-    EXPECT_EQ(handler->muiStandInHierarchyUpdates, before);
+    BUMatrix during;
+    ASSERT_TRUE(object->GetBoneWorldMat(2, during));
+    EXPECT_EQ(Position(during), Position(before)) << "nothing recomposed before the end";
     object->EndMultiBoneUpdate();
-    EXPECT_EQ(handler->muiStandInHierarchyUpdates, before + 1);
     BUMatrix head;
     ASSERT_TRUE(object->GetBoneWorldMat(2, head));
     EXPECT_EQ(Position(head), BUVector3(0, 6, 0));
@@ -223,14 +254,23 @@ TEST_F(GO3dObjTest, ReplacingTheModelKeepsOrRebuildsTheHandlerByMorphCount)
     GO3dObj* object = Built(Model(kModel, 2), nullptr);
     ANAnimationHandler* handler = object->GetAnimHandlerPtr();
     ASSERT_NE(handler, nullptr) << "morph targets ask for a handler";
-    handler->InitializeFromBlendTreeID(0x7EE);
+    romwriter::AnimTree oneCue;
+    oneCue.cueNames = {{0x10, 0}};
+    oneCue.blenderNames = {{RZAnimTree::kNone, RZAnimTree::kNone}};
+    oneCue.cues = {{0, 0, RZAnimTree::kNone, 0}};
+    oneCue.blenders = {{0, 1, 0, 0, 1.0f}};
+    oneCue.links = {{0, 1}};
+    ASSERT_TRUE(LoadLibrary(romwriter::kChunkAnimTreeLibrary, {romwriter::AnimTreeRecord(0x7EE, oneCue)}));
+    const RZAnimTree* tree = Find<RZAnimTree>(CM_RESOURCE_ANIM_TREE, 0x7EE);
+    ASSERT_NE(tree, nullptr);
+    ASSERT_EQ(handler->InitializeFromBlendTreeID(tree->GetHandle()), 1);
 
     ASSERT_TRUE(object->AllocateGeometryHierarchy(Model(kModel + 1, 2), GO3dObj::kKeepHierarchy, 0));
     EXPECT_EQ(object->GetAnimHandlerPtr(), handler) << "same morph count";
 
     ASSERT_TRUE(object->AllocateGeometryHierarchy(Model(kModel + 2, 5), GO3dObj::kKeepHierarchy, 0));
     ASSERT_NE(object->GetAnimHandlerPtr(), nullptr);
-    EXPECT_EQ(object->GetAnimHandlerPtr()->muiBlendTree, 0x7EEu) << "rebuilt from the same blend tree";
+    EXPECT_EQ(object->GetAnimHandlerPtr()->GetBlendTreeID(), tree->GetHandle()) << "rebuilt from the same blend tree";
 }
 
 TEST_F(GO3dObjTest, SlotBlocksHoldTheirArraysAndReleaseTheirModels)
@@ -352,10 +392,10 @@ TEST_F(GO3dObjTest, UpdatesAreThrottledByDistanceDelayAndCutOff)
     for (const auto& c : cases) {
         GO3dObj* object = Throttled(FlatCurves(c.delay, c.cutOff), c.distance);
         object->flags |= c.flags;
-        const uint32_t before = HandlerUpdates(object);
+        unsigned updates = 0;
         for (int i = 0; i < kSteps; ++i)
-            object->UpdateObj(kStep);
-        EXPECT_EQ(HandlerUpdates(object) - before, c.updates) << c.name;
+            updates += Animated(object, kStep);
+        EXPECT_EQ(updates, c.updates) << c.name;
         object->Unregister(false);
     }
 }
@@ -391,9 +431,7 @@ TEST_F(GO3dObjTest, SeenObjectsAndSeenHalosReadTheVisibleCurve)
         GRClipEntrySphereObj* entry = object->clipSphere.GetEntry();
         entry->muiVisibleCamMask = c.seenMask;
         entry->muiOccludedCamMask = c.haloMask;
-        const uint32_t before = HandlerUpdates(object);
-        object->UpdateObj(0.25f);
-        EXPECT_EQ(HandlerUpdates(object) != before, c.updated) << c.name;
+        EXPECT_EQ(Animated(object, 0.25f) != 0, c.updated) << c.name;
         object->Unregister(false);
     }
 }
@@ -420,11 +458,11 @@ TEST_F(GO3dObjTest, ComingCloserByMoreThanAQuarterRenewsTheDelaysForTheNextStep)
     for (const auto& c : cases) {
         GO3dObj* object = Throttled(params, 100.0f);
         object->UpdateObj(c.step);
-        const uint32_t before = HandlerUpdates(object);
         object->clipSphere.GetEntry()->mfNearestDistance = 10.0f;
+        unsigned updates = 0;
         for (int i = 0; i < c.closeSteps; ++i)
-            object->UpdateObj(c.step);
-        EXPECT_EQ(HandlerUpdates(object) - before, c.updates) << c.name;
+            updates += Animated(object, c.step);
+        EXPECT_EQ(updates, c.updates) << c.name;
         object->Unregister(false);
     }
 }
@@ -432,12 +470,13 @@ TEST_F(GO3dObjTest, ComingCloserByMoreThanAQuarterRenewsTheDelaysForTheNextStep)
 TEST_F(GO3dObjTest, TimeBeyondTheCutOffIsNotCarriedBackIntoRange)
 {
     GO3dObj* object = Throttled(FlatCurves(1.0f, 50.0f), 60.0f);
+    const ANBlender* probe = TimeProbe(object);
     GRClipEntrySphereObj* entry = object->clipSphere.GetEntry();
     for (int i = 0; i < 3; ++i)
         object->UpdateObj(0.25f);
     entry->mfNearestDistance = 10.0f;
     object->UpdateObj(0.25f);
-    EXPECT_FLOAT_EQ(object->GetAnimHandlerPtr()->mfStandInLastStep, 0.25f);
+    EXPECT_FLOAT_EQ(probe->mfFadeElapsed, 0.25f);
     object->Unregister(false);
 }
 

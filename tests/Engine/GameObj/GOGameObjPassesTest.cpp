@@ -7,6 +7,7 @@
 #include "Engine/Animation/ANAnimationHandler.h"
 #include "Engine/Animation/ANAnimationMgr.h"
 #include "Engine/Animation/ANCutSceneObject.h"
+#include "Engine/Animation/AnimType/Procedural/ANProceduralStandIn.h"
 #include "Engine/GameObj/GO3dObj.h"
 #include "Engine/GameObj/GO3dObjSourceInfo.h"
 #include "Engine/GameObj/GOTimer.h"
@@ -38,11 +39,29 @@ public:
 
     void NotifyUpdateFrame() override
     {
-        mLog.push_back({parent, (parent->flags & kFlagHeld) != 0, ANAnimationMgr::smbStandInFrameOpen});
+        mLog.push_back({parent, (parent->flags & kFlagHeld) != 0, gpAnimationMgrPtr->IsInUpdate()});
     }
 
 private:
     std::vector<FrameRefresh>& mLog;
+};
+
+// A procedural in both physics lists of a handler, counting its steps.
+class CountingProcedural : public ANProcedural {
+public:
+    int UpdatePrePhysic(ANAnimationHandler&, float) override
+    {
+        ++muiPre;
+        return 0;
+    }
+    int UpdatePostPhysic(ANAnimationHandler&, float) override
+    {
+        ++muiPost;
+        return 0;
+    }
+
+    uint32_t muiPre = 0;
+    uint32_t muiPost = 0;
 };
 
 class GOGameObjPassesTest : public GOGameObjTestFixture {
@@ -50,8 +69,18 @@ protected:
     void SetUp() override
     {
         GOGameObjTestFixture::SetUp();
-        ANAnimationMgr::smbStandInFrameOpen = false;
-        ANAnimationMgr::smfStandInFrameStep = 0.0f;
+        gpAnimationMgrPtr = &mAnimationMgr;
+    }
+
+    void TearDown() override
+    {
+        gpAnimationMgrPtr = nullptr;
+        GOGameObjTestFixture::TearDown();
+    }
+
+    static CountingProcedural& Steps(ANAnimationHandler& handler)
+    {
+        return *static_cast<CountingProcedural*>(handler.mpPrePhysicList);
     }
 
     // A 3D object listed in the manager, registered when its flags make it
@@ -84,6 +113,9 @@ protected:
         ANAnimationHandler& handler = *new ANAnimationHandler;
         GO3dObjSourceInfo& info = *new GO3dObjSourceInfo;
         info.animHandler = &handler;
+        CountingProcedural& steps = mProcedurals.emplace_back();
+        handler.mpPrePhysicList = &steps;
+        handler.mpPostPhysicList = &steps;
         object->ownSourceInfo = &info;
         object->sourceInfo = &info;
         object->flags3d |= GO3dObjBC::kFlags3dOwnsHandler;
@@ -111,6 +143,8 @@ protected:
     }
 
     std::deque<ANCutSceneObject> mCutscenes;
+    std::deque<CountingProcedural> mProcedurals;
+    ANAnimationMgr mAnimationMgr;
 };
 
 TEST_F(GOGameObjPassesTest, WalkPassesOverPausedObjectsUnlessACutscenePlaysThem)
@@ -150,8 +184,7 @@ TEST_F(GOGameObjPassesTest, WalkPassesOverPausedObjectsUnlessACutscenePlaysThem)
 
     mManager->Update(0.25f);
 
-    EXPECT_EQ(ANAnimationMgr::smfStandInFrameStep, 0.25f);
-    EXPECT_FALSE(ANAnimationMgr::smbStandInFrameOpen);
+    EXPECT_FALSE(mAnimationMgr.IsInUpdate());
     for (size_t i = 0; i < std::size(cases); ++i)
         EXPECT_EQ(counters[i]->elapsed, cases[i].updated ? 0.25f : 0.0f) << cases[i].name;
 }
@@ -224,14 +257,14 @@ struct PhysicAnimApi {
     bool (GOGameObjMgrImp::*add)(GO3dObjBC*);
     bool (GOGameObjMgrImp::*remove)(GO3dObjBC*);
     void (GOGameObjMgrImp::*update)(float);
-    uint32_t ANAnimationHandler::*count;
+    uint32_t CountingProcedural::*count;
 };
 
 const PhysicAnimApi kPhysicAnimApis[] = {
     {"pre-physics", &GOGameObjMgrImp::AddPrePhysicAnim, &GOGameObjMgrImp::RemovePrePhysicAnim,
-     &GOGameObjMgrImp::UpdatePrePhysicAnim, &ANAnimationHandler::muiStandInPrePhysicUpdates},
+     &GOGameObjMgrImp::UpdatePrePhysicAnim, &CountingProcedural::muiPre},
     {"post-physics", &GOGameObjMgrImp::AddPostPhysicAnim, &GOGameObjMgrImp::RemovePostPhysicAnim,
-     &GOGameObjMgrImp::UpdatePostPhysicAnim, &ANAnimationHandler::muiStandInPostPhysicUpdates},
+     &GOGameObjMgrImp::UpdatePostPhysicAnim, &CountingProcedural::muiPost},
 };
 
 // An update stops at the first empty slot, so an object behind a gap would
@@ -252,8 +285,8 @@ TEST_F(GOGameObjPassesTest, PhysicAnimListsTakeEachObjectOnceRefuseTheSeventeent
         EXPECT_FALSE((manager.*api.add)(objects.back())) << api.name;
         (manager.*api.update)(0.1f);
         for (unsigned i = 0; i < GOGameObjMgrImp::kPhysicAnimSlots; ++i)
-            EXPECT_EQ(handlers[i]->*api.count, 1u) << api.name << i;
-        EXPECT_EQ(handlers.back()->*api.count, 0u) << api.name;
+            EXPECT_EQ(Steps(*handlers[i]).*api.count, 1u) << api.name << i;
+        EXPECT_EQ(Steps(*handlers.back()).*api.count, 0u) << api.name;
 
         EXPECT_TRUE((manager.*api.remove)(objects[3])) << api.name;
         EXPECT_FALSE((manager.*api.remove)(objects[3])) << api.name;
@@ -261,8 +294,8 @@ TEST_F(GOGameObjPassesTest, PhysicAnimListsTakeEachObjectOnceRefuseTheSeventeent
         EXPECT_TRUE((manager.*api.add)(objects.back())) << api.name;
         (manager.*api.update)(0.1f);
         for (unsigned i = 0; i < GOGameObjMgrImp::kPhysicAnimSlots; ++i)
-            EXPECT_EQ(handlers[i]->*api.count, i == 3 || i == 15 ? 1u : 2u) << api.name << i;
-        EXPECT_EQ(handlers.back()->*api.count, 1u) << api.name;
+            EXPECT_EQ(Steps(*handlers[i]).*api.count, i == 3 || i == 15 ? 1u : 2u) << api.name << i;
+        EXPECT_EQ(Steps(*handlers.back()).*api.count, 1u) << api.name;
         for (GO3dObj* object : objects)
             (manager.*api.remove)(object);
     }
@@ -296,8 +329,8 @@ TEST_F(GOGameObjPassesTest, PhysicAnimStepsOnlyRunningObjectsOrCutsceneDrivenOne
         ASSERT_TRUE(mManager->AddPostPhysicAnim(object));
         mManager->UpdatePrePhysicAnim(0.1f);
         mManager->UpdatePostPhysicAnim(0.1f);
-        EXPECT_EQ(handler.muiStandInPrePhysicUpdates, c.stepped ? 1u : 0u) << c.name;
-        EXPECT_EQ(handler.muiStandInPostPhysicUpdates, c.stepped ? 1u : 0u) << c.name;
+        EXPECT_EQ(Steps(handler).muiPre, c.stepped ? 1u : 0u) << c.name;
+        EXPECT_EQ(Steps(handler).muiPost, c.stepped ? 1u : 0u) << c.name;
         mManager->RemovePrePhysicAnim(object);
         mManager->RemovePostPhysicAnim(object);
     }
@@ -319,8 +352,8 @@ TEST_F(GOGameObjPassesTest, PhysicAnimTakesTheHandlerOfTheSourceInfoInUse)
 
     mManager->UpdatePrePhysicAnim(0.1f);
 
-    EXPECT_EQ(shared.muiStandInPrePhysicUpdates, 1u);
-    EXPECT_EQ(own.muiStandInPrePhysicUpdates, 1u);
+    EXPECT_EQ(Steps(shared).muiPre, 1u);
+    EXPECT_EQ(Steps(own).muiPre, 1u);
 }
 
 TEST_F(GOGameObjPassesTest, ZoneRegisteringIsPendingUntilTheEndOfTheFrame)
