@@ -174,7 +174,7 @@ void ANMaterialAnim::Stop(bool keepQueued, bool keepValues)
     std::fill(std::begin(maiKeys), std::end(maiKeys), -1);
 }
 
-const GRMaterialAnimation* ANMaterialAnim::GetMaterialAnimation(GRMaterial** materials, unsigned count) const
+const GRMaterialAnimation* ANMaterialAnim::GetMaterialAnimation(GRMaterial* const* materials, unsigned count) const
 {
     if (!IsPlaying() || materials == nullptr)
         return nullptr;
@@ -200,7 +200,7 @@ void ANMaterialAnim::SetPaused(bool paused)
     muiFlags = paused ? muiFlags | kFlagPaused : muiFlags & ~kFlagPaused;
 }
 
-void ANMaterialAnim::Update(float dt, GRMaterial** materials, unsigned count, GameObjHandle owner)
+void ANMaterialAnim::Update(float dt, GRMaterial* const* materials, unsigned count, GameObjHandle owner)
 {
     const GRMaterialAnimation* animation = GetMaterialAnimation(materials, count);
     if (animation == nullptr)

@@ -59,10 +59,10 @@ public:
     int Play(MaterialAnimHandle handle, unsigned flags, GameObjHandle target, GetObjParams* params);
     // Flags become 1 (keepValues: the values stay applied) or 0.
     void Stop(bool keepQueued, bool keepValues);
-    void Update(float dt, GRMaterial** materials, unsigned count, GameObjHandle owner);
+    void Update(float dt, GRMaterial* const* materials, unsigned count, GameObjHandle owner);
 
     // The playing animation's record, or null.
-    const GRMaterialAnimation* GetMaterialAnimation(GRMaterial** materials, unsigned count) const;
+    const GRMaterialAnimation* GetMaterialAnimation(GRMaterial* const* materials, unsigned count) const;
     // The latest channel time, at least 0.
     float GetTime() const;
     // Every channel time, evaluated at the next update even when paused.

@@ -8,7 +8,7 @@
 #include <cstdint>
 
 #include "BaseUtils/Containers/BUPool.h"
-#include "Engine/Animation/ANMaterialAnimStandIn.h"
+#include "Engine/Animation/ANMaterialAnim.h"
 #include "Engine/GEHashValueTypesStandIn.h"
 #include "Engine/GameObj/3ds/GO3dObjImp.h"
 

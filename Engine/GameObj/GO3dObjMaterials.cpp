@@ -2,7 +2,7 @@
 // material data and material animations, by index or by name.
 #include <new>
 
-#include "Engine/Animation/ANMaterialAnimStandIn.h"
+#include "Engine/Animation/ANMaterialAnim.h"
 #include "Engine/GameObj/GO3dObj.h"
 #include "Engine/GameObj/GO3dObjGeomInfo.h"
 #include "Engine/GameObj/GO3dObjSourceInfo.h"
@@ -125,10 +125,7 @@ void GO3dObj::MaterialAnimPause(unsigned material, bool paused, unsigned slot)
     ANMaterialAnim* player = MaterialAnimPlayer(material, slot);
     if (!player)
         return;
-    if (paused)
-        player->muiFlags |= ANMaterialAnim::kFlagPaused;
-    else
-        player->muiFlags &= ~ANMaterialAnim::kFlagPaused;
+    player->SetPaused(paused);
 }
 
 float GO3dObj::MaterialAnimGetTime(unsigned material, unsigned slot)
@@ -142,9 +139,7 @@ void GO3dObj::MaterialAnimSetTime(unsigned material, float time, unsigned slot)
     ANMaterialAnim* player = MaterialAnimPlayer(material, slot);
     if (!player)
         return;
-    for (float& track : player->mafTimes)
-        track = time;
-    player->muiFlags |= ANMaterialAnim::kFlagTimeSet;
+    player->SetTime(time);
 }
 
 float GO3dObj::MaterialAnimGetDuration(unsigned material, unsigned slot)
@@ -161,7 +156,7 @@ float GO3dObj::MaterialAnimGetDuration(unsigned material, unsigned slot)
 void GO3dObj::MaterialAnimSetSpeedScale(unsigned material, float scale, unsigned slot)
 {
     if (ANMaterialAnim* player = MaterialAnimPlayer(material, slot))
-        player->mfSpeedScale = scale;
+        player->SetSpeed(scale);
 }
 
 // Reads the source info in use without creating anything.
@@ -174,7 +169,7 @@ float GO3dObj::MaterialAnimGetSpeedScale(unsigned material, unsigned slot) const
         !info->geometry->IsResLoadedQuick())
         return 0.0f;
     const GeomMaterialInfo* entry = info->materialInfos[material];
-    return entry && entry->animPlayer ? entry->animPlayer->mfSpeedScale : 0.0f;
+    return entry && entry->animPlayer ? entry->animPlayer->GetSpeed() : 0.0f;
 }
 
 unsigned GO3dObj::MaterialAnimGetCount(unsigned material, unsigned slot)

@@ -1,6 +1,6 @@
 #include "Engine/GameObj/GeomMaterialInfo.h"
 
-#include "Engine/Animation/ANMaterialAnimStandIn.h"
+#include "Engine/Animation/ANMaterialAnim.h"
 #include "Engine/Hud/HUDTxtMgrBCStandIn.h"
 #include "Engine/Resources/RZTexture.h"
 

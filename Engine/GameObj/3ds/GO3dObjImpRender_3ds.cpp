@@ -1,6 +1,6 @@
 // Drawing a 3D object: which groups of the LOD a pass draws, and the
 // sub-mesh draw requests of each primitive.
-#include "Engine/Animation/ANMaterialAnimStandIn.h"
+#include "Engine/Animation/ANMaterialAnim.h"
 #include "Engine/GameObj/3ds/GO3DObjRenderPrimRunTimeParams.h"
 #include "Engine/GameObj/3ds/GO3dObjImp.h"
 #include "Engine/GameObj/GO3dObjGeomInfo.h"
@@ -9,7 +9,7 @@
 #include "Engine/Graphics/3ds/GRRender3dObj.h"
 #include "Engine/Graphics/Cameras/3ds/GRMainCamera.h"
 #include "Engine/Graphics/GRGraphicsMgr.h"
-#include "Engine/Graphics/GRLightSelectionStandIn.h"
+#include "Engine/Graphics/Lights/GRLight.h"
 #include "Engine/Graphics/GRMaterial.h"
 #include "Engine/Resources/RZGeometry.h"
 
@@ -239,7 +239,7 @@ void GO3dObjImp::RenderPrim(GO3DObjRenderPrimRunTimeParams& params)
             continue;
         const ANMaterialAnim* player = sub.info ? sub.info->animPlayer : nullptr;
         draw.mpMaterial = sub.material;
-        draw.mpAnimResult = player && (player->muiFlags & ANMaterialAnim::kFlagRunning) ? player->GetValues() : nullptr;
+        draw.mpAnimResult = player && (player->GetFlags() & ANMaterialAnim::kFlagEnabled) ? &player->GetValues() : nullptr;
         smRenderHooks.drawSubMesh(&draw);
     }
 }

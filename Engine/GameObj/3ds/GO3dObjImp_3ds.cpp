@@ -12,6 +12,7 @@
 #include "Engine/Graphics/3ds/GRRender3dObj.h"
 #include "Engine/Graphics/GRGraphicsMgr.h"
 #include "Engine/Graphics/GRMaterial.h"
+#include "Engine/Graphics/Lights/3ds/GRLightsMgrImp.h"
 #include "Engine/Memory/MMBuffer.h"
 #include "Engine/Resources/RZGeometry.h"
 #include "Engine/Resources/RZHierarchy.h"
@@ -33,16 +34,20 @@ void DrawSubMesh(GRRender3dObjParams* params)
     GRRender3dObj().Render3dObjSubMesh(params);
 }
 
-// The light manager is not there yet: objects draw with ambient light only.
-const GRLightSelection* NoLights(GRCamera*, uint32_t, const BUSphere&, GRLightSelection*)
+// The camera's lights that reach the object's sphere most.
+const GRLightSelection* SelectLights(GRCamera* camera, uint32_t mask, const BUSphere& sphere, GRLightSelection* out)
 {
-    return nullptr;
+    if (camera == nullptr)
+        return nullptr;
+    GRLightsMgrImp::SelectLights(camera, mask, &GRLightsMgrImp::PointLightIntensitySphere,
+                                 &GRLightsMgrImp::SpotLightIntensitySphere, &sphere, out);
+    return out;
 }
 
 } // namespace
 
 const GO3dObjImp::RenderHooks GO3dObjImp::kDefaultRenderHooks = {&EngineFrameCounter, &DeviceFrameAlloc,
-                                                                 &DrawSubMesh, &NoLights};
+                                                                 &DrawSubMesh, &SelectLights};
 GO3dObjImp::RenderHooks GO3dObjImp::smRenderHooks = GO3dObjImp::kDefaultRenderHooks;
 
 GO3dObjImp::GO3dObjImp(unsigned int nameCrc) : GO3dObjBC(nameCrc)

@@ -138,25 +138,24 @@ TEST_F(GO3dObjMaterialsTest, PlayerStateFollowsTheIndexCalls)
     GO3dObj* object = Loaded();
     object->MaterialAnimSetSpeedScale(2, 3.0f, 0);
     EXPECT_FLOAT_EQ(object->MaterialAnimGetSpeedScale(2, 0), 0.0f) << "no player yet";
-    object->MaterialAnimPlay(2 << 16 | 0, 7, 0x1234, nullptr, 0);
+    object->MaterialAnimPlay(2 << 16 | 0, ANMaterialAnim::kPlayLoop | ANMaterialAnim::kPlayEndMessage, 0x1234, nullptr, 0);
     const ANMaterialAnim* player = object->GetMaterialInfo(2, 0, false)->animPlayer;
     ASSERT_NE(player, nullptr);
-    EXPECT_EQ(player->muiCurrent, 2u << 16);
-    EXPECT_EQ(player->mhTarget, 0x1234u);
-    EXPECT_FLOAT_EQ(player->mfSpeedScale, 1.0f);
+    EXPECT_EQ(player->GetPlaying(), 2u << 16);
+    EXPECT_FLOAT_EQ(player->GetSpeed(), 1.0f);
     object->MaterialAnimSetSpeedScale(2, 3.0f, 0);
     EXPECT_FLOAT_EQ(object->MaterialAnimGetSpeedScale(2, 0), 3.0f);
     object->MaterialAnimPause(2, true, 0);
-    EXPECT_NE(player->muiFlags & ANMaterialAnim::kFlagPaused, 0u);
+    EXPECT_NE(player->GetFlags() & ANMaterialAnim::kFlagPaused, 0u);
     object->MaterialAnimPause(2, false, 0);
-    EXPECT_EQ(player->muiFlags & ANMaterialAnim::kFlagPaused, 0u);
+    EXPECT_EQ(player->GetFlags() & ANMaterialAnim::kFlagPaused, 0u);
     object->MaterialAnimSetTime(2, 0.75f, 0);
-    EXPECT_NE(player->muiFlags & ANMaterialAnim::kFlagTimeSet, 0u);
+    EXPECT_NE(player->GetFlags() & ANMaterialAnim::kFlagEvaluateOnce, 0u);
     EXPECT_FLOAT_EQ(object->MaterialAnimGetTime(2, 0), 0.75f);
     EXPECT_FLOAT_EQ(object->MaterialAnimGetDuration(2, 0), 2.0f);
 
     object->MaterialAnimStop(2, 0);
-    EXPECT_EQ(player->muiFlags & ANMaterialAnim::kFlagRunning, 0u);
+    EXPECT_FALSE(player->IsPlaying());
     EXPECT_FLOAT_EQ(object->MaterialAnimGetDuration(2, 0), 0.0f) << "no current animation";
 }
 
@@ -167,11 +166,11 @@ TEST_F(GO3dObjMaterialsTest, ByNameStopReachesEveryPlayerWhilePauseStopsAtTheFir
     object->MaterialAnimPlay(2 << 16 | 0, 0, kNoGameObjHandle, nullptr, 0);
     const ANMaterialAnim* player = object->GetMaterialInfo(2, 0, false)->animPlayer;
     object->MaterialAnimPauseByCRC(kShared, true, 0);
-    EXPECT_EQ(player->muiFlags & ANMaterialAnim::kFlagPaused, 0u) << "stopped at material 1";
+    EXPECT_EQ(player->GetFlags() & ANMaterialAnim::kFlagPaused, 0u) << "stopped at material 1";
     object->MaterialAnimSetTimeByCRC(kShared, 1.0f, 0);
     EXPECT_FLOAT_EQ(player->GetTime(), 0.0f);
     object->MaterialAnimStopByCRC(kShared, 0);
-    EXPECT_EQ(player->muiFlags & ANMaterialAnim::kFlagRunning, 0u) << "stop goes past material 1";
+    EXPECT_FALSE(player->IsPlaying()) << "stop goes past material 1";
     EXPECT_EQ(object->GetMaterialInfo(1, 0, false)->animPlayer, nullptr) << "stop makes no player";
 }
 
@@ -182,7 +181,7 @@ TEST_F(GO3dObjMaterialsTest, ByNamePlayStartsTheNamedAnimationWhereverAMaterialH
     EXPECT_EQ(object->GetMaterialInfo(1, 0, false)->animPlayer, nullptr) << "material 1 has no such animation";
     const ANMaterialAnim* player = object->GetMaterialInfo(2, 0, false)->animPlayer;
     ASSERT_NE(player, nullptr);
-    EXPECT_EQ(player->muiCurrent, 2u << 16 | 1);
+    EXPECT_EQ(player->GetPlaying(), 2u << 16 | 1);
     EXPECT_FLOAT_EQ(object->MaterialAnimGetDurationByCRC(kShared, 0), 0.0f) << "getters read material 1";
     EXPECT_EQ(object->MaterialAnimGetCountByCRC(kShared, 0), 0u);
     EXPECT_EQ(object->MaterialAnimGetCountByCRC(0x3A73, 0), 2u);

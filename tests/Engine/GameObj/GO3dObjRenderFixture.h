@@ -13,7 +13,7 @@
 #include "Engine/GameObj/GO3dObjGeomInfo.h"
 #include "Engine/GameObj/GO3dObjSourceInfo.h"
 #include "Engine/Graphics/3ds/GRRender3dObj.h"
-#include "Engine/Graphics/GRLightSelectionStandIn.h"
+#include "Engine/Graphics/Lights/GRLight.h"
 #include "Engine/Resources/RZGeometry.h"
 #include "Engine/Resources/RZHierarchy.h"
 #include "Engine/Resources/RZModelTestFixture.h"

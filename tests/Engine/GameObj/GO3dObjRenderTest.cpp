@@ -246,7 +246,7 @@ TEST_F(GO3dObjRenderTest, ARunningMaterialAnimationsValuesReachItsDraws)
     object->MaterialAnimPlay(1 << 16, 0, kNoGameObjHandle, nullptr, 0);
     Render(object, 1.0f, kOpaque);
     ASSERT_EQ(Drawn(), (std::vector<uint32_t>{10, 11, 11}));
-    const ANMaterialAnimResult* values = object->GetMaterialInfo(1, 0, false)->animPlayer->GetValues();
+    const ANMaterialAnimResult* values = &object->GetMaterialInfo(1, 0, false)->animPlayer->GetValues();
     EXPECT_EQ(mDraws[0].animResult, nullptr);
     EXPECT_EQ(mDraws[1].animResult, values);
     EXPECT_EQ(mDraws[2].animResult, nullptr);
