@@ -20,6 +20,7 @@
 #include "Engine/Resources/RZPackageRez.h"
 #include "Engine/Resources/RZParamBlock.h"
 #include "Engine/Resources/RZResourceMgr.h"
+#include "RZParamResourceFixture.h"
 #include "support/HostTest.h"
 #include "support/writer/ParamBlockWriter.h"
 #include "support/writer/ResourceLibraryWriter.h"
@@ -61,53 +62,18 @@ uint32_t Field(const GLParamBlockArray* array, unsigned index)
     return block->GetData()->ReadField<uint32_t>(BaseArgs::kHeaderSize, 0);
 }
 
-class RZParamBlockTest : public HostTest {
+class RZParamBlockTest : public RZParamResourceFixture {
 protected:
-    static void SetUpTestSuite()
-    {
-        GLParamBlock::StaticInit();
-        GLParamBlockArray::StaticInit();
-    }
-
     void SetUp() override
     {
-        HostTest::SetUp();
-        if (gpuiCrc32_table == nullptr)
-            BUCrcInitTable();
-        GRFrameCounterStandIn::Reset();
-        mpBlocks = std::make_unique<GLParamBlockMgr>();
-        gpParamBlockMgrPtr = mpBlocks.get();
-        mpMgr = std::make_unique<RZResourceMgr>();
-        gpResourceMgrPtr = mpMgr.get();
-        RZResourceMgrBC::smpEngine = &mEngine;
+        RZParamResourceFixture::SetUp();
         mLive = RZParamBlock::sPool.GetLive();
     }
 
-    void TearDown() override
-    {
-        mpMgr->Terminate();
-        mpMgr->UnloadAllRes();
-        EXPECT_EQ(RZParamBlock::sPool.GetLive(), mLive);
-        EXPECT_EQ(mpBlocks->GetBlockCount(), 0u) << "every block released";
-        gpResourceMgrPtr = nullptr;
-        mpMgr.reset();
-        gpParamBlockMgrPtr = nullptr;
-        mpBlocks.reset();
-        RZResourceMgrBC::smpEngine = nullptr;
-        GRFrameCounterStandIn::Reset();
-        HostTest::TearDown();
-    }
+    void ExpectPoolsBack() override { EXPECT_EQ(RZParamBlock::sPool.GetLive(), mLive); }
 
     // Reads one library chunk for the package; the stream's failed flag is kept.
-    void Load(const ResourceLibrary& library)
-    {
-        mBytes = ResourceLibraryChunk(library).Build();
-        BUMemStream stream(mBytes.data(), static_cast<unsigned int>(mBytes.size()), BUStream::kAccRead);
-        LDChunk chunk;
-        ASSERT_TRUE(chunk.Read(stream));
-        mpMgr->LoadRezLibrary(chunk, stream, kPackage);
-        mbFailed = stream.Fail();
-    }
+    void Load(const ResourceLibrary& library) { mbFailed = LoadLibrary(library, kPackage); }
 
     RZResource* Find(uint32_t nameCRC)
     {
@@ -117,12 +83,6 @@ protected:
         return resource;
     }
 
-    class TestEngine : public GEEngineMgrBC {};
-
-    std::unique_ptr<GLParamBlockMgr> mpBlocks;
-    std::unique_ptr<RZResourceMgr> mpMgr;
-    TestEngine mEngine;
-    Bytes mBytes;
     bool mbFailed = false;
     unsigned int mLive = 0;
 };

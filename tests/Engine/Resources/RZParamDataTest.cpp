@@ -25,7 +25,7 @@
 #include "Engine/Resources/RZParamTree.h"
 #include "Engine/Resources/RZResourceMgr.h"
 #include "Engine/Resources/RZSequence.h"
-#include "support/HostTest.h"
+#include "RZParamResourceFixture.h"
 #include "support/writer/ParamBlockWriter.h"
 #include "support/writer/ResourceLibraryWriter.h"
 
@@ -89,63 +89,34 @@ uint32_t Value(const BaseArgs* args)
     return args != nullptr ? args->ReadField<uint32_t>(BaseArgs::kHeaderSize, 0) : 0;
 }
 
-class RZParamDataTest : public HostTest {
+class RZParamDataTest : public RZParamResourceFixture {
 protected:
-    static void SetUpTestSuite()
-    {
-        GLParamBlock::StaticInit();
-        GLParamBlockArray::StaticInit();
-    }
-
     void SetUp() override
     {
-        HostTest::SetUp();
-        if (gpuiCrc32_table == nullptr)
-            BUCrcInitTable();
-        GRFrameCounterStandIn::Reset();
-        mpBlocks = std::make_unique<GLParamBlockMgr>();
-        gpParamBlockMgrPtr = mpBlocks.get();
-        mpMgr = std::make_unique<RZResourceMgr>();
-        gpResourceMgrPtr = mpMgr.get();
-        RZResourceMgrBC::smpEngine = &mEngine;
+        RZParamResourceFixture::SetUp();
         mFamily.Init();
         mpAPI = mFamily.GetAPI();
         mCurves.Init();
         mpCurveAPI = mCurves.GetAPI();
     }
 
-    void TearDown() override
+    void ExpectPoolsBack() override
     {
-        mpMgr->Terminate();
-        mpMgr->UnloadAllRes();
         EXPECT_EQ(RZParamTree::sPool.GetLive(), 0u);
         EXPECT_EQ(RZParamGraph::sPool.GetLive(), 0u);
         EXPECT_EQ(RZSequence::sPool.GetLive(), 0u);
         EXPECT_EQ(RZCurve::sPool.GetLive(), 0u);
-        EXPECT_EQ(mpBlocks->GetBlockCount(), 0u) << "every block released";
-        gpResourceMgrPtr = nullptr;
-        mpMgr.reset();
-        gpParamBlockMgrPtr = nullptr;
-        mpBlocks.reset();
-        RZResourceMgrBC::smpEngine = nullptr;
-        GRFrameCounterStandIn::Reset();
-        HostTest::TearDown();
     }
 
-    // Loads one resource of the type from its library; its handle.
-    // Each load names its resource afresh, so one test can load several.
+    // Loads one resource of the type from its library; its handle. Each
+    // load names its resource afresh, so one test can load several.
     ResourceHandle Load(uint32_t libraryChunk, uint32_t type, const ChunkWriter& classData)
     {
         const uint32_t name = kName + muiLoads++;
         ResourceLibrary library;
         library.chunkType = libraryChunk;
         library.records = {Record(type, classData, name)};
-        mBytes = ResourceLibraryChunk(library).Build();
-        BUMemStream stream(mBytes.data(), static_cast<unsigned int>(mBytes.size()), BUStream::kAccRead);
-        LDChunk chunk;
-        EXPECT_TRUE(chunk.Read(stream));
-        mpMgr->LoadRezLibrary(chunk, stream, kPackage);
-        EXPECT_FALSE(stream.Fail());
+        EXPECT_FALSE(LoadLibrary(library, kPackage));
         RZResource* resource = mpMgr->GetResourceByCRC(type, name, false);
         if (resource == nullptr)
             return kNoResourceHandle;
@@ -194,16 +165,10 @@ protected:
                     ChunkWriter(CM_SUBCHUNK_SEQUENCE_DATA).Sub(header).Sub(blocks).Sub(nodes));
     }
 
-    class TestEngine : public GEEngineMgrBC {};
-
-    std::unique_ptr<GLParamBlockMgr> mpBlocks;
-    std::unique_ptr<RZResourceMgr> mpMgr;
-    TestEngine mEngine;
     GLAPIResource mFamily;
     APIResource* mpAPI = nullptr;
     GLAPICurve mCurves;
     APICurve* mpCurveAPI = nullptr;
-    Bytes mBytes;
     uint32_t muiLoads = 0;
 };
 
