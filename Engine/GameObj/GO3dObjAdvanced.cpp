@@ -1,6 +1,6 @@
 #include "Engine/GameObj/GO3dObjAdvanced.h"
 
-#include "Engine/Graphics/GR3dObjShadowCasterInfosStandIn.h"
+#include "Engine/Graphics/Shadows/GR3dObjShadowCasterInfos.h"
 
 BUPool<GO3dObjAdvanced, 16> GO3dObjAdvanced::sPool;
 BUCriticalSection GO3dObjAdvanced::sStaticAdvancedCritical;

@@ -12,7 +12,7 @@
 #include "Engine/GameObj/GO3dObjShadow.h"
 
 class GO3dObj;
-class GR3dObjShadowCasterInfos;
+struct GR3dObjShadowCasterInfos;
 
 class GO3dObjAdvanced {
     BU_DECLARE_POOL(GO3dObjAdvanced, 16)

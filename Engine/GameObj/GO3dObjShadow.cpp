@@ -7,9 +7,7 @@
 #include "Engine/GameObj/GO3dObjAdvanced.h"
 #include "Engine/GameObj/GO3dObjSourceInfo.h"
 #include "Engine/Graphics/Clipping/GRClippingMgrBC.h"
-#include "Engine/Graphics/GR3dObjShadowCasterInfosStandIn.h"
-
-BUPool<GR3dObjShadowCasterInfos, 32> GR3dObjShadowCasterInfos::sPool;
+#include "Engine/Graphics/Shadows/GR3dObjShadowCasterInfos.h"
 
 namespace {
 

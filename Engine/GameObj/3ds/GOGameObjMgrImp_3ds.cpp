@@ -19,7 +19,7 @@
 #include "Engine/GameObj/GOSpline.h"
 #include "Engine/GameObj/GOZone.h"
 #include "Engine/GameObj/GeomMaterialInfo.h"
-#include "Engine/Graphics/GR3dObjShadowCasterInfosStandIn.h"
+#include "Engine/Graphics/Shadows/GR3dObjShadowCasterInfos.h"
 #include "Engine/Memory/MMWorkBuffer.h"
 #include "Engine/Multithread/MTThreadMgr.h"
 #include "Engine/Package/PKPackage.h"

@@ -8,7 +8,7 @@
 #include "Engine/GameObj/GO3dObjAdvanced.h"
 #include "Engine/GameObj/GeomMaterialInfo.h"
 #include "Engine/Graphics/Clipping/3ds/GRClippingMgrImp.h"
-#include "Engine/Graphics/GR3dObjShadowCasterInfosStandIn.h"
+#include "Engine/Graphics/Shadows/GR3dObjShadowCasterInfos.h"
 #include "Engine/Graphics/GRMaterial.h"
 #include "Engine/Graphics/GRMotionTrailMgrStandIn.h"
 #include "Engine/Hud/HUDTxtMgrBCStandIn.h"
