@@ -21,6 +21,9 @@ struct Text3DInfo {
     char16_t text[kMaxChars + 1] = {};
     // Characters with the terminating zero.
     uint32_t storedLength = 1;
+    // Links in the graphics manager's list of environment texts.
+    Text3DInfo* mpPrevEnv = nullptr;
+    Text3DInfo* mpNextEnv = nullptr;
 };
 
 class HUDTxtMgrBC {
