@@ -12,7 +12,7 @@
 #include "Engine/GameObj/GOCamera.h"
 #include "Engine/Graphics/3ds/Render/GRPassState.h"
 #include "Engine/Graphics/3ds/Render/PostEffects/GRRenderHaloPostFX.h"
-#include "Engine/Graphics/GO3dObjRenderStandIn.h"
+#include "Engine/Graphics/GRObjectDraw.h"
 #include "Engine/Resources/RZGeometry.h"
 #include "PostEffectsFixture.h"
 
@@ -56,7 +56,7 @@ protected:
         mCamera->mpOwner->halo.values[0] = 0.5f;
         mCamera->mpOwner->halo.values[1] = 0.8f;
         spCalls = &mCalls;
-        GO3dObjRenderStandIn::smpfnHook = [](GO3dObj* object, unsigned lod, GRCamera*, float, unsigned mask,
+        GRObjectDraw::smpfnDraw = [](GO3dObj* object, unsigned lod, GRCamera*, float, unsigned mask,
                                              unsigned path) {
             spCalls->push_back({object, lod, mask, path, Cache().mFB});
         };
@@ -64,7 +64,7 @@ protected:
 
     void TearDown() override
     {
-        GO3dObjRenderStandIn::smpfnHook = nullptr;
+        GRObjectDraw::smpfnDraw = GRObjectDraw::kDefaultDraw;
         for (auto& held : mObjects3d) {
             gpGraphicsMgrPtr->RemoveHaloedObj(&held->o);
             held->o.clipSphere.mpEntry = nullptr;

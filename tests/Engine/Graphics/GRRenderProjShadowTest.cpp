@@ -11,7 +11,7 @@
 #include "Engine/GameObj/GOShadowSourceParams.h"
 #include "Engine/Graphics/3ds/Render/GRPassState.h"
 #include "Engine/Graphics/3ds/Render/Shadow/GRRenderProjShadow.h"
-#include "Engine/Graphics/GO3dObjRenderStandIn.h"
+#include "Engine/Graphics/GRObjectDraw.h"
 #include "Engine/Graphics/Shadows/GR3dObjShadowCasterInfos.h"
 #include "Engine/Graphics/Shadows/GRRenderedShadowInfos.h"
 #include "Engine/Resources/RZResourceMgrBC.h"
@@ -44,7 +44,7 @@ protected:
     {
         if (P::smpRezTex != nullptr)
             P().EndReceiver();
-        GO3dObjRenderStandIn::smpfnHook = nullptr;
+        GRObjectDraw::smpfnDraw = GRObjectDraw::kDefaultDraw;
         RenderPassTest::TearDown();
     }
 
@@ -258,7 +258,7 @@ TEST_F(GRRenderProjShadowTest, ACasterSquareIsDrawnInTheTargetCornerAndCopiedInt
     };
     static std::vector<Seen> sSeen;
     sSeen.clear();
-    GO3dObjRenderStandIn::smpfnHook = [](GO3dObj* object, unsigned, GRCamera* camera, float fade, unsigned mask,
+    GRObjectDraw::smpfnDraw = [](GO3dObj* object, unsigned, GRCamera* camera, float fade, unsigned mask,
                                          unsigned path) {
         sSeen.push_back({object, mask, path, fade, Cache().mCommon, Cache().mFB,
                          static_cast<GRMainCamera*>(camera)->GetEyeView(1)});

@@ -9,7 +9,7 @@
 #include "Engine/GameObj/GOCamera.h"
 #include "Engine/Graphics/3ds/Render/GRPassState.h"
 #include "Engine/Graphics/Cameras/3ds/GRMainCamera.h"
-#include "Engine/Graphics/GO3dObjRenderStandIn.h"
+#include "Engine/Graphics/GRObjectDraw.h"
 #include "Engine/Graphics/GRGraphicsMgr.h"
 #include "Engine/Memory/MMWorkBuffer.h"
 #include "Engine/Multithread/MTThreadMgr.h"
@@ -61,7 +61,7 @@ Stage Sample0()
 void DrawObjects(GO3dObj* const* objects, unsigned count, GRCamera* camera, unsigned mask, unsigned path)
 {
     for (unsigned i = 0; i < count; ++i)
-        GO3dObjRenderStandIn::Render(objects[i], objects[i]->lastLod, camera, GRRenderHaloPostFX::kFade, mask, path);
+        GRObjectDraw::Draw(objects[i], objects[i]->lastLod, camera, GRRenderHaloPostFX::kFade, mask, path);
 }
 
 void BindTaps(uint32_t source, uint32_t width, uint32_t height)
@@ -129,7 +129,7 @@ void GRRenderHaloPostFX::RenderHaloCasters(GO3dObj* const* casters, unsigned cou
     renderer.BeginVtxAttribMaterial();
     for (unsigned i = 0; i < count; ++i) {
         SetBlendColor(StrengthByte(casters[i]->haloStrength));
-        DrawObjects(&casters[i], 1, camera, kCasterSubMeshMask, kCasterPath);
+        DrawObjects(&casters[i], 1, camera, kCasterPassFlags, kCasterPath);
     }
     renderer.EndVtxAttribMaterial();
     SetBlend(kFactorOne, kFactorZero, kFactorOne, kFactorZero);
@@ -215,8 +215,8 @@ void GRRenderHaloPostFX::RenderHaloHiders(GO3dObj* const* casters, unsigned cast
     SetColorMask(kColorMaskAlpha);
     SetBlend(kFactorOne, kFactorZero, kFactorZero, kFactorZero);
     renderer.BeginVtxAttribMaterial();
-    DrawObjects(hiders, hiderCount, camera, kHiderSubMeshMask, kHiderPath);
-    DrawObjects(casters, casterCount, camera, kHiderSubMeshMask, kHiderPath);
+    DrawObjects(hiders, hiderCount, camera, kHiderPassFlags, kHiderPath);
+    DrawObjects(casters, casterCount, camera, kHiderPassFlags, kHiderPath);
     renderer.EndVtxAttribMaterial();
     SetColorMask(kColorMaskRGB);
     SetBlend(kFactorOne, kFactorZero, kFactorOne, kFactorZero);

@@ -17,8 +17,8 @@ struct PostFx_Halo;
 
 class GRRenderHaloPostFX {
 public:
-    static constexpr unsigned kCasterSubMeshMask = 0x4038;
-    static constexpr unsigned kHiderSubMeshMask = 0x8038;
+    static constexpr unsigned kCasterPassFlags = 0x4038;
+    static constexpr unsigned kHiderPassFlags = 0x8038;
     static constexpr unsigned kCasterPath = 1, kHiderPath = 2;
     static constexpr float kFade = 1.0f;
     // The blur's tap weight is spread x 5/12, at most 1.

@@ -11,7 +11,7 @@
 #include "Engine/Graphics/3ds/GRRenderState.h"
 #include "Engine/Graphics/3ds/Render/GRPassState.h"
 #include "Engine/Graphics/Cameras/3ds/GRMainCamera.h"
-#include "Engine/Graphics/GO3dObjRenderStandIn.h"
+#include "Engine/Graphics/GRObjectDraw.h"
 #include "Engine/Graphics/GRGraphicsMgr.h"
 #include "Engine/Graphics/GRTexture.h"
 #include "Engine/Graphics/Shadows/GR3dObjShadowCasterInfos.h"
@@ -123,7 +123,7 @@ void GRRenderProjShadow::RenderCaster(GRRenderedShadowInfos* info)
     SetCull(kCullNone);
     for (uint32_t i = 0; i < info->muiObjCount; ++i) {
         GO3dObj* object = info->mppObjs[i];
-        GO3dObjRenderStandIn::Render(object, object->lastLod, &camera, kCasterFade, kCasterSubMeshMask, kCasterPath);
+        GRObjectDraw::Draw(object, object->lastLod, &camera, kCasterFade, kCasterPassFlags, kCasterPath);
     }
     graphics.GetRenderer().EndVtxAttribMaterial();
     c.SetZMode(true, kDepthLessEqual, true);

@@ -30,7 +30,7 @@ public:
     static constexpr unsigned kFadeRow = 13, kZeroRow = 14, kTexProjRow0 = 15, kTexProjRow1 = 16;
     // The caster draw: opaque black alpha background, flat-colour objects.
     static constexpr unsigned kCasterClearColor = 0x000000FF;
-    static constexpr unsigned kCasterSubMeshMask = 0x2D;
+    static constexpr unsigned kCasterPassFlags = 0x2D;
     static constexpr unsigned kCasterPath = 3;
     static constexpr float kCasterFade = 1.0f;
     // Source flag: blend as a darkening shadow even with the source texture alone.
