@@ -24,7 +24,7 @@ namespace {
 constexpr float kEps = 1e-4f;
 constexpr uint16_t kVersion = 5;
 
-struct GridSpec {
+struct GridLayout {
     uint32_t format = GRLightGridBC::kFormatFloat;
     uint32_t flags = GRLightGridBC::kFlagEnabled;
     float base[3] = {1, 1, 1};
@@ -39,12 +39,12 @@ struct GridSpec {
     uint16_t version = kVersion;
 };
 
-uint32_t Cells(const GridSpec& s)
+uint32_t Cells(const GridLayout& s)
 {
     return uint32_t(s.counts[0]) * uint32_t(s.counts[1]) * uint32_t(s.counts[2]);
 }
 
-ChunkWriter GridChunk(const GridSpec& s)
+ChunkWriter GridChunk(const GridLayout& s)
 {
     ChunkWriter chunk(1, s.version);
     chunk.U32(s.format).U32(s.flags);
@@ -87,10 +87,10 @@ protected:
             mManager.RemoveLightGrid(grid.get());
     }
 
-    GRLightGrid& Load(const GridSpec& spec, int expected = 1)
+    GRLightGrid& Load(const GridLayout& layout, int expected = 1)
     {
         GRLightGrid& grid = *mGrids.emplace_back(std::make_unique<GRLightGrid>());
-        const Bytes bytes = GridChunk(spec).Build();
+        const Bytes bytes = GridChunk(layout).Build();
         BUMemStream stream(const_cast<uint8_t*>(bytes.data()), static_cast<unsigned int>(bytes.size()),
                            BUStream::kAccRead);
         LDChunk chunk;
@@ -100,11 +100,11 @@ protected:
         return grid;
     }
 
-    static GridSpec FloatGrid()
+    static GridLayout FloatGrid()
     {
-        GridSpec spec;
-        spec.data = FloatSamples(Cells(spec));
-        return spec;
+        GridLayout layout;
+        layout.data = FloatSamples(Cells(layout));
+        return layout;
     }
 
     static float Face0(const GRLightGrid& grid, const BUVector3& at)
@@ -156,18 +156,18 @@ TEST_F(GRLightGridTest, SamplesLieInBlocksOfWholeLayersAndReadBackAcrossThem)
     };
     // 1 byte a face: 160 x 320 x 6 is 300 KiB a layer, 128 x 133 x 6 about 100 KiB.
     for (const Layout& l : {Layout{160, 320, 1, 3}, Layout{128, 133, 2, 2}}) {
-        GridSpec spec;
-        spec.format = GRLightGridBC::kFormatScaledByte;
-        spec.base[0] = 0.5f;
-        spec.counts[0] = spec.extent[0] = l.x;
-        spec.counts[1] = spec.extent[1] = 3;
-        spec.counts[2] = spec.extent[2] = l.z;
-        const uint32_t cells = Cells(spec);
-        spec.data.resize(size_t(cells) * GRLightGridBC::kFaces);
+        GridLayout layout;
+        layout.format = GRLightGridBC::kFormatScaledByte;
+        layout.base[0] = 0.5f;
+        layout.counts[0] = layout.extent[0] = l.x;
+        layout.counts[1] = layout.extent[1] = 3;
+        layout.counts[2] = layout.extent[2] = l.z;
+        const uint32_t cells = Cells(layout);
+        layout.data.resize(size_t(cells) * GRLightGridBC::kFaces);
         for (uint32_t c = 0; c < cells; ++c)
             for (uint32_t f = 0; f < GRLightGridBC::kFaces; ++f)
-                spec.data[size_t(c) * GRLightGridBC::kFaces + f] = ByteSample(c, f);
-        const GRLightGrid& grid = Load(spec);
+                layout.data[size_t(c) * GRLightGridBC::kFaces + f] = ByteSample(c, f);
+        const GRLightGrid& grid = Load(layout);
         EXPECT_EQ(grid.GetLayersPerBlock(), l.layersPerBlock);
         EXPECT_EQ(grid.GetBlockCount(), l.blocks);
         const uint32_t cx = uint32_t(l.x), cz = uint32_t(l.z);
@@ -188,7 +188,7 @@ TEST_F(GRLightGridTest, SamplesLieInBlocksOfWholeLayersAndReadBackAcrossThem)
 
 TEST_F(GRLightGridTest, PackedFormatsDecode)
 {
-    GridSpec rgb;
+    GridLayout rgb;
     rgb.format = GRLightGridBC::kFormatRGB565;
     rgb.counts[0] = rgb.counts[1] = rgb.counts[2] = 1;
     rgb.intensity = 2.0f;
@@ -204,7 +204,7 @@ TEST_F(GRLightGridTest, PackedFormatsDecode)
         EXPECT_NEAR(faces[f].z, expected[f].z, kEps) << f;
     }
 
-    GridSpec bytes = rgb;
+    GridLayout bytes = rgb;
     bytes.format = GRLightGridBC::kFormatBytes;
     bytes.intensity = 1.0f;
     bytes.data.assign(18, 51);
@@ -215,29 +215,29 @@ TEST_F(GRLightGridTest, PackedFormatsDecode)
 TEST_F(GRLightGridTest, HeadersThatDoNotDescribeTheirDataAreRefused)
 {
     const float nan = std::numeric_limits<float>::quiet_NaN();
-    const std::vector<std::pair<const char*, std::function<void(GridSpec&)>>> broken = {
-        {"version 4", [](GridSpec& s) { s.version = 4; }},
-        {"version 7", [](GridSpec& s) { s.version = 7; }},
-        {"format 4", [](GridSpec& s) { s.format = 4; }},
-        {"no cells", [](GridSpec& s) { s.counts[1] = 0; }},
-        {"negative count", [](GridSpec& s) { s.counts[0] = -3; }},
-        {"half a cell", [](GridSpec& s) { s.counts[2] = 1.5f; }},
-        {"NaN count", [nan](GridSpec& s) { s.counts[0] = nan; }},
-        {"huge count", [](GridSpec& s) { s.counts[0] = 1e9f; }},
-        {"empty extent", [](GridSpec& s) { s.extent[1] = 0; }},
-        {"infinite extent", [](GridSpec& s) { s.extent[0] = INFINITY; }},
-        {"NaN matrix", [nan](GridSpec& s) { s.offset.x = nan; }},
-        {"short data", [](GridSpec& s) { s.data.resize(s.data.size() - 12); }},
+    const std::vector<std::pair<const char*, std::function<void(GridLayout&)>>> broken = {
+        {"version 4", [](GridLayout& s) { s.version = 4; }},
+        {"version 7", [](GridLayout& s) { s.version = 7; }},
+        {"format 4", [](GridLayout& s) { s.format = 4; }},
+        {"no cells", [](GridLayout& s) { s.counts[1] = 0; }},
+        {"negative count", [](GridLayout& s) { s.counts[0] = -3; }},
+        {"half a cell", [](GridLayout& s) { s.counts[2] = 1.5f; }},
+        {"NaN count", [nan](GridLayout& s) { s.counts[0] = nan; }},
+        {"huge count", [](GridLayout& s) { s.counts[0] = 1e9f; }},
+        {"empty extent", [](GridLayout& s) { s.extent[1] = 0; }},
+        {"infinite extent", [](GridLayout& s) { s.extent[0] = INFINITY; }},
+        {"NaN matrix", [nan](GridLayout& s) { s.offset.x = nan; }},
+        {"short data", [](GridLayout& s) { s.data.resize(s.data.size() - 12); }},
         {"data past the chunk",
-         [](GridSpec& s) {
+         [](GridLayout& s) {
              s.claimedDataSize = int64_t(s.data.size());
              s.data.resize(s.data.size() - 12);
          }},
     };
     for (const auto& [what, breakIt] : broken) {
-        GridSpec spec = FloatGrid();
-        breakIt(spec);
-        const GRLightGrid& grid = Load(spec, 0);
+        GridLayout layout = FloatGrid();
+        breakIt(layout);
+        const GRLightGrid& grid = Load(layout, 0);
         EXPECT_FALSE(grid.HasData()) << what;
         BUVector3 faces[GRLightGridBC::kFaces];
         EXPECT_EQ(grid.GetCubeLighting({1, 1, 1}, faces), 0) << what;
@@ -249,15 +249,15 @@ TEST_F(GRLightGridTest, FirstListGridsAddUpAndTheSecondListIsAFallback)
 {
     GRLightGridsMgrImp& manager = mManager;
     mEnvironment.muiRenderCamMask = 0x1;
-    GridSpec spec = FloatGrid();
-    GRLightGrid& a = Load(spec);
-    spec.offset = BUVector3(1, 0, 0);
-    GRLightGrid& b = Load(spec);
-    spec.offset = BUVector3(0, 0, 0);
-    spec.flags = GRLightGridBC::kFlagEnabled | GRLightGridBC::kFlagSecondList;
-    spec.extent[0] = spec.counts[0] = 30;
-    spec.data = FloatSamples(Cells(spec));
-    GRLightGrid& fallback = Load(spec);
+    GridLayout layout = FloatGrid();
+    GRLightGrid& a = Load(layout);
+    layout.offset = BUVector3(1, 0, 0);
+    GRLightGrid& b = Load(layout);
+    layout.offset = BUVector3(0, 0, 0);
+    layout.flags = GRLightGridBC::kFlagEnabled | GRLightGridBC::kFlagSecondList;
+    layout.extent[0] = layout.counts[0] = 30;
+    layout.data = FloatSamples(Cells(layout));
+    GRLightGrid& fallback = Load(layout);
     for (GRLightGrid* grid : {&a, &b, &fallback})
         ASSERT_EQ(manager.AddLightGrid(grid), 1);
 
