@@ -16,6 +16,9 @@
 #include "Engine/Graphics/Clipping/GRClippable.h"
 
 class GROctreeImp;
+struct GRClipEnvQueryResults;
+struct GRClipRaycastResults;
+struct GRClipShadowResults;
 
 using ClippableSphereHandle = uint32_t;
 
@@ -81,6 +84,16 @@ public:
     void UnregisterOccluder(GROcclusionPrim* primitive) { mOccluders.RemoveOccluder(primitive); }
     GRClipOccluderList& GetOccluderList() { return mOccluders; }
 
+    // World-octree primitives and instances inside the planes (at most 12),
+    // fully visible nodes' pieces first: the mesh owners go to the start of
+    // buffer when they take fewer bytes than size, the instance owners after
+    // them when the total stays below size. A ray cast collects nothing
+    // unless bit 0 of kinds is set.
+    void ClipForRaycast(GRClipRaycastResults& results, unsigned char* buffer, unsigned int size, BUPlane* planes,
+                        unsigned int count, const BUVector3& origin, const BUVector3& direction, unsigned int kinds);
+    void ClipForProjectedShadows(GRClipShadowResults& results, unsigned char* buffer, unsigned int size,
+                                 const BUPlane* planes, unsigned int count);
+
     GRClipTree& GetClipTree() { return mTree; }
     template <class T>
     GRClipEntryArray<T>& GetEntryArray();
@@ -96,6 +109,8 @@ protected:
     GRPrecalcClipCam* mpPrecalcCams = nullptr;
 
 private:
+    void QueryEnvironment(GRClipEnvQueryResults& results, unsigned char* buffer, unsigned int size,
+                          const BUPlane* planes, unsigned int count, const BUVector3& origin, bool collect);
     template <class T>
     void UnlinkFromTree(T& entry);
     // Under the lock.
