@@ -12,6 +12,8 @@
 #include "Engine/GameObj/GO3dObjSourceInfo.h"
 #include "Engine/GameObj/GOGameObjMgr.h"
 #include "Engine/Graphics/Clipping/GRClippingMgrBC.h"
+#include "Engine/Graphics/Shadows/GR3dObjShadowsMgr.h"
+#include "Engine/Graphics/Shadows/GRLightShadowsMgr.h"
 #include "Engine/Memory/MMMemoryHeaps.h"
 #include "Engine/Package/PKPackage.h"
 #include "Engine/Package/PKPackageMgr.h"
@@ -575,6 +577,25 @@ GOGameObj* GO3dObj::Copy(const BaseArgs* args, bool asInstance, unsigned int pac
 
 // ---- Registration ----
 
+// Receivers and light-shadow casters by their shadow flags; leaving goes by
+// the membership marks, which the managers keep.
+void GO3dObj::JoinShadowManagers(bool join)
+{
+    const uint32_t shadowFlags = sourceInfo ? sourceInfo->shadowParams.flags : 0;
+    if (gp3dObjShadowsMgr) {
+        if (!join)
+            gp3dObjShadowsMgr->RemoveReceiver(this);
+        else if (shadowFlags & GOShadowSourceParams::kFlagReceiver)
+            gp3dObjShadowsMgr->AddReceiver(this);
+    }
+    if (gpLightShadowsMgr) {
+        if (!join)
+            gpLightShadowsMgr->RemoveCaster(this);
+        else if (shadowFlags & GOShadowSourceParams::kFlagCaster)
+            gpLightShadowsMgr->AddCaster(this);
+    }
+}
+
 void GO3dObj::Register()
 {
     GOGameObj::Register();
@@ -583,6 +604,7 @@ void GO3dObj::Register()
     flags |= kFlagNotifyUpdateFrame;
     ComputeBoundingVolume();
     UpdateShadowClipping();
+    JoinShadowManagers(true);
     if (!IsInstance() && gpResourceMgrPtr && sourceInfo && sourceInfo->shadowParams.texture)
         gpResourceMgrPtr->AcquireDiscardableData(sourceInfo->shadowParams.texture, RZ_DISCARDABLE_PRIORITY_LOW, false);
     GeometriesLoaded();
@@ -592,6 +614,7 @@ void GO3dObj::Unregister(bool arg)
 {
     if (advanced)
         advanced->shadow.RegisterToClippingMgr(false);
+    JoinShadowManagers(false);
     MarkSlotsUnloaded();
     GOGameObj::Unregister(arg);
     flags &= ~kFlagNotifyUpdateFrame;

@@ -81,6 +81,8 @@ public:
     // After the shadow parameters or the activity changed: a registered
     // object's shadow entry follows whether its shadow can be seen.
     void UpdateShadowClipping();
+    // Joins (or leaves) the shadow managers' receivers and casters.
+    void JoinShadowManagers(bool join);
 
     // Motion trails, in the object's row of the motion-trail manager (taken
     // on first use): copied from copyFrom, or an instance's source, else

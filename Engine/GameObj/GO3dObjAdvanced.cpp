@@ -1,6 +1,7 @@
 #include "Engine/GameObj/GO3dObjAdvanced.h"
 
 #include "Engine/Graphics/Shadows/GR3dObjShadowCasterInfos.h"
+#include "Engine/Graphics/Shadows/GRProjShadowCache.h"
 
 BUPool<GO3dObjAdvanced, 16> GO3dObjAdvanced::sPool;
 BUCriticalSection GO3dObjAdvanced::sStaticAdvancedCritical;
@@ -8,4 +9,5 @@ BUCriticalSection GO3dObjAdvanced::sStaticAdvancedCritical;
 GO3dObjAdvanced::~GO3dObjAdvanced()
 {
     delete casterInfos;
+    delete shadowCache;
 }

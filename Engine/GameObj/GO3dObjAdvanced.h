@@ -13,6 +13,7 @@
 
 class GO3dObj;
 struct GR3dObjShadowCasterInfos;
+struct GRProjShadowCache;
 
 class GO3dObjAdvanced {
     BU_DECLARE_POOL(GO3dObjAdvanced, 16)
@@ -35,4 +36,6 @@ public:
     ShadowLODInfo shadowLods[kShadowLods];
     // Created with the shadow's first bounding volume.
     GR3dObjShadowCasterInfos* casterInfos = nullptr;
+    // The world triangles under the shadow, created zeroed on first use.
+    GRProjShadowCache* shadowCache = nullptr;
 };

@@ -5,6 +5,8 @@
 
 #include "Engine/GameObj/CMChunkGORecords.h"
 #include "Engine/GameObj/GOLightListsStandIn.h"
+#include "Engine/Graphics/Shadows/GR3dObjShadowsMgr.h"
+#include "Engine/Graphics/Shadows/GRLightShadowsMgr.h"
 #include "Engine/Graphics/Clipping/GRClippingMgrBC.h"
 #include "Engine/Package/PKPackage.h"
 #include "Engine/Package/PKPackageMgr.h"
@@ -181,18 +183,20 @@ void GOLight::JoinLists()
 {
     if (lightFlags & kFlagLightsHud)
         GOLightListsStandIn::Add(GOLightListsStandIn::kHudLights, this);
-    if (lightFlags & kFlagCastsShadows)
-        GOLightListsStandIn::Add(GOLightListsStandIn::kLightShadows, this);
-    if (lightFlags & kFlagOrientsShadows)
-        GOLightListsStandIn::Add(GOLightListsStandIn::k3dObjShadows, this);
+    if (gpLightShadowsMgr)
+        gpLightShadowsMgr->AddLight(this);
+    if (gp3dObjShadowsMgr)
+        gp3dObjShadowsMgr->AddLight(this);
 }
 
 // By membership, not by the flags, which game code may have changed since.
 void GOLight::LeaveLists()
 {
     GOLightListsStandIn::Remove(GOLightListsStandIn::kHudLights, this);
-    GOLightListsStandIn::Remove(GOLightListsStandIn::kLightShadows, this);
-    GOLightListsStandIn::Remove(GOLightListsStandIn::k3dObjShadows, this);
+    if (gpLightShadowsMgr)
+        gpLightShadowsMgr->RemoveLight(this);
+    if (gp3dObjShadowsMgr)
+        gp3dObjShadowsMgr->RemoveLight(this);
 }
 
 void GOLight::Register()

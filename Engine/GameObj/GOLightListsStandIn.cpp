@@ -7,7 +7,7 @@
 namespace {
 
 struct Lists {
-    // Guards the three lists: the HUD list is read off the main thread.
+    // Guards the list: it is read off the main thread.
     BUCriticalSection cs;
     std::vector<GOLight*> lights[GOLightListsStandIn::kListCount];
 };

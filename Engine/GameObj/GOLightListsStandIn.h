@@ -1,6 +1,5 @@
-// Stand-in: the lists that lights join while registered, until the HUD and
-// the shadow systems take them: the HUD's lit 3D windows, the light-shadow
-// lights, and the lights that orient the shadows of 3D objects.
+// Stand-in: the list of lights that light the HUD's 3D windows, which lights
+// join while registered, until the HUD takes it.
 #pragma once
 
 #include <vector>
@@ -11,7 +10,7 @@ class GOLight;
 
 class GOLightListsStandIn {
 public:
-    enum List : unsigned { kHudLights = 0, kLightShadows = 1, k3dObjShadows = 2, kListCount = 3 };
+    enum List : unsigned { kHudLights = 0, kListCount = 1 };
 
     static void Add(List list, GOLight* light);
     // Removal swaps the last entry into the light's place; a light that is

@@ -13,6 +13,8 @@ GRGraphicsMgr::GRGraphicsMgr()
     gpClippingMgrPtr = &mClippingMgr;
     gpLightsMgr = &mLightsMgr;
     gpLightGridsMgr = &mLightGridsMgr;
+    gp3dObjShadowsMgr = &m3dObjShadowsMgr;
+    gpLightShadowsMgr = &mLightShadowsMgr;
 }
 
 GRGraphicsMgr::~GRGraphicsMgr()
@@ -25,6 +27,10 @@ GRGraphicsMgr::~GRGraphicsMgr()
         gpLightsMgr = nullptr;
     if (gpLightGridsMgr == &mLightGridsMgr)
         gpLightGridsMgr = nullptr;
+    if (gp3dObjShadowsMgr == &m3dObjShadowsMgr)
+        gp3dObjShadowsMgr = nullptr;
+    if (gpLightShadowsMgr == &mLightShadowsMgr)
+        gpLightShadowsMgr = nullptr;
 }
 
 bool GRGraphicsMgr::Init()
@@ -54,6 +60,7 @@ bool GRGraphicsMgr::Register(GROctree* octree)
     octree->mpNext = mpOctrees;
     mpOctrees = octree;
     mClippingMgr.RegisterEnvMap(octree);
+    ++muiOctreeRegistrations;
     return true;
 }
 
@@ -64,6 +71,7 @@ void GRGraphicsMgr::Unregister(GROctree* octree)
     mClippingMgr.UnregisterEnvMap(octree);
     mOctreeHandles.Release(octree->GetHandle());
     octree->SetHandle(GROctree::kNoHandle);
+    ++muiOctreeRegistrations;
     for (GROctree** link = &mpOctrees; *link != nullptr; link = &(*link)->mpNext) {
         if (*link == octree) {
             *link = octree->mpNext;

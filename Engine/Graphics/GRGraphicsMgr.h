@@ -14,6 +14,8 @@
 #include "Engine/Graphics/Image/GRImageCodecMgr.h"
 #include "Engine/Graphics/Lights/3ds/GRLightGridsMgrImp.h"
 #include "Engine/Graphics/Lights/3ds/GRLightsMgrImp.h"
+#include "Engine/Graphics/Shadows/GR3dObjShadowsMgr.h"
+#include "Engine/Graphics/Shadows/GRLightShadowsMgr.h"
 
 class GOZone;
 class GROctree;
@@ -63,10 +65,14 @@ public:
     void Unregister(GROctree* octree);
     GROctree* GetFirstOctree() const { return mpOctrees; }
     GROctree* GetOctree(uint32_t handle) const { return mOctreeHandles.Get(handle); }
+    // Changes with every octree registered or unregistered.
+    uint32_t GetOctreeRegistrationCounter() const { return muiOctreeRegistrations; }
     // Each registered octree's animation values for this frame's draws.
     void PrepareEnvMatAnims(MMBuffer* buffer);
 
     GRClippingMgrImp& GetClippingMgr() { return mClippingMgr; }
+    GR3dObjShadowsMgr& Get3dObjShadowsMgr() { return m3dObjShadowsMgr; }
+    GRLightShadowsMgr& GetLightShadowsMgr() { return mLightShadowsMgr; }
 
     // Image operations on a dynamic texture: a picture file decoded into
     // it or its pixels encoded into one (queued for the codec thread), or
@@ -89,16 +95,19 @@ private:
     uint8_t QueueFileOperation(uint8_t kind, GameObjHandle notify, GRImageFormat_e format, char* fileName,
                                DynamicTextureHandle handle);
 
-    // The visibility and lights managers live and die with the graphics manager.
+    // The visibility, lights and shadow managers live and die with the graphics manager.
     GRClippingMgrImp mClippingMgr;
     GRLightsMgrImp mLightsMgr;
     GRLightGridsMgrImp mLightGridsMgr;
+    GR3dObjShadowsMgr m3dObjShadowsMgr;
+    GRLightShadowsMgr mLightShadowsMgr;
     GRImageCodecMgr mImageCodecMgr;
     GOZone* mapCubeMapZones[kCubeMapZoneSlots] = {};
     Dome maDomes[kDomeSlots];
     uint32_t muiDomeCount = 0;
     GROctree* mpOctrees = nullptr;
     BUHandle<GROctree, kOctreeHandles> mOctreeHandles;
+    uint32_t muiOctreeRegistrations = 0;
 };
 
 extern GRGraphicsMgr* gpGraphicsMgrPtr;

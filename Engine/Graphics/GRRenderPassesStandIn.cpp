@@ -5,11 +5,6 @@
 
 GRRenderPassesStandIn::QueueHook GRRenderPassesStandIn::smpfnQueueHook = nullptr;
 
-void GRRenderPassesStandIn::Setup3dObjShadows()
-{
-    GRFrameTraceStandIn::Record("Setup3dObjShadows");
-}
-
 void GRRenderPassesStandIn::PrepareEnvMatAnims()
 {
     GRFrameTraceStandIn::Record("PrepareEnvMatAnims");
@@ -45,11 +40,6 @@ void GRRenderPassesStandIn::PreRenderMotionTrails(GRCamera* camera, GRTransparen
 void GRRenderPassesStandIn::RenderWebs(GRCamera* camera)
 {
     GRFrameTraceStandIn::Record("RenderWebs", camera);
-}
-
-void GRRenderPassesStandIn::RenderShadowReceivers(GRCamera* camera)
-{
-    GRFrameTraceStandIn::Record("RenderShadowReceivers", camera);
 }
 
 void GRRenderPassesStandIn::RenderEmitters(GRCamera* camera, GRTransparencyList*)

@@ -1,6 +1,6 @@
 // Stand-in: the render passes of the subsystems that have not landed yet,
 // as a camera render calls them (world octree, 3D objects, decals, domes,
-// motion trails, webs, shadow receivers, emitters) and as the transparency
+// motion trails, webs, emitters) and as the transparency
 // lists draw their entries. Each only reports its call; a
 // test may queue transparent entries from the octree pass.
 #pragma once
@@ -15,7 +15,6 @@ public:
     static QueueHook smpfnQueueHook;
 
     // Per frame, before any camera records.
-    static void Setup3dObjShadows();
     static void PrepareEnvMatAnims();
 
     // The passes of one camera, in RenderCam's order.
@@ -25,7 +24,6 @@ public:
     static void RenderDomes(GRCamera* camera);
     static void PreRenderMotionTrails(GRCamera* camera, GRTransparencyList* listA);
     static void RenderWebs(GRCamera* camera);
-    static void RenderShadowReceivers(GRCamera* camera);
     static void RenderEmitters(GRCamera* camera, GRTransparencyList* listA);
 
     // The transparent draws of each kind.

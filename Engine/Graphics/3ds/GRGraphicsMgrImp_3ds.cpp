@@ -92,7 +92,7 @@ void GRGraphicsMgrImp::PlatformRender()
     mDevice.UpdateStereoDisplay();
     for (unsigned slot = 0; slot < MVMovieMgr::kSlotCount; ++slot)
         GRRenderMovie::RenderMovieTexture(SlotMovie(slot));
-    GRRenderPassesStandIn::Setup3dObjShadows();
+    gpGraphicsMgrPtr->Get3dObjShadowsMgr().Setup3dObjShadows(mDevice.GetCurrentMainScratch());
     GRRenderPassesStandIn::PrepareEnvMatAnims();
     gpGraphicsMgrPtr->PrepareEnvMatAnims(mDevice.GetCurrentMainScratch());
     uint32_t upperCount = 0, lowerCount = 0;
@@ -232,7 +232,7 @@ void GRGraphicsMgrImp::RenderCam(GRCamera* camera, unsigned passFlags)
     if (passFlags & kPassWebs)
         GRRenderPassesStandIn::RenderWebs(camera);
     if (passFlags & kPassShadowReceivers)
-        GRRenderPassesStandIn::RenderShadowReceivers(camera);
+        gpGraphicsMgrPtr->Get3dObjShadowsMgr().RenderShadowReceivers(camera);
     if (passFlags & kPassEmitters)
         GRRenderPassesStandIn::RenderEmitters(camera, &listA);
     // The passes above may have changed fog and bloom: both are set afresh

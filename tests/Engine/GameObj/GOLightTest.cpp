@@ -8,6 +8,8 @@
 #include "Engine/GameObj/CMChunkGORecords.h"
 #include "Engine/GameObj/GOLight.h"
 #include "Engine/GameObj/GOLightListsStandIn.h"
+#include "Engine/Graphics/Shadows/GR3dObjShadowsMgr.h"
+#include "Engine/Graphics/Shadows/GRLightShadowsMgr.h"
 #include "Engine/Graphics/Clipping/GRClippingMgrBC.h"
 #include "GOGameObjTestFixture.h"
 #include "support/writer/GameObjTypeWriter.h"
@@ -168,18 +170,33 @@ TEST_F(GOLightTest, SpotAndProjectorSpheresHoldTheirShapesSnugly)
     EXPECT_EQ(closed->boundingSphere.mRadius, 0.0f);
 }
 
-TEST_F(GOLightTest, GlobalLightsJoinTheListsButNeverTheClipping)
+TEST_F(GOLightTest, LightsJoinTheHudAndShadowListsTheirFlagsAndKindsAllow)
 {
+    GR3dObjShadowsMgr objectShadows;
+    GRLightShadowsMgr lightShadows;
+    gp3dObjShadowsMgr = &objectShadows;
+    gpLightShadowsMgr = &lightShadows;
     const uint32_t lists = GOLightBC::kFlagLightsHud | GOLightBC::kFlagCastsShadows | GOLightBC::kFlagOrientsShadows;
-    for (uint32_t kind : {GOLightBC::kKindAmbient, GOLightBC::kKindDirectional}) {
-        GOLight* light = Registered(Kind(kind | lists, 1, 2));
-        EXPECT_EQ(light->clipSphere.mpEntry, nullptr);
+    // Light shadows are cast by spot lights only; global lights never clip.
+    struct Case {
+        uint32_t kind;
+        bool clipped;
+        uint32_t lightShadows;
+    } cases[] = {{GOLightBC::kKindAmbient, false, 0}, {GOLightBC::kKindDirectional, false, 0},
+                 {GOLightBC::kKindSpot, true, 1}};
+    for (const Case& c : cases) {
+        GOLight* light = Registered(Kind(c.kind | lists, 1, 2));
+        EXPECT_EQ(light->clipSphere.mpEntry != nullptr, c.clipped) << c.kind;
         EXPECT_TRUE(GOLightListsStandIn::Contains(GOLightListsStandIn::kHudLights, light));
-        EXPECT_TRUE(GOLightListsStandIn::Contains(GOLightListsStandIn::kLightShadows, light));
-        EXPECT_TRUE(GOLightListsStandIn::Contains(GOLightListsStandIn::k3dObjShadows, light));
+        EXPECT_EQ(objectShadows.GetLightCount(), 1u) << c.kind;
+        EXPECT_EQ(lightShadows.GetLightCount(), c.lightShadows) << c.kind;
         light->Unregister(false);
         EXPECT_FALSE(InAnyList(light));
+        EXPECT_EQ(objectShadows.GetLightCount(), 0u);
+        EXPECT_EQ(lightShadows.GetLightCount(), 0u);
     }
+    gp3dObjShadowsMgr = nullptr;
+    gpLightShadowsMgr = nullptr;
 }
 
 TEST_F(GOLightTest, RegistrationIsUndoneByStateWhateverTheFlagsSay)

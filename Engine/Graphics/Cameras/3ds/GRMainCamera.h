@@ -10,6 +10,7 @@
 #include "nn/math.h"
 #include "nn/ulcd.h"
 
+class GO3dObj;
 class GRCmdBuffer;
 struct GRRenderTarget;
 
@@ -44,6 +45,10 @@ public:
     void ResetViewport(const GRRenderTarget& target);
 
     GRCmdBuffer* GetCmdBuffer() const { return mpCmdBuffer; }
+
+    // This frame's 3D objects whose shadows the camera draws (in the frame's buffer).
+    GO3dObj** mppShadowObjs = nullptr;
+    uint32_t muiShadowObjCount = 0;
     const nn::math::MTX44& GetEyeView(unsigned eye) const { return maEyeViews[eye == 0 ? 0 : 1]; }
     const nn::math::MTX44& GetEyeProjection(unsigned eye) const { return maEyeProjections[eye == 0 ? 0 : 1]; }
 
