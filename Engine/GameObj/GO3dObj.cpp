@@ -581,19 +581,19 @@ GOGameObj* GO3dObj::Copy(const BaseArgs* args, bool asInstance, unsigned int pac
 // the membership marks, which the managers keep.
 void GO3dObj::JoinShadowManagers(bool join)
 {
-    const uint32_t shadowFlags = sourceInfo ? sourceInfo->shadowParams.flags : 0;
-    if (gp3dObjShadowsMgr) {
-        if (!join)
+    // Leaving reads nothing of the source info, which may be gone by then.
+    if (!join) {
+        if (gp3dObjShadowsMgr)
             gp3dObjShadowsMgr->RemoveReceiver(this);
-        else if (shadowFlags & GOShadowSourceParams::kFlagReceiver)
-            gp3dObjShadowsMgr->AddReceiver(this);
-    }
-    if (gpLightShadowsMgr) {
-        if (!join)
+        if (gpLightShadowsMgr)
             gpLightShadowsMgr->RemoveCaster(this);
-        else if (shadowFlags & GOShadowSourceParams::kFlagCaster)
-            gpLightShadowsMgr->AddCaster(this);
+        return;
     }
+    const uint32_t shadowFlags = sourceInfo ? sourceInfo->shadowParams.flags : 0;
+    if (gp3dObjShadowsMgr && (shadowFlags & GOShadowSourceParams::kFlagReceiver))
+        gp3dObjShadowsMgr->AddReceiver(this);
+    if (gpLightShadowsMgr && (shadowFlags & GOShadowSourceParams::kFlagCaster))
+        gpLightShadowsMgr->AddCaster(this);
 }
 
 void GO3dObj::Register()

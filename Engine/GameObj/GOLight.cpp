@@ -5,9 +5,9 @@
 
 #include "Engine/GameObj/CMChunkGORecords.h"
 #include "Engine/GameObj/GOLightListsStandIn.h"
+#include "Engine/Graphics/Clipping/GRClippingMgrBC.h"
 #include "Engine/Graphics/Shadows/GR3dObjShadowsMgr.h"
 #include "Engine/Graphics/Shadows/GRLightShadowsMgr.h"
-#include "Engine/Graphics/Clipping/GRClippingMgrBC.h"
 #include "Engine/Package/PKPackage.h"
 #include "Engine/Package/PKPackageMgr.h"
 #include "Engine/Resources/CMResourceTypes.h"
