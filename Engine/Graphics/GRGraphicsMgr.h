@@ -63,6 +63,9 @@ public:
     void Unregister(GROctree* octree);
     GROctree* GetFirstOctree() const { return mpOctrees; }
     GROctree* GetOctree(uint32_t handle) const { return mOctreeHandles.Get(handle); }
+    // The active environment maps again: the persistent ones, then each
+    // registered octree's cube maps, oldest octree first.
+    void RefreshActiveEnvMap();
     // Each registered octree's animation values for this frame's draws.
     void PrepareEnvMatAnims(MMBuffer* buffer);
 
