@@ -2,6 +2,7 @@
 // while nothing clips (the tsan preset runs this too): afterwards the tree
 // holds every entry with sound links, counts and bounds, and clips like
 // brute force.
+#include <latch>
 #include <thread>
 
 #include "GRClipTestWorld.h"
@@ -13,7 +14,7 @@ using namespace GRClipTestWorld;
 constexpr unsigned kThreads = 4;
 constexpr unsigned kOwnPerThread = 50;
 constexpr unsigned kNewPerThread = 20;
-constexpr unsigned kMoves = 400;
+constexpr unsigned kMoves = 2000;
 // Every so many moves an entry jumps across the world, out of its node,
 // and one leaves the tree (mask 0) and joins it again at the root.
 constexpr unsigned kJumpEvery = 8;
@@ -28,9 +29,11 @@ BUSphere RandomSphere(std::mt19937& rng, float extent)
 
 // One thread's work: jitter and jumps of its own entries, mask changes,
 // and its new entries registered and placed among them.
-void MoveAndRegister(GRClippingMgrBC& manager, unsigned seed, std::vector<GRClippableObjSphere*>& own,
-                     std::vector<std::unique_ptr<GRClippableObjSphere>>& fresh)
+void MoveAndRegister(GRClippingMgrBC& manager, std::latch& start, unsigned seed,
+                     std::vector<GRClippableObjSphere*>& own, std::vector<std::unique_ptr<GRClippableObjSphere>>& fresh)
 {
+    // Every thread starts once all are running, so that their work overlaps.
+    start.arrive_and_wait();
     std::mt19937 rng(seed);
     const unsigned registerEvery = kMoves / kNewPerThread;
     unsigned registered = 0;
@@ -79,9 +82,11 @@ TEST(GRClipTreeConcurrencyTest, FourThreadsMovingAndRegisteringLeaveASoundTree)
     ASSERT_LE(kThreads * (kOwnPerThread + kNewPerThread),
               world.mMgr.GetEntryArray<GRClipEntrySphereObj>().GetCapacity());
 
+    std::latch start(kThreads);
     std::vector<std::thread> threads;
     for (unsigned t = 0; t < kThreads; ++t)
-        threads.emplace_back(MoveAndRegister, std::ref(world.mMgr), t + 1, std::ref(own[t]), std::ref(fresh[t]));
+        threads.emplace_back(MoveAndRegister, std::ref(world.mMgr), std::ref(start), t + 1, std::ref(own[t]),
+                             std::ref(fresh[t]));
     for (std::thread& thread : threads)
         thread.join();
 
