@@ -42,14 +42,8 @@ void GO3dObj::SetFormatedText(unsigned material, const char16_t* text)
 
 void GO3dObj::GetText(unsigned material, char16_t* out, unsigned max) const
 {
-    const Text3DInfo* record = TextRecord(material);
-    if (!record || !out || max == 0)
-        return;
-    const unsigned n = record->storedLength < max ? record->storedLength : max;
-    const unsigned copied = n == 0 ? 0 : n - 1;
-    for (unsigned i = 0; i < copied; ++i)
-        out[i] = record->text[i];
-    out[copied] = 0;
+    if (const Text3DInfo* record = TextRecord(material))
+        record->CopyText(out, max);
 }
 
 void GO3dObj::GetTextStringDimensions(unsigned material, const char16_t* text, float& width, float& height) const

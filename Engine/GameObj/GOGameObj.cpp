@@ -14,13 +14,13 @@
 #include "Engine/GameLogic/GLParamBlockMgr.h"
 #include "Engine/GameObj/GO3dObjBC.h"
 #include "Engine/GameObj/GOAutoDeactivationMgr.h"
-#include "Engine/GameObj/GOClippableStandIn.h"
 #include "Engine/GameObj/GODeactivableItem.h"
 #include "Engine/GameObj/GOGameObjMgr.h"
 #include "Engine/GameObj/GOLogicStandIn.h"
 #include "Engine/GameObj/GOTimer.h"
 #include "Engine/GameObj/GOUpdateFrequencyCurves.h"
 #include "Engine/Graphics/Cameras/GRCameraMgr.h"
+#include "Engine/Graphics/Clipping/GRClippingMgrBC.h"
 #include "Engine/Physic/PSPhysicMgr.h"
 #include "Engine/Physic/PSPrimGroup.h"
 #include "Engine/Physic/PSRigidBodyGO.h"
@@ -91,10 +91,35 @@ bool CarriesRenderCamMask(const GOGameObj& object)
     return object.type == GAMEOBJ_3DOBJ || object.type == GAMEOBJ_EMITTER || object.type == GAMEOBJ_LIGHT;
 }
 
+// Through the visibility manager: the entry joins the tree when the mask
+// turns non-zero and leaves it when it turns zero.
+template <class C>
+void SetClippableMask(C* clippable, unsigned int mask)
+{
+    if (gpClippingMgrPtr)
+        gpClippingMgrPtr->SetRenderCamMask(clippable, mask);
+    else
+        clippable->muiRenderCamMask = mask;
+}
+
 void SetRenderCamMask(GOGameObj& object, unsigned int mask)
 {
-    if (CarriesRenderCamMask(object))
-        GOClippableStandIn::SetRenderCamMask(object, mask);
+    if (!CarriesRenderCamMask(object))
+        return;
+    if (GRClippableObjSphere* sphere = object.GetOwnClipSphere())
+        SetClippableMask(sphere, mask);
+    else if (GRClippableObjBox* box = object.GetOwnClipBox())
+        SetClippableMask(box, mask);
+}
+
+// The object's render-camera mask; 0 when it has no clippable.
+unsigned int GetRenderCamMask(GOGameObj& object)
+{
+    if (const GRClippableObjSphere* sphere = object.GetOwnClipSphere())
+        return sphere->muiRenderCamMask;
+    if (const GRClippableObjBox* box = object.GetOwnClipBox())
+        return box->muiRenderCamMask;
+    return 0;
 }
 
 // The reference through which an object asks for the discardable data of
@@ -806,8 +831,7 @@ void GOGameObj::ApplyRenderCamMask(GOGameObj* child)
 {
     if (!CarriesRenderCamMask(*this))
         return;
-    unsigned int mask = 0;
-    GOClippableStandIn::GetRenderCamMask(*this, mask);
+    const unsigned int mask = GetRenderCamMask(*this);
     SetRenderCamMask(*child, mask);
     SetRenderCamMaskRecursive(child, mask);
 }

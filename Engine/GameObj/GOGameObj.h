@@ -23,6 +23,7 @@ class GLLogicInstance;
 class GLParamBlockArray;
 class GODeactivableItem;
 class GOTimer;
+class GRClippableObjBox;
 class GRClippableObjSphere;
 class LDChunk;
 class PSRigidBodyPrim;
@@ -97,8 +98,10 @@ public:
     virtual void Unregister(bool arg);
     virtual void Register();
     virtual void NotifyUpdateFrame();
-    // The clippable sphere of an object that carries one of its own.
+    // The clippable of an object that carries one of its own: a sphere (3D
+    // objects, lights) or a box (emitters); at most one of the two.
     virtual GRClippableObjSphere* GetOwnClipSphere() { return nullptr; }
+    virtual GRClippableObjBox* GetOwnClipBox() { return nullptr; }
 
     // Objects constructed since start-up, loaded and copied alike.
     static uint64_t GetCreatedCount() { return smuiCreated.load(std::memory_order_relaxed); }

@@ -47,6 +47,7 @@ public:
     ~GOLightBC() override;
 
     void ComputeBoundingVolume();
+    GRClippableObjSphere* GetOwnClipSphere() override { return &clipSphere; }
     // The masked kind bits, one of the kinds above or something else.
     uint32_t GetKind() const { return lightFlags & kKindMask; }
 

@@ -6,6 +6,8 @@
 #include "Engine/Graphics/GRMaterial.h"
 #include "Engine/Graphics/GROctree.h"
 #include "Engine/Graphics/GRTexture.h"
+#include "Engine/Memory/MMWorkBuffer.h"
+#include "Engine/Multithread/MTThreadMgr.h"
 
 GRGraphicsMgr::GRGraphicsMgr()
 {
@@ -61,6 +63,8 @@ bool GRGraphicsMgr::Register(GROctree* octree)
     mpOctrees = octree;
     mClippingMgr.RegisterEnvMap(octree);
     ++muiOctreeRegistrations;
+    octree->ApplyEnvMap();
+    octree->RegisterText3D();
     return true;
 }
 
@@ -79,6 +83,34 @@ void GRGraphicsMgr::Unregister(GROctree* octree)
         }
     }
     octree->mpNext = nullptr;
+    octree->UnregisterText3D();
+    // Its cube maps leave the active ones with it.
+    if (octree->GetCubeMapCount() != 0)
+        RefreshActiveEnvMap();
+}
+
+void GRGraphicsMgr::RefreshActiveEnvMap()
+{
+    uint32_t count = 0;
+    for (GROctree* octree = mpOctrees; octree != nullptr; octree = octree->mpNext)
+        ++count;
+    if (count == 0) {
+        ClearActiveEnvMap(false);
+        return;
+    }
+    MMWorkBuffer& work = MTThreadMgr::GetThreadData()->mWorkBuffer;
+    const unsigned bytes = unsigned(count * sizeof(GROctree*));
+    auto** octrees = static_cast<GROctree**>(work.Get(bytes));
+    if (octrees == nullptr)
+        return;
+    uint32_t i = 0;
+    for (GROctree* octree = mpOctrees; octree != nullptr; octree = octree->mpNext)
+        octrees[i++] = octree;
+    ClearActiveEnvMap(false);
+    // The list is newest first; the oldest octree applies its maps first.
+    while (i != 0)
+        octrees[--i]->ApplyEnvMap();
+    work.Free(bytes, octrees);
 }
 
 void GRGraphicsMgr::PrepareEnvMatAnims(MMBuffer* buffer)

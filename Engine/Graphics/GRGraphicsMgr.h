@@ -67,6 +67,9 @@ public:
     GROctree* GetOctree(uint32_t handle) const { return mOctreeHandles.Get(handle); }
     // Changes with every octree registered or unregistered.
     uint32_t GetOctreeRegistrationCounter() const { return muiOctreeRegistrations; }
+    // The active environment maps again: the persistent ones, then each
+    // registered octree's cube maps, oldest octree first.
+    void RefreshActiveEnvMap();
     // Each registered octree's animation values for this frame's draws.
     void PrepareEnvMatAnims(MMBuffer* buffer);
 

@@ -59,6 +59,7 @@ GROctreeBC::~GROctreeBC()
 
 void GROctreeBC::ReleaseResources()
 {
+    DeleteTexts();
     for (uint32_t i = 0; i < muiCubeMapCount; ++i) {
         if (maCubeMaps[i].mpTexture != nullptr && gpResourceMgrPtr != nullptr)
             gpResourceMgrPtr->ReleaseDiscardableData(maCubeMaps[i].mpTexture, false);

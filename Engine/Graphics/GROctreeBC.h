@@ -7,6 +7,7 @@
 // the light-map tables and the material-animation players.
 #pragma once
 
+#include <cstdarg>
 #include <cstdint>
 
 #include "BaseUtils/Math/BUBox.h"
@@ -15,6 +16,7 @@
 #include "Engine/Animation/ANMaterialAnim.h"
 #include "Engine/Graphics/Clipping/GRClippable.h"
 #include "Engine/Graphics/GRDelayedDeletion.h"
+#include "Engine/GEHashValueTypesStandIn.h"
 #include "Engine/Resources/RZCRCSearch.h"
 
 class BUStream;
@@ -23,6 +25,7 @@ class GROctreeBC;
 class LDChunk;
 class RZResource;
 struct GetObjParams;
+struct Text3DInfo;
 
 // One material of the octree: its animation player, the material and this
 // frame's animation values for the renderer.
@@ -31,6 +34,8 @@ struct GROctreeMaterialRecord {
 
     ANMaterialAnim* mpPlayer = nullptr;
     uint8_t mucFlags = 0;
+    // The material's 3D text; null until one is set.
+    Text3DInfo* mpText = nullptr;
     const ANMaterialAnimResult* mpAnimState = nullptr;
     GRMaterial* mpMaterial = nullptr;
     uint32_t muiUVGpuOffset = 0;
@@ -156,6 +161,25 @@ public:
     // Stores the mask; once registered, every entry takes its low 16 bits.
     void SetRenderCamMask(unsigned int mask);
 
+    // 3D texts by material index; an index not below the material count
+    // does nothing. A new text joins the graphics manager's environment
+    // texts while the octree is registered, unless unlisted is true.
+    void SetText(unsigned int material, StringHandle string, ...);
+    void SetText(unsigned int material, StringHandle string, va_list arguments, bool unlisted);
+    // A finished string.
+    void SetFormatedText(unsigned int material, const char16_t* string);
+    // At most count - 1 characters and a terminating zero; an empty string
+    // without text, nothing for count 0.
+    void GetText(unsigned int material, char16_t* dst, unsigned int count) const;
+    // The material's text record; null without one.
+    Text3DInfo* GetTextInfo(unsigned int material) const;
+    // Lists or unlists every material's text with the graphics manager.
+    void RegisterText3D();
+    void UnregisterText3D();
+
+    // Makes the octree's cube maps active environment maps.
+    void ApplyEnvMap();
+
     uint32_t GetPackageIndex() const { return muiPackageIndex; }
     uint32_t GetEnvironmentIndex() const { return muiEnvironmentIndex; }
     uint32_t GetRenderCamMask() const { return muiRenderCamMask; }
@@ -252,4 +276,7 @@ private:
     ANMaterialAnim* EnsurePlayer(uint32_t material);
     void DeletePlayers();
     void DeleteMaterials();
+    void DeleteTexts();
+    // The material's text record, made on first use; null for a bad index.
+    Text3DInfo* EnsureText(unsigned int material);
 };

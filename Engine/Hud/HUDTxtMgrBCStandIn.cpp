@@ -29,6 +29,17 @@ Text3DInfo::Text3DInfo()
         colour[0] = colour[1] = colour[2] = colour[3] = 1.0f;
 }
 
+void Text3DInfo::CopyText(char16_t* out, unsigned max) const
+{
+    if (out == nullptr || max == 0)
+        return;
+    const unsigned n = storedLength < max ? storedLength : max;
+    const unsigned copied = n == 0 ? 0 : n - 1;
+    for (unsigned i = 0; i < copied; ++i)
+        out[i] = text[i];
+    out[copied] = 0;
+}
+
 HUDTxtMgrBC::Announcement HUDTxtMgrBC::smLast{};
 unsigned HUDTxtMgrBC::smuiCount = 0;
 

@@ -9,6 +9,7 @@
 #include "Engine/GEHashValueTypesStandIn.h"
 
 class GRMaterial;
+struct GROctreeMaterialRecord;
 
 // The text a material draws: four colours, then the manager's text state.
 struct Text3DInfo {
@@ -17,6 +18,10 @@ struct Text3DInfo {
 
     Text3DInfo();
 
+    // At most max - 1 characters of the text and a terminating zero;
+    // nothing for max 0.
+    void CopyText(char16_t* out, unsigned max) const;
+
     float colours[kColours][4];
     char16_t text[kMaxChars + 1] = {};
     // Characters with the terminating zero.
@@ -24,6 +29,8 @@ struct Text3DInfo {
     // Links in the graphics manager's list of environment texts.
     Text3DInfo* mpPrevEnv = nullptr;
     Text3DInfo* mpNextEnv = nullptr;
+    // The environment material whose text this is; null for an object's.
+    GROctreeMaterialRecord* mpEnvRecord = nullptr;
 };
 
 class HUDTxtMgrBC {

@@ -20,6 +20,8 @@ public:
     static constexpr uint32_t kFlagNeverFogged = 0x80;
     static constexpr uint32_t kFlagPolygonOffset = 0x100;
     static constexpr uint32_t kFlagDepthWrite = 0x800;
+    // Transparent draws of the material are preceded by a depth-only draw.
+    static constexpr uint32_t kFlagPrePass = 0x4000;
     static constexpr uint32_t kFlagNoDepthTest = 0x8000;
     static constexpr uint32_t kFlagNormalMap = 0x10000000;
     // Second flags.

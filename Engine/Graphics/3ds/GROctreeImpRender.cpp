@@ -10,6 +10,7 @@
 #include "Engine/Graphics/GRGraphicsMgr.h"
 #include "Engine/Graphics/GRMaterial.h"
 #include "Engine/Graphics/GRTransparencyList.h"
+#include "Engine/Graphics/Lights/3ds/GRLightsMgrImp.h"
 #include "Engine/Memory/MMWorkBuffer.h"
 #include "Engine/Multithread/MTThreadMgr.h"
 #include "Engine/Resources/RZResource.h"
@@ -22,6 +23,8 @@ constexpr float kHalf = 0.5f;
 // Material flags: second transparency list; the unlit batch (bit 5 without bit 17).
 constexpr uint32_t kMaterialListB = GRMaterialImp::kFlagListB;
 constexpr uint32_t kMaterialBatch = 0x20, kMaterialNoBatch = 0x20000;
+// A transparent or fading mesh of such a material first writes its depth.
+constexpr uint32_t kMaterialPrePass = GRMaterialImp::kFlagPrePass;
 
 MMWorkBuffer& WorkBuffer()
 {
@@ -62,6 +65,15 @@ bool LightMapLoaded(RZResource* texture)
     return texture != nullptr && texture->IsResLoaded(false);
 }
 
+// The camera's lights that light the box most, among those meeting mask.
+const GRLightSelection* SelectBoxLights(const GRCamera* camera, uint32_t mask, const BUBox& box,
+                                        GRLightSelection& selection)
+{
+    GRLightsMgrImp::SelectLights(camera, mask, &GRLightsMgrImp::PointLightIntensityBox,
+                                 &GRLightsMgrImp::SpotLightIntensityBox, &box, &selection);
+    return &selection;
+}
+
 // The instance's light map for one mesh of a LOD, when it has one whose
 // texture is loaded: texture and coordinate offset.
 RZTexture* InstanceLightMap(const GROctreeObjInstance& instance, unsigned lodIndex, unsigned meshIndex,
@@ -75,8 +87,16 @@ RZTexture* InstanceLightMap(const GROctreeObjInstance& instance, unsigned lodInd
     return static_cast<RZTexture*>(texture);
 }
 
+// How one instance mesh is drawn: its lights (or none), the material
+// context, and whether only its depth is written.
+struct InstanceDraw {
+    const GRLightSelection* mpLights = nullptr;
+    CM3DSMaterialContexts_e mContext = CM_MATERIAL_CONTEXT_NORMAL;
+    uint8_t mucDepthOnly = 0;
+};
+
 void DrawInstanceMesh(GRCamera* camera, const GROctreeObjInstance& instance, unsigned lodIndex, unsigned meshIndex,
-                      const GROctreeMeshData& data, CM3DSMaterialContexts_e context)
+                      const GROctreeMeshData& data, const InstanceDraw& draw)
 {
     const GRRenderOctreeMesh mesh = DrawMesh(data);
     GRRenderOctreeMeshInput input;
@@ -85,7 +105,9 @@ void DrawInstanceMesh(GRCamera* camera, const GROctreeObjInstance& instance, uns
     input.mpWorld = &instance.mWorld;
     input.mpMaterial = data.mpRecord->mpMaterial;
     input.mpAnimResult = data.mpRecord->mpAnimState;
-    input.mContext = context;
+    input.mpLightSelection = draw.mpLights;
+    input.mContext = draw.mContext;
+    input.mucDepthOnly = draw.mucDepthOnly;
     input.mpLightMap = InstanceLightMap(instance, lodIndex, meshIndex, data, input.muiLightMapUVOffset);
     GRRenderOctree().RenderOctreeInstance(&input);
 }
@@ -127,6 +149,55 @@ bool HasTransparentMesh(const GROctreeObjLOD& lod)
         if ((lod.mpMeshes[m].mData.muiFlags & GROctreeObjMesh::kFlagTransparent) && MaterialOf(lod.mpMeshes[m].mData))
             return true;
     return false;
+}
+
+// The lights of each instance of a batch when the LOD is lit, chosen once
+// for all its meshes, in the work buffer; none when it is not lit.
+class InstanceLights {
+public:
+    InstanceLights(const GRCamera* camera, const GROctreeObjLOD& lod, GROctreeObjInstance** instances, uint32_t count)
+        : muiBytes((lod.muiFlags & GROctreeObjLOD::kFlagLit) ? unsigned(count * sizeof(GRLightSelection)) : 0)
+    {
+        if (muiBytes == 0)
+            return;
+        mpSelections = static_cast<GRLightSelection*>(WorkBuffer().Get(muiBytes));
+        if (mpSelections == nullptr)
+            return;
+        for (uint32_t i = 0; i < count; ++i)
+            if (instances[i]->mfFade >= 1.0f)
+                SelectBoxLights(camera, instances[i]->muiLightMask, instances[i]->mBox, mpSelections[i]);
+    }
+    ~InstanceLights()
+    {
+        if (mpSelections != nullptr)
+            WorkBuffer().Free(muiBytes, mpSelections);
+    }
+    InstanceLights(const InstanceLights&) = delete;
+    InstanceLights& operator=(const InstanceLights&) = delete;
+    bool Ready() const { return muiBytes == 0 || mpSelections != nullptr; }
+    const GRLightSelection* Of(uint32_t i) const { return mpSelections != nullptr ? &mpSelections[i] : nullptr; }
+
+private:
+    unsigned muiBytes;
+    GRLightSelection* mpSelections = nullptr;
+};
+
+// Depth first, flat and unlit, for the meshes whose material asks for it
+// when they are transparent or the instance is fading.
+void RenderDepthPrePass(GRCamera* camera, const GROctreeObjInstance& instance, const GROctreeObjLOD& lod,
+                        unsigned lodIndex)
+{
+    InstanceDraw draw;
+    draw.mContext = CM_MATERIAL_CONTEXT_FLAT_COLOR;
+    draw.mucDepthOnly = 1;
+    for (uint32_t m = 0; m < lod.muiMeshCount; ++m) {
+        const GROctreeMeshData& data = lod.mpMeshes[m].mData;
+        const GRMaterial* material = MaterialOf(data);
+        if (material == nullptr || !(material->GetFlags() & kMaterialPrePass))
+            continue;
+        if ((data.muiFlags & GROctreeObjMesh::kFlagTransparent) || instance.mfFade < 1.0f)
+            DrawInstanceMesh(camera, instance, lodIndex, m, data, draw);
+    }
 }
 
 // Work-buffer arrays of one instance pass, given back in reverse order.
@@ -290,18 +361,25 @@ void GROctreeImp::Render(GRCamera* camera, GRTransparencyList* list, GRTranspare
 void GROctreeImp::RenderInstance(unsigned int, GRCamera* camera, const GROctreeObjLOD* lod,
                                  GROctreeObjInstance** instances, unsigned int count, unsigned int lodIndex)
 {
-    const CM3DSMaterialContexts_e context = CameraContext();
+    InstanceLights lights(camera, *lod, instances, count);
+    if (!lights.Ready())
+        return;
+    InstanceDraw draw;
+    draw.mContext = CameraContext();
     for (uint32_t m = 0; m < lod->muiMeshCount; ++m) {
         const GROctreeMeshData& data = lod->mpMeshes[m].mData;
         if (MaterialOf(data) == nullptr || (data.muiFlags & GROctreeObjMesh::kFlagTransparent))
             continue;
-        for (uint32_t i = 0; i < count; ++i)
-            if (instances[i]->mfFade >= 1.0f)
-                DrawInstanceMesh(camera, *instances[i], lodIndex, m, data, context);
+        for (uint32_t i = 0; i < count; ++i) {
+            if (instances[i]->mfFade < 1.0f)
+                continue;
+            draw.mpLights = lights.Of(i);
+            DrawInstanceMesh(camera, *instances[i], lodIndex, m, data, draw);
+        }
     }
 }
 
-void GROctreeImp::RenderTransInstance(unsigned int, GRCamera* camera, GROctreeObjInstance* instance, bool,
+void GROctreeImp::RenderTransInstance(unsigned int, GRCamera* camera, GROctreeObjInstance* instance, bool prePass,
                                       unsigned int lodIndex)
 {
     const GROctreeObj& obj = *instance->mpObject;
@@ -309,10 +387,16 @@ void GROctreeImp::RenderTransInstance(unsigned int, GRCamera* camera, GROctreeOb
     if (lodIndex >= obj.muiLODCount)
         return;
     const GROctreeObjLOD& lod = obj.maLODs[lodIndex];
-    const CM3DSMaterialContexts_e context = CameraContext();
+    if (prePass)
+        RenderDepthPrePass(camera, *instance, lod, lodIndex);
+    GRLightSelection selection;
+    InstanceDraw draw;
+    draw.mContext = CameraContext();
+    if (lod.muiFlags & GROctreeObjLOD::kFlagLit)
+        draw.mpLights = SelectBoxLights(camera, instance->muiLightMask, instance->mBox, selection);
     for (uint32_t m = 0; m < lod.muiMeshCount; ++m)
         if (MaterialOf(lod.mpMeshes[m].mData) != nullptr)
-            DrawInstanceMesh(camera, *instance, lodIndex, m, lod.mpMeshes[m].mData, context);
+            DrawInstanceMesh(camera, *instance, lodIndex, m, lod.mpMeshes[m].mData, draw);
 }
 
 void GROctreeImp::RenderPrimMeshes(GRCamera* camera, GROctreePrim** prims, unsigned int count, bool)
@@ -332,6 +416,7 @@ void GROctreeImp::RenderPrimMeshes(GRCamera* camera, GROctreePrim** prims, unsig
     auto* draws = static_cast<GRRenderOctreePrim*>(WorkBuffer().Get(bytes));
     if (draws == nullptr)
         return;
+    GRLightSelection selection;
     for (uint32_t first = 0; first < count; first += perRequest) {
         for (uint32_t p = 0; p < perRequest; ++p) {
             const GROctreePrim& prim = *prims[first + p];
@@ -345,6 +430,8 @@ void GROctreeImp::RenderPrimMeshes(GRCamera* camera, GROctreePrim** prims, unsig
         input.mpLightMap = !batch && LightMapLoaded(prims[first]->mpLightMap)
                                ? static_cast<RZTexture*>(prims[first]->mpLightMap)
                                : nullptr;
+        input.mpLightSelection =
+            batch ? nullptr : SelectBoxLights(camera, prims[first]->muiLightMask, prims[first]->mBox, selection);
         GRRenderOctree().RenderOctreePrimMesh(&input);
     }
     WorkBuffer().Free(bytes, draws);

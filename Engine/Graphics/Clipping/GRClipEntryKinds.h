@@ -45,9 +45,14 @@ inline float GRClipAxis(const BUVector3& v, int axis)
     return axis == 0 ? v.x : axis == 1 ? v.y : v.z;
 }
 
+inline float& GRClipAxisRef(BUVector3& v, int axis)
+{
+    return axis == 0 ? v.x : axis == 1 ? v.y : v.z;
+}
+
 inline void GRClipSetAxis(BUVector3& v, int axis, float value)
 {
-    (axis == 0 ? v.x : axis == 1 ? v.y : v.z) = value;
+    GRClipAxisRef(v, axis) = value;
 }
 
 // Widens bounds to centre ± extents; each side that grew moves margin

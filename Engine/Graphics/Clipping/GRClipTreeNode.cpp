@@ -1,6 +1,7 @@
 #include "Engine/Graphics/Clipping/GRClipTreeNode.h"
 
 #include <algorithm>
+#include <atomic>
 #include <cmath>
 
 #include "BaseUtils/Debug/BUAssert.h"
@@ -16,6 +17,44 @@ namespace {
 
 constexpr float kLooseFraction = 0.1f;
 constexpr float kLooseMinimum = 2.0f;
+
+// A node's kind bounds are read without its lock by the bounds changes of
+// other threads while one of them widens them under it, so both go through
+// atomic references (plain loads and stores on this machine). A stale read
+// only sends a change down the slow path.
+float LoadShared(float& value)
+{
+    return std::atomic_ref<float>(value).load(std::memory_order_relaxed);
+}
+
+void StoreShared(float& value, float to)
+{
+    std::atomic_ref<float>(value).store(to, std::memory_order_relaxed);
+}
+
+bool SharedBoundsContain(BUAABB& bounds, const BUVector3& center, const BUVector3& extents)
+{
+    for (int axis = 0; axis < 3; ++axis) {
+        const float c = GRClipAxis(center, axis), e = GRClipAxis(extents, axis);
+        if (c - e < LoadShared(GRClipAxisRef(bounds.mMin, axis)) ||
+            c + e > LoadShared(GRClipAxisRef(bounds.mMax, axis)))
+            return false;
+    }
+    return true;
+}
+
+void SharedGrowBounds(BUAABB& bounds, const BUVector3& center, const BUVector3& extents)
+{
+    for (int axis = 0; axis < 3; ++axis) {
+        const float c = GRClipAxis(center, axis), e = GRClipAxis(extents, axis);
+        float& low = GRClipAxisRef(bounds.mMin, axis);
+        float& high = GRClipAxisRef(bounds.mMax, axis);
+        if (c - e < low)
+            StoreShared(low, c - e);
+        if (c + e > high)
+            StoreShared(high, c + e);
+    }
+}
 
 } // namespace
 
@@ -142,7 +181,7 @@ void GRClipTreeNode::EntryBoundsChanged(T& entry)
         AddToFullUpdateList();
     const BUVector3& center = entry.Center();
     const BUVector3 extents = entry.Extents();
-    if (GRClipBoundsContain(maKindBounds[T::kListIndex], center, extents))
+    if (SharedBoundsContain(maKindBounds[T::kListIndex], center, extents))
         return;
     BUScopedLock lock(mCS);
     if (mpParent && !IsIncludingVolume(center, extents)) {
@@ -155,7 +194,7 @@ void GRClipTreeNode::EntryBoundsChanged(T& entry)
             AddNodeToProcessObjOutOfNode();
         return;
     }
-    GRClipGrowBounds(maKindBounds[T::kListIndex], center, extents, 0.0f);
+    SharedGrowBounds(maKindBounds[T::kListIndex], center, extents);
     MarkDirty();
 }
 
@@ -167,6 +206,7 @@ template void GRClipTreeNode::EntryBoundsChanged(GRClipEntrySimpleSphere&);
 
 void GRClipTreeNode::LinkFront(GRClipEntry& entry, unsigned list)
 {
+    BUScopedLock lock(mCS);
     entry.PushFront(maLists[list]);
     entry.mpNode = this;
     entry.mucFlags = 0;
@@ -176,6 +216,7 @@ void GRClipTreeNode::LinkFront(GRClipEntry& entry, unsigned list)
 
 void GRClipTreeNode::UnlinkEntry(GRClipEntry& entry)
 {
+    BUScopedLock lock(mCS);
     BU_ASSERT(entry.mpNode == this && muiEntryCount > 0, "entry unlinked from a node that does not hold it");
     entry.Unlink();
     --muiEntryCount;

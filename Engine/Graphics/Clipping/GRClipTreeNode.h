@@ -83,7 +83,8 @@ public:
     // Entries linked in any node of any tree: a bound for per-clip arrays.
     static uint32_t GetLinkedEntryCount() { return suiLinkedEntries.load(std::memory_order_relaxed); }
 
-    // Registration: the entry joins the front of its list here / leaves its node.
+    // Registration: the entry joins the front of its list here / leaves its
+    // node, under the node lock (after the manager's).
     void LinkFront(GRClipEntry& entry, unsigned list);
     void UnlinkEntry(GRClipEntry& entry);
 
@@ -171,6 +172,8 @@ private:
     uint32_t muiLastFullUpdate;
     uint32_t muiOldestFullUpdate;
     int32_t miSplitAxis;
-    // Guards the node's lists and kind bounds on the slow path of bounds changes.
+    // Guards the node's lists and kind bounds while other threads may change
+    // bounds: their slow path, and entries joining or leaving. Taken after
+    // the visibility manager's lock.
     BUCriticalSection mCS;
 };

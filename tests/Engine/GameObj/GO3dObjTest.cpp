@@ -10,7 +10,6 @@
 #include "Engine/GameObj/GO3dObj.h"
 #include "Engine/GameObj/GO3dObjAdvanced.h"
 #include "Engine/GameObj/GO3dObjSourceInfo.h"
-#include "Engine/GameObj/GOClippableStandIn.h"
 #include "Engine/Graphics/Clipping/GRClipTreeNode.h"
 #include "../Graphics/Cameras/TestRenderCameras.h"
 #include "Engine/Graphics/Clipping/3ds/GRClippingMgrImp.h"
@@ -356,9 +355,10 @@ TEST_F(GO3dObjTest, RegistrationTakesAClipEntryAndGivesItBack)
     EXPECT_EQ(object->clipSphere.GetBoundingVolume().mRadius, 4.0f);
 
     // Render-camera masks reach the object's own entry.
-    GOClippableStandIn::SetRenderCamMask(*object, 0);
+    ASSERT_EQ(object->GetOwnClipSphere(), &object->clipSphere);
+    gpClippingMgrPtr->SetRenderCamMask(object->GetOwnClipSphere(), 0);
     EXPECT_EQ(root.GetEntryCount(), 0) << "no render camera: out of the tree";
-    GOClippableStandIn::SetRenderCamMask(*object, 2);
+    gpClippingMgrPtr->SetRenderCamMask(object->GetOwnClipSphere(), 2);
     EXPECT_EQ(root.GetEntryCount(), 1);
     EXPECT_EQ(object->clipSphere.GetEntry()->muiRenderCamMask, 2);
 

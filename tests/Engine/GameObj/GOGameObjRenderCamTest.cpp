@@ -7,17 +7,16 @@
 #include <memory>
 #include <vector>
 
-#include "Engine/GameObj/GOClippableStandIn.h"
 #include "Engine/Graphics/Clipping/GRClipTreeNode.h"
 #include "Engine/Graphics/Clipping/GRClippingMgrBC.h"
 #include "GOGameObjTestFixture.h"
 
 namespace {
 
-// Clippables handed out by object (object boxes for emitters, object
-// spheres for the rest), registered with the test's visibility manager;
-// every lookup is noted in order.
-class Clippables : public GOClippableStandIn::Hooks {
+// Clippables carried by objects (object boxes for emitters, object spheres
+// for the rest), registered with the test's visibility manager; every
+// lookup of an object's clippable is noted in order.
+class Clippables {
 public:
     struct Record {
         GRClippableObjSphere sphere;
@@ -30,17 +29,26 @@ public:
         void SetMask(uint32_t mask) { Clippable().muiRenderCamMask = mask; }
     };
 
-    GOClippableStandIn::Clippable Find(GOGameObj& object) override
-    {
-        mLookups.push_back(&object);
-        const auto found = mRecords.find(&object);
-        if (found == mRecords.end())
-            return {};
-        Record& record = *found->second;
-        if (record.isBox)
-            return {nullptr, &record.box};
-        return {&record.sphere, nullptr};
-    }
+    // An object whose clippable is its record's, once it has one. Larger
+    // than a game object, so not from the game objects' pool.
+    class Object : public GOGameObj {
+    public:
+        Object(Clippables& owner, GameObjectTypes_e kind) : GOGameObj(0, kind), mOwner(owner) {}
+        static void* operator new(size_t size) { return ::operator new(size); }
+        static void operator delete(void* block) { ::operator delete(block); }
+        GRClippableObjSphere* GetOwnClipSphere() override
+        {
+            mOwner.mLookups.push_back(this);
+            return mpRecord != nullptr && !mpRecord->isBox ? &mpRecord->sphere : nullptr;
+        }
+        GRClippableObjBox* GetOwnClipBox() override
+        {
+            return mpRecord != nullptr && mpRecord->isBox ? &mpRecord->box : nullptr;
+        }
+
+        Clippables& mOwner;
+        Record* mpRecord = nullptr;
+    };
 
     // A registered clippable, at the root when the mask is not 0.
     Record& Add(GOGameObj* object, uint32_t mask)
@@ -53,6 +61,7 @@ public:
         else
             mManager.RegisterClippableObjSphere(&record->sphere, GRCLIPOBJ_3DOBJ);
         Record& added = *record;
+        static_cast<Object*>(object)->mpRecord = &added;
         mRecords[object] = std::move(record);
         return added;
     }
@@ -80,15 +89,21 @@ protected:
         GOGameObjTestFixture::SetUp();
         mClip = std::make_unique<Clippables>();
         gpClippingMgrPtr = &mClip->mManager;
-        GOClippableStandIn::SetHooks(mClip.get());
     }
 
     void TearDown() override
     {
         GOGameObjTestFixture::TearDown();
-        GOClippableStandIn::SetHooks(nullptr);
         gpClippingMgrPtr = nullptr;
         mClip.reset();
+    }
+
+    // A loose object that carries the clippable its record gives it.
+    GOGameObj* Loose(GameObjectTypes_e type)
+    {
+        GOGameObj* object = new Clippables::Object(*mClip, type);
+        mLoose.push_back(object);
+        return object;
     }
 
     std::unique_ptr<Clippables> mClip;

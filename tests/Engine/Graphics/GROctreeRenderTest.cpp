@@ -1,10 +1,12 @@
 // A loaded octree's meshes as the GPU draws them: instances in the opaque
-// pass only when fully present, their transparent draw with every mesh,
-// and primitive runs translated to their box centres.
+// pass only when fully present, their transparent draw with every mesh
+// after the depth pre-pass, primitive runs translated to their box centres,
+// and lit pieces with the camera's lights around them.
 #include <gtest/gtest.h>
 
 #include "BaseUtils/Stream/BUMemStream.h"
 #include "Engine/Graphics/3ds/GRMeshConstants.h"
+#include "Engine/Graphics/3ds/GRRenderLighting.h"
 #include "Engine/Graphics/GROctree.h"
 #include "RenderPassFixture.h"
 #include "support/writer/OctreeWriter.h"
@@ -14,6 +16,8 @@ namespace {
 using namespace romwriter;
 using namespace GRMeshConstants;
 
+constexpr uint32_t kLitMask = 0x1, kOtherMask = 0x2;
+
 class GROctreeRenderTest : public RenderPassTest {
 protected:
     void SetUp() override
@@ -21,9 +25,24 @@ protected:
         RenderPassTest::SetUp();
         GROctree::StaticInit();
         mCamera = MovedCamera();
+        LoadOctree(0);
+    }
+    void TearDown() override
+    {
+        delete mpOctree;
+        RenderPassTest::TearDown();
+    }
+
+    // Two primitives and two instances of one object whose LOD has an
+    // opaque and a transparent mesh, all of one material with these flags.
+    void LoadOctree(uint32_t materialFlags)
+    {
+        delete mpOctree;
+        mpOctree = nullptr;
         OctreeDesc o;
         MaterialDesc material;
-        material.key = 0x0C7;
+        material.key = 0x0C7 ^ uint64_t(materialFlags) << 8;
+        material.flags = materialFlags;
         material.contexts[0] = ContextDesc{}.Encode();
         o.materials.push_back(MaterialChunk(material));
         o.materialNames = {{1, 0}};
@@ -32,16 +51,23 @@ protected:
         o.prims.resize(2);
         o.prims[0].box.center = {1, 2, 3};
         o.prims[1].box.center = {-5, 0, 7};
+        for (OctreePrimDesc& prim : o.prims)
+            prim.lightMask = kLitMask;
         o.prims[1].mesh.vertexOffset = 36;
         OctreeMeshDesc opaque, transparent;
         transparent.flags = GROctreeObjMesh::kFlagTransparent;
         transparent.indexOffset = 6;
         OctreeObjDesc obj;
         obj.lods[0].meshes = {opaque, transparent};
+        obj.lods[0].flags = GROctreeObjLOD::kFlagLit;
         o.objs = {obj};
         o.instances.resize(2);
         o.instances[0].translation = {4, 0, 9};
         o.instances[1].translation = {-4, 0, 9};
+        for (OctreeInstanceDesc& instance : o.instances) {
+            instance.box.center = instance.translation;
+            instance.lightMask = kLitMask;
+        }
         const Bytes bytes = OctreeChunk(o).Build();
         BUMemStream stream(const_cast<uint8_t*>(bytes.data()), unsigned(bytes.size()), BUStream::kAccRead);
         LDChunk chunk;
@@ -49,10 +75,28 @@ protected:
         mpOctree = new GROctree(0, 0);
         ASSERT_TRUE(mpOctree->Load(chunk, stream));
     }
-    void TearDown() override
+
+    // A point light of the camera's, reaching 5 units from its position.
+    const GRLight* CameraLight(const BUVector3& position, uint32_t mask)
     {
-        delete mpOctree;
-        RenderPassTest::TearDown();
+        GOLight& light = MakeLight(GRRenderLighting::kLightNoDirection, {1, 1, 1}, 1.0f, position);
+        GRLight entry;
+        entry.mpLight = &light;
+        entry.muiLightMask = mask;
+        entry.mPosition = position;
+        entry.mfRangeEnd = light.range;
+        EXPECT_TRUE(mCamera->mLights.Append(GRCameraLights::kPoint, entry));
+        const uint32_t count = mCamera->mLights.GetCount(GRCameraLights::kPoint);
+        return &mCamera->mLights.GetLights(GRCameraLights::kPoint)[count - 1];
+    }
+
+    static std::vector<const GRLight*> UploadedLights()
+    {
+        std::vector<const GRLight*> lights;
+        for (const GRLight* light : GRRenderLighting::smppUploadedLights)
+            if (light != nullptr)
+                lights.push_back(light);
+        return lights;
     }
 
     GRMainCamera* mCamera = nullptr;
@@ -104,6 +148,75 @@ TEST_F(GROctreeRenderTest, PrimitivesAreDrawnAtTheirBoxCentres)
         for (int c = 0; c < 3; ++c)
             EXPECT_EQ(draws[i].rows[kWorld + c][3], centres[i][c]) << i;
         EXPECT_EQ(draws[i].rows[kMeshKind][2], kKindOctreePrim);
+    }
+}
+
+TEST_F(GROctreeRenderTest, LitPiecesAreDrawnWithTheLightsAroundThem)
+{
+    const GRLight* nearFirst = CameraLight({4, 0, 12}, kLitMask);
+    const GRLight* nearSecond = CameraLight({-4, 0, 12}, kLitMask);
+    CameraLight({4, 0, 6}, kOtherMask);
+    const GRLight* nearPrim = CameraLight({1, 2, 0}, kLitMask | kOtherMask);
+    const GROctreeObjLOD& lod = mpOctree->GetObjs()[0].maLODs[0];
+    struct Case {
+        unsigned instance;
+        std::vector<const GRLight*> lights;
+    } cases[] = {{0, {nearFirst}}, {1, {nearSecond}}};
+    for (const Case& c : cases) {
+        GROctreeObjInstance* instance = &mpOctree->GetInstances()[c.instance];
+        instance->mfFade = 1.0f;
+        GRRenderLighting::ForgetUploadedLights();
+        GROctreeImp::RenderInstance(0, mCamera, &lod, &instance, 1, 0);
+        EXPECT_EQ(UploadedLights(), c.lights) << "instance " << c.instance;
+        GRRenderLighting::ForgetUploadedLights();
+        instance->muiFlags |= GROctreeObjInstance::kFlagQueuedTransparent;
+        GROctreeImp::RenderTransInstance(2, mCamera, instance, false, 0);
+        EXPECT_EQ(UploadedLights(), c.lights) << "instance " << c.instance << ", transparent pass";
+    }
+    GRRenderLighting::ForgetUploadedLights();
+    GROctreePrim* prim = &mpOctree->GetPrims()[0];
+    GROctreeImp::RenderPrimMeshes(mCamera, &prim, 1, false);
+    EXPECT_EQ(UploadedLights(), std::vector<const GRLight*>{nearPrim});
+
+    // An unlit LOD draws without lights.
+    const_cast<GROctreeObjLOD&>(lod).muiFlags &= ~GROctreeObjLOD::kFlagLit;
+    GRRenderLighting::ForgetUploadedLights();
+    GROctreeObjInstance* first = &mpOctree->GetInstances()[0];
+    GROctreeImp::RenderInstance(0, mCamera, &lod, &first, 1, 0);
+    EXPECT_EQ(UploadedLights(), std::vector<const GRLight*>{});
+    EXPECT_FALSE(Cache().mLightCommon.enabled);
+}
+
+TEST_F(GROctreeRenderTest, APrePassMaterialWritesDepthFirstForTransparentOrFadingMeshes)
+{
+    struct Case {
+        uint32_t materialFlags;
+        bool prePass;
+        float fade;
+        size_t draws;
+    } cases[] = {
+        {GRMaterialImp::kFlagPrePass, true, 1.0f, 3},  // the transparent mesh first writes depth
+        {GRMaterialImp::kFlagPrePass, true, 0.5f, 4},  // fading: both meshes do
+        {GRMaterialImp::kFlagPrePass, false, 0.5f, 2}, // no pre-pass asked
+        {0, true, 0.5f, 2},                            // the material does not ask for one
+    };
+    // The main list keeps what earlier cases recorded: each case's draws
+    // follow those.
+    size_t before = 0;
+    for (const Case& c : cases) {
+        LoadOctree(c.materialFlags);
+        ASSERT_NE(mpOctree, nullptr);
+        GROctreeObjInstance& instance = mpOctree->GetInstances()[1];
+        const GROctreeObjLOD& lod = mpOctree->GetObjs()[0].maLODs[0];
+        instance.mfFade = c.fade;
+        GROctreeImp::RenderTransInstance(2, mCamera, &instance, c.prePass, 0);
+        const std::vector<DrawUniforms> draws = RunCollecting();
+        ASSERT_EQ(draws.size() - before, c.draws);
+        if (c.draws == 3) {
+            EXPECT_EQ(draws[before].record.indexAddress,
+                      guiDeviceMemoryPhysicalAddress + lod.mpMeshes[1].mData.muiIndexGpuOffset);
+        }
+        before = draws.size();
     }
 }
 

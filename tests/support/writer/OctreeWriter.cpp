@@ -164,7 +164,9 @@ ChunkWriter OctreeChunk(const OctreeDesc& o)
     ChunkWriter tables(kLightMapTables);
     for (uint32_t word : o.lightMapTables)
         tables.U32(word);
-    chunk.Sub(tables).Sub(ChunkWriter(kInstanceUV).Raw(o.instanceUV));
+    chunk.Sub(tables);
+    if (!o.instanceUV.empty())
+        chunk.Sub(ChunkWriter(kInstanceUV).Raw(o.instanceUV));
     if (!o.bindingsFirst)
         chunk.Sub(Bindings(kPrimBindings, primMeshes));
     return chunk.Sub(Bindings(kObjBindings, objMeshes));

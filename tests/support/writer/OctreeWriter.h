@@ -88,6 +88,7 @@ struct OctreeDesc {
     std::vector<OctreeObjDesc> objs;
     std::vector<OctreeInstanceDesc> instances;
     std::vector<uint32_t> lightMapTables; // words of the light-map table chunk
+    // Written only when not empty: an octree may have none.
     Bytes instanceUV;
     // Info counts; -1: the number written.
     int64_t infoPrims = -1, infoMaterials = -1, infoObjs = -1, infoInstances = -1;
