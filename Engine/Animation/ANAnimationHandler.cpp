@@ -11,6 +11,7 @@
 #include "Engine/Animation/ANValidation.h"
 #include "Engine/Animation/AnimType/ANAnimSlot.h"
 #include "Engine/Animation/AnimType/ANAnimationKFAdd.h"
+#include "Engine/Animation/AnimType/ANAnimationTrans.h"
 #include "Engine/Animation/AnimType/Procedural/ANProceduralStandIn.h"
 #include "Engine/Animation/Jobs/ANJobsBlend.h"
 #include "Engine/Animation/Jobs/ANJobsMgrBC.h"
@@ -55,6 +56,8 @@ void ANAnimationHandler::StaticsInit()
 {
     ANAnimationKF::StaticInit();
     ANAnimationKFAdd::StaticInit();
+    ANAnimationTree::StaticInit();
+    ANAnimationTrans::StaticInit();
     ANAnimCue::StaticInit();
     ANBlender::StaticInit();
     ANTreeAnim::StaticInit();

@@ -127,6 +127,8 @@ bool ANAnimationMgr::Init()
         if (tree == nullptr)
             return false;
         mapDefaultTrees[i] = tree;
+        // Slots playing a built-in tree are told apart by a valid handle.
+        tree->SetHandle(RZResourceMgrBC::TakeHandle(tree));
         tree->Get();
         if (tree->InitializeFromBuilder(kDefaultBuilders[i]) == 0)
             return false;

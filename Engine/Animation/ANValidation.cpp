@@ -14,8 +14,6 @@
 
 namespace {
 
-// A looping cue of a tree lasts one hundred 365-day years.
-constexpr float kLoopingCueDuration = 3153600000.0f;
 constexpr uint16_t kAnimAdditive = 0x1;
 
 // The cue resource passes over its no-repeat entry by the name of the
@@ -132,7 +130,7 @@ bool ANValidation::ValidateAnimTreeResource(ANAnimationHandler& handler, RZAnimT
             fixed = true;
             continue;
         }
-        const float cueDuration = (cues[i].muiFlags & RZAnimTree::kCueLoop) ? kLoopingCueDuration : info.mfDuration;
+        const float cueDuration = (cues[i].muiFlags & RZAnimTree::kCueLoop) ? ANValidation::kEndlessDuration : info.mfDuration;
         longest = cueDuration > longest ? cueDuration : longest;
     }
     duration = anyValid ? longest : 0.0f;

@@ -14,6 +14,10 @@ class RZResource;
 
 class ANValidation {
 public:
+    // What stands for an endless duration (a looping cue of a tree, a held
+    // pose): one hundred 365-day years.
+    static constexpr float kEndlessDuration = 3153600000.0f;
+
     // Not finite: old; above 0: x; otherwise 0.
     static float ValidateSpeed(float x, float old);
     // Not finite: old; clamped to [0, 1].

@@ -2,6 +2,8 @@
 
 #include <cmath>
 
+#include "Engine/Animation/ANAnimationHandler.h"
+#include "Engine/Animation/ANOperationFastAccess.h"
 #include "Engine/Animation/ANParamRecords.h"
 #include "Engine/Animation/ANValidation.h"
 #include "Engine/Animation/AnimType/ANAnimSlot.h"
@@ -97,7 +99,8 @@ bool AnimPlayInfo::ValidateAnimCue(ANAnimationHandler& handler, ANAnimCue* cue, 
     if (!ANValidation::ValidateAnimCueResource(handler, static_cast<RZAnimationCue*>(mpCue), *this))
         return false;
     TakeValues(*params);
-    mpSyncSource = nullptr;
+    if (!TakeSyncSource(handler, *params))
+        return false;
     mbOwns = false;
     mucTransition = 0;
     mfTransitionTime = 0.0f;
@@ -140,6 +143,21 @@ bool AnimPlayInfo::ValidateLoopReplay(ANAnimationHandler& handler, ANAnimCue* cu
     return true;
 }
 
+// A synchronised play names the cue it starts from; a record too short to
+// hold the selector is refused.
+bool AnimPlayInfo::TakeSyncSource(ANAnimationHandler& handler, const AnimCueParams& params)
+{
+    mpSyncSource = nullptr;
+    if (params.mHeader.muiTag != ANRecordTag::kSyncPlay)
+        return true;
+    if (params.mHeader.muiSize < sizeof(AnimCueSyncPlayParams))
+        return false;
+    ANOperationFastAccess access;
+    mpSyncSource = handler.ValidateAnimCue(static_cast<const AnimCueSyncPlayParams&>(params).mSource, access, false,
+                                           false);
+    return true;
+}
+
 void AnimPlayInfo::TakeValues(const AnimCueParams& params)
 {
     mfWeight = ANValidation::ValidateAdditiveFactor(params.mfWeight, 1.0f);
@@ -153,12 +171,15 @@ void AnimPlayInfo::TakeValues(const AnimCueParams& params)
 
 void AnimPlayInfo::SetupCueTransition(ANAnimCue* cue, const AnimCueParams& params)
 {
-    const ANAnimSlot* leave = cue->mpSlot;
-    if (leave->IsAdditive() != mbAdditive)
+    // A running transition is left from its destination.
+    const ANAnimCue* inner = cue->GetInnerCue();
+    const ANAnimSlot* leave = inner != nullptr ? inner->mpSlot : cue->mpSlot;
+    if (leave != nullptr && leave->IsAdditive() != mbAdditive)
         return;
     muiTransitionFlags = params.muiTransitionFlags;
     mucTransition = params.mucTransition;
-    const bool ended = (leave->muiFlags & AnimCueParams::kLoop) == 0 && leave->mfTime >= leave->GetDuration();
+    const bool ended = leave != nullptr && (leave->muiFlags & AnimCueParams::kLoop) == 0 &&
+                       leave->mfTime >= leave->GetDuration();
     if (ended)
         mucTransition = AnimCueParams::EndedTransition(mucTransition);
     float time = params.mfTransitionTime;

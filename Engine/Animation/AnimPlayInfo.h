@@ -57,5 +57,6 @@ public:
 private:
     bool ValidateLoopReplay(ANAnimationHandler& handler, ANAnimCue* cue, const AnimCueParams& params);
     void TakeValues(const AnimCueParams& params);
+    bool TakeSyncSource(ANAnimationHandler& handler, const AnimCueParams& params);
     void SetupCueTransition(ANAnimCue* cue, const AnimCueParams& params);
 };

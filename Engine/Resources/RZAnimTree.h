@@ -33,6 +33,9 @@ public:
     static constexpr unsigned int kLinkFileSize = 8;
     // Cue flags.
     static constexpr uint32_t kCueLoop = 0x1;
+    static constexpr uint32_t kCueHold = 0x2;
+    // The cue's root motion does not move the object.
+    static constexpr uint32_t kCueNoMove = 0x4;
     static constexpr uint32_t kCueGivesDuration = 0x8;
     // Blender mode flags: the two non-default blend modes.
     static constexpr uint32_t kBlenderMode2 = 0x2;

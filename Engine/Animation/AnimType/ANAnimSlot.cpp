@@ -3,7 +3,11 @@
 #include "Engine/Animation/ANParamRecords.h"
 #include "Engine/Animation/ANValidation.h"
 #include "Engine/Animation/AnimPlayInfo.h"
+#include "Engine/Animation/AnimType/ANAnimStatic.h"
 #include "Engine/Animation/AnimType/ANAnimationKF.h"
+#include "Engine/Animation/AnimType/ANAnimationTrans.h"
+#include "Engine/Animation/TreeStruct/ANAnimCue.h"
+#include "Engine/Animation/TreeStruct/ANTree.h"
 #include "Engine/GEEngineMgr.h"
 #include "Engine/Resources/RZResource.h"
 
@@ -29,6 +33,15 @@ void ANAnimSlot::GetParams(AnimCueParams& params) const
     params.mfSpeed = mfSpeed;
     params.mfWeight = mfWeight;
     params.muiFlags = muiFlags;
+    if (mucType != ANIMTYPE_TRANSITION)
+        return;
+    const auto* transition = static_cast<const ANAnimationTrans*>(this);
+    params.mfTransitionTime = transition->GetDuration();
+    params.mucTransition = transition->GetTransitionType();
+    const ANTree* tree = transition->GetTree();
+    const ANAnimCue* destination = tree != nullptr ? tree->AnimCueGet(ANAnimationTrans::kDestinationCue) : nullptr;
+    if (destination != nullptr)
+        destination->GetParams(params);
 }
 
 void ANAnimSlot::Stop(ANAnimationHandler&)
@@ -99,6 +112,8 @@ void ANAnimSlot::SetTime(float t)
     if (pending > duration - mfTime)
         pending = duration - mfTime;
     mfPendingTime = pending;
+    if (mucType == ANIMTYPE_TREE)
+        static_cast<ANAnimationTree*>(this)->SetTreeTime(validated);
 }
 
 float ANAnimSlot::SetTimeApply(ANAnimationHandler& handler, ANAnimBuffer* buffer)
@@ -115,5 +130,7 @@ float ANAnimSlot::SetTimeApply(ANAnimationHandler& handler, ANAnimBuffer* buffer
 
 bool ANAnimSlot::IsAdditive() const
 {
+    if (mucType == ANIMTYPE_STATIC)
+        return static_cast<const ANAnimStatic*>(this)->IsBufferAdditive();
     return mucType == ANIMTYPE_KF_ADD || mucType == ANIMTYPE_PROC_AUTO_ADD;
 }

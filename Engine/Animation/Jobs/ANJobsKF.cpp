@@ -481,8 +481,10 @@ void ANJobsKF::JobUpdateBuf(ANJobReadKF_OUT& out)
             lowest = b < lowest ? b : lowest;
             highest = b > highest ? b : highest;
         }
-        buffer.muiFirstChanged = lowest;
-        buffer.muiLastChanged = highest;
+        // A pose already there (a follower starts from its source's) keeps
+        // its bones: the range only grows.
+        buffer.muiFirstChanged = lowest < buffer.muiFirstChanged ? lowest : buffer.muiFirstChanged;
+        buffer.muiLastChanged = highest > buffer.muiLastChanged ? highest : buffer.muiLastChanged;
     }
     if (out.mpMorphMap != nullptr) {
         buffer.muiState |= ANAnimBuffer::kStateWritten;

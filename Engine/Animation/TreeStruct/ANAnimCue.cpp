@@ -8,6 +8,12 @@
 #include "Engine/Animation/AnimType/ANAnimSlot.h"
 #include "Engine/Animation/AnimType/ANAnimationKF.h"
 #include "Engine/Animation/AnimType/ANAnimationKFAdd.h"
+#include "Engine/Animation/AnimType/ANAnimStatic.h"
+#include "Engine/Animation/AnimType/ANAnimationTrans.h"
+#include "Engine/Animation/TreeStruct/ANBlender.h"
+#include "Engine/Animation/TreeStruct/ANTransitionInfo.h"
+#include "Engine/Animation/Utils/ANUtils.h"
+#include "Engine/Animation/Utils/Buffer.h"
 #include "Engine/Animation/ANAnimationMgr.h"
 #include "Engine/Animation/TreeStruct/ANTreeUpdate.h"
 #include "Engine/Animation/Utils/ANBuffersInfo.h"
@@ -55,6 +61,7 @@ void ANAnimCue::DeleteSlot(ANAnimationHandler& handler)
 {
     if (mpSlot == nullptr)
         return;
+    mBuffer.ReleaseBuffer(handler, this);
     ANAnimSlot* slot = mpSlot;
     mpSlot = nullptr;
     if (gpAnimationMgrPtr != nullptr) {
@@ -65,9 +72,8 @@ void ANAnimCue::DeleteSlot(ANAnimationHandler& handler)
     delete slot;
 }
 
-// Procedural animations, transitions and synchronised plays come with
-// their slot classes; until then such requests play nothing, and a
-// transition asked of a playing cue is made a plain play.
+// Procedural animations come with their slot classes; until then such
+// requests play nothing.
 int ANAnimCue::Play(ANAnimationHandler& handler, ANTree*, const AnimCueParams* params, unsigned int,
                     bool allowAdditiveChange)
 {
@@ -77,6 +83,9 @@ int ANAnimCue::Play(ANAnimationHandler& handler, ANTree*, const AnimCueParams* p
         return 0;
     if (!info.ValidateAnimCue(handler, this, params))
         return 0;
+    if (info.mucTransition != 0 && (mpSlot != nullptr || info.mbCutsceneTransition) && PlayTransition(handler, info))
+        return 1;
+    // Nothing to leave (or no transition to be had): a plain play.
     info.mucTransition = 0;
     info.mfTransitionTime = 0.0f;
     if (PlayValidated(handler, info) != 0)
@@ -87,9 +96,41 @@ int ANAnimCue::Play(ANAnimationHandler& handler, ANTree*, const AnimCueParams* p
     return 0;
 }
 
+int ANAnimCue::PlayTransition(ANAnimationHandler& handler, AnimPlayInfo& info)
+{
+    const bool reuse = mpSlot != nullptr && mpSlot->GetType() == ANIMTYPE_TRANSITION;
+    ANAnimationTrans* transition = reuse ? static_cast<ANAnimationTrans*>(mpSlot)
+                                         : new ANAnimationTrans(handler, ANIMTYPE_TRANSITION);
+    if (transition == nullptr)
+        return 0;
+    if (!transition->IsUsable()) {
+        if (!reuse) {
+            transition->Stop(handler);
+            delete transition;
+        }
+        return 0;
+    }
+    transition->PlayTransition(handler, info, *this, mBuffer.GetBuffer());
+    if (mpSlot != transition) {
+        // A frozen source was copied: the slot left is done with.
+        if (mpSlot != nullptr)
+            mpSlot->mucState = ANAnimSlot::kStateStopped;
+        DeleteSlot(handler);
+        mpSlot = transition;
+    }
+    ReleaseCueResource();
+    mBuffer.ReleaseBuffer(handler, this);
+    // The destination holds references of its own.
+    info.mbOwns = true;
+    info.Free();
+    return 1;
+}
+
 int ANAnimCue::PlayValidated(ANAnimationHandler& handler, AnimPlayInfo& info)
 {
     Stop(handler, true);
+    if (info.mpSyncSource != nullptr)
+        Follow(handler, info.mpSyncSource);
     ReleaseCueResource();
     mpCueResource = info.mpCue;
     if (info.mbOwns && mpCueResource != nullptr)
@@ -104,6 +145,8 @@ int ANAnimCue::PlayNewAnim(ANAnimationHandler& handler, AnimPlayInfo& info)
     RZResource* resource = info.mpAnimation;
     if (resource == nullptr)
         return 0;
+    if (resource->GetType() == CM_RESOURCE_ANIM_TREE)
+        return PlayNewTree(handler, info);
     if (resource->GetType() != CM_RESOURCE_HANIM) {
         DeleteSlot(handler);
         return 0;
@@ -127,7 +170,41 @@ int ANAnimCue::PlayNewAnim(ANAnimationHandler& handler, AnimPlayInfo& info)
     return 1;
 }
 
-void ANAnimCue::LeaveSource()
+int ANAnimCue::PlayNewTree(ANAnimationHandler& handler, AnimPlayInfo& info)
+{
+    const bool same = mpSlot != nullptr && mpSlot->GetType() == ANIMTYPE_TREE && mpSlot->GetResource() != nullptr &&
+                      mpSlot->GetResource()->GetHandle() == info.mpAnimation->GetHandle();
+    if (!same) {
+        DeleteSlot(handler);
+        mpSlot = new ANAnimationTree(handler);
+        if (mpSlot == nullptr)
+            return 0;
+    }
+    mpSlot->Play(handler, info);
+    return 1;
+}
+
+void ANAnimCue::PlayStaticAnim(ANAnimationHandler& handler, ANAnimStatic* slot)
+{
+    if (slot != mpSlot)
+        Stop(handler, true);
+    mpSlot = slot;
+}
+
+void ANAnimCue::Follow(ANAnimationHandler& handler, ANAnimCue* source)
+{
+    // A cue cannot start from its own pose.
+    if (source == this)
+        return;
+    mpSyncSource = source;
+    muiCueFlags |= kFlagFollower;
+    mpNextFollower = source->mpNextFollower;
+    source->mpNextFollower = this;
+    source->muiCueFlags |= kFlagSyncSource;
+    source->mBuffer.GetSyncSourceBuffer(handler, source);
+}
+
+void ANAnimCue::LeaveSource(ANAnimationHandler& handler)
 {
     ANAnimCue* source = mpSyncSource;
     if (source != nullptr) {
@@ -136,8 +213,10 @@ void ANAnimCue::LeaveSource()
             link = &(*link)->mpNextFollower;
         if (*link == this)
             *link = mpNextFollower;
-        if (source->mpNextFollower == nullptr)
+        if (source->mpNextFollower == nullptr) {
             source->muiCueFlags &= ~kFlagSyncSource;
+            source->mBuffer.ReleaseBuffer(handler, source);
+        }
         mpSyncSource = nullptr;
         mpNextFollower = nullptr;
     }
@@ -160,9 +239,10 @@ void ANAnimCue::ReleaseFollowers()
 
 void ANAnimCue::Stop(ANAnimationHandler& handler, bool releaseFollowers)
 {
-    LeaveSource();
+    LeaveSource(handler);
     if (releaseFollowers && (muiCueFlags & kFlagSyncSource))
         ReleaseFollowers();
+    mBuffer.ReleaseBuffer(handler, this);
     muiFlags = (muiFlags & ~kUnused) | kOn;
     if (mpSlot == nullptr)
         return;
@@ -171,7 +251,44 @@ void ANAnimCue::Stop(ANAnimationHandler& handler, bool releaseFollowers)
     DeleteSlot(handler);
 }
 
-bool ANAnimCue::IsActive(bool recompute, bool requireOn)
+void ANAnimCue::AttachTransitionInfo(ANAnimationHandler& handler, ANTransitionInfo& info)
+{
+    Stop(handler, false);
+    ReleaseCueResource();
+    mpCueResource = info.mpCueResource;
+    mpSlot = info.mpSlot;
+    if (info.mpSyncSource != nullptr)
+        Follow(handler, info.mpSyncSource);
+    info = ANTransitionInfo();
+}
+
+void ANAnimCue::DetachTransitionInfo(ANAnimationHandler& handler, ANTransitionInfo& info)
+{
+    info.mpCueResource = mpCueResource;
+    info.mpSlot = mpSlot;
+    info.mpSyncSource = mpSyncSource;
+    LeaveSource(handler);
+    mBuffer.ReleaseBuffer(handler, this);
+    mpCueResource = nullptr;
+    mpSlot = nullptr;
+}
+
+namespace {
+
+bool HasSubTree(const ANAnimSlot* slot)
+{
+    return slot != nullptr && (slot->GetType() == ANIMTYPE_TREE || slot->IsTransition());
+}
+
+ANBlender* RootBlenderOf(const ANAnimSlot* slot)
+{
+    const ANTree* tree = static_cast<const ANAnimationTree*>(slot)->GetTree();
+    return tree != nullptr ? tree->GetRootBlender() : nullptr;
+}
+
+} // namespace
+
+bool ANAnimCue::IsActive(ANAnimationHandler& handler, ANTreeUpdate& update, bool recompute, bool requireOn)
 {
     if (!recompute)
         return (muiFlags & kActive) != 0;
@@ -180,24 +297,49 @@ bool ANAnimCue::IsActive(bool recompute, bool requireOn)
     const bool shows = (playing != nullptr && playing->GetHandle() != kNoResourceHandle &&
                         (mpSlot->mucState != ANAnimSlot::kStateStopped || mpSlot->IsTransition())) ||
                        mpSyncSource != nullptr;
-    if (!shows || !requireOn || (muiFlags & kOn) == 0)
+    if (!shows)
+        return false;
+    ANBlender* root = HasSubTree(mpSlot) ? RootBlenderOf(mpSlot) : nullptr;
+    if (!requireOn || (muiFlags & kOn) == 0) {
+        if (root != nullptr)
+            root->IsActive(handler, update, true, false);
+        return false;
+    }
+    if (HasSubTree(mpSlot) && (root == nullptr || !root->IsActive(handler, update, true, true)))
         return false;
     muiFlags |= kActive;
+    return true;
+}
+
+bool ANAnimCue::CopySourcePose(ANUpdateNode& node) const
+{
+    const ANAnimBuffer* pose = mpSyncSource != nullptr ? mpSyncSource->mBuffer.GetBuffer() : nullptr;
+    if (pose == nullptr || pose == node.mpBuffer)
+        return false;
+    ANJobsBlend::ResetUpdate(*node.mpBuffer);
+    ANJobsBlend::Replace(*node.mpBuffer, *pose);
     return true;
 }
 
 void ANAnimCue::Update(ANAnimationHandler& handler, ANTreeUpdate& update, ANUpdateNode& node, uint8_t state,
                        bool recompute)
 {
-    if (!IsActive(recompute, true)) {
+    if (!IsActive(handler, update, recompute, true)) {
         node.mucState = ANUpdateNode::kStateIgnored;
         return;
     }
     node.mpBuffer->muiState &= static_cast<uint16_t>(~ANAnimBuffer::kStateCueUpdate);
     ANAnimSlot* slot = mpSlot;
-    if (slot == nullptr || slot->GetResource() == nullptr || (slot->mucState == ANAnimSlot::kStateStopped &&
-                                                              !slot->IsTransition())) {
-        node.mucState = ANUpdateNode::kStateIgnored;
+    if (slot == nullptr || slot->GetResource() == nullptr || slot->GetResource()->GetHandle() == kNoResourceHandle ||
+        (slot->mucState == ANAnimSlot::kStateStopped && !slot->IsTransition())) {
+        // A follower with nothing of its own shows its source's pose.
+        if (mpSyncSource != nullptr) {
+            ANJobsBlend::ResetUpdate(*node.mpBuffer);
+            CopySourcePose(node);
+            node.mucState = ANUpdateNode::kStateNeeded;
+        } else {
+            node.mucState = ANUpdateNode::kStateIgnored;
+        }
         return;
     }
     float ratio = 1.0f;
@@ -232,18 +374,48 @@ void ANAnimCue::Update(ANAnimationHandler& handler, ANTreeUpdate& update, ANUpda
     node.mfDuration = duration;
     node.mfOverflow = overflow;
     slot->mfTime = now;
-    if (slot->GetType() == ANIMTYPE_KF || slot->GetType() == ANIMTYPE_KF_ADD)
-        ANJobsBlend::ResetUpdate(*node.mpBuffer);
-    if (slot->Update(handler, node) == 0) {
-        node.mucState = ANUpdateNode::kStateIgnored;
-        return;
+    const bool copied = CopySourcePose(node);
+    if (HasSubTree(slot)) {
+        UpdateSubTree(handler, update, node, copied, recompute);
+        if (node.mucState == ANUpdateNode::kStateIgnored)
+            return;
+    } else {
+        if (!copied && (slot->GetType() == ANIMTYPE_KF || slot->GetType() == ANIMTYPE_KF_ADD))
+            ANJobsBlend::ResetUpdate(*node.mpBuffer);
+        if (slot->Update(handler, node) == 0) {
+            node.mucState = ANUpdateNode::kStateIgnored;
+            return;
+        }
+        if (slot->IsAdditive())
+            node.muiUpdateFlags |= ANUpdateNode::kUpdateAdditive;
     }
-    if (slot->IsAdditive())
-        node.muiUpdateFlags |= ANUpdateNode::kUpdateAdditive;
     if (now < duration)
         return;
     if (UpdateEnd(handler, node, dt, overflow))
         UpdateRemainder(handler, update, node, state, overflow);
+}
+
+// The sub-tree's pose lands in its own buffer too: an interrupted
+// transition freezes it from there.
+void ANAnimCue::UpdateSubTree(ANAnimationHandler& handler, ANTreeUpdate& update, ANUpdateNode& node, bool copied,
+                              bool recompute)
+{
+    ANAnimSlot* slot = mpSlot;
+    slot->Update(handler, node);
+    ANTree* tree = static_cast<ANAnimationTree*>(slot)->GetTree();
+    ANBlender* root = tree != nullptr ? tree->GetRootBlender() : nullptr;
+    if (root == nullptr) {
+        node.mucState = ANUpdateNode::kStateIgnored;
+        return;
+    }
+    node.mpTree = tree;
+    node.mpBlender = root;
+    if (!copied)
+        ANJobsBlend::ResetUpdate(*node.mpBuffer);
+    root->Update(handler, update, node, node.mpBuffer, recompute);
+    ANAnimBuffer* own = tree->GetBuffer(handler);
+    if (own != nullptr && own != node.mpBuffer && node.mucState != ANUpdateNode::kStateIgnored)
+        Buffer::Copy(handler, *own, *node.mpBuffer);
 }
 
 bool ANAnimCue::UpdateEnd(ANAnimationHandler& handler, ANUpdateNode& node, float dt, float overflow)
@@ -256,9 +428,8 @@ bool ANAnimCue::UpdateEnd(ANAnimationHandler& handler, ANUpdateNode& node, float
     }
     if (actions & ANUpdateNode::kUpdateNotifyEnd)
         return UpdateNotifyEnd(handler, node.mpCueTree) != 0 && overflow > 0.0f;
-    // Transitions end through their own slot class, which is not built yet.
     if (actions & ANUpdateNode::kUpdateTransitionEnd)
-        return false;
+        return UpdateStopTransition(handler, node.mpCueTree) != 0 && overflow > 0.0f;
     ANAnimSlot* slot = mpSlot;
     if (slot->muiFlags & AnimCueParams::kHold)
         slot->mucState = ANAnimSlot::kStateHeld;
@@ -271,13 +442,20 @@ void ANAnimCue::UpdateRemainder(ANAnimationHandler& handler, ANTreeUpdate& updat
                                 float overflow)
 {
     const bool measured = (node.muiUpdateFlags & ANUpdateNode::kUpdateMeasuredTime) != 0;
+    ANBufferSizes noSizes{};
+    ANBuffersInfo* info = update.GetBuffersInfo();
+    ANAnimBuffer* own = GetUpdateBuffer(handler, info != nullptr ? info->mSizes : noSizes);
+    if (own != nullptr && own != node.mpBuffer) {
+        Buffer::Copy(handler, *own, *node.mpBuffer);
+        node.mpBuffer = own;
+    }
     node.mfTimeStep = overflow;
     node.mucState = state;
     node.muiUpdateFlags &= ~ANUpdateNode::kUpdateMeasuredTime;
     Update(handler, update, node, state, true);
     if (node.mucState == ANUpdateNode::kStateIgnored) {
         node.mucState = ANUpdateNode::kStateNeeded;
-    } else {
+    } else if (!HasSubTree(mpSlot)) {
         node.muiJob = (node.muiJob & ~ANUpdateNode::kJobKindMask) | ANUpdateNode::kJobCue;
         node.muiResultCount = 0;
     }
@@ -319,6 +497,78 @@ int ANAnimCue::UpdateNotifyEnd(ANAnimationHandler& handler, ANTree* tree)
     return Play(handler, tree, &message, 1, false);
 }
 
+int ANAnimCue::UpdateStopTransition(ANAnimationHandler& handler, ANTree* tree)
+{
+    ANAnimCue* inner = GetInnerCue();
+    if (inner == nullptr)
+        return 0;
+    ANTransitionInfo info;
+    inner->DetachTransitionInfo(handler, info);
+    Stop(handler, false);
+    AttachTransitionInfo(handler, info);
+    if (mpSlot == nullptr)
+        return 1;
+    mpSlot->mucState = ANAnimSlot::kStatePlaying;
+    if (mpSlot->muiFlags & AnimCueParams::kStopTransitionMsg) {
+        AnimCueStopTransition_MsgData message;
+        message.muiCueName = muiName;
+        const RZAnimTree* treeResource = tree != nullptr ? tree->GetResource() : nullptr;
+        message.muiTreeName = treeResource != nullptr ? treeResource->GetNameCRC() : 0;
+        message.muiCue = HandleOf(mpCueResource);
+        message.muiFlags = mpSlot->muiFlags;
+        handler.SendMessage(kMsgStopTransition, &message);
+    }
+    return 1;
+}
+
+int ANAnimCue::UpdateBSphere(ANAnimationHandler& handler, BUSphere& sphere)
+{
+    return mpSlot != nullptr ? mpSlot->UpdateBSphere(handler, sphere) : 0;
+}
+
+ANAnimBuffer* ANAnimCue::GetUpdateBuffer(ANAnimationHandler& handler, ANBufferSizes& sizes)
+{
+    return mBuffer.GetUpdateBuffer(handler, this, sizes, false);
+}
+
+void ANAnimCue::CopyCurrentBuffer(ANAnimationHandler& handler, ANAnimBuffer* out)
+{
+    if (mBuffer.GetBuffer() != nullptr)
+        ANJobsBlend::Replace(*out, *mBuffer.GetBuffer());
+    else if (mpSlot == nullptr)
+        ANUtils::FillBufferWithCurrentBonePos(handler, *out);
+}
+
+void ANAnimCue::CopyCurrentBuffer_HACK(ANAnimationHandler& handler, ANAnimBuffer* out)
+{
+    if (mBuffer.GetBuffer() != nullptr)
+        ANJobsBlend::Replace(*out, *mBuffer.GetBuffer());
+    else
+        ANUtils::FillBufferWithCurrentBonePos(handler, *out);
+}
+
+ANAnimCue* ANAnimCue::GetInnerCue() const
+{
+    if (mpSlot == nullptr || !mpSlot->IsTransition())
+        return nullptr;
+    const ANTree* tree = static_cast<const ANAnimationTree*>(mpSlot)->GetTree();
+    return tree != nullptr ? tree->AnimCueGet(ANAnimationTrans::kDestinationCue) : nullptr;
+}
+
+float ANAnimCue::InTransitionGetTime() const
+{
+    const ANAnimCue* inner = GetInnerCue();
+    return inner != nullptr && inner->mpSlot != nullptr ? inner->mpSlot->mfTime : 0.0f;
+}
+
+RZResource* ANAnimCue::GetResource() const
+{
+    if (mpCueResource != nullptr)
+        return mpCueResource;
+    const ANAnimCue* inner = GetInnerCue();
+    return inner != nullptr ? inner->GetResource() : nullptr;
+}
+
 int ANAnimCue::GetParams(AnimCueParams& params) const
 {
     params.muiCue = HandleOf(mpCueResource);
@@ -335,7 +585,10 @@ int ANAnimCue::GetParams(AnimCueParams& params) const
 
 RZResource* ANAnimCue::GetPlayingAnimRes() const
 {
-    return mpSlot != nullptr ? mpSlot->GetResource() : nullptr;
+    const ANAnimCue* inner = GetInnerCue();
+    if (inner != nullptr)
+        return inner->GetPlayingAnimRes();
+    return mpSlot != nullptr && !mpSlot->IsTransition() ? mpSlot->GetResource() : nullptr;
 }
 
 uint32_t ANAnimCue::GetPlayingAnim() const
@@ -347,6 +600,9 @@ uint32_t ANAnimCue::GetPlayingCue() const
 {
     if (mpCueResource != nullptr)
         return mpCueResource->GetHandle();
+    const ANAnimCue* inner = GetInnerCue();
+    if (inner != nullptr)
+        return inner->GetPlayingCue();
     return mpSlot != nullptr && !mpSlot->IsTransition() ? HandleOf(mpSlot->GetResource()) : kNoResourceHandle;
 }
 
@@ -388,5 +644,8 @@ void ANAnimCue::SimulateUpdate(ANAnimationHandler& handler, ANAnimBuffer* buffer
 
 int ANAnimCue::TreeGetHandle() const
 {
+    const ANAnimCue* inner = GetInnerCue();
+    if (inner != nullptr)
+        return inner->TreeGetHandle();
     return mpSlot != nullptr ? mpSlot->GetTreeHandle() : -1;
 }

@@ -32,7 +32,7 @@ uint32_t ModeOf(uint32_t recordFlags)
 bool NodeIsActive(ANAnimationHandler& handler, ANTreeUpdate& stack, ANNode& node, bool recompute, bool requireOn)
 {
     if (node.IsCue())
-        return static_cast<ANAnimCue&>(node).IsActive(recompute, requireOn);
+        return static_cast<ANAnimCue&>(node).IsActive(handler, stack, recompute, requireOn);
     return static_cast<ANBlender&>(node).IsActive(handler, stack, recompute, requireOn);
 }
 

@@ -10,16 +10,24 @@ ANAnimBuffer* ANAutoBuffer::InitFromAnimCue(ANAnimationHandler& handler, ANBuffe
                                             ANAnimCue* cue, ANAnimBuffer* given)
 {
     mpInfo = &info;
+    mpCue = cue;
     mucOwns = 0;
     mucCounted = 0;
     mpBuffer = node.mpBuffer;
-    if (mpBuffer == nullptr && cue->mpSlot != nullptr)
-        mpBuffer = cue->mpSlot->GetLentBuffer(handler);
     if (mpBuffer == nullptr)
-        mpBuffer = given;
+        mpBuffer = cue->GetUpdateBuffer(handler, info.mSizes);
     if (mpBuffer != nullptr)
         return mpBuffer;
-    return TakeBuffer(handler, info);
+    // Lent to the cue for this update.
+    if (given != nullptr) {
+        mucOwns = 1;
+        mpBuffer = given;
+    } else {
+        TakeBuffer(handler, info);
+    }
+    if (mpBuffer != nullptr)
+        cue->GetBuffer().SetWorkBuffer(mpBuffer);
+    return mpBuffer;
 }
 
 ANAnimBuffer* ANAutoBuffer::InitFromBlender(ANAnimationHandler& handler, ANBuffersInfo& info, ANUpdateNode& node,
@@ -27,6 +35,7 @@ ANAnimBuffer* ANAutoBuffer::InitFromBlender(ANAnimationHandler& handler, ANBuffe
 {
     mpInfo = &info;
     mpBlender = blender;
+    mpCue = nullptr;
     if (node.mpBuffer != nullptr) {
         mpBuffer = node.mpBuffer;
         return mpBuffer;
@@ -44,6 +53,7 @@ ANAnimBuffer* ANAutoBuffer::TakeBuffer(ANAnimationHandler& handler, ANBuffersInf
     }
     // No work buffer left for this walk: a heap buffer stands in until the end.
     mpBuffer = Buffer::GetBufferFromMemory(handler, false, info.mSizes);
+    mucHeap = mpBuffer != nullptr ? 1 : 0;
     return mpBuffer;
 }
 
@@ -51,6 +61,7 @@ ANAnimBuffer* ANAutoBuffer::VerifyBlenderBuffer(ANAnimationHandler&, ANBuffersIn
 {
     mpInfo = &info;
     mpBlender = node.mpBlender;
+    mpCue = nullptr;
     mucOwns = 0;
     mucCounted = 0;
     mpBuffer = node.mpBuffer;
@@ -63,9 +74,13 @@ void ANAutoBuffer::Terminate()
         return;
     if (mucCounted != 0)
         mpInfo->GiveBackWorkBuffer();
-    else
+    else if (mucHeap != 0)
         Buffer::ReleaseBuffer(mpBuffer);
+    if (mpCue != nullptr)
+        mpCue->GetBuffer().ReleaseWorkBuffer(mpCue);
     mucOwns = 0;
     mucCounted = 0;
+    mucHeap = 0;
     mpBuffer = nullptr;
+    mpCue = nullptr;
 }

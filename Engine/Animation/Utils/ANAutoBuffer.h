@@ -20,8 +20,9 @@ public:
     ANAutoBuffer(const ANAutoBuffer&) = delete;
     ANAutoBuffer& operator=(const ANAutoBuffer&) = delete;
 
-    // The node's own buffer, else the one the cue's slot lends (a held pose
-    // or a sub-tree's), else given, else a work buffer, else the heap.
+    // The node's own buffer, else the one the cue keeps or borrows from its
+    // slot (a held pose or a sub-tree's), else given, else a work buffer,
+    // else the heap; the last three are lent to the cue for this update.
     ANAnimBuffer* InitFromAnimCue(ANAnimationHandler& handler, ANBuffersInfo& info, ANUpdateNode& node, ANAnimCue* cue,
                                   ANAnimBuffer* given);
     ANAnimBuffer* InitFromBlender(ANAnimationHandler& handler, ANBuffersInfo& info, ANUpdateNode& node,
@@ -35,8 +36,11 @@ public:
 private:
     uint8_t mucOwns = 0;
     uint8_t mucCounted = 0;
+    // A heap buffer stands in for a work buffer.
+    uint8_t mucHeap = 0;
     ANAnimBuffer* mpBuffer = nullptr;
     ANBlender* mpBlender = nullptr;
+    ANAnimCue* mpCue = nullptr;
     ANBuffersInfo* mpInfo = nullptr;
 
     ANAnimBuffer* TakeBuffer(ANAnimationHandler& handler, ANBuffersInfo& info);

@@ -7,6 +7,7 @@
 
 #include <gtest/gtest.h>
 
+#include "Engine/Animation/AnimType/ANAnimStatic.h"
 #include "Engine/Animation/ANAnimationMgr.h"
 #include "Engine/GameObj/GO3dObj.h"
 #include "Engine/GameObj/GO3dObjSourceInfo.h"
@@ -45,10 +46,10 @@ AnimTree TwoCues()
 }
 
 // A slot that logs its stop and its end.
-class LoggingSlot : public ANAnimSlot {
+class LoggingSlot : public ANAnimStatic {
 public:
     LoggingSlot(std::vector<std::string>& log, const ANAnimCue* watched)
-        : ANAnimSlot(ANIMTYPE_STATIC), mLog(log), mpWatched(watched)
+        : mLog(log), mpWatched(watched)
     {
     }
     ~LoggingSlot() override

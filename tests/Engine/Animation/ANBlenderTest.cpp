@@ -6,6 +6,7 @@
 
 #include <gtest/gtest.h>
 
+#include "Engine/Animation/AnimType/ANAnimStatic.h"
 #include "Engine/Animation/Jobs/ANJobsBlend.h"
 #include "Engine/Animation/TreeStruct/ANAnimCue.h"
 #include "ANTreeFixture.h"
@@ -20,9 +21,9 @@ constexpr uint32_t kAnim = 0xA7;
 constexpr float kTolerance = 1e-4f;
 
 // A slot holding bone 0 at x = value, recording how it was last updated.
-class FixedPoseSlot : public ANAnimSlot {
+class FixedPoseSlot : public ANAnimStatic {
 public:
-    explicit FixedPoseSlot(float value) : ANAnimSlot(ANIMTYPE_STATIC), mfValue(value) { mucState = kStatePlaying; }
+    explicit FixedPoseSlot(float value) : mfValue(value) { mucState = kStatePlaying; }
 
     int Update(ANAnimationHandler&, ANUpdateNode& node) override
     {

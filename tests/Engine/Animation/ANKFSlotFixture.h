@@ -36,9 +36,11 @@ protected:
         ANAnimTest::TearDown();
     }
 
-    // Held by the test, so its handle stays.
+    // Held by the test, so its handle stays. Animation bone i is the
+    // skeleton bone named tracks[i] (every bone by default).
     RZHAnim* LoadAnim(uint32_t nameCRC, const std::vector<uint8_t>& keys, float duration,
-                      const std::vector<romwriter::HAnimEvent>& events = {}, uint32_t flags = 0)
+                      const std::vector<romwriter::HAnimEvent>& events = {}, uint32_t flags = 0,
+                      const std::vector<std::pair<uint32_t, uint32_t>>& tracks = {{0x100, 0}, {0x101, 0}, {0x102, 0}})
     {
         romwriter::HAnimHeader header;
         header.skeleton = kSkeleton;
@@ -46,7 +48,7 @@ protected:
         header.period = kStep;
         header.flags = flags;
         header.moveBone = 0;
-        header.boneTracks = kBones;
+        header.boneTracks = static_cast<uint32_t>(tracks.size());
         EXPECT_TRUE(LoadLibrary(romwriter::kChunkHAnimLibrary, {romwriter::HAnimRecord(nameCRC, header)}));
         RZResource* resource = mpResourceMgr->GetResourceByCRC(CM_RESOURCE_HANIM, nameCRC, false);
         if (resource == nullptr)
@@ -57,7 +59,7 @@ protected:
         std::vector<romwriter::ChunkWriter> parts;
         if (!events.empty())
             parts.push_back(romwriter::HAnimEventsChunk(events, {}));
-        parts.push_back(romwriter::HAnimTracksChunk(CM_SUBCHUNK_HANIM_BONE_TRACKS, {{0x100, 0}, {0x101, 0}, {0x102, 0}}));
+        parts.push_back(romwriter::HAnimTracksChunk(CM_SUBCHUNK_HANIM_BONE_TRACKS, tracks));
         romwriter::ChunkWriter chunk(CM_SUBCHUNK_HANIM_DATA);
         chunk.Raw(keys);
         parts.push_back(chunk);
