@@ -91,6 +91,7 @@ struct DepthCase {
     const char* name;
     uint32_t function, firstColumn;
     uint32_t passing; // bit i: the columns x with x % 3 == i (buffer nearer, equal, farther) pass
+    bool blended;     // half-transparent, blended source-alpha over the cleared target
 };
 
 class DepthFunctionTest : public MeshDrawTest, public ::testing::WithParamInterface<DepthCase> {};
@@ -116,13 +117,18 @@ TEST_P(DepthFunctionTest, DecidesEachPixelAndKeepsTheStencilByte)
         }
     c.Reg(reg::kDepthColorMask, 1u | k.function << 4 | 0xFu << 8 | 1u << 12);
     Scissor(c, true, k.firstColumn, 0, kSide, kSide);
-    Vertices(c, {kFloat3, kUByte4}, Cover(-0.5f, {10, 20, 30, 255}), {0, 1, 2}, gpu::kPrimitiveTriangles);
+    if (k.blended)
+        Blend(c, kSrcAlpha, kOneMinusSrcAlpha);
+    Vertices(c, {kFloat3, kUByte4}, Cover(-0.5f, {10, 20, 30, uint8_t(k.blended ? 128 : 255)}), {0, 1, 2},
+             gpu::kPrimitiveTriangles);
+    // Over a cleared target: each channel times 128 / 255, rounded down.
+    const Rgba drawn = k.blended ? Rgba{5, 10, 15, 64} : Rgba{10, 20, 30, 255};
     Run(c.Kick());
     for (uint32_t y = 0; y < kSide; ++y)
         for (uint32_t x = 0; x < kSide; ++x) {
             const uint32_t old = before(x);
             const bool passes = x >= k.firstColumn && ((k.passing >> (x % 3)) & 1u) != 0;
-            EXPECT_EQ(Pixel(x, y), (passes ? Rgba{10, 20, 30, 255} : Rgba{0, 0, 0, 0})) << x << ", " << y;
+            EXPECT_EQ(Pixel(x, y), (passes ? drawn : Rgba{0, 0, 0, 0})) << x << ", " << y;
             EXPECT_EQ(Depth(x, y), passes ? stored : old) << x << ", " << y;
             const uint8_t* p = mDepth + gpu::TiledOffset(x, gpu::MemoryRow(y, kTargetHeight), kTargetWidth * 32, 4);
             EXPECT_EQ(p[3], kStencil) << x << ", " << y;
@@ -130,9 +136,9 @@ TEST_P(DepthFunctionTest, DecidesEachPixelAndKeepsTheStencilByte)
 }
 
 const DepthCase kDepthCases[] = {
-    {"LessOnGroups", kDepthLess, 0, 0b100},           {"LessOffGroups", kDepthLess, 1, 0b100},
-    {"LessEqualOnGroups", kDepthLessEqual, 0, 0b110}, {"LessEqualOffGroups", kDepthLessEqual, 3, 0b110},
-    {"GreaterEqual", kDepthGreaterEqual, 0, 0b011},
+    {"LessOnGroups", kDepthLess, 0, 0b100, false},           {"LessOffGroups", kDepthLess, 1, 0b100, false},
+    {"LessEqualOnGroups", kDepthLessEqual, 0, 0b110, false}, {"LessEqualOffGroups", kDepthLessEqual, 3, 0b110, false},
+    {"LessEqualBlended", kDepthLessEqual, 1, 0b110, true},   {"GreaterEqual", kDepthGreaterEqual, 0, 0b011, false},
 };
 
 INSTANTIATE_TEST_SUITE_P(Functions, DepthFunctionTest, ::testing::ValuesIn(kDepthCases),

@@ -311,6 +311,20 @@ bool AllAlive(const bool* alive)
     return alive[0] && alive[1] && alive[2] && alive[3];
 }
 
+// Pixel k of a plain write, blended source-alpha over or replacing.
+void WritePlainPixel(bool over, const RunColor& color, uint32_t k, uint8_t* at)
+{
+    if (over) {
+        const int32_t a = color.c[3][k];
+        for (uint32_t c = 0; c < 4; ++c)
+            at[c] = uint8_t(Div255(color.c[c][k] * a + at[c] * (kColorMax - a)));
+        return;
+    }
+    const uint32_t packed = uint32_t(color.c[0][k]) | uint32_t(color.c[1][k]) << 8 | uint32_t(color.c[2][k]) << 16 |
+                            uint32_t(color.c[3][k]) << 24;
+    std::memcpy(at, &packed, sizeof packed);
+}
+
 // The usual case, with nothing between the combiners and the targets but
 // an optional depth write and source-alpha blending into RGBA8.
 void WritePlain(const Pipeline& p, const FragmentRun& run, const TargetRow& colorRow, const TargetRow& depthRow,
@@ -327,18 +341,8 @@ void WritePlain(const Pipeline& p, const FragmentRun& run, const TargetRow& colo
             k += kGroup;
             continue;
         }
-        if (alive[k]) {
-            uint8_t* at = colorRow.At(x);
-            if (p.alphaOver) {
-                const int32_t a = color.c[3][k];
-                for (uint32_t c = 0; c < 4; ++c)
-                    at[c] = uint8_t(Div255(color.c[c][k] * a + at[c] * (kColorMax - a)));
-            } else {
-                const uint32_t packed = uint32_t(color.c[0][k]) | uint32_t(color.c[1][k]) << 8 |
-                                        uint32_t(color.c[2][k]) << 16 | uint32_t(color.c[3][k]) << 24;
-                std::memcpy(at, &packed, sizeof packed);
-            }
-        }
+        if (alive[k])
+            WritePlainPixel(p.alphaOver, color, k, colorRow.At(x));
         ++k;
     }
 }
@@ -349,6 +353,15 @@ static_assert(TilePixelIndex(1, 0) == 1 && TilePixelIndex(3, 0) == 5, "columns 2
 // with the depth write of the pixels that pass when write is set (nothing
 // after the early test can drop a pixel of a plain write); false when no
 // pixel passes.
+// The two depth comparisons the passes use, per pixel and over four 24-bit
+// depths at once (lanes of all ones where the depth passes).
+constexpr auto kLess = [](uint32_t v, uint32_t r) { return v < r; };
+constexpr auto kLessEqual = [](uint32_t v, uint32_t r) { return v <= r; };
+constexpr auto kLessFour = [](__m128i v, __m128i r) { return _mm_cmplt_epi32(v, r); };
+constexpr auto kLessEqualFour = [](__m128i v, __m128i r) {
+    return _mm_xor_si128(_mm_cmpgt_epi32(v, r), _mm_set1_epi32(-1));
+};
+
 // Tests (and with write, writes) four pixels of a D24S8 target from a
 // multiple of four columns (two pairs of adjacent words) at once; passes
 // gives the lanes whose depth passes, as all ones. The depths are 24-bit,
@@ -405,19 +418,65 @@ bool EarlyDepth(const Pipeline& p, const FragmentRun& run, const TargetRow& dept
     const uint32_t bytes = p.depthBytes;
     switch (p.depthFunction) {
     case kCompareLess:
-        return TestDepth(
-            run, depthRow, bytes, depthValue, write, alive, [](uint32_t v, uint32_t r) { return v < r; },
-            [](__m128i v, __m128i r) { return _mm_cmplt_epi32(v, r); });
+        return TestDepth(run, depthRow, bytes, depthValue, write, alive, kLess, kLessFour);
     case kCompareLessEqual:
-        return TestDepth(
-            run, depthRow, bytes, depthValue, write, alive, [](uint32_t v, uint32_t r) { return v <= r; },
-            [](__m128i v, __m128i r) { return _mm_xor_si128(_mm_cmpgt_epi32(v, r), _mm_set1_epi32(-1)); });
+        return TestDepth(run, depthRow, bytes, depthValue, write, alive, kLessEqual, kLessEqualFour);
     default: {
         const uint32_t function = p.depthFunction;
         return TestDepth(
             run, depthRow, bytes, depthValue, write, alive,
             [function](uint32_t v, uint32_t r) { return Compare(function, v, r); }, nullptr);
     }
+    }
+}
+
+// A run whose colour is known before its depth test (a flat-shaded
+// triangle's), written plainly into RGBA8 through an early test of D24S8:
+// depth test, depth write and colour write in one pass, four columns at a
+// time where a run has them whole.
+template <typename Passes, typename PassesFour>
+void FlatRun(const Pipeline& p, const FragmentRun& run, const TargetRow& colorRow, const TargetRow& depthRow,
+             const uint32_t* depthValue, const RunColor& color, Passes passes, PassesFour passesFour)
+{
+    constexpr int32_t kAllFour = (1 << kGroup) - 1;
+    for (uint32_t k = 0; k < run.count;) {
+        const int32_t x = run.x + int32_t(k);
+        if ((x & int32_t(kGroup - 1)) == 0 && k + kGroup <= run.count) {
+            const int32_t bits =
+                TestDepthGroup(depthRow.At(x), depthRow.At(x + kPairStride), depthValue + k, p.depthWrite, passesFour);
+            if (bits == kAllFour) {
+                WriteGroup(p.alphaOver, color, k, colorRow.At(x), colorRow.At(x + kPairStride));
+            } else {
+                for (uint32_t i = 0; i < kGroup; ++i)
+                    if (((bits >> i) & 1) != 0)
+                        WritePlainPixel(p.alphaOver, color, k + i, colorRow.At(x + int32_t(i)));
+            }
+            k += kGroup;
+            continue;
+        }
+        uint8_t* at = depthRow.At(x);
+        if (passes(depthValue[k], ReadDepth(at, kDepthStencilBytes))) {
+            if (p.depthWrite)
+                WriteDepth(at, kDepthStencilBytes, depthValue[k]);
+            WritePlainPixel(p.alphaOver, color, k, colorRow.At(x));
+        }
+        ++k;
+    }
+}
+
+// FlatRun for the comparisons it takes; false for the others.
+bool WriteFlatRun(const Pipeline& p, const FragmentRun& run, const TargetRow& colorRow, const TargetRow& depthRow,
+                  const uint32_t* depthValue, const RunColor& color)
+{
+    switch (p.depthFunction) {
+    case kCompareLess:
+        FlatRun(p, run, colorRow, depthRow, depthValue, color, kLess, kLessFour);
+        return true;
+    case kCompareLessEqual:
+        FlatRun(p, run, colorRow, depthRow, depthValue, color, kLessEqual, kLessEqualFour);
+        return true;
+    default:
+        return false;
     }
 }
 
@@ -502,6 +561,9 @@ void ShadeRun(const Pipeline& p, const FragmentRun& run, const FlatShade& flat)
         depthValue = flat.depth;
     else
         StoredDepths(run.depth, n, p.depthBytes, stored);
+    if (flat.colorFlat && p.plainWrite && p.earlyDepth && p.depthBytes == kDepthStencilBytes &&
+        WriteFlatRun(p, run, colorRow, depthRow, depthValue, flat.color))
+        return;
     const bool depthWritten = p.earlyDepth && p.plainWrite && p.depthWrite;
     if (!p.earlyDepth)
         std::fill_n(alive, n, true);
