@@ -162,7 +162,9 @@ void Store(const uint8_t texel[4], uint32_t k, RunColor& out)
 // are the colour: each texel read straight from memory.
 class DirectTexels {
 public:
-    explicit DirectTexels(const TextureUnit& t) : mUnit(t), mStripBytes(size_t(t.width) * kTileSide * 4) {}
+    explicit DirectTexels(const TextureUnit& t)
+        : mUnit(t), mStripBytes(size_t(t.width) * kTileSide * 4), mWideStrips(t.width * kTileSide > kInt16Max)
+    {}
 
     // Pixel k's texel (border colour included) into out.
     void Sample(float s, float tc, uint32_t k, RunColor& out) const
@@ -189,12 +191,19 @@ public:
                 Sample(s[i], tc[i], k + i, out);
             return;
         }
-        alignas(16) int32_t xs[kFour], ys[kFour];
-        _mm_store_si128(reinterpret_cast<__m128i*>(xs), x);
-        _mm_store_si128(reinterpret_cast<__m128i*>(ys), y);
         alignas(16) uint32_t texels[kFour];
-        for (uint32_t i = 0; i < kFour; ++i)
-            texels[i] = Texel(xs[i], ys[i]);
+        if (mWideStrips) {
+            alignas(16) int32_t xs[kFour], ys[kFour];
+            _mm_store_si128(reinterpret_cast<__m128i*>(xs), x);
+            _mm_store_si128(reinterpret_cast<__m128i*>(ys), y);
+            for (uint32_t i = 0; i < kFour; ++i)
+                texels[i] = Texel(xs[i], ys[i]);
+        } else {
+            alignas(16) int32_t offsets[kFour];
+            _mm_store_si128(reinterpret_cast<__m128i*>(offsets), Offsets(x, y));
+            for (uint32_t i = 0; i < kFour; ++i)
+                std::memcpy(&texels[i], mUnit.faces[0] + offsets[i], sizeof texels[i]);
+        }
         const __m128i v = _mm_load_si128(reinterpret_cast<const __m128i*>(texels));
         const __m128i byte = _mm_set1_epi32(0xFF);
         for (uint32_t c = 0; c < 4; ++c)
@@ -204,6 +213,7 @@ public:
 
 private:
     static constexpr uint32_t kFour = 4;
+    static constexpr uint32_t kInt16Max = 0x7FFF;
 
     static __m128i Floor(__m128 v)
     {
@@ -216,6 +226,23 @@ private:
         const __m128i inside =
             _mm_and_si128(_mm_cmpgt_epi32(i, _mm_set1_epi32(-1)), _mm_cmplt_epi32(i, _mm_set1_epi32(int32_t(size))));
         return _mm_movemask_epi8(inside) == 0xFFFF;
+    }
+
+    // Byte offsets of texels (x, y) (y from the bottom, inside the level)
+    // as Texel finds them: the strip start is a 16-bit product.
+    __m128i Offsets(__m128i x, __m128i y) const
+    {
+        const __m128i row = _mm_sub_epi32(_mm_set1_epi32(int32_t(mUnit.height - 1)), y);
+        auto bit = [](__m128i v, int32_t from, int32_t to) {
+            return _mm_slli_epi32(_mm_and_si128(v, _mm_set1_epi32(1 << from)), to - from);
+        };
+        const __m128i inTile = _mm_or_si128(_mm_or_si128(_mm_or_si128(bit(x, 0, 0), bit(x, 1, 2)), bit(x, 2, 4)),
+                                            _mm_or_si128(_mm_or_si128(bit(row, 0, 1), bit(row, 1, 3)), bit(row, 2, 5)));
+        const __m128i stripStart =
+            _mm_madd_epi16(_mm_srli_epi32(row, 3), _mm_set1_epi32(int32_t(mUnit.width * kTileSide)));
+        const __m128i tileStart = _mm_slli_epi32(_mm_srli_epi32(x, 3), 6);
+        const __m128i index = _mm_add_epi32(_mm_add_epi32(stripStart, tileStart), inTile);
+        return _mm_slli_epi32(index, 2);
     }
 
     // Texel (x, y) of the level, y from the bottom, both inside it.
@@ -231,6 +258,7 @@ private:
 
     const TextureUnit& mUnit;
     size_t mStripBytes;
+    bool mWideStrips; // a strip's pixels do not fit a 16-bit product: offsets one by one
 };
 
 void SampleDirect(const TextureUnit& t, const float* s, const float* tc, uint32_t count, RunColor& out)
