@@ -99,23 +99,32 @@ const int32_t* AlphaOperand(const RunColor& c, uint32_t operand, uint32_t count,
     return Operand(c.c[kChannel[(operand >> 1) & 3u]], (operand & 1u) != 0, count, scratch);
 }
 
-// Div255(a * b) for channels of bytes, eight at a time in 16-bit lanes:
-// the product of two bytes plus one fits sixteen bits, so the result is
-// the same.
+// Div255(a * b) for channels of bytes in 16-bit lanes, eight pixels at a
+// time, then four: the product of two bytes plus one fits sixteen bits, so
+// the result is the same.
+__m128i ModulateLanes(__m128i a, __m128i b)
+{
+    const __m128i sum = _mm_add_epi16(_mm_mullo_epi16(a, b), _mm_set1_epi16(1));
+    return _mm_srli_epi16(_mm_add_epi16(sum, _mm_srli_epi16(sum, 8)), 8);
+}
+
 void Modulate(const int32_t* a, const int32_t* b, uint32_t count, int32_t* out)
 {
-    constexpr uint32_t kLanes = 8;
-    const __m128i one = _mm_set1_epi16(1), zero = _mm_setzero_si128();
-    auto load = [](const int32_t* from) {
-        return _mm_packs_epi32(_mm_loadu_si128(reinterpret_cast<const __m128i*>(from)),
-                               _mm_loadu_si128(reinterpret_cast<const __m128i*>(from + 4)));
-    };
+    constexpr uint32_t kLanes = 8, kHalfLanes = 4;
+    const __m128i zero = _mm_setzero_si128();
+    auto load = [](const int32_t* from) { return _mm_loadu_si128(reinterpret_cast<const __m128i*>(from)); };
+    auto store = [](int32_t* to, __m128i v) { _mm_storeu_si128(reinterpret_cast<__m128i*>(to), v); };
     uint32_t k = 0;
     for (; k + kLanes <= count; k += kLanes) {
-        const __m128i sum = _mm_add_epi16(_mm_mullo_epi16(load(a + k), load(b + k)), one);
-        const __m128i quotient = _mm_srli_epi16(_mm_add_epi16(sum, _mm_srli_epi16(sum, 8)), 8);
-        _mm_storeu_si128(reinterpret_cast<__m128i*>(out + k), _mm_unpacklo_epi16(quotient, zero));
-        _mm_storeu_si128(reinterpret_cast<__m128i*>(out + k + 4), _mm_unpackhi_epi16(quotient, zero));
+        const __m128i product = ModulateLanes(_mm_packs_epi32(load(a + k), load(a + k + kHalfLanes)),
+                                              _mm_packs_epi32(load(b + k), load(b + k + kHalfLanes)));
+        store(out + k, _mm_unpacklo_epi16(product, zero));
+        store(out + k + kHalfLanes, _mm_unpackhi_epi16(product, zero));
+    }
+    if (k + kHalfLanes <= count) {
+        const __m128i product = ModulateLanes(_mm_packs_epi32(load(a + k), zero), _mm_packs_epi32(load(b + k), zero));
+        store(out + k, _mm_unpacklo_epi16(product, zero));
+        k += kHalfLanes;
     }
     for (; k < count; ++k)
         out[k] = Div255(a[k] * b[k]);

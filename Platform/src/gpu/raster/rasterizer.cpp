@@ -143,36 +143,52 @@ void StepPlanes(const Setup& s, const uint32_t* index, float* const* out, int32_
     }
 }
 
+// Where a triangle's planes go in a run, and which of them are stepped
+// pixel by pixel: the same for every run of the triangle.
+struct PlaneOutputs {
+    float invW[kRunPixels], depth[kRunPixels]; // depth: the interpolated z a w buffer scales
+    float* out[kMaxPlanes];
+    // A plane flat over the triangle (a colour the vertices share) has one
+    // value, filled in once per triangle when the triangle is affine, per
+    // run when not. The others are stepped side by side, so their steps do
+    // not wait on each other.
+    uint32_t stepped[kMaxPlanes], steppedCount = 0;
+    uint32_t filled[kMaxPlanes], filledCount = 0;
+};
+
+void PreparePlaneOutputs(const Pipeline& p, const Setup& s, FragmentRun& run, PlaneOutputs& o)
+{
+    for (uint32_t i = 0; i < s.planeCount; ++i)
+        o.out[i] = i < p.varyingCount    ? run.varyings[i]
+                   : i == p.varyingCount ? (p.wBuffer ? o.depth : run.depth)
+                                         : o.invW;
+    // An affine triangle needs no 1/w per pixel, and depth only when read.
+    const uint32_t planes = s.perspective ? s.planeCount : p.varyingCount + (p.depthRead ? 1 : 0);
+    for (uint32_t i = 0; i < planes; ++i) {
+        if (!s.flat[i])
+            o.stepped[o.steppedCount++] = i;
+        else if (s.perspective)
+            o.filled[o.filledCount++] = i;
+    }
+}
+
 // Fills the run's varyings, depth and level of detail for pixels
 // [x0, x0 + count) of row y.
-void Interpolate(const Pipeline& p, const Setup& s, int32_t x0, int32_t y, uint32_t count, bool pixelLod,
-                 FragmentRun& run)
+void Interpolate(const Pipeline& p, const Setup& s, PlaneOutputs& o, int32_t x0, int32_t y, uint32_t count,
+                 bool pixelLod, FragmentRun& run)
 {
     run.x = x0;
     run.y = y;
     run.count = count;
-    float invW[kRunPixels], depth[kRunPixels]; // depth: the interpolated z a w buffer scales
-    float* out[kMaxPlanes];
-    for (uint32_t i = 0; i < s.planeCount; ++i)
-        out[i] = i < p.varyingCount ? run.varyings[i] : i == p.varyingCount ? (p.wBuffer ? depth : run.depth) : invW;
-    // An affine triangle needs no 1/w per pixel, and depth only when read.
-    const uint32_t planes = s.perspective ? s.planeCount : p.varyingCount + (p.depthRead ? 1 : 0);
-    // A plane flat over the triangle (a colour the vertices share) has one
-    // value, filled in once per triangle when the triangle is affine. The
-    // others are stepped side by side, so their steps do not wait on each
-    // other.
-    uint32_t stepped[kMaxPlanes], steppedCount = 0;
-    for (uint32_t i = 0; i < planes; ++i) {
-        if (!s.flat[i])
-            stepped[steppedCount++] = i;
-        else if (s.perspective)
-            std::fill(out[i], out[i] + count, PlaneAt(s.planes[i], s, x0, y));
-    }
+    const float* invW = o.invW;
+    const float* depth = o.depth;
+    for (uint32_t i = 0; i < o.filledCount; ++i)
+        std::fill(o.out[o.filled[i]], o.out[o.filled[i]] + count, PlaneAt(s.planes[o.filled[i]], s, x0, y));
     uint32_t j = 0;
-    for (; j + 1 < steppedCount; j += 2)
-        StepPlanes<2>(s, &stepped[j], out, x0, y, count);
-    if (j < steppedCount)
-        StepPlanes<1>(s, &stepped[j], out, x0, y, count);
+    for (; j + 1 < o.steppedCount; j += 2)
+        StepPlanes<2>(s, &o.stepped[j], o.out, x0, y, count);
+    if (j < o.steppedCount)
+        StepPlanes<1>(s, &o.stepped[j], o.out, x0, y, count);
     // Times a w of one leaves every value as it is.
     const bool scaled = s.perspective || s.constantW != 1.0f;
     float w[kRunPixels];
@@ -402,6 +418,8 @@ void RasterizeTriangle(const Pipeline& p, const WindowVertex& a, const WindowVer
     PrepareTriangle(p, s, run, flat);
     // Nothing left to interpolate per pixel: the flat planes are filled.
     const bool shadedOnce = flat.colorFlat && (flat.depthFlat || !p.depthRead);
+    PlaneOutputs outputs;
+    PreparePlaneOutputs(p, s, run, outputs);
     RowWalker rows(s, y0);
     for (int32_t y = y0; y < y1; ++y, rows.Next()) {
         int32_t first, last;
@@ -414,7 +432,7 @@ void RasterizeTriangle(const Pipeline& p, const WindowVertex& a, const WindowVer
                 run.y = y;
                 run.count = uint32_t(next - x);
             } else {
-                Interpolate(p, s, x, y, uint32_t(next - x), pixelLod, run);
+                Interpolate(p, s, outputs, x, y, uint32_t(next - x), pixelLod, run);
             }
             ShadeRun(p, run, flat);
         }
