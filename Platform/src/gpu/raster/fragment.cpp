@@ -311,6 +311,19 @@ bool AllAlive(const bool* alive)
     return alive[0] && alive[1] && alive[2] && alive[3];
 }
 
+// Pixels k and k + 1 of a plain write, an even column and the next, which
+// are adjacent in a tile.
+void WritePair(bool over, const RunColor& color, uint32_t k, uint8_t* at)
+{
+    auto lane = [&](uint32_t c, uint32_t i) { return int16_t(color.c[c][k + i]); };
+    __m128i pair =
+        _mm_set_epi16(lane(3, 1), lane(2, 1), lane(1, 1), lane(0, 1), lane(3, 0), lane(2, 0), lane(1, 0), lane(0, 0));
+    if (over)
+        pair = OverPair(pair,
+                        _mm_unpacklo_epi8(_mm_loadl_epi64(reinterpret_cast<const __m128i*>(at)), _mm_setzero_si128()));
+    _mm_storel_epi64(reinterpret_cast<__m128i*>(at), _mm_packus_epi16(pair, pair));
+}
+
 // Pixel k of a plain write, blended source-alpha over or replacing.
 void WritePlainPixel(bool over, const RunColor& color, uint32_t k, uint8_t* at)
 {
@@ -339,6 +352,11 @@ void WritePlain(const Pipeline& p, const FragmentRun& run, const TargetRow& colo
         if ((x & int32_t(kGroup - 1)) == 0 && k + kGroup <= run.count && AllAlive(alive + k)) {
             WriteGroup(p.alphaOver, color, k, colorRow.At(x), colorRow.At(x + kPairStride));
             k += kGroup;
+            continue;
+        }
+        if ((x & 1) == 0 && k + 2 <= run.count && alive[k] && alive[k + 1]) {
+            WritePair(p.alphaOver, color, k, colorRow.At(x));
+            k += 2;
             continue;
         }
         if (alive[k])
