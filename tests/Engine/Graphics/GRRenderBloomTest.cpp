@@ -173,10 +173,9 @@ TEST_F(GRRenderBloomTest, AfterwardsTheStateIsWhatTheNextPassExpects)
 }
 
 // A dark frame at half intensity with a white square in it: once copied
-// and bloomed, the frame is back at full brightness. (The host GPU's
-// full-screen entry does not pass the quad's colour on yet, so its bright
-// pass, which weighs each tap by that colour, finds no glow to add.)
-TEST_F(GRRenderBloomTest, AfterBloomTheFrameIsBackAtFullBrightness)
+// and bloomed, the frame is back at full brightness and the square glows
+// into the pixels beside it.
+TEST_F(GRRenderBloomTest, AfterBloomTheFrameIsBackAtFullBrightnessAndTheSquareGlows)
 {
     GRRenderer& renderer = gpGraphicsMgrPtr->GetRenderer();
     renderer.ClearColor(BURect(0, 0, 400, 240), false, true, 0x404040FFu);
@@ -197,7 +196,7 @@ TEST_F(GRRenderBloomTest, AfterBloomTheFrameIsBackAtFullBrightness)
     EXPECT_EQ(ScreenPixel(200, 120)[0], 0xFF);
     for (const auto& [x, y] : {std::pair{176u, 120u}, {223u, 120u}, {200u, 97u}, {200u, 143u}}) {
         const std::vector<uint8_t> p = ScreenPixel(x, y);
-        EXPECT_GE(p[0], 0x80) << "never darker beside the square: " << x << ", " << y;
+        EXPECT_GT(p[0], 0x80) << "the square glows beside it: " << x << ", " << y;
         EXPECT_EQ(p[0], p[2]) << "no colour cast";
     }
     EXPECT_EQ(Issues(), std::vector<std::string>{});

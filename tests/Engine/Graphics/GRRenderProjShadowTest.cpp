@@ -1,6 +1,7 @@
 // Projected shadows: the caster square cleared, drawn and block-copied into
 // the shadow texture, and the receivers' modes, constants, combiners,
 // blending and scratch geometry.
+#include <algorithm>
 #include <cstring>
 #include <memory>
 #include <vector>
@@ -16,6 +17,7 @@
 #include "Engine/Graphics/Shadows/GRRenderedShadowInfos.h"
 #include "Engine/Resources/RZResourceMgrBC.h"
 #include "RenderPassFixture.h"
+#include "gpu/tiling.h"
 
 namespace {
 
@@ -301,6 +303,79 @@ TEST_F(GRRenderProjShadowTest, ACasterSquareIsDrawnInTheTargetCornerAndCopiedInt
     EXPECT_NE(std::memcmp(cleared, "\x5A\x5A\x5A\x5A", 4), 0) << "the copy holds the cleared corner";
     for (uint32_t p = 0; p < 64 * 64; ++p)
         ASSERT_EQ(std::memcmp(to + 4 * p, cleared, 4), 0) << p;
+    EXPECT_EQ(Issues(), std::vector<std::string>{});
+}
+
+} // namespace
+
+namespace {
+
+// On the host GPU: a receiver plane under a rendered shadow whose texels are
+// set on one half. The frame darkens by the receiver's intensity where the
+// shadow is set (the fade row reads the ramp's far end, about one) and stays
+// as cleared where it is not; a stronger receiver is darker.
+TEST_F(GRRenderProjShadowTest, OnTheHostGpuTheShadowDarkensTheReceiverWhereItsTextureIsSet)
+{
+    const GRRenderTarget& target = gpGraphicsMgrPtr->GetDevice().GetColorTarget();
+    auto* texture = reinterpret_cast<uint8_t*>(uintptr_t(mInfos.muiRenderedAddress));
+    for (uint32_t row = 0; row < 64; ++row)
+        for (uint32_t x = 0; x < 64; ++x)
+            std::memset(texture + gpu::TiledOffset(x, row, 64 * gpu::kTileSide * 4, 4), x < 32 ? 0xFF : 0, 4);
+    mInfos.mfBlend = 1.0f;
+    // s = 0.025 (y - 4) + 0.5: the shadow's halves meet at the camera's
+    // height; t = 0.5; the fade coordinate is 1 everywhere.
+    BUMatrix& m = mInfos.mTextureProj;
+    std::memset(m.m, 0, sizeof m.m);
+    m.m[1][0] = 0.05f;
+    m.m[3][0] = -0.2f;
+    m.m[3][2] = 1.0f;
+    mSource.values[GOShadowSourceParams::kValueFadeStart] = 10.0f;
+    mSource.values[GOShadowSourceParams::kValueShadowDistance] = 10.0f;
+    // The camera 20 units before the plane z = 0, at height 4, looking at it.
+    mCamera->SetPerspective(1.0f, 320.0f / 240.0f, 1.0f, 100.0f);
+    mCamera->SetupNormalMatrices();
+
+    const float intensities[2] = {0.25f, 0.75f};
+    uint32_t darkest[2] = {};
+    for (uint32_t i = 0; i < 2; ++i) {
+        mInfos.mafIntensity[0] = intensities[i];
+        GRRenderer& renderer = gpGraphicsMgrPtr->GetRenderer();
+        renderer.ClearDepthAndColor(BURect(0, 0, 400, 240), false, true, 0xFFFFFFFFu, 1.0f);
+        renderer.ResetViewport(true);
+        mCamera->SetupCam(0);
+        P().BeginReceiverFrame(mCamera);
+        ASSERT_TRUE(P().BeginReceiver(&mSource, &mInfos, 0));
+        // Both windings: whichever faces the camera survives the culling.
+        uint16_t indices[6] = {0, 1, 2, 0, 2, 1};
+        GRProjShadowCacheL1Vtx plane[3] = {{-1000, -1000, 0}, {1000, -1000, 0}, {0, 1000, 0}};
+        P().RenderReceiver(indices, plane, 2, 3);
+        P().EndReceiver();
+        P().EndReceiverFrame();
+        RunMain();
+
+        // Grey levels of the cleared screen (the target's pixels outside it
+        // are never written and stay zero).
+        uint32_t counts[256] = {}, coloured = 0;
+        const auto* pixels = static_cast<const uint8_t*>(target.mpData);
+        for (uint32_t p = 0; p < target.muiWidth * target.muiHeight; ++p) {
+            const uint8_t* c = pixels + 4 * p;
+            if ((c[0] | c[1] | c[2] | c[3]) == 0)
+                continue;
+            if (c[0] == c[1] && c[1] == c[2])
+                ++counts[c[0]];
+            else
+                ++coloured;
+        }
+        darkest[i] = uint32_t(std::max_element(counts, counts + 255) - counts);
+        EXPECT_EQ(coloured, 0u);
+        // About half the screen each, with a line of filtered levels between.
+        EXPECT_GT(counts[255], 30000u);
+        EXPECT_GT(counts[darkest[i]], 30000u);
+        EXPECT_NEAR(255.0f - float(darkest[i]), intensities[i] * 255.0f, 8.0f);
+        for (uint32_t level = 0; level < darkest[i]; ++level)
+            EXPECT_EQ(counts[level], 0u) << "nothing darker than the shadow";
+    }
+    EXPECT_LT(darkest[1], darkest[0]) << "the stronger receiver is darker";
     EXPECT_EQ(Issues(), std::vector<std::string>{});
 }
 

@@ -81,6 +81,69 @@ TEST_F(MeshDrawTest, DepthWritesCanBeTurnedOff)
     EXPECT_EQ(Depth(3, 3), kDepthMax);
 }
 
+// The depth buffer holds, column after column, a depth nearer than, equal
+// to and farther than a triangle's, each beside a stencil byte. Pixels pass
+// one by one however they are grouped (the scissor's first column puts runs
+// on or off a multiple of four), and depth writes keep the stencil byte.
+constexpr uint32_t kDepthLess = 4, kDepthGreaterEqual = 7;
+
+struct DepthCase {
+    const char* name;
+    uint32_t function, firstColumn;
+    uint32_t passing; // bit i: the columns x with x % 3 == i (buffer nearer, equal, farther) pass
+    bool blended;     // half-transparent, blended source-alpha over the cleared target
+};
+
+class DepthFunctionTest : public MeshDrawTest, public ::testing::WithParamInterface<DepthCase> {};
+
+TEST_P(DepthFunctionTest, DecidesEachPixelAndKeepsTheStencilByte)
+{
+    const DepthCase& k = GetParam();
+    constexpr uint8_t kStencil = 0x5A;
+    const uint32_t stored = gpu::DepthToStored(0.5f, 4);
+    auto before = [stored](uint32_t x) { return stored - 1 + x % 3; };
+    Commands c = Mesh();
+    for (uint32_t y = 0; y < kSide; ++y)
+        for (uint32_t x = 0; x < kSide; ++x) {
+            uint8_t* p = mDepth + gpu::TiledOffset(x, gpu::MemoryRow(y, kTargetHeight), kTargetWidth * 32, 4);
+            const uint32_t word = before(x) | uint32_t(kStencil) << 24;
+            std::memcpy(p, &word, sizeof word);
+        }
+    for (uint32_t y = 0; y < kSide; ++y)
+        for (uint32_t x = 0; x < kSide; ++x) {
+            uint8_t* p = mDepth + gpu::TiledOffset(x, gpu::MemoryRow(y, kTargetHeight), kTargetWidth * 32, 4);
+            const uint32_t word = before(x) | uint32_t(kStencil) << 24;
+            std::memcpy(p, &word, sizeof word);
+        }
+    c.Reg(reg::kDepthColorMask, 1u | k.function << 4 | 0xFu << 8 | 1u << 12);
+    Scissor(c, true, k.firstColumn, 0, kSide, kSide);
+    if (k.blended)
+        Blend(c, kSrcAlpha, kOneMinusSrcAlpha);
+    Vertices(c, {kFloat3, kUByte4}, Cover(-0.5f, {10, 20, 30, uint8_t(k.blended ? 128 : 255)}), {0, 1, 2},
+             gpu::kPrimitiveTriangles);
+    // Over a cleared target: each channel times 128 / 255, rounded down.
+    const Rgba drawn = k.blended ? Rgba{5, 10, 15, 64} : Rgba{10, 20, 30, 255};
+    Run(c.Kick());
+    for (uint32_t y = 0; y < kSide; ++y)
+        for (uint32_t x = 0; x < kSide; ++x) {
+            const uint32_t old = before(x);
+            const bool passes = x >= k.firstColumn && ((k.passing >> (x % 3)) & 1u) != 0;
+            EXPECT_EQ(Pixel(x, y), (passes ? drawn : Rgba{0, 0, 0, 0})) << x << ", " << y;
+            EXPECT_EQ(Depth(x, y), passes ? stored : old) << x << ", " << y;
+            const uint8_t* p = mDepth + gpu::TiledOffset(x, gpu::MemoryRow(y, kTargetHeight), kTargetWidth * 32, 4);
+            EXPECT_EQ(p[3], kStencil) << x << ", " << y;
+        }
+}
+
+const DepthCase kDepthCases[] = {
+    {"LessOnGroups", kDepthLess, 0, 0b100, false},           {"LessOffGroups", kDepthLess, 1, 0b100, false},
+    {"LessEqualOnGroups", kDepthLessEqual, 0, 0b110, false}, {"LessEqualOffGroups", kDepthLessEqual, 3, 0b110, false},
+    {"LessEqualBlended", kDepthLessEqual, 1, 0b110, true},   {"GreaterEqual", kDepthGreaterEqual, 0, 0b011, false},
+};
+
+INSTANTIATE_TEST_SUITE_P(Functions, DepthFunctionTest, ::testing::ValuesIn(kDepthCases),
+                         [](const ::testing::TestParamInfo<DepthCase>& info) { return std::string(info.param.name); });
+
 TEST_F(MeshDrawTest, TheNearPlaneCutsWhatLiesInFrontOfIt)
 {
     // The right half lies nearer than the near plane (z > 0 in clip space).

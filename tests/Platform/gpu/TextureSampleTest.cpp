@@ -90,6 +90,21 @@ TEST_F(TextureSampleTest, TexelsFollowTheTiledLayoutWithTheFirstRowAtTheTop)
             ASSERT_EQ(Pixel(x, y).r, x == 9 && y == 14 ? 255 : 0) << x << ", " << y;
 }
 
+// RGBA8 texels are read straight from memory, four pixels at a time: each
+// of the 16 x 16 texels holds its own memory index and shows up where the
+// tiled layout puts it.
+TEST_F(TextureSampleTest, EveryRgba8TexelLandsWhereTheTiledLayoutPutsIt)
+{
+    constexpr uint32_t kSide = 16;
+    auto* data = Device<uint8_t>(kSide * kSide * 4);
+    for (uint32_t i = 0; i < kSide * kSide; ++i)
+        std::memset(data + 4 * i, int(i), 4);
+    DrawTexture(data, kSide, kSide, gpu::kTexRGBA8, kSide);
+    for (uint32_t y = 0; y < kSide; ++y)
+        for (uint32_t x = 0; x < kSide; ++x)
+            ASSERT_EQ(Pixel(x, y).r, gpu::TiledOffset(x, kSide - 1 - y, kSide * gpu::kTileSide, 1)) << x << ", " << y;
+}
+
 // One ETC1 block repeated over an 8 x 8 tile. Individual mode: left half
 // red 0xF, right half green 0xF, modifier table 0 (2, 8); every pixel
 // index 0 (+2) except pixel (0, 0), index 3 (-8).

@@ -46,7 +46,8 @@ std::vector<DvlbEntry> Entries()
     e.push_back(Entry(8, 0x5, {pos, {kTex0, 1, kXY}}));                                    // resolve
     e.push_back(Entry(9, 0x1,
                       {pos, col, {kTex0, 2, kXY}, {kTex0W, 3, kX}, {kTex1, 4, kXY}, {kTex2, 5, kXY}})); // shadow receivers
-    e.push_back(Entry(10, 0x5, {pos, {kTex0, 1, kXY}, {kTex1, 2, kXY}, {kTex2, 3, kXY}})); // post effects
+    e.push_back(Entry(10, 0x7,
+                      {pos, {kTex0, 1, kXY}, {kTex1, 2, kXY}, {kTex2, 3, kXY}, {kColor, 4, kXYZW}})); // post effects
     e.push_back(Entry(11, 0x5, {pos, {kTex0, 1, kXY}}));                                   // movies
     e.push_back(Entry(12, 0x7, {pos, col, {kTex0, 2, kXY}}));                              // decals
     // The clear's depth scale and the mesh entry's lighting switch.

@@ -14,6 +14,8 @@
 // 9 add-multiply. Scales shift the result left by 0, 1 or 2.
 #include <algorithm>
 
+#include <emmintrin.h>
+
 #include "raster.h"
 
 namespace gpu::detail {
@@ -28,6 +30,8 @@ constexpr uint32_t kArgumentsMax = 3;
 using Channel = int32_t[kRunPixels];
 
 struct State {
+    // The buffer and constant are filled where they are read, not cleared.
+    explicit State(const CombinerInputs& inputs) : in(inputs), previous(inputs.primary) {}
     const CombinerInputs& in;
     const RunColor* previous;
     RunColor buffer, constant;
@@ -95,12 +99,42 @@ const int32_t* AlphaOperand(const RunColor& c, uint32_t operand, uint32_t count,
     return Operand(c.c[kChannel[(operand >> 1) & 3u]], (operand & 1u) != 0, count, scratch);
 }
 
+// Div255(a * b) for channels of bytes in 16-bit lanes, eight pixels at a
+// time, then four: the product of two bytes plus one fits sixteen bits, so
+// the result is the same.
+__m128i ModulateLanes(__m128i a, __m128i b)
+{
+    const __m128i sum = _mm_add_epi16(_mm_mullo_epi16(a, b), _mm_set1_epi16(1));
+    return _mm_srli_epi16(_mm_add_epi16(sum, _mm_srli_epi16(sum, 8)), 8);
+}
+
+void Modulate(const int32_t* a, const int32_t* b, uint32_t count, int32_t* out)
+{
+    constexpr uint32_t kLanes = 8, kHalfLanes = 4;
+    const __m128i zero = _mm_setzero_si128();
+    auto load = [](const int32_t* from) { return _mm_loadu_si128(reinterpret_cast<const __m128i*>(from)); };
+    auto store = [](int32_t* to, __m128i v) { _mm_storeu_si128(reinterpret_cast<__m128i*>(to), v); };
+    uint32_t k = 0;
+    for (; k + kLanes <= count; k += kLanes) {
+        const __m128i product = ModulateLanes(_mm_packs_epi32(load(a + k), load(a + k + kHalfLanes)),
+                                              _mm_packs_epi32(load(b + k), load(b + k + kHalfLanes)));
+        store(out + k, _mm_unpacklo_epi16(product, zero));
+        store(out + k + kHalfLanes, _mm_unpackhi_epi16(product, zero));
+    }
+    if (k + kHalfLanes <= count) {
+        const __m128i product = ModulateLanes(_mm_packs_epi32(load(a + k), zero), _mm_packs_epi32(load(b + k), zero));
+        store(out + k, _mm_unpacklo_epi16(product, zero));
+        k += kHalfLanes;
+    }
+    for (; k < count; ++k)
+        out[k] = Div255(a[k] * b[k]);
+}
+
 void Combine(uint32_t mode, const int32_t* a, const int32_t* b, const int32_t* c, uint32_t count, int32_t* out)
 {
     switch (mode) {
     case 1:
-        for (uint32_t k = 0; k < count; ++k)
-            out[k] = Div255(a[k] * b[k]);
+        Modulate(a, b, count, out);
         return;
     case 2:
         for (uint32_t k = 0; k < count; ++k)
@@ -192,7 +226,7 @@ void RunStage(const CombinerStage& stage, State& s, RunColor& out)
 const RunColor& RunCombiners(const Pipeline& p, const CombinerInputs& in, RunColor results[2])
 {
     const uint32_t n = in.count;
-    State s{in, in.primary, {}, {}};
+    State s(in);
     if (p.bufferUsed)
         Fill(s.buffer, p.bufferColor, n);
     uint32_t written = 0; // results alternate, so a stage never writes what it reads

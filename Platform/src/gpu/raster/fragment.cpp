@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <cmath>
 #include <cstring>
+#include <type_traits>
 
 #include <emmintrin.h>
 
@@ -188,8 +189,7 @@ public:
     }
     uint8_t* At(int32_t x) const
     {
-        static constexpr uint8_t kColumnBits[kTileSide] = {0, 1, 4, 5, 16, 17, 20, 21};
-        return mBase + ((uint32_t(x) / kTileSide) * kTilePixels + (kColumnBits[x & 7] | mRowBits)) * mBytes;
+        return mBase + ((uint32_t(x) / kTileSide) * kTilePixels + (kTileColumnBits[x & 7] | mRowBits)) * mBytes;
     }
 
 private:
@@ -197,17 +197,15 @@ private:
     uint32_t mBytes, mRowBits;
 };
 
-static_assert(TilePixelIndex(7, 0) == 21, "column bits of a tile");
-
-void PrimaryColor(const Pipeline& p, const FragmentRun& run, RunColor& out)
+void PrimaryColor(const Pipeline& p, const FragmentRun& run, uint32_t count, RunColor& out)
 {
     for (uint32_t c = 0; c < 4; ++c) {
         if (!p.primaryUsed) {
-            std::fill(out.c[c], out.c[c] + run.count, 0);
+            std::fill(out.c[c], out.c[c] + count, 0);
             continue;
         }
         const float* v = run.varyings[p.colorSlot + c];
-        for (uint32_t k = 0; k < run.count; ++k)
+        for (uint32_t k = 0; k < count; ++k)
             out.c[c][k] = ClampColor(int32_t(v[k] * float(kColorMax) + 0.5f));
     }
 }
@@ -287,9 +285,8 @@ __m128i OverPair(__m128i src, __m128i dst)
 {
     const __m128i alpha = _mm_shufflehi_epi16(_mm_shufflelo_epi16(src, 0xFF), 0xFF);
     const __m128i max = _mm_set1_epi16(kColorMax), one = _mm_set1_epi16(1);
-    const __m128i sum = _mm_add_epi16(_mm_add_epi16(_mm_mullo_epi16(src, alpha),
-                                                    _mm_mullo_epi16(dst, _mm_sub_epi16(max, alpha))),
-                                      one);
+    const __m128i sum =
+        _mm_add_epi16(_mm_add_epi16(_mm_mullo_epi16(src, alpha), _mm_mullo_epi16(dst, _mm_sub_epi16(max, alpha))), one);
     return _mm_srli_epi16(_mm_add_epi16(sum, _mm_srli_epi16(sum, 8)), 8);
 }
 
@@ -314,12 +311,39 @@ bool AllAlive(const bool* alive)
     return alive[0] && alive[1] && alive[2] && alive[3];
 }
 
+// Pixels k and k + 1 of a plain write, an even column and the next, which
+// are adjacent in a tile.
+void WritePair(bool over, const RunColor& color, uint32_t k, uint8_t* at)
+{
+    auto lane = [&](uint32_t c, uint32_t i) { return int16_t(color.c[c][k + i]); };
+    __m128i pair =
+        _mm_set_epi16(lane(3, 1), lane(2, 1), lane(1, 1), lane(0, 1), lane(3, 0), lane(2, 0), lane(1, 0), lane(0, 0));
+    if (over)
+        pair = OverPair(pair,
+                        _mm_unpacklo_epi8(_mm_loadl_epi64(reinterpret_cast<const __m128i*>(at)), _mm_setzero_si128()));
+    _mm_storel_epi64(reinterpret_cast<__m128i*>(at), _mm_packus_epi16(pair, pair));
+}
+
+// Pixel k of a plain write, blended source-alpha over or replacing.
+void WritePlainPixel(bool over, const RunColor& color, uint32_t k, uint8_t* at)
+{
+    if (over) {
+        const int32_t a = color.c[3][k];
+        for (uint32_t c = 0; c < 4; ++c)
+            at[c] = uint8_t(Div255(color.c[c][k] * a + at[c] * (kColorMax - a)));
+        return;
+    }
+    const uint32_t packed = uint32_t(color.c[0][k]) | uint32_t(color.c[1][k]) << 8 | uint32_t(color.c[2][k]) << 16 |
+                            uint32_t(color.c[3][k]) << 24;
+    std::memcpy(at, &packed, sizeof packed);
+}
+
 // The usual case, with nothing between the combiners and the targets but
 // an optional depth write and source-alpha blending into RGBA8.
 void WritePlain(const Pipeline& p, const FragmentRun& run, const TargetRow& colorRow, const TargetRow& depthRow,
-                const uint32_t* depthValue, const bool* alive, const RunColor& color)
+                const uint32_t* depthValue, bool depthWritten, const bool* alive, const RunColor& color)
 {
-    if (p.depthWrite)
+    if (p.depthWrite && !depthWritten)
         for (uint32_t k = 0; k < run.count; ++k)
             if (alive[k])
                 WriteDepth(depthRow.At(run.x + int32_t(k)), p.depthBytes, depthValue[k]);
@@ -330,66 +354,161 @@ void WritePlain(const Pipeline& p, const FragmentRun& run, const TargetRow& colo
             k += kGroup;
             continue;
         }
-        if (alive[k]) {
-            uint8_t* at = colorRow.At(x);
-            if (p.alphaOver) {
-                const int32_t a = color.c[3][k];
-                for (uint32_t c = 0; c < 4; ++c)
-                    at[c] = uint8_t(Div255(color.c[c][k] * a + at[c] * (kColorMax - a)));
-            } else {
-                const uint32_t packed = uint32_t(color.c[0][k]) | uint32_t(color.c[1][k]) << 8 |
-                                        uint32_t(color.c[2][k]) << 16 | uint32_t(color.c[3][k]) << 24;
-                std::memcpy(at, &packed, sizeof packed);
-            }
+        if ((x & 1) == 0 && k + 2 <= run.count && alive[k] && alive[k + 1]) {
+            WritePair(p.alphaOver, color, k, colorRow.At(x));
+            k += 2;
+            continue;
         }
+        if (alive[k])
+            WritePlainPixel(p.alphaOver, color, k, colorRow.At(x));
         ++k;
     }
 }
 
 static_assert(TilePixelIndex(1, 0) == 1 && TilePixelIndex(3, 0) == 5, "columns 2n and 2n + 1 are adjacent");
 
-// The early depth test of a run, one comparison function for all of it;
-// false when no pixel passes.
-template <typename Passes>
+// The early depth test of a run, one comparison function for all of it,
+// with the depth write of the pixels that pass when write is set (nothing
+// after the early test can drop a pixel of a plain write); false when no
+// pixel passes.
+// The two depth comparisons the passes use, per pixel and over four 24-bit
+// depths at once (lanes of all ones where the depth passes).
+constexpr auto kLess = [](uint32_t v, uint32_t r) { return v < r; };
+constexpr auto kLessEqual = [](uint32_t v, uint32_t r) { return v <= r; };
+constexpr auto kLessFour = [](__m128i v, __m128i r) { return _mm_cmplt_epi32(v, r); };
+constexpr auto kLessEqualFour = [](__m128i v, __m128i r) {
+    return _mm_xor_si128(_mm_cmpgt_epi32(v, r), _mm_set1_epi32(-1));
+};
+
+// Tests (and with write, writes) four pixels of a D24S8 target from a
+// multiple of four columns (two pairs of adjacent words) at once; passes
+// gives the lanes whose depth passes, as all ones. The depths are 24-bit,
+// so signed comparisons order them. Returns the passing lanes' bits.
+template <typename PassesFour>
+int32_t TestDepthGroup(uint8_t* first, uint8_t* second, const uint32_t* depthValue, bool write, PassesFour passes)
+{
+    const __m128i mask = _mm_set1_epi32(int32_t(kDepth24Mask));
+    const __m128i old = _mm_unpacklo_epi64(_mm_loadl_epi64(reinterpret_cast<const __m128i*>(first)),
+                                           _mm_loadl_epi64(reinterpret_cast<const __m128i*>(second)));
+    const __m128i value = _mm_loadu_si128(reinterpret_cast<const __m128i*>(depthValue));
+    const __m128i pass = passes(value, _mm_and_si128(old, mask));
+    if (write) {
+        const __m128i stored = _mm_or_si128(_mm_andnot_si128(mask, old), value);
+        const __m128i result = _mm_or_si128(_mm_and_si128(pass, stored), _mm_andnot_si128(pass, old));
+        _mm_storel_epi64(reinterpret_cast<__m128i*>(first), result);
+        _mm_storel_epi64(reinterpret_cast<__m128i*>(second), _mm_unpackhi_epi64(result, result));
+    }
+    return _mm_movemask_ps(_mm_castsi128_ps(pass));
+}
+
+// PassesFour is null for a comparison tested pixel by pixel only.
+template <typename Passes, typename PassesFour>
 bool TestDepth(const FragmentRun& run, const TargetRow& depthRow, uint32_t bytes, const uint32_t* depthValue,
-               bool* alive, Passes passes)
+               bool write, bool* alive, Passes passes, PassesFour passesFour)
 {
     bool any = false;
-    for (uint32_t k = 0; k < run.count; ++k) {
-        alive[k] = passes(depthValue[k], ReadDepth(depthRow.At(run.x + int32_t(k)), bytes));
+    for (uint32_t k = 0; k < run.count;) {
+        const int32_t x = run.x + int32_t(k);
+        if constexpr (!std::is_null_pointer_v<PassesFour>) {
+            if (bytes == kDepthStencilBytes && (x & int32_t(kGroup - 1)) == 0 && k + kGroup <= run.count) {
+                const int32_t bits =
+                    TestDepthGroup(depthRow.At(x), depthRow.At(x + kPairStride), depthValue + k, write, passesFour);
+                for (uint32_t i = 0; i < kGroup; ++i)
+                    alive[k + i] = ((bits >> i) & 1) != 0;
+                any = any || bits != 0;
+                k += kGroup;
+                continue;
+            }
+        }
+        uint8_t* at = depthRow.At(x);
+        alive[k] = passes(depthValue[k], ReadDepth(at, bytes));
+        if (write && alive[k])
+            WriteDepth(at, bytes, depthValue[k]);
         any = any || alive[k];
+        ++k;
     }
     return any;
 }
 
 bool EarlyDepth(const Pipeline& p, const FragmentRun& run, const TargetRow& depthRow, const uint32_t* depthValue,
-                bool* alive)
+                bool write, bool* alive)
 {
     const uint32_t bytes = p.depthBytes;
     switch (p.depthFunction) {
     case kCompareLess:
-        return TestDepth(run, depthRow, bytes, depthValue, alive, [](uint32_t v, uint32_t r) { return v < r; });
+        return TestDepth(run, depthRow, bytes, depthValue, write, alive, kLess, kLessFour);
     case kCompareLessEqual:
-        return TestDepth(run, depthRow, bytes, depthValue, alive, [](uint32_t v, uint32_t r) { return v <= r; });
+        return TestDepth(run, depthRow, bytes, depthValue, write, alive, kLessEqual, kLessEqualFour);
     default: {
         const uint32_t function = p.depthFunction;
-        return TestDepth(run, depthRow, bytes, depthValue, alive,
-                         [function](uint32_t v, uint32_t r) { return Compare(function, v, r); });
+        return TestDepth(
+            run, depthRow, bytes, depthValue, write, alive,
+            [function](uint32_t v, uint32_t r) { return Compare(function, v, r); }, nullptr);
     }
+    }
+}
+
+// A run whose colour is known before its depth test (a flat-shaded
+// triangle's), written plainly into RGBA8 through an early test of D24S8:
+// depth test, depth write and colour write in one pass, four columns at a
+// time where a run has them whole.
+template <typename Passes, typename PassesFour>
+void FlatRun(const Pipeline& p, const FragmentRun& run, const TargetRow& colorRow, const TargetRow& depthRow,
+             const uint32_t* depthValue, const RunColor& color, Passes passes, PassesFour passesFour)
+{
+    constexpr int32_t kAllFour = (1 << kGroup) - 1;
+    for (uint32_t k = 0; k < run.count;) {
+        const int32_t x = run.x + int32_t(k);
+        if ((x & int32_t(kGroup - 1)) == 0 && k + kGroup <= run.count) {
+            const int32_t bits =
+                TestDepthGroup(depthRow.At(x), depthRow.At(x + kPairStride), depthValue + k, p.depthWrite, passesFour);
+            if (bits == kAllFour) {
+                WriteGroup(p.alphaOver, color, k, colorRow.At(x), colorRow.At(x + kPairStride));
+            } else {
+                for (uint32_t i = 0; i < kGroup; ++i)
+                    if (((bits >> i) & 1) != 0)
+                        WritePlainPixel(p.alphaOver, color, k + i, colorRow.At(x + int32_t(i)));
+            }
+            k += kGroup;
+            continue;
+        }
+        uint8_t* at = depthRow.At(x);
+        if (passes(depthValue[k], ReadDepth(at, kDepthStencilBytes))) {
+            if (p.depthWrite)
+                WriteDepth(at, kDepthStencilBytes, depthValue[k]);
+            WritePlainPixel(p.alphaOver, color, k, colorRow.At(x));
+        }
+        ++k;
+    }
+}
+
+// FlatRun for the comparisons it takes; false for the others.
+bool WriteFlatRun(const Pipeline& p, const FragmentRun& run, const TargetRow& colorRow, const TargetRow& depthRow,
+                  const uint32_t* depthValue, const RunColor& color)
+{
+    switch (p.depthFunction) {
+    case kCompareLess:
+        FlatRun(p, run, colorRow, depthRow, depthValue, color, kLess, kLessFour);
+        return true;
+    case kCompareLessEqual:
+        FlatRun(p, run, colorRow, depthRow, depthValue, color, kLessEqual, kLessEqualFour);
+        return true;
+    default:
+        return false;
     }
 }
 
 // The run's depths as a depth buffer of that pixel size stores them: the
 // same conversion as DepthToStored (clamp, then through double), four
 // pixels at a time.
-void StoredDepths(const FragmentRun& run, uint32_t bytes, uint32_t* out)
+void StoredDepths(const float* depth, uint32_t count, uint32_t bytes, uint32_t* out)
 {
     const __m128d max = _mm_set1_pd(bytes == 2 ? double(0xFFFF) : double(kDepth24Mask));
     const __m128d half = _mm_set1_pd(0.5);
     const __m128 zero = _mm_setzero_ps(), one = _mm_set1_ps(1.0f);
-    for (uint32_t k = 0; k < run.count; k += 4) {
+    for (uint32_t k = 0; k < count; k += 4) {
         // min(1, d) keeps a NaN, max(NaN, 0) gives 0: a NaN stores 0.
-        const __m128 clamped = _mm_max_ps(_mm_min_ps(one, _mm_loadu_ps(run.depth + k)), zero);
+        const __m128 clamped = _mm_max_ps(_mm_min_ps(one, _mm_loadu_ps(depth + k)), zero);
         const __m128d low = _mm_add_pd(_mm_mul_pd(_mm_cvtps_pd(clamped), max), half);
         const __m128d high = _mm_add_pd(_mm_mul_pd(_mm_cvtps_pd(_mm_movehl_ps(clamped, clamped)), max), half);
         const __m128i values = _mm_unpacklo_epi64(_mm_cvttpd_epi32(low), _mm_cvttpd_epi32(high));
@@ -397,40 +516,82 @@ void StoredDepths(const FragmentRun& run, uint32_t bytes, uint32_t* out)
     }
 }
 
+// The fragment stages' colours of a run's pixels before the per-fragment
+// operations; primary is the vertex colour when already known.
+struct Shading {
+    RunColor primary, textures[kTextureUnits], lightPrimary, lightSecondary, results[2];
+};
+
+const RunColor& ShadeColors(const Pipeline& p, const FragmentRun& run, const RunColor* primary, Shading& s)
+{
+    const uint32_t n = run.count;
+    if (primary == nullptr) {
+        PrimaryColor(p, run, n, s.primary);
+        primary = &s.primary;
+    }
+    for (uint32_t u = 0; u < kTextureUnits; ++u)
+        if (p.sampled[u])
+            SampleRun(p.units[u], run, p.coordSlot[u], p.tex0WSlot, run.lod[u], s.textures[u]);
+    // Lighting off: white and black leave what the stages modulate or add as it is.
+    static const RunColor kWhite = UniformColor(kColorMax), kBlack = UniformColor(0);
+    CombinerInputs in{n, primary, &kWhite, &kBlack, {&s.textures[0], &s.textures[1], &s.textures[2]}, &kBlack};
+    if (p.lit) {
+        const Lighting& lit = p.lighting;
+        LightRun(p, run, lit.normalMap ? &s.textures[lit.bumpUnit] : nullptr, s.lightPrimary, s.lightSecondary);
+        in.lightPrimary = &s.lightPrimary;
+        in.lightSecondary = &s.lightSecondary;
+    }
+    return RunCombiners(p, in, s.results);
+}
+
+void Broadcast(const RunColor& from, RunColor& to)
+{
+    for (uint32_t c = 0; c < 4; ++c)
+        std::fill_n(to.c[c], kRunPixels, from.c[c][0]);
+}
+
 } // namespace
 
-void ShadeRun(const Pipeline& p, const FragmentRun& run)
+void PrepareFlatShade(const Pipeline& p, const FragmentRun& run, FlatShade& flat)
+{
+    if (flat.depthFlat)
+        StoredDepths(run.depth, kRunPixels, p.depthBytes, flat.depth);
+    if (flat.colorFlat) {
+        // Every pixel's inputs are the first pixel's.
+        Shading s;
+        Broadcast(ShadeColors(p, run, nullptr, s), flat.color);
+    } else if (flat.primaryFlat) {
+        PrimaryColor(p, run, kRunPixels, flat.primary);
+    }
+}
+
+void ShadeRun(const Pipeline& p, const FragmentRun& run, const FlatShade& flat)
 {
     const uint32_t n = run.count;
     const TargetRow colorRow(p, p.color, run.y, p.colorBytes);
     const TargetRow depthRow(p, p.depth, run.y, p.depthBytes);
-    uint32_t depthValue[kRunPixels];
+    uint32_t stored[kRunPixels];
+    const uint32_t* depthValue = stored;
     bool alive[kRunPixels];
-    if (p.depthBytes != 0 && (p.depthTest || p.depthWrite))
-        StoredDepths(run, p.depthBytes, depthValue);
+    if (p.depthBytes == 0 || !(p.depthTest || p.depthWrite))
+        std::fill_n(stored, n, 0u);
+    else if (flat.depthFlat)
+        depthValue = flat.depth;
     else
-        std::fill_n(depthValue, n, 0u);
+        StoredDepths(run.depth, n, p.depthBytes, stored);
+    if (flat.colorFlat && p.plainWrite && p.earlyDepth && p.depthBytes == kDepthStencilBytes &&
+        WriteFlatRun(p, run, colorRow, depthRow, depthValue, flat.color))
+        return;
+    const bool depthWritten = p.earlyDepth && p.plainWrite && p.depthWrite;
     if (!p.earlyDepth)
         std::fill_n(alive, n, true);
-    else if (!EarlyDepth(p, run, depthRow, depthValue, alive))
+    else if (!EarlyDepth(p, run, depthRow, depthValue, depthWritten, alive))
         return;
-    RunColor primary, textures[kTextureUnits], lightPrimary, lightSecondary, results[2];
-    PrimaryColor(p, run, primary);
-    for (uint32_t u = 0; u < kTextureUnits; ++u)
-        if (p.sampled[u])
-            SampleRun(p.units[u], run, p.coordSlot[u], p.tex0WSlot, run.lod[u], textures[u]);
-    // Lighting off: white and black leave what the stages modulate or add as it is.
-    static const RunColor kWhite = UniformColor(kColorMax), kBlack = UniformColor(0);
-    CombinerInputs in{n, &primary, &kWhite, &kBlack, {&textures[0], &textures[1], &textures[2]}, &kBlack};
-    if (p.lit) {
-        const Lighting& lit = p.lighting;
-        LightRun(p, run, lit.normalMap ? &textures[lit.bumpUnit] : nullptr, lightPrimary, lightSecondary);
-        in.lightPrimary = &lightPrimary;
-        in.lightSecondary = &lightSecondary;
-    }
-    const RunColor& color = RunCombiners(p, in, results);
+    Shading s;
+    const RunColor& color =
+        flat.colorFlat ? flat.color : ShadeColors(p, run, flat.primaryFlat ? &flat.primary : nullptr, s);
     if (p.plainWrite) {
-        WritePlain(p, run, colorRow, depthRow, depthValue, alive, color);
+        WritePlain(p, run, colorRow, depthRow, depthValue, depthWritten, alive, color);
         return;
     }
     for (uint32_t k = 0; k < n; ++k)

@@ -137,9 +137,27 @@ bool Culled(const Pipeline& p, const WindowVertex& a, const WindowVertex& b, con
     return p.cull == kCullCounterClockwise ? area > 0.0f : area < 0.0f;
 }
 
+// Whether v is on the kept side of every clip plane.
+bool Inside(const ClipVertex& v)
+{
+    const float x = v.s[kSemPosition], y = v.s[kSemPosition + 1], z = v.s[kSemPosition + 2];
+    const float w = v.s[kSemPosition + 3];
+    const float band = kGuardBand * w;
+    return w - kMinW >= 0.0f && -z >= 0.0f && band - x >= 0.0f && band + x >= 0.0f && band - y >= 0.0f &&
+           band + y >= 0.0f;
+}
+
 // Clips a triangle; returns the vertex count of the polygon left in out.
+// A triangle inside every plane is kept as it is, as the passes would
+// keep it.
 uint32_t Clip(const ClipVertex& a, const ClipVertex& b, const ClipVertex& c, ClipVertex* out)
 {
+    if (Inside(a) && Inside(b) && Inside(c)) {
+        out[0] = a;
+        out[1] = b;
+        out[2] = c;
+        return kTriangle;
+    }
     ClipVertex buffers[2][kMaxClipVertices] = {{a, b, c}};
     uint32_t count = kTriangle, from = 0;
     auto pass = [&](auto plane) {

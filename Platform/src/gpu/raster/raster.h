@@ -132,7 +132,7 @@ struct Lighting {
     TableInput spot, distribution0, reflection;
     const uint32_t* distribution0Table = nullptr; // null: the term is 1
     const uint32_t* reflectionTable = nullptr;    // null: the term is 1
-    bool clampHighlights = false; // no specular where N.L is not positive
+    bool clampHighlights = false;                 // no specular where N.L is not positive
     // Normal mapping: the normal comes from the bump unit's texture, in the
     // tangent frame; z is recomputed from x and y unless told not to.
     bool normalMap = false;
@@ -249,6 +249,12 @@ inline bool Compare(uint32_t function, uint32_t value, uint32_t reference)
     }
 }
 
+// A pixel's index within its tile is its column's bits or'ed with its
+// row's (TilePixelIndex by table).
+constexpr uint8_t kTileColumnBits[kTileSide] = {0, 1, 4, 5, 16, 17, 20, 21};
+constexpr uint8_t kTileRowBits[kTileSide] = {0, 2, 8, 10, 32, 34, 40, 42};
+static_assert(TilePixelIndex(7, 0) == 21 && TilePixelIndex(0, 7) == 42, "tile bits");
+
 // A run of pixels on one window row, shaded together: each stage of the
 // fragment pipeline runs over the whole run before the next, so the choice
 // of what a stage does is made once per run, not per pixel.
@@ -297,9 +303,25 @@ struct CombinerInputs {
 // or one of the two result buffers.
 const RunColor& RunCombiners(const Pipeline& p, const CombinerInputs& in, RunColor results[2]);
 
+// What every pixel of an affine triangle shares, worked out once for the
+// triangle: the vertex colour when its planes are flat, the stored depth
+// when the depth plane is, and the shaded colour when no input of the
+// fragment stages varies over the triangle.
+struct FlatShade {
+    bool primaryFlat = false, depthFlat = false, colorFlat = false;
+    RunColor primary;
+    uint32_t depth[kRunPixels];
+    RunColor color;
+};
+
+// Fills the parts of flat marked flat from a run whose flat planes and
+// level of detail hold the triangle's values over all its pixels; the
+// colour is shaded from the run's first count pixels (one is enough).
+void PrepareFlatShade(const Pipeline& p, const FragmentRun& run, FlatShade& flat);
+
 // Shades the run's pixels and writes them through the per-fragment
 // operations (the depth test included).
-void ShadeRun(const Pipeline& p, const FragmentRun& run);
+void ShadeRun(const Pipeline& p, const FragmentRun& run, const FlatShade& flat);
 
 // Samples a texture unit at (s, t) (a cube map at the direction (s, t, r))
 // with level of detail lod into RGBA bytes.
@@ -313,8 +335,7 @@ void SampleRun(const TextureUnit& unit, const FragmentRun& run, uint32_t slot, u
 void DecodeLighting(const host::GpuState& state, Lighting& lighting);
 // The lit primary and secondary colours of every pixel of a run; bump is
 // the bump unit's texture when a normal map is used.
-void LightRun(const Pipeline& p, const FragmentRun& run, const RunColor* bump, RunColor& primary,
-              RunColor& secondary);
+void LightRun(const Pipeline& p, const FragmentRun& run, const RunColor* bump, RunColor& primary, RunColor& secondary);
 // Decodes texel (x, y) (y from the bottom) of a level into RGBA bytes.
 void DecodeTexel(const uint8_t* level, uint32_t width, uint32_t height, uint32_t format, uint32_t x, uint32_t y,
                  uint8_t out[4]);

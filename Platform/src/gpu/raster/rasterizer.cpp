@@ -117,43 +117,78 @@ float PlaneAt(const Plane& plane, const Setup& s, int32_t x, int32_t y)
     return plane.base + plane.dx * px + plane.dy * py;
 }
 
+// Steps N planes (the planes with the given indices) along pixels
+// [x0, x0 + count) of row y into their output arrays, restarting at every
+// eighth column. The planes' values, steps and outputs are held in locals,
+// so stores into the outputs do not make the steps reload them.
+template <uint32_t N>
+void StepPlanes(const Setup& s, const uint32_t* index, float* const* out, int32_t x0, int32_t y, uint32_t count)
+{
+    float* to[N];
+    float dx[N], value[N];
+    for (uint32_t j = 0; j < N; ++j) {
+        to[j] = out[index[j]];
+        dx[j] = s.planes[index[j]].dx;
+    }
+    for (uint32_t k = 0; k < count;) {
+        const int32_t x = x0 + int32_t(k);
+        const uint32_t end = std::min(count, k + uint32_t(kBlock - (x & (kBlock - 1))));
+        for (uint32_t j = 0; j < N; ++j)
+            value[j] = PlaneAt(s.planes[index[j]], s, x, y);
+        for (; k < end; ++k)
+            for (uint32_t j = 0; j < N; ++j) {
+                to[j][k] = value[j];
+                value[j] += dx[j];
+            }
+    }
+}
+
+// Where a triangle's planes go in a run, and which of them are stepped
+// pixel by pixel: the same for every run of the triangle.
+struct PlaneOutputs {
+    float invW[kRunPixels], depth[kRunPixels]; // depth: the interpolated z a w buffer scales
+    float* out[kMaxPlanes];
+    // A plane flat over the triangle (a colour the vertices share) has one
+    // value, filled in once per triangle when the triangle is affine, per
+    // run when not. The others are stepped side by side, so their steps do
+    // not wait on each other.
+    uint32_t stepped[kMaxPlanes], steppedCount = 0;
+    uint32_t filled[kMaxPlanes], filledCount = 0;
+};
+
+void PreparePlaneOutputs(const Pipeline& p, const Setup& s, FragmentRun& run, PlaneOutputs& o)
+{
+    for (uint32_t i = 0; i < s.planeCount; ++i)
+        o.out[i] = i < p.varyingCount    ? run.varyings[i]
+                   : i == p.varyingCount ? (p.wBuffer ? o.depth : run.depth)
+                                         : o.invW;
+    // An affine triangle needs no 1/w per pixel, and depth only when read.
+    const uint32_t planes = s.perspective ? s.planeCount : p.varyingCount + (p.depthRead ? 1 : 0);
+    for (uint32_t i = 0; i < planes; ++i) {
+        if (!s.flat[i])
+            o.stepped[o.steppedCount++] = i;
+        else if (s.perspective)
+            o.filled[o.filledCount++] = i;
+    }
+}
+
 // Fills the run's varyings, depth and level of detail for pixels
 // [x0, x0 + count) of row y.
-void Interpolate(const Pipeline& p, const Setup& s, int32_t x0, int32_t y, uint32_t count, bool pixelLod,
-                 FragmentRun& run)
+void Interpolate(const Pipeline& p, const Setup& s, PlaneOutputs& o, int32_t x0, int32_t y, uint32_t count,
+                 bool pixelLod, FragmentRun& run)
 {
     run.x = x0;
     run.y = y;
     run.count = count;
-    float invW[kRunPixels], depth[kRunPixels]; // depth: the interpolated z a w buffer scales
-    float* out[kMaxPlanes];
-    for (uint32_t i = 0; i < s.planeCount; ++i)
-        out[i] = i < p.varyingCount ? run.varyings[i] : i == p.varyingCount ? (p.wBuffer ? depth : run.depth) : invW;
-    // An affine triangle needs no 1/w per pixel, and depth only when read.
-    const uint32_t planes = s.perspective ? s.planeCount : p.varyingCount + (p.depthRead ? 1 : 0);
-    // A plane flat over the triangle (a colour the vertices share) has one
-    // value, filled in once per triangle when the triangle is affine. The
-    // others are stepped side by side, so their steps do not wait on each
-    // other.
-    uint32_t stepped[kMaxPlanes], steppedCount = 0;
-    for (uint32_t i = 0; i < planes; ++i) {
-        if (!s.flat[i])
-            stepped[steppedCount++] = i;
-        else if (s.perspective)
-            std::fill(out[i], out[i] + count, PlaneAt(s.planes[i], s, x0, y));
-    }
-    float value[kMaxPlanes];
-    for (uint32_t k = 0; k < count;) {
-        const int32_t x = x0 + int32_t(k);
-        const uint32_t end = std::min(count, k + uint32_t(kBlock - (x & (kBlock - 1))));
-        for (uint32_t j = 0; j < steppedCount; ++j)
-            value[j] = PlaneAt(s.planes[stepped[j]], s, x, y);
-        for (; k < end; ++k)
-            for (uint32_t j = 0; j < steppedCount; ++j) {
-                out[stepped[j]][k] = value[j];
-                value[j] += s.planes[stepped[j]].dx;
-            }
-    }
+    const float* invW = o.invW;
+    const float* depth = o.depth;
+    for (uint32_t i = 0; i < o.filledCount; ++i)
+        std::fill(o.out[o.filled[i]], o.out[o.filled[i]] + count, PlaneAt(s.planes[o.filled[i]], s, x0, y));
+    uint32_t j = 0;
+    for (; j + 1 < o.steppedCount; j += 2)
+        StepPlanes<2>(s, &o.stepped[j], o.out, x0, y, count);
+    if (j < o.steppedCount)
+        StepPlanes<1>(s, &o.stepped[j], o.out, x0, y, count);
     // Times a w of one leaves every value as it is.
     const bool scaled = s.perspective || s.constantW != 1.0f;
     float w[kRunPixels];
@@ -204,6 +239,24 @@ void FillFlatPlanes(const Pipeline& p, const Setup& s, FragmentRun& run)
     }
 }
 
+// What the fragment stages can work out once for an affine triangle: its
+// flat planes hold over all of it, so its stored depth, its vertex colour,
+// or (every input flat) its shaded colour are those of any one pixel.
+void PrepareTriangle(const Pipeline& p, const Setup& s, FragmentRun& run, FlatShade& flat)
+{
+    if (s.perspective)
+        return;
+    const uint32_t depth = p.varyingCount;
+    flat.depthFlat = p.depthRead && s.flat[depth];
+    flat.colorFlat = std::all_of(s.flat, s.flat + p.varyingCount, [](bool f) { return f; });
+    flat.primaryFlat = !p.primaryUsed ||
+                       std::all_of(s.flat + p.colorSlot, s.flat + p.colorSlot + kComponents, [](bool f) { return f; });
+    for (uint32_t u = 0; u < kTextureUnits; ++u)
+        run.lod[u][0] = s.constantLod[u];
+    run.count = 1;
+    PrepareFlatShade(p, run, flat);
+}
+
 // n / d rounded towards minus infinity.
 int64_t FloorDiv(int64_t n, int64_t d)
 {
@@ -228,10 +281,10 @@ public:
     {
         mQuotient += mStepQuotient;
         mRemainder += mStepRemainder;
-        if (mRemainder >= mDivisor) {
-            mRemainder -= mDivisor;
-            ++mQuotient;
-        }
+        // Without a branch: whether a row carries is no better than chance.
+        const bool carry = mRemainder >= mDivisor;
+        mRemainder -= carry ? mDivisor : 0;
+        mQuotient += carry ? 1 : 0;
     }
 
 private:
@@ -361,6 +414,12 @@ void RasterizeTriangle(const Pipeline& p, const WindowVertex& a, const WindowVer
     const int32_t y1 = int32_t(std::min<int64_t>(p.clipY1, (maxY >> kSubPixelBits) + 1));
     FragmentRun run;
     FillFlatPlanes(p, s, run);
+    FlatShade flat;
+    PrepareTriangle(p, s, run, flat);
+    // Nothing left to interpolate per pixel: the flat planes are filled.
+    const bool shadedOnce = flat.colorFlat && (flat.depthFlat || !p.depthRead);
+    PlaneOutputs outputs;
+    PreparePlaneOutputs(p, s, run, outputs);
     RowWalker rows(s, y0);
     for (int32_t y = y0; y < y1; ++y, rows.Next()) {
         int32_t first, last;
@@ -368,8 +427,14 @@ void RasterizeTriangle(const Pipeline& p, const WindowVertex& a, const WindowVer
         // Runs end on a multiple of eight columns, where the stepping restarts anyway.
         for (int32_t x = first, next; x < last; x = next) {
             next = std::min(last, (x + int32_t(kRunPixels)) & ~(kBlock - 1));
-            Interpolate(p, s, x, y, uint32_t(next - x), pixelLod, run);
-            ShadeRun(p, run);
+            if (shadedOnce) {
+                run.x = x;
+                run.y = y;
+                run.count = uint32_t(next - x);
+            } else {
+                Interpolate(p, s, outputs, x, y, uint32_t(next - x), pixelLod, run);
+            }
+            ShadeRun(p, run, flat);
         }
     }
 }

@@ -7,6 +7,9 @@
 // (s, t, tex0 w).
 #include <algorithm>
 #include <cmath>
+#include <cstring>
+
+#include <emmintrin.h>
 
 #include "gpu/tiling.h"
 #include "raster.h"
@@ -138,26 +141,134 @@ int32_t WrapFast(int32_t i, uint32_t size, uint32_t mode)
 }
 
 // Nearest texel of level 0 at (s, t): a unit without mipmaps or linear
-// filtering samples this whatever the level of detail. direct: the level
-// is whole tiles of RGBA8, whose bytes are the colour.
-void NearestTexel(const TextureUnit& t, bool direct, float s, float tc, uint8_t out[4])
+// filtering samples this whatever the level of detail. Gives the texel's
+// column and row (y from the bottom), or false for the border colour.
+inline bool NearestTexel(const TextureUnit& t, float s, float tc, int32_t& x, int32_t& y)
 {
-    if (!std::isfinite(s) || !std::isfinite(tc)) {
-        std::copy(t.border, t.border + 4, out);
-        return;
+    if (!std::isfinite(s) || !std::isfinite(tc))
+        return false;
+    x = WrapFast(FloorToInt(s * float(t.width)), t.width, t.wrapS);
+    y = WrapFast(FloorToInt(tc * float(t.height)), t.height, t.wrapT);
+    return x >= 0 && y >= 0;
+}
+
+void Store(const uint8_t texel[4], uint32_t k, RunColor& out)
+{
+    for (uint32_t c = 0; c < 4; ++c)
+        out.c[c][k] = texel[c];
+}
+
+// Nearest sampling of a level made of whole tiles of RGBA8, whose bytes
+// are the colour: each texel read straight from memory.
+class DirectTexels {
+public:
+    explicit DirectTexels(const TextureUnit& t)
+        : mUnit(t), mStripBytes(size_t(t.width) * kTileSide * 4), mWideStrips(t.width * kTileSide > kInt16Max)
+    {}
+
+    // Pixel k's texel (border colour included) into out.
+    void Sample(float s, float tc, uint32_t k, RunColor& out) const
+    {
+        int32_t x, y;
+        if (!NearestTexel(mUnit, s, tc, x, y)) {
+            Store(mUnit.border, k, out);
+            return;
+        }
+        const uint32_t texel = Texel(x, y);
+        for (uint32_t c = 0; c < 4; ++c)
+            out.c[c][k] = int32_t((texel >> (8 * c)) & 0xFF);
     }
-    const int32_t x = WrapFast(FloorToInt(s * float(t.width)), t.width, t.wrapS);
-    const int32_t y = WrapFast(FloorToInt(tc * float(t.height)), t.height, t.wrapT);
-    if (x < 0 || y < 0) {
-        std::copy(t.border, t.border + 4, out);
-        return;
+
+    // Pixels k..k+3 (s, t from k on) at once: the floor is taken as
+    // FloorToInt does; where a texel falls outside the level (or a
+    // coordinate is not finite), the four go pixel by pixel.
+    void SampleFour(const float* s, const float* tc, uint32_t k, RunColor& out) const
+    {
+        const __m128i x = Floor(_mm_mul_ps(_mm_loadu_ps(s), _mm_set1_ps(float(mUnit.width))));
+        const __m128i y = Floor(_mm_mul_ps(_mm_loadu_ps(tc), _mm_set1_ps(float(mUnit.height))));
+        if (!Inside(x, mUnit.width) || !Inside(y, mUnit.height)) {
+            for (uint32_t i = 0; i < kFour; ++i)
+                Sample(s[i], tc[i], k + i, out);
+            return;
+        }
+        alignas(16) uint32_t texels[kFour];
+        if (mWideStrips) {
+            alignas(16) int32_t xs[kFour], ys[kFour];
+            _mm_store_si128(reinterpret_cast<__m128i*>(xs), x);
+            _mm_store_si128(reinterpret_cast<__m128i*>(ys), y);
+            for (uint32_t i = 0; i < kFour; ++i)
+                texels[i] = Texel(xs[i], ys[i]);
+        } else {
+            alignas(16) int32_t offsets[kFour];
+            _mm_store_si128(reinterpret_cast<__m128i*>(offsets), Offsets(x, y));
+            for (uint32_t i = 0; i < kFour; ++i)
+                std::memcpy(&texels[i], mUnit.faces[0] + offsets[i], sizeof texels[i]);
+        }
+        const __m128i v = _mm_load_si128(reinterpret_cast<const __m128i*>(texels));
+        const __m128i byte = _mm_set1_epi32(0xFF);
+        for (uint32_t c = 0; c < 4; ++c)
+            _mm_storeu_si128(reinterpret_cast<__m128i*>(out.c[c] + k),
+                             _mm_and_si128(_mm_srli_epi32(v, int(8 * c)), byte));
     }
-    if (!direct) {
-        DecodeTexel(t.faces[0], t.width, t.height, t.format, uint32_t(x), uint32_t(y), out);
-        return;
+
+private:
+    static constexpr uint32_t kFour = 4;
+    static constexpr uint32_t kInt16Max = 0x7FFF;
+
+    static __m128i Floor(__m128 v)
+    {
+        const __m128i i = _mm_cvttps_epi32(v);
+        return _mm_add_epi32(i, _mm_castps_si128(_mm_cmpgt_ps(_mm_cvtepi32_ps(i), v)));
     }
-    const uint32_t row = t.height - 1 - uint32_t(y);
-    std::copy_n(t.faces[0] + TiledOffset(uint32_t(x), row, t.width * kTileSide * 4, 4), 4, out);
+
+    static bool Inside(__m128i i, uint32_t size)
+    {
+        const __m128i inside =
+            _mm_and_si128(_mm_cmpgt_epi32(i, _mm_set1_epi32(-1)), _mm_cmplt_epi32(i, _mm_set1_epi32(int32_t(size))));
+        return _mm_movemask_epi8(inside) == 0xFFFF;
+    }
+
+    // Byte offsets of texels (x, y) (y from the bottom, inside the level)
+    // as Texel finds them: the strip start is a 16-bit product.
+    __m128i Offsets(__m128i x, __m128i y) const
+    {
+        const __m128i row = _mm_sub_epi32(_mm_set1_epi32(int32_t(mUnit.height - 1)), y);
+        auto bit = [](__m128i v, int32_t from, int32_t to) {
+            return _mm_slli_epi32(_mm_and_si128(v, _mm_set1_epi32(1 << from)), to - from);
+        };
+        const __m128i inTile = _mm_or_si128(_mm_or_si128(_mm_or_si128(bit(x, 0, 0), bit(x, 1, 2)), bit(x, 2, 4)),
+                                            _mm_or_si128(_mm_or_si128(bit(row, 0, 1), bit(row, 1, 3)), bit(row, 2, 5)));
+        const __m128i stripStart =
+            _mm_madd_epi16(_mm_srli_epi32(row, 3), _mm_set1_epi32(int32_t(mUnit.width * kTileSide)));
+        const __m128i tileStart = _mm_slli_epi32(_mm_srli_epi32(x, 3), 6);
+        const __m128i index = _mm_add_epi32(_mm_add_epi32(stripStart, tileStart), inTile);
+        return _mm_slli_epi32(index, 2);
+    }
+
+    // Texel (x, y) of the level, y from the bottom, both inside it.
+    uint32_t Texel(int32_t x, int32_t y) const
+    {
+        const uint32_t row = mUnit.height - 1 - uint32_t(y);
+        const uint32_t index =
+            (uint32_t(x) / kTileSide) * kTilePixels + (kTileColumnBits[x & 7] | kTileRowBits[row & 7]);
+        uint32_t texel;
+        std::memcpy(&texel, mUnit.faces[0] + (row / kTileSide) * mStripBytes + index * 4, sizeof texel);
+        return texel;
+    }
+
+    const TextureUnit& mUnit;
+    size_t mStripBytes;
+    bool mWideStrips; // a strip's pixels do not fit a 16-bit product: offsets one by one
+};
+
+void SampleDirect(const TextureUnit& t, const float* s, const float* tc, uint32_t count, RunColor& out)
+{
+    const DirectTexels texels(t);
+    uint32_t k = 0;
+    for (; k + 4 <= count; k += 4)
+        texels.SampleFour(s + k, tc + k, k, out);
+    for (; k < count; ++k)
+        texels.Sample(s[k], tc[k], k, out);
 }
 
 } // namespace
@@ -167,14 +278,20 @@ void SampleRun(const TextureUnit& t, const FragmentRun& run, uint32_t slot, uint
 {
     const bool nearestOnly = !t.cube && t.maxLevel == 0 && !t.magLinear && !t.minLinear;
     const bool direct = t.format == kTexRGBA8 && t.width % kTileSide == 0 && t.height % kTileSide == 0;
+    if (nearestOnly && direct) {
+        SampleDirect(t, run.varyings[slot], run.varyings[slot + 1], run.count, out);
+        return;
+    }
     for (uint32_t k = 0; k < run.count; ++k) {
         uint8_t texel[4];
-        if (nearestOnly)
-            NearestTexel(t, direct, run.varyings[slot][k], run.varyings[slot + 1][k], texel);
-        else
+        int32_t x, y;
+        if (!nearestOnly)
             SampleTexture(t, run.varyings[slot][k], run.varyings[slot + 1][k], run.varyings[wSlot][k], lod[k], texel);
-        for (uint32_t c = 0; c < 4; ++c)
-            out.c[c][k] = texel[c];
+        else if (NearestTexel(t, run.varyings[slot][k], run.varyings[slot + 1][k], x, y))
+            DecodeTexel(t.faces[0], t.width, t.height, t.format, uint32_t(x), uint32_t(y), texel);
+        else
+            std::copy(t.border, t.border + 4, texel);
+        Store(texel, k, out);
     }
 }
 

@@ -10,7 +10,9 @@
 // - The resolve, post-effect and movie quads (8, 10, 11) map their quad
 //   coordinates (u, v) to texture coordinates through the rows c85, c86:
 //   s = c85 . (u, v, 1, 0), t = c86 . (u, v, 1, 0); post effects add the
-//   per-unit offsets c87-c89. Movies use (u, v) as they stand.
+//   per-unit offsets c87-c89. Movies use (u, v) as they stand. Post
+//   effects pass the quad's colour (v1) on as the primary colour: passes
+//   weigh their taps by it.
 // - Meshes (5): position p = v0 (w = 1), skinned when c14.x != 0 with the
 //   bones of the indices in v7 and the weights (0-255) in v8, each bone three
 //   rows from c27 on; view position = the three model-view rows from c[c0.x];
@@ -135,6 +137,7 @@ void PostEffect(const UniformFile& u, const ShaderInput& in, ShaderOutput& out)
     ScreenPosition(in, kZero, out.o[0]);
     for (uint32_t unit = 0; unit < kTextureUnits; ++unit)
         QuadMap(u, in.v[2], u.f[kUnitOffset0 + unit], out.o[1 + unit]);
+    ByteColor(in.v[1], out.o[1 + kTextureUnits]);
 }
 
 void Movie(const UniformFile&, const ShaderInput& in, ShaderOutput& out)
