@@ -10,11 +10,6 @@ void GRRenderPassesStandIn::Setup3dObjShadows()
     GRFrameTraceStandIn::Record("Setup3dObjShadows");
 }
 
-void GRRenderPassesStandIn::PrepareEnvMatAnims()
-{
-    GRFrameTraceStandIn::Record("PrepareEnvMatAnims");
-}
-
 void GRRenderPassesStandIn::RenderOctrees(GRCamera* camera, GRTransparencyList* listA, GRTransparencyList* listB)
 {
     GRFrameTraceStandIn::Record("RenderOctrees", camera);
@@ -22,19 +17,9 @@ void GRRenderPassesStandIn::RenderOctrees(GRCamera* camera, GRTransparencyList* 
         smpfnQueueHook(camera, listA, listB);
 }
 
-void GRRenderPassesStandIn::RenderObjects(GRCamera* camera, GRTransparencyList*, GRTransparencyList*)
-{
-    GRFrameTraceStandIn::Record("RenderObjects", camera);
-}
-
 void GRRenderPassesStandIn::RenderDecals(GRCamera* camera)
 {
     GRFrameTraceStandIn::Record("RenderDecals", camera);
-}
-
-void GRRenderPassesStandIn::RenderDomes(GRCamera* camera)
-{
-    GRFrameTraceStandIn::Record("RenderDomes", camera);
 }
 
 void GRRenderPassesStandIn::PreRenderMotionTrails(GRCamera* camera, GRTransparencyList*)
@@ -55,21 +40,6 @@ void GRRenderPassesStandIn::RenderShadowReceivers(GRCamera* camera)
 void GRRenderPassesStandIn::RenderEmitters(GRCamera* camera, GRTransparencyList*)
 {
     GRFrameTraceStandIn::Record("RenderEmitters", camera);
-}
-
-void GRRenderPassesStandIn::RenderOctreeEnv(TransSortEntry* entry, GRCamera*)
-{
-    GRFrameTraceStandIn::Record("RenderOctreeEnv", entry->mpObject);
-}
-
-void GRRenderPassesStandIn::RenderOctreeInstance(TransSortEntry* entry, GRCamera*)
-{
-    GRFrameTraceStandIn::Record("RenderOctreeInstance", entry->mpObject, entry->mValue2.mui);
-}
-
-void GRRenderPassesStandIn::Render3dObject(TransSortEntry* entry, GRCamera*)
-{
-    GRFrameTraceStandIn::Record("Render3dObject", entry->mpObject, entry->mValue2.mui);
 }
 
 void GRRenderPassesStandIn::RenderEmitter(void* emitter, GRCamera*, float)
