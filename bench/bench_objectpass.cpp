@@ -48,7 +48,7 @@ constexpr unsigned kListRoom = 4096;
 constexpr uint32_t kRow = 20;
 constexpr float kSpacing = 3.0f;
 
-// One LOD of one quad: four vertices of three floats, six u16 indices.
+// A model of one quad (six indices) with one plain material.
 romwriter::Geometry Quad()
 {
     romwriter::Geometry quad;
@@ -57,22 +57,7 @@ romwriter::Geometry Quad()
     material.key = 0xC0;
     quad.materials = {romwriter::MaterialChunk(material)};
     quad.materialNames = {{0x3A70, 0}};
-    romwriter::GeomPrimitive primitive;
-    primitive.vertexArrayWord = 12u << 16;
-    primitive.vertexCount = 4;
-    primitive.indexCount = 6;
-    romwriter::GeomLOD lod;
-    lod.counts = {1, 0, 0};
-    lod.primitives = {primitive};
-    romwriter::ChunkWriter vertices(0);
-    for (const float value : {-0.5f, 0.0f, 0.0f, 0.5f, 0.0f, 0.0f, 0.5f, 1.0f, 0.0f, -0.5f, 1.0f, 0.0f})
-        vertices.F32(value);
-    lod.vertices = vertices.Payload();
-    romwriter::ChunkWriter indices(0);
-    for (const uint16_t index : {0, 1, 2, 0, 2, 3})
-        indices.U16(index);
-    lod.indices = indices.Payload();
-    quad.lods = {lod};
+    quad.lods = {romwriter::QuadLOD()};
     return quad;
 }
 

@@ -11,7 +11,7 @@ using namespace romwriter;
 
 constexpr uint32_t kQuadIndices = 6;
 
-// One LOD of one quad: four vertices of three floats, six u16 indices.
+// A model of one quad (six indices) with one plain material.
 Geometry Quad()
 {
     Geometry quad;
@@ -21,23 +21,7 @@ Geometry Quad()
     material.contexts[0] = ContextDesc{}.Encode();
     quad.materials = {MaterialChunk(material)};
     quad.materialNames = {{0x3A70, 0}};
-    GeomPrimitive primitive;
-    // Three floats a vertex: the stride sits in bits 16-23 of the vertex array word.
-    primitive.vertexArrayWord = 12u << 16;
-    primitive.vertexCount = 4;
-    primitive.indexCount = kQuadIndices;
-    GeomLOD lod;
-    lod.counts = {1, 0, 0};
-    lod.primitives = {primitive};
-    ChunkWriter vertices(0);
-    for (const float value : {-0.5f, 0.0f, 0.0f, 0.5f, 0.0f, 0.0f, 0.5f, 1.0f, 0.0f, -0.5f, 1.0f, 0.0f})
-        vertices.F32(value);
-    lod.vertices = vertices.Payload();
-    ChunkWriter indices(0);
-    for (const uint16_t index : {0, 1, 2, 0, 2, 3})
-        indices.U16(index);
-    lod.indices = indices.Payload();
-    quad.lods = {lod};
+    quad.lods = {QuadLOD()};
     return quad;
 }
 
