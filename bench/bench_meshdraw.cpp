@@ -9,6 +9,7 @@
 #include <cstdint>
 #include <new>
 
+#include "BenchGraphicsHost.h"
 #include "BenchRatio.h"
 
 #include "BaseUtils/Multithread/BUThreadDataMgr.h"
@@ -36,39 +37,16 @@ constexpr uint32_t kDraws = 200;
 constexpr uint32_t kRun = 25;
 constexpr uint32_t kMaterials = kDraws / kRun;
 constexpr unsigned kHeapBytes = 0x800000;
-constexpr unsigned kDeviceBytes = 0x2000000;
-constexpr unsigned kManagerBytes = (sizeof(MMMemoryMgr) + 15u) & ~15u;
-constexpr unsigned kWorkBufferBytes = 0x80000;
 constexpr unsigned kBufferBytes = 0xC0000, kBufferRequests = 1024;
 // Every group of the state, as a cache invalidation marks it.
 constexpr uint32_t kWholeState[kDirtyWordCount] = {0x3FFFF,  0xFFF,      0x1FF,     0xFFFFFFF,  0xFFFFFF,
                                                    0x7FFFF,  0x7FFFFFFF, 0x1FFFFFF, 0xFFFFFFFF, 0xFF};
 
-// The graphics manager on the host GPU over a memory manager of its own,
-// as the graphics tests start it.
+// Lit cubes over the graphics manager on the host GPU.
 class Scene {
 public:
-    Scene()
+    Scene() : mHost(kHeapBytes)
     {
-        host::TestOptions options;
-        options.mapMemory = true;
-        host::TestStartUp(options);
-        mpPreviousRecord = BUThreadDataMgr::GetTlsValue();
-        mRecord.PushHeap(MEMHEAP_MAIN);
-        BUThreadDataMgr::SetTlsValue(&mRecord);
-        auto* heap = reinterpret_cast<uint8_t*>(nn::os::GetHeapAddress());
-        mpMemory = new (heap) MMMemoryMgr;
-        mpMemory->Init(heap + kManagerBytes, kHeapBytes);
-        unsigned char* bases[2] = {heap + kManagerBytes, reinterpret_cast<unsigned char*>(nn::os::GetDeviceMemoryAddress())};
-        unsigned sizes[2] = {kHeapBytes, kDeviceBytes};
-        unsigned map[MEMHEAP_COUNT] = {0, 0, 1, MMMemoryMgr::kNoRegion, 1, 0};
-        mpMemory->InitHeaps(bases, sizes, map);
-        gpMemoryMgr = mpMemory;
-        mRecord.mWorkBuffer.Init(kWorkBufferBytes);
-        host::Gpu().Reset();
-        guiDeviceMemoryPhysicalAddress = uint32_t(nn::os::GetDeviceMemoryAddress());
-        gpGraphicsMgrPtr = new (mGraphicsStorage) GRGraphicsMgr();
-        mReady = gpGraphicsMgrPtr->Init();
         // A buffer large enough for a frame written whole.
         mpBuffer = gpCmdBufferMgrPtr->CreateCmdBuffer(kBufferBytes, kBufferRequests, false);
         GRCmdBufferMgr::mspActiveCmdBuffer = mpBuffer;
@@ -86,19 +64,9 @@ public:
         delete mpCamera;
         GRDeviceMgr::nngxDeAllocate(NNGX_AREA_DEVICE_MEMORY, NNGX_PURPOSE_VERTEX, 0, mpMesh);
         gpCmdBufferMgrPtr->DestroyCmdBuffer(mpBuffer);
-        gpGraphicsMgrPtr->StopRendering();
-        gpGraphicsMgrPtr->~GRGraphicsMgr();
-        gpGraphicsMgrPtr = nullptr;
-        GRCmdList::smuiBoundCmdList = 0;
-        host::Gpu().Reset();
-        mRecord.mWorkBuffer.Release();
-        gpMemoryMgr = nullptr;
-        mpMemory->~MMMemoryMgr();
-        BUThreadDataMgr::SetTlsValue(mpPreviousRecord);
-        host::TestShutDown();
     }
 
-    bool Ready() const { return mReady; }
+    bool Ready() const { return mHost.Ready(); }
 
     void RunFrame(bool whole)
     {
@@ -173,11 +141,7 @@ private:
         GOLight light{0};
     };
 
-    void* mpPreviousRecord = nullptr;
-    MTThreadData mRecord;
-    MMMemoryMgr* mpMemory = nullptr;
-    alignas(GRGraphicsMgr) unsigned char mGraphicsStorage[sizeof(GRGraphicsMgr)];
-    bool mReady = false;
+    BenchGraphicsHost mHost;
     GRCmdBuffer* mpBuffer = nullptr;
     GRMainCamera* mpCamera = nullptr;
     void* mpMesh = nullptr;

@@ -234,6 +234,7 @@ void GO3dObj::ReleaseSlotGeometry(unsigned slot)
     GO3dObjGeomInfo& info = ownSourceInfo->geomInfos[slot];
     FreeDynamicMeshes(slot);
     ReleaseMaterialInfos(slot);
+    FreeAnimatedMaterials(info);
     if (info.geometry)
         info.geometry->Release();
     RZResourceDiscardable::FreeData(info.block);
@@ -328,7 +329,7 @@ bool GO3dObj::BuildSlotBlock(RZGeometry* geometry, unsigned slot)
         BU_ASSERT(cursor <= info.block + size, "slot block overrun");
     }
     if (slot == 0)
-        flags3d &= ~(kFlags3dMaterialsReady | kFlags3dRenderStateA | kFlags3dRenderStateB);
+        flags3d &= ~(kFlags3dMaterialsReady | kFlags3dRenderStateA | kFlags3dLodFade);
     geometry->Get();
     info.geometry = geometry;
     return true;
@@ -619,7 +620,7 @@ void GO3dObj::Unregister(bool arg)
     GOGameObj::Unregister(arg);
     flags &= ~kFlagNotifyUpdateFrame;
     if (gpClippingMgrPtr)
-        gpClippingMgrPtr->UnregisterClippable(&clipSphere);
+        gpClippingMgrPtr->UnregisterClippable<GRClippableObjSphere>(&clipSphere);
     if (!IsInstance() && gpResourceMgrPtr && sourceInfo && sourceInfo->shadowParams.texture)
         gpResourceMgrPtr->ReleaseDiscardableData(sourceInfo->shadowParams.texture, false);
 }

@@ -1,5 +1,6 @@
 #include "Engine/GameObj/GO3dObjBC.h"
 
+#include <algorithm>
 #include <cmath>
 #include <new>
 
@@ -13,7 +14,9 @@
 #include "Engine/GameObj/GO3dObjSourceInfo.h"
 #include "Engine/GameObj/GOUpdateFrequencyCurves.h"
 #include "Engine/Graphics/Cameras/GRCameraMgr.h"
+#include "Engine/GameObj/GeomMaterialInfo.h"
 #include "Engine/Graphics/GRMaterial.h"
+#include "Engine/Graphics/GRMaterialAnimation.h"
 #include "Engine/Resources/RZGeometry.h"
 #include "Engine/Resources/RZHierarchy.h"
 
@@ -64,6 +67,7 @@ void Reorthonormalise(BUMatrix& m, const float (&lengths)[3])
 
 GO3dObjBC::GO3dObjBC(unsigned int nameCrc) : GOGameObj(nameCrc, GAMEOBJ_3DOBJ)
 {
+    clipSphere.mpObject = this;
     ownerFrame.mWorld.SetIdentity();
     ownerFrame.mLocal.SetIdentity();
 }
@@ -194,20 +198,53 @@ void GO3dObjBC::UpdateObj(float dt)
     if (IsInstance() || !sourceInfo)
         return;
     flags3d &= ~kFlags3dClearedEachUpdate;
-    ANAnimationHandler* handler = sourceInfo->animHandler;
-    if (!handler)
-        return;
+    float step = dt;
+    bool update = true;
+    if (ANAnimationHandler* handler = sourceInfo->animHandler)
+        update = UpdateHandler(*handler, dt, step);
+    UpdateMaterialAnims(dt, step, update);
+}
+
+bool GO3dObjBC::UpdateHandler(ANAnimationHandler& handler, float dt, float& step)
+{
     bool forced = false;
     if (!DecideUpdate(dt, forced))
-        return;
+        return false;
     GEUpdateFrequencyData& data = sourceInfo->updateFrequency;
     const float accumulated = data.mfAccumulatedTime;
     data.mfAccumulatedTime = 0.0f;
     sourceInfo->updateFrequencyFlags &= ~GO3dObjSourceInfo::kFrequencyKept;
     if (sourceInfo->updateFrequencyFlags & GO3dObjSourceInfo::kFrequencyDelays)
         data.ComputeDelays(CameraDistance());
-    if (handler->muiFlags & ANAnimationHandler::kFlagAnimationEnabled)
+    step = accumulated;
+    if (handler.muiFlags & ANAnimationHandler::kFlagAnimationEnabled)
         UpdateAnims(accumulated);
+    return true;
+}
+
+void GO3dObjBC::UpdateMaterialAnims(float dt, float step, bool update)
+{
+    const bool everyFrame = (flags3d & kFlags3dMaterialAnimsEveryFrame) != 0;
+    if (!update && !everyFrame)
+        return;
+    const float time = everyFrame ? dt : step;
+    for (unsigned slot = 0; slot < sourceInfo->geomCount; ++slot) {
+        const GO3dObjGeomInfo& info = sourceInfo->geomInfos[slot];
+        if (!info.materialInfos || !info.animatedMaterials || info.pending || !info.geometry)
+            continue;
+        RZGeometry& geometry = *info.geometry;
+        const bool loaded = geometry.IsResLoadedQuick();
+        for (unsigned i = 0; i < info.animatedMaterialCount; ++i) {
+            const GeomMaterialInfo* material = info.materialInfos[info.animatedMaterials[i]];
+            ANMaterialAnim* player = material ? material->animPlayer : nullptr;
+            if (!player)
+                continue;
+            if (loaded)
+                player->Update(time, geometry.GetMaterials(), geometry.GetMaterialCount(), handle);
+            else if (player->GetFlags() & ANMaterialAnim::kFlagEnabled)
+                player->Stop(false, false);
+        }
+    }
 }
 
 // Motion trails would split a long step into sub-steps; this object has
@@ -599,9 +636,61 @@ void GO3dObjBC::GeometryLoaded(unsigned slot)
     }
     if (allReady)
         flags3d |= kFlags3dMaterialsReady;
+    BuildAnimatedMaterials(slot);
 }
 
 void GO3dObjBC::GeometryUnloaded(unsigned slot)
 {
     ReleaseCubeMapList(slot);
+    if (ownSourceInfo && slot < ownSourceInfo->geomCount)
+        FreeAnimatedMaterials(ownSourceInfo->geomInfos[slot]);
+}
+
+void GO3dObjBC::FreeAnimatedMaterials(GO3dObjGeomInfo& info)
+{
+    delete[] info.animatedMaterials;
+    info.animatedMaterials = nullptr;
+    info.animatedMaterialCount = 0;
+}
+
+// The materials with animations (or marked as animated) are listed for the
+// update, and the first animation of each that starts on load is played.
+void GO3dObjBC::BuildAnimatedMaterials(unsigned slot)
+{
+    GO3dObjGeomInfo& info = sourceInfo->geomInfos[slot];
+    FreeAnimatedMaterials(info);
+    const RZGeometry& geometry = *info.geometry;
+    const auto animated = [&geometry](unsigned i) {
+        const GRMaterial* material = geometry.GetMaterial(i);
+        return material && (material->GetAnimationCount() != 0 || (material->GetFlags() & kMaterialAnimated));
+    };
+    const unsigned materials = std::min(geometry.GetMaterialCount(), kMaxAnimatedMaterials);
+    unsigned count = 0;
+    for (unsigned i = 0; i < materials; ++i)
+        count += animated(i) ? 1 : 0;
+    if (count == 0)
+        return;
+    info.animatedMaterials = new (std::nothrow) uint16_t[count];
+    if (!info.animatedMaterials)
+        return;
+    for (unsigned i = 0; i < materials; ++i) {
+        if (!animated(i))
+            continue;
+        info.animatedMaterials[info.animatedMaterialCount++] = static_cast<uint16_t>(i);
+        StartFirstAnimation(i, slot);
+    }
+}
+
+void GO3dObjBC::StartFirstAnimation(unsigned material, unsigned slot)
+{
+    const GRMaterial* record = sourceInfo->geomInfos[slot].geometry->GetMaterial(material);
+    for (unsigned a = 0; a < record->GetAnimationCount(); ++a) {
+        const uint32_t value = record->GetAnimation(a)->GetValue();
+        if (!(value & GRMaterialAnimation::kValueStartOnLoad))
+            continue;
+        const unsigned flags = (value & GRMaterialAnimation::kValueLoop) | ANMaterialAnim::kPlayNoRestart;
+        static_cast<GO3dObj*>(this)->MaterialAnimPlay(a | material << kMaterialAnimHandleShift, flags,
+                                                      kNoGameObjHandle, nullptr, slot);
+        return;
+    }
 }

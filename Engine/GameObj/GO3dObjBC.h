@@ -16,7 +16,16 @@ class ANAnimationHandler;
 class GO3dObj;
 class GO3dObjAdvanced;
 class GO3dObjSourceInfo;
+struct GO3dObjGeomInfo;
 struct GO3dObjGeomInstanceInfo;
+class GO3dObjBC;
+
+// The sphere a 3D object is seen by; the visible lists lead back to the
+// object through it.
+class GO3dObjClipSphere : public GRClippableObjSphere {
+public:
+    GO3dObjBC* mpObject = nullptr;
+};
 
 class GO3dObjBC : public GOGameObj {
 public:
@@ -36,11 +45,19 @@ public:
     static constexpr uint32_t kFlags3dHaloed = 0x80000;
     static constexpr uint32_t kFlags3dMaterialAnimsEveryFrame = 0x200000;
     static constexpr uint32_t kFlags3dRenderStateA = 0x400000;
-    static constexpr uint32_t kFlags3dRenderStateB = 0x1000000;
+    static constexpr uint32_t kFlags3dLodFade = 0x1000000;
     static constexpr uint32_t kFlags3dStaticHierarchy = 0x4000000;
     static constexpr uint32_t kFlags3dOwnsHandler = 0x10000000;
     // A member of another object's shadow group.
     static constexpr uint32_t kFlags3dShadowGrouped = 0xC0000000;
+    // Material flag: animated though it has no animation of its own.
+    static constexpr uint32_t kMaterialAnimated = 0x2000;
+    // Animated materials are listed by u16 index.
+    static constexpr unsigned kMaxAnimatedMaterials = 0x10000;
+    // A material-animation handle: animation index, material index above.
+    static constexpr unsigned kMaterialAnimHandleShift = 16;
+    // Left out of the objects pass.
+    static constexpr uint32_t kFlags3dNotDrawn = 0x126000;
     // Flags a copy takes over.
     static constexpr uint32_t kFlags3dCopied = 0xA55F62;
     // haloFlags: on the haloed list (either bit), halo blend mode.
@@ -118,6 +135,8 @@ public:
     void GeometryLoaded(unsigned slot);
     void GeometryUnloaded(unsigned slot);
     void ReleaseCubeMapList(unsigned slot);
+    // Frees the list of materials whose animations the update advances.
+    static void FreeAnimatedMaterials(GO3dObjGeomInfo& info);
 
     // Shadow groups: appends next (with its own chain) at the end of the
     // object's chain and marks it grouped; refused for the object itself,
@@ -129,7 +148,7 @@ public:
     GO3dObjAdvanced* GetOrCreateAdvanced();
 
     // Its entry holds the world sphere while the object is registered.
-    GRClippableObjSphere clipSphere;
+    GO3dObjClipSphere clipSphere;
     uint32_t flags3d = 0;
     float opacity = 1.0f;
     float fadeDistance = 0.0f;
@@ -168,4 +187,12 @@ protected:
     bool IsHaloSeenByActiveCameras() const;
     float CameraDistance() const;
     bool DecideUpdate(float dt, bool& forced);
+    // Runs the handler's part of an update; false when throttled. step is
+    // the time the animations advance by.
+    bool UpdateHandler(ANAnimationHandler& handler, float dt, float& step);
+    // Advances the material animations of every slot by step (dt when they
+    // run every frame); on an unloaded slot the running ones are stopped.
+    void UpdateMaterialAnims(float dt, float step, bool update);
+    void BuildAnimatedMaterials(unsigned slot);
+    void StartFirstAnimation(unsigned material, unsigned slot);
 };

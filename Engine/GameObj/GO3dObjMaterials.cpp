@@ -13,7 +13,6 @@
 
 namespace {
 
-constexpr unsigned kHandleMaterialShift = 16;
 constexpr MaterialAnimHandle kHandleAnimMask = 0xFFFF;
 
 GO3dObjGeomInfo* Slot(GO3dObjSourceInfo* info, unsigned slot)
@@ -102,7 +101,7 @@ ANMaterialAnim* GO3dObj::MaterialAnimPlayer(unsigned material, unsigned slot)
 void GO3dObj::MaterialAnimPlay(MaterialAnimHandle animation, unsigned playFlags, GameObjHandle target,
                                GetObjParams* query, unsigned slot)
 {
-    const unsigned material = animation >> kHandleMaterialShift;
+    const unsigned material = animation >> kMaterialAnimHandleShift;
     if (!AnimatableGeometry(material, slot, true))
         return;
     GeomMaterialInfo* info = GetMaterialInfo(material, slot, false);
@@ -212,7 +211,7 @@ void GO3dObj::MaterialAnimPlayByCRC(unsigned materialCrc, unsigned animCrc, unsi
          m = NextMaterialByCRC(materialCrc, slot, cursor)) {
         const int animation = sourceInfo->geomInfos[slot].geometry->GetMaterial(m)->FindMatAnimIndexFromCRC(animCrc);
         if (animation >= 0)
-            MaterialAnimPlay(static_cast<MaterialAnimHandle>(animation) | m << kHandleMaterialShift, playFlags, target,
+            MaterialAnimPlay(static_cast<MaterialAnimHandle>(animation) | m << kMaterialAnimHandleShift, playFlags, target,
                              query, slot);
     }
 }

@@ -50,6 +50,9 @@ class GRMaterialAnimation {
     BU_DECLARE_POOL(GRMaterialAnimation, 16)
 
 public:
+    // Value bits: started when its material loads (either bit), looping.
+    static constexpr uint32_t kValueStartOnLoad = 0x3;
+    static constexpr uint32_t kValueLoop = 0x1;
     // Targets a channel may address; others become 0.
     static constexpr uint32_t kTransformTargets = 6;
     static constexpr uint32_t kOtherTargets = 4;

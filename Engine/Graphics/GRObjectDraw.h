@@ -1,5 +1,6 @@
-// How the shadow-caster and halo passes draw a 3D object: through the
-// object's own Render, unless a test puts a function in its place.
+// How the render passes (objects, domes, transparency lists, shadow casters,
+// halo) draw a 3D object: through the object's own Render, unless a test
+// puts a function in its place.
 #pragma once
 
 class GO3dObj;

@@ -5,11 +5,6 @@
 
 GRRenderPassesStandIn::QueueHook GRRenderPassesStandIn::smpfnQueueHook = nullptr;
 
-void GRRenderPassesStandIn::PrepareEnvMatAnims()
-{
-    GRFrameTraceStandIn::Record("PrepareEnvMatAnims");
-}
-
 void GRRenderPassesStandIn::RenderOctrees(GRCamera* camera, GRTransparencyList* listA, GRTransparencyList* listB)
 {
     GRFrameTraceStandIn::Record("RenderOctrees", camera);
@@ -17,19 +12,9 @@ void GRRenderPassesStandIn::RenderOctrees(GRCamera* camera, GRTransparencyList* 
         smpfnQueueHook(camera, listA, listB);
 }
 
-void GRRenderPassesStandIn::RenderObjects(GRCamera* camera, GRTransparencyList*, GRTransparencyList*)
-{
-    GRFrameTraceStandIn::Record("RenderObjects", camera);
-}
-
 void GRRenderPassesStandIn::RenderDecals(GRCamera* camera)
 {
     GRFrameTraceStandIn::Record("RenderDecals", camera);
-}
-
-void GRRenderPassesStandIn::RenderDomes(GRCamera* camera)
-{
-    GRFrameTraceStandIn::Record("RenderDomes", camera);
 }
 
 void GRRenderPassesStandIn::PreRenderMotionTrails(GRCamera* camera, GRTransparencyList*)
@@ -45,21 +30,6 @@ void GRRenderPassesStandIn::RenderWebs(GRCamera* camera)
 void GRRenderPassesStandIn::RenderEmitters(GRCamera* camera, GRTransparencyList*)
 {
     GRFrameTraceStandIn::Record("RenderEmitters", camera);
-}
-
-void GRRenderPassesStandIn::RenderOctreeEnv(TransSortEntry* entry, GRCamera*)
-{
-    GRFrameTraceStandIn::Record("RenderOctreeEnv", entry->mpObject);
-}
-
-void GRRenderPassesStandIn::RenderOctreeInstance(TransSortEntry* entry, GRCamera*)
-{
-    GRFrameTraceStandIn::Record("RenderOctreeInstance", entry->mpObject, entry->mValue2.mui);
-}
-
-void GRRenderPassesStandIn::Render3dObject(TransSortEntry* entry, GRCamera*)
-{
-    GRFrameTraceStandIn::Record("Render3dObject", entry->mpObject, entry->mValue2.mui);
 }
 
 void GRRenderPassesStandIn::RenderEmitter(void* emitter, GRCamera*, float)

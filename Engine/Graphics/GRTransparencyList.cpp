@@ -5,8 +5,11 @@
 #include <cmath>
 
 #include "BaseUtils/Debug/BUAssert.h"
+#include "Engine/GameObj/GO3dObj.h"
+#include "Engine/Graphics/3ds/GROctreeImp.h"
 #include "Engine/Graphics/3ds/GRRenderer.h"
 #include "Engine/Graphics/GRGraphicsMgr.h"
+#include "Engine/Graphics/GRObjectDraw.h"
 #include "Engine/Graphics/GRRenderPassesStandIn.h"
 #include "Engine/Multithread/MTThreadData.h"
 #include "Engine/Multithread/MTThreadMgr.h"
@@ -18,6 +21,9 @@ MMWorkBuffer& WorkBuffer()
     return MTThreadMgr::GetThreadData()->mWorkBuffer;
 }
 
+// The mode the octree draws a queued instance in.
+constexpr unsigned kTransparentInstanceMode = 2;
+
 float SortKey(const TransSortEntry* entry)
 {
     return std::isnan(entry->mfKey) ? -FLT_MAX : entry->mfKey;
@@ -26,6 +32,27 @@ float SortKey(const TransSortEntry* entry)
 bool IsSameKind(const TransSortEntry* const* walk, uint8_t kind)
 {
     return (*walk)->mucKind == kind;
+}
+
+void RenderOctreeEnv(TransSortEntry* entry, GRCamera* camera)
+{
+    GROctreePrim* prim = static_cast<GROctreePrim*>(entry->mpObject);
+    GROctreeImp::RenderPrimMeshes(camera, &prim, 1, false);
+}
+
+// An environment instance is drawn with its pre-pass, at the LOD the
+// octree pass chose.
+void RenderOctreeInstance(TransSortEntry* entry, GRCamera* camera)
+{
+    GROctreeImp::RenderTransInstance(kTransparentInstanceMode, camera,
+                                     static_cast<GROctreeObjInstance*>(entry->mpObject), true, entry->mValue2.mui);
+}
+
+// A 3D object's transparent part at the LOD and distance fade its pass chose.
+void Render3dObject(TransSortEntry* entry, GRCamera* camera)
+{
+    GRObjectDraw::Draw(static_cast<GO3dObj*>(entry->mpObject), entry->mValue2.mui, camera, entry->mfValue1,
+                       GO3dObjImp::kPassTransparent, GO3DOBJ_RENDER_NORMAL);
 }
 
 // The three kinds drawn as material meshes share one vertex layout.
@@ -62,9 +89,9 @@ void RenderMotionTrails(TransSortEntry**& walk, GRCamera* camera)
 } // namespace
 
 GRTransparencyList::KindRenderer GRTransparencyList::smapRenderers[kKinds] = {
-    &RenderMaterialRun<&GRRenderPassesStandIn::RenderOctreeEnv>,
-    &RenderMaterialRun<&GRRenderPassesStandIn::RenderOctreeInstance>,
-    &RenderMaterialRun<&GRRenderPassesStandIn::Render3dObject>,
+    &RenderMaterialRun<&RenderOctreeEnv>,
+    &RenderMaterialRun<&RenderOctreeInstance>,
+    &RenderMaterialRun<&Render3dObject>,
     &RenderParticles,
     &RenderMotionTrails,
 };

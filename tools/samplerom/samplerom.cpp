@@ -144,26 +144,9 @@ Geometry SampleGeometry()
     quad.sphere = {0.0f, 0.5f, 0.0f, 1.0f};
     quad.materialNames = {{Crc("SampleMaterial"), 0}};
     quad.materials = {MaterialChunk(Crc("SampleMaterial"))};
-    GeomPrimitive primitive;
-    primitive.materials = {0};
-    // Three floats a vertex: the stride sits in bits 16-23 of the vertex array word.
-    primitive.vertexArrayWord = 12u << 16;
-    primitive.vertexCount = 4;
-    primitive.indexCount = 6;
-    primitive.palette = {0, 1};
-    primitive.skinning = 1;
-    GeomLOD lod;
-    lod.counts = {1, 0, 0};
-    lod.primitives = {primitive};
-    const float vertices[] = {-0.5f, 0, 0, 0.5f, 0, 0, 0.5f, 1, 0, -0.5f, 1, 0};
-    ChunkWriter vertexBytes(0);
-    for (const float value : vertices)
-        vertexBytes.F32(value);
-    lod.vertices = vertexBytes.Payload();
-    ChunkWriter indexBytes(0);
-    for (const uint16_t index : {0, 1, 2, 0, 2, 3})
-        indexBytes.U16(index);
-    lod.indices = indexBytes.Payload();
+    GeomLOD lod = QuadLOD();
+    lod.primitives[0].palette = {0, 1};
+    lod.primitives[0].skinning = 1;
     quad.lods = {lod};
     return quad;
 }

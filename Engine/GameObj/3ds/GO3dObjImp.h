@@ -107,8 +107,21 @@ public:
 
     float* skinMatrices = nullptr;
 
-protected:
     static constexpr uint32_t kNoStamp = 0xFFFFFFFFu;
+    // Instancing in the objects pass: a master gathers its visible
+    // instances by LOD each frame and draws them itself. Lists stamped with
+    // another frame are reset before use, never walked.
+    struct Instancing {
+        uint32_t frameStamp = kNoStamp;
+        // The master's own LOD this frame, -1 while it is not seen itself.
+        int32_t ownLod = -1;
+        GO3dObjImp* lists[kMaxLods] = {};
+        GO3dObjImp* nextMaster = nullptr;
+        // An instance's link in its master's list.
+        GO3dObjImp* nextInstance = nullptr;
+    } instancing;
+
+protected:
 
     // Whether slot 0 is ready to draw for this object.
     bool IsSlot0Ready() const;

@@ -39,4 +39,6 @@ public:
     PostFx_Fog fog;
     PostFx_Halo halo;
     uint32_t postFxMask = 0;
+    // Non-zero: sky domes are drawn with the camera's fog.
+    uint8_t domeFog = 0;
 };

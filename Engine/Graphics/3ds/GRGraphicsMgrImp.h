@@ -6,16 +6,20 @@
 #include <cfloat>
 #include <cstdint>
 
+#include "Engine/GameObj/GameObjHandle.h"
 #include "Engine/Graphics/3ds/Device/GRDeviceMgr.h"
 #include "Engine/Graphics/3ds/GRRenderer.h"
 #include "Engine/Graphics/GRGraphicsMgrBase.h"
 #include "Engine/Resources/ResourceHandle.h"
 #include "nn/math.h"
 
+class GO3dObj;
+class GO3dObjImp;
 class GRCamera;
 class GRCameraBC;
 class GRMainCamera;
 class GRTexture;
+class GRTransparencyList;
 
 class GRGraphicsMgrImp : public GRGraphicsMgrBase {
 public:
@@ -61,6 +65,12 @@ public:
 
     // Records every pass of one camera into the active command buffer.
     void RenderCam(GRCamera* camera, unsigned passFlags);
+    // The 3D objects the camera sees: opaque parts drawn, transparent parts
+    // queued (list B for geometries with a list-B material), instances
+    // gathered and drawn by their masters.
+    void RenderObjects(GRCamera* camera, GRTransparencyList* listA, GRTransparencyList* listB);
+    // The sky domes in table order, on the far plane.
+    void RenderDomes(GRCamera* camera);
     // Fog for a camera's passes; null turns fog off.
     void SetFog(const GRCamera* camera);
 
@@ -93,6 +103,16 @@ private:
     void ChainCamera(GRMainCamera* camera, unsigned output);
     void ChainBuffer(const GRCmdBuffer* buffer);
     void SetBloom(const GRCamera* camera);
+    struct ObjectView;
+    bool SelectObject(GO3dObj& object, float distance, const GRCamera& camera, ObjectView& view);
+    void RenderObject(GO3dObj& object, float distance, GRCamera* camera, float widthPerDistance,
+                      GRTransparencyList* listA, GRTransparencyList* listB, float& closest);
+    void DrawOpaquePart(const ObjectView& view, GRCamera* camera);
+    void PushInstance(GO3dObj& instance, unsigned lod, GRCamera* camera);
+    // Puts a master on this pass's chain with empty lists, once a pass.
+    void StampMaster(GO3dObjImp& master);
+    void DrawMasters(GRCamera* camera);
+    static GO3dObj* DomeObject(GameObjHandle handle);
 
     uint8_t mucBloom = 0;
     uint8_t mucFogActive = 0;
@@ -100,5 +120,10 @@ private:
     GRRenderer mRenderer;
     GRDeviceMgr mDevice;
     float mfLastFrameClosest = FLT_MAX;
+    // Counts objects passes: a master's lists belong to the pass that
+    // stamped them, so two cameras of one frame never share them.
+    uint32_t muiObjectPassStamp = 0;
+    // This pass's masters, most recently met first.
+    GO3dObjImp* mpMasters = nullptr;
     nn::math::MTX34 mFragLightMtx{};
 };

@@ -93,7 +93,6 @@ void GRGraphicsMgrImp::PlatformRender()
     for (unsigned slot = 0; slot < MVMovieMgr::kSlotCount; ++slot)
         GRRenderMovie::RenderMovieTexture(SlotMovie(slot));
     gpGraphicsMgrPtr->Get3dObjShadowsMgr().Setup3dObjShadows(mDevice.GetCurrentMainScratch());
-    GRRenderPassesStandIn::PrepareEnvMatAnims();
     gpGraphicsMgrPtr->PrepareEnvMatAnims(mDevice.GetCurrentMainScratch());
     uint32_t upperCount = 0, lowerCount = 0;
     GRCameraBC* const* upper = nullptr;
@@ -222,11 +221,11 @@ void GRGraphicsMgrImp::RenderCam(GRCamera* camera, unsigned passFlags)
         GROctreeImp::Render(camera, &listA, &listB);
     }
     if (passFlags & kPassObjects)
-        GRRenderPassesStandIn::RenderObjects(camera, &listA, &listB);
+        RenderObjects(camera, &listA, &listB);
     if (passFlags & kPassDecals)
         GRRenderPassesStandIn::RenderDecals(camera);
     if (passFlags & kPassObjects)
-        GRRenderPassesStandIn::RenderDomes(camera);
+        RenderDomes(camera);
     if (passFlags & kPassTrails)
         GRRenderPassesStandIn::PreRenderMotionTrails(camera, &listA);
     if (passFlags & kPassWebs)

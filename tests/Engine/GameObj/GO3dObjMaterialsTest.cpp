@@ -10,6 +10,7 @@
 #include "Engine/Graphics/Clipping/3ds/GRClippingMgrImp.h"
 #include "Engine/Graphics/Shadows/GR3dObjShadowCasterInfos.h"
 #include "Engine/Graphics/GRMaterial.h"
+#include "Engine/Graphics/GRMaterialAnimation.h"
 #include "Engine/Graphics/GRMotionTrailMgrStandIn.h"
 #include "Engine/Hud/HUDTxtMgrBCStandIn.h"
 #include "GO3dObjRenderFixture.h"
@@ -186,6 +187,54 @@ TEST_F(GO3dObjMaterialsTest, ByNamePlayStartsTheNamedAnimationWhereverAMaterialH
     EXPECT_EQ(object->MaterialAnimGetCountByCRC(kShared, 0), 0u);
     EXPECT_EQ(object->MaterialAnimGetCountByCRC(0x3A73, 0), 2u);
     EXPECT_EQ(object->MaterialAnimGetCountByCRC(0xDEAD, 0), 0u) << "no material of that name";
+}
+
+// Material 0 plain, 1 with an animation started on load (looping), 2 with
+// one that waits to be played, 3 flagged as animated without animations.
+Geometry UpdatedMaterials()
+{
+    Geometry geometry = Materials();
+    std::vector<MaterialDesc> materials(4);
+    for (uint32_t i = 0; i < 4; ++i)
+        materials[i].key = 0xC0 + i;
+    materials[1].animations = {Animation(4.0f)};
+    materials[1].animations[0].value = GRMaterialAnimation::kValueLoop;
+    materials[1].index = {{kAnimA, 0}};
+    materials[2].animations = {Animation(4.0f)};
+    materials[2].index = {{kAnimB, 0}};
+    materials[3].flags = GO3dObjBC::kMaterialAnimated;
+    geometry.materials.clear();
+    for (const MaterialDesc& material : materials)
+        geometry.materials.push_back(MaterialChunk(material));
+    return geometry;
+}
+
+TEST_F(GO3dObjMaterialsTest, UpdatesAdvanceThePlayersOfAnimatedMaterials)
+{
+    GO3dObj* object = Object(LoadedModel(kModel + 10, UpdatedMaterials()));
+    GO3dObj* instance = Instance(object);
+    object->Update(0.5f);
+    const GO3dObjGeomInfo& slot = object->sourceInfo->geomInfos[0];
+    ASSERT_EQ(slot.animatedMaterialCount, 3u);
+    EXPECT_EQ(std::vector<uint16_t>(slot.animatedMaterials, slot.animatedMaterials + 3),
+              (std::vector<uint16_t>{1, 2, 3}));
+    EXPECT_FLOAT_EQ(object->MaterialAnimGetTime(1, 0), 0.5f) << "started when its model loaded";
+    EXPECT_EQ(object->GetMaterialInfo(2, 0, false)->animPlayer, nullptr) << "waits to be played";
+
+    object->MaterialAnimPlay(2 << 16, 0, kNoGameObjHandle, nullptr, 0);
+    object->Update(0.25f);
+    instance->Update(1.0f); // an instance's materials are its source's: it advances nothing
+    EXPECT_FLOAT_EQ(object->MaterialAnimGetTime(1, 0), 0.75f);
+    EXPECT_FLOAT_EQ(object->MaterialAnimGetTime(2, 0), 0.25f);
+
+    // A model that is no longer loaded stops the running players.
+    object->sourceInfo->geomInfos[0].geometry->ClearFlags(RZResource::kFlagLoaded);
+    object->Update(0.25f);
+    for (unsigned material : {1u, 2u}) {
+        const ANMaterialAnim* player = object->GetMaterialInfo(material, 0, false)->animPlayer;
+        ASSERT_NE(player, nullptr);
+        EXPECT_EQ(player->GetFlags() & ANMaterialAnim::kFlagEnabled, 0u) << material;
+    }
 }
 
 TEST_F(GO3dObjMaterialsTest, GetTextCopiesWhatFitsAndNeverUnderflows)

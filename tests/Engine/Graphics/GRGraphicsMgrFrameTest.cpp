@@ -86,9 +86,9 @@ TEST_F(GRGraphicsMgrFrameTest, TheFrameStepsRunInOrder)
     for (const TraceEntry& entry : mTrace)
         if (steps.empty() || steps.back() != entry.call)
             steps.push_back(entry.call);
-    const std::vector<std::string> head = {"PrepareEnvMatAnims", "RenderOctrees"};
+    const std::vector<std::string> head = {"RenderOctrees"};
     ASSERT_GE(steps.size(), head.size());
-    EXPECT_EQ(std::vector<std::string>(steps.begin(), steps.begin() + 2), head);
+    EXPECT_EQ(std::vector<std::string>(steps.begin(), steps.begin() + head.size()), head);
     EXPECT_EQ(steps.back(), "GRRenderHUD::Render");
 }
 
@@ -189,6 +189,10 @@ TEST_F(GRGraphicsMgrFrameTest, ACameraRenderDrawsItsPassesInOrderAndTransparency
         entry.mfKey = 0.5f;
         b->Add(entry);
     };
+    // The transparent parts are drawn through the objects' own Render.
+    GRObjectDraw::smpfnDraw = [](GO3dObj* object, unsigned, GRCamera*, float, unsigned, unsigned) {
+        GRFrameTraceStandIn::Record("Render3dObject", object);
+    };
     gpGraphicsMgrPtr->SetCurrentScreen(SCREEN_TOP);
     GRCmdBufferMgr::mspActiveCmdBuffer = mUpper->GetCmdBuffer();
     mUpper->GetCmdBuffer()->CurrentList().ClearCmdList();
@@ -200,8 +204,8 @@ TEST_F(GRGraphicsMgrFrameTest, ACameraRenderDrawsItsPassesInOrderAndTransparency
     for (const TraceEntry& entry : mTrace)
         calls.push_back(entry.call);
     const std::vector<std::string> expected = {
-        "RenderOctrees", "RenderObjects",  "RenderDecals",   "RenderDomes",    "PreRenderMotionTrails",
-        "RenderWebs",    "RenderEmitters", "Render3dObject", "Render3dObject",
+        "RenderOctrees", "RenderDecals",   "PreRenderMotionTrails", "RenderWebs",
+        "RenderEmitters", "Render3dObject", "Render3dObject",
     };
     EXPECT_EQ(calls, expected);
     EXPECT_EQ(TraceOf({"Render3dObject"})[0].who, &sFarB);

@@ -8,6 +8,7 @@
 #include "Engine/Graphics/3ds/GRMeshConstants.h"
 #include "Engine/Graphics/3ds/GRRenderLighting.h"
 #include "Engine/Graphics/GROctree.h"
+#include "Engine/Graphics/GRTransparencyList.h"
 #include "RenderPassFixture.h"
 #include "support/writer/OctreeWriter.h"
 
@@ -218,6 +219,32 @@ TEST_F(GROctreeRenderTest, APrePassMaterialWritesDepthFirstForTransparentOrFadin
         }
         before = draws.size();
     }
+}
+
+TEST_F(GROctreeRenderTest, QueuedPiecesDrawFarToNearThroughTheTransparencyList)
+{
+    GRTransparencyList list;
+    list.Begin(4);
+    TransSortEntry prim;
+    prim.mucKind = TransSortEntry::kEnvPrimitive;
+    prim.mpObject = &mpOctree->GetPrims()[1];
+    prim.mfKey = 1.0f;
+    list.Add(prim);
+    TransSortEntry instance;
+    instance.mucKind = TransSortEntry::kEnvInstance;
+    instance.mpObject = &mpOctree->GetInstances()[0];
+    instance.mfKey = 2.0f;
+    instance.mValue2.mui = 0;
+    list.Add(instance);
+    list.Render(mCamera);
+    list.End();
+    const std::vector<DrawUniforms> draws = RunCollecting();
+    ASSERT_EQ(draws.size(), 3u) << "the instance's two meshes, then the primitive";
+    EXPECT_EQ(draws[0].rows[kMeshKind][2], kKindOctreeInstance);
+    EXPECT_EQ(draws[1].rows[kMeshKind][2], kKindOctreeInstance);
+    EXPECT_EQ(draws[0].rows[kWorld][3], 4.0f);
+    EXPECT_EQ(draws[2].rows[kMeshKind][2], kKindOctreePrim);
+    EXPECT_EQ(draws[2].rows[kWorld][3], -5.0f);
 }
 
 } // namespace

@@ -20,6 +20,7 @@
 #include "Engine/Graphics/GRFrameTraceStandIn.h"
 #include "Engine/Graphics/GRGraphicsMgr.h"
 #include "Engine/Graphics/GRRenderHUDStandIn.h"
+#include "Engine/Graphics/GRObjectDraw.h"
 #include "Engine/Graphics/GRRenderPassesStandIn.h"
 #include "host/applet.h"
 #include "host/gpu.h"
@@ -59,6 +60,7 @@ protected:
         GRRenderHUD::SetRootWindow(SCREEN_BOTTOM, nullptr);
         GRRenderHUD::msbUpperHUDStereo = false;
         GRRenderPassesStandIn::smpfnQueueHook = nullptr;
+        GRObjectDraw::smpfnDraw = GRObjectDraw::kDefaultDraw;
         // Both hold memory of the engine's heaps, which go with the test.
         std::vector<std::unique_ptr<GameCamera>>().swap(mCameras);
         std::vector<TraceEntry>().swap(mTrace);

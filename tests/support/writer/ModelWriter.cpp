@@ -376,4 +376,26 @@ ResourceRecord TextStyleRecord(uint32_t nameCRC, const std::array<uint32_t, 13>&
     return Record(kResourceTypeTextStyle, nameCRC, TextStyleClassData(words, version));
 }
 
+GeomLOD QuadLOD()
+{
+    GeomPrimitive primitive;
+    primitive.materials = {0};
+    // Three floats a vertex: the stride sits in bits 16-23 of the vertex array word.
+    primitive.vertexArrayWord = 12u << 16;
+    primitive.vertexCount = 4;
+    primitive.indexCount = 6;
+    GeomLOD lod;
+    lod.counts = {1, 0, 0};
+    lod.primitives = {primitive};
+    ChunkWriter vertices(0);
+    for (const float value : {-0.5f, 0.0f, 0.0f, 0.5f, 0.0f, 0.0f, 0.5f, 1.0f, 0.0f, -0.5f, 1.0f, 0.0f})
+        vertices.F32(value);
+    lod.vertices = vertices.Payload();
+    ChunkWriter indices(0);
+    for (const uint16_t index : {0, 1, 2, 0, 2, 3})
+        indices.U16(index);
+    lod.indices = indices.Payload();
+    return lod;
+}
+
 } // namespace romwriter

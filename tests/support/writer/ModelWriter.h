@@ -160,6 +160,9 @@ ChunkWriter GeometryClassData(const Geometry& geometry, bool full);
 // when withDescription, then one sub-chunk a LOD with its buffers.
 ChunkWriter GeometryDataRecord(const Geometry& geometry, bool withDescription);
 ResourceRecord GeometryRecord(uint32_t nameCRC, const Geometry& geometry, bool full, int dataRecord);
+// One LOD of one quad of material 0, one unit wide and high, standing on
+// the origin in the XY plane: four vertices of three floats, six u16 indices.
+GeomLOD QuadLOD();
 
 // --- Textures: the class data holds the headers, the data record the pixels.
 
