@@ -49,9 +49,16 @@ ColVolume SphereAt(float radius, const romwriter::Vec3& at)
     return volume;
 }
 
+// Primitives and shapes of one-primitive models come from the pools the
+// physics manager sets up, as in the game.
+class PSColModelBCTest : public ::testing::Test {
+protected:
+    PSPhysicMgr mPhysics;
+};
+
 } // namespace
 
-TEST(PSColModelBCTest, OneRecordTakesPooledPrimitiveAndShapeWithItsFields)
+TEST_F(PSColModelBCTest, OneRecordTakesPooledPrimitiveAndShapeWithItsFields)
 {
     ColVolume volume = Volume(romwriter::kShapeSphere, {0.75f});
     volume.collisionMask = 0x11;
@@ -84,7 +91,7 @@ TEST(PSColModelBCTest, OneRecordTakesPooledPrimitiveAndShapeWithItsFields)
 }
 
 // Each kind's payload and optional blocks decide how far a record reaches.
-TEST(PSColModelBCTest, RecordSizesFollowTheKindAndTheOptionalBlocks)
+TEST_F(PSColModelBCTest, RecordSizesFollowTheKindAndTheOptionalBlocks)
 {
     struct Case {
         const char* name;
@@ -121,7 +128,7 @@ TEST(PSColModelBCTest, RecordSizesFollowTheKindAndTheOptionalBlocks)
     }
 }
 
-TEST(PSColModelBCTest, ShapeValuesAreTakenAndBoxExtentsClamped)
+TEST_F(PSColModelBCTest, ShapeValuesAreTakenAndBoxExtentsClamped)
 {
     BuiltModel built({Volume(romwriter::kShapeSweptSphere, {0.3f, 0.7f}),
                       Volume(romwriter::kShapeBox, {0.01f, 2.0f, std::numeric_limits<float>::infinity()})});
@@ -135,7 +142,7 @@ TEST(PSColModelBCTest, ShapeValuesAreTakenAndBoxExtentsClamped)
     EXPECT_NE(built.model.GetStorage(), nullptr);
 }
 
-TEST(PSColModelBCTest, MassBlockGivesMassAndRotatedCentre)
+TEST_F(PSColModelBCTest, MassBlockGivesMassAndRotatedCentre)
 {
     ColVolume volume = Volume(romwriter::kShapeSphere, {0.5f});
     volume.hasMass = true;
@@ -152,7 +159,7 @@ TEST(PSColModelBCTest, MassBlockGivesMassAndRotatedCentre)
     EXPECT_NEAR(prim.centerOfMass.x, 0.0f, 1e-6f);
 }
 
-TEST(PSColModelBCTest, ThirtyThreePrimitivesNeverEnableTheThirtyThird)
+TEST_F(PSColModelBCTest, ThirtyThreePrimitivesNeverEnableTheThirtyThird)
 {
     BuiltModel built(PSColModelFixture::Shapeless(33));
     ASSERT_EQ(built.model.GetCount(), 33u);
@@ -162,7 +169,7 @@ TEST(PSColModelBCTest, ThirtyThreePrimitivesNeverEnableTheThirtyThird)
     EXPECT_EQ(built.model.activeMask, 0xFFFFFFFEu);
 }
 
-TEST(PSColModelBCTest, NameLookupFindsEveryEntryOfSmallAndLargerTables)
+TEST_F(PSColModelBCTest, NameLookupFindsEveryEntryOfSmallAndLargerTables)
 {
     for (unsigned size : {1u, 2u, 7u}) {
         std::vector<PSColModelBC::NameEntry> names;
@@ -183,7 +190,7 @@ TEST(PSColModelBCTest, NameLookupFindsEveryEntryOfSmallAndLargerTables)
 
 // Link names resolve through the other model; the frame byte goes where
 // the name entry says, never past the records.
-TEST(PSColModelBCTest, LinksResolveAndFrameBytesGoWhereTheNamesSay)
+TEST_F(PSColModelBCTest, LinksResolveAndFrameBytesGoWhereTheNamesSay)
 {
     std::vector<PSColModelBC::NameEntry> otherNames = {{0x10, 3}, {0x20, 5}};
     const romwriter::Bytes otherData = romwriter::ColVolumeData(std::vector<ColVolume>(2, Volume(4, {})));
@@ -214,7 +221,7 @@ TEST(PSColModelBCTest, LinksResolveAndFrameBytesGoWhereTheNamesSay)
 
 // Data cut anywhere inside a record, or a count past the records, builds
 // nothing; the cursor moves past the data.
-TEST(PSColModelBCTest, TruncatedOrOvercountedDataIsRefused)
+TEST_F(PSColModelBCTest, TruncatedOrOvercountedDataIsRefused)
 {
     PSHullFixture::StoredHull hull(PSHullFixture::BoxVertices(BUVector3(1, 1, 1)), PSHullFixture::BoxFaces());
     ColVolume hullVolume = Volume(romwriter::kShapeHull, {});
@@ -262,7 +269,7 @@ TEST(PSColModelBCTest, TruncatedOrOvercountedDataIsRefused)
 
 // A hull whose topology names faces or vertices outside its arrays is left
 // without shape; the rest of the model stands.
-TEST(PSColModelBCTest, HullWithIndicesOutsideItsArraysHasNoShape)
+TEST_F(PSColModelBCTest, HullWithIndicesOutsideItsArraysHasNoShape)
 {
     PSHullFixture::StoredHull hull(PSHullFixture::BoxVertices(BUVector3(1, 1, 1)), PSHullFixture::BoxFaces());
     std::vector<uint8_t> bytes(hull.Bytes(), hull.Bytes() + hull.Size());
@@ -280,7 +287,7 @@ TEST(PSColModelBCTest, HullWithIndicesOutsideItsArraysHasNoShape)
 
 // A copy owns its block: its shapes answer their virtual calls after the
 // source is gone, and its names are its own when the source owned them.
-TEST(PSColModelBCTest, CopyOfSeveralPrimitivesWorksAfterTheSourceIsReleased)
+TEST_F(PSColModelBCTest, CopyOfSeveralPrimitivesWorksAfterTheSourceIsReleased)
 {
     GOGameObj srcObject(0, GAMEOBJ_BASE);
     GOGameObj dstObject(0, GAMEOBJ_BASE);
@@ -321,7 +328,7 @@ TEST(PSColModelBCTest, CopyOfSeveralPrimitivesWorksAfterTheSourceIsReleased)
     EXPECT_NEAR(copy.GetPrim(0)->shape->worldTransform.GetRow(3).x, 1.0f, 1e-6f);
 }
 
-TEST(PSColModelBCTest, PreCalcDataSumsTheActivePrimitivesAndKeepsTheSphereWithoutAny)
+TEST_F(PSColModelBCTest, PreCalcDataSumsTheActivePrimitivesAndKeepsTheSphereWithoutAny)
 {
     ColVolume a = SphereAt(1.0f, {-2, 0, 0});
     a.collisionMask = 0x3;
@@ -351,7 +358,7 @@ TEST(PSColModelBCTest, PreCalcDataSumsTheActivePrimitivesAndKeepsTheSphereWithou
     EXPECT_FLOAT_EQ(model.boundRadius, 3.0f);
 }
 
-TEST(PSColModelBCTest, ContactNormalsChooseTheirDirectionManifold)
+TEST_F(PSColModelBCTest, ContactNormalsChooseTheirDirectionManifold)
 {
     const struct {
         BUVector3 normal;
