@@ -5,6 +5,7 @@
 #include <vector>
 
 #include "BaseUtils/Debug/BUAssert.h"
+#include "Engine/GameObj/GOGameObj.h"
 #include "Engine/GameObj/GOGameObjMgrBC.h"
 #include "Engine/Physic/PSColBox.h"
 #include "Engine/Physic/PSColConvexHull.h"
@@ -260,6 +261,13 @@ bool PSColPrimCache::TestTriangles(const PSRayIntersectIn& ray, PSRayIntersectOu
 {
     const auto test = ray.radius > 0.0f ? &PSRequestUtils::CheckRayIntersectionWithRadius
                                         : &PSRequestUtils::CheckRayIntersectionNoRadius;
+    // A notifying ray tells its object of every triangle it meets, the
+    // fraction put back after each.
+    const bool notify = (ray.flags & PSRayIntersectionIn::kFlagNotifyTriangles) != 0;
+    GOGameObj* notified = notify ? PSRequestUtils::ResolveRequester(ray.requester) : nullptr;
+    if (notify && notified == nullptr)
+        return false;
+    const float start = fraction;
     bool hit = false;
     const uint32_t count = IsValid() ? triangleCount : 0;
     for (uint32_t i = 0; i < count; ++i) {
@@ -269,6 +277,11 @@ bool PSColPrimCache::TestTriangles(const PSRayIntersectIn& ray, PSRayIntersectOu
         if (writeIndex)
             out.primitive = i;
         hit = true;
+        if (notified != nullptr) {
+            PSRequestUtils::NotifyTriangleHit(*notified, ray, out, fraction, material, triangle);
+            fraction = start;
+            continue;
+        }
         if ((ray.flags & PSRayIntersectionIn::kFlagFirstContact) != 0)
             break;
     }

@@ -9,6 +9,7 @@
 
 #include "BaseUtils/Containers/BUArray.h"
 #include "BaseUtils/Math/BUVector3.h"
+#include "Engine/Physic/PSColPrimCache.h"
 
 class GOGameObj;
 class PSPair;
@@ -112,6 +113,8 @@ public:
     virtual void RemoveBodyFlags(uint32_t) {}
     // Two collidables collide only when their object collision flags meet.
     virtual uint32_t GetCollisionFlagsObj() const { return 0; }
+    // The environment collision flags of the primitives; 0: no environment test.
+    virtual uint32_t GetCollisionFlagsEnv() const { return 0; }
     // Two collidables with the same non-zero value never collide.
     virtual uint32_t GetDisableCollisionFlags() const { return 0; }
     // A sleeping body of a 3D object stays frozen while both distances are
@@ -127,6 +130,13 @@ public:
     void SetTimeFactor(float factor) { mfTimeFactor = factor; }
     float GetCurrentTimeFactor() const { return mfCurrentTimeFactor; }
 
+    // The environment kept around the collidable between steps.
+    PSColPrimCache& ColPrimCache() { return mColPrimCache; }
+    void ResetColPrimCache() { mColPrimCache.Reset(); }
+    // With kEntityCacheMaskOverride: the mask the cache gathers with.
+    uint32_t GetCollisionMaskOverride() const { return muiCollisionMaskOverride; }
+    void SetCollisionMaskOverride(uint32_t mask) { muiCollisionMaskOverride = mask; }
+
     PSBroadPhaseHandle* GetBroadPhaseHandle() const { return mpBroadPhaseHandle; }
     void SetBroadPhaseHandle(PSBroadPhaseHandle* handle) { mpBroadPhaseHandle = handle; }
     // The broad-phase pairs this collidable is in, kept by the pair cache.
@@ -138,6 +148,8 @@ private:
     uint32_t muiEntityFlags = 0;
     uint16_t muiIslandTag = kNoIslandTag;
     PSBroadPhaseHandle* mpBroadPhaseHandle = nullptr;
+    PSColPrimCache mColPrimCache;
+    uint32_t muiCollisionMaskOverride = 0;
     float mfVisibleFreezeDistance = FLT_MAX;
     float mfFreezeDistance = FLT_MAX;
     // Multiplied by the engine time scale for a step; the factor in force

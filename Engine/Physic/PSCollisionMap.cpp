@@ -102,6 +102,12 @@ void RaiseMapChange(uint32_t changeFlags, uint32_t purgeMask)
 
 } // namespace
 
+void PSCollisionMap::ClearMaterialChangedFlags()
+{
+    for (uint32_t i = 0; i < muiMaterialCount; ++i)
+        mpMaterials[i].flags &= ~kMaterialChanged;
+}
+
 void PSCollisionMap::ColMaterialSetFlags(uint32_t index, uint32_t flags)
 {
     PSEnvColMaterial* material = GetMaterial(index);

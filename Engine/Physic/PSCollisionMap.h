@@ -60,6 +60,8 @@ public:
     // world's material change flags.
     void ColMaterialSetFlags(uint32_t index, uint32_t flags);
     void ColMaterialSetCollisionFlags(uint32_t index, uint32_t flags);
+    // Every material's kMaterialChanged bit cleared, once a step has seen them.
+    void ClearMaterialChangedFlags();
 
     // Rays from the octree's root; fraction is in and out (a hit nearer than
     // it lowers it). True on a hit.

@@ -4,6 +4,7 @@
 #include <cmath>
 #include <new>
 
+#include "Engine/GameObj/GOGameObj.h"
 #include "Engine/Physic/PSColSphere.h"
 #include "Engine/Physic/PSCollisionMap.h"
 #include "Engine/Physic/PSEnvColTestUtils.h"
@@ -56,6 +57,7 @@ public:
 
 private:
     bool Leaf(const PSOctreeNode& leaf);
+    bool NotifyLeaf(const PSOctreeNode& leaf);
     bool TouchesNode(const PSOctreeNode& node, float fraction) const;
     void FindIntersectingNodes(uint32_t index);
     bool AddLeaf(uint32_t index);
@@ -136,6 +138,8 @@ bool PSCollisionMapRayWalk::WalkNoRadius(uint32_t index)
 
 bool PSCollisionMapRayWalk::Leaf(const PSOctreeNode& leaf)
 {
+    if (mIn.flags & PSRayIntersectionIn::kFlagNotifyTriangles)
+        return NotifyLeaf(leaf);
     PSEnvColMaterial* material = nullptr;
     PSEnvColTriangle* triangle = nullptr;
     BUVector3 normal(0.0f, 0.0f, 0.0f);
@@ -156,6 +160,34 @@ bool PSCollisionMapRayWalk::Leaf(const PSOctreeNode& leaf)
     mOut.triangle = triangle;
     mOut.fraction = mFraction;
     return true;
+}
+
+// Every triangle of the leaf the ray meets is told to the requesting
+// object; the fraction is put back after each, so that triangles further
+// along are met too. The result keeps the last one.
+bool PSCollisionMapRayWalk::NotifyLeaf(const PSOctreeNode& leaf)
+{
+    GOGameObj* object = PSRequestUtils::ResolveRequester(mIn.requester);
+    if (object == nullptr)
+        return false;
+    const float start = mFraction;
+    bool hit = false;
+    PSEnvColTriangle* const* triangles = mMap.LeafTriangles(leaf);
+    for (uint32_t i = 0; i < leaf.triangleCount; ++i) {
+        PSEnvColMaterial* material = nullptr;
+        PSEnvColTriangle* triangle = nullptr;
+        BUVector3 normal(0.0f, 0.0f, 0.0f);
+        if (!mTest(*triangles[i], mIn, mOut, mFraction, material, triangle, normal))
+            continue;
+        hit = true;
+        mOut.materialIndex = mMap.GetMaterialIndex(material);
+        mOut.environment = mMap.GetEnvironmentHandle();
+        mOut.triangle = triangle;
+        mOut.fraction = mFraction;
+        PSRequestUtils::NotifyTriangleHit(*object, mIn, mOut, mFraction, material, triangle);
+        mFraction = start;
+    }
+    return hit;
 }
 
 // The node's box grown by the radius against the segment from the start

@@ -3,8 +3,6 @@
 #include <cfloat>
 
 #include "BaseUtils/Multithread/BUScopedLock.h"
-#include "Engine/GameLogic/GLLogicInstance.h"
-#include "Engine/GameLogic/GLLogicMgrBC.h"
 #include "Engine/GameObj/GOGameObj.h"
 #include "Engine/GameObj/GOGameObjMgrBC.h"
 #include "Engine/Graphics/Clipping/GRClippable.h"
@@ -12,7 +10,10 @@
 #include "Engine/Physic/PSBody.h"
 #include "Engine/Physic/PSBroadPhaseMgr.h"
 #include "Engine/Physic/PSCollidable.h"
+#include "Engine/Physic/PSCollisionMap.h"
 #include "Engine/Physic/PSNarrowPhaseMgrBC.h"
+#include "Engine/Physic/PSPhysicMgr.h"
+#include "Engine/Physic/PSRequestUtils.h"
 #include "Engine/Physic/PSRigidBodyGO.h"
 
 namespace {
@@ -22,19 +23,6 @@ constexpr uint16_t kIslandTagMask = 0xffff;
 // An owner that is switched on, in range and paused by nothing.
 constexpr uint32_t kOwnerLiveMask =
     GOGameObj::kFlagsFullyActive | GOGameObj::kFlagPaused | GOGameObj::kFlagPackagePaused;
-
-// The object behind a queued handle: the running logic's, none for the
-// query-result handle, else the table's.
-GOGameObj* ResolveQueuedObject(GameObjHandle handle)
-{
-    if (handle == GOGameObjMgrBC::kHandleCurrentLogic) {
-        const GLLogicInstance* running = GLLogicMgrBC::GetCurrentLogicInstance();
-        return running ? running->mpOwner : nullptr;
-    }
-    if (handle == GOGameObjMgrBC::kHandleQueryLast)
-        return nullptr;
-    return GOGameObjMgrBC::ResolveHandle(handle, false);
-}
 
 // A sleeping body of a 3D object lying beyond both freeze distances of every
 // camera (no clip entry: no camera sees it).
@@ -57,7 +45,7 @@ bool StaysFrozenFar(const PSCollidable& collidable, GOGameObj& owner)
 void PSCollisionWorld::ReleaseQueuedPhysicPrims()
 {
     for (unsigned i = 0; i < mReleaseQueue.GetCount(); ++i) {
-        if (GOGameObj* object = ResolveQueuedObject(mReleaseQueue[i]))
+        if (GOGameObj* object = PSRequestUtils::ResolveRequester(mReleaseQueue[i]))
             object->ReleasePhysicPrims(true);
     }
     mReleaseQueue.SetCount(0);
@@ -187,6 +175,26 @@ void PSCollisionWorld::PostCollisionStage(float step)
     }
 }
 
+// Bodies that are awake and can move, against the environment.
+void PSCollisionWorld::DoSelfCollisionDetection()
+{
+    if (mpNarrowPhase == nullptr)
+        return;
+    for (unsigned i = 0; i < mFrameCollidables.GetCount(); ++i) {
+        PSCollidable* collidable = mFrameCollidables[i];
+        if (collidable->IsRegistered() && collidable->IsActive() && !collidable->HasInfiniteMass())
+            mpNarrowPhase->ComputeEnvCollision(&collidable, 1);
+    }
+}
+
+void PSCollisionWorld::ClearMaterialChanges()
+{
+    if (gpPhysicMgrPtr == nullptr)
+        return;
+    for (PSCollisionMap* map = gpPhysicMgrPtr->GetCollisionMaps(); map != nullptr; map = map->GetNext())
+        map->ClearMaterialChangedFlags();
+}
+
 void PSCollisionWorld::UpdateSingleStep(float step)
 {
     if (mFrameCollidables.GetCount() == 0)
@@ -195,6 +203,8 @@ void PSCollisionWorld::UpdateSingleStep(float step)
     muiPhysicFlags |= kFlagBuildingIslands;
     if (mpNarrowPhase != nullptr)
         mpNarrowPhase->DoObjCollisionDetection(this);
+    DoSelfCollisionDetection();
+    ClearMaterialChanges();
     muiAddedCollisionBits = 0;
     muiPhysicFlags &= ~kStepClearedFlags;
     PostCollisionStage(step);

@@ -48,6 +48,10 @@ protected:
     bool JoinsFrame(const PSCollidable& collidable) const;
     void PreCollisionStep(PSCollidable& collidable, unsigned index, float step);
     void PreCollisionStage(float step);
+    // Each active movable collidable against its cached environment.
+    void DoSelfCollisionDetection();
+    // The collision maps' per-material change bits, seen by this step.
+    void ClearMaterialChanges();
     void PostCollisionStage(float step);
     // The time factor of a collidable in this step.
     float StepFactor(const PSCollidable& collidable) const;

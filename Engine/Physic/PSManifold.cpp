@@ -4,7 +4,7 @@
 
 #include "BaseUtils/Debug/BUAssert.h"
 #include "Engine/GameObj/GOGameObj.h"
-#include "Engine/Physic/PSColModelStandIn.h"
+#include "Engine/Physic/PSColModelBC.h"
 #include "Engine/Physic/PSEnvColMaterial.h"
 #include "Engine/Physic/PSEnvColTriangle.h"
 #include "Engine/Physic/PSManifoldMgr.h"

@@ -35,6 +35,12 @@ public:
 
     PSRigidBody* GetBody0() const { return mpBody0; }
     PSRigidBody* GetBody1() const { return mpBody1; }
+    // For a manifold outside the manager (a pair test's scratch manifold).
+    void SetBodies(PSRigidBody* body0, PSRigidBody* body1)
+    {
+        mpBody0 = body0;
+        mpBody1 = body1;
+    }
     uint32_t GetNumContacts() const { return muiPointCount; }
     PSManifoldPoint& GetContactPoint(uint32_t index) const;
     float GetContactBreakingThreshold() const { return mfContactBreakingThreshold; }

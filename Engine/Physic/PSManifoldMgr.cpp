@@ -5,7 +5,7 @@
 #include "BaseUtils/Debug/BUAssert.h"
 #include "BaseUtils/Multithread/BUScopedLock.h"
 #include "Engine/GameObj/GOGameObj.h"
-#include "Engine/Physic/PSColModelStandIn.h"
+#include "Engine/Physic/PSColModelBC.h"
 #include "Engine/Physic/PSCollisionMap.h"
 #include "Engine/Physic/PSEnvColMaterial.h"
 #include "Engine/Physic/PSManifold.h"

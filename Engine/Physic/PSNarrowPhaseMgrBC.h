@@ -4,7 +4,7 @@
 // and filled by the pair tests.
 #pragma once
 
-#include "Engine/Physic/PSCollisionSolverStandIn.h"
+#include "Engine/Physic/PSCollisionSolverBC.h"
 
 class PSCollidable;
 class PSCollisionWorldBC;

@@ -1,6 +1,6 @@
 #include "Engine/Physic/PSPrimGroup.h"
 
-#include "Engine/Physic/PSColModelStandIn.h"
+#include "Engine/Physic/PSColModelBC.h"
 
 void PSPrimGroup::AddPrim(PSRigidBodyPrim* prim)
 {

@@ -3,8 +3,16 @@
 #include <algorithm>
 
 #include "BaseUtils/Math/BUBox.h"
+#include "Engine/GameLogic/GLLogicInstance.h"
+#include "Engine/GameLogic/GLLogicMgrBC.h"
+#include "Engine/GameObj/GOGameObj.h"
+#include "Engine/GameObj/GOGameObjMgrBC.h"
 #include "Engine/Physic/PSColBox.h"
+#include "Engine/Physic/PSCollisionMap.h"
 #include "Engine/Physic/PSEnvColTriangle.h"
+#include "Engine/Physic/PSRayIntersectIn.h"
+#include "Engine/Physic/PSRayIntersectOut.h"
+#include "Engine/Physic/PSRayIntersectionOut.h"
 #include "Engine/Physic/PSShape.h"
 #include "Engine/Physic/TestArcCircleCollisionIn.h"
 
@@ -180,4 +188,37 @@ bool PSRequestUtils::SphereTouchesTriangle(const PSEnvColTriangleData& t, const 
     const BUVector3& a = t.vertices[edge];
     const BUVector3& b = t.vertices[(edge + 1) % kTriangleEdges];
     return PSShape::PointSegmentDistanceSq(nullptr, c, a, b) <= rSq;
+}
+
+GOGameObj* PSRequestUtils::ResolveRequester(uint32_t handle)
+{
+    if (handle == GOGameObjMgrBC::kHandleCurrentLogic) {
+        const GLLogicInstance* running = GLLogicMgrBC::GetCurrentLogicInstance();
+        return running ? running->mpOwner : nullptr;
+    }
+    if (handle == GOGameObjMgrBC::kHandleQueryLast)
+        return nullptr;
+    return GOGameObjMgrBC::ResolveHandle(handle, false);
+}
+
+void PSRequestUtils::NotifyTriangleHit(GOGameObj& object, const PSRayIntersectIn& ray, const PSRayIntersectOut& out,
+                                       float fraction, const PSEnvColMaterial* material, PSEnvColTriangle* triangle)
+{
+    PSRayIntersectionOut message;
+    message.point = out.point;
+    message.normal = out.normal;
+    message.object = out.object;
+    message.primitive = out.primitive;
+    message.fraction = fraction;
+    message.collisionFlags = out.collisionFlags;
+    message.result = PSRayIntersectionOut::kResultEnvironment;
+    if (material != nullptr && material->collisionMap != nullptr) {
+        message.materialIndex = material->collisionMap->GetMaterialIndex(material);
+        message.environment = material->collisionMap->GetEnvironmentHandle();
+    }
+    message.requestNumber = ray.requestNumber;
+    message.triangle = triangle;
+    message.userWord0 = ray.userWord0;
+    message.userWord1 = ray.userWord1;
+    object.SendMessage(kMsgRayTriangleHit, &message);
 }

@@ -7,6 +7,7 @@
 #include <cstdint>
 
 class BUMatrix;
+class GOGameObj;
 class PSEnvColPrim;
 class PSEnvColPrimInstances;
 class PSEnvColTriangle;
@@ -20,6 +21,16 @@ struct TestArcCircleCollisionIn;
 
 class PSRequestUtils {
 public:
+    // The object a request names: the running logic's object for the
+    // current-logic handle, none for the query-result handle, else the
+    // handle table's (not killed).
+    static GOGameObj* ResolveRequester(uint32_t handle);
+    // Tells object of one triangle a notifying ray met (kMsgRayTriangleHit
+    // with a PSRayIntersectionOut): the hit as out recorded it, the
+    // triangle's material and map, and the ray's request and user words.
+    static void NotifyTriangleHit(GOGameObj& object, const PSRayIntersectIn& ray, const PSRayIntersectOut& out,
+                                  float fraction, const PSEnvColMaterial* material, PSEnvColTriangle* triangle);
+    static constexpr unsigned kMsgRayTriangleHit = 132;
     static constexpr unsigned kBoxCorners = 8;
     // The triangles of a box's six faces.
     static constexpr unsigned kBoxTriangles = 12;

@@ -9,7 +9,7 @@
 #include "BaseUtils/Math/BUQuaternion.h"
 #include "BaseUtils/Multithread/BUScopedLock.h"
 #include "Engine/GameObj/GOGameObj.h"
-#include "Engine/Physic/PSColModelStandIn.h"
+#include "Engine/Physic/PSColModelBC.h"
 #include "Engine/Physic/PSManifold.h"
 #include "Engine/Physic/PSManifoldMgr.h"
 #include "Engine/Physic/PSObjColPrim.h"

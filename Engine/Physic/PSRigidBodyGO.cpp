@@ -6,12 +6,14 @@
 #include "Engine/GameObj/GO3dObjBC.h"
 #include "Engine/GameObj/GO3dObjSourceInfo.h"
 #include "Engine/GameObj/GOGameObj.h"
-#include "Engine/Physic/PSColModelStandIn.h"
+#include "Engine/Physic/PSColModelBC.h"
 #include "Engine/Physic/PSPhysicMgr.h"
 
 namespace {
 
 constexpr int kTranslationRow = 3;
+// The environment a body's cache gathers without an override.
+constexpr uint32_t kAllCacheBits = 0xFFFFFFFFu;
 
 bool IsUnitLength(float length)
 {
@@ -47,6 +49,24 @@ uint32_t PSRigidBodyGO::GetCollisionFlagsObj() const
 uint32_t PSRigidBodyGO::GetDisableCollisionFlags() const
 {
     return mpColModel != nullptr ? mpColModel->commonExcludeBits : 0;
+}
+
+uint32_t PSRigidBodyGO::GetCollisionFlagsEnv() const
+{
+    return mpColModel != nullptr ? mpColModel->anyEnvColMask : 0;
+}
+
+PSColPrimCache& PSRigidBodyGO::GetColPrimCache(bool force)
+{
+    PSColPrimCache& cache = ColPrimCache();
+    const uint32_t entity = GetEntityFlags();
+    const bool refresh = mfInverseMass != 0.0f || !cache.IsValid() || (entity & kEntityCacheAlwaysRefresh);
+    if (mpColModel == nullptr || !(force || refresh))
+        return cache;
+    const uint32_t maskOverride = GetCollisionMaskOverride();
+    cache.Update(mpColModel->boundCentre, mpColModel->boundRadius,
+                 (entity & kEntityCacheMaskOverride) ? &maskOverride : nullptr, kAllCacheBits);
+    return cache;
 }
 
 bool PSRigidBodyGO::GetAabb(BUVector3& min, BUVector3& max)
@@ -127,8 +147,11 @@ void PSRigidBodyGO::RigidBodyPrecalcData()
     if (gpPhysicMgrPtr != nullptr)
         CheckLowestLimit(gpPhysicMgrPtr->GetLowestLimit());
     CalculateTransform();
-    if (mpColModel != nullptr)
-        ChangeEnvManifoldContactThreshold(mpColModel->boundRadius);
+    if (mpColModel == nullptr)
+        return;
+    // The primitives follow the owner's world matrix (the body's without owner).
+    mpColModel->PreCalcData(PSRigidBody::mpOwner != nullptr ? &PSRigidBody::mpOwner->worldMatrix : &mWorld);
+    ChangeEnvManifoldContactThreshold(mpColModel->boundRadius);
 }
 
 void PSRigidBodyGO::PrepareForWorld(PSRigidBody* envBody, bool precompute)
@@ -263,20 +286,10 @@ unsigned int PSRigidBodyGO::InitCollisionVolumes(unsigned int count, const void*
     return size;
 }
 
-const BUFrame* PSRigidBodyGO::OwnerBoneFrames(unsigned& count) const
-{
-    count = 0;
-    const GO3dObjBC* object = GO3dObjBC::Of(PSRigidBody::mpOwner);
-    if (object == nullptr || object->sourceInfo == nullptr || object->sourceInfo->frames == nullptr)
-        return nullptr;
-    count = object->GetBoneCount();
-    return object->sourceInfo->frames;
-}
-
 void PSRigidBodyGO::UpdateMovedColPrims()
 {
     unsigned boneCount = 0;
-    const BUFrame* frames = OwnerBoneFrames(boneCount);
+    const BUFrame* frames = PSColModelBC::ObjectFrames(PSRigidBody::mpOwner, boneCount);
     if (frames == nullptr || mpColModel == nullptr)
         return;
     bool moved = false;

@@ -76,6 +76,10 @@ public:
     void RemoveBodyFlags(uint32_t bits) override { muiBodyFlags &= ~bits; }
     uint32_t GetCollisionFlagsObj() const override;
     uint32_t GetDisableCollisionFlags() const override;
+    uint32_t GetCollisionFlagsEnv() const override;
+    // The cache around the model's bounding sphere, refilled when forced,
+    // for a movable body, when invalid or with kEntityCacheAlwaysRefresh.
+    PSColPrimCache& GetColPrimCache(bool force);
     uint32_t GetPhysicFlags() const override { return muiPhysicFlags; }
     // The model's bounding sphere around the centre of mass, kept as the
     // body's box; false without primitives.
@@ -149,8 +153,6 @@ public:
     void InitMassFromPrimitives() { ++muiMassInitCount; }
 
 private:
-    // The bone frames of the owner's skeleton and their number; null without.
-    const BUFrame* OwnerBoneFrames(unsigned& count) const;
     void WakeAfterPrimitivesMoved();
     void TakeOwnerRotation(bool checkScale);
     void TakeOwnerPosition();

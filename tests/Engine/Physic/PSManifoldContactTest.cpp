@@ -6,11 +6,12 @@
 #include <vector>
 
 #include "Engine/GameObj/GOGameObjTestFixture.h"
-#include "Engine/Physic/PSColModelStandIn.h"
+#include "Engine/Physic/PSColModelBC.h"
 #include "Engine/Physic/PSObjColPrim.h"
 #include "Engine/Physic/PSPrimGroup.h"
 #include "Engine/Physic/PSRigidBodyGO.h"
 #include "Engine/Physic/PhysicPrimCollision_MsgData.h"
+#include "PSColModelFixture.h"
 #include "PSManifoldTestSupport.h"
 
 using PSManifoldTestSupport::ManifoldRig;
@@ -164,8 +165,6 @@ protected:
         mOwner1 = Listed();
         mLogic0 = AddLogic(mOwner0);
         mLogic1 = AddLogic(mOwner1);
-        mModel0.SetPrimitives(mList0, 2);
-        mModel1.SetPrimitives(mList1, 2);
     }
 
     // Two owned bodies; the primitive flags are set by the test.
@@ -173,8 +172,8 @@ protected:
     {
         rig.body0.mpOwner = mOwner0;
         rig.body1.mpOwner = mOwner1;
-        rig.body0.mpColModel = &mModel0;
-        rig.body1.mpColModel = &mModel1;
+        rig.body0.mpColModel = &mModel0.model;
+        rig.body1.mpColModel = &mModel1.model;
     }
 
     ContactRecorder mRecorder;
@@ -182,12 +181,8 @@ protected:
     GOGameObj* mOwner1 = nullptr;
     GLLogicInstance* mLogic0 = nullptr;
     GLLogicInstance* mLogic1 = nullptr;
-    PSObjColPrim mPrims0[2] = {PSObjColPrim(nullptr), PSObjColPrim(nullptr)};
-    PSObjColPrim mPrims1[2] = {PSObjColPrim(nullptr), PSObjColPrim(nullptr)};
-    PSObjColPrim* mList0[2] = {&mPrims0[0], &mPrims0[1]};
-    PSObjColPrim* mList1[2] = {&mPrims1[0], &mPrims1[1]};
-    PSColModelBC mModel0;
-    PSColModelBC mModel1;
+    PSColModelFixture::BuiltModel mModel0{PSColModelFixture::Shapeless(2)};
+    PSColModelFixture::BuiltModel mModel1{PSColModelFixture::Shapeless(2)};
 };
 
 // Which owner hears of a contact, and with which byte, by the flags of the two primitives.
@@ -214,8 +209,8 @@ TEST_F(PSManifoldMessageTest, PrimitiveFlagsChooseTheReceivers)
     };
     for (const Case& c : cases) {
         mRecorder.mReceived.clear();
-        mPrims0[1].primFlags = c.flagsA;
-        mPrims1[0].primFlags = c.flagsB;
+        mModel0.Prim(1).primFlags = c.flagsA;
+        mModel1.Prim(0).primFlags = c.flagsB;
         ManifoldRig rig(kThreshold);
         Wire(rig);
         ASSERT_TRUE(Offer(rig, BUVector3(1, 2, 3), -0.25f, 1, 0)) << c.name;
@@ -237,7 +232,7 @@ TEST_F(PSManifoldMessageTest, PrimitiveFlagsChooseTheReceivers)
 // Only the first contact of a new manifold is reported; a contact without response is reported and not kept.
 TEST_F(PSManifoldMessageTest, OnlyTheFirstContactOfAManifoldIsReported)
 {
-    mPrims0[0].primFlags = PSObjColPrim::kFlagReportOwnContacts;
+    mModel0.Prim(0).primFlags = PSObjColPrim::kFlagReportOwnContacts;
     ManifoldRig rig(kThreshold);
     Wire(rig);
     ASSERT_TRUE(Offer(rig, BUVector3(0, 0, 0), -0.1f));
@@ -267,7 +262,7 @@ TEST_F(PSManifoldMessageTest, OwnersThatAreParentAndChildDoNotCollide)
 TEST_F(PSManifoldMessageTest, RagdollPrimitivesAreNumberedAfterTheBodysOwn)
 {
     PSRigidBodyGO body;
-    body.mpColModel = &mModel0;
+    body.mpColModel = &mModel0.model;
     mOwner0->physicBody = &body;
     PSPrimGroup group;
     group.AddPrim(new PSRigidBodyPrim);

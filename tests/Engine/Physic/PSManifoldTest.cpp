@@ -9,9 +9,10 @@
 #include "BaseUtils/Multithread/BUScopedLock.h"
 
 #include "Engine/GameObj/GOGameObj.h"
-#include "Engine/Physic/PSColModelStandIn.h"
+#include "Engine/Physic/PSColModelBC.h"
 #include "Engine/Physic/PSCollisionMap.h"
 #include "Engine/Physic/PSEnvColMaterial.h"
+#include "PSColModelFixture.h"
 #include "PSManifoldTestSupport.h"
 
 using PSManifoldTestSupport::ManifoldMgr;
@@ -343,16 +344,10 @@ TEST(PSManifoldTest, RemovingAMapDropsItsPointsFromEnvironmentManifoldsOnly)
 // for environment manifolds; so are those of a primitive index and of materials whose flags change.
 TEST(PSManifoldTest, PointsOfMovedPrimitivesAndChangedMaterialsAreForgotten)
 {
-    PSObjColPrim prims0[2] = {PSObjColPrim(nullptr), PSObjColPrim(nullptr)};
-    PSObjColPrim prims1[2] = {PSObjColPrim(nullptr), PSObjColPrim(nullptr)};
-    PSObjColPrim* list0[2] = {&prims0[0], &prims0[1]};
-    PSObjColPrim* list1[2] = {&prims1[0], &prims1[1]};
-    PSColModelBC model0;
-    PSColModelBC model1;
-    model0.SetPrimitives(list0, 2);
-    model1.SetPrimitives(list1, 2);
-    prims0[1].primFlags |= PSObjColPrim::kFlagMoved;
-    prims1[0].primFlags |= PSObjColPrim::kFlagMoved;
+    PSColModelFixture::BuiltModel model0(PSColModelFixture::Shapeless(2));
+    PSColModelFixture::BuiltModel model1(PSColModelFixture::Shapeless(2));
+    model0.Prim(1).primFlags |= PSObjColPrim::kFlagMoved;
+    model1.Prim(0).primFlags |= PSObjColPrim::kFlagMoved;
     const auto fill = [](ManifoldRig& rig) {
         const uint16_t couples[3][2] = {{0, 1}, {1, 1}, {0, 0}};
         for (int i = 0; i < 3; ++i) {
@@ -362,8 +357,8 @@ TEST(PSManifoldTest, PointsOfMovedPrimitivesAndChangedMaterialsAreForgotten)
         }
     };
     ManifoldRig both(kThreshold);
-    both.body0.mpColModel = &model0;
-    both.body1.mpColModel = &model1;
+    both.body0.mpColModel = &model0.model;
+    both.body1.mpColModel = &model1.model;
     fill(both);
     both.manifold->RefreshCacheFromMovedPrimitives();
     ASSERT_EQ(both.Count(), 1u);
@@ -371,8 +366,8 @@ TEST(PSManifoldTest, PointsOfMovedPrimitivesAndChangedMaterialsAreForgotten)
     EXPECT_EQ(both.Point(0).primIndexB, 1u);
 
     ManifoldRig env(kThreshold);
-    env.body0.mpColModel = &model0;
-    env.body1.mpColModel = &model1;
+    env.body0.mpColModel = &model0.model;
+    env.body1.mpColModel = &model1.model;
     fill(env);
     env.manifold->RefreshEnvCacheFromMovedPrimitives();
     EXPECT_EQ(env.Count(), 2u);

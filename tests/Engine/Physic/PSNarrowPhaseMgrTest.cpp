@@ -7,12 +7,13 @@
 #include "Engine/GECallTrace.h"
 #include "Engine/Physic/PSArrayUtils.h"
 #include "Engine/Physic/PSBroadPhaseHandle.h"
-#include "Engine/Physic/PSColModelStandIn.h"
+#include "Engine/Physic/PSColModelBC.h"
 #include "Engine/Physic/PSCollisionWorldBC.h"
 #include "Engine/Physic/PSNarrowPhaseMgrBC.h"
 #include "Engine/Physic/PSPair.h"
 #include "Engine/Physic/PSPrimGroup.h"
 #include "Engine/Physic/PSRigidBodyGO.h"
+#include "PSColModelFixture.h"
 #include "PSManifoldTestSupport.h"
 
 namespace {
@@ -24,25 +25,18 @@ constexpr uint32_t kMask = 0x1;
 
 // A collision model of one sphere primitive, placed on a body with its box.
 struct Ball {
-    Ball(float radius, const BUVector3& centre) : prim(nullptr)
+    Ball(float radius, const BUVector3& centre) : built(PSColModelFixture::Sphere(radius))
     {
-        auto* sphere = new PSColSphere;
-        sphere->boundingRadius = radius;
-        BUMatrix at = Identity();
-        at.SetRow(3, centre);
-        sphere->PrecalcData(nullptr, nullptr, at, false);
-        prim.shape = sphere;
-        prim.primFlags = PSObjColPrim::kFlagEnabled;
+        PSObjColPrim& prim = built.Prim(0);
         prim.collisionMask = kMask;
-        list[0] = &prim;
-        model.SetPrimitives(list, 1);
-        model.boundRadius = radius;
+        prim.localTransform.SetRow(3, centre);
+        built.model.PreCalcData(nullptr);
         box = BUVector3(radius, radius, radius);
     }
     void Attach(PSRigidBody& body)
     {
-        body.mpColModel = &model;
-        const BUVector3 centre = prim.shape->worldTransform.GetRow(3);
+        body.mpColModel = &built.model;
+        const BUVector3 centre = built.Prim(0).shape->worldTransform.GetRow(3);
         body.mAabbMin = centre - box;
         body.mAabbMax = centre + box;
         body.mActivationState = PSBody::kStateActive;
@@ -50,9 +44,7 @@ struct Ball {
         body.SetMass(1.0f);
     }
 
-    PSObjColPrim prim;
-    PSObjColPrim* list[1];
-    PSColModelBC model;
+    PSColModelFixture::BuiltModel built;
     BUVector3 box;
 };
 

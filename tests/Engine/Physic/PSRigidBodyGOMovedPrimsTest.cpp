@@ -6,9 +6,10 @@
 #include "BaseUtils/Math/BUFrame.h"
 #include "Engine/GameObj/GO3dObjSourceInfo.h"
 #include "Engine/GameObj/GOGameObjPhysicFixture.h"
-#include "Engine/Physic/PSColModelStandIn.h"
+#include "Engine/Physic/PSColModelBC.h"
 #include "Engine/Physic/PSObjColPrim.h"
 #include "Engine/Physic/PSRigidBodyGO.h"
+#include "PSColModelFixture.h"
 
 namespace {
 
@@ -22,12 +23,9 @@ protected:
         identity.SetIdentity();
         mObject = Boned({identity, identity});
         mBody.SetOwner(mObject);
-        for (PSObjColPrim& prim : mPrims)
-            prim.primFlags = PSObjColPrim::kFlagEnabled;
-        mPrims[0].frameIndex = 0;
-        mPrims[1].frameIndex = 1;
-        mModel.SetPrimitives(mPrimList, 2);
-        mBody.mpColModel = &mModel;
+        mModel.Prim(0).frameIndex = 0;
+        mModel.Prim(1).frameIndex = 1;
+        mBody.mpColModel = &mModel.model;
         mBody.mActivationState = PSBody::kStateSleeping;
         mBody.mfDeactivationTimer = 1.5f;
         mBody.muiBodyFlags = PSBody::kBodyFlagMoved;
@@ -43,11 +41,7 @@ protected:
     BUMatrix& Bone(unsigned index) { return mObject->sourceInfo->frames[index].mWorld; }
 
     GO3dObj* mObject = nullptr;
-    BUFrame mFrame;
-    PSObjColPrim mPrims[2] = {PSObjColPrim(&mFrame), PSObjColPrim(&mFrame)};
-    // The model keeps this list, not a copy.
-    PSObjColPrim* mPrimList[2] = {&mPrims[0], &mPrims[1]};
-    PSColModelBC mModel;
+    PSColModelFixture::BuiltModel mModel{PSColModelFixture::Shapeless(2)};
     PSRigidBodyGO mBody;
 };
 
@@ -56,9 +50,9 @@ TEST_F(PSRigidBodyGOMovedPrimsTest, BoneMovedBeyondTheToleranceMarksItsPrimitive
     Bone(1).SetRow(3, BUVector3(0.1f, 0.0f, 0.0f));
     mBody.UpdateMovedColPrims();
 
-    EXPECT_EQ(mPrims[0].primFlags & PSObjColPrim::kFlagMoved, 0u);
-    EXPECT_NE(mPrims[1].primFlags & PSObjColPrim::kFlagMoved, 0u);
-    EXPECT_EQ(mPrims[1].boneMatrix.GetRow(3), BUVector3(0.1f, 0.0f, 0.0f));
+    EXPECT_EQ(mModel.Prim(0).primFlags & PSObjColPrim::kFlagMoved, 0u);
+    EXPECT_NE(mModel.Prim(1).primFlags & PSObjColPrim::kFlagMoved, 0u);
+    EXPECT_EQ(mModel.Prim(1).boneMatrix.GetRow(3), BUVector3(0.1f, 0.0f, 0.0f));
     EXPECT_EQ(mBody.muiPhysicFlags, PSRigidBody::kPhysicPrimsOutOfDate | PSRigidBody::kPhysicPrimsMoved);
     EXPECT_EQ(mBody.mActivationState, PSBody::kStateActive);
     EXPECT_EQ(mBody.mfDeactivationTimer, 0.0f);
@@ -80,11 +74,11 @@ TEST_F(PSRigidBodyGOMovedPrimsTest, SmallChangesUnboundAndInactivePrimitivesMove
         {"inactive primitive", 1, 0, 0.1f},
     };
     for (const Case& c : cases) {
-        mPrims[1].frameIndex = c.frameIndex;
-        mPrims[1].primFlags = c.primFlags;
+        mModel.Prim(1).frameIndex = c.frameIndex;
+        mModel.Prim(1).primFlags = c.primFlags;
         Bone(1).SetRow(3, BUVector3(c.shift, 0.0f, 0.0f));
         mBody.UpdateMovedColPrims();
-        EXPECT_EQ(mPrims[1].primFlags & PSObjColPrim::kFlagMoved, 0u) << c.name;
+        EXPECT_EQ(mModel.Prim(1).primFlags & PSObjColPrim::kFlagMoved, 0u) << c.name;
         EXPECT_EQ(mBody.muiPhysicFlags, PSRigidBody::kPhysicPrimsSettled) << c.name;
         EXPECT_EQ(mBody.mActivationState, PSBody::kStateSleeping) << c.name;
     }
@@ -94,9 +88,9 @@ TEST_F(PSRigidBodyGOMovedPrimsTest, BodyThatNeverSleepsOrIsOutsideKeepsItsState)
 {
     for (PSBody::ActivationState state : {PSBody::kStateNeverSleeps, PSBody::kStateOutside}) {
         mBody.mActivationState = state;
-        mPrims[0].boneMatrix.SetRow(3, BUVector3(0.0f, 5.0f, 0.0f));
+        mModel.Prim(0).boneMatrix.SetRow(3, BUVector3(0.0f, 5.0f, 0.0f));
         mBody.UpdateMovedColPrims();
-        EXPECT_NE(mPrims[0].primFlags & PSObjColPrim::kFlagMoved, 0u);
+        EXPECT_NE(mModel.Prim(0).primFlags & PSObjColPrim::kFlagMoved, 0u);
         EXPECT_EQ(mBody.mActivationState, state);
         EXPECT_NE(mBody.muiPhysicFlags & PSRigidBody::kPhysicPrimsMoved, 0u);
     }

@@ -7,30 +7,22 @@
 
 #include "BaseUtils/Math/BUFrame.h"
 #include "Engine/GameObj/GOGameObjPhysicFixture.h"
-#include "Engine/Physic/PSColModelStandIn.h"
+#include "Engine/Physic/PSColModelBC.h"
 #include "Engine/Physic/PSManifold.h"
 #include "Engine/Physic/PSManifoldMgr.h"
 #include "Engine/Physic/PSObjColPrim.h"
 #include "Engine/Physic/PSPhysicMgr.h"
 #include "Engine/Physic/PSPrimGroup.h"
 #include "Engine/Physic/PSRigidBodyGO.h"
+#include "PSColModelFixture.h"
 
 namespace {
 
 using PSRigidBodyGOTest = GOGameObjPhysicFixture;
 
-// A collision model of one primitive on an identity frame.
-struct OnePrimModel {
-    OnePrimModel()
-    {
-        frame.mWorld.SetIdentity();
-        model.SetPrimitives(prims, 1);
-    }
-
-    BUFrame frame;
-    PSObjColPrim prim{&frame};
-    PSObjColPrim* prims[1] = {&prim};
-    PSColModelBC model;
+// A collision model of one sphere on the identity frame.
+struct OnePrimModel : PSColModelFixture::BuiltModel {
+    explicit OnePrimModel(float radius = 0.5f) : BuiltModel(PSColModelFixture::Sphere(radius)) {}
 };
 
 void ExpectNear(const BUVector3& actual, const BUVector3& expected, float tolerance)
@@ -190,13 +182,13 @@ TEST_F(PSRigidBodyGOTest, MovedPrimitivesAreForgottenAfterTheStep)
     for (const bool moved : {false, true}) {
         SCOPED_TRACE(moved);
         OnePrimModel model;
-        model.prim.primFlags = PSObjColPrim::kFlagEnabled | PSObjColPrim::kFlagMoved;
+        model.Prim(0).primFlags = PSObjColPrim::kFlagEnabled | PSObjColPrim::kFlagMoved;
         PSRigidBodyGO body;
         body.mpColModel = &model.model;
         if (moved)
             body.muiPhysicFlags |= PSRigidBody::kPhysicPrimsMoved;
         body.ResetMovedPrimitives();
-        EXPECT_EQ(model.prim.primFlags & PSObjColPrim::kFlagMoved, moved ? 0u : PSObjColPrim::kFlagMoved);
+        EXPECT_EQ(model.Prim(0).primFlags & PSObjColPrim::kFlagMoved, moved ? 0u : PSObjColPrim::kFlagMoved);
         EXPECT_FALSE(body.muiPhysicFlags & PSRigidBody::kPhysicPrimsMoved);
     }
 }
@@ -316,8 +308,7 @@ TEST_F(PSRigidBodyGOTest, RegistrationTakesAndGivesBackTheEnvironmentManifolds)
     EXPECT_EQ(bare.GetBroadPhaseHandle(), nullptr);
     EXPECT_EQ(manifolds.GetCount(), 0u);
 
-    OnePrimModel model;
-    model.model.boundRadius = 2.0f;
+    OnePrimModel model(2.0f);
     PSRigidBodyGO body;
     body.mpColModel = &model.model;
     body.mParams.contactLimit = 0.25f;

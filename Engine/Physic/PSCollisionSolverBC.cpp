@@ -1,10 +1,27 @@
-#include "Engine/Physic/PSCollisionSolverStandIn.h"
+#include "Engine/Physic/PSCollisionSolverBC.h"
 
 #include "Engine/GECallTrace.h"
-#include "Engine/Physic/PSColModelStandIn.h"
+#include "Engine/Physic/PSColModelBC.h"
+#include "Engine/Physic/PSCollidable.h"
 #include "Engine/Physic/PSManifold.h"
 #include "Engine/Physic/PSPair.h"
-#include "Engine/Physic/PSRigidBody.h"
+#include "Engine/Physic/PSRigidBodyGO.h"
+
+void PSCollisionSolverBC::ComputeEnvCollision(PSCollidable* const* collidables, unsigned count) const
+{
+    for (unsigned i = 0; i < count; ++i) {
+        PSRigidBodyGO* body = collidables[i]->GetRigidBodyGO();
+        if (body == nullptr)
+            continue;
+        body->RefreshEnvManifolds();
+        if (body->GetCollisionFlagsEnv() != 0 && body->mpColModel != nullptr)
+            body->mpColModel->CheckRBEnvCol(body->GetColPrimCache(false), body->mpEnvManifolds);
+        for (PSManifold* manifold : body->mpEnvManifolds) {
+            if (manifold != nullptr)
+                manifold->RefreshEnvDepth();
+        }
+    }
+}
 
 void PSCollisionSolverBC::ComputeRigidSoftCollision(PSPair*) const
 {

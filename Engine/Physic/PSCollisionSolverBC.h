@@ -1,9 +1,9 @@
-// Stand-in: the collision solver base of the narrow phase, until the
-// collision solver lands. The object test of two rigid bodies is complete;
-// soft bodies do not exist yet, so a rigid-soft pair only reports its call
-// to GECallTrace.
+// The collision solver of the narrow phase: it turns the cached environment
+// around each body, and each overlapping pair of bodies, into contact points
+// in the bodies' manifolds. It keeps no state.
 #pragma once
 
+class PSCollidable;
 class PSManifold;
 class PSPair;
 class PSRigidBody;
@@ -15,6 +15,11 @@ public:
     PSCollisionSolverBC(const PSCollisionSolverBC&) = delete;
     PSCollisionSolverBC& operator=(const PSCollisionSolverBC&) = delete;
 
+    // Each body's environment manifolds refreshed, its model tested against
+    // its primitive cache, and the environment depth taken from them.
+    // Primitive groups have no member sub-caches yet and are passed over.
+    void ComputeEnvCollision(PSCollidable* const* collidables, unsigned count) const;
+    // Soft bodies do not exist yet: the call is only recorded.
     void ComputeRigidSoftCollision(PSPair* pair) const;
     // The pair's manifold refreshed, a's model tested against b's into it,
     // then the imposed depths passed on.
