@@ -12,6 +12,8 @@
 #include "Engine/Physic/PSBody.h"
 #include "Engine/Physic/PSBroadPhaseMgr.h"
 #include "Engine/Physic/PSCollidable.h"
+#include "Engine/Physic/PSConstraint.h"
+#include "Engine/Physic/PSConstraintSolver.h"
 #include "Engine/Physic/PSNarrowPhaseMgrBC.h"
 #include "Engine/Physic/PSRigidBodyGO.h"
 
@@ -191,12 +193,16 @@ void PSCollisionWorld::UpdateSingleStep(float step)
 {
     if (mFrameCollidables.GetCount() == 0)
         return;
+    mIslandMgr.ResetElements(mFrameCollidables.GetCount() & PSCollidable::kNoIslandTag);
     PreCollisionStage(step);
     muiPhysicFlags |= kFlagBuildingIslands;
     if (mpNarrowPhase != nullptr)
         mpNarrowPhase->DoObjCollisionDetection(this);
+    mIslandMgr.BuildIslandsStart(this, nullptr);
     muiAddedCollisionBits = 0;
+    mIslandMgr.BuildIslandsEnd(this, nullptr);
     muiPhysicFlags &= ~kStepClearedFlags;
+    ProcessCollision(step);
     PostCollisionStage(step);
 }
 
@@ -205,5 +211,29 @@ void PSCollisionWorld::EndOfPhysicData()
     for (unsigned i = 0; i < mFrameCollidables.GetCount(); ++i) {
         if (mFrameCollidables[i]->IsRegistered())
             mFrameCollidables[i]->StoreEndOfPhysicData();
+    }
+}
+
+void PSCollisionWorld::ProcessCollision(float step)
+{
+    PSSortedManifold* manifolds = mIslandMgr.GetSortedManifolds();
+    const unsigned manifoldCount = mIslandMgr.GetSortedManifoldCount();
+    const unsigned jointCount = mConstraints.GetCount();
+    if ((manifoldCount == 0 && jointCount == 0) || mpSolver == nullptr)
+        return;
+    unsigned m = 0;
+    unsigned j = 0;
+    for (unsigned e = 0; e < mIslandMgr.GetElementCount(); ++e) {
+        const uint16_t island = mIslandMgr.GetElement(e).second;
+        const unsigned firstManifold = m;
+        while (m < manifoldCount && manifolds[m].islandId == island)
+            ++m;
+        const unsigned firstJoint = j;
+        while (j < jointCount && mConstraints[j]->GetIslandTag() == island)
+            ++j;
+        const bool awake = island < mIslandAwake.GetCount() && (mIslandAwake[island] & kIslandAwake);
+        if (awake && (m != firstManifold || j != firstJoint))
+            mpSolver->SolveGroup(manifolds + firstManifold, m - firstManifold, mConstraints.GetItems() + firstJoint,
+                                 j - firstJoint, step);
     }
 }
