@@ -67,6 +67,16 @@ float LargerTimeFactor(const PSRigidBody* a, const PSRigidBody* b)
     return std::max(ka, kb);
 }
 
+// Gives an empty array room for count elements.
+template <class T>
+void Reserve(BUArray<T>& array, unsigned count)
+{
+    if (array.GetCapacity() < count) {
+        array.SetCount(count);
+        array.SetCount(0);
+    }
+}
+
 } // namespace
 
 float PSConstraintSolver::RowVelocity(const PSSolverConstraint& row, const RowSide& a, const RowSide& b)
@@ -213,6 +223,13 @@ void PSConstraintSolver::InitConstraints(PSConstraint** constraints, unsigned co
 
 void PSConstraintSolver::InitManifolds(PSSortedManifold* manifolds, unsigned count, float step)
 {
+    // Room for a row and a friction row per point at once, rather than
+    // growing a step at a time through a large island.
+    unsigned points = 0;
+    for (unsigned i = 0; i < count; ++i)
+        points += manifolds[i].manifold->GetNumContacts();
+    Reserve(mContactRows, points);
+    Reserve(mFrictionRows, points);
     for (unsigned i = 0; i < count; ++i) {
         PSManifold& manifold = *manifolds[i].manifold;
         PSRigidBody* bodyA = manifold.GetBody0();
@@ -305,10 +322,8 @@ void PSConstraintSolver::AddContactRows(const PSManifold& manifold, unsigned fix
             point.lifeTime <= kRestitutionLifetime ? std::max(-approach * point.combinedRestitution, 0.0f) : 0.0f;
 
         row.appliedImpulse = point.appliedImpulse * kWarmStartFactor;
-        BodyOf(a).deltaLinearVelocity += n * (sideA.inverseMass * row.appliedImpulse);
-        BodyOf(a).deltaAngularVelocity += row.angularComponentA * row.appliedImpulse;
-        BodyOf(b).deltaLinearVelocity += n * (sideB.inverseMass * -row.appliedImpulse);
-        BodyOf(b).deltaAngularVelocity += row.angularComponentB * row.appliedImpulse;
+        BodyOf(a).ApplyImpulse(n * sideA.inverseMass, row.angularComponentA, row.appliedImpulse);
+        BodyOf(b).ApplyImpulse(n * -sideB.inverseMass, row.angularComponentB, row.appliedImpulse);
 
         const float velocityError = row.inverseEffectiveMass * (restitution - RowVelocity(row, sideA, sideB));
         const float penetration = row.inverseEffectiveMass * -(point.distance * kPenetrationReduction / (step / timeFactor));
@@ -467,9 +482,9 @@ bool PSConstraintSolver::ResolveSplitImpulse(PSSolverBody& a, PSSolverBody& b, P
     } else {
         row.appliedPushImpulse = sum;
     }
-    a.pushVelocity += row.axis * (row.inverseMassA * delta);
-    a.turnVelocity += row.angularComponentA * delta;
-    b.pushVelocity += -row.axis * (row.inverseMassB * delta);
-    b.turnVelocity += row.angularComponentB * delta;
+    a.pushVelocity = a.pushVelocity + row.axis * (row.inverseMassA * delta);
+    a.turnVelocity = a.turnVelocity + row.angularComponentA * delta;
+    b.pushVelocity = b.pushVelocity - row.axis * (row.inverseMassB * delta);
+    b.turnVelocity = b.turnVelocity + row.angularComponentB * delta;
     return Changed(row, delta);
 }

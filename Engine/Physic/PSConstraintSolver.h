@@ -74,10 +74,12 @@ protected:
 
     PSSolverBody& BodyOf(int16_t index) { return mSolverBodies[static_cast<unsigned>(index)]; }
 
-    BUArray<PSSolverConstraint> mJointRows{kRowCapacity, kRowGrowth, true};
-    BUArray<PSSolverConstraint> mContactRows{kRowCapacity, kRowGrowth, true};
-    BUArray<PSSolverConstraint> mFrictionRows{kRowCapacity, kRowGrowth, true};
-    BUArray<PSSolverBody> mSolverBodies{kBodyCapacity, kBodyGrowth, true};
+    // Emptied after each group but keeping their room, so that a step of
+    // many groups does not allocate for each.
+    BUArray<PSSolverConstraint> mJointRows{kRowCapacity, kRowGrowth, false};
+    BUArray<PSSolverConstraint> mContactRows{kRowCapacity, kRowGrowth, false};
+    BUArray<PSSolverConstraint> mFrictionRows{kRowCapacity, kRowGrowth, false};
+    BUArray<PSSolverBody> mSolverBodies{kBodyCapacity, kBodyGrowth, false};
     // Each joint's row count of the group being prepared.
     BUArray<unsigned> mJointRowCounts{kRowCapacity, kRowGrowth, false};
 

@@ -66,6 +66,7 @@ private:
     void UpdateIsland(PSCollisionWorldBC& world, unsigned first, unsigned last);
 
     uint16_t muiElementCount = 0;
-    BUArray<Element> mElements{kElementCapacity, kElementGrowth, true};
-    BUArray<PSSortedManifold> mSortedManifolds{kManifoldCapacity, kManifoldGrowth, true};
+    // Both keep their room from step to step.
+    BUArray<Element> mElements{kElementCapacity, kElementGrowth, false};
+    BUArray<PSSortedManifold> mSortedManifolds{kManifoldCapacity, kManifoldGrowth, false};
 };

@@ -21,8 +21,9 @@ struct PSSolverBody {
 
     void ApplyImpulse(const BUVector3& linear, const BUVector3& angular, float impulse)
     {
-        deltaLinearVelocity += linear * impulse;
-        deltaAngularVelocity += angular * impulse;
+        // Written out: the compound operators are not inline.
+        deltaLinearVelocity = deltaLinearVelocity + linear * impulse;
+        deltaAngularVelocity = deltaAngularVelocity + angular * impulse;
     }
     // The body's velocities plus what the solve added.
     void WriteBackVelocity();
