@@ -50,7 +50,7 @@ public:
     uint8_t splitImpulse = 1;
     uint32_t contactTally = 0;
 
-    // What the last SolveGroup prepared, for inspection; emptied by the next.
+    // The iteration budget the last SolveGroup had (0 when it had no rows).
     unsigned GetLastIterationCount() const { return muiLastIterations; }
 
 protected:
