@@ -1,7 +1,7 @@
 #!/usr/bin/env bash
 # Installs the build and test dependencies with apt-get, only when missing,
 # so it also runs offline on a prepared machine. With --bench it also
-# installs the peers the benchmarks measure against (OSMesa).
+# installs the peers the benchmarks measure against (OSMesa, Bullet).
 set -euo pipefail
 
 need=()
@@ -10,7 +10,7 @@ for pkg in cmake ninja-build g++ libgtest-dev libgmock-dev libbenchmark-dev zlib
   have_pkg "$pkg" || need+=("$pkg")
 done
 if [ "${1:-}" = "--bench" ]; then
-  for pkg in pkg-config libosmesa6-dev; do
+  for pkg in pkg-config libosmesa6-dev libbullet-dev; do
     have_pkg "$pkg" || need+=("$pkg")
   done
 fi

@@ -99,6 +99,9 @@ public:
     virtual void FinalCollisionUpdate(float) {}
     // The body of a game object behind this collidable, or null.
     virtual PSRigidBodyGO* GetRigidBodyGO() { return nullptr; }
+    // The index-th rigid body simulated for this collidable (its own body,
+    // or a primitive of a group); null past the last.
+    virtual PSRigidBody* GetRigidBody(unsigned) { return nullptr; }
     virtual uint32_t GetPhysicFlags() const { return 0; }
     virtual bool IsStatic() const { return false; }
     virtual uint8_t GetActivationState() const { return 0; }

@@ -11,6 +11,8 @@
 #include "Engine/Physic/PSBroadPhaseMgr.h"
 #include "Engine/Physic/PSCollidable.h"
 #include "Engine/Physic/PSCollisionMap.h"
+#include "Engine/Physic/PSConstraint.h"
+#include "Engine/Physic/PSConstraintSolver.h"
 #include "Engine/Physic/PSNarrowPhaseMgrBC.h"
 #include "Engine/Physic/PSPhysicMgr.h"
 #include "Engine/Physic/PSRequestUtils.h"
@@ -199,14 +201,18 @@ void PSCollisionWorld::UpdateSingleStep(float step)
 {
     if (mFrameCollidables.GetCount() == 0)
         return;
+    mIslandMgr.ResetElements(mFrameCollidables.GetCount() & PSCollidable::kNoIslandTag);
     PreCollisionStage(step);
     muiPhysicFlags |= kFlagBuildingIslands;
     if (mpNarrowPhase != nullptr)
         mpNarrowPhase->DoObjCollisionDetection(this);
     DoSelfCollisionDetection();
     ClearMaterialChanges();
+    mIslandMgr.BuildIslandsStart(this, nullptr);
     muiAddedCollisionBits = 0;
+    mIslandMgr.BuildIslandsEnd(this, nullptr);
     muiPhysicFlags &= ~kStepClearedFlags;
+    ProcessCollision(step);
     PostCollisionStage(step);
 }
 
@@ -215,5 +221,29 @@ void PSCollisionWorld::EndOfPhysicData()
     for (unsigned i = 0; i < mFrameCollidables.GetCount(); ++i) {
         if (mFrameCollidables[i]->IsRegistered())
             mFrameCollidables[i]->StoreEndOfPhysicData();
+    }
+}
+
+void PSCollisionWorld::ProcessCollision(float step)
+{
+    PSSortedManifold* manifolds = mIslandMgr.GetSortedManifolds();
+    const unsigned manifoldCount = mIslandMgr.GetSortedManifoldCount();
+    const unsigned jointCount = mConstraints.GetCount();
+    if ((manifoldCount == 0 && jointCount == 0) || mpSolver == nullptr)
+        return;
+    unsigned m = 0;
+    unsigned j = 0;
+    for (unsigned e = 0; e < mIslandMgr.GetElementCount(); ++e) {
+        const uint16_t island = mIslandMgr.GetElement(e).second;
+        const unsigned firstManifold = m;
+        while (m < manifoldCount && manifolds[m].islandId == island)
+            ++m;
+        const unsigned firstJoint = j;
+        while (j < jointCount && mConstraints[j]->GetIslandTag() == island)
+            ++j;
+        const bool awake = island < mIslandAwake.GetCount() && (mIslandAwake[island] & kIslandAwake);
+        if (awake && (m != firstManifold || j != firstJoint))
+            mpSolver->SolveGroup(manifolds + firstManifold, m - firstManifold, mConstraints.GetItems() + firstJoint,
+                                 j - firstJoint, step);
     }
 }

@@ -6,6 +6,7 @@
 #include <cstdint>
 
 #include "Engine/Physic/PSCollisionWorldBC.h"
+#include "Engine/Physic/PSIslandMgr.h"
 
 class PSCollisionWorld : public PSCollisionWorldBC {
 public:
@@ -39,6 +40,7 @@ public:
     }
     uint32_t GetAddedCollisionBits() const { return muiAddedCollisionBits; }
     void SetPhysicFlags(uint32_t flags) { muiPhysicFlags = flags; }
+    PSIslandMgr& GetIslandMgr() { return mIslandMgr; }
 
 protected:
     // Releases the physics primitives of the queued objects and empties the queue.
@@ -55,9 +57,12 @@ protected:
     void PostCollisionStage(float step);
     // The time factor of a collidable in this step.
     float StepFactor(const PSCollidable& collidable) const;
+    // Solves each awake island's contacts and joints.
+    void ProcessCollision(float step);
 
     uint32_t muiPhysicFlags = 0;
     uint32_t muiAddedCollisionBits = 0;
     // The engine time scale of the frame being stepped.
     float mfTimeScale = 1.0f;
+    PSIslandMgr mIslandMgr;
 };

@@ -1,6 +1,9 @@
 #include "Engine/Physic/PSCollisionWorldBC.h"
 
+#include <new>
+
 #include "Engine/Physic/PSArrayUtils.h"
+#include "Engine/Physic/PSConstraintSolver.h"
 
 void PSCollisionWorldBC::RemovePhysicFromCurrentArray(PSCollidable* collidable)
 {
@@ -10,4 +13,26 @@ void PSCollisionWorldBC::RemovePhysicFromCurrentArray(PSCollidable* collidable)
 void PSCollisionWorldBC::QueueReleasePhysicPrims(GameObjHandle object)
 {
     PSArrayAppend(mReleaseQueue, object);
+}
+
+PSCollisionWorldBC::~PSCollisionWorldBC()
+{
+    delete mpSolver;
+}
+
+bool PSCollisionWorldBC::Init()
+{
+    if (mpSolver == nullptr)
+        mpSolver = new (std::nothrow) PSConstraintSolver;
+    return mpSolver != nullptr;
+}
+
+bool PSCollisionWorldBC::AddConstraint(PSConstraint* constraint)
+{
+    return PSArrayAppend(mConstraints, constraint);
+}
+
+bool PSCollisionWorldBC::RemoveConstraint(PSConstraint* constraint)
+{
+    return PSArraySwapRemove(mConstraints, constraint);
 }

@@ -10,6 +10,8 @@
 
 class PSBroadPhaseMgr;
 class PSCollidable;
+class PSConstraint;
+class PSConstraintSolver;
 class PSManifoldMgr;
 class PSNarrowPhaseMgrBC;
 class PSRigidBodyGO;
@@ -22,9 +24,17 @@ public:
     static constexpr uint32_t kFlag8ListGrowth = 8;
     static constexpr uint32_t kReleaseQueueCapacity = 16;
     static constexpr uint32_t kReleaseQueueGrowth = 4;
+    static constexpr uint32_t kConstraintListCapacity = 64;
+    static constexpr uint32_t kConstraintListGrowth = 16;
+    static constexpr uint32_t kIslandAwakeCapacity = 64;
+    static constexpr uint32_t kIslandAwakeGrowth = 32;
+    // Bytes of islandAwake.
+    static constexpr uint8_t kIslandAwake = 1;
+    static constexpr uint8_t kIslandAsleep = 2;
 
     PSCollisionWorldBC() = default;
-    virtual ~PSCollisionWorldBC() = default;
+    // Deletes the solver; the joints belong to whoever made them.
+    virtual ~PSCollisionWorldBC();
     PSCollisionWorldBC(const PSCollisionWorldBC&) = delete;
     PSCollisionWorldBC& operator=(const PSCollisionWorldBC&) = delete;
 
@@ -43,6 +53,20 @@ public:
     // The object's physics primitives are released at the start of the next frame.
     void QueueReleasePhysicPrims(GameObjHandle object);
 
+    // Creates the constraint solver; false without memory for it.
+    bool Init();
+    PSConstraintSolver* GetSolver() const { return mpSolver; }
+    // Every joint of the world; sorted by island once a step.
+    bool AddConstraint(PSConstraint* constraint);
+    // The last joint takes its place; false when it is not in the world.
+    bool RemoveConstraint(PSConstraint* constraint);
+    unsigned GetConstraintCount() const { return mConstraints.GetCount(); }
+    PSConstraint* GetConstraint(unsigned index) const { return mConstraints[index]; }
+    BUArray<PSConstraint*>& GetConstraints() { return mConstraints; }
+    // One byte per island element of the step: kIslandAwake or kIslandAsleep
+    // at the index of each island's id.
+    BUArray<uint8_t>& GetIslandAwake() { return mIslandAwake; }
+
 protected:
     BUArray<PSCollidable*> mFrameCollidables{kCollidableListCapacity, kCollidableListGrowth, false};
     BUArray<PSCollidable*> mRegistered{kCollidableListCapacity, kCollidableListGrowth, false};
@@ -53,4 +77,7 @@ protected:
     PSBroadPhaseMgr* mpBroadPhase = nullptr;
     PSNarrowPhaseMgrBC* mpNarrowPhase = nullptr;
     PSManifoldMgr* mpManifoldMgr = nullptr;
+    PSConstraintSolver* mpSolver = nullptr;
+    BUArray<PSConstraint*> mConstraints{kConstraintListCapacity, kConstraintListGrowth, false};
+    BUArray<uint8_t> mIslandAwake{kIslandAwakeCapacity, kIslandAwakeGrowth, false};
 };

@@ -84,7 +84,7 @@ void PSPhysicMgr::ForgetCollisionMaps()
 bool PSPhysicMgr::Init()
 {
     GECallTrace::Record("PSPhysicMgr::Init");
-    return true;
+    return PSCollisionWorldBC::Init();
 }
 
 void PSPhysicMgr::Update(float dt)

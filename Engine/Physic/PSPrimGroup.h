@@ -24,6 +24,7 @@ public:
     void SetIslandTag(uint16_t tag) override;
     void PrepareForWorld(PSRigidBody* envBody, bool precompute) override;
     void ReleaseEnvManifolds() override;
+    PSRigidBody* GetRigidBody(unsigned index) override { return GetPrim(index); }
     // Active while one member is.
     bool IsActive() const override;
     uint32_t GetCollisionFlagsObj() const override;

@@ -9,7 +9,10 @@
 #include "BaseUtils/Math/BUQuaternion.h"
 #include "BaseUtils/Multithread/BUScopedLock.h"
 #include "Engine/GameObj/GOGameObj.h"
+#include "Engine/Physic/PSArrayUtils.h"
+#include "Engine/Physic/PSColMath.h"
 #include "Engine/Physic/PSColModelBC.h"
+#include "Engine/Physic/PSConstraint.h"
 #include "Engine/Physic/PSManifold.h"
 #include "Engine/Physic/PSManifoldMgr.h"
 #include "Engine/Physic/PSObjColPrim.h"
@@ -34,13 +37,6 @@ float DampingFactor(float damping)
 {
     // Outside [0, 1] the power would take a root of a negative number.
     return std::pow(1.0f - std::clamp(damping, 0.0f, 1.0f), kDampingExponent);
-}
-
-BUVector3 Times(const BUMatrix3& m, const BUVector3& v)
-{
-    return BUVector3(v.x * m.m[0][0] + v.y * m.m[1][0] + v.z * m.m[2][0],
-                     v.x * m.m[0][1] + v.y * m.m[1][1] + v.z * m.m[2][1],
-                     v.x * m.m[0][2] + v.y * m.m[1][2] + v.z * m.m[2][2]);
 }
 
 // Writes the rotation of a unit quaternion as the three rows of out.
@@ -278,4 +274,69 @@ void PSRigidBody::CheckLowestLimit(float lowestLimit) const
         return;
     if (mpOwner->worldMatrix.GetRow(3).y < lowestLimit)
         mpOwner->SendMessage(kMsgBelowLowestLimit, nullptr);
+}
+
+PSRigidBody::~PSRigidBody()
+{
+    if (gpPhysicMgrPtr != nullptr) {
+        for (unsigned i = gpPhysicMgrPtr->GetConstraintCount(); i-- > 0;) {
+            PSConstraint* joint = gpPhysicMgrPtr->GetConstraint(i);
+            if (joint->GetBodyA() == this || joint->GetBodyB() == this)
+                DeleteConstraint(joint);
+        }
+    }
+    while (mConstraints.GetCount() != 0)
+        DeleteConstraint(mConstraints[0]);
+}
+
+void PSRigidBody::DeleteConstraint(PSConstraint* joint)
+{
+    if (gpPhysicMgrPtr != nullptr)
+        gpPhysicMgrPtr->RemoveConstraint(joint);
+    PSRigidBody* bodies[2] = {joint->GetBodyA(), joint->GetBodyB()};
+    for (PSRigidBody* body : bodies) {
+        if (body != nullptr)
+            body->RemoveConstraintReference(joint);
+    }
+    RemoveConstraintReference(joint);
+    delete joint;
+}
+
+bool PSRigidBody::HasActivePrimitive() const
+{
+    if (mpColModel == nullptr)
+        return false;
+    for (unsigned i = 0; i < mpColModel->GetCount(); ++i) {
+        if (mpColModel->GetPrim(i)->primFlags & PSObjColPrim::kFlagEnabled)
+            return true;
+    }
+    return false;
+}
+
+bool PSRigidBody::ShouldCollideWithOverride(const PSRigidBody* other) const
+{
+    if (!(muiPhysicFlags & kPhysicHasConstraints))
+        return true;
+    for (unsigned i = 0; i < mConstraints.GetCount(); ++i) {
+        if (mConstraints[i]->GetBodyA() == other || mConstraints[i]->GetBodyB() == other)
+            return false;
+    }
+    return true;
+}
+
+void PSRigidBody::AddConstraintReference(PSConstraint* constraint)
+{
+    for (unsigned i = 0; i < mConstraints.GetCount(); ++i) {
+        if (mConstraints[i] == constraint)
+            return;
+    }
+    if (PSArrayAppend(mConstraints, constraint))
+        muiPhysicFlags |= kPhysicHasConstraints;
+}
+
+void PSRigidBody::RemoveConstraintReference(PSConstraint* constraint)
+{
+    PSArraySwapRemove(mConstraints, constraint);
+    if (mConstraints.GetCount() == 0)
+        muiPhysicFlags &= ~kPhysicHasConstraints;
 }

@@ -6,6 +6,7 @@
 
 #include <cstdint>
 
+#include "BaseUtils/Containers/BUArray.h"
 #include "BaseUtils/Math/BUMatrix3.h"
 #include "BaseUtils/Math/BUVector3.h"
 #include "Engine/Physic/PSBody.h"
@@ -13,6 +14,7 @@
 
 class GOGameObj;
 class PSColModelBC;
+class PSConstraint;
 class PSManifold;
 
 class PSRigidBody : public PSBody {
@@ -33,6 +35,10 @@ public:
     // No key-physics sweep this step.
     static constexpr uint32_t kPhysicNoKeyPhysicsStep = 0x100000;
     static constexpr uint32_t kPhysicStatic = 0x200000;
+    // The body is in at least one joint.
+    static constexpr uint32_t kPhysicHasConstraints = 0x800000;
+    // Either bit: the solver treats the body as infinitely heavy.
+    static constexpr uint32_t kPhysicInfiniteMass = 0x8400000;
     static constexpr uint32_t kPhysicClearedEachStep = 0x1000000;
     static constexpr uint32_t kPhysicScaled = 0x10000000;
     // The broad-phase box must be updated.
@@ -49,6 +55,10 @@ public:
     static constexpr unsigned kEnvManifoldCount = 6;
 
     explicit PSRigidBody(Kind kind);
+    // Deletes the joints the body is in, taking them out of the world.
+    ~PSRigidBody() override;
+    PSRigidBody(const PSRigidBody&) = delete;
+    PSRigidBody& operator=(const PSRigidBody&) = delete;
 
     // Copies a parameter record; the trailing contact limit and restitution
     // weight only when the record's size covers them.
@@ -92,9 +102,20 @@ public:
     void CheckLowestLimit(float lowestLimit) const;
 
     bool IsStatic() const { return (muiPhysicFlags & kPhysicStatic) != 0; }
-    // Whether contacts with other are to be looked for; bodies have no joints
-    // yet, so no joint partner vetoes a pair.
-    bool ShouldCollideWithOverride(const PSRigidBody*) const { return true; }
+    bool IsRigidBodyRegistered() const { return (muiEntityFlags & kEntityRegisteredMirror) != 0; }
+    // Whether any primitive of the collision model takes part.
+    bool HasActivePrimitive() const;
+    // Whether contacts with other are to be looked for: not with a body
+    // this one is jointed to.
+    bool ShouldCollideWithOverride(const PSRigidBody* other) const;
+    // The joints this body is in; a joint is listed once.
+    void AddConstraintReference(PSConstraint* constraint);
+    void RemoveConstraintReference(PSConstraint* constraint);
+    unsigned GetConstraintCount() const { return mConstraints.GetCount(); }
+    // The collision-update modules' say on a manifold about to be solved:
+    // they may mark a side fixed (flag bits 0x1 for A, 0x2 for B); non-zero
+    // leaves the manifold out of this step. A body without modules agrees.
+    virtual int RigidBodyCollisionUpdate(PSManifold*, float, unsigned&) { return 0; }
     BUVector3 GetPosition() const { return mWorld.GetRow(3); }
 
     // Whether the owner object hangs under a parent; a parented body stays
@@ -135,4 +156,14 @@ public:
     PSManifold* mpEnvManifolds[kEnvManifoldCount] = {};
     // Deepest environment penetration of the step (0 or negative).
     float mfDeepestEnvPenetration = 0.0f;
+
+private:
+    // Takes a joint of this body out of the world and of both bodies' lists, and deletes it.
+    void DeleteConstraint(PSConstraint* joint);
+
+    // The collidable's registered entity flag, as mirrored into the body.
+    static constexpr uint32_t kEntityRegisteredMirror = 0x80000000;
+    static constexpr unsigned kConstraintListGrowth = 4;
+
+    BUArray<PSConstraint*> mConstraints{0, kConstraintListGrowth, true};
 };

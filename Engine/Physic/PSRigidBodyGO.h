@@ -97,6 +97,7 @@ public:
     void ReleaseEnvManifolds() override { ReleaseEnvManifold(); }
     void ResetEnvDeepestCollision() override { mfDeepestEnvPenetration = 0.0f; }
     PSRigidBodyGO* GetRigidBodyGO() override { return this; }
+    PSRigidBody* GetRigidBody(unsigned index) override { return index == 0 ? this : nullptr; }
 
     // After the owner's skeleton was posed: marks the primitives whose bone
     // moved, takes their new bone matrices, and wakes the body when any did.

@@ -19,13 +19,14 @@ public:
     bool OwnerHasParent() const override { return true; }
 };
 
-PSRigidBody DynamicBody(float mass, PSRigidBody::Kind kind = PSRigidBody::kKindGameObjBody)
-{
-    PSRigidBody body(kind);
-    body.SetMass(mass);
-    body.OverrideActivationState(PSBody::kStateActive);
-    return body;
-}
+// A body with a mass, awake. Bodies are not copied (they list their joints).
+struct DynamicBody : PSRigidBody {
+    explicit DynamicBody(float mass, Kind kind = kKindGameObjBody) : PSRigidBody(kind)
+    {
+        SetMass(mass);
+        OverrideActivationState(PSBody::kStateActive);
+    }
+};
 
 void Step(PSRigidBody& body, float timeScale = 1.0f)
 {
@@ -36,7 +37,7 @@ void Step(PSRigidBody& body, float timeScale = 1.0f)
 
 TEST(PSRigidBodyTest, FallingBodyFollowsTheIntegrationStepByStep)
 {
-    PSRigidBody body = DynamicBody(2.0f);
+    DynamicBody body(2.0f);
     float velocity = 0.0f;
     float height = 0.0f;
     for (int i = 0; i < 10; ++i) {
@@ -53,7 +54,7 @@ TEST(PSRigidBodyTest, FallingBodyFollowsTheIntegrationStepByStep)
 
 TEST(PSRigidBodyTest, TinyTimeScaleAppliesNoForceAndKeepsVelocity)
 {
-    PSRigidBody body = DynamicBody(1.0f);
+    DynamicBody body(1.0f);
     body.mLinearVelocity = BUVector3(1.0f, 2.0f, 3.0f);
     body.mExternalForce = BUVector3(100.0f, 0.0f, 0.0f);
     body.RigidBodyApplyAndIntegrateForces(kStep, 0.04f);
@@ -127,7 +128,7 @@ TEST(PSRigidBodyTest, ParameterRecordsReadTrailingFieldsOnlyWhenCoveredAndClampD
 TEST(PSRigidBodyTest, GroupPrimitiveTurnsAtMostAQuarterTurnPerStep)
 {
     for (auto kind : {PSRigidBody::kKindGroupPrim, PSRigidBody::kKindGameObjBody}) {
-        PSRigidBody body = DynamicBody(1.0f, kind);
+        DynamicBody body(1.0f, kind);
         body.mParams.gravity = BUVector3(0.0f, 0.0f, 0.0f);
         body.mAngularVelocity = BUVector3(0.0f, 100.0f, 0.0f);
         body.RigidBodyApplyAndIntegrateForces(kStep, 1.0f);
@@ -194,7 +195,7 @@ TEST(PSRigidBodyTest, ScaledBodyKeepsItsRowLengths)
 
 TEST(PSRigidBodyTest, SleepTimerRunsWhileSlowAndAFastBodyWakes)
 {
-    PSRigidBody body = DynamicBody(1.0f);
+    DynamicBody body(1.0f);
     body.mLinearVelocity = BUVector3(0.5f, 0.0f, 0.0f);
     body.UpdateDeactivation(kStep, 1.0f);
     body.UpdateDeactivation(kStep, 1.0f);

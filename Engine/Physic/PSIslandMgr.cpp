@@ -1,0 +1,265 @@
+#include "Engine/Physic/PSIslandMgr.h"
+
+#include "BaseUtils/Debug/BUAssert.h"
+#include "Engine/GameObj/GOGameObj.h"
+#include "Engine/Physic/PSArrayUtils.h"
+#include "Engine/Physic/PSBroadPhaseHandle.h"
+#include "Engine/Physic/PSCollidable.h"
+#include "Engine/Physic/PSCollisionWorldBC.h"
+#include "Engine/Physic/PSConstraint.h"
+#include "Engine/Physic/PSPair.h"
+#include "Engine/Physic/PSRigidBody.h"
+
+namespace {
+
+constexpr uint16_t kNoTag = PSCollidable::kNoIslandTag;
+constexpr int kInfiniteMassSolverBody = -2;
+// An owner that is paused, package-paused or frozen takes no part.
+constexpr uint32_t kOwnerExcludedFlags =
+    GOGameObj::kFlagPaused | GOGameObj::kFlagPackagePaused | GOGameObj::kFlagPhysicsFrozen;
+
+bool OwnerExcluded(const GOGameObj* owner)
+{
+    return owner != nullptr && (owner->flags & kOwnerExcludedFlags) != 0;
+}
+
+// A joint links islands only between live, unexcluded owners.
+bool OwnerLinks(const GOGameObj* owner)
+{
+    return owner != nullptr && owner->IsActive() && !OwnerExcluded(owner);
+}
+
+bool AsleepOrOutside(uint8_t state)
+{
+    return state == PSBody::kStateSleeping || state == PSBody::kStateOutside;
+}
+
+// The world's static body and a missing one pass for registered.
+bool PassesRegistration(const PSRigidBody* body)
+{
+    return body == nullptr || body->mpOwner == nullptr || body->IsRigidBodyRegistered();
+}
+
+PSCollidable* OtherOf(const PSPair& pair)
+{
+    return pair.mpHandle1 != nullptr ? pair.mpHandle1->client : nullptr;
+}
+
+bool OnHandle0(const PSPair& pair, const PSCollidable& collidable)
+{
+    return pair.mpHandle0 != nullptr && pair.mpHandle0->client == &collidable;
+}
+
+} // namespace
+
+void PSIslandMgr::ResetElements(unsigned n)
+{
+    BU_ASSERT(n <= kNoTag, "more island elements than 16-bit ids");
+    mElements.SetCount(n);
+    muiElementCount = static_cast<uint16_t>(mElements.GetCount());
+    for (uint16_t i = 0; i < muiElementCount; ++i)
+        mElements[i] = Element{1, i};
+}
+
+uint16_t PSIslandMgr::Find(uint16_t x)
+{
+    while (mElements[x].second != x) {
+        const uint16_t grandparent = mElements[mElements[x].second].second;
+        mElements[x].second = grandparent;
+        x = grandparent;
+    }
+    return x;
+}
+
+void PSIslandMgr::Unite(uint16_t a, uint16_t b)
+{
+    const uint16_t rootA = Find(a);
+    const uint16_t rootB = Find(b);
+    if (rootA == rootB)
+        return;
+    if (mElements[rootA].first > mElements[rootB].first) {
+        mElements[rootA].second = rootB;
+        mElements[rootB].first = static_cast<uint16_t>(mElements[rootB].first + mElements[rootA].first);
+    } else {
+        mElements[rootB].second = rootA;
+        mElements[rootA].first = static_cast<uint16_t>(mElements[rootA].first + mElements[rootB].first);
+    }
+}
+
+void PSIslandMgr::BuildIslandsStart(PSCollisionWorldBC* world, PSRigidBody*)
+{
+    FindUnionInPairs(world);
+    FindUnionInContraints(world);
+    UpdatePhysicsObjects(world);
+    for (uint16_t i = 0; i < muiElementCount; ++i)
+        mElements[i] = Element{i, Find(i)};
+    if (muiElementCount >= 2)
+        mElements.QuickSort([](const Element& a, const Element& b) { return a.second < b.second; }, 0,
+                            muiElementCount - 1);
+}
+
+void PSIslandMgr::BuildIslandsEnd(PSCollisionWorldBC* world, PSRigidBody*)
+{
+    UpdatePhysicsObjectActivationState(world);
+    BUArray<PSConstraint*>& joints = world->GetConstraints();
+    if (joints.GetCount() >= 2)
+        joints.QuickSort([](PSConstraint* a, PSConstraint* b) { return a->GetIslandTag() < b->GetIslandTag(); }, 0,
+                         static_cast<int>(joints.GetCount()) - 1);
+}
+
+void PSIslandMgr::FindUnionInPairs(PSCollisionWorldBC* world)
+{
+    const unsigned count = world->GetFrameCount() < muiElementCount ? world->GetFrameCount() : muiElementCount;
+    for (unsigned i = 0; i < count; ++i) {
+        PSCollidable& c = *world->GetFrameCollidable(i);
+        if (c.GetIslandTag() == kNoTag || c.IsStatic())
+            continue;
+        BUArray<PSPair*>& pairs = c.GetPairs();
+        for (unsigned p = 0; p < pairs.GetCount(); ++p) {
+            if (!OnHandle0(*pairs[p], c))
+                continue;
+            const PSCollidable* other = OtherOf(*pairs[p]);
+            if (other == nullptr || other->GetIslandTag() >= muiElementCount || other->IsStatic())
+                continue;
+            if (c.GetIslandTag() < muiElementCount)
+                Unite(c.GetIslandTag(), other->GetIslandTag());
+        }
+    }
+}
+
+void PSIslandMgr::FindUnionInContraints(PSCollisionWorldBC* world)
+{
+    for (unsigned j = 0; j < world->GetConstraintCount(); ++j) {
+        PSConstraint& joint = *world->GetConstraint(j);
+        PSRigidBody* a = joint.GetBodyA();
+        PSRigidBody* b = joint.GetBodyB();
+        joint.muiActive = (a != nullptr && !a->IsRigidBodyRegistered()) || !PassesRegistration(b) ? 0 : 1;
+        if (a == nullptr || b == nullptr || a->IsStatic() || b->IsStatic() || joint.muiActive == 0 ||
+            joint.muiEnabled == 0)
+            continue;
+        if (!a->HasActivePrimitive() && !b->HasActivePrimitive()) {
+            joint.muiActive = 0;
+            continue;
+        }
+        if (!OwnerLinks(a->mpOwner) || !OwnerLinks(b->mpOwner))
+            continue;
+        if (AsleepOrOutside(a->mActivationState) && AsleepOrOutside(b->mActivationState))
+            continue;
+        // A body that is not in this step's elements has no island to join.
+        if (a->muiIslandTag >= muiElementCount || b->muiIslandTag >= muiElementCount)
+            continue;
+        if (a->muiIslandTag != b->muiIslandTag)
+            Unite(a->muiIslandTag, b->muiIslandTag);
+    }
+}
+
+void PSIslandMgr::UpdatePhysicsObjects(PSCollisionWorldBC* world)
+{
+    const unsigned count = world->GetFrameCount() < muiElementCount ? world->GetFrameCount() : muiElementCount;
+    for (unsigned i = 0; i < count; ++i) {
+        PSCollidable& c = *world->GetFrameCollidable(i);
+        if (c.HasInfiniteMass()) {
+            c.SetIslandTag(kNoTag);
+            c.SetSolverBodyId(kInfiniteMassSolverBody);
+        } else {
+            c.SetIslandTag(Find(static_cast<uint16_t>(i)));
+            c.SetSolverBodyId(PSBody::kNoSolverBody);
+        }
+    }
+}
+
+void PSIslandMgr::UpdatePhysicsObjectActivationState(PSCollisionWorldBC* world)
+{
+    BUArray<uint8_t>& awake = world->GetIslandAwake();
+    awake.SetCount(muiElementCount);
+    if (awake.GetCount() == muiElementCount) {
+        unsigned first = 0;
+        while (first < muiElementCount) {
+            unsigned last = first;
+            while (last + 1 < muiElementCount && mElements[last + 1].second == mElements[first].second)
+                ++last;
+            UpdateIsland(*world, first, last);
+            first = last + 1;
+        }
+    }
+    FetchSortedManifold(world);
+}
+
+void PSIslandMgr::UpdateIsland(PSCollisionWorldBC& world, unsigned first, unsigned last)
+{
+    const unsigned frameCount = world.GetFrameCount();
+    bool sleeps = true;
+    for (unsigned e = first; e <= last && sleeps; ++e) {
+        if (mElements[e].first >= frameCount)
+            continue;
+        const uint8_t state = world.GetFrameCollidable(mElements[e].first)->GetActivationState();
+        sleeps = state != PSBody::kStateActive && state != PSBody::kStateNeverSleeps;
+    }
+    world.GetIslandAwake()[mElements[first].second] = sleeps ? PSCollisionWorldBC::kIslandAsleep
+                                                             : PSCollisionWorldBC::kIslandAwake;
+    for (unsigned e = first; e <= last; ++e) {
+        if (mElements[e].first >= frameCount)
+            continue;
+        PSCollidable& member = *world.GetFrameCollidable(mElements[e].first);
+        const bool asleep = member.GetActivationState() == PSBody::kStateSleeping;
+        if (sleeps && !asleep)
+            member.SetActivationState(PSBody::kStateSleeping, false);
+        else if (!sleeps && asleep)
+            member.SetActivationState(PSBody::kStateReadyToSleep, true);
+    }
+}
+
+bool PSIslandMgr::AppendManifold(PSManifold* manifold, uint32_t islandId)
+{
+    return PSArrayAppend(mSortedManifolds, PSSortedManifold{manifold, islandId});
+}
+
+void PSIslandMgr::FetchSortedManifold(PSCollisionWorldBC* world)
+{
+    mSortedManifolds.SetCount(0);
+    for (unsigned i = 0; i < world->GetFrameCount(); ++i) {
+        PSCollidable& c = *world->GetFrameCollidable(i);
+        const uint16_t tag = c.GetIslandTag();
+        const uint8_t state = c.GetActivationState();
+        const bool isStatic = c.IsStatic();
+        BUArray<PSPair*>& pairs = c.GetPairs();
+        for (unsigned p = 0; p < pairs.GetCount(); ++p) {
+            PSPair& pair = *pairs[p];
+            PSCollidable* other = OtherOf(pair);
+            if (!OnHandle0(pair, c) || other == nullptr)
+                continue;
+            const uint8_t otherState = other->GetActivationState();
+            if (otherState == PSBody::kStateOutside || OwnerExcluded(other->GetOwner()) ||
+                (state == PSBody::kStateSleeping && otherState == PSBody::kStateSleeping))
+                continue;
+            if (isStatic && state != PSBody::kStateSleeping)
+                other->SetActivationState(PSBody::kStateActive, true);
+            if (other->IsStatic() && otherState != PSBody::kStateSleeping)
+                c.SetActivationState(PSBody::kStateActive, true);
+            if (isStatic && other->IsStatic())
+                continue;
+            const uint16_t id = tag != kNoTag ? tag : other->GetIslandTag();
+            for (uint32_t m = 0; m < pair.GetManifoldCount(); ++m)
+                AppendManifold(pair.GetManifold(m), id);
+        }
+        if (!isStatic)
+            AppendOwnManifolds(c, tag);
+    }
+    if (mSortedManifolds.GetCount() >= 2)
+        mSortedManifolds.QuickSort(
+            [](const PSSortedManifold& a, const PSSortedManifold& b) { return a.islandId < b.islandId; }, 0,
+            static_cast<int>(mSortedManifolds.GetCount()) - 1);
+}
+
+void PSIslandMgr::AppendOwnManifolds(PSCollidable& collidable, uint16_t tag)
+{
+    for (unsigned b = 0;; ++b) {
+        PSRigidBody* body = collidable.GetRigidBody(b);
+        if (body == nullptr)
+            return;
+        for (PSManifold* manifold : body->mpEnvManifolds) {
+            if (manifold != nullptr)
+                AppendManifold(manifold, tag);
+        }
+    }
+}

@@ -1,0 +1,201 @@
+// Whole physics steps of two scenes, in our physics world and in Bullet
+// (the reference): 1,000 boxes dropped in a grid onto a floor, and a
+// pyramid of boxes ten levels high, each stepped 600 times at 1/60 s. The
+// time reported is per step; the ratio is ours over Bullet's. Our boxes'
+// primitives are moved with their bodies after every step.
+#include <benchmark/benchmark.h>
+
+#include <btBulletDynamicsCommon.h>
+
+#include <memory>
+#include <vector>
+
+#include "BenchRatio.h"
+#include "Engine/GameObj/GOGameObj.h"
+#include "Engine/Physic/PSShape.h"
+#include "Engine/Physic/PSColModelBC.h"
+#include "Engine/Physic/PSObjColPrim.h"
+#include "Engine/Physic/PSPhysicMgr.h"
+#include "Engine/Physic/PSRigidBodyGO.h"
+#include "support/writer/ColVolumeWriter.h"
+
+namespace {
+
+constexpr float kStep = 1.0f / 60.0f;
+constexpr int kSteps = 600;
+constexpr float kGravity = -10.0f;
+constexpr float kHalf = 0.5f;
+constexpr float kFloorHalf = 50.0f;
+constexpr int kGridSide = 10;
+constexpr float kGridSpacing = 1.5f;
+constexpr int kPyramidLevels = 10;
+constexpr uint32_t kMask = 0x1;
+
+struct BoxPlace {
+    BUVector3 at;
+    float mass;
+};
+
+// A floor (mass 0) whose top is at y = 0, then the boxes.
+std::vector<BoxPlace> GridScene()
+{
+    std::vector<BoxPlace> places{{BUVector3(0.0f, -kHalf, 0.0f), 0.0f}};
+    for (int y = 0; y < kGridSide; ++y)
+        for (int x = 0; x < kGridSide; ++x)
+            for (int z = 0; z < kGridSide; ++z)
+                places.push_back({BUVector3((x - kGridSide / 2) * kGridSpacing, 2.0f + y * kGridSpacing,
+                                            (z - kGridSide / 2) * kGridSpacing),
+                                  1.0f});
+    return places;
+}
+
+std::vector<BoxPlace> PyramidScene()
+{
+    std::vector<BoxPlace> places{{BUVector3(0.0f, -kHalf, 0.0f), 0.0f}};
+    for (int level = 0; level < kPyramidLevels; ++level) {
+        const int count = kPyramidLevels - level;
+        for (int i = 0; i < count; ++i)
+            places.push_back({BUVector3((i - 0.5f * (count - 1)) * 2.0f * kHalf * 1.01f, kHalf + level * 2.0f * kHalf,
+                                        0.0f),
+                              1.0f});
+    }
+    return places;
+}
+
+BUVector3 HalfExtents(const BoxPlace& place)
+{
+    return place.mass > 0.0f ? BUVector3(kHalf, kHalf, kHalf) : BUVector3(kFloorHalf, kHalf, kFloorHalf);
+}
+
+// One box of our world: an owner object, a one-primitive model and the body.
+struct OurBox {
+    OurBox(PSPhysicMgr& world, const BoxPlace& place)
+    {
+        owner = new GOGameObj(0, GAMEOBJ_BASE);
+        owner->flags |= GOGameObj::kFlagsFullyActive;
+        owner->localMatrix.SetIdentity();
+        owner->localMatrix.SetRow(3, place.at);
+        owner->UpdateFrame();
+        const BUVector3 half = HalfExtents(place);
+        romwriter::ColVolume volume;
+        volume.kind = romwriter::kShapeBox;
+        volume.values = {half.x, half.y, half.z};
+        volume.collisionMask = kMask;
+        data = romwriter::ColVolumeData({volume});
+        model.InitCollisionVolumes(1, data.data(), data.size(), nullptr, 0, false, nullptr, nullptr, nullptr);
+        model.boundRadius = half.Length();
+        body = new PSRigidBodyGO;
+        body->SetOwner(owner);
+        body->mpColModel = &model;
+        body->SetMass(place.mass);
+        body->mParams.gravity = BUVector3(0.0f, kGravity, 0.0f);
+        if (place.mass > 0.0f) {
+            const BUVector3& h = half;
+            const float k = place.mass / 3.0f;
+            const BUVector3 inertia(k * (h.y * h.y + h.z * h.z), k * (h.x * h.x + h.z * h.z), k * (h.x * h.x + h.y * h.y));
+            body->mInvWorldInertia.SetIdentity();
+            body->mInvWorldInertia.m[0][0] = 1.0f / inertia.x;
+            body->mInvWorldInertia.m[1][1] = 1.0f / inertia.y;
+            body->mInvWorldInertia.m[2][2] = 1.0f / inertia.z;
+        }
+        body->OverrideActivationState(PSBody::kStateActive);
+        world.Register(body, true);
+        Follow();
+    }
+    ~OurBox()
+    {
+        gpPhysicMgrPtr->Unregister(body);
+        delete body;
+        delete owner;
+    }
+    void Follow() { model.GetPrim(0)->shape->PrecalcData(nullptr, nullptr, body->mWorld, false); }
+
+    GOGameObj* owner;
+    romwriter::Bytes data;
+    PSColModelBC model;
+    PSRigidBodyGO* body;
+};
+
+void RunOurs(const std::vector<BoxPlace>& places)
+{
+    static const bool pools = (GOGameObj::StaticInit(), true);
+    (void)pools;
+    auto world = std::make_unique<PSPhysicMgr>();
+    gpPhysicMgrPtr = world.get();
+    world->Init();
+    std::vector<std::unique_ptr<OurBox>> boxes;
+    for (const BoxPlace& place : places)
+        boxes.push_back(std::make_unique<OurBox>(*world, place));
+    world->Update(kStep, 1.0f);
+    for (int step = 0; step < kSteps; ++step) {
+        world->Update(kStep, 1.0f);
+        for (auto& box : boxes)
+            box->Follow();
+    }
+    benchmark::DoNotOptimize(boxes.back()->body->mWorld.m[3][1]);
+    boxes.clear();
+    gpPhysicMgrPtr = nullptr;
+}
+
+void RunBullet(const std::vector<BoxPlace>& places)
+{
+    btDefaultCollisionConfiguration configuration;
+    btCollisionDispatcher dispatcher(&configuration);
+    btDbvtBroadphase broadphase;
+    btSequentialImpulseConstraintSolver solver;
+    btDiscreteDynamicsWorld world(&dispatcher, &broadphase, &solver, &configuration);
+    world.setGravity(btVector3(0.0f, kGravity, 0.0f));
+    std::vector<std::unique_ptr<btBoxShape>> shapes;
+    std::vector<std::unique_ptr<btDefaultMotionState>> motions;
+    std::vector<std::unique_ptr<btRigidBody>> bodies;
+    for (const BoxPlace& place : places) {
+        const BUVector3 half = HalfExtents(place);
+        shapes.push_back(std::make_unique<btBoxShape>(btVector3(half.x, half.y, half.z)));
+        btVector3 inertia(0.0f, 0.0f, 0.0f);
+        if (place.mass > 0.0f)
+            shapes.back()->calculateLocalInertia(place.mass, inertia);
+        btTransform at;
+        at.setIdentity();
+        at.setOrigin(btVector3(place.at.x, place.at.y, place.at.z));
+        motions.push_back(std::make_unique<btDefaultMotionState>(at));
+        btRigidBody::btRigidBodyConstructionInfo info(place.mass, motions.back().get(), shapes.back().get(), inertia);
+        bodies.push_back(std::make_unique<btRigidBody>(info));
+        world.addRigidBody(bodies.back().get());
+    }
+    for (int step = 0; step < kSteps; ++step)
+        world.stepSimulation(kStep, 1, kStep);
+    benchmark::DoNotOptimize(bodies.back()->getWorldTransform().getOrigin().y());
+    for (auto& body : bodies)
+        world.removeRigidBody(body.get());
+}
+
+using SceneFn = std::vector<BoxPlace> (*)();
+
+void BM_BulletSteps(benchmark::State& state, SceneFn scene, const char* key)
+{
+    const std::vector<BoxPlace> places = scene();
+    BenchTimer timer;
+    for (auto _ : state)
+        RunBullet(places);
+    RecordReference(key, timer.NsPerIteration(state));
+    state.counters["ns_per_step"] = timer.NsPerIteration(state) / kSteps;
+}
+
+void BM_OurSteps(benchmark::State& state, SceneFn scene, const char* key)
+{
+    const std::vector<BoxPlace> places = scene();
+    BenchTimer timer;
+    for (auto _ : state)
+        RunOurs(places);
+    ReportRatio(state, "ratio", key, timer.NsPerIteration(state));
+    state.counters["ns_per_step"] = timer.NsPerIteration(state) / kSteps;
+}
+
+} // namespace
+
+BENCHMARK_CAPTURE(BM_BulletSteps, boxes_1000, GridScene, "steps/boxes")->Iterations(1)->Unit(benchmark::kMillisecond);
+BENCHMARK_CAPTURE(BM_OurSteps, boxes_1000, GridScene, "steps/boxes")->Iterations(1)->Unit(benchmark::kMillisecond);
+BENCHMARK_CAPTURE(BM_BulletSteps, pyramid_10, PyramidScene, "steps/pyramid")
+    ->Iterations(3)
+    ->Unit(benchmark::kMillisecond);
+BENCHMARK_CAPTURE(BM_OurSteps, pyramid_10, PyramidScene, "steps/pyramid")->Iterations(3)->Unit(benchmark::kMillisecond);

@@ -1,0 +1,254 @@
+// Whole physics steps with islands, sleep and the solver: jointed bodies
+// share an island and sleep together, a moving body wakes a sleeping one,
+// a stack of boxes settles and sleeps, a hinged pendulum keeps its length,
+// and restitution 0 and 1 bounce as they should. Each body's primitive is
+// moved with the body after every frame.
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cmath>
+#include <memory>
+#include <vector>
+
+#include "Engine/GameObj/GOGameObjPhysicFixture.h"
+#include "Engine/Physic/PSConstraintHinge.h"
+#include "Engine/Physic/PSConstraintPointToPoint.h"
+#include "Engine/Physic/PSObjColPrim.h"
+#include "Engine/Physic/PSPhysicMgr.h"
+#include "Engine/Physic/PSRigidBodyGO.h"
+#include "PSColModelFixture.h"
+
+namespace {
+
+using S = PSBody::ActivationState;
+constexpr float kStep = PSPhysicMgr::kDefaultStepLength;
+constexpr uint32_t kMask = 0x1;
+const BUVector3 kNoGravity(0.0f, 0.0f, 0.0f);
+
+// Inertia diagonal of a solid box of the given half extents.
+BUVector3 BoxInertia(const BUVector3& half, float mass)
+{
+    const float k = mass / 3.0f;
+    return BUVector3(k * (half.y * half.y + half.z * half.z), k * (half.x * half.x + half.z * half.z),
+                     k * (half.x * half.x + half.y * half.y));
+}
+
+// A game object with a one-primitive body, registered with the world.
+class Solid {
+public:
+    Solid(GOGameObj* owner, PSPhysicMgr& world, const romwriter::ColVolume& volume, const BUVector3& at, float mass,
+          const BUVector3& inertiaDiagonal)
+        : mWorld(world), mModel({volume})
+    {
+        owner->localMatrix.SetIdentity();
+        owner->localMatrix.SetRow(3, at);
+        owner->UpdateFrame();
+        mModel.model.boundRadius = Shape()->boundingRadius;
+        body.SetOwner(owner);
+        body.mpColModel = &mModel.model;
+        body.SetMass(mass);
+        if (mass > 0.0f) {
+            body.mInvWorldInertia.SetIdentity();
+            body.mInvWorldInertia.m[0][0] = 1.0f / inertiaDiagonal.x;
+            body.mInvWorldInertia.m[1][1] = 1.0f / inertiaDiagonal.y;
+            body.mInvWorldInertia.m[2][2] = 1.0f / inertiaDiagonal.z;
+        }
+        body.OverrideActivationState(S::kStateActive);
+        world.Register(&body, true);
+        Follow();
+    }
+    ~Solid() { mWorld.Unregister(&body); }
+    Solid(const Solid&) = delete;
+    Solid& operator=(const Solid&) = delete;
+
+    // The primitive goes where the body went.
+    void Follow() { Shape()->PrecalcData(nullptr, nullptr, body.mWorld, false); }
+    BUVector3 Position() const { return body.mWorld.GetRow(3); }
+
+    PSRigidBodyGO body;
+
+private:
+    PSShape* Shape() { return mModel.Prim(0).shape; }
+
+    PSPhysicMgr& mWorld;
+    PSColModelFixture::BuiltModel mModel;
+};
+
+class PSIslandWorldTest : public GOGameObjPhysicFixture {
+protected:
+    void SetUp() override
+    {
+        GOGameObjPhysicFixture::SetUp();
+        ASSERT_TRUE(mPhysics->Init());
+    }
+    void TearDown() override
+    {
+        mSolids.clear();
+        GOGameObjPhysicFixture::TearDown();
+    }
+
+    Solid& Box(const BUVector3& at, const BUVector3& half, float mass)
+    {
+        romwriter::ColVolume volume;
+        volume.kind = romwriter::kShapeBox;
+        volume.values = {half.x, half.y, half.z};
+        volume.collisionMask = kMask;
+        mSolids.push_back(std::make_unique<Solid>(Listed(), *mPhysics, volume, at, mass, BoxInertia(half, mass)));
+        return *mSolids.back();
+    }
+    Solid& Ball(const BUVector3& at, float radius, float mass)
+    {
+        romwriter::ColVolume volume;
+        volume.values = {radius};
+        volume.collisionMask = kMask;
+        const float i = 0.4f * mass * radius * radius;
+        mSolids.push_back(std::make_unique<Solid>(Listed(), *mPhysics, volume, at, mass, BUVector3(i, i, i)));
+        return *mSolids.back();
+    }
+    // A floor whose top is at y = 0.
+    Solid& Floor() { return Box(BUVector3(0.0f, -0.5f, 0.0f), BUVector3(20.0f, 0.5f, 20.0f), 0.0f); }
+
+    void Step(unsigned count = 1)
+    {
+        for (unsigned i = 0; i < count; ++i) {
+            mPhysics->Update(kStep, 1.0f);
+            for (auto& solid : mSolids)
+                solid->Follow();
+        }
+    }
+    static BUMatrix Identity()
+    {
+        BUMatrix m;
+        m.SetIdentity();
+        return m;
+    }
+
+    std::vector<std::unique_ptr<Solid>> mSolids;
+};
+
+} // namespace
+
+// Two resting bodies held by a joint are one island: they fall asleep in
+// the same step. With a partner that never sleeps a jointed body stays
+// awake; switched off, the joint no longer keeps it up.
+TEST_F(PSIslandWorldTest, JointedBodiesShareAnIslandAndSleepTogether)
+{
+    Solid& a = Ball(BUVector3(0.0f, 5.0f, 0.0f), 0.5f, 1.0f);
+    Solid& b = Ball(BUVector3(3.0f, 5.0f, 0.0f), 0.5f, 1.0f);
+    Solid& c = Ball(BUVector3(0.0f, 5.0f, 6.0f), 0.5f, 1.0f);
+    Solid& d = Ball(BUVector3(3.0f, 5.0f, 6.0f), 0.5f, 1.0f);
+    for (Solid* solid : {&a, &b, &c, &d})
+        solid->body.mParams.gravity = kNoGravity;
+    b.body.mfDeactivationTimer = -1.0f; // b comes to rest a second later than a
+    d.body.OverrideActivationState(S::kStateNeverSleeps);
+    auto* ab = new PSConstraintPointToPoint(&a.body, &b.body, BUVector3(1.5f, 0.0f, 0.0f), BUVector3(-1.5f, 0.0f, 0.0f));
+    auto* cd = new PSConstraintPointToPoint(&c.body, &d.body, BUVector3(1.5f, 0.0f, 0.0f), BUVector3(-1.5f, 0.0f, 0.0f));
+    mPhysics->AddConstraint(ab);
+    mPhysics->AddConstraint(cd);
+
+    Step(2);
+    EXPECT_EQ(a.body.GetIslandTag(), b.body.GetIslandTag());
+    EXPECT_EQ(c.body.GetIslandTag(), d.body.GetIslandTag());
+    EXPECT_NE(a.body.GetIslandTag(), c.body.GetIslandTag());
+    bool slept = false;
+    for (int frame = 0; frame < 300; ++frame) {
+        Step();
+        EXPECT_EQ(a.body.mActivationState == S::kStateSleeping, b.body.mActivationState == S::kStateSleeping)
+            << frame;
+        slept |= a.body.mActivationState == S::kStateSleeping;
+    }
+    EXPECT_TRUE(slept);
+    EXPECT_NE(c.body.mActivationState, S::kStateSleeping) << "held awake by its partner";
+
+    cd->muiEnabled = 0;
+    Step(200);
+    EXPECT_EQ(c.body.mActivationState, S::kStateSleeping);
+}
+
+// A sleeping body hit by a moving one wakes and is pushed away.
+TEST_F(PSIslandWorldTest, TouchingBodyWakesASleepingOne)
+{
+    Solid& sleeper = Ball(BUVector3(0.0f, 5.0f, 0.0f), 0.5f, 1.0f);
+    Solid& mover = Ball(BUVector3(-3.0f, 5.0f, 0.0f), 0.5f, 1.0f);
+    sleeper.body.mParams.gravity = kNoGravity;
+    mover.body.mParams.gravity = kNoGravity;
+    sleeper.body.OverrideActivationState(S::kStateSleeping);
+    mover.body.mLinearVelocity = BUVector3(4.0f, 0.0f, 0.0f);
+    Step(10);
+    EXPECT_EQ(sleeper.body.mActivationState, S::kStateSleeping);
+    Step(50);
+    EXPECT_NE(sleeper.body.mActivationState, S::kStateSleeping);
+    EXPECT_GT(sleeper.body.mLinearVelocity.x, 1.0f);
+    EXPECT_GT(sleeper.Position().x, 0.1f);
+    EXPECT_NEAR(mover.body.mLinearVelocity.x + sleeper.body.mLinearVelocity.x, 4.0f, 0.1f) << "momentum kept";
+}
+
+// Three boxes dropped into a stack come to rest where they belong and go
+// to sleep.
+TEST_F(PSIslandWorldTest, BoxStackSettlesAndSleeps)
+{
+    Floor();
+    const BUVector3 half(0.5f, 0.5f, 0.5f);
+    Solid* boxes[] = {&Box(BUVector3(0.0f, 0.55f, 0.0f), half, 1.0f), &Box(BUVector3(0.05f, 1.65f, 0.0f), half, 1.0f),
+                      &Box(BUVector3(-0.05f, 2.75f, 0.05f), half, 1.0f)};
+    Step(600);
+    const float expected[] = {0.5f, 1.5f, 2.5f};
+    for (int i = 0; i < 3; ++i) {
+        const BUVector3 at = boxes[i]->Position();
+        EXPECT_NEAR(at.y, expected[i], 0.05f) << i;
+        EXPECT_LT(std::fabs(at.x), 0.2f) << i;
+        EXPECT_EQ(boxes[i]->body.mActivationState, S::kStateSleeping) << i;
+        EXPECT_LT(boxes[i]->body.mLinearVelocity.Length(), 0.1f) << i;
+    }
+}
+
+// A ball on a hinge to the world swings about the hinge axis at a fixed
+// distance from it. (The solver stops iterating on the linear change of a
+// row alone, so the ball is given the inertia of a solid ball rather than
+// of a point, whose turning the rows would leave half solved.)
+TEST_F(PSIslandWorldTest, HingedPendulumKeepsItsLength)
+{
+    const BUVector3 pivot(0.0f, 5.0f, 0.0f);
+    Solid& bob = Ball(BUVector3(1.0f, 5.0f, 0.0f), 0.5f, 1.0f);
+    BUMatrix frame = Identity();
+    frame.SetRow(3, BUVector3(-1.0f, 0.0f, 0.0f));
+    mPhysics->AddConstraint(new PSConstraintHinge(&bob.body, frame, false));
+    float lowest = pivot.y;
+    for (int frameIndex = 0; frameIndex < 240; ++frameIndex) {
+        Step();
+        const BUVector3 arm = bob.Position() - pivot;
+        EXPECT_NEAR(arm.Length(), 1.0f, 0.02f) << frameIndex;
+        EXPECT_NEAR(arm.z, 0.0f, 0.01f) << frameIndex;
+        lowest = std::min(lowest, bob.Position().y);
+    }
+    EXPECT_LT(lowest, pivot.y - 0.95f) << "it swung down";
+}
+
+// Dropped from 1 unit, a ball with restitution 1 climbs back most of the
+// way; with restitution 0 it stays down.
+TEST_F(PSIslandWorldTest, RestitutionDecidesTheBounce)
+{
+    for (float restitution : {0.0f, 1.0f}) {
+        mSolids.clear();
+        Solid& floor = Floor();
+        Solid& ball = Ball(BUVector3(0.0f, 1.5f, 0.0f), 0.5f, 1.0f);
+        for (Solid* solid : {&floor, &ball}) {
+            solid->body.mParams.restitution = restitution;
+            solid->body.mParams.restitutionYield = 0.0f;
+        }
+        bool touched = false;
+        float highest = 0.0f;
+        for (int frame = 0; frame < 90; ++frame) {
+            Step();
+            const float bottom = ball.Position().y - 0.5f;
+            touched |= bottom < 0.05f;
+            if (touched)
+                highest = std::max(highest, bottom);
+        }
+        ASSERT_TRUE(touched) << restitution;
+        if (restitution == 0.0f)
+            EXPECT_LT(highest, 0.05f);
+        else
+            EXPECT_GT(highest, 0.7f);
+    }
+}
