@@ -12,11 +12,11 @@
 
 #include "BenchRatio.h"
 #include "Engine/GameObj/GOGameObj.h"
-#include "Engine/Physic/PSShape.h"
 #include "Engine/Physic/PSColModelBC.h"
 #include "Engine/Physic/PSObjColPrim.h"
 #include "Engine/Physic/PSPhysicMgr.h"
 #include "Engine/Physic/PSRigidBodyGO.h"
+#include "Engine/Physic/PSShape.h"
 #include "support/writer/ColVolumeWriter.h"
 
 namespace {

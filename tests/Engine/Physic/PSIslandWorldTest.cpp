@@ -16,6 +16,7 @@
 #include "Engine/Physic/PSObjColPrim.h"
 #include "Engine/Physic/PSPhysicMgr.h"
 #include "Engine/Physic/PSRigidBodyGO.h"
+#include "Engine/Physic/PSShape.h"
 #include "PSColModelFixture.h"
 
 namespace {

@@ -24,7 +24,7 @@ protected:
     {
         for (auto& held : mObjects) {
             if (held->object.clipSphere.mpEntry)
-                gpClippingMgrPtr->UnregisterClippable(&held->object.clipSphere);
+                gpClippingMgrPtr->UnregisterClippable(static_cast<GRClippableObjSphere*>(&held->object.clipSphere));
             if (held->object.advanced)
                 held->object.advanced->shadow.RegisterToClippingMgr(false);
         }
