@@ -11,6 +11,7 @@
 
 #include "BaseUtils/Stream/BUMemStream.h"
 #include "Engine/GameLogic/BaseArgs.h"
+#include "Engine/GameLogic/GLParamBlock.h"
 #include "Engine/GameLogic/GLParamBlockMgr.h"
 #include "Engine/Loading/LDChunk.h"
 #include "Engine/NavMesh/NMNavMeshMap.h"
@@ -71,7 +72,11 @@ NavMeshMap Yard()
 
 class NMNavMeshMapTest : public ::testing::Test {
 protected:
-    void SetUp() override { gpParamBlockMgrPtr = &mBlocks; }
+    void SetUp() override
+    {
+        GLParamBlock::StaticInit();
+        gpParamBlockMgrPtr = &mBlocks;
+    }
     void TearDown() override
     {
         mMap.Clear();
