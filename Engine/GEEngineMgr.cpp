@@ -29,6 +29,7 @@
 #include "Engine/Memory/MMNode.h"
 #include "Engine/Movie/MVMovieMgr.h"
 #include "Engine/Multithread/MTThreadMgr.h"
+#include "Engine/NavMesh/NMNavMeshMgr.h"
 #include "Engine/Package/PKPackage.h"
 #include "Engine/Package/PKPackageMgr.h"
 #include "Engine/Physic/PSPhysicMgr.h"
@@ -51,6 +52,7 @@ GEEngineMgr* gpEngineMgrPtr = nullptr;
 GE_MANAGER_STORAGE(SGSaveGameMgrImp, guiSaveGameMgrBuf, gpSaveGameMgrPtr);
 GE_MANAGER_STORAGE(STStreamMgr, guiStreamMgrBuf, gpStreamMgrPtr);
 GE_MANAGER_STORAGE(PKPackageMgr, guiPackageMgrBuf, gpPackageMgrPtr);
+GE_MANAGER_STORAGE(NMNavMeshMgr, guiNavMeshMgrBuf, gpNavMeshMgrPtr);
 GE_MANAGER_STORAGE(INInputMgr, guiInputMgrBuf, gpInputMgrPtr);
 GE_MANAGER_STORAGE(GRGraphicsMgr, guiGraphicsMgrBuf, gpGraphicsMgrPtr);
 GE_MANAGER_STORAGE(ADAudioOcclusionMgr, guiAudioOcclusionMgrBuf, gpAudioOcclusionMgrPtr);
@@ -119,6 +121,7 @@ void GEEngineMgr::ConstructManagers()
     gpSaveGameMgrPtr = new (guiSaveGameMgrBuf) SGSaveGameMgrImp();
     gpStreamMgrPtr = new (guiStreamMgrBuf) STStreamMgr();
     gpPackageMgrPtr = new (guiPackageMgrBuf) PKPackageMgr();
+    gpNavMeshMgrPtr = new (guiNavMeshMgrBuf) NMNavMeshMgr();
     gpInputMgrPtr = new (guiInputMgrBuf) INInputMgr();
     gpGraphicsMgrPtr = new (guiGraphicsMgrBuf) GRGraphicsMgr();
     gpAudioOcclusionMgrPtr = new (guiAudioOcclusionMgrBuf) ADAudioOcclusionMgr();
@@ -372,7 +375,9 @@ void GEEngineMgr::DestroyManagers()
     Destroy(gpCameraMgrPtr);
     Destroy(gpGraphicsMgrPtr);
     Destroy(gpInputMgrPtr);
+    // Packages unregister their navigation-mesh maps as they go.
     Destroy(gpPackageMgrPtr);
+    Destroy(gpNavMeshMgrPtr);
     Destroy(gpResourceMgrPtr);
     Destroy(gpSaveGameMgrPtr);
     Destroy(gpParamBlockMgrPtr);

@@ -48,6 +48,11 @@ void GEEngineMgrBC::SetAssertFilterPrefix(const char* prefix)
     std::snprintf(mszAssertFilter, sizeof(mszAssertFilter), ",%s,", prefix);
 }
 
+void GEEngineMgrBC::SetConsoleHostName(const char* name)
+{
+    std::snprintf(mszConsoleHostName, sizeof(mszConsoleHostName), "%s", name != nullptr ? name : "");
+}
+
 void GEEngineMgrBC::SetGameName(const char* name)
 {
     std::snprintf(mszGameName, sizeof(mszGameName), "%s", name);

@@ -18,6 +18,7 @@ public:
     static constexpr float kMaxFrameTime = 0.1f;
     static constexpr float kMinLoadFactor = 1.0f;
     static constexpr float kMaxLoadFactor = 1.5f;
+    static constexpr unsigned kHostNameSize = 64;
 
     GEEngineMgrBC();
 
@@ -41,6 +42,10 @@ public:
     // Stores ",prefix," when the prefix has fewer than 253 characters.
     void SetAssertFilterPrefix(const char* prefix);
     const char* GetAssertFilter() const { return mszAssertFilter; }
+    // The name of the machine the console is attached to (the machine the
+    // game runs on here), cut to fit; empty when unknown.
+    void SetConsoleHostName(const char* name);
+    const char* GetConsoleHostName() const { return mszConsoleHostName; }
     void SetGameName(const char* name);
     const char* GetGameName() const { return mszGameName; }
     void SetBlockingLoadingScreen(bool blocking) { mbBlockingLoadingScreen = blocking; }
@@ -82,6 +87,7 @@ protected:
     std::atomic<bool> mbLanguageSwitchDone{false};
     char mszGameName[260] = {};
     char mszAssertFilter[256] = {};
+    char mszConsoleHostName[kHostNameSize] = {};
     bool mbBlockingLoadingScreen = false;
     uint8_t mucGameLogicTarget = 1;
 

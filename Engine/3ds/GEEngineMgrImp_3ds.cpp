@@ -9,6 +9,7 @@
 #include "Engine/Movie/MVMovieMgr.h"
 #include "Engine/Package/PKPackageMgr.h"
 #include "Engine/SaveGame/SGSaveGameMgrImp.h"
+#include "host_runtime.h"
 #include "nn/cfg.h"
 #include "nn/fnd.h"
 #include "nn/os.h"
@@ -71,6 +72,7 @@ GEEngineMgrImp::GEEngineMgrImp()
     meSystemLanguage = MapSystemLanguage(nn::cfg::GetLanguage());
     meActiveLanguage = meSystemLanguage;
     meRequestedLanguage = meSystemLanguage;
+    SetConsoleHostName(host::HostName());
 }
 
 Languages_e GEEngineMgrImp::MapSystemLanguage(int systemLanguage)

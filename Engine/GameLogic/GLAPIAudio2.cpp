@@ -8,11 +8,14 @@
 #include "Engine/Audio2/ADAudioObjectByBoneStandIn.h"
 #include "Engine/Audio2/ADAudioObjectStandIn.h"
 #include "Engine/Audio2/ADAudioOcclusionMgr.h"
+#include "Engine/Audio2/ADOcclusionMap.h"
 #include "Engine/Audio2/APIAudio2Parameters.h"
 #include "Engine/GEEngineMgr.h"
 #include "Engine/GameLogic/GLFirstObjectHandle.h"
 #include "Engine/GameObj/GOGameObj.h"
 #include "Engine/GameObj/GOGameObjMgr.h"
+#include "Engine/Package/PKPackage.h"
+#include "Engine/Package/PKPackageMgr.h"
 
 APIAudio2* gpAPIAudio2 = nullptr;
 
@@ -379,21 +382,39 @@ bool IsHandleActive(AudioHandle handle)
            (record.muiFlags & ADAudioHandleStandIn::kHandleEnded) == 0;
 }
 
-// No package holds environments yet, so every environment handle names
-// nothing: no occlusion map to read or change.
-uint32_t AudioOcclusionMaterialFindIndexFromCRC(EnvironmentHandle, uint32_t)
+// The occlusion map of the environment the handle names (package index
+// above, environment index below), or null.
+ADOcclusionMap* ResolveOcclusionMap(EnvironmentHandle handle)
 {
-    return kNoIndex;
+    const PKPackage* package =
+        gpPackageMgrPtr != nullptr ? gpPackageMgrPtr->GetPackage(handle >> PKPackageBC::kEnvironmentShift) : nullptr;
+    return package != nullptr ? package->GetAudioOcclusionMap(handle & (PKPackageBC::kMaxEnvironments - 1)) : nullptr;
 }
 
-uint32_t AudioOcclusionMaterialGetFlags(EnvironmentHandle, uint32_t)
+uint32_t AudioOcclusionMaterialFindIndexFromCRC(EnvironmentHandle handle, uint32_t hash)
 {
-    return 0;
+    const ADOcclusionMap* map = ResolveOcclusionMap(handle);
+    return map != nullptr ? static_cast<uint32_t>(map->FindAudioOcclusionMatIndexFromCRC(hash, false)) : kNoIndex;
 }
 
-void AudioOcclusionMaterialAddFlags(EnvironmentHandle, uint32_t, uint32_t) {}
+uint32_t AudioOcclusionMaterialGetFlags(EnvironmentHandle handle, uint32_t index)
+{
+    const ADOcclusionMap* map = ResolveOcclusionMap(handle);
+    return map != nullptr ? map->AudioOcclusionMaterialGetFlags(index) : 0;
+}
 
-void AudioOcclusionMaterialRemoveFlags(EnvironmentHandle, uint32_t, uint32_t) {}
+// The map ignores an index past its materials.
+void AudioOcclusionMaterialAddFlags(EnvironmentHandle handle, uint32_t index, uint32_t bits)
+{
+    if (ADOcclusionMap* map = ResolveOcclusionMap(handle); map != nullptr)
+        map->AudioOcclusionMaterialSetFlags(index, map->AudioOcclusionMaterialGetFlags(index) | bits);
+}
+
+void AudioOcclusionMaterialRemoveFlags(EnvironmentHandle handle, uint32_t index, uint32_t bits)
+{
+    if (ADOcclusionMap* map = ResolveOcclusionMap(handle); map != nullptr)
+        map->AudioOcclusionMaterialSetFlags(index, map->AudioOcclusionMaterialGetFlags(index) & ~bits);
+}
 
 void SetReverbCollisionFlags(uint32_t flags)
 {

@@ -12,6 +12,7 @@
 #include "Engine/Memory/MMHeapBC.h"
 #include "Engine/Memory/MMMemoryMgr.h"
 #include "Engine/Movie/MVMovie.h"
+#include "Engine/Package/PKPackage.h"
 #include "Engine/Package/PKPackageMgr.h"
 #include "Engine/Profile/PFProfileMgr.h"
 #include "Engine/Resources/RZResourceMgrBC.h"
@@ -188,6 +189,20 @@ const void* GetPackageInfo(uint32_t package)
     return gpPackageMgrPtr ? gpPackageMgrPtr->GetPackageInfo(package) : nullptr;
 }
 
+// The package's active time in seconds (a float); null past the table or
+// for an index without a package.
+const void* GetPackageUserTime(uint32_t package)
+{
+    const PKPackage* loaded = gpPackageMgrPtr ? gpPackageMgrPtr->GetPackage(package) : nullptr;
+    return loaded != nullptr ? &loaded->mfUserTime : nullptr;
+}
+
+// The machine the console is attached to; empty without an engine.
+const char* EngineGetConsoleHostName()
+{
+    return gpEngineMgrPtr ? gpEngineMgrPtr->GetConsoleHostName() : "";
+}
+
 // Movie names are checked with their file extension.
 bool MovieExists(const char* name)
 {
@@ -336,6 +351,8 @@ void GLAPIDebug::InitAPI()
     mAPI.ReadBinFile = &ReadBinFile;
     mAPI.CloseBinFile = &CloseBinFile;
     mAPI.GetPackageInfo = &GetPackageInfo;
+    mAPI.GetPackageUserTime = &GetPackageUserTime;
+    mAPI.EngineGetConsoleHostName = &EngineGetConsoleHostName;
 
     mAPI.DrawSphere = &NoDebugMesh<const BUVector3&, float, uint32_t, bool>;
     mAPI.DrawSweptSphere = &NoDebugMesh<const BUVector3&, const BUVector3&, float, uint32_t, bool>;

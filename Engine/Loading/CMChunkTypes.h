@@ -124,6 +124,9 @@ enum CMSubChunkTypes_e : unsigned int {
     CM_SUBCHUNK_ENV_AUDIO_OCCLUSION_MAP = 3006,
     CM_SUBCHUNK_ENV_NAV_MESH_MAP = 3007,
     CM_SUBCHUNK_ENV_LIGHT_GRIDS = 3050,
+    // Optional parts of a navigation-mesh map, after its meshes.
+    CM_SUBCHUNK_NAV_MESH_GROUP_VALUES = 3009,
+    CM_SUBCHUNK_NAV_MESH_OCTREE = 3011,
 
     // A height map's discardable data.
     CM_SUBCHUNK_HEIGHT_MAP_RECORD = 4501,

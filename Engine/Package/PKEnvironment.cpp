@@ -1,14 +1,19 @@
 #include "Engine/Package/PKEnvironment.h"
 
-#include <algorithm>
 #include <new>
 
 #include "BaseUtils/Stream/BUStream.h"
+#include "Engine/Audio2/ADAudioOcclusionMgr.h"
+#include "Engine/Audio2/ADOcclusionMap.h"
+#include "Engine/Graphics/Clipping/GRClippingMgrBC.h"
 #include "Engine/Graphics/Clipping/GROcclusionPrim.h"
 #include "Engine/Graphics/GRGraphicsMgr.h"
 #include "Engine/Graphics/GROctree.h"
+#include "Engine/Graphics/Lights/3ds/GRLightGridsMgrImp.h"
 #include "Engine/Graphics/Lights/GRLightGrid.h"
 #include "Engine/Loading/LDChunk.h"
+#include "Engine/NavMesh/NMNavMeshMap.h"
+#include "Engine/NavMesh/NMNavMeshMgr.h"
 #include "Engine/Physic/PSCollisionMap.h"
 #include "Engine/Physic/PSPhysicMgr.h"
 #include "Engine/Resources/RZCRCSearch.h"
@@ -16,18 +21,11 @@
 
 namespace {
 
-void ReadVector(BUStream& stream, BUVector3& out)
-{
-    out.x = RZReadFloat(stream);
-    out.y = RZReadFloat(stream);
-    out.z = RZReadFloat(stream);
-}
-
 void ReadOcclusionPrim(BUStream& stream, GROcclusionPrim& prim)
 {
     for (BUVector3& vertex : prim.maVertices)
-        ReadVector(stream, vertex);
-    ReadVector(stream, prim.mPlane.mNormal);
+        vertex = RZReadVector(stream);
+    prim.mPlane.mNormal = RZReadVector(stream);
     prim.mPlane.mD = RZReadFloat(stream);
     prim.muiVertexCount = static_cast<uint16_t>(stream.ReadInt16());
     prim.muiFlags = static_cast<uint16_t>(stream.ReadInt16());
@@ -50,12 +48,12 @@ bool PKEnvironment::LoadRenderOctree(LDChunk& chunk, BUStream& stream, uint32_t 
     return true;
 }
 
-// A registered octree leaves the graphics manager first; the GPU may still
-// read its buffers for two frames.
+// Whatever is still registered leaves its manager first; the GPU may still
+// read the octree's buffers for two frames.
 void PKEnvironment::Clear()
 {
+    RegisterParts(kActivateAll, false, 0);
     if (mpRenderOctree != nullptr && gpGraphicsMgrPtr != nullptr) {
-        gpGraphicsMgrPtr->Unregister(mpRenderOctree);
         mpRenderOctree->ReleaseResources();
         mpRenderOctree->RequestDelayedDeletion();
     } else {
@@ -71,10 +69,87 @@ void PKEnvironment::Clear()
     delete[] mpLightGridCRCs;
     mpLightGridCRCs = nullptr;
     muiLightGridCount = 0;
-    if (mpCollisionMap != nullptr && gpPhysicMgrPtr != nullptr)
-        gpPhysicMgrPtr->Unregister(mpCollisionMap);
     delete mpCollisionMap;
     mpCollisionMap = nullptr;
+    delete mpAudioOcclusionMap;
+    mpAudioOcclusionMap = nullptr;
+    if (mpNavMeshMap != nullptr && gpNavMeshMgrPtr != nullptr)
+        gpNavMeshMgrPtr->Unregister(mpNavMeshMap);
+    delete mpNavMeshMap;
+    mpNavMeshMap = nullptr;
+}
+
+void PKEnvironment::RegisterParts(uint32_t bits, bool on, uint32_t camMask)
+{
+    if ((bits & kActivateOctree) != 0)
+        RegisterOctree(on);
+    if ((bits & kActivateCollisionMap) != 0 && mpCollisionMap != nullptr && gpPhysicMgrPtr != nullptr) {
+        if (on)
+            gpPhysicMgrPtr->Register(mpCollisionMap);
+        else
+            gpPhysicMgrPtr->Unregister(mpCollisionMap);
+    }
+    for (uint32_t i = 0; (bits & kActivateOccluders) != 0 && i < muiOcclusionPrimCount; ++i) {
+        if (on)
+            RegisterOccluder(i, camMask);
+        else
+            UnregisterOccluder(i);
+    }
+    if ((bits & kActivateAudioOcclusion) != 0 && mpAudioOcclusionMap != nullptr && gpAudioOcclusionMgrPtr != nullptr) {
+        if (on)
+            gpAudioOcclusionMgrPtr->AddMap(mpAudioOcclusionMap);
+        else
+            gpAudioOcclusionMgrPtr->RemoveMap(mpAudioOcclusionMap);
+    }
+    if ((bits & kActivateLightGrids) != 0)
+        RegisterLightGrids(on);
+}
+
+// The graphics manager hands out a handle per registration: an octree
+// already holding its handle is not registered twice.
+void PKEnvironment::RegisterOctree(bool on)
+{
+    if (mpRenderOctree == nullptr || gpGraphicsMgrPtr == nullptr)
+        return;
+    const bool registered = gpGraphicsMgrPtr->GetOctree(mpRenderOctree->GetHandle()) == mpRenderOctree;
+    if (on && !registered)
+        gpGraphicsMgrPtr->Register(mpRenderOctree);
+    else if (!on && registered)
+        gpGraphicsMgrPtr->Unregister(mpRenderOctree);
+}
+
+void PKEnvironment::RegisterLightGrids(bool on)
+{
+    if (mpLightGrids == nullptr || gpLightGridsMgr == nullptr)
+        return;
+    for (uint32_t i = 0; i < muiLightGridCount; ++i) {
+        if (on)
+            gpLightGridsMgr->AddLightGrid(&mpLightGrids[i]);
+        else
+            gpLightGridsMgr->RemoveLightGrid(&mpLightGrids[i]);
+    }
+}
+
+void PKEnvironment::RegisterOccluder(uint32_t prim, uint32_t camMask)
+{
+    if (prim < muiOcclusionPrimCount && gpClippingMgrPtr != nullptr)
+        gpClippingMgrPtr->RegisterOccluder(&mpOcclusionPrims[prim], camMask);
+}
+
+void PKEnvironment::UnregisterOccluder(uint32_t prim)
+{
+    if (prim < muiOcclusionPrimCount && mpOcclusionPrims[prim].mpOccluder != nullptr && gpClippingMgrPtr != nullptr)
+        gpClippingMgrPtr->UnregisterOccluder(&mpOcclusionPrims[prim]);
+}
+
+void PKEnvironment::ApplyRenderCamMask(uint32_t mask)
+{
+    if (mpRenderOctree != nullptr)
+        mpRenderOctree->SetRenderCamMask(mask);
+    for (uint32_t i = 0; i < muiOcclusionPrimCount; ++i) {
+        if (GRClipOccluder* occluder = mpOcclusionPrims[i].mpOccluder; occluder != nullptr)
+            occluder->muiCamMask = mask;
+    }
 }
 
 bool PKEnvironment::LoadCollisionMap(LDChunk& chunk, BUStream& stream, uint32_t handle, uint32_t identifier)
@@ -86,6 +161,34 @@ bool PKEnvironment::LoadCollisionMap(LDChunk& chunk, BUStream& stream, uint32_t 
     }
     delete mpCollisionMap;
     mpCollisionMap = map;
+    return true;
+}
+
+bool PKEnvironment::LoadAudioOcclusionMap(LDChunk& chunk, BUStream& stream)
+{
+    auto* map = new (std::nothrow) ADOcclusionMap;
+    if (map == nullptr || !map->Load(chunk, stream)) {
+        delete map;
+        return false;
+    }
+    delete mpAudioOcclusionMap;
+    mpAudioOcclusionMap = map;
+    return true;
+}
+
+bool PKEnvironment::LoadNavMeshMap(LDChunk& chunk, BUStream& stream, uint32_t handle)
+{
+    auto* map = new (std::nothrow) NMNavMeshMap(handle);
+    if (map == nullptr || !map->Load(chunk, stream)) {
+        delete map;
+        return false;
+    }
+    if (mpNavMeshMap != nullptr && gpNavMeshMgrPtr != nullptr)
+        gpNavMeshMgrPtr->Unregister(mpNavMeshMap);
+    delete mpNavMeshMap;
+    mpNavMeshMap = map;
+    if (gpNavMeshMgrPtr != nullptr)
+        gpNavMeshMgrPtr->Register(map);
     return true;
 }
 
@@ -104,23 +207,15 @@ bool PKEnvironment::LoadOcclusionPrims(LDChunk& chunk, BUStream& stream)
     if (count > kRZMaxCount16)
         return false;
     auto* prims = new (std::nothrow) GROcclusionPrim[count];
-    auto* entries = new (std::nothrow) RZNameEntry[count];
-    bool ok = prims != nullptr && entries != nullptr;
+    bool ok = prims != nullptr;
     for (uint32_t i = 0; ok && i < count; ++i)
         ReadOcclusionPrim(stream, prims[i]);
-    ok = ok && !stream.Fail() && chunk.ReadSub(sub, stream) && RZFits(sub, stream, count, kRZNameEntryFileSize);
-    for (uint32_t i = 0; ok && i < count; ++i) {
-        entries[i].hash = stream.ReadInt32();
-        entries[i].value = stream.ReadInt32();
-        ok = entries[i].value < count;
-    }
+    ok = ok && !stream.Fail() && chunk.ReadSub(sub, stream) && RZReadNameTable(sub, stream, count, true, mOccluders);
     if (!ok || stream.Fail()) {
+        mOccluders.Clear();
         delete[] prims;
-        delete[] entries;
         return false;
     }
-    std::sort(entries, entries + count, [](const RZNameEntry& a, const RZNameEntry& b) { return a.hash < b.hash; });
-    mOccluders.Set(entries, static_cast<uint16_t>(count), true);
     mpOcclusionPrims = prims;
     muiOcclusionPrimCount = count;
     return true;

@@ -2,17 +2,19 @@
 // carries for the renderer, physics, audio and navigation, and which of
 // them are registered with their managers. The occluders are kept here
 // with the table that finds them by name; the light grids' names are kept
-// in grid order.
+// in grid order. Registration runs on the main thread.
 #pragma once
 
 #include <cstdint>
 
 #include "BaseUtils/Containers/BUCRCTable.h"
 
+class ADOcclusionMap;
 class BUStream;
 class GROctree;
 class GRLightGrid;
 class LDChunk;
+class NMNavMeshMap;
 class PSCollisionMap;
 struct GROcclusionPrim;
 
@@ -45,6 +47,12 @@ public:
     // The collision-map sub-chunk; a map that fails its checks is not kept
     // (the environment then has none).
     bool LoadCollisionMap(LDChunk& chunk, BUStream& stream, uint32_t handle, uint32_t identifier);
+    // The audio occlusion map's sub-chunk; a map that fails its checks is
+    // not kept.
+    bool LoadAudioOcclusionMap(LDChunk& chunk, BUStream& stream);
+    // The navigation-mesh sub-chunk: a map that loads joins the
+    // navigation-mesh manager at once; one that fails its checks is not kept.
+    bool LoadNavMeshMap(LDChunk& chunk, BUStream& stream, uint32_t handle);
     // The world octree sub-chunk; an octree that does not load is dropped
     // and the environment goes on without one.
     bool LoadRenderOctree(LDChunk& chunk, BUStream& stream, uint32_t package, uint32_t index);
@@ -52,7 +60,21 @@ public:
     // grid whose data is refused stays, holding nothing. The handle is the
     // environment's (environment index | package index << 16).
     bool LoadLightGrids(LDChunk& chunk, BUStream& stream, uint32_t handle);
+    // Unregisters what is registered, then frees every part.
     void Clear();
+
+    // Registers (on) or unregisters the parts the activation bits name with
+    // their managers, in a fixed order: octree, collision map, occluders,
+    // audio occlusion map, light grids. A map leaving the audio list has
+    // every sound's path recomputed by the audio layer. A manager that does not exist is
+    // passed over. camMask is the package's render-camera mask.
+    void RegisterParts(uint32_t bits, bool on, uint32_t camMask);
+    // One occluder with the clipping manager; a primitive already in the
+    // state asked for, or past the count, is left as it is.
+    void RegisterOccluder(uint32_t prim, uint32_t camMask);
+    void UnregisterOccluder(uint32_t prim);
+    // The octree and the registered occluders draw for the cameras of the mask.
+    void ApplyRenderCamMask(uint32_t mask);
 
     // Primitive index of an occluder by name hash, or -1.
     int FindOccluderIndexFromCRC(uint32_t crc) const;
@@ -64,6 +86,8 @@ public:
     const OccluderTable& GetOccluders() const { return mOccluders; }
     PSCollisionMap* GetCollisionMap() const { return mpCollisionMap; }
     GROctree* GetRenderOctree() const { return mpRenderOctree; }
+    ADOcclusionMap* GetAudioOcclusionMap() const { return mpAudioOcclusionMap; }
+    NMNavMeshMap* GetNavMeshMap() const { return mpNavMeshMap; }
     uint32_t GetLightGridCount() const { return muiLightGridCount; }
     uint32_t GetLightGridCRC(uint32_t grid) const { return grid < muiLightGridCount ? mpLightGridCRCs[grid] : kNoCRC; }
     // Null before LoadLightGrids and past the count.
@@ -73,6 +97,9 @@ public:
     uint32_t muiActivationBits = kActivateAll;
 
 private:
+    void RegisterOctree(bool on);
+    void RegisterLightGrids(bool on);
+
     uint32_t muiOcclusionPrimCount = 0;
     GROcclusionPrim* mpOcclusionPrims = nullptr;
     OccluderTable mOccluders;
@@ -81,4 +108,6 @@ private:
     PSCollisionMap* mpCollisionMap = nullptr;
     GROctree* mpRenderOctree = nullptr;
     GRLightGrid* mpLightGrids = nullptr;
+    ADOcclusionMap* mpAudioOcclusionMap = nullptr;
+    NMNavMeshMap* mpNavMeshMap = nullptr;
 };

@@ -17,9 +17,12 @@ PKPackage::~PKPackage()
 // it is never missed.
 void PKPackage::Update()
 {
-    if (const GEEngineMgrBC* engine = Engine(); engine != nullptr)
-        mfStreamAge.fetch_add(engine->GetStep(), std::memory_order_relaxed);
     const uint32_t state = GetState();
+    if (const GEEngineMgrBC* engine = Engine(); engine != nullptr) {
+        mfStreamAge.fetch_add(engine->GetStep(), std::memory_order_relaxed);
+        if ((state & kStateActive) != 0)
+            mfUserTime += engine->GetStep();
+    }
     if ((state & kStateUnloadPending) != 0) {
         if (HasLoadingThread() && ((state & kStateThreadRunning) == 0 || (state & kStateFailed) != 0))
             JoinLoadingThread();

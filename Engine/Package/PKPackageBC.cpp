@@ -7,6 +7,7 @@
 #include <new>
 
 #include "BaseUtils/Stream/BUStream.h"
+#include "Engine/Audio2/ADOcclusionMap.h"
 #include "Engine/GEEngineMgr.h"
 #include "Engine/GameLogic/GLAPI3dObj.h"
 #include "Engine/GameLogic/GLAPIEngine.h"
@@ -20,8 +21,7 @@
 #include "Engine/GameObj/GOGameObjMgr.h"
 #include "Engine/Loading/LDChunk.h"
 #include "Engine/Loading/LDLoader.h"
-#include "Engine/Graphics/GRGraphicsMgr.h"
-#include "Engine/Graphics/GROctree.h"
+#include "Engine/NavMesh/NMNavMeshMap.h"
 #include "Engine/Package/PKEnvironment.h"
 #include "Engine/Package/PKPackage.h"
 #include "Engine/Package/PKPackageLoadingThread.h"
@@ -550,9 +550,8 @@ void PKPackageBC::LoadEnvironments(LDChunk& chunk, BUStream& stream)
         LoadEnvironment(sub, stream, index);
 }
 
-// The audio occlusion map and navigation-mesh map are passed over until
-// their loaders land; the render octree, the collision map, the occluders
-// and the light grids are kept.
+// The parts of one environment; a part that fails its checks is left out
+// and the others load.
 void PKPackageBC::LoadEnvironment(LDChunk& chunk, BUStream& stream, unsigned int index)
 {
     LDChunk sub;
@@ -565,9 +564,13 @@ void PKPackageBC::LoadEnvironment(LDChunk& chunk, BUStream& stream, unsigned int
             LoadOcclusionPrims(sub, stream, index);
         } else if (sub.GetType() == CM_SUBCHUNK_ENV_COLLISION_MAP && index < muiEnvironmentCount) {
             mpEnvironments[index].LoadCollisionMap(sub, stream, muiIndex << kEnvironmentShift | index, header.nameCRC);
-        } else if (sub.GetType() == CM_SUBCHUNK_ENV_RENDER_OCTREE) {
+        } else if (sub.GetType() == CM_SUBCHUNK_ENV_RENDER_OCTREE && index < muiEnvironmentCount) {
             mpEnvironments[index].LoadRenderOctree(sub, stream, muiIndex, index);
-        } else if (sub.GetType() == CM_SUBCHUNK_ENV_LIGHT_GRIDS) {
+        } else if (sub.GetType() == CM_SUBCHUNK_ENV_AUDIO_OCCLUSION_MAP && index < muiEnvironmentCount) {
+            mpEnvironments[index].LoadAudioOcclusionMap(sub, stream);
+        } else if (sub.GetType() == CM_SUBCHUNK_ENV_NAV_MESH_MAP && index < muiEnvironmentCount) {
+            mpEnvironments[index].LoadNavMeshMap(sub, stream, muiIndex << kEnvironmentShift | index);
+        } else if (sub.GetType() == CM_SUBCHUNK_ENV_LIGHT_GRIDS && index < muiEnvironmentCount) {
             mpEnvironments[index].LoadLightGrids(sub, stream, muiIndex << kEnvironmentShift | index);
         }
     }
@@ -584,18 +587,39 @@ const PKEnvironment* PKPackageBC::GetEnvironment(unsigned int index) const
     return index < muiEnvironmentCount ? &mpEnvironments[index] : nullptr;
 }
 
-// The parts register with their managers as those land; until then the
-// bits only say which parts are to be registered.
+// On an active package the parts whose bit changes register or unregister
+// at once; otherwise the bits wait for the activation.
 void PKPackageBC::ActivateEnvironment(unsigned int index, unsigned int bits)
 {
-    if (index < muiEnvironmentCount)
-        mpEnvironments[index].muiActivationBits = bits;
+    if (index >= muiEnvironmentCount || bits == mpEnvironments[index].muiActivationBits)
+        return;
+    PKEnvironment& environment = mpEnvironments[index];
+    if ((GetState() & kStateActive) != 0) {
+        const uint32_t changed = bits ^ environment.muiActivationBits;
+        environment.RegisterParts(changed & bits, true, muiRenderCamMask);
+        environment.RegisterParts(changed & ~bits, false, muiRenderCamMask);
+    }
+    environment.muiActivationBits = bits;
 }
 
 void PKPackageBC::SetEnvRenderCamMask(unsigned int index, unsigned int mask)
 {
-    if (index < muiEnvironmentCount)
-        mpEnvironments[index].muiRenderCamMask = mask;
+    if (index >= muiEnvironmentCount)
+        return;
+    mpEnvironments[index].muiRenderCamMask = mask;
+    mpEnvironments[index].ApplyRenderCamMask(mask);
+}
+
+void PKPackageBC::RegisterOccluder(unsigned int env, unsigned int prim)
+{
+    if (env < muiEnvironmentCount)
+        mpEnvironments[env].RegisterOccluder(prim, muiRenderCamMask);
+}
+
+void PKPackageBC::UnregisterOccluder(unsigned int env, unsigned int prim)
+{
+    if (env < muiEnvironmentCount)
+        mpEnvironments[env].UnregisterOccluder(prim);
 }
 
 unsigned int PKPackageBC::GetEnvRenderCamMask(unsigned int index) const
@@ -608,6 +632,40 @@ int PKPackageBC::FindOccluderIndexFromCRC(unsigned int env, unsigned int crc) co
 {
     const PKEnvironment* environment = GetEnvironment(env);
     return environment != nullptr ? environment->FindOccluderIndexFromCRC(crc) : PKEnvironment::kNotFound;
+}
+
+ADOcclusionMap* PKPackageBC::GetAudioOcclusionMap(unsigned int env) const
+{
+    const PKEnvironment* environment = GetEnvironment(env);
+    return environment != nullptr ? environment->GetAudioOcclusionMap() : nullptr;
+}
+
+int PKPackageBC::FindAudioOcclusionMatIndexFromCRC(unsigned int env, unsigned int crc) const
+{
+    const ADOcclusionMap* map = GetAudioOcclusionMap(env);
+    if (map == nullptr || crc == PKEnvironment::kNoCRC)
+        return PKEnvironment::kNotFound;
+    return map->FindAudioOcclusionMatIndexFromCRC(crc, false);
+}
+
+NMNavMeshMap* PKPackageBC::GetNavMeshMap(unsigned int env) const
+{
+    const PKEnvironment* environment = GetEnvironment(env);
+    return environment != nullptr ? environment->GetNavMeshMap() : nullptr;
+}
+
+unsigned int PKPackageBC::GetNavMeshCount(unsigned int env) const
+{
+    const NMNavMeshMap* map = GetNavMeshMap(env);
+    return map != nullptr ? map->GetNavMeshCount() : 0;
+}
+
+int PKPackageBC::FindNavMeshIndexFromCRC(unsigned int env, unsigned int crc) const
+{
+    const NMNavMeshMap* map = GetNavMeshMap(env);
+    if (map == nullptr || crc == PKEnvironment::kNoCRC)
+        return PKEnvironment::kNotFound;
+    return static_cast<int>(map->FindNavMeshIndexFromCRC(crc, false));
 }
 
 int PKPackageBC::FindLightGridIndexFromCRC(unsigned int env, unsigned int crc) const
@@ -695,25 +753,19 @@ void PKPackageBC::ActivateNow()
 {
     SetState(kStateActive);
     SetGlobalRenderCamMask(muiRenderCamMask);
+    RegisterEnvironments(true);
     if (gpResourceMgrPtr != nullptr)
         gpResourceMgrPtr->UpdatePackageActivation(muiIndex, true);
     RegisterGameObjs();
-    RegisterOctrees(true);
 }
 
-// Octrees whose environment asks for them are drawn while the package is active.
-void PKPackageBC::RegisterOctrees(bool on)
+// Each environment registers (or unregisters) the parts its activation
+// bits name; the bits themselves are kept for the next activation.
+void PKPackageBC::RegisterEnvironments(bool on)
 {
-    if (gpGraphicsMgrPtr == nullptr)
-        return;
     for (unsigned int i = 0; i < muiEnvironmentCount; ++i) {
-        GROctree* octree = mpEnvironments[i].GetRenderOctree();
-        if (octree == nullptr)
-            continue;
-        if (on && (mpEnvironments[i].muiActivationBits & PKEnvironment::kActivateOctree))
-            gpGraphicsMgrPtr->Register(octree);
-        else if (!on)
-            gpGraphicsMgrPtr->Unregister(octree);
+        PKEnvironment& environment = mpEnvironments[i];
+        environment.RegisterParts(environment.muiActivationBits, on, muiRenderCamMask);
     }
 }
 
@@ -727,9 +779,9 @@ void PKPackageBC::Activate(bool on)
 
 void PKPackageBC::CleanUp()
 {
+    RegisterEnvironments(false);
     if (gpGameObjMgrPtr != nullptr)
         gpGameObjMgrPtr->UnregisterAllPackageObjs(static_cast<PKPackage*>(this));
-    RegisterOctrees(false);
     ClearState(kStateActive);
     if (gpResourceMgrPtr != nullptr)
         gpResourceMgrPtr->UpdatePackageActivation(muiIndex, false);
@@ -768,6 +820,8 @@ void PKPackageBC::RegisterGameObjs()
 
 void PKPackageBC::SetGlobalRenderCamMask(unsigned int mask)
 {
+    for (unsigned int i = 0; i < muiEnvironmentCount; ++i)
+        mpEnvironments[i].ApplyRenderCamMask(mask);
     muiRenderCamMask = mask;
     if ((GetState() & kStateActive) == 0)
         SetState(kStateRenderCamMaskPending);

@@ -20,10 +20,12 @@
 #include "Engine/Package/PKLoadingPriorities.h"
 #include "Engine/Package/PKStringTableLib.h"
 
+class ADOcclusionMap;
 class BUStream;
 class GEEngineMgrBC;
 class GOGameObj;
 class LDChunk;
+class NMNavMeshMap;
 class PKPackageLoadingThread;
 class PKPackage;
 class PKEnvironment;
@@ -151,12 +153,27 @@ public:
     void LoadOcclusionPrims(LDChunk& chunk, BUStream& stream, unsigned int index);
     unsigned int GetEnvironmentCount() const { return muiEnvironmentCount; }
     const PKEnvironment* GetEnvironment(unsigned int index) const;
-    // Stores the parts of the environment to register; out of range does nothing.
+    // The parts of the environment to register (PKEnvironment::kActivate*):
+    // on an active package the changed ones register or unregister at once.
+    // Out of range does nothing. Main thread.
     void ActivateEnvironment(unsigned int index, unsigned int bits);
+    // Stored, and applied to the environment's octree and registered occluders.
     void SetEnvRenderCamMask(unsigned int index, unsigned int mask);
+    // One occlusion primitive with the clipping manager, with the package's mask.
+    void RegisterOccluder(unsigned int env, unsigned int prim);
+    void UnregisterOccluder(unsigned int env, unsigned int prim);
     unsigned int GetEnvRenderCamMask(unsigned int index) const;
     int FindOccluderIndexFromCRC(unsigned int env, unsigned int crc) const;
     int FindLightGridIndexFromCRC(unsigned int env, unsigned int crc) const;
+    // The environment's audio occlusion map, or null.
+    ADOcclusionMap* GetAudioOcclusionMap(unsigned int env) const;
+    // A material of that map by name hash, or -1.
+    int FindAudioOcclusionMatIndexFromCRC(unsigned int env, unsigned int crc) const;
+    // The environment's navigation-mesh map, or null; its mesh count, or 0;
+    // a mesh of it by name hash, or -1.
+    NMNavMeshMap* GetNavMeshMap(unsigned int env) const;
+    unsigned int GetNavMeshCount(unsigned int env) const;
+    int FindNavMeshIndexFromCRC(unsigned int env, unsigned int crc) const;
 
     uint32_t GetState() const { return muiState.load(); }
     void SetState(uint32_t bits) { muiState.fetch_or(bits); }
@@ -204,6 +221,9 @@ public:
     int32_t miActivationCount = 0;
     std::atomic<int32_t> miStreamUsers{0};
     float mfTimeScale = 1.0f;
+    // Seconds of engine time the package has spent active, counted by its
+    // per-frame update; the debug family hands out its address. Main thread.
+    float mfUserTime = 0.0f;
     // Seconds since the stream was last used: aged by the main thread, read
     // and reset by the discardable-data loader.
     std::atomic<float> mfStreamAge{0.0f};
@@ -222,7 +242,7 @@ protected:
     void SendToRequester();
     void HandOverDelayedMessages();
     void ActivateNow();
-    void RegisterOctrees(bool on);
+    void RegisterEnvironments(bool on);
 
 private:
     friend class PKPackageLoadingThread;

@@ -6,6 +6,7 @@
 #include <bit>
 #include <cstdint>
 
+#include "BaseUtils/Math/BUVector3.h"
 #include "BaseUtils/Stream/BUStream.h"
 #include "Engine/Loading/LDChunk.h"
 
@@ -34,4 +35,13 @@ constexpr unsigned long long RZAlign16(unsigned long long bytes)
 inline float RZReadFloat(BUStream& stream)
 {
     return std::bit_cast<float>(stream.ReadInt32());
+}
+
+// Three little-endian floats: x, y, z.
+inline BUVector3 RZReadVector(BUStream& stream)
+{
+    const float x = RZReadFloat(stream);
+    const float y = RZReadFloat(stream);
+    const float z = RZReadFloat(stream);
+    return BUVector3(x, y, z);
 }

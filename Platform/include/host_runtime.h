@@ -30,4 +30,8 @@ void OnFramePresented();
 // The host folder that holds the save archive ("data:").
 const std::string& SaveFolder();
 
+// The name of the machine the game runs on (the console's host name on
+// this platform); empty when the system gives none.
+const char* HostName();
+
 } // namespace host

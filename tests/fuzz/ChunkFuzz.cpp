@@ -10,8 +10,10 @@
 #include <vector>
 
 #include "BaseUtils/Stream/BUMemStream.h"
+#include "Engine/Audio2/ADOcclusionMap.h"
 #include "Engine/Loading/LDChunk.h"
 #include "Engine/Loading/LDLoader.h"
+#include "Engine/NavMesh/NMNavMeshMap.h"
 #include "Engine/Package/PKPackageMgrBC.h"
 
 namespace {
@@ -117,6 +119,29 @@ void CheckInfos(const PKPackageMgrBC& manager)
     }
 }
 
+// Environment parts that check their own data, read as an environment
+// reads them; a loaded map must answer its lookups inside its tables.
+void LoadEnvironmentPart(LDChunk& chunk, BUStream& stream)
+{
+    if (chunk.GetType() == CM_SUBCHUNK_ENV_AUDIO_OCCLUSION_MAP) {
+        ADOcclusionMap map;
+        if (map.Load(chunk, stream)) {
+            for (uint32_t i = 0; i < map.GetPrimCount(); ++i)
+                Check(map.GetPrim(i)->muiMaterial < map.GetMaterialCount());
+        }
+    } else if (chunk.GetType() == CM_SUBCHUNK_ENV_NAV_MESH_MAP) {
+        NMNavMeshMap map(0);
+        if (map.Load(chunk, stream)) {
+            for (uint32_t m = 0; m < map.GetNavMeshCount(); ++m) {
+                const NMNavMeshTriInfos* triangles = map.GetTriangles(m);
+                for (uint32_t t = 0; t < map.GetTriCount(m); ++t)
+                    Check(triangles[t].muiGroup == NMNavMeshTriInfos::kNoGroup ||
+                          triangles[t].muiGroup < map.GetGroupCount());
+            }
+        }
+    }
+}
+
 // Reads the top-level chunks as a package does and hands each to its
 // registered loader; then loads every package the table describes (a
 // dependency cycle would not end) and frees them all.
@@ -134,6 +159,8 @@ void LoadPackage(BUStream& stream)
         }
         if (LDLoader* loader = LDLoader::GetLoader(static_cast<CMChunkTypes_e>(chunk.GetType())); loader != nullptr) {
             loader->LoadChunk(chunk, stream, nullptr);
+        } else {
+            LoadEnvironmentPart(chunk, stream);
         }
         Check(stream.GetPos() <= chunk.GetEnd());
     }

@@ -6,6 +6,8 @@
 #include <utility>
 #include <vector>
 
+#include "support/writer/AudioOcclusionMapWriter.h"
+#include "support/writer/NavMeshWriter.h"
 #include "support/writer/PackageWriter.h"
 
 using namespace romwriter;
@@ -104,6 +106,27 @@ bool WriteFile(const std::string& path, const Bytes& bytes)
     return std::fclose(file) == 0 && written;
 }
 
+// An audio occlusion map and a navigation-mesh map at the top level, where
+// the fuzzer hands them to their readers.
+Bytes EnvironmentMaps()
+{
+    AudioOcclusionMap sound;
+    sound.materials = {{0x10, 0, 0.5f}, {0x20, 1, 0.0f}};
+    sound.triangles.resize(2);
+    sound.octree = AudioLeafOctree(2);
+    sound.nodes = {{{0, 0, 0}, 1.0f, 0, 1}, {{1, 0, 0}, 1.0f, 1, 1}};
+    sound.connections = {{1, 0}, {0, 0}};
+    NavMeshMap paths;
+    paths.groups = {0x5};
+    paths.meshes.resize(2);
+    paths.meshes[0].triangles.resize(3);
+    paths.meshes[0].triangles[1].group = 0;
+    paths.octree = NavLeafOctree({{0, 2}}, 10.0f);
+    paths.groupValues = std::vector<std::pair<uint32_t, uint32_t>>{{0x5, 1}};
+    paths.blocks = {ChunkWriter(0)};
+    return PackageWriter().Add(AudioOcclusionMapChunk(sound)).Add(NavMeshMapChunk(paths)).Build();
+}
+
 } // namespace
 
 int main(int argc, char** argv)
@@ -123,6 +146,7 @@ int main(int argc, char** argv)
         {"nested_tree", NestedTree()},
         {"overlong_sub", OverlongSubChunk()},
         {"truncated", Truncated()},
+        {"environment_maps", EnvironmentMaps()},
     };
     for (const auto& [name, bytes] : seeds) {
         const std::string path = std::string(argv[1]) + "/" + name + ".pak";

@@ -63,6 +63,8 @@ constexpr ChunkName kAnywhere[] = {
     {3005, "occluders"},
     {3006, "audio occlusion map"},
     {3007, "navigation-mesh map"},
+    {3009, "navigation group values"},
+    {3011, "navigation octree"},
     {3050, "light grids"},
     {3201, "parameter blocks"},
     {5005, "resource record"},

@@ -8,11 +8,13 @@
 #include <vector>
 
 #include "BaseUtils/BUCRC.h"
+#include "support/writer/AudioOcclusionMapWriter.h"
 #include "support/writer/EnvironmentWriter.h"
 #include "support/writer/GameObjTypeWriter.h"
 #include "support/writer/GameObjWriter.h"
 #include "support/writer/MaterialWriter.h"
 #include "support/writer/ModelWriter.h"
+#include "support/writer/NavMeshWriter.h"
 #include "support/writer/OctreeWriter.h"
 #include "support/writer/PackageWriter.h"
 #include "support/writer/ParamBlockWriter.h"
@@ -330,13 +332,46 @@ ChunkWriter SampleWorld()
     return OctreeChunk(world);
 }
 
-// One environment, with its world and a wall-sized occluder across the street.
+// The wall muffles sound (one brick triangle); the street's two ends are
+// the points sound travels through.
+ChunkWriter SampleSound()
+{
+    AudioOcclusionMap sound;
+    sound.materials = {{Crc("SampleBrick"), 0, 0.2f}};
+    AudioOcclusionTriangle brick;
+    brick.plane[2] = 1.0f;
+    brick.plane[3] = -8.0f;
+    sound.triangles = {brick};
+    sound.octree = AudioLeafOctree(1);
+    sound.nodes = {{{-10.0f, 1.0f, 0.0f}, 1.0f, 0, 1}, {{10.0f, 1.0f, 0.0f}, 1.0f, 1, 1}};
+    sound.connections = {{1, 0}, {0, 0}};
+    return AudioOcclusionMapChunk(sound);
+}
+
+// The street's floor as one walkable mesh of two triangles.
+ChunkWriter SamplePaths()
+{
+    NavMeshMap paths;
+    NavMesh floor;
+    floor.crc = Crc("SampleStreetFloor");
+    floor.triangles.resize(2);
+    floor.triangles[0] = {
+        {-3.0f, 0.0f, -3.0f}, {{-10, 0, -10}, {10, 0, -10}, {-10, 0, 10}}, {1, ~0u, ~0u}, {1.0f, 0, 0}, {}, ~0u};
+    floor.triangles[1] = {
+        {3.0f, 0.0f, 3.0f}, {{10, 0, 10}, {-10, 0, 10}, {10, 0, -10}}, {0, ~0u, ~0u}, {1.0f, 0, 0}, {}, ~0u};
+    paths.meshes = {floor};
+    paths.octree = NavLeafOctree({{0, 0}, {0, 1}}, 10.0f);
+    return NavMeshMapChunk(paths);
+}
+
+// One environment, with its world, sound and paths and a wall-sized
+// occluder across the street.
 ChunkWriter Environments()
 {
     Environment street;
     street.header.nameCRC = Crc("SampleStreet");
     street.header.name = "SampleStreet";
-    street.parts = {SampleWorld()};
+    street.parts = {SampleWorld(), SampleSound(), SamplePaths()};
     OcclusionPrim wall;
     const float corners[4][3] = {{-5.0f, 0.0f, 8.0f}, {5.0f, 0.0f, 8.0f}, {5.0f, 4.0f, 8.0f}, {-5.0f, 4.0f, 8.0f}};
     for (int v = 0; v < 4; ++v)

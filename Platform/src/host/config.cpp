@@ -6,6 +6,8 @@
 #include <initializer_list>
 #include <string_view>
 
+#include <unistd.h>
+
 #include "host/host.h"
 #include "nn/fnd.h"
 
@@ -220,6 +222,15 @@ HostConfig& Config()
 const std::string& SaveFolder()
 {
     return Config().saveDir;
+}
+
+const char* HostName()
+{
+    static const std::string name = [] {
+        char buffer[256] = {};
+        return gethostname(buffer, sizeof buffer - 1) == 0 ? std::string(buffer) : std::string();
+    }();
+    return name.c_str();
 }
 
 bool ParseOptions(int argc, char** argv, HostConfig& config, std::string& error)

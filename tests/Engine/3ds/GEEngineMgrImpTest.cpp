@@ -1,7 +1,10 @@
+#include <string>
+
 #include <gtest/gtest.h>
 
 #include "Engine/3ds/GEEngineMgrImp.h"
 #include "host/applet.h"
+#include "host_runtime.h"
 #include "support/HostTest.h"
 
 namespace {
@@ -50,6 +53,21 @@ TEST_F(GEEngineMgrImpTest, ConstructionTakesTheSystemLanguage)
     EXPECT_EQ(engine.GetRequestedLanguage(), LANGUAGE_GERMAN);
     EXPECT_EQ(engine.GetPlatformFlags(), 5);
     EXPECT_TRUE(engine.IsQuitCountdownIdle());
+    engine.Terminate();
+}
+
+// The console's host name is the machine's, cut to the field and always
+// terminated.
+TEST_F(GEEngineMgrImpTest, TheHostNameIsTheMachines)
+{
+    GEEngineMgrImp engine;
+    const std::string machine = host::HostName();
+    EXPECT_EQ(engine.GetConsoleHostName(), machine.substr(0, GEEngineMgrBC::kHostNameSize - 1));
+    const std::string longName(200, 'h');
+    engine.SetConsoleHostName(longName.c_str());
+    EXPECT_EQ(std::string(engine.GetConsoleHostName()), longName.substr(0, GEEngineMgrBC::kHostNameSize - 1));
+    engine.SetConsoleHostName(nullptr);
+    EXPECT_STREQ(engine.GetConsoleHostName(), "");
     engine.Terminate();
 }
 

@@ -5,17 +5,30 @@
 
 #include <gtest/gtest.h>
 
+#include "BaseUtils/Math/BUDbvtNodePool.h"
 #include "BaseUtils/Stream/BUMemStream.h"
+#include "Engine/Audio2/ADAudioOcclusionMgr.h"
+#include "Engine/Audio2/ADOcclusionMap.h"
 #include "Engine/GELanguages.h"
+#include "Engine/GameLogic/GLAPIAudio2.h"
 #include "Engine/GameLogic/GLAPIPackage.h"
+#include "Engine/Graphics/Clipping/3ds/GRClippingMgrImp.h"
+#include "Engine/Graphics/Clipping/GRClipOccluder.h"
 #include "Engine/Graphics/Clipping/GROcclusionPrim.h"
+#include "Engine/Graphics/Lights/3ds/GRLightGridsMgrImp.h"
+#include "Engine/Graphics/Lights/GRLightGrid.h"
 #include "Engine/Loading/LDChunk.h"
+#include "Engine/NavMesh/NMNavMeshMap.h"
+#include "Engine/NavMesh/NMNavMeshMgr.h"
 #include "Engine/Package/PKEnvironment.h"
 #include "Engine/Package/PKPackage.h"
 #include "Engine/Physic/PSCollisionMap.h"
+#include "Engine/Physic/PSPhysicMgr.h"
 #include "PKPackageTestFixture.h"
+#include "support/writer/AudioOcclusionMapWriter.h"
 #include "support/writer/CollisionMapWriter.h"
 #include "support/writer/EnvironmentWriter.h"
+#include "support/writer/NavMeshWriter.h"
 
 namespace {
 
@@ -225,6 +238,211 @@ TEST_F(PKPackageEnvironmentsTest, CollisionMapsLoadAndABrokenOneIsLeftOut)
     EXPECT_EQ(map->GetEnvironmentHandle(), PKPackageBC::kMainPackage << 16 | 0u);
     EXPECT_EQ(main->GetEnvironment(1)->GetCollisionMap(), nullptr);
     EXPECT_EQ(main->FindOccluderIndexFromCRC(1, 0xD01), 0) << "the parts after a broken map still load";
+}
+
+// Managers of the test's own for the parts an environment registers.
+class PKEnvironmentActivationTest : public PKPackageEnvironmentsTest {
+protected:
+    void SetUp() override
+    {
+        PKPackageEnvironmentsTest::SetUp();
+        static const bool sNodePool = (BUDbvtNodePool::StaticInit(), true);
+        (void)sNodePool;
+        gpClippingMgrPtr = &mClipping;
+        gpLightGridsMgr = &mGrids;
+        gpPhysicMgrPtr = &mPhysics;
+        gpAudioOcclusionMgrPtr = &mAudio;
+        gpNavMeshMgrPtr = &mNavMeshes;
+    }
+    void TearDown() override
+    {
+        // The packages leave the managers before the managers go.
+        Mgr().Free();
+        gpNavMeshMgrPtr = nullptr;
+        gpAudioOcclusionMgrPtr = nullptr;
+        gpPhysicMgrPtr = nullptr;
+        gpLightGridsMgr = nullptr;
+        gpClippingMgrPtr = nullptr;
+        PKPackageEnvironmentsTest::TearDown();
+    }
+
+    // A street with two occluders, two light grids, a collision map, an
+    // audio occlusion map and a navigation-mesh map.
+    PKPackage* LoadStreet()
+    {
+        AudioOcclusionMap sound;
+        sound.materials = {{0x5A, 0x2, 0.5f}, {0x5B, 0x0, 0.0f}};
+        NavMeshMap paths;
+        paths.meshes.resize(2);
+        paths.meshes[1].crc = 0xA7;
+        paths.meshes[1].triangles.resize(1);
+        paths.octree = NavLeafOctree({{1, 0}}, 5.0f);
+        CollisionMap floor;
+        floor.materials.push_back({});
+        floor.triangles.push_back({0, {{{-1, 0, -1}, {-1, 0, 1}, {1, 0, 1}}}, 0});
+        Environment street;
+        street.header.nameCRC = kStreet;
+        street.parts = {CollisionMapChunk(floor), AudioOcclusionMapChunk(sound), NavMeshMapChunk(paths)};
+        street.prims = {Quad(1.0f), Quad(2.0f)};
+        street.occluders = {{0xD00, 0}, {0xD01, 1}};
+        street.lightGrids = {0x61, 0x62};
+        return LoadMain(EnvironmentsChunk({street}));
+    }
+
+    // What the managers hold of environment 0: occluders, grids, maps.
+    struct Registered {
+        unsigned occluders;
+        unsigned grids;
+        bool map;
+        bool sound;
+        bool operator==(const Registered&) const = default;
+    };
+    Registered Held(const PKPackage& package) const
+    {
+        const PKEnvironment& environment = *package.GetEnvironment(0);
+        const bool sound =
+            mAudio.GetFirstMap() != nullptr && mAudio.GetFirstMap() == environment.GetAudioOcclusionMap();
+        Registered held{0, 0, environment.GetCollisionMap()->GetLeaf() != nullptr, sound};
+        for (uint32_t i = 0; i < environment.GetOcclusionPrimCount(); ++i)
+            held.occluders += environment.GetOcclusionPrim(i)->mpOccluder != nullptr;
+        for (uint32_t i = 0; i < environment.GetLightGridCount(); ++i)
+            held.grids += environment.GetLightGrid(i)->mbListed;
+        return held;
+    }
+
+    GRClippingMgrImp mClipping;
+    GRLightGridsMgrImp mGrids;
+    PSPhysicMgr mPhysics;
+    ADAudioOcclusionMgr mAudio;
+    NMNavMeshMgr mNavMeshes;
+};
+
+TEST_F(PKEnvironmentActivationTest, ActivationRegistersThePartsItsBitsName)
+{
+    PKPackage* main = LoadStreet();
+    ASSERT_NE(main, nullptr);
+    constexpr Registered kNone{0, 0, false, false};
+    constexpr Registered kAll{2, 2, true, true};
+    EXPECT_EQ(Held(*main), kNone) << "nothing registers before the package is active";
+    main->ActivateEnvironment(0, PKEnvironment::kActivateAll & ~PKEnvironment::kActivateLightGrids);
+    EXPECT_EQ(Held(*main), kNone) << "an inactive package only stores the bits";
+    main->ActivateEnvironment(0, PKEnvironment::kActivateAll);
+
+    ASSERT_TRUE(Mgr().ActivatePackage(PKPackageBC::kMainPackage));
+    Mgr().Update(0.0f, false);
+    ASSERT_NE(main->GetState() & PKPackageBC::kStateActive, 0u);
+    EXPECT_EQ(Held(*main), kAll);
+    EXPECT_EQ(mClipping.GetOccluderList().GetCount(), 2u);
+    EXPECT_EQ(mPhysics.GetCollisionMapTreeCount(), 1u);
+    EXPECT_EQ(main->GetEnvironment(0)->GetOcclusionPrim(0)->mpOccluder->muiCamMask, main->GetRenderCamMask());
+
+    // On an active package only the bits that change act.
+    main->ActivateEnvironment(0, PKEnvironment::kActivateCollisionMap | PKEnvironment::kActivateLightGrids);
+    EXPECT_EQ(Held(*main), (Registered{0, 2, true, false}));
+    EXPECT_EQ(mClipping.GetOccluderList().GetCount(), 0u);
+    main->ActivateEnvironment(0, PKEnvironment::kActivateOccluders | PKEnvironment::kActivateAudioOcclusion);
+    EXPECT_EQ(Held(*main), (Registered{2, 0, false, true}));
+    EXPECT_EQ(mPhysics.GetCollisionMapTreeCount(), 0u);
+    EXPECT_EQ(mGrids.GetFirst(false), nullptr);
+    main->ActivateEnvironment(0, PKEnvironment::kActivateAll);
+    EXPECT_EQ(Held(*main), kAll);
+
+    // Deactivation unregisters everything and keeps the bits; reactivation
+    // registers the same parts again.
+    ASSERT_TRUE(Mgr().DeactivatePackage(PKPackageBC::kMainPackage, false));
+    Mgr().Update(0.0f, false);
+    ASSERT_EQ(main->GetState() & PKPackageBC::kStateActive, 0u);
+    EXPECT_EQ(Held(*main), kNone);
+    EXPECT_EQ(main->GetEnvironment(0)->muiActivationBits, PKEnvironment::kActivateAll);
+    ASSERT_TRUE(Mgr().ActivatePackage(PKPackageBC::kMainPackage));
+    Mgr().Update(0.0f, false);
+    EXPECT_EQ(Held(*main), kAll);
+}
+
+TEST_F(PKEnvironmentActivationTest, OccludersRegisterOneByOneAndFollowTheMasks)
+{
+    PKPackage* main = LoadStreet();
+    ASSERT_NE(main, nullptr);
+    main->ActivateEnvironment(0, 0);
+    ASSERT_TRUE(Mgr().ActivatePackage(PKPackageBC::kMainPackage));
+    Mgr().Update(0.0f, false);
+    const PKEnvironment& street = *main->GetEnvironment(0);
+    EXPECT_EQ(Held(*main), (Registered{0, 0, false, false}));
+
+    main->RegisterOccluder(0, 0);
+    main->RegisterOccluder(0, 0);
+    main->RegisterOccluder(0, 2);
+    main->RegisterOccluder(1, 0);
+    EXPECT_EQ(mClipping.GetOccluderList().GetCount(), 1u) << "once, and nothing past the primitives or environments";
+    main->SetEnvRenderCamMask(0, 0x5);
+    EXPECT_EQ(main->GetEnvRenderCamMask(0), 0x5u);
+    EXPECT_EQ(street.GetOcclusionPrim(0)->mpOccluder->muiCamMask, 0x5u);
+    main->SetGlobalRenderCamMask(0x3);
+    EXPECT_EQ(street.GetOcclusionPrim(0)->mpOccluder->muiCamMask, 0x3u);
+    main->RegisterOccluder(0, 1);
+    EXPECT_EQ(street.GetOcclusionPrim(1)->mpOccluder->muiCamMask, 0x3u) << "registered with the package's mask";
+
+    main->UnregisterOccluder(0, 0);
+    main->UnregisterOccluder(0, 0);
+    main->UnregisterOccluder(0, 7);
+    EXPECT_EQ(street.GetOcclusionPrim(0)->mpOccluder, nullptr);
+    EXPECT_EQ(mClipping.GetOccluderList().GetCount(), 1u);
+    // Unloading an active package takes its occluder out of the list.
+    Mgr().UnloadPackage(PKPackageBC::kMainPackage);
+    for (int frame = 0; frame < 4 && Mgr().GetPackage(PKPackageBC::kMainPackage) != nullptr; ++frame)
+        Mgr().Update(0.0f, false);
+    EXPECT_EQ(Mgr().GetPackage(PKPackageBC::kMainPackage), nullptr);
+    EXPECT_EQ(mClipping.GetOccluderList().GetCount(), 0u);
+}
+
+// The navigation-mesh map joins its manager as it loads and leaves it with
+// the package; the audio materials are reached through the audio family.
+TEST_F(PKEnvironmentActivationTest, MapsAreFoundThroughThePackageAndTheAPI)
+{
+    PKPackage* main = LoadStreet();
+    ASSERT_NE(main, nullptr);
+    const NMNavMeshMap* paths = main->GetNavMeshMap(0);
+    ASSERT_NE(paths, nullptr);
+    EXPECT_EQ(mNavMeshes.GetFirstMap(), paths);
+    EXPECT_NE(paths->GetNode(), nullptr);
+    EXPECT_EQ(paths->GetEnvironment(), PKPackageBC::kMainPackage << 16 | 0u);
+    EXPECT_EQ(main->GetNavMeshCount(0), 2u);
+    EXPECT_EQ(main->GetNavMeshCount(1), 0u);
+    EXPECT_EQ(main->FindNavMeshIndexFromCRC(0, 0xA7), 1);
+    EXPECT_EQ(main->FindNavMeshIndexFromCRC(0, 0xA8), -1);
+    EXPECT_EQ(main->FindNavMeshIndexFromCRC(0, 0xFFFFFFFFu), -1);
+    EXPECT_EQ(main->FindAudioOcclusionMatIndexFromCRC(0, 0x5B), 1);
+    EXPECT_EQ(main->FindAudioOcclusionMatIndexFromCRC(1, 0x5B), -1);
+    EXPECT_EQ(main->GetAudioOcclusionMap(1), nullptr);
+
+    GLAPIAudio2 family;
+    family.Init();
+    APIAudio2* api = family.GetAPI();
+    const EnvironmentHandle street = PKPackageBC::kMainPackage << 16 | 0u;
+    const EnvironmentHandle nowhere[] = {PKPackageBC::kMainPackage << 16 | 1u, 7u << 16, 0x10000000u, 0xFFFFFFFFu};
+    EXPECT_EQ(api->AudioOcclusionMaterialFindIndexFromCRC(street, 0x5A), 0u);
+    EXPECT_EQ(api->AudioOcclusionMaterialFindIndexFromCRC(street, 0x59), 0xFFFFFFFFu);
+    EXPECT_EQ(api->AudioOcclusionMaterialGetFlags(street, 0), 0x2u);
+    api->AudioOcclusionMaterialAddFlags(street, 1, 0x5);
+    api->AudioOcclusionMaterialRemoveFlags(street, 1, 0x4);
+    EXPECT_EQ(api->AudioOcclusionMaterialGetFlags(street, 1), 0x1u);
+    EXPECT_TRUE(mAudio.IsChanged());
+    // Past the materials nothing is written and nothing is read.
+    api->AudioOcclusionMaterialAddFlags(street, 2, 0x5);
+    EXPECT_EQ(api->AudioOcclusionMaterialGetFlags(street, 2), 0u);
+    for (EnvironmentHandle handle : nowhere) {
+        EXPECT_EQ(api->AudioOcclusionMaterialFindIndexFromCRC(handle, 0x5A), 0xFFFFFFFFu) << handle;
+        EXPECT_EQ(api->AudioOcclusionMaterialGetFlags(handle, 0), 0u) << handle;
+        api->AudioOcclusionMaterialAddFlags(handle, 0, 0x8);
+    }
+    EXPECT_EQ(api->AudioOcclusionMaterialGetFlags(street, 0), 0x2u);
+
+    Mgr().UnloadPackage(PKPackageBC::kMainPackage);
+    for (int frame = 0; frame < 4 && Mgr().GetPackage(PKPackageBC::kMainPackage) != nullptr; ++frame)
+        Mgr().Update(0.0f, false);
+    EXPECT_EQ(Mgr().GetPackage(PKPackageBC::kMainPackage), nullptr);
+    EXPECT_EQ(mNavMeshes.GetFirstMap(), nullptr);
+    EXPECT_EQ(mNavMeshes.GetLeafCount(), 0u);
 }
 
 // A count the chunk cannot hold makes no environments; the rest of the

@@ -9,6 +9,7 @@
 
 #include "BaseUtils/Stream/BUMemStream.h"
 #include "Engine/GEEngineMgr.h"
+#include "Engine/GameLogic/GLAPIDebug.h"
 #include "Engine/GameLogic/GLLogicInstance.h"
 #include "Engine/GameObj/GOGameObj.h"
 #include "Engine/GameObj/GOLogicStandIn.h"

@@ -1,0 +1,87 @@
+#include "Engine/Audio2/ADPropagationGraph.h"
+
+#include <algorithm>
+#include <cfloat>
+#include <new>
+
+ADPropagationNode::ADPropagationNode()
+{
+    for (float& distance : mafDistance)
+        distance = FLT_MAX;
+}
+
+namespace {
+
+void Push(ADPropagationNode& source, ADPropagationConnection& connection)
+{
+    connection.mpNext = source.mpConnections;
+    source.mpConnections = &connection;
+}
+
+} // namespace
+
+bool ADPropagationGraph::Init(const NodeRecord* nodes, uint32_t nodeCount, const ConnectionRecord* connections,
+                              uint32_t connectionCount)
+{
+    Clear();
+    const uint64_t listenerConnections = uint64_t{ADPropagationNode::kListenerCount} * nodeCount;
+    mpNodes = new (std::nothrow) ADPropagationNode[nodeCount + ADPropagationNode::kListenerCount];
+    mpConnections = new (std::nothrow) ADPropagationConnection[connectionCount + listenerConnections];
+    if (mpNodes == nullptr || mpConnections == nullptr) {
+        Clear();
+        return false;
+    }
+    muiNodeCount = nodeCount;
+    muiConnectionCount = connectionCount;
+    for (uint32_t i = 0; i < connectionCount; ++i) {
+        const uint32_t target = connections[i].target;
+        mpConnections[i].mpTarget = target < nodeCount ? &mpNodes[target] : nullptr;
+        mpConnections[i].mucValue = static_cast<uint8_t>(connections[i].value);
+        mpConnections[i].mucValueCopy = mpConnections[i].mucValue;
+    }
+    for (uint32_t i = 0; i < nodeCount; ++i) {
+        mpNodes[i].mPosition = nodes[i].position;
+        mpNodes[i].mfFactor = nodes[i].factor;
+    }
+    for (uint32_t i = 0; i < nodeCount; ++i) {
+        ADPropagationNode& node = mpNodes[i];
+        const uint64_t first = nodes[i].first;
+        const uint64_t end = std::min<uint64_t>(first + nodes[i].count, connectionCount);
+        for (uint64_t c = first; c < end; ++c) {
+            ADPropagationConnection& connection = mpConnections[c];
+            if (connection.mpTarget == nullptr)
+                continue;
+            connection.mfLength = (connection.mpTarget->mPosition - node.mPosition).Length();
+            Push(node, connection);
+        }
+    }
+    ADPropagationConnection* listenerConnection = mpConnections + connectionCount;
+    for (uint32_t listener = 0; listener < ADPropagationNode::kListenerCount; ++listener) {
+        ADPropagationNode& node = mpNodes[nodeCount + listener];
+        for (uint32_t i = 0; i < nodeCount; ++i, ++listenerConnection) {
+            listenerConnection->mpTarget = &mpNodes[i];
+            Push(node, *listenerConnection);
+        }
+    }
+    return true;
+}
+
+void ADPropagationGraph::Clear()
+{
+    delete[] mpNodes;
+    mpNodes = nullptr;
+    delete[] mpConnections;
+    mpConnections = nullptr;
+    muiNodeCount = 0;
+    muiConnectionCount = 0;
+}
+
+ADPropagationNode* ADPropagationGraph::GetNode(uint32_t index) const
+{
+    return mpNodes != nullptr && index < muiNodeCount + ADPropagationNode::kListenerCount ? &mpNodes[index] : nullptr;
+}
+
+ADPropagationNode* ADPropagationGraph::GetListenerNode(uint32_t listener) const
+{
+    return listener < ADPropagationNode::kListenerCount ? GetNode(muiNodeCount + listener) : nullptr;
+}
