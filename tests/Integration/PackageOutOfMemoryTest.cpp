@@ -17,11 +17,15 @@ namespace {
 
 using namespace romwriter;
 
-// A small application memory that still boots the engine, and more plain objects
-// than its heap holds.
-constexpr const char* kAppMemMiB = "40";
+// A small application memory that still boots the engine and holds the
+// package's own data, and more plain objects than its heap holds.
+constexpr const char* kAppMemMiB = "44";
 constexpr uint32_t kObjectCount = 60000;
 constexpr uint32_t kMainIndex = 1;
+// The game ends by itself once the main package fails; the frame limit only
+// stops a run that never fails. Loading-screen frames count too, so the limit
+// leaves a slow loading thread on a busy machine time to reach the failure.
+constexpr const char* kFrameLimit = "600";
 
 Bytes CrowdedMainPackage()
 {
@@ -45,7 +49,7 @@ Bytes CrowdedMainPackage()
 std::string RunGame(const std::string& rom, const std::string& save)
 {
     const std::string command = std::string(GAME_BINARY) + " --rom " + rom + " --save " + save + " --app-mem " +
-                                kAppMemMiB + " --frames 5 --clock virtual 2>&1";
+                                kAppMemMiB + " --frames " + kFrameLimit + " --clock virtual 2>&1";
     std::FILE* pipe = popen(command.c_str(), "r");
     if (pipe == nullptr)
         return {};
