@@ -10,6 +10,7 @@
 
 #include "BaseUtils/Math/BUMatrix.h"
 #include "Engine/GameObj/GO3dObjBC.h"
+#include "Engine/Graphics/3ds/GRMaterialImp.h"
 
 class GRCamera;
 class RZGeometry;
@@ -51,7 +52,7 @@ public:
     // Material flags the object reads: first word.
     static constexpr uint32_t kMaterialNotShadowReceiver = 0x4;
     static constexpr uint32_t kMaterialSkinned = 0x20;
-    static constexpr uint32_t kMaterialPrePass = 0x4000;
+    static constexpr uint32_t kMaterialPrePass = GRMaterialImp::kFlagPrePass;
     static constexpr uint32_t kMaterialDynamicMesh = 0x40000;
     // Second word: needs a runtime info, starts disabled, stays out of the
     // shadow and halo passes.

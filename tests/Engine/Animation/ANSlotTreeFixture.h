@@ -104,8 +104,9 @@ protected:
         ASSERT_TRUE(mHandler.InitializeFromResource(mHandler, tree));
     }
 
-    // Plays on own cue i; the values not given are those of a plain loop.
-    int PlayOn(unsigned int i, AnimCuePlayParams params)
+    // Plays on own cue i (a plain or a synchronised play request).
+    template <class Params>
+    int PlayOn(unsigned int i, Params params)
     {
         AnimCueGetParams get;
         get.muiNameCRC = kCueName + i;

@@ -34,16 +34,6 @@ protected:
         return params;
     }
 
-    int PlaySync(unsigned int i, AnimCueSyncPlayParams params)
-    {
-        AnimCueGetParams get;
-        get.muiNameCRC = kCueName + i;
-        ANOperationFastAccess access;
-        if (mHandler.ValidateAnimCue(get, access, false, false) == nullptr)
-            return -1;
-        return mHandler.AnimCuePlay(&access, &params, 1);
-    }
-
     RZAnimationCue* mpWalk = nullptr;
     RZAnimationCue* mpTip = nullptr;
 };
@@ -51,7 +41,7 @@ protected:
 TEST_F(ANSyncPlayTest, AFollowerStartsFromItsSourcesPoseAndKeepsItsPhase)
 {
     PlayOn(0, Request(mpWalk));
-    PlaySync(1, Follow(mpTip, kCueName));
+    PlayOn(1, Follow(mpTip, kCueName));
     ASSERT_EQ(Cue(1)->mpSyncSource, Cue(0));
     EXPECT_NE(Cue(0)->muiCueFlags & ANAnimCue::kFlagSyncSource, 0u);
     EXPECT_NE(Cue(1)->muiCueFlags & ANAnimCue::kFlagFollower, 0u);
@@ -79,7 +69,7 @@ TEST_F(ANSyncPlayTest, AFollowerStartsFromItsSourcesPoseAndKeepsItsPhase)
 TEST_F(ANSyncPlayTest, TheSourceLetsItsBufferGoWhenTheLastFollowerLeaves)
 {
     PlayOn(0, Request(mpWalk));
-    PlaySync(1, Follow(mpTip, kCueName));
+    PlayOn(1, Follow(mpTip, kCueName));
     ANAnimBuffer* kept = Cue(0)->GetBuffer().GetBuffer();
     ASSERT_NE(kept, nullptr);
     Cue(1)->Stop(mHandler, true);
@@ -88,7 +78,7 @@ TEST_F(ANSyncPlayTest, TheSourceLetsItsBufferGoWhenTheLastFollowerLeaves)
     EXPECT_EQ(Cue(0)->GetBuffer().GetBuffer(), kept) << "the buffer stays with the source";
     EXPECT_EQ(kept->muiMemory & ANAnimBuffer::kMemoryKept, 0u) << "no longer kept for followers";
     // Following again finds the same buffer.
-    PlaySync(1, Follow(mpTip, kCueName));
+    PlayOn(1, Follow(mpTip, kCueName));
     EXPECT_EQ(Cue(0)->GetBuffer().GetBuffer(), kept);
     EXPECT_NE(kept->muiMemory & ANAnimBuffer::kMemoryKept, 0u);
     // A source stopped with its followers lets them go.
@@ -118,7 +108,7 @@ TEST_F(ANSyncPlayTest, ASynchronisedPlayNeedsItsWholeRecord)
         Cue(1)->Stop(mHandler, true);
         AnimCueSyncPlayParams params = Follow(mpTip, c.sourceName);
         params.mHeader.muiSize = c.size;
-        PlaySync(1, params);
+        PlayOn(1, params);
         EXPECT_EQ(Cue(1)->mpSlot != nullptr, c.plays) << c.size << " " << c.sourceName;
         EXPECT_EQ(Cue(1)->mpSyncSource != nullptr, c.follows) << c.size << " " << c.sourceName;
         EXPECT_EQ(Cue(1)->mpNextFollower, nullptr) << "a cue never follows itself";
