@@ -10,7 +10,9 @@
 #include <benchmark/benchmark.h>
 
 #include "BaseUtils/Math/BUSphere.h"
+#include "BenchGraphicsHost.h"
 #include "BenchRatio.h"
+#include "Engine/GameObj/GOGameObjMgr.h"
 #include "Engine/GameObj/GOLight.h"
 #include "Engine/Graphics/Cameras/GRCameraBC.h"
 #include "Engine/Graphics/Lights/3ds/GRLightsMgrImp.h"
@@ -22,14 +24,19 @@ constexpr unsigned kPoint = 120;
 constexpr unsigned kSpheres = 64;
 constexpr unsigned kScatter = 7919; // a prime: positions in no particular order
 constexpr float kSpread = 40.0f;
+constexpr unsigned kHeapBytes = 0x1000000;
 
 struct Scene {
+    BenchGraphicsHost host{kHeapBytes};
+    // Its pools make the lights.
+    GOGameObjMgr objects;
     std::vector<std::unique_ptr<GOLight>> lights;
     GRCameraBC camera;
     std::vector<BUSphere> spheres;
 
     Scene()
     {
+        gpGameObjMgrPtr = &objects;
         for (unsigned i = 0; i < kDirectional + kPoint; ++i) {
             auto& light = lights.emplace_back(std::make_unique<GOLight>(0));
             light->intensity = 0.2f + float(i % 5) * 0.3f;
