@@ -51,17 +51,16 @@ struct Scene {
         for (unsigned i = 0; i < kSpheres; ++i)
             spheres.emplace_back(BUVector3(float(i) / kSpheres * kSpread, 0.0f, float(i % 8) * 5.0f), 1.0f);
     }
+    ~Scene()
+    {
+        lights.clear();
+        gpGameObjMgrPtr = nullptr;
+    }
 };
-
-Scene& GetScene()
-{
-    static Scene scene;
-    return scene;
-}
 
 void BM_SelectLightsReference(benchmark::State& state)
 {
-    Scene& scene = GetScene();
+    Scene scene;
     const GRCameraLights& lights = scene.camera.mLights;
     std::vector<std::pair<float, const GRLight*>> scored;
     scored.reserve(kDirectional + kPoint);
@@ -90,7 +89,7 @@ BENCHMARK(BM_SelectLightsReference);
 
 void BM_SelectLights(benchmark::State& state)
 {
-    Scene& scene = GetScene();
+    Scene scene;
     GRLightSelection selection;
     BenchTimer timer;
     for (auto _ : state) {

@@ -50,6 +50,10 @@ void HUDNameTablesStandIn::RemovePackage(unsigned int package)
     for (int table = 0; table < TABLE_COUNT; ++table) {
         const auto kind = static_cast<Table_e>(table);
         std::erase_if(Table(kind), [&](const auto& entry) { return PackageOf(kind, entry.second) == package; });
+        // The storage comes from the engine's heap: give it back while that
+        // heap lives, so that a later engine run starts from nothing.
+        if (Table(kind).empty())
+            NameTable().swap(Table(kind));
     }
 }
 
