@@ -235,6 +235,15 @@ void PKPackageBC::ReportCreationFailure(const char* what, unsigned int nameCRC, 
     mbCreationFailed.store(true);
 }
 
+// A creation failure has its own line; a file that cannot be read (cut
+// short, malformed, or its buffers not to be had) gets this one.
+void PKPackageBC::ReportReadFailure() const
+{
+    const PKPackageInfo* info = mManager.GetPackageInfo(muiIndex);
+    std::fprintf(stderr, "PKPackage: %s: the file could not be read; the package fails to load\n",
+                 info != nullptr ? info->szFileName : "?");
+}
+
 bool PKPackageBC::IsStreamFailed() const
 {
     return mpStream != nullptr && mpStream->Fail();
@@ -267,6 +276,8 @@ void PKPackageBC::Load()
     LoadChunks(*mpStream, false);
     mfStreamAge.store(0.0f, std::memory_order_relaxed);
     if (mpStream->Fail() || HasCreationFailed()) {
+        if (!HasCreationFailed())
+            ReportReadFailure();
         SetState(kStateFailed);
         return;
     }

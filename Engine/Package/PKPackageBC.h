@@ -255,6 +255,7 @@ private:
 
     void SetStreamPriority();
     bool OpenStream();
+    void ReportReadFailure() const;
     void WaitForDiscardableData();
     void InitObjects();
     void DispatchChunk(LDChunk& chunk, BUStream& stream, bool& stop);

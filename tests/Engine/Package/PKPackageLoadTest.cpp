@@ -3,6 +3,7 @@
 // of dependencies, activation, failures and deletion.
 #include <atomic>
 #include <cstring>
+#include <string>
 #include <vector>
 
 #include <gtest/gtest.h>
@@ -201,7 +202,8 @@ TEST_F(PKPackageLoadTest, ActivationIsCountedAndCarriedOutByTheUpdate)
 }
 
 // A package whose load fails is never post-loaded and never tells its
-// requester; the file-error handler hears of it unless the load was quiet.
+// requester; the file-error handler hears of it unless the load was quiet,
+// and a file that could not be read is named in the log.
 TEST_F(PKPackageLoadTest, FailingPackagesSetTheFailedFlagAndNeverLoad)
 {
     romwriter::Bytes truncated = romwriter::MinimalPackage();
@@ -219,8 +221,13 @@ TEST_F(PKPackageLoadTest, FailingPackagesSetTheFailedFlagAndNeverLoad)
     };
     for (const Case c : {Case{2, true}, Case{3, true}, Case{4, false}, Case{5, false}}) {
         mLog.Clear();
+        testing::internal::CaptureStderr();
         PKPackage* package = Mgr().LoadPackage(c.index, mRequester.handle, 0, LOADING_PRIORITY_NORMAL);
         RunLoads();
+        const std::string log = testing::internal::GetCapturedStderr();
+        EXPECT_EQ(log.find("the file could not be read; the package fails to load") != std::string::npos,
+                  c.errorMessage)
+            << c.index << ": " << log;
         EXPECT_NE(package->GetState() & PKPackage::kStateFailed, 0u) << c.index;
         EXPECT_EQ(package->GetState() & (PKPackage::kStateLoaded | PKPackage::kStatePostInitialised), 0u) << c.index;
         EXPECT_FALSE(Mgr().ActivatePackage(c.index)) << c.index;
