@@ -108,17 +108,10 @@ void RemoveLightEffectMask(GameObjHandle handle, GetObjParams* params, uint32_t 
     GLForEach3dObj(handle, params, [bits](GO3dObj& object) { object.lightEffectMask &= ~bits; });
 }
 
-// Through the visibility manager, which links the entry back at the root
-// or takes it out of the tree under its lock. Motion trails have no clip
-// entry of their own here.
+// Motion trails have no clip entry of their own here.
 void SetRenderCamMask(GameObjHandle handle, GetObjParams* params, uint32_t mask)
 {
-    GLForEach3dObj(handle, params, [mask](GO3dObj& object) {
-        if (gpClippingMgrPtr != nullptr)
-            gpClippingMgrPtr->SetRenderCamMask(&object.clipSphere, mask);
-        else
-            object.clipSphere.muiRenderCamMask = mask;
-    });
+    GLForEach3dObj(handle, params, [mask](GO3dObj& object) { GLSetRenderCamMask(object.clipSphere, mask); });
 }
 
 uint32_t GetRenderCamMask(GameObjHandle handle, GetObjParams* params)

@@ -48,20 +48,24 @@ GROctree* Octree(EnvironmentHandle environment)
     return record != nullptr ? record->GetRenderOctree() : nullptr;
 }
 
-bool Activate(EnvironmentHandle environment, uint32_t bits)
+// Runs change on the environment's package; false when it does not resolve.
+template <class Change>
+bool WithPackage(EnvironmentHandle environment, Change change)
 {
     PKPackage* package = Package(environment);
     if (package != nullptr)
-        package->ActivateEnvironment(IndexOf(environment), bits);
+        change(*package, IndexOf(environment));
     return package != nullptr;
+}
+
+bool Activate(EnvironmentHandle environment, uint32_t bits)
+{
+    return WithPackage(environment, [bits](PKPackage& p, uint32_t index) { p.ActivateEnvironment(index, bits); });
 }
 
 bool SetRenderCamMask(EnvironmentHandle environment, uint32_t mask)
 {
-    PKPackage* package = Package(environment);
-    if (package != nullptr)
-        package->SetEnvRenderCamMask(IndexOf(environment), mask);
-    return package != nullptr;
+    return WithPackage(environment, [mask](PKPackage& p, uint32_t index) { p.SetEnvRenderCamMask(index, mask); });
 }
 
 uint32_t GetRenderCamMask(EnvironmentHandle environment)
@@ -79,16 +83,12 @@ uint32_t FindOccluderIndexFromCRC(EnvironmentHandle environment, uint32_t crc)
 
 bool OccluderRegister(EnvironmentHandle environment, uint32_t occluder)
 {
-    PKPackage* package = Package(environment);
-    if (package != nullptr)
-        package->RegisterOccluder(IndexOf(environment), occluder);
-    return package != nullptr;
+    return WithPackage(environment, [occluder](PKPackage& p, uint32_t index) { p.RegisterOccluder(index, occluder); });
 }
 
 void OccluderUnregister(EnvironmentHandle environment, uint32_t occluder)
 {
-    if (PKPackage* package = Package(environment))
-        package->UnregisterOccluder(IndexOf(environment), occluder);
+    WithPackage(environment, [occluder](PKPackage& p, uint32_t index) { p.UnregisterOccluder(index, occluder); });
 }
 
 // The draw record of a material of the environment's octree, or null.

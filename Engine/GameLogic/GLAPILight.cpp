@@ -7,7 +7,6 @@
 #include "Engine/GameLogic/GLHeldResource.h"
 #include "Engine/GameLogic/LightInfo.h"
 #include "Engine/GameObj/GOLight.h"
-#include "Engine/Graphics/Clipping/GRClippingMgrBC.h"
 #include "Engine/Graphics/Lights/3ds/GRLightsMgrImp.h"
 #include "Engine/Graphics/Shadows/GR3dObjShadowsMgr.h"
 #include "Engine/Graphics/Shadows/GRLightShadowsMgr.h"
@@ -33,10 +32,7 @@ GOLight* FirstLight(GameObjHandle handle, GetObjParams* params)
 template <class Fn>
 void ForEachLight(GameObjHandle handle, GetObjParams* params, Fn fn)
 {
-    if (gpGameObjMgrPtr == nullptr)
-        return;
-    gpGameObjMgrPtr->ForEachObj(handle, params, GAMEOBJ_LIGHT, false,
-                                [&fn](GOGameObj* object) { fn(*static_cast<GOLight*>(object)); });
+    GLForEachObjOf<GOLight>(handle, params, GAMEOBJ_LIGHT, fn);
 }
 
 void SetIntensity(GOLight& light, float value)
@@ -66,16 +62,9 @@ uint32_t GetCoffee()
     return GLAPILight::kCoffee;
 }
 
-// The entry leaves the tree on mask 0 and joins the root again when a mask
-// comes back, under the visibility manager's lock.
 void RenderCamMaskSet(GameObjHandle handle, GetObjParams* params, uint32_t mask)
 {
-    ForEachLight(handle, params, [mask](GOLight& light) {
-        if (gpClippingMgrPtr != nullptr)
-            gpClippingMgrPtr->SetRenderCamMask(&light.clipSphere, mask);
-        else
-            light.clipSphere.muiRenderCamMask = mask;
-    });
+    ForEachLight(handle, params, [mask](GOLight& light) { GLSetRenderCamMask(light.clipSphere, mask); });
 }
 
 uint32_t RenderCamMaskGet(GameObjHandle handle, GetObjParams* params)

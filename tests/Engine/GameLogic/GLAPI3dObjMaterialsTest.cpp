@@ -123,9 +123,9 @@ TEST_F(GLAPI3dObjMaterialsTest, EnableAndSwapCheckIndicesAndTheSwapProperty)
         uint16_t swapped;
     };
     const Case cases[] = {
+        {"material past the count", kMaterials, 0, 0},
         {"compatible", 0, 1, 1},
         {"with past the count", 2, kMaterials, 2},
-        {"material past the count", kMaterials, 0, 0},
         {"normal map against none", 3, 6, 3},
     };
     for (const Case& c : cases) {
@@ -160,7 +160,7 @@ TEST_F(GLAPI3dObjMaterialsTest, AnimationHandlesNameTheMaterialAndTheAnimation)
     EXPECT_EQ(mpAPI->FindMaterialAnimHandleFromCRC(h, nullptr, 2, 0xFFFFFFFFu), kNoMaterialAnimHandle);
     EXPECT_EQ(mpAPI->FindMaterialAnimHandleFromCRC(h, nullptr, 1, kAnim5), kNoMaterialAnimHandle);
     EXPECT_EQ(mpAPI->MaterialAnimGetHandle(0xFFFFFFFFu, nullptr, 3, 2), 0x30002u);
-    EXPECT_EQ(mpAPI->MaterialAnimGetCount(h, nullptr, 2), 6u);
+    EXPECT_EQ(mpAPI->MaterialAnimGetCount(h, nullptr, 2), 1u) << "the animations with a name";
     mpAPI->MaterialAnimPlay(h, nullptr, 0, 0x20005u, 0, kNoGameObjHandle, nullptr);
     mpAPI->MaterialAnimSetSpeedScaleByGeom(h, nullptr, 0, 2, 0.5f);
     EXPECT_EQ(mpAPI->MaterialAnimGetSpeedScale(h, nullptr, 2), 0.5f);

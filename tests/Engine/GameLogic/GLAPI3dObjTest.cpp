@@ -169,7 +169,7 @@ TEST_F(GLAPI3dObjTest, TheRenderCameraMaskTakesTheEntryInAndOutOfTheTree)
     EXPECT_EQ(entry->mpNode, nullptr);
     EXPECT_EQ(root.GetEntryCount(), before);
     EXPECT_EQ(root.GetChangeCounter(), changes + 1);
-    mClipping->UnregisterClippable(&object->clipSphere);
+    mClipping->UnregisterClippable(static_cast<GRClippableObjSphere*>(&object->clipSphere));
 }
 
 TEST_F(GLAPI3dObjTest, VisibilityNeedsAShownObjectWithAnEntry)
@@ -185,7 +185,7 @@ TEST_F(GLAPI3dObjTest, VisibilityNeedsAShownObjectWithAnEntry)
     EXPECT_EQ(mpAPI->GetCamDistance(object->GetHandle(), nullptr), FLT_MAX) << "not shown";
     EXPECT_FALSE(mpAPI->IsVisible(object->GetHandle(), nullptr));
     EXPECT_FALSE(mpAPI->IsVisibleInCam(object->GetHandle(), nullptr, kNone, nullptr));
-    mClipping->UnregisterClippable(&object->clipSphere);
+    mClipping->UnregisterClippable(static_cast<GRClippableObjSphere*>(&object->clipSphere));
 }
 
 TEST_F(GLAPI3dObjTest, BonesOutOfRangeReadTheirDefaults)

@@ -116,6 +116,7 @@ TEST_F(GLAPILightTest, LightInfoTakesTheSecondRangeOnlyWhenTheStartDiffers)
 
 TEST_F(GLAPILightTest, AnUnchangedTextureHandleIsNeitherReleasedNorTakenAgain)
 {
+    UseResources();
     BUMatrix identity;
     identity.SetIdentity();
     GO3dObj* model = Boned({identity});
