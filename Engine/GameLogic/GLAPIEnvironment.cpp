@@ -2,6 +2,13 @@
 
 #include <cstdarg>
 
+#include "BaseUtils/Math/BUVector4.h"
+#include "Engine/GameLogic/GLAPI3dObjWalk.h"
+#include "Engine/GameLogic/GLColorBytes.h"
+#include "Engine/GameLogic/GLMaterialSwap.h"
+#include "Engine/Hud/HUDTxtMgrBCStandIn.h"
+#include "Engine/Resources/RZResource.h"
+
 #include "Engine/Graphics/GRMaterial.h"
 #include "Engine/Graphics/GROctree.h"
 #include "Engine/Package/PKEnvironment.h"
@@ -16,15 +23,156 @@ namespace {
 constexpr EnvironmentHandle kFirstBadHandle = 0x10000000;
 constexpr uint32_t kIndexMask = (1u << PKPackageBC::kEnvironmentShift) - 1;
 constexpr unsigned kMaterialShift = 16;
+// Materials swapped must agree on these flags.
+constexpr uint32_t kSwapFlags = 0x60;
+constexpr char kNoMaterialName[] = "";
+
+// The package of the environment, or null when the handle does not resolve.
+PKPackage* Package(EnvironmentHandle environment)
+{
+    if (environment >= kFirstBadHandle || gpPackageMgrPtr == nullptr)
+        return nullptr;
+    return gpPackageMgrPtr->GetPackage(environment >> PKPackageBC::kEnvironmentShift);
+}
+
+uint32_t IndexOf(EnvironmentHandle environment)
+{
+    return environment & kIndexMask;
+}
 
 // The environment's world octree, or null when the handle does not resolve.
 GROctree* Octree(EnvironmentHandle environment)
 {
-    if (environment >= kFirstBadHandle || gpPackageMgrPtr == nullptr)
-        return nullptr;
-    const PKPackage* package = gpPackageMgrPtr->GetPackage(environment >> PKPackageBC::kEnvironmentShift);
-    const PKEnvironment* record = package != nullptr ? package->GetEnvironment(environment & kIndexMask) : nullptr;
+    const PKPackage* package = Package(environment);
+    const PKEnvironment* record = package != nullptr ? package->GetEnvironment(IndexOf(environment)) : nullptr;
     return record != nullptr ? record->GetRenderOctree() : nullptr;
+}
+
+// Runs change on the environment's package; false when it does not resolve.
+template <class Change>
+bool WithPackage(EnvironmentHandle environment, Change change)
+{
+    PKPackage* package = Package(environment);
+    if (package != nullptr)
+        change(*package, IndexOf(environment));
+    return package != nullptr;
+}
+
+bool Activate(EnvironmentHandle environment, uint32_t bits)
+{
+    return WithPackage(environment, [bits](PKPackage& p, uint32_t index) { p.ActivateEnvironment(index, bits); });
+}
+
+bool SetRenderCamMask(EnvironmentHandle environment, uint32_t mask)
+{
+    return WithPackage(environment, [mask](PKPackage& p, uint32_t index) { p.SetEnvRenderCamMask(index, mask); });
+}
+
+uint32_t GetRenderCamMask(EnvironmentHandle environment)
+{
+    const PKPackage* package = Package(environment);
+    return package != nullptr ? package->GetEnvRenderCamMask(IndexOf(environment)) : 0;
+}
+
+uint32_t FindOccluderIndexFromCRC(EnvironmentHandle environment, uint32_t crc)
+{
+    const PKPackage* package = Package(environment);
+    return package != nullptr ? uint32_t(package->FindOccluderIndexFromCRC(IndexOf(environment), crc))
+                              : GLAPIEnvironment::kNoIndex;
+}
+
+bool OccluderRegister(EnvironmentHandle environment, uint32_t occluder)
+{
+    return WithPackage(environment, [occluder](PKPackage& p, uint32_t index) { p.RegisterOccluder(index, occluder); });
+}
+
+void OccluderUnregister(EnvironmentHandle environment, uint32_t occluder)
+{
+    WithPackage(environment, [occluder](PKPackage& p, uint32_t index) { p.UnregisterOccluder(index, occluder); });
+}
+
+// The draw record of a material of the environment's octree, or null.
+GROctreeMaterialRecord* DrawRecord(EnvironmentHandle environment, uint32_t material)
+{
+    const GROctree* octree = Octree(environment);
+    return octree != nullptr ? octree->GetMaterialRecord(material) : nullptr;
+}
+
+void MaterialSetEnable(EnvironmentHandle environment, uint32_t material, bool on)
+{
+    if (GROctreeMaterialRecord* record = DrawRecord(environment, material))
+        GLSetBits(record->mucFlags, GROctreeMaterialRecord::kFlagPresent, on);
+}
+
+// The record of material draws with other when both exist and agree on
+// the swap property and on the lighting flags.
+void MaterialSwap(EnvironmentHandle environment, uint32_t material, uint32_t other)
+{
+    const GROctree* octree = Octree(environment);
+    GROctreeMaterialRecord* record = octree != nullptr ? octree->GetMaterialRecord(material) : nullptr;
+    GRMaterial* a = octree != nullptr ? octree->GetMaterial(material) : nullptr;
+    GRMaterial* b = octree != nullptr ? octree->GetMaterial(other) : nullptr;
+    if (record == nullptr || a == nullptr || b == nullptr || !GLSwapPropertyAgrees(*a, *b))
+        return;
+    if ((a->GetFlags() & kSwapFlags) != (b->GetFlags() & kSwapFlags))
+        return;
+    record->mpMaterial = b;
+}
+
+void MaterialSetAlphaWrite(EnvironmentHandle environment, uint32_t material, bool on)
+{
+    const GROctree* octree = Octree(environment);
+    if (GRMaterial* found = octree != nullptr ? octree->GetMaterial(material) : nullptr)
+        found->SetFlag(GRMaterialImp::kFlagAlphaWrite, on);
+}
+
+const char* MaterialGetName(EnvironmentHandle environment, uint32_t material)
+{
+    const GROctree* octree = Octree(environment);
+    return octree != nullptr && octree->GetMaterial(material) != nullptr ? kNoMaterialName : nullptr;
+}
+
+void MaterialSetTextStyle(EnvironmentHandle environment, uint32_t material, ResourceHandle style)
+{
+    const GROctree* octree = Octree(environment);
+    if (GRMaterial* found = octree != nullptr ? octree->GetMaterial(material) : nullptr)
+        found->SetTextStyle(style);
+}
+
+ResourceHandle MaterialGetTextStyle(EnvironmentHandle environment, uint32_t material)
+{
+    const GROctree* octree = Octree(environment);
+    const GRMaterial* found = octree != nullptr ? octree->GetMaterial(material) : nullptr;
+    const RZResource* style = found != nullptr ? found->GetTextStyle() : nullptr;
+    return style != nullptr ? style->GetHandle() : kNoResourceHandle;
+}
+
+// The material's 3D text, when the material is in range and has one.
+Text3DInfo* TextOf(EnvironmentHandle environment, uint32_t material)
+{
+    const GROctreeMaterialRecord* record = DrawRecord(environment, material);
+    return record != nullptr ? record->mpText : nullptr;
+}
+
+void MaterialSetTextAlternateColor(EnvironmentHandle environment, uint32_t material, uint32_t color,
+                                   const BUVector4& value)
+{
+    Text3DInfo* text = TextOf(environment, material);
+    if (text == nullptr || color >= Text3DInfo::kColours)
+        return;
+    const float components[4] = {value.x, value.y, value.z, value.w};
+    for (unsigned i = 0; i < 4; ++i)
+        text->colours[color][i] = GLByteToColor(GLColorToByte(components[i]));
+}
+
+void MaterialGetTextAlternateColor(EnvironmentHandle environment, uint32_t material, uint32_t color, BUVector4& out)
+{
+    const Text3DInfo* text = TextOf(environment, material);
+    if (text == nullptr || color >= Text3DInfo::kColours)
+        return;
+    const float* c = text->colours[color];
+    out = BUVector4(GLByteToColor(GLColorToByte(c[0])), GLByteToColor(GLColorToByte(c[1])),
+                    GLByteToColor(GLColorToByte(c[2])), GLByteToColor(GLColorToByte(c[3])));
 }
 
 EnvironmentHandle FindEnvironmentFromCRC(uint32_t crc)
@@ -148,6 +296,21 @@ MaterialAnimHandle MaterialAnimGetHandle(EnvironmentHandle, uint32_t material, u
 void GLAPIEnvironment::InitAPI()
 {
     mAPI.FindEnvironmentFromCRC = &FindEnvironmentFromCRC;
+    mAPI.Activate = &Activate;
+    mAPI.GetRenderBox = &GLAPINotInit<void, EnvironmentHandle, BUBox&>;
+    mAPI.SetRenderCamMask = &SetRenderCamMask;
+    mAPI.GetRenderCamMask = &GetRenderCamMask;
+    mAPI.MaterialSetEnable = &MaterialSetEnable;
+    mAPI.MaterialSwap = &MaterialSwap;
+    mAPI.MaterialSetAlphaWrite = &MaterialSetAlphaWrite;
+    mAPI.MaterialSetTextStyle = &MaterialSetTextStyle;
+    mAPI.MaterialGetTextStyle = &MaterialGetTextStyle;
+    mAPI.MaterialSetTextAlternateColor = &MaterialSetTextAlternateColor;
+    mAPI.MaterialGetTextAlternateColor = &MaterialGetTextAlternateColor;
+    mAPI.FindOccluderIndexFromCRC = &FindOccluderIndexFromCRC;
+    mAPI.OccluderRegister = &OccluderRegister;
+    mAPI.OccluderUnregister = &OccluderUnregister;
+    mAPI.MaterialGetName = &MaterialGetName;
     mAPI.FindMaterialIndexFromCRC = &FindMaterialIndexFromCRC;
     mAPI.FindMaterialAnimHandleFromCRC = &FindMaterialAnimHandleFromCRC;
     mAPI.MaterialAnimPlay = &MaterialAnimPlay;

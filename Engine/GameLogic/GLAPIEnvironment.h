@@ -67,8 +67,7 @@ public:
     static constexpr EnvironmentHandle kNoEnvironment = 0xFFFFFFFFu;
     static constexpr uint32_t kNoIndex = 0xFFFFFFFFu;
 
-    // Fills the slots that reach the package manager's environment names
-    // and the octree's materials: 0, 5, 9 to 18, 26, 28, 41 and 42.
+    // Fills every slot but the unfilled 29 to 40; slot 2 does nothing.
     void InitAPI() override;
 };
 

@@ -167,6 +167,8 @@ public:
     uint8_t haloColor[3] = {};
     uint8_t haloFlags = 0;
     float haloStrength = 0.0f;
+    // Sixteen colour keys, or null; the table belongs to whoever set it.
+    float* colorKeys = nullptr;
     struct RenderExtra {
         uint8_t colour[4] = {};
         uint16_t word = 0xFFFF;

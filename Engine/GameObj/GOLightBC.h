@@ -53,6 +53,8 @@ public:
 
     GOLightClipSphere clipSphere;
     uint32_t lightFlags = 0;
+    // Game code's kind word; the engine keeps it for it.
+    uint32_t kind = 0;
     BUVector3 color{0.0f, 0.0f, 0.0f};
     float intensity = 0.0f;
     float rangeStart = 0.0f;

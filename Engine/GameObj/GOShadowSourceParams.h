@@ -44,4 +44,6 @@ struct GOShadowSourceParams {
     // A reference is held while set.
     RZTexture* texture = nullptr;
     float values[kValueCount] = {};
+    // What the light-shadow casters make of the object.
+    uint32_t lightShadowValue = 0;
 };

@@ -26,7 +26,8 @@ public:
     // Null until a material animation is played.
     ANMaterialAnim* animPlayer = nullptr;
     uint8_t enabled = 1;
-    uint8_t byte = 0;
+    uint8_t distortionOn = 0;
+    float distortion[2] = {};
     // The material drawn in place of this one.
     uint16_t swapIndex;
     // Null until a text is set.

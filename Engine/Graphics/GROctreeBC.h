@@ -30,6 +30,7 @@ struct Text3DInfo;
 // One material of the octree: its animation player, the material and this
 // frame's animation values for the renderer.
 struct GROctreeMaterialRecord {
+    // Set at load; game code clears it to stop drawing the material.
     static constexpr uint8_t kFlagPresent = 0x1;
 
     ANMaterialAnim* mpPlayer = nullptr;

@@ -61,6 +61,12 @@ public:
     GRMaterial* const* GetMaterials() const { return mapMaterials; }
     unsigned int GetLODCount() const { return muiLODCount; }
     float GetLODDistance(unsigned int lod) const { return lod < kMaxLODs ? mafLODDistances[lod] : 0.0f; }
+    // Ignored for a LOD past the four.
+    void SetLODDistance(unsigned int lod, float distance)
+    {
+        if (lod < kMaxLODs)
+            mafLODDistances[lod] = distance;
+    }
     uint16_t GetMorphCount() const { return muiMorphCount; }
     uint16_t GetSecondMorphCount() const { return muiSecondMorphCount; }
     unsigned int GetSubModelCount() const { return muiSubModelCount; }

@@ -19,6 +19,8 @@ public:
     static constexpr uint32_t kFlagUnlit = 0x20;
     static constexpr uint32_t kFlagNeverFogged = 0x80;
     static constexpr uint32_t kFlagPolygonOffset = 0x100;
+    // Draws write alpha; game code switches it per environment material.
+    static constexpr uint32_t kFlagAlphaWrite = 0x200;
     static constexpr uint32_t kFlagDepthWrite = 0x800;
     // Transparent draws of the material are preceded by a depth-only draw.
     static constexpr uint32_t kFlagPrePass = 0x4000;
@@ -49,6 +51,7 @@ public:
     bool IsAllResPreloaded() const;
 
     uint32_t GetFlags() const { return muiFlags; }
+    void SetFlag(uint32_t flag, bool on) { muiFlags = on ? muiFlags | flag : muiFlags & ~flag; }
     uint32_t GetSecondFlags() const { return muiSecondFlags; }
     uint8_t GetAlphaRef() const { return mucAlphaRef; }
     CMStageBlends_e GetBlendMode() const { return CMStageBlends_e(mucBlendMode); }

@@ -31,9 +31,12 @@ MMWorkBuffer& WorkBuffer()
     return MTThreadMgr::GetThreadData()->mWorkBuffer;
 }
 
+// Null for a mesh not to draw: no data, or its material switched off.
 GRMaterial* MaterialOf(const GROctreeMeshData& data)
 {
-    return data.mpRecord != nullptr && data.mpVertices != nullptr ? data.mpRecord->mpMaterial : nullptr;
+    const GROctreeMaterialRecord* record = data.mpRecord;
+    const bool drawn = record != nullptr && (record->mucFlags & GROctreeMaterialRecord::kFlagPresent) != 0;
+    return drawn && data.mpVertices != nullptr ? record->mpMaterial : nullptr;
 }
 
 CM3DSMaterialContexts_e CameraContext()
