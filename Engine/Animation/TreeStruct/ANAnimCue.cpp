@@ -445,7 +445,7 @@ void ANAnimCue::UpdateRemainder(ANAnimationHandler& handler, ANTreeUpdate& updat
     ANBufferSizes noSizes{};
     ANBuffersInfo* info = update.GetBuffersInfo();
     ANAnimBuffer* own = GetUpdateBuffer(handler, info != nullptr ? info->mSizes : noSizes);
-    if (own != nullptr && own != node.mpBuffer) {
+    if (own != nullptr && own != node.mpBuffer && !mBuffer.MayGoDuringWalk()) {
         Buffer::Copy(handler, *own, *node.mpBuffer);
         node.mpBuffer = own;
     }
