@@ -2,6 +2,7 @@
 
 #include "Engine/GEEngineMgr.h"
 #include "Engine/GameLogic/GLFirstObjectHandle.h"
+#include "Engine/GameLogic/GLHeldResource.h"
 #include "Engine/GameLogic/GLParamBlock.h"
 #include "Engine/GameLogic/GLParamBlockArray.h"
 #include "Engine/GameLogic/GLParamBlockTransform.h"
@@ -18,40 +19,8 @@ APIResource* gpAPIResource = nullptr;
 namespace {
 
 constexpr uint32_t kNoName = 0;
-constexpr uint32_t kAnyType = CM_RESOURCE_NONE;
 
-// The resource of a handle, held for one slot call: the reference taken by
-// the lookup goes when the holder does. With a type, a resource of another
-// type counts as none.
-class HeldResource {
-public:
-    explicit HeldResource(ResourceHandle handle, uint32_t type = kAnyType)
-        : mpResource(handle == kNoResourceHandle ? nullptr : RZResourceMgrBC::GetRes(handle, false))
-    {
-        if (mpResource != nullptr && type != kAnyType && mpResource->GetType() != type) {
-            mpResource->Release();
-            mpResource = nullptr;
-        }
-    }
-    ~HeldResource()
-    {
-        if (mpResource != nullptr)
-            mpResource->Release();
-    }
-    HeldResource(const HeldResource&) = delete;
-    HeldResource& operator=(const HeldResource&) = delete;
-
-    RZResource* operator->() const { return mpResource; }
-    explicit operator bool() const { return mpResource != nullptr; }
-    template <class T>
-    T* As() const
-    {
-        return static_cast<T*>(mpResource);
-    }
-
-private:
-    RZResource* mpResource;
-};
+using HeldResource = GLHeldResource;
 
 const GLParamBlockArray* ParamBlocksOf(const HeldResource& resource)
 {

@@ -39,6 +39,8 @@ uint32_t HandleOf(const RZResource* resource)
 
 } // namespace
 
+uint32_t ANAnimCue::msuiAnimCueMsgEndVersion = AnimCuePlayParams::kDefaultWord;
+
 ANAnimCue::~ANAnimCue()
 {
     delete mpSlot;
