@@ -48,7 +48,9 @@ void MarkAncestors(const CMHierarchyNode* nodes, unsigned int bones, unsigned in
 {
     for (unsigned int bone = 0; bone < bones; ++bone)
         marks[bone] = 0;
-    for (unsigned int a = ParentOf(nodes, anchor); a < bones; a = ParentOf(nodes, a))
+    // A bone met twice ends the walk: a hierarchy read from a package may loop.
+    for (unsigned int a = ParentOf(nodes, anchor); a < bones && (marks[a] & kMarkAncestor) == 0;
+         a = ParentOf(nodes, a))
         marks[a] |= kMarkAncestor;
 }
 
