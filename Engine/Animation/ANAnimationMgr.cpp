@@ -15,6 +15,7 @@
 #include "Engine/Animation/TreeStruct/ANTree.h"
 #include "Engine/GECallTrace.h"
 #include "Engine/GameObj/GO3dObjBC.h"
+#include "Engine/GameObj/GOGameObjMgr.h"
 #include "Engine/GameObj/GOGameObjMgrBC.h"
 #include "Engine/GameObj/GameObjectTypes.h"
 #include "Engine/Memory/MMWorkBuffer.h"
@@ -90,6 +91,14 @@ ANBlender* FindBlender(GO3dObjBC* obj, const BlenderGetParams& get, Target& targ
     if (target.mpHandler == nullptr)
         return nullptr;
     return target.mpHandler->ValidateBlender(get, target.mAccess);
+}
+
+// The first 3D object of a handle.
+GO3dObjBC* First3dObj(GameObjHandle handle, GetObjParams* params)
+{
+    if (gpGameObjMgrPtr == nullptr)
+        return nullptr;
+    return static_cast<GO3dObjBC*>(gpGameObjMgrPtr->GetObj(handle, params, nullptr, GAMEOBJ_3DOBJ, false, false));
 }
 
 } // namespace
@@ -387,6 +396,19 @@ RZResource* ANAnimationMgr::GetAnimProcRes(AnimationType_e type)
 }
 
 // ---- API ----
+
+ANAnimCue* ANAnimationMgr::AnimCueGet(GameObjHandle handle, GetObjParams* params, const AnimCueGetParams& get,
+                                      bool needSlot)
+{
+    Target target;
+    return FindCue(First3dObj(handle, params), get, needSlot, target);
+}
+
+ANBlender* ANAnimationMgr::BlenderGet(GameObjHandle handle, GetObjParams* params, const BlenderGetParams& get)
+{
+    Target target;
+    return FindBlender(First3dObj(handle, params), get, target);
+}
 
 int ANAnimationMgr::AnimCuePlay(GO3dObjBC* obj, const AnimCueGetParams& get, AnimCuePlayParams* params)
 {

@@ -12,6 +12,7 @@
 #include "BaseUtils/Multithread/BUCriticalSection.h"
 #include "Engine/Animation/ANAPIStack.h"
 #include "Engine/Animation/AnimationType.h"
+#include "Engine/GameObj/GameObjHandle.h"
 #include "Engine/Resources/ResourceHandle.h"
 
 class ANAnimCue;
@@ -29,6 +30,7 @@ struct AnimFade;
 struct AnimRecordHeader;
 struct BlenderFadeParams;
 struct BlenderGetParams;
+struct GetObjParams;
 
 class ANAnimationMgr {
 public:
@@ -68,6 +70,13 @@ public:
     // when needTree).
     static ANAnimationHandler* ValidateAnimHandler(GO3dObjBC* obj, bool needTree, bool);
     RZResource* GetAnimProcRes(AnimationType_e type);
+
+    // The cue (with needSlot, only one with a slot) or blender a record
+    // names in the tree of the first 3D object a handle designates; null
+    // when any of them is missing.
+    static ANAnimCue* AnimCueGet(GameObjHandle handle, GetObjParams* params, const AnimCueGetParams& get,
+                                 bool needSlot);
+    static ANBlender* BlenderGet(GameObjHandle handle, GetObjParams* params, const BlenderGetParams& get);
 
     // The animation API. Play calls return the cue's tree handle or -1
     // (also when recorded), value calls the value stored or 0, blender

@@ -1,9 +1,9 @@
 #include "Engine/GameLogic/GLAPICurve.h"
 
 #include "BaseUtils/Math/BUVector2.h"
+#include "Engine/GameLogic/GLHeldResource.h"
 #include "Engine/GameLogic/GLParamBlock.h"
 #include "Engine/Resources/RZCurve.h"
-#include "Engine/Resources/RZResourceMgrBC.h"
 
 APICurve* gpAPICurve = nullptr;
 
@@ -12,30 +12,13 @@ namespace {
 constexpr float kPercentMin = 0.0f;
 constexpr float kPercentMax = 1.0f;
 
-// The curve of a handle, held for one slot call: a resource of another type
-// counts as none, and the reference the lookup took goes with the holder.
-class HeldCurve {
+// The curve of a handle, held for one slot call; a resource of another type
+// counts as none.
+class HeldCurve : public GLHeldResource {
 public:
-    explicit HeldCurve(ResourceHandle handle)
-        : mpResource(handle == kNoResourceHandle ? nullptr : RZResourceMgrBC::GetRes(handle, false))
-    {
-        if (mpResource != nullptr && mpResource->GetType() != CM_RESOURCE_CURVE) {
-            mpResource->Release();
-            mpResource = nullptr;
-        }
-    }
-    ~HeldCurve()
-    {
-        if (mpResource != nullptr)
-            mpResource->Release();
-    }
-    HeldCurve(const HeldCurve&) = delete;
-    HeldCurve& operator=(const HeldCurve&) = delete;
+    explicit HeldCurve(ResourceHandle handle) : GLHeldResource(handle, CM_RESOURCE_CURVE) {}
 
-    const RZCurve* Get() const { return static_cast<const RZCurve*>(mpResource); }
-
-private:
-    RZResource* mpResource;
+    const RZCurve* Get() const { return As<const RZCurve>(); }
 };
 
 // A curve without samples has no range and no sample to give.

@@ -5,12 +5,13 @@
 
 #include <cstdint>
 
+#include "Engine/Resources/CMResourceTypes.h"
 #include "Engine/Resources/RZResource.h"
 #include "Engine/Resources/RZResourceMgrBC.h"
 
 class GLHeldResource {
 public:
-    static constexpr uint32_t kAnyType = 0;
+    static constexpr uint32_t kAnyType = CM_RESOURCE_NONE;
 
     explicit GLHeldResource(ResourceHandle handle, uint32_t type = kAnyType)
         : mpResource(IsNone(handle) ? nullptr : RZResourceMgrBC::GetRes(handle, false))

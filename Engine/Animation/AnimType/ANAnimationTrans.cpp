@@ -2,6 +2,9 @@
 
 #include <new>
 
+#include "BaseUtils/Math/BUFrame.h"
+#include "BaseUtils/Math/BUMatrix.h"
+#include "Engine/Animation/ANAnimationHandler.h"
 #include "Engine/Animation/ANAnimationMgr.h"
 #include "Engine/Animation/ANParamRecords.h"
 #include "Engine/Animation/AnimPlayInfo.h"
@@ -12,8 +15,14 @@
 #include "Engine/Animation/TreeStruct/ANTransitionInfo.h"
 #include "Engine/Animation/TreeStruct/ANTreeUtil.h"
 #include "Engine/Animation/Utils/ANAnimBuffer.h"
+#include "Engine/Animation/Utils/ANUtils.h"
 #include "Engine/Animation/Utils/Buffer.h"
+#include "Engine/GameObj/GO3dObjBC.h"
+#include "Engine/Memory/MMWorkBuffer.h"
+#include "Engine/Multithread/MTThreadData.h"
+#include "Engine/Multithread/MTThreadMgr.h"
 #include "Engine/Resources/RZAnimTree.h"
+#include "Engine/Resources/RZHierarchy.h"
 
 BUPool<ANAnimationTrans, 16> ANAnimationTrans::sPool;
 
@@ -24,6 +33,94 @@ constexpr float kEndMargin = 0.0001f;
 constexpr unsigned int kBothChildren = 0x3;
 constexpr uint32_t kMoveChildrenBits = 0x3;
 constexpr uint8_t kRootBoneBit = 0x1;
+constexpr unsigned int kRootBone = 0;
+// Marks of the anchor's chain: an ancestor of the anchor, another child of one.
+constexpr uint32_t kMarkAncestor = 0x1;
+constexpr uint32_t kMarkSideBranch = 0x2;
+
+// The parent of a bone, or a value past the skeleton at a root.
+unsigned int ParentOf(const CMHierarchyNode* nodes, unsigned int bone)
+{
+    return nodes[bone].muiParent;
+}
+
+void MarkAncestors(const CMHierarchyNode* nodes, unsigned int bones, unsigned int anchor, uint32_t* marks)
+{
+    for (unsigned int bone = 0; bone < bones; ++bone)
+        marks[bone] = 0;
+    // A bone met twice ends the walk: a hierarchy read from a package may loop.
+    for (unsigned int a = ParentOf(nodes, anchor); a < bones && (marks[a] & kMarkAncestor) == 0;
+         a = ParentOf(nodes, a))
+        marks[a] |= kMarkAncestor;
+}
+
+// The anchor's matrix in the space the object is placed in, as the bones stand.
+BUMatrix AnchorPlacement(const ANAnimationHandler& handler, const CMHierarchyNode* nodes, unsigned int anchor)
+{
+    const BUFrame* frames = handler.GetFrames();
+    BUMatrix objectSpace = frames[anchor].mLocal;
+    const unsigned int parent = ParentOf(nodes, anchor);
+    if (parent < handler.GetBoneCount())
+        frames[anchor].mLocal.Multiply(objectSpace, frames[parent].mWorld);
+    BUMatrix placed;
+    objectSpace.Multiply(placed, handler.GetObject()->localMatrix);
+    return placed;
+}
+
+// Placed matrices of the pose for the root and the anchor's chain: its
+// ancestors and their other children, which are marked as such.
+void ChainMatrices(ANAnimationHandler& handler, const ANAnimBuffer& pose, const BUMatrix& placement,
+                   unsigned int anchor, uint32_t* marks, BUMatrix* placed)
+{
+    const CMHierarchyNode* nodes = handler.GetHierarchy()->GetNodes();
+    const unsigned int bones = handler.GetBoneCount();
+    BUMatrix local;
+    ANUtils::GetLocalMatrix(handler, pose, kRootBone, &local);
+    local.Multiply(placed[kRootBone], placement);
+    for (unsigned int bone = kRootBone + 1; bone < bones; ++bone) {
+        const unsigned int parent = ParentOf(nodes, bone);
+        if (parent >= bones)
+            continue;
+        if ((marks[parent] & kMarkAncestor) != 0 && bone != anchor)
+            marks[bone] |= kMarkSideBranch;
+        if (marks[bone] == 0)
+            continue;
+        ANUtils::GetLocalMatrix(handler, pose, bone, &local);
+        local.Multiply(placed[bone], placed[parent]);
+    }
+}
+
+void WriteBone(ANAnimBuffer& pose, unsigned int bone, const BUMatrix& matrix)
+{
+    ANUtils::TransformsFromMatrix(matrix, pose.mpTransforms[bone]);
+    pose.SetChanged(bone);
+    if (bone < pose.muiFirstChanged)
+        pose.muiFirstChanged = bone;
+    if (bone > pose.muiLastChanged)
+        pose.muiLastChanged = bone;
+}
+
+// The held pose takes the chain's matrices, each relative to its parent,
+// the root relative to the object's new placement.
+void WriteChain(ANAnimationHandler& handler, ANAnimBuffer& held, const uint32_t* marks, const BUMatrix* placed,
+                const BUMatrix& placementInverse, BUMatrix* inverses)
+{
+    const CMHierarchyNode* nodes = handler.GetHierarchy()->GetNodes();
+    const unsigned int bones = handler.GetBoneCount() < held.muiBoneCount ? handler.GetBoneCount() : held.muiBoneCount;
+    BUMatrix relative;
+    placed[kRootBone].Multiply(relative, placementInverse);
+    WriteBone(held, kRootBone, relative);
+    held.muiState = ANAnimBuffer::kStateWritten;
+    placed[kRootBone].Invert(inverses[kRootBone]);
+    for (unsigned int bone = kRootBone + 1; bone < bones; ++bone) {
+        const unsigned int parent = ParentOf(nodes, bone);
+        if (marks[bone] == 0 || parent >= bones)
+            continue;
+        placed[bone].Invert(inverses[bone]);
+        placed[bone].Multiply(relative, inverses[parent]);
+        WriteBone(held, bone, relative);
+    }
+}
 
 } // namespace
 
@@ -90,12 +187,60 @@ void ANAnimationTrans::PlayTransition(ANAnimationHandler& handler, AnimPlayInfo&
                 Buffer::Copy(handler, *sourceBuffer, *pose);
         }
     }
+    const unsigned int anchor = anchored ? cue.mpSlot->muiBone : ANAnimSlot::kNoBone;
     destinationCue->PlayValidated(handler, destination);
     // An anchored source is held.
-    if (anchored)
+    if (anchored) {
         request.mucTransition = AnimCueParams::EndedTransition(request.mucTransition);
+        KeepAnchorInPlace(handler, anchor);
+    }
     PrepareTree(handler, request);
     ANAnimSlot::Play(handler, request);
+}
+
+void ANAnimationTrans::KeepAnchorInPlace(ANAnimationHandler& handler, unsigned int anchor)
+{
+    const RZHierarchy* hierarchy = handler.GetHierarchy();
+    const unsigned int bones = handler.GetBoneCount();
+    ANAnimCue* destinationCue = mpTree->AnimCueGet(kDestinationCue);
+    ANAnimSlot* source = mpTree->AnimCueGet(kSourceCue)->mpSlot;
+    if (handler.GetObject() == nullptr || handler.GetFrames() == nullptr || hierarchy == nullptr || anchor >= bones ||
+        source == nullptr || source->GetType() != ANIMTYPE_STATIC)
+        return;
+    ANAnimBuffer* held = static_cast<ANAnimStatic*>(source)->GetBuffer();
+    ANAnimBuffer* first = held != nullptr ? handler.BufferGetTemp() : nullptr;
+    if (first == nullptr)
+        return;
+    MMWorkBuffer& work = MTThreadMgr::GetThreadData()->mWorkBuffer;
+    const unsigned int markBytes = bones * sizeof(uint32_t);
+    const unsigned int matrixBytes = bones * sizeof(BUMatrix);
+    auto* marks = static_cast<uint32_t*>(work.Get(markBytes));
+    auto* placed = static_cast<BUMatrix*>(work.Get(matrixBytes));
+    auto* inverses = static_cast<BUMatrix*>(work.Get(matrixBytes));
+    if (marks != nullptr && placed != nullptr && inverses != nullptr) {
+        const CMHierarchyNode* nodes = hierarchy->GetNodes();
+        MarkAncestors(nodes, bones, anchor, marks);
+        ANJobsBlend::ResetUpdate(*first);
+        destinationCue->SimulateUpdate(handler, first);
+        // The object moves so that the first pose's anchor lands on the
+        // anchor as it stands.
+        BUMatrix anchorInFirst;
+        ANUtils::ComputeObjSpaceMatrix(handler, *first, anchor, &anchorInFirst);
+        BUMatrix inverseAnchor;
+        anchorInFirst.Invert(inverseAnchor);
+        BUMatrix placement;
+        inverseAnchor.Multiply(placement, AnchorPlacement(handler, nodes, anchor));
+        placement.Normalize();
+        handler.GetObject()->SetPos(placement, true, true, false);
+        BUMatrix placementInverse;
+        placement.Invert(placementInverse);
+        ChainMatrices(handler, *first, placement, anchor, marks, placed);
+        WriteChain(handler, *held, marks, placed, placementInverse, inverses);
+    }
+    work.Free(matrixBytes, inverses);
+    work.Free(matrixBytes, placed);
+    work.Free(markBytes, marks);
+    handler.BufferReleaseTemp(first);
 }
 
 float ANAnimationTrans::ShortenedTime(const ANAnimSlot* destination, float time, uint8_t type)

@@ -38,6 +38,10 @@ public:
 private:
     // The source cue takes a frozen copy of pose.
     void HoldSource(ANAnimationHandler& handler, const ANAnimBuffer& pose);
+    // Re-places the object so that the anchor bone of the destination's
+    // first pose lands where the anchor stands now, and writes the
+    // destination's pose of the anchor's chain into the held source.
+    void KeepAnchorInPlace(ANAnimationHandler& handler, unsigned int anchor);
     // A destination that ends before the transition shortens it.
     static float ShortenedTime(const ANAnimSlot* destination, float time, uint8_t type);
 

@@ -39,6 +39,8 @@ uint32_t HandleOf(const RZResource* resource)
 
 } // namespace
 
+uint32_t ANAnimCue::msuiAnimCueMsgEndVersion = AnimCuePlayParams::kDefaultWord;
+
 ANAnimCue::~ANAnimCue()
 {
     delete mpSlot;
@@ -445,7 +447,7 @@ void ANAnimCue::UpdateRemainder(ANAnimationHandler& handler, ANTreeUpdate& updat
     ANBufferSizes noSizes{};
     ANBuffersInfo* info = update.GetBuffersInfo();
     ANAnimBuffer* own = GetUpdateBuffer(handler, info != nullptr ? info->mSizes : noSizes);
-    if (own != nullptr && own != node.mpBuffer) {
+    if (own != nullptr && own != node.mpBuffer && !mBuffer.MayGoDuringWalk()) {
         Buffer::Copy(handler, *own, *node.mpBuffer);
         node.mpBuffer = own;
     }

@@ -37,6 +37,10 @@ public:
     static constexpr unsigned int kMsgCueEnd = 0;
     static constexpr unsigned int kMsgStopTransition = 118;
 
+    // The version of the end message the next cue started will send, as
+    // the last play request through the engine API gave it.
+    static uint32_t msuiAnimCueMsgEndVersion;
+
     ANAnimCue() : ANNode{kNewCue} {}
     ~ANAnimCue();
     ANAnimCue(const ANAnimCue&) = delete;

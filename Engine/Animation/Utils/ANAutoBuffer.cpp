@@ -16,6 +16,10 @@ ANAnimBuffer* ANAutoBuffer::InitFromAnimCue(ANAnimationHandler& handler, ANBuffe
     mpBuffer = node.mpBuffer;
     if (mpBuffer == nullptr)
         mpBuffer = cue->GetUpdateBuffer(handler, info.mSizes);
+    // A slot's buffer that may go with its slot in this walk is not
+    // borrowed: the node writes a buffer of its own.
+    if (mpBuffer != nullptr && mpBuffer == cue->GetBuffer().GetBuffer() && cue->GetBuffer().MayGoDuringWalk())
+        mpBuffer = nullptr;
     if (mpBuffer != nullptr)
         return mpBuffer;
     // Lent to the cue for this update.

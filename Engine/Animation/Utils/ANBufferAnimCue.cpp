@@ -1,5 +1,6 @@
 #include "Engine/Animation/Utils/ANBufferAnimCue.h"
 
+#include "Engine/Animation/ANAnimationMgr.h"
 #include "Engine/Animation/ANParamRecords.h"
 #include "Engine/Animation/AnimType/ANAnimSlot.h"
 #include "Engine/Animation/TreeStruct/ANAnimCue.h"
@@ -16,6 +17,11 @@ bool ANBufferAnimCue::IsOwned() const
 {
     return mpBuffer != nullptr && mpLender == nullptr && (muiFlags & kFlagWorkLent) == 0 &&
            (mpBuffer->muiMemory & ANAnimBuffer::kMemoryCue) != 0;
+}
+
+bool ANBufferAnimCue::MayGoDuringWalk() const
+{
+    return mpLender != nullptr && (gpAnimationMgrPtr == nullptr || !gpAnimationMgrPtr->IsInUpdate());
 }
 
 // Only the pointer is forgotten: a borrowed buffer may already be gone

@@ -39,6 +39,10 @@ public:
 
     ANAnimBuffer* GetBuffer() const { return mpBuffer; }
     bool IsOwned() const;
+    // Whether the buffer is borrowed from a slot that may go in the middle
+    // of a walk: outside the manager's update a slot that ends is deleted
+    // at once, its buffer with it.
+    bool MayGoDuringWalk() const;
 
 private:
     void Drop();

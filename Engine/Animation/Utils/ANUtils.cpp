@@ -59,6 +59,24 @@ void MatrixFromTransforms(const CMTransforms& transforms, BUMatrix& out)
     out.m[3][3] = 1.0f;
 }
 
+void TransformsFromMatrix(const BUMatrix& matrix, CMTransforms& out)
+{
+    BUVector3 scale;
+    BUQuaternion rotation;
+    BUVector3 translation;
+    matrix.Decompose(scale, rotation, translation);
+    out.mafScale[0] = scale.x;
+    out.mafScale[1] = scale.y;
+    out.mafScale[2] = scale.z;
+    out.mafRotation[0] = rotation.x;
+    out.mafRotation[1] = rotation.y;
+    out.mafRotation[2] = rotation.z;
+    out.mafRotation[3] = rotation.w;
+    out.mafTranslation[0] = translation.x;
+    out.mafTranslation[1] = translation.y;
+    out.mafTranslation[2] = translation.z;
+}
+
 void GetLocalMatrix(ANAnimationHandler& handler, const ANAnimBuffer& buffer, unsigned int bone, BUMatrix* out)
 {
     if (bone < buffer.muiBoneCount && buffer.IsPresent(bone))
@@ -137,21 +155,7 @@ void FillBufferWithCurrentBonePos(ANAnimationHandler& handler, ANAnimBuffer& buf
     if (handler.GetFrames() == nullptr || bones == 0)
         return;
     for (unsigned int bone = 0; bone < bones; ++bone) {
-        BUVector3 scale;
-        BUQuaternion rotation;
-        BUVector3 translation;
-        FrameLocal(handler, bone).Decompose(scale, rotation, translation);
-        CMTransforms& out = buffer.mpTransforms[bone];
-        out.mafScale[0] = scale.x;
-        out.mafScale[1] = scale.y;
-        out.mafScale[2] = scale.z;
-        out.mafRotation[0] = rotation.x;
-        out.mafRotation[1] = rotation.y;
-        out.mafRotation[2] = rotation.z;
-        out.mafRotation[3] = rotation.w;
-        out.mafTranslation[0] = translation.x;
-        out.mafTranslation[1] = translation.y;
-        out.mafTranslation[2] = translation.z;
+        TransformsFromMatrix(FrameLocal(handler, bone), buffer.mpTransforms[bone]);
         buffer.SetChanged(bone);
     }
     buffer.muiFirstChanged = 0;

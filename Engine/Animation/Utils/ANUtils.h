@@ -25,6 +25,8 @@ constexpr unsigned int kFromNextBone = 0xFFFFFFFFu;
 // Rotation rows from the quaternion, each scaled by its axis's scale, then
 // the translation row.
 void MatrixFromTransforms(const CMTransforms& transforms, BUMatrix& out);
+// The reverse: scales, unit rotation and translation of an affine matrix.
+void TransformsFromMatrix(const BUMatrix& matrix, CMTransforms& out);
 void GetLocalMatrix(ANAnimationHandler& handler, const ANAnimBuffer& buffer, unsigned int bone, BUMatrix* out);
 void ComputeObjSpaceMatrix(ANAnimationHandler& handler, const ANAnimBuffer& buffer, unsigned int bone, BUMatrix* out);
 // A null buffer stands for the top tree's.

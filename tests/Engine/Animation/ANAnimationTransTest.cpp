@@ -5,7 +5,11 @@
 // destination that ends first shortening the transition.
 #include <gtest/gtest.h>
 
+#include <cmath>
+#include <memory>
+
 #include "Engine/Animation/AnimType/ANAnimStatic.h"
+#include "Engine/GameObj/GO3dObj.h"
 #include "ANMessageRecorder.h"
 #include "ANSlotTreeFixture.h"
 
@@ -15,6 +19,7 @@ constexpr uint32_t kFrom = 0xF0;
 constexpr uint32_t kTo = 0xF1;
 constexpr uint32_t kThird = 0xF2;
 constexpr uint32_t kShort = 0xF3;
+constexpr uint32_t kBent = 0xF4;
 constexpr float kTolerance = 1e-4f;
 constexpr float kBlendTime = 1.0f;
 
@@ -27,6 +32,7 @@ protected:
         mpTo = LoadMotion(kTo, {{0, 4.0f, 4.0f}}, 2.0f);
         mpThird = LoadMotion(kThird, {{0, -4.0f, -4.0f}}, 2.0f);
         mpShort = LoadMotion(kShort, {{0, 4.0f, 4.0f}}, 1.0f);
+        mpBent = LoadMotion(kBent, {{0, 4.0f, 4.0f}, {1, 2.0f, 2.0f}}, 2.0f);
         BuildOwnTree(1);
     }
 
@@ -39,10 +45,64 @@ protected:
 
     ANAnimCue* Inner(unsigned int i) const { return Transition()->GetTree()->AnimCueGet(i); }
 
+    // The cue starts over on the first animation, with that anchor bone, for a frame.
+    void PlayFromAfresh(uint32_t anchor)
+    {
+        Cue(0)->Stop(mHandler, true);
+        AnimCuePlayParams from = Request(mpFrom);
+        from.muiBone = anchor;
+        PlayOn(0, from);
+        UpdateFrame(0.1f);
+    }
+
     RZAnimationCue* mpFrom = nullptr;
     RZAnimationCue* mpTo = nullptr;
     RZAnimationCue* mpThird = nullptr;
     RZAnimationCue* mpShort = nullptr;
+    RZAnimationCue* mpBent = nullptr;
+};
+
+// The handler's object, turned a quarter about y and moved off the origin.
+class ANAnchoredTransTest : public ANAnimationTransTest {
+protected:
+    void SetUp() override
+    {
+        ANAnimationTransTest::SetUp();
+        static const bool pools = (GO3dObj::StaticInit(), true);
+        (void)pools;
+        mpObject.reset(new GO3dObj(0));
+        BUMatrix placement;
+        placement.SetIdentity();
+        placement.SetRow(0, BUVector3(0.0f, 0.0f, -1.0f));
+        placement.SetRow(2, BUVector3(1.0f, 0.0f, 0.0f));
+        placement.SetRow(3, BUVector3(10.0f, 2.0f, 5.0f));
+        mpObject->SetPos(placement, true, true, false);
+        mHandler.SetObject(mpObject.get());
+    }
+
+    void TearDown() override
+    {
+        mHandler.Terminate();
+        mHandler.SetObject(nullptr);
+        mpObject.reset();
+        ANAnimationTransTest::TearDown();
+    }
+
+    BUVector3 World(unsigned int bone) const
+    {
+        BUMatrix world;
+        mFrames[bone].mWorld.Multiply(world, mpObject->worldMatrix);
+        return world.GetRow(3);
+    }
+
+    static void ExpectNear(const BUVector3& a, const BUVector3& b, const char* what)
+    {
+        EXPECT_NEAR(a.x, b.x, kTolerance) << what;
+        EXPECT_NEAR(a.y, b.y, kTolerance) << what;
+        EXPECT_NEAR(a.z, b.z, kTolerance) << what;
+    }
+
+    std::unique_ptr<GO3dObj> mpObject;
 };
 
 TEST_F(ANAnimationTransTest, ATransitionBlendsFromTheOldPoseToTheNewAndEndsOnTheNewAnimation)
@@ -124,11 +184,7 @@ TEST_F(ANAnimationTransTest, TheKindDecidesWhichCuesPlayAndAnAnchoredSourceIsFro
         {1, 1, 2, kPlaying, kHeld, true},       {3, 1, 4, kHeld, kHeld, true},
     };
     for (const Case& c : cases) {
-        Cue(0)->Stop(mHandler, true);
-        AnimCuePlayParams from = Request(mpFrom);
-        from.muiBone = c.anchor;
-        PlayOn(0, from);
-        UpdateFrame(0.1f);
+        PlayFromAfresh(c.anchor);
         PlayOn(0, Request(mpTo, c.kind, kBlendTime));
         ASSERT_NE(Transition(), nullptr) << int(c.kind);
         EXPECT_EQ(Transition()->GetTransitionType(), c.type) << int(c.kind) << " " << c.anchor;
@@ -197,6 +253,70 @@ TEST_F(ANAnimationTransTest, ATransitionOnAnIdleCueIsAPlainPlay)
     ASSERT_NE(Cue(0)->mpSlot, nullptr);
     EXPECT_EQ(Cue(0)->mpSlot->GetType(), ANIMTYPE_KF);
     UpdateFrame(0.1f);
+    EXPECT_NEAR(X(0), 4.0f, kTolerance);
+}
+
+// The object moves so that the anchor bone of the new animation's first
+// pose stands where the anchor stood; the frozen source takes the new
+// pose on the anchor's chain, so the anchor stays put through the blend.
+TEST_F(ANAnchoredTransTest, AnAnchoredTransitionKeepsTheAnchorBoneWhereItIsInTheWorld)
+{
+    struct Case {
+        uint32_t anchor;
+        bool bent;
+        float shift;          // along the object's own x
+        float heldRoot;       // the held pose's root x
+        float heldParent;     // the held pose's bone 1 x, when on the chain
+    };
+    const Case cases[] = {{1, false, -4.0f, 4.0f, 0.0f}, {2, true, -5.0f, 4.0f, 2.0f}};
+    for (const Case& c : cases) {
+        PlayFromAfresh(c.anchor);
+        const BUVector3 anchor = World(c.anchor);
+        const BUVector3 position = mpObject->worldMatrix.GetRow(3);
+        const BUVector3 axisX = mpObject->worldMatrix.GetRow(0);
+        PlayOn(0, Request(c.bent ? mpBent : mpTo, ANAnimationTrans::kBothPlay, kBlendTime));
+        ASSERT_NE(Transition(), nullptr) << c.anchor;
+        EXPECT_EQ(Transition()->GetTransitionType(), ANAnimationTrans::kSourceHeld);
+        ExpectNear(mpObject->worldMatrix.GetRow(3), position + axisX * c.shift, "the object moved back");
+        ExpectNear(mpObject->worldMatrix.GetRow(0), axisX, "and kept its orientation");
+
+        ASSERT_NE(Inner(1)->mpSlot, nullptr);
+        ASSERT_EQ(Inner(1)->mpSlot->GetType(), ANIMTYPE_STATIC);
+        const ANAnimBuffer* held = static_cast<ANAnimStatic*>(Inner(1)->mpSlot)->GetBuffer();
+        ASSERT_NE(held, nullptr);
+        EXPECT_TRUE(held->IsWritten());
+        EXPECT_FALSE(held->IsAdditive());
+        EXPECT_TRUE(held->IsPresent(0)) << "the root is written back";
+        EXPECT_NEAR(held->mpTransforms[0].mafTranslation[0], c.heldRoot, kTolerance) << c.anchor;
+        if (c.anchor == 2) {
+            EXPECT_NEAR(held->mpTransforms[1].mafTranslation[0], c.heldParent, kTolerance) << "the chain too";
+        }
+
+        for (int frame = 0; frame < 5; ++frame) {
+            UpdateFrame(0.25f);
+            ExpectNear(World(c.anchor), anchor, "the anchor stays");
+        }
+        EXPECT_EQ(Cue(0)->mpSlot->GetType(), ANIMTYPE_KF) << "the new animation took over";
+    }
+    EXPECT_EQ(WorkBufferScope::Work().GetUsed(), 0u);
+}
+
+// Outside the manager's update a slot that ends in the walk is deleted at
+// once: the walk must not be left writing or reading its buffer.
+TEST_F(ANAnimationTransTest, ATransitionEndingOutsideTheUpdateLeavesTheWalkNoFreedBuffer)
+{
+    PlayOn(0, Request(mpFrom));
+    Frame(0.1f);
+    PlayOn(0, Request(mpTo, ANAnimationTrans::kBothPlay, kBlendTime));
+    ASSERT_FALSE(mpMgr->IsInUpdate());
+    Frame(0.5f);
+    EXPECT_NEAR(X(0), 2.0f, kTolerance);
+    Frame(0.75f);
+    EXPECT_EQ(ANAnimationTrans::sPool.GetLive(), 0u);
+    ASSERT_NE(Cue(0)->mpSlot, nullptr);
+    EXPECT_EQ(Cue(0)->mpSlot->GetType(), ANIMTYPE_KF);
+    EXPECT_NEAR(X(0), 4.0f, kTolerance) << "the time left over played on the new animation";
+    Frame(0.1f);
     EXPECT_NEAR(X(0), 4.0f, kTolerance);
 }
 
