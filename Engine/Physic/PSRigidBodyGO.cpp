@@ -147,6 +147,7 @@ void PSRigidBodyGO::RigidBodyPrecalcData()
     if (gpPhysicMgrPtr != nullptr)
         CheckLowestLimit(gpPhysicMgrPtr->GetLowestLimit());
     CalculateTransform();
+    CalculateWorldInertia();
     if (mpColModel == nullptr)
         return;
     // The primitives follow the owner's world matrix (the body's without owner).
@@ -263,6 +264,7 @@ void PSRigidBodyGO::Copy(const PSRigidBodyGO& source)
 {
     muiFlags = source.muiFlags;
     mfInverseMass = source.mfInverseMass;
+    mInvLocalInertia = source.mInvLocalInertia;
     miKeyPrimIndex = source.miKeyPrimIndex;
     mKeyPrim.primFlags = source.mKeyPrim.primFlags;
     muiSubRecordCount = source.muiSubRecordCount;
