@@ -17,8 +17,8 @@ constexpr uint32_t kViewGatherCapacity = 16384;
 
 bool BoxOutsidePlane(const BUPlane& plane, const BUVector3& centre, const BUVector3& half)
 {
-    const float projected = std::fabs(plane.mNormal.x * half.x) + std::fabs(plane.mNormal.y * half.y) +
-                            std::fabs(plane.mNormal.z * half.z);
+    const float projected =
+        std::fabs(plane.mNormal.x * half.x) + std::fabs(plane.mNormal.y * half.y) + std::fabs(plane.mNormal.z * half.z);
     return plane.mNormal.Dot(centre) + plane.mD > projected;
 }
 
@@ -95,7 +95,8 @@ void PSCollisionMap::GatherLeafInView(const PSOctreeNode& leaf, ViewGather& gath
     for (uint32_t i = 0; i < leaf.triangleCount && gather.triangleCandidates < kViewGatherCapacity; ++i) {
         PSEnvColTriangle* triangle = triangles[i];
         uint32_t& flags = triangle->data.flags;
-        if ((flags & PSEnvColTriangleData::kStampMask) == stamp || (triangle->attrib->collisionFlags & request.mask) == 0)
+        if ((flags & PSEnvColTriangleData::kStampMask) == stamp ||
+            (triangle->attrib->collisionFlags & request.mask) == 0)
             continue;
         flags = (flags & ~PSEnvColTriangleData::kStampMask) | stamp;
         ++gather.triangleCandidates;

@@ -156,9 +156,8 @@ void PSRigidBody::CalculateWorldInertia()
         for (BUVector3& axis : axes)
             axis.SetLength(1.0f);
     }
-    const float rows[3][3] = {{axes[0].x, axes[0].y, axes[0].z},
-                              {axes[1].x, axes[1].y, axes[1].z},
-                              {axes[2].x, axes[2].y, axes[2].z}};
+    const float rows[3][3] = {
+        {axes[0].x, axes[0].y, axes[0].z}, {axes[1].x, axes[1].y, axes[1].z}, {axes[2].x, axes[2].y, axes[2].z}};
     for (int i = 0; i < 3; ++i) {
         for (int j = 0; j < 3; ++j) {
             float sum = 0.0f;

@@ -130,13 +130,13 @@ TEST(PSCollisionMapViewTest, BackFacesAreCulledUnlessTwoSidedAndCutTrianglesAreF
 {
     CollisionMap description;
     description.materials.push_back({});
-    description.triangles.push_back(Triangle({0, 0, 5}, {0, 1, 5}, {1, 0, 5}));        // faces the eye
-    description.triangles.push_back(Triangle({0, 0, 6}, {1, 0, 6}, {0, 1, 6}));        // faces away
-    description.triangles.push_back(Triangle({0, 0, 7}, {1, 0, 7}, {0, 1, 7}));        // faces away, two-sided
+    description.triangles.push_back(Triangle({0, 0, 5}, {0, 1, 5}, {1, 0, 5})); // faces the eye
+    description.triangles.push_back(Triangle({0, 0, 6}, {1, 0, 6}, {0, 1, 6})); // faces away
+    description.triangles.push_back(Triangle({0, 0, 7}, {1, 0, 7}, {0, 1, 7})); // faces away, two-sided
     description.triangles.back().flags = 0x10000;
-    description.triangles.push_back(Triangle({-50, 0, 8}, {-50, 1, 8}, {1, 0, 8}));    // cut by the left plane
-    description.triangles.push_back(Triangle({40, 0, 8}, {40, 1, 8}, {41, 0, 8}));     // right of the view
-    description.triangles.push_back(Triangle({0, 0, -5}, {0, 1, -5}, {1, 0, -5}));     // behind the eye
+    description.triangles.push_back(Triangle({-50, 0, 8}, {-50, 1, 8}, {1, 0, 8})); // cut by the left plane
+    description.triangles.push_back(Triangle({40, 0, 8}, {40, 1, 8}, {41, 0, 8}));  // right of the view
+    description.triangles.push_back(Triangle({0, 0, -5}, {0, 1, -5}, {1, 0, -5}));  // behind the eye
     description.leafTriangles = 1;
     const auto map = Load(description);
     ASSERT_LT(map->GetTriangle(0)->data.plane.mNormal.z, 0.0f);
