@@ -93,10 +93,11 @@ struct OurBox {
             const BUVector3& h = half;
             const float k = place.mass / 3.0f;
             const BUVector3 inertia(k * (h.y * h.y + h.z * h.z), k * (h.x * h.x + h.z * h.z), k * (h.x * h.x + h.y * h.y));
-            body->mInvWorldInertia.SetIdentity();
-            body->mInvWorldInertia.m[0][0] = 1.0f / inertia.x;
-            body->mInvWorldInertia.m[1][1] = 1.0f / inertia.y;
-            body->mInvWorldInertia.m[2][2] = 1.0f / inertia.z;
+            body->mInvLocalInertia.SetIdentity();
+            body->mInvLocalInertia.m[0][0] = 1.0f / inertia.x;
+            body->mInvLocalInertia.m[1][1] = 1.0f / inertia.y;
+            body->mInvLocalInertia.m[2][2] = 1.0f / inertia.z;
+            body->muiPhysicFlags |= PSRigidBody::kPhysicRotationalInertia;
         }
         body->OverrideActivationState(PSBody::kStateActive);
         world.Register(body, true);

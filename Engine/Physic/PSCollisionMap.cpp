@@ -151,6 +151,15 @@ uint32_t PSCollisionMap::NextQueryStamp()
     return muiQueryStamp & kStampMask;
 }
 
+bool PSCollisionMap::InstancePasses(const PSEnvColPrimInstances& instance, uint32_t mask)
+{
+    for (uint32_t k = 0; k < instance.primList->count; ++k) {
+        if ((instance.primList->prims[k]->attrib->collisionFlags & mask) != 0)
+            return true;
+    }
+    return false;
+}
+
 void PSCollisionMap::ClearStamps()
 {
     for (uint32_t i = 0; i < muiTriangleCount; ++i)

@@ -22,10 +22,12 @@
 #include "Engine/Physic/PSEnvColTriangle.h"
 #include "Engine/Physic/PSOctreeNode.h"
 
+class BUPlane;
 class BUStream;
 class LDChunk;
 class PSShape;
 struct CMConvexHullDef;
+struct PSGetPrimInView;
 struct PSGetPrimInVolume;
 struct PSRayIntersectIn;
 struct PSRayIntersectOut;
@@ -70,6 +72,12 @@ public:
     // Adds what the request's sphere touches to its arrays, each item once,
     // up to their capacities; the request's totals grow.
     void GetPrimitivesInSphere(PSGetPrimInVolume& request);
+    // Adds what lies in the view bounded by planes (normals outwards) to the
+    // request's arrays, each item once, up to their capacities: triangles
+    // facing the eye (or two-sided) with their clip flags, then instances
+    // and primitive shapes of the leaves the view reaches.
+    void GetEnvPrimitiveFromView(const BUPlane* planes, uint32_t planeCount, const BUVector3& eye,
+                                 PSGetPrimInView& request);
 
     EnvironmentHandle GetEnvironmentHandle() const { return mhEnvironment; }
     void SetEnvironmentHandle(EnvironmentHandle handle) { mhEnvironment = handle; }
@@ -139,7 +147,12 @@ private:
     }
     void GatherInSphere(uint32_t node, PSGetPrimInVolume& request, uint32_t stamp);
     void GatherLeafInSphere(const PSOctreeNode& leaf, PSGetPrimInVolume& request, uint32_t stamp);
+    struct ViewGather;
+    void ClipCollisionWithCamPlanes(uint32_t node, ViewGather& gather);
+    void GatherLeafInView(const PSOctreeNode& leaf, ViewGather& gather);
     void ClearStamps();
+    // Whether one of the instance's primitives has a material the mask takes.
+    static bool InstancePasses(const PSEnvColPrimInstances& instance, uint32_t mask);
 
     PSCollisionMap* mpNext = nullptr;
     BUDbvtNode<PSCollisionMap>* mpLeaf = nullptr;

@@ -34,16 +34,6 @@ bool SphereTouchesBox(const PSGetPrimInVolume& request, const BUVector3& min, co
     return BoxDistanceSq(request.centre, (min + max) * 0.5f, (max - min) * 0.5f) <= request.radius * request.radius;
 }
 
-bool InstancePasses(const PSEnvColPrimInstances& instance, uint32_t mask)
-{
-    for (uint32_t k = 0; k < instance.primList->count; ++k) {
-        const PSEnvColMaterial* material = instance.primList->prims[k]->attrib;
-        if ((material->collisionFlags & mask) != 0)
-            return true;
-    }
-    return false;
-}
-
 } // namespace
 
 void PSCollisionMap::GetPrimitivesInSphere(PSGetPrimInVolume& request)

@@ -67,6 +67,18 @@ float LargerTimeFactor(const PSRigidBody* a, const PSRigidBody* b)
     return std::max(ka, kb);
 }
 
+// Adds delta to the accumulated impulse within [lower, upper] and gives the
+// delta actually added. Selects rather than branches: whether a row clamps
+// changes from pass to pass, and mispredicted branches were a cost.
+float AccumulateClamped(float& accumulated, float delta, float lower, float upper)
+{
+    const float sum = accumulated + delta;
+    const float clamped = lower > sum ? lower : (sum > upper ? upper : sum);
+    const float added = clamped != sum ? clamped - accumulated : delta;
+    accumulated = clamped;
+    return added;
+}
+
 // Gives an empty array room for count elements.
 template <class T>
 void Reserve(BUArray<T>& array, unsigned count)
@@ -430,16 +442,7 @@ bool PSConstraintSolver::Resolve(PSSolverBody& a, PSSolverBody& b, PSSolverConst
                       (row.axis.Dot(a.deltaLinearVelocity) + row.angularPartA.Dot(a.deltaAngularVelocity)) -
                   row.inverseEffectiveMass *
                       ((-row.axis).Dot(b.deltaLinearVelocity) + row.angularPartB.Dot(b.deltaAngularVelocity));
-    const float sum = row.appliedImpulse + delta;
-    if (lower > sum) {
-        delta = lower - row.appliedImpulse;
-        row.appliedImpulse = lower;
-    } else if (sum > upper) {
-        delta = upper - row.appliedImpulse;
-        row.appliedImpulse = upper;
-    } else {
-        row.appliedImpulse = sum;
-    }
+    delta = AccumulateClamped(row.appliedImpulse, delta, lower, upper);
     if (row.inverseMassA > 0.0f)
         a.ApplyImpulse(row.axis * row.inverseMassA, row.angularComponentA, delta);
     if (row.inverseMassB > 0.0f)
@@ -450,7 +453,7 @@ bool PSConstraintSolver::Resolve(PSSolverBody& a, PSSolverBody& b, PSSolverConst
 bool PSConstraintSolver::Changed(const PSSolverConstraint& row, float delta)
 {
     const float size = std::fabs(delta);
-    return size * row.inverseMassA > kChangeThreshold || size * row.inverseMassB > kChangeThreshold;
+    return (size * row.inverseMassA > kChangeThreshold) | (size * row.inverseMassB > kChangeThreshold);
 }
 
 bool PSConstraintSolver::ResolveSingleConstraintGeneric(PSSolverBody& a, PSSolverBody& b, PSSolverConstraint& row)
@@ -471,17 +474,7 @@ bool PSConstraintSolver::ResolveSplitImpulse(PSSolverBody& a, PSSolverBody& b, P
     float delta = row.penetrationRhs - row.appliedPushImpulse * row.cfm -
                   row.inverseEffectiveMass * (row.axis.Dot(a.pushVelocity) + row.angularPartA.Dot(a.turnVelocity)) -
                   row.inverseEffectiveMass * ((-row.axis).Dot(b.pushVelocity) + row.angularPartB.Dot(b.turnVelocity));
-    const float sum = row.appliedPushImpulse + delta;
-    const float upper = std::max(a.maxImpulse, b.maxImpulse);
-    if (row.lowerLimit > sum) {
-        delta = row.lowerLimit - row.appliedPushImpulse;
-        row.appliedPushImpulse = row.lowerLimit;
-    } else if (sum > upper) {
-        delta = upper - row.appliedPushImpulse;
-        row.appliedPushImpulse = upper;
-    } else {
-        row.appliedPushImpulse = sum;
-    }
+    delta = AccumulateClamped(row.appliedPushImpulse, delta, row.lowerLimit, std::max(a.maxImpulse, b.maxImpulse));
     a.pushVelocity = a.pushVelocity + row.axis * (row.inverseMassA * delta);
     a.turnVelocity = a.turnVelocity + row.angularComponentA * delta;
     b.pushVelocity = b.pushVelocity - row.axis * (row.inverseMassB * delta);

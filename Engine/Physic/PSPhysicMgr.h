@@ -11,9 +11,11 @@
 #include "Engine/Physic/PSRigidBodyGO.h"
 
 class BUAABB;
+class BUMatrix;
 class BUVector3;
 class PSCollidable;
 class PSCollisionMap;
+struct PSGetPrimInView;
 struct PSGetPrimInVolume;
 
 class PSPhysicMgr : public PSCollisionWorld {
@@ -55,6 +57,10 @@ public:
     // Adds the triangles, primitives and instances of every map that the
     // request's sphere touches to its arrays.
     void GetPrimitivesInSphere(PSGetPrimInVolume& request) const;
+    // Fills the request's arrays (totals first zeroed) from every map in the
+    // world's list with what the camera (its world matrix) and projection
+    // see; true when a triangle was found. No triangle array: false.
+    bool GetEnvPrimitiveFromView(const BUMatrix& camera, const BUMatrix& projection, PSGetPrimInView& request) const;
     PSCollisionMap* GetCollisionMaps() const { return mpCollisionMaps; }
     const BUDynBoundingVolumeTree<PSCollisionMap>& GetCollisionMapTree() const { return mCollisionMapTree; }
     uint32_t GetCollisionMapTreeCount() const { return muiCollisionMapTreeCount; }

@@ -57,6 +57,7 @@ PSRigidBody::PSRigidBody(Kind kind)
       mfAngularSleepSpeedSq(mParams.angularSleepSpeed * mParams.angularSleepSpeed), mfMass(FLT_MAX)
 {
     std::memset(&mInvWorldInertia, 0, sizeof mInvWorldInertia);
+    std::memset(&mInvLocalInertia, 0, sizeof mInvLocalInertia);
 }
 
 void PSRigidBody::SetPhysicParams(const PSPhysicParams* params)
@@ -143,6 +144,30 @@ void PSRigidBody::ApplyBodyWorldImpulse(const BUVector3& impulse, const BUVector
 {
     mLinearVelocity += impulse * mfInverseMass;
     mAngularVelocity += Times(mInvWorldInertia, (r ^ impulse) * mfAngularFactor);
+}
+
+void PSRigidBody::CalculateWorldInertia()
+{
+    if (!(muiPhysicFlags & kPhysicRotationalInertia))
+        return;
+    // Row a of the rotation is local axis a in world space.
+    BUVector3 axes[3] = {mWorld.GetRow(0), mWorld.GetRow(1), mWorld.GetRow(2)};
+    if (muiPhysicFlags & kPhysicScaled) {
+        for (BUVector3& axis : axes)
+            axis.SetLength(1.0f);
+    }
+    const float rows[3][3] = {
+        {axes[0].x, axes[0].y, axes[0].z}, {axes[1].x, axes[1].y, axes[1].z}, {axes[2].x, axes[2].y, axes[2].z}};
+    for (int i = 0; i < 3; ++i) {
+        for (int j = 0; j < 3; ++j) {
+            float sum = 0.0f;
+            for (int a = 0; a < 3; ++a) {
+                for (int b = 0; b < 3; ++b)
+                    sum += rows[a][i] * mInvLocalInertia.m[a][b] * rows[b][j];
+            }
+            mInvWorldInertia.m[i][j] = sum;
+        }
+    }
 }
 
 bool PSRigidBody::IntegrateTransform(const BUMatrix& transform, const BUVector3& linear, const BUVector3& angular,

@@ -77,6 +77,9 @@ public:
     BUVector3 GetVelocityInLocalPoint(const BUVector3& r) const;
     // An impulse at r from the body's position; the body is not woken.
     void ApplyBodyWorldImpulse(const BUVector3& impulse, const BUVector3& r);
+    // With rotational inertia: the inverse world inertia from the body's
+    // rotation, R x inverse local inertia x R transposed.
+    void CalculateWorldInertia();
     // Integrates the transform over h; false (out = transform) when the body
     // does not move.
     bool IntegrateTransform(const BUMatrix& transform, const BUVector3& linear, const BUVector3& angular, float dt,
@@ -146,6 +149,7 @@ public:
     BUVector3 mExternalForce{0.0f, 0.0f, 0.0f};
     BUVector3 mExternalTorque{0.0f, 0.0f, 0.0f};
     BUMatrix3 mInvWorldInertia;
+    BUMatrix3 mInvLocalInertia;
     float mfMass;
     float mfInverseMass = 0.0f;
     // The primitives and bounding radius; null until the body gets a model.

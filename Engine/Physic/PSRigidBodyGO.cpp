@@ -147,6 +147,7 @@ void PSRigidBodyGO::RigidBodyPrecalcData()
     if (gpPhysicMgrPtr != nullptr)
         CheckLowestLimit(gpPhysicMgrPtr->GetLowestLimit());
     CalculateTransform();
+    CalculateWorldInertia();
     if (mpColModel == nullptr)
         return;
     // The primitives follow the owner's world matrix (the body's without owner).
@@ -263,6 +264,7 @@ void PSRigidBodyGO::Copy(const PSRigidBodyGO& source)
 {
     muiFlags = source.muiFlags;
     mfInverseMass = source.mfInverseMass;
+    mInvLocalInertia = source.mInvLocalInertia;
     miKeyPrimIndex = source.miKeyPrimIndex;
     mKeyPrim.primFlags = source.mKeyPrim.primFlags;
     muiSubRecordCount = source.muiSubRecordCount;
@@ -272,18 +274,43 @@ void PSRigidBodyGO::Copy(const PSRigidBodyGO& source)
     muiVolumeVersion = source.muiVolumeVersion;
     mVolumeData = source.mVolumeData;
     mVolumeNames = source.mVolumeNames;
+    // The copy's model reads its own bytes, so it outlives the source.
+    if (mpColModel == &mColModel)
+        mpColModel = nullptr;
+    mColModel.ReleaseCollisionVolumes();
+    if (PSRigidBody::mpOwner != nullptr && source.mpColModel == &source.mColModel)
+        BuildColModel();
 }
 
 unsigned int PSRigidBodyGO::InitCollisionVolumes(unsigned int count, const void* data, unsigned int size,
                                                  unsigned int version, const BUMatrix&, const NameEntry* names,
                                                  unsigned int nameCount)
 {
+    if (mColModel.GetCount() != 0)
+        return size;
     muiVolumeCount = count;
     muiVolumeVersion = version;
     const uint8_t* bytes = static_cast<const uint8_t*>(data);
     mVolumeData.assign(bytes, bytes + size);
     mVolumeNames.assign(names, names + nameCount);
-    return size;
+    return BuildColModel();
+}
+
+void PSRigidBodyGO::SetOwner(GOGameObj* owner)
+{
+    PSCollidable::SetOwner(owner);
+    PSRigidBody::mpOwner = owner;
+    if (owner != nullptr && mpColModel == nullptr && muiVolumeCount != 0)
+        BuildColModel();
+}
+
+unsigned int PSRigidBodyGO::BuildColModel()
+{
+    const unsigned consumed = mColModel.InitCollisionVolumes(
+        muiVolumeCount, mVolumeData.data(), mVolumeData.size(), mVolumeNames.empty() ? nullptr : mVolumeNames.data(),
+        static_cast<unsigned>(mVolumeNames.size()), false, PSRigidBody::mpOwner, nullptr, nullptr);
+    mpColModel = mColModel.GetCount() != 0 ? &mColModel : nullptr;
+    return consumed;
 }
 
 void PSRigidBodyGO::UpdateMovedColPrims()

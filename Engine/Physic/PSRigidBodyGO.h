@@ -14,6 +14,7 @@
 #include "BaseUtils/Containers/BUPool.h"
 #include "BaseUtils/Math/BUFrame.h"
 #include "BaseUtils/Math/BUVector3.h"
+#include "Engine/Physic/PSColModelBC.h"
 #include "Engine/Physic/PSCollidable.h"
 #include "Engine/Physic/PSObjColPrim.h"
 #include "Engine/Physic/PSRigidBody.h"
@@ -45,12 +46,9 @@ public:
     // Fixed for the solver until it has a mass.
     PSRigidBodyGO();
 
-    // The collidable answers for its body.
-    void SetOwner(GOGameObj* owner) override
-    {
-        PSCollidable::SetOwner(owner);
-        PSRigidBody::mpOwner = owner;
-    }
+    // The collidable answers for its body. A copied body builds its model
+    // once it has the owner whose frames the primitives follow.
+    void SetOwner(GOGameObj* owner) override;
     void SendEntityFlagsToRigidBody() override { PSRigidBody::muiEntityFlags = GetEntityFlags(); }
     void SetIslandTag(uint16_t tag) override
     {
@@ -147,13 +145,16 @@ public:
     // Makes this body a copy of source (flags, mass, distances, volumes).
     virtual void Copy(const PSRigidBodyGO& source);
 
-    // Builds the collision volumes from loaded data; the number of data
-    // bytes consumed.
+    // Keeps the loaded collision-volume data and builds the body's collision
+    // model from it (the model reads hull arrays in place, so the body keeps
+    // the bytes); a body whose model has primitives keeps it. The number of
+    // data bytes the records occupy.
     unsigned int InitCollisionVolumes(unsigned int count, const void* data, unsigned int size, unsigned int version,
                                       const BUMatrix& world, const NameEntry* names, unsigned int nameCount);
     void InitMassFromPrimitives() { ++muiMassInitCount; }
 
 private:
+    unsigned int BuildColModel();
     void WakeAfterPrimitivesMoved();
     void TakeOwnerRotation(bool checkScale);
     void TakeOwnerPosition();
@@ -176,6 +177,8 @@ public:
     unsigned int muiVolumeVersion = 0;
     std::vector<uint8_t> mVolumeData;
     std::vector<NameEntry> mVolumeNames;
+    // Built from mVolumeData, which outlives it (declared before it).
+    PSColModelBC mColModel;
 
     unsigned int muiResetTransformCount = 0;
     unsigned int muiInertiaCount = 0;

@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "BaseUtils/BUCRC.h"
+#include "SampleCollisionMap.h"
 #include "support/writer/AudioOcclusionMapWriter.h"
 #include "support/writer/EnvironmentWriter.h"
 #include "support/writer/GameObjTypeWriter.h"
@@ -371,7 +372,7 @@ ChunkWriter Environments()
     Environment street;
     street.header.nameCRC = Crc("SampleStreet");
     street.header.name = "SampleStreet";
-    street.parts = {SampleWorld(), SampleSound(), SamplePaths()};
+    street.parts = {SampleWorld(), SampleSound(), SamplePaths(), SampleCollisionMap()};
     OcclusionPrim wall;
     const float corners[4][3] = {{-5.0f, 0.0f, 8.0f}, {5.0f, 0.0f, 8.0f}, {5.0f, 4.0f, 8.0f}, {-5.0f, 4.0f, 8.0f}};
     for (int v = 0; v < 4; ++v)

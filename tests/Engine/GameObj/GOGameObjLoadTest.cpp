@@ -21,10 +21,12 @@
 #include "Engine/Package/PKPackage.h"
 #include "Engine/Package/PKPackageMgr.h"
 #include "Engine/Physic/PSRigidBodyGO.h"
+#include "Engine/Physic/PSShape.h"
 #include "Engine/Resources/RZRefResourceArray.h"
 #include "Engine/Resources/RZRefResourceArrayRef.h"
 #include "Engine/Resources/RZResource.h"
 #include "GOGameObjTestFixture.h"
+#include "support/writer/ColVolumeWriter.h"
 #include "support/writer/GameObjTypeWriter.h"
 #include "support/writer/GameObjWriter.h"
 #include "support/writer/ModelWriter.h"
@@ -268,6 +270,42 @@ TEST_F(GOGameObjLoadTest, CollisionVolumesAreBuiltFromEntriesAndTheWholeData)
     EXPECT_EQ(body.mafColModelOrigin[3], 3.0f);
     EXPECT_EQ(body.muiMassInitCount, 1u);
     EXPECT_GE(body.muiResetTransformCount, 1u);
+}
+
+TEST_F(GOGameObjLoadTest, CollisionVolumesBuildTheBodysModelAndAnInstanceBuildsItsOwn)
+{
+    std::vector<ColVolume> volumes(2);
+    volumes[1].kind = kShapeBox;
+    volumes[1].values = {0.5f, 1.0f, 1.5f};
+    volumes[1].collisionMask = 0x2;
+    const Bytes data = ColVolumeData(volumes);
+    GameObjRecord source = Plain(0x6101);
+    GameObjPhysic physic;
+    physic.hasCollision = true;
+    physic.collisionVersion = 4;
+    physic.collisionEntries = {{0xAAAA, 0}, {0xBBBB, 1}};
+    physic.collisionData = data;
+    source.physic = physic;
+    GameObjRecord copy = Plain(0x6102);
+    copy.instanceSourceCrc = 0x6101;
+    Load({GameObjChunk(source), GameObjChunk(copy)});
+
+    const auto expectModel = [](const GOGameObj* object) {
+        ASSERT_NE(object, nullptr);
+        ASSERT_NE(object->physicBody, nullptr);
+        const PSColModelBC* model = object->physicBody->mpColModel;
+        ASSERT_EQ(model, &object->physicBody->mColModel);
+        ASSERT_EQ(model->GetCount(), 2u);
+        EXPECT_EQ(model->GetPrim(0)->shape->GetKind(), COLPRIM_SPHERE);
+        EXPECT_EQ(model->GetPrim(1)->shape->GetKind(), COLPRIM_BOX);
+        EXPECT_EQ(model->GetPrim(1)->collisionMask, 0x2u);
+        EXPECT_EQ(model->FindColPrimIndexFromCRC(0xBBBB), 1);
+        EXPECT_NE(model->GetStorageSize(), 0u);
+    };
+    const GOGameObj* made = Named(0x6102);
+    expectModel(Named(0x6101));
+    expectModel(made);
+    EXPECT_NE(made->physicBody->mpColModel->GetStorage(), Named(0x6101)->physicBody->mpColModel->GetStorage());
 }
 
 TEST_F(GOGameObjLoadTest, ParentInfoAttachesChildrenToParentsOfTheChunk)

@@ -49,10 +49,11 @@ public:
         body.mpColModel = &mModel.model;
         body.SetMass(mass);
         if (mass > 0.0f) {
-            body.mInvWorldInertia.SetIdentity();
-            body.mInvWorldInertia.m[0][0] = 1.0f / inertiaDiagonal.x;
-            body.mInvWorldInertia.m[1][1] = 1.0f / inertiaDiagonal.y;
-            body.mInvWorldInertia.m[2][2] = 1.0f / inertiaDiagonal.z;
+            body.mInvLocalInertia.SetIdentity();
+            body.mInvLocalInertia.m[0][0] = 1.0f / inertiaDiagonal.x;
+            body.mInvLocalInertia.m[1][1] = 1.0f / inertiaDiagonal.y;
+            body.mInvLocalInertia.m[2][2] = 1.0f / inertiaDiagonal.z;
+            body.muiPhysicFlags |= PSRigidBody::kPhysicRotationalInertia;
         }
         body.OverrideActivationState(S::kStateActive);
         world.Register(&body, true);

@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <cstring>
 
 #include "BaseUtils/Math/BUFrame.h"
 #include "Engine/GameObj/GOGameObjPhysicFixture.h"
@@ -334,3 +335,37 @@ TEST_F(PSRigidBodyGOTest, RegistrationTakesAndGivesBackTheEnvironmentManifolds)
 }
 
 } // namespace
+
+// A box with three different inertias spun a quarter turn about z: its world
+// inertia swaps the x and y terms. Without rotational inertia the world
+// inertia is left as set.
+TEST_F(PSRigidBodyGOTest, WorldInertiaTurnsWithTheSpinningBody)
+{
+    const float local[3] = {1.0f, 4.0f, 9.0f};
+    for (const bool rotational : {true, false}) {
+        GOGameObj* owner = Listed();
+        owner->localMatrix.SetIdentity();
+        owner->UpdateFrame();
+        PSRigidBodyGO body;
+        body.SetOwner(owner);
+        body.SetMass(1.0f);
+        body.muiPhysicFlags |= rotational ? PSRigidBody::kPhysicRotationalInertia : 0;
+        std::memset(&body.mInvLocalInertia, 0, sizeof body.mInvLocalInertia);
+        for (int i = 0; i < 3; ++i)
+            body.mInvLocalInertia.m[i][i] = local[i];
+        body.mInvWorldInertia = body.mInvLocalInertia;
+        body.ResetTransform();
+        const float step = 1.0f / 60.0f;
+        body.mAngularVelocity = BUVector3(0.0f, 0.0f, 1.5707964f);
+        for (int i = 0; i < 60; ++i) {
+            body.RigidBodyPrecalcData();
+            body.RigidBodyUpdateTransform(step);
+        }
+        body.RigidBodyPrecalcData();
+        const float expected[3] = {rotational ? local[1] : local[0], rotational ? local[0] : local[1], local[2]};
+        for (int i = 0; i < 3; ++i) {
+            for (int j = 0; j < 3; ++j)
+                EXPECT_NEAR(body.mInvWorldInertia.m[i][j], i == j ? expected[i] : 0.0f, 1e-3f) << i << j;
+        }
+    }
+}
