@@ -1,7 +1,9 @@
 // Writes the sample ROM: the game's demo content, built from the same
 // package writer the tests use. It holds only what the system itself
 // defines; it grows as the loaders of later chunk types land.
+#include <algorithm>
 #include <array>
+#include <cmath>
 #include <cstdio>
 #include <cstring>
 #include <string>
@@ -54,10 +56,11 @@ ResourceLibrary Library(uint32_t chunkType, std::vector<ResourceRecord> records)
 
 // The logic class the start-up flow begins with; its factory joins the
 // registry with the game's flow.
-ChunkWriter LogicCodeLibrary()
+ChunkWriter LogicCodeLibrary(std::vector<ResourceRecord> more = {})
 {
-    return ResourceLibraryChunk(
-        Library(kChunkLogicCodeLibrary, {LogicCodeRecord(Crc("StartupControl"), "StartupControl")}));
+    std::vector<ResourceRecord> records = {LogicCodeRecord(Crc("StartupControl"), "StartupControl")};
+    records.insert(records.end(), more.begin(), more.end());
+    return ResourceLibraryChunk(Library(kChunkLogicCodeLibrary, std::move(records)));
 }
 
 // An empty list for now: its references join it with reference arrays.
@@ -204,6 +207,47 @@ GameObjRecord Statue(const char* name, const char* source, float x)
     return statue;
 }
 
+// The views of the street: UpperView, behind the statues, looks down the
+// street on the upper screen (in stereo); LowerView looks down on the floor
+// from above its middle on the lower screen. Each carries the sample camera
+// logic with its screen.
+constexpr float kViewNear = 0.5f;
+constexpr float kViewFar = 60.0f;
+constexpr float kViewFov = 1.0f;
+constexpr uint32_t kUpperScreen = 0;
+constexpr uint32_t kLowerScreen = 1;
+
+// Rows right, up, forward and position of a camera pitched down by the
+// given angle about x (forward is +z at no pitch).
+std::array<float, 16> PitchedView(float pitch, float x, float y, float z)
+{
+    const float c = std::cos(pitch), s = std::sin(pitch);
+    return {1, 0, 0, 0, 0, c, s, 0, 0, -s, c, 0, x, y, z, 1};
+}
+
+GameObjRecord View(const char* name, uint32_t screen, const std::array<float, 16>& matrix)
+{
+    GameObjRecord view = Object(name, nullptr, 0.0f, 0.0f, 0.0f);
+    view.type = kGameObjCamera;
+    view.matrix = matrix;
+    view.typeRecord = CameraRecord(0, kViewNear, kViewFar, kViewFov, screen);
+    GameObjLogic logic;
+    logic.codeNameCrc = Crc("SampleCamera");
+    logic.paramBlock = ParamBlockChunk(Crc(name), ArgsRecordWriter(Crc("SampleCameraArgs")).U32(screen).Build());
+    view.logic = logic;
+    // The street's texture and light map stay in memory while a view shows it.
+    view.references = ChunkWriter(kChunkRefArray).U32(kResourceTypeTexture).U32(Crc("SampleTexture"));
+    return view;
+}
+
+std::vector<ChunkWriter> SampleViews()
+{
+    constexpr float kUpperPitch = 0.25f;
+    constexpr float kLowerPitch = 1.1f;
+    return {GameObjChunk(View("UpperView", kUpperScreen, PitchedView(kUpperPitch, 0.0f, 5.0f, -9.0f))),
+            GameObjChunk(View("LowerView", kLowerScreen, PitchedView(kLowerPitch, 0.0f, 16.0f, -1.0f)))};
+}
+
 // World holds Anchor and Marker and uses the terrain's heights, which are
 // read in while it is registered; Child hangs below Anchor. Far switches
 // its logic off beyond 20 units of the auto-deactivation reference. Sleeper
@@ -237,6 +281,8 @@ ChunkWriter MainObjects()
                                         GameObjChunk(Statue("StatueCopy", "Statue", -3.0f))};
     for (ChunkWriter& typed : SampleTypedObjects(&Crc, "World"))
         objects.push_back(std::move(typed));
+    for (ChunkWriter& view : SampleViews())
+        objects.push_back(std::move(view));
     return GameObjsChunk(objects);
 }
 
@@ -266,7 +312,8 @@ void PutF32(Bytes& out, float value)
 Bytes Quad(float hx, float h, bool flat)
 {
     Bytes out;
-    const float corners[4][2] = {{-1, -1}, {1, -1}, {-1, 1}, {1, 1}};
+    // Strip order that faces the views (front faces wind clockwise on screen).
+    const float corners[4][2] = {{-1, -1}, {-1, 1}, {1, -1}, {1, 1}};
     for (const auto& c : corners) {
         PutF32(out, c[0] * hx);
         PutF32(out, flat ? 0.0f : c[1] * h);
@@ -277,6 +324,36 @@ Bytes Quad(float hx, float h, bool flat)
     return out;
 }
 
+// The street's combiner program: the light map (unit 0 shows the per-draw
+// slot) tints a warm stone colour; alpha is opaque.
+Bytes StreetContext()
+{
+    constexpr uint8_t kTextureCount = 1;
+    constexpr uint8_t kLightMapSlot = 1;
+    constexpr uint8_t kNoSlot = 255;
+    constexpr uint8_t kStageCount = 1;
+    constexpr uint32_t kCombinersAt = 12;
+    constexpr uint32_t kStoneColour = 0xE0C8A0FFu;          // 0xRRGGBBAA
+    constexpr uint16_t kTextureTimesConstant = 0x0E3;      // inputs: texture 0, constant
+    constexpr uint16_t kConstantOnly = 0x00E;
+    constexpr uint8_t kModulateColourReplaceAlpha = 0x01;
+    Bytes context(MaterialDesc::kContextBytes, 0);
+    context[0] = kTextureCount;
+    context[1] = kLightMapSlot;
+    context[2] = kNoSlot;
+    context[3] = kNoSlot;
+    context[5] = kStageCount;
+    Bytes stage;
+    PutU32(stage, kStoneColour);
+    PutU16(stage, kTextureTimesConstant);
+    PutU16(stage, kConstantOnly);
+    PutU16(stage, 0);
+    PutU16(stage, 0);
+    stage.push_back(kModulateColourReplaceAlpha);
+    std::copy(stage.begin(), stage.end(), context.begin() + kCombinersAt);
+    return context;
+}
+
 // The street's world: a floor placed once and three walls, instances of one
 // object, all with the sample texture and a light map.
 ChunkWriter SampleWorld()
@@ -285,6 +362,7 @@ ChunkWriter SampleWorld()
     MaterialDesc material;
     material.key = Crc("SampleWorldMaterial");
     material.textures = {Crc("SampleTexture"), kPerDrawTexture, 0};
+    material.contexts[0] = StreetContext();
     world.materialNames = {{Crc("SampleWorldMaterial"), 0}};
     world.materials.push_back(MaterialChunk(material));
     Bytes vertices = Quad(10.0f, 10.0f, true);
@@ -402,7 +480,7 @@ std::vector<ChunkWriter> MainChunks(const uint32_t (&offsets)[DATA_COUNT])
     return {PackageHeaderChunk(kMainIndex, "Main", "Sample ROM: the main package"),
             PackagesInfoChunk({BootInfo()}),
             LanguageMapChunk({kLanguageEnglish}),
-            LogicCodeLibrary(),
+            LogicCodeLibrary({LogicCodeRecord(Crc("SampleCamera"), "SampleCamera")}),
             ResourcesListLibrary(),
             ParamBlockLibrary(),
             HeightMapLibrary(offsets[DATA_TERRAIN]),
