@@ -4,6 +4,7 @@
 
 #include "BaseUtils/Debug/BUAssert.h"
 #include "Gamelogic/API/GLAPIStandIn.h"
+#include "Gamelogic/Sample/SampleCamera.h"
 
 namespace {
 
@@ -431,9 +432,11 @@ const bool sbLookupInstalled = [] {
 
 } // namespace
 
+// The sample ROM's own classes come after the game's list.
 GLInstanciateFn GLGetLogicFn(const char* className)
 {
-    return GLLogicRegistry::FindListed(GLLogicRegistry::ComputeClassId(className));
+    const GLInstanciateFn factory = GLLogicRegistry::FindListed(GLLogicRegistry::ComputeClassId(className));
+    return factory != nullptr ? factory : GLGetSampleLogicFn(className);
 }
 
 uint32_t GLLogicRegistry::ComputeClassId(const char* className)

@@ -11,7 +11,8 @@
 
 #include "Engine/GameLogic/GLLogicFactory.h"
 
-// The factory of the class named (case-sensitive), or null. Installed as
+// The factory of the class named (case-sensitive), or null: the game's list
+// first, then the sample ROM's own classes. Installed as
 // the runtime's gGetLogicFn at start-up.
 GLInstanciateFn GLGetLogicFn(const char* className);
 

@@ -8,7 +8,9 @@
 #include <cstdlib>
 #include <string>
 
+#include "host/applet.h"
 #include "host/faults.h"
+#include "host/gpu.h"
 #include "host/host.h"
 #include "host/input_script.h"
 #include "nn/os.h"
@@ -100,6 +102,10 @@ const char* ClockName(host::ClockMode mode)
 
 void PrintSummary()
 {
+    std::fprintf(stderr, "game: %lld frames drawn, %llu draws, %llu triangles\n",
+                 static_cast<long long>(host::PresentedFrames()),
+                 static_cast<unsigned long long>(host::Gpu().DrawsRun()),
+                 static_cast<unsigned long long>(host::Gpu().TrianglesRun()));
     const double seconds = double(host::TicksToNs(host::GetClock().Ticks())) / 1e9;
     std::fprintf(stderr, "game: ended after %.3f s of %s time, exit code %d\n", seconds,
                  ClockName(host::Config().clock), host::ExitCode());

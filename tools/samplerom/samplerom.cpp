@@ -1,7 +1,9 @@
 // Writes the sample ROM: the game's demo content, built from the same
 // package writer the tests use. It holds only what the system itself
 // defines; it grows as the loaders of later chunk types land.
+#include <algorithm>
 #include <array>
+#include <cmath>
 #include <cstdio>
 #include <cstring>
 #include <string>
@@ -37,6 +39,9 @@ constexpr uint32_t kTextureBytesPerPixel = 2;
 constexpr uint8_t kTextureFormatRGB565 = 3;
 constexpr float kGlyphSize = 1.0f / 8.0f;
 constexpr float kFontHeight = 16.0f;
+constexpr uint8_t kLightMapSlot = 1;
+constexpr uint32_t kOpaqueWhite = 0xFFFFFFFFu;  // 0xRRGGBBAA
+constexpr uint32_t kStatueColour = 0xA0C0F0FFu; // 0xRRGGBBAA
 // The flag word of an object that stays loaded but never registers.
 constexpr uint32_t kFlagsDormant = 0;
 
@@ -55,10 +60,11 @@ ResourceLibrary Library(uint32_t chunkType, std::vector<ResourceRecord> records)
 
 // The logic class the start-up flow begins with; its factory joins the
 // registry with the game's flow.
-ChunkWriter LogicCodeLibrary()
+ChunkWriter LogicCodeLibrary(std::vector<ResourceRecord> more = {})
 {
-    return ResourceLibraryChunk(
-        Library(kChunkLogicCodeLibrary, {LogicCodeRecord(Crc("StartupControl"), "StartupControl")}));
+    std::vector<ResourceRecord> records = {LogicCodeRecord(Crc("StartupControl"), "StartupControl")};
+    records.insert(records.end(), more.begin(), more.end());
+    return ResourceLibraryChunk(Library(kChunkLogicCodeLibrary, std::move(records)));
 }
 
 // An empty list for now: its references join it with reference arrays.
@@ -105,21 +111,65 @@ ChunkWriter HeightMapRecord()
 }
 
 // Discardable data records, in file order.
-enum DataRecord_e { DATA_TERRAIN, DATA_TEXTURE, DATA_GEOMETRY, DATA_COUNT };
+enum DataRecord_e { DATA_TERRAIN, DATA_TEXTURE, DATA_GEOMETRY, DATA_LIGHT_MAP, DATA_COUNT };
 
-ChunkWriter TextureLibrary(uint32_t dataOffset)
+ResourceRecord SampleTextureRecord(const char* name, uint32_t dataOffset)
 {
-    ResourceRecord record = TextureRecord(Crc("SampleTexture"), {kTextureSide, kTextureSide, 1, kTextureFormatRGB565}, false, -1);
+    ResourceRecord record = TextureRecord(Crc(name), {kTextureSide, kTextureSide, 1, kTextureFormatRGB565}, false, -1);
     record.header.discardableOffset = dataOffset;
-    return ResourceLibraryChunk(Library(kChunkTextureLibrary, {record}));
+    return record;
 }
 
-Bytes TexturePixels()
+ChunkWriter TextureLibrary(uint32_t dataOffset, uint32_t lightMapOffset)
+{
+    return ResourceLibraryChunk(Library(kChunkTextureLibrary, {SampleTextureRecord("SampleTexture", dataOffset),
+                                                               SampleTextureRecord("SampleLightMap", lightMapOffset)}));
+}
+
+// An 8 x 8 RGB565 texture is one tile of the GPU's layout: texel (x, y) sits
+// at the Z-order index of its coordinates.
+Bytes Texels(uint16_t (*texel)(uint32_t x, uint32_t y))
 {
     Bytes pixels(kTextureSide * kTextureSide * kTextureBytesPerPixel);
-    for (size_t i = 0; i < pixels.size(); ++i)
-        pixels[i] = static_cast<uint8_t>(i * 7);
+    for (uint32_t y = 0; y < kTextureSide; ++y) {
+        for (uint32_t x = 0; x < kTextureSide; ++x) {
+            uint32_t at = 0;
+            for (uint32_t bit = 0; bit < 3; ++bit)
+                at |= ((x >> bit) & 1u) << (2 * bit) | ((y >> bit) & 1u) << (2 * bit + 1);
+            const uint16_t value = texel(x, y);
+            pixels[at * kTextureBytesPerPixel] = uint8_t(value);
+            pixels[at * kTextureBytesPerPixel + 1] = uint8_t(value >> 8);
+        }
+    }
     return pixels;
+}
+
+uint16_t Rgb565(float r, float g, float b)
+{
+    const auto channel = [](float value, uint32_t levels) {
+        return uint32_t(std::clamp(value, 0.0f, 1.0f) * float(levels) + 0.5f);
+    };
+    return uint16_t(channel(r, 31) << 11 | channel(g, 63) << 5 | channel(b, 31));
+}
+
+// Paving stones: a checker of four light and dark squares.
+Bytes TexturePixels()
+{
+    constexpr uint32_t kSquare = 4;
+    return Texels([](uint32_t x, uint32_t y) {
+        return ((x / kSquare + y / kSquare) & 1u) ? Rgb565(0.45f, 0.42f, 0.38f) : Rgb565(0.85f, 0.8f, 0.72f);
+    });
+}
+
+// The street's light map: warm lamp light falling off from one corner
+// towards a dim blue ambient.
+Bytes LightMapPixels()
+{
+    return Texels([](uint32_t x, uint32_t y) {
+        const float dx = float(x) - 5.5f, dy = float(y) - 5.5f;
+        const float light = std::max(0.0f, 1.0f - std::sqrt(dx * dx + dy * dy) / 8.0f);
+        return Rgb565(0.3f + 0.7f * light, 0.3f + 0.6f * light, 0.4f + 0.4f * light);
+    });
 }
 
 // A two-bone skeleton: Root and, one unit above it, Tip.
@@ -140,17 +190,44 @@ ChunkWriter HierarchyLibrary()
     return ResourceLibraryChunk(Library(kChunkHierarchyLibrary, {record}));
 }
 
-// One LOD of one skinned quad: four vertices of three floats, six u16 indices.
+// A combiner program of one stage: colour = input 0 x input 1 (modulate),
+// alpha = the constant; unit 0 shows the given material slot.
+constexpr uint32_t kContextCombinersAt = 12;
+constexpr uint8_t kContextNoSlot = 255;
+constexpr uint16_t kSourcesConstant = 0x0EE; // inputs: constant, constant
+
+Bytes OneStageContext(uint8_t slot, uint16_t colourSources, uint32_t colour)
+{
+    constexpr uint8_t kModulateColourReplaceAlpha = 0x01;
+    Bytes context(MaterialDesc::kContextBytes, 0);
+    context[0] = slot == kContextNoSlot ? 0 : 1; // texture count
+    context[1] = slot;
+    context[2] = kContextNoSlot;
+    context[3] = kContextNoSlot;
+    context[5] = 1; // stage count
+    Bytes stage;
+    PutU32(stage, colour);
+    PutU16(stage, colourSources);
+    PutU16(stage, kSourcesConstant);
+    PutU16(stage, 0);
+    PutU16(stage, 0);
+    stage.push_back(kModulateColourReplaceAlpha);
+    std::copy(stage.begin(), stage.end(), context.begin() + kContextCombinersAt);
+    return context;
+}
+
+// One LOD of one rigid quad (four vertices of three floats, six u16
+// indices) in a flat pale blue.
 Geometry SampleGeometry()
 {
     Geometry quad;
     quad.sphere = {0.0f, 0.5f, 0.0f, 1.0f};
     quad.materialNames = {{Crc("SampleMaterial"), 0}};
-    quad.materials = {MaterialChunk(Crc("SampleMaterial"))};
-    GeomLOD lod = QuadLOD();
-    lod.primitives[0].palette = {0, 1};
-    lod.primitives[0].skinning = 1;
-    quad.lods = {lod};
+    MaterialDesc material;
+    material.key = Crc("SampleMaterial");
+    material.contexts[0] = OneStageContext(kContextNoSlot, kSourcesConstant, kStatueColour);
+    quad.materials = {MaterialChunk(material)};
+    quad.lods = {QuadLOD()};
     return quad;
 }
 
@@ -205,6 +282,51 @@ GameObjRecord Statue(const char* name, const char* source, float x)
     return statue;
 }
 
+// The views of the street: UpperView, behind the statues, looks down the
+// street on the upper screen (in stereo); LowerView looks down on the floor
+// from above its middle on the lower screen. Each carries the sample camera
+// logic with its screen.
+constexpr float kViewNear = 0.5f;
+constexpr float kViewFar = 60.0f;
+constexpr float kViewFov = 1.0f;
+constexpr uint32_t kUpperScreen = 0;
+constexpr uint32_t kLowerScreen = 1;
+
+// Rows right, up, forward and position of a camera pitched down by the
+// given angle about x (forward is +z at no pitch).
+std::array<float, 16> PitchedView(float pitch, float x, float y, float z)
+{
+    const float c = std::cos(pitch), s = std::sin(pitch);
+    return {1, 0, 0, 0, 0, c, s, 0, 0, -s, c, 0, x, y, z, 1};
+}
+
+GameObjRecord View(const char* name, uint32_t screen, const std::array<float, 16>& matrix)
+{
+    GameObjRecord view = Object(name, nullptr, 0.0f, 0.0f, 0.0f);
+    view.type = kGameObjCamera;
+    view.matrix = matrix;
+    view.typeRecord = CameraRecord(0, kViewNear, kViewFar, kViewFov, screen);
+    GameObjLogic logic;
+    logic.codeNameCrc = Crc("SampleCamera");
+    logic.paramBlock = ParamBlockChunk(Crc(name), ArgsRecordWriter(Crc("SampleCameraArgs")).U32(screen).Build());
+    view.logic = logic;
+    // The street's texture and light map stay in memory while a view shows it.
+    view.references = ChunkWriter(kChunkRefArray)
+                          .U32(kResourceTypeTexture)
+                          .U32(Crc("SampleTexture"))
+                          .U32(kResourceTypeTexture)
+                          .U32(Crc("SampleLightMap"));
+    return view;
+}
+
+std::vector<ChunkWriter> SampleViews()
+{
+    constexpr float kUpperPitch = 0.15f;
+    constexpr float kLowerPitch = 1.1f;
+    return {GameObjChunk(View("UpperView", kUpperScreen, PitchedView(kUpperPitch, 0.0f, 3.5f, -10.0f))),
+            GameObjChunk(View("LowerView", kLowerScreen, PitchedView(kLowerPitch, 0.0f, 16.0f, -1.0f)))};
+}
+
 // World holds Anchor and Marker and uses the terrain's heights, which are
 // read in while it is registered; Child hangs below Anchor. Far switches
 // its logic off beyond 20 units of the auto-deactivation reference. Sleeper
@@ -238,6 +360,8 @@ ChunkWriter MainObjects()
                                         GameObjChunk(Statue("StatueCopy", "Statue", -3.0f))};
     for (ChunkWriter& typed : SampleTypedObjects(&Crc, "World"))
         objects.push_back(std::move(typed));
+    for (ChunkWriter& view : SampleViews())
+        objects.push_back(std::move(view));
     return GameObjsChunk(objects);
 }
 
@@ -249,12 +373,19 @@ PackageInfoRecord BootInfo()
     return info;
 }
 
-// Quads as triangle strips: four vertices of position and light-map
-// coordinates, and their four 16-bit indices.
-constexpr uint32_t kWorldStride = 20;
+// Quads as triangle strips: four vertices of a position and texture
+// coordinate sets of two shorts (1024 to the texture's side), and their
+// four 16-bit indices. Set 0 tiles the paving, set 1 spans the light map.
+constexpr uint32_t kPositionBytes = 12;
+constexpr uint32_t kUVSetBytes = 4;
+constexpr float kUVScale = 1024.0f;
 constexpr uint32_t kQuadVertices = 4;
 constexpr uint32_t kLightMapped = 0x4;
 constexpr uint32_t kPerDrawTexture = 0xFFFFFFFEu;
+constexpr uint32_t kMeshUVSetShift = 5;
+constexpr uint32_t kTwoUVSets = 2u << kMeshUVSetShift;
+constexpr uint32_t kShortLightMapUV = 0x2000;
+constexpr std::array<uint8_t, 3> kStreetUVSets = {0, 1, 255}; // paving set 0, light map set 1
 
 void PutF32(Bytes& out, float value)
 {
@@ -263,33 +394,58 @@ void PutF32(Bytes& out, float value)
     PutU32(out, bits);
 }
 
-// A quad of half extents (hx, hy) in x and y, or (hx, hz) in x and z when flat.
-Bytes Quad(float hx, float h, bool flat)
+void PutUV(Bytes& out, float u, float v)
+{
+    PutU16(out, uint16_t(int16_t(u * kUVScale)));
+    PutU16(out, uint16_t(int16_t(v * kUVScale)));
+}
+
+// A quad of half extents (hx, hy) in x and y, or (hx, hz) in x and z when
+// flat, its paving repeated tiles times, then the light-map set.
+Bytes Quad(float hx, float h, bool flat, float tiles)
 {
     Bytes out;
-    const float corners[4][2] = {{-1, -1}, {1, -1}, {-1, 1}, {1, 1}};
+    // Strip order that faces the views (front faces wind clockwise on screen).
+    const float corners[4][2] = {{-1, -1}, {-1, 1}, {1, -1}, {1, 1}};
     for (const auto& c : corners) {
         PutF32(out, c[0] * hx);
         PutF32(out, flat ? 0.0f : c[1] * h);
         PutF32(out, flat ? c[1] * h : 0.0f);
-        PutF32(out, (c[0] + 1) / 2);
-        PutF32(out, (c[1] + 1) / 2);
+        const float u = (c[0] + 1) / 2, v = (c[1] + 1) / 2;
+        PutUV(out, u * tiles, v * tiles);
+        PutUV(out, u, v);
     }
     return out;
 }
 
-// The street's world: a floor placed once and three walls, instances of one
-// object, all with the sample texture and a light map.
+// The street's combiner program: the paving (unit 0, slot 0) times the
+// light map (unit 1, the per-draw slot).
+Bytes StreetContext()
+{
+    constexpr uint16_t kPavingTimesLightMap = 0x043; // inputs: texture 0, texture 1
+    Bytes context = OneStageContext(0, kPavingTimesLightMap, kOpaqueWhite);
+    context[0] = 2; // texture count
+    context[2] = kLightMapSlot;
+    return context;
+}
+
+// The street's world: a floor placed once and three walls across the
+// street, instances of one object; paved, and lit by one light map.
 ChunkWriter SampleWorld()
 {
+    constexpr float kFloorTiles = 5.0f;
+    constexpr float kWallTiles = 2.0f;
     OctreeDesc world;
     MaterialDesc material;
     material.key = Crc("SampleWorldMaterial");
     material.textures = {Crc("SampleTexture"), kPerDrawTexture, 0};
+    material.uvSets = kStreetUVSets;
+    material.contexts[0] = StreetContext();
     world.materialNames = {{Crc("SampleWorldMaterial"), 0}};
     world.materials.push_back(MaterialChunk(material));
-    Bytes vertices = Quad(10.0f, 10.0f, true);
-    const Bytes wall = Quad(5.0f, 2.0f, false);
+    Bytes vertices = Quad(10.0f, 10.0f, true, kFloorTiles);
+    const uint32_t wallOffset = uint32_t(vertices.size());
+    const Bytes wall = Quad(5.0f, 2.0f, false, kWallTiles);
     vertices.insert(vertices.end(), wall.begin(), wall.end());
     world.vertexBuffers = {vertices};
     Bytes indices;
@@ -302,25 +458,27 @@ ChunkWriter SampleWorld()
     OctreePrimDesc floor;
     floor.box.center = {0, 0, 10};
     floor.box.halfExtents = {10, 0.1f, 10};
-    floor.mesh.stride = kWorldStride;
+    floor.mesh.stride = kPositionBytes + 2 * kUVSetBytes;
+    floor.mesh.attribFlags = kTwoUVSets;
     floor.mesh.vertexCount = kQuadVertices;
     floor.mesh.indexCount = kQuadVertices;
-    floor.lightMap = Crc("SampleTexture");
+    floor.lightMap = Crc("SampleLightMap");
     world.prims = {floor};
 
+    // The walls' light-map set comes from the instances' own stream; their
+    // vertices keep room for it, as short coordinates.
     OctreeMeshDesc wallMesh = floor.mesh;
-    wallMesh.vertexOffset = kQuadVertices * kWorldStride;
+    wallMesh.vertexOffset = wallOffset;
+    wallMesh.attribFlags = kTwoUVSets | kShortLightMapUV;
     wallMesh.flags = kLightMapped;
     OctreeObjDesc wallObj;
     wallObj.lods[0].meshes = {wallMesh};
     world.objs = {wallObj};
     // One light-map table and block shared by the walls: the texture, then
     // the mesh's coordinates at the start of the instance UV data.
-    world.lightMapTables = {4, Crc("SampleTexture"), 0};
-    for (uint32_t v = 0; v < kQuadVertices; ++v) {
-        PutF32(world.instanceUV, float(v & 1));
-        PutF32(world.instanceUV, float(v >> 1));
-    }
+    world.lightMapTables = {4, Crc("SampleLightMap"), 0};
+    for (uint32_t v = 0; v < kQuadVertices; ++v)
+        PutUV(world.instanceUV, float(v >> 1), float(v & 1));
     const float walls[3][3] = {{0, 2, 20}, {-10, 2, 10}, {10, 2, 10}};
     for (const auto& at : walls) {
         OctreeInstanceDesc instance;
@@ -400,23 +558,15 @@ ChunkWriter HUDLibrary(uint32_t chunkType, const char* name, const ChunkWriter& 
 
 std::vector<ChunkWriter> MainChunks(const uint32_t (&offsets)[DATA_COUNT])
 {
-    return {PackageHeaderChunk(kMainIndex, "Main", "Sample ROM: the main package"),
-            PackagesInfoChunk({BootInfo()}),
-            LanguageMapChunk({kLanguageEnglish}),
-            LogicCodeLibrary(),
-            ResourcesListLibrary(),
-            ParamBlockLibrary(),
-            HeightMapLibrary(offsets[DATA_TERRAIN]),
-            TextureLibrary(offsets[DATA_TEXTURE]),
-            HierarchyLibrary(),
-            GeometryLibrary(offsets[DATA_GEOMETRY]),
-            FontLibrary(),
-            TextStyleLibrary(),
-            Environments(),
-            HUDLibrary(CM_CHUNK_HUD_WINDOW_LIBRARY, "SampleWindow", ChunkWriter(0)),
-            // A HUD 3D object showing World.
-            HUDLibrary(CM_CHUNK_HUD_3D_OBJECT_LIBRARY, "SampleWorldView", ChunkWriter(0).U32(Crc("World"))),
-            MainObjects()};
+    return {
+        PackageHeaderChunk(kMainIndex, "Main", "Sample ROM: the main package"), PackagesInfoChunk({BootInfo()}),
+        LanguageMapChunk({kLanguageEnglish}), LogicCodeLibrary({LogicCodeRecord(Crc("SampleCamera"), "SampleCamera")}),
+        ResourcesListLibrary(), ParamBlockLibrary(), HeightMapLibrary(offsets[DATA_TERRAIN]),
+        TextureLibrary(offsets[DATA_TEXTURE], offsets[DATA_LIGHT_MAP]), HierarchyLibrary(),
+        GeometryLibrary(offsets[DATA_GEOMETRY]), FontLibrary(), TextStyleLibrary(), Environments(),
+        HUDLibrary(CM_CHUNK_HUD_WINDOW_LIBRARY, "SampleWindow", ChunkWriter(0)),
+        // A HUD 3D object showing World.
+        HUDLibrary(CM_CHUNK_HUD_3D_OBJECT_LIBRARY, "SampleWorldView", ChunkWriter(0).U32(Crc("World"))), MainObjects()};
 }
 
 // The discardable data follows every chunk, inside chunk 38: the records'
@@ -425,7 +575,8 @@ std::vector<ChunkWriter> MainChunks(const uint32_t (&offsets)[DATA_COUNT])
 Bytes MainPackage()
 {
     const ChunkWriter records[DATA_COUNT] = {HeightMapRecord(), DiscardableDataChunk(TexturePixels()),
-                                             GeometryDataRecord(SampleGeometry(), false)};
+                                             GeometryDataRecord(SampleGeometry(), false),
+                                             DiscardableDataChunk(LightMapPixels())};
     uint32_t offsets[DATA_COUNT] = {};
     uint32_t offset = 2 * ChunkWriter::kHeaderSize;
     for (const ChunkWriter& chunk : MainChunks(offsets))

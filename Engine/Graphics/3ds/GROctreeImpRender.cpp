@@ -357,8 +357,14 @@ void GROctreeImp::Render(GRCamera* camera, GRTransparencyList* list, GRTranspare
 {
     if (gpClippingMgrPtr == nullptr || gpGraphicsMgrPtr == nullptr)
         return;
+    // The camera's clear has left the shader at its clear entry: the opaque
+    // meshes are drawn with the material layout, as the transparency list
+    // draws the queued ones.
+    GRRenderer& renderer = gpGraphicsMgrPtr->GetRenderer();
+    renderer.BeginVtxAttribMaterial();
     RenderPrims(camera, list, secondList);
     RenderInstances(camera, list);
+    renderer.EndVtxAttribMaterial();
 }
 
 void GROctreeImp::RenderInstance(unsigned int, GRCamera* camera, const GROctreeObjLOD* lod,

@@ -107,6 +107,10 @@ public:
     uint32_t DisplayMode() const;
     int32_t LcdStarts() const;
     int32_t Swaps() const;
+    // Draws carried out since the last reset (clears and refused draws not
+    // counted), and the triangles they assembled.
+    uint64_t DrawsRun() const;
+    uint64_t TrianglesRun() const;
     int32_t ListsRun() const;
     // V-sync callbacks delivered.
     int32_t VSyncs() const;

@@ -348,8 +348,11 @@ void OnDrawKick(Library& lib, const CommandSource& source)
     d.clear = ok && d.entry == kClearEntryAddress;
     if (d.clear)
         ExecuteClear(lib, d);
-    else if (ok)
+    else if (ok) {
         ExecuteDraw(lib, source, d);
+        ++lib.drawsRun;
+        lib.trianglesRun += TriangleCount(d.mode, d.count);
+    }
     if (lib.drawObserver)
         lib.drawObserver(d, lib.state);
     lib.draws.push_back(d);

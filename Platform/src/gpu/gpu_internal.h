@@ -130,7 +130,9 @@ struct Library {
     host::GpuHost::DrawObserver drawObserver;
     host::GpuHost::UpdateBufferObserver updateObserver;
     std::vector<host::GpuIssue> issues;
-    uint64_t issueCount = 0; // every issue reported, also those past kMaxIssuesKept
+    uint64_t issueCount = 0;   // every issue reported, also those past kMaxIssuesKept
+    uint64_t drawsRun = 0;     // draws carried out (clears not counted) since the last reset
+    uint64_t trianglesRun = 0; // the triangles those draws assembled
     bool errorPending = false;
 };
 

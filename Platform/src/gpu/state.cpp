@@ -120,6 +120,7 @@ void GpuHost::Reset()
     lib.updateObserver = nullptr;
     lib.issues.clear();
     lib.issueCount = 0;
+    lib.drawsRun = lib.trianglesRun = 0;
     lib.errorPending = false;
 }
 
@@ -188,6 +189,18 @@ int32_t GpuHost::LcdStarts() const
 {
     std::lock_guard guard(Lib().lock);
     return Lib().lcdStarts;
+}
+
+uint64_t GpuHost::DrawsRun() const
+{
+    std::lock_guard guard(Lib().lock);
+    return Lib().drawsRun;
+}
+
+uint64_t GpuHost::TrianglesRun() const
+{
+    std::lock_guard guard(Lib().lock);
+    return Lib().trianglesRun;
 }
 
 int32_t GpuHost::Swaps() const

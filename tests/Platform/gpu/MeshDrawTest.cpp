@@ -70,6 +70,33 @@ TEST_F(MeshDrawTest, TheNearerOfTwoTrianglesWinsInEitherOrder)
     }
 }
 
+// The counters behind the program's exit summary: a draw counts once with
+// the triangles its primitive mode assembles from its indices.
+TEST_F(MeshDrawTest, EachDrawCountsWithTheTrianglesItsModeAssembles)
+{
+    const struct {
+        uint32_t mode;
+        uint32_t indices;
+        uint64_t triangles;
+    } cases[] = {
+        {gpu::kPrimitiveTriangles, 6, 2}, {gpu::kPrimitiveTriangles, 5, 1}, {gpu::kPrimitiveStrip, 5, 3},
+        {gpu::kPrimitiveFan, 6, 4},       {gpu::kPrimitiveStrip, 2, 0},
+    };
+    const std::vector<MeshVertex> corner = Cover(-0.5f, {1, 2, 3, 255});
+    for (const auto& c : cases) {
+        std::vector<MeshVertex> vertices(c.indices, corner[0]);
+        std::vector<uint16_t> indices(c.indices);
+        for (uint32_t i = 0; i < c.indices; ++i)
+            indices[i] = uint16_t(i);
+        const uint64_t draws = host::Gpu().DrawsRun(), triangles = host::Gpu().TrianglesRun();
+        Commands commands = Mesh();
+        Vertices(commands, {kFloat3, kUByte4}, vertices, indices, c.mode);
+        Run(commands.Kick());
+        EXPECT_EQ(host::Gpu().DrawsRun() - draws, 1u) << c.mode << " " << c.indices;
+        EXPECT_EQ(host::Gpu().TrianglesRun() - triangles, c.triangles) << c.mode << " " << c.indices;
+    }
+}
+
 TEST_F(MeshDrawTest, DepthWritesCanBeTurnedOff)
 {
     ClearDepth();

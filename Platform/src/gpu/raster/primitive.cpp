@@ -243,6 +243,15 @@ void Assemble(const DrawContext& d, const host::DrawRecord& record, uint32_t mod
 
 } // namespace
 
+uint32_t TriangleCount(uint32_t mode, uint32_t count)
+{
+    if (count < kTriangle)
+        return 0;
+    if (mode == kPrimitiveStrip || mode == kPrimitiveFan)
+        return count - (kTriangle - 1);
+    return count / kTriangle;
+}
+
 void ExecuteDraw(Library& lib, const CommandSource& source, const host::DrawRecord& record)
 {
     const EntryFunction entry = FindEntry(lib.state, record.entry);

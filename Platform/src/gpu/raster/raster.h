@@ -342,6 +342,9 @@ void DecodeTexel(const uint8_t* level, uint32_t width, uint32_t height, uint32_t
 // Bytes of one level of a texture.
 uint32_t LevelBytes(uint32_t width, uint32_t height, uint32_t format);
 
+// The triangles a draw of count indices assembles in the primitive mode.
+uint32_t TriangleCount(uint32_t mode, uint32_t count);
+
 // Runs the draw the registers describe: fetch, shade, assemble, clip and
 // rasterise every primitive.
 void ExecuteDraw(Library& lib, const CommandSource& source, const host::DrawRecord& record);

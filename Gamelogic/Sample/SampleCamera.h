@@ -1,0 +1,25 @@
+// The camera logic of the sample ROM, which carries none of the game's
+// levels or its camera manager: on Init it makes its own camera object the
+// main camera of the screen its arguments name, and on the upper screen
+// asks for the stereo display.
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+
+#include "Engine/GameLogic/GLLogicFactory.h"
+#include "Gamelogic/Common/Base/BaseLogic.h"
+
+class SampleCamera : public BaseLogic {
+public:
+    // Argument field: the screen (0 upper, 1 lower).
+    static constexpr size_t kArgScreen = 12;
+    static constexpr uint32_t kUpperScreen = 0;
+
+    explicit SampleCamera(const BaseArgs* args);
+
+    void Init() override;
+};
+
+// The factory of the sample ROM's logic class of that name, or null.
+GLInstanciateFn GLGetSampleLogicFn(const char* className);
