@@ -147,8 +147,7 @@ void PSBroadPhaseMgr::ExecuteAABBRayCast(const PSRayIntersectIn& ray, PSRayInter
     });
 }
 
-bool PSBroadPhaseMgr::ExecuteAABBArcCollision(const TestArcCircleCollisionIn& arc, float& best,
-                                              BUVector3& point) const
+bool PSBroadPhaseMgr::ExecuteAABBArcCollision(const TestArcCircleCollisionIn& arc, float& best, BUVector3& point) const
 {
     // The centre and eight points of the circle in the arc's plane.
     BUVector3 u;

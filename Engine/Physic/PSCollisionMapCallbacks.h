@@ -63,8 +63,7 @@ class PSArcIntersectionCallback : public BUDynCollideCallback<PSCollisionMap> {
 public:
     PSArcIntersectionCallback(const TestArcCircleCollisionIn& arc, TestArcCircleCollisionOutputData& output)
         : mArc(arc), mOutput(output)
-    {
-    }
+    {}
     bool Process(const BUDbvtNode<PSCollisionMap>* leaf) override
     {
         mbHit = leaf->mpObject->TestArcCircleCollision(mArc, mOutput) || mbHit;

@@ -216,8 +216,8 @@ RayIntersectResults_e PSRaycastMgrBC::TestRayIntersectionVsObj(const PSRayInters
     return RAY_HIT_OBJECT;
 }
 
-bool PSRaycastMgrBC::GroundRay(const BUVector3& from, const BUVector3& direction, float length,
-                               const GO3dObj* ignored, float* distance)
+bool PSRaycastMgrBC::GroundRay(const BUVector3& from, const BUVector3& direction, float length, const GO3dObj* ignored,
+                               float* distance)
 {
     if (gpRaycastMgrPtr == nullptr)
         return false;

@@ -3,8 +3,8 @@
 
 #include "BaseUtils/Math/BUSphere.h"
 #include "Engine/GameObj/GOGameObj.h"
-#include "Engine/Physic/PSCollidable.h"
 #include "Engine/Physic/PSColModelBC.h"
+#include "Engine/Physic/PSCollidable.h"
 #include "Engine/Physic/PSRayIntersectIn.h"
 #include "Engine/Physic/PSRayIntersectionIn.h"
 #include "Engine/Physic/PSRigidBody.h"
@@ -41,7 +41,6 @@ bool FlagsPass(uint32_t flags, uint32_t entityFlags, uint32_t physicFlags)
     return !(flags & PSRayIntersectionIn::kFlagFlaggedBodiesOnly) || (physicFlags & PSRigidBody::kPhysicImposesDepth);
 }
 
-
 // Owner killed, or outside the simulation: no query meets the body.
 bool Excluded(const PSRigidBody& body)
 {
@@ -61,8 +60,8 @@ void RefreshPrimitives(PSRigidBody& body)
     if (!(body.muiPhysicFlags & PSRigidBody::kPhysicPrimsOutOfDate))
         return;
     body.RefreshDerivedData();
-    body.muiPhysicFlags = (body.muiPhysicFlags & ~PSRigidBody::kPhysicPrimsOutOfDate) |
-                          PSRigidBody::kPhysicBoxOutOfDate;
+    body.muiPhysicFlags =
+        (body.muiPhysicFlags & ~PSRigidBody::kPhysicPrimsOutOfDate) | PSRigidBody::kPhysicBoxOutOfDate;
 }
 
 } // namespace

@@ -202,8 +202,8 @@ TEST_F(PSRaycastMgrTest, ShortRaysAndRaysWithoutMasksHitNothing)
         uint32_t envMask;
         RayIntersectResults_e result;
     };
-    const Case cases[] = {{0.001f, kFloorFlags, RAY_HIT_ENVIRONMENT}, {0.00001f, kFloorFlags, RAY_NO_HIT},
-                          {0.001f, 0, RAY_NO_HIT}};
+    const Case cases[] = {
+        {0.001f, kFloorFlags, RAY_HIT_ENVIRONMENT}, {0.00001f, kFloorFlags, RAY_NO_HIT}, {0.001f, 0, RAY_NO_HIT}};
     for (const Case& c : cases) {
         PSRayIntersectIn ray = Ray({0, 0.0005f, 0}, {0, -c.length, 0}, c.envMask, 0);
         PSRayIntersectOut out;
