@@ -22,6 +22,7 @@
 #include "Engine/GameObj/GOGameObjMgr.h"
 #include "Engine/Graphics/Cameras/GRCameraMgr.h"
 #include "Engine/Graphics/GRGraphicsMgr.h"
+#include "Engine/Graphics/Shadows/GR3dObjShadowsMgrBC.h"
 #include "Engine/Hud/HUDMgrImp.h"
 #include "Engine/Input/INInputMgr.h"
 #include "Engine/Memory/MMHeap.h"
@@ -134,6 +135,8 @@ void GEEngineMgr::ConstructManagers()
     gpHUDMgrPtr = new (guiHUDMgrBuf) HUDMgrImp();
     gpPhysicMgrPtr = new (guiPhysicMgrBuf) PSPhysicMgr();
     gpRaycastMgrPtr = new (guiRaycastMgrBuf) PSRaycastMgrBC();
+    // Object shadows follow the ground through the ray-cast manager.
+    GR3dObjShadowsMgrBC::smpfnGroundRay = &PSRaycastMgrBC::GroundRay;
     gpSoftBodyMgrPtr = new (guiSoftBodyMgrBuf) SBSoftBodyMgr();
     // On the heap: when it cannot be had, movies are off.
     void* movies = gpMemoryMgr->Alloc(sizeof(MVMovieMgr), 16, MEMHEAP_MAIN, 0);
@@ -358,6 +361,7 @@ void GEEngineMgr::DestroyManagers()
     Destroy(gpHUDMgrPtr);
     Destroy(gpGameObjMgrPtr);
     Destroy(gpPhysicMgrPtr);
+    GR3dObjShadowsMgrBC::smpfnGroundRay = nullptr;
     Destroy(gpRaycastMgrPtr);
     Destroy(gpSoftBodyMgrPtr);
     Destroy(gpLogicMgrPtr);

@@ -9,9 +9,15 @@
 
 #include "BaseUtils/Math/BUVector3.h"
 #include "Engine/Physic/PSBroadPhaseHandle.h"
+#include "Engine/Physic/PSRayIntersectResults.h"
 
+class BUSphere;
 class PSCollidable;
 class PSOverlappingPairCache;
+struct PSRayIntersectIn;
+struct PSRayIntersectOut;
+struct PSSphereCastIn;
+struct TestArcCircleCollisionIn;
 
 class PSBroadPhaseMgr {
 public:
@@ -60,6 +66,29 @@ public:
                                 const uint32_t* qmax, uint32_t& lowest, uint32_t& highest) const;
     // The first and last edge indices of a quantised query box on one axis.
     void FindQueryEdges(uint32_t axis, uint32_t qmin, uint32_t qmax, uint32_t& first, uint32_t& last) const;
+
+    // Engine message to a ray's requester for each object hit, with flag
+    // kFlagNotifyObjects: a PSRayIntersectionOut.
+    static constexpr unsigned kMsgRayObjectHit = 119;
+    // Queries grow their boxes by these.
+    static constexpr float kRayBoxMargin = 1.0f;
+    static constexpr float kSphereCastBoxMargin = 1.0f;
+    static constexpr float kArcBoxMargin = 0.0001f;
+
+    // The ray against the bodies whose boxes the segment, grown by its
+    // radius + kRayBoxMargin, overlaps: a hit nearer than fraction lowers
+    // it, names the owner in out and sets result to RAY_HIT_OBJECT. With
+    // the first-contact flag a body's hit ends the search; with the notify
+    // flag every hit is told to the requester and the next body is tested
+    // against the whole ray again.
+    void ExecuteAABBRayCast(const PSRayIntersectIn& ray, PSRayIntersectOut& out, float& fraction,
+                            const BUSphere& raySphere, RayIntersectResults_e& result) const;
+    // The arc against the bodies near its circle: a touch nearer the centre
+    // than best replaces it and point. True when any did.
+    bool ExecuteAABBArcCollision(const TestArcCircleCollisionIn& arc, float& best, BUVector3& point) const;
+    // The number of objects the sphere touches (a group's bodies count
+    // once); the requester is told of each.
+    unsigned ExecuteAABBSphereCast(const PSSphereCastIn& request) const;
 
     PSOverlappingPairCache* GetPairCache() const { return mpPairCache; }
     PSBroadPhaseHandle* GetHandle(uint32_t index) const { return &mpHandles[index]; }

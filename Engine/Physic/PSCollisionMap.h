@@ -31,6 +31,8 @@ struct PSGetPrimInView;
 struct PSGetPrimInVolume;
 struct PSRayIntersectIn;
 struct PSRayIntersectOut;
+struct TestArcCircleCollisionIn;
+struct TestArcCircleCollisionOutputData;
 
 class PSCollisionMap {
 public:
@@ -69,6 +71,16 @@ public:
     // it lowers it). True on a hit.
     bool CheckRayIntersectionNoRadius(const PSRayIntersectIn& in, PSRayIntersectOut& out, float& fraction);
     bool CheckRayIntersectionWithRadius(const PSRayIntersectIn& in, PSRayIntersectOut& out, float& fraction);
+    // Leaves an arc query gathers at most.
+    static constexpr uint32_t kMaxArcLeaves = 512;
+    // The arc against the triangles, primitives and instances of the leaves
+    // near it, each once: a touch nearer the centre than output's distance
+    // replaces it. True when any did.
+    bool TestArcCircleCollision(const TestArcCircleCollisionIn& arc, TestArcCircleCollisionOutputData& output);
+    // Adds to leaves (up to capacity, count running) the leaves under node
+    // that may meet the arc; false once the capacity is used up.
+    bool GetArcCircleCollisionNodesBranch(uint32_t node, const TestArcCircleCollisionIn& arc, uint32_t* leaves,
+                                          uint32_t capacity, uint32_t& count) const;
     // Adds what the request's sphere touches to its arrays, each item once,
     // up to their capacities; the request's totals grow.
     void GetPrimitivesInSphere(PSGetPrimInVolume& request);
@@ -146,6 +158,9 @@ private:
         return mppLeafInstances + leaf.firstInstance;
     }
     void GatherInSphere(uint32_t node, PSGetPrimInVolume& request, uint32_t stamp);
+    // The arc against one leaf's items not yet stamped with stamp (stamp 0: every item).
+    bool TestArcLeaf(const PSOctreeNode& leaf, const TestArcCircleCollisionIn& arc,
+                     TestArcCircleCollisionOutputData& output, uint32_t stamp);
     void GatherLeafInSphere(const PSOctreeNode& leaf, PSGetPrimInVolume& request, uint32_t stamp);
     struct ViewGather;
     void ClipCollisionWithCamPlanes(uint32_t node, ViewGather& gather);

@@ -11,6 +11,8 @@
 struct PSGetPrimInVolume;
 struct PSRayIntersectIn;
 struct PSRayIntersectOut;
+struct TestArcCircleCollisionIn;
+struct TestArcCircleCollisionOutputData;
 
 class PSGetPrimitivesInSphereCallback : public BUDynCollideCallback<PSCollisionMap> {
 public:
@@ -55,3 +57,22 @@ using PSRaycastNoRadiusCallback = PSRaycastCallback<false, false>;
 using PSRaycastWithRadiusCallback = PSRaycastCallback<true, false>;
 using PSRaycastReturnFirstContactNoRadiusCallback = PSRaycastCallback<false, true>;
 using PSRaycastReturnFirstContactWithRadiusCallback = PSRaycastCallback<true, true>;
+
+// The arc query of each map reached; the output keeps the nearest touch.
+class PSArcIntersectionCallback : public BUDynCollideCallback<PSCollisionMap> {
+public:
+    PSArcIntersectionCallback(const TestArcCircleCollisionIn& arc, TestArcCircleCollisionOutputData& output)
+        : mArc(arc), mOutput(output)
+    {}
+    bool Process(const BUDbvtNode<PSCollisionMap>* leaf) override
+    {
+        mbHit = leaf->mpObject->TestArcCircleCollision(mArc, mOutput) || mbHit;
+        return true;
+    }
+    bool Hit() const { return mbHit; }
+
+private:
+    const TestArcCircleCollisionIn& mArc;
+    TestArcCircleCollisionOutputData& mOutput;
+    bool mbHit = false;
+};

@@ -50,6 +50,7 @@ public:
     // simulation; the key-physics sweeps test against them too.
     unsigned GetFlag8BodyCount() const { return mFlag8Bodies.GetCount(); }
     PSRigidBodyGO* GetFlag8Body(unsigned index) const { return mFlag8Bodies[index]; }
+    const BUArray<PSRigidBodyGO*>& GetFlag8Bodies() const { return mFlag8Bodies; }
     // The object's physics primitives are released at the start of the next frame.
     void QueueReleasePhysicPrims(GameObjHandle object);
 

@@ -23,6 +23,7 @@ public:
     static constexpr uint32_t kFlagReportOwnContacts = 0x10;     // the owner hears of the primitive's contacts
     static constexpr uint32_t kFlagReportToucherContacts = 0x20; // whatever touches it hears of the contact
     static constexpr uint32_t kFlagReportEnvContacts = 0x40;     // every environment contact, by message
+    static constexpr uint32_t kFlagSweepNoResponse = 0x100;      // key sweeps pass what it does not respond to
     static constexpr uint32_t kFlagMoved = 0x10000000;
 
     static constexpr uint8_t kNoFrameIndex = 255;

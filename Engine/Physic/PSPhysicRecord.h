@@ -19,5 +19,7 @@ constexpr uint32_t kRayIntersectionOut = Tag(0x04);
 constexpr uint32_t kPhysicParams = Tag(0x09);
 constexpr uint32_t kContactPointInfo = Tag(0x0D);
 constexpr uint32_t kMoveByAnimationParams = Tag(0x12);
+constexpr uint32_t kArcCircleCollisionInput = Tag(0x14);
+constexpr uint32_t kArcCircleCollisionOutput = Tag(0x18);
 
 } // namespace PSPhysicRecord

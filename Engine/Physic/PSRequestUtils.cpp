@@ -205,20 +205,13 @@ void PSRequestUtils::NotifyTriangleHit(GOGameObj& object, const PSRayIntersectIn
                                        float fraction, const PSEnvColMaterial* material, PSEnvColTriangle* triangle)
 {
     PSRayIntersectionOut message;
-    message.point = out.point;
-    message.normal = out.normal;
-    message.object = out.object;
-    message.primitive = out.primitive;
+    FillRayResult(message, ray, out, PSRayIntersectionOut::kResultEnvironment);
     message.fraction = fraction;
-    message.collisionFlags = out.collisionFlags;
-    message.result = PSRayIntersectionOut::kResultEnvironment;
-    if (material != nullptr && material->collisionMap != nullptr) {
-        message.materialIndex = material->collisionMap->GetMaterialIndex(material);
-        message.environment = material->collisionMap->GetEnvironmentHandle();
-    }
-    message.requestNumber = ray.requestNumber;
     message.triangle = triangle;
-    message.userWord0 = ray.userWord0;
-    message.userWord1 = ray.userWord1;
+    const bool mapped = material != nullptr && material->collisionMap != nullptr;
+    message.materialIndex =
+        mapped ? material->collisionMap->GetMaterialIndex(material) : PSRayIntersectionOut::kNoMaterial;
+    message.environment =
+        mapped ? material->collisionMap->GetEnvironmentHandle() : PSRayIntersectionOut::kNoEnvironment;
     object.SendMessage(kMsgRayTriangleHit, &message);
 }

@@ -3,11 +3,15 @@
 #pragma once
 
 #include "BaseUtils/Math/BUVector3.h"
+#include "Engine/Physic/PSBody.h"
+#include "Engine/Physic/PSRayIntersectResults.h"
 
 #include <cstdint>
 
+class BUAABB;
 class BUMatrix;
 class GOGameObj;
+class PSRigidBody;
 class PSEnvColPrim;
 class PSEnvColPrimInstances;
 class PSEnvColTriangle;
@@ -17,6 +21,7 @@ struct PSEnvColMaterial;
 struct PSEnvColTriangleData;
 struct PSRayIntersectIn;
 struct PSRayIntersectOut;
+struct PSRayIntersectionOut;
 struct TestArcCircleCollisionIn;
 
 class PSRequestUtils {
@@ -88,4 +93,32 @@ public:
     // lies strictly between the arc's skip limits; true when any replaced best.
     static bool TestArcVsTriangles(const TestArcCircleCollisionIn& arc, const PSEnvColTriangle* triangles,
                                    unsigned count, float& best, BUVector3& contact);
+
+    // A filed ray answered: tested with the requester's body, then told to
+    // the requester (kMsgDelayedRayAnswer with a PSDelayedRayAnswer). An
+    // unresolved requester, or the query-result handle, gets nothing.
+    static void ExecuteDelayedRaycast(PSRayIntersectIn& ray);
+    // The answer record of a ray: out's hit, the result code, and the ray's
+    // request number and user words.
+    static void FillRayResult(PSRayIntersectionOut& record, const PSRayIntersectIn& ray, const PSRayIntersectOut& out,
+                              uint8_t result);
+    // Sweeps the body's key primitive from from to its target (to, else
+    // where the primitive is now) so that a fast body cannot pass through
+    // the world; delta gets the move. Short moves are not swept with
+    // checkMotion unless the body penetrates or always sweeps; lenient
+    // sweeps a thinner sphere. The result code of the sweep.
+    static RayIntersectResults_e TestKeyPhysics(PSRigidBody* body, bool lenient, bool checkMotion, BUVector3& delta,
+                                                PSRayIntersectOut& out, const BUVector3& from, const BUVector3* to);
+    // The box of a triangle's three vertices.
+    static void GetAABB(const PSEnvColTriangle& triangle, BUVector3& min, BUVector3& max);
+    // The box of the two points grown by radius on every side.
+    static void FillRaycastVolume(BUAABB& box, const BUVector3& from, const BUVector3& to, float radius);
+    static void QuickSetActivationState(PSRigidBody* body, PSBody::ActivationState state);
+
+    // Key-physics sweeps: the key primitive's radius that is swept, and the
+    // part of it a lenient sweep keeps.
+    static constexpr float kKeySweepRadiusFactor = 0.9f;
+    static constexpr float kLenientSweepFactor = 0.2f;
+    // A body penetrating the environment deeper than this is swept even for a short move.
+    static constexpr float kKeySweepPenetration = -0.04f;
 };

@@ -12,10 +12,17 @@
 #include "Engine/Physic/PSBody.h"
 #include "Engine/Physic/PSPhysicParams.h"
 
+class BUSphere;
 class GOGameObj;
 class PSColModelBC;
+class PSColPrimCache;
 class PSConstraint;
 class PSManifold;
+struct PSRayIntersectIn;
+struct PSRayIntersectOut;
+struct PSSphereCastIn;
+struct PSSphereCastOut;
+struct TestArcCircleCollisionIn;
 
 class PSRigidBody : public PSBody {
 public:
@@ -25,6 +32,8 @@ public:
     static constexpr uint32_t kPhysicRotationalInertia = 0x2;
     // The body's contacts count as environment depth for the other body.
     static constexpr uint32_t kPhysicImposesDepth = 0x8;
+    // The key-physics sweep runs even for short moves.
+    static constexpr uint32_t kPhysicAlwaysKeySweep = 0x100;
     static constexpr uint32_t kPhysicKeepDynamicWithParent = 0x20;
     // No key-physics sweep this frame (cleared when the frame is chosen).
     static constexpr uint32_t kPhysicNoKeyPhysicsFrame = 0x40000;
@@ -124,6 +133,23 @@ public:
     // Whether the owner object hangs under a parent; a parented body stays
     // static and still unless it opts out.
     virtual bool OwnerHasParent() const { return false; }
+
+    // Queries against the active primitives, for bodies that pass the
+    // owner, state and mask filters; stale primitives are refreshed first.
+    // The ray takes only a hit nearer than fraction and lowers it; with
+    // boundsTest the ray's sphere must first reach the body's.
+    bool TestRayIntersection(const PSRayIntersectIn& ray, PSRayIntersectOut& out, float& fraction,
+                             const BUSphere& raySphere, bool boundsTest);
+    // The arc's touch nearer the centre than best replaces it.
+    bool TestArcIntersection(const TestArcCircleCollisionIn& arc, float& best, BUVector3& point);
+    bool TestSphereCast(const PSSphereCastIn& request, PSSphereCastOut* out);
+    // The primitive cache a ray with the own-cache flag searches (refilled
+    // first when asked); null when the body keeps none.
+    virtual PSColPrimCache* GetRayColPrimCache(bool) { return nullptr; }
+    // Recomputes the transform and primitives from the owner.
+    virtual void RefreshDerivedData() {}
+    // The model index of the primitive the key-physics sweep follows, or -1.
+    virtual int GetKeyPrimIndex() const { return -1; }
 
     Kind mKind;
     GOGameObj* mpOwner = nullptr;

@@ -78,6 +78,12 @@ public:
     // The cache around the model's bounding sphere, refilled when forced,
     // for a movable body, when invalid or with kEntityCacheAlwaysRefresh.
     PSColPrimCache& GetColPrimCache(bool force);
+    PSColPrimCache* GetRayColPrimCache(bool refill) override
+    {
+        return refill ? &GetColPrimCache(true) : &ColPrimCache();
+    }
+    void RefreshDerivedData() override { RigidBodyPrecalcData(); }
+    int GetKeyPrimIndex() const override { return miKeyPrimIndex; }
     uint32_t GetPhysicFlags() const override { return muiPhysicFlags; }
     // The model's bounding sphere around the centre of mass, kept as the
     // body's box; false without primitives.

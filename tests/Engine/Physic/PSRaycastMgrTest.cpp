@@ -1,0 +1,529 @@
+// The ray-cast manager over a small world: a floor and a wall in one
+// collision map, and sphere bodies in the broad phase. Immediate rays,
+// filed rays answered after rendering, key-physics sweeps, arcs and
+// sphere casts.
+#include <gtest/gtest.h>
+
+#include <cstring>
+#include <functional>
+#include <memory>
+#include <vector>
+
+#include "BaseUtils/Math/BUDbvtNodePool.h"
+#include "Engine/GameLogic/GLLogicMgrBC.h"
+#include "Engine/GameObj/GO3dObj.h"
+#include "Engine/GameObj/GOGameObjPhysicFixture.h"
+#include "Engine/GameObj/GOLogicStandIn.h"
+#include "Engine/Physic/PSBroadPhaseMgr.h"
+#include "Engine/Physic/PSCollidable.h"
+#include "Engine/Physic/PSDelayedRayAnswer.h"
+#include "Engine/Physic/PSRayIntersectIn.h"
+#include "Engine/Physic/PSRayIntersectOut.h"
+#include "Engine/Physic/PSRaycastMgrBC.h"
+#include "Engine/Physic/PSRequestUtils.h"
+#include "Engine/Physic/PSSphereCastIn.h"
+#include "Engine/Physic/PhysicSphereCast_MsgData.h"
+#include "Engine/Physic/TestArcCircleCollisionInputData.h"
+#include "Engine/Physic/TestArcCircleCollisionOutputData.h"
+#include "PSColModelFixture.h"
+#include "PSCollisionMapFixture.h"
+
+namespace {
+
+constexpr uint32_t kFloorFlags = 0x1;
+constexpr uint32_t kWallFlags = 0x2;
+constexpr uint32_t kObjectBits = 0x1;
+
+// A floor at y = 0 over [-10, 10] (triangles 0 and 1, normal up) and a wall
+// at x = 1.5 facing +x (triangles 2 and 3).
+romwriter::CollisionMap FloorAndWall()
+{
+    using PSCollisionMapFixture::Triangle;
+    romwriter::CollisionMap map;
+    map.materials.resize(2);
+    map.materials[0].collisionFlags = kFloorFlags;
+    map.materials[1].collisionFlags = kWallFlags;
+    map.triangles.push_back(Triangle({-10, 0, -10}, {-10, 0, 10}, {10, 0, 10}, 0));
+    map.triangles.push_back(Triangle({-10, 0, -10}, {10, 0, 10}, {10, 0, -10}, 0));
+    map.triangles.push_back(Triangle({1.5f, -1, -5}, {1.5f, 5, -5}, {1.5f, 5, 5}, 1));
+    map.triangles.push_back(Triangle({1.5f, -1, -5}, {1.5f, 5, 5}, {1.5f, -1, 5}, 1));
+    return map;
+}
+
+class PSRaycastMgrTest : public GOGameObjPhysicFixture {
+protected:
+    struct Received {
+        GLLogicInstance* to;
+        unsigned id;
+        std::vector<uint8_t> payload;
+    };
+
+    class Recorder : public GOLogicStandIn::Hooks {
+    public:
+        int SendMessage(GLLogicInstance* to, unsigned id, void* payload, bool) override
+        {
+            size_t size = 0;
+            if (id == PSBroadPhaseMgr::kMsgRayObjectHit)
+                size = sizeof(PSRayIntersectionOut);
+            else if (id == PSRaycastMgrBC::kMsgDelayedRayAnswer)
+                size = sizeof(PSDelayedRayAnswer);
+            else if (id == PhysicSphereCast_MsgData::kMsgId)
+                size = sizeof(PhysicSphereCast_MsgData);
+            const auto* bytes = static_cast<const uint8_t*>(payload);
+            mReceived.push_back({to, id, std::vector<uint8_t>(bytes, bytes + size)});
+            if (mOnMessage)
+                mOnMessage(id);
+            return 0;
+        }
+        template <class T>
+        std::vector<T> Of(unsigned id) const
+        {
+            std::vector<T> out;
+            for (const Received& r : mReceived) {
+                if (r.id != id)
+                    continue;
+                T value;
+                std::memcpy(static_cast<void*>(&value), r.payload.data(), sizeof value);
+                out.push_back(value);
+            }
+            return out;
+        }
+        std::vector<Received> mReceived;
+        std::function<void(unsigned)> mOnMessage;
+    };
+
+    void SetUp() override
+    {
+        GOGameObjPhysicFixture::SetUp();
+        static const bool sNodePool = (BUDbvtNodePool::StaticInit(), true);
+        (void)sNodePool;
+        GOLogicStandIn::SetHooks(&mRecorder);
+        gpRaycastMgrPtr = &mRays;
+        mMap = PSCollisionMapFixture::Load(FloorAndWall());
+        mPhysics->Register(mMap.get());
+        mRequester = Listed();
+        mRequesterLogic = AddLogic(mRequester);
+    }
+    void TearDown() override
+    {
+        mPhysics->Unregister(mMap.get());
+        GOGameObjPhysicFixture::TearDown();
+        gpRaycastMgrPtr = nullptr;
+        mMap.reset();
+    }
+
+    // A listed object at p with a sphere body of this radius in the world.
+    GOGameObj* Ball(const BUVector3& p, float radius) { return Attach(Listed(), p, radius); }
+
+    // The object placed at p with a sphere body of this radius in the world.
+    GOGameObj* Attach(GOGameObj* object, const BUVector3& p, float radius)
+    {
+        AddLogic(object);
+        Place(object, p.x, p.y, p.z);
+        mModels.push_back(std::make_unique<PSColModelFixture::BuiltModel>(PSColModelFixture::Sphere(radius)));
+        auto* body = new PSRigidBodyGO;
+        object->physicBody = body;
+        body->SetOwner(object);
+        body->mpColModel = &mModels.back()->model;
+        body->miKeyPrimIndex = 0;
+        body->mActivationState = PSBody::kStateActive;
+        mPhysics->Register(body, true);
+        return object;
+    }
+
+    static PSRayIntersectIn Ray(const BUVector3& start, const BUVector3& vector, uint32_t envMask, uint32_t objMask)
+    {
+        PSRayIntersectIn ray = PSCollisionMapFixture::Ray(start, vector, envMask);
+        ray.objectMask = objMask;
+        return ray;
+    }
+
+    PSRayIntersectionIn Request(const BUVector3& start, const BUVector3& vector) const
+    {
+        PSRayIntersectionIn request;
+        request.start = start;
+        request.rayVector = vector;
+        request.environmentMask = kFloorFlags;
+        request.requester = mRequester->GetHandle();
+        request.userWord0 = 0x1111;
+        request.userWord1 = 0x2222;
+        return request;
+    }
+
+    PSRaycastMgrBC mRays;
+    Recorder mRecorder;
+    std::unique_ptr<PSCollisionMap> mMap;
+    std::vector<std::unique_ptr<PSColModelFixture::BuiltModel>> mModels;
+    GOGameObj* mRequester = nullptr;
+    GLLogicInstance* mRequesterLogic = nullptr;
+};
+
+} // namespace
+
+// The floor under a downward ray: result 1, the map's environment, the
+// triangle met, the point, the fraction, and the normal against the ray
+// (also for an upward ray hitting the floor from below with flag 0x1).
+TEST_F(PSRaycastMgrTest, RayReturnsTheNearestEnvironmentHit)
+{
+    struct Case {
+        const char* name;
+        BUVector3 start;
+        BUVector3 vector;
+        uint32_t flags;
+        BUVector3 normal;
+    };
+    const Case cases[] = {
+        {"down", {-2, 4, 1}, {0, -8, 0}, 0, {0, 1, 0}},
+        {"up through the back", {-2, -4, 1}, {0, 8, 0}, PSRayIntersectionIn::kFlagTwoSided, {0, -1, 0}},
+    };
+    for (const Case& c : cases) {
+        PSRayIntersectIn ray = Ray(c.start, c.vector, kFloorFlags, 0);
+        ray.flags = c.flags;
+        PSRayIntersectOut out;
+        EXPECT_EQ(mRays.TestRayIntersection(ray, out, nullptr), RAY_HIT_ENVIRONMENT) << c.name;
+        EXPECT_FLOAT_EQ(out.fraction, 0.5f) << c.name;
+        EXPECT_NEAR(out.point.y, 0.0f, 1e-5f) << c.name;
+        EXPECT_EQ(out.normal, c.normal) << c.name;
+        EXPECT_EQ(out.environment, PSCollisionMapFixture::kHandle) << c.name;
+        EXPECT_EQ(out.materialIndex, 0) << c.name;
+        EXPECT_EQ(out.collisionFlags, kFloorFlags) << c.name;
+        EXPECT_EQ(out.object, PSRayIntersectionIn::kNoObject) << c.name;
+        ASSERT_NE(out.triangle, nullptr) << c.name;
+        EXPECT_TRUE(out.triangle == mMap->GetTriangle(0) || out.triangle == mMap->GetTriangle(1)) << c.name;
+    }
+}
+
+// Squared length below 1e-8 tests nothing and leaves out as it was; a
+// ray without masks hits nothing.
+TEST_F(PSRaycastMgrTest, ShortRaysAndRaysWithoutMasksHitNothing)
+{
+    struct Case {
+        float length;
+        uint32_t envMask;
+        RayIntersectResults_e result;
+    };
+    const Case cases[] = {
+        {0.001f, kFloorFlags, RAY_HIT_ENVIRONMENT}, {0.00001f, kFloorFlags, RAY_NO_HIT}, {0.001f, 0, RAY_NO_HIT}};
+    for (const Case& c : cases) {
+        PSRayIntersectIn ray = Ray({0, 0.0005f, 0}, {0, -c.length, 0}, c.envMask, 0);
+        PSRayIntersectOut out;
+        out.fraction = 0.25f;
+        out.object = 77;
+        EXPECT_EQ(mRays.TestRayIntersection(ray, out, nullptr), c.result) << c.length;
+        if (c.length < 0.0001f) {
+            EXPECT_EQ(out.fraction, 0.25f);
+            EXPECT_EQ(out.object, 77u);
+        }
+    }
+}
+
+// Objects come after the map: a ball above the floor is hit first (result
+// 2, its handle), the ignored object and a first-contact ray that already
+// met the floor pass it; a ball below the floor leaves the floor's hit.
+TEST_F(PSRaycastMgrTest, ObjectsNearerThanTheEnvironmentWin)
+{
+    GOGameObj* above = Ball({-2, 2, 1}, 0.5f);
+    Ball({-2, -2, 1}, 0.5f);
+    struct Case {
+        const char* name;
+        uint32_t flags;
+        GameObjHandle ignored;
+        RayIntersectResults_e result;
+        float fraction;
+    };
+    const Case cases[] = {
+        {"ball above the floor", 0, PSRayIntersectionIn::kNoObject, RAY_HIT_OBJECT, 1.5f / 8.0f},
+        {"ball ignored", 0, above->GetHandle(), RAY_HIT_ENVIRONMENT, 0.5f},
+        {"first contact reached the floor", PSRayIntersectionIn::kFlagFirstContact, PSRayIntersectionIn::kNoObject,
+         RAY_HIT_ENVIRONMENT, 0.5f},
+    };
+    for (const Case& c : cases) {
+        PSRayIntersectIn ray = Ray({-2, 4, 1}, {0, -8, 0}, kFloorFlags, kObjectBits);
+        ray.flags = c.flags;
+        ray.ignoredObject = c.ignored;
+        PSRayIntersectOut out;
+        EXPECT_EQ(mRays.TestRayIntersection(ray, out, nullptr), c.result) << c.name;
+        EXPECT_NEAR(out.fraction, c.fraction, 1e-4f) << c.name;
+        EXPECT_EQ(out.object, c.result == RAY_HIT_OBJECT ? above->GetHandle() : PSRayIntersectionIn::kNoObject)
+            << c.name;
+    }
+}
+
+// With flag 0x400 each object met is told to the requester by message 119
+// (result byte 2, the ray's words), each tested against the whole ray.
+TEST_F(PSRaycastMgrTest, NotifyingRayReportsEveryObjectItMeets)
+{
+    GOGameObj* high = Ball({-2, 3, 1}, 0.5f);
+    GOGameObj* low = Ball({-2, 1, 1}, 0.5f);
+    PSRayIntersectIn ray = Ray({-2, 4, 1}, {0, -8, 0}, 0, kObjectBits);
+    ray.flags = PSRayIntersectionIn::kFlagNotifyObjects;
+    ray.requester = mRequester->GetHandle();
+    ray.userWord0 = 5;
+    ray.userWord1 = 6;
+    PSRayIntersectOut out;
+    EXPECT_EQ(mRays.TestRayIntersection(ray, out, nullptr), RAY_HIT_OBJECT);
+    auto hits = mRecorder.Of<PSRayIntersectionOut>(PSBroadPhaseMgr::kMsgRayObjectHit);
+    ASSERT_EQ(hits.size(), 2u);
+    std::vector<GameObjHandle> objects;
+    for (const PSRayIntersectionOut& hit : hits) {
+        EXPECT_EQ(hit.result, PSRayIntersectionOut::kResultObject);
+        EXPECT_EQ(hit.userWord0, 5u);
+        EXPECT_EQ(hit.userWord1, 6u);
+        const float expected = hit.object == high->GetHandle() ? 0.5f / 8.0f : 2.5f / 8.0f;
+        EXPECT_NEAR(hit.fraction, expected, 1e-4f);
+        objects.push_back(hit.object);
+    }
+    EXPECT_NE(objects[0], objects[1]);
+    EXPECT_TRUE(objects[0] == low->GetHandle() || objects[1] == low->GetHandle());
+}
+
+// A filed ray is answered once, after the pass that follows its filing,
+// with the result and the query behind it; a miss answers with the end point.
+TEST_F(PSRaycastMgrTest, FiledRaysAreAnsweredOnceWithResultAndQuery)
+{
+    const uint32_t hitSerial = mRays.RayIntersectRequest(Request({-2, 4, 1}, {0, -8, 0}));
+    const uint32_t missSerial = mRays.RayIntersectRequest(Request({-2, 4, 1}, {0, 2, 0}));
+    EXPECT_NE(hitSerial, missSerial);
+    EXPECT_TRUE(mRecorder.mReceived.empty());
+    mRays.LaunchRaycastJobs();
+    mRays.LaunchRaycastJobs();
+    const auto answers = mRecorder.Of<PSDelayedRayAnswer>(PSRaycastMgrBC::kMsgDelayedRayAnswer);
+    ASSERT_EQ(answers.size(), 2u);
+    EXPECT_EQ(mRecorder.mReceived[0].to, mRequesterLogic);
+
+    const PSDelayedRayAnswer& hit = answers[0];
+    EXPECT_EQ(hit.result.result, PSRayIntersectionOut::kResultEnvironment);
+    EXPECT_EQ(hit.result.requestNumber, hitSerial);
+    EXPECT_FLOAT_EQ(hit.result.fraction, 0.5f);
+    EXPECT_EQ(hit.result.environment, PSCollisionMapFixture::kHandle);
+    EXPECT_EQ(hit.result.userWord0, 0x1111u);
+    EXPECT_EQ(hit.query.tag, PSRayIntersectionIn().tag);
+    EXPECT_EQ(hit.query.rayVector, BUVector3(0, -8, 0));
+    EXPECT_EQ(hit.query.userWord1, 0x2222u);
+
+    const PSDelayedRayAnswer& miss = answers[1];
+    EXPECT_EQ(miss.result.result, PSRayIntersectionOut::kResultNone);
+    EXPECT_EQ(miss.result.point, BUVector3(-2, 6, 1));
+    EXPECT_EQ(miss.result.requestNumber, missSerial);
+    EXPECT_EQ(miss.result.object, PSRayIntersectionOut::kNoObject);
+    EXPECT_EQ(mRays.GetDelayedRayCount(), 0);
+}
+
+// An answer that files another ray gets it answered in the same pass; a
+// requester killed before the pass gets nothing; a requester of -1 files nothing.
+TEST_F(PSRaycastMgrTest, AnswersMayFileRaysAndLostRequestersAreSkipped)
+{
+    GOGameObj* doomed = Listed();
+    AddLogic(doomed);
+    PSRayIntersectionIn forDoomed = Request({-2, 4, 1}, {0, -8, 0});
+    forDoomed.requester = doomed->GetHandle();
+    mRays.RayIntersectRequest(forDoomed);
+    PSRayIntersectionIn nobody = Request({-2, 4, 1}, {0, -8, 0});
+    nobody.requester = PSRayIntersectionIn::kNoObject;
+    EXPECT_EQ(mRays.RayIntersectRequest(nobody), 0u);
+    mRays.RayIntersectRequest(Request({-2, 4, 1}, {0, -8, 0}));
+    doomed->Kill();
+
+    bool refiled = false;
+    mRecorder.mOnMessage = [&](unsigned id) {
+        if (id == PSRaycastMgrBC::kMsgDelayedRayAnswer && !refiled) {
+            refiled = true;
+            mRays.RayIntersectRequest(Request({-2, 4, 1}, {0, 2, 0}));
+        }
+    };
+    mRays.LaunchRaycastJobs();
+    const auto answers = mRecorder.Of<PSDelayedRayAnswer>(PSRaycastMgrBC::kMsgDelayedRayAnswer);
+    ASSERT_EQ(answers.size(), 2u);
+    EXPECT_EQ(answers[0].result.result, PSRayIntersectionOut::kResultEnvironment);
+    EXPECT_EQ(answers[1].result.result, PSRayIntersectionOut::kResultNone);
+    for (const Received& r : mRecorder.mReceived)
+        EXPECT_EQ(r.to, mRequesterLogic);
+}
+
+// More requests in a frame than the table holds: the pass answers only the
+// entries filing writes (the 256th and later reuse entry 0) and empties the queue.
+TEST_F(PSRaycastMgrTest, AFrameOfMoreRequestsThanEntriesStaysInTheTable)
+{
+    for (int i = 0; i < 300; ++i)
+        mRays.RayIntersectRequest(Request({-2, 4, 1}, {0, 2, 0}));
+    EXPECT_EQ(mRays.GetDelayedRayCount(), 300);
+    mRays.LaunchRaycastJobs();
+    EXPECT_EQ(mRecorder.Of<PSDelayedRayAnswer>(PSRaycastMgrBC::kMsgDelayedRayAnswer).size(),
+              static_cast<size_t>(PSRaycastMgrBC::kLastSeparateRequest));
+    EXPECT_EQ(mRays.GetDelayedRayCount(), 0);
+}
+
+// The self handle names the object whose logic files the ray, so the
+// answer after rendering (outside any logic) still reaches it.
+TEST_F(PSRaycastMgrTest, SelfHandleIsTheFilingLogicsObject)
+{
+    PSRayIntersectionIn request = Request({-2, 4, 1}, {0, -8, 0});
+    request.requester = PSRayIntersectionIn::kCallingObject;
+    ASSERT_TRUE(GLLogicMgrBC::PushLogicInstance(mRequesterLogic));
+    mRays.RayIntersectRequest(request);
+    GLLogicMgrBC::PopLogicInstance();
+    mRays.LaunchRaycastJobs();
+    ASSERT_EQ(mRecorder.mReceived.size(), 1u);
+    EXPECT_EQ(mRecorder.mReceived[0].to, mRequesterLogic);
+    EXPECT_EQ(mRecorder.Of<PSDelayedRayAnswer>(PSRaycastMgrBC::kMsgDelayedRayAnswer)[0].query.requester,
+              mRequester->GetHandle());
+}
+
+// Key-physics sweeps of a ball of radius 1 (swept radius 0.9, lenient 0.18)
+// starting 1 above the floor: short moves are swept only when the body
+// penetrates or always sweeps; the fraction shows the radius swept.
+TEST_F(PSRaycastMgrTest, KeyPhysicsSweepsFollowTheMoveAndTheRadius)
+{
+    GOGameObj* ball = Ball({-2, 1, 1}, 1.0f);
+    PSRigidBodyGO* body = ball->physicBody;
+    struct Case {
+        const char* name;
+        float move;
+        bool lenient;
+        float penetration;
+        uint32_t physicFlags;
+        int keyIndex;
+        RayIntersectResults_e result;
+        float fraction;
+    };
+    const Case cases[] = {
+        {"0.8 r: not swept", 0.72f, false, 0.0f, 0, 0, RAY_NO_HIT, 1.0f},
+        {"0.8 r penetrating", 0.72f, false, -0.05f, 0, 0, RAY_HIT_ENVIRONMENT, 0.1f / 0.72f},
+        {"0.8 r always sweeps", 0.72f, false, 0.0f, PSRigidBody::kPhysicAlwaysKeySweep, 0, RAY_HIT_ENVIRONMENT,
+         0.1f / 0.72f},
+        {"1.2 r", 1.08f, false, 0.0f, 0, 0, RAY_HIT_ENVIRONMENT, 0.1f / 1.08f},
+        {"lenient", 0.85f, true, 0.0f, 0, 0, RAY_HIT_ENVIRONMENT, 0.82f / 0.85f},
+        {"no key primitive", 1.08f, false, 0.0f, 0, -1, RAY_NO_HIT, 1.0f},
+        {"key index past the model", 1.08f, false, 0.0f, 0, 5, RAY_NO_HIT, 1.0f},
+    };
+    const uint32_t baseFlags = body->muiPhysicFlags;
+    for (const Case& c : cases) {
+        body->mfDeepestEnvPenetration = c.penetration;
+        body->muiPhysicFlags = baseFlags | c.physicFlags;
+        body->miKeyPrimIndex = c.keyIndex;
+        const BUVector3 from(-2, 1, 1);
+        const BUVector3 to = from + BUVector3(0, -c.move, 0);
+        BUVector3 delta;
+        PSRayIntersectOut out;
+        EXPECT_EQ(PSRequestUtils::TestKeyPhysics(body, c.lenient, true, delta, out, from, &to), c.result) << c.name;
+        EXPECT_NEAR(out.fraction, c.fraction, 1e-4f) << c.name;
+        if (c.keyIndex == 0) {
+            EXPECT_NEAR(delta.y, -c.move, 1e-6f) << c.name;
+        }
+    }
+}
+
+// The arc from straight below the centre round to its side, radius 2
+// above the floor: the floor's nearest point, or with a normal-y window
+// that passes over floors, the wall; nothing in range keeps radius + margin.
+TEST_F(PSRaycastMgrTest, ArcsTouchTheNearestSurfaceOfTheirSector)
+{
+    struct Case {
+        const char* name;
+        BUVector3 centre;
+        float low, high;
+        bool touched;
+        float distance;
+        int material;
+    };
+    const Case cases[] = {
+        {"floor", {0, 1, 0}, 0.0f, 0.0f, true, 1.0f, 0},
+        {"floors passed over", {0, 1, 0}, 0.7f, 1.1f, true, 1.5f, 1},
+        {"out of reach", {-5, 4, 0}, 0.0f, 0.0f, false, 2.0001f, -1},
+    };
+    for (const Case& c : cases) {
+        TestArcCircleCollisionInputData input;
+        input.centre = c.centre;
+        input.pointA = c.centre + BUVector3(0, -2, 0);
+        input.pointB = c.centre + BUVector3(2, 0, 0);
+        input.radius = 2.0f;
+        input.envMask = kFloorFlags | kWallFlags;
+        input.normalYLow = c.low;
+        input.normalYHigh = c.high;
+        TestArcCircleCollisionOutputData output;
+        EXPECT_EQ(mRays.TestArcCircleCollision(input, output), c.touched) << c.name;
+        EXPECT_NEAR(output.distance, c.distance, 1e-5f) << c.name;
+        EXPECT_EQ(output.materialIndex, c.material) << c.name;
+        EXPECT_EQ(output.environment, c.touched ? PSCollisionMapFixture::kHandle : 0xFFFFFFFFu) << c.name;
+        EXPECT_EQ(output.triangle != nullptr, c.touched) << c.name;
+    }
+}
+
+// A ball inside the arc's sector is met only with an object mask; the
+// object's touch keeps no surface fields.
+TEST_F(PSRaycastMgrTest, ArcsMeetObjectsOnlyWithAnObjectMask)
+{
+    Ball({0.4f, 0.5f, 0}, 0.2f);
+    for (const uint32_t objectMask : {0u, kObjectBits}) {
+        TestArcCircleCollisionInputData input;
+        EXPECT_EQ(input.objectMask, 0u);
+        input.centre = BUVector3(0, 1, 0);
+        input.pointA = BUVector3(0, -1, 0);
+        input.pointB = BUVector3(2, 1, 0);
+        input.radius = 2.0f;
+        input.envMask = kFloorFlags;
+        input.objectMask = objectMask;
+        TestArcCircleCollisionOutputData output;
+        EXPECT_TRUE(mRays.TestArcCircleCollision(input, output));
+        if (objectMask == 0) {
+            EXPECT_NEAR(output.distance, 1.0f, 1e-5f);
+            EXPECT_EQ(output.materialIndex, 0);
+            continue;
+        }
+        EXPECT_LT(output.distance, 1.0f);
+        EXPECT_EQ(output.materialIndex, -1);
+        EXPECT_EQ(output.environment, 0xFFFFFFFFu);
+        EXPECT_EQ(output.collisionFlags, 0u);
+        EXPECT_EQ(output.triangle, nullptr);
+    }
+}
+
+// A sphere cast counts the objects it touches and tells the requester of
+// each; a short request gets only the handle, an object mask of 0 nothing.
+TEST_F(PSRaycastMgrTest, SphereCastsCountAndReportTheObjectsTouched)
+{
+    GOGameObj* near = Ball({0, 3, 0}, 0.5f);
+    Ball({0, 3, 5}, 0.5f);
+    struct Case {
+        uint32_t size;
+        uint32_t objectMask;
+        unsigned objects;
+    };
+    const Case cases[] = {{56, kObjectBits, 1}, {52, kObjectBits, 1}, {56, 0, 0}};
+    for (const Case& c : cases) {
+        mRecorder.mReceived.clear();
+        PSSphereCastIn request{};
+        request.size = c.size;
+        request.requester = mRequester->GetHandle();
+        request.centre = BUVector3(0.5f, 3, 0);
+        request.radius = 0.5f;
+        request.objectMask = c.objectMask;
+        request.ignoredObject = PSRayIntersectionIn::kNoObject;
+        request.userWord = 9;
+        EXPECT_EQ(mRays.TestSphereCast(request), c.objects) << c.size;
+        const auto messages = mRecorder.Of<PhysicSphereCast_MsgData>(PhysicSphereCast_MsgData::kMsgId);
+        ASSERT_EQ(messages.size(), c.objects) << c.size;
+        if (c.objects == 0)
+            continue;
+        EXPECT_EQ(messages[0].object, near->GetHandle());
+        EXPECT_EQ(messages[0].userWord, c.size == 56 ? 9u : 0u);
+        EXPECT_EQ(messages[0].radius, c.size == 56 ? 0.5f : 0.0f);
+    }
+}
+
+// The shadows' ground ray: the floor's distance along the ray, passing over
+// the object it is cast for.
+TEST_F(PSRaycastMgrTest, GroundRayMeasuresTheDistanceToTheGround)
+{
+    auto* ball = new GO3dObj(0);
+    ball->GetHandle();
+    ball->flags |= GOGameObj::kFlagsFullyActive;
+    mManager->Register(ball);
+    Attach(ball, {-2, 1, 1}, 0.5f);
+    float distance = 0.0f;
+    ASSERT_TRUE(PSRaycastMgrBC::GroundRay({-2, 3, 1}, {0, -1, 0}, 10.0f, nullptr, &distance));
+    EXPECT_NEAR(distance, 1.5f, 1e-4f);
+    ASSERT_TRUE(PSRaycastMgrBC::GroundRay({-2, 3, 1}, {0, -1, 0}, 10.0f, ball, &distance));
+    EXPECT_NEAR(distance, 3.0f, 1e-4f);
+    EXPECT_FALSE(PSRaycastMgrBC::GroundRay({-2, 3, 1}, {0, 1, 0}, 10.0f, nullptr, &distance));
+}
