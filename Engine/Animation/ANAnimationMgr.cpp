@@ -5,6 +5,7 @@
 #include "BaseUtils/Debug/BUAssert.h"
 #include "BaseUtils/Multithread/BUScopedLock.h"
 #include "Engine/Animation/ANAnimationHandler.h"
+#include "Engine/Animation/ANCutsceneMgr.h"
 #include "Engine/Animation/ANOperationFastAccess.h"
 #include "Engine/Animation/ANOperationNode.h"
 #include "Engine/Animation/ANParamRecords.h"
@@ -148,8 +149,10 @@ bool ANAnimationMgr::Init()
 
 // ---- Frame bracket ----
 
-void ANAnimationMgr::AnimUpdateStart(float)
+void ANAnimationMgr::AnimUpdateStart(float dt)
 {
+    if (gpCutsceneMgrPtr != nullptr)
+        gpCutsceneMgrPtr->Update(dt);
     mStack.TurnOn(kOperations, kOperationData);
     mpDeferredSlots = static_cast<DeferredSlot*>(WorkBuffer().Get(kDeferredSlots * sizeof(DeferredSlot)));
     miDeferredCount.store(0);
@@ -162,6 +165,8 @@ void ANAnimationMgr::AnimUpdateEnd()
     WorkBuffer().Free(kDeferredSlots * sizeof(DeferredSlot), mpDeferredSlots);
     mpDeferredSlots = nullptr;
     mStack.TurnOff(&ANAnimationMgr::APICallbackAnim);
+    if (gpCutsceneMgrPtr != nullptr)
+        gpCutsceneMgrPtr->PostUpdate();
 }
 
 void ANAnimationMgr::DeleteDeferredSlots(int32_t count)

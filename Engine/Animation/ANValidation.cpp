@@ -8,6 +8,7 @@
 #include "Engine/Animation/ANParamRecords.h"
 #include "Engine/Resources/RZAnimTree.h"
 #include "Engine/Resources/RZAnimationCue.h"
+#include "Engine/Resources/RZCutScene.h"
 #include "Engine/Resources/RZHAnim.h"
 #include "Engine/Resources/RZHierarchy.h"
 #include "Engine/Resources/RZResourceMgrBC.h"
@@ -153,4 +154,13 @@ bool ANValidation::ValidateAnimCueResource(ANAnimationHandler& handler, RZAnimat
     info.mfDuration = animation != nullptr ? duration : 0.0f;
     info.mbAdditive = animation != nullptr && additive;
     return animation != nullptr;
+}
+
+RZCutScene* ANValidation::ValidateCutsceneResource(ResourceHandle handle)
+{
+    RZResource* resource = RZResourceMgrBC::GetRes(handle, false);
+    if (resource == nullptr || resource->GetType() == CM_RESOURCE_CUTSCENE)
+        return static_cast<RZCutScene*>(resource);
+    resource->Release();
+    return nullptr;
 }

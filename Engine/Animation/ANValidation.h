@@ -10,6 +10,7 @@ class AnimPlayInfo;
 class GO3dObjBC;
 class RZAnimTree;
 class RZAnimationCue;
+class RZCutScene;
 class RZResource;
 
 class ANValidation {
@@ -36,6 +37,8 @@ public:
     // Always valid: the duration and additivity of the tree's cues.
     static bool ValidateAnimTreeResource(ANAnimationHandler& handler, RZAnimTree* tree, float& duration,
                                          bool& additive);
+    // The cutscene resource of the handle with a reference, else null.
+    static RZCutScene* ValidateCutsceneResource(ResourceHandle handle);
     // Chooses an animation of the cue resource and validates it into info.
     static bool ValidateAnimCueResource(ANAnimationHandler& handler, RZAnimationCue* cue, AnimPlayInfo& info);
 };

@@ -5,6 +5,7 @@
 
 #include "BaseUtils/Debug/BUAssert.h"
 #include "BaseUtils/Multithread/BUScopedLock.h"
+#include "Engine/Animation/ANCutsceneMgr.h"
 #include "Engine/Audio2/ADAudioObjectByBoneStandIn.h"
 #include "Engine/Audio2/ADAudioObjectStandIn.h"
 #include "Engine/GECallTrace.h"
@@ -35,10 +36,12 @@ bool ADAudio2Mgr::Init()
     return true;
 }
 
-void ADAudio2Mgr::Update(float)
+void ADAudio2Mgr::Update(float dt)
 {
     GECallTrace::Record("ADAudio2Mgr::Update");
     RunQueue();
+    if (gpCutsceneMgrPtr != nullptr)
+        gpCutsceneMgrPtr->UpdateSoundtracks(dt);
 }
 
 void ADAudio2Mgr::SubmitAPICall(APIAudio2Parameters* request)

@@ -28,6 +28,7 @@
 #include "Engine/Resources/RZCurve.h"
 #include "Engine/Resources/RZFont.h"
 #include "Engine/Resources/RZGeometry.h"
+#include "Engine/Resources/RZCutScene.h"
 #include "Engine/Resources/RZHAnim.h"
 #include "Engine/Resources/RZHeightMap.h"
 #include "Engine/Resources/RZHierarchy.h"
@@ -143,6 +144,7 @@ RZResourceMgrBC::RZResourceMgrBC()
     RZFont::StaticInit();
     RZTextStyle::StaticInit();
     RZHAnim::StaticInit();
+    RZCutScene::StaticInit();
     RZAnimBuffer::StaticInit();
     RZAnimationCue::StaticInit();
     RZAnimTree::StaticInit();
@@ -225,6 +227,8 @@ ResourceFactory FactoryFor(unsigned int type)
         return Make<RZTextStyle>;
     case CM_RESOURCE_HANIM:
         return Make<RZHAnim>;
+    case CM_RESOURCE_CUTSCENE:
+        return Make<RZCutScene>;
     case CM_RESOURCE_ANIMATION_CUE:
         return Make<RZAnimationCue>;
     case CM_RESOURCE_ANIM_TREE:
