@@ -48,7 +48,7 @@ bool ANProcUserData::Init(ANAnimationHandler& handler, const unsigned int* list,
     return true;
 }
 
-BUMatrix ANProcUserData::Inverse(const BUMatrix& m)
+BUMatrix ANProcUserData::RigidInverse(const BUMatrix& m)
 {
     BUMatrix out;
     out.SetIdentity();
@@ -66,17 +66,21 @@ const BUMatrix& ANProcUserData::GetLocalMat(unsigned int bone)
     if ((b.muiFlags & kLocalStale) == 0)
         return b.mLocal;
     b.muiFlags &= ~kLocalStale;
+    BUMatrix inverse;
     if ((b.muiFlags & kUserSet) && b.muiParent != kNoParent) {
-        if (b.muiFlags & kWorldStale)
-            b.mObj.Multiply(b.mLocal, Inverse(GetObjSpaceMat(b.muiParent)));
-        else
+        if (b.muiFlags & kWorldStale) {
+            GetObjSpaceMat(b.muiParent).Invert(inverse);
+            b.mObj.Multiply(b.mLocal, inverse);
+        } else {
             b.mWorld.Multiply(b.mLocal, GetWorldInvMat(b.muiParent));
+        }
     } else if ((b.muiFlags & kUserSet) && (b.muiFlags & kObjStale) == 0) {
         b.mLocal = b.mObj;
     } else if ((b.muiFlags & kUserSet) && (b.muiFlags & kWorldStale) == 0) {
         BUMatrix object;
         ANProcTargetInfo::GetObjectMatWS(*mpHandler, object);
-        b.mWorld.Multiply(b.mLocal, Inverse(object));
+        object.Invert(inverse);
+        b.mWorld.Multiply(b.mLocal, inverse);
     } else {
         ANUtils::GetLocalMatrix(*mpHandler, *mpBuffer, bone, &b.mLocal);
     }
@@ -112,7 +116,7 @@ const BUMatrix& ANProcUserData::GetWorldInvMat(unsigned int bone)
 {
     Bone& b = mpBones[bone];
     if (b.muiFlags & kInvStale) {
-        b.mInv = Inverse(GetWorldMat(bone));
+        b.mInv = RigidInverse(GetWorldMat(bone));
         b.muiFlags &= ~kInvStale;
     }
     return b.mInv;

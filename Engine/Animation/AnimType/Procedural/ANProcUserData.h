@@ -55,7 +55,8 @@ public:
     unsigned int GetCount() const { return muiCount; }
 
 private:
-    static BUMatrix Inverse(const BUMatrix& m);
+    // Transposed rotation, negated rotated translation.
+    static BUMatrix RigidInverse(const BUMatrix& m);
 
     ANAnimationHandler* mpHandler = nullptr;
     unsigned int muiCount = 0;
