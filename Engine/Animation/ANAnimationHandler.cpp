@@ -12,7 +12,7 @@
 #include "Engine/Animation/AnimType/ANAnimSlot.h"
 #include "Engine/Animation/AnimType/ANAnimationKFAdd.h"
 #include "Engine/Animation/AnimType/ANAnimationTrans.h"
-#include "Engine/Animation/AnimType/Procedural/ANProceduralStandIn.h"
+#include "Engine/Animation/AnimType/Procedural/ANProcedural.h"
 #include "Engine/Animation/Jobs/ANJobsBlend.h"
 #include "Engine/Animation/Jobs/ANJobsMgrBC.h"
 #include "Engine/Animation/TreeStruct/ANAnimCue.h"
@@ -299,8 +299,11 @@ void ANAnimationHandler::AfterBonesMoved()
 int ANAnimationHandler::RunProcedurals(ANAnimationHandler& handler, ANProcedural* list, float dt, bool pre)
 {
     int changed = 0;
-    for (ANProcedural* procedural = list; procedural != nullptr; procedural = procedural->mpNext)
+    for (ANProcedural* procedural = list; procedural != nullptr;) {
+        ANProcedural* next = pre ? procedural->GetNextPrePhysic() : procedural->GetNextPostPhysic();
         changed |= pre ? procedural->UpdatePrePhysic(handler, dt) : procedural->UpdatePostPhysic(handler, dt);
+        procedural = next;
+    }
     return changed;
 }
 

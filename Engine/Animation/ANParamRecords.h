@@ -19,19 +19,26 @@ constexpr uint32_t kCuePlay = 0xd4e50005u;
 constexpr uint32_t kCueEnd = 0xd4e50006u;
 constexpr uint32_t kStopTransition = 0xd4e50007u;
 constexpr uint32_t kCuePlayLike = 0xd4e50008u;
-constexpr uint32_t kProcFirst = 0xd4e50009u;
+// Procedural plays: the kinds, then the transitions into a computed pose.
+constexpr uint32_t kProcBoneTrack = 0xd4e50009u;
+constexpr uint32_t kProcIK = 0xd4e5000au;
+constexpr uint32_t kProcBanking = 0xd4e5000bu;
 // The inertia procedural's play record; a call with it is never recorded.
 constexpr uint32_t kProcInertia = 0xd4e5000cu;
-constexpr uint32_t kProcTransitionAuto = 0xd4e5000fu;
+constexpr uint32_t kProcAutoAdd = 0xd4e5000du;
+constexpr uint32_t kProcAutoAddInertia = 0xd4e5000eu;
+// A transition tag no kind answers: its play fails.
+constexpr uint32_t kProcTransitionNone = 0xd4e5000fu;
+constexpr uint32_t kProcMultiBoneTrack = 0xd4e50010u;
 constexpr uint32_t kProcTransition = 0xd4e50011u;
 constexpr uint32_t kFade = 0xd4e50012u;
 constexpr uint32_t kProcUserMsg = 0xd4e50014u;
-constexpr uint32_t kProcA = 0xd4e50015u;
+constexpr uint32_t kProcUser = 0xd4e50015u;
 constexpr uint32_t kProcTransitionBone = 0xd4e50016u;
 constexpr uint32_t kSyncPlay = 0xd4e50017u;
-constexpr uint32_t kProcB = 0xd4e50018u;
-constexpr uint32_t kProcTransitionC = 0xd4e50019u;
-constexpr uint32_t kProcLast = 0xd4e5001au;
+constexpr uint32_t kProcPhoneme = 0xd4e50018u;
+constexpr uint32_t kProcTransitionAdd = 0xd4e50019u;
+constexpr uint32_t kProcTransitionAuto = 0xd4e5001au;
 } // namespace ANRecordTag
 
 struct AnimRecordHeader {

@@ -70,9 +70,9 @@ void AnimPlayInfo::Free()
 bool AnimPlayInfo::CheckAnimProc(const AnimCueParams* params)
 {
     const uint32_t tag = params->mHeader.muiTag;
-    return (tag >= ANRecordTag::kProcFirst && tag <= ANRecordTag::kProcTransition) || tag == ANRecordTag::kProcA ||
-           tag == ANRecordTag::kProcTransitionBone ||
-           (tag >= ANRecordTag::kProcB && tag <= ANRecordTag::kProcLast);
+    return (tag >= ANRecordTag::kProcBoneTrack && tag <= ANRecordTag::kProcTransition) ||
+           tag == ANRecordTag::kProcUser || tag == ANRecordTag::kProcTransitionBone ||
+           (tag >= ANRecordTag::kProcPhoneme && tag <= ANRecordTag::kProcTransitionAuto);
 }
 
 bool AnimPlayInfo::ValidateAnimCue(ANAnimationHandler& handler, ANAnimCue* cue, const AnimCueParams* params)

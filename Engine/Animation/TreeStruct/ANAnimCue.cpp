@@ -10,6 +10,7 @@
 #include "Engine/Animation/AnimType/ANAnimationKFAdd.h"
 #include "Engine/Animation/AnimType/ANAnimStatic.h"
 #include "Engine/Animation/AnimType/ANAnimationTrans.h"
+#include "Engine/Animation/AnimType/Procedural/ANProcedural.h"
 #include "Engine/Animation/TreeStruct/ANBlender.h"
 #include "Engine/Animation/TreeStruct/ANTransitionInfo.h"
 #include "Engine/Animation/Utils/ANUtils.h"
@@ -74,15 +75,15 @@ void ANAnimCue::DeleteSlot(ANAnimationHandler& handler)
     delete slot;
 }
 
-// Procedural animations come with their slot classes; until then such
-// requests play nothing.
-int ANAnimCue::Play(ANAnimationHandler& handler, ANTree*, const AnimCueParams* params, unsigned int,
+int ANAnimCue::Play(ANAnimationHandler& handler, ANTree*, const AnimCueParams* params, unsigned int count,
                     bool allowAdditiveChange)
 {
     AnimPlayInfo info;
     info.mbAllowAdditiveChange = allowAdditiveChange;
-    if (params == nullptr || AnimPlayInfo::CheckAnimProc(params))
+    if (params == nullptr)
         return 0;
+    if (AnimPlayInfo::CheckAnimProc(params))
+        return PlayProcedural(handler, params, count);
     if (!info.ValidateAnimCue(handler, this, params))
         return 0;
     if (info.mucTransition != 0 && (mpSlot != nullptr || info.mbCutsceneTransition) && PlayTransition(handler, info))
@@ -96,6 +97,17 @@ int ANAnimCue::Play(ANAnimationHandler& handler, ANTree*, const AnimCueParams* p
         info.mpAnimation->Release();
     info.mpAnimation = nullptr;
     return 0;
+}
+
+// A refused play leaves the cue's animation as it was.
+int ANAnimCue::PlayProcedural(ANAnimationHandler& handler, const AnimCueParams* params, unsigned int count)
+{
+    ANProcedural* procedural = ANProcedural::Create(handler, *this, params, count);
+    if (procedural == nullptr)
+        return 0;
+    Stop(handler, true);
+    mpSlot = procedural;
+    return 1;
 }
 
 int ANAnimCue::PlayTransition(ANAnimationHandler& handler, AnimPlayInfo& info)

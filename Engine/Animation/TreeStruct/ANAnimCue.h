@@ -114,6 +114,8 @@ private:
     // The request asks for a transition and there is something to leave:
     // 1 when the transition took the cue over, 0 when it could not be made.
     int PlayTransition(ANAnimationHandler& handler, AnimPlayInfo& info);
+    // A procedural kind's records; 1 when it plays.
+    int PlayProcedural(ANAnimationHandler& handler, const AnimCueParams* params, unsigned int count);
     // A tree resource: the sub-tree slot is kept for the same tree.
     int PlayNewTree(ANAnimationHandler& handler, AnimPlayInfo& info);
     // The source's pose into the node, for a follower.

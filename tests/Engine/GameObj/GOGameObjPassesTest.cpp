@@ -7,7 +7,7 @@
 #include "Engine/Animation/ANAnimationHandler.h"
 #include "Engine/Animation/ANAnimationMgr.h"
 #include "Engine/Animation/ANCutSceneObject.h"
-#include "Engine/Animation/AnimType/Procedural/ANProceduralStandIn.h"
+#include "Engine/Animation/AnimType/Procedural/ANProcedural.h"
 #include "Engine/GameObj/GO3dObj.h"
 #include "Engine/GameObj/GO3dObjSourceInfo.h"
 #include "Engine/GameObj/GOTimer.h"
@@ -49,6 +49,8 @@ private:
 // A procedural in both physics lists of a handler, counting its steps.
 class CountingProcedural : public ANProcedural {
 public:
+    CountingProcedural() : ANProcedural(ANIMTYPE_PROC_USER) {}
+
     int UpdatePrePhysic(ANAnimationHandler&, float) override
     {
         ++muiPre;
