@@ -34,9 +34,9 @@ void RunBullet()
     info.m_gravity = btVector3(0.0f, kGravity, 0.0f);
     info.m_sparsesdf.Initialize();
     const float h = kSize * 0.5f;
-    std::unique_ptr<btSoftBody> cloth(btSoftBodyHelpers::CreatePatch(
-        info, btVector3(-h, kHeight, -h), btVector3(h, kHeight, -h), btVector3(-h, kHeight, h),
-        btVector3(h, kHeight, h), kSide, kSide, 1 + 2, true));
+    std::unique_ptr<btSoftBody> cloth(
+        btSoftBodyHelpers::CreatePatch(info, btVector3(-h, kHeight, -h), btVector3(h, kHeight, -h),
+                                       btVector3(-h, kHeight, h), btVector3(h, kHeight, h), kSide, kSide, 1 + 2, true));
     cloth->m_cfg.piterations = kIterations;
     cloth->m_cfg.kDP = kDamping;
     cloth->setTotalMass(kTotalMass);
@@ -56,8 +56,8 @@ void RunOurs()
     params.mP10 = BUVector3(-h, kHeight, h);
     params.mP01 = BUVector3(h, kHeight, -h);
     params.mP11 = BUVector3(h, kHeight, h);
-    params.muiFlags = SBClothParams::kPinFirstRowFirstColumn | SBClothParams::kPinFirstRowLastColumn |
-                      SBClothParams::kDiagonals;
+    params.muiFlags =
+        SBClothParams::kPinFirstRowFirstColumn | SBClothParams::kPinFirstRowLastColumn | SBClothParams::kDiagonals;
     params.muiInnerColumns = kSide - 2;
     params.muiInnerRows = kSide - 2;
     std::unique_ptr<SBCloth> cloth(new SBCloth(PSSoftBody::kFlagDetached, params));

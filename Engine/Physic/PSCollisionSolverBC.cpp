@@ -1,6 +1,8 @@
 #include "Engine/Physic/PSCollisionSolverBC.h"
 
 #include "Engine/GECallTrace.h"
+#include "Engine/GameObj/GOGameObj.h"
+#include "Engine/Physic/PSBroadPhaseHandle.h"
 #include "Engine/Physic/PSColModelBC.h"
 #include "Engine/Physic/PSCollidable.h"
 #include "Engine/Physic/PSManifold.h"
@@ -8,8 +10,6 @@
 #include "Engine/Physic/PSPrimGroup.h"
 #include "Engine/Physic/PSRigidBodyGO.h"
 #include "Engine/Physic/PSSoftBody.h"
-#include "Engine/GameObj/GOGameObj.h"
-#include "Engine/Physic/PSBroadPhaseHandle.h"
 
 namespace {
 

@@ -5,6 +5,7 @@
 #include <new>
 
 #include "BaseUtils/Debug/BUAssert.h"
+#include "BaseUtils/Math/BUAABB.h"
 #include "BaseUtils/Math/BUVector3.h"
 #include "BaseUtils/Multithread/BUScopedLock.h"
 #include "Engine/GECallTrace.h"
@@ -17,7 +18,6 @@
 #include "Engine/Physic/PSColSphere.h"
 #include "Engine/Physic/PSColSweptSphere.h"
 #include "Engine/Physic/PSCollidable.h"
-#include "BaseUtils/Math/BUAABB.h"
 #include "Engine/Physic/PSCollisionMap.h"
 #include "Engine/Physic/PSCollisionMapCallbacks.h"
 #include "Engine/Physic/PSGetPrimInVolume.h"

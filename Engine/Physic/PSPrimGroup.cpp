@@ -31,7 +31,8 @@ bool IsStretchable(const PSConstraint& joint)
     const PSConstraint::PSConstraintType_e type = joint.GetType();
     return joint.muiEnabled != 0 && (type == PSConstraint::kTypeHinge || type == PSConstraint::kTypeCone) &&
            joint.GetBodyA() != nullptr && joint.GetBodyB() != nullptr &&
-           joint.GetBodyA()->mKind == PSRigidBody::kKindGroupPrim && joint.GetBodyB()->mKind == PSRigidBody::kKindGroupPrim;
+           joint.GetBodyA()->mKind == PSRigidBody::kKindGroupPrim &&
+           joint.GetBodyB()->mKind == PSRigidBody::kKindGroupPrim;
 }
 
 bool IsStretched(const PSConstraint& joint)

@@ -5,8 +5,8 @@
 
 #include "BaseUtils/Multithread/BUScopedLock.h"
 #include "Engine/GameObj/GOGameObj.h"
-#include "Engine/Physic/PSBodyActivation.h"
 #include "Engine/Physic/PSArrayUtils.h"
+#include "Engine/Physic/PSBodyActivation.h"
 #include "Engine/Physic/PSColBox.h"
 #include "Engine/Physic/PSColModelBC.h"
 #include "Engine/Physic/PSColPlane.h"
@@ -155,8 +155,8 @@ void PSSoftBody::PredictMotion(float dt, float timeScale)
     mfQuarterRadius = mfParticleRadius * 0.25f;
     const BUVector3 gravityStep = mGravity * dt;
     // A wind removed by game code blows no more.
-    const PSWind* wind = muiWind != kNoWind && gpPhysicMgrPtr != nullptr ? gpPhysicMgrPtr->GetWindMgr().GetWind(muiWind)
-                                                                         : nullptr;
+    const PSWind* wind =
+        muiWind != kNoWind && gpPhysicMgrPtr != nullptr ? gpPhysicMgrPtr->GetWindMgr().GetWind(muiWind) : nullptr;
     for (unsigned i = 0; i < count; ++i) {
         SBSpringParticle& p = mParticles[i];
         if (p.inverseMass > 0.0f)

@@ -71,8 +71,7 @@ void PSWind::Update(float dt)
     const float strengthPhase = mParams.mfStrengthFrequency * mfClock;
     const float directionPhase = mParams.mfDirectionFrequency * mfClock;
     const float strength = mfBaseStrength + mfStrengthAmplitude * Wander(strengthPhase, kStrengthRates);
-    const float elevation =
-        mfBaseElevation + mParams.mfElevationVariation * Wander(directionPhase, kElevationRates);
+    const float elevation = mfBaseElevation + mParams.mfElevationVariation * Wander(directionPhase, kElevationRates);
     const float heading = mfBaseHeading + mParams.mfHeadingVariation * Wander(directionPhase, kHeadingRates);
     const float sinElevation = std::sin(elevation);
     mWindVector = BUVector3(sinElevation * std::cos(heading) * strength, std::cos(elevation) * strength,

@@ -38,9 +38,16 @@ std::vector<uint32_t> MeshBlock(uint32_t vertexCount, const std::vector<MeshPart
     words.push_back(static_cast<uint32_t>(particles.size()));
     for (size_t i = 0; i < particles.size(); ++i) {
         const MeshParticle& p = particles[i];
-        const uint32_t record[SBMesh::kParticleRecordWords] = {
-            Word(p.position.x), Word(p.position.y), Word(p.position.z), Word(p.mass),
-            Word(40.0f + i),    Word(50.0f + i),    Word(60.0f + i),    Word(70.0f + i), 0, 0};
+        const uint32_t record[SBMesh::kParticleRecordWords] = {Word(p.position.x),
+                                                               Word(p.position.y),
+                                                               Word(p.position.z),
+                                                               Word(p.mass),
+                                                               Word(40.0f + i),
+                                                               Word(50.0f + i),
+                                                               Word(60.0f + i),
+                                                               Word(70.0f + i),
+                                                               0,
+                                                               0};
         words.insert(words.end(), record, record + SBMesh::kParticleRecordWords);
     }
     words.push_back(static_cast<uint32_t>(links.size()));
@@ -62,7 +69,8 @@ TEST_F(PSSoftBodyBuildTest, RopeParticlesLinksAndPins)
         bool firstPinned;
         bool lastPinned;
     };
-    for (const Case& c : {Case{0, false, false}, Case{0x1, true, false}, Case{0x2, false, true}, Case{0x3, true, true}}) {
+    for (const Case& c :
+         {Case{0, false, false}, Case{0x1, true, false}, Case{0x2, false, true}, Case{0x3, true, true}}) {
         PSSoftBody* rope = Rope(BUVector3(0, 0, 0), BUVector3(4, 0, 0), 3, c.flags);
         ASSERT_NE(rope, nullptr);
         ASSERT_EQ(rope->GetParticleCount(), 5u);

@@ -113,7 +113,10 @@ TEST_F(PSSoftBodySimTest, ParticleRestsOnPrimitivesAtItsRadius)
         {"sphere", Volume(romwriter::kShapeSphere, {1.0f}), {0, -1, 0}, {0, 0.05f, 0}, {0, 0.15f, 0}},
         {"box top", Volume(romwriter::kShapeBox, {2, 1, 2}), {0, -1, 0}, {0.5f, 0.1f, 0}, {0.5f, 0.15f, 0}},
         {"box inside", Volume(romwriter::kShapeBox, {2, 1, 2}), {0, -1, 0}, {0.5f, -0.2f, 0}, {0.5f, 0.15f, 0}},
-        {"capsule", Volume(romwriter::kShapeSweptSphere, {0.5f, 1.0f}), {0, -0.5f, 0}, {0.6f, -0.5f, 0},
+        {"capsule",
+         Volume(romwriter::kShapeSweptSphere, {0.5f, 1.0f}),
+         {0, -0.5f, 0},
+         {0.6f, -0.5f, 0},
          {0.65f, -0.5f, 0}},
     };
     for (const Case& c : cases) {
@@ -223,7 +226,7 @@ TEST_F(PSSoftBodySimTest, AnchorsFollowOrPullTheirBody)
     // One-way: the particle follows the body (moved by this step), the body
     // keeps its speed.
     PSSoftBody* follower = Particle(BUVector3(0, -1, 0));
-    SBParticleChildParams child{object->handle, nullptr, SBAnchor::kFlagOneWay, 0, SBAnchor::kNoBone,
+    SBParticleChildParams child{object->handle,     nullptr, SBAnchor::kFlagOneWay, 0, SBAnchor::kNoBone,
                                 BUVector3(0, -1, 0)};
     follower->ParticleAddChild(child);
     body->mWorld.SetRow(3, BUVector3(kDt, 0, 0));
@@ -251,8 +254,8 @@ TEST_F(PSSoftBodySimTest, DegenerateCasesStayFinite)
     // A pinned particle anchored one-way to an object without a body, a wind
     // that was removed, and two pinned particles linked with stiffness 0.
     PSSoftBody* rope = Rope(BUVector3(0, 0, 0), BUVector3(1, 0, 0), 0, 0x3);
-    SBParticleChildParams child{object->handle, nullptr, SBAnchor::kFlagOneWay, 0, SBAnchor::kNoBone,
-                                BUVector3(0, 0, 0)};
+    SBParticleChildParams child{object->handle,    nullptr,           SBAnchor::kFlagOneWay, 0,
+                                SBAnchor::kNoBone, BUVector3(0, 0, 0)};
     rope->ParticleAddChild(child);
     PSWindParams wind{};
     wind.mfMinStrength = wind.mfMaxStrength = 3.0f;

@@ -54,7 +54,8 @@ TEST(PSWind, StrengthWandersBySumOfThreeSines)
     wind.mParams.mfStrengthFrequency = 3.0f;
     wind.Update(0.5f);
     const float t = 1.5f;
-    const float expected = 2.0f + 0.5f * std::sin(t * 0.133f) + 0.3f * std::sin(t * 0.3145f) + 0.2f * std::sin(t * 0.6798f);
+    const float expected =
+        2.0f + 0.5f * std::sin(t * 0.133f) + 0.3f * std::sin(t * 0.3145f) + 0.2f * std::sin(t * 0.6798f);
     EXPECT_NEAR(wind.GetStrength(), expected, 1e-6f);
     // Elevation 0 blows straight up.
     EXPECT_NEAR(wind.GetWindVector().y, expected, 1e-6f);
