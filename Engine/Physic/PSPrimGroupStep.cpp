@@ -220,12 +220,15 @@ void PSPrimGroup::ResetVelocitiesFromTimescale(float k)
     }
 }
 
+// A primitive the solver's position correction moved (moved flag) is placed
+// too, even when its velocity does not move it.
 void PSPrimGroup::UpdateTransform(float h)
 {
     bool moved = false;
     for (unsigned i = 0; i < mPrims.GetCount(); ++i) {
         PSRigidBodyPrim& prim = *mPrims[i];
-        if (!IsMoving(prim.mActivationState) || !prim.UpdateNewTransform(h))
+        const bool integrated = IsMoving(prim.mActivationState) && prim.UpdateNewTransform(h);
+        if (!integrated && !(prim.muiBodyFlags & PSBody::kBodyFlagMoved))
             continue;
         PlacePrim(prim);
         prim.muiPhysicFlags &= ~PSRigidBody::kPhysicPrimsOutOfDate;

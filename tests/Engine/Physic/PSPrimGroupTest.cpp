@@ -353,8 +353,8 @@ TEST_F(PSPrimGroupTest, DeletePrimsReturnsToTheInitialState)
 }
 
 // A three-ball chain joined by cones falls onto a floor of the collision
-// map and is caught on it without sinking or flying apart.
-TEST_F(PSPrimGroupTest, RagdollFallsOntoTheFloor)
+// map and comes to rest on it without sinking, creeping or flying apart.
+TEST_F(PSPrimGroupTest, RagdollFallsAndSettles)
 {
     using PSCollisionMapFixture::Triangle;
     romwriter::CollisionMap floor;
@@ -371,11 +371,11 @@ TEST_F(PSPrimGroupTest, RagdollFallsOntoTheFloor)
     mGroup.SetOwner(Listed());
     mPhysics->Register(&mGroup, true);
     ASSERT_NE(mGroup.GetBroadPhaseHandle(), nullptr);
-    for (int frame = 0; frame < 45; ++frame)
+    for (int frame = 0; frame < 240; ++frame)
         mPhysics->Update(PSPhysicMgr::kDefaultStepLength * 1.01f, 1.0f);
     for (PSRigidBodyPrim* prim : {a, b, c}) {
         EXPECT_NEAR(prim->GetPosition().y, 0.25f, 0.05f);
-        EXPECT_LT(std::fabs(prim->mLinearVelocity.y), 0.5f);
+        EXPECT_LT(prim->mLinearVelocity.Length(), 0.1f);
     }
     EXPECT_NEAR((b->GetPosition() - a->GetPosition()).Length(), 0.6f, 0.05f);
     EXPECT_NEAR((c->GetPosition() - b->GetPosition()).Length(), 0.6f, 0.05f);
