@@ -118,6 +118,7 @@ void PSColPrimCache::Update(const BUVector3& centre, float radius, const uint32_
     std::vector<PSEnvColTriangle*> gatheredTriangles(kMaxTriangles);
     PSEnvColPrim* gatheredPrims[kMaxPlainPrims];
     PSEnvColPrimInstances* gatheredInstances[kMaxInstances];
+    ++fillCount;
     filterMask = mask;
     sphereCentre = centre;
     sphereRadius = radius + extraRadius + kMargin;
@@ -201,6 +202,7 @@ void PSColPrimCache::UpdateSubCache(const PSColPrimCache& parent)
 {
     const float r = sphereRadius + extraRadius + kMargin;
     const uint32_t parentCount = parent.IsValid() ? parent.triangleCount : 0;
+    parentFillCount = parent.fillCount;
     uint32_t kept = 0;
     for (uint32_t i = 0; i < parentCount; ++i)
         kept += PSRequestUtils::SphereTouchesTriangle(parent.triangles[i]->data, sphereCentre, r) ? 1 : 0;

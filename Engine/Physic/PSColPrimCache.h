@@ -84,6 +84,11 @@ public:
     float sphereRadius = 0.0f;
     uint32_t mapStamp = 0;
     float extraRadius = 0.0f;
+    // Counts the fills; a sub-cache keeps its parent's count from its last
+    // refresh, so a parent refilled since (its triangles and primitives
+    // gone) is seen.
+    uint32_t fillCount = 0;
+    uint32_t parentFillCount = 0;
 
 private:
     void FillColPrims(PSEnvColPrimInstances* const* instances, PSEnvColPrim* const* plain, uint32_t instanceListCount);

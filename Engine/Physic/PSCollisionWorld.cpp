@@ -15,14 +15,13 @@
 #include "Engine/Physic/PSConstraintSolver.h"
 #include "Engine/Physic/PSNarrowPhaseMgrBC.h"
 #include "Engine/Physic/PSPhysicMgr.h"
+#include "Engine/Physic/PSPrimGroup.h"
 #include "Engine/Physic/PSRequestUtils.h"
 #include "Engine/Physic/PSRigidBodyGO.h"
 
 namespace {
 
 constexpr uint16_t kIslandTagMask = 0xffff;
-
-// An owner that is switched on, in range and paused by nothing.
 constexpr uint32_t kOwnerLiveMask =
     GOGameObj::kFlagsFullyActive | GOGameObj::kFlagPaused | GOGameObj::kFlagPackagePaused;
 
@@ -43,6 +42,11 @@ bool StaysFrozenFar(const PSCollidable& collidable, GOGameObj& owner)
 }
 
 } // namespace
+
+bool PSCollisionWorld::OwnerIsLive(const GOGameObj& owner)
+{
+    return ((owner.flags & ~GOGameObj::kFlagPhysicsFrozen) & kOwnerLiveMask) == GOGameObj::kFlagsFullyActive;
+}
 
 void PSCollisionWorld::ReleaseQueuedPhysicPrims()
 {
@@ -83,6 +87,7 @@ void PSCollisionWorld::SetupInternalArrays()
     mFlag8Bodies.SetCount(0);
     // Before the lock: releasing takes groups out of the registered list.
     ReleaseQueuedPhysicPrims();
+    GatherSoftBodies();
     BUScopedLock lock(mWorldLock);
     for (unsigned i = 0; i < mRegistered.GetCount(); ++i) {
         PSCollidable* collidable = mRegistered[i];
@@ -107,6 +112,8 @@ void PSCollisionWorld::FreeInternalArrays(bool)
 {
     mFrameCollidables.SetCount(0);
     mFlag8Bodies.SetCount(0);
+    mActiveSoftBodies.SetCount(0);
+    mQuickSoftBodies.SetCount(0);
 }
 
 float PSCollisionWorld::StepFactor(const PSCollidable& collidable) const
@@ -126,6 +133,8 @@ void PSCollisionWorld::PreCollisionStep(PSCollidable& collidable, unsigned index
         collidable.RemoveFlagsSafe(PSRigidBody::kPhysicPrimsOutOfDate);
     }
     collidable.StoreInitPosition();
+    if (collidable.GetKind() == PSCollidable::kKindPrimGroup)
+        static_cast<PSPrimGroup&>(collidable).HandleRagdollDeformation();
     collidable.ResetEnvDeepestCollision();
     collidable.RemoveFlagsSafe(PSRigidBody::kPhysicClearedEachStep);
     if (collidable.HasActivePreModule())
@@ -187,6 +196,13 @@ void PSCollisionWorld::DoSelfCollisionDetection()
         if (collidable->IsRegistered() && collidable->IsActive() && !collidable->HasInfiniteMass())
             mpNarrowPhase->ComputeEnvCollision(&collidable, 1);
     }
+    for (unsigned i = 0; i < mFrameCollidables.GetCount(); ++i) {
+        PSCollidable* collidable = mFrameCollidables[i];
+        if (collidable->GetKind() == PSCollidable::kKindPrimGroup && collidable->IsRegistered() &&
+            collidable->IsActive())
+            static_cast<PSPrimGroup*>(collidable)->DoPrimPrimCollision();
+    }
+    SoftBodyEnvCollision();
 }
 
 void PSCollisionWorld::ClearMaterialChanges()
@@ -199,10 +215,12 @@ void PSCollisionWorld::ClearMaterialChanges()
 
 void PSCollisionWorld::UpdateSingleStep(float step)
 {
-    if (mFrameCollidables.GetCount() == 0)
+    const unsigned elements = mFrameCollidables.GetCount() + mActiveSoftBodies.GetCount();
+    if (elements == 0)
         return;
-    mIslandMgr.ResetElements(mFrameCollidables.GetCount() & PSCollidable::kNoIslandTag);
+    mIslandMgr.ResetElements(elements & PSCollidable::kNoIslandTag);
     PreCollisionStage(step);
+    PreCollisionSoftBodies(step);
     muiPhysicFlags |= kFlagBuildingIslands;
     if (mpNarrowPhase != nullptr)
         mpNarrowPhase->DoObjCollisionDetection(this);
@@ -214,6 +232,7 @@ void PSCollisionWorld::UpdateSingleStep(float step)
     muiPhysicFlags &= ~kStepClearedFlags;
     ProcessCollision(step);
     PostCollisionStage(step);
+    PostCollisionSoftBodies(step);
 }
 
 void PSCollisionWorld::EndOfPhysicData()

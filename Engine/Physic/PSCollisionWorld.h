@@ -8,6 +8,8 @@
 #include "Engine/Physic/PSCollisionWorldBC.h"
 #include "Engine/Physic/PSIslandMgr.h"
 
+class GOGameObj;
+
 class PSCollisionWorld : public PSCollisionWorldBC {
 public:
     // Physic flags of the manager.
@@ -22,12 +24,17 @@ public:
     static constexpr uint32_t kStepClearedFlags = 0x9c;
     // Body physic flag: the body's own time factor alone scales it.
     static constexpr uint32_t kPhysicOwnTimeFactor = 0x40;
+    // An owner that is switched on, in range and paused by nothing (its
+    // physics-frozen bit aside).
+    static bool OwnerIsLive(const GOGameObj& owner);
 
     // Chooses the collidables stepped this frame.
     void SetupInternalArrays();
     void FreeInternalArrays(bool);
     void UpdateSingleStep(float step);
     void EndOfPhysicData();
+    // The once-per-frame soft bodies, with the frame's scaled time.
+    void UpdateSoftBodyQuick(float dt);
 
     uint32_t GetPhysicFlags() const { return muiPhysicFlags; }
     // A material change of a collision map: change flags (kFlagMaterial*)
@@ -59,6 +66,12 @@ protected:
     float StepFactor(const PSCollidable& collidable) const;
     // Solves each awake island's contacts and joints.
     void ProcessCollision(float step);
+    // The soft bodies of the soft-body manager stepped this frame.
+    void GatherSoftBodies();
+    // Each active soft body's share of the step's stages.
+    void PreCollisionSoftBodies(float step);
+    void SoftBodyEnvCollision();
+    void PostCollisionSoftBodies(float step);
 
     uint32_t muiPhysicFlags = 0;
     uint32_t muiAddedCollisionBits = 0;

@@ -10,6 +10,12 @@ void PSCollisionWorldBC::RemovePhysicFromCurrentArray(PSCollidable* collidable)
     PSArraySwapRemove(mFrameCollidables, collidable);
 }
 
+void PSCollisionWorldBC::RemoveSoftBodyFromCurrentArrays(PSSoftBody* body)
+{
+    PSArraySwapRemove(mActiveSoftBodies, body);
+    PSArraySwapRemove(mQuickSoftBodies, body);
+}
+
 void PSCollisionWorldBC::QueueReleasePhysicPrims(GameObjHandle object)
 {
     PSArrayAppend(mReleaseQueue, object);

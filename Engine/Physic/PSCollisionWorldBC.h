@@ -15,6 +15,7 @@ class PSConstraintSolver;
 class PSManifoldMgr;
 class PSNarrowPhaseMgrBC;
 class PSRigidBodyGO;
+class PSSoftBody;
 
 class PSCollisionWorldBC {
 public:
@@ -28,6 +29,8 @@ public:
     static constexpr uint32_t kConstraintListGrowth = 16;
     static constexpr uint32_t kIslandAwakeCapacity = 64;
     static constexpr uint32_t kIslandAwakeGrowth = 32;
+    static constexpr uint32_t kSoftBodyListCapacity = 32;
+    static constexpr uint32_t kSoftBodyListGrowth = 16;
     // Bytes of islandAwake.
     static constexpr uint8_t kIslandAwake = 1;
     static constexpr uint8_t kIslandAsleep = 2;
@@ -44,8 +47,17 @@ public:
     PSCollidable* GetFrameCollidable(unsigned index) const { return mFrameCollidables[index]; }
     PSBroadPhaseMgr* GetBroadPhase() const { return mpBroadPhase; }
     PSManifoldMgr* GetManifoldMgr() const { return mpManifoldMgr; }
+    // The lock of the registered list, also taken around the soft-body handles.
+    BUCriticalSection& GetWorldLock() { return mWorldLock; }
     // Takes a collidable destroyed during a frame out of the frame list.
     void RemovePhysicFromCurrentArray(PSCollidable* collidable);
+    // Soft bodies stepped this frame, every step (active) or once (quick);
+    // island elements follow the frame collidables with the active ones.
+    unsigned GetActiveSoftBodyCount() const { return mActiveSoftBodies.GetCount(); }
+    PSSoftBody* GetActiveSoftBody(unsigned index) const { return mActiveSoftBodies[index]; }
+    unsigned GetQuickSoftBodyCount() const { return mQuickSoftBodies.GetCount(); }
+    // Takes a soft body destroyed during a frame out of both lists.
+    void RemoveSoftBodyFromCurrentArrays(PSSoftBody* body);
     // Bodies of this frame that impose their contact depth and are in the
     // simulation; the key-physics sweeps test against them too.
     unsigned GetFlag8BodyCount() const { return mFlag8Bodies.GetCount(); }
@@ -81,4 +93,8 @@ protected:
     PSConstraintSolver* mpSolver = nullptr;
     BUArray<PSConstraint*> mConstraints{kConstraintListCapacity, kConstraintListGrowth, false};
     BUArray<uint8_t> mIslandAwake{kIslandAwakeCapacity, kIslandAwakeGrowth, false};
+    BUArray<PSSoftBody*> mActiveSoftBodies{kSoftBodyListCapacity, kSoftBodyListGrowth, false};
+    BUArray<PSSoftBody*> mQuickSoftBodies{kSoftBodyListCapacity, kSoftBodyListGrowth, false};
+    // Held while the soft-body lists are rebuilt.
+    BUCriticalSection mSoftBodyLock;
 };

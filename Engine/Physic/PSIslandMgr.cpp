@@ -8,7 +8,10 @@
 #include "Engine/Physic/PSCollisionWorldBC.h"
 #include "Engine/Physic/PSConstraint.h"
 #include "Engine/Physic/PSPair.h"
+#include "Engine/Physic/PSPrimGroup.h"
 #include "Engine/Physic/PSRigidBody.h"
+#include "Engine/Physic/PSRigidBodyGO.h"
+#include "Engine/Physic/PSSoftBody.h"
 
 namespace {
 
@@ -48,6 +51,15 @@ PSCollidable* OtherOf(const PSPair& pair)
 bool OnHandle0(const PSPair& pair, const PSCollidable& collidable)
 {
     return pair.mpHandle0 != nullptr && pair.mpHandle0->client == &collidable;
+}
+
+// Element e: a frame collidable, then the active soft bodies; null past both.
+PSCollidable* ElementCollidable(const PSCollisionWorldBC& world, unsigned e)
+{
+    const unsigned frameCount = world.GetFrameCount();
+    if (e < frameCount)
+        return world.GetFrameCollidable(e);
+    return e - frameCount < world.GetActiveSoftBodyCount() ? world.GetActiveSoftBody(e - frameCount) : nullptr;
 }
 
 } // namespace
@@ -90,6 +102,7 @@ void PSIslandMgr::BuildIslandsStart(PSCollisionWorldBC* world, PSRigidBody*)
 {
     FindUnionInPairs(world);
     FindUnionInContraints(world);
+    FindUnionInSoftBodiesConstraints(world);
     UpdatePhysicsObjects(world);
     for (uint16_t i = 0; i < muiElementCount; ++i)
         mElements[i] = Element{i, Find(i)};
@@ -153,6 +166,23 @@ void PSIslandMgr::FindUnionInContraints(PSCollisionWorldBC* world)
     }
 }
 
+// A soft body shares the island of every live rigid body it is anchored to.
+void PSIslandMgr::FindUnionInSoftBodiesConstraints(PSCollisionWorldBC* world)
+{
+    for (unsigned j = 0; j < world->GetActiveSoftBodyCount(); ++j) {
+        const PSSoftBody& body = *world->GetActiveSoftBody(j);
+        const uint16_t tag = body.GetIslandTag();
+        for (unsigned a = 0; a < body.GetAnchorCount(); ++a) {
+            const GOGameObj* object = body.Anchor(a).object;
+            if (object == nullptr || object->physicBody == nullptr || (object->flags & kOwnerExcludedFlags))
+                continue;
+            const uint16_t other = object->physicBody->GetIslandTag();
+            if (tag < muiElementCount && other < muiElementCount)
+                Unite(tag, other);
+        }
+    }
+}
+
 void PSIslandMgr::UpdatePhysicsObjects(PSCollisionWorldBC* world)
 {
     const unsigned count = world->GetFrameCount() < muiElementCount ? world->GetFrameCount() : muiElementCount;
@@ -165,6 +195,17 @@ void PSIslandMgr::UpdatePhysicsObjects(PSCollisionWorldBC* world)
             c.SetIslandTag(Find(static_cast<uint16_t>(i)));
             c.SetSolverBodyId(PSBody::kNoSolverBody);
         }
+    }
+    for (unsigned j = 0; j < world->GetActiveSoftBodyCount(); ++j) {
+        PSSoftBody& body = *world->GetActiveSoftBody(j);
+        const unsigned e = world->GetFrameCount() + j;
+        if (body.IsStatic() || e >= muiElementCount) {
+            body.SetIslandTag(kNoTag);
+            body.SetSolverBodyId(kInfiniteMassSolverBody);
+            continue;
+        }
+        body.SetIslandTag(Find(static_cast<uint16_t>(e)));
+        body.SetSolverBodyId(PSBody::kNoSolverBody);
     }
 }
 
@@ -187,20 +228,21 @@ void PSIslandMgr::UpdatePhysicsObjectActivationState(PSCollisionWorldBC* world)
 
 void PSIslandMgr::UpdateIsland(PSCollisionWorldBC& world, unsigned first, unsigned last)
 {
-    const unsigned frameCount = world.GetFrameCount();
     bool sleeps = true;
     for (unsigned e = first; e <= last && sleeps; ++e) {
-        if (mElements[e].first >= frameCount)
+        const PSCollidable* member = ElementCollidable(world, mElements[e].first);
+        if (member == nullptr)
             continue;
-        const uint8_t state = world.GetFrameCollidable(mElements[e].first)->GetActivationState();
+        const uint8_t state = member->GetActivationState();
         sleeps = state != PSBody::kStateActive && state != PSBody::kStateNeverSleeps;
     }
     world.GetIslandAwake()[mElements[first].second] = sleeps ? PSCollisionWorldBC::kIslandAsleep
                                                              : PSCollisionWorldBC::kIslandAwake;
     for (unsigned e = first; e <= last; ++e) {
-        if (mElements[e].first >= frameCount)
+        PSCollidable* found = ElementCollidable(world, mElements[e].first);
+        if (found == nullptr)
             continue;
-        PSCollidable& member = *world.GetFrameCollidable(mElements[e].first);
+        PSCollidable& member = *found;
         const bool asleep = member.GetActivationState() == PSBody::kStateSleeping;
         if (sleeps && !asleep)
             member.SetActivationState(PSBody::kStateSleeping, false);
@@ -251,15 +293,22 @@ void PSIslandMgr::FetchSortedManifold(PSCollisionWorldBC* world)
             static_cast<int>(mSortedManifolds.GetCount()) - 1);
 }
 
+// Environment manifolds of every body, then a group's manifolds between its
+// own primitives.
 void PSIslandMgr::AppendOwnManifolds(PSCollidable& collidable, uint16_t tag)
 {
     for (unsigned b = 0;; ++b) {
         PSRigidBody* body = collidable.GetRigidBody(b);
         if (body == nullptr)
-            return;
+            break;
         for (PSManifold* manifold : body->mpEnvManifolds) {
             if (manifold != nullptr)
                 AppendManifold(manifold, tag);
         }
     }
+    if (collidable.GetKind() != PSCollidable::kKindPrimGroup)
+        return;
+    const auto& group = static_cast<const PSPrimGroup&>(collidable);
+    for (unsigned m = 0; m < group.GetSelfManifoldCount(); ++m)
+        AppendManifold(group.GetSelfManifold(m), tag);
 }

@@ -54,6 +54,7 @@ public:
 protected:
     void FindUnionInPairs(PSCollisionWorldBC* world);
     void FindUnionInContraints(PSCollisionWorldBC* world);
+    void FindUnionInSoftBodiesConstraints(PSCollisionWorldBC* world);
     void UpdatePhysicsObjects(PSCollisionWorldBC* world);
     void UpdatePhysicsObjectActivationState(PSCollisionWorldBC* world);
     void FetchSortedManifold(PSCollisionWorldBC* world);

@@ -1,51 +1,14 @@
 #include "Engine/Physic/PSNarrowPhaseMgrBC.h"
 
-#include <cstring>
-
 #include "BaseUtils/Multithread/BUScopedLock.h"
-#include "Engine/Memory/MMWorkBuffer.h"
-#include "Engine/Multithread/MTThreadMgr.h"
 #include "Engine/Physic/PSBroadPhaseHandle.h"
 #include "Engine/Physic/PSCollisionWorldBC.h"
 #include "Engine/Physic/PSManifold.h"
 #include "Engine/Physic/PSManifoldMgr.h"
+#include "Engine/Physic/PSMarkerBytes.h"
 #include "Engine/Physic/PSPair.h"
 #include "Engine/Physic/PSPrimGroup.h"
 #include "Engine/Physic/PSRigidBodyGO.h"
-
-namespace {
-
-// Closed intervals on all three axes.
-bool BoxesOverlap(const PSRigidBody& a, const PSRigidBody& b)
-{
-    return a.mAabbMin.x <= b.mAabbMax.x && b.mAabbMin.x <= a.mAabbMax.x && a.mAabbMin.y <= b.mAabbMax.y &&
-           b.mAabbMin.y <= a.mAabbMax.y && a.mAabbMin.z <= b.mAabbMax.z && b.mAabbMin.z <= a.mAabbMax.z;
-}
-
-// One marker byte per entry, cleared, from the thread's work buffer.
-class MarkerBytes {
-public:
-    explicit MarkerBytes(unsigned count)
-        : mWork(MTThreadMgr::GetThreadData()->mWorkBuffer), muiCount(count),
-          mpBytes(static_cast<uint8_t*>(mWork.Get(count)))
-    {
-        if (mpBytes != nullptr)
-            std::memset(mpBytes, 0, count);
-    }
-    ~MarkerBytes() { mWork.Free(muiCount, mpBytes); }
-    MarkerBytes(const MarkerBytes&) = delete;
-    MarkerBytes& operator=(const MarkerBytes&) = delete;
-
-    bool Valid() const { return mpBytes != nullptr; }
-    uint8_t& operator[](unsigned i) { return mpBytes[i]; }
-
-private:
-    MMWorkBuffer& mWork;
-    unsigned muiCount;
-    uint8_t* mpBytes;
-};
-
-} // namespace
 
 void PSNarrowPhaseMgrBC::DoObjCollisionDetection(PSCollisionWorldBC* world)
 {
@@ -59,7 +22,10 @@ void PSNarrowPhaseMgrBC::DoObjCollisionDetection(PSCollisionWorldBC* world)
             PSPair* pair = pairs[p];
             PSCollidable* a = pair->mpHandle0->client;
             PSCollidable* b = pair->mpHandle1->client;
-            if (a == current && MayCollide(*a, *b))
+            // Soft bodies are not frame collidables: their pairs are taken
+            // from the other side.
+            const bool ours = a == current || (b == current && a->GetKind() == PSCollidable::kKindSoftBody);
+            if (ours && MayCollide(*a, *b))
                 CollidePair(pair, a, b, manifolds);
         }
     }
@@ -143,13 +109,13 @@ void PSNarrowPhaseMgrBC::CreateAndUpdateGOGroupManifold(PSPair* pair, PSRigidBod
 {
     const unsigned count = group->GetCount();
     {
-        MarkerBytes tested(count);
+        PSMarkerBytes tested(count);
         if (!tested.Valid())
             return;
         for (uint32_t m = 0; m < pair->GetManifoldCount();) {
             PSManifold* manifold = pair->GetManifold(m);
             const auto* prim = static_cast<const PSRigidBodyPrim*>(manifold->GetBody1());
-            if (BoxesOverlap(*body, *prim)) {
+            if (body->WorldBoxOverlaps(*prim)) {
                 tested[prim->muiGroupIndex] = 1;
                 ++m;
                 continue;
@@ -160,9 +126,9 @@ void PSNarrowPhaseMgrBC::CreateAndUpdateGOGroupManifold(PSPair* pair, PSRigidBod
         const bool imposes = body->muiPhysicFlags & PSRigidBody::kPhysicImposesDepth;
         for (unsigned i = 0; i < count; ++i) {
             PSRigidBodyPrim* prim = group->GetPrim(i);
-            if (tested[i] || (imposes && (prim->muiMemberFlags & PSRigidBodyPrim::kMemberFlagNoImposedContacts)))
+            if (tested[i] || (imposes && (prim->muiMemberFlags & PSRigidBodyPrim::kMemberFlagBlocked)))
                 continue;
-            if (BoxesOverlap(*body, *prim))
+            if (body->WorldBoxOverlaps(*prim))
                 AddNewManifold(pair, body, prim, manifolds);
         }
     }
@@ -175,14 +141,14 @@ void PSNarrowPhaseMgrBC::CreateAndUpdateGroupGroupManifold(PSPair* pair, PSPrimG
     const unsigned count0 = group0->GetCount();
     const unsigned count1 = group1->GetCount();
     {
-        MarkerBytes tested(count0 * count1);
+        PSMarkerBytes tested(count0 * count1);
         if (!tested.Valid())
             return;
         for (uint32_t m = 0; m < pair->GetManifoldCount();) {
             PSManifold* manifold = pair->GetManifold(m);
             const auto* prim0 = static_cast<const PSRigidBodyPrim*>(manifold->GetBody0());
             const auto* prim1 = static_cast<const PSRigidBodyPrim*>(manifold->GetBody1());
-            if (BoxesOverlap(*prim0, *prim1)) {
+            if (prim0->WorldBoxOverlaps(*prim1)) {
                 tested[prim0->muiGroupIndex * count1 + prim1->muiGroupIndex] = 1;
                 ++m;
                 continue;
@@ -194,7 +160,7 @@ void PSNarrowPhaseMgrBC::CreateAndUpdateGroupGroupManifold(PSPair* pair, PSPrimG
             PSRigidBodyPrim* prim0 = group0->GetPrim(i);
             for (unsigned j = 0; j < count1; ++j) {
                 PSRigidBodyPrim* prim1 = group1->GetPrim(j);
-                if (!tested[i * count1 + j] && BoxesOverlap(*prim0, *prim1))
+                if (!tested[i * count1 + j] && prim0->WorldBoxOverlaps(*prim1))
                     AddNewManifold(pair, prim0, prim1, manifolds);
             }
         }

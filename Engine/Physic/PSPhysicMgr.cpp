@@ -5,6 +5,7 @@
 #include <new>
 
 #include "BaseUtils/Debug/BUAssert.h"
+#include "BaseUtils/Math/BUAABB.h"
 #include "BaseUtils/Math/BUVector3.h"
 #include "BaseUtils/Multithread/BUScopedLock.h"
 #include "Engine/GECallTrace.h"
@@ -17,7 +18,6 @@
 #include "Engine/Physic/PSColSphere.h"
 #include "Engine/Physic/PSColSweptSphere.h"
 #include "Engine/Physic/PSCollidable.h"
-#include "BaseUtils/Math/BUAABB.h"
 #include "Engine/Physic/PSCollisionMap.h"
 #include "Engine/Physic/PSCollisionMapCallbacks.h"
 #include "Engine/Physic/PSGetPrimInVolume.h"
@@ -25,6 +25,8 @@
 #include "Engine/Physic/PSNarrowPhaseMgrBC.h"
 #include "Engine/Physic/PSObjColPrim.h"
 #include "Engine/Physic/PSRigidBodyPrim.h"
+#include "Engine/Physic/PSSdfCell.h"
+#include "Engine/Physic/PSSoftBody.h"
 
 namespace {
 
@@ -45,6 +47,9 @@ PSPhysicMgr::PSPhysicMgr()
     PSObjColPrim::StaticInit();
     PSColConvexHull::StaticInit();
     PSColPlane::StaticInit();
+    PSSoftBody::StaticInit();
+    PSSdfCell::StaticInit();
+    mSparseSDF.Initialize();
     mpBroadPhase = new (std::nothrow) PSBroadPhaseMgr;
     mpNarrowPhase = new (std::nothrow) PSNarrowPhaseMgrBC;
     mpManifoldMgr = new (std::nothrow) PSManifoldMgr;
@@ -103,6 +108,7 @@ void PSPhysicMgr::Update(float dt, float timeScale)
     if (!std::isfinite(step) || !(step > 0.0f))
         return;
     SetupInternalArrays();
+    mWindMgr.UpdateWinds(dt);
     mfTimeScale = timeScale;
     muiPhysicFlags |= kFlagUpdating;
     mfTimeAccumulator += step;
@@ -119,8 +125,11 @@ void PSPhysicMgr::Update(float dt, float timeScale)
         mfTimeAccumulator -= mfStepLength;
     }
     EndOfPhysicData();
+    if (!(muiPhysicFlags & kFlagPause))
+        UpdateSoftBodyQuick(dt);
     muiPhysicFlags &= ~kFlagUpdating;
     FreeInternalArrays(false);
+    mSparseSDF.CleanOldCells();
 }
 
 void PSPhysicMgr::Register(PSCollidable* collidable, bool precompute)

@@ -9,6 +9,8 @@
 #include "BaseUtils/Math/BUDynBoundingVolumeTree.h"
 #include "Engine/Physic/PSCollisionWorld.h"
 #include "Engine/Physic/PSRigidBodyGO.h"
+#include "Engine/Physic/PSSparseSDF.h"
+#include "Engine/Physic/PSWindMgr.h"
 
 class BUAABB;
 class BUMatrix;
@@ -69,6 +71,8 @@ public:
 
     // The ownerless, fixed body 1 of every environment manifold.
     PSRigidBodyGO& GetEnvBody() { return mEnvBody; }
+    PSWindMgr& GetWindMgr() { return mWindMgr; }
+    PSSparseSDF& GetSparseSDF() { return mSparseSDF; }
 
     // Two unit vectors perpendicular to the unit normal n and to each other, q =
     // n x p.
@@ -87,6 +91,8 @@ private:
     void ForgetCollisionMaps();
 
     PSRigidBodyGO mEnvBody;
+    PSWindMgr mWindMgr;
+    PSSparseSDF mSparseSDF;
     // Newest first, linked through the maps.
     PSCollisionMap* mpCollisionMaps = nullptr;
     BUDynBoundingVolumeTree<PSCollisionMap> mCollisionMapTree;

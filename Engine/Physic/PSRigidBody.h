@@ -124,6 +124,13 @@ public:
     void AddConstraintReference(PSConstraint* constraint);
     void RemoveConstraintReference(PSConstraint* constraint);
     unsigned GetConstraintCount() const { return mConstraints.GetCount(); }
+    PSConstraint* GetConstraint(unsigned index) const { return mConstraints[index]; }
+    // The world boxes touch or overlap on all three axes.
+    bool WorldBoxOverlaps(const PSRigidBody& other) const
+    {
+        return mAabbMin.x <= other.mAabbMax.x && other.mAabbMin.x <= mAabbMax.x && mAabbMin.y <= other.mAabbMax.y &&
+               other.mAabbMin.y <= mAabbMax.y && mAabbMin.z <= other.mAabbMax.z && other.mAabbMin.z <= mAabbMax.z;
+    }
     // The collision-update modules' say on a manifold about to be solved:
     // they may mark a side fixed (flag bits 0x1 for A, 0x2 for B); non-zero
     // leaves the manifold out of this step. A body without modules agrees.

@@ -6,6 +6,7 @@
 #include "Engine/GameObj/GO3dObjBC.h"
 #include "Engine/GameObj/GO3dObjSourceInfo.h"
 #include "Engine/GameObj/GOGameObj.h"
+#include "Engine/Physic/PSBodyActivation.h"
 #include "Engine/Physic/PSColModelBC.h"
 #include "Engine/Physic/PSPhysicMgr.h"
 
@@ -126,13 +127,7 @@ void PSRigidBodyGO::UpdateActivationState(float h, float k)
 
 void PSRigidBodyGO::SetActivationState(uint8_t state, bool clearTimer)
 {
-    if (mActivationState == kStateNeverSleeps || mActivationState == kStateOutside)
-        return;
-    if (mActivationState != state)
-        muiBodyFlags &= ~kBodyFlagMoved;
-    mActivationState = static_cast<ActivationState>(state);
-    if (clearTimer)
-        mfDeactivationTimer = 0.0f;
+    PSChangeActivationState(*this, state, clearTimer);
 }
 
 void PSRigidBodyGO::RemovePhysicFlags(uint32_t bits)

@@ -13,6 +13,7 @@
 #include "Engine/Physic/PSPair.h"
 #include "Engine/Physic/PSPrimGroup.h"
 #include "Engine/Physic/PSRigidBodyGO.h"
+#include "Engine/Physic/PSSoftBody.h"
 #include "PSColModelFixture.h"
 #include "PSManifoldTestSupport.h"
 
@@ -188,12 +189,10 @@ TEST_F(PSNarrowPhaseMgrTest, APairIsTestedOnceAStepAndKeepsItsManifold)
 
 namespace {
 
-// A collidable of the soft-body kind that is active and collides with everything.
-class SoftBody : public PSCollidable {
+// A soft body without particles that collides with every object mask.
+class SoftBody : public PSSoftBody {
 public:
-    SoftBody() : PSCollidable(kKindSoftBody) {}
-    bool IsActive() const override { return true; }
-    uint32_t GetCollisionFlagsObj() const override { return ~0u; }
+    SoftBody() : PSSoftBody(0, SB_SPRINGSYSTEM_PLAIN) { muiObjCollisionFlags = ~0u; }
 };
 
 } // namespace
@@ -228,7 +227,7 @@ TEST_F(PSNarrowPhaseMgrTest, BodyAgainstGroupKeepsAManifoldPerOverlappingPrimiti
     body.muiPhysicFlags |= PSRigidBody::kPhysicImposesDepth;
     PSPrimGroup group;
     AddToGroup(group, {&near, &far, &shy});
-    group.GetPrim(2)->muiMemberFlags = PSRigidBodyPrim::kMemberFlagNoImposedContacts;
+    group.GetPrim(2)->muiMemberFlags = PSRigidBodyPrim::kMemberFlagBlocked;
     PairOf pairOf(group, body);
     TestWorld world;
     world.Add(&group);
