@@ -14,8 +14,26 @@
 #include "Engine/Physic/PSRayIntersectIn.h"
 #include "Engine/Physic/PSRayIntersectOut.h"
 #include "Engine/Physic/PSRayIntersectionIn.h"
+#include "Engine/Physic/PSRaycastMgrBC.h"
 
-PSPrimGroup::EnvBodyRayTest PSPrimGroup::sEnvBodyRayTest = nullptr;
+namespace {
+
+int RayVsEnvBodies(const PSRayIntersectIn& ray, PSRayIntersectOut& out)
+{
+    if (gpRaycastMgrPtr == nullptr || gpPhysicMgrPtr == nullptr)
+        return RAY_NO_HIT;
+    PSRayIntersectIn query = ray;
+    return gpRaycastMgrPtr->TestRayIntersectionVsEnvPhysics(query, out, gpPhysicMgrPtr->GetFlag8Bodies());
+}
+
+} // namespace
+
+PSPrimGroup::EnvBodyRayTest PSPrimGroup::sEnvBodyRayTest = &RayVsEnvBodies;
+
+void PSPrimGroup::SetEnvBodyRayTest(EnvBodyRayTest test)
+{
+    sEnvBodyRayTest = test != nullptr ? test : &RayVsEnvBodies;
+}
 
 namespace {
 
@@ -231,7 +249,7 @@ bool PSPrimGroup::SegmentBlocked(const PSRigidBodyPrim& parent, const PSRigidBod
     if (ColPrimCache().CheckRayIntersectionNoRadius(ray, out, material, triangle, normal))
         return true;
     PSRayIntersectOut bodyOut;
-    return sEnvBodyRayTest != nullptr && sEnvBodyRayTest(ray, bodyOut) == kEnvBodyRayBlocked;
+    return sEnvBodyRayTest(ray, bodyOut) == kEnvBodyRayBlocked;
 }
 
 void PSPrimGroup::ResetEnvDeepestCollision()

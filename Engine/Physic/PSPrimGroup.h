@@ -13,6 +13,7 @@
 #include "BaseUtils/Math/BUVector3.h"
 #include "BaseUtils/Multithread/BUCriticalSection.h"
 #include "Engine/Physic/PSCollidable.h"
+#include "Engine/Physic/PSRayIntersectResults.h"
 #include "Engine/Physic/PSRigidBodyPrim.h"
 
 class PSManifold;
@@ -31,12 +32,12 @@ public:
     static constexpr unsigned kPrimListGrowth = 4;
 
     // The ray test against the physics environment bodies of the world;
-    // 2 means blocked.
+    // 2 (an object hit) means blocked.
     using EnvBodyRayTest = int (*)(const PSRayIntersectIn& ray, PSRayIntersectOut& out);
-    static constexpr int kEnvBodyRayBlocked = 2;
-    // Installed by the ray-cast manager; without one only the cached
-    // environment stops a ray.
-    static void SetEnvBodyRayTest(EnvBodyRayTest test) { sEnvBodyRayTest = test; }
+    static constexpr int kEnvBodyRayBlocked = RAY_HIT_OBJECT;
+    // The ray-cast manager's test unless replaced (tests fake the bodies);
+    // null puts the manager's test back.
+    static void SetEnvBodyRayTest(EnvBodyRayTest test);
 
     PSPrimGroup() : PSCollidable(kKindPrimGroup) {}
     ~PSPrimGroup() override { DeletePrims(); }
