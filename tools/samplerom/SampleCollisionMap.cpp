@@ -1,10 +1,11 @@
-// The street's collision map follows the rendered world: the floor quad at
-// height 0 and the three wall instances, each wall a quad in the x-y plane
+// The street's collision map follows the rendered world: the floor quad
+// and the three wall instances, each wall a quad in the x-y plane
 // around its placement. Walls are two-sided (seen from both sides of the
 // street); the floor faces up.
 #include "SampleCollisionMap.h"
 
 #include "BaseUtils/BUCRC.h"
+#include "SampleStreet.h"
 #include "support/writer/CollisionMapWriter.h"
 
 namespace {
@@ -12,11 +13,7 @@ namespace {
 using romwriter::CollisionTriangle;
 using romwriter::Vec3;
 
-constexpr float kFloorHalfSize = 10.0f;
-constexpr float kWallHalfWidth = 5.0f;
-constexpr float kWallHalfHeight = 2.0f;
-// Placements of the wall instances of the rendered world.
-constexpr Vec3 kWalls[] = {{0.0f, 2.0f, 20.0f}, {-10.0f, 2.0f, 10.0f}, {10.0f, 2.0f, 10.0f}};
+using namespace samplestreet;
 // Stored triangle flag: the triangle collides from both sides.
 constexpr uint32_t kTwoSided = 0x10000;
 constexpr uint32_t kGroundCollision = 0x1;
@@ -39,8 +36,9 @@ romwriter::ChunkWriter SampleCollisionMap()
     ground.collisionFlags = kGroundCollision;
     map.materials.push_back(ground);
     const float f = kFloorHalfSize;
-    AddQuad(map, {-f, 0.0f, -f}, {-f, 0.0f, f}, {f, 0.0f, f}, {f, 0.0f, -f}, 0);
-    for (const Vec3& at : kWalls) {
+    const float x = kFloorCenter[0], y = kFloorCenter[1], z = kFloorCenter[2];
+    AddQuad(map, {x - f, y, z - f}, {x - f, y, z + f}, {x + f, y, z + f}, {x + f, y, z - f}, 0);
+    for (const auto& at : kWalls) {
         const float x0 = at[0] - kWallHalfWidth, x1 = at[0] + kWallHalfWidth;
         const float y0 = at[1] - kWallHalfHeight, y1 = at[1] + kWallHalfHeight;
         AddQuad(map, {x0, y0, at[2]}, {x0, y1, at[2]}, {x1, y1, at[2]}, {x1, y0, at[2]}, kTwoSided);

@@ -11,6 +11,7 @@
 
 #include "BaseUtils/BUCRC.h"
 #include "SampleCollisionMap.h"
+#include "SampleStreet.h"
 #include "support/writer/AudioOcclusionMapWriter.h"
 #include "support/writer/EnvironmentWriter.h"
 #include "support/writer/GameObjTypeWriter.h"
@@ -443,9 +444,10 @@ ChunkWriter SampleWorld()
     material.contexts[0] = StreetContext();
     world.materialNames = {{Crc("SampleWorldMaterial"), 0}};
     world.materials.push_back(MaterialChunk(material));
-    Bytes vertices = Quad(10.0f, 10.0f, true, kFloorTiles);
+    using namespace samplestreet;
+    Bytes vertices = Quad(kFloorHalfSize, kFloorHalfSize, true, kFloorTiles);
     const uint32_t wallOffset = uint32_t(vertices.size());
-    const Bytes wall = Quad(5.0f, 2.0f, false, kWallTiles);
+    const Bytes wall = Quad(kWallHalfWidth, kWallHalfHeight, false, kWallTiles);
     vertices.insert(vertices.end(), wall.begin(), wall.end());
     world.vertexBuffers = {vertices};
     Bytes indices;
@@ -456,8 +458,8 @@ ChunkWriter SampleWorld()
     world.box.halfExtents = {10, 2, 10};
 
     OctreePrimDesc floor;
-    floor.box.center = {0, 0, 10};
-    floor.box.halfExtents = {10, 0.1f, 10};
+    floor.box.center = kFloorCenter;
+    floor.box.halfExtents = {kFloorHalfSize, 0.1f, kFloorHalfSize};
     floor.mesh.stride = kPositionBytes + 2 * kUVSetBytes;
     floor.mesh.attribFlags = kTwoUVSets;
     floor.mesh.vertexCount = kQuadVertices;
@@ -479,12 +481,11 @@ ChunkWriter SampleWorld()
     world.lightMapTables = {4, Crc("SampleLightMap"), 0};
     for (uint32_t v = 0; v < kQuadVertices; ++v)
         PutUV(world.instanceUV, float(v >> 1), float(v & 1));
-    const float walls[3][3] = {{0, 2, 20}, {-10, 2, 10}, {10, 2, 10}};
-    for (const auto& at : walls) {
+    for (const auto& at : kWalls) {
         OctreeInstanceDesc instance;
         instance.translation = {at[0], at[1], at[2]};
         instance.box.center = instance.translation;
-        instance.box.halfExtents = {5, 2, 5};
+        instance.box.halfExtents = {kWallHalfWidth, kWallHalfHeight, kWallHalfWidth};
         instance.lightMapTable = 0;
         world.instances.push_back(instance);
     }
