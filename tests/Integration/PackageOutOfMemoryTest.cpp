@@ -9,6 +9,7 @@
 #include <gtest/gtest.h>
 
 #include "BaseUtils/BUCRC.h"
+#include "support/CommandOutput.h"
 #include "support/HostTest.h"
 #include "support/writer/GameObjWriter.h"
 #include "support/writer/PackageWriter.h"
@@ -50,15 +51,7 @@ std::string RunGame(const std::string& rom, const std::string& save)
 {
     const std::string command = std::string(GAME_BINARY) + " --rom " + rom + " --save " + save + " --app-mem " +
                                 kAppMemMiB + " --frames " + kFrameLimit + " --clock virtual 2>&1";
-    std::FILE* pipe = popen(command.c_str(), "r");
-    if (pipe == nullptr)
-        return {};
-    std::string output;
-    char line[512];
-    while (std::fgets(line, sizeof line, pipe) != nullptr)
-        output += line;
-    pclose(pipe);
-    return output;
+    return CommandOutput(command);
 }
 
 class PackageOutOfMemoryTest : public HostTest {};

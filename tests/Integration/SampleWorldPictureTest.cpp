@@ -18,6 +18,7 @@
 
 #include <gtest/gtest.h>
 
+#include "support/CommandOutput.h"
 #include "support/HostTest.h"
 
 namespace {
@@ -89,15 +90,7 @@ protected:
                                     "/save --system " + Root() + "/system --frames " + kFrames +
                                     " --clock virtual --slider 1 --dump-frames " + frames + " --dump-from " +
                                     kShownFrame + " 2>&1";
-        std::FILE* pipe = popen(command.c_str(), "r");
-        if (pipe == nullptr)
-            return {};
-        std::string output;
-        char line[512];
-        while (std::fgets(line, sizeof line, pipe) != nullptr)
-            output += line;
-        pclose(pipe);
-        return output;
+        return CommandOutput(command);
     }
 };
 

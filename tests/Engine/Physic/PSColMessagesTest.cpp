@@ -26,6 +26,7 @@
 #include "Engine/Physic/PhysicPrimCollisionWithEnv_MsgData.h"
 #include "PSColModelFixture.h"
 #include "PSCollisionMapFixture.h"
+#include "support/RecordedMessages.h"
 
 namespace {
 
@@ -49,35 +50,15 @@ romwriter::CollisionMap Stack()
 
 class PSColMessagesTest : public GOGameObjPhysicFixture {
 protected:
-    struct Received {
-        unsigned id;
-        std::vector<uint8_t> payload;
-    };
-
-    class Recorder : public GOLogicStandIn::Hooks {
+    class Recorder : public GOLogicStandIn::Hooks, public RecordedMessages {
     public:
-        int SendMessage(GLLogicInstance*, unsigned id, void* payload, bool) override
+        int SendMessage(GLLogicInstance* to, unsigned id, void* payload, bool) override
         {
             const size_t size = id == PSRequestUtils::kMsgRayTriangleHit ? sizeof(PSRayIntersectionOut)
                                                                          : sizeof(PhysicPrimCollisionWithEnv_MsgData);
-            const auto* bytes = static_cast<const uint8_t*>(payload);
-            mReceived.push_back({id, std::vector<uint8_t>(bytes, bytes + size)});
+            Record(to, id, payload, size);
             return 0;
         }
-        template <class T>
-        std::vector<T> Of(unsigned id) const
-        {
-            std::vector<T> out;
-            for (const Received& r : mReceived) {
-                if (r.id != id)
-                    continue;
-                T value;
-                std::memcpy(static_cast<void*>(&value), r.payload.data(), sizeof value);
-                out.push_back(value);
-            }
-            return out;
-        }
-        std::vector<Received> mReceived;
     };
 
     void SetUp() override

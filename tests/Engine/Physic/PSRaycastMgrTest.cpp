@@ -27,6 +27,7 @@
 #include "Engine/Physic/TestArcCircleCollisionOutputData.h"
 #include "PSColModelFixture.h"
 #include "PSCollisionMapFixture.h"
+#include "support/RecordedMessages.h"
 
 namespace {
 
@@ -52,13 +53,9 @@ romwriter::CollisionMap FloorAndWall()
 
 class PSRaycastMgrTest : public GOGameObjPhysicFixture {
 protected:
-    struct Received {
-        GLLogicInstance* to;
-        unsigned id;
-        std::vector<uint8_t> payload;
-    };
+    using Received = RecordedMessages::Received;
 
-    class Recorder : public GOLogicStandIn::Hooks {
+    class Recorder : public GOLogicStandIn::Hooks, public RecordedMessages {
     public:
         int SendMessage(GLLogicInstance* to, unsigned id, void* payload, bool) override
         {
@@ -69,26 +66,11 @@ protected:
                 size = sizeof(PSDelayedRayAnswer);
             else if (id == PhysicSphereCast_MsgData::kMsgId)
                 size = sizeof(PhysicSphereCast_MsgData);
-            const auto* bytes = static_cast<const uint8_t*>(payload);
-            mReceived.push_back({to, id, std::vector<uint8_t>(bytes, bytes + size)});
+            Record(to, id, payload, size);
             if (mOnMessage)
                 mOnMessage(id);
             return 0;
         }
-        template <class T>
-        std::vector<T> Of(unsigned id) const
-        {
-            std::vector<T> out;
-            for (const Received& r : mReceived) {
-                if (r.id != id)
-                    continue;
-                T value;
-                std::memcpy(static_cast<void*>(&value), r.payload.data(), sizeof value);
-                out.push_back(value);
-            }
-            return out;
-        }
-        std::vector<Received> mReceived;
         std::function<void(unsigned)> mOnMessage;
     };
 
