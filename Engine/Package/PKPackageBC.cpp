@@ -570,21 +570,41 @@ void PKPackageBC::LoadEnvironment(LDChunk& chunk, BUStream& stream, unsigned int
     if (!chunk.ReadSub(sub, stream) || !header.Load(sub, stream, static_cast<PKPackage*>(this)))
         return;
     mManager.AddEnvironmentName(header.nameCRC, muiIndex << kEnvironmentShift | index);
+    const uint32_t handle = muiIndex << kEnvironmentShift | index;
     while (chunk.ReadSub(sub, stream)) {
         if (sub.GetType() == CM_SUBCHUNK_ENV_OCCLUSION_PRIMS) {
             LoadOcclusionPrims(sub, stream, index);
-        } else if (sub.GetType() == CM_SUBCHUNK_ENV_COLLISION_MAP && index < muiEnvironmentCount) {
-            mpEnvironments[index].LoadCollisionMap(sub, stream, muiIndex << kEnvironmentShift | index, header.nameCRC);
-        } else if (sub.GetType() == CM_SUBCHUNK_ENV_RENDER_OCTREE && index < muiEnvironmentCount) {
-            mpEnvironments[index].LoadRenderOctree(sub, stream, muiIndex, index);
-        } else if (sub.GetType() == CM_SUBCHUNK_ENV_AUDIO_OCCLUSION_MAP && index < muiEnvironmentCount) {
-            mpEnvironments[index].LoadAudioOcclusionMap(sub, stream);
-        } else if (sub.GetType() == CM_SUBCHUNK_ENV_NAV_MESH_MAP && index < muiEnvironmentCount) {
-            mpEnvironments[index].LoadNavMeshMap(sub, stream, muiIndex << kEnvironmentShift | index);
-        } else if (sub.GetType() == CM_SUBCHUNK_ENV_LIGHT_GRIDS && index < muiEnvironmentCount) {
-            mpEnvironments[index].LoadLightGrids(sub, stream, muiIndex << kEnvironmentShift | index);
+            continue;
+        }
+        if (index >= muiEnvironmentCount)
+            continue;
+        PKEnvironment& environment = mpEnvironments[index];
+        if (sub.GetType() == CM_SUBCHUNK_ENV_COLLISION_MAP) {
+            if (!environment.LoadCollisionMap(sub, stream, handle, header.nameCRC))
+                ReportRefusedPart(index, "collision map");
+        } else if (sub.GetType() == CM_SUBCHUNK_ENV_RENDER_OCTREE) {
+            if (!environment.LoadRenderOctree(sub, stream, muiIndex, index))
+                ReportRefusedPart(index, "world octree");
+        } else if (sub.GetType() == CM_SUBCHUNK_ENV_AUDIO_OCCLUSION_MAP) {
+            if (!environment.LoadAudioOcclusionMap(sub, stream))
+                ReportRefusedPart(index, "audio occlusion map");
+        } else if (sub.GetType() == CM_SUBCHUNK_ENV_NAV_MESH_MAP) {
+            if (!environment.LoadNavMeshMap(sub, stream, handle))
+                ReportRefusedPart(index, "navigation mesh");
+        } else if (sub.GetType() == CM_SUBCHUNK_ENV_LIGHT_GRIDS) {
+            if (!environment.LoadLightGrids(sub, stream, handle))
+                ReportRefusedPart(index, "light grids");
         }
     }
+}
+
+// A refused part is left out and the package still loads; the log says so,
+// or a world would silently lack what its data holds.
+void PKPackageBC::ReportRefusedPart(unsigned int index, const char* part) const
+{
+    const PKPackageInfo* info = mManager.GetPackageInfo(muiIndex);
+    std::fprintf(stderr, "PKPackage: %s: environment %u: its %s is refused and left out\n",
+                 info != nullptr ? info->szFileName : "?", index, part);
 }
 
 void PKPackageBC::LoadOcclusionPrims(LDChunk& chunk, BUStream& stream, unsigned int index)

@@ -256,6 +256,7 @@ private:
     void SetStreamPriority();
     bool OpenStream();
     void ReportReadFailure() const;
+    void ReportRefusedPart(unsigned int index, const char* part) const;
     void WaitForDiscardableData();
     void InitObjects();
     void DispatchChunk(LDChunk& chunk, BUStream& stream, bool& stop);

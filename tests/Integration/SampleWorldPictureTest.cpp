@@ -98,6 +98,9 @@ TEST_F(SampleWorldPictureTest, TheSixtiethFrameShowsTheApprovedPictures)
 {
     const std::string frames = Root() + "/frames";
     const std::string output = RunGame(frames);
+    // Every part of the street's environment (octree, collision map, maps
+    // for sound and paths) is accepted.
+    EXPECT_EQ(output.find("is refused and left out"), std::string::npos) << output;
     unsigned long long drawn = 0, draws = 0, triangles = 0;
     const size_t line = output.rfind("game: ", output.find(" frames drawn, "));
     ASSERT_NE(line, std::string::npos) << output;

@@ -1,6 +1,7 @@
 // A package's environments: occluders and their name table, light-grid
 // names, the language filter on each environment, and records that do not
 // hold together.
+#include <string>
 #include <vector>
 
 #include <gtest/gtest.h>
@@ -229,9 +230,13 @@ TEST_F(PKPackageEnvironmentsTest, CollisionMapsLoadAndABrokenOneIsLeftOut)
     yard.parts = {CollisionMapChunk(broken)};
     yard.prims = {Quad(2.0f)};
     yard.occluders = {{0xD01, 0}};
+    testing::internal::CaptureStderr();
     PKPackage* main = LoadMain(EnvironmentsChunk({street, yard}));
+    const std::string log = testing::internal::GetCapturedStderr();
     ASSERT_NE(main, nullptr);
     ASSERT_NE(main->GetState() & PKPackageBC::kStateLoaded, 0u);
+    EXPECT_NE(log.find("environment 1: its collision map is refused and left out"), std::string::npos) << log;
+    EXPECT_EQ(log.find("environment 0:"), std::string::npos) << log;
     const PSCollisionMap* map = main->GetEnvironment(0)->GetCollisionMap();
     ASSERT_NE(map, nullptr);
     EXPECT_EQ(map->GetTriangleCount(), 1u);
