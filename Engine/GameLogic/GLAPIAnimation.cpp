@@ -3,11 +3,13 @@
 #include <cmath>
 
 #include "BaseUtils/Math/BUMatrix.h"
+#include "BaseUtils/Math/BUMatrix3.h"
 #include "BaseUtils/Math/BUVector4.h"
 #include "Engine/Animation/ANAnimationHandler.h"
 #include "Engine/Animation/ANAnimationMgr.h"
 #include "Engine/Animation/ANParamRecords.h"
 #include "Engine/Animation/AnimType/ANAnimSlot.h"
+#include "Engine/Animation/AnimType/Procedural/ANProceduralUser.h"
 #include "Engine/Animation/BlenderFadeState.h"
 #include "Engine/Animation/Jobs/ANJobsKF.h"
 #include "Engine/Animation/TreeStruct/ANAnimCue.h"
@@ -531,6 +533,72 @@ bool WasBoneUsedThisFrame(GameObjHandle handle, GetObjParams* params, unsigned i
     return buffer != nullptr && bone < buffer->muiBoneCount && buffer->IsChanged(bone);
 }
 
+// The user procedural a message 131 hands game code, null for a record that
+// is none. The short form, sent without a message id, holds it earlier.
+ANProceduralUser* UserProcedural(AnimCueProcUser_MsgData& message)
+{
+    if (message.mHeader.muiTag != ANRecordTag::kProcUserMsg)
+        return nullptr;
+    if (message.mHeader.muiSize == sizeof(AnimCueProcUserShort_MsgData))
+        return reinterpret_cast<AnimCueProcUserShort_MsgData&>(message).mpProcedural;
+    return message.mHeader.muiSize == sizeof(AnimCueProcUser_MsgData) ? message.mpProcedural : nullptr;
+}
+
+void AnimProcUserInit(AnimCueProcUser_MsgData& message, unsigned int* bones, unsigned int count)
+{
+    ANProceduralUser* user = UserProcedural(message);
+    if (user != nullptr && (bones != nullptr || count == 0))
+        user->UserInit(bones, count);
+}
+
+void AnimProcUserTerminate(AnimCueProcUser_MsgData& message, bool write)
+{
+    if (ANProceduralUser* user = UserProcedural(message))
+        user->UserTerminate(write);
+}
+
+// The rotation and position rows of a bone matrix, into the outputs given.
+void CopyOut(const BUMatrix& matrix, BUMatrix3* rotation, BUVector3* position)
+{
+    if (rotation != nullptr) {
+        for (int r = 0; r < 3; ++r)
+            for (int c = 0; c < 3; ++c)
+                rotation->m[r][c] = matrix.m[r][c];
+    }
+    if (position != nullptr)
+        *position = matrix.GetRow(3);
+}
+
+BUMatrix UserObjSpaceModelMat(ANProceduralUser& user, unsigned int bone)
+{
+    BUMatrix matrix;
+    user.UserGetObjSpaceModelMat(bone, matrix);
+    return matrix;
+}
+
+// A bone matrix of one kind, read from the message's procedural.
+template <BUMatrix (*Get)(ANProceduralUser&, unsigned int)>
+void UserGet(AnimCueProcUser_MsgData& message, unsigned int bone, BUMatrix3* rotation, BUVector3* position)
+{
+    if (ANProceduralUser* user = UserProcedural(message))
+        CopyOut(Get(*user, bone), rotation, position);
+}
+
+template <BUMatrix (ANProceduralUser::*Get)(unsigned int)>
+BUMatrix UserMat(ANProceduralUser& user, unsigned int bone)
+{
+    return (user.*Get)(bone);
+}
+
+using UserSetter = void (ANProceduralUser::*)(unsigned int, const BUMatrix3*, const BUVector3*);
+
+template <UserSetter Set>
+void UserSet(AnimCueProcUser_MsgData& message, unsigned int bone, BUMatrix3* rotation, BUVector3* position)
+{
+    if (ANProceduralUser* user = UserProcedural(message))
+        (user->*Set)(bone, rotation, position);
+}
+
 } // namespace
 
 void GLAPIAnimation::InitAPI()
@@ -581,6 +649,17 @@ void GLAPIAnimation::InitAPI()
     mAPI.AnimCueGetMoveBoneFinalPosition = &AnimCueGetMoveBoneFinalPosition;
     mAPI.SetAllAnimSpeedScale = &SetAllAnimSpeedScale;
     mAPI.AnimSetClippingParams = &AnimSetClippingParams;
+    mAPI.AnimProcUserInit = &AnimProcUserInit;
+    mAPI.AnimProcUserTerminate = &AnimProcUserTerminate;
+    mAPI.AnimProcUserGetLocalMat = &UserGet<UserMat<&ANProceduralUser::UserGetLocalMat>>;
+    mAPI.AnimProcUserGetLocalModelMat = &UserGet<UserMat<&ANProceduralUser::UserGetLocalModelMat>>;
+    mAPI.AnimProcUserGetObjSpaceMat = &UserGet<UserMat<&ANProceduralUser::UserGetObjSpaceMat>>;
+    mAPI.AnimProcUserGetObjSpaceModelMat = &UserGet<UserObjSpaceModelMat>;
+    mAPI.AnimProcUserGetWorldMat = &UserGet<UserMat<&ANProceduralUser::UserGetWorldMat>>;
+    mAPI.AnimProcUserGetWorldInvMat = &UserGet<UserMat<&ANProceduralUser::UserGetWorldInvMat>>;
+    mAPI.AnimProcUserSetLocalMat = &UserSet<&ANProceduralUser::UserSetLocalMat>;
+    mAPI.AnimProcUserSetObjSpaceMat = &UserSet<&ANProceduralUser::UserSetObjSpaceMat>;
+    mAPI.AnimProcUserSetWorldMat = &UserSet<&ANProceduralUser::UserSetWorldMat>;
     mAPI.GetAnimEventCount = &GetAnimEventCount;
     mAPI.GetAnimEvent = &GetAnimEvent;
     mAPI.WasBoneUsedThisFrame = &WasBoneUsedThisFrame;

@@ -10,6 +10,7 @@
 
 #include <cstdint>
 
+#include "Engine/Animation/AnimType/Procedural/AnimCueProcUser_MsgData.h"
 #include "Engine/GameLogic/GLBaseAPI.h"
 #include "Engine/GameObj/GameObjHandle.h"
 #include "Engine/Resources/CMResourceTypes.h"
@@ -21,7 +22,6 @@ class BUVector4;
 struct AnimCueGetParams;
 struct AnimCueParams;
 struct AnimCuePlayParams;
-struct AnimCueProcUser_MsgData;
 struct AnimEvent_MsgData;
 struct AnimFade;
 struct AnimationDebugParams;
@@ -113,9 +113,9 @@ public:
     static_assert(APIAnimation::kSlotCount == kPlatformSlotCount);
     static constexpr unsigned int kNoValue = 0xFFFFFFFFu;
 
-    // Fills every slot but the procedural ones (34 and 36, the update of a
-    // procedural's target, and 48 to 58, the user procedural's), which
-    // keep their defaults until the procedurals exist.
+    // Fills every slot but 34 and 36 (the update of a playing procedural's
+    // targets), which keep their defaults: the animation manager has no
+    // such operation yet.
     void InitAPI() override;
 };
 

@@ -3,16 +3,21 @@
 // steering and stopping a cue, the blender's masks, mode and fade, the
 // update throttling, first-frame bone positions and events; then every
 // slot's default for handles that designate no animated 3D object and for
-// resources of another type.
+// resources of another type; and game code reading and writing bones
+// through the slots of a user procedural playing on the object.
 #include <cfloat>
 #include <cmath>
+#include <functional>
 #include <limits>
 #include <memory>
 
 #include <gtest/gtest.h>
 
 #include "../Animation/ANSlotTreeFixture.h"
+#include "BaseUtils/Math/BUMatrix3.h"
 #include "BaseUtils/Math/BUVector4.h"
+#include "Engine/Animation/AnimType/Procedural/ANProcRecords.h"
+#include "Engine/Animation/AnimType/Procedural/ANProceduralUser.h"
 #include "Engine/Animation/BlenderFadeState.h"
 #include "Engine/Animation/Jobs/ANJobsKF.h"
 #include "Engine/GameLogic/GLAPIAnimation.h"
@@ -20,6 +25,7 @@
 #include "Engine/GameObj/GO3dObj.h"
 #include "Engine/GameObj/GO3dObjSourceInfo.h"
 #include "Engine/GameObj/GOGameObjMgr.h"
+#include "Engine/GameObj/GOLogicStandIn.h"
 
 namespace {
 
@@ -367,6 +373,251 @@ TEST_F(GLAPIAnimationTest, WithoutAnAnimated3dObjectEverySlotAnswersItsDefault)
     ResourceHandle anims[1] = {kNoResourceHandle};
     EXPECT_EQ(mpAPI->AnimCueResourceGetAnims(walk, 1, anims), 0u);
     EXPECT_EQ(mpAPI->AnimCueResourceGetAnims(mpWalk->GetHandle(), 1, nullptr), 0u);
+}
+
+// Game logic of the fixture object: message 131 runs the test's answer.
+class UserLogic : public GOLogicStandIn::Hooks {
+public:
+    int SendMessage(GLLogicInstance*, unsigned id, void* payload, bool) override
+    {
+        if (id == AnimCueProcUser_MsgData::kMessage && mAnswer)
+            mAnswer(*static_cast<AnimCueProcUser_MsgData*>(payload));
+        return 0;
+    }
+
+    std::function<void(AnimCueProcUser_MsgData&)> mAnswer;
+};
+
+class GLAPIAnimationUserTest : public GLAPIAnimationTest {
+protected:
+    using Get = decltype(APIAnimation::AnimProcUserGetLocalMat);
+    using Engine = BUMatrix (*)(ANProceduralUser&, unsigned int);
+    struct GetCase {
+        const char* name;
+        Get slot;
+        Engine engine;
+    };
+    struct SetCase {
+        const char* name;
+        Get slot;
+        Engine readBack;
+    };
+
+    static constexpr unsigned int kBone = 2;
+    static constexpr float kUnset = 9.0f;
+
+    void SetUp() override
+    {
+        GLAPIAnimationTest::SetUp();
+        GOLogicStandIn::SetHooks(&mLogic);
+        mpObject->AddLogicInstance(new GLLogicInstance);
+    }
+
+    // The object and its logic go while the hooks still take the logic's calls.
+    void TearDown() override
+    {
+        GLAPIAnimationTest::TearDown();
+        GOLogicStandIn::SetHooks(nullptr);
+    }
+
+    // A user procedural on the fixture's cue, played through the table.
+    void PlayUser(uint32_t messageId)
+    {
+        AnimCueProcUser record;
+        record.muiMessageId = messageId;
+        mpAPI->AnimCuePlayProc(mObject, nullptr, mCue, &record, 1);
+        ASSERT_NE(Cue(0)->mpSlot, nullptr);
+        ASSERT_EQ(Cue(0)->mpSlot->GetType(), ANIMTYPE_PROC_USER);
+    }
+
+    void InitTable(AnimCueProcUser_MsgData& message)
+    {
+        unsigned int bones[] = {0, 1, kBone};
+        mpAPI->AnimProcUserInit(message, bones, 3);
+    }
+
+    std::vector<GetCase> Gets() const
+    {
+        return {
+            {"local", mpAPI->AnimProcUserGetLocalMat,
+             [](ANProceduralUser& u, unsigned int b) { return u.UserGetLocalMat(b); }},
+            {"local model", mpAPI->AnimProcUserGetLocalModelMat,
+             [](ANProceduralUser& u, unsigned int b) { return u.UserGetLocalModelMat(b); }},
+            {"object space", mpAPI->AnimProcUserGetObjSpaceMat,
+             [](ANProceduralUser& u, unsigned int b) { return u.UserGetObjSpaceMat(b); }},
+            {"object space model", mpAPI->AnimProcUserGetObjSpaceModelMat,
+             [](ANProceduralUser& u, unsigned int b) {
+                 BUMatrix m;
+                 u.UserGetObjSpaceModelMat(b, m);
+                 return m;
+             }},
+            {"world", mpAPI->AnimProcUserGetWorldMat,
+             [](ANProceduralUser& u, unsigned int b) { return u.UserGetWorldMat(b); }},
+            {"world inverse", mpAPI->AnimProcUserGetWorldInvMat,
+             [](ANProceduralUser& u, unsigned int b) { return u.UserGetWorldInvMat(b); }},
+        };
+    }
+
+    std::vector<SetCase> Sets() const
+    {
+        return {
+            {"local", mpAPI->AnimProcUserSetLocalMat,
+             [](ANProceduralUser& u, unsigned int b) { return u.UserGetLocalMat(b); }},
+            {"object space", mpAPI->AnimProcUserSetObjSpaceMat,
+             [](ANProceduralUser& u, unsigned int b) { return u.UserGetObjSpaceMat(b); }},
+            {"world", mpAPI->AnimProcUserSetWorldMat,
+             [](ANProceduralUser& u, unsigned int b) { return u.UserGetWorldMat(b); }},
+        };
+    }
+
+    static BUMatrix3 Filled(float value)
+    {
+        BUMatrix3 m;
+        for (auto& row : m.m)
+            for (float& v : row)
+                v = value;
+        return m;
+    }
+
+    // The slot's rotation and position are the matrix's rows.
+    static void ExpectRows(const BUMatrix& expected, const BUMatrix3& rotation, const BUVector3& position,
+                           const char* name)
+    {
+        for (int r = 0; r < 3; ++r)
+            for (int c = 0; c < 3; ++c)
+                EXPECT_EQ(rotation.m[r][c], expected.m[r][c]) << name << " " << r << c;
+        EXPECT_EQ(position, expected.GetRow(3)) << name;
+    }
+
+    UserLogic mLogic;
+};
+
+TEST_F(GLAPIAnimationUserTest, GameCodeReadsAndWritesBonesThroughTheUserSlots)
+{
+    PlayUser(0);
+    int answered = 0;
+    bool write = false;
+    // A quarter turn about z.
+    BUMatrix3 quarter = Filled(0.0f);
+    quarter.m[0][1] = 1.0f;
+    quarter.m[1][0] = -1.0f;
+    quarter.m[2][2] = 1.0f;
+    mLogic.mAnswer = [&](AnimCueProcUser_MsgData& message) {
+        ++answered;
+        ANProceduralUser& user = *message.mpProcedural;
+        InitTable(message);
+        for (const GetCase& c : Gets()) {
+            BUMatrix3 rotation = Filled(kUnset);
+            BUVector3 position(kUnset, kUnset, kUnset);
+            c.slot(message, kBone, &rotation, &position);
+            ExpectRows(c.engine(user, kBone), rotation, position, c.name);
+            c.slot(message, kBone, nullptr, nullptr);
+        }
+        BUMatrix3 rotation = Filled(kUnset);
+        BUVector3 position(kUnset, kUnset, kUnset);
+        mpAPI->AnimProcUserGetLocalMat(message, kBone, &rotation, &position);
+        EXPECT_EQ(position, BUVector3(kBoneLength, 0, 0)) << "the bone as the pose has it";
+        mpAPI->AnimProcUserGetObjSpaceMat(message, kBone, &rotation, &position);
+        EXPECT_EQ(position, BUVector3(2 * kBoneLength, 0, 0));
+
+        for (const SetCase& c : Sets()) {
+            BUMatrix3 turned = quarter;
+            BUVector3 moved(5, 6, 7);
+            c.slot(message, kBone, &turned, &moved);
+            ExpectRows(c.readBack(user, kBone), quarter, moved, c.name);
+        }
+        BUMatrix3 straight;
+        straight.SetIdentity();
+        BUVector3 local(4, 0, 0);
+        mpAPI->AnimProcUserSetLocalMat(message, kBone, &straight, &local);
+        mpAPI->AnimProcUserTerminate(message, write);
+    };
+    UpdateFrame(0.1f);
+    EXPECT_EQ(answered, 1);
+    EXPECT_EQ(X(kBone), kBoneLength) << "ended without writing: the pose stays";
+    write = true;
+    UpdateFrame(0.1f);
+    EXPECT_EQ(answered, 2);
+    EXPECT_NEAR(X(kBone), 4.0f, kEps) << "the bone game code set replaces the animation's";
+    EXPECT_EQ(WorkBufferScope::Work().GetUsed(), 0u);
+}
+
+// Sent without a message id, the message is the short form, which holds the
+// procedural earlier: the slots find it there.
+TEST_F(GLAPIAnimationUserTest, TheShortMessageReachesItsProceduralToo)
+{
+    PlayUser(ANProceduralUser::kShortMessage);
+    int answered = 0;
+    mLogic.mAnswer = [&](AnimCueProcUser_MsgData& message) {
+        ++answered;
+        ASSERT_EQ(message.mHeader.muiSize, sizeof(AnimCueProcUserShort_MsgData));
+        ANProceduralUser& user = *reinterpret_cast<AnimCueProcUserShort_MsgData&>(message).mpProcedural;
+        InitTable(message);
+        BUMatrix3 rotation = Filled(kUnset);
+        BUVector3 position(kUnset, kUnset, kUnset);
+        mpAPI->AnimProcUserGetObjSpaceMat(message, kBone, &rotation, &position);
+        ExpectRows(user.UserGetObjSpaceMat(kBone), rotation, position, "object space");
+        EXPECT_EQ(position, BUVector3(2 * kBoneLength, 0, 0));
+        BUVector3 local(4, 0, 0);
+        mpAPI->AnimProcUserSetLocalMat(message, kBone, nullptr, &local);
+        mpAPI->AnimProcUserTerminate(message, true);
+    };
+    UpdateFrame(0.1f);
+    EXPECT_EQ(answered, 1);
+    EXPECT_NEAR(X(kBone), 4.0f, kEps);
+    EXPECT_EQ(WorkBufferScope::Work().GetUsed(), 0u);
+}
+
+// A record that names no procedural, or is no message 131, and a bone list
+// that is not given: every user slot does nothing and leaves its outputs.
+TEST_F(GLAPIAnimationUserTest, WithoutAProceduralTheUserSlotsDoNothing)
+{
+    PlayUser(0);
+    int answered = 0;
+    mLogic.mAnswer = [&](AnimCueProcUser_MsgData& message) {
+        ++answered;
+        ANProceduralUser& user = *message.mpProcedural;
+        mpAPI->AnimProcUserInit(message, nullptr, 3);
+        BUMatrix3 rotation = Filled(kUnset);
+        BUVector3 position(kUnset, kUnset, kUnset);
+        mpAPI->AnimProcUserGetObjSpaceMat(message, kBone, &rotation, &position);
+        EXPECT_EQ(position, BUVector3(0, 0, 0)) << "no table yet: the engine answers identity";
+        InitTable(message);
+        const BUMatrix before = user.UserGetObjSpaceMat(kBone);
+
+        AnimCueProcUser_MsgData none = message;
+        none.mpProcedural = nullptr;
+        AnimCueProcUser_MsgData other = message;
+        other.mHeader = AnimRecordHeader{ANRecordTag::kCueGet, sizeof(AnimCueProcUser_MsgData)};
+        AnimCueProcUser_MsgData cut = message;
+        cut.mHeader.muiSize = sizeof(AnimRecordHeader);
+        struct Bad {
+            const char* name;
+            AnimCueProcUser_MsgData* record;
+        };
+        const Bad bad[] = {{"no procedural", &none}, {"another record", &other}, {"a cut record", &cut}};
+        for (const Bad& b : bad) {
+            mpAPI->AnimProcUserInit(*b.record, nullptr, 0);
+            for (const GetCase& c : Gets()) {
+                rotation = Filled(kUnset);
+                position = BUVector3(kUnset, kUnset, kUnset);
+                c.slot(*b.record, kBone, &rotation, &position);
+                EXPECT_EQ(rotation.m[1][1], kUnset) << b.name << " " << c.name;
+                EXPECT_EQ(position, BUVector3(kUnset, kUnset, kUnset)) << b.name << " " << c.name;
+            }
+            for (const SetCase& c : Sets()) {
+                BUVector3 moved(5, 6, 7);
+                c.slot(*b.record, kBone, nullptr, &moved);
+            }
+            mpAPI->AnimProcUserTerminate(*b.record, true);
+        }
+        EXPECT_EQ(user.UserGetObjSpaceMat(kBone).GetRow(3), before.GetRow(3)) << "nothing was set";
+        mpAPI->AnimProcUserTerminate(message, false);
+    };
+    UpdateFrame(0.1f);
+    EXPECT_EQ(answered, 1);
+    EXPECT_EQ(X(kBone), kBoneLength);
+    EXPECT_EQ(WorkBufferScope::Work().GetUsed(), 0u);
 }
 
 } // namespace
