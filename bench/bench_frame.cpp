@@ -22,6 +22,7 @@
 #include "Engine/Memory/MMMemoryMgr.h"
 #include "Engine/Multithread/MTThreadData.h"
 #include "host/applet.h"
+#include "host/gpu.h"
 #include "host/host.h"
 #include "nn/fs.h"
 #include "support/writer/PackageWriter.h"
@@ -54,6 +55,9 @@ double RunFrames(const char* romDir)
     else
         romwriter::WriteRomFile(root + "/rom", "Data/Main.pak", romwriter::MinimalPackage());
     host::Applet().Reset();
+    // Other benchmarks of this process may have left the GPU library started
+    // with their own allocator; the engine starts it afresh each run.
+    host::Gpu().Reset();
     host::MarkMainThread();
     MTThreadData record;
     void* previousRecord = BUThreadDataMgr::GetTlsValue();
