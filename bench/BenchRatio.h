@@ -25,6 +25,8 @@
 #include <map>
 #include <string>
 
+#include "host_runtime.h"
+
 // Times one call of a benchmark function in the calling thread's CPU time,
 // so that a busy machine taking the processor away does not count: start it
 // right before the loop and read it right after.
@@ -53,8 +55,12 @@ inline std::map<std::string, double>& BenchReferences()
     return references;
 }
 
+// Both record from the C library: a benchmark may call them while a scene's
+// memory manager serves the global allocator, and that heap is gone before
+// the references and counters are read.
 inline void RecordReference(const std::string& key, double nsPerIteration)
 {
+    host::SystemAllocationScope system;
     BenchReferences()[key] = nsPerIteration;
 }
 
@@ -62,6 +68,7 @@ inline void RecordReference(const std::string& key, double nsPerIteration)
 // reference did not run (filtered out).
 inline void ReportRatio(benchmark::State& state, const char* name, const std::string& key, double nsPerIteration)
 {
+    host::SystemAllocationScope system;
     const auto found = BenchReferences().find(key);
     if (found != BenchReferences().end() && found->second > 0.0)
         state.counters[name] = nsPerIteration / found->second;
