@@ -52,13 +52,6 @@ struct Scene {
         cam.muiCamMask = 0x1;
         cam.muiSlotIndex = 0;
     }
-    ~Scene()
-    {
-        for (auto& sphere : spheres)
-            manager.UnregisterClippable(sphere.get());
-        manager.UnregisterClippable(&world);
-    }
-
     unsigned ClipThroughTree()
     {
         ClipOneCamera(manager, cam, precalc);
@@ -98,10 +91,13 @@ struct Scene {
     std::vector<GRObjClipResult> results;
 };
 
+// Built once and never torn down: by the time static objects go, other
+// benchmarks have reset the host whose locks the manager holds, and
+// unregistering then waits forever.
 Scene& TheScene()
 {
-    static Scene scene;
-    return scene;
+    static Scene* const scene = new Scene;
+    return *scene;
 }
 
 // Both clips in every iteration; the counter is how many times faster the
