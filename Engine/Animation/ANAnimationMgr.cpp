@@ -11,6 +11,7 @@
 #include "Engine/Animation/ANParamRecords.h"
 #include "Engine/Animation/ANValidation.h"
 #include "Engine/Animation/AnimType/ANAnimSlot.h"
+#include "Engine/Animation/AnimType/Procedural/ANProcTransitionRecords.h"
 #include "Engine/Animation/TreeStruct/ANAnimCue.h"
 #include "Engine/Animation/TreeStruct/ANBlender.h"
 #include "Engine/Animation/TreeStruct/ANTree.h"
@@ -66,6 +67,45 @@ int ProcIndex(AnimationType_e type)
     return -1;
 }
 
+// The caller's array a transition record points to: copied with the
+// record, since it need not outlive the update.
+struct RecordArray {
+    const void* mpData = nullptr;
+    size_t muiBytes = 0;
+    uint32_t muiCount = 0;
+};
+
+RecordArray ArrayOf(const AnimRecordHeader* record)
+{
+    RecordArray array;
+    if (record->muiTag == ANRecordTag::kProcTransitionBone && record->muiSize == sizeof(AnimCueProcTransitionBone)) {
+        const auto* bone = reinterpret_cast<const AnimCueProcTransitionBone*>(record);
+        array = {bone->mpBones, bone->muiBoneCount * sizeof(AnimTransBone), bone->muiBoneCount};
+    } else if (record->muiTag == ANRecordTag::kProcTransition && record->muiSize == sizeof(AnimCueProcTransition)) {
+        const auto* frozen = reinterpret_cast<const AnimCueProcTransition*>(record);
+        array = {frozen->mpBones, frozen->muiBoneCount * sizeof(uint32_t), frozen->muiBoneCount};
+    }
+    if (array.mpData == nullptr)
+        array = {};
+    return array;
+}
+
+// Points a replayed transition record at its array's copy; false when the
+// array was left out for want of room, so the record must not be played.
+bool RepointArray(ANOperationNode& node)
+{
+    auto* record = static_cast<AnimRecordHeader*>(node.mpParams);
+    if (ArrayOf(record).muiCount == 0)
+        return true;
+    if (node.mpArray == nullptr)
+        return false;
+    if (record->muiTag == ANRecordTag::kProcTransitionBone)
+        reinterpret_cast<AnimCueProcTransitionBone*>(record)->mpBones = static_cast<const AnimTransBone*>(node.mpArray);
+    else
+        reinterpret_cast<AnimCueProcTransition*>(record)->mpBones = static_cast<const uint32_t*>(node.mpArray);
+    return true;
+}
+
 bool IsSelector(const AnimRecordHeader* record)
 {
     return record != nullptr &&
@@ -92,6 +132,14 @@ ANBlender* FindBlender(GO3dObjBC* obj, const BlenderGetParams& get, Target& targ
     if (target.mpHandler == nullptr)
         return nullptr;
     return target.mpHandler->ValidateBlender(get, target.mAccess);
+}
+
+// The tree the found cue belongs to.
+ANTree* OwnerTree(const Target& target)
+{
+    if (target.mAccess.muiTree == target.mpHandler->muiHandle)
+        return target.mpHandler;
+    return ANAnimationMgr::TreeGetFromHandle(target.mAccess.muiTree);
 }
 
 // The first 3D object of a handle.
@@ -236,6 +284,10 @@ bool ANAnimationMgr::OperationAdd(GO3dObjBC* obj, uint8_t code, const AnimRecord
         node.muiSelectorTree = get->muiTree;
         node.muiSelectorName = get->muiNameCRC;
     }
+    // The inertia record points at the caller's arrays, which would not
+    // outlive the update.
+    if (params != nullptr && params->muiTag == ANRecordTag::kProcInertia)
+        return false;
     bool added = false;
     if (params == nullptr) {
         added = mStack.Add(node, nullptr, 0, nullptr, 0);
@@ -244,7 +296,8 @@ bool ANAnimationMgr::OperationAdd(GO3dObjBC* obj, uint8_t code, const AnimRecord
         // which the replay then skips.
         const uint32_t size = params->muiSize;
         const bool sane = size >= kRecordHeaderBytes && size <= kOperationData;
-        added = mStack.Add(node, sane ? params : nullptr, sane ? size : 0, nullptr, 0);
+        const RecordArray array = sane ? ArrayOf(params) : RecordArray();
+        added = mStack.Add(node, sane ? params : nullptr, sane ? size : 0, array.mpData, array.muiBytes);
         if (added && !sane)
             std::fprintf(stderr, "ANAnimationMgr: a parameter record of %u bytes is not recorded\n", size);
     }
@@ -275,8 +328,9 @@ void ANAnimationMgr::APICallbackAnim(ANOperationNode* node)
     }
     void* params = node->mpParams;
     const bool needsRecord = node->mucCode == ANOP_ANIM_CUE_PLAY || node->mucCode == ANOP_BLENDER_SET_FADE ||
-                             node->mucCode == ANOP_ANIM_CUE_SET_ADD_FADE;
-    if (needsRecord && params == nullptr) {
+                             node->mucCode == ANOP_ANIM_CUE_SET_ADD_FADE ||
+                             node->mucCode == ANOP_ANIM_CUE_UPDATE_TARGET;
+    if (needsRecord && (params == nullptr || !RepointArray(*node))) {
         std::fprintf(stderr, "ANAnimationMgr: call %u replayed without its record; skipped\n", node->mucCode);
         return;
     }
@@ -319,6 +373,9 @@ void ANAnimationMgr::APICallbackAnim(ANOperationNode* node)
         break;
     case ANOP_ANIM_CUE_CHANGE_FLAGS:
         mgr->AnimCueChangeFlags(obj, cue, node->muiIntArg);
+        break;
+    case ANOP_ANIM_CUE_UPDATE_TARGET:
+        mgr->AnimCueUpdateTarget(obj, cue, static_cast<const AnimCuePlayParams*>(params), 1);
         break;
     case ANOP_ANIM_CUE_ALL_STOP:
         mgr->AnimCueAllStop(obj, cue);
@@ -426,7 +483,7 @@ int ANAnimationMgr::AnimCuePlayProc(GO3dObjBC* obj, const AnimCueGetParams& get,
     if (ValidateAnimHandler(obj, true, true) == nullptr || params == nullptr)
         return -1;
     if (Defers(obj)) {
-        if (count == 1 && params->mHeader.muiTag != ANRecordTag::kProcInertia)
+        if (count == 1)
             OperationAdd(obj, ANOP_ANIM_CUE_PLAY, &get.mHeader, 0, 0.0f, &params->mHeader);
         return -1;
     }
@@ -557,6 +614,21 @@ void ANAnimationMgr::AnimCueSetAddFade(GO3dObjBC* obj, const AnimCueGetParams& g
     Target target;
     if (FindCue(obj, get, false, target) != nullptr)
         target.mpHandler->AnimCueSetAddFade(&target.mAccess, fade);
+}
+
+void ANAnimationMgr::AnimCueUpdateTarget(GO3dObjBC* obj, const AnimCueGetParams& get,
+                                         const AnimCuePlayParams* params, unsigned int count)
+{
+    if (ValidateAnimHandler(obj, true, true) == nullptr || params == nullptr)
+        return;
+    if (Defers(obj)) {
+        if (count == 1)
+            OperationAdd(obj, ANOP_ANIM_CUE_UPDATE_TARGET, &get.mHeader, 0, 0.0f, &params->mHeader);
+        return;
+    }
+    Target target;
+    if (ANAnimCue* cue = FindCue(obj, get, true, target))
+        cue->AnimProcUpdateTarget(*target.mpHandler, OwnerTree(target), params, count);
 }
 
 int ANAnimationMgr::BlenderSetFade(GO3dObjBC* obj, const BlenderGetParams& get, BlenderFadeParams* params)

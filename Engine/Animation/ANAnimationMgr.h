@@ -92,6 +92,10 @@ public:
     float AnimCueAllSetSpeed(GO3dObjBC* obj, const AnimCueGetParams& get, float speed);
     void AnimCueChangeFlags(GO3dObjBC* obj, const AnimCueGetParams& get, unsigned int flags);
     void AnimCueSetAddFade(GO3dObjBC* obj, const AnimCueGetParams& get, AnimFade* fade);
+    // New targets for the procedural the cue plays; during the update only
+    // a single record is recorded.
+    void AnimCueUpdateTarget(GO3dObjBC* obj, const AnimCueGetParams& get, const AnimCuePlayParams* params,
+                             unsigned int count);
     int BlenderSetFade(GO3dObjBC* obj, const BlenderGetParams& get, BlenderFadeParams* params);
     int BlenderSetBlendMode(GO3dObjBC* obj, const BlenderGetParams& get, unsigned int mode);
     int BlenderSetUpdateChildren(GO3dObjBC* obj, const BlenderGetParams& get, unsigned int mask);

@@ -363,6 +363,21 @@ unsigned int AnimCuePlayProc(GameObjHandle handle, GetObjParams* params, const A
     return static_cast<unsigned int>(gpAnimationMgrPtr->AnimCuePlayProc(object, get, PassedOn(play), count));
 }
 
+void AnimCueUpdateTargetProc(GameObjHandle handle, GetObjParams* params, const AnimCueGetParams& get,
+                             const AnimCuePlayParams* play, unsigned int count)
+{
+    if (play == nullptr)
+        return;
+    EachAnimated(handle, params,
+                 [&](ANAnimationMgr& mgr, GO3dObjBC& object) { mgr.AnimCueUpdateTarget(&object, get, play, count); });
+}
+
+void AnimCueUpdateTarget(GameObjHandle handle, GetObjParams* params, const AnimCueGetParams& get,
+                         const AnimCuePlayParams* play)
+{
+    AnimCueUpdateTargetProc(handle, params, get, play, 1);
+}
+
 unsigned int AnimCueResourceGetAnimsCount(ResourceHandle cue)
 {
     GLHeldResource resource(cue, CM_RESOURCE_ANIMATION_CUE);
@@ -637,7 +652,9 @@ void GLAPIAnimation::InitAPI()
     mAPI.AnimCueResourceGetAnimsCount = &AnimCueResourceGetAnimsCount;
     mAPI.AnimCueResourceGetAnims = &AnimCueResourceGetAnims;
     mAPI.AnimCueInTransitionGetTime = &AnimCueInTransitionGetTime;
+    mAPI.AnimCueUpdateTarget = &AnimCueUpdateTarget;
     mAPI.AnimCuePlayProc = &AnimCuePlayProc;
+    mAPI.AnimCueUpdateTargetProc = &AnimCueUpdateTargetProc;
     mAPI.AnimCueChangeFlags = &AnimCueChangeFlags;
     mAPI.RagdollExitWithAnim = &RagdollExitWithAnim;
     mAPI.AnimGetBoneFirstFramePosition = &AnimGetBoneFirstFramePosition;

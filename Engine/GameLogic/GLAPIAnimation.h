@@ -113,9 +113,6 @@ public:
     static_assert(APIAnimation::kSlotCount == kPlatformSlotCount);
     static constexpr unsigned int kNoValue = 0xFFFFFFFFu;
 
-    // Fills every slot but 34 and 36 (the update of a playing procedural's
-    // targets), which keep their defaults: the animation manager has no
-    // such operation yet.
     void InitAPI() override;
 };
 

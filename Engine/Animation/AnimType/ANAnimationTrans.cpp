@@ -171,8 +171,9 @@ void ANAnimationTrans::PlayTransition(ANAnimationHandler& handler, AnimPlayInfo&
             HoldSource(handler, *buffer);
     } else {
         if (!anchored && !request.mbCutsceneTransition) {
+            // A procedural source now runs inside the transition's tree.
             ANTransitionInfo info;
-            cue.DetachTransitionInfo(handler, info);
+            cue.DetachTransitionInfo(handler, info, true);
             sourceCue->AttachTransitionInfo(handler, info);
         } else if (buffer != nullptr) {
             ANJobsBlend::ResetUpdate(*buffer);
@@ -196,6 +197,17 @@ void ANAnimationTrans::PlayTransition(ANAnimationHandler& handler, AnimPlayInfo&
     }
     PrepareTree(handler, request);
     ANAnimSlot::Play(handler, request);
+}
+
+int ANAnimationTrans::PlayProceduralTransition(ANAnimationHandler& handler, AnimPlayInfo& request)
+{
+    AnimPlayInfo destination;
+    request.SetupTransition(destination);
+    if (mpTree->AnimCueGet(kDestinationCue)->PlayValidated(handler, destination) == 0)
+        return 0;
+    PrepareTree(handler, request);
+    ANAnimSlot::Play(handler, request);
+    return 1;
 }
 
 void ANAnimationTrans::KeepAnchorInPlace(ANAnimationHandler& handler, unsigned int anchor)

@@ -29,6 +29,10 @@ public:
     // Starts the transition for cue, whose content becomes the source;
     // pose, when given, seeds the transition's buffers.
     void PlayTransition(ANAnimationHandler& handler, AnimPlayInfo& request, ANAnimCue& cue, ANAnimBuffer* pose);
+    // Plays the request's destination on cue 0 (the source waits on cue 1
+    // already) and prepares the tree; 0, changing nothing, when the
+    // destination is refused.
+    int PlayProceduralTransition(ANAnimationHandler& handler, AnimPlayInfo& request);
     // The blend, the cues' states and the fade.
     void PrepareTree(ANAnimationHandler& handler, AnimPlayInfo& request);
     // Whether the built-in tree could be had: a transition needs both cues.

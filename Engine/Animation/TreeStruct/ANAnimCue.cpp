@@ -11,6 +11,7 @@
 #include "Engine/Animation/AnimType/ANAnimStatic.h"
 #include "Engine/Animation/AnimType/ANAnimationTrans.h"
 #include "Engine/Animation/AnimType/Procedural/ANProcedural.h"
+#include "Engine/Animation/AnimType/Procedural/ANProceduralTransition.h"
 #include "Engine/Animation/TreeStruct/ANBlender.h"
 #include "Engine/Animation/TreeStruct/ANTransitionInfo.h"
 #include "Engine/Animation/Utils/ANUtils.h"
@@ -36,6 +37,25 @@ constexpr uint32_t kEndActions = ANUpdateNode::kUpdateLoop | ANUpdateNode::kUpda
 uint32_t HandleOf(const RZResource* resource)
 {
     return resource != nullptr ? resource->GetHandle() : kNoResourceHandle;
+}
+
+// Every slot type that is not a keyframe, sub-tree, transition or held pose
+// is a procedural.
+bool IsProcedural(const ANAnimSlot* slot)
+{
+    if (slot == nullptr)
+        return false;
+    switch (slot->GetType()) {
+    case ANIMTYPE_KF:
+    case ANIMTYPE_KF_ADD:
+    case ANIMTYPE_TREE:
+    case ANIMTYPE_TRANSITION:
+    case ANIMTYPE_STATIC:
+    case ANIMTYPE_PROC_TRANSITION:
+        return false;
+    default:
+        return true;
+    }
 }
 
 } // namespace
@@ -75,13 +95,15 @@ void ANAnimCue::DeleteSlot(ANAnimationHandler& handler)
     delete slot;
 }
 
-int ANAnimCue::Play(ANAnimationHandler& handler, ANTree*, const AnimCueParams* params, unsigned int count,
+int ANAnimCue::Play(ANAnimationHandler& handler, ANTree* owner, const AnimCueParams* params, unsigned int count,
                     bool allowAdditiveChange)
 {
     AnimPlayInfo info;
     info.mbAllowAdditiveChange = allowAdditiveChange;
     if (params == nullptr)
         return 0;
+    if (ANProceduralTransition::IsTransitionTag(params->mHeader.muiTag))
+        return PlayTransitionRecord(handler, owner, params);
     if (AnimPlayInfo::CheckAnimProc(params))
         return PlayProcedural(handler, params, count);
     if (!info.ValidateAnimCue(handler, this, params))
@@ -99,7 +121,20 @@ int ANAnimCue::Play(ANAnimationHandler& handler, ANTree*, const AnimCueParams* p
     return 0;
 }
 
-// A refused play leaves the cue's animation as it was.
+// A refused play leaves the cue's animation as it was. All but the frozen
+// pose fade out of what the cue plays: an idle cue plays nothing.
+int ANAnimCue::PlayTransitionRecord(ANAnimationHandler& handler, ANTree* owner, const AnimCueParams* params)
+{
+    if (mpSlot == nullptr && params->mHeader.muiTag != ANRecordTag::kProcTransition)
+        return 0;
+    ANAnimSlot* transition = ANProceduralTransition::CreateTransition(handler, owner, *this, params);
+    if (transition == nullptr)
+        return 0;
+    Stop(handler, true);
+    mpSlot = transition;
+    return 1;
+}
+
 int ANAnimCue::PlayProcedural(ANAnimationHandler& handler, const AnimCueParams* params, unsigned int count)
 {
     ANProcedural* procedural = ANProcedural::Create(handler, *this, params, count);
@@ -276,12 +311,22 @@ void ANAnimCue::AttachTransitionInfo(ANAnimationHandler& handler, ANTransitionIn
     info = ANTransitionInfo();
 }
 
-void ANAnimCue::DetachTransitionInfo(ANAnimationHandler& handler, ANTransitionInfo& info)
+void ANAnimCue::PlayProceduralTransition(ANAnimationHandler& handler, ANAnimSlot* slot)
+{
+    Stop(handler, true);
+    mpSlot = slot;
+    if (slot != nullptr)
+        slot->mucState = ANAnimSlot::kStateHeld;
+}
+
+void ANAnimCue::DetachTransitionInfo(ANAnimationHandler& handler, ANTransitionInfo& info, bool unlinkProcedural)
 {
     info.mpCueResource = mpCueResource;
     info.mpSlot = mpSlot;
     info.mpSyncSource = mpSyncSource;
     LeaveSource(handler);
+    if (unlinkProcedural && IsProcedural(mpSlot))
+        static_cast<ANProcedural*>(mpSlot)->UnlinkPhases(handler, true);
     mBuffer.ReleaseBuffer(handler, this);
     mpCueResource = nullptr;
     mpSlot = nullptr;
@@ -517,7 +562,7 @@ int ANAnimCue::UpdateStopTransition(ANAnimationHandler& handler, ANTree* tree)
     if (inner == nullptr)
         return 0;
     ANTransitionInfo info;
-    inner->DetachTransitionInfo(handler, info);
+    inner->DetachTransitionInfo(handler, info, false);
     Stop(handler, false);
     AttachTransitionInfo(handler, info);
     if (mpSlot == nullptr)
@@ -622,19 +667,14 @@ uint32_t ANAnimCue::GetPlayingCue() const
 
 bool ANAnimCue::IsLeftBranchNeeded() const
 {
-    if (mpSlot == nullptr)
-        return false;
-    switch (mpSlot->GetType()) {
-    case ANIMTYPE_KF:
-    case ANIMTYPE_KF_ADD:
-    case ANIMTYPE_TREE:
-    case ANIMTYPE_TRANSITION:
-    case ANIMTYPE_STATIC:
-    case ANIMTYPE_PROC_TRANSITION:
-        return false;
-    default:
-        return true;
-    }
+    return IsProcedural(mpSlot);
+}
+
+void ANAnimCue::AnimProcUpdateTarget(ANAnimationHandler& handler, ANTree*, const AnimCueParams* params,
+                                     unsigned int count)
+{
+    if (IsProcedural(mpSlot))
+        static_cast<ANProcedural*>(mpSlot)->UpdateTarget(handler, params, count);
 }
 
 void ANAnimCue::SimulateUpdate(ANAnimationHandler& handler, ANAnimBuffer* buffer)

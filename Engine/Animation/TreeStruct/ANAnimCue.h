@@ -60,8 +60,15 @@ public:
     void Stop(ANAnimationHandler& handler, bool releaseFollowers);
     // Takes over a cue resource, slot and sync source another cue let go.
     void AttachTransitionInfo(ANAnimationHandler& handler, ANTransitionInfo& info);
-    // Lets go of its cue resource, slot and sync source without stopping them.
-    void DetachTransitionInfo(ANAnimationHandler& handler, ANTransitionInfo& info);
+    // Lets go of its cue resource, slot and sync source without stopping
+    // them. With unlinkProcedural, a procedural slot leaves its phase list
+    // (and the object the game-object manager's, when that list empties).
+    void DetachTransitionInfo(ANAnimationHandler& handler, ANTransitionInfo& info, bool unlinkProcedural);
+    // The slot, a transition's source, becomes the cue's, held.
+    void PlayProceduralTransition(ANAnimationHandler& handler, ANAnimSlot* slot);
+    // Hands new targets to the procedural the cue plays; other slots ignore them.
+    void AnimProcUpdateTarget(ANAnimationHandler& handler, ANTree* owner, const AnimCueParams* params,
+                              unsigned int count);
 
     // Advances the slot by the node's time step, writes its pose and
     // handles the end; time past the end is played in the same update.
@@ -114,6 +121,8 @@ private:
     // The request asks for a transition and there is something to leave:
     // 1 when the transition took the cue over, 0 when it could not be made.
     int PlayTransition(ANAnimationHandler& handler, AnimPlayInfo& info);
+    // A procedural transition's record; 1 when it plays.
+    int PlayTransitionRecord(ANAnimationHandler& handler, ANTree* owner, const AnimCueParams* params);
     // A procedural kind's records; 1 when it plays.
     int PlayProcedural(ANAnimationHandler& handler, const AnimCueParams* params, unsigned int count);
     // A tree resource: the sub-tree slot is kept for the same tree.

@@ -11,6 +11,7 @@
 #include "Engine/Animation/ANAnimationMgr.h"
 #include "Engine/GameObj/GO3dObj.h"
 #include "Engine/GameObj/GO3dObjSourceInfo.h"
+#include "ANTargetRecorder.h"
 #include "ANTreeFixture.h"
 #include "KFStreamWriter.h"
 #include "support/writer/AnimWriter.h"
@@ -226,6 +227,60 @@ TEST_F(ANAnimationMgrTest, BlenderCallsAreRecordedAsDoneAndReplayed)
 
     get.muiNameCRC = 0x999;
     EXPECT_EQ(mMgr.BlenderSetBlendMode(mpObject.get(), get, ANBlender::kMode4), 0) << "no such blender";
+}
+
+TEST_F(ANAnimationMgrTest, NewTargetsReachThePlayingProceduralAtOnceOrAfterTheUpdate)
+{
+    auto* recorder = new ANTargetRecorder;
+    mHandler.AnimCueGet(0)->mpSlot = recorder;
+    AnimCueProcBoneTrack targets[2];
+    targets[0].mTarget.muiObject = 7;
+
+    mpObject->flags &= ~ANAnimationMgr::kInUpdateList;
+    mMgr.AnimUpdateStart(0.1f);
+    mMgr.AnimCueUpdateTarget(mpObject.get(), Cue(kFirstName), targets, 2);
+    mMgr.AnimUpdateEnd();
+    ASSERT_EQ(recorder->mCalls.size(), 1u) << "an object out of the update list is served at once";
+    EXPECT_EQ(recorder->mCalls[0].muiCount, 2u);
+    EXPECT_EQ(recorder->mCalls[0].muiObject, 7u);
+
+    mpObject->flags |= ANAnimationMgr::kInUpdateList;
+    mMgr.AnimUpdateStart(0.1f);
+    mMgr.AnimCueUpdateTarget(mpObject.get(), Cue(kFirstName), targets, 2);
+    mMgr.AnimCueUpdateTarget(mpObject.get(), Cue(kFirstName), targets, 1);
+    // The game's record may change after the call: the copy is what arrives.
+    targets[0].mTarget.muiObject = 9;
+    EXPECT_EQ(recorder->mCalls.size(), 1u) << "nothing reaches it during the update";
+    EXPECT_EQ(mMgr.GetStack().GetCount(), 1u) << "only a single record is recorded";
+    mMgr.AnimUpdateEnd();
+    ASSERT_EQ(recorder->mCalls.size(), 2u);
+    EXPECT_EQ(recorder->mCalls[1].muiCount, 1u);
+    EXPECT_EQ(recorder->mCalls[1].muiObject, 7u);
+
+    mMgr.AnimCueUpdateTarget(mpObject.get(), Cue(kFirstName), nullptr, 1);
+    EXPECT_EQ(recorder->mCalls.size(), 2u) << "no record, no call";
+}
+
+TEST_F(ANAnimationMgrTest, NewTargetsForACueThatPlaysNoProceduralChangeNothing)
+{
+    AnimCuePlayParams params = Request();
+    ASSERT_EQ(mMgr.AnimCuePlay(mpObject.get(), Cue(kFirstName), &params), -1);
+    ANAnimSlot* keyframes = SlotOf(0);
+    ASSERT_NE(keyframes, nullptr);
+    AnimCueProcBoneTrack target;
+    mMgr.AnimCueUpdateTarget(mpObject.get(), Cue(kFirstName), &target, 1);
+    mMgr.AnimCueUpdateTarget(mpObject.get(), Cue(kSecondName), &target, 1);
+    EXPECT_EQ(SlotOf(0), keyframes);
+    EXPECT_EQ(SlotOf(0)->GetType(), ANIMTYPE_KF);
+    EXPECT_EQ(SlotOf(1), nullptr) << "an idle cue stays idle";
+
+    // The inertia record points at the caller's arrays: never recorded.
+    AnimCueProcBoneTrack inertia;
+    inertia.mHeader.muiTag = ANRecordTag::kProcInertia;
+    mMgr.AnimUpdateStart(0.1f);
+    mMgr.AnimCueUpdateTarget(mpObject.get(), Cue(kFirstName), &inertia, 1);
+    EXPECT_EQ(mMgr.GetStack().GetCount(), 0u);
+    mMgr.AnimUpdateEnd();
 }
 
 // ---- Registry ----

@@ -11,6 +11,7 @@
 #include "Engine/Animation/AnimType/ANAnimStatic.h"
 #include "Engine/GameObj/GO3dObj.h"
 #include "ANMessageRecorder.h"
+#include "ANPlacedObjectChecks.h"
 #include "ANSlotTreeFixture.h"
 
 namespace {
@@ -88,18 +89,11 @@ protected:
         ANAnimationTransTest::TearDown();
     }
 
-    BUVector3 World(unsigned int bone) const
-    {
-        BUMatrix world;
-        mFrames[bone].mWorld.Multiply(world, mpObject->worldMatrix);
-        return world.GetRow(3);
-    }
+    BUVector3 World(unsigned int bone) const { return PlacedBoneWorld(mFrames, *mpObject, bone); }
 
     static void ExpectNear(const BUVector3& a, const BUVector3& b, const char* what)
     {
-        EXPECT_NEAR(a.x, b.x, kTolerance) << what;
-        EXPECT_NEAR(a.y, b.y, kTolerance) << what;
-        EXPECT_NEAR(a.z, b.z, kTolerance) << what;
+        ExpectNearVector(a, b, kTolerance, what);
     }
 
     std::unique_ptr<GO3dObj> mpObject;

@@ -124,6 +124,32 @@ TEST_F(ANProcUserTest, GameCodeMovesABoneAndItsChildFollowsWithItsLocalKept)
     EXPECT_EQ(WorkBufferScope::Work().GetUsed(), 0u);
 }
 
+TEST_F(ANProcUserTest, ATableMadeTwiceInOneMessageGivesTheFirstBack)
+{
+    ANMessageRecorder recorder(mHandler);
+    UserProbe user;
+    const AnimCueProcParams head(ANRecordTag::kProcUser, 56);
+    user.PlayProc(mHandler, &head, 1);
+    unsigned int used = 0;
+    recorder.mAnswer = [&](unsigned int id, void* payload) {
+        if (id != AnimCueProcUser_MsgData::kMessage)
+            return;
+        ANProceduralUser& proc = *static_cast<AnimCueProcUser_MsgData*>(payload)->mpProcedural;
+        const unsigned int first[] = {0, 1, 2, 3};
+        const unsigned int second[] = {1};
+        ASSERT_TRUE(proc.UserInit(first, 4));
+        ASSERT_TRUE(proc.UserInit(second, 1));
+        BUMatrix moved = proc.UserGetWorldMat(1);
+        moved.SetRow(3, BUVector3(1, 3, 0));
+        proc.UserSetWorldMat(1, moved);
+        proc.UserTerminate(true);
+        used = WorkBufferScope::Work().GetUsed();
+    };
+    EXPECT_EQ(Evaluate(user, 0.1f), 1);
+    EXPECT_EQ(OutPosition(1), BUVector3(1, 3, 0)) << "the second table is the one used";
+    EXPECT_EQ(used, 0u) << "both tables went back within the message";
+}
+
 TEST_F(ANProcUserTest, AChainReachesItsTargetOrStretchesStraightTowardIt)
 {
     struct Case {

@@ -14,6 +14,7 @@
 #include <gtest/gtest.h>
 
 #include "../Animation/ANSlotTreeFixture.h"
+#include "../Animation/ANTargetRecorder.h"
 #include "BaseUtils/Math/BUMatrix3.h"
 #include "BaseUtils/Math/BUVector4.h"
 #include "Engine/Animation/AnimType/Procedural/ANProcRecords.h"
@@ -151,6 +152,34 @@ TEST_F(GLAPIAnimationTest, ANullPlayRecordPlaysNothingAndKeepsTheEndMessageVersi
     EXPECT_EQ(mpAPI->AnimCuePlayProc(mObject, nullptr, mCue, nullptr, 1), kNo);
     EXPECT_EQ(ANAnimCue::msuiAnimCueMsgEndVersion, 9u);
     EXPECT_EQ(Cue(0)->mpSlot, nullptr);
+}
+
+TEST_F(GLAPIAnimationTest, NewTargetsReachTheCuesProceduralWithTheirCount)
+{
+    auto* recorder = new ANTargetRecorder;
+    Cue(0)->mpSlot = recorder;
+    AnimCueProcBoneTrack targets[3];
+    targets[0].mTarget.muiObject = 5;
+    struct Row {
+        const char* slot;
+        std::function<void(const AnimCuePlayParams*)> call;
+        unsigned int count;
+    };
+    const Row rows[] = {
+        {"AnimCueUpdateTarget", [&](const AnimCuePlayParams* p) { mpAPI->AnimCueUpdateTarget(mObject, nullptr, mCue, p); },
+         1},
+        {"AnimCueUpdateTargetProc",
+         [&](const AnimCuePlayParams* p) { mpAPI->AnimCueUpdateTargetProc(mObject, nullptr, mCue, p, 3); }, 3},
+    };
+    for (const Row& row : rows) {
+        recorder->mCalls.clear();
+        row.call(nullptr);
+        EXPECT_TRUE(recorder->mCalls.empty()) << row.slot << ": no record, no call";
+        row.call(targets);
+        ASSERT_EQ(recorder->mCalls.size(), 1u) << row.slot;
+        EXPECT_EQ(recorder->mCalls[0].muiCount, row.count) << row.slot;
+        EXPECT_EQ(recorder->mCalls[0].muiObject, 5u) << row.slot;
+    }
 }
 
 TEST_F(GLAPIAnimationTest, TheBlendersMasksModeAndFadeAreReadAndSet)
@@ -349,6 +378,8 @@ TEST_F(GLAPIAnimationTest, WithoutAnAnimated3dObjectEverySlotAnswersItsDefault)
         mpAPI->AnimCueSetSpeed(h, nullptr, mCue, 2.0f);
         mpAPI->MorphsReset(h, nullptr);
         mpAPI->RagdollExitWithAnim(h, nullptr, mCue, &play);
+        mpAPI->AnimCueUpdateTarget(h, nullptr, mCue, &play);
+        mpAPI->AnimCueUpdateTargetProc(h, nullptr, mCue, &play, 2);
         UpdateFrequencyParams frequency;
         frequency.curves[0].nearDelay = 7.0f;
         mpAPI->UpdateFrequencyGetParams(h, nullptr, frequency);

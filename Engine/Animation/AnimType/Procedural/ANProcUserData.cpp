@@ -29,6 +29,9 @@ unsigned int TableBytes(unsigned int count)
 bool ANProcUserData::Init(ANAnimationHandler& handler, const unsigned int* list, unsigned int length,
                           ANAnimBuffer* buffer)
 {
+    // A table already made in this handling goes back first: game code may
+    // begin again.
+    Terminate(false);
     const RZHierarchy* hierarchy = handler.GetHierarchy();
     if (length == 0 || hierarchy == nullptr || list[length - 1] >= hierarchy->GetNodeCount())
         return false;

@@ -11,6 +11,8 @@
 #include "Engine/Animation/AnimType/Procedural/ANProceduralAutoAddInertia.h"
 #include "Engine/Animation/AnimType/Procedural/ANProceduralBanking.h"
 #include "Engine/Animation/AnimType/Procedural/ANProceduralIK.h"
+#include "Engine/Animation/AnimType/Procedural/ANProceduralInertia.h"
+#include "Engine/Animation/AnimType/Procedural/AnimCueProcInertia.h"
 #include "Engine/Animation/AnimType/Procedural/ANProceduralMultiBoneTrack.h"
 #include "Engine/Animation/Jobs/ANJobsBlend.h"
 #include "Engine/Animation/TreeStruct/ANUpdateNode.h"
@@ -90,6 +92,11 @@ ANProcedural* Make(ANAnimationHandler& handler, const AnimCueParams* params, uns
         if (!Fits(params, AnimCueProcAutoAdd::kShortSize))
             return nullptr;
         return new (std::nothrow) ANProceduralAutoAdd;
+    case ANRecordTag::kProcInertia:
+        phase = Phase::Post;
+        if (!Fits(params, sizeof(AnimCueProcInertia)))
+            return nullptr;
+        return new (std::nothrow) ANProceduralInertia;
     case ANRecordTag::kProcAutoAddInertia:
         phase = Phase::Post;
         if (!Fits(params, sizeof(AnimCueProcAutoAddInertia)))
