@@ -9,6 +9,7 @@
 #include <string>
 #include <vector>
 
+#include "Engine/GameLogic/BaseArgs.h"
 #include "Engine/GameLogic/GLAPI3dObj.h"
 #include "Engine/GameLogic/GLAPIEnvironment.h"
 #include "Engine/GameLogic/GLAPILogic.h"
