@@ -195,24 +195,24 @@ float AnimChannelHelper::GetByIndexFromTime(unsigned int index, float t) const
     return value;
 }
 
+BXVector3 AnimChannelHelper::VectorAt(unsigned int index, float f) const
+{
+    float value[3] = {};
+    if (!Blend(index, kVectorStride, f, value))
+        return BXVector3();
+    return BXVector3(value[0], value[1], value[2]);
+}
+
 template <>
 void AnimChannelHelper::GetByIndexFromTime<BXVector3>(unsigned int index, float t, BXVector3& out) const
 {
-    float value[3] = {};
-    if (mpData != nullptr && Blend(index, kVectorStride, FramePosition(t), value))
-        out = BXVector3(value[0], value[1], value[2]);
-    else
-        out = BXVector3();
+    out = mpData != nullptr ? VectorAt(index, FramePosition(t)) : BXVector3();
 }
 
 template <>
 void AnimChannelHelper::GetByIndexFromRatio<BXVector3>(unsigned int index, float r, BXVector3& out) const
 {
-    float value[3] = {};
-    if (mpData != nullptr && Blend(index, kVectorStride, RatioPosition(r), value))
-        out = BXVector3(value[0], value[1], value[2]);
-    else
-        out = BXVector3();
+    out = mpData != nullptr ? VectorAt(index, RatioPosition(r)) : BXVector3();
 }
 
 template <>

@@ -78,11 +78,14 @@ private:
     // Frames i and i + 1 (or i twice) around position f, and the weight of
     // the second.
     static void Locate(const Frames& frames, float f, const uint8_t*& a, const uint8_t*& b, float& w);
+    // Frame positions of a time and of a ratio; the helper must be valid.
     float FramePosition(float t) const;
     float RatioPosition(float r) const;
     // Blends the floats of a channel of that stride at position f into out;
     // false when there is no such channel.
     bool Blend(unsigned int index, uint32_t stride, float f, float* out) const;
+    // A vector channel at position f, (0, 0, 0) without one.
+    BXVector3 VectorAt(unsigned int index, float f) const;
 
     // The resource's data; null when not initialised.
     const uint8_t* mpData = nullptr;

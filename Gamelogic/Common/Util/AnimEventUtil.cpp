@@ -32,6 +32,35 @@ constexpr GameObjHandle kSelf = GOGameObjMgrBC::kHandleCurrentLogic;
 constexpr uint32_t kNoName = 0xFFFFFFFFu;
 constexpr uint32_t kNoBone = 255;
 
+template <size_t N>
+bool OneOf(uint32_t id, const uint32_t (&ids)[N])
+{
+    return std::find(ids, ids + N, id) != ids + N;
+}
+
+// Event types carried out at the next flush, re-posted to the object itself.
+namespace Posted {
+constexpr uint32_t kEmitterOrActivate = 0x9B2C96FEu;
+constexpr uint32_t kActivate = 0xAA2F5206u;
+constexpr uint32_t kKill = 0x085B7A25u;
+constexpr uint32_t kMaterialAnim = 0x1FB4931Au;
+constexpr uint32_t kNotifyNamed = 0x88AA8F99u;
+constexpr uint32_t kCameraShake = 0x803A4246u;
+constexpr uint32_t kKillParented = 0x422D17D2u;
+constexpr uint32_t kSpawn = 0xADD880EDu;
+constexpr uint32_t kTimeScale = 0xDFA40BEEu;
+// Re-posted, then handled without an effect, or not handled at all.
+constexpr uint32_t kHandled[] = {0xF416F12Cu, 0x4DA9008Cu, 0x671722F4u, 0xF580BBB7u};
+constexpr uint32_t kUnhandled[] = {0x4D54446Bu, 0x8DDA419Du};
+
+bool IsPosted(uint32_t type)
+{
+    constexpr uint32_t kActing[] = {kEmitterOrActivate, kActivate,     kKill,  kMaterialAnim, kNotifyNamed,
+                                    kCameraShake,       kKillParented, kSpawn, kTimeScale};
+    return OneOf(type, kActing) || OneOf(type, kHandled) || OneOf(type, kUnhandled);
+}
+} // namespace Posted
+
 // Event types handled at once.
 namespace Event {
 constexpr uint32_t kCamShake = 0x23C36E44u;
@@ -47,25 +76,7 @@ constexpr uint32_t kNotifyNamed = 0x0A6C01AAu;
 constexpr uint32_t kMaterialSwap = 0x6A9EDF39u;
 constexpr uint32_t kSendArray = 0xE3AAABD0u;
 constexpr uint32_t kIgnored[] = {0x8F205D8Cu, 0x05498071u};
-// Handled at the next flush, re-posted to the object itself.
-constexpr uint32_t kPosted[] = {0x085B7A25u, 0x1FB4931Au, 0x422D17D2u, 0x4D54446Bu, 0x4DA9008Cu,
-                                0x671722F4u, 0x803A4246u, 0x88AA8F99u, 0x8DDA419Du, 0x9B2C96FEu,
-                                0xAA2F5206u, 0xADD880EDu, 0xDFA40BEEu, 0xF416F12Cu, 0xF580BBB7u};
 } // namespace Event
-
-// Re-posted event types.
-namespace Posted {
-constexpr uint32_t kEmitterOrActivate = 0x9B2C96FEu;
-constexpr uint32_t kActivate = 0xAA2F5206u;
-constexpr uint32_t kKill = 0x085B7A25u;
-constexpr uint32_t kMaterialAnim = 0x1FB4931Au;
-constexpr uint32_t kNotifyNamed = 0x88AA8F99u;
-constexpr uint32_t kCameraShake = 0x803A4246u;
-constexpr uint32_t kKillParented = 0x422D17D2u;
-constexpr uint32_t kSpawn = 0xADD880EDu;
-constexpr uint32_t kTimeScale = 0xDFA40BEEu;
-constexpr uint32_t kHandled[] = {0xF416F12Cu, 0x4DA9008Cu, 0x671722F4u, 0xF580BBB7u};
-} // namespace Posted
 
 // Messages sent or posted.
 namespace Msg {
@@ -121,12 +132,6 @@ const T* FieldAt(const BaseArgs* record, unsigned int k)
 GameObjHandle FindNamed(uint32_t name)
 {
     return GLAPIGameObj::FindGameObjFromCRC(GAMEOBJ_ALL, name);
-}
-
-template <size_t N>
-bool OneOf(uint32_t id, const uint32_t (&ids)[N])
-{
-    return std::find(ids, ids + N, id) != ids + N;
 }
 
 void Post(GameObjHandle to, uint32_t message, const void* data, uint32_t length)
@@ -272,7 +277,7 @@ uint32_t AnimEventUtil::HandleAnimEvent(GameObjHandle object, GetObjParams* para
         return 0;
     const BaseArgs* record = Record(event);
     const uint32_t type = event->muiId;
-    if (OneOf(type, Event::kPosted)) {
+    if (Posted::IsPosted(type)) {
         Post(kSelf, kMsgPostAnimEvent, event, sizeof(*event));
         return 1;
     }

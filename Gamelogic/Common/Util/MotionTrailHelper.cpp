@@ -23,8 +23,7 @@ uint32_t Bit(uint32_t trail)
 
 MotionTrailHelper::MotionTrailHelper(unsigned int disableTimerId, unsigned int pauseTimerId)
     : mhDisableTimer(GLAPIGameObj::TimerCreate(kSelf, nullptr, disableTimerId)),
-      mhPauseTimer(GLAPIGameObj::TimerCreate(kSelf, nullptr, pauseTimerId)), muiPauseTimerId(pauseTimerId),
-      muiDisableTimerId(disableTimerId)
+      mhPauseTimer(GLAPIGameObj::TimerCreate(kSelf, nullptr, pauseTimerId))
 {}
 
 MotionTrailHelper::~MotionTrailHelper()

@@ -34,6 +34,4 @@ private:
     unsigned int mhPauseTimer;
     uint32_t muiEnabled = 0;
     uint32_t muiPaused = 0;
-    unsigned int muiPauseTimerId;
-    unsigned int muiDisableTimerId;
 };

@@ -51,6 +51,27 @@ protected:
         GLLogicMgrBC::PopLogicInstance();
     }
 
+    // The play fields after the header, one by one.
+    static void ExpectPlayFields(const AnimCuePlayParams& p, const AnimCuePlayParams& expected)
+    {
+        EXPECT_EQ(p.muiFlags, expected.muiFlags);
+        EXPECT_EQ(p.muiCue, expected.muiCue);
+        EXPECT_EQ(p.mfStartTime, expected.mfStartTime);
+        EXPECT_EQ(p.mfSpeed, expected.mfSpeed);
+        EXPECT_EQ(p.mfWeight, expected.mfWeight);
+        EXPECT_EQ(p.mucTransition, expected.mucTransition);
+        EXPECT_EQ(p.mfTransitionTime, expected.mfTransitionTime);
+        EXPECT_EQ(p.muiTransitionFlags, expected.muiTransitionFlags);
+        EXPECT_EQ(p.muiWord, expected.muiWord);
+        EXPECT_EQ(p.muiBone, expected.muiBone);
+    }
+
+    static AnimCuePlay WithPlayValue(AnimCuePlay play, uint32_t value)
+    {
+        play.muiBone = value;
+        return play;
+    }
+
     static void ExpectPlayDefaults(const AnimCuePlayParams& p)
     {
         EXPECT_EQ(p.mfStartTime, 0.0f);
@@ -89,16 +110,8 @@ TEST_F(AnimTreeHelperTest, ThePlayRecordIsBuiltFromTheValuesWithTheHelpersPlayVa
     const AnimCuePlayParams& p = mFake.mPlays[0];
     EXPECT_EQ(p.mHeader.muiTag, ANRecordTag::kCuePlay);
     EXPECT_EQ(p.mHeader.muiSize, sizeof(AnimCuePlayParams));
-    EXPECT_EQ(p.muiFlags, 16u);
-    EXPECT_EQ(p.muiCue, kWalk);
-    EXPECT_EQ(p.mfStartTime, 0.5f);
-    EXPECT_EQ(p.mfSpeed, 1.5f);
-    EXPECT_EQ(p.mfWeight, 0.25f);
-    EXPECT_EQ(p.mucTransition, 2u);
-    EXPECT_EQ(p.mfTransitionTime, 0.3f);
-    EXPECT_EQ(p.muiTransitionFlags, 9u);
-    EXPECT_EQ(p.muiWord, 5u);
-    EXPECT_EQ(p.muiBone, 7u) << "the helper's play value";
+    // The helper's play value replaces the record's.
+    ExpectPlayFields(p, WithPlayValue(AnimCuePlay(kWalk, 16, 2, 0.3f, 0.5f, 1.5f, 0.25f, 9), 7));
 
     // A record given whole goes as it is, play value included.
     AnimCuePlay given(kRun, 8, 4, 1.0f);
@@ -122,16 +135,7 @@ TEST_F(AnimTreeHelperTest, ProceduralPlaysCarryTheirRecords)
     EXPECT_EQ(mFake.mCalls[0].count, 1u);
     EXPECT_EQ(add.mHeader.muiTag, ANRecordTag::kProcTransitionAdd);
     EXPECT_EQ(add.mHeader.muiSize, sizeof(AnimCueProcTransitionAdd));
-    EXPECT_EQ(add.muiFlags, 1u);
-    EXPECT_EQ(add.muiCue, kWalk);
-    EXPECT_EQ(add.mfStartTime, 0.1f);
-    EXPECT_EQ(add.mfSpeed, 2.0f);
-    EXPECT_EQ(add.mfWeight, 0.5f);
-    EXPECT_EQ(add.mucTransition, 3u);
-    EXPECT_EQ(add.mfTransitionTime, 0.4f);
-    EXPECT_EQ(add.muiTransitionFlags, 6u);
-    EXPECT_EQ(add.muiWord, 5u);
-    EXPECT_EQ(add.muiBone, 12u);
+    ExpectPlayFields(add, WithPlayValue(base, 12));
     EXPECT_EQ(add.miConstraintSet, -1);
     EXPECT_EQ(add.muiReference, kRun);
     EXPECT_EQ(add.muiCurve, 0x77u);
@@ -261,15 +265,7 @@ TEST_F(AnimTreeHelperTest, MovingAPlayingCueSendsTheBoneListAndAKindOfTwoOrFour)
     EXPECT_EQ(mFake.mCalls.back().count, 1u);
     EXPECT_EQ(r.mHeader.muiTag, ANRecordTag::kProcTransitionBone);
     EXPECT_EQ(r.mHeader.muiSize, sizeof(AnimCueProcTransitionBone));
-    EXPECT_EQ(r.muiFlags, 16u);
-    EXPECT_EQ(r.muiCue, kRun);
-    EXPECT_EQ(r.mfStartTime, 0.2f);
-    EXPECT_EQ(r.mfSpeed, 1.5f);
-    EXPECT_EQ(r.mfWeight, 0.5f);
-    EXPECT_EQ(r.mfTransitionTime, 0.3f);
-    EXPECT_EQ(r.muiTransitionFlags, 8u);
-    EXPECT_EQ(r.muiWord, 5u);
-    EXPECT_EQ(r.muiBone, 5u);
+    ExpectPlayFields(r, WithPlayValue(AnimCuePlay(kRun, 16, 2, 0.3f, 0.2f, 1.5f, 0.5f, 8), 5));
     EXPECT_EQ(r.miConstraintSet, -1);
     // The orientation's rows are normalised; bone 0 and the move bone share it.
     const BXMatrix3 unit = Scaled(1.0f);

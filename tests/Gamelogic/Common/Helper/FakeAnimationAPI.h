@@ -3,6 +3,7 @@
 // play record by its tag) and answer from scripted values.
 #pragma once
 
+#include <algorithm>
 #include <cstring>
 #include <map>
 #include <string>

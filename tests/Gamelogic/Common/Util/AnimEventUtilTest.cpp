@@ -38,6 +38,14 @@ std::string H(uint32_t value)
     return FakeEventServices::Hex(value);
 }
 
+// An event's type and fields, what it calls and what it answers.
+struct EventCase {
+    uint32_t type;
+    std::vector<uint32_t> fields;
+    Calls calls;
+    uint32_t result;
+};
+
 template <class T>
 T PayloadAs(const FakeEventServices::Posted& posted)
 {
@@ -82,6 +90,15 @@ protected:
     uint32_t Handle(AnimEvent_MsgData event) { return AnimEventUtil::HandleAnimEvent(mhSelf, nullptr, &event); }
     uint32_t HandlePost(AnimEvent_MsgData event) { return AnimEventUtil::HandlePostAnimEvent(mhSelf, nullptr, &event); }
 
+    // The event as it arrives, or as its re-posted copy arrives.
+    void Expect(const EventCase& c, bool reposted)
+    {
+        mServices.Clear();
+        const AnimEvent_MsgData event = mRecords.Event(c.type, c.fields);
+        EXPECT_EQ(reposted ? HandlePost(event) : Handle(event), c.result) << H(c.type);
+        EXPECT_EQ(mServices.mCalls, c.calls) << H(c.type);
+    }
+
     FakeEventServices mServices;
     EventRecords mRecords;
     GOGameObj* mpSelf = nullptr;
@@ -94,14 +111,8 @@ TEST_F(AnimEventUtilTest, EachEventTypeDoesItsPartAndTellsWhetherItHandledTheMes
 {
     const std::string self = H(mhSelf);
     const std::string holder = H(kCameraHolder);
-    struct Case {
-        uint32_t type;
-        std::vector<uint32_t> fields;
-        Calls calls;
-        uint32_t result;
-    };
     const std::string repost = "post " + H(kPost) + " to 80000001 size " + std::to_string(sizeof(AnimEvent_MsgData));
-    const Case cases[] = {
+    const EventCase cases[] = {
         {0x23C36E44, {1, 2, 3, 4}, {"post 1d0534a4 to " + holder + " size 20"}, 1},
         {0x83B2A5CC, {kNone, kNone}, {}, 1},
         {0x118D028D, {7}, {"audio 5ec0 on " + self}, 1},
@@ -120,11 +131,8 @@ TEST_F(AnimEventUtilTest, EachEventTypeDoesItsPartAndTellsWhetherItHandledTheMes
         {0x25FBA1F7, {}, {}, 0},
         {0x12345678, {}, {}, 0},
     };
-    for (const Case& c : cases) {
-        mServices.Clear();
-        EXPECT_EQ(Handle(mRecords.Event(c.type, c.fields)), c.result) << H(c.type);
-        EXPECT_EQ(mServices.mCalls, c.calls) << H(c.type);
-    }
+    for (const EventCase& c : cases)
+        Expect(c, false);
     for (uint32_t type :
          {0x085B7A25u, 0x1FB4931Au, 0x422D17D2u, 0x4D54446Bu, 0x4DA9008Cu, 0x671722F4u, 0x803A4246u, 0x88AA8F99u,
           0x8DDA419Du, 0x9B2C96FEu, 0xAA2F5206u, 0xADD880EDu, 0xDFA40BEEu, 0xF416F12Cu, 0xF580BBB7u}) {
@@ -162,13 +170,7 @@ TEST_F(AnimEventUtilTest, RepostedEventsActOnTheirObjects)
     const std::string self = H(mhSelf);
     const std::string named = H(mpNamed->handle);
     const std::string holder = H(kCameraHolder);
-    struct Case {
-        uint32_t type;
-        std::vector<uint32_t> fields;
-        Calls calls;
-        uint32_t result;
-    };
-    const Case cases[] = {
+    const EventCase cases[] = {
         {0x1FB4931A,
          {0x61, kNone, 1, 0x62},
          {"material 61 of " + self, "material anim 62 of " + self + " material 62",
@@ -191,11 +193,8 @@ TEST_F(AnimEventUtilTest, RepostedEventsActOnTheirObjects)
         {0x4D54446B, {}, {}, 0},
         {0x8DDA419D, {}, {}, 0},
     };
-    for (const Case& c : cases) {
-        mServices.Clear();
-        EXPECT_EQ(HandlePost(mRecords.Event(c.type, c.fields)), c.result) << H(c.type);
-        EXPECT_EQ(mServices.mCalls, c.calls) << H(c.type);
-    }
+    for (const EventCase& c : cases)
+        Expect(c, true);
     EXPECT_EQ(mManager->GetActivationRequestCount(), 0u) << "no name, no activation";
 
     mServices.Clear();
