@@ -21,10 +21,23 @@ void GLAPIStandIn::GameObjKill(GameObjHandle object, GetObjParams* query)
     ForEachObject(object, query, [](GOGameObj* found) { found->Kill(); });
 }
 
+void GLAPIStandIn::GameObjKillWithChildren(GameObjHandle object, GetObjParams* query)
+{
+    ForEachObject(object, query, [](GOGameObj* found) { found->KillWithChildren(); });
+}
+
 void GLAPIStandIn::GameObjActivate(GameObjHandle object, GetObjParams* query, uint32_t on)
 {
     const unsigned kind = on ? GOGameObjMgrBC::kRequestActivate : GOGameObjMgrBC::kRequestDeactivateUnregister;
     ForEachObject(object, query, [kind](GOGameObj* found) { gpGameObjMgrPtr->PushObjActivateRequest(found, kind); });
+}
+
+bool GLAPIStandIn::GameObjIsActive(GameObjHandle object, GetObjParams* query)
+{
+    if (gpGameObjMgrPtr == nullptr)
+        return false;
+    const GOGameObj* found = gpGameObjMgrPtr->GetObj(object, query, nullptr, GAMEOBJ_ALL, false, false);
+    return found != nullptr && found->IsActive();
 }
 
 GameObjHandle GLAPIStandIn::GameObjGetGameObj(GameObjHandle object, GetObjParams* query)

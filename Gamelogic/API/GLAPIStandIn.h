@@ -1,8 +1,8 @@
 // Stand-in: the slots of other engine-API families that the object
 // framework, the class registry and the action lists call
-// (GLAPIGameObj::Kill, Activate, GetGameObj and FindGameObjFromCRC,
-// GLAPIEngine::GetDeltaTime and IsInSingleThreadedState,
-// GLAPIString::GenerateCRC), until those families fill their tables. Each
+// (GLAPIGameObj::Kill, KillWithChildren, Activate, IsActive, GetGameObj
+// and FindGameObjFromCRC, GLAPIEngine::GetDeltaTime and
+// IsInSingleThreadedState, GLAPIString::GenerateCRC), until those families fill their tables. Each
 // does what its slot will do.
 #pragma once
 
@@ -16,8 +16,12 @@ class GLAPIStandIn {
 public:
     // Kills every designated object.
     static void GameObjKill(GameObjHandle object, GetObjParams* query);
+    // Kills every designated object with all its descendants.
+    static void GameObjKillWithChildren(GameObjHandle object, GetObjParams* query);
     // Asks for every designated object to be activated (1) or deactivated (0).
     static void GameObjActivate(GameObjHandle object, GetObjParams* query, uint32_t on);
+    // True when the first designated object is fully active.
+    static bool GameObjIsActive(GameObjHandle object, GetObjParams* query);
     // The handle of the designated object (special handles resolved), -1
     // when none.
     static GameObjHandle GameObjGetGameObj(GameObjHandle object, GetObjParams* query);

@@ -5,6 +5,7 @@
 #include "Gamelogic/API/GLAPIStandIn.h"
 #include "Gamelogic/Common/Base/ActionContext.h"
 #include "Gamelogic/Common/Base/BaseLogicStandIn.h"
+#include "Gamelogic/Common/Util/AnimEventUtil.h"
 
 namespace {
 
@@ -39,7 +40,8 @@ uint32_t BaseLogic::HandleMessage(uint32_t id, void* data)
     case kMsgDoAction:
         return HandleAction(static_cast<const ActionContext*>(data));
     default:
-        return BaseLogicStandIn::CheckAnimEventForFxAndSound(this, id, data) ? 1 : 0;
+        return AnimEventUtil::CheckAnimEventForFxAndSound(GLAPIStandIn::GameObjGetGameObj(kSelf, nullptr), nullptr, id,
+                                                          data);
     }
 }
 

@@ -5,7 +5,7 @@
 #include "Engine/GameObj/GOGameObj.h"
 #include "Engine/GameObj/GOGameObjMgrBC.h"
 #include "Gamelogic/API/GLAPIStandIn.h"
-#include "Gamelogic/Common/Base/BaseLogicStandIn.h"
+#include "Gamelogic/Common/Util/AnimEventUtil.h"
 #include "Gamelogic/Main/GLInstanciate.h"
 
 namespace {
@@ -41,7 +41,7 @@ uint32_t RedirectionObj::HandleMessage(uint32_t id, void* data)
         mhPrimary = *static_cast<const GameObjHandle*>(data);
         return 1;
     }
-    if (BaseLogicStandIn::CheckAnimEventForFxAndSound(this, id, data))
+    if (AnimEventUtil::CheckAnimEventForFxAndSound(mhSelf, nullptr, id, data) != 0)
         return 1;
     for (GameObjHandle target : {mhPrimary, mhSecondary, mhThird}) {
         if (target == GOGameObj::kNoHandle)

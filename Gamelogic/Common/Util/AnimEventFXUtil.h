@@ -1,0 +1,26 @@
+// The effect side of animation events. Here: the default start record of an
+// effect.
+#pragma once
+
+#include <cstdint>
+
+#include "Gamelogic/Main/Math/BXVector3.h"
+
+class AnimEventFXUtil {
+public:
+    struct FXUtilStartFXParams {
+        static constexpr uint32_t kNone = 0xFFFFFFFFu;
+        static constexpr uint32_t kNoBone = 255;
+
+        uint32_t muiEffect = kNone;
+        uint32_t muiObject = kNone;
+        uint32_t muiZero = 0;
+        uint32_t muiBone = kNoBone;
+        uint8_t mucFirst = 0;
+        uint8_t mucSecond = 0;
+        BXVector3 mUp{0.0f, 1.0f, 0.0f};
+        BXVector3 mFront{0.0f, 0.0f, 1.0f};
+        BXVector3 mOffset{0.0f, 0.0f, 0.0f};
+        uint8_t mucFlags = 0;
+    };
+};

@@ -1,0 +1,58 @@
+// Stand-in: the visual-effect actions of animation events (the effect
+// router's own message check, emitters on objects, motion trails, killing
+// parented objects, spawning objects), until the effects code lands. They
+// do nothing and handle nothing unless a test installs hooks.
+#pragma once
+
+#include <cstdint>
+
+#include "Engine/GameObj/GameObjHandle.h"
+#include "Engine/Resources/ResourceHandle.h"
+
+struct AnimEvent_MsgData;
+struct BaseArgs;
+struct GetObjParams;
+
+class AnimEventFXUtilStandIn {
+public:
+    class Hooks {
+    public:
+        virtual ~Hooks() = default;
+        virtual uint32_t CheckAnimEventForFxAndSound(GameObjHandle, GetObjParams*, uint32_t, void*) { return 0; }
+        virtual void ActivateFXEmitterOnObject(GameObjHandle, const BaseArgs*, ResourceHandle) {}
+        virtual void StartFXEnableMotionTrail(GameObjHandle, GetObjParams*, AnimEvent_MsgData*) {}
+        virtual void KillParentedObj(const BaseArgs*, GameObjHandle) {}
+        virtual void SpawnGameObject(const BaseArgs*, GameObjHandle, uint32_t, ResourceHandle) {}
+    };
+
+    static void SetHooks(Hooks* hooks) { spHooks = hooks; }
+
+    static uint32_t CheckAnimEventForFxAndSound(GameObjHandle object, GetObjParams* params, uint32_t message,
+                                                void* data)
+    {
+        return spHooks != nullptr ? spHooks->CheckAnimEventForFxAndSound(object, params, message, data) : 0;
+    }
+    static void ActivateFXEmitterOnObject(GameObjHandle object, const BaseArgs* record, ResourceHandle anim)
+    {
+        if (spHooks != nullptr)
+            spHooks->ActivateFXEmitterOnObject(object, record, anim);
+    }
+    static void StartFXEnableMotionTrail(GameObjHandle object, GetObjParams* params, AnimEvent_MsgData* event)
+    {
+        if (spHooks != nullptr)
+            spHooks->StartFXEnableMotionTrail(object, params, event);
+    }
+    static void KillParentedObj(const BaseArgs* record, GameObjHandle object)
+    {
+        if (spHooks != nullptr)
+            spHooks->KillParentedObj(record, object);
+    }
+    static void SpawnGameObject(const BaseArgs* record, GameObjHandle object, uint32_t flags, ResourceHandle anim)
+    {
+        if (spHooks != nullptr)
+            spHooks->SpawnGameObject(record, object, flags, anim);
+    }
+
+private:
+    static inline Hooks* spHooks = nullptr;
+};
