@@ -2,4 +2,14 @@
 
 APIPhysic* gpAPIPhysic = nullptr;
 
-void GLAPIPhysic::InitAPI() {}
+BUCriticalSection GLAPIPhysic::mRefreshManifoldCS;
+
+void GLAPIPhysic::InitAPI()
+{
+    InitBodySlots();
+    InitPrimitiveSlots();
+    InitConstraintSlots();
+    InitQuerySlots();
+}
+
+void GLAPIPhysic::InitBodySlots() {}
