@@ -32,9 +32,6 @@ constexpr uint32_t kRotationalInertia = PSRigidBody::kPhysicRotationalInertia;
 constexpr float kDefaultTimeScale = 1.0f;
 // An update frequency of 0 or less means never.
 constexpr float kNoUpdateFrequency = FLT_MAX;
-// What a contact record gets without a map material.
-constexpr int32_t kNoMaterialIndex = -1;
-constexpr EnvironmentHandle kNoEnvironment = 0xFFFFFFFFu;
 
 // The material's leading words: its attribute, friction, restitution weight and restitution.
 static_assert(sizeof(PSEnvColAttrib) + 3 * sizeof(float) == sizeof(PSContactPoint_Info::material),
@@ -96,8 +93,8 @@ void FillContactInfo(const PSManifold& manifold, const PSManifoldPoint& point, P
         info.materialIndex = material->collisionMap->GetMaterialIndex(material);
         info.environment = material->collisionMap->GetEnvironmentHandle();
     } else {
-        info.materialIndex = kNoMaterialIndex;
-        info.environment = kNoEnvironment;
+        info.materialIndex = PSCollisionMap::kNoMaterial;
+        info.environment = PSCollisionMap::kNoEnvironment;
     }
     if (point.triangle != nullptr) {
         info.trianglePlane = point.triangle->data.plane;

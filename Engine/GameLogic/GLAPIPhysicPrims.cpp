@@ -26,7 +26,6 @@ constexpr uint32_t kMaterialSettableFlags = ~PSCollisionMap::kMaterialChanged;
 constexpr uint32_t kSurfaceMask = 0xFFFF;
 constexpr uint32_t kNoIndex = 0xFFFFFFFFu;
 constexpr uint32_t kNoCrc = 0xFFFFFFFFu;
-constexpr unsigned int kNoParentBone = 255;
 // A key primitive was chosen and the body's data is stale.
 constexpr uint32_t kKeyPrimChanged = PSRigidBody::kPhysicNoKeyPhysicsFrame | PSRigidBody::kPhysicPrimsOutOfDate;
 constexpr unsigned kPositionRow = 3;
@@ -242,7 +241,7 @@ const PSObjColPrim* FirstOwnPrim(GameObjHandle handle, GetObjParams* params, uns
 unsigned int ColPrimGetParentBoneID(GameObjHandle handle, GetObjParams* params, unsigned int prim)
 {
     const PSObjColPrim* found = FirstOwnPrim(handle, params, prim);
-    return found != nullptr ? found->frameIndex : kNoParentBone;
+    return found != nullptr ? found->frameIndex : PSObjColPrim::kNoFrameIndex;
 }
 
 void ColPrimGetLocalPosWithParentBone(GameObjHandle handle, GetObjParams* params, unsigned int prim, BUVector3* x,
