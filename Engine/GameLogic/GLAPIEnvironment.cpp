@@ -5,6 +5,7 @@
 #include "BaseUtils/Math/BUVector4.h"
 #include "Engine/GameLogic/GLAPI3dObjWalk.h"
 #include "Engine/GameLogic/GLColorBytes.h"
+#include "Engine/GameLogic/GLEnvironmentHandle.h"
 #include "Engine/GameLogic/GLMaterialSwap.h"
 #include "Engine/Hud/HUDTxtMgrBCStandIn.h"
 #include "Engine/Resources/RZResource.h"
@@ -19,32 +20,15 @@ APIEnvironment* gpAPIEnvironment = nullptr;
 
 namespace {
 
-// Handles at or past this are never environments.
-constexpr EnvironmentHandle kFirstBadHandle = 0x10000000;
-constexpr uint32_t kIndexMask = (1u << PKPackageBC::kEnvironmentShift) - 1;
 constexpr unsigned kMaterialShift = 16;
 // Materials swapped must agree on these flags.
 constexpr uint32_t kSwapFlags = 0x60;
 constexpr char kNoMaterialName[] = "";
 
-// The package of the environment, or null when the handle does not resolve.
-PKPackage* Package(EnvironmentHandle environment)
-{
-    if (environment >= kFirstBadHandle || gpPackageMgrPtr == nullptr)
-        return nullptr;
-    return gpPackageMgrPtr->GetPackage(environment >> PKPackageBC::kEnvironmentShift);
-}
-
-uint32_t IndexOf(EnvironmentHandle environment)
-{
-    return environment & kIndexMask;
-}
-
 // The environment's world octree, or null when the handle does not resolve.
 GROctree* Octree(EnvironmentHandle environment)
 {
-    const PKPackage* package = Package(environment);
-    const PKEnvironment* record = package != nullptr ? package->GetEnvironment(IndexOf(environment)) : nullptr;
+    const PKEnvironment* record = GLEnvironmentRecord(environment);
     return record != nullptr ? record->GetRenderOctree() : nullptr;
 }
 
@@ -52,9 +36,9 @@ GROctree* Octree(EnvironmentHandle environment)
 template <class Change>
 bool WithPackage(EnvironmentHandle environment, Change change)
 {
-    PKPackage* package = Package(environment);
+    PKPackage* package = GLEnvironmentPackage(environment);
     if (package != nullptr)
-        change(*package, IndexOf(environment));
+        change(*package, GLEnvironmentIndex(environment));
     return package != nullptr;
 }
 
@@ -70,14 +54,14 @@ bool SetRenderCamMask(EnvironmentHandle environment, uint32_t mask)
 
 uint32_t GetRenderCamMask(EnvironmentHandle environment)
 {
-    const PKPackage* package = Package(environment);
-    return package != nullptr ? package->GetEnvRenderCamMask(IndexOf(environment)) : 0;
+    const PKPackage* package = GLEnvironmentPackage(environment);
+    return package != nullptr ? package->GetEnvRenderCamMask(GLEnvironmentIndex(environment)) : 0;
 }
 
 uint32_t FindOccluderIndexFromCRC(EnvironmentHandle environment, uint32_t crc)
 {
-    const PKPackage* package = Package(environment);
-    return package != nullptr ? uint32_t(package->FindOccluderIndexFromCRC(IndexOf(environment), crc))
+    const PKPackage* package = GLEnvironmentPackage(environment);
+    return package != nullptr ? uint32_t(package->FindOccluderIndexFromCRC(GLEnvironmentIndex(environment), crc))
                               : GLAPIEnvironment::kNoIndex;
 }
 

@@ -13,6 +13,7 @@
 
 class BUSphere;
 class PSCollidable;
+class PSObjColPrim;
 class PSOverlappingPairCache;
 struct PSRayIntersectIn;
 struct PSRayIntersectOut;
@@ -89,6 +90,12 @@ public:
     // The number of objects the sphere touches (a group's bodies count
     // once); the requester is told of each.
     unsigned ExecuteAABBSphereCast(const PSSphereCastIn& request) const;
+
+    // After a primitive's filters or flags changed: the contact points of
+    // primitive index of the handle's collidable that the primitive may no
+    // longer have are dropped from its pairs' manifolds, and every point of
+    // the index from its environment manifolds. Nothing for a null primitive.
+    void RefreshPhysicManifolds(PSBroadPhaseHandle* handle, uint32_t index, const PSObjColPrim* prim) const;
 
     PSOverlappingPairCache* GetPairCache() const { return mpPairCache; }
     PSBroadPhaseHandle* GetHandle(uint32_t index) const { return &mpHandles[index]; }

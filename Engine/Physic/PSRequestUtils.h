@@ -12,6 +12,8 @@ class BUAABB;
 class BUMatrix;
 class GOGameObj;
 class PSRigidBody;
+class PSRigidBodyPrim;
+class PSObjColPrim;
 class PSEnvColPrim;
 class PSEnvColPrimInstances;
 class PSEnvColTriangle;
@@ -114,6 +116,49 @@ public:
     // The box of the two points grown by radius on every side.
     static void FillRaycastVolume(BUAABB& box, const BUVector3& from, const BUVector3& to, float radius);
     static void QuickSetActivationState(PSRigidBody* body, PSBody::ActivationState state);
+
+    // Quick edits of a body from game code. Those that change motion wake
+    // the body (a body that never sleeps or is outside the simulation stays
+    // as it is); the velocity setters only for a velocity above kWakeSpeedSq.
+    static constexpr float kWakeSpeedSq = 0.0001f;
+    // The body's physic flag: its local centre of mass was given, not computed.
+    static constexpr uint32_t kPhysicUserCenterOfMass = 0x2000000;
+    // The mass, or 0 for an infinite or unset one.
+    static float QuickGetMass(const PSRigidBody* body);
+    static void QuickSetMass(PSRigidBody* body, float mass);
+    static void QuickApplyForce(PSRigidBody* body, const BUVector3& force);
+    static void QuickApplyTorque(PSRigidBody* body, const BUVector3& torque);
+    static void QuickSetLinearVelocity(PSRigidBody* body, const BUVector3& velocity);
+    static void QuickSetAngularVelocity(PSRigidBody* body, const BUVector3& velocity);
+    // A point becomes the body's local centre of mass; none gives the
+    // computed centre back.
+    static void QuickSetCenterOfMass(PSRigidBody* body, const BUVector3* point);
+    // A local impulse turns with the body first. The point is an offset from
+    // the centre of mass: a local one turns with the body, any other first
+    // with the inverse of the object's world rotation (no translation
+    // either way). Without a point the impulse goes through the centre.
+    static void QuickApplyImpulse(const GOGameObj* object, PSRigidBody* body, const BUVector3& impulse,
+                                  bool impulseLocal, const BUVector3* point, bool pointLocal);
+
+    // Object-wide primitive indices: the primitives of the object's own body
+    // first, then the first primitive of each ragdoll part in turn.
+    // The number of the own body's primitives (0 without a body or model).
+    static uint32_t GetOwnColPrimCount(const GOGameObj* object);
+    // The ragdoll part an index at or past the own count names, or null;
+    // local gets the index within its body.
+    static PSRigidBodyPrim* GetPhysicPrim(const GOGameObj* object, uint32_t index, uint32_t* local = nullptr);
+    // The body that owns the primitive (the own body or the part), or null;
+    // local gets the index within that body.
+    static PSRigidBody* GetColPrimPhys(const GOGameObj* object, uint32_t index, uint32_t* local = nullptr);
+    // The primitive, or null (a part without primitives has none).
+    static PSObjColPrim* GetColPrim(const GOGameObj* object, uint32_t index);
+    // Set or clear flags of one primitive; a change of kFlagEnabled rebuilds
+    // its model's active mask. True when the primitive exists.
+    static bool AddPrimFlags(const GOGameObj* object, uint32_t index, uint32_t flags);
+    static bool RemovePrimFlags(const GOGameObj* object, uint32_t index, uint32_t flags);
+    // The same on every primitive of the own body.
+    static void AddPrimFlagsAllPrimitives(const GOGameObj* object, uint32_t flags);
+    static void RemovePrimFlagsAllPrimitives(const GOGameObj* object, uint32_t flags);
 
     // Key-physics sweeps: the key primitive's radius that is swept, and the
     // part of it a lenient sweep keeps.

@@ -1,0 +1,3 @@
+#include "Engine/GameLogic/GLAPIPhysic.h"
+
+void GLAPIPhysic::InitConstraintSlots() {}
