@@ -37,6 +37,8 @@ public:
     void UpdateSoftBodyQuick(float dt);
 
     uint32_t GetPhysicFlags() const { return muiPhysicFlags; }
+    // The engine's time scale of the frame being stepped (or last stepped).
+    float GetTimeScale() const { return mfTimeScale; }
     // A material change of a collision map: change flags (kFlagMaterial*)
     // and the collision flags whose contacts are to be purged, handed to the
     // collidables by the next step.

@@ -119,6 +119,10 @@ void PSPhysicMgr::Update(float dt, float timeScale)
     muiStepsThisFrame = fit >= static_cast<float>(muiMaxStepsPerFrame) ? muiMaxStepsPerFrame
                         : fit > 0.0f                                   ? static_cast<uint32_t>(fit)
                                                                        : 0;
+    muiStepsRunThisFrame = 0;
+    for (float left = mfTimeAccumulator; muiStepsRunThisFrame < muiMaxStepsPerFrame && left > mfStepLength;
+         left -= mfStepLength)
+        ++muiStepsRunThisFrame;
     for (uint32_t budget = muiMaxStepsPerFrame; budget != 0 && mfTimeAccumulator > mfStepLength; --budget) {
         UpdateSingleStep(mfStepLength);
         ++muiPhysicFrameCount;

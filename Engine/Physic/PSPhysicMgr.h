@@ -17,6 +17,7 @@ class BUMatrix;
 class BUVector3;
 class PSCollidable;
 class PSCollisionMap;
+class PSModule;
 struct PSGetPrimInView;
 struct PSGetPrimInVolume;
 
@@ -74,12 +75,19 @@ public:
     PSWindMgr& GetWindMgr() { return mWindMgr; }
     PSSparseSDF& GetSparseSDF() { return mSparseSDF; }
 
+    // A new module of the kind with its defaults, not attached; null for an
+    // unknown kind or without memory.
+    static PSModule* CreateModule(unsigned kind);
+
     // Two unit vectors perpendicular to the unit normal n and to each other, q =
     // n x p.
     static void PlaneSpace(const BUVector3& n, BUVector3& p, BUVector3& q);
 
     float GetStepLength() const { return mfStepLength; }
     uint32_t GetStepsThisFrame() const { return muiStepsThisFrame; }
+    // The steps this frame's update runs: stepsThisFrame counts the step the
+    // accumulator keeps in reserve, so it is one more in a steady frame.
+    uint32_t GetStepsRunThisFrame() const { return muiStepsRunThisFrame; }
     uint32_t GetPhysicFrameCount() const { return muiPhysicFrameCount; }
     float GetTimeAccumulator() const { return mfTimeAccumulator; }
     // Owners of moving bodies below this height are told so at every step.
@@ -101,6 +109,7 @@ private:
     float mfStepLength = kDefaultStepLength;
     uint32_t muiMaxStepsPerFrame = kMaxStepsPerFrame;
     uint32_t muiStepsThisFrame = 0;
+    uint32_t muiStepsRunThisFrame = 0;
     uint32_t muiPhysicFrameCount = 0;
     float mfTimeAccumulator = 0.0f;
     float mfLowestLimit = -FLT_MAX;

@@ -312,6 +312,7 @@ PSRigidBody::~PSRigidBody()
     }
     while (mConstraints.GetCount() != 0)
         DeleteConstraint(mConstraints[0]);
+    DeleteModules();
 }
 
 void PSRigidBody::DeleteConstraint(PSConstraint* joint)

@@ -10,6 +10,7 @@
 #include "BaseUtils/Math/BUMatrix3.h"
 #include "BaseUtils/Math/BUVector3.h"
 #include "Engine/Physic/PSBody.h"
+#include "Engine/Physic/PSModule.h"
 #include "Engine/Physic/PSPhysicParams.h"
 
 class BUSphere;
@@ -35,6 +36,8 @@ public:
     // The key-physics sweep runs even for short moves.
     static constexpr uint32_t kPhysicAlwaysKeySweep = 0x100;
     static constexpr uint32_t kPhysicKeepDynamicWithParent = 0x20;
+    // While asleep, the modules' pre, post and final phases do not run.
+    static constexpr uint32_t kPhysicModulesSleep = 0x80;
     // No key-physics sweep this frame (cleared when the frame is chosen).
     static constexpr uint32_t kPhysicNoKeyPhysicsFrame = 0x40000;
     // Some collision primitives moved this step.
@@ -131,10 +134,40 @@ public:
         return mAabbMin.x <= other.mAabbMax.x && other.mAabbMin.x <= mAabbMax.x && mAabbMin.y <= other.mAabbMax.y &&
                other.mAabbMin.y <= mAabbMax.y && mAabbMin.z <= other.mAabbMax.z && other.mAabbMin.z <= mAabbMax.z;
     }
-    // The collision-update modules' say on a manifold about to be solved:
-    // they may mark a side fixed (flag bits 0x1 for A, 0x2 for B); non-zero
-    // leaves the manifold out of this step. A body without modules agrees.
-    virtual int RigidBodyCollisionUpdate(PSManifold*, float, unsigned&) { return 0; }
+    // The update modules' say on a manifold about to be solved, their
+    // results ORed (none while asleep with kPhysicModulesSleep): they may mark a side fixed (flag bits 0x1 for A, 0x2
+    // for B); non-zero leaves the manifold out of this step. A body without
+    // update modules agrees.
+    int RigidBodyCollisionUpdate(PSManifold* manifold, float step, unsigned& flags);
+
+    // Modules: the body owns the attached ones (destroyed with it). Adding
+    // raises the priority by the number already attached, so that equal
+    // priorities run in the order they were added.
+    void AddModule(PSModule* module);
+    // The module is detached, not destroyed.
+    void RemoveModule(PSModule* module);
+    void ChangeModulePriority(PSModule* module, uint32_t priority);
+    // Sorts the modules by ascending priority and rebuilds the phase lists.
+    void SortModuleFromPriorities();
+    // The phase lists from the modules whose context meets the body's.
+    void UpdateShouldExecutePhysModules();
+    // Passes the action to every attached module in priority order.
+    void DoAction(unsigned action, void* data);
+    // Sets the body's context mask and rebuilds the phase lists.
+    void SetContext(uint32_t context);
+    uint32_t GetContext() const { return muiContext; }
+    unsigned GetModuleCount() const { return mModules.GetCount(); }
+    PSModule* GetModule(unsigned index) const { return mModules[index]; }
+    PSModule* GetFirstModule(PSModule::Phase phase) const { return mpModuleLists[phase]; }
+    // Whether the first move-by-animation module runs (its context meets
+    // the body's) with its enabled bit; present and enabled say how far
+    // the test got.
+    bool IsMoveByAnimEnabled(bool& present, bool& enabled) const;
+    // The phases, unless the body is outside the simulation or asleep with
+    // kPhysicModulesSleep.
+    void RigidBodyPreCollisionUpdate(float step);
+    void RigidBodyPostCollisionUpdate(float step);
+    void RigidBodyFinalCollisionUpdate(float step);
     BUVector3 GetPosition() const { return mWorld.GetRow(3); }
 
     // Whether the owner object hangs under a parent; a parented body stays
@@ -197,10 +230,19 @@ public:
 private:
     // Takes a joint of this body out of the world and of both bodies' lists, and deletes it.
     void DeleteConstraint(PSConstraint* joint);
+    bool ModulePhasesRun() const;
+    void DeleteModules();
+    void RunModulePhase(PSModule::Phase phase, float step);
 
     // The collidable's registered entity flag, as mirrored into the body.
     static constexpr uint32_t kEntityRegisteredMirror = 0x80000000;
     static constexpr unsigned kConstraintListGrowth = 4;
 
     BUArray<PSConstraint*> mConstraints{0, kConstraintListGrowth, true};
+    static constexpr unsigned kModuleListGrowth = 4;
+    // Attached modules by ascending priority, and the heads of the phase lists.
+    BUArray<PSModule*> mModules{0, kModuleListGrowth, true};
+    PSModule* mpModuleLists[PSModule::kPhaseCount] = {};
+    // Modules run only while their context mask meets this one.
+    uint32_t muiContext = 0;
 };

@@ -101,6 +101,12 @@ public:
     void ReleaseEnvManifolds() override { ReleaseEnvManifold(); }
     void ResetEnvDeepestCollision() override { mfDeepestEnvPenetration = 0.0f; }
     PSRigidBodyGO* GetRigidBodyGO() override { return this; }
+    bool HasActivePreModule() const override { return GetFirstModule(PSModule::kPhasePre) != nullptr; }
+    bool HasActivePostModule() const override { return GetFirstModule(PSModule::kPhasePost) != nullptr; }
+    bool HasActiveFinalModule() const override { return GetFirstModule(PSModule::kPhaseFinal) != nullptr; }
+    void PreCollisionUpdate(float step) override { RigidBodyPreCollisionUpdate(step); }
+    void PostCollisionUpdate(float step) override { RigidBodyPostCollisionUpdate(step); }
+    void FinalCollisionUpdate(float step) override { RigidBodyFinalCollisionUpdate(step); }
     PSRigidBody* GetRigidBody(unsigned index) override { return index == 0 ? this : nullptr; }
 
     // After the owner's skeleton was posed: marks the primitives whose bone

@@ -18,6 +18,7 @@
 #include "Engine/Physic/PSRigidBodyGO.h"
 #include "Engine/Physic/PSShape.h"
 #include "PSColModelFixture.h"
+#include "PSWorldSolid.h"
 
 namespace {
 
@@ -34,47 +35,7 @@ BUVector3 BoxInertia(const BUVector3& half, float mass)
                      k * (half.x * half.x + half.y * half.y));
 }
 
-// A game object with a one-primitive body, registered with the world.
-class Solid {
-public:
-    Solid(GOGameObj* owner, PSPhysicMgr& world, const romwriter::ColVolume& volume, const BUVector3& at, float mass,
-          const BUVector3& inertiaDiagonal)
-        : mWorld(world), mModel({volume})
-    {
-        owner->localMatrix.SetIdentity();
-        owner->localMatrix.SetRow(3, at);
-        owner->UpdateFrame();
-        mModel.model.boundRadius = Shape()->boundingRadius;
-        body.SetOwner(owner);
-        body.mpColModel = &mModel.model;
-        body.SetMass(mass);
-        if (mass > 0.0f) {
-            body.mInvLocalInertia.SetIdentity();
-            body.mInvLocalInertia.m[0][0] = 1.0f / inertiaDiagonal.x;
-            body.mInvLocalInertia.m[1][1] = 1.0f / inertiaDiagonal.y;
-            body.mInvLocalInertia.m[2][2] = 1.0f / inertiaDiagonal.z;
-            body.muiPhysicFlags |= PSRigidBody::kPhysicRotationalInertia;
-        }
-        body.OverrideActivationState(S::kStateActive);
-        world.Register(&body, true);
-        Follow();
-    }
-    ~Solid() { mWorld.Unregister(&body); }
-    Solid(const Solid&) = delete;
-    Solid& operator=(const Solid&) = delete;
-
-    // The primitive goes where the body went.
-    void Follow() { Shape()->PrecalcData(nullptr, nullptr, body.mWorld, false); }
-    BUVector3 Position() const { return body.mWorld.GetRow(3); }
-
-    PSRigidBodyGO body;
-
-private:
-    PSShape* Shape() { return mModel.Prim(0).shape; }
-
-    PSPhysicMgr& mWorld;
-    PSColModelFixture::BuiltModel mModel;
-};
+using Solid = PSWorldSolid;
 
 class PSIslandWorldTest : public GOGameObjPhysicFixture {
 protected:
