@@ -13,6 +13,7 @@
 
 class BUSphere;
 class PSCollidable;
+class PSObjColPrim;
 class PSOverlappingPairCache;
 struct PSRayIntersectIn;
 struct PSRayIntersectOut;
@@ -90,6 +91,11 @@ public:
     // once); the requester is told of each.
     unsigned ExecuteAABBSphereCast(const PSSphereCastIn& request) const;
 
+    // After a primitive's flags or masks changed: the contacts of the pairs
+    // of handle that the primitive at index (of the body using it) may no
+    // longer make are dropped, and every environment contact of that index
+    // of the handle's bodies. Nothing for a null primitive.
+    void RefreshPhysicManifolds(PSBroadPhaseHandle* handle, unsigned index, PSObjColPrim* prim);
     PSOverlappingPairCache* GetPairCache() const { return mpPairCache; }
     PSBroadPhaseHandle* GetHandle(uint32_t index) const { return &mpHandles[index]; }
     const Edge* GetEdges(uint32_t axis) const { return mpEdges[axis]; }
