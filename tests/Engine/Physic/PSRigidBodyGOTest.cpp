@@ -209,6 +209,30 @@ TEST_F(PSRigidBodyGOTest, TranslateMovesOwnerAndBody)
     EXPECT_TRUE(body.muiPhysicFlags & PSRigidBody::kPhysicPrimsOutOfDate);
 }
 
+// A resting body the solver's position correction pushed (moved flag, no
+// velocity) still places its owner, and its primitives are out of date; a
+// body neither moving nor pushed leaves the owner alone.
+TEST_F(PSRigidBodyGOTest, OwnerFollowsAPushWithoutVelocity)
+{
+    for (bool pushed : {false, true}) {
+        GOGameObj* owner = Listed();
+        Place(owner, 1.0f, 2.0f, 3.0f);
+        PSRigidBodyGO body;
+        body.SetOwner(owner);
+        body.mLocalCenterOfMass = BUVector3(0.0f, 0.5f, 0.0f);
+        body.CalculateTransform();
+        body.muiPhysicFlags &= ~PSRigidBody::kPhysicPrimsOutOfDate;
+        body.muiBodyFlags &= ~PSBody::kBodyFlagMoved;
+        if (pushed) {
+            body.mWorld.SetRow(3, body.mWorld.GetRow(3) + BUVector3(0.0f, 0.01f, 0.0f));
+            body.muiBodyFlags |= PSBody::kBodyFlagMoved;
+        }
+        body.RigidBodyUpdateTransform(1.0f / 60.0f);
+        ExpectNear(owner->worldMatrix.GetRow(3), BUVector3(1.0f, pushed ? 2.01f : 2.0f, 3.0f), 1e-6f);
+        EXPECT_EQ((body.muiPhysicFlags & PSRigidBody::kPhysicPrimsOutOfDate) != 0, pushed);
+    }
+}
+
 // A body dropped in the world falls step by step as the integration has
 // it: v += g h, then x += v h; the owner follows, its centre of mass offset
 // kept.
