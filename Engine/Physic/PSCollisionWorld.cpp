@@ -88,24 +88,34 @@ void PSCollisionWorld::SetupInternalArrays()
     // Before the lock: releasing takes groups out of the registered list.
     ReleaseQueuedPhysicPrims();
     GatherSoftBodies();
-    BUScopedLock lock(mWorldLock);
-    for (unsigned i = 0; i < mRegistered.GetCount(); ++i) {
-        PSCollidable* collidable = mRegistered[i];
-        collidable->SetIslandTag(PSCollidable::kNoIslandTag);
-        collidable->SetSolverBodyId(PSBody::kNoSolverBody);
-        const uint32_t physicFlags = collidable->GetPhysicFlags();
-        collidable->RemovePhysicFlags(PSRigidBody::kPhysicNoKeyPhysicsFrame);
-        if (collidable->GetEntityFlags() & PSCollidable::kEntityExcluded)
-            continue;
-        if (!JoinsFrame(*collidable))
-            continue;
-        PSArrayAppend(mFrameCollidables, collidable);
-        collidable->RemoveFlagsSafe(PSRigidBody::kPhysicNoKeyPhysicsStep);
-        PSRigidBodyGO* body = collidable->GetRigidBodyGO();
-        if (body != nullptr && (physicFlags & PSRigidBody::kPhysicImposesDepth) &&
-            collidable->GetActivationState() != PSBody::kStateOutside)
-            PSArrayAppend(mFlag8Bodies, body);
+    mKeyCandidates.SetCount(0);
+    {
+        BUScopedLock lock(mWorldLock);
+        for (unsigned i = 0; i < mRegistered.GetCount(); ++i)
+            ChooseForFrame(*mRegistered[i]);
     }
+    RunKeyPhysicsSweeps(true);
+}
+
+void PSCollisionWorld::ChooseForFrame(PSCollidable& collidable)
+{
+    collidable.SetIslandTag(PSCollidable::kNoIslandTag);
+    collidable.SetSolverBodyId(PSBody::kNoSolverBody);
+    const uint32_t physicFlags = collidable.GetPhysicFlags();
+    collidable.RemovePhysicFlags(PSRigidBody::kPhysicNoKeyPhysicsFrame);
+    if (collidable.GetEntityFlags() & PSCollidable::kEntityExcluded)
+        return;
+    if (!JoinsFrame(collidable))
+        return;
+    PSArrayAppend(mFrameCollidables, &collidable);
+    collidable.RemoveFlagsSafe(PSRigidBody::kPhysicNoKeyPhysicsStep);
+    const uint8_t state = collidable.GetActivationState();
+    PSRigidBodyGO* body = collidable.GetRigidBodyGO();
+    if (body != nullptr && (physicFlags & PSRigidBody::kPhysicImposesDepth) && state != PSBody::kStateOutside)
+        PSArrayAppend(mFlag8Bodies, body);
+    const uint32_t noSweep = PSRigidBody::kPhysicNoKeyPhysicsFrame | PSRigidBody::kPhysicNoKeyPhysicsStep;
+    if (!(physicFlags & noSweep) && state != PSBody::kStateSleeping && state != PSBody::kStateOutside)
+        GatherKeyCandidates(collidable, true);
 }
 
 void PSCollisionWorld::FreeInternalArrays(bool)
@@ -168,6 +178,7 @@ void PSCollisionWorld::PreCollisionStage(float step)
 
 void PSCollisionWorld::PostCollisionStage(float step)
 {
+    mKeyCandidates.SetCount(0);
     for (unsigned i = 0; i < mFrameCollidables.GetCount(); ++i) {
         PSCollidable* collidable = mFrameCollidables[i];
         if (!collidable->IsRegistered())
@@ -183,7 +194,10 @@ void PSCollisionWorld::PostCollisionStage(float step)
         collidable->ResetMovedPrimitives();
         if (collidable->HasActiveFinalModule())
             collidable->FinalCollisionUpdate(step);
+        if (collidable->IsActive())
+            GatherKeyCandidates(*collidable, false);
     }
+    RunKeyPhysicsSweeps(false);
 }
 
 // Bodies that are awake and can move, against the environment.

@@ -7,8 +7,12 @@
 
 #include "Engine/Physic/PSCollisionWorldBC.h"
 #include "Engine/Physic/PSIslandMgr.h"
+#include "Engine/Physic/PSRayIntersectResults.h"
 
+class BUVector3;
 class GOGameObj;
+class PSRigidBody;
+struct PSRayIntersectOut;
 
 class PSCollisionWorld : public PSCollisionWorldBC {
 public:
@@ -22,6 +26,9 @@ public:
     static constexpr uint32_t kFlagBuildingIslands = 0x80;
     // Cleared by every step once the islands are built.
     static constexpr uint32_t kStepClearedFlags = 0x9c;
+    // Engine message to the owner of a body whose key-physics sweep hit
+    // something (payload KeyPhysicsHitMsg).
+    static constexpr unsigned kMsgKeyPhysicsHit = 125;
     // Body physic flag: the body's own time factor alone scales it.
     static constexpr uint32_t kPhysicOwnTimeFactor = 0x40;
     // An owner that is switched on, in range and paused by nothing (its
@@ -57,6 +64,9 @@ protected:
     // Whether a registered collidable is stepped this frame; sets or clears
     // its owner's physics-frozen flag.
     bool JoinsFrame(const PSCollidable& collidable) const;
+    // Joins a registered collidable to the frame when it is stepped, with
+    // its key-physics candidates.
+    void ChooseForFrame(PSCollidable& collidable);
     void PreCollisionStep(PSCollidable& collidable, unsigned index, float step);
     void PreCollisionStage(float step);
     // Each active movable collidable against its cached environment.
@@ -66,6 +76,16 @@ protected:
     void PostCollisionStage(float step);
     // The time factor of a collidable in this step.
     float StepFactor(const PSCollidable& collidable) const;
+    // The bodies of a collidable whose key primitive is to be swept; before
+    // the frame an animated object is marked instead, for two frames.
+    void GatherKeyCandidates(PSCollidable& collidable, bool beforeFrame);
+    void AddKeyCandidate(PSCollidable& collidable, PSRigidBody& body);
+    // Sweeps every candidate (before the frame: from the last frame's end
+    // position, leniently; after a step: from the step's start) and
+    // empties the list.
+    void RunKeyPhysicsSweeps(bool beforeFrame);
+    void RespondToKeyHit(PSRigidBody& body, const BUVector3& delta, const PSRayIntersectOut& out,
+                         RayIntersectResults_e result);
     // Solves each awake island's contacts and joints.
     void ProcessCollision(float step);
     // The soft bodies of the soft-body manager stepped this frame.

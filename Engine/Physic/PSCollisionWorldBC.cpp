@@ -8,6 +8,10 @@
 void PSCollisionWorldBC::RemovePhysicFromCurrentArray(PSCollidable* collidable)
 {
     PSArraySwapRemove(mFrameCollidables, collidable);
+    for (unsigned i = 0; i < mKeyCandidates.GetCount(); ++i) {
+        if (mKeyCandidates[i].collidable == collidable)
+            mKeyCandidates[i].body = nullptr;
+    }
 }
 
 void PSCollisionWorldBC::RemoveSoftBodyFromCurrentArrays(PSSoftBody* body)

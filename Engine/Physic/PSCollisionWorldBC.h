@@ -7,6 +7,7 @@
 #include "BaseUtils/Containers/BUArray.h"
 #include "BaseUtils/Multithread/BUCriticalSection.h"
 #include "Engine/GameObj/GameObjHandle.h"
+#include "Engine/Physic/PSKeyPhysicsCandidate.h"
 
 class PSBroadPhaseMgr;
 class PSCollidable;
@@ -31,6 +32,8 @@ public:
     static constexpr uint32_t kIslandAwakeGrowth = 32;
     static constexpr uint32_t kSoftBodyListCapacity = 32;
     static constexpr uint32_t kSoftBodyListGrowth = 16;
+    static constexpr uint32_t kKeyCandidateCapacity = 32;
+    static constexpr uint32_t kKeyCandidateGrowth = 32;
     // Bytes of islandAwake.
     static constexpr uint8_t kIslandAwake = 1;
     static constexpr uint8_t kIslandAsleep = 2;
@@ -49,7 +52,8 @@ public:
     PSManifoldMgr* GetManifoldMgr() const { return mpManifoldMgr; }
     // The lock of the registered list, also taken around the soft-body handles.
     BUCriticalSection& GetWorldLock() { return mWorldLock; }
-    // Takes a collidable destroyed during a frame out of the frame list.
+    // Takes a collidable destroyed during a frame out of the frame list and
+    // its bodies out of the key-physics sweeps still to run.
     void RemovePhysicFromCurrentArray(PSCollidable* collidable);
     // Soft bodies stepped this frame, every step (active) or once (quick);
     // island elements follow the frame collidables with the active ones.
@@ -97,4 +101,7 @@ protected:
     BUArray<PSSoftBody*> mQuickSoftBodies{kSoftBodyListCapacity, kSoftBodyListGrowth, false};
     // Held while the soft-body lists are rebuilt.
     BUCriticalSection mSoftBodyLock;
+    // Bodies whose key primitive is swept before the frame or after a step;
+    // one entry per body, so a group adds one per primitive.
+    BUArray<PSKeyPhysicsCandidate> mKeyCandidates{kKeyCandidateCapacity, kKeyCandidateGrowth, false};
 };

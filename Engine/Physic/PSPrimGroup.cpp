@@ -91,6 +91,7 @@ void PSPrimGroup::AddPrim(PSRigidBodyPrim* prim)
         delete prim;
         return;
     }
+    prim->mpGroup = this;
     prim->muiGroupIndex = static_cast<uint16_t>(mPrims.GetCount() - 1);
     prim->mpOwner = GetOwner();
     prim->muiEntityFlags = GetEntityFlags();

@@ -57,6 +57,7 @@ PSRigidBody::PSRigidBody(Kind kind)
       mfAngularSleepSpeedSq(mParams.angularSleepSpeed * mParams.angularSleepSpeed), mfMass(FLT_MAX)
 {
     std::memset(&mInvWorldInertia, 0, sizeof mInvWorldInertia);
+    std::memset(&mLocalInertia, 0, sizeof mLocalInertia);
     std::memset(&mInvLocalInertia, 0, sizeof mInvLocalInertia);
 }
 
@@ -90,6 +91,30 @@ void PSRigidBody::SetMass(float mass)
     }
     const bool fixed = mfInverseMass == 0.0f || (OwnerHasParent() && !(muiPhysicFlags & kPhysicKeepDynamicWithParent));
     muiPhysicFlags = fixed ? muiPhysicFlags | kPhysicStatic : muiPhysicFlags & ~kPhysicStatic;
+    CalculateInertiaFromNewMass();
+}
+
+void PSRigidBody::CalculateInertiaFromNewMass()
+{
+    if (mfInverseMass != 0.0f) {
+        muiPhysicFlags &= ~kPhysicCenterOfMassComputed;
+        BUVector3 world;
+        BUVector3 local;
+        FetchCenterOfMass(world, local);
+        CalculateInertiaTensor();
+        return;
+    }
+    std::memset(&mLocalInertia, 0, sizeof mLocalInertia);
+    std::memset(&mInvLocalInertia, 0, sizeof mInvLocalInertia);
+    std::memset(&mInvWorldInertia, 0, sizeof mInvWorldInertia);
+    mLinearVelocity = BUVector3(0.0f, 0.0f, 0.0f);
+    mAngularVelocity = BUVector3(0.0f, 0.0f, 0.0f);
+}
+
+void PSRigidBody::FetchCenterOfMass(BUVector3& world, BUVector3& local)
+{
+    local = mLocalCenterOfMass;
+    mWorld.TransformPoint(world, local);
 }
 
 void PSRigidBody::AddExternalForces(float timeScale)
@@ -215,6 +240,10 @@ bool PSRigidBody::UpdateNewTransform(float h)
     BUMatrix moved;
     if (!IntegrateTransform(mWorld, mLinearVelocity, mAngularVelocity, h, moved))
         return false;
+    // The bounding sphere goes along until the primitives are refreshed, so
+    // that queries before then (the key-physics sweep) see where it is.
+    if (mpColModel != nullptr)
+        mpColModel->boundCentre += moved.GetRow(3) - mWorld.GetRow(3);
     mWorld = moved;
     muiBodyFlags |= kBodyFlagMoved;
     muiPhysicFlags |= kPhysicPrimsOutOfDate;
@@ -326,6 +355,21 @@ void PSRigidBody::DeleteConstraint(PSConstraint* joint)
     }
     RemoveConstraintReference(joint);
     delete joint;
+}
+
+PSObjColPrim* PSRigidBody::GetActiveKeyPrim() const
+{
+    const int index = GetKeyPrimIndex();
+    if (mpColModel == nullptr || index < 0 || static_cast<unsigned>(index) >= mpColModel->GetCount())
+        return nullptr;
+    PSObjColPrim* key = mpColModel->GetPrim(static_cast<unsigned>(index));
+    return (key->primFlags & PSObjColPrim::kFlagEnabled) && key->shape != nullptr ? key : nullptr;
+}
+
+void PSRigidBody::Translate(const BUVector3& v)
+{
+    mWorld.SetRow(3, mWorld.GetRow(3) + v);
+    muiPhysicFlags |= kPhysicPrimsOutOfDate;
 }
 
 bool PSRigidBody::HasActivePrimitive() const

@@ -19,6 +19,7 @@ class PSColModelBC;
 class PSColPrimCache;
 class PSConstraint;
 class PSManifold;
+class PSObjColPrim;
 struct PSRayIntersectIn;
 struct PSRayIntersectOut;
 struct PSSphereCastIn;
@@ -42,8 +43,8 @@ public:
     static constexpr uint32_t kPhysicNoKeyPhysicsFrame = 0x40000;
     // Some collision primitives moved this step.
     static constexpr uint32_t kPhysicPrimsMoved = 0x80000;
-    // Lost when primitives move.
-    static constexpr uint32_t kPhysicPrimsSettled = 0x4000000;
+    // The centre of mass was computed from the primitives (lost when they move).
+    static constexpr uint32_t kPhysicCenterOfMassComputed = 0x4000000;
     // No key-physics sweep this step.
     static constexpr uint32_t kPhysicNoKeyPhysicsStep = 0x100000;
     static constexpr uint32_t kPhysicStatic = 0x200000;
@@ -52,6 +53,8 @@ public:
     // Either bit: the solver treats the body as infinitely heavy.
     static constexpr uint32_t kPhysicInfiniteMass = 0x8400000;
     static constexpr uint32_t kPhysicClearedEachStep = 0x1000000;
+    // The centre of mass was set by game code: kept as it is.
+    static constexpr uint32_t kPhysicUserCenterOfMass = 0x2000000;
     static constexpr uint32_t kPhysicScaled = 0x10000000;
     // The broad-phase box must be updated.
     static constexpr uint32_t kPhysicBoxOutOfDate = 0x20000000;
@@ -76,7 +79,16 @@ public:
     // weight only when the record's size covers them.
     void SetPhysicParams(const PSPhysicParams* params);
     // A mass outside (0, largest float) makes the body infinitely heavy.
+    // The centre of mass and the inertia follow the new mass.
     void SetMass(float mass);
+    // For a finite mass the centre of mass is computed again and the
+    // inertia tensor from it; an infinitely heavy body has no inertia and
+    // stops.
+    void CalculateInertiaFromNewMass();
+    // The centre of mass in world space and in the body's own space.
+    virtual void FetchCenterOfMass(BUVector3& world, BUVector3& local);
+    // The local inertia tensor and its inverse from the body's primitives.
+    virtual void CalculateInertiaTensor() {}
 
     void AddExternalForces(float timeScale);
     void UpdateVelocity(float h);
@@ -96,7 +108,8 @@ public:
     // does not move.
     bool IntegrateTransform(const BUMatrix& transform, const BUVector3& linear, const BUVector3& angular, float dt,
                             BUMatrix& out) const;
-    // Integrates the world matrix; true when the body moved.
+    // Integrates the world matrix, the bounding sphere going along; true
+    // when the body moved.
     bool UpdateNewTransform(float h);
     void UpdateDeactivation(float h, float timeScale);
     // Takes the six environment manifolds against envBody from the world's
@@ -190,6 +203,11 @@ public:
     virtual void RefreshDerivedData() {}
     // The model index of the primitive the key-physics sweep follows, or -1.
     virtual int GetKeyPrimIndex() const { return -1; }
+    // The key primitive when its index is valid, it takes part (flag bit 0)
+    // and has a shape; else null.
+    PSObjColPrim* GetActiveKeyPrim() const;
+    // Moves the body by v; its primitives are then out of date.
+    virtual void Translate(const BUVector3& v);
 
     Kind mKind;
     GOGameObj* mpOwner = nullptr;
@@ -215,6 +233,7 @@ public:
     BUVector3 mExternalForce{0.0f, 0.0f, 0.0f};
     BUVector3 mExternalTorque{0.0f, 0.0f, 0.0f};
     BUMatrix3 mInvWorldInertia;
+    BUMatrix3 mLocalInertia;
     BUMatrix3 mInvLocalInertia;
     float mfMass;
     float mfInverseMass = 0.0f;
@@ -226,6 +245,12 @@ public:
     PSManifold* mpEnvManifolds[kEnvManifoldCount] = {};
     // Deepest environment penetration of the step (0 or negative).
     float mfDeepestEnvPenetration = 0.0f;
+    // Where the key primitive's centre was at the start of the step, and at
+    // the end of the last frame (only while miLastKeyPositionValid says so).
+    BUVector3 mKeyStartPosition{0.0f, 0.0f, 0.0f};
+    BUVector3 mLastKeyPosition{0.0f, 0.0f, 0.0f};
+    static constexpr int32_t kKeyPositionValid = -1;
+    int32_t miLastKeyPositionValid = 0;
 
 private:
     // Takes a joint of this body out of the world and of both bodies' lists, and deletes it.

@@ -9,6 +9,7 @@
 #include "Engine/Physic/PSBodyActivation.h"
 #include "Engine/Physic/PSColModelBC.h"
 #include "Engine/Physic/PSPhysicMgr.h"
+#include "Engine/Physic/PSShape.h"
 
 namespace {
 
@@ -130,11 +131,14 @@ void PSRigidBodyGO::SetActivationState(uint8_t state, bool clearTimer)
     PSChangeActivationState(*this, state, clearTimer);
 }
 
+// The inertia is computed once the bit is gone, so a body that loses its
+// rotational inertia keeps none.
 void PSRigidBodyGO::RemovePhysicFlags(uint32_t bits)
 {
-    if (bits & muiPhysicFlags & kPhysicRotationalInertia)
-        CalculateInertiaTensor();
+    const bool hadInertia = (bits & muiPhysicFlags & kPhysicRotationalInertia) != 0;
     muiPhysicFlags &= ~bits;
+    if (hadInertia)
+        CalculateInertiaTensor();
 }
 
 void PSRigidBodyGO::RigidBodyPrecalcData()
@@ -159,10 +163,15 @@ void PSRigidBodyGO::PrepareForWorld(PSRigidBody* envBody, bool precompute)
     AllocEnvManifold(envBody);
 }
 
+// A body the solver's position correction moved (moved flag) places its
+// owner too, even when its velocity does not move it.
 void PSRigidBodyGO::RigidBodyUpdateTransform(float h)
 {
-    if (!UpdateNewTransform(h))
-        return;
+    if (!UpdateNewTransform(h)) {
+        if (!(muiBodyFlags & kBodyFlagMoved) || OwnerHasParent())
+            return;
+        muiPhysicFlags |= kPhysicPrimsOutOfDate;
+    }
     GOGameObj* owner = PSRigidBody::mpOwner;
     if (owner == nullptr)
         return;
@@ -202,6 +211,26 @@ void PSRigidBodyGO::Translate(const BUVector3& v)
     }
     mWorld.SetRow(kTranslationRow, mWorld.GetRow(kTranslationRow) + v);
     muiPhysicFlags |= kPhysicPrimsOutOfDate;
+}
+
+void PSRigidBodyGO::StoreInitPosition()
+{
+    const PSObjColPrim* key = GetActiveKeyPrim();
+    mKeyStartPosition =
+        key != nullptr ? key->shape->worldTransform.GetRow(kTranslationRow) : BUVector3(0.0f, 0.0f, 0.0f);
+}
+
+void PSRigidBodyGO::StoreEndOfPhysicData()
+{
+    PSObjColPrim* key = GetActiveKeyPrim();
+    if (key == nullptr || (key->primFlags & PSObjColPrim::kFlagMoved)) {
+        mLastKeyPosition = BUVector3(0.0f, 0.0f, 0.0f);
+        miLastKeyPositionValid = 0;
+        return;
+    }
+    key->PrecalcColPrim(PSRigidBody::mpOwner != nullptr ? &PSRigidBody::mpOwner->worldMatrix : &mWorld);
+    mLastKeyPosition = key->shape->worldTransform.GetRow(kTranslationRow);
+    miLastKeyPositionValid = kKeyPositionValid;
 }
 
 void PSRigidBodyGO::ResetTransform()
@@ -259,6 +288,7 @@ void PSRigidBodyGO::Copy(const PSRigidBodyGO& source)
 {
     muiFlags = source.muiFlags;
     mfInverseMass = source.mfInverseMass;
+    mLocalInertia = source.mLocalInertia;
     mInvLocalInertia = source.mInvLocalInertia;
     miKeyPrimIndex = source.miKeyPrimIndex;
     mKeyPrim.primFlags = source.mKeyPrim.primFlags;
@@ -333,7 +363,7 @@ void PSRigidBodyGO::UpdateMovedColPrims()
 
 void PSRigidBodyGO::WakeAfterPrimitivesMoved()
 {
-    muiPhysicFlags = (muiPhysicFlags & ~kPhysicPrimsSettled) | kPhysicPrimsOutOfDate | kPhysicPrimsMoved;
+    muiPhysicFlags = (muiPhysicFlags & ~kPhysicCenterOfMassComputed) | kPhysicPrimsOutOfDate | kPhysicPrimsMoved;
     if (mActivationState == kStateNeverSleeps || mActivationState == kStateOutside)
         return;
     if (mActivationState != kStateActive)

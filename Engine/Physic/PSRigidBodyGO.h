@@ -68,7 +68,7 @@ public:
     void SetActivationState(uint8_t state, bool clearTimer) override;
     bool HasInfiniteMass() const override { return PSRigidBody::IsStatic(); }
     void SetSolverBodyId(int id) override { miSolverBodyId = id; }
-    // Removing rotational inertia recomputes the inertia first.
+    // Removing rotational inertia recomputes the inertia (then none).
     void RemovePhysicFlags(uint32_t bits) override;
     void RemoveFlagsSafe(uint32_t bits) override { muiPhysicFlags &= ~bits; }
     void RemoveBodyFlags(uint32_t bits) override { muiBodyFlags &= ~bits; }
@@ -107,6 +107,12 @@ public:
     void PreCollisionUpdate(float step) override { RigidBodyPreCollisionUpdate(step); }
     void PostCollisionUpdate(float step) override { RigidBodyPostCollisionUpdate(step); }
     void FinalCollisionUpdate(float step) override { RigidBodyFinalCollisionUpdate(step); }
+    // The active key primitive's world centre at the start of the step (the
+    // origin without one).
+    void StoreInitPosition() override;
+    // The active key primitive's world centre at the end of the frame, where
+    // the next frame's sweep starts; not valid without one or when it moved.
+    void StoreEndOfPhysicData() override;
     PSRigidBody* GetRigidBody(unsigned index) override { return index == 0 ? this : nullptr; }
 
     // After the owner's skeleton was posed: marks the primitives whose bone
@@ -126,7 +132,7 @@ public:
     void CalculateTransform();
 
     // Moves the owner and the body by v; the primitives are out of date.
-    void Translate(const BUVector3& v);
+    void Translate(const BUVector3& v) override;
     virtual void ResetTransform();
     // The body's position: the centre of mass through the owner's matrix.
     virtual void ResetPositions();
@@ -153,7 +159,14 @@ public:
         muiActivityState = 0;
         muiActivityWord = 0;
     }
-    virtual void CalculateInertiaTensor() { ++muiInertiaCount; }
+    // With rotational inertia: the tensor of the enabled primitives other
+    // than planes, each for its mass about its offset from the centre of
+    // mass, and its inverse; without it, no inertia at all.
+    void CalculateInertiaTensor() override;
+    // The local centre is the stored one when game code set it or it was
+    // computed since the primitives last moved; else the mass-weighted mean
+    // of the enabled primitives' centres other than planes.
+    void FetchCenterOfMass(BUVector3& world, BUVector3& local) override;
     // Makes this body a copy of source (flags, mass, distances, volumes).
     virtual void Copy(const PSRigidBodyGO& source);
 
@@ -166,6 +179,10 @@ public:
     void InitMassFromPrimitives() { ++muiMassInitCount; }
 
 private:
+    // The primitives that carry the body's mass: enabled, and not planes.
+    static bool CarriesMass(const PSObjColPrim& prim);
+    // The centre of a primitive's shape in the body's own space.
+    static BUVector3 PrimCentre(const PSObjColPrim& prim);
     unsigned int BuildColModel();
     void WakeAfterPrimitivesMoved();
     void TakeOwnerRotation(bool checkScale);

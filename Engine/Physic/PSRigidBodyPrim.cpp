@@ -4,6 +4,7 @@
 #include "Engine/Physic/PSArrayUtils.h"
 #include "Engine/Physic/PSColModelBC.h"
 #include "Engine/Physic/PSObjColPrim.h"
+#include "Engine/Physic/PSPrimGroup.h"
 #include "Engine/Physic/PSShape.h"
 
 BUPool<PSRigidBodyPrim, 16> PSRigidBodyPrim::sPool;
@@ -13,6 +14,13 @@ namespace {
 constexpr int kTranslationRow = 3;
 
 } // namespace
+
+PSColPrimCache* PSRigidBodyPrim::GetRayColPrimCache(bool refill)
+{
+    if (mpGroup == nullptr)
+        return nullptr;
+    return refill ? &mpGroup->GetColPrimCache(true) : &mpGroup->ColPrimCache();
+}
 
 void PSRigidBodyPrim::AddChild(PSRigidBodyPrim* child)
 {

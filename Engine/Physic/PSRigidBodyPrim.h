@@ -11,6 +11,8 @@
 #include "Engine/Physic/PSColPrimCache.h"
 #include "Engine/Physic/PSRigidBody.h"
 
+class PSPrimGroup;
+
 class PSRigidBodyPrim : public PSRigidBody {
     BU_DECLARE_POOL(PSRigidBodyPrim, 16)
 
@@ -37,7 +39,12 @@ public:
     BUVector3 GetRayPoint() const;
     // The environment mask of the first collision primitive; 0 without one.
     uint32_t GetRayEnvMask() const;
+    // A ray searching the requester's cache searches the group's (refilled
+    // first when asked); none outside a group.
+    PSColPrimCache* GetRayColPrimCache(bool refill) override;
 
+    // The group the primitive belongs to, set when it joins.
+    PSPrimGroup* mpGroup = nullptr;
     uint16_t muiGroupIndex = 0;
     uint16_t muiMemberFlags = 0;
     unsigned muiTransformUpdateCount = 0;

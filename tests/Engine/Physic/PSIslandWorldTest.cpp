@@ -8,6 +8,7 @@
 #include <algorithm>
 #include <cmath>
 #include <memory>
+#include <utility>
 #include <vector>
 
 #include "Engine/GameObj/GOGameObjPhysicFixture.h"
@@ -104,8 +105,10 @@ TEST_F(PSIslandWorldTest, JointedBodiesShareAnIslandAndSleepTogether)
         solid->body.mParams.gravity = kNoGravity;
     b.body.mfDeactivationTimer = -1.0f; // b comes to rest a second later than a
     d.body.OverrideActivationState(S::kStateNeverSleeps);
-    auto* ab = new PSConstraintPointToPoint(&a.body, &b.body, BUVector3(1.5f, 0.0f, 0.0f), BUVector3(-1.5f, 0.0f, 0.0f));
-    auto* cd = new PSConstraintPointToPoint(&c.body, &d.body, BUVector3(1.5f, 0.0f, 0.0f), BUVector3(-1.5f, 0.0f, 0.0f));
+    auto* ab =
+        new PSConstraintPointToPoint(&a.body, &b.body, BUVector3(1.5f, 0.0f, 0.0f), BUVector3(-1.5f, 0.0f, 0.0f));
+    auto* cd =
+        new PSConstraintPointToPoint(&c.body, &d.body, BUVector3(1.5f, 0.0f, 0.0f), BUVector3(-1.5f, 0.0f, 0.0f));
     mPhysics->AddConstraint(ab);
     mPhysics->AddConstraint(cd);
 
@@ -116,8 +119,7 @@ TEST_F(PSIslandWorldTest, JointedBodiesShareAnIslandAndSleepTogether)
     bool slept = false;
     for (int frame = 0; frame < 300; ++frame) {
         Step();
-        EXPECT_EQ(a.body.mActivationState == S::kStateSleeping, b.body.mActivationState == S::kStateSleeping)
-            << frame;
+        EXPECT_EQ(a.body.mActivationState == S::kStateSleeping, b.body.mActivationState == S::kStateSleeping) << frame;
         slept |= a.body.mActivationState == S::kStateSleeping;
     }
     EXPECT_TRUE(slept);
@@ -162,6 +164,39 @@ TEST_F(PSIslandWorldTest, BoxStackSettlesAndSleeps)
         EXPECT_LT(std::fabs(at.x), 0.2f) << i;
         EXPECT_EQ(boxes[i]->body.mActivationState, S::kStateSleeping) << i;
         EXPECT_LT(boxes[i]->body.mLinearVelocity.Length(), 0.1f) << i;
+    }
+}
+
+// A pyramid of boxes (4, 3, 2, 1 in a row, half a box apart) left to the
+// world alone, without moving the primitives by hand: the solver's
+// position correction must carry each box's owner and primitives with it,
+// or resting boxes creep while their objects stay behind.
+TEST_F(PSIslandWorldTest, PyramidStandsAndItsObjectsFollow)
+{
+    constexpr int kLevels = 4;
+    constexpr float kGap = 0.05f;
+    Floor();
+    const BUVector3 half(0.5f, 0.5f, 0.5f);
+    std::vector<std::pair<Solid*, BUVector3>> placed;
+    for (int level = 0; level < kLevels; ++level) {
+        for (int i = 0; i < kLevels - level; ++i) {
+            const BUVector3 at((1.0f + kGap) * (i - 0.5f * (kLevels - level - 1)), 0.5f + level * (1.0f + kGap), 0.0f);
+            placed.emplace_back(&Box(at, half, 1.0f), at);
+        }
+    }
+    for (int frame = 0; frame < 300; ++frame)
+        mPhysics->Update(kStep, 1.0f);
+    for (size_t i = 0; i < placed.size(); ++i) {
+        const Solid& box = *placed[i].first;
+        const BUVector3& start = placed[i].second;
+        const BUVector3 at = box.Position();
+        const float restingY = 0.5f + std::floor(start.y / (1.0f + kGap)) * 1.0f;
+        EXPECT_NEAR(at.y, restingY, 0.05f) << i;
+        EXPECT_NEAR(at.x, start.x, 0.1f) << i;
+        EXPECT_NEAR(at.z, start.z, 0.1f) << i;
+        EXPECT_LT(box.body.mLinearVelocity.Length(), 0.1f) << i;
+        const BUVector3 object = box.body.PSRigidBody::mpOwner->worldMatrix.GetRow(3);
+        EXPECT_NEAR((object - at).Length(), 0.0f, 1e-4f) << i << " the object is where its body is";
     }
 }
 

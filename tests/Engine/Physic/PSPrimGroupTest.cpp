@@ -16,6 +16,10 @@
 #include "Engine/Physic/PSManifold.h"
 #include "Engine/Physic/PSManifoldMgr.h"
 #include "Engine/Physic/PSPrimGroup.h"
+#include "Engine/Physic/PSRayIntersectIn.h"
+#include "Engine/Physic/PSRayIntersectOut.h"
+#include "Engine/Physic/PSRayIntersectionIn.h"
+#include "Engine/Physic/PSRaycastMgrBC.h"
 #include "Engine/Physic/PSShape.h"
 #include "PSColModelFixture.h"
 #include "PSCollisionMapFixture.h"
@@ -250,6 +254,46 @@ TEST_F(PSPrimGroupTest, RaysThroughTheGroupCacheFindAWall)
     EXPECT_EQ(mGroup.LaunchRaycastsWithChildren(root), 0);
     EXPECT_EQ(child->muiMemberFlags & kBlocked, 0);
     EXPECT_EQ(grandChild->muiMemberFlags & kBlocked, 0);
+}
+
+// A ray that searches its requester's cache, asked for a primitive of the
+// group, searches the group's cache (filled by the ray): it finds the wall
+// the primitive touches but not a ceiling far out of the cache, which the
+// same ray without the flag finds in the map.
+TEST_F(PSPrimGroupTest, RayWithTheRequesterCacheSearchesTheGroupCache)
+{
+    using PSCollisionMapFixture::Triangle;
+    PSRigidBodyPrim* limb = Limb(BUVector3(0, -0.4f, 0), 0.2f);
+    AddMap(Wall());
+    romwriter::CollisionMap ceiling;
+    ceiling.materials.push_back({});
+    ceiling.triangles.push_back(Triangle({-2, 50, -2}, {2, 50, 2}, {-2, 50, 2}));
+    ceiling.triangles.push_back(Triangle({-2, 50, -2}, {2, 50, -2}, {2, 50, 2}));
+    AddMap(ceiling);
+    PSRaycastMgrBC rays;
+    gpRaycastMgrPtr = &rays;
+    ASSERT_FALSE(mGroup.ColPrimCache().IsValid());
+    EXPECT_EQ(limb->GetRayColPrimCache(false), &mGroup.ColPrimCache());
+
+    struct Case {
+        const char* name;
+        float direction;
+        bool ownCache;
+        RayIntersectResults_e result;
+    };
+    const Case cases[] = {
+        {"touched wall through the cache", -1.0f, true, RAY_HIT_ENVIRONMENT},
+        {"far ceiling not in the cache", 1.0f, true, RAY_NO_HIT},
+        {"far ceiling through the map", 1.0f, false, RAY_HIT_ENVIRONMENT},
+    };
+    for (const Case& c : cases) {
+        PSRayIntersectIn ray = PSCollisionMapFixture::Ray(BUVector3(0, -0.4f, 0), BUVector3(0, 100 * c.direction, 0));
+        ray.flags = c.ownCache ? PSRayIntersectionIn::kFlagUseRequesterCache : 0;
+        PSRayIntersectOut out;
+        EXPECT_EQ(rays.TestRayIntersection(ray, out, limb), c.result) << c.name;
+    }
+    EXPECT_TRUE(mGroup.ColPrimCache().IsValid()) << "the ray filled the group's cache";
+    gpRaycastMgrPtr = nullptr;
 }
 
 TEST_F(PSPrimGroupTest, GroupSphereHoldsTheIncludedPrimitives)

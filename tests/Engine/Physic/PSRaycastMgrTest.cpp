@@ -14,9 +14,15 @@
 #include "Engine/GameObj/GO3dObj.h"
 #include "Engine/GameObj/GOGameObjPhysicFixture.h"
 #include "Engine/GameObj/GOLogicStandIn.h"
+#include "Engine/Physic/KeyPhysicsHitMsg.h"
 #include "Engine/Physic/PSBroadPhaseMgr.h"
 #include "Engine/Physic/PSCollidable.h"
+#include "Engine/Physic/PSCollisionWorld.h"
 #include "Engine/Physic/PSDelayedRayAnswer.h"
+#include "Engine/Physic/PSManifold.h"
+#include "Engine/Physic/PSObjColPrim.h"
+#include "Engine/Physic/PSOverlappingPairCache.h"
+#include "Engine/Physic/PSPair.h"
 #include "Engine/Physic/PSRayIntersectIn.h"
 #include "Engine/Physic/PSRayIntersectOut.h"
 #include "Engine/Physic/PSRaycastMgrBC.h"
@@ -66,12 +72,20 @@ protected:
                 size = sizeof(PSDelayedRayAnswer);
             else if (id == PhysicSphereCast_MsgData::kMsgId)
                 size = sizeof(PhysicSphereCast_MsgData);
+            if (id == PSCollisionWorld::kMsgKeyPhysicsHit) {
+                // The hit record lives only during the call.
+                auto* hit = static_cast<KeyPhysicsHitMsg*>(payload);
+                payload = hit->hit;
+                size = sizeof(PSRayIntersectionOut);
+                hit->handled = mHandleKeyHits ? 1 : 0;
+            }
             Record(to, id, payload, size);
             if (mOnMessage)
                 mOnMessage(id);
             return 0;
         }
         std::function<void(unsigned)> mOnMessage;
+        bool mHandleKeyHits = false;
     };
 
     void SetUp() override
@@ -392,6 +406,144 @@ TEST_F(PSRaycastMgrTest, KeyPhysicsSweepsFollowTheMoveAndTheRadius)
         if (c.keyIndex == 0) {
             EXPECT_NEAR(delta.y, -c.move, 1e-6f) << c.name;
         }
+    }
+}
+
+// A ball (radius 0.5) at (-2, 3, 1) moving (1, -4, 0) in one step ends
+// below the floor: the sweep after the step hits the floor and tells the
+// owner. Unhandled, the ball goes back to where the step started and keeps
+// only the velocity along the floor; handled, it is left alone.
+TEST_F(PSRaycastMgrTest, KeyPhysicsAfterAStepPutsABodyBackAboveTheFloor)
+{
+    constexpr float kStep = PSPhysicMgr::kDefaultStepLength;
+    for (bool handled : {false, true}) {
+        mRecorder.mReceived.clear();
+        mRecorder.mHandleKeyHits = handled;
+        GOGameObj* ball = Ball({-2, 3, 1}, 0.5f);
+        PSRigidBodyGO* body = ball->physicBody;
+        body->SetMass(1.0f);
+        body->mParams.gravity = BUVector3(0, 0, 0);
+        const BUVector3 velocity = BUVector3(1, -4, 0) * (1.0f / kStep);
+        body->mLinearVelocity = velocity;
+        mPhysics->SetupInternalArrays();
+        mPhysics->UpdateSingleStep(kStep);
+        mPhysics->FreeInternalArrays(false);
+
+        const auto hits = mRecorder.Of<PSRayIntersectionOut>(PSCollisionWorld::kMsgKeyPhysicsHit);
+        ASSERT_EQ(hits.size(), 1u) << handled;
+        EXPECT_EQ(hits[0].result, PSRayIntersectionOut::kResultEnvironment);
+        EXPECT_EQ(hits[0].normal, BUVector3(0, 1, 0));
+        EXPECT_EQ(hits[0].tag, PSRayIntersectionOut().tag);
+        const BUVector3 at = ball->worldMatrix.GetRow(3);
+        if (handled) {
+            EXPECT_NEAR(at.y, -1.0f, 1e-4f);
+            EXPECT_EQ(body->mLinearVelocity, velocity);
+        } else {
+            EXPECT_NEAR(at.x, -2.0f, 1e-4f);
+            EXPECT_NEAR(at.y, 3.0f, 1e-4f);
+            EXPECT_NEAR(body->GetPosition().y, 3.0f, 1e-4f) << "the body goes with its owner";
+            EXPECT_NEAR(body->mLinearVelocity.x, velocity.x, 1e-3f);
+            EXPECT_EQ(body->mLinearVelocity.y, 0.0f);
+        }
+        mPhysics->Unregister(body);
+    }
+}
+
+// Game code moves a ball from above the floor to below it between frames:
+// the lenient sweep before the next frame, from where the last frame left
+// its key primitive, catches it. A body marked as animated last frame, or
+// one whose last position is not valid, is not swept.
+TEST_F(PSRaycastMgrTest, KeyPhysicsBeforeAFrameCatchesMovesBetweenFrames)
+{
+    struct Case {
+        const char* name;
+        bool marked;
+        bool lastPositionValid;
+        size_t hits;
+    };
+    const Case cases[] = {
+        {"swept", false, true, 1},
+        {"marked last frame", true, true, 0},
+        {"no last position", false, false, 0},
+    };
+    for (const Case& c : cases) {
+        mRecorder.mReceived.clear();
+        GOGameObj* ball = Ball({-2, 3, 1}, 0.5f);
+        PSRigidBodyGO* body = ball->physicBody;
+        body->SetMass(1.0f);
+        body->mParams.gravity = BUVector3(0, 0, 0);
+        mPhysics->SetupInternalArrays();
+        mPhysics->EndOfPhysicData();
+        mPhysics->FreeInternalArrays(false);
+        ASSERT_EQ(body->miLastKeyPositionValid, PSRigidBody::kKeyPositionValid) << c.name;
+        EXPECT_NEAR(body->mLastKeyPosition.y, 3.0f, 1e-5f) << c.name;
+        if (!c.lastPositionValid)
+            body->miLastKeyPositionValid = 0;
+        if (c.marked)
+            body->AddEntityFlags(PSCollidable::kEntityKeyPhysicsMarker);
+        Place(ball, -2, -1, 1);
+        mPhysics->SetupInternalArrays();
+        mPhysics->FreeInternalArrays(false);
+        EXPECT_EQ(mRecorder.Of<PSRayIntersectionOut>(PSCollisionWorld::kMsgKeyPhysicsHit).size(), c.hits) << c.name;
+        EXPECT_NEAR(ball->worldMatrix.GetRow(3).y, c.hits != 0 ? 3.0f : -1.0f, 1e-4f) << c.name;
+        EXPECT_FALSE(body->GetEntityFlags() & PSCollidable::kEntityKeyPhysicsMarker) << c.name;
+        mPhysics->Unregister(body);
+    }
+}
+
+// Two touching balls resting on the floor after one step have a pair
+// contact and floor contacts. A change to the first ball's primitive drops
+// its pair contact when the primitives can no longer collide, and its floor
+// contacts whatever the change; the second ball keeps its floor contacts.
+TEST_F(PSRaycastMgrTest, RefreshedManifoldsDropTheContactsAPrimitiveLost)
+{
+    struct Case {
+        const char* name;
+        void (*change)(PSObjColPrim& prim);
+        bool pairKept;
+    };
+    const Case cases[] = {
+        {"nothing changed", [](PSObjColPrim&) {}, true},
+        {"disabled", [](PSObjColPrim& prim) { prim.primFlags &= ~PSObjColPrim::kFlagEnabled; }, false},
+        {"masks apart", [](PSObjColPrim& prim) { prim.collisionMask = 0x2; }, false},
+        {"a group of its own", [](PSObjColPrim& prim) { prim.groupMask = 0x1; }, true},
+        {"the other's group", [](PSObjColPrim& prim) { prim.groupMask = 0x2; }, false},
+        {"ignores the other", [](PSObjColPrim& prim) { prim.noResponseMask = 0x1; }, false},
+    };
+    auto countPoints = [](PSManifold* const(&manifolds)[PSRigidBody::kEnvManifoldCount]) {
+        uint32_t count = 0;
+        for (PSManifold* manifold : manifolds)
+            count += manifold != nullptr ? manifold->GetNumContacts() : 0;
+        return count;
+    };
+    for (const Case& c : cases) {
+        PSRigidBodyGO* a = Ball({-2, 0.49f, 1}, 0.5f)->physicBody;
+        PSRigidBodyGO* b = Ball({-1.02f, 0.49f, 1}, 0.5f)->physicBody;
+        // The second ball's primitive is in group 0x2.
+        b->mpColModel->GetPrim(0)->groupMask = 0x2;
+        for (PSRigidBodyGO* body : {a, b}) {
+            body->SetMass(1.0f);
+            body->mParams.gravity = BUVector3(0, 0, 0);
+        }
+        mPhysics->SetupInternalArrays();
+        mPhysics->UpdateSingleStep(PSPhysicMgr::kDefaultStepLength);
+        mPhysics->FreeInternalArrays(false);
+        ASSERT_EQ(mPhysics->GetBroadPhase()->GetPairCache()->GetCount(), 1u) << c.name;
+        const PSPair& pair = *mPhysics->GetBroadPhase()->GetPairCache()->GetPair(0);
+        ASSERT_EQ(pair.GetManifoldCount(), 1u) << c.name;
+        ASSERT_GT(pair.GetManifold(0)->GetNumContacts(), 0u) << c.name;
+        ASSERT_GT(countPoints(a->mpEnvManifolds), 0u) << c.name;
+        const uint32_t otherFloorPoints = countPoints(b->mpEnvManifolds);
+        ASSERT_GT(otherFloorPoints, 0u) << c.name;
+
+        PSObjColPrim* prim = a->mpColModel->GetPrim(0);
+        c.change(*prim);
+        mPhysics->GetBroadPhase()->RefreshPhysicManifolds(a->GetBroadPhaseHandle(), 0, prim);
+        EXPECT_EQ(pair.GetManifold(0)->GetNumContacts() > 0, c.pairKept) << c.name;
+        EXPECT_EQ(countPoints(a->mpEnvManifolds), 0u) << c.name;
+        EXPECT_EQ(countPoints(b->mpEnvManifolds), otherFloorPoints) << c.name;
+        mPhysics->Unregister(a);
+        mPhysics->Unregister(b);
     }
 }
 

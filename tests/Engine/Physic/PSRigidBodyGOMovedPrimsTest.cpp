@@ -29,7 +29,7 @@ protected:
         mBody.mActivationState = PSBody::kStateSleeping;
         mBody.mfDeactivationTimer = 1.5f;
         mBody.muiBodyFlags = PSBody::kBodyFlagMoved;
-        mBody.muiPhysicFlags = PSRigidBody::kPhysicPrimsSettled;
+        mBody.muiPhysicFlags = PSRigidBody::kPhysicCenterOfMassComputed;
     }
 
     void TearDown() override
@@ -79,7 +79,7 @@ TEST_F(PSRigidBodyGOMovedPrimsTest, SmallChangesUnboundAndInactivePrimitivesMove
         Bone(1).SetRow(3, BUVector3(c.shift, 0.0f, 0.0f));
         mBody.UpdateMovedColPrims();
         EXPECT_EQ(mModel.Prim(1).primFlags & PSObjColPrim::kFlagMoved, 0u) << c.name;
-        EXPECT_EQ(mBody.muiPhysicFlags, PSRigidBody::kPhysicPrimsSettled) << c.name;
+        EXPECT_EQ(mBody.muiPhysicFlags, PSRigidBody::kPhysicCenterOfMassComputed) << c.name;
         EXPECT_EQ(mBody.mActivationState, PSBody::kStateSleeping) << c.name;
     }
 }

@@ -26,6 +26,16 @@ struct OnePrimModel : PSColModelFixture::BuiltModel {
     explicit OnePrimModel(float radius = 0.5f) : BuiltModel(PSColModelFixture::Sphere(radius)) {}
 };
 
+// The body takes its transform from owner, its centre of mass 0.5 above
+// the owner's origin; its primitives count as up to date.
+void TakeOwner(PSRigidBodyGO& body, GOGameObj* owner)
+{
+    body.SetOwner(owner);
+    body.mLocalCenterOfMass = BUVector3(0.0f, 0.5f, 0.0f);
+    body.CalculateTransform();
+    body.muiPhysicFlags &= ~PSRigidBody::kPhysicPrimsOutOfDate;
+}
+
 void ExpectNear(const BUVector3& actual, const BUVector3& expected, float tolerance)
 {
     EXPECT_NEAR(actual.x, expected.x, tolerance);
@@ -199,14 +209,32 @@ TEST_F(PSRigidBodyGOTest, TranslateMovesOwnerAndBody)
     GOGameObj* owner = Listed();
     Place(owner, 1.0f, 2.0f, 3.0f);
     PSRigidBodyGO body;
-    body.SetOwner(owner);
-    body.mLocalCenterOfMass = BUVector3(0.0f, 0.5f, 0.0f);
-    body.CalculateTransform();
-    body.muiPhysicFlags &= ~PSRigidBody::kPhysicPrimsOutOfDate;
+    TakeOwner(body, owner);
     body.Translate(BUVector3(0.0f, -1.0f, 2.0f));
     ExpectNear(owner->worldMatrix.GetRow(3), BUVector3(1.0f, 1.0f, 5.0f), 1e-6f);
     ExpectNear(body.mWorld.GetRow(3), BUVector3(1.0f, 1.5f, 5.0f), 1e-6f);
     EXPECT_TRUE(body.muiPhysicFlags & PSRigidBody::kPhysicPrimsOutOfDate);
+}
+
+// A resting body the solver's position correction pushed (moved flag, no
+// velocity) still places its owner, and its primitives are out of date; a
+// body neither moving nor pushed leaves the owner alone.
+TEST_F(PSRigidBodyGOTest, OwnerFollowsAPushWithoutVelocity)
+{
+    for (bool pushed : {false, true}) {
+        GOGameObj* owner = Listed();
+        Place(owner, 1.0f, 2.0f, 3.0f);
+        PSRigidBodyGO body;
+        TakeOwner(body, owner);
+        body.muiBodyFlags &= ~PSBody::kBodyFlagMoved;
+        if (pushed) {
+            body.mWorld.SetRow(3, body.mWorld.GetRow(3) + BUVector3(0.0f, 0.01f, 0.0f));
+            body.muiBodyFlags |= PSBody::kBodyFlagMoved;
+        }
+        body.RigidBodyUpdateTransform(1.0f / 60.0f);
+        ExpectNear(owner->worldMatrix.GetRow(3), BUVector3(1.0f, pushed ? 2.01f : 2.0f, 3.0f), 1e-6f);
+        EXPECT_EQ((body.muiPhysicFlags & PSRigidBody::kPhysicPrimsOutOfDate) != 0, pushed);
+    }
 }
 
 // A body dropped in the world falls step by step as the integration has
