@@ -82,21 +82,9 @@ uint8_t ByteSample(uint32_t cell, uint32_t face)
     return uint8_t(cell * 7 + face);
 }
 
-// The grids' environment has an empty render octree, drawn for camera 0.
-class GRLightGridTest : public RZModelTestT<DeviceMemoryTest> {
+template <class Base>
+class GRLightGridTestT : public Base {
 protected:
-    void SetUp() override
-    {
-        RZModelTestT<DeviceMemoryTest>::SetUp();
-        GROctree::StaticInit();
-        const Bytes bytes = OctreeChunk(OctreeDesc{}).Build();
-        BUMemStream stream(const_cast<uint8_t*>(bytes.data()), unsigned(bytes.size()), BUStream::kAccRead);
-        LDChunk chunk;
-        ASSERT_TRUE(chunk.Read(stream));
-        ASSERT_TRUE(mEnvironment.LoadRenderOctree(chunk, stream, 0, 0));
-        SetCameraMask(0x1);
-    }
-
     void TearDown() override
     {
         gpLightGridsMgr = nullptr;
@@ -104,10 +92,8 @@ protected:
             mManager.RemoveLightGrid(grid.get());
         mGrids.clear();
         mEnvironment.Clear();
-        RZModelTestT<DeviceMemoryTest>::TearDown();
+        Base::TearDown();
     }
-
-    void SetCameraMask(uint32_t mask) { mEnvironment.GetRenderOctree()->SetRenderCamMask(mask); }
 
     GRLightGrid& Load(const GridLayout& layout, int expected = 1)
     {
@@ -139,6 +125,28 @@ protected:
     PKEnvironment mEnvironment;
     std::vector<std::unique_ptr<GRLightGrid>> mGrids;
     GRLightGridsMgrImp mManager;
+};
+
+using GRLightGridTest = GRLightGridTestT<::testing::Test>;
+
+// Grids whose environment has an empty render octree, drawn for camera 0:
+// the cameras a grid lights are the octree's. (The octree needs the engine
+// heap, too small for the big grids of the other tests.)
+class GRLightGridCameraTest : public GRLightGridTestT<RZModelTestT<DeviceMemoryTest>> {
+protected:
+    void SetUp() override
+    {
+        RZModelTestT<DeviceMemoryTest>::SetUp();
+        GROctree::StaticInit();
+        const Bytes bytes = OctreeChunk(OctreeDesc{}).Build();
+        BUMemStream stream(const_cast<uint8_t*>(bytes.data()), unsigned(bytes.size()), BUStream::kAccRead);
+        LDChunk chunk;
+        ASSERT_TRUE(chunk.Read(stream));
+        ASSERT_TRUE(mEnvironment.LoadRenderOctree(chunk, stream, 0, 0));
+        SetCameraMask(0x1);
+    }
+
+    void SetCameraMask(uint32_t mask) { mEnvironment.GetRenderOctree()->SetRenderCamMask(mask); }
 };
 
 TEST_F(GRLightGridTest, APointBlendsTheCellsAroundItAndTheBordersClamp)
@@ -267,7 +275,7 @@ TEST_F(GRLightGridTest, HeadersThatDoNotDescribeTheirDataAreRefused)
     }
 }
 
-TEST_F(GRLightGridTest, FirstListGridsAddUpAndTheSecondListIsAFallback)
+TEST_F(GRLightGridCameraTest, FirstListGridsAddUpAndTheSecondListIsAFallback)
 {
     GRLightGridsMgrImp& manager = mManager;
     // The environment's own mask is not the one that counts.
@@ -330,7 +338,7 @@ TEST_F(GRLightGridTest, AGridIsListedOnceEvenWhenItIsTheTail)
 
 // The ambient term of the affecting-lights query: each face's luma on the
 // side the normal faces.
-TEST_F(GRLightGridTest, AffectingLightsTakeTheAmbientCubeOnTheNormal)
+TEST_F(GRLightGridCameraTest, AffectingLightsTakeTheAmbientCubeOnTheNormal)
 {
     GRLightGridsMgrImp& manager = mManager;
     gpLightGridsMgr = &manager;
