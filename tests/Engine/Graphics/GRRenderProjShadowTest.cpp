@@ -68,6 +68,19 @@ protected:
 
     static const GRCombinerStage& StageOf(unsigned s) { return Cache().mCombiner.stages[s]; }
 
+    // The casters of a 64-pixel shadow drawn into the fixture's texture;
+    // matrices: the shadow's projection and view.
+    GRRenderedShadowInfos CasterSquare(GO3dObj** casters, uint32_t count, const BUMatrix* matrices) const
+    {
+        GRRenderedShadowInfos info;
+        info.mppObjs = casters;
+        info.muiObjCount = count;
+        info.mpMatrices = matrices;
+        info.muiTextureAddress = mInfos.muiRenderedAddress;
+        info.muiSide = 64;
+        return info;
+    }
+
     // How many pixels of the target have each grey level, and how many are
     // not grey; the target's pixels outside the cleared screen are never
     // written and stay zero, so they are left out.
@@ -290,12 +303,7 @@ TEST_F(GRRenderProjShadowTest, ACasterSquareIsDrawnInTheTargetCornerAndCopiedInt
     matrices[0].m[1][2] = 0.25f;
     matrices[1].SetIdentity();
     matrices[1].SetRow(3, BUVector3(1, 2, 3));
-    GRRenderedShadowInfos info;
-    info.mppObjs = casters;
-    info.muiObjCount = 2;
-    info.mpMatrices = matrices;
-    info.muiTextureAddress = mInfos.muiRenderedAddress;
-    info.muiSide = 64;
+    GRRenderedShadowInfos info = CasterSquare(casters, 2, matrices);
     Cache().SetViewport(16, 112, 240, 400);
 
     struct Seen {
@@ -411,15 +419,10 @@ TEST_F(GRRenderProjShadowTest, OnTheHostGpuACasterDarkensOnlyTheReceiverUnderIt)
     };
     auto caster = std::make_unique<HeldObject>();
     GO3dObj* casters[1] = {&caster->o};
-    BUMatrix matrices[2]; // the shadow's projection and view
+    BUMatrix matrices[2];
     matrices[0].SetIdentity();
     matrices[1].SetIdentity();
-    GRRenderedShadowInfos info;
-    info.mppObjs = casters;
-    info.muiObjCount = 1;
-    info.mpMatrices = matrices;
-    info.muiTextureAddress = mInfos.muiRenderedAddress;
-    info.muiSide = 64;
+    GRRenderedShadowInfos info = CasterSquare(casters, 1, matrices);
 
     // s = 0.025 (y - 4) + 0.5 and t = 0.5 - 0.025 (x - 3): texels 24 to 39
     // both ways shade the plane within 5 units of the point the camera, in
