@@ -220,6 +220,20 @@ bool GetRenderHeat(GameObjHandle handle, GetObjParams* params)
     return GetFlags3d(handle, params, kFlags3dRenderHeat);
 }
 
+// Rows (b, 0), (a, 0), (0, 0, 1, 0), (c, 1), inverted once for every object.
+void SetScreenSpaceUVTransform(GameObjHandle handle, GetObjParams* params, const BUVector3& a, const BUVector3& b,
+                               const BUVector3& c)
+{
+    BUMatrix rows;
+    rows.SetIdentity();
+    rows.SetRow(0, b);
+    rows.SetRow(1, a);
+    rows.SetRow(3, c);
+    BUMatrix inverse;
+    rows.Invert(inverse);
+    GLForEach3dObj(handle, params, [&inverse](GO3dObj& object) { object.SetScreenspaceUVTransform(inverse); });
+}
+
 bool GetCamVelocityMaskObj(GameObjHandle, GetObjParams*)
 {
     return false;
@@ -611,6 +625,7 @@ void GLAPI3dObj::InitObjectSlots()
     mAPI.IsStaticHierarchy = &IsStaticHierarchy;
     mAPI.SetRenderHeat = &SetRenderHeat;
     mAPI.GetRenderHeat = &GetRenderHeat;
+    mAPI.SetScreenSpaceUVTransform = &SetScreenSpaceUVTransform;
     // Class members: game code also calls these three directly.
     mAPI.FindBoneIndexFromCRC = &GLAPI3dObj::FindBoneIndexFromCRC;
     mAPI.BoneGetWorldPos = &GLAPI3dObj::BoneGetWorldPos;

@@ -14,6 +14,7 @@
 #include "Engine/GameObj/GeomMaterialInfo.h"
 #include "Engine/Graphics/GRMaterial.h"
 #include "Engine/Hud/HUDTxtMgrBCStandIn.h"
+#include "Engine/Multithread/MTThreadMgr.h"
 #include "Engine/Resources/RZGeometry.h"
 
 namespace {
@@ -480,6 +481,37 @@ void MaterialSetFormatedText(GameObjHandle handle, GetObjParams* params, uint32_
     ForEach3dObjOfAny(handle, params, [=](GO3dObj& object) { object.SetFormatedText(material, text); });
 }
 
+// The sub-string formatted in the calling thread's work buffer, then set as
+// the first object's text; what the formatting returned.
+uint32_t MaterialSetTextSubTitleVA(GameObjHandle handle, GetObjParams* params, uint32_t material, StringHandle string,
+                                   uint32_t subString, va_list arguments)
+{
+    GO3dObj* object = GLFirst3dObj(handle, params);
+    if (object == nullptr)
+        return 0;
+    MMWorkBuffer& work = MTThreadMgr::GetThreadData()->mWorkBuffer;
+    auto* text = static_cast<char16_t*>(work.Get(HUDTxtMgrBC::kFormatBufferBytes));
+    if (text == nullptr)
+        return 0;
+    va_list copy;
+    va_copy(copy, arguments);
+    const uint32_t result = HUDTxtMgrBC::FormatTextID(text, string, subString, false, false, copy, nullptr);
+    va_end(copy);
+    object->SetFormatedText(material, text);
+    work.Free(HUDTxtMgrBC::kFormatBufferBytes, text);
+    return result;
+}
+
+uint32_t MaterialSetTextSubTitle(GameObjHandle handle, GetObjParams* params, uint32_t material, StringHandle string,
+                                 uint32_t subString, ...)
+{
+    va_list arguments;
+    va_start(arguments, subString);
+    const uint32_t result = MaterialSetTextSubTitleVA(handle, params, material, string, subString, arguments);
+    va_end(arguments);
+    return result;
+}
+
 void MaterialSetTextStyle(GameObjHandle handle, GetObjParams* params, uint32_t material, ResourceHandle style)
 {
     GLForEach3dObj(handle, params, [=](GO3dObj& object) {
@@ -494,6 +526,21 @@ ResourceHandle MaterialGetTextStyle(GameObjHandle handle, GetObjParams* params, 
     const GRMaterial* record = object != nullptr ? MaterialOf(Drawn(*object, kMainSlot), material) : nullptr;
     const RZResource* style = record != nullptr ? record->GetTextStyle() : nullptr;
     return style != nullptr ? style->GetHandle() : kNoResourceHandle;
+}
+
+float MaterialGetTextOffsetY(GameObjHandle handle, GetObjParams* params, uint32_t material)
+{
+    const GO3dObj* object = GLFirst3dObj(handle, params);
+    const GRMaterial* record = object != nullptr ? MaterialOf(Drawn(*object, kMainSlot), material) : nullptr;
+    return record != nullptr ? record->GetTextOffsetY() : 0.0f;
+}
+
+void MaterialSetTextOffsetY(GameObjHandle handle, GetObjParams* params, uint32_t material, float offset)
+{
+    GLForEach3dObj(handle, params, [=](GO3dObj& object) {
+        if (GRMaterial* record = MaterialOf(Drawn(object, kMainSlot), material))
+            record->SetTextOffsetY(offset);
+    });
 }
 
 void MaterialSetTextAlternateColor(GameObjHandle handle, GetObjParams* params, uint32_t material, uint32_t n,
@@ -612,6 +659,10 @@ void GLAPI3dObj::InitMaterialSlots()
     mAPI.MaterialSetFormatedText = &MaterialSetFormatedText;
     mAPI.MaterialSetTextStyle = &MaterialSetTextStyle;
     mAPI.MaterialGetTextStyle = &MaterialGetTextStyle;
+    mAPI.MaterialGetTextOffsetY = &MaterialGetTextOffsetY;
+    mAPI.MaterialSetTextSubTitle = &MaterialSetTextSubTitle;
+    mAPI.MaterialSetTextSubTitleVA = &MaterialSetTextSubTitleVA;
+    mAPI.MaterialSetTextOffsetY = &MaterialSetTextOffsetY;
     mAPI.MaterialSetTextAlternateColor = &MaterialSetTextAlternateColor;
     mAPI.MaterialGetTextAlternateColor = &MaterialGetTextAlternateColor;
     mAPI.MaterialGetTextStringDimensions = &MaterialGetTextStringDimensions;

@@ -1,5 +1,6 @@
 #include "Engine/GameObj/GO3dObjAdvanced.h"
 
+#include "Engine/GameObj/GO3dObjScreenUVTransform.h"
 #include "Engine/Graphics/Shadows/GR3dObjShadowCasterInfos.h"
 #include "Engine/Graphics/Shadows/GRProjShadowCache.h"
 
@@ -10,4 +11,5 @@ GO3dObjAdvanced::~GO3dObjAdvanced()
 {
     delete casterInfos;
     delete shadowCache;
+    delete screenUVTransform;
 }

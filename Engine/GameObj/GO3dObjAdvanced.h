@@ -1,7 +1,7 @@
 // What only some 3D objects need, created on demand: soft-body
 // interpolation, two distances, the projected shadow (its clip entry, the
-// fades of its two LODs, its caster record) and the next member of the
-// object's shadow group.
+// fades of its two LODs, its caster record), the next member of the
+// object's shadow group and the screen-space UV transform.
 #pragma once
 
 #include <cfloat>
@@ -14,6 +14,7 @@
 class GO3dObj;
 struct GR3dObjShadowCasterInfos;
 struct GRProjShadowCache;
+struct GO3dObjScreenUVTransform;
 
 class GO3dObjAdvanced {
     BU_DECLARE_POOL(GO3dObjAdvanced, 16)
@@ -38,4 +39,6 @@ public:
     GR3dObjShadowCasterInfos* casterInfos = nullptr;
     // The world triangles under the shadow, created zeroed on first use.
     GRProjShadowCache* shadowCache = nullptr;
+    // Created by the first screen-space UV transform set.
+    GO3dObjScreenUVTransform* screenUVTransform = nullptr;
 };

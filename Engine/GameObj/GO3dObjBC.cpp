@@ -121,6 +121,7 @@ ANAnimationHandler* GO3dObjBC::GetAnimHandlerInstancePtr() const
 
 void GO3dObjBC::Update(float dt)
 {
+    ComputeScreenspaceUVTransform();
     UpdateObj(dt);
 }
 

@@ -146,6 +146,10 @@ public:
     void FlagChildrenAsShadowGrouped();
     // The advanced record, created on first demand (null when out of memory).
     GO3dObjAdvanced* GetOrCreateAdvanced();
+    // Keeps the matrix (creating its record on first use); each update then
+    // refreshes the per-screen factors the renderer reads.
+    void SetScreenspaceUVTransform(const BUMatrix& m);
+    void ComputeScreenspaceUVTransform();
 
     // Its entry holds the world sphere while the object is registered.
     GO3dObjClipSphere clipSphere;

@@ -39,6 +39,15 @@ public:
     // The text style of a 3D-text material; an invalid handle clears it.
     void SetTextStyle(ResourceHandle handle);
     RZResource* GetTextStyle() const { return mpTextStyle != nullptr ? mpTextStyle->mpStyle : nullptr; }
+    // The text data (made by the first text style set) also carries the
+    // text's vertical offset; without it the offset reads 0 and is not set.
+    bool HasTextData() const { return mpTextStyle != nullptr; }
+    float GetTextOffsetY() const { return mpTextStyle != nullptr ? mpTextStyle->mfOffsetY : 0.0f; }
+    void SetTextOffsetY(float offset)
+    {
+        if (mpTextStyle != nullptr)
+            mpTextStyle->mfOffsetY = offset;
+    }
 
     uint32_t GetAnimationCount() const { return muiAnimationCount; }
     GRMaterialAnimation* GetAnimation(uint32_t index) const
@@ -64,6 +73,7 @@ private:
     struct TextStyleHolder {
         int32_t miCounts[2] = {1, 1};
         RZResource* mpStyle = nullptr;
+        float mfOffsetY = 0.0f;
     };
 
     GRMaterialAnimation** mapAnimations = nullptr;

@@ -10,6 +10,15 @@ constexpr unsigned kTableShift = 16;
 constexpr uint32_t kTableMask = 0xF;
 constexpr uint32_t kStringMask = 0xFFFF;
 
+constexpr unsigned kFormatChars = HUDTxtMgrBC::kFormatBufferBytes / sizeof(char16_t);
+
+const char16_t* LocalizedString(StringHandle string, unsigned subString)
+{
+    const PKPackage* package = gpPackageMgrPtr ? gpPackageMgrPtr->GetPackage(string >> kPackageShift) : nullptr;
+    return package ? package->GetLocalizedString(string >> kTableShift & kTableMask, string & kStringMask, subString)
+                   : nullptr;
+}
+
 void CopyText(Text3DInfo& info, const char16_t* text)
 {
     uint32_t length = 0;
@@ -57,10 +66,24 @@ void HUDTxtMgrBC::ResetAnnouncements()
 
 void HUDTxtMgrBC::SetTextInfo(Text3DInfo* info, StringHandle string, bool, va_list)
 {
-    const PKPackage* package = gpPackageMgrPtr ? gpPackageMgrPtr->GetPackage(string >> kPackageShift) : nullptr;
-    const char16_t* text =
-        package ? package->GetLocalizedString(string >> kTableShift & kTableMask, string & kStringMask, 0) : nullptr;
-    CopyText(*info, text);
+    CopyText(*info, LocalizedString(string, 0));
+}
+
+unsigned HUDTxtMgrBC::FormatTextID(char16_t* out, StringHandle string, unsigned subString, bool, bool, va_list,
+                                   bool* usedArgs)
+{
+    if (usedArgs != nullptr)
+        *usedArgs = false;
+    if (out == nullptr)
+        return 0;
+    const char16_t* text = LocalizedString(string, subString);
+    unsigned length = 0;
+    while (text != nullptr && text[length] != 0 && length + 1 < kFormatChars) {
+        out[length] = text[length];
+        ++length;
+    }
+    out[length] = 0;
+    return length;
 }
 
 void HUDTxtMgrBC::SetFormatedTextInfo(Text3DInfo*& info, const char16_t* text)

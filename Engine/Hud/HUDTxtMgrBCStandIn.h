@@ -1,6 +1,7 @@
 // Stand-in: the HUD text manager's subtitle announcement for movies and the
 // texts of 3D-object materials, until the HUD lands. It records the last
 // announcement for tests, keeps texts unformatted and lays nothing out.
+// FormatTextID stands in for the text formatting of the HUD work.
 #pragma once
 
 #include <cstdarg>
@@ -49,6 +50,13 @@ public:
     static void SetTextInfo(Text3DInfo* info, StringHandle string, bool unused, va_list arguments);
     // A finished string; the record is created when the pointer is null.
     static void SetFormatedTextInfo(Text3DInfo*& info, const char16_t* text);
+    // Callers give FormatTextID a buffer of this many bytes.
+    static constexpr unsigned kFormatBufferBytes = 32768;
+    // The sub-string of the localised string into out (its arguments left
+    // unformatted, at most kFormatBufferBytes with the terminating zero);
+    // the length written, 0 and an empty out when the string is unknown.
+    static unsigned FormatTextID(char16_t* out, StringHandle string, unsigned subString, bool narrowArgs,
+                                 bool noArgs, va_list arguments, bool* usedArgs);
     // Lays the text out as the material would draw it: the line count, the
     // laid-out size and the text scales. Nothing is laid out here: no line.
     static unsigned ComputeText(const GRMaterial& material, const Text3DInfo& info, const char16_t* text,

@@ -17,6 +17,7 @@ class RZGeometry;
 class RZHierarchy;
 struct GO3dObjGeomInfo;
 struct GO3DObjRenderPrimRunTimeParams;
+struct GR3dObjInstanceLink;
 struct GRLightSelection;
 struct GRRender3dObjParams;
 
@@ -126,6 +127,9 @@ protected:
 
     // Whether slot 0 is ready to draw for this object.
     bool IsSlot0Ready() const;
+    // The instances gathered for the LOD as a draw chain (each at the bone
+    // when given), or null.
+    const GR3dObjInstanceLink* InstanceChain(unsigned lod, const BUMatrix* bone) const;
     void RenderChildren(unsigned lod, GRCamera* camera, float opacity, unsigned passFlags, GO3dObjRenderPaths_e path);
     void RenderGroup(GO3DObjRenderPrimRunTimeParams& params, unsigned first, unsigned end);
     void RenderPrePass(GO3DObjRenderPrimRunTimeParams& params);

@@ -1,5 +1,7 @@
 // Drawing a 3D object: which groups of the LOD a pass draws, and the
 // sub-mesh draw requests of each primitive.
+#include <new>
+
 #include "Engine/Animation/ANMaterialAnim.h"
 #include "Engine/GameObj/3ds/GO3DObjRenderPrimRunTimeParams.h"
 #include "Engine/GameObj/3ds/GO3dObjImp.h"
@@ -202,14 +204,13 @@ void GO3dObjImp::RenderPrim(GO3DObjRenderPrimRunTimeParams& params)
     subMesh.mpBoneIndices = primitive.mauiPalette;
 
     // A rigid primitive on one bone draws at that bone.
-    BUMatrix boneWorld;
+    BUMatrix bone, boneWorld;
+    const bool onBone = !skinned && primitive.muiPaletteSize == 1 && primitive.mauiPalette &&
+                        owner->SkinMatrix(primitive.mauiPalette[0], bone);
     const BUMatrix* world = params.faceCamMatrix;
-    if (!skinned && primitive.muiPaletteSize == 1 && primitive.mauiPalette) {
-        BUMatrix bone;
-        if (owner->SkinMatrix(primitive.mauiPalette[0], bone)) {
-            bone.Multiply(boneWorld, *params.faceCamMatrix);
-            world = &boneWorld;
-        }
+    if (onBone) {
+        bone.Multiply(boneWorld, *params.faceCamMatrix);
+        world = &boneWorld;
     }
     GO3dObjLocToWrldMatParams locToWorld;
     locToWorld.mpSubMesh = &subMesh;
@@ -229,6 +230,8 @@ void GO3dObjImp::RenderPrim(GO3DObjRenderPrimRunTimeParams& params)
     draw.mpSecondStream = owner->GetMorphDeltas(params.lod, params.primitiveIndex);
     draw.mpLightSelection = params.lightSelection;
     draw.mbDepthOnly = params.prePass != 0;
+    draw.muiRenderFlags = params.passFlags & GRRender3dObjParams::kRenderInstancesOnly;
+    draw.mpInstanceChain = InstanceChain(params.lod, onBone ? &bone : nullptr);
 
     const bool withoutFlagged = (params.passFlags & kPassesWithoutFlaggedMaterials) != 0;
     for (unsigned i = 0; i < primitive.muiSubMeshCount; ++i) {
@@ -242,4 +245,34 @@ void GO3dObjImp::RenderPrim(GO3DObjRenderPrimRunTimeParams& params)
         draw.mpAnimResult = player && (player->GetFlags() & ANMaterialAnim::kFlagEnabled) ? &player->GetValues() : nullptr;
         smRenderHooks.drawSubMesh(&draw);
     }
+}
+
+// One link and world matrix per instance the objects pass gathered for the
+// LOD, in this frame's scratch memory.
+const GR3dObjInstanceLink* GO3dObjImp::InstanceChain(unsigned lod, const BUMatrix* bone) const
+{
+    if (lod >= kMaxLods || instancing.lists[lod] == nullptr)
+        return nullptr;
+    struct Entry {
+        GR3dObjInstanceLink link;
+        BUMatrix world;
+    };
+    unsigned count = 0;
+    for (const GO3dObjImp* instance = instancing.lists[lod]; instance; instance = instance->instancing.nextInstance)
+        ++count;
+    void* block = smRenderHooks.frameAlloc(count * unsigned(sizeof(Entry)));
+    if (!block)
+        return nullptr;
+    auto* entries = static_cast<Entry*>(block);
+    unsigned n = 0;
+    for (const GO3dObjImp* instance = instancing.lists[lod]; instance; instance = instance->instancing.nextInstance) {
+        Entry& entry = *new (&entries[n++]) Entry;
+        if (bone)
+            bone->Multiply(entry.world, instance->faceCamMatrices[lod]);
+        else
+            entry.world = instance->faceCamMatrices[lod];
+        entry.link.mpWorldMatrices = &entry.world;
+        entry.link.mpNext = n < count ? &entries[n].link : nullptr;
+    }
+    return &entries[0].link;
 }

@@ -144,6 +144,8 @@ void GRGraphicsMgrImp::DrawOpaquePart(const ObjectView& view, GRCamera* camera)
     }
 }
 
+// Each master draws its instances with its own opaque part; the lists are
+// emptied after, so that no later pass drawing the master walks them.
 void GRGraphicsMgrImp::DrawMasters(GRCamera* camera)
 {
     for (GO3dObjImp* master = mpMasters; master != nullptr; master = master->instancing.nextMaster)
@@ -152,6 +154,7 @@ void GRGraphicsMgrImp::DrawMasters(GRCamera* camera)
                 const bool own = int32_t(lod) == master->instancing.ownLod;
                 GRObjectDraw::Draw(static_cast<GO3dObj*>(master), lod, camera, 1.0f,
                                    own ? kObjectOpaquePass : kObjectInstancesPass, GO3DOBJ_RENDER_NORMAL);
+                master->instancing.lists[lod] = nullptr;
             }
     mpMasters = nullptr;
 }

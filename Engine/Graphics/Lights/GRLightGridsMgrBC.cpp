@@ -3,6 +3,7 @@
 #include <initializer_list>
 
 #include "Engine/Graphics/Lights/3ds/GRLightGridsMgrImp.h"
+#include "Engine/Graphics/GROctree.h"
 #include "Engine/Graphics/Lights/GRLightGrid.h"
 #include "Engine/Package/PKEnvironment.h"
 
@@ -46,10 +47,12 @@ unsigned GRLightGridsMgrBC::InternalInterpolateCube(GRLightGrid* first, const BU
 {
     unsigned contributed = 0;
     for (const GRLightGrid* grid = first; grid != nullptr; grid = grid->mpNext) {
-        // A grid whose environment is unknown is drawn for no camera.
+        // A grid lights the cameras its environment's octree is drawn for;
+        // without an environment or an octree, none.
         const PKEnvironment* environment = grid->mpEnvironment;
-        if (!(grid->GetHeader().muiFlags & GRLightGridBC::kFlagEnabled) || environment == nullptr ||
-            (environment->muiRenderCamMask & mask) == 0)
+        const GROctree* octree = environment != nullptr ? environment->GetRenderOctree() : nullptr;
+        if (!(grid->GetHeader().muiFlags & GRLightGridBC::kFlagEnabled) || octree == nullptr ||
+            (octree->GetRenderCamMask() & mask) == 0)
             continue;
         BUVector3 cube[GRLightGridBC::kFaces];
         if (!grid->GetCubeLighting(position, cube))

@@ -8,6 +8,7 @@
 #include "Engine/GameLogic/GLAPI3dObj.h"
 #include "Engine/GameObj/GeomMaterialInfo.h"
 #include "Engine/Hud/HUDTxtMgrBCStandIn.h"
+#include "Engine/Multithread/MTThreadMgr.h"
 
 namespace {
 
@@ -18,6 +19,7 @@ constexpr uint32_t kPlain = 0x7A00;
 constexpr uint32_t kMulti = 0x7A01;
 constexpr uint32_t kAnim5 = 0xA5;
 constexpr unsigned kMaterials = 7;
+constexpr GameObjHandle kNoObject = 0xFFFFFFFFu;
 
 // 0 plain; 1, 2, 3 and 5 share kMulti and are flagged for multi-enable,
 // 4 shares the name without the flag; 2 has six animations, the sixth
@@ -195,6 +197,45 @@ TEST_F(GLAPI3dObjMaterialsTest, TextColoursNeedATextAndAColourInRange)
     EXPECT_EQ(untouched, BUVector4(9, 9, 9, 9));
     mpAPI->MaterialGetTextAlternateColor(h, nullptr, kMaterials, 0, untouched);
     EXPECT_EQ(untouched, BUVector4(9, 9, 9, 9));
+}
+
+TEST_F(GLAPI3dObjMaterialsTest, TheTextOffsetNeedsTheMaterialsTextData)
+{
+    EXPECT_EQ(mpAPI->MaterialGetTextOffsetY(h, nullptr, 0), 0.0f);
+    mpAPI->MaterialSetTextOffsetY(h, nullptr, 0, 2.5f);
+    EXPECT_EQ(mpAPI->MaterialGetTextOffsetY(h, nullptr, 0), 0.0f) << "no text data before a text style";
+
+    // Any resource serves as the style here: it only makes the text data.
+    const ResourceHandle style = mpObject->sourceInfo->geomInfos[0].geometry->GetHandle();
+    mpAPI->MaterialSetTextStyle(h, nullptr, 0, style);
+    mpAPI->MaterialSetTextOffsetY(h, nullptr, 0, 2.5f);
+    mpAPI->MaterialSetTextOffsetY(h, nullptr, kMaterials, 7.0f);
+    EXPECT_EQ(mpAPI->MaterialGetTextOffsetY(h, nullptr, 0), 2.5f);
+    EXPECT_EQ(mpAPI->MaterialGetTextOffsetY(h, nullptr, 1), 0.0f);
+    EXPECT_EQ(mpAPI->MaterialGetTextOffsetY(h, nullptr, kMaterials), 0.0f);
+    EXPECT_EQ(mpAPI->MaterialGetTextOffsetY(kNoObject, nullptr, 0), 0.0f);
+    mpAPI->MaterialSetTextStyle(h, nullptr, 0, kNoResourceHandle);
+}
+
+TEST_F(GLAPI3dObjMaterialsTest, ASubtitleTextIsFormattedInTheWorkBufferAndSetOnTheFirstObject)
+{
+    MMWorkBuffer& work = MTThreadMgr::GetThreadData()->mWorkBuffer;
+    const bool ownBuffer = work.GetSize() == 0;
+    if (ownBuffer)
+        work.Init(2 * HUDTxtMgrBC::kFormatBufferBytes);
+    const unsigned used = work.GetUsed();
+
+    mpAPI->MaterialSetFormatedText(h, nullptr, 0, u"Hi");
+    EXPECT_EQ(mpAPI->MaterialSetTextSubTitle(kNoObject, nullptr, 0, 0x7E57u, 0u), 0u);
+    char16_t text[8] = {};
+    EXPECT_EQ(mpAPI->MaterialGetText(h, nullptr, 0, text, 8), 2u) << "no object, nothing set";
+
+    // No package knows the string: an empty text replaces the old one.
+    EXPECT_EQ(mpAPI->MaterialSetTextSubTitle(h, nullptr, 0, 0x7E57u, 1u, 42), 0u);
+    EXPECT_EQ(mpAPI->MaterialGetText(h, nullptr, 0, text, 8), 0u);
+    EXPECT_EQ(work.GetUsed(), used) << "the block is given back";
+    if (ownBuffer)
+        work.Release();
 }
 
 } // namespace

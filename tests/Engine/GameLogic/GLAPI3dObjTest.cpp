@@ -13,8 +13,11 @@
 #include "Engine/GameLogic/HaloParams.h"
 #include "Engine/GameLogic/Shadow3dObjParams.h"
 #include "Engine/GameObj/GO3dObjAdvanced.h"
+#include "Engine/GameObj/GO3dObjScreenUVTransform.h"
 #include "Engine/Graphics/Clipping/3ds/GRClippingMgrImp.h"
 #include "Engine/Graphics/Clipping/GRClipTreeNode.h"
+#include "Engine/Package/PKPackage.h"
+#include "Engine/Package/PKPackageMgr.h"
 
 namespace {
 
@@ -354,6 +357,127 @@ TEST_F(GLAPI3dObjTest, FlagsDistancesAndGeometryReachTheObject)
     // A stale handle ends the call: the geometry stays.
     mpAPI->SetGeometry(h, nullptr, geometry + 1);
     EXPECT_EQ(mpAPI->GeometryGet(h, nullptr), geometry);
+}
+
+TEST_F(GLAPI3dObjTest, TheScreenSpaceUVTransformIsKeptInverted)
+{
+    GO3dObj* a = Model();
+    GO3dObj* b = Object(a->sourceInfo->geomInfos[0].geometry);
+    mpAPI->SetScreenSpaceUVTransform(kNone, nullptr, BUVector3(0, 4, 0), BUVector3(2, 0, 0), BUVector3(1, 3, 0));
+    EXPECT_EQ(a->advanced, nullptr) << "no object, nothing made";
+
+    for (GO3dObj* object : {a, b})
+        mpAPI->SetScreenSpaceUVTransform(object->GetHandle(), nullptr, BUVector3(0, 4, 0), BUVector3(2, 0, 0),
+                                         BUVector3(1, 3, 0));
+    // Rows (b, 0), (a, 0), (0, 0, 1, 0), (c, 1): scale (2, 4), then move (1, 3).
+    const float expected[4][4] = {{0.5f, 0, 0, 0}, {0, 0.25f, 0, 0}, {0, 0, 1, 0}, {-0.5f, -0.75f, 0, 1}};
+    for (GO3dObj* object : {a, b}) {
+        ASSERT_NE(object->advanced, nullptr);
+        ASSERT_NE(object->advanced->screenUVTransform, nullptr);
+        for (unsigned r = 0; r < 4; ++r)
+            for (unsigned c = 0; c < 4; ++c)
+                EXPECT_FLOAT_EQ(object->advanced->screenUVTransform->matrix.m[r][c], expected[r][c]) << r << c;
+    }
+}
+
+TEST(GO3dObjScreenUVTransformTest, TheFactorsScaleXByTheAspectAndTurnAboutTheScreenCentre)
+{
+    BUMatrix m;
+    m.SetIdentity();
+    m.m[0][0] = 0.5f;
+    m.m[1][0] = 0.5f;
+    m.m[0][1] = 0.25f;
+    m.m[1][1] = 0.25f;
+    m.m[3][0] = -0.5f;
+    m.m[3][1] = -0.75f;
+    float factors[GO3dObjScreenUVTransform::kFactors];
+    GO3dObjScreenUVTransform::ComputeFactors(m, 2.0f, factors);
+    const float expected[] = {0.5f, 0.25f, -0.375f, 0.5f, 0.25f, -0.625f};
+    for (unsigned i = 0; i < GO3dObjScreenUVTransform::kFactors; ++i)
+        EXPECT_FLOAT_EQ(factors[i], expected[i]) << i;
+}
+
+// Copies go to a loaded package of their own, which deletes them.
+class GLAPI3dObjCopyTest : public GLAPI3dObjTest {
+protected:
+    void SetUp() override
+    {
+        GLAPI3dObjTest::SetUp();
+        mpPackage = std::make_unique<PKPackage>(mPackages);
+        mpPackage->Preload(kCopyPackage, GOGameObj::kNoHandle, 0, LOADING_PRIORITY_NORMAL, 0);
+        mpPackage->ClearState(PKPackage::kStateQueued);
+        mPackages.EnterPackage(kCopyPackage, mpPackage.get());
+        gpPackageMgrPtr = &mPackages;
+    }
+
+    void TearDown() override
+    {
+        mpPackage.reset();
+        gpPackageMgrPtr = nullptr;
+        GLAPI3dObjTest::TearDown();
+    }
+
+    // The copied children of an object, with the bone each hangs from.
+    static std::vector<std::pair<GO3dObj*, unsigned>> Children(GOGameObj* object)
+    {
+        std::vector<std::pair<GO3dObj*, unsigned>> out;
+        for (GOGameObj* child = object->firstChild; child != nullptr; child = child->nextSibling)
+            out.emplace_back(static_cast<GO3dObj*>(child), child->parentBone);
+        return out;
+    }
+
+    static constexpr uint16_t kCopyPackage = 3;
+    PKPackageMgr mPackages;
+    std::unique_ptr<PKPackage> mpPackage;
+};
+
+TEST_F(GLAPI3dObjCopyTest, ACopyTakesTheNewSkeletonAndItsChildrenHangFromTheSameBones)
+{
+    GO3dObj* source = Skinned();
+    RZGeometry* geometry = source->sourceInfo->geomInfos[0].geometry;
+    GO3dObj* onBone = Object(geometry);
+    GO3dObj* plain = Object(geometry);
+    for (GO3dObj* object : {source, onBone, plain})
+        object->packageIndex = kCopyPackage;
+    source->AddChild(onBone, 2);
+    source->AddChild(plain);
+    std::vector<HierarchyNode> nodes(3);
+    for (uint16_t i = 0; i < 3; ++i) {
+        nodes[i].nameCRC = 0xC0 + i;
+        nodes[i].parent = i == 0 ? 0xFFFF : uint16_t(i - 1);
+    }
+    RZHierarchy* other = LoadedSkeleton(0x5E1F, nodes);
+    ASSERT_NE(other, nullptr);
+    RZHierarchy* own = source->sourceInfo->hierarchy;
+
+    EXPECT_EQ(mpAPI->CopyAndSetHierarchy(kNone, nullptr, nullptr, other->GetHandle(), 1), kNoGameObjHandle);
+
+    const GameObjHandle copied = mpAPI->CopyAndSetHierarchy(source->GetHandle(), nullptr, nullptr, other->GetHandle(), 1);
+    auto* copy = static_cast<GO3dObj*>(gpGameObjMgrPtr->GetObjEx(copied, nullptr, nullptr, GAMEOBJ_3DOBJ, false, false));
+    ASSERT_NE(copy, nullptr);
+    EXPECT_NE(copy, source);
+    EXPECT_EQ(copy->sourceInfo->hierarchy, other);
+    EXPECT_EQ(source->sourceInfo->hierarchy, own) << "the source keeps its skeleton";
+    EXPECT_NE(copy->flags & GOGameObj::kFlagInitialised, 0u);
+    const auto children = Children(copy);
+    ASSERT_EQ(children.size(), 2u);
+    EXPECT_EQ(children[0].second, 2u);
+    EXPECT_EQ(children[1].second, unsigned(GOGameObj::kNoBone));
+    for (const auto& [child, bone] : children) {
+        EXPECT_NE(child, onBone);
+        EXPECT_NE(child, plain);
+        EXPECT_EQ(child->parent, copy);
+    }
+    EXPECT_EQ(Children(source).size(), 2u) << "the source keeps its own children";
+
+    // Without bit 0 no child is copied; a handle that is no skeleton keeps
+    // the source's.
+    const GameObjHandle alone = mpAPI->CopyAndSetHierarchy(source->GetHandle(), nullptr, nullptr,
+                                                           geometry->GetHandle(), 0);
+    auto* single = static_cast<GO3dObj*>(gpGameObjMgrPtr->GetObjEx(alone, nullptr, nullptr, GAMEOBJ_3DOBJ, false, false));
+    ASSERT_NE(single, nullptr);
+    EXPECT_TRUE(Children(single).empty());
+    EXPECT_EQ(single->sourceInfo->hierarchy, own);
 }
 
 } // namespace

@@ -35,6 +35,9 @@ struct RecordedDraw {
     BUMatrix world;
     uint32_t locToWorldFlags = 0;
     uint8_t stride = 0;
+    uint32_t renderFlags = 0;
+    // The world matrix of each object of the instance chain.
+    std::vector<BUMatrix> instanceWorlds;
 };
 
 class GO3dObjRenderTestBase : public RZModelTestT<GOGameObjTestFixture> {
@@ -83,6 +86,9 @@ protected:
         draw.world = *params->mpLocToWrld->mpWorld;
         draw.locToWorldFlags = params->mpLocToWrld->muiFlags;
         draw.stride = params->mpSubMesh->mucVertexStride;
+        draw.renderFlags = params->muiRenderFlags;
+        for (const GR3dObjInstanceLink* link = params->mpInstanceChain; link; link = link->mpNext)
+            draw.instanceWorlds.push_back(link->mpWorldMatrices[params->muiInstanceMatrixIndex]);
         spTest->mDraws.push_back(draw);
     }
     static const GRLightSelection* SelectLights(GRCamera*, uint32_t mask, const BUSphere&, GRLightSelection* out)

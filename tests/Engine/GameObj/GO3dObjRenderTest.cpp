@@ -387,6 +387,55 @@ TEST_F(GO3dObjRenderTest, AnInstanceWaitsUntilItHasSeenItsSourcesChange)
     EXPECT_EQ(mDraws.size(), 3u);
 }
 
+TEST_F(GO3dObjRenderTest, AMasterDrawsTheInstancesGatheredForTheLodAtTheirOwnPlaces)
+{
+    GeomPrimitive onBone = Prim({0}, 70);
+    onBone.palette = {1};
+    GO3dObj* master = Object(LoadedModel(kModel, Model({Lod(0, {2, 0, 0}, {Prim({0}, 10), onBone})})),
+                             LoadedSkeleton(kSkeleton, TwoBones()));
+    GO3dObj* first = Instance(master);
+    GO3dObj* second = Instance(master);
+    master->worldMatrix.SetRow(3, BUVector3(1, 0, 0));
+    first->worldMatrix.SetRow(3, BUVector3(-3, 0, 0));
+    second->worldMatrix.SetRow(3, BUVector3(0, 0, 7));
+    first->UpdateFaceCamMtx(&mCamera, 0);
+    second->UpdateFaceCamMtx(&mCamera, 0);
+    master->instancing.lists[0] = second;
+    second->instancing.nextInstance = first;
+
+    struct Case {
+        unsigned pass;
+        uint32_t renderFlags;
+    };
+    for (const Case& c : {Case{kOpaque, 0u}, Case{0x40000u | kOpaque, GRRender3dObjParams::kRenderInstancesOnly}}) {
+        mDraws.clear();
+        ++mFrame;
+        Render(master, 1.0f, c.pass);
+        ASSERT_EQ(mDraws.size(), 2u) << c.pass;
+        for (const RecordedDraw& draw : mDraws) {
+            EXPECT_EQ(draw.renderFlags, c.renderFlags) << c.pass;
+            ASSERT_EQ(draw.instanceWorlds.size(), 2u) << c.pass;
+        }
+        // The plain primitive at each instance; the one on the bone at that
+        // bone of each instance (tip at +2 in model space, inverse bind -3).
+        const BUVector3 expected[2][2] = {{{0, 0, 7}, {-3, 0, 0}}, {{0, -1, 7}, {-3, -1, 0}}};
+        for (unsigned d = 0; d < 2; ++d)
+            for (unsigned i = 0; i < 2; ++i) {
+                const BUVector3 at = mDraws[d].instanceWorlds[i].GetRow(3);
+                EXPECT_FLOAT_EQ(at.x, expected[d][i].x) << c.pass << d << i;
+                EXPECT_FLOAT_EQ(at.y, expected[d][i].y) << c.pass << d << i;
+                EXPECT_FLOAT_EQ(at.z, expected[d][i].z) << c.pass << d << i;
+            }
+    }
+
+    // Without gathered instances the master draws alone.
+    master->instancing.lists[0] = nullptr;
+    mDraws.clear();
+    Render(master, 1.0f, kOpaque);
+    ASSERT_EQ(mDraws.size(), 2u);
+    EXPECT_TRUE(mDraws[0].instanceWorlds.empty());
+}
+
 TEST_F(GO3dObjRenderTest, FaceCameraMatricesFollowTheCameraOncePerFrameAndLod)
 {
     RZGeometry* model = LoadedModel(

@@ -191,8 +191,10 @@ TEST_F(GRRenderObjectsTest, MastersDrawTheirInstancesOncePerLodAndPass)
     See({{atLod1, 15.0f}, {atLod2, 25.0f}, {alsoAtLod1, 16.0f}});
     Pass();
     EXPECT_EQ(mDrawn, (std::vector<Drawn>{D(master, 1, 1.0f, kInstances), D(master, 2, 1.0f, kInstances)}));
-    EXPECT_EQ(master->instancing.lists[1], alsoAtLod1);
-    EXPECT_EQ(alsoAtLod1->instancing.nextInstance, atLod1);
+    EXPECT_EQ(mDrawn[0].instances, (std::vector<GO3dObj*>{alsoAtLod1, atLod1}));
+    EXPECT_EQ(mDrawn[1].instances, (std::vector<GO3dObj*>{atLod2}));
+    for (unsigned lod = 0; lod < GO3dObjBC::kMaxLods; ++lod)
+        EXPECT_EQ(master->instancing.lists[lod], nullptr) << "drawn lists are emptied for later passes " << lod;
 
     // Seen at LOD 1 itself: that LOD draws as the master's own.
     mDrawn.clear();

@@ -68,6 +68,67 @@ protected:
 
     static const GRCombinerStage& StageOf(unsigned s) { return Cache().mCombiner.stages[s]; }
 
+    // The casters of a 64-pixel shadow drawn into the fixture's texture;
+    // matrices: the shadow's projection and view.
+    GRRenderedShadowInfos CasterSquare(GO3dObj** casters, uint32_t count, const BUMatrix* matrices) const
+    {
+        GRRenderedShadowInfos info;
+        info.mppObjs = casters;
+        info.muiObjCount = count;
+        info.mpMatrices = matrices;
+        info.muiTextureAddress = mInfos.muiRenderedAddress;
+        info.muiSide = 64;
+        return info;
+    }
+
+    // How many pixels of the target have each grey level, and how many are
+    // not grey; the target's pixels outside the cleared screen are never
+    // written and stay zero, so they are left out.
+    static std::vector<uint32_t> GreyLevels(const GRRenderTarget& target, uint32_t& coloured)
+    {
+        std::vector<uint32_t> counts(256);
+        coloured = 0;
+        const auto* pixels = static_cast<const uint8_t*>(target.mpData);
+        for (uint32_t p = 0; p < target.muiWidth * target.muiHeight; ++p) {
+            const uint8_t* c = pixels + 4 * p;
+            if ((c[0] | c[1] | c[2] | c[3]) == 0)
+                continue;
+            if (c[0] == c[1] && c[1] == c[2])
+                ++counts[c[0]];
+            else
+                ++coloured;
+        }
+        return counts;
+    }
+
+    // The camera 20 units before the plane z = 0, at (3, 4), looking at it,
+    // and the shadow's fade coordinate 1 everywhere.
+    void LookAtThePlane()
+    {
+        mSource.values[GOShadowSourceParams::kValueFadeStart] = 10.0f;
+        mSource.values[GOShadowSourceParams::kValueShadowDistance] = 10.0f;
+        mCamera->SetPerspective(1.0f, 320.0f / 240.0f, 1.0f, 100.0f);
+        mCamera->SetupNormalMatrices();
+    }
+
+    // Clears the screen white and draws the plane z = 0 as the receiver.
+    void DrawReceiverPlane()
+    {
+        GRRenderer& renderer = gpGraphicsMgrPtr->GetRenderer();
+        renderer.ClearDepthAndColor(BURect(0, 0, 400, 240), false, true, 0xFFFFFFFFu, 1.0f);
+        renderer.ResetViewport(true);
+        mCamera->SetupCam(0);
+        P().BeginReceiverFrame(mCamera);
+        ASSERT_TRUE(P().BeginReceiver(&mSource, &mInfos, 0));
+        // Both windings: whichever faces the camera survives the culling.
+        uint16_t indices[6] = {0, 1, 2, 0, 2, 1};
+        GRProjShadowCacheL1Vtx plane[3] = {{-1000, -1000, 0}, {1000, -1000, 0}, {0, 1000, 0}};
+        P().RenderReceiver(indices, plane, 2, 3);
+        P().EndReceiver();
+        P().EndReceiverFrame();
+        RunMain();
+    }
+
     GRMainCamera* mCamera = nullptr;
     CMTextureHeader3DS mRendered;
     std::vector<uint8_t> mRenderedPixels;
@@ -242,12 +303,7 @@ TEST_F(GRRenderProjShadowTest, ACasterSquareIsDrawnInTheTargetCornerAndCopiedInt
     matrices[0].m[1][2] = 0.25f;
     matrices[1].SetIdentity();
     matrices[1].SetRow(3, BUVector3(1, 2, 3));
-    GRRenderedShadowInfos info;
-    info.mppObjs = casters;
-    info.muiObjCount = 2;
-    info.mpMatrices = matrices;
-    info.muiTextureAddress = mInfos.muiRenderedAddress;
-    info.muiSide = 64;
+    GRRenderedShadowInfos info = CasterSquare(casters, 2, matrices);
     Cache().SetViewport(16, 112, 240, 400);
 
     struct Seen {
@@ -329,44 +385,17 @@ TEST_F(GRRenderProjShadowTest, OnTheHostGpuTheShadowDarkensTheReceiverWhereItsTe
     m.m[1][0] = 0.05f;
     m.m[3][0] = -0.2f;
     m.m[3][2] = 1.0f;
-    mSource.values[GOShadowSourceParams::kValueFadeStart] = 10.0f;
-    mSource.values[GOShadowSourceParams::kValueShadowDistance] = 10.0f;
-    // The camera 20 units before the plane z = 0, at height 4, looking at it.
-    mCamera->SetPerspective(1.0f, 320.0f / 240.0f, 1.0f, 100.0f);
-    mCamera->SetupNormalMatrices();
+    LookAtThePlane();
 
     const float intensities[2] = {0.25f, 0.75f};
     uint32_t darkest[2] = {};
     for (uint32_t i = 0; i < 2; ++i) {
         mInfos.mafIntensity[0] = intensities[i];
-        GRRenderer& renderer = gpGraphicsMgrPtr->GetRenderer();
-        renderer.ClearDepthAndColor(BURect(0, 0, 400, 240), false, true, 0xFFFFFFFFu, 1.0f);
-        renderer.ResetViewport(true);
-        mCamera->SetupCam(0);
-        P().BeginReceiverFrame(mCamera);
-        ASSERT_TRUE(P().BeginReceiver(&mSource, &mInfos, 0));
-        // Both windings: whichever faces the camera survives the culling.
-        uint16_t indices[6] = {0, 1, 2, 0, 2, 1};
-        GRProjShadowCacheL1Vtx plane[3] = {{-1000, -1000, 0}, {1000, -1000, 0}, {0, 1000, 0}};
-        P().RenderReceiver(indices, plane, 2, 3);
-        P().EndReceiver();
-        P().EndReceiverFrame();
-        RunMain();
+        DrawReceiverPlane();
 
-        // Grey levels of the cleared screen (the target's pixels outside it
-        // are never written and stay zero).
-        uint32_t counts[256] = {}, coloured = 0;
-        const auto* pixels = static_cast<const uint8_t*>(target.mpData);
-        for (uint32_t p = 0; p < target.muiWidth * target.muiHeight; ++p) {
-            const uint8_t* c = pixels + 4 * p;
-            if ((c[0] | c[1] | c[2] | c[3]) == 0)
-                continue;
-            if (c[0] == c[1] && c[1] == c[2])
-                ++counts[c[0]];
-            else
-                ++coloured;
-        }
-        darkest[i] = uint32_t(std::max_element(counts, counts + 255) - counts);
+        uint32_t coloured = 0;
+        const std::vector<uint32_t> counts = GreyLevels(target, coloured);
+        darkest[i] = uint32_t(std::max_element(counts.begin(), counts.end() - 1) - counts.begin());
         EXPECT_EQ(coloured, 0u);
         // About half the screen each, with a line of filtered levels between.
         EXPECT_GT(counts[255], 30000u);
@@ -376,6 +405,71 @@ TEST_F(GRRenderProjShadowTest, OnTheHostGpuTheShadowDarkensTheReceiverWhereItsTe
             EXPECT_EQ(counts[level], 0u) << "nothing darker than the shadow";
     }
     EXPECT_LT(darkest[1], darkest[0]) << "the stronger receiver is darker";
+    EXPECT_EQ(Issues(), std::vector<std::string>{});
+}
+
+// On the host GPU, end to end: a caster drawn as a white square in the
+// middle of the shadow's corner is copied into the shadow texture, which is
+// projected onto the receiver plane; the plane darkens under the square
+// only, and without the caster not at all.
+TEST_F(GRRenderProjShadowTest, OnTheHostGpuACasterDarkensOnlyTheReceiverUnderIt)
+{
+    struct HeldObject {
+        GO3dObj o{0};
+    };
+    auto caster = std::make_unique<HeldObject>();
+    GO3dObj* casters[1] = {&caster->o};
+    BUMatrix matrices[2];
+    matrices[0].SetIdentity();
+    matrices[1].SetIdentity();
+    GRRenderedShadowInfos info = CasterSquare(casters, 1, matrices);
+
+    // s = 0.025 (y - 4) + 0.5 and t = 0.5 - 0.025 (x - 3): texels 24 to 39
+    // both ways shade the plane within 5 units of the point the camera, in
+    // front of it, looks at.
+    mInfos.mfBlend = 1.0f;
+    mInfos.mafIntensity[0] = 0.5f;
+    BUMatrix& m = mInfos.mTextureProj;
+    std::memset(m.m, 0, sizeof m.m);
+    m.m[1][0] = 0.05f;
+    m.m[3][0] = -0.2f;
+    m.m[0][1] = 0.05f;
+    m.m[3][1] = -0.15f;
+    m.m[3][2] = 1.0f;
+    mCamera->mWorld = World(1.0f, 0.0f, BUVector3(3, 4, -20));
+    LookAtThePlane();
+
+    const GRRenderTarget& target = gpGraphicsMgrPtr->GetDevice().GetColorTarget();
+    for (const bool drawn : {false, true}) {
+        // The caster's draw: a white square in the middle of the corner,
+        // so its texels are the same whatever the copy's orientation.
+        GRObjectDraw::smpfnDraw = drawn ? +[](GO3dObj*, unsigned, GRCamera*, float, unsigned, unsigned) {
+            gpGraphicsMgrPtr->GetRenderer().ClearColor(BURect(24, 24, 16, 16), false, true, 0xFFFFFFFFu);
+        } : +[](GO3dObj*, unsigned, GRCamera*, float, unsigned, unsigned) {};
+        P().RenderCaster(&info);
+        RunMain();
+        DrawReceiverPlane();
+
+        uint32_t coloured = 0;
+        const std::vector<uint32_t> counts = GreyLevels(target, coloured);
+        EXPECT_EQ(coloured, 0u) << drawn;
+        uint32_t shaded = 0, all = 0;
+        for (uint32_t level = 0; level < 256; ++level) {
+            all += counts[level];
+            if (level < 0x90)
+                shaded += counts[level];
+        }
+        for (uint32_t level = 0; level < 0x70; ++level)
+            EXPECT_EQ(counts[level], 0u) << "no darker than the receiver's intensity " << drawn;
+        if (!drawn) {
+            EXPECT_EQ(counts[255], all) << "no caster, no shadow";
+            continue;
+        }
+        // The square is under half the visible plane each way.
+        EXPECT_GT(shaded, all / 20) << "the plane darkens under the caster";
+        EXPECT_LT(shaded, all * 2 / 5) << "and only under it";
+        EXPECT_GT(counts[255], all / 2);
+    }
     EXPECT_EQ(Issues(), std::vector<std::string>{});
 }
 

@@ -167,6 +167,8 @@ protected:
         unsigned pass;
         float depthNear, depthFar;
         uint8_t fogMode;
+        // The object's instance list for the LOD at the time of the draw.
+        std::vector<GO3dObj*> instances;
         bool operator==(const Drawn& o) const
         {
             return object == o.object && lod == o.lod && fade == o.fade && pass == o.pass;
@@ -175,7 +177,17 @@ protected:
 
     static Drawn D(GO3dObj* object, unsigned lod, float fade, unsigned pass)
     {
-        return {object, lod, fade, pass, 0.0f, 0.0f, 0};
+        return {object, lod, fade, pass, 0.0f, 0.0f, 0, {}};
+    }
+
+    static std::vector<GO3dObj*> InstancesAt(const GO3dObj& object, unsigned lod)
+    {
+        std::vector<GO3dObj*> out;
+        if (lod >= GO3dObjBC::kMaxLods)
+            return out;
+        for (GO3dObjImp* i = object.instancing.lists[lod]; i != nullptr; i = i->instancing.nextInstance)
+            out.push_back(static_cast<GO3dObj*>(i));
+        return out;
     }
 
     void RecordDraws()
@@ -183,7 +195,8 @@ protected:
         spDrawn = &mDrawn;
         GRObjectDraw::smpfnDraw = [](GO3dObj* object, unsigned lod, GRCamera*, float fade, unsigned pass, unsigned) {
             const GRCmdCache& c = Cache();
-            spDrawn->push_back({object, lod, fade, pass, c.mCommon.depthNear, c.mCommon.depthFar, c.mFB.fogMode});
+            spDrawn->push_back({object, lod, fade, pass, c.mCommon.depthNear, c.mCommon.depthFar, c.mFB.fogMode,
+                                InstancesAt(*object, lod)});
         };
     }
 

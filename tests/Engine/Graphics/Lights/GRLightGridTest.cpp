@@ -8,7 +8,10 @@
 #include <limits>
 #include <vector>
 
+#include "../../Resources/DeviceMemoryTestFixture.h"
+#include "../../Resources/RZModelTestFixture.h"
 #include "BaseUtils/Stream/BUMemStream.h"
+#include "Engine/Graphics/GROctree.h"
 #include "Engine/Graphics/Lights/3ds/GRLightGridsMgrImp.h"
 #include "Engine/Graphics/Lights/GRLightGrid.h"
 #include "Engine/Graphics/Lights/GRLightsMgrBC.h"
@@ -16,6 +19,7 @@
 #include "Engine/Loading/LDChunk.h"
 #include "Engine/Package/PKEnvironment.h"
 #include "support/writer/ChunkWriter.h"
+#include "support/writer/OctreeWriter.h"
 
 using namespace romwriter;
 
@@ -78,13 +82,17 @@ uint8_t ByteSample(uint32_t cell, uint32_t face)
     return uint8_t(cell * 7 + face);
 }
 
-class GRLightGridTest : public ::testing::Test {
+template <class Base>
+class GRLightGridTestT : public Base {
 protected:
     void TearDown() override
     {
         gpLightGridsMgr = nullptr;
         for (auto& grid : mGrids)
             mManager.RemoveLightGrid(grid.get());
+        mGrids.clear();
+        mEnvironment.Clear();
+        Base::TearDown();
     }
 
     GRLightGrid& Load(const GridLayout& layout, int expected = 1)
@@ -117,6 +125,28 @@ protected:
     PKEnvironment mEnvironment;
     std::vector<std::unique_ptr<GRLightGrid>> mGrids;
     GRLightGridsMgrImp mManager;
+};
+
+using GRLightGridTest = GRLightGridTestT<::testing::Test>;
+
+// Grids whose environment has an empty render octree, drawn for camera 0:
+// the cameras a grid lights are the octree's. (The octree needs the engine
+// heap, too small for the big grids of the other tests.)
+class GRLightGridCameraTest : public GRLightGridTestT<RZModelTestT<DeviceMemoryTest>> {
+protected:
+    void SetUp() override
+    {
+        RZModelTestT<DeviceMemoryTest>::SetUp();
+        GROctree::StaticInit();
+        const Bytes bytes = OctreeChunk(OctreeDesc{}).Build();
+        BUMemStream stream(const_cast<uint8_t*>(bytes.data()), unsigned(bytes.size()), BUStream::kAccRead);
+        LDChunk chunk;
+        ASSERT_TRUE(chunk.Read(stream));
+        ASSERT_TRUE(mEnvironment.LoadRenderOctree(chunk, stream, 0, 0));
+        SetCameraMask(0x1);
+    }
+
+    void SetCameraMask(uint32_t mask) { mEnvironment.GetRenderOctree()->SetRenderCamMask(mask); }
 };
 
 TEST_F(GRLightGridTest, APointBlendsTheCellsAroundItAndTheBordersClamp)
@@ -245,10 +275,11 @@ TEST_F(GRLightGridTest, HeadersThatDoNotDescribeTheirDataAreRefused)
     }
 }
 
-TEST_F(GRLightGridTest, FirstListGridsAddUpAndTheSecondListIsAFallback)
+TEST_F(GRLightGridCameraTest, FirstListGridsAddUpAndTheSecondListIsAFallback)
 {
     GRLightGridsMgrImp& manager = mManager;
-    mEnvironment.muiRenderCamMask = 0x1;
+    // The environment's own mask is not the one that counts.
+    mEnvironment.muiRenderCamMask = 0x2;
     GridLayout layout = FloatGrid();
     GRLightGrid& a = Load(layout);
     layout.offset = BUVector3(1, 0, 0);
@@ -271,8 +302,15 @@ TEST_F(GRLightGridTest, FirstListGridsAddUpAndTheSecondListIsAFallback)
     EXPECT_NEAR(face0({10.5f, 0.5f, 0.5f}), 110, kEps);    // the fallback, outside a and b
     EXPECT_EQ(face0({40, 0.5f, 0.5f}), 0.0f);               // outside every grid
     EXPECT_EQ(face0({0.5f, 0.5f, 0.5f}, 0x2), 0.0f);        // no grid drawn for that camera
+    SetCameraMask(0x3);
+    EXPECT_NEAR(face0({0.5f, 0.5f, 0.5f}, 0x2), 10, kEps); // the octree is drawn for it now
+    SetCameraMask(0x1);
 
-    b.mpEnvironment = nullptr; // an environment without octree lights no camera
+    PKEnvironment withoutOctree;
+    withoutOctree.muiRenderCamMask = 0x1;
+    b.mpEnvironment = &withoutOctree; // an environment without octree lights no camera
+    EXPECT_NEAR(face0({2.5f, 0.5f, 0.5f}), 30, kEps);
+    b.mpEnvironment = nullptr;
     EXPECT_NEAR(face0({2.5f, 0.5f, 0.5f}), 30, kEps);
     EXPECT_EQ(manager.RemoveLightGrid(&a), 1);
     EXPECT_EQ(manager.RemoveLightGrid(&a), 0);
@@ -300,11 +338,10 @@ TEST_F(GRLightGridTest, AGridIsListedOnceEvenWhenItIsTheTail)
 
 // The ambient term of the affecting-lights query: each face's luma on the
 // side the normal faces.
-TEST_F(GRLightGridTest, AffectingLightsTakeTheAmbientCubeOnTheNormal)
+TEST_F(GRLightGridCameraTest, AffectingLightsTakeTheAmbientCubeOnTheNormal)
 {
     GRLightGridsMgrImp& manager = mManager;
     gpLightGridsMgr = &manager;
-    mEnvironment.muiRenderCamMask = 0x1;
     ASSERT_EQ(manager.AddLightGrid(&Load(FloatGrid())), 1);
     AffectingLightsQuery query;
     query.mPosition = BUVector3(1.5f, 0.5f, 0.5f);
