@@ -390,13 +390,12 @@ void ResetPhysicGOTransform(GameObjHandle handle, GetObjParams* params)
 void GLAPIPhysic::InitAPI()
 {
     InitBodySlots();
+    InitModuleSlots();
     InitPrimitiveSlots();
     InitConstraintSlots();
     InitQuerySlots();
 }
 
-// The module slots (ModuleCreate to ModuleSetPriority) and the context
-// slots wait for the physics modules and answer their defaults.
 void GLAPIPhysic::InitBodySlots()
 {
     mAPI.SetWorldLowestLimit = &SetWorldLowestLimit;

@@ -222,6 +222,7 @@ public:
 private:
     // Each source file of the family fills its own slots.
     void InitBodySlots();
+    void InitModuleSlots();
     void InitPrimitiveSlots();
     void InitConstraintSlots();
     void InitQuerySlots();

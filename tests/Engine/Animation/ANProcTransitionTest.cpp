@@ -24,6 +24,26 @@
 
 namespace {
 
+// An orientation from its axes, one per row.
+BUMatrix3 Rows(const BUVector3& x, const BUVector3& y, const BUVector3& z)
+{
+    BUMatrix3 m;
+    const BUVector3* axes[3] = {&x, &y, &z};
+    for (int row = 0; row < 3; ++row) {
+        m.m[row][0] = axes[row]->x;
+        m.m[row][1] = axes[row]->y;
+        m.m[row][2] = axes[row]->z;
+    }
+    return m;
+}
+
+BUMatrix3 Identity3()
+{
+    BUMatrix3 m;
+    m.SetIdentity();
+    return m;
+}
+
 constexpr uint32_t kFrom = 0xD0;
 constexpr uint32_t kTo = 0xD1;
 constexpr uint32_t kFarPose = 0xD2;
@@ -94,7 +114,7 @@ protected:
     {
         AnimCueProcTransition record;
         record.muiDestination = mpTo->GetHandle();
-        record.mfTime = 1.0f;
+        record.mfDuration = 1.0f;
         record.mucKind = ANProceduralTransition::kKindBlend;
         record.mpBones = bones.data();
         record.muiBoneCount = static_cast<uint32_t>(bones.size());
@@ -108,10 +128,8 @@ protected:
         record.muiCue = mpTo->GetHandle();
         record.mucTransition = AnimCueParams::kTransitionFreezeEnded;
         record.mfTransitionTime = kLongBlend;
-        record.mX = BUVector3(-1.0f, 0.0f, 0.0f);
-        record.mY = BUVector3(0.0f, 1.0f, 0.0f);
-        record.mZ = BUVector3(0.0f, 0.0f, -1.0f);
-        record.mPosition = BUVector3(-3.0f, 0.0f, 7.0f);
+        record.mTargetOrientation = Rows(BUVector3(-1.0f, 0.0f, 0.0f), BUVector3(0.0f, 1.0f, 0.0f), BUVector3(0.0f, 0.0f, -1.0f));
+        record.mTargetPosition = BUVector3(-3.0f, 0.0f, 7.0f);
         return record;
     }
 
@@ -170,7 +188,7 @@ TEST_F(ANProcTransitionTest, AFrozenPoseLeavesTheListedBonesOutAndFadesIntoTheDe
 TEST_F(ANProcTransitionTest, ABonePlacementMovesTheObjectWhileTheBonesStayWhereTheyStand)
 {
     const BUVector3 before[] = {World(0), World(1), World(2)};
-    const AnimTransBone placed = {2, {1, 0, 0}, {0, 1, 0}, {0, 0, 1}, {20.0f, 1.0f, -6.0f}};
+    const AnimTransBone placed = {2, Identity3(), {20.0f, 1.0f, -6.0f}};
     for (uint32_t count : {0u, 1u}) {
         Restart();
         AnimCueProcTransitionBone record = Placement();
@@ -183,7 +201,7 @@ TEST_F(ANProcTransitionTest, ABonePlacementMovesTheObjectWhileTheBonesStayWhereT
         EXPECT_TRUE(source->IsPlacementPending());
         UpdateFrame(0.0f);
         EXPECT_FALSE(source->IsPlacementPending()) << count;
-        ExpectNear(mpObject->worldMatrix.GetRow(3), record.mPosition, "the object moved");
+        ExpectNear(mpObject->worldMatrix.GetRow(3), record.mTargetPosition, "the object moved");
         ExpectNear(World(0), before[0], "bone 0");
         ExpectNear(World(1), before[1], "bone 1");
         ExpectNear(World(2), count == 0 ? before[2] : placed.mPosition, count == 0 ? "bone 2" : "bone 2 placed");
@@ -274,7 +292,7 @@ TEST_F(ANProcTransitionTest, RefusedRecordsLeaveTheCuePlayingWhatItPlayed)
     AnimCueProcTransition shortRecord = Frozen(none);
     shortRecord.mHeader.muiSize -= 4;
     AnimCueProcTransition noTime = Frozen(none);
-    noTime.mfTime = 0.0f;
+    noTime.mfDuration = 0.0f;
     AnimCueProcTransition unloaded = Frozen(none);
     unloaded.muiDestination = kNoResourceHandle;
     AnimCueProcTransition animation = Frozen(none);
@@ -327,7 +345,7 @@ TEST_F(ANProcTransitionTest, APlacementMadeDuringTheUpdatePlaysAfterItWithACopyO
     for (uint32_t count : {300u, 1u}) {
         const bool plays = count == 1;
         ANAnimSlot* playing = Cue(0)->mpSlot;
-        std::vector<AnimTransBone> bones(count, AnimTransBone{2, {1, 0, 0}, {0, 1, 0}, {0, 0, 1}, target});
+        std::vector<AnimTransBone> bones(count, AnimTransBone{2, Identity3(), target});
         AnimCueProcTransitionBone record = Placement();
         record.muiBoneCount = count;
         record.mpBones = bones.data();

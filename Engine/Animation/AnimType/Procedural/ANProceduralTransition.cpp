@@ -129,14 +129,14 @@ ANAnimStatic* ANProceduralTransition::InitTransition(ANAnimationHandler& handler
                                                      AnimPlayInfo& request)
 {
     const auto& record = static_cast<const AnimCueProcTransition&>(params);
-    if (!Accepts(params, ANRecordTag::kProcTransition, sizeof(AnimCueProcTransition), record.mfTime))
+    if (!Accepts(params, ANRecordTag::kProcTransition, sizeof(AnimCueProcTransition), record.mfDuration))
         return nullptr;
     AnimCueParams destination = params;
     destination.muiCue = record.muiDestination;
     destination.mfStartTime = 0.0f;
     destination.mfSpeed = 1.0f;
     destination.mfWeight = 1.0f;
-    if (!ValidateDestination(handler, nullptr, destination, NormalisedKind(record.mucKind), record.mfTime, request))
+    if (!ValidateDestination(handler, nullptr, destination, NormalisedKind(record.mucKind), record.mfDuration, request))
         return nullptr;
     ANAnimBuffer* pose = Buffer::GetBufferFromMemory(handler, true);
     auto* frozen = pose != nullptr ? new (std::nothrow) ANAnimStatic : nullptr;

@@ -13,13 +13,13 @@
 
 namespace {
 
-BUMatrix MatrixOf(const BUVector3& x, const BUVector3& y, const BUVector3& z, const BUVector3& position)
+// The axes are the orientation's rows.
+BUMatrix MatrixOf(const BUMatrix3& orientation, const BUVector3& position)
 {
     BUMatrix m;
     m.SetIdentity();
-    m.SetRow(0, x);
-    m.SetRow(1, y);
-    m.SetRow(2, z);
+    for (int row = 0; row < 3; ++row)
+        m.SetRow(row, BUVector3(orientation.m[row][0], orientation.m[row][1], orientation.m[row][2]));
     m.SetRow(3, position);
     return m;
 }
@@ -48,9 +48,9 @@ bool ANProceduralTransitionBone::InitTransition(ANAnimationHandler& handler, ANA
     for (uint32_t i = 0; record.mpBones != nullptr && i < record.muiBoneCount; ++i) {
         const AnimTransBone& placed = record.mpBones[i];
         if (placed.muiBone < bones)
-            worlds.Get()[placed.muiBone] = MatrixOf(placed.mX, placed.mY, placed.mZ, placed.mPosition);
+            worlds.Get()[placed.muiBone] = MatrixOf(placed.mOrientation, placed.mPosition);
     }
-    const BUMatrix placement = MatrixOf(record.mX, record.mY, record.mZ, record.mPosition);
+    const BUMatrix placement = MatrixOf(record.mTargetOrientation, record.mTargetPosition);
     ReexpressUnder(handler, placement, worlds.Get());
     Finish(handler, params, placement);
     return true;

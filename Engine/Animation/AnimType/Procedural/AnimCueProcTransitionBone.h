@@ -12,6 +12,9 @@
 struct AnimTransBone;
 
 struct AnimCueProcTransitionBone : AnimCueProcParams {
+    // Play flag passed on as the third flag of the object's placement.
+    static constexpr uint32_t kFlagPlaceThird = 0x200000;
+
     AnimCueProcTransitionBone() : AnimCueProcParams(ANRecordTag::kProcTransitionBone, sizeof(AnimCueProcTransitionBone))
     {
         muiWord = kDefaultWord;
