@@ -12,6 +12,7 @@
 #include "Engine/Animation/AnimType/Procedural/ANProceduralBanking.h"
 #include "Engine/Animation/AnimType/Procedural/ANProceduralIK.h"
 #include "Engine/Animation/AnimType/Procedural/ANProceduralMultiBoneTrack.h"
+#include "Engine/Animation/AnimType/Procedural/ANProceduralPhoneme.h"
 #include "Engine/Animation/Jobs/ANJobsBlend.h"
 #include "Engine/Animation/TreeStruct/ANUpdateNode.h"
 #include "Engine/Animation/Utils/ANAnimBuffer.h"
@@ -95,6 +96,11 @@ ANProcedural* Make(ANAnimationHandler& handler, const AnimCueParams* params, uns
         if (!Fits(params, sizeof(AnimCueProcAutoAddInertia)))
             return nullptr;
         return new (std::nothrow) ANProceduralAutoAddInertia;
+    case ANRecordTag::kProcPhoneme:
+        phase = Phase::TreeOrFlags;
+        if (!Fits(params, sizeof(AnimCueProcParams)))
+            return nullptr;
+        return new (std::nothrow) ANProceduralPhoneme;
     default:
         return nullptr;
     }
