@@ -5,6 +5,7 @@
 
 #include "BaseUtils/Math/BUFrame.h"
 #include "Engine/Animation/ANAnimationMgr.h"
+#include "Engine/Animation/ANCutSceneObject.h"
 #include "Engine/Animation/ANOperationFastAccess.h"
 #include "Engine/Animation/ANParamRecords.h"
 #include "Engine/Animation/ANUpdateInfo.h"
@@ -143,6 +144,9 @@ void ANAnimationHandler::Copy(const ANAnimationHandler& other)
 
 void ANAnimationHandler::Terminate()
 {
+    if (mpCutSceneObject != nullptr)
+        mpCutSceneObject->Terminate();
+    DeleteCutSceneTree();
     for (unsigned int i = 0; i < GetCueCount(); ++i)
         AnimCueGet(i)->Stop(*this, true);
     ANTree::Terminate(*this);

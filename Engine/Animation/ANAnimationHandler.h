@@ -16,6 +16,7 @@
 
 class ANAnimCue;
 class ANCutSceneObject;
+struct ANAnimKFData;
 class ANProcedural;
 class BUFrame;
 class GO3dObjBC;
@@ -106,9 +107,22 @@ public:
     float AnimCueAllSetSpeed(const AnimCueGetParams& get, float speed);
     void AnimCueSetAddFade(ANOperationFastAccess* access, AnimFade* fade);
 
-    // The tree whose pose reaches the object: the own tree until cutscene
-    // and voice-over wrappers come.
-    ANTree& GetTopTree() { return *this; }
+    // The tree whose pose reaches the object: the cutscene tree while a
+    // cutscene plays on the object, else the own tree (voice-over wrappers
+    // are not built).
+    ANTree& GetTopTree() { return mpCutSceneTree != nullptr ? *mpCutSceneTree : *this; }
+
+    // Cutscenes: the object's animation on cue 0 of a wrapper tree whose
+    // keys come from the cutscene object.
+    void CutSceneStart(ANCutSceneObject* object, AnimCuePlayParams& params);
+    // The wrapper tree goes and the cutscene object is let go.
+    void CutSceneStop();
+    // The wrapper tree goes; the cutscene object stays (its pose blends out).
+    void CutScenePrepareStop();
+    int CutSceneGetMainAnimCue(ANOperationFastAccess& access);
+    // The read position of the keyframe slot playing the cutscene, null
+    // when none plays.
+    ANAnimKFData* CutSceneGetReadPosition();
     ANAnimBuffer* BufferGetTemp();
     void BufferReleaseTemp(ANAnimBuffer* buffer);
     void BlendRootBuffer(ANAnimBuffer* buffer, float weight);
@@ -140,6 +154,8 @@ public:
     ANCutSceneObject* mpCutSceneObject = nullptr;
 
 private:
+    void DeleteCutSceneTree();
+
     // The model's first geometry sphere, when there is one.
     void SetModelSphere();
     bool HasCues() const { return GetCueCount() != 0; }
@@ -158,4 +174,6 @@ private:
     float mfMoveFactor = 1.0f;
     BUFrame* mpFrames = nullptr;
     const RZHierarchy* mpHierarchy = nullptr;
+    // An ANTreeUtil from default tree 1 while a cutscene plays.
+    ANTree* mpCutSceneTree = nullptr;
 };

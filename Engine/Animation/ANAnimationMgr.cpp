@@ -5,7 +5,9 @@
 #include "BaseUtils/Debug/BUAssert.h"
 #include "BaseUtils/Multithread/BUScopedLock.h"
 #include "Engine/Animation/ANAnimationHandler.h"
+#include "Engine/Animation/ANCutSceneObject.h"
 #include "Engine/Animation/ANCutsceneMgr.h"
+#include "Engine/Animation/CutSceneObjectStop_MsgDataIntern.h"
 #include "Engine/Animation/ANOperationFastAccess.h"
 #include "Engine/Animation/ANOperationNode.h"
 #include "Engine/Animation/ANParamRecords.h"
@@ -192,6 +194,7 @@ bool ANAnimationMgr::Init()
             return false;
         tree->SetTreeFlags(kDefaultTreeFlags[i]);
     }
+    CutSceneObjectStop_MsgDataIntern::StaticInit();
     return true;
 }
 
@@ -490,6 +493,10 @@ int ANAnimationMgr::AnimCuePlayProc(GO3dObjBC* obj, const AnimCueGetParams& get,
     Target target;
     if (FindCue(obj, get, false, target) == nullptr)
         return -1;
+    // New animation lets go of a cutscene's held last frame, which blends out.
+    ANCutSceneObject* held = target.mpHandler->mpCutSceneObject;
+    if (held != nullptr && held->PauseLastFrame(false) != 0)
+        params->mfTransitionTime = 0.0f;
     return target.mpHandler->AnimCuePlay(&target.mAccess, params, count);
 }
 

@@ -3,13 +3,22 @@
 #include <algorithm>
 #include <new>
 
+#include "Engine/Animation/ANAnimationHandler.h"
+#include "Engine/Animation/ANCutSceneObject.h"
+#include "Engine/Animation/ANCutSceneSoundtrack2.h"
+#include "Engine/Animation/ANUpdateInfo.h"
 #include "Engine/Animation/ANValidation.h"
+#include "Engine/Animation/Utils/ANAnimBuffer.h"
+#include "Engine/Animation/Utils/ANUtils.h"
+#include "Engine/Animation/Utils/Buffer.h"
 #include "Engine/GEEngineMgr.h"
 #include "Engine/GameLogic/GLLogicInstance.h"
 #include "Engine/GameLogic/GLLogicMgr.h"
+#include "Engine/GameObj/GO3dObjBC.h"
 #include "Engine/GameObj/GOGameObj.h"
 #include "Engine/GameObj/GOGameObjMgr.h"
 #include "Engine/Resources/RZCutScene.h"
+#include "Engine/Resources/RZHAnim.h"
 #include "Engine/Resources/RZResourceMgr.h"
 
 BUPool<ANCutScene, 16> ANCutScene::sPool;
@@ -24,6 +33,7 @@ constexpr uint8_t kReplyStartNow = 0x1;
 
 ANCutScene::~ANCutScene()
 {
+    FreeObjects();
     UnloadAllChunk(false);
     ReleaseResource();
 }
@@ -72,6 +82,8 @@ bool ANCutScene::Prepare(const CutscenePlayParams* params, CutsceneHandle handle
     mhResource = params->mhResource;
     resource->SetOwner(this);
     resource->SetGameLogicSoundtracksParams(params->muiSoundtrackCount, params->maSoundtracks);
+    resource->InitSoundtracks((params->muiPlayFlags & CutscenePlayParams::kFlagSoundtrackOption) != 0);
+    resource->TriggerStaticCues();
     if (gpResourceMgrPtr != nullptr)
         mbDataAcquired = gpResourceMgrPtr->AcquireDiscardableData(resource, RZ_DISCARDABLE_PRIORITY_HIGH, false);
     resource->PreloadFirstChunk();
@@ -179,8 +191,36 @@ int ANCutScene::PlayPrepared()
     }
     meState = kStatePlaying;
     muiPauseMask = 0;
+    CreateObjects();
     UpdateSoundtracks(0.0f);
     return 1;
+}
+
+void ANCutScene::CreateObjects()
+{
+    if (mpResource == nullptr || mpResource->GetObjects() == nullptr)
+        return;
+    for (uint32_t i = 0; i < mpResource->GetObjectCount(); ++i) {
+        const RZCutSceneObj& record = mpResource->GetObjects()[i];
+        if (record.mpAnim == nullptr)
+            continue;
+        auto* object = new ANCutSceneObject;
+        if (object == nullptr)
+            return;
+        object->Init(this, &record);
+        object->mpNext = mpObjects;
+        mpObjects = object;
+    }
+}
+
+void ANCutScene::FreeObjects()
+{
+    while (mpObjects != nullptr) {
+        ANCutSceneObject* object = mpObjects;
+        mpObjects = object->mpNext;
+        object->Stop(mfTime);
+        delete object;
+    }
 }
 
 void ANCutScene::Update(float dt)
@@ -209,11 +249,15 @@ void ANCutScene::Update(float dt)
         if (mfSkipElapsed >= mfSkipDelay && (meState == kStatePlaying || meState == kStatePaused))
             Skip();
     }
+    for (ANCutSceneObject* object = mpObjects; object != nullptr; object = object->mpNext)
+        object->Update(mfTime);
 }
 
 void ANCutScene::Skip()
 {
     muiStatus |= kStopAudioAtOnce;
+    for (ANCutSceneObject* object = mpObjects; object != nullptr; object = object->mpNext)
+        object->Skip(mpResource);
     meState = kStateSkipped;
     const float duration = mpResource != nullptr ? mpResource->GetDuration() : mfTime;
     mfDelta = duration - mfTime + kSkipOvershoot;
@@ -310,9 +354,11 @@ void ANCutScene::PostUpdate()
 {
     if (meState < kStatePrepared)
         return;
-    // Cutscene objects come with their own class; until then there are
-    // none, so every object is final.
-    const bool allFinal = true;
+    bool allFinal = true;
+    for (ANCutSceneObject* object = mpObjects; object != nullptr; object = object->mpNext) {
+        object->PostUpdate(mfTime);
+        allFinal = allFinal && object->mucState == ANCutSceneObject::kStateFinished;
+    }
     const float duration = mpResource != nullptr ? mpResource->GetDuration() : 0.0f;
     if ((allFinal && mfTime >= duration && meState != kStatePrepared) || meState == kStateSkipped) {
         Stop({{CutsceneStopParams::kTag, sizeof(CutsceneStopParams)}, mhHandle, 0, {}});
@@ -362,18 +408,30 @@ void ANCutScene::ReleasePassedChunks()
     }
 }
 
+// The first soundtrack with a sound gives the advance.
+float ANCutScene::SoundtrackAdvance()
+{
+    for (uint32_t i = 0; i < mpResource->GetActiveSoundtrackCount(); ++i) {
+        const float advance = mpResource->GetSoundtrack(i)->Update(mfTime, meState);
+        if (advance >= 0.0f)
+            return mpResource->GetNameCRC() == kDriftingCutscene ? advance * kDriftCorrection : advance;
+    }
+    return -1.0f;
+}
+
 void ANCutScene::UpdateSoundtracks(float dt)
 {
     if (!IsResident() || meState == kStateStopping)
         return;
-    // No soundtrack reports an advance yet: the clock's own time is used.
+    const float reported = SoundtrackAdvance();
     float advance = dt;
-    if ((muiStatus & kClockFrozen) != 0) {
+    if (reported >= 0.0f)
+        advance = reported;
+    else if ((muiStatus & kClockFrozen) != 0)
         advance = 0.0f;
-    } else if ((muiPlayFlags & CutscenePlayParams::kFlagSoundtrackClock) != 0 && gpEngineMgrPtr != nullptr &&
-               gpEngineMgrPtr->GetTimeScale() > 0.0f) {
+    else if ((muiPlayFlags & CutscenePlayParams::kFlagSoundtrackClock) != 0 && gpEngineMgrPtr != nullptr &&
+             gpEngineMgrPtr->GetTimeScale() > 0.0f)
         advance = dt / gpEngineMgrPtr->GetTimeScale();
-    }
     if (meState == kStatePlaying)
         mfSoundtrackTime += advance;
 }
@@ -386,10 +444,13 @@ void ANCutScene::Pause(bool pause, uint32_t mask)
         muiPauseMask |= mask;
     else
         muiPauseMask &= ~mask;
-    if (muiPauseMask != 0 && meState != kStatePaused)
+    if (muiPauseMask != 0 && meState != kStatePaused) {
+        PauseObjects(true);
         meState = kStatePaused;
-    else if (muiPauseMask == 0 && meState == kStatePaused)
+    } else if (muiPauseMask == 0 && meState == kStatePaused) {
+        PauseObjects(false);
         meState = kStatePlaying;
+    }
 }
 
 // A stop while preparing drops the chunk requests too, so the wind-down
@@ -403,6 +464,7 @@ void ANCutScene::Stop(const CutsceneStopParams& params)
         return;
     if (params.mucAtOnce != 0)
         muiStatus |= kStopAudioAtOnce;
+    FreeObjects();
     UnloadAllChunk(!preparing);
     meState = kStateStopping;
     muiStatus &= kStopAudioAtOnce;
@@ -458,8 +520,38 @@ bool ANCutScene::UpdateStoppingAudio()
         if (mpResource->GetChunks()[j].muiState.load() == RZCutSceneChunk::kLoading)
             return false;
     }
+    const uint32_t tracks = mpResource != nullptr ? mpResource->GetActiveSoundtrackCount() : 0;
+    const bool atOnce = (muiStatus & kStopAudioAtOnce) != 0;
+    if (!atOnce && StreamsActive(tracks))
+        return false;
+    for (uint32_t i = 0; i < tracks; ++i)
+        mpResource->GetSoundtrack(i)->Stop(atOnce);
     muiStatus &= ~kStopAudioAtOnce;
     return true;
+}
+
+// Streams still playing out go on with the frame's time; the first to
+// advance moves the soundtrack clock.
+bool ANCutScene::StreamsActive(uint32_t tracks)
+{
+    bool active = false;
+    bool moved = false;
+    for (uint32_t i = 0; i < tracks; ++i) {
+        ANCutSceneSoundtrack2* soundtrack = mpResource->GetSoundtrack(i);
+        if (!soundtrack->IsStreamActive())
+            continue;
+        active = true;
+        const float advance = soundtrack->Update(mfTime, meState);
+        if (!moved && advance > 0.0f) {
+            mfSoundtrackTime += advance;
+            moved = true;
+        }
+    }
+    if (active) {
+        const float step = gpEngineMgrPtr != nullptr ? gpEngineMgrPtr->GetClampedFrameTime() : mfDelta;
+        mfTime += step;
+    }
+    return active;
 }
 
 void ANCutScene::UnloadAllChunk(bool onlyDroppable)
@@ -498,6 +590,22 @@ int ANCutScene::SendMessage(Cutscene_MsgData& message, uint32_t id)
     default:
         return 0;
     }
+    message.mhResource = mhResource;
+    message.mhCutscene = mhHandle;
+    return Deliver(id, &message);
+}
+
+int ANCutScene::SendObjectMessage(void* record, ResourceHandle& resource, CutsceneHandle& cutscene, uint32_t id)
+{
+    if (id != ANCutSceneObject::kMsgStart && id != ANCutSceneObject::kMsgStop)
+        return 0;
+    resource = mhResource;
+    cutscene = mhHandle;
+    return Deliver(id, record);
+}
+
+int ANCutScene::Deliver(uint32_t id, void* payload) const
+{
     const GameObjHandle target = ResolveTarget(mhTarget);
     if (target == kNoGameObjHandle)
         return 0;
@@ -506,9 +614,7 @@ int ANCutScene::SendMessage(Cutscene_MsgData& message, uint32_t id)
                             : nullptr;
     if (object == nullptr)
         return 0;
-    message.mhResource = mhResource;
-    message.mhCutscene = mhHandle;
-    object->SendMessage(id, &message);
+    object->SendMessage(id, payload);
     return 1;
 }
 
@@ -536,4 +642,67 @@ void ANCutScene::ExecuteSkipData(RZCutScene* resource, GameObjHandle target)
     mfSkipElapsed = 0.0f;
     mfSkipDelay = 0.0f;
     muiPauseMask = 0;
+    CreateObjects();
+    for (ANCutSceneObject* object = mpObjects; object != nullptr; object = object->mpNext) {
+        if (object->Play(mfTime) == 0)
+            continue;
+        object->Skip(resource);
+        ApplyFinalPose(*object);
+    }
+}
+
+// One animation update of the object's handler over the skip's delta.
+void ANCutScene::ApplyFinalPose(ANCutSceneObject& object) const
+{
+    GO3dObjBC* model = object.GetObject();
+    ANAnimationHandler* handler = model != nullptr ? model->GetAnimHandler() : nullptr;
+    if (handler == nullptr)
+        return;
+    ANUpdateInfo info;
+    info.mFinalize.mfFrameTime = handler->mfSpeed * mfDelta;
+    info.mFinalize.mfSubStepTime = info.mFinalize.mfFrameTime;
+    handler->UpdateBegin(info);
+    handler->Update(info);
+    handler->UpdateEnd(info);
+}
+
+void ANCutScene::PauseObjects(bool pause)
+{
+    for (uint32_t i = 0; mpResource != nullptr && i < mpResource->GetActiveSoundtrackCount(); ++i)
+        mpResource->GetSoundtrack(i)->Pause(pause);
+    for (ANCutSceneObject* object = mpObjects; object != nullptr; object = object->mpNext)
+        object->Pause(pause);
+}
+
+int ANCutScene::GetBoneFirstFramePosition(GO3dObjBC* object, RZCutScene* resource, uint32_t bone, BUVector3* x,
+                                          BUVector3* y, BUVector3* z, BUVector3* position)
+{
+    ANAnimationHandler* handler = object != nullptr ? object->GetAnimHandler() : nullptr;
+    if (handler == nullptr || resource == nullptr || resource->GetChunks() == nullptr ||
+        resource->GetChunkCount() == 0 || resource->GetChunks()[0].muiState.load() != RZCutSceneChunk::kLoaded ||
+        resource->GetObjects() == nullptr || bone >= handler->GetBoneCount())
+        return 0;
+    const GameObjHandle handle = object->GetHandle();
+    const RZCutSceneObj* record = nullptr;
+    for (uint32_t i = 0; i < resource->GetObjectCount() && record == nullptr; ++i) {
+        if (resource->GetObjects()[i].mhObject == handle)
+            record = &resource->GetObjects()[i];
+    }
+    if (record == nullptr || record->mpAnim == nullptr)
+        return 0;
+    ANAnimBuffer* buffer = handler->BufferGetTemp();
+    if (buffer == nullptr)
+        return 0;
+    int filled = ANUtils::FillBufferWithAnim(*handler, *buffer, record->mpAnim->GetHandle(), 0.0f);
+    if (filled != 0) {
+        BUMatrix matrix;
+        ANUtils::ComputeObjSpaceMatrix(*handler, *buffer, bone, &matrix);
+        BUVector3* outputs[4] = {x, y, z, position};
+        for (int row = 0; row < 4; ++row) {
+            if (outputs[row] != nullptr)
+                *outputs[row] = matrix.GetRow(row);
+        }
+    }
+    handler->BufferReleaseTemp(buffer);
+    return filled != 0 ? 1 : 0;
 }

@@ -5,7 +5,7 @@
 // in order when stopped: audio, then chunks, then the resource.
 //
 // 1 (created) -> Prepare -> 2 -> first chunks in memory -> 3 (message 130)
-// -> PlayPrepared -> 4 <-> 5 (pause mask) -> end or skip (6) -> Stop -> 0
+// -> PlayPrepared (objects made) -> 4 <-> 5 (pause mask) -> end or skip (6) -> Stop -> 0
 // -> chunk loads settled -> 1 (message 148) -> freed by the manager.
 #pragma once
 
@@ -14,6 +14,9 @@
 #include "BaseUtils/Containers/BUPool.h"
 #include "Engine/Animation/CutsceneParams.h"
 
+class ANCutSceneObject;
+class BUVector3;
+class GO3dObjBC;
 class RZCutScene;
 
 class ANCutScene {
@@ -50,6 +53,9 @@ public:
 
     // Chunks starting this soon are requested ahead of the clock.
     static constexpr float kRequestWindow = 2.5f;
+    // The one cutscene whose soundtrack runs slow: its advance is scaled.
+    static constexpr uint32_t kDriftingCutscene = 0xE6E43CDEu;
+    static constexpr float kDriftCorrection = 1.0064f;
     // What a skip moves the clock past the end.
     static constexpr float kSkipOvershoot = 0.001f;
 
@@ -76,6 +82,14 @@ public:
     bool UpdateStoppingAudio();
     void UnloadAllChunk(bool onlyDroppable);
     int SendMessage(Cutscene_MsgData& message, uint32_t id);
+    // Messages 116 and 117 with an object's record, whose resource and
+    // cutscene handles are filled in; 1 when delivered.
+    int SendObjectMessage(void* record, ResourceHandle& resource, CutsceneHandle& cutscene, uint32_t id);
+    // The bone's object-space axes and position at the first frame of the
+    // object's record; 0 when the first chunk is not in memory or the
+    // object has no record with an animation. Each output may be null.
+    static int GetBoneFirstFramePosition(GO3dObjBC* object, RZCutScene* resource, uint32_t bone, BUVector3* x,
+                                         BUVector3* y, BUVector3* z, BUVector3* position);
     // Applies the end state without playing: the clock at the end, skipped.
     void ExecuteSkipData(RZCutScene* resource, GameObjHandle target);
 
@@ -90,6 +104,7 @@ public:
     CutsceneHandle GetHandle() const { return mhHandle; }
     RZCutScene* GetResource() const { return mpResource; }
     int32_t GetCurrentChunk() const { return miCurrentChunk; }
+    const ANCutSceneObject* GetObjects() const { return mpObjects; }
     // Whether this player holds a request on chunk j.
     bool HoldsChunk(uint32_t j) const { return mpRequests != nullptr && j < muiRequestCount && mpRequests[j] != 0; }
 
@@ -115,6 +130,16 @@ private:
     bool ChunksSettled() const;
     void ReleaseResource();
     static GameObjHandle ResolveTarget(GameObjHandle target);
+    int Deliver(uint32_t id, void* payload) const;
+    // One object per record that names an animation.
+    void CreateObjects();
+    // Stops every object at the clock and frees it.
+    void FreeObjects();
+    void PauseObjects(bool pause);
+    // -1 when no soundtrack has a sound.
+    float SoundtrackAdvance();
+    bool StreamsActive(uint32_t tracks);
+    void ApplyFinalPose(ANCutSceneObject& object) const;
 
     float mfCarried = 0.0f;
     float mfTime = 0.0f;
@@ -126,6 +151,7 @@ private:
     uint32_t muiPlayFlags = 0;
     uint32_t muiStatus = 0;
     CutsceneHandle mhHandle = kNoCutsceneHandle;
+    ANCutSceneObject* mpObjects = nullptr;
     GameObjHandle mhTarget = kNoGameObjHandle;
     // One reference while held.
     RZCutScene* mpResource = nullptr;

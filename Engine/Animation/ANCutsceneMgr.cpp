@@ -4,6 +4,7 @@
 
 #include "BaseUtils/Multithread/BUScopedLock.h"
 #include "Engine/Animation/ANCutScene.h"
+#include "Engine/Animation/ANCutSceneObject.h"
 #include "Engine/Animation/ANOperationNode.h"
 #include "Engine/Animation/ANValidation.h"
 #include "Engine/GECallTrace.h"
@@ -27,6 +28,7 @@ ANCutsceneMgr::ANCutsceneMgr()
 {
     GECallTrace::Record("ANCutsceneMgr::ANCutsceneMgr");
     ANCutScene::StaticInit();
+    ANCutSceneObject::StaticInit();
 }
 
 ANCutsceneMgr::~ANCutsceneMgr()

@@ -117,6 +117,28 @@ bool AnimPlayInfo::ValidateAnimCue(ANAnimationHandler& handler, ANAnimCue* cue, 
     return false;
 }
 
+bool AnimPlayInfo::ValidateCutscene(ANAnimationHandler& handler, const AnimCueParams& params)
+{
+    Free();
+    mbOwns = true;
+    mpAnimation = ANValidation::ValidateResourceType(handler, params.muiCue, true, mfDuration, mbAdditive);
+    if (mpAnimation == nullptr) {
+        mfDuration = 0.0f;
+        mbAdditive = false;
+        return false;
+    }
+    mfWeight = ANValidation::ValidateAdditiveFactor(params.mfWeight, 1.0f);
+    mfSpeed = ANValidation::ValidateSpeed(params.mfSpeed, 1.0f);
+    mfStartTime = ANValidation::ValidateTime(mfDuration, params.mfStartTime, 0.0f);
+    muiFlags = ANValidation::ValidateAnimFlags(params.muiFlags);
+    mbCutsceneTransition = params.mucTransition != 0;
+    mucTransition = params.mucTransition;
+    mfTransitionTime = params.mfTransitionTime;
+    muiTransitionFlags = params.muiTransitionFlags;
+    mbOwns = false;
+    return true;
+}
+
 // A looping cue chooses again from the cue resource it plays, with the
 // values of the animation that ended.
 bool AnimPlayInfo::ValidateLoopReplay(ANAnimationHandler& handler, ANAnimCue* cue, const AnimCueParams& params)

@@ -30,6 +30,8 @@ public:
     // Checks a play record for the cue. A request that fails leaves the cue
     // as it was and keeps (and so releases) what it took.
     bool ValidateAnimCue(ANAnimationHandler& handler, ANAnimCue* cue, const AnimCueParams* params);
+    // A cutscene's play record: its handle names the animation itself.
+    bool ValidateCutscene(ANAnimationHandler& handler, const AnimCueParams& params);
     // Hands the request over to a transition's destination.
     void SetupTransition(AnimPlayInfo& to);
 

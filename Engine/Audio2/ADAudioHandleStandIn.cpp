@@ -1,5 +1,6 @@
 #include "Engine/Audio2/ADAudioHandleStandIn.h"
 
+#include <cstddef>
 #include <utility>
 
 #include "BaseUtils/Multithread/BUCriticalSection.h"
@@ -10,9 +11,10 @@ namespace ADAudioHandleStandIn {
 namespace {
 
 struct State {
-    BUCriticalSection lock; // the event resources, the handle records and the serial
+    BUCriticalSection lock; // the event resources, the handle records, the streams and the serial
     std::vector<std::pair<ResourceHandle, EventResource>> events;
     std::vector<HandleRecord> handles;
+    std::vector<IndirectStream> streams;
     uint32_t serial = 0;
 };
 
@@ -151,6 +153,43 @@ std::vector<HandleRecord> GetHandles()
     return state.handles;
 }
 
+bool RegisterIndirectStream(const IndirectStream& stream)
+{
+    State& state = Get();
+    BUScopedLock guard(state.lock);
+    for (const IndirectStream& known : state.streams) {
+        if (known.muiCRC == stream.muiCRC)
+            return false;
+    }
+    state.streams.push_back(stream);
+    return true;
+}
+
+void UnregisterIndirectStream(uint32_t crc)
+{
+    State& state = Get();
+    BUScopedLock guard(state.lock);
+    for (size_t i = 0; i < state.streams.size(); ++i) {
+        if (state.streams[i].muiCRC == crc) {
+            state.streams.erase(state.streams.begin() + static_cast<std::ptrdiff_t>(i));
+            return;
+        }
+    }
+}
+
+bool FindIndirectStream(uint32_t crc, IndirectStream& out)
+{
+    State& state = Get();
+    BUScopedLock guard(state.lock);
+    for (const IndirectStream& known : state.streams) {
+        if (known.muiCRC == crc) {
+            out = known;
+            return true;
+        }
+    }
+    return false;
+}
+
 void Reset()
 {
     State& state = Get();
@@ -162,6 +201,7 @@ void Reset()
     // The storage goes too: it may come from a heap that goes next.
     std::vector<std::pair<ResourceHandle, EventResource>>().swap(state.events);
     std::vector<HandleRecord>().swap(state.handles);
+    std::vector<IndirectStream>().swap(state.streams);
 }
 
 } // namespace ADAudioHandleStandIn

@@ -83,7 +83,26 @@ void PostSndEvent(AudioHandle handle, AudioObjectHandle object, uint32_t eventId
 void StopHandle(AudioHandle handle, float fade, ADAPICurveInterpolation curve);
 
 std::vector<HandleRecord> GetHandles();
-// Forgets the event resources and the handles (releasing held objects).
+
+// An indirect stream as the bank manager registers it: the sound engine
+// pulls the stream's bytes from its owner through the two callbacks.
+struct IndirectStream {
+    uint32_t muiId = 0xFFFFFFFFu;
+    uint32_t muiCRC = 0xFFFFFFFFu;
+    uint32_t muiTag = 0;
+    void* mpOwner = nullptr;
+    uint32_t muiEventId = 0;
+    uint32_t (*mpGetData)(void* owner, unsigned char* destination, uint32_t key, uint32_t offset,
+                          uint32_t length) = nullptr;
+    bool (*mpIsReady)(void* owner, uint32_t key, uint32_t offset, uint32_t length) = nullptr;
+};
+// False when a stream of that CRC is registered already.
+bool RegisterIndirectStream(const IndirectStream& stream);
+void UnregisterIndirectStream(uint32_t crc);
+bool FindIndirectStream(uint32_t crc, IndirectStream& out);
+
+// Forgets the event resources, the handles (releasing held objects) and
+// the indirect streams.
 void Reset();
 
 } // namespace ADAudioHandleStandIn

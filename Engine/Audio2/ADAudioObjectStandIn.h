@@ -9,6 +9,7 @@
 #include <cstdint>
 
 #include "BaseUtils/Math/BUVector3.h"
+#include "Engine/Audio2/ADPhonemeBlock.h"
 
 using AudioObjectHandle = uint32_t;
 
@@ -49,6 +50,10 @@ public:
     BUVector3 orientation{0.0f, 0.0f, 0.0f};
     BUVector3 referencePosition{0.0f, 0.0f, 0.0f};
     uint32_t changeFlags = 0;
+    // The sound whose phoneme track the object carries (an AudioHandle,
+    // -1 none) and that track.
+    uint32_t phonemeSound = 0xFFFFFFFFu;
+    ADPhonemeBlock phonemes;
 
 private:
     ~ADAudioObject();

@@ -1,7 +1,12 @@
 #include "Engine/GameLogic/GLAPICutscene.h"
 
+#include "Engine/Animation/ANAnimationHandler.h"
+#include "Engine/Animation/ANCutScene.h"
+#include "Engine/Animation/ANCutSceneObject.h"
 #include "Engine/Animation/ANCutsceneMgr.h"
 #include "Engine/Animation/ANValidation.h"
+#include "Engine/GameLogic/GLAPI3dObjWalk.h"
+#include "Engine/GameObj/GO3dObj.h"
 #include "Engine/Resources/RZCutScene.h"
 
 APICutscene* gpAPICutscene = nullptr;
@@ -22,7 +27,7 @@ public:
     HeldCutScene(const HeldCutScene&) = delete;
     HeldCutScene& operator=(const HeldCutScene&) = delete;
 
-    const RZCutScene* Get() const { return mpCutScene; }
+    RZCutScene* Get() const { return mpCutScene; }
 
 private:
     RZCutScene* mpCutScene;
@@ -137,6 +142,28 @@ uint32_t GetObjByIndex(ResourceHandle handle, uint32_t i)
     return cutscene->GetObjects()[i].mhObject;
 }
 
+// The cutscene whose object drives the first 3D object of the handle.
+CutsceneHandle GetPlayingOnObj(GameObjHandle handle)
+{
+    GO3dObj* object = GLFirst3dObj(handle, nullptr);
+    const ANAnimationHandler* handler = object != nullptr ? object->GetAnimHandler() : nullptr;
+    if (handler == nullptr || handler->mpCutSceneObject == nullptr)
+        return kNoCutsceneHandle;
+    return handler->mpCutSceneObject->GetPlayingID();
+}
+
+bool GetBoneFirstFramePosition(GameObjHandle handle, uint32_t bone, ResourceHandle cutscene, BUVector3* x,
+                               BUVector3* y, BUVector3* z, BUVector3* position)
+{
+    GO3dObj* object = GLFirst3dObj(handle, nullptr);
+    if (object == nullptr || bone >= object->GetBoneCount() || cutscene == kNoResourceHandle)
+        return false;
+    HeldCutScene held(cutscene);
+    if (held.Get() == nullptr || !held.Get()->IsResLoaded(true))
+        return false;
+    return ANCutScene::GetBoneFirstFramePosition(object, held.Get(), bone, x, y, z, position) != 0;
+}
+
 } // namespace
 
 void GLAPICutscene::InitAPI()
@@ -152,8 +179,10 @@ void GLAPICutscene::InitAPI()
     mAPI.GetDuration = &GetDuration;
     mAPI.SetSpeed = &SetSpeed;
     mAPI.GetSpeed = &GetSpeed;
+    mAPI.GetPlayingOnObj = &GetPlayingOnObj;
     mAPI.GetObjCount = &GetObjCount;
     mAPI.GetObjByIndex = &GetObjByIndex;
+    mAPI.GetBoneFirstFramePosition = &GetBoneFirstFramePosition;
     mAPI.PauseAll_deprecated = &PauseAllDeprecated;
     mAPI.StopAll = &StopAll;
     mAPI.StopNew = &StopNew;

@@ -1,8 +1,9 @@
 // The Cutscene family of the engine API (21 slots on this platform): game
 // code prepares, plays, pauses, skips and stops cutscenes through the
 // cutscene manager by handle, and reads a cutscene resource's duration and
-// objects. Resource slots answer 0 or -1 for a handle that names no
-// cutscene.
+// objects, which cutscene plays on a 3D object and where a bone will be at
+// a cutscene's first frame. Resource slots answer 0 or -1 for a handle
+// that names no cutscene.
 #pragma once
 
 #include <cstdint>

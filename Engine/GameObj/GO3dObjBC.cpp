@@ -6,6 +6,7 @@
 
 #include "BaseUtils/Multithread/BUScopedLock.h"
 #include "Engine/Animation/ANAnimationHandler.h"
+#include "Engine/Animation/ANCutSceneObject.h"
 #include "Engine/Animation/ANUpdateInfo.h"
 #include "Engine/GEEngineMgr.h"
 #include "Engine/GameObj/GO3dObj.h"
@@ -119,9 +120,21 @@ ANAnimationHandler* GO3dObjBC::GetAnimHandlerInstancePtr() const
 
 // ---- Per frame ----
 
+// A cutscene driving the object gives the time step; with none this frame
+// only the sound position follows.
 void GO3dObjBC::Update(float dt)
 {
     ComputeScreenspaceUVTransform();
+    const ANAnimationHandler* handler = GetAnimHandlerInstancePtr();
+    if (handler != nullptr && handler->mpCutSceneObject != nullptr &&
+        handler->mpCutSceneObject->GetPlayingID() != kNoResourceHandle) {
+        const float step = handler->mpCutSceneObject->GetDeltaT();
+        if (step != 0.0f)
+            UpdateObj(step);
+        else if (soundEmittersHead != nullptr)
+            Update2SoundPos(false);
+        return;
+    }
     UpdateObj(dt);
 }
 

@@ -4,14 +4,23 @@
 #include <bit>
 #include <new>
 
+#include "Engine/Animation/ANAudioEventInfos.h"
+#include "Engine/Animation/ANCutSceneSoundtrack2.h"
 #include "Engine/GEEngineMgrBC.h"
+#include "Engine/GameLogic/GLLogicInstance.h"
+#include "Engine/GameLogic/GLLogicMgr.h"
 #include "Engine/GameObj/GO3dObjBC.h"
 #include "Engine/GameObj/GO3dObjSourceInfo.h"
 #include "Engine/GameObj/GOGameObjMgr.h"
 #include "Engine/Memory/MMMemoryHeaps.h"
+#include "Engine/Package/PKPackage.h"
+#include "Engine/Package/PKPackageMgr.h"
+#include "Engine/Resources/CMChunkResourceHeader.h"
+#include "Engine/Resources/CMResourceTypes.h"
 #include "Engine/Resources/RZChunkData.h"
 #include "Engine/Resources/RZHAnim.h"
 #include "Engine/Resources/RZHierarchy.h"
+#include "Engine/Resources/RZRef.h"
 #include "Engine/Resources/RZResourceMgr.h"
 #include "Engine/Streaming/STIOStream.h"
 
@@ -26,6 +35,16 @@ constexpr unsigned int kChunkFileWords = 4;
 constexpr uint32_t kKeyChunkWord = 1;
 // Twice the slowest frame period is how far ahead data must be in memory.
 constexpr float kLookAheadFrames = 2.0f;
+
+// Package indices from this on name no package.
+constexpr uint32_t kMaxPackageIndex = 4096;
+
+// Bytes left in a sub-chunk the stream is in.
+unsigned long long SubLeft(const LDChunk& sub, const BUStream& stream)
+{
+    const unsigned long long position = stream.GetPos();
+    return position < sub.GetEnd() ? sub.GetEnd() - position : 0;
+}
 
 // Bytes left in the record's first sub-chunk, whose payload the stream is in.
 unsigned long long FirstSubLeft(const LDChunk& record, const BUStream& stream)
@@ -354,9 +373,12 @@ void RZCutScene::LoadChunk(unsigned int j, BUStream& stream, unsigned int base)
     LDChunk header;
     if (position <= stream.GetSize()) {
         stream.SetPos(position);
-        if (!stream.Fail() && header.Read(stream) && !stream.Fail() &&
-            header.GetType() == kAnimChunkType && !ReadAnimChunk(chunk, header, stream))
-            FreeChunkBlocks(chunk);
+        if (!stream.Fail() && header.Read(stream) && !stream.Fail()) {
+            if (header.GetType() != kAnimChunkType)
+                LoadAudioChunks(stream, header);
+            else if (!ReadAnimChunk(chunk, header, stream))
+                FreeChunkBlocks(chunk);
+        }
     }
     chunk.muiState.store(RZCutSceneChunk::kLoaded);
 }
@@ -457,8 +479,173 @@ void RZCutScene::SetGameLogicSoundtracksParams(unsigned int count, const Cutscen
 
 void RZCutScene::FreeAudioData()
 {
+    delete[] mpSoundtracks;
+    mpSoundtracks = nullptr;
+    delete[] mpTrackEvents;
+    mpTrackEvents = nullptr;
+    delete[] mpTrackStarts;
+    mpTrackStarts = nullptr;
     muiGameLogicCount = 0;
     muiActiveSoundtrackCount = 0;
+}
+
+ANCutSceneSoundtrack2* RZCutScene::GetSoundtrack(unsigned int i) const
+{
+    return mpSoundtracks != nullptr && i < muiActiveSoundtrackCount ? &mpSoundtracks[i] : nullptr;
+}
+
+void RZCutScene::InitSoundtracks(bool deviceMemory)
+{
+    const uint32_t count = muiSoundtrackCount + kMaxGameLogicSoundtracks;
+    if (mpSoundtracks == nullptr) {
+        mpSoundtracks = new (std::nothrow) ANCutSceneSoundtrack2[count];
+        if (mpSoundtracks == nullptr)
+            return;
+        for (uint32_t i = 0; i < muiSoundtrackCount; ++i)
+            mpSoundtracks[i].Init(mpTrackValues[i], deviceMemory);
+    }
+    if (mpTrackEvents == nullptr)
+        mpTrackEvents = new (std::nothrow) uint32_t[count];
+    if (mpTrackStarts == nullptr)
+        mpTrackStarts = new (std::nothrow) uint32_t[count];
+    for (uint32_t i = 0; i < count; ++i) {
+        if (mpTrackEvents != nullptr)
+            mpTrackEvents[i] = 0xFFFFFFFFu;
+        if (mpTrackStarts != nullptr)
+            mpTrackStarts[i] = 0xFFFFFFFFu;
+    }
+    for (uint32_t i = 0; i < muiGameLogicCount; ++i) {
+        const CutsceneSoundtrackParams& params = maGameLogicParams[i];
+        if (params.muiAudioEvent == CutsceneSoundtrackParams::kNoEvent)
+            continue;
+        ANAudioEventInfos event;
+        event.mfTime = 0.0f;
+        event.mhEvent = params.muiAudioEvent;
+        event.mhObject = FindObjectByHandle(params.mhObject);
+        event.muiBone = params.muiBone;
+        mpSoundtracks[muiSoundtrackCount + i].QueueNextAudioEvent(event);
+    }
+    muiActiveSoundtrackCount = muiSoundtrackCount + muiGameLogicCount;
+    muiExclusive = 0;
+}
+
+// The running logic's object for 0x80000001; -1 for 0x80000006 or an
+// object that is not there.
+GameObjHandle RZCutScene::FindObjectByHandle(GameObjHandle handle)
+{
+    if (handle == GOGameObjMgrBC::kHandleCurrentLogic) {
+        const GLLogicInstance* running = GLLogicMgrBC::GetCurrentLogicInstance();
+        return running != nullptr && running->mpOwner != nullptr ? running->mpOwner->GetHandle() : kNoGameObjHandle;
+    }
+    if (handle == GOGameObjMgrBC::kHandleQueryLast || gpGameObjMgrPtr == nullptr)
+        return kNoGameObjHandle;
+    return gpGameObjMgrPtr->GetObjEx(handle, nullptr, nullptr, GAMEOBJ_ALL, false, false) != nullptr
+               ? handle
+               : kNoGameObjHandle;
+}
+
+void RZCutScene::TriggerStaticCues()
+{
+    for (uint32_t i = 0; i < muiCueCount && mpSoundtracks != nullptr; ++i) {
+        const CMCutSceneSndEventInfos& cue = mpCues[i];
+        if ((cue.muiFlags & CMCutSceneSndEventInfos::kFlagStreamed) != 0 || cue.muiTrack >= muiSoundtrackCount)
+            continue;
+        RZResource* resource = gpResourceMgrPtr != nullptr
+                                   ? gpResourceMgrPtr->GetResourceByCRC(CM_RESOURCE_AUDIO_EVENT, cue.muiAudioEventCRC,
+                                                                        false)
+                                   : nullptr;
+        if (resource == nullptr)
+            continue;
+        ANAudioEventInfos event;
+        event.mfTime = cue.mfStartTime;
+        event.mhEvent = resource->GetHandle();
+        event.muiEventCRC = cue.muiAudioEventCRC;
+        resource->Release();
+        event.Init3D(cue.muiObjectCRC, cue.muiBoneCRC);
+        mpSoundtracks[cue.muiTrack].QueueNextAudioEvent(event);
+    }
+}
+
+// The language mask of the package the resource was first listed by; every
+// language without one.
+uint32_t RZCutScene::PackageLanguageMask() const
+{
+    const RZRef* ref = GetFirstRef();
+    if (ref == nullptr || ref->muiPackage >= kMaxPackageIndex || gpPackageMgrPtr == nullptr)
+        return CMChunkResourceHeader::kAllLanguages;
+    const PKPackage* package = gpPackageMgrPtr->GetPackage(ref->muiPackage);
+    return package != nullptr ? package->GetLanguageMask() : CMChunkResourceHeader::kAllLanguages;
+}
+
+void RZCutScene::LoadAudioChunks(BUStream& stream, const LDChunk& chunk)
+{
+    if (mpSoundtracks == nullptr)
+        InitSoundtracks(false);
+    if (muiActiveSoundtrackCount == 0 || mpTrackEvents == nullptr || mpTrackStarts == nullptr)
+        return;
+    const uint32_t mask = PackageLanguageMask();
+    LDChunk list = chunk;
+    LDChunk sub;
+    while (list.ReadSub(sub, stream)) {
+        uint16_t version = 1;
+        if (sub.GetType() == kAudioEventChunkType) {
+            LDChunk nested;
+            if (SubLeft(sub, stream) < LDChunk::kHeaderSize || !nested.Read(stream))
+                continue;
+            version = nested.GetVersion();
+        }
+        if (SubLeft(sub, stream) < 2 * kWordBytes)
+            continue;
+        const uint32_t languages = stream.ReadInt32();
+        const uint32_t track = stream.ReadInt32();
+        if (stream.Fail() || (languages & mask) == 0 || muiCueCount == 0 || track >= muiActiveSoundtrackCount)
+            continue;
+        if (sub.GetType() == kAudioEventChunkType)
+            LoadAudioEvent(stream, sub, track, version);
+        else if (sub.GetType() == kAudioBlockChunkType)
+            LoadAudioBlock(stream, sub, track);
+    }
+}
+
+void RZCutScene::LoadAudioEvent(BUStream& stream, const LDChunk& sub, uint32_t track, uint16_t version)
+{
+    const unsigned int words = version >= 2 ? 4 : 3;
+    if (SubLeft(sub, stream) < words * kWordBytes)
+        return;
+    const uint32_t cueIndex = stream.ReadInt32();
+    if (cueIndex >= muiCueCount || mpCues[cueIndex].muiTrack != track)
+        return;
+    const uint32_t start = stream.ReadInt32();
+    const uint32_t extraWord = version >= 2 ? stream.ReadInt32() : 0xFFFFFFFFu;
+    const uint32_t eventWord = stream.ReadInt32();
+    (void)extraWord;
+    if (stream.Fail())
+        return;
+    ANAudioEventInfos event;
+    event.Init(mpCues[cueIndex], this, start, eventWord);
+    mpTrackEvents[track] = mpCues[cueIndex].muiAudioEventCRC;
+    mpTrackStarts[track] = start;
+    // The streamed sample's extra header: its first word keys the stream;
+    // the rest is the sound engine's.
+    LDChunk nested;
+    if (SubLeft(sub, stream) >= LDChunk::kHeaderSize && nested.Read(stream) && nested.GetEnd() <= sub.GetEnd() &&
+        nested.GetSize() >= kWordBytes) {
+        event.muiStreamId = stream.ReadInt32();
+        stream.SetPos(nested.GetEnd());
+    }
+    mpSoundtracks[track].QueueNextAudioEvent(event);
+}
+
+void RZCutScene::LoadAudioBlock(BUStream& stream, const LDChunk& sub, uint32_t track)
+{
+    if (mpSoundtracks[track].GetStreamSize() == 0 || SubLeft(sub, stream) < 3 * kWordBytes)
+        return;
+    const float time = std::bit_cast<float>(stream.ReadInt32());
+    stream.ReadInt32();
+    const uint32_t size = stream.ReadInt32();
+    if (stream.Fail() || size == 0 || size > SubLeft(sub, stream))
+        return;
+    mpSoundtracks[track].LoadChunk(stream, size, mpTrackEvents[track], time, mpTrackStarts[track]);
 }
 
 void RZCutScene::RemoveCutsceneOwner(const ANCutScene* owner)

@@ -20,6 +20,7 @@
 #include "Engine/Resources/RZResourceDiscardable.h"
 
 class ANCutScene;
+class ANCutSceneSoundtrack2;
 class BUStream;
 
 class RZCutScene : public RZResourceDiscardable {
@@ -35,6 +36,10 @@ public:
     static constexpr unsigned int kChunkAlign = 16;
     // The chunk type of an object's key-frame block in a streamed chunk.
     static constexpr unsigned int kAnimChunkType = 1201;
+    // Sub-chunks of an audio chunk: a streamed sound event, and a block of
+    // its streamed audio.
+    static constexpr unsigned int kAudioEventChunkType = 1007;
+    static constexpr unsigned int kAudioBlockChunkType = 2152;
 
     using Block = RZCutSceneChunk::Slot;
 
@@ -67,6 +72,15 @@ public:
     void PreloadFirstChunk();
 
     void SetGameLogicSoundtracksParams(unsigned int count, const CutsceneSoundtrackParams* params);
+    // The soundtracks (the resource's tracks and four for game code), once;
+    // game code's sounds are queued at time 0.
+    void InitSoundtracks(bool deviceMemory);
+    // The cues not carried in the streamed audio, queued on their tracks.
+    void TriggerStaticCues();
+    // One audio chunk's sub-chunks: streamed sound events and blocks of
+    // their audio. Sub-chunks that do not fit, name a track or cue out of
+    // range, or are for other languages are passed over.
+    void LoadAudioChunks(BUStream& stream, const LDChunk& chunk);
     void FreeAudioData();
     void RemoveCutsceneOwner(const ANCutScene* owner);
     void FreeDiscardableData();
@@ -89,6 +103,8 @@ public:
     const uint32_t* GetTrackValues() const { return mpTrackValues; }
     uint32_t GetSoundtrackCount() const { return muiSoundtrackCount; }
     uint32_t GetActiveSoundtrackCount() const { return muiActiveSoundtrackCount; }
+    // Soundtrack i below the active count, else null.
+    ANCutSceneSoundtrack2* GetSoundtrack(unsigned int i) const;
     uint32_t GetGameLogicSoundtrackCount() const { return muiGameLogicCount; }
     const CutsceneSoundtrackParams& GetGameLogicSoundtrack(unsigned int i) const { return maGameLogicParams[i]; }
     ANCutScene* GetOwner() const { return mpOwner; }
@@ -109,6 +125,10 @@ private:
     void QueueRefresh();
     void ResolveBone(RZCutSceneObj& object) const;
     static GameObjHandle FindObject(uint32_t nameCRC);
+    static GameObjHandle FindObjectByHandle(GameObjHandle handle);
+    uint32_t PackageLanguageMask() const;
+    void LoadAudioEvent(BUStream& stream, const LDChunk& sub, uint32_t track, uint16_t version);
+    void LoadAudioBlock(BUStream& stream, const LDChunk& sub, uint32_t track);
 
     float mfDuration = 0.0f;
     float mfStreamedEnd = 0.0f;
@@ -134,5 +154,10 @@ private:
     uint32_t muiSoundtrackCount = 0;
     uint32_t muiGameLogicCount = 0;
     CutsceneSoundtrackParams maGameLogicParams[kMaxGameLogicSoundtracks];
+    // T + 4 of each once made; a track's event and start as the last 1007
+    // sub-chunk set them.
+    ANCutSceneSoundtrack2* mpSoundtracks = nullptr;
+    uint32_t* mpTrackEvents = nullptr;
+    uint32_t* mpTrackStarts = nullptr;
     ANCutScene* mpOwner = nullptr;
 };

@@ -245,20 +245,19 @@ int ANAnimationKF::CreateJobs(ANAnimationHandler& handler, ANUpdateNode& node, A
             out.muiFlags |= ANJobReadKF_OUT::kNoBufferWrite;
         else
             out.muiFlags &= ~ANJobReadKF_OUT::kNoBufferWrite;
-        const RZAnimBuffer* chunk = animation != nullptr ? mKFData.CurrentChunk(*animation) : nullptr;
+        const uint8_t* data = animation != nullptr ? mKFData.CurrentData(*animation) : nullptr;
         const uint32_t size = mKFData.muiChunkSize;
         const uint32_t offset = mKFData.muiOffset;
-        const bool hasRecord = chunk != nullptr && chunk->mpData != nullptr && offset <= size &&
-                               size - offset >= ANJobsKF::kFrameHeaderBytes;
+        const bool hasRecord = data != nullptr && offset <= size && size - offset >= ANJobsKF::kFrameHeaderBytes;
         float recordTime = 0.0f;
         if (hasRecord)
-            std::memcpy(&recordTime, chunk->mpData + offset, sizeof(recordTime));
+            std::memcpy(&recordTime, data + offset, sizeof(recordTime));
         if (!hasRecord || recordTime > out.mfTime) {
             ANJobsMgrBC::PushJobReadKF(node, nullptr, out);
             break;
         }
         node.mucState = ANUpdateNode::kStateNeeded;
-        const ANJobReadKF_IN in{out.mfTime, animation->GetFramePeriod(), 0, size - offset, chunk->mpData + offset, this};
+        const ANJobReadKF_IN in{out.mfTime, animation->GetFramePeriod(), 0, size - offset, data + offset, this};
         const int result = ANJobsMgrBC::PushJobReadKF(node, &in, out);
         if (result == kReadDone || result == kReadStopped)
             break;
@@ -279,7 +278,7 @@ bool ANAnimationKF::NextChunk()
     ++mKFData.muiChunk;
     mKFData.muiOffset = 0;
     const RZHAnim* animation = GetAnim();
-    return animation != nullptr && mKFData.CurrentChunk(*animation) != nullptr && mKFData.muiChunkSize != 0;
+    return animation != nullptr && mKFData.CurrentData(*animation) != nullptr && mKFData.muiChunkSize != 0;
 }
 
 int ANAnimationKF::JobReadKFTerminate(ANJobReadKF_OUT& out, int state)

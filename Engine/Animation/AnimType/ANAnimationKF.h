@@ -66,6 +66,8 @@ public:
     const ANSphereKF& GetSphereKey() const { return mSphere; }
     ANRootMotion* GetRootMotion() const { return mpRootMotion; }
     const ANAnimKFData& GetReadPosition() const { return mKFData; }
+    // A cutscene skip moves it to the object's skip block.
+    ANAnimKFData& ReadPosition() { return mKFData; }
 
 protected:
     // For the keyframe types that derive from it.

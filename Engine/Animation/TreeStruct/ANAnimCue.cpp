@@ -108,6 +108,11 @@ int ANAnimCue::Play(ANAnimationHandler& handler, ANTree* owner, const AnimCuePar
         return PlayProcedural(handler, params, count);
     if (!info.ValidateAnimCue(handler, this, params))
         return 0;
+    return PlayChecked(handler, info);
+}
+
+int ANAnimCue::PlayChecked(ANAnimationHandler& handler, AnimPlayInfo& info)
+{
     if (info.mucTransition != 0 && (mpSlot != nullptr || info.mbCutsceneTransition) && PlayTransition(handler, info))
         return 1;
     // Nothing to leave (or no transition to be had): a plain play.
@@ -702,4 +707,12 @@ int ANAnimCue::TreeGetHandle() const
     if (inner != nullptr)
         return inner->TreeGetHandle();
     return mpSlot != nullptr ? mpSlot->GetTreeHandle() : -1;
+}
+
+int ANAnimCue::PlayCutScene(ANAnimationHandler& handler, const AnimCuePlayParams& params)
+{
+    AnimPlayInfo info;
+    if (!info.ValidateCutscene(handler, params))
+        return 0;
+    return PlayChecked(handler, info);
 }

@@ -25,6 +25,7 @@ struct ANBufferSizes;
 struct ANTransitionInfo;
 struct ANUpdateNode;
 struct AnimCueParams;
+struct AnimCuePlayParams;
 
 class ANAnimCue : public ANNode {
     BU_DECLARE_POOL(ANAnimCue, 16)
@@ -51,6 +52,9 @@ public:
     int Play(ANAnimationHandler& handler, ANTree* owner, const AnimCueParams* params, unsigned int count,
              bool allowAdditiveChange);
     int PlayValidated(ANAnimationHandler& handler, AnimPlayInfo& info);
+    // A cutscene's animation, its keys read from the handler's cutscene
+    // object; 1 when it plays.
+    int PlayCutScene(ANAnimationHandler& handler, const AnimCuePlayParams& params);
     // Chooses the slot class by the animation's type; 0 plays nothing.
     int PlayNewAnim(ANAnimationHandler& handler, AnimPlayInfo& info);
     // The held pose becomes the slot.
@@ -123,6 +127,9 @@ private:
     int PlayTransition(ANAnimationHandler& handler, AnimPlayInfo& info);
     // A procedural transition's record; 1 when it plays.
     int PlayTransitionRecord(ANAnimationHandler& handler, ANTree* owner, const AnimCueParams* params);
+    // A validated request: a transition when it asks for one and there is
+    // something to leave (or it is a cutscene's), else a plain play.
+    int PlayChecked(ANAnimationHandler& handler, AnimPlayInfo& info);
     // A procedural kind's records; 1 when it plays.
     int PlayProcedural(ANAnimationHandler& handler, const AnimCueParams* params, unsigned int count);
     // A tree resource: the sub-tree slot is kept for the same tree.

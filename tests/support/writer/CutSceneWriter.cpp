@@ -9,9 +9,12 @@ uint32_t Claimed(int64_t claimed, size_t real)
     return claimed >= 0 ? static_cast<uint32_t>(claimed) : static_cast<uint32_t>(real);
 }
 
-// A chunk's blocks as 1201 chunks back to back.
-Bytes AnimBlocks(const CutSceneChunk& chunk)
+// Chunk j's blocks as 1201 chunks back to back, or its audio chunk.
+Bytes AnimBlocks(const CutSceneData& data, size_t j)
 {
+    if (j < data.audio.size() && !data.audio[j].empty())
+        return data.audio[j];
+    const CutSceneChunk& chunk = data.chunks[j];
     Bytes out;
     for (const Bytes& block : chunk.blocks) {
         ChunkWriter sub(kChunkCutSceneAnim);
@@ -23,6 +26,30 @@ Bytes AnimBlocks(const CutSceneChunk& chunk)
 }
 
 } // namespace
+
+ChunkWriter CutSceneAudioEventChunk(const CutSceneAudioEvent& event)
+{
+    ChunkWriter sub(kChunkCutSceneAudioEvent);
+    ChunkWriter version(0, event.version);
+    const Bytes header = version.Build();
+    sub.Raw(header);
+    sub.U32(event.languages).U32(event.track).U32(event.cue).U32(event.streamCRC);
+    if (event.version >= 2)
+        sub.U32(event.extraWord);
+    sub.U32(event.eventWord);
+    ChunkWriter extra(0);
+    extra.U32(event.streamKey).U32(0);
+    sub.Sub(extra);
+    return sub;
+}
+
+ChunkWriter CutSceneAudioBlockChunk(uint32_t languages, uint32_t track, float time, const Bytes& data,
+                                    int64_t claimedSize)
+{
+    ChunkWriter sub(kChunkCutSceneAudioBlock);
+    sub.U32(languages).U32(track).F32(time).U32(0).U32(Claimed(claimedSize, data.size())).Raw(data);
+    return sub;
+}
 
 ChunkWriter CutSceneClassData(const CutSceneHeader& header)
 {
@@ -57,10 +84,10 @@ Bytes CutSceneDataBytes(const CutSceneData& data)
     // Later chunks' offsets count from chunk 0's start, which follows the
     // record's own sub-chunks: chunk 0's bytes, then each later chunk.
     std::vector<uint32_t> offsets(data.chunks.size(), 0);
-    uint32_t next = data.chunks.empty() ? 0 : static_cast<uint32_t>(AnimBlocks(data.chunks[0]).size());
+    uint32_t next = data.chunks.empty() ? 0 : static_cast<uint32_t>(AnimBlocks(data, 0).size());
     for (size_t j = 1; j < data.chunks.size(); ++j) {
         offsets[j] = next;
-        next += static_cast<uint32_t>(AnimBlocks(data.chunks[j]).size());
+        next += static_cast<uint32_t>(AnimBlocks(data, j).size());
     }
     ChunkWriter table(kChunkCutSceneData);
     table.U32(Claimed(data.claimedChunks, data.chunks.size()));
@@ -77,7 +104,7 @@ Bytes CutSceneDataBytes(const CutSceneData& data)
     }
     Bytes later;
     for (size_t j = 0; j < data.chunks.size(); ++j) {
-        const Bytes blocks = AnimBlocks(data.chunks[j]);
+        const Bytes blocks = AnimBlocks(data, j);
         if (j == 0) {
             record.Raw(blocks);
             continue;

@@ -58,6 +58,29 @@ struct CutSceneChunk {
     std::vector<Bytes> blocks;
 };
 
+constexpr uint32_t kChunkCutSceneAudio = 1000;
+constexpr uint32_t kChunkCutSceneAudioEvent = 1007;
+constexpr uint32_t kChunkCutSceneAudioBlock = 2152;
+
+// A streamed sound event (1007): the record version in a leading header,
+// then languages, track, cue, stream CRC, the extra-header word (version 2
+// on), the event word and the extra header whose first word keys the stream.
+struct CutSceneAudioEvent {
+    uint16_t version = 2;
+    uint32_t languages = 0xFFFFFFFFu;
+    uint32_t track = 0;
+    uint32_t cue = 0;
+    uint32_t streamCRC = 0;
+    uint32_t extraWord = 0;
+    uint32_t eventWord = 0;
+    uint32_t streamKey = 0;
+};
+ChunkWriter CutSceneAudioEventChunk(const CutSceneAudioEvent& event);
+// A block of streamed audio (2152) for a track at a time; claimedSize is
+// written in place of the real size when not negative.
+ChunkWriter CutSceneAudioBlockChunk(uint32_t languages, uint32_t track, float time, const Bytes& data,
+                                    int64_t claimedSize = -1);
+
 struct CutSceneData {
     uint16_t version = 3;
     std::vector<CutSceneChunk> chunks;
@@ -65,6 +88,9 @@ struct CutSceneData {
     std::vector<Bytes> skipBlocks;
     // Fixture: the chunk count written in place of the real one.
     int64_t claimedChunks = -1;
+    // Per chunk (when given): an audio chunk written whole in place of its
+    // blocks when not empty.
+    std::vector<Bytes> audio;
 };
 
 // The discardable record with every chunk after chunk 0 laid after it, at

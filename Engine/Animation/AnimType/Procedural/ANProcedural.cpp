@@ -14,6 +14,7 @@
 #include "Engine/Animation/AnimType/Procedural/ANProceduralInertia.h"
 #include "Engine/Animation/AnimType/Procedural/AnimCueProcInertia.h"
 #include "Engine/Animation/AnimType/Procedural/ANProceduralMultiBoneTrack.h"
+#include "Engine/Animation/AnimType/Procedural/ANProceduralPhoneme.h"
 #include "Engine/Animation/Jobs/ANJobsBlend.h"
 #include "Engine/Animation/TreeStruct/ANUpdateNode.h"
 #include "Engine/Animation/Utils/ANAnimBuffer.h"
@@ -102,6 +103,11 @@ ANProcedural* Make(ANAnimationHandler& handler, const AnimCueParams* params, uns
         if (!Fits(params, sizeof(AnimCueProcAutoAddInertia)))
             return nullptr;
         return new (std::nothrow) ANProceduralAutoAddInertia;
+    case ANRecordTag::kProcPhoneme:
+        phase = Phase::TreeOrFlags;
+        if (!Fits(params, sizeof(AnimCueProcParams)))
+            return nullptr;
+        return new (std::nothrow) ANProceduralPhoneme;
     default:
         return nullptr;
     }
