@@ -7,6 +7,7 @@
 #include <cstdint>
 
 #include "BaseUtils/Math/BUDynBoundingVolumeTree.h"
+#include "Engine/Physic/PSColPrimCacheRequests.h"
 #include "Engine/Physic/PSCollisionWorld.h"
 #include "Engine/Physic/PSRigidBodyGO.h"
 #include "Engine/Physic/PSSparseSDF.h"
@@ -73,6 +74,8 @@ public:
     PSRigidBodyGO& GetEnvBody() { return mEnvBody; }
     PSWindMgr& GetWindMgr() { return mWindMgr; }
     PSSparseSDF& GetSparseSDF() { return mSparseSDF; }
+    // The primitive caches game code places itself.
+    PSColPrimCacheRequests& GetColPrimCacheRequests() { return mColPrimCacheRequests; }
 
     // Two unit vectors perpendicular to the unit normal n and to each other, q =
     // n x p.
@@ -93,6 +96,7 @@ private:
     PSRigidBodyGO mEnvBody;
     PSWindMgr mWindMgr;
     PSSparseSDF mSparseSDF;
+    PSColPrimCacheRequests mColPrimCacheRequests;
     // Newest first, linked through the maps.
     PSCollisionMap* mpCollisionMaps = nullptr;
     BUDynBoundingVolumeTree<PSCollisionMap> mCollisionMapTree;
