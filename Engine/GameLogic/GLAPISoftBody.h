@@ -1,7 +1,8 @@
 // The SoftBody family of the engine API (33 slots on this platform): spring
 // systems (ropes, cloth, meshes) by handle: creation, settings, particles,
-// anchors, collision filters, wind, activation and dynamic meshes. Its slots
-// arrive with the soft-body simulation; until then each answers its default.
+// anchors, collision filters, wind, activation and dynamic meshes. A handle
+// that resolves nothing, or a particle index past the count, changes nothing
+// and reads the slot's default.
 #pragma once
 
 #include <cstdint>

@@ -7,6 +7,7 @@
 #include <cstdint>
 
 #include "BaseUtils/Math/BUDynBoundingVolumeTree.h"
+#include "Engine/Physic/PSColPrimCacheRequests.h"
 #include "Engine/Physic/PSCollisionWorld.h"
 #include "Engine/Physic/PSRigidBodyGO.h"
 #include "Engine/Physic/PSSparseSDF.h"
@@ -74,6 +75,8 @@ public:
     PSRigidBodyGO& GetEnvBody() { return mEnvBody; }
     PSWindMgr& GetWindMgr() { return mWindMgr; }
     PSSparseSDF& GetSparseSDF() { return mSparseSDF; }
+    // The primitive caches game code places itself.
+    PSColPrimCacheRequests& GetColPrimCacheRequests() { return mColPrimCacheRequests; }
 
     // A new module of the kind with its defaults, not attached; null for an
     // unknown kind or without memory.
@@ -101,6 +104,7 @@ private:
     PSRigidBodyGO mEnvBody;
     PSWindMgr mWindMgr;
     PSSparseSDF mSparseSDF;
+    PSColPrimCacheRequests mColPrimCacheRequests;
     // Newest first, linked through the maps.
     PSCollisionMap* mpCollisionMaps = nullptr;
     BUDynBoundingVolumeTree<PSCollisionMap> mCollisionMapTree;

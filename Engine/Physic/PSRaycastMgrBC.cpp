@@ -81,8 +81,9 @@ BUSphere RaySphere(const PSRayIntersectIn& ray)
     return BUSphere(ray.start + ray.rayVector * 0.5f, ray.rayVector.Length() * 0.5f);
 }
 
-// The internal form of a filed record.
-PSRayIntersectIn FromRequest(const PSRayIntersectionIn& request)
+} // namespace
+
+PSRayIntersectIn PSRaycastMgrBC::ConvertRequest(const PSRayIntersectionIn& request)
 {
     PSRayIntersectIn ray;
     ray.start = request.start;
@@ -101,8 +102,6 @@ PSRayIntersectIn FromRequest(const PSRayIntersectionIn& request)
     return ray;
 }
 
-} // namespace
-
 PSRaycastMgrBC::PSRaycastMgrBC()
 {
     GECallTrace::Record("PSRaycastMgrBC::PSRaycastMgrBC");
@@ -117,17 +116,21 @@ uint32_t PSRaycastMgrBC::RayIntersectRequest(const PSRayIntersectionIn& request)
 {
     if (request.requester == PSRayIntersectionIn::kNoObject)
         return 0;
-    PSRayIntersectIn ray = FromRequest(request);
+    PSRayIntersectIn ray = ConvertRequest(request);
     // Answers run after rendering, outside any logic: name the caller now.
     if (ray.requester == GOGameObjMgrBC::kHandleCurrentLogic) {
         GOGameObj* self = PSRequestUtils::ResolveRequester(ray.requester);
         if (self != nullptr)
             ray.requester = self->GetHandle();
     }
-    ray.requestNumber = ++muiRequestSerial;
     BUScopedLock lock(mCS);
-    const int32_t n = ++miDelayedRayCount;
-    maDelayedRays[n <= kLastSeparateRequest ? n - 1 : 0] = ray;
+    // A full table refuses the ray: a queued one is never overwritten.
+    const int32_t n = miDelayedRayCount.load();
+    if (n >= static_cast<int32_t>(kMaxDelayedRays))
+        return 0;
+    ray.requestNumber = ++muiRequestSerial;
+    maDelayedRays[n] = ray;
+    miDelayedRayCount.store(n + 1);
     return ray.requestNumber;
 }
 
@@ -141,7 +144,7 @@ void PSRaycastMgrBC::LaunchRaycastJobs()
         {
             BUScopedLock lock(mCS);
             const int32_t count = miDelayedRayCount.load();
-            if (i >= count || i >= kLastSeparateRequest) {
+            if (i >= count) {
                 miDelayedRayCount.store(0);
                 return;
             }

@@ -27,10 +27,8 @@ struct TestArcCircleCollisionOutputData;
 
 class PSRaycastMgrBC {
 public:
+    // Rays filed in one frame; the table refuses any more.
     static constexpr unsigned kMaxDelayedRays = 256;
-    // Filing past this count reuses entry 0, so only the entries below it
-    // are ever written and answered.
-    static constexpr int32_t kLastSeparateRequest = 255;
     static constexpr unsigned kMsgDelayedRayAnswer = 127;
     // Below this squared length a ray hits nothing.
     static constexpr float kMinRayLengthSq = 1e-8f;
@@ -40,10 +38,12 @@ public:
     PSRaycastMgrBC(const PSRaycastMgrBC&) = delete;
     PSRaycastMgrBC& operator=(const PSRaycastMgrBC&) = delete;
 
+    // The engine's ray for game code's record, field by field.
+    static PSRayIntersectIn ConvertRequest(const PSRayIntersectionIn& request);
     // Files a ray to be answered after rendering; the requester of the
     // record hears the answer (the current-logic handle is taken as the
-    // running logic's object now). A requester of -1 files nothing. The
-    // request serial given, or 0 when nothing was filed.
+    // running logic's object now). A requester of -1 or a full table files
+    // nothing. The request serial given, or 0 when nothing was filed.
     uint32_t RayIntersectRequest(const PSRayIntersectionIn& request);
     // Answers every filed ray, also those that answers file meanwhile.
     void LaunchRaycastJobs();

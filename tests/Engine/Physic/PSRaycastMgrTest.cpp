@@ -336,16 +336,29 @@ TEST_F(PSRaycastMgrTest, AnswersMayFileRaysAndLostRequestersAreSkipped)
         EXPECT_EQ(r.to, mRequesterLogic);
 }
 
-// More requests in a frame than the table holds: the pass answers only the
-// entries filing writes (the 256th and later reuse entry 0) and empties the queue.
+// More requests in a frame than the table holds: the first 256 are queued
+// with consecutive serials, the rest refused with 0; the pass answers each
+// queued one exactly once, none overwritten, and empties the queue.
 TEST_F(PSRaycastMgrTest, AFrameOfMoreRequestsThanEntriesStaysInTheTable)
 {
-    for (int i = 0; i < 300; ++i)
-        mRays.RayIntersectRequest(Request({-2, 4, 1}, {0, 2, 0}));
-    EXPECT_EQ(mRays.GetDelayedRayCount(), 300);
+    std::vector<uint32_t> serials;
+    for (int i = 0; i < 300; ++i) {
+        PSRayIntersectionIn request = Request({-2, 4, 1}, {0, 2, 0});
+        request.userWord0 = static_cast<uint32_t>(i);
+        serials.push_back(mRays.RayIntersectRequest(request));
+    }
+    EXPECT_EQ(mRays.GetDelayedRayCount(), static_cast<int32_t>(PSRaycastMgrBC::kMaxDelayedRays));
+    for (unsigned i = 1; i < PSRaycastMgrBC::kMaxDelayedRays; ++i)
+        EXPECT_EQ(serials[i], serials[i - 1] + 1);
+    for (size_t i = PSRaycastMgrBC::kMaxDelayedRays; i < serials.size(); ++i)
+        EXPECT_EQ(serials[i], 0u);
     mRays.LaunchRaycastJobs();
-    EXPECT_EQ(mRecorder.Of<PSDelayedRayAnswer>(PSRaycastMgrBC::kMsgDelayedRayAnswer).size(),
-              static_cast<size_t>(PSRaycastMgrBC::kLastSeparateRequest));
+    const auto answers = mRecorder.Of<PSDelayedRayAnswer>(PSRaycastMgrBC::kMsgDelayedRayAnswer);
+    ASSERT_EQ(answers.size(), static_cast<size_t>(PSRaycastMgrBC::kMaxDelayedRays));
+    for (unsigned i = 0; i < answers.size(); ++i) {
+        EXPECT_EQ(answers[i].result.userWord0, i);
+        EXPECT_EQ(answers[i].result.requestNumber, serials[i]);
+    }
     EXPECT_EQ(mRays.GetDelayedRayCount(), 0);
 }
 
