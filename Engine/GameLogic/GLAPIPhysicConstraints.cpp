@@ -3,15 +3,18 @@
 // A ragdoll part is addressed by its object-wide primitive index: the own
 // body's primitive count plus the part's index.
 #include <cfloat>
+#include <cmath>
 
 #include "BaseUtils/Math/BUMatrix3.h"
 #include "Engine/GameLogic/GLAPIPhysic.h"
+#include "Engine/GameLogic/GLAPIPhysicWalk.h"
 #include "Engine/GameLogic/GLFirstObjectHandle.h"
 #include "Engine/GameObj/GOGameObj.h"
 #include "Engine/Physic/PSColModelBC.h"
 #include "Engine/Physic/PSConstraintCone.h"
 #include "Engine/Physic/PSConstraintHinge.h"
 #include "Engine/Physic/PSConstraintPointToPoint.h"
+#include "Engine/Physic/PSModule.h"
 #include "Engine/Physic/PSObjColPrim.h"
 #include "Engine/Physic/PSPhysicMgr.h"
 #include "Engine/Physic/PSPrimGroup.h"
@@ -346,10 +349,92 @@ bool RagdollSetConstraintActive(GameObjHandle handle, GetObjParams* params, unsi
     return true;
 }
 
+
+// --- Part setters. Game code's values are outside input: a NaN mass or a
+// vector with an infinity or a NaN refuses the call.
+
+void RagdollSetMass(GameObjHandle handle, GetObjParams* params, unsigned int index, float mass)
+{
+    if (std::isnan(mass))
+        return;
+    ForEachPart(handle, params, index, [mass](PSRigidBodyPrim& part) { PSRequestUtils::QuickSetMass(&part, mass); });
+}
+
+void RagdollSetCenterOfMass(GameObjHandle handle, GetObjParams* params, unsigned int index, const BUVector3* point)
+{
+    if (point != nullptr && !GLIsFiniteVector(*point))
+        return;
+    ForEachPart(handle, params, index,
+                [point](PSRigidBodyPrim& part) { PSRequestUtils::QuickSetCenterOfMass(&part, point); });
+}
+
+template <void (*Apply)(PSRigidBody*, const BUVector3&)>
+void ForEachPartVector(GameObjHandle handle, GetObjParams* params, unsigned int index, const BUVector3& v)
+{
+    if (!GLIsFiniteVector(v))
+        return;
+    ForEachPart(handle, params, index, [&v](PSRigidBodyPrim& part) { Apply(&part, v); });
+}
+
+void RagdollApplyImpulse(GameObjHandle handle, GetObjParams* params, unsigned int index, const BUVector3& impulse,
+                         unsigned int impulseLocal, const BUVector3* point, unsigned int pointLocal)
+{
+    if (!GLIsFiniteVector(impulse) || (point != nullptr && !GLIsFiniteVector(*point)))
+        return;
+    ForEachPart(handle, params, index, [&](PSRigidBodyPrim& part) {
+        PSRequestUtils::QuickApplyImpulse(nullptr, &part, impulse, impulseLocal != 0, point, pointLocal != 0);
+    });
+}
+
+// --- Part modules and contexts: the first object, which needs its own body.
+
+PSRigidBodyPrim* OwnBodyPart(GameObjHandle handle, GetObjParams* params, unsigned int index)
+{
+    const GOGameObj* object = GLFirstObjectOf<GOGameObj>(handle, params, GAMEOBJ_ALL);
+    return object != nullptr && object->physicBody != nullptr ? PartOf(*object, index) : nullptr;
+}
+
+unsigned int RagdollModuleCreate(GameObjHandle handle, GetObjParams* params, unsigned int index, PSModuleTypes_e kind)
+{
+    PSRigidBodyPrim* part = OwnBodyPart(handle, params, index);
+    PSModule* module = part != nullptr ? PSPhysicMgr::CreateModule(kind) : nullptr;
+    if (module == nullptr)
+        return PSModule::kNoHandle;
+    part->AddModule(module);
+    if (module->GetOwner() == nullptr) {
+        // The part's module list could not grow.
+        delete module;
+        return PSModule::kNoHandle;
+    }
+    return module->GetHandle();
+}
+
+void RagdollSetContext(GameObjHandle handle, GetObjParams* params, unsigned int index, unsigned int context)
+{
+    if (PSRigidBodyPrim* part = OwnBodyPart(handle, params, index))
+        part->SetContext(context);
+}
+
+unsigned int RagdollGetContext(GameObjHandle handle, GetObjParams* params, unsigned int index)
+{
+    const PSRigidBodyPrim* part = OwnBodyPart(handle, params, index);
+    return part != nullptr ? part->GetContext() : 0;
+}
+
 } // namespace
 
 void GLAPIPhysic::InitConstraintSlots()
 {
+    mAPI.RagdollSetMass = &RagdollSetMass;
+    mAPI.RagdollSetCenterOfMass = &RagdollSetCenterOfMass;
+    mAPI.RagdollSetLinearVelocity = &ForEachPartVector<&PSRequestUtils::QuickSetLinearVelocity>;
+    mAPI.RagdollSetAngularVelocity = &ForEachPartVector<&PSRequestUtils::QuickSetAngularVelocity>;
+    mAPI.RagdollApplyForce = &ForEachPartVector<&PSRequestUtils::QuickApplyForce>;
+    mAPI.RagdollApplyTorque = &ForEachPartVector<&PSRequestUtils::QuickApplyTorque>;
+    mAPI.RagdollApplyImpulse = &RagdollApplyImpulse;
+    mAPI.RagdollModuleCreate = &RagdollModuleCreate;
+    mAPI.RagdollSetContext = &RagdollSetContext;
+    mAPI.RagdollGetContext = &RagdollGetContext;
     mAPI.RagdollActivate = &RagdollActivate;
     mAPI.RagdollSetActivationState = &RagdollSetActivationState;
     mAPI.RagdollGetActivationState = &RagdollGetActivationState;

@@ -2,6 +2,7 @@
 // created with and without references and removed (also twice), missing
 // frames, the growing constraint list, the one-body cone, and a ragdoll of
 // four parts whose joints are switched through the parts' indices.
+#include <cmath>
 #include <memory>
 #include <vector>
 
@@ -13,6 +14,7 @@
 #include "Engine/Physic/PSConstraintCone.h"
 #include "Engine/Physic/PSConstraintHinge.h"
 #include "Engine/Physic/PSConstraintPointToPoint.h"
+#include "Engine/Physic/PSModule.h"
 #include "Engine/Physic/PSPrimGroup.h"
 
 namespace {
@@ -244,6 +246,40 @@ TEST_F(GLAPIPhysicConstraintsTest, PartSlotsAddressPartsAfterTheOwnPrimitives)
     EXPECT_EQ(mpAPI->RagdollGetRootColPrimIndex(h, nullptr), 2u);
     EXPECT_EQ(mpAPI->RagdollGetRootColPrimIndex(WithBody(1)->GetHandle(), nullptr), 0xFFFFFFFFu);
     EXPECT_EQ(mpAPI->RagdollGetCorrespondingPrimIndex(h, nullptr, 3), 0xFFFFFFFFu);
+}
+
+TEST_F(GLAPIPhysicConstraintsTest, PartSettersModulesAndContextsReachOnlyTheAddressedPart)
+{
+    GOGameObj* object = WithBody(2);
+    PSPrimGroup* group = GiveRagdoll(object, {-1, 0});
+    PSRigidBodyPrim& part = *group->GetPrim(1);
+    const GameObjHandle h = object->GetHandle();
+
+    mpAPI->RagdollSetMass(h, nullptr, 3, 4.0f);
+    EXPECT_EQ(mpAPI->RagdollGetMass(h, nullptr, 3), 4.0f);
+    mpAPI->RagdollSetMass(h, nullptr, 3, NAN);
+    EXPECT_EQ(mpAPI->RagdollGetMass(h, nullptr, 3), 4.0f);
+
+    mpAPI->RagdollSetLinearVelocity(h, nullptr, 3, BUVector3(1, 2, 3));
+    mpAPI->RagdollSetLinearVelocity(h, nullptr, 3, BUVector3(INFINITY, 0, 0));
+    mpAPI->RagdollSetAngularVelocity(h, nullptr, 3, BUVector3(0, 5, 0));
+    EXPECT_EQ(part.mLinearVelocity, BUVector3(1, 2, 3));
+    EXPECT_EQ(part.mAngularVelocity, BUVector3(0, 5, 0));
+    EXPECT_EQ(group->GetPrim(0)->mLinearVelocity, BUVector3(0, 0, 0));
+
+    // Own primitives and indices past the parts address nothing.
+    for (unsigned index : {0u, 1u, 4u}) {
+        EXPECT_EQ(mpAPI->RagdollModuleCreate(h, nullptr, index, PSMODULE_GROUND_GRIP), PSModule::kNoHandle) << index;
+        mpAPI->RagdollSetContext(h, nullptr, index, 0x4);
+        EXPECT_EQ(mpAPI->RagdollGetContext(h, nullptr, index), 0u) << index;
+    }
+    const unsigned int module = mpAPI->RagdollModuleCreate(h, nullptr, 3, PSMODULE_GROUND_GRIP);
+    ASSERT_NE(module, PSModule::kNoHandle);
+    EXPECT_EQ(PSModule::FromHandle(module)->GetOwner(), &part);
+    mpAPI->RagdollSetContext(h, nullptr, 3, 0x4);
+    EXPECT_EQ(mpAPI->RagdollGetContext(h, nullptr, 3), 0x4u);
+    mpAPI->ModuleSetContext(module, 0x4);
+    EXPECT_EQ(part.GetFirstModule(PSModule::kPhaseUpdate), PSModule::FromHandle(module));
 }
 
 } // namespace
