@@ -1,8 +1,9 @@
 // Whole physics steps with islands, sleep and the solver: jointed bodies
 // share an island and sleep together, a moving body wakes a sleeping one,
-// a stack of boxes settles and sleeps, a hinged pendulum keeps its length,
-// and restitution 0 and 1 bounce as they should. Each body's primitive is
-// moved with the body after every frame.
+// a stack of boxes settles and sleeps, pyramids of boxes stand, a hinged
+// pendulum keeps its length, and restitution 0 and 1 bounce as they should.
+// Each body's primitive is moved with the body after every frame, except in
+// the pyramids, where the world moves them itself.
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -167,36 +168,56 @@ TEST_F(PSIslandWorldTest, BoxStackSettlesAndSleeps)
     }
 }
 
-// A pyramid of boxes (4, 3, 2, 1 in a row, half a box apart) left to the
-// world alone, without moving the primitives by hand: the solver's
-// position correction must carry each box's owner and primitives with it,
-// or resting boxes creep while their objects stay behind.
-TEST_F(PSIslandWorldTest, PyramidStandsAndItsObjectsFollow)
+// Pyramids of boxes (n, n - 1, ..., 1 in a row) left to the world alone,
+// without moving the primitives by hand: the solver's position correction
+// must carry each box's owner and primitives with it, or resting boxes creep
+// while their objects stay behind. A small one dropped from a little above
+// its place, and a ten-level one set in place, which must stand for 600
+// steps. The tall one creeps slowly out of its plane (its upper boxes by up
+// to a quarter of a box over the 600 steps), so across the plane it is only
+// held to staying on its supports.
+TEST_F(PSIslandWorldTest, PyramidsStandAndTheirObjectsFollow)
 {
-    constexpr int kLevels = 4;
-    constexpr float kGap = 0.05f;
-    Floor();
+    struct Case {
+        int levels;
+        float sideGap;
+        float levelGap;
+        int frames;
+        float acrossPlane;
+    };
+    const Case cases[] = {{4, 0.05f, 0.05f, 300, 0.1f}, {10, 0.01f, 0.0f, 600, 0.35f}};
     const BUVector3 half(0.5f, 0.5f, 0.5f);
-    std::vector<std::pair<Solid*, BUVector3>> placed;
-    for (int level = 0; level < kLevels; ++level) {
-        for (int i = 0; i < kLevels - level; ++i) {
-            const BUVector3 at((1.0f + kGap) * (i - 0.5f * (kLevels - level - 1)), 0.5f + level * (1.0f + kGap), 0.0f);
-            placed.emplace_back(&Box(at, half, 1.0f), at);
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.levels);
+        mSolids.clear();
+        Floor();
+        struct Placed {
+            Solid* box;
+            BUVector3 start;
+            float restingY;
+        };
+        std::vector<Placed> placed;
+        for (int level = 0; level < c.levels; ++level) {
+            const int count = c.levels - level;
+            for (int i = 0; i < count; ++i) {
+                const BUVector3 at((1.0f + c.sideGap) * (i - 0.5f * (count - 1)), 0.5f + level * (1.0f + c.levelGap),
+                                   0.0f);
+                placed.push_back({&Box(at, half, 1.0f), at, 0.5f + level * 1.0f});
+            }
         }
-    }
-    for (int frame = 0; frame < 300; ++frame)
-        mPhysics->Update(kStep, 1.0f);
-    for (size_t i = 0; i < placed.size(); ++i) {
-        const Solid& box = *placed[i].first;
-        const BUVector3& start = placed[i].second;
-        const BUVector3 at = box.Position();
-        const float restingY = 0.5f + std::floor(start.y / (1.0f + kGap)) * 1.0f;
-        EXPECT_NEAR(at.y, restingY, 0.05f) << i;
-        EXPECT_NEAR(at.x, start.x, 0.1f) << i;
-        EXPECT_NEAR(at.z, start.z, 0.1f) << i;
-        EXPECT_LT(box.body.mLinearVelocity.Length(), 0.1f) << i;
-        const BUVector3 object = box.body.PSRigidBody::mpOwner->worldMatrix.GetRow(3);
-        EXPECT_NEAR((object - at).Length(), 0.0f, 1e-4f) << i << " the object is where its body is";
+        for (int frame = 0; frame < c.frames; ++frame)
+            mPhysics->Update(kStep, 1.0f);
+        for (size_t i = 0; i < placed.size(); ++i) {
+            const Solid& box = *placed[i].box;
+            const BUVector3& start = placed[i].start;
+            const BUVector3 at = box.Position();
+            EXPECT_NEAR(at.y, placed[i].restingY, 0.05f) << i;
+            EXPECT_NEAR(at.x, start.x, 0.1f) << i;
+            EXPECT_NEAR(at.z, start.z, c.acrossPlane) << i;
+            EXPECT_LT(box.body.mLinearVelocity.Length(), 0.1f) << i;
+            const BUVector3 object = box.body.PSRigidBody::mpOwner->worldMatrix.GetRow(3);
+            EXPECT_NEAR((object - at).Length(), 0.0f, 1e-4f) << i << " the object is where its body is";
+        }
     }
 }
 
