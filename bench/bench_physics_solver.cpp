@@ -99,7 +99,11 @@ struct OurBox {
             body->mInvLocalInertia.m[2][2] = 1.0f / inertia.z;
             body->muiPhysicFlags |= PSRigidBody::kPhysicRotationalInertia;
         }
-        body->OverrideActivationState(PSBody::kStateActive);
+        // The floor keeps a new body's sleeping state, like Bullet's static
+        // floor: an awake static body counts as one that moves, and would
+        // wake whatever rests on it until it fell asleep itself.
+        if (place.mass > 0.0f)
+            body->OverrideActivationState(PSBody::kStateActive);
         world.Register(body, true);
         Follow();
     }
