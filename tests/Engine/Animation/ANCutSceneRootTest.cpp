@@ -1,6 +1,8 @@
 // A cutscene that drives its actor's root: the root's motion moves the
 // object itself while bone 0 keeps the pose the animation gives it under
 // the cutscene's placement; a degenerate root places nothing.
+#include <cstring>
+
 #include <gtest/gtest.h>
 
 #include "Engine/Physic/PSRigidBodyGO.h"
@@ -84,7 +86,7 @@ TEST_F(ANCutSceneRootTest, ARootWithoutAxesPlacesNothing)
     root.mafRotation[3] = 1.0f;
     mHandler.UpdateCutSceneObjectPos(&root);
     EXPECT_NEAR(ActorX(), 7.0f, kEps);
-    EXPECT_TRUE(mFrames[0].mLocal.IsIdentical(before, 0.0f));
+    EXPECT_EQ(std::memcmp(mFrames[0].mLocal.m, before.m, sizeof(before.m)), 0) << "bone 0 untouched";
 
     root.mafScale[0] = root.mafScale[1] = root.mafScale[2] = 1.0f;
     mHandler.UpdateCutSceneObjectPos(&root);

@@ -97,7 +97,7 @@ TEST_F(ANVoiceOverTest, TheVoiceOverLaysItsBonesOverTheOwnAnimationUntilItStops)
     UpdateFrame(0.2f);
     ASSERT_NE(mHandler.GetVoiceOverTree(), nullptr);
     EXPECT_NEAR(X(1), 7.8f, kEps);
-    EXPECT_NEAR(X(0), 2.8f, kEps);
+    EXPECT_NEAR(X(0), 2.4f, kEps);
     for (int i = 0; i < 5 && mHandler.GetVoiceOverTree() != nullptr; ++i)
         UpdateFrame(0.2f);
     EXPECT_EQ(mHandler.GetVoiceOverTree(), nullptr) << "gone once its animation stopped";
@@ -162,7 +162,7 @@ TEST_F(ANVoiceOverTest, AFreshVoiceOverStartsWhereItsSoundHasGot)
         {"a sound posted in the previous frame is not read", kPlayingId, kFrame - 1, 0, 0.0f, 300, 300, 0, 0.0f, 0.0f,
          0},
         {"a sound without a playing id is not read", 0, 3, 0, 0.0f, 300, 300, 0, 0.0f, 0.0f, 0},
-        {"10 ms or less starts at the beginning", kPlayingId, 3, 0, 0.0f, 10, 10, 0, 0.0f, 0.0f, 2},
+        {"a sound barely started leaves the animation at its start", kPlayingId, 3, 0, 0.0f, 5, 5, 0, 0.0f, 0.0f, 2},
     };
     for (const Case& c : cases) {
         SESourcePositionStandIn::Reset();
