@@ -335,10 +335,10 @@ void ANAnimationHandler::UpdateCutSceneObjectPos(const CMTransforms* root)
 {
     if (mpObject == nullptr || root == nullptr)
         return;
-    BUMatrix placement;
-    ANUtils::MatrixFromTransforms(*root, placement);
-    const BUVector3 axisLengths(placement.GetRow(0).Length(), placement.GetRow(1).Length(),
-                                placement.GetRow(2).Length());
+    BUMatrix rootMatrix;
+    ANUtils::MatrixFromTransforms(*root, rootMatrix);
+    const BUVector3 axisLengths(rootMatrix.GetRow(0).Length(), rootMatrix.GetRow(1).Length(),
+                                rootMatrix.GetRow(2).Length());
     if (axisLengths.Length() < kDegenerateRootAxes)
         return;
     // Bone 0 takes the reference turned into the root's frame, so that the
@@ -348,18 +348,18 @@ void ANAnimationHandler::UpdateCutSceneObjectPos(const CMTransforms* root)
     if (mpCutSceneObject != nullptr)
         reference = mpCutSceneObject->GetPlacement();
     BUMatrix inverse;
-    placement.Invert(inverse);
+    rootMatrix.Invert(inverse);
     BUMatrix rootThenReference;
     BUMatrix boneLocal;
-    placement.Multiply(rootThenReference, reference);
+    rootMatrix.Multiply(rootThenReference, reference);
     rootThenReference.Multiply(boneLocal, inverse);
     const BUVector3 axisY = boneLocal.GetRow(1);
     const BUVector3 axisZ = boneLocal.GetRow(2);
     const BUVector3 position = boneLocal.GetRow(3);
     mpObject->BoneSetLocalPos(0, &axisY, &axisZ, &position);
-    mpObject->SetPos(placement, true, true, false);
+    mpObject->SetPos(rootMatrix, true, true, false);
     if (mpCutSceneObject != nullptr)
-        mpCutSceneObject->SetLastRoot(placement);
+        mpCutSceneObject->SetLastRoot(rootMatrix);
     if (mpObject->physicBody != nullptr)
         mpObject->physicBody->muiPhysicFlags |= PSRigidBody::kPhysicPrimsOutOfDate;
 }

@@ -5,9 +5,9 @@
 
 #include <gtest/gtest.h>
 
+#include "ANCutSceneObjectFixture.h"
 #include "Engine/Physic/PSRigidBodyGO.h"
 #include "Engine/Resources/CMHierarchyNode.h"
-#include "ANCutSceneObjectFixture.h"
 
 namespace {
 

@@ -8,11 +8,11 @@
 
 #include "host/host.h"
 
+#include "ANSlotTreeFixture.h"
 #include "Engine/Animation/AnimType/ANAnimSlot.h"
 #include "Engine/Animation/TreeStruct/ANAnimCue.h"
 #include "Engine/Audio2/ADAudioHandleStandIn.h"
 #include "Engine/Audio2/SESourcePositionStandIn.h"
-#include "ANSlotTreeFixture.h"
 
 namespace {
 
@@ -155,8 +155,8 @@ TEST_F(ANVoiceOverTest, AFreshVoiceOverStartsWhereItsSoundHasGot)
         {"extrapolation capped at 500 ms past it", kPlayingId, 3, 0, 0.0f, 300, 900, 0, 0.1f, 0.9f, 2},
         {"the sound engine answers after two tries", kPlayingId, 3, 0, 0.0f, 200, 200, 2, 0.0f, 0.2f, 4},
         // 0.0001 s is two and a half yields: the try after the third yield is the last.
-        {"a sound engine that never answers is waited for briefly", kPlayingId, 3, 0, 0.0f, 300, 300, 1000, 0.0f,
-         0.0f, 4},
+        {"a sound engine that never answers is waited for briefly", kPlayingId, 3, 0, 0.0f, 300, 300, 1000, 0.0f, 0.0f,
+         4},
         {"an ended sound gives its stored position", kPlayingId, 3, ADAudioHandleStandIn::kHandleEnded, 0.6f, 0, 0, 0,
          0.1f, 0.7f, 0},
         {"a sound posted in the previous frame is not read", kPlayingId, kFrame - 1, 0, 0.0f, 300, 300, 0, 0.0f, 0.0f,
