@@ -28,6 +28,7 @@
 #include "Engine/GEEngineMgr.h"
 #include "Engine/GameObj/GO3dObjBC.h"
 #include "Engine/GameObj/GO3dObjSourceInfo.h"
+#include "Engine/Graphics/GRMotionTrailMgrStandIn.h"
 #include "Engine/Physic/PSCollisionWorld.h"
 #include "Engine/Physic/PSRigidBodyGO.h"
 #include "Engine/Resources/RZAnimTree.h"
@@ -45,6 +46,8 @@ constexpr uint8_t kBodyOutsideSimulation = 4;
 constexpr uint32_t kRootUpdateFlags = ANUpdateNode::kUpdateEvents | ANUpdateNode::kUpdateMeasuredTime;
 // A mark set per bone on the stack up to this many bones.
 constexpr unsigned int kStackMarkedBones = 256;
+// A cutscene root whose axes are shorter than this together places nothing.
+constexpr float kDegenerateRootAxes = 0.0001f;
 
 GO3dObjSourceInfo* SourceOf(GO3dObjBC* object)
 {
@@ -146,6 +149,7 @@ void ANAnimationHandler::Terminate()
 {
     if (mpCutSceneObject != nullptr)
         mpCutSceneObject->Terminate();
+    DeleteVoiceOverTree();
     DeleteCutSceneTree();
     for (unsigned int i = 0; i < GetCueCount(); ++i)
         AnimCueGet(i)->Stop(*this, true);
@@ -168,6 +172,7 @@ void ANAnimationHandler::Update(ANUpdateInfo& info)
 {
     if ((muiFlags & kFlagAnimationEnabled) == 0)
         return;
+    UpdateVoiceOver();
     ANTree& top = GetTopTree();
     ANBlender* root = top.GetRootBlender();
     ANAnimBuffer* buffer = top.GetBuffer(*this);
@@ -211,8 +216,14 @@ void ANAnimationHandler::UpdateEnd(ANUpdateInfo& info)
 void ANAnimationHandler::JobFinalize(ANJobFinalizeUpdate& record)
 {
     BSphereRemoveTemporaryAccurate();
-    // Motion trails, which would sample the earlier sub-steps, are not built.
-    ApplyTransforms(record.muiSubStep + 1 >= record.muiSubStepCount);
+    if (record.muiSubStep + 1 >= record.muiSubStepCount) {
+        ApplyTransforms(true);
+        return;
+    }
+    ApplyTransforms(false);
+    if (record.mpTrailMgr != nullptr)
+        record.mpTrailMgr->SuperSample(record.mpTrailOwner, record.mfFrameTime, record.muiSubStep,
+                                       record.mfSubStepTime);
 }
 
 bool ANAnimationHandler::IsAccurateSphere() const
@@ -276,7 +287,19 @@ bool ANAnimationHandler::ApplyBones(const ANAnimBuffer& buffer, bool accurate)
     bool valid = false;
     if (accurate)
         mSphere = BUSphere(BUVector3(0.0f, 0.0f, 0.0f), 0.0f);
-    for (unsigned int bone = 0; bone < GetBoneCount(); ++bone) {
+    unsigned int first = 0;
+    if (bones != 0 && IsCutSceneRoot()) {
+        // The root's motion moves the object; bone 0 keeps what is left.
+        if (buffer.IsPresent(0)) {
+            UpdateCutSceneObjectPos(&buffer.mpTransforms[0]);
+            changed = true;
+        }
+        WorldFromLocal(0);
+        if (accurate)
+            BSphereComputeBone(nodes[0], ObjectOwnFrame(), mSphere, valid);
+        first = 1;
+    }
+    for (unsigned int bone = first; bone < GetBoneCount(); ++bone) {
         if (bone < bones && buffer.IsPresent(bone)) {
             ANUtils::MatrixFromTransforms(buffer.mpTransforms[bone], mpFrames[bone].mLocal);
             changed = true;
@@ -288,6 +311,57 @@ bool ANAnimationHandler::ApplyBones(const ANAnimBuffer& buffer, bool accurate)
     if (accurate)
         muiFlags |= kFlagSphereComputed;
     return changed;
+}
+
+bool ANAnimationHandler::IsCutSceneRoot() const
+{
+    return mpObject != nullptr && (mpObject->flags3d & ANCutSceneObject::kRootFollowMark) != 0;
+}
+
+// Bone frames are in the object's space, where the object's own frame is
+// the origin.
+const BUFrame& ANAnimationHandler::ObjectOwnFrame()
+{
+    static const BUFrame sOrigin = [] {
+        BUFrame frame;
+        frame.mLocal.SetIdentity();
+        frame.mWorld.SetIdentity();
+        return frame;
+    }();
+    return sOrigin;
+}
+
+void ANAnimationHandler::UpdateCutSceneObjectPos(const CMTransforms* root)
+{
+    if (mpObject == nullptr || root == nullptr)
+        return;
+    BUMatrix rootMatrix;
+    ANUtils::MatrixFromTransforms(*root, rootMatrix);
+    const BUVector3 axisLengths(rootMatrix.GetRow(0).Length(), rootMatrix.GetRow(1).Length(),
+                                rootMatrix.GetRow(2).Length());
+    if (axisLengths.Length() < kDegenerateRootAxes)
+        return;
+    // Bone 0 takes the reference turned into the root's frame, so that the
+    // bone lands at root x reference once the object stands at the root.
+    BUMatrix reference;
+    reference.SetIdentity();
+    if (mpCutSceneObject != nullptr)
+        reference = mpCutSceneObject->GetPlacement();
+    BUMatrix inverse;
+    rootMatrix.Invert(inverse);
+    BUMatrix rootThenReference;
+    BUMatrix boneLocal;
+    rootMatrix.Multiply(rootThenReference, reference);
+    rootThenReference.Multiply(boneLocal, inverse);
+    const BUVector3 axisY = boneLocal.GetRow(1);
+    const BUVector3 axisZ = boneLocal.GetRow(2);
+    const BUVector3 position = boneLocal.GetRow(3);
+    mpObject->BoneSetLocalPos(0, &axisY, &axisZ, &position);
+    mpObject->SetPos(rootMatrix, true, true, false);
+    if (mpCutSceneObject != nullptr)
+        mpCutSceneObject->SetLastRoot(rootMatrix);
+    if (mpObject->physicBody != nullptr)
+        mpObject->physicBody->muiPhysicFlags |= PSRigidBody::kPhysicPrimsOutOfDate;
 }
 
 void ANAnimationHandler::AfterBonesMoved()
@@ -528,11 +602,16 @@ void ANAnimationHandler::MoveByAnimReset()
     const float scale = gpEngineMgrPtr != nullptr ? gpEngineMgrPtr->GetTimeScale() : 1.0f;
     mfMoveFactor = scale > 0.0f ? 1.0f / scale : 1.0f;
     const PSRigidBodyGO* body = mpObject != nullptr ? mpObject->physicBody : nullptr;
-    // The body's own move-by-animation module, which would keep the
-    // accumulators for physics, is not built.
-    if (body != nullptr && body->GetActivationState() != kBodyOutsideSimulation &&
-        (body->GetPhysicFlags() & PSCollisionWorld::kPhysicOwnTimeFactor))
-        mfMoveFactor = 1.0f;
+    if (body != nullptr && body->GetActivationState() != kBodyOutsideSimulation) {
+        if (body->GetPhysicFlags() & PSCollisionWorld::kPhysicOwnTimeFactor)
+            mfMoveFactor = 1.0f;
+        // The body's move-by-animation module has not taken this frame's
+        // motion yet: it keeps accumulating.
+        bool present = false;
+        bool enabled = false;
+        if (body->IsMoveByAnimEnabled(present, enabled) && (muiFlags & kFlagPhysicsTookMove) == 0)
+            return;
+    }
     mMoveRotation = BUQuaternion(0.0f, 0.0f, 0.0f, 1.0f);
     mMoveDisplacement = BUVector3(0.0f, 0.0f, 0.0f);
     muiFlags &= ~(kFlagPhysicsTookMove | kFlagMoveAdded);

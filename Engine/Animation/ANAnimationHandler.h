@@ -6,6 +6,7 @@
 // tree.
 #pragma once
 
+#include <atomic>
 #include <cstdint>
 
 #include "BaseUtils/Containers/BUPool.h"
@@ -15,6 +16,7 @@
 #include "Engine/Animation/TreeStruct/ANTreeBlend.h"
 
 class ANAnimCue;
+class ANAnimSlot;
 class ANCutSceneObject;
 struct ANAnimKFData;
 class ANProcedural;
@@ -29,6 +31,7 @@ struct AnimCuePlayParams;
 struct AnimFade;
 struct BlenderGetParams;
 struct CMHierarchyNode;
+struct CMTransforms;
 
 class ANAnimationHandler : public ANTreeBlend {
     BU_DECLARE_POOL(ANAnimationHandler, 16)
@@ -36,6 +39,7 @@ class ANAnimationHandler : public ANTreeBlend {
 public:
     static constexpr uint32_t kNoBlendTree = 0xFFFFFFFFu;
     static constexpr uint32_t kNoVoiceOver = 0xFFFFFFFFu;
+    static constexpr uint32_t kNoVoiceOverAudio = 0xFFFFFFFFu;
     // Flags.
     static constexpr uint32_t kFlagSphereComputed = 0x1;
     static constexpr uint32_t kFlagAnimationEnabled = 0x4;
@@ -107,10 +111,10 @@ public:
     float AnimCueAllSetSpeed(const AnimCueGetParams& get, float speed);
     void AnimCueSetAddFade(ANOperationFastAccess* access, AnimFade* fade);
 
-    // The tree whose pose reaches the object: the cutscene tree while a
-    // cutscene plays on the object, else the own tree (voice-over wrappers
-    // are not built).
-    ANTree& GetTopTree() { return mpCutSceneTree != nullptr ? *mpCutSceneTree : *this; }
+    // The tree whose pose reaches the object: the voice-over tree while
+    // one wraps the others, else the cutscene tree while a cutscene plays
+    // on the object, else the own tree.
+    ANTree& GetTopTree();
 
     // Cutscenes: the object's animation on cue 0 of a wrapper tree whose
     // keys come from the cutscene object.
@@ -120,9 +124,17 @@ public:
     // The wrapper tree goes; the cutscene object stays (its pose blends out).
     void CutScenePrepareStop();
     int CutSceneGetMainAnimCue(ANOperationFastAccess& access);
+    // A cutscene-driven root: the object is placed at the root's transform
+    // and bone 0 keeps the cutscene object's placement relative to it. A
+    // root with degenerate axes places nothing.
+    void UpdateCutSceneObjectPos(const CMTransforms* root);
     // The read position of the keyframe slot playing the cutscene, null
     // when none plays.
     ANAnimKFData* CutSceneGetReadPosition();
+    // Plays the voice-over animation of that name over the object's
+    // animation; a new voice-over tree starts where the sound has got to.
+    void AnimPlayVOAnimation(unsigned animCRC, uint32_t audio);
+    ANTree* GetVoiceOverTree() const { return mpVoiceOverTree; }
     ANAnimBuffer* BufferGetTemp();
     void BufferReleaseTemp(ANAnimBuffer* buffer);
     void BlendRootBuffer(ANAnimBuffer* buffer, float weight);
@@ -152,9 +164,23 @@ public:
     ANProcedural* mpPrePhysicList = nullptr;
     // The cutscene object this handler drives, null when none.
     ANCutSceneObject* mpCutSceneObject = nullptr;
+    // Written by the audio layer at a voice-over marker (the animation and
+    // its sound) and at the event's end (kNoVoiceOver); read each update.
+    std::atomic<uint32_t> muiRequestedVOAnim{kNoVoiceOver};
+    std::atomic<uint32_t> muiVOAudioHandle{kNoVoiceOverAudio};
+    uint32_t muiPlayingVOAnim = kNoVoiceOver;
 
 private:
     void DeleteCutSceneTree();
+    // Starts, keeps or ends the voice-over the audio layer asks for.
+    void UpdateVoiceOver();
+    bool BuildVoiceOverTree();
+    void DeleteVoiceOverTree();
+    // The voice-over blender's first child is the root blender of the tree
+    // below it (the cutscene tree or the own tree).
+    void WrapUnderVoiceOver();
+    // Moves the voice-over slot to where the sound has got to.
+    void SyncVoiceOverWithAudio(ANAnimSlot& slot, uint32_t audio);
 
     // The model's first geometry sphere, when there is one.
     void SetModelSphere();
@@ -162,6 +188,9 @@ private:
     void ApplyMorphs(const ANAnimBuffer& buffer);
     // Returns whether any bone changed; merges into the sphere when asked.
     bool ApplyBones(const ANAnimBuffer& buffer, bool accurate);
+    // Bone 0 moves the object (a cutscene drives the root).
+    bool IsCutSceneRoot() const;
+    static const BUFrame& ObjectOwnFrame();
     void WorldFromLocal(unsigned int bone);
     void AfterBonesMoved();
     bool IsAccurateSphere() const;
@@ -176,4 +205,6 @@ private:
     const RZHierarchy* mpHierarchy = nullptr;
     // An ANTreeUtil from default tree 1 while a cutscene plays.
     ANTree* mpCutSceneTree = nullptr;
+    // An ANTreeUtil from default tree 0 while a voice-over plays.
+    ANTree* mpVoiceOverTree = nullptr;
 };

@@ -31,6 +31,7 @@ void ANAnimationHandler::CutSceneStart(ANCutSceneObject* object, AnimCuePlayPara
         ANAnimationMgr::TreeRegister(tree);
         mpCutSceneTree = tree;
         tree->InitializeFromResource(*this, builtIn);
+        WrapUnderVoiceOver();
     }
     if (mpCutSceneObject != nullptr && mpCutSceneObject != object)
         mpCutSceneObject->SetObject(kNoGameObjHandle);
@@ -49,6 +50,8 @@ void ANAnimationHandler::DeleteCutSceneTree()
     mpCutSceneTree = nullptr;
     for (unsigned int i = 0; i < tree->GetCueCount(); ++i)
         tree->AnimCueGet(i)->Stop(*this, true);
+    // A voice-over wrapping the cutscene goes back to the own tree.
+    WrapUnderVoiceOver();
     tree->Terminate(*this);
     delete tree;
     if (GetBlenderCount() == 0)

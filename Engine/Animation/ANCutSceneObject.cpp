@@ -124,6 +124,7 @@ int ANCutSceneObject::Init(ANCutScene* cutscene, const RZCutSceneObj* record)
     mpRecord = record;
     mucState = kStateWaiting;
     mPlacement.SetIdentity();
+    mLastRoot.SetIdentity();
     return record != nullptr && record->mpAnim != nullptr ? 1 : 0;
 }
 

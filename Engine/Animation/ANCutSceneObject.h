@@ -91,6 +91,9 @@ public:
     const RZCutSceneObj* GetRecord() const { return mpRecord; }
     uint32_t GetFlags() const { return muiFlags; }
     const BUMatrix& GetPlacement() const { return mPlacement; }
+    // The last transform a driven root placed the object at.
+    void SetLastRoot(const BUMatrix& root) { mLastRoot = root; }
+    const BUMatrix& GetLastRoot() const { return mLastRoot; }
 
     // Read by the game-object layer.
     uint8_t mucState = kStateWaiting;
@@ -126,6 +129,7 @@ private:
     GO3dObjBC* mpObject = nullptr;
     const RZCutSceneObj* mpRecord = nullptr;
     BUMatrix mPlacement;
+    BUMatrix mLastRoot;
     PositionBlend mBlend;
     float mfPoseBlendTime = 0.0f;
     float mfPoseBlendElapsed = 0.0f;

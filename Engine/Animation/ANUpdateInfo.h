@@ -8,6 +8,8 @@
 #include "Engine/Animation/Utils/ANBuffersInfo.h"
 
 class ANAnimationHandler;
+class GOGameObj;
+class GRMotionTrailMgrBC;
 struct ANAnimBuffer;
 struct ANUpdateNode;
 
@@ -21,6 +23,10 @@ struct ANJobFinalizeUpdate {
     float mfSubStepTime = 0.0f;
     uint32_t muiSubStep = 0;
     uint32_t muiSubStepCount = 1;
+    // Samples the earlier sub-steps for the object's motion trails; none
+    // without a manager.
+    GOGameObj* mpTrailOwner = nullptr;
+    GRMotionTrailMgrBC* mpTrailMgr = nullptr;
 };
 
 struct ANUpdateInfo {

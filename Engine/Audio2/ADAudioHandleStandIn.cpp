@@ -11,11 +11,12 @@ namespace ADAudioHandleStandIn {
 namespace {
 
 struct State {
-    BUCriticalSection lock; // the event resources, the handle records, the streams and the serial
+    BUCriticalSection lock; // the event resources, the handle records, the streams, the serial and the frame counter
     std::vector<std::pair<ResourceHandle, EventResource>> events;
     std::vector<HandleRecord> handles;
     std::vector<IndirectStream> streams;
     uint32_t serial = 0;
+    uint32_t frame = 0;
 };
 
 State& Get()
@@ -146,6 +147,32 @@ void SetPlayback(AudioHandle handle, uint32_t playingId, float duration, float c
     record->muiFlags = flags;
 }
 
+void SetTiming(AudioHandle handle, uint32_t postFrame, float storedPosition, float startOffset)
+{
+    State& state = Get();
+    BUScopedLock guard(state.lock);
+    HandleRecord* record = Find(state, handle);
+    if (record == nullptr)
+        return;
+    record->muiPostFrame = postFrame;
+    record->mfStoredPosition = storedPosition;
+    record->mfStartOffset = startOffset;
+}
+
+uint32_t GetFrameCounter()
+{
+    State& state = Get();
+    BUScopedLock guard(state.lock);
+    return state.frame;
+}
+
+void SetFrameCounter(uint32_t frame)
+{
+    State& state = Get();
+    BUScopedLock guard(state.lock);
+    state.frame = frame;
+}
+
 std::vector<HandleRecord> GetHandles()
 {
     State& state = Get();
@@ -202,6 +229,7 @@ void Reset()
     std::vector<std::pair<ResourceHandle, EventResource>>().swap(state.events);
     std::vector<HandleRecord>().swap(state.handles);
     std::vector<IndirectStream>().swap(state.streams);
+    state.frame = 0;
 }
 
 } // namespace ADAudioHandleStandIn

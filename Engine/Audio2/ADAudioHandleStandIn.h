@@ -57,6 +57,11 @@ struct HandleRecord {
     float mfCurrentTime = 0.0f;
     float mfEarlierSoundsTime = 0.0f;
     uint32_t muiFlags = 0;
+    // The audio manager's frame the sound was posted in, its position when
+    // it ended (kHandleEnded) and where in the sound its play began (s).
+    uint32_t muiPostFrame = 0;
+    float mfStoredPosition = 0.0f;
+    float mfStartOffset = 0.0f;
     // The reference the handle holds on its audio object, if any.
     ADAudioObject* mpHeldObject = nullptr;
 };
@@ -79,6 +84,11 @@ AudioHandle FirstHandleOfObject(AudioObjectHandle object);
 // Gives a handle the playback state the sound engine would report.
 void SetPlayback(AudioHandle handle, uint32_t playingId, float duration, float currentTime, float earlierSoundsTime,
                  uint32_t flags);
+// When the sound was posted, its stored end position and its start offset.
+void SetTiming(AudioHandle handle, uint32_t postFrame, float storedPosition, float startOffset);
+// The audio manager's frame counter.
+uint32_t GetFrameCounter();
+void SetFrameCounter(uint32_t frame);
 void PostSndEvent(AudioHandle handle, AudioObjectHandle object, uint32_t eventId, uint32_t, uint32_t);
 void StopHandle(AudioHandle handle, float fade, ADAPICurveInterpolation curve);
 
@@ -101,8 +111,8 @@ bool RegisterIndirectStream(const IndirectStream& stream);
 void UnregisterIndirectStream(uint32_t crc);
 bool FindIndirectStream(uint32_t crc, IndirectStream& out);
 
-// Forgets the event resources, the handles (releasing held objects) and
-// the indirect streams.
+// Forgets the event resources, the handles (releasing held objects), the
+// indirect streams and the frame counter.
 void Reset();
 
 } // namespace ADAudioHandleStandIn

@@ -110,3 +110,28 @@ float GRMotionTrailMgrBC::GetMotionTrailsTimeScale(int row) const
     const Row* used = UsedRow(row);
     return used ? used->mfTimeScale : 0.0f;
 }
+
+void GRMotionTrailMgrBC::SuperSample(GOGameObj* owner, float, unsigned int subStep, float)
+{
+    if (owner == nullptr)
+        return;
+    for (Row& row : maRows) {
+        if (row.mpOwner != owner)
+            continue;
+        ++row.muiSamples;
+        row.muiLastSample = subStep;
+        return;
+    }
+}
+
+unsigned GRMotionTrailMgrBC::GetSuperSampleCount(int row) const
+{
+    const Row* used = UsedRow(row);
+    return used ? used->muiSamples : 0;
+}
+
+unsigned GRMotionTrailMgrBC::GetLastSuperSample(int row) const
+{
+    const Row* used = UsedRow(row);
+    return used ? used->muiLastSample : 0;
+}

@@ -47,6 +47,12 @@ public:
     void SetMotionTrailsTimeScale(int row, float scale);
     // 0 for an invalid row.
     float GetMotionTrailsTimeScale(int row) const;
+    // Records the owner's pose of one animation sub-step; here only counted
+    // in the owner's row.
+    void SuperSample(GOGameObj* owner, float frameTime, unsigned int subStep, float subStepTime);
+    // The sub-steps sampled in the row so far, and the last one's index.
+    unsigned GetSuperSampleCount(int row) const;
+    unsigned GetLastSuperSample(int row) const;
 
 private:
     struct Row {
@@ -54,6 +60,8 @@ private:
         GRMotionTrail* mpTrails = nullptr;
         unsigned muiCount = 0;
         float mfTimeScale = 1.0f;
+        unsigned muiSamples = 0;
+        unsigned muiLastSample = 0;
     };
 
     static bool IsRow(int row) { return row >= 0 && row < kRows; }

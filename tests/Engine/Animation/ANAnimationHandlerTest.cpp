@@ -3,11 +3,17 @@
 // played, partial hierarchy updates (also past 256 bones), spheres and the
 // root-motion accumulators.
 #include <cmath>
+#include <memory>
 #include <vector>
 
 #include <gtest/gtest.h>
 
 #include "Engine/Animation/ANAnimationMgr.h"
+#include "Engine/Animation/ANUpdateInfo.h"
+#include "Engine/GameObj/GO3dObj.h"
+#include "Engine/Graphics/GRMotionTrailMgrStandIn.h"
+#include "Engine/Physic/PSMoveByAnimation.h"
+#include "Engine/Physic/PSRigidBodyGO.h"
 #include "Engine/Animation/Utils/ANUtils.h"
 #include "ANHierarchyFixture.h"
 #include "ANTreeFixture.h"
@@ -105,6 +111,36 @@ TEST_F(ANAnimationHandlerTest, AHandlerThatNeverPlayedLeavesItsBonesAlone)
     EXPECT_EQ(mHandler.GetSphere().mRadius, 1.0f) << "the construction sphere stays";
 }
 
+TEST_F(ANAnimationHandlerTest, EachSubStepReachesTheBonesAndTheEarlierOnesFeedTheMotionTrails)
+{
+    BuildTwoLayers(0);
+    Play(kBaseName, mpBaseCue);
+    static const bool pools = (GO3dObj::StaticInit(), true);
+    (void)pools;
+    std::unique_ptr<GO3dObj> owner(new GO3dObj(0));
+    auto trails = std::make_unique<GRMotionTrailMgrBC>();
+    const int row = trails->Add3dObjHandle(owner.get());
+    constexpr unsigned int kSubSteps = 3;
+    ANUpdateInfo info;
+    info.mFinalize.mfFrameTime = 0.3f;
+    info.mFinalize.mfSubStepTime = 0.1f;
+    info.mFinalize.muiSubStepCount = kSubSteps;
+    info.mFinalize.mpTrailOwner = owner.get();
+    info.mFinalize.mpTrailMgr = trails.get();
+    mHandler.UpdateBegin(info);
+    for (unsigned int step = 0; step < kSubSteps; ++step) {
+        info.mFinalize.muiSubStep = step;
+        mHandler.Update(info);
+        EXPECT_NEAR(mFrames[0].mLocal.GetRow(3).x, 0.1f * (step + 1), kTolerance) << "sub-step " << step;
+        EXPECT_EQ(trails->GetSuperSampleCount(row), step < kSubSteps - 1 ? step + 1 : kSubSteps - 1);
+        EXPECT_EQ((mHandler.muiFlags & ANAnimationHandler::kFlagSphereComputed) != 0, step == kSubSteps - 1)
+            << "the sphere waits for the last sub-step";
+    }
+    mHandler.UpdateEnd(info);
+    EXPECT_EQ(trails->GetLastSuperSample(row), kSubSteps - 2);
+    trails->Remove3dObjHandle(row);
+}
+
 TEST_F(ANAnimationHandlerTest, AStoppedCueLeavesThePoseToTheOtherLayer)
 {
     BuildTwoLayers(0);
@@ -162,6 +198,56 @@ TEST(ANMoveByAnim, DisplacementsAddUpAndRotationsComposeAfterAReset)
     handler.MoveByAnimReset();
     EXPECT_EQ(handler.GetMoveDisplacement(), BUVector3(0, 0, 0));
     EXPECT_EQ(handler.muiFlags & ANAnimationHandler::kFlagMoveAdded, 0u);
+}
+
+TEST(ANMoveByAnim, AResetLeavesTheAccumulatorsToABodyWhoseModuleHasNotTakenThemYet)
+{
+    struct Case {
+        const char* name;
+        bool body;
+        PSBody::ActivationState state;
+        uint32_t mode;
+        bool physicsTook;
+        bool kept;
+    };
+    const Case cases[] = {
+        {"no body", false, PSBody::kStateActive, 0, false, false},
+        {"a body outside the simulation", true, PSBody::kStateOutside, PSMoveByAnimationParams::kModeEnabled, false,
+         false},
+        {"a module still to take the motion", true, PSBody::kStateActive, PSMoveByAnimationParams::kModeEnabled, false,
+         true},
+        {"a module that took the motion", true, PSBody::kStateActive, PSMoveByAnimationParams::kModeEnabled, true,
+         false},
+        {"a module switched off", true, PSBody::kStateActive, 0, false, false},
+    };
+    static const bool pools = (GO3dObj::StaticInit(), PSRigidBodyGO::StaticInit(), true);
+    (void)pools;
+    constexpr uint32_t kContext = 0x1;
+    for (const Case& c : cases) {
+        std::unique_ptr<GO3dObj> object(new GO3dObj(0));
+        if (c.body) {
+            auto* body = new PSRigidBodyGO;
+            object->SetPhysic(body);
+            body->SetContext(kContext);
+            body->OverrideActivationState(c.state);
+            auto* module = new PSMoveByAnimation;
+            PSMoveByAnimationParams params;
+            params.modeFlags = c.mode;
+            module->SetParams(&params);
+            module->SetContext(kContext);
+            body->AddModule(module);
+        }
+        ANAnimationHandler handler(object.get());
+        handler.MoveByAnimReset();
+        handler.MoveByAnimAddDisplacement(BUVector3(1, 0, 0), BUQuaternion(0.0f, 0.0f, 0.0f, 1.0f));
+        if (c.physicsTook)
+            handler.muiFlags |= ANAnimationHandler::kFlagPhysicsTookMove;
+        handler.MoveByAnimReset();
+        EXPECT_EQ(handler.GetMoveDisplacement().x, c.kept ? 1.0f : 0.0f) << c.name;
+        EXPECT_EQ((handler.muiFlags & ANAnimationHandler::kFlagMoveAdded) != 0, c.kept) << c.name;
+        EXPECT_EQ(handler.muiFlags & ANAnimationHandler::kFlagPhysicsTookMove, 0u) << c.name;
+        handler.SetObject(nullptr);
+    }
 }
 
 TEST_F(ANHierarchyTest, APartialUpdateRecomputesExactlyTheSubtreeOfItsBone)
