@@ -8,12 +8,15 @@
 #include "Engine/Audio2/ADAudio2Mgr.h"
 #include "Engine/Audio2/ADAudioObjectStandIn.h"
 #include "Engine/Audio2/ADSoundEnded_MsgData.h"
+#include "Engine/Audio2/SESoundEngineStandIn.h"
 #include "Engine/GameLogic/GLLogicInstance.h"
 #include "Engine/GameLogic/GLLogicMgr.h"
 #include "Engine/GameObj/GOGameObj.h"
 #include "Engine/GameObj/GOGameObjMgr.h"
 #include "Engine/Streaming/STAudioStreamingStandIn.h"
 #include "Engine/Streaming/STStreamRingBuffer.h"
+#include "nn/os.h"
+#include "nn/svc.h"
 
 namespace {
 
@@ -23,6 +26,13 @@ constexpr float kNoEventParameter = 1e18f;
 constexpr uint32_t kEventSpatial = 0x10;
 constexpr uint8_t kStatePlaying = 4;
 constexpr uint8_t kStateStopping = 0;
+// The play position's extrapolation runs at most this far ahead.
+constexpr SESoundEngineStandIn::SeTimeMs kMaxExtrapolationMs = 500;
+constexpr float kSecondsPerMs = 0.001f;
+// How long (0.0001 s in system ticks) and how many times the sound engine
+// is asked for a position it cannot give yet.
+constexpr int64_t kPositionWaitTicks = nn::os::kTickFrequency / 10000;
+constexpr unsigned int kMaxPositionAsks = 1000;
 
 GOGameObj* FindEmitter(GameObjHandle handle)
 {
@@ -33,6 +43,49 @@ GOGameObj* FindEmitter(GameObjHandle handle)
     if (handle == GOGameObjMgrBC::kHandleQueryLast || handle == kNoGameObjHandle || gpGameObjMgrPtr == nullptr)
         return nullptr;
     return gpGameObjMgrPtr->GetObjEx(handle, nullptr, nullptr, GAMEOBJ_ALL, false, false);
+}
+
+// The engine may not answer at once: yield and ask again for a short while,
+// or until the sound ends. The number of asks is bounded too, for a clock
+// that does not move while the thread yields.
+bool AskExtrapolatedPosition(const ADAudioHandleStandIn::HandleRecord& sound, SESoundEngineStandIn::SeTimeMs& ms)
+{
+    const int64_t start = nn::svc::GetSystemTick();
+    for (unsigned int ask = 1;; ++ask) {
+        if (SESoundEngineStandIn::GetSourcePlayPosition(sound.muiPlayingId, &ms, true) ==
+            SESoundEngineStandIn::kResultSuccess)
+            return true;
+        ADAudioHandleStandIn::HandleRecord now;
+        if (ask >= kMaxPositionAsks || nn::svc::GetSystemTick() - start >= kPositionWaitTicks ||
+            !ADAudioHandleStandIn::FindHandle(sound.mhHandle, now) ||
+            (now.muiFlags & ADAudioHandleStandIn::kHandleEnded) != 0)
+            return false;
+        nn::svc::SleepThread(0);
+    }
+}
+
+// The sound's play position in seconds; false while it has none.
+bool PlayPosition(const ADAudioHandleStandIn::HandleRecord& sound, float& seconds)
+{
+    // The engine knows a sound once it has a playing id and a whole audio
+    // frame has passed since it was posted.
+    if (sound.muiPlayingId == 0 || ADAudioHandleStandIn::GetFrame() == sound.muiPostFrame)
+        return false;
+    if ((sound.muiFlags & ADAudioHandleStandIn::kHandleEnded) != 0) {
+        seconds = sound.mfCurrentTime + sound.mfStartOffset;
+        return true;
+    }
+    SESoundEngineStandIn::SeTimeMs ms = 0;
+    if (!AskExtrapolatedPosition(sound, ms))
+        return false;
+    // The extrapolation runs at most so far ahead of what has played.
+    SESoundEngineStandIn::SeTimeMs played = 0;
+    if (SESoundEngineStandIn::GetSourcePlayPosition(sound.muiPlayingId, &played, false) ==
+            SESoundEngineStandIn::kResultSuccess &&
+        ms > played + kMaxExtrapolationMs)
+        ms = played + kMaxExtrapolationMs;
+    seconds = static_cast<float>(ms) * kSecondsPerMs + sound.mfStartOffset;
+    return true;
 }
 
 } // namespace
@@ -214,8 +267,7 @@ void ANCutSceneSoundtrack2::ProcessPendingEvent(float time)
 float ANCutSceneSoundtrack2::Update(float time, uint8_t cutsceneState)
 {
     ADAudioHandleStandIn::HandleRecord record;
-    if (mhAudio != kInvalidAudioHandle && (!ADAudioHandleStandIn::FindHandle(mhAudio, record) || record.mbStopped ||
-                                           (record.muiFlags & ADAudioHandleStandIn::kHandleEnded) != 0)) {
+    if (mhAudio != kInvalidAudioHandle && (!ADAudioHandleStandIn::FindHandle(mhAudio, record) || record.mbStopped)) {
         mhAudio = kInvalidAudioHandle;
         ForgetIndirectStream();
     }
@@ -225,15 +277,16 @@ float ANCutSceneSoundtrack2::Update(float time, uint8_t cutsceneState)
         ProcessPendingEvent(time + kLookAhead);
     if (mhAudio == kInvalidAudioHandle || !ADAudioHandleStandIn::FindHandle(mhAudio, record))
         return -1.0f;
-    // The sound engine reports the sound's time; it has started once it
-    // has a playing id.
-    if (record.muiPlayingId == 0)
+    float position = 0.0f;
+    if (!PlayPosition(record, position))
         return 0.0f;
-    const float position = record.mfCurrentTime;
-    if (position <= mfLastPosition)
-        return 0.0f;
-    const float advance = position - mfLastPosition;
-    mfLastPosition = position;
+    const float advance = position > mfLastPosition ? position - mfLastPosition : 0.0f;
+    mfLastPosition += advance;
+    // An ended sound has given its last position: its handle goes.
+    if ((record.muiFlags & ADAudioHandleStandIn::kHandleEnded) != 0) {
+        mhAudio = kInvalidAudioHandle;
+        ForgetIndirectStream();
+    }
     return advance;
 }
 

@@ -11,11 +11,12 @@ namespace ADAudioHandleStandIn {
 namespace {
 
 struct State {
-    BUCriticalSection lock; // the event resources, the handle records, the streams and the serial
+    BUCriticalSection lock; // the event resources, the handle records, the streams, the serial and the frame
     std::vector<std::pair<ResourceHandle, EventResource>> events;
     std::vector<HandleRecord> handles;
     std::vector<IndirectStream> streams;
     uint32_t serial = 0;
+    uint32_t frame = 0;
 };
 
 State& Get()
@@ -88,12 +89,37 @@ AudioHandle GetNewAudioHandle(AudioObjectHandle object, ResourceHandle event, fl
     return record.mhHandle;
 }
 
-void PostSndEvent(AudioHandle handle, AudioObjectHandle, uint32_t eventId, uint32_t, uint32_t)
+void SetStartOffset(AudioHandle handle, float seconds)
 {
     State& state = Get();
     BUScopedLock guard(state.lock);
     if (HandleRecord* record = Find(state, handle))
-        record->muiPostedEvent = eventId;
+        record->mfStartOffset = seconds;
+}
+
+uint32_t GetFrame()
+{
+    State& state = Get();
+    BUScopedLock guard(state.lock);
+    return state.frame;
+}
+
+void AdvanceFrame()
+{
+    State& state = Get();
+    BUScopedLock guard(state.lock);
+    ++state.frame;
+}
+
+void PostSndEvent(AudioHandle handle, AudioObjectHandle, uint32_t eventId, uint32_t, uint32_t)
+{
+    State& state = Get();
+    BUScopedLock guard(state.lock);
+    HandleRecord* record = Find(state, handle);
+    if (record == nullptr)
+        return;
+    record->muiPostedEvent = eventId;
+    record->muiPostFrame = state.frame;
 }
 
 void StopHandle(AudioHandle handle, float fade, ADAPICurveInterpolation curve)
@@ -202,6 +228,7 @@ void Reset()
     std::vector<std::pair<ResourceHandle, EventResource>>().swap(state.events);
     std::vector<HandleRecord>().swap(state.handles);
     std::vector<IndirectStream>().swap(state.streams);
+    state.frame = 0;
 }
 
 } // namespace ADAudioHandleStandIn

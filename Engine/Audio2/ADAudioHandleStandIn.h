@@ -57,6 +57,10 @@ struct HandleRecord {
     float mfCurrentTime = 0.0f;
     float mfEarlierSoundsTime = 0.0f;
     uint32_t muiFlags = 0;
+    // The audio frame in which the sound was posted.
+    uint32_t muiPostFrame = 0;
+    // Seconds into its audio at which the sound started.
+    float mfStartOffset = 0.0f;
     // The reference the handle holds on its audio object, if any.
     ADAudioObject* mpHeldObject = nullptr;
 };
@@ -79,6 +83,12 @@ AudioHandle FirstHandleOfObject(AudioObjectHandle object);
 // Gives a handle the playback state the sound engine would report.
 void SetPlayback(AudioHandle handle, uint32_t playingId, float duration, float currentTime, float earlierSoundsTime,
                  uint32_t flags);
+// Seconds into its audio at which the sound starts.
+void SetStartOffset(AudioHandle handle, float seconds);
+// The audio manager's frame counter: one more each audio update.
+uint32_t GetFrame();
+void AdvanceFrame();
+// Posts the event on the handle's sound in the current audio frame.
 void PostSndEvent(AudioHandle handle, AudioObjectHandle object, uint32_t eventId, uint32_t, uint32_t);
 void StopHandle(AudioHandle handle, float fade, ADAPICurveInterpolation curve);
 
@@ -101,8 +111,8 @@ bool RegisterIndirectStream(const IndirectStream& stream);
 void UnregisterIndirectStream(uint32_t crc);
 bool FindIndirectStream(uint32_t crc, IndirectStream& out);
 
-// Forgets the event resources, the handles (releasing held objects) and
-// the indirect streams.
+// Forgets the event resources, the handles (releasing held objects), the
+// indirect streams and the frame count.
 void Reset();
 
 } // namespace ADAudioHandleStandIn
