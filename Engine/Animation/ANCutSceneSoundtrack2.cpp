@@ -278,12 +278,13 @@ float ANCutSceneSoundtrack2::Update(float time, uint8_t cutsceneState)
     if (mhAudio == kInvalidAudioHandle || !ADAudioHandleStandIn::FindHandle(mhAudio, record))
         return -1.0f;
     float position = 0.0f;
-    if (!PlayPosition(record, position))
-        return 0.0f;
-    const float advance = position > mfLastPosition ? position - mfLastPosition : 0.0f;
+    const bool known = PlayPosition(record, position);
+    const float advance = known && position > mfLastPosition ? position - mfLastPosition : 0.0f;
     mfLastPosition += advance;
-    // An ended sound has given its last position: its handle goes.
-    if ((record.muiFlags & ADAudioHandleStandIn::kHandleEnded) != 0) {
+    // An ended sound goes once an audio frame has passed since it was
+    // posted, having given its final position.
+    if ((record.muiFlags & ADAudioHandleStandIn::kHandleEnded) != 0 &&
+        ADAudioHandleStandIn::GetFrame() != record.muiPostFrame) {
         mhAudio = kInvalidAudioHandle;
         ForgetIndirectStream();
     }

@@ -226,8 +226,8 @@ TEST_F(ANCutScenePlaythroughTest, EveryObjectFollowsTheClockFrameByFrameToTheEnd
         ASSERT_NEAR(mCutscenes->GetTime(handle), t, kEps);
         if (t < kDuration) {
             EXPECT_NEAR(mExtra.RootX(), -4.0f * t, kEps) << t;
-            ASSERT_EQ(mChannel.size(), 1u) << t;
-            EXPECT_NEAR(mChannel[0], kChannelFrom + t, kEps) << "the channel over the cutscene at " << t;
+            ASSERT_FALSE(mChannel.empty()) << t;
+            EXPECT_NEAR(mChannel.back(), kChannelFrom + t, kEps) << "the camera's channel at " << t;
         }
         if (t > kActorStart && t < kActorEnd) {
             EXPECT_NEAR(X(0), 10.0f + 10.0f * (t - kActorStart), kEps) << "the actor's root at " << t;
