@@ -32,7 +32,7 @@ constexpr float kSecondsPerMs = 0.001f;
 // How long (0.0001 s in system ticks) and how many times the sound engine
 // is asked for a position it cannot give yet.
 constexpr int64_t kPositionWaitTicks = nn::os::kTickFrequency / 10000;
-constexpr unsigned int kMaxPositionAsks = 1000;
+constexpr unsigned int kMaxPositionAsks = 64;
 
 GOGameObj* FindEmitter(GameObjHandle handle)
 {

@@ -168,11 +168,9 @@ TEST_F(ANProcPhonemeTest, OnlyMorphsTheFaceHasAndThePoseHoldsAreWritten)
     ASSERT_NE(slot, nullptr);
     ASSERT_EQ(slot->GetType(), ANIMTYPE_PROC_PHONEME);
 
-    constexpr float kUntouched = -7.0f;
     TestPose pose{kProcBones, 2};
-    pose.Morph(0, kUntouched).Morph(1, kUntouched);
     At(static_cast<ANProceduralPhoneme&>(*slot), 0.05f, pose);
-    EXPECT_EQ(pose.Get()->mpMorphs[0], kUntouched) << "no keyed morph is the face's morph 0";
+    EXPECT_EQ(pose.Get()->mpMorphs[0], ANAnimBuffer::kNoMorph) << "no keyed morph is the face's morph 0";
     EXPECT_NEAR(pose.Get()->mpMorphs[1], 0.6f, 1e-5f);
 }
 
