@@ -11,44 +11,19 @@
 #include "Engine/Animation/TreeStruct/ANBlender.h"
 #include "Engine/Animation/TreeStruct/ANTreeUtil.h"
 #include "Engine/Audio2/ADAudioHandleStandIn.h"
-#include "Engine/Audio2/SESourcePositionStandIn.h"
+#include "Engine/Audio2/ADSoundPlayPosition.h"
 #include "Engine/Resources/RZResource.h"
 #include "Engine/Resources/RZResourceMgr.h"
-#include "nn/os.h"
-#include "nn/svc.h"
 
 namespace {
 
 constexpr unsigned int kDefaultVoiceOverTree = 0;
 constexpr unsigned int kWrappedChild = 0;
 constexpr unsigned int kVoiceOverCue = 1;
-// How long a voice-over start waits for the sound engine's position.
-constexpr int64_t kPositionWaitTicks = nn::os::kTickFrequency / 10000;
-// The extrapolated position runs at most this far past the plain one.
-constexpr uint32_t kMaxExtrapolationMs = 500;
 constexpr float kSecondsPerMs = 0.001f;
 constexpr float kMsPerSecond = 1000.0f;
 // A sound that has got no further than this starts the animation at 0.
 constexpr float kMinSyncTime = 0.01f;
-
-bool IsEnded(uint32_t audio)
-{
-    ADAudioHandleStandIn::HandleRecord record;
-    return ADAudioHandleStandIn::FindHandle(audio, record) && (record.muiFlags & ADAudioHandleStandIn::kHandleEnded);
-}
-
-// The extrapolated play position, waiting a little for the sound engine
-// while the sound has not ended; false when none came.
-bool ExtrapolatedPosition(uint32_t playingId, uint32_t audio, uint32_t& ms)
-{
-    const int64_t start = nn::svc::GetSystemTick();
-    while (SESourcePositionStandIn::GetSourcePlayPosition(playingId, &ms, true) != SESourcePositionStandIn::kSuccess) {
-        if (IsEnded(audio) || nn::svc::GetSystemTick() - start > kPositionWaitTicks)
-            return false;
-        nn::svc::SleepThread(0);
-    }
-    return true;
-}
 
 } // namespace
 
@@ -159,19 +134,11 @@ void ANAnimationHandler::SyncVoiceOverWithAudio(ANAnimSlot& slot, uint32_t audio
 {
     ADAudioHandleStandIn::HandleRecord record;
     if (!ADAudioHandleStandIn::FindHandle(audio, record) || record.muiPlayingId == 0 ||
-        record.muiPostFrame + 1 >= ADAudioHandleStandIn::GetFrameCounter())
+        record.muiPostFrame + 1 >= ADAudioHandleStandIn::GetFrame())
         return;
-    uint32_t ms = 0;
-    bool known = false;
-    if ((record.muiFlags & ADAudioHandleStandIn::kHandleEnded) == 0 &&
-        ExtrapolatedPosition(record.muiPlayingId, audio, ms)) {
-        known = true;
-        uint32_t plain = 0;
-        if (SESourcePositionStandIn::GetSourcePlayPosition(record.muiPlayingId, &plain, false) ==
-                SESourcePositionStandIn::kSuccess &&
-            ms > plain + kMaxExtrapolationMs)
-            ms = plain + kMaxExtrapolationMs;
-    }
+    SESoundEngineStandIn::SeTimeMs ms = 0;
+    bool known = (record.muiFlags & ADAudioHandleStandIn::kHandleEnded) == 0 &&
+                 ADSoundPlayPosition::AskExtrapolated(record, ms);
     float positionMs = static_cast<float>(ms);
     // The sound may have ended while we waited: its stored position holds.
     if (ADAudioHandleStandIn::FindHandle(audio, record) && (record.muiFlags & ADAudioHandleStandIn::kHandleEnded)) {

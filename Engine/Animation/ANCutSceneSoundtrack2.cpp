@@ -8,6 +8,7 @@
 #include "Engine/Audio2/ADAudio2Mgr.h"
 #include "Engine/Audio2/ADAudioObjectStandIn.h"
 #include "Engine/Audio2/ADSoundEnded_MsgData.h"
+#include "Engine/Audio2/ADSoundPlayPosition.h"
 #include "Engine/GameLogic/GLLogicInstance.h"
 #include "Engine/GameLogic/GLLogicMgr.h"
 #include "Engine/GameObj/GOGameObj.h"
@@ -23,6 +24,7 @@ constexpr float kNoEventParameter = 1e18f;
 constexpr uint32_t kEventSpatial = 0x10;
 constexpr uint8_t kStatePlaying = 4;
 constexpr uint8_t kStateStopping = 0;
+constexpr float kSecondsPerMs = 0.001f;
 
 GOGameObj* FindEmitter(GameObjHandle handle)
 {
@@ -33,6 +35,24 @@ GOGameObj* FindEmitter(GameObjHandle handle)
     if (handle == GOGameObjMgrBC::kHandleQueryLast || handle == kNoGameObjHandle || gpGameObjMgrPtr == nullptr)
         return nullptr;
     return gpGameObjMgrPtr->GetObjEx(handle, nullptr, nullptr, GAMEOBJ_ALL, false, false);
+}
+
+// The sound's play position in seconds; false while it has none.
+bool PlayPosition(const ADAudioHandleStandIn::HandleRecord& sound, float& seconds)
+{
+    // The engine knows a sound once it has a playing id and a whole audio
+    // frame has passed since it was posted.
+    if (sound.muiPlayingId == 0 || ADAudioHandleStandIn::GetFrame() == sound.muiPostFrame)
+        return false;
+    if ((sound.muiFlags & ADAudioHandleStandIn::kHandleEnded) != 0) {
+        seconds = sound.mfCurrentTime + sound.mfStartOffset;
+        return true;
+    }
+    SESoundEngineStandIn::SeTimeMs ms = 0;
+    if (!ADSoundPlayPosition::AskExtrapolated(sound, ms))
+        return false;
+    seconds = static_cast<float>(ms) * kSecondsPerMs + sound.mfStartOffset;
+    return true;
 }
 
 } // namespace
@@ -214,8 +234,7 @@ void ANCutSceneSoundtrack2::ProcessPendingEvent(float time)
 float ANCutSceneSoundtrack2::Update(float time, uint8_t cutsceneState)
 {
     ADAudioHandleStandIn::HandleRecord record;
-    if (mhAudio != kInvalidAudioHandle && (!ADAudioHandleStandIn::FindHandle(mhAudio, record) || record.mbStopped ||
-                                           (record.muiFlags & ADAudioHandleStandIn::kHandleEnded) != 0)) {
+    if (mhAudio != kInvalidAudioHandle && (!ADAudioHandleStandIn::FindHandle(mhAudio, record) || record.mbStopped)) {
         mhAudio = kInvalidAudioHandle;
         ForgetIndirectStream();
     }
@@ -225,15 +244,17 @@ float ANCutSceneSoundtrack2::Update(float time, uint8_t cutsceneState)
         ProcessPendingEvent(time + kLookAhead);
     if (mhAudio == kInvalidAudioHandle || !ADAudioHandleStandIn::FindHandle(mhAudio, record))
         return -1.0f;
-    // The sound engine reports the sound's time; it has started once it
-    // has a playing id.
-    if (record.muiPlayingId == 0)
-        return 0.0f;
-    const float position = record.mfCurrentTime;
-    if (position <= mfLastPosition)
-        return 0.0f;
-    const float advance = position - mfLastPosition;
-    mfLastPosition = position;
+    float position = 0.0f;
+    const bool known = PlayPosition(record, position);
+    const float advance = known && position > mfLastPosition ? position - mfLastPosition : 0.0f;
+    mfLastPosition += advance;
+    // An ended sound goes once an audio frame has passed since it was
+    // posted, having given its final position.
+    if ((record.muiFlags & ADAudioHandleStandIn::kHandleEnded) != 0 &&
+        ADAudioHandleStandIn::GetFrame() != record.muiPostFrame) {
+        mhAudio = kInvalidAudioHandle;
+        ForgetIndirectStream();
+    }
     return advance;
 }
 

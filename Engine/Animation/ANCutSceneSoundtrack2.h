@@ -43,8 +43,9 @@ public:
     void QueueNextAudioEvent(const ANAudioEventInfos& event);
     // Starts the current (or next pending) event once time reaches it.
     void ProcessPendingEvent(float time);
-    // The advance of the sound's play position since the last report; -1
-    // without a sound, 0 while paused.
+    // The advance of the sound's play position since the last report (the
+    // position extrapolated by the sound engine); -1 without a sound, 0
+    // while paused or while the engine has no position.
     float Update(float time, uint8_t cutsceneState);
     bool IsStreamActive() const;
     void Pause(bool pause);

@@ -6,6 +6,7 @@
 #include "BaseUtils/Debug/BUAssert.h"
 #include "BaseUtils/Multithread/BUScopedLock.h"
 #include "Engine/Animation/ANCutsceneMgr.h"
+#include "Engine/Audio2/ADAudioHandleStandIn.h"
 #include "Engine/Audio2/ADAudioObjectByBoneStandIn.h"
 #include "Engine/Audio2/ADAudioObjectStandIn.h"
 #include "Engine/GECallTrace.h"
@@ -39,6 +40,7 @@ bool ADAudio2Mgr::Init()
 void ADAudio2Mgr::Update(float dt)
 {
     GECallTrace::Record("ADAudio2Mgr::Update");
+    ADAudioHandleStandIn::AdvanceFrame();
     RunQueue();
     if (gpCutsceneMgrPtr != nullptr)
         gpCutsceneMgrPtr->UpdateSoundtracks(dt);

@@ -11,7 +11,7 @@ namespace ADAudioHandleStandIn {
 namespace {
 
 struct State {
-    BUCriticalSection lock; // the event resources, the handle records, the streams, the serial and the frame counter
+    BUCriticalSection lock; // the event resources, the handle records, the streams, the serial and the frame
     std::vector<std::pair<ResourceHandle, EventResource>> events;
     std::vector<HandleRecord> handles;
     std::vector<IndirectStream> streams;
@@ -89,12 +89,56 @@ AudioHandle GetNewAudioHandle(AudioObjectHandle object, ResourceHandle event, fl
     return record.mhHandle;
 }
 
-void PostSndEvent(AudioHandle handle, AudioObjectHandle, uint32_t eventId, uint32_t, uint32_t)
+void SetStartOffset(AudioHandle handle, float seconds)
 {
     State& state = Get();
     BUScopedLock guard(state.lock);
     if (HandleRecord* record = Find(state, handle))
-        record->muiPostedEvent = eventId;
+        record->mfStartOffset = seconds;
+}
+
+uint32_t GetFrame()
+{
+    State& state = Get();
+    BUScopedLock guard(state.lock);
+    return state.frame;
+}
+
+void SetTiming(AudioHandle handle, uint32_t postFrame, float storedPosition, float startOffset)
+{
+    State& state = Get();
+    BUScopedLock guard(state.lock);
+    HandleRecord* record = Find(state, handle);
+    if (record == nullptr)
+        return;
+    record->muiPostFrame = postFrame;
+    record->mfStoredPosition = storedPosition;
+    record->mfStartOffset = startOffset;
+}
+
+void SetFrame(uint32_t frame)
+{
+    State& state = Get();
+    BUScopedLock guard(state.lock);
+    state.frame = frame;
+}
+
+void AdvanceFrame()
+{
+    State& state = Get();
+    BUScopedLock guard(state.lock);
+    ++state.frame;
+}
+
+void PostSndEvent(AudioHandle handle, AudioObjectHandle, uint32_t eventId, uint32_t, uint32_t)
+{
+    State& state = Get();
+    BUScopedLock guard(state.lock);
+    HandleRecord* record = Find(state, handle);
+    if (record == nullptr)
+        return;
+    record->muiPostedEvent = eventId;
+    record->muiPostFrame = state.frame;
 }
 
 void StopHandle(AudioHandle handle, float fade, ADAPICurveInterpolation curve)
@@ -145,32 +189,6 @@ void SetPlayback(AudioHandle handle, uint32_t playingId, float duration, float c
     record->mfCurrentTime = currentTime;
     record->mfEarlierSoundsTime = earlierSoundsTime;
     record->muiFlags = flags;
-}
-
-void SetTiming(AudioHandle handle, uint32_t postFrame, float storedPosition, float startOffset)
-{
-    State& state = Get();
-    BUScopedLock guard(state.lock);
-    HandleRecord* record = Find(state, handle);
-    if (record == nullptr)
-        return;
-    record->muiPostFrame = postFrame;
-    record->mfStoredPosition = storedPosition;
-    record->mfStartOffset = startOffset;
-}
-
-uint32_t GetFrameCounter()
-{
-    State& state = Get();
-    BUScopedLock guard(state.lock);
-    return state.frame;
-}
-
-void SetFrameCounter(uint32_t frame)
-{
-    State& state = Get();
-    BUScopedLock guard(state.lock);
-    state.frame = frame;
 }
 
 std::vector<HandleRecord> GetHandles()

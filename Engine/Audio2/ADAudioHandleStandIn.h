@@ -57,10 +57,11 @@ struct HandleRecord {
     float mfCurrentTime = 0.0f;
     float mfEarlierSoundsTime = 0.0f;
     uint32_t muiFlags = 0;
-    // The audio manager's frame the sound was posted in, its position when
-    // it ended (kHandleEnded) and where in the sound its play began (s).
+    // The audio frame in which the sound was posted.
     uint32_t muiPostFrame = 0;
+    // Its position (s) when it ended (kHandleEnded).
     float mfStoredPosition = 0.0f;
+    // Seconds into its audio at which the sound started.
     float mfStartOffset = 0.0f;
     // The reference the handle holds on its audio object, if any.
     ADAudioObject* mpHeldObject = nullptr;
@@ -84,11 +85,15 @@ AudioHandle FirstHandleOfObject(AudioObjectHandle object);
 // Gives a handle the playback state the sound engine would report.
 void SetPlayback(AudioHandle handle, uint32_t playingId, float duration, float currentTime, float earlierSoundsTime,
                  uint32_t flags);
+// Seconds into its audio at which the sound starts.
+void SetStartOffset(AudioHandle handle, float seconds);
 // When the sound was posted, its stored end position and its start offset.
 void SetTiming(AudioHandle handle, uint32_t postFrame, float storedPosition, float startOffset);
-// The audio manager's frame counter.
-uint32_t GetFrameCounter();
-void SetFrameCounter(uint32_t frame);
+// The audio manager's frame counter: one more each audio update.
+uint32_t GetFrame();
+void SetFrame(uint32_t frame);
+void AdvanceFrame();
+// Posts the event on the handle's sound in the current audio frame.
 void PostSndEvent(AudioHandle handle, AudioObjectHandle object, uint32_t eventId, uint32_t, uint32_t);
 void StopHandle(AudioHandle handle, float fade, ADAPICurveInterpolation curve);
 
@@ -112,7 +117,7 @@ void UnregisterIndirectStream(uint32_t crc);
 bool FindIndirectStream(uint32_t crc, IndirectStream& out);
 
 // Forgets the event resources, the handles (releasing held objects), the
-// indirect streams and the frame counter.
+// indirect streams and the frame count.
 void Reset();
 
 } // namespace ADAudioHandleStandIn

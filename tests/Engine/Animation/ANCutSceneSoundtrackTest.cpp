@@ -1,5 +1,6 @@
 // Cutscene soundtracks: when an event starts, the play position reported as
-// an advance that never goes back, events that play nothing telling their
+// an advance that never goes back, the sound engine's extrapolated position
+// held within half a second of what has played, events that play nothing telling their
 // emitter at once, the re-read cache behind the sound engine's callbacks,
 // the loader pushing while the engine reads; and the resource's audio
 // chunks feeding the soundtracks, with sub-chunks out of range passed over.
@@ -15,6 +16,7 @@
 #include "Engine/Animation/ANCutSceneSoundtrack2.h"
 #include "Engine/Audio2/ADAudioHandleStandIn.h"
 #include "Engine/Audio2/ADSoundEnded_MsgData.h"
+#include "Engine/Audio2/SESoundEngineStandIn.h"
 #include "Engine/GameLogic/GLLogicInstance.h"
 #include "Engine/GameObj/GOGameObj.h"
 #include "Engine/GameObj/GOGameObjMgr.h"
@@ -56,6 +58,7 @@ protected:
     {
         mSoundtrack.reset();
         ADAudioHandleStandIn::Reset();
+        SESoundEngineStandIn::Reset();
         mObjects.reset();
         gpGameObjMgrPtr = nullptr;
         GOLogicStandIn::SetHooks(nullptr);
@@ -115,18 +118,22 @@ TEST_F(ANCutSceneSoundtrackTest, AnEventLessThanOneFrameAheadStartsThisFrame)
 
 TEST_F(ANCutSceneSoundtrackTest, TheReportedAdvanceNeverGoesBackAndANewEventStartsFromZero)
 {
+    constexpr uint32_t kFirstId = 1;
+    constexpr uint32_t kSecondId = 2;
     mSoundtrack->Init(4096, false);
     mSoundtrack->QueueNextAudioEvent(Event(0.0f));
     EXPECT_EQ(mSoundtrack->Update(0.0f, kPlaying), 0.0f) << "not started by the engine yet";
     const AudioHandle first = mSoundtrack->GetAudioHandle();
     ASSERT_NE(first, kInvalidAudioHandle);
+    ADAudioHandleStandIn::SetPlayback(first, kFirstId, 10.0f, 0.0f, 0.0f, 0);
+    ADAudioHandleStandIn::AdvanceFrame();
     struct Report {
-        float position;
+        int32_t ms;
         float advance;
     };
-    for (const Report r : {Report{0.5f, 0.5f}, Report{0.3f, 0.0f}, Report{0.6f, 0.1f}, Report{0.6f, 0.0f}}) {
-        ADAudioHandleStandIn::SetPlayback(first, 1, 10.0f, r.position, 0.0f, 0);
-        EXPECT_NEAR(mSoundtrack->Update(0.0f, kPlaying), r.advance, 1e-6f) << r.position;
+    for (const Report r : {Report{500, 0.5f}, Report{300, 0.0f}, Report{600, 0.1f}, Report{600, 0.0f}}) {
+        SESoundEngineStandIn::SetSourcePlayPosition(kFirstId, r.ms, r.ms);
+        EXPECT_NEAR(mSoundtrack->Update(0.0f, kPlaying), r.advance, 1e-6f) << r.ms;
     }
     mSoundtrack->QueueNextAudioEvent(Event(1.0f, kStream + 1));
     mSoundtrack->Update(1.0f, kPlaying);
@@ -135,13 +142,61 @@ TEST_F(ANCutSceneSoundtrackTest, TheReportedAdvanceNeverGoesBackAndANewEventStar
     ADAudioHandleStandIn::HandleRecord record;
     ASSERT_TRUE(ADAudioHandleStandIn::FindHandle(first, record));
     EXPECT_TRUE(record.mbStopped) << "the previous sound stops";
-    ADAudioHandleStandIn::SetPlayback(second, 1, 10.0f, 0.2f, 0.0f, 0);
+    ADAudioHandleStandIn::SetPlayback(second, kSecondId, 10.0f, 0.0f, 0.0f, 0);
+    ADAudioHandleStandIn::AdvanceFrame();
+    SESoundEngineStandIn::SetSourcePlayPosition(kSecondId, 200, 200);
     EXPECT_NEAR(mSoundtrack->Update(1.0f, kPlaying), 0.2f, 1e-6f);
     mSoundtrack->Pause(true);
     EXPECT_EQ(mSoundtrack->Update(1.0f, kPlaying), 0.0f);
     mSoundtrack->Pause(false);
     mSoundtrack->Stop(true);
     EXPECT_EQ(mSoundtrack->Update(1.0f, kPlaying), -1.0f) << "no sound";
+}
+
+TEST_F(ANCutSceneSoundtrackTest, ThePositionIsTheEnginesExtrapolationHeldWithinHalfASecondOfWhatHasPlayed)
+{
+    constexpr float kOffset = 0.25f;
+    constexpr unsigned int kNever = 0xFFFFFFFFu;
+    constexpr unsigned int kUnchecked = 0xFFFFFFFFu;
+    struct Case {
+        const char* name;
+        int32_t extrapolated;
+        int32_t played;
+        unsigned int failures;
+        uint32_t flags;
+        float stored;
+        float advance;
+        unsigned int asks;
+    };
+    const uint32_t ended = ADAudioHandleStandIn::kHandleEnded;
+    const Case cases[] = {
+        {"ahead of what has played", 800, 700, 0, 0, 0.0f, 1.05f, 1},
+        {"held half a second ahead", 1400, 700, 0, 0, 0.0f, 1.45f, 1},
+        {"asked again until the engine answers", 800, 700, 3, 0, 0.0f, 1.05f, 4},
+        {"no answer", 800, 700, kNever, 0, 0.0f, 0.0f, kUnchecked},
+        {"ended: its final position", 800, 700, 0, ended, 2.0f, 2.25f, 0},
+    };
+    uint32_t id = 10;
+    for (const Case& c : cases) {
+        ++id;
+        mSoundtrack = std::make_unique<ANCutSceneSoundtrack2>();
+        mSoundtrack->Init(4096, false);
+        mSoundtrack->QueueNextAudioEvent(Event(0.0f));
+        mSoundtrack->Update(0.0f, kPlaying);
+        const AudioHandle sound = mSoundtrack->GetAudioHandle();
+        ASSERT_NE(sound, kInvalidAudioHandle) << c.name;
+        ADAudioHandleStandIn::SetPlayback(sound, id, 10.0f, c.stored, 0.0f, c.flags);
+        ADAudioHandleStandIn::SetStartOffset(sound, kOffset);
+        SESoundEngineStandIn::SetSourcePlayPosition(id, c.extrapolated, c.played, c.failures);
+        EXPECT_EQ(mSoundtrack->Update(0.0f, kPlaying), 0.0f) << c.name << ": posted in this audio frame";
+        ADAudioHandleStandIn::AdvanceFrame();
+        EXPECT_NEAR(mSoundtrack->Update(0.0f, kPlaying), c.advance, 1e-5f) << c.name;
+        if (c.asks != kUnchecked) {
+            EXPECT_EQ(SESoundEngineStandIn::GetExtrapolatedAsks(id), c.asks) << c.name;
+        }
+        EXPECT_EQ(mSoundtrack->GetAudioHandle() == kInvalidAudioHandle, c.flags == ended)
+            << c.name << ": an ended sound is let go once it has told its position";
+    }
 }
 
 TEST_F(ANCutSceneSoundtrackTest, AnEventThatPlaysNothingTellsItsEmitterAtOnce)

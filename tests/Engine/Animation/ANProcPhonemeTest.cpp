@@ -1,8 +1,9 @@
 // The phoneme procedural: it follows the phoneme track of the first audio
 // object of the animated object that carries one, reads the track's keys up
 // to the sound's time, starts again from the first key when the sound
-// loops, passes over a bounding-sphere block it has no key for, and lets
-// go of the track when no audio object carries one.
+// loops, passes over a bounding-sphere block it has no key for, lets go of
+// the track when no audio object carries one, and writes only the morphs
+// the face has and the pose holds.
 #include <gtest/gtest.h>
 
 #include "Engine/Animation/AnimType/Procedural/ANProceduralPhoneme.h"
@@ -11,9 +12,13 @@
 #include "Engine/Audio2/ADAudioObjectByBoneStandIn.h"
 #include "Engine/Audio2/ADAudioObjectStandIn.h"
 #include "Engine/GameObj/GO3dObj.h"
+#include "Engine/GameObj/GO3dObjGeomInfo.h"
 #include "Engine/GameObj/GO3dObjSourceInfo.h"
+#include "Engine/Resources/RZGeometry.h"
 #include "ANProcFixture.h"
 #include "KFStreamWriter.h"
+#include "support/writer/MaterialWriter.h"
+#include "support/writer/ModelWriter.h"
 
 namespace {
 
@@ -66,6 +71,8 @@ protected:
         mHandler.Terminate();
         mHandler.SetObject(nullptr);
         mpObject->sourceInfo = mpObject->ownSourceInfo = nullptr;
+        mInfo.geomInfos = nullptr;
+        mInfo.geomCount = 0;
         mpObject.reset();
         ADAudioHandleStandIn::Reset();
         ANProcFixture::TearDown();
@@ -74,8 +81,13 @@ protected:
     // One evaluation with the sound at time t of a one-second sound.
     void At(ANProcedural& procedural, float t)
     {
-        ADAudioHandleStandIn::SetPlayback(mSound, 1, 1.0f, t, 0.0f, 0);
         TestPose pose{kProcBones, 1};
+        At(procedural, t, pose);
+    }
+
+    void At(ANProcedural& procedural, float t, TestPose& pose)
+    {
+        ADAudioHandleStandIn::SetPlayback(mSound, 1, 1.0f, t, 0.0f, 0);
         ANUpdateNode node;
         node.mfWeight = 1.0f;
         node.mfTimeStep = 0.1f;
@@ -83,7 +95,27 @@ protected:
         procedural.Update(mHandler, node);
     }
 
+    // Gives the object a face geometry whose morphs have these name hashes
+    // (hash, geometry morph index).
+    void GiveFace(uint32_t morphCount, const romwriter::NameEntries& morphs)
+    {
+        romwriter::Geometry face;
+        face.morphCount = morphCount;
+        face.materialNames = {{0x3A70, 0}};
+        face.materials.push_back(romwriter::MaterialChunk(0));
+        face.withMorphNames = true;
+        face.morphNames = morphs;
+        ASSERT_TRUE(LoadLibrary(romwriter::kChunkGeometryLibrary, {romwriter::GeometryRecord(kFace, face, true, -1)}));
+        mFace.geometry = Find<RZGeometry>(CM_RESOURCE_GEOMETRY, kFace);
+        ASSERT_NE(mFace.geometry, nullptr);
+        mInfo.geomInfos = &mFace;
+        mInfo.geomCount = 1;
+    }
+
+    static constexpr uint32_t kFace = 0xFACE;
+
     GO3dObjSourceInfo mInfo;
+    GO3dObjGeomInfo mFace;
     std::unique_ptr<GO3dObj> mpObject;
     ADAudioObjectByBone mEmitter;
     AudioHandle mSound = kInvalidAudioHandle;
@@ -114,6 +146,32 @@ TEST_F(ANProcPhonemeTest, TheTrackIsReadUpToTheSoundAndAgainFromItsStartWhenTheS
     mEmitter.audioObject->phonemes.mpStream = nullptr;
     At(phoneme, 0.3f);
     EXPECT_EQ(phoneme.GetBlockInUse(), nullptr) << "no audio object carries a track";
+}
+
+TEST_F(ANProcPhonemeTest, OnlyMorphsTheFaceHasAndThePoseHoldsAreWritten)
+{
+    // The track keys three morphs: one the face lacks, the face's morph 1,
+    // and the face's morph 4, past the two weights the pose holds.
+    GiveFace(5, {{0x72, 1}, {0x73, 4}, {0x80, 0}, {0x81, 2}, {0x82, 3}});
+    ASSERT_EQ(mFace.geometry->FindMorphIndexFromCRC(0x73, true), 4u);
+    const uint32_t hashes[] = {0x71, 0x72, 0x73};
+    KFStreamWriter w;
+    w.Frame(0.0f, 0, 0, 3).Morph(0, 1, 30, 30).Morph(1, 1, 60, 60).Morph(2, 1, 90, 90);
+    w.EndRecord(1.0f);
+    const std::vector<uint8_t> stream = w.Bytes();
+    ADPhonemeBlock& block = mEmitter.audioObject->phonemes;
+    block.muiMorphCount = 3;
+    block.mpMorphHashes = hashes;
+    block.muiStreamSize = static_cast<uint32_t>(stream.size());
+    block.mpStream = stream.data();
+    ANAnimSlot* slot = PlayProc(0, std::vector<AnimCueProcParams>{AnimCueProcParams(ANRecordTag::kProcPhoneme, 56)});
+    ASSERT_NE(slot, nullptr);
+    ASSERT_EQ(slot->GetType(), ANIMTYPE_PROC_PHONEME);
+
+    TestPose pose{kProcBones, 2};
+    At(static_cast<ANProceduralPhoneme&>(*slot), 0.05f, pose);
+    EXPECT_EQ(pose.Get()->mpMorphs[0], ANAnimBuffer::kNoMorph) << "no keyed morph is the face's morph 0";
+    EXPECT_NEAR(pose.Get()->mpMorphs[1], 0.6f, 1e-5f);
 }
 
 } // namespace

@@ -1,7 +1,8 @@
 // Procedural transitions: a frozen pose less a list of bones, the object
 // re-placed with every bone kept where it stands in the world (or on the
 // world matrix given), the automatic choice of the nearest first pose on
-// the ground frame, the additive difference fading out, the records that
+// the ground frame, the additive difference fading out (through a curve
+// when one is given), the records that
 // are refused, a procedural source leaving its phase list when a transition
 // takes it over, and a bone-placement record made during the update played
 // with a copy of its array after it.
@@ -16,11 +17,14 @@
 #include "Engine/Animation/AnimType/Procedural/ANProceduralTransitionAdd.h"
 #include "Engine/Animation/AnimType/Procedural/ANProceduralTransitionBone.h"
 #include "Engine/Physic/PSRigidBodyGO.h"
+#include "Engine/Resources/RZCurve.h"
 #include "Engine/Animation/Utils/ANAnimBuffer.h"
 #include "Engine/GameObj/GO3dObj.h"
 #include "Engine/GameObj/GO3dObjSourceInfo.h"
+#include "Engine/Loading/CMChunkTypes.h"
 #include "ANPlacedObjectChecks.h"
 #include "ANSlotTreeFixture.h"
+#include "support/writer/ResourceLibraryWriter.h"
 
 namespace {
 
@@ -150,6 +154,25 @@ protected:
     }
 
     ResourceHandle Anim(uint32_t name) { return Find<RZResource>(CM_RESOURCE_HANIM, name)->GetHandle(); }
+
+    // A curve through the samples (x, y).
+    ResourceHandle LoadCurve(uint32_t name, const std::vector<std::pair<float, float>>& samples)
+    {
+        romwriter::ChunkWriter data(CM_SUBCHUNK_CURVE_DATA);
+        data.Sub(romwriter::ChunkWriter(0).U32(0));
+        romwriter::ChunkWriter points(0);
+        for (const auto& [x, y] : samples)
+            points.F32(x).F32(y);
+        data.Sub(points);
+        romwriter::ResourceRecord record;
+        record.header.nameCRC = name;
+        record.header.type = CM_RESOURCE_CURVE;
+        record.header.name = "Curve";
+        record.classData = data;
+        EXPECT_TRUE(LoadLibrary(CM_CHUNK_CURVE_LIBRARY, {record}));
+        const RZCurve* curve = Find<RZCurve>(CM_RESOURCE_CURVE, name);
+        return curve != nullptr ? curve->GetHandle() : kNoResourceHandle;
+    }
 
     RZAnimationCue* mpFrom = nullptr;
     RZAnimationCue* mpTo = nullptr;
@@ -281,6 +304,38 @@ TEST_F(ANProcTransitionTest, TheAdditiveTransitionAddsTheDifferenceFromTheRefere
         UpdateFrame(0.5f);
         UpdateFrame(0.0f);
         EXPECT_NEAR(difference->mfWeight, 0.5f, kTolerance);
+    }
+}
+
+TEST_F(ANProcTransitionTest, ACurveShapesTheAdditiveFade)
+{
+    mpObject->SetPhysic(new PSRigidBodyGO);
+    AnimCueProcTransitionAdd record;
+    record.muiCue = mpTo->GetHandle();
+    record.mfTransitionTime = 1.0f;
+    record.muiReference = mpTo->GetHandle();
+    // Half way along, the curve is a tenth of the way up.
+    record.muiCurve = LoadCurve(0xC07E, {{0.0f, 0.0f}, {0.5f, 0.1f}, {1.0f, 1.0f}});
+    ASSERT_NE(record.muiCurve, kNoResourceHandle);
+    PlayOn(0, record);
+    ASSERT_NE(Cue(0)->mpSlot, nullptr);
+    ASSERT_EQ(Cue(0)->mpSlot->GetType(), ANIMTYPE_PROC_TRANSITION);
+    const auto* transition = static_cast<ANProceduralTransitionAdd*>(Cue(0)->mpSlot);
+    ASSERT_NE(transition->GetCurve(), nullptr);
+    ANAnimSlot* source = transition->GetTree()->AnimCueGet(ANAnimationTrans::kSourceCue)->mpSlot;
+    ASSERT_EQ(source->GetType(), ANIMTYPE_STATIC);
+    const ANAnimBuffer* difference = static_cast<ANAnimStatic*>(source)->GetBuffer();
+
+    // The source's share of a smooth one-second fade is 0.84375 after a
+    // quarter and 0.5 after half; the curve maps each.
+    struct Case {
+        float step;
+        float factor;
+    };
+    for (const Case c : {Case{0.25f, 0.71875f}, Case{0.25f, 0.1f}}) {
+        UpdateFrame(c.step);
+        UpdateFrame(0.0f);
+        EXPECT_NEAR(difference->mfWeight, c.factor, kTolerance) << c.factor;
     }
 }
 

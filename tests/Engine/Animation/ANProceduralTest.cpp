@@ -2,6 +2,7 @@
 // phase a kind is evaluated in, the phase lists, targets and the aim's
 // reaction-speed limiter.
 #include <cmath>
+#include <memory>
 
 #include <gtest/gtest.h>
 
@@ -10,6 +11,8 @@
 #include "Engine/Animation/AnimType/Procedural/ANProceduralIK.h"
 #include "Engine/Animation/Jobs/ANJobsBlend.h"
 #include "Engine/Animation/TreeStruct/ANUpdateNode.h"
+#include "Engine/GameObj/GO3dObj.h"
+#include "Engine/GameObj/GOGameObjMgr.h"
 #include "Engine/GameObj/GOGameObjMgrBC.h"
 #include "ANProcFixture.h"
 
@@ -108,6 +111,15 @@ TEST_F(ANProceduralTest, PlayFlagsAndKindChooseThePhase)
 
 TEST_F(ANProceduralTest, StoppingOneOfTwoKeepsTheOtherListed)
 {
+    // The animated object is on the game-object manager's list of objects
+    // animated after physics while its handler has such a procedural.
+    static const bool pools = (GO3dObj::StaticInit(), true);
+    (void)pools;
+    auto objects = std::make_unique<GOGameObjMgr>();
+    gpGameObjMgrPtr = objects.get();
+    auto object = std::make_unique<GO3dObj>(0);
+    mHandler.SetObject(object.get());
+
     AnimCueProcBanking banking;
     banking.muiLeanBone = 1;
     ANAnimSlot* first = PlayProc(0, std::vector<AnimCueProcBanking>{banking});
@@ -120,8 +132,15 @@ TEST_F(ANProceduralTest, StoppingOneOfTwoKeepsTheOtherListed)
     Cue(1)->Stop(mHandler, true);
     EXPECT_EQ(mHandler.mpPostPhysicList, first);
     EXPECT_EQ(static_cast<ANProcedural*>(first)->GetNextPostPhysic(), nullptr);
+    EXPECT_TRUE(objects->RemovePostPhysicAnim(object.get())) << "still listed with one procedural left";
+    objects->AddPostPhysicAnim(object.get());
     Cue(0)->Stop(mHandler, true);
     EXPECT_EQ(mHandler.mpPostPhysicList, nullptr);
+    EXPECT_FALSE(objects->RemovePostPhysicAnim(object.get())) << "the last one stopped takes the object off";
+
+    mHandler.SetObject(nullptr);
+    object.reset();
+    gpGameObjMgrPtr = nullptr;
 }
 
 TEST_F(ANProceduralTest, ThePrePhysicsBlendDependsOnTheTreeWeight)

@@ -12,7 +12,7 @@
 #include "Engine/Animation/AnimType/ANAnimSlot.h"
 #include "Engine/Animation/TreeStruct/ANAnimCue.h"
 #include "Engine/Audio2/ADAudioHandleStandIn.h"
-#include "Engine/Audio2/SESourcePositionStandIn.h"
+#include "Engine/Audio2/SESoundEngineStandIn.h"
 
 namespace {
 
@@ -50,7 +50,7 @@ protected:
         BuildOwnTree(1);
         PlayOn(0, Request(mpBase));
         ADAudioHandleStandIn::SetEventResource(kEvent, {});
-        ADAudioHandleStandIn::SetFrameCounter(kFrame);
+        ADAudioHandleStandIn::SetFrame(kFrame);
         host::SetClock(std::make_shared<YieldingClock>());
     }
 
@@ -58,7 +58,7 @@ protected:
     {
         host::SetClock(nullptr);
         ADAudioHandleStandIn::Reset();
-        SESourcePositionStandIn::Reset();
+        SESoundEngineStandIn::Reset();
         ANSlotTreeFixture::TearDown();
     }
 
@@ -148,12 +148,12 @@ TEST_F(ANVoiceOverTest, AFreshVoiceOverStartsWhereItsSoundHasGot)
         unsigned failures;
         float startOffset;
         float time;
-        unsigned queries;
+        unsigned asks;
     };
     const Case cases[] = {
-        {"extrapolation within 500 ms of the plain position", kPlayingId, 3, 0, 0.0f, 300, 400, 0, 0.1f, 0.5f, 2},
-        {"extrapolation capped at 500 ms past it", kPlayingId, 3, 0, 0.0f, 300, 900, 0, 0.1f, 0.9f, 2},
-        {"the sound engine answers after two tries", kPlayingId, 3, 0, 0.0f, 200, 200, 2, 0.0f, 0.2f, 4},
+        {"extrapolation within 500 ms of the plain position", kPlayingId, 3, 0, 0.0f, 300, 400, 0, 0.1f, 0.5f, 1},
+        {"extrapolation capped at 500 ms past it", kPlayingId, 3, 0, 0.0f, 300, 900, 0, 0.1f, 0.9f, 1},
+        {"the sound engine answers after two tries", kPlayingId, 3, 0, 0.0f, 200, 200, 2, 0.0f, 0.2f, 3},
         // 0.0001 s is two and a half yields: the try after the third yield is the last.
         {"a sound engine that never answers is waited for briefly", kPlayingId, 3, 0, 0.0f, 300, 300, 1000, 0.0f, 0.0f,
          4},
@@ -162,20 +162,20 @@ TEST_F(ANVoiceOverTest, AFreshVoiceOverStartsWhereItsSoundHasGot)
         {"a sound posted in the previous frame is not read", kPlayingId, kFrame - 1, 0, 0.0f, 300, 300, 0, 0.0f, 0.0f,
          0},
         {"a sound without a playing id is not read", 0, 3, 0, 0.0f, 300, 300, 0, 0.0f, 0.0f, 0},
-        {"a sound barely started leaves the animation at its start", kPlayingId, 3, 0, 0.0f, 5, 5, 0, 0.0f, 0.0f, 2},
+        {"a sound barely started leaves the animation at its start", kPlayingId, 3, 0, 0.0f, 5, 5, 0, 0.0f, 0.0f, 1},
     };
     for (const Case& c : cases) {
-        SESourcePositionStandIn::Reset();
+        SESoundEngineStandIn::Reset();
         const AudioHandle audio = ADAudioHandleStandIn::GetNewAudioHandle(1, kEvent, 1.0f, 0, nullptr);
         ASSERT_NE(audio, kInvalidAudioHandle);
         ADAudioHandleStandIn::SetPlayback(audio, c.playingId, 1.0f, 0.0f, 0.0f, c.flags);
         ADAudioHandleStandIn::SetTiming(audio, c.postFrame, c.storedPosition, c.startOffset);
-        SESourcePositionStandIn::SetSourcePlayPosition(kPlayingId, c.ms, c.extrapolatedMs, c.failures);
+        SESoundEngineStandIn::SetSourcePlayPosition(kPlayingId, c.extrapolatedMs, c.ms, c.failures);
         mHandler.AnimPlayVOAnimation(kVoice, audio);
         ANAnimSlot* slot = VoiceSlot();
         ASSERT_NE(slot, nullptr) << c.name;
         EXPECT_NEAR(slot->mfTime + slot->mfPendingTime, c.time, kEps) << c.name;
-        EXPECT_EQ(SESourcePositionStandIn::GetQueryCount(), c.queries) << c.name;
+        EXPECT_EQ(SESoundEngineStandIn::GetExtrapolatedAsks(kPlayingId), c.asks) << c.name;
         // A voice-over tree that exists already plays from the start.
         mHandler.AnimPlayVOAnimation(kVoice, audio);
         EXPECT_NEAR(VoiceSlot()->mfTime + VoiceSlot()->mfPendingTime, 0.0f, kEps) << c.name;
