@@ -133,10 +133,27 @@ bool RZAnimTree::ReadRecords(LDChunk& chunk, BUStream& stream)
     return !stream.Fail();
 }
 
-// What the animation code indexes with: links name an existing cue or
-// blender, blenders' links lie inside the link table, cues' parents exist.
+// A name table is searched by halves, so it must be sorted by unsigned
+// hash; a name must stand for an existing cue or blender.
+bool RZAnimTree::NamesHold(const NameTable& names, uint32_t count)
+{
+    const NameTable::entry* entries = names.GetEntries();
+    for (uint16_t i = 0; i < names.GetCount(); ++i) {
+        if (i != 0 && entries[i].hash < entries[i - 1].hash)
+            return false;
+        if (entries[i].hash != kNone && entries[i].value >= count)
+            return false;
+    }
+    return true;
+}
+
+// What the animation code indexes with: names and links name an existing
+// cue or blender, blenders' links lie inside the link table, cues' parents
+// exist.
 bool RZAnimTree::IsConsistent() const
 {
+    if (!NamesHold(mCueNames, muiCueCount) || !NamesHold(mBlenderNames, muiBlenderCount))
+        return false;
     for (uint32_t i = 0; i < muiLinkCount; ++i) {
         const LinkRecord& link = mpLinks[i];
         const uint32_t bound = link.muiKind == kLinkCue ? muiCueCount : link.muiKind == kLinkBlender ? muiBlenderCount : 0;

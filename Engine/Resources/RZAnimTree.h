@@ -114,6 +114,7 @@ private:
     bool Allocate(uint32_t cues, uint32_t blenders, uint32_t links);
     bool ReadNames(LDChunk& sub, BUStream& stream);
     bool ReadRecords(LDChunk& chunk, BUStream& stream);
+    static bool NamesHold(const NameTable& names, uint32_t count);
     bool IsConsistent() const;
     bool Build(const TreeBuilder& builder, unsigned int node, uint32_t counters[3], uint32_t& index);
 

@@ -4,7 +4,7 @@
 
 #include "BaseUtils/Debug/BUAssert.h"
 #include "Gamelogic/API/GLAPIStandIn.h"
-#include "Gamelogic/Sample/SampleCamera.h"
+#include "Gamelogic/Sample/SampleLogic.h"
 
 namespace {
 

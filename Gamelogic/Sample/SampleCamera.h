@@ -7,7 +7,6 @@
 #include <cstddef>
 #include <cstdint>
 
-#include "Engine/GameLogic/GLLogicFactory.h"
 #include "Gamelogic/Common/Base/BaseLogic.h"
 
 class SampleCamera : public BaseLogic {
@@ -20,6 +19,3 @@ public:
 
     void Init() override;
 };
-
-// The factory of the sample ROM's logic class of that name, or null.
-GLInstanciateFn GLGetSampleLogicFn(const char* className);

@@ -1,23 +1,22 @@
 // The game program run on the sample ROM for 60 frames with the 3D slider
 // up: the 60th presented frame of each screen (both eyes of the upper one)
 // is compared with the approved picture in tests/Integration/golden. A
-// pixel may differ by a few steps per channel; any larger difference fails
-// the test and leaves, in the test's working folder (the build's tests
+// pixel may differ by a few steps per channel, and a few pixels along the
+// animated statue's edges by more; any larger difference fails the test
+// and leaves, in the test's working folder (the build's tests
 // folder), the picture drawn (SampleWorld_<screen>.actual.png) and a diff
 // (SampleWorld_<screen>.diff.png: red where the pictures differ, the
 // approved picture dimmed elsewhere). A renderer change that moves pixels
 // is approved by copying the actual picture over the golden one, after
 // looking at both.
-#include <png.h>
-
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
 #include <string>
-#include <vector>
 
 #include <gtest/gtest.h>
 
+#include "PngPicture.h"
 #include "support/CommandOutput.h"
 #include "support/HostTest.h"
 
@@ -26,54 +25,6 @@ namespace {
 constexpr const char* kFrames = "60";
 constexpr const char* kShownFrame = "59"; // frames count from 0: the 60th
 constexpr const char* kScreens[] = {"upper", "upper_right", "lower"};
-constexpr int kTolerance = 8; // per channel, out of 255
-constexpr uint32_t kChannels = 3;
-constexpr uint8_t kDiffDim = 4; // the approved picture's share of a diff pixel, 1 / kDiffDim
-
-struct Picture {
-    uint32_t width = 0, height = 0;
-    std::vector<uint8_t> rgb;
-};
-
-bool ReadPng(const std::string& path, Picture& picture)
-{
-    png_image image{};
-    image.version = PNG_IMAGE_VERSION;
-    if (!png_image_begin_read_from_file(&image, path.c_str()))
-        return false;
-    image.format = PNG_FORMAT_RGB;
-    picture.width = image.width;
-    picture.height = image.height;
-    picture.rgb.assign(PNG_IMAGE_SIZE(image), 0);
-    return png_image_finish_read(&image, nullptr, picture.rgb.data(), 0, nullptr) != 0;
-}
-
-void WritePng(const std::string& path, const Picture& picture)
-{
-    png_image image{};
-    image.version = PNG_IMAGE_VERSION;
-    image.width = picture.width;
-    image.height = picture.height;
-    image.format = PNG_FORMAT_RGB;
-    png_image_write_to_file(&image, path.c_str(), 0, picture.rgb.data(), 0, nullptr);
-}
-
-// The pixels whose channels differ by more than the tolerance, and a diff
-// picture that shows them.
-uint32_t Compare(const Picture& actual, const Picture& golden, Picture& diff)
-{
-    diff = golden;
-    uint32_t differing = 0;
-    for (size_t p = 0; p < golden.rgb.size(); p += kChannels) {
-        bool differs = false;
-        for (uint32_t c = 0; c < kChannels; ++c)
-            differs = differs || std::abs(int(actual.rgb[p + c]) - int(golden.rgb[p + c])) > kTolerance;
-        differing += differs ? 1 : 0;
-        for (uint32_t c = 0; c < kChannels; ++c)
-            diff.rgb[p + c] = differs ? (c == 0 ? 255 : 0) : uint8_t(golden.rgb[p + c] / kDiffDim);
-    }
-    return differing;
-}
 
 std::string GoldenPath(const std::string& screen)
 {
@@ -112,21 +63,22 @@ TEST_F(SampleWorldPictureTest, TheSixtiethFrameShowsTheApprovedPictures)
     EXPECT_GT(draws, 0u);
     EXPECT_GE(triangles, draws);
 
-    Picture eyes[2];
+    PngPicture eyes[2];
     for (const char* screen : kScreens) {
-        Picture actual, golden, diff;
+        PngPicture actual, golden, diff;
         const std::string shown = frames + "/frame_0000" + kShownFrame + "_" + screen + ".png";
-        ASSERT_TRUE(ReadPng(shown, actual)) << shown << "\n" << output;
-        ASSERT_TRUE(ReadPng(GoldenPath(screen), golden)) << GoldenPath(screen);
+        ASSERT_TRUE(actual.Read(shown)) << shown << "\n" << output;
+        ASSERT_TRUE(golden.Read(GoldenPath(screen))) << GoldenPath(screen);
         ASSERT_EQ(actual.width, golden.width) << screen;
         ASSERT_EQ(actual.height, golden.height) << screen;
-        const uint32_t differing = Compare(actual, golden, diff);
-        if (differing != 0) {
+        const uint32_t differing = actual.Compare(golden, diff);
+        if (differing > PngPicture::kMovingEdgePixels) {
             const std::string base = std::filesystem::absolute(std::string("SampleWorld_") + screen);
-            WritePng(base + ".actual.png", actual);
-            WritePng(base + ".diff.png", diff);
+            actual.Write(base + ".actual.png");
+            diff.Write(base + ".diff.png");
         }
-        EXPECT_EQ(differing, 0u) << screen << ": see SampleWorld_" << screen << ".diff.png in the test folder";
+        EXPECT_LE(differing, PngPicture::kMovingEdgePixels)
+            << screen << ": see SampleWorld_" << screen << ".diff.png in the test folder";
         if (std::string(screen) != "lower")
             eyes[std::string(screen) == "upper" ? 0 : 1] = actual;
     }

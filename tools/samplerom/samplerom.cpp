@@ -11,7 +11,9 @@
 
 #include "BaseUtils/BUCRC.h"
 #include "SampleCollisionMap.h"
+#include "SampleStatue.h"
 #include "SampleStreet.h"
+#include "support/writer/AnimWriter.h"
 #include "support/writer/AudioOcclusionMapWriter.h"
 #include "support/writer/EnvironmentWriter.h"
 #include "support/writer/GameObjTypeWriter.h"
@@ -112,7 +114,7 @@ ChunkWriter HeightMapRecord()
 }
 
 // Discardable data records, in file order.
-enum DataRecord_e { DATA_TERRAIN, DATA_TEXTURE, DATA_GEOMETRY, DATA_LIGHT_MAP, DATA_COUNT };
+enum DataRecord_e { DATA_TERRAIN, DATA_TEXTURE, DATA_GEOMETRY, DATA_LIGHT_MAP, DATA_SWAY, DATA_BOW, DATA_COUNT };
 
 ResourceRecord SampleTextureRecord(const char* name, uint32_t dataOffset)
 {
@@ -173,24 +175,6 @@ Bytes LightMapPixels()
     });
 }
 
-// A two-bone skeleton: Root and, one unit above it, Tip.
-ChunkWriter HierarchyLibrary()
-{
-    HierarchyNode root;
-    root.nameCRC = Crc("Root");
-    HierarchyNode tip;
-    tip.nameCRC = Crc("Tip");
-    tip.parent = 0;
-    tip.local = TranslationMatrix(0.0f, 1.0f, 0.0f);
-    tip.radius = 0.5f;
-    HierarchyNode crown;
-    crown.nameCRC = Crc("Crown");
-    crown.parent = 1;
-    crown.local = TranslationMatrix(0.0f, 0.5f, 0.0f);
-    const ResourceRecord record = HierarchyRecord(Crc("SampleSkeleton"), {HierarchyNodesChunk({root, tip, crown})});
-    return ResourceLibraryChunk(Library(kChunkHierarchyLibrary, {record}));
-}
-
 // A combiner program of one stage: colour = input 0 x input 1 (modulate),
 // alpha = the constant; unit 0 shows the given material slot.
 constexpr uint32_t kContextCombinersAt = 12;
@@ -217,19 +201,10 @@ Bytes OneStageContext(uint8_t slot, uint16_t colourSources, uint32_t colour)
     return context;
 }
 
-// One LOD of one rigid quad (four vertices of three floats, six u16
-// indices) in a flat pale blue.
+// The statue's column in a flat pale blue.
 Geometry SampleGeometry()
 {
-    Geometry quad;
-    quad.sphere = {0.0f, 0.5f, 0.0f, 1.0f};
-    quad.materialNames = {{Crc("SampleMaterial"), 0}};
-    MaterialDesc material;
-    material.key = Crc("SampleMaterial");
-    material.contexts[0] = OneStageContext(kContextNoSlot, kSourcesConstant, kStatueColour);
-    quad.materials = {MaterialChunk(material)};
-    quad.lods = {QuadLOD()};
-    return quad;
+    return samplestatue::Geometry(&Crc, OneStageContext(kContextNoSlot, kSourcesConstant, kStatueColour));
 }
 
 ChunkWriter GeometryLibrary(uint32_t dataOffset)
@@ -269,17 +244,28 @@ GameObjRecord Object(const char* name, const char* parent, float x, float y, flo
 }
 
 // A 3D object on the sample skeleton and model, and an instance of it that
-// shares its model data.
+// shares its model data. The statue itself is animated by its logic on the
+// statue's blend tree; the cues it plays stay loaded with it.
 GameObjRecord Statue(const char* name, const char* source, float x)
 {
     GameObjRecord statue = Object(name, nullptr, x, 0.0f, -3.0f);
     statue.type = kGameObj3d;
     Obj3dRecord model;
-    model.hierarchyCrc = Crc("SampleSkeleton");
-    model.geometryCrc = Crc("SampleGeometry");
-    statue.typeRecord = Obj3dTypeRecord(model);
-    if (source != nullptr)
+    model.hierarchyCrc = Crc(samplestatue::kSkeleton);
+    model.geometryCrc = Crc(samplestatue::kGeometry);
+    if (source != nullptr) {
         statue.instanceSourceCrc = Crc(source);
+        statue.typeRecord = Obj3dTypeRecord(model);
+        return statue;
+    }
+    model.animTreeCrc = Crc(samplestatue::kTree);
+    statue.typeRecord = Obj3dTypeRecord(model);
+    statue.logic = GameObjLogic{Crc("SampleStatue")};
+    statue.references = ChunkWriter(kChunkRefArray)
+                            .U32(kResourceTypeAnimationCue)
+                            .U32(Crc(samplestatue::kSwayCue))
+                            .U32(kResourceTypeAnimationCue)
+                            .U32(Crc(samplestatue::kBowCue));
     return statue;
 }
 
@@ -559,15 +545,19 @@ ChunkWriter HUDLibrary(uint32_t chunkType, const char* name, const ChunkWriter& 
 
 std::vector<ChunkWriter> MainChunks(const uint32_t (&offsets)[DATA_COUNT])
 {
-    return {
-        PackageHeaderChunk(kMainIndex, "Main", "Sample ROM: the main package"), PackagesInfoChunk({BootInfo()}),
-        LanguageMapChunk({kLanguageEnglish}), LogicCodeLibrary({LogicCodeRecord(Crc("SampleCamera"), "SampleCamera")}),
-        ResourcesListLibrary(), ParamBlockLibrary(), HeightMapLibrary(offsets[DATA_TERRAIN]),
-        TextureLibrary(offsets[DATA_TEXTURE], offsets[DATA_LIGHT_MAP]), HierarchyLibrary(),
-        GeometryLibrary(offsets[DATA_GEOMETRY]), FontLibrary(), TextStyleLibrary(), Environments(),
-        HUDLibrary(CM_CHUNK_HUD_WINDOW_LIBRARY, "SampleWindow", ChunkWriter(0)),
-        // A HUD 3D object showing World.
-        HUDLibrary(CM_CHUNK_HUD_3D_OBJECT_LIBRARY, "SampleWorldView", ChunkWriter(0).U32(Crc("World"))), MainObjects()};
+    return {PackageHeaderChunk(kMainIndex, "Main", "Sample ROM: the main package"), PackagesInfoChunk({BootInfo()}),
+            LanguageMapChunk({kLanguageEnglish}),
+            LogicCodeLibrary({LogicCodeRecord(Crc("SampleCamera"), "SampleCamera"),
+                              LogicCodeRecord(Crc("SampleStatue"), "SampleStatue")}),
+            ResourcesListLibrary(), ParamBlockLibrary(), HeightMapLibrary(offsets[DATA_TERRAIN]),
+            TextureLibrary(offsets[DATA_TEXTURE], offsets[DATA_LIGHT_MAP]), samplestatue::HierarchyLibrary(&Crc),
+            GeometryLibrary(offsets[DATA_GEOMETRY]),
+            samplestatue::AnimLibrary(&Crc, {offsets[DATA_SWAY], offsets[DATA_BOW]}), samplestatue::CueLibrary(&Crc),
+            samplestatue::TreeLibrary(&Crc), FontLibrary(), TextStyleLibrary(), Environments(),
+            HUDLibrary(CM_CHUNK_HUD_WINDOW_LIBRARY, "SampleWindow", ChunkWriter(0)),
+            // A HUD 3D object showing World.
+            HUDLibrary(CM_CHUNK_HUD_3D_OBJECT_LIBRARY, "SampleWorldView", ChunkWriter(0).U32(Crc("World"))),
+            MainObjects()};
 }
 
 // The discardable data follows every chunk, inside chunk 38: the records'
@@ -575,9 +565,12 @@ std::vector<ChunkWriter> MainChunks(const uint32_t (&offsets)[DATA_COUNT])
 // and written again with the offsets.
 Bytes MainPackage()
 {
-    const ChunkWriter records[DATA_COUNT] = {HeightMapRecord(), DiscardableDataChunk(TexturePixels()),
+    const ChunkWriter records[DATA_COUNT] = {HeightMapRecord(),
+                                             DiscardableDataChunk(TexturePixels()),
                                              GeometryDataRecord(SampleGeometry(), false),
-                                             DiscardableDataChunk(LightMapPixels())};
+                                             DiscardableDataChunk(LightMapPixels()),
+                                             samplestatue::AnimDataRecord(&Crc, samplestatue::ANIM_SWAY),
+                                             samplestatue::AnimDataRecord(&Crc, samplestatue::ANIM_BOW)};
     uint32_t offsets[DATA_COUNT] = {};
     uint32_t offset = 2 * ChunkWriter::kHeaderSize;
     for (const ChunkWriter& chunk : MainChunks(offsets))

@@ -151,8 +151,29 @@ void ANAnimationKF::InitializeKFData(ANAnimationHandler& handler, bool useWorkBu
             mBones.muiCount = block != nullptr ? count : 0;
         }
         mBones.ResetBonesValues();
+        if (!(animation->GetHeaderFlags() & kAnimAdditive))
+            KeepRestTranslations(*hierarchy);
     }
     mSphere.Reset();
+}
+
+// A bone keyed with rotations only stays where the skeleton puts it: its
+// translation starts at the rest translation, not at the origin of its
+// parent. Additive animations add nothing where they have no key.
+void ANAnimationKF::KeepRestTranslations(const RZHierarchy& hierarchy)
+{
+    const CMTransforms* rest = hierarchy.GetNodeTransforms();
+    for (uint32_t i = 0; i < mBones.muiCount; ++i) {
+        const uint32_t bone = mpBoneMap->mpTable[i];
+        if (bone >= hierarchy.GetNodeCount())
+            continue;
+        const BUVector3 local = hierarchy.GetNodes()[bone].mLocal.GetRow(3);
+        const float translation[3] = {local.x, local.y, local.z};
+        const float* from = rest != nullptr ? rest[bone].mafTranslation : translation;
+        ANKFChannel<3>& channel = mBones.mpBones[i].mTranslation;
+        std::memcpy(channel.mafStart, from, sizeof channel.mafStart);
+        std::memcpy(channel.mafEnd, from, sizeof channel.mafEnd);
+    }
 }
 
 void ANAnimationKF::MoveByAnimInit(ANAnimationHandler& handler)

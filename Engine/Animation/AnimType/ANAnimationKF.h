@@ -17,6 +17,7 @@
 class BUQuaternion;
 class RZAnimMap;
 class RZHAnim;
+class RZHierarchy;
 struct ANJobReadKF_OUT;
 struct ANRootMotion;
 
@@ -81,6 +82,8 @@ private:
     // Camera off, resource and its data released, no bone map.
     void StopKF();
     void FreeKeys();
+    // Seeds every mapped bone's translation keys with its rest translation.
+    void KeepRestTranslations(const RZHierarchy& hierarchy);
     void ApplyRetargeting(ANJobReadKF_OUT& out) const;
 
     ANAnimKFData mKFData;

@@ -65,6 +65,31 @@ TEST_F(ANAnimationKFTest, ThePoseAtAFewTimesIsTheHandComputedOne)
     EXPECT_NEAR(Bone(0).mafTranslation[0], 3.0f, kTol);
 }
 
+// Bone 2 has rotation keys only: a plain animation leaves it at its rest
+// translation (2, 0, 0) in every frame, an additive one adds no translation.
+TEST_F(ANAnimationKFTest, ABoneKeyedWithRotationsOnlyKeepsItsRestTranslation)
+{
+    struct Case {
+        uint32_t name;
+        uint32_t flags;
+        float x;
+    };
+    const Case cases[] = {{kWalk, 0, 2.0f}, {kWalk + 1, ANAnimationKF::kAnimAdditive, 0.0f}};
+    for (const Case& c : cases) {
+        RZHAnim* walk = LoadAnim(c.name, WalkStream(), 2.0f, {}, c.flags);
+        ASSERT_NE(walk, nullptr);
+        ANAnimationKF slot;
+        PlayOn(slot, walk);
+        for (const float time : {0.0f, 0.5f, 1.5f, 2.5f}) {
+            ASSERT_EQ(UpdateTo(slot, time), 1);
+            EXPECT_NEAR(Bone(2).mafTranslation[0], c.x, kTol) << c.flags << " at " << time;
+            EXPECT_NEAR(Bone(2).mafTranslation[1], 0.0f, kTol);
+            EXPECT_NEAR(Bone(2).mafTranslation[2], 0.0f, kTol);
+        }
+        slot.Stop(mHandler);
+    }
+}
+
 TEST_F(ANAnimationKFTest, GoingBackRestartsReadingAndReplayKeepsTheResource)
 {
     RZHAnim* walk = LoadAnim(kWalk, WalkStream(), 2.0f);

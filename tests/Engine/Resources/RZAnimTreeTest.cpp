@@ -1,6 +1,7 @@
 // Animation trees: records read from their four sub-chunks, trees built
 // from a TreeBuilder, cue resources resolved and given back, and data
 // whose indices do not hold together refused.
+#include <utility>
 #include <vector>
 
 #include <gtest/gtest.h>
@@ -88,7 +89,10 @@ INSTANTIATE_TEST_SUITE_P(
                     BrokenTree{"LinkOfNoKind", [](AnimTree& t) { t.links[0].second = 3; }},
                     BrokenTree{"BlenderLinksPastTheTable", [](AnimTree& t) { t.blenders[0].firstLink = 1; }},
                     BrokenTree{"CueParentMissing", [](AnimTree& t) { t.cues[0][0] = 1; }},
-                    BrokenTree{"NameTableShort", [](AnimTree& t) { t.blenderNames.clear(); }}),
+                    BrokenTree{"NameTableShort", [](AnimTree& t) { t.blenderNames.clear(); }},
+                    BrokenTree{"CueNamesOutOfOrder", [](AnimTree& t) { std::swap(t.cueNames[0], t.cueNames[1]); }},
+                    BrokenTree{"NameOfAMissingCue", [](AnimTree& t) { t.cueNames[1].second = 2; }},
+                    BrokenTree{"NameOfAMissingBlender", [](AnimTree& t) { t.blenderNames[0].second = 1; }}),
     [](const testing::TestParamInfo<BrokenTree>& info) { return info.param.name; });
 
 // The counts promise two links; the link sub-chunk holds one and a half.

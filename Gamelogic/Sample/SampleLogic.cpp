@@ -1,0 +1,27 @@
+#include "Gamelogic/Sample/SampleLogic.h"
+
+#include <cstring>
+
+#include "Gamelogic/Main/GLInstanciate.h"
+#include "Gamelogic/Sample/SampleCamera.h"
+#include "Gamelogic/Sample/SampleStatue.h"
+
+namespace {
+
+struct SampleClass {
+    const char* name;
+    GLInstanciateFn factory;
+};
+
+constexpr SampleClass kClasses[] = {{"SampleCamera", &GLInstanciate<SampleCamera>},
+                                    {"SampleStatue", &GLInstanciate<SampleStatue>}};
+
+} // namespace
+
+GLInstanciateFn GLGetSampleLogicFn(const char* className)
+{
+    for (const SampleClass& sample : kClasses)
+        if (std::strcmp(className, sample.name) == 0)
+            return sample.factory;
+    return nullptr;
+}

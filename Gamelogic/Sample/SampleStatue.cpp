@@ -1,0 +1,83 @@
+#include "Gamelogic/Sample/SampleStatue.h"
+
+#include "BaseUtils/BUCRC.h"
+#include "Engine/Animation/ANParamRecords.h"
+#include "Engine/Animation/TreeStruct/ANBlender.h"
+#include "Engine/GameLogic/GLAPIAnimation.h"
+#include "Engine/GameLogic/GLAPIResource.h"
+#include "Engine/GameObj/GOGameObjMgrBC.h"
+#include "Engine/Resources/CMResourceTypes.h"
+
+namespace {
+
+constexpr GameObjHandle kSelf = GOGameObjMgrBC::kHandleCurrentLogic;
+constexpr uint32_t kStatueState = 0;
+// The names the sample ROM gives the cue resources, the tree's cues and
+// its blender.
+constexpr const char* kSwayCueResource = "StatueSway";
+constexpr const char* kBowCueResource = "StatueBow";
+constexpr const char* kSwayCue = "Sway";
+constexpr const char* kBowCue = "Bow";
+constexpr const char* kBlender = "Layer";
+
+AnimCueGetParams Cue(const char* name)
+{
+    AnimCueGetParams cue;
+    cue.muiNameCRC = BUCRCGenerate(name);
+    return cue;
+}
+
+ResourceHandle FindCue(const char* name)
+{
+    return gpAPIResource->FindResourceFromCRC(CM_RESOURCE_ANIMATION_CUE, BUCRCGenerate(name));
+}
+
+} // namespace
+
+SampleStatue::SampleStatue(const BaseArgs* args) : BaseLogic(1, args) {}
+
+void SampleStatue::Init()
+{
+    muiSway = FindCue(kSwayCueResource);
+    muiBow = FindCue(kBowCueResource);
+    AnimCuePlayParams play;
+    play.muiFlags = AnimCueParams::kLoop;
+    play.muiCue = muiSway;
+    gpAPIAnimation->AnimCuePlay(kSelf, nullptr, Cue(kSwayCue), &play);
+    SetStateFn(kStatueState, static_cast<StepFn>(&SampleStatue::Update), nullptr, nullptr, nullptr, nullptr, nullptr,
+               kNoState);
+    SetNextState(kStatueState, kExecutingSlot);
+}
+
+void SampleStatue::Update(float step)
+{
+    mfTime += step;
+    if (mfFadeOut >= 0.0f && mfTime >= mfFadeOut) {
+        FadeBow(0.0f);
+        mfFadeOut = -1.0f;
+    }
+    if (mfTime >= mfNextBow) {
+        PlayBow();
+        mfFadeOut = mfNextBow + kBowFadeOut;
+        mfNextBow += kBowInterval;
+    }
+}
+
+void SampleStatue::PlayBow()
+{
+    AnimCuePlayParams play;
+    play.muiCue = muiBow;
+    gpAPIAnimation->AnimCuePlay(kSelf, nullptr, Cue(kBowCue), &play);
+    FadeBow(kBowWeight);
+}
+
+void SampleStatue::FadeBow(float weight)
+{
+    BlenderGetParams blender;
+    blender.muiNameCRC = BUCRCGenerate(kBlender);
+    BlenderFadeParams fade;
+    fade.muiFlags = ANBlender::kFadeLinear;
+    fade.mfTarget = weight;
+    fade.mfTime = kFadeTime;
+    gpAPIAnimation->BlenderSetFade(kSelf, nullptr, blender, fade);
+}

@@ -1,0 +1,272 @@
+#include "SampleStatue.h"
+
+#include <algorithm>
+#include <array>
+#include <cmath>
+#include <cstring>
+#include <vector>
+
+#include "Engine/Animation/KFStreamWriter.h"
+#include "support/writer/AnimWriter.h"
+
+namespace samplestatue {
+
+namespace {
+
+using namespace romwriter;
+
+// The skeleton: Root on the floor, Tip one unit above it, Crown half a unit
+// above Tip.
+constexpr uint32_t kBoneCount = 3;
+constexpr const char* kBoneNames[kBoneCount] = {"Root", "Tip", "Crown"};
+constexpr float kTipHeight = 1.0f;
+constexpr float kCrownHeight = 0.5f;
+
+// The column: five rows of two vertices from the floor to the top, each
+// row on one bone or shared by two. A vertex is its position, four bone
+// slots of the palette and their weights out of 255.
+struct ColumnRow {
+    float height;
+    float halfWidth;
+    std::array<uint8_t, 2> bones;
+    std::array<uint8_t, 2> weights;
+};
+constexpr ColumnRow kColumn[] = {{0.0f, 0.4f, {0, 0}, {255, 0}},
+                                 {0.5f, 0.4f, {0, 0}, {255, 0}},
+                                 {1.0f, 0.35f, {0, 1}, {128, 127}},
+                                 {1.5f, 0.3f, {1, 2}, {128, 127}},
+                                 {2.0f, 0.2f, {2, 2}, {255, 0}}};
+constexpr uint32_t kRows = sizeof kColumn / sizeof kColumn[0];
+constexpr uint32_t kBoneSlots = 4;
+constexpr uint32_t kVertexBytes = 12 + 2 * kBoneSlots;
+constexpr uint32_t kStrideShift = 16;
+constexpr uint32_t kBoneStreams = 0x8000; // bone indices and weights in each vertex
+constexpr uint32_t kSkinned = 1;
+constexpr std::array<float, 4> kColumnSphere = {0.0f, 1.0f, 0.0f, 1.5f};
+
+// Keyframes: 30 frames a second; each key turns a bone about one axis and
+// holds for a segment of 15 frames. Record type: rotation only, with a
+// start key, an end key and the segment's length in frames.
+constexpr float kFrameStep = 1.0f / 30.0f;
+constexpr uint8_t kSegmentFrames = 15;
+constexpr float kSegment = kSegmentFrames * kFrameStep;
+constexpr uint8_t kRotationKeys = 0x2 | 0x4 | 0x8 | 0x10;
+constexpr float kQuaternionScale = 32767.0f;
+
+enum Axis_e { AXIS_X, AXIS_Y, AXIS_Z };
+
+// One bone's angles at the start of each segment and at the end.
+struct BoneTrack {
+    uint32_t bone;
+    Axis_e axis;
+    std::vector<float> angles;
+};
+
+struct AnimDesc {
+    const char* name;
+    std::vector<BoneTrack> tracks;
+};
+
+// The sway loops for two seconds: the column turns a little about its
+// foot while its top half leans left and right and the crown leans back.
+// The bow, one second, played once, bends the top half forward and back;
+// it has no key for Root.
+const AnimDesc& Anim(Anim_e anim)
+{
+    static const AnimDesc kAnims[ANIM_COUNT] = {
+        {"StatueSwayAnim",
+         {{0, AXIS_Y, {0.0f, 0.25f, 0.0f, -0.25f, 0.0f}},
+          {1, AXIS_Z, {0.0f, 0.3f, 0.0f, -0.3f, 0.0f}},
+          {2, AXIS_Z, {0.0f, -0.25f, 0.0f, 0.25f, 0.0f}}}},
+        {"StatueBowAnim", {{1, AXIS_X, {0.0f, 0.8f, 0.0f}}, {2, AXIS_X, {0.0f, 0.5f, 0.0f}}}},
+    };
+    return kAnims[anim];
+}
+
+uint32_t Segments(const AnimDesc& anim)
+{
+    return uint32_t(anim.tracks.front().angles.size() - 1);
+}
+
+KFStreamWriter& Quaternion(KFStreamWriter& keys, Axis_e axis, float angle)
+{
+    std::array<float, 4> q = {0.0f, 0.0f, 0.0f, std::cos(angle / 2)};
+    q[axis] = std::sin(angle / 2);
+    keys.Align(2);
+    for (const float value : q)
+        keys.S16(int16_t(std::lround(value * kQuaternionScale)));
+    return keys;
+}
+
+// One frame record a segment, each bone turning from its start angle to
+// its end angle over the segment, then the end of the stream.
+Bytes KeyStream(const AnimDesc& anim)
+{
+    KFStreamWriter keys;
+    for (uint32_t s = 0; s < Segments(anim); ++s) {
+        keys.Frame(float(s) * kSegment, uint16_t(anim.tracks.size()));
+        for (uint32_t track = 0; track < anim.tracks.size(); ++track) {
+            const BoneTrack& bone = anim.tracks[track];
+            keys.U8(kRotationKeys).U8(uint8_t(track));
+            Quaternion(keys, bone.axis, bone.angles[s]);
+            Quaternion(keys, bone.axis, bone.angles[s + 1]);
+            keys.U8(kSegmentFrames);
+        }
+    }
+    keys.EndRecord(float(Segments(anim)) * kSegment);
+    return keys.Bytes();
+}
+
+void PutVertex(Bytes& out, float x, const ColumnRow& row)
+{
+    for (const float value : {x, row.height, 0.0f}) {
+        uint32_t bits;
+        std::memcpy(&bits, &value, sizeof bits);
+        PutU32(out, bits);
+    }
+    for (uint32_t slot = 0; slot < kBoneSlots; ++slot)
+        out.push_back(slot < row.bones.size() ? row.bones[slot] : 0);
+    for (uint32_t slot = 0; slot < kBoneSlots; ++slot)
+        out.push_back(slot < row.weights.size() ? row.weights[slot] : 0);
+}
+
+GeomLOD ColumnLOD()
+{
+    GeomLOD lod;
+    for (const ColumnRow& row : kColumn) {
+        PutVertex(lod.vertices, -row.halfWidth, row);
+        PutVertex(lod.vertices, row.halfWidth, row);
+    }
+    // Two triangles a band between rows, wound as the front faces the views.
+    for (uint16_t band = 0; band + 1 < kRows; ++band) {
+        const uint16_t left = uint16_t(2 * band), right = uint16_t(left + 1);
+        const uint16_t upLeft = uint16_t(left + 2), upRight = uint16_t(left + 3);
+        for (const uint16_t index : {left, right, upRight, left, upRight, upLeft})
+            PutU16(lod.indices, index);
+    }
+    GeomPrimitive primitive;
+    primitive.materials = {0};
+    primitive.vertexArrayWord = kVertexBytes << kStrideShift;
+    primitive.attribFlags = kBoneStreams;
+    primitive.vertexCount = 2 * kRows;
+    primitive.indexCount = 6 * (kRows - 1);
+    primitive.palette = {0, 1, 2};
+    primitive.skinning = kSkinned;
+    lod.counts = {1, 0, 0};
+    lod.primitives = {primitive};
+    return lod;
+}
+
+} // namespace
+
+ChunkWriter HierarchyLibrary(NameCrcFn crc)
+{
+    std::array<HierarchyNode, kBoneCount> nodes;
+    for (uint32_t i = 0; i < kBoneCount; ++i)
+        nodes[i].nameCRC = crc(kBoneNames[i]);
+    nodes[1].parent = 0;
+    nodes[1].local = TranslationMatrix(0.0f, kTipHeight, 0.0f);
+    nodes[1].inverseBind = TranslationMatrix(0.0f, -kTipHeight, 0.0f);
+    nodes[1].radius = 0.5f;
+    nodes[2].parent = 1;
+    nodes[2].local = TranslationMatrix(0.0f, kCrownHeight, 0.0f);
+    nodes[2].inverseBind = TranslationMatrix(0.0f, -(kTipHeight + kCrownHeight), 0.0f);
+    // The rest pose decomposed: translation, rotation, scale.
+    std::vector<std::array<float, 10>> rest;
+    for (const HierarchyNode& node : nodes)
+        rest.push_back({node.local[12], node.local[13], node.local[14], 0, 0, 0, 1, 1, 1, 1});
+    const ResourceRecord record =
+        HierarchyRecord(crc(kSkeleton), {HierarchyNodesChunk(std::vector<HierarchyNode>(nodes.begin(), nodes.end())),
+                                         HierarchyTransformsChunk(rest)});
+    ResourceLibrary library;
+    library.chunkType = kChunkHierarchyLibrary;
+    library.records = {record};
+    return ResourceLibraryChunk(library);
+}
+
+romwriter::Geometry Geometry(NameCrcFn crc, const Bytes& context)
+{
+    romwriter::Geometry column;
+    column.sphere = kColumnSphere;
+    column.materialNames = {{crc(kMaterial), 0}};
+    MaterialDesc material;
+    material.key = crc(kMaterial);
+    material.contexts[0] = context;
+    column.materials = {MaterialChunk(material)};
+    column.lods = {ColumnLOD()};
+    return column;
+}
+
+ChunkWriter AnimLibrary(NameCrcFn crc, const uint32_t (&offsets)[ANIM_COUNT])
+{
+    ResourceLibrary library;
+    library.chunkType = kChunkHAnimLibrary;
+    for (uint32_t i = 0; i < ANIM_COUNT; ++i) {
+        const AnimDesc& anim = Anim(Anim_e(i));
+        HAnimHeader header;
+        header.skeleton = crc(kSkeleton);
+        header.duration = float(Segments(anim)) * kSegment;
+        header.period = kFrameStep;
+        header.boneTracks = uint32_t(anim.tracks.size());
+        ResourceRecord record = HAnimRecord(crc(anim.name), header);
+        record.header.name = anim.name;
+        record.header.discardableOffset = offsets[i];
+        library.records.push_back(record);
+    }
+    return ResourceLibraryChunk(library);
+}
+
+// The bone tracks name the skeleton's bones; the key stream follows.
+ChunkWriter AnimDataRecord(NameCrcFn crc, Anim_e which)
+{
+    const AnimDesc& anim = Anim(which);
+    std::vector<std::pair<uint32_t, uint32_t>> tracks;
+    for (const BoneTrack& track : anim.tracks)
+        tracks.push_back({crc(kBoneNames[track.bone]), 0});
+    ChunkWriter keys(CM_SUBCHUNK_HANIM_DATA);
+    keys.Raw(KeyStream(anim));
+    return HAnimDataRecord({HAnimTracksChunk(CM_SUBCHUNK_HANIM_BONE_TRACKS, tracks), keys});
+}
+
+ChunkWriter CueLibrary(NameCrcFn crc)
+{
+    constexpr uint32_t kKindKeyframes = 1;
+    ResourceLibrary library;
+    library.chunkType = kChunkAnimationCueLibrary;
+    const std::pair<const char*, Anim_e> cues[] = {{kSwayCue, ANIM_SWAY}, {kBowCue, ANIM_BOW}};
+    for (const auto& [name, anim] : cues) {
+        ResourceRecord record = AnimCueRecord(crc(name), {{crc(Anim(anim).name), kKindKeyframes, 1.0f, 0}});
+        record.header.name = name;
+        library.records.push_back(record);
+    }
+    return ResourceLibraryChunk(library);
+}
+
+// One weight blender, Layer, over the cues Sway (child 0, looping) and Bow
+// (child 1); its weight starts at 0, so Sway alone shows until the logic
+// fades Bow in.
+ChunkWriter TreeLibrary(NameCrcFn crc)
+{
+    constexpr uint32_t kCueLoops = 0x1;
+    constexpr uint32_t kWeightBlend = 0x2;
+    constexpr uint32_t kLinkCue = 1;
+    AnimTree tree;
+    tree.cueNames = {{crc("Sway"), 0}, {crc("Bow"), 1}};
+    std::sort(tree.cueNames.begin(), tree.cueNames.end());
+    tree.blenderNames = {{crc("Layer"), 0}};
+    tree.cues = {{0, 0, crc(kSwayCue), kCueLoops}, {0, 1, crc(kBowCue), 0}};
+    AnimTree::Blender layer;
+    layer.children = 2;
+    layer.mode = kWeightBlend;
+    layer.weight = 0.0f;
+    tree.blenders = {layer};
+    tree.links = {{0, kLinkCue}, {1, kLinkCue}};
+    ResourceRecord record = AnimTreeRecord(crc(kTree), tree);
+    record.header.name = kTree;
+    ResourceLibrary library;
+    library.chunkType = kChunkAnimTreeLibrary;
+    library.records = {record};
+    return ResourceLibraryChunk(library);
+}
+
+} // namespace samplestatue
