@@ -15,9 +15,9 @@ protected:
     void SetUp() override
     {
         ShadowWorldTest::SetUp();
-        sDrawn.clear();
+        spTest = this;
         GRObjectDraw::smpfnDraw = [](GO3dObj* object, unsigned, GRCamera*, float, unsigned, unsigned) {
-            sDrawn.push_back(object);
+            spTest->mDrawn.push_back(object);
         };
     }
 
@@ -32,8 +32,11 @@ protected:
             LightMgr().RemoveLight(light);
             delete light;
         }
-        mLights.clear();
         GRObjectDraw::smpfnDraw = GRObjectDraw::kDefaultDraw;
+        spTest = nullptr;
+        // Both hold memory of the test's heap, which goes with the test.
+        std::vector<GOLight*>().swap(mLights);
+        std::vector<GO3dObj*>().swap(mDrawn);
         ShadowWorldTest::TearDown();
     }
 
@@ -67,7 +70,9 @@ protected:
         return held;
     }
 
-    static inline std::vector<GO3dObj*> sDrawn;
+    static inline GRLightShadowsMgrTest* spTest = nullptr;
+    // The objects drawn into shadow textures, in order.
+    std::vector<GO3dObj*> mDrawn;
     std::vector<GOLight*> mLights;
 };
 
@@ -81,7 +86,7 @@ TEST_F(GRLightShadowsMgrTest, ASpotLightsShadowIsDrawnOnTheGroundUnderItsCasters
     light->lightShadowSetting = 0.5f;
 
     LightMgr().SetupLightShadows();
-    EXPECT_EQ(sDrawn, (std::vector<GO3dObj*>{&left.object, &right.object})) << "both casters in one texture";
+    EXPECT_EQ(mDrawn, (std::vector<GO3dObj*>{&left.object, &right.object})) << "both casters in one texture";
     const GRLightShadowsMgr::LightShadow* shadow = LightMgr().FindShadow(light);
     ASSERT_NE(shadow, nullptr);
     EXPECT_TRUE(shadow->mbShown);
@@ -125,16 +130,15 @@ TEST_F(GRLightShadowsMgrTest, NoShadowWithoutALitLightOrACasterInItsCone)
         {"caster no longer casting", [](GOLight&, GO3dObj& o) { LightMgr().RemoveCaster(&o); }},
     };
     for (const Case& c : cases) {
-        SCOPED_TRACE(c.name);
         Held& held = Caster({0, 2, 0});
         GOLight* light = Spot({0, 6, 0});
         LightMgr().SetupLightShadows();
-        ASSERT_TRUE(LightMgr().FindShadow(light)->mbShown) << "shown before the change";
+        ASSERT_TRUE(LightMgr().FindShadow(light)->mbShown) << c.name << ": shown before the change";
         c.change(*light, held.object);
-        sDrawn.clear();
+        mDrawn.clear();
         LightMgr().SetupLightShadows();
-        EXPECT_TRUE(sDrawn.empty());
-        EXPECT_FALSE(LightMgr().FindShadow(light)->mbShown);
+        EXPECT_TRUE(mDrawn.empty()) << c.name;
+        EXPECT_FALSE(LightMgr().FindShadow(light)->mbShown) << c.name;
         LightMgr().RemoveLight(light);
         LightMgr().RemoveCaster(&held.object);
     }
