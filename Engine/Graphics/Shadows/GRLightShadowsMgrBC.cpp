@@ -110,8 +110,7 @@ void GRLightShadowsMgrBC::SetupMatrices(LightShadow& shadow, BUSphere& sphere)
 
     GR3dObjShadowCasterInfos& infos = shadow.mInfos;
     sphere = BUSphere(centre, radius);
-    GR3dObjCachedShadowsMgrBC::ComputeViewAndProjMatrices(sphere, eye, light.worldMatrix.GetRow(kUpRow), depth,
-                                                          &infos);
+    GR3dObjCachedShadowsMgrBC::ComputeViewAndProjMatrices(sphere, eye, light.worldMatrix.GetRow(kUpRow), depth, &infos);
     infos.mShadowDirection = direction;
     infos.mfShadowLength = depth;
     infos.mfRadiusRatio = radius / (radius + depth);

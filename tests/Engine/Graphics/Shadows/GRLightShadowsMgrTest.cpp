@@ -103,7 +103,8 @@ TEST_F(GRLightShadowsMgrTest, ASpotLightsShadowIsDrawnOnTheGroundUnderItsCasters
     const host::DrawRecord& d = draws[1].record;
     EXPECT_EQ(d.count, 6u);
     EXPECT_EQ(d.textures[2].address, shadow->mInfos.muiRenderedAddress);
-    const auto* corners = reinterpret_cast<const float*>(uintptr_t(guiDeviceMemoryPhysicalAddress + d.vertexBuffers[0][0]));
+    const auto* corners =
+        reinterpret_cast<const float*>(uintptr_t(guiDeviceMemoryPhysicalAddress + d.vertexBuffers[0][0]));
     for (int v = 0; v < 4; ++v) {
         EXPECT_EQ(std::fabs(corners[3 * v]), 5.0f);
         EXPECT_EQ(corners[3 * v + 1], 0.0f);
@@ -125,8 +126,7 @@ TEST_F(GRLightShadowsMgrTest, NoShadowWithoutALitLightOrACasterInItsCone)
         {"inactive caster", [](GOLight&, GO3dObj& o) { o.flags &= ~GOGameObj::kFlagsFullyActive; }},
         {"caster outside the cone",
          [](GOLight&, GO3dObj& o) { o.clipSphere.SetBoundingVolume(BUSphere(BUVector3(4, 2, 0), 0.5f)); }},
-        {"caster beyond the range",
-         [](GOLight& l, GO3dObj&) { l.range = 3.0f; }},
+        {"caster beyond the range", [](GOLight& l, GO3dObj&) { l.range = 3.0f; }},
         {"caster no longer casting", [](GOLight&, GO3dObj& o) { LightMgr().RemoveCaster(&o); }},
     };
     for (const Case& c : cases) {
