@@ -34,9 +34,9 @@ class BenchTimer {
 public:
     double NsPerIteration(const benchmark::State& state) const
     {
-        const double elapsed = static_cast<double>(Now() - mStart);
-        return state.iterations() > 0 ? elapsed / static_cast<double>(state.iterations()) : 0.0;
+        return state.iterations() > 0 ? ElapsedNs() / static_cast<double>(state.iterations()) : 0.0;
     }
+    double ElapsedNs() const { return static_cast<double>(Now() - mStart); }
 
 private:
     static int64_t Now()

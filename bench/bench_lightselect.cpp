@@ -2,7 +2,7 @@
 // strongest of a camera's lights with a single lowest-score slot, against
 // the plain alternative of scoring every light into an array and partially
 // sorting it. 8 directional and 120 point lights around a row of spheres.
-// Compare the ratio.
+// Compare the ratio; both run in the same benchmark, in turn.
 #include <algorithm>
 #include <memory>
 #include <vector>
@@ -58,48 +58,58 @@ struct Scene {
     }
 };
 
-void BM_SelectLightsReference(benchmark::State& state)
+// The reference: every light scored into an array, the best partially sorted.
+void ReferencePass(const Scene& scene, std::vector<std::pair<float, const GRLight*>>& scored)
 {
-    Scene scene;
     const GRCameraLights& lights = scene.camera.mLights;
-    std::vector<std::pair<float, const GRLight*>> scored;
-    scored.reserve(kDirectional + kPoint);
-    BenchTimer timer;
-    for (auto _ : state) {
-        for (const BUSphere& sphere : scene.spheres) {
-            scored.clear();
-            const GRLight* directional = lights.GetLights(GRCameraLights::kDirectional);
-            for (uint32_t i = 0; i < lights.GetCount(GRCameraLights::kDirectional); ++i)
-                scored.emplace_back(directional[i].mpLight->intensity, &directional[i]);
-            const GRLight* point = lights.GetLights(GRCameraLights::kPoint);
-            for (uint32_t i = 0; i < lights.GetCount(GRCameraLights::kPoint); ++i) {
-                const float score = GRLightsMgrImp::PointLightIntensitySphere(&sphere, point[i]);
-                if (score > 0.0f)
-                    scored.emplace_back(score, &point[i]);
-            }
-            const size_t kept = std::min<size_t>(GRLightSelection::kMaxLights, scored.size());
-            std::partial_sort(scored.begin(), scored.begin() + ptrdiff_t(kept), scored.end(),
-                              [](const auto& a, const auto& b) { return a.first > b.first; });
-            benchmark::DoNotOptimize(scored.data());
+    for (const BUSphere& sphere : scene.spheres) {
+        scored.clear();
+        const GRLight* directional = lights.GetLights(GRCameraLights::kDirectional);
+        for (uint32_t i = 0; i < lights.GetCount(GRCameraLights::kDirectional); ++i)
+            scored.emplace_back(directional[i].mpLight->intensity, &directional[i]);
+        const GRLight* point = lights.GetLights(GRCameraLights::kPoint);
+        for (uint32_t i = 0; i < lights.GetCount(GRCameraLights::kPoint); ++i) {
+            const float score = GRLightsMgrImp::PointLightIntensitySphere(&sphere, point[i]);
+            if (score > 0.0f)
+                scored.emplace_back(score, &point[i]);
         }
+        const size_t kept = std::min<size_t>(GRLightSelection::kMaxLights, scored.size());
+        std::partial_sort(scored.begin(), scored.begin() + ptrdiff_t(kept), scored.end(),
+                          [](const auto& a, const auto& b) { return a.first > b.first; });
+        benchmark::DoNotOptimize(scored.data());
     }
-    RecordReference("selectlights", timer.NsPerIteration(state));
 }
-BENCHMARK(BM_SelectLightsReference);
 
+void SelectPass(const Scene& scene, GRLightSelection& selection)
+{
+    for (const BUSphere& sphere : scene.spheres) {
+        GRLightsMgrImp::SelectLights(&scene.camera, 0x1, GRLightsMgrImp::PointLightIntensitySphere,
+                                     GRLightsMgrImp::SpotLightIntensitySphere, &sphere, &selection);
+        benchmark::DoNotOptimize(&selection);
+    }
+}
+
+// Both passes over one scene in every iteration, each on its own clock: a
+// busy machine slows them alike, where two benchmarks run one after the
+// other each met a different load.
 void BM_SelectLights(benchmark::State& state)
 {
     Scene scene;
+    std::vector<std::pair<float, const GRLight*>> scored;
+    scored.reserve(kDirectional + kPoint);
     GRLightSelection selection;
-    BenchTimer timer;
+    double referenceNs = 0.0, selectNs = 0.0;
     for (auto _ : state) {
-        for (const BUSphere& sphere : scene.spheres) {
-            GRLightsMgrImp::SelectLights(&scene.camera, 0x1, GRLightsMgrImp::PointLightIntensitySphere,
-                                         GRLightsMgrImp::SpotLightIntensitySphere, &sphere, &selection);
-            benchmark::DoNotOptimize(&selection);
-        }
+        const BenchTimer reference;
+        ReferencePass(scene, scored);
+        referenceNs += reference.ElapsedNs();
+        const BenchTimer select;
+        SelectPass(scene, selection);
+        selectNs += select.ElapsedNs();
     }
-    ReportRatio(state, "ratio", "selectlights", timer.NsPerIteration(state));
+    const double iterations = std::max<double>(1.0, double(state.iterations()));
+    RecordReference("selectlights", referenceNs / iterations);
+    ReportRatio(state, "ratio", "selectlights", selectNs / iterations);
 }
 BENCHMARK(BM_SelectLights);
 

@@ -93,6 +93,7 @@ void GRGraphicsMgrImp::PlatformRender()
     for (unsigned slot = 0; slot < MVMovieMgr::kSlotCount; ++slot)
         GRRenderMovie::RenderMovieTexture(SlotMovie(slot));
     gpGraphicsMgrPtr->Get3dObjShadowsMgr().Setup3dObjShadows(mDevice.GetCurrentMainScratch());
+    gpGraphicsMgrPtr->GetLightShadowsMgr().SetupLightShadows();
     gpGraphicsMgrPtr->PrepareEnvMatAnims(mDevice.GetCurrentMainScratch());
     uint32_t upperCount = 0, lowerCount = 0;
     GRCameraBC* const* upper = nullptr;
@@ -230,8 +231,10 @@ void GRGraphicsMgrImp::RenderCam(GRCamera* camera, unsigned passFlags)
         GRRenderPassesStandIn::PreRenderMotionTrails(camera, &listA);
     if (passFlags & kPassWebs)
         GRRenderPassesStandIn::RenderWebs(camera);
-    if (passFlags & kPassShadowReceivers)
+    if (passFlags & kPassShadowReceivers) {
         gpGraphicsMgrPtr->Get3dObjShadowsMgr().RenderShadowReceivers(camera);
+        gpGraphicsMgrPtr->GetLightShadowsMgr().RenderShadowReceivers(camera);
+    }
     if (passFlags & kPassEmitters)
         GRRenderPassesStandIn::RenderEmitters(camera, &listA);
     // The passes above may have changed fog and bloom: both are set afresh

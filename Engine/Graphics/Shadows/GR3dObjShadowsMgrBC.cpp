@@ -76,8 +76,9 @@ float GroupRadiusSq(const GO3dObj& object)
     return r * r;
 }
 
-// The spot's cone reaches the sphere (centre c, radius rho).
-bool ConeReaches(const GOLight& light, const BUVector3& c, float rho)
+} // namespace
+
+bool GR3dObjShadowsMgrBC::ConeReaches(const GOLight& light, const BUVector3& c, float rho)
 {
     const BUVector3 position = light.worldMatrix.GetRow(kTranslationRow);
     const BUVector3 direction = Normalized(light.worldMatrix.GetRow(kForwardRow), kDown);
@@ -91,8 +92,6 @@ bool ConeReaches(const GOLight& light, const BUVector3& c, float rho)
     const float tangent = std::sqrt(std::max(0.0f, 1.0f - cosine * cosine)) / std::max(cosine, FLT_MIN);
     return tangent * r > (v - direction * r).Length() - rho;
 }
-
-} // namespace
 
 BUVector3 GR3dObjShadowsMgrBC::PerpendicularUp(const BUVector3& up, const BUVector3& direction)
 {

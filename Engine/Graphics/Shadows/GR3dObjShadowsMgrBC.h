@@ -79,6 +79,8 @@ public:
     // up made perpendicular to direction (unit), rebuilt from the direction's
     // smallest component when too little of it is left.
     static BUVector3 PerpendicularUp(const BUVector3& up, const BUVector3& direction);
+    // Whether the spot's cone reaches the sphere (centre c, radius rho).
+    static bool ConeReaches(const GOLight& light, const BUVector3& c, float rho);
     // The distance of the object's clip entry, the largest float without one.
     static float CameraDistanceOf(const GO3dObj* object);
 

@@ -16,6 +16,9 @@
 #include "Engine/GameObj/GO3dObjScreenUVTransform.h"
 #include "Engine/Graphics/Clipping/3ds/GRClippingMgrImp.h"
 #include "Engine/Graphics/Clipping/GRClipTreeNode.h"
+#include "Engine/Graphics/GRGraphicsMgr.h"
+#include "Engine/Graphics/Shadows/GR3dObjShadowsMgr.h"
+#include "Engine/Graphics/Shadows/GRLightShadowsMgr.h"
 #include "Engine/Package/PKPackage.h"
 #include "Engine/Package/PKPackageMgr.h"
 
@@ -478,6 +481,128 @@ TEST_F(GLAPI3dObjCopyTest, ACopyTakesTheNewSkeletonAndItsChildrenHangFromTheSame
     ASSERT_NE(single, nullptr);
     EXPECT_TRUE(Children(single).empty());
     EXPECT_EQ(single->sourceInfo->hierarchy, own);
+}
+
+// A graphics manager owns the haloed list and both shadow managers; the
+// fixture's own clipping manager stays the one objects use.
+class GLAPI3dObjGraphicsTest : public GLAPI3dObjTest {
+protected:
+    void SetUp() override
+    {
+        GLAPI3dObjTest::SetUp();
+        mGraphics = std::make_unique<GRGraphicsMgr>();
+        gpGraphicsMgrPtr = mGraphics.get();
+        gpClippingMgrPtr = mClipping.get();
+    }
+
+    void TearDown() override
+    {
+        GLAPI3dObjTest::TearDown();
+        gpGraphicsMgrPtr = nullptr;
+        mGraphics.reset();
+    }
+
+    // A model marked as registered in the world, as its package registers it.
+    GO3dObj* RegisteredModel()
+    {
+        GO3dObj* object = Model();
+        object->flags |= GOGameObj::kFlagRegistered;
+        return object;
+    }
+
+    std::unique_ptr<GRGraphicsMgr> mGraphics;
+};
+
+// One list a slot puts a registered object on: the slot's call for on and
+// off, the list's count and whether the object is its member.
+struct RegistrationCase {
+    const char* name;
+    void (*set)(API3dObj&, GameObjHandle, bool on);
+    uint32_t (*count)();
+    bool (*listed)(const GO3dObj&);
+};
+
+const RegistrationCase kRegistrations[] = {
+    {"haloed",
+     [](API3dObj& api, GameObjHandle h, bool on) {
+         HaloParams halo;
+         halo.on = on;
+         api.HaloParamsSet(h, nullptr, halo);
+     },
+     [] { return gpGraphicsMgrPtr->GetHaloedObjCount(); },
+     [](const GO3dObj& object) {
+         const uint32_t count = gpGraphicsMgrPtr->GetHaloedObjCount();
+         for (uint32_t i = 0; i < count; ++i)
+             if (gpGraphicsMgrPtr->GetHaloedObj(i) == &object)
+                 return true;
+         return false;
+     }},
+    {"shadow receiver",
+     [](API3dObj& api, GameObjHandle h, bool on) {
+         Shadow3dObjParams shadow;
+         shadow.receiver = on;
+         api.Shadow3dObjParamsSet(h, nullptr, shadow);
+     },
+     [] { return gp3dObjShadowsMgr->GetReceiverCount(); },
+     [](const GO3dObj& object) { return (object.flags3d & GR3dObjShadowsMgrBC::kFlags3dReceiver) != 0; }},
+    {"light-shadow caster",
+     [](API3dObj& api, GameObjHandle h, bool on) {
+         LightShadowParams light;
+         light.casts = on;
+         api.LightShadowParamsSet(h, nullptr, light);
+     },
+     [] { return gpLightShadowsMgr->GetCasterCount(); },
+     [](const GO3dObj& object) { return (object.flags3d & GRLightShadowsMgrBC::kFlags3dCaster) != 0; }},
+};
+
+TEST_F(GLAPI3dObjGraphicsTest, ARegisteredObjectJoinsTheGraphicsListsOnceAndLeavesThem)
+{
+    for (const RegistrationCase& c : kRegistrations) {
+        SCOPED_TRACE(c.name);
+        GO3dObj* object = RegisteredModel();
+        const GameObjHandle h = object->GetHandle();
+        const uint32_t before = c.count();
+        c.set(*mpAPI, h, true);
+        EXPECT_EQ(c.count(), before + 1);
+        EXPECT_TRUE(c.listed(*object));
+        c.set(*mpAPI, h, true);
+        EXPECT_EQ(c.count(), before + 1) << "asking again adds nothing";
+        c.set(*mpAPI, h, false);
+        EXPECT_EQ(c.count(), before);
+        EXPECT_FALSE(c.listed(*object));
+        c.set(*mpAPI, h, false);
+        EXPECT_EQ(c.count(), before) << "leaving twice removes nothing else";
+    }
+}
+
+TEST_F(GLAPI3dObjGraphicsTest, AnObjectNotInTheWorldKeepsItsSettingsButJoinsNoList)
+{
+    for (const RegistrationCase& c : kRegistrations) {
+        SCOPED_TRACE(c.name);
+        GO3dObj* object = Model();
+        c.set(*mpAPI, object->GetHandle(), true);
+        EXPECT_EQ(c.count(), 0u);
+        EXPECT_FALSE(c.listed(*object));
+    }
+}
+
+TEST_F(GLAPI3dObjGraphicsTest, OnlyTheFirstTwoHaloFlagsPutAnObjectOnTheHaloedList)
+{
+    GO3dObj* object = RegisteredModel();
+    const GameObjHandle h = object->GetHandle();
+    struct Flags {
+        uint8_t on, second, third;
+        uint32_t listed;
+    };
+    const Flags cases[] = {{0, 0, 1, 0}, {1, 0, 0, 1}, {0, 1, 0, 1}, {1, 1, 1, 1}, {0, 0, 0, 0}};
+    for (const Flags& f : cases) {
+        HaloParams halo;
+        halo.on = f.on;
+        halo.second = f.second;
+        halo.third = f.third;
+        mpAPI->HaloParamsSet(h, nullptr, halo);
+        EXPECT_EQ(mGraphics->GetHaloedObjCount(), f.listed) << int(f.on) << int(f.second) << int(f.third);
+    }
 }
 
 } // namespace

@@ -70,7 +70,8 @@ public:
     // class needs (from the head) and starts reusing from the head.
     void FreeRenderedShadowsTextures(const uint32_t* perClass);
     // The next texture of the caster's size class (a new one when none is
-    // left), drawn with the objects; null when no device memory is left.
+    // left), drawn with the objects; null when no device memory is left. More
+    // than one object is read from objs, which must last the frame.
     GRRenderedShadowInfos* RenderObjsToTexture(GR3dObjShadowCasterInfos* infos, GO3dObj** objs, unsigned int count,
                                                bool render, unsigned int shift);
     uint32_t GetTextureCount(uint32_t parity, uint32_t sizeClass) const

@@ -436,10 +436,14 @@ GRRenderedShadowInfos* GRProjShadowsMgrImp::RenderObjsToTexture(GR3dObjShadowCas
     const uint32_t side = std::max<uint32_t>(texture->muiFullSide >> shift, kMinRenderedSide);
     texture->muiSide = static_cast<uint16_t>(std::min<uint32_t>(side, texture->muiFullSide));
     texture->mHeader.muiWidth = texture->mHeader.muiHeight = texture->muiSide;
-    const unsigned stored = std::min<unsigned>(count, 1);
-    std::copy(objs, objs + stored, texture->mapObjStorage);
-    texture->mppObjs = texture->mapObjStorage;
-    texture->muiObjCount = stored;
+    // One object is kept in the record; several stay in the caller's array,
+    // which lives as long as the frame that draws them.
+    if (count <= 1) {
+        std::copy(objs, objs + count, texture->mapObjStorage);
+        objs = texture->mapObjStorage;
+    }
+    texture->mppObjs = objs;
+    texture->muiObjCount = count;
     texture->mpCasterInfos = infos;
     texture->mpMatrices = infos->maProjView;
     if (render)
