@@ -506,7 +506,7 @@ TEST_F(PSRaycastMgrTest, KeyPhysicsBeforeAFrameCatchesMovesBetweenFrames)
 }
 
 // A ragdoll primitive (a ball of radius 0.5 with a key primitive) left at
-// y = 3 by the last frame and moved below the floor between frames is
+// y = 0.4 by the last frame and moved below the floor between frames is
 // swept from there before the next frame and put back. A primitive blocked
 // at the end of the last frame has no last position, so it is not swept
 // even once unblocked; one without a key primitive keeps none.
@@ -520,9 +520,9 @@ TEST_F(PSRaycastMgrTest, KeyPhysicsOfRagdollPrimitivesBeforeAFrame)
         float y;
     };
     const Case cases[] = {
-        {"swept", 0, false, true, 3.0f},
-        {"blocked at the end of the frame", 0, true, false, -1.0f},
-        {"no key primitive", PSRigidBody::kNoKeyPrim, false, false, -1.0f},
+        {"swept", 0, false, true, 0.4f},
+        {"blocked at the end of the frame", 0, true, false, -0.6f},
+        {"no key primitive", PSRigidBody::kNoKeyPrim, false, false, -0.6f},
     };
     for (const Case& c : cases) {
         mModels.push_back(std::make_unique<PSColModelFixture::BuiltModel>(PSColModelFixture::Sphere(0.5f)));
@@ -531,7 +531,7 @@ TEST_F(PSRaycastMgrTest, KeyPhysicsOfRagdollPrimitivesBeforeAFrame)
         prim->mpColModel = &mModels.back()->model;
         prim->miKeyPrimIndex = c.keyIndex;
         prim->SetMass(1.0f);
-        prim->mWorld.SetRow(3, BUVector3(-2, 3, 1));
+        prim->mWorld.SetRow(3, BUVector3(-2, 0.4f, 1));
         prim->OverrideActivationState(PSBody::kStateActive);
         group.AddPrim(prim);
         mPhysics->Register(&group, true);
@@ -543,7 +543,7 @@ TEST_F(PSRaycastMgrTest, KeyPhysicsOfRagdollPrimitivesBeforeAFrame)
         mPhysics->FreeInternalArrays(false);
         EXPECT_EQ(prim->miLastKeyPositionValid == PSRigidBody::kKeyPositionValid, c.lastPositionValid) << c.name;
         prim->muiMemberFlags = 0;
-        prim->mWorld.SetRow(3, BUVector3(-2, -1, 1));
+        prim->mWorld.SetRow(3, BUVector3(-2, -0.6f, 1));
         mPhysics->SetupInternalArrays();
         mPhysics->FreeInternalArrays(false);
         EXPECT_NEAR(prim->GetPosition().y, c.y, 1e-4f) << c.name;
@@ -555,8 +555,9 @@ TEST_F(PSRaycastMgrTest, KeyPhysicsOfRagdollPrimitivesBeforeAFrame)
 // Leaving its parent, a body that sweeps on leaving takes its key
 // primitive's new place (1 above the object) only when the sweep from
 // where the body was meets nothing, and is then given its flag operation;
-// with the wall at x = 1.5 in the way it keeps the place its reset gave it
-// (the object's). Without the flag it takes the new place unswept.
+// with the wall at x = 1.5 (facing +x) in the way it keeps the place its
+// reset gave it (the object's). Without the flag it takes the new place
+// unswept.
 TEST_F(PSRaycastMgrTest, LeavingAParentSweepsTheKeyPrimitiveFromWhereTheBodyWas)
 {
     struct Case {
@@ -566,12 +567,12 @@ TEST_F(PSRaycastMgrTest, LeavingAParentSweepsTheKeyPrimitiveFromWhereTheBodyWas)
         float y;
         bool operation;
     };
-    // The parent stands at x = -4; the child's local transform becomes its
-    // world transform.
+    // The parent stands at x = 4; the child's local transform becomes its
+    // world transform, so the body moves 4 towards -x.
     const Case cases[] = {
-        {"clear path", 0.5f, PSRigidBody::kPhysicSweepOnLeave, 3.0f, true},
-        {"wall in the way", 4.0f, PSRigidBody::kPhysicSweepOnLeave, 2.0f, false},
-        {"no sweep", 4.0f, 0, 3.0f, false},
+        {"clear path", 2.5f, PSRigidBody::kPhysicSweepOnLeave, 3.0f, true},
+        {"wall in the way", 0.0f, PSRigidBody::kPhysicSweepOnLeave, 2.0f, false},
+        {"no sweep", 0.0f, 0, 3.0f, false},
     };
     for (const Case& c : cases) {
         romwriter::ColVolume sphere;
@@ -579,7 +580,7 @@ TEST_F(PSRaycastMgrTest, LeavingAParentSweepsTheKeyPrimitiveFromWhereTheBodyWas)
         sphere.typeMask = kFloorFlags | kWallFlags;
         mModels.push_back(std::make_unique<PSColModelFixture::BuiltModel>(std::vector<romwriter::ColVolume>{sphere}));
         GOGameObj* parent = Listed();
-        Place(parent, -4, 0, 0);
+        Place(parent, 4, 0, 0);
         GOGameObj* child = Listed();
         Place(child, c.localX, 2, 0);
         parent->AddChild(child);
