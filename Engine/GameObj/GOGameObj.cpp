@@ -866,7 +866,8 @@ void GOGameObj::SetPhysic(PSRigidBodyGO* body)
         body->SetOwner(this);
 }
 
-// Setting the static bit tells the body first, so it recomputes its inertia.
+// Setting the rotational-inertia bit tells the body first, so it recomputes
+// its inertia.
 void GOGameObj::AddPhysicFlags(unsigned int bits)
 {
     if (!physicBody)
