@@ -125,7 +125,7 @@ void ResetBodyAfterPlaceAt(GOGameObj& object, bool rotated, bool moved, bool saf
         return;
     bool wholeReset = false;
     if (rotated) {
-        if (body->muiFlags & PSRigidBodyGO::kFlagKeepRotation) {
+        if (body->muiPhysicFlags & PSRigidBody::kPhysicKeepRotation) {
             body->ResetRotations(false);
         } else {
             body->ResetTransform();
@@ -136,7 +136,7 @@ void ResetBodyAfterPlaceAt(GOGameObj& object, bool rotated, bool moved, bool saf
         body->ResetPositions();
     object.AddPhysicFlags(kPhysicFlagPlacedByGame);
     if (moved && !(safe && body->miKeyPrimIndex != PSRigidBodyGO::kNoKeyPrim))
-        body->muiFlags |= PSRigidBodyGO::kFlagPositionSet;
+        body->muiPhysicFlags |= PSRigidBody::kPhysicNoKeyPhysicsStep;
 }
 
 void PlaceByAt(GameObjHandle handle, GetObjParams* params, const BUVector3* up, const BUVector3* at,

@@ -23,6 +23,8 @@
 #include "Engine/Graphics/Clipping/GRClippingMgrBC.h"
 #include "Engine/Physic/PSPhysicMgr.h"
 #include "Engine/Physic/PSPrimGroup.h"
+#include "Engine/Physic/PSRayIntersectOut.h"
+#include "Engine/Physic/PSRequestUtils.h"
 #include "Engine/Physic/PSRigidBodyGO.h"
 #include "Engine/Physic/PSShape.h"
 #include "Engine/Physic/SBSoftBodyMgr.h"
@@ -684,7 +686,6 @@ void GOGameObj::LeaveParent(bool restoreLocal)
         return;
     UnlinkFromParent();
     parentBone = kNoBone;
-    const BUVector3 previousPosition = worldMatrix.GetRow(3);
     if (restoreLocal)
         worldMatrix = localMatrix;
     else
@@ -697,6 +698,7 @@ void GOGameObj::LeaveParent(bool restoreLocal)
     if (flags & kFlagFollowParent)
         RemoveFlagsRecursive(kFlagFollowParent, false);
     if (physicBody) {
+        const BUVector3 previousPosition = physicBody->GetPosition();
         SetBodyParentFlags(false);
         physicBody->ResetTransform();
         MoveBodyToKeyPrim(previousPosition);
@@ -708,31 +710,33 @@ void GOGameObj::LeaveParent(bool restoreLocal)
 // tiny or the sweep from the old position hits nothing.
 void GOGameObj::MoveBodyToKeyPrim(const BUVector3& previousPosition)
 {
-    PSObjColPrim* key = physicBody->GetKeyPrim();
-    if (!key || !(key->primFlags & PSObjColPrim::kFlagEnabled) || !key->shape)
+    PSObjColPrim* key = physicBody->GetActiveKeyPrim();
+    if (!key)
         return;
     const GOGameObj* owner = physicBody->GetOwner() ? physicBody->GetOwner() : this;
     key->PrecalcColPrim(&owner->worldMatrix);
-    const BUVector3 keyPosition = key->shape->worldTransform.GetRow(3);
-    if (!(physicBody->muiFlags & PSRigidBodyGO::kFlagSweepOnLeave)) {
-        physicBody->mPosition = keyPosition;
-        return;
+    BUVector3 keyPosition = key->shape->worldTransform.GetRow(3);
+    const bool sweeps = (physicBody->muiPhysicFlags & PSRigidBody::kPhysicSweepOnLeave) != 0;
+    if (sweeps && (keyPosition - previousPosition).LengthSq() > kNoSweepMoveSq) {
+        BUVector3 delta;
+        PSRayIntersectOut out;
+        if (PSRequestUtils::TestKeyPhysics(physicBody, false, false, delta, out, previousPosition, &keyPosition) !=
+            RAY_NO_HIT)
+            return;
     }
-    const bool tiny = (keyPosition - previousPosition).LengthSq() <= kNoSweepMoveSq;
-    if (!tiny && physicBody->TestKeyPhysics(previousPosition, keyPosition))
-        return;
-    physicBody->mPosition = keyPosition;
-    physicBody->ApplyFlagOperation(PSRigidBodyGO::kFlagSweepOnLeave);
+    physicBody->mWorld.SetRow(3, keyPosition);
+    if (sweeps)
+        physicBody->ApplyFlagOperation(PSRigidBody::kPhysicSweepOnLeave);
 }
 
 // A body follows its parent while attached; one of infinite mass (or held by
 // a sub-record) is marked as attached or detached fixed.
 void GOGameObj::SetBodyParentFlags(bool attached)
 {
-    uint32_t bodyFlags = physicBody->muiFlags;
-    bodyFlags = WithBit(bodyFlags, PSRigidBodyGO::kFlagFollowsParent, attached);
-    bodyFlags = WithBit(bodyFlags, PSRigidBodyGO::kFlagAttachedFixed, physicBody->IsFixedWhenAttached());
-    physicBody->muiFlags = bodyFlags;
+    uint32_t bodyFlags = physicBody->muiPhysicFlags;
+    bodyFlags = WithBit(bodyFlags, PSRigidBody::kPhysicFollowsParent, attached);
+    bodyFlags = WithBit(bodyFlags, PSRigidBody::kPhysicStatic, physicBody->IsFixedWhenAttached());
+    physicBody->muiPhysicFlags = bodyFlags;
 }
 
 // Detaches the object from its parent and its children from it; the
@@ -817,14 +821,14 @@ void GOGameObj::ResetBodyAfterSetPos(bool rotated, bool moved, bool clearBodyMar
 {
     if (!physicBody)
         return;
-    if (rotated && !(physicBody->muiFlags & PSRigidBodyGO::kFlagKeepRotation))
+    if (rotated && !(physicBody->muiPhysicFlags & PSRigidBody::kPhysicKeepRotation))
         physicBody->ResetRotations(true);
     if (!moved)
         return;
     physicBody->ResetPositions();
-    physicBody->muiFlags |= PSRigidBodyGO::kFlagPositionSet;
+    physicBody->muiPhysicFlags |= PSRigidBody::kPhysicNoKeyPhysicsStep;
     if (physicBody->miKeyPrimIndex != PSRigidBodyGO::kNoKeyPrim && clearBodyMark)
-        physicBody->muiFlags &= ~PSRigidBodyGO::kFlagPositionSet;
+        physicBody->muiPhysicFlags &= ~PSRigidBody::kPhysicNoKeyPhysicsStep;
 }
 
 void GOGameObj::ApplyRenderCamMask(GOGameObj* child)
@@ -862,16 +866,18 @@ void GOGameObj::SetPhysic(PSRigidBodyGO* body)
         body->SetOwner(this);
 }
 
-// Setting the static bit tells the body first, so it recomputes its inertia.
+// Setting the rotational-inertia bit tells the body first, so it recomputes
+// its inertia.
 void GOGameObj::AddPhysicFlags(unsigned int bits)
 {
     if (!physicBody)
         return;
-    if ((bits & PSRigidBodyGO::kFlagStatic) && !(physicBody->muiFlags & PSRigidBodyGO::kFlagStatic)) {
-        physicBody->muiFlags |= PSRigidBodyGO::kFlagStatic;
+    if ((bits & PSRigidBody::kPhysicRotationalInertia) &&
+        !(physicBody->muiPhysicFlags & PSRigidBody::kPhysicRotationalInertia)) {
+        physicBody->muiPhysicFlags |= PSRigidBody::kPhysicRotationalInertia;
         physicBody->CalculateInertiaTensor();
     }
-    physicBody->muiFlags |= bits;
+    physicBody->muiPhysicFlags |= bits;
 }
 
 PSRigidBodyPrim* GOGameObj::GetPhysicPrim(unsigned int index) const

@@ -293,11 +293,12 @@ bool GOGameObjLoader::LoadPhysic(LDChunk& physic, ObjectRecords& parts)
         mPackage.ReportCreationFailure("physics body with flags", bodyFlags, "out of memory");
         return false;
     }
-    if ((bodyFlags & PSRigidBodyGO::kFlagStatic) && !(parts.body->muiFlags & PSRigidBodyGO::kFlagStatic)) {
-        parts.body->muiFlags |= PSRigidBodyGO::kFlagStatic;
+    if ((bodyFlags & PSRigidBody::kPhysicRotationalInertia) &&
+        !(parts.body->muiPhysicFlags & PSRigidBody::kPhysicRotationalInertia)) {
+        parts.body->muiPhysicFlags |= PSRigidBody::kPhysicRotationalInertia;
         parts.body->CalculateInertiaTensor();
     }
-    parts.body->muiFlags |= bodyFlags;
+    parts.body->muiPhysicFlags |= bodyFlags;
     parts.body->mafDistances[0] = DistanceOrNone(distanceA);
     parts.body->mafDistances[1] = DistanceOrNone(distanceB);
     LDChunk collision;

@@ -108,6 +108,13 @@ public:
     void UpdateTransform(float h) override;
     void ResetForces() override;
     void ResetMovedPrimitives() override;
+    // Each primitive with a key primitive keeps its position: where its
+    // sweep starts after the step.
+    void StoreInitPosition() override;
+    // Each primitive with a key primitive keeps its position for the next
+    // frame's sweep; a blocked one (its segment is left to the group's own
+    // rays) has none.
+    void StoreEndOfPhysicData() override;
 
 private:
     // Drops the self manifolds whose boxes no longer overlap and marks the

@@ -249,3 +249,27 @@ void PSPrimGroup::ResetMovedPrimitives()
     for (unsigned i = 0; i < mPrims.GetCount(); ++i)
         mPrims[i]->RigidBodyResetMovedPrimitives();
 }
+
+void PSPrimGroup::StoreInitPosition()
+{
+    for (unsigned i = 0; i < mPrims.GetCount(); ++i) {
+        PSRigidBodyPrim& prim = *mPrims[i];
+        if (prim.miKeyPrimIndex != PSRigidBody::kNoKeyPrim)
+            prim.mKeyStartPosition = prim.GetPosition();
+    }
+}
+
+void PSPrimGroup::StoreEndOfPhysicData()
+{
+    for (unsigned i = 0; i < mPrims.GetCount(); ++i) {
+        PSRigidBodyPrim& prim = *mPrims[i];
+        if (prim.miKeyPrimIndex == PSRigidBody::kNoKeyPrim)
+            continue;
+        if (prim.muiMemberFlags & PSRigidBodyPrim::kMemberFlagBlocked) {
+            prim.miLastKeyPositionValid = 0;
+            continue;
+        }
+        prim.mLastKeyPosition = prim.GetPosition();
+        prim.miLastKeyPositionValid = PSRigidBody::kKeyPositionValid;
+    }
+}

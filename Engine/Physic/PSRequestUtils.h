@@ -125,6 +125,7 @@ public:
     static constexpr uint32_t kPhysicUserCenterOfMass = 0x2000000;
     // The mass, or 0 for an infinite or unset one.
     static float QuickGetMass(const PSRigidBody* body);
+    // Shares the mass out among the body's primitives; the body gets it.
     static void QuickSetMass(PSRigidBody* body, float mass);
     static void QuickApplyForce(PSRigidBody* body, const BUVector3& force);
     static void QuickApplyTorque(PSRigidBody* body, const BUVector3& torque);

@@ -27,7 +27,7 @@ float PSRequestUtils::QuickGetMass(const PSRigidBody* body)
 
 void PSRequestUtils::QuickSetMass(PSRigidBody* body, float mass)
 {
-    body->SetMass(mass);
+    body->DistributeMassOverPrimitives(mass);
 }
 
 void PSRequestUtils::QuickApplyForce(PSRigidBody* body, const BUVector3& force)

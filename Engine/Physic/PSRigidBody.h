@@ -32,10 +32,14 @@ public:
 
     // Physic flags.
     static constexpr uint32_t kPhysicRotationalInertia = 0x2;
+    // Placing the object leaves the body's rotation as it is.
+    static constexpr uint32_t kPhysicKeepRotation = 0x4;
     // The body's contacts count as environment depth for the other body.
     static constexpr uint32_t kPhysicImposesDepth = 0x8;
     // The key-physics sweep runs even for short moves.
     static constexpr uint32_t kPhysicAlwaysKeySweep = 0x100;
+    // Leaving a parent sweeps the key primitive from where it was.
+    static constexpr uint32_t kPhysicSweepOnLeave = 0x200;
     static constexpr uint32_t kPhysicKeepDynamicWithParent = 0x20;
     // While asleep, the modules' pre, post and final phases do not run.
     static constexpr uint32_t kPhysicModulesSleep = 0x80;
@@ -48,10 +52,12 @@ public:
     // No key-physics sweep this step.
     static constexpr uint32_t kPhysicNoKeyPhysicsStep = 0x100000;
     static constexpr uint32_t kPhysicStatic = 0x200000;
+    // The owner hangs under a parent, which the body follows.
+    static constexpr uint32_t kPhysicFollowsParent = 0x400000;
     // The body is in at least one joint.
     static constexpr uint32_t kPhysicHasConstraints = 0x800000;
     // Either bit: the solver treats the body as infinitely heavy.
-    static constexpr uint32_t kPhysicInfiniteMass = 0x8400000;
+    static constexpr uint32_t kPhysicInfiniteMass = kPhysicFollowsParent | 0x8000000;
     static constexpr uint32_t kPhysicClearedEachStep = 0x1000000;
     // The centre of mass was set by game code: kept as it is.
     static constexpr uint32_t kPhysicUserCenterOfMass = 0x2000000;
@@ -89,6 +95,13 @@ public:
     virtual void FetchCenterOfMass(BUVector3& world, BUVector3& local);
     // The local inertia tensor and its inverse from the body's primitives.
     virtual void CalculateInertiaTensor() {}
+    // The mass of the primitives that carry it (all primitives when those
+    // weigh nothing) becomes the body's mass. Nothing without primitives.
+    void InitMassFromPrimitives();
+    // Shares mass among the primitives that carry it, in proportion to
+    // their own masses (evenly when those weigh nothing, among all
+    // primitives when none carries any), then sets it as the body's mass.
+    void DistributeMassOverPrimitives(float mass);
 
     void AddExternalForces(float timeScale);
     void UpdateVelocity(float h);
@@ -202,7 +215,7 @@ public:
     // Recomputes the transform and primitives from the owner.
     virtual void RefreshDerivedData() {}
     // The model index of the primitive the key-physics sweep follows, or -1.
-    virtual int GetKeyPrimIndex() const { return -1; }
+    int GetKeyPrimIndex() const { return miKeyPrimIndex; }
     // The key primitive when its index is valid, it takes part (flag bit 0)
     // and has a shape; else null.
     PSObjColPrim* GetActiveKeyPrim() const;
@@ -251,6 +264,12 @@ public:
     BUVector3 mLastKeyPosition{0.0f, 0.0f, 0.0f};
     static constexpr int32_t kKeyPositionValid = -1;
     int32_t miLastKeyPositionValid = 0;
+    static constexpr int kNoKeyPrim = -1;
+    int miKeyPrimIndex = kNoKeyPrim;
+
+protected:
+    // The primitives that carry the body's mass: enabled, and not planes.
+    static bool CarriesMass(const PSObjColPrim& prim);
 
 private:
     // Takes a joint of this body out of the world and of both bodies' lists, and deletes it.

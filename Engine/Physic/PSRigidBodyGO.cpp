@@ -28,7 +28,6 @@ BUPool<PSRigidBodyGO, 16> PSRigidBodyGO::sPool;
 
 PSRigidBodyGO::PSRigidBodyGO() : PSRigidBody(kKindGameObjBody), PSCollidable(kKindRigidBodyGO)
 {
-    mKeyFrame.mWorld.SetIdentity();
     // No mass yet: fixed for the solver.
     muiPhysicFlags |= kPhysicStatic;
 }
@@ -286,12 +285,15 @@ void PSRigidBodyGO::TakeOwnerRotation(bool checkScale)
 
 void PSRigidBodyGO::Copy(const PSRigidBodyGO& source)
 {
-    muiFlags = source.muiFlags;
+    // The copy computes its own centre of mass unless game code set one.
+    muiPhysicFlags = source.muiPhysicFlags & ~kPhysicCenterOfMassComputed;
+    if (muiPhysicFlags & kPhysicUserCenterOfMass)
+        mLocalCenterOfMass = source.mLocalCenterOfMass;
+    mfMass = source.mfMass;
     mfInverseMass = source.mfInverseMass;
     mLocalInertia = source.mLocalInertia;
     mInvLocalInertia = source.mInvLocalInertia;
     miKeyPrimIndex = source.miKeyPrimIndex;
-    mKeyPrim.primFlags = source.mKeyPrim.primFlags;
     muiSubRecordCount = source.muiSubRecordCount;
     std::memcpy(mafDistances, source.mafDistances, sizeof mafDistances);
     std::memcpy(mafColModelOrigin, source.mafColModelOrigin, sizeof mafColModelOrigin);

@@ -2,9 +2,8 @@
 // owner's matrices, answers the world's step for its body (forces, time
 // scale, integration back into the owner) and mirrors its entity flags,
 // owner and island tag into the body. The game-object layer still keeps its
-// own words here (object flag word, key primitive, position, activity
-// state, the loader's distances and volume data) and counts the operations
-// it asks of the body; the key-physics sweep answers what the test scripts.
+// own words here (activity state, the loader's distances and volume data)
+// and counts the operations it asks of the body.
 #pragma once
 
 #include <cstdint>
@@ -25,17 +24,8 @@ class PSRigidBodyGO : public PSRigidBody, public PSCollidable {
     BU_DECLARE_POOL(PSRigidBodyGO, 16)
 
 public:
-    static constexpr uint32_t kFlagStatic = 0x2;
-    static constexpr uint32_t kFlagKeepRotation = 0x4;
-    static constexpr uint32_t kFlagNoSubRecordFix = 0x20;
-    static constexpr uint32_t kFlagSweepOnLeave = 0x200;
-    static constexpr uint32_t kFlagPositionSet = 0x100000;
-    static constexpr uint32_t kFlagAttachedFixed = 0x200000;
-    static constexpr uint32_t kFlagFollowsParent = 0x400000;
-
     using NameEntry = BUCRCTable<unsigned int, 4294967295u>::entry;
 
-    static constexpr int kNoKeyPrim = -1;
     // Activity states that a parent's move leaves alone.
     static constexpr uint8_t kActivityStateKeptA = 3;
     static constexpr uint8_t kActivityStateKeptB = 4;
@@ -83,7 +73,6 @@ public:
         return refill ? &GetColPrimCache(true) : &ColPrimCache();
     }
     void RefreshDerivedData() override { RigidBodyPrecalcData(); }
-    int GetKeyPrimIndex() const override { return miKeyPrimIndex; }
     uint32_t GetPhysicFlags() const override { return muiPhysicFlags; }
     // The model's bounding sphere around the centre of mass, kept as the
     // body's box; false without primitives.
@@ -141,18 +130,10 @@ public:
     virtual void ResetRotations(bool checkScale);
     // The flag operation a body is given after a sweep allowed its move.
     virtual void ApplyFlagOperation(uint32_t bits) { muiFlagOperations |= bits; }
-    // True when a sweep of the key primitive from one point to another hits.
-    virtual bool TestKeyPhysics(const BUVector3&, const BUVector3&)
-    {
-        ++muiSweepCount;
-        return mbSweepHits;
-    }
-    // The key primitive, or null without one.
-    PSObjColPrim* GetKeyPrim() { return miKeyPrimIndex == kNoKeyPrim ? nullptr : &mKeyPrim; }
     // Infinite mass, or a sub-record with a count that the body does not opt out of.
     bool IsFixedWhenAttached() const
     {
-        return mfInverseMass == 0.0f || (muiSubRecordCount != 0 && !(muiFlags & kFlagNoSubRecordFix));
+        return mfInverseMass == 0.0f || (muiSubRecordCount != 0 && !(muiPhysicFlags & kPhysicKeepDynamicWithParent));
     }
     void ResetActivityState()
     {
@@ -176,11 +157,8 @@ public:
     // data bytes the records occupy.
     unsigned int InitCollisionVolumes(unsigned int count, const void* data, unsigned int size, unsigned int version,
                                       const BUMatrix& world, const NameEntry* names, unsigned int nameCount);
-    void InitMassFromPrimitives() { ++muiMassInitCount; }
 
 private:
-    // The primitives that carry the body's mass: enabled, and not planes.
-    static bool CarriesMass(const PSObjColPrim& prim);
     // The centre of a primitive's shape in the body's own space.
     static BUVector3 PrimCentre(const PSObjColPrim& prim);
     unsigned int BuildColModel();
@@ -189,16 +167,9 @@ private:
     void TakeOwnerPosition();
 
 public:
-    uint32_t muiFlags = 0;
-    int miKeyPrimIndex = kNoKeyPrim;
-    // The key primitive follows an identity frame: the body matrix places it.
-    BUFrame mKeyFrame;
-    PSObjColPrim mKeyPrim{&mKeyFrame};
-    BUVector3 mPosition{0.0f, 0.0f, 0.0f};
     uint8_t muiActivityState = 0;
     uint32_t muiActivityWord = 0;
     unsigned int muiSubRecordCount = 0;
-    bool mbSweepHits = false;
     float mafDistances[2] = {0.0f, 0.0f};
     // The collision model's origin and scale field, set by the loader.
     float mafColModelOrigin[4] = {0.0f, 0.0f, 0.0f, 0.0f};
@@ -211,9 +182,7 @@ public:
 
     unsigned int muiResetTransformCount = 0;
     unsigned int muiInertiaCount = 0;
-    unsigned int muiMassInitCount = 0;
     unsigned int muiResetPositionsCount = 0;
     unsigned int muiResetRotationsCount = 0;
-    unsigned int muiSweepCount = 0;
     uint32_t muiFlagOperations = 0;
 };

@@ -39,12 +39,6 @@ bool ShapeInertia(const PSShape& shape, BUMatrix3& out, float m, const BUVector3
 
 } // namespace
 
-bool PSRigidBodyGO::CarriesMass(const PSObjColPrim& prim)
-{
-    return (prim.primFlags & PSObjColPrim::kFlagEnabled) && prim.shape != nullptr &&
-           prim.shape->GetKind() != COLPRIM_PLANE;
-}
-
 // The shape's own centre, placed by the primitive's local matrix and, for a
 // primitive on a bone, moved by the bone's offset.
 BUVector3 PSRigidBodyGO::PrimCentre(const PSObjColPrim& prim)

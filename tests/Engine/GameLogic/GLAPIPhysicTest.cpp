@@ -80,6 +80,7 @@ TEST_F(GLAPIPhysicTest, ABodyGivenMassAndVelocityMovesWhenStepped)
     mpAPI->SetMass(handle, nullptr, 2.0f);
     mpAPI->SetLinearVelocity(handle, nullptr, BUVector3(3.0f, 0.0f, 0.0f));
     EXPECT_EQ(mpAPI->GetMass(handle, nullptr), 2.0f);
+    EXPECT_EQ(object->physicBody->mpColModel->GetPrim(0)->mass, 2.0f) << "its primitive carries it";
     EXPECT_EQ(mpAPI->GetActivationState(handle, nullptr), PSBody::kStateActive) << "a real velocity wakes";
     EXPECT_EQ(mpAPI->GetFlags(handle, nullptr) & kStatic, 0u);
 

@@ -234,7 +234,7 @@ TEST_F(GOGameObjLoadTest, PhysicsRecordVersionsGiveBodyDistancesAndDeactivationD
         ASSERT_NE(object, nullptr);
         ASSERT_NE(object->physicBody, nullptr);
         EXPECT_EQ(object->physicBody->GetOwner(), object);
-        EXPECT_EQ(object->physicBody->muiFlags, 0xAu);
+        EXPECT_EQ(object->physicBody->muiPhysicFlags & 0xAu, 0xAu) << "the record's flags are the physics flags";
         EXPECT_EQ(object->physicBody->muiInertiaCount, 1u);
         EXPECT_EQ(object->physicBody->mafDistances[0], c.wantA);
         EXPECT_EQ(object->physicBody->mafDistances[1], c.wantB);
@@ -268,8 +268,46 @@ TEST_F(GOGameObjLoadTest, CollisionVolumesAreBuiltFromEntriesAndTheWholeData)
     EXPECT_EQ(body.mVolumeData.size(), 3000u);
     EXPECT_EQ(body.mafColModelOrigin[0], 1.0f);
     EXPECT_EQ(body.mafColModelOrigin[3], 3.0f);
-    EXPECT_EQ(body.muiMassInitCount, 1u);
     EXPECT_GE(body.muiResetTransformCount, 1u);
+}
+
+// The record's flags reach the physics flags, so a record asking for
+// rotational inertia gives the body an inertia tensor once the volumes
+// give it their mass (the disabled one carries none).
+TEST_F(GOGameObjLoadTest, BodyTakesTheMassOfItsVolumesAndTheInertiaItsRecordAsksFor)
+{
+    struct Case {
+        uint32_t flags;
+        bool inertia;
+    };
+    const Case cases[] = {{0x2, true}, {0x0, false}};
+    uint32_t name = 0x6200;
+    for (const Case& c : cases) {
+        std::vector<ColVolume> volumes(3);
+        for (ColVolume& volume : volumes) {
+            volume.hasMass = true;
+            volume.mass = 2.0f;
+        }
+        volumes[1].kind = kShapeBox;
+        volumes[1].values = {0.5f, 1.0f, 1.5f};
+        volumes[2].primFlags = 0;
+        volumes[2].mass = 50.0f;
+        GameObjRecord record = Plain(++name);
+        GameObjPhysic physic;
+        physic.flags = c.flags;
+        physic.hasCollision = true;
+        physic.collisionVersion = 4;
+        physic.collisionEntries = {{0xAAAA, 0}, {0xBBBB, 1}, {0xCCCC, 2}};
+        physic.collisionData = ColVolumeData(volumes);
+        record.physic = physic;
+        Load({GameObjChunk(record)});
+
+        const PSRigidBodyGO& body = *Named(name)->physicBody;
+        EXPECT_FLOAT_EQ(body.mfMass, 4.0f) << c.flags;
+        EXPECT_FLOAT_EQ(body.mfInverseMass, 0.25f) << c.flags;
+        EXPECT_FALSE(body.IsStatic()) << c.flags;
+        EXPECT_EQ(body.mInvLocalInertia.m[0][0] > 0.0f, c.inertia) << c.flags;
+    }
 }
 
 TEST_F(GOGameObjLoadTest, CollisionVolumesBuildTheBodysModelAndAnInstanceBuildsItsOwn)

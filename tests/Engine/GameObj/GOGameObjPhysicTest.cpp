@@ -2,7 +2,7 @@
 // primitives by index, body flags while attached, the key primitive on
 // leaving a parent, and what SetPos and a parent's move tell the body.
 #include "Engine/GameObj/GODeactivableItem.h"
-#include "Engine/Physic/PSColSphere.h"
+#include "Engine/Physic/PSColModelFixture.h"
 #include "Engine/Physic/PSPhysicMgr.h"
 #include "Engine/Physic/PSPrimGroup.h"
 #include "Engine/Physic/PSRigidBodyGO.h"
@@ -87,8 +87,8 @@ TEST_F(GOGameObjPhysicTest, AttachedBodyIsMarkedFixedByMassOrSubRecord)
         {1.0f, 0, 0, false},
         {0.0f, 0, 0, true},
         {1.0f, 2, 0, true},
-        {1.0f, 2, PSRigidBodyGO::kFlagNoSubRecordFix, false},
-        {0.0f, 2, PSRigidBodyGO::kFlagNoSubRecordFix, true},
+        {1.0f, 2, PSRigidBody::kPhysicKeepDynamicWithParent, false},
+        {0.0f, 2, PSRigidBody::kPhysicKeepDynamicWithParent, true},
     };
     for (const Case& c : cases) {
         GOGameObj* parent = Loose();
@@ -96,52 +96,57 @@ TEST_F(GOGameObjPhysicTest, AttachedBodyIsMarkedFixedByMassOrSubRecord)
         PSRigidBodyGO* body = GiveBody(child);
         body->mfInverseMass = c.inverseMass;
         body->muiSubRecordCount = c.subRecordCount;
-        body->muiFlags = c.bodyFlags | PSRigidBodyGO::kFlagAttachedFixed;
+        body->muiPhysicFlags = c.bodyFlags | PSRigidBody::kPhysicStatic;
         parent->AddChild(child);
-        EXPECT_TRUE(body->muiFlags & PSRigidBodyGO::kFlagFollowsParent);
-        EXPECT_EQ((body->muiFlags & PSRigidBodyGO::kFlagAttachedFixed) != 0, c.fixed)
+        EXPECT_TRUE(body->muiPhysicFlags & PSRigidBody::kPhysicFollowsParent);
+        EXPECT_EQ((body->muiPhysicFlags & PSRigidBody::kPhysicStatic) != 0, c.fixed)
             << c.inverseMass << " " << c.subRecordCount << " " << c.bodyFlags;
         child->LeaveParent(false);
-        EXPECT_FALSE(body->muiFlags & PSRigidBodyGO::kFlagFollowsParent);
+        EXPECT_FALSE(body->muiPhysicFlags & PSRigidBody::kPhysicFollowsParent);
     }
 }
 
-TEST_F(GOGameObjPhysicTest, LeavingAParentMovesTheBodyToItsKeyPrimitiveUnlessTheSweepHits)
+// Leaving a parent, the body takes the position of its key primitive (a
+// sphere 1 above the object's origin) at the object's new place; without
+// an enabled key primitive it keeps the place its reset gave it (the
+// object's origin). Sweeps on leaving are tested with the ray casts.
+TEST_F(GOGameObjPhysicTest, LeavingAParentMovesTheBodyToItsKeyPrimitive)
 {
     struct Case {
-        bool keyFollowsFrame;
-        bool sweeps;
-        bool sweepHits;
+        const char* name;
+        int keyIndex;
+        uint32_t keyFlags;
         bool restoreLocal;
-        float expectedX;
-        unsigned sweepCount;
+        BUVector3 position;
     };
     // Parent at x = 10, child local x = 1: in place the child is at 11; its
-    // local transform taken as world puts it at 1. The body starts at -5.
+    // local transform taken as world puts it at 1.
     const Case cases[] = {
-        {false, false, false, true, -5.0f, 0}, {true, false, false, true, 1.0f, 0}, {true, true, false, true, 1.0f, 1},
-        {true, true, true, true, -5.0f, 1},    {true, true, true, false, 11.0f, 0}, // no move: no sweep
+        {"key primitive, local transform", 0, PSObjColPrim::kFlagEnabled, true, {1, 1, 0}},
+        {"key primitive, in place", 0, PSObjColPrim::kFlagEnabled, false, {11, 1, 0}},
+        {"disabled key primitive", 0, 0, true, {1, 0, 0}},
+        {"no key primitive", PSRigidBody::kNoKeyPrim, PSObjColPrim::kFlagEnabled, true, {1, 0, 0}},
     };
     for (const Case& c : cases) {
+        romwriter::ColVolume sphere;
+        sphere.primFlags = c.keyFlags;
+        sphere.transform[13] = 1.0f;
+        PSColModelFixture::BuiltModel model({sphere});
         GOGameObj* parent = Loose();
         Place(parent, 10.0f, 0.0f, 0.0f);
         GOGameObj* child = Loose();
         Place(child, 1.0f, 0.0f, 0.0f);
         parent->AddChild(child);
         PSRigidBodyGO* body = GiveBody(child);
-        body->miKeyPrimIndex = 0;
-        body->mKeyPrim.primFlags = c.keyFollowsFrame ? PSObjColPrim::kFlagEnabled : 0;
-        body->mKeyPrim.shape = new PSColSphere;
-        body->muiFlags = c.sweeps ? PSRigidBodyGO::kFlagSweepOnLeave : 0;
-        body->mbSweepHits = c.sweepHits;
-        body->mPosition = BUVector3(-5.0f, 0.0f, 0.0f);
+        body->mpColModel = &model.model;
+        body->miKeyPrimIndex = c.keyIndex;
+        body->mWorld.SetRow(3, BUVector3(-5.0f, 0.0f, 0.0f));
 
         child->LeaveParent(c.restoreLocal);
-        EXPECT_FLOAT_EQ(body->mPosition.x, c.expectedX) << c.keyFollowsFrame << c.sweeps << c.sweepHits;
-        EXPECT_EQ(body->muiSweepCount, c.sweepCount);
-        const bool moved = c.keyFollowsFrame && c.expectedX != -5.0f;
-        EXPECT_EQ((body->muiFlagOperations & PSRigidBodyGO::kFlagSweepOnLeave) != 0, moved && c.sweeps);
-        EXPECT_GE(body->muiResetTransformCount, 1u);
+        EXPECT_EQ(body->GetPosition(), c.position) << c.name;
+        EXPECT_EQ(body->muiFlagOperations, 0u) << c.name;
+        EXPECT_GE(body->muiResetTransformCount, 1u) << c.name;
+        body->mpColModel = nullptr;
     }
 }
 
@@ -159,7 +164,7 @@ TEST_F(GOGameObjPhysicTest, SetPosResetsTheBodyAndRefreshesThePrimitives)
     };
     const Case cases[] = {
         {true, false, false, -1, 0, 1, 0, false},
-        {true, false, false, -1, PSRigidBodyGO::kFlagKeepRotation, 0, 0, false},
+        {true, false, false, -1, PSRigidBody::kPhysicKeepRotation, 0, 0, false},
         {false, true, false, -1, 0, 0, 1, true},
         {false, true, true, -1, 0, 0, 1, true},
         {false, true, true, 0, 0, 0, 1, false},
@@ -170,14 +175,14 @@ TEST_F(GOGameObjPhysicTest, SetPosResetsTheBodyAndRefreshesThePrimitives)
         PSRigidBodyGO* body = GiveBody(object);
         PSPrimGroup* group = GivePrims(object, 2);
         body->miKeyPrimIndex = c.keyPrim;
-        body->muiFlags = c.bodyFlags;
+        body->muiPhysicFlags = c.bodyFlags;
         BUMatrix m;
         m.SetIdentity();
         m.SetRow(3, BUVector3(3.0f, 0.0f, 0.0f));
         object->SetPos(m, c.setRotation, c.setPosition, c.clearBodyMark);
         EXPECT_EQ(body->muiResetRotationsCount, c.rotations);
         EXPECT_EQ(body->muiResetPositionsCount, c.positions);
-        EXPECT_EQ((body->muiFlags & PSRigidBodyGO::kFlagPositionSet) != 0, c.marked);
+        EXPECT_EQ((body->muiPhysicFlags & PSRigidBody::kPhysicNoKeyPhysicsStep) != 0, c.marked);
         EXPECT_EQ(group->GetPrim(0)->muiTransformUpdateCount, 1u);
         EXPECT_EQ(group->GetPrim(1)->muiTransformUpdateCount, 1u);
     }

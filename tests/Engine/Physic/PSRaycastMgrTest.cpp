@@ -23,6 +23,7 @@
 #include "Engine/Physic/PSObjColPrim.h"
 #include "Engine/Physic/PSOverlappingPairCache.h"
 #include "Engine/Physic/PSPair.h"
+#include "Engine/Physic/PSPrimGroup.h"
 #include "Engine/Physic/PSRayIntersectIn.h"
 #include "Engine/Physic/PSRayIntersectOut.h"
 #include "Engine/Physic/PSRaycastMgrBC.h"
@@ -501,6 +502,99 @@ TEST_F(PSRaycastMgrTest, KeyPhysicsBeforeAFrameCatchesMovesBetweenFrames)
         EXPECT_NEAR(ball->worldMatrix.GetRow(3).y, c.hits != 0 ? 3.0f : -1.0f, 1e-4f) << c.name;
         EXPECT_FALSE(body->GetEntityFlags() & PSCollidable::kEntityKeyPhysicsMarker) << c.name;
         mPhysics->Unregister(body);
+    }
+}
+
+// A ragdoll primitive (a ball of radius 0.5 with a key primitive) left at
+// y = 0.4 by the last frame and moved below the floor between frames is
+// swept from there before the next frame and put back. A primitive blocked
+// at the end of the last frame has no last position, so it is not swept
+// even once unblocked; one without a key primitive keeps none.
+TEST_F(PSRaycastMgrTest, KeyPhysicsOfRagdollPrimitivesBeforeAFrame)
+{
+    struct Case {
+        const char* name;
+        int keyIndex;
+        bool blockedAtEnd;
+        bool lastPositionValid;
+        float y;
+    };
+    const Case cases[] = {
+        {"swept", 0, false, true, 0.4f},
+        {"blocked at the end of the frame", 0, true, false, -0.6f},
+        {"no key primitive", PSRigidBody::kNoKeyPrim, false, false, -0.6f},
+    };
+    for (const Case& c : cases) {
+        mModels.push_back(std::make_unique<PSColModelFixture::BuiltModel>(PSColModelFixture::Sphere(0.5f)));
+        PSPrimGroup group;
+        auto* prim = new PSRigidBodyPrim;
+        prim->mpColModel = &mModels.back()->model;
+        prim->miKeyPrimIndex = c.keyIndex;
+        prim->SetMass(1.0f);
+        prim->mWorld.SetRow(3, BUVector3(-2, 0.4f, 1));
+        prim->OverrideActivationState(PSBody::kStateActive);
+        group.AddPrim(prim);
+        mPhysics->Register(&group, true);
+        if (c.blockedAtEnd)
+            prim->muiMemberFlags |= PSRigidBodyPrim::kMemberFlagBlocked;
+
+        mPhysics->SetupInternalArrays();
+        mPhysics->EndOfPhysicData();
+        mPhysics->FreeInternalArrays(false);
+        EXPECT_EQ(prim->miLastKeyPositionValid == PSRigidBody::kKeyPositionValid, c.lastPositionValid) << c.name;
+        prim->muiMemberFlags = 0;
+        prim->mWorld.SetRow(3, BUVector3(-2, -0.6f, 1));
+        mPhysics->SetupInternalArrays();
+        mPhysics->FreeInternalArrays(false);
+        EXPECT_NEAR(prim->GetPosition().y, c.y, 1e-4f) << c.name;
+        mPhysics->Unregister(&group);
+        group.DeletePrims();
+    }
+}
+
+// Leaving its parent, a body that sweeps on leaving takes its key
+// primitive's new place (1 above the object) only when the sweep from
+// where the body was meets nothing, and is then given its flag operation;
+// with the wall at x = 1.5 (facing +x) in the way it keeps the place its
+// reset gave it (the object's). Without the flag it takes the new place
+// unswept.
+TEST_F(PSRaycastMgrTest, LeavingAParentSweepsTheKeyPrimitiveFromWhereTheBodyWas)
+{
+    struct Case {
+        const char* name;
+        float localX;
+        uint32_t physicFlags;
+        float y;
+        bool operation;
+    };
+    // The parent stands at x = 4; the child's local transform becomes its
+    // world transform, so the body moves 4 towards -x.
+    const Case cases[] = {
+        {"clear path", 2.5f, PSRigidBody::kPhysicSweepOnLeave, 3.0f, true},
+        {"wall in the way", 0.0f, PSRigidBody::kPhysicSweepOnLeave, 2.0f, false},
+        {"no sweep", 0.0f, 0, 3.0f, false},
+    };
+    for (const Case& c : cases) {
+        romwriter::ColVolume sphere;
+        sphere.transform[13] = 1.0f;
+        sphere.typeMask = kFloorFlags | kWallFlags;
+        mModels.push_back(std::make_unique<PSColModelFixture::BuiltModel>(std::vector<romwriter::ColVolume>{sphere}));
+        GOGameObj* parent = Listed();
+        Place(parent, 4, 0, 0);
+        GOGameObj* child = Listed();
+        Place(child, c.localX, 2, 0);
+        parent->AddChild(child);
+        auto* body = new PSRigidBodyGO;
+        child->SetPhysic(body);
+        body->mpColModel = &mModels.back()->model;
+        body->miKeyPrimIndex = 0;
+        body->muiPhysicFlags |= c.physicFlags;
+        body->mWorld.SetRow(3, child->worldMatrix.GetRow(3) + BUVector3(0, 1, 0));
+
+        child->LeaveParent(true);
+        EXPECT_FLOAT_EQ(body->GetPosition().x, c.localX) << c.name;
+        EXPECT_FLOAT_EQ(body->GetPosition().y, c.y) << c.name;
+        EXPECT_EQ(body->muiFlagOperations == PSRigidBody::kPhysicSweepOnLeave, c.operation) << c.name;
     }
 }
 

@@ -2,6 +2,7 @@
 // inertia tensor of its box primitives, and what a new mass does to them.
 #include <gtest/gtest.h>
 
+#include <cfloat>
 #include <vector>
 
 #include "Engine/GameObj/GOGameObjPhysicFixture.h"
@@ -158,4 +159,87 @@ TEST_F(PSRigidBodyGOMassTest, NoInertiaWithoutTheFlagOrAFiniteMass)
     expectNone(body, "infinite mass");
     EXPECT_EQ(body.mLinearVelocity, BUVector3(0.0f, 0.0f, 0.0f));
     EXPECT_EQ(body.mAngularVelocity, BUVector3(0.0f, 0.0f, 0.0f));
+}
+
+namespace {
+
+struct Weighted {
+    uint32_t kind;
+    float mass;
+    uint32_t primFlags;
+};
+
+std::vector<romwriter::ColVolume> Weights(const std::vector<Weighted>& prims)
+{
+    std::vector<romwriter::ColVolume> volumes;
+    for (const Weighted& prim : prims) {
+        romwriter::ColVolume volume;
+        volume.kind = prim.kind;
+        if (prim.kind == romwriter::ColVolume::kKindPlane)
+            volume.values.clear();
+        volume.primFlags = prim.primFlags;
+        volume.hasMass = true;
+        volume.mass = prim.mass;
+        volumes.push_back(volume);
+    }
+    return volumes;
+}
+
+constexpr uint32_t kSphere = romwriter::kShapeSphere;
+constexpr uint32_t kPlane = romwriter::ColVolume::kKindPlane;
+
+} // namespace
+
+// The enabled primitives other than planes give the mass; when they weigh
+// nothing, every primitive does; when nothing weighs anything the body is
+// infinitely heavy.
+TEST_F(PSRigidBodyGOMassTest, MassFromThePrimitivesThatCarryIt)
+{
+    struct Case {
+        const char* name;
+        std::vector<Weighted> prims;
+        float mass;
+    };
+    const Case cases[] = {
+        {"enabled spheres", {{kSphere, 1.5f, 1}, {kSphere, 2.5f, 1}}, 4.0f},
+        {"disabled and plane left out", {{kSphere, 1.5f, 1}, {kSphere, 9.0f, 0}, {kPlane, 7.0f, 1}}, 1.5f},
+        {"weightless carriers: all count", {{kSphere, 0.0f, 1}, {kSphere, 3.0f, 0}, {kPlane, 2.0f, 1}}, 5.0f},
+        {"nothing weighs", {{kSphere, 0.0f, 1}}, FLT_MAX},
+    };
+    for (const Case& c : cases) {
+        PSColModelFixture::BuiltModel model(Weights(c.prims));
+        PSRigidBodyGO body;
+        body.mpColModel = &model.model;
+        body.InitMassFromPrimitives();
+        EXPECT_FLOAT_EQ(body.mfMass, c.mass) << c.name;
+        EXPECT_EQ(body.IsStatic(), c.mass == FLT_MAX) << c.name;
+    }
+}
+
+// A mass is shared in proportion to the carriers' own masses, evenly when
+// they weigh nothing, and among all primitives when none carries any;
+// the body then has that mass.
+TEST_F(PSRigidBodyGOMassTest, DistributedMassFollowsTheCarriersProportions)
+{
+    struct Case {
+        const char* name;
+        std::vector<Weighted> prims;
+        std::vector<float> shares;
+    };
+    const Case cases[] = {
+        {"in proportion", {{kSphere, 1.0f, 1}, {kSphere, 3.0f, 1}}, {2.0f, 6.0f}},
+        {"others keep theirs", {{kSphere, 2.0f, 1}, {kSphere, 5.0f, 0}, {kPlane, 7.0f, 1}}, {8.0f, 5.0f, 7.0f}},
+        {"weightless carriers: even", {{kSphere, 0.0f, 1}, {kSphere, 0.0f, 1}, {kSphere, 5.0f, 0}}, {4.0f, 4.0f, 5.0f}},
+        {"no carrier: all even", {{kSphere, 1.0f, 0}, {kPlane, 1.0f, 1}}, {4.0f, 4.0f}},
+    };
+    for (const Case& c : cases) {
+        PSColModelFixture::BuiltModel model(Weights(c.prims));
+        PSRigidBodyGO body;
+        body.mpColModel = &model.model;
+        body.DistributeMassOverPrimitives(8.0f);
+        for (unsigned i = 0; i < c.shares.size(); ++i)
+            EXPECT_FLOAT_EQ(model.Prim(i).mass, c.shares[i]) << c.name << " " << i;
+        EXPECT_FLOAT_EQ(body.mfMass, 8.0f) << c.name;
+        EXPECT_FLOAT_EQ(body.mfInverseMass, 0.125f) << c.name;
+    }
 }

@@ -218,12 +218,11 @@ TEST_F(RZHierarchyTest, CollisionVolumesGoToABodyWithoutAny)
     ASSERT_EQ(body.mVolumeNames.size(), 2u);
     EXPECT_EQ(body.mVolumeNames[1].hash, 0x20u);
     EXPECT_FLOAT_EQ(body.mafColModelOrigin[0], 4.0f);
-    EXPECT_EQ(body.muiMassInitCount, 1u);
     EXPECT_EQ(body.muiResetTransformCount, 1u);
     EXPECT_EQ(hierarchy->GetVolumeDataEnd(), hierarchy->GetVolumeData() + volumeData.size());
 
     hierarchy->InitColVolumes(&body);
-    EXPECT_EQ(body.muiMassInitCount, 1u) << "a body with volumes is left alone";
+    EXPECT_EQ(body.muiResetTransformCount, 1u) << "a body with volumes is left alone";
 }
 
 // Each of these leaves the hierarchy without nodes, whatever came before.
