@@ -73,6 +73,9 @@ TEST_F(ObjPrimCacheTest, RegistrationFlagFourMarksThePrimitivesUntilUnregistered
 {
     const GameObjHandle object = Object(BUVector3(0, 0, 0), std::vector<Prim>(2));
     mCache->Register(object, ObjPrimCache::kFlagMarkPrimitives, 0xFFFFFFFFu);
+    // No object is not an object: the free entries stay free and counted as such.
+    mCache->Unregister(0xFFFFFFFFu);
+    EXPECT_EQ(mCache->GetEntriesUsed(), 1u);
     EXPECT_EQ(mBodies[object].prims[0].objFlags, ObjPrimCache::kCachedObjFlag);
     EXPECT_EQ(mBodies[object].prims[1].objFlags, ObjPrimCache::kCachedObjFlag);
     mCache->Unregister(object);
