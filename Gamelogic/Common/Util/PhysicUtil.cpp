@@ -3,7 +3,6 @@
 #include <algorithm>
 #include <cmath>
 
-#include "BaseUtils/Debug/BUAssert.h"
 #include "Engine/GameLogic/GLAPIPhysic.h"
 #include "Engine/Physic/PSFollowPosition.h"
 #include "Engine/Physic/PSMoveByAnimationParams.h"
@@ -85,13 +84,15 @@ float PhysicUtil::ComputeAimPos(BXVector3& target, const BXVector3& targetVeloci
 float PhysicUtil::GetImpulseVelToPos(BXVector3& out, const BXVector3& from, const BXVector3& to, float gravity,
                                      float extraHeight)
 {
-    BU_ASSERT(gravity < 0.0f, "a jump needs gravity pulling down");
+    out = BXVector3::sZero;
+    // Without gravity pulling down there is no ballistic solution.
+    if (!(gravity < 0.0f))
+        return 0.0f;
     const float extra = std::max(extraHeight, 0.0f);
     const float rise = std::max(to.y - from.y, 0.0f);
     const float apex = std::max(from.y, to.y) + extra;
     const float vy = std::sqrt(-2.0f * gravity * (rise + extra));
     const float flightTime = std::sqrt(2.0f * (to.y - apex) / gravity) - vy / gravity;
-    out = BXVector3::sZero;
     BXVector3 horizontal(to.x - from.x, 0.0f, to.z - from.z);
     const float length = std::sqrt(horizontal.SquaredLength());
     if (length > kfFlightEpsilon && flightTime > kfFlightEpsilon)

@@ -30,7 +30,7 @@ public:
 
     // Launch velocity of a jump from `from` to `to` under the (negative)
     // vertical gravity, rising extraHeight above the higher end; returns the
-    // time to the apex.
+    // time to the apex. Zero velocity and time without downward gravity.
     static float GetImpulseVelToPos(BXVector3& out, const BXVector3& from, const BXVector3& to, float gravity,
                                     float extraHeight);
 

@@ -85,6 +85,9 @@ TEST(PhysicUtilMathTest, GetImpulseVelToPosLandsOnTheTarget)
     EXPECT_EQ(up.x, 0.0f);
     EXPECT_EQ(up.z, 0.0f);
     EXPECT_NEAR(up.y, 10.0f, kEps);
+    BXVector3 none(1, 1, 1);
+    EXPECT_EQ(PhysicUtil::GetImpulseVelToPos(none, BXVector3(), BXVector3(4, 0, 0), 0.0f, 1.0f), 0.0f);
+    EXPECT_EQ(none.SquaredLength(), 0.0f);
 }
 
 TEST(PhysicUtilMathTest, ImpulseAndAccelReachTheDestinationWithTheVelocity)
