@@ -190,9 +190,9 @@ TEST_F(SphereMoveOnColTest, RollsOverAConvexEdgeOntoTheFaceBelow)
     ExpectNear(mOut.normal, {0, 0, 1});
     ExpectNear(mOut.direction, {0, -1, 0});
     EXPECT_NEAR(mOut.position.z, 0.5f, kEps);
-    // One unit on top, the roll's chords, then straight down the rest.
-    EXPECT_LT(mOut.position.y, 0.0f);
-    EXPECT_GT(mOut.position.y, -1.5f);
+    // One unit on top, then the roll in six chords of 15 degrees each, then straight down the rest.
+    const float chords = 6 * 2 * kRadius * std::sin(7.5f * 3.14159265f / 180.0f);
+    EXPECT_NEAR(mOut.position.y, -(3.0f - 1.0f - chords), kEps);
 }
 
 TEST_F(SphereMoveOnColTest, RunsDownASlopeOntoTheFloor)
