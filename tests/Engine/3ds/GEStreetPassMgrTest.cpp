@@ -17,6 +17,7 @@
 #include "Engine/Memory/MemoryTestFixture.h"
 #include "host/cec.h"
 #include "host/faults.h"
+#include "host_runtime.h"
 #include "support/GatedClock.h"
 
 namespace {
@@ -89,8 +90,11 @@ protected:
         return found;
     }
 
+    // Read with the C library's allocator: a test may have taken the whole
+    // engine heap.
     std::vector<StreetPassOperationResult> Results() const
     {
+        host::SystemAllocationScope system;
         std::vector<StreetPassOperationResult> results;
         for (const GLPostedMessage* m : Posted(GEStreetPassMgr::kMsgOperationEnded)) {
             StreetPassOperationResult record;
