@@ -68,7 +68,8 @@ void MeasureNearestInNodes(const GRClipCamWorkData::Array<GRClipTreeNode*>& node
 {
     for (uint32_t i = 0; i < nodes.muiCount; ++i) {
         if (i % kGRClipPrefetchNodes == 0)
-            GRClipPrefetchLists(nodes.muiCount - i, kGRClipObjectLists, [&](unsigned at) { return nodes.mpData[i + at]; });
+            GRClipPrefetchLists(nodes.muiCount - i, kGRClipObjectLists,
+                                [&](unsigned at) { return nodes.mpData[i + at]; });
         MeasureNearest<GRClipEntrySphereObj>(nodes.mpData[i], cam, occluded);
         MeasureNearest<GRClipEntryBoxObj>(nodes.mpData[i], cam, occluded);
     }

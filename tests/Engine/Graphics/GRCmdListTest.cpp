@@ -85,8 +85,8 @@ TEST_F(GRCmdListTest, ListsOfMoreThan255UnitsKeepTheirWholeSize)
         unsigned bytes;
         unsigned requests;
     };
-    const Case cases[] = {{255 * 4096, kRequests}, {256 * 4096, kRequests}, {300 * 4096 + 1, kRequests},
-                          {kBufferBytes, 256 * 128}};
+    const Case cases[] = {
+        {255 * 4096, kRequests}, {256 * 4096, kRequests}, {300 * 4096 + 1, kRequests}, {kBufferBytes, 256 * 128}};
     for (const Case& c : cases) {
         SCOPED_TRACE(c.bytes);
         GRCmdBuffer* buffer = gpCmdBufferMgrPtr->CreateCmdBuffer(c.bytes, c.requests, false);
