@@ -48,8 +48,7 @@ constexpr float kTolerance = 0.02f;
 constexpr const char* kRenderCall = "GRGraphicsMgr::Render";
 
 // The pictures: the sway-only frame and the bow frame, as the host numbers
-// dumped frames (from 0). Both are odd: the street's back wall, behind its
-// occluder, shows on odd frames only.
+// dumped frames (from 0).
 constexpr unsigned int kSwayFrame = 19;
 constexpr unsigned int kBowFrame = 45;
 

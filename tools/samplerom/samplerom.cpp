@@ -510,21 +510,25 @@ ChunkWriter SamplePaths()
     return NavMeshMapChunk(paths);
 }
 
-// One environment, with its world, sound and paths and a wall-sized
-// occluder across the street.
+// One environment, with its world, sound and paths and an occluder on the
+// face of the back wall (what lies behind the wall is hidden by it).
 ChunkWriter Environments()
 {
+    using namespace samplestreet;
     Environment street;
     street.header.nameCRC = Crc("SampleStreet");
     street.header.name = "SampleStreet";
     street.parts = {SampleWorld(), SampleSound(), SamplePaths(), SampleCollisionMap()};
     OcclusionPrim wall;
-    const float corners[4][3] = {{-5.0f, 0.0f, 8.0f}, {5.0f, 0.0f, 8.0f}, {5.0f, 4.0f, 8.0f}, {-5.0f, 4.0f, 8.0f}};
+    const auto& back = kWalls[0];
+    const float x0 = back[0] - kWallHalfWidth, x1 = back[0] + kWallHalfWidth;
+    const float y0 = back[1] - kWallHalfHeight, y1 = back[1] + kWallHalfHeight;
+    const float corners[4][3] = {{x0, y0, back[2]}, {x1, y0, back[2]}, {x1, y1, back[2]}, {x0, y1, back[2]}};
     for (int v = 0; v < 4; ++v)
         for (int c = 0; c < 3; ++c)
             wall.vertices[v][c] = corners[v][c];
     wall.plane[2] = 1.0f;
-    wall.plane[3] = -8.0f;
+    wall.plane[3] = -back[2];
     wall.flags = 0x1;
     street.prims = {wall};
     street.occluders = {{Crc("SampleWall"), 0}};

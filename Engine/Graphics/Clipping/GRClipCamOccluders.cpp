@@ -141,6 +141,8 @@ bool GRClipCam::PrecalcOccluder(GRPrecalcOccluder& result, const GRClipOccluder&
 
 void GRClipCam::SelectOccluders(GRClipOccluderList& list, GRClipTree* tree)
 {
+    // Closed before the volumes kept from the last clip point into the list.
+    list.Defrag();
     if (muiSelectedOccluderCount == kNeverClipped) {
         muiSelectedOccluderCount = 0;
         mpPrecalc->muiOccluderCount = 0;
@@ -206,10 +208,12 @@ void GRClipCam::SelectOccludersCoverage(GRClipOccluderList& list, unsigned int a
         precalc.muiOccluderCount = 0;
         return;
     }
-    for (uint32_t i = 0; i < muiSelectedOccluderCount; ++i) {
-        if (GRClipOccluder* occluder = GRClipOccluderList::sOccluderHandles.Get(maSelectedOccluders[i].muiOccluderHandle))
-            GRClipOccluderList::MarkTested(occluder);
-    }
+    // Only the occluders already prepared (kept for what they hid last time)
+    // are passed over. One chosen last time but not kept must be tested
+    // again: passing over it too would drop it every other clip, and what
+    // it hides would blink in and out.
+    for (uint32_t i = 0; i < precalc.muiOccluderCount; ++i)
+        GRClipOccluderList::MarkTested(precalc.maOccluders[i].mpSource);
     const unsigned bytes = kTestedPerClip * sizeof(WorkOccluderCoverage);
     auto* results = static_cast<WorkOccluderCoverage*>(WorkBuffer().Get(bytes));
     const GRClipOccluder* storage = list.GetStorage();

@@ -1,11 +1,18 @@
 // The entries of one kind, stored contiguously. Freed entries go on a free
 // list and are compacted away once a frame; whenever an entry moves, its
 // owner's entry pointer and its neighbours in its node list follow.
+//
+// Entries move only in the once-a-frame management on the main thread:
+// other threads may be writing their entries through their clippables at
+// any other time. So a registration that finds the storage full takes an
+// entry of its own on a side list instead of growing the storage; the next
+// management grows the storage and moves the side entries into it.
 #pragma once
 
 #include <algorithm>
 #include <cstdint>
 #include <cstring>
+#include <functional>
 
 #include "BaseUtils/Debug/BUAssert.h"
 #include "Engine/Graphics/Clipping/GRClipEntry.h"
@@ -20,7 +27,11 @@ public:
     {
         mFreeList.InitSentinel();
     }
-    ~GRClipEntryArray() { delete[] mpStorage; }
+    ~GRClipEntryArray()
+    {
+        delete[] mpStorage;
+        DeleteSideEntries();
+    }
     GRClipEntryArray(const GRClipEntryArray&) = delete;
     GRClipEntryArray& operator=(const GRClipEntryArray&) = delete;
 
@@ -43,20 +54,33 @@ public:
         BU_ASSERT(entry->mpOwner && entry->mpNode == nullptr && muiLive > 0, "entry released twice or still linked");
         entry->mpOwner->mpEntry = nullptr;
         entry->mpOwner = nullptr;
-        entry->PushFront(mFreeList);
         --muiLive;
+        // A side entry stays where it is, owner-less, until the next management.
+        if (!IsInStorage(entry)) {
+            --muiSideLive;
+            return;
+        }
+        entry->PushFront(mFreeList);
     }
 
-    // Moves the live entries, compacted in storage order, into new storage.
+    // Moves the live entries, compacted in storage order and followed by the
+    // side entries in registration order, into new storage. Main thread only,
+    // while no other thread touches entries.
     void Realloc(uint32_t capacity)
     {
+        BU_ASSERT(capacity >= muiLive, "new storage smaller than the live entries");
         T* storage = new T[capacity];
         uint32_t moved = 0;
         for (uint32_t i = 0; i < muiHighWater; ++i) {
             if (mpStorage[i].mpOwner)
                 MoveEntry(mpStorage[i], storage[moved++]);
         }
+        for (SideEntry* side = mpSideFirst; side; side = side->mpNextSide) {
+            if (side->mEntry.mpOwner)
+                MoveEntry(side->mEntry, storage[moved++]);
+        }
         BU_ASSERT(moved == muiLive, "live count differs from the owned entries");
+        DeleteSideEntries();
         delete[] mpStorage;
         mpStorage = storage;
         muiCapacity = capacity;
@@ -64,13 +88,16 @@ public:
         mFreeList.InitSentinel();
     }
 
-    // Once a frame: shrink or compact, then reset the per-frame fields.
+    // Once a frame: shrink, grow to take in the side entries, or compact;
+    // then reset the per-frame fields.
     void Manage()
     {
         const uint32_t n = muiLive;
         const uint32_t shrunk = std::max(kMinSize, n + n / 2);
         if (n < muiCapacity / 2 && shrunk != muiCapacity)
             Realloc(shrunk);
+        else if (mpSideFirst)
+            Realloc(GrownCapacity(n));
         else if (muiHighWater != n)
             CompactInPlace();
         mFreeList.InitSentinel();
@@ -81,31 +108,69 @@ public:
     uint32_t GetCapacity() const { return muiCapacity; }
     uint32_t GetHighWater() const { return muiHighWater; }
     uint32_t GetLiveCount() const { return muiLive; }
+    // Owned entries waiting on the side list for the next management.
+    uint32_t GetSideCount() const { return muiSideLive; }
     T& operator[](uint32_t index) { return mpStorage[index]; }
     uint32_t IndexOf(const T* entry) const { return static_cast<uint32_t>(entry - mpStorage); }
 
 private:
+    // An entry of the storage's own allocation, linked on the side list.
+    struct SideEntry {
+        SideEntry* mpNextSide;
+        T mEntry;
+    };
+
+    // Every free slot of the storage is either on the free list or at or
+    // above the high-water mark; with neither, the storage is full.
     T* TakeSlot()
     {
-        if (muiLive == muiCapacity) {
-            const uint32_t index = muiCapacity;
-            Realloc(muiCapacity + muiCapacity / 2);
-            muiHighWater = muiLive + 1;
-            return &mpStorage[index];
+        if (!mFreeList.IsEmpty()) {
+            T* entry = static_cast<T*>(static_cast<GRClipEntry*>(mFreeList.mpNext));
+            entry->Unlink();
+            muiHighWater = std::max(muiHighWater, IndexOf(entry) + 1);
+            return entry;
         }
-        if (mFreeList.IsEmpty()) {
-            if (muiHighWater < muiCapacity)
-                return &mpStorage[muiHighWater++];
-            for (uint32_t i = 0; i < muiCapacity; ++i) {
-                if (!mpStorage[i].mpOwner)
-                    return &mpStorage[i];
-            }
-            BU_ASSERT(false, "no free entry below a full high-water mark");
+        if (muiHighWater < muiCapacity)
+            return &mpStorage[muiHighWater++];
+        BU_ASSERT(muiLive - muiSideLive == muiCapacity, "a free slot neither listed nor above the high-water mark");
+        return TakeSideSlot();
+    }
+
+    T* TakeSideSlot()
+    {
+        SideEntry* side = new SideEntry{};
+        if (mpSideLast)
+            mpSideLast->mpNextSide = side;
+        else
+            mpSideFirst = side;
+        mpSideLast = side;
+        ++muiSideLive;
+        return &side->mEntry;
+    }
+
+    void DeleteSideEntries()
+    {
+        while (mpSideFirst) {
+            SideEntry* next = mpSideFirst->mpNextSide;
+            delete mpSideFirst;
+            mpSideFirst = next;
         }
-        T* entry = static_cast<T*>(static_cast<GRClipEntry*>(mFreeList.mpNext));
-        entry->Unlink();
-        muiHighWater = std::max(muiHighWater, IndexOf(entry) + 1);
-        return entry;
+        mpSideLast = nullptr;
+        muiSideLive = 0;
+    }
+
+    bool IsInStorage(const T* entry) const
+    {
+        return !std::less<const T*>()(entry, mpStorage) && std::less<const T*>()(entry, mpStorage + muiCapacity);
+    }
+
+    // The capacity grown by half as often as it takes to hold count entries.
+    uint32_t GrownCapacity(uint32_t count) const
+    {
+        uint32_t capacity = muiCapacity;
+        while (capacity < count)
+            capacity += capacity / 2;
+        return capacity;
     }
 
     // Copies an owned entry to another slot and points everything at the copy.
@@ -160,5 +225,9 @@ private:
     GRClipEntryLink mFreeList;
     uint32_t muiCapacity;
     uint32_t muiHighWater;
+    // Owned entries, in the storage and on the side list.
     uint32_t muiLive;
+    SideEntry* mpSideFirst = nullptr;
+    SideEntry* mpSideLast = nullptr;
+    uint32_t muiSideLive = 0;
 };

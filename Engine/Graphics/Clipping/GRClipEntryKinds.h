@@ -2,6 +2,7 @@
 // the kinds in the order the tree walks them, axis access and bounds growth.
 #pragma once
 
+#include <cstdint>
 #include <type_traits>
 
 #include "BaseUtils/Math/BUAABB.h"
@@ -87,4 +88,52 @@ inline void GRClipUnite(BUAABB& bounds, const BUAABB& other)
 {
     bounds.mMin.Min(other.mMin);
     bounds.mMax.Max(other.mMax);
+}
+
+// How many nodes' lists the narrow phase reads ahead at once.
+inline constexpr unsigned kGRClipPrefetchNodes = 8;
+
+// List masks for GRClipPrefetchLists.
+inline constexpr uint32_t GRClipListBit(unsigned list)
+{
+    return 1u << list;
+}
+inline constexpr uint32_t kGRClipObjectLists = GRClipListBit(GRCLIPLIST_SPHERE_OBJ) | GRClipListBit(GRCLIPLIST_BOX_OBJ);
+inline constexpr uint32_t kGRClipAllLists = (1u << GRCLIPLIST_COUNT) - 1u;
+
+// Brings the entries of some lists into the cache before they are
+// processed. Entries of one list lie anywhere in their array, so walking
+// a list waits for one cache miss after another; walking the lists of up
+// to kGRClipPrefetchNodes nodes side by side lets their misses overlap.
+// nodeAt(i) gives the i-th node, lists has bit k set for list k.
+template <class NodeAt>
+inline void GRClipPrefetchLists(unsigned count, uint32_t lists, NodeAt&& nodeAt)
+{
+    constexpr unsigned kLineBytes = 64;
+    const GRClipEntryLink* at[kGRClipPrefetchNodes * GRCLIPLIST_COUNT];
+    const GRClipEntryLink* end[kGRClipPrefetchNodes * GRCLIPLIST_COUNT];
+    unsigned chains = 0;
+    for (unsigned i = 0; i < count && i < kGRClipPrefetchNodes; ++i) {
+        for (uint32_t mask = lists; mask; mask &= mask - 1) {
+            const GRClipEntryLink& sentinel = nodeAt(i)->GetList(__builtin_ctz(mask));
+            if (!sentinel.IsEmpty()) {
+                at[chains] = sentinel.mpNext;
+                end[chains++] = &sentinel;
+            }
+        }
+    }
+    while (chains) {
+        for (unsigned c = 0; c < chains;) {
+            // The payload of the larger entries reaches into the next line.
+            __builtin_prefetch(reinterpret_cast<const char*>(at[c]) + kLineBytes);
+            at[c] = at[c]->mpNext;
+            if (at[c] != end[c]) {
+                ++c;
+                continue;
+            }
+            --chains;
+            at[c] = at[chains];
+            end[c] = end[chains];
+        }
+    }
 }

@@ -62,6 +62,19 @@ void MeasureNearest(GRClipTreeNode* node, const GRPrecalcClipCam& cam, bool occl
     });
 }
 
+// Nearest distances of the objects of culled or occluded nodes.
+void MeasureNearestInNodes(const GRClipCamWorkData::Array<GRClipTreeNode*>& nodes, const GRPrecalcClipCam& cam,
+                           bool occluded)
+{
+    for (uint32_t i = 0; i < nodes.muiCount; ++i) {
+        if (i % kGRClipPrefetchNodes == 0)
+            GRClipPrefetchLists(nodes.muiCount - i, kGRClipObjectLists,
+                                [&](unsigned at) { return nodes.mpData[i + at]; });
+        MeasureNearest<GRClipEntrySphereObj>(nodes.mpData[i], cam, occluded);
+        MeasureNearest<GRClipEntryBoxObj>(nodes.mpData[i], cam, occluded);
+    }
+}
+
 } // namespace
 
 void GRClipTreeBC::AppendNodesWithEntries(GRClipTreeNode* node, GRClipCamWorkData::Array<GRClipTreeNode*>& out)
@@ -200,16 +213,10 @@ void GRClipTreeBC::ProcessFullyVisibleNodeEnv(GRClipTreeNode* node, uint32_t cam
 
 void GRClipTreeBC::ProcessFustrumCulledNodes(GRPrecalcClipCam& cam, GRClipCamWorkData& work)
 {
-    for (uint32_t i = 0; i < work.mFrustumCulled.muiCount; ++i) {
-        MeasureNearest<GRClipEntrySphereObj>(work.mFrustumCulled.mpData[i], cam, false);
-        MeasureNearest<GRClipEntryBoxObj>(work.mFrustumCulled.mpData[i], cam, false);
-    }
+    MeasureNearestInNodes(work.mFrustumCulled, cam, false);
 }
 
 void GRClipTreeBC::ProcessOccludedNodes(GRPrecalcClipCam& cam, GRClipCamWorkData& work)
 {
-    for (uint32_t i = 0; i < work.mOccluded.muiCount; ++i) {
-        MeasureNearest<GRClipEntrySphereObj>(work.mOccluded.mpData[i], cam, true);
-        MeasureNearest<GRClipEntryBoxObj>(work.mOccluded.mpData[i], cam, true);
-    }
+    MeasureNearestInNodes(work.mOccluded, cam, true);
 }

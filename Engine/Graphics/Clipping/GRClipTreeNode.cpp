@@ -204,6 +204,12 @@ template void GRClipTreeNode::EntryBoundsChanged(GRClipEntryBox&);
 template void GRClipTreeNode::EntryBoundsChanged(GRClipEntryBoxObj&);
 template void GRClipTreeNode::EntryBoundsChanged(GRClipEntrySimpleSphere&);
 
+void GRClipTreeNode::IncludeEnvironment(const BUBox& box)
+{
+    BUScopedLock lock(mCS);
+    mEnvSubtreeBounds.Include(box);
+}
+
 void GRClipTreeNode::LinkFront(GRClipEntry& entry, unsigned list)
 {
     BUScopedLock lock(mCS);

@@ -77,8 +77,9 @@ public:
     // A bounds change of one of the entry's five tree kinds.
     template <class T>
     void EntryBoundsChanged(T& entry);
-    // An environment entry's box widens the environment subtree bounds only.
-    void IncludeEnvironment(const BUBox& box) { mEnvSubtreeBounds.Include(box); }
+    // An environment entry's box widens the environment subtree bounds only,
+    // under the node lock.
+    void IncludeEnvironment(const BUBox& box);
 
     // Entries linked in any node of any tree: a bound for per-clip arrays.
     static uint32_t GetLinkedEntryCount() { return suiLinkedEntries.load(std::memory_order_relaxed); }
@@ -172,8 +173,9 @@ private:
     uint32_t muiLastFullUpdate;
     uint32_t muiOldestFullUpdate;
     int32_t miSplitAxis;
-    // Guards the node's lists and kind bounds while other threads may change
-    // bounds: their slow path, and entries joining or leaving. Taken after
-    // the visibility manager's lock.
+    // Guards the node's lists, kind bounds and environment subtree bounds
+    // while other threads may change bounds: their slow path, environment
+    // boxes, and entries joining or leaving. Taken after the visibility
+    // manager's lock.
     BUCriticalSection mCS;
 };

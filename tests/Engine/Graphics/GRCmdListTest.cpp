@@ -77,6 +77,38 @@ TEST_F(GRCmdListTest, AChainCrossingTheThresholdTwiceRunsItsThreeListsInOrderOnc
     EXPECT_TRUE(host::Gpu().Issues().empty());
 }
 
+// List sizes past 255 units of 4 KiB and request counts past 255 units of
+// 128 are kept whole, not cut to what a byte holds (256 units became none).
+TEST_F(GRCmdListTest, ListsOfMoreThan255UnitsKeepTheirWholeSize)
+{
+    struct Case {
+        unsigned bytes;
+        unsigned requests;
+    };
+    const Case cases[] = {
+        {255 * 4096, kRequests}, {256 * 4096, kRequests}, {300 * 4096 + 1, kRequests}, {kBufferBytes, 256 * 128}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.bytes);
+        GRCmdBuffer* buffer = gpCmdBufferMgrPtr->CreateCmdBuffer(c.bytes, c.requests, false);
+        GRCmdList& list = buffer->CurrentList();
+        list.ClearCmdList();
+        list.BindCurrent();
+        GRCmdBufferMgr::mspActiveCmdBuffer = buffer;
+        const size_t before = host::Gpu().Draws().size();
+        for (uint32_t count = 1; count <= 3; ++count) {
+            buffer->mCache.Set(buffer->mCache.mCommon.vertexCount, count, kDirtyCommon, 0x20);
+            GRCmdBufferMgr::DrawElements(true);
+        }
+        EXPECT_EQ(list.Count(), 1);
+        EXPECT_FALSE(list.IsFull());
+        list.Fold();
+        nngxRunCmdlist();
+        const std::vector<uint32_t> counts = DrawnCounts();
+        EXPECT_EQ(std::vector<uint32_t>(counts.begin() + long(before), counts.end()), (std::vector<uint32_t>{1, 2, 3}));
+        EXPECT_TRUE(host::Gpu().Issues().empty());
+    }
+}
+
 TEST_F(GRCmdListTest, AFullChainDropsTheRestOfItsRecordingUntilCleared)
 {
     GRCmdBuffer* buffer = StartBuffer(kSmallList);

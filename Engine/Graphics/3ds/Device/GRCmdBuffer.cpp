@@ -15,9 +15,13 @@ namespace {
 constexpr uint32_t kLowerHalfMask = 0x7FFF0000u; // written with the boolean and entry registers
 constexpr uint32_t kFrameSizeEnable = 1u << 24;
 constexpr uint32_t kSizeHeightShift = 12;
-constexpr uint32_t kSizeUnit = 4096;
-constexpr uint32_t kRequestUnit = 128;
 constexpr uint32_t kNibble = 4;
+
+// The units of the given size that hold count, rounded up.
+uint32_t UnitsFor(uint32_t count, uint32_t unit)
+{
+    return count / unit + (count % unit != 0 ? 1u : 0u);
+}
 
 uint32_t FrameSize(uint32_t width, uint32_t height)
 {
@@ -37,8 +41,7 @@ void GRCmdBuffer::Init(unsigned bufferBytes, unsigned requests)
 {
     mCache.Invalidate();
     for (GRCmdList& list : mLists) {
-        list.SetUnits(uint8_t((bufferBytes + kSizeUnit - 1) / kSizeUnit),
-                      uint8_t((requests + kRequestUnit - 1) / kRequestUnit));
+        list.SetUnits(UnitsFor(bufferBytes, GRCmdList::kSizeUnitBytes), UnitsFor(requests, GRCmdList::kRequestUnit));
         list.AddCmdList();
     }
 }

@@ -26,7 +26,7 @@ void GRCmdList::Bind(uint32_t list)
     smuiBoundCmdList = list;
 }
 
-void GRCmdList::SetUnits(uint8_t sizeUnits, uint8_t requestUnits)
+void GRCmdList::SetUnits(uint32_t sizeUnits, uint32_t requestUnits)
 {
     muiSizeUnits = sizeUnits;
     muiRequestUnits = requestUnits;
@@ -45,8 +45,7 @@ void GRCmdList::AddCmdList()
     GLuint id = 0;
     nngxGenCmdlists(1, &id);
     Bind(id);
-    nngxCmdlistStorage(GLsizei(uint32_t(muiSizeUnits) * kSizeUnitBytes),
-                       GLsizei(uint32_t(muiRequestUnits) * kRequestUnit));
+    nngxCmdlistStorage(GLsizei(muiSizeUnits * kSizeUnitBytes), GLsizei(muiRequestUnits * kRequestUnit));
     nngxSetCmdlistParameteri(NNGX_CMDLIST_RUN_MODE, kRunModeSaved);
     nngxClearCmdlist();
     muiIds[muiCount] = id;

@@ -19,7 +19,9 @@ public:
     GRCmdList(const GRCmdList&) = delete;
     GRCmdList& operator=(const GRCmdList&) = delete;
 
-    void SetUnits(uint8_t sizeUnits, uint8_t requestUnits);
+    // Capacity of every list of the chain, in units of kSizeUnitBytes and of
+    // kRequestUnit requests; kept whole, however large.
+    void SetUnits(uint32_t sizeUnits, uint32_t requestUnits);
     void AddCmdList();
     void RemoveCmdList();
     void ClearCmdList();
@@ -50,8 +52,8 @@ private:
 
     uint8_t muiCurrent = 0;
     uint8_t muiCount = 0;
-    uint8_t muiSizeUnits = 0;
-    uint8_t muiRequestUnits = 0;
+    uint32_t muiSizeUnits = 0;
+    uint32_t muiRequestUnits = 0;
     uint32_t muiIds[kMaxLists] = {};
     uintptr_t muiTops[kMaxLists] = {};
     uint8_t muiFlags = 0;

@@ -97,7 +97,15 @@ void GRClipTreeImp::ProcessPartiallyVisibleNodes(GRPrecalcClipCam& cam, GRClipCa
 {
     const bool mainView = (cam.muiFlags & GRClipCam::kFlagMainView) != 0;
     const bool objects = !(cam.muiFlags & GRClipCam::kFlagNoPartialObjects);
+    uint32_t lists = mainView ? kGRClipAllLists
+                              : GRClipListBit(GRCLIPLIST_SPHERE_OBJ) | GRClipListBit(GRCLIPLIST_SPHERE) |
+                                    GRClipListBit(GRCLIPLIST_ENV);
+    if (!objects)
+        lists &= ~kGRClipObjectLists;
     for (uint32_t i = 0; i < work.mPartial.muiCount; ++i) {
+        if (i % kGRClipPrefetchNodes == 0)
+            GRClipPrefetchLists(work.mPartial.muiCount - i, lists,
+                                [&](unsigned at) { return work.mPartial.mpData[i + at].mpNode; });
         const GRClipCamWorkData::PartialItem& item = work.mPartial.mpData[i];
         PartialTest test{cam, work, hidden, item.muiPlaneMask, item.muiOccluderMask};
         GRClipTreeNode* node = item.mpNode;
@@ -120,7 +128,13 @@ void GRClipTreeImp::NarrowPhase(GRClipCam* clipCam)
     GRClipCamWorkData& work = *GetWorkData(clipCam->muiSlotIndex);
     uint32_t hidden[GRPrecalcClipCam::kMaxOccluders] = {};
     ProcessPartiallyVisibleNodes(cam, work, hidden);
+    const uint32_t lists = (cam.muiFlags & GRClipCam::kFlagMainView)
+                               ? kGRClipAllLists
+                               : kGRClipObjectLists | GRClipListBit(GRCLIPLIST_ENV);
     for (uint32_t i = 0; i < work.mFullyVisible.muiCount; ++i) {
+        if (i % kGRClipPrefetchNodes == 0)
+            GRClipPrefetchLists(work.mFullyVisible.muiCount - i, lists,
+                                [&](unsigned at) { return work.mFullyVisible.mpData[i + at]; });
         ProcessFullyVisibleNodeObjects(work.mFullyVisible.mpData[i], cam, work);
         ProcessFullyVisibleNodeEnv(work.mFullyVisible.mpData[i], clipCam->muiCamMask, cam.muiFlags, work);
     }

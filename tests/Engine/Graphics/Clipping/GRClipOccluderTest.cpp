@@ -148,10 +148,15 @@ TEST_F(GRClipOccluderTest, OnlyOccludersThatHidSixteenEntriesAreKept)
         cam.muiSelectedOccluderCount = 2;
         cam.maSelectedOccluders[0] = {c.hiddenA, a.mpOccluder->muiHandle};
         cam.maSelectedOccluders[1] = {c.hiddenB, b.mpOccluder->muiHandle};
-        Select(cam);
-        // The last selection is not tested again for coverage this time.
+        cam.BeginClip(&mPrecalc, nullptr);
+        cam.SelectOccludersEfficiency(mList, GRClipCam::kEfficiencyOccluders);
         EXPECT_EQ(Chosen(mPrecalc), c.kept) << c.hiddenA << " " << c.hiddenB;
         EXPECT_EQ(mPrecalc.muiOccluderCount, c.kept.size());
+        // Those not kept are tested for coverage again, those kept are not
+        // prepared twice.
+        cam.SelectOccludersCoverage(mList, GRClipCam::kCoverageOccluders, nullptr);
+        EXPECT_EQ(Chosen(mPrecalc), (std::set<const GROcclusionPrim*>{&a, &b}));
+        EXPECT_EQ(mPrecalc.muiOccluderCount, 2u);
         cam.EndClip();
     }
     // A handle gone stale drops its occluder.
@@ -248,6 +253,31 @@ TEST(GRClipOccluderWorldTest, AnObjectBehindAnOccluderIsLeftOutOfTheClip)
     world.mMgr.Clip();
     world.mMgr.GetVisibleClippableObjs(kKindObjSphere, handle, &count);
     EXPECT_EQ(count, 3u);
+    world.mMgr.FreeClipCam(handle);
+}
+
+// An occluder that hid too few entries to be kept is chosen again by its
+// coverage at every clip, so what it hides stays hidden instead of showing
+// every other frame.
+TEST(GRClipOccluderWorldTest, WhatAFreshlyChosenOccluderHidesStaysHiddenClipAfterClip)
+{
+    World world;
+    GRClippableObjSphere* behind = world.AddObjSphere(BUSphere({0, 0, 50}, 1.0f), 0x1);
+    GRClippableObjSphere* beside = world.AddObjSphere(BUSphere({8, 0, 50}, 1.0f), 0x1);
+    GROcclusionPrim wall = Square(5, 10);
+    world.mMgr.RegisterOccluder(&wall, 0xF);
+    const ClipCamHandle handle = world.mMgr.AllocClipCam();
+    MakeOrtho(*world.mMgr.GetClipCam(handle));
+    for (int clip = 0; clip < 4; ++clip) {
+        world.mMgr.Clip();
+        uint32_t count = 0;
+        const GRObjClipResult* seen = world.mMgr.GetVisibleClippableObjs(kKindObjSphere, handle, &count);
+        ASSERT_EQ(count, 1u) << "clip " << clip;
+        EXPECT_EQ(seen[0].mpClippable, beside) << "clip " << clip;
+        EXPECT_EQ(world.mMgr.GetClipCam(handle)->muiSelectedOccluderCount, 1u) << "clip " << clip;
+    }
+    (void)behind;
+    world.mMgr.UnregisterOccluder(&wall);
     world.mMgr.FreeClipCam(handle);
 }
 

@@ -40,15 +40,65 @@ TEST(GRClippingMgrBCTest, ArraysShrinkToOneAndAHalfTimesTheirLiveEntriesButNever
     }
 }
 
-TEST(GRClippingMgrBCTest, TheEntryAfterAFullArrayGrowsItByHalfAndTakesTheFirstNewSlot)
+TEST(GRClippingMgrBCTest, TheEntryAfterAFullArrayGrowsItByHalfAtTheNextManagementAndTakesTheFirstNewSlot)
 {
     World world;
     GRClipEntryArray<GRClipEntrySphere>& array = world.mMgr.GetEntryArray<GRClipEntrySphere>();
     auto owners = Register(world.mMgr, 129);
+    EXPECT_EQ(array.GetCapacity(), 128u);
+    EXPECT_EQ(array.GetSideCount(), 1u);
+    world.mMgr.ManageEntryArrays();
     EXPECT_EQ(array.GetCapacity(), 192u);
+    EXPECT_EQ(array.GetSideCount(), 0u);
     EXPECT_EQ(array.IndexOf(owners.back()->GetEntry()), 128u);
     for (auto& owner : owners)
         world.mMgr.UnregisterClippable(owner.get());
+}
+
+// Another thread may hold its entry (read from its clippable) while a
+// registration finds the array full: the held entry must stay where it is
+// until the main thread manages the arrays.
+TEST(GRClippingMgrBCTest, ARegistrationIntoAFullArrayMovesNoEntry)
+{
+    World world;
+    std::vector<GRClippableObjSphere*> owners;
+    for (unsigned i = 0; i < GRClipEntryArray<GRClipEntrySphereObj>::kMinSize; ++i)
+        owners.push_back(world.AddObjSphere(BUSphere(BUVector3(float(i), 0, 0), 1.0f)));
+    GRClipEntrySphereObj* held = owners.front()->GetEntry();
+
+    const BUSphere late(BUVector3(-5, 0, 0), 2.0f);
+    GRClippableObjSphere* added = world.AddObjSphere(late);
+    held->SetVolume(BUSphere(BUVector3(0, 3, 0), 1.5f));
+    EXPECT_EQ(owners.front()->GetEntry(), held);
+    EXPECT_EQ(owners.front()->GetBoundingVolume().mRadius, 1.5f);
+
+    world.Frames(2);
+    EXPECT_EQ(world.mMgr.GetEntryArray<GRClipEntrySphereObj>().GetSideCount(), 0u);
+    EXPECT_EQ(added->GetBoundingVolume().mCenter.x, late.mCenter.x);
+    EXPECT_EQ(world.CheckTree(), owners.size() + 1);
+}
+
+// Side entries given back before the next management leave nothing behind,
+// and the storage takes in only the owned ones.
+TEST(GRClippingMgrBCTest, SideEntriesReleasedBeforeTheManagementAreDropped)
+{
+    World world;
+    GRClipEntryArray<GRClipEntrySphere>& array = world.mMgr.GetEntryArray<GRClipEntrySphere>();
+    auto owners = Register(world.mMgr, 140, 0xF);
+    EXPECT_EQ(array.GetSideCount(), 12u);
+    for (unsigned i = 128; i < 134; ++i)
+        world.mMgr.UnregisterClippable(owners[i].get());
+    EXPECT_EQ(array.GetSideCount(), 6u);
+    EXPECT_EQ(array.GetLiveCount(), 134u);
+    world.Frame();
+    EXPECT_EQ(array.GetCapacity(), 192u);
+    EXPECT_EQ(array.GetHighWater(), 134u);
+    EXPECT_EQ(array.IndexOf(owners.back()->GetEntry()), 133u);
+    EXPECT_EQ(world.CheckTree(), 134u);
+    for (unsigned i = 0; i < owners.size(); ++i) {
+        if (i < 128 || i >= 134)
+            world.mMgr.UnregisterClippable(owners[i].get());
+    }
 }
 
 TEST(GRClippingMgrBCTest, CompactionKeepsOwnersAndNodeListsLinked)
