@@ -167,6 +167,10 @@ uint32_t VantorModule::HandleMessage(uint32_t id, void* data)
         stick->mDirection = dir * magnitude;
         return 1;
     }
+    case kMsgDisabled:
+        if (HasFlags(kFlagActive))
+            KillWebRopes();
+        return VantorBaseModule::HandleMessage(id, data);
     default:
         return VantorBaseModule::HandleMessage(id, data);
     }
@@ -191,9 +195,6 @@ uint32_t VantorModule::HandleMessageWhenActive(uint32_t id, void* data)
         return HandleDamper(static_cast<PSDamper_Update_MsgData*>(data));
     case kMsgPostAnimEvent:
         return HandlePostAnimEvent(static_cast<AnimEvent_MsgData*>(data));
-    case kMsgDisabled:
-        KillWebRopes();
-        return 0;
     default:
         return 0;
     }

@@ -22,6 +22,17 @@ public:
     bool CheckLand(float dt);
     bool CheckMove(float dt);
     void WaitForVNToBeOnGround() {}
+
+    // Stand-in checks pass when told to (making this the next main module)
+    // and count their calls.
+    void SetCheckResult(bool pass) { mbCheckResult = pass; }
+    uint32_t GetCheckCalls() const { return muiCheckCalls; }
+
+private:
+    bool Passed();
+
+    bool mbCheckResult = false;
+    uint32_t muiCheckCalls = 0;
 };
 
 // Stand-in until its own work lands.
@@ -35,7 +46,16 @@ public:
     void SetHumanJump(bool on) { mbHumanJump = on ? 1 : 0; }
     bool IsHumanJump() const { return mbHumanJump != 0; }
 
+    // Stand-in checks pass when told to (making this the next main module)
+    // and count their calls.
+    void SetCheckResult(bool pass) { mbCheckResult = pass; }
+    uint32_t GetCheckCalls() const { return muiCheckCalls; }
+
 private:
+    bool Passed();
+
+    bool mbCheckResult = false;
+    uint32_t muiCheckCalls = 0;
     uint8_t mbHumanJump = 0;
 };
 
@@ -47,6 +67,17 @@ public:
     VantorFall() : VantorModule(1, 1) {}
     uint32_t GetModuleType() const override { return kModuleType; }
     bool CheckFall(float dt);
+
+    // Stand-in checks pass when told to (making this the next main module)
+    // and count their calls.
+    void SetCheckResult(bool pass) { mbCheckResult = pass; }
+    uint32_t GetCheckCalls() const { return muiCheckCalls; }
+
+private:
+    bool Passed();
+
+    bool mbCheckResult = false;
+    uint32_t muiCheckCalls = 0;
 };
 
 // Stand-in until its own work lands.
@@ -67,6 +98,17 @@ public:
     uint32_t GetModuleType() const override { return kModuleType; }
     bool CheckWebSwingFromGround(float dt);
     bool CheckWebSwing(float dt);
+
+    // Stand-in checks pass when told to (making this the next main module)
+    // and count their calls.
+    void SetCheckResult(bool pass) { mbCheckResult = pass; }
+    uint32_t GetCheckCalls() const { return muiCheckCalls; }
+
+private:
+    bool Passed();
+
+    bool mbCheckResult = false;
+    uint32_t muiCheckCalls = 0;
 };
 
 // Stand-in until its own work lands.
@@ -77,6 +119,17 @@ public:
     VantorWebSwingIndoors() : VantorModule(1, 1) {}
     uint32_t GetModuleType() const override { return kModuleType; }
     bool CheckWebSwingIndoors(float dt);
+
+    // Stand-in checks pass when told to (making this the next main module)
+    // and count their calls.
+    void SetCheckResult(bool pass) { mbCheckResult = pass; }
+    uint32_t GetCheckCalls() const { return muiCheckCalls; }
+
+private:
+    bool Passed();
+
+    bool mbCheckResult = false;
+    uint32_t muiCheckCalls = 0;
 };
 
 // Stand-in until its own work lands.
@@ -123,6 +176,17 @@ public:
     void SetForceCrawlWithOri(const BXMatrix3*, const BXVector3*, bool) {}
     void HandleTeleport(const BXVector3&) {}
     void ForceDetach() {}
+
+    // Stand-in checks pass when told to (making this the next main module)
+    // and count their calls.
+    void SetCheckResult(bool pass) { mbCheckResult = pass; }
+    uint32_t GetCheckCalls() const { return muiCheckCalls; }
+
+private:
+    bool Passed();
+
+    bool mbCheckResult = false;
+    uint32_t muiCheckCalls = 0;
 };
 
 // Stand-in until its own work lands.
@@ -135,6 +199,17 @@ public:
     bool CheckCrawlToWallRun(float dt);
     bool CheckWallRunToCrawl(float dt);
     bool CheckWallRunToSwing(float dt);
+
+    // Stand-in checks pass when told to (making this the next main module)
+    // and count their calls.
+    void SetCheckResult(bool pass) { mbCheckResult = pass; }
+    uint32_t GetCheckCalls() const { return muiCheckCalls; }
+
+private:
+    bool Passed();
+
+    bool mbCheckResult = false;
+    uint32_t muiCheckCalls = 0;
 };
 
 // Stand-in until its own work lands.
@@ -149,7 +224,16 @@ public:
     void SetPhotoEnabled(bool on) { mbPhotoEnabled = on ? 1 : 0; }
     bool IsPhotoEnabled() const { return mbPhotoEnabled != 0; }
 
+    // Stand-in checks pass when told to (making this the next main module)
+    // and count their calls.
+    void SetCheckResult(bool pass) { mbCheckResult = pass; }
+    uint32_t GetCheckCalls() const { return muiCheckCalls; }
+
 private:
+    bool Passed();
+
+    bool mbCheckResult = false;
+    uint32_t muiCheckCalls = 0;
     uint8_t mbPhotoEnabled = 0;
 };
 
@@ -173,7 +257,16 @@ public:
     const BXVector3& GetForcedPos() const { return mForcedPos; }
     GameObjHandle GetForcedAnchor() const { return mhForcedAnchor; }
 
+    // Stand-in checks pass when told to (making this the next main module)
+    // and count their calls.
+    void SetCheckResult(bool pass) { mbCheckResult = pass; }
+    uint32_t GetCheckCalls() const { return muiCheckCalls; }
+
 private:
+    bool Passed();
+
+    bool mbCheckResult = false;
+    uint32_t muiCheckCalls = 0;
     BXVector3 mForcedPos;
     BXMatrix3 mForcedOri;
     GameObjHandle mhForcedAnchor = kNoGameObjHandle;
@@ -199,6 +292,17 @@ public:
     bool CheckWalkToLedge(float dt);
     bool CheckLandOnLedge(float dt);
     bool CheckLedgeMove(float dt);
+
+    // Stand-in checks pass when told to (making this the next main module)
+    // and count their calls.
+    void SetCheckResult(bool pass) { mbCheckResult = pass; }
+    uint32_t GetCheckCalls() const { return muiCheckCalls; }
+
+private:
+    bool Passed();
+
+    bool mbCheckResult = false;
+    uint32_t muiCheckCalls = 0;
 };
 
 // Stand-in until its own work lands.
@@ -210,6 +314,17 @@ public:
     uint32_t GetModuleType() const override { return kModuleType; }
     bool CheckAvoid(float dt);
     bool CheckDrop(float dt);
+
+    // Stand-in checks pass when told to (making this the next main module)
+    // and count their calls.
+    void SetCheckResult(bool pass) { mbCheckResult = pass; }
+    uint32_t GetCheckCalls() const { return muiCheckCalls; }
+
+private:
+    bool Passed();
+
+    bool mbCheckResult = false;
+    uint32_t muiCheckCalls = 0;
 };
 
 // Stand-in until its own work lands.
@@ -229,6 +344,17 @@ public:
     VantorInteraction() : VantorModule(1, 1) {}
     uint32_t GetModuleType() const override { return kModuleType; }
     bool CheckInteraction(float dt);
+
+    // Stand-in checks pass when told to (making this the next main module)
+    // and count their calls.
+    void SetCheckResult(bool pass) { mbCheckResult = pass; }
+    uint32_t GetCheckCalls() const { return muiCheckCalls; }
+
+private:
+    bool Passed();
+
+    bool mbCheckResult = false;
+    uint32_t muiCheckCalls = 0;
 };
 
 // Stand-in until its own work lands.
@@ -241,6 +367,17 @@ public:
     bool CheckWallIdle(float dt);
     // Refuses: false.
     bool ForceWallIdle(BXVector3*, bool) { return false; }
+
+    // Stand-in checks pass when told to (making this the next main module)
+    // and count their calls.
+    void SetCheckResult(bool pass) { mbCheckResult = pass; }
+    uint32_t GetCheckCalls() const { return muiCheckCalls; }
+
+private:
+    bool Passed();
+
+    bool mbCheckResult = false;
+    uint32_t muiCheckCalls = 0;
 };
 
 // Stand-in until its own work lands.
@@ -268,7 +405,16 @@ public:
     uint32_t GetClearDataCount() const { return muiClearData; }
     uint32_t GetClearDataForCutsceneCount() const { return muiClearDataForCutscene; }
 
+    // Stand-in checks pass when told to (making this the next main module)
+    // and count their calls.
+    void SetCheckResult(bool pass) { mbCheckResult = pass; }
+    uint32_t GetCheckCalls() const { return muiCheckCalls; }
+
 private:
+    bool Passed();
+
+    bool mbCheckResult = false;
+    uint32_t muiCheckCalls = 0;
     uint8_t mbHeroAttackable = 1;
     uint8_t mbCombatFlagA = 0;
     uint8_t mbCombatFlagB = 0;
@@ -404,6 +550,17 @@ public:
     uint32_t GetModuleType() const override { return kModuleType; }
     bool AllowWebRush(float dt);
     bool AllowWebRushAirborne(float dt);
+
+    // Stand-in checks pass when told to (making this the next main module)
+    // and count their calls.
+    void SetCheckResult(bool pass) { mbCheckResult = pass; }
+    uint32_t GetCheckCalls() const { return muiCheckCalls; }
+
+private:
+    bool Passed();
+
+    bool mbCheckResult = false;
+    uint32_t muiCheckCalls = 0;
 };
 
 // Stand-in until its own work lands.
