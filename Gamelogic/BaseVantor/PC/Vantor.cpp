@@ -95,9 +95,10 @@ constexpr uint32_t kBoneNames[Vantor::kBoneCount] = {
     0x3B845900, 0xE02B7F67, 0x1A244204, 0x55B52F6D, 0xAFBA120E, 0xB7CE16E8, 0x4DC12B8B, 0xA4FD69CA, 0x5EF254A9,
     0x58084C4A, 0xFDC39681, 0x5284488D, 0x1AF21C0E, 0x213C1D59, 0xDB33203A, 0x23619341, 0xD96EAE22};
 
-constexpr uint32_t kColPrimNames[Vantor::kColPrimCount] = {
-    0xECE10349, 0xF404C908, 0x0E0BF46B, 0x16EE3E2A, 0x7799578C, 0x8D966AEF, 0xD5A4D20C, 0x2FABEF6F, 0x17D000DA, 0x90322015,
-    0x932AA0E9, 0x69259D8A, 0xDA2A3438, 0x43236582, 0x34245514, 0xFB692A24, 0x01661747, 0x60E1E87E, 0x9AEED51D};
+constexpr uint32_t kColPrimNames[Vantor::kColPrimCount] = {0xECE10349, 0xF404C908, 0x0E0BF46B, 0x16EE3E2A, 0x7799578C,
+                                                           0x8D966AEF, 0xD5A4D20C, 0x2FABEF6F, 0x17D000DA, 0x90322015,
+                                                           0x932AA0E9, 0x69259D8A, 0xDA2A3438, 0x43236582, 0x34245514,
+                                                           0xFB692A24, 0x01661747, 0x60E1E87E, 0x9AEED51D};
 constexpr uint32_t kFullBodyPrimFlags = 17;
 constexpr uint32_t kFullBodyObjFlags = 0x801000;
 constexpr uint32_t kFullBodyNoCRObjFlags = 0x800000;
@@ -153,8 +154,9 @@ BaseObject* GLInstanciateVantor(const BaseArgs* args, uint32_t* first, uint32_t*
 }
 
 Vantor::Vantor(const BaseArgs* args)
-    : BaseLogic(1, args, kSlotCount), mStatsPos(BXVector3::sInvalid), mHandle(GLAPIStandIn::GameObjGetGameObj(kSelf, nullptr)),
-      mInputRefOri(BXMatrix3::sZero), mAnimTree(kHeroAnimTree, kSelf), mMotionTrail(kTrailDisableTimer, kTrailPauseTimer)
+    : BaseLogic(1, args, kSlotCount), mStatsPos(BXVector3::sInvalid),
+      mHandle(GLAPIStandIn::GameObjGetGameObj(kSelf, nullptr)), mInputRefOri(BXMatrix3::sZero),
+      mAnimTree(kHeroAnimTree, kSelf), mMotionTrail(kTrailDisableTimer, kTrailPauseTimer)
 {
     for (uint32_t& handle : mauiCameraOverrides)
         handle = kNoGameObjHandle;
@@ -186,14 +188,45 @@ void Vantor::Init()
 
 void Vantor::RegisterModules()
 {
-    BaseModule* const modules[] = {
-        &mEnemyGrab,     &mWebRushSelector, &mEnergy,        &mHeadTracking,      &mFX,           &mCombatWebRush,
-        &mCombatGauge,   &mWebShot,         &mEnvColListener, &mGroundMove,       &mJump,         &mFall,
-        &mAerialFall,    &mWebSwing,        &mWallRun,       &mWebSwingIndoors,   &mWebRush,      &mWebRushBack,
-        &mWebRushDodge,  &mPhoto,           &mCombat,        &mHurt,              &mHurtCustom,   &mShockwaveHurt,
-        &mPerch,         &mVerticalPerch,   &mLedgeRun,      &mObstacleAvoidance, &mStumble,      &mInteraction,
-        &mWallIdle,      &mDeath,           &mGuidedJump,    &mBackpackDrop,      &mWebSensor,    &mPettyCrimeIntro,
-        &mTutorial,      &mFallInWater,     &mCrawl};
+    BaseModule* const modules[] = {&mEnemyGrab,
+                                   &mWebRushSelector,
+                                   &mEnergy,
+                                   &mHeadTracking,
+                                   &mFX,
+                                   &mCombatWebRush,
+                                   &mCombatGauge,
+                                   &mWebShot,
+                                   &mEnvColListener,
+                                   &mGroundMove,
+                                   &mJump,
+                                   &mFall,
+                                   &mAerialFall,
+                                   &mWebSwing,
+                                   &mWallRun,
+                                   &mWebSwingIndoors,
+                                   &mWebRush,
+                                   &mWebRushBack,
+                                   &mWebRushDodge,
+                                   &mPhoto,
+                                   &mCombat,
+                                   &mHurt,
+                                   &mHurtCustom,
+                                   &mShockwaveHurt,
+                                   &mPerch,
+                                   &mVerticalPerch,
+                                   &mLedgeRun,
+                                   &mObstacleAvoidance,
+                                   &mStumble,
+                                   &mInteraction,
+                                   &mWallIdle,
+                                   &mDeath,
+                                   &mGuidedJump,
+                                   &mBackpackDrop,
+                                   &mWebSensor,
+                                   &mPettyCrimeIntro,
+                                   &mTutorial,
+                                   &mFallInWater,
+                                   &mCrawl};
     for (BaseModule* module : modules)
         module->RegisterOwner(this, nullptr, kSelf);
 }
@@ -208,8 +241,8 @@ void Vantor::InitShadow()
     params.rendering = 1;
     params.blend = 0;
     if (gpAPIResource != nullptr)
-        params.texture =
-            gpAPIResource->FindResourceFromCRC(static_cast<CMResourceTypes_e>(kMaterialResourceType), kShadowTextureName);
+        params.texture = gpAPIResource->FindResourceFromCRC(static_cast<CMResourceTypes_e>(kMaterialResourceType),
+                                                            kShadowTextureName);
     params.textureFloat = kfShadowTextureFloat;
     for (uint32_t i = 0; i < Shadow3dObjParams::kFloats; ++i)
         if (i != kShadowKeptFloat)
@@ -258,7 +291,8 @@ void Vantor::SendInitResource()
 void Vantor::InitBoneIndex()
 {
     for (uint32_t i = 0; i < kBoneCount; ++i)
-        mauiBones[i] = gpAPI3dObj != nullptr ? gpAPI3dObj->FindBoneIndexFromCRC(kSelf, nullptr, kBoneNames[i]) : kNoIndex;
+        mauiBones[i] =
+            gpAPI3dObj != nullptr ? gpAPI3dObj->FindBoneIndexFromCRC(kSelf, nullptr, kBoneNames[i]) : kNoIndex;
     PlayerDataStandIn::smPlayerInfo.mauiBoneIndices[kPlayerBoneInit] =
         static_cast<uint8_t>(mauiBones[kBoneForPlayerInit]);
 }
@@ -267,14 +301,14 @@ void Vantor::InitPhysicModule()
 {
     if (gpAPIPhysic == nullptr)
         return;
-    struct ModuleSpec {
+    struct ModuleSetup {
         PSModuleTypes_e meType;
         uint32_t muiContext;
     };
-    static constexpr ModuleSpec kModules[kPhysicModuleCount] = {{PSMODULE_MOVE_BY_ANIMATION, 1},
-                                                                {PSMODULE_REDIRECTOR, 2},
-                                                                {PSMODULE_COLLISION_DAMPER, 4},
-                                                                {PSMODULE_FOLLOW_POSITION, 8}};
+    static constexpr ModuleSetup kModules[kPhysicModuleCount] = {{PSMODULE_MOVE_BY_ANIMATION, 1},
+                                                                 {PSMODULE_REDIRECTOR, 2},
+                                                                 {PSMODULE_COLLISION_DAMPER, 4},
+                                                                 {PSMODULE_FOLLOW_POSITION, 8}};
     for (uint32_t i = 0; i < kPhysicModuleCount; ++i) {
         const uint32_t module = gpAPIPhysic->ModuleCreate(kSelf, nullptr, kModules[i].meType);
         mauiPhysicModules[i] = module;
@@ -293,7 +327,8 @@ void Vantor::InitCamera()
 {
     for (uint32_t type = 0; type < kCameraTypeCount; ++type) {
         mauiCameraOverrides[type] = kNoGameObjHandle;
-        maCameras[type].mhCamera = GLAPIStandIn::GameObjFindGameObjFromCRC(kCameraObjectType, kCameraTable[type].muiName);
+        maCameras[type].mhCamera =
+            GLAPIStandIn::GameObjFindGameObjFromCRC(kCameraObjectType, kCameraTable[type].muiName);
         maCameras[type].muiPriority = kCameraTable[type].muiPriority;
         maCameras[type].muiLayer = kCameraLayer;
     }
@@ -506,8 +541,7 @@ void Vantor::PlaceFacing(const BXVector3* pos, const BXMatrix3* ori)
     GLAPIGameObj::SetPos(kSelf, nullptr, &up, &at, pos);
 }
 
-void Vantor::Teleport(const BXVector3& pos, const BXMatrix3* ori, Enums::HeroSpawnState_e state,
-                      GameObjHandle anchor)
+void Vantor::Teleport(const BXVector3& pos, const BXMatrix3* ori, Enums::HeroSpawnState_e state, GameObjHandle anchor)
 {
     BXVector3 target = pos;
     PSRayIntersectionOut hit;
@@ -578,11 +612,12 @@ void Vantor::StartSmoothPause(uint32_t maskBits)
     const uint32_t envMask =
         PlayerDataStandIn::smPlayerInfo.muiPlayerContext == 0 ? kPauseEnvMaskContext0 : kPauseEnvMask;
     PSRayIntersectionOut hit;
-    const bool cast = gpAPIPhysic != nullptr &&
-                      PhysicUtil::Raycast(PositionOf(kSelf), BXVector3(0.0f, -kfPauseRayLength, 0.0f),
-                                          kfPauseRayRadius, kPauseObjMask, envMask, kSelf, hit, 0) != 0;
+    const bool cast =
+        gpAPIPhysic != nullptr && PhysicUtil::Raycast(PositionOf(kSelf), BXVector3(0.0f, -kfPauseRayLength, 0.0f),
+                                                      kfPauseRayRadius, kPauseObjMask, envMask, kSelf, hit, 0) != 0;
     const bool none = !cast || hit.result == PSRayIntersectionOut::kResultNone;
-    if (none || (hit.result == PSRayIntersectionOut::kResultEnvironment && (hit.collisionFlags & kPauseHitFlags) != 0)) {
+    if (none ||
+        (hit.result == PSRayIntersectionOut::kResultEnvironment && (hit.collisionFlags & kPauseHitFlags) != 0)) {
         VantorServicesStandIn::GameObjPause(mHandle, true);
         return;
     }

@@ -272,7 +272,10 @@ public:
     AnimTreeHelper& GetAnimTree() { return mAnimTree; }
     MotionTrailHelper& GetMotionTrail() { return mMotionTrail; }
     ContactVelocityHelperStandIn& GetContactVelocity() { return mContactVelocity; }
-    const CheckInfo* GetCheckList(uint32_t list) const { return list < kCheckListCount ? mapCheckLists[list] : nullptr; }
+    const CheckInfo* GetCheckList(uint32_t list) const
+    {
+        return list < kCheckListCount ? mapCheckLists[list] : nullptr;
+    }
 
     // The member modules.
     VantorGroundMove& GetGroundMove() { return mGroundMove; }

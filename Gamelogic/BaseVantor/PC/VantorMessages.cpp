@@ -12,8 +12,8 @@
 #include "Engine/GameLogic/GLArgBlockArray.h"
 #include "Engine/Physic/PSRedirector_Base_MsgData.h"
 #include "Engine/Physic/PSRedirector_Update_MsgData.h"
-#include "Gamelogic/API/GLActionArgs.h"
 #include "Gamelogic/API/GLAPIStandIn.h"
+#include "Gamelogic/API/GLActionArgs.h"
 #include "Gamelogic/BaseVantor/PC/Vantor.h"
 #include "Gamelogic/BaseVantor/PC/VantorServicesStandIn.h"
 #include "Gamelogic/BaseVantor/PC/WebRopeStandIn.h"
@@ -91,8 +91,8 @@ struct BoneQuery {
     uint32_t muiId;
     uint32_t muiBone;
 };
-constexpr BoneQuery kBoneQueries[] = {{0x55CFE85E, 1},  {0x0F41D90F, 2},  {0xB998B8DF, 7}, {0xCFEB2071, 6},
-                                      {0xE8D7092D, 8},  {0x2DE00224, 9},  {0x06DE2465, 10}, {0xC3E92F6C, 11},
+constexpr BoneQuery kBoneQueries[] = {{0x55CFE85E, 1},  {0x0F41D90F, 2}, {0xB998B8DF, 7},  {0xCFEB2071, 6},
+                                      {0xE8D7092D, 8},  {0x2DE00224, 9}, {0x06DE2465, 10}, {0xC3E92F6C, 11},
                                       {0x93BE1205, 22}, {0xBA7F5CF4, 23}};
 
 // Grabs and staged events.
@@ -440,8 +440,7 @@ void Vantor::EndCutscene()
             if (!mWallIdle.ForceWallIdle(nullptr, false))
                 SafeSetNextMainModule(&mGroundMove);
         } else {
-            ForceModule(static_cast<Enums::HeroSpawnState_e>(muiPendingSpawnState), nullptr, nullptr,
-                        kNoGameObjHandle);
+            ForceModule(static_cast<Enums::HeroSpawnState_e>(muiPendingSpawnState), nullptr, nullptr, kNoGameObjHandle);
         }
     }
     mFX.KillWebRopes();
@@ -603,8 +602,8 @@ void Vantor::SendHeroActions(uint32_t offset)
     const uint32_t at = BaseArgs::kHeaderSize + offset;
     if (mpParamBlock == nullptr || !mpParamBlock->Covers(at, sizeof(GLArgBlockArray<GLActionArgs>)))
         return;
-    const auto* list = reinterpret_cast<const GLArgBlockArray<GLActionArgs>*>(
-        reinterpret_cast<const uint8_t*>(mpParamBlock) + at);
+    const auto* list =
+        reinterpret_cast<const GLArgBlockArray<GLActionArgs>*>(reinterpret_cast<const uint8_t*>(mpParamBlock) + at);
     ActionContext context(mHandle, 0);
     TriggerUtil::SendActions(*mpParamBlock, *list, &context, TriggerDebugInfo());
 }

@@ -408,8 +408,7 @@ void VantorModule::DetectGround(GroundDetectionResult& result, float radiusScale
     BUVector3 boneUp(0.0f, 1.0f, 0.0f);
     BUVector3 bonePos = start;
     if (gpAPI3dObj != nullptr && hero != nullptr)
-        gpAPI3dObj->BoneGetWorldPos(kSelf, nullptr, hero->GetBone(kReferenceBone), nullptr, &boneUp, nullptr,
-                                    &bonePos);
+        gpAPI3dObj->BoneGetWorldPos(kSelf, nullptr, hero->GetBone(kReferenceBone), nullptr, &boneUp, nullptr, &bonePos);
     const float reach = boneUp.y < 0.0f ? radius + mColPrimDim.y : radius;
     const BXVector3 reference = BXVector3(bonePos) + BXVector3(boneUp) * reach;
 
@@ -475,8 +474,7 @@ uint32_t VantorModule::CheckColOnTrajectory(const BXVector3& pos, const BXVector
     return 0;
 }
 
-bool VantorModule::HandleSmallStepEnvCollision(PSRedirector_Update_MsgData* data, float stepHeight,
-                                               const BXVector3* up)
+bool VantorModule::HandleSmallStepEnvCollision(PSRedirector_Update_MsgData* data, float stepHeight, const BXVector3* up)
 {
     Vantor* hero = GetVantor();
     if (data == nullptr || data->manifold == nullptr || gpAPIPhysic == nullptr || hero == nullptr)
@@ -500,8 +498,7 @@ bool VantorModule::HandleSmallStepEnvCollision(PSRedirector_Update_MsgData* data
         if (up == nullptr)
             sweep.y = 0.0f;
         const float radius = mColPrimDim.x + kfStepSphereExtra;
-        sweep = sweep.SquaredLength() > kfNoInput ? sweep * (radius / std::sqrt(sweep.SquaredLength()))
-                                                  : axis * radius;
+        sweep = sweep.SquaredLength() > kfNoInput ? sweep * (radius / std::sqrt(sweep.SquaredLength())) : axis * radius;
         PSRayIntersectionOut hit;
         const BXVector3 from = BXVector3(bone) + axis * stepHeight;
         PhysicUtil::Raycast(from, sweep, radius, kGroundObjMask, kGroundEnvMask, kSelf, hit, 0);

@@ -94,12 +94,11 @@ public:
 
     // The stick as a world direction relative to the camera (or to ori),
     // its magnitude into *magnitude.
-    BXVector3 GetInputDirectionRelativeToCam(float* magnitude, const BXVector3* up, const BXMatrix3* ori,
-                                             float deadX, float deadY);
+    BXVector3 GetInputDirectionRelativeToCam(float* magnitude, const BXVector3* up, const BXMatrix3* ori, float deadX,
+                                             float deadY);
     void UpdateMovement(PSRedirector_Base_MsgData* data, bool orient);
     void UpdateOriByVel(float dt);
-    void UpdateOriByVelWithMoveHelper(float dt, MoveHelper& move, const BXVector3* pos, BXMatrix3* ori,
-                                      float minSpeed);
+    void UpdateOriByVelWithMoveHelper(float dt, MoveHelper& move, const BXVector3* pos, BXMatrix3* ori, float minSpeed);
     void UpdateGroundDetection(GroundDetectionResult& result, float radiusScale);
     // 0 none, 1 floor, 2 wall, 3 ceiling.
     uint32_t CheckPotentialCol(const BXVector3& from, const BXVector3& to, BXVector3* hitPos, BXVector3* hitNormal);
@@ -110,8 +109,7 @@ public:
                                   const BXVector3& inputDir, float inputMag, float step, float duration,
                                   BXVector3* hitPos, BXVector3* hitNormal, BXVector3* hitVel);
     bool HandleSmallStepEnvCollision(PSRedirector_Update_MsgData* data, float stepHeight, const BXVector3* up);
-    void ReOrientHeroCam(const BXVector3* pitchDir, const BXVector3* yawDir, float speed,
-                         Enums::CamContext_e context);
+    void ReOrientHeroCam(const BXVector3* pitchDir, const BXVector3* yawDir, float speed, Enums::CamContext_e context);
     void StopOrientHeroCam(bool a, bool b);
     // The first parameter block of an animation resource, or null.
     const void* GetHeroAnimArgs(ResourceHandle anim);

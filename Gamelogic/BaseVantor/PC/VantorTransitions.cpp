@@ -18,8 +18,8 @@ constexpr uint32_t kGroup0[] = {2, 3, 11, 17, 27, 33, kEnd};
 constexpr uint32_t kGroup1[] = {0, 1, 2, 6, 7, 10, 16, 19, 21, 24, 27, kEnd};
 constexpr uint32_t kGroup2[] = {0, 1, 2, 11, 12, 13, 16, 18, 19, 20, 21, 39, kEnd};
 constexpr uint32_t kGroup3[] = {0, 1, 2, 11, 12, 13, 16, 18, 19, 20, 21, 39, 10, kEnd};
-constexpr uint32_t kGroup4[] = {0,  1,  2,  6,  7,  8,  9,  10, 11, 12, 13, 14, 16,  17,
-                                18, 19, 20, 21, 22, 23, 24, 36, 37, 39, kEnd};
+constexpr uint32_t kGroup4[] = {0,  1,  2,  6,  7,  8,  9,  10, 11, 12, 13, 14,  16,
+                                17, 18, 19, 20, 21, 22, 23, 24, 36, 37, 39, kEnd};
 constexpr const uint32_t* kGroups[Vantor::kAllowedMaskCount] = {kGroup0, kGroup1, kGroup2, kGroup3, kGroup4};
 
 // One row per power state 0 to 4.
@@ -120,7 +120,8 @@ void Vantor::InitCheckStatesInfo()
     begin(CHECK_JUMP_LAND);
     land(), swingCheck(), wallStick(), combatCheck(), dodge(), webAttack(), rush(), end();
     begin(CHECK_FALL);
-    swingCheck(), indoorsCheck(), landOnLedge(), land(), wallStick(), combatCheck(), dodge(), webAttack(), rush(), end();
+    swingCheck(), indoorsCheck(), landOnLedge(), land(), wallStick(), combatCheck(), dodge(), webAttack(), rush(),
+        end();
     begin(CHECK_AERIALFALL);
     swingCheck(), landOnLedge(), land(), wallStick(), combatCheck(), webAttack(), rush(), end();
     begin(CHECK_WEBSWING);

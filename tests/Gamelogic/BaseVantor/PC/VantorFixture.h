@@ -130,10 +130,7 @@ protected:
         return p;
     }
 
-    void PlaceHero(const BXVector3& p)
-    {
-        GLAPIGameObj::SetPos(mHero->GetHandle(), nullptr, nullptr, nullptr, &p);
-    }
+    void PlaceHero(const BXVector3& p) { GLAPIGameObj::SetPos(mHero->GetHandle(), nullptr, nullptr, nullptr, &p); }
 
     const Posted* FindPosted(uint32_t id) const
     {
@@ -232,7 +229,9 @@ private:
             Current()->mBody.mParams = in;
         };
         mPhysic.ColPrimFindIndexFromCRC = [](GameObjHandle, GetObjParams*, unsigned int) -> unsigned int { return 0; };
-        mPhysic.ColPrimGetDim = [](GameObjHandle, GetObjParams*, unsigned int, BUVector3& dim) { dim = BUVector3(kfColRadius, kfColHeight, kfColRadius); };
+        mPhysic.ColPrimGetDim = [](GameObjHandle, GetObjParams*, unsigned int, BUVector3& dim) {
+            dim = BUVector3(kfColRadius, kfColHeight, kfColRadius);
+        };
         mPhysic.ColPrimGetFlags = [](GameObjHandle, GetObjParams*, unsigned int) -> unsigned int { return 0; };
         mPhysic.ManifoldGetNbContactPoints = [](void*) -> unsigned int {
             return static_cast<unsigned int>(Current()->mBody.mContacts.size());

@@ -142,9 +142,7 @@ TEST_F(VantorModuleTest, TheCameraOrientationRecordIsClearedWhole)
 {
     mPosted.clear();
     const BXVector3 yaw(1.0f, 0.0f, 0.0f);
-    AsHero([&](Vantor& hero) {
-        hero.GetGroundMove().ReOrientHeroCam(nullptr, &yaw, 2.0f, Enums::CAMCONTEXT_DEFAULT);
-    });
+    AsHero([&](Vantor& hero) { hero.GetGroundMove().ReOrientHeroCam(nullptr, &yaw, 2.0f, Enums::CAMCONTEXT_DEFAULT); });
     const Posted* posted = FindPosted(VantorModule::kMsgReOrientHeroCam);
     ASSERT_NE(posted, nullptr);
     ASSERT_EQ(posted->mBytes.size(), 24u);

@@ -18,8 +18,7 @@ namespace {
 // A module an object hands the hero; it logs its switches.
 class HandedModule : public VantorModule {
 public:
-    explicit HandedModule(std::vector<std::string>& log, const char* name)
-        : VantorModule(1, 1), mLog(log), mName(name)
+    explicit HandedModule(std::vector<std::string>& log, const char* name) : VantorModule(1, 1), mLog(log), mName(name)
     {}
     uint32_t GetModuleType() const override { return Vantor::VNMODULE_CUSTOMANIM; }
     void Activate(LogicModuleEnabled_MsgData&) override { mLog.push_back(mName + " 128"); }
@@ -93,9 +92,9 @@ TEST_F(VantorTest, ActivationSetsTheBodyAndFillsTheSlots)
     const struct {
         uint32_t slot;
         BaseObject* module;
-    } slots[] = {{0, &hero->GetGroundMove()},  {1, &hero->GetWebRushSelector()}, {2, &hero->GetEnergy()},
-                 {3, &hero->GetHeadTracking()}, {4, &hero->GetCombatWebRush()},    {5, &hero->GetCombatGauge()},
-                 {6, &hero->GetWebShot()},     {8, &hero->GetEnvColListener()},   {11, &hero->GetFX()}};
+    } slots[] = {{0, &hero->GetGroundMove()},   {1, &hero->GetWebRushSelector()}, {2, &hero->GetEnergy()},
+                 {3, &hero->GetHeadTracking()}, {4, &hero->GetCombatWebRush()},   {5, &hero->GetCombatGauge()},
+                 {6, &hero->GetWebShot()},      {8, &hero->GetEnvColListener()},  {11, &hero->GetFX()}};
     for (const auto& s : slots)
         EXPECT_EQ(hero->GetCurrentModule(s.slot), s.module) << s.slot;
     EXPECT_EQ(hero->GetCurrentState(Vantor::kStateSlot), 0u);

@@ -21,10 +21,15 @@ protected:
     std::vector<uint32_t> List0Calls()
     {
         Vantor& h = *mpHero;
-        return {h.GetPhoto().GetCheckCalls(),     h.GetInteraction().GetCheckCalls(), h.GetCombat().GetCheckCalls(),
-                h.GetCrawl().GetCheckCalls(),     h.GetObstacleAvoidance().GetCheckCalls(),
-                h.GetJump().GetCheckCalls(),      h.GetWebSwing().GetCheckCalls(),
-                h.GetWebSwingIndoors().GetCheckCalls(), h.GetLedgeRun().GetCheckCalls(),
+        return {h.GetPhoto().GetCheckCalls(),
+                h.GetInteraction().GetCheckCalls(),
+                h.GetCombat().GetCheckCalls(),
+                h.GetCrawl().GetCheckCalls(),
+                h.GetObstacleAvoidance().GetCheckCalls(),
+                h.GetJump().GetCheckCalls(),
+                h.GetWebSwing().GetCheckCalls(),
+                h.GetWebSwingIndoors().GetCheckCalls(),
+                h.GetLedgeRun().GetCheckCalls(),
                 h.GetWebRushSelector().GetCheckCalls()};
     }
 
@@ -44,7 +49,8 @@ TEST_F(VantorTransitionsTest, ListZeroUnderTheGroups)
 {
     struct Case {
         uint8_t group;
-        std::vector<uint32_t> calls; // photo, interaction, combat x3, crawl, avoid, jump, swing, indoors, ledge, selector x2
+        std::vector<uint32_t>
+            calls; // photo, interaction, combat x3, crawl, avoid, jump, swing, indoors, ledge, selector x2
     };
     const Case cases[] = {
         {0, {0, 0, 3, 0, 0, 0, 0, 0, 0, 2}},
@@ -105,8 +111,8 @@ TEST_F(VantorTransitionsTest, PowerStatesSetGroupFlagsAndPhoto)
         bool photo;
     };
     const Row rows[] = {
-        {0, 2, true, false, 1, 0, true, false},  {1, 3, true, false, 1, 1, true, true},
-        {2, 4, true, false, 0, 1, false, true},  {3, 6, false, true, 0, 1, false, false},
+        {0, 2, true, false, 1, 0, true, false}, {1, 3, true, false, 1, 1, true, true},
+        {2, 4, true, false, 0, 1, false, true}, {3, 6, false, true, 0, 1, false, false},
         {4, 6, false, true, 0, 1, false, true},
     };
     for (const Row& r : rows) {
