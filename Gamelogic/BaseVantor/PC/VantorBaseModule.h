@@ -1,0 +1,28 @@
+// The base of every hero module: a logic module owned by the hero that
+// reports its module type. Destroying a module that is still owned first
+// switches it off (message 129) and takes it out of its owner.
+#pragma once
+
+#include <cstdint>
+
+#include "Engine/GameObj/GameObjHandle.h"
+#include "Gamelogic/Common/Base/BaseModule.h"
+
+class Vantor;
+
+class VantorBaseModule : public BaseModule {
+public:
+    VantorBaseModule(uint32_t stateCount, uint32_t slotCount);
+    ~VantorBaseModule() override;
+
+    // The module's Vantor::VNModuleType_e.
+    virtual uint32_t GetModuleType() const = 0;
+
+    // The hero that owns this module; null while unowned.
+    Vantor* GetVantor() const;
+    // Unregisters from the owner, also while the owner is being destroyed.
+    void LeaveOwner(GameObjHandle owner);
+
+    // Raised while a module being destroyed switches itself off.
+    static inline bool smbDestroyingModule = false;
+};

@@ -1,0 +1,303 @@
+#include "Gamelogic/BaseVantor/PC/VantorModuleStandIns.h"
+
+#include "Gamelogic/BaseVantor/PC/Vantor.h"
+
+// VantorGroundMove: stand-in checks.
+
+bool VantorGroundMove::Passed()
+{
+    ++muiCheckCalls;
+    if (mbCheckResult && GetVantor() != nullptr)
+        GetVantor()->SafeSetNextMainModule(this);
+    return mbCheckResult;
+}
+
+bool VantorGroundMove::CheckLand(float)
+{
+    return Passed();
+}
+
+bool VantorGroundMove::CheckMove(float)
+{
+    return Passed();
+}
+
+// VantorJump: stand-in checks.
+
+bool VantorJump::Passed()
+{
+    ++muiCheckCalls;
+    if (mbCheckResult && GetVantor() != nullptr)
+        GetVantor()->SafeSetNextMainModule(this);
+    return mbCheckResult;
+}
+
+bool VantorJump::CheckJump(float)
+{
+    return Passed();
+}
+
+// VantorFall: stand-in checks.
+
+bool VantorFall::Passed()
+{
+    ++muiCheckCalls;
+    if (mbCheckResult && GetVantor() != nullptr)
+        GetVantor()->SafeSetNextMainModule(this);
+    return mbCheckResult;
+}
+
+bool VantorFall::CheckFall(float)
+{
+    return Passed();
+}
+
+// VantorWebSwing: stand-in checks.
+
+bool VantorWebSwing::Passed()
+{
+    ++muiCheckCalls;
+    if (mbCheckResult && GetVantor() != nullptr)
+        GetVantor()->SafeSetNextMainModule(this);
+    return mbCheckResult;
+}
+
+bool VantorWebSwing::CheckWebSwingFromGround(float)
+{
+    return Passed();
+}
+
+bool VantorWebSwing::CheckWebSwing(float)
+{
+    return Passed();
+}
+
+// VantorWebSwingIndoors: stand-in checks.
+
+bool VantorWebSwingIndoors::Passed()
+{
+    ++muiCheckCalls;
+    if (mbCheckResult && GetVantor() != nullptr)
+        GetVantor()->SafeSetNextMainModule(this);
+    return mbCheckResult;
+}
+
+bool VantorWebSwingIndoors::CheckWebSwingIndoors(float)
+{
+    return Passed();
+}
+
+// VantorCrawl: stand-in checks.
+
+bool VantorCrawl::Passed()
+{
+    ++muiCheckCalls;
+    if (mbCheckResult && GetVantor() != nullptr)
+        GetVantor()->SafeSetNextMainModule(this);
+    return mbCheckResult;
+}
+
+bool VantorCrawl::CheckWalkToWall(float)
+{
+    return Passed();
+}
+
+bool VantorCrawl::CheckWallStick(float)
+{
+    return Passed();
+}
+
+bool VantorCrawl::CheckWallToJump(float)
+{
+    return Passed();
+}
+
+bool VantorCrawl::CheckWallMove(float)
+{
+    return Passed();
+}
+
+bool VantorCrawl::CheckWallIdle(float)
+{
+    return Passed();
+}
+
+bool VantorCrawl::CheckWallToWalk(float)
+{
+    return Passed();
+}
+
+// VantorWallRun: stand-in checks.
+
+bool VantorWallRun::Passed()
+{
+    ++muiCheckCalls;
+    if (mbCheckResult && GetVantor() != nullptr)
+        GetVantor()->SafeSetNextMainModule(this);
+    return mbCheckResult;
+}
+
+bool VantorWallRun::CheckCrawlToWallRun(float)
+{
+    return Passed();
+}
+
+bool VantorWallRun::CheckWallRunToCrawl(float)
+{
+    return Passed();
+}
+
+bool VantorWallRun::CheckWallRunToSwing(float)
+{
+    return Passed();
+}
+
+// VantorPhoto: stand-in checks.
+
+bool VantorPhoto::Passed()
+{
+    ++muiCheckCalls;
+    if (mbCheckResult && GetVantor() != nullptr)
+        GetVantor()->SafeSetNextMainModule(this);
+    return mbCheckResult;
+}
+
+bool VantorPhoto::CheckPhoto1st(float)
+{
+    return Passed();
+}
+
+// VantorPerch: stand-in checks.
+
+bool VantorPerch::Passed()
+{
+    ++muiCheckCalls;
+    if (mbCheckResult && GetVantor() != nullptr)
+        GetVantor()->SafeSetNextMainModule(this);
+    return mbCheckResult;
+}
+
+bool VantorPerch::CheckInteraction(float)
+{
+    return Passed();
+}
+
+// VantorLedgeRun: stand-in checks.
+
+bool VantorLedgeRun::Passed()
+{
+    ++muiCheckCalls;
+    if (mbCheckResult && GetVantor() != nullptr)
+        GetVantor()->SafeSetNextMainModule(this);
+    return mbCheckResult;
+}
+
+bool VantorLedgeRun::CheckWalkToLedge(float)
+{
+    return Passed();
+}
+
+bool VantorLedgeRun::CheckLandOnLedge(float)
+{
+    return Passed();
+}
+
+bool VantorLedgeRun::CheckLedgeMove(float)
+{
+    return Passed();
+}
+
+// VantorObstacleAvoidance: stand-in checks.
+
+bool VantorObstacleAvoidance::Passed()
+{
+    ++muiCheckCalls;
+    if (mbCheckResult && GetVantor() != nullptr)
+        GetVantor()->SafeSetNextMainModule(this);
+    return mbCheckResult;
+}
+
+bool VantorObstacleAvoidance::CheckAvoid(float)
+{
+    return Passed();
+}
+
+bool VantorObstacleAvoidance::CheckDrop(float)
+{
+    return Passed();
+}
+
+// VantorInteraction: stand-in checks.
+
+bool VantorInteraction::Passed()
+{
+    ++muiCheckCalls;
+    if (mbCheckResult && GetVantor() != nullptr)
+        GetVantor()->SafeSetNextMainModule(this);
+    return mbCheckResult;
+}
+
+bool VantorInteraction::CheckInteraction(float)
+{
+    return Passed();
+}
+
+// VantorWallIdle: stand-in checks.
+
+bool VantorWallIdle::Passed()
+{
+    ++muiCheckCalls;
+    if (mbCheckResult && GetVantor() != nullptr)
+        GetVantor()->SafeSetNextMainModule(this);
+    return mbCheckResult;
+}
+
+bool VantorWallIdle::CheckWallIdle(float)
+{
+    return Passed();
+}
+
+// VantorCombat: stand-in checks.
+
+bool VantorCombat::Passed()
+{
+    ++muiCheckCalls;
+    if (mbCheckResult && GetVantor() != nullptr)
+        GetVantor()->SafeSetNextMainModule(this);
+    return mbCheckResult;
+}
+
+bool VantorCombat::CheckCombat(float)
+{
+    return Passed();
+}
+
+bool VantorCombat::CheckDodgeAttack(float)
+{
+    return Passed();
+}
+
+bool VantorCombat::CheckWebAttack(float)
+{
+    return Passed();
+}
+
+// VantorWebRushSelector: stand-in checks.
+
+bool VantorWebRushSelector::Passed()
+{
+    ++muiCheckCalls;
+    if (mbCheckResult && GetVantor() != nullptr)
+        GetVantor()->SafeSetNextMainModule(this);
+    return mbCheckResult;
+}
+
+bool VantorWebRushSelector::AllowWebRush(float)
+{
+    return Passed();
+}
+
+bool VantorWebRushSelector::AllowWebRushAirborne(float)
+{
+    return Passed();
+}
