@@ -1,31 +1,5 @@
 #include "Gamelogic/BaseVantor/PC/VantorModuleStandIns.h"
 
-// VantorGroundMove: stand-in checks, never passing.
-
-bool VantorGroundMove::CheckLand(float)
-{
-    return false;
-}
-
-bool VantorGroundMove::CheckMove(float)
-{
-    return false;
-}
-
-// VantorJump: stand-in checks, never passing.
-
-bool VantorJump::CheckJump(float)
-{
-    return false;
-}
-
-// VantorFall: stand-in checks, never passing.
-
-bool VantorFall::CheckFall(float)
-{
-    return false;
-}
-
 // VantorWebSwing: stand-in checks, never passing.
 
 bool VantorWebSwing::CheckWebSwingFromGround(float)

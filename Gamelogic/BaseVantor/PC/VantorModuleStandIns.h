@@ -13,52 +13,6 @@
 #include "Gamelogic/Main/Math/BXVector3.h"
 
 // Stand-in until its own work lands.
-class VantorGroundMove : public VantorModule {
-public:
-    static constexpr uint32_t kModuleType = 0;
-
-    VantorGroundMove() : VantorModule(1, 1) {}
-    uint32_t GetModuleType() const override { return kModuleType; }
-    bool CheckLand(float dt);
-    bool CheckMove(float dt);
-    void WaitForVNToBeOnGround() {}
-};
-
-// Stand-in until its own work lands.
-class VantorJump : public VantorModule {
-public:
-    static constexpr uint32_t kModuleType = 1;
-
-    VantorJump() : VantorModule(1, 1) {}
-    uint32_t GetModuleType() const override { return kModuleType; }
-    bool CheckJump(float dt);
-    void SetHumanJump(bool on) { mbHumanJump = on ? 1 : 0; }
-    bool IsHumanJump() const { return mbHumanJump != 0; }
-
-private:
-    uint8_t mbHumanJump = 0;
-};
-
-// Stand-in until its own work lands.
-class VantorFall : public VantorModule {
-public:
-    static constexpr uint32_t kModuleType = 2;
-
-    VantorFall() : VantorModule(1, 1) {}
-    uint32_t GetModuleType() const override { return kModuleType; }
-    bool CheckFall(float dt);
-};
-
-// Stand-in until its own work lands.
-class VantorAerialFall : public VantorModule {
-public:
-    static constexpr uint32_t kModuleType = 17;
-
-    VantorAerialFall() : VantorModule(1, 1) {}
-    uint32_t GetModuleType() const override { return kModuleType; }
-};
-
-// Stand-in until its own work lands.
 class VantorWebSwing : public VantorModule {
 public:
     static constexpr uint32_t kModuleType = 6;
@@ -414,15 +368,6 @@ public:
     VantorEnergy() : VantorBaseModule(1, 1) {}
     uint32_t GetModuleType() const override { return kModuleType; }
     void Recharge() {}
-};
-
-// Stand-in until its own work lands.
-class VantorEnvColListener : public VantorBaseModule {
-public:
-    static constexpr uint32_t kModuleType = 38;
-
-    VantorEnvColListener() : VantorBaseModule(1, 1) {}
-    uint32_t GetModuleType() const override { return kModuleType; }
 };
 
 // Stand-in until its own work lands.
