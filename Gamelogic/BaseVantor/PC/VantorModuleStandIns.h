@@ -21,6 +21,17 @@ public:
     uint32_t GetModuleType() const override { return kModuleType; }
     bool CheckWebSwingFromGround(float dt);
     bool CheckWebSwing(float dt);
+
+    // Stand-in checks pass when told to (making this the next main module)
+    // and count their calls.
+    void SetCheckResult(bool pass) { mbCheckResult = pass; }
+    uint32_t GetCheckCalls() const { return muiCheckCalls; }
+
+private:
+    bool Passed();
+
+    bool mbCheckResult = false;
+    uint32_t muiCheckCalls = 0;
 };
 
 // Stand-in until its own work lands.
@@ -31,6 +42,17 @@ public:
     VantorWebSwingIndoors() : VantorModule(1, 1) {}
     uint32_t GetModuleType() const override { return kModuleType; }
     bool CheckWebSwingIndoors(float dt);
+
+    // Stand-in checks pass when told to (making this the next main module)
+    // and count their calls.
+    void SetCheckResult(bool pass) { mbCheckResult = pass; }
+    uint32_t GetCheckCalls() const { return muiCheckCalls; }
+
+private:
+    bool Passed();
+
+    bool mbCheckResult = false;
+    uint32_t muiCheckCalls = 0;
 };
 
 // Stand-in until its own work lands.
@@ -77,6 +99,17 @@ public:
     void SetForceCrawlWithOri(const BXMatrix3*, const BXVector3*, bool) {}
     void HandleTeleport(const BXVector3&) {}
     void ForceDetach() {}
+
+    // Stand-in checks pass when told to (making this the next main module)
+    // and count their calls.
+    void SetCheckResult(bool pass) { mbCheckResult = pass; }
+    uint32_t GetCheckCalls() const { return muiCheckCalls; }
+
+private:
+    bool Passed();
+
+    bool mbCheckResult = false;
+    uint32_t muiCheckCalls = 0;
 };
 
 // Stand-in until its own work lands.
@@ -89,6 +122,17 @@ public:
     bool CheckCrawlToWallRun(float dt);
     bool CheckWallRunToCrawl(float dt);
     bool CheckWallRunToSwing(float dt);
+
+    // Stand-in checks pass when told to (making this the next main module)
+    // and count their calls.
+    void SetCheckResult(bool pass) { mbCheckResult = pass; }
+    uint32_t GetCheckCalls() const { return muiCheckCalls; }
+
+private:
+    bool Passed();
+
+    bool mbCheckResult = false;
+    uint32_t muiCheckCalls = 0;
 };
 
 // Stand-in until its own work lands.
@@ -103,7 +147,16 @@ public:
     void SetPhotoEnabled(bool on) { mbPhotoEnabled = on ? 1 : 0; }
     bool IsPhotoEnabled() const { return mbPhotoEnabled != 0; }
 
+    // Stand-in checks pass when told to (making this the next main module)
+    // and count their calls.
+    void SetCheckResult(bool pass) { mbCheckResult = pass; }
+    uint32_t GetCheckCalls() const { return muiCheckCalls; }
+
 private:
+    bool Passed();
+
+    bool mbCheckResult = false;
+    uint32_t muiCheckCalls = 0;
     uint8_t mbPhotoEnabled = 0;
 };
 
@@ -127,7 +180,16 @@ public:
     const BXVector3& GetForcedPos() const { return mForcedPos; }
     GameObjHandle GetForcedAnchor() const { return mhForcedAnchor; }
 
+    // Stand-in checks pass when told to (making this the next main module)
+    // and count their calls.
+    void SetCheckResult(bool pass) { mbCheckResult = pass; }
+    uint32_t GetCheckCalls() const { return muiCheckCalls; }
+
 private:
+    bool Passed();
+
+    bool mbCheckResult = false;
+    uint32_t muiCheckCalls = 0;
     BXVector3 mForcedPos;
     BXMatrix3 mForcedOri;
     GameObjHandle mhForcedAnchor = kNoGameObjHandle;
@@ -153,6 +215,17 @@ public:
     bool CheckWalkToLedge(float dt);
     bool CheckLandOnLedge(float dt);
     bool CheckLedgeMove(float dt);
+
+    // Stand-in checks pass when told to (making this the next main module)
+    // and count their calls.
+    void SetCheckResult(bool pass) { mbCheckResult = pass; }
+    uint32_t GetCheckCalls() const { return muiCheckCalls; }
+
+private:
+    bool Passed();
+
+    bool mbCheckResult = false;
+    uint32_t muiCheckCalls = 0;
 };
 
 // Stand-in until its own work lands.
@@ -164,6 +237,17 @@ public:
     uint32_t GetModuleType() const override { return kModuleType; }
     bool CheckAvoid(float dt);
     bool CheckDrop(float dt);
+
+    // Stand-in checks pass when told to (making this the next main module)
+    // and count their calls.
+    void SetCheckResult(bool pass) { mbCheckResult = pass; }
+    uint32_t GetCheckCalls() const { return muiCheckCalls; }
+
+private:
+    bool Passed();
+
+    bool mbCheckResult = false;
+    uint32_t muiCheckCalls = 0;
 };
 
 // Stand-in until its own work lands.
@@ -183,6 +267,17 @@ public:
     VantorInteraction() : VantorModule(1, 1) {}
     uint32_t GetModuleType() const override { return kModuleType; }
     bool CheckInteraction(float dt);
+
+    // Stand-in checks pass when told to (making this the next main module)
+    // and count their calls.
+    void SetCheckResult(bool pass) { mbCheckResult = pass; }
+    uint32_t GetCheckCalls() const { return muiCheckCalls; }
+
+private:
+    bool Passed();
+
+    bool mbCheckResult = false;
+    uint32_t muiCheckCalls = 0;
 };
 
 // Stand-in until its own work lands.
@@ -195,6 +290,17 @@ public:
     bool CheckWallIdle(float dt);
     // Refuses: false.
     bool ForceWallIdle(BXVector3*, bool) { return false; }
+
+    // Stand-in checks pass when told to (making this the next main module)
+    // and count their calls.
+    void SetCheckResult(bool pass) { mbCheckResult = pass; }
+    uint32_t GetCheckCalls() const { return muiCheckCalls; }
+
+private:
+    bool Passed();
+
+    bool mbCheckResult = false;
+    uint32_t muiCheckCalls = 0;
 };
 
 // Stand-in until its own work lands.
@@ -222,7 +328,16 @@ public:
     uint32_t GetClearDataCount() const { return muiClearData; }
     uint32_t GetClearDataForCutsceneCount() const { return muiClearDataForCutscene; }
 
+    // Stand-in checks pass when told to (making this the next main module)
+    // and count their calls.
+    void SetCheckResult(bool pass) { mbCheckResult = pass; }
+    uint32_t GetCheckCalls() const { return muiCheckCalls; }
+
 private:
+    bool Passed();
+
+    bool mbCheckResult = false;
+    uint32_t muiCheckCalls = 0;
     uint8_t mbHeroAttackable = 1;
     uint8_t mbCombatFlagA = 0;
     uint8_t mbCombatFlagB = 0;
@@ -358,6 +473,17 @@ public:
     uint32_t GetModuleType() const override { return kModuleType; }
     bool AllowWebRush(float dt);
     bool AllowWebRushAirborne(float dt);
+
+    // Stand-in checks pass when told to (making this the next main module)
+    // and count their calls.
+    void SetCheckResult(bool pass) { mbCheckResult = pass; }
+    uint32_t GetCheckCalls() const { return muiCheckCalls; }
+
+private:
+    bool Passed();
+
+    bool mbCheckResult = false;
+    uint32_t muiCheckCalls = 0;
 };
 
 // Stand-in until its own work lands.

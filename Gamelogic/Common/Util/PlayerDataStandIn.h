@@ -20,6 +20,7 @@ struct PlayerDataStandInInfo {
     GameObjHandle mhHero;
     // The camera rig: also the object told when the hero activates.
     GameObjHandle mhCameraHolder;
+    GameObjHandle mhCameraManager = kNoGameObjHandle;
     uint8_t mauiBoneIndices[kPlayerBoneIndexCount] = {kPlayerNoBone, kPlayerNoBone, kPlayerNoBone,
                                                       kPlayerNoBone, kPlayerNoBone, kPlayerNoBone};
     float mafRespawnPos[3] = {};

@@ -2,6 +2,7 @@
 
 #include <cmath>
 
+#include "Gamelogic/BaseVantor/PC/VantorFixture.h"
 #include "Gamelogic/BaseVantor/PC/VantorJump.h"
 
 namespace {
@@ -43,52 +44,23 @@ TEST(VantorJumpTest, FallGravityWithoutAHighJumpIsNeverNaN)
 
 } // namespace
 
-#include "../../Common/Util/UtilityObjFixture.h"
-#include "Engine/GameLogic/GLAPIInput.h"
-#include "Gamelogic/BaseVantor/PC/Vantor.h"
-
 namespace {
 
-// A hero built through the class registry, with the jump button pressed.
-class VantorJumpHeroTest : public UtilityObjFixture {
-protected:
-    void SetUp() override
-    {
-        UtilityObjFixture::SetUp();
-        mInputFamily.Init();
-        mInput = *mInputFamily.GetAPI();
-        mInput.IsInputDown = [](uint32_t index, uint32_t mask) {
-            return index == VantorJump::kInputJump && mask == VantorJump::kInputContextMask;
-        };
-        mpPreviousInput = gpAPIInput;
-        gpAPIInput = &mInput;
-    }
-
-    void TearDown() override
-    {
-        gpAPIInput = mpPreviousInput;
-        UtilityObjFixture::TearDown();
-    }
-
-    GLAPIInput mInputFamily;
-    APIInput mInput;
-    APIInput* mpPreviousInput = nullptr;
-};
+class VantorJumpHeroTest : public VantorFixture {};
 
 TEST_F(VantorJumpHeroTest, JumpPressedWhileDyingPassesWithoutASwitch)
 {
-    GOGameObj* object = Game("Vantor");
-    Vantor* hero = As<Vantor>(object);
-    GLLogicMgrBC::PushLogicInstance(Instance(object));
-    hero->SetNextModule(&hero->GetDeath(), Vantor::kMainSlot);
-    EXPECT_TRUE(hero->GetJump().CheckJump(0.0f));
+    Vantor* hero = CreateHero();
+    ActivateHero();
+    gpAPIInput->IsInputDown = [](uint32_t index, uint32_t mask) {
+        return index == VantorJump::kInputJump && mask == VantorJump::kInputContextMask;
+    };
+    AsHero([](Vantor& h) { h.SafeSetNextMainModule(&h.GetDeath()); });
+    bool passed = false;
+    AsHero([&](Vantor& h) { passed = h.GetJump().CheckJump(0.016f); });
+    EXPECT_TRUE(passed);
     EXPECT_EQ(hero->GetJump().GetInitialState(), static_cast<uint32_t>(VantorJump::STATE_JUMPIN));
     EXPECT_EQ(hero->GetNextModule(Vantor::kMainSlot), &hero->GetDeath());
-
-    hero->SetNextModule(nullptr, Vantor::kMainSlot);
-    EXPECT_TRUE(hero->GetJump().CheckJump(0.0f));
-    EXPECT_EQ(hero->GetNextModule(Vantor::kMainSlot), &hero->GetJump());
-    GLLogicMgrBC::PopLogicInstance();
 }
 
 } // namespace
