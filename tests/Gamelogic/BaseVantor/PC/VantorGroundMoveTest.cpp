@@ -1,22 +1,32 @@
 #include <gtest/gtest.h>
 
+#include "Gamelogic/BaseVantor/PC/VantorFixture.h"
 #include "Gamelogic/BaseVantor/PC/VantorGroundMove.h"
 
 namespace {
 
-// Without a walk/run curve resource the curve is the stick magnitude.
-class VantorGroundMoveTest : public ::testing::Test {
+// The hero's ground movement; without a walk/run curve resource the curve
+// is the stick magnitude.
+class VantorGroundMoveTest : public VantorFixture {
 protected:
+    void SetUp() override
+    {
+        VantorFixture::SetUp();
+        mpHero = CreateHero();
+    }
+
     float Speed(float dt, const BXVector3& input, float magnitude, BXVector3* dir = nullptr)
     {
         BXVector3 out;
-        const float speed = mMove.ComputeMoveSpeed(dt, input, magnitude, mVelocity, mFacing, out);
+        const float speed = Move().ComputeMoveSpeed(dt, input, magnitude, mVelocity, mFacing, out);
         if (dir != nullptr)
             *dir = out;
         return speed;
     }
 
-    VantorGroundMove mMove;
+    VantorGroundMove& Move() { return mpHero->GetGroundMove(); }
+
+    Vantor* mpHero = nullptr;
     BXVector3 mVelocity{0.0f, 0.0f, 0.0f};
     BXVector3 mFacing{0.0f, 0.0f, 1.0f};
 };
@@ -36,7 +46,7 @@ TEST_F(VantorGroundMoveTest, SpeedMapsTheStickBetweenWalkAndRun)
         {VantorGroundMove::ALTERNATE_STAND, 1.0f, 0.0f},
     };
     for (const Case& c : cases) {
-        VantorGroundMove move;
+        VantorGroundMove& move = Move();
         move.ApplyAlternateGroundMove(c.mode);
         BXVector3 dir;
         // Pushing along the facing, past the turn-first delay.
@@ -73,10 +83,10 @@ TEST_F(VantorGroundMoveTest, AlternateStatesAndFastFlag)
         VantorGroundMove::ALTERNATE_WAIST_WATER, VantorGroundMove::ALTERNATE_NORMAL};
     const uint32_t expected[] = {1, 2, 3, 4, 0, 0};
     for (int i = 0; i < 6; ++i) {
-        mMove.ApplyAlternateGroundMove(modes[i]);
-        EXPECT_EQ(mMove.GetAlternateState(), expected[i]) << i;
+        Move().ApplyAlternateGroundMove(modes[i]);
+        EXPECT_EQ(Move().GetAlternateState(), expected[i]) << i;
     }
-    EXPECT_EQ(mMove.GetStateFlag(), 1u);
+    EXPECT_EQ(Move().GetStateFlag(), 1u);
 }
 
 } // namespace

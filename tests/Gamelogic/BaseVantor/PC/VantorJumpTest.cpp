@@ -61,6 +61,8 @@ TEST_F(VantorJumpHeroTest, JumpPressedWhileDyingPassesWithoutASwitch)
     EXPECT_TRUE(passed);
     EXPECT_EQ(hero->GetJump().GetInitialState(), static_cast<uint32_t>(VantorJump::STATE_JUMPIN));
     EXPECT_EQ(hero->GetNextModule(Vantor::kMainSlot), &hero->GetDeath());
+    Switch();
+    EXPECT_EQ(hero->GetCurrentMainModuleType(), Vantor::VNMODULE_DEATH);
 }
 
 } // namespace
