@@ -448,10 +448,13 @@ void Vantor::ClearModuleSlotsNow()
             running->HandleMessage(LogicModuleDisabled_MsgData::kMsgId, &disabled);
             running->RemoveFlags(kFlagActive);
         }
-        if (running != nullptr)
-            running->UnregisterOwner(mHandle);
-        if (next != nullptr)
-            next->UnregisterOwner(mHandle);
+        for (BaseModule* module : {running, next}) {
+            if (module == nullptr)
+                continue;
+            if (gpAPILogic != nullptr)
+                gpAPILogic->UnregisterModule(module);
+            module->UnregisterOwner(mHandle);
+        }
     }
 }
 

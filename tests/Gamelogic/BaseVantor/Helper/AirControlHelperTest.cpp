@@ -43,17 +43,19 @@ TEST(AirControlHelperTest, OneStepFromTheDefaults)
     }
 }
 
+// Each step moves a field by at most target x rate x dt, so with rate 0.5
+// any gap no larger than the target closes within two seconds.
 TEST(AirControlHelperTest, InterpolationClosesTheGapWithinTwoSecondsAndTheHighThresholdTwiceAsFast)
 {
     AirControlHelper target;
-    target.mfHighSpeedAccel = 40.0f;
+    target.mfHighSpeedAccel = 50.0f;
     target.mfMaxSpeed = 60.0f;
-    target.mfReleaseDrag = 0.1f;
+    target.mfReleaseDrag = 1.0f;
     target.mfOverSpeedDrag = 2.0f;
     target.mfReverseCos = 0.5f;
     target.mfBrakeMinSpeed = 9.0f;
-    target.mfLowSpeedAccel = 20.0f;
-    target.mfLowSpeedThreshold = 1.0f;
+    target.mfLowSpeedAccel = 30.0f;
+    target.mfLowSpeedThreshold = 2.0f;
     target.mfHighSpeedThreshold = 20.0f;
 
     AirControlHelper blended;

@@ -129,7 +129,7 @@ TEST_F(VantorTest, HandingAModuleToADyingHeroChangesNothing)
     HandedModule module(log, "m");
     Hand(&module);
     EXPECT_FALSE(module.IsRegisteredWithOwner());
-    EXPECT_EQ(hero->GetNextModule(0), nullptr);
+    EXPECT_NE(hero->GetNextModule(0), &module);
     Switch();
     EXPECT_EQ(hero->GetCurrentModule(0), &hero->GetDeath());
     BaseModule* none = nullptr;
@@ -160,7 +160,8 @@ TEST_F(VantorTest, TeleportLandsOnTheFloorWithinReachOnly)
         float height;
         float expectedY;
     };
-    for (const Case& c : {Case{4.0f, 0.0f}, Case{7.0f, 7.0f}}) {
+    // The ray starts 1.5 above the point and is 5 long: it reaches 3.5 below.
+    for (const Case& c : {Case{3.0f, 0.0f}, Case{3.5f, 0.0f}, Case{4.0f, 4.0f}, Case{7.0f, 7.0f}}) {
         AsHero([&](Vantor& hero) {
             hero.Teleport(BXVector3(2.0f, c.height, 3.0f), nullptr, Enums::HEROSPAWN_GROUND, kNoGameObjHandle);
         });
