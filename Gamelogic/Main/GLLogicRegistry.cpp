@@ -350,7 +350,7 @@ struct RegistryEntry {
     CLASS(WebRushGhostManager)                                                                                         \
     CLASS(CameraWebSwing)                                                                                              \
     CLASS(CameraFall)                                                                                                  \
-    CLASS(ForcedAerialFallZone)                                                                                        \
+    BUILT(ForcedAerialFallZone)                                                                                        \
     CLASS(FXWebRushSelectorIndoor)                                                                                     \
     CLASS(CameraWebRushSelector)                                                                                       \
     CLASS(CameraCrawl)                                                                                                 \

@@ -12,9 +12,14 @@
 #include "Engine/GameObj/GameObjHandle.h"
 #include "Gamelogic/BaseVantor/Helper/AirControlHelper.h"
 #include "Gamelogic/BaseVantor/Helper/ContactVelocityHelperStandIn.h"
-#include "Gamelogic/BaseVantor/Helper/MagnetismHelperStandIn.h"
+#include "Gamelogic/BaseVantor/Helper/MagnetismHelper.h"
 #include "Gamelogic/BaseVantor/PC/HeroSpawnState.h"
+#include "Gamelogic/BaseVantor/PC/VantorAerialFall.h"
+#include "Gamelogic/BaseVantor/PC/VantorEnvColListener.h"
+#include "Gamelogic/BaseVantor/PC/VantorFall.h"
+#include "Gamelogic/BaseVantor/PC/VantorGroundMove.h"
 #include "Gamelogic/BaseVantor/PC/VantorHeadTracking.h"
+#include "Gamelogic/BaseVantor/PC/VantorJump.h"
 #include "Gamelogic/BaseVantor/PC/VantorModuleStandIns.h"
 #include "Gamelogic/Common/Base/BaseLogic.h"
 #include "Gamelogic/Common/Helper/AnimTreeHelper.h"
@@ -268,7 +273,7 @@ public:
     uint32_t GetCameraOverride(uint32_t type) const { return mauiCameraOverrides[type]; }
     void SetPhysicUpdateHook(VantorBaseModule* module, PhysicUpdateFn fn);
     AirControlHelper& GetAirControl() { return mAirControl; }
-    MagnetismHelperStandIn& GetMagnetism() { return mMagnetism; }
+    MagnetismHelper& GetMagnetism() { return mMagnetism; }
     AnimTreeHelper& GetAnimTree() { return mAnimTree; }
     MotionTrailHelper& GetMotionTrail() { return mMotionTrail; }
     ContactVelocityHelperStandIn& GetContactVelocity() { return mContactVelocity; }
@@ -428,7 +433,7 @@ private:
     uint32_t mauiCameraOverrides[kCameraTypeCount];
     BitSet<kModuleTypeCount> maAllowedModules[kAllowedMaskCount];
     uint8_t muiAllowedGroup = VNALLOWED_ALL;
-    MagnetismHelperStandIn mMagnetism{kMagnetismTargetCount};
+    MagnetismHelper mMagnetism{kMagnetismTargetCount};
     GameObjHandle mInputRefObject = kNoGameObjHandle;
     uint32_t muiPendingSpawnState = Enums::HEROSPAWN_NONE;
     uint8_t mbInCutscene = 0;

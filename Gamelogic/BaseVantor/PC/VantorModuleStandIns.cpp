@@ -2,56 +2,6 @@
 
 #include "Gamelogic/BaseVantor/PC/Vantor.h"
 
-// VantorGroundMove: stand-in checks.
-
-bool VantorGroundMove::Passed()
-{
-    ++muiCheckCalls;
-    if (mbCheckResult && GetVantor() != nullptr)
-        GetVantor()->SafeSetNextMainModule(this);
-    return mbCheckResult;
-}
-
-bool VantorGroundMove::CheckLand(float)
-{
-    return Passed();
-}
-
-bool VantorGroundMove::CheckMove(float)
-{
-    return Passed();
-}
-
-// VantorJump: stand-in checks.
-
-bool VantorJump::Passed()
-{
-    ++muiCheckCalls;
-    if (mbCheckResult && GetVantor() != nullptr)
-        GetVantor()->SafeSetNextMainModule(this);
-    return mbCheckResult;
-}
-
-bool VantorJump::CheckJump(float)
-{
-    return Passed();
-}
-
-// VantorFall: stand-in checks.
-
-bool VantorFall::Passed()
-{
-    ++muiCheckCalls;
-    if (mbCheckResult && GetVantor() != nullptr)
-        GetVantor()->SafeSetNextMainModule(this);
-    return mbCheckResult;
-}
-
-bool VantorFall::CheckFall(float)
-{
-    return Passed();
-}
-
 // VantorWebSwing: stand-in checks.
 
 bool VantorWebSwing::Passed()

@@ -13,83 +13,6 @@
 #include "Gamelogic/Main/Math/BXVector3.h"
 
 // Stand-in until its own work lands.
-class VantorGroundMove : public VantorModule {
-public:
-    static constexpr uint32_t kModuleType = 0;
-
-    VantorGroundMove() : VantorModule(1, 1) {}
-    uint32_t GetModuleType() const override { return kModuleType; }
-    bool CheckLand(float dt);
-    bool CheckMove(float dt);
-    void WaitForVNToBeOnGround() {}
-
-    // Stand-in checks pass when told to (making this the next main module)
-    // and count their calls.
-    void SetCheckResult(bool pass) { mbCheckResult = pass; }
-    uint32_t GetCheckCalls() const { return muiCheckCalls; }
-
-private:
-    bool Passed();
-
-    bool mbCheckResult = false;
-    uint32_t muiCheckCalls = 0;
-};
-
-// Stand-in until its own work lands.
-class VantorJump : public VantorModule {
-public:
-    static constexpr uint32_t kModuleType = 1;
-
-    VantorJump() : VantorModule(1, 1) {}
-    uint32_t GetModuleType() const override { return kModuleType; }
-    bool CheckJump(float dt);
-    void SetHumanJump(bool on) { mbHumanJump = on ? 1 : 0; }
-    bool IsHumanJump() const { return mbHumanJump != 0; }
-
-    // Stand-in checks pass when told to (making this the next main module)
-    // and count their calls.
-    void SetCheckResult(bool pass) { mbCheckResult = pass; }
-    uint32_t GetCheckCalls() const { return muiCheckCalls; }
-
-private:
-    bool Passed();
-
-    bool mbCheckResult = false;
-    uint32_t muiCheckCalls = 0;
-    uint8_t mbHumanJump = 0;
-};
-
-// Stand-in until its own work lands.
-class VantorFall : public VantorModule {
-public:
-    static constexpr uint32_t kModuleType = 2;
-
-    VantorFall() : VantorModule(1, 1) {}
-    uint32_t GetModuleType() const override { return kModuleType; }
-    bool CheckFall(float dt);
-
-    // Stand-in checks pass when told to (making this the next main module)
-    // and count their calls.
-    void SetCheckResult(bool pass) { mbCheckResult = pass; }
-    uint32_t GetCheckCalls() const { return muiCheckCalls; }
-
-private:
-    bool Passed();
-
-    bool mbCheckResult = false;
-    uint32_t muiCheckCalls = 0;
-};
-
-// Stand-in until its own work lands.
-class VantorAerialFall : public VantorModule {
-public:
-    static constexpr uint32_t kModuleType = 17;
-
-    VantorAerialFall() : VantorModule(1, 1) {}
-    uint32_t GetModuleType() const override { return kModuleType; }
-};
-
-// Stand-in until its own work lands.
 class VantorWebSwing : public VantorModule {
 public:
     static constexpr uint32_t kModuleType = 6;
@@ -571,15 +494,6 @@ public:
     VantorEnergy() : VantorBaseModule(1, 1) {}
     uint32_t GetModuleType() const override { return kModuleType; }
     void Recharge() {}
-};
-
-// Stand-in until its own work lands.
-class VantorEnvColListener : public VantorBaseModule {
-public:
-    static constexpr uint32_t kModuleType = 38;
-
-    VantorEnvColListener() : VantorBaseModule(1, 1) {}
-    uint32_t GetModuleType() const override { return kModuleType; }
 };
 
 // Stand-in until its own work lands.

@@ -69,5 +69,12 @@ public:
 
     static inline PlayerInfo smPlayerInfo{kNoGameObjHandle, kNoGameObjHandle};
     static inline BXMatrix4 smHeroPos;
+    // The hero's ground animation state: none while ground movement does not
+    // run, else idle, walk or run.
+    static constexpr uint32_t kAnimStateNone = 0;
+    static constexpr uint32_t kAnimStateIdle = 1;
+    static constexpr uint32_t kAnimStateWalk = 2;
+    static constexpr uint32_t kAnimStateRun = 3;
+    static inline uint32_t muiAnimState = kAnimStateNone;
     static inline uint32_t smuiContextNotifications = 0;
 };

@@ -26,7 +26,6 @@ protected:
                 h.GetCombat().GetCheckCalls(),
                 h.GetCrawl().GetCheckCalls(),
                 h.GetObstacleAvoidance().GetCheckCalls(),
-                h.GetJump().GetCheckCalls(),
                 h.GetWebSwing().GetCheckCalls(),
                 h.GetWebSwingIndoors().GetCheckCalls(),
                 h.GetLedgeRun().GetCheckCalls(),
@@ -49,15 +48,14 @@ TEST_F(VantorTransitionsTest, ListZeroUnderTheGroups)
 {
     struct Case {
         uint8_t group;
-        std::vector<uint32_t>
-            calls; // photo, interaction, combat x3, crawl, avoid, jump, swing, indoors, ledge, selector x2
+        std::vector<uint32_t> calls; // photo, interaction, combat x3, crawl, avoid, swing, indoors, ledge, selector x2
     };
     const Case cases[] = {
-        {0, {0, 0, 3, 0, 0, 0, 0, 0, 0, 2}},
-        {6, {1, 1, 3, 1, 1, 1, 1, 1, 1, 2}},
+        {0, {0, 0, 3, 0, 0, 0, 0, 0, 2}},
+        {6, {1, 1, 3, 1, 1, 1, 1, 1, 2}},
         // Groups without a mask (sent by data) restrict nothing and read no mask.
-        {5, {1, 1, 3, 1, 1, 1, 1, 1, 1, 2}},
-        {200, {1, 1, 3, 1, 1, 1, 1, 1, 1, 2}},
+        {5, {1, 1, 3, 1, 1, 1, 1, 1, 2}},
+        {200, {1, 1, 3, 1, 1, 1, 1, 1, 2}},
     };
     for (const Case& c : cases) {
         TearDown();
@@ -70,13 +68,13 @@ TEST_F(VantorTransitionsTest, ListZeroUnderTheGroups)
 
 TEST_F(VantorTransitionsTest, TheWalkStopsAtTheFirstPassingCheck)
 {
-    mpHero->GetJump().SetCheckResult(true);
+    mpHero->GetWebSwing().SetCheckResult(true);
     EXPECT_TRUE(Check(Vantor::CHECK_GROUNDMOVE));
-    EXPECT_EQ(mpHero->GetJump().GetCheckCalls(), 1u);
-    EXPECT_EQ(mpHero->GetWebSwing().GetCheckCalls(), 0u);
+    EXPECT_EQ(mpHero->GetWebSwing().GetCheckCalls(), 1u);
+    EXPECT_EQ(mpHero->GetWebSwingIndoors().GetCheckCalls(), 0u);
     EXPECT_EQ(mpHero->GetWebRushSelector().GetCheckCalls(), 0u);
     Switch();
-    EXPECT_EQ(mpHero->GetCurrentMainModuleType(), Vantor::VNMODULE_JUMP);
+    EXPECT_EQ(mpHero->GetCurrentMainModuleType(), Vantor::VNMODULE_WEBSWING);
 }
 
 TEST_F(VantorTransitionsTest, AbsentListsFailAtOnce)
@@ -91,7 +89,7 @@ TEST_F(VantorTransitionsTest, AbsentListsFailAtOnce)
 TEST_F(VantorTransitionsTest, DeathKeepsTheMainSlotAgainstAPassingCheck)
 {
     AsHero([](Vantor& hero) { hero.SafeSetNextMainModule(&hero.GetDeath()); });
-    mpHero->GetJump().SetCheckResult(true);
+    mpHero->GetWebSwing().SetCheckResult(true);
     EXPECT_TRUE(Check(Vantor::CHECK_GROUNDMOVE));
     EXPECT_EQ(mpHero->GetNextModule(0), &mpHero->GetDeath());
     Switch();

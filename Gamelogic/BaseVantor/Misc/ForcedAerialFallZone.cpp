@@ -1,0 +1,51 @@
+#include "Gamelogic/BaseVantor/Misc/ForcedAerialFallZone.h"
+
+#include "Engine/GameLogic/GLAPIZone.h"
+#include "Engine/GameObj/GOGameObjMgrBC.h"
+#include "Gamelogic/API/GLAPIStandIn.h"
+#include "Gamelogic/Common/Util/PlayerDataStandIn.h"
+#include "Gamelogic/Main/GLInstanciate.h"
+#include "Gamelogic/Main/Math/BXVector3.h"
+
+StaticArray<GameObjHandle, ForcedAerialFallZone::kuiMaxZones> ForcedAerialFallZone::smZoneList;
+
+BaseObject* GLInstanciateForcedAerialFallZone(const BaseArgs* args, uint32_t* first, uint32_t* second)
+{
+    return GLInstanciate<ForcedAerialFallZone>(args, first, second);
+}
+
+ForcedAerialFallZone::ForcedAerialFallZone(const BaseArgs* args) : BaseLogic(0, args, 1) {}
+
+ForcedAerialFallZone::~ForcedAerialFallZone()
+{
+    UnregisterZone(GLAPIStandIn::GameObjGetGameObj(GOGameObjMgrBC::kHandleCurrentLogic, nullptr));
+}
+
+void ForcedAerialFallZone::PostInit()
+{
+    if (smZoneList.IsFull())
+        return;
+    smZoneList.PushBack(GLAPIStandIn::GameObjGetGameObj(GOGameObjMgrBC::kHandleCurrentLogic, nullptr));
+}
+
+void ForcedAerialFallZone::UnregisterZone(GameObjHandle zone)
+{
+    const unsigned int count = smZoneList.GetCount();
+    for (unsigned int i = 0; i < count; ++i) {
+        if (smZoneList[i] != zone)
+            continue;
+        smZoneList[i] = smZoneList[count - 1];
+        smZoneList.Erase(count - 1);
+        return;
+    }
+}
+
+bool ForcedAerialFallZone::IsInZone(const BXVector3* point)
+{
+    const BXVector3 where = point != nullptr ? *point : PlayerDataStandIn::smHeroPos.GetTranslation();
+    for (GameObjHandle zone : smZoneList) {
+        if (GLAPIStandIn::GameObjIsActive(zone, nullptr) && gpAPIZone->IsPointInZone(zone, nullptr, where))
+            return true;
+    }
+    return false;
+}

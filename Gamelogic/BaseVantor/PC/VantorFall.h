@@ -1,0 +1,108 @@
+// The hero's fall without a web: entered when the ground drops away (its
+// check), by hand-over from the jump and from other modules, which first
+// fill its entry parameters. It plays the fall animation, steers with the
+// hero's air control, ramps gravity toward the default, walks the fall's
+// transition checks (among them the landing) and turns into an aerial fall
+// when a fast fall lasts.
+#pragma once
+
+#include <cstdint>
+
+#include "Engine/Resources/ResourceHandle.h"
+#include "Gamelogic/BaseVantor/PC/VantorModule.h"
+#include "Gamelogic/Common/Helper/MoveHelper.h"
+
+class VantorFall : public VantorModule {
+public:
+    static constexpr uint32_t kModuleType = 2;
+    static constexpr uint32_t kStateFall = 0;
+    static constexpr uint32_t kNoInitialState = 0xFFFF;
+
+    static constexpr float kfDefaultGravity = -30.0f;
+    // Gravity ramps toward the default by this much per second.
+    static constexpr float kfGravityRampRate = 10.0f;
+    // The ground must lie farther below than this (found with a narrower
+    // probe) for the hero to fall.
+    static constexpr float kfFallGroundDistance = 0.8f;
+    static constexpr float kfFallGroundRadiusScale = 0.6f;
+    static constexpr float kfAerialFallDelay = 1.2f;
+    static constexpr float kfAerialFallMinSpeed = -0.5f;
+    static constexpr float kfDefaultFriction = 0.75f;
+    static constexpr float kfNoSavedFriction = -1.0f;
+    static constexpr uint32_t kStateFlagInAir = 0x8;
+    static constexpr uint32_t kStateFlags = 0x208;
+    static constexpr uint32_t kMsgRespawn = 0xD7CB4675;
+    static constexpr uint32_t kMsgInitMoveHelper = 0x69B40372;
+    static constexpr uint32_t kMsgPlayDefaultFall = 0xE116149E;
+    static constexpr uint32_t kCueDefaultFall = 0x9B6DFD42;
+    static constexpr uint32_t kCueDefaultLanding = 0xD103391B;
+    static constexpr uint32_t kCueCombatLanding = 0xC31A3A90;
+    static constexpr uint32_t kCueAerialFallIntro = 0xD58B105E;
+    static constexpr uint32_t kFallParamsName = 0xF94F2475;
+
+    // How the next fall starts; the module that hands over writes them.
+    struct EntryParams {
+        ResourceHandle muiEntryCue = kNoResourceHandle;
+        uint8_t mbRootMotion = 0;
+        float mfBlendTime = 0.1f;
+        uint8_t mbAerialFallAfterEntry = 0;
+        uint8_t mbAerialFallBlendStart = 1;
+        uint8_t mbGravityRamp = 1;
+        float mfEntryValue2 = 1.0f;
+    };
+
+    VantorFall();
+
+    uint32_t GetModuleType() const override { return kModuleType; }
+    uint32_t HandleMessage(uint32_t id, void* data) override;
+    uint32_t HandleMessageWhenActive(uint32_t id, void* data) override;
+    void Activate(LogicModuleEnabled_MsgData& data) override;
+    void Deactivate(LogicModuleDisabled_MsgData& data) override;
+    void InitAnimHandle() override;
+    uint32_t HandleAnimEnd(AnimCueEnd_MsgData* data) override;
+    uint32_t HandlePhysicPreUpdate(PSRedirector_Base_MsgData* data) override;
+    uint32_t GetStateFlag() override { return kStateFlags; }
+    uint32_t GetAerialFallIntroAnim() override;
+    bool IsHeadTrackingPermitted() override { return true; }
+
+    // The hero stands over a drop: not already in the air, not rising, and
+    // the ground farther than kfFallGroundDistance below.
+    bool ShouldFall();
+    // Transition check.
+    bool CheckFall(float dt);
+    void EnableFriction(bool on);
+    void InitMoveHelperOriByVel();
+
+    // The ramped gravity one step of dt later.
+    static float RampGravity(float gravity, float dt);
+
+    EntryParams& GetEntryParams() { return mEntry; }
+    MoveHelper& GetInAirMove() { return mInAirMove; }
+    float GetFallTime() const { return mfFallTime; }
+    float GetRampValue() const { return mfRampValue; }
+    GameObjHandle GetFallCamera() const { return mhFallCamera; }
+    void SetOrientByVel(bool on) { mbOrientByVel = on ? 1 : 0; }
+
+private:
+    void EnterFall(uint32_t previous);
+    void UpdateFall(float dt);
+    bool TryAerialFall();
+    void UpdateGravity(float dt);
+    void BlendAirControl(float dt);
+    void PlayEntry(bool freshEntry);
+    bool IsPreviousModule(uint32_t type) const;
+
+    VantorModule* mpPrevious = nullptr;
+    uint32_t muiInitialState = kNoInitialState;
+    EntryParams mEntry;
+    uint8_t mbEntryCuePlaying = 0;
+    MoveHelper mInAirMove;
+    ResourceHandle muiDefaultFallCue = kNoResourceHandle;
+    ResourceHandle muiDefaultLandingCue = kNoResourceHandle;
+    ResourceHandle muiPlayingEntryCue = kNoResourceHandle;
+    GameObjHandle mhFallCamera = kNoGameObjHandle;
+    float mfFallTime = 0.0f;
+    float mfRampValue = kfDefaultGravity;
+    uint8_t mbOrientByVel = 1;
+    float mfSavedFriction = kfNoSavedFriction;
+};

@@ -1,0 +1,134 @@
+// The hero on the ground: standing, walking, running and landing, with the
+// slowed and standing-still variants that scripts and waist-deep water ask
+// for, and the waits other modules need until the hero stands.
+#pragma once
+
+#include <cfloat>
+#include <cstdint>
+
+#include "Engine/Resources/ResourceHandle.h"
+#include "Gamelogic/BaseVantor/PC/VantorModule.h"
+#include "Gamelogic/Main/Math/BXVector3.h"
+
+class VantorGroundMove : public VantorModule {
+public:
+    static constexpr uint32_t kModuleType = 0;
+    enum State_e : uint32_t {
+        STATE_MOVE = 0,
+        STATE_LANDIDLE = 1,
+        STATE_COUNT = 2,
+    };
+    static constexpr uint16_t kNoLandState = 0xFFFF;
+
+    enum VNAlternateGroundMove_e : uint8_t {
+        ALTERNATE_STAND = 0,
+        ALTERNATE_STAND_SPECIAL = 1,
+        ALTERNATE_SLOW = 2,
+        ALTERNATE_SLOW_INTERACTION = 3,
+        ALTERNATE_WAIST_WATER = 4,
+        ALTERNATE_NORMAL = 5,
+    };
+
+    static constexpr float kfWalkSpeed = 1.871f;
+    static constexpr float kfRunSpeedRange = 5.129f;
+    static constexpr float kfScriptedLandSpeed = 7.0f;
+    static constexpr float kfStickDeadZone = 0.25f;
+    // Below this stick magnitude the stick counts as released; the last push
+    // then fades out over kfReleaseFadeTime.
+    static constexpr float kfReleaseMagnitude = 0.05f;
+    static constexpr float kfReleaseFadeTime = 0.1f;
+    // Above this the push is remembered for the release fade.
+    static constexpr float kfRememberMagnitude = 0.1f;
+    // A push this far from the facing turns the hero on the spot first.
+    static constexpr float kfTurnFirstTime = 0.15f;
+    static constexpr float kfTurnFirstDot = 0.8f;
+    // Input within this of the motion is followed smoothly.
+    static constexpr float kfFollowDot = 0.7f;
+    static constexpr float kfFollowRate = 5.0f;
+    static constexpr float kfLandRadiusScale = 0.6f;
+    static constexpr float kfLandMinWindow = 0.1f;
+    static constexpr float kfFastStateSpeed = 4.0f;
+    static constexpr uint32_t kStateFlagFast = 0x80000;
+    static constexpr float kfIdleSpeedSq = 0.1f;
+    static constexpr float kfWalkSpeedSq = 3.500641f;
+    static constexpr float kfRunFrictionSpeedSq = 0.25f;
+    static constexpr float kfWalkableNormalY = 0.6f;
+    static constexpr float kfCeilingNormalY = -0.77f;
+    static constexpr uint32_t kCurveName = 0x4A07768C;
+    static constexpr uint32_t kMsgRespawn = 0xD7CB4675;
+    static constexpr uint32_t kMsgWaitForGround = 0xF1CF28D8;
+    static constexpr uint32_t kMsgCameraLand = 0x9E95386C;
+    static constexpr uint32_t kMsgCameraQuery = 0xC0724323;
+    static constexpr uint32_t kMsgCameraUpdate = 0x1D099AB5;
+    static constexpr uint32_t kCueFallIntro = 0xA7E7EE7D;
+    static constexpr float kfFallIntroBlend = 0.15f;
+
+    VantorGroundMove();
+
+    uint32_t GetModuleType() const override { return kModuleType; }
+    uint32_t HandleMessage(uint32_t id, void* data) override;
+    void Activate(LogicModuleEnabled_MsgData& data) override;
+    void Deactivate(LogicModuleDisabled_MsgData& data) override;
+    void InitAnimHandle() override;
+    uint32_t HandlePhysicPreUpdate(PSRedirector_Base_MsgData* data) override;
+    uint32_t HandlePhysicUpdate(PSRedirector_Update_MsgData* data) override;
+    uint32_t GetStateFlag() override;
+    uint32_t GetAlternateState() override;
+    bool IsHeadTrackingPermitted() override { return true; }
+
+    // Transition checks.
+    bool CheckMove(float dt);
+    bool CheckLand(float dt);
+
+    void WaitForVNToBeOnGround();
+    void ApplyAlternateGroundMove(VNAlternateGroundMove_e mode);
+    VNAlternateGroundMove_e GetAlternateMode() const { return meAlternateMode; }
+    // The walk/run curve at the stick magnitude; without the curve, the
+    // magnitude itself.
+    float ConvertInputToWalkRunCurve(float magnitude) const;
+    // Speed for this frame from the camera-relative stick; the direction to
+    // move in into outDir and the velocity into outVel.
+    float GetNewMoveVel(float dt, BXVector3& outVel, BXVector3& outDir);
+    // The same from a given input, the body's velocity and its facing.
+    float ComputeMoveSpeed(float dt, BXVector3 inputDir, float magnitude, const BXVector3& velocity,
+                           const BXVector3& facing, BXVector3& outDir);
+    // A scripted landing animation; without a timeout it is played at run speed.
+    void SetLandAnim(ResourceHandle anim, float timeout);
+
+    const BXVector3& GetWantedVel() const { return mWantedVel; }
+    const BXVector3& GetWallNormal() const { return mWallNormal; }
+    uint16_t GetLandState() const { return muiLandState; }
+    bool IsWaitingForGround() const { return mbWaitForGround != 0; }
+    bool HasLandedFromFall() const { return mbLandedFromFall != 0; }
+
+private:
+    void EnterMove(uint32_t previous);
+    void UpdateMove(float dt);
+    void ExitMove(uint32_t next);
+    void EnterLandIdle(uint32_t previous);
+    void UpdateLandIdle(float dt);
+
+    bool TryFall();
+    void SetFriction(float friction);
+    void GiveControlsBack();
+    bool IsRunning() const;
+    bool IsStandStillMode() const;
+    bool IsSlowedMode() const;
+
+    VNAlternateGroundMove_e meAlternateMode = ALTERNATE_NORMAL;
+    uint16_t muiLandState = kNoLandState;
+    ResourceHandle muiWalkRunCurve = kNoResourceHandle;
+    float mfReleaseTimer = 0.0f;
+    float mfPushTimer = 0.0f;
+    float mfLastMagnitude = 0.0f;
+    BXVector3 mLastDir;
+    BXVector3 mWantedVel;
+    BXVector3 mLastVel;
+    ResourceHandle muiLandAnim = kNoResourceHandle;
+    float mfLandAnimTimeout = FLT_MAX;
+    GameObjHandle mhCamera = kNoGameObjHandle;
+    uint8_t mbWaitForGround = 0;
+    uint8_t mbLandedFromFall = 0;
+    BXVector3 mWallNormal;
+    float mfIdleTimer = 0.0f;
+};
