@@ -50,9 +50,8 @@ unsigned int CopyPackage(const GOGameObj& source, const GOGameObj* running)
 // The bone of a 3D parent the object hangs from, when the parent has it.
 unsigned int BoneInParent(const GOGameObj& object)
 {
-    const GO3dObjBC* model = object.parent != nullptr && object.parent->type == GAMEOBJ_3DOBJ
-                                 ? GO3dObjBC::Of(object.parent)
-                                 : nullptr;
+    const GO3dObjBC* model =
+        object.parent != nullptr && object.parent->type == GAMEOBJ_3DOBJ ? GO3dObjBC::Of(object.parent) : nullptr;
     if (model == nullptr || object.parentBone >= model->GetBoneCount())
         return GOGameObj::kNoBone;
     return object.parentBone;
@@ -93,8 +92,8 @@ GameObjHandle GLAPIGameObj::Copy(GameObjHandle handle, GetObjParams* params, con
     if (source == nullptr)
         return GOGameObj::kNoHandle;
     GOGameObj* running = RunningObject();
-    GOGameObj* copy = gpGameObjMgrPtr->Copy(source, args, CopyPackage(*source, running), true,
-                                            (flags & kCopyOption) != 0);
+    GOGameObj* copy =
+        gpGameObjMgrPtr->Copy(source, args, CopyPackage(*source, running), true, (flags & kCopyOption) != 0);
     if (copy == nullptr)
         return GOGameObj::kNoHandle;
     const PKPackage* runningPackage = running != nullptr ? PackageAt(running->packageIndex) : nullptr;

@@ -118,7 +118,6 @@ void PlaceByAt(GameObjHandle handle, GetObjParams* params, const BUVector3* up, 
     });
 }
 
-
 // Rotate takes its angle in steps of 256 to the turn and turns by the
 // radians of a step: the two factors make the angle radians again.
 constexpr float kRotateStepsPerRadian = 40.743664f;
@@ -213,7 +212,6 @@ void GLAPIGameObj::SafeSetPosAt(GameObjHandle handle, GetObjParams* params, cons
 {
     PlaceByAt(handle, params, up, at, position, true);
 }
-
 
 void GLAPIGameObj::SetScaledPos(GameObjHandle handle, GetObjParams* params, const BUVector3* up, const BUVector3* at,
                                 const BUVector3* right, const BUVector3* position)

@@ -271,8 +271,7 @@ void GLAPIGameObj::AutoDeactivationRemoveDeactivableObjects(GameObjHandle handle
     GLForEachGameObj(handle, params, [&never](GOGameObj* object) { object->SetDeactivableDistances(never); });
 }
 
-void GLAPIGameObj::GetAutoDeactivationDistances(GameObjHandle handle, GetObjParams* params,
-                                                GODeactivableDistances& out)
+void GLAPIGameObj::GetAutoDeactivationDistances(GameObjHandle handle, GetObjParams* params, GODeactivableDistances& out)
 {
     const GOGameObj* object = GLFirstGameObj(handle, params);
     if (object != nullptr)

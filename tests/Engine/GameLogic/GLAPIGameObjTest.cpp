@@ -164,8 +164,8 @@ TEST_F(GLAPIGameObjTest, EachMatchChangesEveryObjectOfTheQueryAndFirstObjectAnsw
          &GOGameObj::groupMask, 0x7},
         {"remove mask", [](APIGameObj& api, GetObjParams& q) { api.RemoveGroupMask(kQueryFirst, &q, 0x2); },
          &GOGameObj::groupMask, 0x5},
-        {"group id", [](APIGameObj& api, GetObjParams& q) { api.SetGroupId(kQueryFirst, &q, 42); },
-         &GOGameObj::groupId, 42},
+        {"group id", [](APIGameObj& api, GetObjParams& q) { api.SetGroupId(kQueryFirst, &q, 42); }, &GOGameObj::groupId,
+         42},
     };
     for (const Case& c : cases) {
         c.apply(*mpAPI, query);
@@ -209,8 +209,7 @@ TEST_F(GLAPIGameObjTest, ScaleFlagsAndPausesFollowTheirSlots)
     const Case cases[] = {
         {"engine off", [](APIGameObj& api, GameObjHandle h) { api.SetScaleWithEngine(h, nullptr, false); }, 0, 0x40},
         {"engine on", [](APIGameObj& api, GameObjHandle h) { api.SetScaleWithEngine(h, nullptr, true); }, 0x40, 0},
-        {"package off", [](APIGameObj& api, GameObjHandle h) { api.SetScaleWithPackage(h, nullptr, false); }, 0,
-         0x10},
+        {"package off", [](APIGameObj& api, GameObjHandle h) { api.SetScaleWithPackage(h, nullptr, false); }, 0, 0x10},
         {"package on", [](APIGameObj& api, GameObjHandle h) { api.SetScaleWithPackage(h, nullptr, true); }, 0x10, 0},
         {"pause", [](APIGameObj& api, GameObjHandle h) { api.Pause(h, nullptr, true); }, 0, 0x2},
         {"unpause", [](APIGameObj& api, GameObjHandle h) { api.Pause(h, nullptr, false); }, 0x2, 0},
@@ -240,11 +239,13 @@ TEST_F(GLAPIGameObjTest, ActivateActsAtOnceOrQueuesForAnObjectBetweenStates)
     EXPECT_FALSE(mpAPI->IsActive(object->handle, nullptr));
     EXPECT_EQ(object->flags & GOGameObj::kFlagActive, 0u);
 
-    object->flags |= GOGameObj::kFlagActivatePending;
+    // Between states: the activation waits for the manager's pass.
+    object->flags |= GOGameObj::kFlagDeactivatePending;
     const unsigned queued = mManager->GetActivationRequestCount();
     mpAPI->Activate(object->handle, nullptr, GLAPIGameObj::kActivateOn);
     EXPECT_EQ(object->flags & GOGameObj::kFlagActive, 0u) << "queued, not applied";
     EXPECT_EQ(mManager->GetActivationRequestCount(), queued + 1);
+    EXPECT_NE(object->flags & GOGameObj::kFlagActivatePending, 0u);
     mManager->RemoveObjActivateRequests(object);
 }
 
