@@ -166,8 +166,8 @@ public:
     static void GetPos(GameObjHandle handle, GetObjParams* params, BUVector3* right, BUVector3* up, BUVector3* at,
                        BUVector3* position);
     // The same from the local matrix; four zero vectors when there is none.
-    static void GetLocalPos(GameObjHandle handle, GetObjParams* params, BUVector3* right, BUVector3* up,
-                            BUVector3* at, BUVector3* position);
+    static void GetLocalPos(GameObjHandle handle, GetObjParams* params, BUVector3* right, BUVector3* up, BUVector3* at,
+                            BUVector3* position);
     // Places every designated object: an orthonormal frame built around up
     // (at straightened against it), each given part applied. Zero vectors
     // stand for (0, 1, 0) and (0, 0, 1); without up only the position
@@ -185,8 +185,8 @@ public:
     // The rows as given, scale included; nothing unless all three are given.
     static void SetScaledPos(GameObjHandle handle, GetObjParams* params, const BUVector3* up, const BUVector3* at,
                              const BUVector3* right, const BUVector3* position);
-    static void SafeSetScaledPos(GameObjHandle handle, GetObjParams* params, const BUVector3* up,
-                                 const BUVector3* at, const BUVector3* right, const BUVector3* position);
+    static void SafeSetScaledPos(GameObjHandle handle, GetObjParams* params, const BUVector3* up, const BUVector3* at,
+                                 const BUVector3* right, const BUVector3* position);
     static void SetYawPitchRoll(GameObjHandle handle, GetObjParams* params, float yaw, float pitch, float roll);
     // Turns the local axes about axis by angle radians; 0 does nothing.
     static void Rotate(GameObjHandle handle, GetObjParams* params, const BUVector3& axis, float angle);
@@ -234,8 +234,7 @@ public:
                                                       const GODeactivableDistances& distances);
     static void AutoDeactivationRemoveDeactivableObjects(GameObjHandle handle, GetObjParams* params);
     // Untouched when there is no object.
-    static void GetAutoDeactivationDistances(GameObjHandle handle, GetObjParams* params,
-                                             GODeactivableDistances& out);
+    static void GetAutoDeactivationDistances(GameObjHandle handle, GetObjParams* params, GODeactivableDistances& out);
 
     // --- Timers ------------------------------------------------------------------------
     // Timers by handle. Creation gives the timer to the first object named
