@@ -1,240 +1,159 @@
+// The GameObj family's table, and its slots for handles, names, copying,
+// killing and the hierarchy.
 #include "Engine/GameLogic/GLAPIGameObj.h"
 
-#include <cmath>
-
-#include "BaseUtils/Math/BUMatrix.h"
-#include "Engine/GameObj/GOGameObj.h"
-#include "Engine/GameObj/GOGameObjMgr.h"
-#include "Engine/GameObj/GOTimer.h"
-#include "Engine/Physic/PSRigidBodyGO.h"
-#include "Engine/Physic/PSRigidBodyPrim.h"
+#include "Engine/GEEngineMgr.h"
+#include "Engine/GameLogic/GLAPIGameObjWalk.h"
+#include "Engine/GameLogic/GLLogicInstance.h"
+#include "Engine/GameLogic/GLLogicMgrBC.h"
+#include "Engine/GameLogic/GetObjParams.h"
+#include "Engine/GameObj/GO3dObj.h"
+#include "Engine/Package/PKPackage.h"
+#include "Engine/Package/PKPackageMgr.h"
 
 APIGameObj* gpAPIGameObj = nullptr;
 
 namespace {
 
-// Intervals of 0 or less would fire at every update; they become tiny instead.
-constexpr float kSmallestInterval = 0.00001f;
-
-float ValidInterval(float interval)
-{
-    return interval > 0.0f ? interval : kSmallestInterval;
-}
-
-GOTimer* CreateTimerOnFirst(GameObjHandle handle, GetObjParams* params, unsigned int value)
-{
-    for (GOGameObj* object = gpGameObjMgrPtr->GetNextObj(handle, params, nullptr, GAMEOBJ_ALL, false); object;
-         object = gpGameObjMgrPtr->GetNextObj(handle, params, object, GAMEOBJ_ALL, false)) {
-        if (GOTimer* timer = object->CreateTimer(value))
-            return timer;
-    }
-    return nullptr;
-}
-
-void ChangeTimerFlags(unsigned int handle, uint32_t set, uint32_t clear)
-{
-    GOTimer* timer = GOTimer::Get(handle);
-    if (timer)
-        timer->flags = (timer->flags & ~clear) | set;
-}
-
 // The type a query for no object answers.
 constexpr GameObjectTypes_e kNoType = static_cast<GameObjectTypes_e>(256);
-// Set on a body whenever game code places its object.
-constexpr unsigned int kPhysicFlagPlacedByGame = 0x80000000u;
-// Below this squared length a direction straightened against another one is
-// taken as parallel to it.
-constexpr float kDegenerateSquared = 1e-10f;
+// Handles that name no object without a look-up.
+constexpr GameObjHandle kNullHandle = 0;
+// Objects keep no names on this platform: every name is this one.
+constexpr char kNoName[] = "";
 
-GOGameObj* FirstObject(GameObjHandle handle, GetObjParams* params)
+// The object whose logic runs now; null from engine code.
+GOGameObj* RunningObject()
 {
-    if (gpGameObjMgrPtr == nullptr)
-        return nullptr;
-    return gpGameObjMgrPtr->GetObj(handle, params, nullptr, GAMEOBJ_ALL, false, false);
+    const GLLogicInstance* instance = GLLogicMgrBC::GetCurrentLogicInstance();
+    return instance != nullptr ? instance->GetOwner() : nullptr;
 }
 
-template <class Fn>
-void ForEachObject(GameObjHandle handle, GetObjParams* params, Fn fn)
+PKPackage* PackageAt(unsigned int index)
 {
-    if (gpGameObjMgrPtr != nullptr)
-        gpGameObjMgrPtr->ForEachObj(handle, params, GAMEOBJ_ALL, false, fn);
+    return gpPackageMgrPtr != nullptr ? gpPackageMgrPtr->GetPackage(index) : nullptr;
 }
 
-void WriteRows(const BUMatrix& source, BUVector3* right, BUVector3* up, BUVector3* at, BUVector3* position)
+// The source's package, or the running logic's when that one is loaded, not
+// on its way out and depends on the source's.
+unsigned int CopyPackage(const GOGameObj& source, const GOGameObj* running)
 {
-    BUVector3* outputs[4] = {right, up, at, position};
-    for (int row = 0; row < 4; ++row) {
-        if (outputs[row] != nullptr)
-            *outputs[row] = source.GetRow(row);
-    }
+    if (running == nullptr || running->packageIndex == source.packageIndex)
+        return source.packageIndex;
+    const unsigned int index = running->packageIndex;
+    if (PackageAt(index) == nullptr || gpPackageMgrPtr->HasUnloadMark(index) ||
+        !gpPackageMgrPtr->IsChildOf(index, source.packageIndex))
+        return source.packageIndex;
+    return index;
 }
 
-GameObjHandle HandleOf(GOGameObj* object)
+// The bone of a 3D parent the object hangs from, when the parent has it.
+unsigned int BoneInParent(const GOGameObj& object)
 {
-    return object != nullptr ? object->GetHandle() : GOGameObj::kNoHandle;
+    const GO3dObjBC* model =
+        object.parent != nullptr && object.parent->type == GAMEOBJ_3DOBJ ? GO3dObjBC::Of(object.parent) : nullptr;
+    if (model == nullptr || object.parentBone >= model->GetBoneCount())
+        return GOGameObj::kNoBone;
+    return object.parentBone;
 }
 
-// A given zero direction stands for its default.
-BUVector3 OrDefault(const BUVector3& v, const BUVector3& fallback)
+// Hangs a child's copy where the child hangs: from the same bone of a 3D
+// copy, placed as the child is placed; as a plain child otherwise.
+void AttachCopiedChild(GOGameObj& copy, GOGameObj& childCopy, const GOGameObj& child)
 {
-    return v.LengthSq() <= 0.0f ? fallback : v;
-}
-
-// wanted minus its part along the unit vector exact, normalised; when they
-// are parallel, the axis of exact's smallest component is straightened instead.
-BUVector3 Straighten(const BUVector3& wanted, const BUVector3& exact)
-{
-    BUVector3 result = wanted - exact * wanted.Dot(exact);
-    if (result.LengthSq() < kDegenerateSquared) {
-        const float ax = std::fabs(exact.x);
-        const float ay = std::fabs(exact.y);
-        const float az = std::fabs(exact.z);
-        // Ties go to z, then x, as the frame built around up does.
-        BUVector3 axis(0.0f, 1.0f, 0.0f);
-        if (az <= std::fmin(ax, ay))
-            axis = BUVector3(0.0f, 0.0f, 1.0f);
-        else if (ax < ay)
-            axis = BUVector3(1.0f, 0.0f, 0.0f);
-        result = axis - exact * axis.Dot(exact);
-    }
-    result.SetLength(1.0f);
-    return result;
-}
-
-void PlaceByUp(GameObjHandle handle, GetObjParams* params, const BUVector3* up, const BUVector3* at,
-               const BUVector3* position, bool safe)
-{
-    const BUVector3 upValue = up ? OrDefault(*up, BUVector3(0, 1, 0)) : BUVector3();
-    const BUVector3 atValue = at ? OrDefault(*at, BUVector3(0, 0, 1)) : BUVector3();
-    BUMatrix frame;
-    frame.SetIdentity();
-    frame.MakeOrthoNormal(up ? &upValue : nullptr, at ? &atValue : nullptr, position);
-    ForEachObject(handle, params, [&](GOGameObj* object) {
-        BUMatrix scaled = frame;
-        for (int row = 0; row < 3; ++row)
-            scaled.SetRow(row, frame.GetRow(row) * object->scale[row]);
-        object->AddPhysicFlags(kPhysicFlagPlacedByGame);
-        object->SetPos(scaled, up != nullptr, position != nullptr, safe);
-    });
-}
-
-void ResetBodyAfterPlaceAt(GOGameObj& object, bool rotated, bool moved, bool safe)
-{
-    PSRigidBodyGO* body = object.physicBody;
-    if (body == nullptr)
+    if (copy.type != GAMEOBJ_3DOBJ) {
+        copy.AddChild(&childCopy);
         return;
-    bool wholeReset = false;
-    if (rotated) {
-        if (body->muiPhysicFlags & PSRigidBody::kPhysicKeepRotation) {
-            body->ResetRotations(false);
-        } else {
-            body->ResetTransform();
-            wholeReset = true;
-        }
     }
-    if (moved && !wholeReset)
-        body->ResetPositions();
-    object.AddPhysicFlags(kPhysicFlagPlacedByGame);
-    if (moved && !(safe && body->miKeyPrimIndex != PSRigidBodyGO::kNoKeyPrim))
-        body->muiPhysicFlags |= PSRigidBody::kPhysicNoKeyPhysicsStep;
+    const unsigned int bone = BoneInParent(child);
+    if (bone != GOGameObj::kNoBone)
+        static_cast<GO3dObj&>(copy).AddChild(&childCopy, bone);
+    else
+        copy.AddChild(&childCopy);
+    childCopy.SetPos(child.localMatrix, true, true, false);
+    childCopy.UpdateFrame();
 }
 
-void PlaceByAt(GameObjHandle handle, GetObjParams* params, const BUVector3* up, const BUVector3* at,
-               const BUVector3* position, bool safe)
+void CopyChildren(GOGameObj& source, GOGameObj& copy, unsigned int flags)
 {
-    const bool rotate = up != nullptr && at != nullptr;
-    BUVector3 axes[3];
-    if (rotate) {
-        axes[2] = OrDefault(*at, BUVector3(0, 0, 1));
-        axes[2].SetLength(1.0f);
-        axes[1] = Straighten(OrDefault(*up, BUVector3(0, 1, 0)), axes[2]);
-        axes[0] = axes[1] ^ axes[2];
+    for (GOGameObj* child = source.firstChild; child != nullptr; child = child->nextSibling) {
+        const GameObjHandle copied = GLAPIGameObj::Copy(child->GetHandle(), nullptr, nullptr, flags);
+        GOGameObj* childCopy = GLFirstGameObj(copied, nullptr);
+        if (childCopy != nullptr)
+            AttachCopiedChild(copy, *childCopy, *child);
     }
-    ForEachObject(handle, params, [&](GOGameObj* object) {
-        if (rotate) {
-            for (int row = 0; row < 3; ++row)
-                object->localMatrix.SetRow(row, axes[row] * object->scale[row]);
-        }
-        if (position != nullptr) {
-            object->localMatrix.SetRow(3, *position);
-            object->Update2SoundPos(false);
-        }
-        object->UpdateFrame();
-        ResetBodyAfterPlaceAt(*object, rotate, position != nullptr, safe);
-        for (unsigned int i = 0; i < object->GetNbPhysicPrim(); ++i)
-            object->GetPhysicPrim(i)->UpdateTransform();
-    });
 }
 
 } // namespace
 
-void GLAPIGameObj::InitAPI() {}
-
-void GLAPIGameObj::GetPos(GameObjHandle handle, GetObjParams* params, BUVector3* right, BUVector3* up, BUVector3* at,
-                          BUVector3* position)
+GameObjHandle GLAPIGameObj::Copy(GameObjHandle handle, GetObjParams* params, const BaseArgs* args, unsigned int flags)
 {
-    const GOGameObj* object = FirstObject(handle, params);
-    BUMatrix identity;
-    identity.SetIdentity();
-    WriteRows(object != nullptr ? object->worldMatrix : identity, right, up, at, position);
+    GOGameObj* source = GLFirstGameObj(handle, params);
+    if (source == nullptr)
+        return GOGameObj::kNoHandle;
+    GOGameObj* running = RunningObject();
+    GOGameObj* copy =
+        gpGameObjMgrPtr->Copy(source, args, CopyPackage(*source, running), true, (flags & kCopyOption) != 0);
+    if (copy == nullptr)
+        return GOGameObj::kNoHandle;
+    const PKPackage* runningPackage = running != nullptr ? PackageAt(running->packageIndex) : nullptr;
+    if (runningPackage != nullptr && (runningPackage->GetPausedMask() & copy->pausableMask) != 0)
+        copy->SetPackagePaused(true);
+    if (flags & kCopyChildren)
+        CopyChildren(*source, *copy, flags);
+    return copy->GetHandle();
 }
 
-void GLAPIGameObj::GetLocalPos(GameObjHandle handle, GetObjParams* params, BUVector3* right, BUVector3* up,
-                               BUVector3* at, BUVector3* position)
+GameObjHandle GLAPIGameObj::GetGameObj(GameObjHandle handle, GetObjParams* params)
 {
-    const GOGameObj* object = FirstObject(handle, params);
-    BUMatrix zero;
-    for (int row = 0; row < 4; ++row)
-        zero.SetRow(row, BUVector3(0, 0, 0));
-    WriteRows(object != nullptr ? object->localMatrix : zero, right, up, at, position);
+    return GLHandleOf(GLFirstGameObj(handle, params));
 }
 
-void GLAPIGameObj::SetPos(GameObjHandle handle, GetObjParams* params, const BUVector3* up, const BUVector3* at,
-                          const BUVector3* position)
+GameObjHandle GLAPIGameObj::GetObjByName(const char* name)
 {
-    PlaceByUp(handle, params, up, at, position, false);
+    if (name == nullptr || name[0] != kNoName[0])
+        return GOGameObj::kNoHandle;
+    GetObjParams everything;
+    return GLHandleOf(GLFirstGameObj(GOGameObjMgrBC::kHandleQueryFirst, &everything));
 }
 
-void GLAPIGameObj::SafeSetPos(GameObjHandle handle, GetObjParams* params, const BUVector3* up, const BUVector3* at,
-                              const BUVector3* position)
+const char* GLAPIGameObj::GetObjName(GameObjHandle handle, GetObjParams* params)
 {
-    PlaceByUp(handle, params, up, at, position, true);
+    return GLFirstGameObj(handle, params) != nullptr ? kNoName : nullptr;
 }
 
-void GLAPIGameObj::SetPosAt(GameObjHandle handle, GetObjParams* params, const BUVector3* up, const BUVector3* at,
-                            const BUVector3* position)
+void GLAPIGameObj::SetObjName(GameObjHandle handle, GetObjParams* params, char*)
 {
-    PlaceByAt(handle, params, up, at, position, false);
+    GLForEachGameObj(handle, params, [](GOGameObj*) {});
 }
 
-void GLAPIGameObj::SafeSetPosAt(GameObjHandle handle, GetObjParams* params, const BUVector3* up, const BUVector3* at,
-                                const BUVector3* position)
+void GLAPIGameObj::Kill(GameObjHandle handle, GetObjParams* params)
 {
-    PlaceByAt(handle, params, up, at, position, true);
+    GLForEachGameObj(handle, params, [](GOGameObj* object) { object->Kill(); });
 }
 
-GameObjHandle GLAPIGameObj::GetChild(GameObjHandle handle, GetObjParams* params)
+void GLAPIGameObj::KillWithChildren(GameObjHandle handle, GetObjParams* params)
 {
-    const GOGameObj* object = FirstObject(handle, params);
-    return object != nullptr ? HandleOf(object->firstChild) : GOGameObj::kNoHandle;
+    GLForEachGameObj(handle, params, [](GOGameObj* object) { object->KillWithChildren(); });
 }
 
-GameObjHandle GLAPIGameObj::GetSibling(GameObjHandle handle, GetObjParams* params)
+bool GLAPIGameObj::IsKilled(GameObjHandle handle, GetObjParams* params)
 {
-    const GOGameObj* object = FirstObject(handle, params);
-    return object != nullptr ? HandleOf(object->nextSibling) : GOGameObj::kNoHandle;
+    if (handle == kNullHandle || handle == GOGameObj::kNoHandle)
+        return true;
+    const GOGameObj* object = GLFirstGameObj(handle, params);
+    return object == nullptr || (object->flags & GOGameObj::kFlagKilled) != 0;
 }
 
-GameObjHandle GLAPIGameObj::GetSourceGameObj(GameObjHandle handle, GetObjParams* params)
+bool GLAPIGameObj::IsCopyAllowed()
 {
-    const GOGameObj* object = FirstObject(handle, params);
-    return object != nullptr ? object->sourceHandle : GOGameObj::kNoHandle;
+    return GEEngineMgr::IsObjCopyAllowed(nullptr, false);
 }
 
-GameObjectTypes_e GLAPIGameObj::GetType(GameObjHandle handle, GetObjParams* params)
+unsigned int GLAPIGameObj::GetGameObjCRC(GameObjHandle handle, GetObjParams* params)
 {
-    const GOGameObj* object = FirstObject(handle, params);
-    return object != nullptr ? object->type : kNoType;
+    const GOGameObj* object = GLFirstGameObj(handle, params);
+    return object != nullptr ? object->nameCrc : kNotFound;
 }
 
 GameObjHandle GLAPIGameObj::FindGameObjFromCRC(GameObjectTypes_e type, unsigned int nameId)
@@ -246,78 +165,95 @@ GameObjHandle GLAPIGameObj::FindGameObjFromCRC(GameObjectTypes_e type, unsigned 
     return gpGameObjMgrPtr->FindGameObjFromCRC(type, nameId, false);
 }
 
+GameObjectTypes_e GLAPIGameObj::GetType(GameObjHandle handle, GetObjParams* params)
+{
+    const GOGameObj* object = GLFirstGameObj(handle, params);
+    return object != nullptr ? object->type : kNoType;
+}
+
+GameObjHandle GLAPIGameObj::GetSourceGameObj(GameObjHandle handle, GetObjParams* params)
+{
+    const GOGameObj* object = GLFirstGameObj(handle, params);
+    return object != nullptr ? object->sourceHandle : GOGameObj::kNoHandle;
+}
+
+GameObjHandle GLAPIGameObj::GetParent(GameObjHandle handle, GetObjParams* params)
+{
+    const GOGameObj* object = GLFirstGameObj(handle, params);
+    return object != nullptr ? GLHandleOf(object->parent) : GOGameObj::kNoHandle;
+}
+
+void GLAPIGameObj::LeaveParent(GameObjHandle handle, GetObjParams* params)
+{
+    GLForEachGameObj(handle, params, [](GOGameObj* object) { object->LeaveParent(false); });
+}
+
+void GLAPIGameObj::LeaveParentResetScale(GameObjHandle handle, GetObjParams* params)
+{
+    GLForEachGameObj(handle, params, [](GOGameObj* object) { object->LeaveParent(true); });
+}
+
+unsigned int GLAPIGameObj::GetParentBone(GameObjHandle handle, GetObjParams* params)
+{
+    const GOGameObj* object = GLFirstGameObj(handle, params);
+    return object != nullptr ? BoneInParent(*object) : GOGameObj::kNoBone;
+}
+
+GameObjHandle GLAPIGameObj::GetChild(GameObjHandle handle, GetObjParams* params)
+{
+    const GOGameObj* object = GLFirstGameObj(handle, params);
+    return object != nullptr ? GLHandleOf(object->firstChild) : GOGameObj::kNoHandle;
+}
+
+GameObjHandle GLAPIGameObj::GetSibling(GameObjHandle handle, GetObjParams* params)
+{
+    const GOGameObj* object = GLFirstGameObj(handle, params);
+    return object != nullptr ? GLHandleOf(object->nextSibling) : GOGameObj::kNoHandle;
+}
+
+// A walk that goes on from the record's cached object starts afresh.
 void GLAPIGameObj::AddChild(GameObjHandle parent, GetObjParams* parentParams, GameObjHandle child,
                             GetObjParams* childParams)
 {
-    GOGameObj* parentObject = gpGameObjMgrPtr->GetObj(parent, parentParams, nullptr, GAMEOBJ_ALL, false, false);
-    if (!parentObject)
+    GOGameObj* parentObject = GLFirstGameObj(parent, parentParams);
+    if (parentObject == nullptr)
         return;
-    gpGameObjMgrPtr->ForEachObj(child, childParams, GAMEOBJ_ALL, false, [parentObject](GOGameObj* object) {
+    if (child == GOGameObjMgrBC::kHandleQueryNextAfterCurrent && childParams != nullptr)
+        childParams->mpCached = nullptr;
+    GLForEachGameObj(child, childParams, [parentObject](GOGameObj* object) {
+        if (object->parent == parentObject)
+            return;
+        if (object->parent != nullptr)
+            object->LeaveParent(false);
         parentObject->AddChild(object);
         object->Update2SoundPos(false);
     });
 }
 
-unsigned int GLAPIGameObj::TimerCreate(GameObjHandle handle, GetObjParams* params, unsigned int value)
+void GLAPIGameObj::InitAPI()
 {
-    const GOTimer* timer = CreateTimerOnFirst(handle, params, value);
-    return timer ? timer->handle : 0;
-}
-
-// The timer goes at its object's next timer update.
-void GLAPIGameObj::TimerKill(unsigned int timer)
-{
-    ChangeTimerFlags(timer, GOTimer::kFlagDelete, 0);
-}
-
-void GLAPIGameObj::TimerReset(unsigned int timer)
-{
-    GOTimer* object = GOTimer::Get(timer);
-    if (!object)
-        return;
-    object->elapsed = 0.0f;
-    object->flags &= ~GOTimer::kFlagRunning;
-}
-
-float GLAPIGameObj::TimerGetTime(unsigned int timer)
-{
-    const GOTimer* object = GOTimer::Get(timer);
-    return object ? object->elapsed : 0.0f;
-}
-
-void GLAPIGameObj::TimerSetInterval(unsigned int timer, float interval)
-{
-    GOTimer* object = GOTimer::Get(timer);
-    if (object)
-        object->interval = ValidInterval(interval);
-}
-
-void GLAPIGameObj::TimerStart(unsigned int timer)
-{
-    ChangeTimerFlags(timer, GOTimer::kFlagRunning, 0);
-}
-
-void GLAPIGameObj::TimerStop(unsigned int timer)
-{
-    ChangeTimerFlags(timer, 0, GOTimer::kFlagRunning);
-}
-
-void GLAPIGameObj::TimerUseScale(unsigned int timer, bool useScale)
-{
-    if (useScale)
-        ChangeTimerFlags(timer, 0, GOTimer::kFlagUnscaled);
-    else
-        ChangeTimerFlags(timer, GOTimer::kFlagUnscaled, 0);
-}
-
-unsigned int GLAPIGameObj::TimerSingleShot(GameObjHandle handle, GetObjParams* params, unsigned int value,
-                                           float interval, bool useScale)
-{
-    GOTimer* timer = CreateTimerOnFirst(handle, params, value);
-    if (!timer)
-        return 0;
-    timer->interval = ValidInterval(interval);
-    timer->flags = useScale ? (timer->flags & ~GOTimer::kFlagUnscaled) : (timer->flags | GOTimer::kFlagUnscaled);
-    timer->flags |= GOTimer::kFlagRunning | GOTimer::kFlagSingleShot;
-    return timer->handle;
+    mAPI.Copy = &Copy;
+    mAPI.GetGameObj = &GetGameObj;
+    mAPI.GetObjByName = &GetObjByName;
+    mAPI.GetObjName = &GetObjName;
+    mAPI.SetObjName = &SetObjName;
+    mAPI.Kill = &Kill;
+    mAPI.KillWithChildren = &KillWithChildren;
+    mAPI.IsKilled = &IsKilled;
+    mAPI.GetParent = &GetParent;
+    mAPI.LeaveParent = &LeaveParent;
+    mAPI.GetParentBone = &GetParentBone;
+    mAPI.GetChild = &GetChild;
+    mAPI.GetSibling = &GetSibling;
+    mAPI.AddChild = &AddChild;
+    mAPI.GetType = &GetType;
+    mAPI.FindGameObjFromCRC = &FindGameObjFromCRC;
+    mAPI.GetGameObjCRC = &GetGameObjCRC;
+    mAPI.IsCopyAllowed = &IsCopyAllowed;
+    mAPI.GetSourceGameObj = &GetSourceGameObj;
+    mAPI.LeaveParentResetScale = &LeaveParentResetScale;
+    InitPlacementSlots();
+    InitStateSlots();
+    InitTimerSlots();
+    InitDataSlots();
 }

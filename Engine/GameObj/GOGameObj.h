@@ -60,6 +60,8 @@ public:
     static constexpr uint32_t kFlagFollowParent = 0x800;
     static constexpr uint32_t kFlagRenderPosOverridden = 0x1000;
     static constexpr uint32_t kFlagNotifyUpdateFrame = 0x00100000;
+    // A pause that lifting the pause through game code leaves in place.
+    static constexpr uint32_t kFlagPauseHeld = 0x00200000;
     static constexpr uint32_t kFlagInGOMgrList = 0x01000000;
     static constexpr uint32_t kFlagLastingDiscardable = 0x02000000;
     static constexpr uint32_t kFlagRegistered = 0x04000000;
