@@ -91,6 +91,12 @@ void Reserve(BUArray<T>& array, unsigned count)
 
 } // namespace
 
+void PSConstraintSolver::SetLinearComponents(PSSolverConstraint& row)
+{
+    row.linearComponentA = row.axis * row.inverseMassA;
+    row.linearComponentB = -row.axis * row.inverseMassB;
+}
+
 float PSConstraintSolver::RowVelocity(const PSSolverConstraint& row, const RowSide& a, const RowSide& b)
 {
     return row.axis.Dot(a.linearVelocity) + row.angularPartA.Dot(a.angularVelocity) - row.axis.Dot(b.linearVelocity) +
@@ -221,6 +227,7 @@ void PSConstraintSolver::InitConstraints(PSConstraint** constraints, unsigned co
             row.upperLimit = maxImpulse;
             row.angularComponentA = sideA.AngularComponent(row.angularPartA);
             row.angularComponentB = sideB.AngularComponent(row.angularPartB);
+            SetLinearComponents(row);
             const float denominator = row.angularPartA.Dot(Times(sideA.inverseInertia, row.angularPartA)) +
                                       row.angularPartB.Dot(Times(sideB.inverseInertia, row.angularPartB)) +
                                       row.axis.LengthSq() * (row.inverseMassA + row.inverseMassB);
@@ -321,6 +328,7 @@ void PSConstraintSolver::AddContactRows(const PSManifold& manifold, unsigned fix
         row.angularPartB = rB ^ -n;
         row.angularComponentA = sideA.AngularComponent(row.angularPartA);
         row.angularComponentB = sideB.AngularComponent(row.angularPartB);
+        SetLinearComponents(row);
         const float denominator = n.Dot(row.angularComponentA ^ rA) + sideA.inverseMass +
                                   (-n).Dot(row.angularComponentB ^ rB) + sideB.inverseMass;
         if (denominator == 0.0f)
@@ -334,8 +342,8 @@ void PSConstraintSolver::AddContactRows(const PSManifold& manifold, unsigned fix
             point.lifeTime <= kRestitutionLifetime ? std::max(-approach * point.combinedRestitution, 0.0f) : 0.0f;
 
         row.appliedImpulse = point.appliedImpulse * kWarmStartFactor;
-        BodyOf(a).ApplyImpulse(n * sideA.inverseMass, row.angularComponentA, row.appliedImpulse);
-        BodyOf(b).ApplyImpulse(n * -sideB.inverseMass, row.angularComponentB, row.appliedImpulse);
+        BodyOf(a).ApplyImpulse(row.linearComponentA, row.angularComponentA, row.appliedImpulse);
+        BodyOf(b).ApplyImpulse(row.linearComponentB, row.angularComponentB, row.appliedImpulse);
 
         const float velocityError = row.inverseEffectiveMass * (restitution - RowVelocity(row, sideA, sideB));
         const float penetration = row.inverseEffectiveMass * -(point.distance * kPenetrationReduction / (step / timeFactor));
@@ -382,6 +390,7 @@ bool PSConstraintSolver::AddFrictionConstraint(const BUVector3& direction, int16
     row.angularPartB = rB ^ -direction;
     row.angularComponentA = sideA.AngularComponent(row.angularPartA);
     row.angularComponentB = sideB.AngularComponent(row.angularPartB);
+    SetLinearComponents(row);
     const float denominator = direction.Dot(row.angularComponentA ^ rA) + sideA.inverseMass +
                               (-direction).Dot(row.angularComponentB ^ rB) + sideB.inverseMass;
     row.inverseEffectiveMass = denominator != 0.0f ? 1.0f / denominator : 0.0f;
@@ -444,9 +453,9 @@ bool PSConstraintSolver::Resolve(PSSolverBody& a, PSSolverBody& b, PSSolverConst
                       ((-row.axis).Dot(b.deltaLinearVelocity) + row.angularPartB.Dot(b.deltaAngularVelocity));
     delta = AccumulateClamped(row.appliedImpulse, delta, lower, upper);
     if (row.inverseMassA > 0.0f)
-        a.ApplyImpulse(row.axis * row.inverseMassA, row.angularComponentA, delta);
+        a.ApplyImpulse(row.linearComponentA, row.angularComponentA, delta);
     if (row.inverseMassB > 0.0f)
-        b.ApplyImpulse(-row.axis * row.inverseMassB, row.angularComponentB, delta);
+        b.ApplyImpulse(row.linearComponentB, row.angularComponentB, delta);
     return Changed(row, delta);
 }
 

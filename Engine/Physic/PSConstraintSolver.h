@@ -92,6 +92,8 @@ private:
     // [lower, upper], applied to both bodies; true when it moved either.
     static bool Resolve(PSSolverBody& a, PSSolverBody& b, PSSolverConstraint& row, float lower, float upper);
     static bool Changed(const PSSolverConstraint& row, float delta);
+    // Fills the row's linear components from its axis and inverse masses.
+    static void SetLinearComponents(PSSolverConstraint& row);
     // The row's relative velocity along its Jacobian.
     static float RowVelocity(const PSSolverConstraint& row, const RowSide& a, const RowSide& b);
 

@@ -2,7 +2,6 @@
 
 #include "BaseUtils/Debug/BUAssert.h"
 #include "Engine/GameObj/GOGameObj.h"
-#include "Engine/Physic/PSArrayUtils.h"
 #include "Engine/Physic/PSBroadPhaseHandle.h"
 #include "Engine/Physic/PSCollidable.h"
 #include "Engine/Physic/PSCollisionWorldBC.h"
@@ -48,9 +47,12 @@ PSCollidable* OtherOf(const PSPair& pair)
     return pair.mpHandle1 != nullptr ? pair.mpHandle1->client : nullptr;
 }
 
+// The collidable's own handle stands for it, so that the walk over its pairs
+// need not read the handles' clients.
 bool OnHandle0(const PSPair& pair, const PSCollidable& collidable)
 {
-    return pair.mpHandle0 != nullptr && pair.mpHandle0->client == &collidable;
+    const PSBroadPhaseHandle* own = collidable.GetBroadPhaseHandle();
+    return own != nullptr ? pair.mpHandle0 == own : pair.mpHandle0 != nullptr && pair.mpHandle0->client == &collidable;
 }
 
 // Element e: a frame collidable, then the active soft bodies; null past both.
@@ -251,14 +253,24 @@ void PSIslandMgr::UpdateIsland(PSCollisionWorldBC& world, unsigned first, unsign
     }
 }
 
+// The array is filled within its room and given its count at the end, so
+// that an append does not work out the array's room each time.
 bool PSIslandMgr::AppendManifold(PSManifold* manifold, uint32_t islandId)
 {
-    return PSArrayAppend(mSortedManifolds, PSSortedManifold{manifold, islandId});
+    if (muiManifoldFill == mSortedManifolds.GetCount()) {
+        mSortedManifolds.SetCount(muiManifoldFill + 1);
+        if (mSortedManifolds.GetCount() != muiManifoldFill + 1)
+            return false;
+        mSortedManifolds.SetCount(mSortedManifolds.GetCapacity());
+    }
+    mSortedManifolds[muiManifoldFill++] = PSSortedManifold{manifold, islandId};
+    return true;
 }
 
 void PSIslandMgr::FetchSortedManifold(PSCollisionWorldBC* world)
 {
-    mSortedManifolds.SetCount(0);
+    mSortedManifolds.SetCount(mSortedManifolds.GetCapacity());
+    muiManifoldFill = 0;
     for (unsigned i = 0; i < world->GetFrameCount(); ++i) {
         PSCollidable& c = *world->GetFrameCollidable(i);
         const uint16_t tag = c.GetIslandTag();
@@ -267,8 +279,10 @@ void PSIslandMgr::FetchSortedManifold(PSCollisionWorldBC* world)
         BUArray<PSPair*>& pairs = c.GetPairs();
         for (unsigned p = 0; p < pairs.GetCount(); ++p) {
             PSPair& pair = *pairs[p];
+            if (!OnHandle0(pair, c))
+                continue;
             PSCollidable* other = OtherOf(pair);
-            if (!OnHandle0(pair, c) || other == nullptr)
+            if (other == nullptr)
                 continue;
             const uint8_t otherState = other->GetActivationState();
             if (otherState == PSBody::kStateOutside || OwnerExcluded(other->GetOwner()) ||
@@ -287,6 +301,7 @@ void PSIslandMgr::FetchSortedManifold(PSCollisionWorldBC* world)
         if (!isStatic)
             AppendOwnManifolds(c, tag);
     }
+    mSortedManifolds.SetCount(muiManifoldFill);
     if (mSortedManifolds.GetCount() >= 2)
         mSortedManifolds.QuickSort(
             [](const PSSortedManifold& a, const PSSortedManifold& b) { return a.islandId < b.islandId; }, 0,

@@ -67,6 +67,8 @@ private:
     void UpdateIsland(PSCollisionWorldBC& world, unsigned first, unsigned last);
 
     uint16_t muiElementCount = 0;
+    // The sorted manifolds written so far while they are fetched.
+    unsigned muiManifoldFill = 0;
     // Both keep their room from step to step.
     BUArray<Element> mElements{kElementCapacity, kElementGrowth, false};
     BUArray<PSSortedManifold> mSortedManifolds{kManifoldCapacity, kManifoldGrowth, false};

@@ -17,6 +17,11 @@ struct PSSolverConstraint {
     // Inverse world inertia times the angular part, times the angular factor.
     BUVector3 angularComponentA;
     BUVector3 angularComponentB;
+    // The axis times each side's inverse mass (negated for B): the velocity
+    // change an impulse of 1 gives each body, kept so that a pass does not
+    // work it out again for every row.
+    BUVector3 linearComponentA;
+    BUVector3 linearComponentB;
     float appliedImpulse;
     float appliedPushImpulse;
     // 0 for a body the row treats as fixed.
