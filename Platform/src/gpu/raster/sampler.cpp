@@ -159,40 +159,36 @@ void Store(const uint8_t texel[4], uint32_t k, RunColor& out)
 }
 
 // Nearest sampling of a level made of whole tiles of RGBA8, whose bytes
-// are the colour: each texel read straight from memory.
+// are the colour: each texel read straight from memory, packed as stored
+// (red in the low byte).
 class DirectTexels {
 public:
     explicit DirectTexels(const TextureUnit& t)
         : mUnit(t), mStripBytes(size_t(t.width) * kTileSide * 4), mWideStrips(t.width * kTileSide > kInt16Max)
     {}
 
-    // Pixel k's texel (border colour included) into out.
-    void Sample(float s, float tc, uint32_t k, RunColor& out) const
+    // The texel at (s, t), or the border colour.
+    uint32_t One(float s, float tc) const
     {
         int32_t x, y;
-        if (!NearestTexel(mUnit, s, tc, x, y)) {
-            Store(mUnit.border, k, out);
-            return;
-        }
-        const uint32_t texel = Texel(x, y);
-        for (uint32_t c = 0; c < 4; ++c)
-            out.c[c][k] = int32_t((texel >> (8 * c)) & 0xFF);
+        if (!NearestTexel(mUnit, s, tc, x, y))
+            return uint32_t(mUnit.border[0]) | uint32_t(mUnit.border[1]) << 8 | uint32_t(mUnit.border[2]) << 16 |
+                   uint32_t(mUnit.border[3]) << 24;
+        return Texel(x, y);
     }
 
-    // Pixels k..k+3 (s, t from k on) at once: the floor is taken as
-    // FloorToInt does; where a texel falls outside the level (or a
-    // coordinate is not finite), the four go pixel by pixel.
-    void SampleFour(const float* s, const float* tc, uint32_t k, RunColor& out) const
+    // The texels of four pixels at once: the floor is taken as FloorToInt
+    // does; where a texel falls outside the level (or a coordinate is not
+    // finite), the four go one by one.
+    __m128i Four(const float* s, const float* tc) const
     {
         const __m128i x = Floor(_mm_mul_ps(_mm_loadu_ps(s), _mm_set1_ps(float(mUnit.width))));
         const __m128i y = Floor(_mm_mul_ps(_mm_loadu_ps(tc), _mm_set1_ps(float(mUnit.height))));
+        alignas(16) uint32_t texels[kFour];
         if (!Inside(x, mUnit.width) || !Inside(y, mUnit.height)) {
             for (uint32_t i = 0; i < kFour; ++i)
-                Sample(s[i], tc[i], k + i, out);
-            return;
-        }
-        alignas(16) uint32_t texels[kFour];
-        if (mWideStrips) {
+                texels[i] = One(s[i], tc[i]);
+        } else if (mWideStrips) {
             alignas(16) int32_t xs[kFour], ys[kFour];
             _mm_store_si128(reinterpret_cast<__m128i*>(xs), x);
             _mm_store_si128(reinterpret_cast<__m128i*>(ys), y);
@@ -204,11 +200,7 @@ public:
             for (uint32_t i = 0; i < kFour; ++i)
                 std::memcpy(&texels[i], mUnit.faces[0] + offsets[i], sizeof texels[i]);
         }
-        const __m128i v = _mm_load_si128(reinterpret_cast<const __m128i*>(texels));
-        const __m128i byte = _mm_set1_epi32(0xFF);
-        for (uint32_t c = 0; c < 4; ++c)
-            _mm_storeu_si128(reinterpret_cast<__m128i*>(out.c[c] + k),
-                             _mm_and_si128(_mm_srli_epi32(v, int(8 * c)), byte));
+        return _mm_load_si128(reinterpret_cast<const __m128i*>(texels));
     }
 
 private:
@@ -264,21 +256,57 @@ private:
 void SampleDirect(const TextureUnit& t, const float* s, const float* tc, uint32_t count, RunColor& out)
 {
     const DirectTexels texels(t);
+    const __m128i byte = _mm_set1_epi32(0xFF);
     uint32_t k = 0;
-    for (; k + 4 <= count; k += 4)
-        texels.SampleFour(s + k, tc + k, k, out);
-    for (; k < count; ++k)
-        texels.Sample(s[k], tc[k], k, out);
+    for (; k + 4 <= count; k += 4) {
+        const __m128i v = texels.Four(s + k, tc + k);
+        for (uint32_t c = 0; c < 4; ++c)
+            _mm_storeu_si128(reinterpret_cast<__m128i*>(out.c[c] + k),
+                             _mm_and_si128(_mm_srli_epi32(v, int(8 * c)), byte));
+    }
+    for (; k < count; ++k) {
+        const uint32_t texel = texels.One(s[k], tc[k]);
+        for (uint32_t c = 0; c < 4; ++c)
+            out.c[c][k] = int32_t((texel >> (8 * c)) & 0xFF);
+    }
 }
 
 } // namespace
+
+bool DirectNearest(const TextureUnit& t)
+{
+    const bool nearestOnly = !t.cube && t.maxLevel == 0 && !t.magLinear && !t.minLinear;
+    return nearestOnly && t.format == kTexRGBA8 && t.width % kTileSide == 0 && t.height % kTileSide == 0;
+}
+
+void SampleDirectPacked(const TextureUnit& t, const float* s, const float* tc, uint32_t lead, uint32_t count,
+                        uint32_t* out)
+{
+    constexpr uint32_t kFour = 4;
+    const DirectTexels texels(t);
+    uint32_t g = 0;
+    if (lead != 0) {
+        // Lanes before the first pixel take its coordinates.
+        float firstS[kFour], firstT[kFour];
+        for (uint32_t i = 0; i < kFour; ++i) {
+            const uint32_t k = std::min(i > lead ? i - lead : 0u, count - 1);
+            firstS[i] = s[k];
+            firstT[i] = tc[k];
+        }
+        _mm_store_si128(reinterpret_cast<__m128i*>(out), texels.Four(firstS, firstT));
+        g = kFour;
+    }
+    // A group past the run's end reads coordinates the run has not set
+    // (within its arrays): those lanes are not drawn.
+    for (; g < lead + count; g += kFour)
+        _mm_store_si128(reinterpret_cast<__m128i*>(out + g), texels.Four(s + g - lead, tc + g - lead));
+}
 
 void SampleRun(const TextureUnit& t, const FragmentRun& run, uint32_t slot, uint32_t wSlot, const float* lod,
                RunColor& out)
 {
     const bool nearestOnly = !t.cube && t.maxLevel == 0 && !t.magLinear && !t.minLinear;
-    const bool direct = t.format == kTexRGBA8 && t.width % kTileSide == 0 && t.height % kTileSide == 0;
-    if (nearestOnly && direct) {
+    if (DirectNearest(t)) {
         SampleDirect(t, run.varyings[slot], run.varyings[slot + 1], run.count, out);
         return;
     }
