@@ -180,32 +180,41 @@ public:
     // The texels of four pixels at once: the floor is taken as FloorToInt
     // does; where a texel falls outside the level (or a coordinate is not
     // finite), the four go one by one.
-    __m128i Four(const float* s, const float* tc) const
+    __m128i Four(__m128 s, __m128 tc) const
     {
-        const __m128i x = Floor(_mm_mul_ps(_mm_loadu_ps(s), _mm_set1_ps(float(mUnit.width))));
-        const __m128i y = Floor(_mm_mul_ps(_mm_loadu_ps(tc), _mm_set1_ps(float(mUnit.height))));
-        alignas(16) uint32_t texels[kFour];
+        const __m128i x = Floor(_mm_mul_ps(s, _mm_set1_ps(float(mUnit.width))));
+        const __m128i y = Floor(_mm_mul_ps(tc, _mm_set1_ps(float(mUnit.height))));
         if (!Inside(x, mUnit.width) || !Inside(y, mUnit.height)) {
-            for (uint32_t i = 0; i < kFour; ++i)
-                texels[i] = One(s[i], tc[i]);
-        } else if (mWideStrips) {
-            alignas(16) int32_t xs[kFour], ys[kFour];
-            _mm_store_si128(reinterpret_cast<__m128i*>(xs), x);
-            _mm_store_si128(reinterpret_cast<__m128i*>(ys), y);
-            for (uint32_t i = 0; i < kFour; ++i)
-                texels[i] = Texel(xs[i], ys[i]);
-        } else {
-            alignas(16) int32_t offsets[kFour];
-            _mm_store_si128(reinterpret_cast<__m128i*>(offsets), Offsets(x, y));
-            for (uint32_t i = 0; i < kFour; ++i)
-                std::memcpy(&texels[i], mUnit.faces[0] + offsets[i], sizeof texels[i]);
+            alignas(16) float ss[kFour], ts[kFour];
+            _mm_store_ps(ss, s);
+            _mm_store_ps(ts, tc);
+            return Lanes([&](uint32_t i) { return One(ss[i], ts[i]); });
         }
-        return _mm_load_si128(reinterpret_cast<const __m128i*>(texels));
+        alignas(16) int32_t at[kFour];
+        if (mWideStrips) {
+            alignas(16) int32_t ys[kFour];
+            _mm_store_si128(reinterpret_cast<__m128i*>(at), x);
+            _mm_store_si128(reinterpret_cast<__m128i*>(ys), y);
+            return Lanes([&](uint32_t i) { return Texel(at[i], ys[i]); });
+        }
+        _mm_store_si128(reinterpret_cast<__m128i*>(at), Offsets(x, y));
+        return Lanes([&](uint32_t i) {
+            uint32_t texel;
+            std::memcpy(&texel, mUnit.faces[0] + at[i], sizeof texel);
+            return texel;
+        });
     }
 
 private:
     static constexpr uint32_t kFour = 4;
     static constexpr uint32_t kInt16Max = 0x7FFF;
+
+    // The four values of texel(i) as one register, built in registers.
+    template <typename Texel>
+    static __m128i Lanes(Texel texel)
+    {
+        return _mm_set_epi32(int32_t(texel(3)), int32_t(texel(2)), int32_t(texel(1)), int32_t(texel(0)));
+    }
 
     static __m128i Floor(__m128 v)
     {
@@ -259,7 +268,7 @@ void SampleDirect(const TextureUnit& t, const float* s, const float* tc, uint32_
     const __m128i byte = _mm_set1_epi32(0xFF);
     uint32_t k = 0;
     for (; k + 4 <= count; k += 4) {
-        const __m128i v = texels.Four(s + k, tc + k);
+        const __m128i v = texels.Four(_mm_loadu_ps(s + k), _mm_loadu_ps(tc + k));
         for (uint32_t c = 0; c < 4; ++c)
             _mm_storeu_si128(reinterpret_cast<__m128i*>(out.c[c] + k),
                              _mm_and_si128(_mm_srli_epi32(v, int(8 * c)), byte));
@@ -287,19 +296,17 @@ void SampleDirectPacked(const TextureUnit& t, const float* s, const float* tc, u
     uint32_t g = 0;
     if (lead != 0) {
         // Lanes before the first pixel take its coordinates.
-        float firstS[kFour], firstT[kFour];
-        for (uint32_t i = 0; i < kFour; ++i) {
-            const uint32_t k = std::min(i > lead ? i - lead : 0u, count - 1);
-            firstS[i] = s[k];
-            firstT[i] = tc[k];
-        }
+        auto pixel = [&](uint32_t i) { return std::min(i > lead ? i - lead : 0u, count - 1); };
+        const __m128 firstS = _mm_set_ps(s[pixel(3)], s[pixel(2)], s[pixel(1)], s[pixel(0)]);
+        const __m128 firstT = _mm_set_ps(tc[pixel(3)], tc[pixel(2)], tc[pixel(1)], tc[pixel(0)]);
         _mm_store_si128(reinterpret_cast<__m128i*>(out), texels.Four(firstS, firstT));
         g = kFour;
     }
     // A group past the run's end reads coordinates the run has not set
     // (within its arrays): those lanes are not drawn.
     for (; g < lead + count; g += kFour)
-        _mm_store_si128(reinterpret_cast<__m128i*>(out + g), texels.Four(s + g - lead, tc + g - lead));
+        _mm_store_si128(reinterpret_cast<__m128i*>(out + g),
+                        texels.Four(_mm_loadu_ps(s + g - lead), _mm_loadu_ps(tc + g - lead)));
 }
 
 void SampleRun(const TextureUnit& t, const FragmentRun& run, uint32_t slot, uint32_t wSlot, const float* lod,
