@@ -164,7 +164,8 @@ void Store(const uint8_t texel[4], uint32_t k, RunColor& out)
 class DirectTexels {
 public:
     explicit DirectTexels(const TextureUnit& t)
-        : mUnit(t), mStripBytes(size_t(t.width) * kTileSide * 4), mWideStrips(t.width * kTileSide > kInt16Max)
+        : mUnit(t), mStripBytes(size_t(t.width) * kTileSide * 4),
+          mWideStrips(t.width * kTileSide > kInt16Max || t.height > kInt16Max)
     {}
 
     // The texel at (s, t), or the border colour.
@@ -208,6 +209,9 @@ public:
 private:
     static constexpr uint32_t kFour = 4;
     static constexpr uint32_t kInt16Max = 0x7FFF;
+    // Three bits b2 b1 b0 spread to b2 0 b1 0 b0 in two steps: bits 0, 1, 4
+    // first, then bits 0, 2, 4.
+    static constexpr int16_t kSpreadFirst = 0x13, kSpreadEven = 0x15;
 
     // The four values of texel(i) as one register, built in registers.
     template <typename Texel>
@@ -230,20 +234,21 @@ private:
     }
 
     // Byte offsets of texels (x, y) (y from the bottom, inside the level)
-    // as Texel finds them: the strip start is a 16-bit product.
+    // as Texel finds them. The column and the memory row share each lane as
+    // two 16-bit halves, so one multiply-add gives the tile's start and
+    // another the pixel's place in the tile (column bits to even bits, row
+    // bits to odd).
     __m128i Offsets(__m128i x, __m128i y) const
     {
         const __m128i row = _mm_sub_epi32(_mm_set1_epi32(int32_t(mUnit.height - 1)), y);
-        auto bit = [](__m128i v, int32_t from, int32_t to) {
-            return _mm_slli_epi32(_mm_and_si128(v, _mm_set1_epi32(1 << from)), to - from);
-        };
-        const __m128i inTile = _mm_or_si128(_mm_or_si128(_mm_or_si128(bit(x, 0, 0), bit(x, 1, 2)), bit(x, 2, 4)),
-                                            _mm_or_si128(_mm_or_si128(bit(row, 0, 1), bit(row, 1, 3)), bit(row, 2, 5)));
-        const __m128i stripStart =
-            _mm_madd_epi16(_mm_srli_epi32(row, 3), _mm_set1_epi32(int32_t(mUnit.width * kTileSide)));
-        const __m128i tileStart = _mm_slli_epi32(_mm_srli_epi32(x, 3), 6);
-        const __m128i index = _mm_add_epi32(_mm_add_epi32(stripStart, tileStart), inTile);
-        return _mm_slli_epi32(index, 2);
+        const __m128i both = _mm_or_si128(x, _mm_slli_epi32(row, 16));
+        const __m128i tiles = _mm_madd_epi16(_mm_srli_epi16(both, 3),
+                                             _mm_set1_epi32(int32_t(kTilePixels | (mUnit.width * kTileSide) << 16)));
+        __m128i spread = _mm_and_si128(both, _mm_set1_epi16(kTileSide - 1));
+        spread = _mm_and_si128(_mm_or_si128(spread, _mm_slli_epi16(spread, 2)), _mm_set1_epi16(kSpreadFirst));
+        spread = _mm_and_si128(_mm_or_si128(spread, _mm_slli_epi16(spread, 1)), _mm_set1_epi16(kSpreadEven));
+        const __m128i inTile = _mm_madd_epi16(spread, _mm_set1_epi32(1 | 2 << 16));
+        return _mm_slli_epi32(_mm_add_epi32(tiles, inTile), 2);
     }
 
     // Texel (x, y) of the level, y from the bottom, both inside it.
@@ -259,7 +264,7 @@ private:
 
     const TextureUnit& mUnit;
     size_t mStripBytes;
-    bool mWideStrips; // a strip's pixels do not fit a 16-bit product: offsets one by one
+    bool mWideStrips; // a strip's pixels or a row do not fit 16 bits: offsets one by one
 };
 
 void SampleDirect(const TextureUnit& t, const float* s, const float* tc, uint32_t count, RunColor& out)
