@@ -276,19 +276,42 @@ void FillPixels(uint8_t* at, uint32_t count, uint32_t bytesPerPixel, const uint8
         std::memcpy(at + done, at, std::min(done, total - done));
 }
 
+// Fills count four-byte pixels from at with value, only the bytes under
+// mask (a depth clear keeps the stencil byte).
+void FillWordsMasked(uint8_t* at, uint32_t count, uint32_t value, uint32_t mask)
+{
+    for (uint32_t i = 0; i < count; ++i) {
+        uint32_t word;
+        std::memcpy(&word, at + size_t(i) * sizeof word, sizeof word);
+        word = (word & ~mask) | (value & mask);
+        std::memcpy(at + size_t(i) * sizeof word, &word, sizeof word);
+    }
+}
+
 void FillRect(uintptr_t base, const host::DrawRecord& d, const Rect& r, uint32_t bytesPerPixel, const uint8_t* value,
               const uint8_t* writeMask)
 {
     const uint32_t stripBytes = d.targetWidth * kTileSide * bytesPerPixel;
     const bool everyByte = std::all_of(writeMask, writeMask + bytesPerPixel, [](uint8_t m) { return m != 0; });
+    const bool words = bytesPerPixel == sizeof(uint32_t);
+    uint32_t wordValue = 0, wordMask = 0;
+    for (uint32_t byte = 0; words && byte < bytesPerPixel; ++byte) {
+        wordValue |= uint32_t(value[byte]) << (8 * byte);
+        wordMask |= writeMask[byte] != 0 ? 0xFFu << (8 * byte) : 0u;
+    }
     const bool wholeTiles = r.x0 % kTileSide == 0 && r.x1 % kTileSide == 0;
     for (uint32_t y = r.y0; y < r.y1; ++y) {
         const uint32_t row = MemoryRow(y, d.targetHeight);
         // A strip of tiles whose eight rows the rectangle covers, met at its
         // first row, is one run of bytes from the rectangle's first tile.
-        if (everyByte && wholeTiles && row % kTileSide == kTileSide - 1 && y + kTileSide <= r.y1) {
+        if ((everyByte || words) && wholeTiles && row % kTileSide == kTileSide - 1 && y + kTileSide <= r.y1) {
             auto* strip = reinterpret_cast<uint8_t*>(base + (row / kTileSide) * stripBytes);
-            FillPixels(strip + r.x0 * kTileSide * bytesPerPixel, (r.x1 - r.x0) * kTileSide, bytesPerPixel, value);
+            uint8_t* first = strip + r.x0 * kTileSide * bytesPerPixel;
+            const uint32_t count = (r.x1 - r.x0) * kTileSide;
+            if (everyByte)
+                FillPixels(first, count, bytesPerPixel, value);
+            else
+                FillWordsMasked(first, count, wordValue, wordMask);
             y += kTileSide - 1;
             continue;
         }

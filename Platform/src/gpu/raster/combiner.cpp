@@ -16,6 +16,7 @@
 
 #include <emmintrin.h>
 
+#include "lanes.h"
 #include "raster.h"
 
 namespace gpu::detail {
@@ -100,14 +101,7 @@ const int32_t* AlphaOperand(const RunColor& c, uint32_t operand, uint32_t count,
 }
 
 // Div255(a * b) for channels of bytes in 16-bit lanes, eight pixels at a
-// time, then four: the product of two bytes plus one fits sixteen bits, so
-// the result is the same.
-__m128i ModulateLanes(__m128i a, __m128i b)
-{
-    const __m128i sum = _mm_add_epi16(_mm_mullo_epi16(a, b), _mm_set1_epi16(1));
-    return _mm_srli_epi16(_mm_add_epi16(sum, _mm_srli_epi16(sum, 8)), 8);
-}
-
+// time, then four.
 void Modulate(const int32_t* a, const int32_t* b, uint32_t count, int32_t* out)
 {
     constexpr uint32_t kLanes = 8, kHalfLanes = 4;

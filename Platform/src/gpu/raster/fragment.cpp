@@ -11,6 +11,7 @@
 
 #include "gpu/regs.h"
 #include "gpu/tiling.h"
+#include "lanes.h"
 #include "raster.h"
 
 namespace gpu::detail {
@@ -178,6 +179,13 @@ void Blend(const Pipeline& p, const int32_t* src, const int32_t* dst, int32_t* o
     }
 }
 
+// Pixels of a run written four at a time: four columns from a multiple of
+// four are two pairs of adjacent pixels in a tile, eight bytes each.
+constexpr uint32_t kGroup = 4;
+constexpr int32_t kPairStride = 2;
+constexpr uint32_t kPairGap = kTileColumnBits[2] - kTileColumnBits[0];
+static_assert(kTileColumnBits[6] - kTileColumnBits[4] == kPairGap, "the second pair of a group is as far on");
+
 // One row of a tiled target: a pixel's address from its column.
 class TargetRow {
 public:
@@ -191,6 +199,8 @@ public:
     {
         return mBase + ((uint32_t(x) / kTileSide) * kTilePixels + (kTileColumnBits[x & 7] | mRowBits)) * mBytes;
     }
+    // Pixel x + 2 for an x that is a multiple of four.
+    uint8_t* PairAfter(uint8_t* at) const { return at + kPairGap * mBytes; }
 
 private:
     uint8_t* mBase;
@@ -261,11 +271,6 @@ void Finish(const Pipeline& p, const FragmentRun& run, uint32_t k, const TargetR
     WriteColor(colorAt, p.colorFormat, color, p.colorMask);
 }
 
-// Pixels of a run written four at a time: four columns from a multiple of
-// four are two pairs of adjacent pixels in a tile, eight bytes each.
-constexpr uint32_t kGroup = 4;
-constexpr int32_t kPairStride = 2;
-
 // The colours of pixels k..k+3 (bytes 0..255) as 16-bit lanes, pixel by
 // pixel: r g b a of k and k+1 in low, of k+2 and k+3 in high.
 void GroupColors(const RunColor& color, uint32_t k, __m128i& low, __m128i& high)
@@ -279,16 +284,53 @@ void GroupColors(const RunColor& color, uint32_t k, __m128i& low, __m128i& high)
     high = _mm_unpackhi_epi16(rb, ga);
 }
 
-// Source-alpha over for two pixels in 16-bit lanes: Div255 of
-// src * a + dst * (255 - a), exact in 16 bits (at most 255 * 255 + 1).
-__m128i OverPair(__m128i src, __m128i dst)
+// A group's two pairs of adjacent pixels as one register, pixel by pixel.
+__m128i LoadGroup(const uint8_t* first, const uint8_t* second)
 {
-    const __m128i alpha = _mm_shufflehi_epi16(_mm_shufflelo_epi16(src, 0xFF), 0xFF);
-    const __m128i max = _mm_set1_epi16(kColorMax), one = _mm_set1_epi16(1);
-    const __m128i sum =
-        _mm_add_epi16(_mm_add_epi16(_mm_mullo_epi16(src, alpha), _mm_mullo_epi16(dst, _mm_sub_epi16(max, alpha))), one);
-    return _mm_srli_epi16(_mm_add_epi16(sum, _mm_srli_epi16(sum, 8)), 8);
+    return _mm_unpacklo_epi64(_mm_loadl_epi64(reinterpret_cast<const __m128i*>(first)),
+                              _mm_loadl_epi64(reinterpret_cast<const __m128i*>(second)));
 }
+
+void StoreGroup(uint8_t* first, uint8_t* second, __m128i pixels)
+{
+    _mm_storel_epi64(reinterpret_cast<__m128i*>(first), pixels);
+    _mm_storel_epi64(reinterpret_cast<__m128i*>(second), _mm_unpackhi_epi64(pixels, pixels));
+}
+
+// Where mask is all ones a, elsewhere b.
+__m128i Select(__m128i mask, __m128i a, __m128i b)
+{
+    return _mm_or_si128(_mm_and_si128(mask, a), _mm_andnot_si128(mask, b));
+}
+
+// A run taken in whole groups of four columns: lead lanes come before its
+// first pixel, and lane g + i of the group at g is pixel g + i - lead.
+struct RunGroups {
+    explicit RunGroups(const FragmentRun& run)
+        : lead(uint32_t(run.x) & (kGroup - 1)), end(lead + run.count),
+          firstInside(_mm_set1_epi32(int32_t(lead) - 1)), pastInside(_mm_set1_epi32(int32_t(end)))
+    {}
+    bool Whole(uint32_t g) const { return g >= lead && g + kGroup <= end; }
+    // The lanes (all ones) of the group at g that the run covers.
+    __m128i Covered(uint32_t g) const
+    {
+        const __m128i index = _mm_add_epi32(_mm_set_epi32(3, 2, 1, 0), _mm_set1_epi32(int32_t(g)));
+        return _mm_and_si128(_mm_cmpgt_epi32(index, firstInside), _mm_cmplt_epi32(index, pastInside));
+    }
+    // The run's values of the group at g; lanes it does not cover read 0.
+    __m128i Values(const uint32_t* values, uint32_t g) const
+    {
+        if (Whole(g))
+            return _mm_loadu_si128(reinterpret_cast<const __m128i*>(values + g - lead));
+        auto lane = [&](uint32_t i) {
+            const uint32_t at = g + i;
+            return at >= lead && at < end ? int32_t(values[at - lead]) : 0;
+        };
+        return _mm_set_epi32(lane(3), lane(2), lane(1), lane(0));
+    }
+    uint32_t lead, end;
+    __m128i firstInside, pastInside;
+};
 
 void WriteGroup(bool over, const RunColor& color, uint32_t k, uint8_t* first, uint8_t* second)
 {
@@ -338,6 +380,38 @@ void WritePlainPixel(bool over, const RunColor& color, uint32_t k, uint8_t* at)
     std::memcpy(at, &packed, sizeof packed);
 }
 
+// A run of the pipeline textured quads draw with: texture 0's texels times
+// a vertex colour flat over the triangle, written plainly with no depth.
+// Four pixels at a time from a multiple of four columns, in 16-bit lanes
+// with the stages' arithmetic; in a group the run covers in part, the
+// pixels outside it are written back as the target holds them.
+void ModulatedTextureRun(const Pipeline& p, const FragmentRun& run, const TargetRow& colorRow, const RunColor& primary)
+{
+    const RunGroups groups(run);
+    alignas(16) uint32_t texels[kRunPixels + kGroup];
+    const uint32_t slot = p.coordSlot[0];
+    SampleDirectPacked(p.units[0], run.varyings[slot], run.varyings[slot + 1], groups.lead, run.count, texels);
+    auto channel = [&](uint32_t c) { return int16_t(primary.c[c][0]); };
+    const __m128i color = _mm_set_epi16(channel(3), channel(2), channel(1), channel(0), channel(3), channel(2),
+                                        channel(1), channel(0));
+    const __m128i zero = _mm_setzero_si128();
+    for (uint32_t g = 0; g < groups.end; g += kGroup) {
+        const int32_t x = run.x - int32_t(groups.lead) + int32_t(g);
+        uint8_t* first = colorRow.At(x);
+        uint8_t* second = colorRow.PairAfter(first);
+        const __m128i dst = LoadGroup(first, second);
+        const __m128i v = _mm_load_si128(reinterpret_cast<const __m128i*>(texels + g));
+        __m128i low = ModulateLanes(_mm_unpacklo_epi8(v, zero), color);
+        __m128i high = ModulateLanes(_mm_unpackhi_epi8(v, zero), color);
+        if (p.alphaOver) {
+            low = OverPair(low, _mm_unpacklo_epi8(dst, zero));
+            high = OverPair(high, _mm_unpackhi_epi8(dst, zero));
+        }
+        const __m128i bytes = _mm_packus_epi16(low, high);
+        StoreGroup(first, second, groups.Whole(g) ? bytes : Select(groups.Covered(g), bytes, dst));
+    }
+}
+
 // The usual case, with nothing between the combiners and the targets but
 // an optional depth write and source-alpha blending into RGBA8.
 void WritePlain(const Pipeline& p, const FragmentRun& run, const TargetRow& colorRow, const TargetRow& depthRow,
@@ -381,24 +455,20 @@ constexpr auto kLessEqualFour = [](__m128i v, __m128i r) {
 };
 
 // Tests (and with write, writes) four pixels of a D24S8 target from a
-// multiple of four columns (two pairs of adjacent words) at once; passes
-// gives the lanes whose depth passes, as all ones. The depths are 24-bit,
-// so signed comparisons order them. Returns the passing lanes' bits.
+// multiple of four columns (two pairs of adjacent words) at once, the
+// lanes of covered only (all ones); passes gives the lanes whose depth
+// passes, as all ones. The depths are 24-bit, so signed comparisons order
+// them. Returns the passing lanes.
 template <typename PassesFour>
-int32_t TestDepthGroup(uint8_t* first, uint8_t* second, const uint32_t* depthValue, bool write, PassesFour passes)
+__m128i TestDepthGroup(uint8_t* first, uint8_t* second, __m128i value, __m128i covered, bool write,
+                       PassesFour passes)
 {
     const __m128i mask = _mm_set1_epi32(int32_t(kDepth24Mask));
-    const __m128i old = _mm_unpacklo_epi64(_mm_loadl_epi64(reinterpret_cast<const __m128i*>(first)),
-                                           _mm_loadl_epi64(reinterpret_cast<const __m128i*>(second)));
-    const __m128i value = _mm_loadu_si128(reinterpret_cast<const __m128i*>(depthValue));
-    const __m128i pass = passes(value, _mm_and_si128(old, mask));
-    if (write) {
-        const __m128i stored = _mm_or_si128(_mm_andnot_si128(mask, old), value);
-        const __m128i result = _mm_or_si128(_mm_and_si128(pass, stored), _mm_andnot_si128(pass, old));
-        _mm_storel_epi64(reinterpret_cast<__m128i*>(first), result);
-        _mm_storel_epi64(reinterpret_cast<__m128i*>(second), _mm_unpackhi_epi64(result, result));
-    }
-    return _mm_movemask_ps(_mm_castsi128_ps(pass));
+    const __m128i old = LoadGroup(first, second);
+    const __m128i pass = _mm_and_si128(covered, passes(value, _mm_and_si128(old, mask)));
+    if (write)
+        StoreGroup(first, second, Select(pass, _mm_or_si128(_mm_andnot_si128(mask, old), value), old));
+    return pass;
 }
 
 // PassesFour is null for a comparison tested pixel by pixel only.
@@ -411,8 +481,9 @@ bool TestDepth(const FragmentRun& run, const TargetRow& depthRow, uint32_t bytes
         const int32_t x = run.x + int32_t(k);
         if constexpr (!std::is_null_pointer_v<PassesFour>) {
             if (bytes == kDepthStencilBytes && (x & int32_t(kGroup - 1)) == 0 && k + kGroup <= run.count) {
-                const int32_t bits =
-                    TestDepthGroup(depthRow.At(x), depthRow.At(x + kPairStride), depthValue + k, write, passesFour);
+                const __m128i value = _mm_loadu_si128(reinterpret_cast<const __m128i*>(depthValue + k));
+                const int32_t bits = _mm_movemask_ps(_mm_castsi128_ps(TestDepthGroup(
+                    depthRow.At(x), depthRow.At(x + kPairStride), value, _mm_set1_epi32(-1), write, passesFour)));
                 for (uint32_t i = 0; i < kGroup; ++i)
                     alive[k + i] = ((bits >> i) & 1) != 0;
                 any = any || bits != 0;
@@ -451,34 +522,39 @@ bool EarlyDepth(const Pipeline& p, const FragmentRun& run, const TargetRow& dept
 // A run whose colour is known before its depth test (a flat-shaded
 // triangle's), written plainly into RGBA8 through an early test of D24S8:
 // depth test, depth write and colour write in one pass, four columns at a
-// time where a run has them whole.
-template <typename Passes, typename PassesFour>
+// time; in a group the run covers in part, the pixels outside it are
+// written back as the targets hold them.
+template <typename PassesFour>
 void FlatRun(const Pipeline& p, const FragmentRun& run, const TargetRow& colorRow, const TargetRow& depthRow,
-             const uint32_t* depthValue, const RunColor& color, Passes passes, PassesFour passesFour)
+             const uint32_t* depthValue, const RunColor& color, PassesFour passesFour)
 {
-    constexpr int32_t kAllFour = (1 << kGroup) - 1;
-    for (uint32_t k = 0; k < run.count;) {
-        const int32_t x = run.x + int32_t(k);
-        if ((x & int32_t(kGroup - 1)) == 0 && k + kGroup <= run.count) {
-            const int32_t bits =
-                TestDepthGroup(depthRow.At(x), depthRow.At(x + kPairStride), depthValue + k, p.depthWrite, passesFour);
-            if (bits == kAllFour) {
-                WriteGroup(p.alphaOver, color, k, colorRow.At(x), colorRow.At(x + kPairStride));
-            } else {
-                for (uint32_t i = 0; i < kGroup; ++i)
-                    if (((bits >> i) & 1) != 0)
-                        WritePlainPixel(p.alphaOver, color, k + i, colorRow.At(x + int32_t(i)));
-            }
-            k += kGroup;
+    const RunGroups groups(run);
+    __m128i low, high;
+    GroupColors(color, 0, low, high); // the same colour in every lane
+    const __m128i packed = _mm_packus_epi16(low, high);
+    const __m128i zero = _mm_setzero_si128(), all = _mm_set1_epi32(-1);
+    constexpr int32_t kAllLanes = 0xFFFF;
+    for (uint32_t g = 0; g < groups.end; g += kGroup) {
+        const int32_t x = run.x - int32_t(groups.lead) + int32_t(g);
+        const __m128i covered = groups.Whole(g) ? all : groups.Covered(g);
+        uint8_t* depthAt = depthRow.At(x);
+        const __m128i pass = TestDepthGroup(depthAt, depthRow.PairAfter(depthAt), groups.Values(depthValue, g),
+                                            covered, p.depthWrite, passesFour);
+        const int32_t passing = _mm_movemask_epi8(pass);
+        if (passing == 0)
+            continue;
+        uint8_t* first = colorRow.At(x);
+        uint8_t* second = colorRow.PairAfter(first);
+        if (passing == kAllLanes && !p.alphaOver) {
+            StoreGroup(first, second, packed);
             continue;
         }
-        uint8_t* at = depthRow.At(x);
-        if (passes(depthValue[k], ReadDepth(at, kDepthStencilBytes))) {
-            if (p.depthWrite)
-                WriteDepth(at, kDepthStencilBytes, depthValue[k]);
-            WritePlainPixel(p.alphaOver, color, k, colorRow.At(x));
-        }
-        ++k;
+        const __m128i dst = LoadGroup(first, second);
+        __m128i bytes = packed;
+        if (p.alphaOver)
+            bytes = _mm_packus_epi16(OverPair(low, _mm_unpacklo_epi8(dst, zero)),
+                                     OverPair(high, _mm_unpackhi_epi8(dst, zero)));
+        StoreGroup(first, second, Select(pass, bytes, dst));
     }
 }
 
@@ -488,10 +564,10 @@ bool WriteFlatRun(const Pipeline& p, const FragmentRun& run, const TargetRow& co
 {
     switch (p.depthFunction) {
     case kCompareLess:
-        FlatRun(p, run, colorRow, depthRow, depthValue, color, kLess, kLessFour);
+        FlatRun(p, run, colorRow, depthRow, depthValue, color, kLessFour);
         return true;
     case kCompareLessEqual:
-        FlatRun(p, run, colorRow, depthRow, depthValue, color, kLessEqual, kLessEqualFour);
+        FlatRun(p, run, colorRow, depthRow, depthValue, color, kLessEqualFour);
         return true;
     default:
         return false;
@@ -569,6 +645,10 @@ void ShadeRun(const Pipeline& p, const FragmentRun& run, const FlatShade& flat)
 {
     const uint32_t n = run.count;
     const TargetRow colorRow(p, p.color, run.y, p.colorBytes);
+    if (p.modulatedTexture && p.plainWrite && !p.depthRead && flat.primaryFlat && !flat.colorFlat) {
+        ModulatedTextureRun(p, run, colorRow, flat.primary);
+        return;
+    }
     const TargetRow depthRow(p, p.depth, run.y, p.depthBytes);
     uint32_t stored[kRunPixels];
     const uint32_t* depthValue = stored;

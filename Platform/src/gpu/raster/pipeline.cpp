@@ -311,6 +311,39 @@ void CollectReads(Pipeline& p)
         p.coordSlot[u] = slot[p.units[u].coord];
 }
 
+// Whether sources a and b of a stage are the vertex colour and texture 0,
+// in either order (the previous result is the vertex colour while no stage
+// before has changed it).
+bool PrimaryAndTexture0(uint32_t a, uint32_t b)
+{
+    auto primary = [](uint32_t source) { return source == kSourcePrimary || source == kSourcePrevious; };
+    return (primary(a) && b == kSourceTexture0) || (a == kSourceTexture0 && primary(b));
+}
+
+constexpr uint32_t kModeModulate = 1;
+
+bool ModulatesTexture0(const Pipeline& p)
+{
+    if (!p.primaryUsed || p.lit || !p.sampled[0] || p.sampled[1] || p.sampled[2] || !DirectNearest(p.units[0]))
+        return false;
+    const CombinerStage* modulating = nullptr;
+    for (uint32_t k = 0; k < p.activeStageCount; ++k) {
+        const CombinerStage& c = p.stages[p.activeStages[k]];
+        if (c.passThrough)
+            continue;
+        if (modulating != nullptr)
+            return false;
+        modulating = &c;
+    }
+    if (modulating == nullptr)
+        return false;
+    const CombinerStage& c = *modulating;
+    return c.rgbMode == kModeModulate && c.alphaMode == kModeModulate && c.rgbShift == 0 && c.alphaShift == 0 &&
+           c.rgbOperand[0] == 0 && c.rgbOperand[1] == 0 && c.alphaOperand[0] == 0 && c.alphaOperand[1] == 0 &&
+           PrimaryAndTexture0(c.rgbSource[0], c.rgbSource[1]) &&
+           PrimaryAndTexture0(c.alphaSource[0], c.alphaSource[1]);
+}
+
 } // namespace
 
 bool DecodePipeline(Library& lib, const CommandSource& source, Pipeline& p)
@@ -334,6 +367,7 @@ bool DecodePipeline(Library& lib, const CommandSource& source, Pipeline& p)
     p.depthRead = (p.depthBytes != 0 && (p.depthTest || p.depthWrite)) || p.fog;
     p.plainWrite = !p.fog && !p.alphaTest && (!p.depthTest || p.earlyDepth || p.depthBytes == 0) &&
                    p.colorFormat == kColorRGBA8 && p.colorMask == 0xF && (!p.blend || p.alphaOver);
+    p.modulatedTexture = ModulatesTexture0(p);
     return p.colorBytes != 0;
 }
 

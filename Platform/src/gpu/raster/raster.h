@@ -170,6 +170,9 @@ struct Pipeline {
     // No fog, alpha test or late depth test; all of an RGBA8 target written,
     // as it stands or blended source-alpha over.
     bool plainWrite = false;
+    // The combiners' result is texture 0 times the vertex colour (a single
+    // modulating stage), and texture 0 is read straight from memory.
+    bool modulatedTexture = false;
     bool blend = false;
     bool alphaOver = false; // blending is the usual source-alpha over
     uint8_t rgbEquation = 0, alphaEquation = 0, srcRgb = 0, dstRgb = 0, srcAlpha = 0, dstAlpha = 0;
@@ -331,6 +334,16 @@ void SampleTexture(const TextureUnit& unit, float s, float t, float r, float lod
 // of detail per pixel.
 void SampleRun(const TextureUnit& unit, const FragmentRun& run, uint32_t slot, uint32_t wSlot, const float* lod,
                RunColor& out);
+// Whether a unit samples only the nearest texel of one RGBA8 level made of
+// whole tiles, which SampleDirectPacked reads straight from memory.
+bool DirectNearest(const TextureUnit& unit);
+// The texels of count pixels at coordinates (s, t) of such a unit, packed
+// as stored (red in the low byte), the border colour where it applies, in
+// groups of four from lead lanes before the first pixel: out (16-byte
+// aligned) holds lead + count texels rounded up to four, and s and t may be
+// read up to three past count within kRunPixels.
+void SampleDirectPacked(const TextureUnit& unit, const float* s, const float* t, uint32_t lead, uint32_t count,
+                        uint32_t* out);
 // Decodes the fragment-lighting registers and tables.
 void DecodeLighting(const host::GpuState& state, Lighting& lighting);
 // The lit primary and secondary colours of every pixel of a run; bump is

@@ -172,7 +172,7 @@ void PreparePlaneOutputs(const Pipeline& p, const Setup& s, FragmentRun& run, Pl
     }
 }
 
-// Fills the run's varyings, depth and level of detail for pixels
+// Fills the run's varyings, depth and per-pixel level of detail for pixels
 // [x0, x0 + count) of row y.
 void Interpolate(const Pipeline& p, const Setup& s, PlaneOutputs& o, int32_t x0, int32_t y, uint32_t count,
                  bool pixelLod, FragmentRun& run)
@@ -207,9 +207,6 @@ void Interpolate(const Pipeline& p, const Setup& s, PlaneOutputs& o, int32_t x0,
             if (s.perspective || !s.flat[i])
                 for (uint32_t k = 0; k < count; ++k)
                     run.varyings[i][k] *= w[k];
-    for (uint32_t u = 0; u < kTextureUnits; ++u)
-        if (p.sampled[u])
-            std::fill(run.lod[u], run.lod[u] + count, s.constantLod[u]);
     if (!pixelLod || !s.perspective)
         return;
     for (uint32_t k = 0; k < count; ++k) {
@@ -251,8 +248,6 @@ void PrepareTriangle(const Pipeline& p, const Setup& s, FragmentRun& run, FlatSh
     flat.colorFlat = std::all_of(s.flat, s.flat + p.varyingCount, [](bool f) { return f; });
     flat.primaryFlat = !p.primaryUsed ||
                        std::all_of(s.flat + p.colorSlot, s.flat + p.colorSlot + kComponents, [](bool f) { return f; });
-    for (uint32_t u = 0; u < kTextureUnits; ++u)
-        run.lod[u][0] = s.constantLod[u];
     run.count = 1;
     PrepareFlatShade(p, run, flat);
 }
@@ -413,6 +408,10 @@ void RasterizeTriangle(const Pipeline& p, const WindowVertex& a, const WindowVer
     const int32_t x1 = int32_t(std::min<int64_t>(p.clipX1, (maxX >> kSubPixelBits) + 1));
     const int32_t y1 = int32_t(std::min<int64_t>(p.clipY1, (maxY >> kSubPixelBits) + 1));
     FragmentRun run;
+    // The level of detail of a run's pixels, unless worked out per pixel.
+    for (uint32_t u = 0; u < kTextureUnits; ++u)
+        if (p.sampled[u])
+            std::fill_n(run.lod[u], kRunPixels, s.constantLod[u]);
     FillFlatPlanes(p, s, run);
     FlatShade flat;
     PrepareTriangle(p, s, run, flat);

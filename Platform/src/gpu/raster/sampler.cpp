@@ -159,61 +159,66 @@ void Store(const uint8_t texel[4], uint32_t k, RunColor& out)
 }
 
 // Nearest sampling of a level made of whole tiles of RGBA8, whose bytes
-// are the colour: each texel read straight from memory.
+// are the colour: each texel read straight from memory, packed as stored
+// (red in the low byte).
 class DirectTexels {
 public:
     explicit DirectTexels(const TextureUnit& t)
-        : mUnit(t), mStripBytes(size_t(t.width) * kTileSide * 4), mWideStrips(t.width * kTileSide > kInt16Max)
+        : mUnit(t), mStripBytes(size_t(t.width) * kTileSide * 4),
+          mWideStrips(t.width * kTileSide > kInt16Max || t.height > kInt16Max)
     {}
 
-    // Pixel k's texel (border colour included) into out.
-    void Sample(float s, float tc, uint32_t k, RunColor& out) const
+    // The texel at (s, t), or the border colour.
+    uint32_t One(float s, float tc) const
     {
         int32_t x, y;
-        if (!NearestTexel(mUnit, s, tc, x, y)) {
-            Store(mUnit.border, k, out);
-            return;
-        }
-        const uint32_t texel = Texel(x, y);
-        for (uint32_t c = 0; c < 4; ++c)
-            out.c[c][k] = int32_t((texel >> (8 * c)) & 0xFF);
+        if (!NearestTexel(mUnit, s, tc, x, y))
+            return uint32_t(mUnit.border[0]) | uint32_t(mUnit.border[1]) << 8 | uint32_t(mUnit.border[2]) << 16 |
+                   uint32_t(mUnit.border[3]) << 24;
+        return Texel(x, y);
     }
 
-    // Pixels k..k+3 (s, t from k on) at once: the floor is taken as
-    // FloorToInt does; where a texel falls outside the level (or a
-    // coordinate is not finite), the four go pixel by pixel.
-    void SampleFour(const float* s, const float* tc, uint32_t k, RunColor& out) const
+    // The texels of four pixels at once: the floor is taken as FloorToInt
+    // does; where a texel falls outside the level (or a coordinate is not
+    // finite), the four go one by one.
+    __m128i Four(__m128 s, __m128 tc) const
     {
-        const __m128i x = Floor(_mm_mul_ps(_mm_loadu_ps(s), _mm_set1_ps(float(mUnit.width))));
-        const __m128i y = Floor(_mm_mul_ps(_mm_loadu_ps(tc), _mm_set1_ps(float(mUnit.height))));
+        const __m128i x = Floor(_mm_mul_ps(s, _mm_set1_ps(float(mUnit.width))));
+        const __m128i y = Floor(_mm_mul_ps(tc, _mm_set1_ps(float(mUnit.height))));
         if (!Inside(x, mUnit.width) || !Inside(y, mUnit.height)) {
-            for (uint32_t i = 0; i < kFour; ++i)
-                Sample(s[i], tc[i], k + i, out);
-            return;
+            alignas(16) float ss[kFour], ts[kFour];
+            _mm_store_ps(ss, s);
+            _mm_store_ps(ts, tc);
+            return Lanes([&](uint32_t i) { return One(ss[i], ts[i]); });
         }
-        alignas(16) uint32_t texels[kFour];
+        alignas(16) int32_t at[kFour];
         if (mWideStrips) {
-            alignas(16) int32_t xs[kFour], ys[kFour];
-            _mm_store_si128(reinterpret_cast<__m128i*>(xs), x);
+            alignas(16) int32_t ys[kFour];
+            _mm_store_si128(reinterpret_cast<__m128i*>(at), x);
             _mm_store_si128(reinterpret_cast<__m128i*>(ys), y);
-            for (uint32_t i = 0; i < kFour; ++i)
-                texels[i] = Texel(xs[i], ys[i]);
-        } else {
-            alignas(16) int32_t offsets[kFour];
-            _mm_store_si128(reinterpret_cast<__m128i*>(offsets), Offsets(x, y));
-            for (uint32_t i = 0; i < kFour; ++i)
-                std::memcpy(&texels[i], mUnit.faces[0] + offsets[i], sizeof texels[i]);
+            return Lanes([&](uint32_t i) { return Texel(at[i], ys[i]); });
         }
-        const __m128i v = _mm_load_si128(reinterpret_cast<const __m128i*>(texels));
-        const __m128i byte = _mm_set1_epi32(0xFF);
-        for (uint32_t c = 0; c < 4; ++c)
-            _mm_storeu_si128(reinterpret_cast<__m128i*>(out.c[c] + k),
-                             _mm_and_si128(_mm_srli_epi32(v, int(8 * c)), byte));
+        _mm_store_si128(reinterpret_cast<__m128i*>(at), Offsets(x, y));
+        return Lanes([&](uint32_t i) {
+            uint32_t texel;
+            std::memcpy(&texel, mUnit.faces[0] + at[i], sizeof texel);
+            return texel;
+        });
     }
 
 private:
     static constexpr uint32_t kFour = 4;
     static constexpr uint32_t kInt16Max = 0x7FFF;
+    // Three bits b2 b1 b0 spread to b2 0 b1 0 b0 in two steps: bits 0, 1, 4
+    // first, then bits 0, 2, 4.
+    static constexpr int16_t kSpreadFirst = 0x13, kSpreadEven = 0x15;
+
+    // The four values of texel(i) as one register, built in registers.
+    template <typename Texel>
+    static __m128i Lanes(Texel texel)
+    {
+        return _mm_set_epi32(int32_t(texel(3)), int32_t(texel(2)), int32_t(texel(1)), int32_t(texel(0)));
+    }
 
     static __m128i Floor(__m128 v)
     {
@@ -229,20 +234,21 @@ private:
     }
 
     // Byte offsets of texels (x, y) (y from the bottom, inside the level)
-    // as Texel finds them: the strip start is a 16-bit product.
+    // as Texel finds them. The column and the memory row share each lane as
+    // two 16-bit halves, so one multiply-add gives the tile's start and
+    // another the pixel's place in the tile (column bits to even bits, row
+    // bits to odd).
     __m128i Offsets(__m128i x, __m128i y) const
     {
         const __m128i row = _mm_sub_epi32(_mm_set1_epi32(int32_t(mUnit.height - 1)), y);
-        auto bit = [](__m128i v, int32_t from, int32_t to) {
-            return _mm_slli_epi32(_mm_and_si128(v, _mm_set1_epi32(1 << from)), to - from);
-        };
-        const __m128i inTile = _mm_or_si128(_mm_or_si128(_mm_or_si128(bit(x, 0, 0), bit(x, 1, 2)), bit(x, 2, 4)),
-                                            _mm_or_si128(_mm_or_si128(bit(row, 0, 1), bit(row, 1, 3)), bit(row, 2, 5)));
-        const __m128i stripStart =
-            _mm_madd_epi16(_mm_srli_epi32(row, 3), _mm_set1_epi32(int32_t(mUnit.width * kTileSide)));
-        const __m128i tileStart = _mm_slli_epi32(_mm_srli_epi32(x, 3), 6);
-        const __m128i index = _mm_add_epi32(_mm_add_epi32(stripStart, tileStart), inTile);
-        return _mm_slli_epi32(index, 2);
+        const __m128i both = _mm_or_si128(x, _mm_slli_epi32(row, 16));
+        const __m128i tiles = _mm_madd_epi16(_mm_srli_epi16(both, 3),
+                                             _mm_set1_epi32(int32_t(kTilePixels | (mUnit.width * kTileSide) << 16)));
+        __m128i spread = _mm_and_si128(both, _mm_set1_epi16(kTileSide - 1));
+        spread = _mm_and_si128(_mm_or_si128(spread, _mm_slli_epi16(spread, 2)), _mm_set1_epi16(kSpreadFirst));
+        spread = _mm_and_si128(_mm_or_si128(spread, _mm_slli_epi16(spread, 1)), _mm_set1_epi16(kSpreadEven));
+        const __m128i inTile = _mm_madd_epi16(spread, _mm_set1_epi32(1 | 2 << 16));
+        return _mm_slli_epi32(_mm_add_epi32(tiles, inTile), 2);
     }
 
     // Texel (x, y) of the level, y from the bottom, both inside it.
@@ -258,27 +264,61 @@ private:
 
     const TextureUnit& mUnit;
     size_t mStripBytes;
-    bool mWideStrips; // a strip's pixels do not fit a 16-bit product: offsets one by one
+    bool mWideStrips; // a strip's pixels or a row do not fit 16 bits: offsets one by one
 };
 
 void SampleDirect(const TextureUnit& t, const float* s, const float* tc, uint32_t count, RunColor& out)
 {
     const DirectTexels texels(t);
+    const __m128i byte = _mm_set1_epi32(0xFF);
     uint32_t k = 0;
-    for (; k + 4 <= count; k += 4)
-        texels.SampleFour(s + k, tc + k, k, out);
-    for (; k < count; ++k)
-        texels.Sample(s[k], tc[k], k, out);
+    for (; k + 4 <= count; k += 4) {
+        const __m128i v = texels.Four(_mm_loadu_ps(s + k), _mm_loadu_ps(tc + k));
+        for (uint32_t c = 0; c < 4; ++c)
+            _mm_storeu_si128(reinterpret_cast<__m128i*>(out.c[c] + k),
+                             _mm_and_si128(_mm_srli_epi32(v, int(8 * c)), byte));
+    }
+    for (; k < count; ++k) {
+        const uint32_t texel = texels.One(s[k], tc[k]);
+        for (uint32_t c = 0; c < 4; ++c)
+            out.c[c][k] = int32_t((texel >> (8 * c)) & 0xFF);
+    }
 }
 
 } // namespace
+
+bool DirectNearest(const TextureUnit& t)
+{
+    const bool nearestOnly = !t.cube && t.maxLevel == 0 && !t.magLinear && !t.minLinear;
+    return nearestOnly && t.format == kTexRGBA8 && t.width % kTileSide == 0 && t.height % kTileSide == 0;
+}
+
+void SampleDirectPacked(const TextureUnit& t, const float* s, const float* tc, uint32_t lead, uint32_t count,
+                        uint32_t* out)
+{
+    constexpr uint32_t kFour = 4;
+    const DirectTexels texels(t);
+    uint32_t g = 0;
+    if (lead != 0) {
+        // Lanes before the first pixel take its coordinates.
+        auto pixel = [&](uint32_t i) { return std::min(i > lead ? i - lead : 0u, count - 1); };
+        const __m128 firstS = _mm_set_ps(s[pixel(3)], s[pixel(2)], s[pixel(1)], s[pixel(0)]);
+        const __m128 firstT = _mm_set_ps(tc[pixel(3)], tc[pixel(2)], tc[pixel(1)], tc[pixel(0)]);
+        _mm_store_si128(reinterpret_cast<__m128i*>(out), texels.Four(firstS, firstT));
+        g = kFour;
+    }
+    // A group past the run's end reads coordinates the run has not set
+    // (within its arrays): those lanes are not drawn.
+    for (; g < lead + count; g += kFour)
+        _mm_store_si128(reinterpret_cast<__m128i*>(out + g),
+                        texels.Four(_mm_loadu_ps(s + g - lead), _mm_loadu_ps(tc + g - lead)));
+}
 
 void SampleRun(const TextureUnit& t, const FragmentRun& run, uint32_t slot, uint32_t wSlot, const float* lod,
                RunColor& out)
 {
     const bool nearestOnly = !t.cube && t.maxLevel == 0 && !t.magLinear && !t.minLinear;
-    const bool direct = t.format == kTexRGBA8 && t.width % kTileSide == 0 && t.height % kTileSide == 0;
-    if (nearestOnly && direct) {
+    if (DirectNearest(t)) {
         SampleDirect(t, run.varyings[slot], run.varyings[slot + 1], run.count, out);
         return;
     }
