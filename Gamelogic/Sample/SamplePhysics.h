@@ -1,7 +1,7 @@
-// The physics logic of the sample ROM: on Init it lifts the street's bodies
-// to their drop points, gives each its start velocity, wakes it and joins
-// the doll's parts; then it casts a ray down over the crates every second
-// and writes what it met.
+// The physics logic of the sample ROM: on Init it places the street's
+// bodies at their drop points, wakes each with its start velocity and joins
+// the doll's parts, so they fall; then it casts a ray down over the crates
+// every second and writes what it met.
 #pragma once
 
 #include <cstdint>

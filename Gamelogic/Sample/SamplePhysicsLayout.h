@@ -1,7 +1,7 @@
 // The physics bodies of the sample street, shared by the sample ROM (which
-// writes each as an invisible object with one collision primitive, resting
-// on the floor) and the sample physics logic (which lifts them to their
-// drop points, wakes them and joins the doll's parts).
+// writes each as an invisible object with one collision primitive at its
+// drop point) and the sample physics logic (which places them there, wakes
+// them, throws the ball and joins the doll's parts).
 #pragma once
 
 #include <array>
@@ -21,12 +21,12 @@ struct Body {
     std::array<float, 3> velocity;
 };
 
-// Two crates that land on each other, a ball thrown sideways so it rolls
-// into the far wall, and a four-part doll.
+// Two crates that land on each other, a ball thrown towards the back wall
+// so it rolls up against it, and a four-part doll.
 inline constexpr Body kBodies[] = {
     {"CrateA", Shape::kBox, {0.5f, 0.5f, 0.5f}, 4.0f, {-2.0f, 5.0f, 13.0f}, {0.0f, 0.0f, 0.0f}},
     {"CrateB", Shape::kBox, {0.4f, 0.4f, 0.4f}, 2.0f, {-1.7f, 7.0f, 13.2f}, {0.0f, 0.0f, 0.0f}},
-    {"Ball", Shape::kSphere, {0.5f, 0.0f, 0.0f}, 1.0f, {2.0f, 4.0f, 12.0f}, {-1.0f, 0.0f, 3.0f}},
+    {"Ball", Shape::kSphere, {0.5f, 0.0f, 0.0f}, 1.0f, {2.0f, 4.0f, 14.0f}, {0.0f, 0.0f, 2.0f}},
     {"DollTorso", Shape::kBox, {0.3f, 0.45f, 0.15f}, 3.0f, {0.5f, 6.0f, 15.0f}, {0.0f, 0.0f, 0.0f}},
     {"DollHead", Shape::kSphere, {0.22f, 0.0f, 0.0f}, 1.0f, {0.5f, 6.7f, 15.0f}, {0.0f, 0.0f, 0.0f}},
     {"DollLegLeft", Shape::kBox, {0.12f, 0.4f, 0.12f}, 1.0f, {0.32f, 5.1f, 15.0f}, {0.0f, 0.0f, 0.0f}},

@@ -1,6 +1,7 @@
 // Each body is a plain object (nothing to draw, so the street's pictures do
-// not change) with one collision primitive that carries its mass, resting
-// on the floor below its drop point until the logic lifts it.
+// not change) with one collision primitive that carries its mass, placed at
+// its drop point. A loaded body sleeps until the logic wakes it, so every
+// run starts the fall from the same state however long the loading took.
 #include "SamplePhysicsObjects.h"
 
 #include "Gamelogic/Sample/SamplePhysicsLayout.h"
@@ -32,16 +33,10 @@ ColVolume Volume(const Body& body)
     return volume;
 }
 
-// The height of the body's centre when it rests on the floor.
-float RestHeight(const Body& body)
-{
-    return body.shape == Shape::kSphere ? body.size[0] : body.size[1];
-}
-
 ChunkWriter BodyObject(NameCrcFn crc, const Body& body)
 {
     GameObjRecord record =
-        PlacedObject(crc(body.name), body.name, kNoNameHash, body.drop[0], RestHeight(body), body.drop[2]);
+        PlacedObject(crc(body.name), body.name, kNoNameHash, body.drop[0], body.drop[1], body.drop[2]);
     GameObjPhysic physic;
     physic.flags = kPhysicRotationalInertia;
     physic.hasCollision = true;
