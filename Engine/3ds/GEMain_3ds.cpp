@@ -1,13 +1,16 @@
 // The program's main entry: brings the platform services up, runs the
 // engine and brings them down again in reverse order.
+#include <algorithm>
 #include <cstdio>
 #include <cstring>
 
+#include "BaseUtils/Multithread/BUScopedLock.h"
 #include "BaseUtils/Multithread/BUThreadDataMgr.h"
 #include "Engine/3ds/CECAllocator.h"
 #include "Engine/3ds/GEEngineMgrImp.h"
 #include "Engine/GECallTrace.h"
 #include "Engine/GEEngineMgr.h"
+#include "Engine/GameLogic/GLAPIPhysic.h"
 #include "Engine/GameLogic/GLLogicInstance.h"
 #include "Engine/GameObj/GOGameObj.h"
 #include "Engine/GameObj/GOGameObjMgr.h"
@@ -17,7 +20,11 @@
 #include "Engine/Multithread/MTThreadData.h"
 #include "Engine/Package/PKPackage.h"
 #include "Engine/Package/PKPackageMgr.h"
+#include "Engine/Physic/PSManifold.h"
+#include "Engine/Physic/PSManifoldMgr.h"
+#include "Engine/Physic/PSPhysicMgr.h"
 #include "Engine/Resources/RZResourceMgr.h"
+#include "host_runtime.h"
 #include "nn/applet.h"
 #include "nn/cec.h"
 #include "nn/cfg.h"
@@ -82,11 +89,14 @@ void UnmountRom()
 
 // What the managers knew of the run, read when the call trace reports the
 // end of a pass and once more when termination begins: the packages that
-// reached the loaded state and the most resources alive at once.
+// reached the loaded state, the most resources alive at once, and the most
+// bodies in the physics world and contact points between them at once.
 struct RunTally {
     bool mabLoaded[PKPackageMgr::kPackageCount] = {};
     unsigned muiPackagesLoaded = 0;
     uint32_t muiPeakResources = 0;
+    uint32_t muiPeakBodies = 0;
+    uint32_t muiPeakContacts = 0;
 };
 
 RunTally sTally;
@@ -102,6 +112,25 @@ void TallyPackages()
     }
 }
 
+uint32_t ContactPoints(PSManifoldMgr& manifolds)
+{
+    // The manifold list is the physics world's; the lock keeps it still.
+    BUScopedLock lock(manifolds.GetLock());
+    uint32_t points = 0;
+    for (const PSManifold* manifold = manifolds.GetHead(); manifold != nullptr; manifold = manifold->GetNext())
+        points += manifold->GetNumContacts();
+    return points;
+}
+
+void TallyPhysics()
+{
+    if (gpPhysicMgrPtr == nullptr)
+        return;
+    sTally.muiPeakBodies = std::max<uint32_t>(sTally.muiPeakBodies, gpPhysicMgrPtr->GetRegisteredCount());
+    if (PSManifoldMgr* manifolds = gpPhysicMgrPtr->GetManifoldMgr())
+        sTally.muiPeakContacts = std::max(sTally.muiPeakContacts, ContactPoints(*manifolds));
+}
+
 void Tally(const char* call, void*)
 {
     const bool endOfPass = std::strcmp(call, "STStreamMgr::Update") == 0;
@@ -110,7 +139,17 @@ void Tally(const char* call, void*)
     if (gpPackageMgrPtr == nullptr || gpResourceMgrPtr == nullptr)
         return;
     TallyPackages();
+    TallyPhysics();
     sTally.muiPeakResources = gpResourceMgrPtr->GetPeakHashCount();
+}
+
+// The physics figures join the host's drawing line of the summary.
+void ReportPhysics()
+{
+    char figures[host::kSummaryFiguresMax + 1];
+    std::snprintf(figures, sizeof figures, "%u bodies, %u contacts at the peak, %u rays", sTally.muiPeakBodies,
+                  sTally.muiPeakContacts, GLAPIPhysic::GetRayCount());
+    host::SetSummaryFigures(figures);
 }
 
 // The engine's lines of the summary printed when the program ends.
@@ -132,6 +171,7 @@ void ReportEnd(bool initialised)
                  static_cast<unsigned long long>(GLLogicInstance::GetDeliveredMessageCount()));
     std::fprintf(stderr, "game: %u objects or resources could not be created while loading packages\n",
                  PKPackageBC::GetCreationFailureCount());
+    ReportPhysics();
 }
 
 } // namespace

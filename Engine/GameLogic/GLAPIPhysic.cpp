@@ -1,5 +1,6 @@
 #include "Engine/GameLogic/GLAPIPhysic.h"
 
+#include <atomic>
 #include <cfloat>
 #include <cmath>
 #include <cstring>
@@ -21,6 +22,22 @@
 APIPhysic* gpAPIPhysic = nullptr;
 
 BUCriticalSection GLAPIPhysic::mRefreshManifoldCS;
+
+namespace {
+
+std::atomic<uint32_t> sRayCount{0};
+
+} // namespace
+
+uint32_t GLAPIPhysic::GetRayCount()
+{
+    return sRayCount.load(std::memory_order_relaxed);
+}
+
+void GLAPIPhysic::CountRay()
+{
+    sRayCount.fetch_add(1, std::memory_order_relaxed);
+}
 
 namespace {
 

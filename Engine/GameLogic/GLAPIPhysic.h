@@ -219,6 +219,11 @@ public:
     // starts; no other code takes it.
     static BUCriticalSection mRefreshManifoldCS;
 
+    // Rays game code has cast through the family since start-up (immediate,
+    // delayed and against objects), for the exit summary.
+    static uint32_t GetRayCount();
+    static void CountRay();
+
 private:
     // Each source file of the family fills its own slots.
     void InitBodySlots();

@@ -97,6 +97,7 @@ PSRigidBodyGO* BodyOf(GameObjHandle handle, GetObjParams* params)
 // A miss writes only the object and the hit byte.
 unsigned int RayIntersect(const PSRayIntersectionIn& in, PSRayIntersectionOut& out)
 {
+    GLAPIPhysic::CountRay();
     RayIntersectResults_e result = RAY_NO_HIT;
     PSRayIntersectIn ray = PSRaycastMgrBC::ConvertRequest(in);
     PSRayIntersectOut hit;
@@ -116,6 +117,7 @@ unsigned int RayIntersect(const PSRayIntersectionIn& in, PSRayIntersectionOut& o
 
 unsigned int RayIntersectRequest(const PSRayIntersectionIn& in)
 {
+    GLAPIPhysic::CountRay();
     return gpRaycastMgrPtr != nullptr ? gpRaycastMgrPtr->RayIntersectRequest(in) : 0;
 }
 
@@ -124,6 +126,7 @@ unsigned int RayIntersectRequest(const PSRayIntersectionIn& in)
 unsigned int RayIntersectVsGameObject(GameObjHandle handle, GetObjParams* params, const PSRayIntersectionVsGOIn& in,
                                       PSRayIntersectionVsGOOut& out)
 {
+    GLAPIPhysic::CountRay();
     if (gpRaycastMgrPtr == nullptr || gpGameObjMgrPtr == nullptr)
         return RAY_NO_HIT;
     PSRayIntersectIn ray;

@@ -4,6 +4,8 @@
 
 #include "Gamelogic/Main/GLInstanciate.h"
 #include "Gamelogic/Sample/SampleCamera.h"
+#include "Gamelogic/Sample/SamplePhysics.h"
+#include "Gamelogic/Sample/SamplePhysicsLayout.h"
 #include "Gamelogic/Sample/SampleStatue.h"
 
 namespace {
@@ -14,7 +16,8 @@ struct SampleClass {
 };
 
 constexpr SampleClass kClasses[] = {{"SampleCamera", &GLInstanciate<SampleCamera>},
-                                    {"SampleStatue", &GLInstanciate<SampleStatue>}};
+                                    {"SampleStatue", &GLInstanciate<SampleStatue>},
+                                    {samplephysics::kLogicClass, &GLInstanciate<SamplePhysics>}};
 
 } // namespace
 

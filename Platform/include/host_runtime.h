@@ -1,6 +1,7 @@
 // What the host offers the system code beyond the handheld's own services:
 // its own allocations kept apart from the engine's heaps, the count of
-// presented frames, and the host folder behind the save archive.
+// presented frames, the host folder behind the save archive, and figures
+// for the exit summary.
 #pragma once
 
 #include <string>
@@ -33,5 +34,12 @@ const std::string& SaveFolder();
 // The name of the machine the game runs on (the console's host name on
 // this platform); empty when the system gives none.
 const char* HostName();
+
+// Figures the system code adds to the exit summary's drawing line, after the
+// host's own ("..., N triangles, <figures>"); copied, and cut at
+// kSummaryFiguresMax characters. Empty until set.
+constexpr unsigned kSummaryFiguresMax = 127;
+void SetSummaryFigures(const char* figures);
+std::string SummaryFigures();
 
 } // namespace host

@@ -13,6 +13,7 @@
 #include "host/gpu.h"
 #include "host/host.h"
 #include "host/input_script.h"
+#include "host_runtime.h"
 #include "nn/os.h"
 
 extern "C" void nninitStartUp();
@@ -102,10 +103,12 @@ const char* ClockName(host::ClockMode mode)
 
 void PrintSummary()
 {
-    std::fprintf(stderr, "game: %lld frames drawn, %llu draws, %llu triangles\n",
+    const std::string figures = host::SummaryFigures();
+    std::fprintf(stderr, "game: %lld frames drawn, %llu draws, %llu triangles%s%s\n",
                  static_cast<long long>(host::PresentedFrames()),
                  static_cast<unsigned long long>(host::Gpu().DrawsRun()),
-                 static_cast<unsigned long long>(host::Gpu().TrianglesRun()));
+                 static_cast<unsigned long long>(host::Gpu().TrianglesRun()), figures.empty() ? "" : ", ",
+                 figures.c_str());
     const double seconds = double(host::TicksToNs(host::GetClock().Ticks())) / 1e9;
     std::fprintf(stderr, "game: ended after %.3f s of %s time, exit code %d\n", seconds,
                  ClockName(host::Config().clock), host::ExitCode());

@@ -11,6 +11,7 @@
 
 #include "BaseUtils/BUCRC.h"
 #include "SampleCollisionMap.h"
+#include "SamplePhysicsObjects.h"
 #include "SampleStatue.h"
 #include "SampleStreet.h"
 #include "support/writer/AnimWriter.h"
@@ -319,7 +320,8 @@ std::vector<ChunkWriter> SampleViews()
 // its logic off beyond 20 units of the auto-deactivation reference. Sleeper
 // is loaded but stays unregistered; Foreign belongs to no language and is
 // passed over whole. Statue carries the sample model; StatueCopy is its
-// instance. A camera, a light, a spline and a graph follow.
+// instance. A camera, a light, a spline and a graph follow, then the views
+// and the street's physics bodies with the object that drops them.
 ChunkWriter MainObjects()
 {
     GameObjRecord world = Object("World", nullptr, 0.0f, 0.0f, 0.0f);
@@ -349,6 +351,8 @@ ChunkWriter MainObjects()
         objects.push_back(std::move(typed));
     for (ChunkWriter& view : SampleViews())
         objects.push_back(std::move(view));
+    for (ChunkWriter& body : samplephysics::PhysicsObjects(&Crc))
+        objects.push_back(std::move(body));
     return GameObjsChunk(objects);
 }
 
@@ -552,7 +556,8 @@ std::vector<ChunkWriter> MainChunks(const uint32_t (&offsets)[DATA_COUNT])
     return {PackageHeaderChunk(kMainIndex, "Main", "Sample ROM: the main package"), PackagesInfoChunk({BootInfo()}),
             LanguageMapChunk({kLanguageEnglish}),
             LogicCodeLibrary({LogicCodeRecord(Crc("SampleCamera"), "SampleCamera"),
-                              LogicCodeRecord(Crc("SampleStatue"), "SampleStatue")}),
+                              LogicCodeRecord(Crc("SampleStatue"), "SampleStatue"),
+                              LogicCodeRecord(Crc("SamplePhysics"), "SamplePhysics")}),
             ResourcesListLibrary(), ParamBlockLibrary(), HeightMapLibrary(offsets[DATA_TERRAIN]),
             TextureLibrary(offsets[DATA_TEXTURE], offsets[DATA_LIGHT_MAP]), samplestatue::HierarchyLibrary(&Crc),
             GeometryLibrary(offsets[DATA_GEOMETRY]),

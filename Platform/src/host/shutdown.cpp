@@ -1,9 +1,12 @@
-// Shutdown hooks and the exit code main() returns.
+// Shutdown hooks, the exit code main() returns and the summary's figures
+// from the system code.
 #include <atomic>
+#include <cstdio>
 #include <mutex>
 #include <utility>
 
 #include "host/host.h"
+#include "host_runtime.h"
 
 namespace host {
 
@@ -21,6 +24,18 @@ Hooks& GetHooks()
 }
 
 std::atomic<int> gExitCode{0};
+
+struct SummaryFiguresText {
+    // Guards text.
+    std::mutex mutex;
+    char text[kSummaryFiguresMax + 1] = {};
+};
+
+SummaryFiguresText& GetSummaryFigures()
+{
+    static SummaryFiguresText figures;
+    return figures;
+}
 
 } // namespace
 
@@ -58,6 +73,21 @@ int ExitCode()
 void SetExitCode(int code)
 {
     gExitCode.store(code);
+}
+
+void SetSummaryFigures(const char* figures)
+{
+    SummaryFiguresText& summary = GetSummaryFigures();
+    std::lock_guard lock(summary.mutex);
+    std::snprintf(summary.text, sizeof summary.text, "%s", figures != nullptr ? figures : "");
+}
+
+std::string SummaryFigures()
+{
+    host::SystemAllocationScope system;
+    SummaryFiguresText& summary = GetSummaryFigures();
+    std::lock_guard lock(summary.mutex);
+    return summary.text;
 }
 
 } // namespace host

@@ -1,0 +1,92 @@
+#include "Gamelogic/Sample/SamplePhysics.h"
+
+#include <cstdio>
+
+#include "BaseUtils/BUCRC.h"
+#include "BaseUtils/Math/BUVector3.h"
+#include "Engine/GameLogic/GLAPIGameObj.h"
+#include "Engine/GameLogic/GLAPIPhysic.h"
+#include "Engine/GameObj/GameObjectTypes.h"
+#include "Engine/Physic/PSRayIntersectionIn.h"
+#include "Engine/Physic/PSRayIntersectionOut.h"
+#include "Gamelogic/Sample/SamplePhysicsLayout.h"
+
+namespace {
+
+using namespace samplephysics;
+
+constexpr uint32_t kPhysicsState = 0;
+// What the ray meets: every object and every environment material.
+constexpr uint32_t kEverything = 0xFFFFFFFFu;
+
+BUVector3 Vector(const std::array<float, 3>& v)
+{
+    return BUVector3(v[0], v[1], v[2]);
+}
+
+GameObjHandle Find(const char* name)
+{
+    return GLAPIGameObj::FindGameObjFromCRC(GAMEOBJ_ALL, BUCRCGenerate(name));
+}
+
+void Drop(const Body& body)
+{
+    const GameObjHandle object = Find(body.name);
+    const BUVector3 at = Vector(body.drop);
+    GLAPIGameObj::SetPos(object, nullptr, nullptr, nullptr, &at);
+    gpAPIPhysic->SetBodyActivationState(object, nullptr, PSBody::kStateActive);
+    gpAPIPhysic->SetLinearVelocity(object, nullptr, Vector(body.velocity));
+}
+
+// The pivot in each body's own frame: the bodies are not turned at the drop.
+void JoinParts(const Joint& joint)
+{
+    const Body& a = kBodies[joint.a];
+    const Body& b = kBodies[joint.b];
+    const BUVector3 pivot = Vector(joint.pivot);
+    const BUVector3 pivotA = pivot - Vector(a.drop);
+    const BUVector3 pivotB = pivot - Vector(b.drop);
+    gpAPIPhysic->ConstraintCreatePointToPoint(Find(a.name), pivotA, Find(b.name), &pivotB, true);
+}
+
+} // namespace
+
+SamplePhysics::SamplePhysics(const BaseArgs* args) : BaseLogic(1, args) {}
+
+void SamplePhysics::Init()
+{
+    for (const Body& body : kBodies)
+        Drop(body);
+    for (const Joint& joint : kJoints)
+        JoinParts(joint);
+    mfNextRay = kRayInterval;
+    SetStateFn(kPhysicsState, static_cast<StepFn>(&SamplePhysics::Update), nullptr, nullptr, nullptr, nullptr,
+               nullptr, kNoState);
+    SetNextState(kPhysicsState, kExecutingSlot);
+}
+
+void SamplePhysics::Update(float step)
+{
+    mfTime += step;
+    if (mfTime < mfNextRay)
+        return;
+    mfNextRay += kRayInterval;
+    CastRay();
+}
+
+void SamplePhysics::CastRay()
+{
+    PSRayIntersectionIn ray;
+    ray.start = Vector(kRayStart);
+    ray.rayVector = Vector(kRayVector);
+    ray.objectMask = kEverything;
+    ray.environmentMask = kEverything;
+    PSRayIntersectionOut hit;
+    gpAPIPhysic->RayIntersect(ray, hit);
+    ++muiRays;
+    const char* met = hit.result == PSRayIntersectionOut::kResultObject        ? "a body"
+                      : hit.result == PSRayIntersectionOut::kResultEnvironment ? "the street"
+                                                                              : "nothing";
+    std::fprintf(stderr, "SamplePhysics: ray %u met %s at (%.3f, %.3f, %.3f)\n", muiRays, met, hit.point.x, hit.point.y,
+                 hit.point.z);
+}

@@ -1,0 +1,63 @@
+// Each body is a plain object (nothing to draw, so the street's pictures do
+// not change) with one collision primitive that carries its mass, placed at
+// its drop point. A loaded body sleeps until the logic wakes it, so every
+// run starts the fall from the same state however long the loading took.
+#include "SamplePhysicsObjects.h"
+
+#include "Gamelogic/Sample/SamplePhysicsLayout.h"
+#include "support/writer/ColVolumeWriter.h"
+#include "support/writer/GameObjWriter.h"
+
+namespace samplephysics {
+
+namespace {
+
+using namespace romwriter;
+
+// The body record's flag: the body turns (it gets an inertia tensor).
+constexpr uint32_t kPhysicRotationalInertia = 0x2;
+constexpr uint16_t kCollisionVersion = 4;
+
+ColVolume Volume(const Body& body)
+{
+    ColVolume volume;
+    volume.hasMass = true;
+    volume.mass = body.mass;
+    if (body.shape == Shape::kSphere) {
+        volume.kind = kShapeSphere;
+        volume.values = {body.size[0]};
+        return volume;
+    }
+    volume.kind = kShapeBox;
+    volume.values = {body.size[0], body.size[1], body.size[2]};
+    return volume;
+}
+
+ChunkWriter BodyObject(NameCrcFn crc, const Body& body)
+{
+    GameObjRecord record =
+        PlacedObject(crc(body.name), body.name, kNoNameHash, body.drop[0], body.drop[1], body.drop[2]);
+    GameObjPhysic physic;
+    physic.flags = kPhysicRotationalInertia;
+    physic.hasCollision = true;
+    physic.collisionVersion = kCollisionVersion;
+    physic.collisionEntries = {{crc(body.name), 0}};
+    physic.collisionData = ColVolumeData({Volume(body)});
+    record.physic = physic;
+    return GameObjChunk(record);
+}
+
+} // namespace
+
+std::vector<ChunkWriter> PhysicsObjects(NameCrcFn crc)
+{
+    std::vector<ChunkWriter> objects;
+    for (const Body& body : kBodies)
+        objects.push_back(BodyObject(crc, body));
+    GameObjRecord dropper = PlacedObject(crc(kDropperName), kDropperName, kNoNameHash, 0.0f, 0.0f, 0.0f);
+    dropper.logic = GameObjLogic{crc(kLogicClass)};
+    objects.push_back(GameObjChunk(dropper));
+    return objects;
+}
+
+} // namespace samplephysics
