@@ -337,7 +337,7 @@ struct RegistryEntry {
     CLASS(BaseVantorControl)                                                                                           \
     CLASS(ButtonMashable)                                                                                              \
     CLASS(Camera3rdCrawlCeiling)                                                                                       \
-    CLASS(Vantor)                                                                                                      \
+    BUILT(Vantor)                                                                                                      \
     CLASS(CameraVerticalPerch)                                                                                         \
     CLASS(CameraPhotoChallenge)                                                                                        \
     CLASS(CameraJump)                                                                                                  \

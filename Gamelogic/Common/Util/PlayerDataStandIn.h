@@ -1,19 +1,72 @@
-// Stand-in: the players' shared data that the animation helpers read and
-// write, until the player data lands: the hero's object and camera-holder
-// handles, and the hero position record (three orientation rows with a
-// fourth word of 0, then the position and 1).
+// Stand-in: the players' shared data that the animation helpers and the
+// hero read and write, until the player data lands: the camera-holder and
+// hero handles, the hero's bone indices, the respawn point, the player
+// context, the carried backpack and the hero's power state, and the hero
+// position record (three orientation rows with a fourth word of 0, then the
+// position and 1).
 #pragma once
 
+#include <cstdint>
+
+#include "Engine/GameLogic/GLAPILogic.h"
 #include "Engine/GameObj/GameObjHandle.h"
 #include "Gamelogic/Main/Math/BXMatrix4.h"
 
+inline constexpr uint32_t kPlayerBoneIndexCount = 6;
+inline constexpr uint8_t kPlayerNoBone = 255;
+
+// The shared record of player 0.
+struct PlayerDataStandInInfo {
+    GameObjHandle mhHero;
+    // The camera rig: also the object told when the hero activates.
+    GameObjHandle mhCameraHolder;
+    uint8_t mauiBoneIndices[kPlayerBoneIndexCount] = {kPlayerNoBone, kPlayerNoBone, kPlayerNoBone,
+                                                      kPlayerNoBone, kPlayerNoBone, kPlayerNoBone};
+    float mafRespawnPos[3] = {};
+    // Right, up and front axes.
+    float mafRespawnAxes[3][3] = {};
+    // The checkpoint's respawn value: the hero's spawn state.
+    uint32_t muiRespawnValue = 0;
+    uint32_t muiPlayerContext = 3;
+    uint8_t mbBackPackOn = 0;
+    GameObjHandle mhBackPack = kNoGameObjHandle;
+    uint8_t muiPowerState = 4;
+};
+
 class PlayerDataStandIn {
 public:
-    struct PlayerInfo {
-        GameObjHandle mhHero;
-        GameObjHandle mhCameraHolder;
-    };
+    static constexpr uint32_t kBoneIndexCount = kPlayerBoneIndexCount;
+    static constexpr uint8_t kNoBone = kPlayerNoBone;
+    static constexpr uint32_t kMsgPlayerContextChanged = 0xF52E8358;
+
+    using PlayerInfo = PlayerDataStandInInfo;
+
+    static void ResetCharacterData()
+    {
+        for (uint8_t& bone : smPlayerInfo.mauiBoneIndices)
+            bone = kNoBone;
+    }
+
+    static void SetHumanBackPackOn(bool on, GameObjHandle backpack, uint32_t)
+    {
+        smPlayerInfo.mbBackPackOn = on ? 1 : 0;
+        smPlayerInfo.mhBackPack = on ? backpack : kNoGameObjHandle;
+    }
+
+    // Tells the hero that the player context changed, at once or posted.
+    static void NotifyPlayerContextHasChanged(uint32_t, bool post)
+    {
+        ++smuiContextNotifications;
+        if (gpAPILogic == nullptr || smPlayerInfo.mhHero == kNoGameObjHandle)
+            return;
+        if (post)
+            gpAPILogic->PostMessage(smPlayerInfo.mhHero, nullptr, kMsgPlayerContextChanged, nullptr, 0,
+                                    ENGINE_STATE_CURRENT_PHASE);
+        else
+            gpAPILogic->SendMessage(smPlayerInfo.mhHero, nullptr, kMsgPlayerContextChanged, nullptr);
+    }
 
     static inline PlayerInfo smPlayerInfo{kNoGameObjHandle, kNoGameObjHandle};
     static inline BXMatrix4 smHeroPos;
+    static inline uint32_t smuiContextNotifications = 0;
 };

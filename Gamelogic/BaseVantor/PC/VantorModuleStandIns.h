@@ -1,0 +1,462 @@
+// Stand-ins: the hero's member modules whose own work has not landed yet.
+// Each reports its module type; its transition checks return false and its
+// operations do nothing (or only record that they were called). Each class
+// moves out into its own header/source pair when its work lands.
+#pragma once
+
+#include <cstdint>
+
+#include "Engine/GameObj/GameObjHandle.h"
+#include "Gamelogic/BaseVantor/PC/VantorBaseModule.h"
+#include "Gamelogic/BaseVantor/PC/VantorModule.h"
+#include "Gamelogic/Main/Math/BXMatrix3.h"
+#include "Gamelogic/Main/Math/BXVector3.h"
+
+// Stand-in until its own work lands.
+class VantorGroundMove : public VantorModule {
+public:
+    static constexpr uint32_t kModuleType = 0;
+
+    VantorGroundMove() : VantorModule(1, 1) {}
+    uint32_t GetModuleType() const override { return kModuleType; }
+    bool CheckLand(float dt);
+    bool CheckMove(float dt);
+    void WaitForVNToBeOnGround() {}
+};
+
+// Stand-in until its own work lands.
+class VantorJump : public VantorModule {
+public:
+    static constexpr uint32_t kModuleType = 1;
+
+    VantorJump() : VantorModule(1, 1) {}
+    uint32_t GetModuleType() const override { return kModuleType; }
+    bool CheckJump(float dt);
+    void SetHumanJump(bool on) { mbHumanJump = on ? 1 : 0; }
+    bool IsHumanJump() const { return mbHumanJump != 0; }
+
+private:
+    uint8_t mbHumanJump = 0;
+};
+
+// Stand-in until its own work lands.
+class VantorFall : public VantorModule {
+public:
+    static constexpr uint32_t kModuleType = 2;
+
+    VantorFall() : VantorModule(1, 1) {}
+    uint32_t GetModuleType() const override { return kModuleType; }
+    bool CheckFall(float dt);
+};
+
+// Stand-in until its own work lands.
+class VantorAerialFall : public VantorModule {
+public:
+    static constexpr uint32_t kModuleType = 17;
+
+    VantorAerialFall() : VantorModule(1, 1) {}
+    uint32_t GetModuleType() const override { return kModuleType; }
+};
+
+// Stand-in until its own work lands.
+class VantorWebSwing : public VantorModule {
+public:
+    static constexpr uint32_t kModuleType = 6;
+
+    VantorWebSwing() : VantorModule(1, 1) {}
+    uint32_t GetModuleType() const override { return kModuleType; }
+    bool CheckWebSwingFromGround(float dt);
+    bool CheckWebSwing(float dt);
+};
+
+// Stand-in until its own work lands.
+class VantorWebSwingIndoors : public VantorModule {
+public:
+    static constexpr uint32_t kModuleType = 7;
+
+    VantorWebSwingIndoors() : VantorModule(1, 1) {}
+    uint32_t GetModuleType() const override { return kModuleType; }
+    bool CheckWebSwingIndoors(float dt);
+};
+
+// Stand-in until its own work lands.
+class VantorWebRush : public VantorModule {
+public:
+    static constexpr uint32_t kModuleType = 3;
+
+    VantorWebRush() : VantorModule(1, 1) {}
+    uint32_t GetModuleType() const override { return kModuleType; }
+};
+
+// Stand-in until its own work lands.
+class VantorWebRushBack : public VantorModule {
+public:
+    static constexpr uint32_t kModuleType = 4;
+
+    VantorWebRushBack() : VantorModule(1, 1) {}
+    uint32_t GetModuleType() const override { return kModuleType; }
+};
+
+// Stand-in until its own work lands.
+class VantorWebRushDodge : public VantorModule {
+public:
+    static constexpr uint32_t kModuleType = 5;
+
+    VantorWebRushDodge() : VantorModule(1, 1) {}
+    uint32_t GetModuleType() const override { return kModuleType; }
+};
+
+// Stand-in until its own work lands.
+class VantorCrawl : public VantorModule {
+public:
+    static constexpr uint32_t kModuleType = 8;
+
+    VantorCrawl() : VantorModule(1, 1) {}
+    uint32_t GetModuleType() const override { return kModuleType; }
+    bool CheckWalkToWall(float dt);
+    bool CheckWallStick(float dt);
+    bool CheckWallToJump(float dt);
+    bool CheckWallMove(float dt);
+    bool CheckWallIdle(float dt);
+    bool CheckWallToWalk(float dt);
+    void SetForceCrawl(bool, uint32_t) {}
+    void SetForceCrawlWithOri(const BXMatrix3*, const BXVector3*, bool) {}
+    void HandleTeleport(const BXVector3&) {}
+    void ForceDetach() {}
+};
+
+// Stand-in until its own work lands.
+class VantorWallRun : public VantorModule {
+public:
+    static constexpr uint32_t kModuleType = 9;
+
+    VantorWallRun() : VantorModule(1, 1) {}
+    uint32_t GetModuleType() const override { return kModuleType; }
+    bool CheckCrawlToWallRun(float dt);
+    bool CheckWallRunToCrawl(float dt);
+    bool CheckWallRunToSwing(float dt);
+};
+
+// Stand-in until its own work lands.
+class VantorPhoto : public VantorModule {
+public:
+    static constexpr uint32_t kModuleType = 10;
+
+    VantorPhoto() : VantorModule(1, 1) {}
+    uint32_t GetModuleType() const override { return kModuleType; }
+    bool CheckPhoto1st(float dt);
+    void PostInit() override {}
+    void SetPhotoEnabled(bool on) { mbPhotoEnabled = on ? 1 : 0; }
+    bool IsPhotoEnabled() const { return mbPhotoEnabled != 0; }
+
+private:
+    uint8_t mbPhotoEnabled = 0;
+};
+
+// Stand-in until its own work lands.
+class VantorPerch : public VantorModule {
+public:
+    static constexpr uint32_t kModuleType = 14;
+
+    VantorPerch() : VantorModule(1, 1) {}
+    uint32_t GetModuleType() const override { return kModuleType; }
+    bool CheckInteraction(float dt);
+    // The next start is forced at this place; anchor -1: no object to follow.
+    void SetForcedPerch(const BXVector3& pos, const BXMatrix3& ori, GameObjHandle anchor)
+    {
+        mForcedPos = pos;
+        mForcedOri = ori;
+        mhForcedAnchor = anchor;
+        mbForced = 1;
+    }
+    bool IsForced() const { return mbForced != 0; }
+    const BXVector3& GetForcedPos() const { return mForcedPos; }
+    GameObjHandle GetForcedAnchor() const { return mhForcedAnchor; }
+
+private:
+    BXVector3 mForcedPos;
+    BXMatrix3 mForcedOri;
+    GameObjHandle mhForcedAnchor = kNoGameObjHandle;
+    uint8_t mbForced = 0;
+};
+
+// Stand-in until its own work lands.
+class VantorVerticalPerch : public VantorModule {
+public:
+    static constexpr uint32_t kModuleType = 15;
+
+    VantorVerticalPerch() : VantorModule(1, 1) {}
+    uint32_t GetModuleType() const override { return kModuleType; }
+};
+
+// Stand-in until its own work lands.
+class VantorLedgeRun : public VantorModule {
+public:
+    static constexpr uint32_t kModuleType = 16;
+
+    VantorLedgeRun() : VantorModule(1, 1) {}
+    uint32_t GetModuleType() const override { return kModuleType; }
+    bool CheckWalkToLedge(float dt);
+    bool CheckLandOnLedge(float dt);
+    bool CheckLedgeMove(float dt);
+};
+
+// Stand-in until its own work lands.
+class VantorObstacleAvoidance : public VantorModule {
+public:
+    static constexpr uint32_t kModuleType = 19;
+
+    VantorObstacleAvoidance() : VantorModule(1, 1) {}
+    uint32_t GetModuleType() const override { return kModuleType; }
+    bool CheckAvoid(float dt);
+    bool CheckDrop(float dt);
+};
+
+// Stand-in until its own work lands.
+class VantorStumble : public VantorModule {
+public:
+    static constexpr uint32_t kModuleType = 20;
+
+    VantorStumble() : VantorModule(1, 1) {}
+    uint32_t GetModuleType() const override { return kModuleType; }
+};
+
+// Stand-in until its own work lands.
+class VantorInteraction : public VantorModule {
+public:
+    static constexpr uint32_t kModuleType = 21;
+
+    VantorInteraction() : VantorModule(1, 1) {}
+    uint32_t GetModuleType() const override { return kModuleType; }
+    bool CheckInteraction(float dt);
+};
+
+// Stand-in until its own work lands.
+class VantorWallIdle : public VantorModule {
+public:
+    static constexpr uint32_t kModuleType = 22;
+
+    VantorWallIdle() : VantorModule(1, 1) {}
+    uint32_t GetModuleType() const override { return kModuleType; }
+    bool CheckWallIdle(float dt);
+    // Refuses: false.
+    bool ForceWallIdle(BXVector3*, bool) { return false; }
+};
+
+// Stand-in until its own work lands.
+class VantorCombat : public VantorModule {
+public:
+    static constexpr uint32_t kModuleType = 11;
+
+    VantorCombat() : VantorModule(1, 1) {}
+    uint32_t GetModuleType() const override { return kModuleType; }
+    bool CheckCombat(float dt);
+    bool CheckDodgeAttack(float dt);
+    bool CheckWebAttack(float dt);
+    void ClearDataForCutscene() { ++muiClearDataForCutscene; }
+    void ClearData() { ++muiClearData; }
+    void SetHeroAttackable(bool on) { mbHeroAttackable = on ? 1 : 0; }
+    bool IsHeroAttackable() const { return mbHeroAttackable != 0; }
+    // The combat helper's first two flags.
+    void SetCombatFlags(uint8_t a, uint8_t b)
+    {
+        mbCombatFlagA = a;
+        mbCombatFlagB = b;
+    }
+    uint8_t GetCombatFlagA() const { return mbCombatFlagA; }
+    uint8_t GetCombatFlagB() const { return mbCombatFlagB; }
+    uint32_t GetClearDataCount() const { return muiClearData; }
+    uint32_t GetClearDataForCutsceneCount() const { return muiClearDataForCutscene; }
+
+private:
+    uint8_t mbHeroAttackable = 1;
+    uint8_t mbCombatFlagA = 0;
+    uint8_t mbCombatFlagB = 0;
+    uint32_t muiClearData = 0;
+    uint32_t muiClearDataForCutscene = 0;
+};
+
+// Stand-in until its own work lands.
+class VantorCombatWebRush : public VantorBaseModule {
+public:
+    static constexpr uint32_t kModuleType = 32;
+
+    VantorCombatWebRush() : VantorBaseModule(1, 1) {}
+    uint32_t GetModuleType() const override { return kModuleType; }
+};
+
+// Stand-in until its own work lands.
+class VantorWebShot : public VantorBaseModule {
+public:
+    static constexpr uint32_t kModuleType = 33;
+
+    VantorWebShot() : VantorBaseModule(1, 1) {}
+    uint32_t GetModuleType() const override { return kModuleType; }
+};
+
+// Stand-in until its own work lands.
+class VantorHurt : public VantorModule {
+public:
+    static constexpr uint32_t kModuleType = 12;
+
+    VantorHurt() : VantorModule(1, 1) {}
+    uint32_t GetModuleType() const override { return kModuleType; }
+};
+
+// Stand-in until its own work lands.
+class VantorHurtCustom : public VantorModule {
+public:
+    static constexpr uint32_t kModuleType = 13;
+
+    VantorHurtCustom() : VantorModule(1, 1) {}
+    uint32_t GetModuleType() const override { return kModuleType; }
+};
+
+// Stand-in until its own work lands.
+class VantorShockwaveHurt : public VantorModule {
+public:
+    static constexpr uint32_t kModuleType = 41;
+
+    VantorShockwaveHurt() : VantorModule(1, 1) {}
+    uint32_t GetModuleType() const override { return kModuleType; }
+};
+
+// Stand-in until its own work lands.
+class Vantor_EnemyGrab : public VantorModule {
+public:
+    static constexpr uint32_t kModuleType = 45;
+
+    Vantor_EnemyGrab() : VantorModule(1, 1) {}
+    uint32_t GetModuleType() const override { return kModuleType; }
+    void Init(const void*) {}
+};
+
+// Stand-in until its own work lands.
+class VantorDeath : public VantorModule {
+public:
+    static constexpr uint32_t kModuleType = 18;
+
+    VantorDeath() : VantorModule(1, 1) {}
+    uint32_t GetModuleType() const override { return kModuleType; }
+};
+
+// Stand-in until its own work lands.
+class VantorWebSensor : public VantorModule {
+public:
+    static constexpr uint32_t kModuleType = 40;
+
+    VantorWebSensor() : VantorModule(1, 1) {}
+    uint32_t GetModuleType() const override { return kModuleType; }
+};
+
+// Stand-in until its own work lands.
+class VantorCombatGauge : public VantorBaseModule {
+public:
+    static constexpr uint32_t kModuleType = 32;
+
+    VantorCombatGauge() : VantorBaseModule(1, 1) {}
+    uint32_t GetModuleType() const override { return kModuleType; }
+};
+
+// Stand-in until its own work lands.
+class VantorGuidedJump : public VantorModule {
+public:
+    static constexpr uint32_t kModuleType = 23;
+
+    VantorGuidedJump() : VantorModule(1, 1) {}
+    uint32_t GetModuleType() const override { return kModuleType; }
+};
+
+// Stand-in until its own work lands.
+class VantorBackpackDrop : public VantorModule {
+public:
+    static constexpr uint32_t kModuleType = 24;
+
+    VantorBackpackDrop() : VantorModule(1, 1) {}
+    uint32_t GetModuleType() const override { return kModuleType; }
+    void ClearBackpack() {}
+};
+
+// Stand-in until its own work lands.
+class VantorPettyCrimeIntro : public VantorModule {
+public:
+    static constexpr uint32_t kModuleType = 44;
+
+    VantorPettyCrimeIntro() : VantorModule(1, 1) {}
+    uint32_t GetModuleType() const override { return kModuleType; }
+};
+
+// Stand-in until its own work lands.
+class VantorFallInWater : public VantorModule {
+public:
+    static constexpr uint32_t kModuleType = 39;
+
+    VantorFallInWater() : VantorModule(1, 1) {}
+    uint32_t GetModuleType() const override { return kModuleType; }
+};
+
+// Stand-in until its own work lands.
+class VantorWebRushSelector : public VantorBaseModule {
+public:
+    static constexpr uint32_t kModuleType = 27;
+
+    VantorWebRushSelector() : VantorBaseModule(1, 1) {}
+    uint32_t GetModuleType() const override { return kModuleType; }
+    bool AllowWebRush(float dt);
+    bool AllowWebRushAirborne(float dt);
+};
+
+// Stand-in until its own work lands.
+class VantorEnergy : public VantorBaseModule {
+public:
+    static constexpr uint32_t kModuleType = 28;
+
+    VantorEnergy() : VantorBaseModule(1, 1) {}
+    uint32_t GetModuleType() const override { return kModuleType; }
+    void Recharge() {}
+};
+
+// Stand-in until its own work lands.
+class VantorEnvColListener : public VantorBaseModule {
+public:
+    static constexpr uint32_t kModuleType = 38;
+
+    VantorEnvColListener() : VantorBaseModule(1, 1) {}
+    uint32_t GetModuleType() const override { return kModuleType; }
+};
+
+// Stand-in until its own work lands.
+class VantorTutorial : public VantorModule {
+public:
+    static constexpr uint32_t kModuleType = 48;
+
+    VantorTutorial() : VantorModule(1, 1) {}
+    uint32_t GetModuleType() const override { return kModuleType; }
+};
+
+// Stand-in until its own work lands.
+class VantorFX : public VantorBaseModule {
+public:
+    static constexpr uint32_t kModuleType = 31;
+
+    VantorFX() : VantorBaseModule(1, 1) {}
+    uint32_t GetModuleType() const override { return kModuleType; }
+    void StartWebSlingInFX() { ++muiWebSlingIn; }
+    void StartWebSlingOutFX() { ++muiWebSlingOut; }
+    void KillWebRopes() { ++muiKillWebRopes; }
+    GameObjHandle GetMarkerObj() const { return kNoGameObjHandle; }
+    GameObjHandle GetHUDObj() const { return kNoGameObjHandle; }
+    GameObjHandle GetOverlayObj() const { return kNoGameObjHandle; }
+    uint32_t GetHUDWindowCRC() const { return 0; }
+    void SetFXValue(float value) { mfValue = value; }
+    float GetFXValue() const { return mfValue; }
+    uint32_t GetWebSlingInCount() const { return muiWebSlingIn; }
+    uint32_t GetWebSlingOutCount() const { return muiWebSlingOut; }
+    uint32_t GetKillWebRopesCount() const { return muiKillWebRopes; }
+
+private:
+    float mfValue = 0.0f;
+    uint32_t muiWebSlingIn = 0;
+    uint32_t muiWebSlingOut = 0;
+    uint32_t muiKillWebRopes = 0;
+};

@@ -1,0 +1,133 @@
+#include "Gamelogic/BaseVantor/PC/VantorServicesStandIn.h"
+
+namespace {
+
+constexpr uint32_t kMaxMasks = 16;
+
+struct HeldMask {
+    bool mbHeld = false;
+    uint32_t muiBits = 0;
+};
+
+HeldMask saMasks[kMaxMasks];
+
+} // namespace
+
+uint32_t VantorServicesStandIn::InputMaskAddMask(uint32_t bits, uint32_t)
+{
+    for (uint32_t key = 0; key < kMaxMasks; ++key) {
+        if (saMasks[key].mbHeld)
+            continue;
+        saMasks[key] = {true, bits};
+        return key;
+    }
+    return kNoKey;
+}
+
+void VantorServicesStandIn::InputMaskRemoveMask(uint32_t key)
+{
+    if (key < kMaxMasks)
+        saMasks[key] = HeldMask();
+}
+
+bool VantorServicesStandIn::IsInputMaskHeld(uint32_t key)
+{
+    return key < kMaxMasks && saMasks[key].mbHeld;
+}
+
+uint32_t VantorServicesStandIn::GetInputMaskBits(uint32_t key)
+{
+    return key < kMaxMasks ? saMasks[key].muiBits : 0;
+}
+
+uint32_t VantorServicesStandIn::GetHeldInputMaskCount()
+{
+    uint32_t count = 0;
+    for (const HeldMask& mask : saMasks)
+        count += mask.mbHeld ? 1 : 0;
+    return count;
+}
+
+void VantorServicesStandIn::RegisterDynamicObstacle(GameObjHandle, uint32_t)
+{
+    ++smuiObstacleCount;
+}
+
+void VantorServicesStandIn::UnregisterDynamicObstacle(GameObjHandle)
+{
+    if (smuiObstacleCount > 0)
+        --smuiObstacleCount;
+}
+
+void VantorServicesStandIn::RemoveContextualAction(uint32_t action)
+{
+    smuiLastRemovedAction = action;
+}
+
+void VantorServicesStandIn::RegisterCamera(uint32_t camera, uint32_t priority, uint32_t layer, uint32_t)
+{
+    smuiRegisteredCamera = camera;
+    smuiRegisteredPriority = priority;
+    smuiRegisteredLayer = layer;
+    ++smuiRegisterCount;
+}
+
+void VantorServicesStandIn::HandleCameraAnimUpdate(void*)
+{
+    ++smuiCameraAnimUpdates;
+}
+
+void VantorServicesStandIn::DisplayContextualGhosts(uint32_t layer, bool shown)
+{
+    if (layer < kGhostLayerCount)
+        smabGhostLayerShown[layer] = shown;
+}
+
+void VantorServicesStandIn::GameObjSetGroupId(GameObjHandle, uint32_t id)
+{
+    smuiGroupId = id;
+}
+
+void VantorServicesStandIn::GameObjAddGroupMask(GameObjHandle, uint32_t bits)
+{
+    smuiGroupMask |= bits;
+}
+
+void VantorServicesStandIn::GameObjPause(GameObjHandle, bool paused)
+{
+    smbPaused = paused;
+    ++smuiPauseCalls;
+}
+
+void VantorServicesStandIn::GameObjLeaveParent(GameObjHandle)
+{
+    ++smuiLeaveParentCalls;
+}
+
+void VantorServicesStandIn::ResetHierarchy(GameObjHandle)
+{
+    ++smuiResetHierarchyCalls;
+}
+
+void VantorServicesStandIn::Reset()
+{
+    for (HeldMask& mask : saMasks)
+        mask = HeldMask();
+    smbDizzy = false;
+    smbForceDisableTingleFX = false;
+    for (bool& shown : smabGhostLayerShown)
+        shown = true;
+    smuiObstacleCount = 0;
+    smuiLastRemovedAction = kNoKey;
+    smuiRegisteredCamera = kNoKey;
+    smuiRegisteredPriority = 0;
+    smuiRegisteredLayer = 0;
+    smuiRegisterCount = 0;
+    smuiCameraAnimUpdates = 0;
+    smuiGroupId = 0;
+    smuiGroupMask = 0;
+    smbPaused = false;
+    smuiPauseCalls = 0;
+    smuiLeaveParentCalls = 0;
+    smuiResetHierarchyCalls = 0;
+}

@@ -1,0 +1,62 @@
+// Stand-in: the managers of other subsystems that the hero calls directly
+// (input masks, health, local avoidance, HUD contextual actions, the camera
+// manager's registration, the danger-sense tingle, contextual ghosts), until
+// their own work lands. Each records what it was told, so the hero's calls
+// can be followed.
+#pragma once
+
+#include <cstdint>
+
+#include "Engine/GameObj/GameObjHandle.h"
+
+class VantorServicesStandIn {
+public:
+    static constexpr uint32_t kNoKey = 0xFFFFFFFFu;
+    static constexpr uint32_t kGhostLayerCount = 8;
+
+    // Input masks: a key per pushed mask.
+    static uint32_t InputMaskAddMask(uint32_t bits, uint32_t kind);
+    static void InputMaskRemoveMask(uint32_t key);
+    static bool IsInputMaskHeld(uint32_t key);
+    static uint32_t GetInputMaskBits(uint32_t key);
+    static uint32_t GetHeldInputMaskCount();
+
+    // Local avoidance's dynamic obstacles.
+    static void RegisterDynamicObstacle(GameObjHandle object, uint32_t prim);
+    static void UnregisterDynamicObstacle(GameObjHandle object);
+
+    static void RemoveContextualAction(uint32_t action);
+
+    // The camera manager's registration: the last camera registered.
+    static void RegisterCamera(uint32_t camera, uint32_t priority, uint32_t layer, uint32_t transition);
+    static void HandleCameraAnimUpdate(void* data);
+
+    static void DisplayContextualGhosts(uint32_t layer, bool shown);
+
+    // Game-object operations the engine's object family does not offer yet.
+    static void GameObjSetGroupId(GameObjHandle object, uint32_t id);
+    static void GameObjAddGroupMask(GameObjHandle object, uint32_t bits);
+    static void GameObjPause(GameObjHandle object, bool paused);
+    static void GameObjLeaveParent(GameObjHandle object);
+    static void ResetHierarchy(GameObjHandle object);
+
+    // Forgets everything recorded.
+    static void Reset();
+
+    static inline bool smbDizzy = false;
+    static inline bool smbForceDisableTingleFX = false;
+    static inline bool smabGhostLayerShown[kGhostLayerCount] = {true, true, true, true, true, true, true, true};
+    static inline uint32_t smuiObstacleCount = 0;
+    static inline uint32_t smuiLastRemovedAction = kNoKey;
+    static inline uint32_t smuiRegisteredCamera = kNoKey;
+    static inline uint32_t smuiRegisteredPriority = 0;
+    static inline uint32_t smuiRegisteredLayer = 0;
+    static inline uint32_t smuiRegisterCount = 0;
+    static inline uint32_t smuiCameraAnimUpdates = 0;
+    static inline uint32_t smuiGroupId = 0;
+    static inline uint32_t smuiGroupMask = 0;
+    static inline bool smbPaused = false;
+    static inline uint32_t smuiPauseCalls = 0;
+    static inline uint32_t smuiLeaveParentCalls = 0;
+    static inline uint32_t smuiResetHierarchyCalls = 0;
+};
