@@ -153,6 +153,8 @@ public:
         CHECK_NONE = 43,
     };
     static constexpr uint32_t kCheckListCount = 44;
+    // Room for every entry of the 44 lists with their closing entries.
+    static constexpr uint32_t kCheckStoreSize = 256;
 
     // The camera types; 33 and up stand for type 1.
     enum VNCameraType_e : uint32_t {
@@ -252,7 +254,7 @@ public:
     // What the modules share.
     GameObjHandle GetHandle() const { return mHandle; }
     const BaseArgs* GetArgsRef() const { return mpArgsRef; }
-    const uint8_t* GetParamBlock() const { return mpParamBlock; }
+    const BaseArgs* GetParamBlock() const { return mpParamBlock; }
     uint32_t GetMainColPrim() const { return muiMainColPrim; }
     uint32_t GetColPrim(uint32_t index) const { return mauiColPrims[index]; }
     uint32_t GetBone(uint32_t index) const { return mauiBones[index]; }
@@ -327,8 +329,16 @@ private:
     void InitCheckStatesInfo();
     void InitAllowedTransitionStates();
     void RegisterModules();
+    void SendInitResource();
+    void ActivateBody();
+    void PlaceAtRespawn();
     void FillConcurrentSlots();
+    // Asks the runtime to empty every slot at its next switch.
     void ClearModuleSlots();
+    // Empties every slot at once, switching running modules off.
+    void ClearModuleSlotsNow();
+    void ForcePerch(const BXVector3* pos, const BXMatrix3* ori, GameObjHandle anchor);
+    void PlaceFacing(const BXVector3* pos, const BXMatrix3* ori);
     void LoadAirControl();
     void WriteHeroPos(const BXVector3& pos, const BXMatrix3& ori);
     bool IsDeathCurrentOrNext() const;
@@ -342,14 +352,19 @@ private:
     uint32_t HandleEffectMessage(uint32_t id, void* data, bool& handled);
     uint32_t HandlePhysicMessage(uint32_t id, void* data, bool& handled);
     bool IsCameraRegistered(uint32_t camera) const;
+    void EndCutscene();
+    void StartStagedEvent();
+    void DropBackpack();
+    static bool IsZeroMatrix(const BXMatrix3& m);
     void SendHeroActions(uint32_t offset);
 
     BXVector3 mStatsPos;
     uint32_t muiStatsStateFlags = 0;
     float mfStatsTimer = 0.0f;
     const BaseArgs* mpArgsRef = nullptr;
-    const uint8_t* mpParamBlock = nullptr;
+    const BaseArgs* mpParamBlock = nullptr;
     const CheckInfo* mapCheckLists[kCheckListCount] = {};
+    CheckInfo maCheckStore[kCheckStoreSize] = {};
     uint32_t muiSmoothPauseCount = 0;
     uint8_t mbScriptFlag = 0;
     GameObjHandle mHandle = kNoGameObjHandle;
@@ -366,6 +381,8 @@ private:
     uint32_t mauiBones[kBoneCount] = {};
     uint32_t muiActiveInputMask = kNoIndex;
     uint32_t muiControlsMask = kNoIndex;
+    // The bone the stats tracking and the motion trail follow.
+    uint32_t muiTrailBone = kNoIndex;
 
     VantorGroundMove mGroundMove;
     VantorJump mJump;

@@ -6,17 +6,19 @@
 
 VantorBaseModule::VantorBaseModule(uint32_t stateCount, uint32_t slotCount) : BaseModule(stateCount, slotCount) {}
 
-// A module still owned switches itself off, then leaves every slot of its
-// owner that names it and unregisters.
+// A module still owned and running switches itself off, then leaves every
+// slot of its owner that names it and unregisters.
 VantorBaseModule::~VantorBaseModule()
 {
     BaseObject* owner = GetOwner();
     if (owner == nullptr)
         return;
-    LogicModuleDisabled_MsgData disabled{nullptr};
-    smbDestroyingModule = true;
-    HandleMessage(LogicModuleDisabled_MsgData::kMsgId, &disabled);
-    smbDestroyingModule = false;
+    if (HasFlags(kFlagActive)) {
+        LogicModuleDisabled_MsgData disabled{nullptr};
+        smbDestroyingModule = true;
+        HandleMessage(LogicModuleDisabled_MsgData::kMsgId, &disabled);
+        smbDestroyingModule = false;
+    }
     for (uint32_t slot = 0; slot < owner->GetSlotCount(); ++slot) {
         BaseObjectStateInfo* info = owner->GetStateInfo(slot);
         if (info->mpCurrentModule == this)

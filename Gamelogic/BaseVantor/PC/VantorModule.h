@@ -135,6 +135,10 @@ protected:
     // The shared hero-module block: word 3 turn rate (deg/s), word 4 speed
     // scale, words 5 to 8 the look zone and look speeds.
     float GetModuleParam(uint32_t word, float fallback) const;
+    // Lets the active camera rewrite the input reference.
+    void OfferReferenceToCamera(BXMatrix3& reference);
+    // Casts the ray pair under the hero.
+    void DetectGround(GroundDetectionResult& result, float radiusScale);
     void KillWebRopes();
 
     const BaseArgs* mpModuleParams = nullptr;

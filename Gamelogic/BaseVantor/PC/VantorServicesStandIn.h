@@ -43,6 +43,10 @@ public:
     // Forgets everything recorded.
     static void Reset();
 
+    // The combat-table manager, told of the hero after its initialisation.
+    static inline GameObjHandle smhCombatTableManager = kNoGameObjHandle;
+    // The health manager, told when a cutscene takes the hero.
+    static inline GameObjHandle smhHealthManager = kNoGameObjHandle;
     static inline bool smbDizzy = false;
     static inline bool smbForceDisableTingleFX = false;
     static inline bool smabGhostLayerShown[kGhostLayerCount] = {true, true, true, true, true, true, true, true};
