@@ -80,8 +80,8 @@ VantorDeath::VantorDeath() : VantorModule(VNDEATH_COUNT, 1), mAnimTree(kTreeInde
     for (auto& set : mahAnims)
         std::fill(std::begin(set), std::end(set), kNoResourceHandle);
     const auto update = static_cast<StepFn>(&VantorDeath::UpdateDeathFall);
-    SetStateFn(VNDEATH_GROUND, update, static_cast<TransitionFn>(&VantorDeath::EnterDeathFromGround), nullptr,
-               nullptr, nullptr, nullptr, kNoState);
+    SetStateFn(VNDEATH_GROUND, update, static_cast<TransitionFn>(&VantorDeath::EnterDeathFromGround), nullptr, nullptr,
+               nullptr, nullptr, kNoState);
     SetStateFn(VNDEATH_PERCH, update, static_cast<TransitionFn>(&VantorDeath::EnterDeathFromPerch), nullptr, nullptr,
                nullptr, nullptr, kNoState);
     SetStateFn(VNDEATH_WALL, update, static_cast<TransitionFn>(&VantorDeath::EnterDeathFromWall), nullptr, nullptr,

@@ -82,6 +82,7 @@ constexpr uint32_t kRightFootBone = 9;
 constexpr float kPulseSpeed = 1.5707964f;
 constexpr uint32_t kActionBoneOffset = 12;
 constexpr uint32_t kHUDFirstOffset = 12;
+constexpr uint32_t kHUDWindowOffset = 16;
 constexpr uint32_t kHUDSecondOffset = 20;
 constexpr uint32_t kStealthSizeOffset = 36;
 constexpr float kDefaultStealthSize = 7.0f;
@@ -103,8 +104,7 @@ constexpr uint32_t kHardLandingShakeCount = 2;
 
 bool IsFootModule(uint32_t type)
 {
-    return type == Vantor::VNMODULE_GROUNDMOVE || type == Vantor::VNMODULE_WALLRUN ||
-           type == Vantor::VNMODULE_LEDGERUN;
+    return type == Vantor::VNMODULE_GROUNDMOVE || type == Vantor::VNMODULE_WALLRUN || type == Vantor::VNMODULE_LEDGERUN;
 }
 
 const BaseArgs* ContextBlock(uint32_t secondName, uint32_t defaultName, uint32_t* name)
@@ -408,6 +408,7 @@ void VantorFX::InitHUD()
         return;
     mhHUDFirst = GLAPIGameObj::FindGameObjFromCRC(GAMEOBJ_ALL, block->ReadField<uint32_t>(kHUDFirstOffset, kNone));
     mhHUDSecond = GLAPIGameObj::FindGameObjFromCRC(GAMEOBJ_ALL, block->ReadField<uint32_t>(kHUDSecondOffset, kNone));
+    muiHUDWindow = block->ReadField<uint32_t>(kHUDWindowOffset, 0);
     if (mhHUDSecond != kNoGameObjHandle)
         GLAPIStandIn::GameObjActivate(mhHUDSecond, nullptr, 0);
 }
@@ -423,7 +424,8 @@ void VantorFX::PostRespawn()
 
 void VantorFX::PlayCrawlFootSteps(const BaseArgs* action)
 {
-    const uint32_t bone = gpAPI3dObj->FindBoneIndexFromCRC(kSelf, nullptr, action->ReadField<uint32_t>(kActionBoneOffset, kNone));
+    const uint32_t bone =
+        gpAPI3dObj->FindBoneIndexFromCRC(kSelf, nullptr, action->ReadField<uint32_t>(kActionBoneOffset, kNone));
     if (bone == GLAPI3dObj::kNoBone)
         return;
     TriggerSound(LookupMaterial(mCrawlFootsteps, GetGroundMaterial()));
@@ -436,8 +438,7 @@ void VantorFX::UpdateStealthDecal(VantorModule* mainModule, float t)
     Vantor* hero = GetVantor();
     if (hero == nullptr || mainModule == nullptr || PlayerDataStandIn::smPlayerInfo.muiPlayerContext != kContextStealth)
         return;
-    if ((mainModule->GetStateFlag() & kStateFlagCrawling) == 0 ||
-        hero->GetCrawl().IsSplineMode())
+    if ((mainModule->GetStateFlag() & kStateFlagCrawling) == 0 || hero->GetCrawl().IsSplineMode())
         return;
     BXVector3 right;
     BXVector3 up;
@@ -447,7 +448,8 @@ void VantorFX::UpdateStealthDecal(VantorModule* mainModule, float t)
     const BXVector3 position = bone - BXVector3(0.0f, kDecalDrop, 0.0f);
     const BaseArgs* stealth = VantorHurtHelper::FindParamBlock(kStealthBlockName);
     const float size = GetDecalSize(
-        stealth != nullptr ? stealth->ReadField<float>(kStealthSizeOffset, kDefaultStealthSize) : kDefaultStealthSize, t);
+        stealth != nullptr ? stealth->ReadField<float>(kStealthSizeOffset, kDefaultStealthSize) : kDefaultStealthSize,
+        t);
     BXVector3 direction(1.0f, 0.0f, 0.0f);
     direction.RotateY(kDecalTurn * std::sin(kDecalTurnSpeed * t));
     const BXVector3 down(0.0f, -kDecalProjection, 0.0f);
@@ -488,16 +490,16 @@ void VantorFX::UpdateActive(float)
 
 void VantorFX::UpdateSpeedBasedVariableSFXs(float speed, float verticalSpeed, bool fallLoopPlaying)
 {
-    const float speedParam = RangeParameter(speed, ReadSoundFloat(kSpeedMinOffset, 0.0f),
-                                            ReadSoundFloat(kSpeedMaxOffset, 0.0f));
+    const float speedParam =
+        RangeParameter(speed, ReadSoundFloat(kSpeedMinOffset, 0.0f), ReadSoundFloat(kSpeedMaxOffset, 0.0f));
     if (speedParam >= 0.0f)
         SetVariable(kSpeedParamOffset, speedParam, 0.0f);
     const float fallParam = RangeParameter(std::fabs(verticalSpeed), ReadSoundFloat(kFallMinOffset, 0.0f),
                                            ReadSoundFloat(kFallMaxOffset, 0.0f));
     if (fallParam >= 0.0f)
         SetVariable(kFallParamOffset, fallLoopPlaying ? fallParam : 0.0f, ReadSoundFloat(kFallParamTimeOffset, 0.0f));
-    const float webRushParam = RangeParameter(speed, ReadSoundFloat(kWebRushMinOffset, 0.0f),
-                                              ReadSoundFloat(kWebRushMaxOffset, 0.0f));
+    const float webRushParam =
+        RangeParameter(speed, ReadSoundFloat(kWebRushMinOffset, 0.0f), ReadSoundFloat(kWebRushMaxOffset, 0.0f));
     if (webRushParam >= 0.0f)
         SetVariable(kWebRushParamOffset, webRushParam, 0.0f);
 }

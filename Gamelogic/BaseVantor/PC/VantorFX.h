@@ -110,6 +110,17 @@ public:
     static float GetDecalSize(float baseSize, float t);
     static float GetDecalOpacity(float t);
 
+    // The HUD block's objects: the HUD object (first) and the overlay object
+    // (second), the HUD window's name, and the marker object (none is named
+    // by the data this module reads).
+    GameObjHandle GetHUDObj() const { return mhHUDFirst; }
+    GameObjHandle GetOverlayObj() const { return mhHUDSecond; }
+    GameObjHandle GetMarkerObj() const { return mhMarker; }
+    uint32_t GetHUDWindowCRC() const { return muiHUDWindow; }
+    // The value the hero stores here, 0 to 1.
+    void SetFXValue(float value) { mfFXValue = value; }
+    float GetFXValue() const { return mfFXValue; }
+
     const MaterialTable& GetFootstepTable() const { return mFootsteps; }
     const MaterialTable& GetLandingTable() const { return mLandings; }
     uint32_t GetSoundBlockName() const { return muiSoundBlockName; }
@@ -145,6 +156,9 @@ private:
     float mafFootHeights[kFootCount] = {};
     GameObjHandle mhHUDFirst = kNoGameObjHandle;
     GameObjHandle mhHUDSecond = kNoGameObjHandle;
+    GameObjHandle mhMarker = kNoGameObjHandle;
+    uint32_t muiHUDWindow = 0;
+    float mfFXValue = 0.0f;
     uint32_t muiDecalGroup = 0xFFFFFFFFu;
     uint32_t muiDecal = 0xFFFFFFFFu;
     uint8_t mbFirstUpdate = 0;

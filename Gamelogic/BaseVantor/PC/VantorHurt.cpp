@@ -51,7 +51,6 @@ constexpr uint32_t kContextSecond = 1;
 constexpr uint32_t kCombatFlagActive = 0x1;
 constexpr uint32_t kCombatFlagNoHurt = 0x2;
 
-
 constexpr uint32_t kTuningDoTSoundInterval = 12;
 constexpr uint32_t kTuningBlurDuration = 24;
 constexpr uint32_t kTuningBulletCooldown = 28;
@@ -138,23 +137,23 @@ VantorHurt::VantorHurt() : VantorModule(VNHURT_COUNT, 1), mAnimTree(kTreeIndex, 
     for (ResourceHandle& anim : mahAnims)
         anim = kNoResourceHandle;
     const auto transition = static_cast<StepFn>(&VantorHurt::UpdateTransitionHurt);
-    SetStateFn(VNHURT_GENERIC, transition, static_cast<TransitionFn>(&VantorHurt::EnterGenericHurt), nullptr,
-               nullptr, nullptr, nullptr, kNoState);
+    SetStateFn(VNHURT_GENERIC, transition, static_cast<TransitionFn>(&VantorHurt::EnterGenericHurt), nullptr, nullptr,
+               nullptr, nullptr, kNoState);
     SetStateFn(VNHURT_BULLET, transition, static_cast<TransitionFn>(&VantorHurt::EnterGenericHurt), nullptr, nullptr,
                nullptr, nullptr, kNoState);
     SetStateFn(VNHURT_KNOCKBACK, static_cast<StepFn>(&VantorHurt::UpdateKnockbackHurt),
                static_cast<TransitionFn>(&VantorHurt::EnterKnockbackHurt),
                static_cast<TransitionFn>(&VantorHurt::ExitKnockbackHurt), nullptr, nullptr, nullptr, kNoState);
-    SetStateFn(VNHURT_WALL, nullptr, static_cast<TransitionFn>(&VantorHurt::EnterWallHurt), nullptr, nullptr,
-               nullptr, nullptr, kNoState);
+    SetStateFn(VNHURT_WALL, nullptr, static_cast<TransitionFn>(&VantorHurt::EnterWallHurt), nullptr, nullptr, nullptr,
+               nullptr, kNoState);
     SetStateFn(VNHURT_CEILING, nullptr, static_cast<TransitionFn>(&VantorHurt::EnterCeilingHurt), nullptr, nullptr,
                nullptr, nullptr, kNoState);
     SetStateFn(VNHURT_STUNNED, nullptr, static_cast<TransitionFn>(&VantorHurt::EnterStunnedHurt),
                static_cast<TransitionFn>(&VantorHurt::ExitStunnedHurt), nullptr, nullptr, nullptr, kNoState);
-    SetStateFn(VNHURT_REPULSE, transition, static_cast<TransitionFn>(&VantorHurt::EnterRepulseHurt), nullptr,
-               nullptr, nullptr, nullptr, kNoState);
-    SetStateFn(VNHURT_STUMBLE, transition, static_cast<TransitionFn>(&VantorHurt::EnterStumbleHurt), nullptr,
-               nullptr, nullptr, nullptr, kNoState);
+    SetStateFn(VNHURT_REPULSE, transition, static_cast<TransitionFn>(&VantorHurt::EnterRepulseHurt), nullptr, nullptr,
+               nullptr, nullptr, kNoState);
+    SetStateFn(VNHURT_STUMBLE, transition, static_cast<TransitionFn>(&VantorHurt::EnterStumbleHurt), nullptr, nullptr,
+               nullptr, nullptr, kNoState);
     SetStateFn(VNHURT_RECOVERY, static_cast<StepFn>(&VantorHurt::UpdateKnockbackRecovery),
                static_cast<TransitionFn>(&VantorHurt::EnterKnockbackRecovery), nullptr, nullptr, nullptr, nullptr,
                kNoState);
@@ -736,8 +735,8 @@ void VantorHurt::EnterKnockbackHurt(uint32_t)
     uint8_t anim = VNHURTANIM_KNOCKBACK;
     if (scale > 1.0f) {
         anim = VNHURTANIM_STRONG_KNOCKBACK;
-        const float linear = mfStrongKnockbackTravel > 0.0f ? mfKnockbackTravel * scale / mfStrongKnockbackTravel
-                                                            : scale;
+        const float linear =
+            mfStrongKnockbackTravel > 0.0f ? mfKnockbackTravel * scale / mfStrongKnockbackTravel : scale;
         VantorHurtHelper::SetMoveByAnimScale(*hero, linear);
     }
     VantorHurtHelper::SetFriction(kKnockbackFriction);
@@ -764,14 +763,14 @@ void VantorHurt::ExitKnockbackHurt(uint32_t)
 
 void VantorHurt::UpdateKnockbackHurt(float dt)
 {
-    const bool landing =
-        IsPlaying(VNHURTANIM_KNOCKBACK_LAND) || IsPlaying(VNHURTANIM_STRONG_KNOCKBACK_LAND);
+    const bool landing = IsPlaying(VNHURTANIM_KNOCKBACK_LAND) || IsPlaying(VNHURTANIM_STRONG_KNOCKBACK_LAND);
     mucRecoveryAnim = landing ? VNHURTANIM_RECOVERY_FROM_LAND : VNHURTANIM_RECOVERY_FROM_LOOP;
     if (CheckRecovery())
         return;
     Vantor* hero = GetVantor();
     if (mbTransition != 0 && hero != nullptr &&
-        (hero->CheckTransition(Vantor::CHECK_COMBAT_HURT, dt) || hero->CheckTransition(Vantor::CHECK_HURT_RECOVERY, dt)))
+        (hero->CheckTransition(Vantor::CHECK_COMBAT_HURT, dt) ||
+         hero->CheckTransition(Vantor::CHECK_HURT_RECOVERY, dt)))
         return;
     CheckLand();
 }
@@ -780,10 +779,11 @@ bool VantorHurt::CheckRecovery()
 {
     if (UtilityAPIStandIn::InputGetInput(kInputRecoveryHeld, kInputLayer) < kInputReleased)
         mbRecoveryReleased = 1;
-    const bool asked = UtilityAPIStandIn::InputIsInputDown(kInputRecoveryA, kInputLayer) ||
-                       UtilityAPIStandIn::InputIsInputDown(kInputRecoveryB, kInputLayer) ||
-                       UtilityAPIStandIn::InputIsInputDown(kInputRecoveryC, kInputLayer) ||
-                       (mbRecoveryReleased != 0 && UtilityAPIStandIn::InputIsInputDown(kInputRecoveryHeld, kInputLayer));
+    const bool asked =
+        UtilityAPIStandIn::InputIsInputDown(kInputRecoveryA, kInputLayer) ||
+        UtilityAPIStandIn::InputIsInputDown(kInputRecoveryB, kInputLayer) ||
+        UtilityAPIStandIn::InputIsInputDown(kInputRecoveryC, kInputLayer) ||
+        (mbRecoveryReleased != 0 && UtilityAPIStandIn::InputIsInputDown(kInputRecoveryHeld, kInputLayer));
     if (!asked)
         return false;
     muiNextState = VNHURT_RECOVERY;
@@ -809,10 +809,21 @@ uint32_t VantorHurt::HandleAnimEnd(AnimCueEnd_MsgData* data)
                        kFlagsLoop, kTransition, kFlinchBlend, 0.0f, 1.0f, 1.0f, kFlinchLastWord);
         return 1;
     }
-    constexpr uint8_t kSwitchOnEnd[] = {0,  1,  2,  3,  4,  5,  6,  7,  VNHURTANIM_KNOCKBACK_LAND,
-                                        VNHURTANIM_STRONG_KNOCKBACK_LAND,  VNHURTANIM_RECOVERY_FROM_LOOP,
-                                        VNHURTANIM_RECOVERY_FROM_LAND,     VNHURTANIM_WALL_UP,
-                                        VNHURTANIM_WALL_DOWN,              VNHURTANIM_CEILING,
+    constexpr uint8_t kSwitchOnEnd[] = {0,
+                                        1,
+                                        2,
+                                        3,
+                                        4,
+                                        5,
+                                        6,
+                                        7,
+                                        VNHURTANIM_KNOCKBACK_LAND,
+                                        VNHURTANIM_STRONG_KNOCKBACK_LAND,
+                                        VNHURTANIM_RECOVERY_FROM_LOOP,
+                                        VNHURTANIM_RECOVERY_FROM_LAND,
+                                        VNHURTANIM_WALL_UP,
+                                        VNHURTANIM_WALL_DOWN,
+                                        VNHURTANIM_CEILING,
                                         VNHURTANIM_REPULSE};
     for (uint8_t anim : kSwitchOnEnd) {
         if (ended != kNoResourceHandle && ended == mahAnims[anim]) {

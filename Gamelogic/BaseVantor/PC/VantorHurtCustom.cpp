@@ -96,8 +96,7 @@ uint32_t VantorHurtCustom::HandleMessage(uint32_t id, void* data)
         return HandleTimer(data);
     if (id == VantorHurt::kMsgBlur) {
         if (data != nullptr && *static_cast<const uint8_t*>(data) != 0) {
-            const float interval =
-                mpTuning != nullptr ? mpTuning->ReadField<float>(kTuningBlurDuration, 0.0f) : 0.0f;
+            const float interval = mpTuning != nullptr ? mpTuning->ReadField<float>(kTuningBlurDuration, 0.0f) : 0.0f;
             RestartTimer(TIMER_BLUR, interval);
         }
         return 1;

@@ -153,13 +153,13 @@ VantorShockwaveHurt::VantorShockwaveHurt() : VantorModule(STATE_COUNT, 1), mAnim
                static_cast<TransitionFn>(&VantorShockwaveHurt::EnterAirHurt), nullptr, nullptr, nullptr, nullptr,
                kNoState);
     SetStateFn(STATE_AIR_WALL, static_cast<StepFn>(&VantorShockwaveHurt::UpdateAirHurtWall),
-               static_cast<TransitionFn>(&VantorShockwaveHurt::EnterAirHurtWall), nullptr, nullptr, nullptr,
-               nullptr, kNoState);
+               static_cast<TransitionFn>(&VantorShockwaveHurt::EnterAirHurtWall), nullptr, nullptr, nullptr, nullptr,
+               kNoState);
     SetStateFn(STATE_GROUND, static_cast<StepFn>(&VantorShockwaveHurt::UpdateGroundHurt),
                static_cast<TransitionFn>(&VantorShockwaveHurt::EnterGroundHurt), nullptr, nullptr, nullptr, nullptr,
                kNoState);
-    SetStateFn(STATE_GROUND_OUT, nullptr, static_cast<TransitionFn>(&VantorShockwaveHurt::EnterGroundHurtOut),
-               nullptr, nullptr, nullptr, nullptr, kNoState);
+    SetStateFn(STATE_GROUND_OUT, nullptr, static_cast<TransitionFn>(&VantorShockwaveHurt::EnterGroundHurtOut), nullptr,
+               nullptr, nullptr, nullptr, kNoState);
     mpBlock = VantorHurtHelper::FindParamBlock(kBlockName);
     mDestinationNormal = Invalid();
 }
@@ -462,8 +462,8 @@ void VantorShockwaveHurt::UpdateThrow(float dt, uint32_t arrival)
 {
     mfElapsed += dt;
     GameObjHandle active = kNoGameObjHandle;
-    gpAPILogic->SendMessage(PlayerDataStandIn::smPlayerInfo.mhCameraManager, nullptr, VantorHurtHelper::kMsgGetActiveCamHandle,
-                            &active);
+    gpAPILogic->SendMessage(PlayerDataStandIn::smPlayerInfo.mhCameraManager, nullptr,
+                            VantorHurtHelper::kMsgGetActiveCamHandle, &active);
     CameraPanToPoint_MsgData pan{mData.mOrigin, kPanAngle, 0.0f, 0.0f, kPanNoValue, 0.0f};
     if (active != kNoGameObjHandle)
         gpAPILogic->SendMessage(active, nullptr, kMsgCameraPanToPoint, &pan);

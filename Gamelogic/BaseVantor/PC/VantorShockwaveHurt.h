@@ -6,8 +6,8 @@
 
 #include <cstdint>
 
-#include "Engine/GameObj/GameObjHandle.h"
 #include "Engine/GameObj/GOSpline.h"
+#include "Engine/GameObj/GameObjHandle.h"
 #include "Engine/Resources/ResourceHandle.h"
 #include "Gamelogic/BaseVantor/PC/VNShockwaveHurtData.h"
 #include "Gamelogic/BaseVantor/PC/VantorModule.h"

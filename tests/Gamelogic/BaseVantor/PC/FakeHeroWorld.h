@@ -30,6 +30,7 @@
 #include "Engine/Physic/PSPhysicParams.h"
 #include "Engine/Physic/PSRayIntersectionIn.h"
 #include "Engine/Physic/PSRayIntersectionOut.h"
+#include "Gamelogic/BaseVantor/PC/VantorModule.h"
 #include "Gamelogic/Common/Util/AnimEventFXUtilStandIn.h"
 #include "Gamelogic/Common/Util/AudioUtilStandIn.h"
 #include "Gamelogic/Common/Util/GameManagerStandIn.h"
@@ -67,6 +68,7 @@ public:
         float value;
     };
     using RayFn = std::function<bool(const PSRayIntersectionIn&, PSRayIntersectionOut&)>;
+    static constexpr uint32_t kNoFrame = 0xFFFFFFFFu;
 
     // Installed for the object's life: declare it before the modules under
     // test, which read the tables when constructed.
@@ -115,9 +117,7 @@ public:
         mPhysic.AddFlags = [](GameObjHandle, GetObjParams*, unsigned int f) { Current()->muiPhysicFlags |= f; };
         mPhysic.RemoveFlags = [](GameObjHandle, GetObjParams*, unsigned int f) { Current()->muiPhysicFlags &= ~f; };
         mPhysic.GetPhysicParams = [](GameObjHandle, GetObjParams*, PSPhysicParams& p) { p = Current()->mParams; };
-        mPhysic.SetPhysicParams = [](GameObjHandle, GetObjParams*, const PSPhysicParams& p) {
-            Current()->mParams = p;
-        };
+        mPhysic.SetPhysicParams = [](GameObjHandle, GetObjParams*, const PSPhysicParams& p) { Current()->mParams = p; };
         mPhysic.ModuleGetParams = [](unsigned int, void* out) {
             std::memcpy(out, &Current()->mMoveByAnim, sizeof(PSMoveByAnimationParams));
         };
@@ -206,6 +206,8 @@ public:
         gpAPIBSpline = &mSpline;
         gpAPIEngine = &mEngine;
         SetHooks(this);
+        // No ground detection is cached from an earlier test.
+        VantorModule::smuiCachedGroundDetectFrame = kNoFrame;
         HealthManagerStandIn::Reset();
         UpgradeManagerStandIn::Reset();
         GameManagerStandIn::smbIsVNDying = false;
@@ -309,8 +311,8 @@ public:
     std::map<uint32_t, GLParamBlock> mParamBlocks;
     std::map<GameObjHandle, std::function<uint32_t(uint32_t id, void* data)>> mAnswers;
     // Bytes of a sent message's payload to record, by message id.
-    std::map<uint32_t, size_t> mSendSizes{{HealthManagerStandIn::kMsgInflictDamage,
-                                           sizeof(HealthManagerStandIn::InflictDamage_MsgData)}};
+    std::map<uint32_t, size_t> mSendSizes{
+        {HealthManagerStandIn::kMsgInflictDamage, sizeof(HealthManagerStandIn::InflictDamage_MsgData)}};
     float mfAnimDuration = 0.0f;
     float mfDeltaTime = 0.0f;
 
@@ -354,8 +356,8 @@ private:
     void Record(GameObjHandle to, uint32_t id, const void* data, uint32_t length, bool posted)
     {
         const auto* bytes = static_cast<const uint8_t*>(data);
-        mMessages.push_back({to, id, bytes != nullptr ? std::vector<uint8_t>(bytes, bytes + length)
-                                                      : std::vector<uint8_t>(), posted});
+        mMessages.push_back(
+            {to, id, bytes != nullptr ? std::vector<uint8_t>(bytes, bytes + length) : std::vector<uint8_t>(), posted});
     }
     float PolylineLength() const
     {
@@ -382,7 +384,7 @@ private:
     }
     void Save()
     {
-        mSaved = {gpAPILogic, gpAPIPhysic,  gpAPIAnimation, gpAPIResource, gpAPI3dObj,
+        mSaved = {gpAPILogic,   gpAPIPhysic, gpAPIAnimation, gpAPIResource, gpAPI3dObj,
                   gpAPIBSpline, gpAPIEngine, gNewFn,         gDeleteFn};
     }
 

@@ -14,10 +14,7 @@ constexpr GameObjHandle kSelf = 0x80000001u;
 
 class VantorDeathTest : public ::testing::Test {
 protected:
-    void SetUp() override
-    {
-        mDeath.InitAnimHandle();
-    }
+    void SetUp() override { mDeath.InitAnimHandle(); }
 
     size_t DeathPosts() const { return mWorld.Of(VantorDeath::kMsgHandleDeath).size(); }
     // Hands the death requests posted to the hero to the module, as the
@@ -31,14 +28,8 @@ protected:
         }
         mDelivered = mWorld.mMessages.size();
     }
-    void Enter(uint32_t state)
-    {
-        (mDeath.*(mDeath.GetStateEntry(state)->mEnter))(BaseObject::kNoState);
-    }
-    void Update(uint32_t state, float dt)
-    {
-        (mDeath.*(mDeath.GetStateEntry(state)->mUpdate))(dt);
-    }
+    void Enter(uint32_t state) { (mDeath.*(mDeath.GetStateEntry(state)->mEnter))(BaseObject::kNoState); }
+    void Update(uint32_t state, float dt) { (mDeath.*(mDeath.GetStateEntry(state)->mUpdate))(dt); }
 
     FakeHeroWorld mWorld;
     VantorDeath mDeath;
@@ -166,8 +157,10 @@ TEST_F(VantorDeathHeroTest, HealthRunningOutLeadsToTheDeathAndTheKill)
             return false;
         out.point = BUVector3(in.start.x, 0.0f, in.start.z);
         out.normal = BUVector3(0.0f, 1.0f, 0.0f);
+        out.result = PSRayIntersectionOut::kResultEnvironment;
         return true;
     };
+    Death().InitAnimHandle();
     EXPECT_EQ(Death().HandleMessage(VantorDeath::kMsgDie, nullptr), 1u);
     ASSERT_EQ(mHero.NextMain(), &Death());
     mHero.Run(&Death());

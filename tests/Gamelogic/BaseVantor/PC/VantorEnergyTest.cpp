@@ -10,7 +10,6 @@ constexpr auto kKind = VantorEnergy::VN_ENERGY_COMBAT;
 
 class VantorEnergyTest : public ::testing::Test {
 protected:
-
     void Update(float dt)
     {
         mWorld.mfDeltaTime = dt;

@@ -44,14 +44,8 @@ void WriteMaterialArray(std::vector<uint8_t>& block, uint32_t offset,
 
 class VantorFXTest : public ::testing::Test {
 protected:
-    void SetUp() override
-    {
-        PlayerDataStandIn::smPlayerInfo.muiPlayerContext = 0;
-    }
-    void TearDown() override
-    {
-        PlayerDataStandIn::smPlayerInfo.muiPlayerContext = 0;
-    }
+    void SetUp() override { PlayerDataStandIn::smPlayerInfo.muiPlayerContext = 0; }
+    void TearDown() override { PlayerDataStandIn::smPlayerInfo.muiPlayerContext = 0; }
 
     std::vector<uint8_t>& SoundBlock(uint32_t name = kSoundBlockDefault) { return mWorld.AddBlock(name, kBlockSize); }
 

@@ -2,15 +2,15 @@
 
 #include <cmath>
 #include <functional>
-#include <limits>
 #include <gtest/gtest.h>
+#include <limits>
 
 #include "FakeHero.h"
 #include "FakeHeroWorld.h"
 #include "Gamelogic/BaseVantor/PC/VNShockwaveHurtData.h"
-#include "Gamelogic/Common/Util/PlayerDataStandIn.h"
 #include "Gamelogic/BaseVantor/PC/Vantor.h"
 #include "Gamelogic/BaseVantor/PC/VantorHurtHelper.h"
+#include "Gamelogic/Common/Util/PlayerDataStandIn.h"
 
 namespace {
 
@@ -18,7 +18,6 @@ constexpr uint32_t kResistanceSize = 48;
 
 class VantorHurtTest : public ::testing::Test {
 protected:
-
     FakeHeroWorld mWorld;
 };
 
@@ -41,9 +40,9 @@ TEST_F(VantorHurtTest, DamageScaledByABadFactorStaysInsideTheCounter)
         uint32_t expected;
     };
     const float nan = std::numeric_limits<float>::quiet_NaN();
-    for (const Case& c : {Case{10, 1.5f, 15}, Case{10, 0.0f, 0}, Case{10, -2.0f, 0}, Case{10, nan, 0},
-                          Case{4000000000u, 2.0f, 0xFFFFFFFFu}, Case{10, std::numeric_limits<float>::infinity(),
-                                                                      0xFFFFFFFFu}})
+    for (const Case& c :
+         {Case{10, 1.5f, 15}, Case{10, 0.0f, 0}, Case{10, -2.0f, 0}, Case{10, nan, 0},
+          Case{4000000000u, 2.0f, 0xFFFFFFFFu}, Case{10, std::numeric_limits<float>::infinity(), 0xFFFFFFFFu}})
         EXPECT_EQ(VantorHurt::ScaleDamage(c.damage, c.factor), c.expected) << c.damage << " x " << c.factor;
 }
 
@@ -90,9 +89,9 @@ TEST_F(VantorHurtTest, ResistanceFactorComesFromTheHighestUpgradeUnlocked)
         uint32_t expected;
     };
     // upgrades: a bit per resistance level unlocked.
-    for (const Case& c : {Case{0, 2, 0x6, 32}, Case{0, 2, 0x2, 28}, Case{0, 2, 0x0, 100}, Case{7, 0, 0x18, 24},
-                          Case{7, 3, 0x08, 20}, Case{10, 0, 0x20, 36}, Case{0, 0, 0x180, 16}, Case{0, 0, 0x80, 12},
-                          Case{0, 3, 0x180, 100}}) {
+    for (const Case& c :
+         {Case{0, 2, 0x6, 32}, Case{0, 2, 0x2, 28}, Case{0, 2, 0x0, 100}, Case{7, 0, 0x18, 24}, Case{7, 3, 0x08, 20},
+          Case{10, 0, 0x20, 36}, Case{0, 0, 0x180, 16}, Case{0, 0, 0x80, 12}, Case{0, 3, 0x180, 100}}) {
         UpgradeManagerStandIn::Reset();
         for (uint32_t level = 0; level < 16; ++level)
             if ((c.upgrades & (1u << level)) != 0)
@@ -157,7 +156,8 @@ TEST_F(VantorHurtHeroTest, HitsRefusedBeforeProcessingChangeNothing)
         std::function<void(FakeHero&, VantorHurt&)> arrange;
     };
     const Case cases[] = {
-        {"during knock-back", [](FakeHero&, VantorHurt& hurt) { FakeHero::SetState(hurt, VantorHurt::VNHURT_KNOCKBACK); }},
+        {"during knock-back",
+         [](FakeHero&, VantorHurt& hurt) { FakeHero::SetState(hurt, VantorHurt::VNHURT_KNOCKBACK); }},
         {"at zero health", [](FakeHero&, VantorHurt&) { HealthManagerStandIn::smuiCurrentHealth = 0; }},
         {"out of combat", [](FakeHero&, VantorHurt&) { PlayerDataStandIn::smHeroCombatStateFlags = 0; }},
         {"while hurt is off", [](FakeHero&, VantorHurt&) { PlayerDataStandIn::smHeroCombatStateFlags = 0x3; }},

@@ -37,6 +37,7 @@ protected:
             if (in.rayVector.y < 0.0f && in.rayVector.x == 0.0f && in.rayVector.z == 0.0f) {
                 out.point = BUVector3(in.start.x, 0.0f, in.start.z);
                 out.normal = BUVector3(0.0f, 1.0f, 0.0f);
+                out.result = PSRayIntersectionOut::kResultEnvironment;
                 return true;
             }
             if (std::fabs(HorizontalAngle(in.rayVector) - degrees * kDegree) > tolerance * kDegree)
@@ -45,6 +46,7 @@ protected:
             direction.Normalize();
             out.point = BXVector3(in.start) + direction * 30.0f;
             out.normal = -direction;
+            out.result = PSRayIntersectionOut::kResultEnvironment;
             return true;
         };
     }
@@ -102,8 +104,8 @@ TEST_F(VantorShockwaveHurtTest, DurationGrowsWithThePathBetweenTwentyAndOneHundr
         float length;
         float expected;
     };
-    for (const Case& c : {Case{10.0f, 1.25f}, Case{20.0f, 1.25f}, Case{85.0f, 1.5f}, Case{150.0f, 1.75f},
-                          Case{400.0f, 1.75f}})
+    for (const Case& c :
+         {Case{10.0f, 1.25f}, Case{20.0f, 1.25f}, Case{85.0f, 1.5f}, Case{150.0f, 1.75f}, Case{400.0f, 1.75f}})
         EXPECT_NEAR(mModule.CalculateHurtDuration(c.length), c.expected, 1e-5f) << "length " << c.length;
 }
 
@@ -167,6 +169,7 @@ TEST_F(VantorShockwaveHurtHeroTest, ShockwavePushesTheHeroAlongItsPathToTheGroun
             return false;
         out.point = BUVector3(in.start.x, 0.0f, in.start.z);
         out.normal = BUVector3(0.0f, 1.0f, 0.0f);
+        out.result = PSRayIntersectionOut::kResultEnvironment;
         return true;
     };
     VNShockwaveHurtData data;
