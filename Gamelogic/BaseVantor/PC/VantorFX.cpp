@@ -58,6 +58,8 @@ constexpr uint32_t kFallMaxOffset = 220;
 constexpr uint32_t kWebRushMaxOffset = 224;
 constexpr uint32_t kWebRushMinOffset = 228;
 constexpr uint32_t kFootstepParamOffset = 236;
+constexpr uint32_t kExitObjectOffset = 108;
+constexpr uint32_t kExitEventOffset = 248;
 constexpr uint32_t kCrawlFootstepsOffset = 260;
 
 // The effect block.
@@ -77,6 +79,7 @@ constexpr uint32_t kCurve = 4;
 constexpr float kFootTouchHeight = 0.1f;
 constexpr float kFootstepParam = 100.0f;
 constexpr float kStopFade = 0.0f;
+constexpr float kExitFade = 9.0f;
 constexpr uint32_t kLeftFootBone = 8;
 constexpr uint32_t kRightFootBone = 9;
 constexpr float kPulseSpeed = 1.5707964f;
@@ -359,6 +362,16 @@ uint32_t VantorFX::HandleMessage(uint32_t id, void* data)
         return 1;
     case kMsgIgnored:
         return 1;
+    case kMsgHeadTrackOverride:
+        if (data != nullptr && GetVantor() != nullptr) {
+            const auto* target = static_cast<const HeadTrackOverride_MsgData*>(data);
+            GetVantor()->GetHeadTracking().SetTarget(target->mTarget, target->mfFirst, target->mfSecond);
+        }
+        mbHeadTrackOverride = 1;
+        return 1;
+    case kMsgHeadTrackRelease:
+        mbHeadTrackOverride = 0;
+        return 1;
     default:
         return VantorBaseModule::HandleMessage(id, data);
     }
@@ -459,6 +472,14 @@ void VantorFX::UpdateStealthDecal(VantorModule* mainModule, float t)
 
 void VantorFX::ExitActive(uint32_t)
 {
+    const uint32_t exitEvent = ReadSound(kExitEventOffset);
+    const GameObjHandle exitObject = GLAPIGameObj::FindGameObjFromCRC(GAMEOBJ_BASE, ReadSound(kExitObjectOffset));
+    if (exitEvent != kNone) {
+        muiExitSound = AudioUtilStandIn::TriggerAudioEvent(exitEvent, exitObject, kPriority);
+    } else if (muiExitSound != AudioUtilStandIn::kNoAudioHandle) {
+        AudioUtilStandIn::StopSound(muiExitSound, kExitFade, kCurve);
+        muiExitSound = AudioUtilStandIn::kNoAudioHandle;
+    }
     StopCrawlBreathSFX();
 }
 

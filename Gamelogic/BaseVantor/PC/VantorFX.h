@@ -11,6 +11,7 @@
 
 #include "Engine/GameObj/GameObjHandle.h"
 #include "Gamelogic/BaseVantor/PC/VantorBaseModule.h"
+#include "Gamelogic/Common/Helper/PositionHelper.h"
 #include "Gamelogic/Main/Math/BXVector3.h"
 
 struct BaseArgs;
@@ -38,6 +39,8 @@ public:
     static constexpr uint32_t kMsgWebshooterFiring = 0xC6F896A1;
     static constexpr uint32_t kMsgClearFirstUpdate = 0x0A9BE186;
     static constexpr uint32_t kMsgIgnored = 0x7DB384EE;
+    static constexpr uint32_t kMsgHeadTrackOverride = 0x682FC6F3;
+    static constexpr uint32_t kMsgHeadTrackRelease = 0xECC5E51B;
     static constexpr uint32_t kActionSound = 0xC6580C96;
     static constexpr uint32_t kActionNamedSound = 0xF8DE3D6A;
     static constexpr uint32_t kActionCrawlFootStep = 0x1C66FA53;
@@ -46,6 +49,13 @@ public:
     static constexpr uint32_t kStealthBlockName = 0x8FEE844E;
     static constexpr uint32_t kDecalResource = 0x555E5165;
     static constexpr uint32_t kStateFlagCrawling = 0x80;
+
+    // Payload of kMsgHeadTrackOverride: the target and its two values.
+    struct HeadTrackOverride_MsgData {
+        PositionHelper mTarget;
+        float mfFirst;
+        float mfSecond;
+    };
 
     // Payload of kMsgHUDRespawn.
     struct HUDRespawn_MsgData {
@@ -121,6 +131,8 @@ public:
     void SetFXValue(float value) { mfFXValue = value; }
     float GetFXValue() const { return mfFXValue; }
 
+    bool IsHeadTrackOverridden() const { return mbHeadTrackOverride != 0; }
+
     const MaterialTable& GetFootstepTable() const { return mFootsteps; }
     const MaterialTable& GetLandingTable() const { return mLandings; }
     uint32_t GetSoundBlockName() const { return muiSoundBlockName; }
@@ -152,6 +164,7 @@ private:
     uint32_t muiCrawlBreath = kNone;
     uint32_t muiActionSound = kNone;
     uint32_t muiHardLanding = kNone;
+    uint32_t muiExitSound = kNone;
     uint8_t mabFootTouching[kFootCount] = {};
     float mafFootHeights[kFootCount] = {};
     GameObjHandle mhHUDFirst = kNoGameObjHandle;

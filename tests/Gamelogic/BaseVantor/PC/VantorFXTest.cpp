@@ -165,3 +165,21 @@ TEST_F(VantorFXTest, FootstepPlaysOncePerNewTouchOnlyUnderFootModules)
     ASSERT_EQ(mWorld.mSounds.size(), 2u);
     EXPECT_EQ(mWorld.mSounds[1].event, 0xF0u);
 }
+
+TEST_F(VantorFXTest, ExitPlaysTheExitEventElseStopsThePendingExitSound)
+{
+    constexpr uint32_t kExitEventOffset = 248;
+    std::vector<uint8_t>& block = SoundBlock();
+    FakeHeroWorld::Set<uint32_t>(block, kExitEventOffset, 0xE1);
+    VantorFX fx;
+    fx.InitAudioHandle();
+    const auto exit = fx.GetStateEntry(VantorFX::STATE_ACTIVE)->mExit;
+    (fx.*exit)(BaseObject::kNoState);
+    ASSERT_EQ(mWorld.mSounds.size(), 1u);
+    EXPECT_EQ(mWorld.mSounds[0].event, 0xE1u);
+
+    FakeHeroWorld::Set<uint32_t>(mWorld.mBlocks[kSoundBlockDefault], kExitEventOffset, VantorFX::kNone);
+    fx.InitAudioHandle();
+    (fx.*exit)(BaseObject::kNoState);
+    EXPECT_EQ(mWorld.mStopped, std::vector<uint32_t>{1});
+}
