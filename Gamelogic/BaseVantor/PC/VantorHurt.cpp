@@ -355,9 +355,9 @@ void VantorHurt::InflictDamage(const HitData& hit)
 
 uint32_t VantorHurt::ApplyDamageModifiers(const HitData& hit) const
 {
-    const float signedDamage = static_cast<float>(hit.damage);
-    uint32_t damage = ScaleDamage(signedDamage > 0.0f ? static_cast<uint32_t>(hit.damage) : 0u, 1.0f);
-    damage = CheckResistanceUpgradeModifyDamageValue(damage, hit.type, hit.element);
+    // A negative damage books nothing.
+    const uint32_t booked = hit.damage > 0 ? static_cast<uint32_t>(hit.damage) : 0u;
+    const uint32_t damage = CheckResistanceUpgradeModifyDamageValue(booked, hit.type, hit.element);
     if (mpDifficulty == nullptr || !mpDifficulty->Covers(kDifficultyMultiplierOffset, sizeof(uint16_t)))
         return damage;
     const auto* multiplier = reinterpret_cast<const GLArgMultiValue<float, 1>*>(

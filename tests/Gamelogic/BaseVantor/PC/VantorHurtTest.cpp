@@ -265,3 +265,27 @@ TEST_F(VantorHurtHeroTest, ShockwaveHitBooksTheDamageAndHandsTheRecordOver)
     EXPECT_EQ(Hurt().HandleMessage(VantorHurt::kMsgShockwaveHurt, &shockwave), 1u);
     EXPECT_EQ(mWorld.InflictedDamage().size(), 1u);
 }
+
+TEST(VantorHurtDifficultyTest, BadDifficultyMultiplierBooksNoUndefinedDamage)
+{
+    constexpr uint32_t kMultiplierOffset = 16;
+    constexpr uint32_t kValuesOffset = 20;
+    const float nan = std::numeric_limits<float>::quiet_NaN();
+    struct Case {
+        float multiplier;
+        uint32_t expected;
+    };
+    for (const Case& c : {Case{2.0f, 20}, Case{nan, 0}, Case{-3.0f, 0}, Case{1e30f, 0xFFFFFFFFu}}) {
+        FakeHeroWorld world;
+        std::vector<uint8_t>& block = world.AddBlock(VantorHurt::kDifficultyBlockName, 32);
+        FakeHeroWorld::Set<uint16_t>(block, kMultiplierOffset, kValuesOffset - kMultiplierOffset);
+        for (uint32_t i = 0; i < 3; ++i)
+            FakeHeroWorld::Set<float>(block, kValuesOffset + i * 4, c.multiplier);
+        FakeHero hero;
+        HitData hit;
+        hit.damage = 10;
+        hit.direction = BXVector3(0.0f, 0.0f, 1.0f);
+        EXPECT_EQ(hero->GetHurt().HandleMessage(VantorHurt::kMsgHit, &hit), 1u);
+        EXPECT_EQ(world.InflictedDamage(), std::vector<uint32_t>{c.expected}) << "multiplier " << c.multiplier;
+    }
+}
