@@ -433,18 +433,28 @@ void Vantor::ClearModuleSlots()
     }
 }
 
+// Modules handed by other objects leave the hero here too, so they never
+// keep a pointer to it.
 void Vantor::ClearModuleSlotsNow()
 {
     for (uint32_t slot = 0; slot < kSlotCount; ++slot) {
         BaseObjectStateInfo* info = GetStateInfo(slot);
-        BaseObject* running = info->mpCurrentModule;
+        auto* running = static_cast<BaseModule*>(info->mpCurrentModule);
+        auto* next = static_cast<BaseModule*>(info->mpNextModule);
         info->mpCurrentModule = nullptr;
         info->mpNextModule = nullptr;
-        if (running == nullptr || !running->HasFlags(kFlagActive))
-            continue;
-        LogicModuleDisabled_MsgData disabled{nullptr};
-        running->HandleMessage(LogicModuleDisabled_MsgData::kMsgId, &disabled);
-        running->RemoveFlags(kFlagActive);
+        if (running != nullptr && running->HasFlags(kFlagActive)) {
+            LogicModuleDisabled_MsgData disabled{nullptr};
+            running->HandleMessage(LogicModuleDisabled_MsgData::kMsgId, &disabled);
+            running->RemoveFlags(kFlagActive);
+        }
+        for (BaseModule* module : {running, next}) {
+            if (module == nullptr)
+                continue;
+            if (gpAPILogic != nullptr)
+                gpAPILogic->UnregisterModule(module);
+            module->UnregisterOwner(mHandle);
+        }
     }
 }
 

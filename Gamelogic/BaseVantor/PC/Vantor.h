@@ -266,6 +266,7 @@ public:
     void SetCutsceneSnap(bool on) { mbCutsceneSnap = on ? 1 : 0; }
     bool GetScriptFlag() const { return mbScriptFlag != 0; }
     uint32_t GetPendingSpawnState() const { return muiPendingSpawnState; }
+    bool IsInputReferenceFrozen() const { return mbInputRefFrozen != 0; }
     void SetDisableStickInput(bool on) { mbDisableStickInput = on ? 1 : 0; }
     uint32_t GetControlsMask() const { return muiControlsMask; }
     uint32_t GetActiveInputMask() const { return muiActiveInputMask; }

@@ -1,5 +1,6 @@
 #include "Gamelogic/BaseVantor/PC/VantorBaseModule.h"
 
+#include "Engine/GameLogic/GLAPILogic.h"
 #include "Gamelogic/API/BaseObjectStateInfo.h"
 #include "Gamelogic/API/LogicModuleDisabled_MsgData.h"
 #include "Gamelogic/BaseVantor/PC/Vantor.h"
@@ -26,7 +27,16 @@ VantorBaseModule::~VantorBaseModule()
         if (info->mpNextModule == this)
             info->mpNextModule = nullptr;
     }
-    UnregisterOwner(GetVantor()->GetHandle());
+    LeaveOwner(GetVantor()->GetHandle());
+}
+
+// While the owner's logic is being destroyed its object no longer lists it,
+// so the module also leaves the running logic instance directly.
+void VantorBaseModule::LeaveOwner(GameObjHandle owner)
+{
+    if (gpAPILogic != nullptr)
+        gpAPILogic->UnregisterModule(this);
+    UnregisterOwner(owner);
 }
 
 Vantor* VantorBaseModule::GetVantor() const

@@ -82,6 +82,8 @@ constexpr uint32_t kLeftHandBone = 16;
 constexpr uint32_t kRightHandBone = 17;
 constexpr uint32_t kHandOffsetKind = 2;
 constexpr float kfRopeEndValue = 1.0f;
+// Hand, rope index and has-end: what a start record must hold.
+constexpr uint32_t kStartRopeWords = 3;
 // Camera orientation requests.
 constexpr uint32_t kNoCamera = 0xFFFFFFFFu;
 constexpr float kfNoAngle = -1.0f;
@@ -167,6 +169,10 @@ uint32_t VantorModule::HandleMessage(uint32_t id, void* data)
         stick->mDirection = dir * magnitude;
         return 1;
     }
+    case kMsgDisabled:
+        if (HasFlags(kFlagActive))
+            KillWebRopes();
+        return VantorBaseModule::HandleMessage(id, data);
     default:
         return VantorBaseModule::HandleMessage(id, data);
     }
@@ -191,9 +197,6 @@ uint32_t VantorModule::HandleMessageWhenActive(uint32_t id, void* data)
         return HandleDamper(static_cast<PSDamper_Update_MsgData*>(data));
     case kMsgPostAnimEvent:
         return HandlePostAnimEvent(static_cast<AnimEvent_MsgData*>(data));
-    case kMsgDisabled:
-        KillWebRopes();
-        return 0;
     default:
         return 0;
     }
@@ -556,8 +559,7 @@ uint32_t VantorModule::HandleWebRopeAnimEvent(AnimEvent_MsgData* event)
             DestroyWebRope(reinterpret_cast<const ParamDescBlocks::StopWebRopeArgs*>(args));
         return 1;
     }
-    if (args == nullptr || !args->Covers(BaseArgs::kHeaderSize, sizeof(ParamDescBlocks::StartWebRopeArgs) -
-                                                                    BaseArgs::kHeaderSize))
+    if (args == nullptr || !args->Covers(BaseArgs::kHeaderSize, kStartRopeWords * sizeof(uint32_t)))
         return 1;
     const auto* start = reinterpret_cast<const ParamDescBlocks::StartWebRopeArgs*>(args);
     WebRopeData data;

@@ -1,181 +1,303 @@
 #include "Gamelogic/BaseVantor/PC/VantorModuleStandIns.h"
 
-// VantorGroundMove: stand-in checks, never passing.
+#include "Gamelogic/BaseVantor/PC/Vantor.h"
+
+// VantorGroundMove: stand-in checks.
+
+bool VantorGroundMove::Passed()
+{
+    ++muiCheckCalls;
+    if (mbCheckResult && GetVantor() != nullptr)
+        GetVantor()->SafeSetNextMainModule(this);
+    return mbCheckResult;
+}
 
 bool VantorGroundMove::CheckLand(float)
 {
-    return false;
+    return Passed();
 }
 
 bool VantorGroundMove::CheckMove(float)
 {
-    return false;
+    return Passed();
 }
 
-// VantorJump: stand-in checks, never passing.
+// VantorJump: stand-in checks.
+
+bool VantorJump::Passed()
+{
+    ++muiCheckCalls;
+    if (mbCheckResult && GetVantor() != nullptr)
+        GetVantor()->SafeSetNextMainModule(this);
+    return mbCheckResult;
+}
 
 bool VantorJump::CheckJump(float)
 {
-    return false;
+    return Passed();
 }
 
-// VantorFall: stand-in checks, never passing.
+// VantorFall: stand-in checks.
+
+bool VantorFall::Passed()
+{
+    ++muiCheckCalls;
+    if (mbCheckResult && GetVantor() != nullptr)
+        GetVantor()->SafeSetNextMainModule(this);
+    return mbCheckResult;
+}
 
 bool VantorFall::CheckFall(float)
 {
-    return false;
+    return Passed();
 }
 
-// VantorWebSwing: stand-in checks, never passing.
+// VantorWebSwing: stand-in checks.
+
+bool VantorWebSwing::Passed()
+{
+    ++muiCheckCalls;
+    if (mbCheckResult && GetVantor() != nullptr)
+        GetVantor()->SafeSetNextMainModule(this);
+    return mbCheckResult;
+}
 
 bool VantorWebSwing::CheckWebSwingFromGround(float)
 {
-    return false;
+    return Passed();
 }
 
 bool VantorWebSwing::CheckWebSwing(float)
 {
-    return false;
+    return Passed();
 }
 
-// VantorWebSwingIndoors: stand-in checks, never passing.
+// VantorWebSwingIndoors: stand-in checks.
+
+bool VantorWebSwingIndoors::Passed()
+{
+    ++muiCheckCalls;
+    if (mbCheckResult && GetVantor() != nullptr)
+        GetVantor()->SafeSetNextMainModule(this);
+    return mbCheckResult;
+}
 
 bool VantorWebSwingIndoors::CheckWebSwingIndoors(float)
 {
-    return false;
+    return Passed();
 }
 
-// VantorCrawl: stand-in checks, never passing.
+// VantorCrawl: stand-in checks.
+
+bool VantorCrawl::Passed()
+{
+    ++muiCheckCalls;
+    if (mbCheckResult && GetVantor() != nullptr)
+        GetVantor()->SafeSetNextMainModule(this);
+    return mbCheckResult;
+}
 
 bool VantorCrawl::CheckWalkToWall(float)
 {
-    return false;
+    return Passed();
 }
 
 bool VantorCrawl::CheckWallStick(float)
 {
-    return false;
+    return Passed();
 }
 
 bool VantorCrawl::CheckWallToJump(float)
 {
-    return false;
+    return Passed();
 }
 
 bool VantorCrawl::CheckWallMove(float)
 {
-    return false;
+    return Passed();
 }
 
 bool VantorCrawl::CheckWallIdle(float)
 {
-    return false;
+    return Passed();
 }
 
 bool VantorCrawl::CheckWallToWalk(float)
 {
-    return false;
+    return Passed();
 }
 
-// VantorWallRun: stand-in checks, never passing.
+// VantorWallRun: stand-in checks.
+
+bool VantorWallRun::Passed()
+{
+    ++muiCheckCalls;
+    if (mbCheckResult && GetVantor() != nullptr)
+        GetVantor()->SafeSetNextMainModule(this);
+    return mbCheckResult;
+}
 
 bool VantorWallRun::CheckCrawlToWallRun(float)
 {
-    return false;
+    return Passed();
 }
 
 bool VantorWallRun::CheckWallRunToCrawl(float)
 {
-    return false;
+    return Passed();
 }
 
 bool VantorWallRun::CheckWallRunToSwing(float)
 {
-    return false;
+    return Passed();
 }
 
-// VantorPhoto: stand-in checks, never passing.
+// VantorPhoto: stand-in checks.
+
+bool VantorPhoto::Passed()
+{
+    ++muiCheckCalls;
+    if (mbCheckResult && GetVantor() != nullptr)
+        GetVantor()->SafeSetNextMainModule(this);
+    return mbCheckResult;
+}
 
 bool VantorPhoto::CheckPhoto1st(float)
 {
-    return false;
+    return Passed();
 }
 
-// VantorPerch: stand-in checks, never passing.
+// VantorPerch: stand-in checks.
+
+bool VantorPerch::Passed()
+{
+    ++muiCheckCalls;
+    if (mbCheckResult && GetVantor() != nullptr)
+        GetVantor()->SafeSetNextMainModule(this);
+    return mbCheckResult;
+}
 
 bool VantorPerch::CheckInteraction(float)
 {
-    return false;
+    return Passed();
 }
 
-// VantorLedgeRun: stand-in checks, never passing.
+// VantorLedgeRun: stand-in checks.
+
+bool VantorLedgeRun::Passed()
+{
+    ++muiCheckCalls;
+    if (mbCheckResult && GetVantor() != nullptr)
+        GetVantor()->SafeSetNextMainModule(this);
+    return mbCheckResult;
+}
 
 bool VantorLedgeRun::CheckWalkToLedge(float)
 {
-    return false;
+    return Passed();
 }
 
 bool VantorLedgeRun::CheckLandOnLedge(float)
 {
-    return false;
+    return Passed();
 }
 
 bool VantorLedgeRun::CheckLedgeMove(float)
 {
-    return false;
+    return Passed();
 }
 
-// VantorObstacleAvoidance: stand-in checks, never passing.
+// VantorObstacleAvoidance: stand-in checks.
+
+bool VantorObstacleAvoidance::Passed()
+{
+    ++muiCheckCalls;
+    if (mbCheckResult && GetVantor() != nullptr)
+        GetVantor()->SafeSetNextMainModule(this);
+    return mbCheckResult;
+}
 
 bool VantorObstacleAvoidance::CheckAvoid(float)
 {
-    return false;
+    return Passed();
 }
 
 bool VantorObstacleAvoidance::CheckDrop(float)
 {
-    return false;
+    return Passed();
 }
 
-// VantorInteraction: stand-in checks, never passing.
+// VantorInteraction: stand-in checks.
+
+bool VantorInteraction::Passed()
+{
+    ++muiCheckCalls;
+    if (mbCheckResult && GetVantor() != nullptr)
+        GetVantor()->SafeSetNextMainModule(this);
+    return mbCheckResult;
+}
 
 bool VantorInteraction::CheckInteraction(float)
 {
-    return false;
+    return Passed();
 }
 
-// VantorWallIdle: stand-in checks, never passing.
+// VantorWallIdle: stand-in checks.
+
+bool VantorWallIdle::Passed()
+{
+    ++muiCheckCalls;
+    if (mbCheckResult && GetVantor() != nullptr)
+        GetVantor()->SafeSetNextMainModule(this);
+    return mbCheckResult;
+}
 
 bool VantorWallIdle::CheckWallIdle(float)
 {
-    return false;
+    return Passed();
 }
 
-// VantorCombat: stand-in checks, never passing.
+// VantorCombat: stand-in checks.
+
+bool VantorCombat::Passed()
+{
+    ++muiCheckCalls;
+    if (mbCheckResult && GetVantor() != nullptr)
+        GetVantor()->SafeSetNextMainModule(this);
+    return mbCheckResult;
+}
 
 bool VantorCombat::CheckCombat(float)
 {
-    return false;
+    return Passed();
 }
 
 bool VantorCombat::CheckDodgeAttack(float)
 {
-    return false;
+    return Passed();
 }
 
 bool VantorCombat::CheckWebAttack(float)
 {
-    return false;
+    return Passed();
 }
 
-// VantorWebRushSelector: stand-in checks, never passing.
+// VantorWebRushSelector: stand-in checks.
+
+bool VantorWebRushSelector::Passed()
+{
+    ++muiCheckCalls;
+    if (mbCheckResult && GetVantor() != nullptr)
+        GetVantor()->SafeSetNextMainModule(this);
+    return mbCheckResult;
+}
 
 bool VantorWebRushSelector::AllowWebRush(float)
 {
-    return false;
+    return Passed();
 }
 
 bool VantorWebRushSelector::AllowWebRushAirborne(float)
 {
-    return false;
+    return Passed();
 }

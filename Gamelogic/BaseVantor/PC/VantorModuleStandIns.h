@@ -22,6 +22,17 @@ public:
     bool CheckLand(float dt);
     bool CheckMove(float dt);
     void WaitForVNToBeOnGround() {}
+
+    // Stand-in checks pass when told to (making this the next main module)
+    // and count their calls.
+    void SetCheckResult(bool pass) { mbCheckResult = pass; }
+    uint32_t GetCheckCalls() const { return muiCheckCalls; }
+
+private:
+    bool Passed();
+
+    bool mbCheckResult = false;
+    uint32_t muiCheckCalls = 0;
 };
 
 // Stand-in until its own work lands.
@@ -35,7 +46,16 @@ public:
     void SetHumanJump(bool on) { mbHumanJump = on ? 1 : 0; }
     bool IsHumanJump() const { return mbHumanJump != 0; }
 
+    // Stand-in checks pass when told to (making this the next main module)
+    // and count their calls.
+    void SetCheckResult(bool pass) { mbCheckResult = pass; }
+    uint32_t GetCheckCalls() const { return muiCheckCalls; }
+
 private:
+    bool Passed();
+
+    bool mbCheckResult = false;
+    uint32_t muiCheckCalls = 0;
     uint8_t mbHumanJump = 0;
 };
 
@@ -47,6 +67,17 @@ public:
     VantorFall() : VantorModule(1, 1) {}
     uint32_t GetModuleType() const override { return kModuleType; }
     bool CheckFall(float dt);
+
+    // Stand-in checks pass when told to (making this the next main module)
+    // and count their calls.
+    void SetCheckResult(bool pass) { mbCheckResult = pass; }
+    uint32_t GetCheckCalls() const { return muiCheckCalls; }
+
+private:
+    bool Passed();
+
+    bool mbCheckResult = false;
+    uint32_t muiCheckCalls = 0;
 };
 
 // Stand-in until its own work lands.
@@ -67,6 +98,17 @@ public:
     uint32_t GetModuleType() const override { return kModuleType; }
     bool CheckWebSwingFromGround(float dt);
     bool CheckWebSwing(float dt);
+
+    // Stand-in checks pass when told to (making this the next main module)
+    // and count their calls.
+    void SetCheckResult(bool pass) { mbCheckResult = pass; }
+    uint32_t GetCheckCalls() const { return muiCheckCalls; }
+
+private:
+    bool Passed();
+
+    bool mbCheckResult = false;
+    uint32_t muiCheckCalls = 0;
 };
 
 // Stand-in until its own work lands.
@@ -80,8 +122,16 @@ public:
     // Seconds before a new swing is allowed after a hurt.
     void SetSwingLockOut(float seconds) { mfSwingLockOut = seconds; }
     float GetSwingLockOut() const { return mfSwingLockOut; }
+    // Stand-in checks pass when told to (making this the next main module)
+    // and count their calls.
+    void SetCheckResult(bool pass) { mbCheckResult = pass; }
+    uint32_t GetCheckCalls() const { return muiCheckCalls; }
 
 private:
+    bool Passed();
+
+    bool mbCheckResult = false;
+    uint32_t muiCheckCalls = 0;
     float mfSwingLockOut = 0.0f;
 };
 
@@ -139,8 +189,16 @@ public:
         mbFloorCrawlMode = floorCrawl ? 1 : 0;
         mbSplineMode = spline ? 1 : 0;
     }
+    // Stand-in checks pass when told to (making this the next main module)
+    // and count their calls.
+    void SetCheckResult(bool pass) { mbCheckResult = pass; }
+    uint32_t GetCheckCalls() const { return muiCheckCalls; }
 
 private:
+    bool Passed();
+
+    bool mbCheckResult = false;
+    uint32_t muiCheckCalls = 0;
     uint8_t mbFloorCrawlMode = 0;
     uint8_t mbSplineMode = 0;
     uint8_t mbSlowed = 0;
@@ -156,6 +214,17 @@ public:
     bool CheckCrawlToWallRun(float dt);
     bool CheckWallRunToCrawl(float dt);
     bool CheckWallRunToSwing(float dt);
+
+    // Stand-in checks pass when told to (making this the next main module)
+    // and count their calls.
+    void SetCheckResult(bool pass) { mbCheckResult = pass; }
+    uint32_t GetCheckCalls() const { return muiCheckCalls; }
+
+private:
+    bool Passed();
+
+    bool mbCheckResult = false;
+    uint32_t muiCheckCalls = 0;
 };
 
 // Stand-in until its own work lands.
@@ -170,7 +239,16 @@ public:
     void SetPhotoEnabled(bool on) { mbPhotoEnabled = on ? 1 : 0; }
     bool IsPhotoEnabled() const { return mbPhotoEnabled != 0; }
 
+    // Stand-in checks pass when told to (making this the next main module)
+    // and count their calls.
+    void SetCheckResult(bool pass) { mbCheckResult = pass; }
+    uint32_t GetCheckCalls() const { return muiCheckCalls; }
+
 private:
+    bool Passed();
+
+    bool mbCheckResult = false;
+    uint32_t muiCheckCalls = 0;
     uint8_t mbPhotoEnabled = 0;
 };
 
@@ -194,7 +272,16 @@ public:
     const BXVector3& GetForcedPos() const { return mForcedPos; }
     GameObjHandle GetForcedAnchor() const { return mhForcedAnchor; }
 
+    // Stand-in checks pass when told to (making this the next main module)
+    // and count their calls.
+    void SetCheckResult(bool pass) { mbCheckResult = pass; }
+    uint32_t GetCheckCalls() const { return muiCheckCalls; }
+
 private:
+    bool Passed();
+
+    bool mbCheckResult = false;
+    uint32_t muiCheckCalls = 0;
     BXVector3 mForcedPos;
     BXMatrix3 mForcedOri;
     GameObjHandle mhForcedAnchor = kNoGameObjHandle;
@@ -220,6 +307,17 @@ public:
     bool CheckWalkToLedge(float dt);
     bool CheckLandOnLedge(float dt);
     bool CheckLedgeMove(float dt);
+
+    // Stand-in checks pass when told to (making this the next main module)
+    // and count their calls.
+    void SetCheckResult(bool pass) { mbCheckResult = pass; }
+    uint32_t GetCheckCalls() const { return muiCheckCalls; }
+
+private:
+    bool Passed();
+
+    bool mbCheckResult = false;
+    uint32_t muiCheckCalls = 0;
 };
 
 // Stand-in until its own work lands.
@@ -231,6 +329,17 @@ public:
     uint32_t GetModuleType() const override { return kModuleType; }
     bool CheckAvoid(float dt);
     bool CheckDrop(float dt);
+
+    // Stand-in checks pass when told to (making this the next main module)
+    // and count their calls.
+    void SetCheckResult(bool pass) { mbCheckResult = pass; }
+    uint32_t GetCheckCalls() const { return muiCheckCalls; }
+
+private:
+    bool Passed();
+
+    bool mbCheckResult = false;
+    uint32_t muiCheckCalls = 0;
 };
 
 // Stand-in until its own work lands.
@@ -250,6 +359,17 @@ public:
     VantorInteraction() : VantorModule(1, 1) {}
     uint32_t GetModuleType() const override { return kModuleType; }
     bool CheckInteraction(float dt);
+
+    // Stand-in checks pass when told to (making this the next main module)
+    // and count their calls.
+    void SetCheckResult(bool pass) { mbCheckResult = pass; }
+    uint32_t GetCheckCalls() const { return muiCheckCalls; }
+
+private:
+    bool Passed();
+
+    bool mbCheckResult = false;
+    uint32_t muiCheckCalls = 0;
 };
 
 // Stand-in until its own work lands.
@@ -262,6 +382,17 @@ public:
     bool CheckWallIdle(float dt);
     // Refuses: false.
     bool ForceWallIdle(BXVector3*, bool) { return false; }
+
+    // Stand-in checks pass when told to (making this the next main module)
+    // and count their calls.
+    void SetCheckResult(bool pass) { mbCheckResult = pass; }
+    uint32_t GetCheckCalls() const { return muiCheckCalls; }
+
+private:
+    bool Passed();
+
+    bool mbCheckResult = false;
+    uint32_t muiCheckCalls = 0;
 };
 
 // Stand-in until its own work lands.
@@ -294,8 +425,16 @@ public:
     bool GetHurtFlag() const { return mbHurtFlag != 0; }
     void CheckDodgeAttackerWhenHit(GameObjHandle attacker) { mhLastAttacker = attacker; }
     GameObjHandle GetLastAttacker() const { return mhLastAttacker; }
+    // Stand-in checks pass when told to (making this the next main module)
+    // and count their calls.
+    void SetCheckResult(bool pass) { mbCheckResult = pass; }
+    uint32_t GetCheckCalls() const { return muiCheckCalls; }
 
 private:
+    bool Passed();
+
+    bool mbCheckResult = false;
+    uint32_t muiCheckCalls = 0;
     uint8_t mbHurtFlag = 0;
     GameObjHandle mhLastAttacker = kNoGameObjHandle;
     uint8_t mbHeroAttackable = 1;
@@ -402,6 +541,17 @@ public:
     uint32_t GetModuleType() const override { return kModuleType; }
     bool AllowWebRush(float dt);
     bool AllowWebRushAirborne(float dt);
+
+    // Stand-in checks pass when told to (making this the next main module)
+    // and count their calls.
+    void SetCheckResult(bool pass) { mbCheckResult = pass; }
+    uint32_t GetCheckCalls() const { return muiCheckCalls; }
+
+private:
+    bool Passed();
+
+    bool mbCheckResult = false;
+    uint32_t muiCheckCalls = 0;
 };
 
 // Stand-in until its own work lands.

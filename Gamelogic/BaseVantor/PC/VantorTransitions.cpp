@@ -53,19 +53,14 @@ Vantor::CheckFn Check(bool (Module::*fn)(float))
 void Vantor::InitCheckStatesInfo()
 {
     uint32_t used = 0;
-    uint32_t list = 0;
     auto add = [this, &used](VantorBaseModule* module, CheckFn fn) {
         BU_ASSERT(used < kCheckStoreSize, "check store too small");
         maCheckStore[used++] = {module, fn};
     };
-    auto begin = [this, &used, &list](uint32_t next) {
-        list = next;
-        mapCheckLists[list] = &maCheckStore[used];
-    };
-    auto end = [this, &used, &list]() {
+    auto begin = [this, &used](uint32_t list) { mapCheckLists[list] = &maCheckStore[used]; };
+    auto end = [this, &used]() {
         BU_ASSERT(used < kCheckStoreSize, "check store too small");
         maCheckStore[used++] = {nullptr, nullptr};
-        (void)list;
     };
     VantorPhoto* photo = &mPhoto;
     VantorInteraction* interaction = &mInteraction;
