@@ -288,12 +288,14 @@ void VantorFX::StartOutdoorHardLanding(const BXVector3& position)
 
 void VantorFX::StartWebSlingInFX()
 {
+    ++muiWebSlingIns;
     const bool second = PlayerDataStandIn::smPlayerInfo.muiPlayerContext == kContextSecond;
     TriggerSound(ReadSound(second ? kSlingInSecondOffset : kSlingInOffset));
 }
 
 void VantorFX::StartWebSlingOutFX()
 {
+    ++muiWebSlingOuts;
     TriggerSound(ReadSound(kSlingOutOffset));
 }
 
@@ -325,6 +327,7 @@ void VantorFX::WebshooterFiring(bool on)
 
 void VantorFX::KillWebRopes()
 {
+    ++muiRopeKills;
     for (uint32_t& rope : mauiWebRopes) {
         WebRopeStandIn::KillRope(rope, 1);
         rope = WebRopeStandIn::kNoRope;

@@ -132,6 +132,10 @@ public:
     float GetFXValue() const { return mfFXValue; }
 
     bool IsHeadTrackOverridden() const { return mbHeadTrackOverride != 0; }
+    // How many web slings in and out and rope kills other modules asked for.
+    uint32_t GetWebSlingInCount() const { return muiWebSlingIns; }
+    uint32_t GetWebSlingOutCount() const { return muiWebSlingOuts; }
+    uint32_t GetKillWebRopesCount() const { return muiRopeKills; }
 
     const MaterialTable& GetFootstepTable() const { return mFootsteps; }
     const MaterialTable& GetLandingTable() const { return mLandings; }
@@ -165,6 +169,9 @@ private:
     uint32_t muiActionSound = kNone;
     uint32_t muiHardLanding = kNone;
     uint32_t muiExitSound = kNone;
+    uint32_t muiWebSlingIns = 0;
+    uint32_t muiWebSlingOuts = 0;
+    uint32_t muiRopeKills = 0;
     uint8_t mabFootTouching[kFootCount] = {};
     float mafFootHeights[kFootCount] = {};
     GameObjHandle mhHUDFirst = kNoGameObjHandle;
