@@ -42,7 +42,9 @@ public:
     VantorWebSwingIndoors() : VantorModule(1, 1) {}
     uint32_t GetModuleType() const override { return kModuleType; }
     bool CheckWebSwingIndoors(float dt);
-
+    // Seconds before a new swing is allowed after a hurt.
+    void SetSwingLockOut(float seconds) { mfSwingLockOut = seconds; }
+    float GetSwingLockOut() const { return mfSwingLockOut; }
     // Stand-in checks pass when told to (making this the next main module)
     // and count their calls.
     void SetCheckResult(bool pass) { mbCheckResult = pass; }
@@ -53,6 +55,7 @@ private:
 
     bool mbCheckResult = false;
     uint32_t muiCheckCalls = 0;
+    float mfSwingLockOut = 0.0f;
 };
 
 // Stand-in until its own work lands.
@@ -99,7 +102,16 @@ public:
     void SetForceCrawlWithOri(const BXMatrix3*, const BXVector3*, bool) {}
     void HandleTeleport(const BXVector3&) {}
     void ForceDetach() {}
-
+    // The crawl modes the hurt reads, and the slow-down it asks for.
+    bool IsFloorCrawlMode() const { return mbFloorCrawlMode != 0; }
+    bool IsSplineMode() const { return mbSplineMode != 0; }
+    bool IsSlowed() const { return mbSlowed != 0; }
+    void SetSlowed() { mbSlowed = 1; }
+    void SetModes(bool floorCrawl, bool spline)
+    {
+        mbFloorCrawlMode = floorCrawl ? 1 : 0;
+        mbSplineMode = spline ? 1 : 0;
+    }
     // Stand-in checks pass when told to (making this the next main module)
     // and count their calls.
     void SetCheckResult(bool pass) { mbCheckResult = pass; }
@@ -110,6 +122,9 @@ private:
 
     bool mbCheckResult = false;
     uint32_t muiCheckCalls = 0;
+    uint8_t mbFloorCrawlMode = 0;
+    uint8_t mbSplineMode = 0;
+    uint8_t mbSlowed = 0;
 };
 
 // Stand-in until its own work lands.
@@ -328,6 +343,11 @@ public:
     uint32_t GetClearDataCount() const { return muiClearData; }
     uint32_t GetClearDataForCutsceneCount() const { return muiClearDataForCutscene; }
 
+    // The combat helper's hurt flag and the dodge check of a hit's attacker.
+    void SetHurtFlag(bool on) { mbHurtFlag = on ? 1 : 0; }
+    bool GetHurtFlag() const { return mbHurtFlag != 0; }
+    void CheckDodgeAttackerWhenHit(GameObjHandle attacker) { mhLastAttacker = attacker; }
+    GameObjHandle GetLastAttacker() const { return mhLastAttacker; }
     // Stand-in checks pass when told to (making this the next main module)
     // and count their calls.
     void SetCheckResult(bool pass) { mbCheckResult = pass; }
@@ -338,6 +358,8 @@ private:
 
     bool mbCheckResult = false;
     uint32_t muiCheckCalls = 0;
+    uint8_t mbHurtFlag = 0;
+    GameObjHandle mhLastAttacker = kNoGameObjHandle;
     uint8_t mbHeroAttackable = 1;
     uint8_t mbCombatFlagA = 0;
     uint8_t mbCombatFlagB = 0;
@@ -361,33 +383,11 @@ public:
 
     VantorWebShot() : VantorBaseModule(1, 1) {}
     uint32_t GetModuleType() const override { return kModuleType; }
-};
+    void ForceStopWebShot() { ++muiForceStops; }
+    uint32_t GetForceStopCount() const { return muiForceStops; }
 
-// Stand-in until its own work lands.
-class VantorHurt : public VantorModule {
-public:
-    static constexpr uint32_t kModuleType = 12;
-
-    VantorHurt() : VantorModule(1, 1) {}
-    uint32_t GetModuleType() const override { return kModuleType; }
-};
-
-// Stand-in until its own work lands.
-class VantorHurtCustom : public VantorModule {
-public:
-    static constexpr uint32_t kModuleType = 13;
-
-    VantorHurtCustom() : VantorModule(1, 1) {}
-    uint32_t GetModuleType() const override { return kModuleType; }
-};
-
-// Stand-in until its own work lands.
-class VantorShockwaveHurt : public VantorModule {
-public:
-    static constexpr uint32_t kModuleType = 41;
-
-    VantorShockwaveHurt() : VantorModule(1, 1) {}
-    uint32_t GetModuleType() const override { return kModuleType; }
+private:
+    uint32_t muiForceStops = 0;
 };
 
 // Stand-in until its own work lands.
@@ -398,15 +398,6 @@ public:
     Vantor_EnemyGrab() : VantorModule(1, 1) {}
     uint32_t GetModuleType() const override { return kModuleType; }
     void Init(const void*) {}
-};
-
-// Stand-in until its own work lands.
-class VantorDeath : public VantorModule {
-public:
-    static constexpr uint32_t kModuleType = 18;
-
-    VantorDeath() : VantorModule(1, 1) {}
-    uint32_t GetModuleType() const override { return kModuleType; }
 };
 
 // Stand-in until its own work lands.
@@ -487,16 +478,6 @@ private:
 };
 
 // Stand-in until its own work lands.
-class VantorEnergy : public VantorBaseModule {
-public:
-    static constexpr uint32_t kModuleType = 28;
-
-    VantorEnergy() : VantorBaseModule(1, 1) {}
-    uint32_t GetModuleType() const override { return kModuleType; }
-    void Recharge() {}
-};
-
-// Stand-in until its own work lands.
 class VantorTutorial : public VantorModule {
 public:
     static constexpr uint32_t kModuleType = 48;
@@ -505,29 +486,3 @@ public:
     uint32_t GetModuleType() const override { return kModuleType; }
 };
 
-// Stand-in until its own work lands.
-class VantorFX : public VantorBaseModule {
-public:
-    static constexpr uint32_t kModuleType = 31;
-
-    VantorFX() : VantorBaseModule(1, 1) {}
-    uint32_t GetModuleType() const override { return kModuleType; }
-    void StartWebSlingInFX() { ++muiWebSlingIn; }
-    void StartWebSlingOutFX() { ++muiWebSlingOut; }
-    void KillWebRopes() { ++muiKillWebRopes; }
-    GameObjHandle GetMarkerObj() const { return kNoGameObjHandle; }
-    GameObjHandle GetHUDObj() const { return kNoGameObjHandle; }
-    GameObjHandle GetOverlayObj() const { return kNoGameObjHandle; }
-    uint32_t GetHUDWindowCRC() const { return 0; }
-    void SetFXValue(float value) { mfValue = value; }
-    float GetFXValue() const { return mfValue; }
-    uint32_t GetWebSlingInCount() const { return muiWebSlingIn; }
-    uint32_t GetWebSlingOutCount() const { return muiWebSlingOut; }
-    uint32_t GetKillWebRopesCount() const { return muiKillWebRopes; }
-
-private:
-    float mfValue = 0.0f;
-    uint32_t muiWebSlingIn = 0;
-    uint32_t muiWebSlingOut = 0;
-    uint32_t muiKillWebRopes = 0;
-};

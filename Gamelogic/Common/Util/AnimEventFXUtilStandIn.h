@@ -1,6 +1,7 @@
 // Stand-in: the visual-effect actions of animation events (the effect
 // router's own message check, emitters on objects, motion trails, killing
-// parented objects, spawning objects), until the effects code lands. They
+// parented objects, spawning objects) and the effect starts of the hero's
+// modules, until the effects code lands. They
 // do nothing and handle nothing unless a test installs hooks.
 #pragma once
 
@@ -8,6 +9,7 @@
 
 #include "Engine/GameObj/GameObjHandle.h"
 #include "Engine/Resources/ResourceHandle.h"
+#include "Gamelogic/Common/Util/AnimEventFXUtil.h"
 
 struct AnimEvent_MsgData;
 struct BaseArgs;
@@ -23,6 +25,7 @@ public:
         virtual void StartFXEnableMotionTrail(GameObjHandle, GetObjParams*, AnimEvent_MsgData*) {}
         virtual void KillParentedObj(const BaseArgs*, GameObjHandle) {}
         virtual void SpawnGameObject(const BaseArgs*, GameObjHandle, uint32_t, ResourceHandle) {}
+        virtual void StartFxEventThreadSafe(const AnimEventFXUtil::FXUtilStartFXParams&) {}
     };
 
     static void SetHooks(Hooks* hooks) { spHooks = hooks; }
@@ -51,6 +54,13 @@ public:
     {
         if (spHooks != nullptr)
             spHooks->SpawnGameObject(record, object, flags, anim);
+    }
+
+    // Starts an effect object at the record's offset with its up and front.
+    static void StartFxEventThreadSafe(const AnimEventFXUtil::FXUtilStartFXParams& params)
+    {
+        if (spHooks != nullptr)
+            spHooks->StartFxEventThreadSafe(params);
     }
 
 private:

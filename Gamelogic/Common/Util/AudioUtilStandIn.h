@@ -1,7 +1,11 @@
 // Stand-in: the game-audio calls of animation events (a sound event and a
-// voice line played on an object from the event's parameter record), until
-// game audio lands. They do nothing unless a test installs hooks.
+// voice line played on an object from the event's parameter record) and of
+// the hero's modules (an event by name on an object, a sound variable, a
+// stop), until game audio lands. They do nothing and play nothing (handle
+// -1) unless a test installs hooks.
 #pragma once
+
+#include <cstdint>
 
 #include "Engine/GameObj/GameObjHandle.h"
 
@@ -9,11 +13,16 @@ struct BaseArgs;
 
 class AudioUtilStandIn {
 public:
+    static constexpr uint32_t kNoAudioHandle = 0xFFFFFFFFu;
+
     class Hooks {
     public:
         virtual ~Hooks() = default;
         virtual void TriggerAudioEvent(const BaseArgs*, GameObjHandle) {}
         virtual void PlayVO(const BaseArgs*, GameObjHandle) {}
+        virtual uint32_t TriggerNamedAudioEvent(uint32_t, GameObjHandle, uint32_t) { return kNoAudioHandle; }
+        virtual void SetAudioVariable(uint32_t, float, float, uint32_t, GameObjHandle, uint32_t) {}
+        virtual void StopSound(uint32_t, float, uint32_t) {}
     };
 
     static void SetHooks(Hooks* hooks) { spHooks = hooks; }
@@ -27,6 +36,23 @@ public:
     {
         if (spHooks != nullptr)
             spHooks->PlayVO(record, object);
+    }
+
+    // Plays the event of that name on the object; the sound's handle.
+    static uint32_t TriggerAudioEvent(uint32_t eventName, GameObjHandle object, uint32_t priority)
+    {
+        return spHooks != nullptr ? spHooks->TriggerNamedAudioEvent(eventName, object, priority) : kNoAudioHandle;
+    }
+    static void SetAudioVariable(uint32_t id, float value, float time, uint32_t curve, GameObjHandle object,
+                                 uint32_t priority)
+    {
+        if (spHooks != nullptr)
+            spHooks->SetAudioVariable(id, value, time, curve, object, priority);
+    }
+    static void StopSound(uint32_t sound, float fade, uint32_t curve)
+    {
+        if (spHooks != nullptr)
+            spHooks->StopSound(sound, fade, curve);
     }
 
 private:

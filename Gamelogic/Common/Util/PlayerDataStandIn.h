@@ -1,7 +1,8 @@
 // Stand-in: the players' shared data that the animation helpers and the
 // hero read and write, until the player data lands: the camera-holder and
 // hero handles, the hero's bone indices, the respawn point, the player
-// context, the carried backpack and the hero's power state, and the hero
+// context, the carried backpack and the hero's power state, the hero's
+// state and combat bits, the level's height map, and the hero
 // position record (three orientation rows with a fourth word of 0, then the
 // position and 1).
 #pragma once
@@ -32,7 +33,11 @@ struct PlayerDataStandInInfo {
     uint8_t mbBackPackOn = 0;
     GameObjHandle mhBackPack = kNoGameObjHandle;
     uint8_t muiPowerState = 4;
+    // The height the level's ground is measured from.
+    float mfGroundReference = 0.0f;
 };
+
+class HeightMapHelper;
 
 class PlayerDataStandIn {
 public:
@@ -77,4 +82,10 @@ public:
     static constexpr uint32_t kAnimStateRun = 3;
     static inline uint32_t muiAnimState = kAnimStateNone;
     static inline uint32_t smuiContextNotifications = 0;
+    // The hero's state bits (0x1 on ground, 0x8 in air, 0x80 crawling, ...)
+    // and combat bits (0x1 in combat, 0x2 no hurt).
+    static inline uint32_t smuiHeroStateFlags = 0;
+    static inline uint32_t smHeroCombatStateFlags = 0;
+    // The level's terrain height map; null when the level has none.
+    static inline HeightMapHelper* smpHeightMapHelper = nullptr;
 };

@@ -25,6 +25,11 @@ void UtilityAPIStandIn::GameObjAddGroupMask(GameObjHandle object, uint32_t mask)
     ForEachObject(object, [mask](GOGameObj* found) { found->groupMask |= mask; });
 }
 
+void UtilityAPIStandIn::GameObjRemoveGroupMask(GameObjHandle object, uint32_t mask)
+{
+    ForEachObject(object, [mask](GOGameObj* found) { found->groupMask &= ~mask; });
+}
+
 void UtilityAPIStandIn::GameObjSetGroupId(GameObjHandle object, uint32_t id)
 {
     ForEachObject(object, [id](GOGameObj* found) { found->groupId = id; });

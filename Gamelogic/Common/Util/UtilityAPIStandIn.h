@@ -19,6 +19,7 @@ public:
     // Settings of every designated object.
     static void GameObjSetPackagePausableMask(GameObjHandle object, uint32_t mask);
     static void GameObjAddGroupMask(GameObjHandle object, uint32_t mask);
+    static void GameObjRemoveGroupMask(GameObjHandle object, uint32_t mask);
     static void GameObjSetGroupId(GameObjHandle object, uint32_t id);
     // False: the object's step no longer follows the engine's time scale.
     static void GameObjSetScaleWithEngine(GameObjHandle object, bool scale);

@@ -1,0 +1,33 @@
+// Stand-in: the voice-over scheduler (a line for a speaker object with a
+// priority), until game audio lands. Scheduled lines go to a test's hook.
+#pragma once
+
+#include <cstdint>
+
+#include "Engine/GameObj/GameObjHandle.h"
+
+class VOManagerStandIn {
+public:
+    struct VO {
+        uint32_t muiId;
+        GameObjHandle mhSpeaker;
+        uint32_t muiPriority;
+    };
+
+    class Hooks {
+    public:
+        virtual ~Hooks() = default;
+        virtual void ScheduleVO(const VO&) {}
+    };
+
+    static void SetHooks(Hooks* hooks) { spHooks = hooks; }
+
+    static void ScheduleVO(const VO& vo)
+    {
+        if (spHooks != nullptr)
+            spHooks->ScheduleVO(vo);
+    }
+
+private:
+    static inline Hooks* spHooks = nullptr;
+};

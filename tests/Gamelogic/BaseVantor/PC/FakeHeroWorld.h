@@ -1,0 +1,412 @@
+// The engine as the hero's hurt, death and effect modules see it in a test:
+// every API table they call replaced by one that records what they send
+// (messages, physics settings, animation plays, splines) and answers from
+// scripted values (rays, velocity, bones, parameter blocks), and hooks on
+// the audio, effect, voice-over, kill and log stand-ins.
+#pragma once
+
+#include <algorithm>
+#include <cmath>
+#include <cstdlib>
+#include <cstring>
+#include <functional>
+#include <map>
+#include <memory>
+#include <vector>
+
+#include "Engine/Animation/ANParamRecords.h"
+#include "Engine/GameLogic/GLAPI3dObj.h"
+#include "Engine/GameLogic/GLAPIAnimation.h"
+#include "Engine/GameLogic/GLAPIBSpline.h"
+#include "Engine/GameLogic/GLAPIEngine.h"
+#include "Engine/GameLogic/GLAPILogic.h"
+#include "Engine/GameLogic/GLAPIPhysic.h"
+#include "Engine/GameLogic/GLAPIResource.h"
+#include "Engine/GameLogic/GLLogicNewFn.h"
+#include "Engine/GameLogic/GLParamBlock.h"
+#include "Engine/GameObj/GOGameObjMgr.h"
+#include "Engine/GameObj/GOSpline.h"
+#include "Engine/Physic/PSMoveByAnimationParams.h"
+#include "Engine/Physic/PSPhysicParams.h"
+#include "Engine/Physic/PSRayIntersectionIn.h"
+#include "Engine/Physic/PSRayIntersectionOut.h"
+#include "Gamelogic/BaseVantor/PC/VantorModule.h"
+#include "Gamelogic/Common/Util/AnimEventFXUtilStandIn.h"
+#include "Gamelogic/Common/Util/AudioUtilStandIn.h"
+#include "Gamelogic/Common/Util/GameManagerStandIn.h"
+#include "Gamelogic/Common/Util/HealthManagerStandIn.h"
+#include "Gamelogic/Common/Util/PlayerManagerStandIn.h"
+#include "Gamelogic/Common/Util/UpgradeManagerStandIn.h"
+#include "Gamelogic/Common/Util/VFXUtilStandIn.h"
+#include "Gamelogic/Common/Util/VOManagerStandIn.h"
+#include "Gamelogic/Main/Math/BXVector3.h"
+
+class FakeHeroWorld : public AudioUtilStandIn::Hooks,
+                      public AnimEventFXUtilStandIn::Hooks,
+                      public VOManagerStandIn::Hooks,
+                      public GameManagerStandIn::Hooks,
+                      public PlayerManagerStandIn::Hooks,
+                      public VFXUtilStandIn::Hooks {
+public:
+    struct Message {
+        GameObjHandle to;
+        uint32_t id;
+        std::vector<uint8_t> payload;
+        bool posted;
+    };
+    struct Play {
+        uint32_t cue;
+        ResourceHandle resource;
+        uint32_t flags;
+    };
+    struct Sound {
+        uint32_t event;
+        GameObjHandle object;
+    };
+    struct Variable {
+        uint32_t id;
+        float value;
+    };
+    using RayFn = std::function<bool(const PSRayIntersectionIn&, PSRayIntersectionOut&)>;
+    static constexpr uint32_t kNoFrame = 0xFFFFFFFFu;
+
+    // Installed for the object's life: declare it before the modules under
+    // test, which read the tables when constructed.
+    FakeHeroWorld() { Install(); }
+    ~FakeHeroWorld() override { Uninstall(); }
+    FakeHeroWorld(const FakeHeroWorld&) = delete;
+    FakeHeroWorld& operator=(const FakeHeroWorld&) = delete;
+
+    static FakeHeroWorld*& Current()
+    {
+        static FakeHeroWorld* current = nullptr;
+        return current;
+    }
+
+    void Install()
+    {
+        mpPreviousWorld = Current();
+        Current() = this;
+        Save();
+        mpSavedManager = gpGameObjMgrPtr;
+        mManager = std::make_unique<GOGameObjMgr>();
+        gpGameObjMgrPtr = mManager.get();
+        gNewFn = [](uint32_t size) { return std::calloc(1, size); };
+        gDeleteFn = [](void* memory) { std::free(memory); };
+        mLogic = {};
+        mLogic.FillNotInit();
+        mLogic.SendMessage = [](GameObjHandle to, GetObjParams*, uint32_t id, void* data) -> uint32_t {
+            return Current()->OnSend(to, id, data);
+        };
+        mLogic.PostMessage = [](GameObjHandle to, GetObjParams*, uint32_t id, const void* data, uint32_t length,
+                                EngineStates_e) { Current()->Record(to, id, data, length, true); };
+        mLogic.ForceStateTransition = [] { ++Current()->muiForcedTransitions; };
+        mPhysic = {};
+        mPhysic.FillNotInit();
+        mPhysic.RayIntersect = [](const PSRayIntersectionIn& in, PSRayIntersectionOut& out) -> unsigned int {
+            Current()->mRays.push_back(in);
+            return Current()->mRayFn && Current()->mRayFn(in, out) ? 1u : 0u;
+        };
+        mPhysic.GetLinearVelocity = [](GameObjHandle, GetObjParams*, BUVector3& v) { v = Current()->mVelocity; };
+        mPhysic.SetLinearVelocity = [](GameObjHandle, GetObjParams*, const BUVector3& v) {
+            Current()->mVelocity = v;
+            Current()->mVelocitySets.push_back(v);
+        };
+        mPhysic.GetContext = [](GameObjHandle, GetObjParams*) -> unsigned int { return Current()->muiContext; };
+        mPhysic.SetContext = [](GameObjHandle, GetObjParams*, unsigned int c) { Current()->muiContext = c; };
+        mPhysic.AddFlags = [](GameObjHandle, GetObjParams*, unsigned int f) { Current()->muiPhysicFlags |= f; };
+        mPhysic.RemoveFlags = [](GameObjHandle, GetObjParams*, unsigned int f) { Current()->muiPhysicFlags &= ~f; };
+        mPhysic.GetPhysicParams = [](GameObjHandle, GetObjParams*, PSPhysicParams& p) { p = Current()->mParams; };
+        mPhysic.SetPhysicParams = [](GameObjHandle, GetObjParams*, const PSPhysicParams& p) { Current()->mParams = p; };
+        mPhysic.ModuleGetParams = [](unsigned int, void* out) {
+            std::memcpy(out, &Current()->mMoveByAnim, sizeof(PSMoveByAnimationParams));
+        };
+        mPhysic.ModuleSetParams = [](unsigned int, const void* in) {
+            std::memcpy(&Current()->mMoveByAnim, in, sizeof(PSMoveByAnimationParams));
+            ++Current()->muiModuleWrites;
+        };
+        mPhysic.ColPrimNoCRFlagsObjAdd = [](GameObjHandle, GetObjParams*, unsigned int, unsigned int f) {
+            Current()->muiNoCRFlags |= f;
+            ++Current()->muiNoCRChanges;
+        };
+        mPhysic.ColPrimNoCRFlagsObjRemove = [](GameObjHandle, GetObjParams*, unsigned int, unsigned int f) {
+            Current()->muiNoCRFlags &= ~f;
+            ++Current()->muiNoCRChanges;
+        };
+        mPhysic.ColPrimFlagsRemove = [](GameObjHandle, GetObjParams*, unsigned int, unsigned int f) {
+            Current()->muiPrimFlagsRemoved |= f;
+        };
+        mAnimation = {};
+        mAnimation.FillNotInit();
+        mAnimation.AnimCuePlay = [](GameObjHandle, GetObjParams*, const AnimCueGetParams& cue,
+                                    const AnimCuePlayParams* play) -> unsigned int {
+            Current()->mPlays.push_back({cue.muiNameCRC, play->muiCue, play->muiFlags});
+            Current()->mPlaying[cue.muiNameCRC] = play->muiCue;
+            return 1;
+        };
+        mAnimation.AnimCueGetPlaying = [](GameObjHandle, GetObjParams*, const AnimCueGetParams& cue) -> unsigned int {
+            auto found = Current()->mPlaying.find(cue.muiNameCRC);
+            return found != Current()->mPlaying.end() ? found->second : kNoResourceHandle;
+        };
+        mAnimation.AnimCueGetPlayingAnim = mAnimation.AnimCueGetPlaying;
+        mAnimation.AnimationGetDuration = [](ResourceHandle) -> float { return Current()->mfAnimDuration; };
+        mAnimation.AnimationGetMoveBoneFinalPosition = [](ResourceHandle anim, BUVector3* position, BUVector4*) {
+            auto found = Current()->mTravel.find(anim);
+            if (found == Current()->mTravel.end())
+                return false;
+            *position = BUVector3(0.0f, 0.0f, found->second);
+            return true;
+        };
+        mResource = {};
+        mResource.FillNotInit();
+        mResource.FindResourceFromCRC = [](CMResourceTypes_e type, uint32_t crc) -> ResourceHandle {
+            if (type != CM_RESOURCE_PARAM_BLOCK)
+                return crc;
+            return Current()->mBlocks.count(crc) != 0 ? crc : kNoResourceHandle;
+        };
+        mResource.GetParamBlock = [](ResourceHandle resource, uint32_t) -> GLParamBlock* {
+            auto found = Current()->mBlocks.find(resource);
+            if (found == Current()->mBlocks.end())
+                return nullptr;
+            GLParamBlock& block = Current()->mParamBlocks[resource];
+            block.SetParamBlock(reinterpret_cast<const BaseArgs*>(found->second.data()));
+            return &block;
+        };
+        mResource.GetResourceType = [](ResourceHandle) -> uint32_t { return CM_RESOURCE_HANIM; };
+        mObject = {};
+        mObject.FillNotInit();
+        mObject.BoneGetWorldPos = [](GameObjHandle, GetObjParams*, uint32_t bone, BUVector3*, BUVector3*, BUVector3*,
+                                     BUVector3* position) {
+            auto found = Current()->mBones.find(bone);
+            if (found != Current()->mBones.end())
+                *position = found->second;
+        };
+        mSpline = {};
+        mSpline.FillNotInit();
+        mSpline.Create = [](const BSplineDefinition& definition) -> GameObjHandle {
+            Current()->mSplinePoints.assign(definition.points, definition.points + definition.pointCount);
+            Current()->mSplineFlags = definition.flags;
+            Current()->muiSplineSamples = definition.samplesPerSegment;
+            return ++Current()->muiSplineCount;
+        };
+        mSpline.GetLength = [](GameObjHandle, GetObjParams*) -> float { return Current()->PolylineLength(); };
+        mSpline.GetPosAtDistance = [](GameObjHandle, GetObjParams*, float distance, BUVector3* pos, BUVector3*,
+                                      BSplineCursor*) {
+            Current()->mDistances.push_back(distance);
+            *pos = Current()->PointAtDistance(distance);
+        };
+        mEngine = {};
+        mEngine.FillNotInit();
+        mEngine.GetDeltaTime = [](DeltaTypes_e) -> float { return Current()->mfDeltaTime; };
+        gpAPILogic = &mLogic;
+        gpAPIPhysic = &mPhysic;
+        gpAPIAnimation = &mAnimation;
+        gpAPIResource = &mResource;
+        gpAPI3dObj = &mObject;
+        gpAPIBSpline = &mSpline;
+        gpAPIEngine = &mEngine;
+        SetHooks(this);
+        // No ground detection is cached from an earlier test.
+        VantorModule::smuiCachedGroundDetectFrame = kNoFrame;
+        HealthManagerStandIn::Reset();
+        UpgradeManagerStandIn::Reset();
+        GameManagerStandIn::smbIsVNDying = false;
+    }
+
+    void Uninstall()
+    {
+        mManager.reset();
+        gpGameObjMgrPtr = mpSavedManager;
+        gNewFn = mSaved.newFn;
+        gDeleteFn = mSaved.deleteFn;
+        gpAPILogic = mSaved.logic;
+        gpAPIPhysic = mSaved.physic;
+        gpAPIAnimation = mSaved.animation;
+        gpAPIResource = mSaved.resource;
+        gpAPI3dObj = mSaved.object;
+        gpAPIBSpline = mSaved.spline;
+        gpAPIEngine = mSaved.engine;
+        SetHooks(mpPreviousWorld);
+        HealthManagerStandIn::Reset();
+        UpgradeManagerStandIn::Reset();
+        Current() = mpPreviousWorld;
+    }
+
+    static void SetHooks(FakeHeroWorld* world)
+    {
+        AudioUtilStandIn::SetHooks(world);
+        AnimEventFXUtilStandIn::SetHooks(world);
+        VOManagerStandIn::SetHooks(world);
+        GameManagerStandIn::SetHooks(world);
+        PlayerManagerStandIn::SetHooks(world);
+        VFXUtilStandIn::SetHooks(world);
+    }
+
+    // A parameter block of that name, its fields written with Set.
+    std::vector<uint8_t>& AddBlock(uint32_t name, uint32_t size)
+    {
+        std::vector<uint8_t>& block = mBlocks[name];
+        block.assign(size, 0);
+        const uint32_t header[3] = {size, name, 1};
+        std::memcpy(block.data(), header, sizeof(header));
+        return block;
+    }
+    template <class T>
+    static void Set(std::vector<uint8_t>& block, uint32_t offset, T value)
+    {
+        std::memcpy(block.data() + offset, &value, sizeof(T));
+    }
+
+    std::vector<Message> Of(uint32_t id) const
+    {
+        std::vector<Message> found;
+        for (const Message& message : mMessages)
+            if (message.id == id)
+                found.push_back(message);
+        return found;
+    }
+    template <class T>
+    static T PayloadAs(const Message& message)
+    {
+        T value{};
+        std::memcpy(static_cast<void*>(&value), message.payload.data(), std::min(sizeof(T), message.payload.size()));
+        return value;
+    }
+    std::vector<uint32_t> InflictedDamage() const
+    {
+        std::vector<uint32_t> damage;
+        for (const Message& message : Of(HealthManagerStandIn::kMsgInflictDamage))
+            damage.push_back(PayloadAs<HealthManagerStandIn::InflictDamage_MsgData>(message).muiDamage);
+        return damage;
+    }
+
+    uint32_t TriggerNamedAudioEvent(uint32_t event, GameObjHandle object, uint32_t) override
+    {
+        mSounds.push_back({event, object});
+        return static_cast<uint32_t>(mSounds.size());
+    }
+    void SetAudioVariable(uint32_t id, float value, float, uint32_t, GameObjHandle, uint32_t) override
+    {
+        mVariables.push_back({id, value});
+    }
+    void StopSound(uint32_t sound, float, uint32_t) override { mStopped.push_back(sound); }
+    void StartFxEventThreadSafe(const AnimEventFXUtil::FXUtilStartFXParams& params) override
+    {
+        mEffects.push_back(params);
+    }
+    void ScheduleVO(const VOManagerStandIn::VO& vo) override { mVOs.push_back(vo.muiId); }
+    void KillHero(const GameManagerStandIn::KillHeroData& data) override { mKills.push_back(data); }
+    void LogEvent(uint32_t event) override { mLogged.push_back(event); }
+    void SpawnObject(const VFXUtilStandIn::SpawnObjectParams& params, GameObjHandle) override
+    {
+        mSpawned.push_back(params.mhEffect);
+    }
+
+    // Scripted answers.
+    RayFn mRayFn;
+    BUVector3 mVelocity{0.0f, 0.0f, 0.0f};
+    std::map<uint32_t, BUVector3> mBones;
+    std::map<ResourceHandle, float> mTravel;
+    std::map<uint32_t, std::vector<uint8_t>> mBlocks;
+    std::map<uint32_t, GLParamBlock> mParamBlocks;
+    std::map<GameObjHandle, std::function<uint32_t(uint32_t id, void* data)>> mAnswers;
+    // Bytes of a sent message's payload to record, by message id.
+    std::map<uint32_t, size_t> mSendSizes{
+        {HealthManagerStandIn::kMsgInflictDamage, sizeof(HealthManagerStandIn::InflictDamage_MsgData)}};
+    float mfAnimDuration = 0.0f;
+    float mfDeltaTime = 0.0f;
+
+    // What the code under test did.
+    std::vector<Message> mMessages;
+    std::vector<PSRayIntersectionIn> mRays;
+    std::vector<BUVector3> mVelocitySets;
+    std::vector<Play> mPlays;
+    std::map<uint32_t, ResourceHandle> mPlaying;
+    std::vector<BSplinePoint> mSplinePoints;
+    std::vector<float> mDistances;
+    std::vector<Sound> mSounds;
+    std::vector<Variable> mVariables;
+    std::vector<uint32_t> mStopped;
+    std::vector<AnimEventFXUtil::FXUtilStartFXParams> mEffects;
+    std::vector<uint32_t> mVOs;
+    std::vector<GameManagerStandIn::KillHeroData> mKills;
+    std::vector<uint32_t> mLogged;
+    std::vector<GameObjHandle> mSpawned;
+    PSPhysicParams mParams;
+    PSMoveByAnimationParams mMoveByAnim;
+    uint32_t muiContext = 0;
+    uint32_t muiPhysicFlags = 0;
+    uint32_t muiModuleWrites = 0;
+    uint32_t muiNoCRFlags = 0;
+    uint32_t muiNoCRChanges = 0;
+    uint32_t muiPrimFlagsRemoved = 0;
+    uint32_t muiForcedTransitions = 0;
+    uint32_t mSplineFlags = 0;
+    uint32_t muiSplineSamples = 0;
+    uint32_t muiSplineCount = 0;
+
+private:
+    uint32_t OnSend(GameObjHandle to, uint32_t id, void* data)
+    {
+        auto size = mSendSizes.find(id);
+        Record(to, id, data, data != nullptr && size != mSendSizes.end() ? size->second : 0, false);
+        auto found = mAnswers.find(to);
+        return found != mAnswers.end() ? found->second(id, data) : 0;
+    }
+    void Record(GameObjHandle to, uint32_t id, const void* data, uint32_t length, bool posted)
+    {
+        const auto* bytes = static_cast<const uint8_t*>(data);
+        mMessages.push_back(
+            {to, id, bytes != nullptr ? std::vector<uint8_t>(bytes, bytes + length) : std::vector<uint8_t>(), posted});
+    }
+    float PolylineLength() const
+    {
+        float length = 0.0f;
+        for (size_t i = 1; i < mSplinePoints.size(); ++i) {
+            const BXVector3 step = BXVector3(mSplinePoints[i].position) - BXVector3(mSplinePoints[i - 1].position);
+            length += std::sqrt(step.SquaredLength());
+        }
+        return length;
+    }
+    BUVector3 PointAtDistance(float distance) const
+    {
+        if (mSplinePoints.empty())
+            return BUVector3(0.0f, 0.0f, 0.0f);
+        for (size_t i = 1; i < mSplinePoints.size(); ++i) {
+            const BXVector3 from = mSplinePoints[i - 1].position;
+            const BXVector3 step = BXVector3(mSplinePoints[i].position) - from;
+            const float length = std::sqrt(step.SquaredLength());
+            if (distance <= length && length > 0.0f)
+                return from + step * (distance / length);
+            distance -= length;
+        }
+        return mSplinePoints.back().position;
+    }
+    void Save()
+    {
+        mSaved = {gpAPILogic,   gpAPIPhysic, gpAPIAnimation, gpAPIResource, gpAPI3dObj,
+                  gpAPIBSpline, gpAPIEngine, gNewFn,         gDeleteFn};
+    }
+
+    struct Saved {
+        APILogic* logic;
+        APIPhysic* physic;
+        APIAnimation* animation;
+        APIResource* resource;
+        API3dObj* object;
+        APIBSpline* spline;
+        APIEngine* engine;
+        GLNewFn_t newFn;
+        GLDeleteFn_t deleteFn;
+    } mSaved{};
+    FakeHeroWorld* mpPreviousWorld = nullptr;
+    std::unique_ptr<GOGameObjMgr> mManager;
+    GOGameObjMgr* mpSavedManager = nullptr;
+    APILogic mLogic;
+    APIPhysic mPhysic;
+    APIAnimation mAnimation;
+    APIResource mResource;
+    API3dObj mObject;
+    APIBSpline mSpline;
+    APIEngine mEngine;
+};

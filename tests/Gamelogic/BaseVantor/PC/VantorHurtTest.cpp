@@ -1,0 +1,291 @@
+#include "Gamelogic/BaseVantor/PC/VantorHurt.h"
+
+#include <cmath>
+#include <functional>
+#include <gtest/gtest.h>
+#include <limits>
+
+#include "FakeHero.h"
+#include "FakeHeroWorld.h"
+#include "Gamelogic/BaseVantor/PC/VNShockwaveHurtData.h"
+#include "Gamelogic/BaseVantor/PC/Vantor.h"
+#include "Gamelogic/BaseVantor/PC/VantorHurtHelper.h"
+#include "Gamelogic/Common/Util/PlayerDataStandIn.h"
+
+namespace {
+
+constexpr uint32_t kResistanceSize = 48;
+
+class VantorHurtTest : public ::testing::Test {
+protected:
+    FakeHeroWorld mWorld;
+};
+
+BXMatrix3 FacingPlusZ()
+{
+    BXMatrix3 ori;
+    ori.SetRow(BXMatrix3::kRightRow, BXVector3(1.0f, 0.0f, 0.0f));
+    ori.SetRow(BXMatrix3::kUpRow, BXVector3(0.0f, 1.0f, 0.0f));
+    ori.SetRow(BXMatrix3::kAtRow, BXVector3(0.0f, 0.0f, 1.0f));
+    return ori;
+}
+
+} // namespace
+
+TEST_F(VantorHurtTest, DamageScaledByABadFactorStaysInsideTheCounter)
+{
+    struct Case {
+        uint32_t damage;
+        float factor;
+        uint32_t expected;
+    };
+    const float nan = std::numeric_limits<float>::quiet_NaN();
+    for (const Case& c :
+         {Case{10, 1.5f, 15}, Case{10, 0.0f, 0}, Case{10, -2.0f, 0}, Case{10, nan, 0},
+          Case{4000000000u, 2.0f, 0xFFFFFFFFu}, Case{10, std::numeric_limits<float>::infinity(), 0xFFFFFFFFu}})
+        EXPECT_EQ(VantorHurt::ScaleDamage(c.damage, c.factor), c.expected) << c.damage << " x " << c.factor;
+}
+
+TEST_F(VantorHurtTest, DirectionClassPicksTheFlinchAnimationBySide)
+{
+    struct Case {
+        BXVector3 direction;
+        uint32_t cls;
+        uint8_t generic;
+        uint8_t bullet;
+    };
+    for (const Case& c : {Case{{0, 0, 1}, 1, 3, 7}, Case{{0, 0, -1}, 0, 0, 4}, Case{{1, 0, 0}, 2, 1, 5},
+                          Case{{-1, 0, 0}, 3, 2, 6}, Case{{0.6f, 0, 0.7f}, 1, 3, 7}}) {
+        const uint32_t cls = VantorHurt::GetDirectionClass(c.direction, FacingPlusZ());
+        EXPECT_EQ(cls, c.cls);
+        EXPECT_EQ(VantorHurt::skmuiGenericAnim[cls], c.generic);
+        EXPECT_EQ(VantorHurt::skmuiBulletAnim[cls], c.bullet);
+    }
+}
+
+TEST_F(VantorHurtTest, HitFromStraightAboveOrWithoutDirectionPushesAlongPlusZ)
+{
+    for (const BXVector3& direction : {BXVector3(0, -1, 0), BXVector3(0, 0, 0), BXVector3(1e-9f, 5, 0)}) {
+        const BXVector3 flat = VantorHurtHelper::FlatOrForward(direction);
+        EXPECT_FLOAT_EQ(flat.x, 0.0f);
+        EXPECT_FLOAT_EQ(flat.y, 0.0f);
+        EXPECT_FLOAT_EQ(flat.z, 1.0f);
+    }
+    const BXVector3 flat = VantorHurtHelper::FlatOrForward(BXVector3(3, 7, 4));
+    EXPECT_FLOAT_EQ(flat.x, 0.6f);
+    EXPECT_FLOAT_EQ(flat.z, 0.8f);
+}
+
+TEST_F(VantorHurtTest, ResistanceFactorComesFromTheHighestUpgradeUnlocked)
+{
+    std::vector<uint8_t>& block = mWorld.AddBlock(VantorHurt::kResistanceBlockName, kResistanceSize);
+    for (uint32_t offset = 12; offset <= 40; offset += 4)
+        FakeHeroWorld::Set<float>(block, offset, static_cast<float>(offset) / 100.0f);
+    VantorHurt hurt;
+    struct Case {
+        uint32_t type;
+        uint32_t element;
+        uint32_t upgrades;
+        uint32_t expected;
+    };
+    // upgrades: a bit per resistance level unlocked.
+    for (const Case& c :
+         {Case{0, 2, 0x6, 32}, Case{0, 2, 0x2, 28}, Case{0, 2, 0x0, 100}, Case{7, 0, 0x18, 24}, Case{7, 3, 0x08, 20},
+          Case{10, 0, 0x20, 36}, Case{0, 0, 0x180, 16}, Case{0, 0, 0x80, 12}, Case{0, 3, 0x180, 100}}) {
+        UpgradeManagerStandIn::Reset();
+        for (uint32_t level = 0; level < 16; ++level)
+            if ((c.upgrades & (1u << level)) != 0)
+                UpgradeManagerStandIn::Unlock(3, level);
+        EXPECT_EQ(hurt.CheckResistanceUpgradeModifyDamageValue(100, c.type, c.element), c.expected)
+            << "type " << c.type << " element " << c.element;
+    }
+}
+
+TEST_F(VantorHurtTest, MissingResistanceBlockLeavesTheDamage)
+{
+    UpgradeManagerStandIn::Unlock(3, 2);
+    VantorHurt hurt;
+    EXPECT_EQ(hurt.CheckResistanceUpgradeModifyDamageValue(100, 0, 2), 100u);
+}
+
+namespace {
+
+class VantorHurtHeroTest : public ::testing::Test {
+protected:
+    VantorHurt& Hurt() { return mHero->GetHurt(); }
+
+    HitData Hit(uint32_t type, int32_t damage, BXVector3 direction = BXVector3(0.0f, 0.0f, 1.0f))
+    {
+        HitData hit;
+        hit.type = type;
+        hit.damage = damage;
+        hit.direction = direction;
+        return hit;
+    }
+    uint32_t Send(HitData hit) { return Hurt().HandleMessage(VantorHurt::kMsgHit, &hit); }
+    size_t Blurs() const { return mWorld.Of(VantorHurt::kMsgBlur).size(); }
+
+    FakeHeroWorld mWorld;
+    FakeHero mHero;
+};
+
+} // namespace
+
+TEST_F(VantorHurtHeroTest, HitFromTheFrontTakesTheHeroIntoTheFrontFlinch)
+{
+    EXPECT_EQ(Send(Hit(0, 12, BXVector3(0.0f, 0.0f, 1.0f))), 1u);
+    EXPECT_EQ(mHero.NextMain(), &Hurt());
+    EXPECT_EQ(Hurt().GetHurtNextState(), static_cast<uint32_t>(VantorHurt::VNHURT_GENERIC));
+    EXPECT_EQ(Hurt().GetAnimToPlay(), 3);
+    EXPECT_EQ(mWorld.InflictedDamage(), std::vector<uint32_t>{12});
+    EXPECT_EQ(mWorld.mEffects.size(), 1u);
+    EXPECT_EQ(Blurs(), 1u);
+}
+
+TEST_F(VantorHurtHeroTest, KnockBackHitChoosesTheKnockBackReaction)
+{
+    EXPECT_EQ(Send(Hit(VantorHurt::HIT_KNOCKBACK, 30)), 1u);
+    EXPECT_EQ(mHero.NextMain(), &Hurt());
+    EXPECT_EQ(Hurt().GetHurtNextState(), static_cast<uint32_t>(VantorHurt::VNHURT_KNOCKBACK));
+}
+
+TEST_F(VantorHurtHeroTest, HitsRefusedBeforeProcessingChangeNothing)
+{
+    struct Case {
+        const char* name;
+        std::function<void(FakeHero&, VantorHurt&)> arrange;
+    };
+    const Case cases[] = {
+        {"during knock-back",
+         [](FakeHero&, VantorHurt& hurt) { FakeHero::SetState(hurt, VantorHurt::VNHURT_KNOCKBACK); }},
+        {"at zero health", [](FakeHero&, VantorHurt&) { HealthManagerStandIn::smuiCurrentHealth = 0; }},
+        {"out of combat", [](FakeHero&, VantorHurt&) { PlayerDataStandIn::smHeroCombatStateFlags = 0; }},
+        {"while hurt is off", [](FakeHero&, VantorHurt&) { PlayerDataStandIn::smHeroCombatStateFlags = 0x3; }},
+        {"in a grab", [](FakeHero& hero, VantorHurt&) { hero.Run(&hero->GetEnemyGrab()); }},
+    };
+    for (const Case& c : cases) {
+        FakeHeroWorld world;
+        FakeHero hero;
+        c.arrange(hero, hero->GetHurt());
+        HitData hit = Hit(0, 10);
+        EXPECT_EQ(hero->GetHurt().HandleMessage(VantorHurt::kMsgHit, &hit), 0u) << c.name;
+        EXPECT_TRUE(world.InflictedDamage().empty()) << c.name;
+        EXPECT_EQ(hero.NextMain(), nullptr) << c.name;
+    }
+}
+
+TEST_F(VantorHurtHeroTest, ZeroDamageStillBooksZero)
+{
+    EXPECT_EQ(Send(Hit(0, 0)), 1u);
+    EXPECT_EQ(mWorld.InflictedDamage(), std::vector<uint32_t>{0});
+}
+
+TEST_F(VantorHurtHeroTest, InvincibilityGrantedByAHitRefusesTheNext)
+{
+    HitData hit = Hit(0, 10);
+    hit.invincibility = {0x4, 1.5f};
+    EXPECT_EQ(Send(hit), 1u);
+    EXPECT_EQ(Send(hit), 0u);
+    EXPECT_EQ(mWorld.InflictedDamage().size(), 1u);
+}
+
+TEST_F(VantorHurtHeroTest, FlinchIsInterruptedAndRepulseIsKept)
+{
+    FakeHero::SetState(Hurt(), VantorHurt::VNHURT_GENERIC);
+    EXPECT_EQ(Send(Hit(0, 5)), 1u);
+    EXPECT_EQ(mWorld.muiForcedTransitions, 1u);
+    EXPECT_EQ(Hurt().GetNextState(0), static_cast<uint32_t>(VantorHurt::VNHURT_GENERIC));
+
+    FakeHero::SetState(Hurt(), VantorHurt::VNHURT_REPULSE);
+    EXPECT_EQ(Send(Hit(0, 5)), 1u);
+    EXPECT_EQ(mWorld.muiForcedTransitions, 1u);
+    EXPECT_EQ(mWorld.InflictedDamage().size(), 2u);
+}
+
+TEST_F(VantorHurtHeroTest, BulletHitDuringTheCooldownPlaysNothing)
+{
+    FakeHero::Enter(Hurt(), VantorHurt::VNHURT_BULLET);
+    ASSERT_TRUE(Hurt().IsBulletCooldownOn());
+    mWorld.mEffects.clear();
+    FakeHero::SetState(Hurt(), BaseObject::kNoState);
+    EXPECT_EQ(Send(Hit(VantorHurt::HIT_BULLET, 3)), 1u);
+    EXPECT_TRUE(mWorld.mEffects.empty());
+    EXPECT_EQ(mHero.NextMain(), nullptr);
+    EXPECT_EQ(Blurs(), 0u);
+}
+
+TEST_F(VantorHurtHeroTest, CrawlingInFloorModeTurnsAHitIntoABulletHitThatOnlySlowsNothing)
+{
+    PlayerDataStandIn::smuiHeroStateFlags = 0x80;
+    mHero->GetCrawl().SetModes(true, false);
+    EXPECT_EQ(Send(Hit(0, 4)), 1u);
+    EXPECT_EQ(Hurt().GetLastHit().type, static_cast<uint32_t>(VantorHurt::HIT_BULLET));
+    EXPECT_EQ(mHero.NextMain(), nullptr);
+    mHero->GetCrawl().SetModes(false, false);
+    EXPECT_EQ(Send(Hit(VantorHurt::HIT_BULLET, 4)), 1u);
+    EXPECT_TRUE(mHero->GetCrawl().IsSlowed());
+}
+
+TEST_F(VantorHurtHeroTest, KnockBackScaleChoosesThePlainOrTheStrongAnimation)
+{
+    mWorld.mTravel[0x379DE500] = 4.0f;
+    mWorld.mTravel[0xCE669D79] = 8.0f;
+    Hurt().InitAnimHandle();
+    struct Case {
+        float scale;
+        ResourceHandle anim;
+        float linear;
+    };
+    for (const Case& c : {Case{1.0f, 0x379DE500, 1.0f}, Case{1.5f, 0xCE669D79, 4.0f * 1.5f / 8.0f}}) {
+        mWorld.mPlays.clear();
+        mWorld.mMoveByAnim.linearScales = BUVector3(1.0f, 1.0f, 1.0f);
+        HitData hit = Hit(VantorHurt::HIT_KNOCKBACK, 1);
+        hit.setting2 = c.scale;
+        Send(hit);
+        FakeHero::Enter(Hurt(), VantorHurt::VNHURT_KNOCKBACK);
+        ASSERT_FALSE(mWorld.mPlays.empty());
+        EXPECT_EQ(mWorld.mPlays.back().resource, c.anim) << "scale " << c.scale;
+        EXPECT_FLOAT_EQ(mWorld.mMoveByAnim.linearScales.z, c.linear) << "scale " << c.scale;
+        EXPECT_FLOAT_EQ(mWorld.mParams.friction, 0.0f);
+        FakeHero::SetState(Hurt(), BaseObject::kNoState);
+    }
+}
+
+TEST_F(VantorHurtHeroTest, ShockwaveHitBooksTheDamageAndHandsTheRecordOver)
+{
+    VNShockwaveHurtData shockwave;
+    shockwave.mHit.damage = 40;
+    shockwave.mOrigin = BXVector3(1.0f, 2.0f, 3.0f);
+    EXPECT_EQ(Hurt().HandleMessage(VantorHurt::kMsgShockwaveHurt, &shockwave), 1u);
+    EXPECT_EQ(mWorld.InflictedDamage(), std::vector<uint32_t>{40});
+    EXPECT_EQ(mHero.NextMain(), &mHero->GetShockwaveHurt());
+    EXPECT_FLOAT_EQ(mHero->GetShockwaveHurt().GetShockwaveData().mOrigin.z, 3.0f);
+
+    PlayerDataStandIn::smPlayerInfo.muiPlayerContext = 1;
+    EXPECT_EQ(Hurt().HandleMessage(VantorHurt::kMsgShockwaveHurt, &shockwave), 1u);
+    EXPECT_EQ(mWorld.InflictedDamage().size(), 1u);
+}
+
+TEST(VantorHurtDifficultyTest, BadDifficultyMultiplierBooksNoUndefinedDamage)
+{
+    constexpr uint32_t kMultiplierOffset = 16;
+    constexpr uint32_t kValuesOffset = 20;
+    const float nan = std::numeric_limits<float>::quiet_NaN();
+    struct Case {
+        float multiplier;
+        uint32_t expected;
+    };
+    for (const Case& c : {Case{2.0f, 20}, Case{nan, 0}, Case{-3.0f, 0}, Case{1e30f, 0xFFFFFFFFu}}) {
+        FakeHeroWorld world;
+        std::vector<uint8_t>& block = world.AddBlock(VantorHurt::kDifficultyBlockName, 32);
+        FakeHeroWorld::Set<uint16_t>(block, kMultiplierOffset, kValuesOffset - kMultiplierOffset);
+        for (uint32_t i = 0; i < 3; ++i)
+            FakeHeroWorld::Set<float>(block, kValuesOffset + i * 4, c.multiplier);
+        FakeHero hero;
+        HitData hit;
+        hit.damage = 10;
+        hit.direction = BXVector3(0.0f, 0.0f, 1.0f);
+        EXPECT_EQ(hero->GetHurt().HandleMessage(VantorHurt::kMsgHit, &hit), 1u);
+        EXPECT_EQ(world.InflictedDamage(), std::vector<uint32_t>{c.expected}) << "multiplier " << c.multiplier;
+    }
+}
