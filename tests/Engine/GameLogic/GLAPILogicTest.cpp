@@ -480,8 +480,8 @@ TEST_F(GLAPILogicTest, AMemberModuleLeavesItsOwnerWhenTheOwnersObjectGoesAway)
         }
 
         EXPECT_EQ(GLLogicInstance::sPool.GetLive(), liveBefore);
-        EXPECT_EQ(LogicLog(), c.leaveByHandle ? std::vector<std::string>{"Unregistered member"}
-                                              : std::vector<std::string>{});
+        const std::vector<std::string> left{"Unregistered member"};
+        EXPECT_EQ(LogicLog(), c.leaveByHandle ? left : std::vector<std::string>{});
         EXPECT_EQ(StackDepth(), 0u);
     }
 }
