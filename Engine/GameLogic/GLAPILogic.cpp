@@ -332,9 +332,28 @@ void RegisterObjectModule_Deprecated(GameObjHandle handle, GetObjParams* query, 
     RegisterObjectModule(handle, query, module, parent, nullptr);
 }
 
+// The running instance when it is the object's and its logic is being
+// destroyed. The object may already have dropped it from its list (an
+// object that is deleted lets go of its instances first), yet the modules
+// kept inside that logic leave it from the logic's destructor.
+GLLogicInstance* InstanceInDestructor(const GOGameObj* object)
+{
+    GLLogicInstance* current = GLLogicMgrBC::GetCurrentLogicInstance();
+    if (current == nullptr || current->GetOwner() != object || !current->HasFlags(GLLogicInstance::kFlagInDestructor))
+        return nullptr;
+    return current;
+}
+
 void UnregisterObjectModule(GameObjHandle handle, GetObjParams* query, BaseObject* module)
 {
-    ForEachInstance(handle, query, true, [module](GLLogicInstance* instance) { instance->UnregisterModule(module); });
+    ForEachObject(handle, query, true, [module](GOGameObj* object) {
+        for (GLLogicInstance* instance = object->logicInstances; instance; instance = instance->mpNextInstance)
+            instance->UnregisterModule(module);
+        // Found through the list already, the module is no longer registered
+        // and this does nothing.
+        if (GLLogicInstance* instance = InstanceInDestructor(object))
+            instance->UnregisterModule(module);
+    });
 }
 
 void EnableObjectModuleMessage(GameObjHandle handle, GetObjParams* query, BaseObject* module)

@@ -8,6 +8,7 @@
 #include "Engine/GameLogic/GLAPILogic.h"
 #include "Engine/GameLogic/GLPostedDelayedMessage.h"
 #include "GLLogicObjFixture.h"
+#include "Gamelogic/Common/Base/BaseModule.h"
 
 namespace {
 
@@ -23,6 +24,33 @@ bool IsStub(R (*slot)(A...))
 struct SlotFill {
     std::string name;
     bool stub;
+};
+
+// A module kept inside its owner's logic object. With no handle to leave
+// by, it leaves its owner through BaseModule's destructor; with one, it
+// leaves from its own destructor by that handle first.
+class MemberModule : public BaseModule {
+public:
+    MemberModule() : BaseModule(0) {}
+    ~MemberModule() override
+    {
+        if (mhLeaveBy != kNone)
+            UnregisterOwner(mhLeaveBy);
+    }
+    void OnModuleUnregistered() override { LogicLog().push_back("Unregistered member"); }
+
+    GameObjHandle mhLeaveBy = kNone;
+};
+
+// A logic class that registers its member module under itself.
+class ModuleOwnerLogic : public BaseLogic {
+public:
+    static constexpr const char* kClassName = "ModuleOwnerLogic";
+
+    explicit ModuleOwnerLogic(const BaseArgs* args) : BaseLogic(0, args) {}
+    void Init() override { mModule.RegisterOwner(this, nullptr, kSelf); }
+
+    MemberModule mModule;
 };
 
 #define GLAPILOGIC_TEST_SLOT(R, name, args) SlotFill{#name, IsStub(gpAPILogic->name)},
@@ -409,6 +437,53 @@ TEST_F(GLAPILogicTest, PostingRecordsTheRunningInstanceAsSender)
     EXPECT_FALSE(delayed->IsCancelled());
     gpAPILogic->CancelPostedDelayedMessages(0x6);
     EXPECT_TRUE(delayed->IsCancelled());
+}
+
+// The owner's object goes away with its logic: the member module leaves
+// the object's logic instance from inside the logic's destructor, so no
+// module instance outlives the module.
+TEST_F(GLAPILogicTest, AMemberModuleLeavesItsOwnerWhenTheOwnersObjectGoesAway)
+{
+    TestLogicClasses::Add(ModuleOwnerLogic::kClassName, &GLInstanciate<ModuleOwnerLogic>);
+    struct Case {
+        const char* name;
+        bool killed; // killed and deleted by the manager, else deleted at once
+        bool leaveByHandle;
+    };
+    const Case cases[] = {
+        {"deleted, leaves as the running object", false, false},
+        {"deleted, leaves by its object's handle", false, true},
+        {"killed, leaves as the running object", true, false},
+        {"killed, leaves by its object's handle", true, true},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const unsigned liveBefore = GLLogicInstance::sPool.GetLive();
+        GOGameObj* object =
+            c.killed ? Object(ModuleOwnerLogic::kClassName) : UnlistedObject(ModuleOwnerLogic::kClassName);
+        GLLogicInstance* instance = Instance(object);
+        instance->Constructor();
+        instance->Init();
+        auto* logic = static_cast<ModuleOwnerLogic*>(instance->GetLogic());
+        ASSERT_NE(logic, nullptr);
+        ASSERT_NE(instance->GetModuleRecursive(&logic->mModule), nullptr);
+        ASSERT_EQ(GLLogicInstance::sPool.GetLive(), liveBefore + 2);
+        if (c.leaveByHandle)
+            logic->mModule.mhLeaveBy = object->GetHandle();
+        LogicLog().clear();
+
+        if (c.killed) {
+            object->Kill();
+            mGameObjMgr->ProcessKillRequests(false);
+        } else {
+            delete object;
+        }
+
+        EXPECT_EQ(GLLogicInstance::sPool.GetLive(), liveBefore);
+        const std::vector<std::string> left{"Unregistered member"};
+        EXPECT_EQ(LogicLog(), c.leaveByHandle ? left : std::vector<std::string>{});
+        EXPECT_EQ(StackDepth(), 0u);
+    }
 }
 
 } // namespace

@@ -91,10 +91,17 @@ protected:
     // constructed yet).
     GOGameObj* Object(const char* className)
     {
+        GOGameObj* object = UnlistedObject(className);
+        mGameObjMgr->Register(object);
+        return object;
+    }
+
+    // The same, not listed with the manager: the test deletes it.
+    GOGameObj* UnlistedObject(const char* className)
+    {
         GOGameObj* object = new GOGameObj(0, GAMEOBJ_BASE);
         object->GetHandle();
         object->flags |= GOGameObj::kFlagsFullyActive;
-        mGameObjMgr->Register(object);
         auto* instance = new GLLogicInstance;
         instance->SetLogicCodeHandle(Code(className)->GetHandle());
         object->AddLogicInstance(instance);
