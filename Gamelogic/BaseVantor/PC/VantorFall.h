@@ -77,6 +77,8 @@ public:
     static float RampGravity(float gravity, float dt);
 
     EntryParams& GetEntryParams() { return mEntry; }
+    // Back to the default start; modules that leave the hero falling reset it.
+    void ResetEntryParams() { mEntry = EntryParams(); }
     MoveHelper& GetInAirMove() { return mInAirMove; }
     float GetFallTime() const { return mfFallTime; }
     float GetRampValue() const { return mfRampValue; }

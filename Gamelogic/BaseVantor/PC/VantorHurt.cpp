@@ -671,6 +671,7 @@ void VantorHurt::Deactivate(LogicModuleDisabled_MsgData&)
     if (hero != nullptr) {
         if (hero->GetNextModule(Vantor::kMainSlot) != &hero->GetCombat())
             hero->GetCombat().SetHurtFlag(true);
+        hero->GetFall().ResetEntryParams();
     }
     VantorHurtHelper::SetHurtPhysicFlag(false);
     mLastHit.origin.x = kNoPosition;

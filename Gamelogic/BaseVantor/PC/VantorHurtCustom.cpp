@@ -180,8 +180,10 @@ void VantorHurtCustom::Deactivate(LogicModuleDisabled_MsgData&)
 {
     VantorHurtHelper::UnregisterCamera(muiCamera);
     Vantor* hero = GetVantor();
-    if (hero != nullptr)
+    if (hero != nullptr) {
         hero->GetCombat().SetHurtFlag(true);
+        hero->GetFall().ResetEntryParams();
+    }
     VantorHurtHelper::SetHurtPhysicFlag(false);
 }
 

@@ -7,6 +7,7 @@
 
 #include "FakeHero.h"
 #include "FakeHeroWorld.h"
+#include "Gamelogic/API/LogicModuleDisabled_MsgData.h"
 #include "Gamelogic/BaseVantor/PC/VNShockwaveHurtData.h"
 #include "Gamelogic/BaseVantor/PC/Vantor.h"
 #include "Gamelogic/BaseVantor/PC/VantorHurtHelper.h"
@@ -287,5 +288,34 @@ TEST(VantorHurtDifficultyTest, BadDifficultyMultiplierBooksNoUndefinedDamage)
         hit.direction = BXVector3(0.0f, 0.0f, 1.0f);
         EXPECT_EQ(hero->GetHurt().HandleMessage(VantorHurt::kMsgHit, &hit), 1u);
         EXPECT_EQ(world.InflictedDamage(), std::vector<uint32_t>{c.expected}) << "multiplier " << c.multiplier;
+    }
+}
+
+// Either hurt hands the hero back with the fall's default start, whatever
+// the module before it had asked of the fall.
+TEST_F(VantorHurtHeroTest, LeavingEitherHurtResetsTheFallEntry)
+{
+    const std::function<void(LogicModuleDisabled_MsgData&)> leaves[] = {
+        [this](LogicModuleDisabled_MsgData& data) { mHero->GetHurt().Deactivate(data); },
+        [this](LogicModuleDisabled_MsgData& data) { mHero->GetHurtCustom().Deactivate(data); },
+    };
+    for (const auto& leave : leaves) {
+        VantorFall::EntryParams& entry = mHero->GetFall().GetEntryParams();
+        entry.muiEntryCue = 0x1234u;
+        entry.mbRootMotion = 1;
+        entry.mfBlendTime = 0.5f;
+        entry.mbAerialFallAfterEntry = 1;
+        entry.mbGravityRamp = 0;
+        entry.mfEntryValue2 = 3.0f;
+        LogicModuleDisabled_MsgData disabled{nullptr};
+        leave(disabled);
+        const VantorFall::EntryParams defaults;
+        EXPECT_EQ(entry.muiEntryCue, defaults.muiEntryCue);
+        EXPECT_EQ(entry.mbRootMotion, defaults.mbRootMotion);
+        EXPECT_EQ(entry.mfBlendTime, defaults.mfBlendTime);
+        EXPECT_EQ(entry.mbAerialFallAfterEntry, defaults.mbAerialFallAfterEntry);
+        EXPECT_EQ(entry.mbAerialFallBlendStart, defaults.mbAerialFallBlendStart);
+        EXPECT_EQ(entry.mbGravityRamp, defaults.mbGravityRamp);
+        EXPECT_EQ(entry.mfEntryValue2, defaults.mfEntryValue2);
     }
 }
