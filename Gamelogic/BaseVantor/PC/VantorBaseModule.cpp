@@ -1,6 +1,5 @@
 #include "Gamelogic/BaseVantor/PC/VantorBaseModule.h"
 
-#include "Engine/GameLogic/GLAPILogic.h"
 #include "Gamelogic/API/BaseObjectStateInfo.h"
 #include "Gamelogic/API/LogicModuleDisabled_MsgData.h"
 #include "Gamelogic/BaseVantor/PC/Vantor.h"
@@ -27,16 +26,7 @@ VantorBaseModule::~VantorBaseModule()
         if (info->mpNextModule == this)
             info->mpNextModule = nullptr;
     }
-    LeaveOwner(GetVantor()->GetHandle());
-}
-
-// While the owner's logic is being destroyed its object no longer lists it,
-// so the module also leaves the running logic instance directly.
-void VantorBaseModule::LeaveOwner(GameObjHandle owner)
-{
-    if (gpAPILogic != nullptr)
-        gpAPILogic->UnregisterModule(this);
-    UnregisterOwner(owner);
+    UnregisterOwner(GetVantor()->GetHandle());
 }
 
 Vantor* VantorBaseModule::GetVantor() const

@@ -5,7 +5,6 @@
 
 #include <cstdint>
 
-#include "Engine/GameObj/GameObjHandle.h"
 #include "Gamelogic/Common/Base/BaseModule.h"
 
 class Vantor;
@@ -20,8 +19,6 @@ public:
 
     // The hero that owns this module; null while unowned.
     Vantor* GetVantor() const;
-    // Unregisters from the owner, also while the owner is being destroyed.
-    void LeaveOwner(GameObjHandle owner);
 
     // Raised while a module being destroyed switches itself off.
     static inline bool smbDestroyingModule = false;
