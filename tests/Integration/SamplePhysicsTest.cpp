@@ -36,7 +36,7 @@
 #include "Engine/GameObj/GOGameObjMgr.h"
 #include "Engine/Physic/PSPhysicMgr.h"
 #include "Engine/Physic/PSRigidBodyGO.h"
-#include "GameRunTest.h"
+#include "SampleRomTraceTest.h"
 #include "Gamelogic/Sample/SamplePhysicsLayout.h"
 #include "host/host.h"
 #include "support/CommandOutput.h"
@@ -76,13 +76,6 @@ std::string SourcePath(const std::string& file)
     return std::string(root ? root : ".") + "/tests/Integration/golden/" + file;
 }
 
-bool ReadFile(const std::string& path, romwriter::Bytes& bytes)
-{
-    std::ifstream file(path, std::ios::binary);
-    bytes.assign(std::istreambuf_iterator<char>(file), std::istreambuf_iterator<char>());
-    return file.good() || file.eof();
-}
-
 bool IsTraced(const Body& body)
 {
     for (const char* name : kTraced)
@@ -120,33 +113,12 @@ bool Matches(const std::string& actual, const std::string& golden)
     return !std::getline(g, rowG);
 }
 
-class SamplePhysicsTraceTest : public GameRunTest {
+class SamplePhysicsTraceTest : public SampleRomTraceTest {
 protected:
     unsigned Frames() const override { return kFrames; }
 
-    void SetUp() override
-    {
-        GameRunTest::SetUp();
-        for (const char* package : {"Data/Main.pak", "Data/Boot.pak"}) {
-            romwriter::Bytes bytes;
-            ASSERT_TRUE(ReadFile(std::string(GAME_SAMPLE_ROM_DIR) + "/" + package, bytes)) << package;
-            ASSERT_TRUE(WriteRom(package, bytes)) << package;
-        }
-        ASSERT_TRUE(MountRom());
-        GECallTrace::SetListener(&SamplePhysicsTraceTest::OnCall, this);
-    }
-
-    void TearDown() override
-    {
-        GECallTrace::SetListener(nullptr, nullptr);
-        GameRunTest::TearDown();
-    }
-
-    static void OnCall(const char* call, void* cookie)
-    {
-        if (std::strcmp(call, kPhysicsCall) == 0)
-            static_cast<SamplePhysicsTraceTest*>(cookie)->OnPhysicsUpdate();
-    }
+    const char* TracedCall() const override { return kPhysicsCall; }
+    void OnTracedCall() override { OnPhysicsUpdate(); }
 
     // Before the frame's steps: the drop is seen as the first body awake.
     void OnPhysicsUpdate()

@@ -29,7 +29,7 @@
 #include "Engine/GECallTrace.h"
 #include "Engine/GameLogic/GLAPI3dObj.h"
 #include "Engine/GameObj/GOGameObjMgr.h"
-#include "GameRunTest.h"
+#include "SampleRomTraceTest.h"
 #include "PngPicture.h"
 #include "host/host.h"
 #include "support/CommandOutput.h"
@@ -56,13 +56,6 @@ std::string SourcePath(const std::string& file)
 {
     const char* root = std::getenv("GAME_TEST_SOURCE_DIR");
     return std::string(root ? root : ".") + "/tests/Integration/golden/" + file;
-}
-
-bool ReadFile(const std::string& path, romwriter::Bytes& bytes)
-{
-    std::ifstream file(path, std::ios::binary);
-    bytes.assign(std::istreambuf_iterator<char>(file), std::istreambuf_iterator<char>());
-    return file.good() || file.eof();
 }
 
 // The words of a line and its numbers, apart.
@@ -109,33 +102,12 @@ bool Matches(const std::string& actual, const std::string& golden)
     return true;
 }
 
-class SampleStatueBonesTest : public GameRunTest {
+class SampleStatueBonesTest : public SampleRomTraceTest {
 protected:
     unsigned Frames() const override { return kFrames; }
 
-    void SetUp() override
-    {
-        GameRunTest::SetUp();
-        for (const char* package : {"Data/Main.pak", "Data/Boot.pak"}) {
-            romwriter::Bytes bytes;
-            ASSERT_TRUE(ReadFile(std::string(GAME_SAMPLE_ROM_DIR) + "/" + package, bytes)) << package;
-            ASSERT_TRUE(WriteRom(package, bytes)) << package;
-        }
-        ASSERT_TRUE(MountRom());
-        GECallTrace::SetListener(&SampleStatueBonesTest::OnCall, this);
-    }
-
-    void TearDown() override
-    {
-        GECallTrace::SetListener(nullptr, nullptr);
-        GameRunTest::TearDown();
-    }
-
-    static void OnCall(const char* call, void* cookie)
-    {
-        if (std::strcmp(call, kRenderCall) == 0)
-            static_cast<SampleStatueBonesTest*>(cookie)->OnFrame();
-    }
+    const char* TracedCall() const override { return kRenderCall; }
+    void OnTracedCall() override { OnFrame(); }
 
     void OnFrame()
     {
