@@ -3,15 +3,14 @@
 #include <cstring>
 
 #include "Engine/GameLogic/BaseArgs.h"
+#include "Engine/GameLogic/GLAPIGameObj.h"
 #include "Engine/GameLogic/GLAPILogic.h"
 #include "Engine/GameLogic/GLAPIResource.h"
 #include "Engine/GameObj/GOGameObjMgrBC.h"
 #include "Engine/Resources/ParamGraphNode.h"
-#include "Gamelogic/API/GLAPIStandIn.h"
 #include "Gamelogic/Common/Base/ActionContext.h"
 #include "Gamelogic/Common/SequenceGraph/SequenceGraphBaseNode.h"
 #include "Gamelogic/Common/SequenceGraph/SequenceGraphNodeFactory.h"
-#include "Gamelogic/Common/Util/UtilityAPIStandIn.h"
 #include "Gamelogic/Main/GLInstanciate.h"
 #include "Gamelogic/Main/Util/AllocUtil.h"
 
@@ -32,7 +31,7 @@ SequenceGraph::SequenceGraph(const BaseArgs* args) : BaseLogic(kStateCount, args
     SetStateFn(kStateActive, static_cast<StepFn>(&SequenceGraph::UpdateActive),
                static_cast<TransitionFn>(&SequenceGraph::EnterActive),
                static_cast<TransitionFn>(&SequenceGraph::ExitActive), nullptr, nullptr, nullptr, kNoState);
-    UtilityAPIStandIn::GameObjAddGroupMask(kSelf, kGroupMaskBit);
+    GLAPIGameObj::AddGroupMask(kSelf, nullptr, kGroupMaskBit);
 }
 
 SequenceGraph::~SequenceGraph()
@@ -102,7 +101,7 @@ void SequenceGraph::InitGraph()
                    : kNone;
     if (muiGraph == kNone || !CreateNodes()) {
         muiGraph = kNone;
-        GLAPIStandIn::GameObjKill(kSelf, nullptr);
+        GLAPIGameObj::Kill(kSelf, nullptr);
         return;
     }
     mpStart = GetNode(FindNodeIndex(startId));
@@ -171,7 +170,7 @@ SequenceGraphBaseNode* SequenceGraph::NodeOfLink(uint32_t from, uint32_t link) c
 void SequenceGraph::Reset()
 {
     SetNextState(kNoState, kExecutingSlot);
-    GLAPIStandIn::GameObjActivate(kSelf, nullptr, 0);
+    GLAPIGameObj::Activate(kSelf, nullptr, 0);
     mActive.Clear();
     for (uint32_t i = 0; i < muiNodeCount; ++i) {
         if (mpNodes[i] != nullptr)
@@ -187,7 +186,7 @@ void SequenceGraph::Reset()
 
 void SequenceGraph::Start()
 {
-    GLAPIStandIn::GameObjActivate(kSelf, nullptr, 1);
+    GLAPIGameObj::Activate(kSelf, nullptr, 1);
     SetNextState(kStateActive, kExecutingSlot);
 }
 

@@ -7,7 +7,6 @@
 #include "Engine/GameObj/GOGameObj.h"
 #include "Engine/GameObj/GOGameObjMgrBC.h"
 #include "Engine/GameObj/GOTimer.h"
-#include "Gamelogic/API/GLAPIStandIn.h"
 #include "Gamelogic/Common/Util/UtilityAPIStandIn.h"
 #include "Gamelogic/Main/GLInstanciate.h"
 
@@ -27,13 +26,13 @@ BaseObject* GLInstanciateStressTester(const BaseArgs* args, uint32_t* first, uin
 
 StressTester::StressTester(const BaseArgs* args) : BaseLogic(1, args)
 {
-    UtilityAPIStandIn::GameObjSetGroupId(kSelf, kGroupId);
+    GLAPIGameObj::SetGroupId(kSelf, nullptr, kGroupId);
 }
 
 void StressTester::Init()
 {
     if (mbActive)
-        GLAPIStandIn::GameObjActivate(kSelf, nullptr, 1);
+        GLAPIGameObj::Activate(kSelf, nullptr, 1);
     UtilityAPIStandIn::GameObjSetPackagePausableMask(kSelf, 0);
     SetStateFn(kTesterState, static_cast<StepFn>(&StressTester::Update),
                static_cast<TransitionFn>(&StressTester::Enter), nullptr, nullptr, nullptr, nullptr, kNoState);
@@ -66,10 +65,10 @@ uint32_t StressTester::HandleMessage(uint32_t id, void* data)
 void StressTester::Activate()
 {
     mbActive = 1;
-    GLAPIStandIn::GameObjActivate(kSelf, nullptr, 1);
+    GLAPIGameObj::Activate(kSelf, nullptr, 1);
     muiCycleLength = kLevelCount;
-    GameObjHandle self = GLAPIStandIn::GameObjGetGameObj(kSelf, nullptr);
-    const GameObjHandle notified = GLAPIStandIn::GameObjFindGameObjFromCRC(kNotifiedObjectType, kNotifiedObjectId);
+    GameObjHandle self = GLAPIGameObj::GetGameObj(kSelf, nullptr);
+    const GameObjHandle notified = GLAPIGameObj::FindGameObjFromCRC(kNotifiedObjectType, kNotifiedObjectId);
     if (gpAPILogic != nullptr && notified != GOGameObj::kNoHandle)
         gpAPILogic->SendMessage(notified, nullptr, kMsgNotifyStart, &self);
     mClock = {};
