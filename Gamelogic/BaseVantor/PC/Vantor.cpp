@@ -8,6 +8,7 @@
 #include "Engine/GameLogic/GLAPI3dObj.h"
 #include "Engine/GameLogic/GLAPICamera.h"
 #include "Engine/GameLogic/GLAPIGameObj.h"
+#include "Gamelogic/API/GLAPIStandIn.h"
 #include "Engine/GameLogic/GLAPIInput.h"
 #include "Engine/GameLogic/GLAPILogic.h"
 #include "Engine/GameLogic/GLAPIPhysic.h"
@@ -180,7 +181,7 @@ Vantor::~Vantor()
 void Vantor::Init()
 {
     RegisterModules();
-    GLAPIGameObj::Activate(kSelf, nullptr, 0);
+    GLAPIStandIn::GameObjActivate(kSelf, nullptr, 0);
     PlayerDataStandIn::smPlayerInfo.mhHero = mHandle;
     InitShadow();
 }
@@ -373,7 +374,7 @@ void Vantor::Activate(void*)
 void Vantor::ActivateBody()
 {
     GLAPIGameObj::LeaveParent(mHandle, nullptr);
-    GLAPIGameObj::Activate(kSelf, nullptr, 1);
+    GLAPIStandIn::GameObjActivate(kSelf, nullptr, 1);
     GLAPIGameObj::Pause(mHandle, nullptr, false);
     GLAPIGameObj::SetGroupId(mHandle, nullptr, kHeroGroupId);
     if (gpAPIPhysic == nullptr)
@@ -435,7 +436,7 @@ void Vantor::Deactivate()
                                 ENGINE_STATE_CURRENT_PHASE);
     VantorServicesStandIn::UnregisterDynamicObstacle(mHandle);
     GLAPIGameObj::SetGroupId(mHandle, nullptr, kInactiveGroupId);
-    GLAPIGameObj::Activate(kSelf, nullptr, 0);
+    GLAPIStandIn::GameObjActivate(kSelf, nullptr, 0);
     if (muiSmoothPauseCount > 0) {
         GLAPIGameObj::Pause(mHandle, nullptr, false);
         EnableControls(true, 0);

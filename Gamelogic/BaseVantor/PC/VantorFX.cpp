@@ -7,6 +7,7 @@
 #include "Engine/GameLogic/GLAPI3dObj.h"
 #include "Engine/GameLogic/GLAPIEngine.h"
 #include "Engine/GameLogic/GLAPIGameObj.h"
+#include "Gamelogic/API/GLAPIStandIn.h"
 #include "Engine/GameLogic/GLAPILogic.h"
 #include "Engine/GameLogic/GLAPIPhysic.h"
 #include "Engine/GameLogic/GLAPIResource.h"
@@ -425,7 +426,7 @@ void VantorFX::InitHUD()
     mhHUDSecond = GLAPIGameObj::FindGameObjFromCRC(GAMEOBJ_ALL, block->ReadField<uint32_t>(kHUDSecondOffset, kNone));
     muiHUDWindow = block->ReadField<uint32_t>(kHUDWindowOffset, 0);
     if (mhHUDSecond != kNoGameObjHandle)
-        GLAPIGameObj::Activate(mhHUDSecond, nullptr, 0);
+        GLAPIStandIn::GameObjActivate(mhHUDSecond, nullptr, 0);
 }
 
 void VantorFX::PostRespawn()
@@ -434,7 +435,7 @@ void VantorFX::PostRespawn()
         return;
     HUDRespawn_MsgData respawn{0, kNone, 0, 1, 1};
     gpAPILogic->SendMessage(mhHUDFirst, nullptr, kMsgHUDRespawn, &respawn);
-    GLAPIGameObj::Activate(mhHUDFirst, nullptr, 1);
+    GLAPIStandIn::GameObjActivate(mhHUDFirst, nullptr, 1);
 }
 
 void VantorFX::PlayCrawlFootSteps(const BaseArgs* action)

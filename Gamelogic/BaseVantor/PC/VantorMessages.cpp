@@ -8,6 +8,7 @@
 #include "Engine/Animation/Jobs/ANJobsKF.h"
 #include "Engine/GameLogic/BaseArgs.h"
 #include "Engine/GameLogic/GLAPIGameObj.h"
+#include "Gamelogic/API/GLAPIStandIn.h"
 #include "Engine/GameLogic/GLAPILogic.h"
 #include "Engine/GameLogic/GLArgBlockArray.h"
 #include "Engine/Physic/PSRedirector_Base_MsgData.h"
@@ -588,7 +589,7 @@ void Vantor::StartStagedEvent()
     BUVector3 up, at, position;
     GLAPIGameObj::GetPos(kSelf, nullptr, nullptr, &up, &at, &position);
     GLAPIGameObj::SetPos(object, nullptr, &up, &at, &position);
-    GLAPIGameObj::Activate(object, nullptr, 1);
+    GLAPIStandIn::GameObjActivate(object, nullptr, 1);
     if (gpAPILogic != nullptr)
         gpAPILogic->SendMessage(object, nullptr, kMsgStartStagedEvent, nullptr);
 }
@@ -626,7 +627,7 @@ uint32_t Vantor::HandleEffectMessage(uint32_t id, void* data, bool& handled)
     case kMsgOverlay: {
         const bool on = std::clamp(FloatOf(data), 0.0f, 1.0f) > kfOverlayThreshold;
         if (mFX.GetOverlayObj() != kNoGameObjHandle)
-            GLAPIGameObj::Activate(mFX.GetOverlayObj(), nullptr, on ? 1 : 0);
+            GLAPIStandIn::GameObjActivate(mFX.GetOverlayObj(), nullptr, on ? 1 : 0);
         return kHandled;
     }
     default:

@@ -4,6 +4,7 @@
 
 #include "Engine/GameLogic/BaseArgs.h"
 #include "Engine/GameLogic/GLAPIGameObj.h"
+#include "Gamelogic/API/GLAPIStandIn.h"
 #include "Engine/GameLogic/GLAPILogic.h"
 #include "Engine/GameLogic/GLAPIResource.h"
 #include "Engine/GameObj/GOGameObjMgrBC.h"
@@ -170,7 +171,7 @@ SequenceGraphBaseNode* SequenceGraph::NodeOfLink(uint32_t from, uint32_t link) c
 void SequenceGraph::Reset()
 {
     SetNextState(kNoState, kExecutingSlot);
-    GLAPIGameObj::Activate(kSelf, nullptr, 0);
+    GLAPIStandIn::GameObjActivate(kSelf, nullptr, 0);
     mActive.Clear();
     for (uint32_t i = 0; i < muiNodeCount; ++i) {
         if (mpNodes[i] != nullptr)
@@ -186,7 +187,7 @@ void SequenceGraph::Reset()
 
 void SequenceGraph::Start()
 {
-    GLAPIGameObj::Activate(kSelf, nullptr, 1);
+    GLAPIStandIn::GameObjActivate(kSelf, nullptr, 1);
     SetNextState(kStateActive, kExecutingSlot);
 }
 

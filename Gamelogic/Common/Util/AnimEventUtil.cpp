@@ -8,6 +8,7 @@
 #include "Engine/GameLogic/GLAPI3dObj.h"
 #include "Engine/GameLogic/GLAPIEnvironment.h"
 #include "Engine/GameLogic/GLAPIGameObj.h"
+#include "Gamelogic/API/GLAPIStandIn.h"
 #include "Engine/GameLogic/GLAPILogic.h"
 #include "Engine/GameLogic/GLArgArray.h"
 #include "Engine/GameLogic/GLArgBlockArray.h"
@@ -198,7 +199,7 @@ void EmitterOrActivate(const BaseArgs* record)
     const GameObjHandle target = FindNamed(name);
     uint32_t off = Field<uint32_t>(record, 1, 0);
     if (GLAPIGameObj::GetType(target, nullptr) != GAMEOBJ_EMITTER) {
-        GLAPIGameObj::Activate(target, nullptr, off == 0);
+        GLAPIStandIn::GameObjActivate(target, nullptr, off == 0);
         return;
     }
     if (GLAPIGameObj::IsActive(target, nullptr))
@@ -211,7 +212,7 @@ void Activate(const BaseArgs* record)
 {
     const uint32_t name = Field<uint32_t>(record, 2, kNoName);
     if (name != kNoName)
-        GLAPIGameObj::Activate(FindNamed(name), nullptr, Field<uint32_t>(record, 1, 0) != 0);
+        GLAPIStandIn::GameObjActivate(FindNamed(name), nullptr, Field<uint32_t>(record, 1, 0) != 0);
 }
 
 void Kill(const BaseArgs* record)

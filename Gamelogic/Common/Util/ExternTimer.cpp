@@ -1,6 +1,7 @@
 #include "Gamelogic/Common/Util/ExternTimer.h"
 
 #include "Engine/GameLogic/GLAPIGameObj.h"
+#include "Gamelogic/API/GLAPIStandIn.h"
 #include "Engine/GameLogic/GLAPILogic.h"
 #include "Engine/GameObj/GOGameObj.h"
 #include "Engine/GameObj/GOGameObjMgrBC.h"
@@ -68,7 +69,7 @@ void ExternTimer::Start(Request* request)
     const unsigned int timer = GLAPIGameObj::TimerCreate(kSelf, nullptr, kTimerValue);
     GLAPIGameObj::TimerSetInterval(timer, mRequest.mfDelay);
     GLAPIGameObj::TimerStart(timer);
-    GLAPIGameObj::Activate(kSelf, nullptr, 1);
+    GLAPIStandIn::GameObjActivate(kSelf, nullptr, 1);
 }
 
 void ExternTimer::Deliver()

@@ -4,6 +4,7 @@
 #include <cmath>
 
 #include "Engine/GameLogic/GLAPIGameObj.h"
+#include "Gamelogic/API/GLAPIStandIn.h"
 #include "Engine/GameLogic/GLAPILogic.h"
 #include "Engine/GameObj/GOGameObj.h"
 #include "Engine/GameObj/GOGameObjMgrBC.h"
@@ -66,7 +67,7 @@ void InputEventHelper::AddListener(GameObjHandle listener)
     GameObjHandle* freeSlot = std::find(std::begin(mhListeners), std::end(mhListeners), GOGameObj::kNoHandle);
     if (freeSlot != std::end(mhListeners))
         *freeSlot = listener;
-    GLAPIGameObj::Activate(kSelf, nullptr, 1);
+    GLAPIStandIn::GameObjActivate(kSelf, nullptr, 1);
     SetNextState(kUpdateState, kExecutingSlot);
 }
 
