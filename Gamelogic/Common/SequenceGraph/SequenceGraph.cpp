@@ -4,11 +4,11 @@
 
 #include "Engine/GameLogic/BaseArgs.h"
 #include "Engine/GameLogic/GLAPIGameObj.h"
-#include "Gamelogic/API/GLAPIStandIn.h"
 #include "Engine/GameLogic/GLAPILogic.h"
 #include "Engine/GameLogic/GLAPIResource.h"
 #include "Engine/GameObj/GOGameObjMgrBC.h"
 #include "Engine/Resources/ParamGraphNode.h"
+#include "Gamelogic/API/GLAPIStandIn.h"
 #include "Gamelogic/Common/Base/ActionContext.h"
 #include "Gamelogic/Common/SequenceGraph/SequenceGraphBaseNode.h"
 #include "Gamelogic/Common/SequenceGraph/SequenceGraphNodeFactory.h"

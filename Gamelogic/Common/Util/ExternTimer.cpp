@@ -1,11 +1,11 @@
 #include "Gamelogic/Common/Util/ExternTimer.h"
 
 #include "Engine/GameLogic/GLAPIGameObj.h"
-#include "Gamelogic/API/GLAPIStandIn.h"
 #include "Engine/GameLogic/GLAPILogic.h"
 #include "Engine/GameObj/GOGameObj.h"
 #include "Engine/GameObj/GOGameObjMgrBC.h"
 #include "Engine/GameObj/GOTimer.h"
+#include "Gamelogic/API/GLAPIStandIn.h"
 #include "Gamelogic/Common/Util/UtilityAPIStandIn.h"
 #include "Gamelogic/Main/GLInstanciate.h"
 #include "Gamelogic/Main/Util/AllocUtil.h"

@@ -3,11 +3,11 @@
 #include <cstdio>
 
 #include "Engine/GameLogic/GLAPIGameObj.h"
-#include "Gamelogic/API/GLAPIStandIn.h"
 #include "Engine/GameLogic/GLAPILogic.h"
 #include "Engine/GameObj/GOGameObj.h"
 #include "Engine/GameObj/GOGameObjMgrBC.h"
 #include "Engine/GameObj/GOTimer.h"
+#include "Gamelogic/API/GLAPIStandIn.h"
 #include "Gamelogic/Common/Util/UtilityAPIStandIn.h"
 #include "Gamelogic/Main/GLInstanciate.h"
 
