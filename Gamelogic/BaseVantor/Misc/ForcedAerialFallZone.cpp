@@ -1,8 +1,8 @@
 #include "Gamelogic/BaseVantor/Misc/ForcedAerialFallZone.h"
 
+#include "Engine/GameLogic/GLAPIGameObj.h"
 #include "Engine/GameLogic/GLAPIZone.h"
 #include "Engine/GameObj/GOGameObjMgrBC.h"
-#include "Gamelogic/API/GLAPIStandIn.h"
 #include "Gamelogic/Common/Util/PlayerDataStandIn.h"
 #include "Gamelogic/Main/GLInstanciate.h"
 #include "Gamelogic/Main/Math/BXVector3.h"
@@ -18,14 +18,14 @@ ForcedAerialFallZone::ForcedAerialFallZone(const BaseArgs* args) : BaseLogic(0, 
 
 ForcedAerialFallZone::~ForcedAerialFallZone()
 {
-    UnregisterZone(GLAPIStandIn::GameObjGetGameObj(GOGameObjMgrBC::kHandleCurrentLogic, nullptr));
+    UnregisterZone(GLAPIGameObj::GetGameObj(GOGameObjMgrBC::kHandleCurrentLogic, nullptr));
 }
 
 void ForcedAerialFallZone::PostInit()
 {
     if (smZoneList.IsFull())
         return;
-    smZoneList.PushBack(GLAPIStandIn::GameObjGetGameObj(GOGameObjMgrBC::kHandleCurrentLogic, nullptr));
+    smZoneList.PushBack(GLAPIGameObj::GetGameObj(GOGameObjMgrBC::kHandleCurrentLogic, nullptr));
 }
 
 void ForcedAerialFallZone::UnregisterZone(GameObjHandle zone)
@@ -44,7 +44,7 @@ bool ForcedAerialFallZone::IsInZone(const BXVector3* point)
 {
     const BXVector3 where = point != nullptr ? *point : PlayerDataStandIn::smHeroPos.GetTranslation();
     for (GameObjHandle zone : smZoneList) {
-        if (GLAPIStandIn::GameObjIsActive(zone, nullptr) && gpAPIZone->IsPointInZone(zone, nullptr, where))
+        if (GLAPIGameObj::IsActive(zone, nullptr) && gpAPIZone->IsPointInZone(zone, nullptr, where))
             return true;
     }
     return false;

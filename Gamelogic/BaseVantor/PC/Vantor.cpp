@@ -115,7 +115,7 @@ constexpr CameraEntry kCameraTable[Vantor::kCameraTypeCount] = {
     {0x55687F04, 5},  {0x8F73633E, 5},  {0xFCD57672, 5}, {0x0768196D, 5}, {0xF9E85F4B, 9}, {0x180D618C, 2},
     {0xF8DA479F, 5},  {0x53CB80B3, 5},  {0x2E98DEFE, 5}, {0x446A359D, 7}, {0xEEA5CE89, 7}, {0xA69B336F, 10},
     {0x3344B8B7, 10}, {0x80025AD9, 10}, {0x791DF311, 10}};
-constexpr uint32_t kCameraObjectType = GAMEOBJ_BASE;
+constexpr GameObjectTypes_e kCameraObjectType = GAMEOBJ_BASE;
 constexpr uint32_t kCameraLayer = 0;
 constexpr uint32_t kMaterialResourceType = 4;
 
@@ -154,9 +154,9 @@ BaseObject* GLInstanciateVantor(const BaseArgs* args, uint32_t* first, uint32_t*
 }
 
 Vantor::Vantor(const BaseArgs* args)
-    : BaseLogic(1, args, kSlotCount), mStatsPos(BXVector3::sInvalid),
-      mHandle(GLAPIStandIn::GameObjGetGameObj(kSelf, nullptr)), mInputRefOri(BXMatrix3::sZero),
-      mAnimTree(kHeroAnimTree, kSelf), mMotionTrail(kTrailDisableTimer, kTrailPauseTimer)
+    : BaseLogic(1, args, kSlotCount), mStatsPos(BXVector3::sInvalid), mHandle(GLAPIGameObj::GetGameObj(kSelf, nullptr)),
+      mInputRefOri(BXMatrix3::sZero), mAnimTree(kHeroAnimTree, kSelf),
+      mMotionTrail(kTrailDisableTimer, kTrailPauseTimer)
 {
     for (uint32_t& handle : mauiCameraOverrides)
         handle = kNoGameObjHandle;
@@ -164,7 +164,7 @@ Vantor::Vantor(const BaseArgs* args)
                kNoState);
     mpArgsRef = args;
     mpParamBlock = FindParamBlock(VantorModule::ReadParamWord(args, kParamBlockNameOffset, kNoIndex));
-    VantorServicesStandIn::GameObjAddGroupMask(mHandle, kGroupMaskBits);
+    GLAPIGameObj::AddGroupMask(mHandle, nullptr, kGroupMaskBits);
 }
 
 // Every running module is switched off while all members are still alive;
@@ -278,7 +278,7 @@ void Vantor::PostInit()
 
 void Vantor::SendInitResource()
 {
-    const GameObjHandle receiver = GLAPIStandIn::GameObjFindGameObjFromCRC(GAMEOBJ_ALL, kInitResourceReceiver);
+    const GameObjHandle receiver = GLAPIGameObj::FindGameObjFromCRC(GAMEOBJ_ALL, kInitResourceReceiver);
     if (receiver == kNoGameObjHandle)
         return;
     uint32_t payload[1] = {kNoIndex};
@@ -327,8 +327,7 @@ void Vantor::InitCamera()
 {
     for (uint32_t type = 0; type < kCameraTypeCount; ++type) {
         mauiCameraOverrides[type] = kNoGameObjHandle;
-        maCameras[type].mhCamera =
-            GLAPIStandIn::GameObjFindGameObjFromCRC(kCameraObjectType, kCameraTable[type].muiName);
+        maCameras[type].mhCamera = GLAPIGameObj::FindGameObjFromCRC(kCameraObjectType, kCameraTable[type].muiName);
         maCameras[type].muiPriority = kCameraTable[type].muiPriority;
         maCameras[type].muiLayer = kCameraLayer;
     }
@@ -374,10 +373,10 @@ void Vantor::Activate(void*)
 
 void Vantor::ActivateBody()
 {
-    VantorServicesStandIn::GameObjLeaveParent(mHandle);
+    GLAPIGameObj::LeaveParent(mHandle, nullptr);
     GLAPIStandIn::GameObjActivate(kSelf, nullptr, 1);
-    VantorServicesStandIn::GameObjPause(mHandle, false);
-    VantorServicesStandIn::GameObjSetGroupId(mHandle, kHeroGroupId);
+    GLAPIGameObj::Pause(mHandle, nullptr, false);
+    GLAPIGameObj::SetGroupId(mHandle, nullptr, kHeroGroupId);
     if (gpAPIPhysic == nullptr)
         return;
     gpAPIPhysic->SetLinearVelocity(kSelf, nullptr, BUVector3(0.0f, 0.0f, 0.0f));
@@ -406,7 +405,6 @@ void Vantor::PlaceAtRespawn()
     SetNextModule(nullptr, kMainSlot);
     if (gpAPI3dObj != nullptr)
         gpAPI3dObj->HierarchyReset(kSelf, nullptr, false);
-    VantorServicesStandIn::ResetHierarchy(mHandle);
     ForceModule(static_cast<Enums::HeroSpawnState_e>(player.muiRespawnValue), &pos, &ori, kNoGameObjHandle);
 }
 
@@ -437,10 +435,10 @@ void Vantor::Deactivate()
         gpAPILogic->PostMessage(cameraManager, nullptr, kMsgCameraManagerHeroGone, nullptr, 0,
                                 ENGINE_STATE_CURRENT_PHASE);
     VantorServicesStandIn::UnregisterDynamicObstacle(mHandle);
-    VantorServicesStandIn::GameObjSetGroupId(mHandle, kInactiveGroupId);
+    GLAPIGameObj::SetGroupId(mHandle, nullptr, kInactiveGroupId);
     GLAPIStandIn::GameObjActivate(kSelf, nullptr, 0);
     if (muiSmoothPauseCount > 0) {
-        VantorServicesStandIn::GameObjPause(mHandle, false);
+        GLAPIGameObj::Pause(mHandle, nullptr, false);
         EnableControls(true, 0);
         mCombat.SetHeroAttackable(true);
         muiSmoothPauseCount = 0;
@@ -593,7 +591,7 @@ void Vantor::SmoothPause(bool on, uint32_t maskBits)
         return;
     if (--muiSmoothPauseCount > 0)
         return;
-    VantorServicesStandIn::GameObjPause(mHandle, false);
+    GLAPIGameObj::Pause(mHandle, nullptr, false);
     EnableControls(true, 0);
     mCombat.SetHeroAttackable(true);
 }
@@ -604,7 +602,7 @@ void Vantor::StartSmoothPause(uint32_t maskBits)
     mCombat.SetHeroAttackable(false);
     VantorModule* main = GetMainModule();
     if (main == nullptr) {
-        VantorServicesStandIn::GameObjPause(mHandle, true);
+        GLAPIGameObj::Pause(mHandle, nullptr, true);
         return;
     }
     if ((main->GetStateFlag() & kPauseStateFlags) != 0)
@@ -618,7 +616,7 @@ void Vantor::StartSmoothPause(uint32_t maskBits)
     const bool none = !cast || hit.result == PSRayIntersectionOut::kResultNone;
     if (none ||
         (hit.result == PSRayIntersectionOut::kResultEnvironment && (hit.collisionFlags & kPauseHitFlags) != 0)) {
-        VantorServicesStandIn::GameObjPause(mHandle, true);
+        GLAPIGameObj::Pause(mHandle, nullptr, true);
         return;
     }
     mGroundMove.WaitForVNToBeOnGround();
@@ -710,7 +708,7 @@ uint32_t Vantor::GetCameraHandle(VNCameraType_e type)
     const uint32_t index = ClampCameraType(type);
     const uint32_t override = mauiCameraOverrides[index];
     if (override != kNoGameObjHandle) {
-        if (GLAPIStandIn::GameObjGetGameObj(override, nullptr) != kNoGameObjHandle)
+        if (GLAPIGameObj::GetGameObj(override, nullptr) != kNoGameObjHandle)
             return override;
         mauiCameraOverrides[index] = kNoGameObjHandle;
     }

@@ -3,14 +3,14 @@
 #include <cmath>
 
 #include "Engine/GameLogic/GLAPIEngine.h"
+#include "Engine/GameLogic/GLAPIGameObj.h"
 #include "Engine/GameObj/GOGameObjMgrBC.h"
-#include "Gamelogic/Common/Util/UtilityAPIStandIn.h"
 
 VantorEnergy::VantorEnergy() : VantorBaseModule(STATE_COUNT, 1)
 {
     SetStateFn(STATE_UPDATE, static_cast<StepFn>(&VantorEnergy::Update), nullptr, nullptr, nullptr, nullptr, nullptr,
                kNoState);
-    UtilityAPIStandIn::GameObjAddGroupMask(GOGameObjMgrBC::kHandleCurrentLogic, kGroupMask);
+    GLAPIGameObj::AddGroupMask(GOGameObjMgrBC::kHandleCurrentLogic, nullptr, kGroupMask);
 }
 
 uint32_t VantorEnergy::HandleMessage(uint32_t id, void* data)

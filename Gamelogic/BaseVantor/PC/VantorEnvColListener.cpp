@@ -4,7 +4,6 @@
 #include "Engine/GameLogic/GLAPIPhysic.h"
 #include "Engine/Physic/PSContactPoint_Info.h"
 #include "Engine/Physic/PSRedirector_Update_MsgData.h"
-#include "Gamelogic/API/GLAPIStandIn.h"
 #include "Gamelogic/BaseVantor/PC/DamageSurfaceManagerStandIn.h"
 #include "Gamelogic/BaseVantor/PC/FXEnvForceFieldManagerStandIn.h"
 #include "Gamelogic/BaseVantor/PC/Vantor.h"
@@ -65,7 +64,7 @@ void VantorEnvColListener::HandlePSRedirectorUpdate(void* data)
 void VantorEnvColListener::HandlePhysicPrimColEnv(const PSContactPoint_Info& contact)
 {
     // Physics updates reach the hero's logic, so the running object is the hero.
-    const GameObjHandle hero = GLAPIStandIn::GameObjGetGameObj(kSelf, nullptr);
+    const GameObjHandle hero = GLAPIGameObj::GetGameObj(kSelf, nullptr);
     const uint32_t flags = contact.material[kuiMaterialCollisionFlagsWord];
     const BXVector3 point = contact.worldPointA;
     if (flags & kuiDamageSurfaceFlag) {

@@ -140,7 +140,7 @@ constexpr uint32_t kActionScriptFlagOn = 0x460BF546;
 constexpr uint32_t kActionScriptFlagOff = 0xF23ECD40;
 constexpr uint32_t kMsgBackpackDropped = 0x137D770B;
 constexpr uint32_t kActionParamOffset = 12;
-constexpr uint32_t k3dObjectType = 258;
+constexpr GameObjectTypes_e k3dObjectType = GAMEOBJ_3DOBJ;
 
 struct SmoothPause_MsgData {
     uint8_t mbOn;
@@ -417,8 +417,7 @@ uint32_t Vantor::HandleCutsceneMessage(uint32_t id, void* data, bool& handled)
         const auto* record = static_cast<const BaseArgs*>(data);
         const uint32_t name = VantorModule::ReadParamWord(record, kActionParamOffset, kNoIndex);
         const uint32_t state = VantorModule::ReadParamWord(record, kActionParamOffset + 4, Enums::HEROSPAWN_NONE);
-        TeleportToObj(GLAPIStandIn::GameObjFindGameObjFromCRC(GAMEOBJ_ALL, name),
-                      static_cast<Enums::HeroSpawnState_e>(state));
+        TeleportToObj(GLAPIGameObj::FindGameObjFromCRC(GAMEOBJ_ALL, name), static_cast<Enums::HeroSpawnState_e>(state));
         return kHandled;
     }
     case kMsgCheckpointReached:
@@ -584,7 +583,7 @@ void Vantor::StartStagedEvent()
 {
     if (GetCurrentMainModuleType() == VNMODULE_STAGEDEVENT)
         return;
-    const GameObjHandle object = GLAPIStandIn::GameObjFindGameObjFromCRC(GAMEOBJ_BASE, kStagedEventObject);
+    const GameObjHandle object = GLAPIGameObj::FindGameObjFromCRC(GAMEOBJ_BASE, kStagedEventObject);
     if (object == kNoGameObjHandle)
         return;
     BUVector3 up, at, position;
@@ -661,14 +660,14 @@ uint32_t Vantor::HandleAction(const ActionContext* context)
         mCrawl.ForceDetach();
         return kHandled;
     case kActionBackpackRestore: {
-        const GameObjHandle object = GLAPIStandIn::GameObjFindGameObjFromCRC(k3dObjectType, param);
+        const GameObjHandle object = GLAPIGameObj::FindGameObjFromCRC(k3dObjectType, param);
         if (gpAPILogic != nullptr && object != kNoGameObjHandle)
             gpAPILogic->PostMessage(object, nullptr, kMsgBackpackRestore, nullptr, 0, ENGINE_STATE_CURRENT_PHASE);
         return kHandled;
     }
     case kActionTeleportToObj: {
         const uint32_t state = VantorModule::ReadParamWord(action, kActionParamOffset + 4, Enums::HEROSPAWN_NONE);
-        TeleportToObj(GLAPIStandIn::GameObjFindGameObjFromCRC(GAMEOBJ_ALL, param),
+        TeleportToObj(GLAPIGameObj::FindGameObjFromCRC(GAMEOBJ_ALL, param),
                       static_cast<Enums::HeroSpawnState_e>(state));
         return kHandled;
     }
@@ -697,7 +696,7 @@ void Vantor::DropBackpack()
         return;
     if (gpAPILogic != nullptr && player.mhBackPack != kNoGameObjHandle)
         gpAPILogic->SendMessage(player.mhBackPack, nullptr, kMsgBackpackDropped, nullptr);
-    VantorServicesStandIn::GameObjLeaveParent(player.mhBackPack);
+    GLAPIGameObj::LeaveParent(player.mhBackPack, nullptr);
     PlayerDataStandIn::SetHumanBackPackOn(false, kNoGameObjHandle, 0);
     AllowAllModuleTransitions();
 }

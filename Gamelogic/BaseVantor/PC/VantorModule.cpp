@@ -21,7 +21,6 @@
 #include "Engine/Physic/PSRedirector_Base_MsgData.h"
 #include "Engine/Physic/PSRedirector_Update_MsgData.h"
 #include "Engine/Resources/CMResourceTypes.h"
-#include "Gamelogic/API/GLAPIStandIn.h"
 #include "Gamelogic/BaseVantor/Helper/AirControlHelper.h"
 #include "Gamelogic/BaseVantor/PC/StartWebRopeArgs.h"
 #include "Gamelogic/BaseVantor/PC/StopWebRopeArgs.h"
@@ -125,7 +124,7 @@ uint32_t RayDown(const BXVector3& start, float length, float radius, PSRayInters
     request.objectMask = kGroundObjMask;
     request.environmentMask = kGroundEnvMask;
     request.objectDisableMask = kGroundDisableMask;
-    const GameObjHandle hero = GLAPIStandIn::GameObjGetGameObj(kSelf, nullptr);
+    const GameObjHandle hero = GLAPIGameObj::GetGameObj(kSelf, nullptr);
     request.ignoredObject = hero;
     request.requester = hero;
     gpAPIPhysic->RayIntersect(request, out);
@@ -136,7 +135,7 @@ uint32_t RayDown(const BXVector3& start, float length, float radius, PSRayInters
 
 VantorModule::VantorModule(uint32_t stateCount, uint32_t slotCount) : VantorBaseModule(stateCount, slotCount)
 {
-    mHandle = GLAPIStandIn::GameObjGetGameObj(kSelf, nullptr);
+    mHandle = GLAPIGameObj::GetGameObj(kSelf, nullptr);
     if (gpAPIResource == nullptr)
         return;
     const ResourceHandle resource = gpAPIResource->FindResourceFromCRC(CM_RESOURCE_PARAM_BLOCK, kModuleParamsName);

@@ -83,32 +83,6 @@ void VantorServicesStandIn::DisplayContextualGhosts(uint32_t layer, bool shown)
         smabGhostLayerShown[layer] = shown;
 }
 
-void VantorServicesStandIn::GameObjSetGroupId(GameObjHandle, uint32_t id)
-{
-    smuiGroupId = id;
-}
-
-void VantorServicesStandIn::GameObjAddGroupMask(GameObjHandle, uint32_t bits)
-{
-    smuiGroupMask |= bits;
-}
-
-void VantorServicesStandIn::GameObjPause(GameObjHandle, bool paused)
-{
-    smbPaused = paused;
-    ++smuiPauseCalls;
-}
-
-void VantorServicesStandIn::GameObjLeaveParent(GameObjHandle)
-{
-    ++smuiLeaveParentCalls;
-}
-
-void VantorServicesStandIn::ResetHierarchy(GameObjHandle)
-{
-    ++smuiResetHierarchyCalls;
-}
-
 void VantorServicesStandIn::Reset()
 {
     for (HeldMask& mask : saMasks)
@@ -124,10 +98,4 @@ void VantorServicesStandIn::Reset()
     smuiRegisteredLayer = 0;
     smuiRegisterCount = 0;
     smuiCameraAnimUpdates = 0;
-    smuiGroupId = 0;
-    smuiGroupMask = 0;
-    smbPaused = false;
-    smuiPauseCalls = 0;
-    smuiLeaveParentCalls = 0;
-    smuiResetHierarchyCalls = 0;
 }

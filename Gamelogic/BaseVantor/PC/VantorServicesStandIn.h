@@ -33,13 +33,6 @@ public:
 
     static void DisplayContextualGhosts(uint32_t layer, bool shown);
 
-    // Game-object operations the engine's object family does not offer yet.
-    static void GameObjSetGroupId(GameObjHandle object, uint32_t id);
-    static void GameObjAddGroupMask(GameObjHandle object, uint32_t bits);
-    static void GameObjPause(GameObjHandle object, bool paused);
-    static void GameObjLeaveParent(GameObjHandle object);
-    static void ResetHierarchy(GameObjHandle object);
-
     // Forgets everything recorded.
     static void Reset();
 
@@ -57,10 +50,4 @@ public:
     static inline uint32_t smuiRegisteredLayer = 0;
     static inline uint32_t smuiRegisterCount = 0;
     static inline uint32_t smuiCameraAnimUpdates = 0;
-    static inline uint32_t smuiGroupId = 0;
-    static inline uint32_t smuiGroupMask = 0;
-    static inline bool smbPaused = false;
-    static inline uint32_t smuiPauseCalls = 0;
-    static inline uint32_t smuiLeaveParentCalls = 0;
-    static inline uint32_t smuiResetHierarchyCalls = 0;
 };

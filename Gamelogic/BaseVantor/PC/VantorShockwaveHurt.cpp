@@ -14,14 +14,12 @@
 #include "Engine/GameObj/GOGameObjMgrBC.h"
 #include "Engine/Physic/PSRayIntersectionIn.h"
 #include "Engine/Physic/PSRayIntersectionOut.h"
-#include "Gamelogic/API/GLAPIStandIn.h"
 #include "Gamelogic/BaseVantor/PC/Vantor.h"
 #include "Gamelogic/BaseVantor/PC/VantorDeath.h"
 #include "Gamelogic/BaseVantor/PC/VantorHurtHelper.h"
 #include "Gamelogic/Common/Helper/HeightMapHelper.h"
 #include "Gamelogic/Common/Util/HealthManagerStandIn.h"
 #include "Gamelogic/Common/Util/PlayerDataStandIn.h"
-#include "Gamelogic/Common/Util/UtilityAPIStandIn.h"
 
 namespace {
 
@@ -188,7 +186,7 @@ void VantorShockwaveHurt::Activate(LogicModuleEnabled_MsgData&)
     Vantor* hero = GetVantor();
     if (hero == nullptr)
         return;
-    UtilityAPIStandIn::GameObjRemoveGroupMask(kSelf, kHittableGroup);
+    GLAPIGameObj::RemoveGroupMask(kSelf, nullptr, kHittableGroup);
     muiCamera = hero->RegisterCamera(static_cast<Vantor::VNCameraType_e>(kCameraShockwave));
     hero->EnableGravity(false);
     BXMatrix3 ori;
@@ -387,7 +385,7 @@ void VantorShockwaveHurt::KillSpline()
 {
     if (mbHasSpline == 0)
         return;
-    GLAPIStandIn::GameObjKill(mhSpline, nullptr);
+    GLAPIGameObj::Kill(mhSpline, nullptr);
     mhSpline = kNoGameObjHandle;
     mbHasSpline = 0;
 }
@@ -564,7 +562,7 @@ uint32_t VantorShockwaveHurt::HandleAnimEvent(AnimEvent_MsgData* data)
 
 void VantorShockwaveHurt::Deactivate(LogicModuleDisabled_MsgData&)
 {
-    UtilityAPIStandIn::GameObjAddGroupMask(kSelf, kHittableGroup);
+    GLAPIGameObj::AddGroupMask(kSelf, nullptr, kHittableGroup);
     Vantor* hero = GetVantor();
     if (hero != nullptr)
         hero->EnableGravity(true);

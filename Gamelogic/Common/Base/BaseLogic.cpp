@@ -1,6 +1,7 @@
 #include "Gamelogic/Common/Base/BaseLogic.h"
 
 #include "Engine/GameLogic/BaseArgs.h"
+#include "Engine/GameLogic/GLAPIGameObj.h"
 #include "Engine/GameLogic/GLAPILogic.h"
 #include "Gamelogic/API/GLAPIStandIn.h"
 #include "Gamelogic/Common/Base/ActionContext.h"
@@ -21,7 +22,7 @@ uint32_t BaseLogic::HandleMessage(uint32_t id, void* data)
 {
     switch (id) {
     case kMsgKillSelf:
-        GLAPIStandIn::GameObjKill(kSelf, nullptr);
+        GLAPIGameObj::Kill(kSelf, nullptr);
         return 1;
     case kMsgDeferredCall:
         (this->*(*static_cast<CallFn*>(data)))();
@@ -40,8 +41,7 @@ uint32_t BaseLogic::HandleMessage(uint32_t id, void* data)
     case kMsgDoAction:
         return HandleAction(static_cast<const ActionContext*>(data));
     default:
-        return AnimEventUtil::CheckAnimEventForFxAndSound(GLAPIStandIn::GameObjGetGameObj(kSelf, nullptr), nullptr, id,
-                                                          data);
+        return AnimEventUtil::CheckAnimEventForFxAndSound(GLAPIGameObj::GetGameObj(kSelf, nullptr), nullptr, id, data);
     }
 }
 

@@ -1,6 +1,7 @@
 #include "Gamelogic/Common/Base/TriggerUtil.h"
 
 #include "Engine/GEEngineStates.h"
+#include "Engine/GameLogic/GLAPIGameObj.h"
 #include "Engine/GameLogic/GLAPILogic.h"
 #include "Engine/GameObj/GameObjHandle.h"
 #include "Gamelogic/API/GLAPIStandIn.h"
@@ -10,7 +11,7 @@ namespace {
 
 constexpr GameObjHandle kSelf = 0x80000001u;
 constexpr GameObjHandle kNoObject = kNoGameObjHandle;
-constexpr uint32_t kAnyObjectType = 265;
+constexpr GameObjectTypes_e kAnyObjectType = GAMEOBJ_ALL;
 
 // Other objects are not entered from a constructor, an initialisation or
 // another thread: the actions wait for the next flush instead.
@@ -42,7 +43,7 @@ GameObjHandle ResolveTarget(const GLActionArgs& action, GameObjHandle sender)
 {
     if (action.muiTarget == GLActionArgs::kTargetSelf)
         return sender;
-    return GLAPIStandIn::GameObjFindGameObjFromCRC(kAnyObjectType, action.muiTarget);
+    return GLAPIGameObj::FindGameObjFromCRC(kAnyObjectType, action.muiTarget);
 }
 
 void Deliver(GameObjHandle target, ActionContext* context, bool posted)
@@ -77,7 +78,7 @@ void TriggerUtil::Send(const BaseArgs* record, const GLArgBlockArray<GLActionArg
     ActionContext* context = ctx != nullptr ? ctx : &own;
     context->muiSavedSize = context->muiPropertySize;
     if (context->mhSender == kSelf)
-        context->mhSender = GLAPIStandIn::GameObjGetGameObj(kSelf, nullptr);
+        context->mhSender = GLAPIGameObj::GetGameObj(kSelf, nullptr);
     const bool posted = ShouldPost();
 
     const unsigned count = ActionCount(record, list);

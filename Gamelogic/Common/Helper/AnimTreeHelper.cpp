@@ -10,7 +10,6 @@
 #include "Engine/GameLogic/GLAPIGameObj.h"
 #include "Engine/GameLogic/GLAPIResource.h"
 #include "Engine/GameObj/GOGameObjMgrBC.h"
-#include "Gamelogic/API/GLAPIStandIn.h"
 #include "Gamelogic/Common/Util/PlayerDataStandIn.h"
 #include "Gamelogic/Main/Math/BXMatrix3.h"
 #include "Gamelogic/Main/Math/BXVector3.h"
@@ -23,7 +22,7 @@ constexpr float kPauseTransitionSeconds = 1000000.0f;
 
 GameObjHandle Resolve(GameObjHandle object)
 {
-    return object == kSelf ? GLAPIStandIn::GameObjGetGameObj(kSelf, nullptr) : object;
+    return object == kSelf ? GLAPIGameObj::GetGameObj(kSelf, nullptr) : object;
 }
 
 BXMatrix3 NormalizedRows(const BXMatrix3& orientation)
@@ -202,7 +201,7 @@ unsigned int AnimTreeHelper::PlayAndMove(uint32_t cue, const AnimCuePlayParams& 
         const BXVector3 up = rows.GetUp();
         const BXVector3 at = rows.GetAt();
         GLAPIGameObj::SetPos(kSelf, nullptr, &up, &at, &position);
-        const GameObjHandle running = GLAPIStandIn::GameObjGetGameObj(kSelf, nullptr);
+        const GameObjHandle running = GLAPIGameObj::GetGameObj(kSelf, nullptr);
         if (running != kNoGameObjHandle && running == PlayerDataStandIn::smPlayerInfo.mhHero)
             StoreHeroPos(rows, position);
         return Play(cue, params);

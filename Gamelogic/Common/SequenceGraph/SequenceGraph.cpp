@@ -3,6 +3,7 @@
 #include <cstring>
 
 #include "Engine/GameLogic/BaseArgs.h"
+#include "Engine/GameLogic/GLAPIGameObj.h"
 #include "Engine/GameLogic/GLAPILogic.h"
 #include "Engine/GameLogic/GLAPIResource.h"
 #include "Engine/GameObj/GOGameObjMgrBC.h"
@@ -11,7 +12,6 @@
 #include "Gamelogic/Common/Base/ActionContext.h"
 #include "Gamelogic/Common/SequenceGraph/SequenceGraphBaseNode.h"
 #include "Gamelogic/Common/SequenceGraph/SequenceGraphNodeFactory.h"
-#include "Gamelogic/Common/Util/UtilityAPIStandIn.h"
 #include "Gamelogic/Main/GLInstanciate.h"
 #include "Gamelogic/Main/Util/AllocUtil.h"
 
@@ -32,7 +32,7 @@ SequenceGraph::SequenceGraph(const BaseArgs* args) : BaseLogic(kStateCount, args
     SetStateFn(kStateActive, static_cast<StepFn>(&SequenceGraph::UpdateActive),
                static_cast<TransitionFn>(&SequenceGraph::EnterActive),
                static_cast<TransitionFn>(&SequenceGraph::ExitActive), nullptr, nullptr, nullptr, kNoState);
-    UtilityAPIStandIn::GameObjAddGroupMask(kSelf, kGroupMaskBit);
+    GLAPIGameObj::AddGroupMask(kSelf, nullptr, kGroupMaskBit);
 }
 
 SequenceGraph::~SequenceGraph()
@@ -102,7 +102,7 @@ void SequenceGraph::InitGraph()
                    : kNone;
     if (muiGraph == kNone || !CreateNodes()) {
         muiGraph = kNone;
-        GLAPIStandIn::GameObjKill(kSelf, nullptr);
+        GLAPIGameObj::Kill(kSelf, nullptr);
         return;
     }
     mpStart = GetNode(FindNodeIndex(startId));

@@ -202,7 +202,7 @@ void EmitterOrActivate(const BaseArgs* record)
         GLAPIStandIn::GameObjActivate(target, nullptr, off == 0);
         return;
     }
-    if (GLAPIStandIn::GameObjIsActive(target, nullptr))
+    if (GLAPIGameObj::IsActive(target, nullptr))
         Send(target, Msg::kEmitterOff, &off);
     else if (off == 0)
         Send(target, Msg::kActivate, nullptr);
@@ -219,7 +219,7 @@ void Kill(const BaseArgs* record)
 {
     const GameObjHandle target = FindNamed(Field<uint32_t>(record, 1, kNoName));
     if (Field<uint32_t>(record, 2, 0) != 0) {
-        GLAPIStandIn::GameObjKillWithChildren(target, nullptr);
+        GLAPIGameObj::KillWithChildren(target, nullptr);
         return;
     }
     for (GameObjHandle child = GLAPIGameObj::GetChild(target, nullptr); child != kNoGameObjHandle;
@@ -308,7 +308,7 @@ uint32_t AnimEventUtil::HandleAnimEvent(GameObjHandle object, GetObjParams* para
         HaloOff();
         return 1;
     case Event::kNotifyNamed: {
-        const GameObjHandle self = GLAPIStandIn::GameObjGetGameObj(kSelf, nullptr);
+        const GameObjHandle self = GLAPIGameObj::GetGameObj(kSelf, nullptr);
         Post(FindNamed(Field<uint32_t>(record, 1, kNoName)), Msg::kNotifyNamed, &self, sizeof(self));
         return 1;
     }
@@ -365,7 +365,7 @@ uint32_t AnimEventUtil::HandleTimeScaleTo(GameObjHandle, GetObjParams*, AnimEven
 {
     const BaseArgs* record = Record(event);
     TimeScaleRequest_MsgData request;
-    request.mhRequester = GLAPIStandIn::GameObjGetGameObj(kSelf, nullptr);
+    request.mhRequester = GLAPIGameObj::GetGameObj(kSelf, nullptr);
     request.mhManager = TimeScaleManagerStandIn::smhTimeScaleManager;
     request.mfTarget = std::max(Field<float>(record, 3, 0.0f), kMinTimeScale);
     request.mfTimeIn = std::max(static_cast<float>(Field<int32_t>(record, 2, 0)) * kFrameSeconds, kMinTimeScaleSeconds);
@@ -392,7 +392,7 @@ uint32_t AnimEventUtil::HandleStartCamShakeByDistance(GameObjHandle, GetObjParam
     shake.mfStep = kShakeStep;
     shake.mfField9 = Field<float>(record, 9, 0.0f);
     shake.mListener = PlaceOf(record, 1, PlayerDataStandIn::smPlayerInfo.mhHero, 10);
-    shake.mSource = PlaceOf(record, 2, GLAPIStandIn::GameObjGetGameObj(kSelf, nullptr), 11);
+    shake.mSource = PlaceOf(record, 2, GLAPIGameObj::GetGameObj(kSelf, nullptr), 11);
     shake.mfField7 = Field<float>(record, 7, 0.0f);
     shake.mfField6 = Field<float>(record, 6, 0.0f);
     shake.mfField4 = Field<float>(record, 4, 0.0f);

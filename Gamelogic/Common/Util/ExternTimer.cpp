@@ -39,17 +39,17 @@ uint32_t ExternTimer::HandleMessage(uint32_t id, void* data)
             Start(static_cast<Request*>(data));
         return 1;
     case GOTimer::kMsgTimerFired:
-        if (GLAPIStandIn::GameObjGetGameObj(mRequest.muiTarget, nullptr) == GOGameObj::kNoHandle) {
-            GLAPIStandIn::GameObjKill(kSelf, nullptr);
+        if (GLAPIGameObj::GetGameObj(mRequest.muiTarget, nullptr) == GOGameObj::kNoHandle) {
+            GLAPIGameObj::Kill(kSelf, nullptr);
             return 1;
         }
         Deliver();
-        GLAPIStandIn::GameObjKill(kSelf, nullptr);
+        GLAPIGameObj::Kill(kSelf, nullptr);
         if (data != nullptr)
             static_cast<GOTimer::Message*>(data)->reply = GOTimer::kReplyDelete;
         return 1;
     case kMsgCancel:
-        GLAPIStandIn::GameObjKill(kSelf, nullptr);
+        GLAPIGameObj::Kill(kSelf, nullptr);
         return 1;
     default:
         return BaseObject::HandleMessage(id, data);
@@ -65,7 +65,7 @@ void ExternTimer::Start(Request* request)
     if (mRequest.muiFlags & kFlagClearPausable)
         UtilityAPIStandIn::GameObjSetPackagePausableMask(kSelf, 0);
     if (mRequest.muiFlags & kFlagAddGroupMask)
-        UtilityAPIStandIn::GameObjAddGroupMask(kSelf, kGroupMaskBit);
+        GLAPIGameObj::AddGroupMask(kSelf, nullptr, kGroupMaskBit);
     const unsigned int timer = GLAPIGameObj::TimerCreate(kSelf, nullptr, kTimerValue);
     GLAPIGameObj::TimerSetInterval(timer, mRequest.mfDelay);
     GLAPIGameObj::TimerStart(timer);

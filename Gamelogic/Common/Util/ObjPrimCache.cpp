@@ -8,7 +8,6 @@
 #include "Engine/GameLogic/GLAPIGameObj.h"
 #include "Engine/GameLogic/GLAPIPhysic.h"
 #include "Engine/Physic/CMColPrimTypes.h"
-#include "Gamelogic/API/GLAPIStandIn.h"
 #include "Gamelogic/Common/Util/PhysicAPIStandIn.h"
 #include "Gamelogic/Common/Util/SphereMoveOnColInputData.h"
 #include "Gamelogic/Common/Util/UtilityAPIStandIn.h"
@@ -34,7 +33,7 @@ constexpr unsigned int kFaceCorners[kBoxFaces][4] = {{6, 7, 3, 2}, {4, 0, 1, 5},
 
 GameObjHandle Resolve(GameObjHandle object)
 {
-    return object == kSelf ? GLAPIStandIn::GameObjGetGameObj(kSelf, nullptr) : object;
+    return object == kSelf ? GLAPIGameObj::GetGameObj(kSelf, nullptr) : object;
 }
 
 BXVector3 Corner(unsigned int i, const BXVector3& half)

@@ -3,12 +3,12 @@
 #include <algorithm>
 #include <cmath>
 
+#include "Engine/GameLogic/GLAPIGameObj.h"
 #include "Engine/GameLogic/GLAPIPhysic.h"
 #include "Engine/Physic/PSFollowPosition.h"
 #include "Engine/Physic/PSMoveByAnimationParams.h"
 #include "Engine/Physic/PSPhysicParams.h"
 #include "Engine/Physic/PSRayIntersectionIn.h"
-#include "Gamelogic/API/GLAPIStandIn.h"
 #include "Gamelogic/Common/Util/PhysicAPIStandIn.h"
 #include "Gamelogic/Common/Util/SetAllObjColPrimData.h"
 #include "Gamelogic/Main/Math/BXMatrix4.h"
@@ -238,7 +238,7 @@ unsigned int PhysicUtil::Raycast(const BXVector3& from, const BXVector3& to, flo
     request.objectMask = objectMask;
     request.environmentMask = environmentMask;
     request.flags = flags;
-    const GameObjHandle owner = object == kSelf ? GLAPIStandIn::GameObjGetGameObj(kSelf, nullptr) : object;
+    const GameObjHandle owner = object == kSelf ? GLAPIGameObj::GetGameObj(kSelf, nullptr) : object;
     request.ignoredObject = owner;
     request.requester = owner;
     return gpAPIPhysic->RayIntersect(request, out);

@@ -1,10 +1,10 @@
 #include "Gamelogic/Common/Util/RedirectionObj.h"
 
 #include "Engine/GameLogic/BaseArgs.h"
+#include "Engine/GameLogic/GLAPIGameObj.h"
 #include "Engine/GameLogic/GLAPILogic.h"
 #include "Engine/GameObj/GOGameObj.h"
 #include "Engine/GameObj/GOGameObjMgrBC.h"
-#include "Gamelogic/API/GLAPIStandIn.h"
 #include "Gamelogic/Common/Util/AnimEventUtil.h"
 #include "Gamelogic/Main/GLInstanciate.h"
 
@@ -22,7 +22,7 @@ BaseObject* GLInstanciateRedirectionObj(const BaseArgs* args, uint32_t* first, u
 
 RedirectionObj::RedirectionObj(const BaseArgs* args)
     : BaseLogic(0, args), mhPrimary(FindTarget(kArgPrimaryName)), mhSecondary(FindTarget(kArgSecondaryName)),
-      mhSelf(GLAPIStandIn::GameObjGetGameObj(kSelf, nullptr)),
+      mhSelf(GLAPIGameObj::GetGameObj(kSelf, nullptr)),
       mhThird(args != nullptr ? args->ReadField<GameObjHandle>(kArgThirdTarget, GOGameObj::kNoHandle)
                               : GOGameObj::kNoHandle)
 {}
@@ -32,7 +32,7 @@ GameObjHandle RedirectionObj::FindTarget(size_t nameField) const
     const BaseArgs* args = GetArgs();
     if (args == nullptr)
         return GOGameObj::kNoHandle;
-    return GLAPIStandIn::GameObjFindGameObjFromCRC(kTargetObjectType, args->ReadField<uint32_t>(nameField, kNoName));
+    return GLAPIGameObj::FindGameObjFromCRC(kTargetObjectType, args->ReadField<uint32_t>(nameField, kNoName));
 }
 
 uint32_t RedirectionObj::HandleMessage(uint32_t id, void* data)

@@ -6,13 +6,14 @@
 #include <cstdint>
 
 #include "Engine/GameObj/GameObjHandle.h"
+#include "Engine/GameObj/GameObjectTypes.h"
 #include "Gamelogic/Common/Base/BaseLogic.h"
 
 class RedirectionObj : public BaseLogic {
 public:
     static constexpr uint32_t kMsgSetPrimary = 0xBC29ED09;
     static constexpr uint32_t kMsgRedirected = 0xBB9510F7;
-    static constexpr uint32_t kTargetObjectType = 265;
+    static constexpr GameObjectTypes_e kTargetObjectType = GAMEOBJ_ALL;
     // Argument fields: name ids of the primary and secondary targets, then
     // the third target's handle.
     static constexpr size_t kArgPrimaryName = 12;

@@ -27,7 +27,7 @@ BaseObject* GLInstanciateStressTester(const BaseArgs* args, uint32_t* first, uin
 
 StressTester::StressTester(const BaseArgs* args) : BaseLogic(1, args)
 {
-    UtilityAPIStandIn::GameObjSetGroupId(kSelf, kGroupId);
+    GLAPIGameObj::SetGroupId(kSelf, nullptr, kGroupId);
 }
 
 void StressTester::Init()
@@ -68,8 +68,8 @@ void StressTester::Activate()
     mbActive = 1;
     GLAPIStandIn::GameObjActivate(kSelf, nullptr, 1);
     muiCycleLength = kLevelCount;
-    GameObjHandle self = GLAPIStandIn::GameObjGetGameObj(kSelf, nullptr);
-    const GameObjHandle notified = GLAPIStandIn::GameObjFindGameObjFromCRC(kNotifiedObjectType, kNotifiedObjectId);
+    GameObjHandle self = GLAPIGameObj::GetGameObj(kSelf, nullptr);
+    const GameObjHandle notified = GLAPIGameObj::FindGameObjFromCRC(kNotifiedObjectType, kNotifiedObjectId);
     if (gpAPILogic != nullptr && notified != GOGameObj::kNoHandle)
         gpAPILogic->SendMessage(notified, nullptr, kMsgNotifyStart, &self);
     mClock = {};

@@ -5,6 +5,7 @@
 
 #include <cstdint>
 
+#include "Engine/GameObj/GameObjectTypes.h"
 #include "Gamelogic/Common/Base/BaseLogic.h"
 #include "Gamelogic/Common/Util/TimeStamp.h"
 
@@ -15,7 +16,7 @@ public:
     static constexpr uint32_t kMsgLevelActivated = 0x3651623C;
     static constexpr uint32_t kMsgNotifyStart = 0xD471D89E;
     static constexpr uint32_t kNotifiedObjectId = 0xC90D06A3;
-    static constexpr uint32_t kNotifiedObjectType = 257;
+    static constexpr GameObjectTypes_e kNotifiedObjectType = GAMEOBJ_BASE;
     static constexpr uint32_t kClockWindowId = 0xED1DA395;
     static constexpr uint32_t kClockStringId = 0x138490F5;
     static constexpr uint32_t kGroupId = 26;

@@ -1,7 +1,7 @@
 #include "Gamelogic/Common/Util/TimeStamp.h"
 
+#include "Engine/GameLogic/GLAPIGameObj.h"
 #include "Engine/GameObj/GOGameObjMgrBC.h"
-#include "Gamelogic/API/GLAPIStandIn.h"
 #include "Gamelogic/Common/Util/UtilityAPIStandIn.h"
 #include "Gamelogic/Main/GLInstanciate.h"
 
@@ -38,7 +38,7 @@ void TimeStamp::Clock::Advance(float seconds)
 
 TimeStamp::TimeStamp(const BaseArgs* args) : BaseLogic(1, args)
 {
-    smhInstance = GLAPIStandIn::GameObjGetGameObj(kSelf, nullptr);
+    smhInstance = GLAPIGameObj::GetGameObj(kSelf, nullptr);
     SetStateFn(kUpdateState, static_cast<StepFn>(&TimeStamp::Update), nullptr, nullptr, nullptr, nullptr, nullptr,
                kNoState);
     SetNextState(kUpdateState, kExecutingSlot);

@@ -20,21 +20,6 @@ void UtilityAPIStandIn::GameObjSetPackagePausableMask(GameObjHandle object, uint
     ForEachObject(object, [mask](GOGameObj* found) { found->pausableMask = mask; });
 }
 
-void UtilityAPIStandIn::GameObjAddGroupMask(GameObjHandle object, uint32_t mask)
-{
-    ForEachObject(object, [mask](GOGameObj* found) { found->groupMask |= mask; });
-}
-
-void UtilityAPIStandIn::GameObjRemoveGroupMask(GameObjHandle object, uint32_t mask)
-{
-    ForEachObject(object, [mask](GOGameObj* found) { found->groupMask &= ~mask; });
-}
-
-void UtilityAPIStandIn::GameObjSetGroupId(GameObjHandle object, uint32_t id)
-{
-    ForEachObject(object, [id](GOGameObj* found) { found->groupId = id; });
-}
-
 void UtilityAPIStandIn::GameObjSetScaleWithEngine(GameObjHandle object, bool scale)
 {
     ForEachObject(object, [scale](GOGameObj* found) {

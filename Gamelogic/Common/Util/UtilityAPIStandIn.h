@@ -1,5 +1,5 @@
 // Stand-in: the engine-API slots and game-flow services the utility logic
-// objects call (GLAPIGameObj group, pausing and kill queries, GLAPIInput,
+// objects call (GLAPIGameObj pausing and kill queries, GLAPIInput,
 // GLAPIHUD text, GameStateManager::IsBusy, CheckpointUtil::Reset,
 // GameManager::SetCheckpointSectionIndex, LevelManager::ActivateLevel),
 // until those families and the game-flow classes land. The object settings
@@ -18,9 +18,6 @@ class UtilityAPIStandIn {
 public:
     // Settings of every designated object.
     static void GameObjSetPackagePausableMask(GameObjHandle object, uint32_t mask);
-    static void GameObjAddGroupMask(GameObjHandle object, uint32_t mask);
-    static void GameObjRemoveGroupMask(GameObjHandle object, uint32_t mask);
-    static void GameObjSetGroupId(GameObjHandle object, uint32_t id);
     // False: the object's step no longer follows the engine's time scale.
     static void GameObjSetScaleWithEngine(GameObjHandle object, bool scale);
     // True for handles 0 and -1, an object that does not resolve or one

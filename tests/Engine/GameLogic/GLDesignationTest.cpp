@@ -11,7 +11,6 @@
 #include "Engine/GameLogic/GLAPILogic.h"
 #include "Engine/GameLogic/GetObjParams.h"
 #include "GLLogicObjFixture.h"
-#include "Gamelogic/API/GLAPIStandIn.h"
 
 namespace {
 
@@ -87,7 +86,7 @@ TEST_F(GLDesignationTest, EveryFamilyReachesTheThreeMatchesOfAQuery)
         {"GameObj AddChild",
          [this](GetObjParams* q) { GLAPIGameObj::AddChild(mParent->GetHandle(), nullptr, kFirstMatch, q); },
          [this](GOGameObj* o) { return o->parent == mParent; }},
-        {"GameObj Kill", [](GetObjParams* q) { GLAPIStandIn::GameObjKill(kFirstMatch, q); },
+        {"GameObj Kill", [](GetObjParams* q) { GLAPIGameObj::Kill(kFirstMatch, q); },
          [](GOGameObj* o) { return (o->flags & GOGameObj::kFlagKilled) != 0; }},
     };
     const std::vector<std::string> expected{"A", "B", "C"};

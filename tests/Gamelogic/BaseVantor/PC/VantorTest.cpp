@@ -84,7 +84,7 @@ TEST_F(VantorTest, ActivationSetsTheBodyAndFillsTheSlots)
     Vantor* hero = CreateHero();
     ActivateHero();
     EXPECT_EQ(mBody.mfMass, 75.0f);
-    EXPECT_EQ(VantorServicesStandIn::smuiGroupId, 14u);
+    EXPECT_EQ(mHero->groupId, 14u);
     EXPECT_EQ(BXVector3(mBody.mVelocity).SquaredLength(), 0.0f);
     EXPECT_EQ(mBody.muiFlags & 0x100, 0x100u);
     EXPECT_TRUE(VantorServicesStandIn::IsInputMaskHeld(hero->GetActiveInputMask()));
@@ -190,7 +190,7 @@ TEST_F(VantorTest, SmoothPausesNestAndDeactivationLiftsThem)
     AsHero([](Vantor& h) { h.SmoothPause(false, 0); });
     EXPECT_EQ(hero->GetControlsMask(), Vantor::kNoIndex);
     EXPECT_TRUE(hero->GetCombat().IsHeroAttackable());
-    EXPECT_FALSE(VantorServicesStandIn::smbPaused);
+    EXPECT_EQ(mHero->flags & GOGameObj::kFlagPaused, 0u);
 
     AsHero([](Vantor& h) {
         h.SmoothPause(true, 0);
@@ -199,8 +199,8 @@ TEST_F(VantorTest, SmoothPausesNestAndDeactivationLiftsThem)
     EXPECT_EQ(hero->GetSmoothPauseCount(), 0u);
     EXPECT_EQ(hero->GetControlsMask(), Vantor::kNoIndex);
     EXPECT_TRUE(hero->GetCombat().IsHeroAttackable());
-    EXPECT_FALSE(VantorServicesStandIn::smbPaused);
-    EXPECT_EQ(VantorServicesStandIn::smuiGroupId, 1u);
+    EXPECT_EQ(mHero->flags & GOGameObj::kFlagPaused, 0u);
+    EXPECT_EQ(mHero->groupId, 1u);
 }
 
 TEST_F(VantorTest, ADizzyHeroReadsTheStickMirrored)
