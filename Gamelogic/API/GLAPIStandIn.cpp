@@ -2,16 +2,6 @@
 
 #include "BaseUtils/BUCRC.h"
 #include "Engine/GEEngineMgr.h"
-#include "Engine/GameObj/GOGameObjMgr.h"
-
-void GLAPIStandIn::GameObjActivate(GameObjHandle object, GetObjParams* query, uint32_t on)
-{
-    if (gpGameObjMgrPtr == nullptr)
-        return;
-    const unsigned kind = on ? GOGameObjMgrBC::kRequestActivate : GOGameObjMgrBC::kRequestDeactivateUnregister;
-    gpGameObjMgrPtr->ForEachObj(object, query, GAMEOBJ_ALL, false,
-                                [kind](GOGameObj* found) { gpGameObjMgrPtr->PushObjActivateRequest(found, kind); });
-}
 
 float GLAPIStandIn::EngineGetDeltaTime(uint32_t)
 {

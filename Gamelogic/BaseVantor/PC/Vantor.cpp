@@ -19,7 +19,6 @@
 #include "Engine/Physic/PSRayIntersectionOut.h"
 #include "Engine/Resources/CMResourceTypes.h"
 #include "Gamelogic/API/BaseObjectStateInfo.h"
-#include "Gamelogic/API/GLAPIStandIn.h"
 #include "Gamelogic/API/LogicModuleDisabled_MsgData.h"
 #include "Gamelogic/BaseVantor/PC/VantorServicesStandIn.h"
 #include "Gamelogic/Common/Util/PhysicUtil.h"
@@ -181,7 +180,7 @@ Vantor::~Vantor()
 void Vantor::Init()
 {
     RegisterModules();
-    GLAPIStandIn::GameObjActivate(kSelf, nullptr, 0);
+    GLAPIGameObj::Activate(kSelf, nullptr, 0);
     PlayerDataStandIn::smPlayerInfo.mhHero = mHandle;
     InitShadow();
 }
@@ -374,7 +373,7 @@ void Vantor::Activate(void*)
 void Vantor::ActivateBody()
 {
     GLAPIGameObj::LeaveParent(mHandle, nullptr);
-    GLAPIStandIn::GameObjActivate(kSelf, nullptr, 1);
+    GLAPIGameObj::Activate(kSelf, nullptr, 1);
     GLAPIGameObj::Pause(mHandle, nullptr, false);
     GLAPIGameObj::SetGroupId(mHandle, nullptr, kHeroGroupId);
     if (gpAPIPhysic == nullptr)
@@ -436,7 +435,7 @@ void Vantor::Deactivate()
                                 ENGINE_STATE_CURRENT_PHASE);
     VantorServicesStandIn::UnregisterDynamicObstacle(mHandle);
     GLAPIGameObj::SetGroupId(mHandle, nullptr, kInactiveGroupId);
-    GLAPIStandIn::GameObjActivate(kSelf, nullptr, 0);
+    GLAPIGameObj::Activate(kSelf, nullptr, 0);
     if (muiSmoothPauseCount > 0) {
         GLAPIGameObj::Pause(mHandle, nullptr, false);
         EnableControls(true, 0);

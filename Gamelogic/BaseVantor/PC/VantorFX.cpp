@@ -12,7 +12,6 @@
 #include "Engine/GameLogic/GLAPIResource.h"
 #include "Engine/GameLogic/GLArgBlockArray.h"
 #include "Engine/GameObj/GOGameObjMgrBC.h"
-#include "Gamelogic/API/GLAPIStandIn.h"
 #include "Gamelogic/BaseVantor/PC/Vantor.h"
 #include "Gamelogic/BaseVantor/PC/VantorHurtHelper.h"
 #include "Gamelogic/BaseVantor/PC/WebRopeStandIn.h"
@@ -426,7 +425,7 @@ void VantorFX::InitHUD()
     mhHUDSecond = GLAPIGameObj::FindGameObjFromCRC(GAMEOBJ_ALL, block->ReadField<uint32_t>(kHUDSecondOffset, kNone));
     muiHUDWindow = block->ReadField<uint32_t>(kHUDWindowOffset, 0);
     if (mhHUDSecond != kNoGameObjHandle)
-        GLAPIStandIn::GameObjActivate(mhHUDSecond, nullptr, 0);
+        GLAPIGameObj::Activate(mhHUDSecond, nullptr, 0);
 }
 
 void VantorFX::PostRespawn()
@@ -435,7 +434,7 @@ void VantorFX::PostRespawn()
         return;
     HUDRespawn_MsgData respawn{0, kNone, 0, 1, 1};
     gpAPILogic->SendMessage(mhHUDFirst, nullptr, kMsgHUDRespawn, &respawn);
-    GLAPIStandIn::GameObjActivate(mhHUDFirst, nullptr, 1);
+    GLAPIGameObj::Activate(mhHUDFirst, nullptr, 1);
 }
 
 void VantorFX::PlayCrawlFootSteps(const BaseArgs* action)

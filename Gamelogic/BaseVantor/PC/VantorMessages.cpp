@@ -12,7 +12,6 @@
 #include "Engine/GameLogic/GLArgBlockArray.h"
 #include "Engine/Physic/PSRedirector_Base_MsgData.h"
 #include "Engine/Physic/PSRedirector_Update_MsgData.h"
-#include "Gamelogic/API/GLAPIStandIn.h"
 #include "Gamelogic/API/GLActionArgs.h"
 #include "Gamelogic/BaseVantor/PC/Vantor.h"
 #include "Gamelogic/BaseVantor/PC/VantorServicesStandIn.h"
@@ -589,7 +588,7 @@ void Vantor::StartStagedEvent()
     BUVector3 up, at, position;
     GLAPIGameObj::GetPos(kSelf, nullptr, nullptr, &up, &at, &position);
     GLAPIGameObj::SetPos(object, nullptr, &up, &at, &position);
-    GLAPIStandIn::GameObjActivate(object, nullptr, 1);
+    GLAPIGameObj::Activate(object, nullptr, 1);
     if (gpAPILogic != nullptr)
         gpAPILogic->SendMessage(object, nullptr, kMsgStartStagedEvent, nullptr);
 }
@@ -627,7 +626,7 @@ uint32_t Vantor::HandleEffectMessage(uint32_t id, void* data, bool& handled)
     case kMsgOverlay: {
         const bool on = std::clamp(FloatOf(data), 0.0f, 1.0f) > kfOverlayThreshold;
         if (mFX.GetOverlayObj() != kNoGameObjHandle)
-            GLAPIStandIn::GameObjActivate(mFX.GetOverlayObj(), nullptr, on ? 1 : 0);
+            GLAPIGameObj::Activate(mFX.GetOverlayObj(), nullptr, on ? 1 : 0);
         return kHandled;
     }
     default:

@@ -51,10 +51,10 @@ uint32_t BaseLogic::HandleAction(const ActionContext* context)
         return 0;
     switch (context->mpAction->muiTypeId) {
     case kActionActivate:
-        GLAPIStandIn::GameObjActivate(kSelf, nullptr, 1);
+        GLAPIGameObj::Activate(kSelf, nullptr, 1);
         return 1;
     case kActionDeactivate:
-        GLAPIStandIn::GameObjActivate(kSelf, nullptr, 0);
+        GLAPIGameObj::Activate(kSelf, nullptr, 0);
         return 1;
     default:
         return 0;

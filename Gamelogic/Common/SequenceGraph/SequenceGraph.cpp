@@ -8,7 +8,6 @@
 #include "Engine/GameLogic/GLAPIResource.h"
 #include "Engine/GameObj/GOGameObjMgrBC.h"
 #include "Engine/Resources/ParamGraphNode.h"
-#include "Gamelogic/API/GLAPIStandIn.h"
 #include "Gamelogic/Common/Base/ActionContext.h"
 #include "Gamelogic/Common/SequenceGraph/SequenceGraphBaseNode.h"
 #include "Gamelogic/Common/SequenceGraph/SequenceGraphNodeFactory.h"
@@ -171,7 +170,7 @@ SequenceGraphBaseNode* SequenceGraph::NodeOfLink(uint32_t from, uint32_t link) c
 void SequenceGraph::Reset()
 {
     SetNextState(kNoState, kExecutingSlot);
-    GLAPIStandIn::GameObjActivate(kSelf, nullptr, 0);
+    GLAPIGameObj::Activate(kSelf, nullptr, 0);
     mActive.Clear();
     for (uint32_t i = 0; i < muiNodeCount; ++i) {
         if (mpNodes[i] != nullptr)
@@ -187,7 +186,7 @@ void SequenceGraph::Reset()
 
 void SequenceGraph::Start()
 {
-    GLAPIStandIn::GameObjActivate(kSelf, nullptr, 1);
+    GLAPIGameObj::Activate(kSelf, nullptr, 1);
     SetNextState(kStateActive, kExecutingSlot);
 }
 

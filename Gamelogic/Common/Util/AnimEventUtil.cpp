@@ -14,7 +14,6 @@
 #include "Engine/GameLogic/GLParamBlock.h"
 #include "Engine/GameLogic/HaloParams.h"
 #include "Engine/GameObj/GOGameObjMgrBC.h"
-#include "Gamelogic/API/GLAPIStandIn.h"
 #include "Gamelogic/API/GLActionArgs.h"
 #include "Gamelogic/Common/Base/TriggerDebugInfo.h"
 #include "Gamelogic/Common/Base/TriggerUtil.h"
@@ -199,7 +198,7 @@ void EmitterOrActivate(const BaseArgs* record)
     const GameObjHandle target = FindNamed(name);
     uint32_t off = Field<uint32_t>(record, 1, 0);
     if (GLAPIGameObj::GetType(target, nullptr) != GAMEOBJ_EMITTER) {
-        GLAPIStandIn::GameObjActivate(target, nullptr, off == 0);
+        GLAPIGameObj::Activate(target, nullptr, off == 0);
         return;
     }
     if (GLAPIGameObj::IsActive(target, nullptr))
@@ -212,7 +211,7 @@ void Activate(const BaseArgs* record)
 {
     const uint32_t name = Field<uint32_t>(record, 2, kNoName);
     if (name != kNoName)
-        GLAPIStandIn::GameObjActivate(FindNamed(name), nullptr, Field<uint32_t>(record, 1, 0) != 0);
+        GLAPIGameObj::Activate(FindNamed(name), nullptr, Field<uint32_t>(record, 1, 0) != 0);
 }
 
 void Kill(const BaseArgs* record)

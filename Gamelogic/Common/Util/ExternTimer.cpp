@@ -5,7 +5,6 @@
 #include "Engine/GameObj/GOGameObj.h"
 #include "Engine/GameObj/GOGameObjMgrBC.h"
 #include "Engine/GameObj/GOTimer.h"
-#include "Gamelogic/API/GLAPIStandIn.h"
 #include "Gamelogic/Common/Util/UtilityAPIStandIn.h"
 #include "Gamelogic/Main/GLInstanciate.h"
 #include "Gamelogic/Main/Util/AllocUtil.h"
@@ -69,7 +68,7 @@ void ExternTimer::Start(Request* request)
     const unsigned int timer = GLAPIGameObj::TimerCreate(kSelf, nullptr, kTimerValue);
     GLAPIGameObj::TimerSetInterval(timer, mRequest.mfDelay);
     GLAPIGameObj::TimerStart(timer);
-    GLAPIStandIn::GameObjActivate(kSelf, nullptr, 1);
+    GLAPIGameObj::Activate(kSelf, nullptr, 1);
 }
 
 void ExternTimer::Deliver()

@@ -7,7 +7,6 @@
 #include "Engine/GameLogic/GLAPILogic.h"
 #include "Engine/GameObj/GOGameObj.h"
 #include "Engine/GameObj/GOGameObjMgrBC.h"
-#include "Gamelogic/API/GLAPIStandIn.h"
 #include "Gamelogic/Common/Util/UtilityAPIStandIn.h"
 #include "Gamelogic/Main/GLInstanciate.h"
 
@@ -67,7 +66,7 @@ void InputEventHelper::AddListener(GameObjHandle listener)
     GameObjHandle* freeSlot = std::find(std::begin(mhListeners), std::end(mhListeners), GOGameObj::kNoHandle);
     if (freeSlot != std::end(mhListeners))
         *freeSlot = listener;
-    GLAPIStandIn::GameObjActivate(kSelf, nullptr, 1);
+    GLAPIGameObj::Activate(kSelf, nullptr, 1);
     SetNextState(kUpdateState, kExecutingSlot);
 }
 

@@ -7,7 +7,6 @@
 #include "Engine/GameObj/GOGameObj.h"
 #include "Engine/GameObj/GOGameObjMgrBC.h"
 #include "Engine/GameObj/GOTimer.h"
-#include "Gamelogic/API/GLAPIStandIn.h"
 #include "Gamelogic/Common/Util/UtilityAPIStandIn.h"
 #include "Gamelogic/Main/GLInstanciate.h"
 
@@ -33,7 +32,7 @@ StressTester::StressTester(const BaseArgs* args) : BaseLogic(1, args)
 void StressTester::Init()
 {
     if (mbActive)
-        GLAPIStandIn::GameObjActivate(kSelf, nullptr, 1);
+        GLAPIGameObj::Activate(kSelf, nullptr, 1);
     UtilityAPIStandIn::GameObjSetPackagePausableMask(kSelf, 0);
     SetStateFn(kTesterState, static_cast<StepFn>(&StressTester::Update),
                static_cast<TransitionFn>(&StressTester::Enter), nullptr, nullptr, nullptr, nullptr, kNoState);
@@ -66,7 +65,7 @@ uint32_t StressTester::HandleMessage(uint32_t id, void* data)
 void StressTester::Activate()
 {
     mbActive = 1;
-    GLAPIStandIn::GameObjActivate(kSelf, nullptr, 1);
+    GLAPIGameObj::Activate(kSelf, nullptr, 1);
     muiCycleLength = kLevelCount;
     GameObjHandle self = GLAPIGameObj::GetGameObj(kSelf, nullptr);
     const GameObjHandle notified = GLAPIGameObj::FindGameObjFromCRC(kNotifiedObjectType, kNotifiedObjectId);

@@ -94,10 +94,10 @@ TEST_F(BaseLogicTest, ActivationActionsAndOtherMessages)
     ActionContext context(0x80000001, 0);
     context.mpAction = &action;
     EXPECT_EQ(Send(BaseLogic::kMsgDoAction, &context), 1u);
-    EXPECT_TRUE(mObject->flags & GOGameObj::kFlagDeactivatePending);
+    EXPECT_FALSE(mObject->IsActive());
     action.muiTypeId = BaseLogic::kActionActivate;
     EXPECT_EQ(Send(BaseLogic::kMsgDoAction, &context), 1u);
-    EXPECT_TRUE(mObject->flags & GOGameObj::kFlagActivatePending);
+    EXPECT_TRUE(mObject->IsActive());
     action.muiTypeId = 0x1234;
     EXPECT_EQ(Send(BaseLogic::kMsgDoAction, &context), 0u);
 

@@ -238,7 +238,11 @@ TEST_F(SequenceGraphTest, ALinkToTheStartRestartsTheGraph)
     Send(object, SequenceGraph::kMsgActivate, nullptr);
     Frame(object, 0.1f);
     Frame(object, 0.1f); // 2 then 1 run; 1 links back to the start
-    EXPECT_EQ(CurrentState(object), SequenceGraph::kStateActive);
+    // Outside the engine's logic phase the reset's deactivation of the own
+    // object acts at once and leaves state 0; the restart asks for it again.
+    EXPECT_EQ(CurrentState(object), BaseObject::kNoState);
+    EXPECT_EQ(Instance(object)->GetLogic()->GetNextState(0), SequenceGraph::kStateActive);
+    EXPECT_TRUE(object->IsActive());
     EXPECT_EQ(RunState(object, 1), SequenceGraphBaseNode::kNotRun);
     EXPECT_EQ(RunState(object, 0), SequenceGraphBaseNode::kNotRun);
     // The start is entered again at the forced transition, before the update.

@@ -213,8 +213,6 @@ TEST_F(AnimEventUtilTest, ActivationEventsSwitchNamedObjectsAndEmitters)
     GOGameObj* idle = Named(0x21, GAMEOBJ_BASE, false);
     HandlePost(mRecords.Event(0xAA2F5206, {1, 0x21}));
     HandlePost(mRecords.Event(0x9B2C96FE, {1, kNamed}));
-    EXPECT_EQ(mManager->GetActivationRequestCount(), 2u);
-    mManager->ProcessActivationRequests();
     EXPECT_TRUE(idle->IsActive());
     EXPECT_FALSE(mpNamed->IsActive()) << "field 1 switches off";
 

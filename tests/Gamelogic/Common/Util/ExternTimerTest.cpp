@@ -41,7 +41,7 @@ TEST_F(ExternTimerTest, StartTakesThePayloadAndAppliesItsFlags)
     EXPECT_EQ(request.mpPayload, nullptr);
     EXPECT_EQ(mTimer->pausableMask, 0u);
     EXPECT_EQ(mTimer->groupMask & ExternTimer::kGroupMaskBit, ExternTimer::kGroupMaskBit);
-    EXPECT_TRUE(mTimer->flags & GOGameObj::kFlagActivatePending);
+    EXPECT_TRUE(mTimer->IsActive());
 }
 
 TEST_F(ExternTimerTest, SendsAtOnceOrPostsACopy)
