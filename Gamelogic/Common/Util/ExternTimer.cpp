@@ -5,7 +5,6 @@
 #include "Engine/GameObj/GOGameObj.h"
 #include "Engine/GameObj/GOGameObjMgrBC.h"
 #include "Engine/GameObj/GOTimer.h"
-#include "Gamelogic/Common/Util/UtilityAPIStandIn.h"
 #include "Gamelogic/Main/GLInstanciate.h"
 #include "Gamelogic/Main/Util/AllocUtil.h"
 
@@ -62,7 +61,7 @@ void ExternTimer::Start(Request* request)
     mRequest = *request;
     request->mpPayload = nullptr;
     if (mRequest.muiFlags & kFlagClearPausable)
-        UtilityAPIStandIn::GameObjSetPackagePausableMask(kSelf, 0);
+        GLAPIGameObj::SetPackagePausableMask(kSelf, nullptr, 0);
     if (mRequest.muiFlags & kFlagAddGroupMask)
         GLAPIGameObj::AddGroupMask(kSelf, nullptr, kGroupMaskBit);
     const unsigned int timer = GLAPIGameObj::TimerCreate(kSelf, nullptr, kTimerValue);

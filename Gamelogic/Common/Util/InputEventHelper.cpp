@@ -42,7 +42,7 @@ void InputEventHelper::Init()
                             std::end(suiRepeatableInputs);
         mInputs[i] = {input, 0.0f, static_cast<uint8_t>(repeat)};
     }
-    UtilityAPIStandIn::GameObjSetPackagePausableMask(kSelf, 0);
+    GLAPIGameObj::SetPackagePausableMask(kSelf, nullptr, 0);
 }
 
 uint32_t InputEventHelper::HandleMessage(uint32_t id, void* data)
@@ -82,7 +82,7 @@ void InputEventHelper::RemoveListener(GameObjHandle listener)
 void InputEventHelper::Update(float dt)
 {
     for (GameObjHandle listener : mhListeners) {
-        if (listener != GOGameObj::kNoHandle && UtilityAPIStandIn::GameObjIsKilled(listener))
+        if (listener != GOGameObj::kNoHandle && GLAPIGameObj::IsKilled(listener, nullptr))
             RemoveListener(listener);
     }
     muiAcceptMask = kAcceptAll;

@@ -8,9 +8,7 @@
 #include "Engine/GameLogic/GLAPIGameObj.h"
 #include "Engine/GameLogic/GLAPIPhysic.h"
 #include "Engine/Physic/CMColPrimTypes.h"
-#include "Gamelogic/Common/Util/PhysicAPIStandIn.h"
 #include "Gamelogic/Common/Util/SphereMoveOnColInputData.h"
-#include "Gamelogic/Common/Util/UtilityAPIStandIn.h"
 #include "Gamelogic/Main/Math/BXMatrix4.h"
 #include "Gamelogic/Main/Math/BXVector3.h"
 
@@ -76,7 +74,7 @@ void ObjPrimCache::PurgeDeadEntries()
 {
     muiEntriesUsed = 0;
     for (ObjEnvPrimEntry& entry : mEntries) {
-        if (entry.object != kFree && UtilityAPIStandIn::GameObjIsKilled(entry.object)) {
+        if (entry.object != kFree && GLAPIGameObj::IsKilled(entry.object, nullptr)) {
             entry.object = kFree;
             entry.triangleCount = 0;
         }
@@ -127,7 +125,7 @@ void ObjPrimCache::MarkPrimitives(GameObjHandle object, bool mark)
 
 void ObjPrimCache::Register(GameObjHandle object, unsigned int flags, unsigned int faceMask)
 {
-    if (!PhysicAPIStandIn::GameObjHasPhysic(object, nullptr))
+    if (!GLAPIGameObj::HasPhysic(object, nullptr))
         return;
     if (!IsInitialised())
         Init();
@@ -214,7 +212,7 @@ void ObjPrimCache::UpdateObj(const SphereMoveOnColInputData_Base& mover)
         if (entry.object == kFree)
             continue;
         entry.triangleCount = 0;
-        if (PhysicAPIStandIn::GameObjHasPhysic(entry.object, nullptr) && !BuildEntry(entry, position))
+        if (GLAPIGameObj::HasPhysic(entry.object, nullptr) && !BuildEntry(entry, position))
             continue;
         if (entry.triangleCount == 0) {
             FreeEntry(entry);

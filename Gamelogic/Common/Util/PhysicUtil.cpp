@@ -9,7 +9,6 @@
 #include "Engine/Physic/PSMoveByAnimationParams.h"
 #include "Engine/Physic/PSPhysicParams.h"
 #include "Engine/Physic/PSRayIntersectionIn.h"
-#include "Gamelogic/Common/Util/PhysicAPIStandIn.h"
 #include "Gamelogic/Common/Util/SetAllObjColPrimData.h"
 #include "Gamelogic/Main/Math/BXMatrix4.h"
 #include "Gamelogic/Main/Math/BXVector3.h"
@@ -212,7 +211,7 @@ void PhysicUtil::ApplyColPrimData(GameObjHandle object, GetObjParams* params, un
 void PhysicUtil::SetObjColPrim(GameObjHandle object, GetObjParams* params, unsigned int primitive,
                                const SetAllObjColPrimData* data)
 {
-    if (data == nullptr || !PhysicAPIStandIn::GameObjHasPhysic(object, params))
+    if (data == nullptr || !GLAPIGameObj::HasPhysic(object, params))
         return;
     if (primitive < gpAPIPhysic->ColPrimGetNb(object, params))
         ApplyColPrimData(object, params, primitive, *data);
@@ -220,7 +219,7 @@ void PhysicUtil::SetObjColPrim(GameObjHandle object, GetObjParams* params, unsig
 
 void PhysicUtil::SetAllObjColPrim(GameObjHandle object, GetObjParams* params, const SetAllObjColPrimData* data)
 {
-    if (data == nullptr || !PhysicAPIStandIn::GameObjHasPhysic(object, params))
+    if (data == nullptr || !GLAPIGameObj::HasPhysic(object, params))
         return;
     const unsigned int count = gpAPIPhysic->ColPrimGetNb(object, params);
     for (unsigned int primitive = 0; primitive < count; ++primitive)

@@ -33,7 +33,7 @@ void StressTester::Init()
 {
     if (mbActive)
         GLAPIGameObj::Activate(kSelf, nullptr, 1);
-    UtilityAPIStandIn::GameObjSetPackagePausableMask(kSelf, 0);
+    GLAPIGameObj::SetPackagePausableMask(kSelf, nullptr, 0);
     SetStateFn(kTesterState, static_cast<StepFn>(&StressTester::Update),
                static_cast<TransitionFn>(&StressTester::Enter), nullptr, nullptr, nullptr, nullptr, kNoState);
     mClock = {};

@@ -46,7 +46,7 @@ TimeStamp::TimeStamp(const BaseArgs* args) : BaseLogic(1, args)
 
 void TimeStamp::Init()
 {
-    UtilityAPIStandIn::GameObjSetScaleWithEngine(kSelf, false);
+    GLAPIGameObj::SetScaleWithEngine(kSelf, nullptr, false);
     smPlayTime = {};
     smLevelTime = {};
 }

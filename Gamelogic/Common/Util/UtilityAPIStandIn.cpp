@@ -1,42 +1,6 @@
 #include "Gamelogic/Common/Util/UtilityAPIStandIn.h"
 
-#include "Engine/GameObj/GOGameObj.h"
-#include "Engine/GameObj/GOGameObjMgr.h"
 #include "Engine/Input/INInputMgr.h"
-
-namespace {
-
-template <class Fn>
-void ForEachObject(GameObjHandle handle, Fn fn)
-{
-    if (gpGameObjMgrPtr != nullptr)
-        gpGameObjMgrPtr->ForEachObj(handle, nullptr, GAMEOBJ_ALL, false, fn);
-}
-
-} // namespace
-
-void UtilityAPIStandIn::GameObjSetPackagePausableMask(GameObjHandle object, uint32_t mask)
-{
-    ForEachObject(object, [mask](GOGameObj* found) { found->pausableMask = mask; });
-}
-
-void UtilityAPIStandIn::GameObjSetScaleWithEngine(GameObjHandle object, bool scale)
-{
-    ForEachObject(object, [scale](GOGameObj* found) {
-        if (scale)
-            found->flags &= ~GOGameObj::kFlagNoEngineTimeScale;
-        else
-            found->flags |= GOGameObj::kFlagNoEngineTimeScale;
-    });
-}
-
-bool UtilityAPIStandIn::GameObjIsKilled(GameObjHandle object)
-{
-    if (object == 0 || object == GOGameObj::kNoHandle || gpGameObjMgrPtr == nullptr)
-        return true;
-    GOGameObj* found = gpGameObjMgrPtr->GetObj(object, nullptr, nullptr, GAMEOBJ_ALL, true, false);
-    return found == nullptr || (found->flags & GOGameObj::kFlagKilled) != 0;
-}
 
 const INInputMgrBase* UtilityAPIStandIn::Input()
 {

@@ -1,29 +1,18 @@
 // Stand-in: the engine-API slots and game-flow services the utility logic
-// objects call (GLAPIGameObj pausing and kill queries, GLAPIInput,
-// GLAPIHUD text, GameStateManager::IsBusy, CheckpointUtil::Reset,
-// GameManager::SetCheckpointSectionIndex, LevelManager::ActivateLevel),
-// until those families and the game-flow classes land. The object settings
-// act on the game objects; the game-flow requests are recorded for the
-// caller to read back.
+// objects call (GLAPIInput, GLAPIHUD text, GameStateManager::IsBusy,
+// CheckpointUtil::Reset, GameManager::SetCheckpointSectionIndex,
+// LevelManager::ActivateLevel), until those families and the game-flow
+// classes land. The game-flow requests are recorded for the caller to read
+// back.
 #pragma once
 
 #include <cstdint>
 #include <string>
 
-#include "Engine/GameObj/GameObjHandle.h"
-
 class INInputMgrBase;
 
 class UtilityAPIStandIn {
 public:
-    // Settings of every designated object.
-    static void GameObjSetPackagePausableMask(GameObjHandle object, uint32_t mask);
-    // False: the object's step no longer follows the engine's time scale.
-    static void GameObjSetScaleWithEngine(GameObjHandle object, bool scale);
-    // True for handles 0 and -1, an object that does not resolve or one
-    // carrying its killed flag.
-    static bool GameObjIsKilled(GameObjHandle object);
-
     // The logic input's value, 0 when the mask is not applied.
     static float InputGetInput(uint32_t input, uint32_t mask);
     // True when the input is non-zero now and was zero in the last frame.
