@@ -75,11 +75,6 @@ constexpr uint32_t kOutroLastWord = 2;
 
 const BXVector3 kWorldUp(0.0f, 1.0f, 0.0f);
 
-BXVector3 Invalid()
-{
-    return BXVector3(INFINITY, INFINITY, INFINITY);
-}
-
 BXVector3 Flat(const BXVector3& v)
 {
     return BXVector3(v.x, 0.0f, v.z);
@@ -482,8 +477,8 @@ void VantorFallInWater::BuildPath()
 {
     const BXVector3 entry = smvInWaterInitalPos;
     const float rise = ReadFloat(mpBlock, mbShort != 0 ? kRiseShortOffset : kRiseFarOffset, 0.0f);
-    smvHighestMapPoint = Invalid();
-    smvFirstHighPoint = Invalid();
+    smvHighestMapPoint = BXVector3::sInvalid;
+    smvFirstHighPoint = BXVector3::sInvalid;
     bool walked = false;
     if (HeightMapHelper* map = PlayerDataStandIn::smpHeightMapHelper) {
         BXVector3 hit;

@@ -65,6 +65,7 @@ protected:
         object->GetHandle();
         object->flags |= GOGameObj::kFlagsFullyActive;
         static_cast<GOGameObjMgr*>(gpGameObjMgrPtr)->Register(object);
+        gpGameObjMgrPtr->SetObjectHandle(GAMEOBJ_BASE, name, object->GetHandle());
         GLAPIGameObj::SetPos(object->GetHandle(), nullptr, nullptr, nullptr, &pos);
     }
 
@@ -284,7 +285,7 @@ TEST_F(VantorFallInWaterTest, HighPointsFiveApartMakeThreePointsAndFurtherApartF
     };
     for (const Case& c : {Case{15.0f, 3u}, Case{14.9f, 4u}}) {
         SCOPED_TRACE(c.firstZ);
-        FallInWater::smvFirstHighPoint = BXVector3(0.0f, 7.0f, c.firstZ);
+        FallInWater::smvFirstHighPoint = BXVector3(0.0f, 10.0f, c.firstZ);
         FallInWater::smvHighestMapPoint = BXVector3(0.0f, 10.0f, 20.0f);
         BSplinePoint points[FallInWater::kMaxPathPoints];
         ASSERT_EQ(FallInWater::BuildPathPoints(entry, landing, kRise, true, points), c.count);
@@ -301,7 +302,7 @@ TEST_F(VantorFallInWaterTest, WithoutAUsableWalkThePathRisesOverTheMidpoint)
     FallInWater::smvFirstHighPoint = BXVector3::sInvalid;
     FallInWater::smvHighestMapPoint = BXVector3(0.0f, 30.0f, 5.0f);
     BSplinePoint points[FallInWater::kMaxPathPoints];
-    const BXVector3 entry(0.0f, -1.0f, 0.0f);
+    const BXVector3 entry(0.0f, 3.0f, 0.0f);
     const BXVector3 landing(0.0f, 3.0f, 40.0f);
     ASSERT_EQ(FallInWater::BuildPathPoints(entry, landing, kRise, false, points), 3u);
     ExpectNear(points[1].position, BXVector3(0.0f, 3.0f + 5.0f + kRise, 20.0f));
@@ -370,6 +371,22 @@ TEST_F(VantorFallInWaterTest, OutroWaitsForItsEventBeforeWalkingItsChecks)
     uint8_t release = 1;
     EXPECT_EQ(Module().HandleMessage(FallInWater::kMsgReleaseCamera, &release), 1u);
     EXPECT_TRUE(Module().GetReleaseCamera());
+}
+
+} // namespace
+
+namespace {
+
+TEST_F(VantorFallInWaterTest, MissingBlockStillLandsOnTheNavigationMeshWithoutAnIntro)
+{
+    Ground(false);
+    Mesh({{BXVector3(0.0f, 2.0f, 20.0f), {kNone, kNone, kNone}}}, 0);
+    Activate();
+    ExpectNear(Module().GetLandingPos(), BXVector3(0.0f, 0.0f, 20.0f));
+    EXPECT_EQ(NextState(), FallInWater::STATE_OUTOFWATER);
+    EXPECT_EQ(mHero.NextMain(), nullptr);
+    FakeHero::Enter(Module(), FallInWater::STATE_OUTOFWATER);
+    EXPECT_TRUE(Module().HasPath());
 }
 
 } // namespace
