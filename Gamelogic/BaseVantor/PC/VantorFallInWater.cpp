@@ -109,6 +109,14 @@ uint32_t ReadWord(const BaseArgs* block, uint32_t offset)
     return block != nullptr ? block->ReadField<uint32_t>(offset, kNoName) : kNoName;
 }
 
+// The landing place counts as near (short path and animations) within
+// skfDistToPlayShort of the entry point.
+bool IsNear(const BXVector3& entry, const BXVector3& landing)
+{
+    const float limit = VantorFallInWater::skfDistToPlayShort;
+    return (landing - entry).SquaredLength() <= limit * limit;
+}
+
 bool CastRay(const BXVector3& start, const BXVector3& ray, uint32_t envMask, PSRayIntersectionOut& hit)
 {
     PSRayIntersectionIn in;
@@ -230,7 +238,7 @@ void VantorFallInWater::Activate(LogicModuleEnabled_MsgData&)
         return;
     }
     if (fromBlock) {
-        mbShort = (mLandingPos - smvInWaterInitalPos).SquaredLength() <= skfDistToPlayShort * skfDistToPlayShort;
+        mbShort = IsNear(smvInWaterInitalPos, mLandingPos) ? 1 : 0;
         SetWantedCameraPosition();
     }
     const unsigned int tree =
@@ -287,7 +295,7 @@ bool VantorFallInWater::FindLandingFromNavMesh()
     PathfindingManagerStandIn::GetNavMeshInfo(mesh, info);
     if (!SetWantedPosFromTriIndex(info, tri))
         return false;
-    mbShort = (mLandingPos - smvInWaterInitalPos).SquaredLength() <= skfDistToPlayShort * skfDistToPlayShort;
+    mbShort = IsNear(smvInWaterInitalPos, mLandingPos) ? 1 : 0;
     SetWantedCameraPosition();
     if (mbShort != 0 || !CameraSeesNoHero())
         return true;
