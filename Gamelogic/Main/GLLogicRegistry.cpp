@@ -345,7 +345,7 @@ struct RegistryEntry {
     CLASS(CameraCombatDirector)                                                                                        \
     CLASS(CameraWebRushSelectorWallIdle)                                                                               \
     CLASS(LedgeRunManager)                                                                                             \
-    CLASS(SubjectiveViewControl)                                                                                       \
+    BUILT(SubjectiveViewControl)                                                                                       \
     CLASS(WebRushScripted)                                                                                             \
     CLASS(WebRushGhostManager)                                                                                         \
     CLASS(CameraWebSwing)                                                                                              \
@@ -371,13 +371,13 @@ struct RegistryEntry {
     CLASS(Camera3rdCombat)                                                                                             \
     CLASS(HUDPhotoTimedSequenceReview)                                                                                 \
     CLASS(CameraWallIdle)                                                                                              \
-    CLASS(SuitManager)                                                                                                 \
+    BUILT(SuitManager)                                                                                                 \
     CLASS(CameraMovingPerch)                                                                                           \
     CLASS(WebRushControlZone)                                                                                          \
     CLASS(StagedEvent)                                                                                                 \
     CLASS(CameraWebRushSelector1stPerson)                                                                              \
     CLASS(CameraWebShotGround)                                                                                         \
-    CLASS(BackpackDropZone)                                                                                            \
+    BUILT(BackpackDropZone)                                                                                            \
     CLASS(CameraLedgeRun)                                                                                              \
     CLASS(CameraWebRush)                                                                                               \
     CLASS(RadivaHitFeedback)                                                                                           \

@@ -428,30 +428,11 @@ public:
 };
 
 // Stand-in until its own work lands.
-class VantorBackpackDrop : public VantorModule {
-public:
-    static constexpr uint32_t kModuleType = 24;
-
-    VantorBackpackDrop() : VantorModule(1, 1) {}
-    uint32_t GetModuleType() const override { return kModuleType; }
-    void ClearBackpack() {}
-};
-
-// Stand-in until its own work lands.
 class VantorPettyCrimeIntro : public VantorModule {
 public:
     static constexpr uint32_t kModuleType = 44;
 
     VantorPettyCrimeIntro() : VantorModule(1, 1) {}
-    uint32_t GetModuleType() const override { return kModuleType; }
-};
-
-// Stand-in until its own work lands.
-class VantorFallInWater : public VantorModule {
-public:
-    static constexpr uint32_t kModuleType = 39;
-
-    VantorFallInWater() : VantorModule(1, 1) {}
     uint32_t GetModuleType() const override { return kModuleType; }
 };
 

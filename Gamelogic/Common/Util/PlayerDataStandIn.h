@@ -1,7 +1,7 @@
 // Stand-in: the players' shared data that the animation helpers and the
 // hero read and write, until the player data lands: the camera-holder and
 // hero handles, the hero's bone indices, the respawn point, the player
-// context, the carried backpack and the hero's power state, the hero's
+// context, the carried backpack, the hero's power state and suit, the hero's
 // state and combat bits, the level's height map, and the hero
 // position record (three orientation rows with a fourth word of 0, then the
 // position and 1).
@@ -35,6 +35,9 @@ struct PlayerDataStandInInfo {
     uint8_t muiPowerState = 4;
     // The height the level's ground is measured from.
     float mfGroundReference = 0.0f;
+    // The player's suit (name hash, -1 none) and its value in the suit table.
+    uint32_t muiSuitHash = 0xFFFFFFFFu;
+    uint32_t muiSuitValue = 0;
 };
 
 class HeightMapHelper;

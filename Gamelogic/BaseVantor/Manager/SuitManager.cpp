@@ -1,0 +1,226 @@
+#include "Gamelogic/BaseVantor/Manager/SuitManager.h"
+
+#include <cstring>
+
+#include "BaseUtils/Debug/BUAssert.h"
+#include "Engine/GameLogic/GLAPI3dObj.h"
+#include "Engine/GameLogic/GLAPIGameObj.h"
+#include "Engine/GameLogic/GLAPILogic.h"
+#include "Engine/GameLogic/GLAPIResource.h"
+#include "Engine/GameLogic/GLArgBlockArray.h"
+#include "Engine/GameLogic/GLParamBlock.h"
+#include "Engine/GameObj/GOGameObjMgrBC.h"
+#include "Gamelogic/Common/Base/ActionContext.h"
+#include "Gamelogic/Common/Util/ManagersStandIn.h"
+#include "Gamelogic/Common/Util/PlayerDataStandIn.h"
+#include "Gamelogic/Main/GLInstanciate.h"
+
+namespace {
+
+constexpr GameObjHandle kSelf = GOGameObjMgrBC::kHandleCurrentLogic;
+constexpr uint32_t kLeaveState = BaseObject::kNoState;
+constexpr uint32_t kPackagePausableNone = 0;
+// The action's first parameter word.
+constexpr uint32_t kActionSuitOffset = BaseArgs::kHeaderSize;
+// The suit table: an array of records in the block's first field; each
+// record holds its value in word 3 and its suit hash in word 4.
+constexpr uint32_t kSuitTableArrayOffset = BaseArgs::kHeaderSize;
+constexpr uint32_t kSuitRecordValueOffset = 12;
+constexpr uint32_t kSuitRecordHashOffset = 16;
+constexpr uint32_t kNoSuitValue = 0;
+
+// A word of one record of the table, read only when it lies inside both.
+uint32_t ReadRecordWord(const BaseArgs& table, const BaseArgs& record, uint32_t offset, uint32_t fallback)
+{
+    const uint8_t* at = reinterpret_cast<const uint8_t*>(&record) + offset;
+    if (!table.Contains(at, sizeof(uint32_t)))
+        return fallback;
+    return record.ReadField<uint32_t>(offset, fallback);
+}
+
+const BaseArgs* FindSuitTable()
+{
+    const ResourceHandle resource =
+        gpAPIResource->FindResourceFromCRC(CM_RESOURCE_PARAM_BLOCK, SuitManager::kSuitTableName);
+    if (resource == kNoResourceHandle)
+        return nullptr;
+    const GLParamBlock* block = gpAPIResource->GetParamBlock(resource, 0);
+    return block != nullptr ? block->GetData() : nullptr;
+}
+
+} // namespace
+
+BaseObject* GLInstanciateSuitManager(const BaseArgs* args, uint32_t* first, uint32_t* second)
+{
+    return GLInstanciate<SuitManager>(args, first, second);
+}
+
+SuitManager::SuitManager(const BaseArgs* args) : BaseLogic(STATE_COUNT, args, 1)
+{
+    const GameObjHandle self = GLAPIGameObj::GetGameObj(kSelf, nullptr);
+    if (ManagersStandIn::smhSuitManager == kNoGameObjHandle)
+        ManagersStandIn::smhSuitManager = self;
+    SetStateFn(STATE_SWAPPING, static_cast<StepFn>(&SuitManager::UpdateSwapping),
+               static_cast<TransitionFn>(&SuitManager::EnterSwapping),
+               static_cast<TransitionFn>(&SuitManager::ExitSwapping), nullptr, nullptr, nullptr, kNoState);
+    mPendingSuit = FindSuit(PlayerDataStandIn::smPlayerInfo.muiSuitHash);
+    if (mPendingSuit != kNoResourceHandle)
+        SetNextState(STATE_SWAPPING, 0);
+    GLAPIGameObj::SetGroupId(kSelf, nullptr, kGroupId);
+}
+
+SuitManager::~SuitManager()
+{
+    if (ManagersStandIn::smhSuitManager == GLAPIGameObj::GetGameObj(kSelf, nullptr))
+        ManagersStandIn::smhSuitManager = kNoGameObjHandle;
+    ReleaseRequested();
+    if (mCurrentSuit != kNoResourceHandle)
+        gpAPIResource->UnloadDiscardableData(mCurrentSuit);
+}
+
+void SuitManager::Init()
+{
+    BaseLogic::Init();
+    mStoreChoice = 1;
+    GLAPIGameObj::SetPackagePausableMask(kSelf, nullptr, kPackagePausableNone);
+}
+
+uint32_t SuitManager::HandleMessage(uint32_t id, void* data)
+{
+    switch (id) {
+    case kMsgSwapSuit: {
+        uint32_t hash = kNoSuitHash;
+        if (data != nullptr)
+            std::memcpy(&hash, data, sizeof(hash));
+        HandleSwapSuit(hash);
+        return 1;
+    }
+    case kMsgIsSwapDone:
+        if (data != nullptr)
+            *static_cast<uint8_t*>(data) = GetNextState(0) == STATE_SWAPPING ? 0 : 1;
+        return 1;
+    default:
+        return BaseLogic::HandleMessage(id, data);
+    }
+}
+
+uint32_t SuitManager::HandleAction(const ActionContext* context)
+{
+    if (context == nullptr || context->mpAction == nullptr)
+        return BaseLogic::HandleAction(context);
+    switch (context->mpAction->muiTypeId) {
+    case kActionStoredSuit:
+        mStoreChoice = 1;
+        HandleSwapSuit(PlayerDataStandIn::smPlayerInfo.muiSuitHash);
+        return 1;
+    case kActionCostume:
+        mStoreChoice = 0;
+        HandleSwapSuit(context->mpAction->ReadField<uint32_t>(kActionSuitOffset, kNoSuitHash));
+        return 1;
+    default:
+        return BaseLogic::HandleAction(context);
+    }
+}
+
+void SuitManager::HandleSwapSuit(uint32_t hash)
+{
+    const ResourceHandle suit = FindSuit(hash);
+    if (suit == kNoResourceHandle)
+        return;
+    mPendingSuit = suit;
+    if (GetCurrentState(0) != STATE_SWAPPING) {
+        if (mPendingSuit == mCurrentSuit)
+            mPendingSuit = kNoResourceHandle;
+        else
+            SetNextState(STATE_SWAPPING, 0);
+        return;
+    }
+    // A swap is running: the suit it waits for is given up, and the swap
+    // carries on with the new suit or, back to the suit worn, stops.
+    ReleaseRequested();
+    if (mPendingSuit == mCurrentSuit) {
+        mPendingSuit = kNoResourceHandle;
+        SetNextState(kLeaveState, 0);
+        return;
+    }
+    RequestPending();
+    SetNextState(STATE_SWAPPING, 0);
+}
+
+ResourceHandle SuitManager::FindSuit(uint32_t hash)
+{
+    if (hash != kNoSuitHash) {
+        const ResourceHandle suit = gpAPIResource->FindResourceFromCRC(CM_RESOURCE_GEOMETRY, hash);
+        if (suit != kNoResourceHandle)
+            return suit;
+    }
+    return gpAPIResource->FindResourceFromCRC(CM_RESOURCE_GEOMETRY, kDefaultSuit);
+}
+
+void SuitManager::EnterSwapping(uint32_t)
+{
+    RequestPending();
+}
+
+void SuitManager::UpdateSwapping(float)
+{
+    const ResourceHandle suit = mRequestedSuit;
+    BU_ASSERT(suit != kNoResourceHandle, "a swap runs without a suit");
+    if (!gpAPIResource->IsDiscardableDataLoaded(suit))
+        return;
+    gpAPI3dObj->SetGeometry(PlayerDataStandIn::smPlayerInfo.mhHero, nullptr, suit);
+    if (mCurrentSuit != kNoResourceHandle)
+        gpAPIResource->UnloadDiscardableData(mCurrentSuit);
+    if (mStoreChoice != 0)
+        StoreSuit(suit);
+    mCurrentSuit = suit;
+    mPendingSuit = kNoResourceHandle;
+    mRequestedSuit = kNoResourceHandle;
+    gpAPILogic->PostMessage(PlayerDataStandIn::smPlayerInfo.mhHero, nullptr, kMsgHeroRefresh, nullptr, 0,
+                            ENGINE_STATE_CURRENT_PHASE);
+    SetNextState(kLeaveState, 0);
+}
+
+void SuitManager::ExitSwapping(uint32_t)
+{
+    ReleaseRequested();
+}
+
+void SuitManager::RequestPending()
+{
+    mRequestedSuit = mPendingSuit;
+    gpAPIResource->LoadDiscardableData(mRequestedSuit);
+}
+
+void SuitManager::ReleaseRequested()
+{
+    if (mRequestedSuit == kNoResourceHandle)
+        return;
+    gpAPIResource->UnloadDiscardableData(mRequestedSuit);
+    mRequestedSuit = kNoResourceHandle;
+}
+
+void SuitManager::StoreSuit(ResourceHandle suit)
+{
+    const uint32_t hash = gpAPIResource->GetResourceCRC(suit);
+    PlayerDataStandIn::smPlayerInfo.muiSuitHash = hash;
+    PlayerDataStandIn::smPlayerInfo.muiSuitValue = FindSuitValue(hash);
+}
+
+uint32_t SuitManager::FindSuitValue(uint32_t hash)
+{
+    const BaseArgs* table = FindSuitTable();
+    if (table == nullptr || !table->Covers(kSuitTableArrayOffset, sizeof(GLArgBlockArray<BaseArgs>)))
+        return kNoSuitValue;
+    const auto* records = reinterpret_cast<const GLArgBlockArray<BaseArgs>*>(
+        reinterpret_cast<const uint8_t*>(table) + kSuitTableArrayOffset);
+    const unsigned count = records->GetCount(*table);
+    if (count == 0)
+        return kNoSuitValue;
+    for (unsigned i = 0; i < count; ++i) {
+        const BaseArgs& record = *records->Get(i);
+        if (ReadRecordWord(*table, record, kSuitRecordHashOffset, kNoSuitHash) == hash)
+            return ReadRecordWord(*table, record, kSuitRecordValueOffset, kNoSuitValue);
+    }
+    return ReadRecordWord(*table, *records->Get(0), kSuitRecordValueOffset, kNoSuitValue);
+}
