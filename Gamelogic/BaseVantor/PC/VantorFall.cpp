@@ -108,9 +108,10 @@ BXVector3 GetObjectPos(GameObjHandle object)
 
 // The active camera, when it follows the hero, takes the move's target
 // frame first, and the camera manager's second camera after it.
-void OfferMoveToCameras(GameObjHandle hero, const BXMatrix3& frame, const BXVector3& target)
+void OfferMoveToCameras(const BXMatrix3& frame, const BXVector3& target)
 {
-    if (gpAPILogic == nullptr)
+    const GameObjHandle hero = PlayerDataStandIn::smPlayerInfo.mhHero;
+    if (gpAPILogic == nullptr || hero == kNoGameObjHandle)
         return;
     const GameObjHandle manager = PlayerDataStandIn::smPlayerInfo.mhCameraManager;
     GameObjHandle active = kNoGameObjHandle;
@@ -394,7 +395,7 @@ void VantorFall::PlayAligned(Vantor& hero, const AnimCuePlayParams& play)
     bones[0].mPosition = hand;
     bones[1].muiBone = kTransBoneRig;
     bones[1].mPosition = GetObjectPos(PlayerDataStandIn::smPlayerInfo.mhCameraHolder);
-    OfferMoveToCameras(hero.GetHandle(), frame, target);
+    OfferMoveToCameras(frame, target);
     tree.PlayAndMove(kuiMainLayer, play, target, frame, true, bones, 2);
 }
 
