@@ -63,8 +63,7 @@ constexpr float kfLookZoneMin = 20.0f * skfDegToRad;
 constexpr float kfLookZoneMax = 90.0f * skfDegToRad;
 constexpr float kfLookSpeedMin = skfPi / 4.0f;
 constexpr float kfLookSpeedMax = 2.0f * skfPi;
-// The previous module's state bits: one that may recharge the web shot,
-// one that calms the air control.
+// The previous module's state bit that calms the air control.
 constexpr uint32_t kuiStateFlagCalmAirControl = 0x1;
 constexpr float kfCalmMaxSpeed = 5.0f;
 
@@ -258,6 +257,7 @@ void VantorAerialFall::Activate(LogicModuleEnabled_MsgData& data)
     hero->GetAnimTree().muiMoveBone = hero->GetBone(kuiAlignBone);
     SetNextState(muiInitialState == kNoInitialState ? kStateFall : muiInitialState, kExecutingSlot);
     StartCamera(*hero);
+    VantorFall::RollWebShotRecharge(*hero, previous);
     StartIntro(*hero, previous);
     const uint32_t sound = ReadBlockWord(kStartSoundOffset);
     if (sound != kuiNoName)

@@ -10,6 +10,7 @@
 #include "Engine/GameLogic/GLAPILogic.h"
 #include "Engine/GameLogic/GLAPIPhysic.h"
 #include "Engine/GameLogic/GLAPIResource.h"
+#include "Engine/GameLogic/GLAPIUtil.h"
 #include "Engine/GameLogic/GLParamBlock.h"
 #include "Engine/Physic/PSBody.h"
 #include "Engine/Physic/PSMoveByAnimationParams.h"
@@ -64,6 +65,8 @@ constexpr uint32_t kuiAlignBoneIndex = 0;
 constexpr uint32_t kuiMoveByAnimModule = 0;
 constexpr uint32_t kuiInCombatFlag = 0x1;
 constexpr float kfSmallSq = 1.0e-8f;
+// One chance in four: the two low bits of a random number are 0.
+constexpr uint32_t kuiOneInFourMask = 0x3;
 
 const uint8_t* FindParamData(uint32_t name)
 {
@@ -171,6 +174,14 @@ void VantorFall::StartRootMotion(Vantor& hero)
     gpAPIPhysic->ModuleSetParams(module, &params);
     PhysicUtil::SetGravity(0.0f, 0.0f, 0.0f);
     gpAPIPhysic->SetContext(kSelf, nullptr, kuiPhysicContextRootMotion);
+}
+
+void VantorFall::RollWebShotRecharge(Vantor& hero, VantorModule* previous)
+{
+    if (previous == nullptr || (previous->GetStateFlag() & kStateFlagWebShotRecharge) == 0 || gpAPIUtil == nullptr)
+        return;
+    if ((gpAPIUtil->Rand() & kuiOneInFourMask) == 0)
+        hero.GetWebShot().Recharge(true);
 }
 
 void VantorFall::SetDefaultLandAnims()
@@ -295,6 +306,9 @@ uint32_t VantorFall::GetAerialFallIntroAnim()
 void VantorFall::Activate(LogicModuleEnabled_MsgData& data)
 {
     mpPrevious = static_cast<VantorModule*>(data.mpPreviousModule);
+    Vantor* hero = GetVantor();
+    if (hero != nullptr && PlayerDataStandIn::smPlayerInfo.muiPlayerContext == kuiZonePlayerContext)
+        RollWebShotRecharge(*hero, mpPrevious);
     if (!IsPreviousModule(Vantor::VNMODULE_JUMP))
         SetDefaultLandAnims();
     mLandAnims.mbFromAerialFall = 0;
@@ -304,7 +318,6 @@ void VantorFall::Activate(LogicModuleEnabled_MsgData& data)
     gpAPIPhysic->SetBodyActivationState(kSelf, nullptr, PSBody::kStateActive);
     EnableFriction(false);
     SetNextState(muiInitialState == kNoInitialState ? kStateFall : muiInitialState, kExecutingSlot);
-    Vantor* hero = GetVantor();
     if (hero == nullptr)
         return;
     if (mpPrevious == nullptr || (mpPrevious->GetStateFlag() & kuiStateFlagReloadAirControl)) {

@@ -118,6 +118,10 @@ public:
     // The move-by-animation module follows the animation's root motion;
     // gravity off and the root-motion physics context.
     static void StartRootMotion(Vantor& hero);
+    // After a module with the recharge state bit, one chance in four that
+    // the web shot recharges.
+    static void RollWebShotRecharge(Vantor& hero, VantorModule* previous);
+    static constexpr uint32_t kStateFlagWebShotRecharge = 0x10;
 
     // The ramped gravity one step of dt later.
     static float RampGravity(float gravity, float dt);

@@ -10,6 +10,7 @@
 #include "Gamelogic/API/LogicModuleDisabled_MsgData.h"
 #include "Gamelogic/API/LogicModuleEnabled_MsgData.h"
 #include "Gamelogic/BaseVantor/PC/VantorFall.h"
+#include "Engine/GameLogic/GLAPIUtil.h"
 #include "Gamelogic/BaseVantor/PC/VantorHurtHelper.h"
 
 namespace {
@@ -121,6 +122,7 @@ protected:
     }
 
     static inline std::vector<Move> smMoves;
+    static inline uint32_t smRand = 0;
     static inline BUVector3 smFirstFrame{0.5f, 1.0f, -0.25f};
 
     FakeHeroWorld mWorld;
@@ -267,6 +269,60 @@ TEST_F(VantorFallHeroTest, LandingFollowsTheWayTheHeroCameDown)
     // A fall after it prepares a plain landing again.
     Activate(&aerialFall);
     check(plain);
+}
+
+// A module before the fall, with the state bits it reports.
+class FlaggedModule : public VantorModule {
+public:
+    explicit FlaggedModule(uint32_t flags) : VantorModule(1, 1), muiFlags(flags) {}
+    uint32_t GetModuleType() const override { return Vantor::VNMODULE_NONE; }
+    uint32_t GetStateFlag() override { return muiFlags; }
+
+private:
+    uint32_t muiFlags;
+};
+
+TEST_F(VantorFallHeroTest, WebShotRechargesOnceInFourAfterAFlaggedModule)
+{
+    APIUtil util = {};
+    util.FillNotInit();
+    util.Rand = []() -> uint32_t { return smRand; };
+    APIUtil* saved = gpAPIUtil;
+    gpAPIUtil = &util;
+    struct Case {
+        uint32_t context;
+        uint32_t flags;
+        uint32_t rand;
+        uint32_t fallRecharges; // the fall needs the second player context
+        uint32_t aerialRecharges;
+    };
+    const Case cases[] = {
+        {1, VantorFall::kStateFlagWebShotRecharge, 0x4, 1, 1},
+        {0, VantorFall::kStateFlagWebShotRecharge, 0x4, 0, 1},
+        {1, VantorFall::kStateFlagWebShotRecharge, 0x1, 0, 0},
+        {1, 0x8, 0x4, 0, 0},
+    };
+    for (const Case& c : cases) {
+        PlayerDataStandIn::smPlayerInfo.muiPlayerContext = c.context;
+        smRand = c.rand;
+        FlaggedModule previous(c.flags);
+        const uint32_t before = mHero->GetWebShot().GetRechargeCount();
+        Activate(&previous);
+        EXPECT_EQ(mHero->GetWebShot().GetRechargeCount() - before, c.fallRecharges) << c.context << c.flags;
+        LogicModuleEnabled_MsgData enabled{&previous};
+        mHero->GetAerialFall().Activate(enabled);
+        EXPECT_EQ(mHero->GetWebShot().GetRechargeCount() - before, c.fallRecharges + c.aerialRecharges)
+            << c.context << c.flags;
+    }
+    // No module before: nothing to read, nothing recharged.
+    smRand = 0;
+    PlayerDataStandIn::smPlayerInfo.muiPlayerContext = 1;
+    const uint32_t before = mHero->GetWebShot().GetRechargeCount();
+    Activate(nullptr);
+    LogicModuleEnabled_MsgData none{nullptr};
+    mHero->GetAerialFall().Activate(none);
+    EXPECT_EQ(mHero->GetWebShot().GetRechargeCount(), before);
+    gpAPIUtil = saved;
 }
 
 } // namespace
