@@ -418,8 +418,10 @@ void VantorJump::UpdateJumpInOri(float dt)
 float VantorJump::GetTakeOffTimeLeft()
 {
     Vantor* hero = GetVantor();
+    if (hero == nullptr || gpAPIAnimation == nullptr)
+        return 0.0f;
     const ResourceHandle anim = AnimUtil::GetCueFirstAnim(muiTakeOffCue);
-    if (hero == nullptr || gpAPIAnimation == nullptr || anim == kNoResourceHandle)
+    if (anim == kNoResourceHandle)
         return 0.0f;
     return gpAPIAnimation->AnimationGetDuration(anim) - hero->GetAnimTree().GetTime(kuiMainLayer);
 }
