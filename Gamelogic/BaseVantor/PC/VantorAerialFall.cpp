@@ -79,10 +79,15 @@ ResourceHandle FindResource(CMResourceTypes_e type, uint32_t name)
     return gpAPIResource != nullptr ? gpAPIResource->FindResourceFromCRC(type, name) : kNoResourceHandle;
 }
 
+// The module's block; null when missing.
+const BaseArgs* FindParams()
+{
+    return gpAPIResource != nullptr ? VantorHurtHelper::FindParamBlock(VantorAerialFall::kParamsName) : nullptr;
+}
+
 uint32_t ReadBlockWord(uint32_t offset)
 {
-    const BaseArgs* block = VantorHurtHelper::FindParamBlock(VantorAerialFall::kParamsName);
-    return VantorModule::ReadParamWord(block, offset, kuiNoName);
+    return VantorModule::ReadParamWord(FindParams(), offset, kuiNoName);
 }
 
 } // namespace
@@ -275,8 +280,7 @@ void VantorAerialFall::Activate(LogicModuleEnabled_MsgData& data)
     hero->GetFall().SetLandAnims(land);
     const bool rootMotion = muiPlayingIntro != kNoResourceHandle && mEntry.mbIntroRootMotion;
     gpAPIPhysic->SetContext(kSelf, nullptr, rootMotion ? kuiPhysicContextRootMotion : kuiPhysicContextAir);
-    VantorHurtHelper::SendActions(VantorHurtHelper::FindParamBlock(kParamsName), kStartActionsOffset,
-                                  hero->GetHandle());
+    VantorHurtHelper::SendActions(FindParams(), kStartActionsOffset, hero->GetHandle());
     if (previous != nullptr && (previous->GetStateFlag() & kuiStateFlagCalmAirControl)) {
         AirControlHelper& air = hero->GetAirControl();
         air.mfHighSpeedAccel = 0.0f;
@@ -332,7 +336,7 @@ void VantorAerialFall::Deactivate(LogicModuleDisabled_MsgData&)
     mhCamera = kNoGameObjHandle;
     Vantor* hero = GetVantor();
     const GameObjHandle heroHandle = hero != nullptr ? hero->GetHandle() : kNoGameObjHandle;
-    VantorHurtHelper::SendActions(VantorHurtHelper::FindParamBlock(kParamsName), kEndActionsOffset, heroHandle);
+    VantorHurtHelper::SendActions(FindParams(), kEndActionsOffset, heroHandle);
     mEntry = EntryParams();
     muiPlayingIntro = kNoResourceHandle;
     mSteerTarget = PositionHelper(skvNoTarget);
