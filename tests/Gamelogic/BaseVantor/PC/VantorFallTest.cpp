@@ -259,9 +259,9 @@ TEST_F(VantorFallHeroTest, LandingFollowsTheWayTheHeroCameDown)
     aerialFall.Activate(fromFall);
     check(aerial);
     // The ground move takes the record's cue as its scripted landing, run
-    // at the landing speed.
+    // at the landing speed whatever the stick.
     BXVector3 direction;
-    const float speed = mHero->GetGroundMove().ComputeMoveSpeed(0.1f, BXVector3(0.0f, 0.0f, 1.0f), 1.0f,
+    const float speed = mHero->GetGroundMove().ComputeMoveSpeed(0.1f, BXVector3(0.0f, 0.0f, 1.0f), 0.3f,
                                                                  BXVector3::sZero, BXVector3(0.0f, 0.0f, 1.0f),
                                                                  direction);
     EXPECT_EQ(speed, VantorGroundMove::kfScriptedLandSpeed);
