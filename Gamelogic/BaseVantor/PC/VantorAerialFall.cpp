@@ -186,7 +186,8 @@ void VantorAerialFall::PlayAndMove(ResourceHandle cue, unsigned int flags, float
     AnimTreeHelper& tree = hero->GetAnimTree();
     BUVector3 xAxis(1.0f, 0.0f, 0.0f);
     BUVector3 bonePos(0.0f, 0.0f, 0.0f);
-    GLAPI3dObj::BoneGetWorldPos(kSelf, nullptr, tree.muiMoveBone, &xAxis, nullptr, nullptr, &bonePos);
+    if (gpAPI3dObj != nullptr)
+        gpAPI3dObj->BoneGetWorldPos(kSelf, nullptr, tree.muiMoveBone, &xAxis, nullptr, nullptr, &bonePos);
     const AnimCuePlay play(cue, flags, AnimCueParams::kTransitionBlendEnded, blendTime);
     tree.PlayAndMove(kMainLayer, play, bonePos, VantorFall::GetHorizontalFrame(xAxis), true, nullptr, 0);
     mBlendTree.muiMoveBone = tree.muiMoveBone;

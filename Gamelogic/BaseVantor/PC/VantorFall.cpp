@@ -398,13 +398,15 @@ void VantorFall::PlayAligned(Vantor& hero, const AnimCuePlayParams& play)
                                             &firstFrame);
     BUVector3 xAxis(1.0f, 0.0f, 0.0f);
     BUVector3 bonePos(0.0f, 0.0f, 0.0f);
-    GLAPI3dObj::BoneGetWorldPos(kSelf, nullptr, tree.muiMoveBone, &xAxis, nullptr, nullptr, &bonePos);
+    BUVector3 hand(0.0f, 0.0f, 0.0f);
+    if (gpAPI3dObj != nullptr) {
+        gpAPI3dObj->BoneGetWorldPos(kSelf, nullptr, tree.muiMoveBone, &xAxis, nullptr, nullptr, &bonePos);
+        gpAPI3dObj->BoneGetWorldPos(kSelf, nullptr, hero.GetBone(kHandBoneIndex), nullptr, nullptr, nullptr, &hand);
+    }
     const BXMatrix3 frame = GetHorizontalFrame(xAxis);
     const BXVector3 target = BXVector3(bonePos) - firstFrame * frame;
     AnimTransBone bones[2] = {};
     bones[0].muiBone = kTransBoneHand;
-    BUVector3 hand(0.0f, 0.0f, 0.0f);
-    GLAPI3dObj::BoneGetWorldPos(kSelf, nullptr, hero.GetBone(kHandBoneIndex), nullptr, nullptr, nullptr, &hand);
     bones[0].mPosition = hand;
     bones[1].muiBone = kTransBoneRig;
     bones[1].mPosition = GetObjectPos(PlayerDataStandIn::smPlayerInfo.mhCameraHolder);

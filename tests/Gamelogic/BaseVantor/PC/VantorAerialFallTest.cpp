@@ -7,6 +7,7 @@
 
 #include "Engine/Animation/BlenderFadeState.h"
 #include "Engine/GameLogic/GLAPICurve.h"
+#include "Engine/GameLogic/GLAPIInput.h"
 #include "Engine/Physic/PSRedirector_Base_MsgData.h"
 #include "FakeHero.h"
 #include "FakeHeroWorld.h"
@@ -88,8 +89,17 @@ protected:
         mCurve.GetYFromXAbs = [](ResourceHandle curve, float x) { return curve == kPoseCurve ? 2.0f * x : 0.0f; };
         mpSavedCurve = gpAPICurve;
         gpAPICurve = &mCurve;
+        // The stick rests.
+        mInput = {};
+        mInput.FillNotInit();
+        mpSavedInput = gpAPIInput;
+        gpAPIInput = &mInput;
     }
-    void TearDown() override { gpAPICurve = mpSavedCurve; }
+    void TearDown() override
+    {
+        gpAPICurve = mpSavedCurve;
+        gpAPIInput = mpSavedInput;
+    }
 
     VantorAerialFall& Aerial() { return mHero->GetAerialFall(); }
     void Activate(BaseObject* previous)
@@ -127,6 +137,8 @@ protected:
     FakeHero mHero;
     APICurve mCurve;
     APICurve* mpSavedCurve = nullptr;
+    APIInput mInput;
+    APIInput* mpSavedInput = nullptr;
 };
 
 TEST_F(VantorAerialFallHeroTest, WithoutAnIntroThePoseStartsAtOnce)

@@ -10,6 +10,7 @@
 #include "Gamelogic/API/LogicModuleDisabled_MsgData.h"
 #include "Gamelogic/API/LogicModuleEnabled_MsgData.h"
 #include "Gamelogic/BaseVantor/PC/VantorFall.h"
+#include "Engine/GameLogic/GLAPIInput.h"
 #include "Engine/GameLogic/GLAPIUtil.h"
 #include "Gamelogic/BaseVantor/PC/VantorHurtHelper.h"
 
@@ -70,6 +71,7 @@ protected:
         Fall().InitAnimHandle();
         PlayerDataStandIn::smPlayerInfo.mhCameraManager = kCameraManager;
         PlayerDataStandIn::smPlayerInfo.mhHero = kHeroHandle;
+        PlayerDataStandIn::smHeroCombatStateFlags = 0;
         mWorld.mPlaying[kMainLayer] = 1;
         mWorld.mSendSizes[VantorHurtHelper::kMsgApplyPlayAndMove] = sizeof(VantorHurtHelper::ApplyPlayAndMove_MsgData);
         gpAPIAnimation->AnimCuePlayProc = [](GameObjHandle, GetObjParams*, const AnimCueGetParams&,
@@ -89,9 +91,15 @@ protected:
             *position = smFirstFrame;
             return true;
         };
+        // The stick rests.
+        mInput = {};
+        mInput.FillNotInit();
+        mpSavedInput = gpAPIInput;
+        gpAPIInput = &mInput;
     }
     void TearDown() override
     {
+        gpAPIInput = mpSavedInput;
         PlayerDataStandIn::smPlayerInfo.mhCameraManager = kNoGameObjHandle;
         PlayerDataStandIn::smPlayerInfo.mhHero = kNoGameObjHandle;
         PlayerDataStandIn::smHeroCombatStateFlags = 0;
@@ -127,6 +135,8 @@ protected:
 
     FakeHeroWorld mWorld;
     FakeHero mHero;
+    APIInput mInput;
+    APIInput* mpSavedInput = nullptr;
 };
 
 TEST_F(VantorFallHeroTest, FreshFallStartsWhereTheRootBoneStandsAndTellsTheCameras)

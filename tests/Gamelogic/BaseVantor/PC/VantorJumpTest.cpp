@@ -114,11 +114,19 @@ protected:
             return true;
         };
         FakeHero::SetState(mHero->GetJump(), VantorJump::STATE_JUMP);
+        // The stick rests.
+        mInput = {};
+        mInput.FillNotInit();
+        mpSavedInput = gpAPIInput;
+        gpAPIInput = &mInput;
     }
+    void TearDown() override { gpAPIInput = mpSavedInput; }
 
     static inline float smCeilingY = 0.0f;
     FakeHeroWorld mWorld;
     FakeHero mHero;
+    APIInput mInput;
+    APIInput* mpSavedInput = nullptr;
 };
 
 TEST_F(VantorJumpCeilingTest, CeilingBelowTheRiseLeftEndsTheRise)
