@@ -5,6 +5,7 @@
 #include <cmath>
 
 #include "Engine/Animation/BlenderFadeState.h"
+#include "Engine/GameLogic/BaseArgs.h"
 #include "Engine/GameLogic/GLAPI3dObj.h"
 #include "Engine/GameLogic/GLAPIAnimation.h"
 #include "Engine/GameLogic/GLAPICurve.h"
@@ -12,7 +13,6 @@
 #include "Engine/GameLogic/GLAPILogic.h"
 #include "Engine/GameLogic/GLAPIPhysic.h"
 #include "Engine/GameLogic/GLAPIResource.h"
-#include "Engine/GameLogic/BaseArgs.h"
 #include "Engine/Physic/PSPhysicParams.h"
 #include "Engine/Physic/PSRayIntersectionOut.h"
 #include "Engine/Physic/PSRedirector_Base_MsgData.h"
@@ -92,8 +92,7 @@ uint32_t ReadBlockWord(uint32_t offset)
 
 } // namespace
 
-VantorAerialFall::VantorAerialFall()
-    : VantorModule(1, 1), mBlendTree(kuiHeroAnimTree, kSelf), mSteerTarget(skvNoTarget)
+VantorAerialFall::VantorAerialFall() : VantorModule(1, 1), mBlendTree(kuiHeroAnimTree, kSelf), mSteerTarget(skvNoTarget)
 {
     SetStateFn(kStateFall, static_cast<StepFn>(&VantorAerialFall::UpdateFall),
                static_cast<TransitionFn>(&VantorAerialFall::EnterFall), nullptr, nullptr, nullptr, nullptr, kNoState);
@@ -173,7 +172,8 @@ bool VantorAerialFall::IsInExtremePose()
     query.muiTree = mBlendTree.GetTree();
     query.muiNameCRC = kBlenderPose;
     BlenderFadeState state;
-    if (gpAPIAnimation == nullptr || !gpAPIAnimation->BlenderGetFadeState(mBlendTree.GetObject(), nullptr, query, state))
+    if (gpAPIAnimation == nullptr ||
+        !gpAPIAnimation->BlenderGetFadeState(mBlendTree.GetObject(), nullptr, query, state))
         return false;
     return state.mfCurrent > kfExtremePose;
 }

@@ -5,13 +5,13 @@
 
 #include "Engine/Animation/AnimType/Procedural/AnimCueProcTransitionBone.h"
 #include "Engine/Animation/AnimType/Procedural/AnimTransBone.h"
+#include "Engine/GameLogic/GLAPIInput.h"
+#include "Engine/GameLogic/GLAPIUtil.h"
 #include "FakeHero.h"
 #include "FakeHeroWorld.h"
 #include "Gamelogic/API/LogicModuleDisabled_MsgData.h"
 #include "Gamelogic/API/LogicModuleEnabled_MsgData.h"
 #include "Gamelogic/BaseVantor/PC/VantorFall.h"
-#include "Engine/GameLogic/GLAPIInput.h"
-#include "Engine/GameLogic/GLAPIUtil.h"
 #include "Gamelogic/BaseVantor/PC/VantorHurtHelper.h"
 
 namespace {
@@ -77,8 +77,8 @@ protected:
         gpAPIAnimation->AnimCuePlayProc = [](GameObjHandle, GetObjParams*, const AnimCueGetParams&,
                                              const AnimCuePlayParams* params, unsigned int) -> unsigned int {
             const auto* record = static_cast<const AnimCueProcTransitionBone*>(params);
-            smMoves.push_back({*record, std::vector<AnimTransBone>(record->mpBones,
-                                                                   record->mpBones + record->muiBoneCount)});
+            smMoves.push_back(
+                {*record, std::vector<AnimTransBone>(record->mpBones, record->mpBones + record->muiBoneCount)});
             return 1;
         };
         gpAPIAnimation->AnimCueResourceGetAnimsCount = [](ResourceHandle) -> unsigned int { return 1; };
@@ -271,9 +271,8 @@ TEST_F(VantorFallHeroTest, LandingFollowsTheWayTheHeroCameDown)
     // The ground move takes the record's cue as its scripted landing, run
     // at the landing speed whatever the stick.
     BXVector3 direction;
-    const float speed = mHero->GetGroundMove().ComputeMoveSpeed(0.1f, BXVector3(0.0f, 0.0f, 1.0f), 0.3f,
-                                                                 BXVector3::sZero, BXVector3(0.0f, 0.0f, 1.0f),
-                                                                 direction);
+    const float speed = mHero->GetGroundMove().ComputeMoveSpeed(
+        0.1f, BXVector3(0.0f, 0.0f, 1.0f), 0.3f, BXVector3::sZero, BXVector3(0.0f, 0.0f, 1.0f), direction);
     EXPECT_EQ(speed, VantorGroundMove::kfScriptedLandSpeed);
 
     // A fall after it prepares a plain landing again.
