@@ -4,18 +4,29 @@
 #include <cfloat>
 #include <cmath>
 
+#include "Engine/Animation/BlenderFadeState.h"
+#include "Engine/GameLogic/BaseArgs.h"
 #include "Engine/GameLogic/GLAPI3dObj.h"
+#include "Engine/GameLogic/GLAPIAnimation.h"
+#include "Engine/GameLogic/GLAPICurve.h"
+#include "Engine/GameLogic/GLAPIGameObj.h"
 #include "Engine/GameLogic/GLAPILogic.h"
 #include "Engine/GameLogic/GLAPIPhysic.h"
+#include "Engine/GameLogic/GLAPIResource.h"
 #include "Engine/Physic/PSPhysicParams.h"
 #include "Engine/Physic/PSRayIntersectionOut.h"
 #include "Engine/Physic/PSRedirector_Base_MsgData.h"
+#include "Engine/Resources/CMResourceTypes.h"
 #include "Gamelogic/API/LogicModuleDisabled_MsgData.h"
 #include "Gamelogic/API/LogicModuleEnabled_MsgData.h"
 #include "Gamelogic/BaseVantor/Misc/ForcedAerialFallZone.h"
 #include "Gamelogic/BaseVantor/PC/Vantor.h"
+#include "Gamelogic/BaseVantor/PC/VantorHurtHelper.h"
+#include "Gamelogic/Common/Helper/AnimCuePlay.h"
+#include "Gamelogic/Common/Util/AudioUtilStandIn.h"
 #include "Gamelogic/Common/Util/PhysicUtil.h"
 #include "Gamelogic/Common/Util/PlayerDataStandIn.h"
+#include "Gamelogic/Main/Math/MathConstants.h"
 
 namespace {
 
@@ -23,13 +34,38 @@ constexpr GameObjHandle kSelf = 0x80000001u;
 constexpr float kfSmall = 0.000001f;
 constexpr uint32_t kuiZonePlayerContext = 1;
 constexpr uint32_t kuiPhysicContextAir = 6;
+constexpr uint32_t kuiPhysicContextRootMotion = 7;
+constexpr uint32_t kuiPhysicContextRootMotionBit = 0x1;
 constexpr uint32_t kuiCameraType = 7;
-// The hero's bone that the flight prediction starts from.
+constexpr uint32_t kuiHeroAnimTree = 0;
+// The hero's bone that the flight prediction starts from, and the one the
+// aligned plays carry.
 constexpr uint32_t kuiPredictionBone = 18;
+constexpr uint32_t kuiAlignBone = 0;
 constexpr float kfOrientMinSpeed = 0.02f;
 // CheckColOnTrajectory's answers.
 constexpr uint32_t kuiNoCollision = 0;
 constexpr uint32_t kuiFloorCollision = 1;
+// Play flags of the intro, of the aligned and the blended body cue, and of
+// the blend parts.
+constexpr unsigned int kuiIntroFlags = 0x1A;
+constexpr unsigned int kuiBodyAlignedFlags = 0x0A;
+constexpr unsigned int kuiBodyFlags = 0x08;
+constexpr unsigned int kuiBlendPartFlags = 0x101;
+constexpr float kfBodyBlend = 0.05f;
+constexpr unsigned int kuiUpdateAllChildren = 0xFF;
+constexpr uint32_t kuiSoundPriority = 0xFF;
+constexpr float kfSoundStopFade = 0.5f;
+constexpr uint32_t kuiSoundStopCurve = 4;
+constexpr uint32_t kuiNoName = 0xFFFFFFFFu;
+// The in-air turn: its look zone and speed limits.
+constexpr float kfLookZoneMin = 20.0f * skfDegToRad;
+constexpr float kfLookZoneMax = 90.0f * skfDegToRad;
+constexpr float kfLookSpeedMin = skfPi / 4.0f;
+constexpr float kfLookSpeedMax = 2.0f * skfPi;
+// The previous module's state bit that calms the air control.
+constexpr uint32_t kuiStateFlagCalmAirControl = 0x1;
+constexpr float kfCalmMaxSpeed = 5.0f;
 
 const BXVector3 skvNoTarget(FLT_MAX, FLT_MAX, FLT_MAX);
 
@@ -38,14 +74,33 @@ BXVector3 Horizontal(const BXVector3& v)
     return BXVector3(v.x, 0.0f, v.z);
 }
 
+ResourceHandle FindResource(CMResourceTypes_e type, uint32_t name)
+{
+    return gpAPIResource != nullptr ? gpAPIResource->FindResourceFromCRC(type, name) : kNoResourceHandle;
+}
+
+// The module's block; null when missing.
+const BaseArgs* FindParams()
+{
+    return gpAPIResource != nullptr ? VantorHurtHelper::FindParamBlock(VantorAerialFall::kParamsName) : nullptr;
+}
+
+uint32_t ReadBlockWord(uint32_t offset)
+{
+    return VantorModule::ReadParamWord(FindParams(), offset, kuiNoName);
+}
+
 } // namespace
 
-VantorAerialFall::VantorAerialFall() : VantorModule(1, 1), mSteerTarget(skvNoTarget)
+VantorAerialFall::VantorAerialFall() : VantorModule(1, 1), mBlendTree(kuiHeroAnimTree, kSelf), mSteerTarget(skvNoTarget)
 {
     SetStateFn(kStateFall, static_cast<StepFn>(&VantorAerialFall::UpdateFall),
                static_cast<TransitionFn>(&VantorAerialFall::EnterFall), nullptr, nullptr, nullptr, nullptr, kNoState);
+    mInAirMove.SetLookUpdate(MoveHelper::LOOKUPDATE_AXIS);
+    mInAirMove.SetLookAxis(BXVector3::sUnitY);
+    mInAirMove.SetLookZone(kfLookZoneMin, kfLookZoneMax);
+    mInAirMove.SetLookMaxSpeed(kfLookSpeedMin, kfLookSpeedMax);
 }
-
 float VantorAerialFall::GetLeanTarget(float dotWithRight)
 {
     if (dotWithRight > skfLeanThreshold)
@@ -111,6 +166,61 @@ bool VantorAerialFall::CheckAerialFall()
     return fall;
 }
 
+bool VantorAerialFall::IsInExtremePose()
+{
+    BlenderGetParams query;
+    query.muiTree = mBlendTree.GetTree();
+    query.muiNameCRC = kBlenderPose;
+    BlenderFadeState state;
+    if (gpAPIAnimation == nullptr ||
+        !gpAPIAnimation->BlenderGetFadeState(mBlendTree.GetObject(), nullptr, query, state))
+        return false;
+    return state.mfCurrent > kfExtremePose;
+}
+
+void VantorAerialFall::PlayAndMove(ResourceHandle cue, unsigned int flags, float blendTime)
+{
+    Vantor* hero = GetVantor();
+    if (hero == nullptr)
+        return;
+    AnimTreeHelper& tree = hero->GetAnimTree();
+    BUVector3 xAxis(1.0f, 0.0f, 0.0f);
+    BUVector3 bonePos(0.0f, 0.0f, 0.0f);
+    if (gpAPI3dObj != nullptr)
+        gpAPI3dObj->BoneGetWorldPos(kSelf, nullptr, tree.muiMoveBone, &xAxis, nullptr, nullptr, &bonePos);
+    const AnimCuePlay play(cue, flags, AnimCueParams::kTransitionBlendEnded, blendTime);
+    tree.PlayAndMove(kMainLayer, play, bonePos, VantorFall::GetHorizontalFrame(xAxis), true, nullptr, 0);
+    mBlendTree.muiMoveBone = tree.muiMoveBone;
+}
+
+void VantorAerialFall::StartBlendAnims(bool aligned, bool easeIntoPose, float blendTime)
+{
+    Vantor* hero = GetVantor();
+    if (hero == nullptr)
+        return;
+    if (aligned) {
+        PlayAndMove(muiBodyCue, kuiBodyAlignedFlags, blendTime);
+    } else {
+        hero->GetAnimTree().Play(kMainLayer, muiBodyCue, kuiBodyFlags, AnimCueParams::kTransitionBlend, kfBodyBlend,
+                                 0.0f, 1.0f, 1.0f, AnimCueParams::kDefaultTransitionFlags);
+        mBlendTree.muiMoveBone = hero->GetAnimTree().muiMoveBone;
+    }
+    for (uint32_t i = 0; i < kBlendPartCount; ++i)
+        mBlendTree.Play(kaBlendParts[i][1], mauiBlendCues[i], kuiBlendPartFlags, 0, 0.0f, 0.0f, 1.0f, 1.0f,
+                        AnimCueParams::kDefaultTransitionFlags);
+    mBlendTree.BlenderSetFade(kBlenderPose, easeIntoPose ? 0.0f : 1.0f, 0.0f, 0);
+    mfPoseTime = 0.0f;
+    if (gpAPIAnimation != nullptr) {
+        BlenderGetParams query;
+        query.muiTree = mBlendTree.GetTree();
+        for (const uint32_t blender : {kBlenderLeanB, kBlenderLeanA}) {
+            query.muiNameCRC = blender;
+            gpAPIAnimation->BlenderSetUpdateChildren(mBlendTree.GetObject(), nullptr, query, kuiUpdateAllChildren);
+        }
+    }
+    mfLean = kfLeanNeutral;
+}
+
 uint32_t VantorAerialFall::HandleMessage(uint32_t id, void* data)
 {
     if (id == kMsgHold && data != nullptr)
@@ -124,53 +234,170 @@ uint32_t VantorAerialFall::HandleMessage(uint32_t id, void* data)
     return VantorModule::HandleMessage(id, data);
 }
 
+uint32_t VantorAerialFall::HandleMessageWhenActive(uint32_t id, void* data)
+{
+    if (id == kMsgHeld && mbHold)
+        return 1;
+    if (id == kMsgStartBlends) {
+        StartBlendAnims(false, mEntry.mbEaseIntoPose != 0, kfPoseBlendTime);
+        return 1;
+    }
+    return VantorModule::HandleMessageWhenActive(id, data);
+}
+
+void VantorAerialFall::InitAnimHandle()
+{
+    muiBodyCue = FindResource(CM_RESOURCE_ANIMATION_CUE, kCueBody);
+    for (uint32_t i = 0; i < kBlendPartCount; ++i)
+        mauiBlendCues[i] = FindResource(CM_RESOURCE_ANIMATION_CUE, kaBlendParts[i][0]);
+}
+
 // With no module before (a forced start), there is no intro nor state flags
 // to take from it.
-void VantorAerialFall::Activate(LogicModuleEnabled_MsgData&)
+void VantorAerialFall::Activate(LogicModuleEnabled_MsgData& data)
 {
-    SetNextState(muiInitialState == kNoInitialState ? kStateFall : muiInitialState, kExecutingSlot);
     Vantor* hero = GetVantor();
-    if (hero != nullptr)
-        mhCamera = hero->RegisterCamera(static_cast<Vantor::VNCameraType_e>(kuiCameraType));
-    mbFastFallNotified = 0;
+    if (hero == nullptr)
+        return;
+    auto* previous = static_cast<VantorModule*>(data.mpPreviousModule);
+    hero->GetAnimTree().muiMoveBone = hero->GetBone(kuiAlignBone);
+    SetNextState(muiInitialState == kNoInitialState ? kStateFall : muiInitialState, kExecutingSlot);
+    StartCamera(*hero);
+    VantorFall::RollWebShotRecharge(*hero, previous);
+    StartIntro(*hero, previous);
+    const uint32_t sound = ReadBlockWord(kStartSoundOffset);
+    if (sound != kuiNoName)
+        muiSoundLoop = AudioUtilStandIn::TriggerAudioEvent(sound, hero->GetHandle(), kuiSoundPriority);
     PSPhysicParams params;
     gpAPIPhysic->GetPhysicParams(kSelf, nullptr, params);
     mfGravity = params.gravity.y < 0.0f ? params.gravity.y : kfDefaultGravity;
-    gpAPIPhysic->SetContext(kSelf, nullptr, kuiPhysicContextAir);
-    mfLean = kfLeanNeutral;
+    VantorFall::LandAnims land;
+    land.muiRecordCue = FindResource(CM_RESOURCE_ANIMATION_CUE, kCueLandRecord);
+    land.mfRate = 0.0f;
+    land.mbFlag1 = 0;
+    land.mbFlag2 = 0;
+    land.muiLandCue = FindResource(CM_RESOURCE_ANIMATION_CUE, kCueLand);
+    land.mbFromAerialFall = 1;
+    hero->GetFall().SetLandAnims(land);
+    const bool rootMotion = muiPlayingIntro != kNoResourceHandle && mEntry.mbIntroRootMotion;
+    gpAPIPhysic->SetContext(kSelf, nullptr, rootMotion ? kuiPhysicContextRootMotion : kuiPhysicContextAir);
+    VantorHurtHelper::SendActions(FindParams(), kStartActionsOffset, hero->GetHandle());
+    if (previous != nullptr && (previous->GetStateFlag() & kuiStateFlagCalmAirControl)) {
+        AirControlHelper& air = hero->GetAirControl();
+        air.mfHighSpeedAccel = 0.0f;
+        air.mfMaxSpeed = kfCalmMaxSpeed;
+        air.mfReleaseDrag = 0.0f;
+    }
+}
+
+// The aerial camera is kept even when it refuses the registration.
+void VantorAerialFall::StartCamera(Vantor& hero)
+{
+    const auto type = static_cast<Vantor::VNCameraType_e>(kuiCameraType);
+    mhCamera = hero.GetCameraHandle(type);
+    if (gpAPILogic != nullptr)
+        VantorHurtHelper::RegisterCamera(mhCamera, hero.GetCameraData(kuiCameraType).muiPriority);
+    SendCamera(kMsgCameraStart, 1);
+    SendCamera(kMsgCameraMode, 0);
+    mbFastFallNotified = 0;
+}
+
+// The intro asked for, else the one the module before offers; without one
+// the pose starts at once.
+void VantorAerialFall::StartIntro(Vantor& hero, VantorModule* previous)
+{
+    ResourceHandle intro = kNoResourceHandle;
+    if (!mEntry.mbNoIntro) {
+        intro = mEntry.muiIntroCue;
+        if (intro == kNoResourceHandle && previous != nullptr)
+            intro = previous->GetAerialFallIntroAnim();
+    }
+    muiPlayingIntro = intro;
+    if (intro == kNoResourceHandle) {
+        StartBlendAnims(true, mEntry.mbEaseIntoPose != 0, mfPoseBlendTime);
+        return;
+    }
+    PlayAndMove(intro, kuiIntroFlags, kfIntroBlend);
+    if (mEntry.mbIntroRootMotion)
+        VantorFall::StartRootMotion(hero);
+}
+
+void VantorAerialFall::SendCamera(uint32_t id, uint8_t value)
+{
+    if (gpAPILogic != nullptr && mhCamera != kNoGameObjHandle)
+        gpAPILogic->SendMessage(mhCamera, nullptr, id, &value);
 }
 
 void VantorAerialFall::Deactivate(LogicModuleDisabled_MsgData&)
 {
     muiInitialState = kNoInitialState;
-    if (gpAPILogic != nullptr && mhCamera != kNoGameObjHandle) {
-        uint8_t off = 0;
-        gpAPILogic->SendMessage(mhCamera, nullptr, kMsgFastFall, &off);
-    }
+    SendCamera(kMsgFastFall, 0);
+    if (mhCamera != kNoGameObjHandle && gpAPILogic != nullptr)
+        VantorHurtHelper::UnregisterCamera(mhCamera);
     mhCamera = kNoGameObjHandle;
+    Vantor* hero = GetVantor();
+    const GameObjHandle heroHandle = hero != nullptr ? hero->GetHandle() : kNoGameObjHandle;
+    VantorHurtHelper::SendActions(FindParams(), kEndActionsOffset, heroHandle);
+    mEntry = EntryParams();
+    muiPlayingIntro = kNoResourceHandle;
     mSteerTarget = PositionHelper(skvNoTarget);
+    mfPoseBlendTime = kfPoseBlendTime;
     mbOrientByVel = 1;
+    const uint32_t endSound = ReadBlockWord(kEndSoundOffset);
+    if (endSound != kuiNoName)
+        AudioUtilStandIn::TriggerAudioEvent(endSound, heroHandle, kuiSoundPriority);
+    else if (muiSoundLoop != AudioUtilStandIn::kNoAudioHandle)
+        AudioUtilStandIn::StopSound(muiSoundLoop, kfSoundStopFade, kuiSoundStopCurve);
+    muiSoundLoop = AudioUtilStandIn::kNoAudioHandle;
 }
 
 void VantorAerialFall::EnterFall(uint32_t) {}
 
 void VantorAerialFall::UpdateFall(float dt)
 {
-    if ((gpAPIPhysic->GetContext(kSelf, nullptr) & 1) == 0) {
+    if ((gpAPIPhysic->GetContext(kSelf, nullptr) & kuiPhysicContextRootMotionBit) == 0) {
         mfGravity = MoveGravity(mfGravity, dt);
         PhysicUtil::SetGravity(0.0f, mfGravity, 0.0f);
     }
     Vantor* hero = GetVantor();
     if (hero == nullptr || hero->CheckTransition(Vantor::CHECK_AERIALFALL, dt))
         return;
-    UpdateLean(dt);
+    if (mbOrientByVel)
+        UpdateOriByVelWithMoveHelper(dt, mInAirMove, nullptr, nullptr, kfOrientMinSpeed);
+    if (IsBodyCuePlaying()) {
+        UpdatePose(dt);
+        UpdateLean(dt);
+    }
     BXVector3 velocity;
     gpAPIPhysic->GetLinearVelocity(kSelf, nullptr, velocity);
-    if (!mbFastFallNotified && velocity.y < kfFastFallSpeed && gpAPILogic != nullptr && mhCamera != kNoGameObjHandle) {
-        uint8_t on = 1;
-        gpAPILogic->SendMessage(mhCamera, nullptr, kMsgFastFall, &on);
+    if (!mbFastFallNotified && velocity.y < kfFastFallSpeed) {
+        SendCamera(kMsgFastFall, 1);
         mbFastFallNotified = 1;
     }
+}
+
+bool VantorAerialFall::IsBodyCuePlaying()
+{
+    Vantor* hero = GetVantor();
+    return hero != nullptr && muiBodyCue != kNoResourceHandle &&
+           hero->GetAnimTree().GetPlaying(kMainLayer) == muiBodyCue;
+}
+
+// Until the pose is full, it follows the pose curve over the time spent
+// in it; without the curve it stays where it started.
+void VantorAerialFall::UpdatePose(float dt)
+{
+    BlenderGetParams query;
+    query.muiTree = mBlendTree.GetTree();
+    query.muiNameCRC = kBlenderPose;
+    BlenderFadeState state;
+    if (!gpAPIAnimation->BlenderGetFadeState(mBlendTree.GetObject(), nullptr, query, state) || !(state.mfEnd < 1.0f))
+        return;
+    mfPoseTime += dt;
+    const ResourceHandle curve = FindResource(CM_RESOURCE_CURVE, ReadBlockWord(kPoseCurveOffset));
+    if (curve == kNoResourceHandle || gpAPICurve == nullptr)
+        return;
+    mBlendTree.BlenderSetFade(kBlenderPose, gpAPICurve->GetYFromXAbs(curve, mfPoseTime), 0.0f, 0);
 }
 
 void VantorAerialFall::UpdateLean(float dt)
@@ -179,6 +406,31 @@ void VantorAerialFall::UpdateLean(float dt)
     const BXVector3 input = GetInputDirectionRelativeToCam(&magnitude, nullptr, nullptr, 0.0f, 0.0f);
     const BXVector3 right = PlayerDataStandIn::smHeroPos.GetRow(0);
     mfLean = MoveLean(mfLean, GetLeanTarget(input * right), dt);
+    mBlendTree.BlenderSetFade(kBlenderLeanA, mfLean, 0.0f, 0);
+    mBlendTree.BlenderSetFade(kBlenderLeanB, mfLean, 0.0f, 0);
+}
+
+// The end of the intro hands the body back to physics and starts the pose.
+uint32_t VantorAerialFall::HandleAnimEnd(AnimCueEnd_MsgData* data)
+{
+    if (data == nullptr || muiPlayingIntro == kNoResourceHandle || data->muiCue != muiPlayingIntro)
+        return 0;
+    muiPlayingIntro = kNoResourceHandle;
+    if (mEntry.mbIntroRootMotion) {
+        const uint32_t context = gpAPIPhysic->GetContext(kSelf, nullptr);
+        gpAPIPhysic->SetContext(kSelf, nullptr, context & ~kuiPhysicContextRootMotionBit);
+        PhysicUtil::SetGravity(0.0f, kfDefaultGravity, 0.0f);
+    }
+    if (gpAPILogic != nullptr)
+        gpAPILogic->PostMessage(kSelf, nullptr, kMsgStartBlends, nullptr, 0, ENGINE_STATE_CURRENT_PHASE);
+    return 1;
+}
+
+void VantorAerialFall::DropLostSteerTarget()
+{
+    const GameObjHandle object = mSteerTarget.GetObjHandle();
+    if (object != kNoGameObjHandle && GLAPIGameObj::GetGameObj(object, nullptr) == kNoGameObjHandle)
+        mSteerTarget = PositionHelper(skvNoTarget);
 }
 
 uint32_t VantorAerialFall::HandlePhysicPreUpdate(PSRedirector_Base_MsgData* data)
@@ -186,6 +438,7 @@ uint32_t VantorAerialFall::HandlePhysicPreUpdate(PSRedirector_Base_MsgData* data
     Vantor* hero = GetVantor();
     if (data == nullptr || hero == nullptr)
         return 0;
+    DropLostSteerTarget();
     BXVector3 velocity;
     gpAPIPhysic->GetLinearVelocity(kSelf, nullptr, velocity);
     const BXVector3 target = mSteerTarget.GetPos();
@@ -200,7 +453,5 @@ uint32_t VantorAerialFall::HandlePhysicPreUpdate(PSRedirector_Base_MsgData* data
         velocity = GetSteerVelocity(position, target, velocity, data->step, hero->GetAirControl().mfMaxSpeed);
     }
     gpAPIPhysic->SetLinearVelocity(kSelf, nullptr, velocity);
-    if (mbOrientByVel)
-        UpdateOriByVelWithMoveHelper(data->step, hero->GetFall().GetInAirMove(), nullptr, nullptr, kfOrientMinSpeed);
     return 1;
 }

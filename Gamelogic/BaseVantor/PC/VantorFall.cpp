@@ -4,11 +4,16 @@
 #include <cmath>
 
 #include "Engine/Animation/ANParamRecords.h"
+#include "Engine/Animation/AnimType/Procedural/AnimTransBone.h"
+#include "Engine/GameLogic/GLAPI3dObj.h"
+#include "Engine/GameLogic/GLAPIGameObj.h"
 #include "Engine/GameLogic/GLAPILogic.h"
 #include "Engine/GameLogic/GLAPIPhysic.h"
 #include "Engine/GameLogic/GLAPIResource.h"
+#include "Engine/GameLogic/GLAPIUtil.h"
 #include "Engine/GameLogic/GLParamBlock.h"
 #include "Engine/Physic/PSBody.h"
+#include "Engine/Physic/PSMoveByAnimationParams.h"
 #include "Engine/Physic/PSPhysicParams.h"
 #include "Engine/Physic/PSRedirector_Base_MsgData.h"
 #include "Engine/Resources/CMResourceTypes.h"
@@ -16,6 +21,9 @@
 #include "Gamelogic/API/LogicModuleEnabled_MsgData.h"
 #include "Gamelogic/BaseVantor/Misc/ForcedAerialFallZone.h"
 #include "Gamelogic/BaseVantor/PC/Vantor.h"
+#include "Gamelogic/BaseVantor/PC/VantorHurtHelper.h"
+#include "Gamelogic/Common/Helper/AnimCuePlay.h"
+#include "Gamelogic/Common/Util/AnimUtil.h"
 #include "Gamelogic/Common/Util/PhysicUtil.h"
 #include "Gamelogic/Common/Util/PlayerDataStandIn.h"
 #include "Gamelogic/Main/Math/BXVector3.h"
@@ -52,6 +60,13 @@ constexpr uint32_t kuiLookSpeedWord = 7;
 constexpr float kfOrientMinSpeed = 0.02f;
 // The previous module's state-flag bit that reloads the air control.
 constexpr uint32_t kuiStateFlagReloadAirControl = 0x1;
+// The hero's bone an aligned start carries to its target.
+constexpr uint32_t kuiAlignBoneIndex = 0;
+constexpr uint32_t kuiMoveByAnimModule = 0;
+constexpr uint32_t kuiInCombatFlag = 0x1;
+constexpr float kfSmallSq = 1.0e-8f;
+// One chance in four: the two low bits of a random number are 0.
+constexpr uint32_t kuiOneInFourMask = 0x3;
 
 const uint8_t* FindParamData(uint32_t name)
 {
@@ -87,6 +102,37 @@ float GetBodyGravityY()
     return params.gravity.y;
 }
 
+BXVector3 GetObjectPos(GameObjHandle object)
+{
+    BUVector3 position(0.0f, 0.0f, 0.0f);
+    GLAPIGameObj::GetPos(object, nullptr, nullptr, nullptr, nullptr, &position);
+    return position;
+}
+
+// The active camera, when it follows the hero, takes the move's target
+// frame first, and the camera manager's second camera after it.
+void OfferMoveToCameras(const BXMatrix3& frame, const BXVector3& target)
+{
+    const GameObjHandle hero = PlayerDataStandIn::smPlayerInfo.mhHero;
+    if (gpAPILogic == nullptr || hero == kNoGameObjHandle)
+        return;
+    const GameObjHandle manager = PlayerDataStandIn::smPlayerInfo.mhCameraManager;
+    GameObjHandle active = kNoGameObjHandle;
+    gpAPILogic->SendMessage(manager, nullptr, VantorHurtHelper::kMsgGetActiveCamHandle, &active);
+    if (active == kNoGameObjHandle)
+        return;
+    GameObjHandle followed = kNoGameObjHandle;
+    gpAPILogic->SendMessage(active, nullptr, VantorHurtHelper::kMsgGetTrackedTree, &followed);
+    if (followed != hero)
+        return;
+    VantorHurtHelper::ApplyPlayAndMove_MsgData move{frame, target};
+    gpAPILogic->SendMessage(active, nullptr, VantorHurtHelper::kMsgApplyPlayAndMove, &move);
+    GameObjHandle second = kNoGameObjHandle;
+    gpAPILogic->SendMessage(manager, nullptr, VantorHurtHelper::kMsgGetSecondCamera, &second);
+    if (second != kNoGameObjHandle)
+        gpAPILogic->SendMessage(second, nullptr, VantorHurtHelper::kMsgApplyPlayAndMove, &move);
+}
+
 } // namespace
 
 VantorFall::VantorFall() : VantorModule(1, 1)
@@ -102,6 +148,67 @@ float VantorFall::RampGravity(float gravity, float dt)
     if (gravity < kfDefaultGravity)
         return std::min(gravity + kfGravityRampRate * dt, kfDefaultGravity);
     return std::max(gravity - kfGravityRampRate * dt, kfDefaultGravity);
+}
+
+BXMatrix3 VantorFall::GetHorizontalFrame(const BXVector3& xAxis)
+{
+    BXVector3 x(xAxis.x, 0.0f, xAxis.z);
+    if (x.SquaredLength() < kfSmallSq)
+        x = BXVector3::sUnitX;
+    x.Normalize();
+    BXMatrix3 frame;
+    frame.SetRow(0, x);
+    frame.SetRow(1, BXVector3::sUnitY);
+    frame.SetRow(2, BXVector3(-x.z, 0.0f, x.x));
+    return frame;
+}
+
+void VantorFall::StartRootMotion(Vantor& hero)
+{
+    const uint32_t module = hero.GetPhysicModule(kuiMoveByAnimModule);
+    PSMoveByAnimationParams params;
+    gpAPIPhysic->ModuleGetParams(module, &params);
+    params.modeFlags = kRootMotionModeFlags;
+    params.linearOffset = BXVector3::sZero;
+    params.linearScales = BXVector3(1.0f, 1.0f, 1.0f);
+    gpAPIPhysic->ModuleSetParams(module, &params);
+    PhysicUtil::SetGravity(0.0f, 0.0f, 0.0f);
+    gpAPIPhysic->SetContext(kSelf, nullptr, kuiPhysicContextRootMotion);
+}
+
+void VantorFall::RollWebShotRecharge(Vantor& hero, VantorModule* previous)
+{
+    if (previous == nullptr || (previous->GetStateFlag() & kStateFlagWebShotRecharge) == 0 || gpAPIUtil == nullptr)
+        return;
+    if ((gpAPIUtil->Rand() & kuiOneInFourMask) == 0)
+        hero.GetWebShot().Recharge(true);
+}
+
+void VantorFall::SetDefaultLandAnims()
+{
+    SetLandRecord();
+    const bool inCombat = (PlayerDataStandIn::smHeroCombatStateFlags & kuiInCombatFlag) != 0;
+    mLandAnims.muiLandCue = inCombat ? muiCombatLandingCue : muiDefaultLandingCue;
+}
+
+// The landing record of a plain fall; the land-idle cue is kept.
+void VantorFall::SetLandRecord()
+{
+    LandAnims anims = mLandAnims;
+    anims.muiRecordCue = muiLandRecordCue;
+    anims.mfTimeout = FLT_MAX;
+    anims.mfRate = kfLandRecordRate;
+    anims.mfValue = 0.0f;
+    anims.mbFlag1 = 1;
+    anims.mbFlag2 = 1;
+    SetLandAnims(anims);
+}
+
+void VantorFall::SetLandAnims(const LandAnims& anims)
+{
+    mLandAnims = anims;
+    if (Vantor* hero = GetVantor())
+        hero->GetGroundMove().SetLandAnim(anims.muiRecordCue, anims.mfTimeout);
 }
 
 bool VantorFall::ShouldFall()
@@ -161,9 +268,10 @@ void VantorFall::InitMoveHelperOriByVel()
 
 uint32_t VantorFall::HandleMessage(uint32_t id, void* data)
 {
-    if (id == kMsgRespawn)
+    if (id == kMsgRespawn) {
+        SetDefaultLandAnims();
         mEntry = EntryParams();
-    else if (id == kMsgInitMoveHelper)
+    } else if (id == kMsgInitMoveHelper)
         InitMoveHelperOriByVel();
     return VantorModule::HandleMessage(id, data);
 }
@@ -184,6 +292,10 @@ void VantorFall::InitAnimHandle()
 {
     muiDefaultFallCue = FindCue(kCueDefaultFall);
     muiDefaultLandingCue = FindCue(kCueDefaultLanding);
+    muiCombatLandingCue = FindCue(kCueCombatLanding);
+    muiLandRecordCue = FindCue(kCueLandRecord);
+    mauiOtherEntryCues[0] = FindCue(kCueEntryOther);
+    mauiOtherEntryCues[1] = FindCue(kCueEntryOther2);
 }
 
 uint32_t VantorFall::GetAerialFallIntroAnim()
@@ -194,13 +306,18 @@ uint32_t VantorFall::GetAerialFallIntroAnim()
 void VantorFall::Activate(LogicModuleEnabled_MsgData& data)
 {
     mpPrevious = static_cast<VantorModule*>(data.mpPreviousModule);
+    Vantor* hero = GetVantor();
+    if (hero != nullptr && PlayerDataStandIn::smPlayerInfo.muiPlayerContext == kuiZonePlayerContext)
+        RollWebShotRecharge(*hero, mpPrevious);
+    if (!IsPreviousModule(Vantor::VNMODULE_JUMP))
+        SetDefaultLandAnims();
+    mLandAnims.mbFromAerialFall = 0;
     const float gravity = GetBodyGravityY();
     mfRampValue = gravity < 0.0f ? gravity : kfDefaultGravity;
     gpAPIPhysic->SetContext(kSelf, nullptr, kuiPhysicContextAir);
     gpAPIPhysic->SetBodyActivationState(kSelf, nullptr, PSBody::kStateActive);
     EnableFriction(false);
     SetNextState(muiInitialState == kNoInitialState ? kStateFall : muiInitialState, kExecutingSlot);
-    Vantor* hero = GetVantor();
     if (hero == nullptr)
         return;
     if (mpPrevious == nullptr || (mpPrevious->GetStateFlag() & kuiStateFlagReloadAirControl)) {
@@ -212,6 +329,8 @@ void VantorFall::Activate(LogicModuleEnabled_MsgData& data)
 
 void VantorFall::Deactivate(LogicModuleDisabled_MsgData&)
 {
+    if (mhFallCamera != kNoGameObjHandle && gpAPILogic != nullptr)
+        VantorHurtHelper::UnregisterCamera(mhFallCamera);
     mhFallCamera = kNoGameObjHandle;
     mEntry = EntryParams();
     muiInitialState = kNoInitialState;
@@ -237,27 +356,62 @@ void VantorFall::EnterFall(uint32_t previous)
     if (Vantor* hero = GetVantor())
         mhFallCamera = hero->RegisterCamera(static_cast<Vantor::VNCameraType_e>(camera));
     mfFallTime = 0.0f;
+    SetLandRecord();
     PlayEntry(fresh);
 }
 
-// The fall cue, or the entry cue handed over; the body follows the entry
-// cue's root motion when asked.
-void VantorFall::PlayEntry(bool)
+// The fall cue, or the entry cue handed over: aligned with the hero's pose
+// on a fresh fall or a blended entry, else played as it is. The body
+// follows the entry cue's root motion when asked.
+void VantorFall::PlayEntry(bool freshEntry)
 {
     Vantor* hero = GetVantor();
+    if (hero == nullptr)
+        return;
     const bool entry = mEntry.muiEntryCue != kNoResourceHandle;
     muiPlayingEntryCue = entry ? mEntry.muiEntryCue : kNoResourceHandle;
     mbEntryCuePlaying = entry ? 1 : 0;
-    if (hero != nullptr)
-        hero->GetAnimTree().Play(kuiMainLayer, entry ? mEntry.muiEntryCue : muiDefaultFallCue,
-                                 entry ? kuiEntryCueFlags : kuiDefaultFallFlags, 0, 0.0f, 0.0f, mEntry.mfEntryValue2,
-                                 1.0f, AnimCueParams::kDefaultTransitionFlags);
+    const ResourceHandle cue = entry ? mEntry.muiEntryCue : muiDefaultFallCue;
+    const uint32_t flags = entry ? kuiEntryCueFlags : kuiDefaultFallFlags;
+    const bool aligned = entry ? mEntry.mfBlendTime != 0.0f : freshEntry;
+    if (aligned)
+        PlayAligned(*hero, AnimCuePlay(cue, flags, AnimCueParams::kTransitionBlend, mEntry.mfBlendTime, 0.0f,
+                                       mEntry.mfEntryValue2, 1.0f));
+    else
+        hero->GetAnimTree().Play(kuiMainLayer, cue, flags, 0, 0.0f, 0.0f, mEntry.mfEntryValue2, 1.0f,
+                                 AnimCueParams::kDefaultTransitionFlags);
     if (entry && mEntry.mbRootMotion) {
-        PhysicUtil::SetGravity(0.0f, 0.0f, 0.0f);
-        gpAPIPhysic->SetContext(kSelf, nullptr, kuiPhysicContextRootMotion);
+        StartRootMotion(*hero);
         return;
     }
     gpAPIPhysic->SetContext(kSelf, nullptr, kuiPhysicContextAir);
+}
+
+// The cue starts where the hero's root bone stands: its first frame is
+// placed on the bone's current position in the bone's ground-level frame.
+void VantorFall::PlayAligned(Vantor& hero, const AnimCuePlayParams& play)
+{
+    AnimTreeHelper& tree = hero.GetAnimTree();
+    tree.muiMoveBone = hero.GetBone(kuiAlignBoneIndex);
+    BXVector3 firstFrame = BXVector3::sZero;
+    AnimUtil::AnimGetBoneFirstFramePosition(kSelf, nullptr, tree.muiMoveBone, play.muiCue, nullptr, nullptr, nullptr,
+                                            &firstFrame);
+    BUVector3 xAxis(1.0f, 0.0f, 0.0f);
+    BUVector3 bonePos(0.0f, 0.0f, 0.0f);
+    BUVector3 hand(0.0f, 0.0f, 0.0f);
+    if (gpAPI3dObj != nullptr) {
+        gpAPI3dObj->BoneGetWorldPos(kSelf, nullptr, tree.muiMoveBone, &xAxis, nullptr, nullptr, &bonePos);
+        gpAPI3dObj->BoneGetWorldPos(kSelf, nullptr, hero.GetBone(kHandBoneIndex), nullptr, nullptr, nullptr, &hand);
+    }
+    const BXMatrix3 frame = GetHorizontalFrame(xAxis);
+    const BXVector3 target = BXVector3(bonePos) - firstFrame * frame;
+    AnimTransBone bones[2] = {};
+    bones[0].muiBone = kTransBoneHand;
+    bones[0].mPosition = hand;
+    bones[1].muiBone = kTransBoneRig;
+    bones[1].mPosition = GetObjectPos(PlayerDataStandIn::smPlayerInfo.mhCameraHolder);
+    OfferMoveToCameras(frame, target);
+    tree.PlayAndMove(kuiMainLayer, play, target, frame, true, bones, 2);
 }
 
 void VantorFall::UpdateFall(float dt)
@@ -287,6 +441,9 @@ bool VantorFall::TryAerialFall()
     if (PlayerDataStandIn::smPlayerInfo.muiPlayerContext != kuiDefaultPlayerContext &&
         !ForcedAerialFallZone::IsInZone(nullptr))
         return false;
+    VantorAerialFall::EntryParams& entry = hero->GetAerialFall().GetEntryParams();
+    entry.mbEaseIntoPose = 1;
+    entry.mbNoIntro = 0;
     hero->SafeSetNextMainModule(&hero->GetAerialFall());
     return true;
 }
@@ -333,12 +490,20 @@ uint32_t VantorFall::HandleAnimEnd(AnimCueEnd_MsgData* data)
         mbEntryCuePlaying = 0;
         mEntry.mbGravityRamp = 1;
         if (mEntry.mbAerialFallAfterEntry) {
+            VantorAerialFall::EntryParams& aerial = hero->GetAerialFall().GetEntryParams();
+            aerial.mbEaseIntoPose = mEntry.mbAerialFallBlendStart;
+            aerial.mbNoIntro = 1;
             hero->SafeSetNextMainModule(&hero->GetAerialFall());
             return 1;
         }
         gpAPIPhysic->SetContext(kSelf, nullptr, kuiPhysicContextAir);
         if (gpAPILogic != nullptr)
             gpAPILogic->PostMessage(kSelf, nullptr, kMsgPlayDefaultFall, nullptr, 0, ENGINE_STATE_CURRENT_PHASE);
+        return 1;
+    }
+    if (data->muiCue != kNoResourceHandle &&
+        (data->muiCue == mauiOtherEntryCues[0] || data->muiCue == mauiOtherEntryCues[1])) {
+        gpAPIPhysic->SetContext(kSelf, nullptr, kuiPhysicContextAir);
         return 1;
     }
     if (data->muiCue == muiDefaultLandingCue && muiDefaultLandingCue != kNoResourceHandle) {

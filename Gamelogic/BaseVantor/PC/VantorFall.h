@@ -8,9 +8,14 @@
 
 #include <cstdint>
 
+#include <cfloat>
+
 #include "Engine/Resources/ResourceHandle.h"
 #include "Gamelogic/BaseVantor/PC/VantorModule.h"
 #include "Gamelogic/Common/Helper/MoveHelper.h"
+#include "Gamelogic/Main/Math/BXMatrix3.h"
+
+struct AnimCuePlayParams;
 
 class VantorFall : public VantorModule {
 public:
@@ -39,6 +44,32 @@ public:
     static constexpr uint32_t kCueCombatLanding = 0xC31A3A90;
     static constexpr uint32_t kCueAerialFallIntro = 0xD58B105E;
     static constexpr uint32_t kFallParamsName = 0xF94F2475;
+    static constexpr uint32_t kCueLandRecord = 0x4A387DA6;
+    static constexpr uint32_t kCueEntryOther = 0x91B57F4A;
+    static constexpr uint32_t kCueEntryOther2 = 0x0D4A5D66;
+    static constexpr float kfLandRecordRate = 1.25f;
+    // Bones of the transition that carries an aligned start: the hand
+    // follows the hero's bone 21, the other the camera rig.
+    static constexpr uint32_t kTransBoneHand = 0x1AF21C0E;
+    static constexpr uint32_t kTransBoneRig = 0x5284488D;
+    static constexpr uint32_t kHandBoneIndex = 21;
+    // The move-by-animation mode of an entry driven by root motion: on,
+    // x and z keep the body's velocity, scales along the object's axes.
+    static constexpr uint32_t kRootMotionModeFlags = 0xC5;
+
+    // What the ground move plays when the hero lands: the scripted land
+    // animation with its timeout and rate, a value and two flags, the
+    // land-idle cue, and whether the landing ends an aerial fall.
+    struct LandAnims {
+        ResourceHandle muiRecordCue = kNoResourceHandle;
+        float mfTimeout = FLT_MAX;
+        float mfRate = kfLandRecordRate;
+        float mfValue = 0.0f;
+        uint8_t mbFlag1 = 1;
+        uint8_t mbFlag2 = 1;
+        ResourceHandle muiLandCue = kNoResourceHandle;
+        uint8_t mbFromAerialFall = 0;
+    };
 
     // How the next fall starts; the module that hands over writes them.
     struct EntryParams {
@@ -72,6 +103,25 @@ public:
     bool CheckFall(float dt);
     void EnableFriction(bool on);
     void InitMoveHelperOriByVel();
+    // The landing after a plain fall: the default landing record, and the
+    // land-idle cue of the hero's combat state.
+    void SetDefaultLandAnims();
+    // Hands the landing to the ground move; the record's cue and timeout
+    // become its scripted land animation.
+    void SetLandAnims(const LandAnims& anims);
+    void SetLandCue(ResourceHandle cue) { mLandAnims.muiLandCue = cue; }
+    const LandAnims& GetLandAnims() const { return mLandAnims; }
+
+    // The ground-level frame of a bone's X axis: x flattened and
+    // normalised, y up, z = (-x.z, 0, x.x).
+    static BXMatrix3 GetHorizontalFrame(const BXVector3& xAxis);
+    // The move-by-animation module follows the animation's root motion;
+    // gravity off and the root-motion physics context.
+    static void StartRootMotion(Vantor& hero);
+    // After a module with the recharge state bit, one chance in four that
+    // the web shot recharges.
+    static void RollWebShotRecharge(Vantor& hero, VantorModule* previous);
+    static constexpr uint32_t kStateFlagWebShotRecharge = 0x10;
 
     // The ramped gravity one step of dt later.
     static float RampGravity(float gravity, float dt);
@@ -92,6 +142,8 @@ private:
     void UpdateGravity(float dt);
     void BlendAirControl(float dt);
     void PlayEntry(bool freshEntry);
+    void PlayAligned(Vantor& hero, const AnimCuePlayParams& play);
+    void SetLandRecord();
     bool IsPreviousModule(uint32_t type) const;
 
     VantorModule* mpPrevious = nullptr;
@@ -102,6 +154,10 @@ private:
     ResourceHandle muiDefaultFallCue = kNoResourceHandle;
     ResourceHandle muiDefaultLandingCue = kNoResourceHandle;
     ResourceHandle muiPlayingEntryCue = kNoResourceHandle;
+    ResourceHandle muiCombatLandingCue = kNoResourceHandle;
+    ResourceHandle muiLandRecordCue = kNoResourceHandle;
+    ResourceHandle mauiOtherEntryCues[2] = {kNoResourceHandle, kNoResourceHandle};
+    LandAnims mLandAnims;
     GameObjHandle mhFallCamera = kNoGameObjHandle;
     float mfFallTime = 0.0f;
     float mfRampValue = kfDefaultGravity;

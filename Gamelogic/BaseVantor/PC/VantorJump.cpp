@@ -4,6 +4,8 @@
 #include <cmath>
 
 #include "Engine/Animation/ANParamRecords.h"
+#include "Engine/GameLogic/GLAPIAnimation.h"
+#include "Engine/GameLogic/GLAPIGameObj.h"
 #include "Engine/GameLogic/GLAPIInput.h"
 #include "Engine/GameLogic/GLAPILogic.h"
 #include "Engine/GameLogic/GLAPIPhysic.h"
@@ -18,9 +20,12 @@
 #include "Gamelogic/API/LogicModuleDisabled_MsgData.h"
 #include "Gamelogic/API/LogicModuleEnabled_MsgData.h"
 #include "Gamelogic/BaseVantor/PC/Vantor.h"
+#include "Gamelogic/BaseVantor/PC/VantorHurtHelper.h"
+#include "Gamelogic/Common/Util/AnimUtil.h"
 #include "Gamelogic/Common/Util/PhysicUtil.h"
 #include "Gamelogic/Common/Util/PlayerDataStandIn.h"
 #include "Gamelogic/Main/Math/BXVector3.h"
+#include "Gamelogic/Main/Math/MathUtil.h"
 
 namespace {
 
@@ -112,6 +117,15 @@ float VantorJump::GetJumpFallGravity(float jumpTime, float minRiseTime, float ap
     return skfMinJumpFallGravity + f * (skfMaxJumpFallGravity - skfMinJumpFallGravity);
 }
 
+BXVector3 VantorJump::TurnTowardInput(const BXVector3& forward, const BXVector3& inputDir, float remaining, float dt)
+{
+    if (remaining <= dt)
+        return BXVector3(inputDir.x, 0.0f, inputDir.z);
+    BXVector3 turned = forward;
+    turned.RotateY(-MathUtil::GetHorizontalAngle(forward, inputDir) / remaining * dt);
+    return turned;
+}
+
 bool VantorJump::CheckJump(float)
 {
     if (gpAPIInput == nullptr || !gpAPIInput->IsInputDown(kInputJump, kInputContextMask))
@@ -167,14 +181,24 @@ void VantorJump::Activate(LogicModuleEnabled_MsgData&)
         muiVariant = 0;
     else
         muiVariant = power <= 1 ? 1 : 2;
+    if (Vantor* hero = GetVantor()) {
+        VantorFall& fall = hero->GetFall();
+        fall.SetDefaultLandAnims();
+        if (muiVariant < 2 && maOverwrites[muiVariant].muiLandCue != kNoResourceHandle)
+            fall.SetLandCue(maOverwrites[muiVariant].muiLandCue);
+    }
     SetNextState(muiInitialState == kNoInitialState ? STATE_JUMPIN : muiInitialState, kExecutingSlot);
     if (gpAPILogic != nullptr)
         gpAPILogic->SendMessage(kSelf, nullptr, kMsgJumpStarted, nullptr);
     PlayerDataStandIn::muiAnimState = PlayerDataStandIn::kAnimStateRun;
 }
 
-void VantorJump::Deactivate(LogicModuleDisabled_MsgData&)
+void VantorJump::Deactivate(LogicModuleDisabled_MsgData& data)
 {
+    Vantor* hero = GetVantor();
+    const bool toFall = hero != nullptr && data.mpNextModule == &hero->GetFall();
+    if (!toFall && mhJumpCamera != kNoGameObjHandle && gpAPILogic != nullptr)
+        VantorHurtHelper::UnregisterCamera(mhJumpCamera);
     muiInitialState = kNoInitialState;
     mhJumpCamera = kNoGameObjHandle;
     PlayerDataStandIn::muiAnimState = PlayerDataStandIn::kAnimStateNone;
@@ -304,8 +328,12 @@ void VantorJump::UpdateJumpOut(float dt)
     const float gravity = GetJumpFallGravity(mfJumpTime, mfMinRiseTime, mfApexTime);
     PhysicUtil::SetGravity(0.0f, gravity, 0.0f);
     if (hero != nullptr && hero->IsModuleTransitionAllowed(Vantor::VNMODULE_AERIALFALL) &&
-        hero->GetAerialFall().CheckAerialFall())
+        hero->GetAerialFall().CheckAerialFall()) {
+        VantorAerialFall::EntryParams& entry = hero->GetAerialFall().GetEntryParams();
+        entry.mbEaseIntoPose = 0;
+        entry.mbNoIntro = 0;
         return;
+    }
     HandToFall();
 }
 
@@ -322,12 +350,16 @@ void VantorJump::HandToFall()
     hero->SafeSetNextMainModule(&hero->GetFall());
 }
 
+// The camera is registered only when it agrees; it is kept as the jump
+// camera either way.
 void VantorJump::StartJumpCamera()
 {
     Vantor* hero = GetVantor();
     if (hero == nullptr)
         return;
     mhJumpCamera = hero->GetCameraHandle(Vantor::VNCAMERA_DEFAULT);
+    if (gpAPILogic != nullptr)
+        VantorHurtHelper::RegisterCamera(mhJumpCamera, hero->GetCameraData(Vantor::VNCAMERA_DEFAULT).muiPriority);
 }
 
 uint32_t VantorJump::HandlePhysicPreUpdate(PSRedirector_Base_MsgData* data)
@@ -336,6 +368,7 @@ uint32_t VantorJump::HandlePhysicPreUpdate(PSRedirector_Base_MsgData* data)
         return 0;
     if (GetCurrentState(kExecutingSlot) == STATE_JUMPIN) {
         UpdateMovement(data, false);
+        UpdateJumpInOri(data->step);
         return 1;
     }
     Vantor* hero = GetVantor();
@@ -367,9 +400,58 @@ uint32_t VantorJump::HandlePhysicUpdate(PSRedirector_Update_MsgData* data)
     return 0;
 }
 
+// The hero turns toward the stick over what is left of the take-off, so
+// that it faces the stick as it leaves the ground.
+void VantorJump::UpdateJumpInOri(float dt)
+{
+    float magnitude = 0.0f;
+    const BXVector3 input = GetInputDirectionRelativeToCam(&magnitude, nullptr, nullptr, 0.0f, 0.0f);
+    if (!(magnitude > kfSmall))
+        return;
+    const BXVector3 forward = PlayerDataStandIn::smHeroPos.GetRow(2);
+    const BUVector3 at = TurnTowardInput(forward, input, GetTakeOffTimeLeft(), dt);
+    const BUVector3 up(0.0f, 1.0f, 0.0f);
+    GLAPIGameObj::SetPos(kSelf, nullptr, &up, &at, nullptr);
+}
+
+// The length of the take-off cue's first animation less the cue's time.
+float VantorJump::GetTakeOffTimeLeft()
+{
+    Vantor* hero = GetVantor();
+    if (hero == nullptr || gpAPIAnimation == nullptr)
+        return 0.0f;
+    const ResourceHandle anim = AnimUtil::GetCueFirstAnim(muiTakeOffCue);
+    if (anim == kNoResourceHandle)
+        return 0.0f;
+    return gpAPIAnimation->AnimationGetDuration(anim) - hero->GetAnimTree().GetTime(kuiMainLayer);
+}
+
 uint32_t VantorJump::HandlePhysicPostUpdate(PSRedirector_Base_MsgData*)
 {
+    if (GetCurrentState(kExecutingSlot) == STATE_JUMP && CheckCeiling())
+        SetNextState(STATE_JUMPOUT, kExecutingSlot);
     return 0;
+}
+
+// A ceiling met on the way up, lower than the rise left when stopping now,
+// ends the rise early.
+bool VantorJump::CheckCeiling()
+{
+    Vantor* hero = GetVantor();
+    if (hero == nullptr)
+        return false;
+    BXVector3 start;
+    PhysicUtil::GetPhysicPos(kSelf, nullptr, start);
+    start.y += kfCeilingLookRaise;
+    const BXVector3 velocity = GetVelocity();
+    float magnitude = 0.0f;
+    const BXVector3 input = GetInputDirectionRelativeToCam(&magnitude, nullptr, nullptr, 0.0f, 0.0f);
+    BXVector3 hitPos;
+    BXVector3 hitNormal;
+    BXVector3 hitVel;
+    const uint32_t hit = CheckColOnTrajectory(start, velocity, hero->GetAirControl(), input, magnitude,
+                                              kfCeilingLookStep, kfCeilingLookTime, &hitPos, &hitNormal, &hitVel);
+    return hit != 0 && hitVel.y > 0.0f && hitPos.y - start.y < GetRiseLeft(velocity.y);
 }
 
 float VantorJump::GetCurrentGravity() const

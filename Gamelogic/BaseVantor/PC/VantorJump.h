@@ -47,6 +47,11 @@ public:
     static constexpr uint32_t kCueDefaultAir = 0xB468060C;
     static constexpr uint32_t kCueAerialFallIntro = 0xD58B105E;
     static constexpr uint32_t kStateFlagInAir = 0x8;
+    // The ceiling look-ahead: from this far above the body, over this time
+    // in steps of this.
+    static constexpr float kfCeilingLookRaise = 1.0f;
+    static constexpr float kfCeilingLookTime = 0.3f;
+    static constexpr float kfCeilingLookStep = 0.15f;
 
     // A scripted set of jump animations.
     struct JumpAnimOverwrite {
@@ -84,6 +89,12 @@ public:
     static float GetJumpOutGravity(float vy, float jumpGravity);
     // The descent's gravity between the minimum rise time and the apex time.
     static float GetJumpFallGravity(float jumpTime, float minRiseTime, float apexTime);
+    // The take-off turn: the facing one step of dt later, turning toward the
+    // input so as to face it when the take-off has remaining seconds left.
+    static BXVector3 TurnTowardInput(const BXVector3& forward, const BXVector3& inputDir, float remaining, float dt);
+    // The rise left to a hero rising at vy when stopped within
+    // skfTimeToReachNullVel.
+    static float GetRiseLeft(float vy) { return 0.5f * vy * skfTimeToReachNullVel; }
 
     float GetJumpTime() const { return mfJumpTime; }
     float GetApexTime() const { return mfApexTime; }
@@ -92,6 +103,7 @@ public:
     uint8_t GetVariant() const { return muiVariant; }
     bool IsHighJumpStarted() const { return mbHighJumpStarted != 0; }
     uint32_t GetInitialState() const { return muiInitialState; }
+    GameObjHandle GetJumpCamera() const { return mhJumpCamera; }
 
 private:
     void EnterJumpIn(uint32_t previous);
@@ -105,7 +117,9 @@ private:
     void StartJumpCamera();
     void TryHighJump();
     void HandToFall();
-    void UpdateJumpInOri(float dt, const BXVector3& inputDir, float magnitude);
+    void UpdateJumpInOri(float dt);
+    float GetTakeOffTimeLeft();
+    bool CheckCeiling();
     float GetJumpGravity() const { return mbHumanJump ? skfGravityHuman : skfGravity; }
     float GetCurrentGravity() const;
     bool IsDeathCurrentOrNext() const;

@@ -385,9 +385,12 @@ public:
     uint32_t GetModuleType() const override { return kModuleType; }
     void ForceStopWebShot() { ++muiForceStops; }
     uint32_t GetForceStopCount() const { return muiForceStops; }
+    void Recharge(bool) { ++muiRecharges; }
+    uint32_t GetRechargeCount() const { return muiRecharges; }
 
 private:
     uint32_t muiForceStops = 0;
+    uint32_t muiRecharges = 0;
 };
 
 // Stand-in until its own work lands.

@@ -2,8 +2,12 @@
 
 #include <cmath>
 
+#include "Engine/Physic/PSRedirector_Base_MsgData.h"
+#include "FakeHero.h"
+#include "FakeHeroWorld.h"
 #include "Gamelogic/BaseVantor/PC/VantorFixture.h"
 #include "Gamelogic/BaseVantor/PC/VantorJump.h"
+#include "Gamelogic/Main/Math/MathConstants.h"
 
 namespace {
 
@@ -63,6 +67,105 @@ TEST_F(VantorJumpHeroTest, JumpPressedWhileDyingPassesWithoutASwitch)
     EXPECT_EQ(hero->GetNextModule(Vantor::kMainSlot), &hero->GetDeath());
     Switch();
     EXPECT_EQ(hero->GetCurrentMainModuleType(), Vantor::VNMODULE_DEATH);
+}
+
+} // namespace
+
+namespace {
+
+TEST(VantorJumpTest, TakeOffTurnFacesTheStickAsTheTakeOffEnds)
+{
+    const BXVector3 forward(0.0f, 0.0f, 1.0f);
+    const BXVector3 right(1.0f, 0.0f, 0.0f);
+    struct Case {
+        float remaining;
+        float dt;
+        float angle; // turned toward the stick, radians
+    };
+    const Case cases[] = {
+        {0.2f, 0.1f, skfPi / 4.0f},  // half of what is left
+        {0.4f, 0.1f, skfPi / 8.0f},  // a quarter
+        {0.1f, 0.1f, skfPi / 2.0f},  // the last step: at once
+        {0.0f, 0.1f, skfPi / 2.0f},  // no take-off animation
+        {-0.3f, 0.1f, skfPi / 2.0f}, // past its end
+    };
+    for (const Case& c : cases) {
+        const BXVector3 at = VantorJump::TurnTowardInput(forward, right, c.remaining, c.dt);
+        EXPECT_NEAR(at.x, std::sin(c.angle), 1e-5f) << c.remaining;
+        EXPECT_NEAR(at.z, std::cos(c.angle), 1e-5f) << c.remaining;
+        EXPECT_EQ(at.y, 0.0f) << c.remaining;
+    }
+}
+
+// The jump in the recorded world, rising in its Jump state under a
+// ceiling at smCeilingY (none when it is FLT_MAX).
+class VantorJumpCeilingTest : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        mWorld.mRayFn = [](const PSRayIntersectionIn& in, PSRayIntersectionOut& out) {
+            const float endY = in.start.y + in.rayVector.y;
+            if (!(in.start.y < smCeilingY && endY >= smCeilingY))
+                return false;
+            const float t = (smCeilingY - in.start.y) / in.rayVector.y;
+            out.point = BUVector3(in.start.x + in.rayVector.x * t, smCeilingY, in.start.z + in.rayVector.z * t);
+            out.normal = BUVector3(0.0f, -1.0f, 0.0f);
+            out.result = PSRayIntersectionOut::kResultEnvironment;
+            return true;
+        };
+        FakeHero::SetState(mHero->GetJump(), VantorJump::STATE_JUMP);
+        // The stick rests.
+        mInput = {};
+        mInput.FillNotInit();
+        mpSavedInput = gpAPIInput;
+        gpAPIInput = &mInput;
+    }
+    void TearDown() override { gpAPIInput = mpSavedInput; }
+
+    static inline float smCeilingY = 0.0f;
+    FakeHeroWorld mWorld;
+    FakeHero mHero;
+    APIInput mInput;
+    APIInput* mpSavedInput = nullptr;
+};
+
+TEST_F(VantorJumpCeilingTest, CeilingBelowTheRiseLeftEndsTheRise)
+{
+    // The look-ahead starts 1 m above the body (at the origin here); rising
+    // at 10 m/s, stopping would still climb 0.5 x 10 x 0.35 = 1.75 m.
+    EXPECT_FLOAT_EQ(VantorJump::GetRiseLeft(10.0f), 1.75f);
+    struct Case {
+        float ceiling;
+        bool jumpOut;
+    };
+    const Case cases[] = {
+        {2.0f, true},    // 1.0 m above the start
+        {3.5f, false},   // 2.5 m above: the rise would stop before it
+        {FLT_MAX, false} // none
+    };
+    for (const Case& c : cases) {
+        smCeilingY = c.ceiling;
+        mWorld.mVelocity = BUVector3(0.0f, 10.0f, 0.0f);
+        mWorld.mRays.clear();
+        mHero->GetJump().SetNextState(BaseObject::kNoState, 0);
+        PSRedirector_Base_MsgData post;
+        post.step = 1.0f / 60.0f;
+        mHero->GetJump().HandlePhysicPostUpdate(&post);
+        EXPECT_FALSE(mWorld.mRays.empty()) << c.ceiling;
+        EXPECT_EQ(mHero->GetJump().GetNextState(0) == VantorJump::STATE_JUMPOUT, c.jumpOut) << c.ceiling;
+    }
+}
+
+TEST_F(VantorJumpCeilingTest, LookAheadOnlyWhileRisingInJump)
+{
+    smCeilingY = 2.0f;
+    mWorld.mVelocity = BUVector3(0.0f, 10.0f, 0.0f);
+    FakeHero::SetState(mHero->GetJump(), VantorJump::STATE_JUMPOUT);
+    mHero->GetJump().SetNextState(BaseObject::kNoState, 0);
+    PSRedirector_Base_MsgData post;
+    post.step = 1.0f / 60.0f;
+    mHero->GetJump().HandlePhysicPostUpdate(&post);
+    EXPECT_TRUE(mWorld.mRays.empty());
 }
 
 } // namespace
