@@ -84,8 +84,7 @@ ObstacleAvoidanceHelper::ObstacleDetectionData::ObstacleDetectionData()
       mfClearance(kfClearance), mfDetectionDistance(kfDetectionDistance), mfLandingReach(kfLandingReach),
       mfSideOffset(kfSideOffset), mfMargin(kfMargin), mfDropDepth(kfDropDepth), muiEnvMask(kEnvMask),
       muiObjMask(kObjMask), muiDisableMask(kDisableMask), muiEnvExclusionMask(kEnvExclusionMask)
-{
-}
+{}
 
 void ObstacleAvoidanceHelper::AnalyseForObstacle(const ObstacleDetectionData& data, const BXVector3& pos,
                                                  const BXVector3& dir, const BXVector3& side,
@@ -145,8 +144,8 @@ void ObstacleAvoidanceHelper::AnalyseForObstacle(const ObstacleDetectionData& da
     }
 
     // A top to land on just beyond the obstacle.
-    const BXVector3 landingStart =
-        pos + dir * (result.mfDistance + kfLandingOffsetScale * data.mfClearance) + Up(data.mfProbeHeight + data.mfMargin);
+    const BXVector3 landingStart = pos + dir * (result.mfDistance + kfLandingOffsetScale * data.mfClearance) +
+                                   Up(data.mfProbeHeight + data.mfMargin);
     if (Cast(MakeRay(data, landingStart, Up(-2.0f * data.mfProbeHeight)), out)) {
         if (out.fraction <= kfLandingHitFraction)
             result.mucKind = OBSTACLE_VAULT_ONTO;
@@ -154,8 +153,8 @@ void ObstacleAvoidanceHelper::AnalyseForObstacle(const ObstacleDetectionData& da
     }
     if (!IsOpenable(result.mucKind))
         return;
-    result.mucKind = classifyOpen ? static_cast<uint8_t>(result.mucKind + kOpenKindOffset)
-                                  : static_cast<uint8_t>(OBSTACLE_NONE);
+    result.mucKind =
+        classifyOpen ? static_cast<uint8_t>(result.mucKind + kOpenKindOffset) : static_cast<uint8_t>(OBSTACLE_NONE);
 }
 
 void ObstacleAvoidanceHelper::AnalyseForDrop(const ObstacleDetectionData& data, const BXVector3& pos,

@@ -196,8 +196,8 @@ bool VantorGuidedJump::ComputePossibleLandingObject(const BXVector3& dir)
         const float facing = n * dir;
         if (facing < skfMaxGuidanceCosAngle)
             continue;
-        const float score =
-            static_cast<float>(MathUtil::Round(std::fabs(length - kfPreferredDistance))) + (1.0f - facing) * kfAngleScoreScale;
+        const float score = static_cast<float>(MathUtil::Round(std::fabs(length - kfPreferredDistance))) +
+                            (1.0f - facing) * kfAngleScoreScale;
         if (score > bestScore || AskLanding(candidate) > 1.0f)
             continue;
         BXVector3 top;

@@ -104,8 +104,8 @@ VantorObstacleAvoidance::VantorObstacleAvoidance() : VantorModule(STATE_COUNT, 1
     SetStateFn(STATE_AVOID, static_cast<StepFn>(&VantorObstacleAvoidance::UpdateAvoid),
                static_cast<TransitionFn>(&VantorObstacleAvoidance::EnterAvoid), nullptr, nullptr, nullptr, nullptr,
                kNoState);
-    SetStateFn(STATE_AVOIDOUT, static_cast<StepFn>(&VantorObstacleAvoidance::UpdateAvoidOut), nullptr, nullptr,
-               nullptr, nullptr, nullptr, kNoState);
+    SetStateFn(STATE_AVOIDOUT, static_cast<StepFn>(&VantorObstacleAvoidance::UpdateAvoidOut), nullptr, nullptr, nullptr,
+               nullptr, nullptr, kNoState);
     for (ResourceHandle& cue : mauiCues)
         cue = kNoResourceHandle;
     mpParams = VantorHurtHelper::FindParamBlock(kParamsName);
@@ -340,8 +340,7 @@ void VantorObstacleAvoidance::EnterAvoid(uint32_t)
             scale = BXVector3(s, 1.0f, s);
         }
     }
-    PhysicUtil::SetMoveByAnimationParams(hero->GetPhysicModule(kMoveByAnimModule), true, &BXVector3::sZero, &scale,
-                                         0);
+    PhysicUtil::SetMoveByAnimationParams(hero->GetPhysicModule(kMoveByAnimModule), true, &BXVector3::sZero, &scale, 0);
     BXMatrix3 ori;
     BXVector3 pos;
     VantorHurtHelper::GetHeroTransform(ori, pos);
@@ -352,8 +351,8 @@ void VantorObstacleAvoidance::EnterAvoid(uint32_t)
 
 void VantorObstacleAvoidance::PlayCameraAnimation(ResourceHandle cue)
 {
-    const uint32_t cameraCue = ReadParamWord(static_cast<const BaseArgs*>(GetHeroAnimArgs(cue)), kCameraCueOffset,
-                                             kNoResourceHandle);
+    const uint32_t cameraCue =
+        ReadParamWord(static_cast<const BaseArgs*>(GetHeroAnimArgs(cue)), kCameraCueOffset, kNoResourceHandle);
     if (cameraCue == kNoResourceHandle)
         return;
     VantorModuleCamera::PlayAnimation(VantorHurtHelper::FindAnim(cameraCue), kCameraCueFlags,

@@ -40,17 +40,27 @@ TEST_F(ObstacleAvoidanceHelperTest, ClassifiesWhatStandsAhead)
         // Low wall with floor behind: both rays, nothing above, no top within reach.
         {"wall", {floorTo(kfFar), Ahead(kForward, 2.0f, 2.2f, 3.0f, 0.0f, 1.2f)}, Helper::OBSTACLE_BOTH_SIDES, 2.0f},
         {"high wall", {floorTo(kfFar), Ahead(kForward, 2.0f, 2.2f, 3.0f, 0.0f, 3.0f)}, Helper::OBSTACLE_TOO_HIGH, 2.0f},
-        {"deep block", {floorTo(kfFar), Ahead(kForward, 2.0f, 6.0f, 3.0f, 0.0f, 1.2f)}, Helper::OBSTACLE_VAULT_ONTO, 2.0f},
-        {"wall over a void", {floorTo(2.2f), Ahead(kForward, 2.0f, 2.2f, 3.0f, 0.0f, 1.2f)},
-         Helper::OBSTACLE_BOTH_SIDES_OPEN, 2.0f},
+        {"deep block",
+         {floorTo(kfFar), Ahead(kForward, 2.0f, 6.0f, 3.0f, 0.0f, 1.2f)},
+         Helper::OBSTACLE_VAULT_ONTO,
+         2.0f},
+        {"wall over a void",
+         {floorTo(2.2f), Ahead(kForward, 2.0f, 2.2f, 3.0f, 0.0f, 1.2f)},
+         Helper::OBSTACLE_BOTH_SIDES_OPEN,
+         2.0f},
         // Edges met by one forward ray only (plus side is +x).
-        {"post on the plus side", {floorTo(kfFar), Box{BXVector3(0.1f, 0.0f, 2.0f), BXVector3(0.6f, 1.2f, 2.2f)}},
-         Helper::OBSTACLE_PLUS_SIDE, 2.0f},
-        {"post on the minus side", {floorTo(kfFar), Box{BXVector3(-0.6f, 0.0f, 2.0f), BXVector3(-0.1f, 1.2f, 2.2f)}},
-         Helper::OBSTACLE_MINUS_SIDE, 2.0f},
+        {"post on the plus side",
+         {floorTo(kfFar), Box{BXVector3(0.1f, 0.0f, 2.0f), BXVector3(0.6f, 1.2f, 2.2f)}},
+         Helper::OBSTACLE_PLUS_SIDE,
+         2.0f},
+        {"post on the minus side",
+         {floorTo(kfFar), Box{BXVector3(-0.6f, 0.0f, 2.0f), BXVector3(-0.1f, 1.2f, 2.2f)}},
+         Helper::OBSTACLE_MINUS_SIDE,
+         2.0f},
         {"post on the minus side over a void",
          {floorTo(2.2f), Box{BXVector3(-0.6f, 0.0f, 2.0f), BXVector3(-0.1f, 1.2f, 2.2f)}},
-         Helper::OBSTACLE_MINUS_SIDE_OPEN, 2.0f},
+         Helper::OBSTACLE_MINUS_SIDE_OPEN,
+         2.0f},
         // Beyond the detection distance: measured, not an obstacle; the
         // floor ahead is level, so no drop either.
         {"wall too far", {floorTo(kfFar), Ahead(kForward, 2.8f, 3.0f, 3.0f, 0.0f, 1.2f)}, Helper::OBSTACLE_NONE, 2.8f},
@@ -93,8 +103,9 @@ TEST_F(ObstacleAvoidanceHelperTest, DropsAheadByDepth)
             AddFloor(kForward, 1.0f, kfFar, c.floorTop);
         const Helper::ObstacleDetectionResult result = Analyse();
         EXPECT_EQ(result.mucKind, c.kind) << c.name;
-        if (c.kind == Helper::OBSTACLE_DROP)
+        if (c.kind == Helper::OBSTACLE_DROP) {
             EXPECT_NEAR(result.mfDistance, 2.5f * 0.875f, 1e-4f) << c.name;
+        }
     }
 }
 

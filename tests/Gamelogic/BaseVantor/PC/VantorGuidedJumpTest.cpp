@@ -115,10 +115,8 @@ TEST_F(VantorGuidedJumpTest, CandidatesOutOfReachOrRefusingAreNeverChosen)
         bool chosen;
     };
     const Case cases[] = {
-        {"20 m away", 20.0f, 0.0f, true, 0.5f, false},
-        {"answers 1.5", 8.0f, 0.0f, true, 1.5f, false},
-        {"does not answer", 8.0f, 0.0f, false, 0.0f, false},
-        {"answers 1.0", 8.0f, 0.0f, true, 1.0f, true},
+        {"20 m away", 20.0f, 0.0f, true, 0.5f, false},       {"answers 1.5", 8.0f, 0.0f, true, 1.5f, false},
+        {"does not answer", 8.0f, 0.0f, false, 0.0f, false}, {"answers 1.0", 8.0f, 0.0f, true, 1.0f, true},
         {"40 degrees off", 8.0f, 40.0f, true, 0.5f, false},
     };
     for (const Case& c : cases) {

@@ -165,7 +165,7 @@ private:
             if ((environment && in.environmentMask == 0) || (!environment && in.objectMask == 0))
                 continue;
             BXVector3 n;
-            const float t = Enter(box, in.radius, start, ray, n);
+            const float t = Enter(box, std::max(in.radius, 0.0f), start, ray, n);
             if (t >= 0.0f && t <= 1.0f && t < best) {
                 best = t;
                 hit = &box;
