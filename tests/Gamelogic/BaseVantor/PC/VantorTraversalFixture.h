@@ -12,6 +12,7 @@
 
 #include <gtest/gtest.h>
 
+#include "Engine/GameLogic/GLAPICamera.h"
 #include "Engine/GameLogic/GLAPIInput.h"
 #include "Engine/GameObj/GOGameObj.h"
 #include "Engine/GameObj/GOGameObjMgrBC.h"
@@ -53,6 +54,7 @@ protected:
     void TearDown() override
     {
         gpAPIInput = mpPreviousInput;
+        gpAPICamera = mpPreviousCamera;
         Current() = nullptr;
     }
 
@@ -229,6 +231,12 @@ private:
         };
         mpPreviousInput = gpAPIInput;
         gpAPIInput = &mInput;
+        // No render camera: the stick is read against the world axes.
+        mCamera = {};
+        mCamera.FillNotInit();
+        mCamera.GetRenderCam = [](uint32_t) -> GameObjHandle { return kNoGameObjHandle; };
+        mpPreviousCamera = gpAPICamera;
+        gpAPICamera = &mCamera;
     }
 
     void InstallPhysic()
@@ -285,4 +293,6 @@ private:
 
     APIInput mInput;
     APIInput* mpPreviousInput = nullptr;
+    APICamera mCamera;
+    APICamera* mpPreviousCamera = nullptr;
 };
