@@ -245,4 +245,41 @@ TEST_F(VantorObstacleAvoidanceTest, ActivationWithoutItsBlockKeepsTheAirControl)
     EXPECT_EQ(mHero->GetLedgeRun().GetVaultHandleResets(), 1u);
 }
 
+// The drop button drops along the stick on a ledge run, along the hero's
+// forward axis on the ground, and along the camera rig's flattened forward
+// axis on a perch.
+TEST_F(VantorObstacleAvoidanceTest, DropCommandPicksItsDirection)
+{
+    GOGameObj* rig = AddObject(BXVector3(0.0f, 0.0f, 0.0f), 0);
+    rig->worldMatrix.SetRow(0, BXVector3(0.0f, 0.0f, -1.0f));
+    rig->worldMatrix.SetRow(1, BXVector3(0.0f, 1.0f, 0.0f));
+    rig->worldMatrix.SetRow(2, BXVector3(1.0f, -1.0f, 0.0f));
+    PlayerDataStandIn::smPlayerInfo.mhCameraHolder = rig->GetHandle();
+    struct Case {
+        const char* name;
+        BaseObject* main;
+        BXVector3 direction;
+    };
+    const Case cases[] = {
+        {"ledge run", &mHero->GetLedgeRun(), mDir},
+        {"ground", &mHero->GetGroundMove(), BXVector3(0.0f, 0.0f, 1.0f)},
+        {"perch", &mHero->GetPerch(), BXVector3(1.0f, 0.0f, 0.0f)},
+    };
+    EXPECT_FALSE(Avoid().CheckDrop(0.1f));
+    mPressed = {VantorObstacleAvoidance::kInputDrop};
+    for (const Case& c : cases) {
+        mHero.Run(c.main);
+        ClearNext();
+        EXPECT_TRUE(Avoid().CheckDrop(0.1f)) << c.name;
+        EXPECT_EQ(Avoid().GetResult().mucKind, Helper::OBSTACLE_DROP) << c.name;
+        EXPECT_EQ(Avoid().GetAnimIndex(), 18) << c.name;
+        const BXVector3 dir = Avoid().GetResult().mDirection;
+        EXPECT_NEAR(dir.x, c.direction.x, 1e-5f) << c.name;
+        EXPECT_NEAR(dir.y, c.direction.y, 1e-5f) << c.name;
+        EXPECT_NEAR(dir.z, c.direction.z, 1e-5f) << c.name;
+        EXPECT_EQ(mHero.NextMain(), &Avoid()) << c.name;
+    }
+    PlayerDataStandIn::smPlayerInfo.mhCameraHolder = kNoGameObjHandle;
+}
+
 } // namespace
