@@ -157,24 +157,12 @@ bool VantorLedgeRun::CheckLedgeMove(float)
     return Passed();
 }
 
-// VantorObstacleAvoidance: stand-in checks.
-
-bool VantorObstacleAvoidance::Passed()
+bool VantorLedgeRun::CheckVaultOverToLedge(float)
 {
-    ++muiCheckCalls;
-    if (mbCheckResult && GetVantor() != nullptr)
+    ++muiVaultChecks;
+    if (mbVaultResult && GetVantor() != nullptr)
         GetVantor()->SafeSetNextMainModule(this);
-    return mbCheckResult;
-}
-
-bool VantorObstacleAvoidance::CheckAvoid(float)
-{
-    return Passed();
-}
-
-bool VantorObstacleAvoidance::CheckDrop(float)
-{
-    return Passed();
+    return mbVaultResult;
 }
 
 // VantorInteraction: stand-in checks.

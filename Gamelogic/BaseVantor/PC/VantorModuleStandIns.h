@@ -230,6 +230,14 @@ public:
     bool CheckWalkToLedge(float dt);
     bool CheckLandOnLedge(float dt);
     bool CheckLedgeMove(float dt);
+    // A vault that ends on a ledge: counts its calls and, when told to
+    // pass, makes this the next main module.
+    bool CheckVaultOverToLedge(float dt);
+    void SetVaultResult(bool pass) { mbVaultResult = pass; }
+    uint32_t GetVaultChecks() const { return muiVaultChecks; }
+    // Forgets the ledge the last vault aimed at.
+    void ResetVaultHandle() { ++muiVaultHandleResets; }
+    uint32_t GetVaultHandleResets() const { return muiVaultHandleResets; }
 
     // Stand-in checks pass when told to (making this the next main module)
     // and count their calls.
@@ -241,37 +249,9 @@ private:
 
     bool mbCheckResult = false;
     uint32_t muiCheckCalls = 0;
-};
-
-// Stand-in until its own work lands.
-class VantorObstacleAvoidance : public VantorModule {
-public:
-    static constexpr uint32_t kModuleType = 19;
-
-    VantorObstacleAvoidance() : VantorModule(1, 1) {}
-    uint32_t GetModuleType() const override { return kModuleType; }
-    bool CheckAvoid(float dt);
-    bool CheckDrop(float dt);
-
-    // Stand-in checks pass when told to (making this the next main module)
-    // and count their calls.
-    void SetCheckResult(bool pass) { mbCheckResult = pass; }
-    uint32_t GetCheckCalls() const { return muiCheckCalls; }
-
-private:
-    bool Passed();
-
-    bool mbCheckResult = false;
-    uint32_t muiCheckCalls = 0;
-};
-
-// Stand-in until its own work lands.
-class VantorStumble : public VantorModule {
-public:
-    static constexpr uint32_t kModuleType = 20;
-
-    VantorStumble() : VantorModule(1, 1) {}
-    uint32_t GetModuleType() const override { return kModuleType; }
+    bool mbVaultResult = false;
+    uint32_t muiVaultChecks = 0;
+    uint32_t muiVaultHandleResets = 0;
 };
 
 // Stand-in until its own work lands.
@@ -387,10 +367,13 @@ public:
     uint32_t GetForceStopCount() const { return muiForceStops; }
     void Recharge(bool) { ++muiRecharges; }
     uint32_t GetRechargeCount() const { return muiRecharges; }
+    void ForceStopRecharge() { ++muiRechargeStops; }
+    uint32_t GetRechargeStopCount() const { return muiRechargeStops; }
 
 private:
     uint32_t muiForceStops = 0;
     uint32_t muiRecharges = 0;
+    uint32_t muiRechargeStops = 0;
 };
 
 // Stand-in until its own work lands.
@@ -418,15 +401,6 @@ public:
     static constexpr uint32_t kModuleType = 32;
 
     VantorCombatGauge() : VantorBaseModule(1, 1) {}
-    uint32_t GetModuleType() const override { return kModuleType; }
-};
-
-// Stand-in until its own work lands.
-class VantorGuidedJump : public VantorModule {
-public:
-    static constexpr uint32_t kModuleType = 23;
-
-    VantorGuidedJump() : VantorModule(1, 1) {}
     uint32_t GetModuleType() const override { return kModuleType; }
 };
 

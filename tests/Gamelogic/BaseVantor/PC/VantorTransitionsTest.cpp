@@ -16,20 +16,17 @@ protected:
         ActivateHero();
     }
 
-    // The calls each check-owning module of list 0 received, in list order
-    // of the module classes.
+    // The calls each stand-in check-owning module of list 0 received, in
+    // list order of the module classes.
     std::vector<uint32_t> List0Calls()
     {
         Vantor& h = *mpHero;
-        return {h.GetPhoto().GetCheckCalls(),
-                h.GetInteraction().GetCheckCalls(),
-                h.GetCombat().GetCheckCalls(),
-                h.GetCrawl().GetCheckCalls(),
-                h.GetObstacleAvoidance().GetCheckCalls(),
-                h.GetWebSwing().GetCheckCalls(),
-                h.GetWebSwingIndoors().GetCheckCalls(),
-                h.GetLedgeRun().GetCheckCalls(),
-                h.GetWebRushSelector().GetCheckCalls()};
+        return {
+            h.GetPhoto().GetCheckCalls(),    h.GetInteraction().GetCheckCalls(),
+            h.GetCombat().GetCheckCalls(),   h.GetCrawl().GetCheckCalls(),
+            h.GetWebSwing().GetCheckCalls(), h.GetWebSwingIndoors().GetCheckCalls(),
+            h.GetLedgeRun().GetCheckCalls(), h.GetWebRushSelector().GetCheckCalls(),
+        };
     }
 
     bool Check(Vantor::CheckStates_e list)
@@ -48,14 +45,14 @@ TEST_F(VantorTransitionsTest, ListZeroUnderTheGroups)
 {
     struct Case {
         uint8_t group;
-        std::vector<uint32_t> calls; // photo, interaction, combat x3, crawl, avoid, swing, indoors, ledge, selector x2
+        std::vector<uint32_t> calls; // photo, interaction, combat x3, crawl, swing, indoors, ledge, selector x2
     };
     const Case cases[] = {
-        {0, {0, 0, 3, 0, 0, 0, 0, 0, 2}},
-        {6, {1, 1, 3, 1, 1, 1, 1, 1, 2}},
+        {0, {0, 0, 3, 0, 0, 0, 0, 2}},
+        {6, {1, 1, 3, 1, 1, 1, 1, 2}},
         // Groups without a mask (sent by data) restrict nothing and read no mask.
-        {5, {1, 1, 3, 1, 1, 1, 1, 1, 2}},
-        {200, {1, 1, 3, 1, 1, 1, 1, 1, 2}},
+        {5, {1, 1, 3, 1, 1, 1, 1, 2}},
+        {200, {1, 1, 3, 1, 1, 1, 1, 2}},
     };
     for (const Case& c : cases) {
         TearDown();
