@@ -177,21 +177,6 @@ bool VantorObstacleAvoidance::CheckDrop(float)
     return Passed();
 }
 
-// VantorInteraction: stand-in checks.
-
-bool VantorInteraction::Passed()
-{
-    ++muiCheckCalls;
-    if (mbCheckResult && GetVantor() != nullptr)
-        GetVantor()->SafeSetNextMainModule(this);
-    return mbCheckResult;
-}
-
-bool VantorInteraction::CheckInteraction(float)
-{
-    return Passed();
-}
-
 // VantorWallIdle: stand-in checks.
 
 bool VantorWallIdle::Passed()

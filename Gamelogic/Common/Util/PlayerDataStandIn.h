@@ -35,6 +35,8 @@ struct PlayerDataStandInInfo {
     uint8_t muiPowerState = 4;
     // The height the level's ground is measured from.
     float mfGroundReference = 0.0f;
+    // The object the hero rides on; -1 none.
+    GameObjHandle mhCarrier = kNoGameObjHandle;
 };
 
 class HeightMapHelper;

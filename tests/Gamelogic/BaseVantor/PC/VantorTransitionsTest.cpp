@@ -22,7 +22,7 @@ protected:
     {
         Vantor& h = *mpHero;
         return {h.GetPhoto().GetCheckCalls(),
-                h.GetInteraction().GetCheckCalls(),
+                mInputDownCalls[VantorInteraction::kInputInteract],
                 h.GetCombat().GetCheckCalls(),
                 h.GetCrawl().GetCheckCalls(),
                 h.GetObstacleAvoidance().GetCheckCalls(),
