@@ -71,6 +71,8 @@ protected:
         PlayerDataStandIn::smPlayerInfo = {kNoGameObjHandle, kNoGameObjHandle};
         PlayerDataStandIn::smuiContextNotifications = 0;
         VantorModule::smuiCachedGroundDetectFrame = 0xFFFFFFFFu;
+        mInputsDown.clear();
+        mInputDownCalls.clear();
         InstallPhysic();
         Install3dObj();
         InstallOthers();

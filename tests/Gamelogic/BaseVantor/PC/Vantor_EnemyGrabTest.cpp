@@ -185,6 +185,7 @@ TEST_F(Vantor_EnemyGrabTest, ActivationStartsTheGrabAndTellsEnemyAndHero)
     camera->GetHandle();
     camera->flags |= GOGameObj::kFlagsFullyActive;
     gpGameObjMgrPtr->Register(camera);
+    gpGameObjMgrPtr->SetObjectHandle(GAMEOBJ_BASE, Vantor_EnemyGrab::kCameraName, camera->GetHandle());
     mWorld.mAnswers[camera->GetHandle()] = [](uint32_t id, void* data) -> uint32_t {
         if (id == VantorHurtHelper::kMsgCameraCanRegister)
             *static_cast<uint8_t*>(data) = 1;
