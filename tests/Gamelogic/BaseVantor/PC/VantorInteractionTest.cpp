@@ -11,9 +11,13 @@
 #include "FakeHeroWorld.h"
 #include "Gamelogic/API/LogicModuleDisabled_MsgData.h"
 #include "Gamelogic/API/LogicModuleEnabled_MsgData.h"
+#include "Engine/Animation/Jobs/ANJobsKF.h"
+#include "Gamelogic/API/BaseObjectStateEntry.h"
 #include "Gamelogic/BaseVantor/PC/GroundMoveAutoMoveStandIn.h"
+#include "Gamelogic/BaseVantor/PC/StartWebRopeArgs.h"
 #include "Gamelogic/BaseVantor/PC/Vantor.h"
 #include "Gamelogic/BaseVantor/PC/VantorHurtHelper.h"
+#include "Gamelogic/BaseVantor/PC/WebRopeStandIn.h"
 #include "Gamelogic/Common/Util/PlayerDataStandIn.h"
 
 namespace {
@@ -390,4 +394,84 @@ TEST_F(VantorInteractionTest, AttachingRecordsTheCarrierAndEndsTheInteraction)
     EXPECT_EQ(PlayerDataStandIn::smPlayerInfo.mhCarrier, lift.mhHandle);
     EXPECT_EQ(mHero->GetAllowedGroup(), Vantor::VNALLOWED_GROUP1);
     EXPECT_EQ(mHero.NextMain(), &mHero->GetGroundMove());
+}
+
+TEST_F(VantorInteractionTest, WithoutIntroOrLoopTheHeroSlidesAndTurnsIntoPlace)
+{
+    Interaction().InitAnimHandle();
+    StubObject& switchBox = AddObject(BXVector3(0.0f, 0.0f, 2.0f));
+    switchBox.mData.mhOutroAnim = kOutro;
+    switchBox.mData.mhRopeTarget = 0x7A7;
+    switchBox.mData.mucType = VNInteractionData::kTypeAnimDriven;
+    Interaction().PreInitInteraction(switchBox.mhHandle);
+    Interaction().InitInteraction();
+    FakeHero::Enter(Interaction(), VantorInteraction::STATE_SLIDE);
+    EXPECT_TRUE(Interaction().IsSlideMode());
+    // 2 m at 1.871 m/s; no turn, the object faces the way the hero does.
+    EXPECT_NEAR(Interaction().GetMoveDuration(), 2.0f * VantorInteraction::kfMoveTimePerMetre, 1e-5f);
+    EXPECT_EQ(PlaysOf(VantorInteraction::kTurnAnimName), 1u);
+    FakeHero::Update(Interaction(), VantorInteraction::STATE_SLIDE, 0.5f);
+    EXPECT_EQ(NextState(), static_cast<uint32_t>(BaseObject::kNoState));
+    FakeHero::Update(Interaction(), VantorInteraction::STATE_SLIDE, 0.6f);
+    EXPECT_EQ(NextState(), static_cast<uint32_t>(VantorInteraction::STATE_INTERACTING));
+
+    const BaseObjectStateEntry* slide = Interaction().GetStateEntry(VantorInteraction::STATE_SLIDE);
+    (Interaction().*(slide->mExit))(VantorInteraction::STATE_INTERACTING);
+    EXPECT_EQ(mWorld.Of(VantorInteraction::kMsgSlideEnded).size(), 1u);
+    EXPECT_EQ(mWorld.Of(VantorInteraction::kMsgSlideEnded)[0].to, 0x7A7u);
+}
+
+TEST_F(VantorInteractionTest, WithAnIntroTheHeroIsPlacedByItAndHeldAtTheSpot)
+{
+    mWorld.mfAnimDuration = 1.0f;
+    StubObject& valve = AddObject(BXVector3(0.0f, 0.0f, 2.0f));
+    valve.mData.mhIntroAnim = kIntro;
+    Interaction().PreInitInteraction(valve.mhHandle);
+    Interaction().InitInteraction();
+    FakeHero::Enter(Interaction(), VantorInteraction::STATE_SLIDE);
+    EXPECT_FALSE(Interaction().IsSlideMode());
+    EXPECT_FLOAT_EQ(Interaction().GetMoveDuration(), 1.0f);
+    EXPECT_EQ(PlaysOf(kIntro), 1u);
+    EXPECT_EQ(Count(valve.mhHandle, VantorInteraction::kMsgIntroStarted), 1u);
+    // No loop follows the intro: the object hears that at once too.
+    EXPECT_EQ(Count(valve.mhHandle, VantorInteraction::kMsgLoopStarted), 1u);
+    EXPECT_FLOAT_EQ(mWorld.mParams.friction, 0.0f);
+    mWorld.mVelocity = BUVector3(1.0f, 0.0f, 0.0f);
+    FakeHero::Update(Interaction(), VantorInteraction::STATE_SLIDE, 0.1f);
+    EXPECT_FLOAT_EQ(mWorld.mVelocity.x, 0.0f);
+}
+
+TEST_F(VantorInteractionTest, RopesRunToTheBoneTheTargetNames)
+{
+    StubObject& hook = AddObject(BXVector3(0.0f, 0.0f, 2.0f));
+    StubObject& anchor = AddObject(BXVector3(0.0f, 3.0f, 2.0f));
+    hook.mData.mhRopeTarget = anchor.mhHandle;
+    mWorld.mAnswers[anchor.mhHandle] = [](uint32_t id, void* data) -> uint32_t {
+        if (id == VantorInteraction::kMsgRopeAttachPoint)
+            *static_cast<uint8_t*>(data) = 4;
+        return 1;
+    };
+    Interaction().PreInitInteraction(hook.mhHandle);
+    ParamDescBlocks::StartWebRopeArgs args{};
+    args.muiHand = 1;
+    args.muiRopeIndex = 1;
+    WebRopeData data;
+    const uint32_t created = WebRopeStandIn::smuiCreated;
+    Interaction().CreateWebRope(&args, data);
+    EXPECT_EQ(WebRopeStandIn::smuiCreated, created + 1);
+    EXPECT_EQ(data.mhTarget, anchor.mhHandle);
+    EXPECT_EQ(data.muiBone, 4u);
+    EXPECT_NE(Interaction().GetWebRope(1), VantorModule::kNoRope);
+    EXPECT_EQ(Interaction().GetWebRope(0), VantorModule::kNoRope);
+}
+
+TEST_F(VantorInteractionTest, OnlyTheObjectsAnimationEventIsPassedToIt)
+{
+    StubObject& chest = AddObject(BXVector3(0.0f, 0.0f, 0.5f));
+    Interaction().PreInitInteraction(chest.mhHandle);
+    AnimEvent_MsgData other{0, 0x1234, 0, nullptr, 0.0f};
+    EXPECT_EQ(Interaction().HandleAnimEvent(&other), 0u);
+    AnimEvent_MsgData event{0, VantorInteraction::kEventForObject, 0, nullptr, 0.0f};
+    EXPECT_EQ(Interaction().HandleAnimEvent(&event), 1u);
+    EXPECT_EQ(Count(chest.mhHandle, VantorInteraction::kMsgAnimEventToObject), 1u);
 }
