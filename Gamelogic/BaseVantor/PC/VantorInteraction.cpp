@@ -370,8 +370,7 @@ void VantorInteraction::UpdateSlide(float dt)
         const float t = mfMoveDuration > 0.0f ? std::min(mfElapsed / mfMoveDuration, 1.0f) : 1.0f;
         const BXVector3 position = mStartPos + (mTargetPos - mStartPos) * t;
         const BXVector3 forward = Normalized(mStartForward + (mTargetForward - mStartForward) * t);
-        const BXVector3 up =
-            mData.muiPlacementKind == VNInteractionData::kPlacementSurface ? mStartUp : kWorldUp;
+        const BXVector3 up = mData.muiPlacementKind == VNInteractionData::kPlacementSurface ? mStartUp : kWorldUp;
         GLAPIGameObj::SetPos(kSelf, nullptr, &up, &forward, &position);
     } else {
         HoldAtTarget();

@@ -45,11 +45,10 @@ Vantor_EnemyGrab::Vantor_EnemyGrab() : VantorModule(STATE_COUNT, 1), mAnimTree(k
 {
     SetStateFn(STATE_WAIT, static_cast<StepFn>(&Vantor_EnemyGrab::UpdateWait), nullptr, nullptr, nullptr, nullptr,
                nullptr, kNoState);
-    SetStateFn(STATE_GRABBED, static_cast<StepFn>(&Vantor_EnemyGrab::UpdateGrabbed), nullptr, nullptr, nullptr,
-               nullptr, nullptr, kNoState);
+    SetStateFn(STATE_GRABBED, static_cast<StepFn>(&Vantor_EnemyGrab::UpdateGrabbed), nullptr, nullptr, nullptr, nullptr,
+               nullptr, kNoState);
     SetStateFn(STATE_ESCAPE, static_cast<StepFn>(&Vantor_EnemyGrab::UpdateEscaped),
-               static_cast<TransitionFn>(&Vantor_EnemyGrab::EnterEscape), nullptr, nullptr, nullptr, nullptr,
-               kNoState);
+               static_cast<TransitionFn>(&Vantor_EnemyGrab::EnterEscape), nullptr, nullptr, nullptr, nullptr, kNoState);
     mLook.SetLookUpdate(MoveHelper::LOOKUPDATE_AXIS);
     mLook.SetLookAxis(kUp);
     mLook.SetLookZone(kfLookZoneMin, kfLookZoneMax);

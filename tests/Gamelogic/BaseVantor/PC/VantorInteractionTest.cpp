@@ -2,17 +2,17 @@
 
 #include <cmath>
 #include <cstring>
-#include <set>
 #include <gtest/gtest.h>
+#include <set>
 
+#include "Engine/Animation/Jobs/ANJobsKF.h"
 #include "Engine/GameLogic/GLAPIGameObj.h"
 #include "Engine/GameLogic/GLAPIInput.h"
 #include "FakeHero.h"
 #include "FakeHeroWorld.h"
+#include "Gamelogic/API/BaseObjectStateEntry.h"
 #include "Gamelogic/API/LogicModuleDisabled_MsgData.h"
 #include "Gamelogic/API/LogicModuleEnabled_MsgData.h"
-#include "Engine/Animation/Jobs/ANJobsKF.h"
-#include "Gamelogic/API/BaseObjectStateEntry.h"
 #include "Gamelogic/BaseVantor/PC/GroundMoveAutoMoveStandIn.h"
 #include "Gamelogic/BaseVantor/PC/StartWebRopeArgs.h"
 #include "Gamelogic/BaseVantor/PC/Vantor.h"

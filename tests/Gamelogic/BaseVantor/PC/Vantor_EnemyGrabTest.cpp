@@ -1,8 +1,8 @@
 #include "Gamelogic/BaseVantor/PC/Vantor_EnemyGrab.h"
 
 #include <algorithm>
-#include <set>
 #include <gtest/gtest.h>
+#include <set>
 
 #include "Engine/GameLogic/GLAPIGameObj.h"
 #include "Engine/GameLogic/GLAPIInput.h"
@@ -265,7 +265,8 @@ TEST_F(Vantor_EnemyGrabTest, TheEndMessageSaysWhetherTheGrabKilledTheHero)
         LogicModuleDisabled_MsgData disabled{nullptr};
         Grab().Deactivate(disabled);
         EXPECT_EQ(mWorld.Of(c.expected).size(), 1u) << "health " << c.health;
-        EXPECT_EQ(mWorld.Of(Vantor_EnemyGrab::kMsgGrabEndedByDeath).size() + mWorld.Of(Vantor_EnemyGrab::kMsgGrabEnded).size(),
+        EXPECT_EQ(mWorld.Of(Vantor_EnemyGrab::kMsgGrabEndedByDeath).size() +
+                      mWorld.Of(Vantor_EnemyGrab::kMsgGrabEnded).size(),
                   1u);
         const auto told = mWorld.Of(Vantor_EnemyGrab::kMsgHeroGrabbed);
         ASSERT_EQ(told.size(), 1u);
