@@ -27,11 +27,13 @@
 #include "Gamelogic/BaseVantor/PC/VantorHeadTracking.h"
 #include "Gamelogic/BaseVantor/PC/VantorHurt.h"
 #include "Gamelogic/BaseVantor/PC/VantorHurtCustom.h"
+#include "Gamelogic/BaseVantor/PC/VantorInteraction.h"
 #include "Gamelogic/BaseVantor/PC/VantorJump.h"
 #include "Gamelogic/BaseVantor/PC/VantorModuleStandIns.h"
 #include "Gamelogic/BaseVantor/PC/VantorObstacleAvoidance.h"
 #include "Gamelogic/BaseVantor/PC/VantorShockwaveHurt.h"
 #include "Gamelogic/BaseVantor/PC/VantorStumble.h"
+#include "Gamelogic/BaseVantor/PC/Vantor_EnemyGrab.h"
 #include "Gamelogic/Common/Base/BaseLogic.h"
 #include "Gamelogic/Common/Helper/AnimTreeHelper.h"
 #include "Gamelogic/Common/Util/MotionTrailHelper.h"
@@ -260,6 +262,8 @@ public:
     void SetPowerState(VNPowerStates_e state);
     // The running main module as a hero module; null when slot 0 is empty.
     VantorModule* GetMainModule() const;
+    // Asks the player's hero to make the module its next main module.
+    static void SetInternalModule(VantorModule* module);
 
     // What the modules share.
     GameObjHandle GetHandle() const { return mHandle; }

@@ -103,7 +103,6 @@ constexpr uint32_t kMsgKillRope = 0x267DD17C;
 constexpr uint32_t kMsgGrabStarted = 0x471F3A84;
 constexpr uint32_t kStagedEventObject = 0xC719178F;
 constexpr uint32_t kMsgStartStagedEvent = 0xB0E22F55;
-constexpr uint32_t kGrabEnemyOffset = 20;
 
 // Action lists of the hero's block: byte offsets in its data.
 struct ActionListMsg {
@@ -528,9 +527,11 @@ uint32_t Vantor::HandleQueryMessage(uint32_t id, void* data, bool& handled)
     }
     switch (id) {
     case kMsgGrabAttack: {
-        mEnemyGrab.Init(data);
-        uint32_t enemy = kNoGameObjHandle;
-        std::memcpy(&enemy, static_cast<const uint8_t*>(data) + kGrabEnemyOffset, sizeof(enemy));
+        if (data == nullptr)
+            return kNotHandled;
+        const auto& attack = *static_cast<const GrabAttackData*>(data);
+        mEnemyGrab.Init(attack);
+        uint32_t enemy = attack.mhEnemy;
         if (gpAPILogic != nullptr)
             gpAPILogic->PostMessage(kSelf, nullptr, kMsgGrabbedBy, &enemy, sizeof(enemy), ENGINE_STATE_CURRENT_PHASE);
         return kHandled;
@@ -698,4 +699,10 @@ void Vantor::DropBackpack()
     GLAPIGameObj::LeaveParent(player.mhBackPack, nullptr);
     PlayerDataStandIn::SetHumanBackPackOn(false, kNoGameObjHandle, 0);
     AllowAllModuleTransitions();
+}
+
+// Sent at once: the payload is the module's address.
+void Vantor::SetInternalModule(VantorModule* module)
+{
+    gpAPILogic->SendMessage(PlayerDataStandIn::smPlayerInfo.mhHero, nullptr, kMsgSetMainModule, &module);
 }

@@ -165,21 +165,6 @@ bool VantorLedgeRun::CheckVaultOverToLedge(float)
     return mbVaultResult;
 }
 
-// VantorInteraction: stand-in checks.
-
-bool VantorInteraction::Passed()
-{
-    ++muiCheckCalls;
-    if (mbCheckResult && GetVantor() != nullptr)
-        GetVantor()->SafeSetNextMainModule(this);
-    return mbCheckResult;
-}
-
-bool VantorInteraction::CheckInteraction(float)
-{
-    return Passed();
-}
-
 // VantorWallIdle: stand-in checks.
 
 bool VantorWallIdle::Passed()

@@ -98,7 +98,10 @@ public:
     bool CheckWallMove(float dt);
     bool CheckWallIdle(float dt);
     bool CheckWallToWalk(float dt);
-    void SetForceCrawl(bool, uint32_t) {}
+    void SetForceCrawl(bool on, uint32_t) { muiForceCrawls += on ? 1 : 0; }
+    uint32_t GetForceCrawlCount() const { return muiForceCrawls; }
+    void SetStateTimer(float seconds) { mfStateTimer = seconds; }
+    float GetStateTimer() const { return mfStateTimer; }
     void SetForceCrawlWithOri(const BXMatrix3*, const BXVector3*, bool) {}
     void HandleTeleport(const BXVector3&) {}
     void ForceDetach() {}
@@ -125,6 +128,8 @@ private:
     uint8_t mbFloorCrawlMode = 0;
     uint8_t mbSplineMode = 0;
     uint8_t mbSlowed = 0;
+    uint32_t muiForceCrawls = 0;
+    float mfStateTimer = 0.0f;
 };
 
 // Stand-in until its own work lands.
@@ -255,27 +260,6 @@ private:
 };
 
 // Stand-in until its own work lands.
-class VantorInteraction : public VantorModule {
-public:
-    static constexpr uint32_t kModuleType = 21;
-
-    VantorInteraction() : VantorModule(1, 1) {}
-    uint32_t GetModuleType() const override { return kModuleType; }
-    bool CheckInteraction(float dt);
-
-    // Stand-in checks pass when told to (making this the next main module)
-    // and count their calls.
-    void SetCheckResult(bool pass) { mbCheckResult = pass; }
-    uint32_t GetCheckCalls() const { return muiCheckCalls; }
-
-private:
-    bool Passed();
-
-    bool mbCheckResult = false;
-    uint32_t muiCheckCalls = 0;
-};
-
-// Stand-in until its own work lands.
 class VantorWallIdle : public VantorModule {
 public:
     static constexpr uint32_t kModuleType = 22;
@@ -377,22 +361,24 @@ private:
 };
 
 // Stand-in until its own work lands.
-class Vantor_EnemyGrab : public VantorModule {
-public:
-    static constexpr uint32_t kModuleType = 45;
-
-    Vantor_EnemyGrab() : VantorModule(1, 1) {}
-    uint32_t GetModuleType() const override { return kModuleType; }
-    void Init(const void*) {}
-};
-
-// Stand-in until its own work lands.
 class VantorWebSensor : public VantorModule {
 public:
     static constexpr uint32_t kModuleType = 40;
 
     VantorWebSensor() : VantorModule(1, 1) {}
     uint32_t GetModuleType() const override { return kModuleType; }
+    // The interaction an object hands to the web sensor.
+    void SetInteraction(GameObjHandle object, uint32_t value)
+    {
+        mhInteractionObject = object;
+        muiInteractionValue = value;
+    }
+    GameObjHandle GetInteractionObject() const { return mhInteractionObject; }
+    uint32_t GetInteractionValue() const { return muiInteractionValue; }
+
+private:
+    GameObjHandle mhInteractionObject = kNoGameObjHandle;
+    uint32_t muiInteractionValue = 0;
 };
 
 // Stand-in until its own work lands.

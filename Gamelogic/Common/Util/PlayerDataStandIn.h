@@ -38,6 +38,8 @@ struct PlayerDataStandInInfo {
     // The player's suit (name hash, -1 none) and its value in the suit table.
     uint32_t muiSuitHash = 0xFFFFFFFFu;
     uint32_t muiSuitValue = 0;
+    // The object the hero rides on; -1 none.
+    GameObjHandle mhCarrier = kNoGameObjHandle;
 };
 
 class HeightMapHelper;

@@ -8,6 +8,7 @@
 
 #include <cstring>
 #include <map>
+#include <set>
 #include <string>
 #include <vector>
 
@@ -70,6 +71,8 @@ protected:
         PlayerDataStandIn::smPlayerInfo = {kNoGameObjHandle, kNoGameObjHandle};
         PlayerDataStandIn::smuiContextNotifications = 0;
         VantorModule::smuiCachedGroundDetectFrame = 0xFFFFFFFFu;
+        mInputsDown.clear();
+        mInputDownCalls.clear();
         InstallPhysic();
         Install3dObj();
         InstallOthers();
@@ -158,6 +161,9 @@ protected:
     uint32_t muiFrame = 1;
     uint32_t muiBoneLookups = 0;
     float mafStick[2] = {0.0f, 0.0f};
+    // Logic inputs pressed this frame, and the presses asked for by input.
+    std::set<uint32_t> mInputsDown;
+    std::map<uint32_t, uint32_t> mInputDownCalls;
     std::vector<Posted> mPosted;
 
 private:
@@ -272,6 +278,10 @@ private:
         mInput = *mInputFamily.GetAPI();
         mInput.GetInput = [](uint32_t index, uint32_t) -> float {
             return index == 51 ? Current()->mafStick[0] : index == 52 ? Current()->mafStick[1] : 0.0f;
+        };
+        mInput.IsInputDown = [](uint32_t index, uint32_t) -> bool {
+            ++Current()->mInputDownCalls[index];
+            return Current()->mInputsDown.count(index) != 0;
         };
         mpPreviousInput = gpAPIInput;
         gpAPIInput = &mInput;

@@ -21,12 +21,14 @@ protected:
     std::vector<uint32_t> List0Calls()
     {
         Vantor& h = *mpHero;
-        return {
-            h.GetPhoto().GetCheckCalls(),    h.GetInteraction().GetCheckCalls(),
-            h.GetCombat().GetCheckCalls(),   h.GetCrawl().GetCheckCalls(),
-            h.GetWebSwing().GetCheckCalls(), h.GetWebSwingIndoors().GetCheckCalls(),
-            h.GetLedgeRun().GetCheckCalls(), h.GetWebRushSelector().GetCheckCalls(),
-        };
+        return {h.GetPhoto().GetCheckCalls(),
+                mInputDownCalls[VantorInteraction::kInputInteract],
+                h.GetCombat().GetCheckCalls(),
+                h.GetCrawl().GetCheckCalls(),
+                h.GetWebSwing().GetCheckCalls(),
+                h.GetWebSwingIndoors().GetCheckCalls(),
+                h.GetLedgeRun().GetCheckCalls(),
+                h.GetWebRushSelector().GetCheckCalls()};
     }
 
     bool Check(Vantor::CheckStates_e list)

@@ -1,0 +1,42 @@
+// What an interactive object answers when the hero asks it to describe its
+// interaction: the animations, where and how the hero stands, the camera,
+// the repetitions of the loop and the web-rope target. Pointer-free: it is
+// copied whole.
+#pragma once
+
+#include <cstdint>
+
+#include "Engine/GameObj/GameObjHandle.h"
+#include "Engine/Resources/ResourceHandle.h"
+
+struct VNInteractionData {
+    // Placement kinds.
+    static constexpr uint32_t kPlacementObjectSpot = 0;
+    static constexpr uint32_t kPlacementSurface = 7;
+    // Interaction types.
+    static constexpr uint8_t kTypeAnimDriven = 1;
+    static constexpr uint8_t kTypeFarSide = 3;
+    static constexpr uint8_t kTypeObjectOnly = 4;
+    static constexpr uint8_t kTypeWebSensor = 5;
+    // Flags.
+    static constexpr uint32_t kFlagWaitForGo = 0x1;
+    static constexpr uint32_t kFlagWeb = 0x2;
+    static constexpr uint32_t kEndlessLoop = 0xFFFFFFFFu;
+
+    GameObjHandle mhObject = kNoGameObjHandle;
+    ResourceHandle mhIntroAnim = kNoResourceHandle;
+    ResourceHandle mhLoopAnim = kNoResourceHandle;
+    ResourceHandle mhOutroAnim = kNoResourceHandle;
+    uint32_t muiPlacementKind = kPlacementObjectSpot;
+    // Offset of the hero's spot from the object's reference point.
+    float mfDistance = 0.0f;
+    GameObjHandle mhCamera = kNoGameObjHandle;
+    uint32_t muiLoopCount = 0;
+    GameObjHandle mhRopeTarget = kNoGameObjHandle;
+    uint8_t mucType = 0;
+    uint32_t muiFlags = 0;
+    // Handed on to the web sensor.
+    uint32_t muiValue = 0;
+};
+
+static_assert(sizeof(VNInteractionData) == 48);
