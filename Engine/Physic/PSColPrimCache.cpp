@@ -1,8 +1,8 @@
 #include "Engine/Physic/PSColPrimCache.h"
 
 #include <algorithm>
+#include <memory>
 #include <new>
-#include <vector>
 
 #include "BaseUtils/Debug/BUAssert.h"
 #include "Engine/GameObj/GOGameObj.h"
@@ -115,7 +115,11 @@ void PSColPrimCache::Update(const BUVector3& centre, float radius, const uint32_
     if (IsValid() && mask == filterMask && mapStamp == counter && spare >= 0.0f &&
         spare * spare > (centre - sphereCentre).LengthSq())
         return;
-    std::vector<PSEnvColTriangle*> gatheredTriangles(kMaxTriangles);
+    // Left uninitialised: only the gathered count is read back, and a
+    // cleared list would cost more than the gathering of a few triangles.
+    const std::unique_ptr<PSEnvColTriangle*[]> gatheredTriangles(new (std::nothrow) PSEnvColTriangle*[kMaxTriangles]);
+    if (gatheredTriangles == nullptr)
+        return;
     PSEnvColPrim* gatheredPrims[kMaxPlainPrims];
     PSEnvColPrimInstances* gatheredInstances[kMaxInstances];
     ++fillCount;
@@ -127,7 +131,7 @@ void PSColPrimCache::Update(const BUVector3& centre, float radius, const uint32_
     request.centre = sphereCentre;
     request.radius = sphereRadius;
     request.mask = maskOverride != nullptr ? *maskOverride : mask;
-    request.triangles = gatheredTriangles.data();
+    request.triangles = gatheredTriangles.get();
     request.triangleCapacity = kMaxTriangles;
     request.prims = gatheredPrims;
     request.primCapacity = kMaxPlainPrims;
@@ -138,7 +142,7 @@ void PSColPrimCache::Update(const BUVector3& centre, float radius, const uint32_
     FreeBlock();
     if (!SizeTriangles(request.triangleCount))
         return;
-    std::copy(gatheredTriangles.begin(), gatheredTriangles.begin() + request.triangleCount, triangles);
+    std::copy(gatheredTriangles.get(), gatheredTriangles.get() + request.triangleCount, triangles);
     triangleCount = request.triangleCount;
     plainCount = request.primCount;
     FillColPrims(gatheredInstances, gatheredPrims, request.instanceCount);

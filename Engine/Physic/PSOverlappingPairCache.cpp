@@ -1,5 +1,6 @@
 #include "Engine/Physic/PSOverlappingPairCache.h"
 
+#include <cstdint>
 #include <cstring>
 #include <new>
 #include <utility>
@@ -42,6 +43,23 @@ void RepointPairInBoth(PSPair& pair, PSPair* from, PSPair* to)
 {
     RepointPair(pair.mpHandle0->client, from, to);
     RepointPair(pair.mpHandle1->client, from, to);
+}
+
+// After the pairs moved from one array to another at the same indices:
+// every entry of the client's list that still names the old array names
+// the same pair in the new one. A list already rewritten names the new array
+// only, so a client met again through another pair costs one test.
+void RepointList(PSCollidable* client, const PSPair* from, uint32_t count, PSPair* to)
+{
+    BUArray<PSPair*>& pairs = client->GetPairs();
+    const uintptr_t first = reinterpret_cast<uintptr_t>(from);
+    const uintptr_t end = reinterpret_cast<uintptr_t>(from + count);
+    for (uint32_t i = 0; i < pairs.GetCount(); ++i) {
+        const uintptr_t at = reinterpret_cast<uintptr_t>(pairs[i]);
+        if (at < first || at >= end)
+            return;
+        pairs[i] = to + (pairs[i] - from);
+    }
 }
 
 bool AppendPair(PSCollidable* client, PSPair* pair)
@@ -149,9 +167,11 @@ bool PSOverlappingPairCache::Grow()
     PSPair* pairs = new (std::nothrow) PSPair[capacity];
     if (pairs == nullptr)
         return false;
-    for (uint32_t i = 0; i < muiCount; ++i) {
+    for (uint32_t i = 0; i < muiCount; ++i)
         pairs[i].MoveFrom(mpPairs[i]);
-        RepointPairInBoth(pairs[i], &mpPairs[i], &pairs[i]);
+    for (uint32_t i = 0; i < muiCount; ++i) {
+        RepointList(pairs[i].mpHandle0->client, mpPairs, muiCount, pairs);
+        RepointList(pairs[i].mpHandle1->client, mpPairs, muiCount, pairs);
     }
     delete[] mpPairs;
     mpPairs = pairs;

@@ -55,10 +55,6 @@ SamplePhysics::SamplePhysics(const BaseArgs* args) : BaseLogic(1, args) {}
 
 void SamplePhysics::Init()
 {
-    for (const Body& body : kBodies)
-        Drop(body);
-    for (const Joint& joint : kJoints)
-        JoinParts(joint);
     mfNextRay = kRayInterval;
     SetStateFn(kPhysicsState, static_cast<StepFn>(&SamplePhysics::Update), nullptr, nullptr, nullptr, nullptr,
                nullptr, kNoState);
@@ -68,10 +64,21 @@ void SamplePhysics::Init()
 void SamplePhysics::Update(float step)
 {
     mfTime += step;
+    if (!mbDropped && mfTime >= kDropDelay)
+        DropBodies();
     if (mfTime < mfNextRay)
         return;
     mfNextRay += kRayInterval;
     CastRay();
+}
+
+void SamplePhysics::DropBodies()
+{
+    for (const Body& body : kBodies)
+        Drop(body);
+    for (const Joint& joint : kJoints)
+        JoinParts(joint);
+    mbDropped = true;
 }
 
 void SamplePhysics::CastRay()

@@ -1,7 +1,7 @@
-// The physics logic of the sample ROM: on Init it places the street's
-// bodies at their drop points, wakes each with its start velocity and joins
-// the doll's parts, so they fall; then it casts a ray down over the crates
-// every second and writes what it met.
+// The physics logic of the sample ROM: half a second after Init it places
+// the street's bodies at their drop points, wakes each with its start
+// velocity and joins the doll's parts, so they fall; from Init on it casts a
+// ray down over the crates every second and writes what it met.
 #pragma once
 
 #include <cstdint>
@@ -16,9 +16,11 @@ public:
 
 private:
     void Update(float step);
+    void DropBodies();
     void CastRay();
 
     float mfNextRay = 0.0f;
     float mfTime = 0.0f;
     uint32_t muiRays = 0;
+    bool mbDropped = false;
 };

@@ -47,6 +47,11 @@ inline constexpr Joint kJoints[] = {
     {3, 6, {0.68f, 5.55f, 15.0f}},
 };
 
+// The drop waits this long after the logic's Init, past the frames of the
+// level's loading, whose lengths follow the loading: the fall's steps, one
+// a frame and each as long as its frame, are then those of the steady pace.
+inline constexpr float kDropDelay = 0.5f;
+
 // The ray cast every second: straight down over the crates' landing spot.
 inline constexpr std::array<float, 3> kRayStart = {-1.9f, 10.0f, 13.1f};
 inline constexpr std::array<float, 3> kRayVector = {0.0f, -12.0f, 0.0f};

@@ -4,14 +4,14 @@
 // collision map, and casts a ray down over the crates every second.
 // - The game runs in this process on the virtual clock for 600 frames. Every
 //   60 physics steps from the drop (60 frames: the world takes one step of
-//   the frame's time a frame), before that frame's step, the crates' and
-//   the ball's positions are taken and compared with
-//   tests/Integration/golden/SamplePhysicsTrace.txt within kTolerance. The
-//   bodies sleep until the drop, so the loading time (which moves the frame
-//   of the drop) does not change the fall, but two runs still part by a few
-//   millimetres (up to 2 cm on the rolling ball), so the comparison is not
-//   exact. A run that differs leaves its trace
-//   in SamplePhysicsTrace.actual.txt in the test's working folder; to approve
+//   the frame's time a frame), before that frame's step, every body's
+//   position is taken and compared exactly with
+//   tests/Integration/golden/SamplePhysicsTrace.txt. The bodies sleep until
+//   the drop, the drop waits for the steady frames after the loading, and
+//   on the virtual clock every steady frame is equally long, so the loading
+//   time (which moves the frame of the drop) does not change the fall and
+//   two runs give the same bits. A run that differs leaves its trace in
+//   SamplePhysicsTrace.actual.txt in the test's working folder; to approve
 //   a deliberate change, check that trace and copy it over the golden file.
 // - The game program reports each ray's hit and the bodies, the contact
 //   points at the peak and the rays in its exit summary.
@@ -51,11 +51,9 @@ constexpr unsigned int kFrames = 600;
 constexpr uint32_t kTraceEvery = 60; // physics steps, one a frame
 constexpr uint32_t kTraceRows = 9;    // the last one 18 s after the drop
 constexpr const char* kPhysicsCall = "PSPhysicMgr::Update";
-// The bodies the golden trace follows. The doll's parts are left out: the
-// joints' solve does not repeat from run to run (two runs part by a few
-// centimetres within the first seconds), so they are held only to the
-// checks at the end.
-constexpr const char* kTraced[] = {"CrateA", "CrateB", "Ball"};
+// The bodies that come to rest. The doll's head still moves at the end,
+// held by its joint.
+constexpr const char* kResting[] = {"CrateA", "CrateB", "Ball"};
 constexpr const char* kGolden = "SamplePhysicsTrace.txt";
 // Frames of the program's run: 8 seconds at 30 frames a second.
 constexpr unsigned int kProgramFrames = 240;
@@ -67,8 +65,6 @@ constexpr float kSink = 0.05f;
 // A body at rest moves slower than this.
 constexpr float kRestSpeed = 0.05f;
 constexpr float kBallRoll = 1.0f;
-// Two runs' traces part by this much at most.
-constexpr float kTolerance = 0.05f;
 
 std::string SourcePath(const std::string& file)
 {
@@ -76,9 +72,9 @@ std::string SourcePath(const std::string& file)
     return std::string(root ? root : ".") + "/tests/Integration/golden/" + file;
 }
 
-bool IsTraced(const Body& body)
+bool IsResting(const Body& body)
 {
-    for (const char* name : kTraced)
+    for (const char* name : kResting)
         if (std::strcmp(name, body.name) == 0)
             return true;
     return false;
@@ -88,29 +84,6 @@ GOGameObj* Object(const Body& body)
 {
     const GameObjHandle handle = gpGameObjMgrPtr->FindGameObjFromCRC(GAMEOBJ_ALL, BUCRCGenerate(body.name), false);
     return GOGameObjMgrBC::ResolveHandle(handle, false);
-}
-
-// Same rows and names, every coordinate within the tolerance.
-bool Matches(const std::string& actual, const std::string& golden)
-{
-    std::istringstream a(actual), g(golden);
-    std::string rowA, rowG;
-    while (std::getline(a, rowA)) {
-        if (!std::getline(g, rowG))
-            return false;
-        char nameA[64] = {}, nameG[64] = {};
-        unsigned stepA = 0, stepG = 0;
-        float va[3] = {}, vg[3] = {};
-        if (std::sscanf(rowA.c_str(), "step %u %63s %f %f %f", &stepA, nameA, &va[0], &va[1], &va[2]) != 5 ||
-            std::sscanf(rowG.c_str(), "step %u %63s %f %f %f", &stepG, nameG, &vg[0], &vg[1], &vg[2]) != 5)
-            return false;
-        if (stepA != stepG || std::strcmp(nameA, nameG) != 0)
-            return false;
-        for (int k = 0; k < 3; ++k)
-            if (!(std::fabs(va[k] - vg[k]) <= kTolerance))
-                return false;
-    }
-    return !std::getline(g, rowG);
 }
 
 class SamplePhysicsTraceTest : public SampleRomTraceTest {
@@ -136,8 +109,7 @@ protected:
         ++muiRows;
         host::SystemAllocationScope system;
         for (const Body& body : kBodies)
-            if (IsTraced(body))
-                Trace(body, steps - muiDropStep);
+            Trace(body, steps - muiDropStep);
         if (muiRows == kTraceRows)
             Settle();
     }
@@ -194,7 +166,7 @@ TEST_F(SamplePhysicsTraceTest, TheBodiesFallRollAndComeToRestAsTheGoldenTraceSay
     std::stringstream golden;
     golden << file.rdbuf();
     const std::filesystem::path actualPath = std::filesystem::absolute("SamplePhysicsTrace.actual.txt");
-    if (file.good() && Matches(mTrace, golden.str())) {
+    if (file.good() && mTrace == golden.str()) {
         std::filesystem::remove(actualPath);
     } else {
         std::ofstream(actualPath) << mTrace;
@@ -204,8 +176,7 @@ TEST_F(SamplePhysicsTraceTest, TheBodiesFallRollAndComeToRestAsTheGoldenTraceSay
     }
 
     // Whatever the golden file says: every body fell from its drop point and
-    // lies on the street; the traced ones lie still. (The doll's head still
-    // moves at about 0.45 a second after 18 s, held by its joint.)
+    // lies on the street; the crates and the ball lie still.
     ASSERT_EQ(mFinal.size(), std::size(kBodies));
     for (size_t i = 0; i < mFinal.size(); ++i) {
         const Final& end = mFinal[i];
@@ -213,7 +184,7 @@ TEST_F(SamplePhysicsTraceTest, TheBodiesFallRollAndComeToRestAsTheGoldenTraceSay
         ASSERT_TRUE(end.found) << end.name;
         EXPECT_LT(end.at.y, body.drop[1] - 1.0f) << end.name;
         EXPECT_GT(end.at.y, -kSink) << end.name;
-        if (IsTraced(body)) {
+        if (IsResting(body)) {
             EXPECT_LT(end.speed, kRestSpeed) << end.name;
         }
         EXPECT_LT(std::fabs(end.at.x), kFloorHalfSize) << end.name;

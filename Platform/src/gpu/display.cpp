@@ -17,6 +17,10 @@ namespace gpu::detail {
 namespace {
 
 constexpr int64_t kVSyncPeriodNs = 16'666'667; // 1/60 s
+// The same period in whole ticks (268,111,856 / 60, rounded): on the virtual
+// clock every frame of two v-syncs then measures the same number of ticks,
+// whatever the time at which the frames began.
+constexpr int64_t kVSyncPeriodTicks = 4'468'531;
 constexpr int32_t kVSyncsPerFrame = 2;
 
 int32_t DisplayIndex(GLenum display)
@@ -70,8 +74,10 @@ void AdvanceToSecondVSync()
     host::VirtualClock* clock = host::GetClock().AsVirtual();
     if (clock == nullptr)
         return;
-    const int64_t now = clock->Nanoseconds();
-    clock->Advance((now / kVSyncPeriodNs + kVSyncsPerFrame) * kVSyncPeriodNs - now);
+    const int64_t now = clock->Ticks();
+    const int64_t ticks = (now / kVSyncPeriodTicks + kVSyncsPerFrame) * kVSyncPeriodTicks - now;
+    // One nanosecond past the floor of the span holds exactly its ticks.
+    clock->Advance(host::TicksToNs(ticks) + 1);
 }
 
 void VSyncLoop(Library* lib)

@@ -75,6 +75,17 @@ int64_t NsToTicks(int64_t ns)
     return int64_t(__int128(ns) * nn::os::kTickFrequency / kNsPerSecond);
 }
 
+namespace {
+
+// The first nanosecond that reads the tick count.
+int64_t FirstNsOfTick(int64_t ticks)
+{
+    const int64_t ns = TicksToNs(ticks);
+    return NsToTicks(ns) < ticks ? ns + 1 : ns;
+}
+
+} // namespace
+
 RealClock::RealClock() : mOriginNs(SteadyNs()) {}
 
 int64_t RealClock::Ticks()
@@ -114,9 +125,18 @@ void VirtualClock::Yield()
     sched_yield();
 }
 
+// Virtual time moves in whole ticks: the clock stands on the first
+// nanosecond of a tick, and an advance adds the whole ticks the span holds.
+// Spans between the same points of two frames then read the same number of
+// ticks wherever the frames fall, which nanosecond steps, each a fraction of
+// a tick, cannot give.
 void VirtualClock::Advance(int64_t ns)
 {
-    __atomic_add_fetch(&mNs, ns, __ATOMIC_SEQ_CST);
+    int64_t now = __atomic_load_n(&mNs, __ATOMIC_SEQ_CST);
+    int64_t later = 0;
+    do {
+        later = FirstNsOfTick(NsToTicks(now) + NsToTicks(ns));
+    } while (!__atomic_compare_exchange_n(&mNs, &now, later, false, __ATOMIC_SEQ_CST, __ATOMIC_SEQ_CST));
 }
 
 int64_t VirtualClock::Nanoseconds() const

@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <cstddef>
 #include <limits>
 #include <map>
 #include <memory>
@@ -365,6 +366,17 @@ TEST_F(PSBroadPhaseMgrTest, CacheGrowsPastItsCapacityAndKeepsPairsWithTheirManif
     };
     for (size_t i = 0; i < spokes.size(); ++i)
         expectManifolds(i);
+    // The long box's own list names each of the pairs once, in the grown
+    // array: the growth moved every pair and the lists that name them.
+    BUArray<PSPair*>& hubPairs = spine->GetPairs();
+    ASSERT_EQ(hubPairs.GetCount(), 257u);
+    std::vector<bool> named(257, false);
+    for (uint32_t i = 0; i < hubPairs.GetCount(); ++i) {
+        const ptrdiff_t index = hubPairs[i] - cache->GetPair(0);
+        ASSERT_TRUE(index >= 0 && index < 257) << i;
+        EXPECT_FALSE(named[static_cast<size_t>(index)]) << i;
+        named[static_cast<size_t>(index)] = true;
+    }
 
     // Removing a middle pair moves the last one into its slot.
     PSPair* middle = cache->FindPair(hub, spokes[100]);

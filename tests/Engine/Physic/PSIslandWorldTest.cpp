@@ -7,6 +7,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <bit>
 #include <cmath>
 #include <memory>
 #include <utility>
@@ -270,4 +271,53 @@ TEST_F(PSIslandWorldTest, RestitutionDecidesTheBounce)
         else
             EXPECT_GT(highest, 0.7f);
     }
+}
+
+// A step's result depends on the scene alone, not on where its bodies, pairs
+// and manifolds lie in memory: the same scene built in a new world, with
+// blocks of other sizes taken from the heap between its bodies, steps to the
+// same bits. (Whole-game traces are compared exactly on this.)
+TEST_F(PSIslandWorldTest, TheSameSceneStepsToTheSameBitsWhereverItLies)
+{
+    const BUVector3 half(0.5f, 0.5f, 0.5f);
+    auto run = [&](size_t spacerSize) {
+        mSolids.clear();
+        mPhysics = std::make_unique<PSPhysicMgr>();
+        gpPhysicMgrPtr = mPhysics.get();
+        EXPECT_TRUE(mPhysics->Init());
+        std::vector<std::unique_ptr<char[]>> spacers;
+        Floor();
+        for (int level = 0; level < 3; ++level) {
+            for (int i = 0; i < 3 - level; ++i) {
+                spacers.push_back(std::make_unique<char[]>(spacerSize + static_cast<size_t>(i) * 24));
+                Box(BUVector3(1.02f * (i - 0.5f * (2 - level)), 0.55f + level * 1.05f, 0.02f * i), half, 1.0f);
+            }
+        }
+        Solid& ball = Ball(BUVector3(-3.0f, 0.6f, 0.0f), 0.5f, 1.0f);
+        ball.body.mLinearVelocity = BUVector3(4.0f, 0.0f, 0.1f);
+        Solid& a = Ball(BUVector3(3.0f, 3.0f, 0.0f), 0.3f, 1.0f);
+        spacers.push_back(std::make_unique<char[]>(spacerSize * 3));
+        Solid& b = Ball(BUVector3(4.0f, 3.0f, 0.0f), 0.3f, 1.0f);
+        mPhysics->AddConstraint(
+            new PSConstraintPointToPoint(&a.body, &b.body, BUVector3(0.5f, 0.0f, 0.0f), BUVector3(-0.5f, 0.0f, 0.0f)));
+        Step(150);
+        std::vector<uint32_t> bits;
+        auto add = [&bits](const BUVector3& v) {
+            for (float f : {v.x, v.y, v.z})
+                bits.push_back(std::bit_cast<uint32_t>(f));
+        };
+        for (const auto& solid : mSolids) {
+            const PSRigidBodyGO& body = solid->body;
+            for (int row = 0; row < 4; ++row)
+                add(body.mWorld.GetRow(row));
+            add(body.mLinearVelocity);
+            add(body.mAngularVelocity);
+            bits.push_back(body.mActivationState);
+        }
+        return bits;
+    };
+    const std::vector<uint32_t> first = run(0);
+    const std::vector<uint32_t> second = run(200);
+    ASSERT_EQ(first.size(), second.size());
+    EXPECT_TRUE(first == second);
 }

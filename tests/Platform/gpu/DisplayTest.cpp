@@ -87,10 +87,45 @@ TEST_F(DisplayTest, VSyncsComeTwoPerFrameAndVirtualTimeFollows)
     clock->Advance(5'000'000);
     nngxSwapBuffers(NNGX_DISPLAY_BOTH);
     EXPECT_EQ(sVSyncs, 4);
-    EXPECT_EQ(clock->Nanoseconds(), 33'333'334);
+    // A v-sync every 1/60 s in whole ticks: 4,468,531.
+    EXPECT_EQ(clock->Ticks(), 8'937'062);
     nngxSwapBuffers(NNGX_DISPLAY_BOTH);
-    EXPECT_EQ(clock->Nanoseconds(), 66'666'668);
+    EXPECT_EQ(clock->Ticks(), 17'874'124);
     EXPECT_EQ(host::Gpu().VSyncs(), 6);
+}
+
+// A frame's length is read as a difference of tick counts. Wherever a run's
+// frames begin, and with work inside each frame that does not land on a
+// whole tick, every frame of two v-syncs reads the same number of ticks:
+// a frame time that wandered by a tick with the run's start made each run's
+// fixed-step physics take slightly different steps.
+TEST_F(DisplayTest, VirtualFramesReadTheSameTicksWhereverTheRunBegins)
+{
+    constexpr int64_t kWorkNs = 900'000; // the work of a frame, not whole ticks
+    constexpr int kFrames = 8;
+    const int64_t starts[] = {0, 1, 5'000'000, 7'345'679, 16'666'666, 123'456'789};
+    int64_t expected = 0;
+    for (const int64_t start : starts) {
+        SCOPED_TRACE(start);
+        auto clock = std::make_shared<host::VirtualClock>();
+        host::SetClock(clock);
+        host::Config().clock = host::ClockMode::Virtual;
+        clock->Advance(start);
+        nngxSwapBuffers(NNGX_DISPLAY_BOTH);
+        clock->Advance(kWorkNs);
+        int64_t last = clock->Ticks();
+        for (int frame = 0; frame < kFrames; ++frame) {
+            nngxSwapBuffers(NNGX_DISPLAY_BOTH);
+            clock->Advance(kWorkNs);
+            const int64_t lap = clock->Ticks() - last;
+            last = clock->Ticks();
+            if (expected == 0)
+                expected = lap;
+            EXPECT_EQ(lap, expected) << frame;
+        }
+    }
+    // Two v-syncs of 1/60 s.
+    EXPECT_NEAR(double(expected) / double(nn::os::kTickFrequency), 1.0 / 30.0, 1e-6);
 }
 
 TEST_F(DisplayTest, UnderTheRealClockAHostThreadDeliversVSyncs)

@@ -62,7 +62,9 @@ TEST_F(ClockTest, VirtualClockAdvanceOnlyMovesTheVirtualClock)
     host::SetClock(clock);
     host::VirtualClockAdvance(16 * kMs);
     host::VirtualClockAdvance(17 * kMs);
-    EXPECT_EQ(clock->Nanoseconds(), 33 * kMs);
+    // Virtual time moves by the whole ticks of each span.
+    EXPECT_EQ(clock->Ticks(), host::NsToTicks(16 * kMs) + host::NsToTicks(17 * kMs));
+    EXPECT_EQ(host::NsToTicks(clock->Nanoseconds()), clock->Ticks());
 }
 
 TEST_F(ClockTest, ConfiguredClockFollowsTheClockMode)
