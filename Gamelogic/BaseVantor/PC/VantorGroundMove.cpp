@@ -3,21 +3,32 @@
 #include <algorithm>
 #include <cmath>
 
+#include "Engine/GameLogic/BaseArgs.h"
+#include "Engine/GameLogic/GLAPIBSpline.h"
+#include "Engine/GameLogic/GLAPICamera.h"
 #include "Engine/GameLogic/GLAPICurve.h"
+#include "Engine/GameLogic/GLAPIGameObj.h"
 #include "Engine/GameLogic/GLAPILogic.h"
 #include "Engine/GameLogic/GLAPIPhysic.h"
 #include "Engine/GameLogic/GLAPIResource.h"
+#include "Engine/GameLogic/GLAPIUtil.h"
+#include "Engine/GameObj/GOSpline.h"
+#include "Engine/GameObj/GameObjectTypes.h"
 #include "Engine/Physic/PSContactPoint_Info.h"
 #include "Engine/Physic/PSPhysicParams.h"
 #include "Engine/Physic/PSRedirector_Base_MsgData.h"
 #include "Engine/Physic/PSRedirector_Update_MsgData.h"
+#include "Engine/Physic/PSSphereCastIn.h"
 #include "Engine/Resources/CMResourceTypes.h"
 #include "Gamelogic/API/LogicModuleDisabled_MsgData.h"
 #include "Gamelogic/API/LogicModuleEnabled_MsgData.h"
 #include "Gamelogic/BaseVantor/PC/Vantor.h"
 #include "Gamelogic/BaseVantor/PC/VantorFall.h"
+#include "Gamelogic/BaseVantor/PC/VantorServicesStandIn.h"
+#include "Gamelogic/Common/Base/ActionContext.h"
 #include "Gamelogic/Common/Util/PhysicUtil.h"
 #include "Gamelogic/Common/Util/PlayerDataStandIn.h"
+#include "Gamelogic/Common/Util/RumbleManagerStandIn.h"
 #include "Gamelogic/Main/Math/MathConstants.h"
 #include "Gamelogic/Main/Math/MathUtil.h"
 
@@ -28,10 +39,71 @@ constexpr float kfSmall = 0.000001f;
 constexpr float kfDefaultGravity = -30.0f;
 constexpr float kfStandFriction = 1.0f;
 constexpr float kfRunFriction = 0.0f;
+// A module that ran before with this state flag may give the web shot back.
+constexpr uint32_t kuiStateFlagRecharge = 0x10;
+// One chance in four: the two low bits of a random number are 0.
+constexpr uint32_t kuiRechargeChanceMask = 0x3;
+constexpr uint32_t kuiOutdoorContext = 0;
+// The auto-move spline: a tangent control point lies this far along the
+// facing per unit of tangent scale.
+constexpr float kfAutoTangentLength = 1.0f;
+constexpr float kfAutoTangentScaleSlow = 1.0f;
+constexpr float kfAutoTangentScale = 2.0f;
+// Beyond this bend toward a target that faces away, the path gains a middle
+// point.
+constexpr float kfAutoMaxBend = skfPi / 4.0f;
+constexpr float kfAutoExtraBend = skfPi * 10.0f / 180.0f;
+constexpr uint32_t kuiAutoSplineSamples = 8;
+// The fake stick looks this far ahead along the path.
+constexpr float kfAutoLookAhead = 1.0f;
+// A new direction this far from the smoothed one (about 18 degrees) is
+// blended in at kfAutoBlendRate.
+constexpr float kfAutoSmoothDot = 0.95f;
+constexpr float kfAutoBlendRate = 3.5f;
+constexpr float kfAutoFakeMagnitude = 1.0f;
+// Walking straight (no spline), the target is reached this close.
+constexpr float kfAutoArriveDist = 0.1f;
+// Web-rush land kinds on which an auto-move is refused.
+constexpr uint32_t kauiAutoMoveBlockingLandKinds[] = {4, 17, 10, 12, 21};
+// The ground-shaking sphere of a hard landing.
+constexpr uint32_t kuiSphereCastTag = 0x4E3F000F;
+constexpr uint32_t kuiHardLandingKind = 7;
+constexpr uint32_t kuiActionWordOffset = 12;
+// Landing animations: the hero's land channel, the priorities of a scripted
+// land and of the land idle, and their short blend.
+constexpr uint32_t kuiLandChannel = 0x4843BB99;
+constexpr uint32_t kuiScriptedLandPriority = 16;
+constexpr uint32_t kuiLandIdlePriority = 24;
+constexpr float kfLandBlend = 1.0f / 128.0f;
+// Moving on out of land idle waits until this share of the land animation
+// has played.
+constexpr float kfLandIdleMoveShare = 0.3f;
+// A camera looking down more steeply than this stays as it is on landing;
+// otherwise it pitches back to the horizon.
+constexpr float kfCameraLookDownY = -0.5f;
+constexpr float kfLandCameraSpeed = skfPi / 2.0f;
+constexpr auto keLandCameraContext = static_cast<Enums::CamContext_e>(3);
 
 BXVector3 Horizontal(const BXVector3& v)
 {
     return BXVector3(v.x, 0.0f, v.z);
+}
+
+BXVector3 GetHeroPos(BXVector3* facing = nullptr)
+{
+    BUVector3 pos;
+    BUVector3 at;
+    GLAPIGameObj::GetPos(kSelf, nullptr, nullptr, nullptr, &at, &pos);
+    if (facing != nullptr)
+        *facing = at;
+    return pos;
+}
+
+BXVector3 HorizontalDir(const BXVector3& v)
+{
+    BXVector3 dir = Horizontal(v);
+    dir.TryNormalize();
+    return dir;
 }
 
 BXVector3 GetVelocity()
@@ -43,8 +115,10 @@ BXVector3 GetVelocity()
 
 } // namespace
 
-VantorGroundMove::VantorGroundMove() : VantorModule(STATE_COUNT, 1), mWallNormal(BXVector3::sInvalid)
+VantorGroundMove::VantorGroundMove()
+    : VantorModule(STATE_COUNT, 1), mAutoSmoothDir(BXVector3::sInvalid), mWallNormal(BXVector3::sInvalid)
 {
+    mAutoTarget.SetTranslation(BXVector3::sInvalid);
     SetStateFn(STATE_MOVE, static_cast<StepFn>(&VantorGroundMove::UpdateMove),
                static_cast<TransitionFn>(&VantorGroundMove::EnterMove),
                static_cast<TransitionFn>(&VantorGroundMove::ExitMove), nullptr, nullptr, nullptr, kNoState);
@@ -109,7 +183,8 @@ float VantorGroundMove::ComputeMoveSpeed(float dt, BXVector3 inputDir, float mag
             mfLastMagnitude = magnitude;
             mLastDir = inputDir;
         }
-        if (mfPushTimer <= kfTurnFirstTime && Horizontal(facing) * inputDir < kfTurnFirstDot)
+        if (!mbAutoPathReady && mfPushTimer <= kfTurnFirstTime &&
+            Horizontal(facing) * inputDir < kfTurnFirstDot)
             magnitude = 0.0f;
         mfReleaseTimer = 0.0f;
     }
@@ -127,9 +202,10 @@ float VantorGroundMove::ComputeMoveSpeed(float dt, BXVector3 inputDir, float mag
 
 float VantorGroundMove::GetNewMoveVel(float dt, BXVector3& outVel, BXVector3& outDir)
 {
-    float magnitude = 0.0f;
-    const BXVector3 input =
-        GetInputDirectionRelativeToCam(&magnitude, nullptr, nullptr, kfStickDeadZone, kfStickDeadZone);
+    float magnitude = kfAutoFakeMagnitude;
+    const BXVector3 input = mbAutoPathReady ? GetAutoMoveFakeInput(dt)
+                                : GetInputDirectionRelativeToCam(&magnitude, nullptr, nullptr, kfStickDeadZone,
+                                                                 kfStickDeadZone);
     const BXVector3 facing = PlayerDataStandIn::smHeroPos.GetRow(2);
     const float speed = ComputeMoveSpeed(dt, input, magnitude, GetVelocity(), facing, outDir);
     outVel = outDir * speed;
@@ -156,12 +232,17 @@ uint32_t VantorGroundMove::HandleMessage(uint32_t id, void* data)
         return VantorModule::HandleMessage(id, data);
     if (Vantor* hero = GetVantor())
         hero->EnableControls(true, 0);
+    VantorServicesStandIn::DisplayContextualGhosts(kAutoMoveGhostLayer, true);
     meAlternateMode = ALTERNATE_NORMAL;
+    KillAutoMoveSpline();
+    mAutoTarget.SetTranslation(BXVector3::sInvalid);
+    mhAutoObject = kNoGameObjHandle;
+    mpAutoNext = nullptr;
     VantorModule::HandleMessage(id, data);
     return 2;
 }
 
-void VantorGroundMove::Activate(LogicModuleEnabled_MsgData&)
+void VantorGroundMove::Activate(LogicModuleEnabled_MsgData& data)
 {
     Vantor* hero = GetVantor();
     if (hero != nullptr && gpAPILogic != nullptr) {
@@ -173,6 +254,12 @@ void VantorGroundMove::Activate(LogicModuleEnabled_MsgData&)
         uint8_t fromFall = mbLandedFromFall && muiLandState == STATE_LANDIDLE ? 1 : 0;
         gpAPILogic->SendMessage(mhCamera, nullptr, kMsgCameraLand, &fromFall);
     }
+    auto* previous = static_cast<VantorModule*>(data.mpPreviousModule);
+    if (hero != nullptr && previous != nullptr && (previous->GetStateFlag() & kuiStateFlagRecharge) != 0 &&
+        gpAPIUtil != nullptr && (gpAPIUtil->Rand() & kuiRechargeChanceMask) == 0)
+        hero->GetWebShot().Recharge(true);
+    if (IsAutoMoving() && !mbAutoPathReady)
+        CreateAutoMoveSpline();
     mbLandedFromFall = 0;
     mWallNormal = BXVector3::sInvalid;
     PhysicUtil::SetGravity(0.0f, kfDefaultGravity, 0.0f);
@@ -182,9 +269,11 @@ void VantorGroundMove::Activate(LogicModuleEnabled_MsgData&)
     PlayerDataStandIn::muiAnimState = PlayerDataStandIn::kAnimStateIdle;
 }
 
-void VantorGroundMove::Deactivate(LogicModuleDisabled_MsgData&)
+void VantorGroundMove::Deactivate(LogicModuleDisabled_MsgData& data)
 {
     mhCamera = kNoGameObjHandle;
+    if (data.mpNextModule == nullptr && IsAutoMoving())
+        EnableAutoMove(false, false);
     meAlternateMode = ALTERNATE_NORMAL;
     muiLandState = kNoLandState;
     muiLandAnim = kNoResourceHandle;
@@ -197,8 +286,15 @@ void VantorGroundMove::Deactivate(LogicModuleDisabled_MsgData&)
 
 void VantorGroundMove::EnterMove(uint32_t)
 {
+    if (muiLandAnim != kNoResourceHandle && mfLandAnimTimeout == FLT_MAX)
+        PlayLandAnim(kuiScriptedLandPriority);
     if (mbWaitForGround)
         GiveControlsBack();
+    if (mbPendingBackpackDrop == 0)
+        return;
+    mbPendingBackpackDrop = 0;
+    if (Vantor* hero = GetVantor())
+        hero->SafeSetNextMainModule(&hero->GetBackpackDrop());
 }
 
 void VantorGroundMove::ExitMove(uint32_t)
@@ -234,6 +330,10 @@ void VantorGroundMove::UpdateMove(float dt)
     } else if (hero->CheckTransition(Vantor::CHECK_GROUNDMOVE_INTERACTION, dt)) {
         return;
     }
+    if (mbAutoPathReady && CheckAutoMoveEnd(dt)) {
+        EndAutoMove();
+        return;
+    }
     BXVector3 velocity;
     BXVector3 direction;
     const float speed = GetNewMoveVel(dt, velocity, direction);
@@ -267,8 +367,51 @@ bool VantorGroundMove::TryFall()
     return true;
 }
 
+void VantorGroundMove::PlayLandAnim(uint32_t priority)
+{
+    Vantor* hero = GetVantor();
+    if (hero == nullptr || muiLandAnim == kNoResourceHandle)
+        return;
+    hero->GetAnimTree().Play(kuiLandChannel, muiLandAnim, 0, AnimCueParams::kTransitionBlend, kfLandBlend, 0.0f,
+                             1.0f, 1.0f, priority);
+}
+
+// The share of the land animation played; all of it when none plays.
+float VantorGroundMove::GetLandAnimShare()
+{
+    Vantor* hero = GetVantor();
+    if (hero == nullptr)
+        return 1.0f;
+    AnimTreeHelper& tree = hero->GetAnimTree();
+    const float duration = tree.GetDuration(kuiLandChannel);
+    return duration > 0.0f ? tree.GetTime(kuiLandChannel) / duration : 1.0f;
+}
+
+// Upright, facing the horizontal part of the forward axis.
+void VantorGroundMove::FaceForward()
+{
+    BXVector3 facing;
+    const BUVector3 pos = GetHeroPos(&facing);
+    const BUVector3 at = HorizontalDir(facing);
+    if (at.LengthSq() <= kfSmall)
+        return;
+    const BUVector3 up(0.0f, 1.0f, 0.0f);
+    GLAPIGameObj::SetPos(kSelf, nullptr, &up, &at, &pos);
+}
+
 void VantorGroundMove::EnterLandIdle(uint32_t)
 {
+    PlayLandAnim(kuiLandIdlePriority);
+    FaceForward();
+    BUVector3 cameraAt(0.0f, 0.0f, 1.0f);
+    if (gpAPICamera != nullptr)
+        GLAPIGameObj::GetPos(gpAPICamera->GetRenderCam(0), nullptr, nullptr, nullptr, &cameraAt, nullptr);
+    if (cameraAt.y < kfCameraLookDownY) {
+        StopOrientHeroCam(true, false);
+    } else {
+        const BXVector3 horizon(0.0f, 0.0f, 1.0f);
+        ReOrientHeroCam(&horizon, nullptr, kfLandCameraSpeed, keLandCameraContext);
+    }
     if (mbWaitForGround)
         GiveControlsBack();
 }
@@ -278,7 +421,9 @@ void VantorGroundMove::UpdateLandIdle(float dt)
     Vantor* hero = GetVantor();
     if (hero == nullptr || hero->CheckTransition(Vantor::CHECK_LANDIDLE, dt))
         return;
-    CheckMove(dt);
+    if (GetLandAnimShare() > kfLandIdleMoveShare && CheckMove(dt))
+        muiLandAnim = kNoResourceHandle;
+    FaceForward();
 }
 
 bool VantorGroundMove::CheckMove(float)
@@ -288,9 +433,8 @@ bool VantorGroundMove::CheckMove(float)
         return false;
     float magnitude = 0.0f;
     GetInputDirectionRelativeToCam(&magnitude, nullptr, nullptr, kfStickDeadZone, kfStickDeadZone);
-    if (!(magnitude > 0.0f))
+    if (!(magnitude > 0.0f) && !IsAutoMoving())
         return false;
-    muiLandAnim = kNoResourceHandle;
     if (IsRunning()) {
         SetNextState(STATE_MOVE, kExecutingSlot);
         return true;
@@ -314,6 +458,7 @@ bool VantorGroundMove::CheckLand(float dt)
     UpdateGroundDetection(ground, kfLandRadiusScale);
     if (!ground.mbWalkable || ground.mfDistance > std::max(-vy * dt, kfLandMinWindow))
         return false;
+    hero->GetFX().PlayLandGrunt();
     if (hero->IsModuleTransitionAllowed(Vantor::VNMODULE_WEBSWING) && hero->GetWebSwing().CheckWebSwing(dt))
         return true;
     float magnitude = 0.0f;
@@ -324,6 +469,10 @@ bool VantorGroundMove::CheckLand(float dt)
         SetNextState(muiLandState, kExecutingSlot);
     else
         hero->SafeSetNextMainModule(this);
+    if (mbLandedFromFall)
+        TriggerHardLanding(ground.mHitPos);
+    else
+        hero->GetFX().StartLandOnEnvFX(ground.mHitPos);
     return true;
 }
 
@@ -415,4 +564,269 @@ uint32_t VantorGroundMove::HandlePhysicUpdate(PSRedirector_Update_MsgData* data)
     velocity.y = std::min(velocity.y, 0.0f);
     gpAPIPhysic->SetLinearVelocity(kSelf, nullptr, velocity);
     return 0;
+}
+
+uint32_t VantorGroundMove::HandleAction(const ActionContext* context)
+{
+    const BaseArgs* action = context != nullptr ? context->mpAction : nullptr;
+    if (action == nullptr)
+        return VantorModule::HandleAction(context);
+    switch (action->muiTypeId) {
+    case kActionStand:
+        ApplyAlternateGroundMove(ALTERNATE_STAND);
+        return 1;
+    case kActionStandSpecial:
+        ApplyAlternateGroundMove(ALTERNATE_STAND_SPECIAL);
+        return 1;
+    case kActionSlow:
+        ApplyAlternateGroundMove(ALTERNATE_SLOW);
+        return 1;
+    case kActionSlowInteraction:
+        ApplyAlternateGroundMove(ALTERNATE_SLOW_INTERACTION);
+        return 1;
+    case kActionNormal:
+        ApplyAlternateGroundMove(ALTERNATE_NORMAL);
+        return 1;
+    case kActionBackpackDrop:
+        RequestBackpackDrop();
+        return 1;
+    case kActionAutoMoveToObj:
+        AutoMoveToObj(action->ReadField<uint32_t>(kuiActionWordOffset, 0), context->mhSender);
+        return 1;
+    default:
+        return VantorModule::HandleAction(context);
+    }
+}
+
+// Nothing while a drop runs or waits; else at once on the ground, or once
+// the hero stands.
+void VantorGroundMove::RequestBackpackDrop()
+{
+    Vantor* hero = GetVantor();
+    if (hero == nullptr || mbPendingBackpackDrop != 0)
+        return;
+    VantorBackpackDrop& drop = hero->GetBackpackDrop();
+    if (hero->GetCurrentModule(Vantor::kMainSlot) == &drop || hero->GetNextModule(Vantor::kMainSlot) == &drop)
+        return;
+    if (IsRunning()) {
+        hero->SafeSetNextMainModule(&drop);
+        return;
+    }
+    mbPendingBackpackDrop = 1;
+    WaitForVNToBeOnGround();
+}
+
+void VantorGroundMove::AutoMoveToObj(uint32_t objectName, GameObjHandle)
+{
+    const GameObjHandle object = GLAPIGameObj::FindGameObjFromCRC(GAMEOBJ_ALL, objectName);
+    if (object == kNoGameObjHandle)
+        return;
+    BUVector3 right;
+    BUVector3 up;
+    BUVector3 at;
+    BUVector3 pos;
+    GLAPIGameObj::GetPos(object, nullptr, &right, &up, &at, &pos);
+    BXMatrix4 target;
+    target.SetRow(0, right);
+    target.SetRow(1, up);
+    target.SetRow(2, at);
+    target.SetTranslation(pos);
+    AutoMove(target, false, nullptr, 0.0f);
+    if (IsAutoMoving())
+        mhAutoObject = object;
+}
+
+void VantorGroundMove::AutoMove(const BXMatrix4& target, bool slow, VantorModule* next, float endDist)
+{
+    mAutoTarget = target;
+    mpAutoNext = next;
+    mfAutoEndDist = endDist;
+    EnableAutoMove(true, slow);
+    if (!IsAutoMoving())
+        return;
+    if (IsRunning())
+        CreateAutoMoveSpline();
+    else
+        KillAutoMoveSpline();
+}
+
+bool VantorGroundMove::IsWebRushLandingBlockingAutoMove()
+{
+    Vantor* hero = GetVantor();
+    if (hero == nullptr)
+        return false;
+    const uint32_t kind = hero->GetWebRush().GetLandKind();
+    for (uint32_t blocking : kauiAutoMoveBlockingLandKinds)
+        if (kind == blocking)
+            return true;
+    return false;
+}
+
+void VantorGroundMove::EnableAutoMove(bool on, bool slow)
+{
+    Vantor* hero = GetVantor();
+    if (hero == nullptr)
+        return;
+    if (on && !IsWebRushLandingBlockingAutoMove()) {
+        mbAutoSlow = slow ? 1 : 0;
+        if (slow)
+            meAlternateMode = ALTERNATE_SLOW;
+        hero->EnableControls(false, kAutoMoveMaskBits);
+        if (!IsRunning())
+            WaitForVNToBeOnGround();
+        VantorServicesStandIn::DisplayContextualGhosts(kAutoMoveGhostLayer, false);
+        return;
+    }
+    hero->EnableControls(true, 0);
+    VantorServicesStandIn::DisplayContextualGhosts(kAutoMoveGhostLayer, true);
+    meAlternateMode = ALTERNATE_NORMAL;
+    if (mhAutoObject != kNoGameObjHandle && gpAPILogic != nullptr)
+        gpAPILogic->PostMessage(mhAutoObject, nullptr, kMsgAutoMoveEnded, nullptr, 0, ENGINE_STATE_CURRENT_PHASE);
+    KillAutoMoveSpline();
+    mAutoTarget.SetTranslation(BXVector3::sInvalid);
+    mhAutoObject = kNoGameObjHandle;
+    mAutoSmoothDir = BXVector3::sInvalid;
+}
+
+void VantorGroundMove::KillAutoMoveSpline()
+{
+    if (mhAutoSpline != kNoGameObjHandle)
+        GLAPIGameObj::Kill(mhAutoSpline, nullptr);
+    mhAutoSpline = kNoGameObjHandle;
+    mbAutoPathReady = 0;
+}
+
+// From the hero along its facing to the target along the target's facing;
+// a target facing back toward the hero gets a middle point so the path
+// bends round instead of doubling back. When no spline can be made (no
+// package to hold it) the hero walks straight to the target, with the same
+// time limit over the straight distance, rather than waiting for good.
+void VantorGroundMove::CreateAutoMoveSpline()
+{
+    KillAutoMoveSpline();
+    mbAutoPathReady = 1;
+    mfAutoProgress = 0.0f;
+    mAutoSmoothDir = BXVector3::sInvalid;
+    BXVector3 facing;
+    const BXVector3 start = GetHeroPos(&facing);
+    const BXVector3 end = mAutoTarget.GetTranslation();
+    const float speed = mbAutoSlow ? kfWalkSpeed : kfScriptedLandSpeed;
+    mfAutoTimeLeft = kfAutoTimeShare * (end - start).Length() / speed;
+    if (gpAPIBSpline == nullptr)
+        return;
+    const float scale = (mbAutoSlow ? kfAutoTangentScaleSlow : kfAutoTangentScale) * kfAutoTangentLength;
+    const BXVector3 startDir = HorizontalDir(facing);
+    const BXVector3 endDir = HorizontalDir(mAutoTarget.GetRow(2));
+    BSplinePoint points[3];
+    uint32_t count = 0;
+    points[count++] = BSplinePoint{start, start - startDir * scale, start + startDir * scale};
+    const BXVector3 toTarget = HorizontalDir(end - start);
+    if (toTarget * endDir < std::cos(kfAutoMaxBend + kfAutoExtraBend) && toTarget.SquaredLength() > kfSmall) {
+        // Half-way, pushed sideways toward the side the target faces.
+        const BXVector3 middle = (start + end) * 0.5f - endDir * (scale * 0.5f);
+        BXVector3 middleDir = HorizontalDir(end - middle);
+        points[count++] = BSplinePoint{middle, middle - middleDir * scale, middle + middleDir * scale};
+    }
+    points[count++] = BSplinePoint{end, end - endDir * scale, end + endDir * scale};
+    BSplineDefinition definition;
+    definition.points = points;
+    definition.pointCount = count;
+    definition.samplesPerSegment = kuiAutoSplineSamples;
+    definition.flags = BSplineDefinition::kFlagWorldPoints;
+    mhAutoSpline = gpAPIBSpline->Create(definition);
+    if (mhAutoSpline != kNoGameObjHandle)
+        mfAutoTimeLeft = kfAutoTimeShare * gpAPIBSpline->GetLength(mhAutoSpline, nullptr) / speed;
+}
+
+BXVector3 VantorGroundMove::GetAutoMoveFakeInput(float dt)
+{
+    const BXVector3 pos = GetHeroPos();
+    BXVector3 wanted;
+    if (mhAutoSpline != kNoGameObjHandle) {
+        wanted = GetAutoMoveSplineDir(pos);
+    } else {
+        const BXVector3 toTarget = Horizontal(mAutoTarget.GetTranslation() - pos);
+        if (toTarget.SquaredLength() < kfAutoArriveDist * kfAutoArriveDist)
+            mfAutoProgress = 1.0f;
+        wanted = HorizontalDir(toTarget);
+    }
+    if (!mAutoSmoothDir.IsValid() || mAutoSmoothDir * wanted >= kfAutoSmoothDot) {
+        mAutoSmoothDir = wanted;
+    } else {
+        const float share = std::min(1.0f, kfAutoBlendRate * dt);
+        mAutoSmoothDir = HorizontalDir(mAutoSmoothDir * (1.0f - share) + wanted * share);
+    }
+    BXVector3 dir = mAutoSmoothDir;
+    if (mWallNormal.IsValid()) {
+        const BXVector3 wall = HorizontalDir(mWallNormal);
+        const float into = dir * wall;
+        if (into < 0.0f)
+            dir = HorizontalDir(dir - wall * into);
+    }
+    return dir;
+}
+
+BXVector3 VantorGroundMove::GetAutoMoveSplineDir(const BXVector3& pos)
+{
+    BUVector3 nearest;
+    mfAutoProgress = gpAPIBSpline->GetNearestPoint(mhAutoSpline, nullptr, GLAPIBSpline::kIgnoreY, pos, &nearest,
+                                                   nullptr);
+    const float length = gpAPIBSpline->GetLength(mhAutoSpline, nullptr);
+    const float ahead = mfAutoProgress * length + kfAutoLookAhead;
+    BUVector3 point;
+    if (ahead <= length) {
+        gpAPIBSpline->GetPosAtDistance(mhAutoSpline, nullptr, ahead, &point, nullptr, nullptr);
+    } else {
+        // Past the end the path goes on along the end tangent.
+        BUVector3 dir;
+        gpAPIBSpline->GetPosAtDistance(mhAutoSpline, nullptr, length, &point, &dir, nullptr);
+        BXVector3 tangent = HorizontalDir(dir);
+        point = BXVector3(point) + tangent * (ahead - length);
+    }
+    return HorizontalDir(BXVector3(point) - pos);
+}
+
+// At the end (or out of time) the hero stands exactly on the target.
+bool VantorGroundMove::CheckAutoMoveEnd(float dt)
+{
+    mfAutoTimeLeft -= dt;
+    const BXVector3 target = mAutoTarget.GetTranslation();
+    if (mfAutoEndDist > 0.0f && (target - GetHeroPos()).SquaredLength() <= mfAutoEndDist * mfAutoEndDist)
+        return true;
+    if (mfAutoProgress < 1.0f && mfAutoTimeLeft > 0.0f)
+        return false;
+    const BUVector3 up = mAutoTarget.GetRow(1);
+    const BUVector3 at = mAutoTarget.GetRow(2);
+    const BUVector3 pos = target;
+    GLAPIGameObj::SetPos(kSelf, nullptr, &up, &at, &pos);
+    return true;
+}
+
+void VantorGroundMove::EndAutoMove()
+{
+    VantorModule* next = mpAutoNext;
+    mpAutoNext = nullptr;
+    EnableAutoMove(false, false);
+    mWantedVel = BXVector3::sZero;
+    Vantor* hero = GetVantor();
+    if (hero != nullptr && next != nullptr)
+        hero->SafeSetNextMainModule(next);
+}
+
+void VantorGroundMove::TriggerHardLanding(const BXVector3& pos)
+{
+    Vantor* hero = GetVantor();
+    if (hero == nullptr)
+        return;
+    hero->GetFX().StartOutdoorHardLanding(pos);
+    if (PlayerDataStandIn::smPlayerInfo.muiPlayerContext == kuiOutdoorContext) {
+        PSSphereCastIn cast{};
+        cast.tag = kuiSphereCastTag;
+        cast.size = sizeof(PSSphereCastIn);
+        cast.requester = hero->GetHandle();
+        cast.centre = pos;
+        cast.userWord = kuiHardLandingKind;
+        gpAPIPhysic->SphereCast(cast);
+    }
+    RumbleManagerStandIn::PlayVibration(kHardLandingRumble, kfHardLandingRumbleTime, 0, false);
 }

@@ -8,7 +8,10 @@
 
 #include "Engine/Resources/ResourceHandle.h"
 #include "Gamelogic/BaseVantor/PC/VantorModule.h"
+#include "Gamelogic/Main/Math/BXMatrix4.h"
 #include "Gamelogic/Main/Math/BXVector3.h"
+
+struct ActionContext;
 
 class VantorGroundMove : public VantorModule {
 public:
@@ -62,11 +65,29 @@ public:
     static constexpr uint32_t kMsgCameraUpdate = 0x1D099AB5;
     static constexpr uint32_t kCueFallIntro = 0xA7E7EE7D;
     static constexpr float kfFallIntroBlend = 0.15f;
+    // Auto-move: the spline's time limit is this share over the time the
+    // path takes at the walk (slow) or run speed.
+    static constexpr float kfAutoTimeShare = 1.5f;
+    static constexpr uint32_t kMsgAutoMoveEnded = 0xEEAE0224;
+    static constexpr uint32_t kAutoMoveMaskBits = 1024;
+    static constexpr uint32_t kAutoMoveGhostLayer = 4;
+    // Actions.
+    static constexpr uint32_t kActionStand = 0x435C093A;
+    static constexpr uint32_t kActionStandSpecial = 0x265FE127;
+    static constexpr uint32_t kActionSlow = 0x12E9C67A;
+    static constexpr uint32_t kActionSlowInteraction = 0x05906E6E;
+    static constexpr uint32_t kActionNormal = 0x1FE884A8;
+    static constexpr uint32_t kActionBackpackDrop = 0x83556E78;
+    static constexpr uint32_t kActionAutoMoveToObj = 0xCD18E0AF;
+    // Hard landing: the rumble's strength and length.
+    static constexpr uint32_t kHardLandingRumble = 2;
+    static constexpr float kfHardLandingRumbleTime = 0.2f;
 
     VantorGroundMove();
 
     uint32_t GetModuleType() const override { return kModuleType; }
     uint32_t HandleMessage(uint32_t id, void* data) override;
+    uint32_t HandleAction(const ActionContext* context) override;
     void Activate(LogicModuleEnabled_MsgData& data) override;
     void Deactivate(LogicModuleDisabled_MsgData& data) override;
     void InitAnimHandle() override;
@@ -95,6 +116,19 @@ public:
     // A scripted landing animation; without a timeout it is played at run speed.
     void SetLandAnim(ResourceHandle anim, float timeout);
 
+    // Walks the hero to target along a spline, then makes next (when given)
+    // the next main module. The walk ends early within endDist (above 0) of
+    // the target.
+    void AutoMove(const BXMatrix4& target, bool slow, VantorModule* next, float endDist);
+    void EnableAutoMove(bool on, bool slow);
+    bool IsAutoMoving() const { return mAutoTarget.GetTranslation().IsValid(); }
+    GameObjHandle GetAutoMoveSpline() const { return mhAutoSpline; }
+    bool IsAutoMovePathReady() const { return mbAutoPathReady != 0; }
+    float GetAutoMoveTimeLeft() const { return mfAutoTimeLeft; }
+    // The effect, the ground-shaking sphere and the rumble of a landing from
+    // a long fall.
+    void TriggerHardLanding(const BXVector3& pos);
+
     const BXVector3& GetWantedVel() const { return mWantedVel; }
     const BXVector3& GetWallNormal() const { return mWallNormal; }
     uint16_t GetLandState() const { return muiLandState; }
@@ -109,6 +143,19 @@ private:
     void UpdateLandIdle(float dt);
 
     bool TryFall();
+    void PlayLandAnim(uint32_t priority);
+    float GetLandAnimShare();
+    void FaceForward();
+    void CreateAutoMoveSpline();
+    void KillAutoMoveSpline();
+    // The direction toward the spline one metre ahead of the hero.
+    BXVector3 GetAutoMoveFakeInput(float dt);
+    BXVector3 GetAutoMoveSplineDir(const BXVector3& pos);
+    bool CheckAutoMoveEnd(float dt);
+    void EndAutoMove();
+    void AutoMoveToObj(uint32_t objectName, GameObjHandle sender);
+    void RequestBackpackDrop();
+    bool IsWebRushLandingBlockingAutoMove();
     void SetFriction(float friction);
     void GiveControlsBack();
     bool IsRunning() const;
@@ -127,7 +174,19 @@ private:
     ResourceHandle muiLandAnim = kNoResourceHandle;
     float mfLandAnimTimeout = FLT_MAX;
     GameObjHandle mhCamera = kNoGameObjHandle;
+    BXMatrix4 mAutoTarget;
+    GameObjHandle mhAutoSpline = kNoGameObjHandle;
+    GameObjHandle mhAutoObject = kNoGameObjHandle;
+    VantorModule* mpAutoNext = nullptr;
+    float mfAutoEndDist = 0.0f;
+    float mfAutoTimeLeft = 0.0f;
+    float mfAutoProgress = 0.0f;
+    BXVector3 mAutoSmoothDir;
+    uint8_t mbAutoSlow = 0;
+    // The path is laid (a spline, or a straight line when none could be made).
+    uint8_t mbAutoPathReady = 0;
     uint8_t mbWaitForGround = 0;
+    uint8_t mbPendingBackpackDrop = 0;
     uint8_t mbLandedFromFall = 0;
     BXVector3 mWallNormal;
     float mfIdleTimer = 0.0f;

@@ -62,9 +62,17 @@ private:
 class VantorWebRush : public VantorModule {
 public:
     static constexpr uint32_t kModuleType = 3;
+    static constexpr uint32_t kNoLandKind = 0xFFFFFFFFu;
 
     VantorWebRush() : VantorModule(1, 1) {}
     uint32_t GetModuleType() const override { return kModuleType; }
+    // The land kind of the target a web rush is landing on; none when it
+    // is not landing.
+    uint32_t GetLandKind() const { return muiLandKind; }
+    void SetLandKind(uint32_t kind) { muiLandKind = kind; }
+
+private:
+    uint32_t muiLandKind = kNoLandKind;
 };
 
 // Stand-in until its own work lands.
@@ -385,9 +393,12 @@ public:
     uint32_t GetModuleType() const override { return kModuleType; }
     void ForceStopWebShot() { ++muiForceStops; }
     uint32_t GetForceStopCount() const { return muiForceStops; }
+    void Recharge(bool) { ++muiRecharges; }
+    uint32_t GetRechargeCount() const { return muiRecharges; }
 
 private:
     uint32_t muiForceStops = 0;
+    uint32_t muiRecharges = 0;
 };
 
 // Stand-in until its own work lands.

@@ -1,7 +1,14 @@
+#include <cstdlib>
+
 #include <gtest/gtest.h>
 
+#include "Engine/GameLogic/GLAPIPhysic.h"
+#include "Engine/Physic/PSSphereCastIn.h"
+#include "Gamelogic/API/LogicModuleEnabled_MsgData.h"
+#include "Gamelogic/API/BaseObjectStateInfo.h"
 #include "Gamelogic/BaseVantor/PC/VantorFixture.h"
 #include "Gamelogic/BaseVantor/PC/VantorGroundMove.h"
+#include "Gamelogic/Common/Util/RumbleManagerStandIn.h"
 
 namespace {
 
@@ -87,6 +94,166 @@ TEST_F(VantorGroundMoveTest, AlternateStatesAndFastFlag)
         EXPECT_EQ(Move().GetAlternateState(), expected[i]) << i;
     }
     EXPECT_EQ(Move().GetStateFlag(), 1u);
+}
+
+// The hero running ground movement on the fixture's floor; the fixture
+// does not integrate velocities, so a walking hero stays where it is put
+// (a blocked path).
+class VantorGroundMoveHeroTest : public VantorGroundMoveTest {
+protected:
+    void SetUp() override
+    {
+        VantorGroundMoveTest::SetUp();
+        ActivateHero();
+        RumbleManagerStandIn::smuiVibrationCount = 0;
+        smuiSphereCasts = 0;
+        gpAPIPhysic->SphereCast = [](const PSSphereCastIn& in) -> unsigned int {
+            smLastCast = in;
+            ++smuiSphereCasts;
+            return 0;
+        };
+    }
+
+    void UpdateMove(float dt)
+    {
+        AsHero([&](Vantor& hero) {
+            BaseObject& move = hero.GetGroundMove();
+            (move.*(move.GetStateEntry(VantorGroundMove::STATE_MOVE)->mUpdate))(dt);
+        });
+    }
+
+    static BXMatrix4 TargetAt(const BXVector3& pos)
+    {
+        BXMatrix4 target;
+        target.SetTranslation(pos);
+        return target;
+    }
+
+    static inline PSSphereCastIn smLastCast{};
+    static inline uint32_t smuiSphereCasts = 0;
+};
+
+TEST_F(VantorGroundMoveHeroTest, BlockedAutoMoveEndsOnTimeWithTheHeroAtTheTarget)
+{
+    ASSERT_EQ(mpHero->GetCurrentModule(Vantor::kMainSlot), &Move());
+    const BXVector3 goal(0.0f, 0.0f, 5.0f);
+    AsHero([&](Vantor& hero) { Move().AutoMove(TargetAt(goal), false, &hero.GetJump(), 0.0f); });
+    ASSERT_TRUE(Move().IsAutoMovePathReady());
+    EXPECT_TRUE(Move().IsAutoMoving());
+    // Controls are held and the contextual ghosts of the auto-move hidden.
+    EXPECT_NE(mpHero->GetControlsMask(), Vantor::kNoIndex);
+    EXPECT_EQ(VantorServicesStandIn::GetInputMaskBits(mpHero->GetControlsMask()) & 1024u, 1024u);
+    EXPECT_FALSE(VantorServicesStandIn::smabGhostLayerShown[4]);
+    // 1.5 x the time the 5 m path takes at run speed.
+    const float limit = 1.5f * 5.0f / 7.0f;
+    EXPECT_NEAR(Move().GetAutoMoveTimeLeft(), limit, 0.05f);
+
+    int frames = 0;
+    while (Move().IsAutoMoving() && frames < 100) {
+        UpdateMove(0.1f);
+        ++frames;
+        if (Move().IsAutoMoving()) {
+            EXPECT_GT(Move().GetWantedVel().z, 0.0f) << frames;
+        }
+    }
+    EXPECT_EQ(frames, 11);
+    EXPECT_FALSE(Move().IsAutoMoving());
+    EXPECT_NEAR(HeroPos().z, 5.0f, 1e-4f);
+    EXPECT_EQ(mpHero->GetNextModule(Vantor::kMainSlot), &mpHero->GetJump());
+    EXPECT_EQ(mpHero->GetControlsMask(), Vantor::kNoIndex);
+    EXPECT_TRUE(VantorServicesStandIn::smabGhostLayerShown[4]);
+    EXPECT_EQ(Move().GetAlternateMode(), VantorGroundMove::ALTERNATE_NORMAL);
+}
+
+TEST_F(VantorGroundMoveHeroTest, SlowAutoMoveWalks)
+{
+    AsHero([&](Vantor&) { Move().AutoMove(TargetAt(BXVector3(3.0f, 0.0f, 0.0f)), true, nullptr, 0.0f); });
+    EXPECT_EQ(Move().GetAlternateMode(), VantorGroundMove::ALTERNATE_SLOW);
+    EXPECT_NEAR(Move().GetAutoMoveTimeLeft(), 1.5f * 3.0f / 1.871f, 0.05f);
+    UpdateMove(0.1f);
+    EXPECT_NEAR(Move().GetWantedVel().x, 1.871f, 1e-4f);
+    EXPECT_NEAR(Move().GetWantedVel().z, 0.0f, 1e-4f);
+}
+
+TEST_F(VantorGroundMoveHeroTest, AutoMoveIsRefusedWhileAWebRushLandsOnABlockingKind)
+{
+    struct Case {
+        uint32_t kind;
+        bool refused;
+    };
+    const Case cases[] = {{4, true}, {17, true}, {10, true}, {12, true}, {21, true}, {3, false}};
+    for (const Case& c : cases) {
+        mpHero->GetWebRush().SetLandKind(c.kind);
+        AsHero([&](Vantor&) { Move().AutoMove(TargetAt(BXVector3(0.0f, 0.0f, 3.0f)), false, nullptr, 0.0f); });
+        EXPECT_EQ(Move().IsAutoMoving(), !c.refused) << c.kind;
+        EXPECT_EQ(mpHero->GetControlsMask() != Vantor::kNoIndex, !c.refused) << c.kind;
+        AsHero([&](Vantor&) { Move().EnableAutoMove(false, false); });
+    }
+}
+
+TEST_F(VantorGroundMoveHeroTest, RespawnDropsAnAutoMove)
+{
+    AsHero([&](Vantor&) { Move().AutoMove(TargetAt(BXVector3(0.0f, 0.0f, 3.0f)), false, nullptr, 0.0f); });
+    AsHero([&](Vantor&) { Move().HandleMessage(VantorGroundMove::kMsgRespawn, nullptr); });
+    EXPECT_FALSE(Move().IsAutoMoving());
+    EXPECT_FALSE(Move().IsAutoMovePathReady());
+    EXPECT_TRUE(VantorServicesStandIn::smabGhostLayerShown[4]);
+    EXPECT_EQ(mpHero->GetControlsMask(), Vantor::kNoIndex);
+}
+
+TEST_F(VantorGroundMoveHeroTest, HardLandingShakesOutdoorsOnly)
+{
+    struct Case {
+        uint32_t context;
+        uint32_t casts;
+    };
+    const Case cases[] = {{0, 1}, {1, 0}};
+    const BXVector3 where(1.0f, 0.0f, 2.0f);
+    for (const Case& c : cases) {
+        PlayerDataStandIn::smPlayerInfo.muiPlayerContext = c.context;
+        smuiSphereCasts = 0;
+        RumbleManagerStandIn::smuiVibrationCount = 0;
+        mPosted.clear();
+        AsHero([&](Vantor&) { Move().TriggerHardLanding(where); });
+        EXPECT_EQ(smuiSphereCasts, c.casts) << c.context;
+        EXPECT_EQ(RumbleManagerStandIn::smuiVibrationCount, 1u);
+        EXPECT_EQ(RumbleManagerStandIn::smuiLastStrength, 2u);
+        EXPECT_FLOAT_EQ(RumbleManagerStandIn::smfLastSeconds, 0.2f);
+        // The hard-landing effect shakes the camera.
+        EXPECT_NE(FindPosted(0x1D0534A4), nullptr);
+    }
+    PlayerDataStandIn::smPlayerInfo.muiPlayerContext = 0;
+    AsHero([&](Vantor&) { Move().TriggerHardLanding(where); });
+    EXPECT_EQ(smLastCast.tag, 0x4E3F000Fu);
+    EXPECT_EQ(smLastCast.requester, HeroHandle());
+    EXPECT_FLOAT_EQ(smLastCast.centre.x, 1.0f);
+    EXPECT_FLOAT_EQ(smLastCast.centre.z, 2.0f);
+    EXPECT_EQ(smLastCast.userWord, 7u);
+}
+
+// A module whose state flags may give the web shot back.
+class RechargingModule : public VantorModule {
+public:
+    RechargingModule() : VantorModule(1, 1) {}
+    uint32_t GetModuleType() const override { return 9; }
+    uint32_t GetStateFlag() override { return muiFlags; }
+    uint32_t muiFlags = 0;
+};
+
+TEST_F(VantorGroundMoveHeroTest, WebShotRechargesOneTimeInFourAfterAFlaggedModule)
+{
+    RechargingModule previous;
+    LogicModuleEnabled_MsgData enabled{&previous};
+    std::srand(7);
+    for (int i = 0; i < 40; ++i)
+        AsHero([&](Vantor&) { Move().Activate(enabled); });
+    EXPECT_EQ(mpHero->GetWebShot().GetRechargeCount(), 0u);
+    previous.muiFlags = 0x10;
+    for (int i = 0; i < 400; ++i)
+        AsHero([&](Vantor&) { Move().Activate(enabled); });
+    const uint32_t recharges = mpHero->GetWebShot().GetRechargeCount();
+    EXPECT_GT(recharges, 60u);
+    EXPECT_LT(recharges, 140u);
 }
 
 } // namespace
