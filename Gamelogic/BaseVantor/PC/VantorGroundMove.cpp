@@ -18,7 +18,9 @@
 #include "Engine/Physic/PSPhysicParams.h"
 #include "Engine/Physic/PSRedirector_Base_MsgData.h"
 #include "Engine/Physic/PSRedirector_Update_MsgData.h"
+#include "Engine/Physic/PSRayIntersectionOut.h"
 #include "Engine/Physic/PSSphereCastIn.h"
+#include "Engine/Physic/TestArcCircleCollisionInputData.h"
 #include "Engine/Resources/CMResourceTypes.h"
 #include "Gamelogic/API/LogicModuleDisabled_MsgData.h"
 #include "Gamelogic/API/LogicModuleEnabled_MsgData.h"
@@ -26,6 +28,7 @@
 #include "Gamelogic/BaseVantor/PC/VantorFall.h"
 #include "Gamelogic/BaseVantor/PC/VantorServicesStandIn.h"
 #include "Gamelogic/Common/Base/ActionContext.h"
+#include "Gamelogic/Common/Helper/HeightMapHelper.h"
 #include "Gamelogic/Common/Util/PhysicUtil.h"
 #include "Gamelogic/Common/Util/PlayerDataStandIn.h"
 #include "Gamelogic/Common/Util/RumbleManagerStandIn.h"
@@ -69,6 +72,34 @@ constexpr uint32_t kauiAutoMoveBlockingLandKinds[] = {4, 17, 10, 12, 21};
 constexpr uint32_t kuiSphereCastTag = 0x4E3F000F;
 constexpr uint32_t kuiHardLandingKind = 7;
 constexpr uint32_t kuiActionWordOffset = 12;
+// A descending ground object pulls the hero down with this gravity so that
+// the hero stays on it; faster ground (squared speed) carries nothing.
+constexpr float kfGroundFollowGravity = -300.0f;
+constexpr float kfMaxGroundCarrySpeedSq = 25.0f;
+// The step-up test's height, the hero's default.
+constexpr float kfDefaultStepHeight = -1.0f;
+// Contacts with objects flagged kuiSkipContactFlag but not kuiKeepContactFlag
+// are no walls of the hero's.
+constexpr uint32_t kuiSkipContactFlag = 0x20000000;
+constexpr uint32_t kuiKeepContactFlag = 0x2;
+// Idle near a roof edge: the terrain is looked at this far ahead; a drop
+// deeper than kfRoofDropMin there makes the hero perch at the edge after
+// kfRoofIdleTime standing still.
+constexpr float kfRoofLookDist = 10.0f;
+constexpr float kfRoofDropMin = 5.0f;
+constexpr float kfRoofIdleTime = 2.0f;
+constexpr uint32_t kuiSecondContext = 1;
+// The edge search: an arc round a point this far ahead of and below the
+// hero, which the roof's edge is the closest part of.
+constexpr float kfEdgeSearchAhead = 1.8f;
+constexpr float kfEdgeSearchDown = 1.0f;
+constexpr float kfEdgeSearchRadius = 2.1f;
+// The edge is used when this close horizontally; a thin ray from this far
+// above it must find the roof there.
+constexpr float kfEdgeMaxDist = 1.3f;
+constexpr float kfEdgeConfirmRise = 0.2f;
+constexpr uint32_t kuiEdgeObjMask = 16;
+constexpr uint32_t kuiEdgeEnvMask = 0x221;
 // Landing animations: the hero's land channel, the priorities of a scripted
 // land and of the land idle, and their short blend.
 constexpr uint32_t kuiLandChannel = 0x4843BB99;
@@ -281,6 +312,9 @@ void VantorGroundMove::Deactivate(LogicModuleDisabled_MsgData& data)
     mbWaitForGround = 0;
     mbLandedFromFall = 0;
     mWallNormal = BXVector3::sInvalid;
+    if (mbFollowingGround)
+        PhysicUtil::SetGravity(0.0f, kfDefaultGravity, 0.0f);
+    mbFollowingGround = 0;
     PlayerDataStandIn::muiAnimState = PlayerDataStandIn::kAnimStateNone;
 }
 
@@ -322,6 +356,7 @@ void VantorGroundMove::UpdateMove(float dt)
     if (IsStandStillMode()) {
         mWantedVel = BXVector3::sZero;
         gpAPIPhysic->SetLinearVelocity(kSelf, nullptr, BXVector3::sZero);
+        UpdateIdleAnim(dt);
         return;
     }
     if (meAlternateMode == ALTERNATE_WAIST_WATER || meAlternateMode == ALTERNATE_NORMAL) {
@@ -346,6 +381,88 @@ void VantorGroundMove::UpdateMove(float dt)
     }
     mLastVel = BXVector3::sZero;
     SetFriction(kfStandFriction);
+    UpdateIdleAnim(dt);
+}
+
+void VantorGroundMove::UpdateIdleAnim(float dt)
+{
+    CheckIdleToPerch(dt);
+}
+
+// Keeps the lowest cell the height-map walk passes over.
+bool VantorGroundMove::CheckHeightMapCell(const BXVector3& cell)
+{
+    fLowestHeight = std::min(fLowestHeight, cell.y);
+    return false;
+}
+
+// Standing still above a deep drop, the hero perches on the roof's edge.
+bool VantorGroundMove::CheckIdleToPerch(float dt)
+{
+    HeightMapHelper* map = PlayerDataStandIn::smpHeightMapHelper;
+    Vantor* hero = GetVantor();
+    if (hero == nullptr || map == nullptr || PlayerDataStandIn::smPlayerInfo.muiPlayerContext == kuiSecondContext) {
+        mfIdleTimer = 0.0f;
+        return false;
+    }
+    BXVector3 facing;
+    const BXVector3 pos = GetHeroPos(&facing);
+    BUVector3 cameraAt = facing;
+    if (gpAPICamera != nullptr)
+        GLAPIGameObj::GetPos(gpAPICamera->GetRenderCam(0), nullptr, nullptr, nullptr, &cameraAt, nullptr);
+    const BXVector3 ahead = HorizontalDir(cameraAt);
+    fLowestHeight = FLT_MAX;
+    BXVector3 hit;
+    map->RayCast(pos, ahead * kfRoofLookDist, hit, &CheckHeightMapCell);
+    if (!(pos.y - fLowestHeight > kfRoofDropMin)) {
+        mfIdleTimer = 0.0f;
+        return false;
+    }
+    mfIdleTimer += dt;
+    if (mfIdleTimer < kfRoofIdleTime)
+        return false;
+    BXVector3 edge;
+    if (!FindRoofEdge(pos, ahead, edge)) {
+        mfIdleTimer = 0.0f;
+        return false;
+    }
+    BXMatrix3 ori;
+    BXMatrix4 frame;
+    frame.SetRow(0, BXVector3(0.0f, 1.0f, 0.0f) ^ ahead);
+    frame.SetRow(1, BXVector3(0.0f, 1.0f, 0.0f));
+    frame.SetRow(2, ahead);
+    frame.GetRotation(ori);
+    hero->GetPerch().SetForcedPerch(edge, ori, kNoGameObjHandle);
+    hero->SafeSetNextMainModule(&hero->GetPerch());
+    mfIdleTimer = 0.0f;
+    return true;
+}
+
+// The roof's edge ahead: the closest roof point to a point beyond and below
+// it, close enough to the hero and with roof under it.
+bool VantorGroundMove::FindRoofEdge(const BXVector3& pos, const BXVector3& ahead, BXVector3& edge)
+{
+    TestArcCircleCollisionInputData arc;
+    arc.centre = pos + ahead * kfEdgeSearchAhead - BXVector3(0.0f, kfEdgeSearchDown, 0.0f);
+    arc.pointA = pos;
+    arc.pointB = pos + ahead * kfEdgeSearchAhead;
+    arc.radius = kfEdgeSearchRadius;
+    arc.envMask = kuiEdgeEnvMask;
+    arc.objectMask = kuiEdgeObjMask;
+    float distance = 0.0f;
+    BUVector3 point;
+    if (!gpAPIPhysic->TestArcCircleCollision_Deprecated(arc, distance, point))
+        return false;
+    if (Horizontal(BXVector3(point) - pos).SquaredLength() > kfEdgeMaxDist * kfEdgeMaxDist)
+        return false;
+    PSRayIntersectionOut ground;
+    const BXVector3 from = BXVector3(point) + BXVector3(0.0f, kfEdgeConfirmRise, 0.0f);
+    PhysicUtil::Raycast(from, BXVector3(0.0f, -2.0f * kfEdgeConfirmRise, 0.0f), 0.0f, kuiEdgeObjMask, kuiEdgeEnvMask,
+                        kSelf, ground, 0);
+    if (ground.result == PSRayIntersectionOut::kResultNone)
+        return false;
+    edge = ground.point;
+    return true;
 }
 
 // The ground dropping away hands over to the fall, which starts with its
@@ -531,8 +648,38 @@ uint32_t VantorGroundMove::HandlePhysicPreUpdate(PSRedirector_Base_MsgData* data
     else
         PlayerDataStandIn::muiAnimState =
             speedSq <= kfWalkSpeedSq ? PlayerDataStandIn::kAnimStateWalk : PlayerDataStandIn::kAnimStateRun;
+    FollowDescendingGround();
     mWallNormal = BXVector3::sInvalid;
     return 1;
+}
+
+// Standing on ground that moves down, the hero falls with it this step
+// instead of floating off it.
+void VantorGroundMove::FollowDescendingGround()
+{
+    GroundDetectionResult ground;
+    UpdateGroundDetection(ground, 1.0f);
+    BXVector3 groundVel;
+    if (ground.mhGroundObj != kNoGameObjHandle && gpAPILogic != nullptr)
+        gpAPILogic->SendMessage(ground.mhGroundObj, nullptr, kMsgGetVelocity, &groundVel);
+    const float speedSq = groundVel.SquaredLength();
+    const bool descending = speedSq > 0.0f && speedSq <= kfMaxGroundCarrySpeedSq && groundVel.y < 0.0f;
+    if (descending)
+        PhysicUtil::SetGravity(0.0f, kfGroundFollowGravity, 0.0f);
+    else if (mbFollowingGround)
+        PhysicUtil::SetGravity(0.0f, kfDefaultGravity, 0.0f);
+    mbFollowingGround = descending ? 1 : 0;
+}
+
+// Contacts of objects that do not block the hero.
+bool VantorGroundMove::IsIgnoredContact(const PSRedirector_Update_MsgData& data, const PSContactPoint_Info& contact)
+{
+    const bool heroIsA = data.side == PSRedirector_Update_MsgData::kSideA;
+    const GameObjHandle other = heroIsA ? data.ownerB : data.ownerA;
+    if (other == kNoGameObjHandle)
+        return false;
+    const uint32_t flags = gpAPIPhysic->ColPrimGetFlags(other, nullptr, heroIsA ? contact.primIndexB : contact.primIndexA);
+    return (flags & kuiSkipContactFlag) != 0 && (flags & kuiKeepContactFlag) == 0;
 }
 
 // Walls stop the motion into them and may not lift the hero.
@@ -541,6 +688,10 @@ uint32_t VantorGroundMove::HandlePhysicUpdate(PSRedirector_Update_MsgData* data)
     if (data == nullptr)
         return 0;
     VantorModule::HandlePhysicUpdate(data);
+    Vantor* hero = GetVantor();
+    const bool environment = data->ownerA == kNoGameObjHandle || data->ownerB == kNoGameObjHandle;
+    if (environment && hero != nullptr && !(hero->GetCrawl().GetStickTimeRatio() > 0.0f))
+        HandleSmallStepEnvCollision(data, kfDefaultStepHeight, nullptr);
     const unsigned int count = gpAPIPhysic->ManifoldGetNbContactPoints(data->manifold);
     if (count == 0 || count > PSRedirector_Update_MsgData::kPointCount)
         return 0;
@@ -550,7 +701,7 @@ uint32_t VantorGroundMove::HandlePhysicUpdate(PSRedirector_Update_MsgData* data)
     bool wall = false;
     for (unsigned int i = 0; i < count; ++i) {
         const BXVector3 normal = contacts[i].normal;
-        if (normal.y > kfWalkableNormalY || normal.y < kfCeilingNormalY)
+        if (IsIgnoredContact(*data, contacts[i]) || normal.y > kfWalkableNormalY || normal.y < kfCeilingNormalY)
             continue;
         if (!mWallNormal.IsValid())
             mWallNormal = normal;

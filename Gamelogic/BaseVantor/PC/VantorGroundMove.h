@@ -12,6 +12,8 @@
 #include "Gamelogic/Main/Math/BXVector3.h"
 
 struct ActionContext;
+struct PSContactPoint_Info;
+struct PSRedirector_Update_MsgData;
 
 class VantorGroundMove : public VantorModule {
 public:
@@ -31,6 +33,9 @@ public:
         ALTERNATE_WAIST_WATER = 4,
         ALTERNATE_NORMAL = 5,
     };
+
+    // Scratch of the height-map walk: the lowest cell met.
+    static inline float fLowestHeight = 0.0f;
 
     static constexpr float kfWalkSpeed = 1.871f;
     static constexpr float kfRunSpeedRange = 5.129f;
@@ -125,6 +130,7 @@ public:
     GameObjHandle GetAutoMoveSpline() const { return mhAutoSpline; }
     bool IsAutoMovePathReady() const { return mbAutoPathReady != 0; }
     float GetAutoMoveTimeLeft() const { return mfAutoTimeLeft; }
+    float GetIdleTimer() const { return mfIdleTimer; }
     // The effect, the ground-shaking sphere and the rumble of a landing from
     // a long fall.
     void TriggerHardLanding(const BXVector3& pos);
@@ -143,6 +149,12 @@ private:
     void UpdateLandIdle(float dt);
 
     bool TryFall();
+    void UpdateIdleAnim(float dt);
+    bool CheckIdleToPerch(float dt);
+    bool FindRoofEdge(const BXVector3& pos, const BXVector3& ahead, BXVector3& edge);
+    static bool CheckHeightMapCell(const BXVector3& cell);
+    void FollowDescendingGround();
+    static bool IsIgnoredContact(const PSRedirector_Update_MsgData& data, const PSContactPoint_Info& contact);
     void PlayLandAnim(uint32_t priority);
     float GetLandAnimShare();
     void FaceForward();
@@ -187,6 +199,8 @@ private:
     uint8_t mbAutoPathReady = 0;
     uint8_t mbWaitForGround = 0;
     uint8_t mbPendingBackpackDrop = 0;
+    // Gravity is raised to follow descending ground.
+    uint8_t mbFollowingGround = 0;
     uint8_t mbLandedFromFall = 0;
     BXVector3 mWallNormal;
     float mfIdleTimer = 0.0f;

@@ -110,6 +110,9 @@ public:
     void SetForceCrawlWithOri(const BXMatrix3*, const BXVector3*, bool) {}
     void HandleTeleport(const BXVector3&) {}
     void ForceDetach() {}
+    // How far the wall-stick timer has run, 0 to 1; 0 when it is not running.
+    float GetStickTimeRatio() const { return mfStickTimeRatio; }
+    void SetStickTimeRatio(float ratio) { mfStickTimeRatio = ratio; }
     // The crawl modes the hurt reads, and the slow-down it asks for.
     bool IsFloorCrawlMode() const { return mbFloorCrawlMode != 0; }
     bool IsSplineMode() const { return mbSplineMode != 0; }
@@ -133,6 +136,7 @@ private:
     uint8_t mbFloorCrawlMode = 0;
     uint8_t mbSplineMode = 0;
     uint8_t mbSlowed = 0;
+    float mfStickTimeRatio = 0.0f;
 };
 
 // Stand-in until its own work lands.

@@ -3,11 +3,16 @@
 #include <gtest/gtest.h>
 
 #include "Engine/GameLogic/GLAPIPhysic.h"
+#include "Engine/Physic/PSRayIntersectionIn.h"
+#include "Engine/Physic/PSRayIntersectionOut.h"
 #include "Engine/Physic/PSSphereCastIn.h"
+#include "Engine/Physic/TestArcCircleCollisionInputData.h"
 #include "Gamelogic/API/LogicModuleEnabled_MsgData.h"
 #include "Gamelogic/API/BaseObjectStateInfo.h"
 #include "Gamelogic/BaseVantor/PC/VantorFixture.h"
 #include "Gamelogic/BaseVantor/PC/VantorGroundMove.h"
+#include "Gamelogic/Common/Helper/FakeHeightMaps.h"
+#include "Gamelogic/Common/Helper/HeightMapHelper.h"
 #include "Gamelogic/Common/Util/RumbleManagerStandIn.h"
 
 namespace {
@@ -254,6 +259,93 @@ TEST_F(VantorGroundMoveHeroTest, WebShotRechargesOneTimeInFourAfterAFlaggedModul
     const uint32_t recharges = mpHero->GetWebShot().GetRechargeCount();
     EXPECT_GT(recharges, 60u);
     EXPECT_LT(recharges, 140u);
+}
+
+// A roof at a height above flat terrain at 0: rays going down through the
+// roof's height meet it, and the edge search finds its edge 1 m ahead.
+class VantorGroundMoveRoofTest : public VantorGroundMoveHeroTest {
+protected:
+    void SetUp() override
+    {
+        VantorGroundMoveHeroTest::SetUp();
+        mpMaps = std::make_unique<FakeHeightMaps>();
+        mMap.Initialize(mpMaps->Single(20, 20, std::vector<uint8_t>(400, 0), 0.0f, 255.0f, -10.0f, -10.0f));
+        PlayerDataStandIn::smpHeightMapHelper = &mMap;
+        PlayerDataStandIn::smPlayerInfo.muiPlayerContext = 0;
+        gpAPIPhysic->RayIntersect = [](const PSRayIntersectionIn& in, PSRayIntersectionOut& out) -> unsigned int {
+            const float endY = in.start.y + in.rayVector.y;
+            out.result = PSRayIntersectionOut::kResultNone;
+            if (!(in.rayVector.y < 0.0f && in.start.y >= smfRoof && endY <= smfRoof))
+                return 1;
+            const float t = (in.start.y - smfRoof) / -in.rayVector.y;
+            out.point = BUVector3(in.start.x + in.rayVector.x * t, smfRoof, in.start.z + in.rayVector.z * t);
+            out.normal = BUVector3(0.0f, 1.0f, 0.0f);
+            out.object = PSRayIntersectionOut::kNoObject;
+            out.fraction = t;
+            out.collisionFlags = 0x221;
+            out.result = PSRayIntersectionOut::kResultEnvironment;
+            return 1;
+        };
+        gpAPIPhysic->TestArcCircleCollision_Deprecated = [](const TestArcCircleCollisionInputData&, float& distance,
+                                                            BUVector3& point) {
+            distance = 1.0f;
+            point = BUVector3(0.0f, smfRoof, 1.0f);
+            return true;
+        };
+    }
+
+    void TearDown() override
+    {
+        PlayerDataStandIn::smpHeightMapHelper = nullptr;
+        mpMaps.reset();
+        VantorGroundMoveHeroTest::TearDown();
+    }
+
+    static inline float smfRoof = 0.0f;
+    std::unique_ptr<FakeHeightMaps> mpMaps;
+    HeightMapHelper mMap;
+};
+
+TEST_F(VantorGroundMoveRoofTest, StandingStillAboveADeepDropPerchesAtTheEdge)
+{
+    struct Case {
+        float roof;
+        bool perches;
+    };
+    const Case cases[] = {{5.1f, true}, {4.9f, false}};
+    for (const Case& c : cases) {
+        smfRoof = c.roof;
+        PlaceHero(BXVector3(0.0f, c.roof, 0.0f));
+        for (int frame = 0; frame < 7; ++frame)
+            UpdateMove(0.25f);
+        EXPECT_NE(mpHero->GetNextModule(Vantor::kMainSlot), &mpHero->GetPerch()) << c.roof;
+        UpdateMove(0.25f);
+        const bool perched = mpHero->GetNextModule(Vantor::kMainSlot) == &mpHero->GetPerch();
+        EXPECT_EQ(perched, c.perches) << c.roof;
+        if (!perched)
+            continue;
+        EXPECT_FLOAT_EQ(mpHero->GetPerch().GetForcedPos().z, 1.0f);
+        EXPECT_FLOAT_EQ(mpHero->GetPerch().GetForcedPos().y, c.roof);
+        EXPECT_EQ(mpHero->GetPerch().GetForcedAnchor(), kNoGameObjHandle);
+    }
+}
+
+TEST_F(VantorGroundMoveRoofTest, NoPerchInTheSecondContextOrWhileMoving)
+{
+    smfRoof = 5.1f;
+    PlaceHero(BXVector3(0.0f, 5.1f, 0.0f));
+    PlayerDataStandIn::smPlayerInfo.muiPlayerContext = 1;
+    for (int frame = 0; frame < 10; ++frame)
+        UpdateMove(0.25f);
+    EXPECT_EQ(Move().GetIdleTimer(), 0.0f);
+    PlayerDataStandIn::smPlayerInfo.muiPlayerContext = 0;
+    UpdateMove(0.25f);
+    EXPECT_FLOAT_EQ(Move().GetIdleTimer(), 0.25f);
+    mafStick[1] = 1.0f;
+    UpdateMove(0.25f);
+    UpdateMove(0.25f);
+    EXPECT_EQ(Move().GetIdleTimer(), 0.0f);
+    EXPECT_EQ(mpHero->GetNextModule(Vantor::kMainSlot), nullptr);
 }
 
 } // namespace
