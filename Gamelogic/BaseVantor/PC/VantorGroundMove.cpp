@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstring>
 
 #include "Engine/GameLogic/BaseArgs.h"
 #include "Engine/GameLogic/GLAPIBSpline.h"
@@ -16,6 +17,7 @@
 #include "Engine/GameObj/GameObjectTypes.h"
 #include "Engine/Physic/PSContactPoint_Info.h"
 #include "Engine/Physic/PSPhysicParams.h"
+#include "Engine/Physic/PhysicSphereCast_MsgData.h"
 #include "Engine/Physic/PSRedirector_Base_MsgData.h"
 #include "Engine/Physic/PSRedirector_Update_MsgData.h"
 #include "Engine/Physic/PSRayIntersectionOut.h"
@@ -71,6 +73,7 @@ constexpr uint32_t kauiAutoMoveBlockingLandKinds[] = {4, 17, 10, 12, 21};
 // The ground-shaking sphere of a hard landing.
 constexpr uint32_t kuiSphereCastTag = 0x4E3F000F;
 constexpr uint32_t kuiHardLandingKind = 7;
+constexpr float kfHardLandingRadius = 2.0f;
 constexpr uint32_t kuiActionWordOffset = 12;
 // A descending ground object pulls the hero down with this gravity so that
 // the hero stays on it; faster ground (squared speed) carries nothing.
@@ -259,6 +262,10 @@ void VantorGroundMove::SetFriction(float friction)
 
 uint32_t VantorGroundMove::HandleMessage(uint32_t id, void* data)
 {
+    if (id == PhysicSphereCast_MsgData::kMsgId && data != nullptr) {
+        HandleSphereCastHit(*static_cast<const PhysicSphereCast_MsgData*>(data));
+        return VantorModule::HandleMessage(id, data);
+    }
     if (id != kMsgRespawn)
         return VantorModule::HandleMessage(id, data);
     if (Vantor* hero = GetVantor())
@@ -311,6 +318,7 @@ void VantorGroundMove::Deactivate(LogicModuleDisabled_MsgData& data)
     mfLandAnimTimeout = FLT_MAX;
     mbWaitForGround = 0;
     mbLandedFromFall = 0;
+    mbPendingStumble = 0;
     mWallNormal = BXVector3::sInvalid;
     if (mbFollowingGround)
         PhysicUtil::SetGravity(0.0f, kfDefaultGravity, 0.0f);
@@ -324,11 +332,18 @@ void VantorGroundMove::EnterMove(uint32_t)
         PlayLandAnim(kuiScriptedLandPriority);
     if (mbWaitForGround)
         GiveControlsBack();
+    Vantor* hero = GetVantor();
+    if (hero == nullptr)
+        return;
+    if (mbPendingStumble != 0) {
+        mbPendingStumble = 0;
+        hero->SafeSetNextMainModule(&hero->GetStumble());
+        return;
+    }
     if (mbPendingBackpackDrop == 0)
         return;
     mbPendingBackpackDrop = 0;
-    if (Vantor* hero = GetVantor())
-        hero->SafeSetNextMainModule(&hero->GetBackpackDrop());
+    hero->SafeSetNextMainModule(&hero->GetBackpackDrop());
 }
 
 void VantorGroundMove::ExitMove(uint32_t)
@@ -741,6 +756,10 @@ uint32_t VantorGroundMove::HandleAction(const ActionContext* context)
     case kActionBackpackDrop:
         RequestBackpackDrop();
         return 1;
+    case kActionStumble:
+        InitStumbleRequested(action->ReadField<uint32_t>(kuiActionWordOffset, 0) == 1,
+                             action->ReadField<uint32_t>(kuiActionWordOffset + 4, 0));
+        return 1;
     case kActionAutoMoveToObj:
         AutoMoveToObj(action->ReadField<uint32_t>(kuiActionWordOffset, 0), context->mhSender);
         return 1;
@@ -964,6 +983,50 @@ void VantorGroundMove::EndAutoMove()
         hero->SafeSetNextMainModule(next);
 }
 
+// Objects of the shaken group that the hard landing's sphere met are told.
+void VantorGroundMove::HandleSphereCastHit(const PhysicSphereCast_MsgData& hit)
+{
+    if (hit.userWord != 0 || gpAPILogic == nullptr || GLAPIGameObj::GetGroupId(hit.object, nullptr) != kShakenGroup)
+        return;
+    gpAPILogic->PostMessage(hit.object, nullptr, kMsgShaken, nullptr, 0, ENGINE_STATE_CURRENT_PHASE);
+}
+
+uint32_t VantorGroundMove::HandleMessageWhenActive(uint32_t id, void* data)
+{
+    if (id == kMsgPlayLandChannel && data != nullptr) {
+        ResourceHandle anim = kNoResourceHandle;
+        std::memcpy(&anim, data, sizeof(anim));
+        if (Vantor* hero = GetVantor())
+            hero->GetAnimTree().Play(kuiLandChannel, anim, 0, AnimCueParams::kTransitionBlend, kfLandBlend, 0.0f,
+                                     1.0f, 1.0f, kuiScriptedLandPriority);
+        return 1;
+    }
+    if (id == kActionStumble && data != nullptr) {
+        uint32_t words[kStumbleWordCount] = {};
+        std::memcpy(words, data, sizeof(words));
+        InitStumbleRequested(words[kStumbleFlagWord] == 1, words[kStumbleObjectWord]);
+        return 1;
+    }
+    return VantorModule::HandleMessageWhenActive(id, data);
+}
+
+// The stumble takes over at once on the ground, or once the hero stands.
+void VantorGroundMove::InitStumbleRequested(bool, uint32_t)
+{
+    Vantor* hero = GetVantor();
+    if (hero == nullptr || mbPendingStumble != 0)
+        return;
+    VantorStumble& stumble = hero->GetStumble();
+    if (hero->GetCurrentModule(Vantor::kMainSlot) == &stumble)
+        return;
+    if (IsRunning()) {
+        hero->SafeSetNextMainModule(&stumble);
+        return;
+    }
+    mbPendingStumble = 1;
+    WaitForVNToBeOnGround();
+}
+
 void VantorGroundMove::TriggerHardLanding(const BXVector3& pos)
 {
     Vantor* hero = GetVantor();
@@ -976,7 +1039,8 @@ void VantorGroundMove::TriggerHardLanding(const BXVector3& pos)
         cast.size = sizeof(PSSphereCastIn);
         cast.requester = hero->GetHandle();
         cast.centre = pos;
-        cast.userWord = kuiHardLandingKind;
+        cast.radius = kfHardLandingRadius;
+        cast.objectMask = kuiHardLandingKind;
         gpAPIPhysic->SphereCast(cast);
     }
     RumbleManagerStandIn::PlayVibration(kHardLandingRumble, kfHardLandingRumbleTime, 0, false);

@@ -12,6 +12,7 @@
 #include "Gamelogic/Main/Math/BXVector3.h"
 
 struct ActionContext;
+struct PhysicSphereCast_MsgData;
 struct PSContactPoint_Info;
 struct PSRedirector_Update_MsgData;
 
@@ -84,6 +85,16 @@ public:
     static constexpr uint32_t kActionNormal = 0x1FE884A8;
     static constexpr uint32_t kActionBackpackDrop = 0x83556E78;
     static constexpr uint32_t kActionAutoMoveToObj = 0xCD18E0AF;
+    // Also a message while running: {..., word 3 flag, word 4 object hash}.
+    static constexpr uint32_t kActionStumble = 0x312C8D4F;
+    static constexpr uint32_t kStumbleWordCount = 5;
+    static constexpr uint32_t kStumbleFlagWord = 3;
+    static constexpr uint32_t kStumbleObjectWord = 4;
+    // Plays the given animation on the land channel while running.
+    static constexpr uint32_t kMsgPlayLandChannel = 0xD434B6ED;
+    // Told to objects of group kShakenGroup that a hard landing shook.
+    static constexpr uint32_t kMsgShaken = 0x1D8F3FFF;
+    static constexpr uint32_t kShakenGroup = 23;
     // Hard landing: the rumble's strength and length.
     static constexpr uint32_t kHardLandingRumble = 2;
     static constexpr float kfHardLandingRumbleTime = 0.2f;
@@ -92,6 +103,7 @@ public:
 
     uint32_t GetModuleType() const override { return kModuleType; }
     uint32_t HandleMessage(uint32_t id, void* data) override;
+    uint32_t HandleMessageWhenActive(uint32_t id, void* data) override;
     uint32_t HandleAction(const ActionContext* context) override;
     void Activate(LogicModuleEnabled_MsgData& data) override;
     void Deactivate(LogicModuleDisabled_MsgData& data) override;
@@ -134,6 +146,8 @@ public:
     // The effect, the ground-shaking sphere and the rumble of a landing from
     // a long fall.
     void TriggerHardLanding(const BXVector3& pos);
+    // Stumbles now when running, else once the hero stands.
+    void InitStumbleRequested(bool flag, uint32_t objectHash);
 
     const BXVector3& GetWantedVel() const { return mWantedVel; }
     const BXVector3& GetWallNormal() const { return mWallNormal; }
@@ -149,6 +163,7 @@ private:
     void UpdateLandIdle(float dt);
 
     bool TryFall();
+    void HandleSphereCastHit(const PhysicSphereCast_MsgData& hit);
     void UpdateIdleAnim(float dt);
     bool CheckIdleToPerch(float dt);
     bool FindRoofEdge(const BXVector3& pos, const BXVector3& ahead, BXVector3& edge);
@@ -199,6 +214,7 @@ private:
     uint8_t mbAutoPathReady = 0;
     uint8_t mbWaitForGround = 0;
     uint8_t mbPendingBackpackDrop = 0;
+    uint8_t mbPendingStumble = 0;
     // Gravity is raised to follow descending ground.
     uint8_t mbFollowingGround = 0;
     uint8_t mbLandedFromFall = 0;

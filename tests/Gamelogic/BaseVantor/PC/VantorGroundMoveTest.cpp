@@ -2,10 +2,12 @@
 
 #include <gtest/gtest.h>
 
+#include "Engine/GameLogic/GLAPIGameObj.h"
 #include "Engine/GameLogic/GLAPIPhysic.h"
 #include "Engine/Physic/PSRayIntersectionIn.h"
 #include "Engine/Physic/PSRayIntersectionOut.h"
 #include "Engine/Physic/PSSphereCastIn.h"
+#include "Engine/Physic/PhysicSphereCast_MsgData.h"
 #include "Engine/Physic/TestArcCircleCollisionInputData.h"
 #include "Gamelogic/API/LogicModuleEnabled_MsgData.h"
 #include "Gamelogic/API/BaseObjectStateInfo.h"
@@ -233,7 +235,34 @@ TEST_F(VantorGroundMoveHeroTest, HardLandingShakesOutdoorsOnly)
     EXPECT_EQ(smLastCast.requester, HeroHandle());
     EXPECT_FLOAT_EQ(smLastCast.centre.x, 1.0f);
     EXPECT_FLOAT_EQ(smLastCast.centre.z, 2.0f);
-    EXPECT_EQ(smLastCast.userWord, 7u);
+    EXPECT_EQ(smLastCast.objectMask, 7u);
+    EXPECT_EQ(smLastCast.userWord, 0u);
+    EXPECT_GT(smLastCast.radius, 0.0f);
+}
+
+// Of the objects the hard landing's sphere met, those of group 23 are told.
+TEST_F(VantorGroundMoveHeroTest, SphereHitsTellShakenObjects)
+{
+    struct Case {
+        uint32_t group;
+        uint32_t userWord;
+        bool told;
+    };
+    const Case cases[] = {{23, 0, true}, {22, 0, false}, {23, 5, false}};
+    for (const Case& c : cases) {
+        GOGameObj* object = Plain();
+        GLAPIGameObj::SetGroupId(object->GetHandle(), nullptr, c.group);
+        PhysicSphereCast_MsgData hit;
+        hit.object = object->GetHandle();
+        hit.userWord = c.userWord;
+        mPosted.clear();
+        AsHero([&](Vantor&) { Move().HandleMessage(PhysicSphereCast_MsgData::kMsgId, &hit); });
+        const Posted* told = FindPosted(VantorGroundMove::kMsgShaken);
+        EXPECT_EQ(told != nullptr, c.told) << c.group << " " << c.userWord;
+        if (told != nullptr) {
+            EXPECT_EQ(told->mhTarget, object->GetHandle());
+        }
+    }
 }
 
 // A module whose state flags may give the web shot back.
