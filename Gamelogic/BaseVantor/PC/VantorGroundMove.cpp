@@ -17,11 +17,11 @@
 #include "Engine/GameObj/GameObjectTypes.h"
 #include "Engine/Physic/PSContactPoint_Info.h"
 #include "Engine/Physic/PSPhysicParams.h"
-#include "Engine/Physic/PhysicSphereCast_MsgData.h"
+#include "Engine/Physic/PSRayIntersectionOut.h"
 #include "Engine/Physic/PSRedirector_Base_MsgData.h"
 #include "Engine/Physic/PSRedirector_Update_MsgData.h"
-#include "Engine/Physic/PSRayIntersectionOut.h"
 #include "Engine/Physic/PSSphereCastIn.h"
+#include "Engine/Physic/PhysicSphereCast_MsgData.h"
 #include "Engine/Physic/TestArcCircleCollisionInputData.h"
 #include "Engine/Resources/CMResourceTypes.h"
 #include "Gamelogic/API/LogicModuleDisabled_MsgData.h"
@@ -217,8 +217,7 @@ float VantorGroundMove::ComputeMoveSpeed(float dt, BXVector3 inputDir, float mag
             mfLastMagnitude = magnitude;
             mLastDir = inputDir;
         }
-        if (!mbAutoPathReady && mfPushTimer <= kfTurnFirstTime &&
-            Horizontal(facing) * inputDir < kfTurnFirstDot)
+        if (!mbAutoPathReady && mfPushTimer <= kfTurnFirstTime && Horizontal(facing) * inputDir < kfTurnFirstDot)
             magnitude = 0.0f;
         mfReleaseTimer = 0.0f;
     }
@@ -238,8 +237,8 @@ float VantorGroundMove::GetNewMoveVel(float dt, BXVector3& outVel, BXVector3& ou
 {
     float magnitude = kfAutoFakeMagnitude;
     const BXVector3 input = mbAutoPathReady ? GetAutoMoveFakeInput(dt)
-                                : GetInputDirectionRelativeToCam(&magnitude, nullptr, nullptr, kfStickDeadZone,
-                                                                 kfStickDeadZone);
+                                            : GetInputDirectionRelativeToCam(&magnitude, nullptr, nullptr,
+                                                                             kfStickDeadZone, kfStickDeadZone);
     const BXVector3 facing = PlayerDataStandIn::smHeroPos.GetRow(2);
     const float speed = ComputeMoveSpeed(dt, input, magnitude, GetVelocity(), facing, outDir);
     outVel = outDir * speed;
@@ -504,8 +503,8 @@ void VantorGroundMove::PlayLandAnim(uint32_t priority)
     Vantor* hero = GetVantor();
     if (hero == nullptr || muiLandAnim == kNoResourceHandle)
         return;
-    hero->GetAnimTree().Play(kuiLandChannel, muiLandAnim, 0, AnimCueParams::kTransitionBlend, kfLandBlend, 0.0f,
-                             1.0f, 1.0f, priority);
+    hero->GetAnimTree().Play(kuiLandChannel, muiLandAnim, 0, AnimCueParams::kTransitionBlend, kfLandBlend, 0.0f, 1.0f,
+                             1.0f, priority);
 }
 
 // The share of the land animation played; all of it when none plays.
@@ -693,7 +692,8 @@ bool VantorGroundMove::IsIgnoredContact(const PSRedirector_Update_MsgData& data,
     const GameObjHandle other = heroIsA ? data.ownerB : data.ownerA;
     if (other == kNoGameObjHandle)
         return false;
-    const uint32_t flags = gpAPIPhysic->ColPrimGetFlags(other, nullptr, heroIsA ? contact.primIndexB : contact.primIndexA);
+    const uint32_t flags =
+        gpAPIPhysic->ColPrimGetFlags(other, nullptr, heroIsA ? contact.primIndexB : contact.primIndexA);
     return (flags & kuiSkipContactFlag) != 0 && (flags & kuiKeepContactFlag) == 0;
 }
 
@@ -939,8 +939,8 @@ BXVector3 VantorGroundMove::GetAutoMoveFakeInput(float dt)
 BXVector3 VantorGroundMove::GetAutoMoveSplineDir(const BXVector3& pos)
 {
     BUVector3 nearest;
-    mfAutoProgress = gpAPIBSpline->GetNearestPoint(mhAutoSpline, nullptr, GLAPIBSpline::kIgnoreY, pos, &nearest,
-                                                   nullptr);
+    mfAutoProgress =
+        gpAPIBSpline->GetNearestPoint(mhAutoSpline, nullptr, GLAPIBSpline::kIgnoreY, pos, &nearest, nullptr);
     const float length = gpAPIBSpline->GetLength(mhAutoSpline, nullptr);
     const float ahead = mfAutoProgress * length + kfAutoLookAhead;
     BUVector3 point;
@@ -997,8 +997,8 @@ uint32_t VantorGroundMove::HandleMessageWhenActive(uint32_t id, void* data)
         ResourceHandle anim = kNoResourceHandle;
         std::memcpy(&anim, data, sizeof(anim));
         if (Vantor* hero = GetVantor())
-            hero->GetAnimTree().Play(kuiLandChannel, anim, 0, AnimCueParams::kTransitionBlend, kfLandBlend, 0.0f,
-                                     1.0f, 1.0f, kuiScriptedLandPriority);
+            hero->GetAnimTree().Play(kuiLandChannel, anim, 0, AnimCueParams::kTransitionBlend, kfLandBlend, 0.0f, 1.0f,
+                                     1.0f, kuiScriptedLandPriority);
         return 1;
     }
     if (id == kActionStumble && data != nullptr) {

@@ -35,8 +35,7 @@ void Vantor::GatherMagnetismTargets(const BXVector3& pos, float radius)
 {
     mMagnetism.ClearTargets();
     BXVector3 ledgePoint;
-    if (LedgeRunManagerStandIn::GetSpline(pos, nullptr, radius, kuiLedgeSearchKind, &ledgePoint) !=
-        kNoGameObjHandle)
+    if (LedgeRunManagerStandIn::GetSpline(pos, nullptr, radius, kuiLedgeSearchKind, &ledgePoint) != kNoGameObjHandle)
         mMagnetism.AddTarget(MagnetTargetInfo(PositionHelper(ledgePoint), MAGNET_TARGET_LEDGE, kNoGameObjHandle));
     const WebRushGhostManagerStandIn::InteractiveObjectList* lists =
         WebRushGhostManagerStandIn::GetInteractiveObjects();

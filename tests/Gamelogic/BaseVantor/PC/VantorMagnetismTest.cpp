@@ -49,14 +49,14 @@ protected:
 TEST_F(VantorMagnetismTest, GathersPerchableObjectsAndTheLedgePointInRange)
 {
     const BXVector3 near(0.0f, 4.0f, 2.0f);
-    Perchable(near);                                     // taken
-    Perchable(near, 0, 13);                              // kind 13: taken
-    Perchable(near, 0, 5);                               // other kind
-    Perchable(near, 0, 7, 0x2);                          // not perchable
-    Perchable(BXVector3(0.0f, 5.0f, 30.0f));             // out of range
-    Perchable(near, 1);                                  // package not active
+    Perchable(near);                         // taken
+    Perchable(near, 0, 13);                  // kind 13: taken
+    Perchable(near, 0, 5);                   // other kind
+    Perchable(near, 0, 7, 0x2);              // not perchable
+    Perchable(BXVector3(0.0f, 5.0f, 30.0f)); // out of range
+    Perchable(near, 1);                      // package not active
     WebRushGhostManagerStandIn::GetList(2).mbPackageActive = true;
-    Perchable(near, 2);                                  // taken
+    Perchable(near, 2); // taken
     LedgeRunManagerStandIn::smhSpline = 0x5A;
     LedgeRunManagerStandIn::smPoint = BXVector3(1.0f, 5.0f, 1.0f);
     mBody.mVelocity = BUVector3(0.0f, -20.0f, 0.0f);
