@@ -5,6 +5,7 @@
 #include <cstring>
 
 #include "Engine/GameLogic/BaseArgs.h"
+#include "Engine/GameLogic/GLAPI3dObj.h"
 #include "Engine/GameLogic/GLAPIBSpline.h"
 #include "Engine/GameLogic/GLAPICamera.h"
 #include "Engine/GameLogic/GLAPICurve.h"
@@ -103,6 +104,18 @@ constexpr float kfEdgeMaxDist = 1.3f;
 constexpr float kfEdgeConfirmRise = 0.2f;
 constexpr uint32_t kuiEdgeObjMask = 16;
 constexpr uint32_t kuiEdgeEnvMask = 0x221;
+// Waist-deep water: the ground under bone kuiWaterBone is looked for this
+// far down; a thin ray from kfWaterRayRise above the hips down
+// kfWaterRayLength meets the water surface when the hero wades.
+constexpr uint32_t kuiWaterBone = 11;
+constexpr float kfWaterGroundRay = 4.0f;
+constexpr float kfHipsHeight = 0.9f;
+constexpr float kfWaterRayRise = 1.0f;
+constexpr float kfWaterRayLength = 1.2f;
+constexpr uint32_t kuiWaterEnvMask = 0x1100000;
+constexpr uint32_t kuiWaterRayFlags = 64;
+constexpr uint32_t kuiGroundObjMask = 16;
+constexpr uint32_t kuiGroundEnvMask = 0x221;
 // Landing animations: the hero's land channel, the priorities of a scripted
 // land and of the land idle, and their short blend.
 constexpr uint32_t kuiLandChannel = 0x4843BB99;
@@ -303,6 +316,8 @@ void VantorGroundMove::Activate(LogicModuleEnabled_MsgData& data)
     SetNextState(muiLandState == kNoLandState ? static_cast<uint32_t>(STATE_MOVE) : muiLandState, kExecutingSlot);
     SetFriction(kfStandFriction);
     mfIdleTimer = 0.0f;
+    if (meAlternateMode == ALTERNATE_NORMAL && CheckForWaistWater(false))
+        meAlternateMode = ALTERNATE_WAIST_WATER;
     PlayerDataStandIn::muiAnimState = PlayerDataStandIn::kAnimStateIdle;
 }
 
@@ -327,6 +342,10 @@ void VantorGroundMove::Deactivate(LogicModuleDisabled_MsgData& data)
 
 void VantorGroundMove::EnterMove(uint32_t)
 {
+    if (mbLandedFromFall && meAlternateMode == ALTERNATE_NORMAL && CheckForWaistWater(true))
+        meAlternateMode = ALTERNATE_WAIST_WATER;
+    if (meAlternateMode == ALTERNATE_WAIST_WATER)
+        muiLandAnim = kNoResourceHandle;
     if (muiLandAnim != kNoResourceHandle && mfLandAnimTimeout == FLT_MAX)
         PlayLandAnim(kuiScriptedLandPriority);
     if (mbWaitForGround)
@@ -396,6 +415,29 @@ void VantorGroundMove::UpdateMove(float dt)
     mLastVel = BXVector3::sZero;
     SetFriction(kfStandFriction);
     UpdateIdleAnim(dt);
+}
+
+bool VantorGroundMove::CheckForWaistWater(bool fromBone)
+{
+    Vantor* hero = GetVantor();
+    if (hero == nullptr)
+        return false;
+    BXVector3 ground = GetHeroPos();
+    if (fromBone && gpAPI3dObj != nullptr) {
+        BUVector3 bone = ground;
+        gpAPI3dObj->BoneGetWorldPos(kSelf, nullptr, hero->GetBone(kuiWaterBone), nullptr, nullptr, nullptr, &bone);
+        PSRayIntersectionOut hit;
+        PhysicUtil::Raycast(bone, BXVector3(0.0f, -kfWaterGroundRay, 0.0f), 0.0f, kuiGroundObjMask, kuiGroundEnvMask,
+                            kSelf, hit, 0);
+        if (hit.result == PSRayIntersectionOut::kResultNone)
+            return false;
+        ground = hit.point;
+    }
+    PSRayIntersectionOut water;
+    const BXVector3 from = ground + BXVector3(0.0f, kfHipsHeight + kfWaterRayRise, 0.0f);
+    PhysicUtil::Raycast(from, BXVector3(0.0f, -kfWaterRayLength, 0.0f), 0.0f, 0, kuiWaterEnvMask, kSelf, water,
+                        kuiWaterRayFlags);
+    return water.result != PSRayIntersectionOut::kResultNone;
 }
 
 void VantorGroundMove::UpdateIdleAnim(float dt)

@@ -146,6 +146,9 @@ public:
     // The effect, the ground-shaking sphere and the rumble of a landing from
     // a long fall.
     void TriggerHardLanding(const BXVector3& pos);
+    // Whether the hero wades in waist-deep water, from the ground under its
+    // hips bone or under its position.
+    bool CheckForWaistWater(bool fromBone);
     // Stumbles now when running, else once the hero stands.
     void InitStumbleRequested(bool flag, uint32_t objectHash);
 

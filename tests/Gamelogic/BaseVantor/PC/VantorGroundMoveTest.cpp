@@ -377,4 +377,34 @@ TEST_F(VantorGroundMoveRoofTest, NoPerchInTheSecondContextOrWhileMoving)
     EXPECT_EQ(mpHero->GetNextModule(Vantor::kMainSlot), nullptr);
 }
 
+// Water at a height over the fixture's floor: rays looking for water meet
+// its surface, the others the floor.
+TEST_F(VantorGroundMoveHeroTest, ActivationInWaistDeepWaterWades)
+{
+    struct Case {
+        float water;
+        VantorGroundMove::VNAlternateGroundMove_e mode;
+    };
+    const Case cases[] = {{1.0f, VantorGroundMove::ALTERNATE_WAIST_WATER}, {0.5f, VantorGroundMove::ALTERNATE_NORMAL}};
+    static float sfWater = 0.0f;
+    gpAPIPhysic->RayIntersect = [](const PSRayIntersectionIn& in, PSRayIntersectionOut& out) -> unsigned int {
+        const float surface = (in.environmentMask & 0x1100000u) != 0 ? sfWater : 0.0f;
+        const float endY = in.start.y + in.rayVector.y;
+        out.result = PSRayIntersectionOut::kResultNone;
+        if (in.rayVector.y < 0.0f && in.start.y >= surface && endY <= surface) {
+            out.point = BUVector3(in.start.x, surface, in.start.z);
+            out.normal = BUVector3(0.0f, 1.0f, 0.0f);
+            out.result = PSRayIntersectionOut::kResultEnvironment;
+        }
+        return 1;
+    };
+    for (const Case& c : cases) {
+        sfWater = c.water;
+        Move().ApplyAlternateGroundMove(VantorGroundMove::ALTERNATE_NORMAL);
+        LogicModuleEnabled_MsgData enabled{nullptr};
+        AsHero([&](Vantor&) { Move().Activate(enabled); });
+        EXPECT_EQ(Move().GetAlternateMode(), c.mode) << c.water;
+    }
+}
+
 } // namespace
