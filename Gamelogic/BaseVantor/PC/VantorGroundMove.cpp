@@ -29,6 +29,7 @@
 #include "Gamelogic/API/LogicModuleEnabled_MsgData.h"
 #include "Gamelogic/BaseVantor/PC/Vantor.h"
 #include "Gamelogic/BaseVantor/PC/VantorFall.h"
+#include "Gamelogic/BaseVantor/PC/VantorHurtHelper.h"
 #include "Gamelogic/BaseVantor/PC/VantorServicesStandIn.h"
 #include "Gamelogic/Common/Base/ActionContext.h"
 #include "Gamelogic/Common/Helper/HeightMapHelper.h"
@@ -323,6 +324,11 @@ void VantorGroundMove::Activate(LogicModuleEnabled_MsgData& data)
 
 void VantorGroundMove::Deactivate(LogicModuleDisabled_MsgData& data)
 {
+    // The interaction keeps the ground camera.
+    Vantor* hero = GetVantor();
+    const bool toInteraction = hero != nullptr && data.mpNextModule == &hero->GetInteraction();
+    if (!toInteraction && mhCamera != kNoGameObjHandle && gpAPILogic != nullptr)
+        VantorHurtHelper::UnregisterCamera(mhCamera);
     mhCamera = kNoGameObjHandle;
     if (data.mpNextModule == nullptr && IsAutoMoving())
         EnableAutoMove(false, false);
@@ -337,6 +343,8 @@ void VantorGroundMove::Deactivate(LogicModuleDisabled_MsgData& data)
     if (mbFollowingGround)
         PhysicUtil::SetGravity(0.0f, kfDefaultGravity, 0.0f);
     mbFollowingGround = 0;
+    if (hero != nullptr)
+        hero->GetHeadTracking().ClearTarget();
     PlayerDataStandIn::muiAnimState = PlayerDataStandIn::kAnimStateNone;
 }
 
