@@ -117,6 +117,11 @@ constexpr uint32_t kuiWaterEnvMask = 0x1100000;
 constexpr uint32_t kuiWaterRayFlags = 64;
 constexpr uint32_t kuiGroundObjMask = 16;
 constexpr uint32_t kuiGroundEnvMask = 0x221;
+// Running, the facing turns toward the motion in proportion to the angle
+// left, within these speeds (radians per second).
+constexpr float kfRunTurnFactor = 6.0f * skfPi;
+constexpr float kfRunTurnMinSpeed = 16.057f;
+constexpr float kfRunTurnMaxSpeed = 6.0f * skfPi;
 // Landing animations: the hero's land channel, the priorities of a scripted
 // land and of the land idle, and their short blend.
 constexpr uint32_t kuiLandChannel = 0x4843BB99;
@@ -415,6 +420,7 @@ void VantorGroundMove::UpdateMove(float dt)
     const float speed = GetNewMoveVel(dt, velocity, direction);
     mWantedVel = speed > 0.0f ? velocity : BXVector3::sZero;
     if (speed * speed > kfRunFrictionSpeedSq) {
+        UpdateBlendedRun(dt, velocity);
         mLastVel = velocity;
         SetFriction(kfRunFriction);
         mfIdleTimer = 0.0f;
@@ -446,6 +452,25 @@ bool VantorGroundMove::CheckForWaistWater(bool fromBone)
     PhysicUtil::Raycast(from, BXVector3(0.0f, -kfWaterRayLength, 0.0f), 0.0f, 0, kuiWaterEnvMask, kSelf, water,
                         kuiWaterRayFlags);
     return water.result != PSRayIntersectionOut::kResultNone;
+}
+
+// Running, the hero turns to face where it runs.
+void VantorGroundMove::UpdateBlendedRun(float dt, const BXVector3& velocity)
+{
+    Vantor* hero = GetVantor();
+    if (hero == nullptr)
+        return;
+    hero->GetHeadTracking().ClearTarget();
+    const BXVector3 wanted = HorizontalDir(velocity);
+    BXVector3 facing;
+    GetHeroPos(&facing);
+    facing = HorizontalDir(facing);
+    if (wanted.SquaredLength() <= kfSmall || facing.SquaredLength() <= kfSmall)
+        return;
+    const BUVector3 at = HorizontalDir(MathUtil::DoProportionalInterpolationNormal(
+        dt, facing, wanted, kfRunTurnFactor, kfRunTurnMinSpeed, kfRunTurnMaxSpeed));
+    const BUVector3 up(0.0f, 1.0f, 0.0f);
+    GLAPIGameObj::SetPos(kSelf, nullptr, &up, &at, nullptr);
 }
 
 void VantorGroundMove::UpdateIdleAnim(float dt)

@@ -168,6 +168,7 @@ private:
     bool TryFall();
     void HandleSphereCastHit(const PhysicSphereCast_MsgData& hit);
     void UpdateIdleAnim(float dt);
+    void UpdateBlendedRun(float dt, const BXVector3& velocity);
     bool CheckIdleToPerch(float dt);
     bool FindRoofEdge(const BXVector3& pos, const BXVector3& ahead, BXVector3& edge);
     static bool CheckHeightMapCell(const BXVector3& cell);

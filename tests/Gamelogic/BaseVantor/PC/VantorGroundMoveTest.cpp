@@ -180,6 +180,12 @@ TEST_F(VantorGroundMoveHeroTest, SlowAutoMoveWalks)
     UpdateMove(0.1f);
     EXPECT_NEAR(Move().GetWantedVel().x, 1.871f, 1e-4f);
     EXPECT_NEAR(Move().GetWantedVel().z, 0.0f, 1e-4f);
+    // Walking, the hero turns to face the way it goes (a quarter turn takes
+    // less than 0.1 s).
+    BUVector3 at;
+    GLAPIGameObj::GetPos(HeroHandle(), nullptr, nullptr, nullptr, &at, nullptr);
+    EXPECT_NEAR(at.x, 1.0f, 1e-3f);
+    EXPECT_NEAR(at.y, 0.0f, 1e-3f);
 }
 
 TEST_F(VantorGroundMoveHeroTest, AutoMoveIsRefusedWhileAWebRushLandsOnABlockingKind)
