@@ -1040,10 +1040,12 @@ bool VantorGroundMove::CheckAutoMoveEnd(float dt)
         return true;
     if (mfAutoProgress < 1.0f && mfAutoTimeLeft > 0.0f)
         return false;
+    // A target without axes keeps the hero's orientation.
     const BUVector3 up = mAutoTarget.GetRow(1);
     const BUVector3 at = mAutoTarget.GetRow(2);
     const BUVector3 pos = target;
-    GLAPIGameObj::SetPos(kSelf, nullptr, &up, &at, &pos);
+    const bool oriented = at.LengthSq() > kfSmall && up.LengthSq() > kfSmall;
+    GLAPIGameObj::SetPos(kSelf, nullptr, oriented ? &up : nullptr, oriented ? &at : nullptr, &pos);
     return true;
 }
 

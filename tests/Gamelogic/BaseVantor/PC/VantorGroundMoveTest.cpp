@@ -131,7 +131,7 @@ protected:
 
     static BXMatrix4 TargetAt(const BXVector3& pos)
     {
-        BXMatrix4 target;
+        BXMatrix4 target = BXMatrix4::sIdentity;
         target.SetTranslation(pos);
         return target;
     }
