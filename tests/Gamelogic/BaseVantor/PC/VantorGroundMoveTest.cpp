@@ -1,4 +1,6 @@
 #include <cstdlib>
+#include <memory>
+#include <vector>
 
 #include <gtest/gtest.h>
 
@@ -304,8 +306,9 @@ protected:
     {
         VantorGroundMoveHeroTest::SetUp();
         mpMaps = std::make_unique<FakeHeightMaps>();
-        mMap.Initialize(mpMaps->Single(20, 20, std::vector<uint8_t>(400, 0), 0.0f, 255.0f, -10.0f, -10.0f));
-        PlayerDataStandIn::smpHeightMapHelper = &mMap;
+        mpMap = std::make_unique<HeightMapHelper>();
+        mpMap->Initialize(mpMaps->Single(20, 20, std::vector<uint8_t>(400, 0), 0.0f, 255.0f, -10.0f, -10.0f));
+        PlayerDataStandIn::smpHeightMapHelper = mpMap.get();
         PlayerDataStandIn::smPlayerInfo.muiPlayerContext = 0;
         gpAPIPhysic->RayIntersect = [](const PSRayIntersectionIn& in, PSRayIntersectionOut& out) -> unsigned int {
             const float endY = in.start.y + in.rayVector.y;
@@ -332,13 +335,14 @@ protected:
     void TearDown() override
     {
         PlayerDataStandIn::smpHeightMapHelper = nullptr;
+        mpMap.reset();
         mpMaps.reset();
         VantorGroundMoveHeroTest::TearDown();
     }
 
     static inline float smfRoof = 0.0f;
     std::unique_ptr<FakeHeightMaps> mpMaps;
-    HeightMapHelper mMap;
+    std::unique_ptr<HeightMapHelper> mpMap;
 };
 
 TEST_F(VantorGroundMoveRoofTest, StandingStillAboveADeepDropPerchesAtTheEdge)
@@ -347,7 +351,7 @@ TEST_F(VantorGroundMoveRoofTest, StandingStillAboveADeepDropPerchesAtTheEdge)
         float roof;
         bool perches;
     };
-    const Case cases[] = {{5.1f, true}, {4.9f, false}};
+    const Case cases[] = {{4.9f, false}, {5.1f, true}};
     for (const Case& c : cases) {
         smfRoof = c.roof;
         PlaceHero(BXVector3(0.0f, c.roof, 0.0f));
