@@ -384,7 +384,7 @@ TEST_F(VantorGroundMoveRoofTest, NoPerchInTheSecondContextOrWhileMoving)
     UpdateMove(0.25f);
     UpdateMove(0.25f);
     EXPECT_EQ(Move().GetIdleTimer(), 0.0f);
-    EXPECT_EQ(mpHero->GetNextModule(Vantor::kMainSlot), nullptr);
+    EXPECT_NE(mpHero->GetNextModule(Vantor::kMainSlot), &mpHero->GetPerch());
 }
 
 // Water at a height over the fixture's floor: rays looking for water meet

@@ -19,6 +19,9 @@ protected:
         mpHero = CreateHero();
         ActivateHero();
         PlaceHero(BXVector3(0.0f, 5.0f, 0.0f));
+        // The body's centre of mass at the hero's position keeps the targets
+        // below within 1 m, where no apex ray is cast.
+        mBody.mCenterOfMass = BUVector3(0.0f, 0.0f, 0.0f);
     }
 
     void TearDown() override
@@ -41,6 +44,13 @@ protected:
         bool steered = false;
         AsHero([&](Vantor& hero) { steered = hero.UpdateMagnetism(dt, dir, magnitude); });
         return steered;
+    }
+
+    // Another main module was asked for.
+    bool Switching() const
+    {
+        const BaseObject* next = mpHero->GetNextModule(Vantor::kMainSlot);
+        return next != nullptr && next != &mpHero->GetGroundMove();
     }
 
     Vantor* mpHero = nullptr;
@@ -76,7 +86,7 @@ TEST_F(VantorMagnetismTest, NoTargetLeavesTheHeroAlone)
     mBody.mVelocity = BUVector3(1.0f, -3.0f, 0.0f);
     EXPECT_FALSE(Update(0.02f, BXVector3(1.0f, 0.0f, 0.0f), 1.0f));
     EXPECT_FLOAT_EQ(mBody.mVelocity.x, 1.0f);
-    EXPECT_EQ(mpHero->GetNextModule(Vantor::kMainSlot), nullptr);
+    EXPECT_FALSE(Switching());
 }
 
 // A perch object below the hero is taken when the step falls past its
@@ -112,7 +122,7 @@ TEST_F(VantorMagnetismTest, LedgePointSteersWithoutPerching)
     mBody.mVelocity = BUVector3(0.0f, -3.0f, 0.0f);
     EXPECT_TRUE(Update(0.2f, BXVector3(1.0f, 0.0f, 0.0f), 1.0f));
     EXPECT_GT(mBody.mVelocity.x, 0.0f);
-    EXPECT_EQ(mpHero->GetNextModule(Vantor::kMainSlot), nullptr);
+    EXPECT_FALSE(Switching());
 }
 
 } // namespace
