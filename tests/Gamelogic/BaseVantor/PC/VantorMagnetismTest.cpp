@@ -125,4 +125,22 @@ TEST_F(VantorMagnetismTest, LedgePointSteersWithoutPerching)
     EXPECT_FALSE(Switching());
 }
 
+// A target farther than 1 m is taken only when nothing lies between the
+// top of the hero's flight and it (here the floor at y = 0).
+TEST_F(VantorMagnetismTest, FarTargetNeedsAClearPathFromTheApex)
+{
+    struct Case {
+        float height;
+        bool steers;
+    };
+    const Case cases[] = {{4.0f, true}, {-1.0f, false}};
+    for (const Case& c : cases) {
+        LedgeRunManagerStandIn::smhSpline = 0x5A;
+        LedgeRunManagerStandIn::smPoint = BXVector3(1.5f, c.height, 0.0f);
+        mBody.mVelocity = BUVector3(0.0f, 2.0f, 0.0f);
+        EXPECT_EQ(Update(0.1f, BXVector3(1.0f, 0.0f, 0.0f), 1.0f), c.steers) << c.height;
+        EXPECT_EQ(mBody.mVelocity.x > 0.0f, c.steers) << c.height;
+    }
+}
+
 } // namespace
