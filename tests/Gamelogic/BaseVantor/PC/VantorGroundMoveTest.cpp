@@ -417,4 +417,31 @@ TEST_F(VantorGroundMoveHeroTest, ActivationInWaistDeepWaterWades)
     }
 }
 
+// Landing out of a fall is a hard landing (rumble); out of a jump it is not.
+TEST_F(VantorGroundMoveHeroTest, LandingFromAFallIsHard)
+{
+    struct Case {
+        bool fromFall;
+        uint32_t rumbles;
+    };
+    const Case cases[] = {{true, 1}, {false, 0}};
+    for (const Case& c : cases) {
+        AsHero([&](Vantor& hero) {
+            hero.SafeSetNextMainModule(c.fromFall ? static_cast<BaseObject*>(&hero.GetFall()) : &hero.GetJump());
+        });
+        Switch();
+        PlaceHero(BXVector3(0.0f, 0.05f, 0.0f));
+        mBody.mVelocity = BUVector3(0.0f, -0.5f, 0.0f);
+        RumbleManagerStandIn::smuiVibrationCount = 0;
+        ++muiFrame;
+        bool landed = false;
+        AsHero([&](Vantor&) { landed = Move().CheckLand(0.02f); });
+        EXPECT_TRUE(landed) << c.fromFall;
+        EXPECT_EQ(Move().HasLandedFromFall(), c.fromFall);
+        EXPECT_EQ(RumbleManagerStandIn::smuiVibrationCount, c.rumbles) << c.fromFall;
+        EXPECT_EQ(mpHero->GetNextModule(Vantor::kMainSlot), &Move());
+        Switch();
+    }
+}
+
 } // namespace
