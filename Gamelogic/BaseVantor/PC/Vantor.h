@@ -265,6 +265,11 @@ public:
     // Asks the player's hero to make the module its next main module.
     static void SetInternalModule(VantorModule* module);
 
+    // Air magnetism of the jump and the fall: gathers the targets around the
+    // hero, steers toward the best one and perches on a perch object once
+    // reached. True when a target steers the hero.
+    bool UpdateMagnetism(float dt, const BXVector3& inputDir, float inputMagnitude);
+
     // What the modules share.
     GameObjHandle GetHandle() const { return mHandle; }
     const BaseArgs* GetArgsRef() const { return mpArgsRef; }
@@ -375,6 +380,8 @@ private:
     void DropBackpack();
     static bool IsZeroMatrix(const BXMatrix3& m);
     void SendHeroActions(uint32_t offset);
+    void GatherMagnetismTargets(const BXVector3& pos, float radius);
+    static bool IsPerchReached(const BXVector3& pos, float fall, const BXVector3& target);
 
     BXVector3 mStatsPos;
     uint32_t muiStatsStateFlags = 0;

@@ -473,6 +473,8 @@ uint32_t VantorFall::HandlePhysicPreUpdate(PSRedirector_Base_MsgData* data)
         return 0;
     float magnitude = 0.0f;
     const BXVector3 direction = GetInputDirectionRelativeToCam(&magnitude, nullptr, nullptr, 0.0f, 0.0f);
+    if (hero->UpdateMagnetism(data->step, direction, magnitude))
+        return 1;
     hero->GetAirControl().AdjustInAirVelocity(data->step, direction, magnitude, nullptr);
     if (mbOrientByVel)
         UpdateOriByVelWithMoveHelper(data->step, mInAirMove, nullptr, nullptr, kfOrientMinSpeed);

@@ -2,22 +2,40 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstring>
 
+#include "Engine/GameLogic/BaseArgs.h"
+#include "Engine/GameLogic/GLAPI3dObj.h"
+#include "Engine/GameLogic/GLAPIBSpline.h"
+#include "Engine/GameLogic/GLAPICamera.h"
 #include "Engine/GameLogic/GLAPICurve.h"
+#include "Engine/GameLogic/GLAPIGameObj.h"
 #include "Engine/GameLogic/GLAPILogic.h"
 #include "Engine/GameLogic/GLAPIPhysic.h"
 #include "Engine/GameLogic/GLAPIResource.h"
+#include "Engine/GameLogic/GLAPIUtil.h"
+#include "Engine/GameObj/GOSpline.h"
+#include "Engine/GameObj/GameObjectTypes.h"
 #include "Engine/Physic/PSContactPoint_Info.h"
 #include "Engine/Physic/PSPhysicParams.h"
+#include "Engine/Physic/PSRayIntersectionOut.h"
 #include "Engine/Physic/PSRedirector_Base_MsgData.h"
 #include "Engine/Physic/PSRedirector_Update_MsgData.h"
+#include "Engine/Physic/PSSphereCastIn.h"
+#include "Engine/Physic/PhysicSphereCast_MsgData.h"
+#include "Engine/Physic/TestArcCircleCollisionInputData.h"
 #include "Engine/Resources/CMResourceTypes.h"
 #include "Gamelogic/API/LogicModuleDisabled_MsgData.h"
 #include "Gamelogic/API/LogicModuleEnabled_MsgData.h"
 #include "Gamelogic/BaseVantor/PC/Vantor.h"
 #include "Gamelogic/BaseVantor/PC/VantorFall.h"
+#include "Gamelogic/BaseVantor/PC/VantorHurtHelper.h"
+#include "Gamelogic/BaseVantor/PC/VantorServicesStandIn.h"
+#include "Gamelogic/Common/Base/ActionContext.h"
+#include "Gamelogic/Common/Helper/HeightMapHelper.h"
 #include "Gamelogic/Common/Util/PhysicUtil.h"
 #include "Gamelogic/Common/Util/PlayerDataStandIn.h"
+#include "Gamelogic/Common/Util/RumbleManagerStandIn.h"
 #include "Gamelogic/Main/Math/MathConstants.h"
 #include "Gamelogic/Main/Math/MathUtil.h"
 
@@ -28,10 +46,117 @@ constexpr float kfSmall = 0.000001f;
 constexpr float kfDefaultGravity = -30.0f;
 constexpr float kfStandFriction = 1.0f;
 constexpr float kfRunFriction = 0.0f;
+// A module that ran before with this state flag may give the web shot back.
+constexpr uint32_t kuiStateFlagRecharge = 0x10;
+// One chance in four: the two low bits of a random number are 0.
+constexpr uint32_t kuiRechargeChanceMask = 0x3;
+constexpr uint32_t kuiOutdoorContext = 0;
+// The auto-move spline: a tangent control point lies this far along the
+// facing per unit of tangent scale.
+constexpr float kfAutoTangentLength = 1.0f;
+constexpr float kfAutoTangentScaleSlow = 1.0f;
+constexpr float kfAutoTangentScale = 2.0f;
+// Beyond this bend toward a target that faces away, the path gains a middle
+// point.
+constexpr float kfAutoMaxBend = skfPi / 4.0f;
+constexpr float kfAutoExtraBend = skfPi * 10.0f / 180.0f;
+constexpr uint32_t kuiAutoSplineSamples = 8;
+// The fake stick looks this far ahead along the path.
+constexpr float kfAutoLookAhead = 1.0f;
+// A new direction this far from the smoothed one (about 18 degrees) is
+// blended in at kfAutoBlendRate.
+constexpr float kfAutoSmoothDot = 0.95f;
+constexpr float kfAutoBlendRate = 3.5f;
+constexpr float kfAutoFakeMagnitude = 1.0f;
+// Walking straight (no spline), the target is reached this close.
+constexpr float kfAutoArriveDist = 0.1f;
+// Web-rush land kinds on which an auto-move is refused.
+constexpr uint32_t kauiAutoMoveBlockingLandKinds[] = {4, 17, 10, 12, 21};
+// The ground-shaking sphere of a hard landing.
+constexpr uint32_t kuiSphereCastTag = 0x4E3F000F;
+constexpr uint32_t kuiHardLandingKind = 7;
+constexpr float kfHardLandingRadius = 2.0f;
+constexpr uint32_t kuiActionWordOffset = 12;
+// A descending ground object pulls the hero down with this gravity so that
+// the hero stays on it; faster ground (squared speed) carries nothing.
+constexpr float kfGroundFollowGravity = -300.0f;
+constexpr float kfMaxGroundCarrySpeedSq = 25.0f;
+// The step-up test's height, the hero's default.
+constexpr float kfDefaultStepHeight = -1.0f;
+// Contacts with objects flagged kuiSkipContactFlag but not kuiKeepContactFlag
+// are no walls of the hero's.
+constexpr uint32_t kuiSkipContactFlag = 0x20000000;
+constexpr uint32_t kuiKeepContactFlag = 0x2;
+// Idle near a roof edge: the terrain is looked at this far ahead; a drop
+// deeper than kfRoofDropMin there makes the hero perch at the edge after
+// kfRoofIdleTime standing still.
+constexpr float kfRoofLookDist = 10.0f;
+constexpr float kfRoofDropMin = 5.0f;
+constexpr float kfRoofIdleTime = 2.0f;
+constexpr uint32_t kuiSecondContext = 1;
+// The edge search: an arc round a point this far ahead of and below the
+// hero, which the roof's edge is the closest part of.
+constexpr float kfEdgeSearchAhead = 1.8f;
+constexpr float kfEdgeSearchDown = 1.0f;
+constexpr float kfEdgeSearchRadius = 2.1f;
+// The edge is used when this close horizontally; a thin ray from this far
+// above it must find the roof there.
+constexpr float kfEdgeMaxDist = 1.3f;
+constexpr float kfEdgeConfirmRise = 0.2f;
+constexpr uint32_t kuiEdgeObjMask = 16;
+constexpr uint32_t kuiEdgeEnvMask = 0x221;
+// Waist-deep water: the ground under bone kuiWaterBone is looked for this
+// far down; a thin ray from kfWaterRayRise above the hips down
+// kfWaterRayLength meets the water surface when the hero wades.
+constexpr uint32_t kuiWaterBone = 11;
+constexpr float kfWaterGroundRay = 4.0f;
+constexpr float kfHipsHeight = 0.9f;
+constexpr float kfWaterRayRise = 1.0f;
+constexpr float kfWaterRayLength = 1.2f;
+constexpr uint32_t kuiWaterEnvMask = 0x1100000;
+constexpr uint32_t kuiWaterRayFlags = 64;
+constexpr uint32_t kuiGroundObjMask = 16;
+constexpr uint32_t kuiGroundEnvMask = 0x221;
+// Running, the facing turns toward the motion in proportion to the angle
+// left, within these speeds (radians per second).
+constexpr float kfRunTurnFactor = 6.0f * skfPi;
+constexpr float kfRunTurnMinSpeed = 16.057f;
+constexpr float kfRunTurnMaxSpeed = 6.0f * skfPi;
+// Landing animations: the hero's land channel, the priorities of a scripted
+// land and of the land idle, and their short blend.
+constexpr uint32_t kuiLandChannel = 0x4843BB99;
+constexpr uint32_t kuiScriptedLandPriority = 16;
+constexpr uint32_t kuiLandIdlePriority = 24;
+constexpr float kfLandBlend = 1.0f / 128.0f;
+// Moving on out of land idle waits until this share of the land animation
+// has played.
+constexpr float kfLandIdleMoveShare = 0.3f;
+// A camera looking down more steeply than this stays as it is on landing;
+// otherwise it pitches back to the horizon.
+constexpr float kfCameraLookDownY = -0.5f;
+constexpr float kfLandCameraSpeed = skfPi / 2.0f;
+constexpr auto keLandCameraContext = static_cast<Enums::CamContext_e>(3);
 
 BXVector3 Horizontal(const BXVector3& v)
 {
     return BXVector3(v.x, 0.0f, v.z);
+}
+
+BXVector3 GetHeroPos(BXVector3* facing = nullptr)
+{
+    BUVector3 pos;
+    BUVector3 at;
+    GLAPIGameObj::GetPos(kSelf, nullptr, nullptr, nullptr, &at, &pos);
+    if (facing != nullptr)
+        *facing = at;
+    return pos;
+}
+
+BXVector3 HorizontalDir(const BXVector3& v)
+{
+    BXVector3 dir = Horizontal(v);
+    dir.TryNormalize();
+    return dir;
 }
 
 BXVector3 GetVelocity()
@@ -43,8 +168,10 @@ BXVector3 GetVelocity()
 
 } // namespace
 
-VantorGroundMove::VantorGroundMove() : VantorModule(STATE_COUNT, 1), mWallNormal(BXVector3::sInvalid)
+VantorGroundMove::VantorGroundMove()
+    : VantorModule(STATE_COUNT, 1), mAutoSmoothDir(BXVector3::sInvalid), mWallNormal(BXVector3::sInvalid)
 {
+    mAutoTarget.SetTranslation(BXVector3::sInvalid);
     SetStateFn(STATE_MOVE, static_cast<StepFn>(&VantorGroundMove::UpdateMove),
                static_cast<TransitionFn>(&VantorGroundMove::EnterMove),
                static_cast<TransitionFn>(&VantorGroundMove::ExitMove), nullptr, nullptr, nullptr, kNoState);
@@ -109,7 +236,7 @@ float VantorGroundMove::ComputeMoveSpeed(float dt, BXVector3 inputDir, float mag
             mfLastMagnitude = magnitude;
             mLastDir = inputDir;
         }
-        if (mfPushTimer <= kfTurnFirstTime && Horizontal(facing) * inputDir < kfTurnFirstDot)
+        if (!mbAutoPathReady && mfPushTimer <= kfTurnFirstTime && Horizontal(facing) * inputDir < kfTurnFirstDot)
             magnitude = 0.0f;
         mfReleaseTimer = 0.0f;
     }
@@ -127,9 +254,10 @@ float VantorGroundMove::ComputeMoveSpeed(float dt, BXVector3 inputDir, float mag
 
 float VantorGroundMove::GetNewMoveVel(float dt, BXVector3& outVel, BXVector3& outDir)
 {
-    float magnitude = 0.0f;
-    const BXVector3 input =
-        GetInputDirectionRelativeToCam(&magnitude, nullptr, nullptr, kfStickDeadZone, kfStickDeadZone);
+    float magnitude = kfAutoFakeMagnitude;
+    const BXVector3 input = mbAutoPathReady ? GetAutoMoveFakeInput(dt)
+                                            : GetInputDirectionRelativeToCam(&magnitude, nullptr, nullptr,
+                                                                             kfStickDeadZone, kfStickDeadZone);
     const BXVector3 facing = PlayerDataStandIn::smHeroPos.GetRow(2);
     const float speed = ComputeMoveSpeed(dt, input, magnitude, GetVelocity(), facing, outDir);
     outVel = outDir * speed;
@@ -152,16 +280,25 @@ void VantorGroundMove::SetFriction(float friction)
 
 uint32_t VantorGroundMove::HandleMessage(uint32_t id, void* data)
 {
+    if (id == PhysicSphereCast_MsgData::kMsgId && data != nullptr) {
+        HandleSphereCastHit(*static_cast<const PhysicSphereCast_MsgData*>(data));
+        return VantorModule::HandleMessage(id, data);
+    }
     if (id != kMsgRespawn)
         return VantorModule::HandleMessage(id, data);
     if (Vantor* hero = GetVantor())
         hero->EnableControls(true, 0);
+    VantorServicesStandIn::DisplayContextualGhosts(kAutoMoveGhostLayer, true);
     meAlternateMode = ALTERNATE_NORMAL;
+    KillAutoMoveSpline();
+    mAutoTarget.SetTranslation(BXVector3::sInvalid);
+    mhAutoObject = kNoGameObjHandle;
+    mpAutoNext = nullptr;
     VantorModule::HandleMessage(id, data);
     return 2;
 }
 
-void VantorGroundMove::Activate(LogicModuleEnabled_MsgData&)
+void VantorGroundMove::Activate(LogicModuleEnabled_MsgData& data)
 {
     Vantor* hero = GetVantor();
     if (hero != nullptr && gpAPILogic != nullptr) {
@@ -173,32 +310,71 @@ void VantorGroundMove::Activate(LogicModuleEnabled_MsgData&)
         uint8_t fromFall = mbLandedFromFall && muiLandState == STATE_LANDIDLE ? 1 : 0;
         gpAPILogic->SendMessage(mhCamera, nullptr, kMsgCameraLand, &fromFall);
     }
+    auto* previous = static_cast<VantorModule*>(data.mpPreviousModule);
+    if (hero != nullptr && previous != nullptr && (previous->GetStateFlag() & kuiStateFlagRecharge) != 0 &&
+        gpAPIUtil != nullptr && (gpAPIUtil->Rand() & kuiRechargeChanceMask) == 0)
+        hero->GetWebShot().Recharge(true);
+    if (IsAutoMoving() && !mbAutoPathReady)
+        CreateAutoMoveSpline();
     mbLandedFromFall = 0;
     mWallNormal = BXVector3::sInvalid;
     PhysicUtil::SetGravity(0.0f, kfDefaultGravity, 0.0f);
     SetNextState(muiLandState == kNoLandState ? static_cast<uint32_t>(STATE_MOVE) : muiLandState, kExecutingSlot);
     SetFriction(kfStandFriction);
     mfIdleTimer = 0.0f;
+    if (meAlternateMode == ALTERNATE_NORMAL && CheckForWaistWater(false))
+        meAlternateMode = ALTERNATE_WAIST_WATER;
     PlayerDataStandIn::muiAnimState = PlayerDataStandIn::kAnimStateIdle;
 }
 
-void VantorGroundMove::Deactivate(LogicModuleDisabled_MsgData&)
+void VantorGroundMove::Deactivate(LogicModuleDisabled_MsgData& data)
 {
+    // The interaction keeps the ground camera.
+    Vantor* hero = GetVantor();
+    const bool toInteraction = hero != nullptr && data.mpNextModule == &hero->GetInteraction();
+    if (!toInteraction && mhCamera != kNoGameObjHandle && gpAPILogic != nullptr)
+        VantorHurtHelper::UnregisterCamera(mhCamera);
     mhCamera = kNoGameObjHandle;
+    if (data.mpNextModule == nullptr && IsAutoMoving())
+        EnableAutoMove(false, false);
     meAlternateMode = ALTERNATE_NORMAL;
     muiLandState = kNoLandState;
     muiLandAnim = kNoResourceHandle;
     mfLandAnimTimeout = FLT_MAX;
     mbWaitForGround = 0;
     mbLandedFromFall = 0;
+    mbPendingStumble = 0;
     mWallNormal = BXVector3::sInvalid;
+    if (mbFollowingGround)
+        PhysicUtil::SetGravity(0.0f, kfDefaultGravity, 0.0f);
+    mbFollowingGround = 0;
+    if (hero != nullptr)
+        hero->GetHeadTracking().ClearTarget();
     PlayerDataStandIn::muiAnimState = PlayerDataStandIn::kAnimStateNone;
 }
 
 void VantorGroundMove::EnterMove(uint32_t)
 {
+    if (mbLandedFromFall && meAlternateMode == ALTERNATE_NORMAL && CheckForWaistWater(true))
+        meAlternateMode = ALTERNATE_WAIST_WATER;
+    if (meAlternateMode == ALTERNATE_WAIST_WATER)
+        muiLandAnim = kNoResourceHandle;
+    if (muiLandAnim != kNoResourceHandle && mfLandAnimTimeout == FLT_MAX)
+        PlayLandAnim(kuiScriptedLandPriority);
     if (mbWaitForGround)
         GiveControlsBack();
+    Vantor* hero = GetVantor();
+    if (hero == nullptr)
+        return;
+    if (mbPendingStumble != 0) {
+        mbPendingStumble = 0;
+        hero->SafeSetNextMainModule(&hero->GetStumble());
+        return;
+    }
+    if (mbPendingBackpackDrop == 0)
+        return;
+    mbPendingBackpackDrop = 0;
+    hero->SafeSetNextMainModule(&hero->GetBackpackDrop());
 }
 
 void VantorGroundMove::ExitMove(uint32_t)
@@ -226,6 +402,7 @@ void VantorGroundMove::UpdateMove(float dt)
     if (IsStandStillMode()) {
         mWantedVel = BXVector3::sZero;
         gpAPIPhysic->SetLinearVelocity(kSelf, nullptr, BXVector3::sZero);
+        UpdateIdleAnim(dt);
         return;
     }
     if (meAlternateMode == ALTERNATE_WAIST_WATER || meAlternateMode == ALTERNATE_NORMAL) {
@@ -234,11 +411,16 @@ void VantorGroundMove::UpdateMove(float dt)
     } else if (hero->CheckTransition(Vantor::CHECK_GROUNDMOVE_INTERACTION, dt)) {
         return;
     }
+    if (mbAutoPathReady && CheckAutoMoveEnd(dt)) {
+        EndAutoMove();
+        return;
+    }
     BXVector3 velocity;
     BXVector3 direction;
     const float speed = GetNewMoveVel(dt, velocity, direction);
     mWantedVel = speed > 0.0f ? velocity : BXVector3::sZero;
     if (speed * speed > kfRunFrictionSpeedSq) {
+        UpdateBlendedRun(dt, velocity);
         mLastVel = velocity;
         SetFriction(kfRunFriction);
         mfIdleTimer = 0.0f;
@@ -246,6 +428,130 @@ void VantorGroundMove::UpdateMove(float dt)
     }
     mLastVel = BXVector3::sZero;
     SetFriction(kfStandFriction);
+    UpdateIdleAnim(dt);
+}
+
+bool VantorGroundMove::CheckForWaistWater(bool fromBone)
+{
+    Vantor* hero = GetVantor();
+    if (hero == nullptr)
+        return false;
+    BXVector3 ground = GetHeroPos();
+    if (fromBone && gpAPI3dObj != nullptr) {
+        BUVector3 bone = ground;
+        gpAPI3dObj->BoneGetWorldPos(kSelf, nullptr, hero->GetBone(kuiWaterBone), nullptr, nullptr, nullptr, &bone);
+        PSRayIntersectionOut hit;
+        PhysicUtil::Raycast(bone, BXVector3(0.0f, -kfWaterGroundRay, 0.0f), 0.0f, kuiGroundObjMask, kuiGroundEnvMask,
+                            kSelf, hit, 0);
+        if (hit.result == PSRayIntersectionOut::kResultNone)
+            return false;
+        ground = hit.point;
+    }
+    PSRayIntersectionOut water;
+    const BXVector3 from = ground + BXVector3(0.0f, kfHipsHeight + kfWaterRayRise, 0.0f);
+    PhysicUtil::Raycast(from, BXVector3(0.0f, -kfWaterRayLength, 0.0f), 0.0f, 0, kuiWaterEnvMask, kSelf, water,
+                        kuiWaterRayFlags);
+    return water.result != PSRayIntersectionOut::kResultNone;
+}
+
+// Running, the hero turns to face where it runs.
+void VantorGroundMove::UpdateBlendedRun(float dt, const BXVector3& velocity)
+{
+    Vantor* hero = GetVantor();
+    if (hero == nullptr)
+        return;
+    hero->GetHeadTracking().ClearTarget();
+    const BXVector3 wanted = HorizontalDir(velocity);
+    BXVector3 facing;
+    GetHeroPos(&facing);
+    facing = HorizontalDir(facing);
+    if (wanted.SquaredLength() <= kfSmall || facing.SquaredLength() <= kfSmall)
+        return;
+    const BUVector3 at = HorizontalDir(MathUtil::DoProportionalInterpolationNormal(
+        dt, facing, wanted, kfRunTurnFactor, kfRunTurnMinSpeed, kfRunTurnMaxSpeed));
+    const BUVector3 up(0.0f, 1.0f, 0.0f);
+    GLAPIGameObj::SetPos(kSelf, nullptr, &up, &at, nullptr);
+}
+
+void VantorGroundMove::UpdateIdleAnim(float dt)
+{
+    CheckIdleToPerch(dt);
+}
+
+// Keeps the lowest cell the height-map walk passes over.
+bool VantorGroundMove::CheckHeightMapCell(const BXVector3& cell)
+{
+    fLowestHeight = std::min(fLowestHeight, cell.y);
+    return false;
+}
+
+// Standing still above a deep drop, the hero perches on the roof's edge.
+bool VantorGroundMove::CheckIdleToPerch(float dt)
+{
+    HeightMapHelper* map = PlayerDataStandIn::smpHeightMapHelper;
+    Vantor* hero = GetVantor();
+    if (hero == nullptr || map == nullptr || PlayerDataStandIn::smPlayerInfo.muiPlayerContext == kuiSecondContext) {
+        mfIdleTimer = 0.0f;
+        return false;
+    }
+    BXVector3 facing;
+    const BXVector3 pos = GetHeroPos(&facing);
+    BUVector3 cameraAt = facing;
+    if (gpAPICamera != nullptr)
+        GLAPIGameObj::GetPos(gpAPICamera->GetRenderCam(0), nullptr, nullptr, nullptr, &cameraAt, nullptr);
+    const BXVector3 ahead = HorizontalDir(cameraAt);
+    fLowestHeight = FLT_MAX;
+    BXVector3 hit;
+    map->RayCast(pos, ahead * kfRoofLookDist, hit, &CheckHeightMapCell);
+    if (!(pos.y - fLowestHeight > kfRoofDropMin)) {
+        mfIdleTimer = 0.0f;
+        return false;
+    }
+    mfIdleTimer += dt;
+    if (mfIdleTimer < kfRoofIdleTime)
+        return false;
+    BXVector3 edge;
+    if (!FindRoofEdge(pos, ahead, edge)) {
+        mfIdleTimer = 0.0f;
+        return false;
+    }
+    BXMatrix3 ori;
+    BXMatrix4 frame;
+    frame.SetRow(0, BXVector3(0.0f, 1.0f, 0.0f) ^ ahead);
+    frame.SetRow(1, BXVector3(0.0f, 1.0f, 0.0f));
+    frame.SetRow(2, ahead);
+    frame.GetRotation(ori);
+    hero->GetPerch().SetForcedPerch(edge, ori, kNoGameObjHandle);
+    hero->SafeSetNextMainModule(&hero->GetPerch());
+    mfIdleTimer = 0.0f;
+    return true;
+}
+
+// The roof's edge ahead: the closest roof point to a point beyond and below
+// it, close enough to the hero and with roof under it.
+bool VantorGroundMove::FindRoofEdge(const BXVector3& pos, const BXVector3& ahead, BXVector3& edge)
+{
+    TestArcCircleCollisionInputData arc;
+    arc.centre = pos + ahead * kfEdgeSearchAhead - BXVector3(0.0f, kfEdgeSearchDown, 0.0f);
+    arc.pointA = pos;
+    arc.pointB = pos + ahead * kfEdgeSearchAhead;
+    arc.radius = kfEdgeSearchRadius;
+    arc.envMask = kuiEdgeEnvMask;
+    arc.objectMask = kuiEdgeObjMask;
+    float distance = 0.0f;
+    BUVector3 point;
+    if (!gpAPIPhysic->TestArcCircleCollision_Deprecated(arc, distance, point))
+        return false;
+    if (Horizontal(BXVector3(point) - pos).SquaredLength() > kfEdgeMaxDist * kfEdgeMaxDist)
+        return false;
+    PSRayIntersectionOut ground;
+    const BXVector3 from = BXVector3(point) + BXVector3(0.0f, kfEdgeConfirmRise, 0.0f);
+    PhysicUtil::Raycast(from, BXVector3(0.0f, -2.0f * kfEdgeConfirmRise, 0.0f), 0.0f, kuiEdgeObjMask, kuiEdgeEnvMask,
+                        kSelf, ground, 0);
+    if (ground.result == PSRayIntersectionOut::kResultNone)
+        return false;
+    edge = ground.point;
+    return true;
 }
 
 // The ground dropping away hands over to the fall, which starts with its
@@ -267,8 +573,51 @@ bool VantorGroundMove::TryFall()
     return true;
 }
 
+void VantorGroundMove::PlayLandAnim(uint32_t priority)
+{
+    Vantor* hero = GetVantor();
+    if (hero == nullptr || muiLandAnim == kNoResourceHandle)
+        return;
+    hero->GetAnimTree().Play(kuiLandChannel, muiLandAnim, 0, AnimCueParams::kTransitionBlend, kfLandBlend, 0.0f, 1.0f,
+                             1.0f, priority);
+}
+
+// The share of the land animation played; all of it when none plays.
+float VantorGroundMove::GetLandAnimShare()
+{
+    Vantor* hero = GetVantor();
+    if (hero == nullptr)
+        return 1.0f;
+    AnimTreeHelper& tree = hero->GetAnimTree();
+    const float duration = tree.GetDuration(kuiLandChannel);
+    return duration > 0.0f ? tree.GetTime(kuiLandChannel) / duration : 1.0f;
+}
+
+// Upright, facing the horizontal part of the forward axis.
+void VantorGroundMove::FaceForward()
+{
+    BXVector3 facing;
+    const BUVector3 pos = GetHeroPos(&facing);
+    const BUVector3 at = HorizontalDir(facing);
+    if (at.LengthSq() <= kfSmall)
+        return;
+    const BUVector3 up(0.0f, 1.0f, 0.0f);
+    GLAPIGameObj::SetPos(kSelf, nullptr, &up, &at, &pos);
+}
+
 void VantorGroundMove::EnterLandIdle(uint32_t)
 {
+    PlayLandAnim(kuiLandIdlePriority);
+    FaceForward();
+    BUVector3 cameraAt(0.0f, 0.0f, 1.0f);
+    if (gpAPICamera != nullptr)
+        GLAPIGameObj::GetPos(gpAPICamera->GetRenderCam(0), nullptr, nullptr, nullptr, &cameraAt, nullptr);
+    if (cameraAt.y < kfCameraLookDownY) {
+        StopOrientHeroCam(true, false);
+    } else {
+        const BXVector3 horizon(0.0f, 0.0f, 1.0f);
+        ReOrientHeroCam(&horizon, nullptr, kfLandCameraSpeed, keLandCameraContext);
+    }
     if (mbWaitForGround)
         GiveControlsBack();
 }
@@ -278,7 +627,9 @@ void VantorGroundMove::UpdateLandIdle(float dt)
     Vantor* hero = GetVantor();
     if (hero == nullptr || hero->CheckTransition(Vantor::CHECK_LANDIDLE, dt))
         return;
-    CheckMove(dt);
+    if (GetLandAnimShare() > kfLandIdleMoveShare && CheckMove(dt))
+        muiLandAnim = kNoResourceHandle;
+    FaceForward();
 }
 
 bool VantorGroundMove::CheckMove(float)
@@ -288,9 +639,8 @@ bool VantorGroundMove::CheckMove(float)
         return false;
     float magnitude = 0.0f;
     GetInputDirectionRelativeToCam(&magnitude, nullptr, nullptr, kfStickDeadZone, kfStickDeadZone);
-    if (!(magnitude > 0.0f))
+    if (!(magnitude > 0.0f) && !IsAutoMoving())
         return false;
-    muiLandAnim = kNoResourceHandle;
     if (IsRunning()) {
         SetNextState(STATE_MOVE, kExecutingSlot);
         return true;
@@ -314,6 +664,7 @@ bool VantorGroundMove::CheckLand(float dt)
     UpdateGroundDetection(ground, kfLandRadiusScale);
     if (!ground.mbWalkable || ground.mfDistance > std::max(-vy * dt, kfLandMinWindow))
         return false;
+    hero->GetFX().PlayLandGrunt();
     if (hero->IsModuleTransitionAllowed(Vantor::VNMODULE_WEBSWING) && hero->GetWebSwing().CheckWebSwing(dt))
         return true;
     float magnitude = 0.0f;
@@ -324,6 +675,10 @@ bool VantorGroundMove::CheckLand(float dt)
         SetNextState(muiLandState, kExecutingSlot);
     else
         hero->SafeSetNextMainModule(this);
+    if (mbLandedFromFall)
+        TriggerHardLanding(ground.mHitPos);
+    else
+        hero->GetFX().StartLandOnEnvFX(ground.mHitPos);
     return true;
 }
 
@@ -382,8 +737,39 @@ uint32_t VantorGroundMove::HandlePhysicPreUpdate(PSRedirector_Base_MsgData* data
     else
         PlayerDataStandIn::muiAnimState =
             speedSq <= kfWalkSpeedSq ? PlayerDataStandIn::kAnimStateWalk : PlayerDataStandIn::kAnimStateRun;
+    FollowDescendingGround();
     mWallNormal = BXVector3::sInvalid;
     return 1;
+}
+
+// Standing on ground that moves down, the hero falls with it this step
+// instead of floating off it.
+void VantorGroundMove::FollowDescendingGround()
+{
+    GroundDetectionResult ground;
+    UpdateGroundDetection(ground, 1.0f);
+    BXVector3 groundVel;
+    if (ground.mhGroundObj != kNoGameObjHandle && gpAPILogic != nullptr)
+        gpAPILogic->SendMessage(ground.mhGroundObj, nullptr, kMsgGetVelocity, &groundVel);
+    const float speedSq = groundVel.SquaredLength();
+    const bool descending = speedSq > 0.0f && speedSq <= kfMaxGroundCarrySpeedSq && groundVel.y < 0.0f;
+    if (descending)
+        PhysicUtil::SetGravity(0.0f, kfGroundFollowGravity, 0.0f);
+    else if (mbFollowingGround)
+        PhysicUtil::SetGravity(0.0f, kfDefaultGravity, 0.0f);
+    mbFollowingGround = descending ? 1 : 0;
+}
+
+// Contacts of objects that do not block the hero.
+bool VantorGroundMove::IsIgnoredContact(const PSRedirector_Update_MsgData& data, const PSContactPoint_Info& contact)
+{
+    const bool heroIsA = data.side == PSRedirector_Update_MsgData::kSideA;
+    const GameObjHandle other = heroIsA ? data.ownerB : data.ownerA;
+    if (other == kNoGameObjHandle)
+        return false;
+    const uint32_t flags =
+        gpAPIPhysic->ColPrimGetFlags(other, nullptr, heroIsA ? contact.primIndexB : contact.primIndexA);
+    return (flags & kuiSkipContactFlag) != 0 && (flags & kuiKeepContactFlag) == 0;
 }
 
 // Walls stop the motion into them and may not lift the hero.
@@ -392,6 +778,10 @@ uint32_t VantorGroundMove::HandlePhysicUpdate(PSRedirector_Update_MsgData* data)
     if (data == nullptr)
         return 0;
     VantorModule::HandlePhysicUpdate(data);
+    Vantor* hero = GetVantor();
+    const bool environment = data->ownerA == kNoGameObjHandle || data->ownerB == kNoGameObjHandle;
+    if (environment && hero != nullptr && !(hero->GetCrawl().GetStickTimeRatio() > 0.0f))
+        HandleSmallStepEnvCollision(data, kfDefaultStepHeight, nullptr);
     const unsigned int count = gpAPIPhysic->ManifoldGetNbContactPoints(data->manifold);
     if (count == 0 || count > PSRedirector_Update_MsgData::kPointCount)
         return 0;
@@ -401,7 +791,7 @@ uint32_t VantorGroundMove::HandlePhysicUpdate(PSRedirector_Update_MsgData* data)
     bool wall = false;
     for (unsigned int i = 0; i < count; ++i) {
         const BXVector3 normal = contacts[i].normal;
-        if (normal.y > kfWalkableNormalY || normal.y < kfCeilingNormalY)
+        if (IsIgnoredContact(*data, contacts[i]) || normal.y > kfWalkableNormalY || normal.y < kfCeilingNormalY)
             continue;
         if (!mWallNormal.IsValid())
             mWallNormal = normal;
@@ -415,4 +805,320 @@ uint32_t VantorGroundMove::HandlePhysicUpdate(PSRedirector_Update_MsgData* data)
     velocity.y = std::min(velocity.y, 0.0f);
     gpAPIPhysic->SetLinearVelocity(kSelf, nullptr, velocity);
     return 0;
+}
+
+uint32_t VantorGroundMove::HandleAction(const ActionContext* context)
+{
+    const BaseArgs* action = context != nullptr ? context->mpAction : nullptr;
+    if (action == nullptr)
+        return VantorModule::HandleAction(context);
+    switch (action->muiTypeId) {
+    case kActionStand:
+        ApplyAlternateGroundMove(ALTERNATE_STAND);
+        return 1;
+    case kActionStandSpecial:
+        ApplyAlternateGroundMove(ALTERNATE_STAND_SPECIAL);
+        return 1;
+    case kActionSlow:
+        ApplyAlternateGroundMove(ALTERNATE_SLOW);
+        return 1;
+    case kActionSlowInteraction:
+        ApplyAlternateGroundMove(ALTERNATE_SLOW_INTERACTION);
+        return 1;
+    case kActionNormal:
+        ApplyAlternateGroundMove(ALTERNATE_NORMAL);
+        return 1;
+    case kActionBackpackDrop:
+        RequestBackpackDrop();
+        return 1;
+    case kActionStumble:
+        InitStumbleRequested(action->ReadField<uint32_t>(kuiActionWordOffset, 0) == 1,
+                             action->ReadField<uint32_t>(kuiActionWordOffset + 4, 0));
+        return 1;
+    case kActionAutoMoveToObj:
+        AutoMoveToObj(action->ReadField<uint32_t>(kuiActionWordOffset, 0), context->mhSender);
+        return 1;
+    default:
+        return VantorModule::HandleAction(context);
+    }
+}
+
+// Nothing while a drop runs or waits; else at once on the ground, or once
+// the hero stands.
+void VantorGroundMove::RequestBackpackDrop()
+{
+    Vantor* hero = GetVantor();
+    if (hero == nullptr || mbPendingBackpackDrop != 0)
+        return;
+    VantorBackpackDrop& drop = hero->GetBackpackDrop();
+    if (hero->GetCurrentModule(Vantor::kMainSlot) == &drop || hero->GetNextModule(Vantor::kMainSlot) == &drop)
+        return;
+    if (IsRunning()) {
+        hero->SafeSetNextMainModule(&drop);
+        return;
+    }
+    mbPendingBackpackDrop = 1;
+    WaitForVNToBeOnGround();
+}
+
+void VantorGroundMove::AutoMoveToObj(uint32_t objectName, GameObjHandle)
+{
+    const GameObjHandle object = GLAPIGameObj::FindGameObjFromCRC(GAMEOBJ_ALL, objectName);
+    if (object == kNoGameObjHandle)
+        return;
+    BUVector3 right;
+    BUVector3 up;
+    BUVector3 at;
+    BUVector3 pos;
+    GLAPIGameObj::GetPos(object, nullptr, &right, &up, &at, &pos);
+    BXMatrix4 target;
+    target.SetRow(0, right);
+    target.SetRow(1, up);
+    target.SetRow(2, at);
+    target.SetTranslation(pos);
+    AutoMove(target, false, nullptr, 0.0f);
+    if (IsAutoMoving())
+        mhAutoObject = object;
+}
+
+void VantorGroundMove::AutoMove(const BXMatrix4& target, bool slow, VantorModule* next, float endDist)
+{
+    mAutoTarget = target;
+    mpAutoNext = next;
+    mfAutoEndDist = endDist;
+    EnableAutoMove(true, slow);
+    if (!IsAutoMoving())
+        return;
+    if (IsRunning())
+        CreateAutoMoveSpline();
+    else
+        KillAutoMoveSpline();
+}
+
+bool VantorGroundMove::IsWebRushLandingBlockingAutoMove()
+{
+    Vantor* hero = GetVantor();
+    if (hero == nullptr)
+        return false;
+    const uint32_t kind = hero->GetWebRush().GetLandKind();
+    for (uint32_t blocking : kauiAutoMoveBlockingLandKinds)
+        if (kind == blocking)
+            return true;
+    return false;
+}
+
+void VantorGroundMove::EnableAutoMove(bool on, bool slow)
+{
+    Vantor* hero = GetVantor();
+    if (hero == nullptr)
+        return;
+    if (on && !IsWebRushLandingBlockingAutoMove()) {
+        mbAutoSlow = slow ? 1 : 0;
+        if (slow)
+            meAlternateMode = ALTERNATE_SLOW;
+        hero->EnableControls(false, kAutoMoveMaskBits);
+        if (!IsRunning())
+            WaitForVNToBeOnGround();
+        VantorServicesStandIn::DisplayContextualGhosts(kAutoMoveGhostLayer, false);
+        return;
+    }
+    hero->EnableControls(true, 0);
+    VantorServicesStandIn::DisplayContextualGhosts(kAutoMoveGhostLayer, true);
+    meAlternateMode = ALTERNATE_NORMAL;
+    if (mhAutoObject != kNoGameObjHandle && gpAPILogic != nullptr)
+        gpAPILogic->PostMessage(mhAutoObject, nullptr, kMsgAutoMoveEnded, nullptr, 0, ENGINE_STATE_CURRENT_PHASE);
+    KillAutoMoveSpline();
+    mAutoTarget.SetTranslation(BXVector3::sInvalid);
+    mhAutoObject = kNoGameObjHandle;
+    mAutoSmoothDir = BXVector3::sInvalid;
+}
+
+void VantorGroundMove::KillAutoMoveSpline()
+{
+    if (mhAutoSpline != kNoGameObjHandle)
+        GLAPIGameObj::Kill(mhAutoSpline, nullptr);
+    mhAutoSpline = kNoGameObjHandle;
+    mbAutoPathReady = 0;
+}
+
+// From the hero along its facing to the target along the target's facing;
+// a target facing back toward the hero gets a middle point so the path
+// bends round instead of doubling back. When no spline can be made (no
+// package to hold it) the hero walks straight to the target, with the same
+// time limit over the straight distance, rather than waiting for good.
+void VantorGroundMove::CreateAutoMoveSpline()
+{
+    KillAutoMoveSpline();
+    mbAutoPathReady = 1;
+    mfAutoProgress = 0.0f;
+    mAutoSmoothDir = BXVector3::sInvalid;
+    BXVector3 facing;
+    const BXVector3 start = GetHeroPos(&facing);
+    const BXVector3 end = mAutoTarget.GetTranslation();
+    const float speed = mbAutoSlow ? kfWalkSpeed : kfScriptedLandSpeed;
+    mfAutoTimeLeft = kfAutoTimeShare * (end - start).Length() / speed;
+    if (gpAPIBSpline == nullptr)
+        return;
+    const float scale = (mbAutoSlow ? kfAutoTangentScaleSlow : kfAutoTangentScale) * kfAutoTangentLength;
+    const BXVector3 startDir = HorizontalDir(facing);
+    const BXVector3 endDir = HorizontalDir(mAutoTarget.GetRow(2));
+    BSplinePoint points[3];
+    uint32_t count = 0;
+    points[count++] = BSplinePoint{start, start - startDir * scale, start + startDir * scale};
+    const BXVector3 toTarget = HorizontalDir(end - start);
+    if (toTarget * endDir < std::cos(kfAutoMaxBend + kfAutoExtraBend) && toTarget.SquaredLength() > kfSmall) {
+        // Half-way, pushed sideways toward the side the target faces.
+        const BXVector3 middle = (start + end) * 0.5f - endDir * (scale * 0.5f);
+        BXVector3 middleDir = HorizontalDir(end - middle);
+        points[count++] = BSplinePoint{middle, middle - middleDir * scale, middle + middleDir * scale};
+    }
+    points[count++] = BSplinePoint{end, end - endDir * scale, end + endDir * scale};
+    BSplineDefinition definition;
+    definition.points = points;
+    definition.pointCount = count;
+    definition.samplesPerSegment = kuiAutoSplineSamples;
+    definition.flags = BSplineDefinition::kFlagWorldPoints;
+    mhAutoSpline = gpAPIBSpline->Create(definition);
+    if (mhAutoSpline != kNoGameObjHandle)
+        mfAutoTimeLeft = kfAutoTimeShare * gpAPIBSpline->GetLength(mhAutoSpline, nullptr) / speed;
+}
+
+BXVector3 VantorGroundMove::GetAutoMoveFakeInput(float dt)
+{
+    const BXVector3 pos = GetHeroPos();
+    BXVector3 wanted;
+    if (mhAutoSpline != kNoGameObjHandle) {
+        wanted = GetAutoMoveSplineDir(pos);
+    } else {
+        const BXVector3 toTarget = Horizontal(mAutoTarget.GetTranslation() - pos);
+        if (toTarget.SquaredLength() < kfAutoArriveDist * kfAutoArriveDist)
+            mfAutoProgress = 1.0f;
+        wanted = HorizontalDir(toTarget);
+    }
+    if (!mAutoSmoothDir.IsValid() || mAutoSmoothDir * wanted >= kfAutoSmoothDot) {
+        mAutoSmoothDir = wanted;
+    } else {
+        const float share = std::min(1.0f, kfAutoBlendRate * dt);
+        mAutoSmoothDir = HorizontalDir(mAutoSmoothDir * (1.0f - share) + wanted * share);
+    }
+    BXVector3 dir = mAutoSmoothDir;
+    if (mWallNormal.IsValid()) {
+        const BXVector3 wall = HorizontalDir(mWallNormal);
+        const float into = dir * wall;
+        if (into < 0.0f)
+            dir = HorizontalDir(dir - wall * into);
+    }
+    return dir;
+}
+
+BXVector3 VantorGroundMove::GetAutoMoveSplineDir(const BXVector3& pos)
+{
+    BUVector3 nearest;
+    mfAutoProgress =
+        gpAPIBSpline->GetNearestPoint(mhAutoSpline, nullptr, GLAPIBSpline::kIgnoreY, pos, &nearest, nullptr);
+    const float length = gpAPIBSpline->GetLength(mhAutoSpline, nullptr);
+    const float ahead = mfAutoProgress * length + kfAutoLookAhead;
+    BUVector3 point;
+    if (ahead <= length) {
+        gpAPIBSpline->GetPosAtDistance(mhAutoSpline, nullptr, ahead, &point, nullptr, nullptr);
+    } else {
+        // Past the end the path goes on along the end tangent.
+        BUVector3 dir;
+        gpAPIBSpline->GetPosAtDistance(mhAutoSpline, nullptr, length, &point, &dir, nullptr);
+        BXVector3 tangent = HorizontalDir(dir);
+        point = BXVector3(point) + tangent * (ahead - length);
+    }
+    return HorizontalDir(BXVector3(point) - pos);
+}
+
+// At the end (or out of time) the hero stands exactly on the target.
+bool VantorGroundMove::CheckAutoMoveEnd(float dt)
+{
+    mfAutoTimeLeft -= dt;
+    const BXVector3 target = mAutoTarget.GetTranslation();
+    if (mfAutoEndDist > 0.0f && (target - GetHeroPos()).SquaredLength() <= mfAutoEndDist * mfAutoEndDist)
+        return true;
+    if (mfAutoProgress < 1.0f && mfAutoTimeLeft > 0.0f)
+        return false;
+    // A target without axes keeps the hero's orientation.
+    const BUVector3 up = mAutoTarget.GetRow(1);
+    const BUVector3 at = mAutoTarget.GetRow(2);
+    const BUVector3 pos = target;
+    const bool oriented = at.LengthSq() > kfSmall && up.LengthSq() > kfSmall;
+    GLAPIGameObj::SetPos(kSelf, nullptr, oriented ? &up : nullptr, oriented ? &at : nullptr, &pos);
+    return true;
+}
+
+void VantorGroundMove::EndAutoMove()
+{
+    VantorModule* next = mpAutoNext;
+    mpAutoNext = nullptr;
+    EnableAutoMove(false, false);
+    mWantedVel = BXVector3::sZero;
+    Vantor* hero = GetVantor();
+    if (hero != nullptr && next != nullptr)
+        hero->SafeSetNextMainModule(next);
+}
+
+// Objects of the shaken group that the hard landing's sphere met are told.
+void VantorGroundMove::HandleSphereCastHit(const PhysicSphereCast_MsgData& hit)
+{
+    if (hit.userWord != 0 || gpAPILogic == nullptr || GLAPIGameObj::GetGroupId(hit.object, nullptr) != kShakenGroup)
+        return;
+    gpAPILogic->PostMessage(hit.object, nullptr, kMsgShaken, nullptr, 0, ENGINE_STATE_CURRENT_PHASE);
+}
+
+uint32_t VantorGroundMove::HandleMessageWhenActive(uint32_t id, void* data)
+{
+    if (id == kMsgPlayLandChannel && data != nullptr) {
+        ResourceHandle anim = kNoResourceHandle;
+        std::memcpy(&anim, data, sizeof(anim));
+        if (Vantor* hero = GetVantor())
+            hero->GetAnimTree().Play(kuiLandChannel, anim, 0, AnimCueParams::kTransitionBlend, kfLandBlend, 0.0f, 1.0f,
+                                     1.0f, kuiScriptedLandPriority);
+        return 1;
+    }
+    if (id == kActionStumble && data != nullptr) {
+        uint32_t words[kStumbleWordCount] = {};
+        std::memcpy(words, data, sizeof(words));
+        InitStumbleRequested(words[kStumbleFlagWord] == 1, words[kStumbleObjectWord]);
+        return 1;
+    }
+    return VantorModule::HandleMessageWhenActive(id, data);
+}
+
+// The stumble takes over at once on the ground, or once the hero stands.
+void VantorGroundMove::InitStumbleRequested(bool, uint32_t)
+{
+    Vantor* hero = GetVantor();
+    if (hero == nullptr || mbPendingStumble != 0)
+        return;
+    VantorStumble& stumble = hero->GetStumble();
+    if (hero->GetCurrentModule(Vantor::kMainSlot) == &stumble)
+        return;
+    if (IsRunning()) {
+        hero->SafeSetNextMainModule(&stumble);
+        return;
+    }
+    mbPendingStumble = 1;
+    WaitForVNToBeOnGround();
+}
+
+void VantorGroundMove::TriggerHardLanding(const BXVector3& pos)
+{
+    Vantor* hero = GetVantor();
+    if (hero == nullptr)
+        return;
+    hero->GetFX().StartOutdoorHardLanding(pos);
+    if (PlayerDataStandIn::smPlayerInfo.muiPlayerContext == kuiOutdoorContext) {
+        PSSphereCastIn cast{};
+        cast.tag = kuiSphereCastTag;
+        cast.size = sizeof(PSSphereCastIn);
+        cast.requester = hero->GetHandle();
+        cast.centre = pos;
+        cast.radius = kfHardLandingRadius;
+        cast.objectMask = kuiHardLandingKind;
+        gpAPIPhysic->SphereCast(cast);
+    }
+    RumbleManagerStandIn::PlayVibration(kHardLandingRumble, kfHardLandingRumbleTime, 0, false);
 }

@@ -8,7 +8,13 @@
 
 #include "Engine/Resources/ResourceHandle.h"
 #include "Gamelogic/BaseVantor/PC/VantorModule.h"
+#include "Gamelogic/Main/Math/BXMatrix4.h"
 #include "Gamelogic/Main/Math/BXVector3.h"
+
+struct ActionContext;
+struct PhysicSphereCast_MsgData;
+struct PSContactPoint_Info;
+struct PSRedirector_Update_MsgData;
 
 class VantorGroundMove : public VantorModule {
 public:
@@ -28,6 +34,9 @@ public:
         ALTERNATE_WAIST_WATER = 4,
         ALTERNATE_NORMAL = 5,
     };
+
+    // Scratch of the height-map walk: the lowest cell met.
+    static inline float fLowestHeight = 0.0f;
 
     static constexpr float kfWalkSpeed = 1.871f;
     static constexpr float kfRunSpeedRange = 5.129f;
@@ -62,11 +71,40 @@ public:
     static constexpr uint32_t kMsgCameraUpdate = 0x1D099AB5;
     static constexpr uint32_t kCueFallIntro = 0xA7E7EE7D;
     static constexpr float kfFallIntroBlend = 0.15f;
+    // Auto-move: the spline's time limit is this share over the time the
+    // path takes at the walk (slow) or run speed.
+    static constexpr float kfAutoTimeShare = 1.5f;
+    static constexpr uint32_t kMsgAutoMoveEnded = 0xEEAE0224;
+    static constexpr uint32_t kAutoMoveMaskBits = 1024;
+    static constexpr uint32_t kAutoMoveGhostLayer = 4;
+    // Actions.
+    static constexpr uint32_t kActionStand = 0x435C093A;
+    static constexpr uint32_t kActionStandSpecial = 0x265FE127;
+    static constexpr uint32_t kActionSlow = 0x12E9C67A;
+    static constexpr uint32_t kActionSlowInteraction = 0x05906E6E;
+    static constexpr uint32_t kActionNormal = 0x1FE884A8;
+    static constexpr uint32_t kActionBackpackDrop = 0x83556E78;
+    static constexpr uint32_t kActionAutoMoveToObj = 0xCD18E0AF;
+    // Also a message while running: {..., word 3 flag, word 4 object hash}.
+    static constexpr uint32_t kActionStumble = 0x312C8D4F;
+    static constexpr uint32_t kStumbleWordCount = 5;
+    static constexpr uint32_t kStumbleFlagWord = 3;
+    static constexpr uint32_t kStumbleObjectWord = 4;
+    // Plays the given animation on the land channel while running.
+    static constexpr uint32_t kMsgPlayLandChannel = 0xD434B6ED;
+    // Told to objects of group kShakenGroup that a hard landing shook.
+    static constexpr uint32_t kMsgShaken = 0x1D8F3FFF;
+    static constexpr uint32_t kShakenGroup = 23;
+    // Hard landing: the rumble's strength and length.
+    static constexpr uint32_t kHardLandingRumble = 2;
+    static constexpr float kfHardLandingRumbleTime = 0.2f;
 
     VantorGroundMove();
 
     uint32_t GetModuleType() const override { return kModuleType; }
     uint32_t HandleMessage(uint32_t id, void* data) override;
+    uint32_t HandleMessageWhenActive(uint32_t id, void* data) override;
+    uint32_t HandleAction(const ActionContext* context) override;
     void Activate(LogicModuleEnabled_MsgData& data) override;
     void Deactivate(LogicModuleDisabled_MsgData& data) override;
     void InitAnimHandle() override;
@@ -95,6 +133,25 @@ public:
     // A scripted landing animation; without a timeout it is played at run speed.
     void SetLandAnim(ResourceHandle anim, float timeout);
 
+    // Walks the hero to target along a spline, then makes next (when given)
+    // the next main module. The walk ends early within endDist (above 0) of
+    // the target.
+    void AutoMove(const BXMatrix4& target, bool slow, VantorModule* next, float endDist);
+    void EnableAutoMove(bool on, bool slow);
+    bool IsAutoMoving() const { return mAutoTarget.GetTranslation().IsValid(); }
+    GameObjHandle GetAutoMoveSpline() const { return mhAutoSpline; }
+    bool IsAutoMovePathReady() const { return mbAutoPathReady != 0; }
+    float GetAutoMoveTimeLeft() const { return mfAutoTimeLeft; }
+    float GetIdleTimer() const { return mfIdleTimer; }
+    // The effect, the ground-shaking sphere and the rumble of a landing from
+    // a long fall.
+    void TriggerHardLanding(const BXVector3& pos);
+    // Whether the hero wades in waist-deep water, from the ground under its
+    // hips bone or under its position.
+    bool CheckForWaistWater(bool fromBone);
+    // Stumbles now when running, else once the hero stands.
+    void InitStumbleRequested(bool flag, uint32_t objectHash);
+
     const BXVector3& GetWantedVel() const { return mWantedVel; }
     const BXVector3& GetWallNormal() const { return mWallNormal; }
     uint16_t GetLandState() const { return muiLandState; }
@@ -109,6 +166,27 @@ private:
     void UpdateLandIdle(float dt);
 
     bool TryFall();
+    void HandleSphereCastHit(const PhysicSphereCast_MsgData& hit);
+    void UpdateIdleAnim(float dt);
+    void UpdateBlendedRun(float dt, const BXVector3& velocity);
+    bool CheckIdleToPerch(float dt);
+    bool FindRoofEdge(const BXVector3& pos, const BXVector3& ahead, BXVector3& edge);
+    static bool CheckHeightMapCell(const BXVector3& cell);
+    void FollowDescendingGround();
+    static bool IsIgnoredContact(const PSRedirector_Update_MsgData& data, const PSContactPoint_Info& contact);
+    void PlayLandAnim(uint32_t priority);
+    float GetLandAnimShare();
+    void FaceForward();
+    void CreateAutoMoveSpline();
+    void KillAutoMoveSpline();
+    // The direction toward the spline one metre ahead of the hero.
+    BXVector3 GetAutoMoveFakeInput(float dt);
+    BXVector3 GetAutoMoveSplineDir(const BXVector3& pos);
+    bool CheckAutoMoveEnd(float dt);
+    void EndAutoMove();
+    void AutoMoveToObj(uint32_t objectName, GameObjHandle sender);
+    void RequestBackpackDrop();
+    bool IsWebRushLandingBlockingAutoMove();
     void SetFriction(float friction);
     void GiveControlsBack();
     bool IsRunning() const;
@@ -127,7 +205,22 @@ private:
     ResourceHandle muiLandAnim = kNoResourceHandle;
     float mfLandAnimTimeout = FLT_MAX;
     GameObjHandle mhCamera = kNoGameObjHandle;
+    BXMatrix4 mAutoTarget;
+    GameObjHandle mhAutoSpline = kNoGameObjHandle;
+    GameObjHandle mhAutoObject = kNoGameObjHandle;
+    VantorModule* mpAutoNext = nullptr;
+    float mfAutoEndDist = 0.0f;
+    float mfAutoTimeLeft = 0.0f;
+    float mfAutoProgress = 0.0f;
+    BXVector3 mAutoSmoothDir;
+    uint8_t mbAutoSlow = 0;
+    // The path is laid (a spline, or a straight line when none could be made).
+    uint8_t mbAutoPathReady = 0;
     uint8_t mbWaitForGround = 0;
+    uint8_t mbPendingBackpackDrop = 0;
+    uint8_t mbPendingStumble = 0;
+    // Gravity is raised to follow descending ground.
+    uint8_t mbFollowingGround = 0;
     uint8_t mbLandedFromFall = 0;
     BXVector3 mWallNormal;
     float mfIdleTimer = 0.0f;

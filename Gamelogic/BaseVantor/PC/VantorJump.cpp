@@ -376,6 +376,8 @@ uint32_t VantorJump::HandlePhysicPreUpdate(PSRedirector_Base_MsgData* data)
         return 1;
     float magnitude = 0.0f;
     const BXVector3 direction = GetInputDirectionRelativeToCam(&magnitude, nullptr, nullptr, 0.0f, 0.0f);
+    if (GetCurrentState(kExecutingSlot) == STATE_JUMPOUT && hero->UpdateMagnetism(data->step, direction, magnitude))
+        return 1;
     hero->GetAirControl().AdjustInAirVelocity(data->step, direction, magnitude, nullptr);
     UpdateOriByVelWithMoveHelper(data->step, hero->GetFall().GetInAirMove(), nullptr, nullptr, kfOrientMinSpeed);
     return 1;

@@ -62,9 +62,17 @@ private:
 class VantorWebRush : public VantorModule {
 public:
     static constexpr uint32_t kModuleType = 3;
+    static constexpr uint32_t kNoLandKind = 0xFFFFFFFFu;
 
     VantorWebRush() : VantorModule(1, 1) {}
     uint32_t GetModuleType() const override { return kModuleType; }
+    // The land kind of the target a web rush is landing on; none when it
+    // is not landing.
+    uint32_t GetLandKind() const { return muiLandKind; }
+    void SetLandKind(uint32_t kind) { muiLandKind = kind; }
+
+private:
+    uint32_t muiLandKind = kNoLandKind;
 };
 
 // Stand-in until its own work lands.
@@ -105,6 +113,9 @@ public:
     void SetForceCrawlWithOri(const BXMatrix3*, const BXVector3*, bool) {}
     void HandleTeleport(const BXVector3&) {}
     void ForceDetach() {}
+    // How far the wall-stick timer has run, 0 to 1; 0 when it is not running.
+    float GetStickTimeRatio() const { return mfStickTimeRatio; }
+    void SetStickTimeRatio(float ratio) { mfStickTimeRatio = ratio; }
     // The crawl modes the hurt reads, and the slow-down it asks for.
     bool IsFloorCrawlMode() const { return mbFloorCrawlMode != 0; }
     bool IsSplineMode() const { return mbSplineMode != 0; }
@@ -130,6 +141,7 @@ private:
     uint8_t mbSlowed = 0;
     uint32_t muiForceCrawls = 0;
     float mfStateTimer = 0.0f;
+    float mfStickTimeRatio = 0.0f;
 };
 
 // Stand-in until its own work lands.

@@ -167,7 +167,8 @@ protected:
     std::vector<Posted> mPosted;
 
 private:
-    // A floor at y = 0 meets every ray that crosses it from above.
+    // A floor at y = 0 meets every ray that crosses it from above. Like the
+    // engine, the answer is the result kind (0 when nothing was met).
     static uint32_t Ray(const PSRayIntersectionIn& in, PSRayIntersectionOut& out)
     {
         VantorFixture* world = Current();
@@ -176,7 +177,7 @@ private:
         const float endY = in.start.y + in.rayVector.y;
         if (!(in.start.y >= 0.0f && endY <= 0.0f && in.rayVector.y < 0.0f)) {
             out.result = PSRayIntersectionOut::kResultNone;
-            return 1;
+            return PSRayIntersectionOut::kResultNone;
         }
         const float t = in.start.y / -in.rayVector.y;
         out.point = BUVector3(in.start.x + in.rayVector.x * t, 0.0f, in.start.z + in.rayVector.z * t);
@@ -185,7 +186,7 @@ private:
         out.fraction = t;
         out.collisionFlags = world->muiFloorFlags;
         out.result = PSRayIntersectionOut::kResultEnvironment;
-        return 1;
+        return PSRayIntersectionOut::kResultEnvironment;
     }
 
     void InstallPhysic()
