@@ -139,6 +139,9 @@ public:
     void AutoMove(const BXMatrix4& target, bool slow, VantorModule* next, float endDist);
     void EnableAutoMove(bool on, bool slow);
     bool IsAutoMoving() const { return mAutoTarget.GetTranslation().IsValid(); }
+    const BXMatrix4& GetAutoMoveTarget() const { return mAutoTarget; }
+    VantorModule* GetAutoMoveNext() const { return mpAutoNext; }
+    float GetAutoMoveEndDist() const { return mfAutoEndDist; }
     GameObjHandle GetAutoMoveSpline() const { return mhAutoSpline; }
     bool IsAutoMovePathReady() const { return mbAutoPathReady != 0; }
     float GetAutoMoveTimeLeft() const { return mfAutoTimeLeft; }

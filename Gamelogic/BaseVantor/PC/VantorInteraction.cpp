@@ -16,7 +16,6 @@
 #include "Engine/GameObj/GOGameObjMgrBC.h"
 #include "Engine/Physic/PSPhysicParams.h"
 #include "Gamelogic/API/LogicModuleEnabled_MsgData.h"
-#include "Gamelogic/BaseVantor/PC/GroundMoveAutoMoveStandIn.h"
 #include "Gamelogic/BaseVantor/PC/StartWebRopeArgs.h"
 #include "Gamelogic/BaseVantor/PC/Vantor.h"
 #include "Gamelogic/BaseVantor/PC/VantorHurtHelper.h"
@@ -293,7 +292,7 @@ void VantorInteraction::StartAutoMove()
     BXMatrix4 target;
     target.SetRotation(Facing(Normalized(Flat(mTargetForward)), kWorldUp));
     target.SetTranslation(mTargetPos);
-    GroundMoveAutoMoveStandIn::AutoMove(hero->GetGroundMove(), target, false, this, kfAutoMoveEndDist);
+    hero->GetGroundMove().AutoMove(target, false, this, kfAutoMoveEndDist);
     hero->SafeSetNextMainModule(&hero->GetGroundMove());
 }
 

@@ -13,7 +13,6 @@
 #include "Gamelogic/API/BaseObjectStateEntry.h"
 #include "Gamelogic/API/LogicModuleDisabled_MsgData.h"
 #include "Gamelogic/API/LogicModuleEnabled_MsgData.h"
-#include "Gamelogic/BaseVantor/PC/GroundMoveAutoMoveStandIn.h"
 #include "Gamelogic/BaseVantor/PC/StartWebRopeArgs.h"
 #include "Gamelogic/BaseVantor/PC/Vantor.h"
 #include "Gamelogic/BaseVantor/PC/VantorHurtHelper.h"
@@ -49,7 +48,6 @@ protected:
         mpSavedInput = gpAPIInput;
         gpAPIInput = &mInput;
         Down().clear();
-        GroundMoveAutoMoveStandIn::Reset();
         PlayerDataStandIn::smPlayerInfo.mhCarrier = kNoGameObjHandle;
     }
     void TearDown() override { gpAPIInput = mpSavedInput; }
@@ -187,26 +185,29 @@ TEST_F(VantorInteractionTest, ANearObjectIsReachedBySlidingAFarOneByTheApproach)
     EXPECT_EQ(mHero.NextMain(), &Interaction());
     Activate();
     EXPECT_EQ(NextState(), static_cast<uint32_t>(VantorInteraction::STATE_SLIDE));
-    EXPECT_EQ(GroundMoveAutoMoveStandIn::smuiCalls, 0u);
+    EXPECT_FALSE(mHero->GetGroundMove().IsAutoMoving());
 
     StubObject& far = AddObject(BXVector3(0.0f, 0.0f, 3.0f));
     far.mData.mfDistance = 1.0f;
     Interaction().PreInitInteraction(far.mhHandle);
     Activate();
-    ASSERT_EQ(GroundMoveAutoMoveStandIn::smuiCalls, 1u);
-    EXPECT_EQ(GroundMoveAutoMoveStandIn::smLast.mpNext, &Interaction());
-    EXPECT_FLOAT_EQ(GroundMoveAutoMoveStandIn::smLast.mfEndDist, VantorInteraction::kfAutoMoveEndDist);
-    EXPECT_NEAR(GroundMoveAutoMoveStandIn::smLast.mTarget.GetTranslation().z, 4.0f, 1e-5f);
+    const VantorGroundMove& ground = mHero->GetGroundMove();
+    ASSERT_TRUE(ground.IsAutoMoving());
+    EXPECT_EQ(ground.GetAutoMoveNext(), &Interaction());
+    EXPECT_FLOAT_EQ(ground.GetAutoMoveEndDist(), VantorInteraction::kfAutoMoveEndDist);
+    EXPECT_NEAR(ground.GetAutoMoveTarget().GetTranslation().z, 4.0f, 1e-5f);
     EXPECT_EQ(mHero.NextMain(), &mHero->GetGroundMove());
     EXPECT_TRUE(Interaction().IsApproachRunning());
     EXPECT_EQ(Count(far.mhHandle, VantorInteraction::kMsgObjectStart), 1u);
 
-    // Back from the approach: the spot is kept and the slide finishes.
+    // Back from the approach (the walk ended): the spot is kept, no second
+    // walk is asked for and the slide finishes.
+    mHero->GetGroundMove().EnableAutoMove(false, false);
     LogicModuleDisabled_MsgData disabled{nullptr};
     Interaction().Deactivate(disabled);
     Activate();
     EXPECT_EQ(NextState(), static_cast<uint32_t>(VantorInteraction::STATE_SLIDE));
-    EXPECT_EQ(GroundMoveAutoMoveStandIn::smuiCalls, 1u);
+    EXPECT_FALSE(ground.IsAutoMoving());
     EXPECT_FALSE(Interaction().IsApproachRunning());
     EXPECT_EQ(Count(far.mhHandle, VantorInteraction::kMsgObjectStart), 1u);
 }
