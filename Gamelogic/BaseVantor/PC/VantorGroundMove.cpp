@@ -1087,8 +1087,9 @@ uint32_t VantorGroundMove::HandleMessageWhenActive(uint32_t id, void* data)
     return VantorModule::HandleMessageWhenActive(id, data);
 }
 
-// The stumble takes over at once on the ground, or once the hero stands.
-void VantorGroundMove::InitStumbleRequested(bool, uint32_t)
+// The stumble gets the flag and the named object's placement to align
+// with; it takes over at once on the ground, or once the hero stands.
+void VantorGroundMove::InitStumbleRequested(bool allowMove, uint32_t objectHash)
 {
     Vantor* hero = GetVantor();
     if (hero == nullptr || mbPendingStumble != 0)
@@ -1096,6 +1097,14 @@ void VantorGroundMove::InitStumbleRequested(bool, uint32_t)
     VantorStumble& stumble = hero->GetStumble();
     if (hero->GetCurrentModule(Vantor::kMainSlot) == &stumble)
         return;
+    const GameObjHandle object = GLAPIGameObj::FindGameObjFromCRC(GAMEOBJ_ALL, objectHash);
+    BUVector3 right;
+    BUVector3 up;
+    BUVector3 at;
+    BUVector3 pos;
+    if (object != kNoGameObjHandle)
+        GLAPIGameObj::GetPos(object, nullptr, &right, &up, &at, &pos);
+    stumble.SetEntrySettings(allowMove, object != kNoGameObjHandle, pos, up, at);
     if (IsRunning()) {
         hero->SafeSetNextMainModule(&stumble);
         return;

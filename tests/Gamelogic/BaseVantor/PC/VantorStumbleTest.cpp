@@ -186,4 +186,27 @@ TEST_F(VantorStumbleTest, EndMessageReturnsToGroundMovementOnlyWhenRunning)
     EXPECT_EQ(mHero.NextMain(), &mHero->GetGroundMove());
 }
 
+TEST_F(VantorStumbleTest, AGroundMoveRequestInTheAirHandsOverTheNamedObjectAndWaits)
+{
+    constexpr uint32_t kRailName = 0x7A11;
+    GOGameObj* rail = AddObject(BXVector3(2.0f, 0.0f, 5.0f), 0);
+    rail->registeredNameCrc = kRailName;
+    gpGameObjMgrPtr->SetObjectHandle(rail->type, kRailName, rail->handle);
+
+    mHero->GetGroundMove().InitStumbleRequested(true, kRailName);
+    EXPECT_EQ(mHero.NextMain(), nullptr) << "off the ground the request waits";
+    EXPECT_TRUE(Stumble().IsMoveAllowed());
+    EXPECT_TRUE(Stumble().IsAligning());
+}
+
+TEST_F(VantorStumbleTest, AGroundMoveRequestOnTheGroundSwitchesAtOnce)
+{
+    VantorGroundMove& ground = mHero->GetGroundMove();
+    mHero.Run(&ground);
+    ground.InitStumbleRequested(false, 0xDEAD); // no such object: nothing to align with
+    EXPECT_EQ(mHero.NextMain(), &Stumble());
+    EXPECT_FALSE(Stumble().IsMoveAllowed());
+    EXPECT_FALSE(Stumble().IsAligning());
+}
+
 } // namespace
