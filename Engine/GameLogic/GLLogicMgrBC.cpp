@@ -55,7 +55,7 @@ GLLogicMgrBC::GLLogicMgrBC()
 {
     ResetPostLogicList();
     InitFamilies();
-    PublishFamilies();
+    PublishFamilies(true);
     gNewFn = LogicNewFn;
     gNewStateArrayFn = LogicNewStateArrayFn;
     gDeleteFn = LogicDeleteFn;
@@ -66,6 +66,7 @@ GLLogicMgrBC::GLLogicMgrBC()
 
 GLLogicMgrBC::~GLLogicMgrBC()
 {
+    PublishFamilies(false);
     // The shared state arrays outlive every logic object, not the manager.
     for (GLModuleStateArrayEntry*& bucket : mpStateArrayBuckets) {
         while (GLModuleStateArrayEntry* entry = bucket) {
@@ -104,48 +105,59 @@ void GLLogicMgrBC::InitFamilies()
         family->Init();
 }
 
-void GLLogicMgrBC::PublishFamilies()
+// Points a family's global at the manager's table, or, as the manager goes,
+// clears a global that still points there.
+template <class API>
+static void PublishFamily(API*& global, API* table, bool publish)
 {
-    gpAPIGameObj = mAPIGameObj.GetAPI();
-    gpAPIDebug = mAPIDebug.GetAPI();
-    gpAPIInput = mAPIInput.GetAPI();
-    gpAPILogic = mAPILogic.GetAPI();
-    gpAPIHUD = mAPIHUD.GetAPI();
-    gpAPICamera = mAPICamera.GetAPI();
-    gpAPIPhysic = mAPIPhysic.GetAPI();
-    gpAPIAudio = mAPIAudio.GetAPI();
-    gpAPI3dObj = mAPI3dObj.GetAPI();
-    gpAPIUtil = mAPIUtil.GetAPI();
-    gpAPIString = mAPIString.GetAPI();
-    gpAPIEmitter = mAPIEmitter.GetAPI();
-    gpAPIPackage = mAPIPackage.GetAPI();
-    gpAPIEnvironment = mAPIEnvironment.GetAPI();
-    gpAPINavMesh = mAPINavMesh.GetAPI();
-    gpAPIResource = mAPIResource.GetAPI();
-    gpAPIEngine = mAPIEngine.GetAPI();
-    gpAPIWindows = mAPIWindows.GetAPI();
-    gpAPIXBOX360 = mAPIXBOX360.GetAPI();
-    gpAPIGraphics = mAPIGraphics.GetAPI();
-    gpAPILight = mAPILight.GetAPI();
-    gpAPISaveGame = mAPISaveGame.GetAPI();
-    gpAPIMovie = mAPIMovie.GetAPI();
-    gpAPINetwork = mAPINetwork.GetAPI();
-    gpAPIWII = mAPIWII.GetAPI();
-    gpAPIOnline = mAPIOnline.GetAPI();
-    gpAPIBSpline = mAPIBSpline.GetAPI();
-    gpAPIGraph = mAPIGraph.GetAPI();
-    gpAPIZone = mAPIZone.GetAPI();
-    gpAPICurve = mAPICurve.GetAPI();
-    gpAPISoftBody = mAPISoftBody.GetAPI();
-    gpAPIMoveRecognition = mAPIMoveRecognition.GetAPI();
-    gpAPIAnimation = mAPIAnimation.GetAPI();
-    gpAPIDataMining = mAPIDataMining.GetAPI();
-    gpAPIContent = mAPIContent.GetAPI();
-    gpAPIPS3 = mAPIPS3.GetAPI();
-    gpAPICutscene = mAPICutscene.GetAPI();
-    gpAPICity = mAPICity.GetAPI();
-    gpAPIAudio2 = mAPIAudio2.GetAPI();
-    gpAPI3DS = mAPI3DS.GetAPI();
+    if (publish)
+        global = table;
+    else if (global == table)
+        global = nullptr;
+}
+
+void GLLogicMgrBC::PublishFamilies(bool publish)
+{
+    PublishFamily(gpAPIGameObj, mAPIGameObj.GetAPI(), publish);
+    PublishFamily(gpAPIDebug, mAPIDebug.GetAPI(), publish);
+    PublishFamily(gpAPIInput, mAPIInput.GetAPI(), publish);
+    PublishFamily(gpAPILogic, mAPILogic.GetAPI(), publish);
+    PublishFamily(gpAPIHUD, mAPIHUD.GetAPI(), publish);
+    PublishFamily(gpAPICamera, mAPICamera.GetAPI(), publish);
+    PublishFamily(gpAPIPhysic, mAPIPhysic.GetAPI(), publish);
+    PublishFamily(gpAPIAudio, mAPIAudio.GetAPI(), publish);
+    PublishFamily(gpAPI3dObj, mAPI3dObj.GetAPI(), publish);
+    PublishFamily(gpAPIUtil, mAPIUtil.GetAPI(), publish);
+    PublishFamily(gpAPIString, mAPIString.GetAPI(), publish);
+    PublishFamily(gpAPIEmitter, mAPIEmitter.GetAPI(), publish);
+    PublishFamily(gpAPIPackage, mAPIPackage.GetAPI(), publish);
+    PublishFamily(gpAPIEnvironment, mAPIEnvironment.GetAPI(), publish);
+    PublishFamily(gpAPINavMesh, mAPINavMesh.GetAPI(), publish);
+    PublishFamily(gpAPIResource, mAPIResource.GetAPI(), publish);
+    PublishFamily(gpAPIEngine, mAPIEngine.GetAPI(), publish);
+    PublishFamily(gpAPIWindows, mAPIWindows.GetAPI(), publish);
+    PublishFamily(gpAPIXBOX360, mAPIXBOX360.GetAPI(), publish);
+    PublishFamily(gpAPIGraphics, mAPIGraphics.GetAPI(), publish);
+    PublishFamily(gpAPILight, mAPILight.GetAPI(), publish);
+    PublishFamily(gpAPISaveGame, mAPISaveGame.GetAPI(), publish);
+    PublishFamily(gpAPIMovie, mAPIMovie.GetAPI(), publish);
+    PublishFamily(gpAPINetwork, mAPINetwork.GetAPI(), publish);
+    PublishFamily(gpAPIWII, mAPIWII.GetAPI(), publish);
+    PublishFamily(gpAPIOnline, mAPIOnline.GetAPI(), publish);
+    PublishFamily(gpAPIBSpline, mAPIBSpline.GetAPI(), publish);
+    PublishFamily(gpAPIGraph, mAPIGraph.GetAPI(), publish);
+    PublishFamily(gpAPIZone, mAPIZone.GetAPI(), publish);
+    PublishFamily(gpAPICurve, mAPICurve.GetAPI(), publish);
+    PublishFamily(gpAPISoftBody, mAPISoftBody.GetAPI(), publish);
+    PublishFamily(gpAPIMoveRecognition, mAPIMoveRecognition.GetAPI(), publish);
+    PublishFamily(gpAPIAnimation, mAPIAnimation.GetAPI(), publish);
+    PublishFamily(gpAPIDataMining, mAPIDataMining.GetAPI(), publish);
+    PublishFamily(gpAPIContent, mAPIContent.GetAPI(), publish);
+    PublishFamily(gpAPIPS3, mAPIPS3.GetAPI(), publish);
+    PublishFamily(gpAPICutscene, mAPICutscene.GetAPI(), publish);
+    PublishFamily(gpAPICity, mAPICity.GetAPI(), publish);
+    PublishFamily(gpAPIAudio2, mAPIAudio2.GetAPI(), publish);
+    PublishFamily(gpAPI3DS, mAPI3DS.GetAPI(), publish);
 }
 
 void GLLogicMgrBC::CreatePools()

@@ -259,6 +259,7 @@ protected:
     GLAPIAudio2 mAPIAudio2;
     GLAPI3DS mAPI3DS;
 
-    // Points every gpAPI<Family> at its family's table.
-    void PublishFamilies();
+    // Points every gpAPI<Family> at its family's table (true), or clears
+    // those still pointing at this manager's tables (false).
+    void PublishFamilies(bool publish);
 };

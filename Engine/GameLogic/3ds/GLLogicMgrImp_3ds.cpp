@@ -16,7 +16,7 @@ constexpr uint32_t kDropListBytes = GLLogicMgrBC::kDropListCapacity * sizeof(GLL
 
 GLLogicMgrImp::GLLogicMgrImp()
 {
-    PublishFamilies();
+    PublishFamilies(true);
 }
 
 void GLLogicMgrImp::Update(float dt)

@@ -5,6 +5,8 @@
 
 #include <gtest/gtest.h>
 
+#include "Engine/GameLogic/GLAPICamera.h"
+#include "Engine/GameLogic/GLAPIInput.h"
 #include "Engine/GameLogic/GLLogicNewFn.h"
 #include "Engine/GameObj/GOGameObj.h"
 #include "GLFakeEngine.h"
@@ -234,6 +236,21 @@ TEST_F(GLLogicMgrRegistrationTest, StartThreadNeedsAFunctionAndRunningLogic)
     EXPECT_EQ(suiThreadRuns, 1);
     EXPECT_FALSE(sbStopSeen);
     EXPECT_EQ(spThreadData, &data);
+}
+
+TEST_F(GLLogicMgrRegistrationTest, AManagerGoingClearsTheTablesStillPointingAtIt)
+{
+    APIInput* const fixtureInput = gpAPIInput;
+    APICamera otherCamera{};
+    auto second = std::make_unique<GLFakeLogicMgr>();
+    ASSERT_NE(gpAPIInput, fixtureInput);
+    ASSERT_NE(gpAPIInput, nullptr);
+    gpAPICamera = &otherCamera;
+    second.reset();
+    EXPECT_EQ(gpAPIInput, nullptr) << "the second manager's table is gone";
+    EXPECT_EQ(gpAPICamera, &otherCamera) << "a table published by someone else stays";
+    gpAPIInput = fixtureInput;
+    gpAPICamera = nullptr;
 }
 
 } // namespace
