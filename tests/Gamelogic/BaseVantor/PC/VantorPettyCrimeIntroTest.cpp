@@ -60,7 +60,7 @@ protected:
 TEST_F(VantorPettyCrimeIntroPathTest, HighestPointNearTheEndIsPushedOutToTenAtItsHeight)
 {
     // 3 from the end: the middle point sits 10 from it on the straight path.
-    ASSERT_EQ(Build(BXVector3(0.0f, 20.0f, 46.0f), BXVector3(0.0f, 20.0f, 47.0f), true), 3u);
+    ASSERT_EQ(Build(BXVector3(0.0f, 20.0f, 41.0f), BXVector3(0.0f, 20.0f, 47.0f), true), 3u);
     ExpectNear(mPoints[1].position, BXVector3(0.0f, 8.0f, 40.0f));
     // Already 12 away: left where it is.
     ASSERT_EQ(Build(BXVector3(0.0f, 20.0f, 37.0f), BXVector3(0.0f, 20.0f, 38.0f), true), 3u);

@@ -6,6 +6,8 @@
 
 #include <gtest/gtest.h>
 
+#include "Engine/GameObj/GOGameObj.h"
+#include "Engine/GameObj/GOGameObjMgr.h"
 #include "FakeHero.h"
 #include "FakeHeroWorld.h"
 #include "Gamelogic/API/LogicModuleDisabled_MsgData.h"
@@ -32,9 +34,11 @@ constexpr uint32_t kTargetingAction = 0x7A76;
 constexpr uint32_t kNoName = 0xFFFFFFFFu;
 constexpr GameObjHandle kTimeScaleManager = 0x7155;
 constexpr GameObjHandle kWebRushManager = 0x3E5A;
+// The object the lesson's actions are aimed at.
+constexpr uint32_t kActionTarget = 0x7A26E7;
 
 // A lesson record as loaded (4-byte aligned): the fields by offset, one
-// activation action and one targeting action, both aimed at the hero.
+// activation action and one targeting action, both aimed at one object.
 class Lesson {
 public:
     Lesson(uint32_t action, float scale)
@@ -67,7 +71,7 @@ private:
     static uint32_t Action(ArgsRecordWriter& writer, uint32_t list)
     {
         writer.PatchU16(list, static_cast<uint16_t>(writer.Pos() - list));
-        writer.U32(20).U32(0xAC7).U32(1).U32(0x80000001u);
+        writer.U32(20).U32(0xAC7).U32(1).U32(kActionTarget);
         const uint32_t link = writer.Pos();
         writer.U16(0).U16(0);
         return link;
@@ -85,6 +89,11 @@ protected:
         VantorServicesStandIn::Reset();
         BaseCameraControllerStandIn::smbManualControlActivated = true;
         mWorld.mSendSizes[TriggerUtil::kMsgDoAction] = sizeof(ActionContext);
+        auto* target = new GOGameObj(kActionTarget, GAMEOBJ_BASE);
+        target->GetHandle();
+        target->flags |= GOGameObj::kFlagsFullyActive;
+        gpGameObjMgrPtr->Register(target);
+        gpGameObjMgrPtr->SetObjectHandle(GAMEOBJ_BASE, kActionTarget, target->GetHandle());
     }
 
     void TearDown() override
