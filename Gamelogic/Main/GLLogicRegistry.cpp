@@ -334,7 +334,7 @@ struct RegistryEntry {
     CLASS(Fan)                                                                                                         \
     CLASS(AlertManager)                                                                                                \
     CLASS(CrawlWallIdleTransition)                                                                                     \
-    CLASS(BaseVantorControl)                                                                                           \
+    BUILT(BaseVantorControl)                                                                                           \
     CLASS(ButtonMashable)                                                                                              \
     CLASS(Camera3rdCrawlCeiling)                                                                                       \
     BUILT(Vantor)                                                                                                      \

@@ -210,7 +210,24 @@ public:
     }
     bool IsForced() const { return mbForced != 0; }
     const BXVector3& GetForcedPos() const { return mForcedPos; }
+    const BXMatrix3& GetForcedOri() const { return mForcedOri; }
     GameObjHandle GetForcedAnchor() const { return mhForcedAnchor; }
+    // The entry animation of the next start with its blend, and the two
+    // entry flags a scripted arrival sets.
+    void SetEntryAnim(uint32_t anim, float blend)
+    {
+        muiEntryAnim = anim;
+        mfEntryBlend = blend;
+    }
+    uint32_t GetEntryAnim() const { return muiEntryAnim; }
+    float GetEntryBlend() const { return mfEntryBlend; }
+    void SetEntryFlags(bool first, bool second)
+    {
+        mbFirstEntryFlag = first ? 1 : 0;
+        mbSecondEntryFlag = second ? 1 : 0;
+    }
+    bool GetFirstEntryFlag() const { return mbFirstEntryFlag != 0; }
+    bool GetSecondEntryFlag() const { return mbSecondEntryFlag != 0; }
 
     // Stand-in checks pass when told to (making this the next main module)
     // and count their calls.
@@ -226,6 +243,10 @@ private:
     BXMatrix3 mForcedOri;
     GameObjHandle mhForcedAnchor = kNoGameObjHandle;
     uint8_t mbForced = 0;
+    uint32_t muiEntryAnim = 0xFFFFFFFFu;
+    float mfEntryBlend = 0.0f;
+    uint8_t mbFirstEntryFlag = 0;
+    uint8_t mbSecondEntryFlag = 0;
 };
 
 // Stand-in until its own work lands.
@@ -403,15 +424,6 @@ public:
 };
 
 // Stand-in until its own work lands.
-class VantorPettyCrimeIntro : public VantorModule {
-public:
-    static constexpr uint32_t kModuleType = 44;
-
-    VantorPettyCrimeIntro() : VantorModule(1, 1) {}
-    uint32_t GetModuleType() const override { return kModuleType; }
-};
-
-// Stand-in until its own work lands.
 class VantorWebRushSelector : public VantorBaseModule {
 public:
     static constexpr uint32_t kModuleType = 27;
@@ -420,6 +432,20 @@ public:
     uint32_t GetModuleType() const override { return kModuleType; }
     bool AllowWebRush(float dt);
     bool AllowWebRushAirborne(float dt);
+    // The scripted permission a lesson gives each frame; counted, the last
+    // arguments kept.
+    void AllowWebRush(bool, bool, bool third)
+    {
+        ++muiScriptedAllows;
+        mbLastAllowThird = third ? 1 : 0;
+    }
+    uint32_t GetScriptedAllowCount() const { return muiScriptedAllows; }
+    bool GetLastAllowThird() const { return mbLastAllowThird != 0; }
+    // The two tutorial flag bytes a lesson edits.
+    uint8_t mauiTutorialFlags[2] = {0, 0};
+    // Non-zero while the player has the targeting open.
+    void SetTargetingState(uint32_t state) { muiTargetingState = state; }
+    uint32_t GetTargetingState() const { return muiTargetingState; }
 
     // Stand-in checks pass when told to (making this the next main module)
     // and count their calls.
@@ -431,14 +457,8 @@ private:
 
     bool mbCheckResult = false;
     uint32_t muiCheckCalls = 0;
-};
-
-// Stand-in until its own work lands.
-class VantorTutorial : public VantorModule {
-public:
-    static constexpr uint32_t kModuleType = 48;
-
-    VantorTutorial() : VantorModule(1, 1) {}
-    uint32_t GetModuleType() const override { return kModuleType; }
+    uint32_t muiScriptedAllows = 0;
+    uint32_t muiTargetingState = 0;
+    uint8_t mbLastAllowThird = 0;
 };
 

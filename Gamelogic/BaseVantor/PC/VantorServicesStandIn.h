@@ -12,7 +12,7 @@
 class VantorServicesStandIn {
 public:
     static constexpr uint32_t kNoKey = 0xFFFFFFFFu;
-    static constexpr uint32_t kGhostLayerCount = 8;
+    static constexpr uint32_t kGhostLayerCount = 16;
 
     // Input masks: a key per pushed mask.
     static uint32_t InputMaskAddMask(uint32_t bits, uint32_t kind);
@@ -42,7 +42,8 @@ public:
     static inline GameObjHandle smhHealthManager = kNoGameObjHandle;
     static inline bool smbDizzy = false;
     static inline bool smbForceDisableTingleFX = false;
-    static inline bool smabGhostLayerShown[kGhostLayerCount] = {true, true, true, true, true, true, true, true};
+    static inline bool smabGhostLayerShown[kGhostLayerCount] = {true, true, true, true, true, true, true, true,
+                                                                true, true, true, true, true, true, true, true};
     static inline uint32_t smuiObstacleCount = 0;
     static inline uint32_t smuiLastRemovedAction = kNoKey;
     static inline uint32_t smuiRegisteredCamera = kNoKey;

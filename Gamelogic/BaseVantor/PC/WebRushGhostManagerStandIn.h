@@ -1,5 +1,8 @@
-// Stand-in: the web-rush ghost manager's lists of interactive objects, one
-// per loaded package, until hero web rush lands. Tests fill the lists.
+// Stand-in: the web-rush ghost manager, until hero web rush lands: its
+// lists of interactive objects, one per loaded package (tests fill them),
+// and the statics and messages the web-rush lesson uses (the screen zones
+// where a target counts as centred or tapped, the camera's aspect ratio,
+// the manager's object).
 #pragma once
 
 #include <cstdint>
@@ -8,6 +11,25 @@
 
 class WebRushGhostManagerStandIn {
 public:
+    // {u8 on}: the lesson drives the ghosts.
+    static constexpr uint32_t kMsgTutorialGhosts = 0x7C357F2E;
+    static constexpr uint32_t kMsgTutorialDone = 0x634B78F2;
+    // Answers the ghost object (u32) for the lesson.
+    static constexpr uint32_t kMsgGetTutorialGhost = 0xE609030E;
+
+    static inline GameObjHandle smhWebRushManager = kNoGameObjHandle;
+    static inline float smfCamAspectRatio = 1.0f;
+    static inline float smfCenterZoneWidth = 0.0f;
+    static inline float smfCenterZoneHeight = 0.0f;
+    static inline float smfCenterZoneMinX = 0.0f;
+    static inline float smfCenterZoneMaxX = 0.0f;
+    static inline float smfCenterZoneMinY = 0.0f;
+    static inline float smfCenterZoneMaxY = 0.0f;
+    static inline float smfCenterTapZoneMinX = 0.0f;
+    static inline float smfCenterTapZoneMaxX = 0.0f;
+    static inline float smfCenterTapZoneMinY = 0.0f;
+    static inline float smfCenterTapZoneMaxY = 0.0f;
+
     static constexpr uint32_t kListCount = 4;
     static constexpr uint32_t kListCapacity = 16;
 

@@ -1,0 +1,23 @@
+#include "Gamelogic/BaseVantor/Misc/BaseVantorCompositeObjectFactory.h"
+
+#include "Gamelogic/BaseGameplay/CompositeObject/CompositeObjectBMashableStandIn.h"
+#include "Gamelogic/BaseGameplay/CompositeObject/WebRushPropsModuleStandIn.h"
+
+namespace {
+
+constexpr uint16_t kNoRowFlags = 0;
+
+} // namespace
+
+const CompositeObjectFactoryStandIn::Row BaseVantorCompositeObjectFactory::skRows[kRowCount] = {
+    {CompositeObjectBMashableArgs::kTypeId,
+     &CompositeObjectCreate<CompositeObjectBMashableStandIn, CompositeObjectBMashableArgs>,
+     CompositeObjectBMashableStandIn::kSavedBytes, kNoRowFlags},
+    {CompositeObjectWebRushPropsArgs::kTypeId,
+     &CompositeObjectCreate<WebRushPropsModuleStandIn, CompositeObjectWebRushPropsArgs>,
+     WebRushPropsModuleStandIn::kSavedBytes, kNoRowFlags},
+};
+
+BaseVantorCompositeObjectFactory::BaseVantorCompositeObjectFactory() : CompositeObjectFactoryStandIn(skRows, kRowCount)
+{
+}

@@ -1,0 +1,376 @@
+#include "Gamelogic/BaseVantor/PC/VantorTutorial.h"
+
+#include <algorithm>
+#include <cmath>
+
+#include "Engine/GameLogic/BaseArgs.h"
+#include "Engine/GameLogic/GLAPIGameObj.h"
+#include "Engine/GameLogic/GLAPILogic.h"
+#include "Engine/GameLogic/GLArgBlockArray.h"
+#include "Gamelogic/BaseVantor/PC/ContextualGhostManagerStandIn.h"
+#include "Gamelogic/BaseVantor/PC/Vantor.h"
+#include "Gamelogic/BaseVantor/PC/VantorHurtHelper.h"
+#include "Gamelogic/BaseVantor/PC/VantorServicesStandIn.h"
+#include "Gamelogic/BaseVantor/PC/VantorShockwaveHurt.h"
+#include "Gamelogic/BaseVantor/PC/WebRushGhostManagerStandIn.h"
+#include "Gamelogic/Common/Base/ActionContext.h"
+#include "Gamelogic/Common/Helper/AnimTreeHelper.h"
+#include "Gamelogic/Common/Util/BaseCameraControllerStandIn.h"
+#include "Gamelogic/Common/Util/TimeScaleManagerStandIn.h"
+#include "Gamelogic/Common/Util/TimeScaleRequest_MsgData.h"
+
+namespace {
+
+constexpr uint32_t kNoName = 0xFFFFFFFFu;
+
+// The lesson's time-scale request: eased in over kTimeScaleIn and held for a
+// year, that is until stopped.
+constexpr float kTimeScaleIn = 1.0e-4f;
+constexpr uint32_t kTimeScaleKind = 4;
+constexpr float kTimeScaleDuration = 3.1536e8f;
+constexpr float kTimeScaleOut = 1.0e-6f;
+constexpr float kStopTransition = 1.0e-6f;
+
+constexpr uint32_t kOverlayFlags = 1;
+constexpr uint8_t kOverlayTransition = 0;
+constexpr uint32_t kObjAnimFlags = 1;
+constexpr uint8_t kObjAnimTransition = 3;
+constexpr float kPlaySpeed = 1.0f;
+constexpr float kPlayWeight = 1.0f;
+constexpr uint32_t kPlayLastWord = 0;
+constexpr uint32_t kDefaultObjCue = 0x5E26D394;
+constexpr uint32_t kObjAnimObjectOffset = 12;
+constexpr uint32_t kObjAnimAnimOffset = 16;
+constexpr uint32_t kObjAnimCueOffset = 20;
+constexpr uint32_t kObjAnimTree = 0;
+
+constexpr uint8_t kGhostFromObjectAll = 255;
+constexpr float kPanAngle = 6.2831855f;
+constexpr float kPanNoValue = -1.0f;
+
+// Targeting modes of the lesson record.
+constexpr uint32_t kModeSelector = 0;
+constexpr uint32_t kModeGhosts = 1;
+
+// Contextual ghost manager modes.
+constexpr uint32_t kGhostModeManager = 0;
+constexpr uint32_t kGhostModeObject = 1;
+constexpr uint32_t kGhostModeDone = 2;
+
+// The selector's tutorial flag bytes.
+constexpr uint8_t kFirstLessonBit = 1u << 1;
+constexpr uint8_t kFirstTargetBit = 1u << 3;
+constexpr uint8_t kSecondGhostBit = 1u << 2;
+constexpr uint8_t kSecondCentreBit = 1u << 3;
+constexpr uint8_t kSecondTapBit = 1u << 4;
+
+struct GhostFromObject_MsgData {
+    uint8_t mucAll;
+    GameObjHandle mhObject;
+};
+
+void Post(GameObjHandle to, uint32_t id, uint32_t value)
+{
+    if (gpAPILogic != nullptr)
+        gpAPILogic->PostMessage(to, nullptr, id, &value, sizeof(value), ENGINE_STATE_CURRENT_PHASE);
+}
+
+void SendToTargetingObject(uint32_t value)
+{
+    const GameObjHandle object = GLAPIGameObj::FindGameObjFromCRC(GAMEOBJ_BASE, VantorTutorial::kTargetingObject);
+    if (object != kNoGameObjHandle && gpAPILogic != nullptr)
+        gpAPILogic->SendMessage(object, nullptr, VantorTutorial::kMsgTargetingObject, &value);
+}
+
+void SetCenterZone(float minX, float maxX, float minY, float maxY)
+{
+    WebRushGhostManagerStandIn::smfCenterZoneMinX = minX;
+    WebRushGhostManagerStandIn::smfCenterZoneMaxX = maxX;
+    WebRushGhostManagerStandIn::smfCenterZoneMinY = minY;
+    WebRushGhostManagerStandIn::smfCenterZoneMaxY = maxY;
+}
+
+} // namespace
+
+VantorTutorial::VantorTutorial() : VantorModule(STATE_COUNT, LAYER_COUNT)
+{
+    SetStateFn(STATE_WEBRUSH, static_cast<StepFn>(&VantorTutorial::UpdateWebRushTutorial),
+               static_cast<TransitionFn>(&VantorTutorial::EnterWebRushTutorial),
+               static_cast<TransitionFn>(&VantorTutorial::ExitWebRushTutorial), nullptr, nullptr, nullptr, kNoState);
+    SetStateFn(STATE_WEBRUSHBACK, static_cast<StepFn>(&VantorTutorial::UpdateWebRushBackTutorial),
+               static_cast<TransitionFn>(&VantorTutorial::EnterWebRushBackTutorial),
+               static_cast<TransitionFn>(&VantorTutorial::ExitWebRushBackTutorial), nullptr, nullptr, nullptr,
+               kNoState);
+    SetStateFn(STATE_DISPLAYHUD, nullptr, static_cast<TransitionFn>(&VantorTutorial::EnterDisplayHUD), nullptr,
+               nullptr, nullptr, nullptr, kNoState);
+}
+
+uint32_t VantorTutorial::GetModuleType() const
+{
+    return Vantor::VNMODULE_TUTORIAL;
+}
+
+float VantorTutorial::GetLessonTimeScale(const BaseArgs* lesson)
+{
+    const float scale = lesson != nullptr ? lesson->ReadField<float>(kTimeScaleOffset, 1.0f) : 1.0f;
+    return std::isnan(scale) ? kMinTimeScale : std::max(scale, kMinTimeScale);
+}
+
+uint32_t VantorTutorial::ReadWord(uint32_t offset, uint32_t fallback) const
+{
+    return mpLesson != nullptr ? mpLesson->ReadField<uint32_t>(offset, fallback) : fallback;
+}
+
+bool VantorTutorial::IsGhostFromObject() const
+{
+    return mpLesson != nullptr && mpLesson->ReadField<uint8_t>(kGhostFromObjectOffset, 0) != 0;
+}
+
+GameObjHandle VantorTutorial::HeroHandle() const
+{
+    Vantor* hero = GetVantor();
+    return hero != nullptr ? hero->GetHandle() : kNoGameObjHandle;
+}
+
+uint32_t VantorTutorial::HandleAction(const ActionContext* context)
+{
+    if (context == nullptr || context->mpAction == nullptr)
+        return VantorModule::HandleAction(context);
+    const uint32_t id = context->mpAction->muiTypeId;
+    if (id != kActionWebRush && id != kActionWebRushBack)
+        return VantorModule::HandleAction(context);
+    mpLesson = context->mpAction;
+    if (Vantor* hero = GetVantor())
+        hero->SafeSetNextMainModule(this);
+    mucKind = id == kActionWebRush ? KIND_WEBRUSH : KIND_WEBRUSHBACK;
+    return 1;
+}
+
+void VantorTutorial::Activate(LogicModuleEnabled_MsgData&)
+{
+    mbTargetingOpened = 0;
+    PostTimeScale();
+    PlayOverlay();
+    PlayObjAnims();
+    SetNextState(STATE_DISPLAYHUD, LAYER_HUD);
+    SetNextState(mucKind == KIND_WEBRUSH ? STATE_WEBRUSH : STATE_WEBRUSHBACK, LAYER_LESSON);
+    RegisterLessonCamera();
+    VantorHurtHelper::ZeroLinearVelocity();
+    VantorHurtHelper::SendActions(mpLesson, kActivationActionsOffset, HeroHandle());
+}
+
+void VantorTutorial::Deactivate(LogicModuleDisabled_MsgData&)
+{
+    SendToTargetingObject(1);
+    StopTimeScale_MsgData stop{HeroHandle(), kStopTransition};
+    if (gpAPILogic != nullptr)
+        gpAPILogic->PostMessage(TimeScaleManagerStandIn::smhTimeScaleManager, nullptr, kMsgStopTimeScale, &stop,
+                                sizeof(stop), ENGINE_STATE_CURRENT_PHASE);
+    mFirstWindow.SetVisible(false);
+    if (muiCamera != VantorHurtHelper::kNoCamera)
+        VantorHurtHelper::UnregisterCamera(muiCamera);
+    muiCamera = VantorHurtHelper::kNoCamera;
+}
+
+// The lesson's request keeps the manager's field order: ease-in time, kind,
+// then the scale and how long it holds.
+void VantorTutorial::PostTimeScale()
+{
+    TimeScaleRequest_MsgData request;
+    request.mhRequester = HeroHandle();
+    request.mhManager = TimeScaleManagerStandIn::smhTimeScaleManager;
+    request.mfTarget = kTimeScaleIn;
+    request.muiZero = kTimeScaleKind;
+    request.mfTimeIn = GetLessonTimeScale(mpLesson);
+    request.mfDuration = kTimeScaleDuration;
+    request.mfTimeOut = kTimeScaleOut;
+    if (gpAPILogic != nullptr)
+        gpAPILogic->PostMessage(request.mhManager, nullptr, kMsgSetTimeScale, &request, sizeof(request),
+                                ENGINE_STATE_CURRENT_PHASE);
+}
+
+void VantorTutorial::PlayOverlay()
+{
+    const uint32_t overlay = ReadWord(kOverlayOffset, kNoName);
+    Vantor* hero = GetVantor();
+    if (overlay == kNoName || hero == nullptr)
+        return;
+    hero->GetAnimTree().Play(VantorHurtHelper::kHeroMainCue, VantorHurtHelper::FindAnim(overlay), kOverlayFlags,
+                             kOverlayTransition, 0.0f, 0.0f, kPlaySpeed, kPlayWeight, kPlayLastWord);
+}
+
+void VantorTutorial::PlayObjAnims()
+{
+    if (mpLesson == nullptr || !mpLesson->Covers(kObjAnimsOffset, sizeof(GLArgBlockArray<BaseArgs>)))
+        return;
+    const auto* list = reinterpret_cast<const GLArgBlockArray<BaseArgs>*>(
+        reinterpret_cast<const uint8_t*>(mpLesson) + kObjAnimsOffset);
+    const unsigned count = list->GetCount(*mpLesson);
+    for (unsigned i = 0; i < count; ++i) {
+        const BaseArgs* entry = list->Get(i);
+        const GameObjHandle object =
+            GLAPIGameObj::FindGameObjFromCRC(GAMEOBJ_3DOBJ, entry->ReadField<uint32_t>(kObjAnimObjectOffset, kNoName));
+        if (object == kNoGameObjHandle)
+            continue;
+        uint32_t cue = entry->ReadField<uint32_t>(kObjAnimCueOffset, kNoName);
+        if (cue == kNoName)
+            cue = kDefaultObjCue;
+        AnimTreeHelper tree(kObjAnimTree, object);
+        tree.Play(cue, VantorHurtHelper::FindAnim(entry->ReadField<uint32_t>(kObjAnimAnimOffset, kNoName)),
+                  kObjAnimFlags, kObjAnimTransition, 0.0f, 0.0f, kPlaySpeed, kPlayWeight, kPlayLastWord);
+    }
+}
+
+void VantorTutorial::RegisterLessonCamera()
+{
+    GameObjHandle camera = kNoGameObjHandle;
+    if (mucKind == KIND_WEBRUSHBACK) {
+        camera = GLAPIGameObj::FindGameObjFromCRC(GAMEOBJ_BASE, kWebRushBackCamera);
+        if (camera != kNoGameObjHandle && gpAPILogic != nullptr)
+            gpAPILogic->SendMessage(camera, nullptr, kMsgPrepareRushBackCamera, nullptr);
+    } else {
+        camera = GLAPIGameObj::FindGameObjFromCRC(GAMEOBJ_BASE, kWebRushCamera);
+    }
+    muiCamera = camera != kNoGameObjHandle ? VantorHurtHelper::RegisterCamera(camera, kCameraPriority)
+                                           : VantorHurtHelper::kNoCamera;
+}
+
+void VantorTutorial::EnterDisplayHUD(uint32_t)
+{
+    mFirstWindow.Init(ReadWord(kFirstWindowOffset, HUDStandIn::kNoWindow));
+    mFirstWindow.SetVisible(true);
+}
+
+void VantorTutorial::InitGhostObject()
+{
+    const GameObjHandle named = GLAPIGameObj::FindGameObjFromCRC(GAMEOBJ_ALL, ReadWord(kGhostObjectOffset, kNoName));
+    GameObjHandle ghost = named;
+    if (IsGhostFromObject()) {
+        GhostFromObject_MsgData ask{kGhostFromObjectAll, named};
+        if (named != kNoGameObjHandle && gpAPILogic != nullptr)
+            gpAPILogic->SendMessage(named, nullptr, kMsgGhostFromObject, &ask);
+    } else {
+        ghost = kNoGameObjHandle;
+        const GameObjHandle manager = WebRushGhostManagerStandIn::smhWebRushManager;
+        if (manager != kNoGameObjHandle && gpAPILogic != nullptr)
+            gpAPILogic->SendMessage(manager, nullptr, WebRushGhostManagerStandIn::kMsgGetTutorialGhost, &ghost);
+    }
+    mGhost.SetObjHandle(ghost);
+}
+
+void VantorTutorial::EnterWebRushTutorial(uint32_t)
+{
+    mSecondWindow.Init(ReadWord(kSecondWindowOffset, HUDStandIn::kNoWindow));
+    Vantor* hero = GetVantor();
+    uint8_t* flags = hero != nullptr ? hero->GetWebRushSelector().mauiTutorialFlags : nullptr;
+    const uint32_t mode = ReadWord(kTargetingModeOffset, kModeSelector);
+    if (flags != nullptr) {
+        flags[0] &= static_cast<uint8_t>(~kFirstLessonBit);
+        if (mode == kModeSelector)
+            flags[1] |= kSecondCentreBit;
+        else if (mode == kModeGhosts)
+            flags[1] &= static_cast<uint8_t>(~kSecondGhostBit);
+    }
+    if (mode == kModeGhosts)
+        VantorServicesStandIn::DisplayContextualGhosts(kGhostLayer, false);
+    InitGhostObject();
+
+    const GameObjHandle contextual = ContextualGhostManagerStandIn::smhContextualGhostManager;
+    if (IsGhostFromObject()) {
+        Post(contextual, ContextualGhostManagerStandIn::kMsgTutorialMode, kGhostModeObject);
+        Post(WebRushGhostManagerStandIn::smhWebRushManager, WebRushGhostManagerStandIn::kMsgTutorialGhosts, 1);
+    } else {
+        Post(contextual, ContextualGhostManagerStandIn::kMsgTutorialMode, kGhostModeManager);
+    }
+    Post(contextual, ContextualGhostManagerStandIn::kMsgEnableGhosts, 0);
+    if (flags != nullptr) {
+        flags[0] &= static_cast<uint8_t>(~kFirstTargetBit);
+        flags[1] &= static_cast<uint8_t>(~(kSecondCentreBit | kSecondTapBit));
+    }
+    SendToTargetingObject(0);
+    WebRushGhostManagerStandIn::smfCenterZoneWidth = 1.0f;
+    WebRushGhostManagerStandIn::smfCenterZoneHeight = 1.0f;
+    SetCenterZone(0.0f, 1.0f, 0.0f, 1.0f);
+    BaseCameraControllerStandIn::smbManualControlActivated = false;
+}
+
+void VantorTutorial::UpdateWebRushTutorial(float)
+{
+    Vantor* hero = GetVantor();
+    if (hero == nullptr)
+        return;
+    VantorWebRushSelector& selector = hero->GetWebRushSelector();
+    selector.AllowWebRush(false, false, false);
+    if (selector.GetTargetingState() != 0) {
+        if (mbTargetingOpened == 0)
+            VantorHurtHelper::SendActions(mpLesson, kTargetingActionsOffset, HeroHandle());
+        mbTargetingOpened = 1;
+        mFirstWindow.SetVisible(false);
+        mSecondWindow.SetVisible(true);
+        return;
+    }
+    mbTargetingOpened = 0;
+    mFirstWindow.SetVisible(true);
+    mSecondWindow.SetVisible(false);
+    PanCameraToGhost();
+}
+
+void VantorTutorial::PanCameraToGhost()
+{
+    if (muiCamera == VantorHurtHelper::kNoCamera || gpAPILogic == nullptr)
+        return;
+    VantorShockwaveHurt::CameraPanToPoint_MsgData pan{mGhost.GetPos(), kPanAngle, 0.0f, 0.0f, kPanNoValue, 0.0f};
+    gpAPILogic->SendMessage(muiCamera, nullptr, kMsgCameraPanToPoint, &pan);
+}
+
+void VantorTutorial::ExitWebRushTutorial(uint32_t)
+{
+    mSecondWindow.SetVisible(false);
+    if (Vantor* hero = GetVantor()) {
+        uint8_t* flags = hero->GetWebRushSelector().mauiTutorialFlags;
+        flags[0] |= kFirstLessonBit;
+        flags[1] |= kSecondGhostBit | kSecondCentreBit | kSecondTapBit;
+        flags[0] &= static_cast<uint8_t>(~kFirstTargetBit);
+    }
+    VantorServicesStandIn::DisplayContextualGhosts(kGhostLayer, true);
+    const GameObjHandle contextual = ContextualGhostManagerStandIn::smhContextualGhostManager;
+    Post(contextual, ContextualGhostManagerStandIn::kMsgEnableGhosts, 1);
+    Post(WebRushGhostManagerStandIn::smhWebRushManager, WebRushGhostManagerStandIn::kMsgTutorialGhosts, 0);
+
+    const float aspect = WebRushGhostManagerStandIn::smfCamAspectRatio;
+    const float width = aspect > 0.0f ? kCenterZoneSize / aspect : kCenterZoneSize;
+    const float height = kCenterZoneSize;
+    WebRushGhostManagerStandIn::smfCenterZoneWidth = width;
+    WebRushGhostManagerStandIn::smfCenterZoneHeight = height;
+    SetCenterZone(kCenterZoneMid - width * 0.5f, kCenterZoneMid + width * 0.5f, kCenterZoneMid - height * 0.5f,
+                  kCenterZoneMid + height * 0.5f);
+    WebRushGhostManagerStandIn::smfCenterTapZoneMinX = WebRushGhostManagerStandIn::smfCenterZoneMinX;
+    WebRushGhostManagerStandIn::smfCenterTapZoneMaxX = WebRushGhostManagerStandIn::smfCenterZoneMaxX;
+    WebRushGhostManagerStandIn::smfCenterTapZoneMinY = WebRushGhostManagerStandIn::smfCenterZoneMinY;
+    WebRushGhostManagerStandIn::smfCenterTapZoneMaxY = WebRushGhostManagerStandIn::smfCenterZoneMaxY;
+
+    SendToTargetingObject(1);
+    if (gpAPILogic != nullptr)
+        gpAPILogic->PostMessage(WebRushGhostManagerStandIn::smhWebRushManager, nullptr,
+                                WebRushGhostManagerStandIn::kMsgTutorialDone, nullptr, 0, ENGINE_STATE_CURRENT_PHASE);
+    BaseCameraControllerStandIn::smbManualControlActivated = true;
+    Post(contextual, ContextualGhostManagerStandIn::kMsgTutorialMode, kGhostModeDone);
+}
+
+void VantorTutorial::EnterWebRushBackTutorial(uint32_t)
+{
+    VantorServicesStandIn::DisplayContextualGhosts(kGhostLayer, false);
+    BaseCameraControllerStandIn::smbManualControlActivated = false;
+}
+
+void VantorTutorial::UpdateWebRushBackTutorial(float)
+{
+    if (Vantor* hero = GetVantor())
+        hero->GetWebRushSelector().AllowWebRush(false, false, true);
+}
+
+void VantorTutorial::ExitWebRushBackTutorial(uint32_t)
+{
+    VantorServicesStandIn::DisplayContextualGhosts(kGhostLayer, true);
+    BaseCameraControllerStandIn::smbManualControlActivated = true;
+}

@@ -1,0 +1,257 @@
+#include "Gamelogic/BaseVantor/PC/VantorTutorial.h"
+
+#include <cstddef>
+#include <cstring>
+#include <vector>
+
+#include <gtest/gtest.h>
+
+#include "Engine/GameObj/GOGameObj.h"
+#include "Engine/GameObj/GOGameObjMgr.h"
+#include "FakeHero.h"
+#include "FakeHeroWorld.h"
+#include "Gamelogic/API/LogicModuleDisabled_MsgData.h"
+#include "Gamelogic/API/LogicModuleEnabled_MsgData.h"
+#include "Gamelogic/BaseVantor/PC/Vantor.h"
+#include "Gamelogic/BaseVantor/PC/VantorServicesStandIn.h"
+#include "Gamelogic/BaseVantor/PC/WebRushGhostManagerStandIn.h"
+#include "Gamelogic/Common/Base/ActionContext.h"
+#include "Gamelogic/Common/Base/TriggerUtil.h"
+#include "Gamelogic/Common/Util/BaseCameraControllerStandIn.h"
+#include "Gamelogic/Common/Util/TimeScaleManagerStandIn.h"
+#include "Gamelogic/Common/Util/TimeScaleRequest_MsgData.h"
+#include "support/writer/ParamBlockWriter.h"
+
+namespace {
+
+using romwriter::ArgsRecordWriter;
+using romwriter::Bytes;
+
+constexpr uint32_t kFirstWindow = 0xF1F1;
+constexpr uint32_t kSecondWindow = 0x5E5E;
+constexpr uint32_t kActivationAction = 0xAC71;
+constexpr uint32_t kTargetingAction = 0x7A76;
+constexpr uint32_t kNoName = 0xFFFFFFFFu;
+constexpr GameObjHandle kTimeScaleManager = 0x7155;
+constexpr GameObjHandle kWebRushManager = 0x3E5A;
+// The object the lesson's actions are aimed at.
+constexpr uint32_t kActionTarget = 0x7A26E7;
+
+// A lesson record as loaded (4-byte aligned): the fields by offset, one
+// activation action and one targeting action, both aimed at one object.
+class Lesson {
+public:
+    Lesson(uint32_t action, float scale)
+    {
+        ArgsRecordWriter writer(action);
+        writer.F32(scale).U32(kFirstWindow).U32(kNoName).U16(0).U16(0);
+        const uint32_t activation = writer.Pos();
+        writer.U16(0).U16(1);
+        for (uint32_t at = writer.Pos(); at < VantorTutorial::kSecondWindowOffset; at += 4)
+            writer.U32(0);
+        writer.U32(kSecondWindow).U32(0);
+        const uint32_t targeting = writer.Pos();
+        writer.U16(0).U16(1);
+        writer.U32(kNoName).U32(0).U32(0);
+        const uint32_t activationLink = Action(writer, activation);
+        const uint32_t targetingLink = Action(writer, targeting);
+        writer.PatchU16(activationLink, static_cast<uint16_t>(writer.Pos() - activationLink));
+        writer.U32(12).U32(kActivationAction).U32(1);
+        writer.PatchU16(targetingLink, static_cast<uint16_t>(writer.Pos() - targetingLink));
+        writer.U32(12).U32(kTargetingAction).U32(1);
+        const Bytes bytes = writer.Build();
+        mWords.resize((bytes.size() + 3) / 4);
+        std::memcpy(mWords.data(), bytes.data(), bytes.size());
+    }
+
+    const BaseArgs* Args() const { return reinterpret_cast<const BaseArgs*>(mWords.data()); }
+
+private:
+    // The list's one action at the writer's position; the offset of its link.
+    static uint32_t Action(ArgsRecordWriter& writer, uint32_t list)
+    {
+        writer.PatchU16(list, static_cast<uint16_t>(writer.Pos() - list));
+        writer.U32(20).U32(0xAC7).U32(1).U32(kActionTarget);
+        const uint32_t link = writer.Pos();
+        writer.U16(0).U16(0);
+        return link;
+    }
+
+    std::vector<uint32_t> mWords;
+};
+
+class VantorTutorialTest : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        TimeScaleManagerStandIn::smhTimeScaleManager = kTimeScaleManager;
+        WebRushGhostManagerStandIn::smhWebRushManager = kWebRushManager;
+        VantorServicesStandIn::Reset();
+        BaseCameraControllerStandIn::smbManualControlActivated = true;
+        mWorld.mSendSizes[TriggerUtil::kMsgDoAction] = sizeof(ActionContext);
+        auto* target = new GOGameObj(kActionTarget, GAMEOBJ_BASE);
+        target->GetHandle();
+        target->flags |= GOGameObj::kFlagsFullyActive;
+        gpGameObjMgrPtr->Register(target);
+        gpGameObjMgrPtr->SetObjectHandle(GAMEOBJ_BASE, kActionTarget, target->GetHandle());
+    }
+
+    void TearDown() override
+    {
+        TimeScaleManagerStandIn::smhTimeScaleManager = kNoGameObjHandle;
+        WebRushGhostManagerStandIn::smhWebRushManager = kNoGameObjHandle;
+        BaseCameraControllerStandIn::smbManualControlActivated = true;
+        VantorServicesStandIn::Reset();
+    }
+
+    VantorTutorial& Tutorial() { return mHero->GetTutorial(); }
+
+    // The lesson fired at the hero, then the module switched on.
+    void Start(const Lesson& lesson)
+    {
+        ActionContext context(0x5E4D, 0);
+        context.mpAction = lesson.Args();
+        ASSERT_EQ(Tutorial().HandleAction(&context), 1u);
+        LogicModuleEnabled_MsgData enabled{nullptr};
+        Tutorial().Activate(enabled);
+    }
+
+    static void Exit(VantorTutorial& module, uint32_t state)
+    {
+        const BaseObjectStateEntry* entry = module.GetStateEntry(state);
+        ASSERT_NE(entry, nullptr);
+        (module.*(entry->mExit))(BaseObject::kNoState);
+    }
+
+    // Actions of that type delivered so far.
+    size_t Delivered(uint32_t actionType) const
+    {
+        size_t count = 0;
+        for (const FakeHeroWorld::Message& message : mWorld.Of(TriggerUtil::kMsgDoAction)) {
+            const BaseArgs* action = nullptr;
+            if (message.payload.size() < offsetof(ActionContext, mpAction) + sizeof(action))
+                continue;
+            std::memcpy(&action, message.payload.data() + offsetof(ActionContext, mpAction), sizeof(action));
+            count += action != nullptr && action->muiTypeId == actionType;
+        }
+        return count;
+    }
+
+    FakeHeroWorld mWorld;
+    FakeHero mHero;
+};
+
+} // namespace
+
+TEST_F(VantorTutorialTest, LessonRunsAtItsTimeScaleNeverBelowTheFloor)
+{
+    struct Case {
+        float scale;
+        float expected;
+    } const cases[] = {{0.0f, 1.0e-6f}, {-2.0f, 1.0e-6f}, {1.0e-8f, 1.0e-6f}, {0.25f, 0.25f}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.scale);
+        mWorld.mMessages.clear();
+        const Lesson lesson(VantorTutorial::kActionWebRush, c.scale);
+        Start(lesson);
+        EXPECT_EQ(mHero.NextMain(), &Tutorial());
+        const std::vector<FakeHeroWorld::Message> posted = mWorld.Of(VantorTutorial::kMsgSetTimeScale);
+        ASSERT_EQ(posted.size(), 1u);
+        EXPECT_EQ(posted[0].to, kTimeScaleManager);
+        ASSERT_EQ(posted[0].payload.size(), 48u);
+        const auto request = FakeHeroWorld::PayloadAs<TimeScaleRequest_MsgData>(posted[0]);
+        float scale = 0.0f;
+        std::memcpy(&scale, posted[0].payload.data() + 16, sizeof(scale));
+        EXPECT_EQ(scale, c.expected);
+        EXPECT_EQ(request.mfDuration, 3.1536e8f);
+        EXPECT_EQ(request.mucThird, 3u);
+    }
+}
+
+TEST_F(VantorTutorialTest, TargetingActionsFireOncePerOpening)
+{
+    const Lesson lesson(VantorTutorial::kActionWebRush, 0.5f);
+    Start(lesson);
+    EXPECT_EQ(Delivered(kActivationAction), 1u);
+    FakeHero::Enter(Tutorial(), VantorTutorial::STATE_DISPLAYHUD);
+    FakeHero::Enter(Tutorial(), VantorTutorial::STATE_WEBRUSH);
+    VantorWebRushSelector& selector = mHero->GetWebRushSelector();
+
+    // Each row: the targeting state of a frame, then the actions fired so
+    // far and which prompt shows.
+    struct Frame {
+        uint32_t targeting;
+        size_t fired;
+        bool firstShown;
+    } const frames[] = {{0, 0, true}, {1, 1, false}, {2, 1, false}, {0, 1, true}, {0, 1, true}, {1, 2, false}};
+    for (const Frame& frame : frames) {
+        selector.SetTargetingState(frame.targeting);
+        FakeHero::Update(Tutorial(), VantorTutorial::STATE_WEBRUSH, 0.016f);
+        EXPECT_EQ(Delivered(kTargetingAction), frame.fired);
+        EXPECT_EQ(Tutorial().GetFirstWindow().IsVisible(), frame.firstShown);
+        EXPECT_EQ(Tutorial().GetSecondWindow().IsVisible(), !frame.firstShown);
+    }
+    EXPECT_EQ(Delivered(kActivationAction), 1u);
+    EXPECT_EQ(selector.GetScriptedAllowCount(), 6u);
+}
+
+TEST_F(VantorTutorialTest, LessonOpensTheWholeScreenAndExitRestoresTheCentreZone)
+{
+    WebRushGhostManagerStandIn::smfCamAspectRatio = 1.6f;
+    const Lesson lesson(VantorTutorial::kActionWebRush, 0.5f);
+    Start(lesson);
+    FakeHero::Enter(Tutorial(), VantorTutorial::STATE_WEBRUSH);
+    EXPECT_EQ(WebRushGhostManagerStandIn::smfCenterZoneMinX, 0.0f);
+    EXPECT_EQ(WebRushGhostManagerStandIn::smfCenterZoneMaxX, 1.0f);
+    EXPECT_EQ(WebRushGhostManagerStandIn::smfCenterZoneMinY, 0.0f);
+    EXPECT_EQ(WebRushGhostManagerStandIn::smfCenterZoneMaxY, 1.0f);
+    EXPECT_FALSE(BaseCameraControllerStandIn::smbManualControlActivated);
+
+    Exit(Tutorial(), VantorTutorial::STATE_WEBRUSH);
+    const float width = 0.1f / 1.6f;
+    EXPECT_FLOAT_EQ(WebRushGhostManagerStandIn::smfCenterZoneWidth, width);
+    EXPECT_FLOAT_EQ(WebRushGhostManagerStandIn::smfCenterZoneHeight, 0.1f);
+    EXPECT_FLOAT_EQ(WebRushGhostManagerStandIn::smfCenterZoneMinX, 0.5f - width / 2.0f);
+    EXPECT_FLOAT_EQ(WebRushGhostManagerStandIn::smfCenterZoneMaxX, 0.5f + width / 2.0f);
+    EXPECT_FLOAT_EQ(WebRushGhostManagerStandIn::smfCenterZoneMinY, 0.45f);
+    EXPECT_FLOAT_EQ(WebRushGhostManagerStandIn::smfCenterZoneMaxY, 0.55f);
+    EXPECT_EQ(WebRushGhostManagerStandIn::smfCenterTapZoneMinX, WebRushGhostManagerStandIn::smfCenterZoneMinX);
+    EXPECT_EQ(WebRushGhostManagerStandIn::smfCenterTapZoneMaxY, WebRushGhostManagerStandIn::smfCenterZoneMaxY);
+    EXPECT_TRUE(BaseCameraControllerStandIn::smbManualControlActivated);
+    EXPECT_TRUE(VantorServicesStandIn::smabGhostLayerShown[VantorTutorial::kGhostLayer]);
+    const std::vector<FakeHeroWorld::Message> done = mWorld.Of(WebRushGhostManagerStandIn::kMsgTutorialDone);
+    ASSERT_EQ(done.size(), 1u);
+    EXPECT_EQ(done[0].to, kWebRushManager);
+}
+
+TEST_F(VantorTutorialTest, RushBackLessonOnlyDrivesGhostsAndCameraControl)
+{
+    const Lesson lesson(VantorTutorial::kActionWebRushBack, 0.5f);
+    Start(lesson);
+    EXPECT_EQ(Tutorial().GetKind(), VantorTutorial::KIND_WEBRUSHBACK);
+    FakeHero::Enter(Tutorial(), VantorTutorial::STATE_WEBRUSHBACK);
+    EXPECT_FALSE(VantorServicesStandIn::smabGhostLayerShown[VantorTutorial::kGhostLayer]);
+    EXPECT_FALSE(BaseCameraControllerStandIn::smbManualControlActivated);
+    FakeHero::Update(Tutorial(), VantorTutorial::STATE_WEBRUSHBACK, 0.016f);
+    EXPECT_TRUE(mHero->GetWebRushSelector().GetLastAllowThird());
+    Exit(Tutorial(), VantorTutorial::STATE_WEBRUSHBACK);
+    EXPECT_TRUE(VantorServicesStandIn::smabGhostLayerShown[VantorTutorial::kGhostLayer]);
+    EXPECT_TRUE(BaseCameraControllerStandIn::smbManualControlActivated);
+
+    LogicModuleDisabled_MsgData disabled{nullptr};
+    Tutorial().Deactivate(disabled);
+    const std::vector<FakeHeroWorld::Message> stop = mWorld.Of(VantorTutorial::kMsgStopTimeScale);
+    ASSERT_EQ(stop.size(), 1u);
+    EXPECT_EQ(stop[0].to, kTimeScaleManager);
+    EXPECT_FALSE(Tutorial().GetFirstWindow().IsVisible());
+}
+
+TEST_F(VantorTutorialTest, OtherActionsAreLeftToTheBase)
+{
+    const Lesson other(0x0BADBEEF, 0.5f);
+    ActionContext context(0x5E4D, 0);
+    context.mpAction = other.Args();
+    EXPECT_EQ(Tutorial().HandleAction(&context), 0u);
+    EXPECT_EQ(Tutorial().GetLesson(), nullptr);
+    EXPECT_EQ(mHero.NextMain(), nullptr);
+}
