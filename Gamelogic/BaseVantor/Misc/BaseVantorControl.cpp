@@ -1,9 +1,9 @@
 #include "Gamelogic/BaseVantor/Misc/BaseVantorControl.h"
 
+#include "Engine/GameLogic/GLAPIGameObj.h"
 #include "Engine/GameLogic/GLAPIResource.h"
 #include "Engine/GameLogic/GLParamBlock.h"
 #include "Engine/GameObj/GOGameObjMgrBC.h"
-#include "Gamelogic/API/GLAPIStandIn.h"
 #include "Gamelogic/Common/Util/ResourceListGroupManagerStandIn.h"
 #include "Gamelogic/Main/GLInstanciate.h"
 
@@ -16,7 +16,7 @@ BaseVantorControl::BaseVantorControl(const BaseArgs* args) : BaseLogic(0, args, 
 {
     CompositeObjectFactoryStandIn::RegisterFactory(kFactorySlot, &mFactory);
     ApplyResourceListGroups();
-    GLAPIStandIn::GameObjActivate(GOGameObjMgrBC::kHandleCurrentLogic, nullptr, 0);
+    GLAPIGameObj::Activate(GOGameObjMgrBC::kHandleCurrentLogic, nullptr, 0);
 }
 
 BaseVantorControl::~BaseVantorControl()

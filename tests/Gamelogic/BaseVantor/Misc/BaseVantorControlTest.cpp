@@ -159,7 +159,6 @@ TEST_F(BaseVantorControlTest, ResourceListGroupsComeFromTheirBlockWhenTheLevelHa
 TEST_F(BaseVantorControlTest, ControlDeactivatesItsOwnObject)
 {
     GOGameObj* control = Game("BaseVantorControl");
-    mGameObjMgr->ProcessActivationRequests();
     EXPECT_EQ(control->flags & GOGameObj::kFlagActive, 0u);
 }
 
