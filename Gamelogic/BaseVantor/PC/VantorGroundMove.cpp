@@ -7,6 +7,7 @@
 #include "Engine/GameLogic/GLAPILogic.h"
 #include "Engine/GameLogic/GLAPIPhysic.h"
 #include "Engine/GameLogic/GLAPIResource.h"
+#include "Engine/Physic/PSBody.h"
 #include "Engine/Physic/PSContactPoint_Info.h"
 #include "Engine/Physic/PSPhysicParams.h"
 #include "Engine/Physic/PSRedirector_Base_MsgData.h"
@@ -28,6 +29,9 @@ constexpr float kfSmall = 0.000001f;
 constexpr float kfDefaultGravity = -30.0f;
 constexpr float kfStandFriction = 1.0f;
 constexpr float kfRunFriction = 0.0f;
+// The body's physics context on the ground: the redirector (so the
+// module's physics handlers run) and the collision damper.
+constexpr uint32_t kuiPhysicContextMove = 6;
 
 BXVector3 Horizontal(const BXVector3& v)
 {
@@ -178,8 +182,19 @@ void VantorGroundMove::Activate(LogicModuleEnabled_MsgData&)
     PhysicUtil::SetGravity(0.0f, kfDefaultGravity, 0.0f);
     SetNextState(muiLandState == kNoLandState ? static_cast<uint32_t>(STATE_MOVE) : muiLandState, kExecutingSlot);
     SetFriction(kfStandFriction);
+    InitMovePhysic();
     mfIdleTimer = 0.0f;
     PlayerDataStandIn::muiAnimState = PlayerDataStandIn::kAnimStateIdle;
+}
+
+// Without the redirector's context nothing would ever move a hero spawned
+// on the ground: the velocity is set in the physics pre-update.
+void VantorGroundMove::InitMovePhysic()
+{
+    if (gpAPIPhysic == nullptr)
+        return;
+    gpAPIPhysic->SetContext(kSelf, nullptr, kuiPhysicContextMove);
+    gpAPIPhysic->SetBodyActivationState(kSelf, nullptr, PSBody::kStateActive);
 }
 
 void VantorGroundMove::Deactivate(LogicModuleDisabled_MsgData&)
@@ -249,12 +264,14 @@ void VantorGroundMove::UpdateMove(float dt)
 }
 
 // The ground dropping away hands over to the fall, which starts with its
-// drop-off animation.
+// drop-off animation. A switch is pending only while the slot's next module
+// differs from its running one: after a switch the runtime leaves both the
+// same.
 bool VantorGroundMove::TryFall()
 {
     Vantor* hero = GetVantor();
     VantorFall& fall = hero->GetFall();
-    if (hero->GetNextModule(Vantor::kMainSlot) != nullptr || !fall.ShouldFall())
+    if (hero->GetNextModule(Vantor::kMainSlot) != hero->GetCurrentModule(Vantor::kMainSlot) || !fall.ShouldFall())
         return false;
     if (hero->GetAerialFall().CheckAerialFall())
         return true;

@@ -110,6 +110,7 @@ private:
 
     bool TryFall();
     void SetFriction(float friction);
+    void InitMovePhysic();
     void GiveControlsBack();
     bool IsRunning() const;
     bool IsStandStillMode() const;
