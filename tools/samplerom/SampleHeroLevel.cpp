@@ -9,11 +9,11 @@
 #include "Gamelogic/BaseVantor/PC/VantorJump.h"
 #include "Gamelogic/BaseVantor/PC/VantorModule.h"
 #include "Gamelogic/Sample/SampleHeroLayout.h"
+#include "SampleHeroLevelPieces.h"
 #include "SampleStatue.h"
 #include "SampleView.h"
 #include "support/writer/AnimWriter.h"
 #include "support/writer/ColVolumeWriter.h"
-#include "support/writer/CollisionMapWriter.h"
 #include "support/writer/EnvironmentWriter.h"
 #include "support/writer/GameObjTypeWriter.h"
 #include "support/writer/GameObjWriter.h"
@@ -54,6 +54,7 @@ constexpr const char* kHeroArgs = "VantorArgs";
 constexpr const char* kHeroParams = "HeroParams";
 constexpr const char* kAirControl = "HeroAirControl";
 constexpr uint32_t kHeroColour = 0xD03020FFu; // 0xRRGGBBAA
+constexpr uint32_t kMaterialDepthWrite = 0x800;
 
 // The hero's body: a capsule standing on his feet, of his mass.
 constexpr float kBodyRadius = 0.3f;
@@ -61,10 +62,6 @@ constexpr float kBodyHalfHeight = 0.6f;
 constexpr float kBodyCentreY = 0.9f;
 constexpr float kBodyMass = 75.0f;
 constexpr uint16_t kCollisionVersion = 4;
-
-// The lane's collision: one ground material; walls collide from both sides.
-constexpr uint32_t kGroundCollision = 0x1;
-constexpr uint32_t kTwoSided = 0x10000;
 
 // Short clips on the statue's skeleton, one per move, 30 frames a second:
 // an idle sway that loops, a crouch for the take-off, a stretch in the air,
@@ -110,11 +107,16 @@ samplestatue::SkeletonNames HeroSkeleton(NameCrcFn crc)
     return names;
 }
 
-// Discardable data records, in file order: the model, then the clips.
+// Discardable data records, in file order: the hero's model, the level
+// pieces' models, then the clips.
 constexpr uint32_t kDataGeometry = 0;
-constexpr uint32_t kDataFirstClip = 1;
-constexpr uint32_t kDataCount = kDataFirstClip + CLIP_COUNT;
-using DataOffsets = std::array<uint32_t, kDataCount>;
+constexpr uint32_t kDataFirstPiece = 1;
+using DataOffsets = std::vector<uint32_t>;
+
+uint32_t FirstClipRecord()
+{
+    return kDataFirstPiece + uint32_t(LevelPieces().size());
+}
 
 ResourceLibrary Library(uint32_t chunkType, std::vector<ResourceRecord> records)
 {
@@ -198,16 +200,38 @@ ChunkWriter CurveLibrary()
     return ResourceLibraryChunk(Library(CM_CHUNK_CURVE_LIBRARY, {record}));
 }
 
+// The statue's column in the hero's colour, writing depth as the level's
+// pieces do.
 Geometry HeroModel(NameCrcFn crc, ColourContextFn colour)
 {
-    return samplestatue::Geometry(crc, colour(kHeroColour));
+    Geometry model = samplestatue::Geometry(crc, colour(kHeroColour));
+    MaterialDesc material;
+    material.key = crc(samplestatue::kMaterial);
+    material.flags = kMaterialDepthWrite;
+    material.contexts[0] = colour(kHeroColour);
+    model.materials = {MaterialChunk(material)};
+    return model;
 }
 
-ChunkWriter GeometryLibrary(NameCrcFn crc, ColourContextFn colour, uint32_t offset)
+Geometry PieceModel(NameCrcFn crc, ColourContextFn colour, const Piece& piece)
 {
-    ResourceRecord record = GeometryRecord(crc(kHeroGeometry), HeroModel(crc, colour), true, -1);
+    return PieceModel(crc, piece, colour(piece.colour));
+}
+
+ResourceRecord Model(uint32_t nameCrc, const Geometry& model, uint32_t offset)
+{
+    ResourceRecord record = GeometryRecord(nameCrc, model, true, -1);
     record.header.discardableOffset = offset;
-    return ResourceLibraryChunk(Library(kChunkGeometryLibrary, {record}));
+    return record;
+}
+
+ChunkWriter GeometryLibrary(NameCrcFn crc, ColourContextFn colour, const DataOffsets& offsets)
+{
+    std::vector<ResourceRecord> records = {Model(crc(kHeroGeometry), HeroModel(crc, colour), offsets[kDataGeometry])};
+    const std::vector<Piece> pieces = LevelPieces();
+    for (uint32_t i = 0; i < pieces.size(); ++i)
+        records.push_back(Model(crc(pieces[i].name), PieceModel(crc, colour, pieces[i]), offsets[kDataFirstPiece + i]));
+    return ResourceLibraryChunk(Library(kChunkGeometryLibrary, std::move(records)));
 }
 
 ChunkWriter ClipLibrary(NameCrcFn crc, const DataOffsets& offsets)
@@ -216,7 +240,7 @@ ChunkWriter ClipLibrary(NameCrcFn crc, const DataOffsets& offsets)
     library.chunkType = kChunkHAnimLibrary;
     for (uint32_t clip = 0; clip < CLIP_COUNT; ++clip)
         library.records.push_back(
-            samplestatue::AnimRecord(crc, HeroSkeleton(crc), Clip(Clip_e(clip)), offsets[kDataFirstClip + clip]));
+            samplestatue::AnimRecord(crc, HeroSkeleton(crc), Clip(Clip_e(clip)), offsets[FirstClipRecord() + clip]));
     return ResourceLibraryChunk(library);
 }
 
@@ -252,49 +276,6 @@ ChunkWriter TreeLibrary(NameCrcFn crc)
     return ResourceLibraryChunk(Library(kChunkAnimTreeLibrary, {record}));
 }
 
-// Corners a, b, c, d in turn as two triangles; their front side is where
-// (a - b) x (a - c) points.
-void AddQuad(CollisionMap& map, const Vec3& a, const Vec3& b, const Vec3& c, const Vec3& d, uint32_t flags)
-{
-    map.triangles.push_back(CollisionTriangle{0, {a, b, c}, flags});
-    map.triangles.push_back(CollisionTriangle{0, {a, c, d}, flags});
-}
-
-// A horizontal quad facing up.
-void AddTop(CollisionMap& map, float minX, float maxX, float minZ, float maxZ, float y)
-{
-    AddQuad(map, {minX, y, minZ}, {minX, y, maxZ}, {maxX, y, maxZ}, {maxX, y, minZ}, 0);
-}
-
-// The four sides and the top of a block standing on the floor.
-void AddBlock(CollisionMap& map, const Block& block)
-{
-    const float x0 = block.minX, x1 = block.maxX, z0 = block.minZ, z1 = block.maxZ, y = block.top;
-    AddTop(map, x0, x1, z0, z1, y);
-    AddQuad(map, {x0, 0, z0}, {x0, y, z0}, {x1, y, z0}, {x1, 0, z0}, kTwoSided);
-    AddQuad(map, {x0, 0, z1}, {x0, y, z1}, {x1, y, z1}, {x1, 0, z1}, kTwoSided);
-    AddQuad(map, {x0, 0, z0}, {x0, y, z0}, {x0, y, z1}, {x0, 0, z1}, kTwoSided);
-    AddQuad(map, {x1, 0, z0}, {x1, y, z0}, {x1, y, z1}, {x1, 0, z1}, kTwoSided);
-}
-
-ChunkWriter LevelCollisionMap(NameCrcFn crc)
-{
-    CollisionMap map;
-    CollisionMaterial ground;
-    ground.crc = crc("HeroLevelGround");
-    ground.collisionFlags = kGroundCollision;
-    map.materials.push_back(ground);
-    AddTop(map, kFloorMinX, kFloorMaxX, kFloorMinZ, kFloorMaxZ, kFloorY);
-    const float top = kLedge.top;
-    AddQuad(map, {kLaneMinX, kFloorY, kRampStartZ}, {kLaneMinX, top, kRampEndZ}, {kLaneMaxX, top, kRampEndZ},
-            {kLaneMaxX, kFloorY, kRampStartZ}, 0);
-    AddBlock(map, kLedge);
-    AddBlock(map, kPlatform);
-    AddQuad(map, {kWallX, kFloorY, kWallMinZ}, {kWallX, kWallHeight, kWallMinZ}, {kWallX, kWallHeight, kWallMaxZ},
-            {kWallX, kFloorY, kWallMaxZ}, kTwoSided);
-    return CollisionMapChunk(map);
-}
-
 ChunkWriter Environments(NameCrcFn crc)
 {
     Environment level;
@@ -321,7 +302,7 @@ GameObjPhysic HeroBody()
 }
 
 // The hero on the stand-in model, his arguments naming his own block; his
-// cues and tuning stay loaded with him.
+// model, cues and walk/run curve stay loaded with him.
 GameObjRecord Hero(NameCrcFn crc)
 {
     GameObjRecord hero = PlacedObject(crc(kHeroName), kHeroName, kNoNameHash, kSpawn[0], kSpawn[1], kSpawn[2]);
@@ -337,11 +318,26 @@ GameObjRecord Hero(NameCrcFn crc)
     hero.logic = logic;
     hero.physic = HeroBody();
     ChunkWriter references(kChunkRefArray);
+    references.U32(kResourceTypeGeometry).U32(crc(kHeroGeometry));
     for (const HeroCue& cue : HeroCues(crc))
         references.U32(kResourceTypeAnimationCue).U32(cue.nameCrc);
     references.U32(CM_RESOURCE_CURVE).U32(VantorGroundMove::kCurveName);
     hero.references = references;
     return hero;
+}
+
+// A piece of the level shown at the origin (its model is in world
+// coordinates) on the statue's skeleton.
+GameObjRecord PieceObject(NameCrcFn crc, const Piece& piece)
+{
+    GameObjRecord object = PlacedObject(crc(piece.name), piece.name, kNoNameHash, 0.0f, 0.0f, 0.0f);
+    object.type = kGameObj3d;
+    Obj3dRecord model;
+    model.hierarchyCrc = crc(samplestatue::kSkeleton);
+    model.geometryCrc = crc(piece.name);
+    object.typeRecord = Obj3dTypeRecord(model);
+    object.references = ChunkWriter(kChunkRefArray).U32(kResourceTypeGeometry).U32(crc(piece.name));
+    return object;
 }
 
 GameObjRecord SampleObject(NameCrcFn crc, const char* name, const char* logicClass)
@@ -358,11 +354,15 @@ ChunkWriter Objects(NameCrcFn crc)
     using namespace sampleview;
     constexpr float kUpperPitch = 0.45f;
     constexpr float kLowerPitch = 1.2f;
-    return GameObjsChunk(
-        {GameObjChunk(CameraView(crc, "UpperView", kUpperScreen, PitchedView(kUpperPitch, 0.0f, 7.0f, -9.0f))),
-         GameObjChunk(CameraView(crc, "LowerView", kLowerScreen, PitchedView(kLowerPitch, 0.0f, 22.0f, 10.0f))),
-         GameObjChunk(SampleObject(crc, kPadName, kPadClass)), GameObjChunk(SampleObject(crc, kSpawnName, kSpawnClass)),
-         GameObjChunk(Hero(crc))});
+    std::vector<ChunkWriter> objects = {
+        GameObjChunk(CameraView(crc, "UpperView", kUpperScreen, PitchedView(kUpperPitch, 0.0f, 7.0f, -9.0f))),
+        GameObjChunk(CameraView(crc, "LowerView", kLowerScreen, PitchedView(kLowerPitch, 0.0f, 22.0f, 10.0f)))};
+    for (const Piece& piece : LevelPieces())
+        objects.push_back(GameObjChunk(PieceObject(crc, piece)));
+    for (const GameObjRecord& object :
+         {SampleObject(crc, kPadName, kPadClass), SampleObject(crc, kSpawnName, kSpawnClass), Hero(crc)})
+        objects.push_back(GameObjChunk(object));
+    return GameObjsChunk(objects);
 }
 
 std::vector<ChunkWriter> Chunks(NameCrcFn crc, ColourContextFn colour, const DataOffsets& offsets)
@@ -373,7 +373,8 @@ std::vector<ChunkWriter> Chunks(NameCrcFn crc, ColourContextFn colour, const Dat
             ParamBlockLibrary(crc),
             CurveLibrary(),
             samplestatue::HierarchyLibrary(HeroSkeleton(crc)),
-            GeometryLibrary(crc, colour, offsets[kDataGeometry]),
+            samplestatue::HierarchyLibrary(crc),
+            GeometryLibrary(crc, colour, offsets),
             ClipLibrary(crc, offsets),
             CueLibrary(crc),
             TreeLibrary(crc),
@@ -388,14 +389,16 @@ std::vector<ChunkWriter> Chunks(NameCrcFn crc, ColourContextFn colour, const Dat
 Bytes HeroLevelPackage(NameCrcFn crc, ColourContextFn colour)
 {
     std::vector<ChunkWriter> records = {GeometryDataRecord(HeroModel(crc, colour), false)};
+    for (const Piece& piece : LevelPieces())
+        records.push_back(GeometryDataRecord(PieceModel(crc, colour, piece), false));
     for (uint32_t clip = 0; clip < CLIP_COUNT; ++clip)
         records.push_back(samplestatue::AnimDataRecord(HeroSkeleton(crc), Clip(Clip_e(clip))));
-    DataOffsets offsets = {};
+    DataOffsets offsets(records.size(), 0);
     uint32_t offset = 2 * ChunkWriter::kHeaderSize;
     for (const ChunkWriter& chunk : Chunks(crc, colour, offsets))
         offset += static_cast<uint32_t>(chunk.Build().size());
     ChunkWriter data(kChunkDiscardableSection);
-    for (uint32_t i = 0; i < kDataCount; ++i) {
+    for (uint32_t i = 0; i < records.size(); ++i) {
         offsets[i] = offset;
         offset += static_cast<uint32_t>(records[i].Build().size());
         data.Sub(records[i]);

@@ -1,7 +1,8 @@
 // The hero switched on standing on the ground, as a level spawns him:
 // ground movement must give his body the physics context its handlers run
 // in, and must hand over to the fall when the ground drops away even
-// though a module switch (the spawn's own) has already happened.
+// though a module switch (the spawn's own) has already happened (to the
+// fall, or to the aerial fall when no landing is foreseen).
 #include <gtest/gtest.h>
 
 #include "Engine/GameLogic/GLLogicInstance.h"
@@ -23,12 +24,14 @@ protected:
         ActivateHero();
     }
 
-    // One update of the running ground-move module, as the runtime runs it.
+    // One frame of the running ground-move module, as the runtime runs it:
+    // its pending state change, then its state's update.
     void UpdateGroundMove()
     {
         GLLogicInstance* module = Instance(mHero)->GetModuleRecursive(&mpHero->GetGroundMove());
         ASSERT_NE(module, nullptr);
         GLLogicMgrBC::PushLogicInstance(module);
+        module->HandleStateTransition();
         module->UpdateState(kStep);
         GLLogicMgrBC::PopLogicInstance();
     }
@@ -57,7 +60,9 @@ TEST_F(VantorGroundMoveSpawnTest, GroundDroppingAwayAfterTheSpawnHandsOverToTheF
         mBody.mVelocity = BUVector3(0.0f, -1.0f, 0.0f);
         ++muiFrame;
         UpdateGroundMove();
-        EXPECT_EQ(mpHero->GetNextModule(Vantor::kMainSlot) == &mpHero->GetFall(), c.falls) << c.height;
+        const BaseObject* next = mpHero->GetNextModule(Vantor::kMainSlot);
+        const bool falls = next == &mpHero->GetFall() || next == &mpHero->GetAerialFall();
+        EXPECT_EQ(falls, c.falls) << c.height;
     }
 }
 
