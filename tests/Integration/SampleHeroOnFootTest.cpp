@@ -34,10 +34,12 @@
 #include "Gamelogic/BaseVantor/PC/Vantor.h"
 #include "Gamelogic/Common/Util/PlayerDataStandIn.h"
 #include "Gamelogic/Sample/SampleHeroLayout.h"
+#include "PngPicture.h"
 #include "SampleRomTraceTest.h"
 #include "host/applet.h"
 #include "host/host.h"
 #include "host/input_script.h"
+#include "nn/hid.h"
 #include "support/CommandOutput.h"
 #include "support/HostTest.h"
 
@@ -118,12 +120,17 @@ protected:
     void SetUp() override
     {
         SampleRomTraceTest::SetUp();
+        host::SystemAllocationScope system;
         std::string error;
         ASSERT_TRUE(host::LoadInputScript(SourcePath(kScript), error)) << error;
+        // The pad reads the script once the program's start-up has brought
+        // the pad up.
+        nn::hid::Initialize();
     }
 
     void TearDown() override
     {
+        nn::hid::Finalize();
         host::SetInputSource(nullptr);
         SampleRomTraceTest::TearDown();
     }
@@ -177,6 +184,82 @@ TEST_F(SampleHeroOnFootTest, TheScriptedRunFollowsTheGoldenTrace)
                       << actualPath.string();
         EXPECT_EQ(mTrace, golden.str());
     }
+
+    // Standing at the spawn point until the script's first move.
+    const Row& idle = At(60);
+    EXPECT_NEAR(idle.at.x, kSpawn[0], kTolerance);
+    EXPECT_NEAR(idle.at.y, kSpawn[1], kStanding);
+    EXPECT_NEAR(idle.at.z, kSpawn[2], kTolerance);
+    EXPECT_EQ(idle.module, Vantor::VNMODULE_GROUNDMOVE);
+    EXPECT_EQ(idle.anim, PlayerDataStandIn::kAnimStateIdle);
+    // Walked forward on the floor.
+    EXPECT_GT(At(120).at.z, kSpawn[2] + 1.0f);
+    EXPECT_NEAR(At(120).at.y, kFloorY, kStanding);
+    // Ran up the ramp onto the ledge.
+    const Row& ledge = At(180);
+    EXPECT_GT(ledge.at.z, kLedge.minZ);
+    EXPECT_LT(ledge.at.z, kLedge.maxZ);
+    EXPECT_NEAR(ledge.at.y, kLedge.top, kStanding);
+    // Off the ledge, landed, and jumping towards the platform.
+    const Row& jump = At(210);
+    EXPECT_EQ(jump.module, Vantor::VNMODULE_JUMP);
+    EXPECT_GT(jump.at.y, kPlatform.top);
+    // On the platform.
+    const Row& platform = At(240);
+    EXPECT_GT(platform.at.z, kPlatform.minZ);
+    EXPECT_LT(platform.at.z, kPlatform.maxZ);
+    EXPECT_NEAR(platform.at.y, kPlatform.top, kStanding);
+    EXPECT_EQ(platform.module, Vantor::VNMODULE_GROUNDMOVE);
+    // Turned right, ran off the platform's side and stopped at the wall.
+    const Row& end = At(330);
+    EXPECT_GT(end.at.x, kLaneMaxX);
+    EXPECT_LT(end.at.x, kWallX);
+    EXPECT_NEAR(end.at.y, kFloorY, kStanding);
+    EXPECT_EQ(end.module, Vantor::VNMODULE_GROUNDMOVE);
+    EXPECT_EQ(end.anim, PlayerDataStandIn::kAnimStateIdle);
+}
+
+// The game program itself on the hero's level and script: on the frame he
+// runs up the ramp the upper screen shows him, in his colour.
+class SampleHeroPictureTest : public HostTest {
+protected:
+    std::string RunGame(const std::string& frames) const
+    {
+        const std::string command = std::string(GAME_BINARY) + " --rom " + GAME_HERO_ROM_DIR + " --save " + Root() +
+                                    "/save --system " + Root() + "/system --frames " + kPictureFrames +
+                                    " --clock virtual --input " + SourcePath(kScript) + " --dump-frames " + frames +
+                                    " --dump-from " + kShownFrame + " 2>&1";
+        return CommandOutput(command);
+    }
+
+    static constexpr const char* kPictureFrames = "150";
+    static constexpr const char* kShownFrame = "149";
+};
+
+// Pixels of the hero's strong red (0xD03020 in his material), which no
+// piece of the level comes near: the wall is a darker brick, the ramp sand.
+uint32_t HeroPixels(const PngPicture& picture)
+{
+    constexpr int kMinimumRed = 128;
+    constexpr int kMaximumOther = 48;
+    uint32_t count = 0;
+    for (size_t at = 0; at + PngPicture::kChannels <= picture.rgb.size(); at += PngPicture::kChannels)
+        if (picture.rgb[at] >= kMinimumRed && picture.rgb[at + 1] < kMaximumOther && picture.rgb[at + 2] < kMaximumOther)
+            ++count;
+    return count;
+}
+
+TEST_F(SampleHeroPictureTest, TheUpperScreenShowsTheHeroOnTheRamp)
+{
+    // Well above a stray edge, well below the whole screen.
+    constexpr uint32_t kMinimumPixels = 30;
+    const std::string frames = Root() + "/frames";
+    const std::string output = RunGame(frames);
+    EXPECT_NE(output.find("exit code 0"), std::string::npos) << output;
+    PngPicture upper;
+    const std::string shown = frames + "/frame_000" + kShownFrame + "_upper.png";
+    ASSERT_TRUE(upper.Read(shown)) << shown << "\n" << output;
+    EXPECT_GT(HeroPixels(upper), kMinimumPixels);
 }
 
 } // namespace
