@@ -33,8 +33,8 @@ void SampleHeroSpawn::Init()
     Store(right, player.mafRespawnAxes[0]);
     Store(up, player.mafRespawnAxes[1]);
     Store(at, player.mafRespawnAxes[2]);
-    SetStateFn(kSpawnState, static_cast<StepFn>(&SampleHeroSpawn::Update), nullptr, nullptr, nullptr, nullptr,
-               nullptr, kNoState);
+    SetStateFn(kSpawnState, static_cast<StepFn>(&SampleHeroSpawn::Update), nullptr, nullptr, nullptr, nullptr, nullptr,
+               kNoState);
     SetNextState(kSpawnState, kExecutingSlot);
 }
 

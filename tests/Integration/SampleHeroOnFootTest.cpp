@@ -6,16 +6,21 @@
 //   frames (the script's own frame numbers), before that frame's physics
 //   step, the hero's position, main module and ground animation state are
 //   taken and compared with tests/Integration/golden/SampleHeroOnFoot.txt:
-//   the module and the state exactly, positions within kTolerance. The
-//   hero stands still until the script's first move, so the loading time
-//   (which moves the frame he is switched on) does not change his path, but
-//   the contact solve leaves him a few millimetres apart from run to run.
+//   the module and the state exactly, positions within kTolerance. He
+//   stands still until the script's first move, so the loading time (which
+//   moves the frame he is switched on) does not change his path; runs have
+//   repeated to the millimetre, and the tolerance leaves room for the
+//   contact solve, not for a missed move. The script holds the jump past
+//   its apex: a release can reach the game a frame apart from run to run,
+//   and would move the rise.
 //   A run that differs leaves its trace in SampleHeroOnFoot.actual.txt in
 //   the test's working folder; to approve a deliberate change, check that
 //   trace and copy it over the golden file.
 // - Whatever the golden file says, the script's moves happen: he stands at
 //   the spawn point, moves forward, is on the ledge, in the air after it,
-//   on the platform, and ends beside the wall, on the ground.
+//   on the platform, and ends beside the wall, standing.
+// - The game program run on the same level and script shows him on the
+//   upper screen.
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
@@ -84,8 +89,8 @@ std::string Text(const Row& row)
 bool Parse(const std::string& line, Row& row)
 {
     long long frame = 0;
-    const int read = std::sscanf(line.c_str(), "frame %lld at %f %f %f module %u anim %u", &frame, &row.at.x,
-                                 &row.at.y, &row.at.z, &row.module, &row.anim);
+    const int read = std::sscanf(line.c_str(), "frame %lld at %f %f %f module %u anim %u", &frame, &row.at.x, &row.at.y,
+                                 &row.at.z, &row.module, &row.anim);
     row.frame = frame;
     return read == 6;
 }
@@ -244,7 +249,8 @@ uint32_t HeroPixels(const PngPicture& picture)
     constexpr int kMaximumOther = 48;
     uint32_t count = 0;
     for (size_t at = 0; at + PngPicture::kChannels <= picture.rgb.size(); at += PngPicture::kChannels)
-        if (picture.rgb[at] >= kMinimumRed && picture.rgb[at + 1] < kMaximumOther && picture.rgb[at + 2] < kMaximumOther)
+        if (picture.rgb[at] >= kMinimumRed && picture.rgb[at + 1] < kMaximumOther &&
+            picture.rgb[at + 2] < kMaximumOther)
             ++count;
     return count;
 }

@@ -1,6 +1,5 @@
 #include "SampleHeroLevel.h"
 
-#include <array>
 #include <vector>
 
 #include "Engine/Resources/CMResourceTypes.h"
@@ -54,7 +53,6 @@ constexpr const char* kHeroArgs = "VantorArgs";
 constexpr const char* kHeroParams = "HeroParams";
 constexpr const char* kAirControl = "HeroAirControl";
 constexpr uint32_t kHeroColour = 0xD03020FFu; // 0xRRGGBBAA
-constexpr uint32_t kMaterialDepthWrite = 0x800;
 
 // The hero's body: a capsule standing on his feet, of his mass.
 constexpr float kBodyRadius = 0.3f;
@@ -174,11 +172,11 @@ ChunkWriter ParamBlockLibrary(NameCrcFn crc)
     ArgsRecordWriter own(crc("HeroParamsArgs"));
     for (uint32_t i = 0; i < kEmptyWords; ++i)
         own.U32(0);
-    return ResourceLibraryChunk(Library(kChunkParamBlockLibrary,
-                                        {TuningBlock(VantorModule::kModuleParamsName, "HeroModules", modules),
-                                         TuningBlock(VantorJump::kJumpParamsName, "HeroJump", jump),
-                                         TuningBlock(crc(kAirControl), kAirControl, air),
-                                         TuningBlock(crc(kHeroParams), kHeroParams, own.Build())}));
+    return ResourceLibraryChunk(
+        Library(kChunkParamBlockLibrary, {TuningBlock(VantorModule::kModuleParamsName, "HeroModules", modules),
+                                          TuningBlock(VantorJump::kJumpParamsName, "HeroJump", jump),
+                                          TuningBlock(crc(kAirControl), kAirControl, air),
+                                          TuningBlock(crc(kHeroParams), kHeroParams, own.Build())}));
 }
 
 // The walk/run curve: nothing below the stick's dead zone, a walk up to
@@ -314,7 +312,8 @@ GameObjRecord Hero(NameCrcFn crc)
     hero.typeRecord = Obj3dTypeRecord(model);
     GameObjLogic logic;
     logic.codeNameCrc = crc(kHeroName);
-    logic.paramBlock = ParamBlockChunk(crc(kHeroArgs), ArgsRecordWriter(crc(kHeroArgs)).U32(kNoName).U32(crc(kHeroParams)).Build());
+    logic.paramBlock =
+        ParamBlockChunk(crc(kHeroArgs), ArgsRecordWriter(crc(kHeroArgs)).U32(kNoName).U32(crc(kHeroParams)).Build());
     hero.logic = logic;
     hero.physic = HeroBody();
     ChunkWriter references(kChunkRefArray);

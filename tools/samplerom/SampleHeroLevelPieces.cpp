@@ -13,7 +13,6 @@ namespace {
 using namespace romwriter;
 
 constexpr uint32_t kGroundCollision = 0x1;
-constexpr uint32_t kMaterialDepthWrite = 0x800;
 constexpr uint32_t kTwoSided = 0x10000;
 
 // A vertex: its position, four bone slots of the palette and their weights
@@ -120,9 +119,8 @@ GeomLOD PieceLOD(const Piece& piece)
 std::vector<Piece> LevelPieces()
 {
     const float top = kLedge.top;
-    std::vector<Quad> ramp = {
-        {Vec3{kLaneMinX, kFloorY, kRampStartZ}, Vec3{kLaneMinX, top, kRampEndZ}, Vec3{kLaneMaxX, top, kRampEndZ},
-         Vec3{kLaneMaxX, kFloorY, kRampStartZ}}};
+    std::vector<Quad> ramp = {{Vec3{kLaneMinX, kFloorY, kRampStartZ}, Vec3{kLaneMinX, top, kRampEndZ},
+                               Vec3{kLaneMaxX, top, kRampEndZ}, Vec3{kLaneMaxX, kFloorY, kRampStartZ}}};
     for (const Quad& quad : BlockQuads(kLedge))
         ramp.push_back(quad);
     const Quad wall = {Vec3{kWallX, kFloorY, kWallMinZ}, Vec3{kWallX, kWallHeight, kWallMinZ},

@@ -16,6 +16,9 @@ namespace samplehero {
 
 using NameCrcFn = uint32_t (*)(const char*);
 
+// The material flag of the level's models: they write depth.
+constexpr uint32_t kMaterialDepthWrite = 0x800;
+
 // Corners in turn; the collision side faces where (a - b) x (a - c) points.
 using Quad = std::array<romwriter::Vec3, 4>;
 

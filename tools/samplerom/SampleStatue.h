@@ -63,8 +63,7 @@ romwriter::ChunkWriter AnimLibrary(NameCrcFn crc, const uint32_t (&offsets)[ANIM
 romwriter::ChunkWriter AnimDataRecord(NameCrcFn crc, Anim_e anim);
 // Any animation on a skeleton of that shape: its record, whose keys are
 // discardable data at the offset given, and that data.
-romwriter::ResourceRecord AnimRecord(NameCrcFn crc, const SkeletonNames& names, const AnimDesc& anim,
-                                     uint32_t offset);
+romwriter::ResourceRecord AnimRecord(NameCrcFn crc, const SkeletonNames& names, const AnimDesc& anim, uint32_t offset);
 romwriter::ChunkWriter AnimDataRecord(const SkeletonNames& names, const AnimDesc& anim);
 romwriter::ChunkWriter CueLibrary(NameCrcFn crc);
 romwriter::ChunkWriter TreeLibrary(NameCrcFn crc);
