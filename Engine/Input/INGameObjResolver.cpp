@@ -1,6 +1,7 @@
 #include "Engine/Input/INGameObjResolver.h"
 
 #include "Engine/GameObj/GOGameObj.h"
+#include "Engine/GameObj/GOGameObjMgrBC.h"
 
 namespace {
 
@@ -16,13 +17,14 @@ void* spObserverCookie = nullptr;
 
 } // namespace
 
+// Handles no test registered are the game objects' own.
 GOGameObj* INGameObjResolver::GetObj(GameObjHandle handle)
 {
     for (unsigned i = 0; i < suiEntryCount; ++i) {
         if (saEntries[i].handle == handle)
             return saEntries[i].object;
     }
-    return nullptr;
+    return GOGameObjMgrBC::ResolveHandle(handle, false);
 }
 
 GameObjHandle INGameObjResolver::GetHandle(const GOGameObj* object)

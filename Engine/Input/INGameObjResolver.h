@@ -1,7 +1,8 @@
 // Stand-in: the game-object lookups the input manager and the platform layer
 // need (a table handle to its object, an object to its handle, message
-// delivery), until the game-object manager's registry lands. Tests register
-// the objects and, through a receiver, take the messages meant for them.
+// delivery). Tests register the objects and, through a receiver, take the
+// messages meant for them; a handle not in the table is looked up among
+// the game objects.
 #pragma once
 
 #include "Engine/GEHashValueTypesStandIn.h"
@@ -15,7 +16,8 @@ public:
 
     using Observer = void (*)(const GOGameObj* object, unsigned id, const void* payload, void* cookie);
 
-    // The object of a table handle, any type; null when none.
+    // The object of a table handle, else the live game object of that
+    // handle, any type; null when none.
     static GOGameObj* GetObj(GameObjHandle handle);
     // The handle of a registered object; kNoObject otherwise.
     static GameObjHandle GetHandle(const GOGameObj* object);

@@ -4,6 +4,9 @@
 
 #include "Gamelogic/Main/GLInstanciate.h"
 #include "Gamelogic/Sample/SampleCamera.h"
+#include "Gamelogic/Sample/SampleHeroLayout.h"
+#include "Gamelogic/Sample/SampleHeroPad.h"
+#include "Gamelogic/Sample/SampleHeroSpawn.h"
 #include "Gamelogic/Sample/SamplePhysics.h"
 #include "Gamelogic/Sample/SamplePhysicsLayout.h"
 #include "Gamelogic/Sample/SampleStatue.h"
@@ -17,7 +20,9 @@ struct SampleClass {
 
 constexpr SampleClass kClasses[] = {{"SampleCamera", &GLInstanciate<SampleCamera>},
                                     {"SampleStatue", &GLInstanciate<SampleStatue>},
-                                    {samplephysics::kLogicClass, &GLInstanciate<SamplePhysics>}};
+                                    {samplephysics::kLogicClass, &GLInstanciate<SamplePhysics>},
+                                    {samplehero::kSpawnClass, &GLInstanciate<SampleHeroSpawn>},
+                                    {samplehero::kPadClass, &GLInstanciate<SampleHeroPad>}};
 
 } // namespace
 

@@ -1,5 +1,6 @@
 // Fixture of the whole-game runs on the sample ROM that follow one traced
-// engine call: the sample's packages are copied into the test's ROM and
+// engine call: the sample's packages (or those of another ROM written with
+// it, as RomDir() and Packages() say) are copied into the test's ROM and
 // mounted, and OnTracedCall runs each time the engine makes the call that
 // TracedCall() names.
 #pragma once
@@ -8,6 +9,7 @@
 #include <fstream>
 #include <iterator>
 #include <string>
+#include <vector>
 
 #include <gtest/gtest.h>
 
@@ -19,13 +21,15 @@ class SampleRomTraceTest : public GameRunTest {
 protected:
     virtual const char* TracedCall() const = 0;
     virtual void OnTracedCall() = 0;
+    virtual std::string RomDir() const { return GAME_SAMPLE_ROM_DIR; }
+    virtual std::vector<const char*> Packages() const { return {"Data/Main.pak", "Data/Boot.pak"}; }
 
     void SetUp() override
     {
         GameRunTest::SetUp();
-        for (const char* package : {"Data/Main.pak", "Data/Boot.pak"}) {
+        for (const char* package : Packages()) {
             romwriter::Bytes bytes;
-            ASSERT_TRUE(ReadFile(std::string(GAME_SAMPLE_ROM_DIR) + "/" + package, bytes)) << package;
+            ASSERT_TRUE(ReadFile(RomDir() + "/" + package, bytes)) << package;
             ASSERT_TRUE(WriteRom(package, bytes)) << package;
         }
         ASSERT_TRUE(MountRom());

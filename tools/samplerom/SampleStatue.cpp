@@ -17,7 +17,6 @@ using namespace romwriter;
 
 // The skeleton: Root on the floor, Tip one unit above it, Crown half a unit
 // above Tip.
-constexpr uint32_t kBoneCount = 3;
 constexpr const char* kBoneNames[kBoneCount] = {"Root", "Tip", "Crown"};
 constexpr float kTipHeight = 1.0f;
 constexpr float kCrownHeight = 0.5f;
@@ -48,24 +47,8 @@ constexpr std::array<float, 4> kColumnSphere = {0.0f, 1.0f, 0.0f, 1.5f};
 // holds for a segment of 15 frames. Record type: rotation only, with a
 // start key, an end key and the segment's length in frames.
 constexpr float kFrameStep = 1.0f / 30.0f;
-constexpr uint8_t kSegmentFrames = 15;
-constexpr float kSegment = kSegmentFrames * kFrameStep;
 constexpr uint8_t kRotationKeys = 0x2 | 0x4 | 0x8 | 0x10;
 constexpr float kQuaternionScale = 32767.0f;
-
-enum Axis_e { AXIS_X, AXIS_Y, AXIS_Z };
-
-// One bone's angles at the start of each segment and at the end.
-struct BoneTrack {
-    uint32_t bone;
-    Axis_e axis;
-    std::vector<float> angles;
-};
-
-struct AnimDesc {
-    const char* name;
-    std::vector<BoneTrack> tracks;
-};
 
 // The sway loops for two seconds: the column turns a little about its
 // foot while its top half leans left and right and the crown leans back.
@@ -88,6 +71,11 @@ uint32_t Segments(const AnimDesc& anim)
     return uint32_t(anim.tracks.front().angles.size() - 1);
 }
 
+float SegmentTime(const AnimDesc& anim)
+{
+    return float(anim.segmentFrames) * kFrameStep;
+}
+
 KFStreamWriter& Quaternion(KFStreamWriter& keys, Axis_e axis, float angle)
 {
     std::array<float, 4> q = {0.0f, 0.0f, 0.0f, std::cos(angle / 2)};
@@ -104,16 +92,16 @@ Bytes KeyStream(const AnimDesc& anim)
 {
     KFStreamWriter keys;
     for (uint32_t s = 0; s < Segments(anim); ++s) {
-        keys.Frame(float(s) * kSegment, uint16_t(anim.tracks.size()));
+        keys.Frame(float(s) * SegmentTime(anim), uint16_t(anim.tracks.size()));
         for (uint32_t track = 0; track < anim.tracks.size(); ++track) {
             const BoneTrack& bone = anim.tracks[track];
             keys.U8(kRotationKeys).U8(uint8_t(track));
             Quaternion(keys, bone.axis, bone.angles[s]);
             Quaternion(keys, bone.axis, bone.angles[s + 1]);
-            keys.U8(kSegmentFrames);
+            keys.U8(anim.segmentFrames);
         }
     }
-    keys.EndRecord(float(Segments(anim)) * kSegment);
+    keys.EndRecord(float(Segments(anim)) * SegmentTime(anim));
     return keys.Bytes();
 }
 
@@ -159,11 +147,25 @@ GeomLOD ColumnLOD()
 
 } // namespace
 
+SkeletonNames StatueSkeleton(NameCrcFn crc)
+{
+    SkeletonNames names;
+    names.skeleton = crc(kSkeleton);
+    for (uint32_t i = 0; i < kBoneCount; ++i)
+        names.bones[i] = crc(kBoneNames[i]);
+    return names;
+}
+
 ChunkWriter HierarchyLibrary(NameCrcFn crc)
+{
+    return HierarchyLibrary(StatueSkeleton(crc));
+}
+
+ChunkWriter HierarchyLibrary(const SkeletonNames& names)
 {
     std::array<HierarchyNode, kBoneCount> nodes;
     for (uint32_t i = 0; i < kBoneCount; ++i)
-        nodes[i].nameCRC = crc(kBoneNames[i]);
+        nodes[i].nameCRC = names.bones[i];
     nodes[1].parent = 0;
     nodes[1].local = TranslationMatrix(0.0f, kTipHeight, 0.0f);
     nodes[1].inverseBind = TranslationMatrix(0.0f, -kTipHeight, 0.0f);
@@ -176,7 +178,7 @@ ChunkWriter HierarchyLibrary(NameCrcFn crc)
     for (const HierarchyNode& node : nodes)
         rest.push_back({node.local[12], node.local[13], node.local[14], 0, 0, 0, 1, 1, 1, 1});
     const ResourceRecord record =
-        HierarchyRecord(crc(kSkeleton), {HierarchyNodesChunk(std::vector<HierarchyNode>(nodes.begin(), nodes.end())),
+        HierarchyRecord(names.skeleton, {HierarchyNodesChunk(std::vector<HierarchyNode>(nodes.begin(), nodes.end())),
                                          HierarchyTransformsChunk(rest)});
     ResourceLibrary library;
     library.chunkType = kChunkHierarchyLibrary;
@@ -201,28 +203,35 @@ ChunkWriter AnimLibrary(NameCrcFn crc, const uint32_t (&offsets)[ANIM_COUNT])
 {
     ResourceLibrary library;
     library.chunkType = kChunkHAnimLibrary;
-    for (uint32_t i = 0; i < ANIM_COUNT; ++i) {
-        const AnimDesc& anim = Anim(Anim_e(i));
-        HAnimHeader header;
-        header.skeleton = crc(kSkeleton);
-        header.duration = float(Segments(anim)) * kSegment;
-        header.period = kFrameStep;
-        header.boneTracks = uint32_t(anim.tracks.size());
-        ResourceRecord record = HAnimRecord(crc(anim.name), header);
-        record.header.name = anim.name;
-        record.header.discardableOffset = offsets[i];
-        library.records.push_back(record);
-    }
+    for (uint32_t i = 0; i < ANIM_COUNT; ++i)
+        library.records.push_back(AnimRecord(crc, StatueSkeleton(crc), Anim(Anim_e(i)), offsets[i]));
     return ResourceLibraryChunk(library);
 }
 
-// The bone tracks name the skeleton's bones; the key stream follows.
+ResourceRecord AnimRecord(NameCrcFn crc, const SkeletonNames& names, const AnimDesc& anim, uint32_t offset)
+{
+    HAnimHeader header;
+    header.skeleton = names.skeleton;
+    header.duration = float(Segments(anim)) * SegmentTime(anim);
+    header.period = kFrameStep;
+    header.boneTracks = uint32_t(anim.tracks.size());
+    ResourceRecord record = HAnimRecord(crc(anim.name), header);
+    record.header.name = anim.name;
+    record.header.discardableOffset = offset;
+    return record;
+}
+
 ChunkWriter AnimDataRecord(NameCrcFn crc, Anim_e which)
 {
-    const AnimDesc& anim = Anim(which);
+    return AnimDataRecord(StatueSkeleton(crc), Anim(which));
+}
+
+// The bone tracks name the skeleton's bones; the key stream follows.
+ChunkWriter AnimDataRecord(const SkeletonNames& names, const AnimDesc& anim)
+{
     std::vector<std::pair<uint32_t, uint32_t>> tracks;
     for (const BoneTrack& track : anim.tracks)
-        tracks.push_back({crc(kBoneNames[track.bone]), 0});
+        tracks.push_back({names.bones[track.bone], 0});
     ChunkWriter keys(CM_SUBCHUNK_HANIM_DATA);
     keys.Raw(KeyStream(anim));
     return HAnimDataRecord({HAnimTracksChunk(CM_SUBCHUNK_HANIM_BONE_TRACKS, tracks), keys});

@@ -3,7 +3,9 @@
 // on top of it), a cue for each and the blend tree its logic plays them on.
 #pragma once
 
+#include <array>
 #include <cstdint>
+#include <vector>
 
 #include "support/writer/ChunkWriter.h"
 #include "support/writer/ModelWriter.h"
@@ -23,12 +25,46 @@ constexpr const char* kBowCue = "StatueBow";
 // Keyframe animations, in the order of their discardable records.
 enum Anim_e { ANIM_SWAY, ANIM_BOW, ANIM_COUNT };
 
+// A keyframe animation on the skeleton: each key turns a bone about one
+// axis, from its angle at the start of a segment to the next, over
+// segmentFrames frames at 30 frames a second.
+enum Axis_e { AXIS_X, AXIS_Y, AXIS_Z };
+constexpr uint32_t kRootBone = 0;
+constexpr uint32_t kTipBone = 1;
+constexpr uint32_t kCrownBone = 2;
+constexpr uint32_t kBoneCount = 3;
+
+// The names of a skeleton of the statue's shape and of its bones, root
+// first: the statue's own, or another model's standing in on it.
+struct SkeletonNames {
+    uint32_t skeleton = 0;
+    std::array<uint32_t, kBoneCount> bones{};
+};
+SkeletonNames StatueSkeleton(NameCrcFn crc);
+
+struct BoneTrack {
+    uint32_t bone;
+    Axis_e axis;
+    std::vector<float> angles;
+};
+
+struct AnimDesc {
+    const char* name;
+    std::vector<BoneTrack> tracks;
+    uint8_t segmentFrames = 15;
+};
+
 romwriter::ChunkWriter HierarchyLibrary(NameCrcFn crc);
+romwriter::ChunkWriter HierarchyLibrary(const SkeletonNames& names);
 // The column's description; its material shows the given combiner context.
 romwriter::Geometry Geometry(NameCrcFn crc, const romwriter::Bytes& context);
 // The animations, whose keys are discardable data at the offsets given.
 romwriter::ChunkWriter AnimLibrary(NameCrcFn crc, const uint32_t (&offsets)[ANIM_COUNT]);
 romwriter::ChunkWriter AnimDataRecord(NameCrcFn crc, Anim_e anim);
+// Any animation on a skeleton of that shape: its record, whose keys are
+// discardable data at the offset given, and that data.
+romwriter::ResourceRecord AnimRecord(NameCrcFn crc, const SkeletonNames& names, const AnimDesc& anim, uint32_t offset);
+romwriter::ChunkWriter AnimDataRecord(const SkeletonNames& names, const AnimDesc& anim);
 romwriter::ChunkWriter CueLibrary(NameCrcFn crc);
 romwriter::ChunkWriter TreeLibrary(NameCrcFn crc);
 

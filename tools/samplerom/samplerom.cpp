@@ -11,9 +11,11 @@
 
 #include "BaseUtils/BUCRC.h"
 #include "SampleCollisionMap.h"
+#include "SampleHeroLevel.h"
 #include "SamplePhysicsObjects.h"
 #include "SampleStatue.h"
 #include "SampleStreet.h"
+#include "SampleView.h"
 #include "support/writer/AnimWriter.h"
 #include "support/writer/AudioOcclusionMapWriter.h"
 #include "support/writer/EnvironmentWriter.h"
@@ -272,32 +274,10 @@ GameObjRecord Statue(const char* name, const char* source, float x)
 
 // The views of the street: UpperView, behind the statues, looks down the
 // street on the upper screen (in stereo); LowerView looks down on the floor
-// from above its middle on the lower screen. Each carries the sample camera
-// logic with its screen.
-constexpr float kViewNear = 0.5f;
-constexpr float kViewFar = 60.0f;
-constexpr float kViewFov = 1.0f;
-constexpr uint32_t kUpperScreen = 0;
-constexpr uint32_t kLowerScreen = 1;
-
-// Rows right, up, forward and position of a camera pitched down by the
-// given angle about x (forward is +z at no pitch).
-std::array<float, 16> PitchedView(float pitch, float x, float y, float z)
-{
-    const float c = std::cos(pitch), s = std::sin(pitch);
-    return {1, 0, 0, 0, 0, c, s, 0, 0, -s, c, 0, x, y, z, 1};
-}
-
+// from above its middle on the lower screen.
 GameObjRecord View(const char* name, uint32_t screen, const std::array<float, 16>& matrix)
 {
-    GameObjRecord view = Object(name, nullptr, 0.0f, 0.0f, 0.0f);
-    view.type = kGameObjCamera;
-    view.matrix = matrix;
-    view.typeRecord = CameraRecord(0, kViewNear, kViewFar, kViewFov, screen);
-    GameObjLogic logic;
-    logic.codeNameCrc = Crc("SampleCamera");
-    logic.paramBlock = ParamBlockChunk(Crc(name), ArgsRecordWriter(Crc("SampleCameraArgs")).U32(screen).Build());
-    view.logic = logic;
+    GameObjRecord view = sampleview::CameraView(&Crc, name, screen, matrix);
     // The street's texture and light map stay in memory while a view shows it.
     view.references = ChunkWriter(kChunkRefArray)
                           .U32(kResourceTypeTexture)
@@ -309,6 +289,7 @@ GameObjRecord View(const char* name, uint32_t screen, const std::array<float, 16
 
 std::vector<ChunkWriter> SampleViews()
 {
+    using namespace sampleview;
     constexpr float kUpperPitch = 0.15f;
     constexpr float kLowerPitch = 1.1f;
     return {GameObjChunk(View("UpperView", kUpperScreen, PitchedView(kUpperPitch, 0.0f, 3.5f, -10.0f))),
@@ -617,17 +598,27 @@ bool Write(const std::string& root, const char* path, const Bytes& bytes)
     return false;
 }
 
+// The hero's level shows its pieces in flat colours.
+Bytes ColourContext(uint32_t colour)
+{
+    return OneStageContext(kContextNoSlot, kSourcesConstant, colour);
+}
+
 } // namespace
 
+// The sample ROM, and the hero's fixture level as the main package of a
+// second ROM when its folder is given.
 int main(int argc, char** argv)
 {
-    if (argc != 2) {
-        std::fprintf(stderr, "usage: samplerom OUT_DIR\n");
+    if (argc != 2 && argc != 3) {
+        std::fprintf(stderr, "usage: samplerom OUT_DIR [HERO_OUT_DIR]\n");
         return 2;
     }
     BUCrcInitTable();
     const std::string root = argv[1];
     if (!Write(root, "Data/Main.pak", MainPackage()) || !Write(root, "Data/Boot.pak", BootPackage()))
+        return 1;
+    if (argc == 3 && !Write(argv[2], "Data/Main.pak", samplehero::HeroLevelPackage(&Crc, &ColourContext)))
         return 1;
     return 0;
 }

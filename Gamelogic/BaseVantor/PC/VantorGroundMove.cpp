@@ -16,6 +16,7 @@
 #include "Engine/GameLogic/GLAPIUtil.h"
 #include "Engine/GameObj/GOSpline.h"
 #include "Engine/GameObj/GameObjectTypes.h"
+#include "Engine/Physic/PSBody.h"
 #include "Engine/Physic/PSContactPoint_Info.h"
 #include "Engine/Physic/PSPhysicParams.h"
 #include "Engine/Physic/PSRayIntersectionOut.h"
@@ -136,6 +137,9 @@ constexpr float kfLandIdleMoveShare = 0.3f;
 constexpr float kfCameraLookDownY = -0.5f;
 constexpr float kfLandCameraSpeed = skfPi / 2.0f;
 constexpr auto keLandCameraContext = static_cast<Enums::CamContext_e>(3);
+// The body's physics context on the ground: the redirector (so the
+// module's physics handlers run) and the collision damper.
+constexpr uint32_t kuiPhysicContextMove = 6;
 
 BXVector3 Horizontal(const BXVector3& v)
 {
@@ -321,10 +325,21 @@ void VantorGroundMove::Activate(LogicModuleEnabled_MsgData& data)
     PhysicUtil::SetGravity(0.0f, kfDefaultGravity, 0.0f);
     SetNextState(muiLandState == kNoLandState ? static_cast<uint32_t>(STATE_MOVE) : muiLandState, kExecutingSlot);
     SetFriction(kfStandFriction);
+    InitMovePhysic();
     mfIdleTimer = 0.0f;
     if (meAlternateMode == ALTERNATE_NORMAL && CheckForWaistWater(false))
         meAlternateMode = ALTERNATE_WAIST_WATER;
     PlayerDataStandIn::muiAnimState = PlayerDataStandIn::kAnimStateIdle;
+}
+
+// Without the redirector's context nothing would ever move a hero spawned
+// on the ground: the velocity is set in the physics pre-update.
+void VantorGroundMove::InitMovePhysic()
+{
+    if (gpAPIPhysic == nullptr)
+        return;
+    gpAPIPhysic->SetContext(kSelf, nullptr, kuiPhysicContextMove);
+    gpAPIPhysic->SetBodyActivationState(kSelf, nullptr, PSBody::kStateActive);
 }
 
 void VantorGroundMove::Deactivate(LogicModuleDisabled_MsgData& data)
@@ -555,12 +570,14 @@ bool VantorGroundMove::FindRoofEdge(const BXVector3& pos, const BXVector3& ahead
 }
 
 // The ground dropping away hands over to the fall, which starts with its
-// drop-off animation.
+// drop-off animation. A switch is pending only while the slot's next module
+// differs from its running one: after a switch the runtime leaves both the
+// same.
 bool VantorGroundMove::TryFall()
 {
     Vantor* hero = GetVantor();
     VantorFall& fall = hero->GetFall();
-    if (hero->GetNextModule(Vantor::kMainSlot) != nullptr || !fall.ShouldFall())
+    if (hero->GetNextModule(Vantor::kMainSlot) != hero->GetCurrentModule(Vantor::kMainSlot) || !fall.ShouldFall())
         return false;
     if (hero->GetAerialFall().CheckAerialFall())
         return true;

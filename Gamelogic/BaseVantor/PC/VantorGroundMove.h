@@ -191,6 +191,7 @@ private:
     void RequestBackpackDrop();
     bool IsWebRushLandingBlockingAutoMove();
     void SetFriction(float friction);
+    void InitMovePhysic();
     void GiveControlsBack();
     bool IsRunning() const;
     bool IsStandStillMode() const;

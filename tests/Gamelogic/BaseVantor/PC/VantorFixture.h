@@ -22,6 +22,7 @@
 #include "Engine/GameLogic/GLAPILogic.h"
 #include "Engine/GameLogic/GLAPIPhysic.h"
 #include "Engine/GameLogic/GLLogicObjFixture.h"
+#include "Engine/Physic/PSBody.h"
 #include "Engine/Physic/PSContactPoint_Info.h"
 #include "Engine/Physic/PSPhysicParams.h"
 #include "Engine/Physic/PSRayIntersectionIn.h"
@@ -47,6 +48,8 @@ public:
         PSPhysicParams mParams;
         uint32_t muiFlags = 0;
         uint32_t muiKeyPrim = 0xFFFFFFFFu;
+        uint32_t muiContext = 0;
+        PSBody::ActivationState meActivation = PSBody::kStateSleeping;
         std::vector<PSModuleTypes_e> mModuleTypes;
         std::vector<uint32_t> mModuleContexts;
         std::vector<PSContactPoint_Info> mContacts;
@@ -218,6 +221,12 @@ private:
             out.SetIdentity();
             out.SetRow(3, Current()->HeroPos() + BXVector3(Current()->mBody.mCenterOfMass));
             return true;
+        };
+        mPhysic.SetContext = [](GameObjHandle, GetObjParams*, unsigned int context) {
+            Current()->mBody.muiContext = context;
+        };
+        mPhysic.SetBodyActivationState = [](GameObjHandle, GetObjParams*, PSBody::ActivationState state) {
+            Current()->mBody.meActivation = state;
         };
         mPhysic.SetMass = [](GameObjHandle, GetObjParams*, float mass) { Current()->mBody.mfMass = mass; };
         mPhysic.GetMass = [](GameObjHandle, GetObjParams*) { return Current()->mBody.mfMass; };

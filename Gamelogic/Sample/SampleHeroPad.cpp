@@ -1,0 +1,44 @@
+#include "Gamelogic/Sample/SampleHeroPad.h"
+
+#include "Engine/GameLogic/GLAPIInput.h"
+#include "Engine/GameObj/GOGameObjMgrBC.h"
+#include "Engine/Input/3ds/INInputMgrImp.h"
+#include "Engine/Input/INInputMgrBase.h"
+
+namespace {
+
+constexpr GameObjHandle kSelf = GOGameObjMgrBC::kHandleCurrentLogic;
+constexpr uint32_t kPad = 0;
+
+} // namespace
+
+SampleHeroPad::SampleHeroPad(const BaseArgs* args) : BaseLogic(0, args) {}
+
+void SampleHeroPad::Init()
+{
+    gpAPIInput->SetLogicInputMgr(kSelf, nullptr);
+    gpAPIInput->SetNbLogicInput(kInputCount);
+    gpAPIInput->AddInputMask(kAllMasks);
+}
+
+uint32_t SampleHeroPad::HandleMessage(uint32_t id, void* data)
+{
+    if (id != INInputMgrBase::kMsgInputUpdate || data == nullptr)
+        return BaseLogic::HandleMessage(id, data);
+    FillLogicInputs(*static_cast<const INInputMsgData*>(data));
+    return 1;
+}
+
+// The stick keeps the pad's own signs (down is positive y), as the hero
+// reads it.
+void SampleHeroPad::FillLogicInputs(const INInputMsgData& input)
+{
+    if (input.mpLogicInputs == nullptr || input.muiLogicInputCount < kInputCount || input.mppPadValues == nullptr)
+        return;
+    const float* pad = input.mppPadValues[kPad];
+    if (pad == nullptr)
+        return;
+    input.mpLogicInputs[kInputMoveX] = pad[INInputMgrImp::kSlotStickX];
+    input.mpLogicInputs[kInputMoveY] = pad[INInputMgrImp::kSlotStickY];
+    input.mpLogicInputs[kInputJump] = pad[INInputMgrImp::kSlotA];
+}

@@ -1,0 +1,30 @@
+// The pad of the hero's fixture level, which carries none of the game's
+// front end or its input setup: on Init it becomes the engine's logic-input
+// receiver, opens every input mask, and then each frame copies the circle
+// pad and the A button into the logic inputs the hero reads.
+#pragma once
+
+#include <cstdint>
+
+#include "Gamelogic/Common/Base/BaseLogic.h"
+
+struct INInputMsgData;
+
+class SampleHeroPad : public BaseLogic {
+public:
+    // The hero's logic inputs: the stick's two axes and jump.
+    static constexpr uint32_t kInputMoveX = 51;
+    static constexpr uint32_t kInputMoveY = 52;
+    static constexpr uint32_t kInputJump = 53;
+    static constexpr uint32_t kInputCount = kInputJump + 1;
+    static constexpr uint32_t kAllMasks = 0xFFFFFFFFu;
+
+    explicit SampleHeroPad(const BaseArgs* args);
+
+    void Init() override;
+    uint32_t HandleMessage(uint32_t id, void* data) override;
+
+    // Pad 0's stick and A into the logic inputs; nothing without a pad or
+    // with too few logic inputs.
+    static void FillLogicInputs(const INInputMsgData& input);
+};

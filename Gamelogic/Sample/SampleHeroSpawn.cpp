@@ -1,0 +1,52 @@
+#include "Gamelogic/Sample/SampleHeroSpawn.h"
+
+#include "BaseUtils/Math/BUVector3.h"
+#include "Engine/GameLogic/GLAPIGameObj.h"
+#include "Engine/GameLogic/GLAPILogic.h"
+#include "Engine/GameLogic/GLAPIPhysic.h"
+#include "Engine/GameObj/GOGameObjMgrBC.h"
+#include "Gamelogic/Common/Util/PlayerDataStandIn.h"
+
+namespace {
+
+constexpr GameObjHandle kSelf = GOGameObjMgrBC::kHandleCurrentLogic;
+constexpr uint32_t kSpawnState = 0;
+constexpr uint32_t kAxisCount = 3;
+
+void Store(const BUVector3& v, float (&out)[kAxisCount])
+{
+    out[0] = v.x;
+    out[1] = v.y;
+    out[2] = v.z;
+}
+
+} // namespace
+
+SampleHeroSpawn::SampleHeroSpawn(const BaseArgs* args) : BaseLogic(1, args) {}
+
+void SampleHeroSpawn::Init()
+{
+    BUVector3 right, up, at, pos;
+    GLAPIGameObj::GetPos(kSelf, nullptr, &right, &up, &at, &pos);
+    PlayerDataStandInInfo& player = PlayerDataStandIn::smPlayerInfo;
+    Store(pos, player.mafRespawnPos);
+    Store(right, player.mafRespawnAxes[0]);
+    Store(up, player.mafRespawnAxes[1]);
+    Store(at, player.mafRespawnAxes[2]);
+    SetStateFn(kSpawnState, static_cast<StepFn>(&SampleHeroSpawn::Update), nullptr, nullptr, nullptr, nullptr, nullptr,
+               kNoState);
+    SetNextState(kSpawnState, kExecutingSlot);
+}
+
+// The hero's body, loaded asleep as every body is, is woken for good: the
+// player's body must answer the stick however long he stood still.
+void SampleHeroSpawn::Update(float)
+{
+    const GameObjHandle hero = PlayerDataStandIn::smPlayerInfo.mhHero;
+    if (mbSpawned || hero == kNoGameObjHandle)
+        return;
+    mbSpawned = true;
+    uint8_t on = kHeroOn;
+    gpAPILogic->SendMessage(hero, nullptr, kMsgHeroActivate, &on);
+    gpAPIPhysic->SetBodyActivationState(hero, nullptr, PSBody::kStateNeverSleeps);
+}

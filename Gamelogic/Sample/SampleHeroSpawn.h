@@ -1,0 +1,25 @@
+// The hero's spawn point in his fixture level, which carries none of the
+// game's checkpoints or its game manager: on Init its own placement
+// becomes the player's respawn point, and on its first update, with every
+// object of the level initialised, it switches the hero on there.
+#pragma once
+
+#include <cstdint>
+
+#include "Gamelogic/Common/Base/BaseLogic.h"
+
+class SampleHeroSpawn : public BaseLogic {
+public:
+    // The hero's activation message and its payload byte.
+    static constexpr uint32_t kMsgHeroActivate = 0x705598E1;
+    static constexpr uint8_t kHeroOn = 1;
+
+    explicit SampleHeroSpawn(const BaseArgs* args);
+
+    void Init() override;
+
+private:
+    void Update(float step);
+
+    bool mbSpawned = false;
+};

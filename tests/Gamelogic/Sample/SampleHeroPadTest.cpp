@@ -1,0 +1,56 @@
+// The hero level's pad: pad 0's stick (with its own signs) and A become the
+// logic inputs the hero reads; a frame without room for them or without a
+// pad leaves the logic inputs as they are.
+#include <array>
+
+#include <gtest/gtest.h>
+
+#include "Engine/Input/3ds/INInputMgrImp.h"
+#include "Engine/Input/INInputMgrBase.h"
+#include "Gamelogic/Sample/SampleHeroPad.h"
+
+namespace {
+
+constexpr float kUntouched = -7.0f;
+
+struct Frame {
+    std::array<float, INInputMgrBase::kPadValueCount> pad{};
+    std::array<float, SampleHeroPad::kInputCount> logic{};
+    float* pads[1] = {pad.data()};
+    INInputMsgData message;
+
+    Frame()
+    {
+        logic.fill(kUntouched);
+        pad[INInputMgrImp::kSlotStickX] = 0.25f;
+        pad[INInputMgrImp::kSlotStickY] = -1.0f;
+        pad[INInputMgrImp::kSlotA] = 1.0f;
+        message.mppPadValues = pads;
+        message.mpLogicInputs = logic.data();
+        message.muiLogicInputCount = SampleHeroPad::kInputCount;
+    }
+};
+
+TEST(SampleHeroPadTest, StickAndJumpBecomeTheHerosLogicInputs)
+{
+    Frame frame;
+    SampleHeroPad::FillLogicInputs(frame.message);
+    EXPECT_EQ(frame.logic[SampleHeroPad::kInputMoveX], 0.25f);
+    EXPECT_EQ(frame.logic[SampleHeroPad::kInputMoveY], -1.0f);
+    EXPECT_EQ(frame.logic[SampleHeroPad::kInputJump], 1.0f);
+}
+
+TEST(SampleHeroPadTest, TooFewLogicInputsOrNoPadLeaveThemAlone)
+{
+    Frame few;
+    few.message.muiLogicInputCount = SampleHeroPad::kInputJump;
+    SampleHeroPad::FillLogicInputs(few.message);
+    Frame none;
+    none.pads[0] = nullptr;
+    SampleHeroPad::FillLogicInputs(none.message);
+    for (const Frame* frame : {&few, &none})
+        for (const float value : frame->logic)
+            EXPECT_EQ(value, kUntouched);
+}
+
+} // namespace

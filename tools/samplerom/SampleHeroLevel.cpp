@@ -1,0 +1,412 @@
+#include "SampleHeroLevel.h"
+
+#include <vector>
+
+#include "Engine/Resources/CMResourceTypes.h"
+#include "Gamelogic/BaseVantor/PC/VantorFall.h"
+#include "Gamelogic/BaseVantor/PC/VantorGroundMove.h"
+#include "Gamelogic/BaseVantor/PC/VantorJump.h"
+#include "Gamelogic/BaseVantor/PC/VantorModule.h"
+#include "Gamelogic/Sample/SampleHeroLayout.h"
+#include "SampleHeroLevelPieces.h"
+#include "SampleStatue.h"
+#include "SampleView.h"
+#include "support/writer/AnimWriter.h"
+#include "support/writer/ColVolumeWriter.h"
+#include "support/writer/EnvironmentWriter.h"
+#include "support/writer/GameObjTypeWriter.h"
+#include "support/writer/GameObjWriter.h"
+#include "support/writer/ModelWriter.h"
+#include "support/writer/PackageWriter.h"
+#include "support/writer/ParamBlockWriter.h"
+#include "support/writer/ResourceLibraryWriter.h"
+
+namespace samplehero {
+
+namespace {
+
+using namespace romwriter;
+using samplestatue::AnimDesc;
+using samplestatue::AXIS_X;
+using samplestatue::AXIS_Z;
+using samplestatue::kCrownBone;
+using samplestatue::kTipBone;
+
+constexpr uint32_t kMainIndex = 1;
+constexpr uint32_t kLanguageEnglish = 1;
+constexpr uint32_t kNoName = 0xFFFFFFFFu;
+
+// The layer the hero's moves play their cues on, his main collision
+// primitive, and the bone his ground detection measures from (at his feet):
+// names his code looks up.
+constexpr uint32_t kMainLayer = 0xB37092DC;
+constexpr uint32_t kMainColPrim = 0x7E678633;
+constexpr uint32_t kReferenceBone = 0x58084C4A;
+
+// Resource names of this level.
+constexpr const char* kHeroSkeleton = "HeroSkeleton";
+constexpr const char* kHeroGeometry = "HeroGeometry";
+constexpr const char* kHeroTree = "HeroTree";
+constexpr const char* kHeroBlend = "HeroBlend";
+constexpr const char* kIdleCue = "HeroIdle";
+constexpr const char* kHeroArgs = "VantorArgs";
+constexpr const char* kHeroParams = "HeroParams";
+constexpr const char* kAirControl = "HeroAirControl";
+constexpr uint32_t kHeroColour = 0xD03020FFu; // 0xRRGGBBAA
+
+// The hero's body: a capsule standing on his feet, of his mass.
+constexpr float kBodyRadius = 0.3f;
+constexpr float kBodyHalfHeight = 0.6f;
+constexpr float kBodyCentreY = 0.9f;
+constexpr float kBodyMass = 75.0f;
+constexpr uint16_t kCollisionVersion = 4;
+
+// Short clips on the statue's skeleton, one per move, 30 frames a second:
+// an idle sway that loops, a crouch for the take-off, a stretch in the air,
+// a wobble while falling and a dip on landing.
+enum Clip_e { CLIP_IDLE, CLIP_TAKE_OFF, CLIP_AIR, CLIP_FALL, CLIP_LAND, CLIP_COUNT };
+
+const AnimDesc& Clip(Clip_e clip)
+{
+    static const AnimDesc kClips[CLIP_COUNT] = {
+        {"HeroIdleAnim", {{kTipBone, AXIS_Z, {0.0f, 0.06f, 0.0f, -0.06f, 0.0f}}}, 15},
+        {"HeroTakeOffAnim", {{kTipBone, AXIS_X, {0.0f, 0.4f}}}, 6},
+        {"HeroAirAnim", {{kTipBone, AXIS_X, {0.4f, -0.2f}}}, 9},
+        {"HeroFallAnim", {{kCrownBone, AXIS_Z, {0.0f, 0.3f, 0.0f, -0.3f, 0.0f}}}, 6},
+        {"HeroLandAnim", {{kTipBone, AXIS_X, {0.5f, 0.0f}}}, 9},
+    };
+    return kClips[clip];
+}
+
+// The cues the on-foot moves play, each on its clip.
+struct HeroCue {
+    uint32_t nameCrc;
+    Clip_e clip;
+};
+
+std::vector<HeroCue> HeroCues(NameCrcFn crc)
+{
+    return {{crc(kIdleCue), CLIP_IDLE},
+            {VantorJump::kCueTakeOff, CLIP_TAKE_OFF},
+            {VantorJump::kCueDefaultAir, CLIP_AIR},
+            {VantorJump::kCueAerialFallIntro, CLIP_AIR},
+            {VantorGroundMove::kCueFallIntro, CLIP_FALL},
+            {VantorFall::kCueDefaultFall, CLIP_FALL},
+            {VantorFall::kCueDefaultLanding, CLIP_LAND}};
+}
+
+// The statue's skeleton standing in for the hero's: its root is his
+// reference bone.
+samplestatue::SkeletonNames HeroSkeleton(NameCrcFn crc)
+{
+    samplestatue::SkeletonNames names;
+    names.skeleton = crc(kHeroSkeleton);
+    names.bones = {kReferenceBone, crc("HeroSpine"), crc("HeroHead")};
+    return names;
+}
+
+// Discardable data records, in file order: the hero's model, the level
+// pieces' models, then the clips.
+constexpr uint32_t kDataGeometry = 0;
+constexpr uint32_t kDataFirstPiece = 1;
+using DataOffsets = std::vector<uint32_t>;
+
+uint32_t FirstClipRecord()
+{
+    return kDataFirstPiece + uint32_t(LevelPieces().size());
+}
+
+ResourceLibrary Library(uint32_t chunkType, std::vector<ResourceRecord> records)
+{
+    ResourceLibrary library;
+    library.chunkType = chunkType;
+    library.records = std::move(records);
+    return library;
+}
+
+ChunkWriter LogicCodeLibrary(NameCrcFn crc)
+{
+    std::vector<ResourceRecord> records;
+    for (const char* name : {"StartupControl", kHeroName, "SampleCamera", kSpawnClass, kPadClass})
+        records.push_back(LogicCodeRecord(crc(name), name));
+    return ResourceLibraryChunk(Library(kChunkLogicCodeLibrary, std::move(records)));
+}
+
+ResourceRecord TuningBlock(uint32_t nameCrc, const char* name, const Bytes& record)
+{
+    return ParamBlockRecord(nameCrc, name, ParamBlockArrayChunk(1, {ParamBlockChunk(nameCrc, record)}));
+}
+
+// The hero's tuning: the modules' shared words (turn rate and speed scale,
+// then the in-air look zone and look speeds in degrees), the jump's block
+// naming the air control (read at its first and second words), the air
+// control itself, and his own block, which holds no action list here.
+ChunkWriter ParamBlockLibrary(NameCrcFn crc)
+{
+    constexpr float kTurnRate = 540.0f;
+    constexpr float kSpeedScale = 1.0f;
+    constexpr float kLookZone[2] = {20.0f, 90.0f};
+    constexpr float kLookSpeed[2] = {45.0f, 360.0f};
+    const Bytes modules = ArgsRecordWriter(crc("HeroModuleArgs"))
+                              .F32(kTurnRate)
+                              .F32(kSpeedScale)
+                              .F32(kLookZone[0])
+                              .F32(kLookZone[1])
+                              .F32(kLookSpeed[0])
+                              .F32(kLookSpeed[1])
+                              .Build();
+    const Bytes jump = ArgsRecordWriter(crc("HeroJumpArgs")).U32(crc(kAirControl)).U32(crc(kAirControl)).Build();
+    // Maximum speed, release drag, braking floor, high and low accelerations,
+    // their speed thresholds, and the drag above the maximum.
+    const Bytes air = ArgsRecordWriter(crc("HeroAirControlArgs"))
+                          .F32(8.0f)
+                          .F32(1.3f)
+                          .F32(5.0f)
+                          .F32(80.0f)
+                          .F32(50.0f)
+                          .F32(3.0f)
+                          .F32(8.0f)
+                          .F32(0.5f)
+                          .Build();
+    constexpr uint32_t kEmptyWords = 8;
+    ArgsRecordWriter own(crc("HeroParamsArgs"));
+    for (uint32_t i = 0; i < kEmptyWords; ++i)
+        own.U32(0);
+    return ResourceLibraryChunk(
+        Library(kChunkParamBlockLibrary, {TuningBlock(VantorModule::kModuleParamsName, "HeroModules", modules),
+                                          TuningBlock(VantorJump::kJumpParamsName, "HeroJump", jump),
+                                          TuningBlock(crc(kAirControl), kAirControl, air),
+                                          TuningBlock(crc(kHeroParams), kHeroParams, own.Build())}));
+}
+
+// The walk/run curve: nothing below the stick's dead zone, a walk up to
+// about two thirds of a push, then up to a full run.
+ChunkWriter CurveLibrary()
+{
+    constexpr float kSamples[][2] = {{0.0f, 0.0f}, {0.25f, 0.0f}, {0.7f, 0.1f}, {1.0f, 1.0f}};
+    ChunkWriter data(CM_SUBCHUNK_CURVE_DATA);
+    data.Sub(ChunkWriter(0).U32(0));
+    ChunkWriter samples(0);
+    for (const auto& sample : kSamples)
+        samples.F32(sample[0]).F32(sample[1]);
+    data.Sub(samples);
+    ResourceRecord record;
+    record.header.nameCRC = VantorGroundMove::kCurveName;
+    record.header.type = CM_RESOURCE_CURVE;
+    record.header.name = "HeroWalkRun";
+    record.classData = data;
+    return ResourceLibraryChunk(Library(CM_CHUNK_CURVE_LIBRARY, {record}));
+}
+
+// The statue's column in the hero's colour, writing depth as the level's
+// pieces do.
+Geometry HeroModel(NameCrcFn crc, ColourContextFn colour)
+{
+    Geometry model = samplestatue::Geometry(crc, colour(kHeroColour));
+    MaterialDesc material;
+    material.key = crc(samplestatue::kMaterial);
+    material.flags = kMaterialDepthWrite;
+    material.contexts[0] = colour(kHeroColour);
+    model.materials = {MaterialChunk(material)};
+    return model;
+}
+
+Geometry PieceModel(NameCrcFn crc, ColourContextFn colour, const Piece& piece)
+{
+    return PieceModel(crc, piece, colour(piece.colour));
+}
+
+ResourceRecord Model(uint32_t nameCrc, const Geometry& model, uint32_t offset)
+{
+    ResourceRecord record = GeometryRecord(nameCrc, model, true, -1);
+    record.header.discardableOffset = offset;
+    return record;
+}
+
+ChunkWriter GeometryLibrary(NameCrcFn crc, ColourContextFn colour, const DataOffsets& offsets)
+{
+    std::vector<ResourceRecord> records = {Model(crc(kHeroGeometry), HeroModel(crc, colour), offsets[kDataGeometry])};
+    const std::vector<Piece> pieces = LevelPieces();
+    for (uint32_t i = 0; i < pieces.size(); ++i)
+        records.push_back(Model(crc(pieces[i].name), PieceModel(crc, colour, pieces[i]), offsets[kDataFirstPiece + i]));
+    return ResourceLibraryChunk(Library(kChunkGeometryLibrary, std::move(records)));
+}
+
+ChunkWriter ClipLibrary(NameCrcFn crc, const DataOffsets& offsets)
+{
+    ResourceLibrary library;
+    library.chunkType = kChunkHAnimLibrary;
+    for (uint32_t clip = 0; clip < CLIP_COUNT; ++clip)
+        library.records.push_back(
+            samplestatue::AnimRecord(crc, HeroSkeleton(crc), Clip(Clip_e(clip)), offsets[FirstClipRecord() + clip]));
+    return ResourceLibraryChunk(library);
+}
+
+ChunkWriter CueLibrary(NameCrcFn crc)
+{
+    constexpr uint32_t kKindKeyframes = 1;
+    ResourceLibrary library;
+    library.chunkType = kChunkAnimationCueLibrary;
+    for (const HeroCue& cue : HeroCues(crc))
+        library.records.push_back(AnimCueRecord(cue.nameCrc, {{crc(Clip(cue.clip).name), kKindKeyframes, 1.0f, 0}}));
+    return ResourceLibraryChunk(library);
+}
+
+// One weight blender over the main layer, which idles until a move plays
+// its cue there.
+ChunkWriter TreeLibrary(NameCrcFn crc)
+{
+    constexpr uint32_t kCueLoops = 0x1;
+    constexpr uint32_t kWeightBlend = 0x2;
+    constexpr uint32_t kLinkCue = 1;
+    AnimTree tree;
+    tree.cueNames = {{kMainLayer, 0}};
+    tree.blenderNames = {{crc(kHeroBlend), 0}};
+    tree.cues = {{0, 0, crc(kIdleCue), kCueLoops}};
+    AnimTree::Blender layer;
+    layer.children = 1;
+    layer.mode = kWeightBlend;
+    layer.weight = 0.0f;
+    tree.blenders = {layer};
+    tree.links = {{0, kLinkCue}};
+    ResourceRecord record = AnimTreeRecord(crc(kHeroTree), tree);
+    record.header.name = kHeroTree;
+    return ResourceLibraryChunk(Library(kChunkAnimTreeLibrary, {record}));
+}
+
+ChunkWriter Environments(NameCrcFn crc)
+{
+    Environment level;
+    level.header.nameCRC = crc("HeroLevel");
+    level.header.name = "HeroLevel";
+    level.parts = {LevelCollisionMap(crc)};
+    return EnvironmentsChunk({level});
+}
+
+GameObjPhysic HeroBody()
+{
+    ColVolume capsule;
+    capsule.kind = kShapeSweptSphere;
+    capsule.values = {kBodyRadius, kBodyHalfHeight};
+    capsule.transform = Translation({0.0f, kBodyCentreY, 0.0f});
+    capsule.hasMass = true;
+    capsule.mass = kBodyMass;
+    GameObjPhysic physic;
+    physic.hasCollision = true;
+    physic.collisionVersion = kCollisionVersion;
+    physic.collisionEntries = {{kMainColPrim, 0}};
+    physic.collisionData = ColVolumeData({capsule});
+    return physic;
+}
+
+// The hero on the stand-in model, his arguments naming his own block; his
+// model, cues and walk/run curve stay loaded with him.
+GameObjRecord Hero(NameCrcFn crc)
+{
+    GameObjRecord hero = PlacedObject(crc(kHeroName), kHeroName, kNoNameHash, kSpawn[0], kSpawn[1], kSpawn[2]);
+    hero.type = kGameObj3d;
+    Obj3dRecord model;
+    model.hierarchyCrc = crc(kHeroSkeleton);
+    model.geometryCrc = crc(kHeroGeometry);
+    model.animTreeCrc = crc(kHeroTree);
+    hero.typeRecord = Obj3dTypeRecord(model);
+    GameObjLogic logic;
+    logic.codeNameCrc = crc(kHeroName);
+    logic.paramBlock =
+        ParamBlockChunk(crc(kHeroArgs), ArgsRecordWriter(crc(kHeroArgs)).U32(kNoName).U32(crc(kHeroParams)).Build());
+    hero.logic = logic;
+    hero.physic = HeroBody();
+    ChunkWriter references(kChunkRefArray);
+    references.U32(kResourceTypeGeometry).U32(crc(kHeroGeometry));
+    for (const HeroCue& cue : HeroCues(crc))
+        references.U32(kResourceTypeAnimationCue).U32(cue.nameCrc);
+    references.U32(CM_RESOURCE_CURVE).U32(VantorGroundMove::kCurveName);
+    hero.references = references;
+    return hero;
+}
+
+// A piece of the level shown at the origin (its model is in world
+// coordinates) on the statue's skeleton.
+GameObjRecord PieceObject(NameCrcFn crc, const Piece& piece)
+{
+    GameObjRecord object = PlacedObject(crc(piece.name), piece.name, kNoNameHash, 0.0f, 0.0f, 0.0f);
+    object.type = kGameObj3d;
+    Obj3dRecord model;
+    model.hierarchyCrc = crc(samplestatue::kSkeleton);
+    model.geometryCrc = crc(piece.name);
+    object.typeRecord = Obj3dTypeRecord(model);
+    object.references = ChunkWriter(kChunkRefArray).U32(kResourceTypeGeometry).U32(crc(piece.name));
+    return object;
+}
+
+GameObjRecord SampleObject(NameCrcFn crc, const char* name, const char* logicClass)
+{
+    GameObjRecord object = PlacedObject(crc(name), name, kNoNameHash, kSpawn[0], kSpawn[1], kSpawn[2]);
+    object.logic = GameObjLogic{crc(logicClass)};
+    return object;
+}
+
+// The upper screen looks down the lane from behind the spawn point; the
+// lower one looks down on the ledge and the platform from above.
+ChunkWriter Objects(NameCrcFn crc)
+{
+    using namespace sampleview;
+    constexpr float kUpperPitch = 0.45f;
+    constexpr float kLowerPitch = 1.2f;
+    std::vector<ChunkWriter> objects = {
+        GameObjChunk(CameraView(crc, "UpperView", kUpperScreen, PitchedView(kUpperPitch, 0.0f, 7.0f, -9.0f))),
+        GameObjChunk(CameraView(crc, "LowerView", kLowerScreen, PitchedView(kLowerPitch, 0.0f, 22.0f, 10.0f)))};
+    for (const Piece& piece : LevelPieces())
+        objects.push_back(GameObjChunk(PieceObject(crc, piece)));
+    for (const GameObjRecord& object :
+         {SampleObject(crc, kPadName, kPadClass), SampleObject(crc, kSpawnName, kSpawnClass), Hero(crc)})
+        objects.push_back(GameObjChunk(object));
+    return GameObjsChunk(objects);
+}
+
+std::vector<ChunkWriter> Chunks(NameCrcFn crc, ColourContextFn colour, const DataOffsets& offsets)
+{
+    return {PackageHeaderChunk(kMainIndex, "Main", "Sample ROM: the hero's fixture level"),
+            LanguageMapChunk({kLanguageEnglish}),
+            LogicCodeLibrary(crc),
+            ParamBlockLibrary(crc),
+            CurveLibrary(),
+            samplestatue::HierarchyLibrary(HeroSkeleton(crc)),
+            samplestatue::HierarchyLibrary(crc),
+            GeometryLibrary(crc, colour, offsets),
+            ClipLibrary(crc, offsets),
+            CueLibrary(crc),
+            TreeLibrary(crc),
+            Environments(crc),
+            Objects(crc)};
+}
+
+} // namespace
+
+// The discardable data follows every chunk: the chunks are measured once
+// and written again with the records' offsets.
+Bytes HeroLevelPackage(NameCrcFn crc, ColourContextFn colour)
+{
+    std::vector<ChunkWriter> records = {GeometryDataRecord(HeroModel(crc, colour), false)};
+    for (const Piece& piece : LevelPieces())
+        records.push_back(GeometryDataRecord(PieceModel(crc, colour, piece), false));
+    for (uint32_t clip = 0; clip < CLIP_COUNT; ++clip)
+        records.push_back(samplestatue::AnimDataRecord(HeroSkeleton(crc), Clip(Clip_e(clip))));
+    DataOffsets offsets(records.size(), 0);
+    uint32_t offset = 2 * ChunkWriter::kHeaderSize;
+    for (const ChunkWriter& chunk : Chunks(crc, colour, offsets))
+        offset += static_cast<uint32_t>(chunk.Build().size());
+    ChunkWriter data(kChunkDiscardableSection);
+    for (uint32_t i = 0; i < records.size(); ++i) {
+        offsets[i] = offset;
+        offset += static_cast<uint32_t>(records[i].Build().size());
+        data.Sub(records[i]);
+    }
+    PackageWriter writer;
+    for (const ChunkWriter& chunk : Chunks(crc, colour, offsets))
+        writer.Add(chunk);
+    writer.Add(data);
+    return writer.Build();
+}
+
+} // namespace samplehero

@@ -1,0 +1,165 @@
+#include "SampleHeroLevelPieces.h"
+
+#include <algorithm>
+#include <cmath>
+#include <cstring>
+
+#include "Gamelogic/Sample/SampleHeroLayout.h"
+
+namespace samplehero {
+
+namespace {
+
+using namespace romwriter;
+
+constexpr uint32_t kGroundCollision = 0x1;
+constexpr uint32_t kTwoSided = 0x10000;
+
+// A vertex: its position, four bone slots of the palette and their weights
+// out of 255; every vertex hangs on the root alone.
+constexpr uint32_t kBoneSlots = 4;
+constexpr uint32_t kVertexBytes = 12 + 2 * kBoneSlots;
+constexpr uint8_t kFullWeight = 255;
+constexpr uint32_t kStrideShift = 16;
+constexpr uint32_t kBoneStreams = 0x8000;
+constexpr uint32_t kSkinned = 1;
+constexpr uint32_t kQuadCorners = 4;
+// The two triangles of a quad, wound one way and then the other.
+constexpr uint16_t kQuadIndices[] = {0, 1, 2, 0, 2, 3, 0, 2, 1, 0, 3, 2};
+
+constexpr uint32_t kFloorColour = 0x707478FFu;
+constexpr uint32_t kRampColour = 0xC8A860FFu;
+constexpr uint32_t kPlatformColour = 0x4870C8FFu;
+constexpr uint32_t kWallColour = 0xA05838FFu;
+
+// A horizontal quad facing up.
+Quad Top(float minX, float maxX, float minZ, float maxZ, float y)
+{
+    return {Vec3{minX, y, minZ}, Vec3{minX, y, maxZ}, Vec3{maxX, y, maxZ}, Vec3{maxX, y, minZ}};
+}
+
+// The top and the four sides of a block standing on the floor.
+std::vector<Quad> BlockQuads(const Block& block)
+{
+    const float x0 = block.minX, x1 = block.maxX, z0 = block.minZ, z1 = block.maxZ, y = block.top;
+    return {Top(x0, x1, z0, z1, y),
+            {Vec3{x0, 0, z0}, Vec3{x0, y, z0}, Vec3{x1, y, z0}, Vec3{x1, 0, z0}},
+            {Vec3{x0, 0, z1}, Vec3{x0, y, z1}, Vec3{x1, y, z1}, Vec3{x1, 0, z1}},
+            {Vec3{x0, 0, z0}, Vec3{x0, y, z0}, Vec3{x0, y, z1}, Vec3{x0, 0, z1}},
+            {Vec3{x1, 0, z0}, Vec3{x1, y, z0}, Vec3{x1, y, z1}, Vec3{x1, 0, z1}}};
+}
+
+// Its normal, (a - b) x (a - c), is horizontal.
+bool IsUpright(const Quad& q)
+{
+    const float u[3] = {q[0][0] - q[1][0], q[0][1] - q[1][1], q[0][2] - q[1][2]};
+    const float v[3] = {q[0][0] - q[2][0], q[0][1] - q[2][1], q[0][2] - q[2][2]};
+    return u[2] * v[0] - u[0] * v[2] == 0.0f;
+}
+
+void PutF32(Bytes& out, float value)
+{
+    uint32_t bits;
+    std::memcpy(&bits, &value, sizeof bits);
+    PutU32(out, bits);
+}
+
+void PutVertex(Bytes& out, const Vec3& at)
+{
+    for (const float value : at)
+        PutF32(out, value);
+    for (uint32_t slot = 0; slot < kBoneSlots; ++slot)
+        out.push_back(0);
+    out.push_back(kFullWeight);
+    for (uint32_t slot = 1; slot < kBoneSlots; ++slot)
+        out.push_back(0);
+}
+
+// The sphere around every corner of the piece.
+std::array<float, 4> Bounds(const Piece& piece)
+{
+    Vec3 low = piece.quads.front()[0], high = low;
+    for (const Quad& quad : piece.quads)
+        for (const Vec3& corner : quad)
+            for (int k = 0; k < 3; ++k) {
+                low[k] = std::min(low[k], corner[k]);
+                high[k] = std::max(high[k], corner[k]);
+            }
+    const float dx = high[0] - low[0], dy = high[1] - low[1], dz = high[2] - low[2];
+    return {(low[0] + high[0]) / 2, (low[1] + high[1]) / 2, (low[2] + high[2]) / 2,
+            std::sqrt(dx * dx + dy * dy + dz * dz) / 2};
+}
+
+GeomLOD PieceLOD(const Piece& piece)
+{
+    GeomLOD lod;
+    uint16_t first = 0;
+    for (const Quad& quad : piece.quads) {
+        for (const Vec3& corner : quad)
+            PutVertex(lod.vertices, corner);
+        for (const uint16_t index : kQuadIndices)
+            PutU16(lod.indices, uint16_t(first + index));
+        first = uint16_t(first + kQuadCorners);
+    }
+    GeomPrimitive primitive;
+    primitive.materials = {0};
+    primitive.vertexArrayWord = kVertexBytes << kStrideShift;
+    primitive.attribFlags = kBoneStreams;
+    primitive.vertexCount = first;
+    primitive.indexCount = uint32_t(piece.quads.size() * std::size(kQuadIndices));
+    primitive.palette = {0};
+    primitive.skinning = kSkinned;
+    lod.counts = {1, 0, 0};
+    lod.primitives = {primitive};
+    return lod;
+}
+
+} // namespace
+
+std::vector<Piece> LevelPieces()
+{
+    const float top = kLedge.top;
+    std::vector<Quad> ramp = {{Vec3{kLaneMinX, kFloorY, kRampStartZ}, Vec3{kLaneMinX, top, kRampEndZ},
+                               Vec3{kLaneMaxX, top, kRampEndZ}, Vec3{kLaneMaxX, kFloorY, kRampStartZ}}};
+    for (const Quad& quad : BlockQuads(kLedge))
+        ramp.push_back(quad);
+    const Quad wall = {Vec3{kWallX, kFloorY, kWallMinZ}, Vec3{kWallX, kWallHeight, kWallMinZ},
+                       Vec3{kWallX, kWallHeight, kWallMaxZ}, Vec3{kWallX, kFloorY, kWallMaxZ}};
+    return {{"HeroLevelFloor", kFloorColour, {Top(kFloorMinX, kFloorMaxX, kFloorMinZ, kFloorMaxZ, kFloorY)}},
+            {"HeroLevelRamp", kRampColour, ramp},
+            {"HeroLevelPlatform", kPlatformColour, BlockQuads(kPlatform)},
+            {"HeroLevelWall", kWallColour, {wall}}};
+}
+
+ChunkWriter LevelCollisionMap(NameCrcFn crc)
+{
+    CollisionMap map;
+    CollisionMaterial ground;
+    ground.crc = crc("HeroLevelGround");
+    ground.collisionFlags = kGroundCollision;
+    map.materials.push_back(ground);
+    for (const Piece& piece : LevelPieces())
+        for (const Quad& q : piece.quads) {
+            const uint32_t flags = IsUpright(q) ? kTwoSided : 0;
+            map.triangles.push_back(CollisionTriangle{0, {q[0], q[1], q[2]}, flags});
+            map.triangles.push_back(CollisionTriangle{0, {q[0], q[2], q[3]}, flags});
+        }
+    return CollisionMapChunk(map);
+}
+
+Geometry PieceModel(NameCrcFn crc, const Piece& piece, const Bytes& context)
+{
+    Geometry model;
+    model.sphere = Bounds(piece);
+    const uint32_t material = crc(piece.name);
+    model.materialNames = {{material, 0}};
+    MaterialDesc desc;
+    desc.key = material;
+    desc.flags = kMaterialDepthWrite;
+    desc.contexts[0] = context;
+    model.materials = {MaterialChunk(desc)};
+    model.lods = {PieceLOD(piece)};
+    return model;
+}
+
+} // namespace samplehero

@@ -1,0 +1,39 @@
+// The pieces of the hero's fixture level (the floor, the ramp with its
+// ledge, the platform and the wall) as quads, from which both the level's
+// collision map and the models that show each piece are made, so what is
+// drawn is what the hero walks on.
+#pragma once
+
+#include <array>
+#include <cstdint>
+#include <vector>
+
+#include "support/writer/ChunkWriter.h"
+#include "support/writer/CollisionMapWriter.h"
+#include "support/writer/ModelWriter.h"
+
+namespace samplehero {
+
+using NameCrcFn = uint32_t (*)(const char*);
+
+// The material flag of the level's models: they write depth.
+constexpr uint32_t kMaterialDepthWrite = 0x800;
+
+// Corners in turn; the collision side faces where (a - b) x (a - c) points.
+using Quad = std::array<romwriter::Vec3, 4>;
+
+struct Piece {
+    const char* name;
+    uint32_t colour; // 0xRRGGBBAA
+    std::vector<Quad> quads;
+};
+
+std::vector<Piece> LevelPieces();
+// Upright quads collide from both sides, the others from above.
+romwriter::ChunkWriter LevelCollisionMap(NameCrcFn crc);
+// A piece's model: its quads seen from both sides, in world coordinates,
+// every vertex on the first bone of a skeleton standing at the origin. It
+// writes depth, so what stands on it shows whichever is drawn first.
+romwriter::Geometry PieceModel(NameCrcFn crc, const Piece& piece, const romwriter::Bytes& context);
+
+} // namespace samplehero
