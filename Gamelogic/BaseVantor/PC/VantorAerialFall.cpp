@@ -184,11 +184,14 @@ void VantorAerialFall::PlayAndMove(ResourceHandle cue, unsigned int flags, float
     if (hero == nullptr)
         return;
     AnimTreeHelper& tree = hero->GetAnimTree();
+    const AnimCuePlay play(cue, flags, AnimCueParams::kTransitionBlendEnded, blendTime);
+    if (!VantorFall::HasBone(tree.muiMoveBone)) {
+        tree.Play(kMainLayer, play);
+        return;
+    }
     BUVector3 xAxis(1.0f, 0.0f, 0.0f);
     BUVector3 bonePos(0.0f, 0.0f, 0.0f);
-    if (gpAPI3dObj != nullptr)
-        gpAPI3dObj->BoneGetWorldPos(kSelf, nullptr, tree.muiMoveBone, &xAxis, nullptr, nullptr, &bonePos);
-    const AnimCuePlay play(cue, flags, AnimCueParams::kTransitionBlendEnded, blendTime);
+    gpAPI3dObj->BoneGetWorldPos(kSelf, nullptr, tree.muiMoveBone, &xAxis, nullptr, nullptr, &bonePos);
     tree.PlayAndMove(kMainLayer, play, bonePos, VantorFall::GetHorizontalFrame(xAxis), true, nullptr, 0);
     mBlendTree.muiMoveBone = tree.muiMoveBone;
 }

@@ -373,7 +373,7 @@ void VantorFall::PlayEntry(bool freshEntry)
     mbEntryCuePlaying = entry ? 1 : 0;
     const ResourceHandle cue = entry ? mEntry.muiEntryCue : muiDefaultFallCue;
     const uint32_t flags = entry ? kuiEntryCueFlags : kuiDefaultFallFlags;
-    const bool aligned = entry ? mEntry.mfBlendTime != 0.0f : freshEntry;
+    const bool aligned = (entry ? mEntry.mfBlendTime != 0.0f : freshEntry) && HasBone(hero->GetBone(kuiAlignBoneIndex));
     if (aligned)
         PlayAligned(*hero, AnimCuePlay(cue, flags, AnimCueParams::kTransitionBlend, mEntry.mfBlendTime, 0.0f,
                                        mEntry.mfEntryValue2, 1.0f));
@@ -385,6 +385,11 @@ void VantorFall::PlayEntry(bool freshEntry)
         return;
     }
     gpAPIPhysic->SetContext(kSelf, nullptr, kuiPhysicContextAir);
+}
+
+bool VantorFall::HasBone(uint32_t bone)
+{
+    return gpAPI3dObj != nullptr && bone < gpAPI3dObj->BoneGetNb(kSelf, nullptr);
 }
 
 // The cue starts where the hero's root bone stands: its first frame is

@@ -115,6 +115,9 @@ public:
     // The ground-level frame of a bone's X axis: x flattened and
     // normalised, y up, z = (-x.z, 0, x.x).
     static BXMatrix3 GetHorizontalFrame(const BXVector3& xAxis);
+    // Whether the hero's model has the bone a cue is aligned on; without it
+    // an aligned cue would be placed on the world's origin.
+    static bool HasBone(uint32_t bone);
     // The move-by-animation module follows the animation's root motion;
     // gravity off and the root-motion physics context.
     static void StartRootMotion(Vantor& hero);

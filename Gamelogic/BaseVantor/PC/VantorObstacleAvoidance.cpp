@@ -136,6 +136,12 @@ bool VantorObstacleAvoidance::CheckAvoid(float dt)
     if (!HandleObstacle())
         return false;
     SetAnimAnimAndCamForObstacle();
+    // Without its animation the avoidance would wait for an end that never
+    // comes, the hero held where he stands.
+    if (mauiCues[muiAnimIndex] == kNoResourceHandle) {
+        muiAnimIndex = kNoAnim;
+        return false;
+    }
     StartOrRestart();
     return true;
 }

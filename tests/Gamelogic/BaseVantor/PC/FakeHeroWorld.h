@@ -175,6 +175,7 @@ public:
         mResource.GetResourceType = [](ResourceHandle) -> uint32_t { return CM_RESOURCE_HANIM; };
         mObject = {};
         mObject.FillNotInit();
+        mObject.BoneGetNb = [](GameObjHandle, GetObjParams*) -> uint32_t { return Current()->muiBoneCount; };
         mObject.BoneGetWorldPos = [](GameObjHandle, GetObjParams*, uint32_t bone, BUVector3*, BUVector3*, BUVector3*,
                                      BUVector3* position) {
             auto found = Current()->mBones.find(bone);
@@ -305,6 +306,10 @@ public:
     // Scripted answers.
     RayFn mRayFn;
     BUVector3 mVelocity{0.0f, 0.0f, 0.0f};
+    // The hero's model has this many bones; those in mBones stand where
+    // given, the others at the origin.
+    static constexpr uint32_t kBoneCount = 64;
+    uint32_t muiBoneCount = kBoneCount;
     std::map<uint32_t, BUVector3> mBones;
     std::map<ResourceHandle, float> mTravel;
     std::map<uint32_t, std::vector<uint8_t>> mBlocks;

@@ -190,14 +190,20 @@ TEST_F(VantorFallHeroTest, AlignedOnlyOnAFreshFallOrABlendedEntry)
         bool fresh;
         bool aligned;
         uint32_t flags;
+        uint32_t bones = FakeHeroWorld::kBoneCount;
     };
     const Case cases[] = {
         {kNoResourceHandle, 0.1f, true, true, 0x200001},
         {kNoResourceHandle, 0.1f, false, false, 0x200001},
         {kEntry, 0.1f, false, true, 0x200018},
         {kEntry, 0.0f, true, false, 0x200018},
+        // A model without the root bone: aligning would place the cue on
+        // the world's origin.
+        {kNoResourceHandle, 0.1f, true, false, 0x200001, 0},
+        {kEntry, 0.1f, false, false, 0x200018, 0},
     };
     for (const Case& c : cases) {
+        mWorld.muiBoneCount = c.bones;
         smMoves.clear();
         mWorld.mPlays.clear();
         mWorld.mMessages.clear();

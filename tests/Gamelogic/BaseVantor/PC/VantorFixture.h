@@ -267,6 +267,8 @@ private:
         m3dObj.FindBoneIndexFromCRC = [](GameObjHandle, GetObjParams*, uint32_t) -> uint32_t {
             return Current()->muiBoneLookups++;
         };
+        // The model has one bone for each name looked up.
+        m3dObj.BoneGetNb = [](GameObjHandle, GetObjParams*) -> uint32_t { return Current()->muiBoneLookups; };
         m3dObj.BoneGetWorldPos = [](GameObjHandle, GetObjParams*, uint32_t, BUVector3* right, BUVector3* up,
                                     BUVector3* at, BUVector3* pos) {
             if (right != nullptr)

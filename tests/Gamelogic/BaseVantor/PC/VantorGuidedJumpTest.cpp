@@ -250,6 +250,7 @@ TEST_F(VantorGuidedJumpTest, TransitionTakenDuringTheLeapIsKept)
 TEST_F(VantorGuidedJumpTest, ObstacleAheadAtTheEndIsAvoided)
 {
     mWorld.mfDeltaTime = 0.2f;
+    mHero->GetObstacleAvoidance().InitAnimHandle();
     mHero.Run(&Jump());
     AddBox(Ahead(mDir, 2.0f, 2.2f, 3.0f, 0.0f, 1.2f));
     const BaseObjectStateEntry* entry = Jump().GetStateEntry(VantorGuidedJump::STATE_JUMP);

@@ -65,6 +65,18 @@ TEST_F(VantorObstacleAvoidanceTest, FullStickHeldLongEnoughVaultsTheWall)
     EXPECT_EQ(mHero.NextMain(), &Avoid());
 }
 
+TEST_F(VantorObstacleAvoidanceTest, NoAvoidingWithoutItsAnimation)
+{
+    gpAPIResource->FindResourceFromCRC = [](CMResourceTypes_e type, uint32_t crc) -> ResourceHandle {
+        return type == CM_RESOURCE_ANIMATION_CUE ? kNoResourceHandle : crc;
+    };
+    Avoid().InitAnimHandle();
+    Build(2.0f, 2.2f, 1.2f);
+    SetStick(0.0f, 1.0f);
+    EXPECT_FALSE(HoldFor(0.5f));
+    EXPECT_EQ(mHero.NextMain(), nullptr);
+}
+
 TEST_F(VantorObstacleAvoidanceTest, EasingOffTheStickRestartsTheHold)
 {
     Build(2.0f, 2.2f, 1.2f);
