@@ -27,12 +27,5 @@ void BackpackDropZone::PostInit()
 
 void BackpackDropZone::UnregisterZone(GameObjHandle zone)
 {
-    const unsigned int count = smZoneList.GetCount();
-    for (unsigned int i = 0; i < count; ++i) {
-        if (smZoneList[i] != zone)
-            continue;
-        smZoneList[i] = smZoneList[count - 1];
-        smZoneList.Erase(count - 1);
-        return;
-    }
+    smZoneList.EraseFirstUnordered(zone);
 }

@@ -30,14 +30,7 @@ void ForcedAerialFallZone::PostInit()
 
 void ForcedAerialFallZone::UnregisterZone(GameObjHandle zone)
 {
-    const unsigned int count = smZoneList.GetCount();
-    for (unsigned int i = 0; i < count; ++i) {
-        if (smZoneList[i] != zone)
-            continue;
-        smZoneList[i] = smZoneList[count - 1];
-        smZoneList.Erase(count - 1);
-        return;
-    }
+    smZoneList.EraseFirstUnordered(zone);
 }
 
 bool ForcedAerialFallZone::IsInZone(const BXVector3* point)

@@ -56,6 +56,21 @@ public:
         mpData[muiCount].~T();
     }
 
+    // Removes the first element equal to value, the last element taking its
+    // place (the order of the others is not kept); false when none is equal.
+    bool EraseFirstUnordered(const T& value)
+    {
+        for (unsigned int i = 0; i < muiCount; ++i) {
+            if (!(mpData[i] == value))
+                continue;
+            if (i + 1 < muiCount)
+                mpData[i] = mpData[muiCount - 1];
+            Erase(muiCount - 1);
+            return true;
+        }
+        return false;
+    }
+
     void Clear()
     {
         for (unsigned int i = 0; i < muiCount; ++i)

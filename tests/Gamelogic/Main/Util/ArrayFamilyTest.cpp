@@ -17,6 +17,7 @@ struct Tracked {
     explicit Tracked(char name) : mcName(name) { ++siLive; }
     Tracked(const Tracked& other) : mcName(other.mcName) { ++siLive; }
     Tracked& operator=(const Tracked& other) = default;
+    bool operator==(const Tracked& other) const { return mcName == other.mcName; }
     ~Tracked()
     {
         --siLive;
@@ -96,6 +97,23 @@ TEST_F(ArrayFamilyTest, EraseKeepsOrderAndDestroysExactlyOneElement)
         EXPECT_EQ(array.GetCount(), 3u);
         EXPECT_EQ(Tracked::siDestroyed, 1);
         EXPECT_EQ(Tracked::siLive, 3);
+    }
+}
+
+TEST_F(ArrayFamilyTest, EraseFirstUnorderedMovesTheLastIntoTheGap)
+{
+    struct Case {
+        char mcValue;
+        bool mbFound;
+        const char* mExpected;
+    };
+    const Case cases[] = {{'A', true, "DBC"}, {'B', true, "ADC"}, {'D', true, "ABC"}, {'Z', false, "ABCD"}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.mcValue);
+        StaticArray<Tracked, 4> array;
+        Fill(array, "ABCD");
+        EXPECT_EQ(array.EraseFirstUnordered(Tracked(c.mcValue)), c.mbFound);
+        EXPECT_EQ(Names(array), c.mExpected);
     }
 }
 
