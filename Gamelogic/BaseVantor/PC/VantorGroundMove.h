@@ -144,6 +144,8 @@ public:
     float GetAutoMoveEndDist() const { return mfAutoEndDist; }
     GameObjHandle GetAutoMoveSpline() const { return mhAutoSpline; }
     bool IsAutoMovePathReady() const { return mbAutoPathReady != 0; }
+    // The direction toward the spline one metre ahead of the hero.
+    BXVector3 GetAutoMoveFakeInput(float dt);
     float GetAutoMoveTimeLeft() const { return mfAutoTimeLeft; }
     float GetIdleTimer() const { return mfIdleTimer; }
     // The effect, the ground-shaking sphere and the rumble of a landing from
@@ -182,8 +184,6 @@ private:
     void FaceForward();
     void CreateAutoMoveSpline();
     void KillAutoMoveSpline();
-    // The direction toward the spline one metre ahead of the hero.
-    BXVector3 GetAutoMoveFakeInput(float dt);
     BXVector3 GetAutoMoveSplineDir(const BXVector3& pos);
     bool CheckAutoMoveEnd(float dt);
     void EndAutoMove();

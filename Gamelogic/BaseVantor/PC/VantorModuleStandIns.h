@@ -17,10 +17,20 @@ class VantorWebSwing : public VantorModule {
 public:
     static constexpr uint32_t kModuleType = 6;
 
+    // Byte of the swing's block naming the air-control block that the jump
+    // and the aerial fall blend toward.
+    static constexpr uint32_t kAirControlNameOffset = 40;
+
     VantorWebSwing() : VantorModule(1, 1) {}
     uint32_t GetModuleType() const override { return kModuleType; }
     bool CheckWebSwingFromGround(float dt);
     bool CheckWebSwing(float dt);
+
+    // The swing's parameter block: none until the swing is built, or the
+    // one a test gives it.
+    void SetParamBlock(const BaseArgs* block) { mpParamBlock = block; }
+    // The air-control block the swing's block names; -1 without one.
+    uint32_t GetAirControlBlockName() const;
 
     // Stand-in checks pass when told to (making this the next main module)
     // and count their calls.
@@ -32,6 +42,7 @@ private:
 
     bool mbCheckResult = false;
     uint32_t muiCheckCalls = 0;
+    const BaseArgs* mpParamBlock = nullptr;
 };
 
 // Stand-in until its own work lands.

@@ -4,6 +4,7 @@
 
 #include "Gamelogic/API/LogicModuleDisabled_MsgData.h"
 #include "Gamelogic/API/LogicModuleEnabled_MsgData.h"
+#include "Gamelogic/Main/Math/BXMatrix4.h"
 #include "VantorTraversalFixture.h"
 
 namespace {
@@ -292,6 +293,38 @@ TEST_F(VantorObstacleAvoidanceTest, DropCommandPicksItsDirection)
         EXPECT_EQ(mHero.NextMain(), &Avoid()) << c.name;
     }
     PlayerDataStandIn::smPlayerInfo.mhCameraHolder = kNoGameObjHandle;
+}
+
+TEST_F(VantorObstacleAvoidanceTest, AutoMoveAvoidsAlongItsPathButNeverDropsOver)
+{
+    // The stick rests while ground movement walks the hero straight (no
+    // spline) toward a target ahead.
+    SetStick(0.0f, 0.0f);
+    gpAPIBSpline->Create = [](const BSplineDefinition&) -> GameObjHandle { return kNoGameObjHandle; };
+    BXMatrix4 target;
+    target.SetIdentity();
+    target.SetTranslation(mHeroPos + mDir * 10.0f);
+    mHero->GetGroundMove().AutoMove(target, false, nullptr, 0.0f);
+    ASSERT_TRUE(mHero->GetGroundMove().IsAutoMovePathReady());
+    struct Case {
+        float wallTop;
+        float floorTo;
+        bool avoids;
+        uint8_t kind;
+    };
+    // A wall to vault is avoided along the path; a rail over a void, which
+    // the stick would drop over, is not classified as open.
+    const Case cases[] = {
+        {1.2f, kfFar, true, Helper::OBSTACLE_BOTH_SIDES},
+        {1.0f, 2.2f, false, Helper::OBSTACLE_NONE},
+    };
+    for (const Case& c : cases) {
+        ClearNext();
+        Build(2.0f, 2.2f, c.wallTop, c.floorTo);
+        EXPECT_EQ(HoldFor(0.3f), c.avoids) << c.floorTo;
+        EXPECT_EQ(Avoid().GetResult().mucKind, c.kind) << c.floorTo;
+        EXPECT_EQ(mHero.NextMain() == &Avoid(), c.avoids) << c.floorTo;
+    }
 }
 
 } // namespace
