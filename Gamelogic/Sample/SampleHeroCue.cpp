@@ -47,6 +47,9 @@ void SampleHeroCue::Fire()
     const uint32_t target = args->ReadField<uint32_t>(kTargetOffset, kNoName);
     if (message != kNoMessage && target != kNoName) {
         uint32_t word = args->ReadField<uint32_t>(kWordOffset, 0);
+        const uint32_t payloadObject = args->ReadField<uint32_t>(kPayloadObjectOffset, kNoName);
+        if (payloadObject != kNoName)
+            word = GLAPIGameObj::FindGameObjFromCRC(GAMEOBJ_ALL, payloadObject);
         const GameObjHandle object = GLAPIGameObj::FindGameObjFromCRC(GAMEOBJ_ALL, target);
         if (object != kNoGameObjHandle)
             gpAPILogic->SendMessage(object, nullptr, message, &word);

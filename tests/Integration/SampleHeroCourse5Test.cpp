@@ -43,6 +43,8 @@
 #include "Gamelogic/BaseVantor/Misc/SubjectiveViewControl.h"
 #include "Gamelogic/BaseVantor/PC/Vantor.h"
 #include "Gamelogic/BaseVantor/PC/VantorFallInWater.h"
+#include "Gamelogic/BaseVantor/PC/VantorModuleStandIns.h"
+#include "Gamelogic/BaseVantor/PC/VantorPettyCrimeIntro.h"
 #include "Gamelogic/Common/Util/PlayerDataStandIn.h"
 #include "Gamelogic/Sample/SampleHeroBackpack.h"
 #include "Gamelogic/Sample/SampleHeroCourse5Layout.h"
@@ -92,25 +94,29 @@ struct Row {
     BUVector3 backpack;
     uint32_t suit = SUIT_NONE;
     uint32_t view = 0;
+    // The petty-crime intro runs in its slot.
+    uint32_t intro = 0;
 };
 
 std::string Text(const Row& row)
 {
-    char text[200];
-    std::snprintf(text, sizeof text, "frame %lld at %.3f %.3f %.3f module %u backpack %.3f %.3f %.3f suit %u view %u\n",
+    char text[220];
+    std::snprintf(text, sizeof text,
+                  "frame %lld at %.3f %.3f %.3f module %u backpack %.3f %.3f %.3f suit %u view %u intro %u\n",
                   static_cast<long long>(row.frame), row.at.x, row.at.y, row.at.z, row.module, row.backpack.x,
-                  row.backpack.y, row.backpack.z, row.suit, row.view);
+                  row.backpack.y, row.backpack.z, row.suit, row.view, row.intro);
     return text;
 }
 
 bool Parse(const std::string& line, Row& row)
 {
     long long frame = 0;
-    const int read = std::sscanf(line.c_str(), "frame %lld at %f %f %f module %u backpack %f %f %f suit %u view %u",
-                                 &frame, &row.at.x, &row.at.y, &row.at.z, &row.module, &row.backpack.x,
-                                 &row.backpack.y, &row.backpack.z, &row.suit, &row.view);
+    const int read =
+        std::sscanf(line.c_str(), "frame %lld at %f %f %f module %u backpack %f %f %f suit %u view %u intro %u", &frame,
+                    &row.at.x, &row.at.y, &row.at.z, &row.module, &row.backpack.x, &row.backpack.y, &row.backpack.z,
+                    &row.suit, &row.view, &row.intro);
     row.frame = frame;
-    return read == 10;
+    return read == 11;
 }
 
 bool Near(const BUVector3& a, const BUVector3& b)
@@ -129,7 +135,7 @@ bool Matches(const std::string& actual, const std::string& golden)
         if (!std::getline(g, lineG) || !Parse(lineA, rowA) || !Parse(lineG, rowG))
             return false;
         if (rowA.frame != rowG.frame || rowA.module != rowG.module || rowA.suit != rowG.suit ||
-            rowA.view != rowG.view || !Near(rowA.at, rowG.at) || !Near(rowA.backpack, rowG.backpack))
+            rowA.view != rowG.view || rowA.intro != rowG.intro || !Near(rowA.at, rowG.at) || !Near(rowA.backpack, rowG.backpack))
             return false;
     }
     return !std::getline(g, lineG);
@@ -200,13 +206,17 @@ protected:
         Vantor* hero = LogicOf<Vantor>(PlayerDataStandIn::smPlayerInfo.mhHero);
         if (hero != nullptr) {
             mModules.insert(hero->GetCurrentMainModuleType());
+            mPerchForced = mPerchForced || hero->GetPerch().IsForced();
             if (hero->GetCurrentMainModuleType() == Vantor::VNMODULE_FALLINWATER)
                 mWaterStates.insert(hero->GetFallInWater().GetCurrentState(0));
         }
         if (const SampleHeroBackpack* backpack = LogicOf<SampleHeroBackpack>(Find(kBackpackName)))
             mBackpackReleases = backpack->GetReleaseCount();
-        if (mFactoryHeld == 0 && CompositeObjectFactoryStandIn::GetFactory(BaseVantorControl::kFactorySlot) != nullptr)
-            mFactoryHeld = 1;
+        if (CompositeObjectFactoryStandIn::GetFactory(BaseVantorControl::kFactorySlot) != nullptr)
+            ++mFactoryFrames;
+        const GameObjHandle control = Find(kBaseControlName);
+        if (control != kNoGameObjHandle && GLAPIGameObj::IsActive(control, nullptr))
+            ++mControlActiveFrames;
     }
 
     static uint32_t SuitWorn()
@@ -234,8 +244,10 @@ protected:
     {
         const GameObjHandle handle = PlayerDataStandIn::smPlayerInfo.mhHero;
         row.at = PositionOf(handle);
-        if (const Vantor* hero = LogicOf<Vantor>(handle))
+        if (Vantor* hero = LogicOf<Vantor>(handle)) {
             row.module = hero->GetCurrentMainModuleType();
+            row.intro = hero->GetCurrentModule(VantorPettyCrimeIntro::kSlot) == &hero->GetPettyCrimeIntro() ? 1 : 0;
+        }
         row.backpack = PositionOf(Find(kBackpackName));
         row.suit = SuitWorn();
         row.view = ViewPlays();
@@ -248,7 +260,9 @@ protected:
     std::set<uint32_t> mModules;
     std::set<uint32_t> mWaterStates;
     uint32_t mBackpackReleases = 0;
-    uint32_t mFactoryHeld = 0;
+    bool mPerchForced = false;
+    uint32_t mFactoryFrames = 0;
+    uint32_t mControlActiveFrames = 0;
 };
 
 TEST_F(SampleHeroCourse5Test, TheScenesFollowTheGoldenTrace)
@@ -274,7 +288,8 @@ TEST_F(SampleHeroCourse5Test, TheScenesFollowTheGoldenTrace)
     EXPECT_EQ(At(90).suit, SUIT_COSTUME);
     EXPECT_EQ(At(190).suit, SUIT_DEFAULT);
     // The base control holds its factory slot; its own object is off.
-    EXPECT_EQ(mFactoryHeld, 1u);
+    EXPECT_GT(mFactoryFrames, 0u);
+    EXPECT_EQ(mControlActiveFrames, 0u);
     // The subjective view played on B and stopped on R.
     EXPECT_EQ(At(70).view, 0u);
     EXPECT_EQ(At(100).view, 1u);
@@ -295,11 +310,21 @@ TEST_F(SampleHeroCourse5Test, TheScenesFollowTheGoldenTrace)
     EXPECT_TRUE(mModules.count(Vantor::VNMODULE_FALLINWATER));
     EXPECT_EQ(mWaterStates, (std::set<uint32_t>{VantorFallInWater::STATE_INTRO, VantorFallInWater::STATE_OUTOFWATER,
                                                 VantorFallInWater::STATE_OUTRO}));
-    const Row& end = At(390);
+    const Row& end = At(270);
     EXPECT_EQ(end.module, Vantor::VNMODULE_GROUNDMOVE);
     EXPECT_NEAR(end.at.x, kWaterLanding[0], kLanded);
     EXPECT_NEAR(end.at.y, kWaterLanding[1], kStanding);
     EXPECT_NEAR(end.at.z, kWaterLanding[2], kLanded);
+    // START reports the crime: the intro takes its slot and empties the
+    // main one while the camera flies in; then the perch (a stand-in) is
+    // his main module, forced to a place within reach of the perch point.
+    EXPECT_EQ(At(270).intro, 0u);
+    EXPECT_EQ(At(300).intro, 1u);
+    EXPECT_EQ(At(300).module, Vantor::VNMODULE_NONE);
+    const Row& perched = At(390);
+    EXPECT_EQ(perched.intro, 1u);
+    EXPECT_EQ(perched.module, VantorPerch::kModuleType);
+    EXPECT_TRUE(mPerchForced);
 }
 
 } // namespace

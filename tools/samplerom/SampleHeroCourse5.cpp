@@ -5,6 +5,7 @@
 #include "Gamelogic/BaseVantor/Misc/SubjectiveViewControl.h"
 #include "Gamelogic/BaseVantor/PC/VantorFallInWater.h"
 #include "Gamelogic/BaseVantor/PC/VantorGroundMove.h"
+#include "Gamelogic/BaseVantor/PC/VantorPettyCrimeIntro.h"
 #include "Gamelogic/Sample/SampleHeroCourse5Layout.h"
 #include "Gamelogic/Sample/SampleHeroCue.h"
 #include "Gamelogic/Sample/SampleHeroLayout.h"
@@ -138,6 +139,8 @@ struct Cue {
     uint32_t message;
     uint32_t action;
     uint32_t word;
+    // The payload is this object's handle instead of the word.
+    const char* payloadObject = nullptr;
 };
 
 Bytes CueRecord(NameCrcFn crc, const Cue& cue)
@@ -149,6 +152,7 @@ Bytes CueRecord(NameCrcFn crc, const Cue& cue)
     constexpr uint16_t kLinkToRecord = 4;
     ArgsRecordWriter record(crc("SampleHeroCueArgs"));
     record.U32(cue.slot).U32(crc(cue.target)).U32(cue.message).U32(cue.word);
+    record.U32(cue.payloadObject != nullptr ? crc(cue.payloadObject) : kNoName);
     if (cue.action == kNoName)
         return NoActions(record).Build();
     record.U16(kListHeader).U16(1);
@@ -164,7 +168,19 @@ std::vector<Cue> Cues(NameCrcFn crc)
             {"SuitStoredCue", kSlotL, kSuitManagerName, kNoName, SuitManager::kActionStoredSuit, 0},
             {"ViewPlayCue", kSlotB, kSubjectiveViewName, SubjectiveViewControl::kMsgPlay, kNoName, 0},
             {"ViewStopCue", kSlotR, kSubjectiveViewName, SubjectiveViewControl::kMsgStop, kNoName, 0},
-            {"BackpackDropCue", kSlotY, kHeroName, kNoName, VantorGroundMove::kActionBackpackDrop, 0}};
+            {"BackpackDropCue", kSlotY, kHeroName, kNoName, VantorGroundMove::kActionBackpackDrop, 0},
+            {"PettyCrimeCue", kSlotStart, kHeroName, VantorPettyCrimeIntro::kMsgStartIntro, kNoName, 0, kCrimeName}};
+}
+
+// A perch point near the crime: a placement with the perch record of its
+// kind.
+GameObjRecord Perch(NameCrcFn crc)
+{
+    GameObjRecord perch = PlacedObject(crc(kPerchName), kPerchName, kNoNameHash, kPerch[0], kPerch[1], kPerch[2]);
+    const Bytes record =
+        ArgsRecordWriter(VantorPettyCrimeIntro::kPerchRecordType).U32(VantorPettyCrimeIntro::kPerchRecordKind).Build();
+    perch.paramBlocks = ParamBlockArrayChunk(1, {ParamBlockChunk(perch.nameCrc, record)});
+    return perch;
 }
 
 std::vector<GameObjRecord> CourseObjects(NameCrcFn crc)
@@ -185,7 +201,9 @@ std::vector<GameObjRecord> CourseObjects(NameCrcFn crc)
                  ArgsRecordWriter(crc("SampleHeroBackpackArgs")).U32(crc(kDropAnimCue)).Build()),
         LogicObject(crc, kSuitManagerName, "SuitManager", 0.0f, 0.0f, 0.0f),
         LogicObject(crc, kBaseControlName, "BaseVantorControl", 0.0f, 0.0f, 0.0f),
-        view};
+        view,
+        PlacedObject(crc(kCrimeName), kCrimeName, kNoNameHash, kCrime[0], kCrime[1], kCrime[2]),
+        Perch(crc)};
     for (const Cue& cue : Cues(crc))
         objects.push_back(WithArgs(LogicObject(crc, cue.name, kCueClass, 0.0f, 0.0f, 0.0f), CueRecord(crc, cue)));
     return objects;
