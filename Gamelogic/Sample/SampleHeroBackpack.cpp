@@ -37,7 +37,8 @@ uint32_t SampleHeroBackpack::HandleMessage(uint32_t id, void* data)
     case kMsgGetDropAnim:
         if (data != nullptr) {
             const BaseArgs* args = GetArgs();
-            const uint32_t name = args != nullptr ? args->ReadField<uint32_t>(kDropAnimOffset, kNoAnimName) : kNoAnimName;
+            const uint32_t name =
+                args != nullptr ? args->ReadField<uint32_t>(kDropAnimOffset, kNoAnimName) : kNoAnimName;
             std::memcpy(data, &name, sizeof(name));
         }
         return 1;

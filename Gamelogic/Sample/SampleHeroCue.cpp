@@ -56,8 +56,8 @@ void SampleHeroCue::Fire()
     }
     if (!args->Covers(kActionsOffset, sizeof(GLArgBlockArray<GLActionArgs>)))
         return;
-    const auto* list = reinterpret_cast<const GLArgBlockArray<GLActionArgs>*>(
-        reinterpret_cast<const uint8_t*>(args) + kActionsOffset);
+    const auto* list =
+        reinterpret_cast<const GLArgBlockArray<GLActionArgs>*>(reinterpret_cast<const uint8_t*>(args) + kActionsOffset);
     ActionContext context(GLAPIGameObj::GetGameObj(kSelf, nullptr), 0);
     TriggerUtil::SendActions(*args, *list, &context, TriggerDebugInfo{});
 }

@@ -135,7 +135,8 @@ bool Matches(const std::string& actual, const std::string& golden)
         if (!std::getline(g, lineG) || !Parse(lineA, rowA) || !Parse(lineG, rowG))
             return false;
         if (rowA.frame != rowG.frame || rowA.module != rowG.module || rowA.suit != rowG.suit ||
-            rowA.view != rowG.view || rowA.intro != rowG.intro || !Near(rowA.at, rowG.at) || !Near(rowA.backpack, rowG.backpack))
+            rowA.view != rowG.view || rowA.intro != rowG.intro || !Near(rowA.at, rowG.at) ||
+            !Near(rowA.backpack, rowG.backpack))
             return false;
     }
     return !std::getline(g, lineG);

@@ -48,12 +48,9 @@ std::vector<AnimDesc> CourseClips()
 
 std::vector<HeroCue> CourseCues(NameCrcFn crc)
 {
-    return {{VantorFallInWater::kIntro, CLIP_SINK},
-            {VantorFallInWater::kOutOfWaterShort, CLIP_LEAP},
-            {VantorFallInWater::kOutOfWaterFar, CLIP_LEAP},
-            {VantorFallInWater::kOutroShort, CLIP_CLIMB},
-            {VantorFallInWater::kOutroFar, CLIP_CLIMB},
-            {crc(kDropAnimCue), CLIP_DROP},
+    return {{VantorFallInWater::kIntro, CLIP_SINK},         {VantorFallInWater::kOutOfWaterShort, CLIP_LEAP},
+            {VantorFallInWater::kOutOfWaterFar, CLIP_LEAP}, {VantorFallInWater::kOutroShort, CLIP_CLIMB},
+            {VantorFallInWater::kOutroFar, CLIP_CLIMB},     {crc(kDropAnimCue), CLIP_DROP},
             {SubjectiveViewControl::kCueName, CLIP_VIEW}};
 }
 
@@ -191,8 +188,7 @@ std::vector<GameObjRecord> CourseObjects(NameCrcFn crc)
     model.hierarchyCrc = HeroSkeleton(crc).skeleton;
     model.animTreeCrc = crc("HeroViewTree");
     view.typeRecord = Obj3dTypeRecord(model);
-    view.references =
-        ChunkWriter(kChunkRefArray).U32(kResourceTypeAnimationCue).U32(SubjectiveViewControl::kCueName);
+    view.references = ChunkWriter(kChunkRefArray).U32(kResourceTypeAnimationCue).U32(SubjectiveViewControl::kCueName);
     const auto& landing = kWaterLanding;
     const auto& start = kBackpackStart;
     std::vector<GameObjRecord> objects = {
