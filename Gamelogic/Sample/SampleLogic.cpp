@@ -4,6 +4,9 @@
 
 #include "Gamelogic/Main/GLInstanciate.h"
 #include "Gamelogic/Sample/SampleCamera.h"
+#include "Gamelogic/Sample/SampleHeroBackpack.h"
+#include "Gamelogic/Sample/SampleHeroCourse5Layout.h"
+#include "Gamelogic/Sample/SampleHeroCue.h"
 #include "Gamelogic/Sample/SampleHeroLayout.h"
 #include "Gamelogic/Sample/SampleHeroPad.h"
 #include "Gamelogic/Sample/SampleHeroSpawn.h"
@@ -22,7 +25,9 @@ constexpr SampleClass kClasses[] = {{"SampleCamera", &GLInstanciate<SampleCamera
                                     {"SampleStatue", &GLInstanciate<SampleStatue>},
                                     {samplephysics::kLogicClass, &GLInstanciate<SamplePhysics>},
                                     {samplehero::kSpawnClass, &GLInstanciate<SampleHeroSpawn>},
-                                    {samplehero::kPadClass, &GLInstanciate<SampleHeroPad>}};
+                                    {samplehero::kPadClass, &GLInstanciate<SampleHeroPad>},
+                                    {samplehero::course5::kCueClass, &GLInstanciate<SampleHeroCue>},
+                                    {samplehero::course5::kBackpackClass, &GLInstanciate<SampleHeroBackpack>}};
 
 } // namespace
 

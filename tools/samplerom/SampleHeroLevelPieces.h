@@ -22,15 +22,24 @@ constexpr uint32_t kMaterialDepthWrite = 0x800;
 // Corners in turn; the collision side faces where (a - b) x (a - c) points.
 using Quad = std::array<romwriter::Vec3, 4>;
 
+// The collision flags of the ground, and of deep water, which the hero
+// sinks into.
+constexpr uint32_t kGroundCollision = 0x1;
+constexpr uint32_t kWaterCollision = 0x100000;
+
 struct Piece {
     const char* name;
     uint32_t colour; // 0xRRGGBBAA
     std::vector<Quad> quads;
+    uint32_t collisionFlags = kGroundCollision;
 };
 
 std::vector<Piece> LevelPieces();
-// Upright quads collide from both sides, the others from above.
-romwriter::ChunkWriter LevelCollisionMap(NameCrcFn crc);
+// A horizontal quad facing up.
+Quad Top(float minX, float maxX, float minZ, float maxZ, float y);
+// Upright quads collide from both sides, the others from above; one
+// material for each kind of surface.
+romwriter::ChunkWriter LevelCollisionMap(NameCrcFn crc, const std::vector<Piece>& pieces);
 // A piece's model: its quads seen from both sides, in world coordinates,
 // every vertex on the first bone of a skeleton standing at the origin. It
 // writes depth, so what stands on it shows whichever is drawn first.

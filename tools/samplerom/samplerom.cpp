@@ -11,6 +11,7 @@
 
 #include "BaseUtils/BUCRC.h"
 #include "SampleCollisionMap.h"
+#include "SampleHeroCourse5.h"
 #include "SampleHeroLevel.h"
 #include "SamplePhysicsObjects.h"
 #include "SampleStatue.h"
@@ -606,19 +607,21 @@ Bytes ColourContext(uint32_t colour)
 
 } // namespace
 
-// The sample ROM, and the hero's fixture level as the main package of a
-// second ROM when its folder is given.
+// The sample ROM, and the hero's fixture level and his fifth course as the
+// main packages of further ROMs when their folders are given.
 int main(int argc, char** argv)
 {
-    if (argc != 2 && argc != 3) {
-        std::fprintf(stderr, "usage: samplerom OUT_DIR [HERO_OUT_DIR]\n");
+    if (argc < 2 || argc > 4) {
+        std::fprintf(stderr, "usage: samplerom OUT_DIR [HERO_OUT_DIR [COURSE5_OUT_DIR]]\n");
         return 2;
     }
     BUCrcInitTable();
     const std::string root = argv[1];
     if (!Write(root, "Data/Main.pak", MainPackage()) || !Write(root, "Data/Boot.pak", BootPackage()))
         return 1;
-    if (argc == 3 && !Write(argv[2], "Data/Main.pak", samplehero::HeroLevelPackage(&Crc, &ColourContext)))
+    if (argc >= 3 && !Write(argv[2], "Data/Main.pak", samplehero::HeroLevelPackage(&Crc, &ColourContext)))
+        return 1;
+    if (argc == 4 && !Write(argv[3], "Data/Main.pak", samplehero::HeroCourse5Package(&Crc, &ColourContext)))
         return 1;
     return 0;
 }

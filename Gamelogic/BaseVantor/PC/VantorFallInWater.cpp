@@ -32,6 +32,7 @@ constexpr GameObjHandle kSelf = GOGameObjMgrBC::kHandleCurrentLogic;
 constexpr uint32_t kLeaveState = BaseObject::kNoState;
 constexpr uint32_t kNoName = 0xFFFFFFFFu;
 constexpr uint32_t kTreeIndex = 0;
+constexpr unsigned int kNoTree = 0xFFFFFFFFu;
 constexpr uint32_t kPlayerContextDefault = 0;
 constexpr uint32_t kPlayerContextSecond = 1;
 constexpr uint32_t kActionBlockNameOffset = BaseArgs::kHeaderSize;
@@ -233,7 +234,9 @@ void VantorFallInWater::Activate(LogicModuleEnabled_MsgData&)
     }
     const unsigned int tree = hero->GetAnimTree().Play(VantorHurtHelper::kHeroMainCue, mhIntro, kIntroPlayFlags,
                                                        kIntroTransition, kIntroBlend, 0.0f, 1.0f, 1.0f, kIntroLastWord);
-    mAnimTree = AnimTreeHelper(tree, mAnimTree.GetObject());
+    // A play put off until the animation update (or refused) names no
+    // tree: the own layer is then found on the hero's main tree.
+    mAnimTree = AnimTreeHelper(tree != kNoTree ? tree : kTreeIndex, mAnimTree.GetObject());
     VantorHurtHelper::SendActions(mpBlock, kEnterActionsOffset, kSelf);
     SetNextState(GetIntroTime() > kMinIntroTime ? STATE_INTRO : STATE_OUTOFWATER, 0);
 }
@@ -428,9 +431,10 @@ void VantorFallInWater::UpdateOutro(float dt)
 uint32_t VantorFallInWater::HandleAnimEnd(AnimCueEnd_MsgData* data)
 {
     Vantor* hero = GetVantor();
-    if (data == nullptr || hero == nullptr || data->muiEndedAnim == kNoResourceHandle)
+    // The end names the cue played (not the clip it played).
+    if (data == nullptr || hero == nullptr || data->muiCue == kNoResourceHandle)
         return 0;
-    const ResourceHandle ended = data->muiEndedAnim;
+    const ResourceHandle ended = data->muiCue;
     if (ended == mhOutOfWaterShort || ended == mhOutOfWaterFar) {
         HeightMapHelper* map = PlayerDataStandIn::smpHeightMapHelper;
         BXVector3 hit;
