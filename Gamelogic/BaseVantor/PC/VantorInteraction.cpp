@@ -459,9 +459,9 @@ void VantorInteraction::PlayOnHero(ResourceHandle anim, uint32_t flags, float bl
 uint32_t VantorInteraction::HandleAnimEnd(AnimCueEnd_MsgData* data)
 {
     if (data == nullptr || data->muiCueName != VantorHurtHelper::kHeroMainCue ||
-        data->muiEndedAnim == kNoResourceHandle)
+        data->muiCue == kNoResourceHandle)
         return 0;
-    const ResourceHandle ended = data->muiEndedAnim;
+    const ResourceHandle ended = data->muiCue;
     if (ended == mhLookAtAnim) {
         if (Vantor* hero = GetVantor())
             gpAPILogic->PostMessage(hero->GetHandle(), nullptr, kMsgStartAutoMove, nullptr, 0,

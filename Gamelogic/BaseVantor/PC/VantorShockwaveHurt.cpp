@@ -509,9 +509,9 @@ void VantorShockwaveHurt::EnterGroundHurtOut(uint32_t)
 uint32_t VantorShockwaveHurt::HandleAnimEnd(AnimCueEnd_MsgData* data)
 {
     Vantor* hero = GetVantor();
-    if (data == nullptr || data->muiEndedAnim == kNoResourceHandle || hero == nullptr)
+    if (data == nullptr || data->muiCue == kNoResourceHandle || hero == nullptr)
         return 0;
-    const ResourceHandle ended = data->muiEndedAnim;
+    const ResourceHandle ended = data->muiCue;
     if (ended == mhAirAnim) {
         PlayModuleAnim(mhAirLoopAnim, kFlagsLoop);
         return 1;
