@@ -667,6 +667,8 @@ void VantorGroundMove::UpdateBackpackAnims(float speed)
 bool VantorGroundMove::HandleStandStillWebShotInput(float dt, const BXVector3& shotDir)
 {
     Vantor* hero = GetVantor();
+    if (hero == nullptr)
+        return false;
     const uint32_t shot = hero->GetWebShot().GetNextState(0);
     const bool starting = shot == kuiWebShotStart || shot == kuiWebShotAim;
     const bool idle = PlayerDataStandIn::muiAnimState == PlayerDataStandIn::kAnimStateIdle;
