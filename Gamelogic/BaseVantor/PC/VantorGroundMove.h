@@ -108,25 +108,25 @@ public:
         IDLE_KIND_SCRIPTED = 16,
         IDLE_KIND_ALERT = 21,
     };
+    static constexpr uint32_t kIdleKindCount = 4;
     // The emotion system's animation type that asks for the emotion idle.
     static constexpr uint8_t kEmotionIdleType = 2;
     // Animation cues by name: the module's tree, each idle kind with its
     // alternate, the walk-to-wall lead-in of the crawl, and the carried
     // person's walk and run on their own channel.
-    static constexpr uint32_t kCueTree = 0xC711AD47;           // "VN_GROUNDMOVE_TREE"
-    static constexpr uint32_t kCueIdle = 0x998DB748;           // "VN_IDLE"
-    static constexpr uint32_t kCueIdleAlt = 0x6AF7E75A;        // "VN_IDLE_ALT"
-    static constexpr uint32_t kCueIdleEmotion = 0x2A414901;    // "VN_IDLE_EMOTION"
-    static constexpr uint32_t kCueIdleEmotionAlt = 0x0696D443; // "VN_IDLE_EMOTION_ALT"
-    static constexpr uint32_t kCueIdleScripted = 0xC7DB9713;   // "VN_IDLE_SCRIPTED"
+    static constexpr uint32_t kCueTree = 0xC711AD47;            // "VN_GROUNDMOVE_TREE"
+    static constexpr uint32_t kCueIdle = 0x998DB748;            // "VN_IDLE"
+    static constexpr uint32_t kCueIdleAlt = 0x6AF7E75A;         // "VN_IDLE_ALT"
+    static constexpr uint32_t kCueIdleEmotion = 0x2A414901;     // "VN_IDLE_EMOTION"
+    static constexpr uint32_t kCueIdleEmotionAlt = 0x0696D443;  // "VN_IDLE_EMOTION_ALT"
+    static constexpr uint32_t kCueIdleScripted = 0xC7DB9713;    // "VN_IDLE_SCRIPTED"
     static constexpr uint32_t kCueIdleScriptedAlt = 0x2E84AF38; // "VN_IDLE_SCRIPTED_ALT"
-    static constexpr uint32_t kCueIdleAlert = 0xC68CD971;      // "VN_IDLE_ALERT"
-    static constexpr uint32_t kCueIdleAlertAlt = 0x4752CB7F;   // "VN_IDLE_ALERT_ALT"
-    static constexpr uint32_t kCuePreCrawl = 0xED724BD7;       // "VN_PRECRAWL"
-    static constexpr uint32_t kCueBackpackWalk = 0xD999ACD9;   // "VN_BACKPACK_WALK"
-    static constexpr uint32_t kCueBackpackRun = 0x86F70116;    // "VN_BACKPACK_RUN"
-    static constexpr uint32_t kIdleKindCount = 4;
-    static constexpr uint32_t kBackpackChannel = 0x3BEFC60F;   // "VN_BACKPACK_LAYER"
+    static constexpr uint32_t kCueIdleAlert = 0xC68CD971;       // "VN_IDLE_ALERT"
+    static constexpr uint32_t kCueIdleAlertAlt = 0x4752CB7F;    // "VN_IDLE_ALERT_ALT"
+    static constexpr uint32_t kCuePreCrawl = 0xED724BD7;        // "VN_PRECRAWL"
+    static constexpr uint32_t kCueBackpackWalk = 0xD999ACD9;    // "VN_BACKPACK_WALK"
+    static constexpr uint32_t kCueBackpackRun = 0x86F70116;     // "VN_BACKPACK_RUN"
+    static constexpr uint32_t kBackpackChannel = 0x3BEFC60F;    // "VN_BACKPACK_LAYER"
     // The hero's main channel, where the module's tree plays, and the
     // tree's channel of idles, landings and the crawl lead-in.
     static constexpr uint32_t kMainChannel = 0xB37092DC;

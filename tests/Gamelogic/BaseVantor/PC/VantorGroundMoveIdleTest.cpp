@@ -193,8 +193,8 @@ private:
 
     void Record(uint32_t channel, const AnimCuePlayParams& play)
     {
-        mPlays.push_back({channel, play.muiCue, play.muiFlags, play.mucTransition, play.mfTransitionTime,
-                          play.muiTransitionFlags});
+        mPlays.push_back(
+            {channel, play.muiCue, play.muiFlags, play.mucTransition, play.mfTransitionTime, play.muiTransitionFlags});
         mPlaying[channel] = play.muiCue;
     }
 
@@ -475,10 +475,8 @@ TEST_F(VantorGroundMoveIdleTest, BackpackAnimationFollowsTheSpeed)
         ResourceHandle anim;
     };
     const Case cases[] = {
-        {1, GM::ALTERNATE_NORMAL, 0.0f, GM::kCueBackpackWalk},
-        {1, GM::ALTERNATE_NORMAL, 1.0f, GM::kCueBackpackRun},
-        {1, GM::ALTERNATE_SLOW, 1.0f, GM::kCueBackpackWalk},
-        {1, GM::ALTERNATE_STAND, 1.0f, GM::kCueBackpackWalk},
+        {1, GM::ALTERNATE_NORMAL, 0.0f, GM::kCueBackpackWalk}, {1, GM::ALTERNATE_NORMAL, 1.0f, GM::kCueBackpackRun},
+        {1, GM::ALTERNATE_SLOW, 1.0f, GM::kCueBackpackWalk},   {1, GM::ALTERNATE_STAND, 1.0f, GM::kCueBackpackWalk},
         {0, GM::ALTERNATE_NORMAL, 1.0f, kNoResourceHandle},
     };
     const BXVector3 push = StickForward();
