@@ -33,7 +33,9 @@
 #include "Gamelogic/BaseVantor/PC/VantorHurtHelper.h"
 #include "Gamelogic/BaseVantor/PC/VantorServicesStandIn.h"
 #include "Gamelogic/Common/Base/ActionContext.h"
+#include "Gamelogic/Common/Helper/AnimCuePlay.h"
 #include "Gamelogic/Common/Helper/HeightMapHelper.h"
+#include "Gamelogic/Common/Util/EmotionMatrixDataStandIn.h"
 #include "Gamelogic/Common/Util/PhysicUtil.h"
 #include "Gamelogic/Common/Util/PlayerDataStandIn.h"
 #include "Gamelogic/Common/Util/RumbleManagerStandIn.h"
@@ -123,12 +125,47 @@ constexpr uint32_t kuiGroundEnvMask = 0x221;
 constexpr float kfRunTurnFactor = 6.0f * skfPi;
 constexpr float kfRunTurnMinSpeed = 16.057f;
 constexpr float kfRunTurnMaxSpeed = 6.0f * skfPi;
-// Landing animations: the hero's land channel, the priorities of a scripted
-// land and of the land idle, and their short blend.
-constexpr uint32_t kuiLandChannel = 0x4843BB99;
+// Landing animations: the priorities of a scripted land and of the land
+// idle, and the short blend of them and of the idles.
 constexpr uint32_t kuiScriptedLandPriority = 16;
 constexpr uint32_t kuiLandIdlePriority = 24;
 constexpr float kfLandBlend = 1.0f / 128.0f;
+// The module's tree starts on the main channel with this blend.
+constexpr float kfTreeBlend = 0.2f;
+// The idle kinds in the order of the module's idle table, with their cues.
+struct IdleCue {
+    VantorGroundMove::IdleKind_e meKind;
+    uint32_t muiName;
+    uint32_t muiAltName;
+};
+constexpr IdleCue kaIdleCues[VantorGroundMove::kIdleKindCount] = {
+    {VantorGroundMove::IDLE_KIND_DEFAULT, VantorGroundMove::kCueIdle, VantorGroundMove::kCueIdleAlt},
+    {VantorGroundMove::IDLE_KIND_EMOTION, VantorGroundMove::kCueIdleEmotion, VantorGroundMove::kCueIdleEmotionAlt},
+    {VantorGroundMove::IDLE_KIND_SCRIPTED, VantorGroundMove::kCueIdleScripted, VantorGroundMove::kCueIdleScriptedAlt},
+    {VantorGroundMove::IDLE_KIND_ALERT, VantorGroundMove::kCueIdleAlert, VantorGroundMove::kCueIdleAlertAlt},
+};
+// The hero's combat bit in the shared combat flags.
+constexpr uint32_t kuiInCombatFlag = 0x1;
+// Standing, a push held longer than this turns the hero on the spot toward
+// it, by a zone interpolation of these two angles and two speeds.
+constexpr float kfIdleTurnPushTime = 0.15f;
+constexpr float kfIdleTurnInnerAngle = 5.0f * skfPi / 180.0f;
+constexpr float kfIdleTurnOuterAngle = 35.0f * skfPi / 180.0f;
+constexpr float kfIdleTurnInnerSpeed = 60.0f * skfPi / 180.0f;
+constexpr float kfIdleTurnOuterSpeed = 3.0f * skfPi;
+// Pushing slowly into a wall this far through the crawl's wall-stick time
+// plays the crawl's lead-in, turned to the wall.
+constexpr float kfPreCrawlStickRatio = 0.25f;
+constexpr float kfPreCrawlBlend = 0.2f;
+// The carried person's walk and run fade in over this.
+constexpr float kfBackpackBlend = 0.2f;
+// The web shot's states while it starts.
+constexpr uint32_t kuiWebShotStart = 0;
+constexpr uint32_t kuiWebShotAim = 1;
+// A web shot started standing holds the hero until the stick has stayed
+// within about 18 degrees of its last direction for kfStandStillShotHold.
+constexpr float kfStandStillShotDot = 0.95f;
+constexpr float kfStandStillShotHold = 0.2f;
 // Moving on out of land idle waits until this share of the land animation
 // has played.
 constexpr float kfLandIdleMoveShare = 0.3f;
@@ -170,6 +207,20 @@ BXVector3 GetVelocity()
     return velocity;
 }
 
+ResourceHandle FindCue(uint32_t name)
+{
+    return gpAPIResource->FindResourceFromCRC(CM_RESOURCE_ANIMATION_CUE, name);
+}
+
+// The slot of the idle kind in the module's idle table.
+uint32_t IdleIndex(VantorGroundMove::IdleKind_e kind)
+{
+    uint32_t index = 0;
+    while (index + 1 < VantorGroundMove::kIdleKindCount && kaIdleCues[index].meKind != kind)
+        ++index;
+    return index;
+}
+
 } // namespace
 
 VantorGroundMove::VantorGroundMove()
@@ -186,8 +237,17 @@ VantorGroundMove::VantorGroundMove()
 
 void VantorGroundMove::InitAnimHandle()
 {
-    if (gpAPIResource != nullptr)
-        muiWalkRunCurve = gpAPIResource->FindResourceFromCRC(CM_RESOURCE_CURVE, kCurveName);
+    if (gpAPIResource == nullptr)
+        return;
+    muiWalkRunCurve = gpAPIResource->FindResourceFromCRC(CM_RESOURCE_CURVE, kCurveName);
+    muiTreeAnim = FindCue(kCueTree);
+    for (uint32_t i = 0; i < kIdleKindCount; ++i) {
+        maIdleAnims[i].muiAnim = FindCue(kaIdleCues[i].muiName);
+        maIdleAnims[i].muiAlt = FindCue(kaIdleCues[i].muiAltName);
+    }
+    muiPreCrawlAnim = FindCue(kCuePreCrawl);
+    muiBackpackWalkAnim = FindCue(kCueBackpackWalk);
+    muiBackpackRunAnim = FindCue(kCueBackpackRun);
 }
 
 // A level without the curve walks and runs by the stick's magnitude rather
@@ -323,6 +383,9 @@ void VantorGroundMove::Activate(LogicModuleEnabled_MsgData& data)
     mbLandedFromFall = 0;
     mWallNormal = BXVector3::sInvalid;
     PhysicUtil::SetGravity(0.0f, kfDefaultGravity, 0.0f);
+    mbStandStillShot = 0;
+    mfStandStillTimer = 0.0f;
+    mLastShotDir = BXVector3::sZero;
     SetNextState(muiLandState == kNoLandState ? static_cast<uint32_t>(STATE_MOVE) : muiLandState, kExecutingSlot);
     SetFriction(kfStandFriction);
     InitMovePhysic();
@@ -370,12 +433,13 @@ void VantorGroundMove::Deactivate(LogicModuleDisabled_MsgData& data)
 
 void VantorGroundMove::EnterMove(uint32_t)
 {
+    InitAnimTree();
     if (mbLandedFromFall && meAlternateMode == ALTERNATE_NORMAL && CheckForWaistWater(true))
         meAlternateMode = ALTERNATE_WAIST_WATER;
     if (meAlternateMode == ALTERNATE_WAIST_WATER)
         muiLandAnim = kNoResourceHandle;
     if (muiLandAnim != kNoResourceHandle && mfLandAnimTimeout == FLT_MAX)
-        PlayLandAnim(kuiScriptedLandPriority);
+        PlayLandAnim();
     if (mbWaitForGround)
         GiveControlsBack();
     Vantor* hero = GetVantor();
@@ -417,7 +481,8 @@ void VantorGroundMove::UpdateMove(float dt)
     if (IsStandStillMode()) {
         mWantedVel = BXVector3::sZero;
         gpAPIPhysic->SetLinearVelocity(kSelf, nullptr, BXVector3::sZero);
-        UpdateIdleAnim(dt);
+        UpdateBackpackAnims(0.0f);
+        UpdateIdleAnim(dt, false);
         return;
     }
     if (meAlternateMode == ALTERNATE_WAIST_WATER || meAlternateMode == ALTERNATE_NORMAL) {
@@ -430,10 +495,17 @@ void VantorGroundMove::UpdateMove(float dt)
         EndAutoMove();
         return;
     }
+    if (UpdatePreCrawlAnim())
+        return;
     BXVector3 velocity;
     BXVector3 direction;
     const float speed = GetNewMoveVel(dt, velocity, direction);
     mWantedVel = speed > 0.0f ? velocity : BXVector3::sZero;
+    UpdateBackpackAnims(speed);
+    if (HandleStandStillWebShotInput(dt, direction)) {
+        mWantedVel = BXVector3::sZero;
+        return;
+    }
     if (speed * speed > kfRunFrictionSpeedSq) {
         UpdateBlendedRun(dt, velocity);
         mLastVel = velocity;
@@ -443,7 +515,7 @@ void VantorGroundMove::UpdateMove(float dt)
     }
     mLastVel = BXVector3::sZero;
     SetFriction(kfStandFriction);
-    UpdateIdleAnim(dt);
+    UpdateIdleAnim(dt, true);
 }
 
 bool VantorGroundMove::CheckForWaistWater(bool fromBone)
@@ -488,9 +560,149 @@ void VantorGroundMove::UpdateBlendedRun(float dt, const BXVector3& velocity)
     GLAPIGameObj::SetPos(kSelf, nullptr, &up, &at, nullptr);
 }
 
-void VantorGroundMove::UpdateIdleAnim(float dt)
+// Standing: the perch at a roof edge, the idle of the moment and the turn
+// on the spot toward a light push.
+void VantorGroundMove::UpdateIdleAnim(float dt, bool crossFade)
 {
-    CheckIdleToPerch(dt);
+    if (CheckIdleToPerch(dt))
+        return;
+    PlayIdleAnim(crossFade);
+    if (!IsStandStillMode())
+        UpdateIdleTurn(dt);
+}
+
+VantorGroundMove::IdleKind_e VantorGroundMove::GetIdleKind() const
+{
+    if (meAlternateMode == ALTERNATE_STAND_SPECIAL || meAlternateMode == ALTERNATE_SLOW_INTERACTION)
+        return IDLE_KIND_ALERT;
+    const Vantor* hero = GetVantor();
+    if (hero != nullptr && hero->GetScriptFlag())
+        return IDLE_KIND_SCRIPTED;
+    if (EmotionMatrixData::sAnimTypeWanted == kEmotionIdleType)
+        return IDLE_KIND_EMOTION;
+    const PlayerDataStandIn::PlayerInfo& player = PlayerDataStandIn::smPlayerInfo;
+    const bool inCombat = (PlayerDataStandIn::smHeroCombatStateFlags & kuiInCombatFlag) != 0;
+    if (player.muiPowerState >= Vantor::VNPOWER_2 && player.mbBackPackOn == 0 && inCombat)
+        return IDLE_KIND_ALERT;
+    return IDLE_KIND_DEFAULT;
+}
+
+// The kind's idle loops on the land channel unless it or its alternate
+// already plays there.
+void VantorGroundMove::PlayIdleAnim(bool crossFade)
+{
+    Vantor* hero = GetVantor();
+    const IdleAnims& anims = maIdleAnims[IdleIndex(GetIdleKind())];
+    if (hero == nullptr || anims.muiAnim == kNoResourceHandle)
+        return;
+    AnimTreeHelper& tree = hero->GetAnimTree();
+    const ResourceHandle playing = tree.GetPlaying(kLandChannel);
+    if (playing == anims.muiAnim || (anims.muiAlt != kNoResourceHandle && playing == anims.muiAlt))
+        return;
+    const uint8_t transition = crossFade ? AnimCueParams::kTransitionBlend : 0;
+    tree.Play(kLandChannel, anims.muiAnim, AnimCueParams::kLoop, transition, kfLandBlend, 0.0f, 1.0f, 1.0f,
+              AnimCueParams::kDefaultTransitionFlags);
+}
+
+// A push held past the turn-first delay that is too light to walk turns
+// the hero on the spot toward it.
+void VantorGroundMove::UpdateIdleTurn(float dt)
+{
+    const BXVector3 wanted = HorizontalDir(mLastDir);
+    if (!(mfPushTimer > kfIdleTurnPushTime) || wanted.SquaredLength() <= kfSmall)
+        return;
+    BXVector3 facing;
+    GetHeroPos(&facing);
+    facing = HorizontalDir(facing);
+    if (facing.SquaredLength() <= kfSmall)
+        return;
+    const BUVector3 at = HorizontalDir(MathUtil::DoZoneAngleInterpolation(
+        dt, facing, wanted, kfIdleTurnInnerAngle, kfIdleTurnOuterAngle, kfIdleTurnInnerSpeed, kfIdleTurnOuterSpeed));
+    const BUVector3 up(0.0f, 1.0f, 0.0f);
+    GLAPIGameObj::SetPos(kSelf, nullptr, &up, &at, nullptr);
+}
+
+// Walking slowly into a wall the crawl is about to stick to, the hero
+// plays the crawl's lead-in facing the wall; ground movement waits.
+bool VantorGroundMove::UpdatePreCrawlAnim()
+{
+    Vantor* hero = GetVantor();
+    if (hero == nullptr || muiPreCrawlAnim == kNoResourceHandle)
+        return false;
+    const VantorCrawl& crawl = hero->GetCrawl();
+    const BXVector3 wall = crawl.GetWallNormal();
+    if (!(crawl.GetStickTimeRatio() > kfPreCrawlStickRatio) || !wall.IsValid() ||
+        !(Horizontal(GetVelocity()).SquaredLength() < kfWalkSpeed * kfWalkSpeed))
+        return false;
+    const BXVector3 at = HorizontalDir(-wall);
+    if (at.SquaredLength() <= kfSmall)
+        return false;
+    AnimTreeHelper& tree = hero->GetAnimTree();
+    if (tree.GetPlaying(kLandChannel) == muiPreCrawlAnim)
+        return true;
+    BXMatrix3 ori;
+    ori.FromUpAndWantedAt(BXVector3(0.0f, 1.0f, 0.0f), at);
+    const AnimCuePlay params(muiPreCrawlAnim, 0, AnimCueParams::kTransitionBlend, kfPreCrawlBlend);
+    tree.PlayAndMove(kLandChannel, params, GetHeroPos(), ori, false, nullptr, 0);
+    return true;
+}
+
+// Carrying a person, the person's walk or run follows the hero's speed.
+void VantorGroundMove::UpdateBackpackAnims(float speed)
+{
+    Vantor* hero = GetVantor();
+    if (hero == nullptr || PlayerDataStandIn::smPlayerInfo.mbBackPackOn == 0)
+        return;
+    const ResourceHandle anim = speed > kfWalkSpeed ? muiBackpackRunAnim : muiBackpackWalkAnim;
+    AnimTreeHelper& tree = hero->GetAnimTree();
+    if (anim == kNoResourceHandle || tree.GetPlaying(kBackpackChannel) == anim)
+        return;
+    tree.Play(kBackpackChannel, anim, AnimCueParams::kLoop, AnimCueParams::kTransitionBlend, kfBackpackBlend, 0.0f,
+              1.0f, 1.0f, AnimCueParams::kDefaultTransitionFlags);
+}
+
+// While the web shot starts, a hero who stood still (or is already held)
+// stays until the stick has kept one direction for a moment; true while
+// the hero is held.
+bool VantorGroundMove::HandleStandStillWebShotInput(float dt, const BXVector3& shotDir)
+{
+    Vantor* hero = GetVantor();
+    if (hero == nullptr)
+        return false;
+    const uint32_t shot = hero->GetWebShot().GetNextState(0);
+    const bool starting = shot == kuiWebShotStart || shot == kuiWebShotAim;
+    const bool idle = PlayerDataStandIn::muiAnimState == PlayerDataStandIn::kAnimStateIdle;
+    if (!starting) {
+        mbStandStillShot = 0;
+        mfStandStillTimer = 0.0f;
+        return false;
+    }
+    if (!idle && mbStandStillShot == 0)
+        return false;
+    const BXVector3 dir = HorizontalDir(shotDir);
+    if (mbStandStillShot != 0 && dir * mLastShotDir > kfStandStillShotDot)
+        mfStandStillTimer += dt;
+    else
+        mfStandStillTimer = -kfStandStillShotHold;
+    mbStandStillShot = 1;
+    mLastShotDir = dir;
+    return IsStandStillShotHolding();
+}
+
+// The module's tree on the hero's main channel, unless it plays there; a
+// cut straight in after a cutscene.
+void VantorGroundMove::InitAnimTree()
+{
+    Vantor* hero = GetVantor();
+    if (hero == nullptr || muiTreeAnim == kNoResourceHandle)
+        return;
+    AnimTreeHelper& tree = hero->GetAnimTree();
+    if (tree.GetPlaying(kMainChannel) == muiTreeAnim)
+        return;
+    const bool snap = hero->GetCutsceneSnap();
+    hero->SetCutsceneSnap(false);
+    tree.Play(kMainChannel, muiTreeAnim, AnimCueParams::kLoop, snap ? 0 : AnimCueParams::kTransitionBlendEnded,
+              snap ? 0.0f : kfTreeBlend, 0.0f, 1.0f, 1.0f, AnimCueParams::kDefaultTransitionFlags);
 }
 
 // Keeps the lowest cell the height-map walk passes over.
@@ -590,13 +802,26 @@ bool VantorGroundMove::TryFall()
     return true;
 }
 
-void VantorGroundMove::PlayLandAnim(uint32_t priority)
+void VantorGroundMove::PlayLandAnim()
 {
     Vantor* hero = GetVantor();
     if (hero == nullptr || muiLandAnim == kNoResourceHandle)
         return;
-    hero->GetAnimTree().Play(kuiLandChannel, muiLandAnim, 0, AnimCueParams::kTransitionBlend, kfLandBlend, 0.0f, 1.0f,
-                             1.0f, priority);
+    hero->GetAnimTree().Play(kLandChannel, muiLandAnim, 0, AnimCueParams::kTransitionBlend, kfLandBlend, 0.0f, 1.0f,
+                             1.0f, kuiScriptedLandPriority);
+}
+
+// The landing cue the fall prepared, for the way the hero came down.
+void VantorGroundMove::PlayLandCue()
+{
+    Vantor* hero = GetVantor();
+    if (hero == nullptr)
+        return;
+    const ResourceHandle cue = hero->GetFall().GetLandAnims().muiLandCue;
+    if (cue == kNoResourceHandle)
+        return;
+    hero->GetAnimTree().Play(kLandChannel, cue, 0, AnimCueParams::kTransitionBlend, kfLandBlend, 0.0f, 1.0f, 1.0f,
+                             kuiLandIdlePriority);
 }
 
 // The share of the land animation played; all of it when none plays.
@@ -606,8 +831,8 @@ float VantorGroundMove::GetLandAnimShare()
     if (hero == nullptr)
         return 1.0f;
     AnimTreeHelper& tree = hero->GetAnimTree();
-    const float duration = tree.GetDuration(kuiLandChannel);
-    return duration > 0.0f ? tree.GetTime(kuiLandChannel) / duration : 1.0f;
+    const float duration = tree.GetDuration(kLandChannel);
+    return duration > 0.0f ? tree.GetTime(kLandChannel) / duration : 1.0f;
 }
 
 // Upright, facing the horizontal part of the forward axis.
@@ -624,7 +849,11 @@ void VantorGroundMove::FaceForward()
 
 void VantorGroundMove::EnterLandIdle(uint32_t)
 {
-    PlayLandAnim(kuiLandIdlePriority);
+    Vantor* hero = GetVantor();
+    if (hero != nullptr && muiLandAnim == kNoResourceHandle)
+        hero->GetFall().SetDefaultLandAnims();
+    InitAnimTree();
+    PlayLandCue();
     FaceForward();
     BUVector3 cameraAt(0.0f, 0.0f, 1.0f);
     if (gpAPICamera != nullptr)
@@ -635,6 +864,7 @@ void VantorGroundMove::EnterLandIdle(uint32_t)
         const BXVector3 horizon(0.0f, 0.0f, 1.0f);
         ReOrientHeroCam(&horizon, nullptr, kfLandCameraSpeed, keLandCameraContext);
     }
+    UpdateBackpackAnims(0.0f);
     if (mbWaitForGround)
         GiveControlsBack();
 }
@@ -652,7 +882,7 @@ void VantorGroundMove::UpdateLandIdle(float dt)
 bool VantorGroundMove::CheckMove(float)
 {
     Vantor* hero = GetVantor();
-    if (hero == nullptr)
+    if (hero == nullptr || IsStandStillShotHolding())
         return false;
     float magnitude = 0.0f;
     GetInputDirectionRelativeToCam(&magnitude, nullptr, nullptr, kfStickDeadZone, kfStickDeadZone);
@@ -1091,7 +1321,7 @@ uint32_t VantorGroundMove::HandleMessageWhenActive(uint32_t id, void* data)
         ResourceHandle anim = kNoResourceHandle;
         std::memcpy(&anim, data, sizeof(anim));
         if (Vantor* hero = GetVantor())
-            hero->GetAnimTree().Play(kuiLandChannel, anim, 0, AnimCueParams::kTransitionBlend, kfLandBlend, 0.0f, 1.0f,
+            hero->GetAnimTree().Play(kLandChannel, anim, 0, AnimCueParams::kTransitionBlend, kfLandBlend, 0.0f, 1.0f,
                                      1.0f, kuiScriptedLandPriority);
         return 1;
     }

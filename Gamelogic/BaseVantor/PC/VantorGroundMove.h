@@ -99,6 +99,39 @@ public:
     static constexpr uint32_t kHardLandingRumble = 2;
     static constexpr float kfHardLandingRumbleTime = 0.2f;
 
+    // The idle animation kinds: the plain idle, the one the emotion system
+    // asks for, the scripted one, and the alert stance of the stand-still
+    // and interaction modes and of a powered hero in combat.
+    enum IdleKind_e : uint32_t {
+        IDLE_KIND_DEFAULT = 13,
+        IDLE_KIND_EMOTION = 14,
+        IDLE_KIND_SCRIPTED = 16,
+        IDLE_KIND_ALERT = 21,
+    };
+    static constexpr uint32_t kIdleKindCount = 4;
+    // The emotion system's animation type that asks for the emotion idle.
+    static constexpr uint8_t kEmotionIdleType = 2;
+    // Animation cues by name: the module's tree, each idle kind with its
+    // alternate, the walk-to-wall lead-in of the crawl, and the carried
+    // person's walk and run on their own channel.
+    static constexpr uint32_t kCueTree = 0xC711AD47;            // "VN_GROUNDMOVE_TREE"
+    static constexpr uint32_t kCueIdle = 0x998DB748;            // "VN_IDLE"
+    static constexpr uint32_t kCueIdleAlt = 0x6AF7E75A;         // "VN_IDLE_ALT"
+    static constexpr uint32_t kCueIdleEmotion = 0x2A414901;     // "VN_IDLE_EMOTION"
+    static constexpr uint32_t kCueIdleEmotionAlt = 0x0696D443;  // "VN_IDLE_EMOTION_ALT"
+    static constexpr uint32_t kCueIdleScripted = 0xC7DB9713;    // "VN_IDLE_SCRIPTED"
+    static constexpr uint32_t kCueIdleScriptedAlt = 0x2E84AF38; // "VN_IDLE_SCRIPTED_ALT"
+    static constexpr uint32_t kCueIdleAlert = 0xC68CD971;       // "VN_IDLE_ALERT"
+    static constexpr uint32_t kCueIdleAlertAlt = 0x4752CB7F;    // "VN_IDLE_ALERT_ALT"
+    static constexpr uint32_t kCuePreCrawl = 0xED724BD7;        // "VN_PRECRAWL"
+    static constexpr uint32_t kCueBackpackWalk = 0xD999ACD9;    // "VN_BACKPACK_WALK"
+    static constexpr uint32_t kCueBackpackRun = 0x86F70116;     // "VN_BACKPACK_RUN"
+    static constexpr uint32_t kBackpackChannel = 0x3BEFC60F;    // "VN_BACKPACK_LAYER"
+    // The hero's main channel, where the module's tree plays, and the
+    // tree's channel of idles, landings and the crawl lead-in.
+    static constexpr uint32_t kMainChannel = 0xB37092DC;
+    static constexpr uint32_t kLandChannel = 0x4843BB99;
+
     VantorGroundMove();
 
     uint32_t GetModuleType() const override { return kModuleType; }
@@ -156,6 +189,10 @@ public:
     bool CheckForWaistWater(bool fromBone);
     // Stumbles now when running, else once the hero stands.
     void InitStumbleRequested(bool flag, uint32_t objectHash);
+    // The idle kind the hero stands in now.
+    IdleKind_e GetIdleKind() const;
+    // A web shot started standing holds the hero still.
+    bool IsStandStillShotHolding() const { return mbStandStillShot != 0 && mfStandStillTimer < 0.0f; }
 
     const BXVector3& GetWantedVel() const { return mWantedVel; }
     const BXVector3& GetWallNormal() const { return mWallNormal; }
@@ -172,14 +209,21 @@ private:
 
     bool TryFall();
     void HandleSphereCastHit(const PhysicSphereCast_MsgData& hit);
-    void UpdateIdleAnim(float dt);
+    void UpdateIdleAnim(float dt, bool crossFade);
+    void PlayIdleAnim(bool crossFade);
+    void UpdateIdleTurn(float dt);
+    bool UpdatePreCrawlAnim();
+    void UpdateBackpackAnims(float speed);
+    bool HandleStandStillWebShotInput(float dt, const BXVector3& shotDir);
+    void InitAnimTree();
+    void PlayLandCue();
     void UpdateBlendedRun(float dt, const BXVector3& velocity);
     bool CheckIdleToPerch(float dt);
     bool FindRoofEdge(const BXVector3& pos, const BXVector3& ahead, BXVector3& edge);
     static bool CheckHeightMapCell(const BXVector3& cell);
     void FollowDescendingGround();
     static bool IsIgnoredContact(const PSRedirector_Update_MsgData& data, const PSContactPoint_Info& contact);
-    void PlayLandAnim(uint32_t priority);
+    void PlayLandAnim();
     float GetLandAnimShare();
     void FaceForward();
     void CreateAutoMoveSpline();
@@ -228,4 +272,17 @@ private:
     uint8_t mbLandedFromFall = 0;
     BXVector3 mWallNormal;
     float mfIdleTimer = 0.0f;
+    ResourceHandle muiTreeAnim = kNoResourceHandle;
+    // Each idle kind's animation and its alternate.
+    struct IdleAnims {
+        ResourceHandle muiAnim = kNoResourceHandle;
+        ResourceHandle muiAlt = kNoResourceHandle;
+    };
+    IdleAnims maIdleAnims[kIdleKindCount];
+    ResourceHandle muiPreCrawlAnim = kNoResourceHandle;
+    ResourceHandle muiBackpackWalkAnim = kNoResourceHandle;
+    ResourceHandle muiBackpackRunAnim = kNoResourceHandle;
+    uint8_t mbStandStillShot = 0;
+    float mfStandStillTimer = 0.0f;
+    BXVector3 mLastShotDir;
 };

@@ -127,6 +127,9 @@ public:
     // How far the wall-stick timer has run, 0 to 1; 0 when it is not running.
     float GetStickTimeRatio() const { return mfStickTimeRatio; }
     void SetStickTimeRatio(float ratio) { mfStickTimeRatio = ratio; }
+    // The normal of the wall the crawl would stick to; invalid when none.
+    const BXVector3& GetWallNormal() const { return mWallNormal; }
+    void SetWallNormal(const BXVector3& normal) { mWallNormal = normal; }
     // The crawl modes the hurt reads, and the slow-down it asks for.
     bool IsFloorCrawlMode() const { return mbFloorCrawlMode != 0; }
     bool IsSplineMode() const { return mbSplineMode != 0; }
@@ -153,6 +156,7 @@ private:
     uint32_t muiForceCrawls = 0;
     float mfStateTimer = 0.0f;
     float mfStickTimeRatio = 0.0f;
+    BXVector3 mWallNormal = BXVector3::sInvalid;
 };
 
 // Stand-in until its own work lands.
