@@ -12,6 +12,7 @@
 #include "Engine/GameLogic/GLParamBlock.h"
 #include "Engine/Physic/PSRayIntersectionIn.h"
 #include "Engine/Physic/PSRayIntersectionOut.h"
+#include "Engine/Physic/PSRedirector_Base_MsgData.h"
 #include "Engine/Resources/CMResourceTypes.h"
 #include "Gamelogic/BaseVantor/PC/VantorFixture.h"
 #include "Gamelogic/BaseVantor/PC/VantorGroundMove.h"
@@ -33,7 +34,7 @@ TEST(VantorGroundMoveRunTest, FacingTurnRates)
     const Case cases[] = {
         {0.1f, 0.5f, 0, 0.5f},              // the minimum speed reaches it this frame
         {0.01f, 0.5f, 0, 0.01f * 16.057f},  // 0.5 x 6 pi is below the minimum speed
-        {0.01f, 0.8f, 0, 0.01f * 0.8f * 6.0f * skfPi},
+        {0.01f, 0.9f, 0, 0.01f * 0.9f * 6.0f * skfPi},
         {0.01f, 2.0f, 0, maxStep},          // capped at 6 pi per second
         {0.01f, -2.0f, 0, -maxStep},
         {0.01f, -3.0f, 1, maxStep},         // the leading foot takes it round the right
@@ -147,11 +148,12 @@ protected:
         });
     }
 
-    // The stick pushed fully at that angle right of the camera's forward.
-    void Push(float angle)
+    // The stick pushed at that angle right of the world's +z (the fixture's
+    // camera looks down -z).
+    void Push(float angle, float magnitude = 1.0f)
     {
-        mafStick[0] = std::sin(angle);
-        mafStick[1] = std::cos(angle);
+        mafStick[0] = magnitude * std::sin(angle);
+        mafStick[1] = -magnitude * std::cos(angle);
     }
 
     float FacingAngle() const
@@ -236,8 +238,8 @@ private:
 
 // The lean follows the smoothed turn through the lean curve, read at the
 // turn in degrees plus 57.3: a steady half-radian turn leans 0.75 once the
-// eight samples are in; the newest sample weighs nothing, so the first
-// frame leans as for no turn.
+// samples are in; the newest and the oldest weigh nothing, so the first
+// frame leans as for no turn and the seventh is already steady.
 TEST_F(VantorGroundMoveRunHeroTest, LeanFollowsTheSmoothedTurnThroughTheLeanCurve)
 {
     const float dt = Move::kfLeanSamplePeriod;
@@ -248,8 +250,9 @@ TEST_F(VantorGroundMoveRunHeroTest, LeanFollowsTheSmoothedTurnThroughTheLeanCurv
             leans.push_back(GroundMove().UpdateRunLean(dt, 0.5f));
     });
     EXPECT_NEAR(leans.front(), 0.5f, 1e-5f);
-    for (size_t i = 1; i < leans.size(); ++i)
+    for (size_t i = 1; i + 1 < leans.size(); ++i)
         EXPECT_GT(leans[i], leans[i - 1]) << i;
+    EXPECT_NEAR(leans[leans.size() - 2], steady, 1e-4f);
     EXPECT_NEAR(leans.back(), steady, 1e-4f);
     ASSERT_FALSE(mFades.empty());
     EXPECT_EQ(mFades.back().first, Move::kRunLeanBlender);
@@ -401,7 +404,7 @@ TEST_F(VantorGroundMoveRunHeroTest, HeroAnimArgsWithoutAFollowUpChangeNothing)
 }
 
 // A sharp turn of the motion at walking pace pivots on the foot that leads
-// the new way: turning almost straight back to the left goes round the
+// the new way: turning back and to the left goes round the
 // right when the foot on the right leads; with the feet level along the
 // turn it goes the short way.
 TEST_F(VantorGroundMoveRunHeroTest, SharpTurnPivotsOnTheLeadingFoot)
@@ -412,11 +415,12 @@ TEST_F(VantorGroundMoveRunHeroTest, SharpTurnPivotsOnTheLeadingFoot)
         int side;
     };
     const Case cases[] = {
-        {{0.15f, 0.0f, -0.2f}, {-0.15f, 0.0f, 0.2f}, 1},
-        {{-0.15f, 0.0f, -0.2f}, {0.15f, 0.0f, 0.2f}, -1},
+        {{0.1f, 0.0f, -0.3f}, {-0.1f, 0.0f, 0.3f}, 1},
+        {{-0.1f, 0.0f, -0.3f}, {0.1f, 0.0f, 0.3f}, -1},
         {{0.15f, 0.0f, 0.0f}, {-0.15f, 0.0f, 0.0f}, 0},
     };
-    const float back = -3.0f;
+    // Back and to the left, clear of the stick's dead zones.
+    const float back = -2.5f;
     for (const Case& c : cases) {
         smFeet = {{mpHero->GetBone(Move::kFootBoneA), c.footA}, {mpHero->GetBone(Move::kFootBoneB), c.footB}};
         gpAPI3dObj->BoneGetWorldPos = [](GameObjHandle, GetObjParams*, uint32_t bone, BUVector3*, BUVector3*,
@@ -428,8 +432,7 @@ TEST_F(VantorGroundMoveRunHeroTest, SharpTurnPivotsOnTheLeadingFoot)
         UpdateMove(0.2f);
         ASSERT_NEAR(FacingAngle(), 0.0f, 1e-5f);
         // Half a push: 4.4355, within the pivoting speeds.
-        mafStick[0] = 0.5f * std::sin(back);
-        mafStick[1] = 0.5f * std::cos(back);
+        Push(back, 0.5f);
         UpdateMove(0.01f);
         EXPECT_EQ(GroundMove().GetRunTurnSide(), c.side) << c.footA.x;
         const float step = 0.01f * 6.0f * skfPi;
