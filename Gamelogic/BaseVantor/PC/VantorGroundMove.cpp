@@ -516,8 +516,8 @@ void VantorGroundMove::UpdateBlendedRun(float dt, const BXVector3& velocity)
     const float motionTurn = MathUtil::GetHorizontalAngle(mLastVel, velocity);
     const float facingTurn = MathUtil::GetHorizontalAngle(facing, velocity);
     const BXVector3 right = BXVector3(0.0f, 1.0f, 0.0f) ^ facing;
-    const bool sharp = std::fabs(motionTurn) / dt > kfSharpTurnSpeed &&
-                       Horizontal(velocity).Length() <= kfSharpTurnMaxRunSpeed;
+    const bool sharp =
+        std::fabs(motionTurn) / dt > kfSharpTurnSpeed && Horizontal(velocity).Length() <= kfSharpTurnMaxRunSpeed;
     if (sharp)
         miRunTurnSide = PickRunTurnSide(HorizontalDir(velocity), right);
     UpdateRunLean(dt, facingTurn);
@@ -568,8 +568,8 @@ float VantorGroundMove::GetScriptedRunTurnStep(float dt, float angle)
 
 float VantorGroundMove::GetRunTurnStep(float dt, float angle, int side)
 {
-    return MathUtil::DoProportionalInterpolation(dt, 0.0f, TurnOnSide(angle, side), kfRunTurnFactor,
-                                                 kfRunTurnMinSpeed, kfRunTurnMaxSpeed);
+    return MathUtil::DoProportionalInterpolation(dt, 0.0f, TurnOnSide(angle, side), kfRunTurnFactor, kfRunTurnMinSpeed,
+                                                 kfRunTurnMaxSpeed);
 }
 
 int VantorGroundMove::GetWantedRotationSign(const BXVector3& footA, const BXVector3& footB, const BXVector3& turnDir,

@@ -8,10 +8,10 @@
 
 #include "Engine/Resources/ResourceHandle.h"
 #include "Gamelogic/BaseVantor/PC/VantorModule.h"
-#include "Gamelogic/Main/Math/FIRFilter.h"
-#include "Gamelogic/Main/Math/MathConstants.h"
 #include "Gamelogic/Main/Math/BXMatrix4.h"
 #include "Gamelogic/Main/Math/BXVector3.h"
+#include "Gamelogic/Main/Math/FIRFilter.h"
+#include "Gamelogic/Main/Math/MathConstants.h"
 
 struct ActionContext;
 struct PhysicSphereCast_MsgData;
@@ -192,7 +192,11 @@ public:
     // Run animations scripts substitute, and the selectors that pick them.
     void SetRunAnimOverwrite(uint32_t index, ResourceHandle resource, uint32_t value);
     void UpdateRunOverwrite();
-    uint8_t GetRunOverwriteSelector(uint32_t index) const { return maucRunSelectors[index]; }
+    uint8_t GetRunOverwriteSelector(uint32_t index) const
+    {
+        BU_ASSERT(index < kRunOverwriteCount, "run overwrite selector out of range");
+        return maucRunSelectors[index];
+    }
     // The first overwrite whose selector holds its value, else the default.
     ResourceHandle GetRunAnim() const;
     // The facing's turn this frame toward a motion angle away (radians,

@@ -32,12 +32,12 @@ TEST(VantorGroundMoveRunTest, FacingTurnRates)
     };
     const float maxStep = 0.01f * 6.0f * skfPi;
     const Case cases[] = {
-        {0.1f, 0.5f, 0, 0.5f},              // the minimum speed reaches it this frame
-        {0.01f, 0.5f, 0, 0.01f * 16.057f},  // 0.5 x 6 pi is below the minimum speed
+        {0.1f, 0.5f, 0, 0.5f},             // the minimum speed reaches it this frame
+        {0.01f, 0.5f, 0, 0.01f * 16.057f}, // 0.5 x 6 pi is below the minimum speed
         {0.01f, 0.9f, 0, 0.01f * 0.9f * 6.0f * skfPi},
-        {0.01f, 2.0f, 0, maxStep},          // capped at 6 pi per second
+        {0.01f, 2.0f, 0, maxStep}, // capped at 6 pi per second
         {0.01f, -2.0f, 0, -maxStep},
-        {0.01f, -3.0f, 1, maxStep},         // the leading foot takes it round the right
+        {0.01f, -3.0f, 1, maxStep}, // the leading foot takes it round the right
         {0.01f, -3.0f, -1, -maxStep},
         {0.01f, 3.0f, -1, -maxStep},
     };
@@ -53,9 +53,7 @@ TEST(VantorGroundMoveRunTest, ScriptedRunTurnsSlowly)
         float step;
     };
     const Case cases[] = {
-        {0.1f, 1.0f, 0.25f},
-        {0.1f, -3.0f, -0.75f},
-        {1.0f, 0.2f, 0.2f}, // never past the motion
+        {0.1f, 1.0f, 0.25f}, {0.1f, -3.0f, -0.75f}, {1.0f, 0.2f, 0.2f}, // never past the motion
     };
     for (const Case& c : cases)
         EXPECT_NEAR(Move::GetScriptedRunTurnStep(c.dt, c.angle), c.step, 1e-5f) << c.angle;
