@@ -64,7 +64,6 @@ constexpr uint32_t kuiStateFlagReloadAirControl = 0x1;
 // The hero's bone an aligned start carries to its target.
 constexpr uint32_t kuiAlignBoneIndex = 0;
 constexpr uint32_t kuiMoveByAnimModule = 0;
-constexpr uint32_t kuiInCombatFlag = 0x1;
 constexpr float kfSmallSq = 1.0e-8f;
 // One chance in four: the two low bits of a random number are 0.
 constexpr uint32_t kuiOneInFourMask = 0x3;
@@ -190,7 +189,7 @@ void VantorFall::RollWebShotRecharge(Vantor& hero, VantorModule* previous)
 void VantorFall::SetDefaultLandAnims()
 {
     SetLandRecord();
-    const bool inCombat = (PlayerDataStandIn::smHeroCombatStateFlags & kuiInCombatFlag) != 0;
+    const bool inCombat = PlayerDataStandIn::smPlayerInfo.mbInCombat != 0;
     mLandAnims.muiLandCue = inCombat ? muiCombatLandingCue : muiDefaultLandingCue;
 }
 

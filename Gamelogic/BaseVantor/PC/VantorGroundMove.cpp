@@ -120,11 +120,6 @@ constexpr uint32_t kuiWaterEnvMask = 0x1100000;
 constexpr uint32_t kuiWaterRayFlags = 64;
 constexpr uint32_t kuiGroundObjMask = 16;
 constexpr uint32_t kuiGroundEnvMask = 0x221;
-// Running, the facing turns toward the motion in proportion to the angle
-// left, within these speeds (radians per second).
-constexpr float kfRunTurnFactor = 6.0f * skfPi;
-constexpr float kfRunTurnMinSpeed = 16.057f;
-constexpr float kfRunTurnMaxSpeed = 6.0f * skfPi;
 // Landing animations: the priorities of a scripted land and of the land
 // idle, and the short blend of them and of the idles.
 constexpr uint32_t kuiScriptedLandPriority = 16;
@@ -144,8 +139,6 @@ constexpr IdleCue kaIdleCues[VantorGroundMove::kIdleKindCount] = {
     {VantorGroundMove::IDLE_KIND_SCRIPTED, VantorGroundMove::kCueIdleScripted, VantorGroundMove::kCueIdleScriptedAlt},
     {VantorGroundMove::IDLE_KIND_ALERT, VantorGroundMove::kCueIdleAlert, VantorGroundMove::kCueIdleAlertAlt},
 };
-// The hero's combat bit in the shared combat flags.
-constexpr uint32_t kuiInCombatFlag = 0x1;
 // Standing, a push held longer than this turns the hero on the spot toward
 // it, by a zone interpolation of these two angles and two speeds.
 constexpr float kfIdleTurnPushTime = 0.15f;
@@ -174,6 +167,7 @@ constexpr float kfLandIdleMoveShare = 0.3f;
 constexpr float kfCameraLookDownY = -0.5f;
 constexpr float kfLandCameraSpeed = skfPi / 2.0f;
 constexpr auto keLandCameraContext = static_cast<Enums::CamContext_e>(3);
+
 // The body's physics context on the ground: the redirector (so the
 // module's physics handlers run) and the collision damper.
 constexpr uint32_t kuiPhysicContextMove = 6;
@@ -198,6 +192,13 @@ BXVector3 HorizontalDir(const BXVector3& v)
     BXVector3 dir = Horizontal(v);
     dir.TryNormalize();
     return dir;
+}
+
+// The turn taken the other way round when a side (+1 right, -1 left)
+// says so.
+float TurnOnSide(float angle, int side)
+{
+    return side * angle < 0.0f ? angle + side * skfTwoPi : angle;
 }
 
 BXVector3 GetVelocity()
@@ -233,6 +234,19 @@ VantorGroundMove::VantorGroundMove()
     SetStateFn(STATE_LANDIDLE, static_cast<StepFn>(&VantorGroundMove::UpdateLandIdle),
                static_cast<TransitionFn>(&VantorGroundMove::EnterLandIdle), nullptr, nullptr, nullptr, nullptr,
                kNoState);
+    // Smoothstep weights at t = 0, 1/4, 1/2, 3/4, mirrored to eight taps and
+    // normalised to sum 1.
+    const float half[kLeanTaps / 2] = {0.0f, 0.25f, 0.5f, 0.75f};
+    float weights[kLeanTaps];
+    float sum = 0.0f;
+    for (uint32_t i = 0; i < kLeanTaps / 2; ++i) {
+        const float t = half[i];
+        weights[i] = weights[kLeanTaps - 1 - i] = 3.0f * t * t - 2.0f * t * t * t;
+        sum += 2.0f * weights[i];
+    }
+    for (uint32_t i = 0; i < kLeanTaps; ++i)
+        mLeanFilter.SetWeight(i, weights[i] / sum);
+    mLeanFilter.SetPeriod(kfLeanSamplePeriod);
 }
 
 void VantorGroundMove::InitAnimHandle()
@@ -248,6 +262,12 @@ void VantorGroundMove::InitAnimHandle()
     muiPreCrawlAnim = FindCue(kCuePreCrawl);
     muiBackpackWalkAnim = FindCue(kCueBackpackWalk);
     muiBackpackRunAnim = FindCue(kCueBackpackRun);
+    muiDefaultRun = FindCue(kCueRun);
+    muiRunLean = FindCue(kCueRunLean);
+    const BaseArgs* block = VantorHurtHelper::FindParamBlock(kParamBlockName);
+    const uint32_t leanCurve = ReadParamWord(block, kLeanCurveOffset, kNoResourceHandle);
+    if (leanCurve != kNoResourceHandle)
+        muiLeanCurve = gpAPIResource->FindResourceFromCRC(CM_RESOURCE_CURVE, leanCurve);
 }
 
 // A level without the curve walks and runs by the stick's magnitude rather
@@ -478,6 +498,7 @@ void VantorGroundMove::UpdateMove(float dt)
         uint8_t zero = 0;
         gpAPILogic->SendMessage(mhCamera, nullptr, kMsgCameraUpdate, &zero);
     }
+    UpdateRunOverwrite();
     if (IsStandStillMode()) {
         mWantedVel = BXVector3::sZero;
         gpAPIPhysic->SetLinearVelocity(kSelf, nullptr, BXVector3::sZero);
@@ -541,23 +562,192 @@ bool VantorGroundMove::CheckForWaistWater(bool fromBone)
     return water.result != PSRayIntersectionOut::kResultNone;
 }
 
-// Running, the hero turns to face where it runs.
+// Running: under a scripted run animation the facing follows the motion
+// until the turn is too sharp for it; otherwise the run tree plays, the
+// facing turns toward the motion (a sharp turn pivoting on the leading
+// foot) and the body leans into the turn.
 void VantorGroundMove::UpdateBlendedRun(float dt, const BXVector3& velocity)
 {
     Vantor* hero = GetVantor();
-    if (hero == nullptr)
+    if (hero == nullptr || !(dt > 0.0f))
         return;
     hero->GetHeadTracking().ClearTarget();
-    const BXVector3 wanted = HorizontalDir(velocity);
+    if (UpdateScriptedRun(dt, velocity))
+        return;
+    SetUpBlendedRunTree();
     BXVector3 facing;
     GetHeroPos(&facing);
     facing = HorizontalDir(facing);
-    if (wanted.SquaredLength() <= kfSmall || facing.SquaredLength() <= kfSmall)
+    if (HorizontalDir(velocity).SquaredLength() <= kfSmall || facing.SquaredLength() <= kfSmall)
         return;
-    const BUVector3 at = HorizontalDir(MathUtil::DoProportionalInterpolationNormal(
-        dt, facing, wanted, kfRunTurnFactor, kfRunTurnMinSpeed, kfRunTurnMaxSpeed));
+    const float motionTurn = MathUtil::GetHorizontalAngle(mLastVel, velocity);
+    const float facingTurn = MathUtil::GetHorizontalAngle(facing, velocity);
+    const BXVector3 right = BXVector3(0.0f, 1.0f, 0.0f) ^ facing;
+    const bool sharp =
+        std::fabs(motionTurn) / dt > kfSharpTurnSpeed && Horizontal(velocity).Length() <= kfSharpTurnMaxRunSpeed;
+    if (sharp)
+        miRunTurnSide = PickRunTurnSide(HorizontalDir(velocity), right);
+    UpdateRunLean(dt, facingTurn);
+    const float step = GetRunTurnStep(dt, facingTurn, miRunTurnSide);
+    if (std::fabs(TurnOnSide(facingTurn, miRunTurnSide) - step) <= kfSmall)
+        miRunTurnSide = 0;
+    BXVector3 at = facing;
+    at.RotateY(-step);
+    const BUVector3 newAt = HorizontalDir(at);
+    const BUVector3 up(0.0f, 1.0f, 0.0f);
+    GLAPIGameObj::SetPos(kSelf, nullptr, &up, &newAt, nullptr);
+}
+
+bool VantorGroundMove::IsScriptedRunPlaying()
+{
+    Vantor* hero = GetVantor();
+    if (hero == nullptr || muiLandAnim == kNoResourceHandle || mfLandAnimTimeout != FLT_MAX)
+        return false;
+    return hero->GetAnimTree().GetPlaying(kLandChannel) == muiLandAnim;
+}
+
+// The facing turns slowly toward the motion and the hero runs where he
+// faces. A turn faster than the animation can follow hands over to its
+// follow-up animation, when it names one, and the normal run takes over.
+bool VantorGroundMove::UpdateScriptedRun(float dt, const BXVector3& velocity)
+{
+    if (!IsScriptedRunPlaying())
+        return false;
+    BXVector3 facing;
+    GetHeroPos(&facing);
+    facing = HorizontalDir(facing);
+    const float angle = MathUtil::GetHorizontalAngle(facing, velocity);
+    if (std::fabs(angle) / dt >= kfScriptedRunMaxTurn && HandleHeroAnimArgs(muiLandAnim))
+        return false;
+    facing.RotateY(-GetScriptedRunTurnStep(dt, angle));
+    const BUVector3 at = HorizontalDir(facing);
     const BUVector3 up(0.0f, 1.0f, 0.0f);
     GLAPIGameObj::SetPos(kSelf, nullptr, &up, &at, nullptr);
+    const float speed = Horizontal(velocity).Length();
+    mWantedVel = BXVector3(at) * speed;
+    return true;
+}
+
+float VantorGroundMove::GetScriptedRunTurnStep(float dt, float angle)
+{
+    return MathUtil::DoProportionalInterpolation(dt, 0.0f, angle, kfScriptedRunTurnRate, 0.0f, kfScriptedRunMaxTurn);
+}
+
+float VantorGroundMove::GetRunTurnStep(float dt, float angle, int side)
+{
+    return MathUtil::DoProportionalInterpolation(dt, 0.0f, TurnOnSide(angle, side), kfRunTurnFactor, kfRunTurnMinSpeed,
+                                                 kfRunTurnMaxSpeed);
+}
+
+int VantorGroundMove::GetWantedRotationSign(const BXVector3& footA, const BXVector3& footB, const BXVector3& turnDir,
+                                            const BXVector3& right)
+{
+    const float along = Horizontal(footA - footB) * turnDir;
+    if (std::fabs(along) <= kfFootSpread)
+        return 0;
+    const BXVector3& lead = along > 0.0f ? footA : footB;
+    const BXVector3 middle = (footA + footB) * 0.5f;
+    return Horizontal(lead - middle) * right > 0.0f ? 1 : -1;
+}
+
+int VantorGroundMove::PickRunTurnSide(const BXVector3& turnDir, const BXVector3& right)
+{
+    Vantor* hero = GetVantor();
+    if (hero == nullptr || gpAPI3dObj == nullptr)
+        return 0;
+    BUVector3 footA;
+    BUVector3 footB;
+    gpAPI3dObj->BoneGetWorldPos(kSelf, nullptr, hero->GetBone(kFootBoneA), nullptr, nullptr, nullptr, &footA);
+    gpAPI3dObj->BoneGetWorldPos(kSelf, nullptr, hero->GetBone(kFootBoneB), nullptr, nullptr, nullptr, &footB);
+    return GetWantedRotationSign(footA, footB, turnDir, right);
+}
+
+// Without the lean curve the lean stays as it is.
+float VantorGroundMove::UpdateRunLean(float dt, float turn)
+{
+    const float smoothed = mLeanFilter.Filter(dt, turn / skfDegToRad);
+    if (muiLeanCurve == kNoResourceHandle || gpAPICurve == nullptr)
+        return -1.0f;
+    mfRunLean = gpAPICurve->GetYFromXAbs(muiLeanCurve, smoothed + kfLeanCurveOffset);
+    if (Vantor* hero = GetVantor())
+        hero->GetAnimTree().BlenderSetFade(kRunLeanBlender, mfRunLean, 0.0f, 0);
+    return mfRunLean;
+}
+
+// The run animation on the land channel with the lean beside it; nothing
+// restarts while it plays.
+void VantorGroundMove::SetUpBlendedRunTree()
+{
+    Vantor* hero = GetVantor();
+    const ResourceHandle run = GetRunAnim();
+    if (hero == nullptr || run == kNoResourceHandle)
+        return;
+    AnimTreeHelper& tree = hero->GetAnimTree();
+    if (tree.GetPlaying(kLandChannel) == run)
+        return;
+    tree.Play(kLandChannel, run, 0, AnimCueParams::kTransitionBlend, kfLandBlend, 0.0f, 1.0f, 1.0f,
+              kuiScriptedLandPriority);
+    if (muiRunLean != kNoResourceHandle)
+        tree.Play(kRunLeanChannel, muiRunLean, 0, AnimCueParams::kTransitionBlend, kfLandBlend, 0.0f, kfRunLeanRate,
+                  1.0f, kuiScriptedLandPriority);
+    mLeanFilter.Reset();
+    miRunTurnSide = 0;
+}
+
+ResourceHandle VantorGroundMove::GetRunAnim() const
+{
+    for (uint32_t i = 0; i < kRunOverwriteCount; ++i) {
+        const RunAnimOverwrite& overwrite = maRunOverwrites[i];
+        if (overwrite.muiResource != kNoResourceHandle && overwrite.muiValue == maucRunSelectors[i])
+            return overwrite.muiResource;
+    }
+    return muiDefaultRun;
+}
+
+void VantorGroundMove::SetRunAnimOverwrite(uint32_t index, ResourceHandle resource, uint32_t value)
+{
+    if (index >= kRunOverwriteCount)
+        return;
+    maRunOverwrites[index].muiResource = resource;
+    maRunOverwrites[index].muiValue = value;
+}
+
+// A script runs its own way; a hero without powers, with a backpack or out
+// of a fight runs relaxed; otherwise he runs ready to fight.
+void VantorGroundMove::UpdateRunOverwrite()
+{
+    const Vantor* hero = GetVantor();
+    const uint32_t power = PlayerDataStandIn::smPlayerInfo.muiPowerState;
+    const bool relaxed = power < Vantor::VNPOWER_2 || PlayerDataStandIn::smPlayerInfo.mbBackPackOn != 0 ||
+                         PlayerDataStandIn::smPlayerInfo.mbInCombat == 0;
+    if (hero != nullptr && hero->GetScriptFlag())
+        maucRunSelectors[0] = kRunSelectorScripted;
+    else
+        maucRunSelectors[0] = relaxed ? kRunSelectorDefault : kRunSelectorCombat;
+    maucRunSelectors[1] = power < Vantor::VNPOWER_2 ? kRunSelectorHuman : kRunSelectorDefault;
+}
+
+// The follow-up plays at its own rate and lasts its own play, so it never
+// holds the run speed the way a scripted run does.
+bool VantorGroundMove::HandleHeroAnimArgs(ResourceHandle anim)
+{
+    Vantor* hero = GetVantor();
+    const auto* args = static_cast<const BaseArgs*>(GetHeroAnimArgs(anim));
+    if (hero == nullptr || args == nullptr || gpAPIResource == nullptr)
+        return false;
+    const uint32_t next = ReadParamWord(args, kHeroAnimNextOffset, kNoResourceHandle);
+    if (next == kNoResourceHandle)
+        return false;
+    const ResourceHandle cue = gpAPIResource->FindResourceFromCRC(CM_RESOURCE_ANIMATION_CUE, next);
+    if (cue == kNoResourceHandle)
+        return false;
+    VantorFall& fall = hero->GetFall();
+    VantorFall::LandAnims anims = fall.GetLandAnims();
+    anims.muiRecordCue = cue;
+    anims.mfTimeout = kfQueuedAnimTimeout;
+    anims.mfRate = kfQueuedAnimRate;
+    fall.SetLandAnims(anims);
+    return true;
 }
 
 // Standing: the perch at a roof edge, the idle of the moment and the turn
@@ -581,7 +771,7 @@ VantorGroundMove::IdleKind_e VantorGroundMove::GetIdleKind() const
     if (EmotionMatrixData::sAnimTypeWanted == kEmotionIdleType)
         return IDLE_KIND_EMOTION;
     const PlayerDataStandIn::PlayerInfo& player = PlayerDataStandIn::smPlayerInfo;
-    const bool inCombat = (PlayerDataStandIn::smHeroCombatStateFlags & kuiInCombatFlag) != 0;
+    const bool inCombat = player.mbInCombat != 0;
     if (player.muiPowerState >= Vantor::VNPOWER_2 && player.mbBackPackOn == 0 && inCombat)
         return IDLE_KIND_ALERT;
     return IDLE_KIND_DEFAULT;
@@ -973,38 +1163,46 @@ uint32_t VantorGroundMove::HandlePhysicPreUpdate(PSRedirector_Base_MsgData* data
 {
     if (data == nullptr)
         return 0;
-    BXVector3 velocity = GetVelocity();
-    if (!IsStandStillMode()) {
-        velocity = BXVector3(mWantedVel.x, velocity.y, mWantedVel.z);
-        gpAPIPhysic->SetLinearVelocity(kSelf, nullptr, velocity);
-    }
-    const float speedSq = Horizontal(velocity).SquaredLength();
+    const BXVector3 velocity = GetVelocity();
+    const bool stand = IsStandStillMode();
+    const BXVector3 own = stand ? Horizontal(velocity) : Horizontal(mWantedVel);
+    const float speedSq = own.SquaredLength();
     if (speedSq < kfIdleSpeedSq)
         PlayerDataStandIn::muiAnimState = PlayerDataStandIn::kAnimStateIdle;
     else
         PlayerDataStandIn::muiAnimState =
             speedSq <= kfWalkSpeedSq ? PlayerDataStandIn::kAnimStateWalk : PlayerDataStandIn::kAnimStateRun;
-    FollowDescendingGround();
+    const BXVector3 carry = FollowGround();
+    if (!stand || carry.SquaredLength() > 0.0f) {
+        const BXVector3 moved = (stand ? BXVector3::sZero : own) + carry;
+        gpAPIPhysic->SetLinearVelocity(kSelf, nullptr, BXVector3(moved.x, velocity.y, moved.z));
+    }
     mWallNormal = BXVector3::sInvalid;
     return 1;
 }
 
-// Standing on ground that moves down, the hero falls with it this step
-// instead of floating off it.
-void VantorGroundMove::FollowDescendingGround()
+// On moving ground the hero moves with it: its horizontal motion is
+// returned to add to the hero's own, and ground moving down pulls the hero
+// down with it this step instead of leaving him floating. The carrier the
+// hero is attached to already takes him along; ground faster than
+// kfMaxGroundCarrySpeedSq carries nothing.
+BXVector3 VantorGroundMove::FollowGround()
 {
     GroundDetectionResult ground;
     UpdateGroundDetection(ground, 1.0f);
     BXVector3 groundVel;
-    if (ground.mhGroundObj != kNoGameObjHandle && gpAPILogic != nullptr)
-        gpAPILogic->SendMessage(ground.mhGroundObj, nullptr, kMsgGetVelocity, &groundVel);
+    const GameObjHandle object = ground.mhGroundObj;
+    if (object != kNoGameObjHandle && object != PlayerDataStandIn::smPlayerInfo.mhCarrier && gpAPILogic != nullptr)
+        gpAPILogic->SendMessage(object, nullptr, kMsgGetVelocity, &groundVel);
     const float speedSq = groundVel.SquaredLength();
-    const bool descending = speedSq > 0.0f && speedSq <= kfMaxGroundCarrySpeedSq && groundVel.y < 0.0f;
+    const bool carried = speedSq > 0.0f && speedSq <= kfMaxGroundCarrySpeedSq;
+    const bool descending = carried && groundVel.y < 0.0f;
     if (descending)
         PhysicUtil::SetGravity(0.0f, kfGroundFollowGravity, 0.0f);
     else if (mbFollowingGround)
         PhysicUtil::SetGravity(0.0f, kfDefaultGravity, 0.0f);
     mbFollowingGround = descending ? 1 : 0;
+    return carried ? Horizontal(groundVel) : BXVector3::sZero;
 }
 
 // Contacts of objects that do not block the hero.

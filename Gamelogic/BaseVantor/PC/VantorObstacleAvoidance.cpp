@@ -431,6 +431,7 @@ void VantorObstacleAvoidance::EndOutCue(uint32_t index)
     if (hero == nullptr)
         return;
     if (EndsOnGround(index)) {
+        hero->GetGroundMove().HandleHeroAnimArgs(mauiCues[index]);
         hero->SafeSetNextMainModule(&hero->GetGroundMove());
         return;
     }

@@ -20,6 +20,7 @@ public:
         HealthManagerStandIn::smhHealthManagerHandle = kHealthManager;
         PlayerDataStandIn::smuiHeroStateFlags = 0;
         PlayerDataStandIn::smHeroCombatStateFlags = kCombatActive;
+        PlayerDataStandIn::smPlayerInfo.mbInCombat = 0;
         PlayerDataStandIn::smPlayerInfo.muiPlayerContext = 0;
         PlayerDataStandIn::smpHeightMapHelper = nullptr;
         PlayerDataStandIn::smPlayerInfo.mfGroundReference = 0.0f;

@@ -72,7 +72,7 @@ protected:
         Fall().InitAnimHandle();
         PlayerDataStandIn::smPlayerInfo.mhCameraManager = kCameraManager;
         PlayerDataStandIn::smPlayerInfo.mhHero = kHeroHandle;
-        PlayerDataStandIn::smHeroCombatStateFlags = 0;
+        PlayerDataStandIn::smPlayerInfo.mbInCombat = 0;
         mWorld.mPlaying[kMainLayer] = 1;
         mWorld.mSendSizes[VantorHurtHelper::kMsgApplyPlayAndMove] = sizeof(VantorHurtHelper::ApplyPlayAndMove_MsgData);
         gpAPIAnimation->AnimCuePlayProc = [](GameObjHandle, GetObjParams*, const AnimCueGetParams&,
@@ -103,7 +103,7 @@ protected:
         gpAPIInput = mpSavedInput;
         PlayerDataStandIn::smPlayerInfo.mhCameraManager = kNoGameObjHandle;
         PlayerDataStandIn::smPlayerInfo.mhHero = kNoGameObjHandle;
-        PlayerDataStandIn::smHeroCombatStateFlags = 0;
+        PlayerDataStandIn::smPlayerInfo.mbInCombat = 0;
     }
 
     VantorFall& Fall() { return mHero->GetFall(); }
@@ -265,10 +265,10 @@ TEST_F(VantorFallHeroTest, LandingFollowsTheWayTheHeroCameDown)
 
     Activate(nullptr);
     check(plain);
-    PlayerDataStandIn::smHeroCombatStateFlags = 0x1;
+    PlayerDataStandIn::smPlayerInfo.mbInCombat = 1;
     Fall().SetDefaultLandAnims();
     check(combat);
-    PlayerDataStandIn::smHeroCombatStateFlags = 0;
+    PlayerDataStandIn::smPlayerInfo.mbInCombat = 0;
 
     VantorAerialFall& aerialFall = mHero->GetAerialFall();
     aerialFall.InitAnimHandle();

@@ -49,7 +49,7 @@ protected:
         });
         ActivateHero();
         EmotionMatrixData::sAnimTypeWanted = 0;
-        PlayerDataStandIn::smHeroCombatStateFlags = 0;
+        PlayerDataStandIn::smPlayerInfo.mbInCombat = 0;
         PlayerDataStandIn::smPlayerInfo.muiPowerState = Vantor::VNPOWER_4;
         PlayerDataStandIn::smPlayerInfo.mbBackPackOn = 0;
         mPlays.clear();
@@ -58,7 +58,7 @@ protected:
     void TearDown() override
     {
         EmotionMatrixData::sAnimTypeWanted = 0;
-        PlayerDataStandIn::smHeroCombatStateFlags = 0;
+        PlayerDataStandIn::smPlayerInfo.mbInCombat = 0;
         PlayerDataStandIn::smPlayerInfo.mbBackPackOn = 0;
         PlayerDataStandIn::muiAnimState = PlayerDataStandIn::kAnimStateNone;
         VantorFixture::TearDown();
@@ -268,7 +268,7 @@ TEST_F(VantorGroundMoveIdleTest, IdleKindFollowsModeScriptEmotionAndCombat)
         EmotionMatrixData::sAnimTypeWanted = c.emotion;
         PlayerDataStandIn::smPlayerInfo.muiPowerState = c.power;
         PlayerDataStandIn::smPlayerInfo.mbBackPackOn = c.backpack;
-        PlayerDataStandIn::smHeroCombatStateFlags = c.combat;
+        PlayerDataStandIn::smPlayerInfo.mbInCombat = static_cast<uint8_t>(c.combat);
         mPlays.clear();
         mPlaying.clear();
         UpdateMove(0.02f);
@@ -554,7 +554,7 @@ TEST_F(VantorGroundMoveIdleTest, LandIdlePlaysTheLandingCueTheFallPrepared)
         {true, 1, kPrepared},
     };
     for (const Case& c : cases) {
-        PlayerDataStandIn::smHeroCombatStateFlags = c.combat;
+        PlayerDataStandIn::smPlayerInfo.mbInCombat = static_cast<uint8_t>(c.combat);
         PlayerDataStandIn::smPlayerInfo.mbBackPackOn = 1;
         Move().SetLandAnim(c.scripted ? kScripted : kNoResourceHandle, c.scripted ? 1.0f : FLT_MAX);
         mpHero->GetFall().SetLandCue(kPrepared);

@@ -1,5 +1,7 @@
 #include "Gamelogic/BaseVantor/PC/VantorObstacleAvoidance.h"
 
+#include <cfloat>
+
 #include <gtest/gtest.h>
 
 #include "Gamelogic/API/LogicModuleDisabled_MsgData.h"
@@ -168,6 +170,25 @@ TEST_F(VantorObstacleAvoidanceTest, OutCuesOnTheGroundReturnToGroundMovement)
         EXPECT_EQ(Avoid().HandleAnimEnd(&end), 1u) << index;
         EXPECT_EQ(mHero.NextMain(), &mHero->GetGroundMove()) << index;
     }
+}
+
+// An out cue whose hero animation arguments name a follow-up hands it to
+// ground movement as its scripted landing; one without leaves it alone.
+TEST_F(VantorObstacleAvoidanceTest, OutCueOnTheGroundHandsItsFollowUpToGroundMovement)
+{
+    constexpr uint32_t kFollowUp = 0x0F011017;
+    const ResourceHandle withArgs = Avoid().GetCue(5);
+    FakeHeroWorld::Set(mWorld.AddBlock(withArgs, 20), 12, kFollowUp);
+    mHero.Run(&Avoid());
+    mHero->GetGroundMove().SetLandAnim(kNoResourceHandle, FLT_MAX);
+    AnimCueEnd_MsgData end;
+    end.muiCue = Avoid().GetCue(1);
+    Avoid().HandleAnimEnd(&end);
+    EXPECT_EQ(mHero->GetGroundMove().GetLandAnim(), kNoResourceHandle);
+    end.muiCue = withArgs;
+    Avoid().HandleAnimEnd(&end);
+    EXPECT_EQ(mHero->GetGroundMove().GetLandAnim(), kFollowUp);
+    EXPECT_EQ(mHero.NextMain(), &mHero->GetGroundMove());
 }
 
 // A vault onto a ledge is the ledge run's when it takes it: no out cue.
