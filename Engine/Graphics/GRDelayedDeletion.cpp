@@ -7,13 +7,3 @@ void GRDelayedDeletion::RequestDelayedDeletion()
     muiFrameStamp = gpGraphicsMgrPtr->GetFrameCounter();
     gpGraphicsMgrPtr->DelayedDelete(this);
 }
-
-void GRDelayedDeletion::Release(GRDelayedDeletion* object)
-{
-    if (object == nullptr)
-        return;
-    if (gpGraphicsMgrPtr != nullptr)
-        object->RequestDelayedDeletion();
-    else
-        delete object;
-}

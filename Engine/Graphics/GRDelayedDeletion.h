@@ -19,9 +19,6 @@ public:
     // Used instead of delete: stamps the object with the render frame
     // counter and queues it with the graphics manager.
     void RequestDelayedDeletion();
-    // RequestDelayedDeletion, or delete at once when no graphics manager
-    // runs (nothing can draw it then); null does nothing.
-    static void Release(GRDelayedDeletion* object);
 
     uint32_t muiFrameStamp = 0;
     GRDelayedDeletion* mpNext = nullptr;

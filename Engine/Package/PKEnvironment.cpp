@@ -7,6 +7,7 @@
 #include "Engine/Audio2/ADOcclusionMap.h"
 #include "Engine/Graphics/Clipping/GRClippingMgrBC.h"
 #include "Engine/Graphics/Clipping/GROcclusionPrim.h"
+#include "Engine/Graphics/GRDelayedRelease.h"
 #include "Engine/Graphics/GRFoliageStandIn.h"
 #include "Engine/Graphics/GRGraphicsMgr.h"
 #include "Engine/Graphics/GROctree.h"
@@ -40,7 +41,7 @@ void PKEnvironment::SetFoliage(GRFoliageInfo* foliage)
         return;
     if (gpFoliageMgrPtr != nullptr)
         gpFoliageMgrPtr->Unregister(mpFoliage);
-    GRDelayedDeletion::Release(mpFoliage);
+    GRReleaseDelayed(mpFoliage);
     mpFoliage = foliage;
 }
 
@@ -71,7 +72,7 @@ void PKEnvironment::Clear()
         delete mpRenderOctree;
     }
     mpRenderOctree = nullptr;
-    GRDelayedDeletion::Release(mpFoliage);
+    GRReleaseDelayed(mpFoliage);
     mpFoliage = nullptr;
     mOccluders.Clear();
     delete[] mpOcclusionPrims;

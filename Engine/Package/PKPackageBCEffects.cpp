@@ -6,6 +6,7 @@
 #include <new>
 
 #include "Engine/Graphics/GRDecalsStandIn.h"
+#include "Engine/Graphics/GRDelayedRelease.h"
 #include "Engine/Graphics/GRFoliageStandIn.h"
 #include "Engine/Hud/HUD3DObjStandIn.h"
 #include "Engine/Hud/HUDWindowStandIn.h"
@@ -22,7 +23,7 @@ void PKPackageBC::LoadFoliage(LDChunk& chunk, BUStream& stream)
         delete foliage;
         return;
     }
-    GRDelayedDeletion::Release(mpFoliage);
+    GRReleaseDelayed(mpFoliage);
     mpFoliage = foliage;
 }
 
@@ -41,7 +42,7 @@ void PKPackageBC::LoadProjectedDecals(LDChunk& chunk, BUStream& stream)
         delete decals;
         return;
     }
-    GRDelayedDeletion::Release(mpProjectedDecals);
+    GRReleaseDelayed(mpProjectedDecals);
     mpProjectedDecals = decals;
 }
 
@@ -104,8 +105,8 @@ void PKPackageBC::LoadVisibleHUDWindowsData()
 void PKPackageBC::ReleaseEffects()
 {
     RegisterEffects(false);
-    GRDelayedDeletion::Release(mpFoliage);
+    GRReleaseDelayed(mpFoliage);
     mpFoliage = nullptr;
-    GRDelayedDeletion::Release(mpProjectedDecals);
+    GRReleaseDelayed(mpProjectedDecals);
     mpProjectedDecals = nullptr;
 }
