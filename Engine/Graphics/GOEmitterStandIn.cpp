@@ -4,6 +4,8 @@
 #include "Engine/Graphics/Clipping/GRClippingMgrBC.h"
 #include "Engine/Graphics/GRFrameTraceStandIn.h"
 
+BUPool<GOEmitter, 32> GOEmitter::sPool;
+
 namespace {
 
 constexpr uint32_t kActiveNotRemovedMask = GOGameObj::kFlagKilled | GOGameObj::kFlagsFullyActive;

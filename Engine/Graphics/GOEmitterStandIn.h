@@ -6,6 +6,7 @@
 
 #include <cstdint>
 
+#include "BaseUtils/Containers/BUPool.h"
 #include "Engine/GameObj/GOGameObj.h"
 #include "Engine/Graphics/Clipping/GRClipEntry.h"
 #include "Engine/Graphics/Clipping/GRClippable.h"
@@ -20,6 +21,8 @@ public:
 };
 
 class GOEmitter : public GOGameObj {
+    BU_DECLARE_POOL(GOEmitter, 32)
+
 public:
     static constexpr GRClipObjType_e kClipKind = GRClipObjType_e(1);
     // Render flags that keep the emitter from being drawn.

@@ -14,6 +14,7 @@
 #include "Engine/Graphics/GRTransparencyList.h"
 #include "Engine/Graphics/GRWebStandIn.h"
 #include "GraphicsTestFixture.h"
+#include "host_runtime.h"
 
 namespace {
 
@@ -25,6 +26,8 @@ protected:
     void SetUp() override
     {
         GraphicsTest::SetUp();
+        static const bool sPool = (host::SystemAllocationScope(), GOEmitter::StaticInit(), true);
+        (void)sPool;
         mCamera = AddCamera(SCREEN_TOP);
         mCamera->mWorld.SetIdentity();
         GRCmdBufferMgr::mspActiveCmdBuffer = mCamera->GetCmdBuffer();
@@ -58,6 +61,7 @@ protected:
     // Gives the clippable an entry of the test's own with a box at centre.
     void Place(GRClippableObjBox& clippable, const BUVector3& centre)
     {
+        host::SystemAllocationScope system;
         GRClipEntryBoxObj& entry = *mEntries.emplace_back(std::make_unique<GRClipEntryBoxObj>());
         entry.mBox = BUBox(centre, BUVector3(1, 1, 1));
         clippable.mpEntry = &entry;
@@ -67,6 +71,7 @@ protected:
     // The camera sees these clippables of the kind at these distances.
     void See(GRClipObjType_e kind, std::vector<GRObjClipResult> visible)
     {
+        host::SystemAllocationScope system;
         mVisible[kind] = std::move(visible);
         GRClipCam* cam = ClipCam();
         ASSERT_NE(cam, nullptr);
@@ -74,8 +79,11 @@ protected:
         cam->mResult.maObjCounts[kind] = uint32_t(mVisible[kind].size());
     }
 
+    // The effects live on the host's heap: the engine heap of the test is
+    // the graphics manager's.
     GOEmitter& Emitter(uint32_t flags, const BUVector3& centre)
     {
+        host::SystemAllocationScope system;
         GOEmitter& emitter = *mEmitters.emplace_back(std::make_unique<GOEmitter>(0xE0 + unsigned(mEmitters.size())));
         emitter.flags = flags;
         Place(emitter.clipBox, centre);
@@ -84,6 +92,7 @@ protected:
 
     GRMotionTrail& Trail(const BUVector3& centre)
     {
+        host::SystemAllocationScope system;
         GRMotionTrail& trail = *mTrails.emplace_back(std::make_unique<GRMotionTrail>());
         Place(trail.mClipBox, centre);
         return trail;
@@ -91,6 +100,7 @@ protected:
 
     GRWeb& Web(unsigned id)
     {
+        host::SystemAllocationScope system;
         GRWeb& web = *mWebs.emplace_back(std::make_unique<GRWeb>());
         web.muiId = id;
         Place(web.mClipBox, BUVector3(0, 0, 0));
