@@ -74,13 +74,11 @@ protected:
     void TearDown() override
     {
         mSoftBodies->RemoveAllSpringSystemsOfGO(nullptr);
-        for (GO3dObj* object : mSkinned) {
+        for (GO3dObj* object : mSkinned)
             object->sourceInfo->geomInfos[0].geometry = nullptr;
-            object->flags3d &= ~GO3dObjBC::kFlags3dOwnsHandler;
-        }
         SoftBodyFixture::TearDown();
     }
-    // At x, two root bones posed at (0, 2, 0) and (0, 0, 4), and a model.
+    // At x, with an animation handler, two root bones posed at (0, 2, 0) and (0, 0, 4), and a model.
     GO3dObj* Skinned(float x = 0.0f)
     {
         BUMatrix identity;
@@ -150,6 +148,8 @@ TEST_F(SBMeshSkinTest, MeshParticlesFollowTheirBones)
 TEST_F(SBMeshSkinTest, AnimatedSkeletonTest)
 {
     GO3dObj* object = Skinned();
+    const uint32_t flags3d = object->flags3d;
+    ASSERT_TRUE(flags3d & GO3dObjBC::kFlags3dOwnsHandler);
     struct Case {
         uint32_t flags3d;
         bool animated;
@@ -164,19 +164,21 @@ TEST_F(SBMeshSkinTest, AnimatedSkeletonTest)
     object->sourceInfo->hierarchy = nullptr;
     EXPECT_FALSE(object->HasAnimatedHierarchy()) << "no skeleton";
     object->sourceInfo->hierarchy = hierarchy;
-    object->flags3d = 0;
+    object->flags3d = flags3d;
 }
 
 TEST_F(SBMeshSkinTest, AnimatedOwnerKeepsItsSoftBodySimulated)
 {
     GO3dObj* object = Skinned();
+    const uint32_t flags3d = object->flags3d;
+    object->flags3d &= ~GO3dObjBC::kFlags3dOwnsHandler;
     object->flags &= ~GOGameObj::kFlagsFullyActive;
     PSSoftBody* rope = Rope(BUVector3(0, 5, 0), BUVector3(1, 5, 0), 0, 0, PSSoftBody::kFlagDetached);
     rope->SetOwner(object);
     for (int frame = 0; frame < 3; ++frame)
         mPhysics->Update(kStep * 1.001f, 1.0f);
     EXPECT_EQ(rope->Particle(0).position.y, 5.0f) << "an inactive owner without animation holds it";
-    object->flags3d |= GO3dObjBC::kFlags3dOwnsHandler;
+    object->flags3d = flags3d;
     for (int frame = 0; frame < 3; ++frame)
         mPhysics->Update(kStep * 1.001f, 1.0f);
     EXPECT_LT(rope->Particle(0).position.y, 5.0f);
