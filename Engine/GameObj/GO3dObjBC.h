@@ -19,6 +19,7 @@ class GO3dObjSourceInfo;
 struct GO3dObjGeomInfo;
 struct GO3dObjGeomInstanceInfo;
 class GO3dObjBC;
+struct SBMeshDynamicParticle;
 
 // The sphere a 3D object is seen by; the visible lists lead back to the
 // object through it.
@@ -34,6 +35,7 @@ public:
     static constexpr uint32_t kFlags3dAccurateSphere = 0x2;
     static constexpr uint32_t kFlags3dInstance = 0x4;
     static constexpr uint32_t kFlags3dInstanceSource = 0x8;
+    static constexpr uint32_t kFlags3dNoSourceInfoYet = 0x10;
     static constexpr uint32_t kFlags3dAnimateOnlyVisible = 0x20;
     static constexpr uint32_t kFlags3dMaterialColour = 0x40;
     static constexpr uint32_t kFlags3dMultiBoneUpdate = 0x80;
@@ -129,6 +131,17 @@ public:
     // The bone of that name, or 255 without one.
     unsigned FindBoneIndexFromCRC(unsigned crc) const;
     void Set3dObjFlagsRecursive(unsigned bits);
+    // Posed by an animated skeleton: a hierarchy with bones, and unless the
+    // object has no source info yet, an animation handler of its own.
+    bool HasAnimatedHierarchy() const;
+    // A skeleton with bone frames and a slot-0 geometry to skin with.
+    bool CanSkin() const;
+    // Skins count mesh-particle records with the skeleton and writes their
+    // positions through toLocal; with freeOnly only the free records (the
+    // others' outputs are left alone). Without a skeleton or a slot-0
+    // geometry every output is zero.
+    void SkinDynamicParticles(BUVector3* out, unsigned count, const SBMeshDynamicParticle* particles,
+                              const BUMatrix& toLocal, bool freeOnly) const;
 
     // The slot's cube-map list and material state after its geometry loaded;
     // undone when it unloads.

@@ -165,13 +165,25 @@ GOGameObj::GOGameObj(unsigned int nameCrcArg, GameObjectTypes_e typeArg) : type(
     smuiCreated.fetch_add(1, std::memory_order_relaxed);
 }
 
+// Each pass takes one anchor of the object from every soft body; passes
+// run until no anchor is left, so no soft body keeps a dead object.
+void GOGameObj::ReleaseSoftBodies()
+{
+    gpSoftBodyMgrPtr->RemoveAllSpringSystemsOfGO(this);
+    for (unsigned left = softBodyAnchorCount; left != 0; left = softBodyAnchorCount) {
+        gpSoftBodyMgrPtr->RemoveAllSpringSystemsOfGO(this);
+        if (softBodyAnchorCount == left)
+            return;
+    }
+}
+
 GOGameObj::~GOGameObj()
 {
     if (GOAutoDeactivationMgr* manager = RecordKeeper(*this))
         manager->RemoveDeactivableGameObject(this);
     DeleteLogic();
     if (gpSoftBodyMgrPtr)
-        gpSoftBodyMgrPtr->RemoveAllSpringSystemsOfGO(this);
+        ReleaseSoftBodies();
     Unlink();
     if (memoryBlockCount != 0 && gpGameObjMgrPtr)
         gpGameObjMgrPtr->MemoryFreeFromGameObject(this);

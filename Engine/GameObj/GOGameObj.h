@@ -237,6 +237,8 @@ public:
     GOGameObj* nextSibling = nullptr;
     PSPrimGroup* physicPrims = nullptr;
     uint8_t physicPrimCount = 0;
+    // Anchors of soft-body particles on the object.
+    uint8_t softBodyAnchorCount = 0;
     // Counts the memory blocks charged to the object; wide enough never to wrap.
     uint32_t memoryBlockCount = 0;
     GameObjHandle redirectTarget = kNoHandle;
@@ -260,6 +262,8 @@ private:
 
     int DeliverMessage(unsigned int id, void* payload, bool fromGL, unsigned int hops) const;
     void UnlinkFromParent();
+    // Destroys the object's soft bodies and takes its anchors off the others.
+    void ReleaseSoftBodies();
     void CopyPhysicTo(GOGameObj& target) const;
     void SetBodyParentFlags(bool attached);
     void MoveBodyToKeyPrim(const BUVector3& previousPosition);

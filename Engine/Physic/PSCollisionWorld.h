@@ -42,6 +42,8 @@ public:
     void EndOfPhysicData();
     // The once-per-frame soft bodies, with the frame's scaled time.
     void UpdateSoftBodyQuick(float dt);
+    // Moves the web strips of this frame's soft bodies (both lists) to their particles.
+    void DrawSoftBodies();
 
     uint32_t GetPhysicFlags() const { return muiPhysicFlags; }
     // The engine's time scale of the frame being stepped (or last stepped).

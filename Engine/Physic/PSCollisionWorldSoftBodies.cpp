@@ -2,7 +2,7 @@
 // manager's soft bodies are stepped, every step or once a frame, and what
 // they do in each stage.
 #include "BaseUtils/Multithread/BUScopedLock.h"
-#include "Engine/GameObj/GOGameObj.h"
+#include "Engine/GameObj/GO3dObjBC.h"
 #include "Engine/Physic/PSArrayUtils.h"
 #include "Engine/Physic/PSColModelBC.h"
 #include "Engine/Physic/PSCollisionWorld.h"
@@ -14,16 +14,19 @@
 
 namespace {
 
-// Simulated without an owner, or with a live owner whose own body does not
-// let soft bodies pass.
+// Simulated without an owner, with a live owner whose own body does not let
+// soft bodies pass, or with an owner posed by an animated skeleton.
 bool SoftBodyJoinsFrame(const PSSoftBody& body)
 {
     const GOGameObj* owner = body.GetOwner();
     if (owner == nullptr)
         return true;
     const PSRigidBodyGO* own = owner->physicBody;
-    return PSCollisionWorld::OwnerIsLive(*owner) &&
-           (own == nullptr || !(own->GetEntityFlags() & PSCollidable::kEntityExcluded));
+    if (PSCollisionWorld::OwnerIsLive(*owner) &&
+        (own == nullptr || !(own->GetEntityFlags() & PSCollidable::kEntityExcluded)))
+        return true;
+    const GO3dObjBC* object = GO3dObjBC::Of(owner);
+    return object != nullptr && object->HasAnimatedHierarchy();
 }
 
 void SyncMesh(PSSoftBody& body)
@@ -124,4 +127,12 @@ void PSCollisionWorld::UpdateSoftBodyQuick(float dt)
             SyncMesh(body);
         body.SolveConstraints();
     }
+}
+
+void PSCollisionWorld::DrawSoftBodies()
+{
+    for (unsigned j = 0; j < mActiveSoftBodies.GetCount(); ++j)
+        mActiveSoftBodies[j]->DrawSystem();
+    for (unsigned j = 0; j < mQuickSoftBodies.GetCount(); ++j)
+        mQuickSoftBodies[j]->DrawSystem();
 }

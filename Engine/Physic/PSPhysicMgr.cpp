@@ -27,6 +27,7 @@
 #include "Engine/Physic/PSRigidBodyPrim.h"
 #include "Engine/Physic/PSSdfCell.h"
 #include "Engine/Physic/PSSoftBody.h"
+#include "Engine/Physic/SBBaseConstraints.h"
 
 namespace {
 
@@ -48,6 +49,7 @@ PSPhysicMgr::PSPhysicMgr()
     PSColConvexHull::StaticInit();
     PSColPlane::StaticInit();
     PSSoftBody::StaticInit();
+    SBBaseConstraints::StaticInit();
     PSSdfCell::StaticInit();
     mSparseSDF.Initialize();
     mpBroadPhase = new (std::nothrow) PSBroadPhaseMgr;
@@ -131,6 +133,7 @@ void PSPhysicMgr::Update(float dt, float timeScale)
     EndOfPhysicData();
     if (!(muiPhysicFlags & kFlagPause))
         UpdateSoftBodyQuick(dt);
+    DrawSoftBodies();
     muiPhysicFlags &= ~kFlagUpdating;
     FreeInternalArrays(false);
     mSparseSDF.CleanOldCells();

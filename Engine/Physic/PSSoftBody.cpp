@@ -4,6 +4,10 @@
 #include "BaseUtils/Multithread/BUScopedLock.h"
 #include "Engine/GameObj/GOGameObj.h"
 #include "Engine/GameObj/GOGameObjMgr.h"
+#include "Engine/Graphics/GRWebMgrStandIn.h"
+#include "Engine/Memory/MMWorkBuffer.h"
+#include "Engine/Multithread/MTThreadData.h"
+#include "Engine/Multithread/MTThreadMgr.h"
 #include "Engine/Physic/PSArrayUtils.h"
 #include "Engine/Physic/PSBodyActivation.h"
 #include "Engine/Physic/PSBroadPhaseMgr.h"
@@ -49,6 +53,9 @@ PSSoftBody::PSSoftBody(uint32_t flags, SBSpringSystemTypes_e type)
 
 PSSoftBody::~PSSoftBody()
 {
+    RemoveWebStrip();
+    for (unsigned i = 0; i < mAnchors.GetCount(); ++i)
+        UnhookAnchor(mAnchors[i]);
     if (PSBroadPhaseMgr* broadPhase = BroadPhase(); broadPhase != nullptr && GetBroadPhaseHandle() != nullptr)
         broadPhase->DestroyHandle(GetBroadPhaseHandle());
     SetBroadPhaseHandle(nullptr);
@@ -127,6 +134,7 @@ void PSSoftBody::ParticleAddChild(const SBParticleChildParams& params)
     if (!PSArrayAppend(mAnchors, anchor))
         return;
     ++mParticles[params.muiParticle].anchorCount;
+    ++object->softBodyAnchorCount;
     ++muiAnchorsAdded;
 }
 
@@ -147,6 +155,8 @@ void PSSoftBody::UnhookAnchor(const SBAnchor& anchor)
 {
     if (anchor.particle < mParticles.GetCount() && mParticles[anchor.particle].anchorCount != 0)
         --mParticles[anchor.particle].anchorCount;
+    if (anchor.object != nullptr && anchor.object->softBodyAnchorCount != 0)
+        --anchor.object->softBodyAnchorCount;
 }
 
 // The last anchor takes the removed one's place.
@@ -197,6 +207,73 @@ void PSSoftBody::FinalizeInit()
     UpdateAabbAndEnvCache();
     mWorld.SetIdentity();
     mWorld.Invert(mInvWorld);
+}
+
+void PSSoftBody::RemoveWebStrip()
+{
+    if (miWeb != kNoWeb && gpWebMgrStandInPtr != nullptr)
+        gpWebMgrStandInPtr->RemoveWeb(miWeb);
+    miWeb = kNoWeb;
+}
+
+namespace {
+
+// The particle positions in the calling thread's work buffer for the
+// length of a scope; null without particles or room.
+class WorkPositions {
+public:
+    explicit WorkPositions(const BUArray<SBSpringParticle>& particles)
+        : muiCount(particles.GetCount()), muiBytes(muiCount * static_cast<unsigned>(sizeof(BUVector3)))
+    {
+        if (muiCount != 0)
+            mpPoints = static_cast<BUVector3*>(Work().Get(muiBytes));
+        for (unsigned i = 0; mpPoints != nullptr && i < muiCount; ++i)
+            mpPoints[i] = particles[i].position;
+    }
+    ~WorkPositions()
+    {
+        if (mpPoints != nullptr)
+            Work().Free(muiBytes, mpPoints);
+    }
+    WorkPositions(const WorkPositions&) = delete;
+    WorkPositions& operator=(const WorkPositions&) = delete;
+
+    const BUVector3* Get() const { return mpPoints; }
+    int Count() const { return static_cast<int>(muiCount); }
+
+private:
+    static MMWorkBuffer& Work() { return MTThreadMgr::GetThreadData()->mWorkBuffer; }
+
+    unsigned muiCount;
+    unsigned muiBytes;
+    BUVector3* mpPoints = nullptr;
+};
+
+} // namespace
+
+// The old strip goes first, so a second texture never leaves it behind.
+int32_t PSSoftBody::SetTexture(ResourceHandle texture)
+{
+    if (texture == kNoResourceHandle)
+        return kNoWeb;
+    RemoveWebStrip();
+    if (gpWebMgrStandInPtr == nullptr)
+        return kNoWeb;
+    const WorkPositions points(mParticles);
+    if (points.Get() == nullptr)
+        return kNoWeb;
+    miWeb = gpWebMgrStandInPtr->AddWeb(points.Count(), points.Get(), kWebWidth, texture);
+    return miWeb;
+}
+
+void PSSoftBody::DrawSystem()
+{
+    GRWebMgrStandIn::Web* web = gpWebMgrStandInPtr != nullptr ? gpWebMgrStandInPtr->GetWeb(miWeb) : nullptr;
+    if (web == nullptr)
+        return;
+    const WorkPositions points(mParticles);
+    if (points.Get() != nullptr)
+        web->RefreshBasePositions(points.Count(), points.Get());
 }
 
 bool PSSoftBody::GetAabb(BUVector3& min, BUVector3& max)

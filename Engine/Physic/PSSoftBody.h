@@ -18,6 +18,7 @@
 #include "Engine/Physic/SBSpringLink.h"
 #include "Engine/Physic/SBSpringParticle.h"
 #include "Engine/Physic/SBSpringSystemTypes.h"
+#include "Engine/Resources/ResourceHandle.h"
 
 class PSObjColPrim;
 class PSRigidBody;
@@ -55,9 +56,13 @@ public:
     // A link-distance entry that leaves its link alone.
     static constexpr float kKeepLinkDistance = -1.0f;
     static constexpr uint32_t kNoWind = 0xFFFFFFFFu;
+    static constexpr int32_t kNoWeb = -1;
+    // Width of the web strip drawn along the particles.
+    static constexpr float kWebWidth = 0.03f;
 
     PSSoftBody(uint32_t flags, SBSpringSystemTypes_e type);
-    // Leaves the broad phase and the world's soft-body lists.
+    // Removes its web strip, unhooks its anchors' objects, leaves the broad
+    // phase and the world's soft-body lists.
     ~PSSoftBody() override;
 
     // Construction.
@@ -82,6 +87,12 @@ public:
     // The environment cache and the broad-phase box from the world box.
     void UpdateAabbAndEnvCache();
     void SetParams(const SBSpringSystemParams& params);
+    // A web strip through the particles drawn with the texture, in place of
+    // the one drawn before; kNoWeb (and the old strip kept) for no texture.
+    int32_t SetTexture(ResourceHandle texture);
+    // Moves the web strip to the particles; nothing without one.
+    void DrawSystem();
+    int32_t GetWeb() const { return miWeb; }
     void GetParams(SBSpringSystemParams& params) const;
 
     // One step.
@@ -177,6 +188,7 @@ private:
     bool PrimDistance(const PSObjColPrim& prim, const BUVector3& p, float m, BUVector3& normal, float& distance) const;
     void GrowBoxFromParticles();
     void UnhookAnchor(const SBAnchor& anchor);
+    void RemoveWebStrip();
 
     SBSpringSystemTypes_e mType;
     uint32_t muiCreationFlags;
@@ -193,4 +205,5 @@ private:
     float mfStepRadius = 0.0f;
     float mfQuarterRadius = 0.0f;
     float mfTimeScale = 1.0f;
+    int32_t miWeb = kNoWeb;
 };

@@ -2,7 +2,12 @@
 
 #include <cstring>
 
-#include "Engine/GameObj/GOGameObj.h"
+#include "Engine/GameObj/GO3dObjBC.h"
+#include "Engine/Memory/MMWorkBuffer.h"
+#include "Engine/Multithread/MTThreadData.h"
+#include "Engine/Multithread/MTThreadMgr.h"
+#include "Engine/Physic/PSRigidBodyGO.h"
+#include "Engine/Physic/SBMeshDynamicParticle.h"
 #include "Engine/Physic/SBMeshParams.h"
 
 namespace {
@@ -123,21 +128,45 @@ void SBMesh::ReadLinks(const uint32_t* entries, uint32_t count, uint32_t vertexC
     }
 }
 
-// Rigid skinning by the owner's world matrix.
+// The owner's matrix, or that of its rigid body's object unless detached.
+const BUMatrix& SBMesh::SkinningMatrix(const GOGameObj& owner) const
+{
+    const PSRigidBodyGO* body = owner.physicBody;
+    if (IsDetached() || body == nullptr || body->GetOwner() == nullptr)
+        return owner.worldMatrix;
+    return body->GetOwner()->worldMatrix;
+}
+
+// Particles of the range take their records' positions: skinned by the
+// owner's skeleton, or placed rigidly by the matrix when it has none.
 void SBMesh::SynchParticlePositionFromGO(bool pinnedOnly)
 {
     const GOGameObj* owner = GetOwner();
-    if (owner == nullptr || mpMeshParticles == nullptr)
+    if (owner == nullptr || mpMeshParticles == nullptr || mParticles.GetCount() == 0)
         return;
     const uint32_t first = pinnedOnly ? muiLowestPinned : 0;
     const uint32_t last = pinnedOnly ? muiHighestPinned + 1 : mParticles.GetCount();
-    for (uint32_t i = first; i < last && i < mParticles.GetCount(); ++i) {
-        SBSpringParticle& p = mParticles[i];
+    if (first >= last || last > mParticles.GetCount())
+        return;
+    const unsigned count = last - first;
+    const auto* records = reinterpret_cast<const SBMeshDynamicParticle*>(mpMeshParticles) + first;
+    const BUMatrix& matrix = SkinningMatrix(*owner);
+    const GO3dObjBC* object = GO3dObjBC::Of(owner);
+    MMWorkBuffer& work = MTThreadMgr::GetThreadData()->mWorkBuffer;
+    const unsigned bytes = count * static_cast<unsigned>(sizeof(BUVector3));
+    auto* skinned = object != nullptr && object->CanSkin() ? static_cast<BUVector3*>(work.Get(bytes)) : nullptr;
+    if (skinned != nullptr)
+        object->SkinDynamicParticles(skinned, count, records, matrix, false);
+    for (unsigned i = 0; i < count; ++i) {
+        SBSpringParticle& p = mParticles[first + i];
         if (pinnedOnly && p.inverseMass != 0.0f)
             continue;
-        const uint32_t* record = mpMeshParticles + i * kParticleRecordWords;
-        const BUVector3 local(FloatAt(record, 0), FloatAt(record, 1), FloatAt(record, 2));
-        owner->worldMatrix.TransformPoint(p.position, local);
+        if (skinned != nullptr)
+            p.position = skinned[i];
+        else
+            matrix.TransformPoint(p.position, records[i].Position());
         p.previous = p.position;
     }
+    if (skinned != nullptr)
+        work.Free(bytes, skinned);
 }

@@ -3,7 +3,10 @@
 #pragma once
 
 #include "Engine/Physic/PSSoftBody.h"
+#include "Engine/Physic/SBMeshDynamicParticle.h"
 
+class BUMatrix;
+class GOGameObj;
 struct SBMeshParams;
 
 class SBMesh : public PSSoftBody {
@@ -11,7 +14,7 @@ public:
     // A particle this light or lighter is pinned.
     static constexpr float kPinnedMass = 0.0001f;
     static constexpr unsigned kVertexRecordWords = 11;
-    static constexpr unsigned kParticleRecordWords = 10;
+    static constexpr unsigned kParticleRecordWords = SBMeshDynamicParticle::kWords;
 
     SBMesh(uint32_t flags, const SBMeshParams& params);
 
@@ -23,6 +26,7 @@ public:
     uint32_t GetHighestPinned() const { return muiHighestPinned; }
 
 private:
+    const BUMatrix& SkinningMatrix(const GOGameObj& owner) const;
     // Reads the block; false when it runs past its end (nothing is built).
     bool ReadBlock(const SBMeshParams& params);
     void ReadParticles(const uint32_t* records, uint32_t count);

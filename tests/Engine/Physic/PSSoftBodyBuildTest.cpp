@@ -316,3 +316,47 @@ TEST_F(PSSoftBodyBuildTest, FirstBoxHoldsTheParticlesOnly)
     EXPECT_EQ(plain->GetAabbMax(), BUVector3(0, 0, 0));
     EXPECT_EQ(plain->GetParticleCount(), 0u);
 }
+
+TEST_F(PSSoftBodyBuildTest, AnchorsAreCountedOnTheirObject)
+{
+    GOGameObj* object = Listed();
+    PSSoftBody* rope = Rope(BUVector3(0, 0, 0), BUVector3(3, 0, 0), 2, 0);
+    SoftBodyHandle otherHandle = 0;
+    PSSoftBody* other = Rope(BUVector3(0, 0, 0), BUVector3(1, 0, 0), 0, 0, 0, &otherHandle);
+    SBParticleChildParams child{object->handle, nullptr, 0, 0, SBAnchor::kNoBone, BUVector3(0, 0, 0)};
+    rope->ParticleAddChild(child);
+    child.muiParticle = 1;
+    rope->ParticleAddChild(child);
+    other->ParticleAddChild(child);
+    EXPECT_EQ(object->softBodyAnchorCount, 3);
+    rope->ParticleRemoveChild(child);
+    EXPECT_EQ(object->softBodyAnchorCount, 2);
+    mSoftBodies->DestroySpringSystem(otherHandle);
+    EXPECT_EQ(object->softBodyAnchorCount, 1) << "a destroyed soft body lets go of the object";
+    rope->RemoveAnchorPoint(0);
+    EXPECT_EQ(object->softBodyAnchorCount, 0);
+    rope->RemoveAnchorPoint(0);
+    EXPECT_EQ(object->softBodyAnchorCount, 0);
+}
+
+TEST_F(PSSoftBodyBuildTest, DeletedObjectLeavesNoAnchorBehind)
+{
+    auto* object = new GOGameObj(0, GAMEOBJ_BASE);
+    object->GetHandle();
+    GOGameObj* other = Listed();
+    PSSoftBody* rope = Rope(BUVector3(0, 0, 0), BUVector3(3, 0, 0), 2, 0);
+    SBParticleChildParams child{object->handle, nullptr, 0, 0, SBAnchor::kNoBone, BUVector3(0, 0, 0)};
+    rope->ParticleAddChild(child);
+    child.muiParticle = 1;
+    rope->ParticleAddChild(child);
+    child.mhObject = other->handle;
+    rope->ParticleAddChild(child);
+    ASSERT_EQ(rope->GetAnchorCount(), 3u);
+
+    delete object;
+    ASSERT_EQ(rope->GetAnchorCount(), 1u) << "both of its anchors went";
+    EXPECT_EQ(rope->Anchor(0).object, other);
+    EXPECT_EQ(rope->Particle(0).anchorCount, 0);
+    EXPECT_EQ(rope->Particle(1).anchorCount, 1);
+    EXPECT_EQ(other->softBodyAnchorCount, 1);
+}

@@ -1,0 +1,3 @@
+#include "Engine/Physic/SBBaseConstraints.h"
+
+BUPool<SBBaseConstraints, 16> SBBaseConstraints::sPool;
