@@ -1,12 +1,18 @@
 // Stand-in: webs until the visual effects land. A web is what the camera
 // pass reads of it (hidden flag, id and clip entry); the web manager counts
 // its updates and keeps the ids of the webs drawn since its last update.
+// For soft bodies it keeps web-line strips in 512 slots: each strip's
+// anchor points, width and texture, and how often its points were
+// refreshed. Strips are not drawn.
 #pragma once
 
 #include <cstdint>
 
+#include "BaseUtils/Containers/BUArray.h"
+#include "BaseUtils/Math/BUVector3.h"
 #include "Engine/Graphics/Clipping/GRClipEntry.h"
 #include "Engine/Graphics/Clipping/GRClippable.h"
+#include "Engine/Resources/ResourceHandle.h"
 
 class GRWeb;
 
@@ -35,6 +41,40 @@ public:
 class GRWebMgrBC {
 public:
     static constexpr unsigned int kMaxMarked = 64;
+    static constexpr int kSlots = 512;
+    static constexpr int kNoWeb = -1;
+    // A strip runs through this many points at least, and at most.
+    static constexpr int kMinPoints = 2;
+    static constexpr int kMaxPoints = 5120;
+
+    class Strip {
+    public:
+        // The strip's points become the given ones; a count outside
+        // kMinPoints..kMaxPoints or null points are refused.
+        void RefreshBasePositions(int count, const BUVector3* positions);
+
+        unsigned GetPointCount() const { return mPoints.GetCount(); }
+        const BUVector3& GetPoint(unsigned index) const { return mPoints[index]; }
+        float GetWidth() const { return mfWidth; }
+        ResourceHandle GetTexture() const { return muiTexture; }
+        unsigned GetRefreshCount() const { return muiRefreshes; }
+
+    private:
+        friend class GRWebMgrBC;
+
+        bool SetPoints(int count, const BUVector3* positions);
+
+        // Sized to the points exactly.
+        BUArray<BUVector3> mPoints{0, 1, true};
+        float mfWidth = 0.0f;
+        ResourceHandle muiTexture = kNoResourceHandle;
+        unsigned muiRefreshes = 0;
+    };
+
+    GRWebMgrBC() = default;
+    ~GRWebMgrBC();
+    GRWebMgrBC(const GRWebMgrBC&) = delete;
+    GRWebMgrBC& operator=(const GRWebMgrBC&) = delete;
 
     void Update(float step);
     void Terminate() { mbTerminated = true; }
@@ -46,11 +86,24 @@ public:
     unsigned int GetMarked(unsigned int index) const { return index < muiMarked ? mauiMarked[index] : 0; }
     bool IsTerminated() const { return mbTerminated; }
 
+    // A strip through the points in the lowest free slot; kNoWeb for fewer
+    // than kMinPoints points (or more than kMaxPoints) or no free slot.
+    int AddWeb(int count, const BUVector3* points, float width, ResourceHandle texture);
+    // Slots outside the table and empty slots are ignored.
+    void RemoveWeb(int slot);
+    // Null for kNoWeb, a slot outside the table or an empty slot.
+    Strip* GetWeb(int slot);
+    unsigned GetWebCount() const { return muiStripCount; }
+
 private:
+    static bool IsSlot(int slot) { return slot >= 0 && slot < kSlots; }
+
     unsigned int muiUpdates = 0;
     unsigned int mauiMarked[kMaxMarked] = {};
     unsigned int muiMarked = 0;
     bool mbTerminated = false;
+    Strip* mapStrips[kSlots] = {};
+    unsigned muiStripCount = 0;
 };
 
 // The manager of the running graphics manager; null while there is none.

@@ -4,7 +4,7 @@
 #include "BaseUtils/Multithread/BUScopedLock.h"
 #include "Engine/GameObj/GOGameObj.h"
 #include "Engine/GameObj/GOGameObjMgr.h"
-#include "Engine/Graphics/GRWebMgrStandIn.h"
+#include "Engine/Graphics/GRWebStandIn.h"
 #include "Engine/Memory/MMWorkBuffer.h"
 #include "Engine/Multithread/MTThreadData.h"
 #include "Engine/Multithread/MTThreadMgr.h"
@@ -211,8 +211,8 @@ void PSSoftBody::FinalizeInit()
 
 void PSSoftBody::RemoveWebStrip()
 {
-    if (miWeb != kNoWeb && gpWebMgrStandInPtr != nullptr)
-        gpWebMgrStandInPtr->RemoveWeb(miWeb);
+    if (miWeb != kNoWeb && gpWebMgrPtr != nullptr)
+        gpWebMgrPtr->RemoveWeb(miWeb);
     miWeb = kNoWeb;
 }
 
@@ -257,18 +257,18 @@ int32_t PSSoftBody::SetTexture(ResourceHandle texture)
     if (texture == kNoResourceHandle)
         return kNoWeb;
     RemoveWebStrip();
-    if (gpWebMgrStandInPtr == nullptr)
+    if (gpWebMgrPtr == nullptr)
         return kNoWeb;
     const WorkPositions points(mParticles);
     if (points.Get() == nullptr)
         return kNoWeb;
-    miWeb = gpWebMgrStandInPtr->AddWeb(points.Count(), points.Get(), kWebWidth, texture);
+    miWeb = gpWebMgrPtr->AddWeb(points.Count(), points.Get(), kWebWidth, texture);
     return miWeb;
 }
 
 void PSSoftBody::DrawSystem()
 {
-    GRWebMgrStandIn::Web* web = gpWebMgrStandInPtr != nullptr ? gpWebMgrStandInPtr->GetWeb(miWeb) : nullptr;
+    GRWebMgrBC::Strip* web = gpWebMgrPtr != nullptr ? gpWebMgrPtr->GetWeb(miWeb) : nullptr;
     if (web == nullptr)
         return;
     const WorkPositions points(mParticles);

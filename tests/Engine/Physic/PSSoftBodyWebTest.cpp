@@ -5,7 +5,7 @@
 
 #include <memory>
 
-#include "Engine/Graphics/GRWebMgrStandIn.h"
+#include "Engine/Graphics/GRWebStandIn.h"
 #include "SoftBodyFixture.h"
 
 namespace {
@@ -20,25 +20,25 @@ protected:
     {
         SoftBodyFixture::SetUp();
         ASSERT_TRUE(mPhysics->Init());
-        mWebs = std::make_unique<GRWebMgrStandIn>();
-        gpWebMgrStandInPtr = mWebs.get();
+        mWebs = std::make_unique<GRWebMgrBC>();
+        gpWebMgrPtr = mWebs.get();
     }
     void TearDown() override
     {
         SoftBodyFixture::TearDown();
-        gpWebMgrStandInPtr = nullptr;
+        gpWebMgrPtr = nullptr;
         mWebs.reset();
     }
     void ExpectStripOnParticles(PSSoftBody& body)
     {
-        GRWebMgrStandIn::Web* web = mWebs->GetWeb(body.GetWeb());
+        GRWebMgrBC::Strip* web = mWebs->GetWeb(body.GetWeb());
         ASSERT_NE(web, nullptr);
         ASSERT_EQ(web->GetPointCount(), body.GetParticleCount());
         for (unsigned i = 0; i < body.GetParticleCount(); ++i)
             EXPECT_EQ(web->GetPoint(i), body.Particle(i).position) << i;
     }
 
-    std::unique_ptr<GRWebMgrStandIn> mWebs;
+    std::unique_ptr<GRWebMgrBC> mWebs;
 };
 
 } // namespace

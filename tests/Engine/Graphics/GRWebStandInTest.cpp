@@ -5,7 +5,7 @@
 #include <memory>
 #include <vector>
 
-#include "Engine/Graphics/GRWebMgrStandIn.h"
+#include "Engine/Graphics/GRWebStandIn.h"
 
 namespace {
 
@@ -15,12 +15,12 @@ const BUVector3 kLine[3] = {BUVector3(0, 0, 0), BUVector3(1, 0, 0), BUVector3(2,
 
 } // namespace
 
-TEST(GRWebMgrStandInTest, StripsTakeTheLowestFreeSlot)
+TEST(GRWebMgrBCTest, StripsTakeTheLowestFreeSlot)
 {
-    auto webs = std::make_unique<GRWebMgrStandIn>();
+    auto webs = std::make_unique<GRWebMgrBC>();
     EXPECT_EQ(webs->AddWeb(3, kLine, 0.5f, kTexture), 0);
     EXPECT_EQ(webs->AddWeb(2, kLine, 0.25f, kTexture), 1);
-    GRWebMgrStandIn::Web* web = webs->GetWeb(0);
+    GRWebMgrBC::Strip* web = webs->GetWeb(0);
     ASSERT_NE(web, nullptr);
     ASSERT_EQ(web->GetPointCount(), 3u);
     EXPECT_EQ(web->GetPoint(2), BUVector3(2, 0, 0));
@@ -32,32 +32,32 @@ TEST(GRWebMgrStandInTest, StripsTakeTheLowestFreeSlot)
     EXPECT_EQ(webs->AddWeb(2, kLine, 0.5f, kTexture), 0);
 }
 
-TEST(GRWebMgrStandInTest, RefusedStripsAndSlots)
+TEST(GRWebMgrBCTest, RefusedStripsAndSlots)
 {
-    auto webs = std::make_unique<GRWebMgrStandIn>();
+    auto webs = std::make_unique<GRWebMgrBC>();
     struct Case {
         int count;
         const BUVector3* points;
     };
-    const std::vector<BUVector3> tooMany(GRWebMgrStandIn::kMaxPoints + 1);
+    const std::vector<BUVector3> tooMany(GRWebMgrBC::kMaxPoints + 1);
     for (const Case& c : {Case{1, kLine}, Case{0, kLine}, Case{-3, kLine}, Case{3, nullptr},
                           Case{static_cast<int>(tooMany.size()), tooMany.data()}})
-        EXPECT_EQ(webs->AddWeb(c.count, c.points, 0.5f, kTexture), GRWebMgrStandIn::kNoWeb) << c.count;
-    for (int slot : {GRWebMgrStandIn::kNoWeb, GRWebMgrStandIn::kSlots, 7})
+        EXPECT_EQ(webs->AddWeb(c.count, c.points, 0.5f, kTexture), GRWebMgrBC::kNoWeb) << c.count;
+    for (int slot : {GRWebMgrBC::kNoWeb, GRWebMgrBC::kSlots, 7})
         EXPECT_EQ(webs->GetWeb(slot), nullptr) << slot;
-    webs->RemoveWeb(GRWebMgrStandIn::kSlots);
+    webs->RemoveWeb(GRWebMgrBC::kSlots);
     webs->RemoveWeb(-5);
 
-    for (int i = 0; i < GRWebMgrStandIn::kSlots; ++i)
+    for (int i = 0; i < GRWebMgrBC::kSlots; ++i)
         ASSERT_EQ(webs->AddWeb(2, kLine, 0.5f, kTexture), i);
-    EXPECT_EQ(webs->AddWeb(2, kLine, 0.5f, kTexture), GRWebMgrStandIn::kNoWeb) << "every slot taken";
-    EXPECT_EQ(webs->GetWebCount(), static_cast<unsigned>(GRWebMgrStandIn::kSlots));
+    EXPECT_EQ(webs->AddWeb(2, kLine, 0.5f, kTexture), GRWebMgrBC::kNoWeb) << "every slot taken";
+    EXPECT_EQ(webs->GetWebCount(), static_cast<unsigned>(GRWebMgrBC::kSlots));
 }
 
-TEST(GRWebMgrStandInTest, RefreshReplacesThePoints)
+TEST(GRWebMgrBCTest, RefreshReplacesThePoints)
 {
-    auto webs = std::make_unique<GRWebMgrStandIn>();
-    GRWebMgrStandIn::Web* web = webs->GetWeb(webs->AddWeb(2, kLine, 0.5f, kTexture));
+    auto webs = std::make_unique<GRWebMgrBC>();
+    GRWebMgrBC::Strip* web = webs->GetWeb(webs->AddWeb(2, kLine, 0.5f, kTexture));
     ASSERT_NE(web, nullptr);
     web->RefreshBasePositions(3, kLine);
     ASSERT_EQ(web->GetPointCount(), 3u);
