@@ -403,6 +403,7 @@ void VantorGroundMove::Activate(LogicModuleEnabled_MsgData& data)
     mbLandedFromFall = 0;
     mWallNormal = BXVector3::sInvalid;
     PhysicUtil::SetGravity(0.0f, kfDefaultGravity, 0.0f);
+    mbCombatEntry = previous != nullptr && previous->GetModuleType() == Vantor::VNMODULE_COMBAT ? 1 : 0;
     mbStandStillShot = 0;
     mfStandStillTimer = 0.0f;
     mLastShotDir = BXVector3::sZero;
@@ -412,6 +413,9 @@ void VantorGroundMove::Activate(LogicModuleEnabled_MsgData& data)
     mfIdleTimer = 0.0f;
     if (meAlternateMode == ALTERNATE_NORMAL && CheckForWaistWater(false))
         meAlternateMode = ALTERNATE_WAIST_WATER;
+    const GameObjHandle backpack = PlayerDataStandIn::smPlayerInfo.mhBackPack;
+    if (PlayerDataStandIn::smPlayerInfo.mbBackPackOn != 0 && backpack != kNoGameObjHandle && gpAPILogic != nullptr)
+        gpAPILogic->SendMessage(backpack, nullptr, kMsgBackpackOnGround, nullptr);
     PlayerDataStandIn::muiAnimState = PlayerDataStandIn::kAnimStateIdle;
 }
 

@@ -120,6 +120,8 @@ public:
     static constexpr uint32_t kMsgCameraLand = 0x9E95386C;
     static constexpr uint32_t kMsgCameraQuery = 0xC0724323;
     static constexpr uint32_t kMsgCameraUpdate = 0x1D099AB5;
+    // Sent to a carried backpack object when ground movement starts.
+    static constexpr uint32_t kMsgBackpackOnGround = 0x12FCF440;
     static constexpr uint32_t kCueFallIntro = 0xA7E7EE7D;
     static constexpr float kfFallIntroBlend = 0.15f;
     // Auto-move: the spline's time limit is this share over the time the
@@ -221,6 +223,9 @@ public:
     // Queues the follow-up animation that anim's hero animation arguments
     // name as the scripted land/run animation; false when they name none.
     bool HandleHeroAnimArgs(ResourceHandle anim);
+
+    // Whether combat ran before this activation.
+    bool GetCombatEntry() const { return mbCombatEntry != 0; }
 
     // Run animations scripts substitute, and the selectors that pick them.
     void SetRunAnimOverwrite(uint32_t index, ResourceHandle resource, uint32_t value);
@@ -365,6 +370,7 @@ private:
     // Gravity is raised to follow descending ground.
     uint8_t mbFollowingGround = 0;
     uint8_t mbLandedFromFall = 0;
+    uint8_t mbCombatEntry = 0;
     BXVector3 mWallNormal;
     float mfIdleTimer = 0.0f;
     ResourceHandle muiTreeAnim = kNoResourceHandle;

@@ -277,9 +277,10 @@ TEST_F(VantorGroundMoveHeroTest, SphereHitsTellShakenObjects)
 class RechargingModule : public VantorModule {
 public:
     RechargingModule() : VantorModule(1, 1) {}
-    uint32_t GetModuleType() const override { return 9; }
+    uint32_t GetModuleType() const override { return muiType; }
     uint32_t GetStateFlag() override { return muiFlags; }
     uint32_t muiFlags = 0;
+    uint32_t muiType = Vantor::VNMODULE_WALLRUN;
 };
 
 TEST_F(VantorGroundMoveHeroTest, WebShotRechargesOneTimeInFourAfterAFlaggedModule)
@@ -296,6 +297,22 @@ TEST_F(VantorGroundMoveHeroTest, WebShotRechargesOneTimeInFourAfterAFlaggedModul
     const uint32_t recharges = mpHero->GetWebShot().GetRechargeCount();
     EXPECT_GT(recharges, 60u);
     EXPECT_LT(recharges, 140u);
+}
+
+TEST_F(VantorGroundMoveHeroTest, ActivationRemembersWhetherCombatRanBefore)
+{
+    RechargingModule previous;
+    LogicModuleEnabled_MsgData enabled{&previous};
+    for (uint32_t type : {Vantor::VNMODULE_COMBAT, Vantor::VNMODULE_WALLRUN}) {
+        previous.muiType = type;
+        AsHero([&](Vantor&) { Move().Activate(enabled); });
+        EXPECT_EQ(Move().GetCombatEntry(), type == Vantor::VNMODULE_COMBAT) << type;
+    }
+    LogicModuleEnabled_MsgData fromNothing{nullptr};
+    previous.muiType = Vantor::VNMODULE_COMBAT;
+    AsHero([&](Vantor&) { Move().Activate(enabled); });
+    AsHero([&](Vantor&) { Move().Activate(fromNothing); });
+    EXPECT_FALSE(Move().GetCombatEntry());
 }
 
 // A roof at a height above flat terrain at 0: rays going down through the
