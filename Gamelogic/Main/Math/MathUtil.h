@@ -94,7 +94,7 @@ public:
     static BXVector3 Flat(const BXVector3& v);
     // v moved up by `by`.
     static BXVector3 Raised(const BXVector3& v, float by);
-    // v's direction; zero for a zero vector.
+    // v's direction; zero when its squared length is at most 1e-12.
     static BXVector3 UnitOrZero(const BXVector3& v);
 
     // Distances.

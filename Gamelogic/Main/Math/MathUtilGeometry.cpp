@@ -36,13 +36,6 @@ BXVector3 FrustumDirection(const BXVector3& v)
     return result;
 }
 
-// Normalised, or zero when its squared length is at most 1e-12.
-BXVector3 UnitOrZero(const BXVector3& v)
-{
-    BXVector3 result = v;
-    return result.TryNormalize() == 0.0f ? BXVector3::sZero : result;
-}
-
 BXVector3 ProjectOnPlane(const BXVector3& v, const BXVector3& normal)
 {
     return v - normal * (v * normal);
@@ -350,11 +343,8 @@ BXVector3 MathUtil::Raised(const BXVector3& v, float by)
 
 BXVector3 MathUtil::UnitOrZero(const BXVector3& v)
 {
-    BXVector3 unit = v;
-    if (!(unit.SquaredLength() > 0.0f))
-        return BXVector3(0.0f, 0.0f, 0.0f);
-    unit.Normalize();
-    return unit;
+    BXVector3 result = v;
+    return result.TryNormalize() == 0.0f ? BXVector3::sZero : result;
 }
 
 BXVector3 MathUtil::GetDistanceVectorBetweenSegmentAndPoint(const BXVector3& s0, const BXVector3& s1,
