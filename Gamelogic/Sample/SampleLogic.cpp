@@ -4,6 +4,9 @@
 
 #include "Gamelogic/Main/GLInstanciate.h"
 #include "Gamelogic/Sample/SampleCamera.h"
+#include "Gamelogic/Sample/SampleGuidedLanding.h"
+#include "Gamelogic/Sample/SampleHeroCourse.h"
+#include "Gamelogic/Sample/SampleHeroCourse4Layout.h"
 #include "Gamelogic/Sample/SampleHeroLayout.h"
 #include "Gamelogic/Sample/SampleHeroPad.h"
 #include "Gamelogic/Sample/SampleHeroSpawn.h"
@@ -22,7 +25,9 @@ constexpr SampleClass kClasses[] = {{"SampleCamera", &GLInstanciate<SampleCamera
                                     {"SampleStatue", &GLInstanciate<SampleStatue>},
                                     {samplephysics::kLogicClass, &GLInstanciate<SamplePhysics>},
                                     {samplehero::kSpawnClass, &GLInstanciate<SampleHeroSpawn>},
-                                    {samplehero::kPadClass, &GLInstanciate<SampleHeroPad>}};
+                                    {samplehero::kPadClass, &GLInstanciate<SampleHeroPad>},
+                                    {samplehero::course4::kCourseClass, &GLInstanciate<SampleHeroCourse>},
+                                    {samplehero::course4::kLandingClass, &GLInstanciate<SampleGuidedLanding>}};
 
 } // namespace
 

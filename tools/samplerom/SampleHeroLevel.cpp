@@ -64,8 +64,6 @@ constexpr uint16_t kCollisionVersion = 4;
 // Short clips on the statue's skeleton, one per move, 30 frames a second:
 // an idle sway that loops, a crouch for the take-off, a stretch in the air,
 // a wobble while falling and a dip on landing.
-enum Clip_e { CLIP_IDLE, CLIP_TAKE_OFF, CLIP_AIR, CLIP_FALL, CLIP_LAND, CLIP_COUNT };
-
 const AnimDesc& Clip(Clip_e clip)
 {
     static const AnimDesc kClips[CLIP_COUNT] = {
@@ -78,21 +76,18 @@ const AnimDesc& Clip(Clip_e clip)
     return kClips[clip];
 }
 
-// The cues the on-foot moves play, each on its clip.
-struct HeroCue {
-    uint32_t nameCrc;
-    Clip_e clip;
-};
-
-std::vector<HeroCue> HeroCues(NameCrcFn crc)
+// The cues the on-foot moves play, each on its clip, then the course's.
+std::vector<HeroCue> HeroCues(NameCrcFn crc, const HeroCourse& course)
 {
-    return {{crc(kIdleCue), CLIP_IDLE},
-            {VantorJump::kCueTakeOff, CLIP_TAKE_OFF},
-            {VantorJump::kCueDefaultAir, CLIP_AIR},
-            {VantorJump::kCueAerialFallIntro, CLIP_AIR},
-            {VantorGroundMove::kCueFallIntro, CLIP_FALL},
-            {VantorFall::kCueDefaultFall, CLIP_FALL},
-            {VantorFall::kCueDefaultLanding, CLIP_LAND}};
+    std::vector<HeroCue> cues = {{crc(kIdleCue), CLIP_IDLE},
+                                 {VantorJump::kCueTakeOff, CLIP_TAKE_OFF},
+                                 {VantorJump::kCueDefaultAir, CLIP_AIR},
+                                 {VantorJump::kCueAerialFallIntro, CLIP_AIR},
+                                 {VantorGroundMove::kCueFallIntro, CLIP_FALL},
+                                 {VantorFall::kCueDefaultFall, CLIP_FALL},
+                                 {VantorFall::kCueDefaultLanding, CLIP_LAND}};
+    cues.insert(cues.end(), course.cues.begin(), course.cues.end());
+    return cues;
 }
 
 // The statue's skeleton standing in for the hero's: its root is his
@@ -111,9 +106,9 @@ constexpr uint32_t kDataGeometry = 0;
 constexpr uint32_t kDataFirstPiece = 1;
 using DataOffsets = std::vector<uint32_t>;
 
-uint32_t FirstClipRecord()
+uint32_t FirstClipRecord(const HeroCourse& course)
 {
-    return kDataFirstPiece + uint32_t(LevelPieces().size());
+    return kDataFirstPiece + uint32_t(course.pieces.size());
 }
 
 ResourceLibrary Library(uint32_t chunkType, std::vector<ResourceRecord> records)
@@ -124,10 +119,12 @@ ResourceLibrary Library(uint32_t chunkType, std::vector<ResourceRecord> records)
     return library;
 }
 
-ChunkWriter LogicCodeLibrary(NameCrcFn crc)
+ChunkWriter LogicCodeLibrary(NameCrcFn crc, const HeroCourse& course)
 {
+    std::vector<const char*> names = {"StartupControl", kHeroName, "SampleCamera", kSpawnClass, kPadClass};
+    names.insert(names.end(), course.logicClasses.begin(), course.logicClasses.end());
     std::vector<ResourceRecord> records;
-    for (const char* name : {"StartupControl", kHeroName, "SampleCamera", kSpawnClass, kPadClass})
+    for (const char* name : names)
         records.push_back(LogicCodeRecord(crc(name), name));
     return ResourceLibraryChunk(Library(kChunkLogicCodeLibrary, std::move(records)));
 }
@@ -223,31 +220,31 @@ ResourceRecord Model(uint32_t nameCrc, const Geometry& model, uint32_t offset)
     return record;
 }
 
-ChunkWriter GeometryLibrary(NameCrcFn crc, ColourContextFn colour, const DataOffsets& offsets)
+ChunkWriter GeometryLibrary(NameCrcFn crc, ColourContextFn colour, const HeroCourse& course, const DataOffsets& offsets)
 {
     std::vector<ResourceRecord> records = {Model(crc(kHeroGeometry), HeroModel(crc, colour), offsets[kDataGeometry])};
-    const std::vector<Piece> pieces = LevelPieces();
+    const std::vector<Piece>& pieces = course.pieces;
     for (uint32_t i = 0; i < pieces.size(); ++i)
         records.push_back(Model(crc(pieces[i].name), PieceModel(crc, colour, pieces[i]), offsets[kDataFirstPiece + i]));
     return ResourceLibraryChunk(Library(kChunkGeometryLibrary, std::move(records)));
 }
 
-ChunkWriter ClipLibrary(NameCrcFn crc, const DataOffsets& offsets)
+ChunkWriter ClipLibrary(NameCrcFn crc, const HeroCourse& course, const DataOffsets& offsets)
 {
     ResourceLibrary library;
     library.chunkType = kChunkHAnimLibrary;
     for (uint32_t clip = 0; clip < CLIP_COUNT; ++clip)
-        library.records.push_back(
-            samplestatue::AnimRecord(crc, HeroSkeleton(crc), Clip(Clip_e(clip)), offsets[FirstClipRecord() + clip]));
+        library.records.push_back(samplestatue::AnimRecord(crc, HeroSkeleton(crc), Clip(Clip_e(clip)),
+                                                           offsets[FirstClipRecord(course) + clip]));
     return ResourceLibraryChunk(library);
 }
 
-ChunkWriter CueLibrary(NameCrcFn crc)
+ChunkWriter CueLibrary(NameCrcFn crc, const HeroCourse& course)
 {
     constexpr uint32_t kKindKeyframes = 1;
     ResourceLibrary library;
     library.chunkType = kChunkAnimationCueLibrary;
-    for (const HeroCue& cue : HeroCues(crc))
+    for (const HeroCue& cue : HeroCues(crc, course))
         library.records.push_back(AnimCueRecord(cue.nameCrc, {{crc(Clip(cue.clip).name), kKindKeyframes, 1.0f, 0}}));
     return ResourceLibraryChunk(library);
 }
@@ -274,12 +271,12 @@ ChunkWriter TreeLibrary(NameCrcFn crc)
     return ResourceLibraryChunk(Library(kChunkAnimTreeLibrary, {record}));
 }
 
-ChunkWriter Environments(NameCrcFn crc)
+ChunkWriter Environments(NameCrcFn crc, const HeroCourse& course)
 {
     Environment level;
     level.header.nameCRC = crc("HeroLevel");
     level.header.name = "HeroLevel";
-    level.parts = {LevelCollisionMap(crc)};
+    level.parts = {PiecesCollisionMap(crc, course.pieces)};
     return EnvironmentsChunk({level});
 }
 
@@ -301,9 +298,10 @@ GameObjPhysic HeroBody()
 
 // The hero on the stand-in model, his arguments naming his own block; his
 // model, cues and walk/run curve stay loaded with him.
-GameObjRecord Hero(NameCrcFn crc)
+GameObjRecord Hero(NameCrcFn crc, const HeroCourse& course)
 {
-    GameObjRecord hero = PlacedObject(crc(kHeroName), kHeroName, kNoNameHash, kSpawn[0], kSpawn[1], kSpawn[2]);
+    const std::array<float, 3>& at = course.spawn;
+    GameObjRecord hero = PlacedObject(crc(kHeroName), kHeroName, kNoNameHash, at[0], at[1], at[2]);
     hero.type = kGameObj3d;
     Obj3dRecord model;
     model.hierarchyCrc = crc(kHeroSkeleton);
@@ -318,7 +316,7 @@ GameObjRecord Hero(NameCrcFn crc)
     hero.physic = HeroBody();
     ChunkWriter references(kChunkRefArray);
     references.U32(kResourceTypeGeometry).U32(crc(kHeroGeometry));
-    for (const HeroCue& cue : HeroCues(crc))
+    for (const HeroCue& cue : HeroCues(crc, course))
         references.U32(kResourceTypeAnimationCue).U32(cue.nameCrc);
     references.U32(CM_RESOURCE_CURVE).U32(VantorGroundMove::kCurveName);
     hero.references = references;
@@ -339,62 +337,61 @@ GameObjRecord PieceObject(NameCrcFn crc, const Piece& piece)
     return object;
 }
 
-GameObjRecord SampleObject(NameCrcFn crc, const char* name, const char* logicClass)
+GameObjRecord SampleObject(NameCrcFn crc, const HeroCourse& course, const char* name, const char* logicClass)
 {
-    GameObjRecord object = PlacedObject(crc(name), name, kNoNameHash, kSpawn[0], kSpawn[1], kSpawn[2]);
+    const std::array<float, 3>& at = course.spawn;
+    GameObjRecord object = PlacedObject(crc(name), name, kNoNameHash, at[0], at[1], at[2]);
     object.logic = GameObjLogic{crc(logicClass)};
     return object;
 }
 
-// The upper screen looks down the lane from behind the spawn point; the
-// lower one looks down on the ledge and the platform from above.
-ChunkWriter Objects(NameCrcFn crc)
+ChunkWriter Objects(NameCrcFn crc, const HeroCourse& course)
 {
-    using namespace sampleview;
-    constexpr float kUpperPitch = 0.45f;
-    constexpr float kLowerPitch = 1.2f;
-    std::vector<ChunkWriter> objects = {
-        GameObjChunk(CameraView(crc, "UpperView", kUpperScreen, PitchedView(kUpperPitch, 0.0f, 7.0f, -9.0f))),
-        GameObjChunk(CameraView(crc, "LowerView", kLowerScreen, PitchedView(kLowerPitch, 0.0f, 22.0f, 10.0f)))};
-    for (const Piece& piece : LevelPieces())
+    std::vector<ChunkWriter> objects;
+    for (const GameObjRecord& view : course.views)
+        objects.push_back(GameObjChunk(view));
+    for (const Piece& piece : course.pieces)
         objects.push_back(GameObjChunk(PieceObject(crc, piece)));
-    for (const GameObjRecord& object :
-         {SampleObject(crc, kPadName, kPadClass), SampleObject(crc, kSpawnName, kSpawnClass), Hero(crc)})
+    for (const GameObjRecord& object : course.objects)
+        objects.push_back(GameObjChunk(object));
+    for (const GameObjRecord& object : {SampleObject(crc, course, kPadName, kPadClass),
+                                        SampleObject(crc, course, kSpawnName, kSpawnClass), Hero(crc, course)})
         objects.push_back(GameObjChunk(object));
     return GameObjsChunk(objects);
 }
 
-std::vector<ChunkWriter> Chunks(NameCrcFn crc, ColourContextFn colour, const DataOffsets& offsets)
+std::vector<ChunkWriter> Chunks(NameCrcFn crc, ColourContextFn colour, const HeroCourse& course,
+                                const DataOffsets& offsets)
 {
-    return {PackageHeaderChunk(kMainIndex, "Main", "Sample ROM: the hero's fixture level"),
+    return {PackageHeaderChunk(kMainIndex, "Main", course.description),
             LanguageMapChunk({kLanguageEnglish}),
-            LogicCodeLibrary(crc),
+            LogicCodeLibrary(crc, course),
             ParamBlockLibrary(crc),
             CurveLibrary(),
             samplestatue::HierarchyLibrary(HeroSkeleton(crc)),
             samplestatue::HierarchyLibrary(crc),
-            GeometryLibrary(crc, colour, offsets),
-            ClipLibrary(crc, offsets),
-            CueLibrary(crc),
+            GeometryLibrary(crc, colour, course, offsets),
+            ClipLibrary(crc, course, offsets),
+            CueLibrary(crc, course),
             TreeLibrary(crc),
-            Environments(crc),
-            Objects(crc)};
+            Environments(crc, course),
+            Objects(crc, course)};
 }
 
 } // namespace
 
 // The discardable data follows every chunk: the chunks are measured once
 // and written again with the records' offsets.
-Bytes HeroLevelPackage(NameCrcFn crc, ColourContextFn colour)
+Bytes HeroCoursePackage(NameCrcFn crc, ColourContextFn colour, const HeroCourse& course)
 {
     std::vector<ChunkWriter> records = {GeometryDataRecord(HeroModel(crc, colour), false)};
-    for (const Piece& piece : LevelPieces())
+    for (const Piece& piece : course.pieces)
         records.push_back(GeometryDataRecord(PieceModel(crc, colour, piece), false));
     for (uint32_t clip = 0; clip < CLIP_COUNT; ++clip)
         records.push_back(samplestatue::AnimDataRecord(HeroSkeleton(crc), Clip(Clip_e(clip))));
     DataOffsets offsets(records.size(), 0);
     uint32_t offset = 2 * ChunkWriter::kHeaderSize;
-    for (const ChunkWriter& chunk : Chunks(crc, colour, offsets))
+    for (const ChunkWriter& chunk : Chunks(crc, colour, course, offsets))
         offset += static_cast<uint32_t>(chunk.Build().size());
     ChunkWriter data(kChunkDiscardableSection);
     for (uint32_t i = 0; i < records.size(); ++i) {
@@ -403,10 +400,26 @@ Bytes HeroLevelPackage(NameCrcFn crc, ColourContextFn colour)
         data.Sub(records[i]);
     }
     PackageWriter writer;
-    for (const ChunkWriter& chunk : Chunks(crc, colour, offsets))
+    for (const ChunkWriter& chunk : Chunks(crc, colour, course, offsets))
         writer.Add(chunk);
     writer.Add(data);
     return writer.Build();
+}
+
+// The upper screen looks down the lane from behind the spawn point; the
+// lower one looks down on the ledge and the platform from above.
+Bytes HeroLevelPackage(NameCrcFn crc, ColourContextFn colour)
+{
+    using namespace sampleview;
+    constexpr float kUpperPitch = 0.45f;
+    constexpr float kLowerPitch = 1.2f;
+    HeroCourse course;
+    course.description = "Sample ROM: the hero's fixture level";
+    course.pieces = LevelPieces();
+    course.spawn = kSpawn;
+    course.views = {CameraView(crc, "UpperView", kUpperScreen, PitchedView(kUpperPitch, 0.0f, 7.0f, -9.0f)),
+                    CameraView(crc, "LowerView", kLowerScreen, PitchedView(kLowerPitch, 0.0f, 22.0f, 10.0f))};
+    return HeroCoursePackage(crc, colour, course);
 }
 
 } // namespace samplehero
