@@ -5,7 +5,7 @@
 //   further on, inside the indoor area, a deep pit whose lower part is a
 //   forced aerial-fall zone;
 // - to the left (-x) the deck's edge faces a pillar that accepts guided
-//   landings;
+//   landings, walled on its far side;
 // - to the right (+x) a low rail across the deck stands in his way.
 #pragma once
 
@@ -51,9 +51,11 @@ inline constexpr uint32_t kIndoorContext = 1;
 inline constexpr ZoneBox kIndoorArea = {kPitMinX, kPitMaxX, 12.0f, kPitMaxZ, kPitBottom - 1.0f, 106.0f};
 inline constexpr ZoneBox kForcedZone = {kPitMinX, kPitMaxX, kPitMinZ, kPitMaxZ, -95.0f, 85.0f};
 
-// The pillar to the left of the deck, and the object on it that accepts a
-// guided landing (placed at the pillar's foot, its top found by a ray).
+// The pillar to the left of the deck, the object on it that accepts a
+// guided landing (placed at the pillar's foot, its top found by a ray), and
+// a wall along the pillar's far side that stops him there.
 inline constexpr Block kPillar = {-14.0f, -8.0f, -2.0f, 2.0f, 3.0f};
+inline constexpr Block kPillarWall = {-14.3f, -14.0f, -2.0f, 2.0f, 6.0f};
 inline constexpr std::array<float, 3> kLandingAt = {-11.0f, 0.0f, 0.0f};
 
 // The rail across the deck to the right, 1 m above it.

@@ -7,11 +7,12 @@
 //   that accepts guided landings, he leaps onto it;
 // - HeroCourse4Rail: at full stick toward the low rail on the deck, he
 //   avoids it.
+// Each script pushes the stick once and holds it to the end: a release can
+// reach the game a frame apart from run to run, which would move the trace.
 // Each run is compared with its golden trace (every kTraceEvery frames; see
 // HeroTraceTest.h) and, whatever the golden file says, the scenario is
 // checked from every frame: the modules he went through, where, and what
 // the level's objects saw.
-#include <algorithm>
 #include <set>
 #include <string>
 #include <vector>
@@ -207,6 +208,12 @@ TEST_F(SampleHeroCourse4LeapTest, AFullPushTowardTheDeckEdgeLeapsOntoThePillar)
     EXPECT_NEAR(after->row.at.x, centreX, kOnTarget);
     EXPECT_NEAR(after->row.at.y, kPillar.top, kOnTarget);
     EXPECT_NEAR(after->row.at.z, centreZ, kOnTarget);
+    // The stick still pushed, he runs on to the pillar's wall and stays on
+    // the pillar.
+    const Frame& end = mFrames.back();
+    EXPECT_EQ(end.row.module, Vantor::VNMODULE_GROUNDMOVE);
+    EXPECT_NEAR(end.row.at.y, kPillar.top, kStanding) << all;
+    EXPECT_GT(end.row.at.x, kPillar.minX);
 }
 
 TEST_F(SampleHeroCourse4RailTest, AFullPushTowardTheRailAvoidsIt)
@@ -219,16 +226,14 @@ TEST_F(SampleHeroCourse4RailTest, AFullPushTowardTheRailAvoidsIt)
     EXPECT_LT(avoid->row.at.x, kRail.minX);
     EXPECT_GT(avoid->row.at.x, kRail.minX - 3.0f);
     EXPECT_NEAR(avoid->row.at.y, kDeck.top, kStanding);
-    // He never runs into the rail nor off the deck, and stands once the
-    // stick is released. The stand-in clips carry no root motion, so the
-    // avoidance does not carry him over: while the stick stays pushed it
-    // chains avoidance after avoidance.
+    // He never runs into the rail nor off the deck. The stand-in clips
+    // carry no root motion, so the avoidance does not carry him over: while
+    // the stick stays pushed it chains avoidance after avoidance.
     for (const Frame& frame : mFrames)
         ASSERT_LT(frame.row.at.x, kRail.minX) << all;
     EXPECT_EQ(FirstIn(Vantor::VNMODULE_FALL), nullptr) << all;
     const Frame& end = mFrames.back();
-    EXPECT_EQ(end.row.module, Vantor::VNMODULE_GROUNDMOVE);
-    EXPECT_EQ(end.row.anim, PlayerDataStandIn::kAnimStateIdle);
+    EXPECT_EQ(end.row.module, Vantor::VNMODULE_OBSTACLEAVOIDANCE);
     EXPECT_NEAR(end.row.at.y, kDeck.top, kStanding);
 }
 

@@ -51,6 +51,7 @@ std::vector<Piece> CoursePieces()
             {"Course4Pit", kPitColour, PitQuads()},
             {"Course4Deck", kDeckColour, BlockQuads(kDeck)},
             {"Course4Pillar", kPillarColour, BlockQuads(kPillar)},
+            {"Course4PillarWall", kRailColour, BlockQuads(kPillarWall)},
             {"Course4Rail", kRailColour, BlockQuads(kRail)}};
 }
 
