@@ -1,18 +1,49 @@
 #include "Engine/Graphics/GRGraphicsMgr.h"
 
+#include <new>
+
 #include "Engine/GECallTrace.h"
 #include "Engine/Graphics/Cameras/GRCameraMgr.h"
 #include "Engine/Graphics/GRCubeMapInfos.h"
+#include "Engine/Graphics/GRDecalsStandIn.h"
+#include "Engine/Graphics/GRFoliageStandIn.h"
 #include "Engine/Graphics/GRMaterial.h"
+#include "Engine/Graphics/GRMotionTrailMgrStandIn.h"
 #include "Engine/Graphics/GROctree.h"
 #include "Engine/Graphics/GRTexture.h"
+#include "Engine/Graphics/GRWebStandIn.h"
 #include "Engine/Memory/MMWorkBuffer.h"
 #include "Engine/Multithread/MTThreadMgr.h"
+
+namespace {
+
+// Makes a manager and publishes it.
+template <class T>
+T* CreatePublished(T*& global)
+{
+    T* manager = new (std::nothrow) T;
+    global = manager;
+    return manager;
+}
+
+// Withdraws a manager published by CreatePublished and deletes it.
+template <class T>
+void DeletePublished(T* manager, T*& global)
+{
+    if (global == manager)
+        global = nullptr;
+    delete manager;
+}
+
+} // namespace
 
 GRGraphicsMgr::GRGraphicsMgr()
 {
     GECallTrace::Record("GRGraphicsMgr::GRGraphicsMgr");
     gpClippingMgrPtr = &mClippingMgr;
+    mpFoliageMgr = CreatePublished(gpFoliageMgrPtr);
+    mpDecalsMgr = CreatePublished(gpDecalsMgrPtr);
+    mpWebMgr = CreatePublished(gpWebMgrPtr);
     gpLightsMgr = &mLightsMgr;
     gpLightGridsMgr = &mLightGridsMgr;
     gp3dObjShadowsMgr = &m3dObjShadowsMgr;
@@ -25,6 +56,9 @@ GRGraphicsMgr::~GRGraphicsMgr()
     GRMaterialBC::StaticRelease();
     if (gpClippingMgrPtr == &mClippingMgr)
         gpClippingMgrPtr = nullptr;
+    DeletePublished(mpWebMgr, gpWebMgrPtr);
+    DeletePublished(mpDecalsMgr, gpDecalsMgrPtr);
+    DeletePublished(mpFoliageMgr, gpFoliageMgrPtr);
     if (gpLightsMgr == &mLightsMgr)
         gpLightsMgr = nullptr;
     if (gpLightGridsMgr == &mLightGridsMgr)
@@ -49,6 +83,12 @@ bool GRGraphicsMgr::Init()
 void GRGraphicsMgr::Update(float step)
 {
     GECallTrace::Record("GRGraphicsMgr::Update");
+    if (mpFoliageMgr != nullptr)
+        mpFoliageMgr->Update(step);
+    if (gpMotionTrailMgrPtr != nullptr)
+        gpMotionTrailMgrPtr->Update(step);
+    if (mpWebMgr != nullptr)
+        mpWebMgr->Update(step);
     for (GROctree* octree = mpOctrees; octree != nullptr; octree = octree->mpNext)
         octree->UpdateEnvMatAnim(step);
 }
@@ -137,6 +177,8 @@ void GRGraphicsMgr::StopRendering()
     mImageCodecMgr.Stop();
     GetDevice().Terminate();
     GetRenderer().Release();
+    if (mpWebMgr != nullptr)
+        mpWebMgr->Terminate();
 }
 
 bool GRGraphicsMgr::RegisterCubeMapZones(GOZone* zone)

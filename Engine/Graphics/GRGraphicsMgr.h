@@ -18,7 +18,10 @@
 #include "Engine/Graphics/Shadows/GRLightShadowsMgr.h"
 
 class GOZone;
+class GRDecalsMgrImp;
+class GRFoliageMgrBC;
 class GROctree;
+class GRWebMgrBC;
 class MMBuffer;
 
 class GRGraphicsMgr : public GRGraphicsMgrImp {
@@ -100,6 +103,11 @@ private:
 
     // The visibility, lights and shadow managers live and die with the graphics manager.
     GRClippingMgrImp mClippingMgr;
+    // The effect managers, published through their global pointers; null
+    // when no memory could be had.
+    GRFoliageMgrBC* mpFoliageMgr = nullptr;
+    GRDecalsMgrImp* mpDecalsMgr = nullptr;
+    GRWebMgrBC* mpWebMgr = nullptr;
     GRLightsMgrImp mLightsMgr;
     GRLightGridsMgrImp mLightGridsMgr;
     GR3dObjShadowsMgr m3dObjShadowsMgr;

@@ -2,7 +2,19 @@
 
 #include <new>
 
+#include "Engine/Graphics/Cameras/GRCamera.h"
+#include "Engine/Graphics/Clipping/GRClippingMgrBC.h"
+#include "Engine/Graphics/GRTransparencyList.h"
+
 GRMotionTrailMgrBC* gpMotionTrailMgrPtr = nullptr;
+
+namespace {
+
+constexpr unsigned kForwardRow = 2;
+// Trails are queued fully opaque; their own opacity applies as they draw.
+constexpr float kTrailFade = 1.0f;
+
+} // namespace
 
 GRMotionTrailMgrBC::~GRMotionTrailMgrBC()
 {
@@ -83,8 +95,8 @@ void GRMotionTrailMgrBC::CopyMotionTrails(int row, int from)
 void GRMotionTrailMgrBC::SetMotionTrailEnable(int row, bool on, unsigned index)
 {
     if (GRMotionTrail* trail = GetMotionTrail(row, index))
-        trail->muiFlags = on ? (trail->muiFlags | GRMotionTrail::kFlagEnabled)
-                             : (trail->muiFlags & ~GRMotionTrail::kFlagEnabled);
+        trail->muiFlags =
+            on ? (trail->muiFlags | GRMotionTrail::kFlagEnabled) : (trail->muiFlags & ~GRMotionTrail::kFlagEnabled);
 }
 
 void GRMotionTrailMgrBC::SetMotionTrailPause(int row, bool on, unsigned index)
@@ -134,4 +146,35 @@ unsigned GRMotionTrailMgrBC::GetLastSuperSample(int row) const
 {
     const Row* used = UsedRow(row);
     return used ? used->muiLastSample : 0;
+}
+
+void GRMotionTrailMgrBC::Update(float)
+{
+    ++muiUpdates;
+}
+
+GRMotionTrail::~GRMotionTrail()
+{
+    if (gpClippingMgrPtr != nullptr)
+        gpClippingMgrPtr->UnregisterClippable(static_cast<GRClippableObjBox*>(&mClipBox));
+}
+
+GRMotionTrail& GRMotionTrail::operator=(const GRMotionTrail& other)
+{
+    muiFlags = other.muiFlags;
+    mucPaused = other.mucPaused;
+    mucFollowAnim = other.mucFollowAnim;
+    mInfo = other.mInfo;
+    return *this;
+}
+
+void GRMotionTrail::PreRender(GRCamera* camera, GRTransparencyList* list, float distance)
+{
+    TransSortEntry entry;
+    entry.mucKind = TransSortEntry::kMotionTrail;
+    entry.mpObject = this;
+    entry.mfKey = mClipBox.GetBoundingVolume().mCenter.Dot(camera->mWorld.GetRow(kForwardRow));
+    entry.mfValue1 = kTrailFade;
+    entry.mValue2.mf = distance;
+    list->Add(entry);
 }

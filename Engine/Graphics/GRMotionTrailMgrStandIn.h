@@ -1,12 +1,25 @@
 // Stand-in: the motion-trail manager's rows as 3D objects use them, until
 // the effects land: 2,048 rows, each owned by one object, holding its
 // trails' switches and load information and a time scale. Trails are
-// neither simulated nor drawn.
+// neither simulated nor drawn: a visible trail only queues itself for the
+// camera's transparent draws.
 #pragma once
 
 #include <cstdint>
 
+#include "Engine/Graphics/Clipping/GRClipEntry.h"
+#include "Engine/Graphics/Clipping/GRClippable.h"
+
 class GOGameObj;
+class GRCamera;
+class GRTransparencyList;
+struct GRMotionTrail;
+
+// A trail's clip entry, which finds the trail again.
+class GRMotionTrailClipBox : public GRClippableObjBox {
+public:
+    GRMotionTrail* mpTrail = nullptr;
+};
 
 // How a trail is made; the resource and its point count.
 struct GRMotionTrailLoadInfo {
@@ -16,11 +29,25 @@ struct GRMotionTrailLoadInfo {
 
 struct GRMotionTrail {
     static constexpr uint32_t kFlagEnabled = 0x1;
+    static constexpr GRClipObjType_e kClipKind = GRClipObjType_e(4);
+
+    GRMotionTrail() { mClipBox.mpTrail = this; }
+    // Leaves the visibility manager if it was registered there.
+    ~GRMotionTrail();
+    GRMotionTrail(const GRMotionTrail&) = delete;
+    // A copy takes the switches and the load information; the clip entry
+    // stays the trail's own.
+    GRMotionTrail& operator=(const GRMotionTrail& other);
+
+    // Queues the trail in the list (kind 4), keyed by its box centre along
+    // the camera's forward axis.
+    void PreRender(GRCamera* camera, GRTransparencyList* list, float distance);
 
     uint32_t muiFlags = kFlagEnabled;
     uint8_t mucPaused = 0;
     uint8_t mucFollowAnim = 0;
     GRMotionTrailLoadInfo mInfo;
+    GRMotionTrailClipBox mClipBox;
 };
 
 class GRMotionTrailMgrBC {
@@ -35,6 +62,8 @@ public:
 
     // The first free row, now the object's; kNoRow when all are taken.
     int Add3dObjHandle(GOGameObj* object);
+    void Update(float step);
+    unsigned GetUpdateCount() const { return muiUpdates; }
     void Remove3dObjHandle(int row);
     unsigned GetMotionTrailCount(int row) const;
     GRMotionTrail* GetMotionTrail(int row, unsigned index);
@@ -70,6 +99,7 @@ private:
     static void Resize(Row& row, unsigned count);
 
     Row maRows[kRows];
+    unsigned muiUpdates = 0;
 };
 
 // The manager of the running engine; null while there is none.

@@ -12,29 +12,19 @@ void GRRenderPassesStandIn::RenderOctrees(GRCamera* camera, GRTransparencyList* 
         smpfnQueueHook(camera, listA, listB);
 }
 
-void GRRenderPassesStandIn::RenderDecals(GRCamera* camera)
+void GRRenderPassesStandIn::BeginWebs(GRCamera* camera)
 {
-    GRFrameTraceStandIn::Record("RenderDecals", camera);
+    GRFrameTraceStandIn::Record("BeginWebs", camera);
 }
 
-void GRRenderPassesStandIn::PreRenderMotionTrails(GRCamera* camera, GRTransparencyList*)
+void GRRenderPassesStandIn::RenderWeb(void* web, GRCamera*, float)
 {
-    GRFrameTraceStandIn::Record("PreRenderMotionTrails", camera);
+    GRFrameTraceStandIn::Record("RenderWeb", web);
 }
 
-void GRRenderPassesStandIn::RenderWebs(GRCamera* camera)
+void GRRenderPassesStandIn::EndWebs()
 {
-    GRFrameTraceStandIn::Record("RenderWebs", camera);
-}
-
-void GRRenderPassesStandIn::RenderEmitters(GRCamera* camera, GRTransparencyList*)
-{
-    GRFrameTraceStandIn::Record("RenderEmitters", camera);
-}
-
-void GRRenderPassesStandIn::RenderEmitter(void* emitter, GRCamera*, float)
-{
-    GRFrameTraceStandIn::Record("RenderEmitter", emitter);
+    GRFrameTraceStandIn::Record("EndWebs");
 }
 
 void GRRenderPassesStandIn::BeginMotionTrails()

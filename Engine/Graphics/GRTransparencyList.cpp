@@ -6,6 +6,7 @@
 
 #include "BaseUtils/Debug/BUAssert.h"
 #include "Engine/GameObj/GO3dObj.h"
+#include "Engine/Graphics/GOEmitterStandIn.h"
 #include "Engine/Graphics/3ds/GROctreeImp.h"
 #include "Engine/Graphics/3ds/GRRenderer.h"
 #include "Engine/Graphics/GRGraphicsMgr.h"
@@ -71,7 +72,7 @@ void RenderMaterialRun(TransSortEntry**& walk, GRCamera* camera)
 void RenderParticles(TransSortEntry**& walk, GRCamera* camera)
 {
     do {
-        GRRenderPassesStandIn::RenderEmitter((*walk)->mpObject, camera, (*walk)->mValue2.mf);
+        static_cast<GOEmitter*>((*walk)->mpObject)->Render(camera, (*walk)->mValue2.mf);
         ++walk;
     } while (IsSameKind(walk, TransSortEntry::kParticles));
 }

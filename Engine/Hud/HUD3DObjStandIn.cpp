@@ -2,6 +2,7 @@
 #include "Engine/Hud/HUD3DObjStandIn.h"
 
 #include "Engine/GameLogic/GLParamBlockMgr.h"
+#include "Engine/GameObj/GOGameObjMgr.h"
 #include "Engine/Loading/LDChunk.h"
 #include "Engine/Resources/RZChunkData.h"
 
@@ -26,4 +27,11 @@ void HUD3DObj::LoadParamBlock(LDChunk& chunk, BUStream& stream)
     gpParamBlockMgrPtr->Release(mpParamBlocks);
     mpParamBlocks = nullptr;
     gpParamBlockMgrPtr->Load(chunk, stream, false, mpParamBlocks);
+}
+
+void HUD3DObj::ResolveCRC()
+{
+    if (muiObjectCRC == kNoObjectCRC || gpGameObjMgrPtr == nullptr)
+        return;
+    mhObject = gpGameObjMgrPtr->FindGameObjFromCRC(GAMEOBJ_3DOBJ, muiObjectCRC, false);
 }

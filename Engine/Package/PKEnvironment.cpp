@@ -7,6 +7,8 @@
 #include "Engine/Audio2/ADOcclusionMap.h"
 #include "Engine/Graphics/Clipping/GRClippingMgrBC.h"
 #include "Engine/Graphics/Clipping/GROcclusionPrim.h"
+#include "Engine/Graphics/GRDelayedRelease.h"
+#include "Engine/Graphics/GRFoliageStandIn.h"
 #include "Engine/Graphics/GRGraphicsMgr.h"
 #include "Engine/Graphics/GROctree.h"
 #include "Engine/Graphics/Lights/3ds/GRLightGridsMgrImp.h"
@@ -32,6 +34,16 @@ void ReadOcclusionPrim(BUStream& stream, GROcclusionPrim& prim)
 }
 
 } // namespace
+
+void PKEnvironment::SetFoliage(GRFoliageInfo* foliage)
+{
+    if (mpFoliage == foliage)
+        return;
+    if (gpFoliageMgrPtr != nullptr)
+        gpFoliageMgrPtr->Unregister(mpFoliage);
+    GRReleaseDelayed(mpFoliage);
+    mpFoliage = foliage;
+}
 
 bool PKEnvironment::LoadRenderOctree(LDChunk& chunk, BUStream& stream, uint32_t package, uint32_t index)
 {
@@ -60,6 +72,8 @@ void PKEnvironment::Clear()
         delete mpRenderOctree;
     }
     mpRenderOctree = nullptr;
+    GRReleaseDelayed(mpFoliage);
+    mpFoliage = nullptr;
     mOccluders.Clear();
     delete[] mpOcclusionPrims;
     mpOcclusionPrims = nullptr;
@@ -101,8 +115,20 @@ void PKEnvironment::RegisterParts(uint32_t bits, bool on, uint32_t camMask)
         else
             gpAudioOcclusionMgrPtr->RemoveMap(mpAudioOcclusionMap);
     }
+    if ((bits & kActivateFoliage) != 0)
+        RegisterFoliage(on);
     if ((bits & kActivateLightGrids) != 0)
         RegisterLightGrids(on);
+}
+
+void PKEnvironment::RegisterFoliage(bool on)
+{
+    if (mpFoliage == nullptr || gpFoliageMgrPtr == nullptr)
+        return;
+    if (on)
+        gpFoliageMgrPtr->Register(mpFoliage);
+    else
+        gpFoliageMgrPtr->Unregister(mpFoliage);
 }
 
 // The graphics manager hands out a handle per registration: an octree
@@ -146,6 +172,8 @@ void PKEnvironment::ApplyRenderCamMask(uint32_t mask)
 {
     if (mpRenderOctree != nullptr)
         mpRenderOctree->SetRenderCamMask(mask);
+    if (mpFoliage != nullptr)
+        mpFoliage->SetRenderCamMask(mask);
     for (uint32_t i = 0; i < muiOcclusionPrimCount; ++i) {
         if (GRClipOccluder* occluder = mpOcclusionPrims[i].mpOccluder; occluder != nullptr)
             occluder->muiCamMask = mask;

@@ -11,6 +11,7 @@
 
 class ADOcclusionMap;
 class BUStream;
+class GRFoliageInfo;
 class GROctree;
 class GRLightGrid;
 class LDChunk;
@@ -60,12 +61,13 @@ public:
     // grid whose data is refused stays, holding nothing. The handle is the
     // environment's (environment index | package index << 16).
     bool LoadLightGrids(LDChunk& chunk, BUStream& stream, uint32_t handle);
-    // Unregisters what is registered, then frees every part.
+    // Unregisters what is registered, then frees every part (the octree
+    // and the foliage once the GPU is done with them).
     void Clear();
 
     // Registers (on) or unregisters the parts the activation bits name with
     // their managers, in a fixed order: octree, collision map, occluders,
-    // audio occlusion map, light grids. A map leaving the audio list has
+    // audio occlusion map, foliage, light grids. A map leaving the audio list has
     // every sound's path recomputed by the audio layer. A manager that does not exist is
     // passed over. camMask is the package's render-camera mask.
     void RegisterParts(uint32_t bits, bool on, uint32_t camMask);
@@ -73,7 +75,8 @@ public:
     // state asked for, or past the count, is left as it is.
     void RegisterOccluder(uint32_t prim, uint32_t camMask);
     void UnregisterOccluder(uint32_t prim);
-    // The octree and the registered occluders draw for the cameras of the mask.
+    // The octree, the foliage and the registered occluders draw for the
+    // cameras of the mask.
     void ApplyRenderCamMask(uint32_t mask);
 
     // Primitive index of an occluder by name hash, or -1.
@@ -88,6 +91,10 @@ public:
     GROctree* GetRenderOctree() const { return mpRenderOctree; }
     ADOcclusionMap* GetAudioOcclusionMap() const { return mpAudioOcclusionMap; }
     NMNavMeshMap* GetNavMeshMap() const { return mpNavMeshMap; }
+    // The environment's foliage, which it owns from now on; no loader of
+    // the environment chunk gives one.
+    void SetFoliage(GRFoliageInfo* foliage);
+    GRFoliageInfo* GetFoliage() const { return mpFoliage; }
     uint32_t GetLightGridCount() const { return muiLightGridCount; }
     uint32_t GetLightGridCRC(uint32_t grid) const { return grid < muiLightGridCount ? mpLightGridCRCs[grid] : kNoCRC; }
     // Null before LoadLightGrids and past the count.
@@ -99,6 +106,7 @@ public:
 private:
     void RegisterOctree(bool on);
     void RegisterLightGrids(bool on);
+    void RegisterFoliage(bool on);
 
     uint32_t muiOcclusionPrimCount = 0;
     GROcclusionPrim* mpOcclusionPrims = nullptr;
@@ -110,4 +118,5 @@ private:
     GRLightGrid* mpLightGrids = nullptr;
     ADOcclusionMap* mpAudioOcclusionMap = nullptr;
     NMNavMeshMap* mpNavMeshMap = nullptr;
+    GRFoliageInfo* mpFoliage = nullptr;
 };

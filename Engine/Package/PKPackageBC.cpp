@@ -144,6 +144,7 @@ PKPackageBC::~PKPackageBC()
     PKStandIn::UnloadStreamedFilesHeader(muiIndex);
     delete[] mpParentInfo;
     delete[] mpEnvironments;
+    ReleaseEffects();
     // Delayed messages of a load that was never post-initialised go with it.
     while (GLPostedMessage* message = mDelayedMessages.PopFront())
         delete message;
@@ -364,9 +365,10 @@ void PKPackageBC::DispatchChunk(LDChunk& chunk, BUStream& stream, bool& discarda
         LoadHUD3DObjLib(chunk, stream);
         return;
     case CM_CHUNK_FOLIAGE_INFO:
+        LoadFoliage(chunk, stream);
+        return;
     case CM_CHUNK_PROJECTED_DECALS:
-        // Stand-in: foliage and projected decals are passed over until
-        // their loaders land.
+        LoadProjectedDecals(chunk, stream);
         return;
     case CM_CHUNK_LANGUAGE_MAP:
         LoadLanguageMap(chunk, stream);
@@ -788,6 +790,8 @@ void PKPackageBC::ActivateNow()
     if (gpResourceMgrPtr != nullptr)
         gpResourceMgrPtr->UpdatePackageActivation(muiIndex, true);
     RegisterGameObjs();
+    ActivateHUD(true);
+    RegisterEffects(true);
 }
 
 // Each environment registers (or unregisters) the parts its activation
@@ -813,7 +817,9 @@ void PKPackageBC::CleanUp()
     RegisterEnvironments(false);
     if (gpGameObjMgrPtr != nullptr)
         gpGameObjMgrPtr->UnregisterAllPackageObjs(static_cast<PKPackage*>(this));
+    ActivateHUD(false);
     ClearState(kStateActive);
+    RegisterEffects(false);
     if (gpResourceMgrPtr != nullptr)
         gpResourceMgrPtr->UpdatePackageActivation(muiIndex, false);
 }
@@ -853,6 +859,7 @@ void PKPackageBC::SetGlobalRenderCamMask(unsigned int mask)
 {
     for (unsigned int i = 0; i < muiEnvironmentCount; ++i)
         mpEnvironments[i].ApplyRenderCamMask(mask);
+    ApplyEffectsRenderCamMask(mask);
     muiRenderCamMask = mask;
     if ((GetState() & kStateActive) == 0)
         SetState(kStateRenderCamMaskPending);
@@ -873,8 +880,10 @@ void PKPackageBC::PostGameObjLoadChunk()
     if (gpResourceMgrPtr != nullptr)
         gpResourceMgrPtr->ResolveCRC(muiIndex);
     ProcessParentInfoForGO();
+    ResolveHUD();
     for (GOGameObj* object = mpObjects; object != nullptr; object = object->listNext)
         object->ResolveCRC();
+    LoadVisibleHUDWindowsData();
     for (GOGameObj* object = mpObjects; object != nullptr; object = object->listNext) {
         if ((object->flags & GOGameObj::kFlagActive) != 0)
             object->LoadUsedResourcesDiscardableData(true, 1, false);

@@ -24,6 +24,8 @@ class ADOcclusionMap;
 class BUStream;
 class GEEngineMgrBC;
 class GOGameObj;
+class GRFoliageInfo;
+class GRProjectedDecalInfo;
 class LDChunk;
 class NMNavMeshMap;
 class PKPackageLoadingThread;
@@ -146,6 +148,13 @@ public:
     void LoadHUD3DObjLib(LDChunk& chunk, BUStream& stream);
     const PKHUDLibs& GetHUDLibs() const { return mHUDLibs; }
 
+    // The package's foliage (chunk 24) and projected decals (chunk 71),
+    // registered while the package is active; null without.
+    void LoadFoliage(LDChunk& chunk, BUStream& stream);
+    void LoadProjectedDecals(LDChunk& chunk, BUStream& stream);
+    GRFoliageInfo* GetFoliage() const { return mpFoliage; }
+    GRProjectedDecalInfo* GetProjectedDecals() const { return mpProjectedDecals; }
+
     // Environments (chunk 48): one a sub-chunk after the count; a record
     // whose header the package's language rejects leaves its slot empty.
     void LoadEnvironments(LDChunk& chunk, BUStream& stream);
@@ -243,6 +252,15 @@ protected:
     void HandOverDelayedMessages();
     void ActivateNow();
     void RegisterEnvironments(bool on);
+    // The HUD windows' active flag and the HUD 3D objects' flag, set or cleared.
+    void ActivateHUD(bool on);
+    // The foliage and the decals with their managers.
+    void RegisterEffects(bool on);
+    // Resolution of the HUD parts after the objects of chunk 4 are loaded.
+    void ResolveHUD();
+    void LoadVisibleHUDWindowsData();
+    void ApplyEffectsRenderCamMask(unsigned int mask);
+    void ReleaseEffects();
 
 private:
     friend class PKPackageLoadingThread;
@@ -287,6 +305,8 @@ private:
     unsigned int muiEnvironmentCount = 0;
     PKStringTableLib mStringTables;
     PKHUDLibs mHUDLibs;
+    GRFoliageInfo* mpFoliage = nullptr;
+    GRProjectedDecalInfo* mpProjectedDecals = nullptr;
     GLPostedMessageList mDelayedMessages;
     // Serialises the users of the file stream: the loading thread and the discardable-data loader.
     BUCriticalSection mStreamLock;

@@ -133,7 +133,7 @@ Bytes HeroCourse4Package(NameCrcFn crc, ColourContextFn colour)
                     CameraView(crc, "LowerView", kLowerScreen, PitchedView(kLowerPitch, 0.0f, 30.0f, 14.0f))};
     course.cues = CourseCues();
     course.logicClasses = {kCourseClass, kLandingClass, kForcedZoneClass};
-    course.objects = CourseObjects(crc);
+    course.objectsBeforeHero = CourseObjects(crc);
     return HeroCoursePackage(crc, colour, course);
 }
 

@@ -1,5 +1,6 @@
 #include "SampleHeroLevel.h"
 
+#include <array>
 #include <vector>
 
 #include "Engine/Resources/CMResourceTypes.h"
@@ -63,17 +64,18 @@ constexpr uint16_t kCollisionVersion = 4;
 
 // Short clips on the statue's skeleton, one per move, 30 frames a second:
 // an idle sway that loops, a crouch for the take-off, a stretch in the air,
-// a wobble while falling and a dip on landing.
-const AnimDesc& Clip(Clip_e clip)
+// a wobble while falling and a dip on landing; then the course's own.
+std::vector<AnimDesc> Clips(const HeroCourse& course)
 {
-    static const AnimDesc kClips[CLIP_COUNT] = {
+    std::vector<AnimDesc> clips = {
         {"HeroIdleAnim", {{kTipBone, AXIS_Z, {0.0f, 0.06f, 0.0f, -0.06f, 0.0f}}}, 15},
         {"HeroTakeOffAnim", {{kTipBone, AXIS_X, {0.0f, 0.4f}}}, 6},
         {"HeroAirAnim", {{kTipBone, AXIS_X, {0.4f, -0.2f}}}, 9},
         {"HeroFallAnim", {{kCrownBone, AXIS_Z, {0.0f, 0.3f, 0.0f, -0.3f, 0.0f}}}, 6},
         {"HeroLandAnim", {{kTipBone, AXIS_X, {0.5f, 0.0f}}}, 9},
     };
-    return kClips[clip];
+    clips.insert(clips.end(), course.clips.begin(), course.clips.end());
+    return clips;
 }
 
 // The cues the on-foot moves play, each on its clip, then the course's.
@@ -90,25 +92,20 @@ std::vector<HeroCue> HeroCues(NameCrcFn crc, const HeroCourse& course)
     return cues;
 }
 
-// The statue's skeleton standing in for the hero's: its root is his
-// reference bone.
-samplestatue::SkeletonNames HeroSkeleton(NameCrcFn crc)
-{
-    samplestatue::SkeletonNames names;
-    names.skeleton = crc(kHeroSkeleton);
-    names.bones = {kReferenceBone, crc("HeroSpine"), crc("HeroHead")};
-    return names;
-}
-
 // Discardable data records, in file order: the hero's model, the level
-// pieces' models, then the clips.
+// pieces' models, the course's suits, then the clips.
 constexpr uint32_t kDataGeometry = 0;
 constexpr uint32_t kDataFirstPiece = 1;
 using DataOffsets = std::vector<uint32_t>;
 
-uint32_t FirstClipRecord(const HeroCourse& course)
+uint32_t FirstSuitRecord(const HeroCourse& course)
 {
     return kDataFirstPiece + uint32_t(course.pieces.size());
+}
+
+uint32_t FirstClipRecord(const HeroCourse& course)
+{
+    return FirstSuitRecord(course) + uint32_t(course.suits.size());
 }
 
 ResourceLibrary Library(uint32_t chunkType, std::vector<ResourceRecord> records)
@@ -121,24 +118,19 @@ ResourceLibrary Library(uint32_t chunkType, std::vector<ResourceRecord> records)
 
 ChunkWriter LogicCodeLibrary(NameCrcFn crc, const HeroCourse& course)
 {
-    std::vector<const char*> names = {"StartupControl", kHeroName, "SampleCamera", kSpawnClass, kPadClass};
-    names.insert(names.end(), course.logicClasses.begin(), course.logicClasses.end());
     std::vector<ResourceRecord> records;
-    for (const char* name : names)
+    for (const char* name : {"StartupControl", kHeroName, "SampleCamera", kSpawnClass, kPadClass})
+        records.push_back(LogicCodeRecord(crc(name), name));
+    for (const char* name : course.logicClasses)
         records.push_back(LogicCodeRecord(crc(name), name));
     return ResourceLibraryChunk(Library(kChunkLogicCodeLibrary, std::move(records)));
-}
-
-ResourceRecord TuningBlock(uint32_t nameCrc, const char* name, const Bytes& record)
-{
-    return ParamBlockRecord(nameCrc, name, ParamBlockArrayChunk(1, {ParamBlockChunk(nameCrc, record)}));
 }
 
 // The hero's tuning: the modules' shared words (turn rate and speed scale,
 // then the in-air look zone and look speeds in degrees), the jump's block
 // naming the air control (read at its first and second words), the air
 // control itself, and his own block, which holds no action list here.
-ChunkWriter ParamBlockLibrary(NameCrcFn crc)
+ChunkWriter ParamBlockLibrary(NameCrcFn crc, const HeroCourse& course)
 {
     constexpr float kTurnRate = 540.0f;
     constexpr float kSpeedScale = 1.0f;
@@ -169,11 +161,12 @@ ChunkWriter ParamBlockLibrary(NameCrcFn crc)
     ArgsRecordWriter own(crc("HeroParamsArgs"));
     for (uint32_t i = 0; i < kEmptyWords; ++i)
         own.U32(0);
-    return ResourceLibraryChunk(
-        Library(kChunkParamBlockLibrary, {TuningBlock(VantorModule::kModuleParamsName, "HeroModules", modules),
+    std::vector<ResourceRecord> blocks = {TuningBlock(VantorModule::kModuleParamsName, "HeroModules", modules),
                                           TuningBlock(VantorJump::kJumpParamsName, "HeroJump", jump),
                                           TuningBlock(crc(kAirControl), kAirControl, air),
-                                          TuningBlock(crc(kHeroParams), kHeroParams, own.Build())}));
+                                          TuningBlock(crc(kHeroParams), kHeroParams, own.Build())};
+    blocks.insert(blocks.end(), course.blocks.begin(), course.blocks.end());
+    return ResourceLibraryChunk(Library(kChunkParamBlockLibrary, std::move(blocks)));
 }
 
 // The walk/run curve: nothing below the stick's dead zone, a walk up to
@@ -195,15 +188,15 @@ ChunkWriter CurveLibrary()
     return ResourceLibraryChunk(Library(CM_CHUNK_CURVE_LIBRARY, {record}));
 }
 
-// The statue's column in the hero's colour, writing depth as the level's
-// pieces do.
-Geometry HeroModel(NameCrcFn crc, ColourContextFn colour)
+// The statue's column in a colour of the hero's, writing depth as the
+// level's pieces do.
+Geometry HeroModel(NameCrcFn crc, ColourContextFn colour, uint32_t rgba = kHeroColour)
 {
-    Geometry model = samplestatue::Geometry(crc, colour(kHeroColour));
+    Geometry model = samplestatue::Geometry(crc, colour(rgba));
     MaterialDesc material;
     material.key = crc(samplestatue::kMaterial);
     material.flags = kMaterialDepthWrite;
-    material.contexts[0] = colour(kHeroColour);
+    material.contexts[0] = colour(rgba);
     model.materials = {MaterialChunk(material)};
     return model;
 }
@@ -226,6 +219,9 @@ ChunkWriter GeometryLibrary(NameCrcFn crc, ColourContextFn colour, const HeroCou
     const std::vector<Piece>& pieces = course.pieces;
     for (uint32_t i = 0; i < pieces.size(); ++i)
         records.push_back(Model(crc(pieces[i].name), PieceModel(crc, colour, pieces[i]), offsets[kDataFirstPiece + i]));
+    for (uint32_t i = 0; i < course.suits.size(); ++i)
+        records.push_back(Model(course.suits[i].nameCrc, HeroModel(crc, colour, course.suits[i].colour),
+                                offsets[FirstSuitRecord(course) + i]));
     return ResourceLibraryChunk(Library(kChunkGeometryLibrary, std::move(records)));
 }
 
@@ -233,9 +229,10 @@ ChunkWriter ClipLibrary(NameCrcFn crc, const HeroCourse& course, const DataOffse
 {
     ResourceLibrary library;
     library.chunkType = kChunkHAnimLibrary;
-    for (uint32_t clip = 0; clip < CLIP_COUNT; ++clip)
-        library.records.push_back(samplestatue::AnimRecord(crc, HeroSkeleton(crc), Clip(Clip_e(clip)),
-                                                           offsets[FirstClipRecord(course) + clip]));
+    const std::vector<AnimDesc> clips = Clips(course);
+    for (uint32_t clip = 0; clip < clips.size(); ++clip)
+        library.records.push_back(
+            samplestatue::AnimRecord(crc, HeroSkeleton(crc), clips[clip], offsets[FirstClipRecord(course) + clip]));
     return ResourceLibraryChunk(library);
 }
 
@@ -244,14 +241,15 @@ ChunkWriter CueLibrary(NameCrcFn crc, const HeroCourse& course)
     constexpr uint32_t kKindKeyframes = 1;
     ResourceLibrary library;
     library.chunkType = kChunkAnimationCueLibrary;
+    const std::vector<AnimDesc> clips = Clips(course);
     for (const HeroCue& cue : HeroCues(crc, course))
-        library.records.push_back(AnimCueRecord(cue.nameCrc, {{crc(Clip(cue.clip).name), kKindKeyframes, 1.0f, 0}}));
+        library.records.push_back(AnimCueRecord(cue.nameCrc, {{crc(clips[cue.clip].name), kKindKeyframes, 1.0f, 0}}));
     return ResourceLibraryChunk(library);
 }
 
 // One weight blender over the main layer, which idles until a move plays
-// its cue there.
-ChunkWriter TreeLibrary(NameCrcFn crc)
+// its cue there, and over the course's further layers, empty until played.
+ResourceRecord HeroTree(NameCrcFn crc, const HeroCourse& course)
 {
     constexpr uint32_t kCueLoops = 0x1;
     constexpr uint32_t kWeightBlend = 0x2;
@@ -260,15 +258,28 @@ ChunkWriter TreeLibrary(NameCrcFn crc)
     tree.cueNames = {{kMainLayer, 0}};
     tree.blenderNames = {{crc(kHeroBlend), 0}};
     tree.cues = {{0, 0, crc(kIdleCue), kCueLoops}};
+    tree.links = {{0, kLinkCue}};
+    for (const uint32_t layer : course.heroLayers) {
+        const uint32_t slot = uint32_t(tree.cues.size());
+        tree.cueNames.push_back({layer, slot});
+        tree.cues.push_back({0, slot, kNoName, 0});
+        tree.links.push_back({slot, kLinkCue});
+    }
     AnimTree::Blender layer;
-    layer.children = 1;
+    layer.children = uint32_t(tree.cues.size());
     layer.mode = kWeightBlend;
     layer.weight = 0.0f;
     tree.blenders = {layer};
-    tree.links = {{0, kLinkCue}};
     ResourceRecord record = AnimTreeRecord(crc(kHeroTree), tree);
     record.header.name = kHeroTree;
-    return ResourceLibraryChunk(Library(kChunkAnimTreeLibrary, {record}));
+    return record;
+}
+
+ChunkWriter TreeLibrary(NameCrcFn crc, const HeroCourse& course)
+{
+    std::vector<ResourceRecord> records = {HeroTree(crc, course)};
+    records.insert(records.end(), course.trees.begin(), course.trees.end());
+    return ResourceLibraryChunk(Library(kChunkAnimTreeLibrary, std::move(records)));
 }
 
 ChunkWriter Environments(NameCrcFn crc, const HeroCourse& course)
@@ -280,7 +291,7 @@ ChunkWriter Environments(NameCrcFn crc, const HeroCourse& course)
     return EnvironmentsChunk({level});
 }
 
-GameObjPhysic HeroBody()
+GameObjPhysic HeroBody(const HeroCourse& course)
 {
     ColVolume capsule;
     capsule.kind = kShapeSweptSphere;
@@ -288,6 +299,9 @@ GameObjPhysic HeroBody()
     capsule.transform = Translation({0.0f, kBodyCentreY, 0.0f});
     capsule.hasMass = true;
     capsule.mass = kBodyMass;
+    capsule.primFlags |= course.heroPrimFlags;
+    capsule.typeMask |= course.heroPassThrough;
+    capsule.envNoResponseMask = course.heroPassThrough;
     GameObjPhysic physic;
     physic.hasCollision = true;
     physic.collisionVersion = kCollisionVersion;
@@ -313,7 +327,7 @@ GameObjRecord Hero(NameCrcFn crc, const HeroCourse& course)
     logic.paramBlock =
         ParamBlockChunk(crc(kHeroArgs), ArgsRecordWriter(crc(kHeroArgs)).U32(kNoName).U32(crc(kHeroParams)).Build());
     hero.logic = logic;
-    hero.physic = HeroBody();
+    hero.physic = HeroBody(course);
     ChunkWriter references(kChunkRefArray);
     references.U32(kResourceTypeGeometry).U32(crc(kHeroGeometry));
     for (const HeroCue& cue : HeroCues(crc, course))
@@ -352,10 +366,12 @@ ChunkWriter Objects(NameCrcFn crc, const HeroCourse& course)
         objects.push_back(GameObjChunk(view));
     for (const Piece& piece : course.pieces)
         objects.push_back(GameObjChunk(PieceObject(crc, piece)));
-    for (const GameObjRecord& object : course.objects)
+    for (const GameObjRecord& object : course.objectsBeforeHero)
         objects.push_back(GameObjChunk(object));
     for (const GameObjRecord& object : {SampleObject(crc, course, kPadName, kPadClass),
                                         SampleObject(crc, course, kSpawnName, kSpawnClass), Hero(crc, course)})
+        objects.push_back(GameObjChunk(object));
+    for (const GameObjRecord& object : course.objectsAfterHero)
         objects.push_back(GameObjChunk(object));
     return GameObjsChunk(objects);
 }
@@ -366,19 +382,50 @@ std::vector<ChunkWriter> Chunks(NameCrcFn crc, ColourContextFn colour, const Her
     return {PackageHeaderChunk(kMainIndex, "Main", course.description),
             LanguageMapChunk({kLanguageEnglish}),
             LogicCodeLibrary(crc, course),
-            ParamBlockLibrary(crc),
+            ParamBlockLibrary(crc, course),
             CurveLibrary(),
             samplestatue::HierarchyLibrary(HeroSkeleton(crc)),
             samplestatue::HierarchyLibrary(crc),
             GeometryLibrary(crc, colour, course, offsets),
             ClipLibrary(crc, course, offsets),
             CueLibrary(crc, course),
-            TreeLibrary(crc),
+            TreeLibrary(crc, course),
             Environments(crc, course),
             Objects(crc, course)};
 }
 
 } // namespace
+
+samplestatue::SkeletonNames HeroSkeleton(NameCrcFn crc)
+{
+    samplestatue::SkeletonNames names;
+    names.skeleton = crc(kHeroSkeleton);
+    names.bones = {kReferenceBone, crc("HeroSpine"), crc("HeroHead")};
+    return names;
+}
+
+ResourceRecord TuningBlock(uint32_t nameCrc, const char* name, const Bytes& record)
+{
+    return ParamBlockRecord(nameCrc, name, ParamBlockArrayChunk(1, {ParamBlockChunk(nameCrc, record)}));
+}
+
+std::vector<GameObjRecord> LaneViews(NameCrcFn crc)
+{
+    using namespace sampleview;
+    constexpr float kUpperPitch = 0.45f;
+    constexpr float kLowerPitch = 1.2f;
+    return {CameraView(crc, "UpperView", kUpperScreen, PitchedView(kUpperPitch, 0.0f, 7.0f, -9.0f)),
+            CameraView(crc, "LowerView", kLowerScreen, PitchedView(kLowerPitch, 0.0f, 22.0f, 10.0f))};
+}
+
+Bytes HeroLevelPackage(NameCrcFn crc, ColourContextFn colour)
+{
+    HeroCourse course;
+    course.description = "Sample ROM: the hero's fixture level";
+    course.pieces = LevelPieces();
+    course.views = LaneViews(crc);
+    return HeroCoursePackage(crc, colour, course);
+}
 
 // The discardable data follows every chunk: the chunks are measured once
 // and written again with the records' offsets.
@@ -387,8 +434,10 @@ Bytes HeroCoursePackage(NameCrcFn crc, ColourContextFn colour, const HeroCourse&
     std::vector<ChunkWriter> records = {GeometryDataRecord(HeroModel(crc, colour), false)};
     for (const Piece& piece : course.pieces)
         records.push_back(GeometryDataRecord(PieceModel(crc, colour, piece), false));
-    for (uint32_t clip = 0; clip < CLIP_COUNT; ++clip)
-        records.push_back(samplestatue::AnimDataRecord(HeroSkeleton(crc), Clip(Clip_e(clip))));
+    for (const HeroSuit& suit : course.suits)
+        records.push_back(GeometryDataRecord(HeroModel(crc, colour, suit.colour), false));
+    for (const AnimDesc& clip : Clips(course))
+        records.push_back(samplestatue::AnimDataRecord(HeroSkeleton(crc), clip));
     DataOffsets offsets(records.size(), 0);
     uint32_t offset = 2 * ChunkWriter::kHeaderSize;
     for (const ChunkWriter& chunk : Chunks(crc, colour, course, offsets))
@@ -404,22 +453,6 @@ Bytes HeroCoursePackage(NameCrcFn crc, ColourContextFn colour, const HeroCourse&
         writer.Add(chunk);
     writer.Add(data);
     return writer.Build();
-}
-
-// The upper screen looks down the lane from behind the spawn point; the
-// lower one looks down on the ledge and the platform from above.
-Bytes HeroLevelPackage(NameCrcFn crc, ColourContextFn colour)
-{
-    using namespace sampleview;
-    constexpr float kUpperPitch = 0.45f;
-    constexpr float kLowerPitch = 1.2f;
-    HeroCourse course;
-    course.description = "Sample ROM: the hero's fixture level";
-    course.pieces = LevelPieces();
-    course.spawn = kSpawn;
-    course.views = {CameraView(crc, "UpperView", kUpperScreen, PitchedView(kUpperPitch, 0.0f, 7.0f, -9.0f)),
-                    CameraView(crc, "LowerView", kLowerScreen, PitchedView(kLowerPitch, 0.0f, 22.0f, 10.0f))};
-    return HeroCoursePackage(crc, colour, course);
 }
 
 } // namespace samplehero

@@ -11,8 +11,10 @@
 #include <vector>
 
 #include "SampleHeroLevelPieces.h"
+#include "SampleStatue.h"
 #include "support/writer/ChunkWriter.h"
 #include "support/writer/GameObjWriter.h"
+#include "support/writer/ResourceLibraryWriter.h"
 
 namespace samplehero {
 
@@ -20,30 +22,59 @@ using NameCrcFn = uint32_t (*)(const char*);
 // A material context that shows one flat colour (0xRRGGBBAA).
 using ColourContextFn = romwriter::Bytes (*)(uint32_t colour);
 
-// The short clips on the statue's skeleton the hero's moves play.
-enum Clip_e { CLIP_IDLE, CLIP_TAKE_OFF, CLIP_AIR, CLIP_FALL, CLIP_LAND, CLIP_COUNT };
+// The short clips on the statue's skeleton the hero's moves play; a
+// course's own clips follow them, from CLIP_COUNT on.
+enum Clip_e : uint32_t { CLIP_IDLE, CLIP_TAKE_OFF, CLIP_AIR, CLIP_FALL, CLIP_LAND, CLIP_COUNT };
 
-// A cue the hero's moves look up, on one of the clips.
+// A cue of the hero's: its name and its clip (a Clip_e, or CLIP_COUNT plus
+// an index into the course's clips).
 struct HeroCue {
     uint32_t nameCrc;
-    Clip_e clip;
+    uint32_t clip;
+};
+
+// Another model of the hero's, in another colour.
+struct HeroSuit {
+    uint32_t nameCrc;
+    uint32_t colour; // 0xRRGGBBAA
 };
 
 // What one level puts around the hero: its pieces, where he and the sample
-// objects start, its views, the cues its moves need beyond the on-foot ones,
+// objects start, its views, what his moves need beyond the on-foot ones,
 // and its own objects with the logic classes they run.
 struct HeroCourse {
-    const char* description;
+    const char* description = "";
     std::vector<Piece> pieces;
-    std::array<float, 3> spawn;
+    std::array<float, 3> spawn = kSpawn;
     std::vector<romwriter::GameObjRecord> views;
+    // Added to the hero's main primitive: its flags, and surfaces he
+    // touches without standing on them.
+    uint32_t heroPrimFlags = 0;
+    uint32_t heroPassThrough = 0;
+    std::vector<samplestatue::AnimDesc> clips;
     std::vector<HeroCue> cues;
+    // Further layers of the hero's tree, each a cue slot of its own.
+    std::vector<uint32_t> heroLayers;
+    std::vector<HeroSuit> suits;
+    std::vector<romwriter::ResourceRecord> blocks;
+    std::vector<romwriter::ResourceRecord> trees;
     std::vector<const char*> logicClasses;
-    std::vector<romwriter::GameObjRecord> objects;
+    // The course's objects, placed (and updated) before the hero and the
+    // sample objects, or after them.
+    std::vector<romwriter::GameObjRecord> objectsBeforeHero;
+    std::vector<romwriter::GameObjRecord> objectsAfterHero;
 };
 
 romwriter::Bytes HeroCoursePackage(NameCrcFn crc, ColourContextFn colour, const HeroCourse& course);
 // The on-foot lane: a ramp up to a ledge, a platform, a wall.
 romwriter::Bytes HeroLevelPackage(NameCrcFn crc, ColourContextFn colour);
+
+// The lane's views: the upper screen looks down the lane from behind the
+// spawn point, the lower one down on the ledge and the platform.
+std::vector<romwriter::GameObjRecord> LaneViews(NameCrcFn crc);
+// The skeleton the hero's clips are made for, and a parameter block of one
+// record named as its resource.
+samplestatue::SkeletonNames HeroSkeleton(NameCrcFn crc);
+romwriter::ResourceRecord TuningBlock(uint32_t nameCrc, const char* name, const romwriter::Bytes& record);
 
 } // namespace samplehero

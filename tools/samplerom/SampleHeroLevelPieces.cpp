@@ -12,7 +12,6 @@ namespace {
 
 using namespace romwriter;
 
-constexpr uint32_t kGroundCollision = 0x1;
 constexpr uint32_t kTwoSided = 0x10000;
 
 // A vertex: its position, four bone slots of the palette and their weights
@@ -97,6 +96,33 @@ GeomLOD PieceLOD(const Piece& piece)
     return lod;
 }
 
+// The material of each kind of surface: the ground first, water after it
+// when a piece is water.
+std::vector<CollisionMaterial> Materials(NameCrcFn crc, const std::vector<Piece>& pieces)
+{
+    CollisionMaterial ground;
+    ground.crc = crc("HeroLevelGround");
+    ground.collisionFlags = kGroundCollision;
+    std::vector<CollisionMaterial> materials = {ground};
+    for (const Piece& piece : pieces)
+        if (piece.collisionFlags == kWaterCollision) {
+            CollisionMaterial water;
+            water.crc = crc("HeroLevelWater");
+            water.collisionFlags = kWaterCollision;
+            materials.push_back(water);
+            break;
+        }
+    return materials;
+}
+
+uint16_t MaterialIndex(const std::vector<CollisionMaterial>& materials, uint32_t flags)
+{
+    for (uint16_t i = 0; i < materials.size(); ++i)
+        if (materials[i].collisionFlags == flags)
+            return i;
+    return 0;
+}
+
 } // namespace
 
 Quad Top(float minX, float maxX, float minZ, float maxZ, float y)
@@ -132,15 +158,13 @@ std::vector<Piece> LevelPieces()
 ChunkWriter PiecesCollisionMap(NameCrcFn crc, const std::vector<Piece>& pieces)
 {
     CollisionMap map;
-    CollisionMaterial ground;
-    ground.crc = crc("HeroLevelGround");
-    ground.collisionFlags = kGroundCollision;
-    map.materials.push_back(ground);
+    map.materials = Materials(crc, pieces);
     for (const Piece& piece : pieces)
         for (const Quad& q : piece.quads) {
             const uint32_t flags = IsUpright(q) ? kTwoSided : 0;
-            map.triangles.push_back(CollisionTriangle{0, {q[0], q[1], q[2]}, flags});
-            map.triangles.push_back(CollisionTriangle{0, {q[0], q[2], q[3]}, flags});
+            const uint16_t material = MaterialIndex(map.materials, piece.collisionFlags);
+            map.triangles.push_back(CollisionTriangle{material, {q[0], q[1], q[2]}, flags});
+            map.triangles.push_back(CollisionTriangle{material, {q[0], q[2], q[3]}, flags});
         }
     return CollisionMapChunk(map);
 }

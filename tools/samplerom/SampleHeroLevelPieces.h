@@ -23,10 +23,16 @@ constexpr uint32_t kMaterialDepthWrite = 0x800;
 // Corners in turn; the collision side faces where (a - b) x (a - c) points.
 using Quad = std::array<romwriter::Vec3, 4>;
 
+// The collision flags of the ground, and of deep water, which the hero
+// sinks into.
+constexpr uint32_t kGroundCollision = 0x1;
+constexpr uint32_t kWaterCollision = 0x100000;
+
 struct Piece {
     const char* name;
     uint32_t colour; // 0xRRGGBBAA
     std::vector<Quad> quads;
+    uint32_t collisionFlags = kGroundCollision;
 };
 
 // A horizontal quad facing up.
@@ -36,7 +42,7 @@ std::vector<Quad> BlockQuads(const Block& block);
 
 std::vector<Piece> LevelPieces();
 // The pieces' quads as one collision map: upright quads collide from both
-// sides, the others from above.
+// sides, the others from above; one material for each kind of surface.
 romwriter::ChunkWriter PiecesCollisionMap(NameCrcFn crc, const std::vector<Piece>& pieces);
 // A piece's model: its quads seen from both sides, in world coordinates,
 // every vertex on the first bone of a skeleton standing at the origin. It

@@ -12,6 +12,7 @@
 #include "BaseUtils/BUCRC.h"
 #include "SampleCollisionMap.h"
 #include "SampleHeroCourse4.h"
+#include "SampleHeroCourse5.h"
 #include "SampleHeroLevel.h"
 #include "SamplePhysicsObjects.h"
 #include "SampleStatue.h"
@@ -608,13 +609,13 @@ Bytes ColourContext(uint32_t colour)
 } // namespace
 
 // The sample ROM, then each hero course given a folder as the main package
-// of a ROM of its own: the on-foot level, the fourth course.
+// of a ROM of its own: the on-foot level, the fourth course, the fifth.
 int main(int argc, char** argv)
 {
     constexpr int kFirstCourseArg = 2;
-    constexpr int kCourseCount = 2;
+    constexpr int kCourseCount = 3;
     if (argc < kFirstCourseArg || argc > kFirstCourseArg + kCourseCount) {
-        std::fprintf(stderr, "usage: samplerom OUT_DIR [HERO_OUT_DIR [HERO_COURSE4_DIR]]\n");
+        std::fprintf(stderr, "usage: samplerom OUT_DIR [HERO_OUT_DIR [HERO_COURSE4_DIR [HERO_COURSE5_DIR]]]\n");
         return 2;
     }
     BUCrcInitTable();
@@ -622,7 +623,7 @@ int main(int argc, char** argv)
     if (!Write(root, "Data/Main.pak", MainPackage()) || !Write(root, "Data/Boot.pak", BootPackage()))
         return 1;
     const std::vector<Bytes (*)(samplehero::NameCrcFn, samplehero::ColourContextFn)> courses = {
-        &samplehero::HeroLevelPackage, &samplehero::HeroCourse4Package};
+        &samplehero::HeroLevelPackage, &samplehero::HeroCourse4Package, &samplehero::HeroCourse5Package};
     for (int arg = kFirstCourseArg; arg < argc; ++arg)
         if (!Write(argv[arg], "Data/Main.pak", courses[arg - kFirstCourseArg](&Crc, &ColourContext)))
             return 1;

@@ -71,6 +71,8 @@ public:
     void RenderObjects(GRCamera* camera, GRTransparencyList* listA, GRTransparencyList* listB);
     // The sky domes in table order, on the far plane.
     void RenderDomes(GRCamera* camera);
+    // The particle emitters the camera sees, queued in list A.
+    void RenderEmitters(GRCamera* camera, GRTransparencyList* listA);
     // Fog for a camera's passes; null turns fog off.
     void SetFog(const GRCamera* camera);
 
@@ -103,6 +105,10 @@ private:
     void ChainCamera(GRMainCamera* camera, unsigned output);
     void ChainBuffer(const GRCmdBuffer* buffer);
     void SetBloom(const GRCamera* camera);
+    // The motion trails the camera sees, queued in list A.
+    void PreRenderMotionTrails(GRCamera* camera, GRTransparencyList* listA);
+    // The webs the camera sees, drawn in one run.
+    void RenderWebs(GRCamera* camera);
     struct ObjectView;
     bool SelectObject(GO3dObj& object, float distance, const GRCamera& camera, ObjectView& view);
     void RenderObject(GO3dObj& object, float distance, GRCamera* camera, float widthPerDistance,

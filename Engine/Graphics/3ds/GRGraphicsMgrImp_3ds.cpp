@@ -12,6 +12,7 @@
 #include "Engine/Graphics/3ds/GRRenderLighting.h"
 #include "Engine/Graphics/Cameras/3ds/GRMainCamera.h"
 #include "Engine/Graphics/Cameras/GRCameraMgr.h"
+#include "Engine/Graphics/GRDecalsStandIn.h"
 #include "Engine/Graphics/GRGraphicsMgr.h"
 #include "Engine/Graphics/GRRenderHUDStandIn.h"
 #include "Engine/Graphics/GRRenderPassesStandIn.h"
@@ -223,20 +224,20 @@ void GRGraphicsMgrImp::RenderCam(GRCamera* camera, unsigned passFlags)
     }
     if (passFlags & kPassObjects)
         RenderObjects(camera, &listA, &listB);
-    if (passFlags & kPassDecals)
-        GRRenderPassesStandIn::RenderDecals(camera);
+    if ((passFlags & kPassDecals) && gpDecalsMgrPtr != nullptr)
+        gpDecalsMgrPtr->RenderDecals(camera);
     if (passFlags & kPassObjects)
         RenderDomes(camera);
     if (passFlags & kPassTrails)
-        GRRenderPassesStandIn::PreRenderMotionTrails(camera, &listA);
+        PreRenderMotionTrails(camera, &listA);
     if (passFlags & kPassWebs)
-        GRRenderPassesStandIn::RenderWebs(camera);
+        RenderWebs(camera);
     if (passFlags & kPassShadowReceivers) {
         gpGraphicsMgrPtr->Get3dObjShadowsMgr().RenderShadowReceivers(camera);
         gpGraphicsMgrPtr->GetLightShadowsMgr().RenderShadowReceivers(camera);
     }
     if (passFlags & kPassEmitters)
-        GRRenderPassesStandIn::RenderEmitters(camera, &listA);
+        RenderEmitters(camera, &listA);
     // The passes above may have changed fog and bloom: both are set afresh
     // for the transparent draws.
     SetFog(nullptr);

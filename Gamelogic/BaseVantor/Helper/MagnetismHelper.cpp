@@ -173,7 +173,8 @@ void MagnetismHelper::AdjustVelWithNeededAccel(const CommonData& data, const BXV
 
 void MagnetismHelper::DropCurrentTarget()
 {
-    mCurrent = MagnetTargetInfo();
+    mCurrent.mPosition.Init(BXVector3::sInvalid);
+    mCurrent.mhObject = kNoGameObjHandle;
 }
 
 bool MagnetismHelper::IsApexPathClear(const CommonData& data, const BXVector3& target, const BXVector3& accel) const

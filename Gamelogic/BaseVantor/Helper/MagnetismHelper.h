@@ -37,6 +37,9 @@ public:
     const MagnetTargetInfo& GetCurrentTarget() const { return mCurrent; }
 
     void ClearTargets() { muiCount = 0; }
+    // No current target: its position invalid and no object; the modules
+    // that leave the air call it so that no stale target lingers.
+    void DropCurrentTarget();
     // Ignored when the array is full.
     void AddTarget(const MagnetTargetInfo& target);
 
@@ -58,7 +61,6 @@ public:
     void AdjustVelWithNeededAccel(const CommonData& data, const BXVector3& accel);
 
 private:
-    void DropCurrentTarget();
     bool IsApexPathClear(const CommonData& data, const BXVector3& target, const BXVector3& accel) const;
 
     uint32_t muiCapacity;

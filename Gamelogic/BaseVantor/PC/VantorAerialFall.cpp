@@ -24,6 +24,7 @@
 #include "Gamelogic/BaseVantor/PC/VantorHurtHelper.h"
 #include "Gamelogic/Common/Helper/AnimCuePlay.h"
 #include "Gamelogic/Common/Util/AudioUtilStandIn.h"
+#include "Gamelogic/Common/Util/EmotionMatrixDataStandIn.h"
 #include "Gamelogic/Common/Util/PhysicUtil.h"
 #include "Gamelogic/Common/Util/PlayerDataStandIn.h"
 #include "Gamelogic/Main/Math/MathConstants.h"
@@ -66,6 +67,10 @@ constexpr float kfLookSpeedMax = 2.0f * skfPi;
 // The previous module's state bit that calms the air control.
 constexpr uint32_t kuiStateFlagCalmAirControl = 0x1;
 constexpr float kfCalmMaxSpeed = 5.0f;
+// The rate at which the air control moves toward the swing's.
+constexpr float kfSwingAirControlRate = 0.3f;
+// The emotion system's action of a fall.
+constexpr uint8_t kuiEmotionActionFall = 6;
 
 const BXVector3 skvNoTarget(FLT_MAX, FLT_MAX, FLT_MAX);
 
@@ -138,7 +143,9 @@ bool VantorAerialFall::CheckAerialFall()
     bool fall = false;
     if (PlayerDataStandIn::smPlayerInfo.muiPlayerContext == kuiZonePlayerContext) {
         fall = ForcedAerialFallZone::IsInZone(nullptr);
-    } else {
+    } else if (!hero->GetMagnetism().GetCurrentTarget().HasPosition()) {
+        // No landing target that magnetism steers toward: the flight's next
+        // moments decide.
         BXVector3 start;
         GLAPI3dObj::BoneGetWorldPos(kSelf, nullptr, hero->GetBone(kuiPredictionBone), nullptr, nullptr, nullptr,
                                     &start);
@@ -354,7 +361,10 @@ void VantorAerialFall::Deactivate(LogicModuleDisabled_MsgData&)
     muiSoundLoop = AudioUtilStandIn::kNoAudioHandle;
 }
 
-void VantorAerialFall::EnterFall(uint32_t) {}
+void VantorAerialFall::EnterFall(uint32_t)
+{
+    EmotionMatrixData::sActionCurrent = kuiEmotionActionFall;
+}
 
 void VantorAerialFall::UpdateFall(float dt)
 {
@@ -377,6 +387,17 @@ void VantorAerialFall::UpdateFall(float dt)
         SendCamera(kMsgFastFall, 1);
         mbFastFallNotified = 1;
     }
+    BlendTowardSwingAirControl(*hero, dt);
+}
+
+// Without the swing's air-control block the air control stays as it is.
+void VantorAerialFall::BlendTowardSwingAirControl(Vantor& hero, float dt)
+{
+    const unsigned int name = hero.GetWebSwing().GetAirControlBlockName();
+    if (name == AirControlHelper::kNoBlock || gpAPIResource == nullptr ||
+        VantorHurtHelper::FindParamBlock(name) == nullptr)
+        return;
+    hero.GetAirControl().InterpolateTo(AirControlHelper(name), dt, kfSwingAirControlRate);
 }
 
 bool VantorAerialFall::IsBodyCuePlaying()
@@ -456,5 +477,20 @@ uint32_t VantorAerialFall::HandlePhysicPreUpdate(PSRedirector_Base_MsgData* data
         velocity = GetSteerVelocity(position, target, velocity, data->step, hero->GetAirControl().mfMaxSpeed);
     }
     gpAPIPhysic->SetLinearVelocity(kSelf, nullptr, velocity);
+    hero->GetContactVelocity().PreUpdate(data->step);
     return 1;
+}
+
+uint32_t VantorAerialFall::HandlePhysicUpdate(PSRedirector_Update_MsgData* data)
+{
+    if (Vantor* hero = GetVantor())
+        hero->GetContactVelocity().Update(data);
+    return 0;
+}
+
+uint32_t VantorAerialFall::HandlePhysicPostUpdate(PSRedirector_Base_MsgData*)
+{
+    if (Vantor* hero = GetVantor())
+        hero->GetContactVelocity().PostUpdate();
+    return 0;
 }

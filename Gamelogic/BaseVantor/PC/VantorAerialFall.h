@@ -88,6 +88,8 @@ public:
     void InitAnimHandle() override;
     uint32_t HandleAnimEnd(AnimCueEnd_MsgData* data) override;
     uint32_t HandlePhysicPreUpdate(PSRedirector_Base_MsgData* data) override;
+    uint32_t HandlePhysicUpdate(PSRedirector_Update_MsgData* data) override;
+    uint32_t HandlePhysicPostUpdate(PSRedirector_Base_MsgData* data) override;
     uint32_t GetStateFlag() override { return kStateFlags; }
 
     // Transition check, also asked by the jump and the ground movement.
@@ -123,6 +125,7 @@ private:
     void UpdateFall(float dt);
     void UpdateLean(float dt);
     void UpdatePose(float dt);
+    void BlendTowardSwingAirControl(Vantor& hero, float dt);
     void StartCamera(Vantor& hero);
     void StartIntro(Vantor& hero, VantorModule* previous);
     bool IsBodyCuePlaying();

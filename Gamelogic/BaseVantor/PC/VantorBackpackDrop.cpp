@@ -121,7 +121,8 @@ void VantorBackpackDrop::DropBackpack()
 
 uint32_t VantorBackpackDrop::HandleAnimEnd(AnimCueEnd_MsgData* data)
 {
-    if (data == nullptr || mhDropAnim == kNoResourceHandle || data->muiEndedAnim != mhDropAnim)
+    // The end names the cue played (not the clip it played).
+    if (data == nullptr || mhDropAnim == kNoResourceHandle || data->muiCue != mhDropAnim)
         return 0;
     gpAPILogic->PostMessage(kSelf, nullptr, kMsgDropEnd, nullptr, 0, ENGINE_STATE_CURRENT_PHASE);
     return 1;

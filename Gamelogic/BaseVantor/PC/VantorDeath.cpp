@@ -400,7 +400,7 @@ uint32_t VantorDeath::HandleAnimEnd(AnimCueEnd_MsgData* data)
 {
     if (data == nullptr)
         return 0;
-    const ResourceHandle ended = data->muiEndedAnim;
+    const ResourceHandle ended = data->muiCue;
     if (ended == kNoResourceHandle)
         return 0;
     if (ended == GetSetAnim(DEATHANIM_INTRO)) {

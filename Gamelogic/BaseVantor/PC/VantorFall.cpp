@@ -24,6 +24,7 @@
 #include "Gamelogic/BaseVantor/PC/VantorHurtHelper.h"
 #include "Gamelogic/Common/Helper/AnimCuePlay.h"
 #include "Gamelogic/Common/Util/AnimUtil.h"
+#include "Gamelogic/Common/Util/EmotionMatrixDataStandIn.h"
 #include "Gamelogic/Common/Util/PhysicUtil.h"
 #include "Gamelogic/Common/Util/PlayerDataStandIn.h"
 #include "Gamelogic/Main/Math/BXVector3.h"
@@ -63,10 +64,11 @@ constexpr uint32_t kuiStateFlagReloadAirControl = 0x1;
 // The hero's bone an aligned start carries to its target.
 constexpr uint32_t kuiAlignBoneIndex = 0;
 constexpr uint32_t kuiMoveByAnimModule = 0;
-constexpr uint32_t kuiInCombatFlag = 0x1;
 constexpr float kfSmallSq = 1.0e-8f;
 // One chance in four: the two low bits of a random number are 0.
 constexpr uint32_t kuiOneInFourMask = 0x3;
+// The emotion system's action of a fall.
+constexpr uint8_t kuiEmotionActionFall = 6;
 
 const uint8_t* FindParamData(uint32_t name)
 {
@@ -187,7 +189,7 @@ void VantorFall::RollWebShotRecharge(Vantor& hero, VantorModule* previous)
 void VantorFall::SetDefaultLandAnims()
 {
     SetLandRecord();
-    const bool inCombat = (PlayerDataStandIn::smHeroCombatStateFlags & kuiInCombatFlag) != 0;
+    const bool inCombat = PlayerDataStandIn::smPlayerInfo.mbInCombat != 0;
     mLandAnims.muiLandCue = inCombat ? muiCombatLandingCue : muiDefaultLandingCue;
 }
 
@@ -338,6 +340,8 @@ void VantorFall::Deactivate(LogicModuleDisabled_MsgData&)
     mbOrientByVel = 1;
     EnableFriction(true);
     mfSavedFriction = kfNoSavedFriction;
+    if (Vantor* hero = GetVantor())
+        hero->GetMagnetism().DropCurrentTarget();
 }
 
 bool VantorFall::IsPreviousModule(uint32_t type) const
@@ -358,6 +362,7 @@ void VantorFall::EnterFall(uint32_t previous)
     mfFallTime = 0.0f;
     SetLandRecord();
     PlayEntry(fresh);
+    EmotionMatrixData::sActionCurrent = kuiEmotionActionFall;
 }
 
 // The fall cue, or the entry cue handed over: aligned with the hero's pose
@@ -441,7 +446,8 @@ bool VantorFall::TryAerialFall()
         return false;
     BXVector3 velocity;
     gpAPIPhysic->GetLinearVelocity(kSelf, nullptr, velocity);
-    if (!(velocity.y < kfAerialFallMinSpeed))
+    // A landing target that magnetism steers toward keeps the plain fall.
+    if (!(velocity.y < kfAerialFallMinSpeed) || hero->GetMagnetism().GetCurrentTarget().HasPosition())
         return false;
     if (PlayerDataStandIn::smPlayerInfo.muiPlayerContext != kuiDefaultPlayerContext &&
         !ForcedAerialFallZone::IsInZone(nullptr))
@@ -478,12 +484,27 @@ uint32_t VantorFall::HandlePhysicPreUpdate(PSRedirector_Base_MsgData* data)
         return 0;
     float magnitude = 0.0f;
     const BXVector3 direction = GetInputDirectionRelativeToCam(&magnitude, nullptr, nullptr, 0.0f, 0.0f);
-    if (hero->UpdateMagnetism(data->step, direction, magnitude))
-        return 1;
-    hero->GetAirControl().AdjustInAirVelocity(data->step, direction, magnitude, nullptr);
-    if (mbOrientByVel)
-        UpdateOriByVelWithMoveHelper(data->step, mInAirMove, nullptr, nullptr, kfOrientMinSpeed);
+    if (!hero->UpdateMagnetism(data->step, direction, magnitude)) {
+        hero->GetAirControl().AdjustInAirVelocity(data->step, direction, magnitude, nullptr);
+        if (mbOrientByVel)
+            UpdateOriByVelWithMoveHelper(data->step, mInAirMove, nullptr, nullptr, kfOrientMinSpeed);
+    }
+    hero->GetContactVelocity().PreUpdate(data->step);
     return 1;
+}
+
+uint32_t VantorFall::HandlePhysicUpdate(PSRedirector_Update_MsgData* data)
+{
+    if (Vantor* hero = GetVantor())
+        hero->GetContactVelocity().Update(data);
+    return 0;
+}
+
+uint32_t VantorFall::HandlePhysicPostUpdate(PSRedirector_Base_MsgData*)
+{
+    if (Vantor* hero = GetVantor())
+        hero->GetContactVelocity().PostUpdate();
+    return 0;
 }
 
 uint32_t VantorFall::HandleAnimEnd(AnimCueEnd_MsgData* data)

@@ -92,6 +92,8 @@ public:
     void InitAnimHandle() override;
     uint32_t HandleAnimEnd(AnimCueEnd_MsgData* data) override;
     uint32_t HandlePhysicPreUpdate(PSRedirector_Base_MsgData* data) override;
+    uint32_t HandlePhysicUpdate(PSRedirector_Update_MsgData* data) override;
+    uint32_t HandlePhysicPostUpdate(PSRedirector_Base_MsgData* data) override;
     uint32_t GetStateFlag() override { return kStateFlags; }
     uint32_t GetAerialFallIntroAnim() override;
     bool IsHeadTrackingPermitted() override { return true; }

@@ -5,8 +5,8 @@
 #include <cmath>
 #include <cstring>
 
-#include "Engine/Animation/Jobs/ANJobsKF.h"
 #include "Engine/Animation/ANParamRecords.h"
+#include "Engine/Animation/Jobs/ANJobsKF.h"
 #include "Engine/GameLogic/GLAPI3dObj.h"
 #include "Engine/GameLogic/GLAPIAnimation.h"
 #include "Engine/GameLogic/GLAPIBSpline.h"
@@ -20,6 +20,7 @@
 #include "Gamelogic/BaseVantor/PC/VantorHurtHelper.h"
 #include "Gamelogic/Common/Base/ActionContext.h"
 #include "Gamelogic/Common/Helper/HeightMapHelper.h"
+#include "Gamelogic/Common/Util/GOUtil.h"
 #include "Gamelogic/Common/Util/PathfindingManagerStandIn.h"
 #include "Gamelogic/Common/Util/PlayerDataStandIn.h"
 #include "Gamelogic/Main/Math/BXMatrix3.h"
@@ -31,6 +32,7 @@ constexpr GameObjHandle kSelf = GOGameObjMgrBC::kHandleCurrentLogic;
 constexpr uint32_t kLeaveState = BaseObject::kNoState;
 constexpr uint32_t kNoName = 0xFFFFFFFFu;
 constexpr uint32_t kTreeIndex = 0;
+constexpr unsigned int kNoTree = 0xFFFFFFFFu;
 constexpr uint32_t kPlayerContextDefault = 0;
 constexpr uint32_t kPlayerContextSecond = 1;
 constexpr uint32_t kActionBlockNameOffset = BaseArgs::kHeaderSize;
@@ -74,16 +76,6 @@ constexpr float kOutroBlend = 0.0f;
 constexpr uint32_t kOutroLastWord = 2;
 
 const BXVector3 kWorldUp(0.0f, 1.0f, 0.0f);
-
-BXVector3 Flat(const BXVector3& v)
-{
-    return BXVector3(v.x, 0.0f, v.z);
-}
-
-BXVector3 Raised(const BXVector3& v, float by)
-{
-    return BXVector3(v.x, v.y + by, v.z);
-}
 
 // The point of segment from-to closest to p, at height y.
 BXVector3 OnSegmentAt(const BXVector3& from, const BXVector3& to, const BXVector3& p, float y)
@@ -142,8 +134,7 @@ VantorFallInWater::VantorFallInWater() : VantorModule(STATE_COUNT, 1), mAnimTree
                static_cast<TransitionFn>(&VantorFallInWater::EnterOutOfWater), nullptr, nullptr, nullptr, nullptr,
                kNoState);
     SetStateFn(STATE_OUTRO, static_cast<StepFn>(&VantorFallInWater::UpdateOutro),
-               static_cast<TransitionFn>(&VantorFallInWater::EnterOutro), nullptr, nullptr, nullptr, nullptr,
-               kNoState);
+               static_cast<TransitionFn>(&VantorFallInWater::EnterOutro), nullptr, nullptr, nullptr, nullptr, kNoState);
 }
 
 VantorFallInWater::~VantorFallInWater()
@@ -241,10 +232,11 @@ void VantorFallInWater::Activate(LogicModuleEnabled_MsgData&)
         mbShort = IsNear(smvInWaterInitalPos, mLandingPos) ? 1 : 0;
         SetWantedCameraPosition();
     }
-    const unsigned int tree =
-        hero->GetAnimTree().Play(VantorHurtHelper::kHeroMainCue, mhIntro, kIntroPlayFlags, kIntroTransition,
-                                 kIntroBlend, 0.0f, 1.0f, 1.0f, kIntroLastWord);
-    mAnimTree = AnimTreeHelper(tree, mAnimTree.GetObject());
+    const unsigned int tree = hero->GetAnimTree().Play(VantorHurtHelper::kHeroMainCue, mhIntro, kIntroPlayFlags,
+                                                       kIntroTransition, kIntroBlend, 0.0f, 1.0f, 1.0f, kIntroLastWord);
+    // A play put off until the animation update (or refused) names no
+    // tree: the own layer is then found on the hero's main tree.
+    mAnimTree = AnimTreeHelper(tree != kNoTree ? tree : kTreeIndex, mAnimTree.GetObject());
     VantorHurtHelper::SendActions(mpBlock, kEnterActionsOffset, kSelf);
     SetNextState(GetIntroTime() > kMinIntroTime ? STATE_INTRO : STATE_OUTOFWATER, 0);
 }
@@ -328,7 +320,7 @@ bool VantorFallInWater::SetWantedPosFromTriIndex(const NavMeshInformation& info,
         return false;
     mLandingPos = info.GetTriPoint(tri);
     PSRayIntersectionOut hit;
-    if (CastRay(Raised(mLandingPos, kTriRayRise), BXVector3(0.0f, -kTriRayLength, 0.0f), kTriRayEnvMask, hit))
+    if (CastRay(MathUtil::Raised(mLandingPos, kTriRayRise), BXVector3(0.0f, -kTriRayLength, 0.0f), kTriRayEnvMask, hit))
         mLandingPos = hit.point;
     return true;
 }
@@ -336,7 +328,7 @@ bool VantorFallInWater::SetWantedPosFromTriIndex(const NavMeshInformation& info,
 void VantorFallInWater::SetWantedCameraPosition()
 {
     const BXVector3 entry = smvInWaterInitalPos;
-    BXVector3 d = Flat(mLandingPos - entry);
+    BXVector3 d = MathUtil::Flat(mLandingPos - entry);
     BXVector3 offset;
     const ResourceHandle cue = GetOutOfWaterAnim();
     Vantor* hero = GetVantor();
@@ -377,7 +369,7 @@ void VantorFallInWater::UpdateIntro(float dt)
     if (mfTimer > introTime)
         SetNextState(STATE_OUTOFWATER, 0);
     const float sink = std::clamp(kIntroSinkRate * introTime * mfTimer, 0.0f, 1.0f);
-    PlaceHero(Raised(smvInWaterInitalPos, -kIntroSinkDepth * sink));
+    PlaceHero(MathUtil::Raised(smvInWaterInitalPos, -kIntroSinkDepth * sink));
 }
 
 void VantorFallInWater::ExitIntro(uint32_t)
@@ -439,9 +431,10 @@ void VantorFallInWater::UpdateOutro(float dt)
 uint32_t VantorFallInWater::HandleAnimEnd(AnimCueEnd_MsgData* data)
 {
     Vantor* hero = GetVantor();
-    if (data == nullptr || hero == nullptr || data->muiEndedAnim == kNoResourceHandle)
+    // The end names the cue played (not the clip it played).
+    if (data == nullptr || hero == nullptr || data->muiCue == kNoResourceHandle)
         return 0;
-    const ResourceHandle ended = data->muiEndedAnim;
+    const ResourceHandle ended = data->muiCue;
     if (ended == mhOutOfWaterShort || ended == mhOutOfWaterFar) {
         HeightMapHelper* map = PlayerDataStandIn::smpHeightMapHelper;
         BXVector3 hit;
@@ -495,13 +488,7 @@ void VantorFallInWater::BuildPath()
     BSplinePoint points[kMaxPathPoints];
     const uint32_t count = BuildPathPoints(entry, mLandingPos, rise, walked, points);
     KillPath();
-    BSplineDefinition definition;
-    definition.points = points;
-    definition.pointCount = count;
-    definition.samplesPerSegment = kPathSamplesPerSegment;
-    definition.flags = BSplineDefinition::kFlagWorldPoints;
-    definition.paramBlockSize = 0;
-    mhPath = gpAPIBSpline->Create(definition);
+    mhPath = GOUtil::CreateWorldSpline(points, count, kPathSamplesPerSegment);
     mbPathCreated = mhPath != kNoGameObjHandle ? 1 : 0;
 }
 
@@ -527,7 +514,7 @@ uint32_t VantorFallInWater::BuildPathPoints(const BXVector3& entry, const BXVect
                                             BSplinePoint* points)
 {
     if (walked && smvHighestMapPoint.IsValid()) {
-        BXVector3 away = Flat(smvHighestMapPoint - landing);
+        BXVector3 away = MathUtil::Flat(smvHighestMapPoint - landing);
         if (away.SquaredLength() < kHighPointMinDistance * kHighPointMinDistance) {
             if (IsTiny(std::sqrt(away.SquaredLength())))
                 away = BXVector3(0.0f, 0.0f, kHighPointMinDistance);
@@ -551,18 +538,19 @@ uint32_t VantorFallInWater::BuildPathPoints(const BXVector3& entry, const BXVect
         const BXVector3& farther = firstNearer ? highest : first;
         const BXVector3 p1 = OnSegmentAt(entry, landing, nearer, top + rise);
         const BXVector3 p2 = OnSegmentAt(entry, landing, farther, top + rise);
-        points[1] = {p1, p1 + Flat(entry - p1) * kHandleLong, p1 + (p2 - p1) * kHandleShort};
-        points[2] = {p2, p2 + (p1 - p2) * kHandleShort, p2 + Flat(landing - p2) * kHandleLong};
+        points[1] = {p1, p1 + MathUtil::Flat(entry - p1) * kHandleLong, p1 + (p2 - p1) * kHandleShort};
+        points[2] = {p2, p2 + (p1 - p2) * kHandleShort, p2 + MathUtil::Flat(landing - p2) * kHandleLong};
         count = 4;
     } else {
         highest.y = std::max(highest.y, floor);
         const BXVector3 p1 = OnSegmentAt(entry, landing, highest, highest.y + rise);
-        points[1] = {p1, p1 + Flat(entry - p1) * kHandleHalf, p1 + Flat(landing - p1) * kHandleHalf};
+        points[1] = {p1, p1 + MathUtil::Flat(entry - p1) * kHandleHalf,
+                     p1 + MathUtil::Flat(landing - p1) * kHandleHalf};
     }
     const float firstRise = kHandleLong * std::fabs(entry.y - points[1].position.y);
-    points[0] = {entry, entry, Raised(entry, firstRise)};
+    points[0] = {entry, entry, MathUtil::Raised(entry, firstRise)};
     const float lastRise = kHandleLong * std::fabs(landing.y - points[count - 2].position.y);
-    points[count - 1] = {landing, Raised(landing, lastRise), landing};
+    points[count - 1] = {landing, MathUtil::Raised(landing, lastRise), landing};
     return count;
 }
 

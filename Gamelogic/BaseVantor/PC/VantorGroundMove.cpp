@@ -33,7 +33,9 @@
 #include "Gamelogic/BaseVantor/PC/VantorHurtHelper.h"
 #include "Gamelogic/BaseVantor/PC/VantorServicesStandIn.h"
 #include "Gamelogic/Common/Base/ActionContext.h"
+#include "Gamelogic/Common/Helper/AnimCuePlay.h"
 #include "Gamelogic/Common/Helper/HeightMapHelper.h"
+#include "Gamelogic/Common/Util/EmotionMatrixDataStandIn.h"
 #include "Gamelogic/Common/Util/PhysicUtil.h"
 #include "Gamelogic/Common/Util/PlayerDataStandIn.h"
 #include "Gamelogic/Common/Util/RumbleManagerStandIn.h"
@@ -118,17 +120,45 @@ constexpr uint32_t kuiWaterEnvMask = 0x1100000;
 constexpr uint32_t kuiWaterRayFlags = 64;
 constexpr uint32_t kuiGroundObjMask = 16;
 constexpr uint32_t kuiGroundEnvMask = 0x221;
-// Running, the facing turns toward the motion in proportion to the angle
-// left, within these speeds (radians per second).
-constexpr float kfRunTurnFactor = 6.0f * skfPi;
-constexpr float kfRunTurnMinSpeed = 16.057f;
-constexpr float kfRunTurnMaxSpeed = 6.0f * skfPi;
-// Landing animations: the hero's land channel, the priorities of a scripted
-// land and of the land idle, and their short blend.
-constexpr uint32_t kuiLandChannel = 0x4843BB99;
+// Landing animations: the priorities of a scripted land and of the land
+// idle, and the short blend of them and of the idles.
 constexpr uint32_t kuiScriptedLandPriority = 16;
 constexpr uint32_t kuiLandIdlePriority = 24;
 constexpr float kfLandBlend = 1.0f / 128.0f;
+// The module's tree starts on the main channel with this blend.
+constexpr float kfTreeBlend = 0.2f;
+// The idle kinds in the order of the module's idle table, with their cues.
+struct IdleCue {
+    VantorGroundMove::IdleKind_e meKind;
+    uint32_t muiName;
+    uint32_t muiAltName;
+};
+constexpr IdleCue kaIdleCues[VantorGroundMove::kIdleKindCount] = {
+    {VantorGroundMove::IDLE_KIND_DEFAULT, VantorGroundMove::kCueIdle, VantorGroundMove::kCueIdleAlt},
+    {VantorGroundMove::IDLE_KIND_EMOTION, VantorGroundMove::kCueIdleEmotion, VantorGroundMove::kCueIdleEmotionAlt},
+    {VantorGroundMove::IDLE_KIND_SCRIPTED, VantorGroundMove::kCueIdleScripted, VantorGroundMove::kCueIdleScriptedAlt},
+    {VantorGroundMove::IDLE_KIND_ALERT, VantorGroundMove::kCueIdleAlert, VantorGroundMove::kCueIdleAlertAlt},
+};
+// Standing, a push held longer than this turns the hero on the spot toward
+// it, by a zone interpolation of these two angles and two speeds.
+constexpr float kfIdleTurnPushTime = 0.15f;
+constexpr float kfIdleTurnInnerAngle = 5.0f * skfPi / 180.0f;
+constexpr float kfIdleTurnOuterAngle = 35.0f * skfPi / 180.0f;
+constexpr float kfIdleTurnInnerSpeed = 60.0f * skfPi / 180.0f;
+constexpr float kfIdleTurnOuterSpeed = 3.0f * skfPi;
+// Pushing slowly into a wall this far through the crawl's wall-stick time
+// plays the crawl's lead-in, turned to the wall.
+constexpr float kfPreCrawlStickRatio = 0.25f;
+constexpr float kfPreCrawlBlend = 0.2f;
+// The carried person's walk and run fade in over this.
+constexpr float kfBackpackBlend = 0.2f;
+// The web shot's states while it starts.
+constexpr uint32_t kuiWebShotStart = 0;
+constexpr uint32_t kuiWebShotAim = 1;
+// A web shot started standing holds the hero until the stick has stayed
+// within about 18 degrees of its last direction for kfStandStillShotHold.
+constexpr float kfStandStillShotDot = 0.95f;
+constexpr float kfStandStillShotHold = 0.2f;
 // Moving on out of land idle waits until this share of the land animation
 // has played.
 constexpr float kfLandIdleMoveShare = 0.3f;
@@ -137,6 +167,7 @@ constexpr float kfLandIdleMoveShare = 0.3f;
 constexpr float kfCameraLookDownY = -0.5f;
 constexpr float kfLandCameraSpeed = skfPi / 2.0f;
 constexpr auto keLandCameraContext = static_cast<Enums::CamContext_e>(3);
+
 // The body's physics context on the ground: the redirector (so the
 // module's physics handlers run) and the collision damper.
 constexpr uint32_t kuiPhysicContextMove = 6;
@@ -163,11 +194,32 @@ BXVector3 HorizontalDir(const BXVector3& v)
     return dir;
 }
 
+// The turn taken the other way round when a side (+1 right, -1 left)
+// says so.
+float TurnOnSide(float angle, int side)
+{
+    return side * angle < 0.0f ? angle + side * skfTwoPi : angle;
+}
+
 BXVector3 GetVelocity()
 {
     BXVector3 velocity;
     gpAPIPhysic->GetLinearVelocity(kSelf, nullptr, velocity);
     return velocity;
+}
+
+ResourceHandle FindCue(uint32_t name)
+{
+    return gpAPIResource->FindResourceFromCRC(CM_RESOURCE_ANIMATION_CUE, name);
+}
+
+// The slot of the idle kind in the module's idle table.
+uint32_t IdleIndex(VantorGroundMove::IdleKind_e kind)
+{
+    uint32_t index = 0;
+    while (index + 1 < VantorGroundMove::kIdleKindCount && kaIdleCues[index].meKind != kind)
+        ++index;
+    return index;
 }
 
 } // namespace
@@ -182,12 +234,40 @@ VantorGroundMove::VantorGroundMove()
     SetStateFn(STATE_LANDIDLE, static_cast<StepFn>(&VantorGroundMove::UpdateLandIdle),
                static_cast<TransitionFn>(&VantorGroundMove::EnterLandIdle), nullptr, nullptr, nullptr, nullptr,
                kNoState);
+    // Smoothstep weights at t = 0, 1/4, 1/2, 3/4, mirrored to eight taps and
+    // normalised to sum 1.
+    const float half[kLeanTaps / 2] = {0.0f, 0.25f, 0.5f, 0.75f};
+    float weights[kLeanTaps];
+    float sum = 0.0f;
+    for (uint32_t i = 0; i < kLeanTaps / 2; ++i) {
+        const float t = half[i];
+        weights[i] = weights[kLeanTaps - 1 - i] = 3.0f * t * t - 2.0f * t * t * t;
+        sum += 2.0f * weights[i];
+    }
+    for (uint32_t i = 0; i < kLeanTaps; ++i)
+        mLeanFilter.SetWeight(i, weights[i] / sum);
+    mLeanFilter.SetPeriod(kfLeanSamplePeriod);
 }
 
 void VantorGroundMove::InitAnimHandle()
 {
-    if (gpAPIResource != nullptr)
-        muiWalkRunCurve = gpAPIResource->FindResourceFromCRC(CM_RESOURCE_CURVE, kCurveName);
+    if (gpAPIResource == nullptr)
+        return;
+    muiWalkRunCurve = gpAPIResource->FindResourceFromCRC(CM_RESOURCE_CURVE, kCurveName);
+    muiTreeAnim = FindCue(kCueTree);
+    for (uint32_t i = 0; i < kIdleKindCount; ++i) {
+        maIdleAnims[i].muiAnim = FindCue(kaIdleCues[i].muiName);
+        maIdleAnims[i].muiAlt = FindCue(kaIdleCues[i].muiAltName);
+    }
+    muiPreCrawlAnim = FindCue(kCuePreCrawl);
+    muiBackpackWalkAnim = FindCue(kCueBackpackWalk);
+    muiBackpackRunAnim = FindCue(kCueBackpackRun);
+    muiDefaultRun = FindCue(kCueRun);
+    muiRunLean = FindCue(kCueRunLean);
+    const BaseArgs* block = VantorHurtHelper::FindParamBlock(kParamBlockName);
+    const uint32_t leanCurve = ReadParamWord(block, kLeanCurveOffset, kNoResourceHandle);
+    if (leanCurve != kNoResourceHandle)
+        muiLeanCurve = gpAPIResource->FindResourceFromCRC(CM_RESOURCE_CURVE, leanCurve);
 }
 
 // A level without the curve walks and runs by the stick's magnitude rather
@@ -323,6 +403,9 @@ void VantorGroundMove::Activate(LogicModuleEnabled_MsgData& data)
     mbLandedFromFall = 0;
     mWallNormal = BXVector3::sInvalid;
     PhysicUtil::SetGravity(0.0f, kfDefaultGravity, 0.0f);
+    mbStandStillShot = 0;
+    mfStandStillTimer = 0.0f;
+    mLastShotDir = BXVector3::sZero;
     SetNextState(muiLandState == kNoLandState ? static_cast<uint32_t>(STATE_MOVE) : muiLandState, kExecutingSlot);
     SetFriction(kfStandFriction);
     InitMovePhysic();
@@ -370,12 +453,13 @@ void VantorGroundMove::Deactivate(LogicModuleDisabled_MsgData& data)
 
 void VantorGroundMove::EnterMove(uint32_t)
 {
+    InitAnimTree();
     if (mbLandedFromFall && meAlternateMode == ALTERNATE_NORMAL && CheckForWaistWater(true))
         meAlternateMode = ALTERNATE_WAIST_WATER;
     if (meAlternateMode == ALTERNATE_WAIST_WATER)
         muiLandAnim = kNoResourceHandle;
     if (muiLandAnim != kNoResourceHandle && mfLandAnimTimeout == FLT_MAX)
-        PlayLandAnim(kuiScriptedLandPriority);
+        PlayLandAnim();
     if (mbWaitForGround)
         GiveControlsBack();
     Vantor* hero = GetVantor();
@@ -414,10 +498,12 @@ void VantorGroundMove::UpdateMove(float dt)
         uint8_t zero = 0;
         gpAPILogic->SendMessage(mhCamera, nullptr, kMsgCameraUpdate, &zero);
     }
+    UpdateRunOverwrite();
     if (IsStandStillMode()) {
         mWantedVel = BXVector3::sZero;
         gpAPIPhysic->SetLinearVelocity(kSelf, nullptr, BXVector3::sZero);
-        UpdateIdleAnim(dt);
+        UpdateBackpackAnims(0.0f);
+        UpdateIdleAnim(dt, false);
         return;
     }
     if (meAlternateMode == ALTERNATE_WAIST_WATER || meAlternateMode == ALTERNATE_NORMAL) {
@@ -430,10 +516,17 @@ void VantorGroundMove::UpdateMove(float dt)
         EndAutoMove();
         return;
     }
+    if (UpdatePreCrawlAnim())
+        return;
     BXVector3 velocity;
     BXVector3 direction;
     const float speed = GetNewMoveVel(dt, velocity, direction);
     mWantedVel = speed > 0.0f ? velocity : BXVector3::sZero;
+    UpdateBackpackAnims(speed);
+    if (HandleStandStillWebShotInput(dt, direction)) {
+        mWantedVel = BXVector3::sZero;
+        return;
+    }
     if (speed * speed > kfRunFrictionSpeedSq) {
         UpdateBlendedRun(dt, velocity);
         mLastVel = velocity;
@@ -443,7 +536,7 @@ void VantorGroundMove::UpdateMove(float dt)
     }
     mLastVel = BXVector3::sZero;
     SetFriction(kfStandFriction);
-    UpdateIdleAnim(dt);
+    UpdateIdleAnim(dt, true);
 }
 
 bool VantorGroundMove::CheckForWaistWater(bool fromBone)
@@ -469,28 +562,337 @@ bool VantorGroundMove::CheckForWaistWater(bool fromBone)
     return water.result != PSRayIntersectionOut::kResultNone;
 }
 
-// Running, the hero turns to face where it runs.
+// Running: under a scripted run animation the facing follows the motion
+// until the turn is too sharp for it; otherwise the run tree plays, the
+// facing turns toward the motion (a sharp turn pivoting on the leading
+// foot) and the body leans into the turn.
 void VantorGroundMove::UpdateBlendedRun(float dt, const BXVector3& velocity)
 {
     Vantor* hero = GetVantor();
-    if (hero == nullptr)
+    if (hero == nullptr || !(dt > 0.0f))
         return;
     hero->GetHeadTracking().ClearTarget();
-    const BXVector3 wanted = HorizontalDir(velocity);
+    if (UpdateScriptedRun(dt, velocity))
+        return;
+    SetUpBlendedRunTree();
     BXVector3 facing;
     GetHeroPos(&facing);
     facing = HorizontalDir(facing);
-    if (wanted.SquaredLength() <= kfSmall || facing.SquaredLength() <= kfSmall)
+    if (HorizontalDir(velocity).SquaredLength() <= kfSmall || facing.SquaredLength() <= kfSmall)
         return;
-    const BUVector3 at = HorizontalDir(MathUtil::DoProportionalInterpolationNormal(
-        dt, facing, wanted, kfRunTurnFactor, kfRunTurnMinSpeed, kfRunTurnMaxSpeed));
+    const float motionTurn = MathUtil::GetHorizontalAngle(mLastVel, velocity);
+    const float facingTurn = MathUtil::GetHorizontalAngle(facing, velocity);
+    const BXVector3 right = BXVector3(0.0f, 1.0f, 0.0f) ^ facing;
+    const bool sharp =
+        std::fabs(motionTurn) / dt > kfSharpTurnSpeed && Horizontal(velocity).Length() <= kfSharpTurnMaxRunSpeed;
+    if (sharp)
+        miRunTurnSide = PickRunTurnSide(HorizontalDir(velocity), right);
+    UpdateRunLean(dt, facingTurn);
+    const float step = GetRunTurnStep(dt, facingTurn, miRunTurnSide);
+    if (std::fabs(TurnOnSide(facingTurn, miRunTurnSide) - step) <= kfSmall)
+        miRunTurnSide = 0;
+    BXVector3 at = facing;
+    at.RotateY(-step);
+    const BUVector3 newAt = HorizontalDir(at);
+    const BUVector3 up(0.0f, 1.0f, 0.0f);
+    GLAPIGameObj::SetPos(kSelf, nullptr, &up, &newAt, nullptr);
+}
+
+bool VantorGroundMove::IsScriptedRunPlaying()
+{
+    Vantor* hero = GetVantor();
+    if (hero == nullptr || muiLandAnim == kNoResourceHandle || mfLandAnimTimeout != FLT_MAX)
+        return false;
+    return hero->GetAnimTree().GetPlaying(kLandChannel) == muiLandAnim;
+}
+
+// The facing turns slowly toward the motion and the hero runs where he
+// faces. A turn faster than the animation can follow hands over to its
+// follow-up animation, when it names one, and the normal run takes over.
+bool VantorGroundMove::UpdateScriptedRun(float dt, const BXVector3& velocity)
+{
+    if (!IsScriptedRunPlaying())
+        return false;
+    BXVector3 facing;
+    GetHeroPos(&facing);
+    facing = HorizontalDir(facing);
+    const float angle = MathUtil::GetHorizontalAngle(facing, velocity);
+    if (std::fabs(angle) / dt >= kfScriptedRunMaxTurn && HandleHeroAnimArgs(muiLandAnim))
+        return false;
+    facing.RotateY(-GetScriptedRunTurnStep(dt, angle));
+    const BUVector3 at = HorizontalDir(facing);
+    const BUVector3 up(0.0f, 1.0f, 0.0f);
+    GLAPIGameObj::SetPos(kSelf, nullptr, &up, &at, nullptr);
+    const float speed = Horizontal(velocity).Length();
+    mWantedVel = BXVector3(at) * speed;
+    return true;
+}
+
+float VantorGroundMove::GetScriptedRunTurnStep(float dt, float angle)
+{
+    return MathUtil::DoProportionalInterpolation(dt, 0.0f, angle, kfScriptedRunTurnRate, 0.0f, kfScriptedRunMaxTurn);
+}
+
+float VantorGroundMove::GetRunTurnStep(float dt, float angle, int side)
+{
+    return MathUtil::DoProportionalInterpolation(dt, 0.0f, TurnOnSide(angle, side), kfRunTurnFactor, kfRunTurnMinSpeed,
+                                                 kfRunTurnMaxSpeed);
+}
+
+int VantorGroundMove::GetWantedRotationSign(const BXVector3& footA, const BXVector3& footB, const BXVector3& turnDir,
+                                            const BXVector3& right)
+{
+    const float along = Horizontal(footA - footB) * turnDir;
+    if (std::fabs(along) <= kfFootSpread)
+        return 0;
+    const BXVector3& lead = along > 0.0f ? footA : footB;
+    const BXVector3 middle = (footA + footB) * 0.5f;
+    return Horizontal(lead - middle) * right > 0.0f ? 1 : -1;
+}
+
+int VantorGroundMove::PickRunTurnSide(const BXVector3& turnDir, const BXVector3& right)
+{
+    Vantor* hero = GetVantor();
+    if (hero == nullptr || gpAPI3dObj == nullptr)
+        return 0;
+    BUVector3 footA;
+    BUVector3 footB;
+    gpAPI3dObj->BoneGetWorldPos(kSelf, nullptr, hero->GetBone(kFootBoneA), nullptr, nullptr, nullptr, &footA);
+    gpAPI3dObj->BoneGetWorldPos(kSelf, nullptr, hero->GetBone(kFootBoneB), nullptr, nullptr, nullptr, &footB);
+    return GetWantedRotationSign(footA, footB, turnDir, right);
+}
+
+// Without the lean curve the lean stays as it is.
+float VantorGroundMove::UpdateRunLean(float dt, float turn)
+{
+    const float smoothed = mLeanFilter.Filter(dt, turn / skfDegToRad);
+    if (muiLeanCurve == kNoResourceHandle || gpAPICurve == nullptr)
+        return -1.0f;
+    mfRunLean = gpAPICurve->GetYFromXAbs(muiLeanCurve, smoothed + kfLeanCurveOffset);
+    if (Vantor* hero = GetVantor())
+        hero->GetAnimTree().BlenderSetFade(kRunLeanBlender, mfRunLean, 0.0f, 0);
+    return mfRunLean;
+}
+
+// The run animation on the land channel with the lean beside it; nothing
+// restarts while it plays.
+void VantorGroundMove::SetUpBlendedRunTree()
+{
+    Vantor* hero = GetVantor();
+    const ResourceHandle run = GetRunAnim();
+    if (hero == nullptr || run == kNoResourceHandle)
+        return;
+    AnimTreeHelper& tree = hero->GetAnimTree();
+    if (tree.GetPlaying(kLandChannel) == run)
+        return;
+    tree.Play(kLandChannel, run, 0, AnimCueParams::kTransitionBlend, kfLandBlend, 0.0f, 1.0f, 1.0f,
+              kuiScriptedLandPriority);
+    if (muiRunLean != kNoResourceHandle)
+        tree.Play(kRunLeanChannel, muiRunLean, 0, AnimCueParams::kTransitionBlend, kfLandBlend, 0.0f, kfRunLeanRate,
+                  1.0f, kuiScriptedLandPriority);
+    mLeanFilter.Reset();
+    miRunTurnSide = 0;
+}
+
+ResourceHandle VantorGroundMove::GetRunAnim() const
+{
+    for (uint32_t i = 0; i < kRunOverwriteCount; ++i) {
+        const RunAnimOverwrite& overwrite = maRunOverwrites[i];
+        if (overwrite.muiResource != kNoResourceHandle && overwrite.muiValue == maucRunSelectors[i])
+            return overwrite.muiResource;
+    }
+    return muiDefaultRun;
+}
+
+void VantorGroundMove::SetRunAnimOverwrite(uint32_t index, ResourceHandle resource, uint32_t value)
+{
+    if (index >= kRunOverwriteCount)
+        return;
+    maRunOverwrites[index].muiResource = resource;
+    maRunOverwrites[index].muiValue = value;
+}
+
+// A script runs its own way; a hero without powers, with a backpack or out
+// of a fight runs relaxed; otherwise he runs ready to fight.
+void VantorGroundMove::UpdateRunOverwrite()
+{
+    const Vantor* hero = GetVantor();
+    const uint32_t power = PlayerDataStandIn::smPlayerInfo.muiPowerState;
+    const bool relaxed = power < Vantor::VNPOWER_2 || PlayerDataStandIn::smPlayerInfo.mbBackPackOn != 0 ||
+                         PlayerDataStandIn::smPlayerInfo.mbInCombat == 0;
+    if (hero != nullptr && hero->GetScriptFlag())
+        maucRunSelectors[0] = kRunSelectorScripted;
+    else
+        maucRunSelectors[0] = relaxed ? kRunSelectorDefault : kRunSelectorCombat;
+    maucRunSelectors[1] = power < Vantor::VNPOWER_2 ? kRunSelectorHuman : kRunSelectorDefault;
+}
+
+// The follow-up plays at its own rate and lasts its own play, so it never
+// holds the run speed the way a scripted run does.
+bool VantorGroundMove::HandleHeroAnimArgs(ResourceHandle anim)
+{
+    Vantor* hero = GetVantor();
+    const auto* args = static_cast<const BaseArgs*>(GetHeroAnimArgs(anim));
+    if (hero == nullptr || args == nullptr || gpAPIResource == nullptr)
+        return false;
+    const uint32_t next = ReadParamWord(args, kHeroAnimNextOffset, kNoResourceHandle);
+    if (next == kNoResourceHandle)
+        return false;
+    const ResourceHandle cue = gpAPIResource->FindResourceFromCRC(CM_RESOURCE_ANIMATION_CUE, next);
+    if (cue == kNoResourceHandle)
+        return false;
+    VantorFall& fall = hero->GetFall();
+    VantorFall::LandAnims anims = fall.GetLandAnims();
+    anims.muiRecordCue = cue;
+    anims.mfTimeout = kfQueuedAnimTimeout;
+    anims.mfRate = kfQueuedAnimRate;
+    fall.SetLandAnims(anims);
+    return true;
+}
+
+// Standing: the perch at a roof edge, the idle of the moment and the turn
+// on the spot toward a light push.
+void VantorGroundMove::UpdateIdleAnim(float dt, bool crossFade)
+{
+    if (CheckIdleToPerch(dt))
+        return;
+    PlayIdleAnim(crossFade);
+    if (!IsStandStillMode())
+        UpdateIdleTurn(dt);
+}
+
+VantorGroundMove::IdleKind_e VantorGroundMove::GetIdleKind() const
+{
+    if (meAlternateMode == ALTERNATE_STAND_SPECIAL || meAlternateMode == ALTERNATE_SLOW_INTERACTION)
+        return IDLE_KIND_ALERT;
+    const Vantor* hero = GetVantor();
+    if (hero != nullptr && hero->GetScriptFlag())
+        return IDLE_KIND_SCRIPTED;
+    if (EmotionMatrixData::sAnimTypeWanted == kEmotionIdleType)
+        return IDLE_KIND_EMOTION;
+    const PlayerDataStandIn::PlayerInfo& player = PlayerDataStandIn::smPlayerInfo;
+    const bool inCombat = player.mbInCombat != 0;
+    if (player.muiPowerState >= Vantor::VNPOWER_2 && player.mbBackPackOn == 0 && inCombat)
+        return IDLE_KIND_ALERT;
+    return IDLE_KIND_DEFAULT;
+}
+
+// The kind's idle loops on the land channel unless it or its alternate
+// already plays there.
+void VantorGroundMove::PlayIdleAnim(bool crossFade)
+{
+    Vantor* hero = GetVantor();
+    const IdleAnims& anims = maIdleAnims[IdleIndex(GetIdleKind())];
+    if (hero == nullptr || anims.muiAnim == kNoResourceHandle)
+        return;
+    AnimTreeHelper& tree = hero->GetAnimTree();
+    const ResourceHandle playing = tree.GetPlaying(kLandChannel);
+    if (playing == anims.muiAnim || (anims.muiAlt != kNoResourceHandle && playing == anims.muiAlt))
+        return;
+    const uint8_t transition = crossFade ? AnimCueParams::kTransitionBlend : 0;
+    tree.Play(kLandChannel, anims.muiAnim, AnimCueParams::kLoop, transition, kfLandBlend, 0.0f, 1.0f, 1.0f,
+              AnimCueParams::kDefaultTransitionFlags);
+}
+
+// A push held past the turn-first delay that is too light to walk turns
+// the hero on the spot toward it.
+void VantorGroundMove::UpdateIdleTurn(float dt)
+{
+    const BXVector3 wanted = HorizontalDir(mLastDir);
+    if (!(mfPushTimer > kfIdleTurnPushTime) || wanted.SquaredLength() <= kfSmall)
+        return;
+    BXVector3 facing;
+    GetHeroPos(&facing);
+    facing = HorizontalDir(facing);
+    if (facing.SquaredLength() <= kfSmall)
+        return;
+    const BUVector3 at = HorizontalDir(MathUtil::DoZoneAngleInterpolation(
+        dt, facing, wanted, kfIdleTurnInnerAngle, kfIdleTurnOuterAngle, kfIdleTurnInnerSpeed, kfIdleTurnOuterSpeed));
     const BUVector3 up(0.0f, 1.0f, 0.0f);
     GLAPIGameObj::SetPos(kSelf, nullptr, &up, &at, nullptr);
 }
 
-void VantorGroundMove::UpdateIdleAnim(float dt)
+// Walking slowly into a wall the crawl is about to stick to, the hero
+// plays the crawl's lead-in facing the wall; ground movement waits.
+bool VantorGroundMove::UpdatePreCrawlAnim()
 {
-    CheckIdleToPerch(dt);
+    Vantor* hero = GetVantor();
+    if (hero == nullptr || muiPreCrawlAnim == kNoResourceHandle)
+        return false;
+    const VantorCrawl& crawl = hero->GetCrawl();
+    const BXVector3 wall = crawl.GetWallNormal();
+    if (!(crawl.GetStickTimeRatio() > kfPreCrawlStickRatio) || !wall.IsValid() ||
+        !(Horizontal(GetVelocity()).SquaredLength() < kfWalkSpeed * kfWalkSpeed))
+        return false;
+    const BXVector3 at = HorizontalDir(-wall);
+    if (at.SquaredLength() <= kfSmall)
+        return false;
+    AnimTreeHelper& tree = hero->GetAnimTree();
+    if (tree.GetPlaying(kLandChannel) == muiPreCrawlAnim)
+        return true;
+    BXMatrix3 ori;
+    ori.FromUpAndWantedAt(BXVector3(0.0f, 1.0f, 0.0f), at);
+    const AnimCuePlay params(muiPreCrawlAnim, 0, AnimCueParams::kTransitionBlend, kfPreCrawlBlend);
+    tree.PlayAndMove(kLandChannel, params, GetHeroPos(), ori, false, nullptr, 0);
+    return true;
+}
+
+// Carrying a person, the person's walk or run follows the hero's speed.
+void VantorGroundMove::UpdateBackpackAnims(float speed)
+{
+    Vantor* hero = GetVantor();
+    if (hero == nullptr || PlayerDataStandIn::smPlayerInfo.mbBackPackOn == 0)
+        return;
+    const ResourceHandle anim = speed > kfWalkSpeed ? muiBackpackRunAnim : muiBackpackWalkAnim;
+    AnimTreeHelper& tree = hero->GetAnimTree();
+    if (anim == kNoResourceHandle || tree.GetPlaying(kBackpackChannel) == anim)
+        return;
+    tree.Play(kBackpackChannel, anim, AnimCueParams::kLoop, AnimCueParams::kTransitionBlend, kfBackpackBlend, 0.0f,
+              1.0f, 1.0f, AnimCueParams::kDefaultTransitionFlags);
+}
+
+// While the web shot starts, a hero who stood still (or is already held)
+// stays until the stick has kept one direction for a moment; true while
+// the hero is held.
+bool VantorGroundMove::HandleStandStillWebShotInput(float dt, const BXVector3& shotDir)
+{
+    Vantor* hero = GetVantor();
+    if (hero == nullptr)
+        return false;
+    const uint32_t shot = hero->GetWebShot().GetNextState(0);
+    const bool starting = shot == kuiWebShotStart || shot == kuiWebShotAim;
+    const bool idle = PlayerDataStandIn::muiAnimState == PlayerDataStandIn::kAnimStateIdle;
+    if (!starting) {
+        mbStandStillShot = 0;
+        mfStandStillTimer = 0.0f;
+        return false;
+    }
+    if (!idle && mbStandStillShot == 0)
+        return false;
+    const BXVector3 dir = HorizontalDir(shotDir);
+    if (mbStandStillShot != 0 && dir * mLastShotDir > kfStandStillShotDot)
+        mfStandStillTimer += dt;
+    else
+        mfStandStillTimer = -kfStandStillShotHold;
+    mbStandStillShot = 1;
+    mLastShotDir = dir;
+    return IsStandStillShotHolding();
+}
+
+// The module's tree on the hero's main channel, unless it plays there; a
+// cut straight in after a cutscene.
+void VantorGroundMove::InitAnimTree()
+{
+    Vantor* hero = GetVantor();
+    if (hero == nullptr || muiTreeAnim == kNoResourceHandle)
+        return;
+    AnimTreeHelper& tree = hero->GetAnimTree();
+    if (tree.GetPlaying(kMainChannel) == muiTreeAnim)
+        return;
+    const bool snap = hero->GetCutsceneSnap();
+    hero->SetCutsceneSnap(false);
+    tree.Play(kMainChannel, muiTreeAnim, AnimCueParams::kLoop, snap ? 0 : AnimCueParams::kTransitionBlendEnded,
+              snap ? 0.0f : kfTreeBlend, 0.0f, 1.0f, 1.0f, AnimCueParams::kDefaultTransitionFlags);
 }
 
 // Keeps the lowest cell the height-map walk passes over.
@@ -590,13 +992,26 @@ bool VantorGroundMove::TryFall()
     return true;
 }
 
-void VantorGroundMove::PlayLandAnim(uint32_t priority)
+void VantorGroundMove::PlayLandAnim()
 {
     Vantor* hero = GetVantor();
     if (hero == nullptr || muiLandAnim == kNoResourceHandle)
         return;
-    hero->GetAnimTree().Play(kuiLandChannel, muiLandAnim, 0, AnimCueParams::kTransitionBlend, kfLandBlend, 0.0f, 1.0f,
-                             1.0f, priority);
+    hero->GetAnimTree().Play(kLandChannel, muiLandAnim, 0, AnimCueParams::kTransitionBlend, kfLandBlend, 0.0f, 1.0f,
+                             1.0f, kuiScriptedLandPriority);
+}
+
+// The landing cue the fall prepared, for the way the hero came down.
+void VantorGroundMove::PlayLandCue()
+{
+    Vantor* hero = GetVantor();
+    if (hero == nullptr)
+        return;
+    const ResourceHandle cue = hero->GetFall().GetLandAnims().muiLandCue;
+    if (cue == kNoResourceHandle)
+        return;
+    hero->GetAnimTree().Play(kLandChannel, cue, 0, AnimCueParams::kTransitionBlend, kfLandBlend, 0.0f, 1.0f, 1.0f,
+                             kuiLandIdlePriority);
 }
 
 // The share of the land animation played; all of it when none plays.
@@ -606,8 +1021,8 @@ float VantorGroundMove::GetLandAnimShare()
     if (hero == nullptr)
         return 1.0f;
     AnimTreeHelper& tree = hero->GetAnimTree();
-    const float duration = tree.GetDuration(kuiLandChannel);
-    return duration > 0.0f ? tree.GetTime(kuiLandChannel) / duration : 1.0f;
+    const float duration = tree.GetDuration(kLandChannel);
+    return duration > 0.0f ? tree.GetTime(kLandChannel) / duration : 1.0f;
 }
 
 // Upright, facing the horizontal part of the forward axis.
@@ -624,7 +1039,11 @@ void VantorGroundMove::FaceForward()
 
 void VantorGroundMove::EnterLandIdle(uint32_t)
 {
-    PlayLandAnim(kuiLandIdlePriority);
+    Vantor* hero = GetVantor();
+    if (hero != nullptr && muiLandAnim == kNoResourceHandle)
+        hero->GetFall().SetDefaultLandAnims();
+    InitAnimTree();
+    PlayLandCue();
     FaceForward();
     BUVector3 cameraAt(0.0f, 0.0f, 1.0f);
     if (gpAPICamera != nullptr)
@@ -635,6 +1054,7 @@ void VantorGroundMove::EnterLandIdle(uint32_t)
         const BXVector3 horizon(0.0f, 0.0f, 1.0f);
         ReOrientHeroCam(&horizon, nullptr, kfLandCameraSpeed, keLandCameraContext);
     }
+    UpdateBackpackAnims(0.0f);
     if (mbWaitForGround)
         GiveControlsBack();
 }
@@ -652,7 +1072,7 @@ void VantorGroundMove::UpdateLandIdle(float dt)
 bool VantorGroundMove::CheckMove(float)
 {
     Vantor* hero = GetVantor();
-    if (hero == nullptr)
+    if (hero == nullptr || IsStandStillShotHolding())
         return false;
     float magnitude = 0.0f;
     GetInputDirectionRelativeToCam(&magnitude, nullptr, nullptr, kfStickDeadZone, kfStickDeadZone);
@@ -743,38 +1163,46 @@ uint32_t VantorGroundMove::HandlePhysicPreUpdate(PSRedirector_Base_MsgData* data
 {
     if (data == nullptr)
         return 0;
-    BXVector3 velocity = GetVelocity();
-    if (!IsStandStillMode()) {
-        velocity = BXVector3(mWantedVel.x, velocity.y, mWantedVel.z);
-        gpAPIPhysic->SetLinearVelocity(kSelf, nullptr, velocity);
-    }
-    const float speedSq = Horizontal(velocity).SquaredLength();
+    const BXVector3 velocity = GetVelocity();
+    const bool stand = IsStandStillMode();
+    const BXVector3 own = stand ? Horizontal(velocity) : Horizontal(mWantedVel);
+    const float speedSq = own.SquaredLength();
     if (speedSq < kfIdleSpeedSq)
         PlayerDataStandIn::muiAnimState = PlayerDataStandIn::kAnimStateIdle;
     else
         PlayerDataStandIn::muiAnimState =
             speedSq <= kfWalkSpeedSq ? PlayerDataStandIn::kAnimStateWalk : PlayerDataStandIn::kAnimStateRun;
-    FollowDescendingGround();
+    const BXVector3 carry = FollowGround();
+    if (!stand || carry.SquaredLength() > 0.0f) {
+        const BXVector3 moved = (stand ? BXVector3::sZero : own) + carry;
+        gpAPIPhysic->SetLinearVelocity(kSelf, nullptr, BXVector3(moved.x, velocity.y, moved.z));
+    }
     mWallNormal = BXVector3::sInvalid;
     return 1;
 }
 
-// Standing on ground that moves down, the hero falls with it this step
-// instead of floating off it.
-void VantorGroundMove::FollowDescendingGround()
+// On moving ground the hero moves with it: its horizontal motion is
+// returned to add to the hero's own, and ground moving down pulls the hero
+// down with it this step instead of leaving him floating. The carrier the
+// hero is attached to already takes him along; ground faster than
+// kfMaxGroundCarrySpeedSq carries nothing.
+BXVector3 VantorGroundMove::FollowGround()
 {
     GroundDetectionResult ground;
     UpdateGroundDetection(ground, 1.0f);
     BXVector3 groundVel;
-    if (ground.mhGroundObj != kNoGameObjHandle && gpAPILogic != nullptr)
-        gpAPILogic->SendMessage(ground.mhGroundObj, nullptr, kMsgGetVelocity, &groundVel);
+    const GameObjHandle object = ground.mhGroundObj;
+    if (object != kNoGameObjHandle && object != PlayerDataStandIn::smPlayerInfo.mhCarrier && gpAPILogic != nullptr)
+        gpAPILogic->SendMessage(object, nullptr, kMsgGetVelocity, &groundVel);
     const float speedSq = groundVel.SquaredLength();
-    const bool descending = speedSq > 0.0f && speedSq <= kfMaxGroundCarrySpeedSq && groundVel.y < 0.0f;
+    const bool carried = speedSq > 0.0f && speedSq <= kfMaxGroundCarrySpeedSq;
+    const bool descending = carried && groundVel.y < 0.0f;
     if (descending)
         PhysicUtil::SetGravity(0.0f, kfGroundFollowGravity, 0.0f);
     else if (mbFollowingGround)
         PhysicUtil::SetGravity(0.0f, kfDefaultGravity, 0.0f);
     mbFollowingGround = descending ? 1 : 0;
+    return carried ? Horizontal(groundVel) : BXVector3::sZero;
 }
 
 // Contacts of objects that do not block the hero.
@@ -1091,7 +1519,7 @@ uint32_t VantorGroundMove::HandleMessageWhenActive(uint32_t id, void* data)
         ResourceHandle anim = kNoResourceHandle;
         std::memcpy(&anim, data, sizeof(anim));
         if (Vantor* hero = GetVantor())
-            hero->GetAnimTree().Play(kuiLandChannel, anim, 0, AnimCueParams::kTransitionBlend, kfLandBlend, 0.0f, 1.0f,
+            hero->GetAnimTree().Play(kLandChannel, anim, 0, AnimCueParams::kTransitionBlend, kfLandBlend, 0.0f, 1.0f,
                                      1.0f, kuiScriptedLandPriority);
         return 1;
     }

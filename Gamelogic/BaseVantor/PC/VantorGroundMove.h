@@ -10,6 +10,8 @@
 #include "Gamelogic/BaseVantor/PC/VantorModule.h"
 #include "Gamelogic/Main/Math/BXMatrix4.h"
 #include "Gamelogic/Main/Math/BXVector3.h"
+#include "Gamelogic/Main/Math/FIRFilter.h"
+#include "Gamelogic/Main/Math/MathConstants.h"
 
 struct ActionContext;
 struct PhysicSphereCast_MsgData;
@@ -34,6 +36,55 @@ public:
         ALTERNATE_WAIST_WATER = 4,
         ALTERNATE_NORMAL = 5,
     };
+
+    // A run animation that replaces the default one while its selector
+    // holds its value (-1: never).
+    struct RunAnimOverwrite {
+        ResourceHandle muiResource = kNoResourceHandle;
+        uint32_t muiValue = 0xFFFFFFFFu;
+    };
+    static constexpr uint32_t kRunOverwriteCount = 2;
+    // Selector values: the first says whether a script, a relaxed hero or a
+    // fighting one runs; the second whether the hero is still human.
+    static constexpr uint8_t kRunSelectorCombat = 0;
+    static constexpr uint8_t kRunSelectorScripted = 1;
+    static constexpr uint8_t kRunSelectorHuman = 1;
+    static constexpr uint8_t kRunSelectorDefault = 2;
+    static constexpr uint32_t kParamBlockName = 0x3080A553;
+    // The parameter block's word naming the lean curve.
+    static constexpr uint32_t kLeanCurveOffset = 36;
+    // The default run and lean animations, and where they play.
+    static constexpr uint32_t kCueRun = 0x34EB54E0;
+    static constexpr uint32_t kCueRunLean = 0xD1D286E6;
+    static constexpr uint32_t kRunLeanChannel = 0xC30C0940;
+    static constexpr uint32_t kRunLeanBlender = 0xFCF25E97;
+    static constexpr float kfRunLeanRate = 0.5f;
+    // A scripted run turns the facing slowly; a turn it cannot follow hands
+    // over to the animation's follow-up.
+    static constexpr float kfScriptedRunTurnRate = 2.5f;
+    static constexpr float kfScriptedRunMaxTurn = 12.5f * skfPi;
+    // Running, the facing turns toward the motion in proportion to the angle
+    // left, within these speeds (radians per second).
+    static constexpr float kfRunTurnFactor = 6.0f * skfPi;
+    static constexpr float kfRunTurnMinSpeed = 16.057f;
+    static constexpr float kfRunTurnMaxSpeed = 6.0f * skfPi;
+    // A sharper turn of the motion at up to this speed pivots on the foot
+    // that leads, when the feet stand this far apart along the turn.
+    static constexpr float kfSharpTurnSpeed = 22.5f * skfPi;
+    static constexpr float kfSharpTurnMaxRunSpeed = 5.747f;
+    static constexpr float kfFootSpread = 0.26f;
+    static constexpr uint32_t kFootBoneA = 8;
+    static constexpr uint32_t kFootBoneB = 9;
+    // The lean curve is read at the turn in degrees plus this.
+    static constexpr float kfLeanCurveOffset = 57.3f;
+    // Turn samples for the lean: taps and the period they are taken at.
+    static constexpr uint32_t kLeanTaps = 8;
+    static constexpr float kfLeanSamplePeriod = 1.0f / 30.0f;
+    // A follow-up animation named by hero animation arguments.
+    static constexpr uint32_t kHeroAnimNextOffset = 12;
+    static constexpr float kfQueuedAnimRate = 1.25f;
+    // The follow-up lasts its own play and never holds the run speed.
+    static constexpr float kfQueuedAnimTimeout = 0.0f;
 
     // Scratch of the height-map walk: the lowest cell met.
     static inline float fLowestHeight = 0.0f;
@@ -99,6 +150,39 @@ public:
     static constexpr uint32_t kHardLandingRumble = 2;
     static constexpr float kfHardLandingRumbleTime = 0.2f;
 
+    // The idle animation kinds: the plain idle, the one the emotion system
+    // asks for, the scripted one, and the alert stance of the stand-still
+    // and interaction modes and of a powered hero in combat.
+    enum IdleKind_e : uint32_t {
+        IDLE_KIND_DEFAULT = 13,
+        IDLE_KIND_EMOTION = 14,
+        IDLE_KIND_SCRIPTED = 16,
+        IDLE_KIND_ALERT = 21,
+    };
+    static constexpr uint32_t kIdleKindCount = 4;
+    // The emotion system's animation type that asks for the emotion idle.
+    static constexpr uint8_t kEmotionIdleType = 2;
+    // Animation cues by name: the module's tree, each idle kind with its
+    // alternate, the walk-to-wall lead-in of the crawl, and the carried
+    // person's walk and run on their own channel.
+    static constexpr uint32_t kCueTree = 0xC711AD47;            // "VN_GROUNDMOVE_TREE"
+    static constexpr uint32_t kCueIdle = 0x998DB748;            // "VN_IDLE"
+    static constexpr uint32_t kCueIdleAlt = 0x6AF7E75A;         // "VN_IDLE_ALT"
+    static constexpr uint32_t kCueIdleEmotion = 0x2A414901;     // "VN_IDLE_EMOTION"
+    static constexpr uint32_t kCueIdleEmotionAlt = 0x0696D443;  // "VN_IDLE_EMOTION_ALT"
+    static constexpr uint32_t kCueIdleScripted = 0xC7DB9713;    // "VN_IDLE_SCRIPTED"
+    static constexpr uint32_t kCueIdleScriptedAlt = 0x2E84AF38; // "VN_IDLE_SCRIPTED_ALT"
+    static constexpr uint32_t kCueIdleAlert = 0xC68CD971;       // "VN_IDLE_ALERT"
+    static constexpr uint32_t kCueIdleAlertAlt = 0x4752CB7F;    // "VN_IDLE_ALERT_ALT"
+    static constexpr uint32_t kCuePreCrawl = 0xED724BD7;        // "VN_PRECRAWL"
+    static constexpr uint32_t kCueBackpackWalk = 0xD999ACD9;    // "VN_BACKPACK_WALK"
+    static constexpr uint32_t kCueBackpackRun = 0x86F70116;     // "VN_BACKPACK_RUN"
+    static constexpr uint32_t kBackpackChannel = 0x3BEFC60F;    // "VN_BACKPACK_LAYER"
+    // The hero's main channel, where the module's tree plays, and the
+    // tree's channel of idles, landings and the crawl lead-in.
+    static constexpr uint32_t kMainChannel = 0xB37092DC;
+    static constexpr uint32_t kLandChannel = 0x4843BB99;
+
     VantorGroundMove();
 
     uint32_t GetModuleType() const override { return kModuleType; }
@@ -132,6 +216,36 @@ public:
                            const BXVector3& facing, BXVector3& outDir);
     // A scripted landing animation; without a timeout it is played at run speed.
     void SetLandAnim(ResourceHandle anim, float timeout);
+    ResourceHandle GetLandAnim() const { return muiLandAnim; }
+    float GetLandAnimTimeout() const { return mfLandAnimTimeout; }
+    // Queues the follow-up animation that anim's hero animation arguments
+    // name as the scripted land/run animation; false when they name none.
+    bool HandleHeroAnimArgs(ResourceHandle anim);
+
+    // Run animations scripts substitute, and the selectors that pick them.
+    void SetRunAnimOverwrite(uint32_t index, ResourceHandle resource, uint32_t value);
+    void UpdateRunOverwrite();
+    uint8_t GetRunOverwriteSelector(uint32_t index) const
+    {
+        BU_ASSERT(index < kRunOverwriteCount, "run overwrite selector out of range");
+        return maucRunSelectors[index];
+    }
+    // The first overwrite whose selector holds its value, else the default.
+    ResourceHandle GetRunAnim() const;
+    // The facing's turn this frame toward a motion angle away (radians,
+    // positive to the right); a side other than 0 takes the turn that way
+    // round.
+    static float GetRunTurnStep(float dt, float angle, int side);
+    static float GetScriptedRunTurnStep(float dt, float angle);
+    // +1 (right) or -1 (left): the side of the foot that leads along the
+    // turn direction; 0 when the feet are not far enough apart along it.
+    static int GetWantedRotationSign(const BXVector3& footA, const BXVector3& footB, const BXVector3& turnDir,
+                                     const BXVector3& right);
+    // Smooths the turn left (radians) and sets the lean from the lean curve;
+    // the lean set, or -1 without a curve.
+    float UpdateRunLean(float dt, float turn);
+    float GetRunLean() const { return mfRunLean; }
+    int GetRunTurnSide() const { return miRunTurnSide; }
 
     // Walks the hero to target along a spline, then makes next (when given)
     // the next main module. The walk ends early within endDist (above 0) of
@@ -144,6 +258,8 @@ public:
     float GetAutoMoveEndDist() const { return mfAutoEndDist; }
     GameObjHandle GetAutoMoveSpline() const { return mhAutoSpline; }
     bool IsAutoMovePathReady() const { return mbAutoPathReady != 0; }
+    // The direction toward the spline one metre ahead of the hero.
+    BXVector3 GetAutoMoveFakeInput(float dt);
     float GetAutoMoveTimeLeft() const { return mfAutoTimeLeft; }
     float GetIdleTimer() const { return mfIdleTimer; }
     // The effect, the ground-shaking sphere and the rumble of a landing from
@@ -154,6 +270,10 @@ public:
     bool CheckForWaistWater(bool fromBone);
     // Stumbles now when running, else once the hero stands.
     void InitStumbleRequested(bool flag, uint32_t objectHash);
+    // The idle kind the hero stands in now.
+    IdleKind_e GetIdleKind() const;
+    // A web shot started standing holds the hero still.
+    bool IsStandStillShotHolding() const { return mbStandStillShot != 0 && mfStandStillTimer < 0.0f; }
 
     const BXVector3& GetWantedVel() const { return mWantedVel; }
     const BXVector3& GetWallNormal() const { return mWallNormal; }
@@ -170,20 +290,29 @@ private:
 
     bool TryFall();
     void HandleSphereCastHit(const PhysicSphereCast_MsgData& hit);
-    void UpdateIdleAnim(float dt);
+    void UpdateIdleAnim(float dt, bool crossFade);
+    void PlayIdleAnim(bool crossFade);
+    void UpdateIdleTurn(float dt);
+    bool UpdatePreCrawlAnim();
+    void UpdateBackpackAnims(float speed);
+    bool HandleStandStillWebShotInput(float dt, const BXVector3& shotDir);
+    void InitAnimTree();
+    void PlayLandCue();
     void UpdateBlendedRun(float dt, const BXVector3& velocity);
+    bool IsScriptedRunPlaying();
+    bool UpdateScriptedRun(float dt, const BXVector3& velocity);
+    void SetUpBlendedRunTree();
+    int PickRunTurnSide(const BXVector3& turnDir, const BXVector3& right);
     bool CheckIdleToPerch(float dt);
     bool FindRoofEdge(const BXVector3& pos, const BXVector3& ahead, BXVector3& edge);
     static bool CheckHeightMapCell(const BXVector3& cell);
-    void FollowDescendingGround();
+    BXVector3 FollowGround();
     static bool IsIgnoredContact(const PSRedirector_Update_MsgData& data, const PSContactPoint_Info& contact);
-    void PlayLandAnim(uint32_t priority);
+    void PlayLandAnim();
     float GetLandAnimShare();
     void FaceForward();
     void CreateAutoMoveSpline();
     void KillAutoMoveSpline();
-    // The direction toward the spline one metre ahead of the hero.
-    BXVector3 GetAutoMoveFakeInput(float dt);
     BXVector3 GetAutoMoveSplineDir(const BXVector3& pos);
     bool CheckAutoMoveEnd(float dt);
     void EndAutoMove();
@@ -200,6 +329,16 @@ private:
     VNAlternateGroundMove_e meAlternateMode = ALTERNATE_NORMAL;
     uint16_t muiLandState = kNoLandState;
     ResourceHandle muiWalkRunCurve = kNoResourceHandle;
+    ResourceHandle muiLeanCurve = kNoResourceHandle;
+    ResourceHandle muiDefaultRun = kNoResourceHandle;
+    ResourceHandle muiRunLean = kNoResourceHandle;
+    RunAnimOverwrite maRunOverwrites[kRunOverwriteCount];
+    uint8_t maucRunSelectors[kRunOverwriteCount] = {kRunSelectorDefault, kRunSelectorDefault};
+    // Turn samples (degrees) weighed into the lean.
+    FIRFilter<float, kLeanTaps> mLeanFilter;
+    float mfRunLean = 0.0f;
+    // The side a sharp turn pivots on until the facing has caught up.
+    int miRunTurnSide = 0;
     float mfReleaseTimer = 0.0f;
     float mfPushTimer = 0.0f;
     float mfLastMagnitude = 0.0f;
@@ -228,4 +367,17 @@ private:
     uint8_t mbLandedFromFall = 0;
     BXVector3 mWallNormal;
     float mfIdleTimer = 0.0f;
+    ResourceHandle muiTreeAnim = kNoResourceHandle;
+    // Each idle kind's animation and its alternate.
+    struct IdleAnims {
+        ResourceHandle muiAnim = kNoResourceHandle;
+        ResourceHandle muiAlt = kNoResourceHandle;
+    };
+    IdleAnims maIdleAnims[kIdleKindCount];
+    ResourceHandle muiPreCrawlAnim = kNoResourceHandle;
+    ResourceHandle muiBackpackWalkAnim = kNoResourceHandle;
+    ResourceHandle muiBackpackRunAnim = kNoResourceHandle;
+    uint8_t mbStandStillShot = 0;
+    float mfStandStillTimer = 0.0f;
+    BXVector3 mLastShotDir;
 };

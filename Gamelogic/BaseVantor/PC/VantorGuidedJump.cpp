@@ -23,6 +23,7 @@
 #include "Gamelogic/BaseVantor/PC/VantorHurtHelper.h"
 #include "Gamelogic/BaseVantor/PC/VantorModuleCamera.h"
 #include "Gamelogic/Common/Util/AnimUtil.h"
+#include "Gamelogic/Common/Util/GOUtil.h"
 #include "Gamelogic/Common/Util/PlayerDataStandIn.h"
 #include "Gamelogic/Main/Math/BXMatrix3.h"
 #include "Gamelogic/Main/Math/BXVector2.h"
@@ -52,6 +53,8 @@ constexpr float kfStartHandleRiseScale = 1.5f;
 constexpr float kfEndHandleBack = 0.2f;
 constexpr float kfEndHandleRaise = 0.5f;
 constexpr uint32_t kPathSamplesPerSegment = 16;
+// The leap's path: take-off and landing.
+constexpr uint32_t kPathPointCount = 2;
 constexpr float kfTurnSpeed = skfTwoPi;
 constexpr uint32_t kLeaveState = BaseObject::kNoState;
 
@@ -216,7 +219,7 @@ bool VantorGuidedJump::ComputePossibleLandingObject(const BXVector3& dir)
 
 void VantorGuidedJump::CreateJumpPath(const BXVector3& from, const BXVector3& forward, const BXVector3& to)
 {
-    BSplinePoint points[2];
+    BSplinePoint points[kPathPointCount];
     points[0].position = from;
     points[0].incoming = from;
     BXVector3 handle = from + forward * kfStartHandleLength;
@@ -227,14 +230,9 @@ void VantorGuidedJump::CreateJumpPath(const BXVector3& from, const BXVector3& fo
     points[1].incoming = to + (from - to) * kfEndHandleBack + BXVector3(0.0f, kfEndHandleRaise, 0.0f);
     points[1].outgoing = to;
 
-    BSplineDefinition definition;
-    definition.points = points;
-    definition.pointCount = 2;
-    definition.samplesPerSegment = kPathSamplesPerSegment;
-    definition.flags = BSplineDefinition::kFlagWorldPoints;
     if (mbPathExists)
         GLAPIGameObj::Kill(mhPath, nullptr);
-    mhPath = gpAPIBSpline != nullptr ? gpAPIBSpline->Create(definition) : kNoGameObjHandle;
+    mhPath = GOUtil::CreateWorldSpline(points, kPathPointCount, kPathSamplesPerSegment);
     mbPathExists = mhPath != kNoGameObjHandle ? 1 : 0;
 }
 

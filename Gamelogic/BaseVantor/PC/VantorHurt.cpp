@@ -800,7 +800,7 @@ uint32_t VantorHurt::HandleAnimEnd(AnimCueEnd_MsgData* data)
 {
     if (data == nullptr)
         return 0;
-    const ResourceHandle ended = data->muiEndedAnim;
+    const ResourceHandle ended = data->muiCue;
     const bool strong = ended == mahAnims[VNHURTANIM_STRONG_KNOCKBACK];
     if (ended != kNoResourceHandle && (strong || ended == mahAnims[VNHURTANIM_KNOCKBACK]) &&
         GetCurrentState(0) == VNHURT_KNOCKBACK) {

@@ -246,13 +246,13 @@ void VantorHurtCustom::CheckLand()
 uint32_t VantorHurtCustom::HandleAnimEnd(AnimCueEnd_MsgData* data)
 {
     VantorHurtHelper::SetGravity(VantorHurtHelper::skDefaultGravity);
-    if (data == nullptr || data->muiEndedAnim == kNoResourceHandle)
+    if (data == nullptr || data->muiCue == kNoResourceHandle)
         return 0;
-    if (data->muiEndedAnim == mData.mhLaunchAnim) {
+    if (data->muiCue == mData.mhLaunchAnim) {
         PlayCustom(mData.mhLoopAnim, kFlagsLoop, kLoopBlend, 1.0f, kLoopLastWord);
         return 1;
     }
-    if (data->muiEndedAnim != mData.mhLandingAnim)
+    if (data->muiCue != mData.mhLandingAnim)
         return 0;
     Vantor* hero = GetVantor();
     if (hero != nullptr) {

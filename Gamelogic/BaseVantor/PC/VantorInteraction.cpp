@@ -15,6 +15,7 @@
 #include "Engine/GameLogic/GetObjParams.h"
 #include "Engine/GameObj/GOGameObjMgrBC.h"
 #include "Engine/Physic/PSPhysicParams.h"
+#include "Engine/Physic/PSRedirector_Base_MsgData.h"
 #include "Gamelogic/API/LogicModuleEnabled_MsgData.h"
 #include "Gamelogic/BaseVantor/PC/StartWebRopeArgs.h"
 #include "Gamelogic/BaseVantor/PC/Vantor.h"
@@ -458,9 +459,9 @@ void VantorInteraction::PlayOnHero(ResourceHandle anim, uint32_t flags, float bl
 uint32_t VantorInteraction::HandleAnimEnd(AnimCueEnd_MsgData* data)
 {
     if (data == nullptr || data->muiCueName != VantorHurtHelper::kHeroMainCue ||
-        data->muiEndedAnim == kNoResourceHandle)
+        data->muiCue == kNoResourceHandle)
         return 0;
-    const ResourceHandle ended = data->muiEndedAnim;
+    const ResourceHandle ended = data->muiCue;
     if (ended == mhLookAtAnim) {
         if (Vantor* hero = GetVantor())
             gpAPILogic->PostMessage(hero->GetHandle(), nullptr, kMsgStartAutoMove, nullptr, 0,
@@ -724,4 +725,20 @@ void VantorInteraction::PostToObject(uint32_t id, const void* data, uint32_t siz
 {
     if (mData.mhObject != kNoGameObjHandle)
         gpAPILogic->PostMessage(mData.mhObject, nullptr, id, data, size, ENGINE_STATE_CURRENT_PHASE);
+}
+
+uint32_t VantorInteraction::HandlePhysicPreUpdate(PSRedirector_Base_MsgData* data)
+{
+    Vantor* hero = GetVantor();
+    if (data == nullptr || hero == nullptr)
+        return 0;
+    hero->GetContactVelocity().PreUpdate(data->step);
+    return 0;
+}
+
+uint32_t VantorInteraction::HandlePhysicPostUpdate(PSRedirector_Base_MsgData*)
+{
+    if (Vantor* hero = GetVantor())
+        hero->GetContactVelocity().PostUpdate();
+    return 0;
 }

@@ -88,6 +88,8 @@ public:
     void InitAnimHandle() override;
     uint32_t HandleAnimEnd(AnimCueEnd_MsgData* data) override;
     uint32_t HandleAnimEvent(AnimEvent_MsgData* data) override;
+    uint32_t HandlePhysicPreUpdate(PSRedirector_Base_MsgData* data) override;
+    uint32_t HandlePhysicPostUpdate(PSRedirector_Base_MsgData* data) override;
     void CreateWebRope(const ParamDescBlocks::StartWebRopeArgs* args, WebRopeData& data) override;
 
     // The transition check: a press of the interaction input with an object

@@ -22,6 +22,7 @@
 #include "Gamelogic/BaseVantor/PC/Vantor.h"
 #include "Gamelogic/BaseVantor/PC/VantorHurtHelper.h"
 #include "Gamelogic/Common/Util/AnimUtil.h"
+#include "Gamelogic/Common/Util/EmotionMatrixDataStandIn.h"
 #include "Gamelogic/Common/Util/PhysicUtil.h"
 #include "Gamelogic/Common/Util/PlayerDataStandIn.h"
 #include "Gamelogic/Main/Math/BXVector3.h"
@@ -42,6 +43,10 @@ constexpr uint32_t kuiDefaultPlayerContext = 0;
 constexpr float kfWalkableNormalY = 0.6f;
 constexpr float kfFallEntryBlend = 0.15f;
 constexpr float kfOrientMinSpeed = 0.02f;
+// The rate at which a high jump's air control moves toward the swing's.
+constexpr float kfHighJumpAirControlRate = 0.5f;
+// The emotion system's action of a jump.
+constexpr uint8_t kuiEmotionActionJump = 3;
 // The environment of a contact with no collision-map triangle.
 constexpr EnvironmentHandle kNoEnvironment = 0xFFFFFFFFu;
 
@@ -177,11 +182,12 @@ void VantorJump::Activate(LogicModuleEnabled_MsgData&)
     LoadAirControl();
     mfProgress = 0.0f;
     const uint32_t power = PlayerDataStandIn::smPlayerInfo.muiPowerState;
-    if (mbLowHealth)
+    Vantor* hero = GetVantor();
+    if (mbLowHealth || (hero != nullptr && hero->GetScriptFlag()))
         muiVariant = 0;
     else
         muiVariant = power <= 1 ? 1 : 2;
-    if (Vantor* hero = GetVantor()) {
+    if (hero != nullptr) {
         VantorFall& fall = hero->GetFall();
         fall.SetDefaultLandAnims();
         if (muiVariant < 2 && maOverwrites[muiVariant].muiLandCue != kNoResourceHandle)
@@ -201,6 +207,8 @@ void VantorJump::Deactivate(LogicModuleDisabled_MsgData& data)
         VantorHurtHelper::UnregisterCamera(mhJumpCamera);
     muiInitialState = kNoInitialState;
     mhJumpCamera = kNoGameObjHandle;
+    if (hero != nullptr)
+        hero->GetMagnetism().DropCurrentTarget();
     PlayerDataStandIn::muiAnimState = PlayerDataStandIn::kAnimStateNone;
 }
 
@@ -264,6 +272,7 @@ uint32_t VantorJump::HandleAnimEnd(AnimCueEnd_MsgData* data)
 
 void VantorJump::EnterJump(uint32_t)
 {
+    EmotionMatrixData::sActionCurrent = kuiEmotionActionJump;
     mfJumpTime = 0.0f;
     const float height = mbHumanJump ? kfJumpHeightHuman : kfJumpHeight;
     mfTakeOffSpeed = GetTakeOffSpeed(GetJumpGravity(), height, mfApexTime);
@@ -284,6 +293,8 @@ void VantorJump::UpdateJump(float dt)
     if (gpAPIInput != nullptr && gpAPIInput->IsInputUp(kInputJump, kInputContextMask))
         mbButtonReleased = 1;
     TryHighJump();
+    if (mbHighJumpStarted)
+        BlendTowardSwingAirControl(dt);
     if (mfJumpTime < mfMinRiseTime)
         return;
     const bool held = gpAPIInput != nullptr && gpAPIInput->GetInput(kInputJump, kInputContextMask) >= kfSmall;
@@ -310,6 +321,19 @@ void VantorJump::TryHighJump()
         uint8_t on = 1;
         gpAPILogic->SendMessage(mhJumpCamera, nullptr, kMsgHighJumpCamera, &on);
     }
+}
+
+// A high jump steers more and more like a swing; without the swing's
+// air-control block the air control stays as it is.
+void VantorJump::BlendTowardSwingAirControl(float dt)
+{
+    Vantor* hero = GetVantor();
+    if (hero == nullptr)
+        return;
+    const unsigned int name = hero->GetWebSwing().GetAirControlBlockName();
+    if (name == AirControlHelper::kNoBlock || FindParamData(name) == nullptr)
+        return;
+    hero->GetAirControl().InterpolateTo(AirControlHelper(name), dt, kfHighJumpAirControlRate);
 }
 
 void VantorJump::EnterJumpOut(uint32_t)
@@ -364,28 +388,36 @@ void VantorJump::StartJumpCamera()
 
 uint32_t VantorJump::HandlePhysicPreUpdate(PSRedirector_Base_MsgData* data)
 {
-    if (data == nullptr)
+    Vantor* hero = GetVantor();
+    if (data == nullptr || hero == nullptr)
         return 0;
     if (GetCurrentState(kExecutingSlot) == STATE_JUMPIN) {
         UpdateMovement(data, false);
         UpdateJumpInOri(data->step);
-        return 1;
+    } else {
+        SteerInAir(*hero, data->step);
     }
-    Vantor* hero = GetVantor();
-    if (hero == nullptr)
-        return 1;
+    hero->GetContactVelocity().PreUpdate(data->step);
+    return 1;
+}
+
+// Magnetism (on the way down) or the air control steers the hero, who turns
+// with his velocity.
+void VantorJump::SteerInAir(Vantor& hero, float dt)
+{
     float magnitude = 0.0f;
     const BXVector3 direction = GetInputDirectionRelativeToCam(&magnitude, nullptr, nullptr, 0.0f, 0.0f);
-    if (GetCurrentState(kExecutingSlot) == STATE_JUMPOUT && hero->UpdateMagnetism(data->step, direction, magnitude))
-        return 1;
-    hero->GetAirControl().AdjustInAirVelocity(data->step, direction, magnitude, nullptr);
-    UpdateOriByVelWithMoveHelper(data->step, hero->GetFall().GetInAirMove(), nullptr, nullptr, kfOrientMinSpeed);
-    return 1;
+    if (GetCurrentState(kExecutingSlot) == STATE_JUMPOUT && hero.UpdateMagnetism(dt, direction, magnitude))
+        return;
+    hero.GetAirControl().AdjustInAirVelocity(dt, direction, magnitude, nullptr);
+    UpdateOriByVelWithMoveHelper(dt, hero.GetFall().GetInAirMove(), nullptr, nullptr, kfOrientMinSpeed);
 }
 
 // A landing on level ground while coming down stops the hero at once.
 uint32_t VantorJump::HandlePhysicUpdate(PSRedirector_Update_MsgData* data)
 {
+    if (Vantor* hero = GetVantor())
+        hero->GetContactVelocity().Update(data);
     if (data == nullptr || GetCurrentState(kExecutingSlot) != STATE_JUMPOUT)
         return 0;
     const unsigned int count = gpAPIPhysic->ManifoldGetNbContactPoints(data->manifold);
@@ -432,6 +464,8 @@ uint32_t VantorJump::HandlePhysicPostUpdate(PSRedirector_Base_MsgData*)
 {
     if (GetCurrentState(kExecutingSlot) == STATE_JUMP && CheckCeiling())
         SetNextState(STATE_JUMPOUT, kExecutingSlot);
+    if (Vantor* hero = GetVantor())
+        hero->GetContactVelocity().PostUpdate();
     return 0;
 }
 

@@ -116,6 +116,8 @@ private:
     void LoadAirControl();
     void StartJumpCamera();
     void TryHighJump();
+    void BlendTowardSwingAirControl(float dt);
+    void SteerInAir(Vantor& hero, float dt);
     void HandToFall();
     void UpdateJumpInOri(float dt);
     float GetTakeOffTimeLeft();

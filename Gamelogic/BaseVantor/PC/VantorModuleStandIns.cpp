@@ -22,6 +22,11 @@ bool VantorWebSwing::CheckWebSwing(float)
     return Passed();
 }
 
+uint32_t VantorWebSwing::GetAirControlBlockName() const
+{
+    return ReadParamWord(mpParamBlock, kAirControlNameOffset, AirControlHelper::kNoBlock);
+}
+
 // VantorWebSwingIndoors: stand-in checks.
 
 bool VantorWebSwingIndoors::Passed()

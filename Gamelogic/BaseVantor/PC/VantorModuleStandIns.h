@@ -17,10 +17,20 @@ class VantorWebSwing : public VantorModule {
 public:
     static constexpr uint32_t kModuleType = 6;
 
+    // Byte of the swing's block naming the air-control block that the jump
+    // and the aerial fall blend toward.
+    static constexpr uint32_t kAirControlNameOffset = 40;
+
     VantorWebSwing() : VantorModule(1, 1) {}
     uint32_t GetModuleType() const override { return kModuleType; }
     bool CheckWebSwingFromGround(float dt);
     bool CheckWebSwing(float dt);
+
+    // The swing's parameter block: none until the swing is built, or the
+    // one a test gives it.
+    void SetParamBlock(const BaseArgs* block) { mpParamBlock = block; }
+    // The air-control block the swing's block names; -1 without one.
+    uint32_t GetAirControlBlockName() const;
 
     // Stand-in checks pass when told to (making this the next main module)
     // and count their calls.
@@ -32,6 +42,7 @@ private:
 
     bool mbCheckResult = false;
     uint32_t muiCheckCalls = 0;
+    const BaseArgs* mpParamBlock = nullptr;
 };
 
 // Stand-in until its own work lands.
@@ -116,6 +127,9 @@ public:
     // How far the wall-stick timer has run, 0 to 1; 0 when it is not running.
     float GetStickTimeRatio() const { return mfStickTimeRatio; }
     void SetStickTimeRatio(float ratio) { mfStickTimeRatio = ratio; }
+    // The normal of the wall the crawl would stick to; invalid when none.
+    const BXVector3& GetWallNormal() const { return mWallNormal; }
+    void SetWallNormal(const BXVector3& normal) { mWallNormal = normal; }
     // The crawl modes the hurt reads, and the slow-down it asks for.
     bool IsFloorCrawlMode() const { return mbFloorCrawlMode != 0; }
     bool IsSplineMode() const { return mbSplineMode != 0; }
@@ -142,6 +156,7 @@ private:
     uint32_t muiForceCrawls = 0;
     float mfStateTimer = 0.0f;
     float mfStickTimeRatio = 0.0f;
+    BXVector3 mWallNormal = BXVector3::sInvalid;
 };
 
 // Stand-in until its own work lands.

@@ -52,6 +52,7 @@ constexpr float kfOnGroundDistance = 0.2f;
 constexpr float kfChainRatio = 0.8f;
 constexpr float kfOrientMinSpeed = 0.02f;
 constexpr float kfDefaultGravity = -30.0f;
+constexpr float kfAutoMoveMagnitude = 1.0f;
 
 // Out cues that end on the ground, and those that drop over the obstacle.
 bool EndsOnGround(uint32_t index)
@@ -145,8 +146,12 @@ bool VantorObstacleAvoidance::CheckAvoidance(float dt)
 {
     BXVector3 pos;
     PhysicUtil::GetPhysicPos(kSelf, nullptr, pos);
-    float magnitude = 0.0f;
-    const BXVector3 dir = GetInputDirectionRelativeToCam(&magnitude, nullptr, nullptr, 0.0f, 0.0f);
+    // Ground movement's automatic move pushes the stick fully along its path.
+    Vantor* hero = GetVantor();
+    const bool autoMove = hero != nullptr && hero->GetGroundMove().IsAutoMovePathReady();
+    float magnitude = kfAutoMoveMagnitude;
+    const BXVector3 dir = autoMove ? hero->GetGroundMove().GetAutoMoveFakeInput(dt)
+                                   : GetInputDirectionRelativeToCam(&magnitude, nullptr, nullptr, 0.0f, 0.0f);
     if (magnitude <= kfMinStick)
         return false;
     if (magnitude < kfFullStick) {
@@ -156,9 +161,7 @@ bool VantorObstacleAvoidance::CheckAvoidance(float dt)
     mfHoldTimer += dt;
     if (mfHoldTimer <= kfHoldTime)
         return false;
-    // Ground movement's automatic move has no stick of its own yet, so the
-    // open kinds are always classified.
-    const bool classifyOpen = true;
+    const bool classifyOpen = !autoMove;
     const BXVector3 side(dir.z, 0.0f, -dir.x);
     Helper::AnalyseForObstacle(mDetectionData, pos, dir, side, mResult, classifyOpen, sbDebugDraw);
     if (mResult.mucKind == Helper::OBSTACLE_NONE)
@@ -423,6 +426,7 @@ void VantorObstacleAvoidance::EndOutCue(uint32_t index)
     if (hero == nullptr)
         return;
     if (EndsOnGround(index)) {
+        hero->GetGroundMove().HandleHeroAnimArgs(mauiCues[index]);
         hero->SafeSetNextMainModule(&hero->GetGroundMove());
         return;
     }
@@ -455,17 +459,40 @@ bool VantorObstacleAvoidance::IsGroundClose(float distance)
 uint32_t VantorObstacleAvoidance::HandlePhysicPreUpdate(PSRedirector_Base_MsgData* data)
 {
     Vantor* hero = GetVantor();
-    if (data == nullptr || hero == nullptr || GetCurrentState(kExecutingSlot) != STATE_AVOIDOUT)
+    if (data == nullptr || hero == nullptr)
         return 0;
+    if (GetCurrentState(kExecutingSlot) == STATE_AVOIDOUT)
+        UpdateAvoidOutPhysic(*hero, data->step);
+    hero->GetContactVelocity().PreUpdate(data->step);
+    return 1;
+}
+
+uint32_t VantorObstacleAvoidance::HandlePhysicUpdate(PSRedirector_Update_MsgData* data)
+{
+    if (Vantor* hero = GetVantor())
+        hero->GetContactVelocity().Update(data);
+    return 0;
+}
+
+uint32_t VantorObstacleAvoidance::HandlePhysicPostUpdate(PSRedirector_Base_MsgData*)
+{
+    if (Vantor* hero = GetVantor())
+        hero->GetContactVelocity().PostUpdate();
+    return 0;
+}
+
+// On the way out the hero steers in the air, turns with his velocity and,
+// late in the cue, may chain another avoidance.
+void VantorObstacleAvoidance::UpdateAvoidOutPhysic(Vantor& hero, float dt)
+{
     float magnitude = 0.0f;
     const BXVector3 dir = GetInputDirectionRelativeToCam(&magnitude, nullptr, nullptr, 0.0f, 0.0f);
-    hero->GetAirControl().AdjustInAirVelocity(data->step, dir, magnitude, nullptr);
-    UpdateOriByVelWithMoveHelper(data->step, hero->GetFall().GetInAirMove(), nullptr, nullptr, kfOrientMinSpeed);
-    AnimTreeHelper& tree = hero->GetAnimTree();
+    hero.GetAirControl().AdjustInAirVelocity(dt, dir, magnitude, nullptr);
+    UpdateOriByVelWithMoveHelper(dt, hero.GetFall().GetInAirMove(), nullptr, nullptr, kfOrientMinSpeed);
+    AnimTreeHelper& tree = hero.GetAnimTree();
     const float duration = tree.GetDuration(kMainLayer);
     if (duration > 0.0f && tree.GetTime(kMainLayer) > kfChainRatio * duration)
-        CheckAvoid(data->step);
-    return 1;
+        CheckAvoid(dt);
 }
 
 uint32_t VantorObstacleAvoidance::GetStateFlag()

@@ -64,6 +64,8 @@ public:
     uint32_t HandleAnimEnd(AnimCueEnd_MsgData* data) override;
     uint32_t HandleAnimEvent(AnimEvent_MsgData* data) override;
     uint32_t HandlePhysicPreUpdate(PSRedirector_Base_MsgData* data) override;
+    uint32_t HandlePhysicUpdate(PSRedirector_Update_MsgData* data) override;
+    uint32_t HandlePhysicPostUpdate(PSRedirector_Base_MsgData* data) override;
     uint32_t GetStateFlag() override;
 
     // Transition checks: running into an obstacle, and the drop command.
@@ -85,6 +87,7 @@ private:
     void EnterAvoid(uint32_t previous);
     void UpdateAvoid(float dt);
     void UpdateAvoidOut(float dt);
+    void UpdateAvoidOutPhysic(Vantor& hero, float dt);
 
     bool CheckAvoidance(float dt);
     bool HandleObstacle();

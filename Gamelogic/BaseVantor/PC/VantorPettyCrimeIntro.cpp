@@ -16,8 +16,10 @@
 #include "Gamelogic/BaseVantor/PC/Vantor.h"
 #include "Gamelogic/BaseVantor/PC/VantorHurtHelper.h"
 #include "Gamelogic/Common/Helper/HeightMapHelper.h"
+#include "Gamelogic/Common/Util/GOUtil.h"
 #include "Gamelogic/Common/Util/PlayerDataStandIn.h"
 #include "Gamelogic/Main/Math/BXMatrix3.h"
+#include "Gamelogic/Main/Math/MathConstants.h"
 #include "Gamelogic/Main/Math/MathUtil.h"
 
 namespace {
@@ -51,35 +53,6 @@ constexpr HUDStandIn::Color kBarColor = {0.0f, 0.0f, 0.0f, 1.0f};
 
 const BXVector3 kUp(0.0f, 1.0f, 0.0f);
 
-bool IsValid(const BXVector3& v)
-{
-    return std::isfinite(v.x);
-}
-
-BXVector3 Invalid()
-{
-    return BXVector3(kInvalid, kInvalid, kInvalid);
-}
-
-BXVector3 Flat(const BXVector3& v)
-{
-    return BXVector3(v.x, 0.0f, v.z);
-}
-
-BXVector3 Raised(const BXVector3& v, float by)
-{
-    return BXVector3(v.x, v.y + by, v.z);
-}
-
-BXVector3 UnitOrZero(const BXVector3& v)
-{
-    BXVector3 unit = v;
-    if (!(unit.SquaredLength() > 0.0f))
-        return BXVector3(0.0f, 0.0f, 0.0f);
-    unit.Normalize();
-    return unit;
-}
-
 // The point of the segment from start to end closest to p.
 BXVector3 OntoSegment(const BXVector3& p, const BXVector3& start, const BXVector3& end)
 {
@@ -92,7 +65,6 @@ BXVector3 PositionOf(GameObjHandle object)
     GLAPIGameObj::GetPos(object, nullptr, nullptr, nullptr, nullptr, &position);
     return position;
 }
-
 
 // Nothing blocks the straight line between the two points.
 bool IsLineClear(const BXVector3& from, const BXVector3& to)
@@ -112,8 +84,8 @@ bool IsLineClear(const BXVector3& from, const BXVector3& to)
 
 } // namespace
 
-BXVector3 VantorPettyCrimeIntro::smvFirstHighPoint = Invalid();
-BXVector3 VantorPettyCrimeIntro::smvHighestMapPoint = Invalid();
+BXVector3 VantorPettyCrimeIntro::smvFirstHighPoint(skfInvalidFloat, skfInvalidFloat, skfInvalidFloat);
+BXVector3 VantorPettyCrimeIntro::smvHighestMapPoint(skfInvalidFloat, skfInvalidFloat, skfInvalidFloat);
 
 VantorPettyCrimeIntro::VantorPettyCrimeIntro() : VantorModule(STATE_COUNT, 1), mAnimTree(kTreeIndex, kSelf)
 {
@@ -211,9 +183,9 @@ GameObjHandle VantorPettyCrimeIntro::FindBestPerch() const
         if (!IsPerchPoint(object))
             continue;
         const BXVector3 position = PositionOf(object);
-        const BXVector3 fromLine =
-            MathUtil::GetDistanceVectorBetweenSegmentAndPoint(Flat(hero), Flat(mCrimePos), Flat(position), nullptr);
-        const float score = fromLine.SquaredLength() + Flat(position - mCrimePos).SquaredLength();
+        const BXVector3 fromLine = MathUtil::GetDistanceVectorBetweenSegmentAndPoint(
+            MathUtil::Flat(hero), MathUtil::Flat(mCrimePos), MathUtil::Flat(position), nullptr);
+        const float score = fromLine.SquaredLength() + MathUtil::Flat(position - mCrimePos).SquaredLength();
         if (!(score < bestScore) || !IsLineClear(position, mCrimePos))
             continue;
         best = object;
@@ -227,7 +199,7 @@ BXVector3 VantorPettyCrimeIntro::GetPerchTarget(const BXVector3& perch, const BX
     const BXVector3 toHero = hero - perch;
     if (!(toHero.SquaredLength() > kPerchReach * kPerchReach))
         return perch;
-    return perch + UnitOrZero(toHero) * kPerchReach;
+    return perch + MathUtil::UnitOrZero(toHero) * kPerchReach;
 }
 
 void VantorPettyCrimeIntro::Activate(LogicModuleEnabled_MsgData&)
@@ -242,8 +214,8 @@ void VantorPettyCrimeIntro::Activate(LogicModuleEnabled_MsgData&)
     CreateCameraSpline();
     if (hero != nullptr) {
         const auto type = static_cast<Vantor::VNCameraType_e>(kCameraType);
-        muiCamera = VantorHurtHelper::RegisterCamera(hero->GetCameraHandle(type),
-                                                     hero->GetCameraData(kCameraType).muiPriority);
+        muiCamera =
+            VantorHurtHelper::RegisterCamera(hero->GetCameraHandle(type), hero->GetCameraData(kCameraType).muiPriority);
     }
     mfDistance = 0.0f;
     UpdateCamera();
@@ -293,8 +265,8 @@ void VantorPettyCrimeIntro::UpdateCamera()
         return;
     const float length = gpAPIBSpline->GetLength(mhSpline, nullptr);
     BUVector3 position(0.0f, 0.0f, 0.0f);
-    gpAPIBSpline->GetPosAtDistance(mhSpline, nullptr, std::min(mfDistance, kMaxPathShare * length), &position,
-                                   nullptr, nullptr);
+    gpAPIBSpline->GetPosAtDistance(mhSpline, nullptr, std::min(mfDistance, kMaxPathShare * length), &position, nullptr,
+                                   nullptr);
     BXVector3 at = mCrimePos - BXVector3(position);
     if (at.SquaredLength() < kMinLookDistanceSq)
         at = BXVector3(0.0f, 0.0f, 1.0f);
@@ -347,8 +319,8 @@ void VantorPettyCrimeIntro::ExitPerch(uint32_t)
 
 void VantorPettyCrimeIntro::CreateCameraSpline()
 {
-    smvFirstHighPoint = Invalid();
-    smvHighestMapPoint = Invalid();
+    smvFirstHighPoint = BXVector3::sInvalid;
+    smvHighestMapPoint = BXVector3::sInvalid;
     HeightMapHelper* map = PlayerDataStandIn::smpHeightMapHelper;
     if (map == nullptr)
         return;
@@ -358,33 +330,26 @@ void VantorPettyCrimeIntro::CreateCameraSpline()
                                 VantorHurtHelper::kMsgGetActiveCamHandle, &active);
     const BXVector3 start = active != kNoGameObjHandle ? PositionOf(active) : GetHeroPosition();
     const BXVector3 perch = PositionOf(mhPerch);
-    const BXVector3 away = Flat(perch - mCrimePos);
-    const BXVector3 end = perch + UnitOrZero(away) * kEndBehind + UnitOrZero(kUp.Cross(Flat(mCrimePos - perch))) *
-                                                                     kEndAside + BXVector3(0.0f, kEndAbove, 0.0f);
+    const BXVector3 away = MathUtil::Flat(perch - mCrimePos);
+    const BXVector3 end = perch + MathUtil::UnitOrZero(away) * kEndBehind +
+                          MathUtil::UnitOrZero(kUp.Cross(MathUtil::Flat(mCrimePos - perch))) * kEndAside +
+                          BXVector3(0.0f, kEndAbove, 0.0f);
     BXVector3 hit;
     const bool scanHit = map->RayCast(start, perch - start, hit, &VantorPettyCrimeIntro::ProcessHeightMapGridCell);
 
     BSplinePoint points[kMaxPathPoints];
     const uint32_t count = BuildCameraPath(start, end, scanHit, points);
     KillSpline();
-    if (gpAPIBSpline == nullptr)
-        return;
-    BSplineDefinition definition;
-    definition.points = points;
-    definition.pointCount = count;
-    definition.samplesPerSegment = kSplineSamples;
-    definition.flags = BSplineDefinition::kFlagWorldPoints;
-    definition.paramBlockSize = 0;
-    mhSpline = gpAPIBSpline->Create(definition);
+    mhSpline = GOUtil::CreateWorldSpline(points, count, kSplineSamples);
     mbHasSpline = mhSpline != kNoGameObjHandle ? 1 : 0;
 }
 
 // The first cell seen, and the highest so far (a tie moves it on).
 bool VantorPettyCrimeIntro::ProcessHeightMapGridCell(const BXVector3& cell)
 {
-    if (!IsValid(smvFirstHighPoint))
+    if (!smvFirstHighPoint.IsValid())
         smvFirstHighPoint = cell;
-    if (!IsValid(smvHighestMapPoint) || cell.y >= smvHighestMapPoint.y)
+    if (!smvHighestMapPoint.IsValid() || cell.y >= smvHighestMapPoint.y)
         smvHighestMapPoint = cell;
     return false;
 }
@@ -394,8 +359,8 @@ uint32_t VantorPettyCrimeIntro::BuildCameraPath(const BXVector3& start, const BX
 {
     BXVector3 first = smvFirstHighPoint;
     BXVector3 highest = smvHighestMapPoint;
-    if (scanHit && IsValid(highest)) {
-        const BXVector3 fromEnd = Flat(highest - end);
+    if (scanHit && highest.IsValid()) {
+        const BXVector3 fromEnd = MathUtil::Flat(highest - end);
         if (fromEnd.SquaredLength() < kHighPointMinDistance * kHighPointMinDistance) {
             const BXVector3 moved = end + VantorHurtHelper::FlatOrForward(fromEnd) * kHighPointMinDistance;
             highest = BXVector3(moved.x, highest.y, moved.z);
@@ -406,7 +371,7 @@ uint32_t VantorPettyCrimeIntro::BuildCameraPath(const BXVector3& start, const BX
 
     const float lowest = end.y + kHighPointAboveEnd;
     uint32_t count = 3;
-    if (IsValid(first) && (first - highest).SquaredLength() > kFourPointSpacingSq) {
+    if (first.IsValid() && (first - highest).SquaredLength() > kFourPointSpacingSq) {
         const float top = std::max({first.y, highest.y, lowest});
         first.y = top;
         highest.y = top;
@@ -416,18 +381,18 @@ uint32_t VantorPettyCrimeIntro::BuildCameraPath(const BXVector3& start, const BX
         const BXVector3 onHighest = OntoSegment(highest, start, end);
         const BXVector3 p1(onFirst.x, first.y, onFirst.z);
         const BXVector3 p2(onHighest.x, highest.y, onHighest.z);
-        points[1] = {p1, p1 + Flat(start - p1) * kHandleLong, p1 + (p2 - p1) * kHandleShort};
-        points[2] = {p2, p2 + (p1 - p2) * kHandleShort, p2 + Flat(end - p2) * kHandleLong};
+        points[1] = {p1, p1 + MathUtil::Flat(start - p1) * kHandleLong, p1 + (p2 - p1) * kHandleShort};
+        points[2] = {p2, p2 + (p1 - p2) * kHandleShort, p2 + MathUtil::Flat(end - p2) * kHandleLong};
         count = 4;
     } else {
         highest.y = std::max(highest.y, lowest);
         const BXVector3 p1 = OntoSegment(highest, start, end);
-        points[1] = {p1, p1 + Flat(start - p1) * kHandleHalf, p1 + Flat(end - p1) * kHandleHalf};
+        points[1] = {p1, p1 + MathUtil::Flat(start - p1) * kHandleHalf, p1 + MathUtil::Flat(end - p1) * kHandleHalf};
     }
     const BXVector3 previous = points[count - 2].position;
-    points[count - 1] = {end, Raised(end, kHandleLong * std::fabs(end.y - previous.y)), end};
+    points[count - 1] = {end, MathUtil::Raised(end, kHandleLong * std::fabs(end.y - previous.y)), end};
     const BXVector3 next = points[1].position;
-    points[0] = {start, start, Raised(start, kHandleLong * (next.y - start.y))};
+    points[0] = {start, start, MathUtil::Raised(start, kHandleLong * (next.y - start.y))};
     return count;
 }
 

@@ -2,7 +2,6 @@
 
 #include <algorithm>
 #include <cmath>
-#include <limits>
 
 #include "Engine/Animation/ANParamRecords.h"
 #include "Engine/Animation/Jobs/ANJobsKF.h"
@@ -18,13 +17,15 @@
 #include "Gamelogic/BaseVantor/PC/VantorDeath.h"
 #include "Gamelogic/BaseVantor/PC/VantorHurtHelper.h"
 #include "Gamelogic/Common/Helper/HeightMapHelper.h"
+#include "Gamelogic/Common/Util/GOUtil.h"
 #include "Gamelogic/Common/Util/HealthManagerStandIn.h"
 #include "Gamelogic/Common/Util/PlayerDataStandIn.h"
+#include "Gamelogic/Main/Math/MathConstants.h"
+#include "Gamelogic/Main/Math/MathUtil.h"
 
 namespace {
 
 constexpr GameObjHandle kSelf = GOGameObjMgrBC::kHandleCurrentLogic;
-constexpr float kInvalid = std::numeric_limits<float>::infinity();
 constexpr uint32_t kTreeIndex = 0;
 constexpr uint32_t kModuleCue = 0xF4C23A35;
 constexpr uint32_t kOverlayName = 0xE4CB24C0;
@@ -80,35 +81,15 @@ constexpr uint8_t kTransition = 2;
 constexpr float kBlend = 0.1f;
 constexpr uint32_t kLastWord = 1;
 
-bool IsValid(const BXVector3& v)
-{
-    return std::isfinite(v.x);
-}
-
-BXVector3 Invalid()
-{
-    return BXVector3(kInvalid, kInvalid, kInvalid);
-}
-
-BXVector3 Flat(const BXVector3& v)
-{
-    return BXVector3(v.x, 0.0f, v.z);
-}
-
-BXVector3 Raised(const BXVector3& v, float by)
-{
-    return BXVector3(v.x, v.y + by, v.z);
-}
-
 // The point of the line from start to end closest to p horizontally, at
 // p's height.
 BXVector3 OntoLine(const BXVector3& p, const BXVector3& start, const BXVector3& end)
 {
-    const BXVector3 line = Flat(end - start);
+    const BXVector3 line = MathUtil::Flat(end - start);
     const float lengthSq = line.SquaredLength();
     if (!(lengthSq > 0.0f))
         return p;
-    const float t = (Flat(p - start) * line) / lengthSq;
+    const float t = (MathUtil::Flat(p - start) * line) / lengthSq;
     const BXVector3 on = start + line * t;
     return BXVector3(on.x, p.y, on.z);
 }
@@ -141,9 +122,9 @@ ResourceHandle BlockAnim(const BaseArgs* block, uint32_t offset)
 
 const float VantorShockwaveHurt::skfRaycastAngles[kRayAngleCount] = {0.0f, -0.17453292f, 0.17453292f, -0.34906584f,
                                                                      0.34906584f};
-BXVector3 VantorShockwaveHurt::smvInitialPos = Invalid();
-BXVector3 VantorShockwaveHurt::smvFirstHighPoint = Invalid();
-BXVector3 VantorShockwaveHurt::smvHighestMapPoint = Invalid();
+BXVector3 VantorShockwaveHurt::smvInitialPos(skfInvalidFloat, skfInvalidFloat, skfInvalidFloat);
+BXVector3 VantorShockwaveHurt::smvFirstHighPoint(skfInvalidFloat, skfInvalidFloat, skfInvalidFloat);
+BXVector3 VantorShockwaveHurt::smvHighestMapPoint(skfInvalidFloat, skfInvalidFloat, skfInvalidFloat);
 
 VantorShockwaveHurt::VantorShockwaveHurt() : VantorModule(STATE_COUNT, 1), mAnimTree(kTreeIndex, kSelf)
 {
@@ -159,7 +140,7 @@ VantorShockwaveHurt::VantorShockwaveHurt() : VantorModule(STATE_COUNT, 1), mAnim
     SetStateFn(STATE_GROUND_OUT, nullptr, static_cast<TransitionFn>(&VantorShockwaveHurt::EnterGroundHurtOut), nullptr,
                nullptr, nullptr, nullptr, kNoState);
     mpBlock = VantorHurtHelper::FindParamBlock(kBlockName);
-    mDestinationNormal = Invalid();
+    mDestinationNormal = BXVector3::sInvalid;
 }
 
 VantorShockwaveHurt::~VantorShockwaveHurt()
@@ -203,10 +184,10 @@ void VantorShockwaveHurt::Activate(LogicModuleEnabled_MsgData&)
 uint32_t VantorShockwaveHurt::ChooseDestination(const BXVector3& heroPos, const BXVector3& bonePos)
 {
     mbWallFound = 0;
-    mDestinationNormal = Invalid();
+    mDestinationNormal = BXVector3::sInvalid;
     smvInitialPos = heroPos;
-    smvFirstHighPoint = Invalid();
-    smvHighestMapPoint = Invalid();
+    smvFirstHighPoint = BXVector3::sInvalid;
+    smvHighestMapPoint = BXVector3::sInvalid;
     FindHurtWallDestination(bonePos);
     HeightMapHelper* map = PlayerDataStandIn::smpHeightMapHelper;
     if (mbWallFound == 0 && map != nullptr) {
@@ -218,10 +199,10 @@ uint32_t VantorShockwaveHurt::ChooseDestination(const BXVector3& heroPos, const 
     }
     ScanHeightMap(heroPos);
     if (mbWallFound != 0) {
-        if (IsValid(smvHighestMapPoint)) {
+        if (smvHighestMapPoint.IsValid()) {
             smvHighestMapPoint.y -= kWallHeightDrop;
             mDestination.y = smvHighestMapPoint.y;
-            if (IsValid(smvFirstHighPoint))
+            if (smvFirstHighPoint.IsValid())
                 smvFirstHighPoint.y = kFirstHighPointShare * smvHighestMapPoint.y;
         }
         if (GroundReference() + mDestination.y >= kMinWallHeight && ValidateWallHurtPos())
@@ -236,7 +217,7 @@ uint32_t VantorShockwaveHurt::ChooseDestination(const BXVector3& heroPos, const 
     PSRayIntersectionOut hit;
     if (!CastRay(heroPos, toDestination, hit)) {
         mDestinationNormal = hit.normal;
-        smvFirstHighPoint = Invalid();
+        smvFirstHighPoint = BXVector3::sInvalid;
         smvHighestMapPoint = (heroPos + mDestination) * 0.5f;
     }
     return STATE_GROUND;
@@ -296,9 +277,9 @@ void VantorShockwaveHurt::ScanHeightMap(const BXVector3& from)
 
 bool VantorShockwaveHurt::ProcessHeightMapGridCell(const BXVector3& cell)
 {
-    if (!IsValid(smvFirstHighPoint) && std::fabs(cell.y - smvInitialPos.y) > kHighPointThreshold)
+    if (!smvFirstHighPoint.IsValid() && std::fabs(cell.y - smvInitialPos.y) > kHighPointThreshold)
         smvFirstHighPoint = cell;
-    if (!IsValid(smvHighestMapPoint) || cell.y >= smvHighestMapPoint.y)
+    if (!smvHighestMapPoint.IsValid() || cell.y >= smvHighestMapPoint.y)
         smvHighestMapPoint = cell;
     return false;
 }
@@ -308,9 +289,9 @@ uint32_t VantorShockwaveHurt::BuildWallPath(BSplinePoint* points) const
     const BXVector3 s = smvInitialPos;
     const BXVector3 d = mDestination;
     const BXVector3 p1 = s + (d - s) * kWallMidShare;
-    points[0] = {s, s, Raised(s, kHandleShort * std::fabs(s.y - p1.y))};
+    points[0] = {s, s, MathUtil::Raised(s, kHandleShort * std::fabs(s.y - p1.y))};
     points[1] = {p1, p1 + (s - p1) * kHandleShort, p1 + (d - p1) * kHandleShort};
-    points[2] = {d, d + Flat(p1 - d) * kHandleShort, d};
+    points[2] = {d, d + MathUtil::Flat(p1 - d) * kHandleShort, d};
     return 3;
 }
 
@@ -319,22 +300,23 @@ uint32_t VantorShockwaveHurt::BuildGroundPath(BSplinePoint* points) const
     const BXVector3 s = smvInitialPos;
     const BXVector3 d = mDestination;
     BXVector3 first = smvFirstHighPoint;
-    BXVector3 highest = IsValid(smvHighestMapPoint) ? smvHighestMapPoint : (s + d) * 0.5f;
+    BXVector3 highest = smvHighestMapPoint.IsValid() ? smvHighestMapPoint : (s + d) * 0.5f;
     const float floor = GroundReference() + kMinHighPointRise;
     if (highest.y < floor) {
         highest.y = floor;
-        if (IsValid(first))
+        if (first.IsValid())
             first.y = highest.y;
     }
-    if (IsValid(first) && first.y < floor)
+    if (first.IsValid() && first.y < floor)
         first.y = floor;
-    if (Flat(highest - d).SquaredLength() < kHighPointNearDestination * kHighPointNearDestination)
+    if (MathUtil::Flat(highest - d).SquaredLength() < kHighPointNearDestination * kHighPointNearDestination)
         highest.y = d.y + kHighPointAboveDestination;
-    if (IsValid(first) && Flat(first - d).SquaredLength() < kHighPointNearDestination * kHighPointNearDestination)
+    if (first.IsValid() &&
+        MathUtil::Flat(first - d).SquaredLength() < kHighPointNearDestination * kHighPointNearDestination)
         first.y = d.y + kHighPointAboveDestination;
 
     uint32_t count = 3;
-    if (IsValid(first) && (first - highest).SquaredLength() > kFourPointSpacingSq) {
+    if (first.IsValid() && (first - highest).SquaredLength() > kFourPointSpacingSq) {
         const float top = std::max(first.y, highest.y);
         first.y = top;
         highest.y = top;
@@ -342,17 +324,17 @@ uint32_t VantorShockwaveHurt::BuildGroundPath(BSplinePoint* points) const
             highest = first;
         const BXVector3 p1 = OntoLine(first, s, d);
         const BXVector3 p2 = OntoLine(highest, s, d);
-        points[1] = {p1, p1 + Flat(s - p1) * kHandleLong, p1 + (p2 - p1) * kHandleShort};
+        points[1] = {p1, p1 + MathUtil::Flat(s - p1) * kHandleLong, p1 + (p2 - p1) * kHandleShort};
         points[2] = {p2, p2 + (p1 - p2) * kHandleShort, p2 + (d - p2) * kHandleLong};
         count = 4;
     } else {
         const BXVector3 p1 = OntoLine(highest, s, d);
-        points[1] = {p1, p1 + Flat(s - p1) * kHandleHalf, p1 + Flat(d - p1) * kHandleHalf};
+        points[1] = {p1, p1 + MathUtil::Flat(s - p1) * kHandleHalf, p1 + MathUtil::Flat(d - p1) * kHandleHalf};
     }
     const BXVector3 previous = points[count - 2].position;
-    points[count - 1] = {d, Raised(d, kHandleShort * std::fabs(d.y - previous.y)), d};
+    points[count - 1] = {d, MathUtil::Raised(d, kHandleShort * std::fabs(d.y - previous.y)), d};
     const BXVector3 next = points[1].position;
-    points[0] = {s, s, Raised(s, kHandleShort * (s.y - next.y))};
+    points[0] = {s, s, MathUtil::Raised(s, kHandleShort * (s.y - next.y))};
     return count;
 }
 
@@ -371,13 +353,7 @@ void VantorShockwaveHurt::CreateWallHurtSpline()
 void VantorShockwaveHurt::CreateSpline(const BSplinePoint* points, uint32_t count)
 {
     KillSpline();
-    BSplineDefinition definition;
-    definition.points = points;
-    definition.pointCount = count;
-    definition.samplesPerSegment = kSplineSamples;
-    definition.flags = BSplineDefinition::kFlagWorldPoints;
-    definition.paramBlockSize = 0;
-    mhSpline = gpAPIBSpline->Create(definition);
+    mhSpline = GOUtil::CreateWorldSpline(points, count, kSplineSamples);
     mbHasSpline = mhSpline != kNoGameObjHandle ? 1 : 0;
 }
 
@@ -416,7 +392,7 @@ void VantorShockwaveHurt::EnterAirHurt(uint32_t)
 {
     CreateWallHurtSpline();
     StartThrow();
-    if (!IsValid(mDestinationNormal)) {
+    if (!mDestinationNormal.IsValid()) {
         BXVector3 normal = mBonePos - mDestination;
         normal.Normalize();
         PSRayIntersectionOut hit;
@@ -533,9 +509,9 @@ void VantorShockwaveHurt::EnterGroundHurtOut(uint32_t)
 uint32_t VantorShockwaveHurt::HandleAnimEnd(AnimCueEnd_MsgData* data)
 {
     Vantor* hero = GetVantor();
-    if (data == nullptr || data->muiEndedAnim == kNoResourceHandle || hero == nullptr)
+    if (data == nullptr || data->muiCue == kNoResourceHandle || hero == nullptr)
         return 0;
-    const ResourceHandle ended = data->muiEndedAnim;
+    const ResourceHandle ended = data->muiCue;
     if (ended == mhAirAnim) {
         PlayModuleAnim(mhAirLoopAnim, kFlagsLoop);
         return 1;

@@ -6,6 +6,7 @@
 #include "Engine/GameObj/GOGameObjMgrBC.h"
 #include "Engine/Physic/PSBody.h"
 #include "Engine/Physic/PSPhysicParams.h"
+#include "Engine/Physic/PSRedirector_Base_MsgData.h"
 #include "Engine/Physic/PSRedirector_Update_MsgData.h"
 #include "Gamelogic/API/LogicModuleDisabled_MsgData.h"
 #include "Gamelogic/API/LogicModuleEnabled_MsgData.h"
@@ -235,13 +236,31 @@ ResourceHandle VantorStumble::PickStep(const BXVector3& dir) const
     return mauiStepCues[2];
 }
 
+uint32_t VantorStumble::HandlePhysicPreUpdate(PSRedirector_Base_MsgData* data)
+{
+    Vantor* hero = GetVantor();
+    if (data == nullptr || hero == nullptr)
+        return 0;
+    hero->GetContactVelocity().PreUpdate(data->step);
+    return 0;
+}
+
 uint32_t VantorStumble::HandlePhysicUpdate(PSRedirector_Update_MsgData* data)
 {
     const uint32_t result = VantorModule::HandlePhysicUpdate(data);
+    if (Vantor* hero = GetVantor())
+        hero->GetContactVelocity().Update(data);
     if (data == nullptr)
         return result;
     const GameObjHandle other = data->side == PSRedirector_Update_MsgData::kSideA ? data->ownerB : data->ownerA;
     if (other == kNoGameObjHandle)
         HandleSmallStepEnvCollision(data, kfAnyStepHeight, nullptr);
     return result;
+}
+
+uint32_t VantorStumble::HandlePhysicPostUpdate(PSRedirector_Base_MsgData*)
+{
+    if (Vantor* hero = GetVantor())
+        hero->GetContactVelocity().PostUpdate();
+    return 0;
 }

@@ -51,7 +51,9 @@ public:
     void Deactivate(LogicModuleDisabled_MsgData& data) override;
     void InitAnimHandle() override;
     uint32_t HandleAnimEnd(AnimCueEnd_MsgData* data) override;
+    uint32_t HandlePhysicPreUpdate(PSRedirector_Base_MsgData* data) override;
     uint32_t HandlePhysicUpdate(PSRedirector_Update_MsgData* data) override;
+    uint32_t HandlePhysicPostUpdate(PSRedirector_Base_MsgData* data) override;
     uint32_t GetAlternateState() override { return kAlternateState; }
 
     // The entry settings ground movement writes before switching here:

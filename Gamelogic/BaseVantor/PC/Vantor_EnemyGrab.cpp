@@ -148,9 +148,9 @@ bool Vantor_EnemyGrab::IsStatePending(uint32_t state) const
 
 uint32_t Vantor_EnemyGrab::HandleAnimEnd(AnimCueEnd_MsgData* data)
 {
-    if (data == nullptr || data->muiCueName != kModuleCue || data->muiEndedAnim == kNoResourceHandle)
+    if (data == nullptr || data->muiCueName != kModuleCue || data->muiCue == kNoResourceHandle)
         return 0;
-    const ResourceHandle ended = data->muiEndedAnim;
+    const ResourceHandle ended = data->muiCue;
     ResourceHandle next = kNoResourceHandle;
     uint32_t flags = 0;
     if (ended == mhIntroAnim && !IsStatePending(STATE_GRABBED) && !IsStatePending(STATE_ESCAPE)) {

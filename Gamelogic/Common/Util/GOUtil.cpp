@@ -3,8 +3,10 @@
 #include <cmath>
 
 #include "Engine/GameLogic/GLAPI3dObj.h"
+#include "Engine/GameLogic/GLAPIBSpline.h"
 #include "Engine/GameLogic/GLAPIGameObj.h"
 #include "Engine/GameObj/GOGameObj.h"
+#include "Engine/GameObj/GOSpline.h"
 #include "Gamelogic/Main/Math/BXMatrix3.h"
 #include "Gamelogic/Main/Math/BXVector3.h"
 
@@ -35,8 +37,8 @@ BXVector3 Project(const BXVector3& v, const BXVector3 axes[3])
 typedef void (*PlaceFn)(GameObjHandle, GetObjParams*, const BUVector3*, const BUVector3*, const BUVector3*);
 
 // The placement with the orientation when it is usable, else the position only.
-void SafePlace(PlaceFn place, GameObjHandle object, GetObjParams* params, const BXVector3* up,
-               const BXVector3* front, const BXVector3* position)
+void SafePlace(PlaceFn place, GameObjHandle object, GetObjParams* params, const BXVector3* up, const BXVector3* front,
+               const BXVector3* position)
 {
     if (IsUsableOrientation(up, front))
         place(object, params, up, front, position);
@@ -109,4 +111,16 @@ GameObjHandle GOUtil::GetChildInstanceFromSource(GameObjHandle parent, GameObjHa
             return child;
     }
     return GOGameObj::kNoHandle;
+}
+
+GameObjHandle GOUtil::CreateWorldSpline(const BSplinePoint* points, unsigned int count, unsigned int samplesPerSegment)
+{
+    if (gpAPIBSpline == nullptr)
+        return GOGameObj::kNoHandle;
+    BSplineDefinition definition;
+    definition.points = points;
+    definition.pointCount = count;
+    definition.samplesPerSegment = samplesPerSegment;
+    definition.flags = BSplineDefinition::kFlagWorldPoints;
+    return gpAPIBSpline->Create(definition);
 }

@@ -4,6 +4,7 @@
 
 class BXMatrix3;
 class BXVector3;
+struct BSplinePoint;
 struct GetObjParams;
 
 // Placing, attaching and reading game objects safely through the engine API.
@@ -30,6 +31,10 @@ public:
     // The bone's world frame, or the object's for bone 255.
     static void SafeBoneGetWorldPos(GameObjHandle object, GetObjParams* params, unsigned int bone, BXVector3* right,
                                     BXVector3* up, BXVector3* front, BXVector3* position);
+    // A new B-spline object through the given world points; -1 when none
+    // could be made.
+    static GameObjHandle CreateWorldSpline(const BSplinePoint* points, unsigned int count,
+                                           unsigned int samplesPerSegment);
     // The first direct child copied from source; -1 when none.
     static GameObjHandle GetChildInstanceFromSource(GameObjHandle parent, GameObjHandle source);
 };

@@ -30,6 +30,8 @@ struct PlayerDataStandInInfo {
     // The checkpoint's respawn value: the hero's spawn state.
     uint32_t muiRespawnValue = 0;
     uint32_t muiPlayerContext = 3;
+    // Whether a fight runs (written by combat).
+    uint8_t mbInCombat = 0;
     uint8_t mbBackPackOn = 0;
     GameObjHandle mhBackPack = kNoGameObjHandle;
     uint8_t muiPowerState = 4;
@@ -88,7 +90,8 @@ public:
     static inline uint32_t muiAnimState = kAnimStateNone;
     static inline uint32_t smuiContextNotifications = 0;
     // The hero's state bits (0x1 on ground, 0x8 in air, 0x80 crawling, ...)
-    // and combat bits (0x1 in combat, 0x2 no hurt).
+    // and combat state bits (0x1 cleared while a module holds combat off,
+    // 0x2 no hurt); whether a fight runs is smPlayerInfo.mbInCombat.
     static inline uint32_t smuiHeroStateFlags = 0;
     static inline uint32_t smHeroCombatStateFlags = 0;
     // The level's terrain height map; null when the level has none.

@@ -89,6 +89,14 @@ public:
     static BXVector3 GetTriangleBarycentricCoordinate(const BXVector2& a, const BXVector2& b, const BXVector2& c,
                                                       const BXVector2& p);
 
+    // Vectors.
+    // v with its height dropped.
+    static BXVector3 Flat(const BXVector3& v);
+    // v moved up by `by`.
+    static BXVector3 Raised(const BXVector3& v, float by);
+    // v's direction; zero for a zero vector.
+    static BXVector3 UnitOrZero(const BXVector3& v);
+
     // Distances.
     // From the closest point of the segment to p; t its parameter.
     static BXVector3 GetDistanceVectorBetweenSegmentAndPoint(const BXVector3& s0, const BXVector3& s1,

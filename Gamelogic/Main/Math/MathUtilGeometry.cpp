@@ -3,10 +3,10 @@
 #include <algorithm>
 #include <cmath>
 
-#include "Gamelogic/Main/Math/BXMatrix4.h"
-#include "Gamelogic/Main/Math/CircleIntersectInfo.h"
 #include "Engine/GameLogic/GLAPI3dObj.h"
 #include "Engine/GameLogic/GLAPIGameObj.h"
+#include "Gamelogic/Main/Math/BXMatrix4.h"
+#include "Gamelogic/Main/Math/CircleIntersectInfo.h"
 #include "Gamelogic/Main/Math/MathAPIStandIn.h"
 #include "Gamelogic/Main/Math/MathConstants.h"
 #include "Gamelogic/Main/Math/MathUtil.h"
@@ -337,6 +337,25 @@ V DistanceVectorToSegment(const V& s0, const V& s1, const V& p, float* t)
 }
 
 } // namespace
+
+BXVector3 MathUtil::Flat(const BXVector3& v)
+{
+    return BXVector3(v.x, 0.0f, v.z);
+}
+
+BXVector3 MathUtil::Raised(const BXVector3& v, float by)
+{
+    return BXVector3(v.x, v.y + by, v.z);
+}
+
+BXVector3 MathUtil::UnitOrZero(const BXVector3& v)
+{
+    BXVector3 unit = v;
+    if (!(unit.SquaredLength() > 0.0f))
+        return BXVector3(0.0f, 0.0f, 0.0f);
+    unit.Normalize();
+    return unit;
+}
 
 BXVector3 MathUtil::GetDistanceVectorBetweenSegmentAndPoint(const BXVector3& s0, const BXVector3& s1,
                                                             const BXVector3& p, float* t)

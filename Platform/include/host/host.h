@@ -23,6 +23,10 @@ namespace host {
 
 enum class ClockMode { Real, Virtual, Manual };
 
+// The GPU's modes (--gpu).
+inline constexpr const char* kGpuModeRecord = "record";
+inline constexpr const char* kGpuModeSoft = "soft";
+
 // Host options; see config.cpp for their parsing and defaults.
 struct HostConfig {
     std::string romDir;                 // "ROM:" root
@@ -37,7 +41,7 @@ struct HostConfig {
     ClockMode clock = ClockMode::Real;
     std::string date = "2000-01-01T00:00:00";
     std::string inputFile;
-    std::string gpuMode = "record";
+    std::string gpuMode = kGpuModeSoft; // kGpuModeRecord: draws are checked and recorded, not drawn
     bool gpuStrict = false;
     std::string dumpFramesDir;
     int dumpEvery = 1;

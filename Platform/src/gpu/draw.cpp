@@ -1,7 +1,8 @@
 // Draw kicks: each indexed draw becomes a record decoded from the register
-// state, its memory and textures are checked, and a draw through the clear
-// entry point is carried out as a clear of the viewport, any other accepted
-// draw by the rasterizer.
+// state, its memory and textures are checked, and (with the software GPU,
+// --gpu soft) a draw through the clear entry point is carried out as a
+// clear of the viewport, any other accepted draw by the rasterizer. With
+// --gpu record accepted draws are recorded and counted, never drawn.
 #include <algorithm>
 #include <cstring>
 
@@ -369,10 +370,12 @@ void OnDrawKick(Library& lib, const CommandSource& source)
     CheckVertices(lib, d, source);
     ok = ok && lib.issueCount == issuesBefore;
     d.clear = ok && d.entry == kClearEntryAddress;
-    if (d.clear)
+    const bool draws = host::Config().gpuMode == host::kGpuModeSoft;
+    if (d.clear && draws)
         ExecuteClear(lib, d);
-    else if (ok) {
-        ExecuteDraw(lib, source, d);
+    else if (ok && !d.clear) {
+        if (draws)
+            ExecuteDraw(lib, source, d);
         ++lib.drawsRun;
         lib.trianglesRun += TriangleCount(d.mode, d.count);
     }

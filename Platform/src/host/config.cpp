@@ -147,7 +147,7 @@ const Option kOptions[] = {
     {"--input", [](const std::string& v, HostConfig& c) { return StoreText(v, c.inputFile); }, nullptr},
     {"--gpu",
      [](const std::string& v, HostConfig& c) {
-         return StoreChoice(v, {"record", "soft"}, c.gpuMode);
+         return StoreChoice(v, {kGpuModeRecord, kGpuModeSoft}, c.gpuMode);
      },
      nullptr},
     {"--gpu-strict", nullptr, [](HostConfig& c) { c.gpuStrict = true; }},
@@ -298,7 +298,7 @@ const char* Usage()
            "  --clock real|virtual      time source (default: virtual with --frames, else real)\n"
            "  --date YYYY-MM-DD[THH:MM:SS]  start date under the virtual clock\n"
            "  --input FILE              scripted input and system events\n"
-           "  --gpu record|soft         GPU stand-in (default record)\n"
+           "  --gpu record|soft         GPU: check and record draws, or also draw them (default soft)\n"
            "  --gpu-strict              GPU validation errors are fatal\n"
            "  --dump-frames DIR         write presented frames as PNG\n"
            "  --dump-every K            dump every K-th frame (default 1)\n"

@@ -14,6 +14,7 @@
 #include "Engine/Hud/HUDWindowStandIn.h"
 #include "Engine/Loading/LDChunk.h"
 #include "Engine/Package/PKHUDLibs.h"
+#include "Engine/Resources/RZRefResourceArray.h"
 #include "support/writer/ParamBlockWriter.h"
 #include "support/writer/ResourceLibraryWriter.h"
 
@@ -95,12 +96,13 @@ TEST_F(PKHUDLibsTest, WindowsTakeTheirHandlesNamesAndParts)
     const HUDWindow* menu = mLibs.GetWindow(0);
     ASSERT_NE(menu, nullptr);
     EXPECT_EQ(menu->GetNameCRC(), kMenu);
-    EXPECT_EQ(menu->GetRefResourceArray().GetCount(), 2u);
+    ASSERT_NE(menu->GetRefResourceArray(), nullptr);
+    EXPECT_EQ(menu->GetRefResourceArray()->GetCount(), 2u);
     EXPECT_NE(menu->GetParamBlocks(), nullptr);
     // Without a reference array the parameter block comes next.
     const HUDWindow* pause = mLibs.GetWindow(1);
     ASSERT_NE(pause, nullptr);
-    EXPECT_EQ(pause->GetRefResourceArray().GetCount(), 0u);
+    EXPECT_EQ(pause->GetRefResourceArray(), nullptr);
     EXPECT_NE(pause->GetParamBlocks(), nullptr);
 
     const HUDWndParam& params = pause->GetParams();
@@ -114,6 +116,27 @@ TEST_F(PKHUDLibsTest, WindowsTakeTheirHandlesNamesAndParts)
     EXPECT_FLOAT_EQ(params.afAnchor[1], 0.5f);
     EXPECT_FLOAT_EQ(params.fLast, 0.0f);
     EXPECT_EQ(mLibs.GetWindow(2), nullptr);
+}
+
+// A window is in use while both visible and active, or while something
+// loaded its data; flag 0x80 stays whatever the new flags say.
+TEST(HUDWindowStandInTest, AWindowIsInUseWhileVisibleAndActive)
+{
+    HUDWindow window;
+    window.SetFlags(HUDWindow::kFlagVisible);
+    EXPECT_EQ(window.GetUseCount(), 0);
+    window.SetFlags(HUDWindow::kFlagVisible | HUDWindow::kFlagActive | HUDWindow::kFlagKept);
+    EXPECT_EQ(window.GetUseCount(), 1);
+    EXPECT_EQ(window.GetFlags(), HUDWindow::kFlagsInUse) << "0x80 is kept as it was";
+    window.SetFlags(HUDWindow::kFlagsInUse | 0x20);
+    EXPECT_EQ(window.GetUseCount(), 1) << "still in use: not counted twice";
+    window.LoadUsedResourcesDiscardableData(true);
+    EXPECT_EQ(window.GetUseCount(), 2);
+    EXPECT_NE(window.GetFlags() & HUDWindow::kFlagLoadedAtOnce, 0u);
+    window.SetFlags(HUDWindow::kFlagActive);
+    EXPECT_EQ(window.GetUseCount(), 1);
+    window.SetFlags(0);
+    EXPECT_EQ(window.GetUseCount(), 1) << "no longer in use only once";
 }
 
 TEST_F(PKHUDLibsTest, HUD3DObjectsComeFromResourceRecordsOnly)

@@ -330,6 +330,39 @@ TEST_F(ScreenDrawTest, ModesTheGpuDoesNotRunAreRefusedAndDrawNothing)
     }
 }
 
+// With --gpu record a clear and a quad are checked, recorded and counted,
+// and the target keeps what it held; with --gpu soft the same list draws.
+TEST_F(ScreenDrawTest, RecordModeRecordsDrawsWithoutDrawingThem)
+{
+    for (const char* mode : {host::kGpuModeRecord, host::kGpuModeSoft}) {
+        host::Config().gpuMode = mode;
+        const size_t drawsBefore = host::Gpu().Draws().size();
+        const uint64_t runBefore = host::Gpu().DrawsRun(), trianglesBefore = host::Gpu().TrianglesRun();
+        std::memset(mColor, 0, kTargetBytes);
+        Commands clear = Base(gpu::kClearEntryAddress, {kMapPosition, kMapColor});
+        Viewport(clear, 0, 0, kSide, kSide);
+        Stage constant = Sources(kSrcConstant);
+        constant.constant = 0xFF010203;
+        SetStage(clear, 0, constant);
+        Vertices(clear, {kFloat2, kUByte4}, Quad({0, 0, 0, 0}), {0, 1, 2, 3});
+        Commands c = Background(Quad({10, 20, 30, 40}), {0, 1, 2, 3});
+        Viewport(c, 0, 0, kSide / 2, kSide);
+        clear.Kick().Append(c.Kick());
+        Run(clear);
+        EXPECT_TRUE(host::Gpu().Issues().empty()) << mode;
+        const std::vector<host::DrawRecord> draws = host::Gpu().Draws();
+        ASSERT_EQ(draws.size(), drawsBefore + 2) << mode;
+        EXPECT_TRUE(draws[drawsBefore].clear) << mode;
+        EXPECT_FALSE(draws[drawsBefore + 1].clear) << mode;
+        EXPECT_EQ(host::Gpu().DrawsRun(), runBefore + 1) << mode;
+        EXPECT_EQ(host::Gpu().TrianglesRun(), trianglesBefore + 2) << mode;
+        const bool drawn = host::Config().gpuMode == host::kGpuModeSoft;
+        EXPECT_EQ(Covered(kSide + 1, kSide + 1), drawn ? kSide * kSide : 0u) << mode;
+        EXPECT_EQ(Pixel(0, 0), drawn ? (Rgba{10, 20, 30, 40}) : (Rgba{0, 0, 0, 0})) << mode;
+        EXPECT_EQ(Pixel(kSide - 1, 0), drawn ? (Rgba{3, 2, 1, 0xFF}) : (Rgba{0, 0, 0, 0})) << mode;
+    }
+}
+
 // The resolve entry maps the quad into a part of a texture through c85/c86.
 TEST_F(ScreenDrawTest, TheResolveEntryMapsTheQuadThroughItsConstants)
 {

@@ -58,7 +58,7 @@ TEST(ConfigTest, EveryOptionIsAcceptedAndStored)
                        "--input",
                        "in.txt",
                        "--gpu",
-                       "soft",
+                       "record",
                        "--gpu-strict",
                        "--dump-frames",
                        "df",
@@ -113,7 +113,7 @@ TEST(ConfigTest, EveryOptionIsAcceptedAndStored)
     EXPECT_EQ(c.clock, host::ClockMode::Real);
     EXPECT_EQ(c.date, "2013-05-06T07:08:09");
     EXPECT_EQ(c.inputFile, "in.txt");
-    EXPECT_EQ(c.gpuMode, "soft");
+    EXPECT_EQ(c.gpuMode, "record");
     EXPECT_TRUE(c.gpuStrict);
     EXPECT_EQ(c.dumpFramesDir, "df");
     EXPECT_EQ(c.dumpEvery, 5);
@@ -145,6 +145,7 @@ TEST(ConfigTest, NoOptionsKeepTheDefaults)
     EXPECT_EQ(c.appMemMiB, 128u);
     EXPECT_EQ(c.frames, -1);
     EXPECT_EQ(c.clock, host::ClockMode::Real);
+    EXPECT_EQ(c.gpuMode, host::kGpuModeSoft);
     EXPECT_EQ(c.threadStackMinKiB, 256u);
 }
 

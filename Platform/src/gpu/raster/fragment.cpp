@@ -193,7 +193,7 @@ public:
     {
         const uint32_t row = MemoryRow(uint32_t(y), p.height);
         mBase = target == nullptr ? nullptr : target + size_t(row / kTileSide) * p.width * kTileSide * bytes;
-        mRowBits = TilePixelIndex(0, row);
+        mRowBits = kTileRowBits[row % kTileSide];
     }
     uint8_t* At(int32_t x) const
     {
@@ -306,9 +306,10 @@ __m128i Select(__m128i mask, __m128i a, __m128i b)
 // A run taken in whole groups of four columns: lead lanes come before its
 // first pixel, and lane g + i of the group at g is pixel g + i - lead.
 struct RunGroups {
-    explicit RunGroups(const FragmentRun& run)
-        : lead(uint32_t(run.x) & (kGroup - 1)), end(lead + run.count),
-          firstInside(_mm_set1_epi32(int32_t(lead) - 1)), pastInside(_mm_set1_epi32(int32_t(end)))
+    explicit RunGroups(const FragmentRun& run) : RunGroups(run.x, run.count) {}
+    RunGroups(int32_t x, uint32_t count)
+        : lead(uint32_t(x) & (kGroup - 1)), end(lead + count), firstInside(_mm_set1_epi32(int32_t(lead) - 1)),
+          pastInside(_mm_set1_epi32(int32_t(end)))
     {}
     bool Whole(uint32_t g) const { return g >= lead && g + kGroup <= end; }
     // The lanes (all ones) of the group at g that the run covers.
@@ -523,23 +524,26 @@ bool EarlyDepth(const Pipeline& p, const FragmentRun& run, const TargetRow& dept
 // triangle's), written plainly into RGBA8 through an early test of D24S8:
 // depth test, depth write and colour write in one pass, four columns at a
 // time; in a group the run covers in part, the pixels outside it are
-// written back as the targets hold them.
+// written back as the targets hold them. The run is pixels [x, x + count)
+// of the rows; depthValue null: every pixel's stored depth is flatDepth.
 template <typename PassesFour>
-void FlatRun(const Pipeline& p, const FragmentRun& run, const TargetRow& colorRow, const TargetRow& depthRow,
-             const uint32_t* depthValue, const RunColor& color, PassesFour passesFour)
+void FlatRun(const Pipeline& p, int32_t x0, uint32_t count, const TargetRow& colorRow, const TargetRow& depthRow,
+             const uint32_t* depthValue, uint32_t flatDepth, const RunColor& color, PassesFour passesFour)
 {
-    const RunGroups groups(run);
+    const RunGroups groups(x0, count);
     __m128i low, high;
     GroupColors(color, 0, low, high); // the same colour in every lane
     const __m128i packed = _mm_packus_epi16(low, high);
     const __m128i zero = _mm_setzero_si128(), all = _mm_set1_epi32(-1);
+    const __m128i flatValue = _mm_set1_epi32(int32_t(flatDepth));
     constexpr int32_t kAllLanes = 0xFFFF;
     for (uint32_t g = 0; g < groups.end; g += kGroup) {
-        const int32_t x = run.x - int32_t(groups.lead) + int32_t(g);
+        const int32_t x = x0 - int32_t(groups.lead) + int32_t(g);
         const __m128i covered = groups.Whole(g) ? all : groups.Covered(g);
         uint8_t* depthAt = depthRow.At(x);
-        const __m128i pass = TestDepthGroup(depthAt, depthRow.PairAfter(depthAt), groups.Values(depthValue, g),
-                                            covered, p.depthWrite, passesFour);
+        const __m128i value = depthValue == nullptr ? flatValue : groups.Values(depthValue, g);
+        const __m128i pass =
+            TestDepthGroup(depthAt, depthRow.PairAfter(depthAt), value, covered, p.depthWrite, passesFour);
         const int32_t passing = _mm_movemask_epi8(pass);
         if (passing == 0)
             continue;
@@ -559,19 +563,26 @@ void FlatRun(const Pipeline& p, const FragmentRun& run, const TargetRow& colorRo
 }
 
 // FlatRun for the comparisons it takes; false for the others.
-bool WriteFlatRun(const Pipeline& p, const FragmentRun& run, const TargetRow& colorRow, const TargetRow& depthRow,
-                  const uint32_t* depthValue, const RunColor& color)
+bool WriteFlatRun(const Pipeline& p, int32_t x, uint32_t count, const TargetRow& colorRow, const TargetRow& depthRow,
+                  const uint32_t* depthValue, uint32_t flatDepth, const RunColor& color)
 {
     switch (p.depthFunction) {
     case kCompareLess:
-        FlatRun(p, run, colorRow, depthRow, depthValue, color, kLessFour);
+        FlatRun(p, x, count, colorRow, depthRow, depthValue, flatDepth, color, kLessFour);
         return true;
     case kCompareLessEqual:
-        FlatRun(p, run, colorRow, depthRow, depthValue, color, kLessEqualFour);
+        FlatRun(p, x, count, colorRow, depthRow, depthValue, flatDepth, color, kLessEqualFour);
         return true;
     default:
         return false;
     }
+}
+
+// Whether FlatRun takes the pipeline's writes and depth comparison.
+bool FlatRunFits(const Pipeline& p)
+{
+    return p.plainWrite && p.earlyDepth && p.depthBytes == kDepthStencilBytes &&
+           (p.depthFunction == kCompareLess || p.depthFunction == kCompareLessEqual);
 }
 
 // The run's depths as a depth buffer of that pixel size stores them: the
@@ -641,6 +652,17 @@ void PrepareFlatShade(const Pipeline& p, const FragmentRun& run, FlatShade& flat
     }
 }
 
+bool ShadesRowsFlat(const Pipeline& p, const FlatShade& flat)
+{
+    return flat.colorFlat && flat.depthFlat && FlatRunFits(p);
+}
+
+void ShadeFlatRow(const Pipeline& p, const FlatShade& flat, int32_t x, uint32_t count, int32_t y)
+{
+    const TargetRow colorRow(p, p.color, y, p.colorBytes), depthRow(p, p.depth, y, p.depthBytes);
+    WriteFlatRun(p, x, count, colorRow, depthRow, nullptr, flat.depth[0], flat.color);
+}
+
 void ShadeRun(const Pipeline& p, const FragmentRun& run, const FlatShade& flat)
 {
     const uint32_t n = run.count;
@@ -659,8 +681,10 @@ void ShadeRun(const Pipeline& p, const FragmentRun& run, const FlatShade& flat)
         depthValue = flat.depth;
     else
         StoredDepths(run.depth, n, p.depthBytes, stored);
-    if (flat.colorFlat && p.plainWrite && p.earlyDepth && p.depthBytes == kDepthStencilBytes &&
-        WriteFlatRun(p, run, colorRow, depthRow, depthValue, flat.color))
+    // A flat depth is the same in every lane: FlatRun broadcasts it.
+    if (flat.colorFlat && FlatRunFits(p) &&
+        WriteFlatRun(p, run.x, n, colorRow, depthRow, flat.depthFlat ? nullptr : depthValue, depthValue[0],
+                     flat.color))
         return;
     const bool depthWritten = p.earlyDepth && p.plainWrite && p.depthWrite;
     if (!p.earlyDepth)

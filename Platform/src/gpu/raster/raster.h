@@ -325,6 +325,12 @@ void PrepareFlatShade(const Pipeline& p, const FragmentRun& run, FlatShade& flat
 // Shades the run's pixels and writes them through the per-fragment
 // operations (the depth test included).
 void ShadeRun(const Pipeline& p, const FragmentRun& run, const FlatShade& flat);
+// Whether every pixel of a triangle with these flat parts has one colour
+// and one stored depth that ShadeFlatRow writes: then a row's pixels need
+// no run of their own.
+bool ShadesRowsFlat(const Pipeline& p, const FlatShade& flat);
+// Writes pixels [x, x + count) of row y of such a triangle, any count.
+void ShadeFlatRow(const Pipeline& p, const FlatShade& flat, int32_t x, uint32_t count, int32_t y);
 
 // Samples a texture unit at (s, t) (a cube map at the direction (s, t, r))
 // with level of detail lod into RGBA bytes.

@@ -355,6 +355,15 @@ void RasterizeTriangle(const Pipeline& p, const WindowVertex& a, const WindowVer
         fx[i] = std::llround(double(v[i]->x) * kSubPixelScale);
         fy[i] = std::llround(double(v[i]->y) * kSubPixelScale);
     }
+    // The pixels the triangle's box and the clip rectangle share: none, no set-up.
+    const int64_t minX = std::min({fx[0], fx[1], fx[2]}), maxX = std::max({fx[0], fx[1], fx[2]});
+    const int64_t minY = std::min({fy[0], fy[1], fy[2]}), maxY = std::max({fy[0], fy[1], fy[2]});
+    const int32_t x0 = int32_t(std::max<int64_t>(p.clipX0, minX >> kSubPixelBits));
+    const int32_t y0 = int32_t(std::max<int64_t>(p.clipY0, minY >> kSubPixelBits));
+    const int32_t x1 = int32_t(std::min<int64_t>(p.clipX1, (maxX >> kSubPixelBits) + 1));
+    const int32_t y1 = int32_t(std::min<int64_t>(p.clipY1, (maxY >> kSubPixelBits) + 1));
+    if (x0 >= x1 || y0 >= y1)
+        return;
     int64_t area = (fx[1] - fx[0]) * (fy[2] - fy[0]) - (fx[2] - fx[0]) * (fy[1] - fy[0]);
     if (area == 0)
         return;
@@ -401,12 +410,6 @@ void RasterizeTriangle(const Pipeline& p, const WindowVertex& a, const WindowVer
 
     s.constantW = 1.0f / PlaneAt(s.planes[s.planeCount - 1], s, 0, 0);
 
-    const int64_t minX = std::min({fx[0], fx[1], fx[2]}), maxX = std::max({fx[0], fx[1], fx[2]});
-    const int64_t minY = std::min({fy[0], fy[1], fy[2]}), maxY = std::max({fy[0], fy[1], fy[2]});
-    const int32_t x0 = int32_t(std::max<int64_t>(p.clipX0, minX >> kSubPixelBits));
-    const int32_t y0 = int32_t(std::max<int64_t>(p.clipY0, minY >> kSubPixelBits));
-    const int32_t x1 = int32_t(std::min<int64_t>(p.clipX1, (maxX >> kSubPixelBits) + 1));
-    const int32_t y1 = int32_t(std::min<int64_t>(p.clipY1, (maxY >> kSubPixelBits) + 1));
     FragmentRun run;
     // The level of detail of a run's pixels, unless worked out per pixel.
     for (uint32_t u = 0; u < kTextureUnits; ++u)
@@ -417,12 +420,19 @@ void RasterizeTriangle(const Pipeline& p, const WindowVertex& a, const WindowVer
     PrepareTriangle(p, s, run, flat);
     // Nothing left to interpolate per pixel: the flat planes are filled.
     const bool shadedOnce = flat.colorFlat && (flat.depthFlat || !p.depthRead);
+    // Nothing varies over the triangle at all: whole rows at once, no runs.
+    const bool flatRows = shadedOnce && ShadesRowsFlat(p, flat);
     PlaneOutputs outputs;
     PreparePlaneOutputs(p, s, run, outputs);
     RowWalker rows(s, y0);
     for (int32_t y = y0; y < y1; ++y, rows.Next()) {
         int32_t first, last;
         rows.Row(x0, x1, first, last);
+        if (flatRows) {
+            if (first < last)
+                ShadeFlatRow(p, flat, first, uint32_t(last - first), y);
+            continue;
+        }
         // Runs end on a multiple of eight columns, where the stepping restarts anyway.
         for (int32_t x = first, next; x < last; x = next) {
             next = std::min(last, (x + int32_t(kRunPixels)) & ~(kBlock - 1));

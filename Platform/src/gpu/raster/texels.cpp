@@ -171,15 +171,19 @@ void DecodeTexel(const uint8_t* level, uint32_t width, uint32_t height, uint32_t
     const size_t tileOffset = size_t(tile) * tileBytes;
     const uint32_t tx = x % kTileSide, ty = row % kTileSide;
     const bool compressed = format == kTexETC1 || format == kTexETC1A4;
-    // Where the texel's bytes end within the level (a compressed texel: its
-    // block's). Levels smaller than a tile use part of one: a texel placed
-    // past the level's bytes reads as transparent black.
-    const uint32_t index = TilePixelIndex(tx, ty);
-    const uint32_t blockIndex = (ty / kBlockSide) * 2 + tx / kBlockSide;
-    const size_t end = compressed ? tileOffset + (blockIndex + 1) * tileBytes / kBlocksPerTile
-                                  : tileOffset + ((index + 1) * bits + 7) / 8;
-    if (end > LevelBytes(width, height, format))
-        return Rgba(out, 0, 0, 0, 0);
+    const uint32_t index = kTileColumnBits[tx] | kTileRowBits[ty];
+    // A level of whole tiles holds each of its texels. Where the texel's
+    // bytes end within the level (a compressed texel: its block's), else:
+    // levels smaller than a tile use part of one, and a texel placed past
+    // the level's bytes reads as transparent black.
+    const bool held = width % kTileSide == 0 && height % kTileSide == 0 && x < width && y < height;
+    if (!held) {
+        const uint32_t blockIndex = (ty / kBlockSide) * 2 + tx / kBlockSide;
+        const size_t end = compressed ? tileOffset + (blockIndex + 1) * tileBytes / kBlocksPerTile
+                                      : tileOffset + ((index + 1) * bits + 7) / 8;
+        if (end > LevelBytes(width, height, format))
+            return Rgba(out, 0, 0, 0, 0);
+    }
     if (compressed)
         return DecodeCompressed(level + tileOffset, format, tx, ty, out);
     const uint32_t bit = index * bits;

@@ -20,6 +20,7 @@ public:
         HealthManagerStandIn::smhHealthManagerHandle = kHealthManager;
         PlayerDataStandIn::smuiHeroStateFlags = 0;
         PlayerDataStandIn::smHeroCombatStateFlags = kCombatActive;
+        PlayerDataStandIn::smPlayerInfo.mbInCombat = 0;
         PlayerDataStandIn::smPlayerInfo.muiPlayerContext = 0;
         PlayerDataStandIn::smpHeightMapHelper = nullptr;
         PlayerDataStandIn::smPlayerInfo.mfGroundReference = 0.0f;
@@ -50,8 +51,21 @@ public:
             (module.*(entry->mUpdate))(dt);
     }
     BaseObject* NextMain() { return mpHero->GetNextModule(Vantor::kMainSlot); }
+    // Magnetism takes a perch 1 m under a body resting at the origin as its
+    // current target: the hero has a landing target.
+    bool GiveLandingTarget()
+    {
+        MagnetismHelper& magnetism = mpHero->GetMagnetism();
+        magnetism.AddTarget(
+            MagnetTargetInfo(PositionHelper(BXVector3(0.0f, -1.0f, 0.0f)), MAGNET_TARGET_PERCH, kLandingTargetObject));
+        return magnetism.UpdateMagnetism(kfLandingTargetStep, BXVector3::sZero, 0.0f) &&
+               magnetism.GetCurrentTarget().HasPosition();
+    }
+    bool HasLandingTarget() { return mpHero->GetMagnetism().GetCurrentTarget().HasPosition(); }
 
     static constexpr GameObjHandle kHealthManager = 0x4EA1;
+    static constexpr GameObjHandle kLandingTargetObject = 0x1A7D;
+    static constexpr float kfLandingTargetStep = 1.0f / 60.0f;
     static constexpr uint32_t kCombatActive = 0x1;
 
 private:

@@ -58,6 +58,7 @@ public:
         uint32_t cue;
         ResourceHandle resource;
         uint32_t flags;
+        uint32_t tree = 0;
     };
     struct Sound {
         uint32_t event;
@@ -140,9 +141,9 @@ public:
         mAnimation.FillNotInit();
         mAnimation.AnimCuePlay = [](GameObjHandle, GetObjParams*, const AnimCueGetParams& cue,
                                     const AnimCuePlayParams* play) -> unsigned int {
-            Current()->mPlays.push_back({cue.muiNameCRC, play->muiCue, play->muiFlags});
+            Current()->mPlays.push_back({cue.muiNameCRC, play->muiCue, play->muiFlags, cue.muiTree});
             Current()->mPlaying[cue.muiNameCRC] = play->muiCue;
-            return 1;
+            return Current()->muiPlayAnswer;
         };
         mAnimation.AnimCueGetPlaying = [](GameObjHandle, GetObjParams*, const AnimCueGetParams& cue) -> unsigned int {
             auto found = Current()->mPlaying.find(cue.muiNameCRC);
@@ -326,6 +327,8 @@ public:
     std::vector<PSRayIntersectionIn> mRays;
     std::vector<BUVector3> mVelocitySets;
     std::vector<Play> mPlays;
+    // What a play answers: the tree the cue plays on (-1: put off or refused).
+    unsigned int muiPlayAnswer = 1;
     std::map<uint32_t, ResourceHandle> mPlaying;
     std::vector<BSplinePoint> mSplinePoints;
     std::vector<float> mDistances;

@@ -14,6 +14,7 @@
 #include "Gamelogic/API/LogicModuleDisabled_MsgData.h"
 #include "Gamelogic/API/LogicModuleEnabled_MsgData.h"
 #include "Gamelogic/BaseVantor/PC/VantorAerialFall.h"
+#include "Gamelogic/Common/Util/EmotionMatrixDataStandIn.h"
 #include "Gamelogic/Main/Math/MathConstants.h"
 
 namespace {
@@ -262,6 +263,49 @@ TEST_F(VantorAerialFallHeroTest, SteerTargetIsACopyAndDropsWhenItsObjectGoes)
     EXPECT_EQ(Aerial().GetSteerTarget().GetPos().x, FLT_MAX);
     EXPECT_EQ(mWorld.mVelocity.x, 0.0f);
     EXPECT_EQ(mWorld.mVelocity.z, 0.0f);
+}
+
+TEST_F(VantorAerialFallHeroTest, NoPredictionWhileALandingTargetIsHeld)
+{
+    // Nothing in the way: the prediction takes the aerial fall, unless
+    // magnetism holds a landing target.
+    EXPECT_TRUE(Aerial().CheckAerialFall());
+    EXPECT_EQ(mHero.NextMain(), &Aerial());
+    mHero->GetStateInfo(Vantor::kMainSlot)->mpNextModule = nullptr;
+    ASSERT_TRUE(mHero.GiveLandingTarget());
+    EXPECT_FALSE(Aerial().CheckAerialFall());
+    EXPECT_EQ(mHero.NextMain(), nullptr);
+}
+
+TEST_F(VantorAerialFallHeroTest, FallSteersMoreAndMoreLikeTheSwing)
+{
+    constexpr uint32_t kSwingAirControl = 0xA1C0;
+    constexpr uint32_t kBlockSize = 44;
+    std::vector<uint8_t>& air = mWorld.AddBlock(kSwingAirControl, kBlockSize);
+    FakeHeroWorld::Set<float>(air, 12, 50.0f);
+    std::vector<uint8_t> swing(kBlockSize, 0);
+    FakeHeroWorld::Set<uint32_t>(swing, 0, kBlockSize);
+    FakeHeroWorld::Set<uint32_t>(swing, VantorWebSwing::kAirControlNameOffset, kSwingAirControl);
+    struct Case {
+        const std::vector<uint8_t>* swingBlock;
+        float maxSpeed;
+    };
+    // The default 30 moves toward 50 at 0.3 x 50 per second; without the
+    // swing's block the air control stays.
+    const Case cases[] = {{&swing, 31.5f}, {nullptr, 30.0f}};
+    for (const Case& c : cases) {
+        mHero->GetWebSwing().SetParamBlock(
+            c.swingBlock != nullptr ? reinterpret_cast<const BaseArgs*>(c.swingBlock->data()) : nullptr);
+        EmotionMatrixData::sActionCurrent = 0;
+        Activate(nullptr);
+        FakeHero::Enter(Aerial(), VantorAerialFall::kStateFall);
+        EXPECT_EQ(EmotionMatrixData::sActionCurrent, 6);
+        mHero->GetAirControl() = AirControlHelper();
+        FakeHero::Update(Aerial(), VantorAerialFall::kStateFall, 0.1f);
+        EXPECT_NEAR(mHero->GetAirControl().mfMaxSpeed, c.maxSpeed, 1e-4f) << (c.swingBlock != nullptr);
+        Deactivate();
+    }
+    mHero->GetWebSwing().SetParamBlock(nullptr);
 }
 
 } // namespace

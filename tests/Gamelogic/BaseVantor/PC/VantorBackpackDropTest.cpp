@@ -109,8 +109,12 @@ TEST_F(VantorBackpackDropTest, DropAnimationPlaysAndItsEndReturnsTheHeroToGround
     EXPECT_EQ(Releases(), 0u);
     EXPECT_EQ(mHero.NextMain(), nullptr);
 
+    // The end names the cue played; the clip it played is another resource.
     AnimCueEnd_MsgData end;
     end.muiEndedAnim = kDropAnimName;
+    EXPECT_EQ(Module().HandleAnimEnd(&end), 0u);
+    end.muiCue = kDropAnimName;
+    end.muiEndedAnim = 0x0C11;
     EXPECT_EQ(Module().HandleAnimEnd(&end), 1u);
     ASSERT_EQ(mWorld.Of(VantorBackpackDrop::kMsgDropEnd).size(), 1u);
     EXPECT_EQ(mWorld.Of(VantorBackpackDrop::kMsgDropEnd)[0].to, kSelf);
@@ -118,7 +122,7 @@ TEST_F(VantorBackpackDropTest, DropAnimationPlaysAndItsEndReturnsTheHeroToGround
     EXPECT_EQ(PlayerDataStandIn::smPlayerInfo.mbBackPackOn, 0);
     EXPECT_EQ(mHero.NextMain(), &mHero->GetGroundMove());
 
-    end.muiEndedAnim = 0x0BAD;
+    end.muiCue = 0x0BAD;
     EXPECT_EQ(Module().HandleAnimEnd(&end), 0u);
 }
 

@@ -171,13 +171,13 @@ TEST_F(VantorDeathHeroTest, HealthRunningOutLeadsToTheDeathAndTheKill)
     FakeHero::Enter(Death(), state);
     EXPECT_EQ(mWorld.mPlaying[0x1B9673E5], 0x8F192A84u);
     AnimCueEnd_MsgData intro;
-    intro.muiEndedAnim = 0x8F192A84;
+    intro.muiCue = 0x8F192A84;
     EXPECT_EQ(Death().HandleAnimEnd(&intro), 1u);
     EXPECT_EQ(mWorld.mPlaying[0x1B9673E5], 0x6E208345u);
     FakeHero::Update(Death(), state, 0.1f);
     EXPECT_EQ(mWorld.mPlaying[0x1B9673E5], 0xE45A14BAu);
     AnimCueEnd_MsgData landing;
-    landing.muiEndedAnim = 0xE45A14BA;
+    landing.muiCue = 0xE45A14BA;
     EXPECT_EQ(Death().HandleAnimEnd(&landing), 1u);
     Flush();
     ASSERT_EQ(mWorld.mKills.size(), 1u);

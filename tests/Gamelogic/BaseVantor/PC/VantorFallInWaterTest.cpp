@@ -215,6 +215,28 @@ TEST_F(VantorFallInWaterTest, ActivationPlaysTheIntroOnTheHeroAndLeavesGravityOf
     EXPECT_EQ(mWorld.mParams.gravity.y, 0.0f);
 }
 
+// The intro's play answers the tree its cue plays on; a play put off until
+// the animation update answers none, and the leap still plays on the
+// hero's main tree rather than on no tree at all.
+TEST_F(VantorFallInWaterTest, TheLeapPlaysOnTheIntrosTreeOrOnTheMainTreeWhenThePlayNamedNone)
+{
+    constexpr uint32_t kIntroTree = 7;
+    constexpr uint32_t kMainTree = 0;
+    constexpr uint32_t kNoTree = 0xFFFFFFFFu;
+    Landing(kLandingName, BXVector3(0.0f, 0.0f, 20.0f));
+    Block(0.0f, kLandingName, kNone);
+    for (const auto& [answer, tree] : {std::pair{kIntroTree, kIntroTree}, std::pair{kNoTree, kMainTree}}) {
+        SCOPED_TRACE(answer);
+        mWorld.mPlays.clear();
+        mWorld.muiPlayAnswer = answer;
+        Activate();
+        FakeHero::Enter(Module(), FallInWater::STATE_OUTOFWATER);
+        ASSERT_FALSE(mWorld.mPlays.empty());
+        EXPECT_EQ(mWorld.mPlays.back().cue, FallInWater::kOwnLayer);
+        EXPECT_EQ(mWorld.mPlays.back().tree, tree);
+    }
+}
+
 TEST_F(VantorFallInWaterTest, NoTriangleAndNoBlockHandsTheHeroToTheFallWithGravityBack)
 {
     Activate();
@@ -345,18 +367,25 @@ TEST_F(VantorFallInWaterTest, WithoutAHeightMapTheHeroStillLeavesAlongAPathToThe
     EXPECT_NEAR(mWorld.mDistances[1], 0.9999f * length, 1e-3f);
 }
 
+// The end names the cue that was played; the clip it played (another
+// resource) is not what the module waits for.
 TEST_F(VantorFallInWaterTest, EndOfTheLeapLandsWithoutAHeightMapAndTheOutroEndHandsBackToGroundMove)
 {
+    constexpr ResourceHandle kClip = 0x0C11;
     AnimCueEnd_MsgData end;
     end.muiEndedAnim = FallInWater::kOutOfWaterFar;
+    EXPECT_EQ(Module().HandleAnimEnd(&end), 0u);
+
+    end.muiCue = FallInWater::kOutOfWaterFar;
+    end.muiEndedAnim = kClip;
     EXPECT_EQ(Module().HandleAnimEnd(&end), 1u);
     EXPECT_EQ(NextState(), FallInWater::STATE_OUTRO);
 
-    end.muiEndedAnim = FallInWater::kOutroShort;
+    end.muiCue = FallInWater::kOutroShort;
     EXPECT_EQ(Module().HandleAnimEnd(&end), 1u);
     EXPECT_EQ(mHero.NextMain(), &mHero->GetGroundMove());
 
-    end.muiEndedAnim = FallInWater::kIntro;
+    end.muiCue = FallInWater::kIntro;
     EXPECT_EQ(Module().HandleAnimEnd(&end), 0u);
 }
 

@@ -13,6 +13,7 @@
 #include "Gamelogic/API/LogicModuleEnabled_MsgData.h"
 #include "Gamelogic/BaseVantor/PC/VantorFall.h"
 #include "Gamelogic/BaseVantor/PC/VantorHurtHelper.h"
+#include "Gamelogic/Common/Util/EmotionMatrixDataStandIn.h"
 
 namespace {
 
@@ -71,7 +72,7 @@ protected:
         Fall().InitAnimHandle();
         PlayerDataStandIn::smPlayerInfo.mhCameraManager = kCameraManager;
         PlayerDataStandIn::smPlayerInfo.mhHero = kHeroHandle;
-        PlayerDataStandIn::smHeroCombatStateFlags = 0;
+        PlayerDataStandIn::smPlayerInfo.mbInCombat = 0;
         mWorld.mPlaying[kMainLayer] = 1;
         mWorld.mSendSizes[VantorHurtHelper::kMsgApplyPlayAndMove] = sizeof(VantorHurtHelper::ApplyPlayAndMove_MsgData);
         gpAPIAnimation->AnimCuePlayProc = [](GameObjHandle, GetObjParams*, const AnimCueGetParams&,
@@ -102,7 +103,7 @@ protected:
         gpAPIInput = mpSavedInput;
         PlayerDataStandIn::smPlayerInfo.mhCameraManager = kNoGameObjHandle;
         PlayerDataStandIn::smPlayerInfo.mhHero = kNoGameObjHandle;
-        PlayerDataStandIn::smHeroCombatStateFlags = 0;
+        PlayerDataStandIn::smPlayerInfo.mbInCombat = 0;
     }
 
     VantorFall& Fall() { return mHero->GetFall(); }
@@ -264,10 +265,10 @@ TEST_F(VantorFallHeroTest, LandingFollowsTheWayTheHeroCameDown)
 
     Activate(nullptr);
     check(plain);
-    PlayerDataStandIn::smHeroCombatStateFlags = 0x1;
+    PlayerDataStandIn::smPlayerInfo.mbInCombat = 1;
     Fall().SetDefaultLandAnims();
     check(combat);
-    PlayerDataStandIn::smHeroCombatStateFlags = 0;
+    PlayerDataStandIn::smPlayerInfo.mbInCombat = 0;
 
     VantorAerialFall& aerialFall = mHero->GetAerialFall();
     aerialFall.InitAnimHandle();
@@ -338,6 +339,33 @@ TEST_F(VantorFallHeroTest, WebShotRechargesOnceInFourAfterAFlaggedModule)
     mHero->GetAerialFall().Activate(none);
     EXPECT_EQ(mHero->GetWebShot().GetRechargeCount(), before);
     gpAPIUtil = saved;
+}
+
+TEST_F(VantorFallHeroTest, LongFastFallTurnsAerialUnlessALandingTargetIsHeld)
+{
+    struct Case {
+        bool landingTarget;
+        bool aerial;
+    };
+    const Case cases[] = {{false, true}, {true, false}};
+    for (const Case& c : cases) {
+        mHero->GetStateInfo(Vantor::kMainSlot)->mpNextModule = nullptr;
+        mWorld.mVelocity = BUVector3(0.0f, 0.0f, 0.0f);
+        if (c.landingTarget) {
+            ASSERT_TRUE(mHero.GiveLandingTarget());
+        }
+        EmotionMatrixData::sActionCurrent = 0;
+        Activate(nullptr);
+        FakeHero::Enter(Fall(), VantorFall::kStateFall);
+        EXPECT_EQ(EmotionMatrixData::sActionCurrent, 6) << c.landingTarget;
+        mWorld.mVelocity = BUVector3(0.0f, -5.0f, 0.0f);
+        FakeHero::Update(Fall(), VantorFall::kStateFall, 1.3f);
+        EXPECT_EQ(mHero.NextMain() == &mHero->GetAerialFall(), c.aerial) << c.landingTarget;
+        // Leaving the fall drops the landing target.
+        LogicModuleDisabled_MsgData disabled{nullptr};
+        Fall().Deactivate(disabled);
+        EXPECT_FALSE(mHero.HasLandingTarget()) << c.landingTarget;
+    }
 }
 
 } // namespace

@@ -48,7 +48,7 @@ protected:
     void EndAnim(ResourceHandle anim)
     {
         AnimCueEnd_MsgData end;
-        end.muiEndedAnim = anim;
+        end.muiCue = anim;
         Custom().HandleAnimEnd(&end);
     }
 

@@ -252,6 +252,28 @@ TEST_F(VantorHurtHeroTest, KnockBackScaleChoosesThePlainOrTheStrongAnimation)
     }
 }
 
+// The end message names the cue that ended; the clip it played is another
+// resource and must not be taken for it.
+TEST_F(VantorHurtHeroTest, KnockBackEndOfItsCueStartsTheLoop)
+{
+    constexpr ResourceHandle kKnockBack = 0x379DE500;
+    constexpr ResourceHandle kClip = 0x0C11;
+    mWorld.mTravel[kKnockBack] = 4.0f;
+    Hurt().InitAnimHandle();
+    Send(Hit(VantorHurt::HIT_KNOCKBACK, 1));
+    FakeHero::Enter(Hurt(), VantorHurt::VNHURT_KNOCKBACK);
+    FakeHero::SetState(Hurt(), VantorHurt::VNHURT_KNOCKBACK);
+    AnimCueEnd_MsgData clipOnly;
+    clipOnly.muiEndedAnim = kKnockBack;
+    EXPECT_EQ(Hurt().HandleAnimEnd(&clipOnly), 0u);
+    const size_t plays = mWorld.mPlays.size();
+    AnimCueEnd_MsgData end;
+    end.muiCue = kKnockBack;
+    end.muiEndedAnim = kClip;
+    EXPECT_EQ(Hurt().HandleAnimEnd(&end), 1u);
+    EXPECT_EQ(mWorld.mPlays.size(), plays + 1);
+}
+
 TEST_F(VantorHurtHeroTest, ShockwaveHitBooksTheDamageAndHandsTheRecordOver)
 {
     VNShockwaveHurtData shockwave;

@@ -121,7 +121,7 @@ protected:
     {
         AnimCueEnd_MsgData end;
         end.muiCueName = kMainCue;
-        end.muiEndedAnim = anim;
+        end.muiCue = anim;
         Interaction().HandleAnimEnd(&end);
     }
 

@@ -5,8 +5,12 @@
 #include "Engine/Physic/PSRedirector_Base_MsgData.h"
 #include "FakeHero.h"
 #include "FakeHeroWorld.h"
+#include "Gamelogic/API/LogicModuleDisabled_MsgData.h"
+#include "Gamelogic/API/LogicModuleEnabled_MsgData.h"
 #include "Gamelogic/BaseVantor/PC/VantorFixture.h"
 #include "Gamelogic/BaseVantor/PC/VantorJump.h"
+#include "Gamelogic/Common/Base/ActionContext.h"
+#include "Gamelogic/Common/Util/EmotionMatrixDataStandIn.h"
 #include "Gamelogic/Main/Math/MathConstants.h"
 
 namespace {
@@ -166,6 +170,127 @@ TEST_F(VantorJumpCeilingTest, LookAheadOnlyWhileRisingInJump)
     post.step = 1.0f / 60.0f;
     mHero->GetJump().HandlePhysicPostUpdate(&post);
     EXPECT_TRUE(mWorld.mRays.empty());
+}
+
+} // namespace
+
+namespace {
+
+constexpr uint32_t kSwingAirControl = 0xA1C0;
+constexpr uint32_t kSwingBlockSize = 44;
+constexpr uint32_t kAirControlBlockSize = 44;
+constexpr uint32_t kAirControlMaxSpeedOffset = 12;
+
+// The jump in the recorded world with the jump button held and the stick
+// at rest.
+class VantorJumpServicesTest : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        mInput = {};
+        mInput.FillNotInit();
+        mInput.GetInput = [](uint32_t index, uint32_t) { return index == VantorJump::kInputJump ? 1.0f : 0.0f; };
+        mpSavedInput = gpAPIInput;
+        gpAPIInput = &mInput;
+        mSwingBlock.assign(kSwingBlockSize, 0);
+        PlayerDataStandIn::smPlayerInfo.muiPowerState = Vantor::VNPOWER_2;
+    }
+    void TearDown() override
+    {
+        gpAPIInput = mpSavedInput;
+        mHero->GetWebSwing().SetParamBlock(nullptr);
+        PlayerDataStandIn::smPlayerInfo.muiPowerState = 0;
+    }
+
+    VantorJump& Jump() { return mHero->GetJump(); }
+    void Act(uint32_t id)
+    {
+        const uint32_t words[3] = {12, id, 1};
+        ActionContext context(kNoGameObjHandle, 0);
+        context.mpAction = reinterpret_cast<const BaseArgs*>(words);
+        mHero->HandleAction(&context);
+    }
+    // The swing's block names an air-control block whose maximum speed is
+    // the one given.
+    void GiveSwingAirControl(float maxSpeed)
+    {
+        std::vector<uint8_t>& air = mWorld.AddBlock(kSwingAirControl, kAirControlBlockSize);
+        FakeHeroWorld::Set<float>(air, kAirControlMaxSpeedOffset, maxSpeed);
+        FakeHeroWorld::Set<uint32_t>(mSwingBlock, VantorWebSwing::kAirControlNameOffset, kSwingAirControl);
+        FakeHeroWorld::Set<uint32_t>(mSwingBlock, 0, kSwingBlockSize);
+        mHero->GetWebSwing().SetParamBlock(reinterpret_cast<const BaseArgs*>(mSwingBlock.data()));
+    }
+
+    FakeHeroWorld mWorld;
+    FakeHero mHero;
+    APIInput mInput;
+    APIInput* mpSavedInput = nullptr;
+    std::vector<uint8_t> mSwingBlock;
+};
+
+TEST_F(VantorJumpServicesTest, VariantFollowsLowHealthTheScriptFlagAndThePower)
+{
+    struct Case {
+        uint32_t healthIndex; // 2 and up: health is not low
+        uint32_t scriptAction;
+        uint32_t power;
+        uint8_t variant;
+    };
+    constexpr uint32_t kScriptOn = 0x460BF546;
+    constexpr uint32_t kScriptOff = 0xF23ECD40;
+    const Case cases[] = {
+        {2, kScriptOff, Vantor::VNPOWER_0, 1}, {2, kScriptOff, Vantor::VNPOWER_1, 1},
+        {2, kScriptOff, Vantor::VNPOWER_2, 2}, {1, kScriptOff, Vantor::VNPOWER_2, 0},
+        {2, kScriptOn, Vantor::VNPOWER_2, 0},  {2, kScriptOn, Vantor::VNPOWER_0, 0},
+    };
+    for (const Case& c : cases) {
+        uint32_t index = c.healthIndex;
+        Jump().HandleMessage(VantorJump::kMsgLowHealth, &index);
+        Act(c.scriptAction);
+        PlayerDataStandIn::smPlayerInfo.muiPowerState = c.power;
+        LogicModuleEnabled_MsgData enabled{nullptr};
+        Jump().Activate(enabled);
+        EXPECT_EQ(Jump().GetVariant(), c.variant) << c.healthIndex << " " << c.scriptAction << " " << c.power;
+    }
+}
+
+TEST_F(VantorJumpServicesTest, TakeOffTellsTheEmotionSystemItJumps)
+{
+    EmotionMatrixData::sActionCurrent = 0;
+    FakeHero::Enter(Jump(), VantorJump::STATE_JUMP);
+    EXPECT_EQ(EmotionMatrixData::sActionCurrent, 3);
+}
+
+TEST_F(VantorJumpServicesTest, HighJumpSteersMoreAndMoreLikeTheSwing)
+{
+    struct Case {
+        bool swingBlock;
+        float maxSpeed; // after 0.1 s of high jump
+    };
+    // The default 30 moves toward 50 at 0.5 x 50 per second; without the
+    // swing's block the air control stays.
+    const Case cases[] = {{true, 32.5f}, {false, 30.0f}};
+    for (const Case& c : cases) {
+        mHero->GetAirControl() = AirControlHelper();
+        mHero->GetWebSwing().SetParamBlock(nullptr);
+        if (c.swingBlock)
+            GiveSwingAirControl(50.0f);
+        FakeHero::Enter(Jump(), VantorJump::STATE_JUMP);
+        FakeHero::Update(Jump(), VantorJump::STATE_JUMP, 0.06f);
+        ASSERT_TRUE(Jump().IsHighJumpStarted()) << c.swingBlock;
+        mHero->GetAirControl() = AirControlHelper();
+        FakeHero::Update(Jump(), VantorJump::STATE_JUMP, 0.1f);
+        EXPECT_NEAR(mHero->GetAirControl().mfMaxSpeed, c.maxSpeed, 1e-4f) << c.swingBlock;
+    }
+}
+
+TEST_F(VantorJumpServicesTest, LeavingTheJumpDropsTheLandingTarget)
+{
+    ASSERT_TRUE(mHero.GiveLandingTarget());
+    LogicModuleDisabled_MsgData disabled{nullptr};
+    Jump().Deactivate(disabled);
+    EXPECT_FALSE(mHero.HasLandingTarget());
+    EXPECT_EQ(mHero->GetMagnetism().GetCurrentTarget().mhObject, kNoGameObjHandle);
 }
 
 } // namespace

@@ -1,9 +1,12 @@
 #include "Gamelogic/BaseVantor/PC/VantorObstacleAvoidance.h"
 
+#include <cfloat>
+
 #include <gtest/gtest.h>
 
 #include "Gamelogic/API/LogicModuleDisabled_MsgData.h"
 #include "Gamelogic/API/LogicModuleEnabled_MsgData.h"
+#include "Gamelogic/Main/Math/BXMatrix4.h"
 #include "VantorTraversalFixture.h"
 
 namespace {
@@ -169,6 +172,25 @@ TEST_F(VantorObstacleAvoidanceTest, OutCuesOnTheGroundReturnToGroundMovement)
     }
 }
 
+// An out cue whose hero animation arguments name a follow-up hands it to
+// ground movement as its scripted landing; one without leaves it alone.
+TEST_F(VantorObstacleAvoidanceTest, OutCueOnTheGroundHandsItsFollowUpToGroundMovement)
+{
+    constexpr uint32_t kFollowUp = 0x0F011017;
+    const ResourceHandle withArgs = Avoid().GetCue(5);
+    FakeHeroWorld::Set(mWorld.AddBlock(withArgs, 20), 12, kFollowUp);
+    mHero.Run(&Avoid());
+    mHero->GetGroundMove().SetLandAnim(kNoResourceHandle, FLT_MAX);
+    AnimCueEnd_MsgData end;
+    end.muiCue = Avoid().GetCue(1);
+    Avoid().HandleAnimEnd(&end);
+    EXPECT_EQ(mHero->GetGroundMove().GetLandAnim(), kNoResourceHandle);
+    end.muiCue = withArgs;
+    Avoid().HandleAnimEnd(&end);
+    EXPECT_EQ(mHero->GetGroundMove().GetLandAnim(), kFollowUp);
+    EXPECT_EQ(mHero.NextMain(), &mHero->GetGroundMove());
+}
+
 // A vault onto a ledge is the ledge run's when it takes it: no out cue.
 TEST_F(VantorObstacleAvoidanceTest, LedgeRunMayTakeTheVaultOver)
 {
@@ -292,6 +314,38 @@ TEST_F(VantorObstacleAvoidanceTest, DropCommandPicksItsDirection)
         EXPECT_EQ(mHero.NextMain(), &Avoid()) << c.name;
     }
     PlayerDataStandIn::smPlayerInfo.mhCameraHolder = kNoGameObjHandle;
+}
+
+TEST_F(VantorObstacleAvoidanceTest, AutoMoveAvoidsAlongItsPathButNeverDropsOver)
+{
+    // The stick rests while ground movement walks the hero straight (no
+    // spline) toward a target ahead.
+    SetStick(0.0f, 0.0f);
+    gpAPIBSpline->Create = [](const BSplineDefinition&) -> GameObjHandle { return kNoGameObjHandle; };
+    BXMatrix4 target;
+    target.SetIdentity();
+    target.SetTranslation(mHeroPos + mDir * 10.0f);
+    mHero->GetGroundMove().AutoMove(target, false, nullptr, 0.0f);
+    ASSERT_TRUE(mHero->GetGroundMove().IsAutoMovePathReady());
+    struct Case {
+        float wallTop;
+        float floorTo;
+        bool avoids;
+        uint8_t kind;
+    };
+    // A wall to vault is avoided along the path; a rail over a void, which
+    // the stick would drop over, is not classified as open.
+    const Case cases[] = {
+        {1.2f, kfFar, true, Helper::OBSTACLE_BOTH_SIDES},
+        {1.0f, 2.2f, false, Helper::OBSTACLE_NONE},
+    };
+    for (const Case& c : cases) {
+        ClearNext();
+        Build(2.0f, 2.2f, c.wallTop, c.floorTo);
+        EXPECT_EQ(HoldFor(0.3f), c.avoids) << c.floorTo;
+        EXPECT_EQ(Avoid().GetResult().mucKind, c.kind) << c.floorTo;
+        EXPECT_EQ(mHero.NextMain() == &Avoid(), c.avoids) << c.floorTo;
+    }
 }
 
 } // namespace

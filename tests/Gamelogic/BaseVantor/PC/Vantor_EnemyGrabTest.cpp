@@ -219,7 +219,7 @@ TEST_F(Vantor_EnemyGrabTest, TheGrabAnimationsFollowOneAnotherOnTheModuleCue)
     Grab().Init(Attack(1.0f, 1.0f));
     AnimCueEnd_MsgData introEnd;
     introEnd.muiCueName = Vantor_EnemyGrab::kModuleCue;
-    introEnd.muiEndedAnim = kIntro;
+    introEnd.muiCue = kIntro;
     EXPECT_EQ(Grab().HandleAnimEnd(&introEnd), 1u);
     EXPECT_EQ(introEnd.muiNextCue, kHold);
     EXPECT_EQ(introEnd.muiFlags, AnimCueParams::kNotifyEnd);
@@ -228,7 +228,7 @@ TEST_F(Vantor_EnemyGrabTest, TheGrabAnimationsFollowOneAnotherOnTheModuleCue)
 
     AnimCueEnd_MsgData holdEnd;
     holdEnd.muiCueName = Vantor_EnemyGrab::kModuleCue;
-    holdEnd.muiEndedAnim = kHold;
+    holdEnd.muiCue = kHold;
     Grab().HandleAnimEnd(&holdEnd);
     EXPECT_EQ(holdEnd.muiNextCue, kStruggle);
     EXPECT_EQ(holdEnd.muiFlags, AnimCueParams::kLoop);
@@ -237,13 +237,13 @@ TEST_F(Vantor_EnemyGrabTest, TheGrabAnimationsFollowOneAnotherOnTheModuleCue)
     // An intro ending once the struggle is pending chains nothing.
     AnimCueEnd_MsgData lateIntro;
     lateIntro.muiCueName = Vantor_EnemyGrab::kModuleCue;
-    lateIntro.muiEndedAnim = kIntro;
+    lateIntro.muiCue = kIntro;
     Grab().HandleAnimEnd(&lateIntro);
     EXPECT_EQ(lateIntro.muiNextCue, kNoResourceHandle);
 
     AnimCueEnd_MsgData escapeEnd;
     escapeEnd.muiCueName = Vantor_EnemyGrab::kModuleCue;
-    escapeEnd.muiEndedAnim = kEscape;
+    escapeEnd.muiCue = kEscape;
     Grab().HandleAnimEnd(&escapeEnd);
     const auto handed = mWorld.Of(kMsgSetMainModule);
     ASSERT_EQ(handed.size(), 1u);

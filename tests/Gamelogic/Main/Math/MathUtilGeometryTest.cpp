@@ -45,6 +45,16 @@ TEST(MathUtilGeometryTest, Angles)
     }
 }
 
+TEST(MathUtilGeometryTest, FlatRaisedAndUnitOrZero)
+{
+    const BXVector3 v(3.0f, -2.0f, 4.0f);
+    EXPECT_TRUE(Near(MathUtil::Flat(v), BXVector3(3.0f, 0.0f, 4.0f), 0.0f));
+    EXPECT_TRUE(Near(MathUtil::Raised(v, 1.5f), BXVector3(3.0f, -0.5f, 4.0f), 0.0f));
+    EXPECT_TRUE(Near(MathUtil::UnitOrZero(MathUtil::Flat(v)), BXVector3(0.6f, 0.0f, 0.8f), kTol));
+    // A zero vector has no direction: it stays zero instead of becoming NaN.
+    EXPECT_TRUE(Near(MathUtil::UnitOrZero(BXVector3::sZero), BXVector3::sZero, 0.0f));
+}
+
 TEST(MathUtilGeometryTest, BoxAndEllipticCylinderBounds)
 {
     const BXVector3 center(1.0f, 1.0f, 1.0f);

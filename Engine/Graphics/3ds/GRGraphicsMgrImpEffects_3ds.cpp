@@ -1,0 +1,85 @@
+// The passes of one camera that draw effects: particle emitters and motion
+// trails queued for the transparent draws, webs drawn in one run.
+#include "BaseUtils/Math/BUBox.h"
+#include "Engine/Graphics/3ds/GRGraphicsMgrImp.h"
+#include "Engine/Graphics/Cameras/GRCamera.h"
+#include "Engine/Graphics/Clipping/GRClipCamWorkData.h"
+#include "Engine/Graphics/Clipping/GRClippingMgrBC.h"
+#include "Engine/Graphics/GOEmitterStandIn.h"
+#include "Engine/Graphics/GRMotionTrailMgrStandIn.h"
+#include "Engine/Graphics/GRRenderPassesStandIn.h"
+#include "Engine/Graphics/GRTransparencyList.h"
+#include "Engine/Graphics/GRWebStandIn.h"
+
+namespace {
+
+constexpr unsigned kForwardRow = 2;
+constexpr uint32_t kActiveNotRemovedMask = GOGameObj::kFlagKilled | GOGameObj::kFlagsFullyActive;
+// Particles are queued fully opaque; their own fades apply as they draw.
+constexpr float kParticleFade = 1.0f;
+
+GRObjClipResult* Visible(GRClipObjType_e kind, const GRCamera* camera, uint32_t& count)
+{
+    count = 0;
+    if (gpClippingMgrPtr == nullptr)
+        return nullptr;
+    return gpClippingMgrPtr->GetVisibleClippableObjs(kind, camera->muiClipCamHandle, &count);
+}
+
+bool IsEmitterDrawn(const GOEmitter& emitter, float distance)
+{
+    if ((emitter.renderFlags & GOEmitter::kRenderFlagsNotDrawn) != 0)
+        return false;
+    if ((emitter.flags & kActiveNotRemovedMask) != GOGameObj::kFlagsFullyActive)
+        return false;
+    if (emitter.parentEmitter != nullptr && !emitter.parentEmitter->CanRender(0))
+        return false;
+    return emitter.maxRenderDistance <= 0.0f || distance <= emitter.maxRenderDistance;
+}
+
+} // namespace
+
+void GRGraphicsMgrImp::RenderEmitters(GRCamera* camera, GRTransparencyList* listA)
+{
+    uint32_t count = 0;
+    GRObjClipResult* visible = Visible(GOEmitter::kClipKind, camera, count);
+    const BUVector3 forward = camera->mWorld.GetRow(kForwardRow);
+    for (uint32_t i = 0; i < count; ++i) {
+        GOEmitter* emitter = static_cast<GOEmitterClipBox*>(visible[i].mpClippable)->mpEmitter;
+        if (!IsEmitterDrawn(*emitter, visible[i].mfDistance))
+            continue;
+        TransSortEntry entry;
+        entry.mucKind = TransSortEntry::kParticles;
+        entry.mpObject = emitter;
+        entry.mfKey = emitter->clipBox.GetBoundingVolume().mCenter.Dot(forward);
+        entry.mfValue1 = kParticleFade;
+        entry.mValue2.mf = visible[i].mfDistance;
+        listA->Add(entry);
+    }
+}
+
+void GRGraphicsMgrImp::PreRenderMotionTrails(GRCamera* camera, GRTransparencyList* listA)
+{
+    uint32_t count = 0;
+    GRObjClipResult* visible = Visible(GRMotionTrail::kClipKind, camera, count);
+    for (uint32_t i = 0; i < count; ++i) {
+        GRMotionTrail* trail = static_cast<GRMotionTrailClipBox*>(visible[i].mpClippable)->mpTrail;
+        trail->PreRender(camera, listA, visible[i].mfDistance);
+    }
+}
+
+void GRGraphicsMgrImp::RenderWebs(GRCamera* camera)
+{
+    uint32_t count = 0;
+    GRObjClipResult* visible = Visible(GRWeb::kClipKind, camera, count);
+    if (count == 0)
+        return;
+    GRRenderPassesStandIn::BeginWebs(camera);
+    for (uint32_t i = 0; i < count; ++i) {
+        GRWeb* web = static_cast<GRWebClipBox*>(visible[i].mpClippable)->mpWeb;
+        GRRenderPassesStandIn::RenderWeb(web, camera, visible[i].mfDistance);
+        if (gpWebMgrPtr != nullptr)
+            gpWebMgrPtr->SetNeedUpdate(web->muiId);
+    }
+    GRRenderPassesStandIn::EndWebs();
+}

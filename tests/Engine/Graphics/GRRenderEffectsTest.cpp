@@ -1,0 +1,255 @@
+// The effect passes of a camera render: emitters and motion trails queued
+// for the transparent draws, webs drawn in one run, decals through their
+// manager; and the effect managers' per-frame updates.
+#include <memory>
+#include <vector>
+
+#include <gtest/gtest.h>
+
+#include "Engine/Graphics/Clipping/GRClipCam.h"
+#include "Engine/Graphics/GOEmitterStandIn.h"
+#include "Engine/Graphics/GRDecalsStandIn.h"
+#include "Engine/Graphics/GRFoliageStandIn.h"
+#include "Engine/Graphics/GRMotionTrailMgrStandIn.h"
+#include "Engine/Graphics/GRTransparencyList.h"
+#include "Engine/Graphics/GRWebStandIn.h"
+#include "GraphicsTestFixture.h"
+#include "host_runtime.h"
+
+namespace {
+
+constexpr unsigned kForwardRow = 2;
+constexpr uint32_t kActive = GOGameObj::kFlagsFullyActive;
+
+class GRRenderEffectsTest : public GraphicsTest {
+protected:
+    void SetUp() override
+    {
+        GraphicsTest::SetUp();
+        static const bool sPool = (host::SystemAllocationScope(), GOEmitter::StaticInit(), true);
+        (void)sPool;
+        mCamera = AddCamera(SCREEN_TOP);
+        mCamera->mWorld.SetIdentity();
+        GRCmdBufferMgr::mspActiveCmdBuffer = mCamera->GetCmdBuffer();
+        mCamera->GetCmdBuffer()->CurrentList().ClearCmdList();
+        mCamera->GetCmdBuffer()->CurrentList().BindCurrent();
+    }
+
+    void TearDown() override
+    {
+        if (GRClipCam* cam = ClipCam())
+            for (uint32_t& count : cam->mResult.maObjCounts)
+                count = 0;
+        // The entries are the test's own: nothing leaves the clip tree.
+        for (GRClippable* clippable : mPlaced)
+            clippable->mpEntry = nullptr;
+        std::vector<std::unique_ptr<GOEmitter>>().swap(mEmitters);
+        std::vector<std::unique_ptr<GRMotionTrail>>().swap(mTrails);
+        std::vector<std::unique_ptr<GRWeb>>().swap(mWebs);
+        std::vector<std::unique_ptr<GRClipEntryBoxObj>>().swap(mEntries);
+        for (std::vector<GRObjClipResult>& list : mVisible)
+            std::vector<GRObjClipResult>().swap(list);
+        std::vector<GRClippable*>().swap(mPlaced);
+        GRCmdBufferMgr::mspActiveCmdBuffer = nullptr;
+        GraphicsTest::TearDown();
+    }
+
+    GRClipCam* ClipCam() const { return gpGraphicsMgrPtr->GetClippingMgr().GetClipCam(mCamera->muiClipCamHandle); }
+
+    BUVector3 Forward() const { return mCamera->mWorld.GetRow(kForwardRow); }
+
+    // Gives the clippable an entry of the test's own with a box at centre.
+    void Place(GRClippableObjBox& clippable, const BUVector3& centre)
+    {
+        host::SystemAllocationScope system;
+        GRClipEntryBoxObj& entry = *mEntries.emplace_back(std::make_unique<GRClipEntryBoxObj>());
+        entry.mBox = BUBox(centre, BUVector3(1, 1, 1));
+        clippable.mpEntry = &entry;
+        mPlaced.push_back(&clippable);
+    }
+
+    // The camera sees these clippables of the kind at these distances.
+    void See(GRClipObjType_e kind, std::vector<GRObjClipResult> visible)
+    {
+        host::SystemAllocationScope system;
+        mVisible[kind] = std::move(visible);
+        GRClipCam* cam = ClipCam();
+        ASSERT_NE(cam, nullptr);
+        cam->mResult.mapObjLists[kind] = mVisible[kind].data();
+        cam->mResult.maObjCounts[kind] = uint32_t(mVisible[kind].size());
+    }
+
+    // The effects live on the host's heap: the engine heap of the test is
+    // the graphics manager's.
+    GOEmitter& Emitter(uint32_t flags, const BUVector3& centre)
+    {
+        host::SystemAllocationScope system;
+        GOEmitter& emitter = *mEmitters.emplace_back(std::make_unique<GOEmitter>(0xE0 + unsigned(mEmitters.size())));
+        emitter.flags = flags;
+        Place(emitter.clipBox, centre);
+        return emitter;
+    }
+
+    GRMotionTrail& Trail(const BUVector3& centre)
+    {
+        host::SystemAllocationScope system;
+        GRMotionTrail& trail = *mTrails.emplace_back(std::make_unique<GRMotionTrail>());
+        Place(trail.mClipBox, centre);
+        return trail;
+    }
+
+    GRWeb& Web(unsigned id)
+    {
+        host::SystemAllocationScope system;
+        GRWeb& web = *mWebs.emplace_back(std::make_unique<GRWeb>());
+        web.muiId = id;
+        Place(web.mClipBox, BUVector3(0, 0, 0));
+        return web;
+    }
+
+    std::vector<std::string> Calls() const
+    {
+        std::vector<std::string> calls;
+        for (const TraceEntry& entry : mTrace)
+            calls.push_back(entry.call);
+        return calls;
+    }
+
+    GRMainCamera* mCamera = nullptr;
+    std::vector<std::unique_ptr<GOEmitter>> mEmitters;
+    std::vector<std::unique_ptr<GRMotionTrail>> mTrails;
+    std::vector<std::unique_ptr<GRWeb>> mWebs;
+    std::vector<std::unique_ptr<GRClipEntryBoxObj>> mEntries;
+    std::vector<GRObjClipResult> mVisible[GRCLIPOBJ_COUNT];
+    std::vector<GRClippable*> mPlaced;
+};
+
+struct EmitterCase {
+    const char* name;
+    uint32_t renderFlags;
+    uint32_t flags;
+    uint32_t parentFlags;      // 0: no parent
+    uint32_t grandparentFlags; // 0: no grandparent
+    float maxDistance;
+    float distance;
+    bool queued;
+};
+
+TEST_F(GRRenderEffectsTest, EmittersAreQueuedUnlessASkipRuleHolds)
+{
+    const EmitterCase cases[] = {
+        {"a plain emitter", 0, kActive, 0, 0, 0.0f, 50.0f, true},
+        {"render flag 0x4", 0x4, kActive, 0, 0, 0.0f, 5.0f, false},
+        {"render flag 0x40", 0x40, kActive, 0, 0, 0.0f, 5.0f, false},
+        {"other render flags", 0x3B, kActive, 0, 0, 0.0f, 5.0f, true},
+        {"inactive", 0, GOGameObj::kFlagActive, 0, 0, 0.0f, 5.0f, false},
+        {"removed", 0, kActive | GOGameObj::kFlagKilled, 0, 0, 0.0f, 5.0f, false},
+        {"under active parents", 0, kActive, kActive, kActive, 0.0f, 5.0f, true},
+        {"under an inactive parent", 0, kActive, GOGameObj::kFlagInRange, 0, 0.0f, 5.0f, false},
+        {"under a removed grandparent", 0, kActive, kActive, kActive | GOGameObj::kFlagKilled, 0.0f, 5.0f, false},
+        {"within its distance", 0, kActive, 0, 0, 10.0f, 10.0f, true},
+        {"beyond its distance", 0, kActive, 0, 0, 10.0f, 10.5f, false},
+    };
+    const BUVector3 centre = Forward() * 4.0f + BUVector3(2, 0, 0);
+    for (const EmitterCase& c : cases) {
+        GOEmitter& emitter = Emitter(kActive, centre);
+        emitter.renderFlags = c.renderFlags;
+        emitter.flags = c.flags;
+        emitter.maxRenderDistance = c.maxDistance;
+        if (c.parentFlags != 0) {
+            GOEmitter& parent = Emitter(c.parentFlags, centre);
+            emitter.parentEmitter = &parent;
+            if (c.grandparentFlags != 0)
+                parent.parentEmitter = &Emitter(c.grandparentFlags, centre);
+        }
+        See(GOEmitter::kClipKind, {{&emitter.clipBox, c.distance}});
+        GRTransparencyList list;
+        list.Begin(GRGraphicsMgrImp::kTransparencyCapacity);
+        gpGraphicsMgrPtr->RenderEmitters(mCamera, &list);
+        ASSERT_EQ(list.muiCount, c.queued ? 1u : 0u) << c.name;
+        if (c.queued) {
+            const TransSortEntry& entry = list.mpEntries[0];
+            EXPECT_EQ(entry.mucKind, TransSortEntry::kParticles) << c.name;
+            EXPECT_EQ(entry.mpObject, &emitter) << c.name;
+            EXPECT_FLOAT_EQ(entry.mfKey, centre.Dot(Forward())) << c.name;
+            EXPECT_FLOAT_EQ(entry.mfValue1, 1.0f) << c.name;
+            EXPECT_FLOAT_EQ(entry.mValue2.mf, c.distance) << c.name;
+        }
+        list.End();
+    }
+}
+
+// Every pass has something to do: the passes run in order, the webs in
+// one run, then list B, then list A far to near (emitter, object, trail).
+TEST_F(GRRenderEffectsTest, EveryPassOfACameraRunsInOrder)
+{
+    static int sNearA = 0, sFarB = 0;
+    GRRenderPassesStandIn::smpfnQueueHook = [](GRCamera*, GRTransparencyList* a, GRTransparencyList* b) {
+        TransSortEntry entry;
+        entry.mucKind = TransSortEntry::k3dObject;
+        entry.mpObject = &sNearA;
+        entry.mfKey = 1.0f;
+        a->Add(entry);
+        entry.mpObject = &sFarB;
+        b->Add(entry);
+    };
+    GRObjectDraw::smpfnDraw = [](GO3dObj* object, unsigned, GRCamera*, float, unsigned, unsigned) {
+        GRFrameTraceStandIn::Record("Render3dObject", object);
+    };
+    GOEmitter& emitter = Emitter(kActive, Forward() * 3.0f);
+    GRMotionTrail& trail = Trail(Forward() * -3.0f);
+    GRWeb& first = Web(7);
+    GRWeb& second = Web(9);
+    See(GOEmitter::kClipKind, {{&emitter.clipBox, 3.0f}});
+    See(GRMotionTrail::kClipKind, {{&trail.mClipBox, 3.0f}});
+    See(GRWeb::kClipKind, {{&first.mClipBox, 1.0f}, {&second.mClipBox, 2.0f}});
+    mTrace.clear();
+    gpGraphicsMgrPtr->RenderCam(mCamera, GRMainCamera::kAllPasses);
+    const std::vector<std::string> expected = {
+        "RenderOctrees",  "RenderDecals",      "BeginWebs",         "RenderWeb",
+        "RenderWeb",      "EndWebs",           "Render3dObject",    "RenderEmitter",
+        "Render3dObject", "BeginMotionTrails", "RenderMotionTrail", "EndMotionTrails",
+    };
+    EXPECT_EQ(Calls(), expected);
+    EXPECT_EQ(TraceOf({"Render3dObject"})[0].who, &sFarB) << "list B first";
+    EXPECT_EQ(TraceOf({"RenderEmitter"})[0].who, &emitter);
+    EXPECT_EQ(TraceOf({"RenderEmitter"})[0].arg, 3u) << "drawn at its distance";
+    EXPECT_EQ(TraceOf({"RenderMotionTrail"})[0].who, &trail);
+    EXPECT_EQ(TraceOf({"RenderWeb"})[1].who, &second);
+    ASSERT_EQ(gpWebMgrPtr->GetMarkedCount(), 2u);
+    EXPECT_EQ(gpWebMgrPtr->GetMarked(0), 7u);
+    EXPECT_EQ(gpWebMgrPtr->GetMarked(1), 9u);
+    EXPECT_EQ(gpDecalsMgrPtr->GetLastCamera(), mCamera);
+    EXPECT_EQ(mRecord.mWorkBuffer.GetUsed(), 0u);
+}
+
+// A pass left out of the flags does nothing; no web in view opens no run.
+TEST_F(GRRenderEffectsTest, PassesRunOnlyForTheirFlagsAndWhatIsInView)
+{
+    GOEmitter& emitter = Emitter(kActive, Forward());
+    GRMotionTrail& trail = Trail(Forward());
+    See(GOEmitter::kClipKind, {{&emitter.clipBox, 1.0f}});
+    See(GRMotionTrail::kClipKind, {{&trail.mClipBox, 1.0f}});
+    mTrace.clear();
+    gpGraphicsMgrPtr->RenderCam(mCamera, GRGraphicsMgrImp::kPassWebs | GRGraphicsMgrImp::kPassTrails);
+    EXPECT_EQ(Calls(), (std::vector<std::string>{"BeginMotionTrails", "RenderMotionTrail", "EndMotionTrails"}));
+    EXPECT_EQ(gpDecalsMgrPtr->GetRenderCount(), 0u);
+    mTrace.clear();
+    gpGraphicsMgrPtr->RenderCam(mCamera, GRGraphicsMgrImp::kPassEmitters | GRGraphicsMgrImp::kPassDecals);
+    EXPECT_EQ(Calls(), (std::vector<std::string>{"RenderDecals", "RenderEmitter"}));
+    EXPECT_EQ(gpDecalsMgrPtr->GetRenderCount(), 1u);
+}
+
+TEST_F(GRRenderEffectsTest, TheFrameUpdatesTheEffectManagers)
+{
+    GRMotionTrailMgrBC trails;
+    gpMotionTrailMgrPtr = &trails;
+    gpGraphicsMgrPtr->Update(1.0f / 60.0f);
+    gpGraphicsMgrPtr->Update(1.0f / 60.0f);
+    gpMotionTrailMgrPtr = nullptr;
+    EXPECT_EQ(gpFoliageMgrPtr->GetUpdateCount(), 2u);
+    EXPECT_EQ(trails.GetUpdateCount(), 2u);
+    EXPECT_EQ(gpWebMgrPtr->GetUpdateCount(), 2u);
+}
+
+} // namespace

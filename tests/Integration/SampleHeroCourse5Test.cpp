@@ -1,0 +1,331 @@
+// The hero's fifth course (a ROM of its own, written with the sample ROM):
+// the input script tests/Integration/input/HeroCourse5.txt presses the pad
+// buttons the course's cue objects watch, then runs him into the pool.
+// - The game runs in this process on the virtual clock. Every 10 presented
+//   frames, before that frame's physics step, the hero's position and main
+//   module, the carried person's position, the suit worn and whether the
+//   subjective view plays are taken and compared with
+//   tests/Integration/golden/SampleHeroCourse5.txt: everything but the
+//   positions exactly, positions within kTolerance. He stands still until
+//   the script's run, so the loading time does not move what follows.
+//   A run that differs leaves its trace in SampleHeroCourse5.actual.txt in
+//   the test's working folder; to approve a deliberate change, check that
+//   trace and copy it over the golden file.
+// - Whatever the golden file says, each scene happens: the suit manager
+//   dresses him in the costume and back, the base control holds its
+//   factory slot and is switched off, the subjective view plays and stops,
+//   the person is set down and stays behind, and the water takes him over
+//   (intro, out of the water, outro) and hands him back to ground movement
+//   at the landing marker.
+#include <cmath>
+#include <cstdio>
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <set>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include <gtest/gtest.h>
+
+#include "BaseUtils/BUCRC.h"
+#include "BaseUtils/Math/BUVector3.h"
+#include "Engine/GameLogic/GLAPIAnimation.h"
+#include "Engine/GameLogic/GLAPIGameObj.h"
+#include "Engine/GameLogic/GLAPIResource.h"
+#include "Engine/GameLogic/GLLogicInstance.h"
+#include "Engine/GameObj/GOGameObj.h"
+#include "Engine/GameObj/GOGameObjMgrBC.h"
+#include "Gamelogic/BaseGameplay/CompositeObject/CompositeObjectFactoryStandIn.h"
+#include "Gamelogic/BaseVantor/Manager/SuitManager.h"
+#include "Gamelogic/BaseVantor/Misc/BaseVantorControl.h"
+#include "Gamelogic/BaseVantor/Misc/SubjectiveViewControl.h"
+#include "Gamelogic/BaseVantor/PC/Vantor.h"
+#include "Gamelogic/BaseVantor/PC/VantorFallInWater.h"
+#include "Gamelogic/BaseVantor/PC/VantorModuleStandIns.h"
+#include "Gamelogic/BaseVantor/PC/VantorPettyCrimeIntro.h"
+#include "Gamelogic/Common/Util/PlayerDataStandIn.h"
+#include "Gamelogic/Sample/SampleHeroBackpack.h"
+#include "Gamelogic/Sample/SampleHeroCourse5Layout.h"
+#include "Gamelogic/Sample/SampleHeroLayout.h"
+#include "SampleRomTraceTest.h"
+#include "host/applet.h"
+#include "host/host.h"
+#include "host/input_script.h"
+#include "nn/hid.h"
+
+namespace {
+
+using namespace samplehero;
+using namespace samplehero::course5;
+
+constexpr const char* kPhysicsCall = "PSPhysicMgr::Update";
+constexpr const char* kScript = "input/HeroCourse5.txt";
+constexpr const char* kGolden = "golden/SampleHeroCourse5.txt";
+// The script's last move ends at frame 230; he has landed well before the
+// end.
+constexpr unsigned int kFrames = 400;
+constexpr int64_t kTraceEvery = 10;
+constexpr uint32_t kTraceRows = kFrames / kTraceEvery - 1;
+// Two runs' positions part by this much at most.
+constexpr float kTolerance = 0.05f;
+// A hero standing on a surface is within this of its height.
+constexpr float kStanding = 0.1f;
+// The person stays within this of where he was set down.
+constexpr float kStaysPut = 0.01f;
+// Ground movement takes over the landing with a step's slide.
+constexpr float kLanded = 0.5f;
+constexpr uint32_t kNoModule = 0xFFFFFFFFu;
+
+// The suit worn, as the trace shows it.
+enum Suit_e : uint32_t { SUIT_NONE, SUIT_DEFAULT, SUIT_COSTUME, SUIT_OTHER };
+
+std::string SourcePath(const std::string& file)
+{
+    const char* root = std::getenv("GAME_TEST_SOURCE_DIR");
+    return std::string(root ? root : ".") + "/tests/Integration/" + file;
+}
+
+struct Row {
+    int64_t frame = 0;
+    BUVector3 at;
+    uint32_t module = kNoModule;
+    BUVector3 backpack;
+    uint32_t suit = SUIT_NONE;
+    uint32_t view = 0;
+    // The petty-crime intro runs in its slot.
+    uint32_t intro = 0;
+};
+
+std::string Text(const Row& row)
+{
+    char text[220];
+    std::snprintf(text, sizeof text,
+                  "frame %lld at %.3f %.3f %.3f module %u backpack %.3f %.3f %.3f suit %u view %u intro %u\n",
+                  static_cast<long long>(row.frame), row.at.x, row.at.y, row.at.z, row.module, row.backpack.x,
+                  row.backpack.y, row.backpack.z, row.suit, row.view, row.intro);
+    return text;
+}
+
+bool Parse(const std::string& line, Row& row)
+{
+    long long frame = 0;
+    const int read =
+        std::sscanf(line.c_str(), "frame %lld at %f %f %f module %u backpack %f %f %f suit %u view %u intro %u", &frame,
+                    &row.at.x, &row.at.y, &row.at.z, &row.module, &row.backpack.x, &row.backpack.y, &row.backpack.z,
+                    &row.suit, &row.view, &row.intro);
+    row.frame = frame;
+    return read == 11;
+}
+
+bool Near(const BUVector3& a, const BUVector3& b)
+{
+    return std::fabs(a.x - b.x) <= kTolerance && std::fabs(a.y - b.y) <= kTolerance &&
+           std::fabs(a.z - b.z) <= kTolerance;
+}
+
+// Same frames, modules, suits and views; positions within the tolerance.
+bool Matches(const std::string& actual, const std::string& golden)
+{
+    std::istringstream a(actual), g(golden);
+    std::string lineA, lineG;
+    while (std::getline(a, lineA)) {
+        Row rowA, rowG;
+        if (!std::getline(g, lineG) || !Parse(lineA, rowA) || !Parse(lineG, rowG))
+            return false;
+        if (rowA.frame != rowG.frame || rowA.module != rowG.module || rowA.suit != rowG.suit ||
+            rowA.view != rowG.view || rowA.intro != rowG.intro || !Near(rowA.at, rowG.at) ||
+            !Near(rowA.backpack, rowG.backpack))
+            return false;
+    }
+    return !std::getline(g, lineG);
+}
+
+template <class Logic>
+Logic* LogicOf(GameObjHandle handle)
+{
+    const GOGameObj* object = GOGameObjMgrBC::ResolveHandle(handle, false);
+    if (object == nullptr || object->logicInstances == nullptr)
+        return nullptr;
+    return static_cast<Logic*>(object->logicInstances->GetLogic());
+}
+
+GameObjHandle Find(const char* name)
+{
+    return GLAPIGameObj::FindGameObjFromCRC(GAMEOBJ_ALL, BUCRCGenerate(name));
+}
+
+BUVector3 PositionOf(GameObjHandle handle)
+{
+    const GOGameObj* object = GOGameObjMgrBC::ResolveHandle(handle, false);
+    return object != nullptr ? BUVector3(object->worldMatrix.GetRow(3)) : BUVector3();
+}
+
+class SampleHeroCourse5Test : public SampleRomTraceTest {
+protected:
+    unsigned Frames() const override { return kFrames; }
+    const char* TracedCall() const override { return kPhysicsCall; }
+    void OnTracedCall() override { OnPhysicsUpdate(); }
+    std::string RomDir() const override { return GAME_HERO_COURSE5_DIR; }
+    std::vector<const char*> Packages() const override { return {"Data/Main.pak"}; }
+
+    void SetUp() override
+    {
+        SampleRomTraceTest::SetUp();
+        host::SystemAllocationScope system;
+        std::string error;
+        ASSERT_TRUE(host::LoadInputScript(SourcePath(kScript), error)) << error;
+        nn::hid::Initialize();
+    }
+
+    void TearDown() override
+    {
+        nn::hid::Finalize();
+        host::SetInputSource(nullptr);
+        SampleRomTraceTest::TearDown();
+    }
+
+    void OnPhysicsUpdate()
+    {
+        host::SystemAllocationScope system;
+        Watch();
+        const int64_t frame = host::PresentedFrames();
+        if (mRows.size() == kTraceRows || frame < static_cast<int64_t>(mRows.size() + 1) * kTraceEvery)
+            return;
+        Row row;
+        row.frame = static_cast<int64_t>(mRows.size() + 1) * kTraceEvery;
+        Take(row);
+        mRows.push_back(row);
+        mTrace += Text(row);
+    }
+
+    // What every physics step shows: the hero's modules, the water
+    // module's states, the helpers' doings.
+    void Watch()
+    {
+        Vantor* hero = LogicOf<Vantor>(PlayerDataStandIn::smPlayerInfo.mhHero);
+        if (hero != nullptr) {
+            mModules.insert(hero->GetCurrentMainModuleType());
+            mPerchForced = mPerchForced || hero->GetPerch().IsForced();
+            if (hero->GetCurrentMainModuleType() == Vantor::VNMODULE_FALLINWATER)
+                mWaterStates.insert(hero->GetFallInWater().GetCurrentState(0));
+        }
+        if (const SampleHeroBackpack* backpack = LogicOf<SampleHeroBackpack>(Find(kBackpackName)))
+            mBackpackReleases = backpack->GetReleaseCount();
+        if (CompositeObjectFactoryStandIn::GetFactory(BaseVantorControl::kFactorySlot) != nullptr)
+            ++mFactoryFrames;
+        const GameObjHandle control = Find(kBaseControlName);
+        if (control != kNoGameObjHandle && GLAPIGameObj::IsActive(control, nullptr))
+            ++mControlActiveFrames;
+    }
+
+    static uint32_t SuitWorn()
+    {
+        const SuitManager* suits = LogicOf<SuitManager>(Find(kSuitManagerName));
+        if (suits == nullptr || suits->GetCurrentSuit() == kNoResourceHandle)
+            return SUIT_NONE;
+        const ResourceHandle worn = suits->GetCurrentSuit();
+        if (worn == gpAPIResource->FindResourceFromCRC(CM_RESOURCE_GEOMETRY, SuitManager::kDefaultSuit))
+            return SUIT_DEFAULT;
+        if (worn == gpAPIResource->FindResourceFromCRC(CM_RESOURCE_GEOMETRY, BUCRCGenerate(kCostumeSuit)))
+            return SUIT_COSTUME;
+        return SUIT_OTHER;
+    }
+
+    static uint32_t ViewPlays()
+    {
+        AnimCueGetParams cue;
+        cue.muiNameCRC = SubjectiveViewControl::kLayer;
+        const ResourceHandle anim = gpAPIAnimation->AnimCueGetPlayingAnim(Find(kSubjectiveViewName), nullptr, cue);
+        return anim != kNoResourceHandle ? 1 : 0;
+    }
+
+    static void Take(Row& row)
+    {
+        const GameObjHandle handle = PlayerDataStandIn::smPlayerInfo.mhHero;
+        row.at = PositionOf(handle);
+        if (Vantor* hero = LogicOf<Vantor>(handle)) {
+            row.module = hero->GetCurrentMainModuleType();
+            row.intro = hero->GetCurrentModule(VantorPettyCrimeIntro::kSlot) == &hero->GetPettyCrimeIntro() ? 1 : 0;
+        }
+        row.backpack = PositionOf(Find(kBackpackName));
+        row.suit = SuitWorn();
+        row.view = ViewPlays();
+    }
+
+    const Row& At(int64_t frame) const { return mRows[static_cast<size_t>(frame / kTraceEvery - 1)]; }
+
+    std::vector<Row> mRows;
+    std::string mTrace;
+    std::set<uint32_t> mModules;
+    std::set<uint32_t> mWaterStates;
+    uint32_t mBackpackReleases = 0;
+    bool mPerchForced = false;
+    uint32_t mFactoryFrames = 0;
+    uint32_t mControlActiveFrames = 0;
+};
+
+TEST_F(SampleHeroCourse5Test, TheScenesFollowTheGoldenTrace)
+{
+    ASSERT_TRUE(RunEngine());
+    ASSERT_EQ(mRows.size(), kTraceRows) << mTrace;
+    std::ifstream file(SourcePath(kGolden));
+    std::stringstream golden;
+    golden << file.rdbuf();
+    const std::filesystem::path actualPath = std::filesystem::absolute("SampleHeroCourse5.actual.txt");
+    if (file.good() && Matches(mTrace, golden.str())) {
+        std::filesystem::remove(actualPath);
+    } else {
+        std::ofstream(actualPath) << mTrace;
+        ADD_FAILURE() << "the trace differs from " << SourcePath(kGolden) << "; this run's is in "
+                      << actualPath.string();
+        EXPECT_EQ(mTrace, golden.str());
+    }
+
+    // The suit manager dressed him in the default suit on its own, in the
+    // costume on X, and in his stored suit again on L.
+    EXPECT_EQ(At(50).suit, SUIT_DEFAULT);
+    EXPECT_EQ(At(90).suit, SUIT_COSTUME);
+    EXPECT_EQ(At(190).suit, SUIT_DEFAULT);
+    // The base control holds its factory slot; its own object is off.
+    EXPECT_GT(mFactoryFrames, 0u);
+    EXPECT_EQ(mControlActiveFrames, 0u);
+    // The subjective view played on B and stopped on R.
+    EXPECT_EQ(At(70).view, 0u);
+    EXPECT_EQ(At(100).view, 1u);
+    EXPECT_EQ(At(120).view, 0u);
+    // Carried on his back while he walked, until Y; then set down where he
+    // stood: the person stays behind while he runs on.
+    const Row& carried = At(90);
+    EXPECT_GT(carried.at.z, kSpawn[2] + 0.5f);
+    EXPECT_GT(carried.backpack.y, carried.at.y + 1.0f);
+    EXPECT_NEAR(carried.backpack.z, carried.at.z - SampleHeroBackpack::kRideBehind, kTolerance);
+    EXPECT_TRUE(mModules.count(Vantor::VNMODULE_BACKPACKDROP));
+    const Row& dropped = At(170);
+    EXPECT_EQ(dropped.module, Vantor::VNMODULE_GROUNDMOVE);
+    EXPECT_NEAR(At(390).backpack.z, dropped.backpack.z, kStaysPut);
+    EXPECT_EQ(PlayerDataStandIn::smPlayerInfo.mbBackPackOn, 0);
+    // Into the pool: the water module took over, sank him, leapt him out
+    // and landed him; ground movement has him back at the marker.
+    EXPECT_TRUE(mModules.count(Vantor::VNMODULE_FALLINWATER));
+    EXPECT_EQ(mWaterStates, (std::set<uint32_t>{VantorFallInWater::STATE_INTRO, VantorFallInWater::STATE_OUTOFWATER,
+                                                VantorFallInWater::STATE_OUTRO}));
+    const Row& end = At(270);
+    EXPECT_EQ(end.module, Vantor::VNMODULE_GROUNDMOVE);
+    EXPECT_NEAR(end.at.x, kWaterLanding[0], kLanded);
+    EXPECT_NEAR(end.at.y, kWaterLanding[1], kStanding);
+    EXPECT_NEAR(end.at.z, kWaterLanding[2], kLanded);
+    // START reports the crime: the intro takes its slot and empties the
+    // main one while the camera flies in; then the perch (a stand-in) is
+    // his main module, forced to a place within reach of the perch point.
+    EXPECT_EQ(At(270).intro, 0u);
+    EXPECT_EQ(At(300).intro, 1u);
+    EXPECT_EQ(At(300).module, Vantor::VNMODULE_NONE);
+    const Row& perched = At(390);
+    EXPECT_EQ(perched.intro, 1u);
+    EXPECT_EQ(perched.module, VantorPerch::kModuleType);
+    EXPECT_TRUE(mPerchForced);
+}
+
+} // namespace

@@ -1,0 +1,13 @@
+// The hero's fifth fixture course (see Gamelogic/Sample/SampleHeroCourse5Layout.h):
+// the lane package with a pool of deep water, a landing marker beyond it,
+// the person he carries, the level-placed helpers (suit manager, base
+// control, subjective view) and the pad cues that set each scene going.
+#pragma once
+
+#include "SampleHeroLevel.h"
+
+namespace samplehero {
+
+romwriter::Bytes HeroCourse5Package(NameCrcFn crc, ColourContextFn colour);
+
+} // namespace samplehero
