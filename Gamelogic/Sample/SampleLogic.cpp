@@ -4,7 +4,10 @@
 
 #include "Gamelogic/Main/GLInstanciate.h"
 #include "Gamelogic/Sample/SampleCamera.h"
+#include "Gamelogic/Sample/SampleGuidedLanding.h"
 #include "Gamelogic/Sample/SampleHeroBackpack.h"
+#include "Gamelogic/Sample/SampleHeroCourse.h"
+#include "Gamelogic/Sample/SampleHeroCourse4Layout.h"
 #include "Gamelogic/Sample/SampleHeroCourse5Layout.h"
 #include "Gamelogic/Sample/SampleHeroCue.h"
 #include "Gamelogic/Sample/SampleHeroLayout.h"
@@ -26,6 +29,8 @@ constexpr SampleClass kClasses[] = {{"SampleCamera", &GLInstanciate<SampleCamera
                                     {samplephysics::kLogicClass, &GLInstanciate<SamplePhysics>},
                                     {samplehero::kSpawnClass, &GLInstanciate<SampleHeroSpawn>},
                                     {samplehero::kPadClass, &GLInstanciate<SampleHeroPad>},
+                                    {samplehero::course4::kCourseClass, &GLInstanciate<SampleHeroCourse>},
+                                    {samplehero::course4::kLandingClass, &GLInstanciate<SampleGuidedLanding>},
                                     {samplehero::course5::kCueClass, &GLInstanciate<SampleHeroCue>},
                                     {samplehero::course5::kBackpackClass, &GLInstanciate<SampleHeroBackpack>}};
 

@@ -21,38 +21,24 @@
 //   on the platform, and ends beside the wall, standing.
 // - The game program run on the same level and script shows him on the
 //   upper screen.
-#include <cmath>
-#include <cstdio>
-#include <cstdlib>
-#include <filesystem>
-#include <fstream>
-#include <sstream>
 #include <string>
 #include <vector>
 
 #include <gtest/gtest.h>
 
-#include "BaseUtils/Math/BUVector3.h"
-#include "Engine/GameLogic/GLLogicInstance.h"
-#include "Engine/GameObj/GOGameObj.h"
-#include "Engine/GameObj/GOGameObjMgrBC.h"
 #include "Gamelogic/BaseVantor/PC/Vantor.h"
 #include "Gamelogic/Common/Util/PlayerDataStandIn.h"
 #include "Gamelogic/Sample/SampleHeroLayout.h"
+#include "HeroTraceTest.h"
 #include "PngPicture.h"
-#include "SampleRomTraceTest.h"
-#include "host/applet.h"
-#include "host/host.h"
-#include "host/input_script.h"
-#include "nn/hid.h"
 #include "support/CommandOutput.h"
 #include "support/HostTest.h"
 
 namespace {
 
 using namespace samplehero;
+using herotrace::SourcePath;
 
-constexpr const char* kPhysicsCall = "PSPhysicMgr::Update";
 constexpr const char* kScript = "input/HeroOnFoot.txt";
 constexpr const char* kGolden = "golden/SampleHeroOnFoot.txt";
 // The script's last move ends at frame 300; he stands still after it.
@@ -63,108 +49,22 @@ constexpr uint32_t kTraceRows = kFrames / kTraceEvery - 1;
 constexpr float kTolerance = 0.05f;
 // A hero standing on a surface is within this of its height.
 constexpr float kStanding = 0.1f;
-constexpr uint32_t kNoModule = 0xFFFFFFFFu;
 
-std::string SourcePath(const std::string& file)
-{
-    const char* root = std::getenv("GAME_TEST_SOURCE_DIR");
-    return std::string(root ? root : ".") + "/tests/Integration/" + file;
-}
-
-struct Row {
-    int64_t frame = 0;
-    BUVector3 at;
-    uint32_t module = kNoModule;
-    uint32_t anim = 0;
-};
-
-std::string Text(const Row& row)
-{
-    char text[160];
-    std::snprintf(text, sizeof text, "frame %lld at %.3f %.3f %.3f module %u anim %u\n",
-                  static_cast<long long>(row.frame), row.at.x, row.at.y, row.at.z, row.module, row.anim);
-    return text;
-}
-
-bool Parse(const std::string& line, Row& row)
-{
-    long long frame = 0;
-    const int read = std::sscanf(line.c_str(), "frame %lld at %f %f %f module %u anim %u", &frame, &row.at.x, &row.at.y,
-                                 &row.at.z, &row.module, &row.anim);
-    row.frame = frame;
-    return read == 6;
-}
-
-// Same frames, modules and states; positions within the tolerance.
-bool Matches(const std::string& actual, const std::string& golden)
-{
-    std::istringstream a(actual), g(golden);
-    std::string lineA, lineG;
-    while (std::getline(a, lineA)) {
-        Row rowA, rowG;
-        if (!std::getline(g, lineG) || !Parse(lineA, rowA) || !Parse(lineG, rowG))
-            return false;
-        if (rowA.frame != rowG.frame || rowA.module != rowG.module || rowA.anim != rowG.anim)
-            return false;
-        const float d[3] = {rowA.at.x - rowG.at.x, rowA.at.y - rowG.at.y, rowA.at.z - rowG.at.z};
-        for (const float each : d)
-            if (!(std::fabs(each) <= kTolerance))
-                return false;
-    }
-    return !std::getline(g, lineG);
-}
-
-class SampleHeroOnFootTest : public SampleRomTraceTest {
+class SampleHeroOnFootTest : public HeroTraceTest {
 protected:
     unsigned Frames() const override { return kFrames; }
-    const char* TracedCall() const override { return kPhysicsCall; }
-    void OnTracedCall() override { OnPhysicsUpdate(); }
     std::string RomDir() const override { return GAME_HERO_ROM_DIR; }
-    std::vector<const char*> Packages() const override { return {"Data/Main.pak"}; }
+    std::string Script() const override { return kScript; }
 
-    void SetUp() override
+    void OnFrame(int64_t frame) override
     {
-        SampleRomTraceTest::SetUp();
-        host::SystemAllocationScope system;
-        std::string error;
-        ASSERT_TRUE(host::LoadInputScript(SourcePath(kScript), error)) << error;
-        // The pad reads the script once the program's start-up has brought
-        // the pad up.
-        nn::hid::Initialize();
-    }
-
-    void TearDown() override
-    {
-        nn::hid::Finalize();
-        host::SetInputSource(nullptr);
-        SampleRomTraceTest::TearDown();
-    }
-
-    void OnPhysicsUpdate()
-    {
-        const int64_t frame = host::PresentedFrames();
         if (mRows.size() == kTraceRows || frame < static_cast<int64_t>(mRows.size() + 1) * kTraceEvery)
             return;
-        host::SystemAllocationScope system;
         Row row;
         row.frame = static_cast<int64_t>(mRows.size() + 1) * kTraceEvery;
         Take(row);
         mRows.push_back(row);
-        mTrace += Text(row);
-    }
-
-    // The hero's object, and his logic when it runs.
-    static void Take(Row& row)
-    {
-        const GameObjHandle handle = PlayerDataStandIn::smPlayerInfo.mhHero;
-        const GOGameObj* object = GOGameObjMgrBC::ResolveHandle(handle, false);
-        if (object == nullptr)
-            return;
-        row.at = object->worldMatrix.GetRow(3);
-        row.anim = PlayerDataStandIn::muiAnimState;
-        const GLLogicInstance* instance = object->logicInstances;
-        if (instance != nullptr && instance->GetLogic() != nullptr)
-            row.module = static_cast<const Vantor*>(instance->GetLogic())->GetCurrentMainModuleType();
+        mTrace += herotrace::Text(row);
     }
 
     const Row& At(int64_t frame) const { return mRows[static_cast<size_t>(frame / kTraceEvery - 1)]; }
@@ -177,18 +77,7 @@ TEST_F(SampleHeroOnFootTest, TheScriptedRunFollowsTheGoldenTrace)
 {
     ASSERT_TRUE(RunEngine());
     ASSERT_EQ(mRows.size(), kTraceRows) << mTrace;
-    std::ifstream file(SourcePath(kGolden));
-    std::stringstream golden;
-    golden << file.rdbuf();
-    const std::filesystem::path actualPath = std::filesystem::absolute("SampleHeroOnFoot.actual.txt");
-    if (file.good() && Matches(mTrace, golden.str())) {
-        std::filesystem::remove(actualPath);
-    } else {
-        std::ofstream(actualPath) << mTrace;
-        ADD_FAILURE() << "the trace differs from " << SourcePath(kGolden) << "; this run's is in "
-                      << actualPath.string();
-        EXPECT_EQ(mTrace, golden.str());
-    }
+    ExpectGolden(mTrace, kGolden, "SampleHeroOnFoot.actual.txt", kTolerance);
 
     // Standing at the spawn point until the script's first move.
     const Row& idle = At(60);

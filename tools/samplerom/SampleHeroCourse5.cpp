@@ -32,10 +32,11 @@ constexpr uint32_t kWaterColour = 0x2858B0FFu;
 constexpr uint32_t kPoolColour = 0x303848FFu;
 constexpr uint32_t kCostumeColour = 0x2040E0FFu;
 
-// The course's clips, in the order of its cues' indices: sinking (it
-// loops), the leap out of the water (a second), the landing after it, the
-// hero setting the person down, and the subjective view's own clip.
-enum CourseClip_e { CLIP_SINK, CLIP_LEAP, CLIP_CLIMB, CLIP_DROP, CLIP_VIEW };
+// The course's clips, in the order of its cues' indices (after the hero's
+// own): sinking (it loops), the leap out of the water (a second), the
+// landing after it, the hero setting the person down, and the subjective
+// view's own clip.
+enum CourseClip_e : uint32_t { CLIP_SINK = CLIP_COUNT, CLIP_LEAP, CLIP_CLIMB, CLIP_DROP, CLIP_VIEW };
 
 std::vector<AnimDesc> CourseClips()
 {
@@ -212,6 +213,7 @@ Bytes HeroCourse5Package(NameCrcFn crc, ColourContextFn colour)
     HeroCourse course;
     course.description = "Sample ROM: the hero's fifth course";
     course.pieces = CoursePieces();
+    course.views = LaneViews(crc);
     course.heroPrimFlags = PSObjColPrim::kFlagReportEnvContacts;
     course.heroPassThrough = VantorFallInWater::kCollisionFlagWater;
     course.clips = CourseClips();
@@ -221,7 +223,7 @@ Bytes HeroCourse5Package(NameCrcFn crc, ColourContextFn colour)
     course.blocks = {WaterBlock(crc), SuitTable(crc)};
     course.trees = {ViewTree(crc)};
     course.logicClasses = {"SuitManager", "BaseVantorControl", "SubjectiveViewControl", kCueClass, kBackpackClass};
-    course.objects = CourseObjects(crc);
+    course.objectsAfterHero = CourseObjects(crc);
     return HeroCoursePackage(crc, colour, course);
 }
 

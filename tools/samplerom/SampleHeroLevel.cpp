@@ -1,5 +1,6 @@
 #include "SampleHeroLevel.h"
 
+#include <array>
 #include <vector>
 
 #include "Engine/Resources/CMResourceTypes.h"
@@ -64,8 +65,6 @@ constexpr uint16_t kCollisionVersion = 4;
 // Short clips on the statue's skeleton, one per move, 30 frames a second:
 // an idle sway that loops, a crouch for the take-off, a stretch in the air,
 // a wobble while falling and a dip on landing; then the course's own.
-enum Clip_e { CLIP_IDLE, CLIP_TAKE_OFF, CLIP_AIR, CLIP_FALL, CLIP_LAND, CLIP_COUNT };
-
 std::vector<AnimDesc> Clips(const HeroCourse& course)
 {
     std::vector<AnimDesc> clips = {
@@ -89,13 +88,12 @@ std::vector<HeroCue> HeroCues(NameCrcFn crc, const HeroCourse& course)
                                  {VantorGroundMove::kCueFallIntro, CLIP_FALL},
                                  {VantorFall::kCueDefaultFall, CLIP_FALL},
                                  {VantorFall::kCueDefaultLanding, CLIP_LAND}};
-    for (const HeroCue& cue : course.cues)
-        cues.push_back({cue.nameCrc, CLIP_COUNT + cue.clip});
+    cues.insert(cues.end(), course.cues.begin(), course.cues.end());
     return cues;
 }
 
 // Discardable data records, in file order: the hero's model, the level
-// pieces' models, then the clips.
+// pieces' models, the course's suits, then the clips.
 constexpr uint32_t kDataGeometry = 0;
 constexpr uint32_t kDataFirstPiece = 1;
 using DataOffsets = std::vector<uint32_t>;
@@ -289,7 +287,7 @@ ChunkWriter Environments(NameCrcFn crc, const HeroCourse& course)
     Environment level;
     level.header.nameCRC = crc("HeroLevel");
     level.header.name = "HeroLevel";
-    level.parts = {LevelCollisionMap(crc, course.pieces)};
+    level.parts = {PiecesCollisionMap(crc, course.pieces)};
     return EnvironmentsChunk({level});
 }
 
@@ -316,7 +314,8 @@ GameObjPhysic HeroBody(const HeroCourse& course)
 // model, cues and walk/run curve stay loaded with him.
 GameObjRecord Hero(NameCrcFn crc, const HeroCourse& course)
 {
-    GameObjRecord hero = PlacedObject(crc(kHeroName), kHeroName, kNoNameHash, kSpawn[0], kSpawn[1], kSpawn[2]);
+    const std::array<float, 3>& at = course.spawn;
+    GameObjRecord hero = PlacedObject(crc(kHeroName), kHeroName, kNoNameHash, at[0], at[1], at[2]);
     hero.type = kGameObj3d;
     Obj3dRecord model;
     model.hierarchyCrc = crc(kHeroSkeleton);
@@ -352,29 +351,27 @@ GameObjRecord PieceObject(NameCrcFn crc, const Piece& piece)
     return object;
 }
 
-GameObjRecord SampleObject(NameCrcFn crc, const char* name, const char* logicClass)
+GameObjRecord SampleObject(NameCrcFn crc, const HeroCourse& course, const char* name, const char* logicClass)
 {
-    GameObjRecord object = PlacedObject(crc(name), name, kNoNameHash, kSpawn[0], kSpawn[1], kSpawn[2]);
+    const std::array<float, 3>& at = course.spawn;
+    GameObjRecord object = PlacedObject(crc(name), name, kNoNameHash, at[0], at[1], at[2]);
     object.logic = GameObjLogic{crc(logicClass)};
     return object;
 }
 
-// The upper screen looks down the lane from behind the spawn point; the
-// lower one looks down on the ledge and the platform from above.
 ChunkWriter Objects(NameCrcFn crc, const HeroCourse& course)
 {
-    using namespace sampleview;
-    constexpr float kUpperPitch = 0.45f;
-    constexpr float kLowerPitch = 1.2f;
-    std::vector<ChunkWriter> objects = {
-        GameObjChunk(CameraView(crc, "UpperView", kUpperScreen, PitchedView(kUpperPitch, 0.0f, 7.0f, -9.0f))),
-        GameObjChunk(CameraView(crc, "LowerView", kLowerScreen, PitchedView(kLowerPitch, 0.0f, 22.0f, 10.0f)))};
+    std::vector<ChunkWriter> objects;
+    for (const GameObjRecord& view : course.views)
+        objects.push_back(GameObjChunk(view));
     for (const Piece& piece : course.pieces)
         objects.push_back(GameObjChunk(PieceObject(crc, piece)));
-    for (const GameObjRecord& object :
-         {SampleObject(crc, kPadName, kPadClass), SampleObject(crc, kSpawnName, kSpawnClass), Hero(crc, course)})
+    for (const GameObjRecord& object : course.objectsBeforeHero)
         objects.push_back(GameObjChunk(object));
-    for (const GameObjRecord& object : course.objects)
+    for (const GameObjRecord& object : {SampleObject(crc, course, kPadName, kPadClass),
+                                        SampleObject(crc, course, kSpawnName, kSpawnClass), Hero(crc, course)})
+        objects.push_back(GameObjChunk(object));
+    for (const GameObjRecord& object : course.objectsAfterHero)
         objects.push_back(GameObjChunk(object));
     return GameObjsChunk(objects);
 }
@@ -412,17 +409,22 @@ ResourceRecord TuningBlock(uint32_t nameCrc, const char* name, const Bytes& reco
     return ParamBlockRecord(nameCrc, name, ParamBlockArrayChunk(1, {ParamBlockChunk(nameCrc, record)}));
 }
 
-HeroCourse LaneCourse()
+std::vector<GameObjRecord> LaneViews(NameCrcFn crc)
 {
-    HeroCourse course;
-    course.description = "Sample ROM: the hero's fixture level";
-    course.pieces = LevelPieces();
-    return course;
+    using namespace sampleview;
+    constexpr float kUpperPitch = 0.45f;
+    constexpr float kLowerPitch = 1.2f;
+    return {CameraView(crc, "UpperView", kUpperScreen, PitchedView(kUpperPitch, 0.0f, 7.0f, -9.0f)),
+            CameraView(crc, "LowerView", kLowerScreen, PitchedView(kLowerPitch, 0.0f, 22.0f, 10.0f))};
 }
 
 Bytes HeroLevelPackage(NameCrcFn crc, ColourContextFn colour)
 {
-    return HeroCoursePackage(crc, colour, LaneCourse());
+    HeroCourse course;
+    course.description = "Sample ROM: the hero's fixture level";
+    course.pieces = LevelPieces();
+    course.views = LaneViews(crc);
+    return HeroCoursePackage(crc, colour, course);
 }
 
 // The discardable data follows every chunk: the chunks are measured once

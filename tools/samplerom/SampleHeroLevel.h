@@ -1,12 +1,12 @@
-// The hero's fixture level: the main package of a ROM of its own, so the
-// sample street and its traces stay as they are. It holds the lane's
-// collision map, the hero with his tuning, a stand-in model (the statue's
-// skeleton and column) and the short clips his on-foot moves play, the
-// views, and the sample objects that spawn him and hand him the pad.
-// Other courses are the same package with pieces of their own and what
-// they add to it.
+// The hero's fixture levels: each the main package of a ROM of its own, so
+// the sample street and its traces stay as they are. A level holds its
+// course (the pieces he moves on, drawn and collided, with its own objects),
+// the hero with his tuning, a stand-in model (the statue's skeleton and
+// column) and the short clips his moves play, the views, and the sample
+// objects that spawn him and hand him the pad.
 #pragma once
 
+#include <array>
 #include <cstdint>
 #include <vector>
 
@@ -22,8 +22,12 @@ using NameCrcFn = uint32_t (*)(const char*);
 // A material context that shows one flat colour (0xRRGGBBAA).
 using ColourContextFn = romwriter::Bytes (*)(uint32_t colour);
 
-// A cue of the hero's: its name and its clip (for a course, an index into
-// the course's clips).
+// The short clips on the statue's skeleton the hero's moves play; a
+// course's own clips follow them, from CLIP_COUNT on.
+enum Clip_e : uint32_t { CLIP_IDLE, CLIP_TAKE_OFF, CLIP_AIR, CLIP_FALL, CLIP_LAND, CLIP_COUNT };
+
+// A cue of the hero's: its name and its clip (a Clip_e, or CLIP_COUNT plus
+// an index into the course's clips).
 struct HeroCue {
     uint32_t nameCrc;
     uint32_t clip;
@@ -35,9 +39,14 @@ struct HeroSuit {
     uint32_t colour; // 0xRRGGBBAA
 };
 
+// What one level puts around the hero: its pieces, where he and the sample
+// objects start, its views, what his moves need beyond the on-foot ones,
+// and its own objects with the logic classes they run.
 struct HeroCourse {
     const char* description = "";
     std::vector<Piece> pieces;
+    std::array<float, 3> spawn = kSpawn;
+    std::vector<romwriter::GameObjRecord> views;
     // Added to the hero's main primitive: its flags, and surfaces he
     // touches without standing on them.
     uint32_t heroPrimFlags = 0;
@@ -50,13 +59,19 @@ struct HeroCourse {
     std::vector<romwriter::ResourceRecord> blocks;
     std::vector<romwriter::ResourceRecord> trees;
     std::vector<const char*> logicClasses;
-    std::vector<romwriter::GameObjRecord> objects;
+    // The course's objects, placed (and updated) before the hero and the
+    // sample objects, or after them.
+    std::vector<romwriter::GameObjRecord> objectsBeforeHero;
+    std::vector<romwriter::GameObjRecord> objectsAfterHero;
 };
 
-// The lane of the hero on foot.
-romwriter::Bytes HeroLevelPackage(NameCrcFn crc, ColourContextFn colour);
 romwriter::Bytes HeroCoursePackage(NameCrcFn crc, ColourContextFn colour, const HeroCourse& course);
+// The on-foot lane: a ramp up to a ledge, a platform, a wall.
+romwriter::Bytes HeroLevelPackage(NameCrcFn crc, ColourContextFn colour);
 
+// The lane's views: the upper screen looks down the lane from behind the
+// spawn point, the lower one down on the ledge and the platform.
+std::vector<romwriter::GameObjRecord> LaneViews(NameCrcFn crc);
 // The skeleton the hero's clips are made for, and a parameter block of one
 // record named as its resource.
 samplestatue::SkeletonNames HeroSkeleton(NameCrcFn crc);

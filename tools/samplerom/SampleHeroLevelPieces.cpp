@@ -31,17 +31,6 @@ constexpr uint32_t kRampColour = 0xC8A860FFu;
 constexpr uint32_t kPlatformColour = 0x4870C8FFu;
 constexpr uint32_t kWallColour = 0xA05838FFu;
 
-// The top and the four sides of a block standing on the floor.
-std::vector<Quad> BlockQuads(const Block& block)
-{
-    const float x0 = block.minX, x1 = block.maxX, z0 = block.minZ, z1 = block.maxZ, y = block.top;
-    return {Top(x0, x1, z0, z1, y),
-            {Vec3{x0, 0, z0}, Vec3{x0, y, z0}, Vec3{x1, y, z0}, Vec3{x1, 0, z0}},
-            {Vec3{x0, 0, z1}, Vec3{x0, y, z1}, Vec3{x1, y, z1}, Vec3{x1, 0, z1}},
-            {Vec3{x0, 0, z0}, Vec3{x0, y, z0}, Vec3{x0, y, z1}, Vec3{x0, 0, z1}},
-            {Vec3{x1, 0, z0}, Vec3{x1, y, z0}, Vec3{x1, y, z1}, Vec3{x1, 0, z1}}};
-}
-
 // Its normal, (a - b) x (a - c), is horizontal.
 bool IsUpright(const Quad& q)
 {
@@ -141,6 +130,16 @@ Quad Top(float minX, float maxX, float minZ, float maxZ, float y)
     return {Vec3{minX, y, minZ}, Vec3{minX, y, maxZ}, Vec3{maxX, y, maxZ}, Vec3{maxX, y, minZ}};
 }
 
+std::vector<Quad> BlockQuads(const Block& block)
+{
+    const float x0 = block.minX, x1 = block.maxX, z0 = block.minZ, z1 = block.maxZ, y = block.top;
+    return {Top(x0, x1, z0, z1, y),
+            {Vec3{x0, 0, z0}, Vec3{x0, y, z0}, Vec3{x1, y, z0}, Vec3{x1, 0, z0}},
+            {Vec3{x0, 0, z1}, Vec3{x0, y, z1}, Vec3{x1, y, z1}, Vec3{x1, 0, z1}},
+            {Vec3{x0, 0, z0}, Vec3{x0, y, z0}, Vec3{x0, y, z1}, Vec3{x0, 0, z1}},
+            {Vec3{x1, 0, z0}, Vec3{x1, y, z0}, Vec3{x1, y, z1}, Vec3{x1, 0, z1}}};
+}
+
 std::vector<Piece> LevelPieces()
 {
     const float top = kLedge.top;
@@ -156,7 +155,7 @@ std::vector<Piece> LevelPieces()
             {"HeroLevelWall", kWallColour, {wall}}};
 }
 
-ChunkWriter LevelCollisionMap(NameCrcFn crc, const std::vector<Piece>& pieces)
+ChunkWriter PiecesCollisionMap(NameCrcFn crc, const std::vector<Piece>& pieces)
 {
     CollisionMap map;
     map.materials = Materials(crc, pieces);

@@ -8,6 +8,7 @@
 #include <cstdint>
 #include <vector>
 
+#include "Gamelogic/Sample/SampleHeroLayout.h"
 #include "support/writer/ChunkWriter.h"
 #include "support/writer/CollisionMapWriter.h"
 #include "support/writer/ModelWriter.h"
@@ -34,12 +35,15 @@ struct Piece {
     uint32_t collisionFlags = kGroundCollision;
 };
 
-std::vector<Piece> LevelPieces();
 // A horizontal quad facing up.
 Quad Top(float minX, float maxX, float minZ, float maxZ, float y);
-// Upright quads collide from both sides, the others from above; one
-// material for each kind of surface.
-romwriter::ChunkWriter LevelCollisionMap(NameCrcFn crc, const std::vector<Piece>& pieces);
+// The top and the four sides of a block standing on the floor.
+std::vector<Quad> BlockQuads(const Block& block);
+
+std::vector<Piece> LevelPieces();
+// The pieces' quads as one collision map: upright quads collide from both
+// sides, the others from above; one material for each kind of surface.
+romwriter::ChunkWriter PiecesCollisionMap(NameCrcFn crc, const std::vector<Piece>& pieces);
 // A piece's model: its quads seen from both sides, in world coordinates,
 // every vertex on the first bone of a skeleton standing at the origin. It
 // writes depth, so what stands on it shows whichever is drawn first.

@@ -11,6 +11,7 @@
 
 #include "BaseUtils/BUCRC.h"
 #include "SampleCollisionMap.h"
+#include "SampleHeroCourse4.h"
 #include "SampleHeroCourse5.h"
 #include "SampleHeroLevel.h"
 #include "SamplePhysicsObjects.h"
@@ -607,21 +608,24 @@ Bytes ColourContext(uint32_t colour)
 
 } // namespace
 
-// The sample ROM, and the hero's fixture level and his fifth course as the
-// main packages of further ROMs when their folders are given.
+// The sample ROM, then each hero course given a folder as the main package
+// of a ROM of its own: the on-foot level, the fourth course, the fifth.
 int main(int argc, char** argv)
 {
-    if (argc < 2 || argc > 4) {
-        std::fprintf(stderr, "usage: samplerom OUT_DIR [HERO_OUT_DIR [COURSE5_OUT_DIR]]\n");
+    constexpr int kFirstCourseArg = 2;
+    constexpr int kCourseCount = 3;
+    if (argc < kFirstCourseArg || argc > kFirstCourseArg + kCourseCount) {
+        std::fprintf(stderr, "usage: samplerom OUT_DIR [HERO_OUT_DIR [HERO_COURSE4_DIR [HERO_COURSE5_DIR]]]\n");
         return 2;
     }
     BUCrcInitTable();
     const std::string root = argv[1];
     if (!Write(root, "Data/Main.pak", MainPackage()) || !Write(root, "Data/Boot.pak", BootPackage()))
         return 1;
-    if (argc >= 3 && !Write(argv[2], "Data/Main.pak", samplehero::HeroLevelPackage(&Crc, &ColourContext)))
-        return 1;
-    if (argc == 4 && !Write(argv[3], "Data/Main.pak", samplehero::HeroCourse5Package(&Crc, &ColourContext)))
-        return 1;
+    const std::vector<Bytes (*)(samplehero::NameCrcFn, samplehero::ColourContextFn)> courses = {
+        &samplehero::HeroLevelPackage, &samplehero::HeroCourse4Package, &samplehero::HeroCourse5Package};
+    for (int arg = kFirstCourseArg; arg < argc; ++arg)
+        if (!Write(argv[arg], "Data/Main.pak", courses[arg - kFirstCourseArg](&Crc, &ColourContext)))
+            return 1;
     return 0;
 }

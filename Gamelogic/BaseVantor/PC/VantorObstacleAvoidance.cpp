@@ -93,11 +93,6 @@ BXVector3 Flattened(const BXVector3& v)
 
 } // namespace
 
-const ResourceHandle VantorObstacleAvoidance::skauiCueNames[kAnimCount] = {
-    0x7682C6CD, 0xEBA37662, 0x4A9CDBC3, 0x0C274578, 0x64E4FA50, 0x650FFFA7, 0xED59B83A,
-    0xC8E1CAA3, 0xE88C21C5, 0xE5E6F0B7, 0xD418631D, 0x6DD23E13, 0xB00C60FD, 0xCDBCC868,
-    0x5D1AEC28, 0x3BE8F8BF, 0x183811C2, 0x7B72D124, 0xB92561CA, 0x75084466};
-
 bool VantorObstacleAvoidance::sbDebugDraw = false;
 
 VantorObstacleAvoidance::VantorObstacleAvoidance() : VantorModule(STATE_COUNT, 1)

@@ -49,7 +49,10 @@ public:
     static constexpr float kfFullStick = 0.975f;
     static constexpr float kfHoldTime = 0.15f;
     static constexpr float kfMaxObstacleAngle = 1.3089969f;
-    static const ResourceHandle skauiCueNames[kAnimCount];
+    static constexpr ResourceHandle skauiCueNames[kAnimCount] = {
+        0x7682C6CD, 0xEBA37662, 0x4A9CDBC3, 0x0C274578, 0x64E4FA50, 0x650FFFA7, 0xED59B83A,
+        0xC8E1CAA3, 0xE88C21C5, 0xE5E6F0B7, 0xD418631D, 0x6DD23E13, 0xB00C60FD, 0xCDBCC868,
+        0x5D1AEC28, 0x3BE8F8BF, 0x183811C2, 0x7B72D124, 0xB92561CA, 0x75084466};
     static bool sbDebugDraw;
 
     VantorObstacleAvoidance();

@@ -1,0 +1,164 @@
+// Fixture of the hero's fixture-level runs: the game runs in this process on
+// the virtual clock on one hero ROM, its input script loaded as the host's
+// --input would; OnFrame runs once for every presented frame, before that
+// frame's physics step, and Take reads the hero there: his position, his
+// main module and his ground animation state. A run's trace (one row per
+// line) is compared with a golden file: modules and states exactly,
+// positions within a tolerance. A run that differs leaves its trace in
+// NAME.actual.txt in the test's working folder; to approve a deliberate
+// change, check that trace and copy it over the golden file.
+#pragma once
+
+#include <cmath>
+#include <cstdio>
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include <gtest/gtest.h>
+
+#include "BaseUtils/Math/BUVector3.h"
+#include "Engine/GameLogic/GLLogicInstance.h"
+#include "Engine/GameObj/GOGameObj.h"
+#include "Engine/GameObj/GOGameObjMgrBC.h"
+#include "Gamelogic/BaseVantor/PC/Vantor.h"
+#include "Gamelogic/Common/Util/PlayerDataStandIn.h"
+#include "SampleRomTraceTest.h"
+#include "host/applet.h"
+#include "host/host.h"
+#include "host/input_script.h"
+#include "nn/hid.h"
+
+namespace herotrace {
+
+constexpr uint32_t kNoModule = 0xFFFFFFFFu;
+
+inline std::string SourcePath(const std::string& file)
+{
+    const char* root = std::getenv("GAME_TEST_SOURCE_DIR");
+    return std::string(root ? root : ".") + "/tests/Integration/" + file;
+}
+
+struct Row {
+    int64_t frame = 0;
+    BUVector3 at;
+    uint32_t module = kNoModule;
+    uint32_t anim = 0;
+};
+
+inline std::string Text(const Row& row)
+{
+    char text[160];
+    std::snprintf(text, sizeof text, "frame %lld at %.3f %.3f %.3f module %u anim %u\n",
+                  static_cast<long long>(row.frame), row.at.x, row.at.y, row.at.z, row.module, row.anim);
+    return text;
+}
+
+inline bool Parse(const std::string& line, Row& row)
+{
+    long long frame = 0;
+    const int read = std::sscanf(line.c_str(), "frame %lld at %f %f %f module %u anim %u", &frame, &row.at.x, &row.at.y,
+                                 &row.at.z, &row.module, &row.anim);
+    row.frame = frame;
+    return read == 6;
+}
+
+// Same frames, modules and states; positions within the tolerance.
+inline bool Matches(const std::string& actual, const std::string& golden, float tolerance)
+{
+    std::istringstream a(actual), g(golden);
+    std::string lineA, lineG;
+    while (std::getline(a, lineA)) {
+        Row rowA, rowG;
+        if (!std::getline(g, lineG) || !Parse(lineA, rowA) || !Parse(lineG, rowG))
+            return false;
+        if (rowA.frame != rowG.frame || rowA.module != rowG.module || rowA.anim != rowG.anim)
+            return false;
+        const float d[3] = {rowA.at.x - rowG.at.x, rowA.at.y - rowG.at.y, rowA.at.z - rowG.at.z};
+        for (const float each : d)
+            if (!(std::fabs(each) <= tolerance))
+                return false;
+    }
+    return !std::getline(g, lineG);
+}
+
+} // namespace herotrace
+
+class HeroTraceTest : public SampleRomTraceTest {
+protected:
+    using Row = herotrace::Row;
+
+    // The input script, relative to tests/Integration.
+    virtual std::string Script() const = 0;
+    virtual void OnFrame(int64_t frame) = 0;
+
+    const char* TracedCall() const override { return "PSPhysicMgr::Update"; }
+    std::vector<const char*> Packages() const override { return {"Data/Main.pak"}; }
+
+    void SetUp() override
+    {
+        SampleRomTraceTest::SetUp();
+        host::SystemAllocationScope system;
+        std::string error;
+        ASSERT_TRUE(host::LoadInputScript(herotrace::SourcePath(Script()), error)) << error;
+        // The pad reads the script once the program's start-up has brought
+        // the pad up.
+        nn::hid::Initialize();
+    }
+
+    void TearDown() override
+    {
+        nn::hid::Finalize();
+        host::SetInputSource(nullptr);
+        SampleRomTraceTest::TearDown();
+    }
+
+    void OnTracedCall() override
+    {
+        const int64_t frame = host::PresentedFrames();
+        if (frame == mLastFrame)
+            return;
+        mLastFrame = frame;
+        host::SystemAllocationScope system;
+        OnFrame(frame);
+    }
+
+    // The hero's object, and his logic when it runs.
+    static void Take(Row& row)
+    {
+        const GameObjHandle handle = PlayerDataStandIn::smPlayerInfo.mhHero;
+        const GOGameObj* object = GOGameObjMgrBC::ResolveHandle(handle, false);
+        if (object == nullptr)
+            return;
+        row.at = object->worldMatrix.GetRow(3);
+        row.anim = PlayerDataStandIn::muiAnimState;
+        const GLLogicInstance* instance = object->logicInstances;
+        if (instance != nullptr && instance->GetLogic() != nullptr)
+            row.module = static_cast<const Vantor*>(instance->GetLogic())->GetCurrentMainModuleType();
+    }
+
+    // The trace against the golden file (relative to tests/Integration);
+    // a differing trace is left in actualName.
+    static void ExpectGolden(const std::string& trace, const std::string& golden, const std::string& actualName,
+                             float tolerance)
+    {
+        std::ifstream file(herotrace::SourcePath(golden));
+        std::stringstream expected;
+        expected << file.rdbuf();
+        const std::filesystem::path actualPath = std::filesystem::absolute(actualName);
+        if (file.good() && herotrace::Matches(trace, expected.str(), tolerance)) {
+            std::filesystem::remove(actualPath);
+            return;
+        }
+        std::ofstream(actualPath) << trace;
+        ADD_FAILURE() << "the trace differs from " << herotrace::SourcePath(golden) << "; this run's is in "
+                      << actualPath.string();
+        EXPECT_EQ(trace, expected.str());
+    }
+
+private:
+    int64_t mLastFrame = -1;
+};
