@@ -41,6 +41,28 @@
 #include "Gamelogic/Common/Util/VOManagerStandIn.h"
 #include "Gamelogic/Main/Math/BXVector3.h"
 
+// Fake resource lookups over named parameter blocks (name -> record bytes):
+// a block resolves only when it is there; any other resource resolves to
+// its name.
+template <class Blocks>
+ResourceHandle FakeFindResource(const Blocks& blocks, CMResourceTypes_e type, uint32_t crc)
+{
+    if (type != CM_RESOURCE_PARAM_BLOCK)
+        return crc;
+    return blocks.count(crc) != 0 ? crc : kNoResourceHandle;
+}
+
+template <class Blocks>
+GLParamBlock* FakeGetParamBlock(const Blocks& blocks, std::map<uint32_t, GLParamBlock>& cache, ResourceHandle resource)
+{
+    auto found = blocks.find(resource);
+    if (found == blocks.end())
+        return nullptr;
+    GLParamBlock& block = cache[resource];
+    block.SetParamBlock(reinterpret_cast<const BaseArgs*>(found->second.data()));
+    return &block;
+}
+
 class FakeHeroWorld : public AudioUtilStandIn::Hooks,
                       public AnimEventFXUtilStandIn::Hooks,
                       public VOManagerStandIn::Hooks,
@@ -161,17 +183,10 @@ public:
         mResource = {};
         mResource.FillNotInit();
         mResource.FindResourceFromCRC = [](CMResourceTypes_e type, uint32_t crc) -> ResourceHandle {
-            if (type != CM_RESOURCE_PARAM_BLOCK)
-                return crc;
-            return Current()->mBlocks.count(crc) != 0 ? crc : kNoResourceHandle;
+            return FakeFindResource(Current()->mBlocks, type, crc);
         };
         mResource.GetParamBlock = [](ResourceHandle resource, uint32_t) -> GLParamBlock* {
-            auto found = Current()->mBlocks.find(resource);
-            if (found == Current()->mBlocks.end())
-                return nullptr;
-            GLParamBlock& block = Current()->mParamBlocks[resource];
-            block.SetParamBlock(reinterpret_cast<const BaseArgs*>(found->second.data()));
-            return &block;
+            return FakeGetParamBlock(Current()->mBlocks, Current()->mParamBlocks, resource);
         };
         mResource.GetResourceType = [](ResourceHandle) -> uint32_t { return CM_RESOURCE_HANIM; };
         mObject = {};

@@ -14,6 +14,7 @@
 #include "Engine/Physic/PSRayIntersectionOut.h"
 #include "Engine/Physic/PSRedirector_Base_MsgData.h"
 #include "Engine/Resources/CMResourceTypes.h"
+#include "Gamelogic/BaseVantor/PC/FakeHeroWorld.h"
 #include "Gamelogic/BaseVantor/PC/VantorFixture.h"
 #include "Gamelogic/BaseVantor/PC/VantorGroundMove.h"
 #include "Gamelogic/Main/Math/MathConstants.h"
@@ -199,17 +200,10 @@ private:
         mpSavedResource = gpAPIResource;
         mResource = *gpAPIResource;
         mResource.FindResourceFromCRC = [](CMResourceTypes_e type, uint32_t crc) -> ResourceHandle {
-            if (type != CM_RESOURCE_PARAM_BLOCK)
-                return crc;
-            return Current()->mBlocks.count(crc) != 0 ? crc : kNoResourceHandle;
+            return FakeFindResource(Current()->mBlocks, type, crc);
         };
         mResource.GetParamBlock = [](ResourceHandle resource, uint32_t) -> GLParamBlock* {
-            auto found = Current()->mBlocks.find(resource);
-            if (found == Current()->mBlocks.end())
-                return nullptr;
-            GLParamBlock& block = Current()->mParamBlocks[resource];
-            block.SetParamBlock(reinterpret_cast<const BaseArgs*>(found->second.data()));
-            return &block;
+            return FakeGetParamBlock(Current()->mBlocks, Current()->mParamBlocks, resource);
         };
         gpAPIResource = &mResource;
     }
