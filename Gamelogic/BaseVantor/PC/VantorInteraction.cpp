@@ -20,6 +20,7 @@
 #include "Gamelogic/BaseVantor/PC/StartWebRopeArgs.h"
 #include "Gamelogic/BaseVantor/PC/Vantor.h"
 #include "Gamelogic/BaseVantor/PC/VantorHurtHelper.h"
+#include "Gamelogic/Main/Math/MathUtil.h"
 #include "Gamelogic/BaseVantor/PC/WebRopeStandIn.h"
 #include "Gamelogic/Common/Helper/AnimCuePlay.h"
 #include "Gamelogic/Common/Util/GOUtil.h"
@@ -58,11 +59,6 @@ constexpr uint32_t kRightHandBone = 17;
 constexpr uint32_t kHandOffsetKind = 2;
 constexpr float kfRopeEndValue = 1.0f;
 constexpr uint32_t kRopeAtOrigin = 0xFFFFFFFFu;
-
-BXVector3 Flat(const BXVector3& v)
-{
-    return BXVector3(v.x, 0.0f, v.z);
-}
 
 BXVector3 Normalized(BXVector3 v)
 {
@@ -229,7 +225,7 @@ void VantorInteraction::PlaceObjectSpot(const BXVector3& objectPos)
         if (!farSide && distance > 0.0f)
             mTargetForward = -mTargetForward;
     } else {
-        const BXVector3 toHero = Normalized(Flat(mStartPos - objectPos));
+        const BXVector3 toHero = Normalized(MathUtil::Flat(mStartPos - objectPos));
         mTargetPos = objectPos + toHero * distance;
         mTargetForward = -toHero;
     }
@@ -291,7 +287,7 @@ void VantorInteraction::StartAutoMove()
         return;
     mbApproach = 1;
     BXMatrix4 target;
-    target.SetRotation(Facing(Normalized(Flat(mTargetForward)), kWorldUp));
+    target.SetRotation(Facing(Normalized(MathUtil::Flat(mTargetForward)), kWorldUp));
     target.SetTranslation(mTargetPos);
     hero->GetGroundMove().AutoMove(target, false, this, kfAutoMoveEndDist);
     hero->SafeSetNextMainModule(&hero->GetGroundMove());
@@ -299,8 +295,8 @@ void VantorInteraction::StartAutoMove()
 
 float VantorInteraction::GetTurnAngle() const
 {
-    const BXVector3 from = Normalized(Flat(mStartForward));
-    const BXVector3 to = Normalized(Flat(mTargetForward));
+    const BXVector3 from = Normalized(MathUtil::Flat(mStartForward));
+    const BXVector3 to = Normalized(MathUtil::Flat(mTargetForward));
     return std::atan2((from ^ to).y, from * to);
 }
 
@@ -316,7 +312,7 @@ void VantorInteraction::EnterLookAt(uint32_t)
     if (hero == nullptr)
         return;
     const float speed = kfLookAtBaseSpeed - std::fabs(GetTurnAngle()) / kfPi;
-    const BXVector3 facing = Normalized(Flat(mTargetPos - mStartPos));
+    const BXVector3 facing = Normalized(MathUtil::Flat(mTargetPos - mStartPos));
     const AnimCuePlay play(mhLookAtAnim, kFlagsOnceHold, kTransition, kfLookAtBlend, 0.0f, speed);
     hero->GetAnimTree().PlayAndMove(VantorHurtHelper::kHeroMainCue, play, mStartPos, Facing(facing, kWorldUp), false,
                                     nullptr, 0);
@@ -359,7 +355,7 @@ void VantorInteraction::EnterSlide(uint32_t)
     }
     mbSlideMode = 0;
     mfMoveDuration = introLength;
-    const BXMatrix3 ori = Facing(Normalized(Flat(mTargetForward)), kWorldUp);
+    const BXMatrix3 ori = Facing(Normalized(MathUtil::Flat(mTargetForward)), kWorldUp);
     PlayInteractionInAnim(&ori, &mTargetPos, std::clamp(introLength * 0.5f, kfMinPlaceBlend, kfMaxPlaceBlend));
 }
 
@@ -391,7 +387,7 @@ void VantorInteraction::ExitSlide(uint32_t)
 void VantorInteraction::HoldAtTarget()
 {
     VantorHurtHelper::ZeroLinearVelocity();
-    const BXVector3 forward = Normalized(Flat(mTargetForward));
+    const BXVector3 forward = Normalized(MathUtil::Flat(mTargetForward));
     GLAPIGameObj::SetPos(kSelf, nullptr, &kWorldUp, &forward, &mTargetPos);
 }
 
@@ -421,7 +417,7 @@ void VantorInteraction::UpdateInteracting(float)
 
 void VantorInteraction::EnterWebInteracting(uint32_t)
 {
-    mTargetForward = Normalized(Flat(mTargetPos - GetObjectPos(kSelf, nullptr, nullptr)));
+    mTargetForward = Normalized(MathUtil::Flat(mTargetPos - GetObjectPos(kSelf, nullptr, nullptr)));
     PlayInteractionInAnim(nullptr, nullptr, kfIntroBlend);
 }
 
