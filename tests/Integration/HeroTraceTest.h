@@ -11,9 +11,6 @@
 
 #include <cmath>
 #include <cstdio>
-#include <cstdlib>
-#include <filesystem>
-#include <fstream>
 #include <sstream>
 #include <string>
 #include <vector>
@@ -26,6 +23,7 @@
 #include "Engine/GameObj/GOGameObjMgrBC.h"
 #include "Gamelogic/BaseVantor/PC/Vantor.h"
 #include "Gamelogic/Common/Util/PlayerDataStandIn.h"
+#include "GoldenText.h"
 #include "SampleRomTraceTest.h"
 #include "host/applet.h"
 #include "host/host.h"
@@ -36,11 +34,7 @@ namespace herotrace {
 
 constexpr uint32_t kNoModule = 0xFFFFFFFFu;
 
-inline std::string SourcePath(const std::string& file)
-{
-    const char* root = std::getenv("GAME_TEST_SOURCE_DIR");
-    return std::string(root ? root : ".") + "/tests/Integration/" + file;
-}
+using goldentext::SourcePath;
 
 struct Row {
     int64_t frame = 0;
@@ -145,18 +139,9 @@ protected:
     static void ExpectGolden(const std::string& trace, const std::string& golden, const std::string& actualName,
                              float tolerance)
     {
-        std::ifstream file(herotrace::SourcePath(golden));
-        std::stringstream expected;
-        expected << file.rdbuf();
-        const std::filesystem::path actualPath = std::filesystem::absolute(actualName);
-        if (file.good() && herotrace::Matches(trace, expected.str(), tolerance)) {
-            std::filesystem::remove(actualPath);
-            return;
-        }
-        std::ofstream(actualPath) << trace;
-        ADD_FAILURE() << "the trace differs from " << herotrace::SourcePath(golden) << "; this run's is in "
-                      << actualPath.string();
-        EXPECT_EQ(trace, expected.str());
+        goldentext::Expect(trace, golden, actualName, [tolerance](const std::string& a, const std::string& g) {
+            return herotrace::Matches(a, g, tolerance);
+        });
     }
 
 private:

@@ -19,9 +19,6 @@
 //   at the landing marker.
 #include <cmath>
 #include <cstdio>
-#include <cstdlib>
-#include <filesystem>
-#include <fstream>
 #include <set>
 #include <sstream>
 #include <string>
@@ -49,18 +46,15 @@
 #include "Gamelogic/Sample/SampleHeroBackpack.h"
 #include "Gamelogic/Sample/SampleHeroCourse5Layout.h"
 #include "Gamelogic/Sample/SampleHeroLayout.h"
-#include "SampleRomTraceTest.h"
-#include "host/applet.h"
+#include "GoldenText.h"
+#include "HeroTraceTest.h"
 #include "host/host.h"
-#include "host/input_script.h"
-#include "nn/hid.h"
 
 namespace {
 
 using namespace samplehero;
 using namespace samplehero::course5;
 
-constexpr const char* kPhysicsCall = "PSPhysicMgr::Update";
 constexpr const char* kScript = "input/HeroCourse5.txt";
 constexpr const char* kGolden = "golden/SampleHeroCourse5.txt";
 // The script's last move ends at frame 230; he has landed well before the
@@ -76,21 +70,14 @@ constexpr float kStanding = 0.1f;
 constexpr float kStaysPut = 0.01f;
 // Ground movement takes over the landing with a step's slide.
 constexpr float kLanded = 0.5f;
-constexpr uint32_t kNoModule = 0xFFFFFFFFu;
 
 // The suit worn, as the trace shows it.
 enum Suit_e : uint32_t { SUIT_NONE, SUIT_DEFAULT, SUIT_COSTUME, SUIT_OTHER };
 
-std::string SourcePath(const std::string& file)
-{
-    const char* root = std::getenv("GAME_TEST_SOURCE_DIR");
-    return std::string(root ? root : ".") + "/tests/Integration/" + file;
-}
-
-struct Row {
+struct SceneRow {
     int64_t frame = 0;
     BUVector3 at;
-    uint32_t module = kNoModule;
+    uint32_t module = herotrace::kNoModule;
     BUVector3 backpack;
     uint32_t suit = SUIT_NONE;
     uint32_t view = 0;
@@ -98,7 +85,7 @@ struct Row {
     uint32_t intro = 0;
 };
 
-std::string Text(const Row& row)
+std::string Text(const SceneRow& row)
 {
     char text[220];
     std::snprintf(text, sizeof text,
@@ -108,7 +95,7 @@ std::string Text(const Row& row)
     return text;
 }
 
-bool Parse(const std::string& line, Row& row)
+bool Parse(const std::string& line, SceneRow& row)
 {
     long long frame = 0;
     const int read =
@@ -131,7 +118,7 @@ bool Matches(const std::string& actual, const std::string& golden)
     std::istringstream a(actual), g(golden);
     std::string lineA, lineG;
     while (std::getline(a, lineA)) {
-        Row rowA, rowG;
+        SceneRow rowA, rowG;
         if (!std::getline(g, lineG) || !Parse(lineA, rowA) || !Parse(lineG, rowG))
             return false;
         if (rowA.frame != rowG.frame || rowA.module != rowG.module || rowA.suit != rowG.suit ||
@@ -162,38 +149,28 @@ BUVector3 PositionOf(GameObjHandle handle)
     return object != nullptr ? BUVector3(object->worldMatrix.GetRow(3)) : BUVector3();
 }
 
-class SampleHeroCourse5Test : public SampleRomTraceTest {
+class SampleHeroCourse5Test : public HeroTraceTest {
 protected:
     unsigned Frames() const override { return kFrames; }
-    const char* TracedCall() const override { return kPhysicsCall; }
-    void OnTracedCall() override { OnPhysicsUpdate(); }
     std::string RomDir() const override { return GAME_HERO_COURSE5_DIR; }
-    std::vector<const char*> Packages() const override { return {"Data/Main.pak"}; }
+    std::string Script() const override { return kScript; }
 
-    void SetUp() override
+    // Every physics step is watched; a row is taken on the first step of
+    // every tenth frame.
+    void OnTracedCall() override
     {
-        SampleRomTraceTest::SetUp();
-        host::SystemAllocationScope system;
-        std::string error;
-        ASSERT_TRUE(host::LoadInputScript(SourcePath(kScript), error)) << error;
-        nn::hid::Initialize();
+        {
+            host::SystemAllocationScope system;
+            Watch();
+        }
+        HeroTraceTest::OnTracedCall();
     }
 
-    void TearDown() override
+    void OnFrame(int64_t frame) override
     {
-        nn::hid::Finalize();
-        host::SetInputSource(nullptr);
-        SampleRomTraceTest::TearDown();
-    }
-
-    void OnPhysicsUpdate()
-    {
-        host::SystemAllocationScope system;
-        Watch();
-        const int64_t frame = host::PresentedFrames();
         if (mRows.size() == kTraceRows || frame < static_cast<int64_t>(mRows.size() + 1) * kTraceEvery)
             return;
-        Row row;
+        SceneRow row;
         row.frame = static_cast<int64_t>(mRows.size() + 1) * kTraceEvery;
         Take(row);
         mRows.push_back(row);
@@ -241,7 +218,7 @@ protected:
         return anim != kNoResourceHandle ? 1 : 0;
     }
 
-    static void Take(Row& row)
+    static void Take(SceneRow& row)
     {
         const GameObjHandle handle = PlayerDataStandIn::smPlayerInfo.mhHero;
         row.at = PositionOf(handle);
@@ -254,9 +231,9 @@ protected:
         row.view = ViewPlays();
     }
 
-    const Row& At(int64_t frame) const { return mRows[static_cast<size_t>(frame / kTraceEvery - 1)]; }
+    const SceneRow& At(int64_t frame) const { return mRows[static_cast<size_t>(frame / kTraceEvery - 1)]; }
 
-    std::vector<Row> mRows;
+    std::vector<SceneRow> mRows;
     std::string mTrace;
     std::set<uint32_t> mModules;
     std::set<uint32_t> mWaterStates;
@@ -270,18 +247,7 @@ TEST_F(SampleHeroCourse5Test, TheScenesFollowTheGoldenTrace)
 {
     ASSERT_TRUE(RunEngine());
     ASSERT_EQ(mRows.size(), kTraceRows) << mTrace;
-    std::ifstream file(SourcePath(kGolden));
-    std::stringstream golden;
-    golden << file.rdbuf();
-    const std::filesystem::path actualPath = std::filesystem::absolute("SampleHeroCourse5.actual.txt");
-    if (file.good() && Matches(mTrace, golden.str())) {
-        std::filesystem::remove(actualPath);
-    } else {
-        std::ofstream(actualPath) << mTrace;
-        ADD_FAILURE() << "the trace differs from " << SourcePath(kGolden) << "; this run's is in "
-                      << actualPath.string();
-        EXPECT_EQ(mTrace, golden.str());
-    }
+    goldentext::Expect(mTrace, kGolden, "SampleHeroCourse5.actual.txt", Matches);
 
     // The suit manager dressed him in the default suit on its own, in the
     // costume on X, and in his stored suit again on L.
@@ -297,12 +263,12 @@ TEST_F(SampleHeroCourse5Test, TheScenesFollowTheGoldenTrace)
     EXPECT_EQ(At(120).view, 0u);
     // Carried on his back while he walked, until Y; then set down where he
     // stood: the person stays behind while he runs on.
-    const Row& carried = At(90);
+    const SceneRow& carried = At(90);
     EXPECT_GT(carried.at.z, kSpawn[2] + 0.5f);
     EXPECT_GT(carried.backpack.y, carried.at.y + 1.0f);
     EXPECT_NEAR(carried.backpack.z, carried.at.z - SampleHeroBackpack::kRideBehind, kTolerance);
     EXPECT_TRUE(mModules.count(Vantor::VNMODULE_BACKPACKDROP));
-    const Row& dropped = At(170);
+    const SceneRow& dropped = At(170);
     EXPECT_EQ(dropped.module, Vantor::VNMODULE_GROUNDMOVE);
     EXPECT_NEAR(At(390).backpack.z, dropped.backpack.z, kStaysPut);
     EXPECT_EQ(PlayerDataStandIn::smPlayerInfo.mbBackPackOn, 0);
@@ -311,7 +277,7 @@ TEST_F(SampleHeroCourse5Test, TheScenesFollowTheGoldenTrace)
     EXPECT_TRUE(mModules.count(Vantor::VNMODULE_FALLINWATER));
     EXPECT_EQ(mWaterStates, (std::set<uint32_t>{VantorFallInWater::STATE_INTRO, VantorFallInWater::STATE_OUTOFWATER,
                                                 VantorFallInWater::STATE_OUTRO}));
-    const Row& end = At(270);
+    const SceneRow& end = At(270);
     EXPECT_EQ(end.module, Vantor::VNMODULE_GROUNDMOVE);
     EXPECT_NEAR(end.at.x, kWaterLanding[0], kLanded);
     EXPECT_NEAR(end.at.y, kWaterLanding[1], kStanding);
@@ -322,7 +288,7 @@ TEST_F(SampleHeroCourse5Test, TheScenesFollowTheGoldenTrace)
     EXPECT_EQ(At(270).intro, 0u);
     EXPECT_EQ(At(300).intro, 1u);
     EXPECT_EQ(At(300).module, Vantor::VNMODULE_NONE);
-    const Row& perched = At(390);
+    const SceneRow& perched = At(390);
     EXPECT_EQ(perched.intro, 1u);
     EXPECT_EQ(perched.module, VantorPerch::kModuleType);
     EXPECT_TRUE(mPerchForced);

@@ -17,10 +17,7 @@
 //   points at the peak and the rays in its exit summary.
 #include <cmath>
 #include <cstdio>
-#include <cstdlib>
 #include <cstring>
-#include <filesystem>
-#include <fstream>
 #include <iterator>
 #include <sstream>
 #include <string>
@@ -36,6 +33,7 @@
 #include "Engine/GameObj/GOGameObjMgr.h"
 #include "Engine/Physic/PSPhysicMgr.h"
 #include "Engine/Physic/PSRigidBodyGO.h"
+#include "GoldenText.h"
 #include "SampleRomTraceTest.h"
 #include "Gamelogic/Sample/SamplePhysicsLayout.h"
 #include "host/host.h"
@@ -54,7 +52,7 @@ constexpr const char* kPhysicsCall = "PSPhysicMgr::Update";
 // The bodies that come to rest. The doll's head still moves at the end,
 // held by its joint.
 constexpr const char* kResting[] = {"CrateA", "CrateB", "Ball"};
-constexpr const char* kGolden = "SamplePhysicsTrace.txt";
+constexpr const char* kGolden = "golden/SamplePhysicsTrace.txt";
 // Frames of the program's run: 8 seconds at 30 frames a second.
 constexpr unsigned int kProgramFrames = 240;
 // The street: a floor at height 0 from -10 to 10 in x and 0 to 20 in z.
@@ -65,12 +63,6 @@ constexpr float kSink = 0.05f;
 // A body at rest moves slower than this.
 constexpr float kRestSpeed = 0.05f;
 constexpr float kBallRoll = 1.0f;
-
-std::string SourcePath(const std::string& file)
-{
-    const char* root = std::getenv("GAME_TEST_SOURCE_DIR");
-    return std::string(root ? root : ".") + "/tests/Integration/golden/" + file;
-}
 
 bool IsResting(const Body& body)
 {
@@ -162,18 +154,7 @@ TEST_F(SamplePhysicsTraceTest, TheBodiesFallRollAndComeToRestAsTheGoldenTraceSay
     ASSERT_TRUE(RunEngine());
     ASSERT_TRUE(mbDropped);
     ASSERT_EQ(muiRows, kTraceRows) << mTrace;
-    std::ifstream file(SourcePath(kGolden));
-    std::stringstream golden;
-    golden << file.rdbuf();
-    const std::filesystem::path actualPath = std::filesystem::absolute("SamplePhysicsTrace.actual.txt");
-    if (file.good() && mTrace == golden.str()) {
-        std::filesystem::remove(actualPath);
-    } else {
-        std::ofstream(actualPath) << mTrace;
-        ADD_FAILURE() << "the trace differs from " << SourcePath(kGolden) << "; this run's is in "
-                      << actualPath.string();
-        EXPECT_EQ(mTrace, golden.str());
-    }
+    goldentext::ExpectSame(mTrace, kGolden, "SamplePhysicsTrace.actual.txt");
 
     // Whatever the golden file says: every body fell from its drop point and
     // lies on the street; the crates and the ball lie still.

@@ -13,10 +13,8 @@
 #include <algorithm>
 #include <cmath>
 #include <cstdio>
-#include <cstdlib>
 #include <cstring>
 #include <filesystem>
-#include <fstream>
 #include <iterator>
 #include <sstream>
 #include <string>
@@ -29,6 +27,7 @@
 #include "Engine/GECallTrace.h"
 #include "Engine/GameLogic/GLAPI3dObj.h"
 #include "Engine/GameObj/GOGameObjMgr.h"
+#include "GoldenText.h"
 #include "SampleRomTraceTest.h"
 #include "PngPicture.h"
 #include "host/host.h"
@@ -54,8 +53,7 @@ constexpr unsigned int kBowFrame = 45;
 
 std::string SourcePath(const std::string& file)
 {
-    const char* root = std::getenv("GAME_TEST_SOURCE_DIR");
-    return std::string(root ? root : ".") + "/tests/Integration/golden/" + file;
+    return goldentext::SourcePath("golden/" + file);
 }
 
 // The words of a line and its numbers, apart.
@@ -135,19 +133,7 @@ protected:
 TEST_F(SampleStatueBonesTest, TheBonesWorldMatricesFollowTheGoldenFileAtTheCheckedFrames)
 {
     ASSERT_TRUE(RunEngine());
-    const std::string actual = mBones;
-    std::ifstream file(SourcePath("SampleStatueBones.txt"));
-    std::stringstream golden;
-    golden << file.rdbuf();
-    const std::filesystem::path actualPath = std::filesystem::absolute("SampleStatueBones.actual.txt");
-    if (file.good() && Matches(actual, golden.str())) {
-        std::filesystem::remove(actualPath);
-        return;
-    }
-    std::ofstream(actualPath) << actual;
-    ADD_FAILURE() << "the bones differ from " << SourcePath("SampleStatueBones.txt") << "; this run's are in "
-                  << actualPath.string();
-    EXPECT_EQ(actual, golden.str());
+    goldentext::Expect(mBones, "golden/SampleStatueBones.txt", "SampleStatueBones.actual.txt", Matches);
 }
 
 class SampleStatuePictureTest : public HostTest {
