@@ -358,6 +358,13 @@ void LightRun(const Pipeline& p, const FragmentRun& run, const RunColor* bump, R
 // Decodes texel (x, y) (y from the bottom) of a level into RGBA bytes.
 void DecodeTexel(const uint8_t* level, uint32_t width, uint32_t height, uint32_t format, uint32_t x, uint32_t y,
                  uint8_t out[4]);
+// Whether DecodeLevel takes the format: each texel whole bytes of its own
+// (not the 4-bit or block-compressed formats).
+bool DecodesWholeLevels(uint32_t format);
+// Decodes the first count texels of a level in memory order (tile after
+// tile, each in its Z order) into RGBA bytes packed red in the low byte,
+// as DecodeTexel gives them.
+void DecodeLevel(const uint8_t* level, uint32_t count, uint32_t format, uint32_t* out);
 // Bytes of one level of a texture.
 uint32_t LevelBytes(uint32_t width, uint32_t height, uint32_t format);
 

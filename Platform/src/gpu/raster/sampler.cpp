@@ -285,6 +285,256 @@ void SampleDirect(const TextureUnit& t, const float* s, const float* tc, uint32_
     }
 }
 
+// Linear filtering of a small level decoded whole for a run. The texels
+// are decoded once into rows from the bottom, each row followed by the
+// texel its right neighbour wraps to and the rows followed by the row the
+// top one's upper neighbour wraps to, so a sample whose first texel lies
+// inside the level finds its four at i, i + 1, i + pitch, i + pitch + 1.
+// Weights and sums are those of SampleLevel; every product and partial
+// sum is an integer below 2^24, so four pixels computed together in
+// floats give its results exactly.
+class DecodedLevel {
+public:
+    // Levels of at most this many texels are decoded for a run.
+    static constexpr uint32_t kTexelsMax = 4 * kRunPixels;
+
+    // Whether the unit samples one such level, linearly at every level of detail.
+    static bool Takes(const TextureUnit& t)
+    {
+        const bool linearOnly = !t.cube && t.maxLevel == 0 && t.magLinear && t.minLinear;
+        const bool wholeTiles = t.width != 0 && t.height != 0 && t.width % kTileSide == 0 && t.height % kTileSide == 0;
+        return linearOnly && wholeTiles && t.width * t.height <= kTexelsMax && DecodesWholeLevels(t.format);
+    }
+
+    // Decodes the level of a unit it Takes.
+    void Build(const TextureUnit& t)
+    {
+        mUnit = t;
+        mPitch = t.width + 1;
+        mBorder = mPitch * (t.height + 1);
+        mRepeatMaskX = RepeatMask(t.width, t.wrapS);
+        mRepeatMaskY = RepeatMask(t.height, t.wrapT);
+        mStoredBytes = LevelBytes(t.width, t.height, t.format);
+        std::memcpy(mStoredCopy, t.faces[0], mStoredBytes);
+        uint32_t stored[kTexelsMax];
+        DecodeLevel(t.faces[0], t.width * t.height, t.format, stored);
+        mTexels[mBorder] = uint32_t(t.border[0]) | uint32_t(t.border[1]) << 8 | uint32_t(t.border[2]) << 16 |
+                           uint32_t(t.border[3]) << 24;
+        for (uint32_t y = 0; y < t.height; ++y)
+            Unswizzle(stored, y);
+        // The wrapped neighbours past the last column and the top row.
+        const int32_t right = Wrap(int32_t(t.width), t.width, t.wrapS);
+        const int32_t above = Wrap(int32_t(t.height), t.height, t.wrapT);
+        for (uint32_t y = 0; y < t.height; ++y)
+            mTexels[y * mPitch + t.width] = right < 0 ? mTexels[mBorder] : mTexels[y * mPitch + uint32_t(right)];
+        for (uint32_t x = 0; x < mPitch; ++x)
+            mTexels[t.height * mPitch + x] = above < 0 ? mTexels[mBorder] : mTexels[uint32_t(above) * mPitch + x];
+    }
+
+    // Whether this is the level of a unit it Takes as the unit stands now:
+    // the same size, format, wrap modes and border, and the same bytes in
+    // memory.
+    bool Holds(const TextureUnit& t) const
+    {
+        const bool state = mStoredBytes != 0 && t.width == mUnit.width && t.height == mUnit.height &&
+                           t.format == mUnit.format && t.wrapS == mUnit.wrapS && t.wrapT == mUnit.wrapT &&
+                           std::equal(t.border, t.border + 4, mUnit.border);
+        return state && std::memcmp(t.faces[0], mStoredCopy, mStoredBytes) == 0;
+    }
+
+    void Sample(const TextureUnit& t, const FragmentRun& run, uint32_t slot, uint32_t wSlot, const float* lod,
+                RunColor& out) const
+    {
+        const float* s = run.varyings[slot];
+        const float* tc = run.varyings[slot + 1];
+        uint32_t k = 0;
+        for (; k + kFour <= run.count; k += kFour)
+            if (!Four(_mm_loadu_ps(s + k), _mm_loadu_ps(tc + k), k, out))
+                OneByOne(t, run, slot, wSlot, lod, k, kFour, out);
+        if (k == run.count)
+            return;
+        // The last few pixels, with the last one's coordinates in the lanes past the run.
+        const uint32_t rest = run.count - k;
+        alignas(16) float ss[kFour], ts[kFour];
+        for (uint32_t i = 0; i < kFour; ++i) {
+            ss[i] = s[k + std::min(i, rest - 1)];
+            ts[i] = tc[k + std::min(i, rest - 1)];
+        }
+        RunColor four;
+        if (!Four(_mm_load_ps(ss), _mm_load_ps(ts), 0, four)) {
+            OneByOne(t, run, slot, wSlot, lod, k, rest, out);
+            return;
+        }
+        for (uint32_t c = 0; c < 4; ++c)
+            std::copy_n(four.c[c], rest, out.c[c] + k);
+    }
+
+private:
+    static constexpr uint32_t kFour = 4;
+    // Room for the level, its extra column and row, and the border colour.
+    static constexpr uint32_t kTableTexels = kTexelsMax + 2 * (kTexelsMax / kTileSide) + 2;
+    // Coordinates at most this far from zero (in texels) are floored exactly in lanes.
+    static constexpr float kLaneRange = 4194304.0f; // 2^22
+    static constexpr float kRound = float(kWeightRound);
+
+    // For a repeating size that is a power of two, the mask that wraps a
+    // coordinate (the same as Wrap); else none.
+    static int32_t RepeatMask(uint32_t size, uint32_t mode)
+    {
+        const bool powerOfTwo = (size & (size - 1)) == 0;
+        return mode == kWrapRepeat && powerOfTwo ? int32_t(size - 1) : -1;
+    }
+
+    // Row y (from the bottom) of the level from its tiled texels, two
+    // adjacent columns at a time.
+    void Unswizzle(const uint32_t* stored, uint32_t y)
+    {
+        const uint32_t row = mUnit.height - 1 - y;
+        const uint32_t* strip = stored + (row / kTileSide) * mUnit.width * kTileSide + kTileRowBits[row % kTileSide];
+        uint32_t* to = mTexels + y * mPitch;
+        for (uint32_t x = 0; x < mUnit.width; x += 2)
+            std::memcpy(to + x, strip + (x / kTileSide) * kTilePixels + kTileColumnBits[x % kTileSide],
+                        2 * sizeof(uint32_t));
+    }
+
+    static __m128 FloorLanes(__m128 v)
+    {
+        const __m128 truncated = _mm_cvtepi32_ps(_mm_cvttps_epi32(v));
+        return _mm_sub_ps(truncated, _mm_and_ps(_mm_cmpgt_ps(truncated, v), _mm_set1_ps(1.0f)));
+    }
+
+    // Lane i of v wrapped by the mask, or as it is without one.
+    static __m128i RepeatLanes(__m128i v, int32_t mask)
+    {
+        return mask < 0 ? v : _mm_and_si128(v, _mm_set1_epi32(mask));
+    }
+
+    static bool InsideLanes(__m128i v, uint32_t size)
+    {
+        const __m128i inside =
+            _mm_and_si128(_mm_cmpgt_epi32(v, _mm_set1_epi32(-1)), _mm_cmplt_epi32(v, _mm_set1_epi32(int32_t(size))));
+        return _mm_movemask_epi8(inside) == 0xFFFF;
+    }
+
+    // Pixels whose coordinates the lanes do not take: SampleTexture one by one.
+    static void OneByOne(const TextureUnit& t, const FragmentRun& run, uint32_t slot, uint32_t wSlot,
+                         const float* lod, uint32_t k, uint32_t count, RunColor& out)
+    {
+        for (uint32_t i = k; i < k + count; ++i) {
+            uint8_t texel[4];
+            SampleTexture(t, run.varyings[slot][i], run.varyings[slot + 1][i], run.varyings[wSlot][i], lod[i], texel);
+            Store(texel, i, out);
+        }
+    }
+
+    // The table index of texel (x, y) after wrapping.
+    uint32_t Index(int32_t x, int32_t y) const
+    {
+        const int32_t wx = WrapFast(x, mUnit.width, mUnit.wrapS), wy = WrapFast(y, mUnit.height, mUnit.wrapT);
+        return wx < 0 || wy < 0 ? mBorder : uint32_t(wy) * mPitch + uint32_t(wx);
+    }
+
+    // The four texels of each of four samples whose first texels are
+    // (x, y): texels[0] at (x, y), [1] (x + 1, y), [2] (x, y + 1), [3] (x + 1, y + 1).
+    void Gather(__m128i x, __m128i y, uint32_t texels[4][kFour]) const
+    {
+        alignas(16) int32_t xs[kFour], ys[kFour];
+        x = RepeatLanes(x, mRepeatMaskX);
+        y = RepeatLanes(y, mRepeatMaskY);
+        if (InsideLanes(x, mUnit.width) && InsideLanes(y, mUnit.height)) {
+            // y * pitch fits the low sixteen bits of each lane.
+            const __m128i at = _mm_add_epi32(_mm_mullo_epi16(y, _mm_set1_epi32(int32_t(mPitch))), x);
+            _mm_store_si128(reinterpret_cast<__m128i*>(xs), at);
+            for (uint32_t i = 0; i < kFour; ++i) {
+                const uint32_t* t = mTexels + xs[i];
+                texels[0][i] = t[0];
+                texels[1][i] = t[1];
+                texels[2][i] = t[mPitch];
+                texels[3][i] = t[mPitch + 1];
+            }
+            return;
+        }
+        _mm_store_si128(reinterpret_cast<__m128i*>(xs), x);
+        _mm_store_si128(reinterpret_cast<__m128i*>(ys), y);
+        for (uint32_t i = 0; i < kFour; ++i) {
+            texels[0][i] = mTexels[Index(xs[i], ys[i])];
+            texels[1][i] = mTexels[Index(xs[i] + 1, ys[i])];
+            texels[2][i] = mTexels[Index(xs[i], ys[i] + 1)];
+            texels[3][i] = mTexels[Index(xs[i] + 1, ys[i] + 1)];
+        }
+    }
+
+    // Four pixels from k; false (nothing written) when a coordinate is not
+    // finite or too far out for the lanes.
+    bool Four(__m128 s, __m128 tc, uint32_t k, RunColor& out) const
+    {
+        const __m128 half = _mm_set1_ps(0.5f), range = _mm_set1_ps(kLaneRange);
+        const __m128 fu = _mm_sub_ps(_mm_mul_ps(s, _mm_set1_ps(float(mUnit.width))), half);
+        const __m128 fv = _mm_sub_ps(_mm_mul_ps(tc, _mm_set1_ps(float(mUnit.height))), half);
+        const __m128 sign = _mm_set1_ps(-0.0f);
+        const __m128 inRange =
+            _mm_and_ps(_mm_cmplt_ps(_mm_andnot_ps(sign, fu), range), _mm_cmplt_ps(_mm_andnot_ps(sign, fv), range));
+        if (_mm_movemask_ps(inRange) != 0xF)
+            return false;
+        const __m128 x0 = FloorLanes(fu), y0 = FloorLanes(fv);
+        const __m128 one = _mm_set1_ps(kFixedOne);
+        const __m128 wu = _mm_cvtepi32_ps(_mm_cvttps_epi32(_mm_mul_ps(_mm_sub_ps(fu, x0), one)));
+        const __m128 wv = _mm_cvtepi32_ps(_mm_cvttps_epi32(_mm_mul_ps(_mm_sub_ps(fv, y0), one)));
+        const __m128 weights[4] = {_mm_mul_ps(_mm_sub_ps(one, wu), _mm_sub_ps(one, wv)),
+                                   _mm_mul_ps(wu, _mm_sub_ps(one, wv)), _mm_mul_ps(_mm_sub_ps(one, wu), wv),
+                                   _mm_mul_ps(wu, wv)};
+        alignas(16) uint32_t texels[4][kFour];
+        Gather(_mm_cvttps_epi32(x0), _mm_cvttps_epi32(y0), texels);
+        const __m128i byte = _mm_set1_epi32(0xFF);
+        for (uint32_t c = 0; c < 4; ++c) {
+            __m128 sum = _mm_set1_ps(kRound);
+            for (uint32_t t = 0; t < 4; ++t) {
+                const __m128i v = _mm_load_si128(reinterpret_cast<const __m128i*>(texels[t]));
+                const __m128 channel = _mm_cvtepi32_ps(_mm_and_si128(_mm_srli_epi32(v, int(8 * c)), byte));
+                sum = _mm_add_ps(sum, _mm_mul_ps(weights[t], channel));
+            }
+            _mm_storeu_si128(reinterpret_cast<__m128i*>(out.c[c] + k),
+                             _mm_srli_epi32(_mm_cvttps_epi32(sum), 2 * kWeightBits));
+        }
+        return true;
+    }
+
+    TextureUnit mUnit;          // as it was decoded
+    uint32_t mStoredBytes = 0;  // of the level in memory; 0 before the first Build
+    uint32_t mPitch = 0;        // texels from a row to the next
+    uint32_t mBorder = 0;       // the index of the border colour, after the rows
+    int32_t mRepeatMaskX = -1, mRepeatMaskY = -1;
+    uint8_t mStoredCopy[kTexelsMax * sizeof(uint32_t)]; // the level's bytes as decoded
+    uint32_t mTexels[kTableTexels];
+};
+
+// The levels decoded for recent runs on this thread, a few at once (the
+// units of a draw). An entry serves a unit only while it Holds it, so a
+// texture written since it was decoded (by a draw, a transfer, a copy or
+// the CPU) is decoded again.
+class DecodedLevels {
+public:
+    const DecodedLevel& For(const TextureUnit& t)
+    {
+        for (const DecodedLevel& level : mLevels)
+            if (level.Holds(t))
+                return level;
+        DecodedLevel& level = mLevels[mNext];
+        mNext = (mNext + 1) % kLevels;
+        level.Build(t);
+        return level;
+    }
+
+private:
+    static constexpr uint32_t kLevels = kTextureUnits;
+    DecodedLevel mLevels[kLevels];
+    uint32_t mNext = 0; // the entry the next level replaces
+};
+
+thread_local DecodedLevels tDecodedLevels;
+
+static_assert(kTileColumnBits[1] == kTileColumnBits[0] + 1, "an even column and the next are adjacent in a tile");
+
 } // namespace
 
 bool DirectNearest(const TextureUnit& t)
@@ -320,6 +570,10 @@ void SampleRun(const TextureUnit& t, const FragmentRun& run, uint32_t slot, uint
     const bool nearestOnly = !t.cube && t.maxLevel == 0 && !t.magLinear && !t.minLinear;
     if (DirectNearest(t)) {
         SampleDirect(t, run.varyings[slot], run.varyings[slot + 1], run.count, out);
+        return;
+    }
+    if (DecodedLevel::Takes(t)) {
+        tDecodedLevels.For(t).Sample(t, run, slot, wSlot, lod, out);
         return;
     }
     for (uint32_t k = 0; k < run.count; ++k) {
