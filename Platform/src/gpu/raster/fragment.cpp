@@ -207,16 +207,27 @@ private:
     uint32_t mBytes, mRowBits;
 };
 
+// The vertex colour of the run's first count pixels as bytes: each
+// channel times 255, rounded, clamped (ClampColor of the truncation), four
+// pixels at a time; the lanes of a last partial group are computed too.
 void PrimaryColor(const Pipeline& p, const FragmentRun& run, uint32_t count, RunColor& out)
 {
+    constexpr uint32_t kFour = 4;
+    const __m128 scale = _mm_set1_ps(float(kColorMax)), half = _mm_set1_ps(0.5f);
+    const __m128i zero = _mm_setzero_si128();
     for (uint32_t c = 0; c < 4; ++c) {
         if (!p.primaryUsed) {
             std::fill(out.c[c], out.c[c] + count, 0);
             continue;
         }
         const float* v = run.varyings[p.colorSlot + c];
-        for (uint32_t k = 0; k < count; ++k)
-            out.c[c][k] = ClampColor(int32_t(v[k] * float(kColorMax) + 0.5f));
+        for (uint32_t k = 0; k < count; k += kFour) {
+            const __m128i i = _mm_cvttps_epi32(_mm_add_ps(_mm_mul_ps(_mm_loadu_ps(v + k), scale), half));
+            // Saturating to 16 bits, then to bytes, clamps every int32 as ClampColor does.
+            const __m128i bytes = _mm_packus_epi16(_mm_packs_epi32(i, zero), zero);
+            _mm_storeu_si128(reinterpret_cast<__m128i*>(out.c[c] + k),
+                             _mm_unpacklo_epi16(_mm_unpacklo_epi8(bytes, zero), zero));
+        }
     }
 }
 

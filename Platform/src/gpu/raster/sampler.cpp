@@ -285,14 +285,15 @@ void SampleDirect(const TextureUnit& t, const float* s, const float* tc, uint32_
     }
 }
 
-// Linear filtering of a small level decoded whole for a run. The texels
-// are decoded once into rows from the bottom, each row followed by the
-// texel its right neighbour wraps to and the rows followed by the row the
-// top one's upper neighbour wraps to, so a sample whose first texel lies
-// inside the level finds its four at i, i + 1, i + pitch, i + pitch + 1.
-// Weights and sums are those of SampleLevel; every product and partial
-// sum is an integer below 2^24, so four pixels computed together in
-// floats give its results exactly.
+// Linear filtering of a small level decoded whole. The texels are decoded
+// into rows from the bottom, each row followed by the texel its right
+// neighbour wraps to and the rows followed by the row the top one's upper
+// neighbour wraps to; from those, each texel is kept interleaved with its
+// right neighbour, so a sample whose first texel lies inside the level
+// reads its four as two pairs. Weights and sums are those of SampleLevel,
+// taken as the two rows weighed across and then together: every product
+// and partial sum is an integer below 2^24, so the floats that add the
+// rows give its results exactly.
 class DecodedLevel {
 public:
     // Levels of at most this many texels are decoded for a run.
@@ -329,6 +330,9 @@ public:
             mTexels[y * mPitch + t.width] = right < 0 ? mTexels[mBorder] : mTexels[y * mPitch + uint32_t(right)];
         for (uint32_t x = 0; x < mPitch; ++x)
             mTexels[t.height * mPitch + x] = above < 0 ? mTexels[mBorder] : mTexels[uint32_t(above) * mPitch + x];
+        for (uint32_t y = 0; y <= t.height; ++y)
+            for (uint32_t x = 0; x < t.width; ++x)
+                mPairs[y * t.width + x] = Interleave(mTexels[y * mPitch + x], mTexels[y * mPitch + x + 1]);
     }
 
     // Whether this is the level of a unit it Takes as the unit stands now:
@@ -434,34 +438,53 @@ private:
         return wx < 0 || wy < 0 ? mBorder : uint32_t(wy) * mPitch + uint32_t(wx);
     }
 
-    // The four texels of each of four samples whose first texels are
-    // (x, y): texels[0] at (x, y), [1] (x + 1, y), [2] (x, y + 1), [3] (x + 1, y + 1).
-    void Gather(__m128i x, __m128i y, uint32_t texels[4][kFour]) const
+    // Texels a and b as the 16-bit lanes of a pair: red of a, red of b,
+    // green of a, and so on.
+    static __m128i Interleave(uint32_t a, uint32_t b)
+    {
+        return _mm_unpacklo_epi8(_mm_unpacklo_epi8(_mm_cvtsi32_si128(int32_t(a)), _mm_cvtsi32_si128(int32_t(b))),
+                                 _mm_setzero_si128());
+    }
+
+    // The pairs of texels (x, y), (x + 1, y) at rows[0] and of the row
+    // above at rows[1] for each of four samples whose first texels are (x, y).
+    void Gather(__m128i x, __m128i y, __m128i rows[kFour][2]) const
     {
         alignas(16) int32_t xs[kFour], ys[kFour];
         x = RepeatLanes(x, mRepeatMaskX);
         y = RepeatLanes(y, mRepeatMaskY);
         if (InsideLanes(x, mUnit.width) && InsideLanes(y, mUnit.height)) {
-            // y * pitch fits the low sixteen bits of each lane.
-            const __m128i at = _mm_add_epi32(_mm_mullo_epi16(y, _mm_set1_epi32(int32_t(mPitch))), x);
+            // y * width fits the low sixteen bits of each lane.
+            const __m128i at = _mm_add_epi32(_mm_mullo_epi16(y, _mm_set1_epi32(int32_t(mUnit.width))), x);
             _mm_store_si128(reinterpret_cast<__m128i*>(xs), at);
             for (uint32_t i = 0; i < kFour; ++i) {
-                const uint32_t* t = mTexels + xs[i];
-                texels[0][i] = t[0];
-                texels[1][i] = t[1];
-                texels[2][i] = t[mPitch];
-                texels[3][i] = t[mPitch + 1];
+                rows[i][0] = mPairs[xs[i]];
+                rows[i][1] = mPairs[uint32_t(xs[i]) + mUnit.width];
             }
             return;
         }
         _mm_store_si128(reinterpret_cast<__m128i*>(xs), x);
         _mm_store_si128(reinterpret_cast<__m128i*>(ys), y);
         for (uint32_t i = 0; i < kFour; ++i) {
-            texels[0][i] = mTexels[Index(xs[i], ys[i])];
-            texels[1][i] = mTexels[Index(xs[i] + 1, ys[i])];
-            texels[2][i] = mTexels[Index(xs[i], ys[i] + 1)];
-            texels[3][i] = mTexels[Index(xs[i] + 1, ys[i] + 1)];
+            rows[i][0] = Interleave(mTexels[Index(xs[i], ys[i])], mTexels[Index(xs[i] + 1, ys[i])]);
+            rows[i][1] = Interleave(mTexels[Index(xs[i], ys[i] + 1)], mTexels[Index(xs[i] + 1, ys[i] + 1)]);
         }
+    }
+
+    // One sample's RGBA from its rows of texel pairs: each row weighed
+    // across by the pair of weights (1 - u, u) into 32-bit sums, then the
+    // two rows by (1 - v, v) in floats; weights in 1/256.
+    template <int kLane>
+    static __m128i Filter(const __m128i rows[2], __m128i across, __m128 below, __m128 above)
+    {
+        constexpr int kBroadcast = _MM_SHUFFLE(kLane, kLane, kLane, kLane);
+        const __m128i weights = _mm_shuffle_epi32(across, kBroadcast);
+        const __m128 low = _mm_cvtepi32_ps(_mm_madd_epi16(rows[0], weights));
+        const __m128 high = _mm_cvtepi32_ps(_mm_madd_epi16(rows[1], weights));
+        const __m128 sum = _mm_add_ps(_mm_add_ps(_mm_mul_ps(low, _mm_shuffle_ps(below, below, kBroadcast)),
+                                                 _mm_mul_ps(high, _mm_shuffle_ps(above, above, kBroadcast))),
+                                      _mm_set1_ps(kRound));
+        return _mm_srli_epi32(_mm_cvttps_epi32(sum), 2 * kWeightBits);
     }
 
     // Four pixels from k; false (nothing written) when a coordinate is not
@@ -478,24 +501,24 @@ private:
             return false;
         const __m128 x0 = FloorLanes(fu), y0 = FloorLanes(fv);
         const __m128 one = _mm_set1_ps(kFixedOne);
-        const __m128 wu = _mm_cvtepi32_ps(_mm_cvttps_epi32(_mm_mul_ps(_mm_sub_ps(fu, x0), one)));
+        const __m128i wu = _mm_cvttps_epi32(_mm_mul_ps(_mm_sub_ps(fu, x0), one));
         const __m128 wv = _mm_cvtepi32_ps(_mm_cvttps_epi32(_mm_mul_ps(_mm_sub_ps(fv, y0), one)));
-        const __m128 weights[4] = {_mm_mul_ps(_mm_sub_ps(one, wu), _mm_sub_ps(one, wv)),
-                                   _mm_mul_ps(wu, _mm_sub_ps(one, wv)), _mm_mul_ps(_mm_sub_ps(one, wu), wv),
-                                   _mm_mul_ps(wu, wv)};
-        alignas(16) uint32_t texels[4][kFour];
-        Gather(_mm_cvttps_epi32(x0), _mm_cvttps_epi32(y0), texels);
-        const __m128i byte = _mm_set1_epi32(0xFF);
-        for (uint32_t c = 0; c < 4; ++c) {
-            __m128 sum = _mm_set1_ps(kRound);
-            for (uint32_t t = 0; t < 4; ++t) {
-                const __m128i v = _mm_load_si128(reinterpret_cast<const __m128i*>(texels[t]));
-                const __m128 channel = _mm_cvtepi32_ps(_mm_and_si128(_mm_srli_epi32(v, int(8 * c)), byte));
-                sum = _mm_add_ps(sum, _mm_mul_ps(weights[t], channel));
-            }
-            _mm_storeu_si128(reinterpret_cast<__m128i*>(out.c[c] + k),
-                             _mm_srli_epi32(_mm_cvttps_epi32(sum), 2 * kWeightBits));
-        }
+        // (1 - u, u) as the two 16-bit halves of each lane.
+        const __m128i across =
+            _mm_or_si128(_mm_sub_epi32(_mm_set1_epi32(int32_t(kFixedOne)), wu), _mm_slli_epi32(wu, 16));
+        const __m128 below = _mm_sub_ps(one, wv);
+        __m128i rows[kFour][2];
+        Gather(_mm_cvttps_epi32(x0), _mm_cvttps_epi32(y0), rows);
+        const __m128i p0 = Filter<0>(rows[0], across, below, wv), p1 = Filter<1>(rows[1], across, below, wv);
+        const __m128i p2 = Filter<2>(rows[2], across, below, wv), p3 = Filter<3>(rows[3], across, below, wv);
+        // Pixel by pixel to channel by channel.
+        const __m128i rg01 = _mm_unpacklo_epi32(p0, p1), rg23 = _mm_unpacklo_epi32(p2, p3);
+        const __m128i ba01 = _mm_unpackhi_epi32(p0, p1), ba23 = _mm_unpackhi_epi32(p2, p3);
+        auto store = [&](uint32_t c, __m128i v) { _mm_storeu_si128(reinterpret_cast<__m128i*>(out.c[c] + k), v); };
+        store(0, _mm_unpacklo_epi64(rg01, rg23));
+        store(1, _mm_unpackhi_epi64(rg01, rg23));
+        store(2, _mm_unpacklo_epi64(ba01, ba23));
+        store(3, _mm_unpackhi_epi64(ba01, ba23));
         return true;
     }
 
@@ -506,6 +529,9 @@ private:
     int32_t mRepeatMaskX = -1, mRepeatMaskY = -1;
     uint8_t mStoredCopy[kTexelsMax * sizeof(uint32_t)]; // the level's bytes as decoded
     uint32_t mTexels[kTableTexels];
+    // Texel x of row y with its right neighbour, interleaved, at y * width
+    // + x: the rows and the row above them.
+    __m128i mPairs[kTexelsMax + kTexelsMax / kTileSide];
 };
 
 // The levels decoded for recent runs on this thread, a few at once (the
