@@ -100,6 +100,13 @@ struct CombinerStage {
     bool usesConstant;               // a source is the stage's constant
 };
 
+// Sources a combine mode reads, the first ones of a stage's three.
+inline uint32_t CombinerArguments(uint32_t mode)
+{
+    constexpr uint8_t kArguments[16] = {1, 2, 2, 2, 3, 2, 2, 2, 3, 3, 1, 1, 1, 1, 1, 1};
+    return kArguments[mode & 0xF];
+}
+
 // How a lighting lookup table is read: the input it is indexed by (an
 // input code), through its absolute value or signed, times a scale.
 struct TableInput {

@@ -357,20 +357,16 @@ public:
                 OneByOne(t, run, slot, wSlot, lod, k, kFour, out);
         if (k == run.count)
             return;
-        // The last few pixels, with the last one's coordinates in the lanes past the run.
+        // The last few pixels, with the last one's coordinates in the lanes
+        // past the run (whose colours, within the run's arrays, are not used).
         const uint32_t rest = run.count - k;
         alignas(16) float ss[kFour], ts[kFour];
         for (uint32_t i = 0; i < kFour; ++i) {
             ss[i] = s[k + std::min(i, rest - 1)];
             ts[i] = tc[k + std::min(i, rest - 1)];
         }
-        RunColor four;
-        if (!Four(_mm_load_ps(ss), _mm_load_ps(ts), 0, four)) {
+        if (!Four(_mm_load_ps(ss), _mm_load_ps(ts), k, out))
             OneByOne(t, run, slot, wSlot, lod, k, rest, out);
-            return;
-        }
-        for (uint32_t c = 0; c < 4; ++c)
-            std::copy_n(four.c[c], rest, out.c[c] + k);
     }
 
 private:
@@ -560,6 +556,7 @@ private:
 thread_local DecodedLevels tDecodedLevels;
 
 static_assert(kTileColumnBits[1] == kTileColumnBits[0] + 1, "an even column and the next are adjacent in a tile");
+static_assert(kRunPixels % 4 == 0, "a run's last group of four lies within its arrays");
 
 } // namespace
 
