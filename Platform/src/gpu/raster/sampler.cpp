@@ -351,22 +351,21 @@ public:
     {
         const float* s = run.varyings[slot];
         const float* tc = run.varyings[slot + 1];
-        uint32_t k = 0;
-        for (; k + kFour <= run.count; k += kFour)
-            if (!Four(_mm_loadu_ps(s + k), _mm_loadu_ps(tc + k), k, out))
-                OneByOne(t, run, slot, wSlot, lod, k, kFour, out);
-        if (k == run.count)
-            return;
-        // The last few pixels, with the last one's coordinates in the lanes
-        // past the run (whose colours, within the run's arrays, are not used).
-        const uint32_t rest = run.count - k;
-        alignas(16) float ss[kFour], ts[kFour];
-        for (uint32_t i = 0; i < kFour; ++i) {
-            ss[i] = s[k + std::min(i, rest - 1)];
-            ts[i] = tc[k + std::min(i, rest - 1)];
+        // The last group's lanes past the run take its last pixel's
+        // coordinates (their colours, within the run's arrays, are not used).
+        alignas(16) float lastS[kFour], lastT[kFour];
+        const uint32_t whole = run.count & ~(kFour - 1);
+        for (uint32_t i = 0; whole < run.count && i < kFour; ++i) {
+            lastS[i] = s[std::min(whole + i, run.count - 1)];
+            lastT[i] = tc[std::min(whole + i, run.count - 1)];
         }
-        if (!Four(_mm_load_ps(ss), _mm_load_ps(ts), k, out))
-            OneByOne(t, run, slot, wSlot, lod, k, rest, out);
+        for (uint32_t k = 0; k < run.count; k += kFour) {
+            const bool last = k == whole;
+            const __m128 groupS = last ? _mm_load_ps(lastS) : _mm_loadu_ps(s + k);
+            const __m128 groupT = last ? _mm_load_ps(lastT) : _mm_loadu_ps(tc + k);
+            if (!Four(groupS, groupT, k, out))
+                OneByOne(t, run, slot, wSlot, lod, k, std::min(kFour, run.count - k), out);
+        }
     }
 
 private:
