@@ -165,7 +165,10 @@ class DirectTexels {
 public:
     explicit DirectTexels(const TextureUnit& t)
         : mUnit(t), mStripBytes(size_t(t.width) * kTileSide * 4),
-          mWideStrips(t.width * kTileSide > kInt16Max || t.height > kInt16Max)
+          mWideStrips(t.width * kTileSide > kInt16Max || t.height > kInt16Max), mWidth(_mm_set1_ps(float(t.width))),
+          mHeight(_mm_set1_ps(float(t.height))), mColumns(_mm_set1_epi32(int32_t(t.width))),
+          mRows(_mm_set1_epi32(int32_t(t.height))), mTopRow(_mm_set1_epi32(int32_t(t.height - 1))),
+          mTileSteps(_mm_set1_epi32(int32_t(kTilePixels | (t.width * kTileSide) << 16)))
     {}
 
     // The texel at (s, t), or the border colour.
@@ -183,9 +186,9 @@ public:
     // finite), the four go one by one.
     __m128i Four(__m128 s, __m128 tc) const
     {
-        const __m128i x = Floor(_mm_mul_ps(s, _mm_set1_ps(float(mUnit.width))));
-        const __m128i y = Floor(_mm_mul_ps(tc, _mm_set1_ps(float(mUnit.height))));
-        if (!Inside(x, mUnit.width) || !Inside(y, mUnit.height)) {
+        const __m128i x = Floor(_mm_mul_ps(s, mWidth));
+        const __m128i y = Floor(_mm_mul_ps(tc, mHeight));
+        if (!Inside(x, mColumns) || !Inside(y, mRows)) {
             alignas(16) float ss[kFour], ts[kFour];
             _mm_store_ps(ss, s);
             _mm_store_ps(ts, tc);
@@ -226,10 +229,10 @@ private:
         return _mm_add_epi32(i, _mm_castps_si128(_mm_cmpgt_ps(_mm_cvtepi32_ps(i), v)));
     }
 
-    static bool Inside(__m128i i, uint32_t size)
+    // Whether every lane of i lies in [0, size).
+    static bool Inside(__m128i i, __m128i size)
     {
-        const __m128i inside =
-            _mm_and_si128(_mm_cmpgt_epi32(i, _mm_set1_epi32(-1)), _mm_cmplt_epi32(i, _mm_set1_epi32(int32_t(size))));
+        const __m128i inside = _mm_and_si128(_mm_cmpgt_epi32(i, _mm_set1_epi32(-1)), _mm_cmplt_epi32(i, size));
         return _mm_movemask_epi8(inside) == 0xFFFF;
     }
 
@@ -240,10 +243,9 @@ private:
     // bits to odd).
     __m128i Offsets(__m128i x, __m128i y) const
     {
-        const __m128i row = _mm_sub_epi32(_mm_set1_epi32(int32_t(mUnit.height - 1)), y);
+        const __m128i row = _mm_sub_epi32(mTopRow, y);
         const __m128i both = _mm_or_si128(x, _mm_slli_epi32(row, 16));
-        const __m128i tiles = _mm_madd_epi16(_mm_srli_epi16(both, 3),
-                                             _mm_set1_epi32(int32_t(kTilePixels | (mUnit.width * kTileSide) << 16)));
+        const __m128i tiles = _mm_madd_epi16(_mm_srli_epi16(both, 3), mTileSteps);
         __m128i spread = _mm_and_si128(both, _mm_set1_epi16(kTileSide - 1));
         spread = _mm_and_si128(_mm_or_si128(spread, _mm_slli_epi16(spread, 2)), _mm_set1_epi16(kSpreadFirst));
         spread = _mm_and_si128(_mm_or_si128(spread, _mm_slli_epi16(spread, 1)), _mm_set1_epi16(kSpreadEven));
@@ -265,6 +267,10 @@ private:
     const TextureUnit& mUnit;
     size_t mStripBytes;
     bool mWideStrips; // a strip's pixels or a row do not fit 16 bits: offsets one by one
+    // The level's size in every lane, as floats and as integers; its top
+    // row; the texels of a tile (low half) and of a strip of tiles (high).
+    __m128 mWidth, mHeight;
+    __m128i mColumns, mRows, mTopRow, mTileSteps;
 };
 
 void SampleDirect(const TextureUnit& t, const float* s, const float* tc, uint32_t count, RunColor& out)
