@@ -26,9 +26,9 @@ struct PathCase {
     const char* name;
     bool textured; // texture 0 times the vertex colour through the text entry; else flat meshes
     bool blended;
-    uint32_t wrap;          // textured: wrap mode of both coordinates
-    uint32_t depthFunction; // meshes: the depth test's function
-    bool slopedDepth;       // meshes: depth varies across each triangle
+    uint32_t wrap;            // textured: wrap mode of both coordinates
+    uint32_t depthFunction;   // meshes: the depth test's function
+    bool slopedDepth;         // meshes: depth varies across each triangle
     uint32_t colorMask = 0xF; // channels written, bit 0 red ... bit 3 alpha
 };
 

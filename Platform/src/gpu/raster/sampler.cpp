@@ -158,6 +158,13 @@ void Store(const uint8_t texel[4], uint32_t k, RunColor& out)
         out.c[c][k] = texel[c];
 }
 
+// Whether every lane of i lies in [0, size).
+bool InsideLanes(__m128i i, __m128i size)
+{
+    const __m128i inside = _mm_and_si128(_mm_cmpgt_epi32(i, _mm_set1_epi32(-1)), _mm_cmplt_epi32(i, size));
+    return _mm_movemask_epi8(inside) == 0xFFFF;
+}
+
 // Nearest sampling of a level made of whole tiles of RGBA8, whose bytes
 // are the colour: each texel read straight from memory, packed as stored
 // (red in the low byte).
@@ -188,7 +195,7 @@ public:
     {
         const __m128i x = Floor(_mm_mul_ps(s, mWidth));
         const __m128i y = Floor(_mm_mul_ps(tc, mHeight));
-        if (!Inside(x, mColumns) || !Inside(y, mRows)) {
+        if (!InsideLanes(x, mColumns) || !InsideLanes(y, mRows)) {
             alignas(16) float ss[kFour], ts[kFour];
             _mm_store_ps(ss, s);
             _mm_store_ps(ts, tc);
@@ -227,13 +234,6 @@ private:
     {
         const __m128i i = _mm_cvttps_epi32(v);
         return _mm_add_epi32(i, _mm_castps_si128(_mm_cmpgt_ps(_mm_cvtepi32_ps(i), v)));
-    }
-
-    // Whether every lane of i lies in [0, size).
-    static bool Inside(__m128i i, __m128i size)
-    {
-        const __m128i inside = _mm_and_si128(_mm_cmpgt_epi32(i, _mm_set1_epi32(-1)), _mm_cmplt_epi32(i, size));
-        return _mm_movemask_epi8(inside) == 0xFFFF;
     }
 
     // Byte offsets of texels (x, y) (y from the bottom, inside the level)
@@ -302,7 +302,7 @@ void SampleDirect(const TextureUnit& t, const float* s, const float* tc, uint32_
 // rows give its results exactly.
 class DecodedLevel {
 public:
-    // Levels of at most this many texels are decoded for a run.
+    // Levels of at most this many texels are decoded.
     static constexpr uint32_t kTexelsMax = 4 * kRunPixels;
 
     // Whether the unit samples one such level, linearly at every level of detail.
@@ -408,22 +408,15 @@ private:
         return _mm_sub_ps(truncated, _mm_and_ps(_mm_cmpgt_ps(truncated, v), _mm_set1_ps(1.0f)));
     }
 
-    // Lane i of v wrapped by the mask, or as it is without one.
+    // Every lane of v wrapped by the mask, or v as it is without one.
     static __m128i RepeatLanes(__m128i v, int32_t mask)
     {
         return mask < 0 ? v : _mm_and_si128(v, _mm_set1_epi32(mask));
     }
 
-    static bool InsideLanes(__m128i v, uint32_t size)
-    {
-        const __m128i inside =
-            _mm_and_si128(_mm_cmpgt_epi32(v, _mm_set1_epi32(-1)), _mm_cmplt_epi32(v, _mm_set1_epi32(int32_t(size))));
-        return _mm_movemask_epi8(inside) == 0xFFFF;
-    }
-
     // Pixels whose coordinates the lanes do not take: SampleTexture one by one.
-    static void OneByOne(const TextureUnit& t, const FragmentRun& run, uint32_t slot, uint32_t wSlot,
-                         const float* lod, uint32_t k, uint32_t count, RunColor& out)
+    static void OneByOne(const TextureUnit& t, const FragmentRun& run, uint32_t slot, uint32_t wSlot, const float* lod,
+                         uint32_t k, uint32_t count, RunColor& out)
     {
         for (uint32_t i = k; i < k + count; ++i) {
             uint8_t texel[4];
@@ -454,7 +447,8 @@ private:
         alignas(16) int32_t xs[kFour], ys[kFour];
         x = RepeatLanes(x, mRepeatMaskX);
         y = RepeatLanes(y, mRepeatMaskY);
-        if (InsideLanes(x, mUnit.width) && InsideLanes(y, mUnit.height)) {
+        if (InsideLanes(x, _mm_set1_epi32(int32_t(mUnit.width))) &&
+            InsideLanes(y, _mm_set1_epi32(int32_t(mUnit.height)))) {
             // y * width fits the low sixteen bits of each lane.
             const __m128i at = _mm_add_epi32(_mm_mullo_epi16(y, _mm_set1_epi32(int32_t(mUnit.width))), x);
             _mm_store_si128(reinterpret_cast<__m128i*>(xs), at);
@@ -523,10 +517,10 @@ private:
         return true;
     }
 
-    TextureUnit mUnit;          // as it was decoded
-    uint32_t mStoredBytes = 0;  // of the level in memory; 0 before the first Build
-    uint32_t mPitch = 0;        // texels from a row to the next
-    uint32_t mBorder = 0;       // the index of the border colour, after the rows
+    TextureUnit mUnit;         // as it was decoded
+    uint32_t mStoredBytes = 0; // of the level in memory; 0 before the first Build
+    uint32_t mPitch = 0;       // texels from a row to the next
+    uint32_t mBorder = 0;      // the index of the border colour, after the rows
     int32_t mRepeatMaskX = -1, mRepeatMaskY = -1;
     uint8_t mStoredCopy[kTexelsMax * sizeof(uint32_t)]; // the level's bytes as decoded
     uint32_t mTexels[kTableTexels];
