@@ -1,5 +1,6 @@
 // The rasteriser's specialised runs (texture times a flat vertex colour;
-// flat-shaded runs through an early depth test) against the per-pixel
+// flat-shaded runs through an early depth test; grouped writes of some
+// colour channels) against the per-pixel
 // path: the same draws over the same patterned targets, once as they
 // stand and once with an alpha test that always passes (which takes every
 // fragment through the per-pixel path), must leave the same bytes in the
@@ -25,9 +26,10 @@ struct PathCase {
     const char* name;
     bool textured; // texture 0 times the vertex colour through the text entry; else flat meshes
     bool blended;
-    uint32_t wrap;          // textured: wrap mode of both coordinates
-    uint32_t depthFunction; // meshes: the depth test's function
-    bool slopedDepth;       // meshes: depth varies across each triangle
+    uint32_t wrap;            // textured: wrap mode of both coordinates
+    uint32_t depthFunction;   // meshes: the depth test's function
+    bool slopedDepth;         // meshes: depth varies across each triangle
+    uint32_t colorMask = 0xF; // channels written, bit 0 red ... bit 3 alpha
 };
 
 const PathCase kPathCases[] = {
@@ -38,6 +40,9 @@ const PathCase kPathCases[] = {
     {"FlatDepthLessEqual", false, false, 0, kDepthLessEqual, false},
     {"FlatDepthLessBlended", false, true, 0, kDepthLess, false},
     {"SlopedDepthLessEqualBlended", false, true, 0, kDepthLessEqual, true},
+    {"TexturedRgbOnly", true, false, kWrapRepeat, 0, false, 0x7},
+    {"FlatDepthLessEqualRedAndAlphaOnly", false, false, 0, kDepthLessEqual, false, 0x9},
+    {"SlopedDepthLessGreenOnly", false, false, 0, kDepthLess, true, 0x2},
 };
 
 void PrintTo(const PathCase& c, std::ostream* out)
@@ -107,6 +112,7 @@ protected:
         Stage modulate = Sources(kSrcTexture0, kSrcPrimary);
         modulate.rgbMode = modulate.alphaMode = kModulate;
         SetStage(c, 0, modulate);
+        c.Reg(reg::kDepthColorMask, pc.colorMask << 8);
         return c;
     }
 
@@ -141,7 +147,7 @@ protected:
             .Uniform(6, 0, 1, 0, 0)
             .Uniform(7, 0, 0, 1, 0)
             .Uniform(14, 0, 0, 0, 0);
-        c.Reg(reg::kDepthColorMask, 1u | pc.depthFunction << 4 | 0xFu << 8 | 1u << 12);
+        c.Reg(reg::kDepthColorMask, 1u | pc.depthFunction << 4 | pc.colorMask << 8 | 1u << 12);
         Vertices(c, {kFloat3, kUByte4}, vertices, indices, gpu::kPrimitiveTriangles);
         return c;
     }

@@ -256,4 +256,114 @@ TEST_F(TextureSampleTest, ALevelNarrowerThanATileNeverReadsPastItsBytes)
     EXPECT_GT(green, 0u);
 }
 
+// Linear filtering of a small single level decodes the level once and
+// keeps it while its bytes and state hold. The same draw with a second mip
+// level allowed (and magnified, so still sampling level 0) goes texel by
+// texel: both must leave the same bytes. The quad is skewed, and its
+// coordinates run past the texture's edges.
+class LinearLevelTest : public TextureSampleTest {
+public:
+    struct Level {
+        uint32_t format, width, height, wrapS, wrapT;
+        float offset; // added to the coordinates, which run offset - 0.2 .. offset + 1.2
+    };
+
+protected:
+    static constexpr uint32_t kSide = 64;
+
+    std::vector<uint8_t> DrawSkewed(const uint8_t* texture, const Level& l, uint32_t lod, uint32_t border)
+    {
+        std::memset(mColor, 0, kTargetBytes);
+        const float lo = l.offset - 0.2f, hi = l.offset + 1.2f;
+        const std::vector<QuadVertex> quad = {
+            {1, 0.9f, hi, hi}, {0.9f, -1, hi, lo}, {-0.8f, 1, lo, hi}, {-1, -0.8f, lo, lo}};
+        Commands c = Base(11, {kMapPosition, kMapTex0});
+        Viewport(c, 0, 0, kSide, kSide);
+        Vertices(c, {kFloat2, kFloat2}, quad, {0, 1, 2, 3});
+        Texture(c, 0, texture, l.width, l.height, l.format, kParamLinear | l.wrapS << 12 | l.wrapT << 8, lod, border);
+        SetStage(c, 0, Sources(kSrcTexture0));
+        Run(c.Kick());
+        EXPECT_TRUE(host::Gpu().Issues().empty());
+        return std::vector<uint8_t>(mColor, mColor + kTargetBytes);
+    }
+
+    // Level 0 and room for level 1, filled with noise.
+    static uint8_t* Noise(const Level& l, uint32_t seed)
+    {
+        const uint32_t bytes = 2 * l.width * l.height * gpu::TextureFormatBits(l.format) / 8;
+        auto* data = Device<uint8_t>(bytes);
+        Fill(data, bytes, seed);
+        return data;
+    }
+
+    static void Fill(uint8_t* data, uint32_t bytes, uint32_t seed)
+    {
+        for (uint32_t i = 0; i < bytes; ++i) {
+            seed = seed * 1664525u + 1013904223u;
+            data[i] = uint8_t(seed >> 24);
+        }
+    }
+
+    void ExpectTexelByTexel(const uint8_t* texture, const Level& l, uint32_t border = 0x80402010)
+    {
+        const std::vector<uint8_t> decoded = DrawSkewed(texture, l, 0, border);
+        const std::vector<uint8_t> texelByTexel = DrawSkewed(texture, l, kMaxLevelOne, border);
+        uint32_t differing = 0, first = 0;
+        for (uint32_t i = 0; i < kTargetBytes; ++i)
+            if (decoded[i] != texelByTexel[i] && differing++ == 0)
+                first = i;
+        EXPECT_EQ(differing, 0u) << "first at byte " << first;
+        EXPECT_NE(decoded, std::vector<uint8_t>(kTargetBytes, 0));
+    }
+};
+
+constexpr uint32_t kEdge = 0, kBorder = 1, kRepeat = 2, kMirror = 3;
+
+struct LinearCase {
+    const char* name;
+    LinearLevelTest::Level level;
+};
+
+class LinearLevels : public LinearLevelTest, public ::testing::WithParamInterface<LinearCase> {};
+
+TEST_P(LinearLevels, LeaveTheSameBytesAsSamplingTexelByTexel)
+{
+    const LinearLevelTest::Level& l = GetParam().level;
+    ExpectTexelByTexel(Noise(l, 5), l);
+}
+
+const LinearCase kLinearCases[] = {
+    {"Rgb565Repeated", {gpu::kTexRGB565, 8, 8, kRepeat, kRepeat, 0}},
+    {"Rgb565RepeatedFarBelowZero", {gpu::kTexRGB565, 8, 8, kRepeat, kRepeat, -7.6f}},
+    {"Rgb565RepeatedTooFarOutForTheLanes", {gpu::kTexRGB565, 8, 8, kRepeat, kRepeat, 600000.0f}},
+    {"Rgb565RepeatedFourTilesAcross", {gpu::kTexRGB565, 32, 8, kRepeat, kRepeat, 0.3f}},
+    {"Rgba8ClampedToEdge", {gpu::kTexRGBA8, 16, 16, kEdge, kEdge, 0}},
+    {"Rgb5A1MirroredAndRepeated", {gpu::kTexRGB5A1, 32, 8, kMirror, kRepeat, -1.1f}},
+    {"Rgba4WithBorder", {gpu::kTexRGBA4, 8, 16, kBorder, kBorder, 0}},
+    {"La8RepeatedAndClamped", {gpu::kTexLA8, 16, 8, kRepeat, kEdge, 0.5f}},
+    {"Rgb8WithBorderAndMirrored", {gpu::kTexRGB8, 8, 8, kBorder, kMirror, 0}},
+    {"HiLo8Mirrored", {gpu::kTexHiLo8, 8, 8, kMirror, kMirror, 0.7f}},
+    {"L8ClampedAndWithBorder", {gpu::kTexL8, 8, 8, kEdge, kBorder, 0}},
+    {"A8Repeated", {gpu::kTexA8, 16, 16, kRepeat, kRepeat, 0}},
+    {"La4Repeated", {gpu::kTexLA4, 8, 32, kRepeat, kRepeat, 0}},
+    {"L4Repeated", {gpu::kTexL4, 8, 8, kRepeat, kRepeat, 0}},
+    {"Rgba8LargerThanDecodedRepeated", {gpu::kTexRGBA8, 32, 16, kRepeat, kRepeat, 0}},
+};
+
+INSTANTIATE_TEST_SUITE_P(Levels, LinearLevels, ::testing::ValuesIn(kLinearCases),
+                         [](const ::testing::TestParamInfo<LinearCase>& info) { return std::string(info.param.name); });
+
+// A level kept from an earlier draw is not read once its bytes, its place
+// or its border colour have changed.
+TEST_F(LinearLevelTest, AKeptLevelGivesWayToWhatTheTextureNowHolds)
+{
+    const Level l = {gpu::kTexRGB565, 8, 8, kBorder, kRepeat, 0};
+    uint8_t* texture = Noise(l, 21);
+    DrawSkewed(texture, l, 0, 0x80402010);
+    Fill(texture, 8 * 8 * 2, 22); // written in place
+    ExpectTexelByTexel(texture, l);
+    ExpectTexelByTexel(texture, l, 0xFF00FF00); // another border colour
+    ExpectTexelByTexel(Noise(l, 23), l);        // another texture of the same state
+}
+
 } // namespace

@@ -178,13 +178,6 @@ void Scale(int32_t* channel, uint32_t shift, uint32_t count)
         channel[k] = std::min(channel[k] << shift, kColorMax);
 }
 
-// Sources a combine mode reads.
-uint32_t Arguments(uint32_t mode)
-{
-    static constexpr uint8_t kArguments[16] = {1, 2, 2, 2, 3, 2, 2, 2, 3, 3, 1, 1, 1, 1, 1, 1};
-    return kArguments[mode & 0xF];
-}
-
 void RunStage(const CombinerStage& stage, State& s, RunColor& out)
 {
     const uint32_t n = s.in.count;
@@ -193,7 +186,7 @@ void RunStage(const CombinerStage& stage, State& s, RunColor& out)
     Channel rgbScratch[kArgumentsMax][3], alphaScratch[kArgumentsMax];
     const int32_t* rgb[kArgumentsMax][3] = {};
     const int32_t* alpha[kArgumentsMax] = {};
-    const uint32_t rgbArguments = Arguments(stage.rgbMode), alphaArguments = Arguments(stage.alphaMode);
+    const uint32_t rgbArguments = CombinerArguments(stage.rgbMode), alphaArguments = CombinerArguments(stage.alphaMode);
     for (uint32_t k = 0; k < rgbArguments; ++k)
         RgbOperand(Source(s, stage.rgbSource[k]), stage.rgbOperand[k], n, rgbScratch[k], rgb[k]);
     for (uint32_t k = 0; k < alphaArguments; ++k)

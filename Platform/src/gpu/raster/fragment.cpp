@@ -207,16 +207,27 @@ private:
     uint32_t mBytes, mRowBits;
 };
 
+// The vertex colour of the run's first count pixels as bytes: each
+// channel times 255, rounded, clamped (ClampColor of the truncation), four
+// pixels at a time; the lanes of a last partial group are computed too.
 void PrimaryColor(const Pipeline& p, const FragmentRun& run, uint32_t count, RunColor& out)
 {
+    constexpr uint32_t kFour = 4;
+    const __m128 scale = _mm_set1_ps(float(kColorMax)), half = _mm_set1_ps(0.5f);
+    const __m128i zero = _mm_setzero_si128();
     for (uint32_t c = 0; c < 4; ++c) {
         if (!p.primaryUsed) {
             std::fill(out.c[c], out.c[c] + count, 0);
             continue;
         }
         const float* v = run.varyings[p.colorSlot + c];
-        for (uint32_t k = 0; k < count; ++k)
-            out.c[c][k] = ClampColor(int32_t(v[k] * float(kColorMax) + 0.5f));
+        for (uint32_t k = 0; k < count; k += kFour) {
+            const __m128i i = _mm_cvttps_epi32(_mm_add_ps(_mm_mul_ps(_mm_loadu_ps(v + k), scale), half));
+            // Saturating to 16 bits, then to bytes, clamps every int32 as ClampColor does.
+            const __m128i bytes = _mm_packus_epi16(_mm_packs_epi32(i, zero), zero);
+            _mm_storeu_si128(reinterpret_cast<__m128i*>(out.c[c] + k),
+                             _mm_unpacklo_epi16(_mm_unpacklo_epi8(bytes, zero), zero));
+        }
     }
 }
 
@@ -333,20 +344,20 @@ struct RunGroups {
     __m128i firstInside, pastInside;
 };
 
-void WriteGroup(bool over, const RunColor& color, uint32_t k, uint8_t* first, uint8_t* second)
+// Pixels k..k + 3 of a plain write; the bytes of kept (a pixel's byte
+// mask, from the colour mask) stay as the target holds them.
+void WriteGroup(bool over, uint32_t kept, const RunColor& color, uint32_t k, uint8_t* first, uint8_t* second)
 {
     __m128i low, high;
     GroupColors(color, k, low, high);
+    const __m128i dst = LoadGroup(first, second);
     if (over) {
         const __m128i zero = _mm_setzero_si128();
-        const __m128i dst = _mm_unpacklo_epi64(_mm_loadl_epi64(reinterpret_cast<const __m128i*>(first)),
-                                               _mm_loadl_epi64(reinterpret_cast<const __m128i*>(second)));
         low = OverPair(low, _mm_unpacklo_epi8(dst, zero));
         high = OverPair(high, _mm_unpackhi_epi8(dst, zero));
     }
     const __m128i bytes = _mm_packus_epi16(low, high);
-    _mm_storel_epi64(reinterpret_cast<__m128i*>(first), bytes);
-    _mm_storel_epi64(reinterpret_cast<__m128i*>(second), _mm_unpackhi_epi64(bytes, bytes));
+    StoreGroup(first, second, Select(_mm_set1_epi32(int32_t(kept)), dst, bytes));
 }
 
 bool AllAlive(const bool* alive)
@@ -356,19 +367,20 @@ bool AllAlive(const bool* alive)
 
 // Pixels k and k + 1 of a plain write, an even column and the next, which
 // are adjacent in a tile.
-void WritePair(bool over, const RunColor& color, uint32_t k, uint8_t* at)
+void WritePair(bool over, uint32_t kept, const RunColor& color, uint32_t k, uint8_t* at)
 {
     auto lane = [&](uint32_t c, uint32_t i) { return int16_t(color.c[c][k + i]); };
     __m128i pair =
         _mm_set_epi16(lane(3, 1), lane(2, 1), lane(1, 1), lane(0, 1), lane(3, 0), lane(2, 0), lane(1, 0), lane(0, 0));
+    const __m128i dst = _mm_loadl_epi64(reinterpret_cast<const __m128i*>(at));
     if (over)
-        pair = OverPair(pair,
-                        _mm_unpacklo_epi8(_mm_loadl_epi64(reinterpret_cast<const __m128i*>(at)), _mm_setzero_si128()));
-    _mm_storel_epi64(reinterpret_cast<__m128i*>(at), _mm_packus_epi16(pair, pair));
+        pair = OverPair(pair, _mm_unpacklo_epi8(dst, _mm_setzero_si128()));
+    const __m128i bytes = _mm_packus_epi16(pair, pair);
+    _mm_storel_epi64(reinterpret_cast<__m128i*>(at), Select(_mm_set1_epi32(int32_t(kept)), dst, bytes));
 }
 
 // Pixel k of a plain write, blended source-alpha over or replacing.
-void WritePlainPixel(bool over, const RunColor& color, uint32_t k, uint8_t* at)
+void WritePlainPixel(bool over, uint32_t kept, const RunColor& color, uint32_t k, uint8_t* at)
 {
     if (over) {
         const int32_t a = color.c[3][k];
@@ -376,9 +388,32 @@ void WritePlainPixel(bool over, const RunColor& color, uint32_t k, uint8_t* at)
             at[c] = uint8_t(Div255(color.c[c][k] * a + at[c] * (kColorMax - a)));
         return;
     }
+    uint32_t old;
+    std::memcpy(&old, at, sizeof old);
     const uint32_t packed = uint32_t(color.c[0][k]) | uint32_t(color.c[1][k]) << 8 | uint32_t(color.c[2][k]) << 16 |
                             uint32_t(color.c[3][k]) << 24;
-    std::memcpy(at, &packed, sizeof packed);
+    const uint32_t written = (packed & ~kept) | (old & kept);
+    std::memcpy(at, &written, sizeof written);
+}
+
+// The bytes of an RGBA8 pixel that a colour mask keeps.
+uint32_t KeptBytes(uint32_t colorMask)
+{
+    uint32_t kept = 0;
+    for (uint32_t c = 0; c < 4; ++c)
+        if (((colorMask >> c) & 1u) == 0)
+            kept |= uint32_t(kColorMax) << (8 * c);
+    return kept;
+}
+
+// A write WritePlain takes: a plain write, or one like it that replaces
+// only the channels of a colour mask (no blending).
+bool WritesPlainly(const Pipeline& p)
+{
+    const bool noLateDepth = !p.depthTest || p.earlyDepth || p.depthBytes == 0;
+    const bool masked = !p.fog && !p.alphaTest && noLateDepth && p.colorFormat == kColorRGBA8 && !p.blend &&
+                        p.colorMask != 0 && (p.depthBytes != 0 || !p.depthWrite);
+    return p.plainWrite || masked;
 }
 
 // A run of the pipeline textured quads draw with: texture 0's texels times
@@ -414,10 +449,12 @@ void ModulatedTextureRun(const Pipeline& p, const FragmentRun& run, const Target
 }
 
 // The usual case, with nothing between the combiners and the targets but
-// an optional depth write and source-alpha blending into RGBA8.
+// an optional depth write and source-alpha blending or a colour mask into
+// RGBA8.
 void WritePlain(const Pipeline& p, const FragmentRun& run, const TargetRow& colorRow, const TargetRow& depthRow,
                 const uint32_t* depthValue, bool depthWritten, const bool* alive, const RunColor& color)
 {
+    const uint32_t kept = KeptBytes(p.colorMask);
     if (p.depthWrite && !depthWritten)
         for (uint32_t k = 0; k < run.count; ++k)
             if (alive[k])
@@ -425,17 +462,17 @@ void WritePlain(const Pipeline& p, const FragmentRun& run, const TargetRow& colo
     for (uint32_t k = 0; k < run.count;) {
         const int32_t x = run.x + int32_t(k);
         if ((x & int32_t(kGroup - 1)) == 0 && k + kGroup <= run.count && AllAlive(alive + k)) {
-            WriteGroup(p.alphaOver, color, k, colorRow.At(x), colorRow.At(x + kPairStride));
+            WriteGroup(p.alphaOver, kept, color, k, colorRow.At(x), colorRow.At(x + kPairStride));
             k += kGroup;
             continue;
         }
         if ((x & 1) == 0 && k + 2 <= run.count && alive[k] && alive[k + 1]) {
-            WritePair(p.alphaOver, color, k, colorRow.At(x));
+            WritePair(p.alphaOver, kept, color, k, colorRow.At(x));
             k += 2;
             continue;
         }
         if (alive[k])
-            WritePlainPixel(p.alphaOver, color, k, colorRow.At(x));
+            WritePlainPixel(p.alphaOver, kept, color, k, colorRow.At(x));
         ++k;
     }
 }
@@ -694,7 +731,7 @@ void ShadeRun(const Pipeline& p, const FragmentRun& run, const FlatShade& flat)
     Shading s;
     const RunColor& color =
         flat.colorFlat ? flat.color : ShadeColors(p, run, flat.primaryFlat ? &flat.primary : nullptr, s);
-    if (p.plainWrite) {
+    if (WritesPlainly(p)) {
         WritePlain(p, run, colorRow, depthRow, depthValue, depthWritten, alive, color);
         return;
     }

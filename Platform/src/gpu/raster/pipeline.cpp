@@ -253,10 +253,15 @@ bool DecodeFragmentOps(Library& lib, const CommandSource& source, Pipeline& p)
     return true;
 }
 
+// Whether a source the stage's modes read is this one (a source past
+// those its mode reads is never looked at).
 bool Reads(const CombinerStage& c, uint32_t source)
 {
-    for (uint32_t k = 0; k < 3; ++k)
-        if (c.rgbSource[k] == source || c.alphaSource[k] == source)
+    for (uint32_t k = 0; k < CombinerArguments(c.rgbMode); ++k)
+        if (c.rgbSource[k] == source)
+            return true;
+    for (uint32_t k = 0; k < CombinerArguments(c.alphaMode); ++k)
+        if (c.alphaSource[k] == source)
             return true;
     return false;
 }

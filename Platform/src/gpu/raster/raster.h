@@ -100,6 +100,13 @@ struct CombinerStage {
     bool usesConstant;               // a source is the stage's constant
 };
 
+// Sources a combine mode reads, the first ones of a stage's three.
+inline uint32_t CombinerArguments(uint32_t mode)
+{
+    constexpr uint8_t kArguments[16] = {1, 2, 2, 2, 3, 2, 2, 2, 3, 3, 1, 1, 1, 1, 1, 1};
+    return kArguments[mode & 0xF];
+}
+
 // How a lighting lookup table is read: the input it is indexed by (an
 // input code), through its absolute value or signed, times a scale.
 struct TableInput {
@@ -358,6 +365,13 @@ void LightRun(const Pipeline& p, const FragmentRun& run, const RunColor* bump, R
 // Decodes texel (x, y) (y from the bottom) of a level into RGBA bytes.
 void DecodeTexel(const uint8_t* level, uint32_t width, uint32_t height, uint32_t format, uint32_t x, uint32_t y,
                  uint8_t out[4]);
+// Whether DecodeLevel takes the format: each texel whole bytes of its own
+// (not the 4-bit or block-compressed formats).
+bool DecodesWholeLevels(uint32_t format);
+// Decodes the first count texels of a level in memory order (tile after
+// tile, each in its Z order) into RGBA bytes packed red in the low byte,
+// as DecodeTexel gives them.
+void DecodeLevel(const uint8_t* level, uint32_t count, uint32_t format, uint32_t* out);
 // Bytes of one level of a texture.
 uint32_t LevelBytes(uint32_t width, uint32_t height, uint32_t format);
 

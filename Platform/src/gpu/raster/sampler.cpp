@@ -158,6 +158,13 @@ void Store(const uint8_t texel[4], uint32_t k, RunColor& out)
         out.c[c][k] = texel[c];
 }
 
+// Whether every lane of i lies in [0, size).
+bool InsideLanes(__m128i i, __m128i size)
+{
+    const __m128i inside = _mm_and_si128(_mm_cmpgt_epi32(i, _mm_set1_epi32(-1)), _mm_cmplt_epi32(i, size));
+    return _mm_movemask_epi8(inside) == 0xFFFF;
+}
+
 // Nearest sampling of a level made of whole tiles of RGBA8, whose bytes
 // are the colour: each texel read straight from memory, packed as stored
 // (red in the low byte).
@@ -165,7 +172,10 @@ class DirectTexels {
 public:
     explicit DirectTexels(const TextureUnit& t)
         : mUnit(t), mStripBytes(size_t(t.width) * kTileSide * 4),
-          mWideStrips(t.width * kTileSide > kInt16Max || t.height > kInt16Max)
+          mWideStrips(t.width * kTileSide > kInt16Max || t.height > kInt16Max), mWidth(_mm_set1_ps(float(t.width))),
+          mHeight(_mm_set1_ps(float(t.height))), mColumns(_mm_set1_epi32(int32_t(t.width))),
+          mRows(_mm_set1_epi32(int32_t(t.height))), mTopRow(_mm_set1_epi32(int32_t(t.height - 1))),
+          mTileSteps(_mm_set1_epi32(int32_t(kTilePixels | (t.width * kTileSide) << 16)))
     {}
 
     // The texel at (s, t), or the border colour.
@@ -183,9 +193,9 @@ public:
     // finite), the four go one by one.
     __m128i Four(__m128 s, __m128 tc) const
     {
-        const __m128i x = Floor(_mm_mul_ps(s, _mm_set1_ps(float(mUnit.width))));
-        const __m128i y = Floor(_mm_mul_ps(tc, _mm_set1_ps(float(mUnit.height))));
-        if (!Inside(x, mUnit.width) || !Inside(y, mUnit.height)) {
+        const __m128i x = Floor(_mm_mul_ps(s, mWidth));
+        const __m128i y = Floor(_mm_mul_ps(tc, mHeight));
+        if (!InsideLanes(x, mColumns) || !InsideLanes(y, mRows)) {
             alignas(16) float ss[kFour], ts[kFour];
             _mm_store_ps(ss, s);
             _mm_store_ps(ts, tc);
@@ -226,13 +236,6 @@ private:
         return _mm_add_epi32(i, _mm_castps_si128(_mm_cmpgt_ps(_mm_cvtepi32_ps(i), v)));
     }
 
-    static bool Inside(__m128i i, uint32_t size)
-    {
-        const __m128i inside =
-            _mm_and_si128(_mm_cmpgt_epi32(i, _mm_set1_epi32(-1)), _mm_cmplt_epi32(i, _mm_set1_epi32(int32_t(size))));
-        return _mm_movemask_epi8(inside) == 0xFFFF;
-    }
-
     // Byte offsets of texels (x, y) (y from the bottom, inside the level)
     // as Texel finds them. The column and the memory row share each lane as
     // two 16-bit halves, so one multiply-add gives the tile's start and
@@ -240,10 +243,9 @@ private:
     // bits to odd).
     __m128i Offsets(__m128i x, __m128i y) const
     {
-        const __m128i row = _mm_sub_epi32(_mm_set1_epi32(int32_t(mUnit.height - 1)), y);
+        const __m128i row = _mm_sub_epi32(mTopRow, y);
         const __m128i both = _mm_or_si128(x, _mm_slli_epi32(row, 16));
-        const __m128i tiles = _mm_madd_epi16(_mm_srli_epi16(both, 3),
-                                             _mm_set1_epi32(int32_t(kTilePixels | (mUnit.width * kTileSide) << 16)));
+        const __m128i tiles = _mm_madd_epi16(_mm_srli_epi16(both, 3), mTileSteps);
         __m128i spread = _mm_and_si128(both, _mm_set1_epi16(kTileSide - 1));
         spread = _mm_and_si128(_mm_or_si128(spread, _mm_slli_epi16(spread, 2)), _mm_set1_epi16(kSpreadFirst));
         spread = _mm_and_si128(_mm_or_si128(spread, _mm_slli_epi16(spread, 1)), _mm_set1_epi16(kSpreadEven));
@@ -265,6 +267,10 @@ private:
     const TextureUnit& mUnit;
     size_t mStripBytes;
     bool mWideStrips; // a strip's pixels or a row do not fit 16 bits: offsets one by one
+    // The level's size in every lane, as floats and as integers; its top
+    // row; the texels of a tile (low half) and of a strip of tiles (high).
+    __m128 mWidth, mHeight;
+    __m128i mColumns, mRows, mTopRow, mTileSteps;
 };
 
 void SampleDirect(const TextureUnit& t, const float* s, const float* tc, uint32_t count, RunColor& out)
@@ -284,6 +290,272 @@ void SampleDirect(const TextureUnit& t, const float* s, const float* tc, uint32_
             out.c[c][k] = int32_t((texel >> (8 * c)) & 0xFF);
     }
 }
+
+// Linear filtering of a small level decoded whole. The texels are decoded
+// into rows from the bottom, each row followed by the texel its right
+// neighbour wraps to and the rows followed by the row the top one's upper
+// neighbour wraps to; from those, each texel is kept interleaved with its
+// right neighbour, so a sample whose first texel lies inside the level
+// reads its four as two pairs. Weights and sums are those of SampleLevel,
+// taken as the two rows weighed across and then together: every product
+// and partial sum is an integer below 2^24, so the floats that add the
+// rows give its results exactly.
+class DecodedLevel {
+public:
+    // Levels of at most this many texels are decoded.
+    static constexpr uint32_t kTexelsMax = 4 * kRunPixels;
+
+    // Whether the unit samples one such level, linearly at every level of detail.
+    static bool Takes(const TextureUnit& t)
+    {
+        const bool linearOnly = !t.cube && t.maxLevel == 0 && t.magLinear && t.minLinear;
+        const bool wholeTiles = t.width != 0 && t.height != 0 && t.width % kTileSide == 0 && t.height % kTileSide == 0;
+        return linearOnly && wholeTiles && t.width * t.height <= kTexelsMax && DecodesWholeLevels(t.format);
+    }
+
+    // Decodes the level of a unit it Takes.
+    void Build(const TextureUnit& t)
+    {
+        mUnit = t;
+        mPitch = t.width + 1;
+        mBorder = mPitch * (t.height + 1);
+        mRepeatMaskX = RepeatMask(t.width, t.wrapS);
+        mRepeatMaskY = RepeatMask(t.height, t.wrapT);
+        mStoredBytes = LevelBytes(t.width, t.height, t.format);
+        std::memcpy(mStoredCopy, t.faces[0], mStoredBytes);
+        uint32_t stored[kTexelsMax];
+        DecodeLevel(t.faces[0], t.width * t.height, t.format, stored);
+        mTexels[mBorder] = uint32_t(t.border[0]) | uint32_t(t.border[1]) << 8 | uint32_t(t.border[2]) << 16 |
+                           uint32_t(t.border[3]) << 24;
+        for (uint32_t y = 0; y < t.height; ++y)
+            Unswizzle(stored, y);
+        // The wrapped neighbours past the last column and the top row.
+        const int32_t right = Wrap(int32_t(t.width), t.width, t.wrapS);
+        const int32_t above = Wrap(int32_t(t.height), t.height, t.wrapT);
+        for (uint32_t y = 0; y < t.height; ++y)
+            mTexels[y * mPitch + t.width] = right < 0 ? mTexels[mBorder] : mTexels[y * mPitch + uint32_t(right)];
+        for (uint32_t x = 0; x < mPitch; ++x)
+            mTexels[t.height * mPitch + x] = above < 0 ? mTexels[mBorder] : mTexels[uint32_t(above) * mPitch + x];
+        for (uint32_t y = 0; y <= t.height; ++y)
+            for (uint32_t x = 0; x < t.width; ++x)
+                mPairs[y * t.width + x] = Interleave(mTexels[y * mPitch + x], mTexels[y * mPitch + x + 1]);
+    }
+
+    // Whether this is the level of a unit it Takes as the unit stands now:
+    // the same size, format, wrap modes and border, and the same bytes in
+    // memory.
+    bool Holds(const TextureUnit& t) const
+    {
+        const bool state = mStoredBytes != 0 && t.width == mUnit.width && t.height == mUnit.height &&
+                           t.format == mUnit.format && t.wrapS == mUnit.wrapS && t.wrapT == mUnit.wrapT &&
+                           std::equal(t.border, t.border + 4, mUnit.border);
+        return state && std::memcmp(t.faces[0], mStoredCopy, mStoredBytes) == 0;
+    }
+
+    void Sample(const TextureUnit& t, const FragmentRun& run, uint32_t slot, uint32_t wSlot, const float* lod,
+                RunColor& out) const
+    {
+        const float* s = run.varyings[slot];
+        const float* tc = run.varyings[slot + 1];
+        // The last group's lanes past the run take its last pixel's
+        // coordinates (their colours, within the run's arrays, are not used).
+        alignas(16) float lastS[kFour], lastT[kFour];
+        const uint32_t whole = run.count & ~(kFour - 1);
+        for (uint32_t i = 0; whole < run.count && i < kFour; ++i) {
+            lastS[i] = s[std::min(whole + i, run.count - 1)];
+            lastT[i] = tc[std::min(whole + i, run.count - 1)];
+        }
+        for (uint32_t k = 0; k < run.count; k += kFour) {
+            const bool last = k == whole;
+            const __m128 groupS = last ? _mm_load_ps(lastS) : _mm_loadu_ps(s + k);
+            const __m128 groupT = last ? _mm_load_ps(lastT) : _mm_loadu_ps(tc + k);
+            if (!Four(groupS, groupT, k, out))
+                OneByOne(t, run, slot, wSlot, lod, k, std::min(kFour, run.count - k), out);
+        }
+    }
+
+private:
+    static constexpr uint32_t kFour = 4;
+    // Room for the level, its extra column and row, and the border colour.
+    static constexpr uint32_t kTableTexels = kTexelsMax + 2 * (kTexelsMax / kTileSide) + 2;
+    // Coordinates at most this far from zero (in texels) are floored exactly in lanes.
+    static constexpr float kLaneRange = 4194304.0f; // 2^22
+    static constexpr float kRound = float(kWeightRound);
+
+    // For a repeating size that is a power of two, the mask that wraps a
+    // coordinate (the same as Wrap); else none.
+    static int32_t RepeatMask(uint32_t size, uint32_t mode)
+    {
+        const bool powerOfTwo = (size & (size - 1)) == 0;
+        return mode == kWrapRepeat && powerOfTwo ? int32_t(size - 1) : -1;
+    }
+
+    // Row y (from the bottom) of the level from its tiled texels, two
+    // adjacent columns at a time.
+    void Unswizzle(const uint32_t* stored, uint32_t y)
+    {
+        const uint32_t row = mUnit.height - 1 - y;
+        const uint32_t* strip = stored + (row / kTileSide) * mUnit.width * kTileSide + kTileRowBits[row % kTileSide];
+        uint32_t* to = mTexels + y * mPitch;
+        for (uint32_t x = 0; x < mUnit.width; x += 2)
+            std::memcpy(to + x, strip + (x / kTileSide) * kTilePixels + kTileColumnBits[x % kTileSide],
+                        2 * sizeof(uint32_t));
+    }
+
+    static __m128 FloorLanes(__m128 v)
+    {
+        const __m128 truncated = _mm_cvtepi32_ps(_mm_cvttps_epi32(v));
+        return _mm_sub_ps(truncated, _mm_and_ps(_mm_cmpgt_ps(truncated, v), _mm_set1_ps(1.0f)));
+    }
+
+    // Every lane of v wrapped by the mask, or v as it is without one.
+    static __m128i RepeatLanes(__m128i v, int32_t mask)
+    {
+        return mask < 0 ? v : _mm_and_si128(v, _mm_set1_epi32(mask));
+    }
+
+    // Pixels whose coordinates the lanes do not take: SampleTexture one by one.
+    static void OneByOne(const TextureUnit& t, const FragmentRun& run, uint32_t slot, uint32_t wSlot, const float* lod,
+                         uint32_t k, uint32_t count, RunColor& out)
+    {
+        for (uint32_t i = k; i < k + count; ++i) {
+            uint8_t texel[4];
+            SampleTexture(t, run.varyings[slot][i], run.varyings[slot + 1][i], run.varyings[wSlot][i], lod[i], texel);
+            Store(texel, i, out);
+        }
+    }
+
+    // The table index of texel (x, y) after wrapping.
+    uint32_t Index(int32_t x, int32_t y) const
+    {
+        const int32_t wx = WrapFast(x, mUnit.width, mUnit.wrapS), wy = WrapFast(y, mUnit.height, mUnit.wrapT);
+        return wx < 0 || wy < 0 ? mBorder : uint32_t(wy) * mPitch + uint32_t(wx);
+    }
+
+    // Texels a and b as the 16-bit lanes of a pair: red of a, red of b,
+    // green of a, and so on.
+    static __m128i Interleave(uint32_t a, uint32_t b)
+    {
+        return _mm_unpacklo_epi8(_mm_unpacklo_epi8(_mm_cvtsi32_si128(int32_t(a)), _mm_cvtsi32_si128(int32_t(b))),
+                                 _mm_setzero_si128());
+    }
+
+    // The pairs of texels (x, y), (x + 1, y) at rows[0] and of the row
+    // above at rows[1] for each of four samples whose first texels are (x, y).
+    void Gather(__m128i x, __m128i y, __m128i rows[kFour][2]) const
+    {
+        alignas(16) int32_t xs[kFour], ys[kFour];
+        x = RepeatLanes(x, mRepeatMaskX);
+        y = RepeatLanes(y, mRepeatMaskY);
+        if (InsideLanes(x, _mm_set1_epi32(int32_t(mUnit.width))) &&
+            InsideLanes(y, _mm_set1_epi32(int32_t(mUnit.height)))) {
+            // y * width fits the low sixteen bits of each lane.
+            const __m128i at = _mm_add_epi32(_mm_mullo_epi16(y, _mm_set1_epi32(int32_t(mUnit.width))), x);
+            _mm_store_si128(reinterpret_cast<__m128i*>(xs), at);
+            for (uint32_t i = 0; i < kFour; ++i) {
+                rows[i][0] = mPairs[xs[i]];
+                rows[i][1] = mPairs[uint32_t(xs[i]) + mUnit.width];
+            }
+            return;
+        }
+        _mm_store_si128(reinterpret_cast<__m128i*>(xs), x);
+        _mm_store_si128(reinterpret_cast<__m128i*>(ys), y);
+        for (uint32_t i = 0; i < kFour; ++i) {
+            rows[i][0] = Interleave(mTexels[Index(xs[i], ys[i])], mTexels[Index(xs[i] + 1, ys[i])]);
+            rows[i][1] = Interleave(mTexels[Index(xs[i], ys[i] + 1)], mTexels[Index(xs[i] + 1, ys[i] + 1)]);
+        }
+    }
+
+    // One sample's RGBA from its rows of texel pairs: each row weighed
+    // across by the pair of weights (1 - u, u) into 32-bit sums, then the
+    // two rows by (1 - v, v) in floats; weights in 1/256.
+    template <int kLane>
+    static __m128i Filter(const __m128i rows[2], __m128i across, __m128 below, __m128 above)
+    {
+        constexpr int kBroadcast = _MM_SHUFFLE(kLane, kLane, kLane, kLane);
+        const __m128i weights = _mm_shuffle_epi32(across, kBroadcast);
+        const __m128 low = _mm_cvtepi32_ps(_mm_madd_epi16(rows[0], weights));
+        const __m128 high = _mm_cvtepi32_ps(_mm_madd_epi16(rows[1], weights));
+        const __m128 sum = _mm_add_ps(_mm_add_ps(_mm_mul_ps(low, _mm_shuffle_ps(below, below, kBroadcast)),
+                                                 _mm_mul_ps(high, _mm_shuffle_ps(above, above, kBroadcast))),
+                                      _mm_set1_ps(kRound));
+        return _mm_srli_epi32(_mm_cvttps_epi32(sum), 2 * kWeightBits);
+    }
+
+    // Four pixels from k; false (nothing written) when a coordinate is not
+    // finite or too far out for the lanes.
+    bool Four(__m128 s, __m128 tc, uint32_t k, RunColor& out) const
+    {
+        const __m128 half = _mm_set1_ps(0.5f), range = _mm_set1_ps(kLaneRange);
+        const __m128 fu = _mm_sub_ps(_mm_mul_ps(s, _mm_set1_ps(float(mUnit.width))), half);
+        const __m128 fv = _mm_sub_ps(_mm_mul_ps(tc, _mm_set1_ps(float(mUnit.height))), half);
+        const __m128 sign = _mm_set1_ps(-0.0f);
+        const __m128 inRange =
+            _mm_and_ps(_mm_cmplt_ps(_mm_andnot_ps(sign, fu), range), _mm_cmplt_ps(_mm_andnot_ps(sign, fv), range));
+        if (_mm_movemask_ps(inRange) != 0xF)
+            return false;
+        const __m128 x0 = FloorLanes(fu), y0 = FloorLanes(fv);
+        const __m128 one = _mm_set1_ps(kFixedOne);
+        const __m128i wu = _mm_cvttps_epi32(_mm_mul_ps(_mm_sub_ps(fu, x0), one));
+        const __m128 wv = _mm_cvtepi32_ps(_mm_cvttps_epi32(_mm_mul_ps(_mm_sub_ps(fv, y0), one)));
+        // (1 - u, u) as the two 16-bit halves of each lane.
+        const __m128i across =
+            _mm_or_si128(_mm_sub_epi32(_mm_set1_epi32(int32_t(kFixedOne)), wu), _mm_slli_epi32(wu, 16));
+        const __m128 below = _mm_sub_ps(one, wv);
+        __m128i rows[kFour][2];
+        Gather(_mm_cvttps_epi32(x0), _mm_cvttps_epi32(y0), rows);
+        const __m128i p0 = Filter<0>(rows[0], across, below, wv), p1 = Filter<1>(rows[1], across, below, wv);
+        const __m128i p2 = Filter<2>(rows[2], across, below, wv), p3 = Filter<3>(rows[3], across, below, wv);
+        // Pixel by pixel to channel by channel.
+        const __m128i rg01 = _mm_unpacklo_epi32(p0, p1), rg23 = _mm_unpacklo_epi32(p2, p3);
+        const __m128i ba01 = _mm_unpackhi_epi32(p0, p1), ba23 = _mm_unpackhi_epi32(p2, p3);
+        auto store = [&](uint32_t c, __m128i v) { _mm_storeu_si128(reinterpret_cast<__m128i*>(out.c[c] + k), v); };
+        store(0, _mm_unpacklo_epi64(rg01, rg23));
+        store(1, _mm_unpackhi_epi64(rg01, rg23));
+        store(2, _mm_unpacklo_epi64(ba01, ba23));
+        store(3, _mm_unpackhi_epi64(ba01, ba23));
+        return true;
+    }
+
+    TextureUnit mUnit;         // as it was decoded
+    uint32_t mStoredBytes = 0; // of the level in memory; 0 before the first Build
+    uint32_t mPitch = 0;       // texels from a row to the next
+    uint32_t mBorder = 0;      // the index of the border colour, after the rows
+    int32_t mRepeatMaskX = -1, mRepeatMaskY = -1;
+    uint8_t mStoredCopy[kTexelsMax * sizeof(uint32_t)]; // the level's bytes as decoded
+    uint32_t mTexels[kTableTexels];
+    // Texel x of row y with its right neighbour, interleaved, at y * width
+    // + x: the rows and the row above them.
+    __m128i mPairs[kTexelsMax + kTexelsMax / kTileSide];
+};
+
+// The levels decoded for recent runs on this thread, a few at once (the
+// units of a draw). An entry serves a unit only while it Holds it, so a
+// texture written since it was decoded (by a draw, a transfer, a copy or
+// the CPU) is decoded again.
+class DecodedLevels {
+public:
+    const DecodedLevel& For(const TextureUnit& t)
+    {
+        for (const DecodedLevel& level : mLevels)
+            if (level.Holds(t))
+                return level;
+        DecodedLevel& level = mLevels[mNext];
+        mNext = (mNext + 1) % kLevels;
+        level.Build(t);
+        return level;
+    }
+
+private:
+    static constexpr uint32_t kLevels = kTextureUnits;
+    DecodedLevel mLevels[kLevels];
+    uint32_t mNext = 0; // the entry the next level replaces
+};
+
+thread_local DecodedLevels tDecodedLevels;
+
+static_assert(kTileColumnBits[1] == kTileColumnBits[0] + 1, "an even column and the next are adjacent in a tile");
+static_assert(kRunPixels % 4 == 0, "a run's last group of four lies within its arrays");
 
 } // namespace
 
@@ -320,6 +592,10 @@ void SampleRun(const TextureUnit& t, const FragmentRun& run, uint32_t slot, uint
     const bool nearestOnly = !t.cube && t.maxLevel == 0 && !t.magLinear && !t.minLinear;
     if (DirectNearest(t)) {
         SampleDirect(t, run.varyings[slot], run.varyings[slot + 1], run.count, out);
+        return;
+    }
+    if (DecodedLevel::Takes(t)) {
+        tDecodedLevels.For(t).Sample(t, run, slot, wSlot, lod, out);
         return;
     }
     for (uint32_t k = 0; k < run.count; ++k) {

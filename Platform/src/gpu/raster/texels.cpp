@@ -15,6 +15,8 @@
 #include <algorithm>
 #include <cstring>
 
+#include <emmintrin.h>
+
 #include "gpu/tiling.h"
 #include "raster.h"
 
@@ -154,7 +156,53 @@ void DecodeTiled(const uint8_t* at, uint32_t format, uint32_t nibble, uint8_t* o
     }
 }
 
+// RGBA bytes packed in a word, red in the low byte.
+uint32_t Packed(const uint8_t rgba[4])
+{
+    return uint32_t(rgba[0]) | uint32_t(rgba[1]) << 8 | uint32_t(rgba[2]) << 16 | uint32_t(rgba[3]) << 24;
+}
+
+// RGB565 texels eight at a time: each channel widened as Expand5 and
+// Expand6 do, in 16-bit lanes, then interleaved into packed words.
+uint32_t DecodeRgb565Eights(const uint8_t* level, uint32_t count, uint32_t* out)
+{
+    constexpr uint32_t kEight = 8, kHalf = 4;
+    const __m128i low5 = _mm_set1_epi16(0x1F), low6 = _mm_set1_epi16(0x3F);
+    const __m128i opaque = _mm_set1_epi16(int16_t(kFullAlpha << 8));
+    uint32_t i = 0;
+    for (; i + kEight <= count; i += kEight) {
+        const __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i*>(level + 2 * i));
+        const __m128i r = _mm_srli_epi16(v, 11);
+        const __m128i g = _mm_and_si128(_mm_srli_epi16(v, 5), low6);
+        const __m128i b = _mm_and_si128(v, low5);
+        const __m128i r8 = _mm_or_si128(_mm_slli_epi16(r, 3), _mm_srli_epi16(r, 2));
+        const __m128i g8 = _mm_or_si128(_mm_slli_epi16(g, 2), _mm_srli_epi16(g, 4));
+        const __m128i b8 = _mm_or_si128(_mm_slli_epi16(b, 3), _mm_srli_epi16(b, 2));
+        const __m128i rg = _mm_or_si128(r8, _mm_slli_epi16(g8, 8));
+        const __m128i ba = _mm_or_si128(b8, opaque);
+        _mm_storeu_si128(reinterpret_cast<__m128i*>(out + i), _mm_unpacklo_epi16(rg, ba));
+        _mm_storeu_si128(reinterpret_cast<__m128i*>(out + i + kHalf), _mm_unpackhi_epi16(rg, ba));
+    }
+    return i;
+}
+
 } // namespace
+
+bool DecodesWholeLevels(uint32_t format)
+{
+    return format < kTexL4;
+}
+
+void DecodeLevel(const uint8_t* level, uint32_t count, uint32_t format, uint32_t* out)
+{
+    const uint32_t bytes = TextureFormatBits(format) / 8;
+    uint32_t i = format == kTexRGB565 ? DecodeRgb565Eights(level, count, out) : 0;
+    for (; i < count; ++i) {
+        uint8_t texel[4];
+        DecodeTiled(level + size_t(i) * bytes, format, 0, texel);
+        out[i] = Packed(texel);
+    }
+}
 
 uint32_t LevelBytes(uint32_t width, uint32_t height, uint32_t format)
 {
