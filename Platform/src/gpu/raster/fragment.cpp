@@ -562,6 +562,63 @@ void FlatRun(const Pipeline& p, int32_t x0, uint32_t count, const TargetRow& col
     }
 }
 
+// Two rows of a flat triangle that share the 2 x 2 blocks of a tiled
+// target (memory rows 2n and 2n + 1): columns x and x + 1 of both rows, x
+// even, are four adjacent pixels, so each block is one 16-byte depth test
+// and write and one 16-byte colour write. Lanes 0 and 1 are the upper
+// window row (the even memory row), lanes 2 and 3 the lower. Row i of the
+// pair (0 the lower) covers [first[i], last[i]), empty when first >= last.
+constexpr int32_t kBlockColumns = 2;
+constexpr uint32_t kBlockBytes = sizeof(__m128i);
+
+template <typename PassesFour>
+void FlatBlocks(const Pipeline& p, const int32_t* first, const int32_t* last, const TargetRow& colorRow,
+                const TargetRow& depthRow, uint32_t flatDepth, const RunColor& color, PassesFour passesFour)
+{
+    const bool lower = first[0] < last[0], upper = first[1] < last[1];
+    const int32_t from = (lower && upper ? std::min(first[0], first[1]) : lower ? first[0] : first[1]) &
+                         ~(kBlockColumns - 1);
+    const int32_t to = lower && upper ? std::max(last[0], last[1]) : lower ? last[0] : last[1];
+    // Blocks wholly inside both rows need no coverage lanes.
+    const int32_t wholeFrom = std::max(first[0], first[1]), wholeTo = std::min(last[0], last[1]);
+    const __m128i firstInside = _mm_set_epi32(first[0] - 1, first[0] - 1, first[1] - 1, first[1] - 1);
+    const __m128i pastInside = _mm_set_epi32(last[0], last[0], last[1], last[1]);
+    __m128i column = _mm_add_epi32(_mm_set1_epi32(from), _mm_set_epi32(1, 0, 1, 0));
+    const __m128i columnStep = _mm_set1_epi32(kBlockColumns);
+    __m128i low, high;
+    GroupColors(color, 0, low, high); // the same colour in every lane
+    const __m128i packed = _mm_packus_epi16(low, high);
+    const __m128i zero = _mm_setzero_si128(), all = _mm_set1_epi32(-1);
+    const __m128i value = _mm_set1_epi32(int32_t(flatDepth)), depthMask = _mm_set1_epi32(int32_t(kDepth24Mask));
+    constexpr int32_t kAllLanes = 0xFFFF;
+    for (int32_t x = from; x < to; x += kBlockColumns, column = _mm_add_epi32(column, columnStep)) {
+        const bool whole = x >= wholeFrom && x + kBlockColumns <= wholeTo;
+        const __m128i covered =
+            whole ? all : _mm_and_si128(_mm_cmpgt_epi32(column, firstInside), _mm_cmplt_epi32(column, pastInside));
+        auto* depthAt = reinterpret_cast<__m128i*>(depthRow.At(x));
+        const __m128i old = _mm_loadu_si128(depthAt);
+        const __m128i pass = _mm_and_si128(covered, passesFour(value, _mm_and_si128(old, depthMask)));
+        const int32_t passing = _mm_movemask_epi8(pass);
+        if (passing == 0)
+            continue;
+        if (p.depthWrite)
+            _mm_storeu_si128(depthAt, Select(pass, _mm_or_si128(_mm_andnot_si128(depthMask, old), value), old));
+        auto* colorAt = reinterpret_cast<__m128i*>(colorRow.At(x));
+        if (passing == kAllLanes && !p.alphaOver) {
+            _mm_storeu_si128(colorAt, packed);
+            continue;
+        }
+        const __m128i dst = _mm_loadu_si128(colorAt);
+        __m128i bytes = packed;
+        if (p.alphaOver)
+            bytes = _mm_packus_epi16(OverPair(low, _mm_unpacklo_epi8(dst, zero)),
+                                     OverPair(high, _mm_unpackhi_epi8(dst, zero)));
+        _mm_storeu_si128(colorAt, Select(pass, bytes, dst));
+    }
+}
+static_assert(TilePixelIndex(0, 1) == 2 && TilePixelIndex(1, 1) == 3, "a 2 x 2 block is four adjacent pixels");
+static_assert(kBlockBytes == 4 * kDepthStencilBytes, "a block of D24S8 or RGBA8 is one register");
+
 // FlatRun for the comparisons it takes; false for the others.
 bool WriteFlatRun(const Pipeline& p, int32_t x, uint32_t count, const TargetRow& colorRow, const TargetRow& depthRow,
                   const uint32_t* depthValue, uint32_t flatDepth, const RunColor& color)
@@ -661,6 +718,16 @@ void ShadeFlatRow(const Pipeline& p, const FlatShade& flat, int32_t x, uint32_t 
 {
     const TargetRow colorRow(p, p.color, y, p.colorBytes), depthRow(p, p.depth, y, p.depthBytes);
     WriteFlatRun(p, x, count, colorRow, depthRow, nullptr, flat.depth[0], flat.color);
+}
+
+void ShadeFlatRowPair(const Pipeline& p, const FlatShade& flat, int32_t y, const int32_t* first, const int32_t* last)
+{
+    // The upper row's addresses are the blocks' first pixels.
+    const TargetRow colorRow(p, p.color, y + 1, p.colorBytes), depthRow(p, p.depth, y + 1, p.depthBytes);
+    if (p.depthFunction == kCompareLess)
+        FlatBlocks(p, first, last, colorRow, depthRow, flat.depth[0], flat.color, kLessFour);
+    else
+        FlatBlocks(p, first, last, colorRow, depthRow, flat.depth[0], flat.color, kLessEqualFour);
 }
 
 void ShadeRun(const Pipeline& p, const FragmentRun& run, const FlatShade& flat)

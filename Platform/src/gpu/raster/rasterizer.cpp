@@ -343,6 +343,28 @@ private:
     int64_t mFlat[3], mFlatStep[3];
 };
 
+// The rows [y0, y1) of a triangle nothing varies over, clipped to
+// [x0, x1): two rows at a time where they share the targets' 2 x 2 blocks.
+void FlatRows(const Pipeline& p, const FlatShade& flat, RowWalker& rows, int32_t x0, int32_t x1, int32_t y0,
+              int32_t y1)
+{
+    for (int32_t y = y0; y < y1;) {
+        int32_t first[2], last[2];
+        rows.Row(x0, x1, first[0], last[0]);
+        rows.Next();
+        if (y + 1 < y1 && MemoryRow(uint32_t(y), p.height) % 2 == 1) {
+            rows.Row(x0, x1, first[1], last[1]);
+            rows.Next();
+            ShadeFlatRowPair(p, flat, y, first, last);
+            y += 2;
+            continue;
+        }
+        if (first[0] < last[0])
+            ShadeFlatRow(p, flat, first[0], uint32_t(last[0] - first[0]), y);
+        ++y;
+    }
+}
+
 } // namespace
 
 void RasterizeTriangle(const Pipeline& p, const WindowVertex& a, const WindowVertex& b, const WindowVertex& c)
@@ -422,17 +444,16 @@ void RasterizeTriangle(const Pipeline& p, const WindowVertex& a, const WindowVer
     const bool shadedOnce = flat.colorFlat && (flat.depthFlat || !p.depthRead);
     // Nothing varies over the triangle at all: whole rows at once, no runs.
     const bool flatRows = shadedOnce && ShadesRowsFlat(p, flat);
+    RowWalker rows(s, y0);
+    if (flatRows) {
+        FlatRows(p, flat, rows, x0, x1, y0, y1);
+        return;
+    }
     PlaneOutputs outputs;
     PreparePlaneOutputs(p, s, run, outputs);
-    RowWalker rows(s, y0);
     for (int32_t y = y0; y < y1; ++y, rows.Next()) {
         int32_t first, last;
         rows.Row(x0, x1, first, last);
-        if (flatRows) {
-            if (first < last)
-                ShadeFlatRow(p, flat, first, uint32_t(last - first), y);
-            continue;
-        }
         // Runs end on a multiple of eight columns, where the stepping restarts anyway.
         for (int32_t x = first, next; x < last; x = next) {
             next = std::min(last, (x + int32_t(kRunPixels)) & ~(kBlock - 1));
