@@ -571,50 +571,108 @@ void FlatRun(const Pipeline& p, int32_t x0, uint32_t count, const TargetRow& col
 constexpr int32_t kBlockColumns = 2;
 constexpr uint32_t kBlockBytes = sizeof(__m128i);
 
+// Byte offset of the block at column x (even) from its tiled row's first
+// pixel, in a target of four bytes a pixel.
+constexpr uint32_t BlockOffset(int32_t x)
+{
+    return ((uint32_t(x) / kTileSide) * kTilePixels + kTileColumnBits[x & 7]) * kDepthStencilBytes;
+}
+
+// The blocks of a tiled row pair's eight columns, at these byte offsets
+// from the tile's first.
+constexpr uint32_t kTileBlocks = kTileSide / kBlockColumns;
+constexpr uint32_t kTileBlockOffsets[kTileBlocks] = {0, 16, 64, 80};
+constexpr uint32_t kTileBytes = kTilePixels * kDepthStencilBytes;
+static_assert(kTileBlockOffsets[3] == BlockOffset(6), "block offsets");
+
 template <typename PassesFour>
-void FlatBlocks(const Pipeline& p, const int32_t* first, const int32_t* last, const TargetRow& colorRow,
-                const TargetRow& depthRow, uint32_t flatDepth, const RunColor& color, PassesFour passesFour)
+class FlatBlockWriter {
+public:
+    FlatBlockWriter(const Pipeline& p, uint8_t* colorRow, uint8_t* depthRow, uint32_t flatDepth, uint32_t flatColor,
+                    PassesFour passesFour)
+        : mColor(colorRow), mDepth(depthRow), mWrite(p.depthWrite), mOver(p.alphaOver),
+          mPacked(_mm_set1_epi32(int32_t(flatColor))), mLanes(_mm_unpacklo_epi8(mPacked, _mm_setzero_si128())),
+          mValue(_mm_set1_epi32(int32_t(flatDepth))), mPasses(passesFour)
+    {}
+
+    // The block at this byte offset, the lanes of covered only (all ones).
+    void Block(uint32_t offset, __m128i covered) const
+    {
+        const __m128i depthMask = _mm_set1_epi32(int32_t(kDepth24Mask));
+        auto* depthAt = reinterpret_cast<__m128i*>(mDepth + offset);
+        const __m128i old = _mm_loadu_si128(depthAt);
+        const __m128i pass = _mm_and_si128(covered, mPasses(mValue, _mm_and_si128(old, depthMask)));
+        const int32_t passing = _mm_movemask_epi8(pass);
+        if (passing == 0)
+            return;
+        if (mWrite)
+            _mm_storeu_si128(depthAt, Select(pass, _mm_or_si128(_mm_andnot_si128(depthMask, old), mValue), old));
+        auto* colorAt = reinterpret_cast<__m128i*>(mColor + offset);
+        constexpr int32_t kAllLanes = 0xFFFF;
+        if (passing == kAllLanes && !mOver) {
+            _mm_storeu_si128(colorAt, mPacked);
+            return;
+        }
+        const __m128i dst = _mm_loadu_si128(colorAt), zero = _mm_setzero_si128();
+        __m128i bytes = mPacked;
+        if (mOver)
+            bytes = _mm_packus_epi16(OverPair(mLanes, _mm_unpacklo_epi8(dst, zero)),
+                                     OverPair(mLanes, _mm_unpackhi_epi8(dst, zero)));
+        _mm_storeu_si128(colorAt, Select(pass, bytes, dst));
+    }
+
+    // Blocks [from, to) (even columns), each covered whole: whole tiles at once.
+    void Whole(int32_t from, int32_t to) const
+    {
+        const __m128i all = _mm_set1_epi32(-1);
+        int32_t x = from;
+        for (; x < to && x % int32_t(kTileSide) != 0; x += kBlockColumns)
+            Block(BlockOffset(x), all);
+        for (; x + int32_t(kTileSide) <= to; x += int32_t(kTileSide)) {
+            const uint32_t tile = BlockOffset(x);
+            for (uint32_t offset : kTileBlockOffsets)
+                Block(tile + offset, all);
+        }
+        for (; x < to; x += kBlockColumns)
+            Block(BlockOffset(x), all);
+    }
+
+private:
+    uint8_t* mColor;
+    uint8_t* mDepth;
+    // Copies: the stores could otherwise alias the pipeline's flags.
+    bool mWrite, mOver;
+    __m128i mPacked, mLanes, mValue;
+    PassesFour mPasses;
+};
+
+template <typename PassesFour>
+void FlatBlocks(const Pipeline& p, const int32_t* first, const int32_t* last, uint8_t* colorRow, uint8_t* depthRow,
+                uint32_t flatDepth, uint32_t flatColor, PassesFour passesFour)
 {
     const bool lower = first[0] < last[0], upper = first[1] < last[1];
     const int32_t from = (lower && upper ? std::min(first[0], first[1]) : lower ? first[0] : first[1]) &
                          ~(kBlockColumns - 1);
     const int32_t to = lower && upper ? std::max(last[0], last[1]) : lower ? last[0] : last[1];
-    // Blocks wholly inside both rows need no coverage lanes.
-    const int32_t wholeFrom = std::max(first[0], first[1]), wholeTo = std::min(last[0], last[1]);
+    // Blocks wholly inside both rows, [wholeFrom, wholeTo), need no coverage lanes.
+    int32_t wholeFrom = (std::max(first[0], first[1]) + kBlockColumns - 1) & ~(kBlockColumns - 1);
+    int32_t wholeTo = std::min(last[0], last[1]) & ~(kBlockColumns - 1);
+    if (wholeFrom >= wholeTo)
+        wholeFrom = wholeTo = to;
+    const FlatBlockWriter writer(p, colorRow, depthRow, flatDepth, flatColor, passesFour);
     const __m128i firstInside = _mm_set_epi32(first[0] - 1, first[0] - 1, first[1] - 1, first[1] - 1);
     const __m128i pastInside = _mm_set_epi32(last[0], last[0], last[1], last[1]);
-    __m128i column = _mm_add_epi32(_mm_set1_epi32(from), _mm_set_epi32(1, 0, 1, 0));
-    const __m128i columnStep = _mm_set1_epi32(kBlockColumns);
-    __m128i low, high;
-    GroupColors(color, 0, low, high); // the same colour in every lane
-    const __m128i packed = _mm_packus_epi16(low, high);
-    const __m128i zero = _mm_setzero_si128(), all = _mm_set1_epi32(-1);
-    const __m128i value = _mm_set1_epi32(int32_t(flatDepth)), depthMask = _mm_set1_epi32(int32_t(kDepth24Mask));
-    constexpr int32_t kAllLanes = 0xFFFF;
-    for (int32_t x = from; x < to; x += kBlockColumns, column = _mm_add_epi32(column, columnStep)) {
-        const bool whole = x >= wholeFrom && x + kBlockColumns <= wholeTo;
-        const __m128i covered =
-            whole ? all : _mm_and_si128(_mm_cmpgt_epi32(column, firstInside), _mm_cmplt_epi32(column, pastInside));
-        auto* depthAt = reinterpret_cast<__m128i*>(depthRow.At(x));
-        const __m128i old = _mm_loadu_si128(depthAt);
-        const __m128i pass = _mm_and_si128(covered, passesFour(value, _mm_and_si128(old, depthMask)));
-        const int32_t passing = _mm_movemask_epi8(pass);
-        if (passing == 0)
-            continue;
-        if (p.depthWrite)
-            _mm_storeu_si128(depthAt, Select(pass, _mm_or_si128(_mm_andnot_si128(depthMask, old), value), old));
-        auto* colorAt = reinterpret_cast<__m128i*>(colorRow.At(x));
-        if (passing == kAllLanes && !p.alphaOver) {
-            _mm_storeu_si128(colorAt, packed);
-            continue;
-        }
-        const __m128i dst = _mm_loadu_si128(colorAt);
-        __m128i bytes = packed;
-        if (p.alphaOver)
-            bytes = _mm_packus_epi16(OverPair(low, _mm_unpacklo_epi8(dst, zero)),
-                                     OverPair(high, _mm_unpackhi_epi8(dst, zero)));
-        _mm_storeu_si128(colorAt, Select(pass, bytes, dst));
-    }
+    const __m128i columnLanes = _mm_set_epi32(1, 0, 1, 0);
+    auto partial = [&](int32_t x) {
+        const __m128i column = _mm_add_epi32(_mm_set1_epi32(x), columnLanes);
+        writer.Block(BlockOffset(x),
+                     _mm_and_si128(_mm_cmpgt_epi32(column, firstInside), _mm_cmplt_epi32(column, pastInside)));
+    };
+    for (int32_t x = from; x < wholeFrom; x += kBlockColumns)
+        partial(x);
+    writer.Whole(wholeFrom, wholeTo);
+    for (int32_t x = wholeTo; x < to; x += kBlockColumns)
+        partial(x);
 }
 static_assert(TilePixelIndex(0, 1) == 2 && TilePixelIndex(1, 1) == 3, "a 2 x 2 block is four adjacent pixels");
 static_assert(kBlockBytes == 4 * kDepthStencilBytes, "a block of D24S8 or RGBA8 is one register");
@@ -724,10 +782,15 @@ void ShadeFlatRowPair(const Pipeline& p, const FlatShade& flat, int32_t y, const
 {
     // The upper row's addresses are the blocks' first pixels.
     const TargetRow colorRow(p, p.color, y + 1, p.colorBytes), depthRow(p, p.depth, y + 1, p.depthBytes);
+    uint8_t* color = colorRow.At(0);
+    uint8_t* depth = depthRow.At(0);
+    uint32_t packed = 0;
+    for (uint32_t c = 0; c < 4; ++c)
+        packed |= uint32_t(ClampColor(flat.color.c[c][0])) << (8 * c);
     if (p.depthFunction == kCompareLess)
-        FlatBlocks(p, first, last, colorRow, depthRow, flat.depth[0], flat.color, kLessFour);
+        FlatBlocks(p, first, last, color, depth, flat.depth[0], packed, kLessFour);
     else
-        FlatBlocks(p, first, last, colorRow, depthRow, flat.depth[0], flat.color, kLessEqualFour);
+        FlatBlocks(p, first, last, color, depth, flat.depth[0], packed, kLessEqualFour);
 }
 
 void ShadeRun(const Pipeline& p, const FragmentRun& run, const FlatShade& flat)

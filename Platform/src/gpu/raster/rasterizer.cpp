@@ -276,14 +276,19 @@ public:
     {
         mQuotient += mStepQuotient;
         mRemainder += mStepRemainder;
-        // Without a branch: whether a row carries is no better than chance.
-        const bool carry = mRemainder >= mDivisor;
-        mRemainder -= carry ? mDivisor : 0;
-        mQuotient += carry ? 1 : 0;
+        // Without a branch (whether a row carries is no better than chance):
+        // all ones when the remainder has reached the divisor.
+        const int64_t carry = (mDivisor - 1 - mRemainder) >> kSignShift;
+        mRemainder -= mDivisor & carry;
+        mQuotient -= carry;
     }
 
 private:
-    int64_t mDivisor = 1, mQuotient = 0, mRemainder = 0, mStepQuotient = 0, mStepRemainder = 0;
+    static constexpr int64_t kSignShift = 63;
+    // The quotient and the remainder are kept apart: side by side the
+    // compiler pairs their updates in vector registers, which costs more
+    // than it saves on a row's few additions.
+    int64_t mQuotient = 0, mStepQuotient = 0, mDivisor = 1, mRemainder = 0, mStepRemainder = 0;
 };
 
 // The pixels of each row whose centres are inside all three edges, row
