@@ -602,22 +602,22 @@ public:
         auto* depthAt = reinterpret_cast<__m128i*>(mDepth + offset);
         const __m128i old = _mm_loadu_si128(depthAt);
         const __m128i pass = _mm_and_si128(covered, mPasses(mValue, _mm_and_si128(old, depthMask)));
-        const int32_t passing = _mm_movemask_epi8(pass);
-        if (passing == 0)
+        auto* colorAt = reinterpret_cast<__m128i*>(mColor + offset);
+        if (!mOver) {
+            // No branch on the test's outcome: over a scene's overdraw it
+            // is no better than chance.
+            if (mWrite)
+                _mm_storeu_si128(depthAt, Select(pass, _mm_or_si128(_mm_andnot_si128(depthMask, old), mValue), old));
+            _mm_storeu_si128(colorAt, Select(pass, mPacked, _mm_loadu_si128(colorAt)));
+            return;
+        }
+        if (_mm_movemask_epi8(pass) == 0)
             return;
         if (mWrite)
             _mm_storeu_si128(depthAt, Select(pass, _mm_or_si128(_mm_andnot_si128(depthMask, old), mValue), old));
-        auto* colorAt = reinterpret_cast<__m128i*>(mColor + offset);
-        constexpr int32_t kAllLanes = 0xFFFF;
-        if (passing == kAllLanes && !mOver) {
-            _mm_storeu_si128(colorAt, mPacked);
-            return;
-        }
         const __m128i dst = _mm_loadu_si128(colorAt), zero = _mm_setzero_si128();
-        __m128i bytes = mPacked;
-        if (mOver)
-            bytes = _mm_packus_epi16(OverPair(mLanes, _mm_unpacklo_epi8(dst, zero)),
-                                     OverPair(mLanes, _mm_unpackhi_epi8(dst, zero)));
+        const __m128i bytes = _mm_packus_epi16(OverPair(mLanes, _mm_unpacklo_epi8(dst, zero)),
+                                               OverPair(mLanes, _mm_unpackhi_epi8(dst, zero)));
         _mm_storeu_si128(colorAt, Select(pass, bytes, dst));
     }
 
