@@ -581,9 +581,7 @@ constexpr uint32_t BlockOffset(int32_t x)
 // The blocks of a tiled row pair's eight columns, at these byte offsets
 // from the tile's first.
 constexpr uint32_t kTileBlocks = kTileSide / kBlockColumns;
-constexpr uint32_t kTileBlockOffsets[kTileBlocks] = {0, 16, 64, 80};
-constexpr uint32_t kTileBytes = kTilePixels * kDepthStencilBytes;
-static_assert(kTileBlockOffsets[3] == BlockOffset(6), "block offsets");
+constexpr uint32_t kTileBlockOffsets[kTileBlocks] = {BlockOffset(0), BlockOffset(2), BlockOffset(4), BlockOffset(6)};
 
 template <typename PassesFour>
 class FlatBlockWriter {
@@ -650,10 +648,11 @@ template <typename PassesFour>
 void FlatBlocks(const Pipeline& p, const int32_t* first, const int32_t* last, uint8_t* colorRow, uint8_t* depthRow,
                 uint32_t flatDepth, uint32_t flatColor, PassesFour passesFour)
 {
+    // The columns either row covers, from an even one.
     const bool lower = first[0] < last[0], upper = first[1] < last[1];
-    const int32_t from = (lower && upper ? std::min(first[0], first[1]) : lower ? first[0] : first[1]) &
-                         ~(kBlockColumns - 1);
-    const int32_t to = lower && upper ? std::max(last[0], last[1]) : lower ? last[0] : last[1];
+    const int32_t left = !upper ? first[0] : !lower ? first[1] : std::min(first[0], first[1]);
+    const int32_t to = !upper ? last[0] : !lower ? last[1] : std::max(last[0], last[1]);
+    const int32_t from = left & ~(kBlockColumns - 1);
     // Blocks wholly inside both rows, [wholeFrom, wholeTo), need no coverage lanes.
     int32_t wholeFrom = (std::max(first[0], first[1]) + kBlockColumns - 1) & ~(kBlockColumns - 1);
     int32_t wholeTo = std::min(last[0], last[1]) & ~(kBlockColumns - 1);

@@ -350,8 +350,7 @@ private:
 
 // The rows [y0, y1) of a triangle nothing varies over, clipped to
 // [x0, x1): two rows at a time where they share the targets' 2 x 2 blocks.
-void FlatRows(const Pipeline& p, const FlatShade& flat, RowWalker& rows, int32_t x0, int32_t x1, int32_t y0,
-              int32_t y1)
+void FlatRows(const Pipeline& p, const FlatShade& flat, RowWalker& rows, int32_t x0, int32_t x1, int32_t y0, int32_t y1)
 {
     for (int32_t y = y0; y < y1;) {
         int32_t first[2], last[2];
@@ -360,7 +359,8 @@ void FlatRows(const Pipeline& p, const FlatShade& flat, RowWalker& rows, int32_t
         if (y + 1 < y1 && MemoryRow(uint32_t(y), p.height) % 2 == 1) {
             rows.Row(x0, x1, first[1], last[1]);
             rows.Next();
-            ShadeFlatRowPair(p, flat, y, first, last);
+            if (first[0] < last[0] || first[1] < last[1])
+                ShadeFlatRowPair(p, flat, y, first, last);
             y += 2;
             continue;
         }
