@@ -5,7 +5,9 @@
 // stand and once with an alpha test that always passes (which takes every
 // fragment through the per-pixel path), must leave the same bytes in the
 // colour and depth targets. The shapes start and end at every column
-// within a group of four, and the texture coordinates leave the texture.
+// within a group of four and on rows of either parity (flat triangles are
+// written two rows at a time where the rows share 2 x 2 blocks), and the
+// texture coordinates leave the texture.
 #include <cstring>
 
 #include "RasterTest.h"
@@ -16,6 +18,7 @@ using namespace raster;
 
 constexpr uint32_t kShapes = 48;
 constexpr float kArea = 120.0f; // shapes lie in the target's bottom-left kArea x kArea pixels
+constexpr float kSliverRows = 3.0f;
 constexpr uint32_t kTextureSide = 16;
 constexpr uint32_t kAlphaAlways = 1u | 1u << 4;
 constexpr uint32_t kDepthLess = 4;
@@ -29,21 +32,30 @@ struct PathCase {
     uint32_t wrap;            // textured: wrap mode of both coordinates
     uint32_t depthFunction;   // meshes: the depth test's function
     bool slopedDepth;         // meshes: depth varies across each triangle
+    bool slivers;             // meshes: triangles at most three rows tall, so rows often lack a partner
+    bool scissored;           // a scissor box whose edges fall on odd and even rows and columns
     uint32_t colorMask = 0xF; // channels written, bit 0 red ... bit 3 alpha
 };
 
 const PathCase kPathCases[] = {
-    {"TexturedBlendedClampedToEdge", true, true, kWrapEdge, 0, false},
-    {"TexturedBlendedWithBorder", true, true, kWrapBorder, 0, false},
-    {"TexturedRepeated", true, false, kWrapRepeat, 0, false},
-    {"TexturedBlendedMirrored", true, true, kWrapMirror, 0, false},
-    {"FlatDepthLessEqual", false, false, 0, kDepthLessEqual, false},
-    {"FlatDepthLessBlended", false, true, 0, kDepthLess, false},
-    {"SlopedDepthLessEqualBlended", false, true, 0, kDepthLessEqual, true},
-    {"TexturedRgbOnly", true, false, kWrapRepeat, 0, false, 0x7},
-    {"FlatDepthLessEqualRedAndAlphaOnly", false, false, 0, kDepthLessEqual, false, 0x9},
-    {"SlopedDepthLessGreenOnly", false, false, 0, kDepthLess, true, 0x2},
+    {"TexturedBlendedClampedToEdge", true, true, kWrapEdge, 0, false, false, false},
+    {"TexturedBlendedWithBorder", true, true, kWrapBorder, 0, false, false, false},
+    {"TexturedRepeated", true, false, kWrapRepeat, 0, false, false, false},
+    {"TexturedBlendedMirrored", true, true, kWrapMirror, 0, false, false, false},
+    {"FlatDepthLessEqual", false, false, 0, kDepthLessEqual, false, false, false},
+    {"FlatDepthLessBlended", false, true, 0, kDepthLess, false, false, false},
+    {"FlatDepthLessEqualSlivers", false, false, 0, kDepthLessEqual, false, true, false},
+    {"FlatDepthLessBlendedSlivers", false, true, 0, kDepthLess, false, true, false},
+    {"FlatDepthLessEqualScissored", false, false, 0, kDepthLessEqual, false, false, true},
+    {"SlopedDepthLessEqualBlended", false, true, 0, kDepthLessEqual, true, false, false},
+    {"SlopedDepthLessScissored", false, false, 0, kDepthLess, true, false, true},
+    {"TexturedRgbOnly", true, false, kWrapRepeat, 0, false, false, false, 0x7},
+    {"FlatDepthLessEqualRedAndAlphaOnly", false, false, 0, kDepthLessEqual, false, false, false, 0x9},
+    {"SlopedDepthLessGreenOnly", false, false, 0, kDepthLess, true, false, false, 0x2},
 };
+
+// The scissor box of the scissored cases: [x0, x1) x [y0, y1).
+constexpr uint32_t kScissorX0 = 13, kScissorY0 = 7, kScissorX1 = 102, kScissorY1 = 96;
 
 void PrintTo(const PathCase& c, std::ostream* out)
 {
@@ -128,11 +140,13 @@ protected:
         for (uint32_t t = 0; t < kShapes; ++t) {
             const uint8_t color[4] = {r.Byte(), r.Byte(), r.Byte(), r.Byte()};
             const float z = -r.Unit();
+            const float sliverY = r.Unit() * kArea;
             const auto first = uint16_t(vertices.size());
             for (uint32_t i = 0; i < 3; ++i) {
                 const float depth = pc.slopedDepth ? -r.Unit() : z;
-                vertices.push_back({ClipX(r.Unit() * kArea), ClipY(r.Unit() * kArea), depth,
-                                    {color[0], color[1], color[2], color[3]}});
+                const float y = pc.slivers ? sliverY + r.Unit() * kSliverRows : r.Unit() * kArea;
+                vertices.push_back(
+                    {ClipX(r.Unit() * kArea), ClipY(y), depth, {color[0], color[1], color[2], color[3]}});
                 indices.push_back(uint16_t(first + i));
             }
         }
@@ -161,6 +175,8 @@ protected:
         Commands c = pc.textured ? Textured(pc) : Meshes(pc);
         if (pc.blended)
             Blend(c, kSrcAlpha, kOneMinusSrcAlpha);
+        if (pc.scissored)
+            Scissor(c, true, kScissorX0, kScissorY0, kScissorX1, kScissorY1);
         if (perPixel)
             c.Reg(reg::kAlphaTest, kAlphaAlways);
         Run(c.Kick());

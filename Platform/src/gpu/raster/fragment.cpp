@@ -599,6 +599,120 @@ void FlatRun(const Pipeline& p, int32_t x0, uint32_t count, const TargetRow& col
     }
 }
 
+// Two rows of a flat triangle that share the 2 x 2 blocks of a tiled
+// target (memory rows 2n and 2n + 1): columns x and x + 1 of both rows, x
+// even, are four adjacent pixels, so each block is one 16-byte depth test
+// and write and one 16-byte colour write. Lanes 0 and 1 are the upper
+// window row (the even memory row), lanes 2 and 3 the lower. Row i of the
+// pair (0 the lower) covers [first[i], last[i]), empty when first >= last.
+constexpr int32_t kBlockColumns = 2;
+constexpr uint32_t kBlockBytes = sizeof(__m128i);
+
+// Byte offset of the block at column x (even) from its tiled row's first
+// pixel, in a target of four bytes a pixel.
+constexpr uint32_t BlockOffset(int32_t x)
+{
+    return ((uint32_t(x) / kTileSide) * kTilePixels + kTileColumnBits[x & 7]) * kDepthStencilBytes;
+}
+
+// The blocks of a tiled row pair's eight columns, at these byte offsets
+// from the tile's first.
+constexpr uint32_t kTileBlocks = kTileSide / kBlockColumns;
+constexpr uint32_t kTileBlockOffsets[kTileBlocks] = {BlockOffset(0), BlockOffset(2), BlockOffset(4), BlockOffset(6)};
+
+template <typename PassesFour>
+class FlatBlockWriter {
+public:
+    FlatBlockWriter(const Pipeline& p, uint8_t* colorRow, uint8_t* depthRow, uint32_t flatDepth, uint32_t flatColor,
+                    PassesFour passesFour)
+        : mColor(colorRow), mDepth(depthRow), mWrite(p.depthWrite), mOver(p.alphaOver),
+          mPacked(_mm_set1_epi32(int32_t(flatColor))), mLanes(_mm_unpacklo_epi8(mPacked, _mm_setzero_si128())),
+          mValue(_mm_set1_epi32(int32_t(flatDepth))), mPasses(passesFour)
+    {}
+
+    // The block at this byte offset, the lanes of covered only (all ones).
+    void Block(uint32_t offset, __m128i covered) const
+    {
+        const __m128i depthMask = _mm_set1_epi32(int32_t(kDepth24Mask));
+        auto* depthAt = reinterpret_cast<__m128i*>(mDepth + offset);
+        const __m128i old = _mm_loadu_si128(depthAt);
+        const __m128i pass = _mm_and_si128(covered, mPasses(mValue, _mm_and_si128(old, depthMask)));
+        auto* colorAt = reinterpret_cast<__m128i*>(mColor + offset);
+        if (!mOver) {
+            // No branch on the test's outcome: over a scene's overdraw it
+            // is no better than chance.
+            if (mWrite)
+                _mm_storeu_si128(depthAt, Select(pass, _mm_or_si128(_mm_andnot_si128(depthMask, old), mValue), old));
+            _mm_storeu_si128(colorAt, Select(pass, mPacked, _mm_loadu_si128(colorAt)));
+            return;
+        }
+        if (_mm_movemask_epi8(pass) == 0)
+            return;
+        if (mWrite)
+            _mm_storeu_si128(depthAt, Select(pass, _mm_or_si128(_mm_andnot_si128(depthMask, old), mValue), old));
+        const __m128i dst = _mm_loadu_si128(colorAt), zero = _mm_setzero_si128();
+        const __m128i bytes = _mm_packus_epi16(OverPair(mLanes, _mm_unpacklo_epi8(dst, zero)),
+                                               OverPair(mLanes, _mm_unpackhi_epi8(dst, zero)));
+        _mm_storeu_si128(colorAt, Select(pass, bytes, dst));
+    }
+
+    // Blocks [from, to) (even columns), each covered whole: whole tiles at once.
+    void Whole(int32_t from, int32_t to) const
+    {
+        const __m128i all = _mm_set1_epi32(-1);
+        int32_t x = from;
+        for (; x < to && x % int32_t(kTileSide) != 0; x += kBlockColumns)
+            Block(BlockOffset(x), all);
+        for (; x + int32_t(kTileSide) <= to; x += int32_t(kTileSide)) {
+            const uint32_t tile = BlockOffset(x);
+            for (uint32_t offset : kTileBlockOffsets)
+                Block(tile + offset, all);
+        }
+        for (; x < to; x += kBlockColumns)
+            Block(BlockOffset(x), all);
+    }
+
+private:
+    uint8_t* mColor;
+    uint8_t* mDepth;
+    // Copies: the stores could otherwise alias the pipeline's flags.
+    bool mWrite, mOver;
+    __m128i mPacked, mLanes, mValue;
+    PassesFour mPasses;
+};
+
+template <typename PassesFour>
+void FlatBlocks(const Pipeline& p, const int32_t* first, const int32_t* last, uint8_t* colorRow, uint8_t* depthRow,
+                uint32_t flatDepth, uint32_t flatColor, PassesFour passesFour)
+{
+    // The columns either row covers, from an even one.
+    const bool lower = first[0] < last[0], upper = first[1] < last[1];
+    const int32_t left = !upper ? first[0] : !lower ? first[1] : std::min(first[0], first[1]);
+    const int32_t to = !upper ? last[0] : !lower ? last[1] : std::max(last[0], last[1]);
+    const int32_t from = left & ~(kBlockColumns - 1);
+    // Blocks wholly inside both rows, [wholeFrom, wholeTo), need no coverage lanes.
+    int32_t wholeFrom = (std::max(first[0], first[1]) + kBlockColumns - 1) & ~(kBlockColumns - 1);
+    int32_t wholeTo = std::min(last[0], last[1]) & ~(kBlockColumns - 1);
+    if (wholeFrom >= wholeTo)
+        wholeFrom = wholeTo = to;
+    const FlatBlockWriter writer(p, colorRow, depthRow, flatDepth, flatColor, passesFour);
+    const __m128i firstInside = _mm_set_epi32(first[0] - 1, first[0] - 1, first[1] - 1, first[1] - 1);
+    const __m128i pastInside = _mm_set_epi32(last[0], last[0], last[1], last[1]);
+    const __m128i columnLanes = _mm_set_epi32(1, 0, 1, 0);
+    auto partial = [&](int32_t x) {
+        const __m128i column = _mm_add_epi32(_mm_set1_epi32(x), columnLanes);
+        writer.Block(BlockOffset(x),
+                     _mm_and_si128(_mm_cmpgt_epi32(column, firstInside), _mm_cmplt_epi32(column, pastInside)));
+    };
+    for (int32_t x = from; x < wholeFrom; x += kBlockColumns)
+        partial(x);
+    writer.Whole(wholeFrom, wholeTo);
+    for (int32_t x = wholeTo; x < to; x += kBlockColumns)
+        partial(x);
+}
+static_assert(TilePixelIndex(0, 1) == 2 && TilePixelIndex(1, 1) == 3, "a 2 x 2 block is four adjacent pixels");
+static_assert(kBlockBytes == 4 * kDepthStencilBytes, "a block of D24S8 or RGBA8 is one register");
+
 // FlatRun for the comparisons it takes; false for the others.
 bool WriteFlatRun(const Pipeline& p, int32_t x, uint32_t count, const TargetRow& colorRow, const TargetRow& depthRow,
                   const uint32_t* depthValue, uint32_t flatDepth, const RunColor& color)
@@ -698,6 +812,21 @@ void ShadeFlatRow(const Pipeline& p, const FlatShade& flat, int32_t x, uint32_t 
 {
     const TargetRow colorRow(p, p.color, y, p.colorBytes), depthRow(p, p.depth, y, p.depthBytes);
     WriteFlatRun(p, x, count, colorRow, depthRow, nullptr, flat.depth[0], flat.color);
+}
+
+void ShadeFlatRowPair(const Pipeline& p, const FlatShade& flat, int32_t y, const int32_t* first, const int32_t* last)
+{
+    // The upper row's addresses are the blocks' first pixels.
+    const TargetRow colorRow(p, p.color, y + 1, p.colorBytes), depthRow(p, p.depth, y + 1, p.depthBytes);
+    uint8_t* color = colorRow.At(0);
+    uint8_t* depth = depthRow.At(0);
+    uint32_t packed = 0;
+    for (uint32_t c = 0; c < 4; ++c)
+        packed |= uint32_t(ClampColor(flat.color.c[c][0])) << (8 * c);
+    if (p.depthFunction == kCompareLess)
+        FlatBlocks(p, first, last, color, depth, flat.depth[0], packed, kLessFour);
+    else
+        FlatBlocks(p, first, last, color, depth, flat.depth[0], packed, kLessEqualFour);
 }
 
 void ShadeRun(const Pipeline& p, const FragmentRun& run, const FlatShade& flat)

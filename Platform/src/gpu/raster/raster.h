@@ -339,6 +339,11 @@ bool ShadesRowsFlat(const Pipeline& p, const FlatShade& flat);
 // Writes pixels [x, x + count) of row y of such a triangle, any count.
 void ShadeFlatRow(const Pipeline& p, const FlatShade& flat, int32_t x, uint32_t count, int32_t y);
 
+// Writes rows y and y + 1 of such a triangle when they share the 2 x 2
+// blocks of the targets (MemoryRow(y) odd): pixels [first[i], last[i]) of
+// row y + i, a row empty when first[i] >= last[i].
+void ShadeFlatRowPair(const Pipeline& p, const FlatShade& flat, int32_t y, const int32_t* first, const int32_t* last);
+
 // Samples a texture unit at (s, t) (a cube map at the direction (s, t, r))
 // with level of detail lod into RGBA bytes.
 void SampleTexture(const TextureUnit& unit, float s, float t, float r, float lod, uint8_t out[4]);

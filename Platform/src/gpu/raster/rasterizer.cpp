@@ -276,14 +276,19 @@ public:
     {
         mQuotient += mStepQuotient;
         mRemainder += mStepRemainder;
-        // Without a branch: whether a row carries is no better than chance.
-        const bool carry = mRemainder >= mDivisor;
-        mRemainder -= carry ? mDivisor : 0;
-        mQuotient += carry ? 1 : 0;
+        // Without a branch (whether a row carries is no better than chance):
+        // all ones when the remainder has reached the divisor.
+        const int64_t carry = (mDivisor - 1 - mRemainder) >> kSignShift;
+        mRemainder -= mDivisor & carry;
+        mQuotient -= carry;
     }
 
 private:
-    int64_t mDivisor = 1, mQuotient = 0, mRemainder = 0, mStepQuotient = 0, mStepRemainder = 0;
+    static constexpr int64_t kSignShift = 63;
+    // The quotient and the remainder are kept apart: side by side the
+    // compiler pairs their updates in vector registers, which costs more
+    // than it saves on a row's few additions.
+    int64_t mQuotient = 0, mStepQuotient = 0, mDivisor = 1, mRemainder = 0, mStepRemainder = 0;
 };
 
 // The pixels of each row whose centres are inside all three edges, row
@@ -342,6 +347,28 @@ private:
     SteppedQuotient mBound[3];
     int64_t mFlat[3], mFlatStep[3];
 };
+
+// The rows [y0, y1) of a triangle nothing varies over, clipped to
+// [x0, x1): two rows at a time where they share the targets' 2 x 2 blocks.
+void FlatRows(const Pipeline& p, const FlatShade& flat, RowWalker& rows, int32_t x0, int32_t x1, int32_t y0, int32_t y1)
+{
+    for (int32_t y = y0; y < y1;) {
+        int32_t first[2], last[2];
+        rows.Row(x0, x1, first[0], last[0]);
+        rows.Next();
+        if (y + 1 < y1 && MemoryRow(uint32_t(y), p.height) % 2 == 1) {
+            rows.Row(x0, x1, first[1], last[1]);
+            rows.Next();
+            if (first[0] < last[0] || first[1] < last[1])
+                ShadeFlatRowPair(p, flat, y, first, last);
+            y += 2;
+            continue;
+        }
+        if (first[0] < last[0])
+            ShadeFlatRow(p, flat, first[0], uint32_t(last[0] - first[0]), y);
+        ++y;
+    }
+}
 
 } // namespace
 
@@ -422,17 +449,16 @@ void RasterizeTriangle(const Pipeline& p, const WindowVertex& a, const WindowVer
     const bool shadedOnce = flat.colorFlat && (flat.depthFlat || !p.depthRead);
     // Nothing varies over the triangle at all: whole rows at once, no runs.
     const bool flatRows = shadedOnce && ShadesRowsFlat(p, flat);
+    RowWalker rows(s, y0);
+    if (flatRows) {
+        FlatRows(p, flat, rows, x0, x1, y0, y1);
+        return;
+    }
     PlaneOutputs outputs;
     PreparePlaneOutputs(p, s, run, outputs);
-    RowWalker rows(s, y0);
     for (int32_t y = y0; y < y1; ++y, rows.Next()) {
         int32_t first, last;
         rows.Row(x0, x1, first, last);
-        if (flatRows) {
-            if (first < last)
-                ShadeFlatRow(p, flat, first, uint32_t(last - first), y);
-            continue;
-        }
         // Runs end on a multiple of eight columns, where the stepping restarts anyway.
         for (int32_t x = first, next; x < last; x = next) {
             next = std::min(last, (x + int32_t(kRunPixels)) & ~(kBlock - 1));
