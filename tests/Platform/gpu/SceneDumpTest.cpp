@@ -158,6 +158,7 @@ TEST_F(SceneDumpTest, TheDumpedFrameMatchesTheApprovedPicture)
     const std::vector<uint8_t> actual = ReadPng(dumped, width, height);
     ASSERT_FALSE(actual.empty());
     const std::vector<uint8_t> approved = ReadPng(ApprovedPath(), approvedWidth, approvedHeight);
+    ASSERT_FALSE(approved.empty()) << "no approved picture at " << ApprovedPath();
     uint32_t differing = 0;
     if (approved.size() == actual.size())
         for (size_t i = 0; i < actual.size(); i += 3)
