@@ -58,27 +58,26 @@ struct Scene {
         return cam.mResult.maObjCounts[GRCLIPOBJ_3DOBJ];
     }
 
-    // Every entry as the narrow phase tests it: mask, planes, distance; a
-    // main-view camera measures the distance of every entry it may see.
+    // Every entry, in storage order, as the narrow phase tests an object
+    // entry of a node the frustum cuts, for any camera: mask, distance and
+    // nearest distance, planes, then the visible fields and the result.
     unsigned ClipByBruteForce()
     {
         results.clear();
-        const bool mainView = (cam.muiFlags & GRClipCam::kFlagMainView) != 0;
         const BUVector3 origin(0, 0, 0);
-        for (auto& sphere : spheres) {
-            GRClipEntrySphereObj* entry = sphere->GetEntry();
-            if (!(entry->muiRenderCamMask & cam.muiCamMask))
-                continue;
-            if (mainView)
-                entry->mfNearestDistance = std::min(entry->mfNearestDistance, GRClipEntryDistance(origin, *entry));
-            if (GRClipIsCulled(cam.maPlanes, 0x3F, entry->Center(), entry->Extents()))
+        const uint32_t camMask = cam.muiCamMask;
+        GRClipEntryArray<GRClipEntrySphereObj>& entries = manager.GetEntryArray<GRClipEntrySphereObj>();
+        for (uint32_t i = 0; i < entries.GetHighWater(); ++i) {
+            GRClipEntrySphereObj* entry = &entries[i];
+            if (!(entry->muiRenderCamMask & camMask))
                 continue;
             const float distance = GRClipEntryDistance(origin, *entry);
-            if (mainView) {
-                entry->muiVisibleCamMask |= 0x1;
-                entry->mfNearestVisibleDistance = std::min(entry->mfNearestVisibleDistance, distance);
-            }
-            results.push_back({sphere.get(), distance});
+            entry->mfNearestDistance = std::min(entry->mfNearestDistance, distance);
+            if (GRClipIsCulled(cam.maPlanes, 0x3F, entry->Center(), entry->Extents()))
+                continue;
+            entry->muiVisibleCamMask |= static_cast<uint16_t>(camMask);
+            entry->mfNearestVisibleDistance = std::min(entry->mfNearestVisibleDistance, distance);
+            results.push_back({entry->mpOwner, distance});
         }
         return static_cast<unsigned>(results.size());
     }
@@ -101,10 +100,11 @@ Scene& TheScene()
 }
 
 // Both clips in every iteration; the counter is how many times faster the
-// tree is than brute force. Argument 0: a camera that only collects what
-// it sees; 1: a main-view camera, which also measures the distance of every
-// culled object (for level of detail and sleeping bodies), so both sides
-// touch every entry there.
+// tree is than brute force, which does the same for both arguments.
+// Argument 0: a camera that only collects what it sees, so the tree skips
+// culled nodes and measures nothing in nodes it sees whole; 1: a main-view
+// camera, which also measures the distance of every culled object (for
+// level of detail and sleeping bodies), so the tree touches every entry too.
 void BM_ClipTreeAgainstBruteForce(benchmark::State& state)
 {
     Scene& scene = TheScene();

@@ -22,6 +22,8 @@ template <class T>
 class GRClipEntryArray {
 public:
     static constexpr uint32_t kMinSize = 128;
+    // Entries are laid out again when more than one in this many is scattered.
+    static constexpr uint32_t kScatterDivisor = 16;
 
     GRClipEntryArray() : mpStorage(new T[kMinSize]), muiCapacity(kMinSize), muiHighWater(0), muiLive(0)
     {
@@ -86,14 +88,17 @@ public:
         muiCapacity = capacity;
         muiHighWater = moved;
         mFreeList.InitSentinel();
+        mbMovedAll = true;
     }
 
     // Once a frame: shrink, grow to take in the side entries, or compact;
-    // then reset the per-frame fields.
+    // then reset the per-frame fields and count the entries whose list
+    // neighbour is not the next slot.
     void Manage()
     {
         const uint32_t n = muiLive;
         const uint32_t shrunk = std::max(kMinSize, n + n / 2);
+        mbMovedAll = false;
         if (n < muiCapacity / 2 && shrunk != muiCapacity)
             Realloc(shrunk);
         else if (mpSideFirst)
@@ -101,8 +106,54 @@ public:
         else if (muiHighWater != n)
             CompactInPlace();
         mFreeList.InitSentinel();
-        for (uint32_t i = 0; i < n; ++i)
+        muiScattered = 0;
+        for (uint32_t i = 0; i < n; ++i) {
             ResetFrame(mpStorage[i]);
+            muiScattered += IsScattered(i);
+        }
+    }
+
+    // After Manage: when more than one entry in kScatterDivisor has its list
+    // neighbour elsewhere in the storage, lays the entries out again list by
+    // list, so walking a list reads memory in order. forEachList(visit) calls
+    // visit(sentinel) for every list holding entries of this array, in the
+    // order the clip walks them. At most one full move per frame: not when
+    // Manage has just moved every entry. Main thread only, while no other
+    // thread touches entries.
+    template <class ForEachList>
+    void KeepListOrder(ForEachList&& forEachList)
+    {
+        if (mbMovedAll || muiScattered * kScatterDivisor <= muiLive)
+            return;
+        OrderByLists(forEachList);
+    }
+
+    // Moves the entries into new storage of the same capacity: the linked
+    // ones list by list in the order forEachList gives, then the others in
+    // storage order.
+    template <class ForEachList>
+    void OrderByLists(ForEachList&& forEachList)
+    {
+        BU_ASSERT(mpSideFirst == nullptr && mFreeList.IsEmpty() && muiHighWater == muiLive,
+                  "entries ordered before the management");
+        T* storage = new T[muiCapacity];
+        uint32_t moved = 0;
+        forEachList([&](GRClipEntryLink& list) {
+            for (GRClipEntryLink* at = list.mpNext; at != &list;) {
+                T& entry = *static_cast<T*>(static_cast<GRClipEntry*>(at));
+                at = at->mpNext;
+                MoveEntry(entry, storage[moved++]);
+            }
+        });
+        for (uint32_t i = 0; i < muiHighWater; ++i) {
+            if (mpStorage[i].mpOwner)
+                MoveEntry(mpStorage[i], storage[moved++]);
+        }
+        BU_ASSERT(moved == muiLive, "live count differs from the owned entries");
+        delete[] mpStorage;
+        mpStorage = storage;
+        muiScattered = 0;
+        mbMovedAll = true;
     }
 
     uint32_t GetCapacity() const { return muiCapacity; }
@@ -110,6 +161,8 @@ public:
     uint32_t GetLiveCount() const { return muiLive; }
     // Owned entries waiting on the side list for the next management.
     uint32_t GetSideCount() const { return muiSideLive; }
+    // Entries whose list neighbour was not the next slot at the last management.
+    uint32_t GetScatteredCount() const { return muiScattered; }
     T& operator[](uint32_t index) { return mpStorage[index]; }
     uint32_t IndexOf(const T* entry) const { return static_cast<uint32_t>(entry - mpStorage); }
 
@@ -162,6 +215,17 @@ private:
     bool IsInStorage(const T* entry) const
     {
         return !std::less<const T*>()(entry, mpStorage) && std::less<const T*>()(entry, mpStorage + muiCapacity);
+    }
+
+    // Whether entry i links to another entry of the storage that is not the
+    // next slot (a list end links to its node's sentinel, which is fine).
+    bool IsScattered(uint32_t i) const
+    {
+        const void* next = mpStorage[i].mpNext;
+        const void* begin = mpStorage;
+        const void* end = mpStorage + muiCapacity;
+        const std::less<const void*> less;
+        return next != static_cast<const GRClipEntryLink*>(&mpStorage[i + 1]) && !less(next, begin) && less(next, end);
     }
 
     // The capacity grown by half as often as it takes to hold count entries.
@@ -230,4 +294,8 @@ private:
     SideEntry* mpSideFirst = nullptr;
     SideEntry* mpSideLast = nullptr;
     uint32_t muiSideLive = 0;
+    // Counted by Manage, for KeepListOrder.
+    uint32_t muiScattered = 0;
+    // Set when this frame's management moved every entry already.
+    bool mbMovedAll = false;
 };
