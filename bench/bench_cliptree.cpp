@@ -10,6 +10,7 @@
 #include "BenchClipAgainstBruteForce.h"
 #include "Engine/Graphics/Clipping/GRClipCam.h"
 #include "Engine/Graphics/Clipping/GRClipEntryTests.h"
+#include "Engine/Graphics/Clipping/GRClipTreeNode.h"
 #include "Engine/Graphics/Clipping/GRClippingMgrBC.h"
 
 namespace {
@@ -112,5 +113,62 @@ void BM_ClipTreeAgainstBruteForce(benchmark::State& state)
     RunClipAgainstBruteForce(state, scene, kEntries);
 }
 BENCHMARK(BM_ClipTreeAgainstBruteForce)->Arg(0)->Arg(1);
+
+template <class F>
+void ForEachNode(GRClipTreeNode* node, F& f)
+{
+    for (; node; node = node->GetRight()) {
+        f(node);
+        ForEachNode(node->GetLeft(), f);
+    }
+}
+
+// Turns every node's list of objects around, so that no entry's list
+// neighbour is the next slot any more.
+void ScatterLists(Scene& scene)
+{
+    auto reverse = [](GRClipTreeNode* node) {
+        GRClipEntryLink& list = node->GetList(GRCLIPLIST_SPHERE_OBJ);
+        GRClipEntryLink* at = list.mpNext;
+        while (at != &list) {
+            GRClipEntry* entry = static_cast<GRClipEntry*>(at);
+            at = at->mpNext;
+            node->UnlinkEntry(*entry);
+            node->LinkFront(*entry, GRCLIPLIST_SPHERE_OBJ);
+        }
+    };
+    ForEachNode(scene.manager.GetClipTree().GetRoot(), reverse);
+}
+
+// The array management of every frame against the brute-force clip of the
+// same scene, in the same run. Argument 0: entries already laid out node by
+// node; 1: every list scattered before each management (untimed), which
+// then lays the whole array out again.
+void BM_ClipTreeManageEntryArrays(benchmark::State& state)
+{
+    Scene& scene = TheScene();
+    scene.cam.muiFlags = 0;
+    const double clockCost = EmptyTimedIntervalNs();
+    double manage = 0.0;
+    double brute = 0.0;
+    for (auto _ : state) {
+        if (state.range(0)) {
+            state.PauseTiming();
+            ScatterLists(scene);
+            state.ResumeTiming();
+        }
+        const BenchTimer manageTimer;
+        scene.manager.ManageEntryArrays();
+        manage += std::max(0.0, manageTimer.ElapsedNs() - clockCost);
+        const BenchTimer bruteTimer;
+        benchmark::DoNotOptimize(scene.ClipByBruteForce());
+        brute += std::max(0.0, bruteTimer.ElapsedNs() - clockCost);
+    }
+    constexpr double kNsPerUs = 1e3;
+    state.counters["manage_us"] = benchmark::Counter(manage / kNsPerUs, benchmark::Counter::kAvgIterations);
+    state.counters["brute_force_us"] = benchmark::Counter(brute / kNsPerUs, benchmark::Counter::kAvgIterations);
+    state.counters["manage_over_brute_force"] = brute > 0.0 ? manage / brute : 0.0;
+}
+BENCHMARK(BM_ClipTreeManageEntryArrays)->Arg(0)->Arg(1);
 
 } // namespace

@@ -1,6 +1,8 @@
 // The entries of one kind, stored contiguously. Freed entries go on a free
 // list and are compacted away once a frame; whenever an entry moves, its
-// owner's entry pointer and its neighbours in its node list follow.
+// owner's entry pointer and its neighbours in its node list follow. Once
+// their lists have scattered, the entries are laid out again node by node,
+// so that the clip reads a node's entries one after another.
 //
 // Entries move only in the once-a-frame management on the main thread:
 // other threads may be writing their entries through their clippables at
@@ -13,6 +15,7 @@
 #include <cstdint>
 #include <cstring>
 #include <functional>
+#include <vector>
 
 #include "BaseUtils/Debug/BUAssert.h"
 #include "Engine/Graphics/Clipping/GRClipEntry.h"
@@ -128,30 +131,29 @@ public:
         OrderByLists(forEachList);
     }
 
-    // Moves the entries into new storage of the same capacity: the linked
-    // ones list by list in the order forEachList gives, then the others in
-    // storage order.
+    // Lays the entries out again in place: the linked ones list by list in
+    // the order forEachList gives, then the others in storage order. Each
+    // entry moves at most once, following the cycles of the new order.
     template <class ForEachList>
     void OrderByLists(ForEachList&& forEachList)
     {
         BU_ASSERT(mpSideFirst == nullptr && mFreeList.IsEmpty() && muiHighWater == muiLive,
                   "entries ordered before the management");
-        T* storage = new T[muiCapacity];
-        uint32_t moved = 0;
+        // maSource[k]: the slot of the entry that goes to slot k.
+        maSource.clear();
         forEachList([&](GRClipEntryLink& list) {
-            for (GRClipEntryLink* at = list.mpNext; at != &list;) {
-                T& entry = *static_cast<T*>(static_cast<GRClipEntry*>(at));
-                at = at->mpNext;
-                MoveEntry(entry, storage[moved++]);
-            }
+            for (GRClipEntryLink* at = list.mpNext; at != &list; at = at->mpNext)
+                maSource.push_back(IndexOf(static_cast<T*>(static_cast<GRClipEntry*>(at))));
         });
-        for (uint32_t i = 0; i < muiHighWater; ++i) {
-            if (mpStorage[i].mpOwner)
-                MoveEntry(mpStorage[i], storage[moved++]);
+        for (uint32_t i = 0; i < muiLive; ++i) {
+            if (mpStorage[i].mpNext == nullptr)
+                maSource.push_back(i);
         }
-        BU_ASSERT(moved == muiLive, "live count differs from the owned entries");
-        delete[] mpStorage;
-        mpStorage = storage;
+        BU_ASSERT(maSource.size() == muiLive, "live count differs from the entries listed");
+        for (uint32_t start = 0; start < muiLive; ++start) {
+            if (maSource[start] != start)
+                FollowCycle(start);
+        }
         muiScattered = 0;
         mbMovedAll = true;
     }
@@ -249,6 +251,22 @@ private:
         from.mpOwner = nullptr;
     }
 
+    // Moves the entries of one cycle of maSource, starting from slot start,
+    // each to its new slot; a slot done points at itself.
+    void FollowCycle(uint32_t start)
+    {
+        T parked;
+        MoveEntry(mpStorage[start], parked);
+        uint32_t slot = start;
+        for (uint32_t from = maSource[slot]; from != start; from = maSource[slot]) {
+            MoveEntry(mpStorage[from], mpStorage[slot]);
+            maSource[slot] = slot;
+            slot = from;
+        }
+        MoveEntry(parked, mpStorage[slot]);
+        maSource[slot] = slot;
+    }
+
     // Fills the free slots below the live count with owned entries from the top.
     void CompactInPlace()
     {
@@ -298,4 +316,6 @@ private:
     uint32_t muiScattered = 0;
     // Set when this frame's management moved every entry already.
     bool mbMovedAll = false;
+    // Scratch of OrderByLists, kept to spare an allocation per layout.
+    std::vector<uint32_t> maSource;
 };
