@@ -223,11 +223,10 @@ private:
     // next slot (a list end links to its node's sentinel, which is fine).
     bool IsScattered(uint32_t i) const
     {
-        const void* next = mpStorage[i].mpNext;
-        const void* begin = mpStorage;
-        const void* end = mpStorage + muiCapacity;
-        const std::less<const void*> less;
-        return next != static_cast<const GRClipEntryLink*>(&mpStorage[i + 1]) && !less(next, begin) && less(next, end);
+        // A sentinel or no link at all lies outside the storage's bytes.
+        const uintptr_t offset =
+            reinterpret_cast<uintptr_t>(mpStorage[i].mpNext) - reinterpret_cast<uintptr_t>(mpStorage);
+        return offset < uintptr_t{muiCapacity} * sizeof(T) && offset != uintptr_t{i + 1} * sizeof(T);
     }
 
     // The capacity grown by half as often as it takes to hold count entries.
