@@ -10,6 +10,7 @@
 #include "BenchClipAgainstBruteForce.h"
 #include "Engine/Graphics/Clipping/GRClipCam.h"
 #include "Engine/Graphics/Clipping/GRClipEntryTests.h"
+#include "Engine/Graphics/Clipping/GRClipTreeNode.h"
 #include "Engine/Graphics/Clipping/GRClippingMgrBC.h"
 
 namespace {
@@ -58,27 +59,26 @@ struct Scene {
         return cam.mResult.maObjCounts[GRCLIPOBJ_3DOBJ];
     }
 
-    // Every entry as the narrow phase tests it: mask, planes, distance; a
-    // main-view camera measures the distance of every entry it may see.
+    // Every entry, in storage order, as the narrow phase tests an object
+    // entry of a node the frustum cuts, for any camera: mask, distance and
+    // nearest distance, planes, then the visible fields and the result.
     unsigned ClipByBruteForce()
     {
         results.clear();
-        const bool mainView = (cam.muiFlags & GRClipCam::kFlagMainView) != 0;
         const BUVector3 origin(0, 0, 0);
-        for (auto& sphere : spheres) {
-            GRClipEntrySphereObj* entry = sphere->GetEntry();
-            if (!(entry->muiRenderCamMask & cam.muiCamMask))
-                continue;
-            if (mainView)
-                entry->mfNearestDistance = std::min(entry->mfNearestDistance, GRClipEntryDistance(origin, *entry));
-            if (GRClipIsCulled(cam.maPlanes, 0x3F, entry->Center(), entry->Extents()))
+        const uint32_t camMask = cam.muiCamMask;
+        GRClipEntryArray<GRClipEntrySphereObj>& entries = manager.GetEntryArray<GRClipEntrySphereObj>();
+        for (uint32_t i = 0; i < entries.GetHighWater(); ++i) {
+            GRClipEntrySphereObj* entry = &entries[i];
+            if (!(entry->muiRenderCamMask & camMask))
                 continue;
             const float distance = GRClipEntryDistance(origin, *entry);
-            if (mainView) {
-                entry->muiVisibleCamMask |= 0x1;
-                entry->mfNearestVisibleDistance = std::min(entry->mfNearestVisibleDistance, distance);
-            }
-            results.push_back({sphere.get(), distance});
+            entry->mfNearestDistance = std::min(entry->mfNearestDistance, distance);
+            if (GRClipIsCulled(cam.maPlanes, 0x3F, entry->Center(), entry->Extents()))
+                continue;
+            entry->muiVisibleCamMask |= static_cast<uint16_t>(camMask);
+            entry->mfNearestVisibleDistance = std::min(entry->mfNearestVisibleDistance, distance);
+            results.push_back({entry->mpOwner, distance});
         }
         return static_cast<unsigned>(results.size());
     }
@@ -101,10 +101,11 @@ Scene& TheScene()
 }
 
 // Both clips in every iteration; the counter is how many times faster the
-// tree is than brute force. Argument 0: a camera that only collects what
-// it sees; 1: a main-view camera, which also measures the distance of every
-// culled object (for level of detail and sleeping bodies), so both sides
-// touch every entry there.
+// tree is than brute force, which does the same for both arguments.
+// Argument 0: a camera that only collects what it sees, so the tree skips
+// culled nodes and measures nothing in nodes it sees whole; 1: a main-view
+// camera, which also measures the distance of every culled object (for
+// level of detail and sleeping bodies), so the tree touches every entry too.
 void BM_ClipTreeAgainstBruteForce(benchmark::State& state)
 {
     Scene& scene = TheScene();
@@ -112,5 +113,62 @@ void BM_ClipTreeAgainstBruteForce(benchmark::State& state)
     RunClipAgainstBruteForce(state, scene, kEntries);
 }
 BENCHMARK(BM_ClipTreeAgainstBruteForce)->Arg(0)->Arg(1);
+
+template <class F>
+void ForEachNode(GRClipTreeNode* node, F& f)
+{
+    for (; node; node = node->GetRight()) {
+        f(node);
+        ForEachNode(node->GetLeft(), f);
+    }
+}
+
+// Turns every node's list of objects around, so that no entry's list
+// neighbour is the next slot any more.
+void ScatterLists(Scene& scene)
+{
+    auto reverse = [](GRClipTreeNode* node) {
+        GRClipEntryLink& list = node->GetList(GRCLIPLIST_SPHERE_OBJ);
+        GRClipEntryLink* at = list.mpNext;
+        while (at != &list) {
+            GRClipEntry* entry = static_cast<GRClipEntry*>(at);
+            at = at->mpNext;
+            node->UnlinkEntry(*entry);
+            node->LinkFront(*entry, GRCLIPLIST_SPHERE_OBJ);
+        }
+    };
+    ForEachNode(scene.manager.GetClipTree().GetRoot(), reverse);
+}
+
+// The array management of every frame against the brute-force clip of the
+// same scene, in the same run. Argument 0: entries already laid out node by
+// node; 1: every list scattered before each management (untimed), which
+// then lays the whole array out again.
+void BM_ClipTreeManageEntryArrays(benchmark::State& state)
+{
+    Scene& scene = TheScene();
+    scene.cam.muiFlags = 0;
+    const double clockCost = EmptyTimedIntervalNs();
+    double manage = 0.0;
+    double brute = 0.0;
+    for (auto _ : state) {
+        if (state.range(0)) {
+            state.PauseTiming();
+            ScatterLists(scene);
+            state.ResumeTiming();
+        }
+        const BenchTimer manageTimer;
+        scene.manager.ManageEntryArrays();
+        manage += std::max(0.0, manageTimer.ElapsedNs() - clockCost);
+        const BenchTimer bruteTimer;
+        benchmark::DoNotOptimize(scene.ClipByBruteForce());
+        brute += std::max(0.0, bruteTimer.ElapsedNs() - clockCost);
+    }
+    constexpr double kNsPerUs = 1e3;
+    state.counters["manage_us"] = benchmark::Counter(manage / kNsPerUs, benchmark::Counter::kAvgIterations);
+    state.counters["brute_force_us"] = benchmark::Counter(brute / kNsPerUs, benchmark::Counter::kAvgIterations);
+    state.counters["manage_over_brute_force"] = brute > 0.0 ? manage / brute : 0.0;
+}
+BENCHMARK(BM_ClipTreeManageEntryArrays)->Arg(0)->Arg(1);
 
 } // namespace

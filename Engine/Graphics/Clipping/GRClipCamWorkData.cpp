@@ -1,6 +1,8 @@
 #include "Engine/Graphics/Clipping/GRClipCamWorkData.h"
 
+#include <algorithm>
 #include <cstring>
+#include <iterator>
 
 #include "Engine/Graphics/Clipping/GRClipEntry.h"
 
@@ -54,23 +56,58 @@ uint32_t GRClipCamWorkData::GetNeededResultSize() const
            GRClipAlign16(mEnvResults.muiCount * sizeof(GRClippable*));
 }
 
+// Results mostly come in long runs of one kind: a run's count and write
+// position stay in registers and go back to the tables when the kind changes.
+void GRClipCamWorkData::CountObjKinds(uint32_t* counts) const
+{
+    if (mObjResults.muiCount == 0)
+        return;
+    unsigned kind = mObjResults.mpData[0].mpEntry->mucKind;
+    uint32_t run = 0;
+    for (uint32_t i = 0; i < mObjResults.muiCount; ++i) {
+        const unsigned next = mObjResults.mpData[i].mpEntry->mucKind;
+        if (next != kind) {
+            counts[kind] += run;
+            kind = next;
+            run = 0;
+        }
+        ++run;
+    }
+    counts[kind] += run;
+}
+
+void GRClipCamWorkData::WriteObjLists(const GRClipCamResult& result) const
+{
+    if (mObjResults.muiCount == 0)
+        return;
+    GRObjClipResult* out[GRCLIPOBJ_COUNT];
+    std::copy(std::begin(result.mapObjLists), std::end(result.mapObjLists), out);
+    unsigned kind = mObjResults.mpData[0].mpEntry->mucKind;
+    GRObjClipResult* at = out[kind];
+    for (uint32_t i = 0; i < mObjResults.muiCount; ++i) {
+        const ObjWorkResult& work = mObjResults.mpData[i];
+        const unsigned next = work.mpEntry->mucKind;
+        if (next != kind) {
+            out[kind] = at;
+            kind = next;
+            at = out[kind];
+        }
+        *at++ = {work.mpEntry->mpOwner, work.mfDistance};
+    }
+}
+
 uint32_t GRClipCamWorkData::WriteResults(GRClipCamResult& result, unsigned char* buffer, [[maybe_unused]] uint32_t size,
                                          bool) const
 {
     uint32_t counts[GRCLIPOBJ_COUNT] = {};
-    for (uint32_t i = 0; i < mObjResults.muiCount; ++i)
-        ++counts[mObjResults.mpData[i].mpEntry->mucKind];
+    CountObjKinds(counts);
     GRObjClipResult* next = reinterpret_cast<GRObjClipResult*>(buffer);
     for (unsigned kind = 0; kind < GRCLIPOBJ_COUNT; ++kind) {
         result.mapObjLists[kind] = counts[kind] ? next : nullptr;
-        result.maObjCounts[kind] = 0;
+        result.maObjCounts[kind] = counts[kind];
         next += counts[kind];
     }
-    for (uint32_t i = 0; i < mObjResults.muiCount; ++i) {
-        const ObjWorkResult& work = mObjResults.mpData[i];
-        const unsigned kind = work.mpEntry->mucKind;
-        result.mapObjLists[kind][result.maObjCounts[kind]++] = {work.mpEntry->mpOwner, work.mfDistance};
-    }
+    WriteObjLists(result);
     uint32_t used = GRClipAlign16(mObjResults.muiCount * sizeof(GRObjClipResult));
     uint32_t envCounts[2] = {};
     for (uint32_t i = 0; i < mEnvResults.muiCount; ++i)

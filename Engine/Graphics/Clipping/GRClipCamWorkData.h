@@ -13,7 +13,11 @@
 class GRClipTreeNode;
 class GRClippable;
 
-// A visible object as the renderer reads it; -1.0 when no distance was measured.
+// The distance of a visible object nobody measured.
+inline constexpr float kGRClipUnmeasuredDistance = -1.0f;
+
+// A visible object as the renderer reads it; kGRClipUnmeasuredDistance when
+// no distance was measured.
 struct GRObjClipResult {
     GRClippable* mpClippable;
     float mfDistance;
@@ -57,6 +61,16 @@ public:
             BU_ASSERT(muiCount < muiCapacity, "clip work array sized below its bound");
             mpData[muiCount++] = value;
         }
+        // A hot loop writes through a cursor, which keeps the count out of
+        // memory, and may write one slot past what it keeps; Commit(cursor)
+        // keeps the values before the cursor. Before the loops over one
+        // node, CheckRoom(the node's entry count) makes sure they all fit.
+        void CheckRoom([[maybe_unused]] uint32_t most) const
+        {
+            BU_ASSERT(most <= muiCapacity - muiCount, "clip work array sized below its bound");
+        }
+        T* Cursor() { return mpData + muiCount; }
+        void Commit(const T* end) { muiCount = static_cast<uint32_t>(end - mpData); }
     };
 
     enum Flags : uint8_t { kFlagSmall = 0x1 };
@@ -74,6 +88,13 @@ public:
     // Writes this camera's lists at buffer; returns the bytes used.
     uint32_t WriteResults(GRClipCamResult& result, unsigned char* buffer, uint32_t size, bool unused) const;
 
+private:
+    // Adds the number of object results of each kind to counts.
+    void CountObjKinds(uint32_t* counts) const;
+    // Fills the per-kind lists laid out in result, in result order.
+    void WriteObjLists(const GRClipCamResult& result) const;
+
+public:
     Array<GRClipTreeNode*> mFullyVisible;
     Array<GRClipTreeNode*> mFrustumCulled;
     Array<GRClipTreeNode*> mOccluded;

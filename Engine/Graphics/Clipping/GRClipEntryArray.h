@@ -1,6 +1,8 @@
 // The entries of one kind, stored contiguously. Freed entries go on a free
 // list and are compacted away once a frame; whenever an entry moves, its
-// owner's entry pointer and its neighbours in its node list follow.
+// owner's entry pointer and its neighbours in its node list follow. Once
+// their lists have scattered, the entries are laid out again node by node,
+// so that the clip reads a node's entries one after another.
 //
 // Entries move only in the once-a-frame management on the main thread:
 // other threads may be writing their entries through their clippables at
@@ -13,6 +15,7 @@
 #include <cstdint>
 #include <cstring>
 #include <functional>
+#include <vector>
 
 #include "BaseUtils/Debug/BUAssert.h"
 #include "Engine/Graphics/Clipping/GRClipEntry.h"
@@ -22,6 +25,8 @@ template <class T>
 class GRClipEntryArray {
 public:
     static constexpr uint32_t kMinSize = 128;
+    // Entries are laid out again when more than one in this many is scattered.
+    static constexpr uint32_t kScatterDivisor = 16;
 
     GRClipEntryArray() : mpStorage(new T[kMinSize]), muiCapacity(kMinSize), muiHighWater(0), muiLive(0)
     {
@@ -86,14 +91,17 @@ public:
         muiCapacity = capacity;
         muiHighWater = moved;
         mFreeList.InitSentinel();
+        mbMovedAll = true;
     }
 
     // Once a frame: shrink, grow to take in the side entries, or compact;
-    // then reset the per-frame fields.
+    // then reset the per-frame fields and count the entries whose list
+    // neighbour is not the next slot.
     void Manage()
     {
         const uint32_t n = muiLive;
         const uint32_t shrunk = std::max(kMinSize, n + n / 2);
+        mbMovedAll = false;
         if (n < muiCapacity / 2 && shrunk != muiCapacity)
             Realloc(shrunk);
         else if (mpSideFirst)
@@ -101,8 +109,53 @@ public:
         else if (muiHighWater != n)
             CompactInPlace();
         mFreeList.InitSentinel();
-        for (uint32_t i = 0; i < n; ++i)
+        muiScattered = 0;
+        for (uint32_t i = 0; i < n; ++i) {
             ResetFrame(mpStorage[i]);
+            muiScattered += IsScattered(i);
+        }
+    }
+
+    // After Manage: when more than one entry in kScatterDivisor has its list
+    // neighbour elsewhere in the storage, lays the entries out again list by
+    // list, so walking a list reads memory in order. forEachList(visit) calls
+    // visit(sentinel) for every list holding entries of this array, in the
+    // order the clip walks them. At most one full move per frame: not when
+    // Manage has just moved every entry. Main thread only, while no other
+    // thread touches entries.
+    template <class ForEachList>
+    void KeepListOrder(ForEachList&& forEachList)
+    {
+        if (mbMovedAll || muiScattered * kScatterDivisor <= muiLive)
+            return;
+        OrderByLists(forEachList);
+    }
+
+    // Lays the entries out again in place: the linked ones list by list in
+    // the order forEachList gives, then the others in storage order. Each
+    // entry moves at most once, following the cycles of the new order.
+    template <class ForEachList>
+    void OrderByLists(ForEachList&& forEachList)
+    {
+        BU_ASSERT(mpSideFirst == nullptr && mFreeList.IsEmpty() && muiHighWater == muiLive,
+                  "entries ordered before the management");
+        // maSource[k]: the slot of the entry that goes to slot k.
+        maSource.clear();
+        forEachList([&](GRClipEntryLink& list) {
+            for (GRClipEntryLink* at = list.mpNext; at != &list; at = at->mpNext)
+                maSource.push_back(IndexOf(static_cast<T*>(static_cast<GRClipEntry*>(at))));
+        });
+        for (uint32_t i = 0; i < muiLive; ++i) {
+            if (mpStorage[i].mpNext == nullptr)
+                maSource.push_back(i);
+        }
+        BU_ASSERT(maSource.size() == muiLive, "live count differs from the entries listed");
+        for (uint32_t start = 0; start < muiLive; ++start) {
+            if (maSource[start] != start)
+                FollowCycle(start);
+        }
+        muiScattered = 0;
+        mbMovedAll = true;
     }
 
     uint32_t GetCapacity() const { return muiCapacity; }
@@ -110,6 +163,8 @@ public:
     uint32_t GetLiveCount() const { return muiLive; }
     // Owned entries waiting on the side list for the next management.
     uint32_t GetSideCount() const { return muiSideLive; }
+    // Entries whose list neighbour was not the next slot at the last management.
+    uint32_t GetScatteredCount() const { return muiScattered; }
     T& operator[](uint32_t index) { return mpStorage[index]; }
     uint32_t IndexOf(const T* entry) const { return static_cast<uint32_t>(entry - mpStorage); }
 
@@ -164,6 +219,16 @@ private:
         return !std::less<const T*>()(entry, mpStorage) && std::less<const T*>()(entry, mpStorage + muiCapacity);
     }
 
+    // Whether entry i links to another entry of the storage that is not the
+    // next slot (a list end links to its node's sentinel, which is fine).
+    bool IsScattered(uint32_t i) const
+    {
+        // A sentinel or no link at all lies outside the storage's bytes.
+        const uintptr_t offset =
+            reinterpret_cast<uintptr_t>(mpStorage[i].mpNext) - reinterpret_cast<uintptr_t>(mpStorage);
+        return offset < uintptr_t{muiCapacity} * sizeof(T) && offset != uintptr_t{i + 1} * sizeof(T);
+    }
+
     // The capacity grown by half as often as it takes to hold count entries.
     uint32_t GrownCapacity(uint32_t count) const
     {
@@ -183,6 +248,22 @@ private:
             to.mpPrev->mpNext = &to;
         }
         from.mpOwner = nullptr;
+    }
+
+    // Moves the entries of one cycle of maSource, starting from slot start,
+    // each to its new slot; a slot done points at itself.
+    void FollowCycle(uint32_t start)
+    {
+        T parked;
+        MoveEntry(mpStorage[start], parked);
+        uint32_t slot = start;
+        for (uint32_t from = maSource[slot]; from != start; from = maSource[slot]) {
+            MoveEntry(mpStorage[from], mpStorage[slot]);
+            maSource[slot] = slot;
+            slot = from;
+        }
+        MoveEntry(parked, mpStorage[slot]);
+        maSource[slot] = slot;
     }
 
     // Fills the free slots below the live count with owned entries from the top.
@@ -230,4 +311,10 @@ private:
     SideEntry* mpSideFirst = nullptr;
     SideEntry* mpSideLast = nullptr;
     uint32_t muiSideLive = 0;
+    // Counted by Manage, for KeepListOrder.
+    uint32_t muiScattered = 0;
+    // Set when this frame's management moved every entry already.
+    bool mbMovedAll = false;
+    // Scratch of OrderByLists, kept to spare an allocation per layout.
+    std::vector<uint32_t> maSource;
 };

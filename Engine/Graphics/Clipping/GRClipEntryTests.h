@@ -40,6 +40,18 @@ inline bool GRClipIsCulled(const BUPlane* planes, uint32_t mask, const BUVector3
     return false;
 }
 
+// The same answer as GRClipIsCulled, from every plane of the mask: no
+// branch on the outcome, which is a coin toss for the entries of a node the
+// frustum cuts.
+inline bool GRClipIsCulledByAny(const BUPlane* planes, uint32_t mask, const BUVector3& center,
+                                const BUVector3& extents)
+{
+    bool culled = false;
+    for (; mask; mask &= mask - 1)
+        culled |= GRClipIsOutside(planes[__builtin_ctz(mask)], center, extents);
+    return culled;
+}
+
 inline bool GRClipIsHiddenBy(const GRPrecalcOccluder& occluder, const BUVector3& center, const BUVector3& extents)
 {
     for (uint32_t i = 0; i < occluder.muiPlaneCount; ++i) {

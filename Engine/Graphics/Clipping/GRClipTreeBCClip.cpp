@@ -39,9 +39,25 @@ void ForEachMatching(GRClipTreeNode* node, uint32_t camMask, F&& f)
     }
 }
 
-// An object entry a main-view camera sees whole: scaled distance, masks, result.
+// Object entries of a fully visible node: f(entry) gives the distance of
+// each one the camera mask lets through, which joins the results. The room
+// for the node's entries was checked.
+template <class T, class F>
+void AppendObjects(GRClipTreeNode* node, uint32_t camMask, GRClipCamWorkData& work, F&& f)
+{
+    GRClipCamWorkData::ObjWorkResult* out = work.mObjResults.Cursor();
+    GRClipEntryLink& list = node->GetList(T::kListIndex);
+    for (GRClipEntryLink* at = list.mpNext; at != &list; at = at->mpNext) {
+        T* entry = GRClipEntryOf<T>(at);
+        if (GRClipEntryCamMask(*entry) & camMask)
+            *out++ = {entry, f(*entry)};
+    }
+    work.mObjResults.Commit(out);
+}
+
+// An object entry a main-view camera sees whole: scaled distance and masks.
 template <class T>
-void SeeObjectWhole(T& entry, const GRPrecalcClipCam& cam, GRClipCamWorkData& work)
+float SeeObjectWhole(T& entry, const GRPrecalcClipCam& cam)
 {
     const float distance = GRClipEntryDistance(cam.mDistanceOrigin, entry) * cam.mfDistanceScale;
     entry.muiVisibleCamMask |= static_cast<uint16_t>(cam.muiCamMask);
@@ -49,7 +65,7 @@ void SeeObjectWhole(T& entry, const GRPrecalcClipCam& cam, GRClipCamWorkData& wo
         entry.mfNearestDistance = distance;
         entry.mfNearestVisibleDistance = std::min(entry.mfNearestVisibleDistance, distance);
     }
-    work.mObjResults.Append({&entry, distance});
+    return distance;
 }
 
 template <class T>
@@ -67,9 +83,6 @@ void MeasureNearestInNodes(const GRClipCamWorkData::Array<GRClipTreeNode*>& node
                            bool occluded)
 {
     for (uint32_t i = 0; i < nodes.muiCount; ++i) {
-        if (i % kGRClipPrefetchNodes == 0)
-            GRClipPrefetchLists(nodes.muiCount - i, kGRClipObjectLists,
-                                [&](unsigned at) { return nodes.mpData[i + at]; });
         MeasureNearest<GRClipEntrySphereObj>(nodes.mpData[i], cam, occluded);
         MeasureNearest<GRClipEntryBoxObj>(nodes.mpData[i], cam, occluded);
     }
@@ -183,15 +196,18 @@ void GRClipTreeBC::ProcessNode(GRClipTreeNode* node, GRPrecalcClipCam& cam, GRCl
 void GRClipTreeBC::ProcessFullyVisibleNodeObjects(GRClipTreeNode* node, GRPrecalcClipCam& cam, GRClipCamWorkData& work)
 {
     const uint32_t b = cam.muiCamMask;
+    work.mObjResults.CheckRoom(node->GetEntryCount());
     if (!(cam.muiFlags & GRClipCam::kFlagMainView)) {
-        ForEachMatching<GRClipEntrySphereObj>(node, b, [&](auto& e) { work.mObjResults.Append({&e, -1.0f}); });
-        ForEachMatching<GRClipEntryBoxObj>(node, b, [&](auto& e) { work.mObjResults.Append({&e, -1.0f}); });
+        auto unmeasured = [](const auto&) { return kGRClipUnmeasuredDistance; };
+        AppendObjects<GRClipEntrySphereObj>(node, b, work, unmeasured);
+        AppendObjects<GRClipEntryBoxObj>(node, b, work, unmeasured);
         return;
     }
     const float scale = cam.mfDistanceScale;
     const BUVector3& p = cam.mDistanceOrigin;
-    ForEachMatching<GRClipEntrySphereObj>(node, b, [&](auto& e) { SeeObjectWhole(e, cam, work); });
-    ForEachMatching<GRClipEntryBoxObj>(node, b, [&](auto& e) { SeeObjectWhole(e, cam, work); });
+    auto seeWhole = [&](auto& e) { return SeeObjectWhole(e, cam); };
+    AppendObjects<GRClipEntrySphereObj>(node, b, work, seeWhole);
+    AppendObjects<GRClipEntryBoxObj>(node, b, work, seeWhole);
     ForEachMatching<GRClipEntrySimpleSphere>(node, b, [&](auto& e) { e.mucVisibleCamMask |= static_cast<uint8_t>(b); });
     ForEachMatching<GRClipEntrySphere>(node, b, [&](auto& e) {
         work.mObjResults.Append({&e, GRClipEntryDistance(p, e) * scale});

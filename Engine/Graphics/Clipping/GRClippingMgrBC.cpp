@@ -14,6 +14,17 @@ namespace {
 // Environment entries keep the low 16 bits of their octree's camera mask.
 constexpr uint32_t kEnvMaskBits = 0xFFFF;
 
+// The nodes of a subtree in the order the clip walks them: a node, its
+// left subtree, then its right subtree.
+template <class F>
+void ForEachNodeInClipOrder(GRClipTreeNode* node, F& f)
+{
+    for (; node; node = node->GetRight()) {
+        f(node);
+        ForEachNodeInClipOrder(node->GetLeft(), f);
+    }
+}
+
 } // namespace
 
 GRClippingMgrBC::GRClippingMgrBC()
@@ -233,12 +244,23 @@ bool GRClippingMgrBC::IsSimpleSphereVisible(ClippableSphereHandle handle, uint32
 
 void GRClippingMgrBC::ManageEntryArrays()
 {
-    mSpheres.Manage();
-    mObjSpheres.Manage();
-    mSimpleSpheres.Manage();
-    mBoxes.Manage();
-    mObjBoxes.Manage();
-    mEnvBoxes.Manage();
+    ManageEntryArray(mSpheres);
+    ManageEntryArray(mObjSpheres);
+    ManageEntryArray(mSimpleSpheres);
+    ManageEntryArray(mBoxes);
+    ManageEntryArray(mObjBoxes);
+    ManageEntryArray(mEnvBoxes);
+}
+
+template <class T>
+void GRClippingMgrBC::ManageEntryArray(GRClipEntryArray<T>& array)
+{
+    array.Manage();
+    array.KeepListOrder([&](auto&& visit) {
+        auto visitNode = [&](GRClipTreeNode* node) { visit(node->GetList(T::kListIndex)); };
+        ForEachNodeInClipOrder(mTree.GetRoot(), visitNode);
+        ForEachNodeInClipOrder(mTree.GetDrainRoot(), visitNode);
+    });
 }
 
 ClipCamHandle GRClippingMgrBC::AllocClipCam()

@@ -60,7 +60,9 @@ public:
     // Seen by a camera of the given main-camera visibility mask.
     bool IsSimpleSphereVisible(ClippableSphereHandle handle, uint32_t mainCamMask);
 
-    // Start of every clip: arrays shrunk or compacted, per-frame fields reset.
+    // Start of every clip: arrays shrunk or compacted, per-frame fields
+    // reset, and entries laid out again node by node when their lists have
+    // scattered.
     void ManageEntryArrays();
 
     // A new clip camera in the first free slot; 0 when all 16 are taken.
@@ -109,6 +111,9 @@ protected:
     GRPrecalcClipCam* mpPrecalcCams = nullptr;
 
 private:
+    // Manages one array and keeps its entries in the order of the tree's lists.
+    template <class T>
+    void ManageEntryArray(GRClipEntryArray<T>& array);
     void QueryEnvironment(GRClipEnvQueryResults& results, unsigned char* buffer, unsigned int size,
                           const BUPlane* planes, unsigned int count, const BUVector3& origin, bool collect);
     template <class T>

@@ -1,5 +1,7 @@
 #include "Engine/Graphics/Clipping/3ds/GRClipTreeImp.h"
 
+#include <bit>
+
 #include "Engine/Graphics/Clipping/GRClipCam.h"
 #include "Engine/Graphics/Clipping/GRClipEntryKinds.h"
 #include "Engine/Graphics/Clipping/GRClipEntryTests.h"
@@ -44,6 +46,44 @@ struct PartialTest {
 
     template <class T>
     void Objects(GRClipTreeNode* node)
+    {
+        if (occluderMask & cam.muiObjOccluderMask)
+            ObjectsBehindOccluders<T>(node);
+        else
+            ObjectsInPlanes<T>(node);
+    }
+
+    // Objects with only planes to pass: the outcome of each entry goes into
+    // its fields and the result cursor without a branch.
+    template <class T>
+    void ObjectsInPlanes(GRClipTreeNode* node)
+    {
+        const uint32_t camMask = cam.muiCamMask;
+        const uint16_t b = static_cast<uint16_t>(camMask);
+        GRClipCamWorkData::ObjWorkResult* out = work.mObjResults.Cursor();
+        GRClipEntryLink& list = node->GetList(T::kListIndex);
+        for (GRClipEntryLink* at = list.mpNext; at != &list; at = at->mpNext) {
+            T& entry = *GRClipEntryOf<T>(at);
+            if (!(GRClipEntryCamMask(entry) & camMask))
+                continue;
+            const float distance = GRClipEntryDistance(cam.mDistanceOrigin, entry);
+            entry.mfNearestDistance = std::min(entry.mfNearestDistance, distance);
+            const bool visible = !GRClipIsCulledByAny(cam.maPlanes, planeMask, entry.Center(), entry.Extents());
+            // All ones when visible; a culled entry's nearest visible distance
+            // meets the far distance, which leaves it as it is.
+            const uint32_t seen = 0u - static_cast<uint32_t>(visible);
+            entry.muiVisibleCamMask |= static_cast<uint16_t>(b & seen);
+            const float candidate = std::bit_cast<float>((std::bit_cast<uint32_t>(distance) & seen) |
+                                                         (std::bit_cast<uint32_t>(kGRClipFarDistance) & ~seen));
+            entry.mfNearestVisibleDistance = std::min(entry.mfNearestVisibleDistance, candidate);
+            *out = {&entry, distance};
+            out += visible;
+        }
+        work.mObjResults.Commit(out);
+    }
+
+    template <class T>
+    void ObjectsBehindOccluders(GRClipTreeNode* node)
     {
         const uint16_t b = static_cast<uint16_t>(cam.muiCamMask);
         ForEach<T>(node, [&](T& entry) {
@@ -97,18 +137,11 @@ void GRClipTreeImp::ProcessPartiallyVisibleNodes(GRPrecalcClipCam& cam, GRClipCa
 {
     const bool mainView = (cam.muiFlags & GRClipCam::kFlagMainView) != 0;
     const bool objects = !(cam.muiFlags & GRClipCam::kFlagNoPartialObjects);
-    uint32_t lists = mainView ? kGRClipAllLists
-                              : GRClipListBit(GRCLIPLIST_SPHERE_OBJ) | GRClipListBit(GRCLIPLIST_SPHERE) |
-                                    GRClipListBit(GRCLIPLIST_ENV);
-    if (!objects)
-        lists &= ~kGRClipObjectLists;
     for (uint32_t i = 0; i < work.mPartial.muiCount; ++i) {
-        if (i % kGRClipPrefetchNodes == 0)
-            GRClipPrefetchLists(work.mPartial.muiCount - i, lists,
-                                [&](unsigned at) { return work.mPartial.mpData[i + at].mpNode; });
         const GRClipCamWorkData::PartialItem& item = work.mPartial.mpData[i];
         PartialTest test{cam, work, hidden, item.muiPlaneMask, item.muiOccluderMask};
         GRClipTreeNode* node = item.mpNode;
+        work.mObjResults.CheckRoom(node->GetEntryCount());
         if (objects)
             test.Objects<GRClipEntrySphereObj>(node);
         test.Plain<GRClipEntrySphere>(node);
@@ -128,13 +161,7 @@ void GRClipTreeImp::NarrowPhase(GRClipCam* clipCam)
     GRClipCamWorkData& work = *GetWorkData(clipCam->muiSlotIndex);
     uint32_t hidden[GRPrecalcClipCam::kMaxOccluders] = {};
     ProcessPartiallyVisibleNodes(cam, work, hidden);
-    const uint32_t lists = (cam.muiFlags & GRClipCam::kFlagMainView)
-                               ? kGRClipAllLists
-                               : kGRClipObjectLists | GRClipListBit(GRCLIPLIST_ENV);
     for (uint32_t i = 0; i < work.mFullyVisible.muiCount; ++i) {
-        if (i % kGRClipPrefetchNodes == 0)
-            GRClipPrefetchLists(work.mFullyVisible.muiCount - i, lists,
-                                [&](unsigned at) { return work.mFullyVisible.mpData[i + at]; });
         ProcessFullyVisibleNodeObjects(work.mFullyVisible.mpData[i], cam, work);
         ProcessFullyVisibleNodeEnv(work.mFullyVisible.mpData[i], clipCam->muiCamMask, cam.muiFlags, work);
     }
