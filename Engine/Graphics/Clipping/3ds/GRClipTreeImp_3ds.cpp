@@ -1,8 +1,9 @@
 #include "Engine/Graphics/Clipping/3ds/GRClipTreeImp.h"
 
-#include <bit>
+#include <type_traits>
 
 #include "Engine/Graphics/Clipping/GRClipCam.h"
+#include "Engine/Graphics/Clipping/GRClipCutNodeObjects.h"
 #include "Engine/Graphics/Clipping/GRClipEntryKinds.h"
 #include "Engine/Graphics/Clipping/GRClipEntryTests.h"
 #include "Engine/Graphics/Clipping/GRClipTreeNode.h"
@@ -53,32 +54,16 @@ struct PartialTest {
             ObjectsInPlanes<T>(node);
     }
 
-    // Objects with only planes to pass: the outcome of each entry goes into
-    // its fields and the result cursor without a branch.
+    // Objects with only planes to pass.
     template <class T>
     void ObjectsInPlanes(GRClipTreeNode* node)
     {
-        const uint32_t camMask = cam.muiCamMask;
-        const uint16_t b = static_cast<uint16_t>(camMask);
-        GRClipCamWorkData::ObjWorkResult* out = work.mObjResults.Cursor();
         GRClipEntryLink& list = node->GetList(T::kListIndex);
-        for (GRClipEntryLink* at = list.mpNext; at != &list; at = at->mpNext) {
-            T& entry = *GRClipEntryOf<T>(at);
-            if (!(GRClipEntryCamMask(entry) & camMask))
-                continue;
-            const float distance = GRClipEntryDistance(cam.mDistanceOrigin, entry);
-            entry.mfNearestDistance = std::min(entry.mfNearestDistance, distance);
-            const bool visible = !GRClipIsCulledByAny(cam.maPlanes, planeMask, entry.Center(), entry.Extents());
-            // All ones when visible; a culled entry's nearest visible distance
-            // meets the far distance, which leaves it as it is.
-            const uint32_t seen = 0u - static_cast<uint32_t>(visible);
-            entry.muiVisibleCamMask |= static_cast<uint16_t>(b & seen);
-            const float candidate = std::bit_cast<float>((std::bit_cast<uint32_t>(distance) & seen) |
-                                                         (std::bit_cast<uint32_t>(kGRClipFarDistance) & ~seen));
-            entry.mfNearestVisibleDistance = std::min(entry.mfNearestVisibleDistance, candidate);
-            *out = {&entry, distance};
-            out += visible;
-        }
+        GRClipCamWorkData::ObjWorkResult* out = work.mObjResults.Cursor();
+        if constexpr (std::is_same_v<T, GRClipEntrySphereObj>)
+            out = GRClipCutNodeObjects::SeeSphereList(list, cam, planeMask, out);
+        else
+            out = GRClipCutNodeObjects::SeeList<T>(list, cam, planeMask, out);
         work.mObjResults.Commit(out);
     }
 

@@ -1,0 +1,148 @@
+#include "Engine/Graphics/Clipping/GRClipCutNodeObjects.h"
+
+#if defined(__SSE2__)
+#include <emmintrin.h>
+
+#include <cstddef>
+
+namespace {
+
+constexpr unsigned kLanes = 4;
+
+using Sphere = GRClipEntrySphereObj;
+
+// A sphere is read as four floats: centre x, y, z, then the radius.
+static_assert(sizeof(BUSphere) == kLanes * sizeof(float) && offsetof(BUSphere, mRadius) == 3 * sizeof(float));
+
+// A plane with each of its four numbers in every lane.
+struct WidePlane {
+    __m128 nx, ny, nz, d;
+};
+
+// The camera's side of a clip of one node list: the planes of the mask and
+// the distance origin, spread over the lanes once.
+struct WideCam {
+    WidePlane planes[GRPrecalcClipCam::kMaxPlanes];
+    unsigned planeCount;
+    __m128 ox, oy, oz;
+
+    WideCam(const GRPrecalcClipCam& cam, uint32_t planeMask)
+        : planeCount(0), ox(_mm_set1_ps(cam.mDistanceOrigin.x)), oy(_mm_set1_ps(cam.mDistanceOrigin.y)),
+          oz(_mm_set1_ps(cam.mDistanceOrigin.z))
+    {
+        for (; planeMask; planeMask &= planeMask - 1) {
+            const BUPlane& plane = cam.maPlanes[__builtin_ctz(planeMask)];
+            planes[planeCount++] = {_mm_set1_ps(plane.mNormal.x), _mm_set1_ps(plane.mNormal.y),
+                                    _mm_set1_ps(plane.mNormal.z), _mm_set1_ps(plane.mD)};
+        }
+    }
+};
+
+// Whether first and the three entries after it in its array are the next
+// four of the list, all of them seen by the camera mask.
+bool IsRunOfFour(Sphere* first, const GRClipEntryLink& list, uint32_t camMask)
+{
+    Sphere* at = first;
+    for (unsigned k = 1; k < kLanes; ++k, ++at) {
+        const GRClipEntryLink* next = at->mpNext;
+        if (next == &list || GRClipEntryOf<Sphere>(next) != at + 1)
+            return false;
+    }
+    bool seen = true;
+    for (unsigned k = 0; k < kLanes; ++k)
+        seen &= (first[k].muiRenderCamMask & camMask) != 0;
+    return seen;
+}
+
+__m128 Abs(__m128 v)
+{
+    return _mm_andnot_ps(_mm_set1_ps(-0.0f), v);
+}
+
+// The four lanes of v as floats.
+struct Lanes {
+    alignas(16) float f[kLanes];
+    explicit Lanes(__m128 v) { _mm_store_ps(f, v); }
+};
+
+// Four entries at once, each float operation in the order of SeeOne, so
+// every lane gives what SeeOne gives for its entry.
+GRClipCutNodeObjects::Result* SeeFour(Sphere* e, const WideCam& cam, uint16_t camMask,
+                                      GRClipCutNodeObjects::Result* out)
+{
+    __m128 cx = _mm_loadu_ps(&e[0].mSphere.mCenter.x);
+    __m128 cy = _mm_loadu_ps(&e[1].mSphere.mCenter.x);
+    __m128 cz = _mm_loadu_ps(&e[2].mSphere.mCenter.x);
+    __m128 r = _mm_loadu_ps(&e[3].mSphere.mCenter.x);
+    _MM_TRANSPOSE4_PS(cx, cy, cz, r);
+
+    const __m128 dx = _mm_sub_ps(cam.ox, cx);
+    const __m128 dy = _mm_sub_ps(cam.oy, cy);
+    const __m128 dz = _mm_sub_ps(cam.oz, cz);
+    const __m128 lengthSq = _mm_add_ps(_mm_add_ps(_mm_mul_ps(dx, dx), _mm_mul_ps(dy, dy)), _mm_mul_ps(dz, dz));
+    const __m128 zero = _mm_setzero_ps();
+    const __m128 distance = _mm_max_ps(_mm_sub_ps(_mm_sqrt_ps(lengthSq), r), zero);
+
+    __m128 culled = zero;
+    for (unsigned i = 0; i < cam.planeCount; ++i) {
+        const WidePlane& p = cam.planes[i];
+        const __m128 s =
+            _mm_add_ps(_mm_add_ps(_mm_add_ps(_mm_mul_ps(p.nx, cx), _mm_mul_ps(p.ny, cy)), _mm_mul_ps(p.nz, cz)), p.d);
+        const __m128 radius = _mm_add_ps(_mm_add_ps(Abs(_mm_mul_ps(p.nx, r)), Abs(_mm_mul_ps(p.ny, r))),
+                                         Abs(_mm_mul_ps(p.nz, r)));
+        culled = _mm_or_ps(culled, _mm_cmpgt_ps(_mm_sub_ps(s, radius), zero));
+    }
+
+    // std::min(a, b) is b < a ? b : a, which is _mm_min_ps(b, a).
+    const __m128 nearest = _mm_min_ps(
+        distance, _mm_setr_ps(e[0].mfNearestDistance, e[1].mfNearestDistance, e[2].mfNearestDistance,
+                              e[3].mfNearestDistance));
+    const __m128 candidate = _mm_or_ps(_mm_andnot_ps(culled, distance), _mm_and_ps(culled, _mm_set1_ps(kGRClipFarDistance)));
+    const __m128 nearestVisible = _mm_min_ps(
+        candidate, _mm_setr_ps(e[0].mfNearestVisibleDistance, e[1].mfNearestVisibleDistance,
+                               e[2].mfNearestVisibleDistance, e[3].mfNearestVisibleDistance));
+
+    const Lanes distances(distance), nearests(nearest), nearestVisibles(nearestVisible);
+    const unsigned culledBits = static_cast<unsigned>(_mm_movemask_ps(culled));
+    for (unsigned k = 0; k < kLanes; ++k) {
+        const unsigned visible = ((culledBits >> k) & 1u) ^ 1u;
+        e[k].mfNearestDistance = nearests.f[k];
+        e[k].muiVisibleCamMask |= static_cast<uint16_t>(camMask & (0u - visible));
+        e[k].mfNearestVisibleDistance = nearestVisibles.f[k];
+        *out = {&e[k], distances.f[k]};
+        out += visible;
+    }
+    return out;
+}
+
+} // namespace
+
+GRClipCutNodeObjects::Result* GRClipCutNodeObjects::SeeSphereList(GRClipEntryLink& list, const GRPrecalcClipCam& cam,
+                                                                   uint32_t planeMask, Result* out)
+{
+    const WideCam wide(cam, planeMask);
+    const uint32_t camMask = cam.muiCamMask;
+    GRClipEntryLink* at = list.mpNext;
+    while (at != &list) {
+        Sphere* entry = GRClipEntryOf<Sphere>(at);
+        if (IsRunOfFour(entry, list, camMask)) {
+            out = SeeFour(entry, wide, static_cast<uint16_t>(camMask), out);
+            at = entry[kLanes - 1].mpNext;
+            continue;
+        }
+        if (GRClipEntryCamMask(*entry) & camMask)
+            out = SeeOne(*entry, cam, planeMask, out);
+        at = at->mpNext;
+    }
+    return out;
+}
+
+#else
+
+GRClipCutNodeObjects::Result* GRClipCutNodeObjects::SeeSphereList(GRClipEntryLink& list, const GRPrecalcClipCam& cam,
+                                                                   uint32_t planeMask, Result* out)
+{
+    return SeeList<GRClipEntrySphereObj>(list, cam, planeMask, out);
+}
+
+#endif
