@@ -56,6 +56,23 @@ uint32_t GRClipCamWorkData::GetNeededResultSize() const
            GRClipAlign16(mEnvResults.muiCount * sizeof(GRClippable*));
 }
 
+// A camera often sees objects of one kind only: their list is the results
+// in order, written in the pass that checks their kinds.
+bool GRClipCamWorkData::WriteIfOneKind(GRObjClipResult* out, uint32_t* counts) const
+{
+    if (mObjResults.muiCount == 0)
+        return true;
+    const unsigned kind = mObjResults.mpData[0].mpEntry->mucKind;
+    for (uint32_t i = 0; i < mObjResults.muiCount; ++i) {
+        const ObjWorkResult& work = mObjResults.mpData[i];
+        if (work.mpEntry->mucKind != kind)
+            return false;
+        out[i] = {work.mpEntry->mpOwner, work.mfDistance};
+    }
+    counts[kind] = mObjResults.muiCount;
+    return true;
+}
+
 // Results mostly come in long runs of one kind: a run's count and write
 // position stay in registers and go back to the tables when the kind changes.
 void GRClipCamWorkData::CountObjKinds(uint32_t* counts) const
@@ -100,14 +117,17 @@ uint32_t GRClipCamWorkData::WriteResults(GRClipCamResult& result, unsigned char*
                                          bool) const
 {
     uint32_t counts[GRCLIPOBJ_COUNT] = {};
-    CountObjKinds(counts);
     GRObjClipResult* next = reinterpret_cast<GRObjClipResult*>(buffer);
+    const bool oneKind = WriteIfOneKind(next, counts);
+    if (!oneKind)
+        CountObjKinds(counts);
     for (unsigned kind = 0; kind < GRCLIPOBJ_COUNT; ++kind) {
         result.mapObjLists[kind] = counts[kind] ? next : nullptr;
         result.maObjCounts[kind] = counts[kind];
         next += counts[kind];
     }
-    WriteObjLists(result);
+    if (!oneKind)
+        WriteObjLists(result);
     uint32_t used = GRClipAlign16(mObjResults.muiCount * sizeof(GRObjClipResult));
     uint32_t envCounts[2] = {};
     for (uint32_t i = 0; i < mEnvResults.muiCount; ++i)

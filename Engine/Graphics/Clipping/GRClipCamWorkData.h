@@ -89,6 +89,10 @@ public:
     uint32_t WriteResults(GRClipCamResult& result, unsigned char* buffer, uint32_t size, bool unused) const;
 
 private:
+    // Writes the object results as one list at out while they are all of
+    // one kind, and counts them; false (counts untouched) at the first
+    // result of another kind.
+    bool WriteIfOneKind(GRObjClipResult* out, uint32_t* counts) const;
     // Adds the number of object results of each kind to counts.
     void CountObjKinds(uint32_t* counts) const;
     // Fills the per-kind lists laid out in result, in result order.

@@ -8,6 +8,7 @@
 namespace {
 
 constexpr unsigned kLanes = 4;
+static_assert(kLanes == kGRClipRunLength);
 
 using Sphere = GRClipEntrySphereObj;
 
@@ -38,16 +39,12 @@ struct WideCam {
     }
 };
 
-// Whether first and the three entries after it in its array are the next
-// four of the list, all of them seen by the camera mask.
+// Whether first and the entries after it in its array are the next
+// kLanes entries of the list, all of them seen by the camera mask.
 bool IsRunOfFour(Sphere* first, const GRClipEntryLink& list, uint32_t camMask)
 {
-    Sphere* at = first;
-    for (unsigned k = 1; k < kLanes; ++k, ++at) {
-        const GRClipEntryLink* next = at->mpNext;
-        if (next == &list || GRClipEntryOf<Sphere>(next) != at + 1)
-            return false;
-    }
+    if (GRClipRunFrom(first, list) != kLanes)
+        return false;
     bool seen = true;
     for (unsigned k = 0; k < kLanes; ++k)
         seen &= (first[k].muiRenderCamMask & camMask) != 0;

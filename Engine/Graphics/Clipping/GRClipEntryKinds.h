@@ -20,6 +20,41 @@ inline const T* GRClipEntryOf(const GRClipEntryLink* link)
     return static_cast<const T*>(static_cast<const GRClipEntry*>(link));
 }
 
+// Most entries a list walk reads from consecutive slots before it follows
+// a link again.
+inline constexpr unsigned kGRClipRunLength = 4;
+
+// How many list entries from first on (first included, at most
+// kGRClipRunLength) sit in consecutive slots of their array.
+template <class T>
+inline unsigned GRClipRunFrom(T* first, const GRClipEntryLink& list)
+{
+    unsigned length = 1;
+    for (T* at = first; length < kGRClipRunLength; ++at, ++length) {
+        const GRClipEntryLink* next = at->mpNext;
+        if (next == &list || GRClipEntryOf<T>(next) != at + 1)
+            break;
+    }
+    return length;
+}
+
+// Calls f(entry) for every entry of a list, in list order. Where the list
+// follows its array slot by slot, the next entries' addresses are known
+// before their links are read, so their loads overlap. f leaves the links
+// alone.
+template <class T, class F>
+inline void GRClipForEachInList(GRClipEntryLink& list, F&& f)
+{
+    GRClipEntryLink* at = list.mpNext;
+    while (at != &list) {
+        T* first = GRClipEntryOf<T>(at);
+        const unsigned length = GRClipRunFrom(first, list);
+        for (unsigned k = 0; k < length; ++k)
+            f(first[k]);
+        at = first[length - 1].mpNext;
+    }
+}
+
 // Calls f(std::type_identity<T>{}) for the five kinds that move on their
 // own, in list-bounds order: plain sphere, object sphere, API sphere, plain
 // box, object box.

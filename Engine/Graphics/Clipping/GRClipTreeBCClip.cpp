@@ -31,12 +31,10 @@ void AddSubtreeHidden(GRClipTreeNode* node, std::atomic<uint32_t>& hidden,
 template <class T, class F>
 void ForEachMatching(GRClipTreeNode* node, uint32_t camMask, F&& f)
 {
-    GRClipEntryLink& list = node->GetList(T::kListIndex);
-    for (GRClipEntryLink* at = list.mpNext; at != &list; at = at->mpNext) {
-        T* entry = GRClipEntryOf<T>(at);
-        if (GRClipEntryCamMask(*entry) & camMask)
-            f(*entry);
-    }
+    GRClipForEachInList<T>(node->GetList(T::kListIndex), [&](T& entry) {
+        if (GRClipEntryCamMask(entry) & camMask)
+            f(entry);
+    });
 }
 
 // Object entries of a fully visible node: f(entry) gives the distance of
@@ -46,12 +44,10 @@ template <class T, class F>
 void AppendObjects(GRClipTreeNode* node, uint32_t camMask, GRClipCamWorkData& work, F&& f)
 {
     GRClipCamWorkData::ObjWorkResult* out = work.mObjResults.Cursor();
-    GRClipEntryLink& list = node->GetList(T::kListIndex);
-    for (GRClipEntryLink* at = list.mpNext; at != &list; at = at->mpNext) {
-        T* entry = GRClipEntryOf<T>(at);
-        if (GRClipEntryCamMask(*entry) & camMask)
-            *out++ = {entry, f(*entry)};
-    }
+    GRClipForEachInList<T>(node->GetList(T::kListIndex), [&](T& entry) {
+        if (GRClipEntryCamMask(entry) & camMask)
+            *out++ = {&entry, f(entry)};
+    });
     work.mObjResults.Commit(out);
 }
 

@@ -37,12 +37,10 @@ struct PartialTest {
     template <class T, class F>
     void ForEach(GRClipTreeNode* node, F&& f)
     {
-        GRClipEntryLink& list = node->GetList(T::kListIndex);
-        for (GRClipEntryLink* at = list.mpNext; at != &list; at = at->mpNext) {
-            T* entry = GRClipEntryOf<T>(at);
-            if (GRClipEntryCamMask(*entry) & cam.muiCamMask)
-                f(*entry);
-        }
+        GRClipForEachInList<T>(node->GetList(T::kListIndex), [&](T& entry) {
+            if (GRClipEntryCamMask(entry) & cam.muiCamMask)
+                f(entry);
+        });
     }
 
     template <class T>
@@ -116,6 +114,14 @@ struct PartialTest {
     }
 };
 
+// The first entries of a node's lists lie away from those of the node
+// before: asked for while that one is tested, they are there when needed.
+void PrefetchLists(const GRClipTreeNode* node)
+{
+    for (unsigned list = 0; list < GRCLIPLIST_COUNT; ++list)
+        __builtin_prefetch(node->GetList(list).mpNext);
+}
+
 } // namespace
 
 void GRClipTreeImp::ProcessPartiallyVisibleNodes(GRPrecalcClipCam& cam, GRClipCamWorkData& work, uint32_t* hidden)
@@ -126,6 +132,8 @@ void GRClipTreeImp::ProcessPartiallyVisibleNodes(GRPrecalcClipCam& cam, GRClipCa
         const GRClipCamWorkData::PartialItem& item = work.mPartial.mpData[i];
         PartialTest test{cam, work, hidden, item.muiPlaneMask, item.muiOccluderMask};
         GRClipTreeNode* node = item.mpNode;
+        if (i + 1 < work.mPartial.muiCount)
+            PrefetchLists(work.mPartial.mpData[i + 1].mpNode);
         work.mObjResults.CheckRoom(node->GetEntryCount());
         if (objects)
             test.Objects<GRClipEntrySphereObj>(node);
@@ -147,6 +155,8 @@ void GRClipTreeImp::NarrowPhase(GRClipCam* clipCam)
     uint32_t hidden[GRPrecalcClipCam::kMaxOccluders] = {};
     ProcessPartiallyVisibleNodes(cam, work, hidden);
     for (uint32_t i = 0; i < work.mFullyVisible.muiCount; ++i) {
+        if (i + 1 < work.mFullyVisible.muiCount)
+            PrefetchLists(work.mFullyVisible.mpData[i + 1]);
         ProcessFullyVisibleNodeObjects(work.mFullyVisible.mpData[i], cam, work);
         ProcessFullyVisibleNodeEnv(work.mFullyVisible.mpData[i], clipCam->muiCamMask, cam.muiFlags, work);
     }
