@@ -56,6 +56,26 @@ __m128 Abs(__m128 v)
     return _mm_andnot_ps(_mm_set1_ps(-0.0f), v);
 }
 
+// The nearest visible distance and the nearest distance follow each other.
+static_assert(offsetof(GRClipEntryObjFields, mfNearestDistance) ==
+              offsetof(GRClipEntryObjFields, mfNearestVisibleDistance) + sizeof(float));
+
+// An entry's nearest visible and nearest distance in the two low lanes.
+__m128 LoadPair(const Sphere& entry)
+{
+    return _mm_loadl_pi(_mm_setzero_ps(), reinterpret_cast<const __m64*>(&entry.mfNearestVisibleDistance));
+}
+
+// Stores the pairs of entries 0 and 1 (low and high half of low) and of
+// entries 2 and 3 (of high).
+void StorePairs(Sphere* e, __m128 low, __m128 high)
+{
+    _mm_storel_pi(reinterpret_cast<__m64*>(&e[0].mfNearestVisibleDistance), low);
+    _mm_storeh_pi(reinterpret_cast<__m64*>(&e[1].mfNearestVisibleDistance), low);
+    _mm_storel_pi(reinterpret_cast<__m64*>(&e[2].mfNearestVisibleDistance), high);
+    _mm_storeh_pi(reinterpret_cast<__m64*>(&e[3].mfNearestVisibleDistance), high);
+}
+
 // The four lanes of v as floats.
 struct Lanes {
     alignas(16) float f[kLanes];
@@ -90,22 +110,22 @@ GRClipCutNodeObjects::Result* SeeFour(Sphere* e, const WideCam& cam, uint16_t ca
         culled = _mm_or_ps(culled, _mm_cmpgt_ps(_mm_sub_ps(s, radius), zero));
     }
 
+    // Nearest visible and nearest distance, next to each other in every
+    // entry: lane k of the pair loads holds entry k's.
+    const __m128 pairs01 = _mm_unpacklo_ps(LoadPair(e[0]), LoadPair(e[1]));
+    const __m128 pairs23 = _mm_unpacklo_ps(LoadPair(e[2]), LoadPair(e[3]));
     // std::min(a, b) is b < a ? b : a, which is _mm_min_ps(b, a).
-    const __m128 nearest = _mm_min_ps(
-        distance, _mm_setr_ps(e[0].mfNearestDistance, e[1].mfNearestDistance, e[2].mfNearestDistance,
-                              e[3].mfNearestDistance));
-    const __m128 candidate = _mm_or_ps(_mm_andnot_ps(culled, distance), _mm_and_ps(culled, _mm_set1_ps(kGRClipFarDistance)));
-    const __m128 nearestVisible = _mm_min_ps(
-        candidate, _mm_setr_ps(e[0].mfNearestVisibleDistance, e[1].mfNearestVisibleDistance,
-                               e[2].mfNearestVisibleDistance, e[3].mfNearestVisibleDistance));
+    const __m128 nearest = _mm_min_ps(distance, _mm_movehl_ps(pairs23, pairs01));
+    const __m128 candidate =
+        _mm_or_ps(_mm_andnot_ps(culled, distance), _mm_and_ps(culled, _mm_set1_ps(kGRClipFarDistance)));
+    const __m128 nearestVisible = _mm_min_ps(candidate, _mm_movelh_ps(pairs01, pairs23));
+    StorePairs(e, _mm_unpacklo_ps(nearestVisible, nearest), _mm_unpackhi_ps(nearestVisible, nearest));
 
-    const Lanes distances(distance), nearests(nearest), nearestVisibles(nearestVisible);
+    const Lanes distances(distance);
     const unsigned culledBits = static_cast<unsigned>(_mm_movemask_ps(culled));
     for (unsigned k = 0; k < kLanes; ++k) {
         const unsigned visible = ((culledBits >> k) & 1u) ^ 1u;
-        e[k].mfNearestDistance = nearests.f[k];
         e[k].muiVisibleCamMask |= static_cast<uint16_t>(camMask & (0u - visible));
-        e[k].mfNearestVisibleDistance = nearestVisibles.f[k];
         *out = {&e[k], distances.f[k]};
         out += visible;
     }
