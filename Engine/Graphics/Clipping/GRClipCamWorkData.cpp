@@ -1,12 +1,16 @@
 #include "Engine/Graphics/Clipping/GRClipCamWorkData.h"
 
 #include <algorithm>
+#include <cstddef>
 #include <cstring>
 #include <iterator>
 
 #include "Engine/Graphics/Clipping/GRClipEntry.h"
 
 namespace {
+
+// Results whose kinds WriteIfOneKind tests together.
+constexpr ptrdiff_t kWriteGroup = 4;
 
 template <class T>
 uint32_t Take(GRClipCamWorkData::Array<T>& array, unsigned char* at, uint32_t capacity)
@@ -62,12 +66,27 @@ bool GRClipCamWorkData::WriteIfOneKind(GRObjClipResult* out, uint32_t* counts) c
 {
     if (mObjResults.muiCount == 0)
         return true;
-    const unsigned kind = mObjResults.mpData[0].mpEntry->mucKind;
-    for (uint32_t i = 0; i < mObjResults.muiCount; ++i) {
-        const ObjWorkResult& work = mObjResults.mpData[i];
-        if (work.mpEntry->mucKind != kind)
+    const ObjWorkResult* in = mObjResults.mpData;
+    const ObjWorkResult* const end = in + mObjResults.muiCount;
+    const unsigned kind = in->mpEntry->mucKind;
+    // Four at a time with one test of their kinds; a list given up on
+    // half-way is written again by the caller.
+    for (; end - in >= kWriteGroup; in += kWriteGroup, out += kWriteGroup) {
+        const GRClipEntry* e0 = in[0].mpEntry;
+        const GRClipEntry* e1 = in[1].mpEntry;
+        const GRClipEntry* e2 = in[2].mpEntry;
+        const GRClipEntry* e3 = in[3].mpEntry;
+        if (((e0->mucKind ^ kind) | (e1->mucKind ^ kind) | (e2->mucKind ^ kind) | (e3->mucKind ^ kind)) != 0)
             return false;
-        out[i] = {work.mpEntry->mpOwner, work.mfDistance};
+        out[0] = {e0->mpOwner, in[0].mfDistance};
+        out[1] = {e1->mpOwner, in[1].mfDistance};
+        out[2] = {e2->mpOwner, in[2].mfDistance};
+        out[3] = {e3->mpOwner, in[3].mfDistance};
+    }
+    for (; in != end; ++in, ++out) {
+        if (in->mpEntry->mucKind != kind)
+            return false;
+        *out = {in->mpEntry->mpOwner, in->mfDistance};
     }
     counts[kind] = mObjResults.muiCount;
     return true;

@@ -3,6 +3,8 @@
 #if defined(__SSE2__)
 #include <emmintrin.h>
 
+#include <array>
+#include <cmath>
 #include <cstddef>
 
 namespace {
@@ -15,9 +17,11 @@ using Sphere = GRClipEntrySphereObj;
 // A sphere is read as four floats: centre x, y, z, then the radius.
 static_assert(sizeof(BUSphere) == kLanes * sizeof(float) && offsetof(BUSphere, mRadius) == 3 * sizeof(float));
 
-// A plane with each of its four numbers in every lane.
+// A plane with each of its four numbers in every lane, and the magnitudes
+// of its normal's components: |n| r is |n r| to the bit.
 struct WidePlane {
     __m128 nx, ny, nz, d;
+    __m128 ax, ay, az;
 };
 
 // The camera's side of a clip of one node list: the planes of the mask and
@@ -33,8 +37,10 @@ struct WideCam {
     {
         for (; planeMask; planeMask &= planeMask - 1) {
             const BUPlane& plane = cam.maPlanes[__builtin_ctz(planeMask)];
-            planes[planeCount++] = {_mm_set1_ps(plane.mNormal.x), _mm_set1_ps(plane.mNormal.y),
-                                    _mm_set1_ps(plane.mNormal.z), _mm_set1_ps(plane.mD)};
+            planes[planeCount++] = {_mm_set1_ps(plane.mNormal.x),           _mm_set1_ps(plane.mNormal.y),
+                                    _mm_set1_ps(plane.mNormal.z),           _mm_set1_ps(plane.mD),
+                                    _mm_set1_ps(std::fabs(plane.mNormal.x)), _mm_set1_ps(std::fabs(plane.mNormal.y)),
+                                    _mm_set1_ps(std::fabs(plane.mNormal.z))};
         }
     }
 };
@@ -49,11 +55,6 @@ bool IsRunOfFour(Sphere* first, const GRClipEntryLink& list, uint32_t camMask)
     for (unsigned k = 0; k < kLanes; ++k)
         seen &= (first[k].muiRenderCamMask & camMask) != 0;
     return seen;
-}
-
-__m128 Abs(__m128 v)
-{
-    return _mm_andnot_ps(_mm_set1_ps(-0.0f), v);
 }
 
 // The nearest visible distance and the nearest distance follow each other.
@@ -82,6 +83,37 @@ struct Lanes {
     explicit Lanes(__m128 v) { _mm_store_ps(f, v); }
 };
 
+// What the culled bits of four lanes make of their results: each lane's
+// result goes to the slot after the seen lanes before it (a culled lane's
+// is overwritten by the next seen lane's, or lies past the kept ones), and
+// each seen lane takes the camera mask into its visible mask.
+struct LaneOutcome {
+    uint8_t slotOffset[kLanes]; // bytes from the write position
+    uint8_t seenCount;
+    uint16_t visibleMask[kLanes]; // all ones for a seen lane
+};
+
+constexpr unsigned kLaneMasks = 1u << kLanes;
+
+constexpr std::array<LaneOutcome, kLaneMasks> MakeLaneOutcomes()
+{
+    std::array<LaneOutcome, kLaneMasks> outcomes{};
+    for (unsigned culledBits = 0; culledBits < kLaneMasks; ++culledBits) {
+        LaneOutcome& outcome = outcomes[culledBits];
+        unsigned seen = 0;
+        for (unsigned k = 0; k < kLanes; ++k) {
+            outcome.slotOffset[k] = static_cast<uint8_t>(seen * sizeof(GRClipCutNodeObjects::Result));
+            const bool culled = (culledBits >> k) & 1u;
+            outcome.visibleMask[k] = culled ? 0 : 0xFFFF;
+            seen += culled ? 0 : 1;
+        }
+        outcome.seenCount = static_cast<uint8_t>(seen);
+    }
+    return outcomes;
+}
+
+constexpr std::array<LaneOutcome, kLaneMasks> kLaneOutcomes = MakeLaneOutcomes();
+
 // Four entries at once, each float operation in the order of SeeOne, so
 // every lane gives what SeeOne gives for its entry.
 GRClipCutNodeObjects::Result* SeeFour(Sphere* e, const WideCam& cam, uint16_t camMask,
@@ -105,8 +137,7 @@ GRClipCutNodeObjects::Result* SeeFour(Sphere* e, const WideCam& cam, uint16_t ca
         const WidePlane& p = cam.planes[i];
         const __m128 s =
             _mm_add_ps(_mm_add_ps(_mm_add_ps(_mm_mul_ps(p.nx, cx), _mm_mul_ps(p.ny, cy)), _mm_mul_ps(p.nz, cz)), p.d);
-        const __m128 radius = _mm_add_ps(_mm_add_ps(Abs(_mm_mul_ps(p.nx, r)), Abs(_mm_mul_ps(p.ny, r))),
-                                         Abs(_mm_mul_ps(p.nz, r)));
+        const __m128 radius = _mm_add_ps(_mm_add_ps(_mm_mul_ps(p.ax, r), _mm_mul_ps(p.ay, r)), _mm_mul_ps(p.az, r));
         culled = _mm_or_ps(culled, _mm_cmpgt_ps(_mm_sub_ps(s, radius), zero));
     }
 
@@ -122,14 +153,13 @@ GRClipCutNodeObjects::Result* SeeFour(Sphere* e, const WideCam& cam, uint16_t ca
     StorePairs(e, _mm_unpacklo_ps(nearestVisible, nearest), _mm_unpackhi_ps(nearestVisible, nearest));
 
     const Lanes distances(distance);
-    const unsigned culledBits = static_cast<unsigned>(_mm_movemask_ps(culled));
+    const LaneOutcome& outcome = kLaneOutcomes[static_cast<unsigned>(_mm_movemask_ps(culled))];
+    unsigned char* const at = reinterpret_cast<unsigned char*>(out);
     for (unsigned k = 0; k < kLanes; ++k) {
-        const unsigned visible = ((culledBits >> k) & 1u) ^ 1u;
-        e[k].muiVisibleCamMask |= static_cast<uint16_t>(camMask & (0u - visible));
-        *out = {&e[k], distances.f[k]};
-        out += visible;
+        e[k].muiVisibleCamMask |= static_cast<uint16_t>(camMask & outcome.visibleMask[k]);
+        *reinterpret_cast<GRClipCutNodeObjects::Result*>(at + outcome.slotOffset[k]) = {&e[k], distances.f[k]};
     }
-    return out;
+    return out + outcome.seenCount;
 }
 
 } // namespace

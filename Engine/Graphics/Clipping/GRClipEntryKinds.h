@@ -49,8 +49,14 @@ inline void GRClipForEachInList(GRClipEntryLink& list, F&& f)
     while (at != &list) {
         T* first = GRClipEntryOf<T>(at);
         const unsigned length = GRClipRunFrom(first, list);
-        for (unsigned k = 0; k < length; ++k)
-            f(first[k]);
+        if (length == kGRClipRunLength) {
+            // A whole run: a loop of known length, which the compiler unrolls.
+            for (unsigned k = 0; k < kGRClipRunLength; ++k)
+                f(first[k]);
+        } else {
+            for (unsigned k = 0; k < length; ++k)
+                f(first[k]);
+        }
         at = first[length - 1].mpNext;
     }
 }

@@ -21,6 +21,8 @@ TEST(GRClipCamWorkDataTest, ObjectResultsGoToTheListOfTheirKindInResultOrder)
         {"one result of the last kind", {GRCLIPOBJ_COUNT - 1}},
         {"kinds in runs", {0, 0, 5, 5, 0}},
         {"another kind at the end", {2, 2, 2, 7}},
+        {"one kind, more than four", {3, 3, 3, 3, 3, 3}},
+        {"another kind after the first four", {1, 1, 1, 1, 1, 6}},
     };
     const GRClipCamWorkData::Capacities capacities{4, 16};
     for (const KindCase& c : cases) {
