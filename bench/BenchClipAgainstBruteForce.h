@@ -1,12 +1,14 @@
 // One camera's clip through the clip tree, timed in every iteration beside
-// a brute-force test of the same entries (the reference), both in the
-// thread's CPU time less the clock's own cost; the counters give both times
-// and how many times faster the tree is.
+// a brute-force test of the same entries (the reference); the counters give
+// the median time of each and how many times faster the tree is.
 #pragma once
 
 #include <benchmark/benchmark.h>
 
 #include <algorithm>
+#include <chrono>
+#include <cstddef>
+#include <cstdlib>
 
 #include "BenchRatio.h"
 #include "Engine/Graphics/Clipping/GRClipCam.h"
@@ -23,21 +25,66 @@ inline void ClipOneCamera(GRClippingMgrBC& manager, GRClipCam& cam, GRPrecalcCli
     tree.EndClip(cams);
 }
 
-// Reading the thread's CPU clock is a system call, which costs more than a
-// microsecond under a hypervisor: a share of a clip's own time. The median
-// of empty timed intervals is what each interval carries of it, and it is
-// taken off both sides' times.
+// The wall clock, read in tens of nanoseconds. The thread's CPU clock is a
+// system call under a hypervisor, a third of a tree clip a read; taking its
+// median cost off each interval still left the tree's short side a tenth
+// slower than a cheap clock finds it, as the kernel and hypervisor leave
+// the caches and predictors to the code that follows. Intervals in which
+// the thread lost the processor are outliers, which the medians drop.
+class WallTimer {
+public:
+    double ElapsedNs() const { return std::chrono::duration<double, std::nano>(Clock::now() - mStart).count(); }
+
+private:
+    using Clock = std::chrono::steady_clock;
+    Clock::time_point mStart = Clock::now();
+};
+
+// The median of empty timed intervals: what each interval carries of the
+// clock's own cost.
 inline double EmptyTimedIntervalNs()
 {
     constexpr unsigned kSamples = 101;
     double samples[kSamples];
     for (double& sample : samples) {
-        const BenchTimer timer;
+        const WallTimer timer;
         sample = timer.ElapsedNs();
     }
     std::nth_element(samples, samples + kSamples / 2, samples + kSamples);
     return samples[kSamples / 2];
 }
+
+// One side's time in every iteration, in C library memory (a scene's memory
+// manager may serve the global allocator).
+class IterationTimes {
+public:
+    explicit IterationTimes(benchmark::IterationCount iterations)
+        : mpTimes(static_cast<double*>(std::malloc(sizeof(double) * static_cast<size_t>(iterations)))),
+          muiCapacity(mpTimes ? static_cast<size_t>(iterations) : 0)
+    {
+    }
+    ~IterationTimes() { std::free(mpTimes); }
+    IterationTimes(const IterationTimes&) = delete;
+    IterationTimes& operator=(const IterationTimes&) = delete;
+
+    void Add(double ns)
+    {
+        if (muiCount < muiCapacity)
+            mpTimes[muiCount++] = ns;
+    }
+    double MedianNs()
+    {
+        if (muiCount == 0)
+            return 0.0;
+        std::nth_element(mpTimes, mpTimes + muiCount / 2, mpTimes + muiCount);
+        return mpTimes[muiCount / 2];
+    }
+
+private:
+    double* mpTimes;
+    size_t muiCapacity;
+    size_t muiCount = 0;
+};
 
 // Scene gives ClipThroughTree() and ClipByBruteForce(), each returning the
 // number of entries found visible; total is the number of entries.
@@ -45,20 +92,22 @@ template <class Scene>
 void RunClipAgainstBruteForce(benchmark::State& state, Scene& scene, unsigned total)
 {
     const double clockCost = EmptyTimedIntervalNs();
-    double tree = 0.0;
-    double brute = 0.0;
+    IterationTimes tree(state.max_iterations);
+    IterationTimes brute(state.max_iterations);
     unsigned visible = 0;
     for (auto _ : state) {
-        const BenchTimer treeTimer;
+        const WallTimer treeTimer;
         visible = scene.ClipThroughTree();
-        tree += std::max(0.0, treeTimer.ElapsedNs() - clockCost);
-        const BenchTimer bruteTimer;
+        tree.Add(std::max(0.0, treeTimer.ElapsedNs() - clockCost));
+        const WallTimer bruteTimer;
         benchmark::DoNotOptimize(scene.ClipByBruteForce());
-        brute += std::max(0.0, bruteTimer.ElapsedNs() - clockCost);
+        brute.Add(std::max(0.0, bruteTimer.ElapsedNs() - clockCost));
     }
     constexpr double kNsPerUs = 1e3;
+    const double treeNs = tree.MedianNs();
+    const double bruteNs = brute.MedianNs();
     state.counters["visible_percent"] = 100.0 * visible / total;
-    state.counters["tree_us"] = benchmark::Counter(tree / kNsPerUs, benchmark::Counter::kAvgIterations);
-    state.counters["brute_force_us"] = benchmark::Counter(brute / kNsPerUs, benchmark::Counter::kAvgIterations);
-    state.counters["brute_force_over_tree"] = tree > 0.0 ? brute / tree : 0.0;
+    state.counters["tree_us"] = treeNs / kNsPerUs;
+    state.counters["brute_force_us"] = bruteNs / kNsPerUs;
+    state.counters["brute_force_over_tree"] = treeNs > 0.0 ? bruteNs / treeNs : 0.0;
 }

@@ -149,25 +149,27 @@ void BM_ClipTreeManageEntryArrays(benchmark::State& state)
     Scene& scene = TheScene();
     scene.cam.muiFlags = 0;
     const double clockCost = EmptyTimedIntervalNs();
-    double manage = 0.0;
-    double brute = 0.0;
+    IterationTimes manage(state.max_iterations);
+    IterationTimes brute(state.max_iterations);
     for (auto _ : state) {
         if (state.range(0)) {
             state.PauseTiming();
             ScatterLists(scene);
             state.ResumeTiming();
         }
-        const BenchTimer manageTimer;
+        const WallTimer manageTimer;
         scene.manager.ManageEntryArrays();
-        manage += std::max(0.0, manageTimer.ElapsedNs() - clockCost);
-        const BenchTimer bruteTimer;
+        manage.Add(std::max(0.0, manageTimer.ElapsedNs() - clockCost));
+        const WallTimer bruteTimer;
         benchmark::DoNotOptimize(scene.ClipByBruteForce());
-        brute += std::max(0.0, bruteTimer.ElapsedNs() - clockCost);
+        brute.Add(std::max(0.0, bruteTimer.ElapsedNs() - clockCost));
     }
     constexpr double kNsPerUs = 1e3;
-    state.counters["manage_us"] = benchmark::Counter(manage / kNsPerUs, benchmark::Counter::kAvgIterations);
-    state.counters["brute_force_us"] = benchmark::Counter(brute / kNsPerUs, benchmark::Counter::kAvgIterations);
-    state.counters["manage_over_brute_force"] = brute > 0.0 ? manage / brute : 0.0;
+    const double manageNs = manage.MedianNs();
+    const double bruteNs = brute.MedianNs();
+    state.counters["manage_us"] = manageNs / kNsPerUs;
+    state.counters["brute_force_us"] = bruteNs / kNsPerUs;
+    state.counters["manage_over_brute_force"] = bruteNs > 0.0 ? manageNs / bruteNs : 0.0;
 }
 BENCHMARK(BM_ClipTreeManageEntryArrays)->Arg(0)->Arg(1);
 
