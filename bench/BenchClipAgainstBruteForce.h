@@ -54,36 +54,59 @@ inline double EmptyTimedIntervalNs()
     return samples[kSamples / 2];
 }
 
-// One side's time in every iteration, in C library memory (a scene's memory
-// manager may serve the global allocator).
+// One side's time in every iteration, less the clock's own cost, in C
+// library memory (a scene's memory manager may serve the global allocator).
 class IterationTimes {
 public:
-    explicit IterationTimes(benchmark::IterationCount iterations)
+    IterationTimes(benchmark::IterationCount iterations, double clockCostNs)
         : mpTimes(static_cast<double*>(std::malloc(sizeof(double) * static_cast<size_t>(iterations)))),
-          muiCapacity(mpTimes ? static_cast<size_t>(iterations) : 0)
+          muiCapacity(mpTimes ? static_cast<size_t>(iterations) : 0), mfClockCostNs(clockCostNs)
     {
     }
     ~IterationTimes() { std::free(mpTimes); }
     IterationTimes(const IterationTimes&) = delete;
     IterationTimes& operator=(const IterationTimes&) = delete;
 
+    // Times one call of f and returns what it returns.
+    template <class F>
+    decltype(auto) Time(F&& f)
+    {
+        const Interval interval(*this);
+        return f();
+    }
+    double MedianUs()
+    {
+        if (muiCount == 0)
+            return 0.0;
+        std::nth_element(mpTimes, mpTimes + muiCount / 2, mpTimes + muiCount);
+        constexpr double kNsPerUs = 1e3;
+        return mpTimes[muiCount / 2] / kNsPerUs;
+    }
+
+private:
+    // Adds the time from its making to its end.
+    class Interval {
+    public:
+        explicit Interval(IterationTimes& times) : mTimes(times) {}
+        ~Interval() { mTimes.Add(std::max(0.0, mTimer.ElapsedNs() - mTimes.mfClockCostNs)); }
+        Interval(const Interval&) = delete;
+        Interval& operator=(const Interval&) = delete;
+
+    private:
+        IterationTimes& mTimes;
+        const WallTimer mTimer;
+    };
+
     void Add(double ns)
     {
         if (muiCount < muiCapacity)
             mpTimes[muiCount++] = ns;
     }
-    double MedianNs()
-    {
-        if (muiCount == 0)
-            return 0.0;
-        std::nth_element(mpTimes, mpTimes + muiCount / 2, mpTimes + muiCount);
-        return mpTimes[muiCount / 2];
-    }
 
-private:
     double* mpTimes;
     size_t muiCapacity;
     size_t muiCount = 0;
+    double mfClockCostNs;
 };
 
 // Scene gives ClipThroughTree() and ClipByBruteForce(), each returning the
@@ -92,22 +115,17 @@ template <class Scene>
 void RunClipAgainstBruteForce(benchmark::State& state, Scene& scene, unsigned total)
 {
     const double clockCost = EmptyTimedIntervalNs();
-    IterationTimes tree(state.max_iterations);
-    IterationTimes brute(state.max_iterations);
+    IterationTimes tree(state.max_iterations, clockCost);
+    IterationTimes brute(state.max_iterations, clockCost);
     unsigned visible = 0;
     for (auto _ : state) {
-        const WallTimer treeTimer;
-        visible = scene.ClipThroughTree();
-        tree.Add(std::max(0.0, treeTimer.ElapsedNs() - clockCost));
-        const WallTimer bruteTimer;
-        benchmark::DoNotOptimize(scene.ClipByBruteForce());
-        brute.Add(std::max(0.0, bruteTimer.ElapsedNs() - clockCost));
+        visible = tree.Time([&] { return scene.ClipThroughTree(); });
+        benchmark::DoNotOptimize(brute.Time([&] { return scene.ClipByBruteForce(); }));
     }
-    constexpr double kNsPerUs = 1e3;
-    const double treeNs = tree.MedianNs();
-    const double bruteNs = brute.MedianNs();
+    const double treeUs = tree.MedianUs();
+    const double bruteUs = brute.MedianUs();
     state.counters["visible_percent"] = 100.0 * visible / total;
-    state.counters["tree_us"] = treeNs / kNsPerUs;
-    state.counters["brute_force_us"] = bruteNs / kNsPerUs;
-    state.counters["brute_force_over_tree"] = treeNs > 0.0 ? bruteNs / treeNs : 0.0;
+    state.counters["tree_us"] = treeUs;
+    state.counters["brute_force_us"] = bruteUs;
+    state.counters["brute_force_over_tree"] = treeUs > 0.0 ? bruteUs / treeUs : 0.0;
 }

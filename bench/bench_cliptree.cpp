@@ -149,27 +149,22 @@ void BM_ClipTreeManageEntryArrays(benchmark::State& state)
     Scene& scene = TheScene();
     scene.cam.muiFlags = 0;
     const double clockCost = EmptyTimedIntervalNs();
-    IterationTimes manage(state.max_iterations);
-    IterationTimes brute(state.max_iterations);
+    IterationTimes manage(state.max_iterations, clockCost);
+    IterationTimes brute(state.max_iterations, clockCost);
     for (auto _ : state) {
         if (state.range(0)) {
             state.PauseTiming();
             ScatterLists(scene);
             state.ResumeTiming();
         }
-        const WallTimer manageTimer;
-        scene.manager.ManageEntryArrays();
-        manage.Add(std::max(0.0, manageTimer.ElapsedNs() - clockCost));
-        const WallTimer bruteTimer;
-        benchmark::DoNotOptimize(scene.ClipByBruteForce());
-        brute.Add(std::max(0.0, bruteTimer.ElapsedNs() - clockCost));
+        manage.Time([&] { scene.manager.ManageEntryArrays(); });
+        benchmark::DoNotOptimize(brute.Time([&] { return scene.ClipByBruteForce(); }));
     }
-    constexpr double kNsPerUs = 1e3;
-    const double manageNs = manage.MedianNs();
-    const double bruteNs = brute.MedianNs();
-    state.counters["manage_us"] = manageNs / kNsPerUs;
-    state.counters["brute_force_us"] = bruteNs / kNsPerUs;
-    state.counters["manage_over_brute_force"] = bruteNs > 0.0 ? manageNs / bruteNs : 0.0;
+    const double manageUs = manage.MedianUs();
+    const double bruteUs = brute.MedianUs();
+    state.counters["manage_us"] = manageUs;
+    state.counters["brute_force_us"] = bruteUs;
+    state.counters["manage_over_brute_force"] = bruteUs > 0.0 ? manageUs / bruteUs : 0.0;
 }
 BENCHMARK(BM_ClipTreeManageEntryArrays)->Arg(0)->Arg(1);
 
