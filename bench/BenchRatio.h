@@ -15,15 +15,26 @@
 //   }
 //
 // Benchmarks run in the order they are registered: register a reference
-// before the benchmarks compared with it.
+// before the benchmarks compared with it. With --benchmark_repetitions every
+// repetition of the reference runs before the first of ours, so a ratio
+// divides by the median of the reference's repetitions, not by whichever ran
+// last.
+//
+// A comparison is only fair when both sides do the same work: each checks
+// that in its set-up with FailUnlessSameWork, which stops the benchmark with
+// an error (and no ratio) when they differ.
 #pragma once
 
 #include <benchmark/benchmark.h>
 
+#include <algorithm>
+#include <cstddef>
 #include <cstdint>
+#include <cstdio>
 #include <ctime>
 #include <map>
 #include <string>
+#include <vector>
 
 #include "host_runtime.h"
 
@@ -49,10 +60,23 @@ private:
     int64_t mStart = Now();
 };
 
-inline std::map<std::string, double>& BenchReferences()
+// Each reference's time per iteration, one entry per repetition.
+inline std::map<std::string, std::vector<double>>& BenchReferences()
 {
-    static std::map<std::string, double> references;
+    static std::map<std::string, std::vector<double>> references;
     return references;
+}
+
+inline double Median(std::vector<double> values)
+{
+    if (values.empty())
+        return 0.0;
+    const size_t middle = values.size() / 2;
+    std::nth_element(values.begin(), values.begin() + static_cast<std::ptrdiff_t>(middle), values.end());
+    const double upper = values[middle];
+    if (values.size() % 2 != 0)
+        return upper;
+    return (*std::max_element(values.begin(), values.begin() + static_cast<std::ptrdiff_t>(middle)) + upper) / 2.0;
 }
 
 // Both record from the C library: a benchmark may call them while a scene's
@@ -61,15 +85,30 @@ inline std::map<std::string, double>& BenchReferences()
 inline void RecordReference(const std::string& key, double nsPerIteration)
 {
     host::SystemAllocationScope system;
-    BenchReferences()[key] = nsPerIteration;
+    BenchReferences()[key].push_back(nsPerIteration);
 }
 
-// Adds counter name = nsPerIteration / the reference's; nothing when the
-// reference did not run (filtered out).
+// Adds counter name = nsPerIteration / the median of the reference's
+// repetitions; nothing when the reference did not run (filtered out).
 inline void ReportRatio(benchmark::State& state, const char* name, const std::string& key, double nsPerIteration)
 {
     host::SystemAllocationScope system;
     const auto found = BenchReferences().find(key);
-    if (found != BenchReferences().end() && found->second > 0.0)
-        state.counters[name] = nsPerIteration / found->second;
+    if (found == BenchReferences().end())
+        return;
+    const double reference = Median(found->second);
+    if (reference > 0.0)
+        state.counters[name] = nsPerIteration / reference;
+}
+
+// False, with the benchmark stopped on an error and the difference printed,
+// when the two sides of a comparison did not do the same work.
+inline bool FailUnlessSameWork(benchmark::State& state, bool same, const std::string& difference)
+{
+    if (same)
+        return true;
+    host::SystemAllocationScope system;
+    std::fprintf(stderr, "benchmark set-up check failed, the two sides differ: %s\n", difference.c_str());
+    state.SkipWithError(("the two sides differ: " + difference).c_str());
+    return false;
 }

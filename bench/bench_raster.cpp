@@ -4,14 +4,25 @@
 // time). Scenes, each a cleared 240 x 400 target (the upper screen's
 // portrait render target):
 // - hud: 200 alpha-blended textured 32 x 32 quads (nearest filtering);
-// - mesh: 2,000 depth-tested triangles with vertex colours.
+// - mesh: 2,000 depth-tested flat triangles (one colour, one depth each);
+// - general: 2,000 depth-tested triangles with a colour, a depth and
+//   texture coordinates of their own at each corner (Gouraud-shaded,
+//   depth-sloped, textured with nearest filtering), as a real frame has.
+// Before timing, each scene is drawn by both and the two pictures must
+// match: every pixel within a small tolerance of a pixel at most one away
+// in the other picture (edges may fall a pixel apart), save a handful.
 // The ratio counter is our time over Mesa's.
+#include <algorithm>
+#include <cstdlib>
 #include <cstring>
+#include <string>
 #include <vector>
 
 #include "BenchRatio.h"
 #include "RasterBenchScene.h"
 #include "gpu/regs.h"
+#include "gpu/tiling.h"
+#include "host/gpu.h"
 #include "nn/os.h"
 #include "nngx.h"
 
@@ -33,7 +44,17 @@ constexpr size_t kDeviceMemoryBytes = 32u * 1024u * 1024u;
 // Away from the other GPU benchmark's blocks.
 constexpr uintptr_t kDataOffset = 26u * 1024u * 1024u;
 constexpr uint32_t kVramOffset = 1024u * 1024u;
-constexpr uint32_t kEntryHudText = 2, kEntryMesh = 5, kWordsPerEntry = 8;
+// Entries of the host GPU's shader: HUD text (screen position, colour,
+// texture coordinates), meshes (flat colour), decals (points through the
+// model-view and projection rows, colour, texture coordinates).
+constexpr uint32_t kEntryHudText = 2, kEntryMesh = 5, kEntryDecal = 12, kWordsPerEntry = 8;
+constexpr uint32_t kPixelBytes = 4;
+// How far a channel may differ for two pixels to match, and how many
+// pixels of a picture may match nothing near them in the other.
+constexpr int kChannelTolerance = 8;
+constexpr uint32_t kMaxUnmatchedPixels = kWidth * kHeight / 200;
+// A scene covers at least this share of the picture on both sides.
+constexpr uint32_t kMinDrawnShareDivisor = 10;
 
 uintptr_t gNext = 0;
 
@@ -90,7 +111,7 @@ uint32_t Address(const void* p)
 }
 
 struct HostRenderer {
-    GLuint hudList = 0, meshList = 0;
+    GLuint hudList = 0, meshList = 0, generalList = 0;
     uint32_t color = 0, depth = 0, base = 0;
 
     HostRenderer()
@@ -105,6 +126,7 @@ struct HostRenderer {
         const Scene& s = TheScene();
         hudList = MakeList(HudWords(s));
         meshList = MakeList(MeshWords(s));
+        generalList = MakeList(GeneralWords(s));
     }
 
     static GLuint MakeList(const std::vector<uint32_t>& words)
@@ -183,28 +205,19 @@ struct HostRenderer {
         Bind(w, kEntryHudText, {0x03020100, 0x0B0A0908, 0x1F1F0D0C});
         w.Reg(gpu::reg::kDepthColorMask, 0xFu << 8)
             .Reg(gpu::reg::kFragmentMode, 1u << 8)
-            .Reg(gpu::reg::kBlend, 6u << 16 | 7u << 20 | 6u << 24 | 7u << 28)
-            .Reg(gpu::reg::kTextureConfig, 1)
-            .Reg(gpu::reg::kTexture0Border + 1, kTextureSide << 16 | kTextureSide)
-            .Reg(gpu::reg::kTexture0Border + 2, 0)
-            .Reg(gpu::reg::kTexture0Addr, Address(DeviceCopy(Tiled(s.texture))) >> 3)
-            .Reg(gpu::reg::kTexture0Format, 0)
-            .Reg(gpu::kCombinerStageReg[0], 0x30 | 0x30 << 16)
-            .Reg(gpu::kCombinerStageReg[0] + 2, 1 | 1 << 16);
+            .Reg(gpu::reg::kBlend, 6u << 16 | 7u << 20 | 6u << 24 | 7u << 28);
+        Textured(w, s);
         Arrays(w, 0x7D7, 3, DeviceCopy(s.hud), sizeof(HudVertex), DeviceCopy(s.hudIndices),
                uint32_t(s.hudIndices.size()));
         w.Reg(gpu::reg::kDrawIndexed, 1);
         return w.Get();
     }
 
-    std::vector<uint32_t> MeshWords(const Scene& s) const
+    // Identity model-view (rows c5-c7, chosen by c0.x) and projection
+    // (c1-c4), depth test less-or-equal with depth writes.
+    static void Identity3d(Words& w)
     {
-        Words w = Common();
-        Bind(w, kEntryMesh, {0x03020100, 0x07060504, 0x0B0A0908});
         w.Reg(gpu::reg::kDepthColorMask, 1u | 5u << 4 | 0xFu << 8 | 1u << 12)
-            .Reg(gpu::reg::kTextureConfig, 0)
-            .Reg(gpu::kCombinerStageReg[0], 0)
-            .Reg(gpu::kCombinerStageReg[0] + 2, 0)
             .Uniform(0, 5, 0, 0, 0)
             .Uniform(1, 1, 0, 0, 0)
             .Uniform(2, 0, 1, 0, 0)
@@ -212,10 +225,44 @@ struct HostRenderer {
             .Uniform(4, 0, 0, 0, 1)
             .Uniform(5, 1, 0, 0, 0)
             .Uniform(6, 0, 1, 0, 0)
-            .Uniform(7, 0, 0, 1, 0)
+            .Uniform(7, 0, 0, 1, 0);
+    }
+
+    // Texture unit 0 on the scene's texture, modulated by the vertex colour.
+    static void Textured(Words& w, const Scene& s)
+    {
+        w.Reg(gpu::reg::kTextureConfig, 1)
+            .Reg(gpu::reg::kTexture0Border + 1, kTextureSide << 16 | kTextureSide)
+            .Reg(gpu::reg::kTexture0Border + 2, 0)
+            .Reg(gpu::reg::kTexture0Addr, Address(DeviceCopy(Tiled(s.texture))) >> 3)
+            .Reg(gpu::reg::kTexture0Format, 0)
+            .Reg(gpu::kCombinerStageReg[0], 0x30 | 0x30 << 16)
+            .Reg(gpu::kCombinerStageReg[0] + 2, 1 | 1 << 16);
+    }
+
+    std::vector<uint32_t> MeshWords(const Scene& s) const
+    {
+        Words w = Common();
+        Bind(w, kEntryMesh, {0x03020100, 0x07060504, 0x0B0A0908});
+        Identity3d(w);
+        w.Reg(gpu::reg::kTextureConfig, 0)
+            .Reg(gpu::kCombinerStageReg[0], 0)
+            .Reg(gpu::kCombinerStageReg[0] + 2, 0)
             .Uniform(14, 0, 0, 0, 0);
         Arrays(w, 0xDB, 2, DeviceCopy(s.mesh), sizeof(MeshVertex), DeviceCopy(s.meshIndices),
                uint32_t(s.meshIndices.size()));
+        w.Reg(gpu::reg::kDrawIndexed, 1);
+        return w.Get();
+    }
+
+    std::vector<uint32_t> GeneralWords(const Scene& s) const
+    {
+        Words w = Common();
+        Bind(w, kEntryDecal, {0x03020100, 0x0B0A0908, 0x1F1F0D0C});
+        Identity3d(w);
+        Textured(w, s);
+        Arrays(w, 0x7DB, 3, DeviceCopy(s.general), sizeof(GeneralVertex), DeviceCopy(s.generalIndices),
+               uint32_t(s.generalIndices.size()));
         w.Reg(gpu::reg::kDrawIndexed, 1);
         return w.Get();
     }
@@ -241,6 +288,20 @@ struct HostRenderer {
         nngxBindCmdlist(list);
         nngxRunCmdlist();
     }
+
+    // The colour target as RGBA rows from the bottom, as Mesa's.
+    std::vector<uint8_t> Picture() const
+    {
+        std::vector<uint8_t> picture(size_t(kWidth) * kHeight * kPixelBytes);
+        const uint32_t stripBytes = kWidth * gpu::kTileSide * kPixelBytes;
+        for (uint32_t y = 0; y < kHeight; ++y)
+            for (uint32_t x = 0; x < kWidth; ++x) {
+                const uint32_t offset = gpu::TiledOffset(x, gpu::MemoryRow(y, kHeight), stripBytes, kPixelBytes);
+                std::memcpy(&picture[(size_t(y) * kWidth + x) * kPixelBytes],
+                            reinterpret_cast<const uint8_t*>(uintptr_t(color) + offset), kPixelBytes);
+            }
+        return picture;
+    }
 };
 
 HostRenderer& Host()
@@ -249,28 +310,115 @@ HostRenderer& Host()
     return host;
 }
 
-// Mesa draws the scene once outside the timing (its set-up), then timed.
-void MesaScene(benchmark::State& state, void (*draw)(), const char* key)
+bool PixelsMatch(const uint8_t* a, const uint8_t* b)
 {
-    draw();
-    BenchTimer timer;
-    for (auto _ : state)
-        draw();
-    RecordReference(key, timer.NsPerIteration(state));
+    for (uint32_t c = 0; c < kPixelBytes; ++c)
+        if (std::abs(int(a[c]) - int(b[c])) > kChannelTolerance)
+            return false;
+    return true;
 }
 
-void HostScene(benchmark::State& state, GLuint HostRenderer::*list, const char* key)
+// Pixels of a that match no pixel of b at most one pixel away.
+uint32_t Unmatched(const std::vector<uint8_t>& a, const std::vector<uint8_t>& b)
 {
-    const GLuint scene = Host().*list;
+    uint32_t unmatched = 0;
+    for (int y = 0; y < int(kHeight); ++y)
+        for (int x = 0; x < int(kWidth); ++x) {
+            const uint8_t* pixel = &a[(size_t(y) * kWidth + size_t(x)) * kPixelBytes];
+            bool found = false;
+            for (int ny = std::max(y - 1, 0); !found && ny <= std::min(y + 1, int(kHeight) - 1); ++ny)
+                for (int nx = std::max(x - 1, 0); !found && nx <= std::min(x + 1, int(kWidth) - 1); ++nx)
+                    found = PixelsMatch(pixel, &b[(size_t(ny) * kWidth + size_t(nx)) * kPixelBytes]);
+            unmatched += found ? 0u : 1u;
+        }
+    return unmatched;
+}
+
+// Pixels not left at the clear colour (transparent black).
+uint32_t Drawn(const std::vector<uint8_t>& picture)
+{
+    uint32_t drawn = 0;
+    for (size_t i = 0; i < picture.size(); i += kPixelBytes)
+        drawn += std::any_of(&picture[i], &picture[i] + kPixelBytes, [](uint8_t c) { return c != 0; }) ? 1u : 0u;
+    return drawn;
+}
+
+struct SceneSides {
+    void (*mesa)();
+    GLuint HostRenderer::*list;
+    const char* key;
+};
+
+// Both draw the scene twice (a side that does not clear its target shows
+// it the second time); empty when the pictures match, else what differs.
+std::string DrawDifference(const SceneSides& scene)
+{
+    if (!MesaProblem().empty())
+        return MesaProblem();
+    scene.mesa();
+    scene.mesa();
+    const std::vector<uint8_t> mesa = MesaPicture();
+    host::Gpu().ClearIssues();
+    HostRenderer::Run(Host().*scene.list);
+    HostRenderer::Run(Host().*scene.list);
+    if (!host::Gpu().Issues().empty())
+        return "the host GPU refused the scene: " + host::Gpu().Issues().front().message;
+    const std::vector<uint8_t> ours = Host().Picture();
+    const uint32_t minDrawn = kWidth * kHeight / kMinDrawnShareDivisor;
+    if (Drawn(mesa) < minDrawn || Drawn(ours) < minDrawn)
+        return "drawn pixels: Mesa " + std::to_string(Drawn(mesa)) + ", ours " + std::to_string(Drawn(ours));
+    const uint32_t unmatched = std::max(Unmatched(ours, mesa), Unmatched(mesa, ours));
+    if (unmatched > kMaxUnmatchedPixels)
+        return std::to_string(unmatched) + " pixels differ from Mesa's picture";
+    return {};
+}
+
+// The check runs once a scene, before its first timing.
+bool SamePicture(benchmark::State& state, const SceneSides& scene)
+{
+    host::SystemAllocationScope system;
+    static std::vector<std::pair<const char*, std::string>> checked;
+    auto found = std::find_if(checked.begin(), checked.end(),
+                              [&](const auto& c) { return std::strcmp(c.first, scene.key) == 0; });
+    if (found == checked.end()) {
+        checked.emplace_back(scene.key, DrawDifference(scene));
+        found = checked.end() - 1;
+    }
+    return FailUnlessSameWork(state, found->second.empty(), std::string(scene.key) + ": " + found->second);
+}
+
+// Mesa draws the scene once outside the timing (its set-up), then timed.
+void MesaScene(benchmark::State& state, SceneSides scene)
+{
+    if (!SamePicture(state, scene))
+        return;
+    scene.mesa();
     BenchTimer timer;
     for (auto _ : state)
-        HostRenderer::Run(scene);
-    ReportRatio(state, "ratio", key, timer.NsPerIteration(state));
+        scene.mesa();
+    RecordReference(scene.key, timer.NsPerIteration(state));
 }
+
+void HostScene(benchmark::State& state, SceneSides scene)
+{
+    if (!SamePicture(state, scene))
+        return;
+    const GLuint list = Host().*scene.list;
+    BenchTimer timer;
+    for (auto _ : state)
+        HostRenderer::Run(list);
+    ReportRatio(state, "ratio", scene.key, timer.NsPerIteration(state));
+}
+
+constexpr SceneSides kHud{MesaHud, &HostRenderer::hudList, "raster/hud"};
+constexpr SceneSides kMesh{MesaMesh, &HostRenderer::meshList, "raster/mesh"};
+constexpr SceneSides kGeneral{MesaGeneral, &HostRenderer::generalList, "raster/general"};
 
 } // namespace
 
-BENCHMARK_CAPTURE(MesaScene, RasterHudMesa, MesaHud, "raster/hud");
-BENCHMARK_CAPTURE(HostScene, RasterHud, &HostRenderer::hudList, "raster/hud");
-BENCHMARK_CAPTURE(MesaScene, RasterMeshMesa, MesaMesh, "raster/mesh");
-BENCHMARK_CAPTURE(HostScene, RasterMesh, &HostRenderer::meshList, "raster/mesh");
+BENCHMARK_CAPTURE(MesaScene, RasterHudMesa, kHud);
+BENCHMARK_CAPTURE(HostScene, RasterHud, kHud);
+BENCHMARK_CAPTURE(MesaScene, RasterMeshMesa, kMesh);
+BENCHMARK_CAPTURE(HostScene, RasterMesh, kMesh);
+BENCHMARK_CAPTURE(MesaScene, RasterGeneralMesa, kGeneral);
+BENCHMARK_CAPTURE(HostScene, RasterGeneral, kGeneral);

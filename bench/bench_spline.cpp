@@ -1,11 +1,13 @@
 // Spline queries as an object moving along a path makes them every frame:
 // a position by distance, searched from the caller's cursor, against a
-// linear scan of the samples for the same segment; and the zone's
-// point-in-zone test against the same polygon test without its
-// bounding-sphere rejection.
+// binary search of the samples (std::upper_bound) for the same segment;
+// and the zone's point-in-zone test against the same polygon test without
+// its bounding-sphere rejection.
 #include <benchmark/benchmark.h>
 
+#include <algorithm>
 #include <cmath>
+#include <string>
 #include <vector>
 
 #include "BenchRatio.h"
@@ -41,30 +43,63 @@ GOSpline& Path()
     return spline;
 }
 
-// Reference: the first sample whose successor lies beyond x, found by a scan.
-void BM_SplinePositionScanReference(benchmark::State& state)
+// Reference: the sample segment holding x, found by a binary search of
+// the samples' distances with no cursor, then the same interpolation.
+BUVector3 PositionByUpperBound(const GOSpline& spline, float x)
+{
+    const auto beyond = std::upper_bound(spline.samples.begin() + 1, spline.samples.end() - 1, x,
+                                         [](float d, const GOSplineSample& s) { return d < s.distance; });
+    const GOSplineSample& a = *(beyond - 1);
+    const GOSplineSample& b = *beyond;
+    BUVector3 position = a.position + (b.position - a.position) * ((x - a.distance) / (b.distance - a.distance));
+    spline.matrix.TransformPoint(position, position);
+    return position;
+}
+
+// Both sides walk the whole path once at the benchmark's step and must
+// find the same points.
+bool SamePositions(GOSpline& spline, std::string& difference)
+{
+    constexpr float kTolerance = 1e-3f;
+    BSplineCursor cursor;
+    for (float x = 0.0f; x < spline.length; x += kStep) {
+        BUVector3 ours;
+        spline.GetPosAbsolute(x, &ours, nullptr, &cursor);
+        const BUVector3 reference = PositionByUpperBound(spline, x);
+        if ((ours - reference).Length() > kTolerance) {
+            difference = "position at distance " + std::to_string(x);
+            return false;
+        }
+    }
+    return true;
+}
+
+bool CheckPositions(benchmark::State& state, GOSpline& spline)
+{
+    std::string difference;
+    return FailUnlessSameWork(state, SamePositions(spline, difference), "spline " + difference);
+}
+
+void BM_SplinePositionUpperBoundReference(benchmark::State& state)
 {
     GOSpline& spline = Path();
+    if (!CheckPositions(state, spline))
+        return;
     float x = 0.0f;
     BenchTimer timer;
     for (auto _ : state) {
         x = x + kStep < spline.length ? x + kStep : 0.0f;
-        size_t c = 0;
-        while (c + 2 < spline.samples.size() && spline.samples[c + 1].distance <= x)
-            ++c;
-        const GOSplineSample& a = spline.samples[c];
-        const GOSplineSample& b = spline.samples[c + 1];
-        BUVector3 position = a.position + (b.position - a.position) * ((x - a.distance) / (b.distance - a.distance));
-        spline.matrix.TransformPoint(position, position);
-        benchmark::DoNotOptimize(position);
+        benchmark::DoNotOptimize(PositionByUpperBound(spline, x));
     }
     RecordReference("spline position", timer.NsPerIteration(state));
 }
-BENCHMARK(BM_SplinePositionScanReference);
+BENCHMARK(BM_SplinePositionUpperBoundReference);
 
 void BM_SplinePositionWithCursor(benchmark::State& state)
 {
     GOSpline& spline = Path();
+    if (!CheckPositions(state, spline))
+        return;
     float x = 0.0f;
     BSplineCursor cursor;
     BenchTimer timer;
