@@ -6,6 +6,7 @@
 #include <cstring>
 #include <new>
 
+#include "BaseUtils/Debug/BUAssert.h"
 #include "BaseUtils/Multithread/BUScopedLock.h"
 #include "BaseUtils/Stream/BUStream.h"
 #include "Engine/GameLogic/GLAPIPackage.h"
@@ -567,32 +568,51 @@ bool PKPackageMgrBC::StoreInfo(unsigned int index, const PKPackageInfo& info)
     return true;
 }
 
-// Depth-first walk over the dependencies; true when index lies on a cycle
-// reached from it. colour: 0 unseen, 1 on the current path, 2 done.
-bool PKPackageMgrBC::OnCycle(unsigned int index, std::vector<uint8_t>& colour) const
+// Depth-first walk over the dependencies from start; true when a cycle is
+// reached from it. The path is kept on an explicit stack: the walk runs on a
+// loading thread's small stack, and a chain of records may be thousands
+// deep. Marks persist between walks, so each record is walked once.
+bool PKPackageMgrBC::LeadsToCycle(unsigned int start, std::vector<uint8_t>& marks, std::vector<WalkStep>& path) const
 {
-    colour[index] = 1;
-    const PKPackageInfo* info = mapInfos[index];
-    for (unsigned int i = 0; info != nullptr && i < DependencyCount(info); ++i) {
-        const unsigned int dependency = info->auiDependencies[i];
-        if (dependency >= kPackageCount) {
+    if (marks[start] != kWalkUnseen) {
+        return marks[start] == kWalkLeadsToCycle;
+    }
+    bool cycle = false;
+    path.clear();
+    path.push_back({start, 0});
+    marks[start] = kWalkOnPath;
+    while (!path.empty()) {
+        WalkStep& step = path.back();
+        const PKPackageInfo* info = mapInfos[step.uiIndex];
+        if (!cycle && info != nullptr && step.uiNext < DependencyCount(info)) {
+            const unsigned int dependency = info->auiDependencies[step.uiNext++];
+            if (dependency >= kPackageCount) {
+                continue;
+            }
+            if (marks[dependency] == kWalkOnPath || marks[dependency] == kWalkLeadsToCycle) {
+                cycle = true;
+            } else if (marks[dependency] == kWalkUnseen) {
+                BU_ASSERT(path.size() < kPackageCount, "dependency walk deeper than the table");
+                marks[dependency] = kWalkOnPath;
+                path.push_back({dependency, 0});
+            }
             continue;
         }
-        if (colour[dependency] == 1 || (colour[dependency] == 0 && OnCycle(dependency, colour))) {
-            colour[index] = 2;
-            return true;
-        }
+        // Every record on the path reaches what its last step reached.
+        marks[step.uiIndex] = cycle ? kWalkLeadsToCycle : kWalkClear;
+        path.pop_back();
     }
-    colour[index] = 2;
-    return false;
+    return cycle;
 }
 
 void PKPackageMgrBC::DropCyclicInfos(const std::vector<unsigned int>& written)
 {
+    std::vector<uint8_t> marks(kPackageCount, kWalkUnseen);
+    std::vector<WalkStep> path;
+    path.reserve(kPackageCount);
     std::vector<unsigned int> dropped;
     for (const unsigned int index : written) {
-        std::vector<uint8_t> colour(kPackageCount, 0);
-        if (OnCycle(index, colour)) {
+        if (LeadsToCycle(index, marks, path)) {
             dropped.push_back(index);
         }
     }

@@ -93,7 +93,14 @@ public:
 private:
     bool StoreInfo(unsigned int index, const PKPackageInfo& info);
     void DropCyclicInfos(const std::vector<unsigned int>& written);
-    bool OnCycle(unsigned int index, std::vector<uint8_t>& colour) const;
+    // The dependency walk's marks of a record, and one record of its path
+    // with the position of the next dependency to look at.
+    enum WalkMark : uint8_t { kWalkUnseen, kWalkOnPath, kWalkClear, kWalkLeadsToCycle };
+    struct WalkStep {
+        unsigned int uiIndex;
+        unsigned int uiNext;
+    };
+    bool LeadsToCycle(unsigned int start, std::vector<uint8_t>& marks, std::vector<WalkStep>& path) const;
     void Revive(PKPackage* package);
     void MarkUnloaded(PKPackage* package);
     void SetUnloadMark(unsigned int index, uint8_t mark);

@@ -1158,6 +1158,18 @@ uint32_t VantorGroundMove::GetStateFlag()
     return fast ? kStateFlagFast | kStateFlagOnGround : kStateFlagOnGround;
 }
 
+uint32_t VantorGroundMove::GetAnimState()
+{
+    Vantor* hero = GetVantor();
+    if (hero == nullptr || muiTreeAnim == kNoResourceHandle ||
+        hero->GetAnimTree().GetPlaying(kMainChannel) != muiTreeAnim)
+        return PlayerDataStandIn::kAnimStateNone;
+    const float speed = std::sqrt(GetVelocity().SquaredLength());
+    if (speed < kfAnimStateIdleSpeed)
+        return PlayerDataStandIn::kAnimStateIdle;
+    return speed <= kfAnimStateWalkSpeed ? PlayerDataStandIn::kAnimStateWalk : PlayerDataStandIn::kAnimStateRun;
+}
+
 uint32_t VantorGroundMove::GetAlternateState()
 {
     return meAlternateMode < ALTERNATE_WAIST_WATER ? meAlternateMode + 1u : 0u;

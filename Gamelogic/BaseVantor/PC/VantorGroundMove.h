@@ -111,6 +111,11 @@ public:
     static constexpr uint32_t kStateFlagFast = 0x80000;
     static constexpr float kfIdleSpeedSq = 0.1f;
     static constexpr float kfWalkSpeedSq = 3.500641f;
+    // GetAnimState's own speed bounds (not squared): below the first the hero
+    // idles, up to the second it walks. Its walk/run bound lies above the
+    // physics pre-update's, which compares against the walk speed squared.
+    static constexpr float kfAnimStateIdleSpeed = 0.316f;
+    static constexpr float kfAnimStateWalkSpeed = 4.4355f;
     static constexpr float kfRunFrictionSpeedSq = 0.25f;
     static constexpr float kfWalkableNormalY = 0.6f;
     static constexpr float kfCeilingNormalY = -0.77f;
@@ -197,6 +202,9 @@ public:
     uint32_t HandlePhysicPreUpdate(PSRedirector_Base_MsgData* data) override;
     uint32_t HandlePhysicUpdate(PSRedirector_Update_MsgData* data) override;
     uint32_t GetStateFlag() override;
+    // 0 when the module's tree does not play on the hero's main channel,
+    // else 1 idle, 2 walk or 3 run by the hero's speed.
+    uint32_t GetAnimState();
     uint32_t GetAlternateState() override;
     bool IsHeadTrackingPermitted() override { return true; }
 

@@ -2,6 +2,7 @@
 // folder. Everything read is bounds-checked field by field.
 #include <algorithm>
 #include <cstdio>
+#include <cstring>
 #include <filesystem>
 #include <fstream>
 #include <iterator>
@@ -24,10 +25,15 @@ public:
     void U16(uint16_t v) { Le(v, 2); }
     void U32(uint32_t v) { Le(v, 4); }
     void U64(uint64_t v) { Le(v, 8); }
+    // Grown first, then copied into: GCC 12 misreads a range insert of a
+    // small constant array at the start of an empty vector as an overflow.
     void Bytes(const void* data, size_t size)
     {
-        const uint8_t* bytes = static_cast<const uint8_t*>(data);
-        mOut.insert(mOut.end(), bytes, bytes + size);
+        if (size == 0)
+            return;
+        const size_t at = mOut.size();
+        mOut.resize(at + size);
+        std::memcpy(mOut.data() + at, data, size);
     }
     void Date(const CecTimestamp& d)
     {

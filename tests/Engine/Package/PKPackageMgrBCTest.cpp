@@ -36,10 +36,16 @@ protected:
     void SetUp() override
     {
         PKPackageTest::SetUp();
+        WriteCard();
+        Mount();
+    }
+
+    // The card's packages, written before it is mounted.
+    virtual void WriteCard()
+    {
         for (const char* name : {"A", "B", "C", "L"})
             Write(std::string(name) + ".pak", romwriter::MinimalPackage());
         Write("Level01.pak", romwriter::MinimalPackage({Info(9, "Sub")}));
-        Mount();
     }
 
     // Reads a package-information chunk built from the records into the table.
@@ -177,6 +183,68 @@ TEST_F(PKPackageMgrBCTest, DependencyCyclesAreDropped)
     EXPECT_EQ(Mgr().GetPackageInfo(5), nullptr); // leads into the cycle
     EXPECT_NE(Mgr().GetPackageInfo(6), nullptr);
     EXPECT_NE(Mgr().GetPackageInfo(7), nullptr);
+}
+
+// Two packages whose information records each need the next, thousands
+// deep: "Chain" ends in a record without dependencies, "Ring" closes the
+// cycle back to its first record.
+class PKPackageDeepInfoTest : public PKPackageMgrBCTest {
+protected:
+    static constexpr unsigned int kChainHolder = 7;
+    static constexpr unsigned int kRingHolder = 8;
+    static constexpr unsigned int kFirst = 10;
+    static constexpr unsigned int kLength = 4000;
+
+    void WriteCard() override
+    {
+        PKPackageMgrBCTest::WriteCard();
+        Write("Chain.pak", romwriter::MinimalPackage(Records(false)));
+        Write("Ring.pak", romwriter::MinimalPackage(Records(true)));
+    }
+
+    static std::vector<PackageInfoRecord> Records(bool closed)
+    {
+        std::vector<PackageInfoRecord> records;
+        for (unsigned int i = 0; i < kLength; ++i) {
+            const unsigned int index = kFirst + i;
+            std::vector<uint16_t> next;
+            if (i + 1 < kLength || closed)
+                next.push_back(static_cast<uint16_t>(i + 1 < kLength ? index + 1 : kFirst));
+            records.push_back(Info(index, "R" + std::to_string(index), next));
+        }
+        return records;
+    }
+
+    unsigned int KeptRecords()
+    {
+        unsigned int kept = 0;
+        for (unsigned int index = kFirst; index < kFirst + kLength; ++index)
+            kept += Mgr().GetPackageInfo(index) != nullptr ? 1u : 0u;
+        return kept;
+    }
+};
+
+// The records are read, and their cycles dropped, on the holder's loading
+// thread, whose stack is small: a walk that recursed per record would
+// overflow it.
+TEST_F(PKPackageDeepInfoTest, DeepChainIsKeptAndLongCycleDroppedOnTheLoadingThread)
+{
+    struct Case {
+        const char* holder;
+        unsigned int index;
+        unsigned int kept;
+    };
+    const Case cases[] = {{"Chain", kChainHolder, kLength}, {"Ring", kRingHolder, 0}};
+    ReadInfo({Info(kChainHolder, "Chain"), Info(kRingHolder, "Ring")});
+    for (const Case& c : cases) {
+        PKPackage* holder = Mgr().LoadPackage(c.index, PKPackageMgrBC::kNoHandle, 0, LOADING_PRIORITY_NORMAL);
+        ASSERT_NE(holder, nullptr) << c.holder;
+        LoadAll();
+        EXPECT_EQ(holder->GetState() & (PKPackageBC::kStateFailed | PKPackageBC::kStateChunksRead),
+                  PKPackageBC::kStateChunksRead)
+            << c.holder;
+        EXPECT_EQ(KeptRecords(), c.kept) << c.holder;
+    }
 }
 
 TEST_F(PKPackageMgrBCTest, RecordOfAnExistingPackageIsKept)

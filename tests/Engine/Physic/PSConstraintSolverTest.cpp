@@ -329,3 +329,132 @@ TEST_F(PSConstraintSolverTest, RestingBoxHoldsWithWarmStartedImpulses)
     EXPECT_NEAR(total, g * kStep, 0.1f * g * kStep);
     EXPECT_NEAR(mBody.mAngularVelocity.Length(), 0.0f, 1e-3f);
 }
+
+namespace {
+
+// Where a point fixed to the body at world offset r from its centre (the
+// body unturned before the step) has moved in the step.
+BUVector3 PointMoved(const PSRigidBody& body, const BUVector3& before, const BUVector3& r)
+{
+    return body.GetPosition() + body.mWorld.RotateVector(r) - (before + r);
+}
+
+// The angle the body turned about the axis by, its rotation small.
+BUVector3 SmallTurn(const PSRigidBody& body)
+{
+    const BUVector3 x = body.mWorld.GetRow(0);
+    const BUVector3 y = body.mWorld.GetRow(1);
+    const BUVector3 z = body.mWorld.GetRow(2);
+    // The skew part of a small rotation in row vectors.
+    return BUVector3(y.z - z.y, z.x - x.z, x.y - y.x) * 0.5f;
+}
+
+} // namespace
+
+// Two moving bodies pressed into each other off their centres: the split
+// pass pushes A up and B down, and turns each by its own inertia. Together
+// they separate the contact by 0.2 x the penetration in one step, the
+// pushes are equal and opposite impulses, and B turns about rB x -n by the
+// same impulse.
+TEST_F(PSConstraintSolverTest, SplitPassMovesAndTurnsBothMovingBodies)
+{
+    struct Case {
+        const char* name;
+        BUVector3 offsetA;
+        float massB;
+        float inertiaB;
+    };
+    const Case cases[] = {
+        {"light B, point off both centres", BUVector3(0.3f, -0.5f, 0.2f), 1.0f, 4.0f},
+        {"heavy B, point off along x", BUVector3(-0.4f, -0.5f, 0.0f), 4.0f, 1.0f},
+        {"point below A's centre", BUVector3(0.0f, -0.5f, 0.0f), 1.0f, 4.0f},
+    };
+    const float distance = -0.01f;
+    const BUVector3 centreB(0.1f, -0.5f, 0.0f);
+    mSolver.splitImpulse = 1;
+    for (const Case& c : cases) {
+        mBody.mWorld.SetIdentity();
+        mBody.mWorld.SetRow(3, BUVector3(0.0f, 0.5f, 0.0f));
+        mBody.mInvWorldInertia.SetIdentity();
+        for (int i = 0; i < 3; ++i)
+            mBody.mInvWorldInertia.m[i][i] = 6.0f;
+        PSRigidBody other(PSRigidBody::kKindGameObjBody);
+        other.mpOwner = Listed();
+        other.SetMass(c.massB);
+        other.mWorld.SetIdentity();
+        other.mWorld.SetRow(3, centreB);
+        other.mInvWorldInertia.SetIdentity();
+        for (int i = 0; i < 3; ++i)
+            other.mInvWorldInertia.m[i][i] = c.inertiaB;
+
+        PSManifold* manifold = mPhysics->GetManifoldMgr()->GetNewManifold(&mBody, &other);
+        mManifolds.push_back(manifold);
+        manifold->SetContactLimit(FLT_MAX);
+        PSManifoldPoint point;
+        point.Clear();
+        point.worldPointA = mBody.GetPosition() + c.offsetA;
+        point.worldPointB = point.worldPointA - kUp * distance;
+        point.normal = kUp;
+        point.distance = distance;
+        manifold->AddNewContactPoint(point);
+        const BUVector3 beforeA = mBody.GetPosition();
+        const BUVector3 beforeB = other.GetPosition();
+        const BUVector3 rA = point.worldPointA - beforeA;
+        const BUVector3 rB = point.worldPointB - beforeB;
+        Solve(manifold);
+
+        const BUVector3 movedA = PointMoved(mBody, beforeA, rA);
+        const BUVector3 movedB = PointMoved(other, beforeB, rB);
+        EXPECT_NEAR((movedA - movedB).Dot(kUp), -distance * 0.2f, 2e-5f) << c.name;
+        const BUVector3 pushA = mBody.GetPosition() - beforeA;
+        const BUVector3 pushB = other.GetPosition() - beforeB;
+        EXPECT_GT(pushA.y, 0.0f) << c.name;
+        EXPECT_LT(pushB.y, 0.0f) << c.name;
+        EXPECT_NEAR(pushA.y * 2.0f, -pushB.y * c.massB, 1e-6f) << c.name;
+        // The push impulse over the step, seen from A's motion.
+        const float impulseStep = pushA.y * 2.0f;
+        const BUVector3 turnB = (rB ^ -kUp) * (c.inertiaB * impulseStep);
+        const BUVector3 turnedB = SmallTurn(other);
+        EXPECT_NEAR(turnedB.x, turnB.x, 2e-5f) << c.name;
+        EXPECT_NEAR(turnedB.y, turnB.y, 2e-5f) << c.name;
+        EXPECT_NEAR(turnedB.z, turnB.z, 2e-5f) << c.name;
+        const BUVector3 turnedA = SmallTurn(mBody);
+        const BUVector3 turnA = (rA ^ kUp) * (6.0f * impulseStep);
+        EXPECT_NEAR((turnedA - turnA).Length(), 0.0f, 2e-5f) << c.name;
+    }
+}
+
+// The split pass turns a body in proportion to its angular factor: the
+// factor scales its inertia's share of the contact's effective mass, so a
+// lower factor turns it less and pushes it more, and the contact still
+// separates by 0.2 x the penetration.
+TEST_F(PSConstraintSolverTest, PositionWriteBackHonoursTheAngularFactor)
+{
+    const float distance = -0.01f;
+    const float inverseInertia = 6.0f;
+    const float inverseMass = 0.5f;
+    const BUVector3 offset(0.5f, -0.5f, 0.0f);
+    // |r x n| for the offset against the up normal.
+    const float lever = 0.5f;
+    const float factors[] = {1.0f, 0.5f, 0.0f};
+    mSolver.splitImpulse = 1;
+    for (const float factor : factors) {
+        mBody.mWorld.SetIdentity();
+        mBody.mWorld.SetRow(3, BUVector3(0.0f, 0.5f, 0.0f));
+        mBody.mLinearVelocity = BUVector3(0.0f, 0.0f, 0.0f);
+        mBody.mAngularVelocity = BUVector3(0.0f, 0.0f, 0.0f);
+        mBody.mInvWorldInertia.SetIdentity();
+        for (int i = 0; i < 3; ++i)
+            mBody.mInvWorldInertia.m[i][i] = inverseInertia;
+        mBody.mfAngularFactor = factor;
+        const BUVector3 before = mBody.GetPosition();
+        Solve(OnGround({offset}, distance));
+
+        // Impulse x step of the push: 0.2 x penetration x the effective mass.
+        const float impulseStep = -distance * 0.2f / (inverseMass + factor * inverseInertia * lever * lever);
+        EXPECT_NEAR(mBody.GetPosition().y - before.y, inverseMass * impulseStep, 1e-6f) << factor;
+        const BUVector3 turned = SmallTurn(mBody);
+        EXPECT_NEAR(turned.z, factor * inverseInertia * lever * impulseStep, 2e-5f) << factor;
+        EXPECT_NEAR(PointMoved(mBody, before, offset).y, -distance * 0.2f, 2e-5f) << factor;
+    }
+}

@@ -19,7 +19,7 @@
 #include "Engine/GameObj/GOGameObj.h"
 #include "Engine/GameObj/GOGameObjMgr.h"
 #include "Engine/SaveGame/3ds/SGSaveGameMgrImp.h"
-#include "Gamelogic/Common/Base/BaseLogic.h"
+#include "Gamelogic/API/BaseObject.h"
 #include "host/applet.h"
 #include "host/faults.h"
 #include "nn/fs.h"
@@ -51,7 +51,7 @@ Bytes WithHeader(uint32_t header, const Bytes& data)
 
 // The logic save-game manager of the tests: a logic object that keeps every
 // message it is sent, with the payload as it was then.
-class SaveResultReceiver : public BaseLogic {
+class SaveResultReceiver : public BaseObject {
 public:
     struct Received {
         unsigned id;
@@ -59,7 +59,7 @@ public:
         SGSaveGameResultInfo info;
     };
 
-    SaveResultReceiver() : BaseLogic(0, nullptr) {}
+    SaveResultReceiver() : BaseObject(0, nullptr, false, 1) {}
 
     uint32_t HandleMessage(uint32_t id, void* data) override
     {

@@ -585,3 +585,35 @@ TEST_F(VantorGroundMoveIdleTest, LandIdlePlaysTheLandingCueTheFallPrepared)
 }
 
 } // namespace
+
+// The animation state by the hero's speed while the module's tree plays on
+// the main channel: idle below 0.316, walking up to 4.4355, running above;
+// 0 whenever another animation plays there.
+TEST_F(VantorGroundMoveIdleTest, AnimStateFollowsTheSpeedWhileTheTreePlays)
+{
+    using GM = VantorGroundMove;
+    struct Case {
+        bool tree;
+        BUVector3 velocity;
+        uint32_t state;
+    };
+    const Case cases[] = {
+        {false, {0.0f, 0.0f, 2.0f}, PlayerDataStandIn::kAnimStateNone},
+        {true, {0.0f, 0.0f, 0.0f}, PlayerDataStandIn::kAnimStateIdle},
+        {true, {0.0f, 0.0f, 0.31f}, PlayerDataStandIn::kAnimStateIdle},
+        {true, {0.32f, 0.0f, 0.0f}, PlayerDataStandIn::kAnimStateWalk},
+        // Between the walk speed (1.871) and 4.4355 the state still walks.
+        {true, {0.0f, 0.0f, 3.0f}, PlayerDataStandIn::kAnimStateWalk},
+        {true, {0.0f, 0.0f, 4.43f}, PlayerDataStandIn::kAnimStateWalk},
+        {true, {0.0f, 0.0f, 4.44f}, PlayerDataStandIn::kAnimStateRun},
+        {true, {3.0f, 0.0f, 4.0f}, PlayerDataStandIn::kAnimStateRun},
+    };
+    for (const Case& c : cases) {
+        mPlaying.clear();
+        mPlaying[GM::kMainChannel] = c.tree ? GM::kCueTree : GM::kCueIdle;
+        mBody.mVelocity = c.velocity;
+        uint32_t state = 0xFFFFFFFFu;
+        AsHero([&](Vantor& hero) { state = hero.GetGroundMove().GetAnimState(); });
+        EXPECT_EQ(state, c.state) << c.tree << " " << c.velocity.x << " " << c.velocity.z;
+    }
+}

@@ -1,3 +1,4 @@
+#include <cmath>
 #include <cstdlib>
 #include <memory>
 #include <vector>
@@ -8,6 +9,7 @@
 #include "Engine/GameLogic/GLAPIPhysic.h"
 #include "Engine/Physic/PSRayIntersectionIn.h"
 #include "Engine/Physic/PSRayIntersectionOut.h"
+#include "Engine/Physic/PSRedirector_Base_MsgData.h"
 #include "Engine/Physic/PSSphereCastIn.h"
 #include "Engine/Physic/PhysicSphereCast_MsgData.h"
 #include "Engine/Physic/TestArcCircleCollisionInputData.h"
@@ -462,3 +464,57 @@ TEST_F(VantorGroundMoveHeroTest, LandingFromAFallIsHard)
 }
 
 } // namespace
+
+// Standing still the pre-update reads the body's own horizontal speed:
+// idle below a squared speed of 0.1, walking up to the walk speed squared,
+// running above it. Vertical speed does not count.
+TEST_F(VantorGroundMoveHeroTest, PreUpdateSetsIdleWalkAndRunBySquaredSpeed)
+{
+    struct Case {
+        BUVector3 velocity;
+        uint32_t state;
+    };
+    const Case cases[] = {
+        {{0.3f, 0.0f, 0.0f}, PlayerDataStandIn::kAnimStateIdle},
+        {{0.0f, -5.0f, 0.3f}, PlayerDataStandIn::kAnimStateIdle},
+        {{0.0f, 0.0f, 0.32f}, PlayerDataStandIn::kAnimStateWalk},
+        {{1.2f, 0.0f, 1.4f}, PlayerDataStandIn::kAnimStateWalk},
+        {{1.87f, 0.0f, 0.0f}, PlayerDataStandIn::kAnimStateWalk},
+        {{0.0f, 0.0f, 1.872f}, PlayerDataStandIn::kAnimStateRun},
+        {{3.0f, 0.0f, 4.0f}, PlayerDataStandIn::kAnimStateRun},
+    };
+    Move().ApplyAlternateGroundMove(VantorGroundMove::ALTERNATE_STAND);
+    for (const Case& c : cases) {
+        mBody.mVelocity = c.velocity;
+        PlayerDataStandIn::muiAnimState = PlayerDataStandIn::kAnimStateNone;
+        VantorModule::smuiCachedGroundDetectFrame = 0xFFFFFFFFu;
+        PSRedirector_Base_MsgData data;
+        data.step = 1.0f / 30.0f;
+        AsHero([&](Vantor& hero) { hero.GetGroundMove().HandlePhysicPreUpdate(&data); });
+        EXPECT_EQ(PlayerDataStandIn::muiAnimState, c.state) << c.velocity.x << " " << c.velocity.z;
+    }
+    PlayerDataStandIn::muiAnimState = PlayerDataStandIn::kAnimStateNone;
+}
+
+// Running faster than 4 m/s sets the fast bit beside "on the ground"; the
+// stick decides the speed, between the walk speed and 7.
+TEST_F(VantorGroundMoveHeroTest, StateFlagIsFastAbove4)
+{
+    struct Case {
+        float stick;
+        bool fast;
+    };
+    const Case cases[] = {{0.3f, false}, {0.39f, false}, {0.44f, true}, {1.0f, true}};
+    for (const Case& c : cases) {
+        mafStick[0] = 0.0f;
+        mafStick[1] = c.stick;
+        UpdateMove(0.2f);
+        UpdateMove(0.2f);
+        const BXVector3 wanted = Move().GetWantedVel();
+        const float speed = std::sqrt(wanted.x * wanted.x + wanted.z * wanted.z);
+        // The cases lie on their side of 4.
+        EXPECT_EQ(speed > 4.0f, c.fast) << c.stick << " moves at " << speed;
+        EXPECT_EQ(Move().GetStateFlag(), c.fast ? 0x80001u : 1u) << c.stick << " moves at " << speed;
+    }
+    mafStick[1] = 0.0f;
+}
