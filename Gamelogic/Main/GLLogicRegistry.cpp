@@ -28,7 +28,7 @@ struct RegistryEntry {
     CLASS(VOManager)                                                                                                   \
     CLASS(DebugTimeScaler)                                                                                             \
     CLASS(GameManager)                                                                                                 \
-    CLASS(GameStateManager)                                                                                            \
+    BUILT(GameStateManager)                                                                                            \
     CLASS(HUDManager)                                                                                                  \
     CLASS(InputManagerBC)                                                                                              \
     CLASS(HUDTransitionScreen)                                                                                         \

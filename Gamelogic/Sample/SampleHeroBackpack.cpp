@@ -5,7 +5,7 @@
 #include "BaseUtils/Math/BUVector3.h"
 #include "Engine/GameLogic/GLAPIGameObj.h"
 #include "Engine/GameObj/GOGameObjMgrBC.h"
-#include "Gamelogic/Common/Util/PlayerDataStandIn.h"
+#include "Gamelogic/Common/Util/PlayerData.h"
 
 namespace {
 
@@ -27,7 +27,7 @@ void SampleHeroBackpack::Init()
 
 bool SampleHeroBackpack::IsCarried() const
 {
-    const PlayerDataStandInInfo& player = PlayerDataStandIn::smPlayerInfo;
+    const PlayerDataInfo& player = PlayerData::smPlayerInfo;
     return player.mbBackPackOn != 0 && player.mhBackPack == GLAPIGameObj::GetGameObj(kSelf, nullptr);
 }
 
@@ -54,12 +54,12 @@ uint32_t SampleHeroBackpack::HandleMessage(uint32_t id, void* data)
 // down, where it stays.
 void SampleHeroBackpack::Update(float)
 {
-    const GameObjHandle hero = PlayerDataStandIn::smPlayerInfo.mhHero;
+    const GameObjHandle hero = PlayerData::smPlayerInfo.mhHero;
     if (hero == kNoGameObjHandle)
         return;
     if (!mbPickedUp) {
         mbPickedUp = true;
-        PlayerDataStandIn::SetHumanBackPackOn(true, GLAPIGameObj::GetGameObj(kSelf, nullptr), 0);
+        PlayerData::SetHumanBackPackOn(true, GLAPIGameObj::GetGameObj(kSelf, nullptr), 0);
     }
     if (!IsCarried())
         return;

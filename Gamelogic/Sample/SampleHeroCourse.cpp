@@ -5,7 +5,7 @@
 #include "Engine/GameLogic/GLAPIGameObj.h"
 #include "Engine/GameLogic/GLAPIZone.h"
 #include "Engine/GameObj/GameObjectTypes.h"
-#include "Gamelogic/Common/Util/PlayerDataStandIn.h"
+#include "Gamelogic/Common/Util/PlayerData.h"
 #include "Gamelogic/Sample/SampleHeroCourse4Layout.h"
 
 namespace {
@@ -36,7 +36,7 @@ void SampleHeroCourse::Init()
 
 void SampleHeroCourse::Update(float)
 {
-    const GameObjHandle hero = PlayerDataStandIn::smPlayerInfo.mhHero;
+    const GameObjHandle hero = PlayerData::smPlayerInfo.mhHero;
     if (hero == kNoGameObjHandle)
         return;
     CopyHeroFrame(hero);
@@ -49,7 +49,7 @@ void SampleHeroCourse::CopyHeroFrame(GameObjHandle hero) const
     BUVector3 axes[kAxisCount];
     BUVector3 pos;
     GLAPIGameObj::GetPos(hero, nullptr, &axes[0], &axes[1], &axes[2], &pos);
-    BXMatrix4& out = PlayerDataStandIn::smHeroPos;
+    BXMatrix4& out = PlayerData::smHeroPos;
     for (uint32_t row = 0; row < kAxisCount; ++row)
         PutRow(out, row, axes[row], 0.0f);
     PutRow(out, kPositionRow, pos, 1.0f);
@@ -63,9 +63,9 @@ void SampleHeroCourse::FollowIndoorArea(GameObjHandle hero) const
     BUVector3 pos;
     GLAPIGameObj::GetPos(hero, nullptr, nullptr, nullptr, nullptr, &pos);
     const uint32_t context = gpAPIZone->IsPointInZone(mhIndoorArea, nullptr, pos) ? kIndoorContext : kOutdoorContext;
-    PlayerDataStandInInfo& player = PlayerDataStandIn::smPlayerInfo;
+    PlayerDataInfo& player = PlayerData::smPlayerInfo;
     if (player.muiPlayerContext == context)
         return;
     player.muiPlayerContext = context;
-    PlayerDataStandIn::NotifyPlayerContextHasChanged(0, false);
+    PlayerData::NotifyPlayerContextHasChanged(0, false);
 }

@@ -5,7 +5,7 @@
 #include "Engine/GameLogic/GLAPILogic.h"
 #include "Engine/GameLogic/GLAPIPhysic.h"
 #include "Engine/GameObj/GOGameObjMgrBC.h"
-#include "Gamelogic/Common/Util/PlayerDataStandIn.h"
+#include "Gamelogic/Common/Util/PlayerData.h"
 
 namespace {
 
@@ -28,7 +28,7 @@ void SampleHeroSpawn::Init()
 {
     BUVector3 right, up, at, pos;
     GLAPIGameObj::GetPos(kSelf, nullptr, &right, &up, &at, &pos);
-    PlayerDataStandInInfo& player = PlayerDataStandIn::smPlayerInfo;
+    PlayerDataInfo& player = PlayerData::smPlayerInfo;
     Store(pos, player.mafRespawnPos);
     Store(right, player.mafRespawnAxes[0]);
     Store(up, player.mafRespawnAxes[1]);
@@ -42,7 +42,7 @@ void SampleHeroSpawn::Init()
 // player's body must answer the stick however long he stood still.
 void SampleHeroSpawn::Update(float)
 {
-    const GameObjHandle hero = PlayerDataStandIn::smPlayerInfo.mhHero;
+    const GameObjHandle hero = PlayerData::smPlayerInfo.mhHero;
     if (mbSpawned || hero == kNoGameObjHandle)
         return;
     mbSpawned = true;

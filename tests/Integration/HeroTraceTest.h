@@ -22,7 +22,7 @@
 #include "Engine/GameObj/GOGameObj.h"
 #include "Engine/GameObj/GOGameObjMgrBC.h"
 #include "Gamelogic/BaseVantor/PC/Vantor.h"
-#include "Gamelogic/Common/Util/PlayerDataStandIn.h"
+#include "Gamelogic/Common/Util/PlayerData.h"
 #include "GoldenText.h"
 #include "SampleRomTraceTest.h"
 #include "host/applet.h"
@@ -123,12 +123,12 @@ protected:
     // The hero's object, and his logic when it runs.
     static void Take(Row& row)
     {
-        const GameObjHandle handle = PlayerDataStandIn::smPlayerInfo.mhHero;
+        const GameObjHandle handle = PlayerData::smPlayerInfo.mhHero;
         const GOGameObj* object = GOGameObjMgrBC::ResolveHandle(handle, false);
         if (object == nullptr)
             return;
         row.at = object->worldMatrix.GetRow(3);
-        row.anim = PlayerDataStandIn::muiAnimState;
+        row.anim = PlayerData::muiAnimState;
         const GLLogicInstance* instance = object->logicInstances;
         if (instance != nullptr && instance->GetLogic() != nullptr)
             row.module = static_cast<const Vantor*>(instance->GetLogic())->GetCurrentMainModuleType();

@@ -20,7 +20,7 @@
 #include <gtest/gtest.h>
 
 #include "Gamelogic/BaseVantor/PC/Vantor.h"
-#include "Gamelogic/Common/Util/PlayerDataStandIn.h"
+#include "Gamelogic/Common/Util/PlayerData.h"
 #include "Gamelogic/Common/Util/RumbleManagerStandIn.h"
 #include "Gamelogic/Sample/SampleGuidedLanding.h"
 #include "Gamelogic/Sample/SampleHeroCourse4Layout.h"
@@ -56,8 +56,8 @@ protected:
 
     void SetUp() override
     {
-        mSavedContext = PlayerDataStandIn::smPlayerInfo.muiPlayerContext;
-        mSavedHeroPos = PlayerDataStandIn::smHeroPos;
+        mSavedContext = PlayerData::smPlayerInfo.muiPlayerContext;
+        mSavedHeroPos = PlayerData::smHeroPos;
         mFirstRumble = RumbleManagerStandIn::smuiVibrationCount;
         SampleGuidedLanding::smuiArrivals = 0;
         HeroTraceTest::SetUp();
@@ -68,8 +68,8 @@ protected:
     void TearDown() override
     {
         HeroTraceTest::TearDown();
-        PlayerDataStandIn::smPlayerInfo.muiPlayerContext = mSavedContext;
-        PlayerDataStandIn::smHeroPos = mSavedHeroPos;
+        PlayerData::smPlayerInfo.muiPlayerContext = mSavedContext;
+        PlayerData::smHeroPos = mSavedHeroPos;
     }
 
     void OnFrame(int64_t frame) override
@@ -77,7 +77,7 @@ protected:
         Frame each;
         each.row.frame = frame;
         Take(each.row);
-        each.context = PlayerDataStandIn::smPlayerInfo.muiPlayerContext;
+        each.context = PlayerData::smPlayerInfo.muiPlayerContext;
         each.rumbles = RumbleManagerStandIn::smuiVibrationCount - mFirstRumble;
         each.arrivals = SampleGuidedLanding::smuiArrivals;
         mFrames.push_back(each);

@@ -42,7 +42,7 @@
 #include "Gamelogic/BaseVantor/PC/VantorFallInWater.h"
 #include "Gamelogic/BaseVantor/PC/VantorModuleStandIns.h"
 #include "Gamelogic/BaseVantor/PC/VantorPettyCrimeIntro.h"
-#include "Gamelogic/Common/Util/PlayerDataStandIn.h"
+#include "Gamelogic/Common/Util/PlayerData.h"
 #include "Gamelogic/Sample/SampleHeroBackpack.h"
 #include "Gamelogic/Sample/SampleHeroCourse5Layout.h"
 #include "Gamelogic/Sample/SampleHeroLayout.h"
@@ -181,7 +181,7 @@ protected:
     // module's states, the helpers' doings.
     void Watch()
     {
-        Vantor* hero = LogicOf<Vantor>(PlayerDataStandIn::smPlayerInfo.mhHero);
+        Vantor* hero = LogicOf<Vantor>(PlayerData::smPlayerInfo.mhHero);
         if (hero != nullptr) {
             mModules.insert(hero->GetCurrentMainModuleType());
             mPerchForced = mPerchForced || hero->GetPerch().IsForced();
@@ -220,7 +220,7 @@ protected:
 
     static void Take(SceneRow& row)
     {
-        const GameObjHandle handle = PlayerDataStandIn::smPlayerInfo.mhHero;
+        const GameObjHandle handle = PlayerData::smPlayerInfo.mhHero;
         row.at = PositionOf(handle);
         if (Vantor* hero = LogicOf<Vantor>(handle)) {
             row.module = hero->GetCurrentMainModuleType();
@@ -271,7 +271,7 @@ TEST_F(SampleHeroCourse5Test, TheScenesFollowTheGoldenTrace)
     const SceneRow& dropped = At(170);
     EXPECT_EQ(dropped.module, Vantor::VNMODULE_GROUNDMOVE);
     EXPECT_NEAR(At(390).backpack.z, dropped.backpack.z, kStaysPut);
-    EXPECT_EQ(PlayerDataStandIn::smPlayerInfo.mbBackPackOn, 0);
+    EXPECT_EQ(PlayerData::smPlayerInfo.mbBackPackOn, 0);
     // Into the pool: the water module took over, sank him, leapt him out
     // and landed him; ground movement has him back at the marker.
     EXPECT_TRUE(mModules.count(Vantor::VNMODULE_FALLINWATER));

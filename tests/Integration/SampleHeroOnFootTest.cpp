@@ -27,7 +27,7 @@
 #include <gtest/gtest.h>
 
 #include "Gamelogic/BaseVantor/PC/Vantor.h"
-#include "Gamelogic/Common/Util/PlayerDataStandIn.h"
+#include "Gamelogic/Common/Util/PlayerData.h"
 #include "Gamelogic/Sample/SampleHeroLayout.h"
 #include "HeroTraceTest.h"
 #include "PngPicture.h"
@@ -85,7 +85,7 @@ TEST_F(SampleHeroOnFootTest, TheScriptedRunFollowsTheGoldenTrace)
     EXPECT_NEAR(idle.at.y, kSpawn[1], kStanding);
     EXPECT_NEAR(idle.at.z, kSpawn[2], kTolerance);
     EXPECT_EQ(idle.module, Vantor::VNMODULE_GROUNDMOVE);
-    EXPECT_EQ(idle.anim, PlayerDataStandIn::kAnimStateIdle);
+    EXPECT_EQ(idle.anim, PlayerData::kAnimStateIdle);
     // Walked forward on the floor.
     EXPECT_GT(At(120).at.z, kSpawn[2] + 1.0f);
     EXPECT_NEAR(At(120).at.y, kFloorY, kStanding);
@@ -110,7 +110,7 @@ TEST_F(SampleHeroOnFootTest, TheScriptedRunFollowsTheGoldenTrace)
     EXPECT_LT(end.at.x, kWallX);
     EXPECT_NEAR(end.at.y, kFloorY, kStanding);
     EXPECT_EQ(end.module, Vantor::VNMODULE_GROUNDMOVE);
-    EXPECT_EQ(end.anim, PlayerDataStandIn::kAnimStateIdle);
+    EXPECT_EQ(end.anim, PlayerData::kAnimStateIdle);
 }
 
 // The game program itself on the hero's level and script: on the frame he

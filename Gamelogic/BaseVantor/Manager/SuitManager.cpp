@@ -11,8 +11,8 @@
 #include "Engine/GameLogic/GLParamBlock.h"
 #include "Engine/GameObj/GOGameObjMgrBC.h"
 #include "Gamelogic/Common/Base/ActionContext.h"
-#include "Gamelogic/Common/Util/ManagersStandIn.h"
-#include "Gamelogic/Common/Util/PlayerDataStandIn.h"
+#include "Gamelogic/Common/Util/Managers.h"
+#include "Gamelogic/Common/Util/PlayerData.h"
 #include "Gamelogic/Main/GLInstanciate.h"
 
 namespace {
@@ -57,13 +57,11 @@ BaseObject* GLInstanciateSuitManager(const BaseArgs* args, uint32_t* first, uint
 
 SuitManager::SuitManager(const BaseArgs* args) : BaseLogic(STATE_COUNT, args, 1)
 {
-    const GameObjHandle self = GLAPIGameObj::GetGameObj(kSelf, nullptr);
-    if (ManagersStandIn::smhSuitManager == kNoGameObjHandle)
-        ManagersStandIn::smhSuitManager = self;
+    Managers::Register(Managers::MANAGER_SUIT, GLAPIGameObj::GetGameObj(kSelf, nullptr));
     SetStateFn(STATE_SWAPPING, static_cast<StepFn>(&SuitManager::UpdateSwapping),
                static_cast<TransitionFn>(&SuitManager::EnterSwapping),
                static_cast<TransitionFn>(&SuitManager::ExitSwapping), nullptr, nullptr, nullptr, kNoState);
-    mPendingSuit = FindSuit(PlayerDataStandIn::smPlayerInfo.muiSuitHash);
+    mPendingSuit = FindSuit(PlayerData::smPlayerInfo.muiSuitHash);
     if (mPendingSuit != kNoResourceHandle)
         SetNextState(STATE_SWAPPING, 0);
     GLAPIGameObj::SetGroupId(kSelf, nullptr, kGroupId);
@@ -71,8 +69,7 @@ SuitManager::SuitManager(const BaseArgs* args) : BaseLogic(STATE_COUNT, args, 1)
 
 SuitManager::~SuitManager()
 {
-    if (ManagersStandIn::smhSuitManager == GLAPIGameObj::GetGameObj(kSelf, nullptr))
-        ManagersStandIn::smhSuitManager = kNoGameObjHandle;
+    Managers::Unregister(Managers::MANAGER_SUIT, GLAPIGameObj::GetGameObj(kSelf, nullptr));
     ReleaseRequested();
     if (mCurrentSuit != kNoResourceHandle)
         gpAPIResource->UnloadDiscardableData(mCurrentSuit);
@@ -111,7 +108,7 @@ uint32_t SuitManager::HandleAction(const ActionContext* context)
     switch (context->mpAction->muiTypeId) {
     case kActionStoredSuit:
         mStoreChoice = 1;
-        HandleSwapSuit(PlayerDataStandIn::smPlayerInfo.muiSuitHash);
+        HandleSwapSuit(PlayerData::smPlayerInfo.muiSuitHash);
         return 1;
     case kActionCostume:
         mStoreChoice = 0;
@@ -168,7 +165,7 @@ void SuitManager::UpdateSwapping(float)
     BU_ASSERT(suit != kNoResourceHandle, "a swap runs without a suit");
     if (!gpAPIResource->IsDiscardableDataLoaded(suit))
         return;
-    gpAPI3dObj->SetGeometry(PlayerDataStandIn::smPlayerInfo.mhHero, nullptr, suit);
+    gpAPI3dObj->SetGeometry(PlayerData::smPlayerInfo.mhHero, nullptr, suit);
     if (mCurrentSuit != kNoResourceHandle)
         gpAPIResource->UnloadDiscardableData(mCurrentSuit);
     if (mStoreChoice != 0)
@@ -176,7 +173,7 @@ void SuitManager::UpdateSwapping(float)
     mCurrentSuit = suit;
     mPendingSuit = kNoResourceHandle;
     mRequestedSuit = kNoResourceHandle;
-    gpAPILogic->PostMessage(PlayerDataStandIn::smPlayerInfo.mhHero, nullptr, kMsgHeroRefresh, nullptr, 0,
+    gpAPILogic->PostMessage(PlayerData::smPlayerInfo.mhHero, nullptr, kMsgHeroRefresh, nullptr, 0,
                             ENGINE_STATE_CURRENT_PHASE);
     SetNextState(kLeaveState, 0);
 }
@@ -203,8 +200,8 @@ void SuitManager::ReleaseRequested()
 void SuitManager::StoreSuit(ResourceHandle suit)
 {
     const uint32_t hash = gpAPIResource->GetResourceCRC(suit);
-    PlayerDataStandIn::smPlayerInfo.muiSuitHash = hash;
-    PlayerDataStandIn::smPlayerInfo.muiSuitValue = FindSuitValue(hash);
+    PlayerData::smPlayerInfo.muiSuitHash = hash;
+    PlayerData::smPlayerInfo.muiSuitValue = FindSuitValue(hash);
 }
 
 uint32_t SuitManager::FindSuitValue(uint32_t hash)

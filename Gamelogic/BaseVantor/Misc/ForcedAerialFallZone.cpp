@@ -3,7 +3,7 @@
 #include "Engine/GameLogic/GLAPIGameObj.h"
 #include "Engine/GameLogic/GLAPIZone.h"
 #include "Engine/GameObj/GOGameObjMgrBC.h"
-#include "Gamelogic/Common/Util/PlayerDataStandIn.h"
+#include "Gamelogic/Common/Util/PlayerData.h"
 #include "Gamelogic/Main/GLInstanciate.h"
 #include "Gamelogic/Main/Math/BXVector3.h"
 
@@ -35,7 +35,7 @@ void ForcedAerialFallZone::UnregisterZone(GameObjHandle zone)
 
 bool ForcedAerialFallZone::IsInZone(const BXVector3* point)
 {
-    const BXVector3 where = point != nullptr ? *point : PlayerDataStandIn::smHeroPos.GetTranslation();
+    const BXVector3 where = point != nullptr ? *point : PlayerData::smHeroPos.GetTranslation();
     for (GameObjHandle zone : smZoneList) {
         if (GLAPIGameObj::IsActive(zone, nullptr) && gpAPIZone->IsPointInZone(zone, nullptr, where))
             return true;

@@ -1,10 +1,9 @@
-// Stand-in: the contextual ghost manager's object, until the web-rush work
-// lands. Showing and hiding its layers goes through VantorServicesStandIn.
+// Stand-in: the contextual ghost manager's messages, until the web-rush work
+// lands (its object is the registry's contextual-ghost entry). Showing and
+// hiding its layers goes through VantorServicesStandIn.
 #pragma once
 
 #include <cstdint>
-
-#include "Engine/GameObj/GameObjHandle.h"
 
 class ContextualGhostManagerStandIn {
 public:
@@ -12,6 +11,4 @@ public:
     static constexpr uint32_t kMsgTutorialMode = 0xDBB7E433;
     // {u32 on}
     static constexpr uint32_t kMsgEnableGhosts = 0x2E4027D6;
-
-    static inline GameObjHandle smhContextualGhostManager = kNoGameObjHandle;
 };

@@ -22,7 +22,7 @@
 #include "Gamelogic/API/LogicModuleDisabled_MsgData.h"
 #include "Gamelogic/BaseVantor/PC/VantorServicesStandIn.h"
 #include "Gamelogic/Common/Util/PhysicUtil.h"
-#include "Gamelogic/Common/Util/PlayerDataStandIn.h"
+#include "Gamelogic/Common/Util/PlayerData.h"
 #include "Gamelogic/Main/GLInstanciate.h"
 
 namespace {
@@ -171,8 +171,8 @@ Vantor::Vantor(const BaseArgs* args)
 Vantor::~Vantor()
 {
     ClearModuleSlotsNow();
-    PlayerDataStandIn::ResetCharacterData();
-    PlayerDataStandIn::smPlayerInfo.mhHero = kNoGameObjHandle;
+    PlayerData::ResetCharacterData();
+    PlayerData::smPlayerInfo.mhHero = kNoGameObjHandle;
     VantorServicesStandIn::UnregisterDynamicObstacle(mHandle);
     mMagnetism.ClearTargets();
 }
@@ -181,7 +181,7 @@ void Vantor::Init()
 {
     RegisterModules();
     GLAPIGameObj::Activate(kSelf, nullptr, 0);
-    PlayerDataStandIn::smPlayerInfo.mhHero = mHandle;
+    PlayerData::smPlayerInfo.mhHero = mHandle;
     InitShadow();
 }
 
@@ -292,7 +292,7 @@ void Vantor::InitBoneIndex()
     for (uint32_t i = 0; i < kBoneCount; ++i)
         mauiBones[i] =
             gpAPI3dObj != nullptr ? gpAPI3dObj->FindBoneIndexFromCRC(kSelf, nullptr, kBoneNames[i]) : kNoIndex;
-    PlayerDataStandIn::smPlayerInfo.mauiBoneIndices[kPlayerBoneInit] =
+    PlayerData::smPlayerInfo.mauiBoneIndices[kPlayerBoneInit] =
         static_cast<uint8_t>(mauiBones[kBoneForPlayerInit]);
 }
 
@@ -348,7 +348,7 @@ void Vantor::InitFullBodyCollisions()
 
 void Vantor::Activate(void*)
 {
-    PlayerDataStandIn::PlayerInfo& player = PlayerDataStandIn::smPlayerInfo;
+    PlayerData::PlayerInfo& player = PlayerData::smPlayerInfo;
     player.mhHero = mHandle;
     for (uint32_t i = 0; i < sizeof(kBonesForPlayer) / sizeof(kBonesForPlayer[0]); ++i)
         player.mauiBoneIndices[kFirstPlayerActivationBone + i] = static_cast<uint8_t>(mauiBones[kBonesForPlayer[i]]);
@@ -391,7 +391,7 @@ void Vantor::ActivateBody()
 
 void Vantor::PlaceAtRespawn()
 {
-    const PlayerDataStandIn::PlayerInfo& player = PlayerDataStandIn::smPlayerInfo;
+    const PlayerData::PlayerInfo& player = PlayerData::smPlayerInfo;
     const BXVector3 pos(player.mafRespawnPos[0], player.mafRespawnPos[1], player.mafRespawnPos[2]);
     BXMatrix3 ori;
     for (uint32_t row = 0; row < 3; ++row)
@@ -429,7 +429,7 @@ void Vantor::LoadAirControl()
 
 void Vantor::Deactivate()
 {
-    const GameObjHandle cameraManager = PlayerDataStandIn::smPlayerInfo.mhCameraManager;
+    const GameObjHandle cameraManager = PlayerData::smPlayerInfo.mhCameraManager;
     if (gpAPILogic != nullptr && cameraManager != kNoGameObjHandle)
         gpAPILogic->PostMessage(cameraManager, nullptr, kMsgCameraManagerHeroGone, nullptr, 0,
                                 ENGINE_STATE_CURRENT_PHASE);
@@ -553,7 +553,7 @@ void Vantor::Teleport(const BXVector3& pos, const BXMatrix3* ori, Enums::HeroSpa
     else
         ForceModule(state == Enums::HEROSPAWN_NONE ? Enums::HEROSPAWN_GROUND : state, &target, ori, anchor);
     WriteHeroPos(target, ori != nullptr ? *ori : OrientationOf(kSelf));
-    const GameObjHandle cameraManager = PlayerDataStandIn::smPlayerInfo.mhCameraManager;
+    const GameObjHandle cameraManager = PlayerData::smPlayerInfo.mhCameraManager;
     if (gpAPILogic != nullptr && cameraManager != kNoGameObjHandle)
         gpAPILogic->PostMessage(cameraManager, nullptr, kMsgCameraManagerTeleport, nullptr, 0,
                                 ENGINE_STATE_CURRENT_PHASE);
@@ -567,7 +567,7 @@ void Vantor::TeleportToObj(GameObjHandle object, Enums::HeroSpawnState_e state)
 
 void Vantor::WriteHeroPos(const BXVector3& pos, const BXMatrix3& ori)
 {
-    BXMatrix4& out = PlayerDataStandIn::smHeroPos;
+    BXMatrix4& out = PlayerData::smHeroPos;
     for (uint32_t row = 0; row < 3; ++row) {
         for (uint32_t column = 0; column < 3; ++column)
             out.m[row][column] = ori.m[row][column];
@@ -607,7 +607,7 @@ void Vantor::StartSmoothPause(uint32_t maskBits)
     if ((main->GetStateFlag() & kPauseStateFlags) != 0)
         return;
     const uint32_t envMask =
-        PlayerDataStandIn::smPlayerInfo.muiPlayerContext == 0 ? kPauseEnvMaskContext0 : kPauseEnvMask;
+        PlayerData::smPlayerInfo.muiPlayerContext == 0 ? kPauseEnvMaskContext0 : kPauseEnvMask;
     PSRayIntersectionOut hit;
     const bool cast =
         gpAPIPhysic != nullptr && PhysicUtil::Raycast(PositionOf(kSelf), BXVector3(0.0f, -kfPauseRayLength, 0.0f),

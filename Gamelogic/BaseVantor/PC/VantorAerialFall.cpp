@@ -26,7 +26,7 @@
 #include "Gamelogic/Common/Util/AudioUtilStandIn.h"
 #include "Gamelogic/Common/Util/EmotionMatrixDataStandIn.h"
 #include "Gamelogic/Common/Util/PhysicUtil.h"
-#include "Gamelogic/Common/Util/PlayerDataStandIn.h"
+#include "Gamelogic/Common/Util/PlayerData.h"
 #include "Gamelogic/Main/Math/MathConstants.h"
 
 namespace {
@@ -141,7 +141,7 @@ bool VantorAerialFall::CheckAerialFall()
     if (hero == nullptr)
         return false;
     bool fall = false;
-    if (PlayerDataStandIn::smPlayerInfo.muiPlayerContext == kuiZonePlayerContext) {
+    if (PlayerData::smPlayerInfo.muiPlayerContext == kuiZonePlayerContext) {
         fall = ForcedAerialFallZone::IsInZone(nullptr);
     } else if (!hero->GetMagnetism().GetCurrentTarget().HasPosition()) {
         // No landing target that magnetism steers toward: the flight's next
@@ -428,7 +428,7 @@ void VantorAerialFall::UpdateLean(float dt)
 {
     float magnitude = 0.0f;
     const BXVector3 input = GetInputDirectionRelativeToCam(&magnitude, nullptr, nullptr, 0.0f, 0.0f);
-    const BXVector3 right = PlayerDataStandIn::smHeroPos.GetRow(0);
+    const BXVector3 right = PlayerData::smHeroPos.GetRow(0);
     mfLean = MoveLean(mfLean, GetLeanTarget(input * right), dt);
     mBlendTree.BlenderSetFade(kBlenderLeanA, mfLean, 0.0f, 0);
     mBlendTree.BlenderSetFade(kBlenderLeanB, mfLean, 0.0f, 0);

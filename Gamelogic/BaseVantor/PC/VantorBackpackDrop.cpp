@@ -9,7 +9,7 @@
 #include "Gamelogic/API/LogicModuleEnabled_MsgData.h"
 #include "Gamelogic/BaseVantor/PC/Vantor.h"
 #include "Gamelogic/BaseVantor/PC/VantorHurtHelper.h"
-#include "Gamelogic/Common/Util/PlayerDataStandIn.h"
+#include "Gamelogic/Common/Util/PlayerData.h"
 #include "Gamelogic/Main/Math/BXVector3.h"
 
 namespace {
@@ -101,7 +101,7 @@ void VantorBackpackDrop::EnterDrop(uint32_t)
 
 void VantorBackpackDrop::DropBackpack()
 {
-    const GameObjHandle carried = PlayerDataStandIn::smPlayerInfo.mhBackPack;
+    const GameObjHandle carried = PlayerData::smPlayerInfo.mhBackPack;
     GLAPIGameObj::LeaveParent(carried, nullptr);
     uint32_t animName = kNoAnimName;
     if (carried != kNoGameObjHandle)
@@ -130,7 +130,7 @@ uint32_t VantorBackpackDrop::HandleAnimEnd(AnimCueEnd_MsgData* data)
 
 void VantorBackpackDrop::EndDrop()
 {
-    PlayerDataStandIn::SetHumanBackPackOn(false, kNoGameObjHandle, 0);
+    PlayerData::SetHumanBackPackOn(false, kNoGameObjHandle, 0);
     if (Vantor* hero = GetVantor())
         hero->SafeSetNextMainModule(&hero->GetGroundMove());
     SetNextState(kLeaveState, 0);
@@ -144,8 +144,8 @@ uint32_t VantorBackpackDrop::HandlePhysicPreUpdate(PSRedirector_Base_MsgData*)
 
 void VantorBackpackDrop::ClearBackpack()
 {
-    const GameObjHandle carried = PlayerDataStandIn::smPlayerInfo.mhBackPack;
+    const GameObjHandle carried = PlayerData::smPlayerInfo.mhBackPack;
     if (carried != kNoGameObjHandle)
         gpAPILogic->SendMessage(carried, nullptr, kMsgRelease, nullptr);
-    PlayerDataStandIn::SetHumanBackPackOn(false, kNoGameObjHandle, 0);
+    PlayerData::SetHumanBackPackOn(false, kNoGameObjHandle, 0);
 }

@@ -17,7 +17,7 @@
 #include "Gamelogic/Common/Util/GameManagerStandIn.h"
 #include "Gamelogic/Common/Util/HUDManagerStandIn.h"
 #include "Gamelogic/Common/Util/HealthManagerStandIn.h"
-#include "Gamelogic/Common/Util/PlayerDataStandIn.h"
+#include "Gamelogic/Common/Util/PlayerData.h"
 #include "Gamelogic/Common/Util/PlayerManagerStandIn.h"
 
 namespace {
@@ -180,8 +180,8 @@ void VantorDeath::Activate(LogicModuleEnabled_MsgData&)
     SetNextState(state, kExecutingSlot);
     if (hero != nullptr)
         VantorHurtHelper::SendActions(hero->GetArgsRef(), kDeathActionsOffset, hero->GetHandle());
-    PlayerDataStandIn::smHeroCombatStateFlags &= ~kCombatFlagActive;
-    gpAPILogic->SendMessage(PlayerDataStandIn::smPlayerInfo.mhHero, nullptr, kMsgPlayerDying, nullptr);
+    PlayerData::smHeroCombatStateFlags &= ~kCombatFlagActive;
+    gpAPILogic->SendMessage(PlayerData::smPlayerInfo.mhHero, nullptr, kMsgPlayerDying, nullptr);
     GameManagerStandIn::smbIsVNDying = true;
     if (state != VNDEATH_FLOOR && hero != nullptr)
         muiCamera = hero->RegisterCamera(static_cast<Vantor::VNCameraType_e>(kDeathCameraType));
@@ -196,7 +196,7 @@ void VantorDeath::Deactivate(LogicModuleDisabled_MsgData&)
     VantorHurtHelper::UnregisterCamera(muiCamera);
     GameManagerStandIn::smbIsVNDying = false;
     VantorHurtHelper::SetHurtPhysicFlag(false);
-    PlayerDataStandIn::smHeroCombatStateFlags |= kCombatFlagActive;
+    PlayerData::smHeroCombatStateFlags |= kCombatFlagActive;
 }
 
 void VantorDeath::InitPhysic()
@@ -216,7 +216,7 @@ void VantorDeath::SetWantedDeathType()
         muiNextState = VNDEATH_KILLCOL;
         return;
     }
-    const uint32_t flags = PlayerDataStandIn::smuiHeroStateFlags;
+    const uint32_t flags = PlayerData::smuiHeroStateFlags;
     if ((flags & kHeroFlagCrawling) != 0) {
         BXMatrix3 ori;
         BXVector3 position;

@@ -19,7 +19,7 @@
 #include "Gamelogic/Common/Util/AnimEventFXUtilStandIn.h"
 #include "Gamelogic/Common/Util/AudioUtilStandIn.h"
 #include "Gamelogic/Common/Util/DecalsMgrStandIn.h"
-#include "Gamelogic/Common/Util/PlayerDataStandIn.h"
+#include "Gamelogic/Common/Util/PlayerData.h"
 #include "Gamelogic/Common/Util/VOManagerStandIn.h"
 
 namespace {
@@ -111,7 +111,7 @@ bool IsFootModule(uint32_t type)
 
 const BaseArgs* ContextBlock(uint32_t secondName, uint32_t defaultName, uint32_t* name)
 {
-    const uint32_t context = PlayerDataStandIn::smPlayerInfo.muiPlayerContext;
+    const uint32_t context = PlayerData::smPlayerInfo.muiPlayerContext;
     if (context != kContextDefault && context != kContextSecond && context <= kContextLastKept)
         return nullptr;
     const uint32_t chosen = context == kContextSecond ? secondName : defaultName;
@@ -280,7 +280,7 @@ void VantorFX::StartOutdoorHardLanding(const BXVector3& position)
 {
     muiHardLanding = TriggerSound(ReadSound(kHardLandingOffset));
     CameraHardLanding_MsgData shake{kHardLandingShakeKind, {0, 0, 0}, kHardLandingShakeCount};
-    gpAPILogic->PostMessage(PlayerDataStandIn::smPlayerInfo.mhCameraHolder, nullptr, kMsgCameraHardLanding, &shake,
+    gpAPILogic->PostMessage(PlayerData::smPlayerInfo.mhCameraHolder, nullptr, kMsgCameraHardLanding, &shake,
                             sizeof(shake), ENGINE_STATE_CURRENT_PHASE);
     StartEffect(LookupMaterial(mHardLandingFX, GetGroundMaterial()), position);
 }
@@ -288,7 +288,7 @@ void VantorFX::StartOutdoorHardLanding(const BXVector3& position)
 void VantorFX::StartWebSlingInFX()
 {
     ++muiWebSlingIns;
-    const bool second = PlayerDataStandIn::smPlayerInfo.muiPlayerContext == kContextSecond;
+    const bool second = PlayerData::smPlayerInfo.muiPlayerContext == kContextSecond;
     TriggerSound(ReadSound(second ? kSlingInSecondOffset : kSlingInOffset));
 }
 
@@ -451,7 +451,7 @@ void VantorFX::UpdateStealthDecal(VantorModule* mainModule, float t)
     DecalsMgrStandIn::DestroyInstance(muiDecalGroup, muiDecal);
     muiDecal = DecalsMgrStandIn::kNoDecal;
     Vantor* hero = GetVantor();
-    if (hero == nullptr || mainModule == nullptr || PlayerDataStandIn::smPlayerInfo.muiPlayerContext != kContextStealth)
+    if (hero == nullptr || mainModule == nullptr || PlayerData::smPlayerInfo.muiPlayerContext != kContextStealth)
         return;
     if ((mainModule->GetStateFlag() & kStateFlagCrawling) == 0 || hero->GetCrawl().IsSplineMode())
         return;

@@ -26,7 +26,7 @@
 #include "Gamelogic/Common/Util/AnimUtil.h"
 #include "Gamelogic/Common/Util/EmotionMatrixDataStandIn.h"
 #include "Gamelogic/Common/Util/PhysicUtil.h"
-#include "Gamelogic/Common/Util/PlayerDataStandIn.h"
+#include "Gamelogic/Common/Util/PlayerData.h"
 #include "Gamelogic/Main/Math/BXVector3.h"
 #include "Gamelogic/Main/Math/MathConstants.h"
 
@@ -115,10 +115,10 @@ BXVector3 GetObjectPos(GameObjHandle object)
 // frame first, and the camera manager's second camera after it.
 void OfferMoveToCameras(const BXMatrix3& frame, const BXVector3& target)
 {
-    const GameObjHandle hero = PlayerDataStandIn::smPlayerInfo.mhHero;
+    const GameObjHandle hero = PlayerData::smPlayerInfo.mhHero;
     if (gpAPILogic == nullptr || hero == kNoGameObjHandle)
         return;
-    const GameObjHandle manager = PlayerDataStandIn::smPlayerInfo.mhCameraManager;
+    const GameObjHandle manager = PlayerData::smPlayerInfo.mhCameraManager;
     GameObjHandle active = kNoGameObjHandle;
     gpAPILogic->SendMessage(manager, nullptr, VantorHurtHelper::kMsgGetActiveCamHandle, &active);
     if (active == kNoGameObjHandle)
@@ -189,7 +189,7 @@ void VantorFall::RollWebShotRecharge(Vantor& hero, VantorModule* previous)
 void VantorFall::SetDefaultLandAnims()
 {
     SetLandRecord();
-    const bool inCombat = PlayerDataStandIn::smPlayerInfo.mbInCombat != 0;
+    const bool inCombat = PlayerData::smPlayerInfo.mbInCombat != 0;
     mLandAnims.muiLandCue = inCombat ? muiCombatLandingCue : muiDefaultLandingCue;
 }
 
@@ -235,7 +235,7 @@ bool VantorFall::CheckFall(float)
     if (!ShouldFall())
         return false;
     Vantor* hero = GetVantor();
-    if (PlayerDataStandIn::smPlayerInfo.muiPlayerContext == kuiZonePlayerContext &&
+    if (PlayerData::smPlayerInfo.muiPlayerContext == kuiZonePlayerContext &&
         ForcedAerialFallZone::IsInZone(nullptr)) {
         hero->SafeSetNextMainModule(&hero->GetAerialFall());
         return true;
@@ -309,7 +309,7 @@ void VantorFall::Activate(LogicModuleEnabled_MsgData& data)
 {
     mpPrevious = static_cast<VantorModule*>(data.mpPreviousModule);
     Vantor* hero = GetVantor();
-    if (hero != nullptr && PlayerDataStandIn::smPlayerInfo.muiPlayerContext == kuiZonePlayerContext)
+    if (hero != nullptr && PlayerData::smPlayerInfo.muiPlayerContext == kuiZonePlayerContext)
         RollWebShotRecharge(*hero, mpPrevious);
     if (!IsPreviousModule(Vantor::VNMODULE_JUMP))
         SetDefaultLandAnims();
@@ -419,7 +419,7 @@ void VantorFall::PlayAligned(Vantor& hero, const AnimCuePlayParams& play)
     bones[0].muiBone = kTransBoneHand;
     bones[0].mPosition = hand;
     bones[1].muiBone = kTransBoneRig;
-    bones[1].mPosition = GetObjectPos(PlayerDataStandIn::smPlayerInfo.mhCameraHolder);
+    bones[1].mPosition = GetObjectPos(PlayerData::smPlayerInfo.mhCameraHolder);
     OfferMoveToCameras(frame, target);
     tree.PlayAndMove(kuiMainLayer, play, target, frame, true, bones, 2);
 }
@@ -449,7 +449,7 @@ bool VantorFall::TryAerialFall()
     // A landing target that magnetism steers toward keeps the plain fall.
     if (!(velocity.y < kfAerialFallMinSpeed) || hero->GetMagnetism().GetCurrentTarget().HasPosition())
         return false;
-    if (PlayerDataStandIn::smPlayerInfo.muiPlayerContext != kuiDefaultPlayerContext &&
+    if (PlayerData::smPlayerInfo.muiPlayerContext != kuiDefaultPlayerContext &&
         !ForcedAerialFallZone::IsInZone(nullptr))
         return false;
     VantorAerialFall::EntryParams& entry = hero->GetAerialFall().GetEntryParams();

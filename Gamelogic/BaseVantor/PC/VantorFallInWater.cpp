@@ -22,7 +22,7 @@
 #include "Gamelogic/Common/Helper/HeightMapHelper.h"
 #include "Gamelogic/Common/Util/GOUtil.h"
 #include "Gamelogic/Common/Util/PathfindingManagerStandIn.h"
-#include "Gamelogic/Common/Util/PlayerDataStandIn.h"
+#include "Gamelogic/Common/Util/PlayerData.h"
 #include "Gamelogic/Main/Math/BXMatrix3.h"
 #include "Gamelogic/Main/Math/MathUtil.h"
 
@@ -169,7 +169,7 @@ uint32_t VantorFallInWater::HandleMessage(uint32_t id, void* data)
     const auto* report = static_cast<const uint8_t*>(data);
     uint32_t flags = 0;
     std::memcpy(&flags, report + kContactFlagsOffset, sizeof(flags));
-    const bool enters = PlayerDataStandIn::smPlayerInfo.muiPlayerContext != kPlayerContextSecond &&
+    const bool enters = PlayerData::smPlayerInfo.muiPlayerContext != kPlayerContextSecond &&
                         (flags & kCollisionFlagWater) != 0 && hero != nullptr &&
                         hero->GetCurrentMainModuleType() != Vantor::VNMODULE_FALLINWATER;
     if (!enters)
@@ -184,7 +184,7 @@ uint32_t VantorFallInWater::HandleAction(const ActionContext* context)
 {
     if (context == nullptr || context->mpAction == nullptr || context->mpAction->muiTypeId != kActionFallInWater)
         return 0;
-    if (PlayerDataStandIn::smPlayerInfo.muiPlayerContext != kPlayerContextDefault)
+    if (PlayerData::smPlayerInfo.muiPlayerContext != kPlayerContextDefault)
         return 1;
     Vantor* hero = GetVantor();
     if (hero == nullptr)
@@ -436,7 +436,7 @@ uint32_t VantorFallInWater::HandleAnimEnd(AnimCueEnd_MsgData* data)
         return 0;
     const ResourceHandle ended = data->muiCue;
     if (ended == mhOutOfWaterShort || ended == mhOutOfWaterFar) {
-        HeightMapHelper* map = PlayerDataStandIn::smpHeightMapHelper;
+        HeightMapHelper* map = PlayerData::smpHeightMapHelper;
         BXVector3 hit;
         if (map == nullptr || map->RayCast(GetHeroPos(), BXVector3(0.0f, -kOutOfWaterGroundProbe, 0.0f), hit))
             SetNextState(STATE_OUTRO, 0);
@@ -481,7 +481,7 @@ void VantorFallInWater::BuildPath()
     smvHighestMapPoint = BXVector3::sInvalid;
     smvFirstHighPoint = BXVector3::sInvalid;
     bool walked = false;
-    if (HeightMapHelper* map = PlayerDataStandIn::smpHeightMapHelper) {
+    if (HeightMapHelper* map = PlayerData::smpHeightMapHelper) {
         BXVector3 hit;
         walked = map->RayCast(entry, mLandingPos - entry, hit, &VantorFallInWater::ProcessHeightMapGridCell);
     }

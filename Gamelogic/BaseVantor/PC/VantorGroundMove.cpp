@@ -37,7 +37,7 @@
 #include "Gamelogic/Common/Helper/HeightMapHelper.h"
 #include "Gamelogic/Common/Util/EmotionMatrixDataStandIn.h"
 #include "Gamelogic/Common/Util/PhysicUtil.h"
-#include "Gamelogic/Common/Util/PlayerDataStandIn.h"
+#include "Gamelogic/Common/Util/PlayerData.h"
 #include "Gamelogic/Common/Util/RumbleManagerStandIn.h"
 #include "Gamelogic/Main/Math/MathConstants.h"
 #include "Gamelogic/Main/Math/MathUtil.h"
@@ -342,7 +342,7 @@ float VantorGroundMove::GetNewMoveVel(float dt, BXVector3& outVel, BXVector3& ou
     const BXVector3 input = mbAutoPathReady ? GetAutoMoveFakeInput(dt)
                                             : GetInputDirectionRelativeToCam(&magnitude, nullptr, nullptr,
                                                                              kfStickDeadZone, kfStickDeadZone);
-    const BXVector3 facing = PlayerDataStandIn::smHeroPos.GetRow(2);
+    const BXVector3 facing = PlayerData::smHeroPos.GetRow(2);
     const float speed = ComputeMoveSpeed(dt, input, magnitude, GetVelocity(), facing, outDir);
     outVel = outDir * speed;
     return speed;
@@ -413,10 +413,10 @@ void VantorGroundMove::Activate(LogicModuleEnabled_MsgData& data)
     mfIdleTimer = 0.0f;
     if (meAlternateMode == ALTERNATE_NORMAL && CheckForWaistWater(false))
         meAlternateMode = ALTERNATE_WAIST_WATER;
-    const GameObjHandle backpack = PlayerDataStandIn::smPlayerInfo.mhBackPack;
-    if (PlayerDataStandIn::smPlayerInfo.mbBackPackOn != 0 && backpack != kNoGameObjHandle && gpAPILogic != nullptr)
+    const GameObjHandle backpack = PlayerData::smPlayerInfo.mhBackPack;
+    if (PlayerData::smPlayerInfo.mbBackPackOn != 0 && backpack != kNoGameObjHandle && gpAPILogic != nullptr)
         gpAPILogic->SendMessage(backpack, nullptr, kMsgBackpackOnGround, nullptr);
-    PlayerDataStandIn::muiAnimState = PlayerDataStandIn::kAnimStateIdle;
+    PlayerData::muiAnimState = PlayerData::kAnimStateIdle;
 }
 
 // Without the redirector's context nothing would ever move a hero spawned
@@ -452,7 +452,7 @@ void VantorGroundMove::Deactivate(LogicModuleDisabled_MsgData& data)
     mbFollowingGround = 0;
     if (hero != nullptr)
         hero->GetHeadTracking().ClearTarget();
-    PlayerDataStandIn::muiAnimState = PlayerDataStandIn::kAnimStateNone;
+    PlayerData::muiAnimState = PlayerData::kAnimStateNone;
 }
 
 void VantorGroundMove::EnterMove(uint32_t)
@@ -721,9 +721,9 @@ void VantorGroundMove::SetRunAnimOverwrite(uint32_t index, ResourceHandle resour
 void VantorGroundMove::UpdateRunOverwrite()
 {
     const Vantor* hero = GetVantor();
-    const uint32_t power = PlayerDataStandIn::smPlayerInfo.muiPowerState;
-    const bool relaxed = power < Vantor::VNPOWER_2 || PlayerDataStandIn::smPlayerInfo.mbBackPackOn != 0 ||
-                         PlayerDataStandIn::smPlayerInfo.mbInCombat == 0;
+    const uint32_t power = PlayerData::smPlayerInfo.muiPowerState;
+    const bool relaxed = power < Vantor::VNPOWER_2 || PlayerData::smPlayerInfo.mbBackPackOn != 0 ||
+                         PlayerData::smPlayerInfo.mbInCombat == 0;
     if (hero != nullptr && hero->GetScriptFlag())
         maucRunSelectors[0] = kRunSelectorScripted;
     else
@@ -774,7 +774,7 @@ VantorGroundMove::IdleKind_e VantorGroundMove::GetIdleKind() const
         return IDLE_KIND_SCRIPTED;
     if (EmotionMatrixData::sAnimTypeWanted == kEmotionIdleType)
         return IDLE_KIND_EMOTION;
-    const PlayerDataStandIn::PlayerInfo& player = PlayerDataStandIn::smPlayerInfo;
+    const PlayerData::PlayerInfo& player = PlayerData::smPlayerInfo;
     const bool inCombat = player.mbInCombat != 0;
     if (player.muiPowerState >= Vantor::VNPOWER_2 && player.mbBackPackOn == 0 && inCombat)
         return IDLE_KIND_ALERT;
@@ -845,7 +845,7 @@ bool VantorGroundMove::UpdatePreCrawlAnim()
 void VantorGroundMove::UpdateBackpackAnims(float speed)
 {
     Vantor* hero = GetVantor();
-    if (hero == nullptr || PlayerDataStandIn::smPlayerInfo.mbBackPackOn == 0)
+    if (hero == nullptr || PlayerData::smPlayerInfo.mbBackPackOn == 0)
         return;
     const ResourceHandle anim = speed > kfWalkSpeed ? muiBackpackRunAnim : muiBackpackWalkAnim;
     AnimTreeHelper& tree = hero->GetAnimTree();
@@ -865,7 +865,7 @@ bool VantorGroundMove::HandleStandStillWebShotInput(float dt, const BXVector3& s
         return false;
     const uint32_t shot = hero->GetWebShot().GetNextState(0);
     const bool starting = shot == kuiWebShotStart || shot == kuiWebShotAim;
-    const bool idle = PlayerDataStandIn::muiAnimState == PlayerDataStandIn::kAnimStateIdle;
+    const bool idle = PlayerData::muiAnimState == PlayerData::kAnimStateIdle;
     if (!starting) {
         mbStandStillShot = 0;
         mfStandStillTimer = 0.0f;
@@ -909,9 +909,9 @@ bool VantorGroundMove::CheckHeightMapCell(const BXVector3& cell)
 // Standing still above a deep drop, the hero perches on the roof's edge.
 bool VantorGroundMove::CheckIdleToPerch(float dt)
 {
-    HeightMapHelper* map = PlayerDataStandIn::smpHeightMapHelper;
+    HeightMapHelper* map = PlayerData::smpHeightMapHelper;
     Vantor* hero = GetVantor();
-    if (hero == nullptr || map == nullptr || PlayerDataStandIn::smPlayerInfo.muiPlayerContext == kuiSecondContext) {
+    if (hero == nullptr || map == nullptr || PlayerData::smPlayerInfo.muiPlayerContext == kuiSecondContext) {
         mfIdleTimer = 0.0f;
         return false;
     }
@@ -1184,10 +1184,10 @@ uint32_t VantorGroundMove::HandlePhysicPreUpdate(PSRedirector_Base_MsgData* data
     const BXVector3 own = stand ? Horizontal(velocity) : Horizontal(mWantedVel);
     const float speedSq = own.SquaredLength();
     if (speedSq < kfIdleSpeedSq)
-        PlayerDataStandIn::muiAnimState = PlayerDataStandIn::kAnimStateIdle;
+        PlayerData::muiAnimState = PlayerData::kAnimStateIdle;
     else
-        PlayerDataStandIn::muiAnimState =
-            speedSq <= kfWalkSpeedSq ? PlayerDataStandIn::kAnimStateWalk : PlayerDataStandIn::kAnimStateRun;
+        PlayerData::muiAnimState =
+            speedSq <= kfWalkSpeedSq ? PlayerData::kAnimStateWalk : PlayerData::kAnimStateRun;
     const BXVector3 carry = FollowGround();
     if (!stand || carry.SquaredLength() > 0.0f) {
         const BXVector3 moved = (stand ? BXVector3::sZero : own) + carry;
@@ -1208,7 +1208,7 @@ BXVector3 VantorGroundMove::FollowGround()
     UpdateGroundDetection(ground, 1.0f);
     BXVector3 groundVel;
     const GameObjHandle object = ground.mhGroundObj;
-    if (object != kNoGameObjHandle && object != PlayerDataStandIn::smPlayerInfo.mhCarrier && gpAPILogic != nullptr)
+    if (object != kNoGameObjHandle && object != PlayerData::smPlayerInfo.mhCarrier && gpAPILogic != nullptr)
         gpAPILogic->SendMessage(object, nullptr, kMsgGetVelocity, &groundVel);
     const float speedSq = groundVel.SquaredLength();
     const bool carried = speedSq > 0.0f && speedSq <= kfMaxGroundCarrySpeedSq;
@@ -1580,7 +1580,7 @@ void VantorGroundMove::TriggerHardLanding(const BXVector3& pos)
     if (hero == nullptr)
         return;
     hero->GetFX().StartOutdoorHardLanding(pos);
-    if (PlayerDataStandIn::smPlayerInfo.muiPlayerContext == kuiOutdoorContext) {
+    if (PlayerData::smPlayerInfo.muiPlayerContext == kuiOutdoorContext) {
         PSSphereCastIn cast{};
         cast.tag = kuiSphereCastTag;
         cast.size = sizeof(PSSphereCastIn);

@@ -24,7 +24,7 @@
 #include "Gamelogic/BaseVantor/PC/VantorModuleCamera.h"
 #include "Gamelogic/Common/Util/AnimUtil.h"
 #include "Gamelogic/Common/Util/GOUtil.h"
-#include "Gamelogic/Common/Util/PlayerDataStandIn.h"
+#include "Gamelogic/Common/Util/PlayerData.h"
 #include "Gamelogic/Main/Math/BXMatrix3.h"
 #include "Gamelogic/Main/Math/BXVector2.h"
 #include "Gamelogic/Main/Math/MathConstants.h"
@@ -67,7 +67,7 @@ const BXVector2 vPt4(1.0f, 1.0f);
 
 BXMatrix4 HeroPos()
 {
-    return PlayerDataStandIn::smHeroPos;
+    return PlayerData::smHeroPos;
 }
 
 BXMatrix3 HeroOri()
@@ -149,7 +149,7 @@ float VantorGuidedJump::GetEasedRatio(float t)
 
 bool VantorGuidedJump::CheckGuidedJump(float)
 {
-    if (PlayerDataStandIn::smPlayerInfo.muiPlayerContext != kPlayerContext)
+    if (PlayerData::smPlayerInfo.muiPlayerContext != kPlayerContext)
         return false;
     BXVector3 dir;
     if (!PlayerSeemsToAgree(&dir) || !ComputePossibleLandingObject(dir))

@@ -19,7 +19,7 @@
 #include "Gamelogic/BaseVantor/PC/Vantor.h"
 #include "Gamelogic/BaseVantor/PC/VantorHurtHelper.h"
 #include "Gamelogic/Common/Util/HealthManagerStandIn.h"
-#include "Gamelogic/Common/Util/PlayerDataStandIn.h"
+#include "Gamelogic/Common/Util/PlayerData.h"
 #include "Gamelogic/Common/Util/UpgradeManagerStandIn.h"
 #include "Gamelogic/Common/Util/UtilityAPIStandIn.h"
 #include "Gamelogic/Common/Util/VFXUtilStandIn.h"
@@ -258,7 +258,7 @@ uint32_t VantorHurt::HandleCustomHit(void* data)
 
 uint32_t VantorHurt::HandleShockwaveHurt(uint32_t id, void* data)
 {
-    if (PlayerDataStandIn::smPlayerInfo.muiPlayerContext != kContextDefault || data == nullptr)
+    if (PlayerData::smPlayerInfo.muiPlayerContext != kContextDefault || data == nullptr)
         return 1;
     Vantor* hero = GetVantor();
     if (hero == nullptr)
@@ -324,7 +324,7 @@ uint32_t VantorHurt::HandleHit(const HitData& hit)
         return 0;
     if (HealthManagerStandIn::CheckInvincibility(hit.invincibility))
         return 0;
-    const uint32_t combat = PlayerDataStandIn::smHeroCombatStateFlags;
+    const uint32_t combat = PlayerData::smHeroCombatStateFlags;
     if (Has(combat, kCombatFlagNoHurt) || hero->GetSmoothPauseCount() != 0)
         return 0;
     if (!Has(hit.flags, HitData::kFlagOutOfCombat) && !Has(combat, kCombatFlagActive))
@@ -429,7 +429,7 @@ void VantorHurt::LaunchHurtTrigger(uint32_t type, uint32_t element)
 
 bool VantorHurt::ProcessHitData()
 {
-    const uint32_t state = PlayerDataStandIn::smuiHeroStateFlags;
+    const uint32_t state = PlayerData::smuiHeroStateFlags;
     const uint32_t flags = mLastHit.flags;
     if (Has(state, kHeroFlagsNoHurt)) {
         const bool forced = Has(flags, HitData::kFlagIgnoreHeroState) ||
@@ -444,7 +444,7 @@ bool VantorHurt::ProcessHitData()
     if (crawlBullet || (Has(state, kHeroFlagPerched) && mLastHit.type == 0))
         mLastHit.type = HIT_BULLET;
     else if (Has(state, kHeroFlagSwingIndoors) && hero != nullptr &&
-             PlayerDataStandIn::smPlayerInfo.muiPlayerContext == kContextSecond)
+             PlayerData::smPlayerInfo.muiPlayerContext == kContextSecond)
         hero->GetWebSwingIndoors().SetSwingLockOut(1.0f);
     PlayHurtSFX();
     ConvertHitSource();

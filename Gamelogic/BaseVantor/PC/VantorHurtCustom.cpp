@@ -10,7 +10,7 @@
 #include "Gamelogic/BaseVantor/PC/Vantor.h"
 #include "Gamelogic/BaseVantor/PC/VantorHurt.h"
 #include "Gamelogic/BaseVantor/PC/VantorHurtHelper.h"
-#include "Gamelogic/Common/Util/PlayerDataStandIn.h"
+#include "Gamelogic/Common/Util/PlayerData.h"
 
 namespace {
 
@@ -194,7 +194,7 @@ void VantorHurtCustom::EnterHurt(uint32_t)
         return;
     if (mData.mhOverrideCamera != kNoGameObjHandle) {
         OverrideCamera_MsgData camera{kCameraHurt, mData.mhOverrideCamera};
-        gpAPILogic->SendMessage(PlayerDataStandIn::smPlayerInfo.mhHero, nullptr, kMsgSetOverrideCamera, &camera);
+        gpAPILogic->SendMessage(PlayerData::smPlayerInfo.mhHero, nullptr, kMsgSetOverrideCamera, &camera);
     }
     RestartTimer(TIMER_COLLISION_FLAGS, kCollisionFlagsTime);
     muiCamera = hero->RegisterCamera(static_cast<Vantor::VNCameraType_e>(kCameraHurt));
@@ -266,7 +266,7 @@ void VantorHurtCustom::ExitHurt(uint32_t)
 {
     if (mData.mhOverrideCamera != kNoGameObjHandle) {
         const uint8_t cameraType = kCameraHurt;
-        gpAPILogic->SendMessage(PlayerDataStandIn::smPlayerInfo.mhHero, nullptr, kMsgClearOverrideCamera,
+        gpAPILogic->SendMessage(PlayerData::smPlayerInfo.mhHero, nullptr, kMsgClearOverrideCamera,
                                 const_cast<uint8_t*>(&cameraType));
     }
     VantorHurtHelper::UnregisterCamera(muiCamera);

@@ -18,7 +18,7 @@
 #include "Gamelogic/Common/Util/AnimEventFXUtilStandIn.h"
 #include "Gamelogic/Common/Util/AudioUtilStandIn.h"
 #include "Gamelogic/Common/Util/GameManagerStandIn.h"
-#include "Gamelogic/Common/Util/PlayerDataStandIn.h"
+#include "Gamelogic/Common/Util/PlayerData.h"
 #include "Gamelogic/Common/Util/VOManagerStandIn.h"
 
 namespace {
@@ -45,7 +45,7 @@ constexpr float kSmallLength = 1.0e-6f;
 // what was loaded before.
 const BaseArgs* ContextBlock(uint32_t secondName, uint32_t defaultName)
 {
-    const uint32_t context = PlayerDataStandIn::smPlayerInfo.muiPlayerContext;
+    const uint32_t context = PlayerData::smPlayerInfo.muiPlayerContext;
     if (context == kContextSecond)
         return VantorHurtHelper::FindParamBlock(secondName);
     if (context != kContextDefault && context <= kContextLastKept)
@@ -85,7 +85,7 @@ void VantorHurtHelper::PlayAndMove(Vantor& hero, ResourceHandle overlay, uint8_t
 {
     AnimTreeHelper& tree = hero.GetAnimTree();
     GameObjHandle active = kNoGameObjHandle;
-    gpAPILogic->SendMessage(PlayerDataStandIn::smPlayerInfo.mhCameraManager, nullptr, kMsgGetActiveCamHandle, &active);
+    gpAPILogic->SendMessage(PlayerData::smPlayerInfo.mhCameraManager, nullptr, kMsgGetActiveCamHandle, &active);
     uint32_t tracked = AnimTreeHelper::kNoId;
     if (active != kNoGameObjHandle)
         gpAPILogic->SendMessage(active, nullptr, kMsgGetTrackedTree, &tracked);
@@ -93,7 +93,7 @@ void VantorHurtHelper::PlayAndMove(Vantor& hero, ResourceHandle overlay, uint8_t
         ApplyPlayAndMove_MsgData move{NormalizedRows(ori), target};
         ApplyToCamera(active, move);
         GameObjHandle second = kNoGameObjHandle;
-        gpAPILogic->SendMessage(PlayerDataStandIn::smPlayerInfo.mhCameraManager, nullptr, kMsgGetSecondCamera, &second);
+        gpAPILogic->SendMessage(PlayerData::smPlayerInfo.mhCameraManager, nullptr, kMsgGetSecondCamera, &second);
         ApplyToCamera(second, move);
     }
     const AnimCuePlay params(overlay, kOverlayFlags, transition, kOverlayBlend, 0.0f, kOverlaySpeed);
@@ -109,7 +109,7 @@ uint32_t VantorHurtHelper::RegisterCamera(GameObjHandle camera, uint32_t priorit
     if (allowed == 0)
         return kNoCamera;
     CameraRequest_MsgData request{priority, 0, camera, kCameraRequestKind};
-    gpAPILogic->PostMessage(PlayerDataStandIn::smPlayerInfo.mhCameraManager, nullptr, kMsgCameraRegister, &request,
+    gpAPILogic->PostMessage(PlayerData::smPlayerInfo.mhCameraManager, nullptr, kMsgCameraRegister, &request,
                             sizeof(request), ENGINE_STATE_CURRENT_PHASE);
     return camera;
 }
@@ -117,7 +117,7 @@ uint32_t VantorHurtHelper::RegisterCamera(GameObjHandle camera, uint32_t priorit
 void VantorHurtHelper::UnregisterCamera(uint32_t camera)
 {
     CameraRequest_MsgData request{kCameraReleasePriority, kCameraReleaseLayer, camera, kCameraRequestKind};
-    gpAPILogic->PostMessage(PlayerDataStandIn::smPlayerInfo.mhCameraManager, nullptr, kMsgCameraUnregister, &request,
+    gpAPILogic->PostMessage(PlayerData::smPlayerInfo.mhCameraManager, nullptr, kMsgCameraUnregister, &request,
                             sizeof(request), ENGINE_STATE_CURRENT_PHASE);
 }
 

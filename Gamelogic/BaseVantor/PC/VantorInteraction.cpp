@@ -24,7 +24,7 @@
 #include "Gamelogic/BaseVantor/PC/WebRopeStandIn.h"
 #include "Gamelogic/Common/Helper/AnimCuePlay.h"
 #include "Gamelogic/Common/Util/GOUtil.h"
-#include "Gamelogic/Common/Util/PlayerDataStandIn.h"
+#include "Gamelogic/Common/Util/PlayerData.h"
 #include "Gamelogic/Main/Math/BXMatrix4.h"
 
 namespace {
@@ -577,7 +577,7 @@ void VantorInteraction::Activate(LogicModuleEnabled_MsgData&)
         InitInteraction();
     if ((mData.muiFlags & VNInteractionData::kFlagWaitForGo) == 0 || mbApproach != 0)
         StartInteraction();
-    PlayerDataStandIn::smHeroCombatStateFlags &= ~kCombatFlagActive;
+    PlayerData::smHeroCombatStateFlags &= ~kCombatFlagActive;
 }
 
 void VantorInteraction::Deactivate(LogicModuleDisabled_MsgData&)
@@ -592,7 +592,7 @@ void VantorInteraction::Deactivate(LogicModuleDisabled_MsgData&)
     KillWebRopes();
     mhCarrier = kNoGameObjHandle;
     SetNextState(kNoState, kExecutingSlot);
-    PlayerDataStandIn::smHeroCombatStateFlags |= kCombatFlagActive;
+    PlayerData::smHeroCombatStateFlags |= kCombatFlagActive;
 }
 
 uint32_t VantorInteraction::HandleMessage(uint32_t id, void* data)
@@ -670,7 +670,7 @@ void VantorInteraction::AttachToObject(const void* data)
         GOUtil::AddChildKeepPosOri(object, nullptr, kSelf, nullptr, kNoBone, nullptr, nullptr);
     else
         GOUtil::SafeAddChild(object, nullptr, kSelf, nullptr, kNoBone);
-    GameObjHandle& carrier = PlayerDataStandIn::smPlayerInfo.mhCarrier;
+    GameObjHandle& carrier = PlayerData::smPlayerInfo.mhCarrier;
     if (carrier != kNoGameObjHandle)
         gpAPI3dObj->SetCamVelocityMaskObj(carrier, nullptr, false);
     carrier = object;

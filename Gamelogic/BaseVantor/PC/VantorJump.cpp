@@ -24,7 +24,7 @@
 #include "Gamelogic/Common/Util/AnimUtil.h"
 #include "Gamelogic/Common/Util/EmotionMatrixDataStandIn.h"
 #include "Gamelogic/Common/Util/PhysicUtil.h"
-#include "Gamelogic/Common/Util/PlayerDataStandIn.h"
+#include "Gamelogic/Common/Util/PlayerData.h"
 #include "Gamelogic/Main/Math/BXVector3.h"
 #include "Gamelogic/Main/Math/MathUtil.h"
 
@@ -181,7 +181,7 @@ void VantorJump::Activate(LogicModuleEnabled_MsgData&)
     InitPhysic();
     LoadAirControl();
     mfProgress = 0.0f;
-    const uint32_t power = PlayerDataStandIn::smPlayerInfo.muiPowerState;
+    const uint32_t power = PlayerData::smPlayerInfo.muiPowerState;
     Vantor* hero = GetVantor();
     if (mbLowHealth || (hero != nullptr && hero->GetScriptFlag()))
         muiVariant = 0;
@@ -196,7 +196,7 @@ void VantorJump::Activate(LogicModuleEnabled_MsgData&)
     SetNextState(muiInitialState == kNoInitialState ? STATE_JUMPIN : muiInitialState, kExecutingSlot);
     if (gpAPILogic != nullptr)
         gpAPILogic->SendMessage(kSelf, nullptr, kMsgJumpStarted, nullptr);
-    PlayerDataStandIn::muiAnimState = PlayerDataStandIn::kAnimStateRun;
+    PlayerData::muiAnimState = PlayerData::kAnimStateRun;
 }
 
 void VantorJump::Deactivate(LogicModuleDisabled_MsgData& data)
@@ -209,7 +209,7 @@ void VantorJump::Deactivate(LogicModuleDisabled_MsgData& data)
     mhJumpCamera = kNoGameObjHandle;
     if (hero != nullptr)
         hero->GetMagnetism().DropCurrentTarget();
-    PlayerDataStandIn::muiAnimState = PlayerDataStandIn::kAnimStateNone;
+    PlayerData::muiAnimState = PlayerData::kAnimStateNone;
 }
 
 void VantorJump::InitPhysic()
@@ -305,7 +305,7 @@ void VantorJump::UpdateJump(float dt)
 void VantorJump::TryHighJump()
 {
     const bool held = gpAPIInput != nullptr && gpAPIInput->GetInput(kInputJump, kInputContextMask) >= kfSmall;
-    const PlayerDataStandIn::PlayerInfo& info = PlayerDataStandIn::smPlayerInfo;
+    const PlayerData::PlayerInfo& info = PlayerData::smPlayerInfo;
     if (info.muiPowerState < kuiHighJumpPowerState || mbButtonReleased || mbHighJumpStarted ||
         mfJumpTime <= kfHighJumpDelay || !held || info.muiPlayerContext != kuiDefaultPlayerContext || mbHighJumpBlocked)
         return;
@@ -442,7 +442,7 @@ void VantorJump::UpdateJumpInOri(float dt)
     const BXVector3 input = GetInputDirectionRelativeToCam(&magnitude, nullptr, nullptr, 0.0f, 0.0f);
     if (!(magnitude > kfSmall))
         return;
-    const BXVector3 forward = PlayerDataStandIn::smHeroPos.GetRow(2);
+    const BXVector3 forward = PlayerData::smHeroPos.GetRow(2);
     const BUVector3 at = TurnTowardInput(forward, input, GetTakeOffTimeLeft(), dt);
     const BUVector3 up(0.0f, 1.0f, 0.0f);
     GLAPIGameObj::SetPos(kSelf, nullptr, &up, &at, nullptr);

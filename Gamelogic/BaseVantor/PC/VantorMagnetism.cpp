@@ -9,7 +9,7 @@
 #include "Gamelogic/BaseVantor/PC/Vantor.h"
 #include "Gamelogic/BaseVantor/PC/WebRushGhostManagerStandIn.h"
 #include "Gamelogic/Common/Util/PhysicUtil.h"
-#include "Gamelogic/Common/Util/PlayerDataStandIn.h"
+#include "Gamelogic/Common/Util/PlayerData.h"
 
 namespace {
 
@@ -71,7 +71,7 @@ bool Vantor::UpdateMagnetism(float dt, const BXVector3& inputDir, float inputMag
     const MagnetTargetInfo& target = mMagnetism.GetCurrentTarget();
     if (target.meType == MAGNET_TARGET_PERCH && IsPerchReached(pos, velocity.y * dt, target.mPosition.GetPos())) {
         BXMatrix3 ori;
-        PlayerDataStandIn::smHeroPos.GetRotation(ori);
+        PlayerData::smHeroPos.GetRotation(ori);
         mPerch.SetForcedPerch(target.mPosition.GetPos(), ori, target.mhObject);
         SafeSetNextMainModule(&mPerch);
     }

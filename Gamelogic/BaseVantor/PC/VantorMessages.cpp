@@ -19,7 +19,7 @@
 #include "Gamelogic/Common/Base/ActionContext.h"
 #include "Gamelogic/Common/Base/TriggerDebugInfo.h"
 #include "Gamelogic/Common/Base/TriggerUtil.h"
-#include "Gamelogic/Common/Util/PlayerDataStandIn.h"
+#include "Gamelogic/Common/Util/PlayerData.h"
 
 namespace {
 
@@ -206,7 +206,7 @@ BaseModule* ModuleOf(const void* data)
 
 void PostToCameraManager(uint32_t id, const CameraRegister_MsgData& record)
 {
-    const GameObjHandle manager = PlayerDataStandIn::smPlayerInfo.mhCameraManager;
+    const GameObjHandle manager = PlayerData::smPlayerInfo.mhCameraManager;
     if (gpAPILogic != nullptr && manager != kNoGameObjHandle)
         gpAPILogic->PostMessage(manager, nullptr, id, &record, sizeof(record), ENGINE_STATE_CURRENT_PHASE);
 }
@@ -450,7 +450,7 @@ void Vantor::EndCutscene()
 // differs from the wildcards in both priority and layer.
 bool Vantor::IsCameraRegistered(uint32_t camera) const
 {
-    const GameObjHandle manager = PlayerDataStandIn::smPlayerInfo.mhCameraManager;
+    const GameObjHandle manager = PlayerData::smPlayerInfo.mhCameraManager;
     if (gpAPILogic == nullptr || manager == kNoGameObjHandle || camera == kNoGameObjHandle)
         return false;
     CameraRegister_MsgData probe{kCameraWildPriority, kCameraWildLayer, camera, kCameraTransition};
@@ -675,9 +675,9 @@ uint32_t Vantor::HandleAction(const ActionContext* context)
         DropBackpack();
         return kHandled;
     case kActionPlayerContext:
-        if (PlayerDataStandIn::smPlayerInfo.muiPlayerContext != param) {
-            PlayerDataStandIn::smPlayerInfo.muiPlayerContext = param;
-            PlayerDataStandIn::NotifyPlayerContextHasChanged(0, false);
+        if (PlayerData::smPlayerInfo.muiPlayerContext != param) {
+            PlayerData::smPlayerInfo.muiPlayerContext = param;
+            PlayerData::NotifyPlayerContextHasChanged(0, false);
         }
         return kHandled;
     case kActionScriptFlagOn:
@@ -691,18 +691,18 @@ uint32_t Vantor::HandleAction(const ActionContext* context)
 
 void Vantor::DropBackpack()
 {
-    PlayerDataStandIn::PlayerInfo& player = PlayerDataStandIn::smPlayerInfo;
+    PlayerData::PlayerInfo& player = PlayerData::smPlayerInfo;
     if (player.mbBackPackOn == 0)
         return;
     if (gpAPILogic != nullptr && player.mhBackPack != kNoGameObjHandle)
         gpAPILogic->SendMessage(player.mhBackPack, nullptr, kMsgBackpackDropped, nullptr);
     GLAPIGameObj::LeaveParent(player.mhBackPack, nullptr);
-    PlayerDataStandIn::SetHumanBackPackOn(false, kNoGameObjHandle, 0);
+    PlayerData::SetHumanBackPackOn(false, kNoGameObjHandle, 0);
     AllowAllModuleTransitions();
 }
 
 // Sent at once: the payload is the module's address.
 void Vantor::SetInternalModule(VantorModule* module)
 {
-    gpAPILogic->SendMessage(PlayerDataStandIn::smPlayerInfo.mhHero, nullptr, kMsgSetMainModule, &module);
+    gpAPILogic->SendMessage(PlayerData::smPlayerInfo.mhHero, nullptr, kMsgSetMainModule, &module);
 }

@@ -27,7 +27,7 @@
 #include "Gamelogic/BaseVantor/PC/Vantor.h"
 #include "Gamelogic/BaseVantor/PC/WebRopeStandIn.h"
 #include "Gamelogic/Common/Util/PhysicUtil.h"
-#include "Gamelogic/Common/Util/PlayerDataStandIn.h"
+#include "Gamelogic/Common/Util/PlayerData.h"
 #include "Gamelogic/Main/Math/MathConstants.h"
 #include "Gamelogic/Main/Math/MathUtil.h"
 
@@ -94,7 +94,7 @@ bool IsSmall(float squared, float limit)
 
 BXVector3 HeroAt()
 {
-    const BXMatrix4& pos = PlayerDataStandIn::smHeroPos;
+    const BXMatrix4& pos = PlayerData::smHeroPos;
     return BXVector3(pos.m[2][0], pos.m[2][1], pos.m[2][2]);
 }
 
@@ -319,7 +319,7 @@ BXVector3 VantorModule::GetInputDirectionRelativeToCam(float* magnitude, const B
 // The active camera may rewrite the reference.
 void VantorModule::OfferReferenceToCamera(BXMatrix3& reference)
 {
-    const GameObjHandle manager = PlayerDataStandIn::smPlayerInfo.mhCameraManager;
+    const GameObjHandle manager = PlayerData::smPlayerInfo.mhCameraManager;
     if (gpAPILogic == nullptr || manager == kNoGameObjHandle)
         return;
     uint32_t camera = kNoCamera;

@@ -3,7 +3,7 @@
 #include "Engine/GameLogic/GLAPILogic.h"
 #include "Gamelogic/BaseVantor/PC/Vantor.h"
 #include "Gamelogic/BaseVantor/PC/VantorHurtHelper.h"
-#include "Gamelogic/Common/Util/PlayerDataStandIn.h"
+#include "Gamelogic/Common/Util/PlayerData.h"
 
 GameObjHandle VantorModuleCamera::Take(Vantor& hero, uint32_t type)
 {
@@ -29,7 +29,7 @@ void VantorModuleCamera::Release(GameObjHandle& camera)
 
 void VantorModuleCamera::PlayAnimation(ResourceHandle cue, uint32_t flags, uint8_t transition, float blend)
 {
-    const GameObjHandle rig = PlayerDataStandIn::smPlayerInfo.mhCameraHolder;
+    const GameObjHandle rig = PlayerData::smPlayerInfo.mhCameraHolder;
     if (cue == kNoResourceHandle || rig == kNoGameObjHandle || gpAPILogic == nullptr)
         return;
     CameraAnim_MsgData anim;

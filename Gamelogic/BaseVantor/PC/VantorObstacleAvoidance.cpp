@@ -23,7 +23,7 @@
 #include "Gamelogic/Common/Helper/AnimCuePlay.h"
 #include "Gamelogic/Common/Util/AnimUtil.h"
 #include "Gamelogic/Common/Util/PhysicUtil.h"
-#include "Gamelogic/Common/Util/PlayerDataStandIn.h"
+#include "Gamelogic/Common/Util/PlayerData.h"
 #include "Gamelogic/Main/Math/BXMatrix3.h"
 
 namespace {
@@ -263,7 +263,7 @@ bool VantorObstacleAvoidance::CheckDrop(float)
         return true;
     }
     BXVector3 at;
-    GLAPIGameObj::GetPos(PlayerDataStandIn::smPlayerInfo.mhCameraHolder, nullptr, nullptr, nullptr, &at, nullptr);
+    GLAPIGameObj::GetPos(PlayerData::smPlayerInfo.mhCameraHolder, nullptr, nullptr, nullptr, &at, nullptr);
     const BXVector3 dir = Flattened(at);
     Drop(&dir);
     return true;
@@ -297,7 +297,7 @@ void VantorObstacleAvoidance::Activate(LogicModuleEnabled_MsgData&)
         LoadAirControl();
         hero->GetWebShot().ForceStopRecharge();
     }
-    PlayerDataStandIn::muiAnimState = PlayerDataStandIn::kAnimStateRun;
+    PlayerData::muiAnimState = PlayerData::kAnimStateRun;
 }
 
 // A missing block, or one naming no air-control block that resolves, keeps
@@ -322,7 +322,7 @@ void VantorObstacleAvoidance::Deactivate(LogicModuleDisabled_MsgData&)
         gpAPIPhysic->ColPrimNoCRFlagsEnvRemove(kSelf, nullptr, hero->GetMainColPrim(), kNoResponseEnvFlag);
         hero->GetLedgeRun().ResetVaultHandle();
     }
-    PlayerDataStandIn::muiAnimState = PlayerDataStandIn::kAnimStateNone;
+    PlayerData::muiAnimState = PlayerData::kAnimStateNone;
 }
 
 void VantorObstacleAvoidance::EnterAvoid(uint32_t)

@@ -17,7 +17,7 @@
 #include "Gamelogic/BaseVantor/PC/VantorHurtHelper.h"
 #include "Gamelogic/Common/Helper/HeightMapHelper.h"
 #include "Gamelogic/Common/Util/GOUtil.h"
-#include "Gamelogic/Common/Util/PlayerDataStandIn.h"
+#include "Gamelogic/Common/Util/PlayerData.h"
 #include "Gamelogic/Main/Math/BXMatrix3.h"
 #include "Gamelogic/Main/Math/MathConstants.h"
 #include "Gamelogic/Main/Math/MathUtil.h"
@@ -321,12 +321,12 @@ void VantorPettyCrimeIntro::CreateCameraSpline()
 {
     smvFirstHighPoint = BXVector3::sInvalid;
     smvHighestMapPoint = BXVector3::sInvalid;
-    HeightMapHelper* map = PlayerDataStandIn::smpHeightMapHelper;
+    HeightMapHelper* map = PlayerData::smpHeightMapHelper;
     if (map == nullptr)
         return;
     GameObjHandle active = kNoGameObjHandle;
     if (gpAPILogic != nullptr)
-        gpAPILogic->SendMessage(PlayerDataStandIn::smPlayerInfo.mhCameraManager, nullptr,
+        gpAPILogic->SendMessage(PlayerData::smPlayerInfo.mhCameraManager, nullptr,
                                 VantorHurtHelper::kMsgGetActiveCamHandle, &active);
     const BXVector3 start = active != kNoGameObjHandle ? PositionOf(active) : GetHeroPosition();
     const BXVector3 perch = PositionOf(mhPerch);

@@ -19,7 +19,7 @@
 #include "Gamelogic/Common/Helper/HeightMapHelper.h"
 #include "Gamelogic/Common/Util/GOUtil.h"
 #include "Gamelogic/Common/Util/HealthManagerStandIn.h"
-#include "Gamelogic/Common/Util/PlayerDataStandIn.h"
+#include "Gamelogic/Common/Util/PlayerData.h"
 #include "Gamelogic/Main/Math/MathConstants.h"
 #include "Gamelogic/Main/Math/MathUtil.h"
 
@@ -96,7 +96,7 @@ BXVector3 OntoLine(const BXVector3& p, const BXVector3& start, const BXVector3& 
 
 float GroundReference()
 {
-    return PlayerDataStandIn::smPlayerInfo.mfGroundReference;
+    return PlayerData::smPlayerInfo.mfGroundReference;
 }
 
 bool CastRay(const BXVector3& start, const BXVector3& ray, PSRayIntersectionOut& hit)
@@ -189,7 +189,7 @@ uint32_t VantorShockwaveHurt::ChooseDestination(const BXVector3& heroPos, const 
     smvFirstHighPoint = BXVector3::sInvalid;
     smvHighestMapPoint = BXVector3::sInvalid;
     FindHurtWallDestination(bonePos);
-    HeightMapHelper* map = PlayerDataStandIn::smpHeightMapHelper;
+    HeightMapHelper* map = PlayerData::smpHeightMapHelper;
     if (mbWallFound == 0 && map != nullptr) {
         BXVector3 hit;
         if (map->RayCast(heroPos, mDestination - heroPos, hit)) {
@@ -241,7 +241,7 @@ bool VantorShockwaveHurt::FindHurtWallDestination(const BXVector3& start)
         }
     }
     mDestination = start + away * kGroundThrowLength;
-    if (HeightMapHelper* map = PlayerDataStandIn::smpHeightMapHelper)
+    if (HeightMapHelper* map = PlayerData::smpHeightMapHelper)
         mDestination.y = map->GetHeightAtPosition(mDestination, 0.0f);
     RayCastToFindGroundHurtPos();
     return false;
@@ -268,7 +268,7 @@ bool VantorShockwaveHurt::ValidateWallHurtPos() const
 
 void VantorShockwaveHurt::ScanHeightMap(const BXVector3& from)
 {
-    HeightMapHelper* map = PlayerDataStandIn::smpHeightMapHelper;
+    HeightMapHelper* map = PlayerData::smpHeightMapHelper;
     if (map == nullptr)
         return;
     BXVector3 hit;
@@ -436,7 +436,7 @@ void VantorShockwaveHurt::UpdateThrow(float dt, uint32_t arrival)
 {
     mfElapsed += dt;
     GameObjHandle active = kNoGameObjHandle;
-    gpAPILogic->SendMessage(PlayerDataStandIn::smPlayerInfo.mhCameraManager, nullptr,
+    gpAPILogic->SendMessage(PlayerData::smPlayerInfo.mhCameraManager, nullptr,
                             VantorHurtHelper::kMsgGetActiveCamHandle, &active);
     CameraPanToPoint_MsgData pan{mData.mOrigin, kPanAngle, 0.0f, 0.0f, kPanNoValue, 0.0f};
     if (active != kNoGameObjHandle)

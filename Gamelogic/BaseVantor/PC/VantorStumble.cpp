@@ -16,7 +16,7 @@
 #include "Gamelogic/Common/Base/ActionContext.h"
 #include "Gamelogic/Common/Helper/AnimCuePlay.h"
 #include "Gamelogic/Common/Util/PhysicUtil.h"
-#include "Gamelogic/Common/Util/PlayerDataStandIn.h"
+#include "Gamelogic/Common/Util/PlayerData.h"
 #include "Gamelogic/Main/Math/BXMatrix3.h"
 #include "Gamelogic/Main/Math/MathUtil.h"
 
@@ -113,7 +113,7 @@ void VantorStumble::Activate(LogicModuleEnabled_MsgData&)
 
 void VantorStumble::Deactivate(LogicModuleDisabled_MsgData&)
 {
-    const GameObjHandle rig = PlayerDataStandIn::smPlayerInfo.mhCameraHolder;
+    const GameObjHandle rig = PlayerData::smPlayerInfo.mhCameraHolder;
     if (rig != kNoGameObjHandle && gpAPILogic != nullptr) {
         const float* release = &skfIntlTime;
         gpAPILogic->SendMessage(rig, nullptr, kMsgCameraRelease, const_cast<float*>(release));
@@ -227,7 +227,7 @@ void VantorStumble::UpdateMoveAnim(AnimCueEnd_MsgData* data)
 
 ResourceHandle VantorStumble::PickStep(const BXVector3& dir) const
 {
-    const BXVector3 forward = PlayerDataStandIn::smHeroPos.GetRow(BXMatrix3::kAtRow);
+    const BXVector3 forward = PlayerData::smHeroPos.GetRow(BXMatrix3::kAtRow);
     const float angle = MathUtil::GetHorizontalAngle(forward, dir);
     if (angle > kfStepTurnAngle)
         return mauiStepCues[0];

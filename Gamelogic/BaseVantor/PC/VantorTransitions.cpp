@@ -4,7 +4,7 @@
 #include "Engine/GameLogic/GLAPILogic.h"
 #include "Gamelogic/BaseVantor/PC/Vantor.h"
 #include "Gamelogic/BaseVantor/PC/VantorServicesStandIn.h"
-#include "Gamelogic/Common/Util/PlayerDataStandIn.h"
+#include "Gamelogic/Common/Util/PlayerData.h"
 
 namespace {
 
@@ -272,7 +272,7 @@ uint32_t Vantor::GetCurrentMainModuleType() const
 
 void Vantor::SetPowerState(VNPowerStates_e state)
 {
-    PlayerDataStandIn::smPlayerInfo.muiPowerState = static_cast<uint8_t>(state);
+    PlayerData::smPlayerInfo.muiPowerState = static_cast<uint8_t>(state);
     if (state < kPowerStateCount) {
         const PowerRow& row = kPowerRows[state];
         muiAllowedGroup = row.muiGroup;

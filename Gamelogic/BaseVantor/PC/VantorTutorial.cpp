@@ -15,6 +15,8 @@
 #include "Gamelogic/BaseVantor/PC/WebRushGhostManagerStandIn.h"
 #include "Gamelogic/Common/Base/ActionContext.h"
 #include "Gamelogic/Common/Helper/AnimTreeHelper.h"
+#include "Gamelogic/Common/Util/Managers.h"
+#include "Gamelogic/Common/Util/PlayerData.h"
 #include "Gamelogic/Common/Util/BaseCameraControllerStandIn.h"
 #include "Gamelogic/Common/Util/TimeScaleManagerStandIn.h"
 #include "Gamelogic/Common/Util/TimeScaleRequest_MsgData.h"
@@ -251,7 +253,7 @@ void VantorTutorial::InitGhostObject()
             gpAPILogic->SendMessage(named, nullptr, kMsgGhostFromObject, &ask);
     } else {
         ghost = kNoGameObjHandle;
-        const GameObjHandle manager = WebRushGhostManagerStandIn::smhWebRushManager;
+        const GameObjHandle manager = PlayerData::smhWebRushManager;
         if (manager != kNoGameObjHandle && gpAPILogic != nullptr)
             gpAPILogic->SendMessage(manager, nullptr, WebRushGhostManagerStandIn::kMsgGetTutorialGhost, &ghost);
     }
@@ -275,10 +277,10 @@ void VantorTutorial::EnterWebRushTutorial(uint32_t)
         VantorServicesStandIn::DisplayContextualGhosts(kGhostLayer, false);
     InitGhostObject();
 
-    const GameObjHandle contextual = ContextualGhostManagerStandIn::smhContextualGhostManager;
+    const GameObjHandle contextual = Managers::smManagers[Managers::MANAGER_CONTEXTUALGHOST];
     if (IsGhostFromObject()) {
         Post(contextual, ContextualGhostManagerStandIn::kMsgTutorialMode, kGhostModeObject);
-        Post(WebRushGhostManagerStandIn::smhWebRushManager, WebRushGhostManagerStandIn::kMsgTutorialGhosts, 1);
+        Post(PlayerData::smhWebRushManager, WebRushGhostManagerStandIn::kMsgTutorialGhosts, 1);
     } else {
         Post(contextual, ContextualGhostManagerStandIn::kMsgTutorialMode, kGhostModeManager);
     }
@@ -333,9 +335,9 @@ void VantorTutorial::ExitWebRushTutorial(uint32_t)
         flags[0] &= static_cast<uint8_t>(~kFirstTargetBit);
     }
     VantorServicesStandIn::DisplayContextualGhosts(kGhostLayer, true);
-    const GameObjHandle contextual = ContextualGhostManagerStandIn::smhContextualGhostManager;
+    const GameObjHandle contextual = Managers::smManagers[Managers::MANAGER_CONTEXTUALGHOST];
     Post(contextual, ContextualGhostManagerStandIn::kMsgEnableGhosts, 1);
-    Post(WebRushGhostManagerStandIn::smhWebRushManager, WebRushGhostManagerStandIn::kMsgTutorialGhosts, 0);
+    Post(PlayerData::smhWebRushManager, WebRushGhostManagerStandIn::kMsgTutorialGhosts, 0);
 
     const float aspect = WebRushGhostManagerStandIn::smfCamAspectRatio;
     const float width = aspect > 0.0f ? kCenterZoneSize / aspect : kCenterZoneSize;
@@ -351,7 +353,7 @@ void VantorTutorial::ExitWebRushTutorial(uint32_t)
 
     SendToTargetingObject(1);
     if (gpAPILogic != nullptr)
-        gpAPILogic->PostMessage(WebRushGhostManagerStandIn::smhWebRushManager, nullptr,
+        gpAPILogic->PostMessage(PlayerData::smhWebRushManager, nullptr,
                                 WebRushGhostManagerStandIn::kMsgTutorialDone, nullptr, 0, ENGINE_STATE_CURRENT_PHASE);
     BaseCameraControllerStandIn::smbManualControlActivated = true;
     Post(contextual, ContextualGhostManagerStandIn::kMsgTutorialMode, kGhostModeDone);

@@ -1,8 +1,8 @@
 // Stand-in: the web-rush ghost manager, until hero web rush lands: its
 // lists of interactive objects, one per loaded package (tests fill them),
 // and the statics and messages the web-rush lesson uses (the screen zones
-// where a target counts as centred or tapped, the camera's aspect ratio,
-// the manager's object).
+// where a target counts as centred or tapped, the camera's aspect ratio;
+// the manager's object is PlayerData::smhWebRushManager).
 #pragma once
 
 #include <cstdint>
@@ -17,7 +17,6 @@ public:
     // Answers the ghost object (u32) for the lesson.
     static constexpr uint32_t kMsgGetTutorialGhost = 0xE609030E;
 
-    static inline GameObjHandle smhWebRushManager = kNoGameObjHandle;
     static inline float smfCamAspectRatio = 1.0f;
     static inline float smfCenterZoneWidth = 0.0f;
     static inline float smfCenterZoneHeight = 0.0f;

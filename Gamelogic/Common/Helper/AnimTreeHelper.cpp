@@ -10,7 +10,7 @@
 #include "Engine/GameLogic/GLAPIGameObj.h"
 #include "Engine/GameLogic/GLAPIResource.h"
 #include "Engine/GameObj/GOGameObjMgrBC.h"
-#include "Gamelogic/Common/Util/PlayerDataStandIn.h"
+#include "Gamelogic/Common/Util/PlayerData.h"
 #include "Gamelogic/Main/Math/BXMatrix3.h"
 #include "Gamelogic/Main/Math/BXVector3.h"
 
@@ -40,7 +40,7 @@ BXMatrix3 NormalizedRows(const BXMatrix3& orientation)
 // the position and 1.
 void StoreHeroPos(const BXMatrix3& orientation, const BXVector3& position)
 {
-    BXMatrix4& pos = PlayerDataStandIn::smHeroPos;
+    BXMatrix4& pos = PlayerData::smHeroPos;
     for (int row = 0; row < 3; ++row) {
         for (int col = 0; col < 3; ++col)
             pos.m[row][col] = orientation.m[row][col];
@@ -202,7 +202,7 @@ unsigned int AnimTreeHelper::PlayAndMove(uint32_t cue, const AnimCuePlayParams& 
         const BXVector3 at = rows.GetAt();
         GLAPIGameObj::SetPos(kSelf, nullptr, &up, &at, &position);
         const GameObjHandle running = GLAPIGameObj::GetGameObj(kSelf, nullptr);
-        if (running != kNoGameObjHandle && running == PlayerDataStandIn::smPlayerInfo.mhHero)
+        if (running != kNoGameObjHandle && running == PlayerData::smPlayerInfo.mhHero)
             StoreHeroPos(rows, position);
         return Play(cue, params);
     }

@@ -21,7 +21,7 @@
 #include "Gamelogic/Common/Util/AudioUtilStandIn.h"
 #include "Gamelogic/Common/Util/CameraShakeByDistance_MsgData.h"
 #include "Gamelogic/Common/Util/CameraShake_MsgData.h"
-#include "Gamelogic/Common/Util/PlayerDataStandIn.h"
+#include "Gamelogic/Common/Util/PlayerData.h"
 #include "Gamelogic/Common/Util/TimeScaleManagerStandIn.h"
 #include "Gamelogic/Common/Util/TimeScaleRequest_MsgData.h"
 
@@ -145,7 +145,7 @@ uint32_t Send(GameObjHandle to, uint32_t message, void* data)
 
 GameObjHandle CameraHolder()
 {
-    return PlayerDataStandIn::smPlayerInfo.mhCameraHolder;
+    return PlayerData::smPlayerInfo.mhCameraHolder;
 }
 
 void CamShake(const BaseArgs* record)
@@ -390,7 +390,7 @@ uint32_t AnimEventUtil::HandleStartCamShakeByDistance(GameObjHandle, GetObjParam
     shake.mfField8 = Field<float>(record, 8, 0.0f);
     shake.mfStep = kShakeStep;
     shake.mfField9 = Field<float>(record, 9, 0.0f);
-    shake.mListener = PlaceOf(record, 1, PlayerDataStandIn::smPlayerInfo.mhHero, 10);
+    shake.mListener = PlaceOf(record, 1, PlayerData::smPlayerInfo.mhHero, 10);
     shake.mSource = PlaceOf(record, 2, GLAPIGameObj::GetGameObj(kSelf, nullptr), 11);
     shake.mfField7 = Field<float>(record, 7, 0.0f);
     shake.mfField6 = Field<float>(record, 6, 0.0f);

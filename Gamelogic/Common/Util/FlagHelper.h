@@ -25,6 +25,8 @@ public:
 
     unsigned int GetFlagCount(unsigned int bit) const;
     unsigned int GetFlagMaskCount(unsigned int mask, FlagHelperCountType type) const;
+    // Raised flags of every kind.
+    unsigned int GetCount() const { return muiCount; }
     // The largest raised mask as an unsigned number, 0 when none is raised.
     unsigned int GetHighestFlag() const;
     // Forgets every raise without notifying; ids keep increasing.

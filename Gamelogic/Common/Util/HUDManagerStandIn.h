@@ -1,5 +1,6 @@
-// Stand-in: the HUD manager's contextual actions, until the HUD framework's
-// game side lands. Removals go to a test's hook.
+// Stand-in: the HUD manager's contextual actions and its state changes
+// (the largest raised HUD-manager flag mask), until the HUD framework's game
+// side lands. Both go to a test's hooks.
 #pragma once
 
 #include <cstdint>
@@ -10,6 +11,7 @@ public:
     public:
         virtual ~Hooks() = default;
         virtual void RemoveContextualAction(uint32_t) {}
+        virtual void StateChange(uint32_t) {}
     };
 
     static void SetHooks(Hooks* hooks) { spHooks = hooks; }
@@ -18,6 +20,12 @@ public:
     {
         if (spHooks != nullptr)
             spHooks->RemoveContextualAction(priority);
+    }
+
+    static void StateChange(uint32_t mask)
+    {
+        if (spHooks != nullptr)
+            spHooks->StateChange(mask);
     }
 
 private:

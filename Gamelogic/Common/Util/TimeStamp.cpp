@@ -2,7 +2,7 @@
 
 #include "Engine/GameLogic/GLAPIGameObj.h"
 #include "Engine/GameObj/GOGameObjMgrBC.h"
-#include "Gamelogic/Common/Util/UtilityAPIStandIn.h"
+#include "Gamelogic/Common/Manager/GameStateManager.h"
 #include "Gamelogic/Main/GLInstanciate.h"
 
 namespace {
@@ -53,7 +53,7 @@ void TimeStamp::Init()
 
 void TimeStamp::Update(float step)
 {
-    if (!smbCalculateTime || UtilityAPIStandIn::GameStateIsBusy())
+    if (!smbCalculateTime || GameStateManager::IsBusy())
         return;
     smPlayTime.Advance(step);
     smLevelTime.Advance(step);

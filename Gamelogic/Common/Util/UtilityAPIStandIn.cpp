@@ -34,7 +34,6 @@ void UtilityAPIStandIn::ActivateLevelAtCheckpoint(const LevelRequest& request)
 
 void UtilityAPIStandIn::ResetForTest()
 {
-    sbBusy = false;
     suiLevelRequests = 0;
     sLastLevelRequest = {};
     sLastHUDText.clear();

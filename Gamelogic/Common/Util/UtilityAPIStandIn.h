@@ -1,5 +1,5 @@
 // Stand-in: the engine-API slots and game-flow services the utility logic
-// objects call (GLAPIInput, GLAPIHUD text, GameStateManager::IsBusy,
+// objects call (GLAPIInput, GLAPIHUD text,
 // CheckpointUtil::Reset, GameManager::SetCheckpointSectionIndex,
 // LevelManager::ActivateLevel), until those families and the game-flow
 // classes land. The game-flow requests are recorded for the caller to read
@@ -25,9 +25,6 @@ public:
     static void HUDSetText(uint32_t windowId, uint32_t stringId, const char16_t* text);
     static const std::u16string& GetLastHUDText() { return sLastHUDText; }
 
-    // Game flow: busy while a game-state change runs.
-    static bool GameStateIsBusy() { return sbBusy; }
-    static void SetBusy(bool busy) { sbBusy = busy; }
     // A level activation with the checkpoint it starts from.
     struct LevelRequest {
         uint32_t muiLevel;
@@ -43,7 +40,6 @@ private:
     static const INInputMgrBase* Input();
 
     static inline const INInputMgrBase* spInputForTest = nullptr;
-    static inline bool sbBusy = false;
     static inline uint32_t suiLevelRequests = 0;
     static inline LevelRequest sLastLevelRequest{};
     static inline std::u16string sLastHUDText;

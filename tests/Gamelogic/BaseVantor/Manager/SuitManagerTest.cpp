@@ -11,8 +11,8 @@
 #include "Engine/GameLogic/GLAPIResource.h"
 #include "Engine/GameLogic/GLParamBlock.h"
 #include "Gamelogic/Common/Base/ActionContext.h"
-#include "Gamelogic/Common/Util/ManagersStandIn.h"
-#include "Gamelogic/Common/Util/PlayerDataStandIn.h"
+#include "Gamelogic/Common/Util/Managers.h"
+#include "Gamelogic/Common/Util/PlayerData.h"
 
 namespace {
 
@@ -46,10 +46,10 @@ protected:
         InstallResource();
         Install3dObj();
         mHero = Built("hero");
-        PlayerDataStandIn::smPlayerInfo.mhHero = mHero->GetHandle();
-        PlayerDataStandIn::smPlayerInfo.muiSuitHash = kSuitA;
-        PlayerDataStandIn::smPlayerInfo.muiSuitValue = 0;
-        ManagersStandIn::smhSuitManager = kNoGameObjHandle;
+        PlayerData::smPlayerInfo.mhHero = mHero->GetHandle();
+        PlayerData::smPlayerInfo.muiSuitHash = kSuitA;
+        PlayerData::smPlayerInfo.muiSuitValue = 0;
+        Managers::smManagers[Managers::MANAGER_SUIT] = kNoGameObjHandle;
     }
 
     void TearDown() override
@@ -57,10 +57,10 @@ protected:
         UtilityObjFixture::TearDown();
         gpAPIResource = mpPreviousResource;
         gpAPI3dObj = mpPrevious3dObj;
-        PlayerDataStandIn::smPlayerInfo.mhHero = kNoGameObjHandle;
-        PlayerDataStandIn::smPlayerInfo.muiSuitHash = SuitManager::kNoSuitHash;
-        PlayerDataStandIn::smPlayerInfo.muiSuitValue = 0;
-        ManagersStandIn::smhSuitManager = kNoGameObjHandle;
+        PlayerData::smPlayerInfo.mhHero = kNoGameObjHandle;
+        PlayerData::smPlayerInfo.muiSuitHash = SuitManager::kNoSuitHash;
+        PlayerData::smPlayerInfo.muiSuitValue = 0;
+        Managers::smManagers[Managers::MANAGER_SUIT] = kNoGameObjHandle;
         Current() = nullptr;
     }
 
@@ -199,7 +199,7 @@ protected:
 TEST_F(SuitManagerTest, PlacedManagerDressesTheStoredSuitOnceItsDataIsLoaded)
 {
     GOGameObj* manager = Manager();
-    EXPECT_EQ(ManagersStandIn::smhSuitManager, manager->GetHandle());
+    EXPECT_EQ(Managers::smManagers[Managers::MANAGER_SUIT], manager->GetHandle());
     EXPECT_EQ(SwapDone(manager), 0u);
 
     Frames(manager, kLoadFrames - 1);
@@ -208,8 +208,8 @@ TEST_F(SuitManagerTest, PlacedManagerDressesTheStoredSuitOnceItsDataIsLoaded)
     Frames(manager, 1);
     EXPECT_EQ(Worn(), std::vector<ResourceHandle>{kSuitA});
     EXPECT_EQ(Refreshes(), 1u);
-    EXPECT_EQ(PlayerDataStandIn::smPlayerInfo.muiSuitHash, kSuitA);
-    EXPECT_EQ(PlayerDataStandIn::smPlayerInfo.muiSuitValue, kValueA);
+    EXPECT_EQ(PlayerData::smPlayerInfo.muiSuitHash, kSuitA);
+    EXPECT_EQ(PlayerData::smPlayerInfo.muiSuitValue, kValueA);
     EXPECT_TRUE(mUnloads.empty());
     Settle(manager);
     EXPECT_EQ(SwapDone(manager), 1u);
@@ -237,8 +237,8 @@ TEST_F(SuitManagerTest, SwapReleasesThePreviousSuitAndStoresTheNewOne)
     Settle(manager);
     EXPECT_EQ(Worn(), (std::vector<ResourceHandle>{kSuitA, kSuitB}));
     EXPECT_EQ(mUnloads, (std::map<ResourceHandle, int>{{kSuitA, 1}}));
-    EXPECT_EQ(PlayerDataStandIn::smPlayerInfo.muiSuitHash, kSuitB);
-    EXPECT_EQ(PlayerDataStandIn::smPlayerInfo.muiSuitValue, kValueB);
+    EXPECT_EQ(PlayerData::smPlayerInfo.muiSuitHash, kSuitB);
+    EXPECT_EQ(PlayerData::smPlayerInfo.muiSuitValue, kValueB);
     EXPECT_EQ(Refreshes(), 2u);
 }
 
@@ -253,9 +253,9 @@ TEST_F(SuitManagerTest, UnknownOrNoSuitDressesAndStoresTheDefault)
         Settle(manager);
         ASSERT_EQ(Worn().size(), 2u);
         EXPECT_EQ(Worn().back(), SuitManager::kDefaultSuit);
-        EXPECT_EQ(PlayerDataStandIn::smPlayerInfo.muiSuitHash, SuitManager::kDefaultSuit);
-        EXPECT_EQ(PlayerDataStandIn::smPlayerInfo.muiSuitValue, kValueDefault);
-        PlayerDataStandIn::smPlayerInfo.muiSuitHash = kSuitA;
+        EXPECT_EQ(PlayerData::smPlayerInfo.muiSuitHash, SuitManager::kDefaultSuit);
+        EXPECT_EQ(PlayerData::smPlayerInfo.muiSuitValue, kValueDefault);
+        PlayerData::smPlayerInfo.muiSuitHash = kSuitA;
     }
 }
 
@@ -267,14 +267,14 @@ TEST_F(SuitManagerTest, CostumeLeavesTheStoredSuitAndTheStoredSuitActionRestores
     EXPECT_FALSE(Logic(manager)->GetStoreChoice());
     Settle(manager);
     EXPECT_EQ(Worn().back(), kSuitC);
-    EXPECT_EQ(PlayerDataStandIn::smPlayerInfo.muiSuitHash, kSuitA);
-    EXPECT_EQ(PlayerDataStandIn::smPlayerInfo.muiSuitValue, kValueA);
+    EXPECT_EQ(PlayerData::smPlayerInfo.muiSuitHash, kSuitA);
+    EXPECT_EQ(PlayerData::smPlayerInfo.muiSuitValue, kValueA);
 
     Act(manager, SuitManager::kActionStoredSuit, 0);
     EXPECT_TRUE(Logic(manager)->GetStoreChoice());
     Settle(manager);
     EXPECT_EQ(Worn(), (std::vector<ResourceHandle>{kSuitA, kSuitC, kSuitA}));
-    EXPECT_EQ(PlayerDataStandIn::smPlayerInfo.muiSuitHash, kSuitA);
+    EXPECT_EQ(PlayerData::smPlayerInfo.muiSuitHash, kSuitA);
 }
 
 TEST_F(SuitManagerTest, SwapInterruptedByAnotherReleasesTheFirstPendingSuitOnce)
@@ -290,7 +290,7 @@ TEST_F(SuitManagerTest, SwapInterruptedByAnotherReleasesTheFirstPendingSuitOnce)
     EXPECT_EQ(Worn(), (std::vector<ResourceHandle>{kSuitA, kSuitC}));
     EXPECT_EQ(mUnloads, (std::map<ResourceHandle, int>{{kSuitA, 1}, {kSuitB, 1}}));
     EXPECT_EQ(Logic(manager)->GetCurrentSuit(), kSuitC);
-    EXPECT_EQ(PlayerDataStandIn::smPlayerInfo.muiSuitHash, kSuitC);
+    EXPECT_EQ(PlayerData::smPlayerInfo.muiSuitHash, kSuitC);
 }
 
 TEST_F(SuitManagerTest, SwapBackToTheWornSuitWhileLoadingCallsTheSwapOff)
@@ -323,9 +323,9 @@ TEST_F(SuitManagerTest, SecondManagerLeavesTheRegistryToTheFirst)
 {
     GOGameObj* first = Manager();
     GOGameObj* second = Manager();
-    EXPECT_EQ(ManagersStandIn::smhSuitManager, first->GetHandle());
+    EXPECT_EQ(Managers::smManagers[Managers::MANAGER_SUIT], first->GetHandle());
     Instance(second)->Terminate();
-    EXPECT_EQ(ManagersStandIn::smhSuitManager, first->GetHandle());
+    EXPECT_EQ(Managers::smManagers[Managers::MANAGER_SUIT], first->GetHandle());
 }
 
 TEST_F(SuitManagerTest, DestroyingTheManagerClearsItsEntryAndReleasesTheWornSuit)
@@ -333,7 +333,7 @@ TEST_F(SuitManagerTest, DestroyingTheManagerClearsItsEntryAndReleasesTheWornSuit
     GOGameObj* manager = Manager();
     Settle(manager);
     Instance(manager)->Terminate();
-    EXPECT_EQ(ManagersStandIn::smhSuitManager, kNoGameObjHandle);
+    EXPECT_EQ(Managers::smManagers[Managers::MANAGER_SUIT], kNoGameObjHandle);
     EXPECT_EQ(mUnloads, (std::map<ResourceHandle, int>{{kSuitA, 1}}));
 }
 

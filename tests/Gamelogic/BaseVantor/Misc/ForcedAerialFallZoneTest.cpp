@@ -6,7 +6,7 @@
 #include "../../Common/Util/UtilityObjFixture.h"
 #include "Engine/GameLogic/GLAPIZone.h"
 #include "Gamelogic/BaseVantor/Misc/ForcedAerialFallZone.h"
-#include "Gamelogic/Common/Util/PlayerDataStandIn.h"
+#include "Gamelogic/Common/Util/PlayerData.h"
 #include "Gamelogic/Main/Math/BXVector3.h"
 
 namespace {
@@ -40,7 +40,7 @@ protected:
     {
         gpAPIZone = mpPrevious;
         Current() = nullptr;
-        PlayerDataStandIn::smHeroPos = BXMatrix4();
+        PlayerData::smHeroPos = BXMatrix4();
         UtilityObjFixture::TearDown();
         ForcedAerialFallZone::smZoneList.Clear();
     }
@@ -110,7 +110,7 @@ TEST_F(ForcedAerialFallZoneTest, NoPointAsksAboutTheHeroPosition)
 {
     GOGameObj* zone = Zone();
     mInside = {zone->GetHandle()};
-    PlayerDataStandIn::smHeroPos.SetTranslation(BXVector3(4.0f, -5.0f, 6.0f));
+    PlayerData::smHeroPos.SetTranslation(BXVector3(4.0f, -5.0f, 6.0f));
 
     EXPECT_TRUE(ForcedAerialFallZone::IsInZone(nullptr));
     ASSERT_EQ(mAsked.size(), 1u);

@@ -8,7 +8,7 @@
 #include "FakeHeroWorld.h"
 #include "Gamelogic/API/BaseObjectStateInfo.h"
 #include "Gamelogic/BaseVantor/PC/Vantor.h"
-#include "Gamelogic/Common/Util/PlayerDataStandIn.h"
+#include "Gamelogic/Common/Util/PlayerData.h"
 
 class FakeHero {
 public:
@@ -18,14 +18,14 @@ public:
     {
         mpHero->Init();
         HealthManagerStandIn::smhHealthManagerHandle = kHealthManager;
-        PlayerDataStandIn::smuiHeroStateFlags = 0;
-        PlayerDataStandIn::smHeroCombatStateFlags = kCombatActive;
-        PlayerDataStandIn::smPlayerInfo.mbInCombat = 0;
-        PlayerDataStandIn::smPlayerInfo.muiPlayerContext = 0;
-        PlayerDataStandIn::smpHeightMapHelper = nullptr;
-        PlayerDataStandIn::smPlayerInfo.mfGroundReference = 0.0f;
+        PlayerData::smuiHeroStateFlags = 0;
+        PlayerData::smHeroCombatStateFlags = kCombatActive;
+        PlayerData::smPlayerInfo.mbInCombat = 0;
+        PlayerData::smPlayerInfo.muiPlayerContext = 0;
+        PlayerData::smpHeightMapHelper = nullptr;
+        PlayerData::smPlayerInfo.mfGroundReference = 0.0f;
     }
-    ~FakeHero() { PlayerDataStandIn::smPlayerInfo.muiPlayerContext = 0; }
+    ~FakeHero() { PlayerData::smPlayerInfo.muiPlayerContext = 0; }
     FakeHero(const FakeHero&) = delete;
     FakeHero& operator=(const FakeHero&) = delete;
 

@@ -9,7 +9,7 @@
 #include "Gamelogic/API/LogicModuleEnabled_MsgData.h"
 #include "Gamelogic/BaseVantor/PC/Vantor.h"
 #include "Gamelogic/BaseVantor/PC/VantorHurtHelper.h"
-#include "Gamelogic/Common/Util/PlayerDataStandIn.h"
+#include "Gamelogic/Common/Util/PlayerData.h"
 
 namespace {
 
@@ -23,7 +23,7 @@ class VantorBackpackDropTest : public ::testing::Test {
 protected:
     void SetUp() override
     {
-        PlayerDataStandIn::SetHumanBackPackOn(true, kCarried, 0);
+        PlayerData::SetHumanBackPackOn(true, kCarried, 0);
         mWorld.mSendSizes[VantorBackpackDrop::kMsgGetDropAnim] = sizeof(uint32_t);
         mWorld.mAnswers[kCarried] = [this](uint32_t id, void* data) -> uint32_t {
             if (id == VantorBackpackDrop::kMsgGetDropAnim && data != nullptr)
@@ -32,7 +32,7 @@ protected:
         };
     }
 
-    void TearDown() override { PlayerDataStandIn::SetHumanBackPackOn(false, kNoGameObjHandle, 0); }
+    void TearDown() override { PlayerData::SetHumanBackPackOn(false, kNoGameObjHandle, 0); }
 
     VantorBackpackDrop& Module() { return mHero->GetBackpackDrop(); }
 
@@ -87,8 +87,8 @@ TEST_F(VantorBackpackDropTest, CarriedPersonWithoutADropAnimationIsReleasedAtOnc
 
     EXPECT_EQ(Releases(), 1u);
     EXPECT_EQ(mWorld.Of(VantorBackpackDrop::kMsgRelease)[0].to, kCarried);
-    EXPECT_EQ(PlayerDataStandIn::smPlayerInfo.mbBackPackOn, 0);
-    EXPECT_EQ(PlayerDataStandIn::smPlayerInfo.mhBackPack, kNoGameObjHandle);
+    EXPECT_EQ(PlayerData::smPlayerInfo.mbBackPackOn, 0);
+    EXPECT_EQ(PlayerData::smPlayerInfo.mhBackPack, kNoGameObjHandle);
     EXPECT_EQ(mHero.NextMain(), &mHero->GetGroundMove());
     EXPECT_EQ(Module().GetNextState(0), BaseObject::kNoState);
     EXPECT_TRUE(mWorld.mPlays.empty());
@@ -119,7 +119,7 @@ TEST_F(VantorBackpackDropTest, DropAnimationPlaysAndItsEndReturnsTheHeroToGround
     ASSERT_EQ(mWorld.Of(VantorBackpackDrop::kMsgDropEnd).size(), 1u);
     EXPECT_EQ(mWorld.Of(VantorBackpackDrop::kMsgDropEnd)[0].to, kSelf);
     Module().HandleMessage(VantorBackpackDrop::kMsgDropEnd, nullptr);
-    EXPECT_EQ(PlayerDataStandIn::smPlayerInfo.mbBackPackOn, 0);
+    EXPECT_EQ(PlayerData::smPlayerInfo.mbBackPackOn, 0);
     EXPECT_EQ(mHero.NextMain(), &mHero->GetGroundMove());
 
     end.muiCue = 0x0BAD;
@@ -133,14 +133,14 @@ TEST_F(VantorBackpackDropTest, DropEndLeavesTheHeroToADeathUnderWay)
     mHero->SetNextModule(&mHero->GetDeath(), Vantor::kMainSlot);
     Module().HandleMessage(VantorBackpackDrop::kMsgDropEnd, nullptr);
     EXPECT_EQ(mHero.NextMain(), &mHero->GetDeath());
-    EXPECT_EQ(PlayerDataStandIn::smPlayerInfo.mbBackPackOn, 0);
+    EXPECT_EQ(PlayerData::smPlayerInfo.mbBackPackOn, 0);
 }
 
 TEST_F(VantorBackpackDropTest, ClearBackpackReleasesTheCarriedPerson)
 {
     Module().ClearBackpack();
     EXPECT_EQ(Releases(), 1u);
-    EXPECT_EQ(PlayerDataStandIn::smPlayerInfo.mbBackPackOn, 0);
+    EXPECT_EQ(PlayerData::smPlayerInfo.mbBackPackOn, 0);
     Module().ClearBackpack();
     EXPECT_EQ(Releases(), 1u);
 }

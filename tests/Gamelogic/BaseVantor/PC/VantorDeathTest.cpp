@@ -200,7 +200,7 @@ TEST_F(VantorDeathHeroTest, KillCollisionWhileAnotherModuleRunsSwitchesToTheKill
 
 TEST_F(VantorDeathHeroTest, CrawlingDeathChoosesTheWallState)
 {
-    PlayerDataStandIn::smuiHeroStateFlags = 0x80;
+    PlayerData::smuiHeroStateFlags = 0x80;
     LogicModuleEnabled_MsgData enabled{nullptr};
     Death().Activate(enabled);
     EXPECT_EQ(Death().GetNextState(0), static_cast<uint32_t>(VantorDeath::VNDEATH_WALL));

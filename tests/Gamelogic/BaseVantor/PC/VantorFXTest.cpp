@@ -5,7 +5,7 @@
 
 #include "FakeHeroWorld.h"
 #include "Gamelogic/BaseVantor/PC/Vantor.h"
-#include "Gamelogic/Common/Util/PlayerDataStandIn.h"
+#include "Gamelogic/Common/Util/PlayerData.h"
 
 namespace {
 
@@ -44,8 +44,8 @@ void WriteMaterialArray(std::vector<uint8_t>& block, uint32_t offset,
 
 class VantorFXTest : public ::testing::Test {
 protected:
-    void SetUp() override { PlayerDataStandIn::smPlayerInfo.muiPlayerContext = 0; }
-    void TearDown() override { PlayerDataStandIn::smPlayerInfo.muiPlayerContext = 0; }
+    void SetUp() override { PlayerData::smPlayerInfo.muiPlayerContext = 0; }
+    void TearDown() override { PlayerData::smPlayerInfo.muiPlayerContext = 0; }
 
     std::vector<uint8_t>& SoundBlock(uint32_t name = kSoundBlockDefault) { return mWorld.AddBlock(name, kBlockSize); }
 
@@ -124,7 +124,7 @@ TEST_F(VantorFXTest, ContextsTwoAndThreeKeepTheSoundsLoadedBefore)
         uint32_t expectedJump;
     };
     for (const Case& c : {Case{0, 0xD0}, Case{2, 0xD0}, Case{1, 0xD1}, Case{3, 0xD1}, Case{7, 0xD0}}) {
-        PlayerDataStandIn::smPlayerInfo.muiPlayerContext = c.context;
+        PlayerData::smPlayerInfo.muiPlayerContext = c.context;
         fx.InitAudioHandle();
         mWorld.mSounds.clear();
         fx.PlayJumpSFX();

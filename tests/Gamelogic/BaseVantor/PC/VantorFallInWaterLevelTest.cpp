@@ -7,7 +7,7 @@
 #include "Gamelogic/BaseVantor/PC/VantorFallInWater.h"
 #include "Gamelogic/BaseVantor/PC/VantorFixture.h"
 #include "Gamelogic/Common/Util/PathfindingManagerStandIn.h"
-#include "Gamelogic/Common/Util/PlayerDataStandIn.h"
+#include "Gamelogic/Common/Util/PlayerData.h"
 
 namespace {
 
@@ -19,7 +19,7 @@ protected:
     {
         VantorFixture::SetUp();
         PathfindingManagerStandIn::Reset();
-        PlayerDataStandIn::smPlayerInfo.muiPlayerContext = 0;
+        PlayerData::smPlayerInfo.muiPlayerContext = 0;
     }
 
     void TearDown() override

@@ -16,7 +16,7 @@
 #include "Gamelogic/BaseVantor/PC/VantorHurtHelper.h"
 #include "Gamelogic/Common/Base/ActionContext.h"
 #include "Gamelogic/Common/Util/PathfindingManagerStandIn.h"
-#include "Gamelogic/Common/Util/PlayerDataStandIn.h"
+#include "Gamelogic/Common/Util/PlayerData.h"
 
 namespace {
 
@@ -35,7 +35,7 @@ protected:
     void SetUp() override
     {
         PathfindingManagerStandIn::Reset();
-        PlayerDataStandIn::smpHeightMapHelper = nullptr;
+        PlayerData::smpHeightMapHelper = nullptr;
         FallInWater::smvInWaterInitalPos = BXVector3();
         Module().InitAnimHandle();
     }
@@ -147,7 +147,7 @@ TEST_F(VantorFallInWaterTest, WaterContactEntersOnlyWithTheWaterBitOutsideTheSec
         FallInWater::smvInWaterInitalPos = BXVector3();
         mHero->SetNextModule(nullptr, Vantor::kMainSlot);
         mHero.Run(c.running ? static_cast<BaseObject*>(&Module()) : &mHero->GetGroundMove());
-        PlayerDataStandIn::smPlayerInfo.muiPlayerContext = c.context;
+        PlayerData::smPlayerInfo.muiPlayerContext = c.context;
         std::vector<uint8_t> report = Contact(c.flags, BXVector3(1.0f, -2.0f, 3.0f));
         const uint32_t result = Module().HandleMessage(FallInWater::kMsgEnvContact, report.data());
         EXPECT_EQ(result != 0, c.enters);
@@ -163,12 +163,12 @@ TEST_F(VantorFallInWaterTest, ScriptedEntryIsTakenInEveryContextButStartsOnlyInT
     context.mpAction = reinterpret_cast<const BaseArgs*>(record);
     mWorld.mBones[mHero->GetBone(1)] = BUVector3(4.0f, 5.0f, 6.0f);
 
-    PlayerDataStandIn::smPlayerInfo.muiPlayerContext = 1;
+    PlayerData::smPlayerInfo.muiPlayerContext = 1;
     EXPECT_EQ(Module().HandleAction(&context), 1u);
     EXPECT_EQ(mHero.NextMain(), nullptr);
     EXPECT_EQ(Module().GetBlockName(), FallInWater::kNoBlockName);
 
-    PlayerDataStandIn::smPlayerInfo.muiPlayerContext = 0;
+    PlayerData::smPlayerInfo.muiPlayerContext = 0;
     EXPECT_EQ(Module().HandleAction(&context), 1u);
     EXPECT_EQ(mHero.NextMain(), &Module());
     EXPECT_EQ(Module().GetBlockName(), 0xB10CB10Cu);

@@ -70,9 +70,9 @@ protected:
     {
         smMoves.clear();
         Fall().InitAnimHandle();
-        PlayerDataStandIn::smPlayerInfo.mhCameraManager = kCameraManager;
-        PlayerDataStandIn::smPlayerInfo.mhHero = kHeroHandle;
-        PlayerDataStandIn::smPlayerInfo.mbInCombat = 0;
+        PlayerData::smPlayerInfo.mhCameraManager = kCameraManager;
+        PlayerData::smPlayerInfo.mhHero = kHeroHandle;
+        PlayerData::smPlayerInfo.mbInCombat = 0;
         mWorld.mPlaying[kMainLayer] = 1;
         mWorld.mSendSizes[VantorHurtHelper::kMsgApplyPlayAndMove] = sizeof(VantorHurtHelper::ApplyPlayAndMove_MsgData);
         gpAPIAnimation->AnimCuePlayProc = [](GameObjHandle, GetObjParams*, const AnimCueGetParams&,
@@ -101,9 +101,9 @@ protected:
     void TearDown() override
     {
         gpAPIInput = mpSavedInput;
-        PlayerDataStandIn::smPlayerInfo.mhCameraManager = kNoGameObjHandle;
-        PlayerDataStandIn::smPlayerInfo.mhHero = kNoGameObjHandle;
-        PlayerDataStandIn::smPlayerInfo.mbInCombat = 0;
+        PlayerData::smPlayerInfo.mhCameraManager = kNoGameObjHandle;
+        PlayerData::smPlayerInfo.mhHero = kNoGameObjHandle;
+        PlayerData::smPlayerInfo.mbInCombat = 0;
     }
 
     VantorFall& Fall() { return mHero->GetFall(); }
@@ -265,10 +265,10 @@ TEST_F(VantorFallHeroTest, LandingFollowsTheWayTheHeroCameDown)
 
     Activate(nullptr);
     check(plain);
-    PlayerDataStandIn::smPlayerInfo.mbInCombat = 1;
+    PlayerData::smPlayerInfo.mbInCombat = 1;
     Fall().SetDefaultLandAnims();
     check(combat);
-    PlayerDataStandIn::smPlayerInfo.mbInCombat = 0;
+    PlayerData::smPlayerInfo.mbInCombat = 0;
 
     VantorAerialFall& aerialFall = mHero->GetAerialFall();
     aerialFall.InitAnimHandle();
@@ -319,7 +319,7 @@ TEST_F(VantorFallHeroTest, WebShotRechargesOnceInFourAfterAFlaggedModule)
         {1, 0x8, 0x4, 0, 0},
     };
     for (const Case& c : cases) {
-        PlayerDataStandIn::smPlayerInfo.muiPlayerContext = c.context;
+        PlayerData::smPlayerInfo.muiPlayerContext = c.context;
         smRand = c.rand;
         FlaggedModule previous(c.flags);
         const uint32_t before = mHero->GetWebShot().GetRechargeCount();
@@ -332,7 +332,7 @@ TEST_F(VantorFallHeroTest, WebShotRechargesOnceInFourAfterAFlaggedModule)
     }
     // No module before: nothing to read, nothing recharged.
     smRand = 0;
-    PlayerDataStandIn::smPlayerInfo.muiPlayerContext = 1;
+    PlayerData::smPlayerInfo.muiPlayerContext = 1;
     const uint32_t before = mHero->GetWebShot().GetRechargeCount();
     Activate(nullptr);
     LogicModuleEnabled_MsgData none{nullptr};

@@ -30,7 +30,7 @@
 #include "Gamelogic/BaseVantor/PC/Vantor.h"
 #include "Gamelogic/BaseVantor/PC/VantorServicesStandIn.h"
 #include "Gamelogic/BaseVantor/PC/WebRopeStandIn.h"
-#include "Gamelogic/Common/Util/PlayerDataStandIn.h"
+#include "Gamelogic/Common/Util/PlayerData.h"
 
 class VantorFixture : public GLLogicObjFixture {
 public:
@@ -71,8 +71,7 @@ protected:
         GLLogicObjFixture::SetUp();
         Current() = this;
         VantorServicesStandIn::Reset();
-        PlayerDataStandIn::smPlayerInfo = {kNoGameObjHandle, kNoGameObjHandle};
-        PlayerDataStandIn::smuiContextNotifications = 0;
+        PlayerData::smPlayerInfo = {};
         VantorModule::smuiCachedGroundDetectFrame = 0xFFFFFFFFu;
         mInputsDown.clear();
         mInputDownCalls.clear();

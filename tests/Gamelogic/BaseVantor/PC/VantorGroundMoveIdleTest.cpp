@@ -49,18 +49,18 @@ protected:
         });
         ActivateHero();
         EmotionMatrixData::sAnimTypeWanted = 0;
-        PlayerDataStandIn::smPlayerInfo.mbInCombat = 0;
-        PlayerDataStandIn::smPlayerInfo.muiPowerState = Vantor::VNPOWER_4;
-        PlayerDataStandIn::smPlayerInfo.mbBackPackOn = 0;
+        PlayerData::smPlayerInfo.mbInCombat = 0;
+        PlayerData::smPlayerInfo.muiPowerState = Vantor::VNPOWER_4;
+        PlayerData::smPlayerInfo.mbBackPackOn = 0;
         mPlays.clear();
     }
 
     void TearDown() override
     {
         EmotionMatrixData::sAnimTypeWanted = 0;
-        PlayerDataStandIn::smPlayerInfo.mbInCombat = 0;
-        PlayerDataStandIn::smPlayerInfo.mbBackPackOn = 0;
-        PlayerDataStandIn::muiAnimState = PlayerDataStandIn::kAnimStateNone;
+        PlayerData::smPlayerInfo.mbInCombat = 0;
+        PlayerData::smPlayerInfo.mbBackPackOn = 0;
+        PlayerData::muiAnimState = PlayerData::kAnimStateNone;
         VantorFixture::TearDown();
         gpAPIAnimation = mpPreviousAnimation;
         gpAPIResource = mpPreviousResource;
@@ -266,9 +266,9 @@ TEST_F(VantorGroundMoveIdleTest, IdleKindFollowsModeScriptEmotionAndCombat)
         AsHero([&](Vantor&) { Move().ApplyAlternateGroundMove(c.mode); });
         Act(c.script ? 0x460BF546 : 0xF23ECD40);
         EmotionMatrixData::sAnimTypeWanted = c.emotion;
-        PlayerDataStandIn::smPlayerInfo.muiPowerState = c.power;
-        PlayerDataStandIn::smPlayerInfo.mbBackPackOn = c.backpack;
-        PlayerDataStandIn::smPlayerInfo.mbInCombat = static_cast<uint8_t>(c.combat);
+        PlayerData::smPlayerInfo.muiPowerState = c.power;
+        PlayerData::smPlayerInfo.mbBackPackOn = c.backpack;
+        PlayerData::smPlayerInfo.mbInCombat = static_cast<uint8_t>(c.combat);
         mPlays.clear();
         mPlaying.clear();
         UpdateMove(0.02f);
@@ -447,16 +447,16 @@ TEST_F(VantorGroundMoveIdleTest, OnlyAStandingHeroIsHeldByAWebShot)
         bool held;
     };
     const Case cases[] = {
-        {0, PlayerDataStandIn::kAnimStateIdle, true},
-        {1, PlayerDataStandIn::kAnimStateIdle, true},
-        {0, PlayerDataStandIn::kAnimStateRun, false},
-        {BaseObject::kNoState, PlayerDataStandIn::kAnimStateIdle, false},
+        {0, PlayerData::kAnimStateIdle, true},
+        {1, PlayerData::kAnimStateIdle, true},
+        {0, PlayerData::kAnimStateRun, false},
+        {BaseObject::kNoState, PlayerData::kAnimStateIdle, false},
     };
     for (const Case& c : cases) {
         LogicModuleEnabled_MsgData enabled{nullptr};
         AsHero([&](Vantor&) { Move().Activate(enabled); });
         mpHero->GetWebShot().SetNextState(c.shotState, 0);
-        PlayerDataStandIn::muiAnimState = c.animState;
+        PlayerData::muiAnimState = c.animState;
         mafStick[1] = 1.0f;
         UpdateMove(0.1f);
         EXPECT_EQ(Move().IsStandStillShotHolding(), c.held) << c.shotState << " " << c.animState;
@@ -483,7 +483,7 @@ TEST_F(VantorGroundMoveIdleTest, BackpackAnimationFollowsTheSpeed)
     for (const Case& c : cases) {
         FaceHero(push);
         AsHero([&](Vantor&) { Move().ApplyAlternateGroundMove(c.mode); });
-        PlayerDataStandIn::smPlayerInfo.mbBackPackOn = c.backpack;
+        PlayerData::smPlayerInfo.mbBackPackOn = c.backpack;
         mafStick[1] = c.stick;
         mPlaying.clear();
         mPlays.clear();
@@ -554,8 +554,8 @@ TEST_F(VantorGroundMoveIdleTest, LandIdlePlaysTheLandingCueTheFallPrepared)
         {true, 1, kPrepared},
     };
     for (const Case& c : cases) {
-        PlayerDataStandIn::smPlayerInfo.mbInCombat = static_cast<uint8_t>(c.combat);
-        PlayerDataStandIn::smPlayerInfo.mbBackPackOn = 1;
+        PlayerData::smPlayerInfo.mbInCombat = static_cast<uint8_t>(c.combat);
+        PlayerData::smPlayerInfo.mbBackPackOn = 1;
         Move().SetLandAnim(c.scripted ? kScripted : kNoResourceHandle, c.scripted ? 1.0f : FLT_MAX);
         mpHero->GetFall().SetLandCue(kPrepared);
         mPlaying.clear();

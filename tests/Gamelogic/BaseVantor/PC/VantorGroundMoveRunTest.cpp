@@ -288,17 +288,17 @@ TEST_F(VantorGroundMoveRunHeroTest, RunTreeStartsOnceWithTheSelectedRunAnimation
     // Out of a fight the first selector says relaxed; in one it says combat.
     constexpr ResourceHandle kCombatRun = 0xC0BA7;
     GroundMove().SetRunAnimOverwrite(0, kCombatRun, Move::kRunSelectorCombat);
-    PlayerDataStandIn::smPlayerInfo.muiPowerState = Vantor::VNPOWER_4;
-    PlayerDataStandIn::smPlayerInfo.mbInCombat = 0;
+    PlayerData::smPlayerInfo.muiPowerState = Vantor::VNPOWER_4;
+    PlayerData::smPlayerInfo.mbInCombat = 0;
     UpdateMove(0.1f);
     EXPECT_EQ(GroundMove().GetRunOverwriteSelector(0), Move::kRunSelectorDefault);
     EXPECT_EQ(mPlaying[kLandChannel], Move::kCueRun);
-    PlayerDataStandIn::smPlayerInfo.mbInCombat = 1;
+    PlayerData::smPlayerInfo.mbInCombat = 1;
     UpdateMove(0.1f);
     EXPECT_EQ(GroundMove().GetRunOverwriteSelector(0), Move::kRunSelectorCombat);
     EXPECT_EQ(GroundMove().GetRunOverwriteSelector(1), Move::kRunSelectorDefault);
     EXPECT_EQ(mPlaying[kLandChannel], kCombatRun);
-    PlayerDataStandIn::smPlayerInfo.mbInCombat = 0;
+    PlayerData::smPlayerInfo.mbInCombat = 0;
 }
 
 TEST_F(VantorGroundMoveRunHeroTest, RunOverwriteSelectors)
@@ -318,14 +318,14 @@ TEST_F(VantorGroundMoveRunHeroTest, RunOverwriteSelectors)
         {2, 0, 1, Move::kRunSelectorCombat, Move::kRunSelectorDefault},
     };
     for (const Case& c : cases) {
-        PlayerDataStandIn::smPlayerInfo.muiPowerState = static_cast<uint8_t>(c.power);
-        PlayerDataStandIn::smPlayerInfo.mbBackPackOn = c.backpack;
-        PlayerDataStandIn::smPlayerInfo.mbInCombat = static_cast<uint8_t>(c.combat);
+        PlayerData::smPlayerInfo.muiPowerState = static_cast<uint8_t>(c.power);
+        PlayerData::smPlayerInfo.mbBackPackOn = c.backpack;
+        PlayerData::smPlayerInfo.mbInCombat = static_cast<uint8_t>(c.combat);
         AsHero([&](Vantor&) { GroundMove().UpdateRunOverwrite(); });
         EXPECT_EQ(GroundMove().GetRunOverwriteSelector(0), c.first) << c.power << " " << int(c.backpack);
         EXPECT_EQ(GroundMove().GetRunOverwriteSelector(1), c.second) << c.power;
     }
-    PlayerDataStandIn::smPlayerInfo.mbInCombat = 0;
+    PlayerData::smPlayerInfo.mbInCombat = 0;
 }
 
 // A scripted run without timeout turns the hero slowly toward the stick
@@ -473,12 +473,12 @@ protected:
             *static_cast<BXVector3*>(data) = smPlatformVel;
             return 1;
         };
-        PlayerDataStandIn::smPlayerInfo.mhCarrier = kNoGameObjHandle;
+        PlayerData::smPlayerInfo.mhCarrier = kNoGameObjHandle;
     }
 
     void TearDown() override
     {
-        PlayerDataStandIn::smPlayerInfo.mhCarrier = kNoGameObjHandle;
+        PlayerData::smPlayerInfo.mhCarrier = kNoGameObjHandle;
         VantorGroundMoveRunHeroTest::TearDown();
     }
 
@@ -534,7 +534,7 @@ TEST_F(VantorGroundMoveCarryTest, MovingGroundCarriesTheHero)
         mBody.mVelocity = body;
         smPlatformVel = c.platform;
         smuiVelocityAsks = 0;
-        PlayerDataStandIn::smPlayerInfo.mhCarrier = c.carrier ? smhPlatform : kNoGameObjHandle;
+        PlayerData::smPlayerInfo.mhCarrier = c.carrier ? smhPlatform : kNoGameObjHandle;
         PreUpdate();
         // Standing still, a hero on resting ground keeps his velocity.
         const bool stand = c.mode == Move::ALTERNATE_STAND;

@@ -227,7 +227,7 @@ TEST_F(VantorGroundMoveHeroTest, HardLandingShakesOutdoorsOnly)
     const Case cases[] = {{0, 1}, {1, 0}};
     const BXVector3 where(1.0f, 0.0f, 2.0f);
     for (const Case& c : cases) {
-        PlayerDataStandIn::smPlayerInfo.muiPlayerContext = c.context;
+        PlayerData::smPlayerInfo.muiPlayerContext = c.context;
         smuiSphereCasts = 0;
         RumbleManagerStandIn::smuiVibrationCount = 0;
         mPosted.clear();
@@ -239,7 +239,7 @@ TEST_F(VantorGroundMoveHeroTest, HardLandingShakesOutdoorsOnly)
         // The hard-landing effect shakes the camera.
         EXPECT_NE(FindPosted(0x1D0534A4), nullptr);
     }
-    PlayerDataStandIn::smPlayerInfo.muiPlayerContext = 0;
+    PlayerData::smPlayerInfo.muiPlayerContext = 0;
     AsHero([&](Vantor&) { Move().TriggerHardLanding(where); });
     EXPECT_EQ(smLastCast.tag, 0x4E3F000Fu);
     EXPECT_EQ(smLastCast.requester, HeroHandle());
@@ -327,8 +327,8 @@ protected:
         mpMaps = std::make_unique<FakeHeightMaps>();
         mpMap = std::make_unique<HeightMapHelper>();
         mpMap->Initialize(mpMaps->Single(20, 20, std::vector<uint8_t>(400, 0), 0.0f, 255.0f, -10.0f, -10.0f));
-        PlayerDataStandIn::smpHeightMapHelper = mpMap.get();
-        PlayerDataStandIn::smPlayerInfo.muiPlayerContext = 0;
+        PlayerData::smpHeightMapHelper = mpMap.get();
+        PlayerData::smPlayerInfo.muiPlayerContext = 0;
         gpAPIPhysic->RayIntersect = [](const PSRayIntersectionIn& in, PSRayIntersectionOut& out) -> unsigned int {
             const float endY = in.start.y + in.rayVector.y;
             out.result = PSRayIntersectionOut::kResultNone;
@@ -353,7 +353,7 @@ protected:
 
     void TearDown() override
     {
-        PlayerDataStandIn::smpHeightMapHelper = nullptr;
+        PlayerData::smpHeightMapHelper = nullptr;
         mpMap.reset();
         mpMaps.reset();
         VantorGroundMoveHeroTest::TearDown();
@@ -392,11 +392,11 @@ TEST_F(VantorGroundMoveRoofTest, NoPerchInTheSecondContextOrWhileMoving)
 {
     smfRoof = 5.1f;
     PlaceHero(BXVector3(0.0f, 5.1f, 0.0f));
-    PlayerDataStandIn::smPlayerInfo.muiPlayerContext = 1;
+    PlayerData::smPlayerInfo.muiPlayerContext = 1;
     for (int frame = 0; frame < 10; ++frame)
         UpdateMove(0.25f);
     EXPECT_EQ(Move().GetIdleTimer(), 0.0f);
-    PlayerDataStandIn::smPlayerInfo.muiPlayerContext = 0;
+    PlayerData::smPlayerInfo.muiPlayerContext = 0;
     UpdateMove(0.25f);
     EXPECT_FLOAT_EQ(Move().GetIdleTimer(), 0.25f);
     mafStick[1] = 1.0f;

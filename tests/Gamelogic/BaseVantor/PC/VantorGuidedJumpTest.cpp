@@ -133,9 +133,9 @@ TEST_F(VantorGuidedJumpTest, CheckNeedsTheDefaultContextAndAFirmStick)
     SetStick(0.0f, 0.85f);
     EXPECT_FALSE(Jump().CheckGuidedJump(0.1f));
     SetStick(0.0f, 1.0f);
-    PlayerDataStandIn::smPlayerInfo.muiPlayerContext = 1;
+    PlayerData::smPlayerInfo.muiPlayerContext = 1;
     EXPECT_FALSE(Jump().CheckGuidedJump(0.1f));
-    PlayerDataStandIn::smPlayerInfo.muiPlayerContext = 0;
+    PlayerData::smPlayerInfo.muiPlayerContext = 0;
     EXPECT_TRUE(Jump().CheckGuidedJump(0.1f));
     EXPECT_EQ(mHero.NextMain(), &Jump());
 }

@@ -11,7 +11,7 @@
 #include "Gamelogic/BaseVantor/PC/VNShockwaveHurtData.h"
 #include "Gamelogic/BaseVantor/PC/Vantor.h"
 #include "Gamelogic/BaseVantor/PC/VantorHurtHelper.h"
-#include "Gamelogic/Common/Util/PlayerDataStandIn.h"
+#include "Gamelogic/Common/Util/PlayerData.h"
 
 namespace {
 
@@ -160,8 +160,8 @@ TEST_F(VantorHurtHeroTest, HitsRefusedBeforeProcessingChangeNothing)
         {"during knock-back",
          [](FakeHero&, VantorHurt& hurt) { FakeHero::SetState(hurt, VantorHurt::VNHURT_KNOCKBACK); }},
         {"at zero health", [](FakeHero&, VantorHurt&) { HealthManagerStandIn::smuiCurrentHealth = 0; }},
-        {"out of combat", [](FakeHero&, VantorHurt&) { PlayerDataStandIn::smHeroCombatStateFlags = 0; }},
-        {"while hurt is off", [](FakeHero&, VantorHurt&) { PlayerDataStandIn::smHeroCombatStateFlags = 0x3; }},
+        {"out of combat", [](FakeHero&, VantorHurt&) { PlayerData::smHeroCombatStateFlags = 0; }},
+        {"while hurt is off", [](FakeHero&, VantorHurt&) { PlayerData::smHeroCombatStateFlags = 0x3; }},
         {"in a grab", [](FakeHero& hero, VantorHurt&) { hero.Run(&hero->GetEnemyGrab()); }},
     };
     for (const Case& c : cases) {
@@ -217,7 +217,7 @@ TEST_F(VantorHurtHeroTest, BulletHitDuringTheCooldownPlaysNothing)
 
 TEST_F(VantorHurtHeroTest, CrawlingInFloorModeTurnsAHitIntoABulletHitThatOnlySlowsNothing)
 {
-    PlayerDataStandIn::smuiHeroStateFlags = 0x80;
+    PlayerData::smuiHeroStateFlags = 0x80;
     mHero->GetCrawl().SetModes(true, false);
     EXPECT_EQ(Send(Hit(0, 4)), 1u);
     EXPECT_EQ(Hurt().GetLastHit().type, static_cast<uint32_t>(VantorHurt::HIT_BULLET));
@@ -284,7 +284,7 @@ TEST_F(VantorHurtHeroTest, ShockwaveHitBooksTheDamageAndHandsTheRecordOver)
     EXPECT_EQ(mHero.NextMain(), &mHero->GetShockwaveHurt());
     EXPECT_FLOAT_EQ(mHero->GetShockwaveHurt().GetShockwaveData().mOrigin.z, 3.0f);
 
-    PlayerDataStandIn::smPlayerInfo.muiPlayerContext = 1;
+    PlayerData::smPlayerInfo.muiPlayerContext = 1;
     EXPECT_EQ(Hurt().HandleMessage(VantorHurt::kMsgShockwaveHurt, &shockwave), 1u);
     EXPECT_EQ(mWorld.InflictedDamage().size(), 1u);
 }

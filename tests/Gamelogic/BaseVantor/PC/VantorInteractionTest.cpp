@@ -17,7 +17,7 @@
 #include "Gamelogic/BaseVantor/PC/Vantor.h"
 #include "Gamelogic/BaseVantor/PC/VantorHurtHelper.h"
 #include "Gamelogic/BaseVantor/PC/WebRopeStandIn.h"
-#include "Gamelogic/Common/Util/PlayerDataStandIn.h"
+#include "Gamelogic/Common/Util/PlayerData.h"
 
 namespace {
 
@@ -48,7 +48,7 @@ protected:
         mpSavedInput = gpAPIInput;
         gpAPIInput = &mInput;
         Down().clear();
-        PlayerDataStandIn::smPlayerInfo.mhCarrier = kNoGameObjHandle;
+        PlayerData::smPlayerInfo.mhCarrier = kNoGameObjHandle;
     }
     void TearDown() override { gpAPIInput = mpSavedInput; }
 
@@ -392,7 +392,7 @@ TEST_F(VantorInteractionTest, AttachingRecordsTheCarrierAndEndsTheInteraction)
     StubObject& lift = AddObject(BXVector3(0.0f, 0.0f, 0.5f));
     Interaction().PreInitInteraction(lift.mhHandle);
     Interaction().HandleMessage(VantorInteraction::kMsgAttachToObject, nullptr);
-    EXPECT_EQ(PlayerDataStandIn::smPlayerInfo.mhCarrier, lift.mhHandle);
+    EXPECT_EQ(PlayerData::smPlayerInfo.mhCarrier, lift.mhHandle);
     EXPECT_EQ(mHero->GetAllowedGroup(), Vantor::VNALLOWED_GROUP1);
     EXPECT_EQ(mHero.NextMain(), &mHero->GetGroundMove());
 }

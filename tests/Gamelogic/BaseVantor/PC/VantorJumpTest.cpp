@@ -193,13 +193,13 @@ protected:
         mpSavedInput = gpAPIInput;
         gpAPIInput = &mInput;
         mSwingBlock.assign(kSwingBlockSize, 0);
-        PlayerDataStandIn::smPlayerInfo.muiPowerState = Vantor::VNPOWER_2;
+        PlayerData::smPlayerInfo.muiPowerState = Vantor::VNPOWER_2;
     }
     void TearDown() override
     {
         gpAPIInput = mpSavedInput;
         mHero->GetWebSwing().SetParamBlock(nullptr);
-        PlayerDataStandIn::smPlayerInfo.muiPowerState = 0;
+        PlayerData::smPlayerInfo.muiPowerState = 0;
     }
 
     VantorJump& Jump() { return mHero->GetJump(); }
@@ -247,7 +247,7 @@ TEST_F(VantorJumpServicesTest, VariantFollowsLowHealthTheScriptFlagAndThePower)
         uint32_t index = c.healthIndex;
         Jump().HandleMessage(VantorJump::kMsgLowHealth, &index);
         Act(c.scriptAction);
-        PlayerDataStandIn::smPlayerInfo.muiPowerState = c.power;
+        PlayerData::smPlayerInfo.muiPowerState = c.power;
         LogicModuleEnabled_MsgData enabled{nullptr};
         Jump().Activate(enabled);
         EXPECT_EQ(Jump().GetVariant(), c.variant) << c.healthIndex << " " << c.scriptAction << " " << c.power;

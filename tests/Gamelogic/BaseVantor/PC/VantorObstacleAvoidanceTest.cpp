@@ -288,7 +288,7 @@ TEST_F(VantorObstacleAvoidanceTest, DropCommandPicksItsDirection)
     rig->worldMatrix.SetRow(0, BXVector3(0.0f, 0.0f, -1.0f));
     rig->worldMatrix.SetRow(1, BXVector3(0.0f, 1.0f, 0.0f));
     rig->worldMatrix.SetRow(2, BXVector3(1.0f, -1.0f, 0.0f));
-    PlayerDataStandIn::smPlayerInfo.mhCameraHolder = rig->GetHandle();
+    PlayerData::smPlayerInfo.mhCameraHolder = rig->GetHandle();
     struct Case {
         const char* name;
         BaseObject* main;
@@ -313,7 +313,7 @@ TEST_F(VantorObstacleAvoidanceTest, DropCommandPicksItsDirection)
         EXPECT_NEAR(dir.z, c.direction.z, 1e-5f) << c.name;
         EXPECT_EQ(mHero.NextMain(), &Avoid()) << c.name;
     }
-    PlayerDataStandIn::smPlayerInfo.mhCameraHolder = kNoGameObjHandle;
+    PlayerData::smPlayerInfo.mhCameraHolder = kNoGameObjHandle;
 }
 
 TEST_F(VantorObstacleAvoidanceTest, AutoMoveAvoidsAlongItsPathButNeverDropsOver)

@@ -7,7 +7,7 @@
 #include "FakeHeroWorld.h"
 #include "Gamelogic/API/LogicModuleEnabled_MsgData.h"
 #include "Gamelogic/BaseVantor/PC/Vantor.h"
-#include "Gamelogic/Common/Util/PlayerDataStandIn.h"
+#include "Gamelogic/Common/Util/PlayerData.h"
 
 namespace {
 
@@ -22,8 +22,8 @@ class VantorShockwaveHurtTest : public ::testing::Test {
 protected:
     void SetUp() override
     {
-        PlayerDataStandIn::smPlayerInfo.mfGroundReference = 0.0f;
-        PlayerDataStandIn::smpHeightMapHelper = nullptr;
+        PlayerData::smPlayerInfo.mfGroundReference = 0.0f;
+        PlayerData::smpHeightMapHelper = nullptr;
         VNShockwaveHurtData data;
         data.mOrigin = BXVector3(0.0f, 0.0f, -10.0f);
         mModule.SetShockwaveData(data);

@@ -20,14 +20,14 @@ protected:
     void SetUp() override
     {
         VantorTraversalFixture::SetUp();
-        PlayerDataStandIn::smPlayerInfo.mhCameraHolder = kCameraRig;
+        PlayerData::smPlayerInfo.mhCameraHolder = kCameraRig;
         mWorld.mSendSizes[VantorStumble::kMsgCameraRelease] = sizeof(float);
         mWorld.mSendSizes[VantorModuleCamera::kMsgPlayCameraAnim] = sizeof(VantorModuleCamera::CameraAnim_MsgData);
         Stumble().InitAnimHandle();
     }
     void TearDown() override
     {
-        PlayerDataStandIn::smPlayerInfo.mhCameraHolder = kNoGameObjHandle;
+        PlayerData::smPlayerInfo.mhCameraHolder = kNoGameObjHandle;
         VantorTraversalFixture::TearDown();
     }
 

@@ -26,7 +26,7 @@ public:
     {
         mLog.push_back(mName + " 129");
         // Reaches its siblings and the shared data, as hero modules do.
-        mbHeroAlive = PlayerDataStandIn::smPlayerInfo.mhHero != kNoGameObjHandle;
+        mbHeroAlive = PlayerData::smPlayerInfo.mhHero != kNoGameObjHandle;
         if (GetVantor() != nullptr)
             GetVantor()->GetHeadTracking().ClearTarget();
     }
@@ -71,9 +71,9 @@ TEST_F(VantorTest, LevelDataCreatesAndPostInitialisesTheHero)
         EXPECT_EQ(hero->GetPhysicModule(i), i);
     }
     EXPECT_EQ(mBody.mCenterOfMass.y, 0.92f);
-    EXPECT_EQ(PlayerDataStandIn::smPlayerInfo.mhHero, HeroHandle());
+    EXPECT_EQ(PlayerData::smPlayerInfo.mhHero, HeroHandle());
     // Bone 20 goes to the player data's entry 1.
-    EXPECT_EQ(PlayerDataStandIn::smPlayerInfo.mauiBoneIndices[1], 20u);
+    EXPECT_EQ(PlayerData::smPlayerInfo.mauiBoneIndices[1], 20u);
     // The first initialisation message gave every module the primitive size.
     EXPECT_EQ(hero->GetGroundMove().GetCollisionRadius(), kfColRadius);
     EXPECT_EQ(hero->GetCurrentMainModuleType(), Vantor::VNMODULE_NONE);
@@ -148,7 +148,7 @@ TEST_F(VantorTest, DestroyingTheHeroSwitchesItsRunningModuleOffWhileEverythingLi
     EXPECT_EQ(log, (std::vector<std::string>{"m 128", "m 129"}));
     EXPECT_TRUE(module.mbHeroAlive);
     EXPECT_FALSE(module.IsRegisteredWithOwner());
-    EXPECT_EQ(PlayerDataStandIn::smPlayerInfo.mhHero, kNoGameObjHandle);
+    EXPECT_EQ(PlayerData::smPlayerInfo.mhHero, kNoGameObjHandle);
 }
 
 TEST_F(VantorTest, TeleportLandsOnTheFloorWithinReachOnly)
@@ -166,7 +166,7 @@ TEST_F(VantorTest, TeleportLandsOnTheFloorWithinReachOnly)
         });
         EXPECT_NEAR(HeroPos().y, c.expectedY, 1e-5f) << c.height;
         EXPECT_NEAR(HeroPos().x, 2.0f, 1e-5f);
-        EXPECT_NEAR(PlayerDataStandIn::smHeroPos.m[3][1], c.expectedY, 1e-5f);
+        EXPECT_NEAR(PlayerData::smHeroPos.m[3][1], c.expectedY, 1e-5f);
         EXPECT_NEAR(mLastRay.start.y, c.height + 1.5f, 1e-5f);
         EXPECT_EQ(mLastRay.rayVector.y, -5.0f);
     }
@@ -300,12 +300,22 @@ TEST_F(VantorTest, CutsceneEndRestoresThePendingModuleOnly)
 TEST_F(VantorTest, PlayerContextActionNotifiesOnlyOnChange)
 {
     CreateHero();
-    PlayerDataStandIn::smPlayerInfo.muiPlayerContext = 1;
+    // Notices sent to the hero are counted on their way.
+    static uint32_t notices;
+    static decltype(APILogic::SendMessage) send;
+    notices = 0;
+    send = mLogic.SendMessage;
+    mLogic.SendMessage = [](GameObjHandle target, GetObjParams* params, uint32_t id, void* data) -> uint32_t {
+        if (id == PlayerData::kMsgPlayerContextChanged && target == PlayerData::smPlayerInfo.mhHero)
+            ++notices;
+        return send(target, params, id, data);
+    };
+    PlayerData::smPlayerInfo.muiPlayerContext = 1;
     EXPECT_EQ(Act(0xE6F18D60, {1}), 1u);
-    EXPECT_EQ(PlayerDataStandIn::smuiContextNotifications, 0u);
+    EXPECT_EQ(notices, 0u);
     EXPECT_EQ(Act(0xE6F18D60, {0}), 1u);
-    EXPECT_EQ(PlayerDataStandIn::smPlayerInfo.muiPlayerContext, 0u);
-    EXPECT_EQ(PlayerDataStandIn::smuiContextNotifications, 1u);
+    EXPECT_EQ(PlayerData::smPlayerInfo.muiPlayerContext, 0u);
+    EXPECT_EQ(notices, 1u);
 }
 
 TEST_F(VantorTest, ScriptFlagAndPowerStateActions)
@@ -316,7 +326,7 @@ TEST_F(VantorTest, ScriptFlagAndPowerStateActions)
     Act(0xF23ECD40, {});
     EXPECT_FALSE(hero->GetScriptFlag());
     Act(0xC53AC221, {});
-    EXPECT_EQ(PlayerDataStandIn::smPlayerInfo.muiPowerState, 2u);
+    EXPECT_EQ(PlayerData::smPlayerInfo.muiPowerState, 2u);
     EXPECT_EQ(hero->GetAllowedGroup(), Vantor::VNALLOWED_GROUP4);
 }
 

@@ -115,7 +115,7 @@ TEST_F(VantorTransitionsTest, PowerStatesSetGroupFlagsAndPhoto)
     for (const Row& r : rows) {
         mPosted.clear();
         AsHero([&](Vantor& hero) { hero.SetPowerState(static_cast<Vantor::VNPowerStates_e>(r.state)); });
-        EXPECT_EQ(PlayerDataStandIn::smPlayerInfo.muiPowerState, r.state);
+        EXPECT_EQ(PlayerData::smPlayerInfo.muiPowerState, r.state);
         EXPECT_EQ(mpHero->GetAllowedGroup(), r.group) << r.state;
         EXPECT_EQ(VantorServicesStandIn::smbForceDisableTingleFX, r.tingleDisabled) << r.state;
         EXPECT_EQ(VantorServicesStandIn::smabGhostLayerShown[6], r.ghostsShown) << r.state;
@@ -128,7 +128,7 @@ TEST_F(VantorTransitionsTest, PowerStatesSetGroupFlagsAndPhoto)
 
     mPosted.clear();
     AsHero([](Vantor& hero) { hero.SetPowerState(static_cast<Vantor::VNPowerStates_e>(7)); });
-    EXPECT_EQ(PlayerDataStandIn::smPlayerInfo.muiPowerState, 7u);
+    EXPECT_EQ(PlayerData::smPlayerInfo.muiPowerState, 7u);
     EXPECT_EQ(mpHero->GetAllowedGroup(), 6u);
     EXPECT_TRUE(mpHero->GetPhoto().IsPhotoEnabled());
     EXPECT_NE(FindPosted(0x7DB384EE), nullptr);

@@ -18,7 +18,7 @@
 #include "Engine/GameObj/GOGameObjMgrBC.h"
 #include "FakeHero.h"
 #include "FakeHeroWorld.h"
-#include "Gamelogic/Common/Util/PlayerDataStandIn.h"
+#include "Gamelogic/Common/Util/PlayerData.h"
 
 class VantorTraversalFixture : public ::testing::Test {
 public:
@@ -69,7 +69,7 @@ protected:
         m.SetRow(1, up);
         m.SetRow(2, forward);
         m.SetRow(3, pos);
-        PlayerDataStandIn::smHeroPos = m;
+        PlayerData::smHeroPos = m;
     }
 
     // What ground detection finds under the hero this frame.
@@ -280,7 +280,7 @@ private:
             const BXVector3 step = BXVector3(points.back().position) - from;
             world->mLastPathPoint = from + step * t;
             if (world->mbHeroFollowsPath)
-                world->PlaceHero(world->mLastPathPoint, PlayerDataStandIn::smHeroPos.GetRow(2));
+                world->PlaceHero(world->mLastPathPoint, PlayerData::smHeroPos.GetRow(2));
             if (pos != nullptr)
                 *pos = world->mLastPathPoint;
             if (dir != nullptr) {

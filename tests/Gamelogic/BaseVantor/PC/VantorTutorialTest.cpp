@@ -18,6 +18,7 @@
 #include "Gamelogic/Common/Base/ActionContext.h"
 #include "Gamelogic/Common/Base/TriggerUtil.h"
 #include "Gamelogic/Common/Util/BaseCameraControllerStandIn.h"
+#include "Gamelogic/Common/Util/PlayerData.h"
 #include "Gamelogic/Common/Util/TimeScaleManagerStandIn.h"
 #include "Gamelogic/Common/Util/TimeScaleRequest_MsgData.h"
 #include "support/writer/ParamBlockWriter.h"
@@ -85,7 +86,7 @@ protected:
     void SetUp() override
     {
         TimeScaleManagerStandIn::smhTimeScaleManager = kTimeScaleManager;
-        WebRushGhostManagerStandIn::smhWebRushManager = kWebRushManager;
+        PlayerData::smhWebRushManager = kWebRushManager;
         VantorServicesStandIn::Reset();
         BaseCameraControllerStandIn::smbManualControlActivated = true;
         mWorld.mSendSizes[TriggerUtil::kMsgDoAction] = sizeof(ActionContext);
@@ -99,7 +100,7 @@ protected:
     void TearDown() override
     {
         TimeScaleManagerStandIn::smhTimeScaleManager = kNoGameObjHandle;
-        WebRushGhostManagerStandIn::smhWebRushManager = kNoGameObjHandle;
+        PlayerData::smhWebRushManager = kNoGameObjHandle;
         BaseCameraControllerStandIn::smbManualControlActivated = true;
         VantorServicesStandIn::Reset();
     }

@@ -13,7 +13,7 @@
 #include "Gamelogic/BaseVantor/PC/Vantor.h"
 #include "Gamelogic/BaseVantor/PC/VantorHurtHelper.h"
 #include "Gamelogic/Common/Util/HealthManagerStandIn.h"
-#include "Gamelogic/Common/Util/PlayerDataStandIn.h"
+#include "Gamelogic/Common/Util/PlayerData.h"
 
 namespace {
 
@@ -41,8 +41,8 @@ protected:
         gpAPIInput = &mInput;
         Down().clear();
         Asked().clear();
-        PlayerDataStandIn::smPlayerInfo.mhHero = kHeroHandle;
-        PlayerDataStandIn::smPlayerInfo.mhCameraManager = kCameraManager;
+        PlayerData::smPlayerInfo.mhHero = kHeroHandle;
+        PlayerData::smPlayerInfo.mhCameraManager = kCameraManager;
         mWorld.mSendSizes[Vantor_EnemyGrab::kMsgGrabProgress] = sizeof(float);
         mWorld.mSendSizes[Vantor_EnemyGrab::kMsgHeroGrabbed] = sizeof(uint32_t);
         mWorld.mSendSizes[kMsgSetMainModule] = sizeof(void*);
@@ -50,8 +50,8 @@ protected:
     void TearDown() override
     {
         gpAPIInput = mpSavedInput;
-        PlayerDataStandIn::smPlayerInfo.mhHero = kNoGameObjHandle;
-        PlayerDataStandIn::smPlayerInfo.mhCameraManager = kNoGameObjHandle;
+        PlayerData::smPlayerInfo.mhHero = kNoGameObjHandle;
+        PlayerData::smPlayerInfo.mhCameraManager = kNoGameObjHandle;
     }
 
     static std::set<uint32_t>& Down()

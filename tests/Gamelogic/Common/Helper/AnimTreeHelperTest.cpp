@@ -12,7 +12,7 @@
 #include "FakeAnimationAPI.h"
 #include "Gamelogic/Common/Helper/AnimCuePlay.h"
 #include "Gamelogic/Common/Helper/AnimTreeHelper.h"
-#include "Gamelogic/Common/Util/PlayerDataStandIn.h"
+#include "Gamelogic/Common/Util/PlayerData.h"
 #include "PositionHelperFixture.h"
 
 namespace {
@@ -31,13 +31,13 @@ protected:
     {
         PositionHelperFixture::SetUp();
         mFake.Install();
-        PlayerDataStandIn::smPlayerInfo.mhHero = kNoGameObjHandle;
+        PlayerData::smPlayerInfo.mhHero = kNoGameObjHandle;
     }
 
     void TearDown() override
     {
         mFake.Uninstall();
-        PlayerDataStandIn::smPlayerInfo.mhHero = kNoGameObjHandle;
+        PlayerData::smPlayerInfo.mhHero = kNoGameObjHandle;
         PositionHelperFixture::TearDown();
     }
 
@@ -320,20 +320,20 @@ TEST_F(AnimTreeHelperTest, MovingAnIdleCuePlacesTheRunningObjectAndKeepsTheHeros
     GOGameObj* other = Listed();
     const BXVector3 target(4, 5, 6);
     AnimTreeHelper helper(kTree, kObject);
-    PlayerDataStandIn::smPlayerInfo.mhHero = hero->GetHandle();
-    PlayerDataStandIn::smHeroPos = BXMatrix4();
+    PlayerData::smPlayerInfo.mhHero = hero->GetHandle();
+    PlayerData::smHeroPos = BXMatrix4();
     AsRunning(other, [&] { helper.PlayAndMove(kCue, AnimCuePlay(kRun), target, Scaled(3.0f), true, nullptr, 0); });
     EXPECT_TRUE(Near(Position(other), target));
     EXPECT_TRUE(Near(other->worldMatrix.GetRow(1), BXVector3(0, 0, 1)));
     EXPECT_TRUE(Near(other->worldMatrix.GetRow(2), BXVector3(0, -1, 0)));
-    EXPECT_EQ(PlayerDataStandIn::smHeroPos.m[3][3], 1.0f) << "not the hero: kept as it was, the default";
-    EXPECT_EQ(PlayerDataStandIn::smHeroPos.m[3][0], 0.0f);
+    EXPECT_EQ(PlayerData::smHeroPos.m[3][3], 1.0f) << "not the hero: kept as it was, the default";
+    EXPECT_EQ(PlayerData::smHeroPos.m[3][0], 0.0f);
     ASSERT_EQ(mFake.mPlays.size(), 1u) << "a plain play";
     EXPECT_EQ(mFake.mPlays[0].muiCue, kRun);
     EXPECT_TRUE(mFake.mBoneMoves.empty());
 
     AsRunning(hero, [&] { helper.PlayAndMove(kCue, AnimCuePlay(kRun), target, Scaled(3.0f), true, nullptr, 0); });
-    const BXMatrix4& pos = PlayerDataStandIn::smHeroPos;
+    const BXMatrix4& pos = PlayerData::smHeroPos;
     const float expected[4][4] = {{1, 0, 0, 0}, {0, 0, 1, 0}, {0, -1, 0, 0}, {4, 5, 6, 1}};
     for (int r = 0; r < 4; ++r)
         for (int c = 0; c < 4; ++c)

@@ -18,7 +18,7 @@
 #include "Gamelogic/Common/Util/AnimEventUtil.h"
 #include "Gamelogic/Common/Util/CameraShakeByDistance_MsgData.h"
 #include "Gamelogic/Common/Util/CameraShake_MsgData.h"
-#include "Gamelogic/Common/Util/PlayerDataStandIn.h"
+#include "Gamelogic/Common/Util/PlayerData.h"
 #include "Gamelogic/Common/Util/TimeScaleManagerStandIn.h"
 #include "Gamelogic/Common/Util/TimeScaleRequest_MsgData.h"
 
@@ -61,7 +61,8 @@ protected:
     {
         PositionHelperFixture::SetUp();
         mServices.Install();
-        PlayerDataStandIn::smPlayerInfo = {kNoGameObjHandle, kCameraHolder};
+        PlayerData::smPlayerInfo = {};
+        PlayerData::smPlayerInfo.mhCameraHolder = kCameraHolder;
         TimeScaleManagerStandIn::smhTimeScaleManager = kTimeScaleManager;
         mpSelf = Listed();
         mpNamed = Named(kNamed);
@@ -73,7 +74,7 @@ protected:
     void TearDown() override
     {
         GLLogicMgrBC::PopLogicInstance();
-        PlayerDataStandIn::smPlayerInfo = {kNoGameObjHandle, kNoGameObjHandle};
+        PlayerData::smPlayerInfo = {};
         TimeScaleManagerStandIn::smhTimeScaleManager = kNoGameObjHandle;
         mServices.Uninstall();
         PositionHelperFixture::TearDown();
@@ -315,7 +316,7 @@ TEST_F(AnimEventUtilTest, TimeScaleRequestsAreKeptWithinTheirLimits)
 TEST_F(AnimEventUtilTest, TheShakeByDistanceRecordPlacesListenerAndSource)
 {
     GOGameObj* hero = Named(0x41);
-    PlayerDataStandIn::smPlayerInfo.mhHero = hero->handle;
+    PlayerData::smPlayerInfo.mhHero = hero->handle;
     using F = EventRecords;
     std::vector<uint32_t> fields = {kNone, kNamed};
     for (int k = 3; k <= 9; ++k)

@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include "Gamelogic/Common/Manager/GameStateManager.h"
 #include "Gamelogic/Common/Util/TimeStamp.h"
 #include "UtilityObjFixture.h"
 
@@ -45,9 +46,9 @@ TEST_F(TimeStampTest, CountsBothClocksOnlyWhileOnAndNotBusy)
 
     Frame(object, 0.5f);
     Frame(object, 1.0f);
-    UtilityAPIStandIn::SetBusy(true);
+    const unsigned int busy = GameStateManager::AddBusyFlag(GameStateManager::BUSYFLAG_SAVEGAME);
     Frame(object, 4.0f);
-    UtilityAPIStandIn::SetBusy(false);
+    GameStateManager::RemoveBusyFlag(busy);
     TimeStamp::smbCalculateTime = false;
     Frame(object, 8.0f);
     EXPECT_FLOAT_EQ(TimeStamp::smPlayTime.mfSeconds, 1.5f);

@@ -1,0 +1,89 @@
+// A small stack of prioritised values: each add returns a key that removes
+// exactly that entry later; the top is the entry with the greatest
+// priority, the one stored last among equals. Every instance of one
+// instantiation issues keys from its own base, instance number x 100,000,
+// so the keys of two stacks never meet.
+#pragma once
+
+#include <cstdint>
+
+#include "BaseUtils/Debug/BUAssert.h"
+
+template <class T, uint32_t N>
+class PriorityHelper {
+public:
+    static constexpr uint32_t kuiCapacity = N;
+    static constexpr uint32_t kuiKeyBaseStep = 100000;
+    // The key of no entry: what a full stack gives and an empty stack's top.
+    static constexpr uint32_t kuiNoKey = 0;
+
+    PriorityHelper() : muiNextKey(suiInstanceCount++ * kuiKeyBaseStep) {}
+
+    // The new entry's key; kuiNoKey, with nothing stored, when the stack is
+    // full.
+    uint32_t AddEntry(const T& value, uint32_t priority)
+    {
+        if (muiCount >= N)
+            return kuiNoKey;
+        const uint32_t key = muiNextKey++;
+        mEntries[muiCount++] = {key, value, priority};
+        return key;
+    }
+
+    // Removes the entry with the key, the last entry taking its place;
+    // whether one was found.
+    bool RemoveEntry(uint32_t key)
+    {
+        for (uint32_t i = 0; i < muiCount; ++i) {
+            if (mEntries[i].muiKey != key)
+                continue;
+            mEntries[i] = mEntries[--muiCount];
+            return true;
+        }
+        return false;
+    }
+
+    // The top entry's key; kuiNoKey when the stack is empty.
+    uint32_t GetTopKey() const
+    {
+        const Entry* top = FindTop();
+        return top != nullptr ? top->muiKey : kuiNoKey;
+    }
+
+    // The value of the entry with the key; fallback when there is none.
+    T GetValue(uint32_t key, const T& fallback) const
+    {
+        for (uint32_t i = 0; i < muiCount; ++i) {
+            if (mEntries[i].muiKey == key)
+                return mEntries[i].mValue;
+        }
+        return fallback;
+    }
+
+    uint32_t GetCount() const { return muiCount; }
+
+private:
+    struct Entry {
+        uint32_t muiKey;
+        T mValue;
+        uint32_t muiPriority;
+    };
+
+    const Entry* FindTop() const
+    {
+        BU_ASSERT(muiCount <= N, "more entries than the stack holds");
+        const Entry* top = nullptr;
+        for (uint32_t i = 0; i < muiCount; ++i) {
+            if (top == nullptr || mEntries[i].muiPriority >= top->muiPriority)
+                top = &mEntries[i];
+        }
+        return top;
+    }
+
+    // Instance numbers of this instantiation, counted from 1.
+    static inline uint32_t suiInstanceCount = 1;
+
+    uint32_t muiCount = 0;
+    uint32_t muiNextKey;
+    Entry mEntries[N] = {};
+};

@@ -1,0 +1,635 @@
+#include "Gamelogic/Common/Manager/GameStateManager.h"
+
+#include <gtest/gtest.h>
+
+#include <cstring>
+#include <map>
+#include <vector>
+
+#include "../Util/UtilityObjFixture.h"
+#include "Engine/GameLogic/GLAPI3DS.h"
+#include "Engine/GameLogic/GLAPI3dObj.h"
+#include "Engine/GameLogic/GLAPICutscene.h"
+#include "Engine/GameLogic/GLAPIInput.h"
+#include "Engine/GameLogic/GLAPILogic.h"
+#include "Engine/GameLogic/GLAPIPackage.h"
+#include "Engine/GameLogic/GLAPIPhysic.h"
+#include "Engine/GameLogic/GLAPISoftBody.h"
+#include "Engine/GameLogic/GLParamBlockMgr.h"
+#include "Gamelogic/Common/Base/ActionContext.h"
+#include "Gamelogic/Common/Base/TriggerUtil.h"
+#include "Gamelogic/Common/Util/HUDManagerStandIn.h"
+#include "Gamelogic/Common/Util/MusicPlayerStandIn.h"
+#include "Gamelogic/Common/Util/NoHomeMenuHUDStandIn.h"
+#include "Gamelogic/Common/Util/TimeScaleManagerStandIn.h"
+#include "Gamelogic/Common/Util/VolumeManagerStandIn.h"
+#include "support/writer/ParamBlockWriter.h"
+
+namespace {
+
+using GSM = GameStateManager;
+
+constexpr GameObjHandle kTimeScaleManager = 0x00770001;
+constexpr GameObjHandle kRenderCamera = 0x00780001;
+constexpr uint32_t kMusicStatusId = 42;
+constexpr uint32_t kSoundStatusId = 43;
+// The action of each list names its offset in the arguments.
+constexpr uint32_t kActionTag = 0xAC000000;
+constexpr uint32_t kFirstList = 12;
+constexpr uint32_t kLastList = 216;
+constexpr uint32_t kListStep = 4;
+constexpr uint32_t kAllBits = 0xFFFFFFFFu;
+
+struct PostRecord {
+    GameObjHandle target;
+    uint32_t id;
+    std::vector<uint8_t> payload;
+    EngineStates_e phase;
+};
+
+// Every list of the arguments holds one action aimed at the manager itself
+// whose type is kActionTag | the list's offset.
+std::vector<uint32_t> ManagerArgs()
+{
+    romwriter::ArgsRecordWriter writer(0x65A7E);
+    for (uint32_t at = kFirstList; at <= kLastList; at += kListStep)
+        writer.U16(0).U16(1);
+    std::vector<uint32_t> links;
+    for (uint32_t at = kFirstList; at <= kLastList; at += kListStep) {
+        writer.PatchU16(at, static_cast<uint16_t>(writer.Pos() - at));
+        writer.U32(sizeof(GLActionArgs)).U32(0xAC7).U32(1).U32(GLActionArgs::kTargetSelf);
+        links.push_back(writer.Pos());
+        writer.U16(0).U16(0);
+    }
+    uint32_t list = kFirstList;
+    for (uint32_t link : links) {
+        writer.PatchU16(link, static_cast<uint16_t>(writer.Pos() - link));
+        writer.U32(12).U32(kActionTag | list).U32(1);
+        list += kListStep;
+    }
+    const romwriter::Bytes bytes = writer.Build();
+    std::vector<uint32_t> words((bytes.size() + 3) / 4);
+    std::memcpy(words.data(), bytes.data(), bytes.size());
+    return words;
+}
+
+class GameStateManagerTest : public UtilityObjFixture,
+                             public NoHomeMenuHUDStandIn::Hooks,
+                             public HUDManagerStandIn::Hooks,
+                             public MusicPlayerStandIn::Hooks,
+                             public VolumeManagerStandIn::Hooks {
+protected:
+    static GameStateManagerTest*& Current()
+    {
+        static GameStateManagerTest* current = nullptr;
+        return current;
+    }
+
+    void SetUp() override
+    {
+        UtilityObjFixture::SetUp();
+        Current() = this;
+        ResetStatics();
+        InstallTables();
+        NoHomeMenuHUDStandIn::SetHooks(this);
+        HUDManagerStandIn::SetHooks(this);
+        MusicPlayerStandIn::SetHooks(this);
+        VolumeManagerStandIn::SetHooks(this);
+        mArgs = ManagerArgs();
+    }
+
+    void TearDown() override
+    {
+        UtilityObjFixture::TearDown();
+        NoHomeMenuHUDStandIn::SetHooks(nullptr);
+        HUDManagerStandIn::SetHooks(nullptr);
+        MusicPlayerStandIn::SetHooks(nullptr);
+        VolumeManagerStandIn::SetHooks(nullptr);
+        gpAPILogic = mpPrevious.logic;
+        gpAPI3DS = mpPrevious.ds;
+        gpAPIPackage = mpPrevious.package;
+        gpAPIPhysic = mpPrevious.physic;
+        gpAPISoftBody = mpPrevious.softBody;
+        gpAPICutscene = mpPrevious.cutscene;
+        gpAPIInput = mpPrevious.input;
+        gpAPI3dObj = mpPrevious.obj;
+        ResetStatics();
+        Current() = nullptr;
+    }
+
+    static void ResetStatics()
+    {
+        for (FlagHelper* flags : std::initializer_list<FlagHelper*>{&GSM::smBusyFlag, &GSM::smPauseFlag,
+                                                                    &GSM::smHUDManagerFlag, &GSM::smDisableRenderFlag})
+            flags->Reset();
+        GSM::smBusyFlag.mhManager = kNoGameObjHandle;
+        GSM::smPauseFlag.mhManager = kNoGameObjHandle;
+        GSM::smHUDManagerFlag.mhManager = kNoGameObjHandle;
+        GSM::smDisableRenderFlag.mhManager = kNoGameObjHandle;
+        GSM::smInputMask.mhManager = kNoGameObjHandle;
+        GSM::smhGameStateManagerHandle = kNoGameObjHandle;
+        GSM::smuiLoadingScreenId = kNoGameObjHandle;
+        GSM::smuiDisableRenderCamera = kNoGameObjHandle;
+        GSM::smuiCurrentInputMask = 0;
+        GSM::smuiSoundStatusHandle = GSM::kNoStatus;
+        TimeScaleManagerStandIn::smhTimeScaleManager = kNoGameObjHandle;
+    }
+
+    void InstallTables()
+    {
+        mpPrevious = {gpAPILogic,    gpAPI3DS,      gpAPIPackage, gpAPIPhysic,
+                      gpAPISoftBody, gpAPICutscene, gpAPIInput,   gpAPI3dObj};
+        // Messages go their usual way; the tests read them back.
+        mLogic = *gpAPILogic;
+        smSend = mLogic.SendMessage;
+        smPost = mLogic.PostMessage;
+        mLogic.SendMessage = [](GameObjHandle target, GetObjParams* params, uint32_t id, void* data) -> uint32_t {
+            if (id == TriggerUtil::kMsgDoAction && data != nullptr)
+                Current()->mActions.push_back(static_cast<ActionContext*>(data)->mpAction->muiTypeId & ~kActionTag);
+            return smSend(target, params, id, data);
+        };
+        mLogic.PostMessage = [](GameObjHandle target, GetObjParams* params, uint32_t id, const void* data,
+                                uint32_t length, EngineStates_e phase) {
+            const auto* bytes = static_cast<const uint8_t*>(data);
+            Current()->mPostRecords.push_back({target, id, std::vector<uint8_t>(bytes, bytes + length), phase});
+            smPost(target, params, id, data, length, phase);
+        };
+        gpAPILogic = &mLogic;
+
+        m3DS.FillNotInit();
+        m3DS.AllowHomeMenu = [](bool allow) { Current()->mHomeMenu.push_back(allow); };
+        gpAPI3DS = &m3DS;
+
+        mPackage.FillNotInit();
+        mPackage.IsLoaded = [](uint32_t id) { return Current()->mPackages.count(id) != 0; };
+        mPackage.GetPausedMask = [](uint32_t id) { return Current()->mPackages.at(id); };
+        mPackage.Pause = [](uint32_t id, uint32_t mask) { Current()->mPackages.at(id) = mask; };
+        gpAPIPackage = &mPackage;
+
+        mPhysic.FillNotInit();
+        mPhysic.PauseGlobalWind = [](bool pause) { Current()->mWind.push_back(pause); };
+        gpAPIPhysic = &mPhysic;
+        mSoftBody.FillNotInit();
+        mSoftBody.PauseAllSoftBodies = [](bool pause) { Current()->mSoftBodies.push_back(pause); };
+        gpAPISoftBody = &mSoftBody;
+        mCutscene.FillNotInit();
+        mCutscene.PauseAll = [](bool pause, uint32_t flag) { Current()->mCutscenes.push_back({pause, flag}); };
+        gpAPICutscene = &mCutscene;
+
+        mInput.FillNotInit();
+        mInput.AddInputMask = [](uint32_t bits) {
+            Current()->muiEngineMask |= bits;
+            ++Current()->muiInputCalls;
+        };
+        mInput.RemoveInputMask = [](uint32_t bits) {
+            Current()->muiEngineMask &= ~bits;
+            ++Current()->muiInputCalls;
+        };
+        gpAPIInput = &mInput;
+
+        m3dObj.FillNotInit();
+        m3dObj.SetRenderCamMask = [](GameObjHandle object, GetObjParams*, uint32_t mask) {
+            Current()->mRenderMasks.push_back({object, mask});
+        };
+        gpAPI3dObj = &m3dObj;
+    }
+
+    // NoHomeMenuHUD, HUD manager, music player and volume manager hooks.
+    bool MustWaitForLegal() override { return mbWaitForLegal; }
+    void RegisterGameStateManager(GameObjHandle manager) override { mhRegistered = manager; }
+    void StateChange(uint32_t mask) override { mHUDStates.push_back(mask); }
+    uint32_t TryAddMusicStatus(const MusicPlayerStandIn::MusicStatus& status, uint32_t priority) override
+    {
+        mMusicAdds.push_back({status, priority});
+        return kMusicStatusId;
+    }
+    void TryRemoveMusicStatus(uint32_t id) override { mMusicRemoves.push_back(id); }
+    void TryRemoveSoundStatus(uint32_t id) override { mSoundRemoves.push_back(id); }
+
+    // The manager, constructed from the arguments, initialised and
+    // post-initialised.
+    GOGameObj* Manager()
+    {
+        GOGameObj* object = Object("GameStateManager");
+        gpParamBlockMgrPtr->Create(reinterpret_cast<const BaseArgs*>(mArgs.data()), Instance(object)->mpParamBlock);
+        Instance(object)->Constructor();
+        Instance(object)->Init();
+        Instance(object)->PostInit();
+        return object;
+    }
+
+    // A test object that the manager finds by name.
+    GOGameObj* NamedObject(const char* name, uint32_t nameCrc)
+    {
+        GOGameObj* object = Built(name);
+        object->nameCrc = nameCrc;
+        mGameObjMgr->SetObjectHandle(GAMEOBJ_BASE, nameCrc, object->GetHandle());
+        return object;
+    }
+
+    void FlushAll()
+    {
+        for (EngineStates_e phase :
+             {ENGINE_STATE_FLUSH_PHASE_0, ENGINE_STATE_FLUSH_PHASE_1, ENGINE_STATE_FLUSH_PHASE_2})
+            mLogicMgr->ProcessPostedMessages(phase);
+    }
+
+    std::vector<PostRecord> PostedOf(uint32_t id) const
+    {
+        std::vector<PostRecord> found;
+        for (const PostRecord& posted : mPostRecords)
+            if (posted.id == id)
+                found.push_back(posted);
+        return found;
+    }
+
+    void ClearRecords()
+    {
+        mActions.clear();
+        mPostRecords.clear();
+        mHomeMenu.clear();
+        mWind.clear();
+        mSoftBodies.clear();
+        mCutscenes.clear();
+        mHUDStates.clear();
+        mRenderMasks.clear();
+        LogicLog().clear();
+    }
+
+    static inline decltype(APILogic::SendMessage) smSend = nullptr;
+    static inline decltype(APILogic::PostMessage) smPost = nullptr;
+
+    struct Previous {
+        APILogic* logic;
+        API3DS* ds;
+        APIPackage* package;
+        APIPhysic* physic;
+        APISoftBody* softBody;
+        APICutscene* cutscene;
+        APIInput* input;
+        API3dObj* obj;
+    } mpPrevious{};
+    APILogic mLogic{};
+    API3DS m3DS{};
+    APIPackage mPackage{};
+    APIPhysic mPhysic{};
+    APISoftBody mSoftBody{};
+    APICutscene mCutscene{};
+    APIInput mInput{};
+    API3dObj m3dObj{};
+
+    std::vector<uint32_t> mArgs;
+    std::vector<uint32_t> mActions;
+    std::vector<PostRecord> mPostRecords;
+    std::vector<bool> mHomeMenu;
+    std::map<uint32_t, uint32_t> mPackages;
+    std::vector<bool> mWind;
+    std::vector<bool> mSoftBodies;
+    std::vector<std::pair<bool, uint32_t>> mCutscenes;
+    uint32_t muiEngineMask = 0;
+    uint32_t muiInputCalls = 0;
+    std::vector<std::pair<GameObjHandle, uint32_t>> mRenderMasks;
+    bool mbWaitForLegal = false;
+    GameObjHandle mhRegistered = kNoGameObjHandle;
+    std::vector<uint32_t> mHUDStates;
+    std::vector<std::pair<MusicPlayerStandIn::MusicStatus, uint32_t>> mMusicAdds;
+    std::vector<uint32_t> mMusicRemoves;
+    std::vector<uint32_t> mSoundRemoves;
+};
+
+TEST_F(GameStateManagerTest, InitTakesTheHandlesAndRegistersWithTheNotice)
+{
+    GOGameObj* manager = Manager();
+    const GameObjHandle handle = manager->GetHandle();
+    EXPECT_EQ(GSM::smhGameStateManagerHandle, handle);
+    EXPECT_EQ(GSM::smBusyFlag.mhManager, handle);
+    EXPECT_EQ(GSM::smPauseFlag.mhManager, handle);
+    EXPECT_EQ(GSM::smHUDManagerFlag.mhManager, handle);
+    EXPECT_EQ(GSM::smDisableRenderFlag.mhManager, handle);
+    EXPECT_EQ(GSM::smInputMask.mhManager, handle);
+    EXPECT_EQ(mhRegistered, handle);
+    EXPECT_EQ(GSM::smuiDisableRenderCamera, kNoGameObjHandle);
+    // Nothing raised: nothing to catch up.
+    EXPECT_TRUE(mPostRecords.empty());
+}
+
+TEST_F(GameStateManagerTest, BusyKindReactsToItsFirstAndLastFlag)
+{
+    Manager();
+    GSM::smuiLoadingScreenId = Built("loading")->GetHandle();
+    for (bool waitForLegal : {false, true}) {
+        SCOPED_TRACE(waitForLegal);
+        mbWaitForLegal = waitForLegal;
+        ClearRecords();
+
+        const unsigned int first = GSM::AddBusyFlag(GSM::BUSYFLAG_LEVELSTREAMING);
+        const unsigned int second = GSM::AddBusyFlag(GSM::BUSYFLAG_LEVELSTREAMING);
+        EXPECT_EQ(mActions, std::vector<uint32_t>({100}));
+        EXPECT_EQ(mHomeMenu, std::vector<bool>({false}));
+        EXPECT_EQ(Received("loading", GSM::kMsgActivate), 1u);
+        EXPECT_TRUE(GSM::IsBusy());
+        EXPECT_EQ(GSM::GetBusyFlagCount(GSM::BUSYFLAG_LEVELSTREAMING), 2u);
+
+        GSM::RemoveBusyFlag(first);
+        EXPECT_EQ(mActions.size(), 1u);
+        EXPECT_EQ(mHomeMenu.size(), 1u);
+
+        GSM::RemoveBusyFlag(second);
+        EXPECT_EQ(mActions, std::vector<uint32_t>({100, 104}));
+        EXPECT_EQ(mHomeMenu, std::vector<bool>({false, !waitForLegal}));
+        EXPECT_FALSE(GSM::IsBusy());
+        EXPECT_EQ(Received("loading", GSM::kMsgActivate), 1u);
+    }
+}
+
+TEST_F(GameStateManagerTest, SecondBusyKindFiresItsListOnly)
+{
+    Manager();
+    ClearRecords();
+    const unsigned int streaming = GSM::AddBusyFlag(GSM::BUSYFLAG_LEVELSTREAMING);
+    const unsigned int movie = GSM::AddBusyFlag(GSM::BUSYFLAG_MOVIE);
+    const unsigned int photo = GSM::AddBusyFlag(GSM::BUSYFLAG_PHOTO);
+    EXPECT_EQ(mActions, std::vector<uint32_t>({100, 84}));
+    EXPECT_EQ(mHomeMenu, std::vector<bool>({false}));
+    GSM::RemoveBusyFlag(streaming);
+    GSM::RemoveBusyFlag(movie);
+    EXPECT_EQ(mActions, std::vector<uint32_t>({100, 84, 104, 88}));
+    // Kind 16 has no list but keeps the game busy.
+    EXPECT_TRUE(GSM::IsBusy());
+    GSM::RemoveBusyFlag(photo);
+    EXPECT_EQ(mActions.size(), 4u);
+    EXPECT_EQ(mHomeMenu, std::vector<bool>({false, true}));
+}
+
+TEST_F(GameStateManagerTest, EachBusyAndPauseKindFiresItsOwnLists)
+{
+    Manager();
+    const uint32_t busyLists[] = {92, 100, 108, 84, 204, 116, 124, 132, 140, 148, 156, 164, 172, 180, 188, 196};
+    for (uint32_t kind = 0; kind < 16; ++kind) {
+        ClearRecords();
+        GSM::RemoveBusyFlag(GSM::AddBusyFlag(static_cast<GSM::BusyFlag_e>(kind)));
+        EXPECT_EQ(mActions, std::vector<uint32_t>({busyLists[kind], busyLists[kind] + 4})) << "busy " << kind;
+    }
+    const uint32_t pauseLists[] = {12, 212, 20, 28, 36, 44, 52, 0, 60, 68, 76, 0};
+    for (uint32_t kind = 0; kind < GSM::PAUSEFLAG_COUNT; ++kind) {
+        ClearRecords();
+        GSM::RemovePauseFlag(GSM::AddPauseFlag(static_cast<GSM::PauseFlag_e>(kind)));
+        const std::vector<uint32_t> expected = pauseLists[kind] == 0
+                                                   ? std::vector<uint32_t>()
+                                                   : std::vector<uint32_t>({pauseLists[kind], pauseLists[kind] + 4});
+        EXPECT_EQ(mActions, expected) << "pause " << kind;
+    }
+}
+
+// First pause flag: after the physics flush every loaded package 1-4000 is
+// paused (bit 0, other bits kept), time, wind, soft bodies and cutscenes
+// are paused and one music status is added.
+TEST_F(GameStateManagerTest, FirstPauseFlagPausesEverythingAfterThePhysicsFlush)
+{
+    mPackages = {{1, 0x0}, {5, 0x4}, {4000, 0x2}, {4001, 0x0}};
+    TimeScaleManagerStandIn::smhTimeScaleManager = kTimeScaleManager;
+    Manager();
+    GOGameObj* vo = NamedObject("vo", GSM::kVOManagerName);
+    GOGameObj* pausable = Built("pausable");
+    pausable->groupId = GSM::kPausedObjectCategory;
+    Built("other")->groupId = GSM::kPausedObjectCategory + 1;
+    ClearRecords();
+
+    const unsigned int menu = GSM::AddPauseFlag(GSM::PAUSEFLAG_MENU);
+    EXPECT_EQ(mActions, std::vector<uint32_t>({20}));
+    EXPECT_EQ(Received("vo", GSM::kMsgVOPaused), 1u);
+    // Nothing paused before the flush after physics.
+    EXPECT_EQ(mPackages[1], 0x0u);
+    const std::vector<PostRecord> pauses = PostedOf(GSM::kMsgSetPause);
+    ASSERT_EQ(pauses.size(), 1u);
+    EXPECT_EQ(pauses[0].phase, ENGINE_STATE_FLUSH_PHASE_2);
+    const unsigned int minigame = GSM::AddPauseFlag(GSM::PAUSEFLAG_MINIGAME);
+    EXPECT_EQ(PostedOf(GSM::kMsgSetPause).size(), 1u);
+
+    FlushAll();
+    const std::map<uint32_t, uint32_t> paused = {{1, 0x1}, {5, 0x5}, {4000, 0x3}, {4001, 0x0}};
+    EXPECT_EQ(mPackages, paused);
+    const std::vector<PostRecord> timeScale = PostedOf(GSM::kMsgTimeScalePause);
+    ASSERT_EQ(timeScale.size(), 1u);
+    EXPECT_EQ(timeScale[0].target, kTimeScaleManager);
+    EXPECT_EQ(timeScale[0].payload, std::vector<uint8_t>({1}));
+    EXPECT_EQ(Received("pausable", GSM::kMsgPauseObject), 1u);
+    EXPECT_EQ(Received("other", GSM::kMsgPauseObject), 0u);
+    EXPECT_EQ(mWind, std::vector<bool>({true}));
+    EXPECT_EQ(mSoftBodies, std::vector<bool>({true}));
+    EXPECT_EQ(mCutscenes, (std::vector<std::pair<bool, uint32_t>>{{true, 1}}));
+    ASSERT_EQ(mMusicAdds.size(), 1u);
+    EXPECT_EQ(mMusicAdds[0].first.muiType, 2u);
+    EXPECT_FLOAT_EQ(mMusicAdds[0].first.mfValue, 0.3f);
+    EXPECT_EQ(mMusicAdds[0].first.muiFirst, 0xFFFFFFFFu);
+    EXPECT_EQ(mMusicAdds[0].first.muiSecond, 0xFFFFFFFFu);
+    EXPECT_EQ(mMusicAdds[0].second, 9u);
+
+    GSM::RemovePauseFlag(menu);
+    EXPECT_EQ(Received("vo", GSM::kMsgVOResumed), 0u);
+    GSM::RemovePauseFlag(minigame);
+    EXPECT_EQ(Received("vo", GSM::kMsgVOResumed), 1u);
+    FlushAll();
+    const std::map<uint32_t, uint32_t> resumed = {{1, 0x0}, {5, 0x4}, {4000, 0x2}, {4001, 0x0}};
+    EXPECT_EQ(mPackages, resumed);
+    EXPECT_EQ(mWind, std::vector<bool>({true, false}));
+    EXPECT_EQ(PostedOf(GSM::kMsgTimeScalePause).back().payload, std::vector<uint8_t>({0}));
+    EXPECT_EQ(Received("pausable", GSM::kMsgPauseObject), 2u);
+
+    // Pausing again keeps the one status; it goes with the manager.
+    GSM::AddPauseFlag(GSM::PAUSEFLAG_MENU);
+    FlushAll();
+    EXPECT_EQ(mMusicAdds.size(), 1u);
+    EXPECT_TRUE(mMusicRemoves.empty());
+    (void)vo;
+}
+
+TEST_F(GameStateManagerTest, InputStackAppliesTheTopMask)
+{
+    constexpr uint32_t kMaskA = 0x11;
+    constexpr uint32_t kMaskB = 0x22;
+    constexpr uint32_t kMaskC = 0x44;
+    muiEngineMask = 0xF0F0;
+    const unsigned int a = GSM::smInputMask.AddMask(kMaskA, 5);
+    EXPECT_EQ(muiEngineMask, kMaskA);
+    const unsigned int b = GSM::smInputMask.AddMask(kMaskB, 5);
+    EXPECT_EQ(muiEngineMask, kMaskB);
+    // A lower priority does not become the top: the engine is not touched.
+    muiInputCalls = 0;
+    const unsigned int c = GSM::smInputMask.AddMask(kMaskC, 4);
+    EXPECT_EQ(muiInputCalls, 0u);
+    GSM::smInputMask.RemoveMask(b);
+    EXPECT_EQ(muiEngineMask, kMaskA);
+    GSM::smInputMask.RemoveMask(0x12345);
+    GSM::smInputMask.RemoveMask(0);
+    EXPECT_EQ(muiEngineMask, kMaskA);
+    GSM::smInputMask.RemoveMask(a);
+    EXPECT_EQ(muiEngineMask, kMaskC);
+    GSM::smInputMask.RemoveMask(c);
+    EXPECT_EQ(muiEngineMask, 0u);
+    EXPECT_EQ(GSM::smInputMask.GetCount(), 0u);
+}
+
+TEST_F(GameStateManagerTest, InputStackRefusesAnEleventhMask)
+{
+    std::vector<unsigned int> keys;
+    for (uint32_t i = 0; i < 10; ++i)
+        keys.push_back(GSM::smInputMask.AddMask(1u << i, 1));
+    EXPECT_EQ(muiEngineMask, 1u << 9);
+    muiInputCalls = 0;
+    EXPECT_EQ(GSM::smInputMask.AddMask(0x8000, 100), 0u);
+    EXPECT_EQ(GSM::smInputMask.GetCount(), 10u);
+    EXPECT_EQ(muiInputCalls, 0u);
+    EXPECT_EQ(muiEngineMask, 1u << 9);
+    for (unsigned int key : keys)
+        GSM::smInputMask.RemoveMask(key);
+    EXPECT_EQ(muiEngineMask, 0u);
+}
+
+TEST_F(GameStateManagerTest, EveryStackOfAnInstantiationHasItsOwnKeyBase)
+{
+    const unsigned int key = GSM::smInputMask.AddMask(1, 1);
+    EXPECT_GE(key, 100000u);
+    EXPECT_LT(key, 200000u);
+    GSM::smInputMask.RemoveMask(key);
+    PriorityHelper<unsigned int, 10> first;
+    PriorityHelper<unsigned int, 10> second;
+    const uint32_t firstKey = first.AddEntry(7, 0);
+    const uint32_t secondKey = second.AddEntry(7, 0);
+    EXPECT_EQ(firstKey % 100000, 0u);
+    EXPECT_EQ(secondKey, firstKey + 100000);
+    EXPECT_EQ(first.AddEntry(8, 0), firstKey + 1);
+    // Another instantiation counts its instances from 1.
+    PriorityHelper<float, 2> other;
+    EXPECT_EQ(other.AddEntry(1.0f, 0), 100000u);
+}
+
+TEST_F(GameStateManagerTest, FlagsRaisedBeforeTheManagerAreCaughtUpWithoutLists)
+{
+    mPackages = {{3, 0x0}};
+    const unsigned int busy = GSM::AddBusyFlag(GSM::BUSYFLAG_MOVIE);
+    GSM::AddPauseFlag(GSM::PAUSEFLAG_MENU);
+    EXPECT_TRUE(GSM::IsBusy());
+    EXPECT_TRUE(GSM::IsPaused());
+    GOGameObj* manager = Manager();
+    EXPECT_TRUE(mActions.empty());
+    ASSERT_EQ(PostedOf(GSM::kMsgSetGameBusy).size(), 1u);
+    EXPECT_EQ(PostedOf(GSM::kMsgSetGameBusy)[0].target, manager->GetHandle());
+    EXPECT_EQ(PostedOf(GSM::kMsgSetGameBusy)[0].payload, std::vector<uint8_t>({1}));
+    ASSERT_EQ(PostedOf(GSM::kMsgSetPause).size(), 1u);
+    EXPECT_EQ(PostedOf(GSM::kMsgSetPause)[0].phase, ENGINE_STATE_FLUSH_PHASE_2);
+    FlushAll();
+    EXPECT_EQ(mHomeMenu, std::vector<bool>({false}));
+    EXPECT_EQ(mPackages[3], 0x1u);
+    EXPECT_TRUE(mActions.empty());
+    // The later lowering reacts as usual.
+    GSM::RemoveBusyFlag(busy);
+    EXPECT_EQ(mActions, std::vector<uint32_t>({88}));
+    EXPECT_EQ(mHomeMenu, std::vector<bool>({false, true}));
+}
+
+TEST_F(GameStateManagerTest, AFullSetRefusesTheThirtySecondFlag)
+{
+    Manager();
+    for (uint32_t i = 0; i < 31; ++i)
+        EXPECT_NE(GSM::AddBusyFlag(GSM::BUSYFLAG_PHOTO), 0u);
+    ClearRecords();
+    EXPECT_EQ(GSM::AddBusyFlag(GSM::BUSYFLAG_0), 0u);
+    EXPECT_EQ(GSM::GetBusyFlagCount(GSM::BUSYFLAG_0), 0u);
+    EXPECT_EQ(GSM::GetBusyFlagCount(GSM::BUSYFLAG_PHOTO), 31u);
+    EXPECT_TRUE(mActions.empty());
+}
+
+TEST_F(GameStateManagerTest, HUDManagerFlagsTellTheLargestMask)
+{
+    const unsigned int menu = GSM::AddHUDManagerFlag(2);
+    const unsigned int loading = GSM::AddHUDManagerFlag(9);
+    GSM::RemoveHUDManagerFlag(loading);
+    EXPECT_EQ(mHUDStates, std::vector<uint32_t>({0x4, 0x204, 0x4}));
+    GSM::ResetHUDManagerFlag();
+    EXPECT_EQ(mHUDStates.size(), 3u);
+    GSM::RemoveHUDManagerFlag(menu);
+    EXPECT_EQ(mHUDStates, std::vector<uint32_t>({0x4, 0x204, 0x4, 0x0}));
+    GSM::AddHUDManagerFlag(6);
+    EXPECT_EQ(mHUDStates.back(), 0x40u);
+}
+
+TEST_F(GameStateManagerTest, PauseCountsByKind)
+{
+    GSM::AddPauseFlag(GSM::PAUSEFLAG_MENU);
+    GSM::AddPauseFlag(GSM::PAUSEFLAG_MENU);
+    GSM::AddPauseFlag(GSM::PAUSEFLAG_CONSOLE);
+    GSM::AddPauseFlag(GSM::PAUSEFLAG_7);
+    EXPECT_EQ(GSM::GetPauseFlagCount(GSM::PAUSEFLAG_MENU), 2u);
+    EXPECT_EQ(GSM::GetTotalPauseFlagCount(GSM::PAUSEFLAG_MENU), 2u);
+    EXPECT_EQ(GSM::GetTotalPauseFlagCount(GSM::PAUSEFLAG_CONSOLE), 3u);
+    EXPECT_EQ(GSM::GetTotalPauseFlagCount(GSM::PAUSEFLAG_MINIGAME), 4u);
+}
+
+TEST_F(GameStateManagerTest, StateMessages)
+{
+    GOGameObj* manager = Manager();
+    uint32_t state = 99;
+    EXPECT_EQ(Send(manager, GSM::kMsgGetState, &state), 1u);
+    EXPECT_EQ(state, 0u);
+    Frame(manager, 0.016f);
+    // The smaller of the current and the next state.
+    GSM::SetGameState(GSM::GAMESTATE_2);
+    Send(manager, GSM::kMsgGetState, &state);
+    EXPECT_EQ(state, 0u);
+    Frame(manager, 0.016f);
+    Send(manager, GSM::kMsgGetState, &state);
+    EXPECT_EQ(state, 2u);
+    GSM::SetGameState(GSM::GAMESTATE_1);
+    Send(manager, GSM::kMsgGetState, &state);
+    EXPECT_EQ(state, 1u);
+}
+
+TEST_F(GameStateManagerTest, BusyAndInputMaskMessages)
+{
+    GOGameObj* manager = Manager();
+    uint32_t key = 0;
+    EXPECT_EQ(Send(manager, GSM::kMsgAddBusy, &key), 1u);
+    EXPECT_NE(key, 0u);
+    EXPECT_EQ(GSM::GetBusyFlagCount(GSM::BUSYFLAG_NOHOMEMENU), 1u);
+    EXPECT_EQ(Send(manager, GSM::kMsgRemoveBusy, &key), 1u);
+    EXPECT_FALSE(GSM::IsBusy());
+
+    muiEngineMask = 0xFF00;
+    uint32_t mask = 0x0033;
+    EXPECT_EQ(Send(manager, GSM::kMsgSetInputMask, &mask), 1u);
+    EXPECT_EQ(GSM::smuiCurrentInputMask, 0x33u);
+    EXPECT_EQ(muiEngineMask, 0x33u);
+}
+
+TEST_F(GameStateManagerTest, DisableRenderSwitchesTheCameraMask)
+{
+    Manager();
+    GSM::smuiDisableRenderCamera = kRenderCamera;
+    const unsigned int first = GSM::smDisableRenderFlag.AddFlag(0);
+    const unsigned int second = GSM::smDisableRenderFlag.AddFlag(0);
+    EXPECT_TRUE(mRenderMasks.empty());
+    FlushAll();
+    GSM::smDisableRenderFlag.RemoveFlag(first);
+    FlushAll();
+    GSM::smDisableRenderFlag.RemoveFlag(second);
+    FlushAll();
+    const std::vector<std::pair<GameObjHandle, uint32_t>> expected = {{kRenderCamera, 0}, {kRenderCamera, 15}};
+    EXPECT_EQ(mRenderMasks, expected);
+}
+
+TEST_F(GameStateManagerTest, DestructionReleasesTheStatuses)
+{
+    Manager();
+    GSM::AddPauseFlag(GSM::PAUSEFLAG_MENU);
+    FlushAll();
+    GSM::smuiSoundStatusHandle = kSoundStatusId;
+    mGameObjMgr.reset();
+    gpGameObjMgrPtr = nullptr;
+    EXPECT_EQ(GSM::smhGameStateManagerHandle, kNoGameObjHandle);
+    EXPECT_EQ(mMusicRemoves, std::vector<uint32_t>({kMusicStatusId}));
+    EXPECT_EQ(mSoundRemoves, std::vector<uint32_t>({kSoundStatusId}));
+    EXPECT_EQ(GSM::smuiSoundStatusHandle, GSM::kNoStatus);
+}
+
+} // namespace
