@@ -13,6 +13,7 @@
 #include "host/gpu.h"
 #include "host/host.h"
 #include "host/input_script.h"
+#include "host/window.h"
 #include "host_runtime.h"
 #include "nn/os.h"
 
@@ -37,8 +38,8 @@ void ReadOptions(int argc, char** argv)
         std::fprintf(stderr, "game: %s\n%s", error.c_str(), host::Usage());
         std::_Exit(kBadOptionsExitCode);
     }
-    if (config.helpRequested) {
-        std::fputs(host::Usage(), stdout);
+    if (config.helpRequested || config.helpKeysRequested) {
+        std::fputs(config.helpRequested ? host::Usage() : host::WindowKeyHelp().c_str(), stdout);
         std::fflush(stdout);
         std::_Exit(0);
     }
@@ -88,6 +89,24 @@ void InstallCloseSignals()
     sigaction(SIGTERM, &action, nullptr);
 }
 
+// The window is opened on the main thread, which swaps the displays. Asked
+// for, it must open; by default the game runs headless where it cannot.
+void OpenWindowIfAsked()
+{
+    const host::HostConfig& config = host::Config();
+    if (config.window == host::WindowMode::Off)
+        return;
+    std::string error;
+    if (host::OpenWindow(config.windowScale, error)) {
+        host::AddShutdownHook(host::CloseWindow);
+        return;
+    }
+    if (config.window == host::WindowMode::On) {
+        std::fprintf(stderr, "game: cannot open the window: %s\n", error.c_str());
+        std::_Exit(kBadOptionsExitCode);
+    }
+}
+
 const char* ClockName(host::ClockMode mode)
 {
     switch (mode) {
@@ -123,6 +142,7 @@ int main()
     // Registered first so that it runs last, also when the application
     // closes itself instead of returning.
     host::AddShutdownHook(PrintSummary);
+    OpenWindowIfAsked();
     nnMain();
     host::RunShutdownHooks();
     return host::ExitCode();

@@ -75,6 +75,14 @@ struct DrawRecord {
     bool clear = false; // carried out as a clear of the viewport
 };
 
+// One screen as the player sees it, turned from its display buffer: rows
+// from the top, RGB.
+struct ScreenPicture {
+    static constexpr uint32_t kChannels = 3;
+    uint32_t width = 0, height = 0;
+    std::vector<uint8_t> rgb;
+};
+
 // One display's buffer as shown by the last swap.
 struct ShownDisplay {
     uint32_t buffer = 0; // display-buffer id, 0 for none
@@ -107,6 +115,14 @@ public:
     uint32_t DisplayMode() const;
     int32_t LcdStarts() const;
     int32_t Swaps() const;
+    // The picture the display shows (as the frame dumper writes it); false,
+    // and an empty picture, when it shows no buffer or one of a format
+    // without a picture. Keeps the picture's storage between calls.
+    bool ShownPicture(uint32_t display, ScreenPicture& picture) const;
+    // Called after every swap, on the thread that swapped, with the number
+    // of the frame it presented, before the frame is counted.
+    using PresentObserver = std::function<void(int64_t frame)>;
+    void SetPresentObserver(PresentObserver observer);
     // Draws carried out since the last reset (clears and refused draws not
     // counted), and the triangles they assembled.
     uint64_t DrawsRun() const;

@@ -23,6 +23,12 @@ namespace host {
 
 enum class ClockMode { Real, Virtual, Manual };
 
+// The window (--window, --no-window): Auto opens one when a display is
+// available and the run is not a counted or dumped one.
+enum class WindowMode { Auto, On, Off };
+inline constexpr int kWindowScaleDefault = 2;
+inline constexpr int kWindowScaleMax = 8;
+
 // The GPU's modes (--gpu).
 inline constexpr const char* kGpuModeRecord = "record";
 inline constexpr const char* kGpuModeSoft = "soft";
@@ -66,12 +72,15 @@ struct HostConfig {
     int albumMax = 0;
     bool noCec = false;
     bool helpRequested = false;
+    WindowMode window = WindowMode::Auto;
+    int windowScale = kWindowScaleDefault;
+    bool helpKeysRequested = false;
 };
 
 // Parses the options of the game binary (argv[0] is the program name).
 // Returns false and fills error on a bad option; the caller prints usage and
 // exits with 2. --help sets helpRequested. Without --clock, --frames selects
-// the virtual clock.
+// the virtual clock; --frames or --dump-frames turn the automatic window off.
 bool ParseOptions(int argc, char** argv, HostConfig& config, std::string& error);
 const char* Usage();
 // Parses a --date value, "YYYY-MM-DD" or "YYYY-MM-DDTHH:MM:SS".

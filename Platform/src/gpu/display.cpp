@@ -245,6 +245,7 @@ void nngxSwapBuffers(GLenum display)
 {
     Library& lib = Lib();
     const int64_t frame = host::PresentedFrames();
+    host::GpuHost::PresentObserver observer;
     {
         host::SystemAllocationScope system;
         std::lock_guard guard(lib.lock);
@@ -260,6 +261,12 @@ void nngxSwapBuffers(GLenum display)
         DumpShownDisplays(lib, frame);
         lib.previousDraws.swap(lib.draws);
         lib.draws.clear();
+        observer = lib.presentObserver;
+    }
+    // Outside the lock: the observer reads the pictures through the host.
+    if (observer) {
+        host::SystemAllocationScope system;
+        observer(frame);
     }
     host::OnFramePresented();
     if (IsRealClock())

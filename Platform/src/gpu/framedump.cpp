@@ -16,7 +16,7 @@ namespace gpu::detail {
 
 namespace {
 
-constexpr uint32_t kRgbBytes = 3;
+constexpr uint32_t kRgbBytes = host::ScreenPicture::kChannels;
 
 struct Screen {
     uint32_t display;
@@ -36,36 +36,47 @@ bool IsChosen(int64_t frame)
            (frame - config.dumpFrom) % config.dumpEvery == 0;
 }
 
+void WritePng(const std::string& path, const host::ScreenPicture& picture)
+{
+    png_image image{};
+    image.version = PNG_IMAGE_VERSION;
+    image.width = picture.width;
+    image.height = picture.height;
+    image.format = PNG_FORMAT_RGB;
+    if (!png_image_write_to_file(&image, path.c_str(), 0, picture.rgb.data(), int32_t(picture.width * kRgbBytes),
+                                 nullptr))
+        std::fprintf(stderr, "host: cannot write frame %s: %s\n", path.c_str(), image.message);
+}
+
+} // namespace
+
 // The screen picture (width = buffer height) in RGB, from a buffer whose
 // pixels start with R, G, B.
-std::vector<uint8_t> Landscape(const DisplayBuffer& b, uint32_t pixelBytes)
+bool PictureOfShown(const Library& lib, uint32_t display, host::ScreenPicture& picture)
 {
-    const uint32_t width = b.height, height = b.width;
-    std::vector<uint8_t> picture(size_t(width) * height * kRgbBytes);
-    for (uint32_t y = 0; y < height; ++y) {
-        for (uint32_t x = 0; x < width; ++x) {
+    picture.width = picture.height = 0;
+    picture.rgb.clear();
+    auto it = lib.displayBuffers.find(lib.shown[display].buffer);
+    if (it == lib.displayBuffers.end() || it->second.data == nullptr)
+        return false;
+    const DisplayBuffer& b = it->second;
+    const uint32_t pixelBytes = b.format == NNGX_FORMAT_RGBA8 ? 4 : b.format == NNGX_FORMAT_RGB8 ? 3 : 0;
+    if (pixelBytes == 0)
+        return false;
+    picture.width = b.height;
+    picture.height = b.width;
+    picture.rgb.resize(size_t(picture.width) * picture.height * kRgbBytes);
+    for (uint32_t y = 0; y < picture.height; ++y) {
+        for (uint32_t x = 0; x < picture.width; ++x) {
             const uint8_t* in = b.data + (size_t(x) * b.width + (b.width - 1 - y)) * pixelBytes;
-            uint8_t* out = picture.data() + (size_t(y) * width + x) * kRgbBytes;
+            uint8_t* out = picture.rgb.data() + (size_t(y) * picture.width + x) * kRgbBytes;
             out[0] = in[0];
             out[1] = in[1];
             out[2] = in[2];
         }
     }
-    return picture;
+    return true;
 }
-
-void WritePng(const std::string& path, uint32_t width, uint32_t height, const std::vector<uint8_t>& rgb)
-{
-    png_image image{};
-    image.version = PNG_IMAGE_VERSION;
-    image.width = width;
-    image.height = height;
-    image.format = PNG_FORMAT_RGB;
-    if (!png_image_write_to_file(&image, path.c_str(), 0, rgb.data(), int32_t(width * kRgbBytes), nullptr))
-        std::fprintf(stderr, "host: cannot write frame %s: %s\n", path.c_str(), image.message);
-}
-
-} // namespace
 
 void DumpShownDisplays(Library& lib, int64_t frame)
 {
@@ -74,19 +85,15 @@ void DumpShownDisplays(Library& lib, int64_t frame)
     // The folder is made on the first dump, as a user naming a new one expects.
     std::error_code error;
     std::filesystem::create_directories(host::Config().dumpFramesDir, error);
+    host::ScreenPicture picture;
     for (const Screen& screen : kScreens) {
         if (screen.display == kDisplayIndexUpperRight && lib.displayMode != NNGX_DISPLAY_MODE_STEREO)
             continue;
-        auto it = lib.displayBuffers.find(lib.shown[screen.display].buffer);
-        if (it == lib.displayBuffers.end() || it->second.data == nullptr)
-            continue;
-        const DisplayBuffer& b = it->second;
-        const uint32_t pixelBytes = b.format == NNGX_FORMAT_RGBA8 ? 4 : b.format == NNGX_FORMAT_RGB8 ? 3 : 0;
-        if (pixelBytes == 0)
+        if (!PictureOfShown(lib, screen.display, picture))
             continue;
         char name[64];
         std::snprintf(name, sizeof name, "/frame_%06lld_%s.png", static_cast<long long>(frame), screen.name);
-        WritePng(host::Config().dumpFramesDir + name, b.height, b.width, Landscape(b, pixelBytes));
+        WritePng(host::Config().dumpFramesDir + name, picture);
     }
 }
 

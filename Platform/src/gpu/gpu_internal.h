@@ -129,6 +129,7 @@ struct Library {
     std::vector<host::DrawRecord> draws, previousDraws;
     host::GpuHost::DrawObserver drawObserver;
     host::GpuHost::UpdateBufferObserver updateObserver;
+    host::GpuHost::PresentObserver presentObserver;
     std::vector<host::GpuIssue> issues;
     uint64_t issueCount = 0;   // every issue reported, also those past kMaxIssuesKept
     uint64_t drawsRun = 0;     // draws carried out (clears not counted) since the last reset
@@ -167,6 +168,8 @@ void ExecuteCopy(Library& lib, const CopyArgs& args, uint32_t list);
 
 // Frame dumper: writes the shown display buffers as PNG when asked to.
 void DumpShownDisplays(Library& lib, int64_t frame);
+// The picture a display index shows; false (and an empty picture) for none.
+bool PictureOfShown(const Library& lib, uint32_t display, host::ScreenPicture& picture);
 
 void StopVSyncThread(Library& lib);
 

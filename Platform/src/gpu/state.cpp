@@ -45,6 +45,14 @@ void Forget(Library& lib, bool free)
     UnmapVram();
 }
 
+// The library's index of a display id; the upper screen for any other.
+uint32_t DisplayIndexOf(uint32_t display)
+{
+    return display == NNGX_DISPLAY_UPPER_RIGHT ? kDisplayIndexUpperRight
+           : display == NNGX_DISPLAY_LOWER     ? kDisplayIndexLower
+                                               : kDisplayIndexUpper;
+}
+
 } // namespace
 
 Library& Lib()
@@ -118,6 +126,7 @@ void GpuHost::Reset()
     lib.previousDraws.clear();
     lib.drawObserver = nullptr;
     lib.updateObserver = nullptr;
+    lib.presentObserver = nullptr;
     lib.issues.clear();
     lib.issueCount = 0;
     lib.drawsRun = lib.trianglesRun = 0;
@@ -170,13 +179,24 @@ void GpuHost::SetUpdateBufferObserver(UpdateBufferObserver observer)
     Lib().updateObserver = std::move(observer);
 }
 
+void GpuHost::SetPresentObserver(PresentObserver observer)
+{
+    SystemAllocationScope system;
+    std::lock_guard guard(Lib().lock);
+    Lib().presentObserver = std::move(observer);
+}
+
+bool GpuHost::ShownPicture(uint32_t display, ScreenPicture& picture) const
+{
+    SystemAllocationScope system;
+    std::lock_guard guard(Lib().lock);
+    return PictureOfShown(Lib(), DisplayIndexOf(display), picture);
+}
+
 ShownDisplay GpuHost::Shown(uint32_t display) const
 {
-    const uint32_t index = display == NNGX_DISPLAY_UPPER_RIGHT ? kDisplayIndexUpperRight
-                           : display == NNGX_DISPLAY_LOWER     ? kDisplayIndexLower
-                                                               : kDisplayIndexUpper;
     std::lock_guard guard(Lib().lock);
-    return Lib().shown[index];
+    return Lib().shown[DisplayIndexOf(display)];
 }
 
 uint32_t GpuHost::DisplayMode() const

@@ -197,7 +197,12 @@ const Option kOptions[] = {
      },
      nullptr},
     {"--log-file", [](const std::string& v, HostConfig& c) { return StoreText(v, c.logFile); }, nullptr},
-    {"--headless", nullptr, [](HostConfig&) {}},
+    {"--window", nullptr, [](HostConfig& c) { c.window = WindowMode::On; }},
+    {"--no-window", nullptr, [](HostConfig& c) { c.window = WindowMode::Off; }},
+    {"--headless", nullptr, [](HostConfig& c) { c.window = WindowMode::Off; }},
+    {"--scale", [](const std::string& v, HostConfig& c) { return StoreInteger(v, 1, kWindowScaleMax, c.windowScale); },
+     nullptr},
+    {"--help-keys", nullptr, [](HostConfig& c) { c.helpKeysRequested = true; }},
     {"--help", nullptr, [](HostConfig& c) { c.helpRequested = true; }},
 };
 
@@ -273,6 +278,9 @@ bool ParseOptions(int argc, char** argv, HostConfig& config, std::string& error)
     if (!clockGiven && config.frames >= 0) {
         config.clock = ClockMode::Virtual;
     }
+    if (config.window == WindowMode::Auto && (config.frames >= 0 || !config.dumpFramesDir.empty())) {
+        config.window = WindowMode::Off;
+    }
     return true;
 }
 
@@ -315,7 +323,11 @@ const char* Usage()
            "  --thread-stack-min KIB    smallest host thread stack (default 256)\n"
            "  --log off|error|warn|info|debug  host log level (default warn)\n"
            "  --log-file FILE           host log file\n"
-           "  --headless                accepted for scripts; every run is headless\n"
+           "  --window                  show the two screens in a window (default when a display is\n"
+           "                            available and neither --frames nor --dump-frames is given)\n"
+           "  --no-window, --headless   no window\n"
+           "  --scale N                 window scale, 1-8 (default 2)\n"
+           "  --help-keys               print the keys and controller buttons of the window\n"
            "  --help                    print this text\n";
 }
 

@@ -170,6 +170,34 @@ INSTANTIATE_TEST_SUITE_P(Cases, ConfigClockTest,
                                            ClockCase{{"--frames=10", "--clock=real"}, host::ClockMode::Real},
                                            ClockCase{{"--clock", "virtual"}, host::ClockMode::Virtual}));
 
+struct WindowCase {
+    std::vector<std::string> args;
+    host::WindowMode window;
+    int scale;
+};
+
+class ConfigWindowTest : public ::testing::TestWithParam<WindowCase> {};
+
+// Counted and dumped runs are headless unless the window is asked for.
+TEST_P(ConfigWindowTest, TheWindowIsAutomaticUnlessTheRunIsCountedOrDumped)
+{
+    HostConfig c;
+    std::string error;
+    ASSERT_TRUE(Parse(GetParam().args, c, error)) << error;
+    EXPECT_EQ(c.window, GetParam().window);
+    EXPECT_EQ(c.windowScale, GetParam().scale);
+}
+
+INSTANTIATE_TEST_SUITE_P(Cases, ConfigWindowTest,
+                         ::testing::Values(WindowCase{{}, host::WindowMode::Auto, 2},
+                                           WindowCase{{"--frames", "10"}, host::WindowMode::Off, 2},
+                                           WindowCase{{"--dump-frames", "d"}, host::WindowMode::Off, 2},
+                                           WindowCase{
+                                               {"--window", "--frames", "10", "--scale", "3"}, host::WindowMode::On, 3},
+                                           WindowCase{{"--no-window"}, host::WindowMode::Off, 2},
+                                           WindowCase{{"--headless", "--scale=8"}, host::WindowMode::Off, 8},
+                                           WindowCase{{"--no-window", "--window"}, host::WindowMode::On, 2}));
+
 struct BadCase {
     std::vector<std::string> args;
     const char* errorPart;
@@ -197,7 +225,9 @@ INSTANTIATE_TEST_SUITE_P(
         BadCase{{"--date", "2000-02-30"}, "invalid value '2000-02-30'"},
         BadCase{{"--gpu", "vulkan"}, "invalid value 'vulkan'"}, BadCase{{"--slider", "1.5"}, "invalid value '1.5'"},
         BadCase{{"--sound-mode", "3"}, "invalid value '3'"}, BadCase{{"--fx", "yes"}, "invalid value 'yes'"},
-        BadCase{{"--rom", ""}, "invalid value ''"}, BadCase{{"--thread-stack-min", "4"}, "invalid value '4'"}));
+        BadCase{{"--rom", ""}, "invalid value ''"}, BadCase{{"--thread-stack-min", "4"}, "invalid value '4'"},
+        BadCase{{"--scale", "0"}, "invalid value '0'"}, BadCase{{"--scale", "9"}, "invalid value '9'"},
+        BadCase{{"--window=1"}, "takes no value"}));
 
 TEST(ConfigTest, HelpIsRecordedAndUsageNamesEveryOption)
 {
@@ -205,8 +235,12 @@ TEST(ConfigTest, HelpIsRecordedAndUsageNamesEveryOption)
     std::string error;
     ASSERT_TRUE(Parse({"--help"}, c, error));
     EXPECT_TRUE(c.helpRequested);
+    EXPECT_FALSE(c.helpKeysRequested);
+    ASSERT_TRUE(Parse({"--help-keys"}, c, error));
+    EXPECT_TRUE(c.helpKeysRequested);
     const std::string usage = host::Usage();
-    for (const char* name : {"--rom", "--frames", "--clock", "--fault", "--thread-stack-min"}) {
+    for (const char* name : {"--rom", "--frames", "--clock", "--fault", "--thread-stack-min", "--window", "--no-window",
+                             "--scale", "--help-keys"}) {
         EXPECT_NE(usage.find(name), std::string::npos) << name;
     }
 }
