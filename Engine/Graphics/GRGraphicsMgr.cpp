@@ -3,6 +3,7 @@
 #include <new>
 
 #include "Engine/GECallTrace.h"
+#include "Engine/GameObj/GOGameObjMgr.h"
 #include "Engine/Graphics/Cameras/GRCameraMgr.h"
 #include "Engine/Graphics/GRCubeMapInfos.h"
 #include "Engine/Graphics/GRDecalsStandIn.h"
@@ -163,11 +164,17 @@ void GRGraphicsMgr::PrepareEnvMatAnims(MMBuffer* buffer)
 void GRGraphicsMgr::Render()
 {
     GECallTrace::Record("GRGraphicsMgr::Render");
+    // Objects under the render-position override are drawn where the
+    // override object puts them, and go back to their own place after.
+    if (gpGameObjMgrPtr != nullptr)
+        gpGameObjMgrPtr->UpdateRenderPosOverride();
     mLightsMgr.Update();
     if (gpCameraMgrPtr != nullptr)
         gpCameraMgrPtr->UpdateCameras();
     if (!IsRenderingStopped())
         PlatformRender();
+    if (gpGameObjMgrPtr != nullptr)
+        gpGameObjMgrPtr->RestoreRenderPosOverride();
 }
 
 void GRGraphicsMgr::StopRendering()

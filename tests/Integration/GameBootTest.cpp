@@ -446,6 +446,10 @@ TEST_F(GameBootTest, BootsRunsTheFramesAndQuitsWithTheTraceAndRegistryOfTheGolde
     out << "-- " << uiRenderCount - framesBefore << " frames run, close order "
         << (closeOrdered ? "raised" : "not raised") << '\n';
     const std::string actual = out.str();
+    // The frames of the quit countdown run the loop but draw and present
+    // nothing: the last picture shown is that of the frame of the close order.
+    EXPECT_EQ(host::PresentedFrames(), int64_t(kFrames));
+    EXPECT_GT(uiRenderCount - framesBefore, kFrames);
 
     std::ifstream file(GoldenPath());
     std::stringstream golden;

@@ -10,19 +10,16 @@ bool ANAnimKFData::Init(ANAnimationHandler& handler, const RZHAnim& animation, b
     muiOffset = 0;
     muiChunk = 0;
     mucFromCutscene = fromCutscene && handler.mpCutSceneObject != nullptr;
-    if (mucFromCutscene) {
-        mpCutSceneObject = handler.mpCutSceneObject;
-        uint32_t size = 0;
-        mpCutSceneObject->AnimGetData(size, 0);
-        muiChunkSize = size;
-        const uint32_t count = mpCutSceneObject->AnimGetBufferCount();
-        muiChunkCount = static_cast<uint16_t>(count > 0xFFFFu ? 0xFFFFu : count);
-        return muiChunkSize != 0;
+    uint32_t size = 0;
+    if (const ANCutSceneObject* cutscene = CutsceneSource(handler, mucFromCutscene != 0)) {
+        cutscene->AnimGetData(size, 0);
+    } else {
+        const RZAnimBuffer* first = animation.GetBuffers();
+        size = first != nullptr ? first->muiSize : 0;
     }
-    mpCutSceneObject = nullptr;
-    const RZAnimBuffer* first = animation.GetBuffers();
-    muiChunkSize = first != nullptr ? first->muiSize : 0;
-    muiChunkCount = animation.GetBufferCount();
+    muiChunkSize = size;
+    const uint32_t count = ChunkCount(handler, animation);
+    muiChunkCount = static_cast<uint16_t>(count > 0xFFFFu ? 0xFFFFu : count);
     return muiChunkSize != 0;
 }
 
@@ -33,13 +30,26 @@ void ANAnimKFData::Skip(uint32_t size, uint16_t chunk)
     muiChunk = chunk;
 }
 
-const uint8_t* ANAnimKFData::CurrentData(const RZHAnim& animation)
+const ANCutSceneObject* ANAnimKFData::CutsceneSource(const ANAnimationHandler& handler, bool fromCutscene)
 {
-    if (mucFromCutscene) {
-        if (mpCutSceneObject == nullptr)
-            return nullptr;
+    const ANCutSceneObject* cutscene = handler.mpCutSceneObject;
+    if (!fromCutscene || cutscene == nullptr || cutscene->mucState == ANCutSceneObject::kStateBlendingOut ||
+        cutscene->mucState == ANCutSceneObject::kStateFinished)
+        return nullptr;
+    return cutscene;
+}
+
+uint32_t ANAnimKFData::ChunkCount(const ANAnimationHandler& handler, const RZHAnim& animation) const
+{
+    const ANCutSceneObject* cutscene = CutsceneSource(handler, mucFromCutscene != 0);
+    return cutscene != nullptr ? cutscene->AnimGetBufferCount() : animation.GetBufferCount();
+}
+
+const uint8_t* ANAnimKFData::CurrentData(const ANAnimationHandler& handler, const RZHAnim& animation)
+{
+    if (const ANCutSceneObject* cutscene = CutsceneSource(handler, mucFromCutscene != 0)) {
         uint32_t size = 0;
-        const void* data = mpCutSceneObject->AnimGetData(size, muiChunk);
+        const void* data = cutscene->AnimGetData(size, muiChunk);
         if (data != nullptr)
             muiChunkSize = size;
         return static_cast<const uint8_t*>(data);

@@ -266,7 +266,7 @@ int ANAnimationKF::CreateJobs(ANAnimationHandler& handler, ANUpdateNode& node, A
             out.muiFlags |= ANJobReadKF_OUT::kNoBufferWrite;
         else
             out.muiFlags &= ~ANJobReadKF_OUT::kNoBufferWrite;
-        const uint8_t* data = animation != nullptr ? mKFData.CurrentData(*animation) : nullptr;
+        const uint8_t* data = animation != nullptr ? mKFData.CurrentData(handler, *animation) : nullptr;
         const uint32_t size = mKFData.muiChunkSize;
         const uint32_t offset = mKFData.muiOffset;
         const bool hasRecord = data != nullptr && offset <= size && size - offset >= ANJobsKF::kFrameHeaderBytes;
@@ -282,7 +282,7 @@ int ANAnimationKF::CreateJobs(ANAnimationHandler& handler, ANUpdateNode& node, A
         const int result = ANJobsMgrBC::PushJobReadKF(node, &in, out);
         if (result == kReadDone || result == kReadStopped)
             break;
-        if (result == kReadChunkExhausted && !NextChunk())
+        if (result == kReadChunkExhausted && !NextChunk(handler))
             break;
     }
     ANJobsMgrBC::PushJobSendMsg(handler, node, *this);
@@ -292,14 +292,14 @@ int ANAnimationKF::CreateJobs(ANAnimationHandler& handler, ANUpdateNode& node, A
 
 // After the last chunk the read position stays at its end, so the bones
 // keep their final keys and nothing is read again.
-bool ANAnimationKF::NextChunk()
+bool ANAnimationKF::NextChunk(const ANAnimationHandler& handler)
 {
-    if (mKFData.muiChunk + 1 >= mKFData.muiChunkCount)
+    const RZHAnim* animation = GetAnim();
+    if (animation == nullptr || mKFData.muiChunk + 1u >= mKFData.ChunkCount(handler, *animation))
         return false;
     ++mKFData.muiChunk;
     mKFData.muiOffset = 0;
-    const RZHAnim* animation = GetAnim();
-    return animation != nullptr && mKFData.CurrentData(*animation) != nullptr && mKFData.muiChunkSize != 0;
+    return mKFData.CurrentData(handler, *animation) != nullptr && mKFData.muiChunkSize != 0;
 }
 
 int ANAnimationKF::JobReadKFTerminate(ANJobReadKF_OUT& out, int state)

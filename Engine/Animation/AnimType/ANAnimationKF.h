@@ -78,7 +78,7 @@ private:
     void PrepareOut(ANAnimationHandler& handler, ANUpdateNode& node, ANAnimBuffer* buffer, ANJobReadKF_OUT& out);
     static void SetupRetargeting(ANAnimationHandler& handler, const RZHAnim& animation, ANJobReadKF_OUT& out);
     // False when the loop ends.
-    bool NextChunk();
+    bool NextChunk(const ANAnimationHandler& handler);
     // Camera off, resource and its data released, no bone map.
     void StopKF();
     void FreeKeys();

@@ -8,6 +8,7 @@
 #include "Engine/GameObj/GO3dObjGeomInfo.h"
 #include "Engine/GameObj/GO3dObjSourceInfo.h"
 #include "Engine/GameObj/GeomMaterialInfo.h"
+#include "Engine/Graphics/3ds/GRMaterialVertex.h"
 #include "Engine/Graphics/3ds/GRRender3dObj.h"
 #include "Engine/Graphics/Cameras/3ds/GRMainCamera.h"
 #include "Engine/Graphics/GRGraphicsMgr.h"
@@ -20,9 +21,6 @@ namespace {
 using RunTime = GO3DObjRenderPrimRunTimeParams;
 
 constexpr uint32_t kOpaqueAlpha = 0xFF;
-// The vertex array word keeps the vertex stride in bits 16-23.
-constexpr unsigned kStrideShift = 16;
-constexpr uint32_t kStrideMask = 0xFF;
 
 uint32_t Rgba(const uint8_t (&rgb)[3], uint32_t alpha)
 {
@@ -194,7 +192,7 @@ void GO3dObjImp::RenderPrim(GO3DObjRenderPrimRunTimeParams& params)
 
     GR3dObjSubMesh subMesh;
     subMesh.muiVertexOffset = primitive.muiVertexAddress;
-    subMesh.mucVertexStride = static_cast<uint8_t>(primitive.muiVertexArrayWord >> kStrideShift & kStrideMask);
+    subMesh.mucVertexStride = static_cast<uint8_t>(GRMaterialVertex::Stride(primitive.muiVertexArrayWord));
     subMesh.muiFormatFlags = primitive.muiAttribFlags;
     subMesh.muiFixedAttribute = primitive.muiAttribWord;
     subMesh.muiIndexOffset = primitive.muiIndexAddress;

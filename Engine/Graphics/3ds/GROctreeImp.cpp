@@ -8,6 +8,7 @@
 #include "Engine/Graphics/3ds/Device/GRDeviceMgr.h"
 #include "Engine/Graphics/3ds/Device/GRGpuAddress.h"
 #include "Engine/Graphics/3ds/GRMeshConstants.h"
+#include "Engine/Graphics/3ds/GRRenderOctree.h"
 #include "Engine/Graphics/GROctreeChunkData.h"
 #include "Engine/Loading/LDChunk.h"
 #include "Engine/Memory/MMBuffer.h"
@@ -49,6 +50,20 @@ void FreeDevice(uint8_t* data)
 uint32_t IndexBytes(uint32_t attribFlags)
 {
     return (attribFlags & GRMeshConstants::kFormatIndex8) ? 1 : 2;
+}
+
+// Whether every index of a mesh names one of its vertices.
+bool IndicesBelow(const uint8_t* at, uint32_t count, uint32_t attribFlags, uint32_t vertexCount)
+{
+    const bool narrow = IndexBytes(attribFlags) == 1;
+    for (uint32_t i = 0; i < count; ++i) {
+        uint16_t index = at[i];
+        if (!narrow)
+            std::memcpy(&index, at + 2 * i, sizeof index);
+        if (index >= vertexCount)
+            return false;
+    }
+    return true;
 }
 
 } // namespace
@@ -215,6 +230,9 @@ bool GROctreeImp::Bind(GROctreeMeshData& mesh, uint32_t vertexBuffer, uint32_t i
         uint64_t(mesh.muiIndexOffset) + uint64_t(mesh.muiIndexCount) * IndexBytes(mesh.muiAttribFlags);
     if (vertexEnd > vertices.muiSize || indexEnd > indices.muiSize)
         return false;
+    if (!IndicesBelow(indices.mpData + mesh.muiIndexOffset, mesh.muiIndexCount, mesh.muiAttribFlags,
+                      mesh.muiVertexCount))
+        return false;
     mesh.mpVertices = vertices.mpData + mesh.muiVertexOffset;
     mesh.mpIndices = indices.mpData + mesh.muiIndexOffset;
     mesh.muiVertexGpuOffset = GRGpuOffset(mesh.mpVertices);
@@ -263,9 +281,25 @@ bool GROctreeImp::LoadInstanceSpecificDataUV(LDChunk& chunk, BUStream& stream)
     if (mpUVBuffer == nullptr || stream.Read(mpUVBuffer, size) != size)
         return false;
     nngxUpdateBuffer(mpUVBuffer, GLsizei(size));
+    muiUVSize = size;
     muiUVGpuOffset = GRGpuOffset(mpUVBuffer);
     for (uint32_t i = 0; i < muiMaterialCount; ++i)
         mpMaterialRecords[i].muiUVGpuOffset = muiUVGpuOffset;
+    return true;
+}
+
+// Each light-mapped mesh reads one coordinate pair a vertex from its offset
+// in the instance coordinate data.
+bool GROctreeImp::LightMapCoordinatesFit(const GROctreeObjLOD& lod, const uint32_t* block) const
+{
+    for (uint32_t m = 0; m < lod.muiMeshCount; ++m) {
+        const GROctreeMeshData& mesh = lod.mpMeshes[m].mData;
+        if (!(mesh.muiFlags & GROctreeObjMesh::kFlagLightMapped))
+            continue;
+        const uint64_t end = uint64_t(block[1 + m]) + uint64_t(mesh.muiVertexCount) * GRRenderOctree::kLightMapUVStride;
+        if (mpUVBuffer == nullptr || end > muiUVSize)
+            return false;
+    }
     return true;
 }
 
@@ -281,7 +315,7 @@ bool GROctreeImp::InitInstanceLightMaps(GROctreeObjInstance& instance)
         if (table[l] == GROctreeObjInstance::kNoLightMapTable)
             continue;
         const uint32_t* block = LightMapBlockAt(table[l], obj.maLODs[l].muiMeshCount);
-        if (block == nullptr)
+        if (block == nullptr || !LightMapCoordinatesFit(obj.maLODs[l], block))
             return false;
         instance.mapLightMapBlocks[l] = block;
         instance.mapLightMaps[l] = AcquireTexture(block[0]);

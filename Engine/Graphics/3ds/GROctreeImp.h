@@ -66,12 +66,14 @@ private:
     // Points a mesh at its buffers; false when an index or range is outside them.
     bool Bind(GROctreeMeshData& mesh, uint32_t vertexBuffer, uint32_t indexBuffer, uint32_t minStride) const;
     bool InitInstanceLightMaps(GROctreeObjInstance& instance);
+    bool LightMapCoordinatesFit(const GROctreeObjLOD& lod, const uint32_t* block) const;
     static void FreeBuffers(Buffer*& buffers, uint32_t& count);
 
     Buffer* mpIndexBuffers = nullptr;
     Buffer* mpVertexBuffers = nullptr;
     uint8_t* mpUVBuffer = nullptr;
     uint32_t muiUVGpuOffset = 0;
+    uint32_t muiUVSize = 0;
     uint32_t muiVertexBufferCount = 0;
     uint32_t muiIndexBufferCount = 0;
     uint32_t muiInstanceMeshTotal = 0;

@@ -9,6 +9,7 @@
 #include "Engine/Graphics/3ds/Device/GRCmdBufferMgr.h"
 #include "Engine/Graphics/3ds/Device/GRDeviceMgr.h"
 #include "Engine/Graphics/3ds/Device/GRGpuAddress.h"
+#include "Engine/Graphics/3ds/GRMaterialVertex.h"
 #include "Engine/Graphics/3ds/Shaders/GRUberShaderData.h"
 #include "Engine/Graphics/GRGraphicsMgr.h"
 #include "Engine/Graphics/GRTexture.h"
@@ -63,6 +64,9 @@ constexpr unsigned kUVSets = 3;
 constexpr int kMeshColors = 0x2, kMeshFixedColor = 0x4, kMeshNormals = 0x1000, kMeshTangents = 0x10000,
               kMeshStreamedPair = 0x8000;
 constexpr int kMeshUVSetShift = 5, kMeshUVSetMask = 7;
+// Bytes of the streamed material attributes (their formats above): a float
+// position; every other streamed attribute four bytes.
+constexpr uint32_t kPositionBytes = 12, kAttributeBytes = 4;
 
 // Full-screen blur quads: positions and coordinates from quad A, a fixed colour.
 constexpr uint32_t kBlurAttributes = 3;
@@ -492,6 +496,16 @@ void GRRenderer::SetupVtxAttribMaterial(int meshFlags, unsigned colour, bool sec
     c.Set(c.mVtxElem.counts[1], secondCount, kDirtyVtxElem, kDirtyElemCount1);
     c.Set(c.mVtxElem.counts[0], element, kDirtyVtxElem, kDirtyElemCount0);
     SetFixedMask(c, fixed);
+}
+
+uint32_t GRMaterialVertex::Bytes(uint32_t meshFlags)
+{
+    const uint32_t sets = std::min(unsigned(meshFlags >> kMeshUVSetShift) & kMeshUVSetMask, kUVSets);
+    uint32_t attributes = sets;
+    for (const int flag : {kMeshColors, kMeshNormals, kMeshTangents})
+        attributes += (meshFlags & uint32_t(flag)) ? 1 : 0;
+    attributes += (meshFlags & uint32_t(kMeshStreamedPair)) ? 2 : 0;
+    return kPositionBytes + kAttributeBytes * attributes;
 }
 
 void GRRenderer::PrepareResolve(const GRTexture* texture, const BURect& rect, bool quadB)

@@ -52,8 +52,11 @@ bool GRTextureImp::PreLoad_v1(LDChunk& chunk, BUStream& stream)
 
 bool GRTextureImp::Load(const LDChunk& dataChunk, BUStream& stream, unsigned int base, bool& pending)
 {
+    // An empty pixel chunk keeps the pixels an earlier load left (the
+    // high-quality stage stays to come); without any it is refused, as a
+    // texture marked loaded would have the GPU sample memory nobody wrote.
     if (dataChunk.GetSize() == 0)
-        return true;
+        return mpData != nullptr;
     const uint32_t needed = mHeader.DataBytes();
     if (needed == 0 || dataChunk.GetSize() < needed) {
         std::fprintf(stderr, "GRTexture: %u bytes of pixels for a %ux%u texture of format %u and %u levels needing %u\n",

@@ -4,17 +4,65 @@
 #include <new>
 
 #include "BaseUtils/Debug/BUAssert.h"
+#include "BaseUtils/Debug/BUPoison.h"
 #include "BaseUtils/Multithread/BUScopedLock.h"
 #include "BaseUtils/Multithread/BUThreadBC.h"
 #include "BaseUtils/Multithread/BUThreadDataMgr.h"
 #include "Engine/Memory/MMDefragHeap.h"
 #include "Engine/Multithread/MTThreadData.h"
 #include "Engine/Multithread/MTThreadMgr.h"
+#include "host_device_memory.h"
 #include "nn/os.h"
 
 namespace {
 
 constexpr uint32_t kDynamicHeapObjectSize = (sizeof(MMHeapSmall) + 15u) & ~15u;
+
+// The manager whose device heaps the GPU checker asks about; set while one
+// manages device memory.
+std::atomic<MMMemoryMgrImp*> spDeviceMemoryOwner{nullptr};
+// Its two device heaps, front first.
+std::atomic<MMHeapDefault*> spDeviceHeaps[2] = {nullptr, nullptr};
+
+// A heap's lock, reached as a derived class may reach it.
+struct HeapLock : MMHeapDefault {
+    static BUCriticalSection& Of(MMHeapBC& heap) { return heap.*&HeapLock::mCS; }
+};
+
+// The used block of the heap whose data holds address: nodes in address
+// order from the first, held still by the heap's lock.
+BU_NO_ASAN bool FindUsedBlock(MMHeapDefault& heap, uintptr_t address, uintptr_t& start, uint64_t& size)
+{
+    if (heap.GetFirstNode() == nullptr || !heap.Contains(reinterpret_cast<const void*>(address)))
+        return false;
+    BUScopedLock lock(HeapLock::Of(heap));
+    const uintptr_t end = reinterpret_cast<uintptr_t>(heap.GetBase()) + heap.GetSize();
+    for (MMNode* node = heap.GetFirstNode(); reinterpret_cast<uintptr_t>(node) < end;) {
+        const uintptr_t data = reinterpret_cast<uintptr_t>(node->GetData());
+        if (data > address)
+            return false;
+        if (node->IsUsed() && address < data + node->GetSize()) {
+            start = data;
+            size = node->GetSize();
+            return true;
+        }
+        MMNode* next = node->GetNextNode();
+        if (next <= node)
+            return false;
+        node = next;
+    }
+    return false;
+}
+
+bool FindDeviceBlock(uintptr_t address, uintptr_t& start, uint64_t& size)
+{
+    for (std::atomic<MMHeapDefault*>& slot : spDeviceHeaps) {
+        MMHeapDefault* heap = slot.load();
+        if (heap != nullptr && FindUsedBlock(*heap, address, start, size))
+            return true;
+    }
+    return false;
+}
 
 } // namespace
 
@@ -25,6 +73,12 @@ MMMemoryMgrImp::MMMemoryMgrImp()
 
 MMMemoryMgrImp::~MMMemoryMgrImp()
 {
+    MMMemoryMgrImp* self = this;
+    if (spDeviceMemoryOwner.compare_exchange_strong(self, nullptr)) {
+        host::SetDeviceBlockLookup(nullptr);
+        for (std::atomic<MMHeapDefault*>& slot : spDeviceHeaps)
+            slot.store(nullptr);
+    }
     ReleaseDynamicHeaps();
     BUPoolAbandonPages();
 }
@@ -75,6 +129,12 @@ bool MMMemoryMgrImp::InitHeaps(unsigned char** bases, unsigned* sizes, unsigned*
             return false;
         sizes[r] = 0;
         mpHeaps[MEMHEAP_DEVICE] = &mHeap2;
+    }
+    if (mpHeaps[MEMHEAP_DEVICE] != nullptr || mpHeaps[MEMHEAP_DEVICE_FRONT] != nullptr) {
+        spDeviceMemoryOwner.store(this);
+        spDeviceHeaps[0].store(mpHeaps[MEMHEAP_DEVICE_FRONT] != nullptr ? &mHeap4 : nullptr);
+        spDeviceHeaps[1].store(mpHeaps[MEMHEAP_DEVICE] != nullptr ? &mHeap2 : nullptr);
+        host::SetDeviceBlockLookup(&FindDeviceBlock);
     }
     if (map[MEMHEAP_MAIN] != kNoRegion) {
         const unsigned r = map[MEMHEAP_MAIN];

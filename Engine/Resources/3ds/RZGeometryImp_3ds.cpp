@@ -1,9 +1,12 @@
 #include "Engine/Resources/3ds/RZGeometryImp.h"
 
+#include <algorithm>
 #include <cstring>
 #include <new>
 
 #include "BaseUtils/Debug/BUAssert.h"
+#include "Engine/Graphics/3ds/GRMeshConstants.h"
+#include "Engine/Graphics/3ds/GRMaterialVertex.h"
 #include "Engine/Memory/MMMemoryHeaps.h"
 #include "Engine/Resources/RZChunkData.h"
 #include "Engine/Resources/RZDeviceData.h"
@@ -24,6 +27,30 @@ uint32_t LoadU32(const uint8_t* at)
     uint32_t value;
     std::memcpy(&value, at, sizeof value);
     return value;
+}
+
+// Each vertex takes its stride, and at least the bytes its attributes need.
+bool PrimitiveFits(const RZGeomPrimitive& record, uint32_t vertexSize, const uint8_t* indices, uint32_t indexSize)
+{
+    if (record.muiIndexCount == 0)
+        return true;
+    const uint64_t vertexBytes =
+        std::max(GRMaterialVertex::Stride(record.muiVertexArrayWord), GRMaterialVertex::Bytes(record.muiAttribFlags));
+    if (uint64_t(record.muiVertexAddress) + uint64_t(record.muiVertexCount) * vertexBytes > vertexSize)
+        return false;
+    const bool narrow = (record.muiAttribFlags & GRMeshConstants::kFormatIndex8) != 0;
+    const uint64_t indexBytes = narrow ? 1 : 2;
+    if (indices == nullptr || uint64_t(record.muiIndexAddress) + record.muiIndexCount * indexBytes > indexSize)
+        return false;
+    const uint8_t* at = indices + record.muiIndexAddress;
+    for (uint32_t i = 0; i < record.muiIndexCount; ++i) {
+        uint16_t index = at[i];
+        if (!narrow)
+            std::memcpy(&index, at + 2 * i, sizeof index);
+        if (index >= record.muiVertexCount)
+            return false;
+    }
+    return true;
 }
 
 } // namespace
@@ -225,18 +252,17 @@ bool RZGeometryImp::LoadDiscardableLOD(LDChunk& chunk, BUStream& stream)
     return true;
 }
 
-// Every primitive's data lies inside the buffers; only then are the
-// primitives moved to device addresses.
+// Every primitive's vertices and indices lie inside the buffers and every
+// index names one of its vertices; only then are the primitives moved to
+// device addresses.
 bool RZGeometryImp::AttachBuffers(RZGeomLOD& lod, void* vertices, uint32_t vertexSize, void* indices,
                                   uint32_t indexSize)
 {
     const unsigned int total = lod.GetPrimitiveCount();
     for (unsigned int i = 0; i < total; ++i) {
         BU_ASSERT(lod.mapPrimitives[i] != nullptr, "a described LOD lacks a primitive");
-        const RZGeomPrimitive& record = *lod.mapPrimitives[i];
-        if (vertices != nullptr && record.muiVertexAddress >= vertexSize && record.muiVertexCount != 0)
-            return false;
-        if (indices != nullptr && record.muiIndexAddress >= indexSize && record.muiIndexCount != 0)
+        if (!PrimitiveFits(*lod.mapPrimitives[i], vertices != nullptr ? vertexSize : 0,
+                           static_cast<const uint8_t*>(indices), indices != nullptr ? indexSize : 0))
             return false;
     }
     const uint32_t vertexBase = vertices != nullptr ? RZDeviceData::DeviceOffset(vertices) : 0;

@@ -211,6 +211,19 @@ uint32_t MaxIndex(const host::DrawRecord& d)
     return highest;
 }
 
+// A range in GPU memory that leaves the device-memory block it starts in
+// reads a neighbour's data: refused like a range outside GPU memory.
+bool CheckBlock(Library& lib, const CommandSource& source, uint16_t r, const char* what, uint64_t address,
+                uint64_t bytes)
+{
+    if (IsInOneDeviceBlock(uintptr_t(address), bytes))
+        return true;
+    Report(lib, "address", source.list, source.offset, r,
+           "%s at 0x%08llX (%llu bytes) is not inside one device-memory allocation", what,
+           static_cast<unsigned long long>(address), static_cast<unsigned long long>(bytes));
+    return false;
+}
+
 void CheckVertices(Library& lib, const host::DrawRecord& d, const CommandSource& source)
 {
     const uint64_t indexBytes = uint64_t(d.count) * (d.index16 ? 2 : 1);
@@ -218,7 +231,7 @@ void CheckVertices(Library& lib, const host::DrawRecord& d, const CommandSource&
         CheckRange(lib, source, reg::kIndexBuffer, "index buffer", d.indexAddress, indexBytes);
         return;
     }
-    if (d.count == 0)
+    if (d.count == 0 || !CheckBlock(lib, source, reg::kIndexBuffer, "index buffer", d.indexAddress, indexBytes))
         return;
     const uint32_t highest = MaxIndex(d);
     for (uint32_t b = 0; b < kVertexBuffers; ++b) {
@@ -228,8 +241,11 @@ void CheckVertices(Library& lib, const host::DrawRecord& d, const CommandSource&
         const uint32_t stride = (buffer[2] >> kBufferStrideShift) & kBufferStrideBits;
         const uint64_t start = uint64_t(d.vertexBase) + buffer[0];
         const uint64_t bytes = uint64_t(stride) * highest + ElementBytes(d, b);
-        CheckRange(lib, source, uint16_t(reg::kVertexBuffer0 + b * reg::kVertexBufferStride), "vertex buffer", start,
-                   bytes);
+        const auto r = uint16_t(reg::kVertexBuffer0 + b * reg::kVertexBufferStride);
+        if (IsGpuMemory(uintptr_t(start), bytes))
+            CheckBlock(lib, source, r, "vertex buffer", start, bytes);
+        else
+            CheckRange(lib, source, r, "vertex buffer", start, bytes);
     }
 }
 

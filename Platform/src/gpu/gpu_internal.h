@@ -147,6 +147,9 @@ Library& Lib();
 // library is initialised. Whether [address, address + size) lies inside one
 // region.
 bool IsGpuMemory(uintptr_t address, uint64_t size);
+// Outside device memory, or inside one used block of it as the engine's
+// memory manager tells (always true while it tells nothing).
+bool IsInOneDeviceBlock(uintptr_t address, uint64_t size);
 // The heap too: the CPU cache can be written back anywhere.
 bool IsApplicationMemory(uintptr_t address, uint64_t size);
 // Inside the VRAM bank of the area (device memory for the device area).

@@ -8,6 +8,7 @@
 #include <cstring>
 
 #include "gpu_internal.h"
+#include "host_device_memory.h"
 #include "nn/os.h"
 
 #ifndef MAP_FIXED_NOREPLACE
@@ -24,6 +25,7 @@ constexpr uintptr_t kVramBAddress = kVramAAddress + kVramBankSize;
 constexpr uint32_t kVramBanks = 2;
 
 std::atomic<bool> gVramMapped{false};
+std::atomic<host::DeviceBlockLookup> gDeviceBlockLookup{nullptr};
 
 bool Inside(uintptr_t start, uint64_t size, uintptr_t regionStart, uint64_t regionSize)
 {
@@ -44,6 +46,17 @@ bool IsGpuMemory(uintptr_t address, uint64_t size)
         return true;
     return gVramMapped.load() &&
            (Inside(address, size, kVramAAddress, kVramBankSize) || Inside(address, size, kVramBAddress, kVramBankSize));
+}
+
+bool IsInOneDeviceBlock(uintptr_t address, uint64_t size)
+{
+    const host::DeviceBlockLookup lookup = gDeviceBlockLookup.load();
+    const uintptr_t device = nn::os::GetDeviceMemoryAddress();
+    if (lookup == nullptr || device == 0 || !Inside(address, size, device, nn::os::GetDeviceMemorySize()))
+        return true;
+    uintptr_t start = 0;
+    uint64_t length = 0;
+    return lookup(address, start, length) && Inside(address, size, start, length);
 }
 
 bool IsApplicationMemory(uintptr_t address, uint64_t size)
@@ -82,6 +95,11 @@ void UnmapVram()
 }
 
 } // namespace gpu::detail
+
+void host::SetDeviceBlockLookup(DeviceBlockLookup lookup)
+{
+    gpu::detail::gDeviceBlockLookup.store(lookup);
+}
 
 using namespace gpu::detail;
 

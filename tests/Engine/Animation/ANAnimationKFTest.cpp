@@ -11,7 +11,10 @@
 #include "Engine/Animation/Jobs/ANJobReadKF.h"
 #include "Engine/Animation/Jobs/ANJobsKF.h"
 #include "Engine/Animation/ANParamRecords.h"
+#include "Engine/Animation/ANCutSceneObject.h"
+#include "Engine/Animation/AnimType/ANAnimKFData.h"
 #include "Engine/Animation/AnimType/ANCamera.h"
+#include "Engine/Resources/RZAnimBuffer.h"
 #include "ANKFSlotFixture.h"
 #include "ANMessageRecorder.h"
 #include "KFStreamWriter.h"
@@ -88,6 +91,47 @@ TEST_F(ANAnimationKFTest, ABoneKeyedWithRotationsOnlyKeepsItsRestTranslation)
         }
         slot.Stop(mHandler);
     }
+}
+
+// A position marked from cutscene reads the cutscene object's blocks only
+// while the handler has that object and it neither blends out nor has
+// finished; once it stops the position reads the animation's own chunks,
+// and reads the cutscene again if the handler gets one playing.
+TEST_F(ANAnimationKFTest, AStoppedCutsceneObjectHandsTheStreamBackToTheAnimationsChunks)
+{
+    RZHAnim* walk = LoadAnim(kWalk, WalkStream(), 2.0f);
+    ASSERT_NE(walk, nullptr);
+    ASSERT_NE(walk->GetBuffers(), nullptr);
+    const uint8_t* own = walk->GetBuffers()->mpData;
+    // An object of no cutscene: its blocks are never in memory.
+    ANCutSceneObject cutscene;
+    cutscene.mucState = ANCutSceneObject::kStatePlaying;
+    mHandler.mpCutSceneObject = &cutscene;
+    ANAnimKFData position;
+    position.Init(mHandler, *walk, true);
+    EXPECT_EQ(position.mucFromCutscene, 1);
+
+    struct Case {
+        const char* name;
+        bool bound;
+        uint8_t state;
+        bool ownChunks;
+    };
+    const Case cases[] = {
+        {"playing", true, ANCutSceneObject::kStatePlaying, false},
+        {"blending out", true, ANCutSceneObject::kStateBlendingOut, true},
+        {"finished", true, ANCutSceneObject::kStateFinished, true},
+        {"unbound from the handler", false, ANCutSceneObject::kStateFinished, true},
+        {"held", true, ANCutSceneObject::kStateHeld, false},
+    };
+    for (const Case& c : cases) {
+        cutscene.mucState = c.state;
+        mHandler.mpCutSceneObject = c.bound ? &cutscene : nullptr;
+        EXPECT_EQ(position.CurrentData(mHandler, *walk), c.ownChunks ? own : nullptr) << c.name;
+        EXPECT_EQ(position.ChunkCount(mHandler, *walk), c.ownChunks ? walk->GetBufferCount() : 0u) << c.name;
+    }
+    mHandler.mpCutSceneObject = nullptr;
+    cutscene.mucState = ANCutSceneObject::kStateFinished;
 }
 
 TEST_F(ANAnimationKFTest, GoingBackRestartsReadingAndReplayKeepsTheResource)

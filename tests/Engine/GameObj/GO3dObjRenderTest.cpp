@@ -7,6 +7,7 @@
 #include "Engine/Graphics/Cameras/GRCamera.h"
 #include "Engine/Graphics/GRMaterial.h"
 #include "GO3dObjRenderFixture.h"
+#include "support/writer/GeomBuffersFit.h"
 
 namespace {
 
@@ -37,6 +38,7 @@ GeomLOD Lod(uint32_t index, std::array<uint16_t, 3> counts, std::vector<GeomPrim
     lod.counts = counts;
     lod.primitives = std::move(primitives);
     lod.flags = flags;
+    FitBuffers(lod);
     return lod;
 }
 

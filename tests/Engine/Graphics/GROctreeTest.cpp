@@ -15,6 +15,7 @@
 #include "../Resources/DeviceMemoryTestFixture.h"
 #include "../Resources/RZModelTestFixture.h"
 #include "BaseUtils/Stream/BUMemStream.h"
+#include "Engine/Graphics/3ds/GRMeshConstants.h"
 #include "Engine/Graphics/Clipping/3ds/GRClippingMgrImp.h"
 #include "Engine/Graphics/GRMaterial.h"
 #include "Engine/Graphics/GROctree.h"
@@ -222,6 +223,15 @@ TEST_F(GROctreeTest, BrokenChunksAreRefusedWhole)
         {"a light-map table past its chunk", [](OctreeDesc& o) { o.instances[0].lightMapTable = 16; }},
         {"a light-map block past its chunk", [](OctreeDesc& o) { o.lightMapTables[0] = 12; }},
         {"a misaligned light-map table", [](OctreeDesc& o) { o.instances[0].lightMapTable = 2; }},
+        {"a sixteen-bit index of 0xFFFF in a three-vertex mesh",
+         [](OctreeDesc& o) { o.indexBuffers[0][4] = o.indexBuffers[0][5] = 0xFF; }},
+        {"a sixteen-bit index naming the vertex after the last", [](OctreeDesc& o) { o.indexBuffers[0][0] = 3; }},
+        {"an eight-bit index naming the vertex after the last",
+         [](OctreeDesc& o) {
+             o.indexBuffers.push_back({0, 1, 3});
+             o.prims[1].mesh.indexBuffer = 1;
+             o.prims[1].mesh.attribFlags = GRMeshConstants::kFormatIndex8;
+         }},
     };
     ASSERT_NE(mpOctree = Load(Good()), nullptr) << "the unbroken chunk loads";
     for (const auto& [name, edit] : cases) {
@@ -235,6 +245,37 @@ TEST_F(GROctreeTest, BrokenChunksAreRefusedWhole)
     std::memcpy(&bytes[8], &shorter, sizeof shorter);
     bytes.resize(bytes.size() - 4);
     EXPECT_EQ(LoadBytes(bytes), nullptr) << "truncated";
+}
+
+// The first instance's LOD 0 light-maps its first mesh (three vertices,
+// four bytes of coordinates each) from the offset in its block.
+TEST_F(GROctreeTest, LightMapCoordinatesMustLieInsideTheInstanceCoordinateData)
+{
+    struct Case {
+        const char* name;
+        uint32_t offset;
+        size_t coordinateBytes;
+        bool loads;
+    };
+    const Case cases[] = {
+        {"the last twelve bytes", 116, 128, true},
+        {"four bytes past the end", 120, 128, false},
+        {"an offset far past the end", 0xFFFFFFF0u, 128, false},
+        {"coordinate data shorter than the block says", 0, 8, false},
+        {"no coordinate data", 0, 0, false},
+    };
+    for (const Case& c : cases) {
+        OctreeDesc desc = Good();
+        desc.vertexBuffers[0].resize(60);
+        OctreeMeshDesc& mesh = desc.objs[1].lods[0].meshes[0];
+        mesh.flags = GROctreeObjMesh::kFlagLightMapped;
+        mesh.stride = 20;
+        desc.lightMapTables[3] = c.offset;
+        desc.instanceUV.resize(c.coordinateBytes);
+        GROctree* octree = Load(desc);
+        EXPECT_EQ(octree != nullptr, c.loads) << c.name;
+        delete octree;
+    }
 }
 
 TEST_F(GROctreeTest, AMaterialIndexPastTheMaterialsLeavesTheMeshUndrawn)

@@ -20,6 +20,7 @@
 #include "Engine/Physic/PSRigidBodyPrim.h"
 #include "Engine/Resources/RZGeometry.h"
 #include "RenderPassFixture.h"
+#include "support/writer/GeomBuffersFit.h"
 
 class ObjectPassTest : public RZModelTestT<RenderPassTest> {
 protected:
@@ -72,6 +73,7 @@ protected:
             primitive.indexCount = 3;
             lod.primitives.push_back(primitive);
         }
+        romwriter::FitBuffers(lod);
         return lod;
     }
 

@@ -10,6 +10,7 @@
 #include "DeviceMemoryTestFixture.h"
 #include "BaseUtils/Containers/BUPool.h"
 #include "Engine/3ds/GEStartUp_3ds.h"
+#include "Engine/Graphics/3ds/GRMaterialVertex.h"
 #include "Engine/Graphics/GRMaterial.h"
 #include "Engine/Resources/RZDeviceData.h"
 #include "Engine/Resources/RZGeometry.h"
@@ -77,8 +78,11 @@ Geometry Car()
     skinned.attribFlags = 0x1008;
     GeomPrimitive old = Primitive({1}, 16, 8);
     old.version = 9;
+    old.vertexCount = 1;
     near.primitives = {skinned, old};
-    near.indices = Bytes(16, 0xAB);
+    // Eight-bit indices of the first primitive, sixteen-bit ones of the old
+    // one from byte 8: every index 0, every buffer just long enough.
+    near.indices = Bytes(14, 0);
     near.vertices = Bytes(32, 0xCD);
     near.withMorphData = true;
     near.morphData = Words({8, 0xFFFFFFFFu, 0x11, 0x22});
@@ -391,7 +395,7 @@ TEST_F(RZGeometryTest, DiscardableDataThatDoesNotHoldTogetherIsRefused)
         Geometry description = Car();
         Geometry data = Car();
     };
-    std::vector<Case> cases(8);
+    std::vector<Case> cases(16);
     cases[0].name = "a morph offset outside its block";
     cases[0].description.lods[0].primitives[0].morphOffset = 64;
     cases[1].name = "a morph entry outside its block";
@@ -408,6 +412,22 @@ TEST_F(RZGeometryTest, DiscardableDataThatDoesNotHoldTogetherIsRefused)
     cases[6].data.lods[1].index = 2;
     cases[7].name = "a primitive count other than the description's";
     cases[7].data.lods[1].counts = {0, 5, 1};
+    cases[8].name = "a vertex address one further";
+    cases[8].description.lods[0].primitives[0].vertexAddress = 1;
+    cases[9].name = "an index address one further";
+    cases[9].description.lods[0].primitives[1].indexAddress = 9;
+    cases[10].name = "one index more";
+    cases[10].description.lods[0].primitives[1].indexCount = 4;
+    cases[11].name = "attribute flags that widen each vertex";
+    cases[11].description.lods[0].primitives[0].attribFlags |= 0x2;
+    cases[12].name = "a stride that widens each vertex";
+    cases[12].description.lods[0].primitives[0].vertexArrayWord = 17u << GRMaterialVertex::kStrideShift;
+    cases[13].name = "a vertex buffer one byte short";
+    cases[13].data.lods[0].vertices.resize(31);
+    cases[14].name = "an eight-bit index naming a vertex past the count";
+    cases[14].data.lods[0].indices[2] = 2;
+    cases[15].name = "a sixteen-bit index naming a vertex past the count";
+    cases[15].data.lods[0].indices[9] = 1;
     uint32_t name = kCar;
     for (const Case& test : cases) {
         RZGeometry* geometry = Load(test.description, true, name++);

@@ -94,6 +94,8 @@ TEST_F(RZTextureTest, DeactivationRefreshesOnlyWhatWasAskedFor)
     RZTexture* wall = LoadTexture(kWall, {8, 8, 1, 0}, false);
     ASSERT_NE(sky, nullptr);
     ASSERT_NE(wall, nullptr);
+    // Pixels, then an empty record that leaves the high-quality stage pending.
+    ASSERT_TRUE(LoadData(*sky, DiscardableDataChunk(Bytes(16 * 16 * 4, 7))));
     ASSERT_TRUE(LoadData(*sky, DiscardableDataChunk(Bytes())));
     EXPECT_FALSE(sky->PrepareDeactivationRefresh()) << "no refresh asked for yet";
     sky->GetTexture(false);
@@ -168,8 +170,8 @@ TEST_F(RZTextureTest, SingleHeaderVersionHasNoHighQualityStage)
     EXPECT_FALSE(texture->GetTextureObject()->HasHighQualityStage());
 }
 
-// Pixels fewer than the header needs (every level, six faces of a cube map)
-// are refused: the texture then has none and binds as the null texture.
+// Pixels fewer than the header needs (every level, six faces of a cube map),
+// none included, are refused: the texture then has none and binds as the null texture.
 TEST_F(RZTextureTest, PixelsShorterThanTheHeaderNeedsAreRefused)
 {
     struct Case {
@@ -187,6 +189,8 @@ TEST_F(RZTextureTest, PixelsShorterThanTheHeaderNeedsAreRefused)
     for (const Case& test : cases) {
         RZTexture* texture = LoadTexture(name++, test.header, false);
         ASSERT_NE(texture, nullptr) << test.name;
+        EXPECT_FALSE(LoadData(*texture, DiscardableDataChunk(Bytes()))) << test.name << ": no pixels at all";
+        EXPECT_EQ(texture->GetTexture(false), nullptr) << test.name << ": not marked loaded";
         EXPECT_FALSE(LoadData(*texture, DiscardableDataChunk(Bytes(test.needed - 1, 9)))) << test.name;
         EXPECT_EQ(texture->GetTextureObject()->GetTextureData(), nullptr) << test.name;
         EXPECT_EQ(texture->GetTextureObject()->GetPhysicalAddress(), 0u) << test.name;

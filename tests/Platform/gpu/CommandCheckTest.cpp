@@ -4,6 +4,7 @@
 #include <string>
 
 #include "GpuTest.h"
+#include "host_device_memory.h"
 
 namespace {
 
@@ -241,3 +242,66 @@ TEST_F(CommandCheckTest, PhysicalAddressesAreThoseOfGpuMemoryOnly)
 }
 
 } // namespace
+
+// The test allocator starts every block on a 128-byte boundary; the lookup
+// gives each block kBlockBytes bytes, or none when that is 0.
+class DeviceBlockCheckTest : public CommandCheckTest {
+protected:
+    static constexpr uintptr_t kBlockAlign = 128;
+    static inline uint64_t sBlockBytes = 0;
+
+    static bool Lookup(uintptr_t address, uintptr_t& start, uint64_t& size)
+    {
+        start = address & ~(kBlockAlign - 1);
+        size = sBlockBytes;
+        return sBlockBytes != 0 && address < start + size;
+    }
+    void TearDown() override
+    {
+        host::SetDeviceBlockLookup(nullptr);
+        CommandCheckTest::TearDown();
+    }
+};
+
+// DrawState's draw reads 4 bytes of indices and 64 of vertices (highest
+// index 3 at a stride of 16, plus one 16-byte vertex).
+TEST_F(DeviceBlockCheckTest, ADrawWhoseRangesLeaveTheirAllocationIsRefused)
+{
+    struct Case {
+        const char* name;
+        uint64_t blockBytes;
+        bool drawn;
+    };
+    const Case cases[] = {
+        {"every range inside its block", 64, true},
+        {"the vertices one byte past their block", 63, false},
+        {"no block holds the indices", 0, false},
+    };
+    host::SetDeviceBlockLookup(&Lookup);
+    for (const Case& c : cases) {
+        host::Gpu().ClearIssues();
+        sBlockBytes = c.blockBytes;
+        const uint64_t before = host::Gpu().DrawsRun();
+        Run(DrawState().Kick());
+        EXPECT_EQ(host::Gpu().DrawsRun() - before, c.drawn ? 1u : 0u) << c.name;
+        const std::vector<host::GpuIssue> issues = host::Gpu().Issues();
+        if (c.drawn) {
+            EXPECT_TRUE(issues.empty()) << c.name;
+            continue;
+        }
+        ASSERT_EQ(issues.size(), 1u) << c.name;
+        EXPECT_EQ(issues[0].rule, "address") << c.name;
+        EXPECT_NE(issues[0].message.find("not inside one device-memory allocation"), std::string::npos)
+            << c.name << ": " << issues[0].message;
+    }
+}
+
+TEST_F(DeviceBlockCheckTest, StrictModeEndsTheProgramAtADrawLeavingItsAllocation)
+{
+    GTEST_FLAG_SET(death_test_style, "threadsafe");
+    host::SetDeviceBlockLookup(&Lookup);
+    sBlockBytes = 63;
+    host::Config().gpuStrict = true;
+    EXPECT_EXIT(Run(DrawState().Kick()), ::testing::ExitedWithCode(71),
+                "vertex buffer at 0x[0-9A-F]+ \\(64 bytes\\) is not inside one device-memory allocation");
+}

@@ -2,6 +2,8 @@
 
 #include <algorithm>
 
+#include "support/writer/GeomBuffersFit.h"
+
 namespace romwriter {
 
 namespace {
@@ -396,6 +398,23 @@ GeomLOD QuadLOD()
         indices.U16(index);
     lod.indices = indices.Payload();
     return lod;
+}
+
+void FitBuffers(GeomLOD& lod)
+{
+    // The widest vertex a layout word asks for: a position and eight more
+    // four-byte attributes, or the stride when that is larger.
+    constexpr size_t kWidestVertex = 12 + 8 * 4;
+    constexpr unsigned kStrideShift = 16;
+    constexpr uint32_t kStrideMask = 0xFF;
+    size_t vertexEnd = lod.vertices.size(), indexEnd = lod.indices.size();
+    for (const GeomPrimitive& primitive : lod.primitives) {
+        const size_t stride = std::max<size_t>((primitive.vertexArrayWord >> kStrideShift) & kStrideMask, kWidestVertex);
+        vertexEnd = std::max(vertexEnd, size_t(primitive.vertexAddress) + primitive.vertexCount * stride);
+        indexEnd = std::max(indexEnd, size_t(primitive.indexAddress) + 2 * size_t(primitive.indexCount));
+    }
+    lod.vertices.resize(vertexEnd);
+    lod.indices.resize(indexEnd);
 }
 
 } // namespace romwriter

@@ -252,6 +252,21 @@ TEST_F(AffectingLightsTest, KeepsTheStrongestWithinCapacity)
     EXPECT_EQ(result.handles, (std::vector<GameObjHandle>{c->GetHandle(), b->GetHandle()}));
 }
 
+// Full: a stronger light replaces the smallest kept score, the last of equal
+// smallest ones; a light only as strong as the smallest is not kept.
+TEST_F(AffectingLightsTest, AStrongerLightReplacesTheLastOfEqualSmallestScores)
+{
+    GOLight* a = Light(GOLightBC::kKindDirectional, {0, 0, 0}, 0.3f);
+    GOLight* b = Light(GOLightBC::kKindDirectional, {0, 0, 0}, 0.5f);
+    GOLight* c = Light(GOLightBC::kKindDirectional, {0, 0, 0}, 0.3f);
+    GOLight* d = Light(GOLightBC::kKindDirectional, {0, 0, 0}, 0.4f);
+    Light(GOLightBC::kKindDirectional, {0, 0, 0}, 0.3f);
+    (void)c;
+    const Result result = Query(kAllKinds, {0, 0, 0}, 3);
+    EXPECT_EQ(result.scores, (std::vector<float>{0.3f, 0.5f, 0.4f}));
+    EXPECT_EQ(result.handles, (std::vector<GameObjHandle>{a->GetHandle(), b->GetHandle(), d->GetHandle()}));
+}
+
 TEST_F(AffectingLightsTest, KindsMustAllBeAccepted)
 {
     struct Case {
