@@ -332,6 +332,46 @@ TEST_F(WindowTest, ThePadOfTheWindowLiesOverTheInputInPlace)
     EXPECT_FALSE(host::IsWindowOpen());
 }
 
+// A controller plugged in while the game runs: its face buttons by
+// position and its left stick are the pad's until it is pulled out.
+TEST_F(WindowTest, AControllerPluggedInWhileRunningIsThePad)
+{
+    Open();
+    // The offscreen window never has the focus that controller events wait for.
+    SDL_SetHint(SDL_HINT_JOYSTICK_ALLOW_BACKGROUND_EVENTS, "1");
+    Swap();
+    SDL_VirtualJoystickDesc desc{};
+    desc.version = SDL_VIRTUAL_JOYSTICK_DESC_VERSION;
+    desc.type = SDL_JOYSTICK_TYPE_GAMECONTROLLER;
+    desc.naxes = SDL_CONTROLLER_AXIS_MAX;
+    desc.nbuttons = SDL_CONTROLLER_BUTTON_MAX;
+    desc.button_mask = (1u << SDL_CONTROLLER_BUTTON_MAX) - 1;
+    desc.axis_mask = (1u << SDL_CONTROLLER_AXIS_MAX) - 1;
+    const int index = SDL_JoystickAttachVirtualEx(&desc);
+    ASSERT_GE(index, 0) << SDL_GetError();
+    const SDL_JoystickID id = SDL_JoystickGetDeviceInstanceID(index);
+    Swap(); // the window opens it
+    SDL_Joystick* joystick = SDL_JoystickFromInstanceID(id);
+    ASSERT_NE(joystick, nullptr);
+    SDL_JoystickSetVirtualButton(joystick, SDL_CONTROLLER_BUTTON_B, 1);
+    SDL_JoystickSetVirtualButton(joystick, SDL_CONTROLLER_BUTTON_LEFTSHOULDER, 1);
+    SDL_JoystickSetVirtualAxis(joystick, SDL_CONTROLLER_AXIS_LEFTY, -32767);
+    EXPECT_EQ(host::CurrentInput().keys, 0u);
+    Swap();
+    host::InputState input = host::CurrentInput();
+    EXPECT_EQ(input.keys, host::PAD_A | host::PAD_L);
+    EXPECT_FLOAT_EQ(input.stickX, 0.0f);
+    EXPECT_FLOAT_EQ(input.stickY, 1.0f);
+    // A stick resting near its centre is let go.
+    SDL_JoystickSetVirtualAxis(joystick, SDL_CONTROLLER_AXIS_LEFTY, 3000);
+    Swap();
+    EXPECT_FLOAT_EQ(host::CurrentInput().stickY, 0.0f);
+
+    ASSERT_EQ(SDL_JoystickDetachVirtual(index), 0) << SDL_GetError();
+    Swap();
+    EXPECT_EQ(host::CurrentInput().keys, 0u);
+}
+
 TEST_F(WindowTest, ClosingTheWindowOrdersTheGameToClose)
 {
     Open();
