@@ -64,13 +64,20 @@ protected:
 
     void TearDown() override
     {
-        for (CSeIndexable* object : mObjects)
-            object->Release();
-        CSeBus::SetMasterBus(nullptr);
-        SE::SoundEngine::Term();
+        StopEngine();
         SEStreamMgrStandIn::Destroy();
         EXPECT_EQ(SeMemoryMgrStandIn::LiveBlocks(), 0);
         EXPECT_EQ(SeMemoryMgrStandIn::LivePools(), 0);
+    }
+
+    // Releases the test's objects, then terminates the engine.
+    void StopEngine()
+    {
+        for (CSeIndexable* object : mObjects)
+            object->Release();
+        mObjects.clear();
+        CSeBus::SetMasterBus(nullptr);
+        SE::SoundEngine::Term();
     }
 
     // Settings the test starts the engine with.
