@@ -269,6 +269,12 @@ TEST_F(SoundEngineCallsTest, DirectCallsReachTheirManagers)
     EXPECT_EQ(GetSourcePlayPosition(1, &position), SE_Success);
     EXPECT_EQ(position, 250);
 
+    SeTraceStandIn::Clear();
+    EXPECT_EQ(RegisterPlugin(SePluginTypeEffect, 0, 133, nullptr, nullptr), SE_Success);
+    EXPECT_EQ(RegisterPlugin(SePluginTypeSource, 0, 200, nullptr, nullptr), SE_Success);
+    EXPECT_EQ(Trace(), (std::vector<std::string>{"@0 register-plugin type=3 company=0 id=133",
+                                                 "@0 register-plugin type=2 company=0 id=200"}));
+
     CSeURenderer::SetMaxRadius(12.5f);
     GameObjDst objects[2] = {{1, 0}, {2, 0}};
     EXPECT_EQ(Query::GetMaxRadius(objects, 2), SE_Success);

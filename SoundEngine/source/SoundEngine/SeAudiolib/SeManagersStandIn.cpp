@@ -329,6 +329,13 @@ void CSeListenerStandIn::SetScalingFactor(uint32_t index, float value)
     SeTraceStandIn::Record("listener-scaling listener=%u value=%g", index, value);
 }
 
+SERESULT CSeEffectsMgrStandIn::RegisterPlugin(SePluginType type, uint32_t companyID, uint32_t pluginID,
+                                              SeCreatePluginCallback, SeCreateParamCallback)
+{
+    SeTraceStandIn::Record("register-plugin type=%u company=%u id=%u", type, companyID, pluginID);
+    return SE_Success;
+}
+
 void CSeInterpolationStandIn::Init(uint32_t, uint32_t, SeITable)
 {
     m_bInitialized = true;

@@ -258,6 +258,23 @@ void Destroy();
 bool IsCreated();
 } // namespace SEStreamMgrStandIn
 
+enum SePluginType : uint8_t {
+    SePluginTypeSource = 2,
+    SePluginTypeEffect = 3,
+};
+
+// Make a plug-in, or its parameter object, with the allocator given.
+using SeCreatePluginCallback = void* (*)(void* allocator);
+using SeCreateParamCallback = void* (*)(void* allocator);
+
+// Plug-ins by type, company and id.
+class CSeEffectsMgrStandIn {
+public:
+    static SERESULT RegisterPlugin(SePluginType type, uint32_t companyID, uint32_t pluginID,
+                                   SeCreatePluginCallback create, SeCreateParamCallback createParams);
+};
+using CSeEffectsMgr = CSeEffectsMgrStandIn;
+
 // The plug-in allocator's pool.
 struct SeFXMemAllocStandIn {
     static SeMemPoolId m_instanceUpper;

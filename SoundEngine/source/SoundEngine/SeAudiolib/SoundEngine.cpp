@@ -283,6 +283,12 @@ void Term()
     sbInitialized = false;
 }
 
+SERESULT RegisterPlugin(SePluginType type, uint32_t companyID, uint32_t pluginID, SeCreatePluginCallback create,
+                        SeCreateParamCallback createParams)
+{
+    return CSeEffectsMgr::RegisterPlugin(type, companyID, pluginID, create, createParams);
+}
+
 SERESULT AddBehavioralExtension(SeBehavioralExtensionFunc extension)
 {
     const uint32_t count = g_uNumBehavioralExtensions + 1;

@@ -64,6 +64,9 @@ SERESULT PreInit(SeInitSettings* settings);
 void Term();
 bool IsInitialized();
 
+// Makes a plug-in known to the effects manager.
+SERESULT RegisterPlugin(SePluginType type, uint32_t companyID, uint32_t pluginID, SeCreatePluginCallback create,
+                        SeCreateParamCallback createParams);
 SERESULT AddBehavioralExtension(SeBehavioralExtensionFunc extension);
 void AddExternalBankHandler(SeExternalBankHandlerFunc handler);
 void AddExternalStateHandler(SeExternalStateHandlerFunc handler);
