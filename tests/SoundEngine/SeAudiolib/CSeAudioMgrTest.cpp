@@ -1,11 +1,11 @@
-#include "SoundEngine/source/SoundEngine/SeAudiolib/CSeAudioMgr.h"
+#include "SoundEngine/SeAudiolib/CSeAudioMgr.h"
 
 #include <cstdio>
 #include <thread>
 
 #include "SeEngineFixture.h"
-#include "SoundEngine/source/SoundEngine/SeAudiolib/SeExternalSourceArray.h"
-#include "SoundEngine/source/SoundEngine/SeAudiolib/SePendingAction.h"
+#include "SoundEngine/SeAudiolib/SeExternalSourceArray.h"
+#include "SoundEngine/SeAudiolib/SePendingAction.h"
 #include "support/ThreadWait.h"
 
 namespace {

@@ -1,6 +1,6 @@
 // Fixture for tests of the sound engine through its API: the engine started
-// over the stand-in managers and memory, the trace and counters cleared, and
-// at the end the engine stopped and every block and pool given back. Tests
+// over the engine's memory and the stand-in managers, the trace cleared, and
+// at the end the engine stopped and every byte it took given back. Tests
 // call the audio manager's Perform themselves, as the audio thread would.
 #pragma once
 
@@ -12,11 +12,11 @@
 
 #include <gtest/gtest.h>
 
-#include "SoundEngine/source/SoundEngine/SeAudiolib/CSeAudioLibIndex.h"
-#include "SoundEngine/source/SoundEngine/SeAudiolib/CSeAudioMgr.h"
-#include "SoundEngine/source/SoundEngine/SeAudiolib/SeMemoryMgrStandIn.h"
-#include "SoundEngine/source/SoundEngine/SeAudiolib/SeTraceStandIn.h"
-#include "SoundEngine/source/SoundEngine/SeAudiolib/SoundEngine.h"
+#include "SoundEngine/SeAudiolib/CSeAudioLibIndex.h"
+#include "SoundEngine/SeAudiolib/CSeAudioMgr.h"
+#include "SoundEngine/SeAudiolib/SeTraceStandIn.h"
+#include "SoundEngine/SeAudiolib/SoundEngine.h"
+#include "SeMemoryFixture.h"
 
 // Reads the audio manager's queue without consuming it.
 class CSeAudioMgrTestAccess {
@@ -48,11 +48,14 @@ public:
     }
 };
 
-class SeEngineTest : public ::testing::Test {
+class SeEngineTest : public SeMemoryTest {
 protected:
     void SetUp() override
     {
-        SeMemoryMgrStandIn::Reset();
+        SeMemoryTest::SetUp();
+        if (HasFatalFailure())
+            return;
+        mUsedBefore = Used();
         SeTraceStandIn::Clear();
         SEStreamMgrStandIn::Create();
         CSeLEngine::SetInitResult(SE_Success);
@@ -66,8 +69,12 @@ protected:
     {
         StopEngine();
         SEStreamMgrStandIn::Destroy();
-        EXPECT_EQ(SeMemoryMgrStandIn::LiveBlocks(), 0);
-        EXPECT_EQ(SeMemoryMgrStandIn::LivePools(), 0);
+        ReleaseFill();
+        // The trace's lines are in the engine heap too.
+        SeTraceStandIn::Clear();
+        EXPECT_EQ(Used(), mUsedBefore);
+        EXPECT_EQ(g_DefaultPoolId, SE_INVALID_POOL_ID);
+        SeMemoryTest::TearDown();
     }
 
     // Releases the test's objects, then terminates the engine.
@@ -75,7 +82,7 @@ protected:
     {
         for (CSeIndexable* object : mObjects)
             object->Release();
-        mObjects.clear();
+        std::vector<CSeIndexable*>().swap(mObjects);
         CSeBus::SetMasterBus(nullptr);
         SE::SoundEngine::Term();
     }
@@ -120,4 +127,5 @@ protected:
 
     SeInitSettings mSettings{};
     std::vector<CSeIndexable*> mObjects;
+    uint32_t mUsedBefore = 0;
 };

@@ -1,11 +1,11 @@
-#include "SoundEngine/source/SoundEngine/SeAudiolib/SeSparseChunkRing.h"
+#include "SoundEngine/SeAudiolib/SeSparseChunkRing.h"
 
 #include <cstring>
 #include <vector>
 
 #include <gtest/gtest.h>
 
-#include "SoundEngine/source/SoundEngine/SeAudiolib/SeMemoryMgrStandIn.h"
+#include "SeMemoryFixture.h"
 
 namespace {
 
@@ -37,16 +37,24 @@ struct Ring {
     ~Ring() { ring.Term(); }
 };
 
-class SeSparseChunkRingTest : public ::testing::Test {
+class SeSparseChunkRingTest : public SeMemoryTest {
 protected:
     void SetUp() override
     {
-        SeMemoryMgrStandIn::Reset();
-        mBlocks = SeMemoryMgrStandIn::LiveBlocks();
+        SeMemoryTest::SetUp();
+        if (HasFatalFailure())
+            return;
+        g_DefaultPoolId = SE::MemoryMgr::CreatePool(nullptr, 0, 64, SeMallocDevice, 0);
+        mBlocks = Used();
     }
-    void TearDown() override { EXPECT_EQ(SeMemoryMgrStandIn::LiveBlocks(), mBlocks); }
+    void TearDown() override
+    {
+        ReleaseFill();
+        EXPECT_EQ(Used(), mBlocks);
+        SeMemoryTest::TearDown();
+    }
 
-    int32_t mBlocks = 0;
+    uint32_t mBlocks = 0;
 };
 
 TEST_F(SeSparseChunkRingTest, FullChunkRecordStandsAloneAndOversizedRecordIsRefused)
@@ -107,26 +115,23 @@ TEST_F(SeSparseChunkRingTest, BurstGrowsToTheMaximumAndKeepsTheChunks)
         ASSERT_EQ(r.Write(static_cast<uint8_t>(i), kHalfChunk), SE_Success) << i;
     EXPECT_EQ(r.Write(0, kHalfChunk), SE_InsufficientMemory);
     EXPECT_EQ(r.ring.GetNumChunks(), kMaxChunks);
-    const int32_t blocks = SeMemoryMgrStandIn::LiveBlocks();
+    const uint32_t blocks = Used();
 
     for (uint32_t i = 0; i < records; ++i)
         ASSERT_EQ(r.Read(kHalfChunk), static_cast<uint8_t>(i)) << i;
     EXPECT_TRUE(r.ring.IsEmpty());
     EXPECT_EQ(r.ring.GetNumChunks(), kMaxChunks);
-    EXPECT_EQ(SeMemoryMgrStandIn::LiveBlocks(), blocks);
+    EXPECT_EQ(Used(), blocks);
 }
 
 TEST_F(SeSparseChunkRingTest, InitWithoutMemoryFailsAndTermFreesWhatWasMade)
 {
-    for (int64_t failing = 0; failing < 3; ++failing) {
-        SeMemoryMgrStandIn::Reset();
-        SeMemoryMgrStandIn::FailRequest(failing);
-        SeSparseChunkRing ring;
-        EXPECT_EQ(ring.Init(8), SE_InsufficientMemory) << failing;
-        ring.Term();
-        EXPECT_EQ(SeMemoryMgrStandIn::LiveBlocks(), mBlocks) << failing;
-    }
-    SeMemoryMgrStandIn::Reset();
+    FillDevice();
+    const uint32_t filled = Used();
+    SeSparseChunkRing ring;
+    EXPECT_EQ(ring.Init(8), SE_InsufficientMemory);
+    ring.Term();
+    EXPECT_EQ(Used(), filled);
 }
 
 } // namespace

@@ -1,11 +1,11 @@
-#include "SoundEngine/source/SoundEngine/SeAudiolib/SoundEngine.h"
+#include "SoundEngine/SeAudiolib/SoundEngine.h"
 
 #include <cstring>
 #include <thread>
 
 #include "SeEngineFixture.h"
-#include "SoundEngine/source/SoundEngine/SeAudiolib/SeExternalSourceArray.h"
-#include "SoundEngine/source/SoundEngine/SeAudiolib/SeQueuedMsg.h"
+#include "SoundEngine/SeAudiolib/SeExternalSourceArray.h"
+#include "SoundEngine/SeAudiolib/SeQueuedMsg.h"
 
 namespace {
 
@@ -168,10 +168,11 @@ TEST_F(SoundEngineCallsTest, PostEventTakesPlayingIdsOnlyForKnownEvents)
 
     // The playing manager cannot record the new id: nothing is queued and
     // the event's reference is given back.
-    SeMemoryMgrStandIn::FailRequest(SeMemoryMgrStandIn::Requests());
+    FillDevice();
     EXPECT_EQ(PostEvent(kEvent, kObj), SE_INVALID_PLAYING_ID);
     EXPECT_EQ(event->RefCount(), 4);
     EXPECT_EQ(Queued().size(), 3u);
+    ReleaseFill();
 }
 
 TEST_F(SoundEngineCallsTest, ExternalSourcesAreCopiedWithTheirNamesAndFreedOnFailure)
@@ -192,12 +193,14 @@ TEST_F(SoundEngineCallsTest, ExternalSourcesAreCopiedWithTheirNamesAndFreedOnFai
     EXPECT_EQ(array->m_pSrcs[1].szFile, nullptr);
     EXPECT_EQ(array->m_pSrcs[1].uiMemorySize, 16u);
 
-    // The name cannot be duplicated, then the event is unknown: nothing stays.
-    const int32_t blocks = SeMemoryMgrStandIn::LiveBlocks();
-    SeMemoryMgrStandIn::FailRequest(SeMemoryMgrStandIn::Requests() + 1);
-    EXPECT_EQ(PostEvent(kEvent, kObj, 0, nullptr, nullptr, 2, infos), SE_INVALID_PLAYING_ID);
+    // The event is unknown, then the sources cannot be copied: nothing stays.
+    const uint32_t used = Used();
     EXPECT_EQ(PostEvent(999, kObj, 0, nullptr, nullptr, 2, infos), SE_INVALID_PLAYING_ID);
-    EXPECT_EQ(SeMemoryMgrStandIn::LiveBlocks(), blocks);
+    EXPECT_EQ(Used(), used);
+    FillDevice();
+    const uint32_t filled = Used();
+    EXPECT_EQ(PostEvent(kEvent, kObj, 0, nullptr, nullptr, 2, infos), SE_INVALID_PLAYING_ID);
+    EXPECT_EQ(Used(), filled);
 }
 
 TEST_F(SoundEngineCallsTest, VolumeThresholdAndVoiceLimitFollowTheirPriorities)

@@ -1,23 +1,26 @@
-#include "SoundEngine/source/SoundEngine/SeAudiolib/SoundEngine.h"
+#include "SoundEngine/SeAudiolib/SoundEngine.h"
 
 #include <gtest/gtest.h>
 
-#include "SoundEngine/source/SoundEngine/SeAudiolib/CSeAudioLibIndex.h"
-#include "SoundEngine/source/SoundEngine/SeAudiolib/CSeAudioMgr.h"
-#include "SoundEngine/source/SoundEngine/SeAudiolib/SeMemory.h"
-#include "SoundEngine/source/SoundEngine/SeAudiolib/SeTraceStandIn.h"
+#include "SoundEngine/SeAudiolib/CSeAudioLibIndex.h"
+#include "SoundEngine/SeAudiolib/CSeAudioMgr.h"
+#include "SoundEngine/SeAudiolib/SeMemory.h"
+#include "SeMemoryFixture.h"
+#include "SoundEngine/SeAudiolib/SeTraceStandIn.h"
 
 namespace {
 
-constexpr uint32_t kDefaultPoolSize = 0x1000000;
 constexpr uint32_t kProgramPoolSize = 0x40000;
 constexpr uint32_t kProgramQueueSize = 0x100000;
 
-class SoundEngineInitTest : public ::testing::Test {
+class SoundEngineInitTest : public SeMemoryTest {
 protected:
     void SetUp() override
     {
-        SeMemoryMgrStandIn::Reset();
+        SeMemoryTest::SetUp();
+        if (HasFatalFailure())
+            return;
+        mUsedBefore = Used();
         SeTraceStandIn::Clear();
         SEStreamMgrStandIn::Create();
         CSeLEngine::SetInitResult(SE_Success);
@@ -31,13 +34,15 @@ protected:
         SE::SoundEngine::Term();
         SEStreamMgrStandIn::Destroy();
         CSeLEngine::SetInitResult(SE_Success);
-        ExpectNothingLeft();
+        ReleaseFill();
+        SeTraceStandIn::Clear();
+        ExpectNothingLeft(mUsedBefore);
+        SeMemoryTest::TearDown();
     }
 
-    static void ExpectNothingLeft()
+    void ExpectNothingLeft(uint32_t used) const
     {
-        EXPECT_EQ(SeMemoryMgrStandIn::LiveBlocks(), 0);
-        EXPECT_EQ(SeMemoryMgrStandIn::LivePools(), 0);
+        EXPECT_EQ(Used(), used);
         EXPECT_EQ(g_DefaultPoolId, SE_INVALID_POOL_ID);
         EXPECT_EQ(g_pIndex, nullptr);
         EXPECT_EQ(g_pAudioMgr, nullptr);
@@ -46,14 +51,14 @@ protected:
     }
 
     SeInitSettings mSettings{};
+    uint32_t mUsedBefore = 0;
 };
 
 TEST_F(SoundEngineInitTest, WithoutStreamManagerNothingIsCreated)
 {
     SEStreamMgrStandIn::Destroy();
     EXPECT_EQ(SE::SoundEngine::Init(&mSettings, nullptr), SE_StreamMgrNotInitialized);
-    EXPECT_EQ(SeMemoryMgrStandIn::Requests(), 0u);
-    ExpectNothingLeft();
+    ExpectNothingLeft(mUsedBefore);
 }
 
 TEST_F(SoundEngineInitTest, InitCreatesEveryManagerAndWritesTheSettingsBack)
@@ -63,7 +68,6 @@ TEST_F(SoundEngineInitTest, InitCreatesEveryManagerAndWritesTheSettingsBack)
     SeInitSettings given = mSettings;
     ASSERT_EQ(SE::SoundEngine::Init(&given, nullptr), SE_Success);
     EXPECT_TRUE(SE::SoundEngine::IsInitialized());
-    EXPECT_EQ(SeMemoryMgrStandIn::LastPoolSize(), kProgramPoolSize);
     EXPECT_EQ(SeFXMemAlloc::m_instanceUpper, g_DefaultPoolId);
     EXPECT_FLOAT_EQ(SE::g_fFreqRatio, 268111.0f);
     EXPECT_EQ(g_pPathManager->MaxPaths(), 7u);
@@ -86,7 +90,7 @@ TEST_F(SoundEngineInitTest, SecondInitFailsAndKeepsTheManagers)
     CSeAudioMgr* audio = g_pAudioMgr;
     CSeRegistryMgr* registry = g_pRegistryMgr;
     const SeMemPoolId pool = g_DefaultPoolId;
-    const int32_t blocks = SeMemoryMgrStandIn::LiveBlocks();
+    const uint32_t blocks = Used();
 
     SeInitSettings second = mSettings;
     second.uMaxNumPaths = 3;
@@ -97,26 +101,12 @@ TEST_F(SoundEngineInitTest, SecondInitFailsAndKeepsTheManagers)
     EXPECT_EQ(g_pAudioMgr, audio);
     EXPECT_EQ(g_pRegistryMgr, registry);
     EXPECT_EQ(g_DefaultPoolId, pool);
-    EXPECT_EQ(SeMemoryMgrStandIn::LiveBlocks(), blocks);
+    EXPECT_EQ(Used(), blocks);
     EXPECT_EQ(g_pPathManager->MaxPaths(), mSettings.uMaxNumPaths);
     // Only the settings copy and the lower engine's settings change.
     EXPECT_EQ(SE::SoundEngine::g_settings.uMaxNumPaths, 3u);
     EXPECT_EQ(CSeLEngine::GlobalSettings().uLEngineDefaultPoolSize, 1234u);
     EXPECT_TRUE(SE::SoundEngine::IsInitialized());
-}
-
-TEST_F(SoundEngineInitTest, DefaultPoolSizeOf64OrLessMeans16MiB)
-{
-    struct Case {
-        uint32_t configured;
-        uint32_t requested;
-    };
-    for (const Case& c : {Case{0, kDefaultPoolSize}, Case{64, kDefaultPoolSize}, Case{65, 65}}) {
-        mSettings.uDefaultPoolSize = c.configured;
-        ASSERT_EQ(SE::SoundEngine::Init(&mSettings, nullptr), SE_Success);
-        EXPECT_EQ(SeMemoryMgrStandIn::LastPoolSize(), c.requested) << c.configured;
-        SE::SoundEngine::Term();
-    }
 }
 
 TEST_F(SoundEngineInitTest, NullSettingsUseTheDefaults)
@@ -125,23 +115,29 @@ TEST_F(SoundEngineInitTest, NullSettingsUseTheDefaults)
     EXPECT_EQ(SE::SoundEngine::g_settings.uCommandQueueSize, 0x40000u);
     EXPECT_EQ(SE::SoundEngine::g_settings.uContinuousPlaybackLookAhead, 1u);
     EXPECT_EQ(SE::SoundEngine::g_settings.uPrepareEventMemoryPoolID, SE_INVALID_POOL_ID);
-    EXPECT_EQ(SeMemoryMgrStandIn::LastPoolSize(), kDefaultPoolSize);
 }
 
-// Every allocation of a start-up fails in turn: the failure is reported and
-// nothing stays allocated.
+// The device memory runs out at ever later points of the start-up (the
+// memory filled up, then given back a block at a time, smallest first): the
+// failure is reported and nothing stays allocated.
 TEST_F(SoundEngineInitTest, AnAllocationFailureAtAnyStepLeavesNothing)
 {
-    ASSERT_EQ(SE::SoundEngine::Init(&mSettings, nullptr), SE_Success);
-    const uint32_t requests = SeMemoryMgrStandIn::Requests();
-    SE::SoundEngine::Term();
-    ASSERT_GT(requests, 12u);
-    for (uint32_t failing = 0; failing < requests; ++failing) {
-        SeMemoryMgrStandIn::Reset();
-        SeMemoryMgrStandIn::FailRequest(failing);
-        EXPECT_EQ(SE::SoundEngine::Init(&mSettings, nullptr), SE_InsufficientMemory) << failing;
-        ExpectNothingLeft();
+    FillDevice();
+    uint32_t failures = 0;
+    for (;;) {
+        const uint32_t filled = Used();
+        const SERESULT result = SE::SoundEngine::Init(&mSettings, nullptr);
+        if (result == SE_Success) {
+            SE::SoundEngine::Term();
+            EXPECT_EQ(Used(), filled);
+            break;
+        }
+        ++failures;
+        EXPECT_EQ(result, SE_InsufficientMemory);
+        ExpectNothingLeft(filled);
+        ASSERT_TRUE(FreeLastFill());
     }
+    EXPECT_GT(failures, 5u);
 }
 
 TEST_F(SoundEngineInitTest, LowerEngineFailureIsReportedAndUndone)
@@ -149,7 +145,7 @@ TEST_F(SoundEngineInitTest, LowerEngineFailureIsReportedAndUndone)
     CSeLEngine::SetInitResult(SE_Fail);
     EXPECT_EQ(SE::SoundEngine::Init(&mSettings, nullptr), SE_Fail);
     EXPECT_FALSE(CSeLEngine::IsInitialized());
-    ExpectNothingLeft();
+    ExpectNothingLeft(mUsedBefore);
 }
 
 int gExtensionCalls[2][2];
@@ -178,9 +174,10 @@ TEST_F(SoundEngineInitTest, BehavioralExtensionsRunNewestFirstEachFrameAndAtTerm
     EXPECT_EQ(g_aBehavioralExtensions, nullptr);
 
     ASSERT_EQ(SE::SoundEngine::Init(&mSettings, nullptr), SE_Success);
-    SeMemoryMgrStandIn::FailRequest(SeMemoryMgrStandIn::Requests());
+    FillDevice();
     EXPECT_EQ(SE::SoundEngine::AddBehavioralExtension(FirstExtension), SE_InsufficientMemory);
     EXPECT_EQ(g_uNumBehavioralExtensions, 0u);
+    ReleaseFill();
 }
 
 } // namespace

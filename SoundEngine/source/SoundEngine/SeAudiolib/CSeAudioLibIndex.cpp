@@ -1,4 +1,4 @@
-#include "SoundEngine/source/SoundEngine/SeAudiolib/CSeAudioLibIndex.h"
+#include "SoundEngine/SeAudiolib/CSeAudioLibIndex.h"
 
 CSeAudioLibIndex* g_pIndex = nullptr;
 

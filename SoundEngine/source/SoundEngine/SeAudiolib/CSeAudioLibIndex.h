@@ -2,8 +2,8 @@
 // found by its id, one table per family.
 #pragma once
 
-#include "SoundEngine/source/SoundEngine/SeAudiolib/CSeIndexItem.h"
-#include "SoundEngine/source/SoundEngine/SeAudiolib/SeHierarchyStandIn.h"
+#include "SoundEngine/SeAudiolib/CSeIndexItem.h"
+#include "SoundEngine/SeAudiolib/SeHierarchyStandIn.h"
 
 class CSeAudioLibIndex {
 public:

@@ -1,12 +1,12 @@
-#include "SoundEngine/source/SoundEngine/SeAudiolib/CSeAudioMgr.h"
+#include "SoundEngine/SeAudiolib/CSeAudioMgr.h"
 
 #include "BaseUtils/Debug/BUAssert.h"
 #include "BaseUtils/Multithread/BUScopedLock.h"
-#include "SoundEngine/source/SoundEngine/SeAudiolib/CSeAudioLibIndex.h"
-#include "SoundEngine/source/SoundEngine/SeAudiolib/SeExternalSourceArray.h"
-#include "SoundEngine/source/SoundEngine/SeAudiolib/SeMemory.h"
-#include "SoundEngine/source/SoundEngine/SeAudiolib/SePendingAction.h"
-#include "SoundEngine/source/SoundEngine/SeAudiolib/SoundEngine.h"
+#include "SoundEngine/SeAudiolib/CSeAudioLibIndex.h"
+#include "SoundEngine/SeAudiolib/SeExternalSourceArray.h"
+#include "SoundEngine/SeAudiolib/SeMemory.h"
+#include "SoundEngine/SeAudiolib/SePendingAction.h"
+#include "SoundEngine/SeAudiolib/SoundEngine.h"
 
 CSeAudioMgr* g_pAudioMgr = nullptr;
 

@@ -8,11 +8,11 @@
 
 #include <cstdint>
 
-#include "SoundEngine/source/SoundEngine/SeAudiolib/CSeIndexItem.h"
-#include "SoundEngine/source/SoundEngine/SeAudiolib/CSePendingMultimap.h"
-#include "SoundEngine/source/SoundEngine/SeAudiolib/SeQueuedMsg.h"
-#include "SoundEngine/source/SoundEngine/SeAudiolib/SeSparseChunkRing.h"
-#include "SoundEngine/source/SoundEngine/SeAudiolib/SeTypes.h"
+#include "SoundEngine/SeAudiolib/CSeIndexItem.h"
+#include "SoundEngine/SeAudiolib/CSePendingMultimap.h"
+#include "SoundEngine/SeAudiolib/SeQueuedMsg.h"
+#include "SoundEngine/SeAudiolib/SeSparseChunkRing.h"
+#include "SoundEngine/SeAudiolib/SeTypes.h"
 #include "nn/os.h"
 
 class SePendingAction;

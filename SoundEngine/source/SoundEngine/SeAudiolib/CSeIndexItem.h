@@ -8,7 +8,7 @@
 
 #include "BaseUtils/Debug/BUAssert.h"
 #include "BaseUtils/Multithread/BUScopedLock.h"
-#include "SoundEngine/source/SoundEngine/SeAudiolib/CSeIndexable.h"
+#include "SoundEngine/SeAudiolib/CSeIndexable.h"
 #include "nn/os.h"
 
 using CSeLock = nn::os::CriticalSection;

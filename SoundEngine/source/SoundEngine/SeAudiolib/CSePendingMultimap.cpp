@@ -1,7 +1,7 @@
-#include "SoundEngine/source/SoundEngine/SeAudiolib/CSePendingMultimap.h"
+#include "SoundEngine/SeAudiolib/CSePendingMultimap.h"
 
 #include "BaseUtils/Debug/BUAssert.h"
-#include "SoundEngine/source/SoundEngine/SeAudiolib/SeMemory.h"
+#include "SoundEngine/SeAudiolib/SeMemory.h"
 
 SERESULT CSePendingMultimap::Init()
 {

@@ -1,10 +1,10 @@
-#include "SoundEngine/source/SoundEngine/SeAudiolib/SeExternalSourceArray.h"
+#include "SoundEngine/SeAudiolib/SeExternalSourceArray.h"
 
 #include <cstddef>
 #include <cstring>
 
 #include "BaseUtils/Debug/BUAssert.h"
-#include "SoundEngine/source/SoundEngine/SeAudiolib/SeMemory.h"
+#include "SoundEngine/SeAudiolib/SeMemory.h"
 
 SeExternalSourceArray* SeExternalSourceArray::Create(uint32_t count, const SeExternalSourceInfo* infos)
 {

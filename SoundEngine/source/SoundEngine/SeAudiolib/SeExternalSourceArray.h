@@ -4,7 +4,7 @@
 
 #include <cstdint>
 
-#include "SoundEngine/source/SoundEngine/SeAudiolib/SeTypes.h"
+#include "SoundEngine/SeAudiolib/SeTypes.h"
 
 struct SeExternalSourceInfo {
     uint32_t iExternalSrcCookie;

@@ -1,11 +1,11 @@
-#include "SoundEngine/source/SoundEngine/SeAudiolib/SeHierarchyStandIn.h"
+#include "SoundEngine/SeAudiolib/SeHierarchyStandIn.h"
 
 #include "BaseUtils/Debug/BUAssert.h"
-#include "SoundEngine/source/SoundEngine/SeAudiolib/CSeAudioLibIndex.h"
-#include "SoundEngine/source/SoundEngine/SeAudiolib/SeManagersStandIn.h"
-#include "SoundEngine/source/SoundEngine/SeAudiolib/SeMemory.h"
-#include "SoundEngine/source/SoundEngine/SeAudiolib/SePendingAction.h"
-#include "SoundEngine/source/SoundEngine/SeAudiolib/SeTraceStandIn.h"
+#include "SoundEngine/SeAudiolib/CSeAudioLibIndex.h"
+#include "SoundEngine/SeAudiolib/SeManagersStandIn.h"
+#include "SoundEngine/SeAudiolib/SeMemory.h"
+#include "SoundEngine/SeAudiolib/SePendingAction.h"
+#include "SoundEngine/SeAudiolib/SeTraceStandIn.h"
 
 namespace {
 

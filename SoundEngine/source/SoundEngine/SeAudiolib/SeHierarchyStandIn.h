@@ -9,9 +9,9 @@
 
 #include <cstdint>
 
-#include "SoundEngine/source/SoundEngine/SeAudiolib/CSeIndexable.h"
-#include "SoundEngine/source/SoundEngine/SeAudiolib/SeQueuedMsg.h"
-#include "SoundEngine/source/SoundEngine/SeAudiolib/SeTypes.h"
+#include "SoundEngine/SeAudiolib/CSeIndexable.h"
+#include "SoundEngine/SeAudiolib/SeQueuedMsg.h"
+#include "SoundEngine/SeAudiolib/SeTypes.h"
 
 class CSeRegisteredObjStandIn;
 using CSeRegisteredObj = CSeRegisteredObjStandIn;

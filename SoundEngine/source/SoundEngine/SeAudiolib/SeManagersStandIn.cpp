@@ -1,12 +1,12 @@
-#include "SoundEngine/source/SoundEngine/SeAudiolib/SeManagersStandIn.h"
+#include "SoundEngine/SeAudiolib/SeManagersStandIn.h"
 
 #include <cmath>
 
 #include "BaseUtils/Debug/BUAssert.h"
 #include "BaseUtils/Multithread/BUScopedLock.h"
-#include "SoundEngine/source/SoundEngine/SeAudiolib/CSeAudioMgr.h"
-#include "SoundEngine/source/SoundEngine/SeAudiolib/SeMemory.h"
-#include "SoundEngine/source/SoundEngine/SeAudiolib/SeTraceStandIn.h"
+#include "SoundEngine/SeAudiolib/CSeAudioMgr.h"
+#include "SoundEngine/SeAudiolib/SeMemory.h"
+#include "SoundEngine/SeAudiolib/SeTraceStandIn.h"
 
 namespace {
 

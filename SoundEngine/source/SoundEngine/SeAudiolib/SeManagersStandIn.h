@@ -11,8 +11,8 @@
 
 #include <cstdint>
 
-#include "SoundEngine/source/SoundEngine/SeAudiolib/SeQueuedMsg.h"
-#include "SoundEngine/source/SoundEngine/SeAudiolib/SeTypes.h"
+#include "SoundEngine/SeAudiolib/SeQueuedMsg.h"
+#include "SoundEngine/SeAudiolib/SeTypes.h"
 #include "nn/os.h"
 
 // A registered game object, shared by reference.

@@ -5,10 +5,7 @@
 #include <new>
 #include <utility>
 
-#include "SoundEngine/source/SoundEngine/SeAudiolib/SeMemoryMgrStandIn.h"
-
-// The default pool of the sound engine; -1 while there is none.
-extern SeMemPoolId g_DefaultPoolId;
+#include "SoundEngine/SeAudiolib/Common/SeMemoryMgr.h"
 
 // Null when the pool has no memory.
 template <class T, class... Args>

@@ -1,8 +1,8 @@
-#include "SoundEngine/source/SoundEngine/SeAudiolib/SePendingAction.h"
+#include "SoundEngine/SeAudiolib/SePendingAction.h"
 
-#include "SoundEngine/source/SoundEngine/SeAudiolib/CSeAudioMgr.h"
-#include "SoundEngine/source/SoundEngine/SeAudiolib/SeExternalSourceArray.h"
-#include "SoundEngine/source/SoundEngine/SeAudiolib/SeManagersStandIn.h"
+#include "SoundEngine/SeAudiolib/CSeAudioMgr.h"
+#include "SoundEngine/SeAudiolib/SeExternalSourceArray.h"
+#include "SoundEngine/SeAudiolib/SeManagersStandIn.h"
 
 SePendingAction::SePendingAction(CSeRegisteredObj* gameObj) : pGameObj(gameObj)
 {

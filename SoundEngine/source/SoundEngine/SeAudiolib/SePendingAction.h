@@ -5,9 +5,9 @@
 
 #include <cstdint>
 
-#include "SoundEngine/source/SoundEngine/SeAudiolib/ITransitionable.h"
-#include "SoundEngine/source/SoundEngine/SeAudiolib/SeHierarchyStandIn.h"
-#include "SoundEngine/source/SoundEngine/SeAudiolib/SeTypes.h"
+#include "SoundEngine/SeAudiolib/ITransitionable.h"
+#include "SoundEngine/SeAudiolib/SeHierarchyStandIn.h"
+#include "SoundEngine/SeAudiolib/SeTypes.h"
 
 struct UserParams {
     SeCustomParamType CustomParam;

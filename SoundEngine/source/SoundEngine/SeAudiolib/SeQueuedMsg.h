@@ -7,8 +7,8 @@
 #include <cstddef>
 #include <cstdint>
 
-#include "SoundEngine/source/SoundEngine/SeAudiolib/SeSparseChunkRing.h"
-#include "SoundEngine/source/SoundEngine/SeAudiolib/SeTypes.h"
+#include "SoundEngine/SeAudiolib/SeSparseChunkRing.h"
+#include "SoundEngine/SeAudiolib/SeTypes.h"
 
 class CSeEventStandIn;
 using CSeEvent = CSeEventStandIn;

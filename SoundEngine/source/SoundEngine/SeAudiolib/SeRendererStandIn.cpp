@@ -1,7 +1,7 @@
-#include "SoundEngine/source/SoundEngine/SeAudiolib/SeRendererStandIn.h"
+#include "SoundEngine/SeAudiolib/SeRendererStandIn.h"
 
-#include "SoundEngine/source/SoundEngine/SeAudiolib/SeHierarchyStandIn.h"
-#include "SoundEngine/source/SoundEngine/SeAudiolib/SeTraceStandIn.h"
+#include "SoundEngine/SeAudiolib/SeHierarchyStandIn.h"
+#include "SoundEngine/SeAudiolib/SeTraceStandIn.h"
 
 namespace {
 

@@ -1,9 +1,9 @@
-#include "SoundEngine/source/SoundEngine/SeAudiolib/SeSparseChunkRing.h"
+#include "SoundEngine/SeAudiolib/SeSparseChunkRing.h"
 
 #include <cstring>
 
 #include "BaseUtils/Debug/BUAssert.h"
-#include "SoundEngine/source/SoundEngine/SeAudiolib/SeMemory.h"
+#include "SoundEngine/SeAudiolib/SeMemory.h"
 
 namespace {
 

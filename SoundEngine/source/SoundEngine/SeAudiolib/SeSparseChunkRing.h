@@ -5,7 +5,7 @@
 
 #include <cstdint>
 
-#include "SoundEngine/source/SoundEngine/SeAudiolib/SeTypes.h"
+#include "SoundEngine/SeAudiolib/SeTypes.h"
 
 class SeSparseChunkRing {
 public:

@@ -1,10 +1,10 @@
-#include "SoundEngine/source/SoundEngine/SeAudiolib/SeTraceStandIn.h"
+#include "SoundEngine/SeAudiolib/SeTraceStandIn.h"
 
 #include <cstdarg>
 #include <cstdio>
 #include <mutex>
 
-#include "SoundEngine/source/SoundEngine/SeAudiolib/CSeAudioMgr.h"
+#include "SoundEngine/SeAudiolib/CSeAudioMgr.h"
 
 namespace {
 
@@ -52,7 +52,7 @@ const std::vector<std::string>& Lines() { return sLines; }
 void Clear()
 {
     std::lock_guard<std::mutex> guard(sLock);
-    sLines.clear();
+    std::vector<std::string>().swap(sLines);
     sbFrameSteps = false;
 }
 

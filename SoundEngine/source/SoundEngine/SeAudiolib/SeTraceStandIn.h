@@ -15,6 +15,7 @@ void Record(const char* format, ...) __attribute__((format(printf, 1, 2)));
 void RecordFrameStep(const char* step);
 void SetFrameSteps(bool record);
 const std::vector<std::string>& Lines();
+// Forgets the lines and gives their memory back.
 void Clear();
 
 } // namespace SeTraceStandIn

@@ -1,31 +1,15 @@
-// Types, result codes and constants shared by the whole sound engine.
+// Ids, records and constants shared by the whole sound engine.
 #pragma once
 
 #include <cstdint>
 
-// Result of every sound-engine operation that can fail.
-enum SERESULT : uint8_t {
-    SE_NotImplemented = 0,
-    SE_Success = 1,
-    SE_Fail = 2,
-    SE_PartialSuccess = 3,
-    SE_InvalidFile = 7,
-    SE_InvalidID = 14,
-    SE_IDNotFound = 15,
-    SE_NoMoreData = 17,
-    SE_InvalidParameter = 31,
-    SE_InsufficientMemory = 52,
-    SE_StreamMgrNotInitialized = 75,
-    SE_CommandTooLarge = 81,
-};
+#include "SoundEngine/SeAudiolib/Common/SeTypes.h"
 
 using SeUniqueID = uint32_t;
 using SeGameObjectID = uint32_t;
 using SePlayingID = uint32_t;
-using SeMemPoolId = int32_t;
 using SeTimeMs = int32_t;
 
-inline constexpr SeMemPoolId SE_INVALID_POOL_ID = -1;
 inline constexpr SePlayingID SE_INVALID_PLAYING_ID = 0;
 inline constexpr SeUniqueID SE_INVALID_UNIQUE_ID = 0;
 // Game object that always exists.
@@ -50,9 +34,6 @@ enum SeCommandPriority : uint8_t {
     SeCommandPriority_InitDefault = 2,
     SeCommandPriority_None = 3,
 };
-
-// Pool attributes.
-inline constexpr uint32_t SeMallocDevice = 2;
 
 struct SeVector {
     float X;

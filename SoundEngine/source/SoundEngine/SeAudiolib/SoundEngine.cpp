@@ -1,16 +1,15 @@
-#include "SoundEngine/source/SoundEngine/SeAudiolib/SoundEngine.h"
+#include "SoundEngine/SeAudiolib/SoundEngine.h"
 
 #include <cmath>
 #include <cstring>
 
 #include "BaseUtils/Multithread/BUScopedLock.h"
-#include "SoundEngine/source/SoundEngine/SeAudiolib/CSeAudioLibIndex.h"
-#include "SoundEngine/source/SoundEngine/SeAudiolib/CSeAudioMgr.h"
-#include "SoundEngine/source/SoundEngine/SeAudiolib/SeExternalSourceArray.h"
-#include "SoundEngine/source/SoundEngine/SeAudiolib/SeMemory.h"
+#include "SoundEngine/SeAudiolib/CSeAudioLibIndex.h"
+#include "SoundEngine/SeAudiolib/CSeAudioMgr.h"
+#include "SoundEngine/SeAudiolib/SeExternalSourceArray.h"
+#include "SoundEngine/SeAudiolib/SeMemory.h"
 #include "nn/fnd.h"
 
-SeMemPoolId g_DefaultPoolId = SE_INVALID_POOL_ID;
 CSeLock g_csMain;
 SeAssertHook g_pAssertHook = nullptr;
 CSeRTPCMgr* g_pRTPCMgr = nullptr;

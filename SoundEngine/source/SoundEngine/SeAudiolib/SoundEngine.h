@@ -5,10 +5,10 @@
 
 #include <cstdint>
 
-#include "SoundEngine/source/SoundEngine/SeAudiolib/CSeIndexItem.h"
-#include "SoundEngine/source/SoundEngine/SeAudiolib/SeManagersStandIn.h"
-#include "SoundEngine/source/SoundEngine/SeAudiolib/SeRendererStandIn.h"
-#include "SoundEngine/source/SoundEngine/SeAudiolib/SeTypes.h"
+#include "SoundEngine/SeAudiolib/CSeIndexItem.h"
+#include "SoundEngine/SeAudiolib/SeManagersStandIn.h"
+#include "SoundEngine/SeAudiolib/SeRendererStandIn.h"
+#include "SoundEngine/SeAudiolib/SeTypes.h"
 
 struct SeExternalSourceInfo;
 class CSeAudioMgr;
