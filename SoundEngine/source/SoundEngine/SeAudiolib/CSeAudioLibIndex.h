@@ -1,0 +1,27 @@
+// The sound engine's object index: every loaded object, event and action
+// found by its id, one table per family.
+#pragma once
+
+#include "SoundEngine/SeAudiolib/CSeIndexItem.h"
+#include "SoundEngine/SeAudiolib/SeHierarchyStandIn.h"
+
+class CSeAudioLibIndex {
+public:
+    // Empties every table.
+    void Init();
+    // Releases the objects the engine made for itself (bit 31 ids).
+    void ReleaseTempObjs();
+
+    CSeIndexItem<CSeParameterNodeBase> m_idxAudioNode;
+    CSeIndexItem<CSeIndexable> m_idxCustomStates;
+    CSeIndexItem<CSeEvent> m_idxEvents;
+    CSeIndexItem<CSeAction> m_idxActions;
+    CSeIndexItem<CSeIndexable> m_idxLayers;
+    CSeIndexItem<CSeIndexable> m_idxAttenuations;
+    CSeIndexItem<CSeIndexable> m_idxDynamicSequences;
+    CSeIndexItem<CSeIndexable> m_idxDialogueEvents;
+    CSeIndexItem<CSeIndexable> m_idxFxShareSets;
+    CSeIndexItem<CSeFxCustom> m_idxFxCustom;
+};
+
+extern CSeAudioLibIndex* g_pIndex;

@@ -1,0 +1,234 @@
+#include "SoundEngine/SeAudiolib/SeHierarchyStandIn.h"
+
+#include "BaseUtils/Debug/BUAssert.h"
+#include "SoundEngine/SeAudiolib/CSeAudioLibIndex.h"
+#include "SoundEngine/SeAudiolib/SeManagersStandIn.h"
+#include "SoundEngine/SeAudiolib/SeMemory.h"
+#include "SoundEngine/SeAudiolib/SePendingAction.h"
+#include "SoundEngine/SeAudiolib/SeTraceStandIn.h"
+
+namespace {
+
+CSeParameterNodeStandIn* spMasterBus = nullptr;
+
+SeGameObjectID IdOf(const CSeRegisteredObj* obj)
+{
+    return obj ? obj->ID() : SE_ALL_GAME_OBJECTS;
+}
+
+// Releases an object of an index table, destroying it with its last reference.
+template <class T>
+void ReleaseIndexed(CSeIndexItem<T>& table, T* object)
+{
+    if (table.ReleaseRef(object))
+        SeDelete(g_DefaultPoolId, object);
+}
+
+// Objects made without an index: only their own count.
+template <class T>
+void ReleaseUnindexed(T* object)
+{
+    BU_ASSERT(object->m_lRef > 0, "object released more often than referenced");
+    if (--object->m_lRef == 0)
+        SeDelete(g_DefaultPoolId, object);
+}
+
+} // namespace
+
+CSeActionStandIn::CSeActionStandIn(SeUniqueID id, uint16_t type, SeUniqueID elementID, uint32_t delay)
+    : CSeIndexable(id), m_eActionType(type), m_ulElementID(elementID), m_uDelay(delay)
+{
+}
+
+CSeActionStandIn* CSeActionStandIn::Create(SeUniqueID id, uint16_t type, SeUniqueID elementID, uint32_t delay)
+{
+    auto* action = SeNew<CSeActionStandIn>(g_DefaultPoolId, id, type, elementID, delay);
+    if (action && id != 0)
+        g_pIndex->m_idxActions.SetIDToPtr(action);
+    return action;
+}
+
+void CSeActionStandIn::Release()
+{
+    if (ID() == 0)
+        ReleaseUnindexed(this);
+    else
+        ReleaseIndexed(g_pIndex->m_idxActions, this);
+}
+
+void CSeActionStandIn::Execute(SePendingAction* pending)
+{
+    SeTraceStandIn::Record("exec action=%u type=0x%04x obj=%u pid=%u offset=%u", ID(), m_eActionType,
+                           IdOf(pending ? pending->pGameObj : nullptr),
+                           pending ? pending->UserParam.PlayingID : 0, pending ? pending->LaunchFrameOffset : 0);
+}
+
+bool CSeActionStandIn::BreakToNode(SeUniqueID, CSeRegisteredObj*, SePendingAction*) const
+{
+    return m_bBreakToNode;
+}
+
+void CSeActionStandIn::Resume()
+{
+    if (m_ulPauseCount > 0)
+        --m_ulPauseCount;
+}
+
+void CSeActionStandIn::UnsetFadeBack(CSePBI* pbi)
+{
+    if (m_pFadeBack == pbi)
+        m_pFadeBack = nullptr;
+}
+
+CSeEventStandIn* CSeEventStandIn::Create(SeUniqueID id)
+{
+    auto* event = SeNew<CSeEventStandIn>(g_DefaultPoolId, id);
+    if (event)
+        g_pIndex->m_idxEvents.SetIDToPtr(event);
+    return event;
+}
+
+CSeEventStandIn::~CSeEventStandIn()
+{
+    for (uint32_t i = 0; i < m_uNumActions; ++i)
+        m_apActions[i]->Release();
+}
+
+void CSeEventStandIn::Release()
+{
+    ReleaseIndexed(g_pIndex->m_idxEvents, this);
+}
+
+void CSeEventStandIn::AddAction(CSeAction* action)
+{
+    BU_ASSERT(m_uNumActions < SE_MAX_EVENT_ACTIONS_STANDIN, "too many actions for the stand-in event");
+    action->AddRef();
+    m_apActions[m_uNumActions++] = action;
+}
+
+CSeParameterNodeStandIn* CSeParameterNodeStandIn::Create(SeUniqueID id, uint8_t category)
+{
+    auto* node = SeNew<CSeParameterNodeStandIn>(g_DefaultPoolId, id, category);
+    if (node)
+        g_pIndex->m_idxAudioNode.SetIDToPtr(node);
+    return node;
+}
+
+void CSeParameterNodeStandIn::Release()
+{
+    ReleaseIndexed(g_pIndex->m_idxAudioNode, this);
+}
+
+SERESULT CSeParameterNodeStandIn::ExecuteAction(const ActionParams& params)
+{
+    if (params.eType == ActionParamType_Seek) {
+        SeTraceStandIn::Record("node=%u seek obj=%u pos=%d relative=%d snap=%d", ID(), IdOf(params.pGameObj),
+                               params.iSeekTime, params.bIsSeekRelativeToDuration, params.bSnapToMarker);
+        return SE_Success;
+    }
+    SeTraceStandIn::Record("node=%u action=%u obj=%u pid=%u ms=%d curve=%u target=%u", ID(), params.eType,
+                           IdOf(params.pGameObj), params.playingID, params.transParams.TransitionTime,
+                           params.transParams.eFadeCurve, params.targetNodeID);
+    return SE_Success;
+}
+
+SERESULT CSeParameterNodeStandIn::SetFX(uint32_t fxIndex, SeUniqueID shareSetID, bool isShareSet)
+{
+    SeTraceStandIn::Record("node=%u set-fx index=%u shareset=%u is-shareset=%d", ID(), fxIndex, shareSetID,
+                           isShareSet);
+    return SE_Success;
+}
+
+SERESULT CSeParameterNodeStandIn::SetSource(SeUniqueID sourceID)
+{
+    SeTraceStandIn::Record("node=0x%x source=0x%x", ID(), sourceID);
+    return SE_Success;
+}
+
+SERESULT CSeParameterNodeStandIn::Play(const SePBIParams& params)
+{
+    SeTraceStandIn::Record("node=0x%x play obj=%u pid=%u offset=%d", ID(), params.gameObjID, params.playingID,
+                           params.frameOffset);
+    return SE_Success;
+}
+
+CSeParameterNodeStandIn* CSeParameterNodeStandIn::GetMasterBusAndAddRef()
+{
+    if (spMasterBus)
+        g_pIndex->m_idxAudioNode.GetPtrAndAddRef(spMasterBus->ID());
+    return spMasterBus;
+}
+
+void CSeParameterNodeStandIn::SetMasterBus(CSeParameterNodeStandIn* bus)
+{
+    spMasterBus = bus;
+}
+
+CSeFxCustomStandIn* CSeFxCustomStandIn::Create(SeUniqueID id)
+{
+    auto* fx = SeNew<CSeFxCustomStandIn>(g_DefaultPoolId, id);
+    if (fx)
+        g_pIndex->m_idxFxCustom.SetIDToPtr(fx);
+    return fx;
+}
+
+void CSeFxCustomStandIn::Release()
+{
+    ReleaseIndexed(g_pIndex->m_idxFxCustom, this);
+}
+
+SERESULT CSeFxCustomStandIn::SetFX(uint32_t pluginType, const void*, uint32_t size)
+{
+    SeTraceStandIn::Record("fx=0x%x set-fx type=0x%x size=%u", ID(), pluginType, size);
+    return SE_Success;
+}
+
+CSeDynamicSequenceStandIn* CSeDynamicSequenceStandIn::Create(SePlayingID playingID)
+{
+    return SeNew<CSeDynamicSequenceStandIn>(g_DefaultPoolId, playingID);
+}
+
+void CSeDynamicSequenceStandIn::Release()
+{
+    ReleaseUnindexed(this);
+}
+
+void CSeDynamicSequenceStandIn::SetGameObject(CSeRegisteredObj* obj)
+{
+    SeTraceStandIn::Record("sequence pid=%u object=%u", m_playingID, IdOf(obj));
+}
+
+void CSeDynamicSequenceStandIn::Play(SeTimeMs ms, SeCurveInterpolation curve)
+{
+    SeTraceStandIn::Record("sequence pid=%u play ms=%d curve=%u", m_playingID, ms, curve);
+}
+
+void CSeDynamicSequenceStandIn::Pause(SeTimeMs ms, SeCurveInterpolation curve)
+{
+    SeTraceStandIn::Record("sequence pid=%u pause ms=%d curve=%u", m_playingID, ms, curve);
+}
+
+void CSeDynamicSequenceStandIn::Resume(SeTimeMs ms, SeCurveInterpolation curve)
+{
+    SeTraceStandIn::Record("sequence pid=%u resume ms=%d curve=%u", m_playingID, ms, curve);
+}
+
+void CSeDynamicSequenceStandIn::Stop(SeTimeMs ms, SeCurveInterpolation curve)
+{
+    SeTraceStandIn::Record("sequence pid=%u stop ms=%d curve=%u", m_playingID, ms, curve);
+}
+
+void CSeDynamicSequenceStandIn::Break()
+{
+    SeTraceStandIn::Record("sequence pid=%u break", m_playingID);
+}
+
+void CSeDynamicSequenceStandIn::ResumeWaiting()
+{
+    SeTraceStandIn::Record("sequence pid=%u resume-waiting", m_playingID);
+}
+
+void CSeUsageSlotStandIn::Release(bool)
+{
+    SeTraceStandIn::Record("slot bank=%u release", m_bankID);
+}

@@ -1,0 +1,364 @@
+#include "SoundEngine/SeAudiolib/SeManagersStandIn.h"
+
+#include <cmath>
+
+#include "BaseUtils/Debug/BUAssert.h"
+#include "BaseUtils/Multithread/BUScopedLock.h"
+#include "SoundEngine/SeAudiolib/CSeAudioMgr.h"
+#include "SoundEngine/SeAudiolib/SeMemory.h"
+#include "SoundEngine/SeAudiolib/SeTraceStandIn.h"
+
+namespace {
+
+constexpr float kDbPerDecade = 20.0f;
+constexpr float kDecade = 10.0f;
+bool sbStreamMgrCreated = false;
+
+SeGameObjectID IdOf(const CSeRegisteredObj* obj)
+{
+    return obj ? obj->ID() : SE_ALL_GAME_OBJECTS;
+}
+
+} // namespace
+
+SeMemPoolId SeFXMemAllocStandIn::m_instanceUpper = SE_INVALID_POOL_ID;
+
+void CSeRegisteredObjStandIn::Release()
+{
+    BU_ASSERT(m_refCount > 0, "game object released more often than referenced");
+    if (--m_refCount == 0)
+        SeDelete(g_DefaultPoolId, this);
+}
+
+void CSeRegistryMgrStandIn::Term()
+{
+    UnregisterAll();
+}
+
+SERESULT CSeRegistryMgrStandIn::RegisterObject(SeGameObjectID id, void*)
+{
+    SeTraceStandIn::Record("register obj=%u", id);
+    CSeRegisteredObj** freeSlot = nullptr;
+    for (CSeRegisteredObj*& slot : m_apObjects) {
+        if (slot && slot->ID() == id)
+            return SE_Success;
+        if (!slot && !freeSlot)
+            freeSlot = &slot;
+    }
+    if (!freeSlot)
+        return SE_Fail;
+    *freeSlot = SeNew<CSeRegisteredObj>(g_DefaultPoolId, id);
+    return *freeSlot ? SE_Success : SE_InsufficientMemory;
+}
+
+void CSeRegistryMgrStandIn::UnregisterObject(SeGameObjectID id)
+{
+    SeTraceStandIn::Record("unregister obj=%u", id);
+    for (CSeRegisteredObj*& slot : m_apObjects) {
+        if (slot && slot->ID() == id) {
+            slot->Release();
+            slot = nullptr;
+        }
+    }
+}
+
+void CSeRegistryMgrStandIn::UnregisterAll()
+{
+    for (CSeRegisteredObj*& slot : m_apObjects) {
+        if (slot) {
+            slot->Release();
+            slot = nullptr;
+        }
+    }
+}
+
+CSeRegisteredObj* CSeRegistryMgrStandIn::GetObjAndAddref(SeGameObjectID id)
+{
+    for (CSeRegisteredObj* slot : m_apObjects) {
+        if (slot && slot->ID() == id) {
+            ++slot->m_refCount;
+            return slot;
+        }
+    }
+    return nullptr;
+}
+
+void CSeRegistryMgrStandIn::SetPosition(SeGameObjectID id, const SeSoundPosition* positions, uint32_t count,
+                                        uint8_t type, uint32_t listenerIndex)
+{
+    SeTraceStandIn::Record("position obj=%u n=%u type=%u listener=%d x=%g", id, count, type,
+                           static_cast<int>(listenerIndex), count ? positions[0].Position.X : 0.0f);
+}
+
+void CSeRegistryMgrStandIn::SetActiveListeners(SeGameObjectID id, uint32_t mask)
+{
+    SeTraceStandIn::Record("listeners obj=%u mask=%u", id, mask);
+}
+
+void CSeRegistryMgrStandIn::SetObjectObstructionAndOcclusion(SeGameObjectID id, uint32_t listener,
+                                                             float obstruction, float occlusion)
+{
+    SeTraceStandIn::Record("obstruction obj=%u listener=%u obs=%g occ=%g", id, listener, obstruction, occlusion);
+}
+
+void CSeRegistryMgrStandIn::SetGameObjectEnvironmentsValues(SeGameObjectID id, const SeEnvironmentValue* values,
+                                                            uint32_t count)
+{
+    SeTraceStandIn::Record("env-values obj=%u n=%u first=%u", id, count, count ? values[0].EnvID : 0);
+}
+
+void CSeRegistryMgrStandIn::SetGameObjectDryLevelValue(SeGameObjectID id, float value)
+{
+    SeTraceStandIn::Record("dry obj=%u value=%g", id, value);
+}
+
+void CSeRegistryMgrStandIn::SetGameObjectScalingFactor(SeGameObjectID id, float value)
+{
+    SeTraceStandIn::Record("obj-scaling obj=%u value=%g", id, value);
+}
+
+void CSePlayingMgrStandIn::Term()
+{
+    while (m_pRecords) {
+        PlayingRecord* record = m_pRecords;
+        m_pRecords = record->pNext;
+        SE::MemoryMgr::Free(g_DefaultPoolId, record);
+    }
+}
+
+CSePlayingMgrStandIn::PlayingRecord* CSePlayingMgrStandIn::Find(SePlayingID playingID) const
+{
+    for (PlayingRecord* record = m_pRecords; record; record = record->pNext) {
+        if (record->playingID == playingID)
+            return record;
+    }
+    return nullptr;
+}
+
+SERESULT CSePlayingMgrStandIn::AddPlayingID(SePlayingID playingID, SeGameObjectID gameObj, const SeCustomParamType*,
+                                            SeCallbackFunc callback, void* cookie, uint32_t flags,
+                                            SeUniqueID eventID)
+{
+    auto* record = static_cast<PlayingRecord*>(SE::MemoryMgr::Malloc(g_DefaultPoolId, sizeof(PlayingRecord)));
+    if (!record)
+        return SE_InsufficientMemory;
+    *record = PlayingRecord{m_pRecords, playingID, 1, callback, cookie, flags, gameObj, eventID};
+    m_pRecords = record;
+    return SE_Success;
+}
+
+void CSePlayingMgrStandIn::AddItemActiveCount(SePlayingID playingID)
+{
+    PlayingRecord* record = Find(playingID);
+    if (record)
+        ++record->count;
+}
+
+void CSePlayingMgrStandIn::RemoveItemActiveCount(SePlayingID playingID)
+{
+    PlayingRecord* record = Find(playingID);
+    if (!record)
+        return;
+    BU_ASSERT(record->count > 0, "activity count below zero");
+    if (--record->count > 0)
+        return;
+    SeTraceStandIn::Record("end pid=%u", playingID);
+    PlayingRecord** link = &m_pRecords;
+    while (*link != record)
+        link = &(*link)->pNext;
+    *link = record->pNext;
+    if (record->callback && (record->flags & SE_EndOfEvent)) {
+        SeCallbackInfo info{record->cookie, record->gameObj, record->playingID, record->eventID};
+        record->callback(SE_EndOfEvent, &info);
+    }
+    SE::MemoryMgr::Free(g_DefaultPoolId, record);
+}
+
+uint32_t CSePlayingMgrStandIn::ActiveCount(SePlayingID playingID) const
+{
+    const PlayingRecord* record = Find(playingID);
+    return record ? record->count : 0;
+}
+
+void CSeRTPCMgrStandIn::SetRTPCInternal(SeUniqueID id, float value, CSeRegisteredObj* obj, const TransParams& trans)
+{
+    SeTraceStandIn::Record("rtpc id=%u value=%g obj=%u ms=%d curve=%u", id, value, IdOf(obj), trans.TransitionTime,
+                           trans.eFadeCurve);
+}
+
+void CSeRTPCMgrStandIn::ResetRTPCValue(SeUniqueID id, CSeRegisteredObj* obj, const TransParams& trans)
+{
+    SeTraceStandIn::Record("reset-rtpc id=%u obj=%u ms=%d curve=%u", id, IdOf(obj), trans.TransitionTime,
+                           trans.eFadeCurve);
+}
+
+void CSeRTPCMgrStandIn::SetSwitchInternal(SeUniqueID group, SeUniqueID state, CSeRegisteredObj* obj)
+{
+    SeTraceStandIn::Record("switch group=%u state=%u obj=%u", group, state, IdOf(obj));
+}
+
+void CSeStateMgrStandIn::SetStateInternal(SeUniqueID group, SeUniqueID state, bool skipTransition,
+                                          bool skipExtension)
+{
+    SeTraceStandIn::Record("state group=%u state=%u skip-trans=%d skip-ext=%d", group, state, skipTransition,
+                           skipExtension);
+}
+
+void CSeStateMgrStandIn::Trigger(SeUniqueID trigger, CSeRegisteredObj* obj)
+{
+    SeTraceStandIn::Record("trigger id=%u obj=%u", trigger, IdOf(obj));
+}
+
+void CSeEnvironmentsMgrStandIn::SetEnvironmentVolume(SeUniqueID env, float volume)
+{
+    SeTraceStandIn::Record("env-volume env=%u volume=%g", env, volume);
+}
+
+void CSeEnvironmentsMgrStandIn::BypassEnvironment(SeUniqueID env, bool bypass)
+{
+    SeTraceStandIn::Record("env-bypass env=%u bypass=%d", env, bypass);
+}
+
+void CSePositionRepositoryStandIn::SetAnswer(SERESULT result, SeTimeMs position)
+{
+    m_result = result;
+    m_position = position;
+}
+
+SERESULT CSePositionRepositoryStandIn::GetCurrPosition(SePlayingID, SeTimeMs* position, bool) const
+{
+    if (m_result == SE_Success)
+        *position = m_position;
+    return m_result;
+}
+
+SERESULT CSeTransitionMgrStandIn::Init(uint32_t maxTransitions)
+{
+    m_uMax = maxTransitions;
+    return SE_Success;
+}
+
+void CSeTransitionMgrStandIn::ProcessTransitionsList(uint32_t bufferTick)
+{
+    BU_ASSERT(g_pAudioMgr == nullptr || bufferTick == g_pAudioMgr->GetBufferTick() + 1,
+              "transitions run for the frame being rendered");
+    SeTraceStandIn::RecordFrameStep("transitions");
+}
+
+SERESULT CSePathMgrStandIn::Init(uint32_t maxPaths)
+{
+    m_uMax = maxPaths;
+    return SE_Success;
+}
+
+void CSePathMgrStandIn::ProcessPathsList(uint32_t)
+{
+    SeTraceStandIn::RecordFrameStep("paths");
+}
+
+void CSeBankMgrStandIn::StopThread() {}
+
+SERESULT CSeBankMgrStandIn::Keep(const SeBankQueueItem& item, const char* what)
+{
+    if (m_queueResult != SE_Success)
+        return m_queueResult;
+    {
+        BUScopedLock<nn::os::CriticalSection> guard(m_lock);
+        m_item = item;
+    }
+    SeTraceStandIn::Record("bank %s size=%u", what, item.ui32InMemoryBankSize);
+    m_kept.Release();
+    return SE_Success;
+}
+
+SERESULT CSeBankMgrStandIn::QueueItemLoad(const SeBankQueueItem& item)
+{
+    return Keep(item, "load");
+}
+
+SERESULT CSeBankMgrStandIn::QueueItemUnload(const SeBankQueueItem& item)
+{
+    return Keep(item, "unload");
+}
+
+void CSeBankMgrStandIn::CompleteQueued(SERESULT result, SeMemPoolId poolId)
+{
+    m_kept.Acquire();
+    SeBankQueueItem item;
+    {
+        BUScopedLock<nn::os::CriticalSection> guard(m_lock);
+        item = m_item;
+    }
+    item.callback(item.bankID, result, poolId, item.cookie);
+}
+
+SERESULT CSeBankMgrStandIn::GELoadSingleMedia(const SeSrcTypeInfo& info)
+{
+    const SeMediaInformation& media = info.mediaInfo;
+    SeTraceStandIn::Record("load-media source=%u file=%u size=%u lang=%d prefetch=%d type=%u has=%d ext=%d rsx=%d "
+                           "id=0x%x",
+                           media.sourceID, media.uFileID, media.uInMemoryMediaSize, media.bIsLanguageSpecific,
+                           media.bPrefetch, media.Type, media.bHasSource, media.bExternallySupplied, media.bIsFromRSX,
+                           info.dwID);
+    return SE_Success;
+}
+
+void CSeBankMgrStandIn::ReleaseSingleMedia(SeUniqueID sourceID)
+{
+    SeTraceStandIn::Record("release-media source=%u", sourceID);
+}
+
+void CSeListenerStandIn::SetListenerPosition(uint32_t index, const SeListenerPosition& position)
+{
+    SeTraceStandIn::Record("listener-position listener=%u x=%g", index, position.Position.X);
+}
+
+void CSeListenerStandIn::SetListenerSpatialization(uint32_t index, bool spatialized, const SeSpeakerVolumes* volumes)
+{
+    SeTraceStandIn::Record("listener-spatialization listener=%u spatialized=%d volumes=%d", index, spatialized,
+                           volumes != nullptr);
+}
+
+void CSeListenerStandIn::SetListenerPipeline(uint32_t index, bool audio, bool feedback)
+{
+    SeTraceStandIn::Record("listener-pipeline listener=%u audio=%d feedback=%d", index, audio, feedback);
+}
+
+void CSeListenerStandIn::SetScalingFactor(uint32_t index, float value)
+{
+    SeTraceStandIn::Record("listener-scaling listener=%u value=%g", index, value);
+}
+
+SERESULT CSeEffectsMgrStandIn::RegisterPlugin(SePluginType type, uint32_t companyID, uint32_t pluginID,
+                                              SeCreatePluginCallback, SeCreateParamCallback)
+{
+    SeTraceStandIn::Record("register-plugin type=%u company=%u id=%u", type, companyID, pluginID);
+    return SE_Success;
+}
+
+void CSeInterpolationStandIn::Init(uint32_t, uint32_t, SeITable)
+{
+    m_bInitialized = true;
+}
+
+void CSeInterpolationStandIn::Term()
+{
+    m_bInitialized = false;
+}
+
+namespace SeMath {
+
+float dBToLin(float dB)
+{
+    return std::pow(kDecade, dB / kDbPerDecade);
+}
+
+} // namespace SeMath
+
+namespace SEStreamMgrStandIn {
+
+void Create() { sbStreamMgrCreated = true; }
+void Destroy() { sbStreamMgrCreated = false; }
+bool IsCreated() { return sbStreamMgrCreated; }
+
+} // namespace SEStreamMgrStandIn

@@ -1,0 +1,282 @@
+// Stand-in: the managers the sound engine creates at start-up, until each
+// lands. They exist (Init and Term, created from the default pool so that a
+// failed allocation at any step of the start-up can be injected) and record
+// every call the audio manager makes of them; the game-object registry keeps
+// the registered objects, the playing manager the activity count of each
+// playing id (ending it, with its end-of-event callback, at zero), and the
+// bank manager holds the load or unload it was given until a test completes
+// it, as the bank thread would. Each name the engine uses is an alias of its
+// stand-in.
+#pragma once
+
+#include <cstdint>
+
+#include "SoundEngine/SeAudiolib/SeQueuedMsg.h"
+#include "SoundEngine/SeAudiolib/SeTypes.h"
+#include "nn/os.h"
+
+// A registered game object, shared by reference.
+class CSeRegisteredObjStandIn {
+public:
+    explicit CSeRegisteredObjStandIn(SeGameObjectID id) : m_id(id) {}
+    SeGameObjectID ID() const { return m_id; }
+    // Drops one reference, destroying the object at zero.
+    void Release();
+
+    int32_t m_refCount = 1;
+
+private:
+    SeGameObjectID m_id;
+};
+using CSeRegisteredObj = CSeRegisteredObjStandIn;
+
+// Most game objects the stand-in registry holds.
+inline constexpr uint32_t SE_MAX_REGISTERED_OBJECTS_STANDIN = 32;
+
+class CSeRegistryMgrStandIn {
+public:
+    SERESULT Init() { return SE_Success; }
+    void Term();
+
+    SERESULT RegisterObject(SeGameObjectID id, void* monitorData);
+    void UnregisterObject(SeGameObjectID id);
+    void UnregisterAll();
+    // The registered object with a reference, or null.
+    CSeRegisteredObj* GetObjAndAddref(SeGameObjectID id);
+
+    void SetPosition(SeGameObjectID id, const SeSoundPosition* positions, uint32_t count, uint8_t type,
+                     uint32_t listenerIndex);
+    void SetActiveListeners(SeGameObjectID id, uint32_t mask);
+    void SetObjectObstructionAndOcclusion(SeGameObjectID id, uint32_t listener, float obstruction, float occlusion);
+    void SetGameObjectEnvironmentsValues(SeGameObjectID id, const SeEnvironmentValue* values, uint32_t count);
+    void SetGameObjectDryLevelValue(SeGameObjectID id, float value);
+    void SetGameObjectScalingFactor(SeGameObjectID id, float value);
+
+private:
+    CSeRegisteredObj* m_apObjects[SE_MAX_REGISTERED_OBJECTS_STANDIN] = {};
+};
+using CSeRegistryMgr = CSeRegistryMgrStandIn;
+
+class CSePlayingMgrStandIn {
+public:
+    SERESULT Init() { return SE_Success; }
+    void Term();
+
+    // A new playing id with an activity count of 1; SE_InsufficientMemory
+    // when its record cannot be made.
+    SERESULT AddPlayingID(SePlayingID playingID, SeGameObjectID gameObj, const SeCustomParamType* customParam,
+                          SeCallbackFunc callback, void* cookie, uint32_t flags, SeUniqueID eventID);
+    void AddItemActiveCount(SePlayingID playingID);
+    // At zero the playing id ends: its end-of-event callback when asked for.
+    void RemoveItemActiveCount(SePlayingID playingID);
+    // Activity count of a playing id; 0 once it ended.
+    uint32_t ActiveCount(SePlayingID playingID) const;
+
+private:
+    struct PlayingRecord {
+        PlayingRecord* pNext;
+        SePlayingID playingID;
+        uint32_t count;
+        SeCallbackFunc callback;
+        void* cookie;
+        uint32_t flags;
+        SeGameObjectID gameObj;
+        SeUniqueID eventID;
+    };
+    PlayingRecord* Find(SePlayingID playingID) const;
+
+    PlayingRecord* m_pRecords = nullptr;
+};
+using CSePlayingMgr = CSePlayingMgrStandIn;
+
+class CSeRTPCMgrStandIn {
+public:
+    SERESULT Init() { return SE_Success; }
+    void Term() {}
+    void SetRTPCInternal(SeUniqueID id, float value, CSeRegisteredObj* obj, const TransParams& trans);
+    void ResetRTPCValue(SeUniqueID id, CSeRegisteredObj* obj, const TransParams& trans);
+    void SetSwitchInternal(SeUniqueID group, SeUniqueID state, CSeRegisteredObj* obj);
+};
+using CSeRTPCMgr = CSeRTPCMgrStandIn;
+
+class CSeStateMgrStandIn {
+public:
+    SERESULT Init() { return SE_Success; }
+    void Term() {}
+    void SetStateInternal(SeUniqueID group, SeUniqueID state, bool skipTransition, bool skipExtension);
+    void Trigger(SeUniqueID trigger, CSeRegisteredObj* obj);
+};
+using CSeStateMgr = CSeStateMgrStandIn;
+
+class CSeEnvironmentsMgrStandIn {
+public:
+    SERESULT Init() { return SE_Success; }
+    void Term() {}
+    void SetEnvironmentVolume(SeUniqueID env, float volume);
+    void BypassEnvironment(SeUniqueID env, bool bypass);
+};
+using CSeEnvironmentsMgr = CSeEnvironmentsMgrStandIn;
+
+class CSePositionRepositoryStandIn {
+public:
+    SERESULT Init() { return SE_Success; }
+    void Term() {}
+    // What the repository answers for every playing id.
+    void SetAnswer(SERESULT result, SeTimeMs position);
+    SERESULT GetCurrPosition(SePlayingID playingID, SeTimeMs* position, bool extrapolate) const;
+
+private:
+    SERESULT m_result = SE_Fail;
+    SeTimeMs m_position = 0;
+};
+using CSePositionRepository = CSePositionRepositoryStandIn;
+
+class CSeTransitionMgrStandIn {
+public:
+    SERESULT Init(uint32_t maxTransitions);
+    void Term() {}
+    void ProcessTransitionsList(uint32_t bufferTick);
+    uint32_t MaxTransitions() const { return m_uMax; }
+
+private:
+    uint32_t m_uMax = 0;
+};
+using CSeTransitionMgr = CSeTransitionMgrStandIn;
+
+class CSePathMgrStandIn {
+public:
+    SERESULT Init(uint32_t maxPaths);
+    void Term() {}
+    void ProcessPathsList(uint32_t bufferTick);
+    uint32_t MaxPaths() const { return m_uMax; }
+
+private:
+    uint32_t m_uMax = 0;
+};
+using CSePathMgr = CSePathMgrStandIn;
+
+enum SeBankLoadFlag : uint8_t {
+    SeBankLoadFlag_None = 0,
+    SeBankLoadFlag_InMemory = 1,
+};
+
+using SeBankCallbackFunc = void (*)(SeUniqueID bankID, SERESULT result, SeMemPoolId memPoolId, void* cookie);
+
+// A bank command as the bank queue takes it.
+struct SeBankQueueItem {
+    SeBankLoadFlag eLoadFlag;
+    SeUniqueID bankID;
+    const void* pInMemoryBank;
+    uint32_t ui32InMemoryBankSize;
+    SeMemPoolId memPoolId;
+    SeBankCallbackFunc callback;
+    void* cookie;
+};
+
+// Where a source's media is.
+struct SeMediaInformation {
+    SeUniqueID sourceID;
+    uint32_t uFileID;
+    uint32_t uFileOffset;
+    uint32_t uInMemoryMediaSize;
+    bool bIsLanguageSpecific;
+    bool bPrefetch;
+    uint8_t Type;
+    bool bHasSource;
+    bool bExternallySupplied;
+    bool bIsFromRSX;
+};
+
+struct SeSrcTypeInfo {
+    SeMediaInformation mediaInfo;
+    const void* pInMemoryData;
+    uint32_t dwID;
+};
+
+class CSeBankMgrStandIn {
+public:
+    SERESULT Init() { return SE_Success; }
+    void Term() {}
+    void StopThread();
+
+    // Keeps the command for CompleteQueued; answers the result set by
+    // SetQueueResult (SE_Success by default) and keeps nothing on failure.
+    SERESULT QueueItemLoad(const SeBankQueueItem& item);
+    SERESULT QueueItemUnload(const SeBankQueueItem& item);
+    void SetQueueResult(SERESULT result) { m_queueResult = result; }
+    // Blocks until a command is kept, then finishes it as the bank thread
+    // would, through its callback.
+    void CompleteQueued(SERESULT result, SeMemPoolId poolId);
+
+    SERESULT GELoadSingleMedia(const SeSrcTypeInfo& info);
+    void ReleaseSingleMedia(SeUniqueID sourceID);
+
+private:
+    SERESULT Keep(const SeBankQueueItem& item, const char* what);
+
+    // Guards the kept command between the caller and the completing thread.
+    nn::os::CriticalSection m_lock;
+    SeBankQueueItem m_item = {};
+    SERESULT m_queueResult = SE_Success;
+    nn::os::LightSemaphore m_kept{0, 1};
+};
+using CSeBankMgr = CSeBankMgrStandIn;
+
+class CSeListenerStandIn {
+public:
+    static void SetListenerPosition(uint32_t index, const SeListenerPosition& position);
+    static void SetListenerSpatialization(uint32_t index, bool spatialized, const SeSpeakerVolumes* volumes);
+    static void SetListenerPipeline(uint32_t index, bool audio, bool feedback);
+    static void SetScalingFactor(uint32_t index, float value);
+};
+using CSeListener = CSeListenerStandIn;
+
+enum SeITable : uint32_t {
+    SeITable_All = 0xFF,
+};
+
+// Fade curves, by direct formula.
+class CSeInterpolationStandIn {
+public:
+    void Init(uint32_t tableSizeA, uint32_t tableSizeB, SeITable tables);
+    void Term();
+    bool IsInitialized() const { return m_bInitialized; }
+
+private:
+    bool m_bInitialized = false;
+};
+using CSeInterpolation = CSeInterpolationStandIn;
+
+namespace SeMath {
+float dBToLin(float dB);
+} // namespace SeMath
+
+// The stream manager, as far as the start-up needs it: whether it exists.
+namespace SEStreamMgrStandIn {
+void Create();
+void Destroy();
+bool IsCreated();
+} // namespace SEStreamMgrStandIn
+
+enum SePluginType : uint8_t {
+    SePluginTypeSource = 2,
+    SePluginTypeEffect = 3,
+};
+
+// Make a plug-in, or its parameter object, with the allocator given.
+using SeCreatePluginCallback = void* (*)(void* allocator);
+using SeCreateParamCallback = void* (*)(void* allocator);
+
+// Plug-ins by type, company and id.
+class CSeEffectsMgrStandIn {
+public:
+    static SERESULT RegisterPlugin(SePluginType type, uint32_t companyID, uint32_t pluginID,
+                                   SeCreatePluginCallback create, SeCreateParamCallback createParams);
+};
+using CSeEffectsMgr = CSeEffectsMgrStandIn;
+
+// The plug-in allocator's pool.
+struct SeFXMemAllocStandIn {
+    static SeMemPoolId m_instanceUpper;
+};
+using SeFXMemAlloc = SeFXMemAllocStandIn;

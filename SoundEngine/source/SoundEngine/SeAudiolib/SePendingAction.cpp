@@ -1,0 +1,56 @@
+#include "SoundEngine/SeAudiolib/SePendingAction.h"
+
+#include "SoundEngine/SeAudiolib/CSeAudioMgr.h"
+#include "SoundEngine/SeAudiolib/SeExternalSourceArray.h"
+#include "SoundEngine/SeAudiolib/SeManagersStandIn.h"
+
+SePendingAction::SePendingAction(CSeRegisteredObj* gameObj) : pGameObj(gameObj)
+{
+    if (pGameObj)
+        ++pGameObj->m_refCount;
+}
+
+SePendingAction::~SePendingAction()
+{
+    if (pGameObj)
+        pGameObj->Release();
+    if (UserParam.CustomParam.pExternalSrcs)
+        UserParam.CustomParam.pExternalSrcs->Release();
+}
+
+void SePendingAction::SetCustomParam(const SeCustomParamType& param)
+{
+    if (UserParam.CustomParam.pExternalSrcs)
+        UserParam.CustomParam.pExternalSrcs->Release();
+    UserParam.CustomParam = param;
+    if (param.pExternalSrcs)
+        param.pExternalSrcs->AddRef();
+}
+
+void SePendingAction::TransUpdateValue(int32_t target, float, bool done)
+{
+    if (!done || pAction->ActionType() != SeActionType_PlayAndContinue)
+        return;
+    CSeActionPlayAndContinue* action = pAction;
+    switch (target) {
+    case SePendingTransTarget_Play:
+        action->m_bPlayStopFading = false;
+        break;
+    case SePendingTransTarget_Stop:
+        action->m_bPlayStopFading = false;
+        // Frees this pending action: nothing may touch it afterwards.
+        g_pAudioMgr->StopPending(this);
+        return;
+    case SePendingTransTarget_Pause:
+        action->m_bPauseResumeFading = false;
+        g_pAudioMgr->PausePending(this);
+        action->m_ulPauseCount = 0;
+        break;
+    case SePendingTransTarget_Resume:
+        action->m_bPauseResumeFading = false;
+        action->m_ulPauseCount = 0;
+        break;
+    default:
+        break;
+    }
+}

@@ -1,0 +1,93 @@
+#include "SoundEngine/SeAudiolib/SeRendererStandIn.h"
+
+#include "SoundEngine/SeAudiolib/SeHierarchyStandIn.h"
+#include "SoundEngine/SeAudiolib/SeTraceStandIn.h"
+
+namespace {
+
+// Lower-engine defaults: thread priorities and stacks, pool.
+constexpr int32_t kLEnginePriority = 15;
+constexpr int32_t kBankPriority = 16;
+constexpr int32_t kMonitorPriority = 17;
+constexpr uint32_t kThreadStack = 16 * 1024;
+constexpr uint32_t kLEnginePoolSize = 256 * 1024;
+constexpr float kPoolRatioThreshold = 1.0f;
+
+SePlatformInitSettings sSettings{};
+SERESULT sInitResult = SE_Success;
+bool sbInitialized = false;
+float sfMaxRadius = 0.0f;
+
+} // namespace
+
+uint32_t CSeLEngineCmdsStandIn::m_ulPlayEventID = 0;
+bool CSeLEngineCmdsStandIn::m_bProcessPlayCmdsNeeded = false;
+CSeLimiterStandIn CSeURendererStandIn::m_GlobalLimiter;
+
+void CSeLEngineStandIn::GetDefaultPlatformInitSettings(SePlatformInitSettings& settings)
+{
+    settings.threadLEngine = {kLEnginePriority, kThreadStack};
+    settings.threadBankManager = {kBankPriority, kThreadStack};
+    settings.threadMonitor = {kMonitorPriority, kThreadStack};
+    settings.uLEngineDefaultPoolSize = kLEnginePoolSize;
+    settings.fLEngineDefaultPoolRatioThreshold = kPoolRatioThreshold;
+}
+
+void CSeLEngineStandIn::ApplyGlobalSettings(const SePlatformInitSettings* settings)
+{
+    if (settings)
+        sSettings = *settings;
+    else
+        GetDefaultPlatformInitSettings(sSettings);
+}
+
+const SePlatformInitSettings& CSeLEngineStandIn::GlobalSettings() { return sSettings; }
+
+void CSeLEngineStandIn::SetInitResult(SERESULT result) { sInitResult = result; }
+
+SERESULT CSeLEngineStandIn::Init()
+{
+    sbInitialized = sInitResult == SE_Success;
+    return sInitResult;
+}
+
+void CSeLEngineStandIn::Stop() {}
+
+void CSeLEngineStandIn::Term() { sbInitialized = false; }
+
+void CSeLEngineStandIn::Perform() { SeTraceStandIn::RecordFrameStep("lower-engine"); }
+
+bool CSeLEngineStandIn::IsInitialized() { return sbInitialized; }
+
+void CSeLEngineCmdsStandIn::ProcessPlayCommands()
+{
+    m_bProcessPlayCmdsNeeded = false;
+    SeTraceStandIn::RecordFrameStep("play-commands");
+}
+
+SERESULT CSeURendererStandIn::Init()
+{
+    return CSeLEngine::Init();
+}
+
+void CSeURendererStandIn::Term()
+{
+    CSeLEngine::Term();
+}
+
+void CSeURendererStandIn::ProcessLimiters() { SeTraceStandIn::RecordFrameStep("limiters"); }
+
+void CSeURendererStandIn::PerformContextNotif() { SeTraceStandIn::RecordFrameStep("notifications"); }
+
+void CSeURendererStandIn::StopAllPBIs(CSeUsageSlotStandIn* slot)
+{
+    SeTraceStandIn::Record("stop-pbis bank=%u", slot->BankID());
+}
+
+void CSeURendererStandIn::GetMaxRadius(GameObjDst* objects, uint32_t count)
+{
+    for (uint32_t i = 0; i < count; ++i)
+        objects[i].m_dst = sfMaxRadius;
+}
+
+void CSeURendererStandIn::SetMaxRadius(float radius) { sfMaxRadius = radius; }

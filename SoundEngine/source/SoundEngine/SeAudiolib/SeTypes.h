@@ -1,0 +1,95 @@
+// Ids, records and constants shared by the whole sound engine.
+#pragma once
+
+#include <cstdint>
+
+#include "SoundEngine/SeAudiolib/Common/SeTypes.h"
+
+using SeUniqueID = uint32_t;
+using SeGameObjectID = uint32_t;
+using SePlayingID = uint32_t;
+using SeTimeMs = int32_t;
+
+inline constexpr SePlayingID SE_INVALID_PLAYING_ID = 0;
+inline constexpr SeUniqueID SE_INVALID_UNIQUE_ID = 0;
+// Game object that always exists.
+inline constexpr SeGameObjectID SE_DEFAULT_GAME_OBJECT = 0;
+// Every game object, in stop-all, unregister and game-parameter calls.
+inline constexpr SeGameObjectID SE_ALL_GAME_OBJECTS = 0xFFFFFFFFu;
+
+// Sample frames of one audio frame (one buffer tick).
+inline constexpr uint32_t SE_NUM_SAMPLES_PER_FRAME = 160;
+// Output sample rate in Hz.
+inline constexpr uint32_t SE_CORE_SAMPLERATE = 32728;
+inline constexpr uint32_t SE_MS_PER_SECOND = 1000;
+
+// Fade curve shapes travel as one byte.
+using SeCurveInterpolation = uint8_t;
+inline constexpr SeCurveInterpolation SeCurveInterpolation_Linear = 4;
+
+// Who set a global setting; a lower number wins.
+enum SeCommandPriority : uint8_t {
+    SeCommandPriority_Game = 0,
+    SeCommandPriority_SndApp = 1,
+    SeCommandPriority_InitDefault = 2,
+    SeCommandPriority_None = 3,
+};
+
+struct SeVector {
+    float X;
+    float Y;
+    float Z;
+};
+
+// An emitter position: where it is and where it points.
+struct SeSoundPosition {
+    SeVector Position;
+    SeVector Orientation;
+};
+
+struct SeListenerPosition {
+    SeVector OrientationFront;
+    SeVector OrientationTop;
+    SeVector Position;
+};
+
+struct SeSpeakerVolumes {
+    float fFrontLeft;
+    float fFrontRight;
+    float fRearLeft;
+    float fRearRight;
+};
+
+struct SeEnvironmentValue {
+    SeUniqueID EnvID;
+    float fControlValue;
+};
+
+// Largest radius of the sounds of one game object.
+struct GameObjDst {
+    SeGameObjectID m_gameObjID;
+    float m_dst;
+};
+
+struct SeExternalSourceArray;
+
+// The custom parameter a posted event carries to its actions.
+struct SeCustomParamType {
+    int64_t customParam;
+    uint32_t ui32Reserved;
+    SeExternalSourceArray* pExternalSrcs;
+};
+
+// Callbacks a posted event asks for.
+enum SeCallbackType : uint32_t {
+    SE_EndOfEvent = 0x0001,
+};
+
+struct SeCallbackInfo {
+    void* pCookie;
+    SeGameObjectID gameObjID;
+    SePlayingID playingID;
+    SeUniqueID eventID;
+};
+
+using SeCallbackFunc = void (*)(SeCallbackType type, SeCallbackInfo* info);

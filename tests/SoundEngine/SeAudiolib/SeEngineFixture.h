@@ -1,0 +1,131 @@
+// Fixture for tests of the sound engine through its API: the engine started
+// over the engine's memory and the stand-in managers, the trace cleared, and
+// at the end the engine stopped and every byte it took given back. Tests
+// call the audio manager's Perform themselves, as the audio thread would.
+#pragma once
+
+#include <cstdint>
+#include <cstring>
+#include <initializer_list>
+#include <string>
+#include <vector>
+
+#include <gtest/gtest.h>
+
+#include "SoundEngine/SeAudiolib/CSeAudioLibIndex.h"
+#include "SoundEngine/SeAudiolib/CSeAudioMgr.h"
+#include "SoundEngine/SeAudiolib/SeTraceStandIn.h"
+#include "SoundEngine/SeAudiolib/SoundEngine.h"
+#include "SeMemoryFixture.h"
+
+// Reads the audio manager's queue without consuming it.
+class CSeAudioMgrTestAccess {
+public:
+    struct Record {
+        uint16_t type;
+        uint16_t size;
+        std::vector<uint8_t> bytes;
+    };
+
+    static std::vector<Record> Queued(CSeAudioMgr& mgr)
+    {
+        std::vector<Record> records;
+        SeSparseChunkRing& ring = mgr.m_MsgQueue;
+        uint32_t block = ring.m_uReadBlock;
+        uint32_t offset = ring.m_uReadOffset;
+        while (block != ring.m_uWriteBlock || offset != ring.m_uWriteOffset) {
+            if (offset >= ring.blocks[block].end) {
+                block = (block + 1) % ring.m_uNumBlocks;
+                offset = 0;
+                continue;
+            }
+            const uint8_t* data = ring.blocks[block].data + offset;
+            const auto* msg = reinterpret_cast<const SeQueuedMsg*>(data);
+            records.push_back(Record{msg->type, msg->size, std::vector<uint8_t>(data, data + msg->size)});
+            offset += msg->size;
+        }
+        return records;
+    }
+};
+
+class SeEngineTest : public SeMemoryTest {
+protected:
+    void SetUp() override
+    {
+        SeMemoryTest::SetUp();
+        if (HasFatalFailure())
+            return;
+        mUsedBefore = Used();
+        SeTraceStandIn::Clear();
+        SEStreamMgrStandIn::Create();
+        CSeLEngine::SetInitResult(SE_Success);
+        SE::SoundEngine::g_PlayingID = 0;
+        SE::SoundEngine::GetDefaultInitSettings(mSettings);
+        Configure(mSettings);
+        ASSERT_EQ(SE::SoundEngine::Init(&mSettings, nullptr), SE_Success);
+    }
+
+    void TearDown() override
+    {
+        StopEngine();
+        SEStreamMgrStandIn::Destroy();
+        ReleaseFill();
+        // The trace's lines are in the engine heap too.
+        SeTraceStandIn::Clear();
+        EXPECT_EQ(Used(), mUsedBefore);
+        EXPECT_EQ(g_DefaultPoolId, SE_INVALID_POOL_ID);
+        SeMemoryTest::TearDown();
+    }
+
+    // Releases the test's objects, then terminates the engine.
+    void StopEngine()
+    {
+        for (CSeIndexable* object : mObjects)
+            object->Release();
+        std::vector<CSeIndexable*>().swap(mObjects);
+        CSeBus::SetMasterBus(nullptr);
+        SE::SoundEngine::Term();
+    }
+
+    // Settings the test starts the engine with.
+    virtual void Configure(SeInitSettings&) {}
+
+    // An event owning the actions given; released at the end of the test.
+    CSeEvent* MakeEvent(SeUniqueID id, std::initializer_list<CSeAction*> actions)
+    {
+        CSeEvent* event = CSeEvent::Create(id);
+        for (CSeAction* action : actions) {
+            event->AddAction(action);
+            action->Release();
+        }
+        mObjects.push_back(event);
+        return event;
+    }
+
+    CSeAction* MakeAction(SeUniqueID id, uint16_t type, SeUniqueID element, uint32_t delay = 0)
+    {
+        return CSeAction::Create(id, type, element, delay);
+    }
+
+    CSeParameterNodeBase* MakeNode(SeUniqueID id, uint8_t category = CSeParameterNodeBase::kCategorySound)
+    {
+        CSeParameterNodeBase* node = CSeParameterNodeBase::Create(id, category);
+        mObjects.push_back(node);
+        return node;
+    }
+
+    // The game's end of frame, then one audio frame.
+    void Frame()
+    {
+        SE::SoundEngine::RenderAudio();
+        g_pAudioMgr->Perform();
+    }
+
+    static std::vector<std::string> Trace() { return SeTraceStandIn::Lines(); }
+
+    static std::vector<CSeAudioMgrTestAccess::Record> Queued() { return CSeAudioMgrTestAccess::Queued(*g_pAudioMgr); }
+
+    SeInitSettings mSettings{};
+    std::vector<CSeIndexable*> mObjects;
+    uint32_t mUsedBefore = 0;
+};
