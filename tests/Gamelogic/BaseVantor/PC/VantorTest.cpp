@@ -304,18 +304,22 @@ TEST_F(VantorTest, PlayerContextActionNotifiesOnlyOnChange)
     static uint32_t notices;
     static decltype(APILogic::SendMessage) send;
     notices = 0;
-    send = mLogic.SendMessage;
-    mLogic.SendMessage = [](GameObjHandle target, GetObjParams* params, uint32_t id, void* data) -> uint32_t {
+    APILogic* const previous = gpAPILogic;
+    APILogic counting = *previous;
+    send = counting.SendMessage;
+    counting.SendMessage = [](GameObjHandle target, GetObjParams* params, uint32_t id, void* data) -> uint32_t {
         if (id == PlayerData::kMsgPlayerContextChanged && target == PlayerData::smPlayerInfo.mhHero)
             ++notices;
         return send(target, params, id, data);
     };
+    gpAPILogic = &counting;
     PlayerData::smPlayerInfo.muiPlayerContext = 1;
     EXPECT_EQ(Act(0xE6F18D60, {1}), 1u);
     EXPECT_EQ(notices, 0u);
     EXPECT_EQ(Act(0xE6F18D60, {0}), 1u);
     EXPECT_EQ(PlayerData::smPlayerInfo.muiPlayerContext, 0u);
     EXPECT_EQ(notices, 1u);
+    gpAPILogic = previous;
 }
 
 TEST_F(VantorTest, ScriptFlagAndPowerStateActions)
