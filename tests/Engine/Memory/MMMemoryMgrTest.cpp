@@ -301,7 +301,13 @@ namespace {
 // the sanitizer reports.
 TEST_F(MMMemoryMgrTest, ThreadsAllocateAndFreeWhileTheChainIsTidied)
 {
+#if defined(__SANITIZE_THREAD__)
+    // The race detector slows each round many times over and watches every
+    // access: a tenth of the rounds still interleaves tidies with frees.
+    constexpr int kRounds = 3000;
+#else
     constexpr int kRounds = 30000;
+#endif
     constexpr int kWorkers = 2;
     constexpr unsigned kWorkerLive = 32;
     // More than any dynamic heap holds and less than heap 1: moves the chain.
