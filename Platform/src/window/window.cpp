@@ -8,6 +8,7 @@
 #include <SDL.h>
 
 #include <algorithm>
+#include <cstring>
 #include <memory>
 #include <vector>
 
@@ -44,6 +45,11 @@ public:
         SDL_SetHint(SDL_HINT_FRAMEBUFFER_ACCELERATION, "0");
         if (SDL_InitSubSystem(SDL_INIT_VIDEO) != 0) {
             error = SDL_GetError();
+            return false;
+        }
+        if (!HasDisplay()) {
+            error = "no display";
+            QuitVideo();
             return false;
         }
         mControllersOn = SDL_InitSubSystem(SDL_INIT_GAMECONTROLLER) == 0;
@@ -83,6 +89,17 @@ public:
     uint32_t Id() const { return mpWindow != nullptr ? SDL_GetWindowID(mpWindow) : 0; }
 
 private:
+    // Without a display SDL falls back to a driver that shows nothing; that
+    // one is a window only when asked for by name (the tests' offscreen one).
+    static bool HasDisplay()
+    {
+        const char* driver = SDL_GetCurrentVideoDriver();
+        const char* asked = SDL_getenv("SDL_VIDEODRIVER");
+        const bool showsNothing =
+            driver == nullptr || std::strcmp(driver, "offscreen") == 0 || std::strcmp(driver, "dummy") == 0;
+        return !showsNothing || (asked != nullptr && std::strcmp(asked, driver) == 0);
+    }
+
     void QuitVideo()
     {
         if (mControllersOn)
