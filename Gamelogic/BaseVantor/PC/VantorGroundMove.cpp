@@ -1163,11 +1163,11 @@ uint32_t VantorGroundMove::GetAnimState()
     Vantor* hero = GetVantor();
     if (hero == nullptr || muiTreeAnim == kNoResourceHandle ||
         hero->GetAnimTree().GetPlaying(kMainChannel) != muiTreeAnim)
-        return PlayerDataStandIn::kAnimStateNone;
+        return PlayerData::kAnimStateNone;
     const float speed = std::sqrt(GetVelocity().SquaredLength());
     if (speed < kfAnimStateIdleSpeed)
-        return PlayerDataStandIn::kAnimStateIdle;
-    return speed <= kfAnimStateWalkSpeed ? PlayerDataStandIn::kAnimStateWalk : PlayerDataStandIn::kAnimStateRun;
+        return PlayerData::kAnimStateIdle;
+    return speed <= kfAnimStateWalkSpeed ? PlayerData::kAnimStateWalk : PlayerData::kAnimStateRun;
 }
 
 uint32_t VantorGroundMove::GetAlternateState()

@@ -598,15 +598,15 @@ TEST_F(VantorGroundMoveIdleTest, AnimStateFollowsTheSpeedWhileTheTreePlays)
         uint32_t state;
     };
     const Case cases[] = {
-        {false, {0.0f, 0.0f, 2.0f}, PlayerDataStandIn::kAnimStateNone},
-        {true, {0.0f, 0.0f, 0.0f}, PlayerDataStandIn::kAnimStateIdle},
-        {true, {0.0f, 0.0f, 0.31f}, PlayerDataStandIn::kAnimStateIdle},
-        {true, {0.32f, 0.0f, 0.0f}, PlayerDataStandIn::kAnimStateWalk},
+        {false, {0.0f, 0.0f, 2.0f}, PlayerData::kAnimStateNone},
+        {true, {0.0f, 0.0f, 0.0f}, PlayerData::kAnimStateIdle},
+        {true, {0.0f, 0.0f, 0.31f}, PlayerData::kAnimStateIdle},
+        {true, {0.32f, 0.0f, 0.0f}, PlayerData::kAnimStateWalk},
         // Between the walk speed (1.871) and 4.4355 the state still walks.
-        {true, {0.0f, 0.0f, 3.0f}, PlayerDataStandIn::kAnimStateWalk},
-        {true, {0.0f, 0.0f, 4.43f}, PlayerDataStandIn::kAnimStateWalk},
-        {true, {0.0f, 0.0f, 4.44f}, PlayerDataStandIn::kAnimStateRun},
-        {true, {3.0f, 0.0f, 4.0f}, PlayerDataStandIn::kAnimStateRun},
+        {true, {0.0f, 0.0f, 3.0f}, PlayerData::kAnimStateWalk},
+        {true, {0.0f, 0.0f, 4.43f}, PlayerData::kAnimStateWalk},
+        {true, {0.0f, 0.0f, 4.44f}, PlayerData::kAnimStateRun},
+        {true, {3.0f, 0.0f, 4.0f}, PlayerData::kAnimStateRun},
     };
     for (const Case& c : cases) {
         mPlaying.clear();

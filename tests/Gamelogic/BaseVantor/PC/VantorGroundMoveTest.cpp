@@ -475,25 +475,25 @@ TEST_F(VantorGroundMoveHeroTest, PreUpdateSetsIdleWalkAndRunBySquaredSpeed)
         uint32_t state;
     };
     const Case cases[] = {
-        {{0.3f, 0.0f, 0.0f}, PlayerDataStandIn::kAnimStateIdle},
-        {{0.0f, -5.0f, 0.3f}, PlayerDataStandIn::kAnimStateIdle},
-        {{0.0f, 0.0f, 0.32f}, PlayerDataStandIn::kAnimStateWalk},
-        {{1.2f, 0.0f, 1.4f}, PlayerDataStandIn::kAnimStateWalk},
-        {{1.87f, 0.0f, 0.0f}, PlayerDataStandIn::kAnimStateWalk},
-        {{0.0f, 0.0f, 1.872f}, PlayerDataStandIn::kAnimStateRun},
-        {{3.0f, 0.0f, 4.0f}, PlayerDataStandIn::kAnimStateRun},
+        {{0.3f, 0.0f, 0.0f}, PlayerData::kAnimStateIdle},
+        {{0.0f, -5.0f, 0.3f}, PlayerData::kAnimStateIdle},
+        {{0.0f, 0.0f, 0.32f}, PlayerData::kAnimStateWalk},
+        {{1.2f, 0.0f, 1.4f}, PlayerData::kAnimStateWalk},
+        {{1.87f, 0.0f, 0.0f}, PlayerData::kAnimStateWalk},
+        {{0.0f, 0.0f, 1.872f}, PlayerData::kAnimStateRun},
+        {{3.0f, 0.0f, 4.0f}, PlayerData::kAnimStateRun},
     };
     Move().ApplyAlternateGroundMove(VantorGroundMove::ALTERNATE_STAND);
     for (const Case& c : cases) {
         mBody.mVelocity = c.velocity;
-        PlayerDataStandIn::muiAnimState = PlayerDataStandIn::kAnimStateNone;
+        PlayerData::muiAnimState = PlayerData::kAnimStateNone;
         VantorModule::smuiCachedGroundDetectFrame = 0xFFFFFFFFu;
         PSRedirector_Base_MsgData data;
         data.step = 1.0f / 30.0f;
         AsHero([&](Vantor& hero) { hero.GetGroundMove().HandlePhysicPreUpdate(&data); });
-        EXPECT_EQ(PlayerDataStandIn::muiAnimState, c.state) << c.velocity.x << " " << c.velocity.z;
+        EXPECT_EQ(PlayerData::muiAnimState, c.state) << c.velocity.x << " " << c.velocity.z;
     }
-    PlayerDataStandIn::muiAnimState = PlayerDataStandIn::kAnimStateNone;
+    PlayerData::muiAnimState = PlayerData::kAnimStateNone;
 }
 
 // Running faster than 4 m/s sets the fast bit beside "on the ground"; the

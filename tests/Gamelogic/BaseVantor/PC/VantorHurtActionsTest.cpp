@@ -85,7 +85,7 @@ TEST(VantorHurtActionsTest, EachHurtElementFiresItsOwnActionList)
         }
         auto hero = std::make_unique<Vantor>(reinterpret_cast<const BaseArgs*>(args.data()));
         hero->Init();
-        PlayerDataStandIn::smHeroCombatStateFlags = 0x1;
+        PlayerData::smHeroCombatStateFlags = 0x1;
         HitData hit;
         hit.type = c.type;
         hit.element = c.element;
