@@ -14,7 +14,7 @@
 #include "Gamelogic/BaseVantor/PC/Vantor.h"
 #include "Gamelogic/BaseVantor/PC/VantorHurt.h"
 #include "Gamelogic/Common/Base/TriggerUtil.h"
-#include "Gamelogic/Common/Util/PlayerDataStandIn.h"
+#include "Gamelogic/Common/Util/PlayerData.h"
 #include "support/writer/ParamBlockWriter.h"
 
 namespace {
