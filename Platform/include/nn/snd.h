@@ -1,4 +1,15 @@
-// The DSP sound library: the processor's view of sample memory.
+// The DSP sound library: 24 voices that play queues of wave buffers, mixed
+// once per DSP frame (160 samples at 32,728 Hz) into the output.
+//
+// The audio thread runs one pass per frame: WaitForDspSync(), set the
+// voices' parameters, SendParameterToDsp(); the frame is mixed inside
+// SendParameterToDsp with the parameters set during that pass.
+//
+//   Voice* voice = AllocVoice(priority, OnDrop, user);
+//   voice->SetSampleFormat(SAMPLE_FORMAT_PCM16);
+//   voice->SetSampleRate(32728);
+//   voice->AppendWaveBuffer(&buffer);
+//   voice->SetState(Voice::STATE_PLAY);
 #pragma once
 
 #include <cstddef>
@@ -8,6 +19,112 @@
 
 namespace nn::snd {
 inline namespace CTR {
+
+constexpr int32_t NN_SND_SAMPLES_PER_FRAME = 160;
+constexpr int32_t NN_SND_SAMPLE_RATE = 32728;
+constexpr int32_t NN_SND_VOICE_NUM = 24;
+constexpr int32_t NN_SND_AUX_BUS_NUM = 2;
+// Main-bus channels: front left, front right, rear left, rear right.
+constexpr int32_t NN_SND_CHANNEL_NUM = 4;
+
+enum OutputMode { OUTPUT_MODE_MONO = 0, OUTPUT_MODE_STEREO = 1, OUTPUT_MODE_SURROUND = 2 };
+
+// The mixer plays 16-bit PCM.
+enum SampleFormat { SAMPLE_FORMAT_PCM16 = 1 };
+
+// Decoder state of a DSP-ADPCM buffer.
+struct AdpcmContext {
+    uint16_t pred_scale;
+    int16_t yn1;
+    int16_t yn2;
+};
+
+// One buffer of samples in a voice's queue. Its status moves from waiting
+// to playing to done; a buffer with the loop flag repeats until the flag is
+// cleared and UpdateWaveBuffer is called. The library keeps the buffer
+// until it is done or its voice is stopped or freed.
+struct WaveBuffer {
+    enum Status { STATUS_FREE = 0, STATUS_WAIT = 1, STATUS_PLAY = 2, STATUS_DONE = 3 };
+
+    const void* bufferAddress;
+    int32_t sampleLength;
+    AdpcmContext* pAdpcmContext;
+    uintptr_t userParam;
+    bool loopFlag;
+    Status status;
+
+    // The library's: the next buffer of the queue, and the loop flag as the
+    // voice last took it up (at append and at UpdateWaveBuffer).
+    WaveBuffer* next;
+    bool loopTaken;
+};
+
+// Empties a buffer for use: no samples, no loop, status free.
+void InitializeWaveBuffer(WaveBuffer* buffer);
+
+// Gains of a voice on the main bus and the two auxiliary buses, one per
+// channel, reached by the end of the next frame.
+struct MixParam {
+    float mainBus[NN_SND_CHANNEL_NUM];
+    float auxBusA[NN_SND_CHANNEL_NUM];
+    float auxBusB[NN_SND_CHANNEL_NUM];
+};
+
+class Voice {
+public:
+    enum State { STATE_PLAY = 0, STATE_STOP = 1, STATE_PAUSE = 2 };
+
+    // Voices are mono.
+    void SetChannelCount(int32_t count);
+    void SetSampleFormat(SampleFormat format);
+    // Samples per second of the buffers.
+    void SetSampleRate(int32_t rate);
+    // Playback speed factor on top of the sample rate.
+    void SetPitch(float pitch);
+    // A higher value keeps the voice against a drop.
+    void SetPriority(int32_t priority);
+    int32_t GetPriority() const;
+    // Stopping drops the queue (its buffers become done) and rewinds.
+    void SetState(State state);
+    State GetState() const;
+    // Playing with a buffer waiting or playing.
+    bool IsPlaying() const;
+    // Samples into the buffer that plays now.
+    uint32_t GetPlayPosition() const;
+    void AppendWaveBuffer(WaveBuffer* buffer);
+    // Takes up a change of a queued buffer's loop flag.
+    void UpdateWaveBuffer(WaveBuffer* buffer);
+    void SetMixParam(const MixParam& param);
+    const MixParam& GetMixParam() const;
+
+    // Voices are the library's: AllocVoice hands them out.
+    Voice() = default;
+    Voice(const Voice&) = delete;
+    Voice& operator=(const Voice&) = delete;
+
+private:
+    friend struct VoiceAccess;
+    uint32_t muiSlot = 0;
+};
+
+// Called when a voice is dropped for one of higher priority; the voice is
+// already released.
+using VoiceDropCallbackFunc = void (*)(Voice* voice, uintptr_t userArg);
+
+Result Initialize();
+Result Finalize();
+
+// Blocks until the DSP is ready for the next frame.
+void WaitForDspSync();
+// Hands the voices' parameters to the DSP, which mixes the frame.
+Result SendParameterToDsp();
+OutputMode GetSoundOutputMode();
+
+// A free voice (stopped, empty, default parameters), or, when all are held,
+// the one of the lowest priority if it is lower than priority: it is
+// released and its callback called first. Null otherwise.
+Voice* AllocVoice(int32_t priority, VoiceDropCallbackFunc callback, uintptr_t userArg);
+void FreeVoice(Voice* voice);
 
 // Makes sample data the processor wrote visible to the DSP. The host's DSP
 // reads the processor's memory directly, so there is nothing to flush.

@@ -1,8 +1,145 @@
-// The DSP sound library's start-up and memory calls.
+// The DSP and sound library's start-up, the pacing of the audio thread and
+// the host's view of the output.
+#include <algorithm>
+#include <cstdio>
+#include <mutex>
+
+#include "host/dsp.h"
+#include "host/host.h"
+#include "host_runtime.h"
+#include "nn/dsp.h"
 #include "nn/snd.h"
+#include "snd_internal.h"
+
+namespace host::snd {
+
+namespace {
+
+// A real-time audio thread this many frames late starts again from now
+// rather than catching up in a burst.
+constexpr int64_t kMaxLateFrames = 8;
+// Longest real sleep while waiting for the virtual clock, in nanoseconds.
+constexpr int64_t kVirtualPollNs = 1000000;
+
+void FreeAllVoices(DspState& state)
+{
+    std::lock_guard lock(state.mutex);
+    for (VoiceSlot& slot : state.slots)
+        ResetSlot(slot);
+}
+
+// Waits for the next frame boundary of the clock; a late real-time thread
+// skips the boundaries it missed, a virtual one never does (each boundary
+// is one frame of the output).
+void WaitForBoundary(DspState& state, bool skipLate)
+{
+    Clock& clock = GetClock();
+    const int64_t now = clock.Ticks();
+    int64_t boundary;
+    {
+        std::lock_guard lock(state.paceMutex);
+        ++state.nextBoundary;
+        if (skipLate && now / DspHost::kTicksPerFrame > state.nextBoundary + kMaxLateFrames)
+            state.nextBoundary = now / DspHost::kTicksPerFrame + 1;
+        boundary = state.nextBoundary * DspHost::kTicksPerFrame;
+    }
+    for (int64_t ticks = now; ticks < boundary; ticks = clock.Ticks()) {
+        const int64_t waitNs = TicksToNs(boundary - ticks) + 1;
+        clock.SleepFor(skipLate ? waitNs : std::min(waitNs, kVirtualPollNs));
+    }
+}
+
+void WaitForRelease(DspState& state)
+{
+    std::unique_lock lock(state.paceMutex);
+    const uint64_t resets = state.resets;
+    state.paceChanged.wait(lock, [&] { return state.syncsReleased > state.syncsTaken || state.resets != resets; });
+    if (state.resets == resets)
+        ++state.syncsTaken;
+}
+
+} // namespace
+
+} // namespace host::snd
+
+namespace nn::dsp {
+inline namespace CTR {
+
+Result Initialize()
+{
+    return ResultSuccess();
+}
+
+Result Finalize()
+{
+    return ResultSuccess();
+}
+
+Result LoadDefaultComponent()
+{
+    return ResultSuccess();
+}
+
+Result UnloadComponent()
+{
+    return ResultSuccess();
+}
+
+} // namespace CTR
+} // namespace nn::dsp
 
 namespace nn::snd {
 inline namespace CTR {
+
+Result Initialize()
+{
+    host::snd::FreeAllVoices(host::snd::SharedState());
+    return ResultSuccess();
+}
+
+Result Finalize()
+{
+    host::snd::FreeAllVoices(host::snd::SharedState());
+    return ResultSuccess();
+}
+
+void WaitForDspSync()
+{
+    host::snd::DspState& state = host::snd::SharedState();
+    switch (host::Dsp().Pace()) {
+    case host::AudioPace::Free:
+        return;
+    case host::AudioPace::Manual:
+        host::snd::WaitForRelease(state);
+        return;
+    case host::AudioPace::Virtual:
+        host::snd::WaitForBoundary(state, false);
+        return;
+    case host::AudioPace::Real:
+        host::snd::WaitForBoundary(state, true);
+        return;
+    }
+}
+
+Result SendParameterToDsp()
+{
+    host::snd::DspState& state = host::snd::SharedState();
+    {
+        std::lock_guard lock(state.mutex);
+        host::snd::MixFrame(state);
+    }
+    {
+        std::lock_guard lock(state.paceMutex);
+        ++state.framesSent;
+    }
+    state.paceChanged.notify_all();
+    return ResultSuccess();
+}
+
+OutputMode GetSoundOutputMode()
+{
+    return static_cast<OutputMode>(host::Config().soundMode);
+}
 
 Result FlushDataCache(uintptr_t, size_t)
 {
@@ -11,3 +148,143 @@ Result FlushDataCache(uintptr_t, size_t)
 
 } // namespace CTR
 } // namespace nn::snd
+
+namespace host {
+
+void DspHost::OpenOutput()
+{
+    snd::DspState& state = snd::SharedState();
+    std::lock_guard lock(state.mutex);
+    snd::SetUpOutput(state);
+    const std::string& path = Config().wavFile;
+    if (path.empty())
+        return;
+    if (!state.wav.Open(path, state.channels, snd::kOutputRate)) {
+        std::fprintf(stderr, "host: cannot write the sound output to '%s'\n", path.c_str());
+        return;
+    }
+    if (!state.closeHookAdded) {
+        state.closeHookAdded = true;
+        AddShutdownHook([] {
+            Dsp().CloseOutput();
+            snd::DspState& closed = snd::SharedState();
+            std::lock_guard hookLock(closed.mutex);
+            closed.closeHookAdded = false;
+        });
+    }
+}
+
+void DspHost::CloseOutput()
+{
+    snd::DspState& state = snd::SharedState();
+    std::lock_guard lock(state.mutex);
+    state.wav.Close();
+}
+
+void DspHost::Release(uint32_t frames)
+{
+    snd::DspState& state = snd::SharedState();
+    {
+        std::lock_guard lock(state.paceMutex);
+        state.syncsReleased += frames;
+    }
+    state.paceChanged.notify_all();
+}
+
+void DspHost::Step(uint32_t frames)
+{
+    snd::DspState& state = snd::SharedState();
+    std::unique_lock lock(state.paceMutex);
+    const uint64_t target = state.framesSent + frames;
+    const uint64_t resets = state.resets;
+    state.syncsReleased += frames;
+    state.paceChanged.notify_all();
+    state.paceChanged.wait(lock, [&] { return state.framesSent >= target || state.resets != resets; });
+}
+
+AudioPace DspHost::Pace() const
+{
+    const HostConfig& config = Config();
+    if (config.audioPace == "manual")
+        return AudioPace::Manual;
+    if (config.audioPace == "free")
+        return AudioPace::Free;
+    if (config.audioPace == "virtual")
+        return AudioPace::Virtual;
+    if (config.audioPace == "real")
+        return AudioPace::Real;
+    switch (config.clock) {
+    case ClockMode::Manual:
+        return AudioPace::Manual;
+    case ClockMode::Virtual:
+        return AudioPace::Virtual;
+    case ClockMode::Real:
+        break;
+    }
+    return AudioPace::Real;
+}
+
+uint32_t DspHost::Channels() const
+{
+    snd::DspState& state = snd::SharedState();
+    std::lock_guard lock(state.mutex);
+    if (state.channels == 0)
+        snd::SetUpOutput(state);
+    return state.channels;
+}
+
+uint64_t DspHost::FramesSent() const
+{
+    snd::DspState& state = snd::SharedState();
+    std::lock_guard lock(state.paceMutex);
+    return state.framesSent;
+}
+
+std::vector<int16_t> DspHost::LastFrames(uint32_t frames) const
+{
+    SystemAllocationScope system;
+    snd::DspState& state = snd::SharedState();
+    std::lock_guard lock(state.mutex);
+    std::vector<int16_t> samples;
+    if (state.channels == 0)
+        return samples;
+    const uint64_t count = std::min<uint64_t>({frames, state.ringFrames, DspHost::kRingFrames});
+    const size_t frameValues = size_t{snd::kFrameSamples} * state.channels;
+    samples.reserve(count * frameValues);
+    for (uint64_t frame = state.ringFrames - count; frame < state.ringFrames; ++frame) {
+        const int16_t* at = state.ring.data() + (frame % DspHost::kRingFrames) * frameValues;
+        samples.insert(samples.end(), at, at + frameValues);
+    }
+    return samples;
+}
+
+void DspHost::Reset()
+{
+    snd::DspState& state = snd::SharedState();
+    {
+        std::lock_guard lock(state.mutex);
+        // The queued buffers are forgotten, not touched: they may be gone.
+        for (snd::VoiceSlot& slot : state.slots)
+            slot = snd::VoiceSlot{};
+        state.wav.Close();
+        state.channels = 0;
+        state.ringFrames = 0;
+    }
+    {
+        std::lock_guard lock(state.paceMutex);
+        state.syncsReleased = 0;
+        state.syncsTaken = 0;
+        state.framesSent = 0;
+        state.nextBoundary = 0;
+        ++state.resets;
+    }
+    state.paceChanged.notify_all();
+}
+
+DspHost& Dsp()
+{
+    static DspHost dsp;
+    return dsp;
+}
+
+} // namespace host

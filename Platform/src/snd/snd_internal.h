@@ -1,0 +1,88 @@
+// State of the host's DSP: the voices, the pacing of the audio thread, the
+// output ring and the WAV file.
+#pragma once
+
+#include <condition_variable>
+#include <cstdint>
+#include <mutex>
+#include <vector>
+
+#include "host/dsp.h"
+#include "nn/snd.h"
+#include "wav.h"
+
+namespace host::snd {
+
+constexpr uint32_t kFrameSamples = nn::snd::NN_SND_SAMPLES_PER_FRAME;
+constexpr uint32_t kVoiceCount = nn::snd::NN_SND_VOICE_NUM;
+constexpr uint32_t kBusChannels = nn::snd::NN_SND_CHANNEL_NUM;
+constexpr uint32_t kOutputRate = nn::snd::NN_SND_SAMPLE_RATE;
+// Fixed-point play positions: 32 bits of fraction.
+constexpr uint32_t kPositionFractionBits = 32;
+constexpr uint32_t kStereoChannels = 2;
+
+struct VoiceSlot {
+    bool allocated = false;
+    uint64_t serial = 0; // allocation order, for drop ties
+    int32_t priority = 0;
+    nn::snd::VoiceDropCallbackFunc callback = nullptr;
+    uintptr_t userArg = 0;
+    nn::snd::Voice::State state = nn::snd::Voice::STATE_STOP;
+    int32_t channels = 1;
+    nn::snd::SampleFormat format = nn::snd::SAMPLE_FORMAT_PCM16;
+    int32_t sampleRate = static_cast<int32_t>(kOutputRate);
+    float pitch = 1.0f;
+    nn::snd::MixParam mix = {};
+    // Main-bus gains reached at the end of the last mixed frame; a voice's
+    // first frame starts at its set gains.
+    float previousGains[kBusChannels] = {};
+    bool hasPreviousGains = false;
+    nn::snd::WaveBuffer* head = nullptr;
+    nn::snd::WaveBuffer* tail = nullptr;
+    // Samples into the head buffer, fixed point.
+    uint64_t position = 0;
+};
+
+struct DspState {
+    // Guards the voices, their queues, the ring and the WAV file; taken
+    // before paceMutex. Re-entrant: a drop callback may call the library.
+    std::recursive_mutex mutex;
+    nn::snd::Voice voices[kVoiceCount];
+    VoiceSlot slots[kVoiceCount];
+    uint64_t nextSerial = 1;
+    uint32_t channels = 0; // 0 until the output's channels are set
+    std::vector<int16_t> ring;
+    uint64_t ringFrames = 0; // frames written into the ring
+    WavWriter wav;
+    bool closeHookAdded = false; // a shutdown hook that closes the WAV is pending
+
+    // Guards the sync and frame counters below.
+    std::mutex paceMutex;
+    std::condition_variable paceChanged;
+    uint64_t syncsReleased = 0;
+    uint64_t syncsTaken = 0;
+    uint64_t framesSent = 0;
+    uint64_t resets = 0;
+    int64_t nextBoundary = 0; // index of the DSP frame boundary to wait for
+};
+
+DspState& SharedState();
+VoiceSlot& SlotOf(DspState& state, const nn::snd::Voice* voice);
+
+// Voices (voice.cpp); the caller holds the state's mutex.
+void ResetSlot(VoiceSlot& slot);
+// Drops the queue: every buffer becomes done.
+void DropQueue(VoiceSlot& slot);
+// The voice's current sample, interpolated; false when its queue is empty.
+bool CurrentSample(VoiceSlot& slot, float& sample);
+// Moves the voice on by step (fixed point), through loops and finished
+// buffers.
+void Advance(VoiceSlot& slot, uint64_t step);
+
+// Mixes one frame of every playing voice into the output (mixer.cpp); the
+// caller holds the state's mutex.
+void MixFrame(DspState& state);
+// Sets the output's channels from the output mode and empties the ring.
+void SetUpOutput(DspState& state);
+
+} // namespace host::snd
