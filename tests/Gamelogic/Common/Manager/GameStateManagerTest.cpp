@@ -16,6 +16,7 @@
 #include "Engine/GameLogic/GLAPIPhysic.h"
 #include "Engine/GameLogic/GLAPISoftBody.h"
 #include "Engine/GameLogic/GLParamBlockMgr.h"
+#include "Engine/GameLogic/GetObjParams.h"
 #include "Gamelogic/Common/Base/ActionContext.h"
 #include "Gamelogic/Common/Base/TriggerUtil.h"
 #include "Gamelogic/Common/Util/HUDManagerStandIn.h"
@@ -146,6 +147,9 @@ protected:
         mLogic.SendMessage = [](GameObjHandle target, GetObjParams* params, uint32_t id, void* data) -> uint32_t {
             if (id == TriggerUtil::kMsgDoAction && data != nullptr)
                 Current()->mActions.push_back(static_cast<ActionContext*>(data)->mpAction->muiTypeId & ~kActionTag);
+            if (id == GSM::kMsgPauseObject && params != nullptr)
+                Current()->mObjectPauses.push_back(
+                    {target, params->muiFlags, params->muiGroupId, *static_cast<uint8_t*>(data)});
             return smSend(target, params, id, data);
         };
         mLogic.PostMessage = [](GameObjHandle target, GetObjParams* params, uint32_t id, const void* data,
@@ -253,6 +257,7 @@ protected:
         mCutscenes.clear();
         mHUDStates.clear();
         mRenderMasks.clear();
+        mObjectPauses.clear();
         LogicLog().clear();
     }
 
@@ -280,6 +285,8 @@ protected:
 
     std::vector<uint32_t> mArgs;
     std::vector<uint32_t> mActions;
+    // {handle, query flags, query group, paused byte} of each object pause.
+    std::vector<std::vector<uint32_t>> mObjectPauses;
     std::vector<PostRecord> mPostRecords;
     std::vector<bool> mHomeMenu;
     std::map<uint32_t, uint32_t> mPackages;
@@ -390,9 +397,6 @@ TEST_F(GameStateManagerTest, FirstPauseFlagPausesEverythingAfterThePhysicsFlush)
     TimeScaleManagerStandIn::smhTimeScaleManager = kTimeScaleManager;
     Manager();
     GOGameObj* vo = NamedObject("vo", GSM::kVOManagerName);
-    GOGameObj* pausable = Built("pausable");
-    pausable->groupId = GSM::kPausedObjectCategory;
-    Built("other")->groupId = GSM::kPausedObjectCategory + 1;
     ClearRecords();
 
     const unsigned int menu = GSM::AddPauseFlag(GSM::PAUSEFLAG_MENU);
@@ -413,8 +417,8 @@ TEST_F(GameStateManagerTest, FirstPauseFlagPausesEverythingAfterThePhysicsFlush)
     ASSERT_EQ(timeScale.size(), 1u);
     EXPECT_EQ(timeScale[0].target, kTimeScaleManager);
     EXPECT_EQ(timeScale[0].payload, std::vector<uint8_t>({1}));
-    EXPECT_EQ(Received("pausable", GSM::kMsgPauseObject), 1u);
-    EXPECT_EQ(Received("other", GSM::kMsgPauseObject), 0u);
+    const std::vector<std::vector<uint32_t>> objectPause = {{0x80000004u, 0x101u, 29u, 1u}};
+    EXPECT_EQ(mObjectPauses, objectPause);
     EXPECT_EQ(mWind, std::vector<bool>({true}));
     EXPECT_EQ(mSoftBodies, std::vector<bool>({true}));
     EXPECT_EQ(mCutscenes, (std::vector<std::pair<bool, uint32_t>>{{true, 1}}));
@@ -434,7 +438,8 @@ TEST_F(GameStateManagerTest, FirstPauseFlagPausesEverythingAfterThePhysicsFlush)
     EXPECT_EQ(mPackages, resumed);
     EXPECT_EQ(mWind, std::vector<bool>({true, false}));
     EXPECT_EQ(PostedOf(GSM::kMsgTimeScalePause).back().payload, std::vector<uint8_t>({0}));
-    EXPECT_EQ(Received("pausable", GSM::kMsgPauseObject), 2u);
+    ASSERT_EQ(mObjectPauses.size(), 2u);
+    EXPECT_EQ(mObjectPauses[1][3], 0u);
 
     // Pausing again keeps the one status; it goes with the manager.
     GSM::AddPauseFlag(GSM::PAUSEFLAG_MENU);
@@ -545,11 +550,11 @@ TEST_F(GameStateManagerTest, HUDManagerFlagsTellTheLargestMask)
     const unsigned int menu = GSM::AddHUDManagerFlag(2);
     const unsigned int loading = GSM::AddHUDManagerFlag(9);
     GSM::RemoveHUDManagerFlag(loading);
-    EXPECT_EQ(mHUDStates, std::vector<uint32_t>({0x4, 0x204, 0x4}));
+    EXPECT_EQ(mHUDStates, std::vector<uint32_t>({0x4, 0x200, 0x4}));
     GSM::ResetHUDManagerFlag();
     EXPECT_EQ(mHUDStates.size(), 3u);
     GSM::RemoveHUDManagerFlag(menu);
-    EXPECT_EQ(mHUDStates, std::vector<uint32_t>({0x4, 0x204, 0x4, 0x0}));
+    EXPECT_EQ(mHUDStates, std::vector<uint32_t>({0x4, 0x200, 0x4, 0x0}));
     GSM::AddHUDManagerFlag(6);
     EXPECT_EQ(mHUDStates.back(), 0x40u);
 }
