@@ -15,6 +15,7 @@
 
 inline constexpr uint32_t kPlayerBoneIndexCount = 6;
 inline constexpr uint8_t kPlayerNoBone = 255;
+inline constexpr uint32_t kPlayerCameraLenseCount = 2;
 
 // The shared record of player 0.
 struct PlayerDataStandInInfo {
@@ -42,6 +43,8 @@ struct PlayerDataStandInInfo {
     uint32_t muiSuitValue = 0;
     // The object the hero rides on; -1 none.
     GameObjHandle mhCarrier = kNoGameObjHandle;
+    // The camera object of each lens (0 the main one).
+    GameObjHandle mhCameras[kPlayerCameraLenseCount] = {kNoGameObjHandle, kNoGameObjHandle};
 };
 
 class HeightMapHelper;
@@ -89,6 +92,8 @@ public:
     static constexpr uint32_t kAnimStateRun = 3;
     static inline uint32_t muiAnimState = kAnimStateNone;
     static inline uint32_t smuiContextNotifications = 0;
+    // The web-rush target selector waits for a choice.
+    static inline bool mbIsWebRushSelectorActive = false;
     // The hero's state bits (0x1 on ground, 0x8 in air, 0x80 crawling, ...)
     // and combat state bits (0x1 cleared while a module holds combat off,
     // 0x2 no hurt); whether a fight runs is smPlayerInfo.mbInCombat.
