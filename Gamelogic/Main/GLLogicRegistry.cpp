@@ -81,14 +81,14 @@ struct RegistryEntry {
     CLASS(BaseMenu)                                                                                                    \
     CLASS(LevelStreamingManager)                                                                                       \
     CLASS(AudioCuePlayer_deprecated)                                                                                   \
-    CLASS(CameraTransition)                                                                                            \
+    BUILT(CameraTransition)                                                                                            \
     CLASS(CompositeHUD)                                                                                                \
     CLASS(BaseWindowComponentObj)                                                                                      \
     CLASS(FileManager)                                                                                                 \
     CLASS(HUDSettingsAudio_Mid)                                                                                        \
     CLASS(HUDSaving)                                                                                                   \
     CLASS(CameraHolder)                                                                                                \
-    CLASS(CameraManager)                                                                                               \
+    BUILT(CameraManager)                                                                                               \
     BUILT(StressTester)                                                                                                \
     CLASS(SubtitleManager)                                                                                             \
     BUILT(TimeStamp)                                                                                                   \

@@ -17,7 +17,7 @@
 #include "Gamelogic/Common/Helper/AnimTreeHelper.h"
 #include "Gamelogic/Common/Util/Managers.h"
 #include "Gamelogic/Common/Util/PlayerData.h"
-#include "Gamelogic/Common/Util/BaseCameraControllerStandIn.h"
+#include "Gamelogic/Common/Camera/BaseCameraController.h"
 #include "Gamelogic/Common/Util/TimeScaleManagerStandIn.h"
 #include "Gamelogic/Common/Util/TimeScaleRequest_MsgData.h"
 
@@ -293,7 +293,7 @@ void VantorTutorial::EnterWebRushTutorial(uint32_t)
     WebRushGhostManagerStandIn::smfCenterZoneWidth = 1.0f;
     WebRushGhostManagerStandIn::smfCenterZoneHeight = 1.0f;
     SetCenterZone(0.0f, 1.0f, 0.0f, 1.0f);
-    BaseCameraControllerStandIn::smbManualControlActivated = false;
+    BaseCameraController::smbManualControlActivated = 0;
 }
 
 void VantorTutorial::UpdateWebRushTutorial(float)
@@ -355,14 +355,14 @@ void VantorTutorial::ExitWebRushTutorial(uint32_t)
     if (gpAPILogic != nullptr)
         gpAPILogic->PostMessage(PlayerData::smhWebRushManager, nullptr,
                                 WebRushGhostManagerStandIn::kMsgTutorialDone, nullptr, 0, ENGINE_STATE_CURRENT_PHASE);
-    BaseCameraControllerStandIn::smbManualControlActivated = true;
+    BaseCameraController::smbManualControlActivated = 1;
     Post(contextual, ContextualGhostManagerStandIn::kMsgTutorialMode, kGhostModeDone);
 }
 
 void VantorTutorial::EnterWebRushBackTutorial(uint32_t)
 {
     VantorServicesStandIn::DisplayContextualGhosts(kGhostLayer, false);
-    BaseCameraControllerStandIn::smbManualControlActivated = false;
+    BaseCameraController::smbManualControlActivated = 0;
 }
 
 void VantorTutorial::UpdateWebRushBackTutorial(float)
@@ -374,5 +374,5 @@ void VantorTutorial::UpdateWebRushBackTutorial(float)
 void VantorTutorial::ExitWebRushBackTutorial(uint32_t)
 {
     VantorServicesStandIn::DisplayContextualGhosts(kGhostLayer, true);
-    BaseCameraControllerStandIn::smbManualControlActivated = true;
+    BaseCameraController::smbManualControlActivated = 1;
 }

@@ -1,6 +1,7 @@
 // Stand-in: the game manager's hero death entry (the kill request that
-// starts the death transition and respawn, and the dying flag), until the
-// game flow lands. Kill requests go to a test's hook.
+// starts the death transition and respawn, and the dying flag) and the
+// camera-axis options, until the game flow lands. Kill requests go to a
+// test's hook.
 #pragma once
 
 #include <cstdint>
@@ -31,6 +32,9 @@ public:
     }
 
     static inline bool smbIsVNDying = false;
+    // Options: the camera stick's axes inverted.
+    static inline bool smbCameraXAxisInverted = false;
+    static inline bool smbCameraYAxisInverted = false;
 
 private:
     static inline Hooks* spHooks = nullptr;

@@ -17,7 +17,7 @@
 #include "Gamelogic/BaseVantor/PC/WebRushGhostManagerStandIn.h"
 #include "Gamelogic/Common/Base/ActionContext.h"
 #include "Gamelogic/Common/Base/TriggerUtil.h"
-#include "Gamelogic/Common/Util/BaseCameraControllerStandIn.h"
+#include "Gamelogic/Common/Camera/BaseCameraController.h"
 #include "Gamelogic/Common/Util/PlayerData.h"
 #include "Gamelogic/Common/Util/TimeScaleManagerStandIn.h"
 #include "Gamelogic/Common/Util/TimeScaleRequest_MsgData.h"
@@ -88,7 +88,7 @@ protected:
         TimeScaleManagerStandIn::smhTimeScaleManager = kTimeScaleManager;
         PlayerData::smhWebRushManager = kWebRushManager;
         VantorServicesStandIn::Reset();
-        BaseCameraControllerStandIn::smbManualControlActivated = true;
+        BaseCameraController::smbManualControlActivated = 1;
         mWorld.mSendSizes[TriggerUtil::kMsgDoAction] = sizeof(ActionContext);
         auto* target = new GOGameObj(kActionTarget, GAMEOBJ_BASE);
         target->GetHandle();
@@ -101,7 +101,7 @@ protected:
     {
         TimeScaleManagerStandIn::smhTimeScaleManager = kNoGameObjHandle;
         PlayerData::smhWebRushManager = kNoGameObjHandle;
-        BaseCameraControllerStandIn::smbManualControlActivated = true;
+        BaseCameraController::smbManualControlActivated = 1;
         VantorServicesStandIn::Reset();
     }
 
@@ -206,7 +206,7 @@ TEST_F(VantorTutorialTest, LessonOpensTheWholeScreenAndExitRestoresTheCentreZone
     EXPECT_EQ(WebRushGhostManagerStandIn::smfCenterZoneMaxX, 1.0f);
     EXPECT_EQ(WebRushGhostManagerStandIn::smfCenterZoneMinY, 0.0f);
     EXPECT_EQ(WebRushGhostManagerStandIn::smfCenterZoneMaxY, 1.0f);
-    EXPECT_FALSE(BaseCameraControllerStandIn::smbManualControlActivated);
+    EXPECT_FALSE(BaseCameraController::smbManualControlActivated);
 
     Exit(Tutorial(), VantorTutorial::STATE_WEBRUSH);
     const float width = 0.1f / 1.6f;
@@ -218,7 +218,7 @@ TEST_F(VantorTutorialTest, LessonOpensTheWholeScreenAndExitRestoresTheCentreZone
     EXPECT_FLOAT_EQ(WebRushGhostManagerStandIn::smfCenterZoneMaxY, 0.55f);
     EXPECT_EQ(WebRushGhostManagerStandIn::smfCenterTapZoneMinX, WebRushGhostManagerStandIn::smfCenterZoneMinX);
     EXPECT_EQ(WebRushGhostManagerStandIn::smfCenterTapZoneMaxY, WebRushGhostManagerStandIn::smfCenterZoneMaxY);
-    EXPECT_TRUE(BaseCameraControllerStandIn::smbManualControlActivated);
+    EXPECT_TRUE(BaseCameraController::smbManualControlActivated);
     EXPECT_TRUE(VantorServicesStandIn::smabGhostLayerShown[VantorTutorial::kGhostLayer]);
     const std::vector<FakeHeroWorld::Message> done = mWorld.Of(WebRushGhostManagerStandIn::kMsgTutorialDone);
     ASSERT_EQ(done.size(), 1u);
@@ -232,12 +232,12 @@ TEST_F(VantorTutorialTest, RushBackLessonOnlyDrivesGhostsAndCameraControl)
     EXPECT_EQ(Tutorial().GetKind(), VantorTutorial::KIND_WEBRUSHBACK);
     FakeHero::Enter(Tutorial(), VantorTutorial::STATE_WEBRUSHBACK);
     EXPECT_FALSE(VantorServicesStandIn::smabGhostLayerShown[VantorTutorial::kGhostLayer]);
-    EXPECT_FALSE(BaseCameraControllerStandIn::smbManualControlActivated);
+    EXPECT_FALSE(BaseCameraController::smbManualControlActivated);
     FakeHero::Update(Tutorial(), VantorTutorial::STATE_WEBRUSHBACK, 0.016f);
     EXPECT_TRUE(mHero->GetWebRushSelector().GetLastAllowThird());
     Exit(Tutorial(), VantorTutorial::STATE_WEBRUSHBACK);
     EXPECT_TRUE(VantorServicesStandIn::smabGhostLayerShown[VantorTutorial::kGhostLayer]);
-    EXPECT_TRUE(BaseCameraControllerStandIn::smbManualControlActivated);
+    EXPECT_TRUE(BaseCameraController::smbManualControlActivated);
 
     LogicModuleDisabled_MsgData disabled{nullptr};
     Tutorial().Deactivate(disabled);

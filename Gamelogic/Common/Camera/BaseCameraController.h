@@ -1,0 +1,171 @@
+// The base of every camera: the camera side of the manager's protocol. It
+// answers whether it may register, becomes active and inactive, updates
+// while active or while being the source of a blend, blends in from the
+// previous view (linear, orbit or cut), keeps its anchor (by default the
+// hero) and the anchor's frame, pushes itself out of walls with a physics
+// query and reads the camera stick. It never moves its own object: derived
+// cameras do in their updates, and the manager reads that object's frame
+// right after.
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+
+#include "Engine/GameObj/GameObjHandle.h"
+#include "Gamelogic/API/BaseObject.h"
+#include "Gamelogic/Common/Camera/CameraEnums.h"
+#include "Gamelogic/Common/Helper/LoosePositionHelper.h"
+#include "Gamelogic/Main/Math/BXMatrix3.h"
+#include "Gamelogic/Main/Math/BXVector3.h"
+
+struct ActionContext;
+struct ActiveCameraChangedData;
+struct CamTransition;
+struct CameraManagerRecord;
+struct PSRayIntersectionOut;
+
+class BaseCameraController : public BaseObject {
+public:
+    // Every camera object is put in this group.
+    static constexpr uint32_t kCameraGroupId = 20;
+    static constexpr uint32_t kNoBone = 255;
+    static constexpr float kNoImposedBlendTime = -3.4028235e38f;
+    static constexpr float kNoLoosenessOverride = 3.4028235e38f;
+    static constexpr float kAnchorBlendDuration = 0.3f;
+
+    // Common argument head of every camera.
+    static constexpr size_t kArgBlendTime = 12;
+    static constexpr size_t kArgCurveControl1 = 16;
+    static constexpr size_t kArgCurveControl2 = 20;
+    static constexpr size_t kArgHandOverOrientation = 24;
+    static constexpr size_t kArgRegisterProbability = 28;
+    static constexpr size_t kArgLagDirection = 32;
+    static constexpr size_t kArgMaxLag = 44;
+    static constexpr size_t kArgImposedBlendTime = 56;
+    static constexpr size_t kArgReturnRate = 64;
+
+    // Logic inputs of the camera stick and the photo look-around, and the
+    // selector's axes while the web-rush target selector waits.
+    static constexpr uint32_t kInputCamMoveX = 67;
+    static constexpr uint32_t kInputCamMoveY = 68;
+    static constexpr uint32_t kInputPhotoLookAroundX = 74;
+    static constexpr uint32_t kInputPhotoLookAroundY = 75;
+    static constexpr uint32_t kInputSelectorX = 65;
+    static constexpr uint32_t kInputSelectorY = 66;
+    static constexpr uint32_t kCamMoveMask = 0x480;
+    static constexpr uint32_t kPhotoLookAroundMask = 0x40;
+
+    // Looseness mode bits: lag allowed along each axis's sign.
+    static constexpr uint32_t kLooseXPositive = 0x1;
+    static constexpr uint32_t kLooseXNegative = 0x2;
+    static constexpr uint32_t kLooseYPositive = 0x4;
+    static constexpr uint32_t kLooseYNegative = 0x8;
+    static constexpr uint32_t kLooseZPositive = 0x10;
+    static constexpr uint32_t kLooseZNegative = 0x20;
+
+    // The looseness record of message 0x611B9527 from its third word on.
+    static constexpr size_t kLoosenessRecordSkip = 2;
+    struct LoosenessData {
+        BXVector3 mReturnRates;
+        BXVector3 mMaxLags;
+        BXVector3 mDirections;
+        float mfUnused;
+        float mfOverrideTimeLeft;
+    };
+
+    static inline uint8_t smbManualControlActivated = 1;
+    static inline uint8_t smbAdaptDistanceToFOV = 0;
+
+    BaseCameraController(const BaseArgs* args, bool deactivateWhenInactive);
+    ~BaseCameraController() override;
+
+    void PostInit() override;
+    uint32_t HandleMessage(uint32_t id, void* data) override;
+
+    virtual void UpdateInfo();
+    virtual void AnchorToObj();
+    virtual void EnterActive();
+    virtual void UpdateActive(float dt);
+    virtual void UpdateBeforeCameraSwitch(float dt);
+    virtual void UpdateActiveOut(float dt);
+    virtual void ExitActive();
+    virtual void OnUnregistered();
+    virtual void EnterTransition(CamTransition* transition);
+    // True while the blend goes on.
+    virtual bool UpdateTransition(float dt, CamTransition* transition);
+    virtual void ExitTransition();
+    virtual void GetPointOfInterestPos(BXVector3& out) const;
+    virtual void GetAnchorPosOri(BXVector3& pos, BXMatrix3& ori);
+    // True when either value is non-zero.
+    virtual bool GetCameraInput(float& x, float& y, bool ignoreSelector);
+    virtual bool HandleTransitionPhysicCollision(float dt, const BXVector3& from, BXVector3& pos);
+    // True on a hit; pos is pulled in toward from.
+    virtual bool HandlePhysicCollision(float dt, float rate, const BXVector3& from, BXVector3& pos, bool sphere,
+                                       PSRayIntersectionOut* out);
+    virtual void HandleCameraControllerSwitchPending(ActiveCameraChangedData* data);
+    virtual void NegociateTransitionType(CameraTransitions_e& kind);
+    virtual void AdjustForCamLoosness(float dt);
+    virtual void ResetLoosenessInfo();
+    virtual void SetAnchorLoosenessData();
+
+    void UpdateAnchorPosOri(float dt);
+    bool IsObjectInAnchorBSphere(GameObjHandle object) const;
+    bool UpdateLinearByTime(float dt, CamTransition* transition);
+    bool UpdateAngleByTime(float dt, CamTransition* transition);
+
+    // What tests and the manager's neighbours read back.
+    GameObjHandle GetHandle() const { return mhSelf; }
+    GameObjHandle GetAnchor() const { return mhAnchor; }
+    const CameraManagerRecord* GetManagerRecord() const { return mpManagerRecord; }
+    bool IsInTransition() const { return mbInTransition != 0; }
+    bool IsUpdatingOut() const { return mbUpdatingOut != 0; }
+    float GetBlendTime() const { return mfBlendTime; }
+    float GetCollisionRatio() const { return mfCollisionRatio; }
+
+protected:
+    // Registration answer: Args 28 as a probability.
+    bool MayRegister() const;
+    // The own object's world frame.
+    void GetOwnFrame(BXVector3& pos, BXMatrix3& axes) const;
+    void SwitchOwnObject(bool on) const;
+    // Answer of 0x71C8D049: right, 0, up, 0, front, 0, position.
+    void WriteAnchorPosOri(float* out);
+    void SetLooseness(const float* values);
+
+    GameObjHandle mhSelf;
+    uint8_t mbDeactivateWhenInactive;
+    CameraManagerRecord* mpManagerRecord = nullptr;
+    GameObjHandle mhAnchor = kNoGameObjHandle;
+    BXVector3 mPointOfInterestOffset;
+    BXVector3 mPointOfInterestBase;
+    uint32_t muiAnchorBone = kNoBone;
+    float mfCollisionRatio = 1.0f;
+    float mfAnchorBlendTimeLeft = 0.0f;
+    float mfAnchorBlendDuration = kAnchorBlendDuration;
+    BXMatrix3 mAnchorBlendStartAxes;
+    BXVector3 mAnchorBlendStartPos;
+    uint8_t mbBlendPosition = 0;
+    uint8_t mbBlendOrientation = 0;
+    BXMatrix3 mTransitionOrientation;
+    uint8_t muiPreferredIncomingTransition = CAMERA_TRANSITION_LINEAR;
+    uint8_t muiPreferredOutgoingTransition = CAMERA_TRANSITION_NEGOTIATE;
+    float mfBlendTime = 0.0f;
+    float mfBlendCurve1 = 0.0f;
+    float mfBlendCurve2 = 0.0f;
+    float mfTransitionElapsed = 0.0f;
+    float mfTransitionRemaining = 0.0f;
+    float mfOrbitDistance = 0.0f;
+    float mfOrbitYaw = 0.0f;
+    float mfOrbitPitch = 0.0f;
+    float mfImposedNextBlendTime = kNoImposedBlendTime;
+    uint32_t muiTimeToLiveTimer = kNoGameObjHandle;
+    uint8_t mbRestartTimeToLiveOnInput = 0;
+    uint8_t mbUpdatingOut = 0;
+    uint8_t mbInTransition = 0;
+    uint8_t mbUnregisterOnInput = 0;
+    LoosePositionHelper mAnchorTracker;
+    LoosenessData mLooseness{};
+    BXMatrix3 mAnchorAxes;
+    BXVector3 mAnchorPos;
+    uint8_t mbHeroPaused = 0;
+};
