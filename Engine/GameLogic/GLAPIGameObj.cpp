@@ -211,7 +211,9 @@ GameObjHandle GLAPIGameObj::GetSibling(GameObjHandle handle, GetObjParams* param
     return object != nullptr ? GLHandleOf(object->nextSibling) : GOGameObj::kNoHandle;
 }
 
-// A walk that goes on from the record's cached object starts afresh.
+// A walk that goes on from the record's cached object starts afresh. A child
+// that is the parent or one of its ancestors would close a cycle: it is
+// refused before it leaves its own parent, so nothing changes.
 void GLAPIGameObj::AddChild(GameObjHandle parent, GetObjParams* parentParams, GameObjHandle child,
                             GetObjParams* childParams)
 {
@@ -221,7 +223,7 @@ void GLAPIGameObj::AddChild(GameObjHandle parent, GetObjParams* parentParams, Ga
     if (child == GOGameObjMgrBC::kHandleQueryNextAfterCurrent && childParams != nullptr)
         childParams->mpCached = nullptr;
     GLForEachGameObj(child, childParams, [parentObject](GOGameObj* object) {
-        if (object->parent == parentObject)
+        if (object->parent == parentObject || parentObject->IsSelfOrAncestor(object))
             return;
         if (object->parent != nullptr)
             object->LeaveParent(false);

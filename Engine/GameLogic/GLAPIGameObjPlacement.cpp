@@ -239,10 +239,14 @@ void GLAPIGameObj::SetYawPitchRoll(GameObjHandle handle, GetObjParams* params, f
 }
 
 // The rotation goes onto the local matrix as it stands, scale included, and
-// the scale is applied once more after it.
+// the scale is applied once more after it. An axis with no direction (zero or
+// not finite) cannot be normalised and leaves the objects as they are.
 void GLAPIGameObj::Rotate(GameObjHandle handle, GetObjParams* params, const BUVector3& axis, float angle)
 {
     if (angle == 0.0f)
+        return;
+    const float axisLengthSq = axis.LengthSq();
+    if (!(axisLengthSq > 0.0f) || !std::isfinite(axisLengthSq))
         return;
     const float radians = angle * kRotateStepsPerRadian * kRotateRadiansPerStep;
     GLForEachGameObj(handle, params, [&](GOGameObj* object) {

@@ -195,8 +195,12 @@ bool GLAPIGameObj::IsPaused(GameObjHandle handle, GetObjParams* params)
     return object != nullptr && (object->flags & GOGameObj::kFlagPaused) != 0;
 }
 
+// An index outside the package table would be cut to another package's
+// index when stored: refused, the objects keep their package.
 void GLAPIGameObj::SetPackage(GameObjHandle handle, GetObjParams* params, unsigned int package)
 {
+    if (package >= PKPackageMgrBC::kPackageCount)
+        return;
     const uint32_t pausedMask = PackagePausedMask(package);
     GLForEachGameObj(handle, params, [package, pausedMask](GOGameObj* object) {
         object->packageIndex = static_cast<uint16_t>(package);

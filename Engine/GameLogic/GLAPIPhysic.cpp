@@ -385,12 +385,13 @@ bool GetPhysicTransform(GameObjHandle handle, GetObjParams* params, BUMatrix& ou
     });
 }
 
-// The body keeps its tensors inverted, as the solver uses them.
+// The local tensor as it is; the world tensor is the one the body keeps for
+// the solver, which is inverted.
 void GetInertiaTensor(GameObjHandle handle, GetObjParams* params, BUMatrix3* local, BUMatrix3* world)
 {
     GLWalkBodies(handle, params, [local, world](GOGameObj&, PSRigidBodyGO& body) {
         if (local != nullptr)
-            *local = body.mInvLocalInertia;
+            *local = body.mLocalInertia;
         if (world != nullptr)
             *world = body.mInvWorldInertia;
         return true;

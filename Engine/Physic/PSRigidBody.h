@@ -277,6 +277,9 @@ private:
     bool ModulePhasesRun() const;
     void DeleteModules();
     void RunModulePhase(PSModule::Phase phase, float step);
+    // Calls call(module) for each module of the phase's list in order.
+    template <class Call>
+    void RunModuleList(PSModule::Phase phase, Call call);
 
     // The collidable's registered entity flag, as mirrored into the body.
     static constexpr uint32_t kEntityRegisteredMirror = 0x80000000;
@@ -287,6 +290,12 @@ private:
     // Attached modules by ascending priority, and the heads of the phase lists.
     BUArray<PSModule*> mModules{0, kModuleListGrowth, true};
     PSModule* mpModuleLists[PSModule::kPhaseCount] = {};
+    // While a phase list runs: its phase and the module it calls next. A
+    // handler may remove any module of the body; removing that next one
+    // hands its turn to its successor, so a removed module is never called.
+    bool mbModuleListRunning = false;
+    PSModule::Phase mRunningPhase = PSModule::kPhasePre;
+    PSModule* mpNextToRun = nullptr;
     // Modules run only while their context mask meets this one.
     uint32_t muiContext = 0;
 };

@@ -289,6 +289,11 @@ void PSRigidBodyGO::Copy(const PSRigidBodyGO& source)
     muiPhysicFlags = source.muiPhysicFlags & ~kPhysicCenterOfMassComputed;
     if (muiPhysicFlags & kPhysicUserCenterOfMass)
         mLocalCenterOfMass = source.mLocalCenterOfMass;
+    // The parameter record brings its derived values (sleep thresholds,
+    // damping factors) with it.
+    SetPhysicParams(&source.mParams);
+    mfTimeToSleep = source.mfTimeToSleep;
+    mfAngularFactor = source.mfAngularFactor;
     mfMass = source.mfMass;
     mfInverseMass = source.mfInverseMass;
     mLocalInertia = source.mLocalInertia;

@@ -28,6 +28,8 @@ void PSRigidBody::RemoveModule(PSModule* module)
 {
     if (!PSArraySwapRemove(mModules, module))
         return;
+    if (mbModuleListRunning && module == mpNextToRun)
+        mpNextToRun = module->GetNext(mRunningPhase);
     module->SetOwner(nullptr);
     for (unsigned phase = 0; phase < PSModule::kPhaseCount; ++phase)
         module->SetNext(static_cast<PSModule::Phase>(phase), nullptr);
@@ -89,11 +91,8 @@ int PSRigidBody::RigidBodyCollisionUpdate(PSManifold* manifold, float step, unsi
     if (mActivationState == kStateSleeping && (muiPhysicFlags & kPhysicModulesSleep))
         return 0;
     int result = 0;
-    PSModule* next = nullptr;
-    for (PSModule* module = mpModuleLists[PSModule::kPhaseUpdate]; module != nullptr; module = next) {
-        next = module->GetNext(PSModule::kPhaseUpdate);
-        result |= module->Update(manifold, step, flags);
-    }
+    RunModuleList(PSModule::kPhaseUpdate,
+                  [&](PSModule& module) { result |= module.Update(manifold, step, flags); });
     return result;
 }
 
@@ -122,21 +121,38 @@ bool PSRigidBody::ModulePhasesRun() const
 }
 
 // The next module is read before the call, so that a module may kill
-// itself from its handler (a redirector's owner logic does).
+// itself from its handler (a redirector's owner logic does); a handler that
+// kills a later module moves that turn on (RemoveModule). A run started
+// from inside a handler puts the outer run's state back when it ends.
+template <class Call>
+void PSRigidBody::RunModuleList(PSModule::Phase phase, Call call)
+{
+    const bool outerRunning = mbModuleListRunning;
+    const PSModule::Phase outerPhase = mRunningPhase;
+    PSModule* const outerNext = mpNextToRun;
+    mbModuleListRunning = true;
+    mRunningPhase = phase;
+    for (PSModule* module = mpModuleLists[phase]; module != nullptr; module = mpNextToRun) {
+        mpNextToRun = module->GetNext(phase);
+        call(*module);
+    }
+    mbModuleListRunning = outerRunning;
+    mRunningPhase = outerPhase;
+    mpNextToRun = outerNext;
+}
+
 void PSRigidBody::RunModulePhase(PSModule::Phase phase, float step)
 {
     if (!ModulePhasesRun())
         return;
-    PSModule* next = nullptr;
-    for (PSModule* module = mpModuleLists[phase]; module != nullptr; module = next) {
-        next = module->GetNext(phase);
+    RunModuleList(phase, [phase, step](PSModule& module) {
         if (phase == PSModule::kPhasePre)
-            module->PreUpdate(step);
+            module.PreUpdate(step);
         else if (phase == PSModule::kPhasePost)
-            module->PostUpdate(step);
+            module.PostUpdate(step);
         else
-            module->FinalUpdate(step);
-    }
+            module.FinalUpdate(step);
+    });
 }
 
 void PSRigidBody::RigidBodyPreCollisionUpdate(float step)

@@ -261,22 +261,29 @@ TEST_F(GLAPIGameObjTest, PackageMembershipFollowsThePackagesPause)
     GOGameObj* object = Listed();
     const auto packagePaused = [object] { return (object->flags & GOGameObj::kFlagPackagePaused) != 0; };
 
+    // An index outside the table is refused: the object keeps its package,
+    // even one the index would name once cut to 16 bits.
+    constexpr unsigned kEmptySlot = 7;
     struct Case {
         const char* what;
         uint32_t pausable;
         unsigned package;
         bool paused;
+        unsigned stored;
     };
     const Case cases[] = {
-        {"masks meet", 0x6, kIndex, true},
-        {"masks apart", 0x1, kIndex, false},
-        {"empty slot", 0x6, 7, false},
-        {"past the table", 0x6, 5000, false},
+        {"masks meet", 0x6, kIndex, true, kIndex},
+        {"masks apart", 0x1, kIndex, false, kIndex},
+        {"empty slot", 0x6, kEmptySlot, false, kEmptySlot},
+        {"past the table", 0x6, 5000, false, kEmptySlot},
+        {"cut to a package", 0x6, 0x10000 + kIndex, false, kEmptySlot},
+        {"no package", 0x6, 0xFFFFFFFFu, false, kEmptySlot},
     };
     for (const Case& c : cases) {
         object->pausableMask = c.pausable;
         mpAPI->SetPackage(object->handle, nullptr, c.package);
         EXPECT_EQ(packagePaused(), c.paused) << c.what;
+        EXPECT_EQ(mpAPI->GetPackage(object->handle, nullptr), c.stored) << c.what;
     }
     mpAPI->SetPackage(object->handle, nullptr, kIndex);
     EXPECT_EQ(mpAPI->GetPackage(object->handle, nullptr), kIndex);
@@ -327,6 +334,41 @@ TEST_F(GLAPIGameObjTest, HierarchySlotsMoveChildrenAndReportTheirBone)
     mpAPI->LeaveParent(child->handle, nullptr);
     EXPECT_EQ(mpAPI->GetParent(child->handle, nullptr), kNone);
     EXPECT_EQ(mpAPI->GetParentBone(child->handle, nullptr), 255u);
+}
+
+TEST_F(GLAPIGameObjTest, AddChildThatWouldCloseACycleChangesNothing)
+{
+    // root <- middle <- leaf; making root a child of leaf, or middle a child of
+    // itself, is refused and every link stays as it was.
+    GOGameObj* root = Listed();
+    GOGameObj* middle = Listed();
+    GOGameObj* leaf = Listed();
+    Place(root, 1, 0, 0);
+    mpAPI->AddChild(root->handle, nullptr, middle->handle, nullptr);
+    mpAPI->AddChild(middle->handle, nullptr, leaf->handle, nullptr);
+    GOGameObj* outside = Listed();
+    mpAPI->AddChild(outside->handle, nullptr, root->handle, nullptr);
+
+    struct Case {
+        const char* what;
+        GOGameObj* parent;
+        GOGameObj* child;
+    };
+    const Case cases[] = {
+        {"an ancestor under its descendant", leaf, root},
+        {"a parent under its child", leaf, middle},
+        {"an object under itself", middle, middle},
+    };
+    for (const Case& c : cases) {
+        mpAPI->AddChild(c.parent->handle, nullptr, c.child->handle, nullptr);
+        EXPECT_EQ(root->parent, outside) << c.what;
+        EXPECT_EQ(outside->firstChild, root) << c.what;
+        EXPECT_EQ(middle->parent, root) << c.what;
+        EXPECT_EQ(root->firstChild, middle) << c.what;
+        EXPECT_EQ(leaf->parent, middle) << c.what;
+        EXPECT_EQ(middle->firstChild, leaf) << c.what;
+        EXPECT_EQ(leaf->firstChild, nullptr) << c.what;
+    }
 }
 
 TEST_F(GLAPIGameObjTest, AutoDeactivationDistancesAreSetReadAndRemoved)
@@ -453,6 +495,37 @@ TEST_F(GLAPIGameObjTest, PlacementByAnglesAxisScaleAndGivenRows)
     EXPECT_TRUE(near(object->worldMatrix.GetRow(3), BUVector3(6, 7, 8)));
     EXPECT_TRUE(near(object->worldMatrix.GetRow(0), BUVector3(0, 0, -1)));
     EXPECT_TRUE(near(object->worldMatrix.GetRow(1), up));
+}
+
+TEST_F(GLAPIGameObjTest, RotateAboutAnAxisWithNoDirectionLeavesTheObject)
+{
+    constexpr float kNaN = std::numeric_limits<float>::quiet_NaN();
+    constexpr float kInf = std::numeric_limits<float>::infinity();
+    GOGameObj* object = Listed();
+    Place(object, 1, 2, 3);
+    const BUMatrix before = object->localMatrix;
+
+    struct Case {
+        const char* what;
+        BUVector3 axis;
+    };
+    const Case cases[] = {
+        {"zero", BUVector3(0, 0, 0)},
+        {"not a number", BUVector3(0, kNaN, 0)},
+        {"infinite", BUVector3(kInf, 0, 0)},
+    };
+    for (const Case& c : cases) {
+        mpAPI->Rotate(object->handle, nullptr, c.axis, 1.0f);
+        for (int row = 0; row < 4; ++row) {
+            const BUVector3 local = object->localMatrix.GetRow(row);
+            const BUVector3 world = object->worldMatrix.GetRow(row);
+            const BUVector3 expected = before.GetRow(row);
+            EXPECT_TRUE(local.x == expected.x && local.y == expected.y && local.z == expected.z)
+                << c.what << " local row " << row;
+            EXPECT_TRUE(world.x == expected.x && world.y == expected.y && world.z == expected.z)
+                << c.what << " world row " << row;
+        }
+    }
 }
 
 TEST_F(GLAPIGameObjTest, RenderPositionOverrideTakesAndDropsObjects)

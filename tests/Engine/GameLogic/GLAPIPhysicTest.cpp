@@ -240,10 +240,28 @@ TEST_F(GLAPIPhysicTest, ParamsActivationAndTransformsRoundTrip)
     mpAPI->SetCenterOfMassLocal(handle, nullptr, nullptr);
     EXPECT_EQ(object->physicBody->muiPhysicFlags & PSRequestUtils::kPhysicUserCenterOfMass, 0u);
 
+    // The local tensor as it is, not its inverse; the world tensor the body
+    // keeps (inverted, for the solver).
+    constexpr float kLocalInertia = 0.1f;
+    constexpr float kInverseLocal = 10.0f;
+    constexpr float kInverseWorld = 7.0f;
+    PSRigidBodyGO& body = *object->physicBody;
+    for (int i = 0; i < 3; ++i) {
+        for (int j = 0; j < 3; ++j) {
+            body.mLocalInertia.m[i][j] = i == j ? kLocalInertia : 0.0f;
+            body.mInvLocalInertia.m[i][j] = i == j ? kInverseLocal : 0.0f;
+            body.mInvWorldInertia.m[i][j] = i == j ? kInverseWorld : 0.0f;
+        }
+    }
     BUMatrix3 localInertia;
+    BUMatrix3 worldInertia;
     std::memset(&localInertia, 0xFF, sizeof localInertia);
-    mpAPI->GetInertiaTensor(handle, nullptr, &localInertia, nullptr);
-    EXPECT_EQ(std::memcmp(&localInertia, &object->physicBody->mInvLocalInertia, sizeof localInertia), 0);
+    std::memset(&worldInertia, 0xFF, sizeof worldInertia);
+    mpAPI->GetInertiaTensor(handle, nullptr, &localInertia, &worldInertia);
+    EXPECT_EQ(std::memcmp(&localInertia, &body.mLocalInertia, sizeof localInertia), 0);
+    EXPECT_EQ(localInertia.m[1][1], kLocalInertia);
+    EXPECT_EQ(std::memcmp(&worldInertia, &body.mInvWorldInertia, sizeof worldInertia), 0);
+    mpAPI->GetInertiaTensor(handle, nullptr, nullptr, nullptr);
     BUBox box;
     EXPECT_TRUE(mpAPI->CalculateBoundingBox(handle, nullptr, box));
     mpAPI->ResetPhysicGOTransform(handle, nullptr);

@@ -50,6 +50,37 @@ private:
     uint32_t muiActive;
 };
 
+// Destroys its victim, as game code killing a module does, from the handler
+// of one phase.
+class KillerModule : public PSModule {
+public:
+    KillerModule(PSModule::Phase phase, PSModule* victim)
+        : PSModule(PSMODULE_AIR_GRIP, 0), mPhase(phase), mpVictim(victim)
+    {
+    }
+    void SetParams(const void*) override {}
+    void GetParams(void*) override {}
+    uint32_t GetActiveFlags() const override { return 1u << mPhase; }
+    void PreUpdate(float) override { Kill(); }
+    void PostUpdate(float) override { Kill(); }
+    void FinalUpdate(float) override { Kill(); }
+    int Update(PSManifold*, float, unsigned&) override
+    {
+        Kill();
+        return 0;
+    }
+
+private:
+    void Kill()
+    {
+        delete mpVictim;
+        mpVictim = nullptr;
+    }
+
+    PSModule::Phase mPhase;
+    PSModule* mpVictim;
+};
+
 constexpr uint32_t kAllPhases =
     PSModule::kActivePre | PSModule::kActiveUpdate | PSModule::kActivePost | PSModule::kActiveFinal;
 
@@ -248,6 +279,48 @@ TEST_F(PSModuleTest, CollisionUpdateOrsTheResultsOfEveryUpdateModule)
     first->muiResult = 1;
     EXPECT_EQ(body.RigidBodyCollisionUpdate(nullptr, kStep, flags), 1);
     EXPECT_EQ(mJournal.size(), 4u) << "every module runs";
+}
+
+TEST_F(PSModuleTest, ModuleKilledByAnEarlierOneInTheSamePhaseIsNotCalled)
+{
+    struct Case {
+        PSModule::Phase phase;
+        const char* tail;
+    };
+    const Case cases[] = {
+        {PSModule::kPhasePre, "tail.pre"},
+        {PSModule::kPhaseUpdate, "tail.update"},
+        {PSModule::kPhasePost, "tail.post"},
+        {PSModule::kPhaseFinal, "tail.final"},
+    };
+    for (const Case& c : cases) {
+        mJournal.clear();
+        PSRigidBody body(PSRigidBody::kKindGameObjBody);
+        body.OverrideActivationState(PSBody::kStateActive);
+        body.SetContext(1);
+        auto* victim = new JournalModule(mJournal, "victim", 1u << c.phase);
+        auto* tail = new JournalModule(mJournal, "tail", 1u << c.phase);
+        auto* killer = new KillerModule(c.phase, victim);
+        // killer, victim, tail: the killer runs first and kills the module it
+        // is linked to.
+        PSModule* order[] = {killer, victim, tail};
+        for (PSModule* module : order) {
+            module->SetPriority(0);
+            module->SetContext(1);
+            body.AddModule(module);
+        }
+        unsigned flags = 0;
+        if (c.phase == PSModule::kPhasePre)
+            body.RigidBodyPreCollisionUpdate(kStep);
+        else if (c.phase == PSModule::kPhaseUpdate)
+            body.RigidBodyCollisionUpdate(nullptr, kStep, flags);
+        else if (c.phase == PSModule::kPhasePost)
+            body.RigidBodyPostCollisionUpdate(kStep);
+        else
+            body.RigidBodyFinalCollisionUpdate(kStep);
+        EXPECT_EQ(mJournal, std::vector<std::string>{c.tail}) << c.tail;
+        EXPECT_EQ(body.GetModuleCount(), 2u) << c.tail;
+    }
 }
 
 TEST_F(PSModuleTest, DestroyedBodyDestroysItsModules)

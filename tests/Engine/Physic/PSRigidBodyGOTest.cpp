@@ -57,6 +57,35 @@ TEST_F(PSRigidBodyGOTest, FreshBodyIsAsleepAndFixedOutsideTheWorld)
 
 // Dynamic only with a mass, and then only without a parent unless the body
 // opts out with 0x20.
+TEST_F(PSRigidBodyGOTest, CopyTakesThePhysicsSettings)
+{
+    PSRigidBodyGO source;
+    PSPhysicParams params;
+    params.gravity = BUVector3(1.0f, -3.0f, 2.0f);
+    params.timeToSleep = 5.0f;
+    params.linearSleepSpeed = 0.25f;
+    params.angularSleepSpeed = 0.5f;
+    params.restitution = 0.4f;
+    params.friction = 0.1f;
+    params.linearDamping = 0.3f;
+    params.angularDamping = 0.6f;
+    params.contactLimit = 0.2f;
+    params.restitutionYield = 0.7f;
+    source.SetPhysicParams(&params);
+    source.mfAngularFactor = 0.35f;
+
+    PSRigidBodyGO copy;
+    copy.Copy(source);
+    EXPECT_EQ(std::memcmp(&copy.mParams, &source.mParams, sizeof(PSPhysicParams)), 0);
+    EXPECT_EQ(copy.mfLinearSleepSpeedSq, source.mfLinearSleepSpeedSq);
+    EXPECT_EQ(copy.mfAngularSleepSpeedSq, source.mfAngularSleepSpeedSq);
+    EXPECT_EQ(copy.mfLinearDampingFactor, source.mfLinearDampingFactor);
+    EXPECT_EQ(copy.mfAngularDampingFactor, source.mfAngularDampingFactor);
+    EXPECT_NE(copy.mfLinearDampingFactor, 1.0f) << "the damping takes effect";
+    EXPECT_EQ(copy.mfTimeToSleep, 5.0f);
+    EXPECT_EQ(copy.mfAngularFactor, 0.35f);
+}
+
 TEST_F(PSRigidBodyGOTest, MassOwnerAndParentDecideWhetherTheBodyIsFixed)
 {
     enum Owner { kNone, kWithoutParent, kWithParent };
