@@ -89,8 +89,8 @@ TEST_F(GRTextureTest, PixelsAreReadIntoDeviceMemoryAndReplacedWhole)
     EXPECT_EQ(texture.GetPhysicalAddress(), 0u);
 
     bool pending = true;
-    ASSERT_TRUE(Load(texture, Bytes(), pending));
-    EXPECT_EQ(texture.GetTextureData(), nullptr) << "an empty sub-chunk changes nothing";
+    EXPECT_FALSE(Load(texture, Bytes(), pending)) << "an empty sub-chunk with no pixels before it is refused";
+    EXPECT_EQ(texture.GetTextureData(), nullptr) << "and changes nothing";
     EXPECT_EQ(texture.GetDataOffset(), GRTexture::kNoDataOffset);
     EXPECT_TRUE(pending);
 

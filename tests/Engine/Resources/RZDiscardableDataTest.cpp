@@ -182,7 +182,7 @@ TEST_F(RZDiscardableDataTest, MissingOrBrokenRecordsMarkTheDataMissing)
     };
     const ChunkWriter good = ChunkWriter(4501).Sub(ChunkWriter(4502)).Sub(ChunkWriter(4503).U32(1));
     romwriter::Bytes truncated = File(good);
-    truncated.resize(truncated.size() - 2);
+    truncated.erase(truncated.end() - 2, truncated.end());
     const Case cases[] = {
         {"offset 0", File(good), 0},
         {"offset past the end", File(good), 4096},
