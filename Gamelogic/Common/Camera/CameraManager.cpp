@@ -279,6 +279,8 @@ void CameraManager::RemoveUpdateListener(GameObjHandle listener)
             ++i;
             continue;
         }
+        BU_ASSERT(muiUpdateListenerCount > 0 && muiUpdateListenerCount <= kMaxUpdateListeners,
+                  "update-listener count out of its table");
         mahUpdateListeners[i] = mahUpdateListeners[--muiUpdateListenerCount];
         mahUpdateListeners[muiUpdateListenerCount] = kNoGameObjHandle;
     }

@@ -8,6 +8,8 @@
 // lens and tells its listeners.
 #pragma once
 
+#include "BaseUtils/Debug/BUAssert.h"
+
 #include <cstddef>
 #include <cstdint>
 
@@ -123,7 +125,12 @@ private:
         BXVector3 mPos;
     };
 
-    static uint32_t SlotIndex(uint32_t priority, uint32_t layer) { return priority * Enums::CAMERA_LAYER_COUNT + layer; }
+    static uint32_t SlotIndex(uint32_t priority, uint32_t layer)
+    {
+        BU_ASSERT(priority < Enums::CAMERA_PRIORITY_COUNT && layer < Enums::CAMERA_LAYER_COUNT,
+                  "camera slot outside the table (requests are checked before they reach it)");
+        return priority * Enums::CAMERA_LAYER_COUNT + layer;
+    }
     static bool IsSlotInRange(uint32_t priority, uint32_t layer);
     static bool IsLive(GameObjHandle object);
     static uint32_t Send(GameObjHandle to, uint32_t id, void* data);

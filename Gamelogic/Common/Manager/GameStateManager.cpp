@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cstring>
 
+#include "BaseUtils/Debug/BUAssert.h"
 #include "Engine/GameLogic/BaseArgs.h"
 #include "Engine/GameLogic/GLAPI3DS.h"
 #include "Engine/GameLogic/GLAPI3dObj.h"
@@ -278,6 +279,7 @@ void GameStateManager::SetPause(bool pause)
 void GameStateManager::OnPauseFlagChanged(unsigned int bits, bool on)
 {
     for (uint32_t kind : kPauseKindOrder) {
+        BU_ASSERT(kind < PAUSEFLAG_COUNT, "pause kind outside its list table");
         if ((bits & (1u << kind)) == 0)
             continue;
         FireList(kPauseLists[kind], on);

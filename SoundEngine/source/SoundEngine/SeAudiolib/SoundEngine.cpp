@@ -3,6 +3,7 @@
 #include <cmath>
 #include <cstring>
 
+#include "BaseUtils/Debug/BUAssert.h"
 #include "BaseUtils/Multithread/BUScopedLock.h"
 #include "SoundEngine/SeAudiolib/CSeAudioLibIndex.h"
 #include "SoundEngine/SeAudiolib/CSeAudioMgr.h"
@@ -250,6 +251,8 @@ void Term()
     if (g_pBankManager)
         g_pBankManager->StopThread();
     CSeLEngine::Stop();
+    BU_ASSERT((g_aBehavioralExtensions == nullptr) == (g_uNumBehavioralExtensions == 0),
+              "behavioural extensions and their count disagree");
     for (uint32_t i = g_uNumBehavioralExtensions; i > 0; --i)
         g_aBehavioralExtensions[i - 1](true);
     SE::MemoryMgr::Free(g_DefaultPoolId, g_aBehavioralExtensions);
@@ -290,6 +293,8 @@ SERESULT RegisterPlugin(SePluginType type, uint32_t companyID, uint32_t pluginID
 
 SERESULT AddBehavioralExtension(SeBehavioralExtensionFunc extension)
 {
+    BU_ASSERT((g_aBehavioralExtensions == nullptr) == (g_uNumBehavioralExtensions == 0),
+              "behavioural extensions and their count disagree");
     const uint32_t count = g_uNumBehavioralExtensions + 1;
     auto* grown = static_cast<SeBehavioralExtensionFunc*>(
         SE::MemoryMgr::Malloc(g_DefaultPoolId, count * sizeof(SeBehavioralExtensionFunc)));
