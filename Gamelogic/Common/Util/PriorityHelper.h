@@ -26,6 +26,7 @@ public:
         if (muiCount >= N)
             return kuiNoKey;
         const uint32_t key = muiNextKey++;
+        BU_ASSERT(key != kuiNoKey, "a stack's keys ran into the key of no entry");
         mEntries[muiCount++] = {key, value, priority};
         return key;
     }
@@ -34,6 +35,7 @@ public:
     // whether one was found.
     bool RemoveEntry(uint32_t key)
     {
+        BU_ASSERT(muiCount <= N, "more entries than the stack holds");
         for (uint32_t i = 0; i < muiCount; ++i) {
             if (mEntries[i].muiKey != key)
                 continue;
