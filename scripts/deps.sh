@@ -6,7 +6,7 @@ set -euo pipefail
 
 need=()
 have_pkg() { dpkg-query -W -f='${Status}' "$1" 2>/dev/null | grep -q "install ok installed"; }
-for pkg in cmake ninja-build g++ libgtest-dev libgmock-dev libbenchmark-dev zlib1g-dev libdeflate-dev libpng-dev libjpeg-dev libsdl2-dev ccache; do
+for pkg in cmake ninja-build g++ libgtest-dev libgmock-dev libbenchmark-dev zlib1g-dev libdeflate-dev libpng-dev libjpeg-dev libsdl2-dev ccache lld; do
   have_pkg "$pkg" || need+=("$pkg")
 done
 if [ "${1:-}" = "--bench" ]; then

@@ -63,7 +63,9 @@ struct ChildRun {
 ChildRun RunChild()
 {
     ChildRun run;
-    const std::string command = std::string(kChildVariable) + "=1 /proc/" + std::to_string(getpid()) +
+    // The child runs both of its tests whatever shard of the suite this is.
+    const std::string command = "env -u GTEST_TOTAL_SHARDS -u GTEST_SHARD_INDEX -u GTEST_OUTPUT " +
+                                std::string(kChildVariable) + "=1 /proc/" + std::to_string(getpid()) +
                                 "/exe --gtest_filter='" + kChildSuite + ".*' 2>&1";
     std::FILE* pipe = popen(command.c_str(), "r");
     if (pipe == nullptr)

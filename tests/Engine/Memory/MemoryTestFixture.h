@@ -6,6 +6,7 @@
 #include <cstdint>
 #include <new>
 
+#include "BaseUtils/Containers/BUPool.h"
 #include "BaseUtils/Multithread/BUThreadDataMgr.h"
 #include "Engine/Memory/MMMemoryMgr.h"
 #include "Engine/Multithread/MTThreadData.h"
@@ -35,6 +36,9 @@ protected:
 
         uint8_t* heap = reinterpret_cast<uint8_t*>(nn::os::GetHeapAddress());
         ASSERT_NE(heap, nullptr);
+        // Pools start over on this test's heap, whatever an earlier test in
+        // this process left in them.
+        BUPoolAbandonPages();
         mpMgr = new (heap) MMMemoryMgr;
         mpMgr->Init(heap + kManagerSize, HeapBytes());
         unsigned char* bases[2] = {heap + kManagerSize,
