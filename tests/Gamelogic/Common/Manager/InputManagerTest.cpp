@@ -14,6 +14,7 @@
 #include "Engine/GameLogic/GLAPIEngine.h"
 #include "Engine/GameLogic/GLAPIInput.h"
 #include "Engine/GameLogic/GLAPIPackage.h"
+#include "Engine/Input/3ds/INInputMgrImp.h"
 #include "Gamelogic/Common/Manager/GameStateManager.h"
 #include "Gamelogic/Common/Util/HUDTextStandIn.h"
 
@@ -41,6 +42,13 @@ constexpr uint32_t kWebRush = 60;
 constexpr uint32_t kCamReset = 69;
 constexpr uint32_t kPhotoZoomIn = 77;
 constexpr uint32_t kCamMoveLeft = 85;
+
+// Hardware input ids are the engine's pad-0 slots.
+static_assert(Imp::HWINPUT_A == INInputMgrImp::kSlotA);
+static_assert(Imp::HWINPUT_DPAD_X == INInputMgrImp::kSlotDPadX && Imp::HWINPUT_DPAD_Y == INInputMgrImp::kSlotDPadY);
+static_assert(Imp::HWINPUT_STICK_X == INInputMgrImp::kSlotStickX && Imp::HWINPUT_STICK_Y == INInputMgrImp::kSlotStickY);
+static_assert(Imp::HWINPUT_TOUCH_X == INInputMgrImp::kSlotTouchX && Imp::HWINPUT_TOUCH_Y == INInputMgrImp::kSlotTouchY);
+static_assert(Imp::HWINPUT_TOUCH == INInputMgrImp::kSlotTouched);
 
 using PadState = std::vector<std::pair<uint32_t, float>>;
 using Values = std::map<uint32_t, float>;
@@ -685,6 +693,21 @@ TEST_F(InputManagerTest, OverlayPausesThePackagesWhileShown)
     EXPECT_EQ(mPackages, before);
     overlay(0);
     EXPECT_EQ(mPackages, before);
+}
+
+TEST_F(InputManagerTest, DestroyedWhileTheOverlayIsUpLowersItsPauseFlag)
+{
+    GOGameObj* manager = UnlistedObject("InputManagerBC");
+    Instance(manager)->Constructor();
+    Instance(manager)->Init();
+    mpManager = manager;
+    IM::ConsoleOverlayUpdate_MsgData shown{1};
+    Send(manager, IM::kMsgConsoleOverlay, &shown);
+    EXPECT_EQ(GameStateManager::GetPauseFlagCount(GameStateManager::PAUSEFLAG_CONSOLE), 1u);
+    const GameObjHandle handle = manager->GetHandle();
+    delete manager;
+    EXPECT_EQ(GameStateManager::GetPauseFlagCount(GameStateManager::PAUSEFLAG_CONSOLE), 0u);
+    EXPECT_NE(IM::smuiMyObjHandle, handle);
 }
 
 } // namespace
