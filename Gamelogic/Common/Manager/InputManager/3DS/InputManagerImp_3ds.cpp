@@ -1,6 +1,5 @@
 #include "Gamelogic/Common/Manager/InputManager/3DS/InputManagerImp.h"
 
-#include <cstring>
 
 #include "BaseUtils/Debug/BUAssert.h"
 #include "Engine/GameLogic/GLAPIGameObj.h"
