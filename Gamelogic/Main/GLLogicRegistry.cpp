@@ -30,7 +30,7 @@ struct RegistryEntry {
     CLASS(GameManager)                                                                                                 \
     BUILT(GameStateManager)                                                                                            \
     CLASS(HUDManager)                                                                                                  \
-    CLASS(InputManagerBC)                                                                                              \
+    BUILT(InputManagerBC)                                                                                              \
     CLASS(HUDTransitionScreen)                                                                                         \
     CLASS(GlobalLevelController)                                                                                       \
     CLASS(FX3dObj)                                                                                                     \
