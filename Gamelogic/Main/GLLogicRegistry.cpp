@@ -58,7 +58,7 @@ struct RegistryEntry {
     CLASS(HUDPopupManager)                                                                                             \
     CLASS(GoToMenu)                                                                                                    \
     CLASS(MoviePlayer)                                                                                                 \
-    CLASS(PersistanceManager)                                                                                          \
+    BUILT(PersistanceManager)                                                                                          \
     CLASS(CheatsManagerKVR300)                                                                                         \
     CLASS(FXEnvMatAnimChaining)                                                                                        \
     CLASS(VolumeManager)                                                                                               \
