@@ -79,40 +79,18 @@ uint32_t PersistanceManager::HandleMessage(uint32_t id, void* data)
     }
 }
 
-uint8_t* PersistanceManager::Find(uint32_t key) const
+uint8_t* PersistanceManager::Find(uint32_t key)
 {
-    const Bucket& bucket = maBuckets[key % kBucketCount];
-    for (const Node* node = bucket.mpFirst; node != nullptr; node = node->mpNext)
-        if (node->muiKey == key)
-            return node->mpRecord;
-    return nullptr;
+    auto found = mIndex.Find(key);
+    return found != mIndex.end() ? found->mValue : nullptr;
 }
 
 void PersistanceManager::Index(uint32_t key, uint8_t* record)
 {
-    BU_ASSERT(mpFreeNodes != nullptr && muiUsedNodes < kNodeCount, "persistence index node pool exhausted");
     BU_ASSERT(record >= maArena && record + kHeaderSize <= maArena + kArenaSize, "record outside the arena");
-    Node* node = mpFreeNodes;
-    mpFreeNodes = node->mpNext;
-    Bucket& bucket = maBuckets[key % kBucketCount];
-    node->muiKey = key;
-    node->mpRecord = record;
-    node->mpNext = bucket.mpFirst;
-    bucket.mpFirst = node;
-    ++bucket.muiCount;
-    ++muiUsedNodes;
-}
-
-void PersistanceManager::ResetIndex()
-{
-    for (Bucket& bucket : maBuckets)
-        bucket = Bucket{nullptr, 0};
-    mpFreeNodes = nullptr;
-    for (Node& node : maNodes) {
-        node = Node{mpFreeNodes, kNoKey, nullptr};
-        mpFreeNodes = &node;
-    }
-    muiUsedNodes = 0;
+    auto entry = mIndex.Insert(key);
+    BU_ASSERT(entry != mIndex.end(), "persistence index full");
+    entry->mValue = record;
 }
 
 uint8_t* PersistanceManager::Place(uint32_t key, uint32_t size)
@@ -134,12 +112,12 @@ void* PersistanceManager::GetMemory_Internal(uint32_t key, uint32_t size)
         return nullptr;
     if (uint8_t* record = Find(key))
         return ReadHeader(record).muiSize == size ? record + kHeaderSize : nullptr;
-    if (!Fits(size) || mpFreeNodes == nullptr)
+    if (!Fits(size) || mIndex.IsFull())
         return nullptr;
     return Place(key, size);
 }
 
-void* PersistanceManager::GetCommittedMemory_Internal(uint32_t key, uint32_t& size) const
+void* PersistanceManager::GetCommittedMemory_Internal(uint32_t key, uint32_t& size)
 {
     if (key == kNoKey)
         return nullptr;
@@ -152,16 +130,16 @@ void* PersistanceManager::GetCommittedMemory_Internal(uint32_t key, uint32_t& si
 
 void PersistanceManager::CommitMemory_Internal(PersistanceSaveData& block) const
 {
-    block.muiRecordCount = muiUsedNodes;
+    block.muiRecordCount = mIndex.GetCount();
     std::memcpy(block.maArena, maArena, kArenaSize);
 }
 
 void PersistanceManager::LoadCommittedMemory_Internal(const PersistanceSaveData& block)
 {
     std::memcpy(maArena, block.maArena, kArenaSize);
-    ResetIndex();
+    mIndex.Clear();
     mCursor = 0;
-    for (uint32_t i = 0; i < block.muiRecordCount && mpFreeNodes != nullptr; ++i) {
+    for (uint32_t i = 0; i < block.muiRecordCount && !mIndex.IsFull(); ++i) {
         if (mCursor + kHeaderSize > kArenaSize)
             break;
         const RecordHeader header = ReadHeader(maArena + mCursor);
@@ -176,6 +154,6 @@ void PersistanceManager::LoadCommittedMemory_Internal(const PersistanceSaveData&
 void PersistanceManager::ClearMemory_Internal()
 {
     std::memset(maArena, 0, kArenaSize);
-    ResetIndex();
+    mIndex.Clear();
     mCursor = 0;
 }

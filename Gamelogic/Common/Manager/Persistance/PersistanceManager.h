@@ -11,6 +11,7 @@
 #include "Engine/GameObj/GameObjHandle.h"
 #include "Gamelogic/Common/Base/BaseLogic.h"
 #include "Gamelogic/Common/Manager/SaveGame/SaveGameRecords.h"
+#include "Gamelogic/Main/Util/StaticHashMap.h"
 
 struct BaseArgs;
 
@@ -54,7 +55,7 @@ public:
     uint32_t HandleMessage(uint32_t id, void* data) override;
 
     void* GetMemory_Internal(uint32_t key, uint32_t size);
-    void* GetCommittedMemory_Internal(uint32_t key, uint32_t& size) const;
+    void* GetCommittedMemory_Internal(uint32_t key, uint32_t& size);
     void CommitMemory_Internal(PersistanceSaveData& block) const;
     // Takes the block's records one by one and stops at the first whose
     // header cannot be trusted (size 0 or not a multiple of 4, key -1, a key
@@ -63,26 +64,14 @@ public:
     void LoadCommittedMemory_Internal(const PersistanceSaveData& block);
     void ClearMemory_Internal();
 
-    uint32_t GetRecordCount() const { return muiUsedNodes; }
+    uint32_t GetRecordCount() const { return mIndex.GetCount(); }
 
     static inline GameObjHandle smhMyHandle = kNoGameObjHandle;
 
 private:
-    struct Node {
-        Node* mpNext;
-        uint32_t muiKey;
-        uint8_t* mpRecord;
-    };
-
-    struct Bucket {
-        Node* mpFirst;
-        uint32_t muiCount;
-    };
-
     // The header of the key's record, null when none.
-    uint8_t* Find(uint32_t key) const;
+    uint8_t* Find(uint32_t key);
     void Index(uint32_t key, uint8_t* record);
-    void ResetIndex();
     // Writes the header at the cursor and moves the cursor past its data;
     // the data address.
     uint8_t* Place(uint32_t key, uint32_t size);
@@ -93,10 +82,8 @@ private:
     alignas(kSizeGranularity) uint8_t maArena[kArenaSize];
     // Offset of the next free header.
     size_t mCursor = 0;
-    Bucket maBuckets[kBucketCount];
-    Node maNodes[kNodeCount];
-    Node* mpFreeNodes = nullptr;
-    uint32_t muiUsedNodes = 0;
+    // Record headers by key (bucket = key mod 211).
+    StaticHashMap<uint8_t*, kBucketCount, kNodeCount> mIndex;
     GameObjHandle mhSelf = kNoGameObjHandle;
 };
 
