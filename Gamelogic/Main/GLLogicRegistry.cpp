@@ -100,7 +100,7 @@ struct RegistryEntry {
     CLASS(HUDLoadingScreen)                                                                                            \
     CLASS(FXPhysicObjectSpawner)                                                                                       \
     CLASS(AudioManager)                                                                                                \
-    CLASS(LevelManager)                                                                                                \
+    BUILT(LevelManager)                                                                                                \
     CLASS(RumbleManager)                                                                                               \
     CLASS(ZoneManager)                                                                                                 \
     CLASS(HUDWindowManager)                                                                                            \
