@@ -31,7 +31,7 @@ const LevelActivationData& RequestOrNull(const LevelActivationData* data)
     return data != nullptr ? *data : kNullRequest;
 }
 
-Level UnusedLevel()
+constexpr Level UnusedLevel()
 {
     return Level{LevelManager::kNoPackage,
                  0,
@@ -57,9 +57,9 @@ void EachDependency(uint32_t id, Fn fn)
         fn(info.auiDependencies[i]);
 }
 
-LevelManager::LevelTable UnusedTable()
+constexpr LevelManager::LevelTable UnusedTable()
 {
-    LevelManager::LevelTable table;
+    LevelManager::LevelTable table{};
     table.muiMarker = LevelManager::kTableMarker;
     for (Level& level : table.maLevels)
         level = UnusedLevel();
@@ -68,7 +68,7 @@ LevelManager::LevelTable UnusedTable()
 
 } // namespace
 
-LevelManager::LevelTable LevelManager::smAllLevels = UnusedTable();
+constinit LevelManager::LevelTable LevelManager::smAllLevels = UnusedTable();
 StaticArray<GameObjHandle, LevelManager::kMaxListeners> LevelManager::smhObjToNotify;
 
 BaseObject* GLInstanciateLevelManager(const BaseArgs* args, uint32_t* first, uint32_t* second)
