@@ -12,6 +12,7 @@
 #include "Engine/GameLogic/GLAPIEngine.h"
 #include "FreshSaveImageGolden.h"
 #include "Gamelogic/Common/Manager/SaveGame/SaveGameManager.h"
+#include "Gamelogic/Common/Manager/SaveGame/SaveRecordReader.h"
 #include "Gamelogic/Common/Util/GameManagerStandIn.h"
 #include "Gamelogic/Common/Util/TimeStamp.h"
 
@@ -258,11 +259,16 @@ TEST_F(SaveGameDataTest, RefusedImagesCopyNothing)
          }},
         {"empty", [] { return Bytes{}; }},
     };
-    // Cut at the header, at every slot's start and at every record boundary
-    // of slot 0.
-    const size_t boundaries[] = {4,     8,     32,    88,    92,    412,   2012,  5088,  5116,  13172, 13176, 13180,
-                                 13388, 13408, 13450, 21251, 21252, 21493, 21496, 21504, 43000, 64496, 64499};
-    for (size_t cut : boundaries)
+    // Cut inside the header, at every record boundary of every slot and
+    // around the flag byte.
+    const size_t slotBoundaries[] = {0,     2,     10,    12,    16,    20,    24,    80,    84,
+                                     404,   2004,  2008,  5080,  5084,  5108,  13164, 13168, 13172,
+                                     13380, 13400, 13442, 21243, 21244, 21485, 21488, 21494};
+    std::vector<size_t> cuts = {1, 4, 7, kFlagOffset, kFlagOffset + 1, SaveGameData::kSize - 1};
+    for (size_t base : kSlotBase)
+        for (size_t offset : slotBoundaries)
+            cuts.push_back(base + offset);
+    for (size_t cut : cuts)
         cases.push_back({"cut", [&valid, cut] { return Bytes(valid.begin(), valid.begin() + cut); }});
 
     for (const Case& c : cases) {
@@ -328,6 +334,27 @@ TEST_F(SaveGameDataTest, HostileValuesLoadAndValidateIntoRange)
     uint32_t minutes = loaded.muiPlayMinutes;
     NormalisePlayTime(hours, minutes, loaded.mfPlaySeconds);
     EXPECT_EQ(loaded.mfPlaySeconds, 0.0f);
+}
+
+TEST(SaveRecordReaderTest, ReadsPastTheWindowGiveZeroAndFail)
+{
+    const uint8_t bytes[] = {0x78, 0x56, 0x34, 0x12, 0xAA, 0xBB};
+    SaveRecordReader in(bytes, sizeof(bytes));
+    EXPECT_EQ(in.U32(), 0x12345678u);
+    SaveRecordReader record = in.Record(4);
+    EXPECT_TRUE(record.HasFailed());
+    EXPECT_EQ(record.U8(), 0);
+    EXPECT_TRUE(in.HasFailed());
+    EXPECT_EQ(in.U16(), 0);
+    uint8_t out[3] = {1, 2, 3};
+    in.Bytes(out, sizeof(out));
+    EXPECT_EQ(out[0] | out[1] | out[2], 0);
+
+    SaveRecordReader exact(bytes, sizeof(bytes));
+    exact.Skip(4);
+    EXPECT_EQ(exact.U16(), 0xBBAA);
+    EXPECT_TRUE(exact.IsAtEnd());
+    EXPECT_FALSE(exact.HasFailed());
 }
 
 TEST_F(SaveGameDataTest, CheckpointTransformMustBeFinite)
