@@ -13,6 +13,7 @@ constexpr size_t kSlotTimePad = 2;
 constexpr float kSecondsPerMinute = 60.0f;
 constexpr uint32_t kMinutesPerHour = 60;
 constexpr uint32_t kMaxHours = 0xFFFFFFFFu;
+constexpr float kMaxCarriedMinutes = 4294967296.0f;
 
 } // namespace
 
@@ -80,13 +81,14 @@ void NormalisePlayTime(uint32_t& hours, uint32_t& minutes, float& seconds)
 {
     if (!std::isfinite(seconds) || seconds < 0.0f)
         seconds = 0.0f;
-    const float wholeMinutes = std::floor(seconds / kSecondsPerMinute);
+    // The carry stops at 2^32 minutes; so far from zero a float keeps no
+    // fraction of a minute anyway.
+    const float wholeMinutes = std::fmin(std::floor(seconds / kSecondsPerMinute), kMaxCarriedMinutes);
     seconds -= wholeMinutes * kSecondsPerMinute;
-    if (seconds >= kSecondsPerMinute)
+    if (!(seconds >= 0.0f && seconds < kSecondsPerMinute))
         seconds = 0.0f;
-    // Counted in 64 bits so that no carry wraps; the hours saturate.
-    const uint64_t totalMinutes =
-        static_cast<uint64_t>(minutes) + static_cast<uint64_t>(std::fmin(wholeMinutes, static_cast<float>(kMaxHours)));
+    // Counted in 64 bits so that no carry wraps.
+    const uint64_t totalMinutes = static_cast<uint64_t>(minutes) + static_cast<uint64_t>(wholeMinutes);
     minutes = static_cast<uint32_t>(totalMinutes % kMinutesPerHour);
     const uint64_t totalHours = static_cast<uint64_t>(hours) + totalMinutes / kMinutesPerHour;
     hours = totalHours > kMaxHours ? kMaxHours : static_cast<uint32_t>(totalHours);

@@ -383,6 +383,7 @@ TEST_F(SaveGameDataTest, PlayTimeIsNormalised)
         {0, 0, 7200.0f, 2, 0, 0.0f},
         {0xFFFFFFFF, 59, 60.0f, 0xFFFFFFFF, 0, 0.0f},
         {0, 0xFFFFFFFF, 0.0f, 71582788, 15, 0.0f},
+        {5, 0, 1e30f, 71582793, 16, 0.0f},
     };
     for (const Case& c : cases) {
         uint32_t hours = c.hours;
