@@ -58,7 +58,7 @@ struct RegistryEntry {
     CLASS(HUDPopupManager)                                                                                             \
     CLASS(GoToMenu)                                                                                                    \
     CLASS(MoviePlayer)                                                                                                 \
-    CLASS(PersistanceManager)                                                                                          \
+    BUILT(PersistanceManager)                                                                                          \
     CLASS(CheatsManagerKVR300)                                                                                         \
     CLASS(FXEnvMatAnimChaining)                                                                                        \
     CLASS(VolumeManager)                                                                                               \
@@ -100,7 +100,7 @@ struct RegistryEntry {
     CLASS(HUDLoadingScreen)                                                                                            \
     CLASS(FXPhysicObjectSpawner)                                                                                       \
     CLASS(AudioManager)                                                                                                \
-    CLASS(LevelManager)                                                                                                \
+    BUILT(LevelManager)                                                                                                \
     CLASS(RumbleManager)                                                                                               \
     CLASS(ZoneManager)                                                                                                 \
     CLASS(HUDWindowManager)                                                                                            \

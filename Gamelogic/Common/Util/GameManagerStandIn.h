@@ -1,6 +1,7 @@
 // Stand-in: the game manager's hero death entry (the kill request that
-// starts the death transition and respawn, and the dying flag) and the
-// camera-axis options, until the game flow lands. Kill requests go to a
+// starts the death transition and respawn, and the dying flag), the
+// camera-axis options and the option defaults of a new save slot, until the
+// game flow lands. Kill requests go to a
 // test's hook.
 #pragma once
 
@@ -35,6 +36,17 @@ public:
     // Options: the camera stick's axes inverted.
     static inline bool smbCameraXAxisInverted = false;
     static inline bool smbCameraYAxisInverted = false;
+    static inline bool smbCameraYAxisInvertedDefault = false;
+    // The active language, read when the game manager starts.
+    static inline uint8_t smuiCurrentLanguage = 1;
+    // Languages shown with subtitles unless the player turns them off.
+    static constexpr uint32_t kSubtitledLanguages = 0x3FE1;
+    static constexpr uint32_t kLanguageBits = 32;
+
+    static bool GetSubtitlesEnabledByDefault()
+    {
+        return smuiCurrentLanguage < kLanguageBits && ((kSubtitledLanguages >> smuiCurrentLanguage) & 1u) != 0;
+    }
 
 private:
     static inline Hooks* spHooks = nullptr;
