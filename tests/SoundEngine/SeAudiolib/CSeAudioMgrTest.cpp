@@ -99,7 +99,7 @@ TEST_F(CSeAudioMgrTest, FrameStepsRunInTheirFixedOrder)
     PostEvent(kEvent, kObj);
     const uint32_t playEvents = CSeLEngineCmds::m_ulPlayEventID;
     Frame();
-    EXPECT_EQ(Trace(), (std::vector<std::string>{"@1 play-commands", "@1 transitions", "@1 paths", "@1 limiters",
+    EXPECT_EQ(Trace(), (std::vector<std::string>{"@1 play-commands", "@1 limiters",
                                                  "@1 lower-engine", "@1 notifications",
                                                  "@2 exec action=201 type=0x0403 obj=5 pid=1 offset=0",
                                                  "@2 end pid=1"}));

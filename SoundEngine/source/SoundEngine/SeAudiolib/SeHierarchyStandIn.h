@@ -175,8 +175,12 @@ public:
 };
 using CSeFxCustom = CSeFxCustomStandIn;
 
-// A playing instance, only named by the filters.
-class CSePBIStandIn {};
+// A playing instance: named by the filters; a path moving it writes its
+// position here every frame.
+class CSePBIStandIn {
+public:
+    SeVector m_PathPosition = {};
+};
 
 class CSeDynamicSequenceStandIn {
 public:

@@ -1,7 +1,5 @@
 #include "SoundEngine/SeAudiolib/SeManagersStandIn.h"
 
-#include <cmath>
-
 #include "BaseUtils/Debug/BUAssert.h"
 #include "BaseUtils/Multithread/BUScopedLock.h"
 #include "SoundEngine/SeAudiolib/CSeAudioMgr.h"
@@ -10,8 +8,6 @@
 
 namespace {
 
-constexpr float kDbPerDecade = 20.0f;
-constexpr float kDecade = 10.0f;
 bool sbStreamMgrCreated = false;
 
 SeGameObjectID IdOf(const CSeRegisteredObj* obj)
@@ -232,30 +228,6 @@ SERESULT CSePositionRepositoryStandIn::GetCurrPosition(SePlayingID, SeTimeMs* po
     return m_result;
 }
 
-SERESULT CSeTransitionMgrStandIn::Init(uint32_t maxTransitions)
-{
-    m_uMax = maxTransitions;
-    return SE_Success;
-}
-
-void CSeTransitionMgrStandIn::ProcessTransitionsList(uint32_t bufferTick)
-{
-    BU_ASSERT(g_pAudioMgr == nullptr || bufferTick == g_pAudioMgr->GetBufferTick() + 1,
-              "transitions run for the frame being rendered");
-    SeTraceStandIn::RecordFrameStep("transitions");
-}
-
-SERESULT CSePathMgrStandIn::Init(uint32_t maxPaths)
-{
-    m_uMax = maxPaths;
-    return SE_Success;
-}
-
-void CSePathMgrStandIn::ProcessPathsList(uint32_t)
-{
-    SeTraceStandIn::RecordFrameStep("paths");
-}
-
 void CSeBankMgrStandIn::StopThread() {}
 
 SERESULT CSeBankMgrStandIn::Keep(const SeBankQueueItem& item, const char* what)
@@ -335,25 +307,6 @@ SERESULT CSeEffectsMgrStandIn::RegisterPlugin(SePluginType type, uint32_t compan
     SeTraceStandIn::Record("register-plugin type=%u company=%u id=%u", type, companyID, pluginID);
     return SE_Success;
 }
-
-void CSeInterpolationStandIn::Init(uint32_t, uint32_t, SeITable)
-{
-    m_bInitialized = true;
-}
-
-void CSeInterpolationStandIn::Term()
-{
-    m_bInitialized = false;
-}
-
-namespace SeMath {
-
-float dBToLin(float dB)
-{
-    return std::pow(kDecade, dB / kDbPerDecade);
-}
-
-} // namespace SeMath
 
 namespace SEStreamMgrStandIn {
 

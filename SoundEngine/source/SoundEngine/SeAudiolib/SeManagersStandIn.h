@@ -131,30 +131,6 @@ private:
 };
 using CSePositionRepository = CSePositionRepositoryStandIn;
 
-class CSeTransitionMgrStandIn {
-public:
-    SERESULT Init(uint32_t maxTransitions);
-    void Term() {}
-    void ProcessTransitionsList(uint32_t bufferTick);
-    uint32_t MaxTransitions() const { return m_uMax; }
-
-private:
-    uint32_t m_uMax = 0;
-};
-using CSeTransitionMgr = CSeTransitionMgrStandIn;
-
-class CSePathMgrStandIn {
-public:
-    SERESULT Init(uint32_t maxPaths);
-    void Term() {}
-    void ProcessPathsList(uint32_t bufferTick);
-    uint32_t MaxPaths() const { return m_uMax; }
-
-private:
-    uint32_t m_uMax = 0;
-};
-using CSePathMgr = CSePathMgrStandIn;
-
 enum SeBankLoadFlag : uint8_t {
     SeBankLoadFlag_None = 0,
     SeBankLoadFlag_InMemory = 1,
@@ -230,26 +206,6 @@ public:
     static void SetScalingFactor(uint32_t index, float value);
 };
 using CSeListener = CSeListenerStandIn;
-
-enum SeITable : uint32_t {
-    SeITable_All = 0xFF,
-};
-
-// Fade curves, by direct formula.
-class CSeInterpolationStandIn {
-public:
-    void Init(uint32_t tableSizeA, uint32_t tableSizeB, SeITable tables);
-    void Term();
-    bool IsInitialized() const { return m_bInitialized; }
-
-private:
-    bool m_bInitialized = false;
-};
-using CSeInterpolation = CSeInterpolationStandIn;
-
-namespace SeMath {
-float dBToLin(float dB);
-} // namespace SeMath
 
 // The stream manager, as far as the start-up needs it: whether it exists.
 namespace SEStreamMgrStandIn {
