@@ -65,8 +65,7 @@ public:
     void Erase(uint32_t index)
     {
         BU_ASSERT(index < m_uLength, "erase position past the end");
-        std::memmove(static_cast<void*>(m_pItems + index), m_pItems + index + 1,
-                     sizeof(T) * (m_uLength - index - 1));
+        std::memmove(static_cast<void*>(m_pItems + index), m_pItems + index + 1, sizeof(T) * (m_uLength - index - 1));
         --m_uLength;
     }
 

@@ -28,11 +28,26 @@ constexpr float kDecade = 10.0f;
 constexpr float kTenth = 0.1f;
 constexpr float kDBPerDecadeF = 20.0f;
 
-double DBToReal(double x) { return std::pow(10.0, x * kDBToAmplitude); }
-double RealToDB(double x) { return kDBPerDecade * std::log10(x); }
-double Exp1(double x) { return std::pow(x, kExp1Power); }
-double Sine(double x) { return 1.0 - std::sin((1.0 - x) * kPi / 2.0); }
-double Exp3(double x) { return x * x * x; }
+double DBToReal(double x)
+{
+    return std::pow(10.0, x * kDBToAmplitude);
+}
+double RealToDB(double x)
+{
+    return kDBPerDecade * std::log10(x);
+}
+double Exp1(double x)
+{
+    return std::pow(x, kExp1Power);
+}
+double Sine(double x)
+{
+    return 1.0 - std::sin((1.0 - x) * kPi / 2.0);
+}
+double Exp3(double x)
+{
+    return x * x * x;
+}
 
 double LinearMutingToDBMuting(double x)
 {
@@ -80,10 +95,8 @@ SERESULT CSeInterpolation::Init(uint16_t size, uint16_t dBSize, uint32_t tables)
     }
     if (m_tableDBtoReal.Init(DBToReal, kMinDecibel, kMaxDecibel, dBSize) != SE_Success ||
         m_tableRealToDB.Init(RealToDB, kRealToDBMin, kRealToDBMax, dBSize) != SE_Success ||
-        m_tableLinearMutingTodBMuting96.Init(LinearMutingToDBMuting, kMinDecibel, kMaxDecibel, dBSize) !=
-            SE_Success ||
-        m_tableLinearToFrequency_20_20000.Init(LinearToFrequency, kFrequencyMin, kFrequencyMax, dBSize) !=
-            SE_Success)
+        m_tableLinearMutingTodBMuting96.Init(LinearMutingToDBMuting, kMinDecibel, kMaxDecibel, dBSize) != SE_Success ||
+        m_tableLinearToFrequency_20_20000.Init(LinearToFrequency, kFrequencyMin, kFrequencyMax, dBSize) != SE_Success)
         return SE_Fail;
     return SE_Success;
 }

@@ -131,8 +131,8 @@ SERESULT CSePath::Start(uint32_t tick)
         const bool still = list.iNumVertices == 2 && a.X == b.X && a.Y == b.Y && a.Z == b.Z;
         // Two equal vertices keep the emitter still at one drawn point.
         const SeVector target = still ? m_StartPosition : RandomizePosition(vertices[1]);
-        m_Direction = SeVector{target.X - m_StartPosition.X, target.Y - m_StartPosition.Y,
-                               target.Z - m_StartPosition.Z};
+        m_Direction =
+            SeVector{target.X - m_StartPosition.X, target.Y - m_StartPosition.Y, target.Z - m_StartPosition.Z};
     }
     WriteStartPosition();
     SetSegment(tick, m_Duration);

@@ -55,8 +55,8 @@ public:
     // Steps the value for tick and tells every user; true when finished.
     bool ComputeTransition(uint32_t tick);
     // Retargets a live transition from the audio manager's current tick.
-    void ChangeParameter(TransitionTargets target, float newTarget, int32_t durationMs,
-                         SeCurveInterpolation curve, SeValueMeaning meaning);
+    void ChangeParameter(TransitionTargets target, float newTarget, int32_t durationMs, SeCurveInterpolation curve,
+                         SeValueMeaning meaning);
     // Finishes at once: the users receive the target with done.
     void Finish();
     // Forgets its users and its state.
