@@ -352,9 +352,14 @@ TEST_F(CSeAudioMgrTest, MessageLargerThanAChunkIsRefusedAtOnce)
     EXPECT_GT(SeQueuedMsgMultiPositionSize(kFits + 1), SeSparseChunkRing::kSparseChunkSize);
     EXPECT_EQ(g_pAudioMgr->Enqueue(msg, SeQueuedMsgMultiPositionSize(kFits + 1)), SE_CommandTooLarge);
     msg.uNumPositions = kFits;
+    ASSERT_EQ(SE::SoundEngine::RegisterGameObj(kObj), SE_Success);
     EXPECT_EQ(g_pAudioMgr->Enqueue(msg, SeQueuedMsgMultiPositionSize(kFits)), SE_Success);
     Frame();
-    EXPECT_EQ(Trace(), (std::vector<std::string>{"@1 position obj=5 n=84 type=0 listener=-1 x=0"}));
+    CSeRegisteredObj* obj = g_pRegistryMgr->GetObjAndAddref(kObj);
+    ASSERT_NE(obj, nullptr);
+    EXPECT_EQ(obj->m_PosKeep.m_uNumPos, kFits);
+    EXPECT_EQ(obj->m_PosKeep.m_iListenerIdx, -1);
+    obj->Release();
 }
 
 // Messages no public call of this program makes, and kinds without a handler.

@@ -2,6 +2,7 @@
 
 #include "BaseUtils/Debug/BUAssert.h"
 #include "SoundEngine/SeAudiolib/CSeAudioLibIndex.h"
+#include "SoundEngine/SeAudiolib/CSeRegisteredObj.h"
 #include "SoundEngine/SeAudiolib/SeManagersStandIn.h"
 #include "SoundEngine/SeAudiolib/SeMemory.h"
 #include "SoundEngine/SeAudiolib/SePendingAction.h"
@@ -117,6 +118,11 @@ CSeParameterNodeStandIn* CSeParameterNodeStandIn::Create(SeUniqueID id, uint8_t 
 void CSeParameterNodeStandIn::Release()
 {
     ReleaseIndexed(g_pIndex->m_idxAudioNode, this);
+}
+
+void CSeParameterNodeStandIn::Unregister(CSeRegisteredObj* obj)
+{
+    SeTraceStandIn::Record("node=%u unregister obj=%u", ID(), obj->ID());
 }
 
 SERESULT CSeParameterNodeStandIn::ExecuteAction(const ActionParams& params)

@@ -13,8 +13,7 @@
 #include "SoundEngine/SeAudiolib/SeQueuedMsg.h"
 #include "SoundEngine/SeAudiolib/SeTypes.h"
 
-class CSeRegisteredObjStandIn;
-using CSeRegisteredObj = CSeRegisteredObjStandIn;
+class CSeRegisteredObj;
 class SePendingAction;
 class CSePBIStandIn;
 using CSePBI = CSePBIStandIn;
@@ -145,6 +144,8 @@ public:
     SERESULT SetFX(uint32_t fxIndex, SeUniqueID shareSetID, bool isShareSet);
     SERESULT SetSource(SeUniqueID sourceID);
     SERESULT Play(const SePBIParams& params);
+    // Forgets the values it keeps for the object.
+    void Unregister(CSeRegisteredObj* obj);
 
     // The master bus with a reference; null when there is none.
     static CSeParameterNodeStandIn* GetMasterBusAndAddRef();

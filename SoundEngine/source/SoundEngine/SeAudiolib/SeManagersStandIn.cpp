@@ -3,6 +3,7 @@
 #include "BaseUtils/Debug/BUAssert.h"
 #include "BaseUtils/Multithread/BUScopedLock.h"
 #include "SoundEngine/SeAudiolib/CSeAudioMgr.h"
+#include "SoundEngine/SeAudiolib/CSeRegisteredObj.h"
 #include "SoundEngine/SeAudiolib/SeMemory.h"
 #include "SoundEngine/SeAudiolib/SeTraceStandIn.h"
 
@@ -18,100 +19,6 @@ SeGameObjectID IdOf(const CSeRegisteredObj* obj)
 } // namespace
 
 SeMemPoolId SeFXMemAllocStandIn::m_instanceUpper = SE_INVALID_POOL_ID;
-
-void CSeRegisteredObjStandIn::Release()
-{
-    BU_ASSERT(m_refCount > 0, "game object released more often than referenced");
-    if (--m_refCount == 0)
-        SeDelete(g_DefaultPoolId, this);
-}
-
-void CSeRegistryMgrStandIn::Term()
-{
-    UnregisterAll();
-}
-
-SERESULT CSeRegistryMgrStandIn::RegisterObject(SeGameObjectID id, void*)
-{
-    SeTraceStandIn::Record("register obj=%u", id);
-    CSeRegisteredObj** freeSlot = nullptr;
-    for (CSeRegisteredObj*& slot : m_apObjects) {
-        if (slot && slot->ID() == id)
-            return SE_Success;
-        if (!slot && !freeSlot)
-            freeSlot = &slot;
-    }
-    if (!freeSlot)
-        return SE_Fail;
-    *freeSlot = SeNew<CSeRegisteredObj>(g_DefaultPoolId, id);
-    return *freeSlot ? SE_Success : SE_InsufficientMemory;
-}
-
-void CSeRegistryMgrStandIn::UnregisterObject(SeGameObjectID id)
-{
-    SeTraceStandIn::Record("unregister obj=%u", id);
-    for (CSeRegisteredObj*& slot : m_apObjects) {
-        if (slot && slot->ID() == id) {
-            slot->Release();
-            slot = nullptr;
-        }
-    }
-}
-
-void CSeRegistryMgrStandIn::UnregisterAll()
-{
-    for (CSeRegisteredObj*& slot : m_apObjects) {
-        if (slot) {
-            slot->Release();
-            slot = nullptr;
-        }
-    }
-}
-
-CSeRegisteredObj* CSeRegistryMgrStandIn::GetObjAndAddref(SeGameObjectID id)
-{
-    for (CSeRegisteredObj* slot : m_apObjects) {
-        if (slot && slot->ID() == id) {
-            ++slot->m_refCount;
-            return slot;
-        }
-    }
-    return nullptr;
-}
-
-void CSeRegistryMgrStandIn::SetPosition(SeGameObjectID id, const SeSoundPosition* positions, uint32_t count,
-                                        uint8_t type, uint32_t listenerIndex)
-{
-    SeTraceStandIn::Record("position obj=%u n=%u type=%u listener=%d x=%g", id, count, type,
-                           static_cast<int>(listenerIndex), count ? positions[0].Position.X : 0.0f);
-}
-
-void CSeRegistryMgrStandIn::SetActiveListeners(SeGameObjectID id, uint32_t mask)
-{
-    SeTraceStandIn::Record("listeners obj=%u mask=%u", id, mask);
-}
-
-void CSeRegistryMgrStandIn::SetObjectObstructionAndOcclusion(SeGameObjectID id, uint32_t listener,
-                                                             float obstruction, float occlusion)
-{
-    SeTraceStandIn::Record("obstruction obj=%u listener=%u obs=%g occ=%g", id, listener, obstruction, occlusion);
-}
-
-void CSeRegistryMgrStandIn::SetGameObjectEnvironmentsValues(SeGameObjectID id, const SeEnvironmentValue* values,
-                                                            uint32_t count)
-{
-    SeTraceStandIn::Record("env-values obj=%u n=%u first=%u", id, count, count ? values[0].EnvID : 0);
-}
-
-void CSeRegistryMgrStandIn::SetGameObjectDryLevelValue(SeGameObjectID id, float value)
-{
-    SeTraceStandIn::Record("dry obj=%u value=%g", id, value);
-}
-
-void CSeRegistryMgrStandIn::SetGameObjectScalingFactor(SeGameObjectID id, float value)
-{
-    SeTraceStandIn::Record("obj-scaling obj=%u value=%g", id, value);
-}
 
 void CSePlayingMgrStandIn::Term()
 {
@@ -192,6 +99,9 @@ void CSeRTPCMgrStandIn::SetSwitchInternal(SeUniqueID group, SeUniqueID state, CS
 {
     SeTraceStandIn::Record("switch group=%u state=%u obj=%u", group, state, IdOf(obj));
 }
+
+// Game objects are unregistered at termination too: nothing is recorded.
+void CSeRTPCMgrStandIn::UnregisterGameObject(CSeRegisteredObj*) {}
 
 void CSeStateMgrStandIn::SetStateInternal(SeUniqueID group, SeUniqueID state, bool skipTransition,
                                           bool skipExtension)

@@ -15,47 +15,7 @@
 #include "SoundEngine/SeAudiolib/SeTypes.h"
 #include "nn/os.h"
 
-// A registered game object, shared by reference.
-class CSeRegisteredObjStandIn {
-public:
-    explicit CSeRegisteredObjStandIn(SeGameObjectID id) : m_id(id) {}
-    SeGameObjectID ID() const { return m_id; }
-    // Drops one reference, destroying the object at zero.
-    void Release();
-
-    int32_t m_refCount = 1;
-
-private:
-    SeGameObjectID m_id;
-};
-using CSeRegisteredObj = CSeRegisteredObjStandIn;
-
-// Most game objects the stand-in registry holds.
-inline constexpr uint32_t SE_MAX_REGISTERED_OBJECTS_STANDIN = 32;
-
-class CSeRegistryMgrStandIn {
-public:
-    SERESULT Init() { return SE_Success; }
-    void Term();
-
-    SERESULT RegisterObject(SeGameObjectID id, void* monitorData);
-    void UnregisterObject(SeGameObjectID id);
-    void UnregisterAll();
-    // The registered object with a reference, or null.
-    CSeRegisteredObj* GetObjAndAddref(SeGameObjectID id);
-
-    void SetPosition(SeGameObjectID id, const SeSoundPosition* positions, uint32_t count, uint8_t type,
-                     uint32_t listenerIndex);
-    void SetActiveListeners(SeGameObjectID id, uint32_t mask);
-    void SetObjectObstructionAndOcclusion(SeGameObjectID id, uint32_t listener, float obstruction, float occlusion);
-    void SetGameObjectEnvironmentsValues(SeGameObjectID id, const SeEnvironmentValue* values, uint32_t count);
-    void SetGameObjectDryLevelValue(SeGameObjectID id, float value);
-    void SetGameObjectScalingFactor(SeGameObjectID id, float value);
-
-private:
-    CSeRegisteredObj* m_apObjects[SE_MAX_REGISTERED_OBJECTS_STANDIN] = {};
-};
-using CSeRegistryMgr = CSeRegistryMgrStandIn;
+class CSeRegisteredObj;
 
 class CSePlayingMgrStandIn {
 public:
@@ -96,6 +56,7 @@ public:
     void SetRTPCInternal(SeUniqueID id, float value, CSeRegisteredObj* obj, const TransParams& trans);
     void ResetRTPCValue(SeUniqueID id, CSeRegisteredObj* obj, const TransParams& trans);
     void SetSwitchInternal(SeUniqueID group, SeUniqueID state, CSeRegisteredObj* obj);
+    void UnregisterGameObject(CSeRegisteredObj* obj);
 };
 using CSeRTPCMgr = CSeRTPCMgrStandIn;
 
