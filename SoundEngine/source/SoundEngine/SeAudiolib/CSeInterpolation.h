@@ -48,6 +48,9 @@ public:
     CSeInterpolationTable m_tableLinearToFrequency_20_20000;
 };
 
+// The engine's tables, built by its initialisation.
+extern CSeInterpolation g_Interpol;
+
 // Curve c and curve 8 - c mirror each other; the S-curves are their own
 // partners in a reciprocal fade.
 inline constexpr SeCurveInterpolation SeCurveInterpolation_Last = SeCurveInterpolation_Exp3;

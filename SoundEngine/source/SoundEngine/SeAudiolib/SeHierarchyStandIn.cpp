@@ -1,7 +1,10 @@
 #include "SoundEngine/SeAudiolib/SeHierarchyStandIn.h"
 
+#include <string>
+
 #include "BaseUtils/Debug/BUAssert.h"
 #include "SoundEngine/SeAudiolib/CSeAudioLibIndex.h"
+#include "SoundEngine/SeAudiolib/CSeArray.h"
 #include "SoundEngine/SeAudiolib/CSeRegisteredObj.h"
 #include "SoundEngine/SeAudiolib/SeManagersStandIn.h"
 #include "SoundEngine/SeAudiolib/SeMemory.h"
@@ -123,6 +126,67 @@ void CSeParameterNodeStandIn::Release()
 void CSeParameterNodeStandIn::Unregister(CSeRegisteredObj* obj)
 {
     SeTraceStandIn::Record("node=%u unregister obj=%u", ID(), obj->ID());
+}
+
+namespace {
+
+// Ids of the exception list, "-" for none.
+std::string ExceptionText(const SeRTPCExceptions* exceptions)
+{
+    if (!exceptions)
+        return "-";
+    std::string text;
+    for (CSeRegisteredObj* obj : *exceptions)
+        text += (text.empty() ? "" : ",") + std::to_string(obj->ID());
+    return text.empty() ? "none" : text;
+}
+
+} // namespace
+
+void CSeParameterNodeStandIn::SetParamComplexFromRTPCManager(const void*, uint32_t paramID, SeUniqueID rtpcID,
+                                                             float value, CSeRegisteredObj* obj,
+                                                             const SeRTPCExceptions* exceptions)
+{
+    SeTraceStandIn::Record("node=%u rtpc param=%u id=%u value=%g obj=%u except=%s", ID(), paramID, rtpcID, value,
+                           IdOf(obj), ExceptionText(exceptions).c_str());
+}
+
+void CSeParameterNodeStandIn::RecalcNotification()
+{
+    SeTraceStandIn::Record("node=%u recalc", ID());
+}
+
+void CSeParameterNodeStandIn::IncrementActivityCount(uint16_t)
+{
+    ++m_uActivityCount;
+}
+
+void CSeParameterNodeStandIn::DecrementActivityCount(uint16_t)
+{
+    BU_ASSERT(m_uActivityCount > 0, "node activity count below zero");
+    --m_uActivityCount;
+}
+
+void CSePBIStandIn::SetParam(uint32_t paramID, const float* value)
+{
+    SeTraceStandIn::Record("pbi=%u param=%u value=%g", m_uTraceID, paramID, *value);
+}
+
+void CSeLayerStandIn::SetParamComplexFromRTPCManager(const void*, uint32_t paramID, SeUniqueID rtpcID, float value,
+                                                     CSeRegisteredObj* obj, const SeRTPCExceptions* exceptions)
+{
+    SeTraceStandIn::Record("layer=%u rtpc param=%u id=%u value=%g obj=%u except=%s", m_id, paramID, rtpcID, value,
+                           IdOf(obj), ExceptionText(exceptions).c_str());
+}
+
+void CSeLayerStandIn::OnRTPCChanged(CSeRegisteredObj* obj, float rawValue)
+{
+    SeTraceStandIn::Record("layer=%u crossfade obj=%u value=%g", m_id, IdOf(obj), rawValue);
+}
+
+void CSeLayerStandIn::RecalcNotification()
+{
+    SeTraceStandIn::Record("layer=%u recalc", m_id);
 }
 
 SERESULT CSeParameterNodeStandIn::ExecuteAction(const ActionParams& params)

@@ -2,7 +2,8 @@
 // events and the object hierarchy land. Actions have a settable type,
 // target element and delay, and record their execution; events hold a list
 // of actions; nodes know their parent and output bus (for the waiting-action
-// filters) and record the actions, effects and plays they are asked for;
+// filters) and record the actions, effects, plays and game-parameter values
+// they are asked for, as layers and playing instances record theirs;
 // dynamic sequences and bank usage slots record their commands. Each name
 // the engine uses is an alias of its stand-in.
 #pragma once
@@ -14,6 +15,10 @@
 #include "SoundEngine/SeAudiolib/SeTypes.h"
 
 class CSeRegisteredObj;
+// Game objects a global game-parameter change must leave alone.
+template <class T, uint32_t TGrowBy>
+class CSeArray;
+using SeRTPCExceptions = CSeArray<CSeRegisteredObj*, 8>;
 class SePendingAction;
 class CSePBIStandIn;
 using CSePBI = CSePBIStandIn;
@@ -147,6 +152,18 @@ public:
     // Forgets the values it keeps for the object.
     void Unregister(CSeRegisteredObj* obj);
 
+    // Game parameters: a converted value for one object (or for all but the
+    // exceptions when obj is null), and recomputation of everything.
+    void SetParamComplexFromRTPCManager(const void* subscription, uint32_t paramID, SeUniqueID rtpcID, float value,
+                                        CSeRegisteredObj* obj, const SeRTPCExceptions* exceptions);
+    void RecalcNotification();
+    // Something (a playing instance, a state transition) uses the node.
+    bool IsActive() const { return m_bActive || m_uActivityCount > 0; }
+    bool m_bActive = false;
+    void IncrementActivityCount(uint16_t flags);
+    void DecrementActivityCount(uint16_t flags);
+    uint32_t m_uActivityCount = 0;
+
     // The master bus with a reference; null when there is none.
     static CSeParameterNodeStandIn* GetMasterBusAndAddRef();
     // The node that plays the master bus's part (not owned).
@@ -177,11 +194,32 @@ public:
 using CSeFxCustom = CSeFxCustomStandIn;
 
 // A playing instance: named by the filters; a path moving it writes its
-// position here every frame.
+// position here every frame; game parameters reach it by parameter id.
 class CSePBIStandIn {
 public:
+    void SetParam(uint32_t paramID, const float* value);
     SeVector m_PathPosition = {};
+    uint32_t m_uTraceID = 0;
 };
+
+// A layer of a layer container: game parameters reach it while it and its
+// container play; parameter 32 is its cross-fade input.
+class CSeLayerStandIn {
+public:
+    explicit CSeLayerStandIn(SeUniqueID id) : m_id(id) {}
+    void SetParamComplexFromRTPCManager(const void* subscription, uint32_t paramID, SeUniqueID rtpcID, float value,
+                                        CSeRegisteredObj* obj, const SeRTPCExceptions* exceptions);
+    void OnRTPCChanged(CSeRegisteredObj* obj, float rawValue);
+    void RecalcNotification();
+    bool IsPlaying() const { return m_bPlaying; }
+    bool OwnerIsPlaying() const { return m_bOwnerPlaying; }
+    bool m_bPlaying = true;
+    bool m_bOwnerPlaying = true;
+
+private:
+    SeUniqueID m_id;
+};
+using CSeLayer = CSeLayerStandIn;
 
 class CSeDynamicSequenceStandIn {
 public:

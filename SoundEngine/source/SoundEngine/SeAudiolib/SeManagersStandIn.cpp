@@ -83,26 +83,6 @@ uint32_t CSePlayingMgrStandIn::ActiveCount(SePlayingID playingID) const
     return record ? record->count : 0;
 }
 
-void CSeRTPCMgrStandIn::SetRTPCInternal(SeUniqueID id, float value, CSeRegisteredObj* obj, const TransParams& trans)
-{
-    SeTraceStandIn::Record("rtpc id=%u value=%g obj=%u ms=%d curve=%u", id, value, IdOf(obj), trans.TransitionTime,
-                           trans.eFadeCurve);
-}
-
-void CSeRTPCMgrStandIn::ResetRTPCValue(SeUniqueID id, CSeRegisteredObj* obj, const TransParams& trans)
-{
-    SeTraceStandIn::Record("reset-rtpc id=%u obj=%u ms=%d curve=%u", id, IdOf(obj), trans.TransitionTime,
-                           trans.eFadeCurve);
-}
-
-void CSeRTPCMgrStandIn::SetSwitchInternal(SeUniqueID group, SeUniqueID state, CSeRegisteredObj* obj)
-{
-    SeTraceStandIn::Record("switch group=%u state=%u obj=%u", group, state, IdOf(obj));
-}
-
-// Game objects are unregistered at termination too: nothing is recorded.
-void CSeRTPCMgrStandIn::UnregisterGameObject(CSeRegisteredObj*) {}
-
 void CSeStateMgrStandIn::SetStateInternal(SeUniqueID group, SeUniqueID state, bool skipTransition,
                                           bool skipExtension)
 {

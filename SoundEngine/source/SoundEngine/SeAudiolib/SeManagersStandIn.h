@@ -49,17 +49,6 @@ private:
 };
 using CSePlayingMgr = CSePlayingMgrStandIn;
 
-class CSeRTPCMgrStandIn {
-public:
-    SERESULT Init() { return SE_Success; }
-    void Term() {}
-    void SetRTPCInternal(SeUniqueID id, float value, CSeRegisteredObj* obj, const TransParams& trans);
-    void ResetRTPCValue(SeUniqueID id, CSeRegisteredObj* obj, const TransParams& trans);
-    void SetSwitchInternal(SeUniqueID group, SeUniqueID state, CSeRegisteredObj* obj);
-    void UnregisterGameObject(CSeRegisteredObj* obj);
-};
-using CSeRTPCMgr = CSeRTPCMgrStandIn;
-
 class CSeStateMgrStandIn {
 public:
     SERESULT Init() { return SE_Success; }

@@ -7,6 +7,7 @@
 
 #include "SoundEngine/SeAudiolib/CSeIndexItem.h"
 #include "SoundEngine/SeAudiolib/CSeInterpolation.h"
+#include "SoundEngine/SeAudiolib/CSeRTPCMgr.h"
 #include "SoundEngine/SeAudiolib/CSeRegistryMgr.h"
 #include "SoundEngine/SeAudiolib/SeManagersStandIn.h"
 #include "SoundEngine/SeAudiolib/SeRendererStandIn.h"
@@ -135,7 +136,6 @@ extern CSeRegistryMgr* g_pRegistryMgr;
 extern CSeTransitionManager* g_pTransitionManager;
 extern CSePathManager* g_pPathManager;
 extern CSeStateMgr* g_pStateMgr;
-extern CSeInterpolation g_Interpol;
 
 extern SeBehavioralExtensionFunc* g_aBehavioralExtensions;
 extern uint32_t g_uNumBehavioralExtensions;
