@@ -51,8 +51,6 @@ TEST_F(SoundEngineCallsTest, QueuedCallsRunInCallOrderAsTheGoldenTrace)
     Frame();
 
     const std::vector<std::string> golden = {
-        "@0 state group=20 state=0 skip-trans=0 skip-ext=0",
-        "@0 state group=21 state=22 skip-trans=1 skip-ext=0",
         "@0 listener-position listener=1 x=4",
         "@0 exec action=200 type=0x0403 obj=5 pid=1 offset=0",
         "@0 end pid=1",

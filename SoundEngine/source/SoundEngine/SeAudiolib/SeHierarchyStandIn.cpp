@@ -3,9 +3,10 @@
 #include <string>
 
 #include "BaseUtils/Debug/BUAssert.h"
-#include "SoundEngine/SeAudiolib/CSeAudioLibIndex.h"
 #include "SoundEngine/SeAudiolib/CSeArray.h"
+#include "SoundEngine/SeAudiolib/CSeAudioLibIndex.h"
 #include "SoundEngine/SeAudiolib/CSeRegisteredObj.h"
+#include "SoundEngine/SeAudiolib/CSeState.h"
 #include "SoundEngine/SeAudiolib/SeManagersStandIn.h"
 #include "SoundEngine/SeAudiolib/SeMemory.h"
 #include "SoundEngine/SeAudiolib/SePendingAction.h"
@@ -41,8 +42,7 @@ void ReleaseUnindexed(T* object)
 
 CSeActionStandIn::CSeActionStandIn(SeUniqueID id, uint16_t type, SeUniqueID elementID, uint32_t delay)
     : CSeIndexable(id), m_eActionType(type), m_ulElementID(elementID), m_uDelay(delay)
-{
-}
+{}
 
 CSeActionStandIn* CSeActionStandIn::Create(SeUniqueID id, uint16_t type, SeUniqueID elementID, uint32_t delay)
 {
@@ -63,8 +63,8 @@ void CSeActionStandIn::Release()
 void CSeActionStandIn::Execute(SePendingAction* pending)
 {
     SeTraceStandIn::Record("exec action=%u type=0x%04x obj=%u pid=%u offset=%u", ID(), m_eActionType,
-                           IdOf(pending ? pending->pGameObj : nullptr),
-                           pending ? pending->UserParam.PlayingID : 0, pending ? pending->LaunchFrameOffset : 0);
+                           IdOf(pending ? pending->pGameObj : nullptr), pending ? pending->UserParam.PlayingID : 0,
+                           pending ? pending->LaunchFrameOffset : 0);
 }
 
 bool CSeActionStandIn::BreakToNode(SeUniqueID, CSeRegisteredObj*, SePendingAction*) const
@@ -189,6 +189,57 @@ void CSeLayerStandIn::RecalcNotification()
     SeTraceStandIn::Record("layer=%u recalc", m_id);
 }
 
+SeStateGroupChunkStandIn::~SeStateGroupChunkStandIn()
+{
+    for (uint32_t i = 0; i < m_uNumStates; ++i)
+        m_mapStates[i].pState->Release();
+}
+
+void SeStateGroupChunkStandIn::TransUpdateValue(int32_t target, float value, bool done)
+{
+    SeStateValue* slot = GetValue(static_cast<uint32_t>(target));
+    BU_ASSERT(slot, "state transition on a property without a slot");
+    slot->fValue = value;
+    SeTraceStandIn::Record("chunk node=%u prop=%d value=%g done=%d", m_pOwner->ID(), target, value, done);
+    m_pOwner->RecalcNotification();
+    if (!done)
+        return;
+    slot->pTransition = nullptr;
+    m_pOwner->DecrementActivityCount(SE_ACTIVITY_STATE_TRANSITION);
+}
+
+CSeState* SeStateGroupChunkStandIn::GetState(SeUniqueID stateID) const
+{
+    for (uint32_t i = 0; i < m_uNumStates; ++i) {
+        if (m_mapStates[i].ulStateID == stateID)
+            return m_mapStates[i].pState;
+    }
+    return nullptr;
+}
+
+bool SeStateGroupChunkStandIn::AddState(SeUniqueID stateID, CSeState* state)
+{
+    if (m_uNumStates == kMaxStates)
+        return false;
+    state->AddRef();
+    m_mapStates[m_uNumStates++] = StateLink{stateID, state};
+    return true;
+}
+
+SeStateValue* SeStateGroupChunkStandIn::GetValue(uint32_t prop)
+{
+    return prop < kNumProps && m_bHasValue[prop] ? &m_values[prop] : nullptr;
+}
+
+SeStateValue* SeStateGroupChunkStandIn::AddValue(uint32_t prop)
+{
+    if (prop >= kNumProps || m_bRefuseSlots)
+        return nullptr;
+    m_bHasValue[prop] = true;
+    m_values[prop] = SeStateValue{0.0f, nullptr};
+    return &m_values[prop];
+}
+
 SERESULT CSeParameterNodeStandIn::ExecuteAction(const ActionParams& params)
 {
     if (params.eType == ActionParamType_Seek) {
@@ -204,8 +255,7 @@ SERESULT CSeParameterNodeStandIn::ExecuteAction(const ActionParams& params)
 
 SERESULT CSeParameterNodeStandIn::SetFX(uint32_t fxIndex, SeUniqueID shareSetID, bool isShareSet)
 {
-    SeTraceStandIn::Record("node=%u set-fx index=%u shareset=%u is-shareset=%d", ID(), fxIndex, shareSetID,
-                           isShareSet);
+    SeTraceStandIn::Record("node=%u set-fx index=%u shareset=%u is-shareset=%d", ID(), fxIndex, shareSetID, isShareSet);
     return SE_Success;
 }
 

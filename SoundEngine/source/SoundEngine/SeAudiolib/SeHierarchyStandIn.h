@@ -11,6 +11,7 @@
 #include <cstdint>
 
 #include "SoundEngine/SeAudiolib/CSeIndexable.h"
+#include "SoundEngine/SeAudiolib/ITransitionable.h"
 #include "SoundEngine/SeAudiolib/SeQueuedMsg.h"
 #include "SoundEngine/SeAudiolib/SeTypes.h"
 
@@ -64,7 +65,6 @@ public:
     CSeActionStandIn(SeUniqueID id, uint16_t type, SeUniqueID elementID, uint32_t delay);
 
 private:
-
     uint16_t m_eActionType;
     SeUniqueID m_ulElementID;
     uint32_t m_uDelay;
@@ -91,7 +91,6 @@ public:
     ~CSeEventStandIn() override;
 
 private:
-
     CSeAction* m_apActions[SE_MAX_EVENT_ACTIONS_STANDIN] = {};
     uint32_t m_uNumActions = 0;
 };
@@ -129,6 +128,9 @@ struct SePBIParams {
     SePlayingID playingID;
     int32_t frameOffset;
 };
+
+// Activity flags a running state transition holds on its node.
+inline constexpr uint16_t SE_ACTIVITY_STATE_TRANSITION = 3;
 
 class CSeParameterNodeStandIn : public CSeIndexable {
 public:
@@ -172,7 +174,6 @@ public:
     CSeParameterNodeStandIn(SeUniqueID id, uint8_t category) : CSeIndexable(id), m_uCategory(category) {}
 
 private:
-
     uint8_t m_uCategory;
     CSeParameterNodeStandIn* m_pParent = nullptr;
     CSeParameterNodeStandIn* m_pBusOutput = nullptr;
@@ -220,6 +221,55 @@ private:
     SeUniqueID m_id;
 };
 using CSeLayer = CSeLayerStandIn;
+
+class CSeState;
+class CSeTransition;
+
+// A state property's value and the transition moving it.
+struct SeStateValue {
+    float fValue;
+    CSeTransition* pTransition;
+};
+
+// A node's membership in one state group: the node's states of that group
+// and the values its state properties have now. Each transition step is
+// stored and makes the owner recalculate; the last one also ends the
+// owner's activity for it.
+class SeStateGroupChunkStandIn : public ITransitionable {
+public:
+    SeStateGroupChunkStandIn(CSeParameterNodeStandIn* owner, SeUniqueID group) : m_pOwner(owner), m_ulStateGroup(group)
+    {}
+    ~SeStateGroupChunkStandIn() override;
+
+    void TransUpdateValue(int32_t target, float value, bool done) override;
+    // The node's state for the id, or null.
+    CSeState* GetState(SeUniqueID stateID) const;
+    // Takes a reference on the state.
+    bool AddState(SeUniqueID stateID, CSeState* state);
+    // The property's slot, or null when it has none.
+    SeStateValue* GetValue(uint32_t prop);
+    // A slot for the property; null when refused (see m_bRefuseSlots).
+    SeStateValue* AddValue(uint32_t prop);
+
+    SeStateGroupChunkStandIn* m_pNextInGroup = nullptr;
+    CSeParameterNodeStandIn* m_pOwner;
+    SeUniqueID m_ulStateGroup;
+    SeUniqueID m_ulActualState = 0;
+    bool m_bRefuseSlots = false;
+
+private:
+    static constexpr uint32_t kMaxStates = 4;
+    static constexpr uint32_t kNumProps = 4;
+    struct StateLink {
+        SeUniqueID ulStateID;
+        CSeState* pState;
+    };
+    SeStateValue m_values[kNumProps] = {};
+    bool m_bHasValue[kNumProps] = {};
+    StateLink m_mapStates[kMaxStates] = {};
+    uint32_t m_uNumStates = 0;
+};
+using SeStateGroupChunk = SeStateGroupChunkStandIn;
 
 class CSeDynamicSequenceStandIn {
 public:

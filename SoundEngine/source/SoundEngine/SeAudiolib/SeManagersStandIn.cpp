@@ -11,11 +11,6 @@ namespace {
 
 bool sbStreamMgrCreated = false;
 
-SeGameObjectID IdOf(const CSeRegisteredObj* obj)
-{
-    return obj ? obj->ID() : SE_ALL_GAME_OBJECTS;
-}
-
 } // namespace
 
 SeMemPoolId SeFXMemAllocStandIn::m_instanceUpper = SE_INVALID_POOL_ID;
@@ -81,18 +76,6 @@ uint32_t CSePlayingMgrStandIn::ActiveCount(SePlayingID playingID) const
 {
     const PlayingRecord* record = Find(playingID);
     return record ? record->count : 0;
-}
-
-void CSeStateMgrStandIn::SetStateInternal(SeUniqueID group, SeUniqueID state, bool skipTransition,
-                                          bool skipExtension)
-{
-    SeTraceStandIn::Record("state group=%u state=%u skip-trans=%d skip-ext=%d", group, state, skipTransition,
-                           skipExtension);
-}
-
-void CSeStateMgrStandIn::Trigger(SeUniqueID trigger, CSeRegisteredObj* obj)
-{
-    SeTraceStandIn::Record("trigger id=%u obj=%u", trigger, IdOf(obj));
 }
 
 void CSeEnvironmentsMgrStandIn::SetEnvironmentVolume(SeUniqueID env, float volume)

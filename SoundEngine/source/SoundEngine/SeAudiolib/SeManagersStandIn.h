@@ -49,15 +49,6 @@ private:
 };
 using CSePlayingMgr = CSePlayingMgrStandIn;
 
-class CSeStateMgrStandIn {
-public:
-    SERESULT Init() { return SE_Success; }
-    void Term() {}
-    void SetStateInternal(SeUniqueID group, SeUniqueID state, bool skipTransition, bool skipExtension);
-    void Trigger(SeUniqueID trigger, CSeRegisteredObj* obj);
-};
-using CSeStateMgr = CSeStateMgrStandIn;
-
 class CSeEnvironmentsMgrStandIn {
 public:
     SERESULT Init() { return SE_Success; }

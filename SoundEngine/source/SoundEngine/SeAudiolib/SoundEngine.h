@@ -8,6 +8,7 @@
 #include "SoundEngine/SeAudiolib/CSeIndexItem.h"
 #include "SoundEngine/SeAudiolib/CSeInterpolation.h"
 #include "SoundEngine/SeAudiolib/CSeRTPCMgr.h"
+#include "SoundEngine/SeAudiolib/CSeStateMgr.h"
 #include "SoundEngine/SeAudiolib/CSeRegistryMgr.h"
 #include "SoundEngine/SeAudiolib/SeManagersStandIn.h"
 #include "SoundEngine/SeAudiolib/SeRendererStandIn.h"
