@@ -136,8 +136,11 @@ std::string ExceptionText(const SeRTPCExceptions* exceptions)
     if (!exceptions)
         return "-";
     std::string text;
-    for (CSeRegisteredObj* obj : *exceptions)
-        text += (text.empty() ? "" : ",") + std::to_string(obj->ID());
+    for (CSeRegisteredObj* obj : *exceptions) {
+        if (!text.empty())
+            text += ',';
+        text += std::to_string(obj->ID());
+    }
     return text.empty() ? "none" : text;
 }
 
