@@ -4,6 +4,7 @@
 #include <thread>
 
 #include "SeEngineFixture.h"
+#include "SoundEngine/SeAudiolib/ISeTriggerAware.h"
 #include "SoundEngine/SeAudiolib/SeExternalSourceArray.h"
 #include "SoundEngine/SeAudiolib/SePendingAction.h"
 #include "support/ThreadWait.h"
@@ -29,12 +30,30 @@ std::vector<Execution> Executions()
     std::vector<Execution> runs;
     for (const std::string& line : SeTraceStandIn::Lines()) {
         Execution run{};
-        if (std::sscanf(line.c_str(), "@%u exec action=%u type=%*x obj=%*u pid=%*u offset=%u", &run.tick,
-                        &run.action, &run.offset) == 3)
+        if (std::sscanf(line.c_str(), "@%u exec action=%u type=%*x obj=%*u pid=%*u offset=%u", &run.tick, &run.action,
+                        &run.offset) == 3)
             runs.push_back(run);
     }
     return runs;
 }
+
+// State changes are the probe of when messages run: every group a test
+// uses is declared, and the external handler records each change it sees.
+bool RecordState(SeUniqueID group, SeUniqueID state)
+{
+    SeTraceStandIn::Record("state group=%u state=%u", group, state);
+    return false;
+}
+
+constexpr SeUniqueID kProbeGroups = 201;
+
+class RecordingTrigger : public ISeTriggerAware {
+public:
+    void Trigger(SeUniqueID triggerID, CSeRegisteredObj* gameObj) override
+    {
+        SeTraceStandIn::Record("trigger id=%u obj=%u", triggerID, gameObj ? gameObj->ID() : 0xFFFFFFFFu);
+    }
+};
 
 class CSeAudioMgrTest : public SeEngineTest {
 protected:
@@ -44,6 +63,20 @@ protected:
         RegisterGameObj(kObj);
         Frame();
         SeTraceStandIn::Clear();
+        DeclareProbeGroups();
+        AddExternalStateHandler(RecordState);
+    }
+
+    void TearDown() override
+    {
+        AddExternalStateHandler(nullptr);
+        SeEngineTest::TearDown();
+    }
+
+    static void DeclareProbeGroups()
+    {
+        for (SeUniqueID group = 0; group < kProbeGroups; ++group)
+            ASSERT_EQ(g_pStateMgr->AddStateGroup(group), SE_Success);
     }
 
     void Frames(int count)
@@ -70,7 +103,7 @@ TEST_F(CSeAudioMgrTest, CallsRunOnlyAfterRenderAudioInBatches)
     SetState(2, 2);
     g_pAudioMgr->Perform();
     // The batch ends at its marker; the later call waits for the next one.
-    EXPECT_EQ(Trace(), (std::vector<std::string>{"@2 state group=1 state=1 skip-trans=0 skip-ext=0"}));
+    EXPECT_EQ(Trace(), (std::vector<std::string>{"@2 state group=1 state=1"}));
     g_pAudioMgr->Perform();
     EXPECT_EQ(Trace().size(), 1u);
 
@@ -79,9 +112,8 @@ TEST_F(CSeAudioMgrTest, CallsRunOnlyAfterRenderAudioInBatches)
     SetState(3, 3);
     RenderAudio();
     g_pAudioMgr->Perform();
-    EXPECT_EQ(Trace(), (std::vector<std::string>{"@2 state group=1 state=1 skip-trans=0 skip-ext=0",
-                                                 "@4 state group=2 state=2 skip-trans=0 skip-ext=0",
-                                                 "@4 state group=3 state=3 skip-trans=0 skip-ext=0"}));
+    EXPECT_EQ(Trace(), (std::vector<std::string>{"@2 state group=1 state=1", "@4 state group=2 state=2",
+                                                 "@4 state group=3 state=3"}));
     EXPECT_EQ(g_pAudioMgr->ReaderFlag(), g_pAudioMgr->WriterFlag());
 
     // Nothing queued: no marker.
@@ -99,10 +131,9 @@ TEST_F(CSeAudioMgrTest, FrameStepsRunInTheirFixedOrder)
     PostEvent(kEvent, kObj);
     const uint32_t playEvents = CSeLEngineCmds::m_ulPlayEventID;
     Frame();
-    EXPECT_EQ(Trace(), (std::vector<std::string>{"@1 play-commands", "@1 transitions", "@1 paths", "@1 limiters",
-                                                 "@1 lower-engine", "@1 notifications",
-                                                 "@2 exec action=201 type=0x0403 obj=5 pid=1 offset=0",
-                                                 "@2 end pid=1"}));
+    EXPECT_EQ(Trace(),
+              (std::vector<std::string>{"@1 play-commands", "@1 limiters", "@1 lower-engine", "@1 notifications",
+                                        "@2 exec action=201 type=0x0403 obj=5 pid=1 offset=0", "@2 end pid=1"}));
     // One per message (event and marker) and one per launched action.
     EXPECT_EQ(CSeLEngineCmds::m_ulPlayEventID - playEvents, 3u);
 }
@@ -218,8 +249,8 @@ TEST_F(CSeAudioMgrTest, PausedWaitingActionsKeepTheirRemainingDelay)
 
 TEST_F(CSeAudioMgrTest, StopPlayingIdAbortsPendingAndPausedCopies)
 {
-    MakeEvent(kEvent, {MakeAction(1, SeActionType_Play, kNode, 3 * kFrame),
-                       MakeAction(2, SeActionType_Play, 301, 4 * kFrame)});
+    MakeEvent(kEvent,
+              {MakeAction(1, SeActionType_Play, kNode, 3 * kFrame), MakeAction(2, SeActionType_Play, 301, 4 * kFrame)});
     CSeBus* master = MakeNode(1, 0);
     CSeBus::SetMasterBus(master);
     gEndCallbacks = 0;
@@ -282,9 +313,9 @@ TEST_F(CSeAudioMgrTest, WaitingActionFiltersFollowTheNodeTree)
     EXPECT_FALSE(CSeAudioMgr::IsElementOf(70, 60));
     EXPECT_FALSE(CSeAudioMgr::IsElementOf(0, 70));
 
-    MakeEvent(kEvent, {MakeAction(1, SeActionType_Play, 70, 2 * kFrame),
-                       MakeAction(2, SeActionType_Duck, 70, 2 * kFrame),
-                       MakeAction(3, SeActionType_PlayAndContinue, 70, 3 * kFrame)});
+    MakeEvent(kEvent,
+              {MakeAction(1, SeActionType_Play, 70, 2 * kFrame), MakeAction(2, SeActionType_Duck, 70, 2 * kFrame),
+               MakeAction(3, SeActionType_PlayAndContinue, 70, 3 * kFrame)});
     PostEvent(kEvent, kObj);
     Frame();
     ASSERT_EQ(g_pAudioMgr->NumPending(), 3u);
@@ -318,6 +349,7 @@ TEST_F(CSeAudioMgrTest, FullQueueBlocksTheWriterUntilTheAudioThreadDrainsEveryth
     SE::SoundEngine::Term();
     mSettings.uCommandQueueSize = SeSparseChunkRing::kSparseChunkSize;
     ASSERT_EQ(SE::SoundEngine::Init(&mSettings, nullptr), SE_Success);
+    DeclareProbeGroups();
     SetState(0, 0);
     RenderAudio();
     constexpr uint32_t kCalls = 200;
@@ -335,8 +367,9 @@ TEST_F(CSeAudioMgrTest, FullQueueBlocksTheWriterUntilTheAudioThreadDrainsEveryth
     const auto lines = Trace();
     ASSERT_EQ(lines.size(), kCalls + 1);
     for (uint32_t i = 0; i <= kCalls; ++i) {
-        const std::string expected = "state group=" + std::to_string(i) + " state=" + std::to_string(i) + " ";
-        EXPECT_NE(lines[i].find(expected), std::string::npos) << lines[i];
+        const std::string expected = "state group=" + std::to_string(i) + " state=" + std::to_string(i);
+        ASSERT_GE(lines[i].size(), expected.size());
+        EXPECT_EQ(lines[i].substr(lines[i].size() - expected.size()), expected) << lines[i];
     }
     EXPECT_LE(g_pAudioMgr->NumQueueChunks(), 2u);
 }
@@ -352,9 +385,14 @@ TEST_F(CSeAudioMgrTest, MessageLargerThanAChunkIsRefusedAtOnce)
     EXPECT_GT(SeQueuedMsgMultiPositionSize(kFits + 1), SeSparseChunkRing::kSparseChunkSize);
     EXPECT_EQ(g_pAudioMgr->Enqueue(msg, SeQueuedMsgMultiPositionSize(kFits + 1)), SE_CommandTooLarge);
     msg.uNumPositions = kFits;
+    ASSERT_EQ(SE::SoundEngine::RegisterGameObj(kObj), SE_Success);
     EXPECT_EQ(g_pAudioMgr->Enqueue(msg, SeQueuedMsgMultiPositionSize(kFits)), SE_Success);
     Frame();
-    EXPECT_EQ(Trace(), (std::vector<std::string>{"@1 position obj=5 n=84 type=0 listener=-1 x=0"}));
+    CSeRegisteredObj* obj = g_pRegistryMgr->GetObjAndAddref(kObj);
+    ASSERT_NE(obj, nullptr);
+    EXPECT_EQ(obj->m_PosKeep.m_uNumPos, kFits);
+    EXPECT_EQ(obj->m_PosKeep.m_iListenerIdx, -1);
+    obj->Release();
 }
 
 // Messages no public call of this program makes, and kinds without a handler.
@@ -404,7 +442,10 @@ TEST_F(CSeAudioMgrTest, OtherMessageKindsReachTheirHandlers)
     trigger.GameObjID = SE_ALL_GAME_OBJECTS;
     trigger.TriggerID = 3;
     Send(trigger, QueuedMsgType_Trigger);
+    RecordingTrigger listener;
+    ASSERT_EQ(g_pStateMgr->RegisterTrigger(&listener, nullptr), SE_Success);
     Frame();
+    g_pStateMgr->UnregisterTrigger(&listener);
     EXPECT_EQ(Trace(), (std::vector<std::string>{
                            "@1 node=300 seek obj=5 pos=1500 relative=0 snap=1",
                            "@1 fx=0x80650002 set-fx type=0x650002 size=0",

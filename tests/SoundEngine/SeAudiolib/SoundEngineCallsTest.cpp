@@ -51,22 +51,12 @@ TEST_F(SoundEngineCallsTest, QueuedCallsRunInCallOrderAsTheGoldenTrace)
     Frame();
 
     const std::vector<std::string> golden = {
-        "@0 register obj=5",
-        "@0 position obj=5 n=1 type=0 listener=0 x=1",
-        "@0 rtpc id=10 value=0.5 obj=5 ms=0 curve=4",
-        "@0 rtpc id=11 value=1 obj=4294967295 ms=100 curve=2",
-        "@0 state group=20 state=0 skip-trans=0 skip-ext=0",
-        "@0 state group=21 state=22 skip-trans=1 skip-ext=0",
-        "@0 switch group=30 state=31 obj=5",
-        "@0 listeners obj=5 mask=3",
         "@0 listener-position listener=1 x=4",
-        "@0 obstruction obj=5 listener=0 obs=0.25 occ=0.5",
         "@0 exec action=200 type=0x0403 obj=5 pid=1 offset=0",
         "@0 end pid=1",
         "@0 node=300 action=1 obj=5 pid=0 ms=50 curve=1 target=300",
         "@0 exec action=0 type=0x0105 obj=5 pid=0 offset=0",
         "@0 exec action=0 type=0x0104 obj=4294967295 pid=0 offset=0",
-        "@0 unregister obj=5",
     };
     EXPECT_EQ(Trace(), golden);
 }

@@ -18,8 +18,7 @@
 class SePendingAction;
 class CSeActionStandIn;
 using CSeAction = CSeActionStandIn;
-class CSeRegisteredObjStandIn;
-using CSeRegisteredObj = CSeRegisteredObjStandIn;
+class CSeRegisteredObj;
 class CSePBIStandIn;
 using CSePBI = CSePBIStandIn;
 

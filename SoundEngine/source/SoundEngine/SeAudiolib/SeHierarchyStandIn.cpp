@@ -1,7 +1,12 @@
 #include "SoundEngine/SeAudiolib/SeHierarchyStandIn.h"
 
+#include <string>
+
 #include "BaseUtils/Debug/BUAssert.h"
+#include "SoundEngine/SeAudiolib/CSeArray.h"
 #include "SoundEngine/SeAudiolib/CSeAudioLibIndex.h"
+#include "SoundEngine/SeAudiolib/CSeRegisteredObj.h"
+#include "SoundEngine/SeAudiolib/CSeState.h"
 #include "SoundEngine/SeAudiolib/SeManagersStandIn.h"
 #include "SoundEngine/SeAudiolib/SeMemory.h"
 #include "SoundEngine/SeAudiolib/SePendingAction.h"
@@ -37,8 +42,7 @@ void ReleaseUnindexed(T* object)
 
 CSeActionStandIn::CSeActionStandIn(SeUniqueID id, uint16_t type, SeUniqueID elementID, uint32_t delay)
     : CSeIndexable(id), m_eActionType(type), m_ulElementID(elementID), m_uDelay(delay)
-{
-}
+{}
 
 CSeActionStandIn* CSeActionStandIn::Create(SeUniqueID id, uint16_t type, SeUniqueID elementID, uint32_t delay)
 {
@@ -59,8 +63,8 @@ void CSeActionStandIn::Release()
 void CSeActionStandIn::Execute(SePendingAction* pending)
 {
     SeTraceStandIn::Record("exec action=%u type=0x%04x obj=%u pid=%u offset=%u", ID(), m_eActionType,
-                           IdOf(pending ? pending->pGameObj : nullptr),
-                           pending ? pending->UserParam.PlayingID : 0, pending ? pending->LaunchFrameOffset : 0);
+                           IdOf(pending ? pending->pGameObj : nullptr), pending ? pending->UserParam.PlayingID : 0,
+                           pending ? pending->LaunchFrameOffset : 0);
 }
 
 bool CSeActionStandIn::BreakToNode(SeUniqueID, CSeRegisteredObj*, SePendingAction*) const
@@ -119,6 +123,126 @@ void CSeParameterNodeStandIn::Release()
     ReleaseIndexed(g_pIndex->m_idxAudioNode, this);
 }
 
+void CSeParameterNodeStandIn::Unregister(CSeRegisteredObj* obj)
+{
+    SeTraceStandIn::Record("node=%u unregister obj=%u", ID(), obj->ID());
+}
+
+namespace {
+
+// Ids of the exception list, "-" for none.
+std::string ExceptionText(const SeRTPCExceptions* exceptions)
+{
+    if (!exceptions)
+        return "-";
+    std::string text;
+    for (CSeRegisteredObj* obj : *exceptions) {
+        if (!text.empty())
+            text += ',';
+        text += std::to_string(obj->ID());
+    }
+    return text.empty() ? "none" : text;
+}
+
+} // namespace
+
+void CSeParameterNodeStandIn::SetParamComplexFromRTPCManager(const void*, uint32_t paramID, SeUniqueID rtpcID,
+                                                             float value, CSeRegisteredObj* obj,
+                                                             const SeRTPCExceptions* exceptions)
+{
+    SeTraceStandIn::Record("node=%u rtpc param=%u id=%u value=%g obj=%u except=%s", ID(), paramID, rtpcID, value,
+                           IdOf(obj), ExceptionText(exceptions).c_str());
+}
+
+void CSeParameterNodeStandIn::RecalcNotification()
+{
+    SeTraceStandIn::Record("node=%u recalc", ID());
+}
+
+void CSeParameterNodeStandIn::IncrementActivityCount(uint16_t)
+{
+    ++m_uActivityCount;
+}
+
+void CSeParameterNodeStandIn::DecrementActivityCount(uint16_t)
+{
+    BU_ASSERT(m_uActivityCount > 0, "node activity count below zero");
+    --m_uActivityCount;
+}
+
+void CSePBIStandIn::SetParam(uint32_t paramID, const float* value)
+{
+    SeTraceStandIn::Record("pbi=%u param=%u value=%g", m_uTraceID, paramID, *value);
+}
+
+void CSeLayerStandIn::SetParamComplexFromRTPCManager(const void*, uint32_t paramID, SeUniqueID rtpcID, float value,
+                                                     CSeRegisteredObj* obj, const SeRTPCExceptions* exceptions)
+{
+    SeTraceStandIn::Record("layer=%u rtpc param=%u id=%u value=%g obj=%u except=%s", m_id, paramID, rtpcID, value,
+                           IdOf(obj), ExceptionText(exceptions).c_str());
+}
+
+void CSeLayerStandIn::OnRTPCChanged(CSeRegisteredObj* obj, float rawValue)
+{
+    SeTraceStandIn::Record("layer=%u crossfade obj=%u value=%g", m_id, IdOf(obj), rawValue);
+}
+
+void CSeLayerStandIn::RecalcNotification()
+{
+    SeTraceStandIn::Record("layer=%u recalc", m_id);
+}
+
+SeStateGroupChunkStandIn::~SeStateGroupChunkStandIn()
+{
+    for (uint32_t i = 0; i < m_uNumStates; ++i)
+        m_mapStates[i].pState->Release();
+}
+
+void SeStateGroupChunkStandIn::TransUpdateValue(int32_t target, float value, bool done)
+{
+    SeStateValue* slot = GetValue(static_cast<uint32_t>(target));
+    BU_ASSERT(slot, "state transition on a property without a slot");
+    slot->fValue = value;
+    SeTraceStandIn::Record("chunk node=%u prop=%d value=%g done=%d", m_pOwner->ID(), target, value, done);
+    m_pOwner->RecalcNotification();
+    if (!done)
+        return;
+    slot->pTransition = nullptr;
+    m_pOwner->DecrementActivityCount(SE_ACTIVITY_STATE_TRANSITION);
+}
+
+CSeState* SeStateGroupChunkStandIn::GetState(SeUniqueID stateID) const
+{
+    for (uint32_t i = 0; i < m_uNumStates; ++i) {
+        if (m_mapStates[i].ulStateID == stateID)
+            return m_mapStates[i].pState;
+    }
+    return nullptr;
+}
+
+bool SeStateGroupChunkStandIn::AddState(SeUniqueID stateID, CSeState* state)
+{
+    if (m_uNumStates == kMaxStates)
+        return false;
+    state->AddRef();
+    m_mapStates[m_uNumStates++] = StateLink{stateID, state};
+    return true;
+}
+
+SeStateValue* SeStateGroupChunkStandIn::GetValue(uint32_t prop)
+{
+    return prop < kNumProps && m_bHasValue[prop] ? &m_values[prop] : nullptr;
+}
+
+SeStateValue* SeStateGroupChunkStandIn::AddValue(uint32_t prop)
+{
+    if (prop >= kNumProps || m_bRefuseSlots)
+        return nullptr;
+    m_bHasValue[prop] = true;
+    m_values[prop] = SeStateValue{0.0f, nullptr};
+    return &m_values[prop];
+}
+
 SERESULT CSeParameterNodeStandIn::ExecuteAction(const ActionParams& params)
 {
     if (params.eType == ActionParamType_Seek) {
@@ -134,8 +258,7 @@ SERESULT CSeParameterNodeStandIn::ExecuteAction(const ActionParams& params)
 
 SERESULT CSeParameterNodeStandIn::SetFX(uint32_t fxIndex, SeUniqueID shareSetID, bool isShareSet)
 {
-    SeTraceStandIn::Record("node=%u set-fx index=%u shareset=%u is-shareset=%d", ID(), fxIndex, shareSetID,
-                           isShareSet);
+    SeTraceStandIn::Record("node=%u set-fx index=%u shareset=%u is-shareset=%d", ID(), fxIndex, shareSetID, isShareSet);
     return SE_Success;
 }
 

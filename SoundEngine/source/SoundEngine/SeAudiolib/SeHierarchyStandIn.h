@@ -2,7 +2,8 @@
 // events and the object hierarchy land. Actions have a settable type,
 // target element and delay, and record their execution; events hold a list
 // of actions; nodes know their parent and output bus (for the waiting-action
-// filters) and record the actions, effects and plays they are asked for;
+// filters) and record the actions, effects, plays and game-parameter values
+// they are asked for, as layers and playing instances record theirs;
 // dynamic sequences and bank usage slots record their commands. Each name
 // the engine uses is an alias of its stand-in.
 #pragma once
@@ -10,11 +11,15 @@
 #include <cstdint>
 
 #include "SoundEngine/SeAudiolib/CSeIndexable.h"
+#include "SoundEngine/SeAudiolib/ITransitionable.h"
 #include "SoundEngine/SeAudiolib/SeQueuedMsg.h"
 #include "SoundEngine/SeAudiolib/SeTypes.h"
 
-class CSeRegisteredObjStandIn;
-using CSeRegisteredObj = CSeRegisteredObjStandIn;
+class CSeRegisteredObj;
+// Game objects a global game-parameter change must leave alone.
+template <class T, uint32_t TGrowBy>
+class CSeArray;
+using SeRTPCExceptions = CSeArray<CSeRegisteredObj*, 8>;
 class SePendingAction;
 class CSePBIStandIn;
 using CSePBI = CSePBIStandIn;
@@ -60,7 +65,6 @@ public:
     CSeActionStandIn(SeUniqueID id, uint16_t type, SeUniqueID elementID, uint32_t delay);
 
 private:
-
     uint16_t m_eActionType;
     SeUniqueID m_ulElementID;
     uint32_t m_uDelay;
@@ -87,7 +91,6 @@ public:
     ~CSeEventStandIn() override;
 
 private:
-
     CSeAction* m_apActions[SE_MAX_EVENT_ACTIONS_STANDIN] = {};
     uint32_t m_uNumActions = 0;
 };
@@ -126,6 +129,9 @@ struct SePBIParams {
     int32_t frameOffset;
 };
 
+// Activity flags a running state transition holds on its node.
+inline constexpr uint16_t SE_ACTIVITY_STATE_TRANSITION = 3;
+
 class CSeParameterNodeStandIn : public CSeIndexable {
 public:
     // Indexed in the audio-node table; null without memory.
@@ -145,6 +151,20 @@ public:
     SERESULT SetFX(uint32_t fxIndex, SeUniqueID shareSetID, bool isShareSet);
     SERESULT SetSource(SeUniqueID sourceID);
     SERESULT Play(const SePBIParams& params);
+    // Forgets the values it keeps for the object.
+    void Unregister(CSeRegisteredObj* obj);
+
+    // Game parameters: a converted value for one object (or for all but the
+    // exceptions when obj is null), and recomputation of everything.
+    void SetParamComplexFromRTPCManager(const void* subscription, uint32_t paramID, SeUniqueID rtpcID, float value,
+                                        CSeRegisteredObj* obj, const SeRTPCExceptions* exceptions);
+    void RecalcNotification();
+    // Something (a playing instance, a state transition) uses the node.
+    bool IsActive() const { return m_bActive || m_uActivityCount > 0; }
+    bool m_bActive = false;
+    void IncrementActivityCount(uint16_t flags);
+    void DecrementActivityCount(uint16_t flags);
+    uint32_t m_uActivityCount = 0;
 
     // The master bus with a reference; null when there is none.
     static CSeParameterNodeStandIn* GetMasterBusAndAddRef();
@@ -154,7 +174,6 @@ public:
     CSeParameterNodeStandIn(SeUniqueID id, uint8_t category) : CSeIndexable(id), m_uCategory(category) {}
 
 private:
-
     uint8_t m_uCategory;
     CSeParameterNodeStandIn* m_pParent = nullptr;
     CSeParameterNodeStandIn* m_pBusOutput = nullptr;
@@ -175,8 +194,82 @@ public:
 };
 using CSeFxCustom = CSeFxCustomStandIn;
 
-// A playing instance, only named by the filters.
-class CSePBIStandIn {};
+// A playing instance: named by the filters; a path moving it writes its
+// position here every frame; game parameters reach it by parameter id.
+class CSePBIStandIn {
+public:
+    void SetParam(uint32_t paramID, const float* value);
+    SeVector m_PathPosition = {};
+    uint32_t m_uTraceID = 0;
+};
+
+// A layer of a layer container: game parameters reach it while it and its
+// container play; parameter 32 is its cross-fade input.
+class CSeLayerStandIn {
+public:
+    explicit CSeLayerStandIn(SeUniqueID id) : m_id(id) {}
+    void SetParamComplexFromRTPCManager(const void* subscription, uint32_t paramID, SeUniqueID rtpcID, float value,
+                                        CSeRegisteredObj* obj, const SeRTPCExceptions* exceptions);
+    void OnRTPCChanged(CSeRegisteredObj* obj, float rawValue);
+    void RecalcNotification();
+    bool IsPlaying() const { return m_bPlaying; }
+    bool OwnerIsPlaying() const { return m_bOwnerPlaying; }
+    bool m_bPlaying = true;
+    bool m_bOwnerPlaying = true;
+
+private:
+    SeUniqueID m_id;
+};
+using CSeLayer = CSeLayerStandIn;
+
+class CSeState;
+class CSeTransition;
+
+// A state property's value and the transition moving it.
+struct SeStateValue {
+    float fValue;
+    CSeTransition* pTransition;
+};
+
+// A node's membership in one state group: the node's states of that group
+// and the values its state properties have now. Each transition step is
+// stored and makes the owner recalculate; the last one also ends the
+// owner's activity for it.
+class SeStateGroupChunkStandIn : public ITransitionable {
+public:
+    SeStateGroupChunkStandIn(CSeParameterNodeStandIn* owner, SeUniqueID group) : m_pOwner(owner), m_ulStateGroup(group)
+    {}
+    ~SeStateGroupChunkStandIn() override;
+
+    void TransUpdateValue(int32_t target, float value, bool done) override;
+    // The node's state for the id, or null.
+    CSeState* GetState(SeUniqueID stateID) const;
+    // Takes a reference on the state.
+    bool AddState(SeUniqueID stateID, CSeState* state);
+    // The property's slot, or null when it has none.
+    SeStateValue* GetValue(uint32_t prop);
+    // A slot for the property; null when refused (see m_bRefuseSlots).
+    SeStateValue* AddValue(uint32_t prop);
+
+    SeStateGroupChunkStandIn* m_pNextInGroup = nullptr;
+    CSeParameterNodeStandIn* m_pOwner;
+    SeUniqueID m_ulStateGroup;
+    SeUniqueID m_ulActualState = 0;
+    bool m_bRefuseSlots = false;
+
+private:
+    static constexpr uint32_t kMaxStates = 4;
+    static constexpr uint32_t kNumProps = 4;
+    struct StateLink {
+        SeUniqueID ulStateID;
+        CSeState* pState;
+    };
+    SeStateValue m_values[kNumProps] = {};
+    bool m_bHasValue[kNumProps] = {};
+    StateLink m_mapStates[kMaxStates] = {};
+    uint32_t m_uNumStates = 0;
+};
+using SeStateGroupChunk = SeStateGroupChunkStandIn;
 
 class CSeDynamicSequenceStandIn {
 public:

@@ -1,121 +1,19 @@
 #include "SoundEngine/SeAudiolib/SeManagersStandIn.h"
 
-#include <cmath>
-
 #include "BaseUtils/Debug/BUAssert.h"
 #include "BaseUtils/Multithread/BUScopedLock.h"
 #include "SoundEngine/SeAudiolib/CSeAudioMgr.h"
+#include "SoundEngine/SeAudiolib/CSeRegisteredObj.h"
 #include "SoundEngine/SeAudiolib/SeMemory.h"
 #include "SoundEngine/SeAudiolib/SeTraceStandIn.h"
 
 namespace {
 
-constexpr float kDbPerDecade = 20.0f;
-constexpr float kDecade = 10.0f;
 bool sbStreamMgrCreated = false;
-
-SeGameObjectID IdOf(const CSeRegisteredObj* obj)
-{
-    return obj ? obj->ID() : SE_ALL_GAME_OBJECTS;
-}
 
 } // namespace
 
 SeMemPoolId SeFXMemAllocStandIn::m_instanceUpper = SE_INVALID_POOL_ID;
-
-void CSeRegisteredObjStandIn::Release()
-{
-    BU_ASSERT(m_refCount > 0, "game object released more often than referenced");
-    if (--m_refCount == 0)
-        SeDelete(g_DefaultPoolId, this);
-}
-
-void CSeRegistryMgrStandIn::Term()
-{
-    UnregisterAll();
-}
-
-SERESULT CSeRegistryMgrStandIn::RegisterObject(SeGameObjectID id, void*)
-{
-    SeTraceStandIn::Record("register obj=%u", id);
-    CSeRegisteredObj** freeSlot = nullptr;
-    for (CSeRegisteredObj*& slot : m_apObjects) {
-        if (slot && slot->ID() == id)
-            return SE_Success;
-        if (!slot && !freeSlot)
-            freeSlot = &slot;
-    }
-    if (!freeSlot)
-        return SE_Fail;
-    *freeSlot = SeNew<CSeRegisteredObj>(g_DefaultPoolId, id);
-    return *freeSlot ? SE_Success : SE_InsufficientMemory;
-}
-
-void CSeRegistryMgrStandIn::UnregisterObject(SeGameObjectID id)
-{
-    SeTraceStandIn::Record("unregister obj=%u", id);
-    for (CSeRegisteredObj*& slot : m_apObjects) {
-        if (slot && slot->ID() == id) {
-            slot->Release();
-            slot = nullptr;
-        }
-    }
-}
-
-void CSeRegistryMgrStandIn::UnregisterAll()
-{
-    for (CSeRegisteredObj*& slot : m_apObjects) {
-        if (slot) {
-            slot->Release();
-            slot = nullptr;
-        }
-    }
-}
-
-CSeRegisteredObj* CSeRegistryMgrStandIn::GetObjAndAddref(SeGameObjectID id)
-{
-    for (CSeRegisteredObj* slot : m_apObjects) {
-        if (slot && slot->ID() == id) {
-            ++slot->m_refCount;
-            return slot;
-        }
-    }
-    return nullptr;
-}
-
-void CSeRegistryMgrStandIn::SetPosition(SeGameObjectID id, const SeSoundPosition* positions, uint32_t count,
-                                        uint8_t type, uint32_t listenerIndex)
-{
-    SeTraceStandIn::Record("position obj=%u n=%u type=%u listener=%d x=%g", id, count, type,
-                           static_cast<int>(listenerIndex), count ? positions[0].Position.X : 0.0f);
-}
-
-void CSeRegistryMgrStandIn::SetActiveListeners(SeGameObjectID id, uint32_t mask)
-{
-    SeTraceStandIn::Record("listeners obj=%u mask=%u", id, mask);
-}
-
-void CSeRegistryMgrStandIn::SetObjectObstructionAndOcclusion(SeGameObjectID id, uint32_t listener,
-                                                             float obstruction, float occlusion)
-{
-    SeTraceStandIn::Record("obstruction obj=%u listener=%u obs=%g occ=%g", id, listener, obstruction, occlusion);
-}
-
-void CSeRegistryMgrStandIn::SetGameObjectEnvironmentsValues(SeGameObjectID id, const SeEnvironmentValue* values,
-                                                            uint32_t count)
-{
-    SeTraceStandIn::Record("env-values obj=%u n=%u first=%u", id, count, count ? values[0].EnvID : 0);
-}
-
-void CSeRegistryMgrStandIn::SetGameObjectDryLevelValue(SeGameObjectID id, float value)
-{
-    SeTraceStandIn::Record("dry obj=%u value=%g", id, value);
-}
-
-void CSeRegistryMgrStandIn::SetGameObjectScalingFactor(SeGameObjectID id, float value)
-{
-    SeTraceStandIn::Record("obj-scaling obj=%u value=%g", id, value);
-}
 
 void CSePlayingMgrStandIn::Term()
 {
@@ -180,35 +78,6 @@ uint32_t CSePlayingMgrStandIn::ActiveCount(SePlayingID playingID) const
     return record ? record->count : 0;
 }
 
-void CSeRTPCMgrStandIn::SetRTPCInternal(SeUniqueID id, float value, CSeRegisteredObj* obj, const TransParams& trans)
-{
-    SeTraceStandIn::Record("rtpc id=%u value=%g obj=%u ms=%d curve=%u", id, value, IdOf(obj), trans.TransitionTime,
-                           trans.eFadeCurve);
-}
-
-void CSeRTPCMgrStandIn::ResetRTPCValue(SeUniqueID id, CSeRegisteredObj* obj, const TransParams& trans)
-{
-    SeTraceStandIn::Record("reset-rtpc id=%u obj=%u ms=%d curve=%u", id, IdOf(obj), trans.TransitionTime,
-                           trans.eFadeCurve);
-}
-
-void CSeRTPCMgrStandIn::SetSwitchInternal(SeUniqueID group, SeUniqueID state, CSeRegisteredObj* obj)
-{
-    SeTraceStandIn::Record("switch group=%u state=%u obj=%u", group, state, IdOf(obj));
-}
-
-void CSeStateMgrStandIn::SetStateInternal(SeUniqueID group, SeUniqueID state, bool skipTransition,
-                                          bool skipExtension)
-{
-    SeTraceStandIn::Record("state group=%u state=%u skip-trans=%d skip-ext=%d", group, state, skipTransition,
-                           skipExtension);
-}
-
-void CSeStateMgrStandIn::Trigger(SeUniqueID trigger, CSeRegisteredObj* obj)
-{
-    SeTraceStandIn::Record("trigger id=%u obj=%u", trigger, IdOf(obj));
-}
-
 void CSeEnvironmentsMgrStandIn::SetEnvironmentVolume(SeUniqueID env, float volume)
 {
     SeTraceStandIn::Record("env-volume env=%u volume=%g", env, volume);
@@ -230,30 +99,6 @@ SERESULT CSePositionRepositoryStandIn::GetCurrPosition(SePlayingID, SeTimeMs* po
     if (m_result == SE_Success)
         *position = m_position;
     return m_result;
-}
-
-SERESULT CSeTransitionMgrStandIn::Init(uint32_t maxTransitions)
-{
-    m_uMax = maxTransitions;
-    return SE_Success;
-}
-
-void CSeTransitionMgrStandIn::ProcessTransitionsList(uint32_t bufferTick)
-{
-    BU_ASSERT(g_pAudioMgr == nullptr || bufferTick == g_pAudioMgr->GetBufferTick() + 1,
-              "transitions run for the frame being rendered");
-    SeTraceStandIn::RecordFrameStep("transitions");
-}
-
-SERESULT CSePathMgrStandIn::Init(uint32_t maxPaths)
-{
-    m_uMax = maxPaths;
-    return SE_Success;
-}
-
-void CSePathMgrStandIn::ProcessPathsList(uint32_t)
-{
-    SeTraceStandIn::RecordFrameStep("paths");
 }
 
 void CSeBankMgrStandIn::StopThread() {}
@@ -335,25 +180,6 @@ SERESULT CSeEffectsMgrStandIn::RegisterPlugin(SePluginType type, uint32_t compan
     SeTraceStandIn::Record("register-plugin type=%u company=%u id=%u", type, companyID, pluginID);
     return SE_Success;
 }
-
-void CSeInterpolationStandIn::Init(uint32_t, uint32_t, SeITable)
-{
-    m_bInitialized = true;
-}
-
-void CSeInterpolationStandIn::Term()
-{
-    m_bInitialized = false;
-}
-
-namespace SeMath {
-
-float dBToLin(float dB)
-{
-    return std::pow(kDecade, dB / kDbPerDecade);
-}
-
-} // namespace SeMath
 
 namespace SEStreamMgrStandIn {
 

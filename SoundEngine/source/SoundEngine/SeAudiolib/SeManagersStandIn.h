@@ -15,47 +15,7 @@
 #include "SoundEngine/SeAudiolib/SeTypes.h"
 #include "nn/os.h"
 
-// A registered game object, shared by reference.
-class CSeRegisteredObjStandIn {
-public:
-    explicit CSeRegisteredObjStandIn(SeGameObjectID id) : m_id(id) {}
-    SeGameObjectID ID() const { return m_id; }
-    // Drops one reference, destroying the object at zero.
-    void Release();
-
-    int32_t m_refCount = 1;
-
-private:
-    SeGameObjectID m_id;
-};
-using CSeRegisteredObj = CSeRegisteredObjStandIn;
-
-// Most game objects the stand-in registry holds.
-inline constexpr uint32_t SE_MAX_REGISTERED_OBJECTS_STANDIN = 32;
-
-class CSeRegistryMgrStandIn {
-public:
-    SERESULT Init() { return SE_Success; }
-    void Term();
-
-    SERESULT RegisterObject(SeGameObjectID id, void* monitorData);
-    void UnregisterObject(SeGameObjectID id);
-    void UnregisterAll();
-    // The registered object with a reference, or null.
-    CSeRegisteredObj* GetObjAndAddref(SeGameObjectID id);
-
-    void SetPosition(SeGameObjectID id, const SeSoundPosition* positions, uint32_t count, uint8_t type,
-                     uint32_t listenerIndex);
-    void SetActiveListeners(SeGameObjectID id, uint32_t mask);
-    void SetObjectObstructionAndOcclusion(SeGameObjectID id, uint32_t listener, float obstruction, float occlusion);
-    void SetGameObjectEnvironmentsValues(SeGameObjectID id, const SeEnvironmentValue* values, uint32_t count);
-    void SetGameObjectDryLevelValue(SeGameObjectID id, float value);
-    void SetGameObjectScalingFactor(SeGameObjectID id, float value);
-
-private:
-    CSeRegisteredObj* m_apObjects[SE_MAX_REGISTERED_OBJECTS_STANDIN] = {};
-};
-using CSeRegistryMgr = CSeRegistryMgrStandIn;
+class CSeRegisteredObj;
 
 class CSePlayingMgrStandIn {
 public:
@@ -89,25 +49,6 @@ private:
 };
 using CSePlayingMgr = CSePlayingMgrStandIn;
 
-class CSeRTPCMgrStandIn {
-public:
-    SERESULT Init() { return SE_Success; }
-    void Term() {}
-    void SetRTPCInternal(SeUniqueID id, float value, CSeRegisteredObj* obj, const TransParams& trans);
-    void ResetRTPCValue(SeUniqueID id, CSeRegisteredObj* obj, const TransParams& trans);
-    void SetSwitchInternal(SeUniqueID group, SeUniqueID state, CSeRegisteredObj* obj);
-};
-using CSeRTPCMgr = CSeRTPCMgrStandIn;
-
-class CSeStateMgrStandIn {
-public:
-    SERESULT Init() { return SE_Success; }
-    void Term() {}
-    void SetStateInternal(SeUniqueID group, SeUniqueID state, bool skipTransition, bool skipExtension);
-    void Trigger(SeUniqueID trigger, CSeRegisteredObj* obj);
-};
-using CSeStateMgr = CSeStateMgrStandIn;
-
 class CSeEnvironmentsMgrStandIn {
 public:
     SERESULT Init() { return SE_Success; }
@@ -130,30 +71,6 @@ private:
     SeTimeMs m_position = 0;
 };
 using CSePositionRepository = CSePositionRepositoryStandIn;
-
-class CSeTransitionMgrStandIn {
-public:
-    SERESULT Init(uint32_t maxTransitions);
-    void Term() {}
-    void ProcessTransitionsList(uint32_t bufferTick);
-    uint32_t MaxTransitions() const { return m_uMax; }
-
-private:
-    uint32_t m_uMax = 0;
-};
-using CSeTransitionMgr = CSeTransitionMgrStandIn;
-
-class CSePathMgrStandIn {
-public:
-    SERESULT Init(uint32_t maxPaths);
-    void Term() {}
-    void ProcessPathsList(uint32_t bufferTick);
-    uint32_t MaxPaths() const { return m_uMax; }
-
-private:
-    uint32_t m_uMax = 0;
-};
-using CSePathMgr = CSePathMgrStandIn;
 
 enum SeBankLoadFlag : uint8_t {
     SeBankLoadFlag_None = 0,
@@ -230,26 +147,6 @@ public:
     static void SetScalingFactor(uint32_t index, float value);
 };
 using CSeListener = CSeListenerStandIn;
-
-enum SeITable : uint32_t {
-    SeITable_All = 0xFF,
-};
-
-// Fade curves, by direct formula.
-class CSeInterpolationStandIn {
-public:
-    void Init(uint32_t tableSizeA, uint32_t tableSizeB, SeITable tables);
-    void Term();
-    bool IsInitialized() const { return m_bInitialized; }
-
-private:
-    bool m_bInitialized = false;
-};
-using CSeInterpolation = CSeInterpolationStandIn;
-
-namespace SeMath {
-float dBToLin(float dB);
-} // namespace SeMath
 
 // The stream manager, as far as the start-up needs it: whether it exists.
 namespace SEStreamMgrStandIn {

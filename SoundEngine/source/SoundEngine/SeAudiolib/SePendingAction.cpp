@@ -1,6 +1,7 @@
 #include "SoundEngine/SeAudiolib/SePendingAction.h"
 
 #include "SoundEngine/SeAudiolib/CSeAudioMgr.h"
+#include "SoundEngine/SeAudiolib/CSeRegisteredObj.h"
 #include "SoundEngine/SeAudiolib/SeExternalSourceArray.h"
 #include "SoundEngine/SeAudiolib/SeManagersStandIn.h"
 

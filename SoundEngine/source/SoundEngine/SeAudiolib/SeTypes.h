@@ -25,7 +25,17 @@ inline constexpr uint32_t SE_MS_PER_SECOND = 1000;
 
 // Fade curve shapes travel as one byte.
 using SeCurveInterpolation = uint8_t;
+inline constexpr SeCurveInterpolation SeCurveInterpolation_Log3 = 0;
+inline constexpr SeCurveInterpolation SeCurveInterpolation_Sine = 1;
+inline constexpr SeCurveInterpolation SeCurveInterpolation_Log1 = 2;
+inline constexpr SeCurveInterpolation SeCurveInterpolation_InvSCurve = 3;
 inline constexpr SeCurveInterpolation SeCurveInterpolation_Linear = 4;
+inline constexpr SeCurveInterpolation SeCurveInterpolation_SCurve = 5;
+inline constexpr SeCurveInterpolation SeCurveInterpolation_Exp1 = 6;
+inline constexpr SeCurveInterpolation SeCurveInterpolation_SineRecip = 7;
+inline constexpr SeCurveInterpolation SeCurveInterpolation_Exp3 = 8;
+// Game-parameter curves only: a segment keeps its start value.
+inline constexpr SeCurveInterpolation SeCurveInterpolation_Constant = 9;
 
 // Who set a global setting; a lower number wins.
 enum SeCommandPriority : uint8_t {

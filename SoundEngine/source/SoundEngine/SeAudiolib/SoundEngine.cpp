@@ -7,6 +7,9 @@
 #include "BaseUtils/Multithread/BUScopedLock.h"
 #include "SoundEngine/SeAudiolib/CSeAudioLibIndex.h"
 #include "SoundEngine/SeAudiolib/CSeAudioMgr.h"
+#include "SoundEngine/SeAudiolib/CSePathManager.h"
+#include "SoundEngine/SeAudiolib/CSeTransitionManager.h"
+#include "SoundEngine/SeAudiolib/SeMath.h"
 #include "SoundEngine/SeAudiolib/SeExternalSourceArray.h"
 #include "SoundEngine/SeAudiolib/SeMemory.h"
 #include "nn/fnd.h"
@@ -19,8 +22,8 @@ CSeBankMgr* g_pBankManager = nullptr;
 CSePlayingMgr* g_pPlayingMgr = nullptr;
 CSePositionRepository* g_pPositionRepository = nullptr;
 CSeRegistryMgr* g_pRegistryMgr = nullptr;
-CSeTransitionMgr* g_pTransitionManager = nullptr;
-CSePathMgr* g_pPathManager = nullptr;
+CSeTransitionManager* g_pTransitionManager = nullptr;
+CSePathManager* g_pPathManager = nullptr;
 CSeStateMgr* g_pStateMgr = nullptr;
 CSeInterpolation g_Interpol;
 
@@ -114,8 +117,8 @@ SERESULT CreateManagers(const SeInitSettings& settings)
     SERESULT result = CreateIndex();
     if (result != SE_Success)
         return result;
-    g_Interpol.Init(kInterpolationTableSize, kInterpolationTableSize, SeITable_All);
-    if ((result = CreateManager(g_pRTPCMgr)) != SE_Success || (result = CreateManager(g_pEnvironmentMgr)) != SE_Success ||
+    if ((result = g_Interpol.Init(kInterpolationTableSize, kInterpolationTableSize, SeITable_All)) != SE_Success ||
+        (result = CreateManager(g_pRTPCMgr)) != SE_Success || (result = CreateManager(g_pEnvironmentMgr)) != SE_Success ||
         (result = CreateManager(g_pBankManager)) != SE_Success || (result = CreateManager(g_pPlayingMgr)) != SE_Success ||
         (result = CreateManager(g_pPositionRepository)) != SE_Success ||
         (result = CreateManager(g_pRegistryMgr)) != SE_Success ||

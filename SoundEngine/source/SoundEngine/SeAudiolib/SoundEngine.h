@@ -6,12 +6,18 @@
 #include <cstdint>
 
 #include "SoundEngine/SeAudiolib/CSeIndexItem.h"
+#include "SoundEngine/SeAudiolib/CSeInterpolation.h"
+#include "SoundEngine/SeAudiolib/CSeRTPCMgr.h"
+#include "SoundEngine/SeAudiolib/CSeStateMgr.h"
+#include "SoundEngine/SeAudiolib/CSeRegistryMgr.h"
 #include "SoundEngine/SeAudiolib/SeManagersStandIn.h"
 #include "SoundEngine/SeAudiolib/SeRendererStandIn.h"
 #include "SoundEngine/SeAudiolib/SeTypes.h"
 
 struct SeExternalSourceInfo;
 class CSeAudioMgr;
+class CSeTransitionManager;
+class CSePathManager;
 
 using SeAssertHook = void (*)(const char* expression, const char* file, int line);
 // Called once per audio frame with false, with true at termination.
@@ -128,10 +134,9 @@ extern CSeBankMgr* g_pBankManager;
 extern CSePlayingMgr* g_pPlayingMgr;
 extern CSePositionRepository* g_pPositionRepository;
 extern CSeRegistryMgr* g_pRegistryMgr;
-extern CSeTransitionMgr* g_pTransitionManager;
-extern CSePathMgr* g_pPathManager;
+extern CSeTransitionManager* g_pTransitionManager;
+extern CSePathManager* g_pPathManager;
 extern CSeStateMgr* g_pStateMgr;
-extern CSeInterpolation g_Interpol;
 
 extern SeBehavioralExtensionFunc* g_aBehavioralExtensions;
 extern uint32_t g_uNumBehavioralExtensions;

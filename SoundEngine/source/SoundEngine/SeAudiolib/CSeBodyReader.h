@@ -1,0 +1,53 @@
+// Reads a bank object's body field by field, little-endian and unaligned,
+// never past its size: a read that would go past it fails, and so does
+// every later one.
+#pragma once
+
+#include <cstdint>
+#include <cstring>
+
+class CSeBodyReader {
+public:
+    CSeBodyReader(const void* data, uint32_t size) : m_pData(static_cast<const uint8_t*>(data)), m_uSize(size) {}
+
+    bool ReadU8(uint8_t& value) { return Read(&value, sizeof value); }
+    bool ReadU32(uint32_t& value)
+    {
+        uint8_t bytes[sizeof(uint32_t)];
+        if (!Read(bytes, sizeof bytes))
+            return false;
+        value = static_cast<uint32_t>(bytes[0]) | static_cast<uint32_t>(bytes[1]) << 8 |
+                static_cast<uint32_t>(bytes[2]) << 16 | static_cast<uint32_t>(bytes[3]) << 24;
+        return true;
+    }
+    bool ReadF32(float& value)
+    {
+        uint32_t bits = 0;
+        if (!ReadU32(bits))
+            return false;
+        std::memcpy(&value, &bits, sizeof value);
+        return true;
+    }
+    // count bytes as they stand.
+    bool ReadBytes(void* out, uint32_t count) { return Read(out, count); }
+
+    bool Failed() const { return m_bFailed; }
+    uint32_t Remaining() const { return m_uSize - m_uOffset; }
+
+private:
+    bool Read(void* out, uint32_t count)
+    {
+        if (m_bFailed || count > m_uSize - m_uOffset) {
+            m_bFailed = true;
+            return false;
+        }
+        std::memcpy(out, m_pData + m_uOffset, count);
+        m_uOffset += count;
+        return true;
+    }
+
+    const uint8_t* m_pData;
+    uint32_t m_uSize;
+    uint32_t m_uOffset = 0;
+    bool m_bFailed = false;
+};
