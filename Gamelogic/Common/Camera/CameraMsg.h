@@ -55,6 +55,13 @@ inline constexpr uint32_t kGetAnchorPosOri = 0x71C8D049;
 inline constexpr uint32_t kEnableLooseness = 0xCE41DEC7;
 inline constexpr uint32_t kSetLooseness = 0x611B9527;
 inline constexpr uint32_t kSetTransitionAnchor = 0xD0E1BA37;
+inline constexpr uint32_t kCreateTimeToLive = 0x3B1F7B4A;
+inline constexpr uint32_t kRestartTimeToLiveOnInput = 0x24A44C8C;
+// The time-to-live timer's firing, reposted by the camera to itself.
+inline constexpr uint32_t kTimeToLiveFired = 0xBA62D7E5;
+// Engine message: the object's data may have changed; a camera resets its
+// looseness and, when it is the active camera, enters again.
+inline constexpr uint32_t kRefresh = 18;
 
 // To the holder, the hero and the update listeners.
 inline constexpr uint32_t kHolderActivate = 0x705598E1;

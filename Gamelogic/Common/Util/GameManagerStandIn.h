@@ -1,7 +1,7 @@
 // Stand-in: the game manager's hero death entry (the kill request that
 // starts the death transition and respawn, and the dying flag) and the
-// camera-axis options, until the game flow lands. Kill requests go to a
-// test's hook.
+// camera options (inverted axes, gyroscope), until the game flow lands.
+// Kill requests go to a test's hook.
 #pragma once
 
 #include <cstdint>
@@ -35,6 +35,8 @@ public:
     // Options: the camera stick's axes inverted.
     static inline bool smbCameraXAxisInverted = false;
     static inline bool smbCameraYAxisInverted = false;
+    // Option: the gyroscope may turn the camera.
+    static inline bool smbGyroEnabled = false;
 
 private:
     static inline Hooks* spHooks = nullptr;

@@ -13,6 +13,7 @@
 #include "Gamelogic/API/LogicModuleEnabled_MsgData.h"
 #include "Gamelogic/BaseVantor/PC/VantorFall.h"
 #include "Gamelogic/BaseVantor/PC/VantorHurtHelper.h"
+#include "Gamelogic/Common/Camera/CameraMsg.h"
 #include "Gamelogic/Common/Util/EmotionMatrixDataStandIn.h"
 
 namespace {
@@ -117,14 +118,14 @@ protected:
     void CamerasFollowTheHero()
     {
         mWorld.mAnswers[kCameraManager] = [](uint32_t id, void* data) -> uint32_t {
-            if (id == VantorHurtHelper::kMsgGetActiveCamHandle)
+            if (id == CameraMsg::kGetActiveCamHandle)
                 *static_cast<GameObjHandle*>(data) = kActiveCamera;
-            if (id == VantorHurtHelper::kMsgGetSecondCamera)
+            if (id == CameraMsg::kGetTransitionSource)
                 *static_cast<GameObjHandle*>(data) = kSecondCamera;
             return 1;
         };
         mWorld.mAnswers[kActiveCamera] = [](uint32_t id, void* data) -> uint32_t {
-            if (id == VantorHurtHelper::kMsgGetTrackedTree)
+            if (id == CameraMsg::kGetAnchor)
                 *static_cast<GameObjHandle*>(data) = kHeroHandle;
             return 1;
         };
@@ -218,7 +219,7 @@ TEST_F(VantorFallHeroTest, AlignedOnlyOnAFreshFallOrABlendedEntry)
         EXPECT_EQ(smMoves.size(), c.aligned ? 1u : 0u) << c.entry << " " << c.fresh;
         EXPECT_EQ(flags, c.flags) << c.entry << " " << c.fresh;
         // Only an aligned start asks the camera manager.
-        EXPECT_EQ(mWorld.Of(VantorHurtHelper::kMsgGetActiveCamHandle).empty(), !c.aligned);
+        EXPECT_EQ(mWorld.Of(CameraMsg::kGetActiveCamHandle).empty(), !c.aligned);
         LogicModuleDisabled_MsgData disabled{nullptr};
         Fall().Deactivate(disabled);
     }

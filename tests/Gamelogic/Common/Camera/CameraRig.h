@@ -9,16 +9,21 @@
 //   their object at a scripted frame each update and can script their
 //   transition preferences and stick input.
 // - A ray stand-in that never hits (counting the queries), a clock giving
-//   the frame's delta, a logic-input table, and zero banking.
+//   the frame's delta, a logic-input table with buttons held down, a
+//   scripted gyroscope, the global camera parameters as an optional
+//   parameter block, and zero banking.
+// - The hero stand-in counts smooth pauses (on adds one, off takes one).
 // Every message a rig object receives goes to one trace, "Name Message".
 #pragma once
 
+#include <algorithm>
 #include <cstdio>
 #include <map>
 #include <memory>
 #include <string>
 #include <vector>
 
+#include "../Util/UtilityObjFixture.h"
 #include "Engine/GameLogic/BaseArgs.h"
 #include "Engine/GameLogic/GLAPI3dObj.h"
 #include "Engine/GameLogic/GLAPICamera.h"
@@ -26,6 +31,8 @@
 #include "Engine/GameLogic/GLAPIGameObj.h"
 #include "Engine/GameLogic/GLAPIInput.h"
 #include "Engine/GameLogic/GLAPIPhysic.h"
+#include "Engine/GameLogic/GLAPIResource.h"
+#include "Engine/GameLogic/GLParamBlock.h"
 #include "Engine/GameLogic/GLParamBlockMgr.h"
 #include "Engine/Physic/PSRayIntersectionIn.h"
 #include "Engine/Physic/PSRayIntersectionOut.h"
@@ -36,8 +43,8 @@
 #include "Gamelogic/Common/Util/EmotionMatrixDataStandIn.h"
 #include "Gamelogic/Common/Util/GameManagerStandIn.h"
 #include "Gamelogic/Common/Util/PlayerData.h"
+#include "Gamelogic/Common/Util/SmoothPause_MsgData.h"
 #include "Gamelogic/Main/Math/MathUtil.h"
-#include "../Util/UtilityObjFixture.h"
 
 // The trace every rig object writes.
 inline std::vector<std::string>& CameraTrace()
@@ -164,6 +171,8 @@ protected:
         PlayerData::mbIsWebRushSelectorActive = false;
         GameManagerStandIn::smbCameraXAxisInverted = false;
         GameManagerStandIn::smbCameraYAxisInverted = false;
+        GameManagerStandIn::smbGyroEnabled = false;
+        BaseCameraController::ResetAlternateInput();
         TestLogicClasses::Add("RigCamera", &GLInstanciate<RigCamera>);
         InstallTables();
         sRig = this;
@@ -174,6 +183,11 @@ protected:
                 *static_cast<uint32_t*>(data) = sRig->muiHeroFlags;
             if (id == CameraMsg::kHeroGetCameraBone && data != nullptr)
                 *static_cast<uint32_t*>(data) = sRig->muiHeroCameraBone;
+            if (id == kMsgSmoothPause && data != nullptr) {
+                const bool on = static_cast<const SmoothPause_MsgData*>(data)->mbOn != 0;
+                sRig->miHeroPauseCount += on ? 1 : -1;
+                ++sRig->muiHeroPauseMessages;
+            }
             return 1;
         };
         mLens = Plain(GAMEOBJ_CAMERA, kLensName);
@@ -192,6 +206,8 @@ protected:
     void TearDown() override
     {
         RestoreTables();
+        GameManagerStandIn::smbGyroEnabled = false;
+        BaseCameraController::ResetAlternateInput();
         sRig = nullptr;
         CameraManager::smhMyHandle = kNoGameObjHandle;
         PlayerData::smPlayerInfo = PlayerData::PlayerInfo{kNoGameObjHandle, kNoGameObjHandle};
@@ -264,6 +280,20 @@ protected:
     }
 
     static RigCamera* Rig(GOGameObj* object) { return As<RigCamera>(object); }
+
+    // The global camera parameters with the gyroscope's sensitivity and dead
+    // zone; cameras made afterwards find them.
+    void GlobalParams(float sensitivity, float deadZone)
+    {
+        struct {
+            BaseArgs header;
+            float mfSensitivity;
+            float mfDeadZone;
+        } args{{20, 0x3, 1}, sensitivity, deadZone};
+        static_assert(sizeof(args) == 20);
+        mGlobalParams.SetParamBlock(&args.header);
+        mbGlobalParams = true;
+    }
 
     // --- Driving ---------------------------------------------------------------------------
 
@@ -348,6 +378,13 @@ protected:
     float mfAspect = 1.6667f;
     float mafDelta[4] = {kFrameTime, kFrameTime, kFrameTime, kFrameTime};
     std::map<uint32_t, float> mInputs;
+    std::vector<uint32_t> mButtonsDown;
+    nn::hid::GyroscopeStatus mGyro;
+    // The global camera parameters, found only while present.
+    bool mbGlobalParams = false;
+    GLParamBlock mGlobalParams;
+    int32_t miHeroPauseCount = 0;
+    uint32_t muiHeroPauseMessages = 0;
     uint32_t muiRayQueries = 0;
     // The ray stand-in's hit fraction; below 0 it never hits.
     float mfRayHitFraction = -1.0f;
@@ -361,7 +398,7 @@ protected:
 private:
     void InstallTables()
     {
-        mPrevious = {gpAPICamera, gpAPIEngine, gpAPIPhysic, gpAPIInput, gpAPI3dObj};
+        mPrevious = {gpAPICamera, gpAPIEngine, gpAPIPhysic, gpAPIInput, gpAPI3dObj, gpAPIResource};
         m3dObjFamily.Init();
         m3dObj = *m3dObjFamily.GetAPI();
         m3dObj.GetBSphere = [](GameObjHandle handle, GetObjParams*, BUVector3* centre, float* radius) {
@@ -369,9 +406,8 @@ private:
             *radius = sRig->mfAnchorRadius;
         };
         m3dObj.BoneGetWorldPos = [](GameObjHandle handle, GetObjParams*, uint32_t, BUVector3* right, BUVector3* up,
-                                    BUVector3* at, BUVector3* pos) {
-            GLAPIGameObj::GetPos(handle, nullptr, right, up, at, pos);
-        };
+                                    BUVector3* at,
+                                    BUVector3* pos) { GLAPIGameObj::GetPos(handle, nullptr, right, up, at, pos); };
         gpAPI3dObj = &m3dObj;
         mCameraFamily.Init();
         mCamera = *mCameraFamily.GetAPI();
@@ -403,7 +439,23 @@ private:
             const auto found = sRig->mInputs.find(index);
             return found != sRig->mInputs.end() ? found->second : 0.0f;
         };
+        mInput.IsInputDown = [](uint32_t index, uint32_t) {
+            const std::vector<uint32_t>& down = sRig->mButtonsDown;
+            return std::find(down.begin(), down.end(), index) != down.end();
+        };
+        mInput.GetGyroscopeStatus = [](nn::hid::GyroscopeStatus* out) { *out = sRig->mGyro; };
         gpAPIInput = &mInput;
+        mResourceFamily.Init();
+        mResource = *mResourceFamily.GetAPI();
+        mResource.FindResourceFromCRC = [](CMResourceTypes_e type, uint32_t crc) -> ResourceHandle {
+            const bool found = sRig->mbGlobalParams && type == CM_RESOURCE_PARAM_BLOCK &&
+                               crc == BaseCameraController::kGlobalParamsName;
+            return found ? kGlobalParamsResource : kNoResourceHandle;
+        };
+        mResource.GetParamBlock = [](ResourceHandle resource, uint32_t index) -> GLParamBlock* {
+            return resource == kGlobalParamsResource && index == 0 ? &sRig->mGlobalParams : nullptr;
+        };
+        gpAPIResource = &mResource;
     }
 
     void RestoreTables()
@@ -413,6 +465,7 @@ private:
         gpAPIPhysic = mPrevious.physic;
         gpAPIInput = mPrevious.input;
         gpAPI3dObj = mPrevious.object;
+        gpAPIResource = mPrevious.resource;
     }
 
     static inline CameraRig* sRig = nullptr;
@@ -423,7 +476,9 @@ private:
         APIPhysic* physic;
         APIInput* input;
         API3dObj* object;
+        APIResource* resource;
     } mPrevious{};
+    static constexpr ResourceHandle kGlobalParamsResource = 0x7A466A7A;
     GLAPI3dObj m3dObjFamily;
     API3dObj m3dObj{};
     GLAPICamera mCameraFamily;
@@ -434,5 +489,7 @@ private:
     APIPhysic mPhysic{};
     GLAPIInput mInputFamily;
     APIInput mInput{};
+    GLAPIResource mResourceFamily;
+    APIResource mResource{};
     ManagerArgs mManagerArgs{};
 };
