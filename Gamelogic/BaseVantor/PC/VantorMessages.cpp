@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <cstring>
 
+#include "Engine/Animation/AnimType/ANCamera.h"
 #include "Engine/Animation/Jobs/ANJobsKF.h"
 #include "Engine/GameLogic/BaseArgs.h"
 #include "Engine/GameLogic/GLAPIGameObj.h"
@@ -19,6 +20,7 @@
 #include "Gamelogic/Common/Base/ActionContext.h"
 #include "Gamelogic/Common/Base/TriggerDebugInfo.h"
 #include "Gamelogic/Common/Base/TriggerUtil.h"
+#include "Gamelogic/Common/Camera/CameraManager.h"
 #include "Gamelogic/Common/Camera/CameraMsg.h"
 #include "Gamelogic/Common/Camera/RegisterCamData.h"
 #include "Gamelogic/Common/Util/PlayerData.h"
@@ -39,7 +41,6 @@ constexpr uint32_t kMsgPhysicUpdate = 101;
 constexpr uint32_t kMsgPhysicPost = 102;
 constexpr uint32_t kMsgFellOut = 103;
 constexpr uint32_t kMsgPhysicFinal = 109;
-constexpr uint32_t kMsgCameraAnimUpdate = 136;
 constexpr uint32_t kEventMotionTrail = 0x2970B99A;
 constexpr uint32_t kMsgFellOutNotice = 0x3F9A75C2;
 
@@ -269,8 +270,9 @@ uint32_t Vantor::HandlePhysicMessage(uint32_t id, void* data, bool& handled)
         if (gpAPILogic != nullptr)
             gpAPILogic->SendMessage(kSelf, nullptr, kMsgFellOutNotice, nullptr);
         return kHandled;
-    case kMsgCameraAnimUpdate:
-        VantorServicesStandIn::HandleCameraAnimUpdate(data);
+    case ANCamera::kMsgCameraAnimUpdate:
+        if (data != nullptr)
+            CameraManager::HandleCameraAnimUpdate(*static_cast<const CameraAnimUpdate_MsgData*>(data));
         return kHandled;
     default:
         handled = false;

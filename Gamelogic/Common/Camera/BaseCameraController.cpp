@@ -19,6 +19,8 @@
 #include "Gamelogic/Common/Base/ActionContext.h"
 #include "Gamelogic/Common/Base/TriggerUtil.h"
 #include "Gamelogic/Common/Camera/ActiveCameraChangedData.h"
+#include "Gamelogic/Common/Camera/CamPropertySet.h"
+#include "Gamelogic/Common/Camera/CamPropertySetData.h"
 #include "Gamelogic/Common/Camera/CamTransition.h"
 #include "Gamelogic/Common/Camera/CameraManager.h"
 #include "Gamelogic/Common/Camera/CameraManagerRecord.h"
@@ -253,6 +255,10 @@ uint32_t BaseCameraController::HandleMessage(uint32_t id, void* data)
         if (data != nullptr)
             CreateTimeToLiveTimer(*static_cast<const float*>(data));
         return 1;
+    case CameraMsg::kSetCameraProperties:
+        if (mpManagerRecord != nullptr)
+            SetCameraProperties();
+        return 1;
     case CameraMsg::kRestartTimeToLiveOnInput:
         if (data != nullptr)
             mbRestartTimeToLiveOnInput = *static_cast<const uint8_t*>(data) != 0 ? 1 : 0;
@@ -350,6 +356,7 @@ void BaseCameraController::EnterActive()
     AnchorToObj();
     UpdateAnchorPosOri(0.0f);
     SetAnchorLoosenessData();
+    SetCameraProperties();
 }
 
 void BaseCameraController::UpdateActive(float dt)
@@ -384,6 +391,7 @@ void BaseCameraController::ExitActive()
 void BaseCameraController::OnUnregistered()
 {
     ReleaseTimeToLiveTimer();
+    ClearCameraProperties();
     mbUnregisterOnInput = 0;
 }
 
@@ -893,4 +901,67 @@ bool BaseCameraController::AddAngleFromAlternateInput(BXVector2& angles, float d
     if (std::fabs(yawSpeed) >= deadZone)
         angles.x += sensitivity * yawSpeed * dt;
     return angles.x != before.x || angles.y != before.y;
+}
+
+// --- Lens properties ------------------------------------------------------------------------------
+
+namespace {
+
+// The Args offsets of each property's value and blend time.
+struct LensArg {
+    CamProperties_e property;
+    size_t value;
+    size_t blend;
+    float toRuntime;
+};
+constexpr LensArg kLensArgs[] = {
+    {CAMPROPERTY_FOV, BaseCameraController::kArgFov, BaseCameraController::kArgFovBlend, skfDegToRad},
+    {CAMPROPERTY_NEAR, BaseCameraController::kArgNear, BaseCameraController::kArgNearBlend, 1.0f},
+    {CAMPROPERTY_FAR, BaseCameraController::kArgFar, BaseCameraController::kArgFarBlend, 1.0f},
+};
+
+} // namespace
+
+uint32_t BaseCameraController::GetOwnPriority() const
+{
+    CameraManager::SlotQuery query{Enums::CAMERA_PRIORITY_ANY, Enums::CAMERA_LAYER_ANY, mhSelf};
+    if (gpAPILogic != nullptr)
+        gpAPILogic->SendMessage(CameraManager::smhMyHandle, nullptr, CameraMsg::kGetCameraSlot, &query);
+    return query.muiPriority;
+}
+
+void BaseCameraController::SetCameraProperties()
+{
+    const BaseArgs* args = GetArgs();
+    if (args == nullptr || mpManagerRecord == nullptr)
+        return;
+    const uint32_t priority = GetOwnPriority();
+    if (priority == Enums::CAMERA_PRIORITY_ANY)
+        return;
+    for (const LensArg& lens : kLensArgs) {
+        const float value = args->ReadField<float>(lens.value, 0.0f);
+        if (value <= 0.0f)
+            continue;
+        const float blend = args->ReadField<float>(lens.blend, 0.0f);
+        CamPropertySetData request{
+            blend,         blend,    value * lens.toRuntime,         0.0f, CamPropertyData::kNoDuration,
+            lens.property, priority, mpManagerRecord->mhCameraObject};
+        gpAPILogic->SendMessage(CameraManager::smhMyHandle, nullptr, CameraMsg::kPropertySet, &request);
+    }
+}
+
+void BaseCameraController::ClearCameraProperties()
+{
+    const BaseArgs* args = GetArgs();
+    if (args == nullptr)
+        return;
+    const uint32_t priority = GetOwnPriority();
+    if (priority == Enums::CAMERA_PRIORITY_ANY)
+        return;
+    for (const LensArg& lens : kLensArgs) {
+        if (args->ReadField<float>(lens.value, 0.0f) <= 0.0f)
+            continue;
+        CamPropertySet request{lens.property, priority, PlayerData::smPlayerInfo.mahCameras[0]};
+        gpAPILogic->SendMessage(CameraManager::smhMyHandle, nullptr, CameraMsg::kPropertyClear, &request);
+    }
 }

@@ -46,6 +46,14 @@ public:
     static constexpr size_t kArgMaxLag = 44;
     static constexpr size_t kArgImposedBlendTime = 56;
     static constexpr size_t kArgReturnRate = 64;
+    // Lens values the camera asks for while active (0 or less: none), each
+    // with its blend time: field of view in degrees, near and far clip.
+    static constexpr size_t kArgFov = 76;
+    static constexpr size_t kArgFovBlend = 80;
+    static constexpr size_t kArgNear = 84;
+    static constexpr size_t kArgNearBlend = 88;
+    static constexpr size_t kArgFar = 92;
+    static constexpr size_t kArgFarBlend = 96;
 
     // The global camera parameters: a parameter-block resource read by
     // every camera; the base reads the gyroscope's sensitivity and dead zone
@@ -152,6 +160,9 @@ public:
     // False when the timer cannot be made: the camera then has no limit.
     bool CreateTimeToLiveTimer(float seconds);
     void ReleaseTimeToLiveTimer();
+    // Lens requests of the Args at the camera's own priority.
+    void SetCameraProperties();
+    void ClearCameraProperties();
     void CheckUnregisterCamOnInput();
     // Turns the angles (x yaw, y pitch, radians) by the gyroscope's speeds;
     // true when either changed.
@@ -188,6 +199,8 @@ protected:
     void SendHeroSmoothPause(bool on) const;
     void ActionRegister(const BaseArgs* action);
     void ActionUnregister();
+    // The camera's priority at the manager; 14 when it holds no slot.
+    uint32_t GetOwnPriority() const;
 
     GameObjHandle mhSelf;
     uint8_t mbDeactivateWhenInactive;

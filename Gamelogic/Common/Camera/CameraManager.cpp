@@ -3,15 +3,18 @@
 #include <cmath>
 
 #include "BaseUtils/Debug/BUAssert.h"
+#include "Engine/Animation/AnimType/ANCamera.h"
+#include "Engine/GameLogic/GLAPICamera.h"
 #include "Engine/GameLogic/GLAPIEngine.h"
 #include "Engine/GameLogic/GLAPIGameObj.h"
 #include "Engine/GameLogic/GLAPILogic.h"
 #include "Engine/GameLogic/GLArgBlockArray.h"
-#include "Engine/GameLogic/GLAPICamera.h"
 #include "Engine/GameObj/GOGameObjMgrBC.h"
 #include "Gamelogic/Common/Base/ActionContext.h"
 #include "Gamelogic/Common/Camera/ActiveCameraChangedData.h"
 #include "Gamelogic/Common/Camera/BaseCameraController.h"
+#include "Gamelogic/Common/Camera/CamPropertySet.h"
+#include "Gamelogic/Common/Camera/CamPropertySetData.h"
 #include "Gamelogic/Common/Camera/CameraMsg.h"
 #include "Gamelogic/Common/Camera/RegisterCamData.h"
 #include "Gamelogic/Common/Camera/RegisterDifferedCamData.h"
@@ -89,6 +92,8 @@ CameraManager::~CameraManager()
 
 void CameraManager::Init()
 {
+    mProperties.RegisterOwner(this, nullptr, kSelf);
+    SetNextModule(&mProperties, kPropertySlot);
     if (mbIsTheManager)
         PlayerData::smPlayerInfo.mhCameraManager = mRecord.mhManager;
     mhTransitionCamera = GLAPIGameObj::FindGameObjFromCRC(GAMEOBJ_ALL, kTransitionCameraName);
@@ -145,6 +150,31 @@ GameObjHandle CameraManager::GetActiveCamHandle()
     GameObjHandle active = kNoGameObjHandle;
     Send(smhMyHandle, CameraMsg::kGetActiveCamHandle, &active);
     return active;
+}
+
+void CameraManager::CameraPropertiesSetValue(GameObjHandle lens, CamProperties_e property, float value,
+                                             Enums::CameraPriority_e priority, float blendIn, float blendOut,
+                                             float duration)
+{
+    CamPropertySetData request{blendIn, blendOut, value, 0.0f, duration, property, priority, lens};
+    Send(smhMyHandle, CameraMsg::kPropertySet, &request);
+}
+
+// The lens is the one the animation drives: the camera object of the
+// player data.
+void CameraManager::HandleCameraAnimUpdate(const CameraAnimUpdate_MsgData& data)
+{
+    if ((data.muiFlags & kAnimFlagFov) == 0)
+        return;
+    const GameObjHandle lens = PlayerData::smPlayerInfo.mahCameras[0];
+    if (data.mfFov == 0.0f) {
+        CamPropertySet clear{CAMPROPERTY_FOV, kAnimatedFovPriority, lens};
+        Send(smhMyHandle, CameraMsg::kPropertyClear, &clear);
+        return;
+    }
+    CameraPropertiesSetValue(lens, CAMPROPERTY_FOV, data.mfFov,
+                             static_cast<Enums::CameraPriority_e>(kAnimatedFovPriority), kAnimatedFovBlendIn,
+                             kAnimatedFovBlendOut, CamPropertyData::kNoDuration);
 }
 
 // --- Messages and actions -----------------------------------------------------------
@@ -362,8 +392,8 @@ void CameraManager::HandleUnregisterDifferedCamera(const RegisterCamData& reques
 
 void CameraManager::HandleUnregisterAllCamera()
 {
-    HandleUnregisterCamera(
-        RegisterCamData{Enums::CAMERA_PRIORITY_ANY, Enums::CAMERA_LAYER_ANY, kNoGameObjHandle, CAMERA_TRANSITION_NEGOTIATE});
+    HandleUnregisterCamera(RegisterCamData{Enums::CAMERA_PRIORITY_ANY, Enums::CAMERA_LAYER_ANY, kNoGameObjHandle,
+                                           CAMERA_TRANSITION_NEGOTIATE});
 }
 
 void CameraManager::HandleRegisterDifferedCamera(const RegisterDifferedCamData& request)
@@ -609,7 +639,8 @@ void CameraManager::EnterActive(uint32_t)
 void CameraManager::FindHolder()
 {
     const BaseArgs* args = GetArgs();
-    const uint32_t name = args != nullptr ? args->ReadField<uint32_t>(kArgHolderName, kNoGameObjHandle) : kNoGameObjHandle;
+    const uint32_t name =
+        args != nullptr ? args->ReadField<uint32_t>(kArgHolderName, kNoGameObjHandle) : kNoGameObjHandle;
     mhHolder = GLAPIGameObj::FindGameObjFromCRC(GAMEOBJ_3DOBJ, name);
     GameObjHandle cameraObject = kNoGameObjHandle;
     Send(mhHolder, CameraMsg::kHolderGetCameraObject, &cameraObject);

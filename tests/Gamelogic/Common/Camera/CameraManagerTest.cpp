@@ -120,10 +120,10 @@ TEST_F(CameraManagerTest, FirstRegistrationIsACutAndNegotiatedSwitchIsImmediate)
     for (const std::string& line : CameraTrace())
         if (line[0] == 'A' || line[0] == 'Q')
             cameras.push_back(line);
-    EXPECT_EQ(cameras, (std::vector<std::string>{"A SwitchPending", "Q SwitchPending",
-                                                  "A UpdateBeforeSwitch", "A HandsOverOrientation", "A OutgoingKind",
-                                                  "A GetImposedBlendTime", "Q Activate", "Q EnterTransition",
-                                                  "Q ExitTransition", "A Deactivate", "Q UpdateActive"}));
+    EXPECT_EQ(cameras, (std::vector<std::string>{"A SwitchPending", "Q SwitchPending", "A UpdateBeforeSwitch",
+                                                 "A HandsOverOrientation", "A OutgoingKind", "A GetImposedBlendTime",
+                                                 "Q Activate", "Q EnterTransition", "Q ExitTransition", "A Deactivate",
+                                                 "Q UpdateActive"}));
     EXPECT_EQ(Active(), q->GetHandle());
     EXPECT_FLOAT_EQ(HolderPos(mHolder).x, 4.0f);
     EXPECT_EQ(Rig(a)->GetManagerRecord(), nullptr);
@@ -181,14 +181,15 @@ TEST_F(CameraManagerTest, InterruptedBlendContinuesFromTheTransitionCamera)
     EXPECT_EQ(dump[3].substr(0, 4), "5 C ");
     EXPECT_EQ(Mgr()->GetRecord().mTransition.mhSource, mTransitionCamera->GetHandle());
     const std::vector<std::string> interrupt = {"A UpdateActiveOut", "B UpdateTransition", "A Deactivate",
-                                                "B Deactivate", "B GetAnchor", "C Activate", "C EnterTransition"};
+                                                "B Deactivate",      "B GetAnchor",        "C Activate",
+                                                "C EnterTransition"};
     std::vector<std::string> seen;
     for (const std::string& line : CameraTrace())
         for (const std::string& wanted : interrupt)
             if (line == wanted)
                 seen.push_back(line);
-    EXPECT_EQ(seen, (std::vector<std::string>{"A UpdateActiveOut", "B UpdateTransition", "A Deactivate",
-                                              "B Deactivate", "B GetAnchor", "C Activate", "C EnterTransition"}));
+    EXPECT_EQ(seen, (std::vector<std::string>{"A UpdateActiveOut", "B UpdateTransition", "A Deactivate", "B Deactivate",
+                                              "B GetAnchor", "C Activate", "C EnterTransition"}));
     // Each frame of a one-second blend moves at most a fraction of the way.
     for (size_t i = 3; i < holder.size(); ++i)
         EXPECT_LT((holder[i] - holder[i - 1]).Length(), 1.0f) << i;

@@ -18,6 +18,7 @@
 
 #include <algorithm>
 #include <cstdio>
+#include <functional>
 #include <map>
 #include <memory>
 #include <string>
@@ -137,6 +138,13 @@ public:
 
 class CameraRig : public UtilityObjFixture {
 protected:
+    // A lens's field of view, near and far clip.
+    struct LensValues {
+        float mfFov;
+        float mfNear;
+        float mfFar;
+    };
+
     static constexpr uint32_t kHolderName = 0x5A11C0DE;
     static constexpr uint32_t kLensName = 0xDB19A4C0;
     static constexpr uint32_t kHeroName = 0x4E120000;
@@ -152,6 +160,14 @@ protected:
         float mfProbability;
         float mafLag[6];
         float mfImposedBlendTime;
+        float mfUnused;
+        float mafReturnRate[3];
+        float mfFov;
+        float mfFovBlend;
+        float mfNear;
+        float mfNearBlend;
+        float mfFar;
+        float mfFarBlend;
     };
     struct ManagerArgs {
         BaseArgs header;
@@ -262,6 +278,10 @@ protected:
         args.mfBlendTime = blendTime;
         args.mfProbability = probability;
         args.mfImposedBlendTime = imposedBlendTime;
+        if (mEditArgs) {
+            mEditArgs(args);
+            mEditArgs = nullptr;
+        }
         GOGameObj* object = new GOGameObj(0, GAMEOBJ_3DOBJ);
         object->GetHandle();
         object->flags |= GOGameObj::kFlagsFullyActive;
@@ -281,18 +301,34 @@ protected:
 
     static RigCamera* Rig(GOGameObj* object) { return As<RigCamera>(object); }
 
+    // A parameter block of three floats after the header, found by name.
+    void ParamBlock(uint32_t name, float a, float b, float c = 0.0f)
+    {
+        struct {
+            BaseArgs header;
+            float mafValues[3];
+        } args{{24, 0x3, 1}, {a, b, c}};
+        static_assert(sizeof(args) == 24);
+        auto block = std::make_unique<GLParamBlock>();
+        block->SetParamBlock(&args.header);
+        mParamBlocks[name] = std::move(block);
+    }
+
     // The global camera parameters with the gyroscope's sensitivity and dead
     // zone; cameras made afterwards find them.
     void GlobalParams(float sensitivity, float deadZone)
     {
-        struct {
-            BaseArgs header;
-            float mfSensitivity;
-            float mfDeadZone;
-        } args{{20, 0x3, 1}, sensitivity, deadZone};
-        static_assert(sizeof(args) == 20);
-        mGlobalParams.SetParamBlock(&args.header);
-        mbGlobalParams = true;
+        ParamBlock(BaseCameraController::kGlobalParamsName, sensitivity, deadZone);
+    }
+
+    // The values of a lens: the rig's own fields for its lens (and any lens
+    // not listed).
+    LensValues& Lens(GameObjHandle lens)
+    {
+        const auto found = mOtherLenses.find(lens);
+        if (found != mOtherLenses.end())
+            return found->second;
+        return mOwnLens;
     }
 
     // --- Driving ---------------------------------------------------------------------------
@@ -310,9 +346,9 @@ protected:
         SendToManager(CameraMsg::kUnregister, &request);
     }
 
-    void SendToManager(uint32_t id, const void* data)
+    uint32_t SendToManager(uint32_t id, const void* data)
     {
-        gpAPILogic->SendMessage(CameraManager::smhMyHandle, nullptr, id, const_cast<void*>(data));
+        return gpAPILogic->SendMessage(CameraManager::smhMyHandle, nullptr, id, const_cast<void*>(data));
     }
 
     // One frame: the manager's logic update, then the three flush points.
@@ -372,17 +408,19 @@ protected:
     GOGameObj* mLens = nullptr;
     uint32_t muiHeroFlags = 0;
     uint32_t muiHeroCameraBone = BaseCameraController::kNoBone;
-    float mfFov = 1.0f;
-    float mfNear = 0.1f;
-    float mfFar = 100.0f;
     float mfAspect = 1.6667f;
     float mafDelta[4] = {kFrameTime, kFrameTime, kFrameTime, kFrameTime};
     std::map<uint32_t, float> mInputs;
     std::vector<uint32_t> mButtonsDown;
     nn::hid::GyroscopeStatus mGyro;
-    // The global camera parameters, found only while present.
-    bool mbGlobalParams = false;
-    GLParamBlock mGlobalParams;
+    // Parameter-block resources by name (their handle is the name).
+    std::map<uint32_t, std::unique_ptr<GLParamBlock>> mParamBlocks;
+    // Lenses other than the rig's own.
+    std::map<GameObjHandle, LensValues> mOtherLenses;
+    LensValues mOwnLens{1.0f, 0.1f, 100.0f};
+    float& mfFov = mOwnLens.mfFov;
+    float& mfNear = mOwnLens.mfNear;
+    float& mfFar = mOwnLens.mfFar;
     int32_t miHeroPauseCount = 0;
     uint32_t muiHeroPauseMessages = 0;
     uint32_t muiRayQueries = 0;
@@ -393,6 +431,8 @@ protected:
     float mfAnchorRadius = 0.5f;
     uint32_t muiFrame = 0;
     std::vector<std::unique_ptr<CameraArgs>> mCameraArgs;
+    // Changes the arguments of the next camera made.
+    std::function<void(CameraArgs&)> mEditArgs;
     std::vector<std::pair<GOGameObj*, std::string>> mCameraNames;
 
 private:
@@ -411,9 +451,14 @@ private:
         gpAPI3dObj = &m3dObj;
         mCameraFamily.Init();
         mCamera = *mCameraFamily.GetAPI();
-        mCamera.GetFOVAngle = [](GameObjHandle, GetObjParams*) { return sRig->mfFov; };
-        mCamera.GetNearClipping = [](GameObjHandle, GetObjParams*) { return sRig->mfNear; };
-        mCamera.GetFarClipping = [](GameObjHandle, GetObjParams*) { return sRig->mfFar; };
+        mCamera.GetFOVAngle = [](GameObjHandle lens, GetObjParams*) { return sRig->Lens(lens).mfFov; };
+        mCamera.GetNearClipping = [](GameObjHandle lens, GetObjParams*) { return sRig->Lens(lens).mfNear; };
+        mCamera.GetFarClipping = [](GameObjHandle lens, GetObjParams*) { return sRig->Lens(lens).mfFar; };
+        mCamera.SetFOVAngle = [](GameObjHandle lens, GetObjParams*, float value) { sRig->Lens(lens).mfFov = value; };
+        mCamera.SetNearClipping = [](GameObjHandle lens, GetObjParams*, float value) {
+            sRig->Lens(lens).mfNear = value;
+        };
+        mCamera.SetFarClipping = [](GameObjHandle lens, GetObjParams*, float value) { sRig->Lens(lens).mfFar = value; };
         mCamera.GetAspectRatio = [](GameObjHandle, GetObjParams*) { return sRig->mfAspect; };
         gpAPICamera = &mCamera;
         mEngineFamily.Init();
@@ -448,12 +493,12 @@ private:
         mResourceFamily.Init();
         mResource = *mResourceFamily.GetAPI();
         mResource.FindResourceFromCRC = [](CMResourceTypes_e type, uint32_t crc) -> ResourceHandle {
-            const bool found = sRig->mbGlobalParams && type == CM_RESOURCE_PARAM_BLOCK &&
-                               crc == BaseCameraController::kGlobalParamsName;
-            return found ? kGlobalParamsResource : kNoResourceHandle;
+            const bool found = type == CM_RESOURCE_PARAM_BLOCK && sRig->mParamBlocks.count(crc) != 0;
+            return found ? crc : kNoResourceHandle;
         };
         mResource.GetParamBlock = [](ResourceHandle resource, uint32_t index) -> GLParamBlock* {
-            return resource == kGlobalParamsResource && index == 0 ? &sRig->mGlobalParams : nullptr;
+            const auto found = sRig->mParamBlocks.find(resource);
+            return found != sRig->mParamBlocks.end() && index == 0 ? found->second.get() : nullptr;
         };
         gpAPIResource = &mResource;
     }
@@ -478,7 +523,6 @@ private:
         API3dObj* object;
         APIResource* resource;
     } mPrevious{};
-    static constexpr ResourceHandle kGlobalParamsResource = 0x7A466A7A;
     GLAPI3dObj m3dObjFamily;
     API3dObj m3dObj{};
     GLAPICamera mCameraFamily;
