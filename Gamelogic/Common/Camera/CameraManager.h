@@ -135,6 +135,7 @@ public:
     GameObjHandle GetLastCamera() const { return mhLastCamera; }
     const CameraManagerRecord& GetRecord() const { return mRecord; }
     uint8_t GetFlags() const { return muiFlags; }
+    float GetBasePlaneTarget() const { return mfBasePlaneTarget; }
     const CameraManagerCameraProperties& GetProperties() const { return mProperties; }
 
 private:
@@ -185,6 +186,7 @@ private:
     void ApplyBanking();
     void FindHolder();
     void ReadParallaxArgs();
+    void UpdateParallax(float dt);
 
     float mfBasePlaneTarget;
     Frame mSavedFrame;

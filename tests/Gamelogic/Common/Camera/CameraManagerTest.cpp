@@ -434,4 +434,43 @@ TEST_F(CameraManagerTest, ManualControlActions)
     EXPECT_EQ(BaseCameraController::smbManualControlActivated, 1);
 }
 
+// The stereo base plane eases toward the closest object at 6 per second,
+// within the minimum and maximum, nearer in player contexts 2 and 3 and
+// never beyond a wall ahead of the holder.
+TEST_F(CameraManagerTest, StereoBasePlaneEasesTowardTheClosestObject)
+{
+    struct Case {
+        const char* name;
+        float closest;
+        uint32_t context;
+        float hitFraction;
+        float target;
+    };
+    const Case cases[] = {
+        {"far object: the maximum", 3.0f, 0, -1.0f, 1.0f},
+        {"object within the range", 0.4f, 0, -1.0f, 0.4f},
+        {"object nearer than the minimum", 0.1f, 0, -1.0f, 0.2f},
+        {"nothing drawn", 0.0f, 0, -1.0f, 0.2f},
+        {"player context 2", 3.0f, 2, -1.0f, 0.2f},
+        {"player context 3", 3.0f, 3, -1.0f, 0.2f},
+        {"wall half way", 3.0f, 0, 0.5f, 0.5f},
+    };
+    GOGameObj* camera = Camera("A", {0, 0, -5});
+    Register(camera, 2, 0);
+    RunFrame(mManager);
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        mfClosestObject = c.closest;
+        PlayerData::smPlayerInfo.muiPlayerContext = c.context;
+        mfRayHitFraction = c.hitFraction;
+        mfParallaxBase = 0.5f;
+        RunFrame(mManager);
+        EXPECT_FLOAT_EQ(Mgr()->GetBasePlaneTarget(), c.target);
+        EXPECT_NEAR(mfParallaxBase, 0.5f + (c.target - 0.5f) * 0.1f, 1e-6f);
+        EXPECT_FLOAT_EQ(mfParallaxLimit, CameraManager::smfParallaxLimit);
+    }
+    EXPECT_FLOAT_EQ(mLastRay.radius, 0.5f);
+    EXPECT_EQ(mLastRay.environmentMask, 3u);
+}
+
 } // namespace

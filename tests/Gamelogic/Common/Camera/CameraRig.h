@@ -26,6 +26,7 @@
 
 #include "../Util/UtilityObjFixture.h"
 #include "Engine/GameLogic/BaseArgs.h"
+#include "Engine/GameLogic/GLAPI3DS.h"
 #include "Engine/GameLogic/GLAPI3dObj.h"
 #include "Engine/GameLogic/GLAPICamera.h"
 #include "Engine/GameLogic/GLAPIEngine.h"
@@ -412,6 +413,11 @@ protected:
     float mafDelta[4] = {kFrameTime, kFrameTime, kFrameTime, kFrameTime};
     std::map<uint32_t, float> mInputs;
     std::vector<uint32_t> mButtonsDown;
+    // The renderer's closest object of the last frame, and the stereo
+    // parallax the manager sets.
+    float mfClosestObject = 0.0f;
+    float mfParallaxLimit = 0.0f;
+    float mfParallaxBase = 0.5f;
     nn::hid::GyroscopeStatus mGyro;
     // Parameter-block resources by name (their handle is the name).
     std::map<uint32_t, std::unique_ptr<GLParamBlock>> mParamBlocks;
@@ -438,7 +444,19 @@ protected:
 private:
     void InstallTables()
     {
-        mPrevious = {gpAPICamera, gpAPIEngine, gpAPIPhysic, gpAPIInput, gpAPI3dObj, gpAPIResource};
+        mPrevious = {gpAPICamera, gpAPIEngine, gpAPIPhysic, gpAPIInput, gpAPI3dObj, gpAPIResource, gpAPI3DS};
+        m3DSFamily.Init();
+        m3DS = *m3DSFamily.GetAPI();
+        m3DS.GetLastFrameClosestObject = [] { return sRig->mfClosestObject; };
+        m3DS.Get3DSParallax = [](float& limit, float& base) {
+            limit = sRig->mfParallaxLimit;
+            base = sRig->mfParallaxBase;
+        };
+        m3DS.Set3DSParallax = [](float limit, float base) {
+            sRig->mfParallaxLimit = limit;
+            sRig->mfParallaxBase = base;
+        };
+        gpAPI3DS = &m3DS;
         m3dObjFamily.Init();
         m3dObj = *m3dObjFamily.GetAPI();
         m3dObj.GetBSphere = [](GameObjHandle handle, GetObjParams*, BUVector3* centre, float* radius) {
@@ -511,6 +529,7 @@ private:
         gpAPIInput = mPrevious.input;
         gpAPI3dObj = mPrevious.object;
         gpAPIResource = mPrevious.resource;
+        gpAPI3DS = mPrevious.stereo;
     }
 
     static inline CameraRig* sRig = nullptr;
@@ -522,6 +541,7 @@ private:
         APIInput* input;
         API3dObj* object;
         APIResource* resource;
+        API3DS* stereo;
     } mPrevious{};
     GLAPI3dObj m3dObjFamily;
     API3dObj m3dObj{};
@@ -533,6 +553,8 @@ private:
     APIPhysic mPhysic{};
     GLAPIInput mInputFamily;
     APIInput mInput{};
+    GLAPI3DS m3DSFamily;
+    API3DS m3DS{};
     GLAPIResource mResourceFamily;
     APIResource mResource{};
     ManagerArgs mManagerArgs{};
