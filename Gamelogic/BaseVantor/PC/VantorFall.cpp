@@ -22,6 +22,7 @@
 #include "Gamelogic/BaseVantor/Misc/ForcedAerialFallZone.h"
 #include "Gamelogic/BaseVantor/PC/Vantor.h"
 #include "Gamelogic/BaseVantor/PC/VantorHurtHelper.h"
+#include "Gamelogic/Common/Camera/ApplyPlayAndMove_MsgData.h"
 #include "Gamelogic/Common/Camera/CameraMsg.h"
 #include "Gamelogic/Common/Helper/AnimCuePlay.h"
 #include "Gamelogic/Common/Util/AnimUtil.h"
@@ -128,12 +129,12 @@ void OfferMoveToCameras(const BXMatrix3& frame, const BXVector3& target)
     gpAPILogic->SendMessage(active, nullptr, CameraMsg::kGetAnchor, &followed);
     if (followed != hero)
         return;
-    VantorHurtHelper::ApplyPlayAndMove_MsgData move{frame, target};
-    gpAPILogic->SendMessage(active, nullptr, VantorHurtHelper::kMsgApplyPlayAndMove, &move);
+    ApplyPlayAndMove_MsgData move{frame, target};
+    gpAPILogic->SendMessage(active, nullptr, CameraMsg::kApplyPlayAndMove, &move);
     GameObjHandle second = kNoGameObjHandle;
     gpAPILogic->SendMessage(manager, nullptr, CameraMsg::kGetTransitionSource, &second);
     if (second != kNoGameObjHandle)
-        gpAPILogic->SendMessage(second, nullptr, VantorHurtHelper::kMsgApplyPlayAndMove, &move);
+        gpAPILogic->SendMessage(second, nullptr, CameraMsg::kApplyPlayAndMove, &move);
 }
 
 } // namespace

@@ -14,6 +14,7 @@
 #include "Gamelogic/Common/Base/ActionContext.h"
 #include "Gamelogic/Common/Base/TriggerDebugInfo.h"
 #include "Gamelogic/Common/Base/TriggerUtil.h"
+#include "Gamelogic/Common/Camera/ApplyPlayAndMove_MsgData.h"
 #include "Gamelogic/Common/Camera/CameraMsg.h"
 #include "Gamelogic/Common/Camera/RegisterCamData.h"
 #include "Gamelogic/Common/Helper/AnimCuePlay.h"
@@ -72,10 +73,10 @@ BXMatrix3 NormalizedRows(const BXMatrix3& ori)
     return rows;
 }
 
-void ApplyToCamera(GameObjHandle camera, VantorHurtHelper::ApplyPlayAndMove_MsgData& move)
+void ApplyToCamera(GameObjHandle camera, ApplyPlayAndMove_MsgData& move)
 {
     if (camera != kNoGameObjHandle)
-        gpAPILogic->SendMessage(camera, nullptr, VantorHurtHelper::kMsgApplyPlayAndMove, &move);
+        gpAPILogic->SendMessage(camera, nullptr, CameraMsg::kApplyPlayAndMove, &move);
 }
 
 } // namespace

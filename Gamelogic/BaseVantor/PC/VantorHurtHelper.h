@@ -18,7 +18,6 @@ struct BaseArgs;
 class VantorHurtHelper {
 public:
     static constexpr uint32_t kHeroMainCue = 0xB37092DC;
-    static constexpr uint32_t kMsgApplyPlayAndMove = 0xBED06077;
     static constexpr uint32_t kNoCamera = 0xFFFFFFFFu;
     // The hero's physics flag held while a hurt or the death runs.
     static constexpr uint32_t kPhysicFlagHurt = 0x100;
@@ -28,12 +27,6 @@ public:
     static constexpr float kOverlayBlend = 0.2f;
     static constexpr uint32_t kOverlayFlags = 1;
     static const BXVector3 skDefaultGravity;
-
-    // Payload of kMsgApplyPlayAndMove: the move's target frame.
-    struct ApplyPlayAndMove_MsgData {
-        BXMatrix3 mOri;
-        BXVector3 mTarget;
-    };
 
     // Plays the overlay on the hero's main tree by play-and-move to the
     // target, after handing the target to the active camera when it tracks

@@ -19,6 +19,7 @@
 #include "Gamelogic/Common/Base/ActionContext.h"
 #include "Gamelogic/Common/Base/TriggerUtil.h"
 #include "Gamelogic/Common/Camera/ActiveCameraChangedData.h"
+#include "Gamelogic/Common/Camera/ApplyPlayAndMove_MsgData.h"
 #include "Gamelogic/Common/Camera/CamPropertySet.h"
 #include "Gamelogic/Common/Camera/CamPropertySetData.h"
 #include "Gamelogic/Common/Camera/CamTransition.h"
@@ -254,6 +255,12 @@ uint32_t BaseCameraController::HandleMessage(uint32_t id, void* data)
     case CameraMsg::kCreateTimeToLive:
         if (data != nullptr)
             CreateTimeToLiveTimer(*static_cast<const float*>(data));
+        return 1;
+    case CameraMsg::kApplyPlayAndMove:
+        if (data != nullptr) {
+            const ApplyPlayAndMove_MsgData move = *static_cast<const ApplyPlayAndMove_MsgData*>(data);
+            HandlePlayAndMove(move.mOri, move.mTarget);
+        }
         return 1;
     case CameraMsg::kSetCameraProperties:
         if (mpManagerRecord != nullptr)
@@ -680,6 +687,33 @@ void BaseCameraController::UpdateAnchorPosOri(float dt)
         mAnchorAxes = axes;
     if (!mbBlendPosition)
         mAnchorPos = position;
+}
+
+// Only an anchor followed as an object (no bone, or its root bone) blends.
+void BaseCameraController::HandlePlayAndMove(const BXMatrix3& ori, const BXVector3& pos)
+{
+    if (mhAnchor == kNoGameObjHandle || (muiAnchorBone != kNoBone && muiAnchorBone != kRootBone))
+        return;
+    if (mfAnchorBlendTimeLeft > 0.0f) {
+        mAnchorBlendStartAxes = mAnchorAxes;
+        mAnchorBlendStartPos = mAnchorPos;
+    } else {
+        BXVector3 right;
+        BXVector3 up;
+        BXVector3 front;
+        GLAPIGameObj::GetPos(mhAnchor, nullptr, &right, &up, &front, nullptr);
+        mAnchorBlendStartAxes = Axes(right, up, front);
+        mAnchorTracker.GetPos(mAnchorBlendStartPos);
+    }
+    bool axesDiffer = false;
+    for (int row = 0; row < 3; ++row)
+        for (int col = 0; col < 3; ++col)
+            axesDiffer = axesDiffer || ori.m[row][col] != mAnchorBlendStartAxes.m[row][col];
+    mbBlendOrientation = axesDiffer ? 1 : 0;
+    mbBlendPosition =
+        pos.x != mAnchorBlendStartPos.x || pos.y != mAnchorBlendStartPos.y || pos.z != mAnchorBlendStartPos.z ? 1 : 0;
+    // A camera blending in or out takes the jump at once.
+    mfAnchorBlendTimeLeft = mbInTransition || mbUpdatingOut ? 0.0f : mfAnchorBlendDuration;
 }
 
 bool BaseCameraController::IsObjectInAnchorBSphere(GameObjHandle object) const

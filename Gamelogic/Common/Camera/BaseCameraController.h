@@ -32,6 +32,7 @@ public:
     // Every camera object is put in this group.
     static constexpr uint32_t kCameraGroupId = 20;
     static constexpr uint32_t kNoBone = 255;
+    static constexpr uint32_t kRootBone = 0;
     static constexpr float kNoImposedBlendTime = -3.4028235e38f;
     static constexpr float kNoLoosenessOverride = 3.4028235e38f;
     static constexpr float kAnchorBlendDuration = 0.3f;
@@ -154,6 +155,9 @@ public:
     virtual void AdjustForCamLoosness(float dt);
     virtual void ResetLoosenessInfo();
     virtual void SetAnchorLoosenessData();
+    // The anchor was placed at a new start frame (axes, position) for a
+    // root-motion animation: the anchor frame blends over to it.
+    virtual void HandlePlayAndMove(const BXMatrix3& ori, const BXVector3& pos);
     // 1 when the action was handled, else 0.
     virtual uint32_t HandleAction(const ActionContext* context);
 

@@ -64,6 +64,7 @@ inline constexpr uint32_t kSetLooseness = 0x611B9527;
 inline constexpr uint32_t kSetTransitionAnchor = 0xD0E1BA37;
 inline constexpr uint32_t kCreateTimeToLive = 0x3B1F7B4A;
 inline constexpr uint32_t kSetCameraProperties = 0xA699A776;
+inline constexpr uint32_t kApplyPlayAndMove = 0xBED06077;
 inline constexpr uint32_t kRestartTimeToLiveOnInput = 0x24A44C8C;
 // The time-to-live timer's firing, reposted by the camera to itself.
 inline constexpr uint32_t kTimeToLiveFired = 0xBA62D7E5;

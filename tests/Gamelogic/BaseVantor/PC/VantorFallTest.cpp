@@ -13,6 +13,7 @@
 #include "Gamelogic/API/LogicModuleEnabled_MsgData.h"
 #include "Gamelogic/BaseVantor/PC/VantorFall.h"
 #include "Gamelogic/BaseVantor/PC/VantorHurtHelper.h"
+#include "Gamelogic/Common/Camera/ApplyPlayAndMove_MsgData.h"
 #include "Gamelogic/Common/Camera/CameraMsg.h"
 #include "Gamelogic/Common/Util/EmotionMatrixDataStandIn.h"
 
@@ -75,7 +76,7 @@ protected:
         PlayerData::smPlayerInfo.mhHero = kHeroHandle;
         PlayerData::smPlayerInfo.mbInCombat = 0;
         mWorld.mPlaying[kMainLayer] = 1;
-        mWorld.mSendSizes[VantorHurtHelper::kMsgApplyPlayAndMove] = sizeof(VantorHurtHelper::ApplyPlayAndMove_MsgData);
+        mWorld.mSendSizes[CameraMsg::kApplyPlayAndMove] = sizeof(ApplyPlayAndMove_MsgData);
         gpAPIAnimation->AnimCuePlayProc = [](GameObjHandle, GetObjParams*, const AnimCueGetParams&,
                                              const AnimCuePlayParams* params, unsigned int) -> unsigned int {
             const auto* record = static_cast<const AnimCueProcTransitionBone*>(params);
@@ -165,11 +166,11 @@ TEST_F(VantorFallHeroTest, FreshFallStartsWhereTheRootBoneStandsAndTellsTheCamer
     EXPECT_TRUE(hand);
     EXPECT_TRUE(rig);
 
-    const auto told = mWorld.Of(VantorHurtHelper::kMsgApplyPlayAndMove);
+    const auto told = mWorld.Of(CameraMsg::kApplyPlayAndMove);
     ASSERT_EQ(told.size(), 2u);
     EXPECT_EQ(told[0].to, kActiveCamera);
     EXPECT_EQ(told[1].to, kSecondCamera);
-    const auto payload = FakeHeroWorld::PayloadAs<VantorHurtHelper::ApplyPlayAndMove_MsgData>(told[0]);
+    const auto payload = FakeHeroWorld::PayloadAs<ApplyPlayAndMove_MsgData>(told[0]);
     EXPECT_FLOAT_EQ(payload.mTarget.z, 3.25f);
 }
 
@@ -180,7 +181,7 @@ TEST_F(VantorFallHeroTest, CameraNotFollowingTheHeroIsNotTold)
     Activate(nullptr);
     FakeHero::Enter(Fall(), VantorFall::kStateFall);
     EXPECT_EQ(smMoves.size(), 1u);
-    EXPECT_TRUE(mWorld.Of(VantorHurtHelper::kMsgApplyPlayAndMove).empty());
+    EXPECT_TRUE(mWorld.Of(CameraMsg::kApplyPlayAndMove).empty());
 }
 
 TEST_F(VantorFallHeroTest, AlignedOnlyOnAFreshFallOrABlendedEntry)

@@ -7,6 +7,7 @@
 #include "Engine/GameObj/GOTimer.h"
 #include "Gamelogic/Common/Base/ActionContext.h"
 #include "Gamelogic/Common/Base/TriggerUtil.h"
+#include "Gamelogic/Common/Camera/ApplyPlayAndMove_MsgData.h"
 #include "Gamelogic/Common/Camera/CamTransition.h"
 #include "Gamelogic/Common/Camera/CameraManagerRecord.h"
 #include "Gamelogic/Common/Camera/RegisterCamData.h"
@@ -563,6 +564,41 @@ TEST_F(BaseCameraControllerTest, RefreshEntersAgainOnlyWhenActiveAtTheManager)
     Send(other, CameraMsg::kRefresh, nullptr);
     EXPECT_FLOAT_EQ(Rig(active)->GetBlendTime(), 1.0f);
     EXPECT_FLOAT_EQ(Rig(other)->GetBlendTime(), 5.0f);
+}
+
+// The hero jumps to a new start frame with the same axes: only the anchor
+// position blends, over 0.3 s; a camera blending in takes the jump at once.
+TEST_F(BaseCameraControllerTest, PlayAndMoveBlendsOnlyWhatChanged)
+{
+    for (const bool inTransition : {false, true}) {
+        SCOPED_TRACE(inTransition ? "in transition" : "active");
+        GLAPIGameObj::SetPos(mHero->GetHandle(), nullptr, nullptr, nullptr, &BXVector3::sZero);
+        GOGameObj* camera = Camera("X", {0, 0, -5});
+        Activate(camera);
+        if (inTransition) {
+            CamTransition t = From({0, 0, -5}, CAMERA_TRANSITION_CUT);
+            Send(camera, CameraMsg::kEnterTransition, &t);
+        }
+        const BXVector3 target(3, 0, 0);
+        ApplyPlayAndMove_MsgData move{BXMatrix3::sIdentity, target};
+        Send(camera, CameraMsg::kApplyPlayAndMove, &move);
+        GLAPIGameObj::SetPos(mHero->GetHandle(), nullptr, nullptr, nullptr, &target);
+        float dt = 0.1f;
+        Send(camera, CameraMsg::kUpdateActive, &dt);
+        float frame[15] = {};
+        Send(camera, CameraMsg::kGetAnchorPosOri, frame);
+        // Anchor position plus the point-of-interest offset (0, 1, 0).
+        EXPECT_NEAR(frame[12], inTransition ? 3.0f : 1.0f, 1e-5f);
+        EXPECT_NEAR(frame[13], 1.0f, 1e-5f);
+        EXPECT_FLOAT_EQ(frame[0], 1.0f) << "axes unchanged";
+        EXPECT_FLOAT_EQ(frame[10], 1.0f);
+        Send(camera, CameraMsg::kUpdateActive, &dt);
+        Send(camera, CameraMsg::kGetAnchorPosOri, frame);
+        EXPECT_NEAR(frame[12], inTransition ? 3.0f : 2.0f, 1e-5f);
+        Send(camera, CameraMsg::kUpdateActive, &dt);
+        Send(camera, CameraMsg::kGetAnchorPosOri, frame);
+        EXPECT_NEAR(frame[12], 3.0f, 1e-5f);
+    }
 }
 
 } // namespace
