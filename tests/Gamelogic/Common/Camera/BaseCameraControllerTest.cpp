@@ -601,4 +601,34 @@ TEST_F(BaseCameraControllerTest, PlayAndMoveBlendsOnlyWhatChanged)
     }
 }
 
+// Looseness: a lag direction along +x lets the anchor trail behind a hero
+// running toward +x (within the maximum lag); the opposite direction keeps
+// it on the hero.
+TEST_F(BaseCameraControllerTest, AnchorLagsBehindTheHerosMotion)
+{
+    for (const float direction : {1.0f, -1.0f}) {
+        SCOPED_TRACE(direction);
+        GLAPIGameObj::SetPos(mHero->GetHandle(), nullptr, nullptr, nullptr, &BXVector3::sZero);
+        mEditArgs = [direction](CameraArgs& args) {
+            args.mafLag[0] = direction; // lag direction x
+            args.mafLag[3] = 1.0f;      // maximum lag along x
+            args.mafReturnRate[0] = 0.1f;
+        };
+        GOGameObj* camera = Camera("X", {0, 0, -5});
+        Activate(camera);
+        float dt = 0.1f;
+        const BXVector3 hero(0.5f, 0, 0);
+        GLAPIGameObj::SetPos(mHero->GetHandle(), nullptr, nullptr, nullptr, &hero);
+        Send(camera, CameraMsg::kUpdateActive, &dt);
+        float frame[15] = {};
+        Send(camera, CameraMsg::kGetAnchorPosOri, frame);
+        if (direction > 0.0f) {
+            EXPECT_LT(frame[12], 0.5f - 1e-3f) << "trails behind";
+            EXPECT_GE(frame[12], -0.5f) << "within the maximum lag";
+        } else {
+            EXPECT_NEAR(frame[12], 0.5f, 1e-5f);
+        }
+    }
+}
+
 } // namespace
