@@ -511,6 +511,9 @@ private:
         mResourceFamily.Init();
         mResource = *mResourceFamily.GetAPI();
         mResource.FindResourceFromCRC = [](CMResourceTypes_e type, uint32_t crc) -> ResourceHandle {
+            // Animations are their own name.
+            if (type == CM_RESOURCE_ANIMATION_CUE)
+                return crc;
             const bool found = type == CM_RESOURCE_PARAM_BLOCK && sRig->mParamBlocks.count(crc) != 0;
             return found ? crc : kNoResourceHandle;
         };
