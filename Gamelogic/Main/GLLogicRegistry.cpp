@@ -87,7 +87,7 @@ struct RegistryEntry {
     CLASS(FileManager)                                                                                                 \
     CLASS(HUDSettingsAudio_Mid)                                                                                        \
     CLASS(HUDSaving)                                                                                                   \
-    CLASS(CameraHolder)                                                                                                \
+    BUILT(CameraHolder)                                                                                                \
     BUILT(CameraManager)                                                                                               \
     BUILT(StressTester)                                                                                                \
     CLASS(SubtitleManager)                                                                                             \

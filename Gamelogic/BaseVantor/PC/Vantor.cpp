@@ -21,6 +21,8 @@
 #include "Gamelogic/API/BaseObjectStateInfo.h"
 #include "Gamelogic/API/LogicModuleDisabled_MsgData.h"
 #include "Gamelogic/BaseVantor/PC/VantorServicesStandIn.h"
+#include "Gamelogic/Common/Camera/CameraEnums.h"
+#include "Gamelogic/Common/Camera/CameraMsg.h"
 #include "Gamelogic/Common/Util/PhysicUtil.h"
 #include "Gamelogic/Common/Util/PlayerData.h"
 #include "Gamelogic/Main/GLInstanciate.h"
@@ -40,8 +42,6 @@ constexpr uint32_t kInitResourceReceiver = 0x9D345E11;
 constexpr uint32_t kMsgInitResource = 0xC29F0FA6;
 constexpr uint32_t kMsgCombatTableHero = 0xF09BA544;
 constexpr uint32_t kMsgActivate = 0x705598E1;
-constexpr uint32_t kMsgCameraManagerHeroGone = 0x9BD94C84;
-constexpr uint32_t kMsgCameraManagerTeleport = 0x4541CDD2;
 constexpr uint32_t kMainColPrimName = 0x7E678633;
 constexpr uint32_t kShadowTextureName = 0x4650F9A1;
 constexpr float kfShadowTextureFloat = 1.25f;
@@ -68,7 +68,6 @@ constexpr float kfGravityY = -30.0f;
 constexpr uint32_t kLogicInputMoveX = 51;
 constexpr uint32_t kLogicInputMoveY = 52;
 constexpr uint32_t kLogicInputMask = 128;
-constexpr uint32_t kCameraTransition = 3;
 constexpr float kfStatsPeriod = 0.5f;
 constexpr float kfStatsBoneDistance = 1.0f;
 constexpr uint32_t kPauseStateFlags = 0x141880;
@@ -292,8 +291,7 @@ void Vantor::InitBoneIndex()
     for (uint32_t i = 0; i < kBoneCount; ++i)
         mauiBones[i] =
             gpAPI3dObj != nullptr ? gpAPI3dObj->FindBoneIndexFromCRC(kSelf, nullptr, kBoneNames[i]) : kNoIndex;
-    PlayerData::smPlayerInfo.mauiBoneIndices[kPlayerBoneInit] =
-        static_cast<uint8_t>(mauiBones[kBoneForPlayerInit]);
+    PlayerData::smPlayerInfo.mauiBoneIndices[kPlayerBoneInit] = static_cast<uint8_t>(mauiBones[kBoneForPlayerInit]);
 }
 
 void Vantor::InitPhysicModule()
@@ -431,7 +429,7 @@ void Vantor::Deactivate()
 {
     const GameObjHandle cameraManager = PlayerData::smPlayerInfo.mhCameraManager;
     if (gpAPILogic != nullptr && cameraManager != kNoGameObjHandle)
-        gpAPILogic->PostMessage(cameraManager, nullptr, kMsgCameraManagerHeroGone, nullptr, 0,
+        gpAPILogic->PostMessage(cameraManager, nullptr, CameraMsg::kUnregisterAll, nullptr, 0,
                                 ENGINE_STATE_CURRENT_PHASE);
     VantorServicesStandIn::UnregisterDynamicObstacle(mHandle);
     GLAPIGameObj::SetGroupId(mHandle, nullptr, kInactiveGroupId);
@@ -555,7 +553,7 @@ void Vantor::Teleport(const BXVector3& pos, const BXMatrix3* ori, Enums::HeroSpa
     WriteHeroPos(target, ori != nullptr ? *ori : OrientationOf(kSelf));
     const GameObjHandle cameraManager = PlayerData::smPlayerInfo.mhCameraManager;
     if (gpAPILogic != nullptr && cameraManager != kNoGameObjHandle)
-        gpAPILogic->PostMessage(cameraManager, nullptr, kMsgCameraManagerTeleport, nullptr, 0,
+        gpAPILogic->PostMessage(cameraManager, nullptr, CameraMsg::kRequestRecentre, nullptr, 0,
                                 ENGINE_STATE_CURRENT_PHASE);
 }
 
@@ -606,8 +604,7 @@ void Vantor::StartSmoothPause(uint32_t maskBits)
     }
     if ((main->GetStateFlag() & kPauseStateFlags) != 0)
         return;
-    const uint32_t envMask =
-        PlayerData::smPlayerInfo.muiPlayerContext == 0 ? kPauseEnvMaskContext0 : kPauseEnvMask;
+    const uint32_t envMask = PlayerData::smPlayerInfo.muiPlayerContext == 0 ? kPauseEnvMaskContext0 : kPauseEnvMask;
     PSRayIntersectionOut hit;
     const bool cast =
         gpAPIPhysic != nullptr && PhysicUtil::Raycast(PositionOf(kSelf), BXVector3(0.0f, -kfPauseRayLength, 0.0f),
@@ -697,7 +694,7 @@ uint32_t Vantor::RegisterCamera(VNCameraType_e type)
     const uint32_t handle = GetCameraHandle(type);
     if (handle != kNoGameObjHandle)
         VantorServicesStandIn::RegisterCamera(handle, maCameras[index].muiPriority, maCameras[index].muiLayer,
-                                              kCameraTransition);
+                                              CAMERA_TRANSITION_NEGOTIATE);
     return handle;
 }
 

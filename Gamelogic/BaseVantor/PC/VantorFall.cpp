@@ -22,6 +22,8 @@
 #include "Gamelogic/BaseVantor/Misc/ForcedAerialFallZone.h"
 #include "Gamelogic/BaseVantor/PC/Vantor.h"
 #include "Gamelogic/BaseVantor/PC/VantorHurtHelper.h"
+#include "Gamelogic/Common/Camera/ApplyPlayAndMove_MsgData.h"
+#include "Gamelogic/Common/Camera/CameraMsg.h"
 #include "Gamelogic/Common/Helper/AnimCuePlay.h"
 #include "Gamelogic/Common/Util/AnimUtil.h"
 #include "Gamelogic/Common/Util/EmotionMatrixDataStandIn.h"
@@ -120,19 +122,19 @@ void OfferMoveToCameras(const BXMatrix3& frame, const BXVector3& target)
         return;
     const GameObjHandle manager = PlayerData::smPlayerInfo.mhCameraManager;
     GameObjHandle active = kNoGameObjHandle;
-    gpAPILogic->SendMessage(manager, nullptr, VantorHurtHelper::kMsgGetActiveCamHandle, &active);
+    gpAPILogic->SendMessage(manager, nullptr, CameraMsg::kGetActiveCamHandle, &active);
     if (active == kNoGameObjHandle)
         return;
     GameObjHandle followed = kNoGameObjHandle;
-    gpAPILogic->SendMessage(active, nullptr, VantorHurtHelper::kMsgGetTrackedTree, &followed);
+    gpAPILogic->SendMessage(active, nullptr, CameraMsg::kGetAnchor, &followed);
     if (followed != hero)
         return;
-    VantorHurtHelper::ApplyPlayAndMove_MsgData move{frame, target};
-    gpAPILogic->SendMessage(active, nullptr, VantorHurtHelper::kMsgApplyPlayAndMove, &move);
+    ApplyPlayAndMove_MsgData move{frame, target};
+    gpAPILogic->SendMessage(active, nullptr, CameraMsg::kApplyPlayAndMove, &move);
     GameObjHandle second = kNoGameObjHandle;
-    gpAPILogic->SendMessage(manager, nullptr, VantorHurtHelper::kMsgGetSecondCamera, &second);
+    gpAPILogic->SendMessage(manager, nullptr, CameraMsg::kGetTransitionSource, &second);
     if (second != kNoGameObjHandle)
-        gpAPILogic->SendMessage(second, nullptr, VantorHurtHelper::kMsgApplyPlayAndMove, &move);
+        gpAPILogic->SendMessage(second, nullptr, CameraMsg::kApplyPlayAndMove, &move);
 }
 
 } // namespace
@@ -235,8 +237,7 @@ bool VantorFall::CheckFall(float)
     if (!ShouldFall())
         return false;
     Vantor* hero = GetVantor();
-    if (PlayerData::smPlayerInfo.muiPlayerContext == kuiZonePlayerContext &&
-        ForcedAerialFallZone::IsInZone(nullptr)) {
+    if (PlayerData::smPlayerInfo.muiPlayerContext == kuiZonePlayerContext && ForcedAerialFallZone::IsInZone(nullptr)) {
         hero->SafeSetNextMainModule(&hero->GetAerialFall());
         return true;
     }

@@ -14,6 +14,9 @@
 #include "Gamelogic/Common/Base/ActionContext.h"
 #include "Gamelogic/Common/Base/TriggerDebugInfo.h"
 #include "Gamelogic/Common/Base/TriggerUtil.h"
+#include "Gamelogic/Common/Camera/ApplyPlayAndMove_MsgData.h"
+#include "Gamelogic/Common/Camera/CameraMsg.h"
+#include "Gamelogic/Common/Camera/RegisterCamData.h"
 #include "Gamelogic/Common/Helper/AnimCuePlay.h"
 #include "Gamelogic/Common/Util/AnimEventFXUtilStandIn.h"
 #include "Gamelogic/Common/Util/AudioUtilStandIn.h"
@@ -70,10 +73,10 @@ BXMatrix3 NormalizedRows(const BXMatrix3& ori)
     return rows;
 }
 
-void ApplyToCamera(GameObjHandle camera, VantorHurtHelper::ApplyPlayAndMove_MsgData& move)
+void ApplyToCamera(GameObjHandle camera, ApplyPlayAndMove_MsgData& move)
 {
     if (camera != kNoGameObjHandle)
-        gpAPILogic->SendMessage(camera, nullptr, VantorHurtHelper::kMsgApplyPlayAndMove, &move);
+        gpAPILogic->SendMessage(camera, nullptr, CameraMsg::kApplyPlayAndMove, &move);
 }
 
 } // namespace
@@ -85,15 +88,16 @@ void VantorHurtHelper::PlayAndMove(Vantor& hero, ResourceHandle overlay, uint8_t
 {
     AnimTreeHelper& tree = hero.GetAnimTree();
     GameObjHandle active = kNoGameObjHandle;
-    gpAPILogic->SendMessage(PlayerData::smPlayerInfo.mhCameraManager, nullptr, kMsgGetActiveCamHandle, &active);
+    gpAPILogic->SendMessage(PlayerData::smPlayerInfo.mhCameraManager, nullptr, CameraMsg::kGetActiveCamHandle, &active);
     uint32_t tracked = AnimTreeHelper::kNoId;
     if (active != kNoGameObjHandle)
-        gpAPILogic->SendMessage(active, nullptr, kMsgGetTrackedTree, &tracked);
+        gpAPILogic->SendMessage(active, nullptr, CameraMsg::kGetAnchor, &tracked);
     if (active != kNoGameObjHandle && tracked == tree.GetTree()) {
         ApplyPlayAndMove_MsgData move{NormalizedRows(ori), target};
         ApplyToCamera(active, move);
         GameObjHandle second = kNoGameObjHandle;
-        gpAPILogic->SendMessage(PlayerData::smPlayerInfo.mhCameraManager, nullptr, kMsgGetSecondCamera, &second);
+        gpAPILogic->SendMessage(PlayerData::smPlayerInfo.mhCameraManager, nullptr, CameraMsg::kGetTransitionSource,
+                                &second);
         ApplyToCamera(second, move);
     }
     const AnimCuePlay params(overlay, kOverlayFlags, transition, kOverlayBlend, 0.0f, kOverlaySpeed);
@@ -105,19 +109,19 @@ uint32_t VantorHurtHelper::RegisterCamera(GameObjHandle camera, uint32_t priorit
     if (camera == kNoGameObjHandle)
         return kNoCamera;
     uint8_t allowed = 0;
-    gpAPILogic->SendMessage(camera, nullptr, kMsgCameraCanRegister, &allowed);
+    gpAPILogic->SendMessage(camera, nullptr, CameraMsg::kMayRegister, &allowed);
     if (allowed == 0)
         return kNoCamera;
-    CameraRequest_MsgData request{priority, 0, camera, kCameraRequestKind};
-    gpAPILogic->PostMessage(PlayerData::smPlayerInfo.mhCameraManager, nullptr, kMsgCameraRegister, &request,
+    RegisterCamData request{priority, 0, camera, CAMERA_TRANSITION_NEGOTIATE};
+    gpAPILogic->PostMessage(PlayerData::smPlayerInfo.mhCameraManager, nullptr, CameraMsg::kRegister, &request,
                             sizeof(request), ENGINE_STATE_CURRENT_PHASE);
     return camera;
 }
 
 void VantorHurtHelper::UnregisterCamera(uint32_t camera)
 {
-    CameraRequest_MsgData request{kCameraReleasePriority, kCameraReleaseLayer, camera, kCameraRequestKind};
-    gpAPILogic->PostMessage(PlayerData::smPlayerInfo.mhCameraManager, nullptr, kMsgCameraUnregister, &request,
+    RegisterCamData request{Enums::CAMERA_PRIORITY_ANY, Enums::CAMERA_LAYER_ANY, camera, CAMERA_TRANSITION_NEGOTIATE};
+    gpAPILogic->PostMessage(PlayerData::smPlayerInfo.mhCameraManager, nullptr, CameraMsg::kUnregister, &request,
                             sizeof(request), ENGINE_STATE_CURRENT_PHASE);
 }
 

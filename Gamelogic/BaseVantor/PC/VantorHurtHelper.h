@@ -18,16 +18,6 @@ struct BaseArgs;
 class VantorHurtHelper {
 public:
     static constexpr uint32_t kHeroMainCue = 0xB37092DC;
-    static constexpr uint32_t kMsgGetActiveCamHandle = 0xBCCF6E9C;
-    static constexpr uint32_t kMsgGetTrackedTree = 0xDFFF6CB4;
-    static constexpr uint32_t kMsgApplyPlayAndMove = 0xBED06077;
-    static constexpr uint32_t kMsgGetSecondCamera = 0x2B613E67;
-    static constexpr uint32_t kMsgCameraCanRegister = 0xC0724323;
-    static constexpr uint32_t kMsgCameraRegister = 0x1029BC5E;
-    static constexpr uint32_t kMsgCameraUnregister = 0x43F8A0B6;
-    static constexpr uint32_t kCameraReleasePriority = 14;
-    static constexpr uint32_t kCameraReleaseLayer = 3;
-    static constexpr uint8_t kCameraRequestKind = 3;
     static constexpr uint32_t kNoCamera = 0xFFFFFFFFu;
     // The hero's physics flag held while a hurt or the death runs.
     static constexpr uint32_t kPhysicFlagHurt = 0x100;
@@ -37,19 +27,6 @@ public:
     static constexpr float kOverlayBlend = 0.2f;
     static constexpr uint32_t kOverlayFlags = 1;
     static const BXVector3 skDefaultGravity;
-
-    // Payload of kMsgApplyPlayAndMove: the move's target frame.
-    struct ApplyPlayAndMove_MsgData {
-        BXMatrix3 mOri;
-        BXVector3 mTarget;
-    };
-    // Payload of kMsgCameraRegister and kMsgCameraUnregister.
-    struct CameraRequest_MsgData {
-        uint32_t muiPriority;
-        uint32_t muiLayer;
-        uint32_t muiCamera;
-        uint8_t mucKind;
-    };
 
     // Plays the overlay on the hero's main tree by play-and-move to the
     // target, after handing the target to the active camera when it tracks

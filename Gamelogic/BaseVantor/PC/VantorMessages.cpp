@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <cstring>
 
+#include "Engine/Animation/AnimType/ANCamera.h"
 #include "Engine/Animation/Jobs/ANJobsKF.h"
 #include "Engine/GameLogic/BaseArgs.h"
 #include "Engine/GameLogic/GLAPIGameObj.h"
@@ -19,7 +20,11 @@
 #include "Gamelogic/Common/Base/ActionContext.h"
 #include "Gamelogic/Common/Base/TriggerDebugInfo.h"
 #include "Gamelogic/Common/Base/TriggerUtil.h"
+#include "Gamelogic/Common/Camera/CameraManager.h"
+#include "Gamelogic/Common/Camera/CameraMsg.h"
+#include "Gamelogic/Common/Camera/RegisterCamData.h"
 #include "Gamelogic/Common/Util/PlayerData.h"
+#include "Gamelogic/Common/Util/SmoothPause_MsgData.h"
 
 namespace {
 
@@ -36,7 +41,6 @@ constexpr uint32_t kMsgPhysicUpdate = 101;
 constexpr uint32_t kMsgPhysicPost = 102;
 constexpr uint32_t kMsgFellOut = 103;
 constexpr uint32_t kMsgPhysicFinal = 109;
-constexpr uint32_t kMsgCameraAnimUpdate = 136;
 constexpr uint32_t kEventMotionTrail = 0x2970B99A;
 constexpr uint32_t kMsgFellOutNotice = 0x3F9A75C2;
 
@@ -53,7 +57,6 @@ constexpr uint32_t kMsgSetAllowedGroup = 0x69E40CA0;
 constexpr uint32_t kMsgAllowAllModuleTransitions = 0x01FA6F24;
 constexpr uint32_t kMsgActivate = 0x705598E1;
 constexpr uint32_t kMsgRespawn = 0xD7CB4675;
-constexpr uint32_t kMsgSmoothPause = 0xC27478AB;
 constexpr uint32_t kMsgIsSmoothPaused = 0x13B488BA;
 constexpr uint32_t kMsgEnableControls = 0x5C49FCF4;
 constexpr uint32_t kMsgReloadHandles = 0xF52E8358;
@@ -77,11 +80,6 @@ constexpr uint32_t kMsgClearCameraOverride = 0xEDF5CDB4;
 constexpr uint32_t kMsgUnregisterCameraSlot = 0x92D24996;
 constexpr uint32_t kMsgHideGhosts = 0x05C1F604;
 constexpr uint32_t kMsgShowGhosts = 0x8DC39EF4;
-constexpr uint32_t kMsgCameraProbe = 0x0556053B;
-constexpr uint32_t kMsgCameraUnregister = 0x43F8A0B6;
-constexpr uint32_t kCameraWildPriority = 14;
-constexpr uint32_t kCameraWildLayer = 3;
-constexpr uint8_t kCameraTransition = 3;
 constexpr uint32_t kMessageGhostLayer = 5;
 
 // Queries of primitive and bones.
@@ -140,21 +138,9 @@ constexpr uint32_t kMsgBackpackDropped = 0x137D770B;
 constexpr uint32_t kActionParamOffset = 12;
 constexpr GameObjectTypes_e k3dObjectType = GAMEOBJ_3DOBJ;
 
-struct SmoothPause_MsgData {
-    uint8_t mbOn;
-    uint32_t muiMaskBits;
-};
-
 struct CameraOverride_MsgData {
     uint8_t muiType;
     uint32_t mhCamera;
-};
-
-struct CameraRegister_MsgData {
-    uint32_t muiPriority;
-    uint32_t muiLayer;
-    uint32_t mhCamera;
-    uint8_t muiTransition;
 };
 
 struct Teleport_MsgData {
@@ -204,7 +190,7 @@ BaseModule* ModuleOf(const void* data)
     return module;
 }
 
-void PostToCameraManager(uint32_t id, const CameraRegister_MsgData& record)
+void PostToCameraManager(uint32_t id, const RegisterCamData& record)
 {
     const GameObjHandle manager = PlayerData::smPlayerInfo.mhCameraManager;
     if (gpAPILogic != nullptr && manager != kNoGameObjHandle)
@@ -284,8 +270,9 @@ uint32_t Vantor::HandlePhysicMessage(uint32_t id, void* data, bool& handled)
         if (gpAPILogic != nullptr)
             gpAPILogic->SendMessage(kSelf, nullptr, kMsgFellOutNotice, nullptr);
         return kHandled;
-    case kMsgCameraAnimUpdate:
-        VantorServicesStandIn::HandleCameraAnimUpdate(data);
+    case ANCamera::kMsgCameraAnimUpdate:
+        if (data != nullptr)
+            CameraManager::HandleCameraAnimUpdate(*static_cast<const CameraAnimUpdate_MsgData*>(data));
         return kHandled;
     default:
         handled = false;
@@ -453,9 +440,9 @@ bool Vantor::IsCameraRegistered(uint32_t camera) const
     const GameObjHandle manager = PlayerData::smPlayerInfo.mhCameraManager;
     if (gpAPILogic == nullptr || manager == kNoGameObjHandle || camera == kNoGameObjHandle)
         return false;
-    CameraRegister_MsgData probe{kCameraWildPriority, kCameraWildLayer, camera, kCameraTransition};
-    gpAPILogic->SendMessage(manager, nullptr, kMsgCameraProbe, &probe);
-    return probe.muiPriority != kCameraWildPriority && probe.muiLayer != kCameraWildLayer;
+    RegisterCamData probe{Enums::CAMERA_PRIORITY_ANY, Enums::CAMERA_LAYER_ANY, camera, CAMERA_TRANSITION_NEGOTIATE};
+    gpAPILogic->SendMessage(manager, nullptr, CameraMsg::kGetCameraSlot, &probe);
+    return probe.muiPriority != Enums::CAMERA_PRIORITY_ANY && probe.muiLayer != Enums::CAMERA_LAYER_ANY;
 }
 
 uint32_t Vantor::HandleCameraMessage(uint32_t id, void* data, bool& handled)
@@ -491,8 +478,8 @@ uint32_t Vantor::HandleCameraMessage(uint32_t id, void* data, bool& handled)
         const bool wasRegistered = IsCameraRegistered(previous);
         mauiCameraOverrides[type] = kNoGameObjHandle;
         if (wasRegistered) {
-            PostToCameraManager(kMsgCameraUnregister,
-                                {kCameraWildPriority, kCameraWildLayer, previous, kCameraTransition});
+            PostToCameraManager(CameraMsg::kUnregister, {Enums::CAMERA_PRIORITY_ANY, Enums::CAMERA_LAYER_ANY, previous,
+                                                         CAMERA_TRANSITION_NEGOTIATE});
             RegisterCamera(static_cast<VNCameraType_e>(type));
         }
         return kHandled;
@@ -500,7 +487,8 @@ uint32_t Vantor::HandleCameraMessage(uint32_t id, void* data, bool& handled)
     case kMsgUnregisterCameraSlot: {
         uint32_t words[2] = {};
         std::memcpy(words, data, sizeof(words));
-        PostToCameraManager(kMsgCameraUnregister, {words[0], words[1], kNoGameObjHandle, kCameraTransition});
+        PostToCameraManager(CameraMsg::kUnregister,
+                            {words[0], words[1], kNoGameObjHandle, CAMERA_TRANSITION_NEGOTIATE});
         return kHandled;
     }
     case kMsgHideGhosts:

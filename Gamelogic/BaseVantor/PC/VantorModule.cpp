@@ -26,6 +26,7 @@
 #include "Gamelogic/BaseVantor/PC/StopWebRopeArgs.h"
 #include "Gamelogic/BaseVantor/PC/Vantor.h"
 #include "Gamelogic/BaseVantor/PC/WebRopeStandIn.h"
+#include "Gamelogic/Common/Camera/CameraMsg.h"
 #include "Gamelogic/Common/Util/PhysicUtil.h"
 #include "Gamelogic/Common/Util/PlayerData.h"
 #include "Gamelogic/Main/Math/MathConstants.h"
@@ -38,7 +39,6 @@ constexpr uint32_t kMsgAnimEnd = 0;
 constexpr uint32_t kMsgAnimEvent = 6;
 constexpr uint32_t kMsgDamper = 105;
 constexpr uint32_t kMsgDisabled = 129;
-constexpr uint32_t kMsgGetActiveCamHandle = 0xBCCF6E9C;
 constexpr uint32_t kMsgOfferInputRef = 0xAD461DDA;
 constexpr uint32_t kTurnRateWord = 3;
 constexpr uint32_t kSpeedScaleWord = 4;
@@ -323,7 +323,7 @@ void VantorModule::OfferReferenceToCamera(BXMatrix3& reference)
     if (gpAPILogic == nullptr || manager == kNoGameObjHandle)
         return;
     uint32_t camera = kNoCamera;
-    gpAPILogic->SendMessage(manager, nullptr, kMsgGetActiveCamHandle, &camera);
+    gpAPILogic->SendMessage(manager, nullptr, CameraMsg::kGetActiveCamHandle, &camera);
     if (camera != kNoCamera)
         gpAPILogic->SendMessage(camera, nullptr, kMsgOfferInputRef, &reference);
 }

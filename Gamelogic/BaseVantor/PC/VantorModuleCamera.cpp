@@ -3,6 +3,7 @@
 #include "Engine/GameLogic/GLAPILogic.h"
 #include "Gamelogic/BaseVantor/PC/Vantor.h"
 #include "Gamelogic/BaseVantor/PC/VantorHurtHelper.h"
+#include "Gamelogic/Common/Camera/CameraMsg.h"
 #include "Gamelogic/Common/Util/PlayerData.h"
 
 GameObjHandle VantorModuleCamera::Take(Vantor& hero, uint32_t type)
@@ -12,7 +13,7 @@ GameObjHandle VantorModuleCamera::Take(Vantor& hero, uint32_t type)
     if (camera == kNoGameObjHandle || gpAPILogic == nullptr)
         return camera;
     uint8_t allowed = 0;
-    gpAPILogic->SendMessage(camera, nullptr, kMsgCameraCanRegister, &allowed);
+    gpAPILogic->SendMessage(camera, nullptr, CameraMsg::kMayRegister, &allowed);
     if (allowed != 0)
         hero.RegisterCamera(cameraType);
     uint8_t land = 0;

@@ -13,8 +13,6 @@ class Vantor;
 
 class VantorModuleCamera {
 public:
-    // Byte answer, preset 0: the camera may be registered.
-    static constexpr uint32_t kMsgCameraCanRegister = 0xC0724323;
     // Byte: 0 when a module takes the camera.
     static constexpr uint32_t kMsgCameraLand = 0x9E95386C;
     // Two play records for the camera rig.

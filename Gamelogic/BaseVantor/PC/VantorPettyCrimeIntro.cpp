@@ -15,6 +15,7 @@
 #include "Engine/Physic/PSRayIntersectionOut.h"
 #include "Gamelogic/BaseVantor/PC/Vantor.h"
 #include "Gamelogic/BaseVantor/PC/VantorHurtHelper.h"
+#include "Gamelogic/Common/Camera/CameraMsg.h"
 #include "Gamelogic/Common/Helper/HeightMapHelper.h"
 #include "Gamelogic/Common/Util/GOUtil.h"
 #include "Gamelogic/Common/Util/PlayerData.h"
@@ -326,8 +327,8 @@ void VantorPettyCrimeIntro::CreateCameraSpline()
         return;
     GameObjHandle active = kNoGameObjHandle;
     if (gpAPILogic != nullptr)
-        gpAPILogic->SendMessage(PlayerData::smPlayerInfo.mhCameraManager, nullptr,
-                                VantorHurtHelper::kMsgGetActiveCamHandle, &active);
+        gpAPILogic->SendMessage(PlayerData::smPlayerInfo.mhCameraManager, nullptr, CameraMsg::kGetActiveCamHandle,
+                                &active);
     const BXVector3 start = active != kNoGameObjHandle ? PositionOf(active) : GetHeroPosition();
     const BXVector3 perch = PositionOf(mhPerch);
     const BXVector3 away = MathUtil::Flat(perch - mCrimePos);

@@ -72,11 +72,6 @@ void VantorServicesStandIn::RegisterCamera(uint32_t camera, uint32_t priority, u
     ++smuiRegisterCount;
 }
 
-void VantorServicesStandIn::HandleCameraAnimUpdate(void*)
-{
-    ++smuiCameraAnimUpdates;
-}
-
 void VantorServicesStandIn::DisplayContextualGhosts(uint32_t layer, bool shown)
 {
     if (layer < kGhostLayerCount)
@@ -97,5 +92,4 @@ void VantorServicesStandIn::Reset()
     smuiRegisteredPriority = 0;
     smuiRegisteredLayer = 0;
     smuiRegisterCount = 0;
-    smuiCameraAnimUpdates = 0;
 }

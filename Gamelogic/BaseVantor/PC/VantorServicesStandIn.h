@@ -29,7 +29,6 @@ public:
 
     // The camera manager's registration: the last camera registered.
     static void RegisterCamera(uint32_t camera, uint32_t priority, uint32_t layer, uint32_t transition);
-    static void HandleCameraAnimUpdate(void* data);
 
     static void DisplayContextualGhosts(uint32_t layer, bool shown);
 
@@ -50,5 +49,4 @@ public:
     static inline uint32_t smuiRegisteredPriority = 0;
     static inline uint32_t smuiRegisteredLayer = 0;
     static inline uint32_t smuiRegisterCount = 0;
-    static inline uint32_t smuiCameraAnimUpdates = 0;
 };

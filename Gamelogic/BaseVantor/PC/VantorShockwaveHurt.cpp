@@ -16,6 +16,7 @@
 #include "Gamelogic/BaseVantor/PC/Vantor.h"
 #include "Gamelogic/BaseVantor/PC/VantorDeath.h"
 #include "Gamelogic/BaseVantor/PC/VantorHurtHelper.h"
+#include "Gamelogic/Common/Camera/CameraMsg.h"
 #include "Gamelogic/Common/Helper/HeightMapHelper.h"
 #include "Gamelogic/Common/Util/GOUtil.h"
 #include "Gamelogic/Common/Util/HealthManagerStandIn.h"
@@ -436,8 +437,7 @@ void VantorShockwaveHurt::UpdateThrow(float dt, uint32_t arrival)
 {
     mfElapsed += dt;
     GameObjHandle active = kNoGameObjHandle;
-    gpAPILogic->SendMessage(PlayerData::smPlayerInfo.mhCameraManager, nullptr,
-                            VantorHurtHelper::kMsgGetActiveCamHandle, &active);
+    gpAPILogic->SendMessage(PlayerData::smPlayerInfo.mhCameraManager, nullptr, CameraMsg::kGetActiveCamHandle, &active);
     CameraPanToPoint_MsgData pan{mData.mOrigin, kPanAngle, 0.0f, 0.0f, kPanNoValue, 0.0f};
     if (active != kNoGameObjHandle)
         gpAPILogic->SendMessage(active, nullptr, kMsgCameraPanToPoint, &pan);

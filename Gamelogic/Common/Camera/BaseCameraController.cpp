@@ -10,10 +10,18 @@
 #include "Engine/GameLogic/GLAPIInput.h"
 #include "Engine/GameLogic/GLAPILogic.h"
 #include "Engine/GameLogic/GLAPIPhysic.h"
+#include "Engine/GameLogic/GLAPIResource.h"
+#include "Engine/GameLogic/GLParamBlock.h"
 #include "Engine/GameObj/GOGameObjMgrBC.h"
+#include "Engine/GameObj/GOTimer.h"
 #include "Engine/Physic/PSRayIntersectionIn.h"
 #include "Engine/Physic/PSRayIntersectionOut.h"
+#include "Gamelogic/Common/Base/ActionContext.h"
+#include "Gamelogic/Common/Base/TriggerUtil.h"
 #include "Gamelogic/Common/Camera/ActiveCameraChangedData.h"
+#include "Gamelogic/Common/Camera/ApplyPlayAndMove_MsgData.h"
+#include "Gamelogic/Common/Camera/CamPropertySet.h"
+#include "Gamelogic/Common/Camera/CamPropertySetData.h"
 #include "Gamelogic/Common/Camera/CamTransition.h"
 #include "Gamelogic/Common/Camera/CameraManager.h"
 #include "Gamelogic/Common/Camera/CameraManagerRecord.h"
@@ -22,6 +30,7 @@
 #include "Gamelogic/Common/Helper/PositionOffsetType.h"
 #include "Gamelogic/Common/Util/GameManagerStandIn.h"
 #include "Gamelogic/Common/Util/PlayerData.h"
+#include "Gamelogic/Common/Util/SmoothPause_MsgData.h"
 #include "Gamelogic/Main/Math/MathConstants.h"
 #include "Gamelogic/Main/Math/MathUtil.h"
 
@@ -45,6 +54,10 @@ constexpr float kLagEpsilon = 1e-6f;
 // Anchor answer of 0x71C8D049: three axes each padded to four floats, then
 // the position.
 constexpr size_t kAnchorPosOriFloats = 15;
+// Gyroscope: speeds come in turns per second; near straight up or down the
+// yaw follows the other axis; looking down turns slower.
+constexpr float kGyroNearVertical = 0.15708f;
+constexpr float kGyroDownPitchFactor = 0.8f;
 
 float CameraDelta()
 {
@@ -73,14 +86,23 @@ BXMatrix3 Axes(const BXVector3& right, const BXVector3& up, const BXVector3& fro
     return axes;
 }
 
-void PostUnregistration(GameObjHandle camera)
+void PostToManager(uint32_t id, const RegisterCamData& request)
 {
     if (gpAPILogic == nullptr)
         return;
-    const RegisterCamData request{Enums::CAMERA_PRIORITY_ANY, Enums::CAMERA_LAYER_ANY, camera,
-                                  CAMERA_TRANSITION_NEGOTIATE};
-    gpAPILogic->PostMessage(CameraManager::smhMyHandle, nullptr, CameraMsg::kUnregister, &request, sizeof(request),
+    gpAPILogic->PostMessage(CameraManager::smhMyHandle, nullptr, id, &request, sizeof(request),
                             ENGINE_STATE_FLUSH_PHASE_0);
+}
+
+void PostUnregistration(GameObjHandle camera)
+{
+    PostToManager(CameraMsg::kUnregister, RegisterCamData{Enums::CAMERA_PRIORITY_ANY, Enums::CAMERA_LAYER_ANY, camera,
+                                                          CAMERA_TRANSITION_NEGOTIATE});
+}
+
+bool InputDown(uint32_t index, uint32_t mask)
+{
+    return gpAPIInput != nullptr && gpAPIInput->IsInputDown(index, mask);
 }
 
 template <class T>
@@ -107,10 +129,27 @@ BaseCameraController::BaseCameraController(const BaseArgs* args, bool deactivate
 // A camera that goes while active takes itself out of the manager's slots.
 BaseCameraController::~BaseCameraController()
 {
+    ReleaseTimeToLiveTimer();
     if (mpManagerRecord == nullptr)
         return;
     PostUnregistration(mhSelf);
     mpManagerRecord = nullptr;
+}
+
+void BaseCameraController::Init()
+{
+    if (gpAPIResource == nullptr)
+        return;
+    const ResourceHandle resource = gpAPIResource->FindResourceFromCRC(CM_RESOURCE_PARAM_BLOCK, kGlobalParamsName);
+    if (resource == kNoResourceHandle)
+        return;
+    GLParamBlock* block = gpAPIResource->GetParamBlock(resource, 0);
+    mppGlobalParams = block != nullptr ? &block->mpData : nullptr;
+}
+
+const BaseArgs* BaseCameraController::GetGlobalParams() const
+{
+    return mppGlobalParams != nullptr ? *mppGlobalParams : nullptr;
 }
 
 void BaseCameraController::PostInit()
@@ -213,6 +252,43 @@ uint32_t BaseCameraController::HandleMessage(uint32_t id, void* data)
         if (data != nullptr)
             SetLooseness(static_cast<const float*>(data) + kLoosenessRecordSkip);
         return 1;
+    case CameraMsg::kCreateTimeToLive:
+        if (data != nullptr)
+            CreateTimeToLiveTimer(*static_cast<const float*>(data));
+        return 1;
+    case CameraMsg::kApplyPlayAndMove:
+        if (data != nullptr) {
+            const ApplyPlayAndMove_MsgData move = *static_cast<const ApplyPlayAndMove_MsgData*>(data);
+            HandlePlayAndMove(move.mOri, move.mTarget);
+        }
+        return 1;
+    case CameraMsg::kSetCameraProperties:
+        if (mpManagerRecord != nullptr)
+            SetCameraProperties();
+        return 1;
+    case CameraMsg::kRestartTimeToLiveOnInput:
+        if (data != nullptr)
+            mbRestartTimeToLiveOnInput = *static_cast<const uint8_t*>(data) != 0 ? 1 : 0;
+        return 1;
+    case GOTimer::kMsgTimerFired:
+        // Handled at the flush point now processed, outside the timer walk.
+        if (data != nullptr && gpAPILogic != nullptr)
+            gpAPILogic->PostMessage(mhSelf, nullptr, CameraMsg::kTimeToLiveFired, data, sizeof(GOTimer::Message),
+                                    ENGINE_STATE_CURRENT_PHASE);
+        return 1;
+    case CameraMsg::kTimeToLiveFired:
+        if (data != nullptr && static_cast<const GOTimer::Message*>(data)->id == kTimeToLiveTimerId) {
+            PostUnregistration(mhSelf);
+            ReleaseTimeToLiveTimer();
+        }
+        return 1;
+    case CameraMsg::kRefresh:
+        ResetLoosenessInfo();
+        if (mpManagerRecord != nullptr && CameraManager::GetActiveCamHandle() == mhSelf)
+            EnterActive();
+        return 1;
+    case TriggerUtil::kMsgDoAction:
+        return HandleAction(static_cast<const ActionContext*>(data));
     default:
         return BaseObject::HandleMessage(id, data);
     }
@@ -247,8 +323,7 @@ void BaseCameraController::WriteAnchorPosOri(float* out)
 
 bool BaseCameraController::MayRegister() const
 {
-    const float probability =
-        GetArgs() != nullptr ? GetArgs()->ReadField<float>(kArgRegisterProbability, 1.0f) : 1.0f;
+    const float probability = GetArgs() != nullptr ? GetArgs()->ReadField<float>(kArgRegisterProbability, 1.0f) : 1.0f;
     if (probability == 1.0f)
         return true;
     if (probability == 0.0f)
@@ -288,11 +363,19 @@ void BaseCameraController::EnterActive()
     AnchorToObj();
     UpdateAnchorPosOri(0.0f);
     SetAnchorLoosenessData();
+    SetCameraProperties();
 }
 
 void BaseCameraController::UpdateActive(float dt)
 {
+    float x = 0.0f;
+    float y = 0.0f;
+    if (mbRestartTimeToLiveOnInput && muiTimeToLiveTimer != kNoTimer && GetCameraInput(x, y, false)) {
+        GLAPIGameObj::TimerReset(muiTimeToLiveTimer);
+        GLAPIGameObj::TimerStart(muiTimeToLiveTimer);
+    }
     AdjustForCamLoosness(dt);
+    CheckUnregisterCamOnInput();
     UpdateAnchorPosOri(dt);
 }
 
@@ -314,6 +397,8 @@ void BaseCameraController::ExitActive()
 
 void BaseCameraController::OnUnregistered()
 {
+    ReleaseTimeToLiveTimer();
+    ClearCameraProperties();
     mbUnregisterOnInput = 0;
 }
 
@@ -604,6 +689,33 @@ void BaseCameraController::UpdateAnchorPosOri(float dt)
         mAnchorPos = position;
 }
 
+// Only an anchor followed as an object (no bone, or its root bone) blends.
+void BaseCameraController::HandlePlayAndMove(const BXMatrix3& ori, const BXVector3& pos)
+{
+    if (mhAnchor == kNoGameObjHandle || (muiAnchorBone != kNoBone && muiAnchorBone != kRootBone))
+        return;
+    if (mfAnchorBlendTimeLeft > 0.0f) {
+        mAnchorBlendStartAxes = mAnchorAxes;
+        mAnchorBlendStartPos = mAnchorPos;
+    } else {
+        BXVector3 right;
+        BXVector3 up;
+        BXVector3 front;
+        GLAPIGameObj::GetPos(mhAnchor, nullptr, &right, &up, &front, nullptr);
+        mAnchorBlendStartAxes = Axes(right, up, front);
+        mAnchorTracker.GetPos(mAnchorBlendStartPos);
+    }
+    bool axesDiffer = false;
+    for (int row = 0; row < 3; ++row)
+        for (int col = 0; col < 3; ++col)
+            axesDiffer = axesDiffer || ori.m[row][col] != mAnchorBlendStartAxes.m[row][col];
+    mbBlendOrientation = axesDiffer ? 1 : 0;
+    mbBlendPosition =
+        pos.x != mAnchorBlendStartPos.x || pos.y != mAnchorBlendStartPos.y || pos.z != mAnchorBlendStartPos.z ? 1 : 0;
+    // A camera blending in or out takes the jump at once.
+    mfAnchorBlendTimeLeft = mbInTransition || mbUpdatingOut ? 0.0f : mfAnchorBlendDuration;
+}
+
 bool BaseCameraController::IsObjectInAnchorBSphere(GameObjHandle object) const
 {
     if (mhAnchor == kNoGameObjHandle || GLAPIGameObj::GetType(mhAnchor, nullptr) != GAMEOBJ_3DOBJ ||
@@ -658,4 +770,232 @@ void BaseCameraController::AdjustForCamLoosness(float dt)
     }
     mAnchorTracker.Update(dt);
     mAnchorTracker.GetPos(mPointOfInterestBase);
+}
+
+// --- Time to live -----------------------------------------------------------------------------
+
+bool BaseCameraController::CreateTimeToLiveTimer(float seconds)
+{
+    if (mbDeactivateWhenInactive)
+        SwitchOwnObject(true);
+    if (muiTimeToLiveTimer == kNoTimer) {
+        const unsigned int timer = GLAPIGameObj::TimerCreate(mhSelf, nullptr, kTimeToLiveTimerId);
+        if (timer == 0)
+            return false;
+        muiTimeToLiveTimer = timer;
+        // Counts real time: a slowed-down game does not keep the camera longer.
+        GLAPIGameObj::TimerUseScale(muiTimeToLiveTimer, false);
+    }
+    GLAPIGameObj::TimerSetInterval(muiTimeToLiveTimer, seconds);
+    GLAPIGameObj::TimerReset(muiTimeToLiveTimer);
+    GLAPIGameObj::TimerStart(muiTimeToLiveTimer);
+    return true;
+}
+
+void BaseCameraController::ReleaseTimeToLiveTimer()
+{
+    if (mbDeactivateWhenInactive)
+        SwitchOwnObject(false);
+    if (muiTimeToLiveTimer != kNoTimer) {
+        GLAPIGameObj::TimerKill(muiTimeToLiveTimer);
+        muiTimeToLiveTimer = kNoTimer;
+    }
+    if (mbHeroPaused) {
+        SendHeroSmoothPause(false);
+        mbHeroPaused = 0;
+    }
+}
+
+void BaseCameraController::SendHeroSmoothPause(bool on) const
+{
+    const GameObjHandle hero = PlayerData::smPlayerInfo.mhHero;
+    if (gpAPILogic == nullptr || hero == kNoGameObjHandle)
+        return;
+    SmoothPause_MsgData pause{static_cast<uint8_t>(on ? 1 : 0), 0};
+    gpAPILogic->SendMessage(hero, nullptr, kMsgSmoothPause, &pause);
+}
+
+// The move stick, the camera stick or one of the action buttons takes the
+// camera away.
+void BaseCameraController::CheckUnregisterCamOnInput()
+{
+    if (!mbUnregisterOnInput)
+        return;
+    bool touched = false;
+    for (const uint32_t input : smuiJoystickInputs)
+        touched = touched || std::fabs(Input(input, kControlMask)) > kUnregisterInputThreshold;
+    float x = 0.0f;
+    float y = 0.0f;
+    GetCameraInput(x, y, false);
+    touched = touched || std::fabs(x) > kUnregisterInputThreshold || std::fabs(y) > kUnregisterInputThreshold;
+    for (const uint32_t input : smuiButtonInputs)
+        touched = touched || InputDown(input, kControlMask);
+    if (!touched)
+        return;
+    PostUnregistration(mhSelf);
+    mbUnregisterOnInput = 0;
+}
+
+// --- Data actions -------------------------------------------------------------------------------
+
+uint32_t BaseCameraController::HandleAction(const ActionContext* context)
+{
+    if (context == nullptr || context->mpAction == nullptr)
+        return 0;
+    switch (context->mpAction->muiTypeId) {
+    case kActionRegister:
+        ActionRegister(context->mpAction);
+        return 1;
+    case kActionUnregister:
+        ActionUnregister();
+        return 1;
+    default:
+        return 0;
+    }
+}
+
+// Every change of the hero-paused flag is matched by a pause or a resume
+// sent to the hero, so the hero's pause count always returns to 0.
+void BaseCameraController::ActionRegister(const BaseArgs* action)
+{
+    const uint32_t priority = action->ReadField<uint32_t>(kActionFieldPriority, 0);
+    const bool unregisterOnInput = action->ReadField<uint32_t>(kActionFieldUnregisterOnInput, 0) != 0;
+    const float timeToLive = action->ReadField<float>(kActionFieldTimeToLive, 0.0f);
+    // A camera that goes on input must not leave the hero paused.
+    const bool pause = action->ReadField<uint32_t>(kActionFieldPauseHero, 0) != 0 && !unregisterOnInput;
+    if (timeToLive > 0.0f)
+        CreateTimeToLiveTimer(timeToLive);
+    mbUnregisterOnInput = unregisterOnInput ? 1 : 0;
+    const bool pausedNow = pause && !mbHeroPaused;
+    if (pause != (mbHeroPaused != 0))
+        SendHeroSmoothPause(pause);
+    mbHeroPaused = pause ? 1 : 0;
+
+    uint8_t accepted = 0;
+    HandleMessage(CameraMsg::kMayRegister, &accepted);
+    if (accepted == 0) {
+        if (pausedNow) {
+            SendHeroSmoothPause(false);
+            mbHeroPaused = 0;
+        }
+        return;
+    }
+    PostToManager(CameraMsg::kRegister,
+                  RegisterCamData{priority, Enums::CAMERA_LAYER_LEVEL, mhSelf, CAMERA_TRANSITION_NEGOTIATE});
+}
+
+void BaseCameraController::ActionUnregister()
+{
+    PostUnregistration(mhSelf);
+    if (!mbHeroPaused)
+        return;
+    SendHeroSmoothPause(false);
+    mbHeroPaused = 0;
+}
+
+// --- Gyroscope ------------------------------------------------------------------------------------
+
+void BaseCameraController::EnableAlternateInput(bool on)
+{
+    if (on) {
+        if (GameManagerStandIn::smbGyroEnabled)
+            ++smiEnabledAlternateInputRefCount;
+        return;
+    }
+    if (smiEnabledAlternateInputRefCount > 0)
+        --smiEnabledAlternateInputRefCount;
+}
+
+void BaseCameraController::ResetAlternateInput()
+{
+    smiEnabledAlternateInputRefCount = 0;
+}
+
+bool BaseCameraController::IsEnabledAlternateInput()
+{
+    return GameManagerStandIn::smbGyroEnabled && smiEnabledAlternateInputRefCount > 0;
+}
+
+bool BaseCameraController::AddAngleFromAlternateInput(BXVector2& angles, float dt)
+{
+    const BaseArgs* params = GetGlobalParams();
+    if (smbManualControlActivated == 0 || !IsEnabledAlternateInput() || params == nullptr || gpAPIInput == nullptr)
+        return false;
+    nn::hid::GyroscopeStatus status;
+    gpAPIInput->GetGyroscopeStatus(&status);
+    const float gx = status.speed[0] * skfTwoPi;
+    const float gy = status.speed[1] * skfTwoPi;
+    const float gz = status.speed[2] * skfTwoPi;
+    const float yawSpeed = skfHalfPi - std::fabs(angles.y) <= kGyroNearVertical ? -gy : gz;
+    const float sensitivity = params->ReadField<float>(kParamGyroSensitivity, 0.0f);
+    const float deadZone = params->ReadField<float>(kParamGyroDeadZone, 0.0f);
+    const BXVector2 before = angles;
+    if (std::fabs(gx) >= deadZone)
+        angles.y -= dt * gx * (gx < 0.0f ? kGyroDownPitchFactor : 1.0f) * sensitivity;
+    if (std::fabs(yawSpeed) >= deadZone)
+        angles.x += sensitivity * yawSpeed * dt;
+    return angles.x != before.x || angles.y != before.y;
+}
+
+// --- Lens properties ------------------------------------------------------------------------------
+
+namespace {
+
+// The Args offsets of each property's value and blend time.
+struct LensArg {
+    CamProperties_e property;
+    size_t value;
+    size_t blend;
+    float toRuntime;
+};
+constexpr LensArg kLensArgs[] = {
+    {CAMPROPERTY_FOV, BaseCameraController::kArgFov, BaseCameraController::kArgFovBlend, skfDegToRad},
+    {CAMPROPERTY_NEAR, BaseCameraController::kArgNear, BaseCameraController::kArgNearBlend, 1.0f},
+    {CAMPROPERTY_FAR, BaseCameraController::kArgFar, BaseCameraController::kArgFarBlend, 1.0f},
+};
+
+} // namespace
+
+uint32_t BaseCameraController::GetOwnPriority() const
+{
+    CameraManager::SlotQuery query{Enums::CAMERA_PRIORITY_ANY, Enums::CAMERA_LAYER_ANY, mhSelf};
+    if (gpAPILogic != nullptr)
+        gpAPILogic->SendMessage(CameraManager::smhMyHandle, nullptr, CameraMsg::kGetCameraSlot, &query);
+    return query.muiPriority;
+}
+
+void BaseCameraController::SetCameraProperties()
+{
+    const BaseArgs* args = GetArgs();
+    if (args == nullptr || mpManagerRecord == nullptr)
+        return;
+    const uint32_t priority = GetOwnPriority();
+    if (priority == Enums::CAMERA_PRIORITY_ANY)
+        return;
+    for (const LensArg& lens : kLensArgs) {
+        const float value = args->ReadField<float>(lens.value, 0.0f);
+        if (value <= 0.0f)
+            continue;
+        const float blend = args->ReadField<float>(lens.blend, 0.0f);
+        CamPropertySetData request{
+            blend,         blend,    value * lens.toRuntime,         0.0f, CamPropertyData::kNoDuration,
+            lens.property, priority, mpManagerRecord->mhCameraObject};
+        gpAPILogic->SendMessage(CameraManager::smhMyHandle, nullptr, CameraMsg::kPropertySet, &request);
+    }
+}
+
+void BaseCameraController::ClearCameraProperties()
+{
+    const BaseArgs* args = GetArgs();
+    if (args == nullptr)
+        return;
+    const uint32_t priority = GetOwnPriority();
+    if (priority == Enums::CAMERA_PRIORITY_ANY)
+        return;
+    for (const LensArg& lens : kLensArgs) {
+        if (args->ReadField<float>(lens.value, 0.0f) <= 0.0f)
+            continue;
+        CamPropertySet request{lens.property, priority, PlayerData::smPlayerInfo.mahCameras[0]};
+        gpAPILogic->SendMessage(CameraManager::smhMyHandle, nullptr, CameraMsg::kPropertyClear, &request);
+    }
 }

@@ -16,6 +16,8 @@ enum CameraPriority_e : uint32_t {
 // 0 to 2, higher wins within a priority; 3 is any layer when unregistering
 // and no slot in answers.
 enum CameraPriorityLayer_e : uint32_t {
+    // Level cameras register here.
+    CAMERA_LAYER_LEVEL = 2,
     CAMERA_LAYER_COUNT = 3,
     CAMERA_LAYER_ANY = 3,
 };

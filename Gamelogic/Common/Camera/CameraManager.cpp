@@ -1,17 +1,25 @@
 #include "Gamelogic/Common/Camera/CameraManager.h"
 
+#include <algorithm>
 #include <cmath>
 
 #include "BaseUtils/Debug/BUAssert.h"
+#include "Engine/Animation/AnimType/ANCamera.h"
+#include "Engine/GameLogic/GLAPI3DS.h"
+#include "Engine/GameLogic/GLAPICamera.h"
 #include "Engine/GameLogic/GLAPIEngine.h"
 #include "Engine/GameLogic/GLAPIGameObj.h"
 #include "Engine/GameLogic/GLAPILogic.h"
+#include "Engine/GameLogic/GLAPIPhysic.h"
 #include "Engine/GameLogic/GLArgBlockArray.h"
-#include "Engine/GameLogic/GLAPICamera.h"
 #include "Engine/GameObj/GOGameObjMgrBC.h"
+#include "Engine/Physic/PSRayIntersectionIn.h"
+#include "Engine/Physic/PSRayIntersectionOut.h"
 #include "Gamelogic/Common/Base/ActionContext.h"
 #include "Gamelogic/Common/Camera/ActiveCameraChangedData.h"
 #include "Gamelogic/Common/Camera/BaseCameraController.h"
+#include "Gamelogic/Common/Camera/CamPropertySet.h"
+#include "Gamelogic/Common/Camera/CamPropertySetData.h"
 #include "Gamelogic/Common/Camera/CameraMsg.h"
 #include "Gamelogic/Common/Camera/RegisterCamData.h"
 #include "Gamelogic/Common/Camera/RegisterDifferedCamData.h"
@@ -32,6 +40,14 @@ constexpr float kNearPlaneRadiusMargin = 1.33f;
 constexpr uint8_t kHolderActivateOn = 1;
 constexpr uint32_t kDeltaForManager = DELTA_STEP;
 constexpr uint32_t kDeltaForCameras = DELTA_CLAMPED;
+// Stereo base plane: in player contexts 2 and 3 it stays near; a ray of this
+// radius against the environment (mask 3) limits it; it eases at this rate.
+constexpr uint32_t kPlayerContextNearPlane2 = 2;
+constexpr uint32_t kPlayerContextNearPlane3 = 3;
+constexpr float kNearContextBasePlane = 0.2f;
+constexpr float kParallaxRayRadius = 0.5f;
+constexpr uint32_t kParallaxRayEnvironmentMask = 3;
+constexpr float kBasePlaneEaseRate = 6.0f;
 
 float DeltaTime(uint32_t kind)
 {
@@ -89,6 +105,8 @@ CameraManager::~CameraManager()
 
 void CameraManager::Init()
 {
+    mProperties.RegisterOwner(this, nullptr, kSelf);
+    SetNextModule(&mProperties, kPropertySlot);
     if (mbIsTheManager)
         PlayerData::smPlayerInfo.mhCameraManager = mRecord.mhManager;
     mhTransitionCamera = GLAPIGameObj::FindGameObjFromCRC(GAMEOBJ_ALL, kTransitionCameraName);
@@ -145,6 +163,31 @@ GameObjHandle CameraManager::GetActiveCamHandle()
     GameObjHandle active = kNoGameObjHandle;
     Send(smhMyHandle, CameraMsg::kGetActiveCamHandle, &active);
     return active;
+}
+
+void CameraManager::CameraPropertiesSetValue(GameObjHandle lens, CamProperties_e property, float value,
+                                             Enums::CameraPriority_e priority, float blendIn, float blendOut,
+                                             float duration)
+{
+    CamPropertySetData request{blendIn, blendOut, value, 0.0f, duration, property, priority, lens};
+    Send(smhMyHandle, CameraMsg::kPropertySet, &request);
+}
+
+// The lens is the one the animation drives: the camera object of the
+// player data.
+void CameraManager::HandleCameraAnimUpdate(const CameraAnimUpdate_MsgData& data)
+{
+    if ((data.muiFlags & kAnimFlagFov) == 0)
+        return;
+    const GameObjHandle lens = PlayerData::smPlayerInfo.mahCameras[0];
+    if (data.mfFov == 0.0f) {
+        CamPropertySet clear{CAMPROPERTY_FOV, kAnimatedFovPriority, lens};
+        Send(smhMyHandle, CameraMsg::kPropertyClear, &clear);
+        return;
+    }
+    CameraPropertiesSetValue(lens, CAMPROPERTY_FOV, data.mfFov,
+                             static_cast<Enums::CameraPriority_e>(kAnimatedFovPriority), kAnimatedFovBlendIn,
+                             kAnimatedFovBlendOut, CamPropertyData::kNoDuration);
 }
 
 // --- Messages and actions -----------------------------------------------------------
@@ -362,8 +405,8 @@ void CameraManager::HandleUnregisterDifferedCamera(const RegisterCamData& reques
 
 void CameraManager::HandleUnregisterAllCamera()
 {
-    HandleUnregisterCamera(
-        RegisterCamData{Enums::CAMERA_PRIORITY_ANY, Enums::CAMERA_LAYER_ANY, kNoGameObjHandle, CAMERA_TRANSITION_NEGOTIATE});
+    HandleUnregisterCamera(RegisterCamData{Enums::CAMERA_PRIORITY_ANY, Enums::CAMERA_LAYER_ANY, kNoGameObjHandle,
+                                           CAMERA_TRANSITION_NEGOTIATE});
 }
 
 void CameraManager::HandleRegisterDifferedCamera(const RegisterDifferedCamData& request)
@@ -609,7 +652,8 @@ void CameraManager::EnterActive(uint32_t)
 void CameraManager::FindHolder()
 {
     const BaseArgs* args = GetArgs();
-    const uint32_t name = args != nullptr ? args->ReadField<uint32_t>(kArgHolderName, kNoGameObjHandle) : kNoGameObjHandle;
+    const uint32_t name =
+        args != nullptr ? args->ReadField<uint32_t>(kArgHolderName, kNoGameObjHandle) : kNoGameObjHandle;
     mhHolder = GLAPIGameObj::FindGameObjFromCRC(GAMEOBJ_3DOBJ, name);
     GameObjHandle cameraObject = kNoGameObjHandle;
     Send(mhHolder, CameraMsg::kHolderGetCameraObject, &cameraObject);
@@ -657,6 +701,38 @@ void CameraManager::UpdateActiveAfterPhysic(float dt)
     }
     for (uint32_t i = 0; i < muiUpdateListenerCount; ++i)
         Send(mahUpdateListeners[i], CameraMsg::kCameraUpdated, nullptr);
+    UpdateParallax(DeltaTime(kDeltaForCameras));
+}
+
+// The stereo base plane eases toward the closest thing in view, no further
+// than a wall straight ahead of the holder.
+void CameraManager::UpdateParallax(float dt)
+{
+    if (gpAPI3DS == nullptr)
+        return;
+    const float closest = gpAPI3DS->GetLastFrameClosestObject();
+    const uint32_t context = PlayerData::smPlayerInfo.muiPlayerContext;
+    float most = context == kPlayerContextNearPlane2 || context == kPlayerContextNearPlane3 ? kNearContextBasePlane
+                                                                                            : smfMaxParallaxBasePlane;
+    if (closest > 0.0f && gpAPIPhysic != nullptr) {
+        const Frame holder = GetFrame(mhHolder);
+        PSRayIntersectionIn query;
+        query.start = holder.mPos;
+        BXVector3 front = holder.mFront;
+        front.TryNormalize();
+        query.rayVector = front;
+        query.radius = kParallaxRayRadius;
+        query.environmentMask = kParallaxRayEnvironmentMask;
+        PSRayIntersectionOut result;
+        if (gpAPIPhysic->RayIntersect(query, result) != 0)
+            most *= result.fraction;
+    }
+    mfBasePlaneTarget = std::clamp(std::min(closest, most), smfMinParallaxBasePlane, smfMaxParallaxBasePlane);
+    float limit = 0.0f;
+    float base = 0.0f;
+    gpAPI3DS->Get3DSParallax(limit, base);
+    base += (mfBasePlaneTarget - base) * (dt * kBasePlaneEaseRate);
+    gpAPI3DS->Set3DSParallax(smfParallaxLimit, base);
 }
 
 void CameraManager::StoreHeroPos(const Frame& hero)

@@ -14,10 +14,13 @@
 #include <cstdint>
 
 #include "Gamelogic/Common/Base/BaseLogic.h"
+#include "Gamelogic/Common/Camera/CamPropertyData.h"
 #include "Gamelogic/Common/Camera/CameraEnums.h"
+#include "Gamelogic/Common/Camera/CameraManagerCameraProperties.h"
 #include "Gamelogic/Common/Camera/CameraManagerRecord.h"
 #include "Gamelogic/Main/Math/BXVector3.h"
 
+struct CameraAnimUpdate_MsgData;
 struct RegisterCamData;
 struct RegisterDifferedCamData;
 
@@ -35,6 +38,15 @@ public:
     // Slot 0 runs the state, slots 1 and 2 the property and point-of-interest
     // modules.
     static constexpr uint32_t kStateSlotCount = 3;
+    static constexpr uint32_t kPropertySlot = 1;
+
+    // Animated cameras hold this priority of the field of view; their
+    // requests blend in and out over these times.
+    static constexpr uint32_t kAnimatedFovPriority = 10;
+    static constexpr float kAnimatedFovBlendIn = 0.1f;
+    static constexpr float kAnimatedFovBlendOut = 0.5f;
+    // Bit of the animation record's flags: it carries a field of view.
+    static constexpr uint32_t kAnimFlagFov = 0x8;
 
     // Flag bits.
     static constexpr uint8_t kFlagNoCameraYet = 0x1;
@@ -105,6 +117,13 @@ public:
                                Enums::CameraPriorityLayer_e layer, CameraTransitions_e transition);
     static void UnregisterCamera(GameObjHandle camera);
     static GameObjHandle GetActiveCamHandle();
+    // Asks the property module, at once, for a property value of a lens.
+    static void CameraPropertiesSetValue(GameObjHandle lens, CamProperties_e property, float value,
+                                         Enums::CameraPriority_e priority, float blendIn, float blendOut,
+                                         float duration);
+    // An animated camera's field of view for the lens of the record: set at
+    // the animated priority, or withdrawn when the value is 0.
+    static void HandleCameraAnimUpdate(const CameraAnimUpdate_MsgData& data);
 
     // What tests and tools read back.
     GameObjHandle GetSlot(uint32_t priority, uint32_t layer) const { return mahSlots[SlotIndex(priority, layer)]; }
@@ -116,6 +135,8 @@ public:
     GameObjHandle GetLastCamera() const { return mhLastCamera; }
     const CameraManagerRecord& GetRecord() const { return mRecord; }
     uint8_t GetFlags() const { return muiFlags; }
+    float GetBasePlaneTarget() const { return mfBasePlaneTarget; }
+    const CameraManagerCameraProperties& GetProperties() const { return mProperties; }
 
 private:
     struct Frame {
@@ -165,6 +186,7 @@ private:
     void ApplyBanking();
     void FindHolder();
     void ReadParallaxArgs();
+    void UpdateParallax(float dt);
 
     float mfBasePlaneTarget;
     Frame mSavedFrame;
@@ -181,4 +203,5 @@ private:
     GameObjHandle mhTransitionCamera = kNoGameObjHandle;
     // This object owns smhMyHandle; a duplicate kills itself.
     bool mbIsTheManager = false;
+    CameraManagerCameraProperties mProperties;
 };

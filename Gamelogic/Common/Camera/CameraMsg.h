@@ -25,6 +25,13 @@ inline constexpr uint32_t kEndTransition = 0x260551C2;
 inline constexpr uint32_t kAddUpdateListener = 0x685093FF;
 inline constexpr uint32_t kRemoveUpdateListener = 0xFF438103;
 inline constexpr uint32_t kPostUpdateActive = 0x676DF513;
+// Lens properties (the manager's property module).
+inline constexpr uint32_t kPropertySet = 0x320FB055;
+inline constexpr uint32_t kPropertyClear = 0x0201BB48;
+inline constexpr uint32_t kPropertyRestore = 0xA43C95E5;
+inline constexpr uint32_t kPropertyRemoveLens = 0x3C0010AE;
+inline constexpr uint32_t kPropertyDefaultFOV = 0x3F5D1C64;
+inline constexpr uint32_t kPropertyGetValue = 0x48A5F78E;
 inline constexpr uint32_t kUpdateAfterPhysic = 0x181D7E42;
 
 // To the cameras.
@@ -55,6 +62,15 @@ inline constexpr uint32_t kGetAnchorPosOri = 0x71C8D049;
 inline constexpr uint32_t kEnableLooseness = 0xCE41DEC7;
 inline constexpr uint32_t kSetLooseness = 0x611B9527;
 inline constexpr uint32_t kSetTransitionAnchor = 0xD0E1BA37;
+inline constexpr uint32_t kCreateTimeToLive = 0x3B1F7B4A;
+inline constexpr uint32_t kSetCameraProperties = 0xA699A776;
+inline constexpr uint32_t kApplyPlayAndMove = 0xBED06077;
+inline constexpr uint32_t kRestartTimeToLiveOnInput = 0x24A44C8C;
+// The time-to-live timer's firing, reposted by the camera to itself.
+inline constexpr uint32_t kTimeToLiveFired = 0xBA62D7E5;
+// Engine message: the object's data may have changed; a camera resets its
+// looseness and, when it is the active camera, enters again.
+inline constexpr uint32_t kRefresh = 18;
 
 // To the holder, the hero and the update listeners.
 inline constexpr uint32_t kHolderActivate = 0x705598E1;

@@ -37,8 +37,8 @@ void CameraTransition::UpdateInfo()
 
 void CameraTransition::EnterActive()
 {
-    GLAPIGameObj::GetPos(PlayerData::smPlayerInfo.mhCameraHolder, nullptr, &mFrozenRight, &mFrozenUp,
-                         &mFrozenFront, &mFrozenPos);
+    GLAPIGameObj::GetPos(PlayerData::smPlayerInfo.mhCameraHolder, nullptr, &mFrozenRight, &mFrozenUp, &mFrozenFront,
+                         &mFrozenPos);
     GLAPIGameObj::SetPos(mhSelf, nullptr, &mFrozenUp, &mFrozenFront, &mFrozenPos);
     const GameObjHandle hero = PlayerData::smPlayerInfo.mhHero;
     if ((mhAnchor == kNoGameObjHandle || mhAnchor == hero) && gpAPILogic != nullptr && hero != kNoGameObjHandle)

@@ -1,8 +1,7 @@
 // Stand-in: the game manager's hero death entry (the kill request that
-// starts the death transition and respawn, and the dying flag), the
-// camera-axis options and the option defaults of a new save slot, until the
-// game flow lands. Kill requests go to a
-// test's hook.
+// starts the death transition and respawn, and the dying flag), the camera
+// options (inverted axes, gyroscope) and the option defaults of a new save
+// slot, until the game flow lands. Kill requests go to a test's hook.
 #pragma once
 
 #include <cstdint>
@@ -47,6 +46,8 @@ public:
     {
         return smuiCurrentLanguage < kLanguageBits && ((kSubtitledLanguages >> smuiCurrentLanguage) & 1u) != 0;
     }
+    // Option: the gyroscope may turn the camera.
+    static inline bool smbGyroEnabled = false;
 
 private:
     static inline Hooks* spHooks = nullptr;

@@ -13,6 +13,8 @@
 #include "Gamelogic/API/LogicModuleEnabled_MsgData.h"
 #include "Gamelogic/BaseVantor/PC/VantorFall.h"
 #include "Gamelogic/BaseVantor/PC/VantorHurtHelper.h"
+#include "Gamelogic/Common/Camera/ApplyPlayAndMove_MsgData.h"
+#include "Gamelogic/Common/Camera/CameraMsg.h"
 #include "Gamelogic/Common/Util/EmotionMatrixDataStandIn.h"
 
 namespace {
@@ -74,7 +76,7 @@ protected:
         PlayerData::smPlayerInfo.mhHero = kHeroHandle;
         PlayerData::smPlayerInfo.mbInCombat = 0;
         mWorld.mPlaying[kMainLayer] = 1;
-        mWorld.mSendSizes[VantorHurtHelper::kMsgApplyPlayAndMove] = sizeof(VantorHurtHelper::ApplyPlayAndMove_MsgData);
+        mWorld.mSendSizes[CameraMsg::kApplyPlayAndMove] = sizeof(ApplyPlayAndMove_MsgData);
         gpAPIAnimation->AnimCuePlayProc = [](GameObjHandle, GetObjParams*, const AnimCueGetParams&,
                                              const AnimCuePlayParams* params, unsigned int) -> unsigned int {
             const auto* record = static_cast<const AnimCueProcTransitionBone*>(params);
@@ -117,14 +119,14 @@ protected:
     void CamerasFollowTheHero()
     {
         mWorld.mAnswers[kCameraManager] = [](uint32_t id, void* data) -> uint32_t {
-            if (id == VantorHurtHelper::kMsgGetActiveCamHandle)
+            if (id == CameraMsg::kGetActiveCamHandle)
                 *static_cast<GameObjHandle*>(data) = kActiveCamera;
-            if (id == VantorHurtHelper::kMsgGetSecondCamera)
+            if (id == CameraMsg::kGetTransitionSource)
                 *static_cast<GameObjHandle*>(data) = kSecondCamera;
             return 1;
         };
         mWorld.mAnswers[kActiveCamera] = [](uint32_t id, void* data) -> uint32_t {
-            if (id == VantorHurtHelper::kMsgGetTrackedTree)
+            if (id == CameraMsg::kGetAnchor)
                 *static_cast<GameObjHandle*>(data) = kHeroHandle;
             return 1;
         };
@@ -164,11 +166,11 @@ TEST_F(VantorFallHeroTest, FreshFallStartsWhereTheRootBoneStandsAndTellsTheCamer
     EXPECT_TRUE(hand);
     EXPECT_TRUE(rig);
 
-    const auto told = mWorld.Of(VantorHurtHelper::kMsgApplyPlayAndMove);
+    const auto told = mWorld.Of(CameraMsg::kApplyPlayAndMove);
     ASSERT_EQ(told.size(), 2u);
     EXPECT_EQ(told[0].to, kActiveCamera);
     EXPECT_EQ(told[1].to, kSecondCamera);
-    const auto payload = FakeHeroWorld::PayloadAs<VantorHurtHelper::ApplyPlayAndMove_MsgData>(told[0]);
+    const auto payload = FakeHeroWorld::PayloadAs<ApplyPlayAndMove_MsgData>(told[0]);
     EXPECT_FLOAT_EQ(payload.mTarget.z, 3.25f);
 }
 
@@ -179,7 +181,7 @@ TEST_F(VantorFallHeroTest, CameraNotFollowingTheHeroIsNotTold)
     Activate(nullptr);
     FakeHero::Enter(Fall(), VantorFall::kStateFall);
     EXPECT_EQ(smMoves.size(), 1u);
-    EXPECT_TRUE(mWorld.Of(VantorHurtHelper::kMsgApplyPlayAndMove).empty());
+    EXPECT_TRUE(mWorld.Of(CameraMsg::kApplyPlayAndMove).empty());
 }
 
 TEST_F(VantorFallHeroTest, AlignedOnlyOnAFreshFallOrABlendedEntry)
@@ -218,7 +220,7 @@ TEST_F(VantorFallHeroTest, AlignedOnlyOnAFreshFallOrABlendedEntry)
         EXPECT_EQ(smMoves.size(), c.aligned ? 1u : 0u) << c.entry << " " << c.fresh;
         EXPECT_EQ(flags, c.flags) << c.entry << " " << c.fresh;
         // Only an aligned start asks the camera manager.
-        EXPECT_EQ(mWorld.Of(VantorHurtHelper::kMsgGetActiveCamHandle).empty(), !c.aligned);
+        EXPECT_EQ(mWorld.Of(CameraMsg::kGetActiveCamHandle).empty(), !c.aligned);
         LogicModuleDisabled_MsgData disabled{nullptr};
         Fall().Deactivate(disabled);
     }

@@ -12,6 +12,8 @@
 #include "Gamelogic/API/LogicModuleEnabled_MsgData.h"
 #include "Gamelogic/BaseVantor/PC/Vantor.h"
 #include "Gamelogic/BaseVantor/PC/VantorHurtHelper.h"
+#include "Gamelogic/Common/Camera/CameraMsg.h"
+#include "Gamelogic/Common/Camera/RegisterCamData.h"
 #include "Gamelogic/Common/Util/HealthManagerStandIn.h"
 #include "Gamelogic/Common/Util/PlayerData.h"
 
@@ -187,7 +189,7 @@ TEST_F(Vantor_EnemyGrabTest, ActivationStartsTheGrabAndTellsEnemyAndHero)
     gpGameObjMgrPtr->Register(camera);
     gpGameObjMgrPtr->SetObjectHandle(GAMEOBJ_BASE, Vantor_EnemyGrab::kCameraName, camera->GetHandle());
     mWorld.mAnswers[camera->GetHandle()] = [](uint32_t id, void* data) -> uint32_t {
-        if (id == VantorHurtHelper::kMsgCameraCanRegister)
+        if (id == CameraMsg::kMayRegister)
             *static_cast<uint8_t*>(data) = 1;
         return 1;
     };
@@ -206,12 +208,12 @@ TEST_F(Vantor_EnemyGrabTest, ActivationStartsTheGrabAndTellsEnemyAndHero)
     ASSERT_FALSE(mWorld.mPlays.empty());
     EXPECT_EQ(mWorld.mPlays.back().resource, kIntro);
     EXPECT_EQ(mWorld.mPlays.back().flags, AnimCueParams::kNotifyEnd);
-    const auto registered = mWorld.Of(VantorHurtHelper::kMsgCameraRegister);
+    const auto registered = mWorld.Of(CameraMsg::kRegister);
     ASSERT_EQ(registered.size(), 1u);
-    const auto request = FakeHeroWorld::PayloadAs<VantorHurtHelper::CameraRequest_MsgData>(registered[0]);
+    const auto request = FakeHeroWorld::PayloadAs<RegisterCamData>(registered[0]);
     EXPECT_EQ(request.muiPriority, Vantor_EnemyGrab::kCameraPriority);
     EXPECT_EQ(request.muiLayer, 0u);
-    EXPECT_EQ(request.muiCamera, camera->GetHandle());
+    EXPECT_EQ(request.mhCamera, camera->GetHandle());
 }
 
 TEST_F(Vantor_EnemyGrabTest, TheGrabAnimationsFollowOneAnotherOnTheModuleCue)

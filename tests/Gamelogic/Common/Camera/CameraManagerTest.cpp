@@ -120,10 +120,10 @@ TEST_F(CameraManagerTest, FirstRegistrationIsACutAndNegotiatedSwitchIsImmediate)
     for (const std::string& line : CameraTrace())
         if (line[0] == 'A' || line[0] == 'Q')
             cameras.push_back(line);
-    EXPECT_EQ(cameras, (std::vector<std::string>{"A SwitchPending", "Q SwitchPending",
-                                                  "A UpdateBeforeSwitch", "A HandsOverOrientation", "A OutgoingKind",
-                                                  "A GetImposedBlendTime", "Q Activate", "Q EnterTransition",
-                                                  "Q ExitTransition", "A Deactivate", "Q UpdateActive"}));
+    EXPECT_EQ(cameras, (std::vector<std::string>{"A SwitchPending", "Q SwitchPending", "A UpdateBeforeSwitch",
+                                                 "A HandsOverOrientation", "A OutgoingKind", "A GetImposedBlendTime",
+                                                 "Q Activate", "Q EnterTransition", "Q ExitTransition", "A Deactivate",
+                                                 "Q UpdateActive"}));
     EXPECT_EQ(Active(), q->GetHandle());
     EXPECT_FLOAT_EQ(HolderPos(mHolder).x, 4.0f);
     EXPECT_EQ(Rig(a)->GetManagerRecord(), nullptr);
@@ -181,14 +181,15 @@ TEST_F(CameraManagerTest, InterruptedBlendContinuesFromTheTransitionCamera)
     EXPECT_EQ(dump[3].substr(0, 4), "5 C ");
     EXPECT_EQ(Mgr()->GetRecord().mTransition.mhSource, mTransitionCamera->GetHandle());
     const std::vector<std::string> interrupt = {"A UpdateActiveOut", "B UpdateTransition", "A Deactivate",
-                                                "B Deactivate", "B GetAnchor", "C Activate", "C EnterTransition"};
+                                                "B Deactivate",      "B GetAnchor",        "C Activate",
+                                                "C EnterTransition"};
     std::vector<std::string> seen;
     for (const std::string& line : CameraTrace())
         for (const std::string& wanted : interrupt)
             if (line == wanted)
                 seen.push_back(line);
-    EXPECT_EQ(seen, (std::vector<std::string>{"A UpdateActiveOut", "B UpdateTransition", "A Deactivate",
-                                              "B Deactivate", "B GetAnchor", "C Activate", "C EnterTransition"}));
+    EXPECT_EQ(seen, (std::vector<std::string>{"A UpdateActiveOut", "B UpdateTransition", "A Deactivate", "B Deactivate",
+                                              "B GetAnchor", "C Activate", "C EnterTransition"}));
     // Each frame of a one-second blend moves at most a fraction of the way.
     for (size_t i = 3; i < holder.size(); ++i)
         EXPECT_LT((holder[i] - holder[i - 1]).Length(), 1.0f) << i;
@@ -431,6 +432,45 @@ TEST_F(CameraManagerTest, ManualControlActions)
     action.muiTypeId = CameraManager::kActionManualControlOn;
     EXPECT_EQ(Mgr()->HandleAction(&context), 1u);
     EXPECT_EQ(BaseCameraController::smbManualControlActivated, 1);
+}
+
+// The stereo base plane eases toward the closest object at 6 per second,
+// within the minimum and maximum, nearer in player contexts 2 and 3 and
+// never beyond a wall ahead of the holder.
+TEST_F(CameraManagerTest, StereoBasePlaneEasesTowardTheClosestObject)
+{
+    struct Case {
+        const char* name;
+        float closest;
+        uint32_t context;
+        float hitFraction;
+        float target;
+    };
+    const Case cases[] = {
+        {"far object: the maximum", 3.0f, 0, -1.0f, 1.0f},
+        {"object within the range", 0.4f, 0, -1.0f, 0.4f},
+        {"object nearer than the minimum", 0.1f, 0, -1.0f, 0.2f},
+        {"nothing drawn", 0.0f, 0, -1.0f, 0.2f},
+        {"player context 2", 3.0f, 2, -1.0f, 0.2f},
+        {"player context 3", 3.0f, 3, -1.0f, 0.2f},
+        {"wall half way", 3.0f, 0, 0.5f, 0.5f},
+    };
+    GOGameObj* camera = Camera("A", {0, 0, -5});
+    Register(camera, 2, 0);
+    RunFrame(mManager);
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        mfClosestObject = c.closest;
+        PlayerData::smPlayerInfo.muiPlayerContext = c.context;
+        mfRayHitFraction = c.hitFraction;
+        mfParallaxBase = 0.5f;
+        RunFrame(mManager);
+        EXPECT_FLOAT_EQ(Mgr()->GetBasePlaneTarget(), c.target);
+        EXPECT_NEAR(mfParallaxBase, 0.5f + (c.target - 0.5f) * 0.1f, 1e-6f);
+        EXPECT_FLOAT_EQ(mfParallaxLimit, CameraManager::smfParallaxLimit);
+    }
+    EXPECT_FLOAT_EQ(mLastRay.radius, 0.5f);
+    EXPECT_EQ(mLastRay.environmentMask, 3u);
 }
 
 } // namespace

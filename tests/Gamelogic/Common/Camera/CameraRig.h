@@ -9,23 +9,32 @@
 //   their object at a scripted frame each update and can script their
 //   transition preferences and stick input.
 // - A ray stand-in that never hits (counting the queries), a clock giving
-//   the frame's delta, a logic-input table, and zero banking.
+//   the frame's delta, a logic-input table with buttons held down, a
+//   scripted gyroscope, the global camera parameters as an optional
+//   parameter block, and zero banking.
+// - The hero stand-in counts smooth pauses (on adds one, off takes one).
 // Every message a rig object receives goes to one trace, "Name Message".
 #pragma once
 
+#include <algorithm>
 #include <cstdio>
+#include <functional>
 #include <map>
 #include <memory>
 #include <string>
 #include <vector>
 
+#include "../Util/UtilityObjFixture.h"
 #include "Engine/GameLogic/BaseArgs.h"
+#include "Engine/GameLogic/GLAPI3DS.h"
 #include "Engine/GameLogic/GLAPI3dObj.h"
 #include "Engine/GameLogic/GLAPICamera.h"
 #include "Engine/GameLogic/GLAPIEngine.h"
 #include "Engine/GameLogic/GLAPIGameObj.h"
 #include "Engine/GameLogic/GLAPIInput.h"
 #include "Engine/GameLogic/GLAPIPhysic.h"
+#include "Engine/GameLogic/GLAPIResource.h"
+#include "Engine/GameLogic/GLParamBlock.h"
 #include "Engine/GameLogic/GLParamBlockMgr.h"
 #include "Engine/Physic/PSRayIntersectionIn.h"
 #include "Engine/Physic/PSRayIntersectionOut.h"
@@ -36,8 +45,8 @@
 #include "Gamelogic/Common/Util/EmotionMatrixDataStandIn.h"
 #include "Gamelogic/Common/Util/GameManagerStandIn.h"
 #include "Gamelogic/Common/Util/PlayerData.h"
+#include "Gamelogic/Common/Util/SmoothPause_MsgData.h"
 #include "Gamelogic/Main/Math/MathUtil.h"
-#include "../Util/UtilityObjFixture.h"
 
 // The trace every rig object writes.
 inline std::vector<std::string>& CameraTrace()
@@ -130,6 +139,13 @@ public:
 
 class CameraRig : public UtilityObjFixture {
 protected:
+    // A lens's field of view, near and far clip.
+    struct LensValues {
+        float mfFov;
+        float mfNear;
+        float mfFar;
+    };
+
     static constexpr uint32_t kHolderName = 0x5A11C0DE;
     static constexpr uint32_t kLensName = 0xDB19A4C0;
     static constexpr uint32_t kHeroName = 0x4E120000;
@@ -145,6 +161,14 @@ protected:
         float mfProbability;
         float mafLag[6];
         float mfImposedBlendTime;
+        float mfUnused;
+        float mafReturnRate[3];
+        float mfFov;
+        float mfFovBlend;
+        float mfNear;
+        float mfNearBlend;
+        float mfFar;
+        float mfFarBlend;
     };
     struct ManagerArgs {
         BaseArgs header;
@@ -164,6 +188,8 @@ protected:
         PlayerData::mbIsWebRushSelectorActive = false;
         GameManagerStandIn::smbCameraXAxisInverted = false;
         GameManagerStandIn::smbCameraYAxisInverted = false;
+        GameManagerStandIn::smbGyroEnabled = false;
+        BaseCameraController::ResetAlternateInput();
         TestLogicClasses::Add("RigCamera", &GLInstanciate<RigCamera>);
         InstallTables();
         sRig = this;
@@ -174,6 +200,11 @@ protected:
                 *static_cast<uint32_t*>(data) = sRig->muiHeroFlags;
             if (id == CameraMsg::kHeroGetCameraBone && data != nullptr)
                 *static_cast<uint32_t*>(data) = sRig->muiHeroCameraBone;
+            if (id == kMsgSmoothPause && data != nullptr) {
+                const bool on = static_cast<const SmoothPause_MsgData*>(data)->mbOn != 0;
+                sRig->miHeroPauseCount += on ? 1 : -1;
+                ++sRig->muiHeroPauseMessages;
+            }
             return 1;
         };
         mLens = Plain(GAMEOBJ_CAMERA, kLensName);
@@ -192,6 +223,8 @@ protected:
     void TearDown() override
     {
         RestoreTables();
+        GameManagerStandIn::smbGyroEnabled = false;
+        BaseCameraController::ResetAlternateInput();
         sRig = nullptr;
         CameraManager::smhMyHandle = kNoGameObjHandle;
         PlayerData::smPlayerInfo = PlayerData::PlayerInfo{kNoGameObjHandle, kNoGameObjHandle};
@@ -246,6 +279,10 @@ protected:
         args.mfBlendTime = blendTime;
         args.mfProbability = probability;
         args.mfImposedBlendTime = imposedBlendTime;
+        if (mEditArgs) {
+            mEditArgs(args);
+            mEditArgs = nullptr;
+        }
         GOGameObj* object = new GOGameObj(0, GAMEOBJ_3DOBJ);
         object->GetHandle();
         object->flags |= GOGameObj::kFlagsFullyActive;
@@ -265,6 +302,36 @@ protected:
 
     static RigCamera* Rig(GOGameObj* object) { return As<RigCamera>(object); }
 
+    // A parameter block of three floats after the header, found by name.
+    void ParamBlock(uint32_t name, float a, float b, float c = 0.0f)
+    {
+        struct {
+            BaseArgs header;
+            float mafValues[3];
+        } args{{24, 0x3, 1}, {a, b, c}};
+        static_assert(sizeof(args) == 24);
+        auto block = std::make_unique<GLParamBlock>();
+        block->SetParamBlock(&args.header);
+        mParamBlocks[name] = std::move(block);
+    }
+
+    // The global camera parameters with the gyroscope's sensitivity and dead
+    // zone; cameras made afterwards find them.
+    void GlobalParams(float sensitivity, float deadZone)
+    {
+        ParamBlock(BaseCameraController::kGlobalParamsName, sensitivity, deadZone);
+    }
+
+    // The values of a lens: the rig's own fields for its lens (and any lens
+    // not listed).
+    LensValues& Lens(GameObjHandle lens)
+    {
+        const auto found = mOtherLenses.find(lens);
+        if (found != mOtherLenses.end())
+            return found->second;
+        return mOwnLens;
+    }
+
     // --- Driving ---------------------------------------------------------------------------
 
     // Registration as the callers post it.
@@ -280,9 +347,9 @@ protected:
         SendToManager(CameraMsg::kUnregister, &request);
     }
 
-    void SendToManager(uint32_t id, const void* data)
+    uint32_t SendToManager(uint32_t id, const void* data)
     {
-        gpAPILogic->SendMessage(CameraManager::smhMyHandle, nullptr, id, const_cast<void*>(data));
+        return gpAPILogic->SendMessage(CameraManager::smhMyHandle, nullptr, id, const_cast<void*>(data));
     }
 
     // One frame: the manager's logic update, then the three flush points.
@@ -342,12 +409,26 @@ protected:
     GOGameObj* mLens = nullptr;
     uint32_t muiHeroFlags = 0;
     uint32_t muiHeroCameraBone = BaseCameraController::kNoBone;
-    float mfFov = 1.0f;
-    float mfNear = 0.1f;
-    float mfFar = 100.0f;
     float mfAspect = 1.6667f;
     float mafDelta[4] = {kFrameTime, kFrameTime, kFrameTime, kFrameTime};
     std::map<uint32_t, float> mInputs;
+    std::vector<uint32_t> mButtonsDown;
+    // The renderer's closest object of the last frame, and the stereo
+    // parallax the manager sets.
+    float mfClosestObject = 0.0f;
+    float mfParallaxLimit = 0.0f;
+    float mfParallaxBase = 0.5f;
+    nn::hid::GyroscopeStatus mGyro;
+    // Parameter-block resources by name (their handle is the name).
+    std::map<uint32_t, std::unique_ptr<GLParamBlock>> mParamBlocks;
+    // Lenses other than the rig's own.
+    std::map<GameObjHandle, LensValues> mOtherLenses;
+    LensValues mOwnLens{1.0f, 0.1f, 100.0f};
+    float& mfFov = mOwnLens.mfFov;
+    float& mfNear = mOwnLens.mfNear;
+    float& mfFar = mOwnLens.mfFar;
+    int32_t miHeroPauseCount = 0;
+    uint32_t muiHeroPauseMessages = 0;
     uint32_t muiRayQueries = 0;
     // The ray stand-in's hit fraction; below 0 it never hits.
     float mfRayHitFraction = -1.0f;
@@ -356,12 +437,26 @@ protected:
     float mfAnchorRadius = 0.5f;
     uint32_t muiFrame = 0;
     std::vector<std::unique_ptr<CameraArgs>> mCameraArgs;
+    // Changes the arguments of the next camera made.
+    std::function<void(CameraArgs&)> mEditArgs;
     std::vector<std::pair<GOGameObj*, std::string>> mCameraNames;
 
 private:
     void InstallTables()
     {
-        mPrevious = {gpAPICamera, gpAPIEngine, gpAPIPhysic, gpAPIInput, gpAPI3dObj};
+        mPrevious = {gpAPICamera, gpAPIEngine, gpAPIPhysic, gpAPIInput, gpAPI3dObj, gpAPIResource, gpAPI3DS};
+        m3DSFamily.Init();
+        m3DS = *m3DSFamily.GetAPI();
+        m3DS.GetLastFrameClosestObject = [] { return sRig->mfClosestObject; };
+        m3DS.Get3DSParallax = [](float& limit, float& base) {
+            limit = sRig->mfParallaxLimit;
+            base = sRig->mfParallaxBase;
+        };
+        m3DS.Set3DSParallax = [](float limit, float base) {
+            sRig->mfParallaxLimit = limit;
+            sRig->mfParallaxBase = base;
+        };
+        gpAPI3DS = &m3DS;
         m3dObjFamily.Init();
         m3dObj = *m3dObjFamily.GetAPI();
         m3dObj.GetBSphere = [](GameObjHandle handle, GetObjParams*, BUVector3* centre, float* radius) {
@@ -369,15 +464,19 @@ private:
             *radius = sRig->mfAnchorRadius;
         };
         m3dObj.BoneGetWorldPos = [](GameObjHandle handle, GetObjParams*, uint32_t, BUVector3* right, BUVector3* up,
-                                    BUVector3* at, BUVector3* pos) {
-            GLAPIGameObj::GetPos(handle, nullptr, right, up, at, pos);
-        };
+                                    BUVector3* at,
+                                    BUVector3* pos) { GLAPIGameObj::GetPos(handle, nullptr, right, up, at, pos); };
         gpAPI3dObj = &m3dObj;
         mCameraFamily.Init();
         mCamera = *mCameraFamily.GetAPI();
-        mCamera.GetFOVAngle = [](GameObjHandle, GetObjParams*) { return sRig->mfFov; };
-        mCamera.GetNearClipping = [](GameObjHandle, GetObjParams*) { return sRig->mfNear; };
-        mCamera.GetFarClipping = [](GameObjHandle, GetObjParams*) { return sRig->mfFar; };
+        mCamera.GetFOVAngle = [](GameObjHandle lens, GetObjParams*) { return sRig->Lens(lens).mfFov; };
+        mCamera.GetNearClipping = [](GameObjHandle lens, GetObjParams*) { return sRig->Lens(lens).mfNear; };
+        mCamera.GetFarClipping = [](GameObjHandle lens, GetObjParams*) { return sRig->Lens(lens).mfFar; };
+        mCamera.SetFOVAngle = [](GameObjHandle lens, GetObjParams*, float value) { sRig->Lens(lens).mfFov = value; };
+        mCamera.SetNearClipping = [](GameObjHandle lens, GetObjParams*, float value) {
+            sRig->Lens(lens).mfNear = value;
+        };
+        mCamera.SetFarClipping = [](GameObjHandle lens, GetObjParams*, float value) { sRig->Lens(lens).mfFar = value; };
         mCamera.GetAspectRatio = [](GameObjHandle, GetObjParams*) { return sRig->mfAspect; };
         gpAPICamera = &mCamera;
         mEngineFamily.Init();
@@ -403,7 +502,26 @@ private:
             const auto found = sRig->mInputs.find(index);
             return found != sRig->mInputs.end() ? found->second : 0.0f;
         };
+        mInput.IsInputDown = [](uint32_t index, uint32_t) {
+            const std::vector<uint32_t>& down = sRig->mButtonsDown;
+            return std::find(down.begin(), down.end(), index) != down.end();
+        };
+        mInput.GetGyroscopeStatus = [](nn::hid::GyroscopeStatus* out) { *out = sRig->mGyro; };
         gpAPIInput = &mInput;
+        mResourceFamily.Init();
+        mResource = *mResourceFamily.GetAPI();
+        mResource.FindResourceFromCRC = [](CMResourceTypes_e type, uint32_t crc) -> ResourceHandle {
+            // Animations are their own name.
+            if (type == CM_RESOURCE_ANIMATION_CUE)
+                return crc;
+            const bool found = type == CM_RESOURCE_PARAM_BLOCK && sRig->mParamBlocks.count(crc) != 0;
+            return found ? crc : kNoResourceHandle;
+        };
+        mResource.GetParamBlock = [](ResourceHandle resource, uint32_t index) -> GLParamBlock* {
+            const auto found = sRig->mParamBlocks.find(resource);
+            return found != sRig->mParamBlocks.end() && index == 0 ? found->second.get() : nullptr;
+        };
+        gpAPIResource = &mResource;
     }
 
     void RestoreTables()
@@ -413,6 +531,8 @@ private:
         gpAPIPhysic = mPrevious.physic;
         gpAPIInput = mPrevious.input;
         gpAPI3dObj = mPrevious.object;
+        gpAPIResource = mPrevious.resource;
+        gpAPI3DS = mPrevious.stereo;
     }
 
     static inline CameraRig* sRig = nullptr;
@@ -423,6 +543,8 @@ private:
         APIPhysic* physic;
         APIInput* input;
         API3dObj* object;
+        APIResource* resource;
+        API3DS* stereo;
     } mPrevious{};
     GLAPI3dObj m3dObjFamily;
     API3dObj m3dObj{};
@@ -434,5 +556,9 @@ private:
     APIPhysic mPhysic{};
     GLAPIInput mInputFamily;
     APIInput mInput{};
+    GLAPI3DS m3DSFamily;
+    API3DS m3DS{};
+    GLAPIResource mResourceFamily;
+    APIResource mResource{};
     ManagerArgs mManagerArgs{};
 };
