@@ -42,8 +42,8 @@ struct RegistryEntry {
     CLASS(LightManager)                                                                                                \
     CLASS(FXManager)                                                                                                   \
     CLASS(FXHandleAnimationMessage)                                                                                    \
-    CLASS(TimeScaleManager)                                                                                            \
-    CLASS(TimeScaleRequest)                                                                                            \
+    BUILT(TimeScaleManager)                                                                                            \
+    BUILT(TimeScaleRequest)                                                                                            \
     CLASS(FXMatSwapper)                                                                                                \
     CLASS(FXFogUtil)                                                                                                   \
     CLASS(DialogManager)                                                                                               \

@@ -18,8 +18,8 @@
 #include "Gamelogic/Common/Util/Managers.h"
 #include "Gamelogic/Common/Util/PlayerData.h"
 #include "Gamelogic/Common/Camera/BaseCameraController.h"
-#include "Gamelogic/Common/Util/TimeScaleManagerStandIn.h"
-#include "Gamelogic/Common/Util/TimeScaleRequest_MsgData.h"
+#include "Gamelogic/Common/Manager/TimeScaleManager.h"
+#include "Gamelogic/Common/Manager/TimeScaleRequestData.h"
 
 namespace {
 
@@ -166,7 +166,7 @@ void VantorTutorial::Deactivate(LogicModuleDisabled_MsgData&)
     SendToTargetingObject(1);
     StopTimeScale_MsgData stop{HeroHandle(), kStopTransition};
     if (gpAPILogic != nullptr)
-        gpAPILogic->PostMessage(TimeScaleManagerStandIn::smhTimeScaleManager, nullptr, kMsgStopTimeScale, &stop,
+        gpAPILogic->PostMessage(TimeScaleManager::smhTimeScaleManager, nullptr, kMsgStopTimeScale, &stop,
                                 sizeof(stop), ENGINE_STATE_CURRENT_PHASE);
     mFirstWindow.SetVisible(false);
     if (muiCamera != VantorHurtHelper::kNoCamera)
@@ -178,14 +178,14 @@ void VantorTutorial::Deactivate(LogicModuleDisabled_MsgData&)
 // then the scale and how long it holds.
 void VantorTutorial::PostTimeScale()
 {
-    TimeScaleRequest_MsgData request;
-    request.mhRequester = HeroHandle();
-    request.mhManager = TimeScaleManagerStandIn::smhTimeScaleManager;
-    request.mfTarget = kTimeScaleIn;
-    request.muiZero = kTimeScaleKind;
-    request.mfTimeIn = GetLessonTimeScale(mpLesson);
-    request.mfDuration = kTimeScaleDuration;
-    request.mfTimeOut = kTimeScaleOut;
+    TimeScaleRequestData request;
+    request.mhKey = HeroHandle();
+    request.mhManager = TimeScaleManager::smhTimeScaleManager;
+    request.mfScale = kTimeScaleIn;
+    request.muiPriority = kTimeScaleKind;
+    request.mfBlendIn = GetLessonTimeScale(mpLesson);
+    request.mfHold = kTimeScaleDuration;
+    request.mfBlendOut = kTimeScaleOut;
     if (gpAPILogic != nullptr)
         gpAPILogic->PostMessage(request.mhManager, nullptr, kMsgSetTimeScale, &request, sizeof(request),
                                 ENGINE_STATE_CURRENT_PHASE);
