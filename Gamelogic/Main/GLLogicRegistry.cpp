@@ -77,7 +77,7 @@ struct RegistryEntry {
     BUILT(RedirectionObj)                                                                                              \
     CLASS(FXEmitter_deprecated)                                                                                        \
     CLASS(FXSplashOnCamera)                                                                                            \
-    CLASS(InGameListener)                                                                                              \
+    BUILT(InGameListener)                                                                                              \
     CLASS(BaseMenu)                                                                                                    \
     CLASS(LevelStreamingManager)                                                                                       \
     CLASS(AudioCuePlayer_deprecated)                                                                                   \
@@ -138,7 +138,7 @@ struct RegistryEntry {
     CLASS(UpgradeManager)                                                                                              \
     CLASS(PostFXInitializer)                                                                                           \
     CLASS(PostFXManager)                                                                                               \
-    CLASS(ResourceListLoader)                                                                                          \
+    BUILT(ResourceListLoader)                                                                                          \
     CLASS(HUDAudioEvidence_Mid)                                                                                        \
     CLASS(HUDDebugLevelSelection)                                                                                      \
     CLASS(CacheManager)                                                                                                \
