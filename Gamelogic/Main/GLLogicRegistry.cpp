@@ -102,7 +102,7 @@ struct RegistryEntry {
     CLASS(AudioManager)                                                                                                \
     BUILT(LevelManager)                                                                                                \
     CLASS(RumbleManager)                                                                                               \
-    CLASS(ZoneManager)                                                                                                 \
+    BUILT(ZoneManager)                                                                                                 \
     CLASS(HUDWindowManager)                                                                                            \
     CLASS(MusicManager)                                                                                                \
     CLASS(FXMultiMaterialsManager)                                                                                     \
