@@ -14,12 +14,12 @@
 #include "Gamelogic/BaseVantor/PC/VantorShockwaveHurt.h"
 #include "Gamelogic/BaseVantor/PC/WebRushGhostManagerStandIn.h"
 #include "Gamelogic/Common/Base/ActionContext.h"
-#include "Gamelogic/Common/Helper/AnimTreeHelper.h"
-#include "Gamelogic/Common/Util/Managers.h"
-#include "Gamelogic/Common/Util/PlayerData.h"
 #include "Gamelogic/Common/Camera/BaseCameraController.h"
+#include "Gamelogic/Common/Helper/AnimTreeHelper.h"
 #include "Gamelogic/Common/Manager/TimeScaleManager.h"
 #include "Gamelogic/Common/Manager/TimeScaleRequestData.h"
+#include "Gamelogic/Common/Util/Managers.h"
+#include "Gamelogic/Common/Util/PlayerData.h"
 
 namespace {
 
@@ -166,8 +166,8 @@ void VantorTutorial::Deactivate(LogicModuleDisabled_MsgData&)
     SendToTargetingObject(1);
     StopTimeScale_MsgData stop{HeroHandle(), kStopTransition};
     if (gpAPILogic != nullptr)
-        gpAPILogic->PostMessage(TimeScaleManager::smhTimeScaleManager, nullptr, kMsgStopTimeScale, &stop,
-                                sizeof(stop), ENGINE_STATE_CURRENT_PHASE);
+        gpAPILogic->PostMessage(TimeScaleManager::smhTimeScaleManager, nullptr, kMsgStopTimeScale, &stop, sizeof(stop),
+                                ENGINE_STATE_CURRENT_PHASE);
     mFirstWindow.SetVisible(false);
     if (muiCamera != VantorHurtHelper::kNoCamera)
         VantorHurtHelper::UnregisterCamera(muiCamera);

@@ -335,8 +335,7 @@ void TimeScaleManager::SetTimeScale(float scale) const
         gpAPIEngine->SetTimeScale(scale);
     const uint32_t rtpc = GetArgs() != nullptr ? GetArgs()->ReadField<uint32_t>(kRTPCIdOffset, 0) : 0;
     if (gpAPIAudio2 != nullptr)
-        gpAPIAudio2->SetRTPCValue(kGlobalSoundObject, nullptr, kRTPCKey, rtpc, scale * kPercent, 0.0f,
-                                  AD_CURVE_LINEAR);
+        gpAPIAudio2->SetRTPCValue(kGlobalSoundObject, nullptr, kRTPCKey, rtpc, scale * kPercent, 0.0f, AD_CURVE_LINEAR);
 }
 
 void TimeScaleManager::FireSlowMotionList(bool start) const

@@ -35,9 +35,9 @@ public:
     static constexpr uint32_t kMsgRemoveRequest = 0xD0C73748; // {u32 key}
     static constexpr uint32_t kMsgRetarget = 0xFE09419F;      // {u32 key, f32 scale}
     static constexpr uint32_t kMsgCancelAll = 0xBBCC852B;
-    static constexpr uint32_t kMsgPause = 0x20CE505D;         // {i8 paused}
-    static constexpr uint32_t kMsgSetBaseScale = 0xD57AA984;  // {f32 base}
-    static constexpr uint32_t kMsgGetBaseScale = 0x76D0C411;  // f32* out
+    static constexpr uint32_t kMsgPause = 0x20CE505D;        // {i8 paused}
+    static constexpr uint32_t kMsgSetBaseScale = 0xD57AA984; // {f32 base}
+    static constexpr uint32_t kMsgGetBaseScale = 0x76D0C411; // f32* out
     // To a request's notify object when the request is removed (the record).
     static constexpr uint32_t kMsgRequestRemoved = 0xEF060755;
     // To the hero: it runs at its own scale / back at the engine's.
@@ -75,9 +75,8 @@ public:
     void Init() override;
     uint32_t HandleMessage(uint32_t id, void* data) override;
 
-    static void StartTimeScale(float scale, GameObjHandle key, Enums::TimeScalePriority_e priority,
-                               unsigned int flags, float blendIn, float hold, float blendOut,
-                               GameObjHandle notify, float heroScale);
+    static void StartTimeScale(float scale, GameObjHandle key, Enums::TimeScalePriority_e priority, unsigned int flags,
+                               float blendIn, float hold, float blendOut, GameObjHandle notify, float heroScale);
     static void StopTimeScale(GameObjHandle key, float blendOut);
 
     static GameObjHandle smhTimeScaleManager;

@@ -10,10 +10,10 @@
 
 struct TimeScaleRequestData {
     // Flags of muiFlags.
-    static constexpr uint32_t kFlagBlendPerUnit = 0x1;   // blend-in time per unit of scale change
-    static constexpr uint32_t kFlagHeroOwnScale = 0x2;   // the hero keeps a scale of its own
-    static constexpr uint32_t kFlagHeroChildren = 0x4;   // so do the hero's direct children
-    static constexpr uint32_t kFlagSlowMotion = 0x8;     // fires the slow-motion action lists
+    static constexpr uint32_t kFlagBlendPerUnit = 0x1; // blend-in time per unit of scale change
+    static constexpr uint32_t kFlagHeroOwnScale = 0x2; // the hero keeps a scale of its own
+    static constexpr uint32_t kFlagHeroChildren = 0x4; // so do the hero's direct children
+    static constexpr uint32_t kFlagSlowMotion = 0x8;   // fires the slow-motion action lists
     static constexpr uint8_t kThirdByte = 3;
     // A copy moves the bytes before the unused last one.
     static constexpr uint32_t kCopySize = 47;

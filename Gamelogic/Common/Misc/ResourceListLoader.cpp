@@ -11,8 +11,8 @@ BaseObject* GLInstanciateResourceListLoader(const BaseArgs* args, uint32_t* firs
 
 ResourceListLoader::ResourceListLoader(const BaseArgs* args) : BaseObject(0, args, false, 1)
 {
-    const uint32_t name = args != nullptr ? args->ReadField<uint32_t>(kResourceListOffset, kNoResourceList)
-                                          : kNoResourceList;
+    const uint32_t name =
+        args != nullptr ? args->ReadField<uint32_t>(kResourceListOffset, kNoResourceList) : kNoResourceList;
     if (name == kNoResourceList || gpAPIResource == nullptr)
         return;
     mhResourceList = gpAPIResource->FindResourceFromCRC(CM_RESOURCE_RESOURCES_LIST, name);

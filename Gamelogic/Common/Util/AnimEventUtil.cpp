@@ -17,13 +17,13 @@
 #include "Gamelogic/API/GLActionArgs.h"
 #include "Gamelogic/Common/Base/TriggerDebugInfo.h"
 #include "Gamelogic/Common/Base/TriggerUtil.h"
+#include "Gamelogic/Common/Manager/TimeScaleManager.h"
+#include "Gamelogic/Common/Manager/TimeScaleRequestData.h"
 #include "Gamelogic/Common/Util/AnimEventFXUtilStandIn.h"
 #include "Gamelogic/Common/Util/AudioUtilStandIn.h"
 #include "Gamelogic/Common/Util/CameraShakeByDistance_MsgData.h"
 #include "Gamelogic/Common/Util/CameraShake_MsgData.h"
 #include "Gamelogic/Common/Util/PlayerData.h"
-#include "Gamelogic/Common/Manager/TimeScaleManager.h"
-#include "Gamelogic/Common/Manager/TimeScaleRequestData.h"
 
 namespace {
 
@@ -367,7 +367,8 @@ uint32_t AnimEventUtil::HandleTimeScaleTo(GameObjHandle, GetObjParams*, AnimEven
     request.mhKey = GLAPIGameObj::GetGameObj(kSelf, nullptr);
     request.mhManager = TimeScaleManager::smhTimeScaleManager;
     request.mfScale = std::max(Field<float>(record, 3, 0.0f), kMinTimeScale);
-    request.mfBlendIn = std::max(static_cast<float>(Field<int32_t>(record, 2, 0)) * kFrameSeconds, kMinTimeScaleSeconds);
+    request.mfBlendIn =
+        std::max(static_cast<float>(Field<int32_t>(record, 2, 0)) * kFrameSeconds, kMinTimeScaleSeconds);
     request.mfHold = std::min(Field<float>(record, 4, 0.0f), kMaxTimeScaleSeconds);
     request.mfBlendOut =
         std::max(static_cast<float>(Field<int32_t>(record, 5, 0)) * kFrameSeconds, kMinTimeScaleSeconds);

@@ -18,9 +18,9 @@
 #include "Gamelogic/Common/Base/ActionContext.h"
 #include "Gamelogic/Common/Base/TriggerUtil.h"
 #include "Gamelogic/Common/Camera/BaseCameraController.h"
-#include "Gamelogic/Common/Util/PlayerData.h"
 #include "Gamelogic/Common/Manager/TimeScaleManager.h"
 #include "Gamelogic/Common/Manager/TimeScaleRequestData.h"
+#include "Gamelogic/Common/Util/PlayerData.h"
 #include "support/writer/ParamBlockWriter.h"
 
 namespace {

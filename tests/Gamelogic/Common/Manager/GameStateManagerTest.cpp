@@ -19,10 +19,10 @@
 #include "Engine/GameLogic/GetObjParams.h"
 #include "Gamelogic/Common/Base/ActionContext.h"
 #include "Gamelogic/Common/Base/TriggerUtil.h"
+#include "Gamelogic/Common/Manager/TimeScaleManager.h"
 #include "Gamelogic/Common/Util/HUDManagerStandIn.h"
 #include "Gamelogic/Common/Util/MusicPlayerStandIn.h"
 #include "Gamelogic/Common/Util/NoHomeMenuHUDStandIn.h"
-#include "Gamelogic/Common/Manager/TimeScaleManager.h"
 #include "Gamelogic/Common/Util/VolumeManagerStandIn.h"
 #include "support/writer/ParamBlockWriter.h"
 

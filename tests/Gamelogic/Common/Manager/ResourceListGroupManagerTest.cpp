@@ -27,8 +27,8 @@ std::vector<uint32_t> GroupsBlock(const std::vector<Description>& descriptions)
     const uint32_t size = kGroupsHeaderSize + kDescriptionSize * static_cast<uint32_t>(descriptions.size());
     std::vector<uint32_t> words = {size, 0x6E0, 1, 4u | (static_cast<uint32_t>(descriptions.size()) << 16)};
     for (const Description& d : descriptions) {
-        const uint32_t record[8] = {kDescriptionSize, 0x6D0, 1, d.group, 8u | (1u << 16), 8u | (1u << 16), d.list,
-                                    d.block};
+        const uint32_t record[8] = {kDescriptionSize, 0x6D0,           1,      d.group,
+                                    8u | (1u << 16),  8u | (1u << 16), d.list, d.block};
         words.insert(words.end(), record, record + 8);
     }
     return words;

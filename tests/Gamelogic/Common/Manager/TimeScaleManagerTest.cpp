@@ -177,8 +177,7 @@ protected:
     GOGameObj* Manager()
     {
         mpManager = Object("TimeScaleManager");
-        gpParamBlockMgrPtr->Create(reinterpret_cast<const BaseArgs*>(mArgs.data()),
-                                   Instance(mpManager)->mpParamBlock);
+        gpParamBlockMgrPtr->Create(reinterpret_cast<const BaseArgs*>(mArgs.data()), Instance(mpManager)->mpParamBlock);
         Instance(mpManager)->Constructor();
         Instance(mpManager)->Init();
         Instance(mpManager)->HandleStateTransition();

@@ -41,7 +41,7 @@ protected:
     {
         UtilityObjFixture::SetUp();
         Current() = this;
-        mSaved = {gpAPIGameObj, gpAPILogic, gpAPIPackage, gpAPIZone, PlayerData::smPlayerInfo.mhHero,
+        mSaved = {gpAPIGameObj,         gpAPILogic, gpAPIPackage, gpAPIZone, PlayerData::smPlayerInfo.mhHero,
                   PlayerData::smHeroPos};
         ZM::smhZoneManager = kNoGameObjHandle;
 

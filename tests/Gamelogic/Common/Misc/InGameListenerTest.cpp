@@ -37,7 +37,11 @@ protected:
     {
         UtilityObjFixture::SetUp();
         Current() = this;
-        mSaved = {gpAPIGameObj, gpAPICamera, gpAPIAudio2, gpAPIResource, PlayerData::smPlayerInfo,
+        mSaved = {gpAPIGameObj,
+                  gpAPICamera,
+                  gpAPIAudio2,
+                  gpAPIResource,
+                  PlayerData::smPlayerInfo,
                   PlayerData::smuiHeroStateFlags};
         InGameListener::smhListener = kNoGameObjHandle;
         PlayerData::smPlayerInfo.mahCameras[PLAYERDATA_CAMLENSE_DEFAULT] = kNoGameObjHandle;
@@ -181,8 +185,8 @@ TEST_F(InGameListenerTest, HeroStatesMoveItOneUnitBehindUntilTheyClear)
     // A reset registers again and forgets the offset: it is applied anew.
     PlayerData::smuiHeroStateFlags = 0x20;
     Frame(listener, 0.1f);
-    for (uint32_t id : {InGameListener::kMsgEngineReset, InGameListener::kMsgLevelRespawn,
-                        InGameListener::kMsgCameraReset})
+    for (uint32_t id :
+         {InGameListener::kMsgEngineReset, InGameListener::kMsgLevelRespawn, InGameListener::kMsgCameraReset})
         EXPECT_EQ(Send(listener, id, nullptr), 1u);
     EXPECT_EQ(mListeners.size(), 4u);
     Frame(listener, 0.1f);

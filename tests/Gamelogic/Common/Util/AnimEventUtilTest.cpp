@@ -14,13 +14,13 @@
 #include "EventRecordFixture.h"
 #include "FakeEventServices.h"
 #include "Gamelogic/Common/Base/TriggerUtil.h"
+#include "Gamelogic/Common/Manager/TimeScaleManager.h"
+#include "Gamelogic/Common/Manager/TimeScaleRequestData.h"
 #include "Gamelogic/Common/Util/AnimEventFXUtil.h"
 #include "Gamelogic/Common/Util/AnimEventUtil.h"
 #include "Gamelogic/Common/Util/CameraShakeByDistance_MsgData.h"
 #include "Gamelogic/Common/Util/CameraShake_MsgData.h"
 #include "Gamelogic/Common/Util/PlayerData.h"
-#include "Gamelogic/Common/Manager/TimeScaleManager.h"
-#include "Gamelogic/Common/Manager/TimeScaleRequestData.h"
 
 namespace {
 
