@@ -42,8 +42,8 @@ struct RegistryEntry {
     CLASS(LightManager)                                                                                                \
     CLASS(FXManager)                                                                                                   \
     CLASS(FXHandleAnimationMessage)                                                                                    \
-    CLASS(TimeScaleManager)                                                                                            \
-    CLASS(TimeScaleRequest)                                                                                            \
+    BUILT(TimeScaleManager)                                                                                            \
+    BUILT(TimeScaleRequest)                                                                                            \
     CLASS(FXMatSwapper)                                                                                                \
     CLASS(FXFogUtil)                                                                                                   \
     CLASS(DialogManager)                                                                                               \
@@ -77,7 +77,7 @@ struct RegistryEntry {
     BUILT(RedirectionObj)                                                                                              \
     CLASS(FXEmitter_deprecated)                                                                                        \
     CLASS(FXSplashOnCamera)                                                                                            \
-    CLASS(InGameListener)                                                                                              \
+    BUILT(InGameListener)                                                                                              \
     CLASS(BaseMenu)                                                                                                    \
     CLASS(LevelStreamingManager)                                                                                       \
     CLASS(AudioCuePlayer_deprecated)                                                                                   \
@@ -102,7 +102,7 @@ struct RegistryEntry {
     CLASS(AudioManager)                                                                                                \
     BUILT(LevelManager)                                                                                                \
     CLASS(RumbleManager)                                                                                               \
-    CLASS(ZoneManager)                                                                                                 \
+    BUILT(ZoneManager)                                                                                                 \
     CLASS(HUDWindowManager)                                                                                            \
     CLASS(MusicManager)                                                                                                \
     CLASS(FXMultiMaterialsManager)                                                                                     \
@@ -138,7 +138,7 @@ struct RegistryEntry {
     CLASS(UpgradeManager)                                                                                              \
     CLASS(PostFXInitializer)                                                                                           \
     CLASS(PostFXManager)                                                                                               \
-    CLASS(ResourceListLoader)                                                                                          \
+    BUILT(ResourceListLoader)                                                                                          \
     CLASS(HUDAudioEvidence_Mid)                                                                                        \
     CLASS(HUDDebugLevelSelection)                                                                                      \
     CLASS(CacheManager)                                                                                                \

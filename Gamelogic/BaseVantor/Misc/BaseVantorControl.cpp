@@ -4,7 +4,7 @@
 #include "Engine/GameLogic/GLAPIResource.h"
 #include "Engine/GameLogic/GLParamBlock.h"
 #include "Engine/GameObj/GOGameObjMgrBC.h"
-#include "Gamelogic/Common/Util/ResourceListGroupManagerStandIn.h"
+#include "Gamelogic/Common/Manager/ResourceListGroupManager.h"
 #include "Gamelogic/Main/GLInstanciate.h"
 
 BaseObject* GLInstanciateBaseVantorControl(const BaseArgs* args, uint32_t* first, uint32_t* second)
@@ -33,5 +33,6 @@ void BaseVantorControl::ApplyResourceListGroups()
     const GLParamBlock* block = gpAPIResource->GetParamBlock(resource, 0);
     if (block == nullptr || block->GetData() == nullptr)
         return;
-    ResourceListGroupManagerStandIn::SetResourceListGroups(*block->GetData());
+    ResourceListGroupManager::SetResourceListGroups(
+        static_cast<const ParamDescBlocks::ResourceListGroupsArgs&>(*block->GetData()));
 }

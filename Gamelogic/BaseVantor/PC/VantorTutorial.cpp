@@ -14,12 +14,12 @@
 #include "Gamelogic/BaseVantor/PC/VantorShockwaveHurt.h"
 #include "Gamelogic/BaseVantor/PC/WebRushGhostManagerStandIn.h"
 #include "Gamelogic/Common/Base/ActionContext.h"
+#include "Gamelogic/Common/Camera/BaseCameraController.h"
 #include "Gamelogic/Common/Helper/AnimTreeHelper.h"
+#include "Gamelogic/Common/Manager/TimeScaleManager.h"
+#include "Gamelogic/Common/Manager/TimeScaleRequestData.h"
 #include "Gamelogic/Common/Util/Managers.h"
 #include "Gamelogic/Common/Util/PlayerData.h"
-#include "Gamelogic/Common/Camera/BaseCameraController.h"
-#include "Gamelogic/Common/Util/TimeScaleManagerStandIn.h"
-#include "Gamelogic/Common/Util/TimeScaleRequest_MsgData.h"
 
 namespace {
 
@@ -166,8 +166,8 @@ void VantorTutorial::Deactivate(LogicModuleDisabled_MsgData&)
     SendToTargetingObject(1);
     StopTimeScale_MsgData stop{HeroHandle(), kStopTransition};
     if (gpAPILogic != nullptr)
-        gpAPILogic->PostMessage(TimeScaleManagerStandIn::smhTimeScaleManager, nullptr, kMsgStopTimeScale, &stop,
-                                sizeof(stop), ENGINE_STATE_CURRENT_PHASE);
+        gpAPILogic->PostMessage(TimeScaleManager::smhTimeScaleManager, nullptr, kMsgStopTimeScale, &stop, sizeof(stop),
+                                ENGINE_STATE_CURRENT_PHASE);
     mFirstWindow.SetVisible(false);
     if (muiCamera != VantorHurtHelper::kNoCamera)
         VantorHurtHelper::UnregisterCamera(muiCamera);
@@ -178,14 +178,14 @@ void VantorTutorial::Deactivate(LogicModuleDisabled_MsgData&)
 // then the scale and how long it holds.
 void VantorTutorial::PostTimeScale()
 {
-    TimeScaleRequest_MsgData request;
-    request.mhRequester = HeroHandle();
-    request.mhManager = TimeScaleManagerStandIn::smhTimeScaleManager;
-    request.mfTarget = kTimeScaleIn;
-    request.muiZero = kTimeScaleKind;
-    request.mfTimeIn = GetLessonTimeScale(mpLesson);
-    request.mfDuration = kTimeScaleDuration;
-    request.mfTimeOut = kTimeScaleOut;
+    TimeScaleRequestData request;
+    request.mhKey = HeroHandle();
+    request.mhManager = TimeScaleManager::smhTimeScaleManager;
+    request.mfScale = kTimeScaleIn;
+    request.muiPriority = kTimeScaleKind;
+    request.mfBlendIn = GetLessonTimeScale(mpLesson);
+    request.mfHold = kTimeScaleDuration;
+    request.mfBlendOut = kTimeScaleOut;
     if (gpAPILogic != nullptr)
         gpAPILogic->PostMessage(request.mhManager, nullptr, kMsgSetTimeScale, &request, sizeof(request),
                                 ENGINE_STATE_CURRENT_PHASE);

@@ -20,10 +20,10 @@
 #include "Gamelogic/API/GLActionArgs.h"
 #include "Gamelogic/Common/Base/TriggerDebugInfo.h"
 #include "Gamelogic/Common/Base/TriggerUtil.h"
+#include "Gamelogic/Common/Manager/TimeScaleManager.h"
 #include "Gamelogic/Common/Util/HUDManagerStandIn.h"
 #include "Gamelogic/Common/Util/MusicPlayerStandIn.h"
 #include "Gamelogic/Common/Util/NoHomeMenuHUDStandIn.h"
-#include "Gamelogic/Common/Util/TimeScaleManagerStandIn.h"
 #include "Gamelogic/Common/Util/VolumeManagerStandIn.h"
 #include "Gamelogic/Main/GLInstanciate.h"
 
@@ -259,8 +259,8 @@ void GameStateManager::SetPause(bool pause)
         gpAPIPackage->Pause(package, pause ? mask | kPackagePauseBit : mask & ~kPackagePauseBit);
     }
     const uint8_t value = pause ? 1 : 0;
-    gpAPILogic->PostMessage(TimeScaleManagerStandIn::smhTimeScaleManager, nullptr, kMsgTimeScalePause, &value,
-                            sizeof(value), ENGINE_STATE_CURRENT_PHASE);
+    gpAPILogic->PostMessage(TimeScaleManager::smhTimeScaleManager, nullptr, kMsgTimeScalePause, &value, sizeof(value),
+                            ENGINE_STATE_CURRENT_PHASE);
 
     GetObjParams query;
     query.muiFlags = kQueryTypePlain | GetObjParams::kFlagGroupId;

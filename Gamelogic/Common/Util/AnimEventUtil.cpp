@@ -17,13 +17,13 @@
 #include "Gamelogic/API/GLActionArgs.h"
 #include "Gamelogic/Common/Base/TriggerDebugInfo.h"
 #include "Gamelogic/Common/Base/TriggerUtil.h"
+#include "Gamelogic/Common/Manager/TimeScaleManager.h"
+#include "Gamelogic/Common/Manager/TimeScaleRequestData.h"
 #include "Gamelogic/Common/Util/AnimEventFXUtilStandIn.h"
 #include "Gamelogic/Common/Util/AudioUtilStandIn.h"
 #include "Gamelogic/Common/Util/CameraShakeByDistance_MsgData.h"
 #include "Gamelogic/Common/Util/CameraShake_MsgData.h"
 #include "Gamelogic/Common/Util/PlayerData.h"
-#include "Gamelogic/Common/Util/TimeScaleManagerStandIn.h"
-#include "Gamelogic/Common/Util/TimeScaleRequest_MsgData.h"
 
 namespace {
 
@@ -363,15 +363,16 @@ uint32_t AnimEventUtil::HandlePostAnimEvent(GameObjHandle object, GetObjParams* 
 uint32_t AnimEventUtil::HandleTimeScaleTo(GameObjHandle, GetObjParams*, AnimEvent_MsgData* event)
 {
     const BaseArgs* record = Record(event);
-    TimeScaleRequest_MsgData request;
-    request.mhRequester = GLAPIGameObj::GetGameObj(kSelf, nullptr);
-    request.mhManager = TimeScaleManagerStandIn::smhTimeScaleManager;
-    request.mfTarget = std::max(Field<float>(record, 3, 0.0f), kMinTimeScale);
-    request.mfTimeIn = std::max(static_cast<float>(Field<int32_t>(record, 2, 0)) * kFrameSeconds, kMinTimeScaleSeconds);
-    request.mfDuration = std::min(Field<float>(record, 4, 0.0f), kMaxTimeScaleSeconds);
-    request.mfTimeOut =
+    TimeScaleRequestData request;
+    request.mhKey = GLAPIGameObj::GetGameObj(kSelf, nullptr);
+    request.mhManager = TimeScaleManager::smhTimeScaleManager;
+    request.mfScale = std::max(Field<float>(record, 3, 0.0f), kMinTimeScale);
+    request.mfBlendIn =
+        std::max(static_cast<float>(Field<int32_t>(record, 2, 0)) * kFrameSeconds, kMinTimeScaleSeconds);
+    request.mfHold = std::min(Field<float>(record, 4, 0.0f), kMaxTimeScaleSeconds);
+    request.mfBlendOut =
         std::max(static_cast<float>(Field<int32_t>(record, 5, 0)) * kFrameSeconds, kMinTimeScaleSeconds);
-    request.muiFlags = Field<uint32_t>(record, 1, 0) != 0 && request.mfTarget < 1.0f ? kTimeScaleSlowFlag : 0;
+    request.muiFlags = Field<uint32_t>(record, 1, 0) != 0 && request.mfScale < 1.0f ? kTimeScaleSlowFlag : 0;
     Post(request.mhManager, Msg::kTimeScale, &request, sizeof(request));
     return 1;
 }

@@ -11,7 +11,7 @@
 #include "Gamelogic/BaseGameplay/CompositeObject/CompositeObjectBMashableStandIn.h"
 #include "Gamelogic/BaseGameplay/CompositeObject/WebRushPropsModuleStandIn.h"
 #include "Gamelogic/BaseVantor/Misc/BaseVantorControl.h"
-#include "Gamelogic/Common/Util/ResourceListGroupManagerStandIn.h"
+#include "Gamelogic/Common/Manager/ResourceListGroupManager.h"
 
 namespace {
 
@@ -86,7 +86,7 @@ protected:
     {
         UtilityObjFixture::SetUp();
         Current() = this;
-        ResourceListGroupManagerStandIn::Reset();
+        ClearGroups();
         mResource = {};
         mResource.FillNotInit();
         mResource.FindResourceFromCRC = [](CMResourceTypes_e type, uint32_t crc) -> ResourceHandle {
@@ -109,10 +109,16 @@ protected:
         UtilityObjFixture::TearDown();
         gpAPIResource = mpPreviousResource;
         mParamBlocks.clear();
-        ResourceListGroupManagerStandIn::Reset();
+        ClearGroups();
         CompositeObjectFactoryStandIn::UnregisterFactory(0, CompositeObjectFactoryStandIn::GetFactory(0));
         CompositeObjectFactoryStandIn::UnregisterFactory(1, CompositeObjectFactoryStandIn::GetFactory(1));
         Current() = nullptr;
+    }
+
+    static void ClearGroups()
+    {
+        for (ResourceListGroupManager::GroupData& group : ResourceListGroupManager::sGroups)
+            group = {};
     }
 
     std::map<uint32_t, std::vector<uint8_t>> mBlocks;
@@ -145,15 +151,20 @@ TEST_F(BaseVantorControlTest, FactoryServesSlotOneForTheControlsLifeAfterSlotZer
 TEST_F(BaseVantorControlTest, ResourceListGroupsComeFromTheirBlockWhenTheLevelHasOne)
 {
     Game("BaseVantorControl");
-    EXPECT_EQ(ResourceListGroupManagerStandIn::smuiSetCount, 0u);
+    for (const ResourceListGroupManager::GroupData& group : ResourceListGroupManager::sGroups)
+        EXPECT_EQ(group.mpDescription, nullptr);
 
+    // One description, of group 2, with empty name arrays.
     std::vector<uint8_t>& block = mBlocks[BaseVantorControl::kResourceListGroupsBlock];
-    block.assign(20, 0);
-    const uint32_t header[3] = {20, 0x600D, 1};
-    std::memcpy(block.data(), header, sizeof(header));
+    const uint32_t words[10] = {40, 0x600D, 1, 4u | (1u << 16), 24, 0x6D0, 1, 2, 0, 0};
+    block.assign(sizeof(words), 0);
+    std::memcpy(block.data(), words, sizeof(words));
     Game("BaseVantorControl");
-    ASSERT_EQ(ResourceListGroupManagerStandIn::smuiSetCount, 1u);
-    EXPECT_EQ(ResourceListGroupManagerStandIn::smpLastGroups->muiTypeId, 0x600Du);
+    const ParamDescBlocks::ResourceListGroupArgs* description = ResourceListGroupManager::sGroups[2].mpDescription;
+    ASSERT_NE(description, nullptr);
+    EXPECT_EQ(description->muiTypeId, 0x6D0u);
+    EXPECT_EQ(description->muiGroup, 2u);
+    EXPECT_EQ(ResourceListGroupManager::sGroups[0].mpDescription, nullptr);
 }
 
 TEST_F(BaseVantorControlTest, ControlDeactivatesItsOwnObject)

@@ -18,9 +18,9 @@
 #include "Gamelogic/Common/Base/ActionContext.h"
 #include "Gamelogic/Common/Base/TriggerUtil.h"
 #include "Gamelogic/Common/Camera/BaseCameraController.h"
+#include "Gamelogic/Common/Manager/TimeScaleManager.h"
+#include "Gamelogic/Common/Manager/TimeScaleRequestData.h"
 #include "Gamelogic/Common/Util/PlayerData.h"
-#include "Gamelogic/Common/Util/TimeScaleManagerStandIn.h"
-#include "Gamelogic/Common/Util/TimeScaleRequest_MsgData.h"
 #include "support/writer/ParamBlockWriter.h"
 
 namespace {
@@ -85,7 +85,7 @@ class VantorTutorialTest : public ::testing::Test {
 protected:
     void SetUp() override
     {
-        TimeScaleManagerStandIn::smhTimeScaleManager = kTimeScaleManager;
+        TimeScaleManager::smhTimeScaleManager = kTimeScaleManager;
         PlayerData::smhWebRushManager = kWebRushManager;
         VantorServicesStandIn::Reset();
         BaseCameraController::smbManualControlActivated = 1;
@@ -99,7 +99,7 @@ protected:
 
     void TearDown() override
     {
-        TimeScaleManagerStandIn::smhTimeScaleManager = kNoGameObjHandle;
+        TimeScaleManager::smhTimeScaleManager = kNoGameObjHandle;
         PlayerData::smhWebRushManager = kNoGameObjHandle;
         BaseCameraController::smbManualControlActivated = 1;
         VantorServicesStandIn::Reset();
@@ -160,11 +160,11 @@ TEST_F(VantorTutorialTest, LessonRunsAtItsTimeScaleNeverBelowTheFloor)
         ASSERT_EQ(posted.size(), 1u);
         EXPECT_EQ(posted[0].to, kTimeScaleManager);
         ASSERT_EQ(posted[0].payload.size(), 48u);
-        const auto request = FakeHeroWorld::PayloadAs<TimeScaleRequest_MsgData>(posted[0]);
+        const auto request = FakeHeroWorld::PayloadAs<TimeScaleRequestData>(posted[0]);
         float scale = 0.0f;
         std::memcpy(&scale, posted[0].payload.data() + 16, sizeof(scale));
         EXPECT_EQ(scale, c.expected);
-        EXPECT_EQ(request.mfDuration, 3.1536e8f);
+        EXPECT_EQ(request.mfHold, 3.1536e8f);
         EXPECT_EQ(request.mucThird, 3u);
     }
 }

@@ -19,10 +19,10 @@
 #include "Engine/GameLogic/GetObjParams.h"
 #include "Gamelogic/Common/Base/ActionContext.h"
 #include "Gamelogic/Common/Base/TriggerUtil.h"
+#include "Gamelogic/Common/Manager/TimeScaleManager.h"
 #include "Gamelogic/Common/Util/HUDManagerStandIn.h"
 #include "Gamelogic/Common/Util/MusicPlayerStandIn.h"
 #include "Gamelogic/Common/Util/NoHomeMenuHUDStandIn.h"
-#include "Gamelogic/Common/Util/TimeScaleManagerStandIn.h"
 #include "Gamelogic/Common/Util/VolumeManagerStandIn.h"
 #include "support/writer/ParamBlockWriter.h"
 
@@ -133,7 +133,7 @@ protected:
         GSM::smuiDisableRenderCamera = kNoGameObjHandle;
         GSM::smuiCurrentInputMask = 0;
         GSM::smuiSoundStatusHandle = GSM::kNoStatus;
-        TimeScaleManagerStandIn::smhTimeScaleManager = kNoGameObjHandle;
+        TimeScaleManager::smhTimeScaleManager = kNoGameObjHandle;
     }
 
     void InstallTables()
@@ -394,7 +394,7 @@ TEST_F(GameStateManagerTest, EachBusyAndPauseKindFiresItsOwnLists)
 TEST_F(GameStateManagerTest, FirstPauseFlagPausesEverythingAfterThePhysicsFlush)
 {
     mPackages = {{1, 0x0}, {5, 0x4}, {4000, 0x2}, {4001, 0x0}};
-    TimeScaleManagerStandIn::smhTimeScaleManager = kTimeScaleManager;
+    TimeScaleManager::smhTimeScaleManager = kTimeScaleManager;
     Manager();
     GOGameObj* vo = NamedObject("vo", GSM::kVOManagerName);
     ClearRecords();

@@ -14,13 +14,13 @@
 #include "EventRecordFixture.h"
 #include "FakeEventServices.h"
 #include "Gamelogic/Common/Base/TriggerUtil.h"
+#include "Gamelogic/Common/Manager/TimeScaleManager.h"
+#include "Gamelogic/Common/Manager/TimeScaleRequestData.h"
 #include "Gamelogic/Common/Util/AnimEventFXUtil.h"
 #include "Gamelogic/Common/Util/AnimEventUtil.h"
 #include "Gamelogic/Common/Util/CameraShakeByDistance_MsgData.h"
 #include "Gamelogic/Common/Util/CameraShake_MsgData.h"
 #include "Gamelogic/Common/Util/PlayerData.h"
-#include "Gamelogic/Common/Util/TimeScaleManagerStandIn.h"
-#include "Gamelogic/Common/Util/TimeScaleRequest_MsgData.h"
 
 namespace {
 
@@ -63,7 +63,7 @@ protected:
         mServices.Install();
         PlayerData::smPlayerInfo = {};
         PlayerData::smPlayerInfo.mhCameraHolder = kCameraHolder;
-        TimeScaleManagerStandIn::smhTimeScaleManager = kTimeScaleManager;
+        TimeScaleManager::smhTimeScaleManager = kTimeScaleManager;
         mpSelf = Listed();
         mpNamed = Named(kNamed);
         mpReceiver = Named(kReceiverName);
@@ -75,7 +75,7 @@ protected:
     {
         GLLogicMgrBC::PopLogicInstance();
         PlayerData::smPlayerInfo = {};
-        TimeScaleManagerStandIn::smhTimeScaleManager = kNoGameObjHandle;
+        TimeScaleManager::smhTimeScaleManager = kNoGameObjHandle;
         mServices.Uninstall();
         PositionHelperFixture::TearDown();
     }
@@ -279,37 +279,37 @@ TEST_F(AnimEventUtilTest, TimeScaleRequestsAreKeptWithinTheirLimits)
         EXPECT_EQ(HandlePost(mRecords.Event(0xDFA40BEE, fields)), 1u);
         EXPECT_EQ(mServices.mPosts.at(0).to, kTimeScaleManager);
         EXPECT_EQ(mServices.mPosts.at(0).id, 0x99C58BFFu);
-        return PayloadAs<TimeScaleRequest_MsgData>(mServices.mPosts.at(0));
+        return PayloadAs<TimeScaleRequestData>(mServices.mPosts.at(0));
     };
     using F = EventRecords;
-    TimeScaleRequest_MsgData r = request({1, 15, F::F(0.5f), F::F(2.0f), 30});
-    EXPECT_EQ(r.mhRequester, mhSelf);
+    TimeScaleRequestData r = request({1, 15, F::F(0.5f), F::F(2.0f), 30});
+    EXPECT_EQ(r.mhKey, mhSelf);
     EXPECT_EQ(r.mhManager, kTimeScaleManager);
-    EXPECT_EQ(r.mfTarget, 0.5f);
-    EXPECT_EQ(r.muiZero, 0u);
-    EXPECT_FLOAT_EQ(r.mfTimeIn, 0.5f);
-    EXPECT_EQ(r.mfDuration, 2.0f);
-    EXPECT_FLOAT_EQ(r.mfTimeOut, 1.0f);
+    EXPECT_EQ(r.mfScale, 0.5f);
+    EXPECT_EQ(r.muiPriority, 0u);
+    EXPECT_FLOAT_EQ(r.mfBlendIn, 0.5f);
+    EXPECT_EQ(r.mfHold, 2.0f);
+    EXPECT_FLOAT_EQ(r.mfBlendOut, 1.0f);
     EXPECT_EQ(r.muiFlags, 8u);
-    EXPECT_EQ(r.muiNone, kNone);
-    EXPECT_EQ(r.mfOne, 1.0f);
-    EXPECT_EQ(r.mfZero, 0.0f);
-    EXPECT_EQ(r.mucFirst, 0u);
-    EXPECT_EQ(r.mucSecond, 0u);
+    EXPECT_EQ(r.mhNotify, kNone);
+    EXPECT_EQ(r.mfHeroScale, 1.0f);
+    EXPECT_EQ(r.mfElapsed, 0.0f);
+    EXPECT_EQ(r.mucHeroOwnScale, 0u);
+    EXPECT_EQ(r.mucHeroChildren, 0u);
     EXPECT_EQ(r.mucThird, 3u);
 
     r = request({0, 0, F::F(0.0f), F::F(1e12f), 0});
-    EXPECT_EQ(r.mfTarget, 0.0001f);
-    EXPECT_EQ(r.mfTimeIn, 0.000001f);
-    EXPECT_EQ(r.mfTimeOut, 0.000001f);
-    EXPECT_EQ(r.mfDuration, 315360000.0f);
+    EXPECT_EQ(r.mfScale, 0.0001f);
+    EXPECT_EQ(r.mfBlendIn, 0.000001f);
+    EXPECT_EQ(r.mfBlendOut, 0.000001f);
+    EXPECT_EQ(r.mfHold, 315360000.0f);
     EXPECT_EQ(r.muiFlags, 0u);
     EXPECT_EQ(request({1, 0, F::F(1.5f), 0, 0}).muiFlags, 0u) << "speeding up is never slow";
 
     // A record too short for the fields read asks with the defaults.
     r = request({});
-    EXPECT_EQ(r.mfTarget, 0.0001f);
-    EXPECT_EQ(r.mfDuration, 0.0f);
+    EXPECT_EQ(r.mfScale, 0.0001f);
+    EXPECT_EQ(r.mfHold, 0.0f);
     EXPECT_EQ(r.muiFlags, 0u);
 }
 
