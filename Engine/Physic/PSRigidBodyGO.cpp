@@ -70,6 +70,20 @@ PSColPrimCache& PSRigidBodyGO::GetColPrimCache(bool force)
     return cache;
 }
 
+void PSRigidBodyGO::CollisionMapHasChanged(uint32_t changeFlags, uint32_t purgeMask)
+{
+    if ((changeFlags & PSCollisionWorld::kFlagMaterialGained) == 0) {
+        CheckDirtyEnvPrimitives();
+        return;
+    }
+    if ((purgeMask & GetCollisionFlagsEnv()) == 0)
+        return;
+    if (changeFlags & PSCollisionWorld::kFlagMaterialFirstBits)
+        ResetColPrimCache();
+    PSChangeActivationState(*this, kStateActive, true);
+    RefreshOldEnvCollisions(purgeMask);
+}
+
 bool PSRigidBodyGO::GetAabb(BUVector3& min, BUVector3& max)
 {
     if (!HasPrimitives())

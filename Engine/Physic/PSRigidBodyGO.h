@@ -85,6 +85,11 @@ public:
     void ResetForces() override { PSRigidBody::ResetForces(); }
     void ResetMovedPrimitives() override { RigidBodyResetMovedPrimitives(); }
     void PrecalcData() override { RigidBodyPrecalcData(); }
+    // A material change of the collision maps: without a purge only the
+    // environment points on changed materials wake the body; a purge that
+    // meets the body's environment flags wakes it and drops those points
+    // (and, for collision flags a material had none of, empties its cache).
+    void CollisionMapHasChanged(uint32_t changeFlags, uint32_t purgeMask) override;
     // Nothing for a body without primitives.
     void PrepareForWorld(PSRigidBody* envBody, bool precompute) override;
     void ReleaseEnvManifolds() override { ReleaseEnvManifold(); }
