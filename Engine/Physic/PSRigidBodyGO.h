@@ -77,6 +77,9 @@ public:
     // The model's bounding sphere around the centre of mass, kept as the
     // body's box; false without primitives.
     bool GetAabb(BUVector3& min, BUVector3& max) override;
+    // The enabled primitives' boxes placed on matrix (the owner's world
+    // matrix, say); a zero box without primitives. The body's box is kept.
+    void GetAabb(const BUMatrix& matrix, BUVector3& min, BUVector3& max) const;
     void ApplyAndIntegrateForces(float step, float k) override { RigidBodyApplyAndIntegrateForces(step, k); }
     // The velocities run at k times their speed during the step.
     void AdjustVelocitiesFromTimescale(float k) override;
