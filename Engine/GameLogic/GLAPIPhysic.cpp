@@ -365,13 +365,14 @@ void ApplyImpulse(GameObjHandle handle, GetObjParams* params, const BUVector3& i
 
 // --- Transforms and bounds.
 
+// The primitives' box under the object's world matrix; a body without
+// primitives answers a zero box at the origin.
 bool CalculateBoundingBox(GameObjHandle handle, GetObjParams* params, BUBox& out)
 {
-    return GLFirstBodyOr(handle, params, false, [&out](GOGameObj&, PSRigidBodyGO& body) {
+    return GLFirstBodyOr(handle, params, false, [&out](GOGameObj& object, PSRigidBodyGO& body) {
         BUVector3 min;
         BUVector3 max;
-        if (!body.GetAabb(min, max))
-            return false;
+        body.GetAabb(object.worldMatrix, min, max);
         out.FromMinMax(min, max);
         return true;
     });

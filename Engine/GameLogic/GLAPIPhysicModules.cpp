@@ -9,10 +9,11 @@
 
 namespace {
 
+// On the first object only, as GetContext reads it.
 unsigned int ModuleCreate(GameObjHandle handle, GetObjParams* params, PSModuleTypes_e kind)
 {
-    GOGameObj* object = GLFirstObjWithBody(handle, params);
-    if (object == nullptr)
+    GOGameObj* object = GLFirstObject(handle, params);
+    if (object == nullptr || object->physicBody == nullptr)
         return PSModule::kNoHandle;
     PSModule* module = PSPhysicMgr::CreateModule(kind);
     if (module == nullptr)
@@ -76,9 +77,11 @@ void SetContext(GameObjHandle handle, GetObjParams* params, unsigned int context
     GLForEachBody(handle, params, [context](GOGameObj&, PSRigidBodyGO& body) { body.SetContext(context); });
 }
 
+// The first object only: one without a body answers 0 even when a later one has a body.
 unsigned int GetContext(GameObjHandle handle, GetObjParams* params)
 {
-    return GLFirstBodyOr(handle, params, 0u, [](GOGameObj&, PSRigidBodyGO& body) { return body.GetContext(); });
+    const GOGameObj* object = GLFirstObject(handle, params);
+    return object != nullptr && object->physicBody != nullptr ? object->physicBody->GetContext() : 0u;
 }
 
 } // namespace

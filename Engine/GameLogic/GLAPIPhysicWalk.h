@@ -51,6 +51,12 @@ inline GOGameObj* GLFirstObjWithBody(GameObjHandle handle, GetObjParams* params)
     return GLWalkBodies(handle, params, [](GOGameObj&, PSRigidBodyGO&) { return true; });
 }
 
+// First object: the first designated object, with a body or not; null without one.
+inline GOGameObj* GLFirstObject(GameObjHandle handle, GetObjParams* params)
+{
+    return GLWalkObjects(handle, params, [](GOGameObj&) { return true; });
+}
+
 // What get answers for the first designated body, or none without one.
 template <class R, class Get>
 R GLFirstBodyOr(GameObjHandle handle, GetObjParams* params, R none, Get get)

@@ -60,6 +60,20 @@ PSColPrimCache::~PSColPrimCache()
     delete[] triangles;
 }
 
+namespace {
+
+uint32_t CurrentMapStamp()
+{
+    return gpPhysicMgrPtr != nullptr ? gpPhysicMgrPtr->GetCollisionMapCounter() : 0;
+}
+
+} // namespace
+
+bool PSColPrimCache::IsValid() const
+{
+    return triangleCount != kInvalid && mapStamp == CurrentMapStamp();
+}
+
 void PSColPrimCache::Reset()
 {
     triangleCount = kInvalid;
@@ -110,9 +124,9 @@ bool PSColPrimCache::SizeTriangles(uint32_t count)
 
 void PSColPrimCache::Update(const BUVector3& centre, float radius, const uint32_t* maskOverride, uint32_t mask)
 {
-    const uint32_t counter = gpPhysicMgrPtr != nullptr ? gpPhysicMgrPtr->GetCollisionMapCounter() : 0;
+    const uint32_t counter = CurrentMapStamp();
     const float spare = sphereRadius - radius;
-    if (IsValid() && mask == filterMask && mapStamp == counter && spare >= 0.0f &&
+    if (IsValid() && mask == filterMask && spare >= 0.0f &&
         spare * spare > (centre - sphereCentre).LengthSq())
         return;
     // Left uninitialised: only the gathered count is read back, and a
@@ -207,6 +221,7 @@ void PSColPrimCache::UpdateSubCache(const PSColPrimCache& parent)
     const float r = sphereRadius + extraRadius + kMargin;
     const uint32_t parentCount = parent.IsValid() ? parent.triangleCount : 0;
     parentFillCount = parent.fillCount;
+    mapStamp = parent.mapStamp;
     uint32_t kept = 0;
     for (uint32_t i = 0; i < parentCount; ++i)
         kept += PSRequestUtils::SphereTouchesTriangle(parent.triangles[i]->data, sphereCentre, r) ? 1 : 0;

@@ -62,7 +62,10 @@ public:
     // Copy n (counted over every instance copy) is in world space when it returns.
     void PrepareInstanceCopy(uint32_t n);
 
-    bool IsValid() const { return triangleCount != kInvalid; }
+    // Filled since the last collision map left the world: an older fill may
+    // list triangles and primitives of a map that is gone, so it counts as
+    // empty until refilled.
+    bool IsValid() const;
     void SetExtraRadius(float radius)
     {
         extraRadius = radius;

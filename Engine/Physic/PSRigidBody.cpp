@@ -10,11 +10,14 @@
 #include "BaseUtils/Multithread/BUScopedLock.h"
 #include "Engine/GameObj/GOGameObj.h"
 #include "Engine/Physic/PSArrayUtils.h"
+#include "Engine/Physic/PSBodyActivation.h"
 #include "Engine/Physic/PSColMath.h"
 #include "Engine/Physic/PSColModelBC.h"
+#include "Engine/Physic/PSCollisionMap.h"
 #include "Engine/Physic/PSConstraint.h"
 #include "Engine/Physic/PSManifold.h"
 #include "Engine/Physic/PSManifoldMgr.h"
+#include "Engine/Physic/PSManifoldPoint.h"
 #include "Engine/Physic/PSObjColPrim.h"
 #include "Engine/Physic/PSPhysicMgr.h"
 
@@ -309,6 +312,29 @@ void PSRigidBody::ChangeEnvManifoldContactThreshold(float r)
             continue;
         manifold->SetContactBreakingThreshold(threshold);
         manifold->SetContactLimit(mParams.contactLimit);
+    }
+}
+
+void PSRigidBody::CheckDirtyEnvPrimitives()
+{
+    for (const PSManifold* manifold : mpEnvManifolds) {
+        if (manifold == nullptr)
+            continue;
+        for (uint32_t i = 0; i < manifold->GetNumContacts(); ++i) {
+            const PSEnvColMaterial* material = manifold->GetContactPoint(i).material;
+            if (material != nullptr && (material->flags & PSCollisionMap::kMaterialChanged) != 0) {
+                PSChangeActivationState(*this, kStateActive, true);
+                return;
+            }
+        }
+    }
+}
+
+void PSRigidBody::RefreshOldEnvCollisions(uint32_t flags)
+{
+    for (PSManifold* manifold : mpEnvManifolds) {
+        if (manifold != nullptr)
+            manifold->RemoveOldContactPoints(flags);
     }
 }
 

@@ -136,6 +136,11 @@ public:
     // Every environment manifold's breaking threshold from the bounding
     // radius r, and the body's contact limit.
     void ChangeEnvManifoldContactThreshold(float r);
+    // Wakes the body when a point of its environment manifolds lies on a
+    // material changed since the last step.
+    void CheckDirtyEnvPrimitives();
+    // Drops the environment points whose material's collision flags meet flags.
+    void RefreshOldEnvCollisions(uint32_t flags);
     // With kPhysicPrimsMoved: clears every primitive's moved flag and then
     // kPhysicPrimsMoved.
     void RigidBodyResetMovedPrimitives();

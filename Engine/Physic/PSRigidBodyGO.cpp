@@ -70,6 +70,29 @@ PSColPrimCache& PSRigidBodyGO::GetColPrimCache(bool force)
     return cache;
 }
 
+void PSRigidBodyGO::GetAabb(const BUMatrix& matrix, BUVector3& min, BUVector3& max) const
+{
+    if (mpColModel != nullptr) {
+        mpColModel->GetAabb(matrix, min, max);
+        return;
+    }
+    min = max = BUVector3(0.0f, 0.0f, 0.0f);
+}
+
+void PSRigidBodyGO::CollisionMapHasChanged(uint32_t changeFlags, uint32_t purgeMask)
+{
+    if ((changeFlags & PSCollisionWorld::kFlagMaterialGained) == 0) {
+        CheckDirtyEnvPrimitives();
+        return;
+    }
+    if ((purgeMask & GetCollisionFlagsEnv()) == 0)
+        return;
+    if (changeFlags & PSCollisionWorld::kFlagMaterialFirstBits)
+        ResetColPrimCache();
+    PSChangeActivationState(*this, kStateActive, true);
+    RefreshOldEnvCollisions(purgeMask);
+}
+
 bool PSRigidBodyGO::GetAabb(BUVector3& min, BUVector3& max)
 {
     if (!HasPrimitives())

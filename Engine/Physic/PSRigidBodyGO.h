@@ -77,6 +77,9 @@ public:
     // The model's bounding sphere around the centre of mass, kept as the
     // body's box; false without primitives.
     bool GetAabb(BUVector3& min, BUVector3& max) override;
+    // The enabled primitives' boxes placed on matrix (the owner's world
+    // matrix, say); a zero box without primitives. The body's box is kept.
+    void GetAabb(const BUMatrix& matrix, BUVector3& min, BUVector3& max) const;
     void ApplyAndIntegrateForces(float step, float k) override { RigidBodyApplyAndIntegrateForces(step, k); }
     // The velocities run at k times their speed during the step.
     void AdjustVelocitiesFromTimescale(float k) override;
@@ -85,6 +88,11 @@ public:
     void ResetForces() override { PSRigidBody::ResetForces(); }
     void ResetMovedPrimitives() override { RigidBodyResetMovedPrimitives(); }
     void PrecalcData() override { RigidBodyPrecalcData(); }
+    // A material change of the collision maps: without a purge only the
+    // environment points on changed materials wake the body; a purge that
+    // meets the body's environment flags wakes it and drops those points
+    // (and, for collision flags a material had none of, empties its cache).
+    void CollisionMapHasChanged(uint32_t changeFlags, uint32_t purgeMask) override;
     // Nothing for a body without primitives.
     void PrepareForWorld(PSRigidBody* envBody, bool precompute) override;
     void ReleaseEnvManifolds() override { ReleaseEnvManifold(); }

@@ -1,6 +1,8 @@
 // The Physic family's module slots through its table: a module made on a
 // body and driven by its handle, a stale handle that does nothing, and the
 // body's context word.
+#include "Engine/GameLogic/GLFirstObjectHandle.h"
+#include "Engine/GameLogic/GetObjParams.h"
 #include "Engine/Physic/PSGroundGrip.h"
 #include "Engine/Physic/PSModule.h"
 #include "GLAPIPhysicFixture.h"
@@ -81,6 +83,22 @@ TEST_F(GLAPIPhysicModulesTest, ContextsDecideWhichModulesRun)
 
     mpAPI->SetContext(object->GetHandle(), nullptr, 0x8);
     EXPECT_EQ(body.GetFirstModule(PSModule::kPhaseUpdate), nullptr);
+}
+
+// The context and a new module take the first object a query names: one
+// without a body answers 0 and gets no module, though a later one has a body.
+TEST_F(GLAPIPhysicModulesTest, ContextAndNewModulesTakeTheFirstObjectOnly)
+{
+    const GameObjHandle bodiless = Listed(GAMEOBJ_BASE, false)->GetHandle();
+    GOGameObj* object = WithBody();
+    mpAPI->SetContext(object->GetHandle(), nullptr, 0x4);
+    GetObjParams query;
+    const GameObjHandle first = GOGameObjMgrBC::kHandleQueryFirst;
+    ASSERT_EQ(GLFirstObjectHandle(first, &query), bodiless);
+    EXPECT_EQ(mpAPI->GetContext(first, &query), 0u);
+    EXPECT_EQ(mpAPI->ModuleCreate(first, &query, PSMODULE_GROUND_GRIP), PSModule::kNoHandle);
+    EXPECT_EQ(object->physicBody->GetModuleCount(), 0u);
+    EXPECT_EQ(mpAPI->GetContext(object->GetHandle(), nullptr), 0x4u);
 }
 
 } // namespace

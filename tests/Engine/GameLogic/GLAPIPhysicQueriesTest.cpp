@@ -205,6 +205,32 @@ TEST_F(GLAPIPhysicQueriesTest, APlacedCacheGivesAtMostTheRoomAsked)
     EXPECT_EQ(mPhysics->GetColPrimCacheRequests().GetCount(), 0u);
 }
 
+// Caches filled before their map left the world and was destroyed answer
+// empty: the placed cache and the cache of a static body that the old slot
+// does not refill.
+TEST_F(GLAPIPhysicQueriesTest, CachesOfAMapThatLeftTheWorldAnswerEmpty)
+{
+    const unsigned cache = mpAPI->PersistentPrimitiveCacheCreateHandle();
+    mpAPI->PersistentPrimitiveCacheRefreshPosition(cache, BUVector3(0, 0, 0), 1.0f);
+    GOGameObj* ball = Ball({0, 0.25f, 0}, 0.5f);
+    ASSERT_TRUE(ball->physicBody->IsStatic());
+    PSEnvColTriangle** triangles = nullptr;
+    ASSERT_EQ(mpAPI->GetEnvironmentPrimitiveCache_Deprecated(ball->GetHandle(), nullptr, &triangles), 2u);
+
+    mPhysics->Unregister(mMap.get());
+    mMap.reset();
+
+    unsigned envCount = 99, objCount = 99;
+    unsigned envMax = 2, objMax = 4;
+    PSEnvColTriangle env[2];
+    PSEnvColTriangle obj[4];
+    EXPECT_EQ(mpAPI->PersistentPrimitiveCacheGetTriangles(cache, envCount, objCount, env, &envMax, obj, &objMax), 0u);
+    EXPECT_EQ(envCount, 0u);
+    EXPECT_EQ(objCount, 0u);
+    EXPECT_EQ(mpAPI->GetEnvironmentPrimitiveCache_Deprecated(ball->GetHandle(), nullptr, &triangles), 0u);
+    mpAPI->PersistentPrimitiveCacheDestroyHandle(cache);
+}
+
 TEST_F(GLAPIPhysicQueriesTest, TheTrianglesAroundABodyNeedAnOutputAndABody)
 {
     PSEnvColTriangle** triangles = nullptr;

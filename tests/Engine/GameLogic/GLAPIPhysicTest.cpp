@@ -268,6 +268,25 @@ TEST_F(GLAPIPhysicTest, ParamsActivationAndTransformsRoundTrip)
     EXPECT_EQ(object->physicBody->muiResetTransformCount, 1u);
 }
 
+// The primitives' box under the object's matrix; a body without primitives
+// answers a zero box at the origin rather than refusing.
+TEST_F(GLAPIPhysicTest, TheBoundingBoxIsThePrimitivesBoxUnderTheObjectsMatrix)
+{
+    GOGameObj* ball = WithBody(Spheres(1));
+    Place(ball, 2.0f, 3.0f, -1.0f);
+    BUBox box(BUVector3(7, 7, 7), BUVector3(7, 7, 7));
+    ASSERT_TRUE(mpAPI->CalculateBoundingBox(ball->GetHandle(), nullptr, box));
+    EXPECT_NEAR((box.mCenter - BUVector3(2.0f, 3.0f, -1.0f)).Length(), 0.0f, 1e-5f);
+    EXPECT_NEAR((box.mHalfExtents - BUVector3(0.5f, 0.5f, 0.5f)).Length(), 0.0f, 1e-5f);
+
+    GOGameObj* empty = WithBody();
+    Place(empty, 2.0f, 3.0f, -1.0f);
+    box = BUBox(BUVector3(7, 7, 7), BUVector3(7, 7, 7));
+    EXPECT_TRUE(mpAPI->CalculateBoundingBox(empty->GetHandle(), nullptr, box));
+    EXPECT_EQ(box.mCenter, BUVector3(0, 0, 0));
+    EXPECT_EQ(box.mHalfExtents, BUVector3(0, 0, 0));
+}
+
 // Two contact points: one on a triangle of a map material, one between objects.
 TEST_F(GLAPIPhysicTest, ContactPointsFillOneRecordEachAndKeepTheCallersHeaders)
 {

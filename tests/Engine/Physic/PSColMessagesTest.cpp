@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <initializer_list>
 #include <cstring>
 #include <memory>
 #include <vector>
@@ -34,8 +35,8 @@ constexpr uint32_t kSurfaceFlags = 0x1;
 constexpr uint16_t kSurfaceNumber = 77;
 
 // Three floors stacked at y = 0, 1 and 2, each over the half of [-5, 5]
-// square where z >= x.
-romwriter::CollisionMap Stack()
+// square where z >= x, listed in the order of heights.
+romwriter::CollisionMap Stack(std::initializer_list<float> heights)
 {
     using PSCollisionMapFixture::Triangle;
     romwriter::CollisionMap map;
@@ -43,7 +44,7 @@ romwriter::CollisionMap Stack()
     material.collisionFlags = kSurfaceFlags;
     material.surface = kSurfaceNumber;
     map.materials.push_back(material);
-    for (float y : {0.0f, 1.0f, 2.0f})
+    for (float y : heights)
         map.triangles.push_back(Triangle({-5, y, -5}, {-5, y, 5}, {5, y, 5}));
     return map;
 }
@@ -69,7 +70,13 @@ protected:
         GOLogicStandIn::SetHooks(&mRecorder);
         mObject = Listed();
         AddLogic(mObject);
-        mMap = PSCollisionMapFixture::Load(Stack());
+        UseMap(Stack({0.0f, 1.0f, 2.0f}));
+    }
+    void UseMap(const romwriter::CollisionMap& description)
+    {
+        if (mMap != nullptr)
+            mPhysics->Unregister(mMap.get());
+        mMap = PSCollisionMapFixture::Load(description);
         mPhysics->Register(mMap.get());
     }
     void TearDown() override
@@ -97,11 +104,15 @@ protected:
 
 } // namespace
 
-// Through the map and through a primitive cache: one message per floor,
-// each with its own triangle and point, the ray's words and the material.
+// Through the map and through a primitive cache, with the floors listed
+// far first and near first: one message per floor, each with its own
+// triangle and point, the ray's words and the material.
 TEST_F(PSColMessagesTest, NotifyingRayReportsEveryTriangleItCrosses)
 {
-    for (const bool throughCache : {false, true}) {
+    for (const int run : {0, 1, 2, 3}) {
+        const bool throughCache = (run & 1) != 0;
+        if (run == 2)
+            UseMap(Stack({2.0f, 1.0f, 0.0f}));
         mRecorder.mReceived.clear();
         const PSRayIntersectIn ray = DownRay(mObject->GetHandle());
         PSRayIntersectOut out;
@@ -117,9 +128,9 @@ TEST_F(PSColMessagesTest, NotifyingRayReportsEveryTriangleItCrosses)
         } else {
             hit = mMap->CheckRayIntersectionNoRadius(ray, out, fraction);
         }
-        EXPECT_TRUE(hit) << throughCache;
+        EXPECT_TRUE(hit) << run;
         const auto messages = mRecorder.Of<PSRayIntersectionOut>(PSRequestUtils::kMsgRayTriangleHit);
-        ASSERT_EQ(messages.size(), 3u) << throughCache;
+        ASSERT_EQ(messages.size(), 3u) << run;
         std::vector<float> heights;
         for (const PSRayIntersectionOut& m : messages) {
             heights.push_back(m.point.y);

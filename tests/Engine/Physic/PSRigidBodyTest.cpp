@@ -214,4 +214,31 @@ TEST(PSRigidBodyTest, SleepTimerRunsWhileSlowAndAFastBodyWakes)
     EXPECT_EQ(body.mActivationState, PSBody::kStateOutside);
 }
 
+// At half speed the timer runs half as fast and the squared thresholds are
+// halved: 0.7 m/s is slow at full speed (0.49 < 0.64) but not at half
+// (0.49 > 0.32); the angular threshold the same way (0.8 rad/s against 1.0).
+TEST(PSRigidBodyTest, TheTimeScaleSlowsTheSleepTimerAndLowersItsThresholds)
+{
+    struct Case {
+        BUVector3 linear;
+        BUVector3 angular;
+        float timeScale;
+        float timer;
+    };
+    const Case cases[] = {
+        {{0.5f, 0, 0}, {0, 0, 0}, 0.5f, 0.5f * kStep},
+        {{0.7f, 0, 0}, {0, 0, 0}, 1.0f, kStep},
+        {{0.7f, 0, 0}, {0, 0, 0}, 0.5f, 0.0f},
+        {{0, 0, 0}, {0, 0.8f, 0}, 1.0f, kStep},
+        {{0, 0, 0}, {0, 0.8f, 0}, 0.5f, 0.0f},
+    };
+    for (const Case& c : cases) {
+        DynamicBody body(1.0f);
+        body.mLinearVelocity = c.linear;
+        body.mAngularVelocity = c.angular;
+        body.UpdateDeactivation(kStep, c.timeScale);
+        EXPECT_FLOAT_EQ(body.mfDeactivationTimer, c.timer) << c.linear.x << " " << c.angular.y << " " << c.timeScale;
+    }
+}
+
 } // namespace
