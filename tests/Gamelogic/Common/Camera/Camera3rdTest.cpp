@@ -2,12 +2,14 @@
 
 #include <algorithm>
 #include <cmath>
+#include <map>
 #include <cstring>
 #include <string>
 #include <vector>
 
 #include "CameraRig.h"
 #include "Engine/GameLogic/GLAPICurve.h"
+#include "Gamelogic/Common/Camera/ActiveCameraChangedData.h"
 #include "Gamelogic/Common/Camera/Camera3rd.h"
 #include "Gamelogic/Common/Camera/CameraManagerRecord.h"
 #include "Gamelogic/Main/Math/MathConstants.h"
@@ -42,6 +44,22 @@ protected:
         mPhysic = *gpAPIPhysic;
         mPhysic.GetLinearVelocity = [](GameObjHandle, GetObjParams*, BUVector3& out) { out = sTest->mHeroVelocity; };
         gpAPIPhysic = &mPhysic;
+        // Curves found by name: the linear pan-speed curve stand-in and the
+        // variable curves the tests list.
+        mPreviousResource = gpAPIResource;
+        mResource = *gpAPIResource;
+        mResource.FindResourceFromCRC = [](CMResourceTypes_e type, uint32_t crc) -> ResourceHandle {
+            if (type == CM_RESOURCE_CURVE)
+                return sTest->mCurves.count(crc) != 0 ? crc : kNoResourceHandle;
+            return sTest->mPreviousResource->FindResourceFromCRC(type, crc);
+        };
+        gpAPIResource = &mResource;
+        mPreviousCurve = gpAPICurve;
+        mCurveFamily.Init();
+        mCurve = *mCurveFamily.GetAPI();
+        mCurve.GetYFromXAbs = [](ResourceHandle curve, float x) { return sTest->mCurves.at(curve)(x); };
+        mCurve.GetYFromXPercent = [](ResourceHandle curve, float t) { return sTest->mCurves.at(curve)(t); };
+        gpAPICurve = &mCurve;
         mRecord = CameraManagerRecord{};
         mRecord.mhManager = kNoGameObjHandle;
         mRecord.mfNear = 0.1f;
@@ -74,6 +92,8 @@ protected:
     void TearDown() override
     {
         gpAPIPhysic = mPreviousPhysic;
+        gpAPIResource = mPreviousResource;
+        gpAPICurve = mPreviousCurve;
         Camera3rd::mbIsInPhotoMode = false;
         BaseCameraController::smbAdaptDistanceToFOV = 0;
         sTest = nullptr;
@@ -143,6 +163,12 @@ protected:
     static inline Camera3rdTest* sTest = nullptr;
     APIPhysic mPhysic{};
     APIPhysic* mPreviousPhysic = nullptr;
+    APIResource mResource{};
+    APIResource* mPreviousResource = nullptr;
+    GLAPICurve mCurveFamily;
+    APICurve mCurve{};
+    APICurve* mPreviousCurve = nullptr;
+    std::map<uint32_t, float (*)(float)> mCurves;
     BXVector3 mHeroVelocity;
     CameraManagerRecord mRecord{};
     OrbitArgs mArgs{};
@@ -563,6 +589,126 @@ TEST_F(Camera3rdTest, MemberMessages)
     float roll = 1.0f;
     Send(mObject, Camera3rd::kMsgSetRoll, &roll);
     EXPECT_NEAR(camera->GetRoll(), (1.0f / 60.0f) * 2.0f, 1e-5f);
+}
+
+// The pan-speed curve stand-in: linear from 1 half a turn away to 2 on
+// arrival (progress in degrees).
+float LinearPanSpeedCurveStandIn(float progress)
+{
+    return 1.0f + progress / 180.0f;
+}
+
+TEST_F(Camera3rdTest, PanSpeedFollowsThePanSpeedCurve)
+{
+    mCurves[Camera3rd::kPanSpeedCurveName] = &LinearPanSpeedCurveStandIn;
+    Camera3rd* camera = Make();
+    camera->SetWantedAt(YawDirection(1.0f), Camera3rd::kLookKeepPitch | Camera3rd::kLookSmooth, 0.6f,
+                        kNoGameObjHandle);
+    Update(camera);
+    const float factor = LinearPanSpeedCurveStandIn((skfPi - 1.0f) * 57.2957764f);
+    EXPECT_NEAR(camera->GetYaw(), kDt * 0.6f * factor, 1e-5f);
+}
+
+TEST_F(Camera3rdTest, PlacementAddsTheVariableCurvesAtThePitchFraction)
+{
+    U(Camera3rd::kArgDistanceCurve, 0xD1);
+    U(Camera3rd::kArgHeightCurve, 0xD2);
+    mCurves[0xD1] = [](float p) { return 2.0f * p; };
+    mCurves[0xD2] = [](float p) { return -p; };
+    F(Camera3rd::kArgRestPitch, 60.0f); // rest at the lower limit: fraction 1
+    U(Camera3rd::kArgAttachRestPitch, 1);
+    Camera3rd* camera = Make();
+    EXPECT_FLOAT_EQ(camera->GetPitchPercentage(), 1.0f);
+    const BXMatrix3& frame = camera->GetCameraFrame();
+    const BXVector3 expected = frame.GetAt() * -(2.0f + 4.0f) + frame.GetUp() * (1.0f - 1.0f);
+    EXPECT_NEAR((camera->GetCameraPos() - expected).Length(), 0.0f, 1e-4f);
+}
+
+TEST_F(Camera3rdTest, DistanceAdaptsToTheFieldOfView)
+{
+    F(BaseCameraController::kArgFov, 60.0f);
+    Camera3rd* camera = Make();
+    BaseCameraController::smbAdaptDistanceToFOV = 1;
+    mfFov = 1.0f;
+    Update(camera);
+    const float d = std::tan(30.0f * skfDegToRad) * 4.0f / std::tan(0.5f);
+    const BXVector3 offset = camera->GetCameraPos() - camera->GetCameraFrame().GetUp() * 1.0f;
+    EXPECT_NEAR(offset.Length(), d, 1e-4f);
+    EXPECT_EQ(BaseCameraController::smbAdaptDistanceToFOV, 1);
+    // Once the lens matches, the request is done.
+    mfFov = 60.0f * skfDegToRad;
+    Update(camera);
+    EXPECT_EQ(BaseCameraController::smbAdaptDistanceToFOV, 0);
+}
+
+TEST_F(Camera3rdTest, CameraButtonsAndGyroscopeButton)
+{
+    F(Camera3rd::kArgAccelerationTime, 0.0f);
+    struct Case {
+        uint32_t button;
+        bool inverted;
+        float speed;
+    };
+    const Case cases[] = {
+        {Camera3rd::kInputCamMoveLeft, false, skfPi},
+        {Camera3rd::kInputCamMoveRight, false, -skfPi},
+        {Camera3rd::kInputCamMoveLeft, true, -skfPi},
+    };
+    for (const Case& c : cases) {
+        Camera3rd* camera = Make();
+        GameManagerStandIn::smbCameraXAxisInverted = c.inverted;
+        mInputs[c.button] = 1.0f;
+        Update(camera);
+        EXPECT_FLOAT_EQ(camera->GetYawSpeed(), c.speed) << c.button << " " << c.inverted;
+        mInputs.clear();
+    }
+    GameManagerStandIn::smbCameraXAxisInverted = false;
+    // The gyroscope button turns the alternate input on while held, except
+    // in photo mode.
+    GameManagerStandIn::smbGyroEnabled = true;
+    Camera3rd* camera = Make();
+    mInputs[Camera3rd::kInputActivateGyro] = 1.0f;
+    Update(camera);
+    EXPECT_TRUE(BaseCameraController::smiEnabledAlternateInputRefCount > 0);
+    mInputs.clear();
+    Update(camera);
+    EXPECT_EQ(BaseCameraController::smiEnabledAlternateInputRefCount, 0);
+    Camera3rd::mbIsInPhotoMode = true;
+    mInputs[Camera3rd::kInputActivateGyro] = 1.0f;
+    Update(camera);
+    EXPECT_EQ(BaseCameraController::smiEnabledAlternateInputRefCount, 0);
+}
+
+TEST_F(Camera3rdTest, ReferenceFrameFollowsTheAnchorUpUnlessKeepingWorldUp)
+{
+    BXVector3 tiltedUp(0.0f, std::sqrt(0.75f), -0.5f);
+    BXVector3 tiltedFront(0.0f, 0.5f, std::sqrt(0.75f));
+    for (bool keepWorldUp : {false, true}) {
+        U(Camera3rd::kArgKeepWorldUp, keepWorldUp ? 1 : 0);
+        PlaceHero(BXVector3(0, 0, 0), BXVector3(0, 0, 1));
+        Camera3rd* camera = Make();
+        GLAPIGameObj::SetPos(mHero->GetHandle(), nullptr, &tiltedUp, &tiltedFront, nullptr);
+        Update(camera);
+        const BXVector3 up = camera->GetReferenceFrame().GetUp();
+        if (keepWorldUp)
+            EXPECT_NEAR(up.y, 1.0f, 1e-5f);
+        else
+            EXPECT_NEAR(up * tiltedUp, 1.0f, 1e-4f);
+    }
+}
+
+TEST_F(Camera3rdTest, SwitchPendingKeepsThePreviousCameraAndLeavingDetaches)
+{
+    Camera3rd* camera = Make();
+    ActiveCameraChangedData change{kNoGameObjHandle, mHero->GetHandle(), camera->GetHandle()};
+    camera->HandleCameraControllerSwitchPending(&change);
+    Send(mObject, CameraMsg::kDeactivate, nullptr);
+    BXMatrix3 reference = BXMatrix3::sIdentity;
+    Send(mObject, Camera3rd::kMsgGetReferenceFrame, &reference);
+    EXPECT_EQ(reference.GetAt().SquaredLength() + reference.GetUp().SquaredLength(), 0.0f);
+    // Unattached: look-at messages are answered and ignored.
+    EXPECT_EQ(Send(mObject, Camera3rd::kMsgRecentre, nullptr), 1u);
+    EXPECT_FALSE(camera->IsPanActive());
 }
 
 } // namespace
