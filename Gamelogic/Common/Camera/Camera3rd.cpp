@@ -867,8 +867,6 @@ uint32_t Camera3rd::HandleMessage(uint32_t id, void* data)
         Write<float>(data, 2, mDistance.mfCurrent);
         return 1;
     case kMsgRecentre: {
-        if (!IsAttached())
-            return 1;
         const float speed = data != nullptr ? Read<float>(data, 0) : kDefaultRecentreSpeed;
         GetAnchorPosOri(mAnchorPosition, mAnchorFrame);
         SetWantedAt(mAnchorFrame.GetAt(), speed > 0.0f ? kRecentreFlags : kRecentreInstantFlags, speed,

@@ -573,8 +573,6 @@ TEST_F(Camera3rdTest, MemberMessages)
     // Rest pitch on the next attach, cleared on leaving.
     Send(mObject, CameraMsg::kDeactivate, nullptr);
     Send(mObject, Camera3rd::kMsgRestPitchOnAttach, nullptr);
-    EXPECT_EQ(Send(mObject, Camera3rd::kMsgRecentre, nullptr), 1u);
-    EXPECT_FALSE(camera->IsPanActive());
     PlaceHolder(BXVector3(0, 0, 1));
     Send(mObject, CameraMsg::kActivate, &mRecord);
     EXPECT_NEAR(camera->GetPitch(), -15.0f * skfDegToRad, 1e-5f);
@@ -706,9 +704,11 @@ TEST_F(Camera3rdTest, SwitchPendingKeepsThePreviousCameraAndLeavingDetaches)
     BXMatrix3 reference = BXMatrix3::sIdentity;
     Send(mObject, Camera3rd::kMsgGetReferenceFrame, &reference);
     EXPECT_EQ(reference.GetAt().SquaredLength() + reference.GetUp().SquaredLength(), 0.0f);
-    // Unattached: look-at messages are answered and ignored.
+    // A re-centre asked while inactive does not survive the next activation.
     EXPECT_EQ(Send(mObject, Camera3rd::kMsgRecentre, nullptr), 1u);
+    Send(mObject, CameraMsg::kActivate, &mRecord);
     EXPECT_FALSE(camera->IsPanActive());
+    EXPECT_FALSE(camera->IsInputLocked());
 }
 
 } // namespace
