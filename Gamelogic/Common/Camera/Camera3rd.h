@@ -12,6 +12,7 @@
 
 #include "Engine/Resources/ResourceHandle.h"
 #include "Gamelogic/Common/Camera/BaseCameraController.h"
+#include "Gamelogic/Common/Camera/CameraMsg.h"
 
 // The distance to the anchor: where it heads, where it is, how fast it
 // moves, how long a requested distance holds before returning to rest.
@@ -125,7 +126,7 @@ public:
 
     // Messages.
     static constexpr uint32_t kMsgGetOffsets = 0x074C9B5E;
-    static constexpr uint32_t kMsgRecentre = 0x12A549F0;
+    static constexpr uint32_t kMsgRecentre = CameraMsg::kRecentre;
     static constexpr uint32_t kMsgGetDistance = 0x1D70CB91;
     static constexpr uint32_t kMsgStopPanAxes = 0x30207D49;
     static constexpr uint32_t kMsgEnableAutoRotation = 0x378A4E10;
@@ -143,7 +144,8 @@ public:
     static constexpr uint32_t kMsgSetRoll = 0xBFEF37C9;
     static constexpr uint32_t kMsgGetInputDelay = 0xDD6F7FE9;
     static constexpr uint32_t kMsgGetPoiOffset = 0xE1D3272F;
-    static constexpr uint32_t kMsgRestPitchOnAttach = 0xE2583761;
+    // The manager sends it to the incoming camera that takes the view over.
+    static constexpr uint32_t kMsgRestPitchOnAttach = CameraMsg::kTakeOrientation;
     static constexpr uint32_t kMsgGetAngles = 0xFCD4C206;
     // Sent to a pan's requester.
     static constexpr uint32_t kMsgPanInterrupted = 0xD1B22F84;
