@@ -217,10 +217,14 @@ TEST_F(Camera3rdTest, ScriptedStickGoldenTrace)
     Camera3rd* camera = Make();
     std::vector<std::string> trace;
     const auto line = [&] {
-        char text[128];
+        char text[160];
+        // Rounded first so that a tiny negative prints as 0.
+        const auto r = [](float v) { return std::round(v * 1000.0f) / 1000.0f + 0.0f; };
         const BXVector3 p = camera->GetCameraPos();
-        std::snprintf(text, sizeof(text), "%.4f %.4f %.3f (%.3f %.3f %.3f)", camera->GetYaw(), camera->GetPitch(),
-                      camera->GetDistance().mfCurrent, p.x, p.y, p.z);
+        const BXVector3 f = camera->GetCameraFrame().GetAt();
+        std::snprintf(text, sizeof(text), "%.4f %.4f %.3f (%.3f %.3f %.3f) (%.3f %.3f %.3f)", camera->GetYaw(),
+                      camera->GetPitch(), camera->GetDistance().mfCurrent, r(p.x), r(p.y), r(p.z), r(f.x), r(f.y),
+                      r(f.z));
         trace.push_back(text);
     };
     // Full right for 0.5 s, up for 0.3 s, then hands off while the hero runs
@@ -246,11 +250,16 @@ TEST_F(Camera3rdTest, ScriptedStickGoldenTrace)
             line();
     }
     const std::vector<std::string> golden = {
-        "-0.1047 0.0000 4.000 (-0.418 1.000 -3.978)",  "-0.3840 0.0000 4.000 (-1.498 1.000 -3.709)",
-        "-0.8378 0.0000 4.000 (-2.973 1.000 -2.677)",  "-1.1100 -0.0209 4.000 (-3.563 1.084 -1.769)",
-        "-1.3195 -0.0733 4.000 (-3.793 1.290 -0.974)", "-1.4661 -0.1571 4.000 (-3.774 1.613 -0.397)",
-        "-1.5708 -0.2827 4.000 (-2.062 2.076 0.000)",  "-1.5708 -0.2770 4.000 (-0.574 2.056 0.000)",
-        "-1.5708 -0.2686 4.000 (0.909 2.026 0.000)",   "-1.5708 -0.2648 4.000 (2.401 2.012 0.000)",
+        "-0.1047 0.0000 4.000 (-0.418 1.000 -3.978) (0.105 0.000 0.995)",
+        "-0.3840 0.0000 4.000 (-1.498 1.000 -3.709) (0.375 0.000 0.927)",
+        "-0.8378 0.0000 4.000 (-2.973 1.000 -2.677) (0.743 0.000 0.669)",
+        "-1.1100 -0.0209 4.000 (-3.563 1.084 -1.769) (0.896 -0.021 0.445)",
+        "-1.3195 -0.0733 4.000 (-3.793 1.290 -0.974) (0.966 -0.073 0.248)",
+        "-1.4661 -0.1571 4.000 (-3.774 1.613 -0.397) (0.982 -0.156 0.103)",
+        "-1.5708 -0.2827 4.000 (-2.062 2.076 0.000) (0.960 -0.279 0.000)",
+        "-1.5708 -0.2770 4.000 (-0.574 2.056 0.000) (0.962 -0.273 0.000)",
+        "-1.5708 -0.2686 4.000 (0.909 2.026 0.000) (0.964 -0.265 0.000)",
+        "-1.5708 -0.2648 4.000 (2.401 2.012 0.000) (0.965 -0.262 0.000)",
     };
     EXPECT_EQ(trace, golden);
 }
