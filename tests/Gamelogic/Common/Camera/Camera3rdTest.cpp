@@ -1,0 +1,723 @@
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cmath>
+#include <map>
+#include <cstring>
+#include <string>
+#include <vector>
+
+#include "CameraRig.h"
+#include "Engine/GameLogic/GLAPICurve.h"
+#include "Gamelogic/Common/Camera/ActiveCameraChangedData.h"
+#include "Gamelogic/Common/Camera/Camera3rd.h"
+#include "Gamelogic/Common/Camera/CameraManagerRecord.h"
+#include "Gamelogic/Main/Math/MathConstants.h"
+
+namespace {
+
+constexpr float kDt = 1.0f / 30.0f;
+
+// The orbit camera's whole argument record.
+struct OrbitArgs {
+    BaseArgs header;
+    uint32_t mauiWords[85];
+};
+static_assert(sizeof(OrbitArgs) == 352);
+
+// An object that stands in for any requester of a pan: counts the arrival
+// and interruption notices.
+struct Notices {
+    int miArrived = 0;
+    int miInterrupted = 0;
+};
+
+class Camera3rdTest : public CameraRig {
+protected:
+    void SetUp() override
+    {
+        CameraRig::SetUp();
+        sTest = this;
+        TestLogicClasses::Add("Camera3rd", &GLInstanciateCamera3rd);
+        // Hero stand-in on a scripted path: its velocity is a rig field.
+        mPreviousPhysic = gpAPIPhysic;
+        mPhysic = *gpAPIPhysic;
+        mPhysic.GetLinearVelocity = [](GameObjHandle, GetObjParams*, BUVector3& out) { out = sTest->mHeroVelocity; };
+        gpAPIPhysic = &mPhysic;
+        // Curves found by name: the linear pan-speed curve stand-in and the
+        // variable curves the tests list.
+        mPreviousResource = gpAPIResource;
+        mResource = *gpAPIResource;
+        mResource.FindResourceFromCRC = [](CMResourceTypes_e type, uint32_t crc) -> ResourceHandle {
+            if (type == CM_RESOURCE_CURVE)
+                return sTest->mCurves.count(crc) != 0 ? crc : kNoResourceHandle;
+            return sTest->mPreviousResource->FindResourceFromCRC(type, crc);
+        };
+        gpAPIResource = &mResource;
+        mPreviousCurve = gpAPICurve;
+        mCurveFamily.Init();
+        mCurve = *mCurveFamily.GetAPI();
+        mCurve.GetYFromXAbs = [](ResourceHandle curve, float x) { return sTest->mCurves.at(curve)(x); };
+        mCurve.GetYFromXPercent = [](ResourceHandle curve, float t) { return sTest->mCurves.at(curve)(t); };
+        gpAPICurve = &mCurve;
+        mRecord = CameraManagerRecord{};
+        mRecord.mhManager = kNoGameObjHandle;
+        mRecord.mfNear = 0.1f;
+        mRecord.mfNearPlaneRadius = 0.2f;
+        mRequester = Traced("Requester", GAMEOBJ_3DOBJ, 0);
+        Logic(mRequester)->mOnMessage = [](TestLogic&, uint32_t id, void*) -> uint32_t {
+            if (id == Camera3rd::kMsgPanArrived)
+                ++sTest->mNotices.miArrived;
+            if (id == Camera3rd::kMsgPanInterrupted)
+                ++sTest->mNotices.miInterrupted;
+            return 1;
+        };
+        std::memset(&mArgs, 0, sizeof(mArgs));
+        mArgs.header = {sizeof(OrbitArgs), 0x3D, 1};
+        F(Camera3rd::kArgRestDistance, 4.0f);
+        F(Camera3rd::kArgHeight, 1.0f);
+        F(Camera3rd::kArgUpperPitch, -30.0f); // upper limit +30 deg
+        F(Camera3rd::kArgLowerPitch, 60.0f);  // lower limit -60 deg
+        F(Camera3rd::kArgRestPitch, 15.0f);
+        F(Camera3rd::kArgMaxYawSpeed, 180.0f);
+        F(Camera3rd::kArgMaxPitchSpeed, 90.0f);
+        F(Camera3rd::kArgRecoveryRate, 1.0f);
+        for (size_t offset : {Camera3rd::kArgDistanceCurve, Camera3rd::kArgSideCurve, Camera3rd::kArgHeightCurve,
+                              Camera3rd::kArgRaycastBone, Camera3rd::kArgAnchorBone, Camera3rd::kArgAnchorName})
+            U(offset, Camera3rd::kNoName);
+        PlaceHero(BXVector3(0, 0, 0), BXVector3(0, 0, 1));
+        PlaceHolder(BXVector3(0, 0, 1));
+    }
+
+    void TearDown() override
+    {
+        gpAPIPhysic = mPreviousPhysic;
+        gpAPIResource = mPreviousResource;
+        gpAPICurve = mPreviousCurve;
+        Camera3rd::mbIsInPhotoMode = false;
+        BaseCameraController::smbAdaptDistanceToFOV = 0;
+        sTest = nullptr;
+        CameraRig::TearDown();
+    }
+
+    void F(size_t offset, float value) { std::memcpy(reinterpret_cast<char*>(&mArgs) + offset, &value, 4); }
+    void U(size_t offset, uint32_t value) { std::memcpy(reinterpret_cast<char*>(&mArgs) + offset, &value, 4); }
+
+    void PlaceHero(const BXVector3& pos, const BXVector3& front)
+    {
+        const BXVector3 up(0, 1, 0);
+        GLAPIGameObj::SetPos(mHero->GetHandle(), nullptr, &up, &front, &pos);
+    }
+
+    void PlaceHolder(const BXVector3& front)
+    {
+        BXVector3 up = BXVector3(0, 1, 0) - front * front.y;
+        up.Normalize();
+        const BXVector3 pos(0, 2, -4);
+        GLAPIGameObj::SetPos(mHolder->GetHandle(), nullptr, &up, &front, &pos);
+    }
+
+    // The camera built from the current arguments, activated as the manager
+    // does it.
+    Camera3rd* Make()
+    {
+        GOGameObj* object = Object("Camera3rd");
+        gpParamBlockMgrPtr->Create(&mArgs.header, Instance(object)->mpParamBlock);
+        Instance(object)->Constructor();
+        Instance(object)->Init();
+        Instance(object)->PostInit();
+        mObject = object;
+        Send(object, CameraMsg::kActivate, &mRecord);
+        return As<Camera3rd>(object);
+    }
+
+    void Update(Camera3rd* camera, int frames = 1)
+    {
+        for (int i = 0; i < frames; ++i)
+            camera->UpdateActive(kDt);
+    }
+
+    void Stick(float x, float y)
+    {
+        mInputs[BaseCameraController::kInputCamMoveX] = x;
+        mInputs[BaseCameraController::kInputCamMoveY] = y;
+    }
+
+    // Turns the camera at once to the yaw, pitch kept.
+    static void Look(Camera3rd* camera, float yaw)
+    {
+        BXVector3 d;
+        d.Rotate(camera->GetReferenceFrame().GetAt(), camera->GetReferenceFrame().GetUp(), yaw);
+        camera->SetWantedAt(d, Camera3rd::kLookKeepPitch, 0.0f, kNoGameObjHandle);
+    }
+
+    static BXVector3 YawDirection(float yaw)
+    {
+        BXVector3 d;
+        d.Rotate(BXVector3(0, 0, 1), BXVector3(0, 1, 0), yaw);
+        return d;
+    }
+
+    GameObjHandle Requester() const { return mRequester->GetHandle(); }
+
+    static inline Camera3rdTest* sTest = nullptr;
+    APIPhysic mPhysic{};
+    APIPhysic* mPreviousPhysic = nullptr;
+    APIResource mResource{};
+    APIResource* mPreviousResource = nullptr;
+    GLAPICurve mCurveFamily;
+    APICurve mCurve{};
+    APICurve* mPreviousCurve = nullptr;
+    std::map<uint32_t, float (*)(float)> mCurves;
+    BXVector3 mHeroVelocity;
+    CameraManagerRecord mRecord{};
+    OrbitArgs mArgs{};
+    GOGameObj* mObject = nullptr;
+    GOGameObj* mRequester = nullptr;
+    Notices mNotices;
+};
+
+TEST_F(Camera3rdTest, ActivationTakesTheHolderView)
+{
+    struct Case {
+        BXVector3 holderFront;
+        float yaw;
+        float pitch;
+    };
+    const float s = std::sqrt(0.5f);
+    const Case cases[] = {
+        {BXVector3(0, 0, 1), 0.0f, 0.0f},
+        {BXVector3(0, 0, -1), 0.0f, 0.0f},
+        {BXVector3(s, 0, s), 0.0f, 0.0f}, // yaw filled below from the measured angle
+        {BXVector3(0, -0.5f, std::sqrt(0.75f)), 0.0f, -0.5235988f},
+    };
+    for (size_t i = 0; i < std::size(cases); ++i) {
+        PlaceHolder(cases[i].holderFront);
+        Camera3rd* camera = Make();
+        float expectedYaw = cases[i].yaw;
+        if (i == 2)
+            expectedYaw = MathUtil::Get2DVectorAngle(cases[i].holderFront, BXVector3(0, 0, 1), BXVector3(0, 1, 0));
+        EXPECT_NEAR(camera->GetYaw(), expectedYaw, 1e-5f) << i;
+        EXPECT_NEAR(camera->GetPitch(), cases[i].pitch, 1e-5f) << i;
+        EXPECT_FLOAT_EQ(camera->GetDistance().mfCurrent, 4.0f);
+        // The placed frame looks along the holder's forward.
+        if (i != 1) {
+            const BXVector3 at = camera->GetCameraFrame().GetAt();
+            EXPECT_NEAR(at * cases[i].holderFront, 1.0f, 1e-4f) << i;
+        }
+    }
+}
+
+TEST_F(Camera3rdTest, ScriptedStickGoldenTrace)
+{
+    F(Camera3rd::kArgAccelerationTime, 0.5f);
+    F(Camera3rd::kArgManualInputDelay, 0.5f);
+    F(Camera3rd::kArgYawGain, 90.0f);
+    F(Camera3rd::kArgPitchGain, 90.0f);
+    Camera3rd* camera = Make();
+    std::vector<std::string> trace;
+    const auto line = [&] {
+        char text[160];
+        // Rounded first so that a tiny negative prints as 0.
+        const auto r = [](float v) { return std::round(v * 1000.0f) / 1000.0f + 0.0f; };
+        const BXVector3 p = camera->GetCameraPos();
+        const BXVector3 f = camera->GetCameraFrame().GetAt();
+        std::snprintf(text, sizeof(text), "%.4f %.4f %.3f (%.3f %.3f %.3f) (%.3f %.3f %.3f)", camera->GetYaw(),
+                      camera->GetPitch(), camera->GetDistance().mfCurrent, r(p.x), r(p.y), r(p.z), r(f.x), r(f.y),
+                      r(f.z));
+        trace.push_back(text);
+    };
+    // Full right for 0.5 s, up for 0.3 s, then hands off while the hero runs
+    // along +X.
+    Stick(1.0f, 0.0f);
+    for (int i = 0; i < 15; ++i) {
+        Update(camera);
+        if (i % 5 == 4)
+            line();
+    }
+    Stick(0.0f, 1.0f);
+    for (int i = 0; i < 9; ++i) {
+        Update(camera);
+        if (i % 3 == 2)
+            line();
+    }
+    Stick(0.0f, 0.0f);
+    mHeroVelocity = BXVector3(3, 0, 0);
+    for (int i = 0; i < 60; ++i) {
+        PlaceHero(BXVector3(0.1f * static_cast<float>(i + 1), 0, 0), BXVector3(1, 0, 0));
+        Update(camera);
+        if (i % 15 == 14)
+            line();
+    }
+    const std::vector<std::string> golden = {
+        "-0.1047 0.0000 4.000 (-0.418 1.000 -3.978) (0.105 0.000 0.995)",
+        "-0.3840 0.0000 4.000 (-1.498 1.000 -3.709) (0.375 0.000 0.927)",
+        "-0.8378 0.0000 4.000 (-2.973 1.000 -2.677) (0.743 0.000 0.669)",
+        "-1.1100 -0.0209 4.000 (-3.563 1.084 -1.769) (0.896 -0.021 0.445)",
+        "-1.3195 -0.0733 4.000 (-3.793 1.290 -0.974) (0.966 -0.073 0.248)",
+        "-1.4661 -0.1571 4.000 (-3.774 1.613 -0.397) (0.982 -0.156 0.103)",
+        "-1.5708 -0.2827 4.000 (-2.062 2.076 0.000) (0.960 -0.279 0.000)",
+        "-1.5708 -0.2770 4.000 (-0.574 2.056 0.000) (0.962 -0.273 0.000)",
+        "-1.5708 -0.2686 4.000 (0.909 2.026 0.000) (0.964 -0.265 0.000)",
+        "-1.5708 -0.2648 4.000 (2.401 2.012 0.000) (0.965 -0.262 0.000)",
+    };
+    EXPECT_EQ(trace, golden);
+}
+
+TEST_F(Camera3rdTest, StickSpeedsFollowTheAccelerationTime)
+{
+    const float maxYaw = skfPi;
+    struct Case {
+        float accelerationTime;
+        float firstSpeed;
+    };
+    const Case cases[] = {{0.0f, -maxYaw}, {0.5f, -maxYaw / 0.5f * kDt}};
+    for (const Case& c : cases) {
+        F(Camera3rd::kArgAccelerationTime, c.accelerationTime);
+        Camera3rd* camera = Make();
+        Stick(1.0f, 0.0f);
+        Update(camera);
+        EXPECT_NEAR(camera->GetYawSpeed(), c.firstSpeed, 1e-4f) << c.accelerationTime;
+        EXPECT_NEAR(camera->GetYaw(), c.firstSpeed * kDt, 1e-4f);
+        Stick(0.0f, 0.0f);
+        Update(camera, 30);
+    }
+    // Reversing changes the speed twice as fast as starting.
+    Camera3rd* camera = Make();
+    Stick(1.0f, 0.0f);
+    Update(camera, 20);
+    EXPECT_NEAR(camera->GetYawSpeed(), -maxYaw, 1e-4f);
+    Stick(-1.0f, 0.0f);
+    Update(camera);
+    EXPECT_NEAR(camera->GetYawSpeed(), -maxYaw + 2.0f * (maxYaw / 0.5f) * kDt, 1e-4f);
+    // A half stick asks a quarter of the speed (the stick is squared).
+    Stick(0.0f, 0.5f);
+    F(Camera3rd::kArgAccelerationTime, 0.0f);
+    camera = Make();
+    Update(camera);
+    EXPECT_NEAR(camera->GetPitchSpeed(), -0.25f * skfHalfPi, 1e-4f);
+}
+
+TEST_F(Camera3rdTest, ManualInputDelaySuppressesAutoRotation)
+{
+    F(Camera3rd::kArgManualInputDelay, 0.5f);
+    F(Camera3rd::kArgYawGain, 90.0f);
+    Camera3rd* camera = Make();
+    mHeroVelocity = BXVector3(3, 0, 0);
+    Stick(1.0f, 0.0f);
+    Update(camera, 3);
+    Stick(0.0f, 0.0f);
+    const float turned = camera->GetYaw();
+    Update(camera, 14);
+    EXPECT_FLOAT_EQ(camera->GetYaw(), turned);
+    Update(camera, 2);
+    EXPECT_NE(camera->GetYaw(), turned);
+}
+
+TEST_F(Camera3rdTest, CamResetTapRecentresAndLongHoldDoesNothing)
+{
+    struct Case {
+        int frames;
+        bool recentres;
+    };
+    for (const Case& c : {Case{6, true}, Case{9, false}}) {
+        Camera3rd* camera = Make();
+        Look(camera, 1.0f);
+        mInputs[Camera3rd::kInputCamReset] = 1.0f;
+        Update(camera, c.frames);
+        mInputs[Camera3rd::kInputCamReset] = 0.0f;
+        Update(camera);
+        EXPECT_EQ(camera->IsPanActive(), c.recentres) << c.frames;
+        EXPECT_EQ(camera->IsInputLocked(), c.recentres);
+        if (c.recentres) {
+            // Input is locked out until the pan ends, a full turn per second.
+            Stick(1.0f, 0.0f);
+            Update(camera, 2);
+            EXPECT_FLOAT_EQ(camera->GetYawSpeed(), 0.0f);
+            Stick(0.0f, 0.0f);
+            Update(camera, 10);
+            EXPECT_FALSE(camera->IsPanActive());
+            EXPECT_NEAR(camera->GetYaw(), 0.0f, 1e-5f);
+            EXPECT_NEAR(camera->GetPitch(), -15.0f * skfDegToRad, 1e-5f);
+        } else {
+            EXPECT_NEAR(camera->GetYaw(), 1.0f, 1e-5f);
+        }
+    }
+}
+
+TEST_F(Camera3rdTest, YawWrapsOrClamps)
+{
+    F(Camera3rd::kArgAccelerationTime, 0.0f);
+    Camera3rd* camera = Make();
+    Look(camera, 3.1f);
+    Stick(-1.0f, 0.0f);
+    Update(camera);
+    EXPECT_FLOAT_EQ(camera->GetYawWrapCorrection(), -skfTwoPi);
+    EXPECT_NEAR(camera->GetYaw(), 3.1f + skfPi * kDt - skfTwoPi, 1e-4f);
+    Update(camera);
+    EXPECT_FLOAT_EQ(camera->GetYawWrapCorrection(), 0.0f);
+
+    U(Camera3rd::kArgYawClamp, 1);
+    F(Camera3rd::kArgUpperYaw, 45.0f);
+    camera = Make();
+    Update(camera, 30);
+    EXPECT_NEAR(std::fabs(camera->GetYaw()), 45.0f * skfDegToRad, 1e-4f);
+    EXPECT_FLOAT_EQ(camera->GetYawWrapCorrection(), 0.0f);
+}
+
+TEST_F(Camera3rdTest, PanGoesTheShortWayAcrossTheHalfTurn)
+{
+    Camera3rd* camera = Make();
+    Look(camera, 3.0f);
+    const float step = 0.1f;
+    camera->SetWantedAt(YawDirection(-3.0f), Camera3rd::kLookKeepPitch | Camera3rd::kLookSmooth, step / kDt,
+                        Requester());
+    ASSERT_TRUE(camera->IsPanActive());
+    Update(camera);
+    EXPECT_NEAR(camera->GetYaw(), 3.1f, 1e-4f);
+    Update(camera);
+    EXPECT_NEAR(camera->GetYaw(), 3.2f - skfTwoPi, 1e-4f);
+    EXPECT_EQ(mNotices.miArrived, 0);
+    Update(camera);
+    EXPECT_NEAR(camera->GetYaw(), -3.0f, 1e-4f);
+    EXPECT_FALSE(camera->IsPanActive());
+    EXPECT_EQ(mNotices.miArrived, 1);
+}
+
+TEST_F(Camera3rdTest, LookAtRequestsNotifyTheirRequesters)
+{
+    Camera3rd* camera = Make();
+    // Under the minimal change: no pan, no notice.
+    camera->SetWantedAt(YawDirection(0.0005f), Camera3rd::kLookKeepPitch | Camera3rd::kLookSmooth, 1.0f, Requester());
+    EXPECT_FALSE(camera->IsPanActive());
+    EXPECT_EQ(mNotices.miArrived + mNotices.miInterrupted, 0);
+    // Instant: arrived at once.
+    camera->SetWantedAt(YawDirection(0.5f), Camera3rd::kLookKeepPitch, 1.0f, Requester());
+    EXPECT_EQ(mNotices.miArrived, 1);
+    EXPECT_NEAR(camera->GetYaw(), 0.5f, 1e-5f);
+    // A replaced pan tells its requester.
+    camera->SetWantedAt(YawDirection(1.5f), Camera3rd::kLookKeepPitch | Camera3rd::kLookSmooth, 1.0f, Requester());
+    camera->SetWantedAt(YawDirection(-1.5f), Camera3rd::kLookKeepPitch | Camera3rd::kLookSmooth, 1.0f, Requester());
+    EXPECT_EQ(mNotices.miInterrupted, 1);
+    // The stick cancels a pan without input lock.
+    Stick(1.0f, 0.0f);
+    Update(camera);
+    EXPECT_FALSE(camera->IsPanActive());
+    EXPECT_EQ(mNotices.miInterrupted, 2);
+}
+
+TEST_F(Camera3rdTest, ManagerRecentreRequestPansBehindTheAnchor)
+{
+    Camera3rd* camera = Make();
+    Look(camera, -2.0f);
+    EXPECT_EQ(Send(mObject, Camera3rd::kMsgRecentre, nullptr), 1u);
+    EXPECT_TRUE(camera->IsPanActive());
+    EXPECT_TRUE(camera->IsInputLocked());
+    Update(camera, 30);
+    EXPECT_NEAR(camera->GetYaw(), 0.0f, 1e-5f);
+    // A speed of 0 turns at once.
+    Look(camera, 1.0f);
+    float speed = 0.0f;
+    Send(mObject, Camera3rd::kMsgRecentre, &speed);
+    EXPECT_NEAR(camera->GetYaw(), 0.0f, 1e-5f);
+}
+
+TEST_F(Camera3rdTest, DistanceHoldsThenReturnsToRest)
+{
+    Camera3rd* camera = Make();
+    struct {
+        uint32_t skipped[2];
+        float distance;
+        float speed;
+        float hold;
+    } request{{0, 0}, 8.0f, 0.0f, 0.5f};
+    Send(mObject, Camera3rd::kMsgSetDistance, &request);
+    EXPECT_FLOAT_EQ(camera->GetDistance().mfCurrent, 8.0f);
+    Update(camera, 15);
+    EXPECT_FLOAT_EQ(camera->GetDistance().mfWanted, 8.0f);
+    Update(camera);
+    // Hold over: back to rest at 3 per second.
+    EXPECT_FLOAT_EQ(camera->GetDistance().mfWanted, 4.0f);
+    EXPECT_NEAR(camera->GetDistance().mfCurrent, 8.0f - 3.0f * kDt, 1e-4f);
+    Update(camera, 60);
+    EXPECT_FLOAT_EQ(camera->GetDistance().mfCurrent, 4.0f);
+    EXPECT_EQ(camera->GetDistance().mfHoldTime, DistanceInfo::kNoHold);
+
+    // Without a payload the reset snaps to the rest distance.
+    request = {{0, 0}, 6.0f, 1.0f, 10.0f};
+    Send(mObject, Camera3rd::kMsgSetDistance, &request);
+    Update(camera, 3);
+    Send(mObject, Camera3rd::kMsgResetDistance, nullptr);
+    EXPECT_FLOAT_EQ(camera->GetDistance().mfCurrent, 4.0f);
+    EXPECT_FLOAT_EQ(camera->GetDistance().mfWanted, 4.0f);
+}
+
+TEST_F(Camera3rdTest, DistanceAssignmentRule)
+{
+    DistanceInfo d;
+    d = 5.0f;
+    EXPECT_FLOAT_EQ(d.mfRest, 5.0f);
+    EXPECT_FLOAT_EQ(d.mfCurrent, 5.0f);
+    d.mfMinimalChange = 1.0f;
+    d = 5.5f;
+    EXPECT_FLOAT_EQ(d.mfWanted, 5.0f);
+    d.mfSpeed = 2.0f;
+    d = 7.0f;
+    EXPECT_FLOAT_EQ(d.mfWanted, 7.0f);
+    EXPECT_FLOAT_EQ(d.mfCurrent, 5.0f);
+    EXPECT_FLOAT_EQ(d.mfRest, 5.0f);
+    d.mfHoldTime = 0.0f;
+    d = 2.0f;
+    EXPECT_FLOAT_EQ(d.mfWanted, 7.0f);
+}
+
+TEST_F(Camera3rdTest, AutoRotationDoesNotSwingRoundForAnAnchorRunningAtTheCamera)
+{
+    F(Camera3rd::kArgYawGain, 90.0f);
+    Camera3rd* camera = Make();
+    mHeroVelocity = BXVector3(0, 0, -3);
+    Update(camera, 30);
+    EXPECT_NEAR(camera->GetYaw(), 0.0f, 1e-5f);
+    // Running sideways: the yaw heads for the line of motion.
+    mHeroVelocity = BXVector3(3, 0, 0);
+    const float goal = MathUtil::Get2DVectorAngle(BXVector3(1, 0, 0), BXVector3(0, 0, 1), BXVector3(0, 1, 0));
+    Update(camera, 1);
+    const float first = camera->GetYaw();
+    EXPECT_NEAR(first, goal * skfHalfPi * kDt, 1e-4f);
+    Update(camera, 300);
+    EXPECT_NEAR(camera->GetYaw(), goal, 1e-3f);
+    // Switched off by message: stays where it is.
+    uint8_t off = 0;
+    Send(mObject, Camera3rd::kMsgEnableAutoRotation, &off);
+    mHeroVelocity = BXVector3(-3, 0, 0);
+    Update(camera, 10);
+    EXPECT_NEAR(camera->GetYaw(), goal, 1e-3f);
+}
+
+TEST_F(Camera3rdTest, BankingHoldsWhileTurningAndReleasesAtTwiceTheGain)
+{
+    F(Camera3rd::kArgAccelerationTime, 0.0f);
+    F(Camera3rd::kArgMaxBank, 10.0f);
+    F(Camera3rd::kArgBankGain, 90.0f);
+    Camera3rd* camera = Make();
+    Stick(1.0f, 0.0f);
+    Update(camera, 120);
+    const float bank = camera->GetBank();
+    EXPECT_NEAR(bank, -10.0f * skfDegToRad, 1e-3f);
+    // The frame is rolled by the bank about its forward.
+    const BXVector3 up = camera->GetCameraFrame().GetUp();
+    EXPECT_NEAR(std::fabs(up.y), std::cos(bank), 1e-3f);
+    Stick(0.0f, 0.0f);
+    Update(camera);
+    EXPECT_NEAR(camera->GetBank(), bank - kDt * bank * 2.0f * skfHalfPi, 1e-5f);
+}
+
+TEST_F(Camera3rdTest, CollisionPullsTheCameraIn)
+{
+    Camera3rd* camera = Make();
+    const float free = (camera->GetCameraPos() - BXVector3(0, 0, 0)).Length();
+    mfRayHitFraction = 0.5f;
+    Update(camera);
+    EXPECT_FLOAT_EQ(camera->GetCollisionRatio(), 0.5f);
+    EXPECT_LT((camera->GetCameraPos() - BXVector3(0, 0, 0)).Length(), free * 0.75f);
+}
+
+TEST_F(Camera3rdTest, MemberMessages)
+{
+    Camera3rd* camera = Make();
+    float three[3] = {};
+    Send(mObject, Camera3rd::kMsgGetOffsets, three);
+    EXPECT_FLOAT_EQ(three[1], 1.0f);
+    EXPECT_FLOAT_EQ(three[2], 4.0f);
+    float one = 0.0f;
+    Send(mObject, Camera3rd::kMsgGetDistance, &one);
+    EXPECT_FLOAT_EQ(one, 4.0f);
+    Look(camera, 0.75f);
+    Send(mObject, Camera3rd::kMsgGetAngles, three);
+    EXPECT_NEAR(three[0], 0.75f, 1e-5f);
+    BXMatrix3 reference;
+    Send(mObject, Camera3rd::kMsgGetReferenceFrame, &reference);
+    EXPECT_NEAR(reference.GetAt().z, 1.0f, 1e-5f);
+
+    float upper = 0.1f;
+    Send(mObject, Camera3rd::kMsgSetUpperPitch, &upper);
+    Stick(0.0f, -1.0f);
+    Update(camera, 30);
+    EXPECT_FLOAT_EQ(camera->GetPitch(), 0.1f);
+    Send(mObject, Camera3rd::kMsgRestoreUpperPitch, nullptr);
+    Update(camera, 30);
+    EXPECT_NEAR(camera->GetPitch(), -30.0f * skfDegToRad, 1e-5f);
+    Stick(0.0f, 0.0f);
+
+    struct {
+        uint32_t skipped[2];
+        float yaw;
+        float pitch;
+    } offsets{{0, 0}, 0.2f, 0.0f};
+    Send(mObject, Camera3rd::kMsgSetLookOffsets, &offsets);
+    Update(camera);
+    // The view turns by the yaw offset about world up.
+    BXVector3 at = camera->GetCameraFrame().GetAt();
+    at.y = 0.0f;
+    at.Normalize();
+    EXPECT_NEAR(std::acos(std::min(1.0f, at * YawDirection(camera->GetYaw()))), 0.2f, 1e-3f);
+    offsets.yaw = 0.0f;
+    Send(mObject, Camera3rd::kMsgSetLookOffsets, &offsets);
+
+    float lowering = 0.5f;
+    Send(mObject, Camera3rd::kMsgLowerPoi, &lowering);
+    Send(mObject, Camera3rd::kMsgGetPoiOffset, three);
+    EXPECT_FLOAT_EQ(three[1], -0.5f);
+
+    Send(mObject, Camera3rd::kMsgGetInputDelay, &one);
+    EXPECT_LE(one, 0.0f);
+
+    float limits[2] = {-0.3f, 0.3f};
+    Send(mObject, Camera3rd::kMsgSetYawLimits, limits);
+    Stick(-1.0f, 0.0f);
+    Update(camera, 30);
+    EXPECT_NEAR(camera->GetYaw(), 0.3f, 1e-4f);
+    Stick(0.0f, 0.0f);
+
+    // Rest pitch on the next attach, cleared on leaving.
+    Send(mObject, CameraMsg::kDeactivate, nullptr);
+    Send(mObject, Camera3rd::kMsgRestPitchOnAttach, nullptr);
+    PlaceHolder(BXVector3(0, 0, 1));
+    Send(mObject, CameraMsg::kActivate, &mRecord);
+    EXPECT_NEAR(camera->GetPitch(), -15.0f * skfDegToRad, 1e-5f);
+
+    // Stopping a pan's yaw leaves no pan when the pitch already arrived.
+    camera->SetWantedAt(YawDirection(1.0f), Camera3rd::kLookKeepPitch | Camera3rd::kLookSmooth, 1.0f,
+                        kNoGameObjHandle);
+    const uint8_t axes[3] = {1, 0, 0};
+    Send(mObject, Camera3rd::kMsgStopPanAxes, const_cast<uint8_t*>(axes));
+    EXPECT_FALSE(camera->IsPanActive());
+
+    float roll = 1.0f;
+    Send(mObject, Camera3rd::kMsgSetRoll, &roll);
+    EXPECT_NEAR(camera->GetRoll(), (1.0f / 60.0f) * 2.0f, 1e-5f);
+}
+
+// The pan-speed curve stand-in: linear from 1 half a turn away to 2 on
+// arrival (progress in degrees).
+float LinearPanSpeedCurveStandIn(float progress)
+{
+    return 1.0f + progress / 180.0f;
+}
+
+TEST_F(Camera3rdTest, PanSpeedFollowsThePanSpeedCurve)
+{
+    mCurves[Camera3rd::kPanSpeedCurveName] = &LinearPanSpeedCurveStandIn;
+    Camera3rd* camera = Make();
+    camera->SetWantedAt(YawDirection(1.0f), Camera3rd::kLookKeepPitch | Camera3rd::kLookSmooth, 0.6f,
+                        kNoGameObjHandle);
+    Update(camera);
+    const float factor = LinearPanSpeedCurveStandIn((skfPi - 1.0f) * 57.2957764f);
+    EXPECT_NEAR(camera->GetYaw(), kDt * 0.6f * factor, 1e-5f);
+}
+
+TEST_F(Camera3rdTest, PlacementAddsTheVariableCurvesAtThePitchFraction)
+{
+    U(Camera3rd::kArgDistanceCurve, 0xD1);
+    U(Camera3rd::kArgHeightCurve, 0xD2);
+    mCurves[0xD1] = [](float p) { return 2.0f * p; };
+    mCurves[0xD2] = [](float p) { return -p; };
+    F(Camera3rd::kArgRestPitch, 60.0f); // rest at the lower limit: fraction 1
+    U(Camera3rd::kArgAttachRestPitch, 1);
+    Camera3rd* camera = Make();
+    EXPECT_FLOAT_EQ(camera->GetPitchPercentage(), 1.0f);
+    const BXMatrix3& frame = camera->GetCameraFrame();
+    const BXVector3 expected = frame.GetAt() * -(2.0f + 4.0f) + frame.GetUp() * (1.0f - 1.0f);
+    EXPECT_NEAR((camera->GetCameraPos() - expected).Length(), 0.0f, 1e-4f);
+}
+
+TEST_F(Camera3rdTest, DistanceAdaptsToTheFieldOfView)
+{
+    F(BaseCameraController::kArgFov, 60.0f);
+    Camera3rd* camera = Make();
+    BaseCameraController::smbAdaptDistanceToFOV = 1;
+    mfFov = 1.0f;
+    Update(camera);
+    const float d = std::tan(30.0f * skfDegToRad) * 4.0f / std::tan(0.5f);
+    const BXVector3 offset = camera->GetCameraPos() - camera->GetCameraFrame().GetUp() * 1.0f;
+    EXPECT_NEAR(offset.Length(), d, 1e-4f);
+    EXPECT_EQ(BaseCameraController::smbAdaptDistanceToFOV, 1);
+    // Once the lens matches, the request is done.
+    mfFov = 60.0f * skfDegToRad;
+    Update(camera);
+    EXPECT_EQ(BaseCameraController::smbAdaptDistanceToFOV, 0);
+}
+
+TEST_F(Camera3rdTest, CameraButtonsAndGyroscopeButton)
+{
+    F(Camera3rd::kArgAccelerationTime, 0.0f);
+    struct Case {
+        uint32_t button;
+        bool inverted;
+        float speed;
+    };
+    const Case cases[] = {
+        {Camera3rd::kInputCamMoveLeft, false, skfPi},
+        {Camera3rd::kInputCamMoveRight, false, -skfPi},
+        {Camera3rd::kInputCamMoveLeft, true, -skfPi},
+    };
+    for (const Case& c : cases) {
+        Camera3rd* camera = Make();
+        GameManagerStandIn::smbCameraXAxisInverted = c.inverted;
+        mInputs[c.button] = 1.0f;
+        Update(camera);
+        EXPECT_FLOAT_EQ(camera->GetYawSpeed(), c.speed) << c.button << " " << c.inverted;
+        mInputs.clear();
+    }
+    GameManagerStandIn::smbCameraXAxisInverted = false;
+    // The gyroscope button turns the alternate input on while held, except
+    // in photo mode.
+    GameManagerStandIn::smbGyroEnabled = true;
+    Camera3rd* camera = Make();
+    mInputs[Camera3rd::kInputActivateGyro] = 1.0f;
+    Update(camera);
+    EXPECT_TRUE(BaseCameraController::smiEnabledAlternateInputRefCount > 0);
+    mInputs.clear();
+    Update(camera);
+    EXPECT_EQ(BaseCameraController::smiEnabledAlternateInputRefCount, 0);
+    Camera3rd::mbIsInPhotoMode = true;
+    mInputs[Camera3rd::kInputActivateGyro] = 1.0f;
+    Update(camera);
+    EXPECT_EQ(BaseCameraController::smiEnabledAlternateInputRefCount, 0);
+}
+
+TEST_F(Camera3rdTest, ReferenceFrameFollowsTheAnchorUpUnlessKeepingWorldUp)
+{
+    BXVector3 tiltedUp(0.0f, std::sqrt(0.75f), -0.5f);
+    BXVector3 tiltedFront(0.0f, 0.5f, std::sqrt(0.75f));
+    for (bool keepWorldUp : {false, true}) {
+        U(Camera3rd::kArgKeepWorldUp, keepWorldUp ? 1 : 0);
+        PlaceHero(BXVector3(0, 0, 0), BXVector3(0, 0, 1));
+        Camera3rd* camera = Make();
+        GLAPIGameObj::SetPos(mHero->GetHandle(), nullptr, &tiltedUp, &tiltedFront, nullptr);
+        Update(camera);
+        const BXVector3 up = camera->GetReferenceFrame().GetUp();
+        if (keepWorldUp)
+            EXPECT_NEAR(up.y, 1.0f, 1e-5f);
+        else
+            EXPECT_NEAR(up * tiltedUp, 1.0f, 1e-4f);
+    }
+}
+
+TEST_F(Camera3rdTest, SwitchPendingKeepsThePreviousCameraAndLeavingDetaches)
+{
+    Camera3rd* camera = Make();
+    ActiveCameraChangedData change{kNoGameObjHandle, mHero->GetHandle(), camera->GetHandle()};
+    camera->HandleCameraControllerSwitchPending(&change);
+    Send(mObject, CameraMsg::kDeactivate, nullptr);
+    BXMatrix3 reference = BXMatrix3::sIdentity;
+    Send(mObject, Camera3rd::kMsgGetReferenceFrame, &reference);
+    EXPECT_EQ(reference.GetAt().SquaredLength() + reference.GetUp().SquaredLength(), 0.0f);
+    // A re-centre asked while inactive does not survive the next activation.
+    EXPECT_EQ(Send(mObject, Camera3rd::kMsgRecentre, nullptr), 1u);
+    Send(mObject, CameraMsg::kActivate, &mRecord);
+    EXPECT_FALSE(camera->IsPanActive());
+    EXPECT_FALSE(camera->IsInputLocked());
+}
+
+} // namespace
