@@ -27,7 +27,7 @@ struct RegistryEntry {
     CLASS(FXManager_deprecated)                                                                                        \
     CLASS(VOManager)                                                                                                   \
     CLASS(DebugTimeScaler)                                                                                             \
-    CLASS(GameManager)                                                                                                 \
+    BUILT(GameManager)                                                                                                 \
     BUILT(GameStateManager)                                                                                            \
     CLASS(HUDManager)                                                                                                  \
     BUILT(InputManagerBC)                                                                                              \

@@ -20,7 +20,7 @@
 #include "Gamelogic/Common/Camera/CameraMsg.h"
 #include "Gamelogic/Common/Camera/RegisterCamData.h"
 #include "Gamelogic/Common/Helper/PositionOffsetType.h"
-#include "Gamelogic/Common/Util/GameManagerStandIn.h"
+#include "Gamelogic/Common/Manager/GameManager.h"
 #include "Gamelogic/Common/Util/PlayerData.h"
 #include "Gamelogic/Main/Math/MathConstants.h"
 #include "Gamelogic/Main/Math/MathUtil.h"
@@ -247,8 +247,7 @@ void BaseCameraController::WriteAnchorPosOri(float* out)
 
 bool BaseCameraController::MayRegister() const
 {
-    const float probability =
-        GetArgs() != nullptr ? GetArgs()->ReadField<float>(kArgRegisterProbability, 1.0f) : 1.0f;
+    const float probability = GetArgs() != nullptr ? GetArgs()->ReadField<float>(kArgRegisterProbability, 1.0f) : 1.0f;
     if (probability == 1.0f)
         return true;
     if (probability == 0.0f)
@@ -543,9 +542,9 @@ bool BaseCameraController::GetCameraInput(float& x, float& y, bool ignoreSelecto
             y = Input(kInputPhotoLookAroundY, kPhotoLookAroundMask);
         }
     }
-    if (GameManagerStandIn::smbCameraXAxisInverted)
+    if (GameManager::smbCameraXAxisInverted)
         x = -x;
-    if (GameManagerStandIn::smbCameraYAxisInverted)
+    if (GameManager::smbCameraYAxisInverted)
         y = -y;
     // Squared, sign kept: fine control near the centre.
     x = std::fabs(x) * x;

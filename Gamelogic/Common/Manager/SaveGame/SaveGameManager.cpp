@@ -56,4 +56,5 @@ void SaveGameManager::SetSaveData(const SaveGameData* data)
         return;
     for (uint32_t i = 0; i < SaveGameData::kSlotCount; ++i)
         smSaveGameData.mSlots[i] = data->mSlots[i];
+    smbSaveDisabledByCheat = false;
 }

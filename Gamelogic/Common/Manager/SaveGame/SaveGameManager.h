@@ -28,6 +28,12 @@ public:
     // flag keep their values.
     static void SetSaveData(const SaveGameData* data);
 
+    // Saving is wanted and not switched off by a cheat.
+    static bool IsAutoSave() { return smbAutoSave && !smbSaveDisabledByCheat; }
+
     static SaveGameData smSaveGameData;
     static inline uint32_t smuiCurrentSaveSlot = 0;
+    // Turned on by the start screen, off by every failure and cancel.
+    static inline bool smbAutoSave = false;
+    static inline bool smbSaveDisabledByCheat = false;
 };

@@ -204,8 +204,8 @@ TEST_F(BaseCameraControllerTest, CameraInput)
         SCOPED_TRACE(testing::Message() << c.manual << c.selector << c.ignoreSelector << c.invertX << c.invertY);
         BaseCameraController::smbManualControlActivated = c.manual ? 1 : 0;
         PlayerData::mbIsWebRushSelectorActive = c.selector;
-        GameManagerStandIn::smbCameraXAxisInverted = c.invertX;
-        GameManagerStandIn::smbCameraYAxisInverted = c.invertY;
+        GameManager::smbCameraXAxisInverted = c.invertX;
+        GameManager::smbCameraYAxisInverted = c.invertY;
         float x = 9.0f;
         float y = 9.0f;
         EXPECT_EQ(Rig(camera)->GetCameraInput(x, y, c.ignoreSelector), c.x != 0.0f || c.y != 0.0f);
@@ -215,8 +215,8 @@ TEST_F(BaseCameraControllerTest, CameraInput)
     // The look-around axes stand in when the camera stick is still.
     BaseCameraController::smbManualControlActivated = 1;
     PlayerData::mbIsWebRushSelectorActive = false;
-    GameManagerStandIn::smbCameraXAxisInverted = false;
-    GameManagerStandIn::smbCameraYAxisInverted = false;
+    GameManager::smbCameraXAxisInverted = false;
+    GameManager::smbCameraYAxisInverted = false;
     mInputs = {{74, -0.5f}, {75, 0.0f}};
     float input[2] = {0.0f, 0.0f};
     Send(camera, CameraMsg::kGetCameraInput, input);

@@ -19,6 +19,7 @@
 #include <string>
 #include <vector>
 
+#include "../Util/UtilityObjFixture.h"
 #include "Engine/GameLogic/BaseArgs.h"
 #include "Engine/GameLogic/GLAPI3dObj.h"
 #include "Engine/GameLogic/GLAPICamera.h"
@@ -33,11 +34,10 @@
 #include "Gamelogic/Common/Camera/CameraManager.h"
 #include "Gamelogic/Common/Camera/CameraMsg.h"
 #include "Gamelogic/Common/Camera/RegisterCamData.h"
+#include "Gamelogic/Common/Manager/GameManager.h"
 #include "Gamelogic/Common/Util/EmotionMatrixDataStandIn.h"
-#include "Gamelogic/Common/Util/GameManagerStandIn.h"
 #include "Gamelogic/Common/Util/PlayerData.h"
 #include "Gamelogic/Main/Math/MathUtil.h"
-#include "../Util/UtilityObjFixture.h"
 
 // The trace every rig object writes.
 inline std::vector<std::string>& CameraTrace()
@@ -162,8 +162,8 @@ protected:
         PlayerData::smPlayerInfo = PlayerData::PlayerInfo{kNoGameObjHandle, kNoGameObjHandle};
         PlayerData::smuiHeroStateFlags = 0;
         PlayerData::mbIsWebRushSelectorActive = false;
-        GameManagerStandIn::smbCameraXAxisInverted = false;
-        GameManagerStandIn::smbCameraYAxisInverted = false;
+        GameManager::smbCameraXAxisInverted = false;
+        GameManager::smbCameraYAxisInverted = false;
         TestLogicClasses::Add("RigCamera", &GLInstanciate<RigCamera>);
         InstallTables();
         sRig = this;
@@ -369,9 +369,8 @@ private:
             *radius = sRig->mfAnchorRadius;
         };
         m3dObj.BoneGetWorldPos = [](GameObjHandle handle, GetObjParams*, uint32_t, BUVector3* right, BUVector3* up,
-                                    BUVector3* at, BUVector3* pos) {
-            GLAPIGameObj::GetPos(handle, nullptr, right, up, at, pos);
-        };
+                                    BUVector3* at,
+                                    BUVector3* pos) { GLAPIGameObj::GetPos(handle, nullptr, right, up, at, pos); };
         gpAPI3dObj = &m3dObj;
         mCameraFamily.Init();
         mCamera = *mCameraFamily.GetAPI();
