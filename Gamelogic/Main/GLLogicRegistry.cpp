@@ -121,7 +121,7 @@ struct RegistryEntry {
     CLASS(ClickableHUDManager)                                                                                         \
     CLASS(AchievementManager)                                                                                          \
     CLASS(FXListenerDistance)                                                                                          \
-    CLASS(SaveGameManager)                                                                                             \
+    BUILT(SaveGameManager)                                                                                             \
     CLASS(CutscenePlayerRedirector)                                                                                    \
     CLASS(Cursor)                                                                                                      \
     CLASS(AmbiancePlayer)                                                                                              \
