@@ -154,6 +154,8 @@ uint32_t SaveGameManager::HandleMessage(uint32_t id, void* data)
     case kMsgCancel:
         if (meOperation == OPERATION_NONE)
             return 1;
+        // The requester hears of the end now and nothing later.
+        gpAPILogic->SendMessage(mhRequester, nullptr, kMsgDone, nullptr);
         mhRequester = kNoGameObjHandle;
         smbAutoSave = false;
         Finish();
@@ -210,12 +212,17 @@ void SaveGameManager::Start(Operation_e operation, const SaveGameMgrMsgParameter
         smbForceDisplaySelectDeviceMenu = true;
     if (muiBusyKey == kNoBusyKey)
         muiBusyKey = GameStateManager::AddBusyFlag(GameStateManager::BUSYFLAG_SAVEGAME);
-    // The storage is always there on this platform: device selection
-    // succeeds at once.
-    smbDeviceSelected = true;
-    smbForceDisplaySelectDeviceMenu = false;
     if (operation == OPERATION_LOAD)
         smbMustConfirmOverwrite = false;
+    StartSelection();
+}
+
+void SaveGameManager::StartSelection()
+{
+    // The storage is always there on this platform: the device is selected
+    // at once; the save checks room and overwriting once the list is read.
+    smbDeviceSelected = true;
+    smbForceDisplaySelectDeviceMenu = false;
     CheckExisting();
 }
 
@@ -229,7 +236,7 @@ void SaveGameManager::CheckExisting()
     }
     StartIndicator();
     if (answer == kRequestDone)
-        meOperation == OPERATION_LOAD ? Load() : Save();
+        meOperation == OPERATION_LOAD ? Load() : CheckDevice();
 }
 
 void SaveGameManager::Load()
@@ -264,6 +271,34 @@ void SaveGameManager::OnLoaded(uint8_t result)
     if (result == kResultSucceededWithWarning)
         SaveGameHUDStandIn::ShowError(kPopupLoadWarning, kNoGameObjHandle);
     Finish();
+}
+
+void SaveGameManager::CheckDevice()
+{
+    const bool saveExists = gpAPISaveGame->GetGameCount() != 0;
+    if (saveExists && smbMustConfirmOverwrite) {
+        StopIndicator();
+        ShowAnswered(kPopupConfirmOverwrite);
+        return;
+    }
+    if (!saveExists && !gpAPISaveGame->HasEnoughRoomFor(gpAPISaveGame->GetSaveGameSize(SaveGameData::kSize))) {
+        smbDeviceSelected = false;
+        StopIndicator();
+        ShowAnswered(kPopupNoSpace);
+        return;
+    }
+    smbForceDisplaySelectDeviceMenu = false;
+    smbMustConfirmOverwrite = false;
+    Save();
+}
+
+// Device selection starts again, still asking before an overwrite.
+void SaveGameManager::ReselectDevice()
+{
+    smbMustConfirmOverwrite = true;
+    smbForceDisplaySelectDeviceMenu = true;
+    smbDeviceSelected = false;
+    StartSelection();
 }
 
 void SaveGameManager::Save()
@@ -321,7 +356,7 @@ void SaveGameManager::OnServiceNotice(uint32_t id, const uint8_t* info)
         return;
     }
     if (ok && id == kMsgServiceListed && muiStep == STEP_CHECKEXISTING) {
-        load ? Load() : Save();
+        load ? Load() : CheckDevice();
         return;
     }
     if (id == kMsgServiceLoaded && load && (ok || result.mucLastResult == kResultSucceededWithWarning)) {
@@ -441,6 +476,25 @@ void SaveGameManager::OnAnswer(const PopupAnswer& answer)
             return;
         }
         break;
+    case kPopupConfirmOverwrite:
+        if (yes) {
+            smbForceDisplaySelectDeviceMenu = false;
+            smbMustConfirmOverwrite = false;
+            StartIndicator();
+            Save();
+        } else {
+            ReselectDevice();
+        }
+        return;
+    case kPopupNoSpace:
+        if (meOperation == OPERATION_SAVE && muiStep == STEP_ASKING && muiAskedStep == STEP_CHECKEXISTING) {
+            if (yes)
+                ReselectDevice();
+            else
+                FinishFailed();
+            return;
+        }
+        break;
     case kPopupAccessFailure:
     case kPopupNoDevice:
         if (yes && meOperation == OPERATION_LOAD) {
@@ -458,6 +512,7 @@ void SaveGameManager::OnAnswer(const PopupAnswer& answer)
 
 void SaveGameManager::ShowAnswered(uint32_t kind)
 {
+    muiAskedStep = muiStep;
     muiStep = STEP_ASKING;
     SaveGameHUDStandIn::ShowError(kind, smhSaveManager);
 }

@@ -67,6 +67,7 @@ public:
     static constexpr uint32_t kPopupFailure = 2;
     static constexpr uint32_t kPopupAccessFailure = 3;
     static constexpr uint32_t kPopupNoDevice = 7;
+    static constexpr uint32_t kPopupConfirmOverwrite = 11;
     static constexpr uint32_t kPopupLoadWarning = 12;
     static constexpr uint32_t kPopupCorrupt = 13;
     static constexpr uint32_t kPopupWrongImage = 15;
@@ -142,7 +143,10 @@ private:
 
     void Request(Operation_e operation, const SaveGameMgrMsgParameters& params);
     void Start(Operation_e operation, const SaveGameMgrMsgParameters& params);
+    void StartSelection();
+    void ReselectDevice();
     void CheckExisting();
+    void CheckDevice();
     void Load();
     void Save();
     void Delete();
@@ -162,6 +166,8 @@ private:
 
     Operation_e meOperation = OPERATION_NONE;
     uint8_t muiStep = 0;
+    // The step a pop-up waiting for its answer was shown in.
+    uint8_t muiAskedStep = 0;
     uint32_t muiPendingError = kNoPopup;
     GameObjHandle mhRequester = kNoGameObjHandle;
     uint32_t muiTimer = 0;

@@ -342,3 +342,56 @@ TEST_F(SaveGameManagerTest, NewGameResetsProgressAndClearsSaveData)
     EXPECT_EQ(GameManager::smuiCheckpointLevel, GameManager::kStartLevel);
     EXPECT_EQ(GameManager::smTaskComplete, 0u);
 }
+
+TEST_F(SaveGameManagerTest, OverwriteQuestionAnsweredNoAsksAgainAndYesSaves)
+{
+    Build();
+    SGM::smbImageMatchesFile = true;
+    SGM::smbMustConfirmOverwrite = true;
+    Request(SGM::kMsgSave);
+    Notice(SGM::kMsgServiceListed, 0);
+    EXPECT_EQ(mPopups, std::vector<uint32_t>{SGM::kPopupConfirmOverwrite});
+    Answer(1, SGM::kPopupConfirmOverwrite);
+    EXPECT_TRUE(SGM::smbMustConfirmOverwrite);
+    EXPECT_EQ(mService.calls.back(), "refresh");
+    Notice(SGM::kMsgServiceListed, 0);
+    EXPECT_EQ(mPopups.size(), 2u);
+    EXPECT_EQ(mPopups.back(), SGM::kPopupConfirmOverwrite);
+    Answer(0, SGM::kPopupConfirmOverwrite);
+    EXPECT_FALSE(SGM::smbMustConfirmOverwrite);
+    EXPECT_EQ(mService.calls.back(), "save KVR300_Save.wsv");
+    Notice(SGM::kMsgServiceSaved, 0);
+    Timer();
+    EXPECT_EQ(Received("Requester", SGM::kMsgDone), 1u);
+}
+
+TEST_F(SaveGameManagerTest, NoRoomForANewSaveAsksAndNoEndsTheSave)
+{
+    Build();
+    SGM::smbImageMatchesFile = true;
+    SGM::smbAutoSave = true;
+    mService.gameCount = 0;
+    mService.room = false;
+    Request(SGM::kMsgSave);
+    Notice(SGM::kMsgServiceListed, 0);
+    EXPECT_EQ(mPopups, std::vector<uint32_t>{SGM::kPopupNoSpace});
+    EXPECT_FALSE(SGM::smbDeviceSelected);
+    Answer(1, SGM::kPopupNoSpace);
+    EXPECT_FALSE(SGM::smbAutoSave);
+    EXPECT_TRUE(mService.written.empty());
+    EXPECT_EQ(Received("Requester", SGM::kMsgDone), 1u);
+}
+
+TEST_F(SaveGameManagerTest, ACancelledOperationTellsItsRequesterOnce)
+{
+    Build();
+    SGM::smbAutoSave = true;
+    Request(SGM::kMsgLoad);
+    Send(mManager, SGM::kMsgCancel, nullptr);
+    EXPECT_EQ(Received("Requester", SGM::kMsgDone), 1u);
+    EXPECT_FALSE(SGM::smbAutoSave);
+    Timer();
+    EXPECT_EQ(Received("Requester", SGM::kMsgDone), 1u);
+    EXPECT_EQ(Manager()->GetOperation(), SGM::OPERATION_NONE);
+    EXPECT_EQ(GSM::GetBusyFlagCount(GSM::BUSYFLAG_SAVEGAME), 0u);
+}
