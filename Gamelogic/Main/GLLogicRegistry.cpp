@@ -27,7 +27,7 @@ struct RegistryEntry {
     CLASS(FXManager_deprecated)                                                                                        \
     CLASS(VOManager)                                                                                                   \
     CLASS(DebugTimeScaler)                                                                                             \
-    CLASS(GameManager)                                                                                                 \
+    BUILT(GameManager)                                                                                                 \
     BUILT(GameStateManager)                                                                                            \
     CLASS(HUDManager)                                                                                                  \
     BUILT(InputManagerBC)                                                                                              \
@@ -121,7 +121,7 @@ struct RegistryEntry {
     CLASS(ClickableHUDManager)                                                                                         \
     CLASS(AchievementManager)                                                                                          \
     CLASS(FXListenerDistance)                                                                                          \
-    CLASS(SaveGameManager)                                                                                             \
+    BUILT(SaveGameManager)                                                                                             \
     CLASS(CutscenePlayerRedirector)                                                                                    \
     CLASS(Cursor)                                                                                                      \
     CLASS(AmbiancePlayer)                                                                                              \

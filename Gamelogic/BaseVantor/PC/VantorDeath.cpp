@@ -14,7 +14,7 @@
 #include "Gamelogic/BaseVantor/PC/Vantor.h"
 #include "Gamelogic/BaseVantor/PC/VantorHurtHelper.h"
 #include "Gamelogic/Common/Base/ActionContext.h"
-#include "Gamelogic/Common/Util/GameManagerStandIn.h"
+#include "Gamelogic/Common/Manager/GameManager.h"
 #include "Gamelogic/Common/Util/HUDManagerStandIn.h"
 #include "Gamelogic/Common/Util/HealthManagerStandIn.h"
 #include "Gamelogic/Common/Util/PlayerData.h"
@@ -163,9 +163,9 @@ void VantorDeath::TriggerDeath()
 void VantorDeath::HandleDeath()
 {
     mbDead = 1;
-    GameManagerStandIn::KillHeroData kill;
+    GameManager::KillHeroData kill;
     kill.muiTransitionParams = kDeathTransitionParams;
-    GameManagerStandIn::KillHero(&kill);
+    GameManager::KillHero(&kill);
 }
 
 void VantorDeath::Activate(LogicModuleEnabled_MsgData&)
@@ -182,7 +182,7 @@ void VantorDeath::Activate(LogicModuleEnabled_MsgData&)
         VantorHurtHelper::SendActions(hero->GetArgsRef(), kDeathActionsOffset, hero->GetHandle());
     PlayerData::smHeroCombatStateFlags &= ~kCombatFlagActive;
     gpAPILogic->SendMessage(PlayerData::smPlayerInfo.mhHero, nullptr, kMsgPlayerDying, nullptr);
-    GameManagerStandIn::smbIsVNDying = true;
+    GameManager::smbIsVNDying = true;
     if (state != VNDEATH_FLOOR && hero != nullptr)
         muiCamera = hero->RegisterCamera(static_cast<Vantor::VNCameraType_e>(kDeathCameraType));
     PlayerManagerStandIn::LogEvent(PlayerManagerStandIn::kEventDeath);
@@ -194,7 +194,7 @@ void VantorDeath::Deactivate(LogicModuleDisabled_MsgData&)
 {
     mbDead = 0;
     VantorHurtHelper::UnregisterCamera(muiCamera);
-    GameManagerStandIn::smbIsVNDying = false;
+    GameManager::smbIsVNDying = false;
     VantorHurtHelper::SetHurtPhysicFlag(false);
     PlayerData::smHeroCombatStateFlags |= kCombatFlagActive;
 }

@@ -18,9 +18,9 @@
 #include "Gamelogic/Common/Camera/CameraMsg.h"
 #include "Gamelogic/Common/Camera/RegisterCamData.h"
 #include "Gamelogic/Common/Helper/AnimCuePlay.h"
+#include "Gamelogic/Common/Manager/GameManager.h"
 #include "Gamelogic/Common/Util/AnimEventFXUtilStandIn.h"
 #include "Gamelogic/Common/Util/AudioUtilStandIn.h"
-#include "Gamelogic/Common/Util/GameManagerStandIn.h"
 #include "Gamelogic/Common/Util/PlayerData.h"
 #include "Gamelogic/Common/Util/VOManagerStandIn.h"
 
@@ -247,7 +247,7 @@ void VantorHurtHelper::LoadHurtVFX(GameObjHandle& contactFX)
 
 void VantorHurtHelper::PlayHurtSound(uint32_t sound, uint32_t vo, GameObjHandle hero)
 {
-    if (sound != kNone && !GameManagerStandIn::smbIsVNDying)
+    if (sound != kNone && !GameManager::smbIsVNDying)
         AudioUtilStandIn::TriggerAudioEvent(sound, hero, kSoundPriority);
     if (vo != kNone)
         VOManagerStandIn::ScheduleVO({vo, hero, kSoundPriority});

@@ -28,7 +28,7 @@
 #include "Gamelogic/Common/Camera/CameraMsg.h"
 #include "Gamelogic/Common/Camera/RegisterCamData.h"
 #include "Gamelogic/Common/Helper/PositionOffsetType.h"
-#include "Gamelogic/Common/Util/GameManagerStandIn.h"
+#include "Gamelogic/Common/Manager/GameManager.h"
 #include "Gamelogic/Common/Util/PlayerData.h"
 #include "Gamelogic/Common/Util/SmoothPause_MsgData.h"
 #include "Gamelogic/Main/Math/MathConstants.h"
@@ -628,9 +628,9 @@ bool BaseCameraController::GetCameraInput(float& x, float& y, bool ignoreSelecto
             y = Input(kInputPhotoLookAroundY, kPhotoLookAroundMask);
         }
     }
-    if (GameManagerStandIn::smbCameraXAxisInverted)
+    if (GameManager::smbCameraXAxisInverted)
         x = -x;
-    if (GameManagerStandIn::smbCameraYAxisInverted)
+    if (GameManager::smbCameraYAxisInverted)
         y = -y;
     // Squared, sign kept: fine control near the centre.
     x = std::fabs(x) * x;
@@ -898,7 +898,7 @@ void BaseCameraController::ActionUnregister()
 void BaseCameraController::EnableAlternateInput(bool on)
 {
     if (on) {
-        if (GameManagerStandIn::smbGyroEnabled)
+        if (GameManager::smbGyroEnabled)
             ++smiEnabledAlternateInputRefCount;
         return;
     }
@@ -913,7 +913,7 @@ void BaseCameraController::ResetAlternateInput()
 
 bool BaseCameraController::IsEnabledAlternateInput()
 {
-    return GameManagerStandIn::smbGyroEnabled && smiEnabledAlternateInputRefCount > 0;
+    return GameManager::smbGyroEnabled && smiEnabledAlternateInputRefCount > 0;
 }
 
 bool BaseCameraController::AddAngleFromAlternateInput(BXVector2& angles, float dt)

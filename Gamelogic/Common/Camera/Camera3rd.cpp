@@ -17,7 +17,7 @@
 #include "Gamelogic/Common/Camera/ActiveCameraChangedData.h"
 #include "Gamelogic/Common/Camera/CameraManager.h"
 #include "Gamelogic/Common/Camera/CameraMsg.h"
-#include "Gamelogic/Common/Util/GameManagerStandIn.h"
+#include "Gamelogic/Common/Manager/GameManager.h"
 #include "Gamelogic/Common/Util/PlayerData.h"
 #include "Gamelogic/Main/GLInstanciate.h"
 #include "Gamelogic/Main/Math/MathConstants.h"
@@ -487,7 +487,7 @@ bool Camera3rd::UpdateInput(float dt)
                 ix = -1.0f;
             else if (InputValue(kInputCamMoveRight) != 0.0f)
                 ix = 1.0f;
-            if (GameManagerStandIn::smbCameraXAxisInverted)
+            if (GameManager::smbCameraXAxisInverted)
                 ix = -ix;
         }
     }

@@ -4,9 +4,9 @@
 #include <cstring>
 
 #include "BaseUtils/Debug/BUAssert.h"
+#include "Gamelogic/Common/Manager/GameManager.h"
 #include "Gamelogic/Common/Manager/SaveGame/SaveRecordReader.h"
 #include "Gamelogic/Common/Manager/SaveGame/SaveRecordWriter.h"
-#include "Gamelogic/Common/Util/GameManagerStandIn.h"
 #include "Gamelogic/Common/Util/RumbleManagerStandIn.h"
 
 namespace {
@@ -83,7 +83,7 @@ void SysTimeRecord::Read(SaveRecordReader& in, SysTime& time)
 
 void GameSaveData::Reset(bool full)
 {
-    mbSubtitles = AsFlag(GameManagerStandIn::GetSubtitlesEnabledByDefault());
+    mbSubtitles = AsFlag(GameManager::GetSubtitlesEnabledByDefault());
     muiRescueChoice = 0;
     muiCheckpointLevel = kDefaultCheckpointLevel;
     muiCheckpointSection = kDefaultCheckpointSection;
@@ -98,7 +98,7 @@ void GameSaveData::Reset(bool full)
     mfMusicVolume = kDefaultVolume;
     mfDisplayAdjustment = kDefaultDisplayAdjustment;
     mbVibration = AsFlag(RumbleManagerStandIn::smbVibrationEnabledDefault);
-    mbCameraYAxisInverted = AsFlag(GameManagerStandIn::smbCameraYAxisInvertedDefault);
+    mbCameraYAxisInverted = AsFlag(GameManager::smbCameraYAxisInvertedDefault);
     mbCameraXAxisInverted = 0;
     mbMapRotating = 1;
     mbGyroEnabled = 1;

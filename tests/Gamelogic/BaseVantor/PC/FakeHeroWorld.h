@@ -31,9 +31,9 @@
 #include "Engine/Physic/PSRayIntersectionIn.h"
 #include "Engine/Physic/PSRayIntersectionOut.h"
 #include "Gamelogic/BaseVantor/PC/VantorModule.h"
+#include "Gamelogic/Common/Manager/GameManager.h"
 #include "Gamelogic/Common/Util/AnimEventFXUtilStandIn.h"
 #include "Gamelogic/Common/Util/AudioUtilStandIn.h"
-#include "Gamelogic/Common/Util/GameManagerStandIn.h"
 #include "Gamelogic/Common/Util/HealthManagerStandIn.h"
 #include "Gamelogic/Common/Util/PlayerManagerStandIn.h"
 #include "Gamelogic/Common/Util/UpgradeManagerStandIn.h"
@@ -66,7 +66,6 @@ GLParamBlock* FakeGetParamBlock(const Blocks& blocks, std::map<uint32_t, GLParam
 class FakeHeroWorld : public AudioUtilStandIn::Hooks,
                       public AnimEventFXUtilStandIn::Hooks,
                       public VOManagerStandIn::Hooks,
-                      public GameManagerStandIn::Hooks,
                       public PlayerManagerStandIn::Hooks,
                       public VFXUtilStandIn::Hooks {
 public:
@@ -227,7 +226,7 @@ public:
         VantorModule::smuiCachedGroundDetectFrame = kNoFrame;
         HealthManagerStandIn::Reset();
         UpgradeManagerStandIn::Reset();
-        GameManagerStandIn::smbIsVNDying = false;
+        GameManager::ResetAll();
     }
 
     void Uninstall()
@@ -244,6 +243,7 @@ public:
         gpAPIBSpline = mSaved.spline;
         gpAPIEngine = mSaved.engine;
         SetHooks(mpPreviousWorld);
+        GameManager::ResetAll();
         HealthManagerStandIn::Reset();
         UpgradeManagerStandIn::Reset();
         Current() = mpPreviousWorld;
@@ -254,7 +254,6 @@ public:
         AudioUtilStandIn::SetHooks(world);
         AnimEventFXUtilStandIn::SetHooks(world);
         VOManagerStandIn::SetHooks(world);
-        GameManagerStandIn::SetHooks(world);
         PlayerManagerStandIn::SetHooks(world);
         VFXUtilStandIn::SetHooks(world);
     }
@@ -312,7 +311,6 @@ public:
         mEffects.push_back(params);
     }
     void ScheduleVO(const VOManagerStandIn::VO& vo) override { mVOs.push_back(vo.muiId); }
-    void KillHero(const GameManagerStandIn::KillHeroData& data) override { mKills.push_back(data); }
     void LogEvent(uint32_t event) override { mLogged.push_back(event); }
     void SpawnObject(const VFXUtilStandIn::SpawnObjectParams& params, GameObjHandle) override
     {
@@ -352,7 +350,7 @@ public:
     std::vector<uint32_t> mStopped;
     std::vector<AnimEventFXUtil::FXUtilStartFXParams> mEffects;
     std::vector<uint32_t> mVOs;
-    std::vector<GameManagerStandIn::KillHeroData> mKills;
+    std::vector<GameManager::KillHeroData> mKills;
     std::vector<uint32_t> mLogged;
     std::vector<GameObjHandle> mSpawned;
     PSPhysicParams mParams;
@@ -371,6 +369,9 @@ public:
 private:
     uint32_t OnSend(GameObjHandle to, uint32_t id, void* data)
     {
+        // The game manager hands a death request to the hero.
+        if (id == GameManager::kMsgKillHero && data != nullptr)
+            mKills.push_back(*static_cast<const GameManager::KillHeroData*>(data));
         auto size = mSendSizes.find(id);
         Record(to, id, data, data != nullptr && size != mSendSizes.end() ? size->second : 0, false);
         auto found = mAnswers.find(to);

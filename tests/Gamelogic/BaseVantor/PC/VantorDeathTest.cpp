@@ -105,7 +105,7 @@ TEST_F(VantorDeathTest, KillCollisionChoosesTheKillStateWhichRequestsTheKillAtOn
     LogicModuleEnabled_MsgData enabled{nullptr};
     mDeath.Activate(enabled);
     EXPECT_EQ(mDeath.GetNextState(0), static_cast<uint32_t>(VantorDeath::VNDEATH_KILLCOL));
-    EXPECT_TRUE(GameManagerStandIn::smbIsVNDying);
+    EXPECT_TRUE(GameManager::smbIsVNDying);
     EXPECT_EQ(mWorld.mLogged, std::vector<uint32_t>{PlayerManagerStandIn::kEventDeath});
     Enter(VantorDeath::VNDEATH_KILLCOL);
     EXPECT_EQ(DeathPosts(), 1u);

@@ -252,8 +252,8 @@ TEST_F(BaseCameraControllerTest, CameraInput)
         SCOPED_TRACE(testing::Message() << c.manual << c.selector << c.ignoreSelector << c.invertX << c.invertY);
         BaseCameraController::smbManualControlActivated = c.manual ? 1 : 0;
         PlayerData::mbIsWebRushSelectorActive = c.selector;
-        GameManagerStandIn::smbCameraXAxisInverted = c.invertX;
-        GameManagerStandIn::smbCameraYAxisInverted = c.invertY;
+        GameManager::smbCameraXAxisInverted = c.invertX;
+        GameManager::smbCameraYAxisInverted = c.invertY;
         float x = 9.0f;
         float y = 9.0f;
         EXPECT_EQ(Rig(camera)->GetCameraInput(x, y, c.ignoreSelector), c.x != 0.0f || c.y != 0.0f);
@@ -263,8 +263,8 @@ TEST_F(BaseCameraControllerTest, CameraInput)
     // The look-around axes stand in when the camera stick is still.
     BaseCameraController::smbManualControlActivated = 1;
     PlayerData::mbIsWebRushSelectorActive = false;
-    GameManagerStandIn::smbCameraXAxisInverted = false;
-    GameManagerStandIn::smbCameraYAxisInverted = false;
+    GameManager::smbCameraXAxisInverted = false;
+    GameManager::smbCameraYAxisInverted = false;
     mInputs = {{74, -0.5f}, {75, 0.0f}};
     float input[2] = {0.0f, 0.0f};
     Send(camera, CameraMsg::kGetCameraInput, input);
@@ -472,11 +472,11 @@ TEST_F(BaseCameraControllerTest, AlternateInputCountFollowsTheOption)
     EXPECT_EQ(BaseCameraController::smiEnabledAlternateInputRefCount, 0) << "option off: not counted";
     BaseCameraController::EnableAlternateInput(false);
     EXPECT_EQ(BaseCameraController::smiEnabledAlternateInputRefCount, 0) << "never below 0";
-    GameManagerStandIn::smbGyroEnabled = true;
+    GameManager::smbGyroEnabled = true;
     BaseCameraController::EnableAlternateInput(true);
     BaseCameraController::EnableAlternateInput(true);
     EXPECT_TRUE(BaseCameraController::IsEnabledAlternateInput());
-    GameManagerStandIn::smbGyroEnabled = false;
+    GameManager::smbGyroEnabled = false;
     EXPECT_FALSE(BaseCameraController::IsEnabledAlternateInput());
     BaseCameraController::EnableAlternateInput(false);
     EXPECT_EQ(BaseCameraController::smiEnabledAlternateInputRefCount, 1) << "counts down with the option off";
@@ -510,7 +510,7 @@ TEST_F(BaseCameraControllerTest, GyroscopeTurnsTheAngles)
     // Sensitivity 2, dead zone 0.1 radians per second.
     GlobalParams(2.0f, 0.1f);
     GOGameObj* camera = Camera("X", {});
-    GameManagerStandIn::smbGyroEnabled = true;
+    GameManager::smbGyroEnabled = true;
     BaseCameraController::EnableAlternateInput(true);
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
@@ -536,7 +536,7 @@ TEST_F(BaseCameraControllerTest, GyroscopeTurnsTheAngles)
 TEST_F(BaseCameraControllerTest, GyroscopeWithoutGlobalParametersAddsNothing)
 {
     GOGameObj* camera = Camera("X", {});
-    GameManagerStandIn::smbGyroEnabled = true;
+    GameManager::smbGyroEnabled = true;
     BaseCameraController::EnableAlternateInput(true);
     mGyro.speed[0] = 1.0f;
     mGyro.speed[2] = 1.0f;

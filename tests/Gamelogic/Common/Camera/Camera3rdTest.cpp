@@ -663,16 +663,16 @@ TEST_F(Camera3rdTest, CameraButtonsAndGyroscopeButton)
     };
     for (const Case& c : cases) {
         Camera3rd* camera = Make();
-        GameManagerStandIn::smbCameraXAxisInverted = c.inverted;
+        GameManager::smbCameraXAxisInverted = c.inverted;
         mInputs[c.button] = 1.0f;
         Update(camera);
         EXPECT_FLOAT_EQ(camera->GetYawSpeed(), c.speed) << c.button << " " << c.inverted;
         mInputs.clear();
     }
-    GameManagerStandIn::smbCameraXAxisInverted = false;
+    GameManager::smbCameraXAxisInverted = false;
     // The gyroscope button turns the alternate input on while held, except
     // in photo mode.
-    GameManagerStandIn::smbGyroEnabled = true;
+    GameManager::smbGyroEnabled = true;
     Camera3rd* camera = Make();
     mInputs[Camera3rd::kInputActivateGyro] = 1.0f;
     Update(camera);

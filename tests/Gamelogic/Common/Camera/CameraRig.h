@@ -42,8 +42,8 @@
 #include "Gamelogic/Common/Camera/CameraManager.h"
 #include "Gamelogic/Common/Camera/CameraMsg.h"
 #include "Gamelogic/Common/Camera/RegisterCamData.h"
+#include "Gamelogic/Common/Manager/GameManager.h"
 #include "Gamelogic/Common/Util/EmotionMatrixDataStandIn.h"
-#include "Gamelogic/Common/Util/GameManagerStandIn.h"
 #include "Gamelogic/Common/Util/PlayerData.h"
 #include "Gamelogic/Common/Util/SmoothPause_MsgData.h"
 #include "Gamelogic/Main/Math/MathUtil.h"
@@ -186,9 +186,9 @@ protected:
         PlayerData::smPlayerInfo = PlayerData::PlayerInfo{kNoGameObjHandle, kNoGameObjHandle};
         PlayerData::smuiHeroStateFlags = 0;
         PlayerData::mbIsWebRushSelectorActive = false;
-        GameManagerStandIn::smbCameraXAxisInverted = false;
-        GameManagerStandIn::smbCameraYAxisInverted = false;
-        GameManagerStandIn::smbGyroEnabled = false;
+        GameManager::smbCameraXAxisInverted = false;
+        GameManager::smbCameraYAxisInverted = false;
+        GameManager::smbGyroEnabled = false;
         BaseCameraController::ResetAlternateInput();
         TestLogicClasses::Add("RigCamera", &GLInstanciate<RigCamera>);
         InstallTables();
@@ -223,7 +223,7 @@ protected:
     void TearDown() override
     {
         RestoreTables();
-        GameManagerStandIn::smbGyroEnabled = false;
+        GameManager::smbGyroEnabled = false;
         BaseCameraController::ResetAlternateInput();
         sRig = nullptr;
         CameraManager::smhMyHandle = kNoGameObjHandle;

@@ -11,9 +11,9 @@
 
 #include "Engine/GameLogic/GLAPIEngine.h"
 #include "FreshSaveImageGolden.h"
+#include "Gamelogic/Common/Manager/GameManager.h"
 #include "Gamelogic/Common/Manager/SaveGame/SaveGameManager.h"
 #include "Gamelogic/Common/Manager/SaveGame/SaveRecordReader.h"
-#include "Gamelogic/Common/Util/GameManagerStandIn.h"
 #include "Gamelogic/Common/Util/TimeStamp.h"
 
 namespace {
@@ -86,7 +86,7 @@ protected:
         SaveGameManager::smuiCurrentSaveSlot = mSavedSlot;
         TimeStamp::smPlayTime = mSavedPlayTime;
         gpAPIEngine = mpSavedEngine;
-        GameManagerStandIn::smuiCurrentLanguage = 1;
+        GameManager::smuiCurrentLanguage = 1;
     }
 
     std::unique_ptr<SaveGameData> mpSaved;
@@ -113,9 +113,9 @@ TEST_F(SaveGameDataTest, FreshImageMatchesTheGoldenBytes)
 
 TEST_F(SaveGameDataTest, FreshSubtitlesFollowTheLanguage)
 {
-    GameManagerStandIn::smuiCurrentLanguage = LANGUAGE_SPANISH;
+    GameManager::smuiCurrentLanguage = LANGUAGE_SPANISH;
     EXPECT_EQ(GameSaveData().mbSubtitles, 1);
-    GameManagerStandIn::smuiCurrentLanguage = LANGUAGE_ENGLISH;
+    GameManager::smuiCurrentLanguage = LANGUAGE_ENGLISH;
     EXPECT_EQ(GameSaveData().mbSubtitles, 0);
 }
 

@@ -1,0 +1,72 @@
+// Stand-in: the services the game manager calls that are not built yet (the
+// transition screen, the HUD manager's element and reset calls, the music
+// manager's death state, the save data manager's restore of committed data,
+// the checkpoint registry reset, the display adjustment of the display
+// parameters, the subtitle object and the level-streaming manager's handle).
+// Calls go to a test's hooks; without hooks they do nothing.
+#pragma once
+
+#include <cstdint>
+
+#include "Engine/GameObj/GameObjHandle.h"
+
+class GameFlowStandIn {
+public:
+    class Hooks {
+    public:
+        virtual ~Hooks() = default;
+        // A transition from the named parameter block, reported to requester.
+        virtual void AddTransitionScreen(uint32_t, GameObjHandle) {}
+        virtual void ShowHUDElement(uint32_t) {}
+        virtual void ResetAllHUDs() {}
+        virtual void SetMusicDeathState() {}
+        virtual void LoadCommittedSaveData() {}
+        virtual void ResetCheckpoints() {}
+        virtual void SetSubtitlesVisible(bool) {}
+    };
+
+    static void SetHooks(Hooks* hooks) { spHooks = hooks; }
+
+    static void AddTransitionScreen(uint32_t block, GameObjHandle requester)
+    {
+        if (spHooks != nullptr)
+            spHooks->AddTransitionScreen(block, requester);
+    }
+    static void ShowHUDElement(uint32_t element)
+    {
+        if (spHooks != nullptr)
+            spHooks->ShowHUDElement(element);
+    }
+    static void ResetAllHUDs()
+    {
+        if (spHooks != nullptr)
+            spHooks->ResetAllHUDs();
+    }
+    static void SetMusicDeathState()
+    {
+        if (spHooks != nullptr)
+            spHooks->SetMusicDeathState();
+    }
+    static void LoadCommittedSaveData()
+    {
+        if (spHooks != nullptr)
+            spHooks->LoadCommittedSaveData();
+    }
+    static void ResetCheckpoints()
+    {
+        if (spHooks != nullptr)
+            spHooks->ResetCheckpoints();
+    }
+    static void SetSubtitlesVisible(bool visible)
+    {
+        if (spHooks != nullptr)
+            spHooks->SetSubtitlesVisible(visible);
+    }
+
+    // The display parameter the player adjusts (-1 to 1).
+    static inline float smfDisplayAdjustment = 0.0f;
+    static inline GameObjHandle smhLevelStreamingManager = kNoGameObjHandle;
+
+private:
+    static inline Hooks* spHooks = nullptr;
+};
