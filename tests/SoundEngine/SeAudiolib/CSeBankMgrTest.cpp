@@ -331,6 +331,23 @@ TEST_F(CSeBankMgrTest, TruncatedAndCorruptedBanksNeverReadPastTheirImage)
             if (slot)
                 Unload(slot);
         }
+        // The same truncations read through a stream, in small device blocks.
+        for (size_t size = 0; size < fixture.size(); ++size) {
+            mStreams = std::make_unique<SeInMemoryStreamMgrStandIn>(16);
+            mStreams->AddFile(
+                kBankA, false,
+                std::vector<uint8_t>(fixture.begin(), fixture.begin() + static_cast<std::ptrdiff_t>(size)));
+            SeBankQueueItem item{};
+            item.eLoadFlag = SeBankLoadFlag_UsingFileID;
+            item.bankID = kBankA;
+            item.memPoolId = SE_INVALID_POOL_ID;
+            CSeUsageSlot* slot = nullptr;
+            const SERESULT result = mBanks.LoadBank(item, slot, SeLoadBankDataMode_OneBlock, false);
+            EXPECT_NE(std::find(allowed.begin(), allowed.end(), result), allowed.end()) << size << " " << int(result);
+            EXPECT_EQ(mStreams->m_iLiveStreams, 0);
+            SeDelete(g_DefaultPoolId, slot);
+            mBanks.FlushFileNameTable();
+        }
         for (int round = 0; round < 200; ++round) {
             std::vector<uint8_t> flipped = fixture;
             const uint32_t bit = next() % (flipped.size() * 8);

@@ -17,7 +17,11 @@
 class SeInMemoryStreamMgrStandIn : public SE::ISeStreamMgr {
 public:
     explicit SeInMemoryStreamMgrStandIn(uint32_t blockSize) : m_uBlockSize(blockSize) { m_pStreamMgr = this; }
-    ~SeInMemoryStreamMgrStandIn() override { m_pStreamMgr = nullptr; }
+    ~SeInMemoryStreamMgrStandIn() override
+    {
+        if (m_pStreamMgr == this)
+            m_pStreamMgr = nullptr;
+    }
 
     void AddFile(const std::string& name, bool languageSpecific, std::vector<uint8_t> bytes)
     {
