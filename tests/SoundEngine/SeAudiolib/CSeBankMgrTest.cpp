@@ -38,7 +38,8 @@ protected:
     void TearDown() override
     {
         for (CSeUsageSlot* slot : mSlots)
-            SeDelete(g_DefaultPoolId, slot);
+            Release(slot);
+        EXPECT_EQ(mBanks.NumMedia(), 0u);
         std::vector<CSeUsageSlot*>().swap(mSlots);
         mBanks.Term();
         mStreams.reset();
@@ -65,6 +66,14 @@ protected:
     void Unload(CSeUsageSlot* slot)
     {
         std::erase(mSlots, slot);
+        Release(slot);
+    }
+    // As the bank thread does once a bank's last reference is gone.
+    void Release(CSeUsageSlot* slot)
+    {
+        if (!slot)
+            return;
+        mBanks.UnloadMedia(slot);
         SeDelete(g_DefaultPoolId, slot);
     }
 
@@ -192,8 +201,48 @@ TEST_F(CSeBankMgrTest, MediaIndexAndDataAreCopiedOutOfTheImage)
     EXPECT_EQ(slot->m_pData[0], 0x77);
     EXPECT_EQ(slot->m_pData[63], 0x88);
     EXPECT_EQ(reinterpret_cast<uintptr_t>(slot->m_pData) % 32, 0u);
-    EXPECT_EQ(Trace("load-media"), (std::vector<std::string>{"load-media bank=1000 id=7 offset=0 size=40",
-                                                             "load-media bank=1000 id=8 offset=40 size=24"}));
+    CSeUsageSlot* server = nullptr;
+    const SeMediaInfo media = mBanks.GetMedia(8, server);
+    EXPECT_EQ(server, slot);
+    EXPECT_EQ(media.pInMemoryData, slot->m_pData + 40);
+    EXPECT_EQ(media.uInMemoryDataSize, 24u);
+    EXPECT_EQ(slot->m_iRefCount, 2);
+    mBanks.ReleaseMedia(8);
+    --slot->m_iRefCount;
+}
+
+// Two banks hold media 7: each serves it while the other unloads or is
+// being unloaded; an index entry placed past its data is left out.
+TEST_F(CSeBankMgrTest, MediaIndexServesEveryBankHoldingAMedia)
+{
+    CSeUsageSlot* a = nullptr;
+    CSeUsageSlot* b = nullptr;
+    ASSERT_EQ(Load(SeBankBuilder(kBankA).Media({{7, std::vector<uint8_t>(16, 0xA)}}).Build(), &a), SE_Success);
+    SeTestBytes index;
+    index.U32(7).U32(0).U32(8).U32(9).U32(4).U32(5);
+    ASSERT_EQ(
+        Load(SeBankBuilder(kBankB).Chunk("DIDX", index.Take()).Chunk("DATA", std::vector<uint8_t>(8, 0xB)).Build(), &b),
+        SE_Success);
+    EXPECT_EQ(mBanks.NumMedia(), 1u);
+    CSeUsageSlot* server = nullptr;
+    EXPECT_EQ(mBanks.GetMedia(9, server).pInMemoryData, nullptr);
+    EXPECT_EQ(mBanks.GetMedia(7, server).pInMemoryData, a->m_pData);
+    mBanks.ReleaseMedia(7);
+    --server->m_iRefCount;
+    a->m_bUsageProhibited = true;
+    EXPECT_EQ(mBanks.GetMedia(7, server).pInMemoryData, b->m_pData);
+    mBanks.ReleaseMedia(7);
+    --server->m_iRefCount;
+    Unload(b);
+    server = nullptr;
+    EXPECT_EQ(mBanks.GetMedia(7, server).pInMemoryData, nullptr);
+    EXPECT_EQ(server, nullptr);
+    a->m_bUsageProhibited = false;
+    EXPECT_EQ(mBanks.GetMedia(7, server).pInMemoryData, a->m_pData);
+    mBanks.ReleaseMedia(7);
+    --server->m_iRefCount;
+    Unload(a);
+    EXPECT_EQ(mBanks.NumMedia(), 0u);
 }
 
 TEST_F(CSeBankMgrTest, StidKeepsTheFirstNameAndNamesOpenBanksByName)
@@ -345,7 +394,7 @@ TEST_F(CSeBankMgrTest, TruncatedAndCorruptedBanksNeverReadPastTheirImage)
             const SERESULT result = mBanks.LoadBank(item, slot, SeLoadBankDataMode_OneBlock, false);
             EXPECT_NE(std::find(allowed.begin(), allowed.end(), result), allowed.end()) << size << " " << int(result);
             EXPECT_EQ(mStreams->m_iLiveStreams, 0);
-            SeDelete(g_DefaultPoolId, slot);
+            Release(slot);
             mBanks.FlushFileNameTable();
         }
         for (int round = 0; round < 200; ++round) {

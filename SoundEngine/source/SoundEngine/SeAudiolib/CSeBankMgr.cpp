@@ -363,7 +363,7 @@ SERESULT CSeBankMgr::ProcessData(CSeUsageSlot* slot, uint32_t size)
     } else if (SkipBytes(size) != SE_Success) {
         return SE_InvalidFile;
     }
-    return SeMediaIndexStandIn::LoadMedia(slot->m_pData, slot);
+    return LoadMedia(slot->m_pData, slot);
 }
 
 SERESULT CSeBankMgr::ProcessHircChunk(CSeUsageSlot* slot, SeUniqueID bankID, uint32_t size)

@@ -9,6 +9,7 @@
 #include <cstdint>
 
 #include "SoundEngine/SeAudiolib/CSeBankReader.h"
+#include "SoundEngine/SeAudiolib/CSeIndexItem.h"
 #include "SoundEngine/SeAudiolib/CSeUsageSlot.h"
 #include "SoundEngine/SeAudiolib/SeManagersStandIn.h"
 #include "SoundEngine/SeAudiolib/SeTypes.h"
@@ -33,6 +34,26 @@ struct SeBankSourceData {
     // Plug-in parameters in place in the bank data.
     const void* m_pParam;
     uint32_t m_uSize;
+};
+
+// Where one copy of a media lies.
+struct SeMediaInfo {
+    const uint8_t* pInMemoryData;
+    uint32_t uInMemoryDataSize;
+};
+
+// Every copy of one media: its own copy (none yet) and the banks whose
+// data holds it, with the number of its users.
+struct SeMediaEntry {
+    struct BankSlotRecord {
+        CSeUsageSlot* pSlot;
+        SeMediaInfo info;
+    };
+    SeMediaInfo m_preparedMediaInfo = {};
+    BankSlotRecord* m_BankSlots = nullptr;
+    uint32_t m_uNumBankSlots = 0;
+    uint32_t uRefCount = 1;
+    SeUniqueID m_sourceID = SE_INVALID_UNIQUE_ID;
 };
 
 class CSeBankMgr {
@@ -65,6 +86,17 @@ public:
     static SERESULT LoadSource(CSeBodyReader& cursor, SeBankSourceData& out);
     static SeUniqueID GetBankIDFromInMemorySpace(const void* data, uint32_t size);
 
+    // Media index. LoadMedia registers the media of a bank's data (media
+    // whose place passes the data are left out); UnloadMedia takes them
+    // back. GetMedia finds a media for a source (null data when it is
+    // nowhere), taking a reference on the entry and on the bank that
+    // serves it (outSlot), both given back by ReleaseMedia and the slot.
+    SERESULT LoadMedia(const uint8_t* data, CSeUsageSlot* slot);
+    void UnloadMedia(CSeUsageSlot* slot);
+    SeMediaInfo GetMedia(SeUniqueID mediaID, CSeUsageSlot*& outSlot);
+    void ReleaseMedia(SeUniqueID mediaID);
+    uint32_t NumMedia() const { return m_uNumMedia; }
+
     // The file name an STID chunk gave the bank ("name.bnk"), or null.
     const char* GetFileName(SeUniqueID bankID) const;
     void FlushFileNameTable();
@@ -89,6 +121,21 @@ private:
     SERESULT SkipBytes(uint32_t size);
     SERESULT AddFileName(SeUniqueID bankID, uint8_t length);
 
+    struct MediaItem {
+        MediaItem* pNextItem;
+        SeUniqueID key;
+        SeMediaEntry entry;
+    };
+    MediaItem* FindMedia(SeUniqueID mediaID) const;
+    // Drops one user; the last one unlinks and frees the entry.
+    void ReleaseMediaEntry(MediaItem* item);
+    // Records the slot's copy of the media; false without memory.
+    static bool SetBankSlot(SeMediaEntry& entry, CSeUsageSlot* slot, const SeMediaInfo& info);
+
     CSeBankReader m_BankReader;
+    // Guards the media index: its buckets, entries and their counts.
+    CSeLock m_MediaLock;
+    MediaItem* m_MediaHashTable[SE_HASH_SIZE] = {};
+    uint32_t m_uNumMedia = 0;
     FileNameEntry* m_BankIDToFileName[kFileNameBuckets] = {};
 };

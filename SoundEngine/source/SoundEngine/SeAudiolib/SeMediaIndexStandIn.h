@@ -1,5 +1,4 @@
-// Stand-in: the media index, until it lands. It records the media each
-// bank brings (the DIDX entries that lie inside the DATA payload) and the
+// Stand-in: media preparation, until it lands. It records the
 // preparations asked of it.
 #pragma once
 
@@ -11,7 +10,6 @@ class CSeUsageSlot;
 
 namespace SeMediaIndexStandIn {
 
-SERESULT LoadMedia(const uint8_t* data, CSeUsageSlot* slot);
 SERESULT PrepareMedia(CSeUsageSlot* slot, uint32_t dataSize);
 
 } // namespace SeMediaIndexStandIn
