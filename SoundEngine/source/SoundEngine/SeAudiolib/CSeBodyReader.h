@@ -31,6 +31,19 @@ public:
     // count bytes as they stand.
     bool ReadBytes(void* out, uint32_t count) { return Read(out, count); }
 
+    // Passes over count bytes.
+    bool Skip(uint32_t count)
+    {
+        if (m_bFailed || count > m_uSize - m_uOffset) {
+            m_bFailed = true;
+            return false;
+        }
+        m_uOffset += count;
+        return true;
+    }
+    // The next unread byte.
+    const uint8_t* Position() const { return m_pData + m_uOffset; }
+
     bool Failed() const { return m_bFailed; }
     uint32_t Remaining() const { return m_uSize - m_uOffset; }
 

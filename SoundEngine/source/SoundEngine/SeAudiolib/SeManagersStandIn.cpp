@@ -88,6 +88,16 @@ void CSeEnvironmentsMgrStandIn::BypassEnvironment(SeUniqueID env, bool bypass)
     SeTraceStandIn::Record("env-bypass env=%u bypass=%d", env, bypass);
 }
 
+void CSeEnvironmentsMgrStandIn::SetCurveEnabled(uint32_t x, uint32_t y, bool enabled)
+{
+    SeTraceStandIn::Record("env-curve-enabled x=%u y=%u enabled=%d", x, y, enabled);
+}
+
+void CSeEnvironmentsMgrStandIn::SetObsOccCurve(uint32_t x, uint32_t y, uint32_t count, const void*, uint8_t scaling)
+{
+    SeTraceStandIn::Record("env-curve x=%u y=%u points=%u scaling=%u", x, y, count, scaling);
+}
+
 void CSePositionRepositoryStandIn::SetAnswer(SERESULT result, SeTimeMs position)
 {
     m_result = result;

@@ -55,6 +55,10 @@ public:
     void Term() {}
     void SetEnvironmentVolume(SeUniqueID env, float volume);
     void BypassEnvironment(SeUniqueID env, bool bypass);
+    // Obstruction (x 0) or occlusion (x 1) curve of volume (y 0) or
+    // low-pass (y 1), with its points {from, to, interpolation}.
+    void SetCurveEnabled(uint32_t x, uint32_t y, bool enabled);
+    void SetObsOccCurve(uint32_t x, uint32_t y, uint32_t count, const void* points, uint8_t scaling);
 };
 using CSeEnvironmentsMgr = CSeEnvironmentsMgrStandIn;
 
@@ -75,6 +79,7 @@ using CSePositionRepository = CSePositionRepositoryStandIn;
 enum SeBankLoadFlag : uint8_t {
     SeBankLoadFlag_None = 0,
     SeBankLoadFlag_InMemory = 1,
+    SeBankLoadFlag_UsingFileID = 2,
 };
 
 using SeBankCallbackFunc = void (*)(SeUniqueID bankID, SERESULT result, SeMemPoolId memPoolId, void* cookie);
@@ -137,7 +142,6 @@ private:
     SERESULT m_queueResult = SE_Success;
     nn::os::LightSemaphore m_kept{0, 1};
 };
-using CSeBankMgr = CSeBankMgrStandIn;
 
 class CSeListenerStandIn {
 public:

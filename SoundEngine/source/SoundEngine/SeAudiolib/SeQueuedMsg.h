@@ -15,7 +15,6 @@ using CSeEvent = CSeEventStandIn;
 class CSeDynamicSequenceStandIn;
 using CSeDynamicSequence = CSeDynamicSequenceStandIn;
 class CSeUsageSlotStandIn;
-using CSeUsageSlot = CSeUsageSlotStandIn;
 
 enum SeQueuedMsgType : uint16_t {
     QueuedMsgType_EndOfList = 0,
@@ -216,7 +215,7 @@ struct SeQueuedMsg_DynamicSequenceCmd : SeQueuedMsg {
 };
 
 struct SeQueuedMsg_KillBank : SeQueuedMsg {
-    CSeUsageSlot* pUsageSlot;
+    CSeUsageSlotStandIn* pUsageSlot;
 };
 
 struct SeQueuedMsg_StopAll : SeQueuedMsg {

@@ -18,7 +18,7 @@ CSeLock g_csMain;
 SeAssertHook g_pAssertHook = nullptr;
 CSeRTPCMgr* g_pRTPCMgr = nullptr;
 CSeEnvironmentsMgr* g_pEnvironmentMgr = nullptr;
-CSeBankMgr* g_pBankManager = nullptr;
+CSeBankMgrStandIn* g_pBankManager = nullptr;
 CSePlayingMgr* g_pPlayingMgr = nullptr;
 CSePositionRepository* g_pPositionRepository = nullptr;
 CSeRegistryMgr* g_pRegistryMgr = nullptr;
@@ -161,7 +161,7 @@ SERESULT Queue(Msg& msg, SeQueuedMsgType type)
     return g_pAudioMgr->Enqueue(msg, sizeof msg);
 }
 
-SERESULT WaitForBankCommand(SERESULT (CSeBankMgr::*queue)(const SeBankQueueItem&), SeBankQueueItem& item,
+SERESULT WaitForBankCommand(SERESULT (CSeBankMgrStandIn::*queue)(const SeBankQueueItem&), SeBankQueueItem& item,
                             BankCallbackCookie& cookie)
 {
     item.callback = SE::SoundEngine::DefaultBankCallbackFunc;
@@ -512,7 +512,7 @@ SERESULT LoadBank(const void* inMemoryBank, uint32_t size, SeUniqueID& bankID)
     item.ui32InMemoryBankSize = size;
     item.memPoolId = SE_INVALID_POOL_ID;
     BankCallbackCookie cookie;
-    return WaitForBankCommand(&CSeBankMgr::QueueItemLoad, item, cookie);
+    return WaitForBankCommand(&CSeBankMgrStandIn::QueueItemLoad, item, cookie);
 }
 
 SERESULT UnloadBank(SeUniqueID bankID, SeMemPoolId* memPoolId)
@@ -522,7 +522,7 @@ SERESULT UnloadBank(SeUniqueID bankID, SeMemPoolId* memPoolId)
     item.bankID = bankID;
     item.memPoolId = SE_INVALID_POOL_ID;
     BankCallbackCookie cookie;
-    const SERESULT result = WaitForBankCommand(&CSeBankMgr::QueueItemUnload, item, cookie);
+    const SERESULT result = WaitForBankCommand(&CSeBankMgrStandIn::QueueItemUnload, item, cookie);
     if (memPoolId)
         *memPoolId = cookie.poolId;
     return result;

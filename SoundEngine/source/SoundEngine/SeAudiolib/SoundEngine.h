@@ -130,7 +130,7 @@ extern CSeLock g_csMain;
 extern SeAssertHook g_pAssertHook;
 extern CSeRTPCMgr* g_pRTPCMgr;
 extern CSeEnvironmentsMgr* g_pEnvironmentMgr;
-extern CSeBankMgr* g_pBankManager;
+extern CSeBankMgrStandIn* g_pBankManager;
 extern CSePlayingMgr* g_pPlayingMgr;
 extern CSePositionRepository* g_pPositionRepository;
 extern CSeRegistryMgr* g_pRegistryMgr;

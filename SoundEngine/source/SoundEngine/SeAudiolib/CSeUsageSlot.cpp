@@ -1,0 +1,74 @@
+#include "SoundEngine/SeAudiolib/CSeUsageSlot.h"
+
+#include <cstring>
+
+#include "BaseUtils/Debug/BUAssert.h"
+#include "BaseUtils/Multithread/BUScopedLock.h"
+#include "SoundEngine/SeAudiolib/CSeIndexable.h"
+#include "SoundEngine/SeAudiolib/Common/SeMemoryMgr.h"
+#include "SoundEngine/SeAudiolib/SoundEngine.h"
+
+CSeUsageSlot::~CSeUsageSlot()
+{
+    RemoveContent();
+}
+
+bool CSeUsageSlot::ReserveLoadedItems(uint32_t count)
+{
+    const uint64_t wanted = static_cast<uint64_t>(m_uReservedLoadedItem) + count;
+    const uint64_t bytes = wanted * sizeof(CSeIndexable*);
+    if (bytes > UINT32_MAX)
+        return false;
+    auto* list = static_cast<CSeIndexable**>(SE::MemoryMgr::Malloc(g_DefaultPoolId, static_cast<uint32_t>(bytes)));
+    if (!list)
+        return false;
+    if (m_uNumLoadedItem > 0)
+        std::memcpy(list, m_listLoadedItem, m_uNumLoadedItem * sizeof(CSeIndexable*));
+    SE::MemoryMgr::Free(g_DefaultPoolId, m_listLoadedItem);
+    m_listLoadedItem = list;
+    m_uReservedLoadedItem = static_cast<uint32_t>(wanted);
+    return true;
+}
+
+void CSeUsageSlot::AddLoadedItem(CSeIndexable* object)
+{
+    if (m_uNumLoadedItem < m_uReservedLoadedItem)
+        m_listLoadedItem[m_uNumLoadedItem++] = object;
+}
+
+CSeIndexable* CSeUsageSlot::LoadedItem(uint32_t index) const
+{
+    BU_ASSERT(index < m_uNumLoadedItem, "loaded item index out of range");
+    return m_listLoadedItem[index];
+}
+
+void CSeUsageSlot::RemoveContent()
+{
+    if (m_uNumLoadedItem > 0) {
+        BUScopedLock<CSeLock> main(g_csMain);
+        for (uint32_t i = m_uNumLoadedItem; i-- > 0;)
+            m_listLoadedItem[i]->Release();
+    }
+    SE::MemoryMgr::Free(g_DefaultPoolId, m_listLoadedItem);
+    m_listLoadedItem = nullptr;
+    m_uNumLoadedItem = 0;
+    m_uReservedLoadedItem = 0;
+    if (m_bWasIndexAllocated)
+        SE::MemoryMgr::Free(g_DefaultPoolId, m_paLoadedMedia);
+    m_paLoadedMedia = nullptr;
+    m_bWasIndexAllocated = false;
+    m_uIndexSize = 0;
+    if (m_pData) {
+        if (SE::MemoryMgr::GetBlockSize(m_memPoolId) > 0)
+            SE::MemoryMgr::ReleaseBlock(m_memPoolId, m_pData);
+        else
+            SE::MemoryMgr::Falign(m_memPoolId, m_pData);
+    }
+    m_pData = nullptr;
+    m_uLoadedDataSize = 0;
+    if (m_bIsInternalPool) {
+        SE::MemoryMgr::DestroyPool(m_memPoolId);
+        m_memPoolId = SE_INVALID_POOL_ID;
+    }
+    m_bIsInternalPool = false;
+}

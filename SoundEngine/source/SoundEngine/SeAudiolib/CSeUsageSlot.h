@@ -1,0 +1,61 @@
+// One bank in memory: its media index and data, and a reference on every
+// hierarchy object it loaded. Releasing the slot gives them all back.
+#pragma once
+
+#include <cstdint>
+
+#include "SoundEngine/SeAudiolib/SeManagersStandIn.h"
+#include "SoundEngine/SeAudiolib/SeTypes.h"
+
+class CSeIndexable;
+
+// One entry of a bank's media index.
+struct MediaHeader {
+    SeUniqueID id;
+    // From the start of the DATA payload.
+    uint32_t uOffset;
+    uint32_t uSize;
+};
+
+class CSeUsageSlot {
+public:
+    explicit CSeUsageSlot(SeUniqueID bankID) : key(bankID), m_BankID(bankID) {}
+    ~CSeUsageSlot();
+    CSeUsageSlot(const CSeUsageSlot&) = delete;
+    CSeUsageSlot& operator=(const CSeUsageSlot&) = delete;
+
+    // Room for count more objects; false when the list cannot grow.
+    bool ReserveLoadedItems(uint32_t count);
+    // Appends when the reserved room allows, else nothing.
+    void AddLoadedItem(CSeIndexable* object);
+    uint32_t NumLoadedItems() const { return m_uNumLoadedItem; }
+    CSeIndexable* LoadedItem(uint32_t index) const;
+    // Releases every object of the list (under g_csMain) and frees the
+    // index, the data and a private pool.
+    void RemoveContent();
+
+    SeUniqueID key;
+    CSeUsageSlot* pNextItem = nullptr;
+    SeUniqueID m_BankID;
+    uint8_t* m_pData = nullptr;
+    uint32_t m_uLoadedDataSize = 0;
+    SeMemPoolId m_memPoolId = SE_INVALID_POOL_ID;
+    bool m_bIsInternalPool = false;
+    uint32_t m_uNumLoadedItems = 0;
+    uint32_t m_uIndexSize = 0;
+    MediaHeader* m_paLoadedMedia = nullptr;
+    SeBankCallbackFunc m_pfnBankCallback = nullptr;
+    void* m_pCookie = nullptr;
+    int32_t m_iRefCount = 0;
+    int32_t m_iPrepareRefCount = 0;
+    bool m_bWasLoadedAsABank = false;
+    bool m_bWasIndexAllocated = false;
+    bool m_bIsMediaPrepared = false;
+    bool m_bUsageProhibited = false;
+    int32_t m_iWasPreparedAsABankCounter = 0;
+
+private:
+    CSeIndexable** m_listLoadedItem = nullptr;
+    uint32_t m_uNumLoadedItem = 0;
+    uint32_t m_uReservedLoadedItem = 0;
+};

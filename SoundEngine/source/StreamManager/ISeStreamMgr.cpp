@@ -1,0 +1,3 @@
+#include "StreamManager/ISeStreamMgr.h"
+
+SE::ISeStreamMgr* SE::ISeStreamMgr::m_pStreamMgr = nullptr;

@@ -1,0 +1,414 @@
+#include "SoundEngine/SeAudiolib/CSeBankMgr.h"
+
+#include <cstdint>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include <gtest/gtest.h>
+
+#include "SeBankBuilder.h"
+#include "SeEngineFixture.h"
+#include "SeInMemoryStreamMgrStandIn.h"
+#include "SoundEngine/SeAudiolib/CSeBodyReader.h"
+#include "SoundEngine/SeAudiolib/SeMemory.h"
+
+namespace {
+
+constexpr uint32_t kBankA = 1000;
+constexpr uint32_t kBankB = 1001;
+constexpr uint8_t kState = 1;
+constexpr uint8_t kSound = 2;
+constexpr uint8_t kAction = 3;
+constexpr uint8_t kEvent = 4;
+constexpr uint8_t kBus = 8;
+constexpr uint8_t kMusicSegment = 10;
+constexpr uint16_t kPlay = 0x0403;
+
+class CSeBankMgrTest : public SeEngineTest {
+protected:
+    void SetUp() override
+    {
+        SeEngineTest::SetUp();
+        if (HasFatalFailure())
+            return;
+        ASSERT_EQ(mBanks.Init(), SE_Success);
+        SeTraceStandIn::Clear();
+    }
+    void TearDown() override
+    {
+        for (CSeUsageSlot* slot : mSlots)
+            Release(slot);
+        EXPECT_EQ(mBanks.NumMedia(), 0u);
+        std::vector<CSeUsageSlot*>().swap(mSlots);
+        mBanks.Term();
+        mStreams.reset();
+        SeEngineTest::TearDown();
+    }
+
+    SERESULT Load(const std::vector<uint8_t>& bank, CSeUsageSlot** out = nullptr)
+    {
+        SeBankQueueItem item{};
+        item.eLoadFlag = SeBankLoadFlag_InMemory;
+        item.bankID = CSeBankMgr::GetBankIDFromInMemorySpace(bank.data(), static_cast<uint32_t>(bank.size()));
+        item.pInMemoryBank = bank.data();
+        item.ui32InMemoryBankSize = static_cast<uint32_t>(bank.size());
+        item.memPoolId = SE_INVALID_POOL_ID;
+        CSeUsageSlot* slot = nullptr;
+        const SERESULT result = mBanks.LoadBank(item, slot, SeLoadBankDataMode_OneBlock, false);
+        if (slot)
+            mSlots.push_back(slot);
+        if (out)
+            *out = slot;
+        return result;
+    }
+
+    void Unload(CSeUsageSlot* slot)
+    {
+        std::erase(mSlots, slot);
+        Release(slot);
+    }
+    // As the bank thread does once a bank's last reference is gone.
+    void Release(CSeUsageSlot* slot)
+    {
+        if (!slot)
+            return;
+        mBanks.UnloadMedia(slot);
+        SeDelete(g_DefaultPoolId, slot);
+    }
+
+    // Trace lines without their frame, starting with prefix.
+    static std::vector<std::string> Trace(const std::string& prefix)
+    {
+        std::vector<std::string> lines;
+        for (const std::string& line : SeTraceStandIn::Lines()) {
+            const std::string text = line.substr(line.find(' ') + 1);
+            if (text.rfind(prefix, 0) == 0)
+                lines.push_back(text);
+        }
+        return lines;
+    }
+
+    CSeBankMgr mBanks;
+    std::vector<CSeUsageSlot*> mSlots;
+    std::unique_ptr<SeInMemoryStreamMgrStandIn> mStreams;
+};
+
+TEST_F(CSeBankMgrTest, HeaderAndChunkFramingTable)
+{
+    struct Case {
+        const char* name;
+        std::vector<uint8_t> bank;
+        SERESULT result;
+    };
+    std::vector<uint8_t> notBkhd = SeBankBuilder(kBankA).Build();
+    notBkhd[0] = 'X';
+    std::vector<uint8_t> cutHeader = SeBankBuilder(kBankA).Chunk("JUNK", {1, 2, 3}).Build();
+    cutHeader.insert(cutHeader.end(), {'H', 'I', 'R'});
+    const std::vector<uint8_t> shortBkhd = SeTestBytes().Tag("BKHD").U32(8).U32(65).U32(kBankA).Take();
+    const std::vector<Case> cases = {
+        {"first tag not BKHD", notBkhd, SE_InvalidFile},
+        {"version 64", SeBankBuilder(kBankA, 64).Build(), SE_WrongBankVersion},
+        {"version 66", SeBankBuilder(kBankA, 66).Build(), SE_WrongBankVersion},
+        {"BKHD of 20 bytes", SeBankBuilder(kBankA, 65, 4).Chunk("JUNK", {1}).Build(), SE_Success},
+        {"BKHD payload shorter than its header", shortBkhd, SE_InvalidFile},
+        {"ends right after a chunk", SeBankBuilder(kBankA).Chunk("JUNK", {1, 2, 3}).Build(), SE_Success},
+        {"ends 3 bytes into a chunk header", cutHeader, SE_InvalidFile},
+        {"chunk larger than the bank", SeTestBytes().Raw(SeBankBuilder(kBankA).Build()).Tag("JUNK").U32(99).Take(),
+         SE_InvalidFile},
+        {"empty ENVS", SeBankBuilder(kBankA).Chunk("ENVS", {}).Build(), SE_Fail},
+    };
+    for (const Case& c : cases)
+        EXPECT_EQ(Load(c.bank), c.result) << c.name;
+}
+
+TEST_F(CSeBankMgrTest, ObjectLoadedByOneBankIsSharedByTheNextAndOutlivesTheFirst)
+{
+    const auto objects = std::vector<std::pair<uint8_t, std::vector<uint8_t>>>{
+        {kState, SeBankBuilder::State(50)}, {kAction, SeBankBuilder::Action(51, kPlay)}};
+    CSeUsageSlot* a = nullptr;
+    CSeUsageSlot* b = nullptr;
+    ASSERT_EQ(Load(SeBankBuilder(kBankA).Hirc(objects).Build(), &a), SE_Success);
+    ASSERT_EQ(Load(SeBankBuilder(kBankB).Hirc({objects[0], {kEvent, SeBankBuilder::Object(52)}}).Build(), &b),
+              SE_Success);
+    EXPECT_EQ(Trace("hirc"), (std::vector<std::string>{"hirc type=1 id=50 created", "hirc type=3 id=51 created",
+                                                       "hirc type=1 id=50 shared", "hirc type=4 id=52 created"}));
+    ASSERT_EQ(a->NumLoadedItems(), 2u);
+    ASSERT_EQ(b->NumLoadedItems(), 2u);
+    EXPECT_EQ(a->LoadedItem(0), b->LoadedItem(0));
+    Unload(a);
+    CSeIndexable* state = g_pIndex->m_idxCustomStates.GetPtrAndAddRef(50);
+    ASSERT_NE(state, nullptr);
+    state->Release();
+    EXPECT_EQ(g_pIndex->m_idxActions.GetPtrAndAddRef(51), nullptr);
+    Unload(b);
+    EXPECT_EQ(g_pIndex->m_idxCustomStates.GetPtrAndAddRef(50), nullptr);
+}
+
+TEST_F(CSeBankMgrTest, FirstBusBecomesTheMasterBusAndMusicWithoutHandlerIsSkipped)
+{
+    ASSERT_EQ(Load(SeBankBuilder(kBankA)
+                       .Hirc({{kMusicSegment, SeBankBuilder::Object(9)},
+                              {kBus, SeBankBuilder::Object(70)},
+                              {kBus, SeBankBuilder::Object(71)}})
+                       .Build()),
+              SE_Success);
+    CSeBus* master = CSeBus::GetMasterBusAndAddRef();
+    ASSERT_NE(master, nullptr);
+    EXPECT_EQ(master->ID(), 70u);
+    master->Release();
+    EXPECT_EQ(Trace("hirc"), (std::vector<std::string>{"hirc type=8 id=70 created", "hirc type=8 id=71 created"}));
+}
+
+TEST_F(CSeBankMgrTest, FailedObjectFailsTheBankAndStaysInTheSlotsList)
+{
+    CSeUsageSlot* slot = nullptr;
+    // A state body shorter than its property count says.
+    const std::vector<uint8_t> badState = SeTestBytes().U32(61).U8(3).Take();
+    EXPECT_EQ(
+        Load(SeBankBuilder(kBankA)
+                 .Hirc(
+                     {{kSound, SeBankBuilder::Sound(60, 7)}, {kState, badState}, {kSound, SeBankBuilder::Sound(62, 7)}})
+                 .Build(),
+             &slot),
+        SE_InvalidFile);
+    ASSERT_NE(slot, nullptr);
+    EXPECT_EQ(slot->NumLoadedItems(), 1u);
+    EXPECT_EQ(g_pIndex->m_idxCustomStates.GetPtrAndAddRef(61), nullptr);
+}
+
+TEST_F(CSeBankMgrTest, HircCountsAndSizesBeyondTheChunkAreRefused)
+{
+    EXPECT_EQ(Load(SeBankBuilder(kBankA).Hirc({{kState, SeBankBuilder::State(1)}}, 0x40000000u).Build()),
+              SE_InvalidFile);
+    // An object body claiming more than its chunk holds.
+    std::vector<uint8_t> bank = SeBankBuilder(kBankA).Hirc({{kState, SeBankBuilder::State(1)}}).Build();
+    bank[bank.size() - 9] = 0xFF;
+    EXPECT_EQ(Load(bank), SE_InvalidFile);
+}
+
+TEST_F(CSeBankMgrTest, MediaIndexAndDataAreCopiedOutOfTheImage)
+{
+    std::vector<uint8_t> bank =
+        SeBankBuilder(kBankA).Media({{7, std::vector<uint8_t>(40, 0x77)}, {8, std::vector<uint8_t>(24, 0x88)}}).Build();
+    CSeUsageSlot* slot = nullptr;
+    ASSERT_EQ(Load(bank, &slot), SE_Success);
+    std::fill(bank.begin(), bank.end(), 0);
+    ASSERT_EQ(slot->m_uIndexSize, 2u);
+    EXPECT_TRUE(slot->m_bWasIndexAllocated);
+    EXPECT_EQ(slot->m_paLoadedMedia[1].id, 8u);
+    ASSERT_EQ(slot->m_uLoadedDataSize, 64u);
+    EXPECT_EQ(slot->m_pData[0], 0x77);
+    EXPECT_EQ(slot->m_pData[63], 0x88);
+    EXPECT_EQ(reinterpret_cast<uintptr_t>(slot->m_pData) % 32, 0u);
+    CSeUsageSlot* server = nullptr;
+    const SeMediaInfo media = mBanks.GetMedia(8, server);
+    EXPECT_EQ(server, slot);
+    EXPECT_EQ(media.pInMemoryData, slot->m_pData + 40);
+    EXPECT_EQ(media.uInMemoryDataSize, 24u);
+    EXPECT_EQ(slot->m_iRefCount, 2);
+    mBanks.ReleaseMedia(8);
+    --slot->m_iRefCount;
+}
+
+// Two banks hold media 7: each serves it while the other unloads or is
+// being unloaded; an index entry placed past its data is left out.
+TEST_F(CSeBankMgrTest, MediaIndexServesEveryBankHoldingAMedia)
+{
+    CSeUsageSlot* a = nullptr;
+    CSeUsageSlot* b = nullptr;
+    ASSERT_EQ(Load(SeBankBuilder(kBankA).Media({{7, std::vector<uint8_t>(16, 0xA)}}).Build(), &a), SE_Success);
+    SeTestBytes index;
+    index.U32(7).U32(0).U32(8).U32(9).U32(4).U32(5);
+    ASSERT_EQ(
+        Load(SeBankBuilder(kBankB).Chunk("DIDX", index.Take()).Chunk("DATA", std::vector<uint8_t>(8, 0xB)).Build(), &b),
+        SE_Success);
+    EXPECT_EQ(mBanks.NumMedia(), 1u);
+    CSeUsageSlot* server = nullptr;
+    EXPECT_EQ(mBanks.GetMedia(9, server).pInMemoryData, nullptr);
+    EXPECT_EQ(mBanks.GetMedia(7, server).pInMemoryData, a->m_pData);
+    mBanks.ReleaseMedia(7);
+    --server->m_iRefCount;
+    a->m_bUsageProhibited = true;
+    EXPECT_EQ(mBanks.GetMedia(7, server).pInMemoryData, b->m_pData);
+    mBanks.ReleaseMedia(7);
+    --server->m_iRefCount;
+    Unload(b);
+    server = nullptr;
+    EXPECT_EQ(mBanks.GetMedia(7, server).pInMemoryData, nullptr);
+    EXPECT_EQ(server, nullptr);
+    a->m_bUsageProhibited = false;
+    EXPECT_EQ(mBanks.GetMedia(7, server).pInMemoryData, a->m_pData);
+    mBanks.ReleaseMedia(7);
+    --server->m_iRefCount;
+    Unload(a);
+    EXPECT_EQ(mBanks.NumMedia(), 0u);
+}
+
+TEST_F(CSeBankMgrTest, StidKeepsTheFirstNameAndNamesOpenBanksByName)
+{
+    ASSERT_EQ(Load(SeBankBuilder(kBankA).Stid({{kBankB, "Music"}, {kBankB, "Other"}}).Build()), SE_Success);
+    ASSERT_NE(mBanks.GetFileName(kBankB), nullptr);
+    EXPECT_STREQ(mBanks.GetFileName(kBankB), "Music.bnk");
+
+    // A bank opened by id is read by its file name, shared when the
+    // language-specific file is missing.
+    mStreams = std::make_unique<SeInMemoryStreamMgrStandIn>(2048);
+    mStreams->AddFile("Music.bnk", false, SeBankBuilder(kBankB).Hirc({{kState, SeBankBuilder::State(5)}}).Build());
+    SeBankQueueItem item{};
+    item.bankID = kBankB;
+    item.memPoolId = SE_INVALID_POOL_ID;
+    CSeUsageSlot* slot = nullptr;
+    EXPECT_EQ(mBanks.LoadBank(item, slot, SeLoadBankDataMode_OneBlock, false), SE_Success);
+    mSlots.push_back(slot);
+    EXPECT_EQ(mStreams->m_opens, (std::vector<std::string>{"Music.bnk lang", "Music.bnk shared"}));
+    EXPECT_EQ(mStreams->m_iLiveStreams, 0);
+    ASSERT_EQ(slot->NumLoadedItems(), 1u);
+    // Loading it again as a bank is refused.
+    EXPECT_EQ(mBanks.LoadBank(item, slot, SeLoadBankDataMode_OneBlock, false), SE_BankAlreadyLoaded);
+}
+
+TEST_F(CSeBankMgrTest, GlobalSettingsAndEnvironmentCurves)
+{
+    SeTestBytes stmg;
+    stmg.F32(-80.0f).U16(24);
+    stmg.U32(1).U32(300).U32(100).U32(1).U32(301).U32(302).U32(50);
+    // A switch group with no points adds nothing.
+    stmg.U32(1).U32(400).U32(401).U32(0);
+    stmg.U32(1).U32(401).F32(0.5f);
+    SeTestBytes envs;
+    for (uint8_t curve = 0; curve < 4; ++curve) {
+        envs.U8(curve != 1).U8(curve == 0 ? 2 : 3).U16(curve == 3 ? 0 : 2);
+        if (curve != 3)
+            envs.F32(0).F32(0).U32(4).F32(100).F32(-20).U32(4);
+    }
+    EXPECT_EQ(Load(SeBankBuilder(kBankA).Chunk("STMG", stmg.Take()).Chunk("ENVS", envs.Take()).Build()), SE_Success);
+    EXPECT_EQ(
+        Trace("env-curve x"),
+        (std::vector<std::string>{"env-curve x=0 y=0 points=2 scaling=2", "env-curve x=0 y=1 points=2 scaling=3",
+                                  "env-curve x=1 y=0 points=2 scaling=3", "env-curve x=1 y=1 points=0 scaling=3"}));
+    EXPECT_EQ(g_fVolumeThresholdDB, -80.0f);
+
+    // A switch group whose point count passes its chunk.
+    SeTestBytes huge;
+    huge.F32(-80.0f).U16(24).U32(0).U32(1).U32(400).U32(401).U32(0x15555556u).U32(0);
+    EXPECT_EQ(Load(SeBankBuilder(kBankB).Chunk("STMG", huge.Take()).Build()), SE_InvalidFile);
+}
+
+TEST(CSeBankMgrLoadSourceTest, SourceDescriptionsTable)
+{
+    struct Case {
+        uint32_t plugin;
+        uint32_t stream;
+        uint32_t params;
+        SERESULT result;
+        uint32_t consumed;
+        uint8_t type;
+    };
+    const Case cases[] = {
+        {0x10001, 0, 0, SE_Success, 25, SrcTypeMemory},
+        {0x10001, 1, 0, SE_Success, 17, SrcTypeFile},
+        {0x10001, 2, 0, SE_Success, 25, SrcTypeFile},
+        {0x10001, 3, 0, SE_Fail, 25, 0},
+        {0x20000, 0, 0, SE_Success, 25, 0},
+        {0x20002, 1, 6, SE_Success, 17 + 4 + 6, 0},
+        {0x20005, 0, 3, SE_Success, 25 + 4 + 3, 0},
+        {0x20003, 0, 0, SE_Fail, 25, 0},
+    };
+    for (const Case& c : cases) {
+        SeTestBytes d;
+        d.U32(c.plugin).U32(c.stream).U32(77).U32(88);
+        if (c.stream != 1)
+            d.U32(16).U32(1024);
+        d.U8(1);
+        const uint32_t type = c.plugin & 0xF;
+        if (type == 2 || type == 5)
+            d.U32(c.params).Raw(std::vector<uint8_t>(c.params, 9));
+        d.U32(0xABCD);
+        const std::vector<uint8_t> bytes = d.Take();
+        CSeBodyReader cursor(bytes.data(), static_cast<uint32_t>(bytes.size()));
+        SeBankSourceData source;
+        EXPECT_EQ(CSeBankMgr::LoadSource(cursor, source), c.result) << c.plugin << " " << c.stream;
+        if (c.result != SE_Success)
+            continue;
+        EXPECT_EQ(bytes.size() - cursor.Remaining(), c.consumed) << c.plugin << " " << c.stream;
+        EXPECT_EQ(source.m_MediaInfo.Type, c.type);
+        EXPECT_EQ(source.m_MediaInfo.sourceID, 77u);
+        EXPECT_TRUE(source.m_MediaInfo.bIsLanguageSpecific);
+        EXPECT_EQ(source.m_MediaInfo.bPrefetch, c.stream == 2);
+        EXPECT_EQ(source.m_uSize, c.params);
+    }
+    // A parameter size beyond the description.
+    const std::vector<uint8_t> bad = SeTestBytes().U32(0x20002).U32(1).U32(1).U32(1).U8(0).U32(100).Take();
+    CSeBodyReader cursor(bad.data(), static_cast<uint32_t>(bad.size()));
+    SeBankSourceData source;
+    EXPECT_EQ(CSeBankMgr::LoadSource(cursor, source), SE_Fail);
+}
+
+// Truncated and bit-flipped banks are never read outside their image and
+// fail the way a bad file does.
+TEST_F(CSeBankMgrTest, TruncatedAndCorruptedBanksNeverReadPastTheirImage)
+{
+    SeTestBytes stmg;
+    stmg.F32(-80.0f).U16(24).U32(1).U32(300).U32(100).U32(0).U32(1).U32(400).U32(401).U32(1).F32(0).U32(5).U32(4);
+    stmg.U32(0);
+    const std::vector<std::vector<uint8_t>> fixtures = {
+        SeBankBuilder(kBankA)
+            .Hirc({{kState, SeBankBuilder::State(1)},
+                   {kSound, SeBankBuilder::Sound(2, 3)},
+                   {kAction, SeBankBuilder::Action(4, kPlay)}})
+            .Build(),
+        SeBankBuilder(kBankA).Media({{7, std::vector<uint8_t>(20, 1)}}).Stid({{5, "Five"}}).Build(),
+        SeBankBuilder(kBankA).Chunk("STMG", stmg.Take()).Build(),
+    };
+    const std::vector<SERESULT> allowed = {
+        SE_Success,          SE_Fail, SE_InvalidFile, SE_InsufficientMemory, SE_BankReadError, SE_WrongBankVersion,
+        SE_InvalidStateGroup};
+    uint32_t seed = 12345;
+    auto next = [&] {
+        seed = seed * 214013u + 2531011u;
+        return (seed >> 16) & 0x7FFF;
+    };
+    for (const std::vector<uint8_t>& fixture : fixtures) {
+        for (size_t size = 0; size < fixture.size(); ++size) {
+            // Each truncation in its own allocation, so ASan sees any read past it.
+            std::vector<uint8_t> cut(fixture.begin(), fixture.begin() + static_cast<std::ptrdiff_t>(size));
+            cut.shrink_to_fit();
+            CSeUsageSlot* slot = nullptr;
+            const SERESULT result = Load(cut, &slot);
+            EXPECT_NE(std::find(allowed.begin(), allowed.end(), result), allowed.end()) << size;
+            if (slot)
+                Unload(slot);
+        }
+        // The same truncations read through a stream, in small device blocks.
+        for (size_t size = 0; size < fixture.size(); ++size) {
+            mStreams = std::make_unique<SeInMemoryStreamMgrStandIn>(16);
+            mStreams->AddFile(
+                kBankA, false,
+                std::vector<uint8_t>(fixture.begin(), fixture.begin() + static_cast<std::ptrdiff_t>(size)));
+            SeBankQueueItem item{};
+            item.eLoadFlag = SeBankLoadFlag_UsingFileID;
+            item.bankID = kBankA;
+            item.memPoolId = SE_INVALID_POOL_ID;
+            CSeUsageSlot* slot = nullptr;
+            const SERESULT result = mBanks.LoadBank(item, slot, SeLoadBankDataMode_OneBlock, false);
+            EXPECT_NE(std::find(allowed.begin(), allowed.end(), result), allowed.end()) << size << " " << int(result);
+            EXPECT_EQ(mStreams->m_iLiveStreams, 0);
+            Release(slot);
+            mBanks.FlushFileNameTable();
+        }
+        for (int round = 0; round < 200; ++round) {
+            std::vector<uint8_t> flipped = fixture;
+            const uint32_t bit = next() % (flipped.size() * 8);
+            flipped[bit / 8] ^= static_cast<uint8_t>(1u << (bit % 8));
+            CSeUsageSlot* slot = nullptr;
+            const SERESULT result = Load(flipped, &slot);
+            EXPECT_NE(std::find(allowed.begin(), allowed.end(), result), allowed.end()) << bit;
+            if (slot)
+                Unload(slot);
+            mBanks.FlushFileNameTable();
+        }
+    }
+}
+
+} // namespace

@@ -1,0 +1,78 @@
+// Writes sound banks for the tests: BKHD first, then the chunks in the
+// order added. Options write wrong versions, extra header bytes and counts
+// that do not match their chunk, for the fault tests.
+#pragma once
+
+#include <cstdint>
+#include <string>
+#include <utility>
+#include <vector>
+
+#include "SeTestBytes.h"
+
+class SeBankBuilder {
+public:
+    static constexpr uint32_t kVersion = 65;
+
+    explicit SeBankBuilder(uint32_t bankID, uint32_t version = kVersion, uint32_t extraHeader = 0)
+    {
+        SeTestBytes header;
+        header.U32(version).U32(bankID).U32(0).U32(0);
+        header.Raw(std::vector<uint8_t>(extraHeader, 0));
+        m_bank.Chunk("BKHD", header.Take());
+    }
+
+    SeBankBuilder& Chunk(const char* tag, const std::vector<uint8_t>& payload)
+    {
+        m_bank.Chunk(tag, payload);
+        return *this;
+    }
+
+    // Hierarchy objects {type, body}; count overrides the object count.
+    SeBankBuilder& Hirc(const std::vector<std::pair<uint8_t, std::vector<uint8_t>>>& objects,
+                        uint32_t count = UINT32_MAX)
+    {
+        SeTestBytes h;
+        h.U32(count == UINT32_MAX ? static_cast<uint32_t>(objects.size()) : count);
+        for (const auto& [type, body] : objects)
+            h.U8(type).U32(static_cast<uint32_t>(body.size())).Raw(body);
+        return Chunk("HIRC", h.Take());
+    }
+
+    // Media {id, bytes}, laid out one after the other in DATA.
+    SeBankBuilder& Media(const std::vector<std::pair<uint32_t, std::vector<uint8_t>>>& media)
+    {
+        SeTestBytes index;
+        SeTestBytes data;
+        for (const auto& [id, bytes] : media) {
+            index.U32(id).U32(static_cast<uint32_t>(data.Size())).U32(static_cast<uint32_t>(bytes.size()));
+            data.Raw(bytes);
+        }
+        return Chunk("DIDX", index.Take()).Chunk("DATA", data.Take());
+    }
+
+    // One string table of {bank id, name}.
+    SeBankBuilder& Stid(const std::vector<std::pair<uint32_t, std::string>>& names)
+    {
+        SeTestBytes s;
+        s.U32(1).U32(static_cast<uint32_t>(names.size()));
+        for (const auto& [id, name] : names)
+            s.U32(id).U8(static_cast<uint8_t>(name.size())).Raw(name.data(), name.size());
+        return Chunk("STID", s.Take());
+    }
+
+    std::vector<uint8_t> Build() const { return m_bank.Bytes(); }
+
+    // Bodies of the objects the loader knows.
+    static std::vector<uint8_t> Object(uint32_t id) { return SeTestBytes().U32(id).Take(); }
+    static std::vector<uint8_t> State(uint32_t id) { return SeTestBytes().U32(id).U8(0).Take(); }
+    static std::vector<uint8_t> Action(uint32_t id, uint16_t type) { return SeTestBytes().U32(id).U16(type).Take(); }
+    // A sound: id then an in-memory codec source.
+    static std::vector<uint8_t> Sound(uint32_t id, uint32_t sourceID)
+    {
+        return SeTestBytes().U32(id).U32(0x10001).U32(0).U32(sourceID).U32(0).U32(0).U32(0).U8(0).Take();
+    }
+
+private:
+    SeTestBytes m_bank;
+};

@@ -1,0 +1,133 @@
+// Little-endian byte writer for the sound engine's test data (banks and
+// media headers), with the RIFF media header writer.
+#pragma once
+
+#include <cstdint>
+#include <cstring>
+#include <string>
+#include <utility>
+#include <vector>
+
+class SeTestBytes {
+public:
+    SeTestBytes& U8(uint8_t v)
+    {
+        m_bytes.push_back(v);
+        return *this;
+    }
+    SeTestBytes& U16(uint16_t v) { return U8(static_cast<uint8_t>(v)).U8(static_cast<uint8_t>(v >> 8)); }
+    SeTestBytes& U32(uint32_t v) { return U16(static_cast<uint16_t>(v)).U16(static_cast<uint16_t>(v >> 16)); }
+    SeTestBytes& F32(float v)
+    {
+        uint32_t bits = 0;
+        std::memcpy(&bits, &v, sizeof bits);
+        return U32(bits);
+    }
+    SeTestBytes& Tag(const char* tag) { return Raw(tag, 4); }
+    SeTestBytes& Raw(const void* data, size_t size)
+    {
+        const auto* p = static_cast<const uint8_t*>(data);
+        m_bytes.insert(m_bytes.end(), p, p + size);
+        return *this;
+    }
+    SeTestBytes& Raw(const std::vector<uint8_t>& data) { return Raw(data.data(), data.size()); }
+    // A chunk: tag, u32 payload size, payload.
+    SeTestBytes& Chunk(const char* tag, const std::vector<uint8_t>& payload)
+    {
+        return Tag(tag).U32(static_cast<uint32_t>(payload.size())).Raw(payload);
+    }
+    size_t Size() const { return m_bytes.size(); }
+    const std::vector<uint8_t>& Bytes() const { return m_bytes; }
+    std::vector<uint8_t> Take() { return std::move(m_bytes); }
+
+private:
+    std::vector<uint8_t> m_bytes;
+};
+
+// A media header in RIFF form: chunks in the order added, each padded to an
+// even size; "data" is written with its header and the bytes given.
+class SeRiffWriter {
+public:
+    static constexpr uint16_t kTagPCM = 0xFFFE;
+    static constexpr uint16_t kTagADPCM = 2;
+    // Bytes of one DSP-ADPCM decoder record per channel.
+    static constexpr uint32_t kAdpcmRecordSize = 46;
+
+    // A PCM16 "fmt " chunk with its channel mask.
+    SeRiffWriter& FmtPCM16(uint16_t channels, uint32_t rate, uint32_t channelMask)
+    {
+        SeTestBytes f;
+        f.U16(kTagPCM).U16(channels).U32(rate).U32(rate * channels * 2).U16(static_cast<uint16_t>(channels * 2));
+        f.U16(16).U16(6).U16(16).U32(channelMask);
+        return Chunk("fmt ", f.Take());
+    }
+    // A DSP-ADPCM "fmt " chunk: 28 bytes then one decoder record per
+    // channel, record c filled with the byte c + 1.
+    SeRiffWriter& FmtADPCM(uint16_t channels, uint32_t rate)
+    {
+        SeTestBytes f;
+        f.U16(kTagADPCM).U16(channels).U32(rate).U32(rate * channels * 8 / 14).U16(static_cast<uint16_t>(8 * channels));
+        f.U16(4).U16(static_cast<uint16_t>(6 + kAdpcmRecordSize * channels)).U16(14).U32(channels == 1 ? 4 : 3);
+        f.U32(0);
+        for (uint16_t c = 0; c < channels; ++c)
+            f.Raw(std::vector<uint8_t>(kAdpcmRecordSize, static_cast<uint8_t>(c + 1)));
+        return Chunk("fmt ", f.Take());
+    }
+    // "cue " with its points {id, position}.
+    SeRiffWriter& Cue(const std::vector<std::pair<uint32_t, uint32_t>>& points, uint32_t countOverride = UINT32_MAX)
+    {
+        SeTestBytes c;
+        c.U32(countOverride == UINT32_MAX ? static_cast<uint32_t>(points.size()) : countOverride);
+        for (const auto& [id, position] : points)
+            c.U32(id).U32(position).Tag("data").U32(0).U32(0).U32(position);
+        return Chunk("cue ", c.Take());
+    }
+    // A LIST "adtl" holding one "labl".
+    SeRiffWriter& Label(uint32_t cueID, const std::string& text)
+    {
+        SeTestBytes l;
+        l.U32(cueID).Raw(text.c_str(), text.size() + 1);
+        std::vector<uint8_t> labl = l.Take();
+        SeTestBytes list;
+        list.Tag("adtl").Tag("labl").U32(static_cast<uint32_t>(labl.size())).Raw(labl);
+        if (labl.size() & 1)
+            list.U8(0);
+        return Chunk("LIST", list.Take());
+    }
+    // "smpl" with loops {start, end}, the loop records samplerData bytes
+    // after the sampler chunk (samplerData counted in cbSamplerData).
+    SeRiffWriter& Smpl(const std::vector<std::pair<uint32_t, uint32_t>>& loops, uint32_t samplerData = 0)
+    {
+        SeTestBytes s;
+        s.U32(0).U32(0).U32(0).U32(60).U32(0).U32(0).U32(0);
+        s.U32(static_cast<uint32_t>(loops.size())).U32(samplerData);
+        s.Raw(std::vector<uint8_t>(samplerData, 0));
+        for (const auto& [start, end] : loops)
+            s.U32(0).U32(0).U32(start).U32(end).U32(0).U32(0);
+        return Chunk("smpl", s.Take());
+    }
+    SeRiffWriter& Data(const std::vector<uint8_t>& bytes) { return Chunk("data", bytes); }
+    SeRiffWriter& Chunk(const char* tag, const std::vector<uint8_t>& payload)
+    {
+        m_body.Chunk(tag, payload);
+        if (payload.size() & 1)
+            m_body.U8(0);
+        return *this;
+    }
+    // Raw bytes after the chunks written so far.
+    SeRiffWriter& Raw(const std::vector<uint8_t>& bytes)
+    {
+        m_body.Raw(bytes);
+        return *this;
+    }
+
+    std::vector<uint8_t> Build(const char* form = "WAVE") const
+    {
+        SeTestBytes out;
+        out.Tag("RIFF").U32(static_cast<uint32_t>(m_body.Size() + 4)).Tag(form).Raw(m_body.Bytes());
+        return out.Take();
+    }
+
+private:
+    SeTestBytes m_body;
+};
