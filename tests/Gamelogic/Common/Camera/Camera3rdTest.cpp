@@ -721,3 +721,233 @@ TEST_F(Camera3rdTest, SwitchPendingKeepsThePreviousCameraAndLeavingDetaches)
 }
 
 } // namespace
+
+// --- Pans to points, re-orientation, tracking, view cone ---------------------------------------
+
+namespace {
+CameraPanToPointData PanPoint(const BXVector3& point, float speed, uint32_t flags, GameObjHandle requester)
+{
+    CameraPanToPointData data{};
+    data.mPoint = point;
+    data.mfPanSpeed = speed;
+    data.muiFlags = flags;
+    data.mhRequester = requester;
+    return data;
+}
+} // namespace
+
+TEST_F(Camera3rdTest, PanToPointMessagesTurnTowardThePointAndNotify)
+{
+    struct Case {
+        const char* name;
+        uint32_t id;
+        uint32_t flags;
+        bool attached;
+        bool pans;
+        int arrivedAtOnce;
+    };
+    const Case cases[] = {
+        {"smooth pan message", Camera3rd::kMsgCameraPanToPoint, 0, true, true, 0},
+        {"flags kept, instant", Camera3rd::kMsgPanToPointKeepFlags, 0, true, false, 1},
+        {"flags kept, smooth", Camera3rd::kMsgPanToPointKeepFlags, Camera3rd::kLookSmooth, true, true, 0},
+        {"unattached", Camera3rd::kMsgCameraPanToPoint, 0, false, false, 0},
+    };
+    for (const Case& c : cases) {
+        mNotices = {};
+        Camera3rd* camera = Make();
+        if (!c.attached)
+            camera->ExitActive();
+        // A point 1 rad to the side, level with the anchor.
+        CameraPanToPointData data = PanPoint(YawDirection(1.0f) * 10.0f, 2.0f, c.flags, Requester());
+        EXPECT_EQ(Send(mObject, c.id, &data), 1u) << c.name;
+        EXPECT_EQ(camera->IsPanActive(), c.pans) << c.name;
+        EXPECT_EQ(mNotices.miArrived, c.arrivedAtOnce) << c.name;
+        if (!c.attached) {
+            EXPECT_FLOAT_EQ(camera->GetYaw(), 0.0f) << c.name;
+            continue;
+        }
+        EXPECT_NEAR(camera->GetWantedYaw(), 1.0f, 1e-5f) << c.name;
+        Update(camera, 30);
+        EXPECT_NEAR(camera->GetYaw(), 1.0f, 1e-5f) << c.name;
+        EXPECT_FALSE(camera->IsPanActive()) << c.name;
+        EXPECT_EQ(mNotices.miArrived, 1) << c.name;
+    }
+}
+
+TEST_F(Camera3rdTest, PanPointIsAnsweredOnlyWhileAPanRuns)
+{
+    Camera3rd* camera = Make();
+    CameraPanToPointData out = PanPoint(BXVector3(1, 2, 3), 7.0f, 9, Requester());
+    Send(mObject, Camera3rd::kMsgGetPanPoint, &out);
+    // Without a pan only the point is written, as infinities.
+    for (float v : {out.mPoint.x, out.mPoint.y, out.mPoint.z})
+        EXPECT_TRUE(std::isinf(v) && v > 0.0f);
+    EXPECT_FLOAT_EQ(out.mfPanSpeed, 7.0f);
+    EXPECT_EQ(out.muiFlags, 9u);
+    EXPECT_EQ(out.mhRequester, Requester());
+
+    CameraPanToPointData data = PanPoint(BXVector3(10, 0, 0), 1.5f, 0, kNoGameObjHandle);
+    data.mbHold = 1;
+    Send(mObject, Camera3rd::kMsgCameraPanToPoint, &data);
+    ASSERT_TRUE(camera->IsPanActive());
+    Send(mObject, Camera3rd::kMsgGetPanPoint, &out);
+    EXPECT_FLOAT_EQ(out.mPoint.x, 10.0f);
+    EXPECT_FLOAT_EQ(out.mfPanSpeed, 1.5f);
+    EXPECT_EQ(out.muiFlags, Camera3rd::kLookSmooth);
+    EXPECT_EQ(out.mbHold, 1);
+    // The hold keeps the pan active one update past its arrival.
+    int frames = 0;
+    while (camera->GetYaw() != camera->GetWantedYaw() && frames < 60) {
+        Update(camera);
+        ++frames;
+    }
+    ASSERT_LT(frames, 60);
+    EXPECT_TRUE(camera->IsPanActive());
+    Update(camera);
+    EXPECT_FALSE(camera->IsPanActive());
+}
+
+TEST_F(Camera3rdTest, VerticalFramingLowersThePoint)
+{
+    Camera3rd* camera = Make();
+    mfFov = 1.0f;
+    BXVector3 cameraPos;
+    GLAPIGameObj::GetPos(mObject->GetHandle(), nullptr, nullptr, nullptr, nullptr, &cameraPos);
+    const BXVector3 point(0, 0, 10);
+    CameraPanToPointData data = PanPoint(point, 0.0f, 0, kNoGameObjHandle);
+    data.mfVerticalFraming = 0.1f;
+    camera->SetPanPoint(data, true);
+    const float lowered = std::tan(0.5f) * 2.0f * (point - cameraPos).Length() * 0.1f;
+    EXPECT_NEAR(camera->GetPitch(), -std::atan2(lowered, 10.0f), 1e-4f);
+    EXPECT_NEAR(camera->GetYaw(), 0.0f, 1e-5f);
+}
+
+TEST_F(Camera3rdTest, ReOrientationTakesPolarAngleAndYawOffset)
+{
+    struct Case {
+        const char* name;
+        uint8_t base;
+        float polar;
+        float yawOffset;
+        float time;
+        float yaw;
+        float pitch;
+        bool pans;
+    };
+    const float startYaw = 0.3f;
+    const float startPitch = 0.2f;
+    const Case cases[] = {
+        {"world forward, turned", 0, skfHalfPi, 0.5f, 0.0f, 0.5f, 0.0f, false},
+        {"tilted down by the polar angle", 0, skfHalfPi - 0.4f, 0.0f, 0.0f, 0.0f, -0.4f, false},
+        {"tilted up", 0, skfHalfPi + 0.3f, 0.0f, 0.0f, 0.0f, 0.3f, false},
+        {"negative polar keeps the pitch", 0, -1.0f, 0.7f, 0.0f, 0.7f, startPitch, false},
+        {"negative yaw offset keeps the yaw", 0, skfHalfPi, -1.0f, 0.0f, startYaw, 0.0f, false},
+        {"anchor forward", 1, skfHalfPi, 0.0f, 0.0f, 0.0f, 0.0f, false},
+        {"a time pans", 0, skfHalfPi, 0.5f, 1.0f, startYaw, startPitch, true},
+        {"unknown base is ignored", 7, skfHalfPi, 0.5f, 0.0f, startYaw, startPitch, false},
+    };
+    for (const Case& c : cases) {
+        Camera3rd* camera = Make();
+        camera->SetWantedAt(YawDirection(startYaw) + BXVector3(0, std::tan(startPitch), 0), 0, 0.0f,
+                            kNoGameObjHandle);
+        ASSERT_NEAR(camera->GetPitch(), startPitch, 1e-5f);
+        uint8_t payload[24] = {};
+        std::memcpy(payload + 8, &c.polar, 4);
+        std::memcpy(payload + 12, &c.yawOffset, 4);
+        std::memcpy(payload + 16, &c.time, 4);
+        payload[20] = c.base;
+        EXPECT_EQ(Send(mObject, Camera3rd::kMsgReOrient, payload), 1u) << c.name;
+        EXPECT_NEAR(camera->GetYaw(), c.yaw, 1e-4f) << c.name;
+        EXPECT_NEAR(camera->GetPitch(), c.pitch, 1e-4f) << c.name;
+        EXPECT_EQ(camera->IsPanActive(), c.pans) << c.name;
+    }
+}
+
+TEST_F(Camera3rdTest, TrackingFollowsItsObjectUntilItEnds)
+{
+    struct Case {
+        const char* name;
+        float timer;
+        uint8_t stopOnInput;
+        int framesBeforeInput;
+        bool tracksAfterInput;
+    };
+    const Case cases[] = {
+        {"timer 0 until input", 0.0f, 1, 5, false},
+        {"timer 0 ignores input", 0.0f, 0, 5, true},
+        {"timer runs out", 0.1f, 0, 5, false},
+    };
+    for (const Case& c : cases) {
+        Stick(0.0f, 0.0f);
+        Camera3rd* camera = Make();
+        GOGameObj* target = mRequester;
+        const auto place = [&](float yaw) {
+            const BXVector3 pos = YawDirection(yaw) * 10.0f;
+            const BXVector3 up(0, 1, 0), front(0, 0, 1);
+            GLAPIGameObj::SetPos(target->GetHandle(), nullptr, &up, &front, &pos);
+        };
+        place(0.5f);
+        uint8_t payload[8 + CameraTrackingData::kPayloadSize] = {};
+        const float polar = skfHalfPi, yawOffset = 0.0f, speed = 0.0f;
+        const GameObjHandle object = target->GetHandle();
+        std::memcpy(payload + 8, &polar, 4);
+        std::memcpy(payload + 12, &yawOffset, 4);
+        std::memcpy(payload + 16, &speed, 4);
+        std::memcpy(payload + 20, &c.timer, 4);
+        std::memcpy(payload + 24, &object, 4);
+        payload[28] = c.stopOnInput;
+        EXPECT_EQ(Send(mObject, Camera3rd::kMsgTrack, payload), 1u);
+        Update(camera);
+        EXPECT_NEAR(camera->GetYaw(), 0.5f, 1e-4f) << c.name;
+        place(-0.5f);
+        Update(camera, c.framesBeforeInput);
+        EXPECT_NEAR(camera->GetYaw(), -0.5f, 1e-4f) << c.name;
+        // Both stick axes turn the camera.
+        Stick(0.5f, 0.5f);
+        Update(camera);
+        Stick(0.0f, 0.0f);
+        place(1.0f);
+        Update(camera, 3);
+        EXPECT_EQ(std::fabs(camera->GetYaw() - 1.0f) < 1e-4f, c.tracksAfterInput) << c.name;
+        camera->ClearJITData();
+        EXPECT_EQ(camera->GetTracking().mfTimer, CameraTrackingData::kNone) << c.name;
+        place(-1.0f);
+        const float yaw = camera->GetYaw();
+        Update(camera);
+        EXPECT_FLOAT_EQ(camera->GetYaw(), yaw) << c.name;
+    }
+}
+
+TEST_F(Camera3rdTest, ViewConeKeepsAPointAtItsEdge)
+{
+    Camera3rd* camera = Make();
+    Update(camera);
+    const auto request = [&](const BXVector3& point, float cone) {
+        float payload[4] = {cone, point.x, point.y, point.z};
+        EXPECT_EQ(Send(mObject, Camera3rd::kMsgConstraintOri, payload), 1u);
+    };
+    const float cone = 1.0f;
+    const BXVector3 pos = camera->GetCameraPos();
+    // Outside before it was ever inside: no turn.
+    request(pos + YawDirection(1.2f) * 5.0f, cone);
+    Update(camera);
+    EXPECT_NEAR(camera->GetYaw(), 0.0f, 1e-5f);
+    // Inside, then outside on the next request: turned to the edge.
+    request(pos + YawDirection(0.3f) * 5.0f, cone);
+    Update(camera);
+    EXPECT_NEAR(camera->GetYaw(), 0.0f, 1e-5f);
+    const BXVector3 before = camera->GetCameraPos();
+    const BXVector3 point = before + YawDirection(0.9f) * 5.0f;
+    request(point, cone);
+    Update(camera);
+    BXVector3 d = point - before;
+    d.Normalize();
+    EXPECT_NEAR(camera->GetCameraFrame().GetAt() * d, std::cos(cone * 0.5f), 1e-4f);
+    EXPECT_GT(std::fabs(camera->GetYaw()), 0.3f);
+    // An update without a request forgets the point was inside.
+    Update(camera);
+    const float yaw = camera->GetYaw();
+    request(camera->GetCameraPos() + YawDirection(yaw + 1.5f) * 5.0f, cone);
+    Update(camera);
+    EXPECT_NEAR(camera->GetYaw(), yaw, 1e-5f);
+}
