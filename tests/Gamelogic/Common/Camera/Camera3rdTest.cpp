@@ -9,7 +9,11 @@
 
 #include "CameraRig.h"
 #include "Engine/GameLogic/GLAPICurve.h"
+#include "Engine/Physic/PSRayIntersectionIn.h"
+#include "Engine/Physic/PSRayIntersectionOut.h"
 #include "Gamelogic/Common/Camera/ActiveCameraChangedData.h"
+#include "Gamelogic/Common/Camera/CamTransition.h"
+#include "Gamelogic/Common/Camera/CameraEnums.h"
 #include "Gamelogic/Common/Camera/Camera3rd.h"
 #include "Gamelogic/Common/Camera/CameraManagerRecord.h"
 #include "Gamelogic/Main/Math/MathConstants.h"
@@ -950,4 +954,225 @@ TEST_F(Camera3rdTest, ViewConeKeepsAPointAtItsEdge)
     request(camera->GetCameraPos() + YawDirection(yaw + 1.5f) * 5.0f, cone);
     Update(camera);
     EXPECT_NEAR(camera->GetYaw(), yaw, 1e-5f);
+}
+
+// --- Swerving and transitions ---------------------------------------------------------------------
+
+class Camera3rdSwervingTest : public Camera3rdTest {
+protected:
+    void SetUp() override
+    {
+        Camera3rdTest::SetUp();
+        sSwerve = this;
+        // The render camera is the holder, looking along world forward.
+        gpAPICamera->GetRenderCam = [](uint32_t) { return sSwerve->mHolder->GetHandle(); };
+        GLAPIGameObj::GetPos(mHolder->GetHandle(), nullptr, &mRight, nullptr, nullptr, nullptr);
+        // A wall on one side: only probe rays heading that way hit.
+        mPhysic.RayIntersect = [](const PSRayIntersectionIn& in, PSRayIntersectionOut& out) -> unsigned int {
+            if (in.radius != 0.5f)
+                return 0;
+            ++sSwerve->miProbes;
+            sSwerve->mLastProbe = in;
+            const float side = BXVector3(in.rayVector) * sSwerve->mWall;
+            if (sSwerve->mbBothWalls ? side == 0.0f : side <= 0.0f)
+                return 0;
+            out.fraction = 0.5f;
+            out.point = BXVector3(in.start) + BXVector3(in.rayVector) * 0.5f;
+            out.result = PSRayIntersectionOut::kResultEnvironment;
+            return 1;
+        };
+        U(Camera3rd::kArgSwerving, 1);
+        F(Camera3rd::kArgSideOffset, 1.0f);
+    }
+
+    void TearDown() override
+    {
+        sSwerve = nullptr;
+        Camera3rdTest::TearDown();
+    }
+
+    void Velocity(int index, float value) { F(Camera3rd::kArgVelocitySwerving + 4 * index, value); }
+
+public:
+    static inline Camera3rdSwervingTest* sSwerve = nullptr;
+    BXVector3 mRight;
+    BXVector3 mWall;
+    bool mbBothWalls = false;
+    int miProbes = 0;
+    PSRayIntersectionIn mLastProbe;
+    BXVector3 mStick;
+};
+
+TEST_F(Camera3rdSwervingTest, VelocityModeCrossesToTheSideOfMotion)
+{
+    // Lateral speed 1 to 3; slides of 0.5 s to 1 s; side changes in 0.5 s
+    // to 1 s; the ramp after a change runs over 1 s.
+    const float args[8] = {1.0f, 3.0f, 0.5f, 1.0f, 0.5f, 1.0f, 0.0f, 1.0f};
+    for (int i = 0; i < 8; ++i)
+        Velocity(i, args[i]);
+    Camera3rd* camera = Make();
+    EXPECT_FLOAT_EQ(camera->GetSwerveSide(), 1.0f);
+    EXPECT_FLOAT_EQ(camera->GetSideOffset(), 1.0f);
+    // Full lateral speed to the left: the side drops by 2 dt / 0.5 per update.
+    mHeroVelocity = mRight * -3.0f;
+    Update(camera, 7);
+    EXPECT_NEAR(camera->GetSwerveSide(), 1.0f - 7 * 4.0f * kDt, 1e-4f);
+    EXPECT_FLOAT_EQ(camera->GetSideOffset(), 1.0f);
+    EXPECT_GT(camera->GetSwerveTimer(), 0.0f);
+    Update(camera);
+    EXPECT_LT(camera->GetSwerveSide(), 0.0f);
+    EXPECT_FLOAT_EQ(camera->GetSwerveTimer(), 0.0f);
+    // Right after the change the slide runs at |side| / 0.5 = 2 per second.
+    EXPECT_NEAR(camera->GetSideOffset(), 1.0f - 2.0f * kDt, 1e-4f);
+    Update(camera, 60);
+    EXPECT_FLOAT_EQ(camera->GetSideOffset(), -1.0f);
+    EXPECT_FLOAT_EQ(camera->GetSwerveSide(), -1.0f);
+    // Below the threshold the side holds at -1 and the offset stays.
+    mHeroVelocity = mRight * 0.5f;
+    Update(camera, 10);
+    EXPECT_FLOAT_EQ(camera->GetSwerveSide(), -1.0f);
+    EXPECT_FLOAT_EQ(camera->GetSideOffset(), -1.0f);
+}
+
+TEST_F(Camera3rdSwervingTest, VelocityModeWithZeroRangesStaysFinite)
+{
+    // Equal lateral speeds and zero side-change times would divide by zero.
+    const float args[8] = {1.0f, 1.0f, 0.5f, 1.0f, 0.0f, 0.0f, 0.0f, 0.0f};
+    for (int i = 0; i < 8; ++i)
+        Velocity(i, args[i]);
+    Camera3rd* camera = Make();
+    for (float lateral : {0.0f, -2.0f, 2.0f}) {
+        mHeroVelocity = mRight * lateral;
+        Update(camera, 5);
+        EXPECT_TRUE(std::isfinite(camera->GetSideOffset())) << lateral;
+        EXPECT_TRUE(std::isfinite(camera->GetSwerveSide())) << lateral;
+        EXPECT_TRUE(std::isfinite(camera->GetCameraPos().x)) << lateral;
+    }
+    EXPECT_FLOAT_EQ(camera->GetSwerveSide(), 1.0f);
+}
+
+TEST_F(Camera3rdSwervingTest, OrientationAndInputModesFollowTheirDirection)
+{
+    struct Case {
+        const char* name;
+        uint32_t mode;
+    };
+    const Case cases[] = {{"orientation", Camera3rd::kSwerveOrientation}, {"input", Camera3rd::kSwerveInput}};
+    for (const Case& c : cases) {
+        U(Camera3rd::kArgSwervingMode, c.mode);
+        F(Camera3rd::kArgOriSwerveThreshold, 10.0f);
+        F(Camera3rd::kArgOriSwerveFull, 60.0f);
+        F(Camera3rd::kArgOriSwerveRateLow, 1.0f);
+        F(Camera3rd::kArgOriSwerveRateHigh, 3.0f);
+        F(Camera3rd::kArgOriSwerveSpeed, 2.0f);
+        // The hero's move direction answer: the stick points left.
+        mStick = -mRight;
+        Logic(mHero)->mOnMessage = [](TestLogic&, uint32_t id, void* data) -> uint32_t {
+            if (id == Camera3rd::kMsgGetStickDirection && data != nullptr) {
+                float* move = static_cast<float*>(data);
+                EXPECT_FLOAT_EQ(move[0], 0.2f);
+                move[0] = sSwerve->mStick.x;
+                move[1] = sSwerve->mStick.y;
+                move[2] = sSwerve->mStick.z;
+            }
+            return 1;
+        };
+        PlaceHero(BXVector3(0, 0, 0), c.mode == Camera3rd::kSwerveOrientation ? -mRight : BXVector3(0, 0, 1));
+        Camera3rd* camera = Make();
+        // Full effect: the side drops by 3 per second and changes after
+        // about 10 updates; the offset starts sliding on the change.
+        Update(camera, 9);
+        EXPECT_NEAR(camera->GetSwerveSide(), 0.1f, 1e-4f) << c.name;
+        EXPECT_FLOAT_EQ(camera->GetSideOffset(), 1.0f) << c.name;
+        for (int i = 0; i < 3 && camera->GetSwerveSide() >= 0.0f; ++i)
+            Update(camera);
+        EXPECT_LT(camera->GetSwerveSide(), 0.0f) << c.name;
+        EXPECT_NEAR(camera->GetSideOffset(), 1.0f - 2.0f * kDt, 1e-4f) << c.name;
+        Update(camera, 40);
+        EXPECT_FLOAT_EQ(camera->GetSideOffset(), -1.0f) << c.name;
+        // Within the threshold the side stays where it is.
+        mStick = BXVector3(0, 0, 1);
+        PlaceHero(BXVector3(0, 0, 0), BXVector3(0, 0, 1));
+        const float side = camera->GetSwerveSide();
+        Update(camera, 10);
+        EXPECT_FLOAT_EQ(camera->GetSwerveSide(), side) << c.name;
+        EXPECT_FLOAT_EQ(camera->GetSideOffset(), -1.0f) << c.name;
+    }
+}
+
+TEST_F(Camera3rdSwervingTest, OneSideProbeHitMovesAwayFromTheWall)
+{
+    U(Camera3rd::kArgSideProbes, 1);
+    F(Camera3rd::kArgProbeAngle, 45.0f);
+    F(Camera3rd::kArgProbeLength, 3.0f);
+    F(Camera3rd::kArgProbeSpeed, 0.5f);
+    U(Camera3rd::kArgSwervingMode, Camera3rd::kSwerveOrientation);
+    F(Camera3rd::kArgOriSwerveThreshold, 10.0f);
+    F(Camera3rd::kArgOriSwerveFull, 60.0f);
+    F(Camera3rd::kArgOriSwerveSpeed, 2.0f);
+    F(Camera3rd::kArgSideOffset, -1.0f);
+    BXVector3 probeA;
+    probeA.RotateY(BXVector3(0, 0, 1), 45.0f * skfDegToRad);
+    struct Case {
+        const char* name;
+        BXVector3 wall;
+        bool both;
+        float offset; // after 10 updates
+    };
+    const Case cases[] = {
+        {"wall on probe A", BXVector3(probeA.x, 0, 0), false, -1.0f + 10 * 0.5f * kDt},
+        {"wall on probe B", BXVector3(-probeA.x, 0, 0), false, -1.0f},
+        {"walls on both sides", BXVector3(1, 0, 0), true, -1.0f},
+        {"no wall", BXVector3(0, 1, 0), false, -1.0f},
+    };
+    for (const Case& c : cases) {
+        mWall = c.wall;
+        mbBothWalls = c.both;
+        Camera3rd* camera = Make();
+        miProbes = 0;
+        Update(camera, 10);
+        EXPECT_NEAR(camera->GetSideOffset(), c.offset, 1e-4f) << c.name;
+        EXPECT_EQ(miProbes, 20) << c.name;
+        EXPECT_EQ(mLastProbe.environmentMask, 2u) << c.name;
+        EXPECT_EQ(mLastProbe.ignoredObject, mHero->GetHandle()) << c.name;
+        EXPECT_NEAR(BXVector3(mLastProbe.rayVector).Length(), 3.0f, 1e-4f) << c.name;
+    }
+}
+
+TEST_F(Camera3rdTest, TransitionTakesDistanceHeightAndSideFromTheSource)
+{
+    struct Case {
+        const char* name;
+        uint32_t distanceFlag;
+        uint32_t heightSideFlag;
+        uint8_t kind;
+        float distance;
+        float height;
+        float side;
+    };
+    // Source 2 to the right, 3 up, 5 behind the anchor, looking along world forward.
+    const Case cases[] = {
+        {"distance", 1, 0, CAMERA_TRANSITION_LINEAR, 5.0f, 1.0f, 0.0f},
+        {"height and side", 0, 1, CAMERA_TRANSITION_ORBIT, 4.0f, 2.0f, 2.0f},
+        {"both", 1, 1, CAMERA_TRANSITION_LINEAR, 5.0f, 2.0f, 2.0f},
+        {"a cut takes nothing", 1, 1, CAMERA_TRANSITION_CUT, 4.0f, 1.0f, 0.0f},
+        {"no flag", 0, 0, CAMERA_TRANSITION_LINEAR, 4.0f, 1.0f, 0.0f},
+    };
+    for (const Case& c : cases) {
+        U(Camera3rd::kArgTransitionDistance, c.distanceFlag);
+        U(Camera3rd::kArgTransitionHeightSide, c.heightSideFlag);
+        Camera3rd* camera = Make();
+        CamTransition t{};
+        t.mSourcePos = BXVector3(2, 3, -5);
+        t.mSourceRight = BXVector3(1, 0, 0);
+        t.mSourceUp = BXVector3(0, 1, 0);
+        t.mSourceFront = BXVector3(0, 0, 1);
+        t.muiTransitionType = c.kind;
+        camera->EnterTransition(&t);
+        EXPECT_FLOAT_EQ(camera->GetDistance().mfCurrent, c.distance) << c.name;
+        EXPECT_FLOAT_EQ(camera->GetDistance().mfWanted, c.distance) << c.name;
+        EXPECT_FLOAT_EQ(camera->GetDistance().mfRest, c.distance) << c.name;
+        EXPECT_FLOAT_EQ(camera->GetHeight(), c.height) << c.name;
+        EXPECT_FLOAT_EQ(camera->GetSideOffsetParam(), c.side) << c.name;
+    }
 }
