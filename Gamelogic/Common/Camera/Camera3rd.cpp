@@ -520,7 +520,11 @@ bool Camera3rd::UpdateInput(float dt)
 
     float ix = 0.0f;
     float iy = 0.0f;
-    if (!GetCameraInput(ix, iy, false) && smbManualControlActivated) {
+    const bool stick = GetCameraInput(ix, iy, false);
+    // The player's own look wins over a view-cone request.
+    if (stick)
+        mbConeRequest = 0;
+    if (!stick && smbManualControlActivated) {
         if (!mbIsInPhotoMode) {
             const bool gyroButton = InputValue(kInputActivateGyro) != 0.0f;
             if (gyroButton && !IsEnabledAlternateInput())

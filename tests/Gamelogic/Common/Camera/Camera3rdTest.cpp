@@ -954,6 +954,21 @@ TEST_F(Camera3rdTest, ViewConeKeepsAPointAtItsEdge)
     request(camera->GetCameraPos() + YawDirection(yaw + 1.5f) * 5.0f, cone);
     Update(camera);
     EXPECT_NEAR(camera->GetYaw(), yaw, 1e-5f);
+    // Stick input drops the request, which forgets the point was inside
+    // as well.
+    request(camera->GetCameraPos() + YawDirection(yaw) * 5.0f, cone);
+    Update(camera);
+    Stick(0.5f, 0.0f);
+    request(camera->GetCameraPos() + YawDirection(yaw + 1.5f) * 5.0f, cone);
+    Update(camera);
+    Stick(0.0f, 0.0f);
+    // Only the stick turned it (a small step), not the cone (about 1 rad).
+    EXPECT_LT(std::fabs(camera->GetYaw() - yaw), 0.1f);
+    EXPECT_NE(camera->GetYaw(), yaw);
+    const float turned = camera->GetYaw();
+    request(camera->GetCameraPos() + YawDirection(turned + 1.5f) * 5.0f, cone);
+    Update(camera);
+    EXPECT_NEAR(camera->GetYaw(), turned, 1e-5f);
 }
 
 // --- Swerving and transitions ---------------------------------------------------------------------
