@@ -3,6 +3,8 @@
 #include <algorithm>
 #include <cmath>
 #include <cstring>
+#include <iterator>
+#include <limits>
 
 #include "Engine/GameLogic/BaseArgs.h"
 #include "Engine/GameLogic/GLAPI3dObj.h"
@@ -15,6 +17,10 @@
 #include "Engine/GameLogic/GLAPIPhysic.h"
 #include "Engine/GameLogic/GLAPIResource.h"
 #include "Gamelogic/Common/Camera/ActiveCameraChangedData.h"
+#include "Engine/Physic/PSRayIntersectionIn.h"
+#include "Engine/Physic/PSRayIntersectionOut.h"
+#include "Gamelogic/Common/Camera/CamTransition.h"
+#include "Gamelogic/Common/Camera/CameraEnums.h"
 #include "Gamelogic/Common/Camera/CameraManager.h"
 #include "Gamelogic/Common/Camera/CameraMsg.h"
 #include "Gamelogic/Common/Manager/GameManager.h"
@@ -51,6 +57,28 @@ constexpr float kRadToDeg = 57.2957764f;
 constexpr float kRollGain = 2.0f;
 // Banking returns to the base roll this much faster.
 constexpr float kBankReleaseFactor = 2.0f;
+// Shorter directions are replaced by world forward.
+constexpr float kDirectionEpsilon = 1e-6f;
+// Side probes: sphere radius and the environment they meet.
+constexpr float kProbeRadius = 0.5f;
+constexpr uint32_t kProbeEnvironmentMask = 2;
+// Input swerving asks the hero with these values in its reply record.
+constexpr float kStickQueryPreset[3] = {0.2f, 0.2f, 0.0f};
+// A transition's source view sits this much above the taken height.
+constexpr float kTransitionHeightBias = 1.0f;
+// Velocity swerving parameters (Args 220 onward).
+enum VelocitySwerve {
+    kLatThreshold,
+    kLatFull,
+    kSlideFull,
+    kSlideThreshold,
+    kChangeFull,
+    kChangeThreshold,
+    kRampStart,
+    kRampEnd,
+};
+// Ranges this small give the full effect rather than dividing by them.
+constexpr float kRangeEpsilon = 1e-6f;
 
 float Deg(const BaseArgs* args, size_t offset)
 {
@@ -138,6 +166,12 @@ Camera3rd::Camera3rd(const BaseArgs* args) : Camera3rd(args, true) {}
 Camera3rd::Camera3rd(const BaseArgs* args, bool deactivateWhenInactive)
     : BaseCameraController(args, deactivateWhenInactive)
 {
+    mLastPanPoint.mPoint = BXVector3::sInvalid;
+    mLastPanPoint.mfPanSpeed = skfPi;
+    mLastPanPoint.mfVerticalFraming = 0.0f;
+    mLastPanPoint.muiFlags = 0;
+    mLastPanPoint.mhRequester = kNoGameObjHandle;
+    mLastPanPoint.mbHold = 0;
 }
 
 Camera3rd::~Camera3rd() = default;
@@ -158,6 +192,7 @@ void Camera3rd::InterruptRequester()
 
 void Camera3rd::ClearJITData()
 {
+    mTracking = CameraTrackingData{};
     mfWantedYaw = mfYaw;
     mfWantedPitch = mfPitch;
     mfWantedRoll = mfRoll;
@@ -201,6 +236,19 @@ void Camera3rd::ReadArgs()
     mPoiOffset = BXVector3(args->ReadField<float>(kArgPoiOffset, 0.0f), args->ReadField<float>(kArgPoiOffset + 4, 0.0f),
                            args->ReadField<float>(kArgPoiOffset + 8, 0.0f));
     mbYawClamp = Flag(args, kArgYawClamp) ? 1 : 0;
+    mbSwerving = Flag(args, kArgSwerving) ? 1 : 0;
+    muiSwerveMode = args->ReadField<uint32_t>(kArgSwervingMode, kSwerveVelocity);
+    for (size_t i = 0; i < std::size(mafVelocitySwerve); ++i)
+        mafVelocitySwerve[i] = args->ReadField<float>(kArgVelocitySwerving + 4 * i, 0.0f);
+    mfOriSwerveSinThreshold = std::sin(Deg(args, kArgOriSwerveThreshold));
+    mfOriSwerveSinFull = std::sin(Deg(args, kArgOriSwerveFull));
+    mfOriSwerveRateLow = args->ReadField<float>(kArgOriSwerveRateLow, 0.0f);
+    mfOriSwerveRateHigh = args->ReadField<float>(kArgOriSwerveRateHigh, 0.0f);
+    mfOriSwerveSpeed = args->ReadField<float>(kArgOriSwerveSpeed, 0.0f);
+    mbSideProbes = Flag(args, kArgSideProbes) ? 1 : 0;
+    mfProbeAngle = Deg(args, kArgProbeAngle);
+    mfProbeLength = args->ReadField<float>(kArgProbeLength, 0.0f);
+    mfProbeSpeed = args->ReadField<float>(kArgProbeSpeed, 0.0f);
     mfLowerYaw = Deg(args, kArgLowerYaw);
     mfUpperYaw = Deg(args, kArgUpperYaw);
 
@@ -395,6 +443,7 @@ void Camera3rd::UpdateActive(float dt)
     if (mbMeasureAnchorVelocity)
         mAnchorVelocity = dt > 0.0f ? (mAnchorPosition - previous) / dt : BXVector3();
     UpdatePOIOffset();
+    UpdateSwerving(dt);
 
     if (!UpdateInput(dt)) {
         BXVector2 angles(mfYaw, mfPitch);
@@ -409,7 +458,9 @@ void Camera3rd::UpdateActive(float dt)
         }
     }
     UpdateTransition(dt);
+    UpdateTracking(dt);
     Update3rdPosOri(dt);
+    ConstraintOri(dt);
     HandlePhysicCollision(dt, nullptr);
     AdjustForBanking(dt);
 
@@ -469,7 +520,11 @@ bool Camera3rd::UpdateInput(float dt)
 
     float ix = 0.0f;
     float iy = 0.0f;
-    if (!GetCameraInput(ix, iy, false) && smbManualControlActivated) {
+    const bool stick = GetCameraInput(ix, iy, false);
+    // The player's own look wins over a view-cone request.
+    if (stick)
+        mbConeRequest = 0;
+    if (!stick && smbManualControlActivated) {
         if (!mbIsInPhotoMode) {
             const bool gyroButton = InputValue(kInputActivateGyro) != 0.0f;
             if (gyroButton && !IsEnabledAlternateInput())
@@ -671,6 +726,67 @@ void Camera3rd::SetWantedAt(BXVector3 direction, uint32_t flags, float speed, Ga
     mhPanRequester = kNoGameObjHandle;
 }
 
+void Camera3rd::SetPanPoint(const CameraPanToPointData& data, bool keepFlags)
+{
+    mLastPanPoint = data;
+    BXVector3 point = data.mPoint;
+    if (data.mfVerticalFraming != 0.0f) {
+        BXVector3 cameraPos;
+        GLAPIGameObj::GetPos(mhSelf, nullptr, nullptr, nullptr, nullptr, &cameraPos);
+        const float fov =
+            gpAPICamera != nullptr ? gpAPICamera->GetFOVAngle(PlayerData::smPlayerInfo.mahCameras[0], nullptr) : 0.0f;
+        point.y -= std::tan(fov * 0.5f) * 2.0f * (point - cameraPos).Length() * data.mfVerticalFraming;
+    }
+    BXVector3 d = point - (mAnchorPosition + mPointOfInterestOffset);
+    const float length = d.Length();
+    d = length > kDirectionEpsilon ? d / length : BXVector3::sUnitZ;
+    mbPanHold = data.mbHold;
+    SetWantedAt(d, keepFlags ? data.muiFlags : data.muiFlags | kLookSmooth, data.mfPanSpeed, data.mhRequester);
+}
+
+void Camera3rd::SetDirectionFromRefAndParamOffsets(const BXVector3& direction, float polar, float yawOffset,
+                                                   float time)
+{
+    if (direction.SquaredLength() == 0.0f || !IsAttached())
+        return;
+    uint32_t flags = time > 0.0f ? kLookSmooth : 0;
+    BXVector3 d = direction;
+    if (yawOffset > 0.0f)
+        d = Rot(d, BXVector3::sUnitY, yawOffset);
+    else if (yawOffset < 0.0f)
+        flags |= kLookKeepYaw;
+    if (polar >= 0.0f && polar != skfHalfPi) {
+        BXVector3 axis = BXVector3::sUnitY ^ d;
+        const float length = axis.Length();
+        axis = length > kDirectionEpsilon ? axis / length : BXVector3::sUnitZ;
+        d = Rot(d, axis, polar - skfHalfPi);
+    } else if (polar < 0.0f) {
+        flags |= kLookKeepPitch;
+    }
+    SetWantedAt(d, flags, time, kNoGameObjHandle);
+}
+
+void Camera3rd::UpdateTracking(float dt)
+{
+    if (mTracking.mfTimer == CameraTrackingData::kNone || mTracking.mhObject == kNoGameObjHandle || !IsAttached())
+        return;
+    const CameraTrackingData request = mTracking;
+    if (mTracking.mfTimer != 0.0f) {
+        if (mTracking.mfTimer > dt)
+            mTracking.mfTimer -= dt;
+        else
+            mTracking.mfTimer = CameraTrackingData::kNone;
+    }
+    if (mTracking.mbStopOnInput && mfYawSpeed != 0.0f && mfPitchSpeed != 0.0f)
+        mTracking.mfTimer = CameraTrackingData::kNone;
+    BXVector3 objectPos;
+    GLAPIGameObj::GetPos(request.mhObject, nullptr, nullptr, nullptr, nullptr, &objectPos);
+    BXVector3 d = objectPos - mPointOfInterestBase;
+    const float length = d.Length();
+    d = length > kDirectionEpsilon ? d / length : BXVector3::sUnitZ;
+    SetDirectionFromRefAndParamOffsets(d, request.mfPolar, request.mfYawOffset, request.mfPanSpeed);
+}
+
 void Camera3rd::UpdateTransition(float dt)
 {
     if (!mbPanActive)
@@ -781,6 +897,34 @@ void Camera3rd::Update3rdPosOri(float)
     mCameraFrame = frame;
 }
 
+void Camera3rd::ConstraintOri(float dt)
+{
+    if (!mbConeRequest) {
+        mbConeWasInside = 0;
+        return;
+    }
+    mbConeRequest = 0;
+    BXVector3 d = mConePoint - mCameraPos;
+    if (d.SquaredLength() <= skfSquaredLengthEpsilon)
+        return;
+    d.Normalize();
+    const float c = std::cos(mfConeAngle * 0.5f);
+    const BXVector3 forward = mCameraFrame.GetAt();
+    const float k = forward * d;
+    if (k > c) {
+        mbConeWasInside = 1;
+        return;
+    }
+    if (!mbConeWasInside || k == -1.0f)
+        return;
+    // The nearest direction on the edge of the cone.
+    BXVector3 n = forward - d * k;
+    if (n.SquaredLength() > skfSquaredLengthEpsilon)
+        n.SetLength(std::sqrt(std::max(0.0f, 1.0f - c * c)));
+    SetWantedAt(d * c + n, 0, skfTwoPi, kNoGameObjHandle);
+    Update3rdPosOri(dt);
+}
+
 float Camera3rd::GetVariableDistance(float p)
 {
     return mhDistanceCurve != kNoResourceHandle && gpAPICurve != nullptr
@@ -798,6 +942,189 @@ float Camera3rd::GetVariableOffset(float p)
 {
     return mhSideCurve != kNoResourceHandle && gpAPICurve != nullptr ? gpAPICurve->GetYFromXPercent(mhSideCurve, p)
                                                                      : 0.0f;
+}
+
+// --- Swerving -----------------------------------------------------------------------------------
+
+float Camera3rd::SideTarget(bool negative) const
+{
+    return negative ? -mfSideOffsetParam : mfSideOffsetParam;
+}
+
+void Camera3rd::UpdateSwerving(float dt)
+{
+    if (!mbSwerving)
+        return;
+    if (muiSwerveMode == kSwerveOrientation)
+        UpdateOriBasedSwerving(dt);
+    else if (muiSwerveMode == kSwerveInput)
+        UpdateInputBasedSwerving(dt);
+    else
+        UpdateVelocityBasedSwerving(dt);
+}
+
+namespace {
+BXVector3 RenderCameraRight()
+{
+    BXVector3 right;
+    const GameObjHandle render = gpAPICamera != nullptr ? gpAPICamera->GetRenderCam(0) : kNoGameObjHandle;
+    GLAPIGameObj::GetPos(render, nullptr, &right, nullptr, nullptr, nullptr);
+    return right;
+}
+
+float Clamp01(float v)
+{
+    return std::max(0.0f, std::min(1.0f, v));
+}
+
+float ClampSide(float v)
+{
+    return std::max(-1.0f, std::min(1.0f, v));
+}
+} // namespace
+
+void Camera3rd::UpdateVelocityBasedSwerving(float dt)
+{
+    const float* a = mafVelocitySwerve;
+    const BXVector3 right = RenderCameraRight();
+    const bool wasNegative = mfSwerveSide < 0.0f;
+    float target = mfSideOffset;
+    const bool probeHit = SwervingCollisionDetected(target);
+
+    mfSwerveTimer += dt;
+    BUVector3 velocity;
+    if (gpAPIPhysic != nullptr)
+        gpAPIPhysic->GetLinearVelocity(mhAnchor, nullptr, velocity);
+    const float lat = BXVector3(velocity) * right;
+    // A zero range gives the full effect at once.
+    const float range = a[kLatFull] - a[kLatThreshold];
+    const float f = range > kRangeEpsilon ? Clamp01((std::fabs(lat) - a[kLatThreshold]) / range) : 1.0f;
+    if (std::fabs(lat) < a[kLatThreshold]) {
+        if (!probeHit)
+            target = SideTarget(wasNegative);
+        if (std::fabs(a[kChangeFull]) > kRangeEpsilon)
+            mfSwerveSide = ClampSide(mfSwerveSide + mfSwerveSide / a[kChangeFull]);
+        else
+            mfSwerveSide = Sign(mfSwerveSide);
+    } else {
+        const float rate = a[kChangeFull] + (1.0f - f) * (a[kChangeThreshold] - a[kChangeFull]);
+        const float dir = lat < 0.0f ? -1.0f : 1.0f;
+        mfSwerveSide =
+            std::fabs(rate) > kRangeEpsilon ? ClampSide(mfSwerveSide + 2.0f * dt * dir / rate) : dir;
+        if (!probeHit)
+            target = SideTarget(mfSwerveSide < 0.0f);
+    }
+    if ((mfSwerveSide < 0.0f) != wasNegative)
+        mfSwerveTimer = 0.0f;
+    const float rampRange = a[kRampEnd] - a[kRampStart];
+    const float g =
+        rampRange > kRangeEpsilon ? Clamp01((mfSwerveTimer - a[kRampStart]) / rampRange) : 1.0f;
+    float speed;
+    if (probeHit) {
+        speed = mfProbeSpeed;
+    } else {
+        const float slide = a[kSlideFull] + (a[kSlideThreshold] - a[kSlideFull]) * (1.0f - f);
+        const float s = std::fabs(slide) > kRangeEpsilon ? std::fabs(mfSideOffsetParam) / slide : 0.0f;
+        speed = s + (a[kSlideThreshold] - s) * g;
+    }
+    mfSideOffset = MathUtil::DoLinearInterpolation(dt, mfSideOffset, target, speed);
+}
+
+void Camera3rd::SwerveFromDirection(float dt, float d)
+{
+    const bool wasNegative = mfSwerveSide < 0.0f;
+    float target = mfSideOffset;
+    float speed;
+    if (SwervingCollisionDetected(target)) {
+        speed = mfProbeSpeed;
+    } else {
+        speed = mfOriSwerveSpeed;
+        if (std::fabs(d) < mfOriSwerveSinThreshold) {
+            target = SideTarget(wasNegative);
+        } else {
+            const float range = mfOriSwerveSinFull - mfOriSwerveSinThreshold;
+            const float f =
+                range > kRangeEpsilon ? Clamp01((std::fabs(d) - mfOriSwerveSinThreshold) / range) : 1.0f;
+            const float rate = mfOriSwerveRateLow + (mfOriSwerveRateHigh - mfOriSwerveRateLow) * f;
+            mfSwerveSide = ClampSide(mfSwerveSide + (d < 0.0f ? -1.0f : 1.0f) * dt * rate);
+            target = SideTarget(mfSwerveSide < 0.0f);
+        }
+    }
+    mfSideOffset = MathUtil::DoLinearInterpolation(dt, mfSideOffset, target, speed);
+}
+
+void Camera3rd::UpdateOriBasedSwerving(float dt)
+{
+    BXVector3 front;
+    GLAPIGameObj::GetPos(mhAnchor, nullptr, nullptr, nullptr, &front, nullptr);
+    SwerveFromDirection(dt, front * RenderCameraRight());
+}
+
+void Camera3rd::UpdateInputBasedSwerving(float dt)
+{
+    float move[3] = {kStickQueryPreset[0], kStickQueryPreset[1], kStickQueryPreset[2]};
+    SendTo(PlayerData::smPlayerInfo.mhHero, kMsgGetStickDirection, move);
+    SwerveFromDirection(dt, BXVector3(move[0], move[1], move[2]) * RenderCameraRight());
+}
+
+bool Camera3rd::SwervingCollisionDetected(float& target)
+{
+    if (!mbSideProbes)
+        return false;
+    BXVector3 origin;
+    GetPointOfInterestPos(origin);
+    BXVector3 front;
+    GLAPIGameObj::GetPos(PlayerData::smPlayerInfo.mhCameraHolder, nullptr, nullptr, nullptr, &front, nullptr);
+    front.y = 0.0f;
+    const float length = front.Length();
+    front = length > kDirectionEpsilon ? front / length : BXVector3::sUnitZ;
+    const auto probe = [&](float angle) {
+        BXVector3 direction;
+        direction.RotateY(front, angle);
+        PSRayIntersectionIn query;
+        query.start = origin;
+        query.rayVector = direction * mfProbeLength;
+        query.radius = kProbeRadius;
+        query.environmentMask = kProbeEnvironmentMask;
+        query.ignoredObject = mhAnchor;
+        PSRayIntersectionOut result;
+        return gpAPIPhysic != nullptr && gpAPIPhysic->RayIntersect(query, result) != 0;
+    };
+    const bool hitA = probe(mfProbeAngle);
+    const bool hitB = probe(-mfProbeAngle);
+    if (hitA == hitB) {
+        if (mbProbeHit) {
+            mfSwerveTimer = 0.0f;
+            mbProbeHit = 0;
+        }
+        return false;
+    }
+    target = hitA ? std::fabs(mfSideOffsetParam) : -std::fabs(mfSideOffsetParam);
+    if (!mbProbeHit) {
+        mfSwerveTimer = 0.0f;
+        mbProbeHit = 1;
+    }
+    return true;
+}
+
+// --- Transitions ----------------------------------------------------------------------------------
+
+void Camera3rd::EnterTransition(CamTransition* transition)
+{
+    if (transition != nullptr && transition->muiTransitionType != CAMERA_TRANSITION_CUT &&
+        (muiFlags & (kFlagTransitionDistance | kFlagTransitionHeightSide))) {
+        const BXVector3 d = mPointOfInterestBase - BXVector3(transition->mSourcePos);
+        if (muiFlags & kFlagTransitionDistance) {
+            mDistance.Reset();
+            mDistance = std::fabs(BXVector3(transition->mSourceFront) * d);
+        }
+        if (muiFlags & kFlagTransitionHeightSide) {
+            mfHeight = -(d * BXVector3(transition->mSourceUp)) - kTransitionHeightBias;
+            mfSideOffsetParam = -(d * BXVector3(transition->mSourceRight));
+            mPointOfInterestOffset = mPoiOffset;
+        }
+    }
+    BaseCameraController::EnterTransition(transition);
 }
 
 // --- Collision and banking ---------------------------------------------------------------------
@@ -971,6 +1298,71 @@ uint32_t Camera3rd::HandleMessage(uint32_t id, void* data)
         return 1;
     case kMsgRestPitchOnAttach:
         mbRestPitchOnAttach = 1;
+        return 1;
+    case kMsgTrack:
+        if (data != nullptr) {
+            const char* p = static_cast<const char*>(data) + CameraTrackingData::kPayloadOffset;
+            mTracking.mfPolar = Read<float>(p, 0);
+            mTracking.mfYawOffset = Read<float>(p, 4);
+            mTracking.mfPanSpeed = Read<float>(p, 8);
+            mTracking.mfTimer = Read<float>(p, 12);
+            mTracking.mhObject = Read<GameObjHandle>(p, 16);
+            mTracking.mbStopOnInput = Read<uint8_t>(p, 20);
+        }
+        return 1;
+    case kMsgConstraintOri:
+        if (data != nullptr) {
+            mbConeRequest = 1;
+            mfConeAngle = Read<float>(data, 0);
+            mConePoint = BXVector3(Read<float>(data, 4), Read<float>(data, 8), Read<float>(data, 12));
+        }
+        return 1;
+    case kMsgPanToPointKeepFlags:
+        if (data != nullptr && IsAttached()) {
+            CameraPanToPointData copy;
+            std::memcpy(&copy, data, sizeof(copy));
+            SetPanPoint(copy, true);
+        }
+        return 1;
+    case kMsgCameraPanToPoint:
+        if (data != nullptr && IsAttached()) {
+            CameraPanToPointData copy;
+            std::memcpy(&copy, data, sizeof(copy));
+            copy.muiFlags |= kLookSmooth;
+            SetPanPoint(copy, false);
+        }
+        return 1;
+    case kMsgGetPanPoint:
+        if (data != nullptr) {
+            if (mbPanActive) {
+                std::memcpy(data, &mLastPanPoint, sizeof(mLastPanPoint));
+            } else {
+                const float inf = std::numeric_limits<float>::infinity();
+                for (size_t i = 0; i < 3; ++i)
+                    Write<float>(data, i, inf);
+            }
+        }
+        return 1;
+    case kMsgReOrient:
+        if (data != nullptr) {
+            BXVector3 direction;
+            switch (Read<uint8_t>(data, 20)) {
+            case 0:
+                direction = BXVector3::sUnitZ;
+                break;
+            case 1:
+                direction = mAnchorFrame.GetAt();
+                direction.y = 0.0f;
+                break;
+            case 2:
+                direction = mCameraFrame.GetAt();
+                break;
+            default:
+                break;
+            }
+            SetDirectionFromRefAndParamOffsets(direction, Read<float>(data, 8), Read<float>(data, 12),
+                                               Read<float>(data, 16));
+        }
         return 1;
     case kMsgGetAngles:
         Write<float>(data, 0, mfYaw);

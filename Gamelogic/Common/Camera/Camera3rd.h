@@ -47,6 +47,22 @@ struct CameraPanToPointData {
 };
 static_assert(sizeof(CameraPanToPointData) == 32);
 
+// Keeps the camera turned toward an object: the payload of the tracking
+// message after its 8 leading bytes (21 bytes there).
+struct CameraTrackingData {
+    static constexpr float kNone = FLT_MAX;
+    static constexpr size_t kPayloadOffset = 8;
+    static constexpr size_t kPayloadSize = 21;
+
+    float mfPolar = 0.0f;
+    float mfYawOffset = 0.0f;
+    float mfPanSpeed = 0.0f;
+    // kNone: no request; 0 tracks without end.
+    float mfTimer = kNone;
+    GameObjHandle mhObject = kNoGameObjHandle;
+    uint8_t mbStopOnInput = 1;
+};
+
 class Camera3rd : public BaseCameraController {
 public:
     // Look-at flags.
@@ -152,6 +168,19 @@ public:
     static constexpr uint32_t kMsgPanArrived = 0x187A10AB;
     // Asked of the anchor object: an object whose forward to face.
     static constexpr uint32_t kMsgGetLookObject = 0x635C7DE1;
+    static constexpr uint32_t kMsgTrack = 0x2C47CF7B;
+    static constexpr uint32_t kMsgConstraintOri = 0x36A82FAE;
+    static constexpr uint32_t kMsgPanToPointKeepFlags = 0x889767A8;
+    static constexpr uint32_t kMsgReOrient = 0xC7E82A9F;
+    static constexpr uint32_t kMsgGetPanPoint = 0xCCF23528;
+    static constexpr uint32_t kMsgCameraPanToPoint = 0xEAC7FC21;
+    // Asked of the hero: its camera-relative move direction.
+    static constexpr uint32_t kMsgGetStickDirection = 0x97A9FD4D;
+
+    // Swerving modes.
+    static constexpr uint32_t kSwerveVelocity = 0;
+    static constexpr uint32_t kSwerveOrientation = 1;
+    static constexpr uint32_t kSwerveInput = 2;
 
     // Logic inputs.
     static constexpr uint32_t kInputCamReset = 69;
@@ -172,6 +201,7 @@ public:
     void ExitActive() override;
     bool HandleTransitionPhysicCollision(float dt, const BXVector3& from, BXVector3& pos) override;
     void HandleCameraControllerSwitchPending(ActiveCameraChangedData* data) override;
+    void EnterTransition(CamTransition* transition) override;
 
     // Hooks of the derived cameras.
     virtual void UpdatePOIOffset();
@@ -199,6 +229,17 @@ public:
     // Advances a pan.
     using BaseCameraController::UpdateTransition;
     void UpdateTransition(float dt);
+    void SetPanPoint(const CameraPanToPointData& data, bool keepFlags);
+    void SetDirectionFromRefAndParamOffsets(const BXVector3& direction, float polar, float yawOffset, float time);
+    void UpdateTracking(float dt);
+    void ConstraintOri(float dt);
+    void UpdateSwerving(float dt);
+    void UpdateVelocityBasedSwerving(float dt);
+    void UpdateOriBasedSwerving(float dt);
+    void UpdateInputBasedSwerving(float dt);
+    // True when exactly one side probe hits; target is then the side offset
+    // away from the wall.
+    bool SwervingCollisionDetected(float& target);
     void ClearJITData();
     void ResetSideOffsetAndSwervingData();
     float GetPitchPercentage() const;
@@ -219,6 +260,14 @@ public:
     bool IsInputLocked() const { return mbInputLock != 0; }
     float GetBank() const { return mfBank; }
     float GetManualInputTimer() const { return mfManualInputTimer; }
+    float GetSideOffset() const { return mfSideOffset; }
+    float GetSideOffsetParam() const { return mfSideOffsetParam; }
+    float GetHeight() const { return mfHeight; }
+    float GetSwerveSide() const { return mfSwerveSide; }
+    float GetSwerveTimer() const { return mfSwerveTimer; }
+    float GetWantedYaw() const { return mfWantedYaw; }
+    float GetWantedPitch() const { return mfWantedPitch; }
+    const CameraTrackingData& GetTracking() const { return mTracking; }
 
 protected:
     bool IsAttached() const;
@@ -229,6 +278,10 @@ protected:
     void SetAutoRotationGains(bool on);
     float LinearVelocitySquared(BXVector3& velocity) const;
     float DefaultFov() const;
+    // The side-offset target of the side the swerve is on.
+    float SideTarget(bool negative) const;
+    // Orientation and input modes: d is the measure across the camera.
+    void SwerveFromDirection(float dt, float d);
 
     BXVector3 mAnchorPosition;
     BXMatrix3 mAnchorFrame = BXMatrix3::sZero;
@@ -274,6 +327,23 @@ protected:
     float mfBank = 0.0f;
     float mfYawOffset = 0.0f;
     float mfPitchOffset = 0.0f;
+    // Swerving.
+    uint8_t mbSwerving = 0;
+    uint32_t muiSwerveMode = kSwerveVelocity;
+    // Velocity mode, Args 220 to 248 in order.
+    float mafVelocitySwerve[8] = {};
+    // Orientation and input modes: sines of the threshold and full-effect
+    // angles, side rates at both, side-offset speed.
+    float mfOriSwerveSinThreshold = 0.0f;
+    float mfOriSwerveSinFull = 0.0f;
+    float mfOriSwerveRateLow = 0.0f;
+    float mfOriSwerveRateHigh = 0.0f;
+    float mfOriSwerveSpeed = 0.0f;
+    uint8_t mbSideProbes = 0;
+    float mfProbeAngle = 0.0f;
+    float mfProbeLength = 0.0f;
+    float mfProbeSpeed = 0.0f;
+    uint8_t mbProbeHit = 0;
     float mfSwerveSide = 0.0f;
     float mfSwerveTimer = 0.0f;
     ResourceHandle mhDistanceCurve = kNoResourceHandle;
@@ -289,6 +359,13 @@ protected:
     GameObjHandle mhPanRequester = kNoGameObjHandle;
     uint8_t mbPanYawClamped = 0;
     uint8_t mbPanPitchClamped = 0;
+    CameraPanToPointData mLastPanPoint;
+    CameraTrackingData mTracking;
+    // View cone: armed by a message for one update.
+    uint8_t mbConeRequest = 0;
+    float mfConeAngle = 0.0f;
+    BXVector3 mConePoint;
+    uint8_t mbConeWasInside = 0;
     GameObjHandle mhPreviousCamera = kNoGameObjHandle;
     uint32_t muiRaycastBone = kNoBone;
     float mfRecentreHoldTime = 0.0f;

@@ -9,7 +9,11 @@
 
 #include "CameraRig.h"
 #include "Engine/GameLogic/GLAPICurve.h"
+#include "Engine/Physic/PSRayIntersectionIn.h"
+#include "Engine/Physic/PSRayIntersectionOut.h"
 #include "Gamelogic/Common/Camera/ActiveCameraChangedData.h"
+#include "Gamelogic/Common/Camera/CamTransition.h"
+#include "Gamelogic/Common/Camera/CameraEnums.h"
 #include "Gamelogic/Common/Camera/Camera3rd.h"
 #include "Gamelogic/Common/Camera/CameraManagerRecord.h"
 #include "Gamelogic/Main/Math/MathConstants.h"
@@ -721,3 +725,469 @@ TEST_F(Camera3rdTest, SwitchPendingKeepsThePreviousCameraAndLeavingDetaches)
 }
 
 } // namespace
+
+// --- Pans to points, re-orientation, tracking, view cone ---------------------------------------
+
+namespace {
+CameraPanToPointData PanPoint(const BXVector3& point, float speed, uint32_t flags, GameObjHandle requester)
+{
+    CameraPanToPointData data{};
+    data.mPoint = point;
+    data.mfPanSpeed = speed;
+    data.muiFlags = flags;
+    data.mhRequester = requester;
+    return data;
+}
+} // namespace
+
+TEST_F(Camera3rdTest, PanToPointMessagesTurnTowardThePointAndNotify)
+{
+    struct Case {
+        const char* name;
+        uint32_t id;
+        uint32_t flags;
+        bool attached;
+        bool pans;
+        int arrivedAtOnce;
+    };
+    const Case cases[] = {
+        {"smooth pan message", Camera3rd::kMsgCameraPanToPoint, 0, true, true, 0},
+        {"flags kept, instant", Camera3rd::kMsgPanToPointKeepFlags, 0, true, false, 1},
+        {"flags kept, smooth", Camera3rd::kMsgPanToPointKeepFlags, Camera3rd::kLookSmooth, true, true, 0},
+        {"unattached", Camera3rd::kMsgCameraPanToPoint, 0, false, false, 0},
+    };
+    for (const Case& c : cases) {
+        mNotices = {};
+        Camera3rd* camera = Make();
+        if (!c.attached)
+            camera->ExitActive();
+        // A point 1 rad to the side, level with the anchor.
+        CameraPanToPointData data = PanPoint(YawDirection(1.0f) * 10.0f, 2.0f, c.flags, Requester());
+        EXPECT_EQ(Send(mObject, c.id, &data), 1u) << c.name;
+        EXPECT_EQ(camera->IsPanActive(), c.pans) << c.name;
+        EXPECT_EQ(mNotices.miArrived, c.arrivedAtOnce) << c.name;
+        if (!c.attached) {
+            EXPECT_FLOAT_EQ(camera->GetYaw(), 0.0f) << c.name;
+            continue;
+        }
+        EXPECT_NEAR(camera->GetWantedYaw(), 1.0f, 1e-5f) << c.name;
+        Update(camera, 30);
+        EXPECT_NEAR(camera->GetYaw(), 1.0f, 1e-5f) << c.name;
+        EXPECT_FALSE(camera->IsPanActive()) << c.name;
+        EXPECT_EQ(mNotices.miArrived, 1) << c.name;
+    }
+}
+
+TEST_F(Camera3rdTest, PanPointIsAnsweredOnlyWhileAPanRuns)
+{
+    Camera3rd* camera = Make();
+    CameraPanToPointData out = PanPoint(BXVector3(1, 2, 3), 7.0f, 9, Requester());
+    Send(mObject, Camera3rd::kMsgGetPanPoint, &out);
+    // Without a pan only the point is written, as infinities.
+    for (float v : {out.mPoint.x, out.mPoint.y, out.mPoint.z})
+        EXPECT_TRUE(std::isinf(v) && v > 0.0f);
+    EXPECT_FLOAT_EQ(out.mfPanSpeed, 7.0f);
+    EXPECT_EQ(out.muiFlags, 9u);
+    EXPECT_EQ(out.mhRequester, Requester());
+
+    CameraPanToPointData data = PanPoint(BXVector3(10, 0, 0), 1.5f, 0, kNoGameObjHandle);
+    data.mbHold = 1;
+    Send(mObject, Camera3rd::kMsgCameraPanToPoint, &data);
+    ASSERT_TRUE(camera->IsPanActive());
+    Send(mObject, Camera3rd::kMsgGetPanPoint, &out);
+    EXPECT_FLOAT_EQ(out.mPoint.x, 10.0f);
+    EXPECT_FLOAT_EQ(out.mfPanSpeed, 1.5f);
+    EXPECT_EQ(out.muiFlags, Camera3rd::kLookSmooth);
+    EXPECT_EQ(out.mbHold, 1);
+    // The hold keeps the pan active one update past its arrival.
+    int frames = 0;
+    while (camera->GetYaw() != camera->GetWantedYaw() && frames < 60) {
+        Update(camera);
+        ++frames;
+    }
+    ASSERT_LT(frames, 60);
+    EXPECT_TRUE(camera->IsPanActive());
+    Update(camera);
+    EXPECT_FALSE(camera->IsPanActive());
+}
+
+TEST_F(Camera3rdTest, VerticalFramingLowersThePoint)
+{
+    Camera3rd* camera = Make();
+    mfFov = 1.0f;
+    BXVector3 cameraPos;
+    GLAPIGameObj::GetPos(mObject->GetHandle(), nullptr, nullptr, nullptr, nullptr, &cameraPos);
+    const BXVector3 point(0, 0, 10);
+    CameraPanToPointData data = PanPoint(point, 0.0f, 0, kNoGameObjHandle);
+    data.mfVerticalFraming = 0.1f;
+    camera->SetPanPoint(data, true);
+    const float lowered = std::tan(0.5f) * 2.0f * (point - cameraPos).Length() * 0.1f;
+    EXPECT_NEAR(camera->GetPitch(), -std::atan2(lowered, 10.0f), 1e-4f);
+    EXPECT_NEAR(camera->GetYaw(), 0.0f, 1e-5f);
+}
+
+TEST_F(Camera3rdTest, ReOrientationTakesPolarAngleAndYawOffset)
+{
+    struct Case {
+        const char* name;
+        uint8_t base;
+        float polar;
+        float yawOffset;
+        float time;
+        float yaw;
+        float pitch;
+        bool pans;
+    };
+    const float startYaw = 0.3f;
+    const float startPitch = 0.2f;
+    const Case cases[] = {
+        {"world forward, turned", 0, skfHalfPi, 0.5f, 0.0f, 0.5f, 0.0f, false},
+        {"tilted down by the polar angle", 0, skfHalfPi - 0.4f, 0.0f, 0.0f, 0.0f, -0.4f, false},
+        {"tilted up", 0, skfHalfPi + 0.3f, 0.0f, 0.0f, 0.0f, 0.3f, false},
+        {"negative polar keeps the pitch", 0, -1.0f, 0.7f, 0.0f, 0.7f, startPitch, false},
+        {"negative yaw offset keeps the yaw", 0, skfHalfPi, -1.0f, 0.0f, startYaw, 0.0f, false},
+        {"anchor forward", 1, skfHalfPi, 0.0f, 0.0f, 0.0f, 0.0f, false},
+        {"a time pans", 0, skfHalfPi, 0.5f, 1.0f, startYaw, startPitch, true},
+        {"unknown base is ignored", 7, skfHalfPi, 0.5f, 0.0f, startYaw, startPitch, false},
+    };
+    for (const Case& c : cases) {
+        Camera3rd* camera = Make();
+        camera->SetWantedAt(YawDirection(startYaw) + BXVector3(0, std::tan(startPitch), 0), 0, 0.0f,
+                            kNoGameObjHandle);
+        ASSERT_NEAR(camera->GetPitch(), startPitch, 1e-5f);
+        uint8_t payload[24] = {};
+        std::memcpy(payload + 8, &c.polar, 4);
+        std::memcpy(payload + 12, &c.yawOffset, 4);
+        std::memcpy(payload + 16, &c.time, 4);
+        payload[20] = c.base;
+        EXPECT_EQ(Send(mObject, Camera3rd::kMsgReOrient, payload), 1u) << c.name;
+        EXPECT_NEAR(camera->GetYaw(), c.yaw, 1e-4f) << c.name;
+        EXPECT_NEAR(camera->GetPitch(), c.pitch, 1e-4f) << c.name;
+        EXPECT_EQ(camera->IsPanActive(), c.pans) << c.name;
+    }
+}
+
+TEST_F(Camera3rdTest, TrackingFollowsItsObjectUntilItEnds)
+{
+    struct Case {
+        const char* name;
+        float timer;
+        uint8_t stopOnInput;
+        int framesBeforeInput;
+        bool tracksAfterInput;
+    };
+    const Case cases[] = {
+        {"timer 0 until input", 0.0f, 1, 5, false},
+        {"timer 0 ignores input", 0.0f, 0, 5, true},
+        {"timer runs out", 0.1f, 0, 5, false},
+    };
+    for (const Case& c : cases) {
+        Stick(0.0f, 0.0f);
+        Camera3rd* camera = Make();
+        GOGameObj* target = mRequester;
+        const auto place = [&](float yaw) {
+            const BXVector3 pos = YawDirection(yaw) * 10.0f;
+            const BXVector3 up(0, 1, 0), front(0, 0, 1);
+            GLAPIGameObj::SetPos(target->GetHandle(), nullptr, &up, &front, &pos);
+        };
+        place(0.5f);
+        uint8_t payload[8 + CameraTrackingData::kPayloadSize] = {};
+        const float polar = skfHalfPi, yawOffset = 0.0f, speed = 0.0f;
+        const GameObjHandle object = target->GetHandle();
+        std::memcpy(payload + 8, &polar, 4);
+        std::memcpy(payload + 12, &yawOffset, 4);
+        std::memcpy(payload + 16, &speed, 4);
+        std::memcpy(payload + 20, &c.timer, 4);
+        std::memcpy(payload + 24, &object, 4);
+        payload[28] = c.stopOnInput;
+        EXPECT_EQ(Send(mObject, Camera3rd::kMsgTrack, payload), 1u);
+        Update(camera);
+        EXPECT_NEAR(camera->GetYaw(), 0.5f, 1e-4f) << c.name;
+        place(-0.5f);
+        Update(camera, c.framesBeforeInput);
+        EXPECT_NEAR(camera->GetYaw(), -0.5f, 1e-4f) << c.name;
+        // Both stick axes turn the camera.
+        Stick(0.5f, 0.5f);
+        Update(camera);
+        Stick(0.0f, 0.0f);
+        place(1.0f);
+        Update(camera, 3);
+        EXPECT_EQ(std::fabs(camera->GetYaw() - 1.0f) < 1e-4f, c.tracksAfterInput) << c.name;
+        camera->ClearJITData();
+        EXPECT_EQ(camera->GetTracking().mfTimer, CameraTrackingData::kNone) << c.name;
+        place(-1.0f);
+        const float yaw = camera->GetYaw();
+        Update(camera);
+        EXPECT_FLOAT_EQ(camera->GetYaw(), yaw) << c.name;
+    }
+}
+
+TEST_F(Camera3rdTest, ViewConeKeepsAPointAtItsEdge)
+{
+    Camera3rd* camera = Make();
+    Update(camera);
+    const auto request = [&](const BXVector3& point, float cone) {
+        float payload[4] = {cone, point.x, point.y, point.z};
+        EXPECT_EQ(Send(mObject, Camera3rd::kMsgConstraintOri, payload), 1u);
+    };
+    const float cone = 1.0f;
+    const BXVector3 pos = camera->GetCameraPos();
+    // Outside before it was ever inside: no turn.
+    request(pos + YawDirection(1.2f) * 5.0f, cone);
+    Update(camera);
+    EXPECT_NEAR(camera->GetYaw(), 0.0f, 1e-5f);
+    // Inside, then outside on the next request: turned to the edge.
+    request(pos + YawDirection(0.3f) * 5.0f, cone);
+    Update(camera);
+    EXPECT_NEAR(camera->GetYaw(), 0.0f, 1e-5f);
+    const BXVector3 before = camera->GetCameraPos();
+    const BXVector3 point = before + YawDirection(0.9f) * 5.0f;
+    request(point, cone);
+    Update(camera);
+    BXVector3 d = point - before;
+    d.Normalize();
+    EXPECT_NEAR(camera->GetCameraFrame().GetAt() * d, std::cos(cone * 0.5f), 1e-4f);
+    EXPECT_GT(std::fabs(camera->GetYaw()), 0.3f);
+    // An update without a request forgets the point was inside.
+    Update(camera);
+    const float yaw = camera->GetYaw();
+    request(camera->GetCameraPos() + YawDirection(yaw + 1.5f) * 5.0f, cone);
+    Update(camera);
+    EXPECT_NEAR(camera->GetYaw(), yaw, 1e-5f);
+    // Stick input drops the request, which forgets the point was inside
+    // as well.
+    request(camera->GetCameraPos() + YawDirection(yaw) * 5.0f, cone);
+    Update(camera);
+    Stick(0.5f, 0.0f);
+    request(camera->GetCameraPos() + YawDirection(yaw + 1.5f) * 5.0f, cone);
+    Update(camera);
+    Stick(0.0f, 0.0f);
+    // Only the stick turned it (a small step), not the cone (about 1 rad).
+    EXPECT_LT(std::fabs(camera->GetYaw() - yaw), 0.1f);
+    EXPECT_NE(camera->GetYaw(), yaw);
+    const float turned = camera->GetYaw();
+    request(camera->GetCameraPos() + YawDirection(turned + 1.5f) * 5.0f, cone);
+    Update(camera);
+    EXPECT_NEAR(camera->GetYaw(), turned, 1e-5f);
+}
+
+// --- Swerving and transitions ---------------------------------------------------------------------
+
+class Camera3rdSwervingTest : public Camera3rdTest {
+protected:
+    void SetUp() override
+    {
+        Camera3rdTest::SetUp();
+        sSwerve = this;
+        // The render camera is the holder, looking along world forward.
+        gpAPICamera->GetRenderCam = [](uint32_t) { return sSwerve->mHolder->GetHandle(); };
+        GLAPIGameObj::GetPos(mHolder->GetHandle(), nullptr, &mRight, nullptr, nullptr, nullptr);
+        // A wall on one side: only probe rays heading that way hit.
+        mPhysic.RayIntersect = [](const PSRayIntersectionIn& in, PSRayIntersectionOut& out) -> unsigned int {
+            if (in.radius != 0.5f)
+                return 0;
+            ++sSwerve->miProbes;
+            sSwerve->mLastProbe = in;
+            const float side = BXVector3(in.rayVector) * sSwerve->mWall;
+            if (sSwerve->mbBothWalls ? side == 0.0f : side <= 0.0f)
+                return 0;
+            out.fraction = 0.5f;
+            out.point = BXVector3(in.start) + BXVector3(in.rayVector) * 0.5f;
+            out.result = PSRayIntersectionOut::kResultEnvironment;
+            return 1;
+        };
+        U(Camera3rd::kArgSwerving, 1);
+        F(Camera3rd::kArgSideOffset, 1.0f);
+    }
+
+    void TearDown() override
+    {
+        sSwerve = nullptr;
+        Camera3rdTest::TearDown();
+    }
+
+    void Velocity(int index, float value) { F(Camera3rd::kArgVelocitySwerving + 4 * index, value); }
+
+public:
+    static inline Camera3rdSwervingTest* sSwerve = nullptr;
+    BXVector3 mRight;
+    BXVector3 mWall;
+    bool mbBothWalls = false;
+    int miProbes = 0;
+    PSRayIntersectionIn mLastProbe;
+    BXVector3 mStick;
+};
+
+TEST_F(Camera3rdSwervingTest, VelocityModeCrossesToTheSideOfMotion)
+{
+    // Lateral speed 1 to 3; slides of 0.5 s to 1 s; side changes in 0.5 s
+    // to 1 s; the ramp after a change runs over 1 s.
+    const float args[8] = {1.0f, 3.0f, 0.5f, 1.0f, 0.5f, 1.0f, 0.0f, 1.0f};
+    for (int i = 0; i < 8; ++i)
+        Velocity(i, args[i]);
+    Camera3rd* camera = Make();
+    EXPECT_FLOAT_EQ(camera->GetSwerveSide(), 1.0f);
+    EXPECT_FLOAT_EQ(camera->GetSideOffset(), 1.0f);
+    // Full lateral speed to the left: the side drops by 2 dt / 0.5 per update.
+    mHeroVelocity = mRight * -3.0f;
+    Update(camera, 7);
+    EXPECT_NEAR(camera->GetSwerveSide(), 1.0f - 7 * 4.0f * kDt, 1e-4f);
+    EXPECT_FLOAT_EQ(camera->GetSideOffset(), 1.0f);
+    EXPECT_GT(camera->GetSwerveTimer(), 0.0f);
+    Update(camera);
+    EXPECT_LT(camera->GetSwerveSide(), 0.0f);
+    EXPECT_FLOAT_EQ(camera->GetSwerveTimer(), 0.0f);
+    // Right after the change the slide runs at |side| / 0.5 = 2 per second.
+    EXPECT_NEAR(camera->GetSideOffset(), 1.0f - 2.0f * kDt, 1e-4f);
+    Update(camera, 60);
+    EXPECT_FLOAT_EQ(camera->GetSideOffset(), -1.0f);
+    EXPECT_FLOAT_EQ(camera->GetSwerveSide(), -1.0f);
+    // Below the threshold the side holds at -1 and the offset stays.
+    mHeroVelocity = mRight * 0.5f;
+    Update(camera, 10);
+    EXPECT_FLOAT_EQ(camera->GetSwerveSide(), -1.0f);
+    EXPECT_FLOAT_EQ(camera->GetSideOffset(), -1.0f);
+}
+
+TEST_F(Camera3rdSwervingTest, VelocityModeWithZeroRangesStaysFinite)
+{
+    // Equal lateral speeds and zero side-change times would divide by zero.
+    const float args[8] = {1.0f, 1.0f, 0.5f, 1.0f, 0.0f, 0.0f, 0.0f, 0.0f};
+    for (int i = 0; i < 8; ++i)
+        Velocity(i, args[i]);
+    Camera3rd* camera = Make();
+    for (float lateral : {0.0f, -2.0f, 2.0f}) {
+        mHeroVelocity = mRight * lateral;
+        Update(camera, 5);
+        EXPECT_TRUE(std::isfinite(camera->GetSideOffset())) << lateral;
+        EXPECT_TRUE(std::isfinite(camera->GetSwerveSide())) << lateral;
+        EXPECT_TRUE(std::isfinite(camera->GetCameraPos().x)) << lateral;
+    }
+    EXPECT_FLOAT_EQ(camera->GetSwerveSide(), 1.0f);
+}
+
+TEST_F(Camera3rdSwervingTest, OrientationAndInputModesFollowTheirDirection)
+{
+    struct Case {
+        const char* name;
+        uint32_t mode;
+    };
+    const Case cases[] = {{"orientation", Camera3rd::kSwerveOrientation}, {"input", Camera3rd::kSwerveInput}};
+    for (const Case& c : cases) {
+        U(Camera3rd::kArgSwervingMode, c.mode);
+        F(Camera3rd::kArgOriSwerveThreshold, 10.0f);
+        F(Camera3rd::kArgOriSwerveFull, 60.0f);
+        F(Camera3rd::kArgOriSwerveRateLow, 1.0f);
+        F(Camera3rd::kArgOriSwerveRateHigh, 3.0f);
+        F(Camera3rd::kArgOriSwerveSpeed, 2.0f);
+        // The hero's move direction answer: the stick points left.
+        mStick = -mRight;
+        Logic(mHero)->mOnMessage = [](TestLogic&, uint32_t id, void* data) -> uint32_t {
+            if (id == Camera3rd::kMsgGetStickDirection && data != nullptr) {
+                float* move = static_cast<float*>(data);
+                EXPECT_FLOAT_EQ(move[0], 0.2f);
+                move[0] = sSwerve->mStick.x;
+                move[1] = sSwerve->mStick.y;
+                move[2] = sSwerve->mStick.z;
+            }
+            return 1;
+        };
+        PlaceHero(BXVector3(0, 0, 0), c.mode == Camera3rd::kSwerveOrientation ? -mRight : BXVector3(0, 0, 1));
+        Camera3rd* camera = Make();
+        // Full effect: the side drops by 3 per second and changes after
+        // about 10 updates; the offset starts sliding on the change.
+        Update(camera, 9);
+        EXPECT_NEAR(camera->GetSwerveSide(), 0.1f, 1e-4f) << c.name;
+        EXPECT_FLOAT_EQ(camera->GetSideOffset(), 1.0f) << c.name;
+        for (int i = 0; i < 3 && camera->GetSwerveSide() >= 0.0f; ++i)
+            Update(camera);
+        EXPECT_LT(camera->GetSwerveSide(), 0.0f) << c.name;
+        EXPECT_NEAR(camera->GetSideOffset(), 1.0f - 2.0f * kDt, 1e-4f) << c.name;
+        Update(camera, 40);
+        EXPECT_FLOAT_EQ(camera->GetSideOffset(), -1.0f) << c.name;
+        // Within the threshold the side stays where it is.
+        mStick = BXVector3(0, 0, 1);
+        PlaceHero(BXVector3(0, 0, 0), BXVector3(0, 0, 1));
+        const float side = camera->GetSwerveSide();
+        Update(camera, 10);
+        EXPECT_FLOAT_EQ(camera->GetSwerveSide(), side) << c.name;
+        EXPECT_FLOAT_EQ(camera->GetSideOffset(), -1.0f) << c.name;
+    }
+}
+
+TEST_F(Camera3rdSwervingTest, OneSideProbeHitMovesAwayFromTheWall)
+{
+    U(Camera3rd::kArgSideProbes, 1);
+    F(Camera3rd::kArgProbeAngle, 45.0f);
+    F(Camera3rd::kArgProbeLength, 3.0f);
+    F(Camera3rd::kArgProbeSpeed, 0.5f);
+    U(Camera3rd::kArgSwervingMode, Camera3rd::kSwerveOrientation);
+    F(Camera3rd::kArgOriSwerveThreshold, 10.0f);
+    F(Camera3rd::kArgOriSwerveFull, 60.0f);
+    F(Camera3rd::kArgOriSwerveSpeed, 2.0f);
+    F(Camera3rd::kArgSideOffset, -1.0f);
+    BXVector3 probeA;
+    probeA.RotateY(BXVector3(0, 0, 1), 45.0f * skfDegToRad);
+    struct Case {
+        const char* name;
+        BXVector3 wall;
+        bool both;
+        float offset; // after 10 updates
+    };
+    const Case cases[] = {
+        {"wall on probe A", BXVector3(probeA.x, 0, 0), false, -1.0f + 10 * 0.5f * kDt},
+        {"wall on probe B", BXVector3(-probeA.x, 0, 0), false, -1.0f},
+        {"walls on both sides", BXVector3(1, 0, 0), true, -1.0f},
+        {"no wall", BXVector3(0, 1, 0), false, -1.0f},
+    };
+    for (const Case& c : cases) {
+        mWall = c.wall;
+        mbBothWalls = c.both;
+        Camera3rd* camera = Make();
+        miProbes = 0;
+        Update(camera, 10);
+        EXPECT_NEAR(camera->GetSideOffset(), c.offset, 1e-4f) << c.name;
+        EXPECT_EQ(miProbes, 20) << c.name;
+        EXPECT_EQ(mLastProbe.environmentMask, 2u) << c.name;
+        EXPECT_EQ(mLastProbe.ignoredObject, mHero->GetHandle()) << c.name;
+        EXPECT_NEAR(BXVector3(mLastProbe.rayVector).Length(), 3.0f, 1e-4f) << c.name;
+    }
+}
+
+TEST_F(Camera3rdTest, TransitionTakesDistanceHeightAndSideFromTheSource)
+{
+    struct Case {
+        const char* name;
+        uint32_t distanceFlag;
+        uint32_t heightSideFlag;
+        uint8_t kind;
+        float distance;
+        float height;
+        float side;
+    };
+    // Source 2 to the right, 3 up, 5 behind the anchor, looking along world forward.
+    const Case cases[] = {
+        {"distance", 1, 0, CAMERA_TRANSITION_LINEAR, 5.0f, 1.0f, 0.0f},
+        {"height and side", 0, 1, CAMERA_TRANSITION_ORBIT, 4.0f, 2.0f, 2.0f},
+        {"both", 1, 1, CAMERA_TRANSITION_LINEAR, 5.0f, 2.0f, 2.0f},
+        {"a cut takes nothing", 1, 1, CAMERA_TRANSITION_CUT, 4.0f, 1.0f, 0.0f},
+        {"no flag", 0, 0, CAMERA_TRANSITION_LINEAR, 4.0f, 1.0f, 0.0f},
+    };
+    for (const Case& c : cases) {
+        U(Camera3rd::kArgTransitionDistance, c.distanceFlag);
+        U(Camera3rd::kArgTransitionHeightSide, c.heightSideFlag);
+        Camera3rd* camera = Make();
+        CamTransition t{};
+        t.mSourcePos = BXVector3(2, 3, -5);
+        t.mSourceRight = BXVector3(1, 0, 0);
+        t.mSourceUp = BXVector3(0, 1, 0);
+        t.mSourceFront = BXVector3(0, 0, 1);
+        t.muiTransitionType = c.kind;
+        camera->EnterTransition(&t);
+        EXPECT_FLOAT_EQ(camera->GetDistance().mfCurrent, c.distance) << c.name;
+        EXPECT_FLOAT_EQ(camera->GetDistance().mfWanted, c.distance) << c.name;
+        EXPECT_FLOAT_EQ(camera->GetDistance().mfRest, c.distance) << c.name;
+        EXPECT_FLOAT_EQ(camera->GetHeight(), c.height) << c.name;
+        EXPECT_FLOAT_EQ(camera->GetSideOffsetParam(), c.side) << c.name;
+    }
+}
