@@ -4,10 +4,10 @@
 #include <cmath>
 
 #include "Engine/GameObj/CMChunkGORecords.h"
-#include "Engine/Hud/3ds/HUDMgrImp.h"
 #include "Engine/Graphics/Clipping/GRClippingMgrBC.h"
 #include "Engine/Graphics/Shadows/GR3dObjShadowsMgr.h"
 #include "Engine/Graphics/Shadows/GRLightShadowsMgr.h"
+#include "Engine/Hud/3ds/HUDMgrImp.h"
 #include "Engine/Package/PKPackage.h"
 #include "Engine/Package/PKPackageMgr.h"
 #include "Engine/Resources/CMResourceTypes.h"

@@ -178,7 +178,7 @@ HUDWindow* HUDMgrBC::CopyWin(HUDWindow* source, HUDWndHandle parent)
     if (copy == nullptr)
         return nullptr;
     copy->SetTemplateCRC(source->GetTemplateCRC() != HUDWindowBC::kNoName ? source->GetTemplateCRC()
-                                                                           : source->GetNameCRC());
+                                                                          : source->GetNameCRC());
     HUDWndParam params;
     source->GetWndParams(&params);
     copy->SetWndParams(&params);

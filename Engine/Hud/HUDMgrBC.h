@@ -71,8 +71,8 @@ public:
 
     HUDWindow* GetWin(HUDWndHandle handle) const;
     HUDWindow* CreateWin(HUDWndHandle parent, unsigned priority, unsigned ownerPackage, const char* name);
-    HUDWindow* CreateWin(HUDWndTypesDeprecated_e type, HUDWndHandle parent, unsigned priority,
-                         unsigned ownerPackage, const char* name);
+    HUDWindow* CreateWin(HUDWndTypesDeprecated_e type, HUDWndHandle parent, unsigned priority, unsigned ownerPackage,
+                         const char* name);
     HUDWindow* CopyWin(HUDWindow* source, HUDWndHandle parent);
     bool DestroyWin(HUDWindow* window, bool onlyRunTime);
     void DestroyWinFromPackage(unsigned package);
@@ -121,7 +121,6 @@ public:
     void UpdateHudCamera(unsigned lightMask);
 
 protected:
-
     HUDRootWindow maRoots[kScreens];
     struct TableEntry {
         uint32_t check;

@@ -7,9 +7,9 @@
 #include "BaseUtils/Multithread/BUScopedLock.h"
 #include "Engine/GameLogic/GLParamBlockArray.h"
 #include "Engine/GameLogic/GLParamBlockMgr.h"
+#include "Engine/Hud/3ds/HUDMgrImp.h"
 #include "Engine/Hud/HUD2DWindowStandIn.h"
 #include "Engine/Hud/HUD3DWindowStandIn.h"
-#include "Engine/Hud/3ds/HUDMgrImp.h"
 #include "Engine/Hud/HUDTextWindowStandIn.h"
 #include "Engine/Hud/HUDWindow.h"
 #include "Engine/Resources/CMResourceTypes.h"
@@ -459,8 +459,8 @@ void HUDWindowBC::ComputeColours(const float* reference)
         for (unsigned corner = 0; corner < kCorners; ++corner) {
             const float u = reference[kW] != 0.0f ? Clamp01((cornerX[corner] - reference[kX]) / reference[kW]) : 0.0f;
             const float v = reference[kH] != 0.0f ? Clamp01((cornerY[corner] - reference[kY]) / reference[kH]) : 0.0f;
-            const BUVector4 blend = p[0] * ((1 - u) * (1 - v)) + p[1] * (u * (1 - v)) + p[2] * (u * v) +
-                                    p[3] * ((1 - u) * v);
+            const BUVector4 blend =
+                p[0] * ((1 - u) * (1 - v)) + p[1] * (u * (1 - v)) + p[2] * (u * v) + p[3] * ((1 - u) * v);
             BUVector4& c = maComputedColours[corner];
             c.x *= std::min(blend.x, 1.0f);
             c.y *= std::min(blend.y, 1.0f);
@@ -503,7 +503,8 @@ unsigned HUDWindowBC::HitTest(BUVector2 point, HUDWindow** out, unsigned capacit
         if (!child->WillRender())
             continue;
         const float* r = child->mafVisibleRect;
-        const bool inside = point.x >= r[kX] && point.x <= r[kX] + r[kW] && point.y >= r[kY] && point.y <= r[kY] + r[kH];
+        const bool inside =
+            point.x >= r[kX] && point.x <= r[kX] + r[kW] && point.y >= r[kY] && point.y <= r[kY] + r[kH];
         if ((child->muiFlags & kFlagHitTestable) && inside)
             out[next++] = child;
         next += child->HitTest(point, out, capacity, next);

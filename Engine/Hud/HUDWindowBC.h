@@ -47,7 +47,8 @@ public:
     static constexpr uint32_t kFlagRenderInScreenshot2 = 0x200000;
     static constexpr uint32_t kFlagsShown = kFlagVisible | kFlagActive;
     // Bits a window keeps over InitWndParams and SetWndParams.
-    static constexpr uint32_t kFlagsKeptOnInit = kFlagRunTime | kFlagActive | kFlagLoadedAtOnce | kFlagRenderInScreenshot;
+    static constexpr uint32_t kFlagsKeptOnInit =
+        kFlagRunTime | kFlagActive | kFlagLoadedAtOnce | kFlagRenderInScreenshot;
     static constexpr uint32_t kFlagsKeptOnSet = kFlagsKeptOnInit | kFlagVisible;
 
     // Anchors.

@@ -30,9 +30,8 @@ constexpr unsigned kChunk3D = 0x645;
 constexpr uint32_t kAttributeMask = 0x7;
 
 // Base record offsets.
-constexpr unsigned kOffMask = 0, kOffOptions = 4, kOffPosition = 12, kOffClip = 28, kOffParent = 44,
-                   kOffPriority = 48, kOffColours = 52, kOffRotation = 116, kOffPivot = 120, kOffScreen = 128,
-                   kOffDepth = 132;
+constexpr unsigned kOffMask = 0, kOffOptions = 4, kOffPosition = 12, kOffClip = 28, kOffParent = 44, kOffPriority = 48,
+                   kOffColours = 52, kOffRotation = 116, kOffPivot = 120, kOffScreen = 128, kOffDepth = 132;
 
 constexpr uint32_t kOptionWide = 0x10;
 // Option bits and the window flags they set.
@@ -41,10 +40,10 @@ struct OptionFlag {
     uint32_t flag;
 };
 constexpr OptionFlag kOptionFlags[] = {
-    {0x1, HUDWindowBC::kFlagVisible},       {0x2, HUDWindowBC::kFlagScreenRelative},
-    {0x4, HUDWindowBC::kFlagClipRect},      {0x8, HUDWindowBC::kFlagClipToParent},
-    {0x10, HUDWindowBC::kFlagWideScreen},   {0x20, HUDWindowBC::kFlagBackground},
-    {0x40, HUDWindowBC::kFlagHitTestable},  {0x80, HUDWindowBC::kFlagInheritColour},
+    {0x1, HUDWindowBC::kFlagVisible},      {0x2, HUDWindowBC::kFlagScreenRelative},
+    {0x4, HUDWindowBC::kFlagClipRect},     {0x8, HUDWindowBC::kFlagClipToParent},
+    {0x10, HUDWindowBC::kFlagWideScreen},  {0x20, HUDWindowBC::kFlagBackground},
+    {0x40, HUDWindowBC::kFlagHitTestable}, {0x80, HUDWindowBC::kFlagInheritColour},
 };
 // Only with a text attribute.
 constexpr OptionFlag kTextOptionFlags[] = {

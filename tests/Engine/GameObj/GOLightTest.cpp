@@ -7,9 +7,9 @@
 
 #include "Engine/GameObj/CMChunkGORecords.h"
 #include "Engine/GameObj/GOLight.h"
+#include "Engine/Graphics/Clipping/GRClippingMgrBC.h"
 #include "Engine/Graphics/Shadows/GR3dObjShadowsMgr.h"
 #include "Engine/Graphics/Shadows/GRLightShadowsMgr.h"
-#include "Engine/Graphics/Clipping/GRClippingMgrBC.h"
 #include "Engine/Hud/3ds/HUDMgrImp.h"
 #include "GOGameObjTestFixture.h"
 #include "support/writer/GameObjTypeWriter.h"

@@ -242,7 +242,7 @@ TEST_F(HUDMgrBCTest, RemovingAPackageTakesOnlyItsNames)
     Hud().AddString(0x61, q << 20 | 2u);
     Hud().AddWindow(0x52, p << 16 | 4u);
     Hud().AddWindow(0x62, q << 16 | 4u);
-    Hud().AddWindow(0x72, 0x7u << 28 | p << 16) ;
+    Hud().AddWindow(0x72, 0x7u << 28 | p << 16);
     Hud().Add3DObj(0x53, p << 16);
     Hud().Add3DObj(0x63, q << 16 | 1u);
     Hud().RemoveCRCFromPak(p);

@@ -1,12 +1,12 @@
 // Preparing a screen's HUD: the 3D windows counted and bounded, their
 // objects' light masks, the HUD camera's lights and the stereo factor.
+#include "../GameObj/GOGameObjTestFixture.h"
 #include "BaseUtils/Math/BURect.h"
 #include "Engine/GameObj/GOLight.h"
 #include "Engine/Graphics/Cameras/3ds/GRHudCamera.h"
 #include "Engine/Graphics/GRRenderHUDStandIn.h"
 #include "Engine/Hud/HUD3DWindowStandIn.h"
 #include "HUDTestFixture.h"
-#include "../GameObj/GOGameObjTestFixture.h"
 
 namespace {
 
@@ -127,9 +127,9 @@ TEST_F(HUDLightsTest, EachLightGoesToTheArrayOfItsFirstKindBit)
         uint32_t flags;
         GRCameraLights::Array array;
     } cases[] = {
-        {0x10 | 0x20, GRCameraLights::kPoint}, {0x20 | 0x8, GRCameraLights::kSpot},
+        {0x10 | 0x20, GRCameraLights::kPoint},     {0x20 | 0x8, GRCameraLights::kSpot},
         {0x8 | 0x80000, GRCameraLights::kAmbient}, {0x80000 | 0x100000, GRCameraLights::kGlobalB},
-        {0x100000, GRCameraLights::kBox},      {0x40, GRCameraLights::kDirectional},
+        {0x100000, GRCameraLights::kBox},          {0x40, GRCameraLights::kDirectional},
     };
     for (const auto& c : cases) {
         GOLight* light = Light(c.flags);
@@ -147,9 +147,9 @@ TEST_F(HUDLightsTest, EachLightGoesToTheArrayOfItsFirstKindBit)
 
 TEST_F(HUDLightsTest, LightsThatDoNotReachTheMaskAreSkipped)
 {
-    Light(0x10, 2);                      // another mask
-    Light(0x10, 1, 0x1);                 // not shown
-    Light(0x10 | 0x200000, 1);           // excluded
+    Light(0x10, 2);            // another mask
+    Light(0x10, 1, 0x1);       // not shown
+    Light(0x10 | 0x200000, 1); // excluded
     GOLight* unlit = Light(0x10, 1);
     unlit->lightFlags &= ~GOLightBC::kFlagLit;
     mHud->UpdateHudCamera(1);

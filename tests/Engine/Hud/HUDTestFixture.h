@@ -27,8 +27,7 @@ protected:
     HUDMgrImp& Hud() { return *mHud; }
     HUDWindow* Root(unsigned screen) { return &mHud->GetRoot(screen); }
     // A shown run-time window under parent at (x, y, w, h) of it.
-    HUDWindow* Shown(HUDWndHandle parent, float x, float y, float w, float h, unsigned priority = 0,
-                     uint32_t flags = 0)
+    HUDWindow* Shown(HUDWndHandle parent, float x, float y, float w, float h, unsigned priority = 0, uint32_t flags = 0)
     {
         HUDWindow* window = mHud->CreateWin(parent, priority, 0, "test");
         HUDWndParam params;

@@ -5,11 +5,11 @@
 #include <cstdio>
 #include <string>
 
+#include "../Package/PKPackageTestFixture.h"
 #include "Engine/GELanguages.h"
 #include "Engine/Hud/3ds/HUDMgrImp.h"
 #include "Engine/Hud/HUDWindow.h"
 #include "Engine/Package/PKPackage.h"
-#include "../Package/PKPackageTestFixture.h"
 #include "support/writer/HUDWindowWriter.h"
 #include "support/writer/ResourceLibraryWriter.h"
 
@@ -46,11 +46,11 @@ void Dump(HUDWindow* window, unsigned depth, std::string& out)
     window->WillRender();
     const float* v = window->GetVisibleRect();
     char line[256];
-    std::snprintf(line, sizeof line, "%*s%08X name %08X flags %06X prio %u vis %g %g %g %g colours %08X %08X %08X %08X%s\n",
-                  int(depth * 2), "", window->GetHandle(), window->GetNameCRC(), window->GetFlags(),
-                  window->GetPriority(), v[0], v[1], v[2], v[3], window->GetPackedColour(0),
-                  window->GetPackedColour(1), window->GetPackedColour(2), window->GetPackedColour(3),
-                  window->GetTextAttribute() != nullptr ? " text" : "");
+    std::snprintf(
+        line, sizeof line, "%*s%08X name %08X flags %06X prio %u vis %g %g %g %g colours %08X %08X %08X %08X%s\n",
+        int(depth * 2), "", window->GetHandle(), window->GetNameCRC(), window->GetFlags(), window->GetPriority(), v[0],
+        v[1], v[2], v[3], window->GetPackedColour(0), window->GetPackedColour(1), window->GetPackedColour(2),
+        window->GetPackedColour(3), window->GetTextAttribute() != nullptr ? " text" : "");
     out += line;
     for (HUDWindow* child = window->GetFirstChild(); child != nullptr; child = child->GetNextSibling())
         Dump(child, depth + 1, out);
@@ -75,7 +75,8 @@ protected:
     std::unique_ptr<HUDMgrImp> mHud;
 };
 
-const char kApproved[] = R"(FFFFFFFE name FFFFFFFF flags 100401 prio 0 vis 0 0 400 240 colours FFFFFF00 FFFFFF00 FFFFFF00 FFFFFF00
+const char kApproved[] =
+    R"(FFFFFFFE name FFFFFFFF flags 100401 prio 0 vis 0 0 400 240 colours FFFFFF00 FFFFFF00 FFFFFF00 FFFFFF00
   00010000 name 000003E7 flags 080421 prio 1 vis 40 24 320 192 colours FF0000FF FF0000FF 0000FFFF 0000FFFF
     00010003 name 000001AB flags 084521 prio 0 vis 40 24 160 48 colours FFFFFFFF FFFFFFFF FFFFFFFF FFFFFFFF text
     00010001 name 0009A05E flags 081425 prio 2 vis 200 120 80 48 colours 800080FF 800080FF 0000FFFF 0000FFFF

@@ -161,8 +161,8 @@ TEST_F(HUDWindowBCTest, PackingClampsEveryComponent)
     const struct {
         float value;
         uint32_t packed;
-    } cases[] = {{1.0f, 255},   {0.5f, 128},  {0.99999f, 255}, {0.99f, 253},
-                 {0.0f, 0},     {-0.1f, 0},   {2.0f, 255},     {std::numeric_limits<float>::quiet_NaN(), 0}};
+    } cases[] = {{1.0f, 255}, {0.5f, 128}, {0.99999f, 255}, {0.99f, 253},
+                 {0.0f, 0},   {-0.1f, 0},  {2.0f, 255},     {std::numeric_limits<float>::quiet_NaN(), 0}};
     for (const auto& c : cases)
         EXPECT_EQ(HUDWindowBC::PackComponent(c.value), c.packed) << c.value;
 }
