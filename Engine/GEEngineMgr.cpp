@@ -23,7 +23,7 @@
 #include "Engine/Graphics/Cameras/GRCameraMgr.h"
 #include "Engine/Graphics/GRGraphicsMgr.h"
 #include "Engine/Graphics/Shadows/GR3dObjShadowsMgrBC.h"
-#include "Engine/Hud/HUDMgrImp.h"
+#include "Engine/Hud/3ds/HUDMgrImp.h"
 #include "Engine/Input/INInputMgr.h"
 #include "Engine/Memory/MMHeap.h"
 #include "Engine/Memory/MMMemoryMgr.h"

@@ -107,6 +107,14 @@ public:
         }
     }
 
+    // Drops every entry whose value matches, one bucket at a time.
+    template <class Match>
+    void RemoveIf(Match match)
+    {
+        for (unsigned i = 0; i < mBucketCount; ++i)
+            RemoveMatching(mpBuckets[i], [&match](const Entry& e) { return match(e.value); });
+    }
+
     int32_t GetCount() const { return std::atomic_ref<int32_t>(mCount).load(); }
     unsigned GetBucketCount() const { return mBucketCount; }
     unsigned GetBucketIndex(const K& key) const { return static_cast<unsigned>(key % mBucketCount); }

@@ -4,10 +4,10 @@
 #include <cmath>
 
 #include "Engine/GameObj/CMChunkGORecords.h"
-#include "Engine/GameObj/GOLightListsStandIn.h"
 #include "Engine/Graphics/Clipping/GRClippingMgrBC.h"
 #include "Engine/Graphics/Shadows/GR3dObjShadowsMgr.h"
 #include "Engine/Graphics/Shadows/GRLightShadowsMgr.h"
+#include "Engine/Hud/3ds/HUDMgrImp.h"
 #include "Engine/Package/PKPackage.h"
 #include "Engine/Package/PKPackageMgr.h"
 #include "Engine/Resources/CMResourceTypes.h"
@@ -181,8 +181,8 @@ void GOLight::ReleaseTextureData()
 
 void GOLight::JoinLists()
 {
-    if (lightFlags & kFlagLightsHud)
-        GOLightListsStandIn::Add(GOLightListsStandIn::kHudLights, this);
+    if ((lightFlags & kFlagLightsHud) && gpHUDMgrPtr)
+        gpHUDMgrPtr->AddHudLight(this);
     if (gpLightShadowsMgr)
         gpLightShadowsMgr->AddLight(this);
     if (gp3dObjShadowsMgr)
@@ -192,7 +192,8 @@ void GOLight::JoinLists()
 // By membership, not by the flags, which game code may have changed since.
 void GOLight::LeaveLists()
 {
-    GOLightListsStandIn::Remove(GOLightListsStandIn::kHudLights, this);
+    if (gpHUDMgrPtr)
+        gpHUDMgrPtr->RemoveHudLight(this);
     if (gpLightShadowsMgr)
         gpLightShadowsMgr->RemoveLight(this);
     if (gp3dObjShadowsMgr)

@@ -8,6 +8,7 @@
 #include "BaseUtils/Math/BURect.h"
 #include "BaseUtils/Multithread/BUScopedLock.h"
 #include "Engine/Graphics/GRDelayedDeletion.h"
+#include "Engine/Hud/3ds/HUDMgrImp.h"
 #include "Engine/Resources/RZResourceMgr.h"
 
 namespace {
@@ -38,6 +39,8 @@ void GRGraphicsMgrBase::SetScreenParams(uint32_t screen, uint32_t width, uint32_
     maScreens[screen].muiWidth = width;
     maScreens[screen].muiHeight = height;
     maScreens[screen].mfAspect = float(width) / float(height);
+    if (gpHUDMgrPtr != nullptr)
+        gpHUDMgrPtr->SetScreenSize(screen, width, height);
 }
 
 void GRGraphicsMgrBase::DelayedDelete(GRDelayedDeletion* object)

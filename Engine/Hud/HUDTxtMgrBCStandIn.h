@@ -55,12 +55,12 @@ public:
     // The sub-string of the localised string into out (its arguments left
     // unformatted, at most kFormatBufferBytes with the terminating zero);
     // the length written, 0 and an empty out when the string is unknown.
-    static unsigned FormatTextID(char16_t* out, StringHandle string, unsigned subString, bool narrowArgs,
-                                 bool noArgs, va_list arguments, bool* usedArgs);
+    static unsigned FormatTextID(char16_t* out, StringHandle string, unsigned subString, bool narrowArgs, bool noArgs,
+                                 va_list arguments, bool* usedArgs);
     // Lays the text out as the material would draw it: the line count, the
     // laid-out size and the text scales. Nothing is laid out here: no line.
-    static unsigned ComputeText(const GRMaterial& material, const Text3DInfo& info, const char16_t* text,
-                                float& width, float& height, float& scaleX, float& scaleY);
+    static unsigned ComputeText(const GRMaterial& material, const Text3DInfo& info, const char16_t* text, float& width,
+                                float& height, float& scaleX, float& scaleY);
 
     static const Announcement& GetLastAnnouncement() { return smLast; }
     static unsigned GetAnnouncementCount() { return smuiCount; }

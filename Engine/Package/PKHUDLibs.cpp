@@ -3,9 +3,9 @@
 #include <new>
 
 #include "BaseUtils/Stream/BUStream.h"
+#include "Engine/Hud/3ds/HUDMgrImp.h"
 #include "Engine/Hud/HUD3DObjStandIn.h"
-#include "Engine/Hud/HUDNameTablesStandIn.h"
-#include "Engine/Hud/HUDWindowStandIn.h"
+#include "Engine/Hud/HUDWindow.h"
 #include "Engine/Loading/CMChunkTypes.h"
 #include "Engine/Loading/LDChunk.h"
 #include "Engine/Package/PKPackage.h"
@@ -69,13 +69,45 @@ void PKHUDLibs::Slots<T>::Clear()
 
 void PKHUDLibs::Clear()
 {
+    DestroyWindows();
     mWindows.Clear();
     m3DObjs.Clear();
+}
+
+// First every window under a parent of another package or a root is let
+// go, so that the package's windows hang only under each other; those with
+// a parent of the package go with it. Slots left empty are not deleted
+// twice.
+void PKHUDLibs::DestroyWindows()
+{
+    if (gpHUDMgrPtr == nullptr)
+        return;
+    for (unsigned int i = 0; i < mWindows.loaded; ++i) {
+        HUDWindow* window = mWindows.slots[i];
+        HUDWindow* parent = window != nullptr ? window->GetParent() : nullptr;
+        if (parent == nullptr)
+            continue;
+        const HUDWndHandle handle = parent->GetHandle();
+        const bool ours = !(handle & HUDMgrBC::kRunTimeBit) && handle != HUDWindowBC::kUpperRoot &&
+                          handle != HUDWindowBC::kLowerRoot &&
+                          (handle >> HUDMgrBC::kPackageShift & HUDMgrBC::kPackageMask) == muiPackage;
+        if (ours)
+            mWindows.slots[i] = nullptr;
+        else
+            parent->RemoveChild(window);
+    }
+    for (unsigned int i = 0; i < mWindows.loaded; ++i) {
+        gpHUDMgrPtr->DestroyWin(mWindows.slots[i], false);
+        mWindows.slots[i] = nullptr;
+    }
+    gpHUDMgrPtr->DestroyWinFromPackage(muiPackage);
 }
 
 // Records past the count are not loaded.
 void PKHUDLibs::LoadWindows(LDChunk& chunk, BUStream& stream, PKPackage* package, unsigned int packageIndex)
 {
+    DestroyWindows();
+    muiPackage = packageIndex;
     if (!mWindows.Prepare(chunk, stream))
         return;
     LDChunk record;
@@ -91,7 +123,8 @@ void PKHUDLibs::LoadWindows(LDChunk& chunk, BUStream& stream, PKPackage* package
             return;
         }
         const uint32_t handle = packageIndex << kHandleShift | mWindows.loaded++;
-        HUDNameTablesStandIn::Add(HUDNameTablesStandIn::TABLE_WINDOWS, header.nameCRC, handle);
+        if (gpHUDMgrPtr != nullptr)
+            gpHUDMgrPtr->AddWindow(header.nameCRC, handle);
         LoadWindow(*window, record, data, stream, handle, header.nameCRC);
     }
 }
@@ -136,7 +169,8 @@ void PKHUDLibs::Load3DObjs(LDChunk& chunk, BUStream& stream, PKPackage* package,
             return;
         }
         ++m3DObjs.loaded;
-        HUDNameTablesStandIn::Add(HUDNameTablesStandIn::TABLE_3D_OBJECTS, header.nameCRC, handle);
+        if (gpHUDMgrPtr != nullptr)
+            gpHUDMgrPtr->Add3DObj(header.nameCRC, handle);
         object->SetNameCRC(header.nameCRC);
         object->Load(data, stream);
         LDChunk part;

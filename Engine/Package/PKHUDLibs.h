@@ -47,9 +47,14 @@ private:
         unsigned int loaded = 0;
     };
 
+    // The package's windows go as the HUD manager destroys a package's:
+    // those without a parent with what belongs to them, then those of the
+    // package still under a root.
+    void DestroyWindows();
     static void LoadWindow(HUDWindow& window, LDChunk& record, LDChunk& data, BUStream& stream, uint32_t handle,
                            uint32_t nameCRC);
 
     Slots<HUDWindow> mWindows;
     Slots<HUD3DObj> m3DObjs;
+    unsigned int muiPackage = 0;
 };

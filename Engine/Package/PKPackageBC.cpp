@@ -19,6 +19,7 @@
 #include "Engine/GameObj/GO3dObjBC.h"
 #include "Engine/GameObj/GOGameObj.h"
 #include "Engine/GameObj/GOGameObjMgr.h"
+#include "Engine/Hud/3ds/HUDMgrImp.h"
 #include "Engine/Loading/LDChunk.h"
 #include "Engine/Loading/LDLoader.h"
 #include "Engine/NavMesh/NMNavMeshMap.h"
@@ -129,7 +130,8 @@ PKPackageBC::PKPackageBC(PKPackageMgrBC& manager) : mManager(manager)
 
 PKPackageBC::~PKPackageBC()
 {
-    PKStandIn::RemoveHUDNames(muiIndex);
+    if (gpHUDMgrPtr != nullptr)
+        gpHUDMgrPtr->RemoveCRCFromPak(muiIndex);
     for (GOGameObj* object = mpObjects; object != nullptr; object = object->listNext)
         object->UnloadUsedResourcesDiscardableData(true);
     DeleteObjects();

@@ -9,7 +9,7 @@
 #include "Engine/Graphics/GRDelayedRelease.h"
 #include "Engine/Graphics/GRFoliageStandIn.h"
 #include "Engine/Hud/HUD3DObjStandIn.h"
-#include "Engine/Hud/HUDWindowStandIn.h"
+#include "Engine/Hud/HUDWindow.h"
 #include "Engine/Package/PKPackageMgrBC.h"
 
 void PKPackageBC::LoadFoliage(LDChunk& chunk, BUStream& stream)

@@ -2,7 +2,6 @@
 #include "Engine/Package/PKPackageMgrStandIns.h"
 
 #include "Engine/GameObj/GOGameObj.h"
-#include "Engine/Hud/HUDNameTablesStandIn.h"
 #include "Engine/Package/PKPackageBC.h"
 
 namespace PKStandIn {
@@ -26,11 +25,6 @@ void PostLoadPackage(PKPackageBC& package)
 void LoadStreamedFilesHeader(const char*, unsigned int) {}
 
 void UnloadStreamedFilesHeader(unsigned int) {}
-
-void RemoveHUDNames(unsigned int package)
-{
-    HUDNameTablesStandIn::RemovePackage(package);
-}
 
 char (&EngineTexts())[3][32]
 {

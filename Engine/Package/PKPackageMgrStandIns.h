@@ -1,5 +1,5 @@
 // Stand-in: what packages and the package manager ask of the graphics
-// manager, the audio layer, the HUD, and the engine manager's texts,
+// manager, the audio layer and the engine manager's texts,
 // until those land.
 #pragma once
 
@@ -20,8 +20,6 @@ void PostLoadPackage(PKPackageBC& package);
 // Audio layer: streamed files of a package (none yet).
 void LoadStreamedFilesHeader(const char* file, unsigned int index);
 void UnloadStreamedFilesHeader(unsigned int index);
-// HUD: names of the package's strings, windows and HUD 3D objects.
-void RemoveHUDNames(unsigned int index);
 // The engine manager's three 32-byte text fields, set by chunk 26.
 char (&EngineTexts())[3][32];
 

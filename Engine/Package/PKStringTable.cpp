@@ -5,7 +5,7 @@
 
 #include "BaseUtils/Debug/BUAssert.h"
 #include "BaseUtils/Stream/BUStream.h"
-#include "Engine/Hud/HUDNameTablesStandIn.h"
+#include "Engine/Hud/3ds/HUDMgrImp.h"
 #include "Engine/Loading/LDChunk.h"
 #include "Engine/Resources/RZChunkData.h"
 
@@ -84,7 +84,8 @@ bool PKStringTable::LoadStrings(LDChunk& strings, BUStream& stream, StringHandle
             mpSubStrings[next].mfStart = RZReadFloat(stream);
             mpSubStrings[next].mfEnd = RZReadFloat(stream);
         }
-        HUDNameTablesStandIn::Add(HUDNameTablesStandIn::TABLE_STRINGS, mpStrings[i].muiId, handleBase | i);
+        if (gpHUDMgrPtr != nullptr)
+            gpHUDMgrPtr->AddString(mpStrings[i].muiId, handleBase | i);
     }
     muiStringCount = count;
     muiSubStringCount = next;

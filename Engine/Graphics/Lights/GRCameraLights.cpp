@@ -20,6 +20,12 @@ GRCameraLights::GRCameraLights()
 {
 }
 
+void GRCameraLights::SetLimits(const uint32_t (&limits)[kArrayCount])
+{
+    for (unsigned array = 0; array < kArrayCount; ++array)
+        mauiLimits[array] = limits[array];
+}
+
 void GRCameraLights::Clear()
 {
     for (BUArray<GRLight>& array : maArrays)
@@ -30,7 +36,7 @@ bool GRCameraLights::Append(Array array, const GRLight& light)
 {
     BUArray<GRLight>& lights = maArrays[array];
     const unsigned count = lights.GetCount();
-    if (count >= kLimits[array])
+    if (count >= mauiLimits[array])
         return false;
     lights.SetCount(count + 1);
     if (lights.GetCount() != count + 1)

@@ -16,6 +16,10 @@ public:
 
     GRCameraLights();
 
+    // Another camera's limits (the HUD camera's differ).
+    void SetLimits(const uint32_t (&limits)[kArrayCount]);
+    uint32_t GetLimit(Array array) const { return mauiLimits[array]; }
+
     void Clear();
     // False (and nothing is added) when the array is at its limit.
     bool Append(Array array, const GRLight& light);
@@ -24,4 +28,5 @@ public:
 
 private:
     BUArray<GRLight> maArrays[kArrayCount];
+    uint32_t mauiLimits[kArrayCount] = {kLimits[0], kLimits[1], kLimits[2], kLimits[3], kLimits[4], kLimits[5]};
 };

@@ -7,10 +7,10 @@
 
 #include "Engine/GameObj/CMChunkGORecords.h"
 #include "Engine/GameObj/GOLight.h"
-#include "Engine/GameObj/GOLightListsStandIn.h"
+#include "Engine/Graphics/Clipping/GRClippingMgrBC.h"
 #include "Engine/Graphics/Shadows/GR3dObjShadowsMgr.h"
 #include "Engine/Graphics/Shadows/GRLightShadowsMgr.h"
-#include "Engine/Graphics/Clipping/GRClippingMgrBC.h"
+#include "Engine/Hud/3ds/HUDMgrImp.h"
 #include "GOGameObjTestFixture.h"
 #include "support/writer/GameObjTypeWriter.h"
 
@@ -41,6 +41,8 @@ protected:
         GOGameObjTestFixture::SetUp();
         mClipping = std::make_unique<GRClippingMgrBC>();
         gpClippingMgrPtr = mClipping.get();
+        mHud = std::make_unique<HUDMgrImp>();
+        gpHUDMgrPtr = mHud.get();
     }
 
     void TearDown() override
@@ -49,6 +51,8 @@ protected:
             delete light;
         gpClippingMgrPtr = nullptr;
         mClipping.reset();
+        gpHUDMgrPtr = nullptr;
+        mHud.reset();
         GOGameObjTestFixture::TearDown();
     }
 
@@ -68,16 +72,10 @@ protected:
         return light;
     }
 
-    static bool InAnyList(const GOLight* light)
-    {
-        for (unsigned list = 0; list < GOLightListsStandIn::kListCount; ++list) {
-            if (GOLightListsStandIn::Contains(static_cast<GOLightListsStandIn::List>(list), light))
-                return true;
-        }
-        return false;
-    }
+    static bool InAnyList(const GOLight* light) { return gpHUDMgrPtr->HasHudLight(light); }
 
     std::unique_ptr<GRClippingMgrBC> mClipping;
+    std::unique_ptr<HUDMgrImp> mHud;
     std::vector<GOLight*> mLights;
 };
 
@@ -187,7 +185,7 @@ TEST_F(GOLightTest, LightsJoinTheHudAndShadowListsTheirFlagsAndKindsAllow)
     for (const Case& c : cases) {
         GOLight* light = Registered(Kind(c.kind | lists, 1, 2));
         EXPECT_EQ(light->clipSphere.mpEntry != nullptr, c.clipped) << c.kind;
-        EXPECT_TRUE(GOLightListsStandIn::Contains(GOLightListsStandIn::kHudLights, light));
+        EXPECT_TRUE(gpHUDMgrPtr->HasHudLight(light));
         EXPECT_EQ(objectShadows.GetLightCount(), 1u) << c.kind;
         EXPECT_EQ(lightShadows.GetLightCount(), c.lightShadows) << c.kind;
         light->Unregister(false);

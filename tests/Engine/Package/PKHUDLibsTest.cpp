@@ -9,12 +9,13 @@
 #include "Engine/GameLogic/GLParamBlock.h"
 #include "Engine/GameLogic/GLParamBlockArray.h"
 #include "Engine/GameLogic/GLParamBlockMgr.h"
+#include "Engine/Hud/3ds/HUDMgrImp.h"
 #include "Engine/Hud/HUD3DObjStandIn.h"
-#include "Engine/Hud/HUDNameTablesStandIn.h"
-#include "Engine/Hud/HUDWindowStandIn.h"
+#include "Engine/Hud/HUDWindow.h"
 #include "Engine/Loading/LDChunk.h"
 #include "Engine/Package/PKHUDLibs.h"
 #include "Engine/Resources/RZRefResourceArray.h"
+#include "Engine/Resources/RZRefResourceArrayRef.h"
 #include "support/writer/ParamBlockWriter.h"
 #include "support/writer/ResourceLibraryWriter.h"
 
@@ -28,6 +29,21 @@ constexpr uint32_t kPause = 0x9A05E;
 constexpr uint32_t kHeroView = 0x4E20;
 constexpr uint32_t kHero = 0x4E2000;
 constexpr uint32_t kArgsType = 0xA1;
+constexpr uint32_t kNoHandle = 0xFFFFFFFFu;
+
+uint32_t FindWindow(uint32_t nameCRC)
+{
+    uint32_t handle = kNoHandle;
+    gpHUDMgrPtr->FindWindow(nameCRC, handle);
+    return handle;
+}
+
+uint32_t Find3DObj(uint32_t nameCRC)
+{
+    uint32_t handle = kNoHandle;
+    gpHUDMgrPtr->Find3DObj(nameCRC, handle);
+    return handle;
+}
 
 ResourceRecord Record(uint32_t nameCRC, const ChunkWriter& data, std::vector<ChunkWriter> after = {})
 {
@@ -55,11 +71,13 @@ protected:
         GLParamBlock::StaticInit();
         GLParamBlockArray::StaticInit();
         gpParamBlockMgrPtr = &mParamBlocks;
+        gpHUDMgrPtr = &mHud;
     }
     void TearDown() override
     {
         mLibs.Clear();
-        HUDNameTablesStandIn::RemovePackage(kPackage);
+        mHud.RemoveCRCFromPak(kPackage);
+        gpHUDMgrPtr = nullptr;
         gpParamBlockMgrPtr = nullptr;
     }
 
@@ -77,6 +95,7 @@ protected:
     }
 
     GLParamBlockMgr mParamBlocks;
+    HUDMgrImp mHud;
     PKHUDLibs mLibs;
     Bytes mBytes;
 };
@@ -90,53 +109,34 @@ TEST_F(PKHUDLibsTest, WindowsTakeTheirHandlesNamesAndParts)
     Load(library);
     ASSERT_EQ(mLibs.GetWindowCount(), 2u);
     const uint32_t pauseHandle = kPackage << 16 | 1u;
-    EXPECT_EQ(HUDNameTablesStandIn::Find(HUDNameTablesStandIn::TABLE_WINDOWS, kMenu), kPackage << 16 | 0u);
-    EXPECT_EQ(HUDNameTablesStandIn::Find(HUDNameTablesStandIn::TABLE_WINDOWS, kPause), pauseHandle);
+    EXPECT_EQ(FindWindow(kMenu), kPackage << 16 | 0u);
+    EXPECT_EQ(FindWindow(kPause), pauseHandle);
 
     const HUDWindow* menu = mLibs.GetWindow(0);
     ASSERT_NE(menu, nullptr);
     EXPECT_EQ(menu->GetNameCRC(), kMenu);
-    ASSERT_NE(menu->GetRefResourceArray(), nullptr);
-    EXPECT_EQ(menu->GetRefResourceArray()->GetCount(), 2u);
+    ASSERT_NE(menu->GetResourceArray(), nullptr);
+    EXPECT_EQ(menu->GetResourceArray()->GetArray().GetCount(), 2u);
     EXPECT_NE(menu->GetParamBlocks(), nullptr);
     // Without a reference array the parameter block comes next.
     const HUDWindow* pause = mLibs.GetWindow(1);
     ASSERT_NE(pause, nullptr);
-    EXPECT_EQ(pause->GetRefResourceArray(), nullptr);
+    EXPECT_EQ(pause->GetResourceArray(), nullptr);
     EXPECT_NE(pause->GetParamBlocks(), nullptr);
 
-    const HUDWndParam& params = pause->GetParams();
-    EXPECT_EQ(params.uiTag, 0xC3D40004u);
-    EXPECT_EQ(params.hWnd, pauseHandle);
-    EXPECT_EQ(params.uiParent, 0xFFFFFFFFu);
-    EXPECT_FLOAT_EQ(params.afSize[1], 1.0f);
-    EXPECT_FLOAT_EQ(params.afScale[0], 1.0f);
-    EXPECT_FLOAT_EQ(params.afOffset[0], 0.0f);
+    // A data chunk without a variant leaves the default parameters.
+    HUDWndParam params;
+    params.uiFlags = 0xFFFF;
+    ASSERT_TRUE(pause->GetWndParams(&params));
+    EXPECT_EQ(pause->GetHandle(), pauseHandle);
+    EXPECT_EQ(pause->GetPendingParent(), kNoHandle);
+    EXPECT_EQ(params.uiFlags, 0u);
+    EXPECT_FLOAT_EQ(params.afPosition[3], 1.0f);
+    EXPECT_FLOAT_EQ(params.afClip[2], 1.0f);
     EXPECT_FLOAT_EQ(params.aafColours[3][3], 1.0f);
-    EXPECT_FLOAT_EQ(params.afAnchor[1], 0.5f);
-    EXPECT_FLOAT_EQ(params.fLast, 0.0f);
+    EXPECT_FLOAT_EQ(params.afPivot[1], 0.5f);
+    EXPECT_FLOAT_EQ(params.fDepth, 0.0f);
     EXPECT_EQ(mLibs.GetWindow(2), nullptr);
-}
-
-// A window is in use while both visible and active, or while something
-// loaded its data; flag 0x80 stays whatever the new flags say.
-TEST(HUDWindowStandInTest, AWindowIsInUseWhileVisibleAndActive)
-{
-    HUDWindow window;
-    window.SetFlags(HUDWindow::kFlagVisible);
-    EXPECT_EQ(window.GetUseCount(), 0);
-    window.SetFlags(HUDWindow::kFlagVisible | HUDWindow::kFlagActive | HUDWindow::kFlagKept);
-    EXPECT_EQ(window.GetUseCount(), 1);
-    EXPECT_EQ(window.GetFlags(), HUDWindow::kFlagsInUse) << "0x80 is kept as it was";
-    window.SetFlags(HUDWindow::kFlagsInUse | 0x20);
-    EXPECT_EQ(window.GetUseCount(), 1) << "still in use: not counted twice";
-    window.LoadUsedResourcesDiscardableData(true);
-    EXPECT_EQ(window.GetUseCount(), 2);
-    EXPECT_NE(window.GetFlags() & HUDWindow::kFlagLoadedAtOnce, 0u);
-    window.SetFlags(HUDWindow::kFlagActive);
-    EXPECT_EQ(window.GetUseCount(), 1);
-    window.SetFlags(0);
-    EXPECT_EQ(window.GetUseCount(), 1) << "no longer in use only once";
 }
 
 TEST_F(PKHUDLibsTest, HUD3DObjectsComeFromResourceRecordsOnly)
@@ -156,8 +156,8 @@ TEST_F(PKHUDLibsTest, HUD3DObjectsComeFromResourceRecordsOnly)
     EXPECT_NE(view->GetParamBlocks(), nullptr);
     // A record too short for the object's name names none.
     EXPECT_EQ(mLibs.Get3DObj(1)->GetObjectCRC(), HUD3DObj::kNoObjectCRC);
-    EXPECT_EQ(HUDNameTablesStandIn::Find(HUDNameTablesStandIn::TABLE_3D_OBJECTS, kMenu), kPackage << 16 | 1u);
-    EXPECT_EQ(HUDNameTablesStandIn::Find(HUDNameTablesStandIn::TABLE_WINDOWS, kMenu), HUDNameTablesStandIn::kNoHandle);
+    EXPECT_EQ(Find3DObj(kMenu), kPackage << 16 | 1u);
+    EXPECT_EQ(FindWindow(kMenu), kNoHandle);
 }
 
 // A count the chunk cannot hold makes nothing; records past a count that
@@ -185,12 +185,9 @@ TEST_F(PKHUDLibsTest, CountsAndRecordsThatDoNotFitAreRefused)
         const unsigned int loaded =
             test.chunkType == CM_CHUNK_HUD_WINDOW_LIBRARY ? mLibs.GetWindowCount() : mLibs.Get3DObjCount();
         EXPECT_EQ(loaded, test.loaded) << test.what;
-        EXPECT_EQ(HUDNameTablesStandIn::GetCount(HUDNameTablesStandIn::TABLE_WINDOWS) +
-                      HUDNameTablesStandIn::GetCount(HUDNameTablesStandIn::TABLE_3D_OBJECTS),
-                  test.loaded)
-            << test.what;
+        EXPECT_EQ(unsigned(mHud.GetWindowCount() + mHud.Get3DObjCount()), test.loaded) << test.what;
         mLibs.Clear();
-        HUDNameTablesStandIn::RemovePackage(kPackage);
+        mHud.RemoveCRCFromPak(kPackage);
     }
     // A window record holding only its header.
     ChunkWriter headerOnly(CM_CHUNK_HUD_WINDOW_LIBRARY);
@@ -203,22 +200,7 @@ TEST_F(PKHUDLibsTest, CountsAndRecordsThatDoNotFitAreRefused)
     ASSERT_TRUE(chunk.Read(stream));
     mLibs.LoadWindows(chunk, stream, nullptr, kPackage);
     EXPECT_EQ(mLibs.GetWindowCount(), 0u);
-    EXPECT_EQ(HUDNameTablesStandIn::Find(HUDNameTablesStandIn::TABLE_WINDOWS, kMenu), HUDNameTablesStandIn::kNoHandle);
-}
-
-TEST(HUDNameTablesStandInTest, APackageTakesItsNamesFromEveryTable)
-{
-    using Names = HUDNameTablesStandIn;
-    Names::Add(Names::TABLE_STRINGS, 0x51, 3u << 20 | 1u << 16 | 2u);
-    Names::Add(Names::TABLE_WINDOWS, 0x52, 3u << 16 | 4u);
-    Names::Add(Names::TABLE_3D_OBJECTS, 0x53, 3u << 16);
-    Names::Add(Names::TABLE_WINDOWS, 0x54, 0x30u << 16);
-    Names::RemovePackage(3);
-    EXPECT_EQ(Names::Find(Names::TABLE_STRINGS, 0x51), Names::kNoHandle);
-    EXPECT_EQ(Names::Find(Names::TABLE_WINDOWS, 0x52), Names::kNoHandle);
-    EXPECT_EQ(Names::Find(Names::TABLE_3D_OBJECTS, 0x53), Names::kNoHandle);
-    EXPECT_EQ(Names::Find(Names::TABLE_WINDOWS, 0x54), 0x30u << 16);
-    Names::RemovePackage(0x30);
+    EXPECT_EQ(FindWindow(kMenu), kNoHandle);
 }
 
 } // namespace

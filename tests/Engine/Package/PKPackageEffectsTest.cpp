@@ -11,8 +11,7 @@
 #include "Engine/Graphics/GRDecalsStandIn.h"
 #include "Engine/Graphics/GRFoliageStandIn.h"
 #include "Engine/Hud/HUD3DObjStandIn.h"
-#include "Engine/Hud/HUDNameTablesStandIn.h"
-#include "Engine/Hud/HUDWindowStandIn.h"
+#include "Engine/Hud/HUDWindow.h"
 #include "Engine/Loading/LDChunk.h"
 #include "Engine/Package/PKEnvironment.h"
 #include "Engine/Package/PKPackage.h"
@@ -74,7 +73,6 @@ protected:
     {
         Mgr().Free();
         gpFoliageMgrPtr = nullptr;
-        HUDNameTablesStandIn::RemovePackage(PKPackageBC::kMainPackage);
         PKPackageTest::TearDown();
     }
 
@@ -125,9 +123,10 @@ TEST_F(PKPackageEffectsTest, EffectsAndHUDFollowThePackagesActivationAndMask)
     const PKHUDLibs& hud = main->GetHUDLibs();
     ASSERT_EQ(hud.GetWindowCount(), 2u);
     ASSERT_EQ(hud.Get3DObjCount(), 1u);
-    // The end of the game-object load resolves the HUD parts.
-    EXPECT_TRUE(hud.GetWindow(0)->IsResolved());
-    EXPECT_TRUE(hud.GetWindow(1)->IsResolved());
+    // The end of the game-object load resolves the HUD parts: without a
+    // HUD manager no window finds a parent.
+    EXPECT_EQ(hud.GetWindow(0)->GetParent(), nullptr);
+    EXPECT_EQ(hud.GetWindow(0)->GetPendingParent(), HUDWindowBC::kNoHandle);
     EXPECT_EQ(hud.Get3DObj(0)->GetObject(), kNoGameObjHandle) << "no 3D object of that name exists";
 
     EXPECT_FALSE(foliage->IsRegistered()) << "nothing registers before activation";

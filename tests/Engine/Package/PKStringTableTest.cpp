@@ -5,7 +5,7 @@
 #include <gtest/gtest.h>
 
 #include "BaseUtils/Stream/BUMemStream.h"
-#include "Engine/Hud/HUDNameTablesStandIn.h"
+#include "Engine/Hud/3ds/HUDMgrImp.h"
 #include "Engine/Loading/LDChunk.h"
 #include "Engine/Package/PKStringTable.h"
 #include "Engine/Package/PKStringTableLib.h"
@@ -42,7 +42,21 @@ StringTable Subtitles()
 
 class PKStringTableTest : public ::testing::Test {
 protected:
-    void TearDown() override { HUDNameTablesStandIn::RemovePackage(kPackage); }
+    void SetUp() override { gpHUDMgrPtr = &mHud; }
+    void TearDown() override
+    {
+        mHud.RemoveCRCFromPak(kPackage);
+        gpHUDMgrPtr = nullptr;
+    }
+
+    static uint32_t FindString(uint32_t nameCRC)
+    {
+        uint32_t handle = 0xFFFFFFFFu;
+        gpHUDMgrPtr->FindString(nameCRC, handle);
+        return handle;
+    }
+
+    HUDMgrImp mHud;
 
     void Load(const ChunkWriter& library)
     {
@@ -76,11 +90,11 @@ TEST_F(PKStringTableTest, StringsAndSubStringsOfEachTable)
     ASSERT_TRUE(mTables.GetSubStringTimes(1, 0, 1, start, end));
     EXPECT_FLOAT_EQ(start, 2.5f);
     EXPECT_FLOAT_EQ(end, 4.0f);
-    EXPECT_EQ(HUDNameTablesStandIn::Find(HUDNameTablesStandIn::TABLE_STRINGS, kBye), kPackage << 20 | 0u << 16 | 1u);
-    EXPECT_EQ(HUDNameTablesStandIn::Find(HUDNameTablesStandIn::TABLE_STRINGS, kLine), kPackage << 20 | 1u << 16 | 0u);
+    EXPECT_EQ(FindString(kBye), kPackage << 20 | 0u << 16 | 1u);
+    EXPECT_EQ(FindString(kLine), kPackage << 20 | 1u << 16 | 0u);
 
-    HUDNameTablesStandIn::RemovePackage(kPackage);
-    EXPECT_EQ(HUDNameTablesStandIn::Find(HUDNameTablesStandIn::TABLE_STRINGS, kBye), HUDNameTablesStandIn::kNoHandle);
+    mHud.RemoveCRCFromPak(kPackage);
+    EXPECT_EQ(FindString(kBye), 0xFFFFFFFFu);
 }
 
 TEST_F(PKStringTableTest, LookupsOutOfRangeGiveNothing)

@@ -1,0 +1,6 @@
+// Platform part of a screen's root window: nothing of its own.
+#pragma once
+
+#include "Engine/Hud/HUDRootWindowBC.h"
+
+class HUDRootWindowImp : public HUDRootWindowBC {};

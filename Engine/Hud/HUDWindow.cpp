@@ -1,0 +1,23 @@
+#include "Engine/Hud/HUDWindow.h"
+
+#include "Engine/Hud/HUD2DWindowStandIn.h"
+#include "Engine/Hud/HUD3DWindowStandIn.h"
+#include "Engine/Hud/HUDTextWindowStandIn.h"
+
+HUD2DWindow* HUDWindow::Create2DAttribute()
+{
+    mp2D = new HUD2DWindow;
+    return mp2D;
+}
+
+HUD3DWindow* HUDWindow::Create3DAttribute()
+{
+    mp3D = new HUD3DWindow;
+    return mp3D;
+}
+
+HUDTextWindow* HUDWindow::CreateTextAttribute()
+{
+    mpText = new HUDTextWindow;
+    return mpText;
+}
