@@ -79,7 +79,7 @@ struct RegistryEntry {
     CLASS(FXSplashOnCamera)                                                                                            \
     BUILT(InGameListener)                                                                                              \
     CLASS(BaseMenu)                                                                                                    \
-    CLASS(LevelStreamingManager)                                                                                       \
+    BUILT(LevelStreamingManager)                                                                                       \
     CLASS(AudioCuePlayer_deprecated)                                                                                   \
     BUILT(CameraTransition)                                                                                            \
     CLASS(CompositeHUD)                                                                                                \
