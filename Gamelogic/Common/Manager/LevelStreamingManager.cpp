@@ -13,7 +13,11 @@
 #include "Gamelogic/Common/Manager/GameStateManager.h"
 #include "Gamelogic/Common/Manager/LevelManager.h"
 #include "Gamelogic/Common/Manager/TimeScaleManager.h"
+#include "Gamelogic/Common/Base/ActionContext.h"
+#include "Gamelogic/Common/Util/CheckpointUtilStandIn.h"
+#include "Gamelogic/Common/Util/GameManagerStandIn.h"
 #include "Gamelogic/Common/Util/LevelUtil.h"
+#include "Gamelogic/Common/Util/PlayerData.h"
 #include "Gamelogic/Main/GLInstanciate.h"
 
 GameObjHandle LevelStreamingManager::smhLevelStreamingManager = kNoGameObjHandle;
@@ -220,6 +224,7 @@ uint32_t LevelStreamingManager::HandleMessage(uint32_t id, void* data)
 
 bool LevelStreamingManager::SetCurrentSection(uint32_t section, uint32_t flags)
 {
+    section = ApplyMapping(section);
     const int32_t found = FindIndex(section);
     if (found < 0)
         return false; // the caller must not wait for a ready report
@@ -565,6 +570,8 @@ void LevelStreamingManager::StopCurrentLevel()
         gpAPILogic->SendMessage(GLAPIGameObj::FindGameObjFromCRC(GAMEOBJ_BASE, kSubtitleObject), nullptr,
                                 kMsgSubtitleStop, nullptr);
     }
+    if (PlayerData::smPlayerInfo.mhHero != kNoGameObjHandle)
+        GameManagerStandIn::Despawn();
     if (spHooks != nullptr)
         spHooks->StopCurrentLevel();
 }
@@ -590,4 +597,136 @@ void LevelStreamingManager::SendToController(uint32_t row, uint32_t id, uint32_t
     BU_ASSERT(row < mSections.GetCount(), "section row out of the table");
     if (gpAPILogic != nullptr && mSections[row].mhDeclaringController != kNoGameObjHandle)
         gpAPILogic->SendMessage(mSections[row].mhDeclaringController, nullptr, id, &value);
+}
+
+// --- Actions ------------------------------------------------------------------------------
+
+uint32_t LevelStreamingManager::HandleAction(const ActionContext* context)
+{
+    if (context == nullptr || context->mpAction == nullptr)
+        return 0;
+    const BaseArgs* action = context->mpAction;
+    const uint32_t value = action->ReadField<uint32_t>(kActionValueOffset, 0);
+    switch (action->muiTypeId) {
+    case kActionAddTemporary:
+        AddTemporaryPackage(value);
+        return 1;
+    case kActionRemoveTemporary:
+        RemoveTemporaryPackage(value);
+        return 1;
+    case kActionSaveSection:
+        return SaveSection(value, action->ReadField<uint32_t>(kActionSecondValueOffset, kNoObjectHash));
+    case kActionGoToSection:
+        return GoToSection(value);
+    default:
+        return BaseLogic::HandleAction(context);
+    }
+}
+
+bool LevelStreamingManager::AddTemporaryPackage(uint32_t package)
+{
+    if (package == kNoPackageId || muiCurrent >= mSections.GetCount())
+        return false;
+    StreamedSection& section = mSections[muiCurrent];
+    if (section.Find(package) >= 0 || section.mPackages.IsFull())
+        return false;
+    const LevelManager::LevelActivationData request = MakeRequest(mhSelf, 0, kPriorityDeferred);
+    LevelManager::ActivateLevel(package, &request);
+    section.mPackages.PushBack({package, kTemporaryFlags});
+    return true;
+}
+
+bool LevelStreamingManager::RemoveTemporaryPackage(uint32_t package)
+{
+    if (muiCurrent >= mSections.GetCount())
+        return false;
+    StreamedSection& section = mSections[muiCurrent];
+    const int32_t at = section.Find(package);
+    if (at < 0 || (section.mPackages[static_cast<uint32_t>(at)].muiFlags & StreamedSection::kFlagTemporary) == 0)
+        return false;
+    section.mPackages.Erase(static_cast<uint32_t>(at));
+    LevelManager::DeactivateLevel(package);
+    return true;
+}
+
+uint32_t LevelStreamingManager::ApplyMapping(uint32_t section)
+{
+    const LevelUtil::Mapping* mapping = LevelUtil::FindMapping(section);
+    if (mapping == nullptr)
+        return section;
+    GameManagerStandIn::SetCheckpointSectionIndex(mapping->muiReplacement, mapping->muiCheckpoint);
+    return mapping->muiReplacement;
+}
+
+uint32_t LevelStreamingManager::SaveSection(uint32_t section, uint32_t objectHash)
+{
+    if (section == kSectionNotStreamed)
+        section = GetCurrentSectionId();
+    if (section == kSectionNotStreamed)
+        return 0;
+    const GameObjHandle object = objectHash != kNoObjectHash && gpAPIGameObj != nullptr
+                                     ? GLAPIGameObj::FindGameObjFromCRC(GAMEOBJ_ALL, objectHash)
+                                     : kNoGameObjHandle;
+    if (object == kNoGameObjHandle) {
+        smuiSavedSectionIndex = section;
+        return 1;
+    }
+    if (LevelUtil::GetLevelTable() == nullptr)
+        return 0;
+    if (const LevelUtil::LevelGroup* group = LevelUtil::FindGroupFromSection(section)) {
+        GameManagerStandIn::smuiCheckpointIndexToOvewrite = group->muiEntryCheckpoint;
+        BUVector3 rows[4];
+        GLAPIGameObj::GetPos(object, nullptr, &rows[0], &rows[1], &rows[2], &rows[3]);
+        BXMatrix4& matrix = GameManagerStandIn::smMatCheckpointOverwritePos;
+        for (int row = 0; row < 4; ++row)
+            matrix.SetRow(row, rows[row]);
+        matrix.m[3][3] = 1.0f;
+    }
+    smuiSavedSectionIndex = section;
+    return 1;
+}
+
+uint32_t LevelStreamingManager::GoToSection(uint32_t value)
+{
+    uint32_t section = ApplyMapping(value);
+    if (value == kSectionPrevious) {
+        if (muiPrevious >= mSections.GetCount())
+            return 0;
+        section = mSections[muiPrevious].muiSectionId;
+    } else if (value == kSectionSaved) {
+        section = smuiSavedSectionIndex;
+    }
+    if (section == kSectionNotStreamed)
+        return 0;
+    const uint32_t level = LevelUtil::FindGameLevelFromSection(section);
+    if (level != LevelUtil::kNoGameLevel && level != GameManagerStandIn::smuiCurrentGameLevel) {
+        const LevelUtil::LevelTable* table = LevelUtil::GetLevelTable();
+        const LevelUtil::LevelGroup* current = LevelUtil::FindGroupFromGameLevel(GameManagerStandIn::smuiCurrentGameLevel);
+        if (table == nullptr || current == nullptr)
+            return 0;
+        const LevelUtil::LevelGroup* next = LevelUtil::FindGroupFromGameLevel(level);
+        CheckpointUtilStandIn::Reset();
+        if (next == nullptr)
+            return 0;
+        bool leaving = false;
+        for (unsigned i = 0; i < current->maLeavingCheckpoints.GetCount(*table); ++i) {
+            const uint32_t checkpoint = current->maLeavingCheckpoints.Get(i);
+            leaving = leaving || (checkpoint != 0 && checkpoint == next->muiEntryCheckpoint);
+        }
+        uint32_t checkpoint = next->muiEntryCheckpoint;
+        if (leaving)
+            GameManagerStandIn::smuiDungeonInProgress = GameManagerStandIn::kNoDungeon;
+        else if (GameManagerStandIn::smuiDungeonInProgress != GameManagerStandIn::kNoDungeon)
+            checkpoint = PlayerData::smPlayerInfo.muiPlayerContext == kInteriorContext
+                             ? next->muiInteriorCheckpointContext2
+                             : next->muiInteriorCheckpoint;
+        if (checkpoint == 0)
+            return 0;
+        GameManagerStandIn::SetCheckpointSectionIndex(section, checkpoint);
+    }
+    ApplyMapping(value);
+    SetCurrentSection_MsgData request{section, 0};
+    if (gpAPILogic != nullptr)
+        gpAPILogic->SendMessage(mhSelf, nullptr, kMsgSetCurrentSection, &request);
+    return 1;
 }

@@ -104,6 +104,18 @@ public:
     // The ready report also waits for the smallest positive time-scaled delay.
     static constexpr float kSmallestDelay = 1.0e-6f;
 
+    // Actions: value and second value at bytes 12 and 16 of the record.
+    static constexpr uint32_t kActionAddTemporary = 0x98C043DC;
+    static constexpr uint32_t kActionRemoveTemporary = 0x2F35CEB7;
+    static constexpr uint32_t kActionSaveSection = 0x9F883F28;
+    static constexpr uint32_t kActionGoToSection = 0xAAED7D92;
+    static constexpr uint32_t kActionValueOffset = 12;
+    static constexpr uint32_t kActionSecondValueOffset = 16;
+    static constexpr uint32_t kNoObjectHash = 0xFFFFFFFF;
+    // Player context that enters interiors by their second checkpoint.
+    static constexpr uint32_t kInteriorContext = 2;
+    static constexpr uint32_t kTemporaryFlags = StreamedSection::kFlagDeferred | StreamedSection::kFlagTemporary;
+
     struct SetCurrentSection_MsgData {
         uint32_t muiSection;
         uint32_t muiFlags;
@@ -125,7 +137,7 @@ public:
     };
 
     // Stand-in for the subsystems not built yet: what StopCurrentLevel
-    // resets there (hero despawn, post effects, the effect-decal manager's
+    // resets there (post effects, the effect-decal manager's
     // 0xF53A33FA, audio cues) and the loading screen's unload message.
     class HooksStandIn {
     public:
@@ -140,6 +152,7 @@ public:
 
     void Init() override;
     uint32_t HandleMessage(uint32_t id, void* data) override;
+    uint32_t HandleAction(const ActionContext* context) override;
 
     bool AddSection(const StreamedSection& section);
     // False when the section is unknown: nothing changed, nothing to wait for.
@@ -149,6 +162,13 @@ public:
     const StreamedSection* FindSection(uint32_t section) const;
     uint32_t GetCurrentSectionId() const;
     void StopCurrentLevel();
+    bool AddTemporaryPackage(uint32_t package);
+    bool RemoveTemporaryPackage(uint32_t package);
+    uint32_t SaveSection(uint32_t section, uint32_t objectHash);
+    uint32_t GoToSection(uint32_t value);
+    // The replacement of a mapped section (also setting the restart point),
+    // else the section itself.
+    static uint32_t ApplyMapping(uint32_t section);
 
     static uint32_t GetPackageState(uint32_t package);
 

@@ -6,6 +6,8 @@
 
 #include <cstdint>
 
+#include "Engine/GameObj/GameObjHandle.h"
+#include "Gamelogic/Main/Math/BXMatrix4.h"
 #include "Gamelogic/Main/Math/BXVector3.h"
 
 class GameManagerStandIn {
@@ -21,6 +23,10 @@ public:
     public:
         virtual ~Hooks() = default;
         virtual void KillHero(const KillHeroData&) {}
+        // The level flow's calls into the game manager.
+        virtual void Respawn() {}
+        virtual void FullRespawn() {}
+        virtual void Despawn() {}
     };
 
     static void SetHooks(Hooks* hooks) { spHooks = hooks; }
@@ -48,6 +54,53 @@ public:
     }
     // Option: the gyroscope may turn the camera.
     static inline bool smbGyroEnabled = false;
+
+    // The level flow's restart point and level statics.
+    static constexpr uint32_t kNoCheckpoint = 0xFFFFFFFF;
+    static constexpr uint32_t kNoDungeon = 1;
+    static constexpr uint32_t kNoGameLevel = 103;
+    static inline uint32_t smuiCheckpointSectionIndex = 0;
+    static inline uint32_t smuiCheckpointIndex = 0;
+    static inline uint32_t smuiCheckpointIndexToOvewrite = kNoCheckpoint;
+    static inline BXMatrix4 smMatCheckpointOverwritePos;
+    // 1 when no interior level is in progress.
+    static inline uint32_t smuiDungeonInProgress = kNoDungeon;
+    static inline uint32_t smuiCurrentGameLevel = kNoGameLevel;
+    static inline GameObjHandle smhMainLevelControl = kNoGameObjHandle;
+    static inline GameObjHandle smhSectionLevelControl = kNoGameObjHandle;
+
+    static void SetCheckpointSectionIndex(uint32_t section, uint32_t checkpoint)
+    {
+        smuiCheckpointSectionIndex = section;
+        smuiCheckpointIndex = checkpoint;
+    }
+    static void Respawn()
+    {
+        if (spHooks != nullptr)
+            spHooks->Respawn();
+    }
+    static void FullRespawn()
+    {
+        if (spHooks != nullptr)
+            spHooks->FullRespawn();
+    }
+    static void Despawn()
+    {
+        if (spHooks != nullptr)
+            spHooks->Despawn();
+    }
+    // Static start-up values of the level flow's statics.
+    static void ResetLevelFlow()
+    {
+        smuiCheckpointSectionIndex = 0;
+        smuiCheckpointIndex = 0;
+        smuiCheckpointIndexToOvewrite = kNoCheckpoint;
+        smMatCheckpointOverwritePos = BXMatrix4();
+        smuiDungeonInProgress = kNoDungeon;
+        smuiCurrentGameLevel = kNoGameLevel;
+        smhMainLevelControl = kNoGameObjHandle;
+        smhSectionLevelControl = kNoGameObjHandle;
+    }
 
 private:
     static inline Hooks* spHooks = nullptr;

@@ -41,6 +41,19 @@ const LevelUtil::LevelGroup* LevelUtil::FindGroupFromSection(uint32_t section)
     return nullptr;
 }
 
+const LevelUtil::LevelGroup* LevelUtil::FindGroupFromGameLevel(uint32_t level)
+{
+    const LevelTable* table = GetLevelTable();
+    if (table == nullptr)
+        return nullptr;
+    for (unsigned g = 0; g < table->maGroups.GetCount(*table); ++g) {
+        const LevelGroup* group = table->maGroups.Get(g);
+        if (table->Contains(group, sizeof(LevelGroup)) && group->muiGameLevel == level)
+            return group;
+    }
+    return nullptr;
+}
+
 uint32_t LevelUtil::FindGameLevelFromSection(uint32_t section)
 {
     const LevelGroup* group = FindGroupFromSection(section);

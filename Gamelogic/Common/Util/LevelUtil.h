@@ -57,6 +57,8 @@ public:
     static const LevelTable* GetLevelTable();
     // The level group holding the section, null when none.
     static const LevelGroup* FindGroupFromSection(uint32_t section);
+    // The level group of a game level, null when none.
+    static const LevelGroup* FindGroupFromGameLevel(uint32_t level);
     // The game level of the section's group, kNoGameLevel when none.
     static uint32_t FindGameLevelFromSection(uint32_t section);
     // The mapping entry of a requested section, null when none.

@@ -11,9 +11,15 @@
 #include "Engine/GameLogic/GLAPIResource.h"
 #include "Engine/GameLogic/GLParamBlock.h"
 #include "FakePackageTable.h"
+#include "LevelTableFixture.h"
+#include <optional>
 #include "Gamelogic/Common/Manager/GameStateManager.h"
 #include "Gamelogic/Common/Manager/LevelManager.h"
+#include "Gamelogic/Common/Util/CheckpointUtilStandIn.h"
+#include "Gamelogic/Common/Util/GameManagerStandIn.h"
+#include "Gamelogic/Common/Util/PlayerData.h"
 #include "Gamelogic/Common/Util/LevelUtil.h"
+#include "Gamelogic/Common/Base/ActionContext.h"
 
 namespace {
 
@@ -21,7 +27,6 @@ using LSM = LevelStreamingManager;
 using LM = LevelManager;
 constexpr uint32_t kActivate = StreamedSection::kFlagActivateWithSection;
 constexpr uint32_t kDeferred = StreamedSection::kFlagDeferred;
-constexpr ResourceHandle kPermanentResource = 7;
 
 struct Delivery {
     GameObjHandle target;
@@ -50,7 +55,6 @@ protected:
         LevelUtil::smpPermanentPackageList = nullptr;
         mpPreviousLogic = gpAPILogic;
         mpPreviousPackage = gpAPIPackage;
-        mpPreviousResource = gpAPIResource;
         mLogic = *gpAPILogic;
         mLogic.SendMessage = [](GameObjHandle target, GetObjParams*, uint32_t id, void* data) -> uint32_t {
             return Current()->Sent(target, id, data);
@@ -64,15 +68,9 @@ protected:
         gpAPILogic = &mLogic;
         mPackageTable = mPackages.Table();
         gpAPIPackage = &mPackageTable;
-        mResource = *gpAPIResource;
-        mResource.FindResourceFromCRC = [](CMResourceTypes_e, uint32_t crc) -> ResourceHandle {
-            return crc == LevelUtil::kPermanentPackageBlock && !Current()->mPermanent.empty() ? kPermanentResource
-                                                                                             : kNoResourceHandle;
-        };
-        mResource.GetParamBlock = [](ResourceHandle resource, uint32_t) -> GLParamBlock* {
-            return resource == kPermanentResource ? &Current()->mPermanentBlock : nullptr;
-        };
-        gpAPIResource = &mResource;
+        mTable.emplace();
+        GameManagerStandIn::ResetLevelFlow();
+        CheckpointUtilStandIn::SetHooks(&mCheckpoints);
         mhController = Built("controller")->GetHandle();
         mpObject = Game("LevelStreamingManager");
         mpManager = As<LSM>(mpObject);
@@ -82,12 +80,13 @@ protected:
     void TearDown() override
     {
         mpObject = nullptr;
-        mPermanentBlock.mpData = nullptr;
-        LevelUtil::smpPermanentPackageList = nullptr;
         LM::ResetAll();
+        CheckpointUtilStandIn::SetHooks(nullptr);
+        GameManagerStandIn::ResetLevelFlow();
+        LSM::smuiSavedSectionIndex = 0;
+        mTable.reset();
         gpAPILogic = mpPreviousLogic;
         gpAPIPackage = mpPreviousPackage;
-        gpAPIResource = mpPreviousResource;
         Current() = nullptr;
         UtilityObjFixture::TearDown();
     }
@@ -193,22 +192,16 @@ protected:
         return count;
     }
 
-    void SetPermanent(std::vector<uint32_t> packages)
-    {
-        mPermanent.assign(5, 0);
-        mPermanent[0] = static_cast<uint32_t>((5 + packages.size()) * sizeof(uint32_t));
-        mPermanent[3] = (2u * sizeof(uint32_t)) | static_cast<uint32_t>(packages.size() << 16);
-        mPermanent.insert(mPermanent.end(), packages.begin(), packages.end());
-        mPermanent[0] = static_cast<uint32_t>(mPermanent.size() * sizeof(uint32_t));
-        mPermanentBlock.mpData = reinterpret_cast<BaseArgs*>(mPermanent.data());
-    }
+    struct Checkpoints : CheckpointUtilStandIn::Hooks {
+        void Reset() override { ++resets; }
+        uint32_t resets = 0;
+    };
 
     FakePackageTable mPackages;
     APIPackage mPackageTable{};
     APILogic mLogic{};
-    APIResource mResource{};
-    GLParamBlock mPermanentBlock;
-    std::vector<uint32_t> mPermanent;
+    std::optional<LevelTableFixture> mTable;
+    Checkpoints mCheckpoints;
     std::vector<Delivery> mQueue;
     GOGameObj* mpObject = nullptr;
     LSM* mpManager = nullptr;
@@ -217,7 +210,6 @@ protected:
     uint32_t muiFrame = 0;
     APILogic* mpPreviousLogic = nullptr;
     APIPackage* mpPreviousPackage = nullptr;
-    APIResource* mpPreviousResource = nullptr;
 };
 
 TEST_F(LevelStreamingManagerTest, AddSectionTakesOnlyValidSections)
@@ -291,7 +283,7 @@ TEST_F(LevelStreamingManagerTest, SectionChangeTrace)
 
 TEST_F(LevelStreamingManagerTest, SameSectionChangesNothingUnlessReloaded)
 {
-    SetPermanent({20});
+    mTable->SetPermanent({20});
     Add(30, {{20, kActivate}, {21, kActivate}});
     SetSection(30);
     ASSERT_GT(RunUntilReady(), 0u);
@@ -354,6 +346,88 @@ TEST_F(LevelStreamingManagerTest, BackAndForthWhileUnloadingStillEndsReady)
     EXPECT_EQ(GameStateManager::GetBusyFlagCount(GameStateManager::BUSYFLAG_LEVELSTREAMING), 0u);
     EXPECT_EQ(mpManager->GetPendingLoads(), 0u);
     EXPECT_EQ(mpManager->GetPendingUnloads(), 0u);
+}
+
+// Leaving interior level 11 for level 10 (its entry checkpoint 500 is in
+// 11's list) ends the interior; inside an interior with player context 2 the
+// second interior checkpoint is used.
+TEST_F(LevelStreamingManagerTest, GoToSectionChoosesTheRestartPoint)
+{
+    mTable->SetLevelTable({{500, 10, 510, 520, {}, {{60, 0, {{70, 0, 1}}}}},
+                           {600, 11, 610, 620, {500}, {{61, 0, {{71, 0, 1}}}}},
+                           {700, 12, 710, 720, {}, {{62, 0, {{72, 0, 1}}}}}});
+    Add(60, {{70, kActivate}});
+    Add(61, {{71, kActivate}});
+    Add(62, {{72, kActivate}});
+    auto goTo = [this](uint32_t value) {
+        uint32_t words[5] = {sizeof(words), LSM::kActionGoToSection, 1, value, 0};
+        ActionContext context(mhManager, 0);
+        context.mpAction = reinterpret_cast<const BaseArgs*>(words);
+        return mpManager->HandleAction(&context);
+    };
+
+    // No previous section right after start: nothing.
+    EXPECT_EQ(goTo(LSM::kSectionPrevious), 0u);
+    EXPECT_EQ(mpManager->GetCurrentSectionId(), LSM::kSectionNotStreamed);
+
+    struct Case {
+        uint32_t currentLevel;
+        uint32_t dungeon;
+        uint32_t context;
+        uint32_t target;
+        uint32_t checkpoint;
+        uint32_t dungeonAfter;
+    } cases[] = {
+        {11, 0, 0, 60, 500, GameManagerStandIn::kNoDungeon}, // leaving the interior
+        {10, GameManagerStandIn::kNoDungeon, 0, 62, 700, GameManagerStandIn::kNoDungeon},
+        {10, 0, 0, 62, 710, 0},
+        {10, 0, LSM::kInteriorContext, 62, 720, 0},
+    };
+    for (const Case& c : cases) {
+        GameManagerStandIn::smuiCurrentGameLevel = c.currentLevel;
+        GameManagerStandIn::smuiDungeonInProgress = c.dungeon;
+        PlayerData::smPlayerInfo.muiPlayerContext = c.context;
+        const uint32_t resets = mCheckpoints.resets;
+        EXPECT_EQ(goTo(c.target), 1u);
+        EXPECT_EQ(mpManager->GetCurrentSectionId(), c.target);
+        EXPECT_EQ(GameManagerStandIn::smuiCheckpointSectionIndex, c.target);
+        EXPECT_EQ(GameManagerStandIn::smuiCheckpointIndex, c.checkpoint) << c.target;
+        EXPECT_EQ(GameManagerStandIn::smuiDungeonInProgress, c.dungeonAfter) << c.target;
+        EXPECT_EQ(mCheckpoints.resets, resets + 1);
+    }
+    PlayerData::smPlayerInfo.muiPlayerContext = PlayerDataInfo::kStartPlayerContext;
+}
+
+TEST_F(LevelStreamingManagerTest, MappedSectionMovesTheRestartPoint)
+{
+    mTable->SetMapping({{80, 81, 900}});
+    Add(81, {{90, kActivate}});
+    EXPECT_EQ(SetSection(80), 1u);
+    EXPECT_EQ(mpManager->GetCurrentSectionId(), 81u);
+    EXPECT_EQ(GameManagerStandIn::smuiCheckpointSectionIndex, 81u);
+    EXPECT_EQ(GameManagerStandIn::smuiCheckpointIndex, 900u);
+}
+
+TEST_F(LevelStreamingManagerTest, TemporaryPackagesJoinAndLeaveTheCurrentSection)
+{
+    Add(30, {{10, kActivate}});
+    Add(31, {{11, kActivate}});
+    SetSection(30);
+    ASSERT_GT(RunUntilReady(), 0u);
+    EXPECT_TRUE(mpManager->AddTemporaryPackage(15));
+    EXPECT_FALSE(mpManager->AddTemporaryPackage(15));
+    EXPECT_FALSE(mpManager->AddTemporaryPackage(LSM::kNoPackageId));
+    Run(4);
+    EXPECT_EQ(LSM::GetPackageState(15), LSM::kPackageStateActive);
+    EXPECT_FALSE(mpManager->RemoveTemporaryPackage(10));
+    EXPECT_TRUE(mpManager->AddTemporaryPackage(16));
+    // Leaving the section kills the temporary package and drops its entry.
+    SetSection(31);
+    ASSERT_GT(RunUntilReady(), 0u);
+    EXPECT_EQ(mpManager->FindSection(30)->mPackages.GetCount(), 1u);
+    Run(4);
+    EXPECT_FALSE(mPackages.IsLoaded(15));
+    EXPECT_FALSE(mPackages.IsLoaded(16));
 }
 
 } // namespace
