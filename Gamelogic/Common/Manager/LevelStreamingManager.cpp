@@ -252,7 +252,7 @@ bool LevelStreamingManager::SetCurrentSection(uint32_t section, uint32_t flags)
                 SectionReady();
         }
     }
-    SendToController(index, kMsgCurrentLevelSection, mSections[index].muiSectionId);
+    SendSectionToController(index, kMsgCurrentLevelSection);
     return true;
 }
 
@@ -518,7 +518,7 @@ void LevelStreamingManager::ReadyReport()
 {
     if (muiCurrent >= mSections.GetCount())
         return;
-    SendToController(muiCurrent, kMsgSectionReady, mSections[muiCurrent].muiSectionId);
+    SendSectionToController(muiCurrent, kMsgSectionReady);
     LoadPackages(muiCurrent, true);
 }
 
@@ -729,4 +729,12 @@ uint32_t LevelStreamingManager::GoToSection(uint32_t value)
     if (gpAPILogic != nullptr)
         gpAPILogic->SendMessage(mhSelf, nullptr, kMsgSetCurrentSection, &request);
     return 1;
+}
+
+// The record goes by pointer: it starts with the section id.
+void LevelStreamingManager::SendSectionToController(uint32_t row, uint32_t id)
+{
+    BU_ASSERT(row < mSections.GetCount(), "section row out of the table");
+    if (gpAPILogic != nullptr && mSections[row].mhDeclaringController != kNoGameObjHandle)
+        gpAPILogic->SendMessage(mSections[row].mhDeclaringController, nullptr, id, &mSections[row]);
 }

@@ -88,8 +88,8 @@ public:
     static constexpr uint32_t kMsgForgetSections = 0x185A418C;
     static constexpr uint32_t kMsgClearAll = 0x4867C220;
     // To the declaring global level controller.
-    static constexpr uint32_t kMsgSectionReady = 0x653C50AF;       // u32 section
-    static constexpr uint32_t kMsgCurrentLevelSection = 0x7B74773D; // u32 section
+    static constexpr uint32_t kMsgSectionReady = 0x653C50AF;        // StreamedSection
+    static constexpr uint32_t kMsgCurrentLevelSection = 0x7B74773D; // StreamedSection
     static constexpr uint32_t kMsgPackageReady = 0x0376710C;        // u32 package
     // To the loading screen, after each unload of a reload.
     static constexpr uint32_t kMsgLoadingScreenUnload = 0x84C6F9F3;
@@ -201,6 +201,7 @@ private:
     void RaiseBusy();
     void LowerBusy();
     void SendToController(uint32_t row, uint32_t id, uint32_t value);
+    void SendSectionToController(uint32_t row, uint32_t id);
     static void Decrement(uint32_t& counter);
 
     StaticArray<StreamedSection, kMaxSections> mSections;

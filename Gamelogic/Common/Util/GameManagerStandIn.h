@@ -27,6 +27,7 @@ public:
         virtual void Respawn() {}
         virtual void FullRespawn() {}
         virtual void Despawn() {}
+        virtual void RestartLevel() {}
     };
 
     static void SetHooks(Hooks* hooks) { spHooks = hooks; }
@@ -83,6 +84,11 @@ public:
     {
         if (spHooks != nullptr)
             spHooks->FullRespawn();
+    }
+    static void RestartLevel()
+    {
+        if (spHooks != nullptr)
+            spHooks->RestartLevel();
     }
     static void Despawn()
     {
