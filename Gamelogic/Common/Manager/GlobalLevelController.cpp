@@ -29,8 +29,7 @@ BaseObject* GLInstanciateGlobalLevelController(const BaseArgs* args, uint32_t* f
 namespace {
 uint32_t Send(GameObjHandle target, uint32_t id, void* data)
 {
-    return gpAPILogic != nullptr && target != kNoGameObjHandle ? gpAPILogic->SendMessage(target, nullptr, id, data)
-                                                                : 0;
+    return gpAPILogic != nullptr && target != kNoGameObjHandle ? gpAPILogic->SendMessage(target, nullptr, id, data) : 0;
 }
 } // namespace
 
@@ -91,8 +90,7 @@ void GlobalLevelController::Init()
 {
     BaseLevelControl::Init();
     if (gpAPIGameObj != nullptr && gpAPIGameObj->AddGroupMask != nullptr)
-        GLAPIGameObj::AddGroupMask(mhSelf, nullptr,
-                                   kGroupLevelRespawn | kGroupRespawnPreparation | kGroupPostRespawn);
+        GLAPIGameObj::AddGroupMask(mhSelf, nullptr, kGroupLevelRespawn | kGroupRespawnPreparation | kGroupPostRespawn);
     muiHudFlag = kNoHudFlag;
     muiSecondHudFlag = kNoHudFlag;
     CheckpointUtilStandIn::EnableHud(true);
@@ -117,7 +115,8 @@ uint32_t GlobalLevelController::InitLevelStreaming()
             continue;
         for (unsigned s = 0; s < group->maSections.GetCount(*table); ++s) {
             const LevelUtil::Section* entry = group->maSections.Get(s);
-            if (!table->Contains(entry, sizeof(*entry)) || entry->muiSectionId == LevelStreamingManager::kSectionNotStreamed)
+            if (!table->Contains(entry, sizeof(*entry)) ||
+                entry->muiSectionId == LevelStreamingManager::kSectionNotStreamed)
                 continue;
             const unsigned count = entry->maPackages.GetCount(*table);
             if (count >= kPackageFlagsLimit)

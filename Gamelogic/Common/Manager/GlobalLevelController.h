@@ -16,9 +16,9 @@ struct RespawnInfo;
 
 class BaseLevelControl : public BaseLogic {
 public:
-    static constexpr uint32_t kMsgRespawn = 0xD7CB4675;        // RespawnInfo
+    static constexpr uint32_t kMsgRespawn = 0xD7CB4675; // RespawnInfo
     static constexpr uint32_t kMsgDeathTransition = 0x7EA38781;
-    static constexpr uint32_t kMsgLevelRespawn = 0x13E5F310;    // to group 0x2000
+    static constexpr uint32_t kMsgLevelRespawn = 0x13E5F310; // to group 0x2000
     static constexpr uint32_t kGroupLevelRespawn = 0x2000;
     static constexpr uint32_t kMsgCameraReset = 0xA7C97DFD;
 
@@ -58,7 +58,7 @@ class GlobalLevelController : public BaseLevelControl {
 public:
     enum State_e : uint32_t { STATE_WAITING = 0, STATE_COUNT = 1 };
 
-    static constexpr uint32_t kMsgSectionReady = 0x653C50AF;       // StreamedSection
+    static constexpr uint32_t kMsgSectionReady = 0x653C50AF;        // StreamedSection
     static constexpr uint32_t kMsgCurrentLevelSection = 0x7B74773D; // StreamedSection
     static constexpr uint32_t kMsgPackageReady = 0x0376710C;        // u32 package
     static constexpr uint32_t kMsgLevelActivated = 0x3651623C;

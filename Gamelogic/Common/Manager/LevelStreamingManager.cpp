@@ -10,10 +10,10 @@
 #include "Engine/GameObj/GOGameObjMgrBC.h"
 #include "Engine/GameObj/GameObjectTypes.h"
 #include "Engine/Package/PKPackageInfo.h"
+#include "Gamelogic/Common/Base/ActionContext.h"
 #include "Gamelogic/Common/Manager/GameStateManager.h"
 #include "Gamelogic/Common/Manager/LevelManager.h"
 #include "Gamelogic/Common/Manager/TimeScaleManager.h"
-#include "Gamelogic/Common/Base/ActionContext.h"
 #include "Gamelogic/Common/Util/CheckpointUtilStandIn.h"
 #include "Gamelogic/Common/Util/GameManagerStandIn.h"
 #include "Gamelogic/Common/Util/LevelUtil.h"
@@ -122,11 +122,11 @@ uint32_t LevelStreamingManager::GetPackageState(uint32_t package)
 uint32_t LevelStreamingManager::HandleMessage(uint32_t id, void* data)
 {
     uint32_t value = 0;
-    if (data != nullptr && (id == LevelManager::kMsgLevelLoaded || id == LevelManager::kMsgLevelPrepared ||
-                            id == LevelManager::kMsgLevelActivated || id == LevelManager::kMsgKillLevel ||
-                            id == kMsgActivateOnRequest || id == kMsgActivatePackage ||
-                            id == kMsgDeactivatePackage || id == kMsgPackageActivated ||
-                            id == kMsgRegisterController || id == kMsgUnregisterController))
+    if (data != nullptr &&
+        (id == LevelManager::kMsgLevelLoaded || id == LevelManager::kMsgLevelPrepared ||
+         id == LevelManager::kMsgLevelActivated || id == LevelManager::kMsgKillLevel || id == kMsgActivateOnRequest ||
+         id == kMsgActivatePackage || id == kMsgDeactivatePackage || id == kMsgPackageActivated ||
+         id == kMsgRegisterController || id == kMsgUnregisterController))
         std::memcpy(&value, data, sizeof(value)); // a level record starts with its package id
     switch (id) {
     case kMsgAddSection:
@@ -239,8 +239,7 @@ bool LevelStreamingManager::SetCurrentSection(uint32_t section, uint32_t flags)
     } else {
         if (index == previous)
             return true;
-        const uint32_t before =
-            previous < mSections.GetCount() ? mSections[previous].mPackages.GetCount() : 0;
+        const uint32_t before = previous < mSections.GetCount() ? mSections[previous].mPackages.GetCount() : 0;
         const uint32_t killed = KillUnusedPackages(previous, index);
         if (previous < mSections.GetCount() && killed >= mSections[previous].mPackages.GetCount() && before > 0)
             StopCurrentLevel();
@@ -501,7 +500,8 @@ bool LevelStreamingManager::IsPackageInParentOfPackage(uint32_t package, uint32_
     const uint32_t count = info.uiDependencyCount < PKPackageInfo::kMaxDependencies ? info.uiDependencyCount
                                                                                     : PKPackageInfo::kMaxDependencies;
     for (uint32_t i = 0; i < count; ++i)
-        if (info.auiDependencies[i] == package || IsPackageInParentOfPackage(package, info.auiDependencies[i], depth + 1))
+        if (info.auiDependencies[i] == package ||
+            IsPackageInParentOfPackage(package, info.auiDependencies[i], depth + 1))
             return true;
     return false;
 }
@@ -546,9 +546,8 @@ bool LevelStreamingManager::IsSectionPrepared(uint32_t section) const
         return false;
     for (const StreamedSection::Package& entry : found->mPackages) {
         const uint32_t state = GetPackageState(entry.muiPackageId);
-        const uint32_t least = (entry.muiFlags & StreamedSection::kFlagActivateWithSection) != 0
-                                   ? kPackageStateActive
-                                   : kPackageStateLoaded;
+        const uint32_t least = (entry.muiFlags & StreamedSection::kFlagActivateWithSection) != 0 ? kPackageStateActive
+                                                                                                 : kPackageStateLoaded;
         if (state < least)
             return false;
         if (state == kPackageStateLoaded && !LevelManager::IsPackagePrepared(entry.muiPackageId))
@@ -563,8 +562,8 @@ void LevelStreamingManager::StopCurrentLevel()
         gpAPILogic->SendMessage(GLAPIGameObj::FindGameObjFromCRC(GAMEOBJ_BASE, kStopPlainObject), nullptr,
                                 kMsgSetInactive, nullptr);
         uint8_t off = 0;
-        gpAPILogic->SendMessage(GLAPIGameObj::FindGameObjFromCRC(GAMEOBJ_3DOBJ, kStop3DObject), nullptr,
-                                kMsgActivate, &off);
+        gpAPILogic->SendMessage(GLAPIGameObj::FindGameObjFromCRC(GAMEOBJ_3DOBJ, kStop3DObject), nullptr, kMsgActivate,
+                                &off);
         gpAPILogic->PostMessage(TimeScaleManager::smhTimeScaleManager, nullptr, TimeScaleManager::kMsgCancelAll,
                                 nullptr, 0, ENGINE_STATE_CURRENT_PHASE);
         gpAPILogic->SendMessage(GLAPIGameObj::FindGameObjFromCRC(GAMEOBJ_BASE, kSubtitleObject), nullptr,
@@ -701,7 +700,8 @@ uint32_t LevelStreamingManager::GoToSection(uint32_t value)
     const uint32_t level = LevelUtil::FindGameLevelFromSection(section);
     if (level != LevelUtil::kNoGameLevel && level != GameManagerStandIn::smuiCurrentGameLevel) {
         const LevelUtil::LevelTable* table = LevelUtil::GetLevelTable();
-        const LevelUtil::LevelGroup* current = LevelUtil::FindGroupFromGameLevel(GameManagerStandIn::smuiCurrentGameLevel);
+        const LevelUtil::LevelGroup* current =
+            LevelUtil::FindGroupFromGameLevel(GameManagerStandIn::smuiCurrentGameLevel);
         if (table == nullptr || current == nullptr)
             return 0;
         const LevelUtil::LevelGroup* next = LevelUtil::FindGroupFromGameLevel(level);

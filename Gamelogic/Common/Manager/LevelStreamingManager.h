@@ -71,18 +71,18 @@ public:
     static constexpr uint32_t kSectionFlagTellLoadingScreen = 0x4;
 
     // Messages.
-    static constexpr uint32_t kMsgAddSection = 0xC2E35317;       // StreamedSection
+    static constexpr uint32_t kMsgAddSection = 0xC2E35317;        // StreamedSection
     static constexpr uint32_t kMsgSetCurrentSection = 0xA6DDB01D; // SetCurrentSection_MsgData
     static constexpr uint32_t kMsgReadyReport = 0x7EDD0FAF;
-    static constexpr uint32_t kMsgIsSectionReadyEx = 0x94FDBC09;  // SectionAnswer_MsgData
-    static constexpr uint32_t kMsgIsSectionPrepared = 0xCF00A9DF; // SectionAnswer_MsgData
-    static constexpr uint32_t kMsgGetSection = 0xC911C049;        // SectionPointer_MsgData
-    static constexpr uint32_t kMsgGetStreamedSection = 0x567958F0; // SectionPointerOut_MsgData
-    static constexpr uint32_t kMsgGetCurrentSection = 0x538B695C; // u32 out
-    static constexpr uint32_t kMsgActivateOnRequest = 0x4895FC16; // u32 section
-    static constexpr uint32_t kMsgActivatePackage = 0x47F8FEAB;   // u32 package
-    static constexpr uint32_t kMsgDeactivatePackage = 0xC38F991D; // u32 package
-    static constexpr uint32_t kMsgPackageActivated = 0x1B9FC49A;  // u32 package
+    static constexpr uint32_t kMsgIsSectionReadyEx = 0x94FDBC09;     // SectionAnswer_MsgData
+    static constexpr uint32_t kMsgIsSectionPrepared = 0xCF00A9DF;    // SectionAnswer_MsgData
+    static constexpr uint32_t kMsgGetSection = 0xC911C049;           // SectionPointer_MsgData
+    static constexpr uint32_t kMsgGetStreamedSection = 0x567958F0;   // SectionPointerOut_MsgData
+    static constexpr uint32_t kMsgGetCurrentSection = 0x538B695C;    // u32 out
+    static constexpr uint32_t kMsgActivateOnRequest = 0x4895FC16;    // u32 section
+    static constexpr uint32_t kMsgActivatePackage = 0x47F8FEAB;      // u32 package
+    static constexpr uint32_t kMsgDeactivatePackage = 0xC38F991D;    // u32 package
+    static constexpr uint32_t kMsgPackageActivated = 0x1B9FC49A;     // u32 package
     static constexpr uint32_t kMsgRegisterController = 0xCA7206E0;   // u32 name hash
     static constexpr uint32_t kMsgUnregisterController = 0x3CD237CB; // u32 name hash
     static constexpr uint32_t kMsgForgetSections = 0x185A418C;

@@ -11,15 +11,15 @@
 #include "Engine/GameLogic/GLAPIResource.h"
 #include "Engine/GameLogic/GLParamBlock.h"
 #include "FakePackageTable.h"
-#include "LevelTableFixture.h"
-#include <optional>
+#include "Gamelogic/Common/Base/ActionContext.h"
 #include "Gamelogic/Common/Manager/GameStateManager.h"
 #include "Gamelogic/Common/Manager/LevelManager.h"
 #include "Gamelogic/Common/Util/CheckpointUtilStandIn.h"
 #include "Gamelogic/Common/Util/GameManagerStandIn.h"
-#include "Gamelogic/Common/Util/PlayerData.h"
 #include "Gamelogic/Common/Util/LevelUtil.h"
-#include "Gamelogic/Common/Base/ActionContext.h"
+#include "Gamelogic/Common/Util/PlayerData.h"
+#include "LevelTableFixture.h"
+#include <optional>
 
 namespace {
 
@@ -62,9 +62,8 @@ protected:
         mLogic.PostMessage = [](GameObjHandle target, GetObjParams*, uint32_t id, const void* data, uint32_t length,
                                 EngineStates_e) { Current()->Queue(target, id, data, length, 1); };
         mLogic.PostDelayedMessage = [](GameObjHandle target, GetObjParams*, uint32_t id, void* data, uint32_t length,
-                                       uint32_t frames, MsgTimeDelayTypes_e, float, uint32_t) {
-            Current()->Queue(target, id, data, length, frames);
-        };
+                                       uint32_t frames, MsgTimeDelayTypes_e, float,
+                                       uint32_t) { Current()->Queue(target, id, data, length, frames); };
         gpAPILogic = &mLogic;
         mPackageTable = mPackages.Table();
         gpAPIPackage = &mPackageTable;
