@@ -208,6 +208,17 @@ uint32_t LevelStreamingManager::HandleMessage(uint32_t id, void* data)
             }
         return 1;
     }
+    case kMsgIsControllerOfNextCitySection: {
+        auto* query = static_cast<NextCitySection_MsgData*>(data);
+        query->mucAnswer = IsControllerOfNextCitySection_Internal(query->mhObject) ? 1 : 0;
+        return 1;
+    }
+    case kMsgGetDataToSave:
+        static_cast<LevelStreamingManagerSaveData*>(data)->muiSavedSection = smuiSavedSectionIndex;
+        return 1;
+    case kMsgSetLoadedData:
+        smuiSavedSectionIndex = static_cast<const LevelStreamingManagerSaveData*>(data)->muiSavedSection;
+        return 1;
     case kMsgForgetSections:
         muiCurrent = muiPrevious = kNoSection;
         return 1;
@@ -737,4 +748,21 @@ void LevelStreamingManager::SendSectionToController(uint32_t row, uint32_t id)
     BU_ASSERT(row < mSections.GetCount(), "section row out of the table");
     if (gpAPILogic != nullptr && mSections[row].mhDeclaringController != kNoGameObjHandle)
         gpAPILogic->SendMessage(mSections[row].mhDeclaringController, nullptr, id, &mSections[row]);
+}
+
+bool LevelStreamingManager::IsControllerOfNextCitySection_Internal(GameObjHandle object) const
+{
+    if (object == kNoGameObjHandle || LevelUtil::GetLevelTable() == nullptr || muiCurrent >= mSections.GetCount() ||
+        gpAPILogic == nullptr || gpAPIGameObj == nullptr)
+        return false;
+    for (uint32_t row = muiCurrent; row < mSections.GetCount(); ++row) {
+        const StreamedSection& section = mSections[row];
+        if (section.mhController == kNoGameObjHandle)
+            continue;
+        uint32_t context = 1;
+        gpAPILogic->SendMessage(section.mhController, nullptr, kMsgControllerContext, &context);
+        if (context == 0)
+            return GLAPIGameObj::GetGameObjCRC(object, nullptr) == section.muiControllerHash;
+    }
+    return false;
 }

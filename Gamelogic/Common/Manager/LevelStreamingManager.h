@@ -86,6 +86,11 @@ public:
     static constexpr uint32_t kMsgRegisterController = 0xCA7206E0;   // u32 name hash
     static constexpr uint32_t kMsgUnregisterController = 0x3CD237CB; // u32 name hash
     static constexpr uint32_t kMsgForgetSections = 0x185A418C;
+    static constexpr uint32_t kMsgIsControllerOfNextCitySection = 0xC7E87476; // NextCitySection_MsgData
+    // Asked of section controllers: their player context (0: a city section).
+    static constexpr uint32_t kMsgControllerContext = 0x96FDD9B8;
+    static constexpr uint32_t kMsgGetDataToSave = 0xCD8E0157; // LevelStreamingManagerSaveData*
+    static constexpr uint32_t kMsgSetLoadedData = 0x43896F07; // const LevelStreamingManagerSaveData*
     static constexpr uint32_t kMsgClearAll = 0x4867C220;
     // To the declaring global level controller.
     static constexpr uint32_t kMsgSectionReady = 0x653C50AF;        // StreamedSection
@@ -132,6 +137,10 @@ public:
         const StreamedSection* mpSection;
         uint32_t muiSection;
     };
+    struct NextCitySection_MsgData {
+        uint8_t mucAnswer;
+        GameObjHandle mhObject;
+    };
     struct LevelStreamingManagerSaveData {
         uint32_t muiSavedSection;
     };
@@ -162,6 +171,7 @@ public:
     const StreamedSection* FindSection(uint32_t section) const;
     uint32_t GetCurrentSectionId() const;
     void StopCurrentLevel();
+    bool IsControllerOfNextCitySection_Internal(GameObjHandle object) const;
     bool AddTemporaryPackage(uint32_t package);
     bool RemoveTemporaryPackage(uint32_t package);
     uint32_t SaveSection(uint32_t section, uint32_t objectHash);

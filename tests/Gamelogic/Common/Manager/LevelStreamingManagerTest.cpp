@@ -429,4 +429,23 @@ TEST_F(LevelStreamingManagerTest, TemporaryPackagesJoinAndLeaveTheCurrentSection
     EXPECT_FALSE(mPackages.IsLoaded(16));
 }
 
+TEST_F(LevelStreamingManagerTest, SavedSectionTravelsThroughTheSaveRecord)
+{
+    Add(30, {{10, kActivate}});
+    SetSection(30);
+    uint32_t words[5] = {sizeof(words), LSM::kActionSaveSection, 1, LSM::kSectionNotStreamed, LSM::kNoObjectHash};
+    ActionContext context(mhManager, 0);
+    context.mpAction = reinterpret_cast<const BaseArgs*>(words);
+    EXPECT_EQ(mpManager->HandleAction(&context), 1u);
+    LSM::LevelStreamingManagerSaveData record{0};
+    Sent(mhManager, LSM::kMsgGetDataToSave, &record);
+    EXPECT_EQ(record.muiSavedSection, 30u);
+    record.muiSavedSection = 44;
+    Sent(mhManager, LSM::kMsgSetLoadedData, &record);
+    EXPECT_EQ(LSM::smuiSavedSectionIndex, 44u);
+    LSM::NextCitySection_MsgData query{1, kNoGameObjHandle};
+    Sent(mhManager, LSM::kMsgIsControllerOfNextCitySection, &query);
+    EXPECT_EQ(query.mucAnswer, 0u);
+}
+
 } // namespace
