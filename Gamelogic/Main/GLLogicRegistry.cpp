@@ -32,7 +32,7 @@ struct RegistryEntry {
     CLASS(HUDManager)                                                                                                  \
     BUILT(InputManagerBC)                                                                                              \
     CLASS(HUDTransitionScreen)                                                                                         \
-    CLASS(GlobalLevelController)                                                                                       \
+    BUILT(GlobalLevelController)                                                                                       \
     CLASS(FX3dObj)                                                                                                     \
     CLASS(FXMatAnimWorld)                                                                                              \
     CLASS(VOLoadingPlayer)                                                                                             \
@@ -79,7 +79,7 @@ struct RegistryEntry {
     CLASS(FXSplashOnCamera)                                                                                            \
     BUILT(InGameListener)                                                                                              \
     CLASS(BaseMenu)                                                                                                    \
-    CLASS(LevelStreamingManager)                                                                                       \
+    BUILT(LevelStreamingManager)                                                                                       \
     CLASS(AudioCuePlayer_deprecated)                                                                                   \
     BUILT(CameraTransition)                                                                                            \
     CLASS(CompositeHUD)                                                                                                \
@@ -110,7 +110,7 @@ struct RegistryEntry {
     CLASS(HUDSettingsMenu_Mid)                                                                                         \
     CLASS(AmbianceManager)                                                                                             \
     CLASS(FXSimpleInZoneSpawner)                                                                                       \
-    CLASS(BaseLevelControl)                                                                                            \
+    BUILT(BaseLevelControl)                                                                                            \
     CLASS(HUDButtonHelper)                                                                                             \
     CLASS(CutscenePlayer)                                                                                              \
     CLASS(StartupControlKVR300)                                                                                        \

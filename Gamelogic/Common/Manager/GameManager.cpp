@@ -17,6 +17,7 @@
 #include "Gamelogic/Common/Base/ActionContext.h"
 #include "Gamelogic/Common/Manager/GameStateManager.h"
 #include "Gamelogic/Common/Manager/InputManager/Generic/InputManager.h"
+#include "Gamelogic/Common/Manager/LevelStreamingManager.h"
 #include "Gamelogic/Common/Manager/SaveGame/SaveGameManager.h"
 #include "Gamelogic/Common/Manager/SaveGame/SaveGameRecords.h"
 #include "Gamelogic/Common/Util/GameFlowStandIn.h"
@@ -223,7 +224,7 @@ void GameManager::PostToGroup(uint32_t group, uint32_t id, const void* data, uin
 void GameManager::SendGoToSection(uint32_t section, uint32_t mode)
 {
     GoToSection_MsgData request{section, mode};
-    gpAPILogic->SendMessage(GameFlowStandIn::smhLevelStreamingManager, nullptr, kMsgGoToSection, &request);
+    gpAPILogic->SendMessage(LevelStreamingManager::smhLevelStreamingManager, nullptr, kMsgGoToSection, &request);
 }
 
 void GameManager::KillHero(KillHeroData* data)

@@ -2,7 +2,7 @@
 // transition screen, the HUD manager's element and reset calls, the music
 // manager's death state, the save data manager's restore of committed data,
 // the checkpoint registry reset, the display adjustment of the display
-// parameters, the subtitle object and the level-streaming manager's handle).
+// parameters, and the subtitle object).
 // Calls go to a test's hooks; without hooks they do nothing.
 #pragma once
 
@@ -65,7 +65,6 @@ public:
 
     // The display parameter the player adjusts (-1 to 1).
     static inline float smfDisplayAdjustment = 0.0f;
-    static inline GameObjHandle smhLevelStreamingManager = kNoGameObjHandle;
 
 private:
     static inline Hooks* spHooks = nullptr;

@@ -16,6 +16,7 @@
 #include "Engine/GameLogic/GLParamBlock.h"
 #include "Gamelogic/Common/Manager/GameStateManager.h"
 #include "Gamelogic/Common/Manager/InputManager/Generic/InputManager.h"
+#include "Gamelogic/Common/Manager/LevelStreamingManager.h"
 #include "Gamelogic/Common/Manager/SaveGame/SaveGameManager.h"
 #include "Gamelogic/Common/Manager/SaveGame/SaveGameRecords.h"
 #include "Gamelogic/Common/Manager/SaveGame/SaveRecordWriter.h"
@@ -96,7 +97,7 @@ protected:
         PlayerData::smhCityRespawnManager = kNoGameObjHandle;
         TimeStamp::smbCalculateTime = true;
         TimeStamp::smPlayTime = {};
-        GameFlowStandIn::smhLevelStreamingManager = kNoGameObjHandle;
+        LevelStreamingManager::smhLevelStreamingManager = kNoGameObjHandle;
         GameFlowStandIn::smfDisplayAdjustment = 0.0f;
         SaveGameManager::smbAutoSave = false;
         for (uint32_t i = 0; i < GLAPILogic::kMultiValueStateCount; ++i)
@@ -143,7 +144,7 @@ protected:
                 Current()->mGoTos.push_back(*static_cast<GM::GoToSection_MsgData*>(data));
             return 1u;
         };
-        GameFlowStandIn::smhLevelStreamingManager = streaming->GetHandle();
+        LevelStreamingManager::smhLevelStreamingManager = streaming->GetHandle();
         return manager;
     }
 
