@@ -1,6 +1,7 @@
 #include "Engine/Audio2/ADAudioBankMgr.h"
 
 #include <cstring>
+#include <memory>
 #include <new>
 
 #include "BaseUtils/Debug/BUAssert.h"
@@ -8,6 +9,8 @@
 #include "BaseUtils/Stream/BUStream.h"
 #include "Engine/Audio2/ADAudioMemoryRef.h"
 #include "Engine/Audio2/ADExtraHeaderInfos.h"
+#include "Engine/Audio2/ADPakStreamedFile.h"
+#include "Engine/Audio2/ADStreamFileOffset.h"
 #include "Engine/Audio2/CMExtraHeader.h"
 #include "Engine/GECallTrace.h"
 #include "Engine/GEEngineMgr.h"
@@ -27,6 +30,22 @@ constexpr uint32_t kTimingEndOffset = 8;
 constexpr uint32_t kSecondTableSize = 16;  // {u32 a, u32 offset b, u32 c, u32 offset d}
 constexpr uint32_t kStateRecordHeader = 8; // {u32 state, u32 n}
 constexpr StringHandle kNoHandleAllOnes = 0xFFFFFFFFu;
+// Streamed-audio file: each package entry {u32 package, u32 table offset}
+// after a sub-chunk's u32 language mask; 32-byte file records; the audio
+// data after the file's chunk header, its extra header's sub-chunk header
+// and extra header, the gap and the data's sub-chunk header.
+constexpr uint32_t kLanguageMaskSize = 4;
+constexpr uint32_t kPackageEntrySize = 8;
+constexpr uint32_t kFileRecordSize = 32;
+constexpr uint64_t kDataStartWithExtra = 36;
+constexpr uint64_t kDataStartWithoutExtra = 24;
+constexpr uint64_t kNoStreamSize = ~uint64_t{0};
+
+template <class T>
+size_t AlignUp(size_t size)
+{
+    return (size + alignof(T) - 1) / alignof(T) * alignof(T);
+}
 
 uint32_t Word(const uint8_t* at)
 {
@@ -98,7 +117,8 @@ bool Fits(uint64_t offset, uint64_t size, uint32_t dataSize)
 
 void InitPools()
 {
-    static const bool sbReady = (ADExtraHeaderInfos::StaticInit(), ADAudioMemoryRef::StaticInit(), true);
+    static const bool sbReady = (ADExtraHeaderInfos::StaticInit(), ADAudioMemoryRef::StaticInit(),
+                                 ADStreamFileOffset::StaticInit(), ADPakStreamedFile::StaticInit(), true);
     (void)sbReady;
 }
 
@@ -129,6 +149,11 @@ ADAudioBankMgr::~ADAudioBankMgr()
         }
     }
     FreeStateInfos();
+    for (PakRecord* head : mpPakRecords) {
+        for (PakRecord* record = head; record != nullptr; record = record->mpNext)
+            UnloadStreamedFilesHeader(record->muiPackageIndex);
+    }
+    delete[] mpPakRecordBlock;
 }
 
 void ADAudioBankMgr::StartStreamingSamplesParsing()
@@ -178,6 +203,221 @@ void ADAudioBankMgr::LoadLanguageMap(const LDChunk& chunk, BUStream& stream)
     // updates the packages and this manager.
     if (gpEngineMgrPtr != nullptr)
         gpEngineMgrPtr->SetActiveLanguage(static_cast<Languages_e>(mLanguages[0]), false);
+}
+
+bool ADAudioBankMgr::ParseStreamingSamples(BUStream& stream)
+{
+    const uint64_t size = stream.GetSize();
+    if (size == 0 || size == kNoStreamSize)
+        return false;
+    LDChunk root, map, headers;
+    if (!root.Read(stream) || !root.ReadSub(map, stream))
+        return false;
+    LoadLanguageMap(map, stream);
+    if (!root.ReadSub(headers, stream))
+        return false;
+    return ParseLocalizedPakHeaders(headers, stream);
+}
+
+// The entries of every package header, in file order, gathered per package
+// into one zeroed block: the package records, their entries (each record's
+// in one run) and each record's bucket array. At most 226 headers are read
+// and entries of a package index past the table are passed over.
+bool ADAudioBankMgr::ParseLocalizedPakHeaders(LDChunk& chunk, BUStream& stream)
+{
+    struct Header {
+        uint32_t muiMask, muiFirst, muiCount;
+    };
+    struct RawEntry {
+        uint32_t muiPackage, muiOffset;
+    };
+    if (mpPakRecordBlock != nullptr)
+        return false;
+    Header headers[kMaxPackageHeaders];
+    std::unique_ptr<RawEntry[]> raw(new (std::nothrow) RawEntry[chunk.GetSize() / kPackageEntrySize + 1]);
+    std::unique_ptr<uint32_t[]> perPackage(new (std::nothrow) uint32_t[kMaxPackages]());
+    if (raw == nullptr || perPackage == nullptr)
+        return false;
+    uint32_t headerCount = 0, total = 0, packages = 0;
+    LDChunk inner;
+    while (headerCount < kMaxPackageHeaders && chunk.ReadSub(inner, stream)) {
+        if (inner.GetSize() < kLanguageMaskSize)
+            continue;
+        Header& header = headers[headerCount++];
+        header = Header{stream.ReadInt32(), total, 0};
+        const uint32_t entries = (inner.GetSize() - kLanguageMaskSize) / kPackageEntrySize;
+        for (uint32_t i = 0; i < entries; ++i) {
+            const uint32_t package = stream.ReadInt32();
+            const uint32_t offset = stream.ReadInt32();
+            if (stream.Fail())
+                break;
+            if (package >= kMaxPackages)
+                continue;
+            BU_ASSERT(total <= chunk.GetSize() / kPackageEntrySize, "more entries than the chunk holds");
+            raw[total++] = RawEntry{package, offset};
+            ++header.muiCount;
+            packages += perPackage[package]++ == 0 ? 1 : 0;
+        }
+    }
+    if (total == 0)
+        return true;
+    const size_t recordsBytes = AlignUp<PakEntry>(size_t{packages} * sizeof(PakRecord));
+    const size_t entriesBytes = AlignUp<ADPakStreamedFile*>(size_t{total} * sizeof(PakEntry));
+    const size_t bucketsBytes = size_t{packages} * kPackageFileBuckets * sizeof(ADPakStreamedFile*);
+    uint8_t* block = new (std::nothrow) uint8_t[recordsBytes + entriesBytes + bucketsBytes]();
+    std::unique_ptr<uint32_t[]> recordOf(new (std::nothrow) uint32_t[kMaxPackages]());
+    if (block == nullptr || recordOf == nullptr) {
+        delete[] block;
+        return false;
+    }
+    auto* records = reinterpret_cast<PakRecord*>(block);
+    auto* entries = reinterpret_cast<PakEntry*>(block + recordsBytes);
+    auto* buckets = reinterpret_cast<ADPakStreamedFile**>(block + recordsBytes + entriesBytes);
+    uint32_t used = 0, nextEntry = 0;
+    for (uint32_t h = 0; h < headerCount; ++h) {
+        for (uint32_t i = headers[h].muiFirst; i < headers[h].muiFirst + headers[h].muiCount; ++i) {
+            const uint32_t package = raw[i].muiPackage;
+            if (recordOf[package] == 0) {
+                BU_ASSERT(used < packages, "more package records than counted");
+                PakRecord& record = records[used];
+                record = PakRecord{package,
+                                   0,
+                                   entries + nextEntry,
+                                   buckets + size_t{used} * kPackageFileBuckets,
+                                   0,
+                                   mpPakRecords[package % kPackageRecordBuckets]};
+                mpPakRecords[package % kPackageRecordBuckets] = &record;
+                nextEntry += perPackage[package];
+                recordOf[package] = ++used;
+            }
+            PakRecord& record = records[recordOf[package] - 1];
+            BU_ASSERT(record.muiEntryCount < perPackage[package], "package entries beyond their run");
+            record.mpEntries[record.muiEntryCount++] = PakEntry{headers[h].muiMask, raw[i].muiOffset};
+        }
+    }
+    mpPakRecordBlock = block;
+    return true;
+}
+
+ADAudioBankMgr::PakRecord* ADAudioBankMgr::FindPakRecord(uint32_t packageIndex) const
+{
+    for (PakRecord* record = mpPakRecords[packageIndex % kPackageRecordBuckets]; record != nullptr;
+         record = record->mpNext) {
+        if (record->muiPackageIndex == packageIndex)
+            return record;
+    }
+    return nullptr;
+}
+
+void ADAudioBankMgr::LoadStreamedFilesHeader(BUStream& stream, uint32_t packageIndex)
+{
+    PakRecord* record = FindPakRecord(packageIndex);
+    if (record == nullptr || stream.GetSize() == 0 || stream.GetSize() == kNoStreamSize)
+        return;
+    for (uint32_t i = 0; i < record->muiEntryCount; ++i) {
+        if ((record->mpEntries[i].muiLanguageMask & muiActiveMask) != 0)
+            LoadStreamedFileTable(stream, *record, record->mpEntries[i]);
+    }
+}
+
+// A table that passes the file's end is ignored, and so is a record whose
+// audio data would.
+void ADAudioBankMgr::LoadStreamedFileTable(BUStream& stream, PakRecord& record, const PakEntry& entry)
+{
+    const uint64_t size = stream.GetSize();
+    if (uint64_t{entry.muiTableOffset} + LDChunk::kHeaderSize > size)
+        return;
+    stream.SetPos(entry.muiTableOffset);
+    stream.ReadInt32();
+    stream.ReadInt32();
+    const uint32_t payload = stream.ReadInt32();
+    if (stream.Fail() || uint64_t{entry.muiTableOffset} + LDChunk::kHeaderSize + payload > size)
+        return;
+    for (uint32_t i = 0; i < payload / kFileRecordSize; ++i) {
+        const uint64_t low = stream.ReadInt32();
+        const uint64_t recordOffset = low | uint64_t{stream.ReadInt32()} << 32;
+        const uint32_t kept = stream.ReadInt32();
+        const uint32_t fileId = stream.ReadInt32();
+        const uint32_t extra = stream.ReadInt32();
+        const uint32_t gap = stream.ReadInt32();
+        const uint32_t dataSize = stream.ReadInt32();
+        stream.ReadInt32();
+        if (stream.Fail())
+            return;
+        const uint64_t dataOffset =
+            recordOffset + (extra != 0 ? kDataStartWithExtra + extra : kDataStartWithoutExtra) + gap;
+        if (dataSize == 0 || dataOffset + dataSize > size || dataOffset < recordOffset)
+            continue;
+        ADStreamFileOffset* file = new ADStreamFileOffset;
+        ADPakStreamedFile* listed = new ADPakStreamedFile;
+        if (file == nullptr || listed == nullptr) {
+            delete file;
+            delete listed;
+            return;
+        }
+        file->muiRecordOffset = recordOffset;
+        file->muiKept = kept;
+        file->muiFileId = fileId;
+        file->muiExtraHeaderSize = extra;
+        file->muiGapSize = gap;
+        file->muiDataOffset = dataOffset;
+        file->muiDataSize = dataSize;
+        file->muiPackageIndex = record.muiPackageIndex;
+        listed->muiFileId = fileId;
+        listed->muiLanguageMask = entry.muiLanguageMask;
+        BUScopedLock lock(mStreamedFileLock);
+        ADStreamFileOffset*& head = mpStreamedFiles[fileId % kStreamedFileBuckets];
+        file->mpNext = head;
+        head = file;
+        ADPakStreamedFile*& listHead = record.mpFiles[fileId % kPackageFileBuckets];
+        listed->mpNext = listHead;
+        listHead = listed;
+        ++record.muiFileCount;
+    }
+}
+
+// The package record stays: the package may load again.
+void ADAudioBankMgr::UnloadStreamedFilesHeader(uint32_t packageIndex)
+{
+    PakRecord* record = FindPakRecord(packageIndex);
+    if (record == nullptr)
+        return;
+    BUScopedLock lock(mStreamedFileLock);
+    for (uint32_t b = 0; b < kPackageFileBuckets; ++b) {
+        while (ADPakStreamedFile* listed = record->mpFiles[b]) {
+            record->mpFiles[b] = listed->mpNext;
+            BU_ASSERT(record->muiFileCount > 0, "package streamed-file count below its list");
+            --record->muiFileCount;
+            for (ADStreamFileOffset** link = &mpStreamedFiles[listed->muiFileId % kStreamedFileBuckets];
+                 *link != nullptr; link = &(*link)->mpNext) {
+                ADStreamFileOffset* file = *link;
+                if (file->muiFileId == listed->muiFileId && file->muiPackageIndex == packageIndex) {
+                    *link = file->mpNext;
+                    delete file;
+                    break;
+                }
+            }
+            delete listed;
+        }
+    }
+}
+
+const ADStreamFileOffset* ADAudioBankMgr::FindStreamFileOffset(uint32_t fileId)
+{
+    BUScopedLock lock(mStreamedFileLock);
+    for (ADStreamFileOffset* file = mpStreamedFiles[fileId % kStreamedFileBuckets]; file != nullptr;
+         file = file->mpNext) {
+        if (file->muiFileId == fileId)
+            return file;
+    }
+    return nullptr;
+}
+
+uint32_t ADAudioBankMgr::GetStreamedFileCount(uint32_t packageIndex)
+{
+    BUScopedLock lock(mStreamedFileLock);
+    const PakRecord* record = FindPakRecord(packageIndex);
+    return record != nullptr ? record->muiFileCount : 0;
 }
 
 void ADAudioBankMgr::UpdateActiveLanguage()

@@ -4,9 +4,10 @@
 // shared between samples of one id, and the lists of samples of each game
 // state.
 //
-// Stand-in part, until the streamed-audio file is parsed: starting the parse
-// reports it done at once, as the parser thread would when it ends, and the
-// language map is whatever LoadLanguageMap was given.
+// Stand-in part: the parser thread and the engine streams on the file are
+// not made yet. Starting the parse reports it done at once, as the parser
+// thread would when it ends; the header and the packages' tables are read
+// from the stream a caller gives.
 #pragma once
 
 #include <cstdint>
@@ -19,6 +20,8 @@ class BUStream;
 class LDChunk;
 struct ADAudioMemoryRef;
 struct ADExtraHeaderInfos;
+struct ADPakStreamedFile;
+struct ADStreamFileOffset;
 struct CMExtraHeader;
 
 // A subtitle slot's handle: slot + 1; 0 and all ones are none.
@@ -31,6 +34,11 @@ public:
     static constexpr uint32_t kExtraHeaderBuckets = 23;
     static constexpr uint32_t kMemoryRefBuckets = 1601;
     static constexpr uint32_t kStateBuckets = 23;
+    static constexpr uint32_t kPackageRecordBuckets = 23;
+    static constexpr uint32_t kPackageFileBuckets = 307;
+    static constexpr uint32_t kStreamedFileBuckets = 1601;
+    static constexpr uint32_t kMaxPackageHeaders = 226;
+    static constexpr uint32_t kMaxPackages = 4096;
 
     ADAudioBankMgr();
     ~ADAudioBankMgr();
@@ -48,6 +56,17 @@ public:
     uint32_t GetActiveLanguageSlot() const { return muiActiveSlot; }
     uint32_t GetActiveLanguageMask() const { return muiActiveMask; }
     uint8_t GetLanguageOfSlot(uint32_t slot) const { return slot < muiLanguageCount ? mLanguages[slot] : 0; }
+
+    // The streamed-audio file's header: root chunk, language map, then the
+    // packages' table entries by language mask. False for an empty stream.
+    bool ParseStreamingSamples(BUStream& stream);
+    // Registers the streamed files of a package from the tables of its
+    // entries that the active language's bit selects.
+    void LoadStreamedFilesHeader(BUStream& stream, uint32_t packageIndex);
+    void UnloadStreamedFilesHeader(uint32_t packageIndex);
+    // The registered streamed file of an id, or null.
+    const ADStreamFileOffset* FindStreamFileOffset(uint32_t fileId);
+    uint32_t GetStreamedFileCount(uint32_t packageIndex);
 
     // Extra headers: loads one with its data from the stream (false when the
     // data cannot be had); unloading an unknown id does nothing.
@@ -78,6 +97,18 @@ public:
     const unsigned* GetAudioSamplesListFromState(unsigned state, unsigned& count) const;
 
 private:
+    struct PakEntry {
+        uint32_t muiLanguageMask;
+        uint32_t muiTableOffset;
+    };
+    struct PakRecord {
+        uint32_t muiPackageIndex;
+        uint32_t muiEntryCount;
+        PakEntry* mpEntries;
+        ADPakStreamedFile** mpFiles; // kPackageFileBuckets buckets by file id
+        uint32_t muiFileCount;
+        PakRecord* mpNext;
+    };
     struct StateEntry {
         const uint32_t* mpRecord; // {state, n, n ids}
         StateEntry* mpNext;
@@ -87,12 +118,21 @@ private:
     void ClearSlots(ADExtraHeaderInfos& infos);
     ADAudioMemoryRef** FindMemoryRef(uint32_t id);
     void FreeStateInfos();
+    bool ParseLocalizedPakHeaders(LDChunk& chunk, BUStream& stream);
+    PakRecord* FindPakRecord(uint32_t packageIndex) const;
+    void LoadStreamedFileTable(BUStream& stream, PakRecord& record, const PakEntry& entry);
 
     // Language map.
     uint32_t muiLanguageCount = 0;
     uint32_t muiActiveSlot = 0;
     uint8_t mLanguages[kMaxLanguageSlots] = {};
     uint32_t muiActiveMask = 0;
+
+    // Guards the package records' files and the streamed-file registry.
+    BUCriticalSection mStreamedFileLock;
+    uint8_t* mpPakRecordBlock = nullptr; // records, entries and bucket arrays
+    PakRecord* mpPakRecords[kPackageRecordBuckets] = {};
+    ADStreamFileOffset* mpStreamedFiles[kStreamedFileBuckets] = {};
 
     // Game states' sample lists: the chunk's payload and one entry per record.
     uint8_t* mpStateBlock = nullptr;
