@@ -4,6 +4,7 @@
 
 #include "BaseUtils/Multithread/BUCriticalSection.h"
 #include "BaseUtils/Multithread/BUScopedLock.h"
+#include "Engine/Resources/RZResourceDiscardable.h"
 
 namespace SESoundEngineStandIn {
 
@@ -17,9 +18,16 @@ struct Source {
     unsigned int asks = 0;
 };
 
+struct Media {
+    uint32_t nameCRC = 0;
+    unsigned char* image = nullptr;
+};
+
 struct State {
-    BUCriticalSection lock; // the sources
+    BUCriticalSection lock; // the sources and the media
     std::vector<Source> sources;
+    std::vector<Media> media;
+    bool refuseMedia = false;
 };
 
 State& Get()
@@ -81,11 +89,63 @@ unsigned int GetExtrapolatedAsks(SePlayingID id)
     return source != nullptr ? source->asks : 0;
 }
 
+int GESndLoadSingleMedia(uint32_t, uint32_t, uint32_t nameCRC, unsigned char* image, uint32_t, bool, bool, bool)
+{
+    State& state = Get();
+    BUScopedLock guard(state.lock);
+    if (state.refuseMedia)
+        return kResultMediaRefused;
+    state.media.push_back(Media{nameCRC, image});
+    return kResultSuccess;
+}
+
+void GESndReleaseSingleMedia(uint32_t nameCRC)
+{
+    State& state = Get();
+    BUScopedLock guard(state.lock);
+    for (auto it = state.media.begin(); it != state.media.end(); ++it) {
+        if (it->nameCRC == nameCRC) {
+            RZResourceDiscardable::FreeData(it->image);
+            state.media.erase(it);
+            return;
+        }
+    }
+}
+
+void RefuseSingleMedia(bool refuse)
+{
+    State& state = Get();
+    BUScopedLock guard(state.lock);
+    state.refuseMedia = refuse;
+}
+
+const unsigned char* HeldSingleMedia(uint32_t nameCRC)
+{
+    State& state = Get();
+    BUScopedLock guard(state.lock);
+    for (const Media& media : state.media) {
+        if (media.nameCRC == nameCRC)
+            return media.image;
+    }
+    return nullptr;
+}
+
+unsigned int HeldSingleMediaCount()
+{
+    State& state = Get();
+    BUScopedLock guard(state.lock);
+    return static_cast<unsigned int>(state.media.size());
+}
+
 void Reset()
 {
     State& state = Get();
     BUScopedLock guard(state.lock);
     std::vector<Source>().swap(state.sources);
+    for (const Media& media : state.media)
+        RZResourceDiscardable::FreeData(media.image);
+    std::vector<Media>().swap(state.media);
+    state.refuseMedia = false;
 }
 
 } // namespace SESoundEngineStandIn

@@ -24,6 +24,7 @@
 #include "Engine/Resources/RZAnimProc.h"
 #include "Engine/Resources/RZAnimTree.h"
 #include "Engine/Resources/RZAnimationCue.h"
+#include "Engine/Resources/RZAudioSample.h"
 #include "Engine/Resources/RZBinaryData.h"
 #include "Engine/Resources/RZCurve.h"
 #include "Engine/Resources/RZFont.h"
@@ -131,6 +132,7 @@ RZResourceMgrBC::RZResourceMgrBC()
     RZLogicCode::StaticInit();
     RZResourcesList::StaticInit();
     RZBinaryData::StaticInit();
+    RZAudioSample::StaticInit();
     RZHeightMap::StaticInit();
     RZParamBlock::StaticInit();
     RZParamTree::StaticInit();
@@ -203,6 +205,8 @@ ResourceFactory FactoryFor(unsigned int type)
         return Make<RZResourcesList>;
     case CM_RESOURCE_BINARY_DATA:
         return Make<RZBinaryData>;
+    case CM_RESOURCE_AUDIO_SAMPLE:
+        return Make<RZAudioSample>;
     case CM_RESOURCE_HEIGHT_MAP:
         return Make<RZHeightMap>;
     case CM_RESOURCE_PARAM_BLOCK:

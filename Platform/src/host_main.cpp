@@ -9,6 +9,7 @@
 #include <string>
 
 #include "host/applet.h"
+#include "host/audio_device.h"
 #include "host/faults.h"
 #include "host/gpu.h"
 #include "host/host.h"
@@ -90,7 +91,9 @@ void InstallCloseSignals()
 }
 
 // The window is opened on the main thread, which swaps the displays. Asked
-// for, it must open; by default the game runs headless where it cannot.
+// for, it must open; by default the game runs headless where it cannot. A
+// windowed game also plays its sound on the audio device, which closes
+// before the window.
 void OpenWindowIfAsked()
 {
     const host::HostConfig& config = host::Config();
@@ -99,6 +102,8 @@ void OpenWindowIfAsked()
     std::string error;
     if (host::OpenWindow(config.windowScale, error)) {
         host::AddShutdownHook(host::CloseWindow);
+        if (host::StartWindowSound())
+            host::AddShutdownHook(host::CloseAudioDevice);
         return;
     }
     if (config.window == host::WindowMode::On) {

@@ -1,5 +1,6 @@
 // The host side of the DSP: pacing of the audio thread, the output ring
-// tests read, and the WAV file of --wav.
+// tests read, the WAV file of --wav and the observer that feeds an audio
+// device.
 //
 // Pacing of WaitForDspSync (--audio-pace, default from the clock: real,
 // virtual, or manual under the tests' manual clock): "real" waits for the
@@ -9,6 +10,7 @@
 #pragma once
 
 #include <cstdint>
+#include <functional>
 #include <vector>
 
 namespace host {
@@ -44,6 +46,12 @@ public:
     // Interleaved samples of the last frames mixed (at most kRingFrames),
     // oldest first.
     std::vector<int16_t> LastFrames(uint32_t frames) const;
+
+    // Receives each mixed frame on the audio thread, under the DSP's lock,
+    // after the ring and the WAV file: interleaved 16-bit samples of
+    // `channels` channels. An audio device's sink listens here; null stops.
+    using FrameObserver = std::function<void(const int16_t* samples, uint32_t frames, uint32_t channels)>;
+    void SetFrameObserver(FrameObserver observer);
 
     // Frees every voice (forgetting its queued buffers without touching
     // them), closes the WAV, empties the ring, forgets the syncs and lets a

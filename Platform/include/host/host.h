@@ -57,6 +57,7 @@ struct HostConfig {
     std::string wavFile;
     std::string audioPace; // empty: follows the clock
     int soundMode = 0;
+    bool audioDevice = true; // --no-audio: a windowed game opens no audio device
     bool fx = true;
     double moviePlaceholderSeconds = 1.0;
     bool y2rAsync = false;

@@ -174,6 +174,7 @@ const Option kOptions[] = {
      },
      nullptr},
     {"--sound-mode", [](const std::string& v, HostConfig& c) { return StoreInteger(v, 0, 2, c.soundMode); }, nullptr},
+    {"--no-audio", nullptr, [](HostConfig& c) { c.audioDevice = false; }},
     {"--fx", [](const std::string& v, HostConfig& c) { return ParseOnOff(v, c.fx); }, nullptr},
     {"--movie-placeholder",
      [](const std::string& v, HostConfig& c) { return ParseReal(v, 0.001, 3600.0, c.moviePlaceholderSeconds); },
@@ -316,6 +317,7 @@ const char* Usage()
            "  --wav FILE                write the mixed sound output\n"
            "  --audio-pace real|virtual|free|manual  sound pacing (default: follows --clock)\n"
            "  --sound-mode 0|1|2        sound output mode (default 0)\n"
+           "  --no-audio                no sound on the audio device (a window plays it by default)\n"
            "  --fx on|off               sound effects (default on)\n"
            "  --movie-placeholder S     length of placeholder movies in seconds (default 1.0)\n"
            "  --y2r-async               asynchronous colour conversion\n"

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cstdio>
 #include <mutex>
+#include <utility>
 
 #include "host/dsp.h"
 #include "host/host.h"
@@ -179,6 +180,14 @@ void DspHost::CloseOutput()
     snd::DspState& state = snd::SharedState();
     std::lock_guard lock(state.mutex);
     state.wav.Close();
+}
+
+void DspHost::SetFrameObserver(FrameObserver observer)
+{
+    SystemAllocationScope system;
+    snd::DspState& state = snd::SharedState();
+    std::lock_guard lock(state.mutex);
+    state.frameObserver = std::move(observer);
 }
 
 void DspHost::Release(uint32_t frames)

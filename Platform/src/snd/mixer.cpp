@@ -93,6 +93,8 @@ void MixFrame(DspState& state)
     Convert(bus, state.channels, out);
     ++state.ringFrames;
     state.wav.Write(out, kFrameSamples);
+    if (state.frameObserver)
+        state.frameObserver(out, kFrameSamples, state.channels);
 }
 
 } // namespace host::snd

@@ -44,8 +44,9 @@ struct VoiceSlot {
 };
 
 struct DspState {
-    // Guards the voices, their queues, the ring and the WAV file; taken
-    // before paceMutex. Re-entrant: a drop callback may call the library.
+    // Guards the voices, their queues, the ring, the WAV file and the frame
+    // observer; taken before paceMutex. Re-entrant: a drop callback may call
+    // the library.
     std::recursive_mutex mutex;
     nn::snd::Voice voices[kVoiceCount];
     VoiceSlot slots[kVoiceCount];
@@ -54,6 +55,7 @@ struct DspState {
     std::vector<int16_t> ring;
     uint64_t ringFrames = 0; // frames written into the ring
     WavWriter wav;
+    host::DspHost::FrameObserver frameObserver; // an audio device's sink, or none
     bool closeHookAdded = false; // a shutdown hook that closes the WAV is pending
 
     // Guards the sync and frame counters below.

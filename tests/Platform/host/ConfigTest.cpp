@@ -76,6 +76,7 @@ TEST(ConfigTest, EveryOptionIsAcceptedAndStored)
                        "free",
                        "--sound-mode",
                        "2",
+                       "--no-audio",
                        "--fx",
                        "off",
                        "--movie-placeholder",
@@ -123,6 +124,7 @@ TEST(ConfigTest, EveryOptionIsAcceptedAndStored)
     EXPECT_EQ(c.wavFile, "out.wav");
     EXPECT_EQ(c.audioPace, "free");
     EXPECT_EQ(c.soundMode, 2);
+    EXPECT_FALSE(c.audioDevice);
     EXPECT_FALSE(c.fx);
     EXPECT_DOUBLE_EQ(c.moviePlaceholderSeconds, 2.5);
     EXPECT_TRUE(c.y2rAsync);
@@ -146,6 +148,7 @@ TEST(ConfigTest, NoOptionsKeepTheDefaults)
     EXPECT_EQ(c.frames, -1);
     EXPECT_EQ(c.clock, host::ClockMode::Real);
     EXPECT_EQ(c.gpuMode, host::kGpuModeSoft);
+    EXPECT_TRUE(c.audioDevice);
     EXPECT_EQ(c.threadStackMinKiB, 256u);
 }
 

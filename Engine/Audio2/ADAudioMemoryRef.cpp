@@ -1,0 +1,3 @@
+#include "Engine/Audio2/ADAudioMemoryRef.h"
+
+BUPool<ADAudioMemoryRef, 16> ADAudioMemoryRef::sPool;

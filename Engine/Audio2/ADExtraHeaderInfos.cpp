@@ -1,0 +1,3 @@
+#include "Engine/Audio2/ADExtraHeaderInfos.h"
+
+BUPool<ADExtraHeaderInfos, 16> ADExtraHeaderInfos::sPool;

@@ -1,0 +1,3 @@
+#include "Engine/Audio2/ADStreamFileOffset.h"
+
+BUPool<ADStreamFileOffset, 16> ADStreamFileOffset::sPool;
