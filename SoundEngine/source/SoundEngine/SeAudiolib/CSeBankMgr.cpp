@@ -179,11 +179,17 @@ SERESULT ReadPoints(ChunkCursor& cursor, uint32_t count, SeRTPCGraphPointBase<T>
 
 SERESULT CSeBankMgr::Init()
 {
-    return m_BankReader.Init();
+    const SERESULT result = m_BankReader.Init();
+    if (result != SE_Success)
+        return result;
+    return InitQueue();
 }
 
 void CSeBankMgr::Term()
 {
+    TermQueue();
+    UnloadAll();
+    m_CallbackMgr.Term();
     m_BankReader.Term();
     FlushFileNameTable();
 }
