@@ -5,6 +5,7 @@
 
 #include "SeBankBuilder.h"
 #include "SeEngineFixture.h"
+#include "BaseUtils/Multithread/BUScopedLock.h"
 #include "SoundEngine/SeAudiolib/CSeBankMgr.h"
 
 namespace {
@@ -130,8 +131,36 @@ TEST_F(CSeBankQueueTest, UnloadOfAnUnknownBankSucceedsAtOnceAndUnloadOfALoadedOn
     ASSERT_EQ(g_done.size(), 3u);
     EXPECT_EQ(g_done[2].bankID, 100u);
     EXPECT_EQ(g_done[2].result, SE_Success);
-    EXPECT_EQ(g_done[2].pool, 9);
+    EXPECT_EQ(g_done[2].pool, SE_INVALID_POOL_ID);
     EXPECT_EQ(mBanks.BankList().Get(100), nullptr);
+    EXPECT_EQ(mBanks.NumMedia(), 0u);
+}
+
+TEST_F(CSeBankQueueTest, UnloadWhileASlotReferenceIsHeldCallsBackOnlyAtItsLastRelease)
+{
+    const std::vector<uint8_t> bank = SeBankBuilder(100).Media({{7, std::vector<uint8_t>(16, 1)}}).Build();
+    ASSERT_EQ(Queue(QueueItemLoad, &bank, 100, &mCookie), SE_Success);
+    mBanks.ExecuteCommand();
+    CSeUsageSlot* slot = mBanks.BankList().Get(100);
+    ASSERT_NE(slot, nullptr);
+    {
+        // A playing instance's reference.
+        BUScopedLock<CSeLock> guard(CSeBankList::m_BankListLock);
+        ++slot->m_iRefCount;
+    }
+    g_done.clear();
+    ASSERT_EQ(Queue(QueueItemUnload, nullptr, 100, &mCookie), SE_Success);
+    mBanks.ExecuteCommand();
+    EXPECT_TRUE(g_done.empty());
+    EXPECT_EQ(mBanks.BankList().Get(100), nullptr);
+    EXPECT_TRUE(slot->m_bUsageProhibited);
+    CSeUsageSlot* served = nullptr;
+    EXPECT_EQ(mBanks.GetMedia(7, served).pInMemoryData, nullptr);
+
+    slot->Release(false);
+    ASSERT_EQ(g_done.size(), 1u);
+    EXPECT_EQ(g_done[0].bankID, 100u);
+    EXPECT_EQ(g_done[0].result, SE_Success);
     EXPECT_EQ(mBanks.NumMedia(), 0u);
 }
 

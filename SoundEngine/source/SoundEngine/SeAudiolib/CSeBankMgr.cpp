@@ -234,6 +234,7 @@ SERESULT CSeBankMgr::LoadBank(const SeBankQueueItem& item, CSeUsageSlot*& io_slo
         io_slot = SeNew<CSeUsageSlot>(g_DefaultPoolId, item.bankID);
         if (!io_slot)
             return SE_InsufficientMemory;
+        io_slot->m_pBankMgr = this;
         io_slot->m_memPoolId = oneBlock ? item.memPoolId : m_uPrepareEventMemoryPoolID;
         io_slot->m_iRefCount = oneBlock ? 1 : 0;
         io_slot->m_iPrepareRefCount = oneBlock ? 0 : 1;

@@ -157,7 +157,7 @@ private:
     void TermQueue();
     void ExecuteOne(SeBankQueueItem& item);
     void UnloadBankCommand(const SeBankQueueItem& item);
-    // Gives back the slot's media and frees it (its objects go with it).
+    // Releases the slot's objects and its reference, without a callback.
     void DestroySlot(CSeUsageSlot* slot);
     // Removes and destroys every bank in the list.
     void UnloadAll();

@@ -152,9 +152,17 @@ void CSeBankMgr::UnloadBankCommand(const SeBankQueueItem& item)
             slot = nullptr;
     }
     // Unknown, or only prepared: the slot stays as it is.
-    if (slot)
-        DestroySlot(slot);
-    NotifyCompletion(item, SE_Success);
+    if (!slot) {
+        NotifyCompletion(item, SE_Success);
+        return;
+    }
+    // The completion comes from the slot's last release, once nothing
+    // plays from it any more.
+    slot->RemoveContent();
+    slot->m_pfnBankCallback = item.callback;
+    slot->m_pCookie = item.cookie;
+    slot->m_bUsageProhibited = true;
+    slot->Release(false);
 }
 
 void CSeBankMgr::NotifyCompletion(const SeBankQueueItem& item, SERESULT result)
@@ -172,9 +180,8 @@ void CSeBankMgr::NotifyCompletion(const SeBankQueueItem& item, SERESULT result)
 
 void CSeBankMgr::DestroySlot(CSeUsageSlot* slot)
 {
-    // The media first: the slot's content holds their index.
-    UnloadMedia(slot);
-    SeDelete(g_DefaultPoolId, slot);
+    slot->RemoveContent();
+    slot->Release(true);
 }
 
 void CSeBankMgr::UnloadAll()
