@@ -1,4 +1,5 @@
 #include <cstdint>
+#include <string>
 #include <vector>
 
 #include <gtest/gtest.h>
@@ -6,7 +7,9 @@
 #include "SeBankBuilder.h"
 #include "SeEngineFixture.h"
 #include "BaseUtils/Multithread/BUScopedLock.h"
+#include "SoundEngine/SeAudiolib/CSeAudioMgr.h"
 #include "SoundEngine/SeAudiolib/CSeBankMgr.h"
+#include "SoundEngine/SeAudiolib/SeTraceStandIn.h"
 
 namespace {
 
@@ -17,6 +20,18 @@ struct Done {
     void* cookie;
 };
 std::vector<Done> g_done;
+
+// Trace lines without their frame, starting with prefix.
+std::vector<std::string> TraceStartingWith(const std::string& prefix)
+{
+    std::vector<std::string> lines;
+    for (const std::string& line : SeTraceStandIn::Lines()) {
+        const std::string text = line.substr(line.find(' ') + 1);
+        if (text.rfind(prefix, 0) == 0)
+            lines.push_back(text);
+    }
+    return lines;
+}
 
 void Record(SeUniqueID bankID, SERESULT result, SeMemPoolId pool, void* cookie)
 {
@@ -32,6 +47,7 @@ protected:
         if (HasFatalFailure())
             return;
         g_done.reserve(32);
+        SeTraceStandIn::Clear();
         mBefore = Used();
         ASSERT_EQ(mBanks.Init(), SE_Success);
     }
@@ -39,6 +55,8 @@ protected:
     {
         mBanks.Term();
         EXPECT_EQ(mBanks.NumMedia(), 0u);
+        // Trace lines of the audio frames live in the engine heaps too.
+        SeTraceStandIn::Clear();
         EXPECT_EQ(Used(), mBefore);
         // The records live in the engine heaps the fixture takes down.
         std::vector<Done>().swap(g_done);
@@ -128,6 +146,9 @@ TEST_F(CSeBankQueueTest, UnloadOfAnUnknownBankSucceedsAtOnceAndUnloadOfALoadedOn
 
     ASSERT_EQ(Queue(QueueItemUnload, nullptr, 100, &mCookie, 9), SE_Success);
     mBanks.ExecuteCommand();
+    // Done only once the audio thread has released the slot.
+    EXPECT_EQ(g_done.size(), 2u);
+    g_pAudioMgr->Perform();
     ASSERT_EQ(g_done.size(), 3u);
     EXPECT_EQ(g_done[2].bankID, 100u);
     EXPECT_EQ(g_done[2].result, SE_Success);
@@ -156,6 +177,12 @@ TEST_F(CSeBankQueueTest, UnloadWhileASlotReferenceIsHeldCallsBackOnlyAtItsLastRe
     EXPECT_TRUE(slot->m_bUsageProhibited);
     CSeUsageSlot* served = nullptr;
     EXPECT_EQ(mBanks.GetMedia(7, served).pInMemoryData, nullptr);
+    SeTraceStandIn::Clear();
+    g_pAudioMgr->Perform();
+    EXPECT_TRUE(g_done.empty());
+    EXPECT_EQ(TraceStartingWith("stop-pbis"), std::vector<std::string>{"stop-pbis bank=100"});
+    EXPECT_EQ(slot->m_iRefCount, 1);
+    EXPECT_EQ(mBanks.NumMedia(), 1u);
 
     slot->Release(false);
     ASSERT_EQ(g_done.size(), 1u);

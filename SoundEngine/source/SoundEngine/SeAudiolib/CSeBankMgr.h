@@ -157,6 +157,8 @@ private:
     void TermQueue();
     void ExecuteOne(SeBankQueueItem& item);
     void UnloadBankCommand(const SeBankQueueItem& item);
+    // Hands an unloaded slot to the audio thread (message kind 26).
+    void KillBank(CSeUsageSlot* slot);
     // Releases the slot's objects and its reference, without a callback.
     void DestroySlot(CSeUsageSlot* slot);
     // Removes and destroys every bank in the list.

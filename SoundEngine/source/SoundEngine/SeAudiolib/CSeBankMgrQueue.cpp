@@ -7,6 +7,9 @@
 #include "SoundEngine/SeAudiolib/CSeBankMgr.h"
 #include "SoundEngine/SeAudiolib/Common/SeMemoryMgr.h"
 #include "SoundEngine/SeAudiolib/SeMemory.h"
+#include "SoundEngine/SeAudiolib/SeQueuedMsg.h"
+#include "SoundEngine/SeAudiolib/SoundEngine.h"
+#include "SoundEngine/SeAudiolib/CSeAudioMgr.h"
 
 SERESULT CSeBankMgr::InitQueue()
 {
@@ -162,7 +165,20 @@ void CSeBankMgr::UnloadBankCommand(const SeBankQueueItem& item)
     slot->m_pfnBankCallback = item.callback;
     slot->m_pCookie = item.cookie;
     slot->m_bUsageProhibited = true;
-    slot->Release(false);
+    KillBank(slot);
+}
+
+void CSeBankMgr::KillBank(CSeUsageSlot* slot)
+{
+    // The audio thread stops what plays from the slot, then releases it.
+    SeQueuedMsg_KillBank kill{};
+    kill.type = QueuedMsgType_KillBank;
+    kill.pUsageSlot = slot;
+    // The queue waits for room; only an oversized message is refused.
+    const SERESULT queued = g_pAudioMgr->Enqueue(kill, sizeof kill);
+    BU_ASSERT(queued == SE_Success, "bank kill message refused");
+    (void)queued;
+    SE::SoundEngine::RenderAudio();
 }
 
 void CSeBankMgr::NotifyCompletion(const SeBankQueueItem& item, SERESULT result)
