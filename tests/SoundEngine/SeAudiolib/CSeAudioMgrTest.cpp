@@ -4,7 +4,9 @@
 #include <thread>
 
 #include "SeEngineFixture.h"
+#include "SoundEngine/SeAudiolib/CSeUsageSlot.h"
 #include "SoundEngine/SeAudiolib/ISeTriggerAware.h"
+#include "SoundEngine/SeAudiolib/SeMemory.h"
 #include "SoundEngine/SeAudiolib/SeExternalSourceArray.h"
 #include "SoundEngine/SeAudiolib/SePendingAction.h"
 #include "support/ThreadWait.h"
@@ -402,7 +404,10 @@ TEST_F(CSeAudioMgrTest, OtherMessageKindsReachTheirHandlers)
     MakeEvent(kEvent, {MakeAction(1, SeActionType_Play, kNode)});
     CSeEvent* event = g_pIndex->m_idxEvents.GetPtrAndAddRef(kEvent);
     CSeDynamicSequence* sequence = CSeDynamicSequence::Create(42);
-    CSeUsageSlotStandIn slot(77);
+    // A bank slot still referenced by one more user than the kill drops.
+    CSeUsageSlot* slot = SeNew<CSeUsageSlot>(g_DefaultPoolId, 77u);
+    ASSERT_NE(slot, nullptr);
+    slot->m_iRefCount = 2;
 
     SeQueuedMsg_Seek seek{};
     seek.Event = event;
@@ -436,7 +441,7 @@ TEST_F(CSeAudioMgrTest, OtherMessageKindsReachTheirHandlers)
     sequence->AddRef();
     Send(close, QueuedMsgType_DynamicSequenceCmd);
     SeQueuedMsg_KillBank kill{};
-    kill.pUsageSlot = &slot;
+    kill.pUsageSlot = slot;
     Send(kill, QueuedMsgType_KillBank);
     SeQueuedMsg_Trigger trigger{};
     trigger.GameObjID = SE_ALL_GAME_OBJECTS;
@@ -455,9 +460,10 @@ TEST_F(CSeAudioMgrTest, OtherMessageKindsReachTheirHandlers)
                            "@1 node=300 set-fx index=1 shareset=88 is-shareset=1",
                            "@1 sequence pid=42 play ms=5 curve=0",
                            "@1 stop-pbis bank=77",
-                           "@1 slot bank=77 release",
                            "@1 trigger id=3 obj=4294967295",
                        }));
+    EXPECT_EQ(slot->m_iRefCount, 1);
+    slot->Release(true);
     // The plug-in objects stay indexed until the engine ends.
     EXPECT_EQ(g_pIndex->m_idxFxCustom.Count(), 1u);
 }

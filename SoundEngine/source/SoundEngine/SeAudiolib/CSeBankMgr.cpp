@@ -179,11 +179,17 @@ SERESULT ReadPoints(ChunkCursor& cursor, uint32_t count, SeRTPCGraphPointBase<T>
 
 SERESULT CSeBankMgr::Init()
 {
-    return m_BankReader.Init();
+    const SERESULT result = m_BankReader.Init();
+    if (result != SE_Success)
+        return result;
+    return InitQueue();
 }
 
 void CSeBankMgr::Term()
 {
+    TermQueue();
+    UnloadAll();
+    m_CallbackMgr.Term();
     m_BankReader.Term();
     FlushFileNameTable();
 }
@@ -228,6 +234,7 @@ SERESULT CSeBankMgr::LoadBank(const SeBankQueueItem& item, CSeUsageSlot*& io_slo
         io_slot = SeNew<CSeUsageSlot>(g_DefaultPoolId, item.bankID);
         if (!io_slot)
             return SE_InsufficientMemory;
+        io_slot->m_pBankMgr = this;
         io_slot->m_memPoolId = oneBlock ? item.memPoolId : m_uPrepareEventMemoryPoolID;
         io_slot->m_iRefCount = oneBlock ? 1 : 0;
         io_slot->m_iPrepareRefCount = oneBlock ? 0 : 1;

@@ -8,6 +8,8 @@
 
 #include <cstdint>
 
+#include "SoundEngine/SeAudiolib/CSeBankCallbackMgr.h"
+#include "SoundEngine/SeAudiolib/CSeBankList.h"
 #include "SoundEngine/SeAudiolib/CSeBankReader.h"
 #include "SoundEngine/SeAudiolib/CSeIndexItem.h"
 #include "SoundEngine/SeAudiolib/CSeUsageSlot.h"
@@ -65,9 +67,24 @@ public:
     static constexpr uint32_t kBankIDOffset = 12;
     static constexpr uint32_t kMinBankSize = 24;
 
+    // Preallocated nodes of the command queue.
+    static constexpr uint32_t kPreallocatedQueueNodes = 10;
+
     SERESULT Init();
-    // Closes the reader and frees the file name table.
+    // Drops the queued commands (none runs), releases every bank still in
+    // the list, closes the reader and frees the file name table.
     void Term();
+
+    // Appends a command (its cookie registered first); SE_Fail when no
+    // queue node could be had.
+    SERESULT QueueBankCommand(const SeBankQueueItem& item);
+    // Runs the queued commands in order until the queue is empty, each
+    // ending with its completion callback.
+    void ExecuteCommand();
+    void NotifyCompletion(const SeBankQueueItem& item, SERESULT result);
+    uint32_t NumQueuedCommands() const;
+    CSeBankList& BankList() { return m_BankList; }
+    CSeBankCallbackMgr& CallbackMgr() { return m_CallbackMgr; }
 
     // Loads the bank of the item into io_slot: a slot found in the bank
     // list by the caller, or null (then a new one is made and returned,
@@ -132,7 +149,32 @@ private:
     // Records the slot's copy of the media; false without memory.
     static bool SetBankSlot(SeMediaEntry& entry, CSeUsageSlot* slot, const SeMediaInfo& info);
 
+    struct QueueNode {
+        QueueNode* pNext;
+        SeBankQueueItem item;
+    };
+    SERESULT InitQueue();
+    void TermQueue();
+    void ExecuteOne(SeBankQueueItem& item);
+    void UnloadBankCommand(const SeBankQueueItem& item);
+    // Hands an unloaded slot to the audio thread (message kind 26).
+    void KillBank(CSeUsageSlot* slot);
+    // Releases the slot's objects and its reference, without a callback.
+    void DestroySlot(CSeUsageSlot* slot);
+    // Removes and destroys every bank in the list.
+    void UnloadAll();
+
     CSeBankReader m_BankReader;
+    // Guards the command queue and its free nodes (cookie registration
+    // happens under it too).
+    mutable CSeLock m_queueLock;
+    QueueNode* m_pQueueHead = nullptr;
+    QueueNode* m_pQueueTail = nullptr;
+    QueueNode* m_pFreeNodes = nullptr;
+    QueueNode* m_pNodeBlock = nullptr;
+    uint32_t m_uNumQueued = 0;
+    CSeBankList m_BankList;
+    CSeBankCallbackMgr m_CallbackMgr;
     // Guards the media index: its buckets, entries and their counts.
     CSeLock m_MediaLock;
     MediaItem* m_MediaHashTable[SE_HASH_SIZE] = {};

@@ -4,13 +4,18 @@
 
 #include "BaseUtils/Debug/BUAssert.h"
 #include "BaseUtils/Multithread/BUScopedLock.h"
+#include "SoundEngine/SeAudiolib/CSeBankList.h"
+#include "SoundEngine/SeAudiolib/CSeBankMgr.h"
 #include "SoundEngine/SeAudiolib/CSeIndexable.h"
+#include "SoundEngine/SeAudiolib/SeMemory.h"
 #include "SoundEngine/SeAudiolib/Common/SeMemoryMgr.h"
 #include "SoundEngine/SeAudiolib/SoundEngine.h"
 
 CSeUsageSlot::~CSeUsageSlot()
 {
     RemoveContent();
+    FreeData();
+    FreeIndex();
 }
 
 bool CSeUsageSlot::ReserveLoadedItems(uint32_t count)
@@ -44,20 +49,30 @@ CSeIndexable* CSeUsageSlot::LoadedItem(uint32_t index) const
 
 void CSeUsageSlot::RemoveContent()
 {
-    if (m_uNumLoadedItem > 0) {
+    // A block of objects at a time, letting the audio thread run between.
+    for (uint32_t done = 0; done < m_uNumLoadedItem;) {
+        const uint32_t end = m_uNumLoadedItem - done > kObjectsPerLock ? done + kObjectsPerLock : m_uNumLoadedItem;
         BUScopedLock<CSeLock> main(g_csMain);
-        for (uint32_t i = m_uNumLoadedItem; i-- > 0;)
-            m_listLoadedItem[i]->Release();
+        for (; done < end; ++done)
+            m_listLoadedItem[done]->Release();
     }
     SE::MemoryMgr::Free(g_DefaultPoolId, m_listLoadedItem);
     m_listLoadedItem = nullptr;
     m_uNumLoadedItem = 0;
     m_uReservedLoadedItem = 0;
+}
+
+void CSeUsageSlot::FreeIndex()
+{
     if (m_bWasIndexAllocated)
         SE::MemoryMgr::Free(g_DefaultPoolId, m_paLoadedMedia);
     m_paLoadedMedia = nullptr;
     m_bWasIndexAllocated = false;
     m_uIndexSize = 0;
+}
+
+void CSeUsageSlot::FreeData()
+{
     if (m_pData) {
         if (SE::MemoryMgr::GetBlockSize(m_memPoolId) > 0)
             SE::MemoryMgr::ReleaseBlock(m_memPoolId, m_pData);
@@ -71,4 +86,26 @@ void CSeUsageSlot::RemoveContent()
         m_memPoolId = SE_INVALID_POOL_ID;
     }
     m_bIsInternalPool = false;
+}
+
+void CSeUsageSlot::Release(bool skipNotification)
+{
+    bool keep = false;
+    {
+        BUScopedLock<CSeLock> guard(CSeBankList::m_BankListLock);
+        BU_ASSERT(m_iRefCount > 0, "bank slot released more often than referenced");
+        if (--m_iRefCount > 0)
+            return;
+        FreeData();
+        if (m_pBankMgr)
+            m_pBankMgr->UnloadMedia(this);
+        // A prepared part lives on in the list.
+        keep = m_iPrepareRefCount > 0;
+    }
+    if (!skipNotification && m_pBankMgr)
+        m_pBankMgr->CallbackMgr().DoCallback(m_pfnBankCallback, m_BankID, SE_Success, m_memPoolId, m_pCookie);
+    m_pfnBankCallback = nullptr;
+    m_pCookie = nullptr;
+    if (!keep)
+        SeDelete(g_DefaultPoolId, this);
 }

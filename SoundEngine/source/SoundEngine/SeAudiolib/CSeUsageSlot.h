@@ -7,6 +7,7 @@
 #include "SoundEngine/SeAudiolib/SeManagersStandIn.h"
 #include "SoundEngine/SeAudiolib/SeTypes.h"
 
+class CSeBankMgr;
 class CSeIndexable;
 
 // One entry of a bank's media index.
@@ -30,13 +31,25 @@ public:
     void AddLoadedItem(CSeIndexable* object);
     uint32_t NumLoadedItems() const { return m_uNumLoadedItem; }
     CSeIndexable* LoadedItem(uint32_t index) const;
-    // Releases every object of the list (under g_csMain) and frees the
-    // index, the data and a private pool.
+    // Objects released per hold of g_csMain.
+    static constexpr uint32_t kObjectsPerLock = 255;
+
+    // Releases every object of the list (under g_csMain, a block at a time).
     void RemoveContent();
+    // Frees the DATA copy and a private pool.
+    void FreeData();
+    // Frees a media index copied out of the bank.
+    void FreeIndex();
+    // Drops one reference; the last frees the data and gives the media
+    // back, calls back the stored completion unless skipNotification, and
+    // frees the slot unless a prepared part keeps it.
+    void Release(bool skipNotification);
 
     SeUniqueID key;
     CSeUsageSlot* pNextItem = nullptr;
     SeUniqueID m_BankID;
+    // The manager whose media index and callbacks the slot uses.
+    CSeBankMgr* m_pBankMgr = nullptr;
     uint8_t* m_pData = nullptr;
     uint32_t m_uLoadedDataSize = 0;
     SeMemPoolId m_memPoolId = SE_INVALID_POOL_ID;

@@ -351,7 +351,3 @@ void CSeDynamicSequenceStandIn::ResumeWaiting()
     SeTraceStandIn::Record("sequence pid=%u resume-waiting", m_playingID);
 }
 
-void CSeUsageSlotStandIn::Release(bool)
-{
-    SeTraceStandIn::Record("slot bank=%u release", m_bankID);
-}

@@ -296,12 +296,3 @@ private:
     SePlayingID m_playingID;
 };
 
-class CSeUsageSlotStandIn {
-public:
-    explicit CSeUsageSlotStandIn(SeUniqueID bankID) : m_bankID(bankID) {}
-    void Release(bool startingFromBankThread);
-    SeUniqueID BankID() const { return m_bankID; }
-
-private:
-    SeUniqueID m_bankID;
-};

@@ -84,8 +84,25 @@ enum SeBankLoadFlag : uint8_t {
 
 using SeBankCallbackFunc = void (*)(SeUniqueID bankID, SERESULT result, SeMemPoolId memPoolId, void* cookie);
 
+// Commands of the bank queue.
+enum SeBankQueueItemType : uint8_t {
+    QueueItemLoad = 0,
+    QueueItemUnload = 1,
+    QueueItemPrepareEvent = 2,
+    QueueItemUnprepareEvent = 3,
+    QueueItemSupportedGameSync = 4,
+    QueueItemUnprepareAllEvents = 5,
+    QueueItemPrepareBank = 6,
+    QueueItemUnprepareBank = 7,
+    QueueItemClearBanks = 8,
+    QueueItemLoadMediaFile = 9,
+    QueueItemUnloadMediaFile = 10,
+    QueueItemLoadMediaFileSwap = 11,
+};
+
 // A bank command as the bank queue takes it.
 struct SeBankQueueItem {
+    SeBankQueueItemType eType;
     SeBankLoadFlag eLoadFlag;
     SeUniqueID bankID;
     const void* pInMemoryBank;

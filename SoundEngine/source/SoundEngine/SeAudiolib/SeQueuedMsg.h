@@ -14,7 +14,7 @@ class CSeEventStandIn;
 using CSeEvent = CSeEventStandIn;
 class CSeDynamicSequenceStandIn;
 using CSeDynamicSequence = CSeDynamicSequenceStandIn;
-class CSeUsageSlotStandIn;
+class CSeUsageSlot;
 
 enum SeQueuedMsgType : uint16_t {
     QueuedMsgType_EndOfList = 0,
@@ -215,7 +215,7 @@ struct SeQueuedMsg_DynamicSequenceCmd : SeQueuedMsg {
 };
 
 struct SeQueuedMsg_KillBank : SeQueuedMsg {
-    CSeUsageSlotStandIn* pUsageSlot;
+    CSeUsageSlot* pUsageSlot;
 };
 
 struct SeQueuedMsg_StopAll : SeQueuedMsg {

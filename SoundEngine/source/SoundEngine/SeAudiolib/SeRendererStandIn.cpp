@@ -1,5 +1,6 @@
 #include "SoundEngine/SeAudiolib/SeRendererStandIn.h"
 
+#include "SoundEngine/SeAudiolib/CSeUsageSlot.h"
 #include "SoundEngine/SeAudiolib/SeHierarchyStandIn.h"
 #include "SoundEngine/SeAudiolib/SeTraceStandIn.h"
 
@@ -79,9 +80,9 @@ void CSeURendererStandIn::ProcessLimiters() { SeTraceStandIn::RecordFrameStep("l
 
 void CSeURendererStandIn::PerformContextNotif() { SeTraceStandIn::RecordFrameStep("notifications"); }
 
-void CSeURendererStandIn::StopAllPBIs(CSeUsageSlotStandIn* slot)
+void CSeURendererStandIn::StopAllPBIs(CSeUsageSlot* slot)
 {
-    SeTraceStandIn::Record("stop-pbis bank=%u", slot->BankID());
+    SeTraceStandIn::Record("stop-pbis bank=%u", slot->m_BankID);
 }
 
 void CSeURendererStandIn::GetMaxRadius(GameObjDst* objects, uint32_t count)

@@ -7,7 +7,7 @@
 
 #include "SoundEngine/SeAudiolib/SeTypes.h"
 
-class CSeUsageSlotStandIn;
+class CSeUsageSlot;
 
 struct SeThreadProperties {
     int32_t nPriority;
@@ -55,7 +55,7 @@ public:
     static void Term();
     static void ProcessLimiters();
     static void PerformContextNotif();
-    static void StopAllPBIs(CSeUsageSlotStandIn* slot);
+    static void StopAllPBIs(CSeUsageSlot* slot);
     // Fills the largest radius of each game object of the array given.
     static void GetMaxRadius(GameObjDst* objects, uint32_t count);
     static void SetMaxRadius(float radius);
