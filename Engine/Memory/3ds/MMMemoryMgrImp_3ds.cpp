@@ -221,13 +221,17 @@ MMNode* MMMemoryMgrImp::AllocFromSmallChainLocked(unsigned size, unsigned align,
     MMNode* node = current->Alloc(size, align, alignOffset);
     // A heap without a free block serves no request: only the listed heaps
     // are tried, in chain order, so the first that can still serves it.
-    for (MMHeapSmall* heap = mRoomList.First(); node == nullptr && heap != nullptr; heap = mRoomList.NextAfter(heap)) {
+    // The search stops at the heap that serves: that heap may just have
+    // left the list.
+    for (MMHeapSmall* heap = node == nullptr ? mRoomList.First() : nullptr; heap != nullptr;
+         heap = mRoomList.NextAfter(heap)) {
         if (heap == current)
             continue;
         node = heap->Alloc(size, align, alignOffset);
         if (node != nullptr) {
             heap->SetHint(kHintReturn);
             mpCurrentSmallHeap.store(heap, std::memory_order_release);
+            break;
         }
     }
     if (node == nullptr) {
