@@ -211,6 +211,32 @@ void BM_MallocLiveObjects(benchmark::State& state)
     RecordReference(Key("pool", state), ns);
 }
 
+// Small heap blocks of a typical object size, state.range(0) of them alive:
+// at the larger counts they spread over a long chain of small heaps.
+constexpr unsigned kLiveBlockSize = 48;
+
+void BM_MallocLiveBlocks(benchmark::State& state)
+{
+    RunAsInTheGame();
+    const double ns = ReplaceLive(
+        state, [] { return std::malloc(kLiveBlockSize); }, std::free);
+    RecordReference(Key("heap-live", state), ns);
+}
+
+void BM_ManagerLiveBlocks(benchmark::State& state)
+{
+    RunAsInTheGame();
+    MMMemoryMgr* mgr = Manager();
+    if (mgr == nullptr) {
+        state.SkipWithError("cannot map the heap");
+        return;
+    }
+    const double ns = ReplaceLive(
+        state, [mgr] { return mgr->Alloc(kLiveBlockSize, 16, MEMHEAP_MAIN, 0); }, MMHeap<MMNode>::Free);
+    mgr->Update();
+    ReportRatio(state, "ratio", Key("heap-live", state), ns);
+}
+
 void BM_TwoLockHolds(benchmark::State& state)
 {
     RunAsInTheGame();
@@ -250,5 +276,7 @@ BENCHMARK(BM_ManagerSmallPairs)->Arg(16)->Arg(256);
 BENCHMARK(BM_MallocMixed);
 BENCHMARK(BM_ManagerMixed);
 BENCHMARK(BM_MallocLiveObjects)->Arg(256)->Arg(2048)->Arg(16384);
+BENCHMARK(BM_MallocLiveBlocks)->Arg(1000)->Arg(100000);
+BENCHMARK(BM_ManagerLiveBlocks)->Arg(1000)->Arg(100000);
 BENCHMARK(BM_TwoLockHolds);
 BENCHMARK(BM_PoolLiveObjects)->Arg(256)->Arg(2048)->Arg(16384);

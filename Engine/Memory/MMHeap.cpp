@@ -136,6 +136,16 @@ BU_NO_ASAN void MMHeap<T>::PushFree(T* node)
 }
 
 template <typename T>
+BU_NO_ASAN bool MMHeap<T>::HasFreeBlock() const
+{
+    for (uint32_t classes = muiFilledClasses; classes != 0; classes &= classes - 1) {
+        if (mpFreeLists[__builtin_ctz(classes)]->GetListNext() != nullptr)
+            return true;
+    }
+    return false;
+}
+
+template <typename T>
 BU_NO_ASAN void MMHeap<T>::TryAddFreeNode(T* node, T* next)
 {
     const uintptr_t candidate = RoundUp(reinterpret_cast<uintptr_t>(node->GetData()) + node->GetSize(), 4);
@@ -210,6 +220,8 @@ BU_NO_ASAN T* MMHeap<T>::Alloc(uint32_t size, uint32_t align, uint32_t alignOffs
     T* header = T::SetUsed(node, data, size, this);
     AddUsed(RoundUp16(size));
     BUUnpoison(data, size);
+    if (mbWatchRoom && !HasFreeBlock())
+        OnRoomChanged(false);
     return header;
 }
 
@@ -222,12 +234,15 @@ BU_NO_ASAN void MMHeap<T>::FreeNode(T* node)
     BU_ASSERT(node->GetHeap() == this && Contains(node), "block header names another heap");
     const uint32_t size = node->GetSize();
     BUPoison(node->GetData(), size);
+    const bool hadRoom = !mbWatchRoom || HasFreeBlock();
     SubUsed(RoundUp16(size));
     unsigned mergedSizes[2];
     unsigned mergedCount = 0;
     T* merged = T::Free(node, mergedSizes, mergedCount);
     SubUsed(mergedCount * T::kHeaderSize);
     PushFree(merged);
+    if (!hadRoom)
+        OnRoomChanged(true);
 }
 
 template <typename T>
@@ -251,6 +266,7 @@ BU_NO_ASAN void MMHeap<T>::Realloc(void* data, uint32_t newSize)
     BUScopedLock lock(heap->mCS);
     BU_ASSERT(node->IsUsed() && heap->Contains(node), "reallocated block is not in use");
     const uint32_t oldSize = node->GetSize();
+    const bool hadRoom = !heap->mbWatchRoom || heap->HasFreeBlock();
     unsigned mergedSizes[1];
     unsigned mergedCount = 0;
     int usedDelta = 0;
@@ -263,6 +279,8 @@ BU_NO_ASAN void MMHeap<T>::Realloc(void* data, uint32_t newSize)
         heap->AddUsed(static_cast<uint32_t>(usedDelta));
     if (free != nullptr)
         heap->PushFree(free);
+    if (!hadRoom && heap->HasFreeBlock())
+        heap->OnRoomChanged(true);
 }
 
 template class MMHeap<MMNode>;

@@ -37,8 +37,15 @@ public:
     T* GetFreeListHead(uint32_t cls) const { return mpFreeLists[cls]; }
 
     void PushFree(T* node);
+    // True when at least one free block is listed; read under the heap's lock.
+    bool HasFreeBlock() const;
 
 protected:
+    // Called under the heap's lock when the heap runs out of free blocks
+    // (false) or gets one again (true), once room watching is switched on.
+    virtual void OnRoomChanged(bool /*hasRoom*/) {}
+    // Room changes are reported from now on.
+    void WatchRoom() { mbWatchRoom = true; }
     T* FindFit(uint32_t size, uint32_t align, uint32_t alignOffset, uint8_t*& data);
     void FreeNode(T* node);
 
@@ -48,4 +55,6 @@ protected:
     // empty classes; a set bit may outlive its list's last node until a
     // search finds the list empty and clears it.
     uint32_t muiFilledClasses = 0;
+    // Set for the heaps whose room changes are reported.
+    bool mbWatchRoom = false;
 };

@@ -3,9 +3,12 @@
 #pragma once
 
 #include <cstddef>
+#include <cstdint>
 
 #include "Engine/Memory/MMHeapDebug.h"
 #include "Engine/Memory/MMNode.h"
+
+class MMSmallHeapRoomList;
 
 class MMHeapSmall : public MMHeapDebug<MMNode> {
 public:
@@ -17,10 +20,26 @@ public:
     // that brought the heap to empty has then also left it, so the heap may
     // be deleted.
     bool IsEmptyAndIdle();
+    // From now on the heap keeps its entry in list true to its room.
+    void JoinRoomList(MMSmallHeapRoomList* list);
+    // True when a free block is listed, read under the heap's own lock.
+    bool HasRoom();
 
     MMHeapSmall* GetNext() const { return mpNext; }
     void SetNext(MMHeapSmall* next) { mpNext = next; }
 
+protected:
+    void OnRoomChanged(bool hasRoom) override;
+
 private:
+    friend class MMSmallHeapRoomList;
+
     MMHeapSmall* mpNext = nullptr; // under the manager's chain lock
+    MMSmallHeapRoomList* mpRoomList = nullptr;
+    // Under the room list's lock: links of the list, whether the heap is on
+    // it, and its place in the chain (larger is further back).
+    MMHeapSmall* mpRoomPrev = nullptr;
+    MMHeapSmall* mpRoomNext = nullptr;
+    bool mbListed = false;
+    uint32_t muiChainOrder = 0;
 };

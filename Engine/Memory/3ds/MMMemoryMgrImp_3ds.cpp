@@ -80,6 +80,7 @@ MMMemoryMgrImp::~MMMemoryMgrImp()
             slot.store(nullptr);
     }
     ReleaseDynamicHeaps();
+    mRoomList.Clear();
     BUPoolAbandonPages();
 }
 
@@ -89,6 +90,7 @@ void MMMemoryMgrImp::ReleaseDynamicHeaps()
         return;
     while (MMHeapSmall* heap = mpFirstSmallHeap->GetNext()) {
         mpFirstSmallHeap->SetNext(heap->GetNext());
+        mRoomList.Release(heap);
         delete heap;
     }
 }
@@ -113,6 +115,7 @@ bool MMMemoryMgrImp::InitHeaps(unsigned char** bases, unsigned* sizes, unsigned*
         mpHeaps[MEMHEAP_SMALL] = &mHeap1;
         mpFirstSmallHeap = &mHeap1;
         mpCurrentSmallHeap.store(&mHeap1, std::memory_order_release);
+        mHeap1.JoinRoomList(&mRoomList);
         map[MEMHEAP_SMALL] = kNoRegion;
     }
     if (map[MEMHEAP_DEVICE_FRONT] != kNoRegion) {
@@ -216,13 +219,19 @@ MMNode* MMMemoryMgrImp::AllocFromSmallChainLocked(unsigned size, unsigned align,
 {
     MMHeapSmall* current = GetCurrentSmallHeap();
     MMNode* node = current->Alloc(size, align, alignOffset);
-    for (MMHeapSmall* heap = mpFirstSmallHeap; node == nullptr && heap != nullptr; heap = heap->GetNext()) {
+    // A heap without a free block serves no request: only the listed heaps
+    // are tried, in chain order, so the first that can still serves it.
+    // The search stops at the heap that serves: that heap may just have
+    // left the list.
+    for (MMHeapSmall* heap = node == nullptr ? mRoomList.First() : nullptr; heap != nullptr;
+         heap = mRoomList.NextAfter(heap)) {
         if (heap == current)
             continue;
         node = heap->Alloc(size, align, alignOffset);
         if (node != nullptr) {
             heap->SetHint(kHintReturn);
             mpCurrentSmallHeap.store(heap, std::memory_order_release);
+            break;
         }
     }
     if (node == nullptr) {
@@ -251,6 +260,7 @@ MMHeapSmall* MMMemoryMgrImp::GetSmallAllocsHeap()
     while (last->GetNext() != nullptr)
         last = last->GetNext();
     last->SetNext(heap);
+    heap->JoinRoomList(&mRoomList);
     return heap;
 }
 
@@ -300,6 +310,7 @@ void MMMemoryMgrImp::TidySmallHeaps()
                 prev->SetNext(next);
                 heap->SetNext(next->GetNext());
                 next->SetNext(heap);
+                mRoomList.SwapOrder(heap, next);
                 heap = next;
             }
             // A free into the heap may still be leaving it when the count
@@ -307,6 +318,7 @@ void MMMemoryMgrImp::TidySmallHeaps()
             if (heap != GetCurrentSmallHeap() && heap->GetUsed() == MMHeapSmall::kLayoutOverhead &&
                 heap->IsEmptyAndIdle()) {
                 prev->SetNext(heap->GetNext());
+                mRoomList.Release(heap);
                 delete heap;
                 continue;
             }

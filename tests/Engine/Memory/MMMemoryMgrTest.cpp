@@ -7,6 +7,7 @@
 
 #include "Engine/Memory/MMAutoPushHeap.h"
 #include "Engine/Memory/MMHeapSmall.h"
+#include "Engine/Memory/MMSmallHeapRoomList.h"
 #include "MemoryTestFixture.h"
 
 namespace {
@@ -268,6 +269,92 @@ TEST_F(MMMemoryMgrTest, RequestNoSmallHeapHoldsAddsAnEmptyCurrentHeapAndGoesToHe
     mpMgr->Update();
     EXPECT_EQ(ChainLength(), 2u);
     MMHeap<MMNode>::Free(p);
+}
+
+// The room list holds exactly the chain's heaps that have a free block, in
+// chain order.
+void ExpectRoomListExact(MMMemoryMgr& mgr)
+{
+    MMSmallHeapRoomList& list = mgr.GetSmallHeapRoomList();
+    std::vector<MMHeapSmall*> withRoom;
+    for (MMHeapSmall* h = mgr.GetFirstSmallHeap(); h != nullptr; h = h->GetNext()) {
+        EXPECT_EQ(list.IsListed(h), h->HasRoom());
+        if (h->HasRoom())
+            withRoom.push_back(h);
+    }
+    std::vector<MMHeapSmall*> listed;
+    for (MMHeapSmall* h = list.First(); h != nullptr && listed.size() <= withRoom.size(); h = list.NextAfter(h))
+        listed.push_back(h);
+    EXPECT_EQ(listed, withRoom);
+}
+
+TEST_F(MMMemoryMgrTest, RoomListFollowsTheChainThroughFillFreeSwapAndDelete)
+{
+    // 48-byte blocks take 64 bytes each: they fill a small heap to the last
+    // byte, leaving it without a free block.
+    constexpr unsigned kBlock = 48;
+    MMHeapSmall* heap1 = mpMgr->GetFirstSmallHeap();
+    ExpectRoomListExact(*mpMgr);
+    EXPECT_TRUE(mpMgr->GetSmallHeapRoomList().IsListed(heap1));
+
+    std::vector<void*> inHeap1 = FillSmallHeap(heap1, kBlock);
+    MMHeapSmall* first = mpMgr->GetCurrentSmallHeap();
+    ASSERT_NE(first, heap1);
+    std::vector<void*> inFirst{inHeap1.back()};
+    inHeap1.pop_back();
+    EXPECT_FALSE(heap1->HasRoom());
+    ExpectRoomListExact(*mpMgr);
+
+    std::vector<void*> more = FillSmallHeap(first, kBlock);
+    MMHeapSmall* second = mpMgr->GetCurrentSmallHeap();
+    ASSERT_EQ(first->GetNext(), second);
+    std::vector<void*> inSecond{more.back()};
+    more.pop_back();
+    inFirst.insert(inFirst.end(), more.begin(), more.end());
+    EXPECT_FALSE(first->HasRoom());
+    ExpectRoomListExact(*mpMgr);
+
+    // A freed block brings heap 1 back; once the current heap is full, heap
+    // 1 (first in the chain with room) serves, ahead of a new heap.
+    MMHeap<MMNode>::Free(inHeap1.front());
+    inHeap1.erase(inHeap1.begin());
+    ExpectRoomListExact(*mpMgr);
+    more = FillSmallHeap(second, kBlock);
+    ASSERT_EQ(mpMgr->GetCurrentSmallHeap(), heap1);
+    EXPECT_TRUE(heap1->Contains(more.back()));
+    EXPECT_EQ(heap1->GetHint(), 0x7FFFFFFFu);
+    inHeap1.push_back(more.back());
+    more.pop_back();
+    inSecond.insert(inSecond.end(), more.begin(), more.end());
+    EXPECT_EQ(ChainLength(), 3u);
+    ExpectRoomListExact(*mpMgr);
+
+    // Empty the first dynamic heap but one block, and half the second: the
+    // fuller second moves forward, on the list too.
+    FreeAll(inHeap1);
+    while (inFirst.size() > 1) {
+        MMHeap<MMNode>::Free(inFirst.back());
+        inFirst.pop_back();
+    }
+    for (size_t i = 0; i < inSecond.size() / 2; ++i) {
+        MMHeap<MMNode>::Free(inSecond.back());
+        inSecond.pop_back();
+    }
+    ExpectRoomListExact(*mpMgr);
+    mpMgr->Update();
+    EXPECT_EQ(heap1->GetNext(), second);
+    EXPECT_EQ(second->GetNext(), first);
+    ExpectRoomListExact(*mpMgr);
+
+    // Empty and not current: deleted, and gone from the list.
+    FreeAll(inFirst);
+    FreeAll(inSecond);
+    ExpectRoomListExact(*mpMgr);
+    mpMgr->Update();
+    EXPECT_EQ(ChainLength(), 1u);
+    ExpectRoomListExact(*mpMgr);
+    EXPECT_EQ(mpMgr->GetSmallHeapRoomList().First(), heap1);
+    EXPECT_EQ(mpMgr->GetSmallHeapRoomList().NextAfter(heap1), nullptr);
 }
 
 class MMSmallHeap0Test : public MMMemoryMgrTest {
