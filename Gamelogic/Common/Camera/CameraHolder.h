@@ -9,6 +9,7 @@
 #include <cstddef>
 #include <cstdint>
 
+#include "BaseUtils/Debug/BUAssert.h"
 #include "Engine/Animation/ANParamRecords.h"
 #include "Engine/GameObj/GameObjHandle.h"
 #include "Engine/Resources/ResourceHandle.h"
@@ -146,7 +147,11 @@ public:
 
     // What tests read back.
     GameObjHandle GetCameraObject() const { return mhCameraObject; }
-    const ShakeScaleData& GetShakeEntry(uint32_t priority) const { return maShakes[priority]; }
+    const ShakeScaleData& GetShakeEntry(uint32_t priority) const
+    {
+        BU_ASSERT(priority < kShakePriorityCount, "shake priority past the shake table");
+        return maShakes[priority];
+    }
     uint32_t GetPauseCount() const { return muiPauseCount; }
     ResourceHandle GetCameraAnim() const { return mhCameraAnim; }
 

@@ -346,6 +346,8 @@ void LevelManager::UpdateLevels()
 void LevelManager::UpdateLevel(Level& level)
 {
     const uint32_t id = level.muiPackageId;
+    BU_ASSERT(level.muiCurrentState <= LEVELSTATE_LOCKED, "level record in a state past the state table");
+    BU_ASSERT(level.muiPermanentCount <= 1, "a level holds at most one permanent reference");
     // A failed load gives its package reference back and ends as unloaded.
     if (level.muiCurrentState == LEVELSTATE_LOADING && gpAPIPackage->HasLoadFailed(id)) {
         gpAPIPackage->Unload(id);

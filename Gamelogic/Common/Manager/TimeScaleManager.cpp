@@ -175,6 +175,15 @@ void TimeScaleManager::SetBaseScale(float base)
 
 // --- The request list ------------------------------------------------------------------
 
+// The list is kept highest priority first; the top request is the one applied.
+bool TimeScaleManager::IsSortedByPriority()
+{
+    for (uint32_t i = 1; i < smTimeScaleRequestList.GetCount(); ++i)
+        if (smTimeScaleRequestList[i - 1].muiPriority < smTimeScaleRequestList[i].muiPriority)
+            return false;
+    return true;
+}
+
 void TimeScaleManager::StartTimeScaleRequest(const TimeScaleRequestData& data)
 {
     if (smTimeScaleRequestList.IsFull())
@@ -192,7 +201,9 @@ void TimeScaleManager::StartTimeScaleRequest(const TimeScaleRequestData& data)
                smTimeScaleRequestList[index].muiPriority > data.muiPriority)
             ++index;
         smTimeScaleRequestList.Insert(data, index, 1);
+        BU_ASSERT(smTimeScaleRequestList.GetCount() <= kMaxRequests, "time-scale request list past its capacity");
     }
+    BU_ASSERT(IsSortedByPriority(), "time-scale requests out of priority order after an insert");
     if (index != 0)
         return;
     RecordOrigins();
@@ -217,6 +228,7 @@ void TimeScaleManager::RemoveTimeScaleRequestIdx(uint32_t index)
     if (removed.mhNotify != kNoGameObjHandle && !gpAPIGameObj->IsKilled(removed.mhNotify, nullptr))
         gpAPILogic->SendMessage(removed.mhNotify, nullptr, kMsgRequestRemoved, &removed);
     smTimeScaleRequestList.Erase(index);
+    BU_ASSERT(IsSortedByPriority(), "time-scale requests out of priority order after a removal");
     if (index != 0)
         return;
     if (smTimeScaleRequestList.GetCount() == 0) {

@@ -81,6 +81,7 @@ public:
 
     static GameObjHandle smhTimeScaleManager;
     static StaticArray<TimeScaleRequestData, kMaxRequests> smTimeScaleRequestList;
+    static bool IsSortedByPriority();
 
 private:
     enum State_e : uint32_t {
