@@ -12,6 +12,7 @@
 #include "Gamelogic/Common/Util/GameFlowStandIn.h"
 #include "Gamelogic/Common/Util/LevelUtil.h"
 #include "Gamelogic/Common/Util/PlayerData.h"
+#include "Gamelogic/Common/Util/TimeStamp.h"
 #include "LevelTableFixture.h"
 
 namespace {
@@ -65,6 +66,8 @@ protected:
         BaseLevelControl::SetHooks(nullptr);
         GameFlowStandIn::SetHooks(nullptr);
         GameManager::ResetAll();
+        // A despawn stops the play-time clock.
+        TimeStamp::smbCalculateTime = true;
         GLC::smbRestarting = false;
         GLC::smuiLastSectionReady = GLC::kNoSection;
         GLC::gfHackPlusPlus = 0.0f;

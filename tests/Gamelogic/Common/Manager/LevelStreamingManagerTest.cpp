@@ -18,6 +18,7 @@
 #include "Gamelogic/Common/Manager/GameManager.h"
 #include "Gamelogic/Common/Util/LevelUtil.h"
 #include "Gamelogic/Common/Util/PlayerData.h"
+#include "Gamelogic/Common/Util/TimeStamp.h"
 #include "LevelTableFixture.h"
 #include <optional>
 
@@ -82,6 +83,8 @@ protected:
         LM::ResetAll();
         CheckpointUtilStandIn::SetHooks(nullptr);
         GameManager::ResetAll();
+        // A despawn stops the play-time clock.
+        TimeStamp::smbCalculateTime = true;
         LSM::smuiSavedSectionIndex = 0;
         mTable.reset();
         gpAPILogic = mpPreviousLogic;

@@ -8,6 +8,11 @@ namespace {
 
 class TimeStampTest : public UtilityObjFixture {
 protected:
+    void SetUp() override
+    {
+        UtilityObjFixture::SetUp();
+        TimeStamp::smbCalculateTime = true;
+    }
     void TearDown() override
     {
         TimeStamp::smbCalculateTime = true;
