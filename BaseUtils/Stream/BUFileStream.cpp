@@ -107,6 +107,9 @@ bool BUFileStream::Exists(const char* path, bool)
 bool BUFileStream::Open(const char* path, Acc access)
 {
     Close();
+    // The failed flag tells of the file this stream holds: a stream reused
+    // after a failed open or read starts clean with its new file.
+    mFailed = 0;
     char translated[kMaxPath];
     if (path == nullptr || !TranslatePath(translated, path) || !OpenFile(translated)) {
         mFailed = 1;

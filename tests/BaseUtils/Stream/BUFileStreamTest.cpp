@@ -189,3 +189,28 @@ TEST_F(BUFileStreamTest, FailedPlatformReadFailsTheStream)
     unsigned char out[16];
     EXPECT_EQ(s.Read(out, 16), 0u);
 }
+
+// A stream object reused after a failed open or a failed read reads its next
+// file without failing (the debug API keeps its file slots for the whole run).
+TEST_F(BUFileStreamTest, AReusedStreamStartsCleanWithItsNextFile)
+{
+    Mount({{"a.bin", Counting(100)}});
+    BUFileStream s;
+    EXPECT_FALSE(s.Open("missing.bin", BUStream::kAccRead));
+    EXPECT_TRUE(s.Fail());
+    ASSERT_TRUE(s.Open("a.bin", BUStream::kAccRead));
+    EXPECT_FALSE(s.Fail());
+    unsigned char out[16];
+    EXPECT_EQ(s.Read(out, 16), 16u);
+    EXPECT_FALSE(s.Fail());
+
+    host::Faults().Clear();
+    std::string error;
+    ASSERT_TRUE(host::Faults().Add("fs:rom:read", error)) << error;
+    ASSERT_TRUE(s.Open("a.bin", BUStream::kAccRead));
+    EXPECT_TRUE(s.Fail());
+    host::Faults().Clear();
+    ASSERT_TRUE(s.Open("a.bin", BUStream::kAccRead));
+    EXPECT_FALSE(s.Fail());
+    EXPECT_EQ(s.Read(out, 16), 16u);
+}
