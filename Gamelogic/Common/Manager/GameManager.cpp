@@ -9,6 +9,7 @@
 #include "Engine/GameLogic/GLAPIGameObj.h"
 #include "Engine/GameLogic/GLAPILogic.h"
 #include "Engine/GameLogic/GLAPIResource.h"
+#include "Engine/GameLogic/GLArgArray.h"
 #include "Engine/GameLogic/GLArgBlockArray.h"
 #include "Engine/GameLogic/GLParamBlock.h"
 #include "Engine/GameLogic/GetObjParams.h"
@@ -52,8 +53,9 @@ constexpr uint32_t kGlobalRTPCKey = 0;
 // level entries {u32 level at 12, array at 16 of {u32 type at 12, u32 total
 // at 16}}. Level table: an array at 12 of level groups {array at 12 of
 // sections {u32 section id at 20}, u32 entry checkpoint at 16, u32 game
-// level at 20}.
+// level at 20}. Interior levels: an array at 12 of plain u32 game levels.
 constexpr uint32_t kLevelTableBlock = 0x1E689601;
+constexpr uint32_t kInteriorLevelBlock = 0xD6D9F2E1;
 constexpr size_t kBlockArrayOffset = 12;
 constexpr size_t kCollectibleLevelOffset = 12;
 constexpr size_t kCollectibleTypesOffset = 16;
@@ -111,6 +113,22 @@ bool IsKnownSection(const BaseArgs& table, uint32_t section)
         return !known;
     });
     return known;
+}
+
+// Whether the interior-level block lists level; a missing block or an
+// array that does not fit in it lists nothing.
+bool IsInteriorLevel(uint32_t level)
+{
+    const BaseArgs* block = FindBlock(kInteriorLevelBlock);
+    if (block == nullptr || !block->Covers(kBlockArrayOffset, sizeof(GLArgArray<uint32_t>)))
+        return false;
+    const auto* levels = reinterpret_cast<const GLArgArray<uint32_t>*>(reinterpret_cast<const uint8_t*>(block) +
+                                                                       kBlockArrayOffset);
+    const unsigned count = levels->GetCount(*block);
+    for (unsigned i = 0; i < count; ++i)
+        if (levels->Get(i) == level)
+            return true;
+    return false;
 }
 
 uint8_t AsByte(bool value)
@@ -491,7 +509,10 @@ void GameManager::SetLoadedData(const GameSaveData& saved)
     smuiCheckpointLevelSection = data.muiCheckpointSection;
     smuiCheckpointIndex = data.muiCheckpointIndex;
     CheckRestartSection();
-    smuiDungeonInProgress = data.muiDungeonInProgress;
+    // An interior level the block does not list could never be finished.
+    smuiDungeonInProgress = data.muiDungeonInProgress == kNoDungeon || IsInteriorLevel(data.muiDungeonInProgress)
+                                ? data.muiDungeonInProgress
+                                : kNoDungeon;
     smRescueChoice = data.muiRescueChoice;
     smTaskComplete = data.mTaskComplete;
     smkFlowType = data.muiFlowType;

@@ -98,7 +98,7 @@ void GlobalLevelController::Init()
 
 void GlobalLevelController::PostInit()
 {
-    smuiSpawnStatus = 0;
+    GameManager::smuiSpawnStatus = GameManager::SPAWNSTATUS_INPLAY;
     InitLevelStreaming();
     GameManager::smhSectionLevelControl = mhSelf;
 }
@@ -156,14 +156,14 @@ uint32_t GlobalLevelController::HandleMessage(uint32_t id, void* data)
         break;
     case kMsgCurrentLevelSection:
         if (data != nullptr)
-            std::memcpy(&smuiCurrentLevelSection, data, sizeof(smuiCurrentLevelSection));
+            std::memcpy(&GameManager::smuiCurrentLevelSection, data, sizeof(GameManager::smuiCurrentLevelSection));
         break;
     case kMsgPackageReady:
         // Objects of the package's section-ready group: the package filter
         // belongs to the group query.
         if (spHooks != nullptr)
-            spHooks->SendToGroup(kGroupSectionReady, kMsgSectionReadyNotice, &smuiCurrentLevelSection,
-                                 sizeof(smuiCurrentLevelSection));
+            spHooks->SendToGroup(kGroupSectionReady, kMsgSectionReadyNotice, &GameManager::smuiCurrentLevelSection,
+                                 sizeof(GameManager::smuiCurrentLevelSection));
         break;
     case kMsgLevelActivated:
         BeginLevel();
@@ -243,7 +243,7 @@ void GlobalLevelController::HandleSectionReady()
     if (query.mpSection->mhController != kNoGameObjHandle && gpAPILogic != nullptr)
         gpAPILogic->PostMessage(query.mpSection->mhController, nullptr, message, &smuiLastSectionReady,
                                 sizeof(smuiLastSectionReady), ENGINE_STATE_CURRENT_PHASE);
-    if (smuiSpawnStatus == 0) {
+    if (GameManager::smuiSpawnStatus == GameManager::SPAWNSTATUS_INPLAY) {
         mbWaiting = true;
         SetNextState(STATE_WAITING, kExecutingSlot);
     }
@@ -259,7 +259,7 @@ void GlobalLevelController::UpdateWaiting(float step)
         if (spHooks->AskCategory(kGateSuit, kMsgGateSuit, 1) == 0)
             return;
     }
-    if (smuiCurrentLevelSection == kTimedStartSection) {
+    if (GameManager::smuiCurrentLevelSection == kTimedStartSection) {
         gfHackPlusPlus += step;
         if (gfHackPlusPlus < kTimedStartSeconds)
             return;

@@ -123,9 +123,6 @@ public:
     static inline uint32_t smuiLastSectionReady = kNoSection;
     // Start timer of the timed start section.
     static inline float gfHackPlusPlus = 0.0f;
-    // The game level of the section last reported ready.
-    static inline uint32_t smuiCurrentLevelSection = 1;
-    static inline uint32_t smuiSpawnStatus = 0;
 
 private:
 public:

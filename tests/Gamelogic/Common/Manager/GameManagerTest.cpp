@@ -379,10 +379,23 @@ TEST_F(GameManagerTest, DifficultyKeepsTheLowestAndTasksNotifyOnce)
     EXPECT_EQ(GM::smTaskComplete, uint64_t{1} << 5);
 }
 
+namespace {
+
+// Interior levels 210 and 220.
+romwriter::Bytes InteriorLevels()
+{
+    romwriter::ArgsRecordWriter w(0xD6D9F2E1);
+    w.U16(4).U16(2).U32(210).U32(220);
+    return w.Build();
+}
+
+} // namespace
+
 TEST_F(GameManagerTest, SaveRecordRoundTripAndLoadOutsideGameStateTwo)
 {
     GOGameObj* manager = nullptr;
     World(manager);
+    mBlocks[0xD6D9F2E1] = InteriorLevels();
     GM::smfVoiceVolume = 0.25f;
     GM::smfSFXVolume = 0.5f;
     GM::smfBGMVolume = 0.75f;
@@ -550,6 +563,41 @@ TEST_F(GameManagerTest, ARestartSectionUnknownToTheLevelTableFallsBackToAStreame
         EXPECT_EQ(GM::smuiCheckpointLevel, c.wantLevel) << c.level << " " << c.section;
         EXPECT_EQ(GM::smuiCheckpointLevelSection, c.wantSection) << c.level << " " << c.section;
         EXPECT_EQ(GM::smuiCheckpointIndex, c.wantIndex) << c.level << " " << c.section;
+    }
+}
+
+TEST_F(GameManagerTest, ADungeonInProgressTheInteriorLevelsDoNotListFallsBackToNone)
+{
+    GOGameObj* manager = nullptr;
+    World(manager);
+    romwriter::Bytes cut = InteriorLevels();
+    // A count that runs past the block lists nothing.
+    cut[14] = 9;
+    struct Case {
+        const char* blocks;
+        uint32_t dungeon, want;
+    };
+    const Case cases[] = {
+        {"listed", 210, 210},
+        {"listed", 220, 220},
+        {"listed", 215, GM::kNoDungeon},
+        {"listed", GM::kNoDungeon, GM::kNoDungeon},
+        {"listed", 0, GM::kNoDungeon},
+        {"missing", 210, GM::kNoDungeon},
+        {"missing", GM::kNoDungeon, GM::kNoDungeon},
+        {"cut", 210, GM::kNoDungeon},
+    };
+    for (const Case& c : cases) {
+        mBlocks.erase(0xD6D9F2E1);
+        if (std::string(c.blocks) == "listed")
+            mBlocks[0xD6D9F2E1] = InteriorLevels();
+        else if (std::string(c.blocks) == "cut")
+            mBlocks[0xD6D9F2E1] = cut;
+        GM::smuiDungeonInProgress = 230;
+        GameSaveData data;
+        data.muiDungeonInProgress = c.dungeon;
+        GM::SetLoadedData(data);
+        EXPECT_EQ(GM::smuiDungeonInProgress, c.want) << c.blocks << " " << c.dungeon;
     }
 }
 

@@ -57,7 +57,7 @@ protected:
         GLC::smbRestarting = false;
         GLC::smuiLastSectionReady = GLC::kNoSection;
         GLC::gfHackPlusPlus = 0.0f;
-        GLC::smuiCurrentLevelSection = LSM::kSectionNotStreamed;
+        GameManager::smuiCurrentLevelSection = LSM::kSectionNotStreamed;
         mpStreaming = As<LSM>(Game("LevelStreamingManager"));
     }
 
@@ -71,7 +71,6 @@ protected:
         GLC::smbRestarting = false;
         GLC::smuiLastSectionReady = GLC::kNoSection;
         GLC::gfHackPlusPlus = 0.0f;
-        GLC::smuiCurrentLevelSection = LSM::kSectionNotStreamed;
         PlayerData::smPlayerInfo.mhHero = kNoGameObjHandle;
         mTable.reset();
         UtilityObjFixture::TearDown();
@@ -158,7 +157,7 @@ TEST_F(GlobalLevelControllerTest, StartWaitsForTheGatesAndTenSecondsInSection219
     GLC* controller = Controller();
     const std::string hidden = "Loading " + std::to_string(GLC::kMsgLoadingScreenDeActivate);
     mHooks.closedCategory = GLC::kGateCutscene;
-    GLC::smuiCurrentLevelSection = GLC::kTimedStartSection;
+    GameManager::smuiCurrentLevelSection = GLC::kTimedStartSection;
     controller->UpdateWaiting(5.0f);
     EXPECT_TRUE(mHooks.log.empty());
     mHooks.closedCategory = 0xFFFFFFFF;
