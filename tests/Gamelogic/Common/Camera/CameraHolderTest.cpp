@@ -6,6 +6,8 @@
 #include "CameraRig.h"
 #include "Engine/Animation/AnimType/ANCamera.h"
 #include "Engine/GameLogic/GLAPIAnimation.h"
+#include "Engine/GameLogic/GLPostedMessage.h"
+#include "Gamelogic/Common/Base/ActionContext.h"
 #include "Gamelogic/Common/Camera/CamProperties.h"
 #include "Gamelogic/Common/Camera/CameraHolder.h"
 
@@ -39,6 +41,15 @@ protected:
         uint32_t flags;
         uint8_t transition;
         float blend;
+        float start;
+    };
+    // One blender fade: the blender record and the fade values.
+    struct FadeRecord {
+        uint32_t tree;
+        uint32_t blender;
+        uint32_t flags;
+        float target;
+        float time;
     };
 
     void SetUp() override
@@ -50,7 +61,8 @@ protected:
         mAnimation.AnimCuePlay = [](GameObjHandle, GetObjParams*, const AnimCueGetParams& cue,
                                     const AnimCuePlayParams* play) -> unsigned int {
             sTest->mPlays.push_back(
-                {cue.muiNameCRC, play->muiCue, play->muiFlags, play->mucTransition, play->mfTransitionTime});
+                {cue.muiNameCRC, play->muiCue, play->muiFlags, play->mucTransition, play->mfTransitionTime,
+                 play->mfStartTime});
             sTest->mPlaying[cue.muiNameCRC] = play->muiCue;
             return kCueHandle;
         };
@@ -61,13 +73,37 @@ protected:
         mAnimation.BlenderSetBlendMode = [](GameObjHandle, GetObjParams*, const BlenderGetParams&, unsigned int) {
             return true;
         };
-        mAnimation.BlenderSetFade = [](GameObjHandle, GetObjParams*, const BlenderGetParams&,
+        mAnimation.BlenderSetFade = [](GameObjHandle, GetObjParams*, const BlenderGetParams& blender,
                                        const BlenderFadeParams& fade) {
             sTest->mFades.push_back(fade.mfTime);
+            sTest->mFadeRecords.push_back(
+                {blender.muiTree, blender.muiNameCRC, fade.muiFlags, fade.mfTarget, fade.mfTime});
             return true;
         };
+        mAnimation.AnimCueStop = [](GameObjHandle, GetObjParams*, const AnimCueGetParams& cue) {
+            sTest->mStops.push_back(cue.muiNameCRC);
+        };
+        mAnimation.AnimCueSetAddFactor = [](GameObjHandle, GetObjParams*, const AnimCueGetParams& cue,
+                                            float factor) { sTest->mAddFactors.push_back({cue.muiNameCRC, factor}); };
         mpPreviousAnimation = gpAPIAnimation;
         gpAPIAnimation = &mAnimation;
+        // The 3D-object calls of the holder's reset are recorded; the camera
+        // bone has its own index.
+        mpPrevious3dObj = gpAPI3dObj;
+        if (gpAPI3dObj != nullptr)
+            m3dObj = *gpAPI3dObj;
+        m3dObj.AddChild = [](GameObjHandle parent, GetObjParams*, GameObjHandle child, GetObjParams*,
+                             unsigned int bone) -> uint32_t {
+            sTest->mAttaches.push_back({GLAPIGameObj::GetGameObj(parent, nullptr), child, bone});
+            return 1;
+        };
+        m3dObj.FindBoneIndexFromCRC = [](GameObjHandle, GetObjParams*, unsigned int crc) -> unsigned int {
+            return crc == CameraHolder::kCameraBone ? kCameraBoneIndex : 0xFFFFFFFFu;
+        };
+        m3dObj.HierarchyReset = [](GameObjHandle, GetObjParams*, bool flag) {
+            sTest->mHierarchyResets.push_back(flag);
+        };
+        gpAPI3dObj = &m3dObj;
 
         mArgs.header = {sizeof(HolderArgs), 0x4, 1};
         mArgs.muiBaseAnim = kBaseAnim;
@@ -96,6 +132,7 @@ protected:
     void TearDown() override
     {
         gpAPIAnimation = mpPreviousAnimation;
+        gpAPI3dObj = mpPrevious3dObj;
         sTest = nullptr;
         CameraRig::TearDown();
     }
@@ -123,7 +160,31 @@ protected:
         return plays;
     }
 
+    // A camera object attached to a bone as the 3D-object stand-in saw it.
+    struct Attach {
+        GameObjHandle parent;
+        GameObjHandle child;
+        unsigned int bone;
+    };
+
+    // Runs a data action on the holder and returns what it posted.
+    std::vector<GLPostedMessage*> RunAction(const BaseArgs* action, GameObjHandle sender)
+    {
+        ActionContext context(sender, 0);
+        context.mpAction = action;
+        EXPECT_EQ(Holder()->HandleAction(&context), 1u);
+        return Posted();
+    }
+
+    void Flush()
+    {
+        mLogicMgr->ProcessPostedMessages(ENGINE_STATE_FLUSH_PHASE_0);
+        mLogicMgr->ProcessPostedMessages(ENGINE_STATE_FLUSH_PHASE_1);
+        mLogicMgr->ProcessPostedMessages(ENGINE_STATE_FLUSH_PHASE_2);
+    }
+
     static constexpr unsigned int kCueHandle = 0x77;
+    static constexpr unsigned int kCameraBoneIndex = 7;
     static inline CameraHolderTest* sTest = nullptr;
     GLAPIAnimation mAnimationFamily;
     APIAnimation mAnimation{};
@@ -131,6 +192,13 @@ protected:
     std::vector<PlayRecord> mPlays;
     std::map<uint32_t, uint32_t> mPlaying;
     std::vector<float> mFades;
+    std::vector<FadeRecord> mFadeRecords;
+    std::vector<uint32_t> mStops;
+    std::vector<std::pair<uint32_t, float>> mAddFactors;
+    API3dObj m3dObj{};
+    API3dObj* mpPrevious3dObj = nullptr;
+    std::vector<Attach> mAttaches;
+    std::vector<bool> mHierarchyResets;
     HolderArgs mArgs{};
     GOGameObj* mHolderObject = nullptr;
 };
@@ -318,6 +386,302 @@ TEST_F(CameraHolderTest, CameraAnimationEndClearsTheAnimatedFovAndTellsTheReques
     EXPECT_EQ(Holder()->GetCameraAnim(), kNoResourceHandle);
     ASSERT_FALSE(mFades.empty());
     EXPECT_FLOAT_EQ(mFades.back(), 0.2f);
+}
+
+// Reset puts the lens back at the origin of the holder's camera bone from
+// wherever it hangs, frees the holder itself, clears the shakes and
+// restarts the rest animations; it keeps the pause count.
+TEST_F(CameraHolderTest, ResetPutsTheLensBackOnTheCameraBone)
+{
+    enum class From { OtherParent, NoParent, Holder };
+    struct Case {
+        const char* name;
+        From from;
+        size_t attaches;
+    };
+    const Case cases[] = {
+        {"other parent", From::OtherParent, 1},
+        {"no parent", From::NoParent, 1},
+        {"already on the holder", From::Holder, 0},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        GOGameObj* other = Plain(GAMEOBJ_3DOBJ, 0);
+        GLAPIGameObj::LeaveParent(mLens->GetHandle(), nullptr);
+        if (c.from == From::OtherParent)
+            other->AddChild(mLens);
+        if (c.from == From::Holder)
+            mHolderObject->AddChild(mLens);
+        GOGameObj* carrier = Plain(GAMEOBJ_3DOBJ, 0);
+        carrier->AddChild(mHolderObject);
+        const BXVector3 away(3.0f, 4.0f, 5.0f);
+        const BXVector3 side(1.0f, 0.0f, 0.0f);
+        GLAPIGameObj::SetPos(mLens->GetHandle(), nullptr, &side, &side, &away);
+        Shake(1, CameraHolder::kKindLoop, 0.0f, 1);
+        uint8_t pause = 1;
+        Send(mHolderObject, CameraHolder::kMsgShakePause, &pause);
+        mAttaches.clear();
+        mHierarchyResets.clear();
+        mPlays.clear();
+
+        Send(mHolderObject, CameraMsg::kReset, nullptr);
+
+        ASSERT_EQ(mAttaches.size(), c.attaches);
+        if (c.attaches != 0) {
+            EXPECT_EQ(mAttaches[0].parent, mHolderObject->GetHandle());
+            EXPECT_EQ(mAttaches[0].child, mLens->GetHandle());
+            EXPECT_EQ(mAttaches[0].bone, kCameraBoneIndex);
+        }
+        const GameObjHandle parent = GLAPIGameObj::GetParent(mLens->GetHandle(), nullptr);
+        EXPECT_NE(parent, other->GetHandle()) << "the lens left its other parent";
+        if (c.from == From::Holder) {
+            EXPECT_EQ(parent, mHolderObject->GetHandle());
+        }
+        EXPECT_EQ(GLAPIGameObj::GetParent(mHolderObject->GetHandle(), nullptr), kNoGameObjHandle);
+        EXPECT_EQ(mHierarchyResets, std::vector<bool>{false});
+        BXVector3 up, front, pos;
+        GLAPIGameObj::GetPos(mLens->GetHandle(), nullptr, nullptr, &up, &front, &pos);
+        EXPECT_NEAR(pos.Length(), 0.0f, 1e-6f);
+        EXPECT_NEAR(up.y, 1.0f, 1e-6f);
+        EXPECT_NEAR(front.z, 1.0f, 1e-6f);
+        EXPECT_FALSE(Holder()->GetShakeEntry(1).IsLive());
+        EXPECT_EQ(Holder()->GetPauseCount(), 1u) << "reset keeps the pause count";
+        ASSERT_EQ(mPlays.size(), 2u);
+        EXPECT_EQ(mPlays[0].cue, CameraHolder::kCueBase);
+        EXPECT_EQ(mPlays[0].anim, kBaseAnim);
+        EXPECT_EQ(mPlays[1].cue, CameraHolder::kCueShake);
+        EXPECT_EQ(mPlays[1].anim, kCalm);
+        for (const PlayRecord& play : mPlays) {
+            EXPECT_EQ(play.flags, CameraHolder::kPlayLoop);
+            EXPECT_EQ(play.transition, CameraHolder::kTransitionCut);
+            EXPECT_FLOAT_EQ(play.blend, 0.0f);
+        }
+        uint8_t resume = 0;
+        Send(mHolderObject, CameraHolder::kMsgShakePause, &resume);
+    }
+}
+
+// The second cue: a one-shot gets the end flags, a loop keeps its flags;
+// the request's transition, blend and start time pass through. Stop and the
+// add factor reach the second cue only.
+TEST_F(CameraHolderTest, SecondCuePlaysStopsAndTakesTheAddFactor)
+{
+    struct Case {
+        uint32_t flags;
+        uint32_t expected;
+    };
+    const Case cases[] = {{0, 0x18}, {CameraHolder::kPlayLoop, CameraHolder::kPlayLoop}, {0x2, 0x1A}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.flags);
+        mPlays.clear();
+        CameraHolder::CameraAnimRequest request{};
+        request.mPlay.muiCue = 0x5EC0;
+        request.mPlay.muiFlags = c.flags;
+        request.mPlay.mucTransition = CameraHolder::kTransitionBlend;
+        request.mPlay.mfTransitionTime = 0.25f;
+        request.mPlay.mfStartTime = 0.5f;
+        request.mGet.muiNameCRC = CameraHolder::kCueBase;
+        Send(mHolderObject, CameraHolder::kMsgPlaySecondAnim, &request);
+        ASSERT_EQ(mPlays.size(), 1u);
+        EXPECT_EQ(mPlays[0].cue, CameraHolder::kCueSecond);
+        EXPECT_EQ(mPlays[0].anim, 0x5EC0u);
+        EXPECT_EQ(mPlays[0].flags, c.expected);
+        EXPECT_EQ(mPlays[0].transition, CameraHolder::kTransitionBlend);
+        EXPECT_FLOAT_EQ(mPlays[0].blend, 0.25f);
+        EXPECT_FLOAT_EQ(mPlays[0].start, 0.5f);
+        EXPECT_EQ(request.mGet.muiNameCRC, CameraHolder::kCueSecond);
+        EXPECT_EQ(Holder()->GetCameraAnim(), kNoResourceHandle) << "not a camera animation of the base cue";
+    }
+    Send(mHolderObject, CameraHolder::kMsgStopSecondAnim, nullptr);
+    EXPECT_EQ(mStops, std::vector<uint32_t>{CameraHolder::kCueSecond});
+    float factor[5] = {9.0f, 9.0f, 9.0f, 9.0f, 0.75f};
+    Send(mHolderObject, CameraHolder::kMsgSecondAddFactor, factor);
+    ASSERT_EQ(mAddFactors.size(), 1u);
+    EXPECT_EQ(mAddFactors[0].first, CameraHolder::kCueSecond);
+    EXPECT_FLOAT_EQ(mAddFactors[0].second, 0.75f);
+}
+
+// Blender fade: -1 names the tree's blender; while a camera animation's
+// cue handle is recorded the fade goes to that cue's blender.
+TEST_F(CameraHolderTest, BlenderFadeNamesTheBlenderAndTheCue)
+{
+    struct FadePayload {
+        uint32_t muiBlender;
+        BlenderFadeParams mFade;
+    };
+    static_assert(sizeof(FadePayload) == 24);
+    struct Case {
+        const char* name;
+        uint32_t blender;
+        bool cameraAnim;
+        uint32_t tree;
+        uint32_t expectedBlender;
+    };
+    const Case cases[] = {
+        {"tree blender", 0xFFFFFFFF, false, 0, CameraHolder::kBlenderId},
+        {"named blender", 0x1234, false, 0, 0x1234},
+        {"camera animation", 0xFFFFFFFF, true, kCueHandle, CameraHolder::kBlenderId},
+        {"camera animation, named blender", 0x1234, true, kCueHandle, 0x1234},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        if (c.cameraAnim) {
+            CameraHolder::CameraAnimRequest request{};
+            request.mPlay.muiCue = 0xCA11;
+            Send(mHolderObject, CameraHolder::kMsgPlayCameraAnim, &request);
+        }
+        mFadeRecords.clear();
+        FadePayload payload{c.blender, {}};
+        payload.mFade.muiFlags = 0x3000000;
+        payload.mFade.mfTarget = 0.4f;
+        payload.mFade.mfTime = 0.6f;
+        Send(mHolderObject, CameraHolder::kMsgBlenderFade, &payload);
+        ASSERT_EQ(mFadeRecords.size(), 1u);
+        EXPECT_EQ(mFadeRecords[0].tree, c.tree);
+        EXPECT_EQ(mFadeRecords[0].blender, c.expectedBlender);
+        EXPECT_EQ(mFadeRecords[0].flags, 0x3000000u);
+        EXPECT_FLOAT_EQ(mFadeRecords[0].target, 0.4f);
+        EXPECT_FLOAT_EQ(mFadeRecords[0].time, 0.6f);
+        if (c.cameraAnim) {
+            // Stopping the camera animation forgets its cue handle.
+            mPlaying[CameraHolder::kCueBase] = 0xCA11;
+            Send(mHolderObject, CameraHolder::kMsgStopCameraAnim, nullptr);
+        }
+    }
+}
+
+// The four shake actions post their request to the holder named in the
+// player data for the next flush; what arrives plays as a shake.
+TEST_F(CameraHolderTest, ShakeActionsPostTheirRequests)
+{
+    PlayerData::smPlayerInfo.mhCameraHolder = mHolderObject->GetHandle();
+    GOGameObj* sender = Plain(GAMEOBJ_3DOBJ, 0);
+    const auto one = [](const std::vector<GLPostedMessage*>& posted, uint32_t id) -> const GLPostedMessage* {
+        const GLPostedMessage* found = nullptr;
+        size_t count = 0;
+        for (const GLPostedMessage* message : posted)
+            if (message->muiId == id) {
+                found = message;
+                ++count;
+            }
+        EXPECT_EQ(count, 1u);
+        return found;
+    };
+
+    // Start: {slot, kind, duration, 0.01, priority}.
+    struct {
+        BaseArgs header;
+        uint32_t slot, kind;
+        float duration;
+        uint32_t priority;
+    } start{{28, CameraHolder::kActionStartShake, 1}, 2, CameraHolder::kKindLoop, 1.5f, 1};
+    const GLPostedMessage* posted = one(RunAction(&start.header, sender->GetHandle()), CameraHolder::kMsgShake);
+    ASSERT_NE(posted, nullptr);
+    EXPECT_EQ(posted->mhTarget, mHolderObject->GetHandle());
+    ASSERT_EQ(posted->muiLength, sizeof(CameraHolder::ShakeData));
+    const auto* shake = static_cast<const CameraHolder::ShakeData*>(posted->mpPayload);
+    EXPECT_EQ(shake->muiSlot, 2u);
+    EXPECT_EQ(shake->muiKind, CameraHolder::kKindLoop);
+    EXPECT_FLOAT_EQ(shake->mfDuration, 1.5f);
+    EXPECT_FLOAT_EQ(shake->mfBlendTime, 0.01f);
+    EXPECT_EQ(shake->muiPriority, 1u);
+    EXPECT_EQ(TakeShakePlays(), std::vector<std::string>{}) << "applied at the flush";
+    Flush();
+    EXPECT_EQ(TakeShakePlays(), std::vector<std::string>{"5202/1/1"});
+    EXPECT_FLOAT_EQ(Holder()->GetShakeEntry(1).mShake.mfDuration, 1.5f);
+
+    // Custom: slot 9's main animation first, then {9, kind, 0, 0.01, priority}.
+    struct {
+        BaseArgs header;
+        uint32_t kind, anim, priority;
+    } custom{{24, CameraHolder::kActionCustomShake, 1}, 0, 0x5999, 2};
+    const std::vector<GLPostedMessage*> customPosts = RunAction(&custom.header, sender->GetHandle());
+    ASSERT_EQ(customPosts.size(), 2u);
+    EXPECT_EQ(customPosts[0]->muiId, CameraHolder::kMsgCustomShakeAnim);
+    EXPECT_EQ(customPosts[1]->muiId, CameraHolder::kMsgShake);
+    Flush();
+    EXPECT_EQ(TakeShakePlays(), std::vector<std::string>{"5999/10/1"});
+    EXPECT_EQ(Holder()->GetShakeEntry(2).mShake.muiSlot, CameraHolder::kSlotCustom);
+    EXPECT_FLOAT_EQ(Holder()->GetShakeEntry(2).mShake.mfDuration, 0.0f);
+
+    // Stop: {0, kind, duration, blend 0, priority}.
+    struct {
+        BaseArgs header;
+        uint32_t priority, kind;
+        float duration;
+    } stop{{24, CameraHolder::kActionStopShake, 1}, 2, CameraHolder::kKindBlendBack, 0.0f};
+    posted = one(RunAction(&stop.header, sender->GetHandle()), CameraHolder::kMsgShake);
+    ASSERT_NE(posted, nullptr);
+    shake = static_cast<const CameraHolder::ShakeData*>(posted->mpPayload);
+    EXPECT_EQ(shake->muiSlot, CameraHolder::kSlotNoShake);
+    EXPECT_EQ(shake->muiKind, CameraHolder::kKindBlendBack);
+    EXPECT_FLOAT_EQ(shake->mfBlendTime, 0.0f);
+    EXPECT_EQ(shake->muiPriority, 2u);
+    Flush();
+    EXPECT_FALSE(Holder()->GetShakeEntry(2).IsLive());
+
+    // By distance: -1 names the hero as source and the sender as target;
+    // a named object is found among all types, its bone by hash.
+    GOGameObj* named = Plain(GAMEOBJ_3DOBJ, 0x7A7A0001);
+    struct DistanceArgs {
+        BaseArgs header;
+        uint32_t source, target;
+        float nearDistance, farDistance, period;
+        uint32_t nearLevel, farLevel;
+        float duration;
+        uint32_t priority, sourceBone, targetBone, kind;
+    };
+    struct DistanceCase {
+        const char* name;
+        uint32_t source;
+        uint32_t target;
+        uint32_t targetBone;
+        GameObjHandle sourceObject;
+        GameObjHandle targetObject;
+        uint32_t targetBoneIndex;
+    };
+    const DistanceCase cases[] = {
+        {"defaults", 0xFFFFFFFF, 0xFFFFFFFF, 0xFFFFFFFF, mHero->GetHandle(), sender->GetHandle(),
+         PositionHelper::kuiNoBone},
+        {"named", 0x7A7A0001, 0x7A7A0001, CameraHolder::kCameraBone, named->GetHandle(), named->GetHandle(),
+         kCameraBoneIndex},
+    };
+    for (const DistanceCase& c : cases) {
+        SCOPED_TRACE(c.name);
+        Flush();
+        DistanceArgs distance{{60, CameraHolder::kActionStartShakeByDistance, 1},
+                              c.source,
+                              c.target,
+                              10.0f,
+                              75.0f,
+                              0.25f,
+                              0,
+                              4,
+                              2.0f,
+                              1,
+                              0xFFFFFFFF,
+                              c.targetBone,
+                              CameraHolder::kKindLoop};
+        posted = one(RunAction(&distance.header, sender->GetHandle()), CameraHolder::kMsgShakeByDistance);
+        ASSERT_NE(posted, nullptr);
+        ASSERT_EQ(posted->muiLength, sizeof(CameraHolder::ShakeScaleData));
+        const auto* data = static_cast<const CameraHolder::ShakeScaleData*>(posted->mpPayload);
+        EXPECT_EQ(data->mShake.muiSlot, CameraHolder::kSlotNoShake);
+        EXPECT_EQ(data->mShake.muiKind, CameraHolder::kKindLoop);
+        EXPECT_FLOAT_EQ(data->mShake.mfDuration, 2.0f);
+        EXPECT_FLOAT_EQ(data->mShake.mfBlendTime, 0.01f);
+        EXPECT_EQ(data->mShake.muiPriority, 1u);
+        EXPECT_EQ(data->mScale.mSource.mhObject, c.sourceObject);
+        EXPECT_EQ(data->mScale.mSource.muiBone, PositionHelper::kuiNoBone);
+        EXPECT_EQ(data->mScale.mTarget.mhObject, c.targetObject);
+        EXPECT_EQ(data->mScale.mTarget.muiBone, c.targetBoneIndex);
+        EXPECT_EQ(data->mScale.muiFarLevel, 4u);
+        EXPECT_EQ(data->mScale.muiNearLevel, 0u);
+        EXPECT_FLOAT_EQ(data->mScale.mfFarDistance, 75.0f);
+        EXPECT_FLOAT_EQ(data->mScale.mfNearDistance, 10.0f);
+        EXPECT_FLOAT_EQ(data->mfPeriod, 0.25f);
+        EXPECT_FLOAT_EQ(data->mfAccumulator, 0.0f);
+    }
 }
 
 } // namespace
