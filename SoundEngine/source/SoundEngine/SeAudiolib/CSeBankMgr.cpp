@@ -12,25 +12,20 @@
 #include "SoundEngine/SeAudiolib/CSeStateMgr.h"
 #include "SoundEngine/SeAudiolib/Common/SeMemoryMgr.h"
 #include "SoundEngine/SeAudiolib/SeMediaIndexStandIn.h"
+#include "SoundEngine/SeAudiolib/SeFourCC.h"
 #include "SoundEngine/SeAudiolib/SeMemory.h"
 #include "SoundEngine/SeAudiolib/SeTraceStandIn.h"
 #include "SoundEngine/SeAudiolib/SoundEngine.h"
 
 namespace {
 
-constexpr uint32_t FourCC(char a, char b, char c, char d)
-{
-    return static_cast<uint32_t>(static_cast<uint8_t>(a)) | static_cast<uint32_t>(static_cast<uint8_t>(b)) << 8 |
-           static_cast<uint32_t>(static_cast<uint8_t>(c)) << 16 | static_cast<uint32_t>(static_cast<uint8_t>(d)) << 24;
-}
-
-constexpr uint32_t kBKHD = FourCC('B', 'K', 'H', 'D');
-constexpr uint32_t kDIDX = FourCC('D', 'I', 'D', 'X');
-constexpr uint32_t kDATA = FourCC('D', 'A', 'T', 'A');
-constexpr uint32_t kHIRC = FourCC('H', 'I', 'R', 'C');
-constexpr uint32_t kSTID = FourCC('S', 'T', 'I', 'D');
-constexpr uint32_t kSTMG = FourCC('S', 'T', 'M', 'G');
-constexpr uint32_t kENVS = FourCC('E', 'N', 'V', 'S');
+constexpr uint32_t kBKHD = SeFourCC('B', 'K', 'H', 'D');
+constexpr uint32_t kDIDX = SeFourCC('D', 'I', 'D', 'X');
+constexpr uint32_t kDATA = SeFourCC('D', 'A', 'T', 'A');
+constexpr uint32_t kHIRC = SeFourCC('H', 'I', 'R', 'C');
+constexpr uint32_t kSTID = SeFourCC('S', 'T', 'I', 'D');
+constexpr uint32_t kSTMG = SeFourCC('S', 'T', 'M', 'G');
+constexpr uint32_t kENVS = SeFourCC('E', 'N', 'V', 'S');
 
 constexpr uint32_t kBankGeneratorVersion = 65;
 constexpr uint32_t kChunkHeaderSize = 8;

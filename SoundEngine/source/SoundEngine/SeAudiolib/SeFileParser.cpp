@@ -2,24 +2,20 @@
 
 #include <cstring>
 
+#include "SoundEngine/SeAudiolib/SeFourCC.h"
+
 namespace {
 
-constexpr uint32_t FourCC(char a, char b, char c, char d)
-{
-    return static_cast<uint32_t>(static_cast<uint8_t>(a)) | static_cast<uint32_t>(static_cast<uint8_t>(b)) << 8 |
-           static_cast<uint32_t>(static_cast<uint8_t>(c)) << 16 | static_cast<uint32_t>(static_cast<uint8_t>(d)) << 24;
-}
-
-constexpr uint32_t kRiff = FourCC('R', 'I', 'F', 'F');
-constexpr uint32_t kWave = FourCC('W', 'A', 'V', 'E');
-constexpr uint32_t kXwma = FourCC('X', 'W', 'M', 'A');
-constexpr uint32_t kFmt = FourCC('f', 'm', 't', ' ');
-constexpr uint32_t kCue = FourCC('c', 'u', 'e', ' ');
-constexpr uint32_t kList = FourCC('L', 'I', 'S', 'T');
-constexpr uint32_t kLabl = FourCC('l', 'a', 'b', 'l');
-constexpr uint32_t kSmpl = FourCC('s', 'm', 'p', 'l');
-constexpr uint32_t kSeek = FourCC('s', 'e', 'e', 'k');
-constexpr uint32_t kData = FourCC('d', 'a', 't', 'a');
+constexpr uint32_t kRiff = SeFourCC('R', 'I', 'F', 'F');
+constexpr uint32_t kWave = SeFourCC('W', 'A', 'V', 'E');
+constexpr uint32_t kXwma = SeFourCC('X', 'W', 'M', 'A');
+constexpr uint32_t kFmt = SeFourCC('f', 'm', 't', ' ');
+constexpr uint32_t kCue = SeFourCC('c', 'u', 'e', ' ');
+constexpr uint32_t kList = SeFourCC('L', 'I', 'S', 'T');
+constexpr uint32_t kLabl = SeFourCC('l', 'a', 'b', 'l');
+constexpr uint32_t kSmpl = SeFourCC('s', 'm', 'p', 'l');
+constexpr uint32_t kSeek = SeFourCC('s', 'e', 'e', 'k');
+constexpr uint32_t kData = SeFourCC('d', 'a', 't', 'a');
 
 // "RIFF", its size and the form type.
 constexpr uint32_t kRiffHeaderSize = 12;
