@@ -187,19 +187,29 @@ template <class AllocFn, class FreeFn>
 double ReplaceLive(benchmark::State& state, AllocFn alloc, FreeFn release)
 {
     std::vector<void*> live(static_cast<size_t>(state.range(0)));
-    for (void*& p : live)
+    bool refused = false;
+    for (void*& p : live) {
         p = alloc();
+        refused |= p == nullptr;
+    }
     uint32_t seed = 1;
     BenchTimer timer;
     for (auto _ : state) {
         void*& p = live[NextRandom(seed) % live.size()];
         release(p);
         p = alloc();
+        refused |= p == nullptr;
         benchmark::DoNotOptimize(p);
     }
     const double ns = timer.NsPerIteration(state);
     for (void* p : live)
         release(p);
+    // A refused allocation is cheaper than a served one: both sides must
+    // have held every block for their times to compare.
+    if (refused) {
+        state.SkipWithError("an allocation was refused: the sides did not do the same work");
+        return 0.0;
+    }
     return ns;
 }
 
