@@ -5,7 +5,7 @@
 //   {
 //       BenchTimer timer;
 //       for (auto _ : state) ...
-//       RecordReference("pool/" + std::to_string(state.range(0)), timer.NsPerIteration(state));
+//       RecordReference(state, "pool/" + std::to_string(state.range(0)), timer.NsPerIteration(state));
 //   }
 //   void BM_Pool(benchmark::State& state)
 //   {
@@ -15,10 +15,13 @@
 //   }
 //
 // Benchmarks run in the order they are registered: register a reference
-// before the benchmarks compared with it. With --benchmark_repetitions every
-// repetition of the reference runs before the first of ours, so a ratio
-// divides by the median of the reference's repetitions, not by whichever ran
-// last.
+// before the benchmarks compared with it. The library calls a benchmark
+// function several times while it settles the iteration count, and only the
+// last call (the longest) is the reported run: a reference keeps only the
+// calls with its largest iteration count, so short, cold calibration runs
+// never enter the ratio. With --benchmark_repetitions every repetition reuses
+// that count and runs before the first of ours, so a ratio divides by the
+// median of the reference's repetitions, not by whichever ran last.
 //
 // A comparison is only fair when both sides do the same work: each checks
 // that in its set-up with FailUnlessSameWork, which stops the benchmark with
@@ -60,10 +63,16 @@ private:
     int64_t mStart = Now();
 };
 
-// Each reference's time per iteration, one entry per repetition.
-inline std::map<std::string, std::vector<double>>& BenchReferences()
+// Each reference's reported runs: their iteration count and the time per
+// iteration of each repetition.
+struct BenchReference {
+    int64_t iterations = 0;
+    std::vector<double> nsPerIteration;
+};
+
+inline std::map<std::string, BenchReference>& BenchReferences()
 {
-    static std::map<std::string, std::vector<double>> references;
+    static std::map<std::string, BenchReference> references;
     return references;
 }
 
@@ -82,10 +91,18 @@ inline double Median(std::vector<double> values)
 // Both record from the C library: a benchmark may call them while a scene's
 // memory manager serves the global allocator, and that heap is gone before
 // the references and counters are read.
-inline void RecordReference(const std::string& key, double nsPerIteration)
+inline void RecordReference(const benchmark::State& state, const std::string& key, double nsPerIteration)
 {
     host::SystemAllocationScope system;
-    BenchReferences()[key].push_back(nsPerIteration);
+    BenchReference& reference = BenchReferences()[key];
+    const int64_t iterations = static_cast<int64_t>(state.iterations());
+    if (iterations < reference.iterations)
+        return;
+    if (iterations > reference.iterations) {
+        reference.iterations = iterations;
+        reference.nsPerIteration.clear();
+    }
+    reference.nsPerIteration.push_back(nsPerIteration);
 }
 
 // Adds counter name = nsPerIteration / the median of the reference's
@@ -96,7 +113,7 @@ inline void ReportRatio(benchmark::State& state, const char* name, const std::st
     const auto found = BenchReferences().find(key);
     if (found == BenchReferences().end())
         return;
-    const double reference = Median(found->second);
+    const double reference = Median(found->second.nsPerIteration);
     if (reference > 0.0)
         state.counters[name] = nsPerIteration / reference;
 }

@@ -91,7 +91,7 @@ void BM_BlendReference(benchmark::State& state)
             dst->mpMorphs[i] = a->mpMorphs[i] * (1.0f - kWeight) + b->mpMorphs[i] * kWeight;
         benchmark::DoNotOptimize(dst->mpTransforms);
     }
-    RecordReference("animblend/" + std::to_string(state.range(0)), timer.NsPerIteration(state));
+    RecordReference(state, "animblend/" + std::to_string(state.range(0)), timer.NsPerIteration(state));
 }
 
 void BM_Blend(benchmark::State& state)
@@ -141,7 +141,7 @@ void BM_AddReference(benchmark::State& state)
         }
         benchmark::DoNotOptimize(dst->mpTransforms);
     }
-    RecordReference("animadd/" + std::to_string(state.range(0)), timer.NsPerIteration(state));
+    RecordReference(state, "animadd/" + std::to_string(state.range(0)), timer.NsPerIteration(state));
 }
 
 void BM_Add(benchmark::State& state)

@@ -88,7 +88,7 @@ void BM_AnimChannelReference(benchmark::State& state)
     BenchTimer timer;
     for (auto _ : state)
         benchmark::DoNotOptimize(Lerp(frames, setup.mTimes[next++ % kTimes]));
-    RecordReference("animchannel/vector", timer.NsPerIteration(state));
+    RecordReference(state, "animchannel/vector", timer.NsPerIteration(state));
 }
 BENCHMARK(BM_AnimChannelReference);
 

@@ -146,7 +146,7 @@ void BM_HandlerUpdateReference(benchmark::State& state)
         }
         benchmark::DoNotOptimize(skeleton.mFrames.data());
     }
-    RecordReference("animhandler", timer.NsPerIteration(state));
+    RecordReference(state, "animhandler", timer.NsPerIteration(state));
 }
 
 void BM_HandlerUpdate(benchmark::State& state)

@@ -172,7 +172,7 @@ void BM_KeyframeLerpReference(benchmark::State& state)
         }
     }
     SetCounters(state);
-    RecordReference("animkf", timer.NsPerIteration(state));
+    RecordReference(state, "animkf", timer.NsPerIteration(state));
 }
 
 // The stream read as a slot reads it: each update reads the records reached

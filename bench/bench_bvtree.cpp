@@ -113,7 +113,7 @@ void BM_FlatScanQuery(benchmark::State& state)
     BenchTimer timer;
     for (auto _ : state)
         benchmark::DoNotOptimize(scene.flat.CountOverlaps(scene.queries[next++ % scene.queries.size()]));
-    RecordReference(Key(state), timer.NsPerIteration(state));
+    RecordReference(state, Key(state), timer.NsPerIteration(state));
 }
 
 void BM_BVTreeQuery(benchmark::State& state)
@@ -151,7 +151,7 @@ void BM_BVTreeUpdate(benchmark::State& state)
         map.leaf = scene.tree.Insert(&map, map.box.mMin, map.box.mMax);
         benchmark::DoNotOptimize(map.leaf);
     }
-    RecordReference("update-budget", kUpdateBudgetNs);
+    RecordReference(state, "update-budget", kUpdateBudgetNs);
     ReportRatio(state, "ratio", "update-budget", timer.NsPerIteration(state));
 }
 

@@ -140,7 +140,7 @@ void BM_MaterialBindWholeFrame(benchmark::State& state)
     BenchTimer timer;
     for (auto _ : state)
         RunMaterialFrame(buffer, scene, true);
-    RecordReference("material-bind", timer.NsPerIteration(state));
+    RecordReference(state, "material-bind", timer.NsPerIteration(state));
 }
 
 void BM_MaterialBindFrame(benchmark::State& state)

@@ -267,7 +267,7 @@ void BM_MapSphereGatherBullet(benchmark::State& state)
     BenchTimer timer;
     for (auto _ : state)
         benchmark::DoNotOptimize(GatherBullet(level, out.data(), s.centres[i++ % kQueries]));
-    RecordReference("collisionmap/sphere", timer.NsPerIteration(state));
+    RecordReference(state, "collisionmap/sphere", timer.NsPerIteration(state));
 }
 BENCHMARK(BM_MapSphereGatherBullet);
 
@@ -297,7 +297,7 @@ void BM_MapRayBullet(benchmark::State& state)
         int triangle;
         benchmark::DoNotOptimize(RayBullet(level, s.rays[i++ % kQueries], triangle));
     }
-    RecordReference("collisionmap/ray", timer.NsPerIteration(state));
+    RecordReference(state, "collisionmap/ray", timer.NsPerIteration(state));
 }
 BENCHMARK(BM_MapRayBullet);
 

@@ -127,7 +127,7 @@ void BM_ColModelEnvReference(benchmark::State& state)
         }
         benchmark::DoNotOptimize(sum);
     }
-    RecordReference(Key(static_cast<int>(state.range(0))), timer.NsPerIteration(state));
+    RecordReference(state, Key(static_cast<int>(state.range(0))), timer.NsPerIteration(state));
     state.counters["triangles"] = static_cast<double>(scene.cache.triangleCount);
 }
 

@@ -37,7 +37,7 @@ void BM_FoldedCrc32(benchmark::State& state)
     BenchTimer timer;
     for (auto _ : state)
         benchmark::DoNotOptimize(libdeflate_crc32(0, name.data(), name.size()));
-    RecordReference(Key("crc", state), timer.NsPerIteration(state));
+    RecordReference(state, Key("crc", state), timer.NsPerIteration(state));
     SetBytes(state);
 }
 
@@ -49,7 +49,7 @@ void BM_ZlibCrc32(benchmark::State& state)
         const uLong crc = crc32(0L, reinterpret_cast<const Bytef*>(name.data()), static_cast<uInt>(name.size()));
         benchmark::DoNotOptimize(crc);
     }
-    RecordReference(Key("crc-zlib", state), timer.NsPerIteration(state));
+    RecordReference(state, Key("crc-zlib", state), timer.NsPerIteration(state));
     SetBytes(state);
 }
 

@@ -187,7 +187,7 @@ void Reference(benchmark::State& state, const char* key, float (*reference)(cons
     BenchTimer timer;
     for (auto _ : state)
         benchmark::DoNotOptimize(RunAll([&](PSEnvColTriangle& t) { return reference(t.data); }));
-    RecordReference(key, timer.NsPerIteration(state));
+    RecordReference(state, key, timer.NsPerIteration(state));
 }
 
 void Shape(benchmark::State& state, const char* key, PSShape& shape)

@@ -164,7 +164,7 @@ void BM_HeightMapGridWalkReference(benchmark::State& state)
         benchmark::DoNotOptimize(WalkGrid(terrain, setup.mStarts[i], setup.mRays[i], hit));
         benchmark::DoNotOptimize(hit);
     }
-    RecordReference("heightmap/raycast", timer.NsPerIteration(state));
+    RecordReference(state, "heightmap/raycast", timer.NsPerIteration(state));
 }
 BENCHMARK(BM_HeightMapGridWalkReference);
 

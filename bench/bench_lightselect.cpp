@@ -108,7 +108,7 @@ void BM_SelectLights(benchmark::State& state)
         selectNs += select.ElapsedNs();
     }
     const double iterations = std::max<double>(1.0, double(state.iterations()));
-    RecordReference("selectlights", referenceNs / iterations);
+    RecordReference(state, "selectlights", referenceNs / iterations);
     ReportRatio(state, "ratio", "selectlights", selectNs / iterations);
 }
 BENCHMARK(BM_SelectLights);

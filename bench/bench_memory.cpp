@@ -114,7 +114,7 @@ void BM_MallocSmallPairs(benchmark::State& state)
         benchmark::DoNotOptimize(p);
         std::free(p);
     }
-    RecordReference(Key("small", state), timer.NsPerIteration(state));
+    RecordReference(state, Key("small", state), timer.NsPerIteration(state));
 }
 
 void BM_ManagerSmallPairs(benchmark::State& state)
@@ -156,7 +156,7 @@ double ReplaceMixed(benchmark::State& state, AllocFn alloc, FreeFn release)
 void BM_MallocMixed(benchmark::State& state)
 {
     RunAsInTheGame();
-    RecordReference("mixed", ReplaceMixed(
+    RecordReference(state, "mixed", ReplaceMixed(
                                  state, [](unsigned size) { return std::malloc(size); }, std::free));
 }
 
@@ -218,7 +218,7 @@ void BM_MallocLiveObjects(benchmark::State& state)
     RunAsInTheGame();
     const double ns = ReplaceLive(
         state, [] { return std::malloc(sizeof(PoolItem)); }, std::free);
-    RecordReference(Key("pool", state), ns);
+    RecordReference(state, Key("pool", state), ns);
 }
 
 // Small heap blocks of a typical object size, state.range(0) of them alive:
@@ -230,7 +230,7 @@ void BM_MallocLiveBlocks(benchmark::State& state)
     RunAsInTheGame();
     const double ns = ReplaceLive(
         state, [] { return std::malloc(kLiveBlockSize); }, std::free);
-    RecordReference(Key("heap-live", state), ns);
+    RecordReference(state, Key("heap-live", state), ns);
 }
 
 void BM_ManagerLiveBlocks(benchmark::State& state)
@@ -262,7 +262,7 @@ void BM_TwoLockHolds(benchmark::State& state)
             benchmark::ClobberMemory();
         }
     }
-    RecordReference("two-lock-holds", timer.NsPerIteration(state));
+    RecordReference(state, "two-lock-holds", timer.NsPerIteration(state));
 }
 
 void BM_PoolLiveObjects(benchmark::State& state)

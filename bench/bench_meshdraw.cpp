@@ -176,7 +176,7 @@ void BM_MeshDrawWholeStateFrame(benchmark::State& state)
     if (ns < 0.0)
         state.SkipWithError("the graphics manager did not start");
     else
-        RecordReference("mesh-draw", ns);
+        RecordReference(state, "mesh-draw", ns);
 }
 
 void BM_MeshDrawFrame(benchmark::State& state)

@@ -230,7 +230,7 @@ void BM_ObjectsPlainRenderLoop(benchmark::State& state)
     if (ns < 0.0)
         state.SkipWithError("the scene could not be built");
     else
-        RecordReference("objects-pass", ns);
+        RecordReference(state, "objects-pass", ns);
 }
 
 void BM_ObjectsPass(benchmark::State& state)

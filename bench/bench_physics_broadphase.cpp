@@ -208,7 +208,7 @@ void BM_BulletDbvtBroadPhaseStep(benchmark::State& state)
         scene.Move();
         bullet.Step(scene);
     }
-    RecordReference(Key(state), timer.NsPerIteration(state));
+    RecordReference(state, Key(state), timer.NsPerIteration(state));
 }
 BENCHMARK(BM_BulletDbvtBroadPhaseStep)->Arg(1000)->Arg(4000);
 

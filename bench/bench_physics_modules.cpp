@@ -90,7 +90,7 @@ void BM_GroundGripPlainLoopReference(benchmark::State& state)
             BrakeByHand(*scene.mBodies[i], *scene.mManifolds[i]);
         benchmark::DoNotOptimize(scene.mBodies[kBodies - 1]->mLinearVelocity.x);
     }
-    RecordReference("ground grip", timer.NsPerIteration(state));
+    RecordReference(state, "ground grip", timer.NsPerIteration(state));
 }
 BENCHMARK(BM_GroundGripPlainLoopReference);
 

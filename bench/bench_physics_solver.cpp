@@ -182,7 +182,7 @@ void BM_BulletSteps(benchmark::State& state, SceneFn scene, const char* key)
     BenchTimer timer;
     for (auto _ : state)
         RunBullet(places);
-    RecordReference(key, timer.NsPerIteration(state));
+    RecordReference(state, key, timer.NsPerIteration(state));
     state.counters["ns_per_step"] = timer.NsPerIteration(state) / kSteps;
 }
 

@@ -94,7 +94,7 @@ void BM_BoneTrackReference(benchmark::State& state)
         }
         benchmark::DoNotOptimize(out.data());
     }
-    RecordReference("bonetrack", timer.NsPerIteration(state));
+    RecordReference(state, "bonetrack", timer.NsPerIteration(state));
 }
 
 class BoneTrack : public ANProceduralBoneTrack {

@@ -396,7 +396,7 @@ void MesaScene(benchmark::State& state, SceneSides scene)
     BenchTimer timer;
     for (auto _ : state)
         scene.mesa();
-    RecordReference(scene.key, timer.NsPerIteration(state));
+    RecordReference(state, scene.key, timer.NsPerIteration(state));
 }
 
 void HostScene(benchmark::State& state, SceneSides scene)

@@ -189,7 +189,7 @@ void BM_BulletRayTest(benchmark::State& state)
     BenchTimer timer;
     for (auto _ : state)
         benchmark::DoNotOptimize(bullet.Cast(s.rays[i++ % kRays]));
-    RecordReference("rays/level", timer.NsPerIteration(state));
+    RecordReference(state, "rays/level", timer.NsPerIteration(state));
 }
 BENCHMARK(BM_BulletRayTest);
 

@@ -114,7 +114,7 @@ void BM_ShadowTrianglesReference(benchmark::State& state)
         world.shadows.GenerateCache(&cache, &infos);
         benchmark::DoNotOptimize(cache.muiL1TriCount);
     }
-    RecordReference("shadowtriangles", timer.NsPerIteration(state));
+    RecordReference(state, "shadowtriangles", timer.NsPerIteration(state));
 }
 
 void BM_ShadowTrianglesCached(benchmark::State& state)

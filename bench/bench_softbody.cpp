@@ -76,7 +76,7 @@ void BM_BulletCloth(benchmark::State& state)
     BenchTimer timer;
     for (auto _ : state)
         RunBullet();
-    RecordReference("softbody/cloth", timer.NsPerIteration(state));
+    RecordReference(state, "softbody/cloth", timer.NsPerIteration(state));
     state.counters["ns_per_step"] = timer.NsPerIteration(state) / kSteps;
 }
 

@@ -144,7 +144,7 @@ void BM_SphereSweepReference(benchmark::State& state)
         }
         benchmark::DoNotOptimize(nearest);
     }
-    RecordReference("spheremove/move", timer.NsPerIteration(state));
+    RecordReference(state, "spheremove/move", timer.NsPerIteration(state));
 }
 BENCHMARK(BM_SphereSweepReference);
 

@@ -91,7 +91,7 @@ void BM_SplinePositionUpperBoundReference(benchmark::State& state)
         x = x + kStep < spline.length ? x + kStep : 0.0f;
         benchmark::DoNotOptimize(PositionByUpperBound(spline, x));
     }
-    RecordReference("spline position", timer.NsPerIteration(state));
+    RecordReference(state, "spline position", timer.NsPerIteration(state));
 }
 BENCHMARK(BM_SplinePositionUpperBoundReference);
 
@@ -164,7 +164,7 @@ void BM_ZonePointPolygonReference(benchmark::State& state)
         }
         benchmark::DoNotOptimize(inside && q.y >= 0.0f && q.y <= zone.height);
     }
-    RecordReference("zone point", timer.NsPerIteration(state));
+    RecordReference(state, "zone point", timer.NsPerIteration(state));
 }
 BENCHMARK(BM_ZonePointPolygonReference);
 

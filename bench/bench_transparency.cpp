@@ -49,7 +49,7 @@ void BM_TransparencySortEntriesReference(benchmark::State& state)
                   [](const TransSortEntry& a, const TransSortEntry& b) { return a.mfKey > b.mfKey; });
         benchmark::DoNotOptimize(entries.data());
     }
-    RecordReference("transparency", timer.NsPerIteration(state));
+    RecordReference(state, "transparency", timer.NsPerIteration(state));
 }
 
 void BM_TransparencyList(benchmark::State& state)
