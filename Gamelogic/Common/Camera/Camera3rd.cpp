@@ -963,8 +963,7 @@ void Camera3rd::UpdateSwerving(float dt)
         UpdateVelocityBasedSwerving(dt);
 }
 
-namespace {
-BXVector3 RenderCameraRight()
+BXVector3 Camera3rd::RenderCameraRight()
 {
     BXVector3 right;
     const GameObjHandle render = gpAPICamera != nullptr ? gpAPICamera->GetRenderCam(0) : kNoGameObjHandle;
@@ -972,6 +971,7 @@ BXVector3 RenderCameraRight()
     return right;
 }
 
+namespace {
 float Clamp01(float v)
 {
     return std::max(0.0f, std::min(1.0f, v));
@@ -1060,11 +1060,16 @@ void Camera3rd::UpdateOriBasedSwerving(float dt)
     SwerveFromDirection(dt, front * RenderCameraRight());
 }
 
-void Camera3rd::UpdateInputBasedSwerving(float dt)
+BXVector3 Camera3rd::AskHeroStickDirection()
 {
     float move[3] = {kStickQueryPreset[0], kStickQueryPreset[1], kStickQueryPreset[2]};
     SendTo(PlayerData::smPlayerInfo.mhHero, kMsgGetStickDirection, move);
-    SwerveFromDirection(dt, BXVector3(move[0], move[1], move[2]) * RenderCameraRight());
+    return BXVector3(move[0], move[1], move[2]);
+}
+
+void Camera3rd::UpdateInputBasedSwerving(float dt)
+{
+    SwerveFromDirection(dt, AskHeroStickDirection() * RenderCameraRight());
 }
 
 bool Camera3rd::SwervingCollisionDetected(float& target)
