@@ -305,8 +305,8 @@ void CameraGround::UpdatePOIOffset()
 {
     const bool standingInCombat = IsHeroInCombat() && PlayerData::muiAnimState == PlayerData::kAnimStateIdle;
     const float height = mbCombatFraming || standingInCombat ? kCombatPoiHeight : mPoiOffset.y;
-    const BXVector3 target = mAnchorFrame.GetRight() * mPoiOffset.x +
-                             mAnchorFrame.GetUp() * (height - mfPoiLowering) + mAnchorFrame.GetAt() * mPoiOffset.z;
+    const BXVector3 target = mAnchorFrame.GetRight() * mPoiOffset.x + mAnchorFrame.GetUp() * (height - mfPoiLowering) +
+                             mAnchorFrame.GetAt() * mPoiOffset.z;
     const float k = std::clamp(kPoiFollowRate * LogicDelta(), 0.0f, 1.0f);
     mPointOfInterestOffset = mPointOfInterestOffset + (target - mPointOfInterestOffset) * k;
 }
@@ -349,9 +349,8 @@ bool CameraGround::ComputeRefVectorForAutoRotationX(BXVector3& out)
         RelaxSteeredSide(dt);
     } else {
         const float c = std::fabs(y) / std::sqrt(x * x + y * y);
-        const float ratio = std::min((c - skfInputAngleThresholdMin) /
-                                         (skfInputAngleThresholdMax - skfInputAngleThresholdMin),
-                                     1.0f);
+        const float ratio =
+            std::min((c - skfInputAngleThresholdMin) / (skfInputAngleThresholdMax - skfInputAngleThresholdMin), 1.0f);
         const float s = ratio * ratio;
         v = v * (1.0f - s) + AskHeroStickDirection() * s;
         const float side = std::fabs(mAlternate.mfSide);

@@ -2,21 +2,21 @@
 
 #include <algorithm>
 #include <cmath>
-#include <map>
 #include <cstring>
+#include <map>
 #include <string>
 #include <vector>
 
-#include "OrbitCameraRig.h"
 #include "Engine/GameLogic/GLAPICurve.h"
 #include "Engine/Physic/PSRayIntersectionIn.h"
 #include "Engine/Physic/PSRayIntersectionOut.h"
 #include "Gamelogic/Common/Camera/ActiveCameraChangedData.h"
 #include "Gamelogic/Common/Camera/CamTransition.h"
-#include "Gamelogic/Common/Camera/CameraEnums.h"
 #include "Gamelogic/Common/Camera/Camera3rd.h"
+#include "Gamelogic/Common/Camera/CameraEnums.h"
 #include "Gamelogic/Common/Camera/CameraManagerRecord.h"
 #include "Gamelogic/Main/Math/MathConstants.h"
+#include "OrbitCameraRig.h"
 
 namespace {
 
@@ -441,8 +441,7 @@ TEST_F(Camera3rdTest, MemberMessages)
     EXPECT_NEAR(camera->GetPitch(), -15.0f * skfDegToRad, 1e-5f);
 
     // Stopping a pan's yaw leaves no pan when the pitch already arrived.
-    camera->SetWantedAt(YawDirection(1.0f), Camera3rd::kLookKeepPitch | Camera3rd::kLookSmooth, 1.0f,
-                        kNoGameObjHandle);
+    camera->SetWantedAt(YawDirection(1.0f), Camera3rd::kLookKeepPitch | Camera3rd::kLookSmooth, 1.0f, kNoGameObjHandle);
     const uint8_t axes[3] = {1, 0, 0};
     Send(mObject, Camera3rd::kMsgStopPanAxes, const_cast<uint8_t*>(axes));
     EXPECT_FALSE(camera->IsPanActive());
@@ -463,8 +462,7 @@ TEST_F(Camera3rdTest, PanSpeedFollowsThePanSpeedCurve)
 {
     mCurves[Camera3rd::kPanSpeedCurveName] = &LinearPanSpeedCurveStandIn;
     Camera3rd* camera = Make();
-    camera->SetWantedAt(YawDirection(1.0f), Camera3rd::kLookKeepPitch | Camera3rd::kLookSmooth, 0.6f,
-                        kNoGameObjHandle);
+    camera->SetWantedAt(YawDirection(1.0f), Camera3rd::kLookKeepPitch | Camera3rd::kLookSmooth, 0.6f, kNoGameObjHandle);
     Update(camera);
     const float factor = LinearPanSpeedCurveStandIn((skfPi - 1.0f) * 57.2957764f);
     EXPECT_NEAR(camera->GetYaw(), kDt * 0.6f * factor, 1e-5f);
@@ -702,8 +700,7 @@ TEST_F(Camera3rdTest, ReOrientationTakesPolarAngleAndYawOffset)
     };
     for (const Case& c : cases) {
         Camera3rd* camera = Make();
-        camera->SetWantedAt(YawDirection(startYaw) + BXVector3(0, std::tan(startPitch), 0), 0, 0.0f,
-                            kNoGameObjHandle);
+        camera->SetWantedAt(YawDirection(startYaw) + BXVector3(0, std::tan(startPitch), 0), 0, 0.0f, kNoGameObjHandle);
         ASSERT_NEAR(camera->GetPitch(), startPitch, 1e-5f);
         uint8_t payload[24] = {};
         std::memcpy(payload + 8, &c.polar, 4);

@@ -4,9 +4,9 @@
 #include <cstdint>
 #include <string>
 
-#include "OrbitCameraRig.h"
 #include "Gamelogic/Common/Camera/CameraGround.h"
 #include "Gamelogic/Common/Util/PlayerData.h"
+#include "OrbitCameraRig.h"
 
 namespace {
 
@@ -273,12 +273,9 @@ TEST_F(CameraGroundTest, ReferenceOfferedOnlyOnTheSteeredSide)
         bool offered;
     };
     const Case cases[] = {
-        {"right, steered right", 3.0f, 1.0f, true},
-        {"right, steered left", 3.0f, -1.0f, false},
-        {"right, centred", 3.0f, 0.0f, false},
-        {"left, centred", -3.0f, 0.0f, true},
-        {"left, steered right", -3.0f, 1.0f, false},
-        {"left, steered left", -3.0f, -1.0f, true},
+        {"right, steered right", 3.0f, 1.0f, true},  {"right, steered left", 3.0f, -1.0f, false},
+        {"right, centred", 3.0f, 0.0f, false},       {"left, centred", -3.0f, 0.0f, true},
+        {"left, steered right", -3.0f, 1.0f, false}, {"left, steered left", -3.0f, -1.0f, true},
     };
     for (const Case& c : cases) {
         mHeroVelocity = BXVector3(c.velocityX, 0, 0);

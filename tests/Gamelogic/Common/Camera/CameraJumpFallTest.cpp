@@ -5,12 +5,12 @@
 #include <cstdint>
 #include <limits>
 
-#include "OrbitCameraRig.h"
 #include "Gamelogic/Common/Camera/CamTransition.h"
 #include "Gamelogic/Common/Camera/CameraEnums.h"
 #include "Gamelogic/Common/Camera/CameraFall.h"
 #include "Gamelogic/Common/Camera/CameraJump.h"
 #include "Gamelogic/Main/Math/MathConstants.h"
+#include "OrbitCameraRig.h"
 
 namespace {
 
@@ -64,10 +64,8 @@ TEST_F(CameraJumpFallTest, JumpApexProgress)
         float progress;
     };
     const Case cases[] = {
-        {"half way", 0.5f, 5.0f, -10.0f, 0.5f},
-        {"near the apex", 1.0f, 1e-6f, -10.0f, 1.0f},
-        {"no gravity", 0.5f, 5.0f, 0.0f, 0.0f},
-        {"gravity upward", 0.5f, 5.0f, 10.0f, 0.0f},
+        {"half way", 0.5f, 5.0f, -10.0f, 0.5f},           {"near the apex", 1.0f, 1e-6f, -10.0f, 1.0f},
+        {"no gravity", 0.5f, 5.0f, 0.0f, 0.0f},           {"gravity upward", 0.5f, 5.0f, 10.0f, 0.0f},
         {"level at the start", 0.0f, 0.0f, -10.0f, 1.0f},
     };
     for (const Case& c : cases)
@@ -128,11 +126,8 @@ TEST_F(CameraJumpFallTest, JumpSteeringEndsOnVerticalInput)
         bool steers;
     };
     const Case cases[] = {
-        {"none", 0.0f, 0.0f, true},
-        {"horizontal", 1.0f, 0.0f, true},
-        {"slightly vertical", 0.5f, 0.3f, true},
-        {"vertical", 0.0f, 0.5f, false},
-        {"vertical down", 0.2f, -0.4f, false},
+        {"none", 0.0f, 0.0f, true},      {"horizontal", 1.0f, 0.0f, true},      {"slightly vertical", 0.5f, 0.3f, true},
+        {"vertical", 0.0f, 0.5f, false}, {"vertical down", 0.2f, -0.4f, false},
     };
     mfHeroGravity = -10.0f;
     for (const Case& c : cases) {

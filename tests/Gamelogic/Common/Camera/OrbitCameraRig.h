@@ -70,9 +70,7 @@ protected:
         gpAPICurve = &mCurve;
         mPreviousCamera = gpAPICamera;
         mCameraApi = *gpAPICamera;
-        mCameraApi.GetRenderCam = [](uint32_t screen) {
-            return screen == 0 ? sOrbit->mhRenderCam : kNoGameObjHandle;
-        };
+        mCameraApi.GetRenderCam = [](uint32_t screen) { return screen == 0 ? sOrbit->mhRenderCam : kNoGameObjHandle; };
         gpAPICamera = &mCameraApi;
         mPreviousEngine = gpAPIEngine;
         mEngineApi = *gpAPIEngine;
