@@ -326,7 +326,7 @@ struct RegistryEntry {
     CLASS(CameraFollowBone)                                                                                            \
     CLASS(SimpleScriptedEvents)                                                                                        \
     CLASS(ApartmentController)                                                                                         \
-    CLASS(Camera3rd)                                                                                                   \
+    BUILT(Camera3rd)                                                                                                   \
     CLASS(WebshotTarget)                                                                                               \
     CLASS(PhotoChallengeManager)                                                                                       \
     CLASS(DetectionManager)                                                                                            \
@@ -340,7 +340,7 @@ struct RegistryEntry {
     BUILT(Vantor)                                                                                                      \
     CLASS(CameraVerticalPerch)                                                                                         \
     CLASS(CameraPhotoChallenge)                                                                                        \
-    CLASS(CameraJump)                                                                                                  \
+    BUILT(CameraJump)                                                                                                  \
     CLASS(CrawlWallIdleTransitionManager)                                                                              \
     CLASS(CameraCombatDirector)                                                                                        \
     CLASS(CameraWebRushSelectorWallIdle)                                                                               \
@@ -349,7 +349,7 @@ struct RegistryEntry {
     CLASS(WebRushScripted)                                                                                             \
     CLASS(WebRushGhostManager)                                                                                         \
     CLASS(CameraWebSwing)                                                                                              \
-    CLASS(CameraFall)                                                                                                  \
+    BUILT(CameraFall)                                                                                                  \
     BUILT(ForcedAerialFallZone)                                                                                        \
     CLASS(FXWebRushSelectorIndoor)                                                                                     \
     CLASS(CameraWebRushSelector)                                                                                       \
@@ -382,7 +382,7 @@ struct RegistryEntry {
     CLASS(CameraWebRush)                                                                                               \
     CLASS(RadivaHitFeedback)                                                                                           \
     CLASS(CameraWallRun)                                                                                               \
-    CLASS(CameraGround)                                                                                                \
+    BUILT(CameraGround)                                                                                                \
     CLASS(SwingControlZone)                                                                                            \
     CLASS(ArkelTrackerSpline)                                                                                          \
     CLASS(RadIvaHunterControl)                                                                                         \

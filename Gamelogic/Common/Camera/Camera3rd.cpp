@@ -16,9 +16,9 @@
 #include "Engine/GameLogic/GLAPILogic.h"
 #include "Engine/GameLogic/GLAPIPhysic.h"
 #include "Engine/GameLogic/GLAPIResource.h"
-#include "Gamelogic/Common/Camera/ActiveCameraChangedData.h"
 #include "Engine/Physic/PSRayIntersectionIn.h"
 #include "Engine/Physic/PSRayIntersectionOut.h"
+#include "Gamelogic/Common/Camera/ActiveCameraChangedData.h"
 #include "Gamelogic/Common/Camera/CamTransition.h"
 #include "Gamelogic/Common/Camera/CameraEnums.h"
 #include "Gamelogic/Common/Camera/CameraManager.h"
@@ -744,8 +744,7 @@ void Camera3rd::SetPanPoint(const CameraPanToPointData& data, bool keepFlags)
     SetWantedAt(d, keepFlags ? data.muiFlags : data.muiFlags | kLookSmooth, data.mfPanSpeed, data.mhRequester);
 }
 
-void Camera3rd::SetDirectionFromRefAndParamOffsets(const BXVector3& direction, float polar, float yawOffset,
-                                                   float time)
+void Camera3rd::SetDirectionFromRefAndParamOffsets(const BXVector3& direction, float polar, float yawOffset, float time)
 {
     if (direction.SquaredLength() == 0.0f || !IsAttached())
         return;
@@ -963,8 +962,7 @@ void Camera3rd::UpdateSwerving(float dt)
         UpdateVelocityBasedSwerving(dt);
 }
 
-namespace {
-BXVector3 RenderCameraRight()
+BXVector3 Camera3rd::RenderCameraRight()
 {
     BXVector3 right;
     const GameObjHandle render = gpAPICamera != nullptr ? gpAPICamera->GetRenderCam(0) : kNoGameObjHandle;
@@ -972,6 +970,7 @@ BXVector3 RenderCameraRight()
     return right;
 }
 
+namespace {
 float Clamp01(float v)
 {
     return std::max(0.0f, std::min(1.0f, v));
@@ -1009,16 +1008,14 @@ void Camera3rd::UpdateVelocityBasedSwerving(float dt)
     } else {
         const float rate = a[kChangeFull] + (1.0f - f) * (a[kChangeThreshold] - a[kChangeFull]);
         const float dir = lat < 0.0f ? -1.0f : 1.0f;
-        mfSwerveSide =
-            std::fabs(rate) > kRangeEpsilon ? ClampSide(mfSwerveSide + 2.0f * dt * dir / rate) : dir;
+        mfSwerveSide = std::fabs(rate) > kRangeEpsilon ? ClampSide(mfSwerveSide + 2.0f * dt * dir / rate) : dir;
         if (!probeHit)
             target = SideTarget(mfSwerveSide < 0.0f);
     }
     if ((mfSwerveSide < 0.0f) != wasNegative)
         mfSwerveTimer = 0.0f;
     const float rampRange = a[kRampEnd] - a[kRampStart];
-    const float g =
-        rampRange > kRangeEpsilon ? Clamp01((mfSwerveTimer - a[kRampStart]) / rampRange) : 1.0f;
+    const float g = rampRange > kRangeEpsilon ? Clamp01((mfSwerveTimer - a[kRampStart]) / rampRange) : 1.0f;
     float speed;
     if (probeHit) {
         speed = mfProbeSpeed;
@@ -1043,8 +1040,7 @@ void Camera3rd::SwerveFromDirection(float dt, float d)
             target = SideTarget(wasNegative);
         } else {
             const float range = mfOriSwerveSinFull - mfOriSwerveSinThreshold;
-            const float f =
-                range > kRangeEpsilon ? Clamp01((std::fabs(d) - mfOriSwerveSinThreshold) / range) : 1.0f;
+            const float f = range > kRangeEpsilon ? Clamp01((std::fabs(d) - mfOriSwerveSinThreshold) / range) : 1.0f;
             const float rate = mfOriSwerveRateLow + (mfOriSwerveRateHigh - mfOriSwerveRateLow) * f;
             mfSwerveSide = ClampSide(mfSwerveSide + (d < 0.0f ? -1.0f : 1.0f) * dt * rate);
             target = SideTarget(mfSwerveSide < 0.0f);
@@ -1060,11 +1056,16 @@ void Camera3rd::UpdateOriBasedSwerving(float dt)
     SwerveFromDirection(dt, front * RenderCameraRight());
 }
 
-void Camera3rd::UpdateInputBasedSwerving(float dt)
+BXVector3 Camera3rd::AskHeroStickDirection()
 {
     float move[3] = {kStickQueryPreset[0], kStickQueryPreset[1], kStickQueryPreset[2]};
     SendTo(PlayerData::smPlayerInfo.mhHero, kMsgGetStickDirection, move);
-    SwerveFromDirection(dt, BXVector3(move[0], move[1], move[2]) * RenderCameraRight());
+    return BXVector3(move[0], move[1], move[2]);
+}
+
+void Camera3rd::UpdateInputBasedSwerving(float dt)
+{
+    SwerveFromDirection(dt, AskHeroStickDirection() * RenderCameraRight());
 }
 
 bool Camera3rd::SwervingCollisionDetected(float& target)

@@ -282,6 +282,10 @@ protected:
     float SideTarget(bool negative) const;
     // Orientation and input modes: d is the measure across the camera.
     void SwerveFromDirection(float dt, float d);
+    // The right axis of the render camera of screen 0.
+    static BXVector3 RenderCameraRight();
+    // The hero's camera-relative move direction, scaled by the stick.
+    static BXVector3 AskHeroStickDirection();
 
     BXVector3 mAnchorPosition;
     BXMatrix3 mAnchorFrame = BXMatrix3::sZero;

@@ -2,183 +2,33 @@
 
 #include <algorithm>
 #include <cmath>
-#include <map>
 #include <cstring>
+#include <map>
 #include <string>
 #include <vector>
 
-#include "CameraRig.h"
 #include "Engine/GameLogic/GLAPICurve.h"
 #include "Engine/Physic/PSRayIntersectionIn.h"
 #include "Engine/Physic/PSRayIntersectionOut.h"
 #include "Gamelogic/Common/Camera/ActiveCameraChangedData.h"
 #include "Gamelogic/Common/Camera/CamTransition.h"
-#include "Gamelogic/Common/Camera/CameraEnums.h"
 #include "Gamelogic/Common/Camera/Camera3rd.h"
+#include "Gamelogic/Common/Camera/CameraEnums.h"
 #include "Gamelogic/Common/Camera/CameraManagerRecord.h"
 #include "Gamelogic/Main/Math/MathConstants.h"
+#include "OrbitCameraRig.h"
 
 namespace {
 
-constexpr float kDt = 1.0f / 30.0f;
-
-// The orbit camera's whole argument record.
-struct OrbitArgs {
-    BaseArgs header;
-    uint32_t mauiWords[85];
-};
-static_assert(sizeof(OrbitArgs) == 352);
-
-// An object that stands in for any requester of a pan: counts the arrival
-// and interruption notices.
-struct Notices {
-    int miArrived = 0;
-    int miInterrupted = 0;
-};
-
-class Camera3rdTest : public CameraRig {
+class Camera3rdTest : public OrbitCameraRig {
 protected:
     void SetUp() override
     {
-        CameraRig::SetUp();
-        sTest = this;
+        OrbitCameraRig::SetUp();
         TestLogicClasses::Add("Camera3rd", &GLInstanciateCamera3rd);
-        // Hero stand-in on a scripted path: its velocity is a rig field.
-        mPreviousPhysic = gpAPIPhysic;
-        mPhysic = *gpAPIPhysic;
-        mPhysic.GetLinearVelocity = [](GameObjHandle, GetObjParams*, BUVector3& out) { out = sTest->mHeroVelocity; };
-        gpAPIPhysic = &mPhysic;
-        // Curves found by name: the linear pan-speed curve stand-in and the
-        // variable curves the tests list.
-        mPreviousResource = gpAPIResource;
-        mResource = *gpAPIResource;
-        mResource.FindResourceFromCRC = [](CMResourceTypes_e type, uint32_t crc) -> ResourceHandle {
-            if (type == CM_RESOURCE_CURVE)
-                return sTest->mCurves.count(crc) != 0 ? crc : kNoResourceHandle;
-            return sTest->mPreviousResource->FindResourceFromCRC(type, crc);
-        };
-        gpAPIResource = &mResource;
-        mPreviousCurve = gpAPICurve;
-        mCurveFamily.Init();
-        mCurve = *mCurveFamily.GetAPI();
-        mCurve.GetYFromXAbs = [](ResourceHandle curve, float x) { return sTest->mCurves.at(curve)(x); };
-        mCurve.GetYFromXPercent = [](ResourceHandle curve, float t) { return sTest->mCurves.at(curve)(t); };
-        gpAPICurve = &mCurve;
-        mRecord = CameraManagerRecord{};
-        mRecord.mhManager = kNoGameObjHandle;
-        mRecord.mfNear = 0.1f;
-        mRecord.mfNearPlaneRadius = 0.2f;
-        mRequester = Traced("Requester", GAMEOBJ_3DOBJ, 0);
-        Logic(mRequester)->mOnMessage = [](TestLogic&, uint32_t id, void*) -> uint32_t {
-            if (id == Camera3rd::kMsgPanArrived)
-                ++sTest->mNotices.miArrived;
-            if (id == Camera3rd::kMsgPanInterrupted)
-                ++sTest->mNotices.miInterrupted;
-            return 1;
-        };
-        std::memset(&mArgs, 0, sizeof(mArgs));
-        mArgs.header = {sizeof(OrbitArgs), 0x3D, 1};
-        F(Camera3rd::kArgRestDistance, 4.0f);
-        F(Camera3rd::kArgHeight, 1.0f);
-        F(Camera3rd::kArgUpperPitch, -30.0f); // upper limit +30 deg
-        F(Camera3rd::kArgLowerPitch, 60.0f);  // lower limit -60 deg
-        F(Camera3rd::kArgRestPitch, 15.0f);
-        F(Camera3rd::kArgMaxYawSpeed, 180.0f);
-        F(Camera3rd::kArgMaxPitchSpeed, 90.0f);
-        F(Camera3rd::kArgRecoveryRate, 1.0f);
-        for (size_t offset : {Camera3rd::kArgDistanceCurve, Camera3rd::kArgSideCurve, Camera3rd::kArgHeightCurve,
-                              Camera3rd::kArgRaycastBone, Camera3rd::kArgAnchorBone, Camera3rd::kArgAnchorName})
-            U(offset, Camera3rd::kNoName);
-        PlaceHero(BXVector3(0, 0, 0), BXVector3(0, 0, 1));
-        PlaceHolder(BXVector3(0, 0, 1));
     }
 
-    void TearDown() override
-    {
-        gpAPIPhysic = mPreviousPhysic;
-        gpAPIResource = mPreviousResource;
-        gpAPICurve = mPreviousCurve;
-        Camera3rd::mbIsInPhotoMode = false;
-        BaseCameraController::smbAdaptDistanceToFOV = 0;
-        sTest = nullptr;
-        CameraRig::TearDown();
-    }
-
-    void F(size_t offset, float value) { std::memcpy(reinterpret_cast<char*>(&mArgs) + offset, &value, 4); }
-    void U(size_t offset, uint32_t value) { std::memcpy(reinterpret_cast<char*>(&mArgs) + offset, &value, 4); }
-
-    void PlaceHero(const BXVector3& pos, const BXVector3& front)
-    {
-        const BXVector3 up(0, 1, 0);
-        GLAPIGameObj::SetPos(mHero->GetHandle(), nullptr, &up, &front, &pos);
-    }
-
-    void PlaceHolder(const BXVector3& front)
-    {
-        BXVector3 up = BXVector3(0, 1, 0) - front * front.y;
-        up.Normalize();
-        const BXVector3 pos(0, 2, -4);
-        GLAPIGameObj::SetPos(mHolder->GetHandle(), nullptr, &up, &front, &pos);
-    }
-
-    // The camera built from the current arguments, activated as the manager
-    // does it.
-    Camera3rd* Make()
-    {
-        GOGameObj* object = Object("Camera3rd");
-        gpParamBlockMgrPtr->Create(&mArgs.header, Instance(object)->mpParamBlock);
-        Instance(object)->Constructor();
-        Instance(object)->Init();
-        Instance(object)->PostInit();
-        mObject = object;
-        Send(object, CameraMsg::kActivate, &mRecord);
-        return As<Camera3rd>(object);
-    }
-
-    void Update(Camera3rd* camera, int frames = 1)
-    {
-        for (int i = 0; i < frames; ++i)
-            camera->UpdateActive(kDt);
-    }
-
-    void Stick(float x, float y)
-    {
-        mInputs[BaseCameraController::kInputCamMoveX] = x;
-        mInputs[BaseCameraController::kInputCamMoveY] = y;
-    }
-
-    // Turns the camera at once to the yaw, pitch kept.
-    static void Look(Camera3rd* camera, float yaw)
-    {
-        BXVector3 d;
-        d.Rotate(camera->GetReferenceFrame().GetAt(), camera->GetReferenceFrame().GetUp(), yaw);
-        camera->SetWantedAt(d, Camera3rd::kLookKeepPitch, 0.0f, kNoGameObjHandle);
-    }
-
-    static BXVector3 YawDirection(float yaw)
-    {
-        BXVector3 d;
-        d.Rotate(BXVector3(0, 0, 1), BXVector3(0, 1, 0), yaw);
-        return d;
-    }
-
-    GameObjHandle Requester() const { return mRequester->GetHandle(); }
-
-    static inline Camera3rdTest* sTest = nullptr;
-    APIPhysic mPhysic{};
-    APIPhysic* mPreviousPhysic = nullptr;
-    APIResource mResource{};
-    APIResource* mPreviousResource = nullptr;
-    GLAPICurve mCurveFamily;
-    APICurve mCurve{};
-    APICurve* mPreviousCurve = nullptr;
-    std::map<uint32_t, float (*)(float)> mCurves;
-    BXVector3 mHeroVelocity;
-    CameraManagerRecord mRecord{};
-    OrbitArgs mArgs{};
-    GOGameObj* mObject = nullptr;
-    GOGameObj* mRequester = nullptr;
-    Notices mNotices;
+    Camera3rd* Make() { return MakeCamera<Camera3rd>("Camera3rd"); }
 };
 
 TEST_F(Camera3rdTest, ActivationTakesTheHolderView)
@@ -591,8 +441,7 @@ TEST_F(Camera3rdTest, MemberMessages)
     EXPECT_NEAR(camera->GetPitch(), -15.0f * skfDegToRad, 1e-5f);
 
     // Stopping a pan's yaw leaves no pan when the pitch already arrived.
-    camera->SetWantedAt(YawDirection(1.0f), Camera3rd::kLookKeepPitch | Camera3rd::kLookSmooth, 1.0f,
-                        kNoGameObjHandle);
+    camera->SetWantedAt(YawDirection(1.0f), Camera3rd::kLookKeepPitch | Camera3rd::kLookSmooth, 1.0f, kNoGameObjHandle);
     const uint8_t axes[3] = {1, 0, 0};
     Send(mObject, Camera3rd::kMsgStopPanAxes, const_cast<uint8_t*>(axes));
     EXPECT_FALSE(camera->IsPanActive());
@@ -613,8 +462,7 @@ TEST_F(Camera3rdTest, PanSpeedFollowsThePanSpeedCurve)
 {
     mCurves[Camera3rd::kPanSpeedCurveName] = &LinearPanSpeedCurveStandIn;
     Camera3rd* camera = Make();
-    camera->SetWantedAt(YawDirection(1.0f), Camera3rd::kLookKeepPitch | Camera3rd::kLookSmooth, 0.6f,
-                        kNoGameObjHandle);
+    camera->SetWantedAt(YawDirection(1.0f), Camera3rd::kLookKeepPitch | Camera3rd::kLookSmooth, 0.6f, kNoGameObjHandle);
     Update(camera);
     const float factor = LinearPanSpeedCurveStandIn((skfPi - 1.0f) * 57.2957764f);
     EXPECT_NEAR(camera->GetYaw(), kDt * 0.6f * factor, 1e-5f);
@@ -852,8 +700,7 @@ TEST_F(Camera3rdTest, ReOrientationTakesPolarAngleAndYawOffset)
     };
     for (const Case& c : cases) {
         Camera3rd* camera = Make();
-        camera->SetWantedAt(YawDirection(startYaw) + BXVector3(0, std::tan(startPitch), 0), 0, 0.0f,
-                            kNoGameObjHandle);
+        camera->SetWantedAt(YawDirection(startYaw) + BXVector3(0, std::tan(startPitch), 0), 0, 0.0f, kNoGameObjHandle);
         ASSERT_NEAR(camera->GetPitch(), startPitch, 1e-5f);
         uint8_t payload[24] = {};
         std::memcpy(payload + 8, &c.polar, 4);
