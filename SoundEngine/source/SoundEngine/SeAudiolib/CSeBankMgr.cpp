@@ -4,6 +4,7 @@
 
 #include "BaseUtils/Debug/BUAssert.h"
 #include "BaseUtils/Multithread/BUScopedLock.h"
+#include "Engine/Audio2/ADSndHooks.h"
 #include "SoundEngine/SeAudiolib/CSeAudioLibIndex.h"
 #include "SoundEngine/SeAudiolib/CSeBodyReader.h"
 #include "SoundEngine/SeAudiolib/CSeConversionTable.h"
@@ -11,7 +12,6 @@
 #include "SoundEngine/SeAudiolib/CSeState.h"
 #include "SoundEngine/SeAudiolib/CSeStateMgr.h"
 #include "SoundEngine/SeAudiolib/Common/SeMemoryMgr.h"
-#include "SoundEngine/SeAudiolib/SeMediaIndexStandIn.h"
 #include "SoundEngine/SeAudiolib/SeFourCC.h"
 #include "SoundEngine/SeAudiolib/SeMemory.h"
 #include "SoundEngine/SeAudiolib/SeTraceStandIn.h"
@@ -172,21 +172,80 @@ SERESULT ReadPoints(ChunkCursor& cursor, uint32_t count, SeRTPCGraphPointBase<T>
 
 } // namespace
 
+CSeBankMgr::BankThread CSeBankMgr::m_BankMgrThread;
+
 SERESULT CSeBankMgr::Init()
 {
-    const SERESULT result = m_BankReader.Init();
+    m_uPrepareEventMemoryPoolID = SE::SoundEngine::g_settings.uPrepareEventMemoryPoolID;
+    SeMediaEntry::m_uPrepareEventMemoryPoolID =
+        m_uPrepareEventMemoryPoolID == SE_INVALID_POOL_ID ? g_DefaultPoolId : m_uPrepareEventMemoryPoolID;
+    SERESULT result = m_BankReader.Init();
     if (result != SE_Success)
         return result;
-    return InitQueue();
+    if ((result = InitQueue()) != SE_Success)
+        return result;
+    return StartThread();
+}
+
+SERESULT CSeBankMgr::StartThread()
+{
+    if (m_BankMgrThread.bStarted)
+        return SE_Fail;
+    m_bStopThread = false;
+    m_eventQueue.Initialize(false);
+    const SeThreadProperties& properties = CSeLEngine::GlobalSettings().threadBankManager;
+    m_BankMgrThread.pStack = SE::AllocHook(properties.uStackSize);
+    if (!m_BankMgrThread.pStack)
+        return SE_Fail;
+    m_BankMgrThread.uStackSize = properties.uStackSize;
+    const uintptr_t top = reinterpret_cast<uintptr_t>(m_BankMgrThread.pStack) + properties.uStackSize;
+    if (m_BankMgrThread.thread.TryStart(&CSeBankMgr::BankThreadFunc, this, top, properties.uStackSize,
+                                        properties.nPriority, nn::os::kDefaultCore)
+            .IsFailure()) {
+        SE::FreeHook(m_BankMgrThread.pStack);
+        m_BankMgrThread.pStack = nullptr;
+        return SE_Fail;
+    }
+    m_BankMgrThread.bStarted = true;
+    return SE_Success;
+}
+
+void CSeBankMgr::BankThreadFunc(void* arg)
+{
+    auto* mgr = static_cast<CSeBankMgr*>(arg);
+    for (;;) {
+        mgr->m_eventQueue.Wait();
+        if (mgr->m_bStopThread)
+            return;
+        mgr->ExecuteCommand();
+    }
+}
+
+void CSeBankMgr::StopThread()
+{
+    m_bStopThread = true;
+    if (!m_BankMgrThread.bStarted)
+        return;
+    m_eventQueue.Signal();
+    m_BankMgrThread.thread.Join();
+    m_BankMgrThread.thread.Finalize();
+    SE::FreeHook(m_BankMgrThread.pStack);
+    m_BankMgrThread.pStack = nullptr;
+    m_BankMgrThread.uStackSize = 0;
+    m_BankMgrThread.bStarted = false;
 }
 
 void CSeBankMgr::Term()
 {
+    // Only a manager whose thread never started gets here with it running.
+    StopThread();
     TermQueue();
     UnloadAll();
+    TermMediaIndex();
     m_CallbackMgr.Term();
     m_BankReader.Term();
     FlushFileNameTable();
+    m_eventQueue.Finalize();
 }
 
 SeUniqueID CSeBankMgr::GetBankIDFromInMemorySpace(const void* data, uint32_t size)
@@ -264,11 +323,9 @@ SERESULT CSeBankMgr::LoadBank(const SeBankQueueItem& item, CSeUsageSlot*& io_slo
             result = ProcessMediaIndex(io_slot, size);
         else if (tag == kDATA && oneBlock)
             result = ProcessData(io_slot, size);
-        else if (tag == kDATA && mode != SeLoadBankDataMode_Structure) {
-            result = SkipBytes(size);
-            if (result == SE_Success)
-                result = SeMediaIndexStandIn::PrepareMedia(io_slot, size);
-        } else if (tag == kHIRC)
+        else if (tag == kDATA && mode != SeLoadBankDataMode_Structure)
+            result = PrepareMedia(io_slot, size);
+        else if (tag == kHIRC)
             result = ProcessHircChunk(io_slot, item.bankID, size);
         else if (tag == kSTID)
             result = ProcessStringMappingChunk(size, io_slot);
@@ -321,6 +378,7 @@ SERESULT CSeBankMgr::ProcessMediaIndex(CSeUsageSlot* slot, uint32_t size)
         ChunkCursor cursor(m_BankReader, size);
         for (uint32_t i = 0; i < count; ++i) {
             MediaHeader& entry = index[i];
+            entry.bPrepared = false;
             SERESULT result = cursor.U32(entry.id);
             if (result == SE_Success)
                 result = cursor.U32(entry.uOffset);

@@ -1,12 +1,23 @@
 // The bank manager's media index.
-#include <atomic>
 #include <cstring>
 
 #include "BaseUtils/Debug/BUAssert.h"
 #include "BaseUtils/Multithread/BUScopedLock.h"
+#include "Engine/Audio2/ADSndHooks.h"
+#include "SoundEngine/SeAudiolib/CSeBankList.h"
 #include "SoundEngine/SeAudiolib/CSeBankMgr.h"
 #include "SoundEngine/SeAudiolib/Common/SeMemoryMgr.h"
 #include "SoundEngine/SeAudiolib/SeMemory.h"
+#include "nn/fnd.h"
+
+namespace {
+
+// Alignment of prepared media copies.
+constexpr uint32_t kMediaAlign = 32;
+
+} // namespace
+
+SeMemPoolId SeMediaEntry::m_uPrepareEventMemoryPoolID = SE_INVALID_POOL_ID;
 
 CSeBankMgr::MediaItem* CSeBankMgr::FindMedia(SeUniqueID mediaID) const
 {
@@ -17,11 +28,41 @@ CSeBankMgr::MediaItem* CSeBankMgr::FindMedia(SeUniqueID mediaID) const
     return nullptr;
 }
 
+CSeBankMgr::MediaItem* CSeBankMgr::FindOrCreateMedia(SeUniqueID mediaID, bool& existed)
+{
+    MediaItem* item = FindMedia(mediaID);
+    existed = item != nullptr;
+    if (item)
+        return item;
+    item = SeNew<MediaItem>(g_DefaultPoolId);
+    if (!item)
+        return nullptr;
+    item->key = mediaID;
+    item->entry.m_sourceID = mediaID;
+    MediaItem*& head = m_MediaHashTable[mediaID % SE_HASH_SIZE];
+    item->pNextItem = head;
+    head = item;
+    ++m_uNumMedia;
+    return item;
+}
+
+void CSeBankMgr::FreeOwnCopy(SeMediaInfo& copy)
+{
+    // Handed over by the engine or read from a media file: the engine's
+    // heap; prepared: the prepare pool.
+    if (copy.pAllocatedPtr)
+        SE::FreeHook(copy.pAllocatedPtr);
+    else if (copy.pInMemoryData)
+        SE::MemoryMgr::Falign(SeMediaEntry::m_uPrepareEventMemoryPoolID, const_cast<uint8_t*>(copy.pInMemoryData));
+    copy = {};
+}
+
 void CSeBankMgr::ReleaseMediaEntry(MediaItem* item)
 {
     BU_ASSERT(item->entry.uRefCount > 0, "media entry released more often than used");
     if (--item->entry.uRefCount > 0)
         return;
+    FreeOwnCopy(item->entry.m_preparedMediaInfo);
     for (MediaItem** link = &m_MediaHashTable[item->key % SE_HASH_SIZE]; *link; link = &(*link)->pNextItem) {
         if (*link == item) {
             *link = item->pNextItem;
@@ -73,24 +114,15 @@ SERESULT CSeBankMgr::LoadMedia(const uint8_t* data, CSeUsageSlot* slot)
                 ++slot->m_uNumLoadedItems;
                 continue;
             }
-            MediaItem* item = FindMedia(media.id);
-            const bool existed = item != nullptr;
+            bool existed = false;
+            MediaItem* item = FindOrCreateMedia(media.id, existed);
             if (!item) {
-                item = SeNew<MediaItem>(g_DefaultPoolId);
-                if (!item) {
-                    result = SE_InsufficientMemory;
-                    break;
-                }
-                item->key = media.id;
-                item->entry.m_sourceID = media.id;
-                MediaItem*& head = m_MediaHashTable[media.id % SE_HASH_SIZE];
-                item->pNextItem = head;
-                head = item;
-                ++m_uNumMedia;
+                result = SE_InsufficientMemory;
+                break;
             }
             if (existed && item->entry.m_preparedMediaInfo.pInMemoryData) {
                 ++item->entry.uRefCount;
-            } else if (!SetBankSlot(item->entry, slot, {data + media.uOffset, media.uSize})) {
+            } else if (!SetBankSlot(item->entry, slot, {data + media.uOffset, media.uSize, nullptr})) {
                 if (!existed)
                     ReleaseMediaEntry(item);
                 result = SE_InsufficientMemory;
@@ -132,6 +164,7 @@ void CSeBankMgr::UnloadMedia(CSeUsageSlot* slot)
 
 SeMediaInfo CSeBankMgr::GetMedia(SeUniqueID mediaID, CSeUsageSlot*& outSlot)
 {
+    BUScopedLock<CSeLock> list(CSeBankList::m_BankListLock);
     BUScopedLock<CSeLock> guard(m_MediaLock);
     MediaItem* item = FindMedia(mediaID);
     if (!item)
@@ -145,7 +178,7 @@ SeMediaInfo CSeBankMgr::GetMedia(SeUniqueID mediaID, CSeUsageSlot*& outSlot)
         if (slot->m_bUsageProhibited)
             continue;
         outSlot = slot;
-        std::atomic_ref<int32_t>(slot->m_iRefCount).fetch_add(1);
+        nn::fnd::Interlocked::Increment(&slot->m_iRefCount);
         return entry.m_BankSlots[s].info;
     }
     --entry.uRefCount;
@@ -154,7 +187,298 @@ SeMediaInfo CSeBankMgr::GetMedia(SeUniqueID mediaID, CSeUsageSlot*& outSlot)
 
 void CSeBankMgr::ReleaseMedia(SeUniqueID mediaID)
 {
+    BUScopedLock<CSeLock> list(CSeBankList::m_BankListLock);
     BUScopedLock<CSeLock> guard(m_MediaLock);
     if (MediaItem* item = FindMedia(mediaID))
         ReleaseMediaEntry(item);
+}
+
+const SeMediaInfo* CSeBankMgr::FirstBankCopy(const SeMediaEntry& entry)
+{
+    return entry.m_uNumBankSlots > 0 ? &entry.m_BankSlots[0].info : nullptr;
+}
+
+SERESULT CSeBankMgr::CopyFromBank(SeMediaEntry& entry, const SeMediaInfo& bankCopy)
+{
+    auto* copy = static_cast<uint8_t*>(
+        SE::MemoryMgr::Malign(SeMediaEntry::m_uPrepareEventMemoryPoolID, bankCopy.uInMemoryDataSize, kMediaAlign));
+    if (!copy)
+        return SE_InsufficientMemory;
+    std::memcpy(copy, bankCopy.pInMemoryData, bankCopy.uInMemoryDataSize);
+    entry.m_preparedMediaInfo = {copy, bankCopy.uInMemoryDataSize, nullptr};
+    return SE_Success;
+}
+
+void CSeBankMgr::StoreOwnCopy(MediaItem* item, const SeMediaInfo& copy)
+{
+    // Another thread may have given the media its own copy while this one
+    // was read: the first copy stays.
+    SeMediaInfo made = copy;
+    if (item->entry.m_preparedMediaInfo.pInMemoryData)
+        FreeOwnCopy(made);
+    else
+        item->entry.m_preparedMediaInfo = made;
+}
+
+SERESULT CSeBankMgr::PrepareMedia(CSeUsageSlot* slot, uint32_t dataChunkSize)
+{
+    if (dataChunkSize == 0)
+        return SE_Success;
+    // Media are read forward: the bytes between them are skipped at the
+    // next read.
+    uint32_t pendingSkip = 0;
+    uint32_t lastPosition = 0;
+    SERESULT result = SE_Success;
+    for (uint32_t i = 0; i < slot->m_uIndexSize && result == SE_Success; ++i) {
+        MediaHeader& media = slot->m_paLoadedMedia[i];
+        // Media placed past the data, or before one already passed, are
+        // left out: they are then simply absent.
+        const uint64_t end = uint64_t{media.uOffset} + media.uSize;
+        if (media.id == SE_INVALID_UNIQUE_ID || media.bPrepared || media.uOffset < lastPosition ||
+            end > dataChunkSize)
+            continue;
+        pendingSkip += media.uOffset - lastPosition;
+        lastPosition = media.uOffset;
+        result = PrepareOne(media, pendingSkip, lastPosition);
+    }
+    if (result == SE_Success) {
+        uint32_t skipped = 0;
+        const uint32_t rest = dataChunkSize - lastPosition + pendingSkip;
+        if (m_BankReader.Skip(rest, skipped) != SE_Success || skipped != rest)
+            result = SE_Fail;
+    }
+    if (result != SE_Success) {
+        for (uint32_t i = slot->m_uIndexSize; i > 0; --i) {
+            MediaHeader& media = slot->m_paLoadedMedia[i - 1];
+            if (media.bPrepared)
+                ReleaseSingleMedia(media.id);
+            media.bPrepared = false;
+        }
+        return result;
+    }
+    slot->m_bIsMediaPrepared = true;
+    return SE_Success;
+}
+
+SERESULT CSeBankMgr::PrepareOne(MediaHeader& media, uint32_t& pendingSkip, uint32_t& lastPosition)
+{
+    MediaItem* item = nullptr;
+    {
+        BUScopedLock<CSeLock> guard(m_MediaLock);
+        bool existed = false;
+        item = FindOrCreateMedia(media.id, existed);
+        if (!item)
+            return SE_InsufficientMemory;
+        if (existed)
+            ++item->entry.uRefCount;
+        SeMediaEntry& entry = item->entry;
+        SERESULT result = SE_Success;
+        if (!entry.m_preparedMediaInfo.pInMemoryData) {
+            if (const SeMediaInfo* bankCopy = FirstBankCopy(entry))
+                result = CopyFromBank(entry, *bankCopy);
+            else
+                item = nullptr;
+        }
+        if (item) {
+            if (result != SE_Success) {
+                ReleaseMediaEntry(item);
+                return result;
+            }
+            media.bPrepared = true;
+            return SE_Success;
+        }
+    }
+    // Read from the bank, without the lock.
+    auto* copy = static_cast<uint8_t*>(SE::MemoryMgr::Malign(SeMediaEntry::m_uPrepareEventMemoryPoolID, media.uSize, kMediaAlign));
+    uint32_t skipped = 0;
+    SERESULT result = copy ? SE_Success : SE_InsufficientMemory;
+    if (result == SE_Success && (m_BankReader.Skip(pendingSkip, skipped) != SE_Success || skipped != pendingSkip))
+        result = SE_Fail;
+    if (result == SE_Success && m_BankReader.FillDataEx(copy, media.uSize) != SE_Success)
+        result = SE_Fail;
+    BUScopedLock<CSeLock> guard(m_MediaLock);
+    MediaItem* found = FindMedia(media.id);
+    BU_ASSERT(found, "media entry lost while held");
+    if (result != SE_Success) {
+        SE::MemoryMgr::Falign(SeMediaEntry::m_uPrepareEventMemoryPoolID, copy);
+        ReleaseMediaEntry(found);
+        return result;
+    }
+    pendingSkip = 0;
+    lastPosition += media.uSize;
+    StoreOwnCopy(found, {copy, media.uSize, nullptr});
+    media.bPrepared = true;
+    return SE_Success;
+}
+
+void CSeBankMgr::UnPrepareMedia(CSeUsageSlot* slot)
+{
+    if (!slot->m_bIsMediaPrepared || !slot->m_paLoadedMedia)
+        return;
+    BUScopedLock<CSeLock> guard(m_MediaLock);
+    for (uint32_t i = 0; i < slot->m_uIndexSize; ++i) {
+        MediaHeader& media = slot->m_paLoadedMedia[i];
+        if (!media.bPrepared)
+            continue;
+        media.bPrepared = false;
+        if (MediaItem* item = FindMedia(media.id))
+            ReleaseMediaEntry(item);
+    }
+    slot->m_bIsMediaPrepared = false;
+}
+
+SERESULT CSeBankMgr::LoadSingleMedia(const SeSrcTypeInfo& info)
+{
+    const SeMediaInformation& media = info.mediaInfo;
+    const uint32_t size = media.uInMemoryMediaSize;
+    if (size == 0)
+        return SE_Success;
+    {
+        BUScopedLock<CSeLock> guard(m_MediaLock);
+        bool existed = false;
+        MediaItem* item = FindOrCreateMedia(media.sourceID, existed);
+        if (!item)
+            return SE_Fail;
+        if (existed)
+            ++item->entry.uRefCount;
+        SeMediaEntry& entry = item->entry;
+        if (entry.m_preparedMediaInfo.pInMemoryData)
+            return SE_Success;
+        if (const SeMediaInfo* bankCopy = FirstBankCopy(entry)) {
+            const SERESULT result = CopyFromBank(entry, *bankCopy);
+            if (result != SE_Success)
+                ReleaseMediaEntry(item);
+            return result;
+        }
+    }
+    auto* copy = static_cast<uint8_t*>(SE::MemoryMgr::Malign(SeMediaEntry::m_uPrepareEventMemoryPoolID, size, kMediaAlign));
+    SERESULT result = copy ? SE_Success : SE_InsufficientMemory;
+    if (result == SE_Success) {
+        m_BankReader.Reset();
+        result = SetFileReader(media.uFileID, media.uFileOffset, info.dwID >> kCodecShift, nullptr,
+                               media.bIsLanguageSpecific);
+        if (result == SE_Success && m_BankReader.FillDataEx(copy, size) != SE_Success)
+            result = SE_Fail;
+        m_BankReader.CloseFile();
+    }
+    BUScopedLock<CSeLock> guard(m_MediaLock);
+    MediaItem* item = FindMedia(media.sourceID);
+    BU_ASSERT(item, "media entry lost while held");
+    if (result != SE_Success) {
+        SE::MemoryMgr::Falign(SeMediaEntry::m_uPrepareEventMemoryPoolID, copy);
+        ReleaseMediaEntry(item);
+        return result;
+    }
+    StoreOwnCopy(item, {copy, size, nullptr});
+    return SE_Success;
+}
+
+SERESULT CSeBankMgr::GELoadSingleMedia(const SeSrcTypeInfo& info)
+{
+    const SeMediaInformation& media = info.mediaInfo;
+    if (media.uInMemoryMediaSize == 0)
+        return SE_Success;
+    BUScopedLock<CSeLock> guard(m_MediaLock);
+    bool existed = false;
+    MediaItem* item = FindOrCreateMedia(media.sourceID, existed);
+    if (!item)
+        return SE_Fail;
+    if (existed)
+        ++item->entry.uRefCount;
+    if (item->entry.m_preparedMediaInfo.pInMemoryData)
+        return SE_Success;
+    // The engine's image itself, freed with the free hook at the last release.
+    auto* data = static_cast<const uint8_t*>(info.pInMemoryData);
+    item->entry.m_preparedMediaInfo = {data, media.uInMemoryMediaSize, const_cast<uint8_t*>(data)};
+    return SE_Success;
+}
+
+void CSeBankMgr::ReleaseSingleMedia(SeUniqueID mediaID)
+{
+    BUScopedLock<CSeLock> guard(m_MediaLock);
+    if (MediaItem* item = FindMedia(mediaID))
+        ReleaseMediaEntry(item);
+}
+
+SERESULT CSeBankMgr::PrepareSingleMedia(const SeSrcTypeInfo& info)
+{
+    if (!m_bAccumulating)
+        return LoadSingleMedia(info);
+    // Kept sorted by file, then offset, so that files are read in order;
+    // equal keys go before the first record not smaller.
+    const auto before = [&info](const SeSrcTypeInfo& record) {
+        const SeMediaInformation& a = record.mediaInfo;
+        const SeMediaInformation& b = info.mediaInfo;
+        return a.uFileID < b.uFileID || (a.uFileID == b.uFileID && a.uFileOffset < b.uFileOffset);
+    };
+    uint32_t low = 0;
+    uint32_t high = m_uNumAccumulated;
+    while (low < high) {
+        const uint32_t middle = low + (high - low) / 2;
+        if (before(m_PreparationAccumulator[middle]))
+            low = middle + 1;
+        else
+            high = middle;
+    }
+    if (m_uNumAccumulated == m_uAccumulatorCapacity) {
+        const uint64_t capacity = uint64_t{m_uAccumulatorCapacity} + kAccumulatorGrowBy;
+        auto* grown = static_cast<SeSrcTypeInfo*>(
+            SE::MemoryMgr::Malloc(g_DefaultPoolId, static_cast<uint32_t>(capacity * sizeof(SeSrcTypeInfo))));
+        if (!grown)
+            return SE_InsufficientMemory;
+        if (m_uNumAccumulated > 0)
+            std::memcpy(grown, m_PreparationAccumulator, m_uNumAccumulated * sizeof(SeSrcTypeInfo));
+        SE::MemoryMgr::Free(g_DefaultPoolId, m_PreparationAccumulator);
+        m_PreparationAccumulator = grown;
+        m_uAccumulatorCapacity = static_cast<uint32_t>(capacity);
+    }
+    std::memmove(&m_PreparationAccumulator[low + 1], &m_PreparationAccumulator[low],
+                 (m_uNumAccumulated - low) * sizeof(SeSrcTypeInfo));
+    m_PreparationAccumulator[low] = info;
+    ++m_uNumAccumulated;
+    return SE_Success;
+}
+
+void CSeBankMgr::UnprepareSingleMedia(SeUniqueID mediaID)
+{
+    if (!m_bAccumulating)
+        ReleaseSingleMedia(mediaID);
+}
+
+SERESULT CSeBankMgr::ProcessAccumulated()
+{
+    for (uint32_t i = 0; i < m_uNumAccumulated; ++i) {
+        const SERESULT result = LoadSingleMedia(m_PreparationAccumulator[i]);
+        if (result == SE_Success)
+            continue;
+        if (!m_bAccumulating) {
+            for (uint32_t done = i; done > 0; --done)
+                ReleaseSingleMedia(m_PreparationAccumulator[done - 1].mediaInfo.sourceID);
+        }
+        return result;
+    }
+    return SE_Success;
+}
+
+void CSeBankMgr::ClearAccumulator()
+{
+    m_uNumAccumulated = 0;
+}
+
+void CSeBankMgr::TermMediaIndex()
+{
+    BUScopedLock<CSeLock> guard(m_MediaLock);
+    for (MediaItem*& head : m_MediaHashTable) {
+        while (MediaItem* item = head) {
+            head = item->pNextItem;
+            FreeOwnCopy(item->entry.m_preparedMediaInfo);
+            SE::MemoryMgr::Free(g_DefaultPoolId, item->entry.m_BankSlots);
+            SeDelete(g_DefaultPoolId, item);
+        }
+    }
+    m_uNumMedia = 0;
+    SE::MemoryMgr::Free(g_DefaultPoolId, m_PreparationAccumulator);
+    m_PreparationAccumulator = nullptr;
+    m_uNumAccumulated = 0;
+    m_uAccumulatorCapacity = 0;
 }

@@ -10,6 +10,8 @@
 #include "SoundEngine/SeAudiolib/SeQueuedMsg.h"
 #include "SoundEngine/SeAudiolib/SoundEngine.h"
 #include "SoundEngine/SeAudiolib/CSeAudioMgr.h"
+#include "SoundEngine/SeAudiolib/CSeStateMgr.h"
+#include "nn/fnd.h"
 
 SERESULT CSeBankMgr::InitQueue()
 {
@@ -80,6 +82,7 @@ SERESULT CSeBankMgr::QueueBankCommand(const SeBankQueueItem& item)
         m_pQueueHead = node;
     m_pQueueTail = node;
     ++m_uNumQueued;
+    m_eventQueue.Signal();
     return SE_Success;
 }
 
@@ -125,6 +128,10 @@ void CSeBankMgr::ExecuteOne(SeBankQueueItem& item)
         CSeUsageSlot* slot = listed;
         const SERESULT result = LoadBank(item, slot, SeLoadBankDataMode_OneBlock, false);
         if (result == SE_Success) {
+            BUScopedLock<CSeLock> guard(CSeBankList::m_BankListLock);
+            // A prepared slot now also holds the load's reference.
+            if (slot == listed)
+                nn::fnd::Interlocked::Increment(&slot->m_iRefCount);
             slot->m_bWasLoadedAsABank = true;
             m_BankList.Set(slot);
         } else if (slot && slot != listed) {
@@ -136,11 +143,156 @@ void CSeBankMgr::ExecuteOne(SeBankQueueItem& item)
     case QueueItemUnload:
         UnloadBankCommand(item);
         break;
+    case QueueItemPrepareBank: {
+        const SeLoadBankDataMode mode = item.uFlags == SeBankContent_All ? SeLoadBankDataMode_MediaAndStructure
+                                                                         : SeLoadBankDataMode_Structure;
+        NotifyCompletion(item, PrepareBankInternal(item, item.bankID, mode, true));
+        break;
+    }
+    case QueueItemUnprepareBank:
+        UnprepareBankCommand(item);
+        break;
+    case QueueItemClearBanks:
+        ClearBanksInternal(item);
+        break;
     default:
         // Commands not served by this manager yet.
         NotifyCompletion(item, SE_Fail);
         break;
     }
+}
+
+SERESULT CSeBankMgr::PrepareBankInternal(const SeBankQueueItem& item, SeUniqueID bankID, SeLoadBankDataMode mode,
+                                         bool fromPrepareBank)
+{
+    CSeUsageSlot* slot = nullptr;
+    {
+        BUScopedLock<CSeLock> guard(CSeBankList::m_BankListLock);
+        slot = m_BankList.Get(bankID);
+        if (slot) {
+            nn::fnd::Interlocked::Increment(&slot->m_iPrepareRefCount);
+            ++slot->m_iWasPreparedAsABankCounter;
+            if (mode == SeLoadBankDataMode_Structure || slot->m_bIsMediaPrepared)
+                return SE_Success;
+            // Its objects are there: only the media are left to prepare.
+            mode = SeLoadBankDataMode_Media;
+        }
+    }
+    SeBankQueueItem load = item;
+    load.bankID = bankID;
+    const SERESULT result = LoadBank(load, slot, mode, fromPrepareBank);
+    if (result == SE_Success) {
+        m_BankList.Set(slot);
+    } else if (result != SE_BankAlreadyLoaded && slot) {
+        m_BankList.Remove(slot);
+        slot->ReleasePrepare(false);
+    }
+    return result;
+}
+
+void CSeBankMgr::UnprepareBankCommand(const SeBankQueueItem& item)
+{
+    CSeUsageSlot* slot = m_BankList.Get(item.bankID);
+    if (slot) {
+        {
+            BUScopedLock<CSeLock> guard(CSeBankList::m_BankListLock);
+            if (slot->m_iWasPreparedAsABankCounter > 0)
+                --slot->m_iWasPreparedAsABankCounter;
+        }
+        slot->ReleasePrepare(false);
+    }
+    NotifyCompletion(item, SE_Success);
+}
+
+void CSeBankMgr::UnPrepareAllBank()
+{
+    // Ids first: a release may take the slot out of the list.
+    uint32_t count = 0;
+    SeUniqueID* ids = nullptr;
+    {
+        BUScopedLock<CSeLock> guard(CSeBankList::m_BankListLock);
+        const uint32_t listed = m_BankList.Length();
+        if (listed == 0)
+            return;
+        ids = static_cast<SeUniqueID*>(SE::MemoryMgr::Malloc(g_DefaultPoolId, listed * sizeof(SeUniqueID)));
+        if (!ids)
+            return;
+        m_BankList.ForEach([&](CSeUsageSlot* slot) {
+            if (slot->m_iWasPreparedAsABankCounter > 0) {
+                BU_ASSERT(count < listed, "bank list longer than its count");
+                ids[count++] = slot->m_BankID;
+            }
+        });
+    }
+    for (uint32_t i = count; i > 0; --i) {
+        CSeUsageSlot* slot = nullptr;
+        {
+            BUScopedLock<CSeLock> guard(CSeBankList::m_BankListLock);
+            slot = m_BankList.Get(ids[i - 1]);
+            if (!slot || slot->m_iWasPreparedAsABankCounter <= 0)
+                continue;
+            --slot->m_iWasPreparedAsABankCounter;
+        }
+        slot->ReleasePrepare(true);
+    }
+    SE::MemoryMgr::Free(g_DefaultPoolId, ids);
+}
+
+void CSeBankMgr::ClearBanksInternal(const SeBankQueueItem& item)
+{
+    // Every bank loaded as a bank leaves the list at once.
+    uint32_t count = 0;
+    CSeUsageSlot** slots = nullptr;
+    {
+        BUScopedLock<CSeLock> guard(CSeBankList::m_BankListLock);
+        const uint32_t listed = m_BankList.Length();
+        if (listed > 0)
+            slots = static_cast<CSeUsageSlot**>(
+                SE::MemoryMgr::Malloc(g_DefaultPoolId, static_cast<uint32_t>(listed * sizeof(CSeUsageSlot*))));
+        if (slots) {
+            m_BankList.ForEach([&](CSeUsageSlot* slot) {
+                if (slot->m_bWasLoadedAsABank) {
+                    BU_ASSERT(count < listed, "bank list longer than its count");
+                    slots[count++] = slot;
+                }
+            });
+            for (uint32_t i = 0; i < count; ++i)
+                m_BankList.Remove(slots[i]);
+        }
+    }
+    if (!slots && m_BankList.Length() > 0) {
+        NotifyCompletion(item, SE_InsufficientMemory);
+        return;
+    }
+    // One at a time, each waited for until the audio thread released it.
+    for (uint32_t i = count; i > 0; --i) {
+        CSeUsageSlot* slot = slots[i - 1];
+        SeBankCompletion released;
+        released.event.Initialize(false);
+        if (m_CallbackMgr.AddCookie(&released) != SE_Success) {
+            // Without a record to wait on, the slot is still handed over.
+            slot->RemoveContent();
+            slot->m_bUsageProhibited = true;
+            KillBank(slot);
+            continue;
+        }
+        slot->RemoveContent();
+        slot->m_pfnBankCallback = SE::SoundEngine::DefaultBankCallbackFunc;
+        slot->m_pCookie = &released;
+        slot->m_bUsageProhibited = true;
+        KillBank(slot);
+        released.event.Wait();
+        released.event.Finalize();
+    }
+    SE::MemoryMgr::Free(g_DefaultPoolId, slots);
+    NotifyCompletion(item, SE_Success);
+}
+
+void CSeBankMgr::SignalLastBankUnloaded()
+{
+    BUScopedLock<CSeLock> main(g_csMain);
+    if (g_pStateMgr)
+        g_pStateMgr->RemoveAllStateGroups(true);
 }
 
 void CSeBankMgr::UnloadBankCommand(const SeBankQueueItem& item)
@@ -202,6 +354,7 @@ void CSeBankMgr::DestroySlot(CSeUsageSlot* slot)
 
 void CSeBankMgr::UnloadAll()
 {
+    UnPrepareAllBank();
     for (;;) {
         CSeUsageSlot* slot = nullptr;
         {
@@ -212,6 +365,10 @@ void CSeBankMgr::UnloadAll()
         }
         if (!slot)
             return;
-        DestroySlot(slot);
+        // Only prepared (through events): its preparation goes.
+        if (slot->m_iRefCount == 0)
+            slot->ReleasePrepare(true);
+        else
+            DestroySlot(slot);
     }
 }

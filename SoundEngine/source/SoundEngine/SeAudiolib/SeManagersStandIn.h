@@ -3,10 +3,8 @@
 // failed allocation at any step of the start-up can be injected) and record
 // every call the audio manager makes of them; the game-object registry keeps
 // the registered objects, the playing manager the activity count of each
-// playing id (ending it, with its end-of-event callback, at zero), and the
-// bank manager holds the load or unload it was given until a test completes
-// it, as the bank thread would. Each name the engine uses is an alias of its
-// stand-in.
+// playing id (ending it, with its end-of-event callback, at zero). Each
+// name the engine uses is an alias of its stand-in.
 #pragma once
 
 #include <cstdint>
@@ -100,6 +98,12 @@ enum SeBankQueueItemType : uint8_t {
     QueueItemLoadMediaFileSwap = 11,
 };
 
+// What a bank preparation loads.
+enum SeBankContent : uint32_t {
+    SeBankContent_StructureOnly = 0,
+    SeBankContent_All = 1,
+};
+
 // A bank command as the bank queue takes it.
 struct SeBankQueueItem {
     SeBankQueueItemType eType;
@@ -110,6 +114,8 @@ struct SeBankQueueItem {
     SeMemPoolId memPoolId;
     SeBankCallbackFunc callback;
     void* cookie;
+    // Bank preparation: SeBankContent.
+    uint32_t uFlags;
 };
 
 // Where a source's media is.
@@ -130,34 +136,6 @@ struct SeSrcTypeInfo {
     SeMediaInformation mediaInfo;
     const void* pInMemoryData;
     uint32_t dwID;
-};
-
-class CSeBankMgrStandIn {
-public:
-    SERESULT Init() { return SE_Success; }
-    void Term() {}
-    void StopThread();
-
-    // Keeps the command for CompleteQueued; answers the result set by
-    // SetQueueResult (SE_Success by default) and keeps nothing on failure.
-    SERESULT QueueItemLoad(const SeBankQueueItem& item);
-    SERESULT QueueItemUnload(const SeBankQueueItem& item);
-    void SetQueueResult(SERESULT result) { m_queueResult = result; }
-    // Blocks until a command is kept, then finishes it as the bank thread
-    // would, through its callback.
-    void CompleteQueued(SERESULT result, SeMemPoolId poolId);
-
-    SERESULT GELoadSingleMedia(const SeSrcTypeInfo& info);
-    void ReleaseSingleMedia(SeUniqueID sourceID);
-
-private:
-    SERESULT Keep(const SeBankQueueItem& item, const char* what);
-
-    // Guards the kept command between the caller and the completing thread.
-    nn::os::CriticalSection m_lock;
-    SeBankQueueItem m_item = {};
-    SERESULT m_queueResult = SE_Success;
-    nn::os::LightSemaphore m_kept{0, 1};
 };
 
 class CSeListenerStandIn {
