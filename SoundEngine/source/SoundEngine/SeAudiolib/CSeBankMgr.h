@@ -159,6 +159,7 @@ public:
     // last release frees it with the free hook.
     SERESULT GELoadSingleMedia(const SeSrcTypeInfo& info);
     SERESULT ProcessAccumulated();
+    // Empties the accumulator and gives its memory back.
     void ClearAccumulator();
     uint32_t NumAccumulated() const { return m_uNumAccumulated; }
     const SeSrcTypeInfo& Accumulated(uint32_t index) const
@@ -168,6 +169,15 @@ public:
     }
     // Preparation gathers media instead of loading them one by one.
     bool m_bAccumulating = false;
+
+    // A media file read whole into memory from the alloc hook, its start
+    // aligned.
+    struct SeAlignedPtrSet {
+        void* pAllocated;
+        uint8_t* pAlignedPtr;
+        uint32_t uMediaSize;
+    };
+    SERESULT LoadMediaFile(const char* fileName, SeAlignedPtrSet& out);
 
     // The file name an STID chunk gave the bank ("name.bnk"), or null.
     const char* GetFileName(SeUniqueID bankID) const;
@@ -218,6 +228,9 @@ private:
     SERESULT CopyFromBank(SeMediaEntry& entry, const SeMediaInfo& bankCopy);
     SERESULT PrepareOne(MediaHeader& media, uint32_t& pendingSkip, uint32_t& lastPosition);
     void TermMediaIndex();
+    void LoadMediaFileCommand(const SeBankQueueItem& item);
+    void MediaSwap(const SeBankQueueItem& item);
+    void UnloadMediaFileCommand(const SeBankQueueItem& item);
     SERESULT StartThread();
     // Drops one user; the last one unlinks and frees the entry.
     void ReleaseMediaEntry(MediaItem* item);

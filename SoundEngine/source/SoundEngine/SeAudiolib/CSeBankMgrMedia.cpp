@@ -8,12 +8,18 @@
 #include "SoundEngine/SeAudiolib/CSeBankMgr.h"
 #include "SoundEngine/SeAudiolib/Common/SeMemoryMgr.h"
 #include "SoundEngine/SeAudiolib/SeMemory.h"
+#include "SoundEngine/SeAudiolib/SoundEngine.h"
+#include "StreamManager/ISeStreamMgr.h"
 #include "nn/fnd.h"
 
 namespace {
 
-// Alignment of prepared media copies.
+// Alignment of prepared media copies and media files.
 constexpr uint32_t kMediaAlign = 32;
+// A media file is read at this priority, within its size at this many
+// bytes per millisecond.
+constexpr SePriority kMediaFilePriority = 50;
+constexpr double kBytesPerMs = 1048.576;
 
 } // namespace
 
@@ -462,7 +468,10 @@ SERESULT CSeBankMgr::ProcessAccumulated()
 
 void CSeBankMgr::ClearAccumulator()
 {
+    SE::MemoryMgr::Free(g_DefaultPoolId, m_PreparationAccumulator);
+    m_PreparationAccumulator = nullptr;
     m_uNumAccumulated = 0;
+    m_uAccumulatorCapacity = 0;
 }
 
 void CSeBankMgr::TermMediaIndex()
@@ -477,8 +486,129 @@ void CSeBankMgr::TermMediaIndex()
         }
     }
     m_uNumMedia = 0;
-    SE::MemoryMgr::Free(g_DefaultPoolId, m_PreparationAccumulator);
-    m_PreparationAccumulator = nullptr;
-    m_uNumAccumulated = 0;
-    m_uAccumulatorCapacity = 0;
+    ClearAccumulator();
+}
+
+SERESULT CSeBankMgr::LoadMediaFile(const char* fileName, SeAlignedPtrSet& out)
+{
+    out = {};
+    SE::ISeStreamMgr* mgr = SE::ISeStreamMgr::m_pStreamMgr;
+    if (!mgr)
+        return SE_StreamMgrNotInitialized;
+    SeFileSystemFlags flags;
+    flags.uCompanyID = 0;
+    flags.uCodecID = 0;
+    flags.bIsLanguageSpecific = false;
+    SE::ISeStdStream* stream = nullptr;
+    SERESULT result = mgr->CreateStd(fileName, &flags, SE_OpenModeRead, stream, true);
+    if (result != SE_Success)
+        return result;
+    SeStreamInfo info;
+    stream->GetInfo(info);
+    void* allocated = nullptr;
+    if (info.uSize == 0)
+        result = SE_InvalidFile;
+    else if (info.uSize > UINT32_MAX - kMediaAlign ||
+             !(allocated = SE::AllocHook(static_cast<uint32_t>(info.uSize) + kMediaAlign)))
+        result = SE_InsufficientMemory;
+    if (result == SE_Success) {
+        const auto size = static_cast<uint32_t>(info.uSize);
+        const uintptr_t start = (reinterpret_cast<uintptr_t>(allocated) + kMediaAlign - 1) & ~uintptr_t{kMediaAlign - 1};
+        auto* aligned = reinterpret_cast<uint8_t*>(start);
+        uint32_t read = 0;
+        result = stream->Read(aligned, size, true, kMediaFilePriority, static_cast<float>(size / kBytesPerMs), read);
+        if (result == SE_Success && (read != size || stream->GetStatus() != SE_StmStatusCompleted))
+            result = SE_Fail;
+        if (result == SE_Success)
+            out = {allocated, aligned, size};
+        else
+            SE::FreeHook(allocated);
+    }
+    stream->Destroy();
+    return result;
+}
+
+void CSeBankMgr::LoadMediaFileCommand(const SeBankQueueItem& item)
+{
+    SERESULT result = SE_Success;
+    bool load = false;
+    {
+        BUScopedLock<CSeLock> guard(m_MediaLock);
+        bool existed = false;
+        MediaItem* media = FindOrCreateMedia(item.mediaID, existed);
+        if (!media)
+            result = SE_InsufficientMemory;
+        else if (existed)
+            ++media->entry.uRefCount;
+        else
+            load = true;
+    }
+    if (load) {
+        SeAlignedPtrSet file{};
+        result = LoadMediaFile(item.pszAllocatedFileName, file);
+        BUScopedLock<CSeLock> guard(m_MediaLock);
+        MediaItem* media = FindMedia(item.mediaID);
+        BU_ASSERT(media, "media entry lost while held");
+        if (result == SE_Success)
+            StoreOwnCopy(media, {file.pAlignedPtr, file.uMediaSize, static_cast<uint8_t*>(file.pAllocated)});
+        else
+            ReleaseMediaEntry(media);
+    }
+    SE::MemoryMgr::Free(g_DefaultPoolId, item.pszAllocatedFileName);
+    NotifyCompletion(item, result);
+}
+
+void CSeBankMgr::MediaSwap(const SeBankQueueItem& item)
+{
+    bool swap = false;
+    {
+        BUScopedLock<CSeLock> guard(m_MediaLock);
+        if (MediaItem* media = FindMedia(item.mediaID)) {
+            // Other users keep the entry: the new data takes over the
+            // earlier load's reference. Otherwise the entry goes first.
+            if (media->entry.uRefCount > 1)
+                swap = true;
+            else
+                ReleaseMediaEntry(media);
+        }
+    }
+    if (!swap) {
+        LoadMediaFileCommand(item);
+        return;
+    }
+    SeAlignedPtrSet file{};
+    SERESULT result = LoadMediaFile(item.pszAllocatedFileName, file);
+    {
+        // No effect reads the old data while it is replaced.
+        BUScopedLock<CSeLock> main(g_csMain);
+        BUScopedLock<CSeLock> guard(m_MediaLock);
+        MediaItem* media = FindMedia(item.mediaID);
+        BU_ASSERT(media, "media entry lost while held");
+        if (result == SE_Success) {
+            const uint8_t* old = media->entry.m_preparedMediaInfo.pInMemoryData;
+            FreeOwnCopy(media->entry.m_preparedMediaInfo);
+            media->entry.m_preparedMediaInfo = {file.pAlignedPtr, file.uMediaSize,
+                                                static_cast<uint8_t*>(file.pAllocated)};
+            CSeURenderer::ResetAllEffectsUsingThisMedia(old);
+        } else {
+            ReleaseMediaEntry(media);
+        }
+    }
+    SE::MemoryMgr::Free(g_DefaultPoolId, item.pszAllocatedFileName);
+    NotifyCompletion(item, result);
+}
+
+void CSeBankMgr::UnloadMediaFileCommand(const SeBankQueueItem& item)
+{
+    SERESULT result = SE_Success;
+    {
+        BUScopedLock<CSeLock> guard(m_MediaLock);
+        if (MediaItem* media = FindMedia(item.mediaID)) {
+            // Still used elsewhere: the entry stays, and the command fails.
+            if (media->entry.uRefCount > 1)
+                result = SE_Fail;
+            ReleaseMediaEntry(media);
+        }
+    }
+    NotifyCompletion(item, result);
 }

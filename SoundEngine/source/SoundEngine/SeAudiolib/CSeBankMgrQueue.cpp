@@ -46,6 +46,8 @@ void CSeBankMgr::TermQueue()
     // Queued commands never run; their cookies stay unanswered.
     while (QueueNode* node = m_pQueueHead) {
         m_pQueueHead = node->pNext;
+        if (node->item.eType == QueueItemLoadMediaFile || node->item.eType == QueueItemLoadMediaFileSwap)
+            SE::MemoryMgr::Free(g_DefaultPoolId, node->item.pszAllocatedFileName);
         if (!IsPreallocated(node, m_pNodeBlock, blockSize))
             SE::MemoryMgr::Free(g_DefaultPoolId, node);
     }
@@ -154,6 +156,15 @@ void CSeBankMgr::ExecuteOne(SeBankQueueItem& item)
         break;
     case QueueItemClearBanks:
         ClearBanksInternal(item);
+        break;
+    case QueueItemLoadMediaFile:
+        LoadMediaFileCommand(item);
+        break;
+    case QueueItemUnloadMediaFile:
+        UnloadMediaFileCommand(item);
+        break;
+    case QueueItemLoadMediaFileSwap:
+        MediaSwap(item);
         break;
     default:
         // Commands not served by this manager yet.

@@ -116,6 +116,10 @@ struct SeBankQueueItem {
     void* cookie;
     // Bank preparation: SeBankContent.
     uint32_t uFlags;
+    // Media files: the media and its file name (from the default pool,
+    // freed by the bank manager once used).
+    SeUniqueID mediaID;
+    char* pszAllocatedFileName;
 };
 
 // Where a source's media is.
