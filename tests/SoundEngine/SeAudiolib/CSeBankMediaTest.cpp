@@ -92,14 +92,18 @@ protected:
     {
         SeBankQueueItem item{};
         item.eType = type;
-        item.eLoadFlag = bank ? SeBankLoadFlag_InMemory : SeBankLoadFlag_None;
-        item.bankID = bankID;
-        item.pInMemoryBank = bank ? bank->data() : nullptr;
-        item.ui32InMemoryBankSize = bank ? static_cast<uint32_t>(bank->size()) : 0;
-        item.memPoolId = SE_INVALID_POOL_ID;
-        item.callback = &SeBankCompletions::Record;
-        item.cookie = &mDone;
-        item.uFlags = flags;
+        item.callbackInfo.pfnBankCallback = &SeBankCompletions::Record;
+        item.callbackInfo.pCookie = &mDone;
+        if (type == QueueItemPrepareBank || type == QueueItemUnprepareBank) {
+            item.bankPreparation.BankID = bankID;
+            item.bankPreparation.uFlags = static_cast<SeBankContent>(flags);
+        } else {
+            item.bankLoadFlag = bank ? SeBankLoadFlag_InMemory : SeBankLoadFlag_None;
+            item.load.BankID = bankID;
+            item.load.pInMemoryBank = bank ? bank->data() : nullptr;
+            item.load.ui32InMemoryBankSize = bank ? static_cast<uint32_t>(bank->size()) : 0;
+            item.load.memPoolId = SE_INVALID_POOL_ID;
+        }
         const size_t before = mDone.Now().size();
         const SERESULT queued = Banks().QueueBankCommand(item);
         if (queued != SE_Success)
@@ -118,14 +122,14 @@ protected:
     {
         SeBankQueueItem item{};
         item.eType = type;
-        item.mediaID = mediaID;
-        item.callback = &SeBankCompletions::Record;
-        item.cookie = &mDone;
+        item.mediaFile.MediaID = mediaID;
+        item.callbackInfo.pfnBankCallback = &SeBankCompletions::Record;
+        item.callbackInfo.pCookie = &mDone;
         if (fileName) {
             const size_t length = std::strlen(fileName) + 1;
-            item.pszAllocatedFileName =
+            item.mediaFile.pszAllocatedFileName =
                 static_cast<char*>(SE::MemoryMgr::Malloc(g_DefaultPoolId, static_cast<uint32_t>(length)));
-            std::memcpy(item.pszAllocatedFileName, fileName, length);
+            std::memcpy(item.mediaFile.pszAllocatedFileName, fileName, length);
         }
         return item;
     }

@@ -47,11 +47,11 @@ protected:
     SERESULT Load(const std::vector<uint8_t>& bank, CSeUsageSlot** out = nullptr)
     {
         SeBankQueueItem item{};
-        item.eLoadFlag = SeBankLoadFlag_InMemory;
-        item.bankID = CSeBankMgr::GetBankIDFromInMemorySpace(bank.data(), static_cast<uint32_t>(bank.size()));
-        item.pInMemoryBank = bank.data();
-        item.ui32InMemoryBankSize = static_cast<uint32_t>(bank.size());
-        item.memPoolId = SE_INVALID_POOL_ID;
+        item.bankLoadFlag = SeBankLoadFlag_InMemory;
+        item.load.BankID = CSeBankMgr::GetBankIDFromInMemorySpace(bank.data(), static_cast<uint32_t>(bank.size()));
+        item.load.pInMemoryBank = bank.data();
+        item.load.ui32InMemoryBankSize = static_cast<uint32_t>(bank.size());
+        item.load.memPoolId = SE_INVALID_POOL_ID;
         CSeUsageSlot* slot = nullptr;
         const SERESULT result = Banks().LoadBank(item, slot, SeLoadBankDataMode_OneBlock, false);
         if (slot)
@@ -256,8 +256,8 @@ TEST_F(CSeBankMgrTest, StidKeepsTheFirstNameAndNamesOpenBanksByName)
     mStreams = std::make_unique<SeInMemoryStreamMgrStandIn>(2048);
     mStreams->AddFile("Music.bnk", false, SeBankBuilder(kBankB).Hirc({{kState, SeBankBuilder::State(5)}}).Build());
     SeBankQueueItem item{};
-    item.bankID = kBankB;
-    item.memPoolId = SE_INVALID_POOL_ID;
+    item.load.BankID = kBankB;
+    item.load.memPoolId = SE_INVALID_POOL_ID;
     CSeUsageSlot* slot = nullptr;
     EXPECT_EQ(Banks().LoadBank(item, slot, SeLoadBankDataMode_OneBlock, false), SE_Success);
     mSlots.push_back(slot);
@@ -387,9 +387,9 @@ TEST_F(CSeBankMgrTest, TruncatedAndCorruptedBanksNeverReadPastTheirImage)
                 kBankA, false,
                 std::vector<uint8_t>(fixture.begin(), fixture.begin() + static_cast<std::ptrdiff_t>(size)));
             SeBankQueueItem item{};
-            item.eLoadFlag = SeBankLoadFlag_UsingFileID;
-            item.bankID = kBankA;
-            item.memPoolId = SE_INVALID_POOL_ID;
+            item.bankLoadFlag = SeBankLoadFlag_UsingFileID;
+            item.load.BankID = kBankA;
+            item.load.memPoolId = SE_INVALID_POOL_ID;
             CSeUsageSlot* slot = nullptr;
             const SERESULT result = Banks().LoadBank(item, slot, SeLoadBankDataMode_OneBlock, false);
             EXPECT_NE(std::find(allowed.begin(), allowed.end(), result), allowed.end()) << size << " " << int(result);

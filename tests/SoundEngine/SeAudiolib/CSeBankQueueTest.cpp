@@ -1,3 +1,4 @@
+#include <algorithm>
 #include <cstdint>
 #include <memory>
 #include <string>
@@ -12,6 +13,9 @@
 #include "BaseUtils/Multithread/BUScopedLock.h"
 #include "SoundEngine/SeAudiolib/CSeAudioMgr.h"
 #include "SoundEngine/SeAudiolib/CSeBankMgr.h"
+#include "SoundEngine/SeAudiolib/CSePreparationAware.h"
+#include "SoundEngine/SeAudiolib/CSeStateMgr.h"
+#include "SoundEngine/SeAudiolib/Common/SeMemoryMgr.h"
 #include "SoundEngine/SeAudiolib/SeTraceStandIn.h"
 
 namespace {
@@ -68,14 +72,18 @@ protected:
     {
         SeBankQueueItem item{};
         item.eType = type;
-        item.eLoadFlag = bank ? SeBankLoadFlag_InMemory : SeBankLoadFlag_None;
-        item.bankID = bankID;
-        item.pInMemoryBank = bank ? bank->data() : nullptr;
-        item.ui32InMemoryBankSize = bank ? static_cast<uint32_t>(bank->size()) : 0;
-        item.memPoolId = SE_INVALID_POOL_ID;
-        item.callback = done ? &SeBankCompletions::Record : nullptr;
-        item.cookie = done;
-        item.uFlags = flags;
+        item.callbackInfo.pfnBankCallback = done ? &SeBankCompletions::Record : nullptr;
+        item.callbackInfo.pCookie = done;
+        if (type == QueueItemPrepareBank || type == QueueItemUnprepareBank) {
+            item.bankPreparation.BankID = bankID;
+            item.bankPreparation.uFlags = static_cast<SeBankContent>(flags);
+        } else {
+            item.bankLoadFlag = bank ? SeBankLoadFlag_InMemory : SeBankLoadFlag_None;
+            item.load.BankID = bankID;
+            item.load.pInMemoryBank = bank ? bank->data() : nullptr;
+            item.load.ui32InMemoryBankSize = bank ? static_cast<uint32_t>(bank->size()) : 0;
+            item.load.memPoolId = SE_INVALID_POOL_ID;
+        }
         return Banks().QueueBankCommand(item);
     }
     SERESULT Queue(SeBankQueueItemType type, const std::vector<uint8_t>* bank, SeUniqueID bankID,
@@ -304,6 +312,62 @@ TEST_F(CSeBankQueueTest, ClearBanksUnloadsLoadedBanksAndKeepsPreparedOnes)
     EXPECT_EQ(Banks().CallbackMgr().NumCookies(), 0u);
 }
 
+// A node of a game-sync group: records what it is asked, refuses one id.
+class GameSyncNode : public CSePreparationAware {
+public:
+    explicit GameSyncNode(SeUniqueID refused) : m_refused(refused) { m_calls.reserve(16); }
+    SERESULT ModifyActiveState(SeUniqueID gameSyncID, bool isActive) override
+    {
+        m_calls.push_back((isActive ? "+" : "-") + std::to_string(gameSyncID));
+        return isActive && gameSyncID == m_refused ? SE_InsufficientMemory : SE_Success;
+    }
+    std::vector<std::string> m_calls;
+
+private:
+    SeUniqueID m_refused;
+};
+
+TEST_F(CSeBankQueueTest, GameSyncSupportPreparesEachIdAndUndoesThemOnAFailure)
+{
+    constexpr SeUniqueID kGroup = 10;
+    PreparationStateItem* group = g_pStateMgr->GetPreparationItem(kGroup, SeGroupType_State);
+    ASSERT_NE(group, nullptr);
+    GameSyncNode node(13);
+    ASSERT_TRUE(group->m_PreparationList.AddLast(&node));
+    const auto queueSync = [&](bool supported, std::vector<SeUniqueID> ids) {
+        SeBankQueueItem item{};
+        item.eType = QueueItemSupportedGameSync;
+        item.callbackInfo = {&SeBankCompletions::Record, &mDone};
+        item.gameSync.eGroupType = SeGroupType_State;
+        item.gameSync.bSupported = supported;
+        item.gameSync.uGroupID = kGroup;
+        item.gameSync.uNumGameSync = static_cast<uint32_t>(ids.size());
+        if (ids.size() == 1) {
+            item.gameSync.uGameSyncID = ids[0];
+        } else {
+            // The bank thread frees the array.
+            item.gameSync.pGameSyncID = static_cast<SeUniqueID*>(
+                SE::MemoryMgr::Malloc(g_DefaultPoolId, static_cast<uint32_t>(ids.size() * sizeof(SeUniqueID))));
+            std::copy(ids.begin(), ids.end(), item.gameSync.pGameSyncID);
+        }
+        return Banks().QueueBankCommand(item);
+    };
+    ASSERT_EQ(queueSync(true, {11, 12}), SE_Success);
+    ASSERT_EQ(queueSync(false, {11}), SE_Success);
+    ASSERT_EQ(queueSync(true, {14, 15, 13}), SE_Success);
+    const std::vector<SeBankCompletions::Done> done = mDone.WaitFor(3);
+    ASSERT_EQ(done.size(), 3u);
+    for (const SERESULT result : {done[0].result, done[1].result})
+        EXPECT_EQ(result, SE_Success);
+    EXPECT_EQ(done[2].result, SE_InsufficientMemory);
+    EXPECT_EQ(done[2].bankID, 0u);
+    // The refused id undoes the ones of its command, last first.
+    EXPECT_EQ(node.m_calls, (std::vector<std::string>{"+11", "+12", "-11", "+14", "+15", "+13", "-15", "-14"}));
+    ASSERT_EQ(group->m_PreparedContent.Length(), 1u);
+    EXPECT_EQ(group->m_PreparedContent[0], 12u);
+    group->m_PreparationList.EraseSwap(0);
+}
+
 TEST_F(CSeBankQueueTest, TermWithQueuedCommandsRunsNoneAndFreesEverything)
 {
     const std::vector<uint8_t> loaded = BankWithMedia(100, 7);
@@ -314,7 +378,21 @@ TEST_F(CSeBankQueueTest, TermWithQueuedCommandsRunsNoneAndFreesEverything)
     const std::vector<uint8_t> bank = SeBankBuilder(101).Build();
     for (uint32_t n = 0; n < CSeBankMgr::kPreallocatedQueueNodes + 3; ++n)
         ASSERT_EQ(Queue(QueueItemLoad, &bank, 101), SE_Success);
-    EXPECT_EQ(Banks().NumQueuedCommands(), CSeBankMgr::kPreallocatedQueueNodes + 3);
+    // Commands owning id arrays: the arrays go with them.
+    for (const SeBankQueueItemType type : {QueueItemPrepareEvent, QueueItemSupportedGameSync}) {
+        SeBankQueueItem item{};
+        item.eType = type;
+        auto* ids = static_cast<SeUniqueID*>(SE::MemoryMgr::Malloc(g_DefaultPoolId, 2 * sizeof(SeUniqueID)));
+        if (type == QueueItemPrepareEvent) {
+            item.prepare.numEvents = 2;
+            item.prepare.pEventID = ids;
+        } else {
+            item.gameSync.uNumGameSync = 2;
+            item.gameSync.pGameSyncID = ids;
+        }
+        ASSERT_EQ(Banks().QueueBankCommand(item), SE_Success);
+    }
+    EXPECT_EQ(Banks().NumQueuedCommands(), CSeBankMgr::kPreallocatedQueueNodes + 5);
     Banks().Term();
     EXPECT_TRUE(mDone.Now().empty());
     EXPECT_EQ(Banks().NumQueuedCommands(), 0u);

@@ -285,11 +285,11 @@ SERESULT CSeBankMgr::LoadBank(const SeBankQueueItem& item, CSeUsageSlot*& io_slo
         if (fromPrepareBank)
             ++io_slot->m_iWasPreparedAsABankCounter;
     } else {
-        io_slot = SeNew<CSeUsageSlot>(g_DefaultPoolId, item.bankID);
+        io_slot = SeNew<CSeUsageSlot>(g_DefaultPoolId, item.load.BankID);
         if (!io_slot)
             return SE_InsufficientMemory;
         io_slot->m_pBankMgr = this;
-        io_slot->m_memPoolId = oneBlock ? item.memPoolId : m_uPrepareEventMemoryPoolID;
+        io_slot->m_memPoolId = oneBlock ? item.load.memPoolId : m_uPrepareEventMemoryPoolID;
         io_slot->m_iRefCount = oneBlock ? 1 : 0;
         io_slot->m_iPrepareRefCount = oneBlock ? 0 : 1;
         io_slot->m_iWasPreparedAsABankCounter = !oneBlock && fromPrepareBank ? 1 : 0;
@@ -298,12 +298,12 @@ SERESULT CSeBankMgr::LoadBank(const SeBankQueueItem& item, CSeUsageSlot*& io_slo
 
     m_BankReader.Reset();
     SERESULT result = SE_Success;
-    if (!oneBlock || item.eLoadFlag == SeBankLoadFlag_None)
-        result = SetFileReader(item.bankID, 0, 0, item.cookie, true);
-    else if (item.eLoadFlag == SeBankLoadFlag_UsingFileID)
-        result = m_BankReader.SetFile(item.bankID, 0, 0, item.cookie, true);
+    if (!oneBlock || item.bankLoadFlag == SeBankLoadFlag_None)
+        result = SetFileReader(item.load.BankID, 0, 0, item.callbackInfo.pCookie, true);
+    else if (item.bankLoadFlag == SeBankLoadFlag_UsingFileID)
+        result = m_BankReader.SetFile(item.load.BankID, 0, 0, item.callbackInfo.pCookie, true);
     else
-        result = m_BankReader.SetFile(item.pInMemoryBank, item.ui32InMemoryBankSize);
+        result = m_BankReader.SetFile(item.load.pInMemoryBank, item.load.ui32InMemoryBankSize);
     if (result == SE_Success)
         result = ReadHeader();
 
@@ -326,7 +326,7 @@ SERESULT CSeBankMgr::LoadBank(const SeBankQueueItem& item, CSeUsageSlot*& io_slo
         else if (tag == kDATA && mode != SeLoadBankDataMode_Structure)
             result = PrepareMedia(io_slot, size);
         else if (tag == kHIRC)
-            result = ProcessHircChunk(io_slot, item.bankID, size);
+            result = ProcessHircChunk(io_slot, item.load.BankID, size);
         else if (tag == kSTID)
             result = ProcessStringMappingChunk(size, io_slot);
         else if (tag == kSTMG)

@@ -255,6 +255,9 @@ private:
     SERESULT PrepareBankInternal(const SeBankQueueItem& item, SeUniqueID bankID, SeLoadBankDataMode mode,
                                  bool fromPrepareBank);
     void UnprepareBankCommand(const SeBankQueueItem& item);
+    // Prepares (or gives back) the game syncs of a group, with the media
+    // their nodes need.
+    void SupportedGameSyncCommand(const SeBankQueueItem& item);
     void UnPrepareAllBank();
     // Unloads every bank loaded as a bank (prepared-only banks stay), each
     // waited for until the audio thread has released it.

@@ -535,7 +535,7 @@ void CSeBankMgr::LoadMediaFileCommand(const SeBankQueueItem& item)
     {
         BUScopedLock<CSeLock> guard(m_MediaLock);
         bool existed = false;
-        MediaItem* media = FindOrCreateMedia(item.mediaID, existed);
+        MediaItem* media = FindOrCreateMedia(item.mediaFile.MediaID, existed);
         if (!media)
             result = SE_InsufficientMemory;
         else if (existed)
@@ -545,16 +545,16 @@ void CSeBankMgr::LoadMediaFileCommand(const SeBankQueueItem& item)
     }
     if (load) {
         SeAlignedPtrSet file{};
-        result = LoadMediaFile(item.pszAllocatedFileName, file);
+        result = LoadMediaFile(item.mediaFile.pszAllocatedFileName, file);
         BUScopedLock<CSeLock> guard(m_MediaLock);
-        MediaItem* media = FindMedia(item.mediaID);
+        MediaItem* media = FindMedia(item.mediaFile.MediaID);
         BU_ASSERT(media, "media entry lost while held");
         if (result == SE_Success)
             StoreOwnCopy(media, {file.pAlignedPtr, file.uMediaSize, static_cast<uint8_t*>(file.pAllocated)});
         else
             ReleaseMediaEntry(media);
     }
-    SE::MemoryMgr::Free(g_DefaultPoolId, item.pszAllocatedFileName);
+    SE::MemoryMgr::Free(g_DefaultPoolId, item.mediaFile.pszAllocatedFileName);
     NotifyCompletion(item, result);
 }
 
@@ -563,7 +563,7 @@ void CSeBankMgr::MediaSwap(const SeBankQueueItem& item)
     bool swap = false;
     {
         BUScopedLock<CSeLock> guard(m_MediaLock);
-        if (MediaItem* media = FindMedia(item.mediaID)) {
+        if (MediaItem* media = FindMedia(item.mediaFile.MediaID)) {
             // Other users keep the entry: the new data takes over the
             // earlier load's reference. Otherwise the entry goes first.
             if (media->entry.uRefCount > 1)
@@ -577,12 +577,12 @@ void CSeBankMgr::MediaSwap(const SeBankQueueItem& item)
         return;
     }
     SeAlignedPtrSet file{};
-    SERESULT result = LoadMediaFile(item.pszAllocatedFileName, file);
+    SERESULT result = LoadMediaFile(item.mediaFile.pszAllocatedFileName, file);
     {
         // No effect reads the old data while it is replaced.
         BUScopedLock<CSeLock> main(g_csMain);
         BUScopedLock<CSeLock> guard(m_MediaLock);
-        MediaItem* media = FindMedia(item.mediaID);
+        MediaItem* media = FindMedia(item.mediaFile.MediaID);
         BU_ASSERT(media, "media entry lost while held");
         if (result == SE_Success) {
             const uint8_t* old = media->entry.m_preparedMediaInfo.pInMemoryData;
@@ -594,7 +594,7 @@ void CSeBankMgr::MediaSwap(const SeBankQueueItem& item)
             ReleaseMediaEntry(media);
         }
     }
-    SE::MemoryMgr::Free(g_DefaultPoolId, item.pszAllocatedFileName);
+    SE::MemoryMgr::Free(g_DefaultPoolId, item.mediaFile.pszAllocatedFileName);
     NotifyCompletion(item, result);
 }
 
@@ -603,7 +603,7 @@ void CSeBankMgr::UnloadMediaFileCommand(const SeBankQueueItem& item)
     SERESULT result = SE_Success;
     {
         BUScopedLock<CSeLock> guard(m_MediaLock);
-        if (MediaItem* media = FindMedia(item.mediaID)) {
+        if (MediaItem* media = FindMedia(item.mediaFile.MediaID)) {
             // Still used elsewhere: the entry stays, and the command fails.
             if (media->entry.uRefCount > 1)
                 result = SE_Fail;

@@ -37,6 +37,28 @@ bool IsPreallocated(const void* node, const void* block, size_t blockSize)
     return block && p >= b && p < b + blockSize;
 }
 
+// Frees what a command owns: a media file's name, or an array of ids.
+void FreeItemMemory(const SeBankQueueItem& item)
+{
+    switch (item.eType) {
+    case QueueItemLoadMediaFile:
+    case QueueItemLoadMediaFileSwap:
+        SE::MemoryMgr::Free(g_DefaultPoolId, item.mediaFile.pszAllocatedFileName);
+        break;
+    case QueueItemPrepareEvent:
+    case QueueItemUnprepareEvent:
+        if (item.prepare.numEvents > 1)
+            SE::MemoryMgr::Free(g_DefaultPoolId, item.prepare.pEventID);
+        break;
+    case QueueItemSupportedGameSync:
+        if (item.gameSync.uNumGameSync > 1)
+            SE::MemoryMgr::Free(g_DefaultPoolId, item.gameSync.pGameSyncID);
+        break;
+    default:
+        break;
+    }
+}
+
 } // namespace
 
 void CSeBankMgr::TermQueue()
@@ -46,8 +68,7 @@ void CSeBankMgr::TermQueue()
     // Queued commands never run; their cookies stay unanswered.
     while (QueueNode* node = m_pQueueHead) {
         m_pQueueHead = node->pNext;
-        if (node->item.eType == QueueItemLoadMediaFile || node->item.eType == QueueItemLoadMediaFileSwap)
-            SE::MemoryMgr::Free(g_DefaultPoolId, node->item.pszAllocatedFileName);
+        FreeItemMemory(node->item);
         if (!IsPreallocated(node, m_pNodeBlock, blockSize))
             SE::MemoryMgr::Free(g_DefaultPoolId, node);
     }
@@ -61,8 +82,8 @@ void CSeBankMgr::TermQueue()
 SERESULT CSeBankMgr::QueueBankCommand(const SeBankQueueItem& item)
 {
     BUScopedLock<CSeLock> guard(m_queueLock);
-    if (item.callback) {
-        const SERESULT result = m_CallbackMgr.AddCookie(item.cookie);
+    if (item.callbackInfo.pfnBankCallback) {
+        const SERESULT result = m_CallbackMgr.AddCookie(item.callbackInfo.pCookie);
         if (result != SE_Success)
             return result;
     }
@@ -72,8 +93,8 @@ SERESULT CSeBankMgr::QueueBankCommand(const SeBankQueueItem& item)
     else
         node = static_cast<QueueNode*>(SE::MemoryMgr::Malloc(g_DefaultPoolId, sizeof(QueueNode)));
     if (!node) {
-        if (item.callback)
-            m_CallbackMgr.RemoveOneCookie(item.cookie);
+        if (item.callbackInfo.pfnBankCallback)
+            m_CallbackMgr.RemoveOneCookie(item.callbackInfo.pCookie);
         return SE_Fail;
     }
     node->pNext = nullptr;
@@ -126,7 +147,7 @@ void CSeBankMgr::ExecuteOne(SeBankQueueItem& item)
     switch (item.eType) {
     case QueueItemLoad: {
         // A bank only prepared so far is loaded into its slot.
-        CSeUsageSlot* const listed = m_BankList.Get(item.bankID);
+        CSeUsageSlot* const listed = m_BankList.Get(item.load.BankID);
         CSeUsageSlot* slot = listed;
         const SERESULT result = LoadBank(item, slot, SeLoadBankDataMode_OneBlock, false);
         if (result == SE_Success) {
@@ -146,9 +167,10 @@ void CSeBankMgr::ExecuteOne(SeBankQueueItem& item)
         UnloadBankCommand(item);
         break;
     case QueueItemPrepareBank: {
-        const SeLoadBankDataMode mode = item.uFlags == SeBankContent_All ? SeLoadBankDataMode_MediaAndStructure
-                                                                         : SeLoadBankDataMode_Structure;
-        NotifyCompletion(item, PrepareBankInternal(item, item.bankID, mode, true));
+        const SeLoadBankDataMode mode = item.bankPreparation.uFlags == SeBankContent_All
+                                            ? SeLoadBankDataMode_MediaAndStructure
+                                            : SeLoadBankDataMode_Structure;
+        NotifyCompletion(item, PrepareBankInternal(item, item.bankPreparation.BankID, mode, true));
         break;
     }
     case QueueItemUnprepareBank:
@@ -166,11 +188,45 @@ void CSeBankMgr::ExecuteOne(SeBankQueueItem& item)
     case QueueItemLoadMediaFileSwap:
         MediaSwap(item);
         break;
+    case QueueItemSupportedGameSync:
+        SupportedGameSyncCommand(item);
+        break;
     default:
         // Commands not served by this manager yet.
+        FreeItemMemory(item);
         NotifyCompletion(item, SE_Fail);
         break;
     }
+}
+
+void CSeBankMgr::SupportedGameSyncCommand(const SeBankQueueItem& item)
+{
+    const SeBankQueueItem::GameSyncInfo& sync = item.gameSync;
+    const SeUniqueID* ids = sync.uNumGameSync == 1 ? &sync.uGameSyncID : sync.pGameSyncID;
+    const bool preparing = sync.bSupported;
+    if (preparing)
+        m_bAccumulating = true;
+    SERESULT result = SE_Success;
+    uint32_t done = 0;
+    for (; done < sync.uNumGameSync && result == SE_Success; ++done)
+        result = g_pStateMgr->PrepareGameSync(sync.eGroupType, sync.uGroupID, ids[done], preparing);
+    if (result != SE_Success) {
+        // The one that failed changed nothing: undo those before it.
+        for (uint32_t i = done - 1; i > 0; --i)
+            g_pStateMgr->PrepareGameSync(sync.eGroupType, sync.uGroupID, ids[i - 1], false);
+    } else if (preparing) {
+        result = ProcessAccumulated();
+        if (result != SE_Success) {
+            for (uint32_t i = sync.uNumGameSync; i > 0; --i)
+                g_pStateMgr->PrepareGameSync(sync.eGroupType, sync.uGroupID, ids[i - 1], false);
+        }
+    }
+    FreeItemMemory(item);
+    if (preparing) {
+        m_bAccumulating = false;
+        ClearAccumulator();
+    }
+    NotifyCompletion(item, result);
 }
 
 SERESULT CSeBankMgr::PrepareBankInternal(const SeBankQueueItem& item, SeUniqueID bankID, SeLoadBankDataMode mode,
@@ -189,8 +245,13 @@ SERESULT CSeBankMgr::PrepareBankInternal(const SeBankQueueItem& item, SeUniqueID
             mode = SeLoadBankDataMode_Media;
         }
     }
-    SeBankQueueItem load = item;
-    load.bankID = bankID;
+    // The bank is opened by its id.
+    SeBankQueueItem load{};
+    load.eType = QueueItemLoad;
+    load.callbackInfo = item.callbackInfo;
+    load.bankLoadFlag = SeBankLoadFlag_None;
+    load.load.BankID = bankID;
+    load.load.memPoolId = SE_INVALID_POOL_ID;
     const SERESULT result = LoadBank(load, slot, mode, fromPrepareBank);
     if (result == SE_Success) {
         m_BankList.Set(slot);
@@ -203,7 +264,7 @@ SERESULT CSeBankMgr::PrepareBankInternal(const SeBankQueueItem& item, SeUniqueID
 
 void CSeBankMgr::UnprepareBankCommand(const SeBankQueueItem& item)
 {
-    CSeUsageSlot* slot = m_BankList.Get(item.bankID);
+    CSeUsageSlot* slot = m_BankList.Get(item.bankPreparation.BankID);
     if (slot) {
         {
             BUScopedLock<CSeLock> guard(CSeBankList::m_BankListLock);
@@ -311,7 +372,7 @@ void CSeBankMgr::UnloadBankCommand(const SeBankQueueItem& item)
     CSeUsageSlot* slot = nullptr;
     {
         BUScopedLock<CSeLock> guard(CSeBankList::m_BankListLock);
-        slot = m_BankList.Get(item.bankID);
+        slot = m_BankList.Get(item.load.BankID);
         if (slot && slot->m_bWasLoadedAsABank)
             m_BankList.Remove(slot);
         else
@@ -325,8 +386,8 @@ void CSeBankMgr::UnloadBankCommand(const SeBankQueueItem& item)
     // The completion comes from the slot's last release, once nothing
     // plays from it any more.
     slot->RemoveContent();
-    slot->m_pfnBankCallback = item.callback;
-    slot->m_pCookie = item.cookie;
+    slot->m_pfnBankCallback = item.callbackInfo.pfnBankCallback;
+    slot->m_pCookie = item.callbackInfo.pCookie;
     slot->m_bUsageProhibited = true;
     KillBank(slot);
 }
@@ -349,12 +410,15 @@ void CSeBankMgr::NotifyCompletion(const SeBankQueueItem& item, SERESULT result)
     SeUniqueID id = 0;
     SeMemPoolId pool = SE_INVALID_POOL_ID;
     if (item.eType == QueueItemLoad || item.eType == QueueItemUnload) {
-        id = item.bankID;
-        pool = item.memPoolId;
+        id = item.load.BankID;
+        pool = item.load.memPoolId;
     } else if (item.eType == QueueItemPrepareBank || item.eType == QueueItemUnprepareBank) {
-        id = item.bankID;
+        id = item.bankPreparation.BankID;
+    } else if (item.eType == QueueItemPrepareEvent || item.eType == QueueItemUnprepareEvent) {
+        // The event's id when there was just one.
+        id = item.prepare.numEvents == 1 ? item.prepare.eventID : 0;
     }
-    m_CallbackMgr.DoCallback(item.callback, id, result, pool, item.cookie);
+    m_CallbackMgr.DoCallback(item.callbackInfo.pfnBankCallback, id, result, pool, item.callbackInfo.pCookie);
 }
 
 void CSeBankMgr::DestroySlot(CSeUsageSlot* slot)

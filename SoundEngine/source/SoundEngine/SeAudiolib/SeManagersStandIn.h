@@ -9,6 +9,7 @@
 
 #include <cstdint>
 
+#include "SoundEngine/SeAudiolib/SeBankTypes.h"
 #include "SoundEngine/SeAudiolib/SeQueuedMsg.h"
 #include "SoundEngine/SeAudiolib/SeTypes.h"
 #include "nn/os.h"
@@ -73,74 +74,6 @@ private:
     SeTimeMs m_position = 0;
 };
 using CSePositionRepository = CSePositionRepositoryStandIn;
-
-enum SeBankLoadFlag : uint8_t {
-    SeBankLoadFlag_None = 0,
-    SeBankLoadFlag_InMemory = 1,
-    SeBankLoadFlag_UsingFileID = 2,
-};
-
-using SeBankCallbackFunc = void (*)(SeUniqueID bankID, SERESULT result, SeMemPoolId memPoolId, void* cookie);
-
-// Commands of the bank queue.
-enum SeBankQueueItemType : uint8_t {
-    QueueItemLoad = 0,
-    QueueItemUnload = 1,
-    QueueItemPrepareEvent = 2,
-    QueueItemUnprepareEvent = 3,
-    QueueItemSupportedGameSync = 4,
-    QueueItemUnprepareAllEvents = 5,
-    QueueItemPrepareBank = 6,
-    QueueItemUnprepareBank = 7,
-    QueueItemClearBanks = 8,
-    QueueItemLoadMediaFile = 9,
-    QueueItemUnloadMediaFile = 10,
-    QueueItemLoadMediaFileSwap = 11,
-};
-
-// What a bank preparation loads.
-enum SeBankContent : uint32_t {
-    SeBankContent_StructureOnly = 0,
-    SeBankContent_All = 1,
-};
-
-// A bank command as the bank queue takes it.
-struct SeBankQueueItem {
-    SeBankQueueItemType eType;
-    SeBankLoadFlag eLoadFlag;
-    SeUniqueID bankID;
-    const void* pInMemoryBank;
-    uint32_t ui32InMemoryBankSize;
-    SeMemPoolId memPoolId;
-    SeBankCallbackFunc callback;
-    void* cookie;
-    // Bank preparation: SeBankContent.
-    uint32_t uFlags;
-    // Media files: the media and its file name (from the default pool,
-    // freed by the bank manager once used).
-    SeUniqueID mediaID;
-    char* pszAllocatedFileName;
-};
-
-// Where a source's media is.
-struct SeMediaInformation {
-    SeUniqueID sourceID;
-    uint32_t uFileID;
-    uint32_t uFileOffset;
-    uint32_t uInMemoryMediaSize;
-    bool bIsLanguageSpecific;
-    bool bPrefetch;
-    uint8_t Type;
-    bool bHasSource;
-    bool bExternallySupplied;
-    bool bIsFromRSX;
-};
-
-struct SeSrcTypeInfo {
-    SeMediaInformation mediaInfo;
-    const void* pInMemoryData;
-    uint32_t dwID;
-};
 
 class CSeListenerStandIn {
 public:

@@ -156,8 +156,8 @@ SERESULT Queue(Msg& msg, SeQueuedMsgType type)
 // Queues a bank command and waits for its completion.
 SERESULT WaitForBankCommand(SeBankQueueItem& item, SeBankCompletion& done)
 {
-    item.callback = SE::SoundEngine::DefaultBankCallbackFunc;
-    item.cookie = &done;
+    item.callbackInfo.pfnBankCallback = SE::SoundEngine::DefaultBankCallbackFunc;
+    item.callbackInfo.pCookie = &done;
     done.event.Initialize(false);
     const SERESULT queued = g_pBankManager->QueueBankCommand(item);
     if (queued != SE_Success)
@@ -499,11 +499,11 @@ SERESULT LoadBank(const void* inMemoryBank, uint32_t size, SeUniqueID& bankID)
     std::memcpy(&bankID, static_cast<const uint8_t*>(inMemoryBank) + kBankIdOffset, sizeof bankID);
     SeBankQueueItem item{};
     item.eType = QueueItemLoad;
-    item.eLoadFlag = SeBankLoadFlag_InMemory;
-    item.bankID = bankID;
-    item.pInMemoryBank = inMemoryBank;
-    item.ui32InMemoryBankSize = size;
-    item.memPoolId = SE_INVALID_POOL_ID;
+    item.bankLoadFlag = SeBankLoadFlag_InMemory;
+    item.load.BankID = bankID;
+    item.load.pInMemoryBank = inMemoryBank;
+    item.load.ui32InMemoryBankSize = size;
+    item.load.memPoolId = SE_INVALID_POOL_ID;
     SeBankCompletion done;
     return WaitForBankCommand(item, done);
 }
@@ -512,9 +512,9 @@ SERESULT UnloadBank(SeUniqueID bankID, SeMemPoolId* memPoolId)
 {
     SeBankQueueItem item{};
     item.eType = QueueItemUnload;
-    item.eLoadFlag = SeBankLoadFlag_None;
-    item.bankID = bankID;
-    item.memPoolId = SE_INVALID_POOL_ID;
+    item.bankLoadFlag = SeBankLoadFlag_None;
+    item.load.BankID = bankID;
+    item.load.memPoolId = SE_INVALID_POOL_ID;
     SeBankCompletion done;
     const SERESULT result = WaitForBankCommand(item, done);
     if (memPoolId)
