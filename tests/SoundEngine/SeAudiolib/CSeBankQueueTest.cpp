@@ -368,6 +368,15 @@ TEST_F(CSeBankQueueTest, GameSyncSupportPreparesEachIdAndUndoesThemOnAFailure)
     group->m_PreparationList.EraseSwap(0);
 }
 
+TEST_F(CSeBankQueueTest, LastBankUnloadedRemovesTheStateGroups)
+{
+    for (const SeUniqueID group : {1u, 2u})
+        ASSERT_EQ(g_pStateMgr->AddStateGroup(group), SE_Success);
+    ASSERT_EQ(g_pStateMgr->NumStateGroups(), 2u);
+    CSeBankMgr::SignalLastBankUnloaded();
+    EXPECT_EQ(g_pStateMgr->NumStateGroups(), 0u);
+}
+
 TEST_F(CSeBankQueueTest, TermWithQueuedCommandsRunsNoneAndFreesEverything)
 {
     const std::vector<uint8_t> loaded = BankWithMedia(100, 7);

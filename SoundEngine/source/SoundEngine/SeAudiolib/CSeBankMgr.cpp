@@ -237,7 +237,8 @@ void CSeBankMgr::StopThread()
 
 void CSeBankMgr::Term()
 {
-    // Only a manager whose thread never started gets here with it running.
+    // The engine stops the thread first; a manager ended on its own stops
+    // it here.
     StopThread();
     TermQueue();
     UnloadAll();
