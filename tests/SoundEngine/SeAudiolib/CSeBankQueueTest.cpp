@@ -193,6 +193,38 @@ TEST_F(CSeBankQueueTest, LoadsUnloadsAndPreparationsAnswerAsTheTable)
     EXPECT_EQ(Banks().BankList().Get(200), nullptr);
 }
 
+TEST_F(CSeBankQueueTest, PreparedBankLoadedAndUnloadedStaysPrepared)
+{
+    const std::vector<uint8_t> bank = BankWithMedia(200, 7);
+    AddBankFile(200, SeBankBuilder(200).Hirc({{kState, SeBankBuilder::State(2)}}).Build());
+    ASSERT_EQ(Queue(QueueItemPrepareBank, nullptr, 200), SE_Success);
+    ASSERT_EQ(Queue(QueueItemLoad, &bank, 200), SE_Success);
+    const std::vector<SeBankCompletions::Done> done = mDone.WaitFor(2);
+    EXPECT_EQ(done[0].result, SE_Success);
+    EXPECT_EQ(done[1].result, SE_Success);
+    CSeUsageSlot* slot = Banks().BankList().Get(200);
+    ASSERT_NE(slot, nullptr);
+    // One slot, holding the load's reference and the preparation's.
+    EXPECT_TRUE(slot->m_bWasLoadedAsABank);
+    EXPECT_EQ(slot->m_iRefCount, 1);
+    EXPECT_EQ(slot->m_iPrepareRefCount, 1);
+    EXPECT_EQ(Banks().NumMedia(), 1u);
+
+    ASSERT_EQ(Queue(QueueItemUnload, nullptr, 200), SE_Success);
+    Fence();
+    g_pAudioMgr->Perform();
+    ASSERT_EQ(mDone.Now().size(), 3u);
+    // Back in the list as a prepared-only bank, so that it can be unprepared.
+    EXPECT_EQ(Banks().BankList().Get(200), slot);
+    EXPECT_FALSE(slot->m_bWasLoadedAsABank);
+    EXPECT_FALSE(slot->m_bUsageProhibited);
+    EXPECT_EQ(Banks().NumMedia(), 0u);
+
+    ASSERT_EQ(Queue(QueueItemUnprepareBank, nullptr, 200), SE_Success);
+    mDone.WaitFor(4);
+    EXPECT_EQ(Banks().BankList().Get(200), nullptr);
+}
+
 TEST_F(CSeBankQueueTest, FailedLoadReleasesItsSlotAndReportsTheError)
 {
     const std::vector<uint8_t> wrongVersion = SeBankBuilder(100, 64).Build();
