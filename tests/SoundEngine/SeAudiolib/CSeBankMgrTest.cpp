@@ -32,16 +32,14 @@ protected:
         SeEngineTest::SetUp();
         if (HasFatalFailure())
             return;
-        ASSERT_EQ(mBanks.Init(), SE_Success);
         SeTraceStandIn::Clear();
     }
     void TearDown() override
     {
         for (CSeUsageSlot* slot : mSlots)
             Release(slot);
-        EXPECT_EQ(mBanks.NumMedia(), 0u);
+        EXPECT_EQ(Banks().NumMedia(), 0u);
         std::vector<CSeUsageSlot*>().swap(mSlots);
-        mBanks.Term();
         mStreams.reset();
         SeEngineTest::TearDown();
     }
@@ -49,13 +47,13 @@ protected:
     SERESULT Load(const std::vector<uint8_t>& bank, CSeUsageSlot** out = nullptr)
     {
         SeBankQueueItem item{};
-        item.eLoadFlag = SeBankLoadFlag_InMemory;
-        item.bankID = CSeBankMgr::GetBankIDFromInMemorySpace(bank.data(), static_cast<uint32_t>(bank.size()));
-        item.pInMemoryBank = bank.data();
-        item.ui32InMemoryBankSize = static_cast<uint32_t>(bank.size());
-        item.memPoolId = SE_INVALID_POOL_ID;
+        item.bankLoadFlag = SeBankLoadFlag_InMemory;
+        item.load.BankID = CSeBankMgr::GetBankIDFromInMemorySpace(bank.data(), static_cast<uint32_t>(bank.size()));
+        item.load.pInMemoryBank = bank.data();
+        item.load.ui32InMemoryBankSize = static_cast<uint32_t>(bank.size());
+        item.load.memPoolId = SE_INVALID_POOL_ID;
         CSeUsageSlot* slot = nullptr;
-        const SERESULT result = mBanks.LoadBank(item, slot, SeLoadBankDataMode_OneBlock, false);
+        const SERESULT result = Banks().LoadBank(item, slot, SeLoadBankDataMode_OneBlock, false);
         if (slot)
             mSlots.push_back(slot);
         if (out)
@@ -73,7 +71,7 @@ protected:
     {
         if (!slot)
             return;
-        mBanks.UnloadMedia(slot);
+        Banks().UnloadMedia(slot);
         SeDelete(g_DefaultPoolId, slot);
     }
 
@@ -89,7 +87,9 @@ protected:
         return lines;
     }
 
-    CSeBankMgr mBanks;
+    // The engine's bank manager, used directly on the test's thread while
+    // its bank thread has nothing to do.
+    static CSeBankMgr& Banks() { return *g_pBankManager; }
     std::vector<CSeUsageSlot*> mSlots;
     std::unique_ptr<SeInMemoryStreamMgrStandIn> mStreams;
 };
@@ -202,12 +202,12 @@ TEST_F(CSeBankMgrTest, MediaIndexAndDataAreCopiedOutOfTheImage)
     EXPECT_EQ(slot->m_pData[63], 0x88);
     EXPECT_EQ(reinterpret_cast<uintptr_t>(slot->m_pData) % 32, 0u);
     CSeUsageSlot* server = nullptr;
-    const SeMediaInfo media = mBanks.GetMedia(8, server);
+    const SeMediaInfo media = Banks().GetMedia(8, server);
     EXPECT_EQ(server, slot);
     EXPECT_EQ(media.pInMemoryData, slot->m_pData + 40);
     EXPECT_EQ(media.uInMemoryDataSize, 24u);
     EXPECT_EQ(slot->m_iRefCount, 2);
-    mBanks.ReleaseMedia(8);
+    Banks().ReleaseMedia(8);
     --slot->m_iRefCount;
 }
 
@@ -223,49 +223,49 @@ TEST_F(CSeBankMgrTest, MediaIndexServesEveryBankHoldingAMedia)
     ASSERT_EQ(
         Load(SeBankBuilder(kBankB).Chunk("DIDX", index.Take()).Chunk("DATA", std::vector<uint8_t>(8, 0xB)).Build(), &b),
         SE_Success);
-    EXPECT_EQ(mBanks.NumMedia(), 1u);
+    EXPECT_EQ(Banks().NumMedia(), 1u);
     CSeUsageSlot* server = nullptr;
-    EXPECT_EQ(mBanks.GetMedia(9, server).pInMemoryData, nullptr);
-    EXPECT_EQ(mBanks.GetMedia(7, server).pInMemoryData, a->m_pData);
-    mBanks.ReleaseMedia(7);
+    EXPECT_EQ(Banks().GetMedia(9, server).pInMemoryData, nullptr);
+    EXPECT_EQ(Banks().GetMedia(7, server).pInMemoryData, a->m_pData);
+    Banks().ReleaseMedia(7);
     --server->m_iRefCount;
     a->m_bUsageProhibited = true;
-    EXPECT_EQ(mBanks.GetMedia(7, server).pInMemoryData, b->m_pData);
-    mBanks.ReleaseMedia(7);
+    EXPECT_EQ(Banks().GetMedia(7, server).pInMemoryData, b->m_pData);
+    Banks().ReleaseMedia(7);
     --server->m_iRefCount;
     Unload(b);
     server = nullptr;
-    EXPECT_EQ(mBanks.GetMedia(7, server).pInMemoryData, nullptr);
+    EXPECT_EQ(Banks().GetMedia(7, server).pInMemoryData, nullptr);
     EXPECT_EQ(server, nullptr);
     a->m_bUsageProhibited = false;
-    EXPECT_EQ(mBanks.GetMedia(7, server).pInMemoryData, a->m_pData);
-    mBanks.ReleaseMedia(7);
+    EXPECT_EQ(Banks().GetMedia(7, server).pInMemoryData, a->m_pData);
+    Banks().ReleaseMedia(7);
     --server->m_iRefCount;
     Unload(a);
-    EXPECT_EQ(mBanks.NumMedia(), 0u);
+    EXPECT_EQ(Banks().NumMedia(), 0u);
 }
 
 TEST_F(CSeBankMgrTest, StidKeepsTheFirstNameAndNamesOpenBanksByName)
 {
     ASSERT_EQ(Load(SeBankBuilder(kBankA).Stid({{kBankB, "Music"}, {kBankB, "Other"}}).Build()), SE_Success);
-    ASSERT_NE(mBanks.GetFileName(kBankB), nullptr);
-    EXPECT_STREQ(mBanks.GetFileName(kBankB), "Music.bnk");
+    ASSERT_NE(Banks().GetFileName(kBankB), nullptr);
+    EXPECT_STREQ(Banks().GetFileName(kBankB), "Music.bnk");
 
     // A bank opened by id is read by its file name, shared when the
     // language-specific file is missing.
     mStreams = std::make_unique<SeInMemoryStreamMgrStandIn>(2048);
     mStreams->AddFile("Music.bnk", false, SeBankBuilder(kBankB).Hirc({{kState, SeBankBuilder::State(5)}}).Build());
     SeBankQueueItem item{};
-    item.bankID = kBankB;
-    item.memPoolId = SE_INVALID_POOL_ID;
+    item.load.BankID = kBankB;
+    item.load.memPoolId = SE_INVALID_POOL_ID;
     CSeUsageSlot* slot = nullptr;
-    EXPECT_EQ(mBanks.LoadBank(item, slot, SeLoadBankDataMode_OneBlock, false), SE_Success);
+    EXPECT_EQ(Banks().LoadBank(item, slot, SeLoadBankDataMode_OneBlock, false), SE_Success);
     mSlots.push_back(slot);
     EXPECT_EQ(mStreams->m_opens, (std::vector<std::string>{"Music.bnk lang", "Music.bnk shared"}));
     EXPECT_EQ(mStreams->m_iLiveStreams, 0);
     ASSERT_EQ(slot->NumLoadedItems(), 1u);
     // Loading it again as a bank is refused.
-    EXPECT_EQ(mBanks.LoadBank(item, slot, SeLoadBankDataMode_OneBlock, false), SE_BankAlreadyLoaded);
+    EXPECT_EQ(Banks().LoadBank(item, slot, SeLoadBankDataMode_OneBlock, false), SE_BankAlreadyLoaded);
 }
 
 TEST_F(CSeBankMgrTest, GlobalSettingsAndEnvironmentCurves)
@@ -387,15 +387,15 @@ TEST_F(CSeBankMgrTest, TruncatedAndCorruptedBanksNeverReadPastTheirImage)
                 kBankA, false,
                 std::vector<uint8_t>(fixture.begin(), fixture.begin() + static_cast<std::ptrdiff_t>(size)));
             SeBankQueueItem item{};
-            item.eLoadFlag = SeBankLoadFlag_UsingFileID;
-            item.bankID = kBankA;
-            item.memPoolId = SE_INVALID_POOL_ID;
+            item.bankLoadFlag = SeBankLoadFlag_UsingFileID;
+            item.load.BankID = kBankA;
+            item.load.memPoolId = SE_INVALID_POOL_ID;
             CSeUsageSlot* slot = nullptr;
-            const SERESULT result = mBanks.LoadBank(item, slot, SeLoadBankDataMode_OneBlock, false);
+            const SERESULT result = Banks().LoadBank(item, slot, SeLoadBankDataMode_OneBlock, false);
             EXPECT_NE(std::find(allowed.begin(), allowed.end(), result), allowed.end()) << size << " " << int(result);
             EXPECT_EQ(mStreams->m_iLiveStreams, 0);
             Release(slot);
-            mBanks.FlushFileNameTable();
+            Banks().FlushFileNameTable();
         }
         for (int round = 0; round < 200; ++round) {
             std::vector<uint8_t> flipped = fixture;
@@ -406,7 +406,7 @@ TEST_F(CSeBankMgrTest, TruncatedAndCorruptedBanksNeverReadPastTheirImage)
             EXPECT_NE(std::find(allowed.begin(), allowed.end(), result), allowed.end()) << bit;
             if (slot)
                 Unload(slot);
-            mBanks.FlushFileNameTable();
+            Banks().FlushFileNameTable();
         }
     }
 }

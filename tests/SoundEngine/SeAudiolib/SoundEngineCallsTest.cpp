@@ -3,7 +3,10 @@
 #include <cstring>
 #include <thread>
 
+#include "SeBankBuilder.h"
+#include "SeBankCompletions.h"
 #include "SeEngineFixture.h"
+#include "SoundEngine/SeAudiolib/CSeBankMgr.h"
 #include "SoundEngine/SeAudiolib/SeExternalSourceArray.h"
 #include "SoundEngine/SeAudiolib/SeQueuedMsg.h"
 
@@ -218,44 +221,68 @@ TEST_F(SoundEngineCallsTest, VolumeThresholdAndVoiceLimitFollowTheirPriorities)
 
 TEST_F(SoundEngineCallsTest, LoadBankRefusesBadImagesAtOnceAndWaitsForTheBankThread)
 {
-    alignas(32) uint8_t bank[64] = {};
     const uint32_t id = 0x12345678;
-    std::memcpy(bank + 12, &id, sizeof id);
+    const std::vector<uint8_t> built = SeBankBuilder(id).Media({{7, std::vector<uint8_t>(16, 1)}}).Build();
+    alignas(32) uint8_t bank[256] = {};
+    ASSERT_LE(built.size(), sizeof bank);
+    std::memcpy(bank, built.data(), built.size());
+    const auto size = static_cast<uint32_t>(built.size());
     SeUniqueID bankID = 0;
-    EXPECT_EQ(LoadBank(nullptr, sizeof bank, bankID), SE_InvalidParameter);
-    EXPECT_EQ(LoadBank(bank + 16, 32, bankID), SE_InvalidParameter);
+    EXPECT_EQ(LoadBank(nullptr, size, bankID), SE_InvalidParameter);
+    EXPECT_EQ(LoadBank(bank + 16, size, bankID), SE_InvalidParameter);
     EXPECT_EQ(LoadBank(bank, 23, bankID), SE_InvalidParameter);
     EXPECT_TRUE(Trace().empty());
 
-    g_pBankManager->SetQueueResult(SE_InsufficientMemory);
-    EXPECT_EQ(LoadBank(bank, sizeof bank, bankID), SE_InsufficientMemory);
-    g_pBankManager->SetQueueResult(SE_Success);
+    // No room for the completion's record: refused at once.
+    FillDevice();
+    EXPECT_EQ(LoadBank(bank, size, bankID), SE_InsufficientMemory);
+    ReleaseFill();
 
-    SERESULT loaded = SE_NotImplemented;
-    std::thread game([&] { loaded = LoadBank(bank, 24, bankID); });
-    g_pBankManager->CompleteQueued(SE_PartialSuccess, SE_INVALID_POOL_ID);
-    game.join();
-    EXPECT_EQ(loaded, SE_PartialSuccess);
+    EXPECT_EQ(LoadBank(bank, size, bankID), SE_Success);
     EXPECT_EQ(bankID, id);
+    EXPECT_NE(g_pBankManager->BankList().Get(id), nullptr);
+    EXPECT_EQ(LoadBank(bank, size, bankID), SE_BankAlreadyLoaded);
 
-    SeMemPoolId pool = SE_INVALID_POOL_ID;
-    std::thread unload([&] { loaded = UnloadBank(id, &pool); });
-    g_pBankManager->CompleteQueued(SE_Success, 0x30000);
-    unload.join();
-    EXPECT_EQ(loaded, SE_Success);
-    EXPECT_EQ(pool, 0x30000);
-    EXPECT_EQ(Trace(), (std::vector<std::string>{"@0 bank load size=24", "@0 bank unload size=0"}));
+    // The unload completes once the audio thread released the bank.
+    SeMemPoolId pool = 0;
+    {
+        SeAudioThreadStandIn audio;
+        EXPECT_EQ(UnloadBank(id, &pool), SE_Success);
+    }
+    EXPECT_EQ(pool, SE_INVALID_POOL_ID);
+    EXPECT_EQ(g_pBankManager->BankList().Get(id), nullptr);
+    EXPECT_EQ(g_pBankManager->NumMedia(), 0u);
+    EXPECT_EQ(UnloadBank(id, nullptr), SE_Success);
+}
+
+TEST_F(SoundEngineCallsTest, SingleMediaOfTheEngineIsServedAndFreedOnceThroughTheFreeHook)
+{
+    const uint32_t before = Used();
+    auto* image = static_cast<uint8_t*>(SE::AllocHook(16));
+    ASSERT_NE(image, nullptr);
+    EXPECT_EQ(GESndLoadSingleMedia(5, 9, 44, image, 16, true, false, true), SE_Success);
+    // A second user of the same media shares the first image.
+    EXPECT_EQ(GESndLoadSingleMedia(5, 9, 44, image, 16, true, false, true), SE_Success);
+    // Nothing to register.
+    EXPECT_EQ(GESndLoadSingleMedia(5, 9, 45, image, 0, true, false, true), SE_Success);
+    EXPECT_EQ(g_pBankManager->NumMedia(), 1u);
+    CSeUsageSlot* slot = nullptr;
+    const SeMediaInfo media = g_pBankManager->GetMedia(44, slot);
+    EXPECT_EQ(media.pInMemoryData, image);
+    EXPECT_EQ(media.uInMemoryDataSize, 16u);
+    EXPECT_EQ(slot, nullptr);
+    g_pBankManager->ReleaseMedia(44);
+
+    GESndReleaseSingleMedia(44);
+    EXPECT_EQ(g_pBankManager->NumMedia(), 1u);
+    GESndReleaseSingleMedia(44);
+    EXPECT_EQ(g_pBankManager->NumMedia(), 0u);
+    GESndReleaseSingleMedia(44);
+    EXPECT_EQ(Used(), before);
 }
 
 TEST_F(SoundEngineCallsTest, DirectCallsReachTheirManagers)
 {
-    const uint8_t media[16] = {};
-    EXPECT_EQ(GESndLoadSingleMedia(5, 9, 44, media, sizeof media, true, false, true), SE_Success);
-    GESndReleaseSingleMedia(44);
-    EXPECT_EQ(Trace(), (std::vector<std::string>{"@0 load-media source=44 file=9 size=16 lang=1 prefetch=0 type=0 "
-                                                 "has=1 ext=1 rsx=0 id=0x50000",
-                                                 "@0 release-media source=44"}));
-
     EXPECT_EQ(GetSourcePlayPosition(1, nullptr), SE_InvalidParameter);
     g_pPositionRepository->SetAnswer(SE_Success, 250);
     SeTimeMs position = 0;

@@ -21,6 +21,16 @@ public:
     uint32_t Length() const;
     // The first slot of the list (any order), or null when empty.
     CSeUsageSlot* First() const;
+    // Calls visit(slot) for every slot; the caller holds m_BankListLock and
+    // changes no link meanwhile.
+    template <class Visit>
+    void ForEach(Visit visit) const
+    {
+        for (CSeUsageSlot* head : m_table) {
+            for (CSeUsageSlot* slot = head; slot; slot = slot->pNextItem)
+                visit(slot);
+        }
+    }
 
     // Guards the list and the reference counts of every slot.
     static CSeLock m_BankListLock;

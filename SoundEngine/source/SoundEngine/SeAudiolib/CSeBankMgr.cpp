@@ -4,6 +4,7 @@
 
 #include "BaseUtils/Debug/BUAssert.h"
 #include "BaseUtils/Multithread/BUScopedLock.h"
+#include "Engine/Audio2/ADSndHooks.h"
 #include "SoundEngine/SeAudiolib/CSeAudioLibIndex.h"
 #include "SoundEngine/SeAudiolib/CSeBodyReader.h"
 #include "SoundEngine/SeAudiolib/CSeConversionTable.h"
@@ -11,7 +12,6 @@
 #include "SoundEngine/SeAudiolib/CSeState.h"
 #include "SoundEngine/SeAudiolib/CSeStateMgr.h"
 #include "SoundEngine/SeAudiolib/Common/SeMemoryMgr.h"
-#include "SoundEngine/SeAudiolib/SeMediaIndexStandIn.h"
 #include "SoundEngine/SeAudiolib/SeFourCC.h"
 #include "SoundEngine/SeAudiolib/SeMemory.h"
 #include "SoundEngine/SeAudiolib/SeTraceStandIn.h"
@@ -172,21 +172,81 @@ SERESULT ReadPoints(ChunkCursor& cursor, uint32_t count, SeRTPCGraphPointBase<T>
 
 } // namespace
 
+CSeBankMgr::BankThread CSeBankMgr::m_BankMgrThread;
+
 SERESULT CSeBankMgr::Init()
 {
-    const SERESULT result = m_BankReader.Init();
+    m_uPrepareEventMemoryPoolID = SE::SoundEngine::g_settings.uPrepareEventMemoryPoolID;
+    SeMediaEntry::m_uPrepareEventMemoryPoolID =
+        m_uPrepareEventMemoryPoolID == SE_INVALID_POOL_ID ? g_DefaultPoolId : m_uPrepareEventMemoryPoolID;
+    SERESULT result = m_BankReader.Init();
     if (result != SE_Success)
         return result;
-    return InitQueue();
+    if ((result = InitQueue()) != SE_Success)
+        return result;
+    return StartThread();
+}
+
+SERESULT CSeBankMgr::StartThread()
+{
+    if (m_BankMgrThread.bStarted)
+        return SE_Fail;
+    m_bStopThread = false;
+    m_eventQueue.Initialize(false);
+    const SeThreadProperties& properties = CSeLEngine::GlobalSettings().threadBankManager;
+    m_BankMgrThread.pStack = SE::AllocHook(properties.uStackSize);
+    if (!m_BankMgrThread.pStack)
+        return SE_Fail;
+    m_BankMgrThread.uStackSize = properties.uStackSize;
+    const uintptr_t top = reinterpret_cast<uintptr_t>(m_BankMgrThread.pStack) + properties.uStackSize;
+    if (m_BankMgrThread.thread.TryStart(&CSeBankMgr::BankThreadFunc, this, top, properties.uStackSize,
+                                        properties.nPriority, nn::os::kDefaultCore)
+            .IsFailure()) {
+        SE::FreeHook(m_BankMgrThread.pStack);
+        m_BankMgrThread.pStack = nullptr;
+        return SE_Fail;
+    }
+    m_BankMgrThread.bStarted = true;
+    return SE_Success;
+}
+
+void CSeBankMgr::BankThreadFunc(void* arg)
+{
+    auto* mgr = static_cast<CSeBankMgr*>(arg);
+    for (;;) {
+        mgr->m_eventQueue.Wait();
+        if (mgr->m_bStopThread)
+            return;
+        mgr->ExecuteCommand();
+    }
+}
+
+void CSeBankMgr::StopThread()
+{
+    m_bStopThread = true;
+    if (!m_BankMgrThread.bStarted)
+        return;
+    m_eventQueue.Signal();
+    m_BankMgrThread.thread.Join();
+    m_BankMgrThread.thread.Finalize();
+    SE::FreeHook(m_BankMgrThread.pStack);
+    m_BankMgrThread.pStack = nullptr;
+    m_BankMgrThread.uStackSize = 0;
+    m_BankMgrThread.bStarted = false;
 }
 
 void CSeBankMgr::Term()
 {
+    // The engine stops the thread first; a manager ended on its own stops
+    // it here.
+    StopThread();
     TermQueue();
     UnloadAll();
+    TermMediaIndex();
     m_CallbackMgr.Term();
     m_BankReader.Term();
     FlushFileNameTable();
+    m_eventQueue.Finalize();
 }
 
 SeUniqueID CSeBankMgr::GetBankIDFromInMemorySpace(const void* data, uint32_t size)
@@ -226,11 +286,11 @@ SERESULT CSeBankMgr::LoadBank(const SeBankQueueItem& item, CSeUsageSlot*& io_slo
         if (fromPrepareBank)
             ++io_slot->m_iWasPreparedAsABankCounter;
     } else {
-        io_slot = SeNew<CSeUsageSlot>(g_DefaultPoolId, item.bankID);
+        io_slot = SeNew<CSeUsageSlot>(g_DefaultPoolId, item.load.BankID);
         if (!io_slot)
             return SE_InsufficientMemory;
         io_slot->m_pBankMgr = this;
-        io_slot->m_memPoolId = oneBlock ? item.memPoolId : m_uPrepareEventMemoryPoolID;
+        io_slot->m_memPoolId = oneBlock ? item.load.memPoolId : m_uPrepareEventMemoryPoolID;
         io_slot->m_iRefCount = oneBlock ? 1 : 0;
         io_slot->m_iPrepareRefCount = oneBlock ? 0 : 1;
         io_slot->m_iWasPreparedAsABankCounter = !oneBlock && fromPrepareBank ? 1 : 0;
@@ -239,12 +299,12 @@ SERESULT CSeBankMgr::LoadBank(const SeBankQueueItem& item, CSeUsageSlot*& io_slo
 
     m_BankReader.Reset();
     SERESULT result = SE_Success;
-    if (!oneBlock || item.eLoadFlag == SeBankLoadFlag_None)
-        result = SetFileReader(item.bankID, 0, 0, item.cookie, true);
-    else if (item.eLoadFlag == SeBankLoadFlag_UsingFileID)
-        result = m_BankReader.SetFile(item.bankID, 0, 0, item.cookie, true);
+    if (!oneBlock || item.bankLoadFlag == SeBankLoadFlag_None)
+        result = SetFileReader(item.load.BankID, 0, 0, item.callbackInfo.pCookie, true);
+    else if (item.bankLoadFlag == SeBankLoadFlag_UsingFileID)
+        result = m_BankReader.SetFile(item.load.BankID, 0, 0, item.callbackInfo.pCookie, true);
     else
-        result = m_BankReader.SetFile(item.pInMemoryBank, item.ui32InMemoryBankSize);
+        result = m_BankReader.SetFile(item.load.pInMemoryBank, item.load.ui32InMemoryBankSize);
     if (result == SE_Success)
         result = ReadHeader();
 
@@ -264,12 +324,10 @@ SERESULT CSeBankMgr::LoadBank(const SeBankQueueItem& item, CSeUsageSlot*& io_slo
             result = ProcessMediaIndex(io_slot, size);
         else if (tag == kDATA && oneBlock)
             result = ProcessData(io_slot, size);
-        else if (tag == kDATA && mode != SeLoadBankDataMode_Structure) {
-            result = SkipBytes(size);
-            if (result == SE_Success)
-                result = SeMediaIndexStandIn::PrepareMedia(io_slot, size);
-        } else if (tag == kHIRC)
-            result = ProcessHircChunk(io_slot, item.bankID, size);
+        else if (tag == kDATA && mode != SeLoadBankDataMode_Structure)
+            result = PrepareMedia(io_slot, size);
+        else if (tag == kHIRC)
+            result = ProcessHircChunk(io_slot, item.load.BankID, size);
         else if (tag == kSTID)
             result = ProcessStringMappingChunk(size, io_slot);
         else if (tag == kSTMG)
@@ -321,6 +379,7 @@ SERESULT CSeBankMgr::ProcessMediaIndex(CSeUsageSlot* slot, uint32_t size)
         ChunkCursor cursor(m_BankReader, size);
         for (uint32_t i = 0; i < count; ++i) {
             MediaHeader& entry = index[i];
+            entry.bPrepared = false;
             SERESULT result = cursor.U32(entry.id);
             if (result == SE_Success)
                 result = cursor.U32(entry.uOffset);

@@ -10,6 +10,8 @@
 #include "SoundEngine/SeAudiolib/SeQueuedMsg.h"
 #include "SoundEngine/SeAudiolib/SoundEngine.h"
 #include "SoundEngine/SeAudiolib/CSeAudioMgr.h"
+#include "SoundEngine/SeAudiolib/CSeStateMgr.h"
+#include "nn/fnd.h"
 
 SERESULT CSeBankMgr::InitQueue()
 {
@@ -35,6 +37,28 @@ bool IsPreallocated(const void* node, const void* block, size_t blockSize)
     return block && p >= b && p < b + blockSize;
 }
 
+// Frees what a command owns: a media file's name, or an array of ids.
+void FreeItemMemory(const SeBankQueueItem& item)
+{
+    switch (item.eType) {
+    case QueueItemLoadMediaFile:
+    case QueueItemLoadMediaFileSwap:
+        SE::MemoryMgr::Free(g_DefaultPoolId, item.mediaFile.pszAllocatedFileName);
+        break;
+    case QueueItemPrepareEvent:
+    case QueueItemUnprepareEvent:
+        if (item.prepare.numEvents > 1)
+            SE::MemoryMgr::Free(g_DefaultPoolId, item.prepare.pEventID);
+        break;
+    case QueueItemSupportedGameSync:
+        if (item.gameSync.uNumGameSync > 1)
+            SE::MemoryMgr::Free(g_DefaultPoolId, item.gameSync.pGameSyncID);
+        break;
+    default:
+        break;
+    }
+}
+
 } // namespace
 
 void CSeBankMgr::TermQueue()
@@ -44,6 +68,7 @@ void CSeBankMgr::TermQueue()
     // Queued commands never run; their cookies stay unanswered.
     while (QueueNode* node = m_pQueueHead) {
         m_pQueueHead = node->pNext;
+        FreeItemMemory(node->item);
         if (!IsPreallocated(node, m_pNodeBlock, blockSize))
             SE::MemoryMgr::Free(g_DefaultPoolId, node);
     }
@@ -57,8 +82,8 @@ void CSeBankMgr::TermQueue()
 SERESULT CSeBankMgr::QueueBankCommand(const SeBankQueueItem& item)
 {
     BUScopedLock<CSeLock> guard(m_queueLock);
-    if (item.callback) {
-        const SERESULT result = m_CallbackMgr.AddCookie(item.cookie);
+    if (item.callbackInfo.pfnBankCallback) {
+        const SERESULT result = m_CallbackMgr.AddCookie(item.callbackInfo.pCookie);
         if (result != SE_Success)
             return result;
     }
@@ -68,8 +93,8 @@ SERESULT CSeBankMgr::QueueBankCommand(const SeBankQueueItem& item)
     else
         node = static_cast<QueueNode*>(SE::MemoryMgr::Malloc(g_DefaultPoolId, sizeof(QueueNode)));
     if (!node) {
-        if (item.callback)
-            m_CallbackMgr.RemoveOneCookie(item.cookie);
+        if (item.callbackInfo.pfnBankCallback)
+            m_CallbackMgr.RemoveOneCookie(item.callbackInfo.pCookie);
         return SE_Fail;
     }
     node->pNext = nullptr;
@@ -80,6 +105,7 @@ SERESULT CSeBankMgr::QueueBankCommand(const SeBankQueueItem& item)
         m_pQueueHead = node;
     m_pQueueTail = node;
     ++m_uNumQueued;
+    m_eventQueue.Signal();
     return SE_Success;
 }
 
@@ -121,10 +147,14 @@ void CSeBankMgr::ExecuteOne(SeBankQueueItem& item)
     switch (item.eType) {
     case QueueItemLoad: {
         // A bank only prepared so far is loaded into its slot.
-        CSeUsageSlot* const listed = m_BankList.Get(item.bankID);
+        CSeUsageSlot* const listed = m_BankList.Get(item.load.BankID);
         CSeUsageSlot* slot = listed;
         const SERESULT result = LoadBank(item, slot, SeLoadBankDataMode_OneBlock, false);
         if (result == SE_Success) {
+            BUScopedLock<CSeLock> guard(CSeBankList::m_BankListLock);
+            // A prepared slot now also holds the load's reference.
+            if (slot == listed)
+                nn::fnd::Interlocked::Increment(&slot->m_iRefCount);
             slot->m_bWasLoadedAsABank = true;
             m_BankList.Set(slot);
         } else if (slot && slot != listed) {
@@ -136,11 +166,205 @@ void CSeBankMgr::ExecuteOne(SeBankQueueItem& item)
     case QueueItemUnload:
         UnloadBankCommand(item);
         break;
+    case QueueItemPrepareBank: {
+        const SeLoadBankDataMode mode = item.bankPreparation.uFlags == SeBankContent_All
+                                            ? SeLoadBankDataMode_MediaAndStructure
+                                            : SeLoadBankDataMode_Structure;
+        NotifyCompletion(item, PrepareBankInternal(item, item.bankPreparation.BankID, mode, true));
+        break;
+    }
+    case QueueItemUnprepareBank:
+        UnprepareBankCommand(item);
+        break;
+    case QueueItemClearBanks:
+        ClearBanksInternal(item);
+        break;
+    case QueueItemLoadMediaFile:
+        LoadMediaFileCommand(item);
+        break;
+    case QueueItemUnloadMediaFile:
+        UnloadMediaFileCommand(item);
+        break;
+    case QueueItemLoadMediaFileSwap:
+        MediaSwap(item);
+        break;
+    case QueueItemSupportedGameSync:
+        SupportedGameSyncCommand(item);
+        break;
     default:
         // Commands not served by this manager yet.
+        FreeItemMemory(item);
         NotifyCompletion(item, SE_Fail);
         break;
     }
+}
+
+void CSeBankMgr::SupportedGameSyncCommand(const SeBankQueueItem& item)
+{
+    const SeBankQueueItem::GameSyncInfo& sync = item.gameSync;
+    const SeUniqueID* ids = sync.uNumGameSync == 1 ? &sync.uGameSyncID : sync.pGameSyncID;
+    const bool preparing = sync.bSupported;
+    if (preparing)
+        m_bAccumulating = true;
+    SERESULT result = SE_Success;
+    uint32_t done = 0;
+    for (; done < sync.uNumGameSync && result == SE_Success; ++done)
+        result = g_pStateMgr->PrepareGameSync(sync.eGroupType, sync.uGroupID, ids[done], preparing);
+    if (result != SE_Success) {
+        // The one that failed changed nothing: undo those before it.
+        for (uint32_t i = done - 1; i > 0; --i)
+            g_pStateMgr->PrepareGameSync(sync.eGroupType, sync.uGroupID, ids[i - 1], false);
+    } else if (preparing) {
+        result = ProcessAccumulated();
+        if (result != SE_Success) {
+            for (uint32_t i = sync.uNumGameSync; i > 0; --i)
+                g_pStateMgr->PrepareGameSync(sync.eGroupType, sync.uGroupID, ids[i - 1], false);
+        }
+    }
+    FreeItemMemory(item);
+    if (preparing) {
+        m_bAccumulating = false;
+        ClearAccumulator();
+    }
+    NotifyCompletion(item, result);
+}
+
+SERESULT CSeBankMgr::PrepareBankInternal(const SeBankQueueItem& item, SeUniqueID bankID, SeLoadBankDataMode mode,
+                                         bool fromPrepareBank)
+{
+    CSeUsageSlot* slot = nullptr;
+    {
+        BUScopedLock<CSeLock> guard(CSeBankList::m_BankListLock);
+        slot = m_BankList.Get(bankID);
+        if (slot) {
+            nn::fnd::Interlocked::Increment(&slot->m_iPrepareRefCount);
+            ++slot->m_iWasPreparedAsABankCounter;
+            if (mode == SeLoadBankDataMode_Structure || slot->m_bIsMediaPrepared)
+                return SE_Success;
+            // Its objects are there: only the media are left to prepare.
+            mode = SeLoadBankDataMode_Media;
+        }
+    }
+    // The bank is opened by its id.
+    SeBankQueueItem load{};
+    load.eType = QueueItemLoad;
+    load.callbackInfo = item.callbackInfo;
+    load.bankLoadFlag = SeBankLoadFlag_None;
+    load.load.BankID = bankID;
+    load.load.memPoolId = SE_INVALID_POOL_ID;
+    const SERESULT result = LoadBank(load, slot, mode, fromPrepareBank);
+    if (result == SE_Success) {
+        m_BankList.Set(slot);
+    } else if (result != SE_BankAlreadyLoaded && slot) {
+        m_BankList.Remove(slot);
+        slot->ReleasePrepare(false);
+    }
+    return result;
+}
+
+void CSeBankMgr::UnprepareBankCommand(const SeBankQueueItem& item)
+{
+    CSeUsageSlot* slot = m_BankList.Get(item.bankPreparation.BankID);
+    if (slot) {
+        {
+            BUScopedLock<CSeLock> guard(CSeBankList::m_BankListLock);
+            if (slot->m_iWasPreparedAsABankCounter > 0)
+                --slot->m_iWasPreparedAsABankCounter;
+        }
+        slot->ReleasePrepare(false);
+    }
+    NotifyCompletion(item, SE_Success);
+}
+
+void CSeBankMgr::UnPrepareAllBank()
+{
+    // Ids first: a release may take the slot out of the list.
+    uint32_t count = 0;
+    SeUniqueID* ids = nullptr;
+    {
+        BUScopedLock<CSeLock> guard(CSeBankList::m_BankListLock);
+        const uint32_t listed = m_BankList.Length();
+        if (listed == 0)
+            return;
+        ids = static_cast<SeUniqueID*>(SE::MemoryMgr::Malloc(g_DefaultPoolId, listed * sizeof(SeUniqueID)));
+        if (!ids)
+            return;
+        m_BankList.ForEach([&](CSeUsageSlot* slot) {
+            if (slot->m_iWasPreparedAsABankCounter > 0) {
+                BU_ASSERT(count < listed, "bank list longer than its count");
+                ids[count++] = slot->m_BankID;
+            }
+        });
+    }
+    for (uint32_t i = count; i > 0; --i) {
+        CSeUsageSlot* slot = nullptr;
+        {
+            BUScopedLock<CSeLock> guard(CSeBankList::m_BankListLock);
+            slot = m_BankList.Get(ids[i - 1]);
+            if (!slot || slot->m_iWasPreparedAsABankCounter <= 0)
+                continue;
+            --slot->m_iWasPreparedAsABankCounter;
+        }
+        slot->ReleasePrepare(true);
+    }
+    SE::MemoryMgr::Free(g_DefaultPoolId, ids);
+}
+
+void CSeBankMgr::ClearBanksInternal(const SeBankQueueItem& item)
+{
+    // Every bank loaded as a bank leaves the list at once.
+    uint32_t count = 0;
+    CSeUsageSlot** slots = nullptr;
+    {
+        BUScopedLock<CSeLock> guard(CSeBankList::m_BankListLock);
+        const uint32_t listed = m_BankList.Length();
+        if (listed > 0)
+            slots = static_cast<CSeUsageSlot**>(
+                SE::MemoryMgr::Malloc(g_DefaultPoolId, static_cast<uint32_t>(listed * sizeof(CSeUsageSlot*))));
+        if (slots) {
+            m_BankList.ForEach([&](CSeUsageSlot* slot) {
+                if (slot->m_bWasLoadedAsABank) {
+                    BU_ASSERT(count < listed, "bank list longer than its count");
+                    slots[count++] = slot;
+                }
+            });
+            for (uint32_t i = 0; i < count; ++i)
+                m_BankList.Remove(slots[i]);
+        }
+    }
+    if (!slots && m_BankList.Length() > 0) {
+        NotifyCompletion(item, SE_InsufficientMemory);
+        return;
+    }
+    // One at a time, each waited for until the audio thread released it.
+    for (uint32_t i = count; i > 0; --i) {
+        CSeUsageSlot* slot = slots[i - 1];
+        SeBankCompletion released;
+        released.event.Initialize(false);
+        if (m_CallbackMgr.AddCookie(&released) != SE_Success) {
+            // Without a record to wait on, the slot is still handed over.
+            slot->RemoveContent();
+            slot->m_bUsageProhibited = true;
+            KillBank(slot);
+            continue;
+        }
+        slot->RemoveContent();
+        slot->m_pfnBankCallback = SE::SoundEngine::DefaultBankCallbackFunc;
+        slot->m_pCookie = &released;
+        slot->m_bUsageProhibited = true;
+        KillBank(slot);
+        released.event.Wait();
+        released.event.Finalize();
+    }
+    SE::MemoryMgr::Free(g_DefaultPoolId, slots);
+    NotifyCompletion(item, SE_Success);
+}
+
+void CSeBankMgr::SignalLastBankUnloaded()
+{
+    BUScopedLock<CSeLock> main(g_csMain);
+    if (g_pStateMgr)
+        g_pStateMgr->RemoveAllStateGroups(true);
 }
 
 void CSeBankMgr::UnloadBankCommand(const SeBankQueueItem& item)
@@ -148,7 +372,7 @@ void CSeBankMgr::UnloadBankCommand(const SeBankQueueItem& item)
     CSeUsageSlot* slot = nullptr;
     {
         BUScopedLock<CSeLock> guard(CSeBankList::m_BankListLock);
-        slot = m_BankList.Get(item.bankID);
+        slot = m_BankList.Get(item.load.BankID);
         if (slot && slot->m_bWasLoadedAsABank)
             m_BankList.Remove(slot);
         else
@@ -162,8 +386,8 @@ void CSeBankMgr::UnloadBankCommand(const SeBankQueueItem& item)
     // The completion comes from the slot's last release, once nothing
     // plays from it any more.
     slot->RemoveContent();
-    slot->m_pfnBankCallback = item.callback;
-    slot->m_pCookie = item.cookie;
+    slot->m_pfnBankCallback = item.callbackInfo.pfnBankCallback;
+    slot->m_pCookie = item.callbackInfo.pCookie;
     slot->m_bUsageProhibited = true;
     KillBank(slot);
 }
@@ -186,12 +410,15 @@ void CSeBankMgr::NotifyCompletion(const SeBankQueueItem& item, SERESULT result)
     SeUniqueID id = 0;
     SeMemPoolId pool = SE_INVALID_POOL_ID;
     if (item.eType == QueueItemLoad || item.eType == QueueItemUnload) {
-        id = item.bankID;
-        pool = item.memPoolId;
+        id = item.load.BankID;
+        pool = item.load.memPoolId;
     } else if (item.eType == QueueItemPrepareBank || item.eType == QueueItemUnprepareBank) {
-        id = item.bankID;
+        id = item.bankPreparation.BankID;
+    } else if (item.eType == QueueItemPrepareEvent || item.eType == QueueItemUnprepareEvent) {
+        // The event's id when there was just one.
+        id = item.prepare.numEvents == 1 ? item.prepare.eventID : 0;
     }
-    m_CallbackMgr.DoCallback(item.callback, id, result, pool, item.cookie);
+    m_CallbackMgr.DoCallback(item.callbackInfo.pfnBankCallback, id, result, pool, item.callbackInfo.pCookie);
 }
 
 void CSeBankMgr::DestroySlot(CSeUsageSlot* slot)
@@ -202,6 +429,7 @@ void CSeBankMgr::DestroySlot(CSeUsageSlot* slot)
 
 void CSeBankMgr::UnloadAll()
 {
+    UnPrepareAllBank();
     for (;;) {
         CSeUsageSlot* slot = nullptr;
         {
@@ -212,6 +440,10 @@ void CSeBankMgr::UnloadAll()
         }
         if (!slot)
             return;
-        DestroySlot(slot);
+        // Only prepared (through events): its preparation goes.
+        if (slot->m_iRefCount == 0)
+            slot->ReleasePrepare(true);
+        else
+            DestroySlot(slot);
     }
 }

@@ -10,6 +10,7 @@
 #include "SoundEngine/SeAudiolib/SeMemory.h"
 #include "SoundEngine/SeAudiolib/Common/SeMemoryMgr.h"
 #include "SoundEngine/SeAudiolib/SoundEngine.h"
+#include "nn/fnd.h"
 
 CSeUsageSlot::~CSeUsageSlot()
 {
@@ -91,21 +92,56 @@ void CSeUsageSlot::FreeData()
 void CSeUsageSlot::Release(bool skipNotification)
 {
     bool keep = false;
+    SeBankCallbackFunc callback = nullptr;
+    void* cookie = nullptr;
+    SeMemPoolId pool = SE_INVALID_POOL_ID;
     {
         BUScopedLock<CSeLock> guard(CSeBankList::m_BankListLock);
         BU_ASSERT(m_iRefCount > 0, "bank slot released more often than referenced");
-        if (--m_iRefCount > 0)
+        if (nn::fnd::Interlocked::Decrement(&m_iRefCount) > 0)
             return;
         FreeData();
         if (m_pBankMgr)
             m_pBankMgr->UnloadMedia(this);
-        // A prepared part lives on in the list.
+        callback = skipNotification ? nullptr : m_pfnBankCallback;
+        cookie = m_pCookie;
+        pool = m_memPoolId;
+        m_pfnBankCallback = nullptr;
+        m_pCookie = nullptr;
+        // A prepared part lives on: back in the list as a prepared-only
+        // bank, so that its unprepare (or the engine's end) finds it.
         keep = m_iPrepareRefCount > 0;
+        if (keep) {
+            m_bWasLoadedAsABank = false;
+            m_bUsageProhibited = false;
+            if (m_pBankMgr && !m_pBankMgr->BankList().Get(m_BankID))
+                m_pBankMgr->BankList().Set(this);
+        }
     }
-    if (!skipNotification && m_pBankMgr)
-        m_pBankMgr->CallbackMgr().DoCallback(m_pfnBankCallback, m_BankID, SE_Success, m_memPoolId, m_pCookie);
-    m_pfnBankCallback = nullptr;
-    m_pCookie = nullptr;
+    if (callback && m_pBankMgr)
+        m_pBankMgr->CallbackMgr().DoCallback(callback, m_BankID, SE_Success, pool, cookie);
     if (!keep)
         SeDelete(g_DefaultPoolId, this);
+}
+
+void CSeUsageSlot::ReleasePrepare(bool isFinal)
+{
+    {
+        BUScopedLock<CSeLock> guard(CSeBankList::m_BankListLock);
+        if (isFinal) {
+            m_iPrepareRefCount = 0;
+        } else {
+            BU_ASSERT(m_iPrepareRefCount > 0, "bank slot unprepared more often than prepared");
+            if (nn::fnd::Interlocked::Decrement(&m_iPrepareRefCount) > 0)
+                return;
+        }
+        if (m_pBankMgr)
+            m_pBankMgr->UnPrepareMedia(this);
+        if (m_iRefCount > 0)
+            return;
+        if (m_pBankMgr)
+            m_pBankMgr->BankList().Remove(this);
+    }
+    RemoveContent();
+    SeDelete(g_DefaultPoolId, this);
 }

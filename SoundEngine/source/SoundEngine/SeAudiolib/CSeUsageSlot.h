@@ -16,6 +16,8 @@ struct MediaHeader {
     // From the start of the DATA payload.
     uint32_t uOffset;
     uint32_t uSize;
+    // A preparation copied this media and holds a reference on it.
+    bool bPrepared;
 };
 
 class CSeUsageSlot {
@@ -44,6 +46,10 @@ public:
     // back, calls back the stored completion unless skipNotification, and
     // frees the slot unless a prepared part keeps it.
     void Release(bool skipNotification);
+    // Drops one preparation reference (all of them when isFinal); the last
+    // gives the prepared media back and, when no normal reference is left,
+    // removes the slot from the list and frees it, without a callback.
+    void ReleasePrepare(bool isFinal);
 
     SeUniqueID key;
     CSeUsageSlot* pNextItem = nullptr;

@@ -111,58 +111,6 @@ SERESULT CSePositionRepositoryStandIn::GetCurrPosition(SePlayingID, SeTimeMs* po
     return m_result;
 }
 
-void CSeBankMgrStandIn::StopThread() {}
-
-SERESULT CSeBankMgrStandIn::Keep(const SeBankQueueItem& item, const char* what)
-{
-    if (m_queueResult != SE_Success)
-        return m_queueResult;
-    {
-        BUScopedLock<nn::os::CriticalSection> guard(m_lock);
-        m_item = item;
-    }
-    SeTraceStandIn::Record("bank %s size=%u", what, item.ui32InMemoryBankSize);
-    m_kept.Release();
-    return SE_Success;
-}
-
-SERESULT CSeBankMgrStandIn::QueueItemLoad(const SeBankQueueItem& item)
-{
-    return Keep(item, "load");
-}
-
-SERESULT CSeBankMgrStandIn::QueueItemUnload(const SeBankQueueItem& item)
-{
-    return Keep(item, "unload");
-}
-
-void CSeBankMgrStandIn::CompleteQueued(SERESULT result, SeMemPoolId poolId)
-{
-    m_kept.Acquire();
-    SeBankQueueItem item;
-    {
-        BUScopedLock<nn::os::CriticalSection> guard(m_lock);
-        item = m_item;
-    }
-    item.callback(item.bankID, result, poolId, item.cookie);
-}
-
-SERESULT CSeBankMgrStandIn::GELoadSingleMedia(const SeSrcTypeInfo& info)
-{
-    const SeMediaInformation& media = info.mediaInfo;
-    SeTraceStandIn::Record("load-media source=%u file=%u size=%u lang=%d prefetch=%d type=%u has=%d ext=%d rsx=%d "
-                           "id=0x%x",
-                           media.sourceID, media.uFileID, media.uInMemoryMediaSize, media.bIsLanguageSpecific,
-                           media.bPrefetch, media.Type, media.bHasSource, media.bExternallySupplied, media.bIsFromRSX,
-                           info.dwID);
-    return SE_Success;
-}
-
-void CSeBankMgrStandIn::ReleaseSingleMedia(SeUniqueID sourceID)
-{
-    SeTraceStandIn::Record("release-media source=%u", sourceID);
-}
-
 void CSeListenerStandIn::SetListenerPosition(uint32_t index, const SeListenerPosition& position)
 {
     SeTraceStandIn::Record("listener-position listener=%u x=%g", index, position.Position.X);

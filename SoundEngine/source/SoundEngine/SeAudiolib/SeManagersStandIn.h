@@ -3,14 +3,13 @@
 // failed allocation at any step of the start-up can be injected) and record
 // every call the audio manager makes of them; the game-object registry keeps
 // the registered objects, the playing manager the activity count of each
-// playing id (ending it, with its end-of-event callback, at zero), and the
-// bank manager holds the load or unload it was given until a test completes
-// it, as the bank thread would. Each name the engine uses is an alias of its
-// stand-in.
+// playing id (ending it, with its end-of-event callback, at zero). Each
+// name the engine uses is an alias of its stand-in.
 #pragma once
 
 #include <cstdint>
 
+#include "SoundEngine/SeAudiolib/SeBankTypes.h"
 #include "SoundEngine/SeAudiolib/SeQueuedMsg.h"
 #include "SoundEngine/SeAudiolib/SeTypes.h"
 #include "nn/os.h"
@@ -75,90 +74,6 @@ private:
     SeTimeMs m_position = 0;
 };
 using CSePositionRepository = CSePositionRepositoryStandIn;
-
-enum SeBankLoadFlag : uint8_t {
-    SeBankLoadFlag_None = 0,
-    SeBankLoadFlag_InMemory = 1,
-    SeBankLoadFlag_UsingFileID = 2,
-};
-
-using SeBankCallbackFunc = void (*)(SeUniqueID bankID, SERESULT result, SeMemPoolId memPoolId, void* cookie);
-
-// Commands of the bank queue.
-enum SeBankQueueItemType : uint8_t {
-    QueueItemLoad = 0,
-    QueueItemUnload = 1,
-    QueueItemPrepareEvent = 2,
-    QueueItemUnprepareEvent = 3,
-    QueueItemSupportedGameSync = 4,
-    QueueItemUnprepareAllEvents = 5,
-    QueueItemPrepareBank = 6,
-    QueueItemUnprepareBank = 7,
-    QueueItemClearBanks = 8,
-    QueueItemLoadMediaFile = 9,
-    QueueItemUnloadMediaFile = 10,
-    QueueItemLoadMediaFileSwap = 11,
-};
-
-// A bank command as the bank queue takes it.
-struct SeBankQueueItem {
-    SeBankQueueItemType eType;
-    SeBankLoadFlag eLoadFlag;
-    SeUniqueID bankID;
-    const void* pInMemoryBank;
-    uint32_t ui32InMemoryBankSize;
-    SeMemPoolId memPoolId;
-    SeBankCallbackFunc callback;
-    void* cookie;
-};
-
-// Where a source's media is.
-struct SeMediaInformation {
-    SeUniqueID sourceID;
-    uint32_t uFileID;
-    uint32_t uFileOffset;
-    uint32_t uInMemoryMediaSize;
-    bool bIsLanguageSpecific;
-    bool bPrefetch;
-    uint8_t Type;
-    bool bHasSource;
-    bool bExternallySupplied;
-    bool bIsFromRSX;
-};
-
-struct SeSrcTypeInfo {
-    SeMediaInformation mediaInfo;
-    const void* pInMemoryData;
-    uint32_t dwID;
-};
-
-class CSeBankMgrStandIn {
-public:
-    SERESULT Init() { return SE_Success; }
-    void Term() {}
-    void StopThread();
-
-    // Keeps the command for CompleteQueued; answers the result set by
-    // SetQueueResult (SE_Success by default) and keeps nothing on failure.
-    SERESULT QueueItemLoad(const SeBankQueueItem& item);
-    SERESULT QueueItemUnload(const SeBankQueueItem& item);
-    void SetQueueResult(SERESULT result) { m_queueResult = result; }
-    // Blocks until a command is kept, then finishes it as the bank thread
-    // would, through its callback.
-    void CompleteQueued(SERESULT result, SeMemPoolId poolId);
-
-    SERESULT GELoadSingleMedia(const SeSrcTypeInfo& info);
-    void ReleaseSingleMedia(SeUniqueID sourceID);
-
-private:
-    SERESULT Keep(const SeBankQueueItem& item, const char* what);
-
-    // Guards the kept command between the caller and the completing thread.
-    nn::os::CriticalSection m_lock;
-    SeBankQueueItem m_item = {};
-    SERESULT m_queueResult = SE_Success;
-    nn::os::LightSemaphore m_kept{0, 1};
-};
 
 class CSeListenerStandIn {
 public:

@@ -85,6 +85,11 @@ void CSeURendererStandIn::StopAllPBIs(CSeUsageSlot* slot)
     SeTraceStandIn::Record("stop-pbis bank=%u", slot->m_BankID);
 }
 
+void CSeURendererStandIn::ResetAllEffectsUsingThisMedia(const uint8_t* data)
+{
+    SeTraceStandIn::Record("reset-effects data=%d", data != nullptr);
+}
+
 void CSeURendererStandIn::GetMaxRadius(GameObjDst* objects, uint32_t count)
 {
     for (uint32_t i = 0; i < count; ++i)

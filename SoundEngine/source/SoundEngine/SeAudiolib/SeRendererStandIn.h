@@ -56,6 +56,8 @@ public:
     static void ProcessLimiters();
     static void PerformContextNotif();
     static void StopAllPBIs(CSeUsageSlot* slot);
+    // Effects reading the media's data start over (its data is replaced).
+    static void ResetAllEffectsUsingThisMedia(const uint8_t* data);
     // Fills the largest radius of each game object of the array given.
     static void GetMaxRadius(GameObjDst* objects, uint32_t count);
     static void SetMaxRadius(float radius);

@@ -11,7 +11,7 @@ namespace {
 // Longest line recorded.
 constexpr size_t kMaxLine = 256;
 
-// Guards the lines: the bank-thread stand-in records from another thread.
+// Guards the lines: the bank thread records from a thread of its own.
 std::mutex sLock;
 std::vector<std::string> sLines;
 bool sbFrameSteps = false;

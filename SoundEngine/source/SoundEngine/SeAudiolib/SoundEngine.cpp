@@ -7,6 +7,7 @@
 #include "BaseUtils/Multithread/BUScopedLock.h"
 #include "SoundEngine/SeAudiolib/CSeAudioLibIndex.h"
 #include "SoundEngine/SeAudiolib/CSeAudioMgr.h"
+#include "SoundEngine/SeAudiolib/CSeBankMgr.h"
 #include "SoundEngine/SeAudiolib/CSePathManager.h"
 #include "SoundEngine/SeAudiolib/CSeTransitionManager.h"
 #include "SoundEngine/SeAudiolib/SeMath.h"
@@ -18,7 +19,7 @@ CSeLock g_csMain;
 SeAssertHook g_pAssertHook = nullptr;
 CSeRTPCMgr* g_pRTPCMgr = nullptr;
 CSeEnvironmentsMgr* g_pEnvironmentMgr = nullptr;
-CSeBankMgrStandIn* g_pBankManager = nullptr;
+CSeBankMgr* g_pBankManager = nullptr;
 CSePlayingMgr* g_pPlayingMgr = nullptr;
 CSePositionRepository* g_pPositionRepository = nullptr;
 CSeRegistryMgr* g_pRegistryMgr = nullptr;
@@ -66,19 +67,10 @@ constexpr SeUniqueID kStateNone = 0x2CA33BDB;
 constexpr uintptr_t kBankAlign = 32;
 constexpr uint32_t kMinBankSize = 24;
 constexpr uint32_t kBankIdOffset = 12;
-// The codec id travels in the upper half of a source's plug-in id.
-constexpr uint32_t kCodecShift = 16;
 constexpr float kDbToAmplitude = 0.05f;
 constexpr float kDecade = 10.0f;
 
 bool sbInitialized = false;
-
-// A bank command's completion, waited for by the caller.
-struct BankCallbackCookie {
-    nn::os::LightEvent event{false};
-    SERESULT result = SE_Fail;
-    SeMemPoolId poolId = SE_INVALID_POOL_ID;
-};
 
 template <class T, class... Args>
 SERESULT CreateManager(T*& manager, Args... args)
@@ -161,17 +153,17 @@ SERESULT Queue(Msg& msg, SeQueuedMsgType type)
     return g_pAudioMgr->Enqueue(msg, sizeof msg);
 }
 
-SERESULT WaitForBankCommand(SERESULT (CSeBankMgrStandIn::*queue)(const SeBankQueueItem&), SeBankQueueItem& item,
-                            BankCallbackCookie& cookie)
+// Queues a bank command and waits for its completion.
+SERESULT WaitForBankCommand(SeBankQueueItem& item, SeBankCompletion& done)
 {
-    item.callback = SE::SoundEngine::DefaultBankCallbackFunc;
-    item.cookie = &cookie;
-    cookie.event.Initialize(false);
-    const SERESULT queued = (g_pBankManager->*queue)(item);
+    item.callbackInfo.pfnBankCallback = SE::SoundEngine::DefaultBankCallbackFunc;
+    item.callbackInfo.pCookie = &done;
+    done.event.Initialize(false);
+    const SERESULT queued = g_pBankManager->QueueBankCommand(item);
     if (queued != SE_Success)
         return queued;
-    cookie.event.Wait();
-    return cookie.result;
+    done.event.Wait();
+    return done.result;
 }
 
 } // namespace
@@ -506,31 +498,33 @@ SERESULT LoadBank(const void* inMemoryBank, uint32_t size, SeUniqueID& bankID)
         return SE_InvalidParameter;
     std::memcpy(&bankID, static_cast<const uint8_t*>(inMemoryBank) + kBankIdOffset, sizeof bankID);
     SeBankQueueItem item{};
-    item.eLoadFlag = SeBankLoadFlag_InMemory;
-    item.bankID = bankID;
-    item.pInMemoryBank = inMemoryBank;
-    item.ui32InMemoryBankSize = size;
-    item.memPoolId = SE_INVALID_POOL_ID;
-    BankCallbackCookie cookie;
-    return WaitForBankCommand(&CSeBankMgrStandIn::QueueItemLoad, item, cookie);
+    item.eType = QueueItemLoad;
+    item.bankLoadFlag = SeBankLoadFlag_InMemory;
+    item.load.BankID = bankID;
+    item.load.pInMemoryBank = inMemoryBank;
+    item.load.ui32InMemoryBankSize = size;
+    item.load.memPoolId = SE_INVALID_POOL_ID;
+    SeBankCompletion done;
+    return WaitForBankCommand(item, done);
 }
 
 SERESULT UnloadBank(SeUniqueID bankID, SeMemPoolId* memPoolId)
 {
     SeBankQueueItem item{};
-    item.eLoadFlag = SeBankLoadFlag_None;
-    item.bankID = bankID;
-    item.memPoolId = SE_INVALID_POOL_ID;
-    BankCallbackCookie cookie;
-    const SERESULT result = WaitForBankCommand(&CSeBankMgrStandIn::QueueItemUnload, item, cookie);
+    item.eType = QueueItemUnload;
+    item.bankLoadFlag = SeBankLoadFlag_None;
+    item.load.BankID = bankID;
+    item.load.memPoolId = SE_INVALID_POOL_ID;
+    SeBankCompletion done;
+    const SERESULT result = WaitForBankCommand(item, done);
     if (memPoolId)
-        *memPoolId = cookie.poolId;
+        *memPoolId = done.poolId;
     return result;
 }
 
 void DefaultBankCallbackFunc(SeUniqueID, SERESULT result, SeMemPoolId memPoolId, void* cookie)
 {
-    auto* waiting = static_cast<BankCallbackCookie*>(cookie);
+    auto* waiting = static_cast<SeBankCompletion*>(cookie);
     waiting->result = result;
     waiting->poolId = memPoolId;
     waiting->event.Signal();
@@ -553,7 +547,7 @@ SERESULT GESndLoadSingleMedia(uint32_t codecID, uint32_t fileID, SeUniqueID sour
     info.mediaInfo.bExternallySupplied = true;
     info.mediaInfo.bIsFromRSX = false;
     info.pInMemoryData = data;
-    info.dwID = codecID << kCodecShift;
+    info.dwID = codecID << CSeBankMgr::kCodecShift;
     return g_pBankManager->GELoadSingleMedia(info);
 }
 

@@ -16,6 +16,7 @@
 
 struct SeExternalSourceInfo;
 class CSeAudioMgr;
+class CSeBankMgr;
 class CSeTransitionManager;
 class CSePathManager;
 
@@ -130,7 +131,7 @@ extern CSeLock g_csMain;
 extern SeAssertHook g_pAssertHook;
 extern CSeRTPCMgr* g_pRTPCMgr;
 extern CSeEnvironmentsMgr* g_pEnvironmentMgr;
-extern CSeBankMgrStandIn* g_pBankManager;
+extern CSeBankMgr* g_pBankManager;
 extern CSePlayingMgr* g_pPlayingMgr;
 extern CSePositionRepository* g_pPositionRepository;
 extern CSeRegistryMgr* g_pRegistryMgr;
