@@ -66,7 +66,28 @@ public:
     // Bodies of the objects the loader knows.
     static std::vector<uint8_t> Object(uint32_t id) { return SeTestBytes().U32(id).Take(); }
     static std::vector<uint8_t> State(uint32_t id) { return SeTestBytes().U32(id).U8(0).Take(); }
-    static std::vector<uint8_t> Action(uint32_t id, uint16_t type) { return SeTestBytes().U32(id).U16(type).Take(); }
+    // An action record without properties or ranges; a play action ends
+    // with its fade curve and bank file.
+    static std::vector<uint8_t> Action(uint32_t id, uint16_t type, uint32_t element = 0)
+    {
+        SeTestBytes bytes;
+        bytes.U32(id).U16(type).U32(element).U8(0).U8(0);
+        if (type == kPlayActionType)
+            bytes.U8(kLinearCurve).U32(kNoFileID);
+        return bytes.Take();
+    }
+    // An event listing its actions in order.
+    static std::vector<uint8_t> Event(uint32_t id, const std::vector<uint32_t>& actions)
+    {
+        SeTestBytes bytes;
+        bytes.U32(id).U32(static_cast<uint32_t>(actions.size()));
+        for (uint32_t action : actions)
+            bytes.U32(action);
+        return bytes.Take();
+    }
+    static constexpr uint16_t kPlayActionType = 0x0403;
+    static constexpr uint8_t kLinearCurve = 4;
+    static constexpr uint32_t kNoFileID = 0xFFFFFFFFu;
     // A sound: id then an in-memory codec source.
     static std::vector<uint8_t> Sound(uint32_t id, uint32_t sourceID)
     {

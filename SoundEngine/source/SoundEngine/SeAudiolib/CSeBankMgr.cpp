@@ -470,15 +470,26 @@ SERESULT CSeBankMgr::ProcessHircObject(CSeUsageSlot* slot, uint8_t type, uint32_
                 break;
             const auto actionType = static_cast<uint16_t>(body[4] | body[5] << 8);
             result = ShareOrCreate(g_pIndex->m_idxActions, id, slot, type, [&](CSeAction*& out) {
-                out = CSeAction::Create(id, actionType);
-                return out ? SE_Success : SE_Fail;
+                out = CSeAction::Create(actionType, id);
+                return out ? out->SetInitialValues(body, size) : SE_Fail;
             });
             break;
         }
         case kHircEvent:
             result = ShareOrCreate(g_pIndex->m_idxEvents, id, slot, type, [&](CSeEvent*& out) {
-                out = CSeEvent::Create(id);
-                return out ? SE_Success : SE_Fail;
+                out = CSeEvent::CreateNoIndex(id);
+                if (!out)
+                    return SE_Fail;
+                const SERESULT read = out->SetInitialValues(body, size);
+                if (read == SE_Success)
+                    out->AddToIndex();
+                return read;
+            });
+            break;
+        case kHircDialogueEvent:
+            result = ShareOrCreate(g_pIndex->m_idxDialogueEvents, id, slot, type, [&](CSeDialogueEvent*& out) {
+                out = CSeDialogueEvent::Create(id);
+                return out ? out->SetInitialValues(body, size) : SE_Fail;
             });
             break;
         case kHircBus: {
