@@ -4,6 +4,7 @@
 #pragma once
 
 #include <cstdint>
+#include <cstring>
 #include <string>
 #include <utility>
 #include <vector>
@@ -66,15 +67,55 @@ public:
     // Bodies of the objects the loader knows.
     static std::vector<uint8_t> Object(uint32_t id) { return SeTestBytes().U32(id).Take(); }
     static std::vector<uint8_t> State(uint32_t id) { return SeTestBytes().U32(id).U8(0).Take(); }
+    // A property of an action record: its id and the 4 bytes of its value.
+    struct Prop {
+        uint8_t id;
+        uint32_t bits;
+    };
+    struct Range {
+        uint8_t id;
+        uint32_t min;
+        uint32_t max;
+    };
+    static uint32_t Bits(float value)
+    {
+        uint32_t bits = 0;
+        std::memcpy(&bits, &value, sizeof bits);
+        return bits;
+    }
+    // An action record: element, properties, ranges, then the type's own
+    // part as given.
+    static std::vector<uint8_t> ActionRecord(uint32_t id, uint16_t type, uint32_t element,
+                                             const std::vector<Prop>& props, const std::vector<Range>& ranges,
+                                             const std::vector<uint8_t>& specific)
+    {
+        SeTestBytes bytes;
+        bytes.U32(id).U16(type).U32(element).U8(static_cast<uint8_t>(props.size()));
+        for (const Prop& prop : props)
+            bytes.U8(prop.id);
+        for (const Prop& prop : props)
+            bytes.U32(prop.bits);
+        bytes.U8(static_cast<uint8_t>(ranges.size()));
+        for (const Range& range : ranges)
+            bytes.U8(range.id);
+        for (const Range& range : ranges)
+            bytes.U32(range.min).U32(range.max);
+        return bytes.Raw(specific).Take();
+    }
+    // A play action: linear fade curve, no bank file.
+    static std::vector<uint8_t> PlayAction(uint32_t id, uint32_t element, const std::vector<Prop>& props = {},
+                                           const std::vector<Range>& ranges = {})
+    {
+        return ActionRecord(id, kPlayActionType, element, props, ranges,
+                            SeTestBytes().U8(kLinearCurve).U32(kNoFileID).Take());
+    }
     // An action record without properties or ranges; a play action ends
     // with its fade curve and bank file.
     static std::vector<uint8_t> Action(uint32_t id, uint16_t type, uint32_t element = 0)
     {
-        SeTestBytes bytes;
-        bytes.U32(id).U16(type).U32(element).U8(0).U8(0);
         if (type == kPlayActionType)
-            bytes.U8(kLinearCurve).U32(kNoFileID);
-        return bytes.Take();
+            return PlayAction(id, element);
+        return ActionRecord(id, type, element, {}, {}, {});
     }
     // An event listing its actions in order.
     static std::vector<uint8_t> Event(uint32_t id, const std::vector<uint32_t>& actions)

@@ -179,6 +179,11 @@ SERESULT CSeAction::SetInitialValues(const uint8_t* data, uint32_t size)
         return result;
     }
     result = SetActionParams(reader);
+    if (result != SE_Success) {
+        m_props.Free();
+        m_ranges.Free();
+        return result;
+    }
     // Delays are kept in sample frames.
     if (SePropValue* delay = m_props.Find(SePropID_DelayTime))
         delay->iValue = MsToFrames(delay->iValue);
