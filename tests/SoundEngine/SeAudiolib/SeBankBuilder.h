@@ -5,9 +5,12 @@
 
 #include <cstdint>
 #include <cstring>
+#include <set>
 #include <string>
 #include <utility>
 #include <vector>
+
+#include <gtest/gtest.h>
 
 #include "SeTestBytes.h"
 
@@ -29,10 +32,13 @@ public:
         return *this;
     }
 
-    // Hierarchy objects {type, body}; count overrides the object count.
+    // Hierarchy objects {type, body}; count overrides the object count. An
+    // action belongs to one event's list: a bank listing one twice is a
+    // fixture fault.
     SeBankBuilder& Hirc(const std::vector<std::pair<uint8_t, std::vector<uint8_t>>>& objects,
                         uint32_t count = UINT32_MAX)
     {
+        CheckActionsListedOnce(objects);
         SeTestBytes h;
         h.U32(count == UINT32_MAX ? static_cast<uint32_t>(objects.size()) : count);
         for (const auto& [type, body] : objects)
@@ -136,5 +142,29 @@ public:
     }
 
 private:
+    static uint32_t U32At(const std::vector<uint8_t>& bytes, size_t offset)
+    {
+        uint32_t value = 0;
+        for (size_t i = 0; i < 4; ++i)
+            value |= static_cast<uint32_t>(bytes[offset + i]) << (8 * i);
+        return value;
+    }
+
+    static void CheckActionsListedOnce(const std::vector<std::pair<uint8_t, std::vector<uint8_t>>>& objects)
+    {
+        constexpr uint8_t kEventType = 4;
+        std::set<uint32_t> listed;
+        for (const auto& [type, body] : objects) {
+            if (type != kEventType || body.size() < 8)
+                continue;
+            const uint32_t count = U32At(body, 4);
+            for (size_t i = 0; i < count && 8 + 4 * i + 4 <= body.size(); ++i) {
+                const uint32_t action = U32At(body, 8 + 4 * i);
+                if (action != 0 && !listed.insert(action).second)
+                    ADD_FAILURE() << "action " << action << " is listed twice by the bank's events";
+            }
+        }
+    }
+
     SeTestBytes m_bank;
 };
