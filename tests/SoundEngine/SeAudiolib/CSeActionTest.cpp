@@ -320,8 +320,9 @@ TEST_F(CSeActionPlayAndContinueTest, BreakPopsLevelsInsideTheTargetAndStopsAtANe
         EXPECT_EQ(action->ElementID(), c.element) << c.name;
         EXPECT_EQ(action->History().HistArray.uiArraySize, c.historyLeft) << c.name;
         EXPECT_EQ(action->ContinuationList() ? action->ContinuationList()->Length() : 0u, c.itemsLeft) << c.name;
-        if (!c.removed)
+        if (!c.removed) {
             EXPECT_EQ(action->History().HistArray.aCntrHist[c.historyLeft - 1], 6u) << c.name;
+        }
         // An emptied list is let go.
         EXPECT_EQ(action->ContinuationList() == nullptr, c.itemsLeft == 0) << c.name;
     }

@@ -295,8 +295,10 @@ TEST_F(CSePlayingMgrTest, NotificationsReachOnlyLiveRegisteredPlayingIds)
     char label[] = "cue";
     SeSpeakerVolumeMatrixCallbackInfo matrix{};
     matrix.uChannelMask = 3;
+    CSePBI pbi;
     for (SePlayingID id : {8u, 9u, 10u, 11u}) {
-        g_pPlayingMgr->NotifyMarker(id, SeAudioMarker{4, 1600, label});
+        pbi.m_UserParams.PlayingID = id;
+        g_pPlayingMgr->NotifyMarker(&pbi, SeAudioMarker{4, 1600, label});
         g_pPlayingMgr->NotifyDuration(id, 2.5f, 3.0f, 0x100);
         g_pPlayingMgr->NotifyEndOfDynamicSequenceItem(id, 0x101, nullptr);
         g_pPlayingMgr->NotifySpeakerVolumeMatrix(id, matrix);
@@ -317,7 +319,8 @@ TEST_F(CSePlayingMgrTest, NotificationsReachOnlyLiveRegisteredPlayingIds)
     // Ended, the playing id hears nothing more.
     gNotes.clear();
     g_pPlayingMgr->RemoveItemActiveCount(8);
-    g_pPlayingMgr->NotifyMarker(8, SeAudioMarker{4, 1600, label});
+    pbi.m_UserParams.PlayingID = 8;
+    g_pPlayingMgr->NotifyMarker(&pbi, SeAudioMarker{4, 1600, label});
     g_pPlayingMgr->NotifyMusicPlayStarted(8);
     EXPECT_TRUE(gNotes.empty());
     g_pPlayingMgr->RemoveItemActiveCount(9);

@@ -3,6 +3,7 @@
 #include "BaseUtils/Debug/BUAssert.h"
 #include "BaseUtils/Multithread/BUScopedLock.h"
 #include "SoundEngine/SeAudiolib/SeExternalSourceArray.h"
+#include "SoundEngine/SeAudiolib/SeHierarchyStandIn.h"
 #include "SoundEngine/SeAudiolib/SeManagersStandIn.h"
 #include "SoundEngine/SeAudiolib/SeMemory.h"
 #include "SoundEngine/SeAudiolib/SeQueuedMsg.h"
@@ -198,8 +199,9 @@ void CSePlayingMgr::NotifyEndOfDynamicSequenceItem(SePlayingID playingID, SeUniq
     Call(callback, SE_EndOfDynamicSequenceItem, &info);
 }
 
-void CSePlayingMgr::NotifyMarker(SePlayingID playingID, const SeAudioMarker& marker)
+void CSePlayingMgr::NotifyMarker(const CSePBI* pbi, const SeAudioMarker& marker)
 {
+    const SePlayingID playingID = pbi->m_UserParams.PlayingID;
     SeMarkerCallbackInfo info{};
     SeCallbackFunc callback = nullptr;
     {

@@ -61,7 +61,8 @@ public:
     void Remove(SePlayingID playingID, CSePBI* pbi);
 
     void NotifyEndOfDynamicSequenceItem(SePlayingID playingID, SeUniqueID nodeID, void* customInfo);
-    void NotifyMarker(SePlayingID playingID, const SeAudioMarker& marker);
+    // For the instance's playing id.
+    void NotifyMarker(const CSePBI* pbi, const SeAudioMarker& marker);
     void NotifyDuration(SePlayingID playingID, float duration, float estimatedDuration, SeUniqueID nodeID);
     void NotifySpeakerVolumeMatrix(SePlayingID playingID, SeSpeakerVolumeMatrixCallbackInfo& info);
     void NotifyMusicPlayStarted(SePlayingID playingID);

@@ -132,7 +132,7 @@ void CSePBIStandIn::SetParam(uint32_t paramID, const float* value)
 
 void CSePBIStandIn::_Stop(const TransParams& transition, bool fade)
 {
-    SeTraceStandIn::Record("pbi node=0x%x pid=%u stop ms=%d curve=%u fade=%d", m_soundID, m_playingID,
+    SeTraceStandIn::Record("pbi node=0x%x pid=%u stop ms=%d curve=%u fade=%d", m_soundID, m_UserParams.PlayingID,
                            transition.TransitionTime, transition.eFadeCurve, fade);
 }
 
@@ -142,7 +142,7 @@ CSePBIStandIn* CSePBIStandIn::Start(CSeParameterNodeStandIn* node, SePlayingID p
     if (!pbi)
         return nullptr;
     pbi->m_soundID = node->ID();
-    pbi->m_playingID = playingID;
+    pbi->m_UserParams.PlayingID = playingID;
     pbi->m_uFramesLeft = frames;
     g_pPlayingMgr->SetPBI(playingID, pbi, &pbi->m_uRegisteredNotif);
     pbi->m_pNextStarted = spStarted;
@@ -159,8 +159,8 @@ void CSePBIStandIn::ProcessFrame()
             continue;
         }
         *link = pbi->m_pNextStarted;
-        SeTraceStandIn::Record("pbi node=0x%x pid=%u end", pbi->m_soundID, pbi->m_playingID);
-        g_pPlayingMgr->Remove(pbi->m_playingID, pbi);
+        SeTraceStandIn::Record("pbi node=0x%x pid=%u end", pbi->m_soundID, pbi->m_UserParams.PlayingID);
+        g_pPlayingMgr->Remove(pbi->m_UserParams.PlayingID, pbi);
         SeDelete(g_DefaultPoolId, pbi);
     }
 }

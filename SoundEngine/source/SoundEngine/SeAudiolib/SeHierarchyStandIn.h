@@ -216,7 +216,7 @@ public:
     uint32_t m_uTraceID = 0;
     SeTransitionMode m_eTransitionMode = SeTransitionMode_Disabled;
     SeUniqueID m_soundID = 0;
-    SePlayingID m_playingID = 0;
+    UserParams m_UserParams = {};
     uint32_t m_uFramesLeft = 0;
     uint32_t m_uRegisteredNotif = 0;
     CSePBIStandIn* m_pNextStarted = nullptr;
