@@ -119,6 +119,35 @@ TEST_F(CSeEventTest, EachListedActionHoldsOneReferenceUntilTheEventGoes)
     EXPECT_EQ(g_pIndex->m_idxEvents.Count(), 0u);
 }
 
+TEST_F(CSeEventTest, APlayActionMadeBeforeItsBankTakesTheBanksRecord)
+{
+    CSeAction* early = CSeAction::Create(SeActionType_Play, 2);
+    ASSERT_NE(early, nullptr);
+    ASSERT_FALSE(early->WasLoadedFromBank());
+    ASSERT_EQ(LoadWithActions({}), SE_Success);
+    EXPECT_TRUE(early->WasLoadedFromBank());
+    EXPECT_EQ(early->ElementID(), kNode);
+    EXPECT_EQ(early->RefCount(), 2);
+    // Once read, a later bank shares it as it is.
+    const std::vector<uint8_t> other = SeBankBuilder::PlayAction(2, kNode + 1);
+    ASSERT_EQ(Load(SeBankBuilder(kBank + 1).Hirc({{kHircAction, other}}).Build()), SE_Success);
+    EXPECT_EQ(early->ElementID(), kNode);
+    EXPECT_EQ(early->RefCount(), 3);
+    UnloadAll();
+    EXPECT_EQ(early->RefCount(), 1);
+
+    // A record that fails the re-read fails the bank and keeps no reference.
+    CSeAction* again = CSeAction::Create(SeActionType_Play, 5);
+    std::vector<uint8_t> shortRecord = SeBankBuilder::PlayAction(5, kNode);
+    shortRecord.pop_back();
+    EXPECT_EQ(Load(SeBankBuilder(kBank).Hirc({{kHircAction, shortRecord}}).Build()), SE_InvalidFile);
+    EXPECT_EQ(again->RefCount(), 1);
+    EXPECT_FALSE(again->WasLoadedFromBank());
+    UnloadAll();
+    again->Release();
+    early->Release();
+}
+
 // The list link lives in the action: an action a second event lists leaves
 // the first event's list there, with the rest of it, and the first event
 // can no longer release what followed it. Banks are not to do this.
