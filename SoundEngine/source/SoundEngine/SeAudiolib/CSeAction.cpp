@@ -65,7 +65,6 @@ bool SeBundle<TValue>::Read(CSeBodyReader& reader, uint8_t count, SERESULT& resu
         return true;
     // The ids and values must lie in the body before anything is allocated.
     if (static_cast<uint64_t>(count) * (1 + sizeof(TValue)) > reader.Remaining()) {
-        reader.Skip(reader.Remaining() + 1);
         result = SE_InvalidFile;
         return false;
     }
@@ -140,6 +139,7 @@ CSeAction* CSeAction::Create(uint16_t type, SeUniqueID id)
     }
     if ((family >= kFamilyStopEvent && family <= kFamilyResumeEvent) || family >= kFamilyFirstUnknown)
         return nullptr;
+    // The other families' classes have not landed yet.
     return Indexed(SeNew<CSeActionStandIn>(g_DefaultPoolId, type, id));
 }
 

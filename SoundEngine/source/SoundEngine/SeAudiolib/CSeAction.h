@@ -66,7 +66,9 @@ public:
     void Free();
 
 private:
-    static uint32_t ValuesOffset(uint32_t count) { return (1 + count + 3) & ~3u; }
+    // Values start at the first multiple of 4 after the count and the ids.
+    static constexpr uint32_t kValueAlign = 4;
+    static uint32_t ValuesOffset(uint32_t count) { return (1 + count + kValueAlign - 1) & ~(kValueAlign - 1); }
     TValue* Values() const { return reinterpret_cast<TValue*>(m_pBlock + ValuesOffset(Count())); }
     // A zeroed block for count entries; null without memory.
     static uint8_t* Allocate(uint32_t count);
