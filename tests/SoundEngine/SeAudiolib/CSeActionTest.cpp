@@ -7,6 +7,10 @@
 #include "SeEngineFixture.h"
 #include "SoundEngine/SeAudiolib/CSeActionPlay.h"
 #include "SoundEngine/SeAudiolib/CSeActionPlayAndContinue.h"
+#include "SoundEngine/SeAudiolib/CSePath.h"
+#include "SoundEngine/SeAudiolib/CSePathManager.h"
+#include "SoundEngine/SeAudiolib/CSeTransition.h"
+#include "SoundEngine/SeAudiolib/CSeTransitionManager.h"
 #include "SoundEngine/SeAudiolib/SePendingAction.h"
 #include "SoundEngine/SeAudiolib/SeRandom.h"
 
@@ -367,6 +371,53 @@ TEST_F(CSeActionPlayAndContinueTest, ExecuteFadesThePreviousInstanceOutAndPlaysC
         EXPECT_EQ(action->ContinuationList(), nullptr);
         EXPECT_EQ(mList->m_lRef, 1);
     }
+}
+
+// Records nothing; stands for the pending action owning the fades.
+class NullUser : public ITransitionable {
+public:
+    void TransUpdateValue(int32_t, float, bool) override {}
+};
+
+// The fades end with the engine, after the test's body: their users outlive it.
+NullUser creator;
+NullUser owner;
+
+TEST_F(CSeActionPlayAndContinueTest, FadesAndPathAreHeldUntilPlayedOrDestroyed)
+{
+    const TransitionParameters fade{&creator, TransTarget_Play, 0.0f, 1.0f, 100, SeCurveInterpolation_Linear,
+                                    false, false};
+    CSeTransition* playStop = g_pTransitionManager->AddTransitionToList(fade, false, TC_Fade);
+    CSeTransition* pauseResume = g_pTransitionManager->AddTransitionToList(fade, false, TC_Fade);
+    ASSERT_NE(playStop, nullptr);
+    ASSERT_NE(pauseResume, nullptr);
+    CSeActionPlayAndContinue* action = Make();
+    ASSERT_EQ(action->SetPlayStopTransition(playStop, true, &owner), SE_Success);
+    ASSERT_EQ(action->SetPauseResumeTransition(pauseResume, true, &owner), SE_Success);
+    EXPECT_EQ(playStop->m_iNumUsers, 2u);
+    EXPECT_TRUE(action->m_PBTrans.bIsPSTransFading);
+    // A resume drops a fading pause/resume fade.
+    action->Resume();
+    EXPECT_EQ(pauseResume->m_iNumUsers, 1u);
+    EXPECT_EQ(action->m_PBTrans.pvPRTrans, nullptr);
+    EXPECT_FALSE(action->m_PBTrans.bIsPRTransFading);
+
+    CSePath* path = g_pPathManager->AddPathToList();
+    ASSERT_NE(path, nullptr);
+    action->SetPathInfo(SePathInfo{path, 60});
+    EXPECT_EQ(path->m_iPotentialUsers, 1u);
+    EXPECT_EQ(mTarget->RefCount(), 2);
+    MakeNode(90)->m_uInstanceFrames = 0;
+    SePendingAction pending(nullptr);
+    pending.pAction = action;
+    EXPECT_EQ(action->Execute(&pending), SE_Success);
+    // Played: the path has no user left and goes; its owner is let go.
+    EXPECT_EQ(g_pPathManager->NumPaths(), 0u);
+    EXPECT_EQ(mTarget->RefCount(), 1);
+    // Destroyed: the owner leaves the fade it still uses.
+    mActions.pop_back();
+    action->Release();
+    EXPECT_EQ(playStop->m_iNumUsers, 1u);
 }
 
 } // namespace
