@@ -11,6 +11,7 @@
 #include <cstdint>
 
 #include "SoundEngine/SeAudiolib/CSeIndexItem.h"
+#include "SoundEngine/SeAudiolib/SeMarkersStandIn.h"
 #include "SoundEngine/SeAudiolib/SeTypes.h"
 #include "nn/os.h"
 
@@ -30,13 +31,6 @@ struct SeMusicGrid {
     uint32_t uBarDuration;
     uint32_t uGridDuration;
     uint32_t uGridOffset;
-};
-
-// A cue marker of a source.
-struct SeAudioMarker {
-    uint32_t dwIdentifier;
-    uint32_t dwPosition;
-    const char* strLabel;
 };
 
 class CSePlayingMgr {
