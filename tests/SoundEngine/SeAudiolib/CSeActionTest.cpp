@@ -188,6 +188,9 @@ TEST_F(CSeActionTest, RangesDrawOnceFromTheSeededGenerator)
 TEST_F(CSeActionTest, SetSePropStoresValuesAndRanges)
 {
     CSeAction* action = Read(SeBankBuilder::PlayAction(1, kNode));
+    // The value an absent property already has stores nothing.
+    EXPECT_EQ(action->SetSeProp(SePropID_TransitionTime, 0, 0, 0), SE_Success);
+    EXPECT_EQ(action->Props().Count(), 0u);
     EXPECT_EQ(action->SetSeProp(SePropID_TransitionTime, 30, 0, 0), SE_Success);
     EXPECT_EQ(action->Ranges().Count(), 0u);
     EXPECT_EQ(action->GetTransitionTime(), 30);

@@ -201,8 +201,9 @@ int32_t CSeAction::MsToFrames(int32_t ms)
 
 SERESULT CSeAction::SetSeProp(SePropID id, int32_t value, int32_t min, int32_t max)
 {
+    // An absent property counts as 0.
     SePropValue* current = m_props.Find(id);
-    if (!current || current->iValue != value) {
+    if (current ? current->iValue != value : value != 0) {
         current = m_props.Add(id);
         if (!current)
             return SE_Fail;
