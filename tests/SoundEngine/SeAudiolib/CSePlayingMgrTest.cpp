@@ -50,7 +50,7 @@ protected:
     // Sounds 0x100 (two frames long), 0x101 (one) and 0x102 (three);
     // events 100 (no action), 101 (play 0x100), 102 (play 0x100, then 0x101
     // after 10 ms with a 50 ms fade), 103 (0x101 after 0 to 20 ms at 50 %,
-    // 0x102 at 0 %, a missing sound).
+    // 0x102 at 0 %, a missing sound), 104 (0x102 after 500 ms).
     void LoadGoldenBank()
     {
         const std::vector<std::pair<uint8_t, std::vector<uint8_t>>> objects = {
@@ -65,10 +65,12 @@ protected:
              SeBankBuilder::PlayAction(31, 0x101, {{SePropID_Probability, kProb50}}, {{SePropID_DelayTime, 0, 20}})},
             {kHircAction, SeBankBuilder::PlayAction(32, 0x102, {{SePropID_Probability, kProb0}})},
             {kHircAction, SeBankBuilder::PlayAction(33, 0x103)},
+            {kHircAction, SeBankBuilder::PlayAction(41, 0x102, {{SePropID_DelayTime, 500}})},
             {kHircEvent, SeBankBuilder::Event(100, {})},
             {kHircEvent, SeBankBuilder::Event(101, {11})},
             {kHircEvent, SeBankBuilder::Event(102, {21, 22})},
             {kHircEvent, SeBankBuilder::Event(103, {31, 32, 33})},
+            {kHircEvent, SeBankBuilder::Event(104, {41})},
         };
         ASSERT_EQ(Load(SeBankBuilder(kBank).Hirc(objects).Build()), SE_Success);
         const std::pair<SeUniqueID, uint32_t> lengths[] = {{0x100, 2}, {0x101, 1}, {0x102, 3}};
@@ -120,6 +122,7 @@ TEST_F(CSePlayingMgrTest, PostedEventsPlayAtTheirFrameAndEndWithTheirLastInstanc
         SeUniqueID event;
         uint32_t seed;
         std::vector<std::string> golden;
+        int frames = 5;
     };
     // Playing ids count from 1, one per case.
     const Case cases[] = {
@@ -141,6 +144,13 @@ TEST_F(CSePlayingMgrTest, PostedEventsPlayAtTheirFrameAndEndWithTheirLastInstanc
          {"+3 " + Play(0x101, 4, 91), "+3 pbi node=0x101 pid=4 end", "+3 end-of-event pid=4 event=103 obj=5 cookie=game"}},
         // Delay draw 18337: 366 frames (2 and 46); 51.6 % is skipped.
         {"ranged delay skipped", 103, 0xDEADBEEF, {"+2 end-of-event pid=5 event=103 obj=5 cookie=game"}},
+        // 500 ms = 16,364 sample frames: 102 audio frames and 44; then three frames of sound.
+        {"long delay",
+         104,
+         1,
+         {"+102 " + Play(0x102, 6, 44), "+104 pbi node=0x102 pid=6 end",
+          "+104 end-of-event pid=6 event=104 obj=5 cookie=game"},
+         110},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
@@ -150,7 +160,7 @@ TEST_F(CSePlayingMgrTest, PostedEventsPlayAtTheirFrameAndEndWithTheirLastInstanc
         const SePlayingID id = PostEvent(c.event, kObj, SE_EndOfEvent, RecordCallback, gCookie);
         ASSERT_NE(id, SE_INVALID_PLAYING_ID);
         Frame();
-        Frames(5);
+        Frames(c.frames);
         EXPECT_EQ(TraceFrom(start), c.golden);
         EXPECT_EQ(g_pPlayingMgr->NumPlayingIDs(), 0u);
         EXPECT_EQ(CSePBI::NumStarted(), 0u);
