@@ -39,6 +39,22 @@ std::vector<Execution> Executions()
     return runs;
 }
 
+// The frame and frame offset of each node play (no action id).
+std::vector<Execution> Plays()
+{
+    std::vector<Execution> runs;
+    for (const std::string& line : SeTraceStandIn::Lines()) {
+        Execution run{};
+        const size_t offset = line.find(" offset=");
+        if (line.find(" play type=") == std::string::npos || offset == std::string::npos)
+            continue;
+        std::sscanf(line.c_str(), "@%u", &run.tick);
+        std::sscanf(line.c_str() + offset, " offset=%u", &run.offset);
+        runs.push_back(run);
+    }
+    return runs;
+}
+
 // State changes are the probe of when messages run: every group a test
 // uses is declared, and the external handler records each change it sees.
 bool RecordState(SeUniqueID group, SeUniqueID state)
@@ -85,6 +101,15 @@ protected:
     {
         for (int i = 0; i < count; ++i)
             g_pAudioMgr->Perform();
+    }
+
+    // Actions still counted for the playing id; 0 once it ended.
+    static int32_t ActionCount(SePlayingID id)
+    {
+        int32_t pbis = 0;
+        int32_t actions = 0;
+        g_pPlayingMgr->GetCounts(id, pbis, actions);
+        return actions;
     }
 
     template <class Msg>
@@ -135,7 +160,7 @@ TEST_F(CSeAudioMgrTest, FrameStepsRunInTheirFixedOrder)
     Frame();
     EXPECT_EQ(Trace(),
               (std::vector<std::string>{"@1 play-commands", "@1 limiters", "@1 lower-engine", "@1 notifications",
-                                        "@2 exec action=201 type=0x0403 obj=5 pid=1 offset=0", "@2 end pid=1"}));
+                                        "@2 exec action=201 type=0x0403 obj=5 pid=1 offset=0"}));
     // One per message (event and marker) and one per launched action.
     EXPECT_EQ(CSeLEngineCmds::m_ulPlayEventID - playEvents, 3u);
 }
@@ -157,6 +182,8 @@ TEST_F(CSeAudioMgrTest, DelaysBecomeLaunchFramesAndFrameOffsets)
         {3 * kFrame + 7, SeActionType_PlayAndContinue, 2, kFrame + 7},
         {kFrame + 5, SeActionType_PlayAndContinue, 0, kFrame + 5},
     };
+    // Play-and-continue actions play the node; the others record their run.
+    MakeNode(kNode);
     SeUniqueID id = kEvent;
     for (const Case& c : cases) {
         SeTraceStandIn::Clear();
@@ -165,7 +192,7 @@ TEST_F(CSeAudioMgrTest, DelaysBecomeLaunchFramesAndFrameOffsets)
         PostEvent(id, kObj);
         Frame();
         Frames(4);
-        const auto runs = Executions();
+        const auto runs = c.type == SeActionType_PlayAndContinue ? Plays() : Executions();
         ASSERT_EQ(runs.size(), 1u) << c.delay;
         EXPECT_EQ(runs[0].tick - start, c.frames) << c.delay << " type " << c.type;
         EXPECT_EQ(runs[0].offset, c.offset) << c.delay << " type " << c.type;
@@ -192,6 +219,8 @@ TEST_F(CSeAudioMgrTest, ActionsDueOnOneFrameRunInQueueOrder)
 }
 
 int gEndCallbacks = 0;
+int32_t gPbis = 0;
+int32_t gActions = 0;
 void CountEnd(SeCallbackType type, SeCallbackInfo* info)
 {
     EXPECT_EQ(type, SE_EndOfEvent);
@@ -208,7 +237,8 @@ TEST_F(CSeAudioMgrTest, ObjectScopedActionsNeedARegisteredObjectButThePlayingIdS
     Frame();
     Frames(2);
     EXPECT_EQ(gEndCallbacks, 1);
-    EXPECT_EQ(Trace(), (std::vector<std::string>{"@1 end pid=" + std::to_string(id)}));
+    EXPECT_TRUE(Trace().empty());
+    EXPECT_FALSE(g_pPlayingMgr->GetCounts(id, gPbis, gActions));
     EXPECT_EQ(g_pAudioMgr->NumPending(), 0u);
 
     // An action not scoped to an object runs without one.
@@ -261,7 +291,7 @@ TEST_F(CSeAudioMgrTest, StopPlayingIdAbortsPendingAndPausedCopies)
     g_pAudioMgr->PausePendingAction(301, nullptr, false, 0);
     ASSERT_EQ(g_pAudioMgr->NumPending(), 1u);
     ASSERT_EQ(g_pAudioMgr->NumPaused(), 1u);
-    EXPECT_EQ(g_pPlayingMgr->ActiveCount(id), 2u);
+    EXPECT_EQ(ActionCount(id), 2);
 
     SeQueuedMsg_StopPlayingID stop{};
     stop.playingID = id;
@@ -272,8 +302,7 @@ TEST_F(CSeAudioMgrTest, StopPlayingIdAbortsPendingAndPausedCopies)
     EXPECT_EQ(g_pAudioMgr->NumPending(), 0u);
     EXPECT_EQ(g_pAudioMgr->NumPaused(), 0u);
     EXPECT_EQ(gEndCallbacks, 1);
-    EXPECT_EQ(Trace(), (std::vector<std::string>{"@2 end pid=1",
-                                                 "@2 node=1 action=0 obj=4294967295 pid=1 ms=20 curve=3 target=1"}));
+    EXPECT_EQ(Trace(), (std::vector<std::string>{"@2 node=1 action=0 obj=4294967295 pid=1 ms=20 curve=3 target=1"}));
     Frames(5);
     EXPECT_TRUE(Executions().empty());
 }
@@ -299,8 +328,8 @@ TEST_F(CSeAudioMgrTest, ActionsOnEventReachWaitingCopiesOfOtherActions)
     Frames(12);
     const auto runs = Executions();
     ASSERT_EQ(runs.size(), 1u);
-    EXPECT_EQ(g_pPlayingMgr->ActiveCount(first), 0u);
-    EXPECT_EQ(g_pPlayingMgr->ActiveCount(second), 0u);
+    EXPECT_EQ(ActionCount(first), 0);
+    EXPECT_EQ(ActionCount(second), 0);
 }
 
 TEST_F(CSeAudioMgrTest, WaitingActionFiltersFollowTheNodeTree)
@@ -315,9 +344,23 @@ TEST_F(CSeAudioMgrTest, WaitingActionFiltersFollowTheNodeTree)
     EXPECT_FALSE(CSeAudioMgr::IsElementOf(70, 60));
     EXPECT_FALSE(CSeAudioMgr::IsElementOf(0, 70));
 
-    MakeEvent(kEvent,
-              {MakeAction(1, SeActionType_Play, 70, 2 * kFrame), MakeAction(2, SeActionType_Duck, 70, 2 * kFrame),
-               MakeAction(3, SeActionType_PlayAndContinue, 70, 3 * kFrame)});
+    // The continuation goes on in a container outside the break target,
+    // which first offers a next item (71, under 60), then none.
+    CSeParameterNodeBase* container = MakeNode(80, 1);
+    container->m_NextContinuousID = 71;
+    container->m_uNextPosition = 4;
+    MakeNode(71)->SetParent(parent);
+    CSeContinuationList* list = CSeContinuationList::Create();
+    list->Append({container, nullptr});
+    CSeActionPlayAndContinue* continuation = CSeActionPlayAndContinue::Create(SeActionType_PlayAndContinue, 3, list);
+    list->Release();
+    continuation->SetElementID(70);
+    continuation->SetSeProp(SePropID_DelayTime, 3 * kFrame, 0, 0);
+    PlayHistory history{};
+    history.HistArray.uiArraySize = 1;
+    continuation->SetHistory(history);
+    MakeEvent(kEvent, {MakeAction(1, SeActionType_Play, 70, 2 * kFrame), MakeAction(2, SeActionType_Duck, 70, 2 * kFrame),
+                       continuation});
     PostEvent(kEvent, kObj);
     Frame();
     ASSERT_EQ(g_pAudioMgr->NumPending(), 3u);
@@ -329,12 +372,13 @@ TEST_F(CSeAudioMgrTest, WaitingActionFiltersFollowTheNodeTree)
     g_pAudioMgr->PausePendingAction(50, nullptr, false, 0);
     EXPECT_EQ(g_pAudioMgr->NumPending(), 1u);
     EXPECT_EQ(g_pAudioMgr->NumPaused(), 2u);
-    // Break removes the paused play-and-continue only when it breaks to the node.
+    // Break keeps the paused play-and-continue while its container offers a
+    // next item (now its target), and removes it once none is left.
     g_pAudioMgr->BreakPendingAction(60, nullptr, 0);
     EXPECT_EQ(g_pAudioMgr->NumPaused(), 2u);
-    CSeAction* playAndContinue = g_pIndex->m_idxActions.GetPtrAndAddRef(3);
-    playAndContinue->m_bBreakToNode = true;
-    playAndContinue->Release();
+    EXPECT_EQ(continuation->ElementID(), 71u);
+    EXPECT_EQ(continuation->History().HistArray.aCntrHist[0], 4u);
+    container->m_NextContinuousID = 0;
     g_pAudioMgr->BreakPendingAction(60, nullptr, 0);
     EXPECT_EQ(g_pAudioMgr->NumPaused(), 1u);
     g_pAudioMgr->StopPendingAction(50, nullptr, 0);
@@ -455,12 +499,14 @@ TEST_F(CSeAudioMgrTest, OtherMessageKindsReachTheirHandlers)
                            "@1 node=300 seek obj=5 pos=1500 relative=0 snap=1",
                            "@1 fx=0x80650002 set-fx type=0x650002 size=0",
                            "@1 node=0x80650002 source=0x80650002",
-                           "@1 node=0x80650002 play obj=5 pid=9 offset=0",
+                           "@1 node=0x80650002 play type=0 instigator=2154102786 obj=5 ms=0 curve=4 pid=9 custom=0 "
+                           "externals=0 hist=0 state=0 offset=0 cont=0 seq=0 first=1",
                            "@1 node=2154102786 action=0 obj=4294967295 pid=9 ms=0 curve=4 target=2154102786",
                            "@1 node=300 set-fx index=1 shareset=88 is-shareset=1",
                            "@1 sequence pid=42 play ms=5 curve=0",
                            "@1 stop-pbis bank=77",
                            "@1 trigger id=3 obj=4294967295",
+                           "@1 pbi node=0x80650002 pid=9 end",
                        }));
     EXPECT_EQ(slot->m_iRefCount, 1);
     slot->Release(true);

@@ -129,7 +129,7 @@ TEST_F(CSeBankMgrTest, ObjectLoadedByOneBankIsSharedByTheNextAndOutlivesTheFirst
     CSeUsageSlot* a = nullptr;
     CSeUsageSlot* b = nullptr;
     ASSERT_EQ(Load(SeBankBuilder(kBankA).Hirc(objects).Build(), &a), SE_Success);
-    ASSERT_EQ(Load(SeBankBuilder(kBankB).Hirc({objects[0], {kEvent, SeBankBuilder::Object(52)}}).Build(), &b),
+    ASSERT_EQ(Load(SeBankBuilder(kBankB).Hirc({objects[0], {kEvent, SeBankBuilder::Event(52, {})}}).Build(), &b),
               SE_Success);
     EXPECT_EQ(Trace("hirc"), (std::vector<std::string>{"hirc type=1 id=50 created", "hirc type=3 id=51 created",
                                                        "hirc type=1 id=50 shared", "hirc type=4 id=52 created"}));
@@ -356,7 +356,8 @@ TEST_F(CSeBankMgrTest, TruncatedAndCorruptedBanksNeverReadPastTheirImage)
         SeBankBuilder(kBankA)
             .Hirc({{kState, SeBankBuilder::State(1)},
                    {kSound, SeBankBuilder::Sound(2, 3)},
-                   {kAction, SeBankBuilder::Action(4, kPlay)}})
+                   {kAction, SeBankBuilder::Action(4, kPlay, 2)},
+                   {kEvent, SeBankBuilder::Event(5, {4})}})
             .Build(),
         SeBankBuilder(kBankA).Media({{7, std::vector<uint8_t>(20, 1)}}).Stid({{5, "Five"}}).Build(),
         SeBankBuilder(kBankA).Chunk("STMG", stmg.Take()).Build(),

@@ -12,6 +12,7 @@
 
 #include <gtest/gtest.h>
 
+#include "SoundEngine/SeAudiolib/CSeActionPlayAndContinue.h"
 #include "SoundEngine/SeAudiolib/CSeAudioLibIndex.h"
 #include "SoundEngine/SeAudiolib/CSeAudioMgr.h"
 #include "SoundEngine/SeAudiolib/SeTraceStandIn.h"
@@ -93,18 +94,26 @@ protected:
     // An event owning the actions given; released at the end of the test.
     CSeEvent* MakeEvent(SeUniqueID id, std::initializer_list<CSeAction*> actions)
     {
-        CSeEvent* event = CSeEvent::Create(id);
+        CSeEvent* event = CSeEvent::CreateNoIndex(id);
+        event->AddToIndex();
         for (CSeAction* action : actions) {
-            event->AddAction(action);
+            EXPECT_TRUE(event->AppendAction(action));
             action->Release();
         }
         mObjects.push_back(event);
         return event;
     }
 
+    // A recording action of any type; delay in sample frames.
     CSeAction* MakeAction(SeUniqueID id, uint16_t type, SeUniqueID element, uint32_t delay = 0)
     {
-        return CSeAction::Create(id, type, element, delay);
+        if (type != SeActionType_PlayAndContinue)
+            return CSeActionStandIn::Make(id, type, element, delay);
+        CSeAction* action = CSeActionPlayAndContinue::Create(type, id, nullptr);
+        action->SetElementID(element);
+        if (delay != 0)
+            action->SetSeProp(SePropID_DelayTime, static_cast<int32_t>(delay), 0, 0);
+        return action;
     }
 
     CSeParameterNodeBase* MakeNode(SeUniqueID id, uint8_t category = CSeParameterNodeBase::kCategorySound)

@@ -2,6 +2,9 @@
 // found by its id, one table per family.
 #pragma once
 
+#include "SoundEngine/SeAudiolib/CSeAction.h"
+#include "SoundEngine/SeAudiolib/CSeDialogueEvent.h"
+#include "SoundEngine/SeAudiolib/CSeEvent.h"
 #include "SoundEngine/SeAudiolib/CSeIndexItem.h"
 #include "SoundEngine/SeAudiolib/SeHierarchyStandIn.h"
 
@@ -19,7 +22,7 @@ public:
     CSeIndexItem<CSeIndexable> m_idxLayers;
     CSeIndexItem<CSeIndexable> m_idxAttenuations;
     CSeIndexItem<CSeIndexable> m_idxDynamicSequences;
-    CSeIndexItem<CSeIndexable> m_idxDialogueEvents;
+    CSeIndexItem<CSeDialogueEvent> m_idxDialogueEvents;
     CSeIndexItem<CSeIndexable> m_idxFxShareSets;
     CSeIndexItem<CSeFxCustom> m_idxFxCustom;
 };

@@ -2,7 +2,9 @@
 
 #include "BaseUtils/Debug/BUAssert.h"
 #include "BaseUtils/Multithread/BUScopedLock.h"
+#include "SoundEngine/SeAudiolib/CSeActionPlayAndContinue.h"
 #include "SoundEngine/SeAudiolib/CSeAudioLibIndex.h"
+#include "SoundEngine/SeAudiolib/CSeEvent.h"
 #include "SoundEngine/SeAudiolib/CSePathManager.h"
 #include "SoundEngine/SeAudiolib/CSeTransitionManager.h"
 #include "SoundEngine/SeAudiolib/CSeUsageSlot.h"
@@ -34,6 +36,12 @@ bool IsDuck(const CSeAction* action)
 bool IsPlayAndContinue(const CSeAction* action)
 {
     return action->ActionType() == SeActionType_PlayAndContinue;
+}
+
+CSeActionPlayAndContinue* AsPlayAndContinue(CSeAction* action)
+{
+    BU_ASSERT(action->ActionType() == SeActionType_PlayAndContinue, "not a play-and-continue action");
+    return static_cast<CSeActionPlayAndContinue*>(action);
 }
 
 bool IsResume(const CSeAction* action)
@@ -498,8 +506,7 @@ void CSeAudioMgr::ProcessEvent(const SeQueuedMsg_Event& msg)
 {
     CSeRegisteredObj* obj = g_pRegistryMgr->GetObjAndAddref(msg.base.GameObjID);
     CSeEvent* event = msg.Event;
-    for (uint32_t i = 0; i < event->NumActions(); ++i) {
-        CSeAction* action = event->Action(i);
+    for (CSeAction* action = event->FirstAction(); action; action = action->pNextLightItem) {
         const bool scoped = (action->ActionType() & SeActionType_GameObjScope) != 0;
         if (scoped && !obj)
             continue;
@@ -544,7 +551,9 @@ void CSeAudioMgr::EnqueueOrExecuteAction(SePendingAction* pending)
     if (pending->UserParam.PlayingID != SE_INVALID_PLAYING_ID)
         g_pPlayingMgr->AddItemActiveCount(pending->UserParam.PlayingID);
     action->AddRef();
-    const uint32_t delay = action->GetDelayTime();
+    // A negative delay from a bank launches at once.
+    const int32_t signedDelay = action->GetDelayTime();
+    const uint32_t delay = signedDelay > 0 ? static_cast<uint32_t>(signedDelay) : 0;
     pending->LaunchFrameOffset = delay % SE_NUM_SAMPLES_PER_FRAME;
     pending->LaunchTick = m_uBufferTick;
     uint32_t ticks = delay / SE_NUM_SAMPLES_PER_FRAME;
@@ -584,7 +593,7 @@ void CSeAudioMgr::LaunchDueActions()
 void CSeAudioMgr::ProcessStopAll(const SeQueuedMsg_StopAll& msg)
 {
     const bool all = msg.GameObjID == SE_ALL_GAME_OBJECTS;
-    CSeActionStop* stop = CSeActionStop::Create(0, all ? SeActionType_Stop_ALL : SeActionType_Stop_ALL_O);
+    CSeActionStop* stop = CSeActionStop::Make(0, all ? SeActionType_Stop_ALL : SeActionType_Stop_ALL_O);
     if (!stop)
         return;
     CSeRegisteredObj* obj = nullptr;
@@ -609,8 +618,7 @@ void CSeAudioMgr::ProcessActionOnEvent(const SeQueuedMsg_EventAction& msg)
     bool resolved = false;
     CSeRegisteredObj* obj = ResolveObject(msg.GameObjID, true, resolved);
     CSeEvent* event = msg.Event;
-    for (uint32_t i = 0; resolved && i < event->NumActions(); ++i) {
-        CSeAction* action = event->Action(i);
+    for (CSeAction* action = resolved ? event->FirstAction() : nullptr; action; action = action->pNextLightItem) {
         if (action->ActionType() != SeActionType_Play) {
             ApplyToWaitingCopies(action, msg.eActionToExecute, msg.TargetPlayingID);
             continue;
@@ -698,8 +706,7 @@ void CSeAudioMgr::ProcessSeek(const SeQueuedMsg_Seek& msg)
     bool resolved = false;
     CSeRegisteredObj* obj = ResolveObject(msg.GameObjID, true, resolved);
     CSeEvent* event = msg.Event;
-    for (uint32_t i = 0; resolved && i < event->NumActions(); ++i) {
-        CSeAction* action = event->Action(i);
+    for (CSeAction* action = resolved ? event->FirstAction() : nullptr; action; action = action->pNextLightItem) {
         if (action->ActionType() != SeActionType_Play)
             continue;
         CSeParameterNodeBase* node = g_pIndex->m_idxAudioNode.GetPtrAndAddRef(action->ElementID());
@@ -773,7 +780,15 @@ void CSeAudioMgr::ProcessSourcePluginAction(const SeQueuedMsg_SourcePluginAction
         sound->SetSource(objectID);
     }
     if (fx && sound)
-        sound->Play(SePBIParams{obj->ID(), msg.base.PlayingID, 0});
+    {
+        SePBIParams params{};
+        params.eType = SePBIType_Plain;
+        params.pInstigator = sound;
+        params.pGameObj = obj;
+        params.userParams.PlayingID = msg.base.PlayingID;
+        params.bIsFirst = true;
+        sound->Play(params);
+    }
     obj->Release();
 }
 
@@ -880,7 +895,7 @@ void CSeAudioMgr::BreakPendingAction(SeUniqueID target, CSeRegisteredObj* obj, S
                (playingID == SE_INVALID_PLAYING_ID || pending->UserParam.PlayingID == playingID);
     };
     auto breaks = [&](SePendingAction* pending) {
-        return IsPlayAndContinue(pending->pAction) && pending->pAction->BreakToNode(target, obj, pending);
+        return IsPlayAndContinue(pending->pAction) && AsPlayAndContinue(pending->pAction)->BreakToNode(target, obj, pending);
     };
     for (Node *prev = nullptr, *node = m_mmapPending.First(); node;) {
         SePendingAction* pending = node->item;
@@ -976,7 +991,7 @@ void CSeAudioMgr::ResumePausedPendingAction(SeUniqueID element, CSeRegisteredObj
     for (Node* node = m_mmapPending.First(); node; node = node->pNextItem) {
         SePendingAction* pending = node->item;
         if (IsPlayAndContinue(pending->pAction) && matchesBy(pending, pending->pAction->ElementID()))
-            pending->pAction->Resume();
+            AsPlayAndContinue(pending->pAction)->Resume();
     }
 }
 
@@ -1005,7 +1020,7 @@ void CSeAudioMgr::ResumePausedPendingActionAllExcept(CSeRegisteredObj* obj, cons
     for (Node* node = m_mmapPending.First(); node; node = node->pNextItem) {
         SePendingAction* pending = node->item;
         if (IsPlayAndContinue(pending->pAction) && matches(pending))
-            pending->pAction->Resume();
+            AsPlayAndContinue(pending->pAction)->Resume();
     }
 }
 
@@ -1107,15 +1122,16 @@ void CSeAudioMgr::StopPending(SePendingAction* pending)
 
 void CSeAudioMgr::PausePending(SePendingAction* pending)
 {
-    CSeActionPlayAndContinue* action = pending->pAction;
+    CSeAction* action = pending->pAction;
     const bool playAndContinue = IsPlayAndContinue(action);
+    CSeActionPlayAndContinue* continuation = playAndContinue ? AsPlayAndContinue(action) : nullptr;
     for (Node *prev = nullptr, *node = m_mmapPending.First(); node; prev = node, node = node->pNextItem) {
         if (node->item != pending)
             continue;
         uint32_t pauseCount = 0;
         if (playAndContinue) {
-            pauseCount = action->m_ulPauseCount > 0 ? action->m_ulPauseCount - 1 : 0;
-            action->m_ulPauseCount = 0;
+            pauseCount = continuation->m_ulPauseCount > 0 ? continuation->m_ulPauseCount - 1 : 0;
+            continuation->m_ulPauseCount = 0;
         }
         m_mmapPending.Erase(prev, node);
         InsertAsPaused(action->ElementID(), pending, pauseCount);
@@ -1123,7 +1139,7 @@ void CSeAudioMgr::PausePending(SePendingAction* pending)
     }
     for (Node* node = m_mmapPausedPending.First(); node; node = node->pNextItem) {
         if (node->item == pending) {
-            pending->ulPauseCount += playAndContinue ? action->m_ulPauseCount : 1;
+            pending->ulPauseCount += playAndContinue ? continuation->m_ulPauseCount : 1;
             return;
         }
     }
@@ -1133,11 +1149,11 @@ void CSeAudioMgr::ClearCrossFadeOccurence(CSePBI* pbi)
 {
     for (Node* node = m_mmapPending.First(); node; node = node->pNextItem) {
         if (IsPlayAndContinue(node->item->pAction))
-            node->item->pAction->UnsetFadeBack(pbi);
+            AsPlayAndContinue(node->item->pAction)->UnsetFadeBack(pbi);
     }
     for (Node* node = m_mmapPausedPending.First(); node; node = node->pNextItem) {
         if (IsPlayAndContinue(node->item->pAction))
-            node->item->pAction->UnsetFadeBack(pbi);
+            AsPlayAndContinue(node->item->pAction)->UnsetFadeBack(pbi);
     }
 }
 

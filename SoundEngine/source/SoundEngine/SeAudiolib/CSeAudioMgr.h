@@ -16,8 +16,7 @@
 #include "nn/os.h"
 
 class SePendingAction;
-class CSeActionStandIn;
-using CSeAction = CSeActionStandIn;
+class CSeAction;
 class CSeRegisteredObj;
 class CSePBIStandIn;
 using CSePBI = CSePBIStandIn;

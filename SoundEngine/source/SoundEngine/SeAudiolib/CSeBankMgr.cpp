@@ -474,11 +474,21 @@ namespace {
 // Shares the object of the index with the bank, or makes it: a found
 // object gets a reference for the bank; a made one keeps its creation
 // reference for it.
-template <class T, class Make>
-SERESULT ShareOrCreate(CSeIndexItem<T>& index, SeUniqueID id, CSeUsageSlot* slot, uint8_t type, Make make)
+template <class T, class Make, class Reread>
+SERESULT ShareOrCreate(CSeIndexItem<T>& index, SeUniqueID id, CSeUsageSlot* slot, uint8_t type, Make make,
+                       Reread reread)
 {
     if (T* found = index.GetPtrAndAddRef(id)) {
         SeTraceStandIn::Record("hirc type=%u id=%u shared", type, id);
+        SERESULT result = SE_Success;
+        {
+            BUScopedLock<CSeLock> main(g_csMain);
+            result = reread(found);
+        }
+        if (result != SE_Success) {
+            found->Release();
+            return result;
+        }
         slot->AddLoadedItem(found);
         return SE_Success;
     }
@@ -493,6 +503,13 @@ SERESULT ShareOrCreate(CSeIndexItem<T>& index, SeUniqueID id, CSeUsageSlot* slot
     SeTraceStandIn::Record("hirc type=%u id=%u created", type, id);
     slot->AddLoadedItem(object);
     return SE_Success;
+}
+
+// Objects found in the index are shared as they are.
+template <class T, class Make>
+SERESULT ShareOrCreate(CSeIndexItem<T>& index, SeUniqueID id, CSeUsageSlot* slot, uint8_t type, Make make)
+{
+    return ShareOrCreate(index, id, slot, type, make, [](T*) { return SE_Success; });
 }
 
 } // namespace
@@ -528,16 +545,36 @@ SERESULT CSeBankMgr::ProcessHircObject(CSeUsageSlot* slot, uint8_t type, uint32_
             if (size < kActionTypeEnd)
                 break;
             const auto actionType = static_cast<uint16_t>(body[4] | body[5] << 8);
-            result = ShareOrCreate(g_pIndex->m_idxActions, id, slot, type, [&](CSeAction*& out) {
-                out = CSeAction::Create(id, actionType);
-                return out ? SE_Success : SE_Fail;
-            });
+            // A play action made before any bank defined it takes this record.
+            const auto reread = [&](CSeAction* found) {
+                if (found->ActionType() != SeActionType_Play || found->WasLoadedFromBank())
+                    return SE_Success;
+                return found->SetInitialValues(body, size);
+            };
+            result = ShareOrCreate(
+                g_pIndex->m_idxActions, id, slot, type,
+                [&](CSeAction*& out) {
+                    out = CSeAction::Create(actionType, id);
+                    return out ? out->SetInitialValues(body, size) : SE_Fail;
+                },
+                reread);
             break;
         }
         case kHircEvent:
             result = ShareOrCreate(g_pIndex->m_idxEvents, id, slot, type, [&](CSeEvent*& out) {
-                out = CSeEvent::Create(id);
-                return out ? SE_Success : SE_Fail;
+                out = CSeEvent::CreateNoIndex(id);
+                if (!out)
+                    return SE_Fail;
+                const SERESULT read = out->SetInitialValues(body, size);
+                if (read == SE_Success)
+                    out->AddToIndex();
+                return read;
+            });
+            break;
+        case kHircDialogueEvent:
+            result = ShareOrCreate(g_pIndex->m_idxDialogueEvents, id, slot, type, [&](CSeDialogueEvent*& out) {
+                out = CSeDialogueEvent::Create(id);
+                return out ? out->SetInitialValues(body, size) : SE_Fail;
             });
             break;
         case kHircBus: {

@@ -7,6 +7,8 @@
 #include "SoundEngine/SeAudiolib/CSeAudioLibIndex.h"
 #include "SoundEngine/SeAudiolib/CSeRegisteredObj.h"
 #include "SoundEngine/SeAudiolib/CSeState.h"
+#include "SoundEngine/SeAudiolib/CSePlayingMgr.h"
+#include "SoundEngine/SeAudiolib/SeExternalSourceArray.h"
 #include "SoundEngine/SeAudiolib/SeManagersStandIn.h"
 #include "SoundEngine/SeAudiolib/SeMemory.h"
 #include "SoundEngine/SeAudiolib/SePendingAction.h"
@@ -15,6 +17,8 @@
 namespace {
 
 CSeParameterNodeStandIn* spMasterBus = nullptr;
+// Instances started by nodes' plays, newest first.
+CSePBIStandIn* spStarted = nullptr;
 
 SeGameObjectID IdOf(const CSeRegisteredObj* obj)
 {
@@ -40,74 +44,25 @@ void ReleaseUnindexed(T* object)
 
 } // namespace
 
-CSeActionStandIn::CSeActionStandIn(SeUniqueID id, uint16_t type, SeUniqueID elementID, uint32_t delay)
-    : CSeIndexable(id), m_eActionType(type), m_ulElementID(elementID), m_uDelay(delay)
-{}
-
-CSeActionStandIn* CSeActionStandIn::Create(SeUniqueID id, uint16_t type, SeUniqueID elementID, uint32_t delay)
+CSeActionStandIn* CSeActionStandIn::Make(SeUniqueID id, uint16_t type, SeUniqueID elementID, uint32_t delay)
 {
-    auto* action = SeNew<CSeActionStandIn>(g_DefaultPoolId, id, type, elementID, delay);
-    if (action && id != 0)
-        g_pIndex->m_idxActions.SetIDToPtr(action);
+    auto* action = static_cast<CSeActionStandIn*>(Indexed(SeNew<CSeActionStandIn>(g_DefaultPoolId, type, id)));
+    if (!action)
+        return nullptr;
+    action->SetElementID(elementID);
+    if (delay != 0 && action->SetSeProp(SePropID_DelayTime, static_cast<int32_t>(delay), 0, 0) != SE_Success) {
+        action->Release();
+        return nullptr;
+    }
     return action;
 }
 
-void CSeActionStandIn::Release()
+SERESULT CSeActionStandIn::Execute(SePendingAction* pending)
 {
-    if (ID() == 0)
-        ReleaseUnindexed(this);
-    else
-        ReleaseIndexed(g_pIndex->m_idxActions, this);
-}
-
-void CSeActionStandIn::Execute(SePendingAction* pending)
-{
-    SeTraceStandIn::Record("exec action=%u type=0x%04x obj=%u pid=%u offset=%u", ID(), m_eActionType,
+    SeTraceStandIn::Record("exec action=%u type=0x%04x obj=%u pid=%u offset=%u", ID(), ActionType(),
                            IdOf(pending ? pending->pGameObj : nullptr), pending ? pending->UserParam.PlayingID : 0,
                            pending ? pending->LaunchFrameOffset : 0);
-}
-
-bool CSeActionStandIn::BreakToNode(SeUniqueID, CSeRegisteredObj*, SePendingAction*) const
-{
-    return m_bBreakToNode;
-}
-
-void CSeActionStandIn::Resume()
-{
-    if (m_ulPauseCount > 0)
-        --m_ulPauseCount;
-}
-
-void CSeActionStandIn::UnsetFadeBack(CSePBI* pbi)
-{
-    if (m_pFadeBack == pbi)
-        m_pFadeBack = nullptr;
-}
-
-CSeEventStandIn* CSeEventStandIn::Create(SeUniqueID id)
-{
-    auto* event = SeNew<CSeEventStandIn>(g_DefaultPoolId, id);
-    if (event)
-        g_pIndex->m_idxEvents.SetIDToPtr(event);
-    return event;
-}
-
-CSeEventStandIn::~CSeEventStandIn()
-{
-    for (uint32_t i = 0; i < m_uNumActions; ++i)
-        m_apActions[i]->Release();
-}
-
-void CSeEventStandIn::Release()
-{
-    ReleaseIndexed(g_pIndex->m_idxEvents, this);
-}
-
-void CSeEventStandIn::AddAction(CSeAction* action)
-{
-    BU_ASSERT(m_uNumActions < SE_MAX_EVENT_ACTIONS_STANDIN, "too many actions for the stand-in event");
-    action->AddRef();
-    m_apActions[m_uNumActions++] = action;
+    return SE_Success;
 }
 
 CSeParameterNodeStandIn* CSeParameterNodeStandIn::Create(SeUniqueID id, uint8_t category)
@@ -173,6 +128,81 @@ void CSeParameterNodeStandIn::DecrementActivityCount(uint16_t)
 void CSePBIStandIn::SetParam(uint32_t paramID, const float* value)
 {
     SeTraceStandIn::Record("pbi=%u param=%u value=%g", m_uTraceID, paramID, *value);
+}
+
+void CSePBIStandIn::_Stop(const TransParams& transition, bool fade)
+{
+    SeTraceStandIn::Record("pbi node=0x%x pid=%u stop ms=%d curve=%u fade=%d", m_soundID, m_UserParams.PlayingID,
+                           transition.TransitionTime, transition.eFadeCurve, fade);
+}
+
+CSePBIStandIn* CSePBIStandIn::Start(CSeParameterNodeStandIn* node, SePlayingID playingID, uint32_t frames)
+{
+    auto* pbi = SeNew<CSePBIStandIn>(g_DefaultPoolId);
+    if (!pbi)
+        return nullptr;
+    pbi->m_soundID = node->ID();
+    pbi->m_UserParams.PlayingID = playingID;
+    pbi->m_uFramesLeft = frames;
+    g_pPlayingMgr->SetPBI(playingID, pbi, &pbi->m_uRegisteredNotif);
+    pbi->m_pNextStarted = spStarted;
+    spStarted = pbi;
+    return pbi;
+}
+
+void CSePBIStandIn::ProcessFrame()
+{
+    for (CSePBIStandIn** link = &spStarted; *link;) {
+        CSePBIStandIn* pbi = *link;
+        if (--pbi->m_uFramesLeft > 0) {
+            link = &pbi->m_pNextStarted;
+            continue;
+        }
+        *link = pbi->m_pNextStarted;
+        SeTraceStandIn::Record("pbi node=0x%x pid=%u end", pbi->m_soundID, pbi->m_UserParams.PlayingID);
+        g_pPlayingMgr->Remove(pbi->m_UserParams.PlayingID, pbi);
+        SeDelete(g_DefaultPoolId, pbi);
+    }
+}
+
+void CSePBIStandIn::DestroyAll()
+{
+    while (CSePBIStandIn* pbi = spStarted) {
+        spStarted = pbi->m_pNextStarted;
+        SeDelete(g_DefaultPoolId, pbi);
+    }
+}
+
+uint32_t CSePBIStandIn::NumStarted()
+{
+    uint32_t count = 0;
+    for (const CSePBIStandIn* pbi = spStarted; pbi; pbi = pbi->m_pNextStarted)
+        ++count;
+    return count;
+}
+
+CSeContinuationListStandIn* CSeContinuationListStandIn::Create()
+{
+    return SeNew<CSeContinuationListStandIn>(g_DefaultPoolId);
+}
+
+void CSeContinuationListStandIn::Release()
+{
+    ReleaseUnindexed(this);
+}
+
+bool CSeContinuationListStandIn::Append(const Item& item)
+{
+    if (m_uLength == kMaxItems)
+        return false;
+    m_items[m_uLength++] = item;
+    return true;
+}
+
+void CSeContinuationListStandIn::PopLast()
+{
+    BU_ASSERT(m_uLength > 0, "pop from an empty continuation list");
+    --m_uLength;
 }
 
 void CSeLayerStandIn::SetParamComplexFromRTPCManager(const void*, uint32_t paramID, SeUniqueID rtpcID, float value,
@@ -270,9 +300,35 @@ SERESULT CSeParameterNodeStandIn::SetSource(SeUniqueID sourceID)
 
 SERESULT CSeParameterNodeStandIn::Play(const SePBIParams& params)
 {
-    SeTraceStandIn::Record("node=0x%x play obj=%u pid=%u offset=%d", ID(), params.gameObjID, params.playingID,
-                           params.frameOffset);
-    return SE_Success;
+    const TransParams none{0, SeCurveInterpolation_Linear};
+    const TransParams& trans = params.pTransitionParameters ? *params.pTransitionParameters : none;
+    const SeCustomParamType& custom = params.userParams.CustomParam;
+    SeTraceStandIn::Record("node=0x%x play type=%u instigator=%u obj=%u ms=%d curve=%u pid=%u custom=%lld externals=%u "
+                           "hist=%u state=%u offset=%u cont=%d seq=%u first=%d",
+                           ID(), params.eType, params.pInstigator ? params.pInstigator->ID() : 0,
+                           IdOf(params.pGameObj), trans.TransitionTime, trans.eFadeCurve, params.userParams.PlayingID,
+                           static_cast<long long>(custom.customParam),
+                           custom.pExternalSrcs ? custom.pExternalSrcs->m_nCount : 0,
+                           params.playHistory.HistArray.uiArraySize, params.ePlaybackState, params.uFrameOffset,
+                           params.pContinuousParams != nullptr, params.sequenceID, params.bIsFirst);
+    if (m_uInstanceFrames == 0)
+        return SE_Success;
+    return CSePBIStandIn::Start(this, params.userParams.PlayingID, m_uInstanceFrames) ? SE_Success : SE_Fail;
+}
+
+bool CSeParameterNodeStandIn::IsOrIsChildOf(SeUniqueID id) const
+{
+    for (const CSeParameterNodeStandIn* node = this; node; node = node->m_pParent) {
+        if (node->ID() == id)
+            return true;
+    }
+    return false;
+}
+
+SeUniqueID CSeParameterNodeStandIn::GetNextToPlayContinuous(CSeRegisteredObj*, uint16_t& position) const
+{
+    position = m_uNextPosition;
+    return m_NextContinuousID;
 }
 
 CSeParameterNodeStandIn* CSeParameterNodeStandIn::GetMasterBusAndAddRef()

@@ -1,17 +1,20 @@
-// Stand-in: the sound objects the audio manager drives, until the actions,
-// events and the object hierarchy land. Actions have a settable type,
-// target element and delay, and record their execution; events hold a list
-// of actions; nodes know their parent and output bus (for the waiting-action
+// Stand-in: the sound objects the audio manager and the actions drive, until
+// the object hierarchy lands. Actions of the families not built yet record
+// their execution; nodes know their parent and output bus (for the waiting-action
 // filters) and record the actions, effects, plays and game-parameter values
-// they are asked for, as layers and playing instances record theirs;
+// they are asked for, as layers and playing instances record theirs; a
+// node's play logs its parameters and starts an instance that ends after
+// the node's scripted number of audio frames;
 // dynamic sequences and bank usage slots record their commands. Each name
 // the engine uses is an alias of its stand-in.
 #pragma once
 
 #include <cstdint>
 
+#include "SoundEngine/SeAudiolib/CSeAction.h"
 #include "SoundEngine/SeAudiolib/CSeIndexable.h"
 #include "SoundEngine/SeAudiolib/ITransitionable.h"
+#include "SoundEngine/SeAudiolib/SePlayHistory.h"
 #include "SoundEngine/SeAudiolib/SeQueuedMsg.h"
 #include "SoundEngine/SeAudiolib/SeTypes.h"
 
@@ -24,76 +27,19 @@ class SePendingAction;
 class CSePBIStandIn;
 using CSePBI = CSePBIStandIn;
 
-// Action types the audio manager tells apart.
-enum SeActionType : uint16_t {
-    SeActionType_Stop_ALL = 0x0104,
-    SeActionType_Stop_ALL_O = 0x0105,
-    SeActionType_Play = 0x0403,
-    SeActionType_PlayAndContinue = 0x0503,
-    SeActionType_Duck = 0x1820,
-};
-// Resume actions occupy this range of types.
-inline constexpr uint16_t SeActionType_ResumeFirst = 0x0300;
-inline constexpr uint16_t SeActionType_ResumeLast = 0x03FF;
-// Bit of a type marking an action scoped to one game object.
-inline constexpr uint16_t SeActionType_GameObjScope = 0x0001;
-
-class CSeActionStandIn : public CSeIndexable {
+// Stand-in for the action families not built yet (stop, pause, resume,
+// mute, values, states, switches, effects, break, seek, trigger): it keeps
+// the common record and records its execution.
+class CSeActionStandIn : public CSeAction {
 public:
-    // Indexed in the actions table when id is not 0; null without memory.
-    static CSeActionStandIn* Create(SeUniqueID id, uint16_t type, SeUniqueID elementID = 0, uint32_t delay = 0);
-    void Release() override;
+    // Indexed in the actions table when id is not 0; delay in sample
+    // frames; null without memory.
+    static CSeActionStandIn* Make(SeUniqueID id, uint16_t type, SeUniqueID elementID = 0, uint32_t delay = 0);
+    SERESULT Execute(SePendingAction* pending) override;
 
-    uint16_t ActionType() const { return m_eActionType; }
-    SeUniqueID ElementID() const { return m_ulElementID; }
-    // Delay in sample frames.
-    uint32_t GetDelayTime() const { return m_uDelay; }
-    void SetDelayTime(uint32_t delay) { m_uDelay = delay; }
-    void Execute(SePendingAction* pending);
-
-    // Play-and-continue part: its own pause count, break rule, fade-back
-    // partner and fades.
-    uint32_t m_ulPauseCount = 0;
-    bool m_bBreakToNode = false;
-    CSePBI* m_pFadeBack = nullptr;
-    bool m_bPlayStopFading = false;
-    bool m_bPauseResumeFading = false;
-    bool BreakToNode(SeUniqueID target, CSeRegisteredObj* obj, SePendingAction* pending) const;
-    void Resume();
-    void UnsetFadeBack(CSePBI* pbi);
-
-    CSeActionStandIn(SeUniqueID id, uint16_t type, SeUniqueID elementID, uint32_t delay);
-
-private:
-    uint16_t m_eActionType;
-    SeUniqueID m_ulElementID;
-    uint32_t m_uDelay;
+    CSeActionStandIn(uint16_t type, SeUniqueID id) : CSeAction(type, id) {}
 };
-using CSeAction = CSeActionStandIn;
 using CSeActionStop = CSeActionStandIn;
-using CSeActionPlayAndContinue = CSeActionStandIn;
-
-// Most actions an event of the stand-in holds.
-inline constexpr uint32_t SE_MAX_EVENT_ACTIONS_STANDIN = 8;
-
-class CSeEventStandIn : public CSeIndexable {
-public:
-    // Indexed in the events table; null without memory.
-    static CSeEventStandIn* Create(SeUniqueID id);
-    void Release() override;
-    // Takes a reference on the action.
-    void AddAction(CSeAction* action);
-
-    uint32_t NumActions() const { return m_uNumActions; }
-    CSeAction* Action(uint32_t index) const { return m_apActions[index]; }
-
-    explicit CSeEventStandIn(SeUniqueID id) : CSeIndexable(id) {}
-    ~CSeEventStandIn() override;
-
-private:
-    CSeAction* m_apActions[SE_MAX_EVENT_ACTIONS_STANDIN] = {};
-    uint32_t m_uNumActions = 0;
-};
 
 enum ActionParamType : uint8_t {
     ActionParamType_Stop = 0,
@@ -122,11 +68,54 @@ struct ActionParams {
     bool bSnapToMarker;
 };
 
+enum SePBIType : uint8_t {
+    SePBIType_Plain = 0,
+    SePBIType_Continuous = 1,
+};
+
+enum SePlaybackState : uint8_t {
+    SePlaybackState_Playing = 0,
+    SePlaybackState_Paused = 1,
+};
+
+// How a continuous instance moves to the next one.
+enum SeTransitionMode : uint8_t {
+    SeTransitionMode_Disabled = 0,
+    SeTransitionMode_CrossFadeAmp = 1,
+    SeTransitionMode_CrossFadePower = 2,
+};
+
+class CSeTransition;
+class CSeContinuationListStandIn;
+using CSeContinuationList = CSeContinuationListStandIn;
+struct SePathInfo;
+
+// What a continuous play carries on to its instance.
+struct SeContParams {
+    CSeTransition* pPlayStopTransition;
+    CSeTransition* pPauseResumeTransition;
+    bool bIsPlayStopTransitionFading;
+    bool bIsPauseResumeTransitionFading;
+    SePathInfo* pPathInfo;
+    CSeContinuationList* spContList;
+    uint32_t ulPauseCount;
+};
+
+class CSeParameterNodeStandIn;
+
 // How a node is asked to play.
 struct SePBIParams {
-    SeGameObjectID gameObjID;
-    SePlayingID playingID;
-    int32_t frameOffset;
+    SePBIType eType;
+    CSeParameterNodeStandIn* pInstigator;
+    CSeRegisteredObj* pGameObj;
+    TransParams* pTransitionParameters;
+    UserParams userParams;
+    PlayHistory playHistory;
+    SePlaybackState ePlaybackState;
+    uint32_t uFrameOffset;
+    SeContParams* pContinuousParams;
+    uint32_t sequenceID;
+    bool bIsFirst;
 };
 
 // Activity flags a running state transition holds on its node.
@@ -150,7 +139,17 @@ public:
     SERESULT ExecuteAction(const ActionParams& params);
     SERESULT SetFX(uint32_t fxIndex, SeUniqueID shareSetID, bool isShareSet);
     SERESULT SetSource(SeUniqueID sourceID);
+    // Logs the parameters and starts an instance living m_uInstanceFrames
+    // audio frames (none when 0).
     SERESULT Play(const SePBIParams& params);
+    uint32_t m_uInstanceFrames = 1;
+    // This node or one of its ancestors is the id.
+    bool IsOrIsChildOf(SeUniqueID id) const;
+    // The next item a continuous container offers (scripted), with its
+    // position; 0 when none.
+    SeUniqueID GetNextToPlayContinuous(CSeRegisteredObj* obj, uint16_t& position) const;
+    SeUniqueID m_NextContinuousID = 0;
+    uint16_t m_uNextPosition = 0;
     // Forgets the values it keeps for the object.
     void Unregister(CSeRegisteredObj* obj);
 
@@ -195,12 +194,60 @@ public:
 using CSeFxCustom = CSeFxCustomStandIn;
 
 // A playing instance: named by the filters; a path moving it writes its
-// position here every frame; game parameters reach it by parameter id.
+// position here every frame; game parameters reach it by parameter id. One
+// started by a node's play counts in the playing manager from its start to
+// its end, the upper renderer's notifications of the audio frame it
+// reaches its scripted length in.
 class CSePBIStandIn {
 public:
     void SetParam(uint32_t paramID, const float* value);
+    SeTransitionMode TransitionMode() const { return m_eTransitionMode; }
+    void _Stop(const TransParams& transition, bool fade);
+
+    // Counted in the playing manager; null without memory.
+    static CSePBIStandIn* Start(CSeParameterNodeStandIn* node, SePlayingID playingID, uint32_t frames);
+    // One audio frame of every started instance; those at their end leave.
+    static void ProcessFrame();
+    // Frees every started instance (the engine ends).
+    static void DestroyAll();
+    static uint32_t NumStarted();
+
     SeVector m_PathPosition = {};
     uint32_t m_uTraceID = 0;
+    SeTransitionMode m_eTransitionMode = SeTransitionMode_Disabled;
+    SeUniqueID m_soundID = 0;
+    UserParams m_UserParams = {};
+    uint32_t m_uFramesLeft = 0;
+    uint32_t m_uRegisteredNotif = 0;
+    CSePBIStandIn* m_pNextStarted = nullptr;
+};
+
+// The containers a continuous play still has to continue with; shared by
+// reference, items removed from the end.
+class CSeContinuationListStandIn {
+public:
+    struct Item {
+        CSeParameterNodeStandIn* pContainer;
+        // Set when the item belongs to a multi-play container.
+        const void* pMultiPlayNode;
+    };
+    static constexpr uint32_t kMaxItems = 8;
+
+    // Reference count 1; null without memory.
+    static CSeContinuationListStandIn* Create();
+    void AddRef() { ++m_lRef; }
+    void Release();
+    bool Append(const Item& item);
+    uint32_t Length() const { return m_uLength; }
+    const Item& Last() const { return m_items[m_uLength - 1]; }
+    void PopLast();
+    void Clear() { m_uLength = 0; }
+
+    int32_t m_lRef = 1;
+
+private:
+    Item m_items[kMaxItems] = {};
+    uint32_t m_uLength = 0;
 };
 
 // A layer of a layer container: game parameters reach it while it and its

@@ -15,68 +15,6 @@ bool sbStreamMgrCreated = false;
 
 SeMemPoolId SeFXMemAllocStandIn::m_instanceUpper = SE_INVALID_POOL_ID;
 
-void CSePlayingMgrStandIn::Term()
-{
-    while (m_pRecords) {
-        PlayingRecord* record = m_pRecords;
-        m_pRecords = record->pNext;
-        SE::MemoryMgr::Free(g_DefaultPoolId, record);
-    }
-}
-
-CSePlayingMgrStandIn::PlayingRecord* CSePlayingMgrStandIn::Find(SePlayingID playingID) const
-{
-    for (PlayingRecord* record = m_pRecords; record; record = record->pNext) {
-        if (record->playingID == playingID)
-            return record;
-    }
-    return nullptr;
-}
-
-SERESULT CSePlayingMgrStandIn::AddPlayingID(SePlayingID playingID, SeGameObjectID gameObj, const SeCustomParamType*,
-                                            SeCallbackFunc callback, void* cookie, uint32_t flags,
-                                            SeUniqueID eventID)
-{
-    auto* record = static_cast<PlayingRecord*>(SE::MemoryMgr::Malloc(g_DefaultPoolId, sizeof(PlayingRecord)));
-    if (!record)
-        return SE_InsufficientMemory;
-    *record = PlayingRecord{m_pRecords, playingID, 1, callback, cookie, flags, gameObj, eventID};
-    m_pRecords = record;
-    return SE_Success;
-}
-
-void CSePlayingMgrStandIn::AddItemActiveCount(SePlayingID playingID)
-{
-    PlayingRecord* record = Find(playingID);
-    if (record)
-        ++record->count;
-}
-
-void CSePlayingMgrStandIn::RemoveItemActiveCount(SePlayingID playingID)
-{
-    PlayingRecord* record = Find(playingID);
-    if (!record)
-        return;
-    BU_ASSERT(record->count > 0, "activity count below zero");
-    if (--record->count > 0)
-        return;
-    SeTraceStandIn::Record("end pid=%u", playingID);
-    PlayingRecord** link = &m_pRecords;
-    while (*link != record)
-        link = &(*link)->pNext;
-    *link = record->pNext;
-    if (record->callback && (record->flags & SE_EndOfEvent)) {
-        SeCallbackInfo info{record->cookie, record->gameObj, record->playingID, record->eventID};
-        record->callback(SE_EndOfEvent, &info);
-    }
-    SE::MemoryMgr::Free(g_DefaultPoolId, record);
-}
-
-uint32_t CSePlayingMgrStandIn::ActiveCount(SePlayingID playingID) const
-{
-    const PlayingRecord* record = Find(playingID);
-    return record ? record->count : 0;
-}
 
 void CSeEnvironmentsMgrStandIn::SetEnvironmentVolume(SeUniqueID env, float volume)
 {
@@ -109,6 +47,11 @@ SERESULT CSePositionRepositoryStandIn::GetCurrPosition(SePlayingID, SeTimeMs* po
     if (m_result == SE_Success)
         *position = m_position;
     return m_result;
+}
+
+void CSePositionRepositoryStandIn::RemovePlayingID(SePlayingID playingID)
+{
+    SeTraceStandIn::Record("position forget pid=%u", playingID);
 }
 
 void CSeListenerStandIn::SetListenerPosition(uint32_t index, const SeListenerPosition& position)

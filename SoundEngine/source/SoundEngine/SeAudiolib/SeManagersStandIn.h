@@ -1,10 +1,9 @@
 // Stand-in: the managers the sound engine creates at start-up, until each
 // lands. They exist (Init and Term, created from the default pool so that a
 // failed allocation at any step of the start-up can be injected) and record
-// every call the audio manager makes of them; the game-object registry keeps
-// the registered objects, the playing manager the activity count of each
-// playing id (ending it, with its end-of-event callback, at zero). Each
-// name the engine uses is an alias of its stand-in.
+// every call the audio manager makes of them; the position repository
+// answers what a test sets and records the playing ids it is told to forget.
+// Each name the engine uses is an alias of its stand-in.
 #pragma once
 
 #include <cstdint>
@@ -15,38 +14,6 @@
 #include "nn/os.h"
 
 class CSeRegisteredObj;
-
-class CSePlayingMgrStandIn {
-public:
-    SERESULT Init() { return SE_Success; }
-    void Term();
-
-    // A new playing id with an activity count of 1; SE_InsufficientMemory
-    // when its record cannot be made.
-    SERESULT AddPlayingID(SePlayingID playingID, SeGameObjectID gameObj, const SeCustomParamType* customParam,
-                          SeCallbackFunc callback, void* cookie, uint32_t flags, SeUniqueID eventID);
-    void AddItemActiveCount(SePlayingID playingID);
-    // At zero the playing id ends: its end-of-event callback when asked for.
-    void RemoveItemActiveCount(SePlayingID playingID);
-    // Activity count of a playing id; 0 once it ended.
-    uint32_t ActiveCount(SePlayingID playingID) const;
-
-private:
-    struct PlayingRecord {
-        PlayingRecord* pNext;
-        SePlayingID playingID;
-        uint32_t count;
-        SeCallbackFunc callback;
-        void* cookie;
-        uint32_t flags;
-        SeGameObjectID gameObj;
-        SeUniqueID eventID;
-    };
-    PlayingRecord* Find(SePlayingID playingID) const;
-
-    PlayingRecord* m_pRecords = nullptr;
-};
-using CSePlayingMgr = CSePlayingMgrStandIn;
 
 class CSeEnvironmentsMgrStandIn {
 public:
@@ -68,6 +35,8 @@ public:
     // What the repository answers for every playing id.
     void SetAnswer(SERESULT result, SeTimeMs position);
     SERESULT GetCurrPosition(SePlayingID playingID, SeTimeMs* position, bool extrapolate) const;
+    // The playing id ended: its position is forgotten.
+    void RemovePlayingID(SePlayingID playingID);
 
 private:
     SERESULT m_result = SE_Fail;

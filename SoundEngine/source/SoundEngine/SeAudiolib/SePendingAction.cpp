@@ -1,5 +1,6 @@
 #include "SoundEngine/SeAudiolib/SePendingAction.h"
 
+#include "SoundEngine/SeAudiolib/CSeActionPlayAndContinue.h"
 #include "SoundEngine/SeAudiolib/CSeAudioMgr.h"
 #include "SoundEngine/SeAudiolib/CSeRegisteredObj.h"
 #include "SoundEngine/SeAudiolib/SeExternalSourceArray.h"
@@ -32,23 +33,23 @@ void SePendingAction::TransUpdateValue(int32_t target, float, bool done)
 {
     if (!done || pAction->ActionType() != SeActionType_PlayAndContinue)
         return;
-    CSeActionPlayAndContinue* action = pAction;
+    auto* action = static_cast<CSeActionPlayAndContinue*>(pAction);
     switch (target) {
     case SePendingTransTarget_Play:
-        action->m_bPlayStopFading = false;
+        action->m_PBTrans.bIsPSTransFading = false;
         break;
     case SePendingTransTarget_Stop:
-        action->m_bPlayStopFading = false;
+        action->m_PBTrans.bIsPSTransFading = false;
         // Frees this pending action: nothing may touch it afterwards.
         g_pAudioMgr->StopPending(this);
         return;
     case SePendingTransTarget_Pause:
-        action->m_bPauseResumeFading = false;
+        action->m_PBTrans.bIsPRTransFading = false;
         g_pAudioMgr->PausePending(this);
         action->m_ulPauseCount = 0;
         break;
     case SePendingTransTarget_Resume:
-        action->m_bPauseResumeFading = false;
+        action->m_PBTrans.bIsPRTransFading = false;
         action->m_ulPauseCount = 0;
         break;
     default:

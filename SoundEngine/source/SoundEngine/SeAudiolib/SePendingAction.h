@@ -9,11 +9,6 @@
 #include "SoundEngine/SeAudiolib/SeHierarchyStandIn.h"
 #include "SoundEngine/SeAudiolib/SeTypes.h"
 
-struct UserParams {
-    SeCustomParamType CustomParam;
-    SePlayingID PlayingID;
-};
-
 // What a fade of a waiting play-and-continue action drives.
 enum SePendingTransTarget : int32_t {
     SePendingTransTarget_Play = 0,

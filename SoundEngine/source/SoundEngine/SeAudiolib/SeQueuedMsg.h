@@ -10,8 +10,7 @@
 #include "SoundEngine/SeAudiolib/SeSparseChunkRing.h"
 #include "SoundEngine/SeAudiolib/SeTypes.h"
 
-class CSeEventStandIn;
-using CSeEvent = CSeEventStandIn;
+class CSeEvent;
 class CSeDynamicSequenceStandIn;
 using CSeDynamicSequence = CSeDynamicSequenceStandIn;
 class CSeUsageSlot;

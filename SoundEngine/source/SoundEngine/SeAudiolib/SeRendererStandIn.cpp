@@ -73,12 +73,17 @@ SERESULT CSeURendererStandIn::Init()
 
 void CSeURendererStandIn::Term()
 {
+    CSePBIStandIn::DestroyAll();
     CSeLEngine::Term();
 }
 
 void CSeURendererStandIn::ProcessLimiters() { SeTraceStandIn::RecordFrameStep("limiters"); }
 
-void CSeURendererStandIn::PerformContextNotif() { SeTraceStandIn::RecordFrameStep("notifications"); }
+void CSeURendererStandIn::PerformContextNotif()
+{
+    SeTraceStandIn::RecordFrameStep("notifications");
+    CSePBIStandIn::ProcessFrame();
+}
 
 void CSeURendererStandIn::StopAllPBIs(CSeUsageSlot* slot)
 {

@@ -1,6 +1,7 @@
 // Stand-in: the upper renderer and the lower engine, until they land. They
 // start and stop, record the steps of each audio frame, answer the maximum
-// radius a test sets, and keep the global voice limit.
+// radius a test sets, keep the global voice limit, and run the stand-in play
+// instances once per frame in the context notifications.
 #pragma once
 
 #include <cstdint>

@@ -90,16 +90,82 @@ struct SeCustomParamType {
     SeExternalSourceArray* pExternalSrcs;
 };
 
-// Callbacks a posted event asks for.
-enum SeCallbackType : uint32_t {
-    SE_EndOfEvent = 0x0001,
+// What a posted event carries to its actions and play instances: its custom
+// parameter and its playing id.
+struct UserParams {
+    SeCustomParamType CustomParam;
+    SePlayingID PlayingID;
 };
 
+// Notifications a posted event asks for, one bit each.
+enum SeCallbackType : uint32_t {
+    SE_EndOfEvent = 0x0001,
+    SE_EndOfDynamicSequenceItem = 0x0002,
+    SE_Marker = 0x0004,
+    SE_Duration = 0x0008,
+    SE_SpeakerVolumeMatrix = 0x0010,
+    SE_MusicPlayStarted = 0x0080,
+    SE_MusicSyncBeat = 0x0100,
+    SE_MusicSyncBar = 0x0200,
+    SE_MusicSyncEntry = 0x0400,
+    SE_MusicSyncExit = 0x0800,
+    SE_MusicSyncGrid = 0x1000,
+    SE_MusicSyncUserCue = 0x2000,
+    SE_MusicSyncPoint = 0x4000,
+    SE_MusicSyncAll = 0xFF00,
+    SE_CallbackBits = 0xFFFF,
+    SE_EnableGetSourcePlayPosition = 0x10000,
+    SE_EnableGetMusicPlayPosition = 0x20000,
+};
+
+// Every callback record starts with this.
 struct SeCallbackInfo {
     void* pCookie;
     SeGameObjectID gameObjID;
+};
+
+// End of event, music play started.
+struct SeEventCallbackInfo : SeCallbackInfo {
     SePlayingID playingID;
     SeUniqueID eventID;
+};
+
+struct SeMarkerCallbackInfo : SeEventCallbackInfo {
+    uint32_t uIdentifier;
+    uint32_t uPosition;
+    const char* strLabel;
+};
+
+struct SeDurationCallbackInfo : SeEventCallbackInfo {
+    float fDuration;
+    float fEstimatedDuration;
+    SeUniqueID audioNodeID;
+};
+
+struct SeDynamicSequenceItemCallbackInfo : SeCallbackInfo {
+    SePlayingID playingID;
+    SeUniqueID audioNodeID;
+    void* pCustomInfo;
+};
+
+// Filled by the caller but for cookie, object, playing id and event id.
+struct SeSpeakerVolumeMatrixCallbackInfo : SeEventCallbackInfo {
+    SeSpeakerVolumes* pVolumesDry;
+    SeSpeakerVolumes* pVolumesWet;
+    SeSpeakerVolumes* pVolumesDryExtra;
+    SeSpeakerVolumes* pVolumesWetExtra;
+    uint32_t uChannelMask;
+    bool bIsEnvironmental;
+};
+
+struct SeMusicSyncCallbackInfo : SeCallbackInfo {
+    SePlayingID playingID;
+    uint32_t musicSyncType;
+    float fBeatDuration;
+    float fBarDuration;
+    float fGridDuration;
+    float fGridOffset;
+    const char* pszUserCueName;
 };
 
 using SeCallbackFunc = void (*)(SeCallbackType type, SeCallbackInfo* info);

@@ -315,11 +315,6 @@ SePlayingID PostEvent(SeUniqueID eventID, SeGameObjectID gameObj, uint32_t flags
     if (!event)
         return SE_INVALID_PLAYING_ID;
     const SePlayingID playingID = static_cast<SePlayingID>(nn::fnd::Interlocked::Increment(&g_PlayingID));
-    if (g_pPlayingMgr->AddPlayingID(playingID, gameObj, customParam, callback, cookie, flags, eventID) !=
-        SE_Success) {
-        event->Release();
-        return SE_INVALID_PLAYING_ID;
-    }
     SeQueuedMsg_Event msg{};
     msg.base.GameObjID = gameObj;
     msg.base.PlayingID = playingID;
@@ -327,6 +322,10 @@ SePlayingID PostEvent(SeUniqueID eventID, SeGameObjectID gameObj, uint32_t flags
     if (customParam)
         msg.base.CustomParam = *customParam;
     msg.Event = event;
+    if (g_pPlayingMgr->AddPlayingID(msg.base, callback, cookie, flags, eventID) != SE_Success) {
+        event->Release();
+        return SE_INVALID_PLAYING_ID;
+    }
     Queue(msg, QueuedMsgType_Event);
     return playingID;
 }

@@ -1,0 +1,256 @@
+#include "SoundEngine/SeAudiolib/CSeAction.h"
+
+#include <cstring>
+
+#include "BaseUtils/Multithread/BUScopedLock.h"
+#include "SoundEngine/SeAudiolib/CSeActionPlay.h"
+#include "SoundEngine/SeAudiolib/CSeAudioLibIndex.h"
+#include "SoundEngine/SeAudiolib/CSeBodyReader.h"
+#include "SoundEngine/SeAudiolib/SeHierarchyStandIn.h"
+#include "SoundEngine/SeAudiolib/SeMemory.h"
+#include "SoundEngine/SeAudiolib/SeRandom.h"
+
+namespace {
+
+// Families of the type codes (high byte).
+enum ActionFamily : uint8_t {
+    kFamilyNone = 0x00,
+    kFamilyPlay = 0x04,
+    kFamilyPlayAndContinue = 0x05,
+    kFamilyUnused0C = 0x0C,
+    kFamilyUnused0D = 0x0D,
+    kFamilyStopEvent = 0x15,
+    kFamilyResumeEvent = 0x17,
+    kFamilyDuck = 0x18,
+    kFamilyFirstUnknown = 0x1F,
+};
+constexpr uint32_t kFamilyShift = 8;
+
+} // namespace
+
+template <class TValue>
+uint8_t* SeBundle<TValue>::Allocate(uint32_t count)
+{
+    const uint32_t size = ValuesOffset(count) + count * static_cast<uint32_t>(sizeof(TValue));
+    auto* block = static_cast<uint8_t*>(SE::MemoryMgr::Malloc(g_DefaultPoolId, size));
+    if (block)
+        std::memset(block, 0, size);
+    return block;
+}
+
+template <class TValue>
+void SeBundle<TValue>::Free()
+{
+    if (m_pBlock)
+        SE::MemoryMgr::Free(g_DefaultPoolId, m_pBlock);
+    m_pBlock = nullptr;
+}
+
+template <class TValue>
+TValue* SeBundle<TValue>::Find(SePropID id) const
+{
+    const uint32_t count = Count();
+    for (uint32_t i = 0; i < count; ++i) {
+        if (m_pBlock[1 + i] == id)
+            return &Values()[i];
+    }
+    return nullptr;
+}
+
+template <class TValue>
+bool SeBundle<TValue>::Read(CSeBodyReader& reader, uint8_t count, SERESULT& result)
+{
+    Free();
+    if (count == 0)
+        return true;
+    // The ids and values must lie in the body before anything is allocated.
+    if (static_cast<uint64_t>(count) * (1 + sizeof(TValue)) > reader.Remaining()) {
+        result = SE_InvalidFile;
+        return false;
+    }
+    m_pBlock = Allocate(count);
+    if (!m_pBlock) {
+        result = SE_InsufficientMemory;
+        return false;
+    }
+    m_pBlock[0] = count;
+    reader.ReadBytes(m_pBlock + 1, count);
+    for (uint32_t i = 0; i < count; ++i)
+        reader.ReadBytes(&Values()[i], sizeof(TValue));
+    return true;
+}
+
+template <class TValue>
+TValue* SeBundle<TValue>::Add(SePropID id)
+{
+    if (TValue* found = Find(id))
+        return found;
+    const uint32_t count = Count();
+    uint8_t* grown = Allocate(count + 1);
+    if (!grown)
+        return nullptr;
+    grown[0] = static_cast<uint8_t>(count + 1);
+    if (count > 0) {
+        std::memcpy(grown + 1, m_pBlock + 1, count);
+        std::memcpy(grown + ValuesOffset(count + 1), Values(), count * sizeof(TValue));
+    }
+    grown[1 + count] = id;
+    Free();
+    m_pBlock = grown;
+    return &Values()[count];
+}
+
+template class SeBundle<SePropValue>;
+template class SeBundle<SePropRange>;
+
+int32_t SeRandomInRange(int32_t min, int32_t max)
+{
+    if (max == min)
+        return 0;
+    const double r = SERANDOM::Rand();
+    return static_cast<int32_t>(0.5 + r / SERANDOM::kRandomMax * (static_cast<double>(max) - min));
+}
+
+CSeAction::CSeAction(uint16_t type, SeUniqueID id)
+    : CSeIndexable(id), m_eActionType(type), m_eFadeCurve(SeCurveInterpolation_Linear), m_bWasLoadedFromBank(0)
+{}
+
+CSeAction* CSeAction::Indexed(CSeAction* action)
+{
+    if (action && action->ID() != 0)
+        g_pIndex->m_idxActions.SetIDToPtr(action);
+    return action;
+}
+
+CSeAction* CSeAction::Create(uint16_t type, SeUniqueID id)
+{
+    const auto family = static_cast<uint8_t>(type >> kFamilyShift);
+    switch (family) {
+    case kFamilyPlay:
+        return CSeActionPlay::Create(type, id);
+    case kFamilyNone:
+    case kFamilyPlayAndContinue:
+    case kFamilyUnused0C:
+    case kFamilyUnused0D:
+    case kFamilyDuck:
+        return nullptr;
+    default:
+        break;
+    }
+    if ((family >= kFamilyStopEvent && family <= kFamilyResumeEvent) || family >= kFamilyFirstUnknown)
+        return nullptr;
+    // The other families' classes have not landed yet.
+    return Indexed(SeNew<CSeActionStandIn>(g_DefaultPoolId, type, id));
+}
+
+void CSeAction::AddRef()
+{
+    BUScopedLock<CSeLock> guard(g_pIndex->m_idxActions.m_IndexLock);
+    ++m_lRef;
+}
+
+void CSeAction::Release()
+{
+    if (g_pIndex->m_idxActions.ReleaseRef(this))
+        SeDelete<CSeAction>(g_DefaultPoolId, this);
+}
+
+SERESULT CSeAction::SetInitialValues(const uint8_t* data, uint32_t size)
+{
+    m_props.Free();
+    m_ranges.Free();
+    // Id and type come first; the loader has read them.
+    constexpr uint32_t kElementOffset = 6;
+    CSeBodyReader reader(data, size);
+    uint32_t element = 0;
+    uint8_t count = 0;
+    if (!reader.Skip(kElementOffset) || !reader.ReadU32(element) || !reader.ReadU8(count))
+        return SE_InvalidFile;
+    SetElementID(element);
+    SERESULT result = SE_Success;
+    if (!m_props.Read(reader, count, result))
+        return result;
+    if (!reader.ReadU8(count)) {
+        m_props.Free();
+        return SE_InvalidFile;
+    }
+    if (!m_ranges.Read(reader, count, result)) {
+        m_props.Free();
+        return result;
+    }
+    result = SetActionParams(reader);
+    if (result != SE_Success) {
+        m_props.Free();
+        m_ranges.Free();
+        return result;
+    }
+    // Delays are kept in sample frames.
+    if (SePropValue* delay = m_props.Find(SePropID_DelayTime))
+        delay->iValue = MsToFrames(delay->iValue);
+    if (SePropRange* range = m_ranges.Find(SePropID_DelayTime)) {
+        range->min.iValue = MsToFrames(range->min.iValue);
+        range->max.iValue = MsToFrames(range->max.iValue);
+    }
+    return result;
+}
+
+int32_t CSeAction::MsToFrames(int32_t ms)
+{
+    return static_cast<int32_t>(static_cast<int64_t>(ms) * SE_CORE_SAMPLERATE / SE_MS_PER_SECOND);
+}
+
+SERESULT CSeAction::SetSeProp(SePropID id, int32_t value, int32_t min, int32_t max)
+{
+    // An absent property counts as 0.
+    SePropValue* current = m_props.Find(id);
+    if (current ? current->iValue != value : value != 0) {
+        current = m_props.Add(id);
+        if (!current)
+            return SE_Fail;
+        current->iValue = value;
+    }
+    if (min == 0 && max == 0 && !m_ranges.Find(id))
+        return SE_Success;
+    SePropRange* range = m_ranges.Add(id);
+    if (!range)
+        return SE_Fail;
+    range->min.iValue = min;
+    range->max.iValue = max;
+    return SE_Success;
+}
+
+int32_t CSeAction::GetPropWithRange(SePropID id) const
+{
+    const SePropValue* value = m_props.Find(id);
+    int32_t result = value ? value->iValue : 0;
+    if (const SePropRange* range = m_ranges.Find(id))
+        result += range->min.iValue + SeRandomInRange(range->min.iValue, range->max.iValue);
+    return result;
+}
+
+int32_t CSeAction::GetDelayTime() const
+{
+    return GetPropWithRange(SePropID_DelayTime);
+}
+
+SeTimeMs CSeAction::GetTransitionTime() const
+{
+    return GetPropWithRange(SePropID_TransitionTime);
+}
+
+bool CSeAction::GetProbability(float& percent) const
+{
+    const SePropValue* value = m_props.Find(SePropID_Probability);
+    percent = value ? value->fValue : SE_DEFAULT_PROBABILITY;
+    return value != nullptr;
+}
+
+SERESULT CSeAction::SetActionParams(CSeBodyReader&)
+{
+    return SE_Success;
+}
+
+SERESULT CSeAction::SetActionSpecificParams(CSeBodyReader&)
+{
+    return SE_Success;
+}

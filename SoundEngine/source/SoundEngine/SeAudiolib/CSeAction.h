@@ -1,0 +1,144 @@
+// The unit of work of an event: the common action record (properties,
+// ranges, target element, type and fade curve), read from its bank record,
+// and the factory making the class of each type code. Actions are kept in
+// the actions table of the index and shared by reference between the
+// events listing them and the waiting copies of the audio manager.
+#pragma once
+
+#include <cstdint>
+
+#include "SoundEngine/SeAudiolib/CSeIndexable.h"
+#include "SoundEngine/SeAudiolib/SeTypes.h"
+
+class CSeBodyReader;
+class SePendingAction;
+
+// Properties an action may carry.
+using SePropID = uint8_t;
+inline constexpr SePropID SePropID_DelayTime = 13;
+inline constexpr SePropID SePropID_TransitionTime = 14;
+inline constexpr SePropID SePropID_Probability = 15;
+// Probability of an action without the property, in percent.
+inline constexpr float SE_DEFAULT_PROBABILITY = 100.0f;
+
+// Type codes: the high byte is the family, the low byte the scope.
+enum SeActionType : uint16_t {
+    SeActionType_Stop_ALL = 0x0104,
+    SeActionType_Stop_ALL_O = 0x0105,
+    SeActionType_Play = 0x0403,
+    SeActionType_PlayAndContinue = 0x0503,
+    SeActionType_Duck = 0x1820,
+};
+// Resume actions occupy this range of types.
+inline constexpr uint16_t SeActionType_ResumeFirst = 0x0300;
+inline constexpr uint16_t SeActionType_ResumeLast = 0x03FF;
+// Bit of a type marking an action scoped to one game object.
+inline constexpr uint16_t SeActionType_GameObjScope = 0x0001;
+
+// A property's 4-byte value: milliseconds for times, percent for probability.
+union SePropValue {
+    int32_t iValue;
+    float fValue;
+};
+
+struct SePropRange {
+    SePropValue min;
+    SePropValue max;
+};
+
+// One block {u8 count, count u8 ids, padding to 4 bytes, count values}.
+template <class TValue>
+class SeBundle {
+public:
+    SeBundle() = default;
+    SeBundle(const SeBundle&) = delete;
+    SeBundle& operator=(const SeBundle&) = delete;
+    ~SeBundle() { Free(); }
+
+    uint32_t Count() const { return m_pBlock ? m_pBlock[0] : 0; }
+    // The value of the id, or null when the bundle has none.
+    TValue* Find(SePropID id) const;
+    // Reads count ids then count values; false when the body is short or
+    // memory is out (result says which), the bundle then empty.
+    bool Read(CSeBodyReader& reader, uint8_t count, SERESULT& result);
+    // The id's value, added (the block grown) when missing; null without memory.
+    TValue* Add(SePropID id);
+    void Free();
+
+private:
+    // Values start at the first multiple of 4 after the count and the ids.
+    static constexpr uint32_t kValueAlign = 4;
+    static uint32_t ValuesOffset(uint32_t count) { return (1 + count + kValueAlign - 1) & ~(kValueAlign - 1); }
+    TValue* Values() const { return reinterpret_cast<TValue*>(m_pBlock + ValuesOffset(Count())); }
+    // A zeroed block for count entries; null without memory.
+    static uint8_t* Allocate(uint32_t count);
+
+    uint8_t* m_pBlock = nullptr;
+};
+
+class CSeAction : public CSeIndexable {
+public:
+    // The class of the type's family, constructed and indexed when id is
+    // not 0; null for types no class makes and without memory.
+    static CSeAction* Create(uint16_t type, SeUniqueID id);
+
+    // Reads the record from the element id on (id and type are the
+    // loader's); may be re-applied to an existing action.
+    SERESULT SetInitialValues(const uint8_t* data, uint32_t size);
+
+    // Under the actions table's lock; the last release unindexes and frees.
+    void AddRef() override;
+    void Release() override;
+
+    uint16_t ActionType() const { return m_eActionType; }
+    SeUniqueID ElementID() const { return m_ulElementID; }
+    virtual void SetElementID(SeUniqueID id) { m_ulElementID = id; }
+    SeCurveInterpolation FadeCurve() const { return m_eFadeCurve; }
+    bool WasLoadedFromBank() const { return m_bWasLoadedFromBank; }
+
+    // Stores the value when it changes; stores the range when min or max
+    // is not 0 or the id already has one. SE_Fail without memory.
+    virtual SERESULT SetSeProp(SePropID id, int32_t value, int32_t min, int32_t max);
+    virtual SERESULT Execute(SePendingAction* pending) = 0;
+
+    // Delay in sample frames, with a draw over its range.
+    int32_t GetDelayTime() const;
+    // Transition time in milliseconds, with a draw over its range.
+    SeTimeMs GetTransitionTime() const;
+    // The probability property, when present.
+    bool GetProbability(float& percent) const;
+
+    const SeBundle<SePropValue>& Props() const { return m_props; }
+    const SeBundle<SePropRange>& Ranges() const { return m_ranges; }
+
+    // Next action of the owning event's list.
+    CSeAction* pNextLightItem = nullptr;
+
+    ~CSeAction() override = default;
+
+protected:
+    CSeAction(uint16_t type, SeUniqueID id);
+
+    // The type-specific part of the record.
+    virtual SERESULT SetActionParams(CSeBodyReader& reader);
+    virtual SERESULT SetActionSpecificParams(CSeBodyReader& reader);
+    // Adds the new action to the actions table when its id is not 0.
+    static CSeAction* Indexed(CSeAction* action);
+
+    SeBundle<SePropValue> m_props;
+    SeBundle<SePropRange> m_ranges;
+    SeUniqueID m_ulElementID = 0;
+    uint16_t m_eActionType;
+    uint8_t m_eFadeCurve : 5;
+    uint8_t m_bWasLoadedFromBank : 1;
+
+private:
+    // The property plus, with a range, min and a draw over [0, max - min].
+    int32_t GetPropWithRange(SePropID id) const;
+    // Milliseconds to sample frames, truncated.
+    static int32_t MsToFrames(int32_t ms);
+};
+
+// trunc(0.5 + r / 32767 x (max - min)) with a new draw r; 0 without a draw
+// when max equals min.
+int32_t SeRandomInRange(int32_t min, int32_t max);
