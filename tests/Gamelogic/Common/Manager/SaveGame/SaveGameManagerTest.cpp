@@ -13,6 +13,7 @@
 #include "Gamelogic/Common/Manager/GameManager.h"
 #include "Gamelogic/Common/Manager/GameStateManager.h"
 #include "Gamelogic/Common/Util/SaveGameHUDStandIn.h"
+#include "SaveDataStatics.h"
 #include "Gamelogic/Common/Util/TimeStamp.h"
 
 namespace {
@@ -101,8 +102,7 @@ protected:
     static void ResetStatics()
     {
         GSM::smBusyFlag.Reset();
-        GameManager::ResetAll();
-        SGM::smSaveGameData = SaveGameData{};
+        ResetSaveDataStatics();
         SGM::smuiCurrentSaveSlot = 0;
         SGM::smbAutoSave = false;
         SGM::smbSaveDisabledByCheat = false;
@@ -336,11 +336,24 @@ TEST_F(SaveGameManagerTest, PlayTimeIsBroughtIntoRangeWhenRestored)
 TEST_F(SaveGameManagerTest, NewGameResetsProgressAndClearsSaveData)
 {
     Build();
-    GameManager::smuiCheckpointLevel = 400;
-    GameManager::smTaskComplete = 6;
-    Send(mManager, SGM::kMsgNewGame, nullptr);
-    EXPECT_EQ(GameManager::smuiCheckpointLevel, GameManager::kStartLevel);
-    EXPECT_EQ(GameManager::smTaskComplete, 0u);
+    AllGameSaveData& slot = *SGM::GetCurSlotData();
+    // Options and suit survive only the new game that keeps the options; the
+    // progress always restarts from the cleared slot.
+    for (const bool keepOptions : {true, false}) {
+        GameManager::smuiCheckpointLevel = 400;
+        GameManager::smTaskComplete = 6;
+        slot.mGameSaveData.muiCheckpointLevel = 400;
+        slot.mGameSaveData.mfMusicVolume = 0.25f;
+        slot.mPlayerDataSaveData.muiSuitId = 9;
+        slot.mCollectibleSaveData.mEntries[0].muiNameHash = 77;
+        Send(mManager, keepOptions ? SGM::kMsgNewGameKeepOptions : SGM::kMsgNewGame, nullptr);
+        EXPECT_EQ(GameManager::smuiCheckpointLevel, GameSaveData::kDefaultCheckpointLevel);
+        EXPECT_EQ(GameManager::smTaskComplete, 0u);
+        EXPECT_EQ(slot.mCollectibleSaveData.mEntries[0].muiNameHash, CollectibleSaveData::kFreeEntry);
+        EXPECT_EQ(slot.mGameSaveData.mfMusicVolume, keepOptions ? 0.25f : 1.0f);
+        EXPECT_EQ(slot.mPlayerDataSaveData.muiSuitId, keepOptions ? 9u : 0u);
+        EXPECT_EQ(PlayerData::smPlayerInfo.muiSuitValue, keepOptions ? 9u : 0u);
+    }
 }
 
 TEST_F(SaveGameManagerTest, OverwriteQuestionAnsweredNoAsksAgainAndYesSaves)
