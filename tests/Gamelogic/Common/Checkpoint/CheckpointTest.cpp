@@ -12,6 +12,8 @@
 #include "CheckpointFixture.h"
 #include "Gamelogic/Common/Checkpoint/CheckpointUtil.h"
 #include "Gamelogic/Common/Manager/GameManager.h"
+#include "Gamelogic/Common/Manager/GameStateManager.h"
+#include "Gamelogic/Common/Manager/GlobalLevelController.h"
 #include "Gamelogic/Common/Manager/SaveGame/SaveGameManager.h"
 #include "Gamelogic/Common/Util/PlayerData.h"
 
@@ -182,6 +184,45 @@ TEST_F(CheckpointTest, FromTheDebugLevelSelectionTheReachedListWaitsForTheRestar
     EXPECT_TRUE(AsCheckpoint(checkpoint)->IsRestarted());
     EXPECT_FALSE(GameManager::smbFromDebugLevelSelect);
     EXPECT_TRUE(CU::HasCheckpoint());
+}
+
+TEST_F(CheckpointTest, TheLevelControllerRespawnsAtTheRestartCheckpointAndItsListsFollow)
+{
+    constexpr float kStep = 1.0f / 60.0f;
+    constexpr uint32_t kRespawnFrames = GameManager::kPostRespawnFrames;
+    GOGameObj* restart = MakeCheckpoint(15, kSection, kNameA);
+    MakeCheckpoint(16, kSection, kNameB);
+    PlayerData::smPlayerInfo.mhHero = Built("Hero")->GetHandle();
+    GameManager::smuiCheckpointIndex = 15;
+    auto* controller = As<GlobalLevelController>(Game("GlobalLevelController"));
+    // A restart: the section comes back ready, then the respawn at the
+    // checkpoint the game restarts from.
+    GetObjParams group;
+    group.muiFlags = GetObjParams::kFlagGroupMask;
+    group.muiGroupMask = Checkpoint::kGroupSectionReadyAfterRestart;
+    gpAPILogic->SendMessage(GOGameObjMgrBC::kHandleQueryFirst, &group, Checkpoint::kMsgSectionReadyAfterRestart,
+                            nullptr);
+    controller->HandleMessage(GlobalLevelController::kMsgCheckpointRespawn, nullptr);
+    EXPECT_TRUE(AsCheckpoint(restart)->IsReached());
+    EXPECT_EQ(CU::GetCurrentCheckpointIndex(), 15u);
+    EXPECT_EQ(mFired, std::vector<uint32_t>{Checkpoint::kArgReachedList});
+    mFired.clear();
+    for (uint32_t frame = 1; frame <= kRespawnFrames; ++frame) {
+        mLogicMgr->ProcessPostedDelayedMessages(kStep, kStep, 1.0f, frame);
+        FlushAll();
+    }
+    const std::vector<uint32_t> expected = {Checkpoint::kArgRestartList, Checkpoint::kArgRespawnList};
+    EXPECT_EQ(mFired, expected);
+
+    // An ordinary respawn afterwards fires only the respawn list.
+    mFired.clear();
+    GameManager::Respawn(nullptr, false);
+    for (uint32_t frame = 1; frame <= kRespawnFrames; ++frame) {
+        mLogicMgr->ProcessPostedDelayedMessages(kStep, kStep, 1.0f, frame);
+        FlushAll();
+    }
+    EXPECT_EQ(mFired, std::vector<uint32_t>{Checkpoint::kArgRespawnList});
+    GameStateManager::smBusyFlag.Reset();
 }
 
 } // namespace
