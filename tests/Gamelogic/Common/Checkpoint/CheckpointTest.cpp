@@ -186,6 +186,37 @@ TEST_F(CheckpointTest, FromTheDebugLevelSelectionTheReachedListWaitsForTheRestar
     EXPECT_TRUE(CU::HasCheckpoint());
 }
 
+TEST_F(CheckpointTest, TheRegistryRefusesThe401stCheckpointAndReplacesByIdKeepingReached)
+{
+    CheckpointRef record;
+    record.mhCheckpoint = mpListener->GetHandle();
+    record.muiLevelSection = kSection;
+    for (uint32_t id = 1; id <= CU::kMaxCheckpoints; ++id) {
+        record.muiCheckpointId = id;
+        record.mbReached = id == 1 ? 1 : 0;
+        ASSERT_TRUE(CU::RegisterCheckpoint(record));
+    }
+    record.muiCheckpointId = CU::kMaxCheckpoints + 1;
+    EXPECT_FALSE(CU::RegisterCheckpoint(record));
+    EXPECT_EQ(CU::GetRefusedCount(), 1u);
+    EXPECT_EQ(CU::GetCheckpointByIndex(CU::kMaxCheckpoints + 1), nullptr);
+    // Registering id 1 again takes the new values and keeps its reached flag.
+    record.muiCheckpointId = 1;
+    record.muiRespawnValue = 9;
+    record.mbReached = 0;
+    EXPECT_TRUE(CU::RegisterCheckpoint(record));
+    EXPECT_EQ(CU::smvCheckpoints.GetCount(), CU::kMaxCheckpoints);
+    EXPECT_EQ(CU::GetCheckpointByIndex(1)->muiRespawnValue, 9u);
+    EXPECT_EQ(CU::GetCheckpointByIndex(1)->mbReached, 1u);
+
+    // Without a current record nothing is written into the save record.
+    CheckpointUtilSaveData data;
+    data.muiCurrentId = 77;
+    CU::GetDataToSave(data, nullptr);
+    EXPECT_EQ(data.muiCurrentId, 77u);
+    EXPECT_EQ(data.mCheckpoints[0].muiCheckpointId, 0u);
+}
+
 TEST_F(CheckpointTest, TheLevelControllerRespawnsAtTheRestartCheckpointAndItsListsFollow)
 {
     constexpr float kStep = 1.0f / 60.0f;
