@@ -3,30 +3,20 @@
 #include <cstring>
 
 #include "Engine/GameLogic/GLAPILogic.h"
-#include "Engine/GameLogic/GLArgBlockArray.h"
 #include "Gamelogic/Common/Checkpoint/CheckpointUtil.h"
 #include "Gamelogic/Common/Manager/GameManager.h"
 #include "Gamelogic/Common/Manager/GlobalLevelController.h"
 #include "Gamelogic/Common/Manager/LevelStreamingManager.h"
 #include "Gamelogic/Common/Manager/Persistance/PersistanceManager.h"
 #include "Gamelogic/Common/Manager/SaveGame/SaveGameManager.h"
-#include "Gamelogic/Common/Util/LevelUtil.h"
 #include "Gamelogic/Common/Util/PlayerData.h"
+#include "Gamelogic/Common/Util/SuitTable.h"
 #include "Gamelogic/Common/Util/UnlockablesManagerStandIn.h"
 #include "Gamelogic/Common/Util/UpgradeManagerStandIn.h"
 
 namespace {
 
 constexpr uint32_t kLowByte = 0xFF;
-
-struct SuitEntry : BaseArgs {
-    uint32_t muiSuitId;
-    uint32_t muiResource;
-};
-
-struct SuitTable : BaseArgs {
-    GLArgBlockArray<SuitEntry> maEntries;
-};
 
 SaveGameSlot* CurrentSlot()
 {
@@ -163,32 +153,13 @@ void SaveDataManager::LoadPlayerData(AllGameSaveData& slot)
     PlayerDataInfo& player = PlayerData::smPlayerInfo;
     player.muiPowerState = saved.muiPowerState;
     player.muiSuitValue = saved.muiSuitId;
-    player.muiSuitHash = FindSuitResource(saved.muiSuitId);
+    player.muiSuitHash = SuitTable::FindResource(saved.muiSuitId);
     player.muiTechPoints = saved.muiTechPoints;
     player.muiExperiencePoints = saved.muiExperience;
     player.muiExperienceLevel = saved.muiExperienceLevel;
     slot.mPlayerDataSaveData.muiTechPoints = player.muiTechPoints;
     slot.mPlayerDataSaveData.muiExperience = player.muiExperiencePoints;
     slot.mPlayerDataSaveData.muiExperienceLevel = player.muiExperienceLevel;
-}
-
-uint32_t SaveDataManager::FindSuitResource(uint32_t suitId)
-{
-    const BaseArgs* block = LevelUtil::FindBlock(kSuitTableBlock);
-    if (block == nullptr || !block->Contains(block, sizeof(SuitTable)))
-        return kNoSuitResource;
-    const auto* table = static_cast<const SuitTable*>(block);
-    const SuitEntry* first = nullptr;
-    for (unsigned i = 0; i < table->maEntries.GetCount(*table); ++i) {
-        const SuitEntry* entry = table->maEntries.Get(i);
-        if (!table->Contains(entry, sizeof(SuitEntry)))
-            continue;
-        if (entry->muiSuitId == suitId)
-            return entry->muiResource;
-        if (first == nullptr)
-            first = entry;
-    }
-    return first != nullptr ? first->muiResource : kNoSuitResource;
 }
 
 void SaveDataManager::Clear(bool full)

@@ -19,10 +19,6 @@ public:
     // Payload: a pointer to the owner's record in the current slot.
     static constexpr uint32_t kMsgGetDataToSave = 0xCD8E0157;
     static constexpr uint32_t kMsgSetLoadedData = 0x43896F07;
-    // The suit table: an array at 12 of records {u32 suit id at 12, u32
-    // suit resource hash at 16}.
-    static constexpr uint32_t kSuitTableBlock = 0x0C7F27B9;
-    static constexpr uint32_t kNoSuitResource = 0xFFFFFFFF;
 
     static void RegisterVigilanteControl(GameObjHandle handle) { smhVigilanteControl = handle; }
     static void RegisterFileManager(GameObjHandle handle) { smhFileManager = handle; }
@@ -60,11 +56,6 @@ public:
     static void SetCollectiblePickedUp(uint32_t id, uint32_t level, uint32_t type);
     static bool WasCollectiblePickedUp(uint32_t id);
     static uint32_t GetCollectiblePickedUpCount(uint32_t level, uint32_t type);
-
-    // The resource of the suit with that id in the suit table: the first
-    // entry with the id, else the first entry; kNoSuitResource without a
-    // table or entries.
-    static uint32_t FindSuitResource(uint32_t suitId);
 
     static void ResetAll();
 

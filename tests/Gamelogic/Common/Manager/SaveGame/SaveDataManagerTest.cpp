@@ -19,6 +19,7 @@
 #include "Gamelogic/Common/Manager/Persistance/PersistanceManager.h"
 #include "Gamelogic/Common/Manager/SaveGame/SaveGameManager.h"
 #include "Gamelogic/Common/Util/PlayerData.h"
+#include "Gamelogic/Common/Util/SuitTable.h"
 #include "Gamelogic/Common/Util/UnlockablesManagerStandIn.h"
 #include "Gamelogic/Common/Util/UpgradeManagerStandIn.h"
 
@@ -77,7 +78,7 @@ protected:
         const romwriter::Bytes bytes = writer.Build();
         std::vector<uint32_t> words((bytes.size() + 3) / 4);
         std::memcpy(words.data(), bytes.data(), bytes.size());
-        mBlocks[SDM::kSuitTableBlock] = words;
+        mBlocks[SuitTable::kBlockName] = words;
     }
 
     // A logic object owning a record: writes its value on GetDataToSave and
@@ -196,7 +197,7 @@ TEST_F(SaveDataManagerTest, CommitThroughTheFileAndRestoreBringsEveryOwnerBack)
     EXPECT_EQ(player.muiSuitValue, 2u);
     EXPECT_EQ(player.muiPowerState, 2u);
     // No suit table: the suit's resource is none.
-    EXPECT_EQ(player.muiSuitHash, SDM::kNoSuitResource);
+    EXPECT_EQ(player.muiSuitHash, SuitTable::kNoResource);
     EXPECT_EQ(StoredValue(kRecordKey), kRecordValue);
     EXPECT_EQ(StoredValue(kNameB), Checkpoint::kRecordReached);
     EXPECT_EQ(LevelStreamingManager::smuiSavedSectionIndex, 61u);
@@ -305,8 +306,8 @@ TEST_F(SaveDataManagerTest, TheSuitResourceComesFromTheSuitTableOrIsNone)
     } cases[] = {
         {"listed", true, {{0, 0xA}, {4, 0xB}}, 4, 0xB},
         {"unknown id takes the first", true, {{0, 0xA}, {4, 0xB}}, 9, 0xA},
-        {"empty table", true, {}, 4, SDM::kNoSuitResource},
-        {"no table", false, {}, 4, SDM::kNoSuitResource},
+        {"empty table", true, {}, 4, SuitTable::kNoResource},
+        {"no table", false, {}, 4, SuitTable::kNoResource},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
