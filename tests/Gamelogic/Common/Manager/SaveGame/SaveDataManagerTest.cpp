@@ -214,6 +214,37 @@ TEST_F(SaveDataManagerTest, CommitThroughTheFileAndRestoreBringsEveryOwnerBack)
     EXPECT_TRUE(goneLoaded.empty());
 }
 
+TEST_F(SaveDataManagerTest, APersistentCommitLeavesTheProgressionAlone)
+{
+    AllGameSaveData& slot = *SGM::GetCurSlotData();
+    PlayerDataInfo& player = PlayerData::smPlayerInfo;
+    player.muiPowerState = 1;
+    player.muiTechPoints = 30;
+    GameManager::smuiCheckpointIndex = 44;
+    GameManager::smbCameraXAxisInverted = true;
+    MakeCheckpoint(5, kSection, kNameA);
+    std::memcpy(PersistentRecord(kRecordKey, 4), &kRecordValue, sizeof(kRecordValue));
+    SDM::CommitPersitentData();
+    EXPECT_TRUE(SGM::smSaveGameData.mSlots[0].HoldsGame());
+    EXPECT_EQ(slot.mPlayerDataSaveData.muiTechPoints, 30u);
+    EXPECT_EQ(slot.mGameSaveData.mbCameraXAxisInverted, 1u);
+    EXPECT_EQ(slot.mPlayerDataSaveData.muiPowerState, PlayerDataSaveData::kMaxPowerState);
+    EXPECT_EQ(slot.mGameSaveData.muiCheckpointIndex, 0u);
+    EXPECT_EQ(slot.muiGuard, 0u);
+    EXPECT_EQ(slot.mPersistanceSaveData.muiRecordCount, 0u);
+    EXPECT_EQ(slot.mCheckpointUtilSaveData.mCheckpoints[0].muiCheckpointId, 0u);
+
+    // The progression commit writes them, with any checkpoint record given.
+    SDM::CommitProgressionData(CU::GetCheckpointByIndex(5));
+    EXPECT_EQ(slot.mPlayerDataSaveData.muiPowerState, 1u);
+    EXPECT_EQ(slot.mGameSaveData.muiCheckpointIndex, 44u);
+    EXPECT_EQ(slot.muiGuard, AllGameSaveData::kGuardWord);
+    EXPECT_EQ(slot.mPersistanceSaveData.muiRecordCount, 1u);
+    EXPECT_EQ(slot.mCheckpointUtilSaveData.muiCurrentId, 5u);
+    EXPECT_EQ(slot.mCheckpointUtilSaveData.mCheckpoints[0].muiCheckpointId, 5u);
+    EXPECT_EQ(slot.mCheckpointUtilSaveData.mCheckpoints[1].muiCheckpointId, 0u);
+}
+
 TEST_F(SaveDataManagerTest, ClearResetsTheSlotAndKeepsOptionsAndSuitOnlyWhenNotFull)
 {
     for (const bool full : {false, true}) {
