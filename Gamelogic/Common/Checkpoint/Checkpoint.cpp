@@ -55,9 +55,8 @@ Checkpoint::Checkpoint(const BaseArgs* args) : BaseLogic(kNoStates, args)
         muiSection = args->ReadField<uint32_t>(kArgSection, CheckpointRef::kDefaultSection);
         muiRespawnValue = args->ReadField<uint32_t>(kArgRespawnValue, 0);
     }
-    GLAPIGameObj::AddGroupMask(kSelf, nullptr,
-                               kGroupPostRespawn | kGroupSectionReadyAfterRestart |
-                                   CheckpointUtil::kGroupCheckpointReached);
+    GLAPIGameObj::AddGroupMask(
+        kSelf, nullptr, kGroupPostRespawn | kGroupSectionReadyAfterRestart | CheckpointUtil::kGroupCheckpointReached);
     GLAPIGameObj::Activate(kSelf, nullptr, kActivateOff);
 }
 

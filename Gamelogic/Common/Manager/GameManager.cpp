@@ -55,7 +55,7 @@ constexpr uint32_t kGlobalRTPCKey = 0;
 // level entries {u32 level at 12, array at 16 of {u32 type at 12, u32 total
 // at 16}}. Level table: an array at 12 of level groups {array at 12 of
 // sections {u32 section id at 20}, u32 entry checkpoint at 16, u32 game
-// level at 20}. Interior levels: an array at 12 of plain u32 game levels.
+// level at 20}.
 constexpr uint32_t kLevelTableBlock = 0x1E689601;
 constexpr size_t kBlockArrayOffset = 12;
 constexpr size_t kCollectibleLevelOffset = 12;
@@ -494,9 +494,10 @@ void GameManager::SetLoadedData(const GameSaveData& saved)
     smuiCheckpointIndex = data.muiCheckpointIndex;
     CheckRestartSection();
     // An interior level the block does not list could never be finished.
-    smuiDungeonInProgress = data.muiDungeonInProgress == kNoDungeon || LevelUtil::IsInteriorLevel(data.muiDungeonInProgress)
-                                ? data.muiDungeonInProgress
-                                : kNoDungeon;
+    smuiDungeonInProgress =
+        data.muiDungeonInProgress == kNoDungeon || LevelUtil::IsInteriorLevel(data.muiDungeonInProgress)
+            ? data.muiDungeonInProgress
+            : kNoDungeon;
     smRescueChoice = data.muiRescueChoice;
     smTaskComplete = data.mTaskComplete;
     smkFlowType = data.muiFlowType;

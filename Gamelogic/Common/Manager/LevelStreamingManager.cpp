@@ -12,11 +12,11 @@
 #include "Engine/Package/PKPackageInfo.h"
 #include "Gamelogic/Common/Base/ActionContext.h"
 #include "Gamelogic/Common/Checkpoint/CheckpointUtil.h"
+#include "Gamelogic/Common/Manager/GameManager.h"
 #include "Gamelogic/Common/Manager/GameStateManager.h"
 #include "Gamelogic/Common/Manager/LevelManager.h"
 #include "Gamelogic/Common/Manager/SaveGame/SaveGameRecords.h"
 #include "Gamelogic/Common/Manager/TimeScaleManager.h"
-#include "Gamelogic/Common/Manager/GameManager.h"
 #include "Gamelogic/Common/Util/LevelUtil.h"
 #include "Gamelogic/Common/Util/PlayerData.h"
 #include "Gamelogic/Main/GLInstanciate.h"
@@ -722,8 +722,7 @@ uint32_t LevelStreamingManager::GoToSection(uint32_t value)
     const uint32_t level = LevelUtil::FindGameLevelFromSection(section);
     if (level != LevelUtil::kNoGameLevel && level != GameManager::smuiCurrentLevel) {
         const LevelUtil::LevelTable* table = LevelUtil::GetLevelTable();
-        const LevelUtil::LevelGroup* current =
-            LevelUtil::FindGroupFromGameLevel(GameManager::smuiCurrentLevel);
+        const LevelUtil::LevelGroup* current = LevelUtil::FindGroupFromGameLevel(GameManager::smuiCurrentLevel);
         if (table == nullptr || current == nullptr)
             return 0;
         const LevelUtil::LevelGroup* next = LevelUtil::FindGroupFromGameLevel(level);

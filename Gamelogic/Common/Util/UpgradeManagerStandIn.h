@@ -51,8 +51,8 @@ public:
 
     // A new game's blocked sets.
     static inline uint32_t smuiBlocked[kSavedKindCount] = {UpgradeManagerSaveData::kNewCombatBlocked,
-                                                          UpgradeManagerSaveData::kNewWebRushBlocked,
-                                                          UpgradeManagerSaveData::kNewWebTechBlocked};
+                                                           UpgradeManagerSaveData::kNewWebRushBlocked,
+                                                           UpgradeManagerSaveData::kNewWebTechBlocked};
 
 private:
     static inline uint32_t smuiUnlocked[kKindCount] = {};

@@ -6,10 +6,10 @@
 #include <vector>
 
 #include "BaseUtils/Math/BUVector3.h"
+#include "CheckpointFixture.h"
 #include "Engine/GameLogic/GLAPILogic.h"
 #include "Engine/GameLogic/GetObjParams.h"
 #include "Engine/GameObj/GOGameObjMgrBC.h"
-#include "CheckpointFixture.h"
 #include "Gamelogic/Common/Checkpoint/CheckpointUtil.h"
 #include "Gamelogic/Common/Manager/GameManager.h"
 #include "Gamelogic/Common/Manager/GameStateManager.h"

@@ -10,12 +10,12 @@
 
 #include "../../Util/UtilityObjFixture.h"
 #include "Engine/GameLogic/GLAPISaveGame.h"
+#include "Gamelogic/Common/Checkpoint/CheckpointUtil.h"
 #include "Gamelogic/Common/Manager/GameManager.h"
 #include "Gamelogic/Common/Manager/GameStateManager.h"
 #include "Gamelogic/Common/Util/SaveGameHUDStandIn.h"
-#include "Gamelogic/Common/Checkpoint/CheckpointUtil.h"
-#include "SaveDataStatics.h"
 #include "Gamelogic/Common/Util/TimeStamp.h"
+#include "SaveDataStatics.h"
 
 namespace {
 
@@ -458,7 +458,8 @@ TEST_F(SaveGameManagerTest, BadFilesAreRefusedAndALaterCheckpointNeverWritesOver
         // checkpoint: the save it asks for must leave the file alone.
         SGM::smbAutoSave = true;
         GOGameObj* checkpoint = Object("Checkpoint");
-        gpParamBlockMgrPtr->Create(reinterpret_cast<const BaseArgs*>(checkpointArgs), Instance(checkpoint)->mpParamBlock);
+        gpParamBlockMgrPtr->Create(reinterpret_cast<const BaseArgs*>(checkpointArgs),
+                                   Instance(checkpoint)->mpParamBlock);
         Instance(checkpoint)->Constructor();
         Instance(checkpoint)->Init();
         Instance(checkpoint)->PostInit();
