@@ -106,7 +106,7 @@ struct RegistryEntry {
     CLASS(HUDWindowManager)                                                                                            \
     CLASS(MusicManager)                                                                                                \
     CLASS(FXMultiMaterialsManager)                                                                                     \
-    CLASS(Checkpoint)                                                                                                  \
+    BUILT(Checkpoint)                                                                                                  \
     CLASS(HUDSettingsMenu_Mid)                                                                                         \
     CLASS(AmbianceManager)                                                                                             \
     CLASS(FXSimpleInZoneSpawner)                                                                                       \

@@ -7,12 +7,11 @@
 #include "Engine/GameLogic/GLAPIGameObj.h"
 #include "Engine/GameLogic/GLAPILogic.h"
 #include "Engine/GameLogic/GLAPIResource.h"
-#include "Engine/GameLogic/GLArgBlockArray.h"
-#include "Engine/GameLogic/GLParamBlock.h"
 #include "Engine/GameObj/GOGameObjMgrBC.h"
 #include "Gamelogic/Common/Base/ActionContext.h"
 #include "Gamelogic/Common/Util/Managers.h"
 #include "Gamelogic/Common/Util/PlayerData.h"
+#include "Gamelogic/Common/Util/SuitTable.h"
 #include "Gamelogic/Main/GLInstanciate.h"
 
 namespace {
@@ -22,32 +21,6 @@ constexpr uint32_t kLeaveState = BaseObject::kNoState;
 constexpr uint32_t kPackagePausableNone = 0;
 // The action's first parameter word.
 constexpr uint32_t kActionSuitOffset = BaseArgs::kHeaderSize;
-// The suit table: an array of records in the block's first field; each
-// record holds its value in word 3 and its suit hash in word 4.
-constexpr uint32_t kSuitTableArrayOffset = BaseArgs::kHeaderSize;
-constexpr uint32_t kSuitRecordValueOffset = 12;
-constexpr uint32_t kSuitRecordHashOffset = 16;
-constexpr uint32_t kNoSuitValue = 0;
-
-// A word of one record of the table, read only when it lies inside both.
-uint32_t ReadRecordWord(const BaseArgs& table, const BaseArgs& record, uint32_t offset, uint32_t fallback)
-{
-    const uint8_t* at = reinterpret_cast<const uint8_t*>(&record) + offset;
-    if (!table.Contains(at, sizeof(uint32_t)))
-        return fallback;
-    return record.ReadField<uint32_t>(offset, fallback);
-}
-
-const BaseArgs* FindSuitTable()
-{
-    const ResourceHandle resource =
-        gpAPIResource->FindResourceFromCRC(CM_RESOURCE_PARAM_BLOCK, SuitManager::kSuitTableName);
-    if (resource == kNoResourceHandle)
-        return nullptr;
-    const GLParamBlock* block = gpAPIResource->GetParamBlock(resource, 0);
-    return block != nullptr ? block->GetData() : nullptr;
-}
-
 } // namespace
 
 BaseObject* GLInstanciateSuitManager(const BaseArgs* args, uint32_t* first, uint32_t* second)
@@ -206,18 +179,5 @@ void SuitManager::StoreSuit(ResourceHandle suit)
 
 uint32_t SuitManager::FindSuitValue(uint32_t hash)
 {
-    const BaseArgs* table = FindSuitTable();
-    if (table == nullptr || !table->Covers(kSuitTableArrayOffset, sizeof(GLArgBlockArray<BaseArgs>)))
-        return kNoSuitValue;
-    const auto* records = reinterpret_cast<const GLArgBlockArray<BaseArgs>*>(
-        reinterpret_cast<const uint8_t*>(table) + kSuitTableArrayOffset);
-    const unsigned count = records->GetCount(*table);
-    if (count == 0)
-        return kNoSuitValue;
-    for (unsigned i = 0; i < count; ++i) {
-        const BaseArgs& record = *records->Get(i);
-        if (ReadRecordWord(*table, record, kSuitRecordHashOffset, kNoSuitHash) == hash)
-            return ReadRecordWord(*table, record, kSuitRecordValueOffset, kNoSuitValue);
-    }
-    return ReadRecordWord(*table, *records->Get(0), kSuitRecordValueOffset, kNoSuitValue);
+    return SuitTable::FindSuitId(hash);
 }

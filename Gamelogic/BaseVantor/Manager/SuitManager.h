@@ -8,6 +8,7 @@
 
 #include "Engine/Resources/ResourceHandle.h"
 #include "Gamelogic/Common/Base/BaseLogic.h"
+#include "Gamelogic/Common/Util/SuitTable.h"
 
 class SuitManager : public BaseLogic {
 public:
@@ -25,7 +26,7 @@ public:
     static constexpr uint32_t kActionCostume = 0x5A9CC7C1;
     // Posted to the hero once a suit is worn.
     static constexpr uint32_t kMsgHeroRefresh = 0x7DB384EE;
-    static constexpr uint32_t kSuitTableName = 0x0C7F27B9;
+    static constexpr uint32_t kSuitTableName = SuitTable::kBlockName;
     static constexpr uint32_t kGroupId = 52;
 
     explicit SuitManager(const BaseArgs* args);

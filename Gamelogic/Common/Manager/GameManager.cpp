@@ -9,19 +9,21 @@
 #include "Engine/GameLogic/GLAPIGameObj.h"
 #include "Engine/GameLogic/GLAPILogic.h"
 #include "Engine/GameLogic/GLAPIResource.h"
-#include "Engine/GameLogic/GLArgArray.h"
 #include "Engine/GameLogic/GLArgBlockArray.h"
 #include "Engine/GameLogic/GLParamBlock.h"
 #include "Engine/GameLogic/GetObjParams.h"
 #include "Engine/GameObj/GOGameObjMgrBC.h"
 #include "Engine/GameObj/GOTimer.h"
 #include "Gamelogic/Common/Base/ActionContext.h"
+#include "Gamelogic/Common/Checkpoint/CheckpointUtil.h"
 #include "Gamelogic/Common/Manager/GameStateManager.h"
 #include "Gamelogic/Common/Manager/InputManager/Generic/InputManager.h"
 #include "Gamelogic/Common/Manager/LevelStreamingManager.h"
+#include "Gamelogic/Common/Manager/SaveGame/SaveDataManager.h"
 #include "Gamelogic/Common/Manager/SaveGame/SaveGameManager.h"
 #include "Gamelogic/Common/Manager/SaveGame/SaveGameRecords.h"
 #include "Gamelogic/Common/Util/GameFlowStandIn.h"
+#include "Gamelogic/Common/Util/LevelUtil.h"
 #include "Gamelogic/Common/Util/Managers.h"
 #include "Gamelogic/Common/Util/PlayerData.h"
 #include "Gamelogic/Common/Util/TimeStamp.h"
@@ -53,9 +55,8 @@ constexpr uint32_t kGlobalRTPCKey = 0;
 // level entries {u32 level at 12, array at 16 of {u32 type at 12, u32 total
 // at 16}}. Level table: an array at 12 of level groups {array at 12 of
 // sections {u32 section id at 20}, u32 entry checkpoint at 16, u32 game
-// level at 20}. Interior levels: an array at 12 of plain u32 game levels.
+// level at 20}.
 constexpr uint32_t kLevelTableBlock = 0x1E689601;
-constexpr uint32_t kInteriorLevelBlock = 0xD6D9F2E1;
 constexpr size_t kBlockArrayOffset = 12;
 constexpr size_t kCollectibleLevelOffset = 12;
 constexpr size_t kCollectibleTypesOffset = 16;
@@ -115,22 +116,6 @@ bool IsKnownSection(const BaseArgs& table, uint32_t section)
     return known;
 }
 
-// Whether the interior-level block lists level; a missing block or an
-// array that does not fit in it lists nothing.
-bool IsInteriorLevel(uint32_t level)
-{
-    const BaseArgs* block = FindBlock(kInteriorLevelBlock);
-    if (block == nullptr || !block->Covers(kBlockArrayOffset, sizeof(GLArgArray<uint32_t>)))
-        return false;
-    const auto* levels = reinterpret_cast<const GLArgArray<uint32_t>*>(reinterpret_cast<const uint8_t*>(block) +
-                                                                       kBlockArrayOffset);
-    const unsigned count = levels->GetCount(*block);
-    for (unsigned i = 0; i < count; ++i)
-        if (levels->Get(i) == level)
-            return true;
-    return false;
-}
-
 uint8_t AsByte(bool value)
 {
     return value ? 1 : 0;
@@ -187,7 +172,6 @@ void GameManager::ResetAll()
     smuiCurrentLevel = kStartLevel;
     smuiCurrentLevelSection = kStartSection;
     smuiDungeonInProgress = kNoDungeon;
-    smuiLastCheckpointDungeon = kNoDungeon;
     smuiCheckpointLevel = kStartLevel;
     smuiCheckpointLevelSection = kStartSection;
     smuiCheckpointIndex = 0;
@@ -318,7 +302,7 @@ void GameManager::FullRespawn(const RespawnInfo* info, bool)
         gpAPILogic->SendMessage(PlayerData::smhCityRespawnManager, nullptr, kMsgCityRespawn, nullptr);
     if (info == nullptr)
         Despawn(0);
-    GameFlowStandIn::LoadCommittedSaveData();
+    SaveDataManager::LoadCommittedSaveData();
     SendGoToSection(smuiCheckpointLevelSection, kGoToCheckpointMode);
 }
 
@@ -357,9 +341,9 @@ void GameManager::ReturnToFrontScreen(bool quiet)
 
 void GameManager::NewGame()
 {
-    GameFlowStandIn::ResetCheckpoints();
+    CheckpointUtil::Reset();
     smuiDungeonInProgress = kNoDungeon;
-    smuiLastCheckpointDungeon = kNoDungeon;
+    CheckpointUtil::SetLastCheckpointDungeon(kNoDungeon);
     smuiCheckpointLevel = kStartLevel;
     smuiCheckpointLevelSection = kStartSection;
     smuiCheckpointIndex = 0;
@@ -510,9 +494,10 @@ void GameManager::SetLoadedData(const GameSaveData& saved)
     smuiCheckpointIndex = data.muiCheckpointIndex;
     CheckRestartSection();
     // An interior level the block does not list could never be finished.
-    smuiDungeonInProgress = data.muiDungeonInProgress == kNoDungeon || IsInteriorLevel(data.muiDungeonInProgress)
-                                ? data.muiDungeonInProgress
-                                : kNoDungeon;
+    smuiDungeonInProgress =
+        data.muiDungeonInProgress == kNoDungeon || LevelUtil::IsInteriorLevel(data.muiDungeonInProgress)
+            ? data.muiDungeonInProgress
+            : kNoDungeon;
     smRescueChoice = data.muiRescueChoice;
     smTaskComplete = data.mTaskComplete;
     smkFlowType = data.muiFlowType;

@@ -157,7 +157,6 @@ public:
     static inline uint32_t smuiCurrentLevel = kStartLevel;
     static inline uint32_t smuiCurrentLevelSection = kStartSection;
     static inline uint32_t smuiDungeonInProgress = kNoDungeon;
-    static inline uint32_t smuiLastCheckpointDungeon = kNoDungeon;
     static inline uint32_t smuiCheckpointLevel = kStartLevel;
     static inline uint32_t smuiCheckpointLevelSection = kStartSection;
     static inline uint32_t smuiCheckpointIndex = 0;

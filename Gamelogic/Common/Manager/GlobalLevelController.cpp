@@ -8,10 +8,10 @@
 #include "Engine/GameObj/GOGameObjMgrBC.h"
 #include "Gamelogic/Common/Base/ActionContext.h"
 #include "Gamelogic/Common/Camera/CameraManager.h"
+#include "Gamelogic/Common/Checkpoint/CheckpointUtil.h"
+#include "Gamelogic/Common/Manager/GameManager.h"
 #include "Gamelogic/Common/Manager/GameStateManager.h"
 #include "Gamelogic/Common/Manager/LevelStreamingManager.h"
-#include "Gamelogic/Common/Util/CheckpointUtilStandIn.h"
-#include "Gamelogic/Common/Manager/GameManager.h"
 #include "Gamelogic/Common/Util/LevelUtil.h"
 #include "Gamelogic/Common/Util/PlayerData.h"
 #include "Gamelogic/Main/GLInstanciate.h"
@@ -93,7 +93,7 @@ void GlobalLevelController::Init()
         GLAPIGameObj::AddGroupMask(mhSelf, nullptr, kGroupLevelRespawn | kGroupRespawnPreparation | kGroupPostRespawn);
     muiHudFlag = kNoHudFlag;
     muiSecondHudFlag = kNoHudFlag;
-    CheckpointUtilStandIn::EnableHud(true);
+    CheckpointUtil::EnableHud(true);
 }
 
 void GlobalLevelController::PostInit()
@@ -188,10 +188,9 @@ uint32_t GlobalLevelController::HandleMessage(uint32_t id, void* data)
         return 1;
     case kMsgCheckpointRespawn:
         if (PlayerData::smPlayerInfo.mhHero != kNoGameObjHandle) {
-            const GameObjHandle checkpoint =
-                CheckpointUtilStandIn::GetCheckpointByIndex(GameManager::smuiCheckpointIndex);
-            if (checkpoint != kNoGameObjHandle) {
-                CheckpointUtilStandIn::CheckpointReached(checkpoint);
+            const CheckpointRef* checkpoint = CheckpointUtil::GetCheckpointByIndex(GameManager::smuiCheckpointIndex);
+            if (checkpoint != nullptr) {
+                CheckpointUtil::CheckpointReached(checkpoint);
                 GameManager::Respawn(nullptr, false);
             }
         }

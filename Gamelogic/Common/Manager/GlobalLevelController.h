@@ -10,6 +10,7 @@
 
 #include "Engine/GameObj/GameObjHandle.h"
 #include "Gamelogic/Common/Base/BaseLogic.h"
+#include "Gamelogic/Common/Manager/SaveGame/SaveGameRecords.h"
 
 struct BaseArgs;
 struct RespawnInfo;
@@ -94,10 +95,6 @@ public:
     static constexpr float kTransitionOut = 1.0f;
     static constexpr uint32_t kNoHudFlag = 0xFFFFFFFF;
     static constexpr uint32_t kPackageFlagsLimit = 10;
-
-    struct GlobalLevelControllerSaveData {
-        uint32_t muiLastSectionReady;
-    };
 
     explicit GlobalLevelController(const BaseArgs* args);
 

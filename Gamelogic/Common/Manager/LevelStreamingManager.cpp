@@ -11,11 +11,12 @@
 #include "Engine/GameObj/GameObjectTypes.h"
 #include "Engine/Package/PKPackageInfo.h"
 #include "Gamelogic/Common/Base/ActionContext.h"
+#include "Gamelogic/Common/Checkpoint/CheckpointUtil.h"
+#include "Gamelogic/Common/Manager/GameManager.h"
 #include "Gamelogic/Common/Manager/GameStateManager.h"
 #include "Gamelogic/Common/Manager/LevelManager.h"
+#include "Gamelogic/Common/Manager/SaveGame/SaveGameRecords.h"
 #include "Gamelogic/Common/Manager/TimeScaleManager.h"
-#include "Gamelogic/Common/Util/CheckpointUtilStandIn.h"
-#include "Gamelogic/Common/Manager/GameManager.h"
 #include "Gamelogic/Common/Util/LevelUtil.h"
 #include "Gamelogic/Common/Util/PlayerData.h"
 #include "Gamelogic/Main/GLInstanciate.h"
@@ -696,6 +697,16 @@ uint32_t LevelStreamingManager::SaveSection(uint32_t section, uint32_t objectHas
     return 1;
 }
 
+void LevelStreamingManager::GetDataToSave(::LevelStreamingManagerSaveData& data)
+{
+    data.muiSection = smuiSavedSectionIndex;
+}
+
+void LevelStreamingManager::SetLoadedData(const ::LevelStreamingManagerSaveData& data)
+{
+    smuiSavedSectionIndex = data.muiSection;
+}
+
 uint32_t LevelStreamingManager::GoToSection(uint32_t value)
 {
     uint32_t section = ApplyMapping(value);
@@ -711,12 +722,11 @@ uint32_t LevelStreamingManager::GoToSection(uint32_t value)
     const uint32_t level = LevelUtil::FindGameLevelFromSection(section);
     if (level != LevelUtil::kNoGameLevel && level != GameManager::smuiCurrentLevel) {
         const LevelUtil::LevelTable* table = LevelUtil::GetLevelTable();
-        const LevelUtil::LevelGroup* current =
-            LevelUtil::FindGroupFromGameLevel(GameManager::smuiCurrentLevel);
+        const LevelUtil::LevelGroup* current = LevelUtil::FindGroupFromGameLevel(GameManager::smuiCurrentLevel);
         if (table == nullptr || current == nullptr)
             return 0;
         const LevelUtil::LevelGroup* next = LevelUtil::FindGroupFromGameLevel(level);
-        CheckpointUtilStandIn::Reset();
+        CheckpointUtil::Reset();
         if (next == nullptr)
             return 0;
         bool leaving = false;

@@ -40,6 +40,8 @@ struct StreamedSection {
     int32_t Find(uint32_t package) const;
 };
 
+struct LevelStreamingManagerSaveData;
+
 class LevelStreamingManager : public BaseLogic {
 public:
     static constexpr uint32_t kMaxSections = 350;
@@ -187,6 +189,10 @@ public:
     uint32_t GetPendingPrepares() const { return muiPendingPrepares; }
     uint32_t GetPendingActivations() const { return muiPendingActivations; }
     uint32_t GetPendingUnloads() const { return muiPendingUnloads; }
+
+    // The saved section, to and from the save slot's record.
+    static void GetDataToSave(::LevelStreamingManagerSaveData& data);
+    static void SetLoadedData(const ::LevelStreamingManagerSaveData& data);
 
     static GameObjHandle smhLevelStreamingManager;
     static inline uint32_t smuiSavedSectionIndex = 0;

@@ -1,8 +1,7 @@
 // Stand-in: the services the game manager calls that are not built yet (the
 // transition screen, the HUD manager's element and reset calls, the music
-// manager's death state, the save data manager's restore of committed data,
-// the checkpoint registry reset, the display adjustment of the display
-// parameters, and the subtitle object).
+// manager's death state, the display adjustment of the display parameters,
+// and the subtitle object).
 // Calls go to a test's hooks; without hooks they do nothing.
 #pragma once
 
@@ -20,8 +19,6 @@ public:
         virtual void ShowHUDElement(uint32_t) {}
         virtual void ResetAllHUDs() {}
         virtual void SetMusicDeathState() {}
-        virtual void LoadCommittedSaveData() {}
-        virtual void ResetCheckpoints() {}
         virtual void SetSubtitlesVisible(bool) {}
     };
 
@@ -46,16 +43,6 @@ public:
     {
         if (spHooks != nullptr)
             spHooks->SetMusicDeathState();
-    }
-    static void LoadCommittedSaveData()
-    {
-        if (spHooks != nullptr)
-            spHooks->LoadCommittedSaveData();
-    }
-    static void ResetCheckpoints()
-    {
-        if (spHooks != nullptr)
-            spHooks->ResetCheckpoints();
     }
     static void SetSubtitlesVisible(bool visible)
     {

@@ -74,6 +74,19 @@ const LevelUtil::Mapping* LevelUtil::FindMapping(uint32_t section)
     return nullptr;
 }
 
+bool LevelUtil::IsInteriorLevel(uint32_t level)
+{
+    const BaseArgs* block = FindBlock(kInteriorLevelBlock);
+    if (block == nullptr || !block->Contains(block, sizeof(InteriorLevels)))
+        return false;
+    const auto* levels = static_cast<const InteriorLevels*>(block);
+    const unsigned count = levels->maLevels.GetCount(*levels);
+    for (unsigned i = 0; i < count; ++i)
+        if (levels->maLevels.Get(i) == level)
+            return true;
+    return false;
+}
+
 const LevelUtil::PermanentPackages* LevelUtil::GetPermanentPackageList()
 {
     if (smpPermanentPackageList == nullptr) {

@@ -15,6 +15,8 @@ public:
     static constexpr uint32_t kLevelTableBlock = 0x1E689601;
     static constexpr uint32_t kSectionMappingBlock = 0x2CC5FEF7;
     static constexpr uint32_t kPermanentPackageBlock = 0x046FE6F1;
+    // An array at 12 of plain u32 game levels.
+    static constexpr uint32_t kInteriorLevelBlock = 0xD6D9F2E1;
     // Game level of a section that no level group holds.
     static constexpr uint32_t kNoGameLevel = 103;
 
@@ -51,6 +53,9 @@ public:
     struct PermanentPackages : BaseArgs {
         GLArgArray<uint32_t> maPackages;
     };
+    struct InteriorLevels : BaseArgs {
+        GLArgArray<uint32_t> maLevels;
+    };
 
     // The record of a parameter block by name, null when missing.
     static const BaseArgs* FindBlock(uint32_t name);
@@ -63,6 +68,9 @@ public:
     static uint32_t FindGameLevelFromSection(uint32_t section);
     // The mapping entry of a requested section, null when none.
     static const Mapping* FindMapping(uint32_t section);
+    // Whether the interior-level block lists the level; a missing block or
+    // an array that does not fit in it lists nothing.
+    static bool IsInteriorLevel(uint32_t level);
     // The permanent package list; the block is found once, then cached.
     static const PermanentPackages* GetPermanentPackageList();
 

@@ -1,6 +1,5 @@
 // Stand-in: the pop-up manager's error windows and the saving indicator the
-// save game manager shows, and the save data manager's clear, until the HUD
-// framework's game side and the save data manager land. Calls go to a
+// save game manager shows, until the HUD framework's game side lands. Calls go to a
 // test's hooks; without hooks they do nothing.
 #pragma once
 
@@ -16,7 +15,6 @@ public:
         // A pop-up of the kind; an answered one reports to answerTo.
         virtual void ShowError(uint32_t, GameObjHandle) {}
         virtual void SetSavingIndicator(bool) {}
-        virtual void ClearSaveData(bool) {}
     };
 
     static void SetHooks(Hooks* hooks) { spHooks = hooks; }
@@ -30,11 +28,6 @@ public:
     {
         if (spHooks != nullptr)
             spHooks->SetSavingIndicator(on);
-    }
-    static void ClearSaveData(bool full)
-    {
-        if (spHooks != nullptr)
-            spHooks->ClearSaveData(full);
     }
 
 private:

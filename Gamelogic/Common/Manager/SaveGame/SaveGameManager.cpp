@@ -10,7 +10,7 @@
 #include "Engine/GameObj/GOTimer.h"
 #include "Gamelogic/Common/Manager/GameManager.h"
 #include "Gamelogic/Common/Manager/GameStateManager.h"
-#include "Gamelogic/Common/Util/GameFlowStandIn.h"
+#include "Gamelogic/Common/Manager/SaveGame/SaveDataManager.h"
 #include "Gamelogic/Common/Util/SaveGameHUDStandIn.h"
 #include "Gamelogic/Common/Util/TimeStamp.h"
 #include "Gamelogic/Main/GLInstanciate.h"
@@ -137,8 +137,8 @@ uint32_t SaveGameManager::HandleMessage(uint32_t id, void* data)
     case kMsgNewGameKeepOptions:
     case kMsgNewGame:
         GameManager::NewGame();
-        SaveGameHUDStandIn::ClearSaveData(id == kMsgNewGame);
-        GameFlowStandIn::LoadCommittedSaveData();
+        SaveDataManager::Clear(id == kMsgNewGame);
+        SaveDataManager::LoadCommittedSaveData();
         return 1;
     case kMsgRestorePlayTime:
         RestorePlayTime();

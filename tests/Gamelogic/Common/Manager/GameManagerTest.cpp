@@ -24,6 +24,7 @@
 #include "Gamelogic/Common/Util/Managers.h"
 #include "Gamelogic/Common/Util/PlayerData.h"
 #include "Gamelogic/Common/Util/TimeStamp.h"
+#include "SaveGame/SaveDataStatics.h"
 #include "support/writer/ParamBlockWriter.h"
 
 namespace {
@@ -99,7 +100,7 @@ protected:
         TimeStamp::smPlayTime = {};
         LevelStreamingManager::smhLevelStreamingManager = kNoGameObjHandle;
         GameFlowStandIn::smfDisplayAdjustment = 0.0f;
-        SaveGameManager::smbAutoSave = false;
+        ResetSaveDataStatics();
         for (uint32_t i = 0; i < GLAPILogic::kMultiValueStateCount; ++i)
             GLAPILogic::suiMultiValueStateTable[i] = 0;
     }
@@ -112,8 +113,6 @@ protected:
     }
     void ShowHUDElement(uint32_t element) override { mHUDElements.push_back(element); }
     void ResetAllHUDs() override { ++muiHUDResets; }
-    void LoadCommittedSaveData() override { ++muiCommittedLoads; }
-    void ResetCheckpoints() override { ++muiCheckpointResets; }
     void SetSubtitlesVisible(bool visible) override { mSubtitles.push_back(visible); }
 
     // The manager, with the volume parameter ids 71, 72 and 73 in its
@@ -186,8 +185,6 @@ public:
     GameObjHandle mhRequester = kNoGameObjHandle;
     std::vector<uint32_t> mHUDElements;
     uint32_t muiHUDResets = 0;
-    uint32_t muiCommittedLoads = 0;
-    uint32_t muiCheckpointResets = 0;
     std::vector<bool> mSubtitles;
     std::vector<GM::GoToSection_MsgData> mGoTos;
     std::vector<RTPC> mRTPCs;
@@ -344,11 +341,13 @@ TEST_F(GameManagerTest, ReturnToFrontScreenAndRestart)
     mGoTos.clear();
     GOGameObj* tracker = Built("Tracker");
     Managers::smManagers[Managers::MANAGER_OBJECTIVETRACKER] = tracker->GetHandle();
-    GM::smuiCheckpointLevelSection = 17;
+    // The restart point comes back from the committed slot.
+    SaveGameManager::GetCurSlotData()->mGameSaveData.muiCheckpointSection = 17;
+    GM::smuiCheckpointLevelSection = 5;
     GM::RestartLevel();
     EXPECT_EQ(Received("Tracker", GM::kMsgObjectiveClear), 1u);
     EXPECT_EQ(mTransitions, std::vector<uint32_t>{GM::kRestartTransitionParams});
-    EXPECT_EQ(muiCommittedLoads, 1u);
+    EXPECT_EQ(GM::smuiCheckpointLevelSection, 17u);
     ASSERT_EQ(mGoTos.size(), 1u);
     EXPECT_EQ(mGoTos[0].muiSection, 17u);
     EXPECT_EQ(mGoTos[0].muiMode, 1u);

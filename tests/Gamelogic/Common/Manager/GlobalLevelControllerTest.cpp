@@ -7,13 +7,15 @@
 #include <vector>
 
 #include "../Util/UtilityObjFixture.h"
-#include "Gamelogic/Common/Manager/LevelStreamingManager.h"
 #include "Gamelogic/Common/Manager/GameManager.h"
+#include "Gamelogic/Common/Manager/LevelStreamingManager.h"
+#include "Gamelogic/Common/Manager/SaveGame/SaveGameManager.h"
 #include "Gamelogic/Common/Util/GameFlowStandIn.h"
 #include "Gamelogic/Common/Util/LevelUtil.h"
 #include "Gamelogic/Common/Util/PlayerData.h"
 #include "Gamelogic/Common/Util/TimeStamp.h"
 #include "LevelTableFixture.h"
+#include "SaveGame/SaveDataStatics.h"
 
 namespace {
 
@@ -21,8 +23,8 @@ using GLC = GlobalLevelController;
 using LSM = LevelStreamingManager;
 
 // The game manager's respawns are told apart by the first service each calls:
-// a respawn resets the HUDs, a full respawn restores the committed save data,
-// a restart first shows the restart transition.
+// a respawn resets the HUDs, a restart first shows the restart transition; a
+// full respawn restores the committed save data (the test marks the slot).
 struct Hooks : BaseLevelControl::HooksStandIn, GameFlowStandIn::Hooks {
     void PostToGroup(uint32_t group, uint32_t id, const void*, uint32_t) override
     {
@@ -34,7 +36,6 @@ struct Hooks : BaseLevelControl::HooksStandIn, GameFlowStandIn::Hooks {
     }
     void LoadingScreen(uint32_t id, bool) override { log.push_back("Loading " + std::to_string(id)); }
     void ResetAllHUDs() override { log.push_back("Respawn"); }
-    void LoadCommittedSaveData() override { log.push_back("FullRespawn"); }
     void AddTransitionScreen(uint32_t block, GameObjHandle) override
     {
         if (block == GameManager::kRestartTransitionParams)
@@ -71,7 +72,7 @@ protected:
         GLC::smbRestarting = false;
         GLC::smuiLastSectionReady = GLC::kNoSection;
         GLC::gfHackPlusPlus = 0.0f;
-        PlayerData::smPlayerInfo.mhHero = kNoGameObjHandle;
+        ResetSaveDataStatics();
         mTable.reset();
         UtilityObjFixture::TearDown();
     }
@@ -119,10 +120,13 @@ TEST_F(GlobalLevelControllerTest, PostInitDeclaresTheStreamedSections)
 
 TEST_F(GlobalLevelControllerTest, DeathEndsInFullRespawnUnderTheGlobalControl)
 {
+    constexpr uint32_t kCommittedCheckpoint = 0x5A5;
+    SaveGameManager::GetCurSlotData()->mGameSaveData.muiCheckpointIndex = kCommittedCheckpoint;
     GLC* controller = Controller();
     controller->HandleMessage(BaseLevelControl::kMsgDeathTransition, nullptr);
     EXPECT_TRUE(GLC::smbRestarting);
-    ASSERT_EQ(mHooks.log, std::vector<std::string>{"FullRespawn"});
+    EXPECT_TRUE(mHooks.log.empty());
+    EXPECT_EQ(GameManager::smuiCheckpointIndex, kCommittedCheckpoint);
 
     mHooks.log.clear();
     BaseLevelControl* plain = As<BaseLevelControl>(Game("BaseLevelControl"));

@@ -12,10 +12,10 @@
 #include "Engine/GameLogic/GLParamBlock.h"
 #include "FakePackageTable.h"
 #include "Gamelogic/Common/Base/ActionContext.h"
+#include "Gamelogic/Common/Checkpoint/CheckpointUtil.h"
+#include "Gamelogic/Common/Manager/GameManager.h"
 #include "Gamelogic/Common/Manager/GameStateManager.h"
 #include "Gamelogic/Common/Manager/LevelManager.h"
-#include "Gamelogic/Common/Util/CheckpointUtilStandIn.h"
-#include "Gamelogic/Common/Manager/GameManager.h"
 #include "Gamelogic/Common/Util/LevelUtil.h"
 #include "Gamelogic/Common/Util/PlayerData.h"
 #include "Gamelogic/Common/Util/TimeStamp.h"
@@ -70,7 +70,7 @@ protected:
         gpAPIPackage = &mPackageTable;
         mTable.emplace();
         GameManager::ResetAll();
-        CheckpointUtilStandIn::SetHooks(&mCheckpoints);
+        CheckpointUtil::ResetAll();
         mhController = Built("controller")->GetHandle();
         mpObject = Game("LevelStreamingManager");
         mpManager = As<LSM>(mpObject);
@@ -81,7 +81,7 @@ protected:
     {
         mpObject = nullptr;
         LM::ResetAll();
-        CheckpointUtilStandIn::SetHooks(nullptr);
+        CheckpointUtil::ResetAll();
         GameManager::ResetAll();
         // A despawn stops the play-time clock.
         TimeStamp::smbCalculateTime = true;
@@ -194,16 +194,10 @@ protected:
         return count;
     }
 
-    struct Checkpoints : CheckpointUtilStandIn::Hooks {
-        void Reset() override { ++resets; }
-        uint32_t resets = 0;
-    };
-
     FakePackageTable mPackages;
     APIPackage mPackageTable{};
     APILogic mLogic{};
     std::optional<LevelTableFixture> mTable;
-    Checkpoints mCheckpoints;
     std::vector<Delivery> mQueue;
     GOGameObj* mpObject = nullptr;
     LSM* mpManager = nullptr;
@@ -389,13 +383,14 @@ TEST_F(LevelStreamingManagerTest, GoToSectionChoosesTheRestartPoint)
         GameManager::smuiCurrentLevel = c.currentLevel;
         GameManager::smuiDungeonInProgress = c.dungeon;
         PlayerData::smPlayerInfo.muiPlayerContext = c.context;
-        const uint32_t resets = mCheckpoints.resets;
+        // A reset of the checkpoints turns their notice off.
+        CheckpointUtil::EnableHud(true);
         EXPECT_EQ(goTo(c.target), 1u);
         EXPECT_EQ(mpManager->GetCurrentSectionId(), c.target);
         EXPECT_EQ(GameManager::smuiCheckpointLevelSection, c.target);
         EXPECT_EQ(GameManager::smuiCheckpointIndex, c.checkpoint) << c.target;
         EXPECT_EQ(GameManager::smuiDungeonInProgress, c.dungeonAfter) << c.target;
-        EXPECT_EQ(mCheckpoints.resets, resets + 1);
+        EXPECT_FALSE(CheckpointUtil::smbHUDEnabled);
     }
     PlayerData::smPlayerInfo.muiPlayerContext = PlayerDataInfo::kStartPlayerContext;
 }

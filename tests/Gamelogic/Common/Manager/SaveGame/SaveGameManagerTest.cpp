@@ -10,10 +10,12 @@
 
 #include "../../Util/UtilityObjFixture.h"
 #include "Engine/GameLogic/GLAPISaveGame.h"
+#include "Gamelogic/Common/Checkpoint/CheckpointUtil.h"
 #include "Gamelogic/Common/Manager/GameManager.h"
 #include "Gamelogic/Common/Manager/GameStateManager.h"
 #include "Gamelogic/Common/Util/SaveGameHUDStandIn.h"
 #include "Gamelogic/Common/Util/TimeStamp.h"
+#include "SaveDataStatics.h"
 
 namespace {
 
@@ -101,8 +103,7 @@ protected:
     static void ResetStatics()
     {
         GSM::smBusyFlag.Reset();
-        GameManager::ResetAll();
-        SGM::smSaveGameData = SaveGameData{};
+        ResetSaveDataStatics();
         SGM::smuiCurrentSaveSlot = 0;
         SGM::smbAutoSave = false;
         SGM::smbSaveDisabledByCheat = false;
@@ -336,11 +337,24 @@ TEST_F(SaveGameManagerTest, PlayTimeIsBroughtIntoRangeWhenRestored)
 TEST_F(SaveGameManagerTest, NewGameResetsProgressAndClearsSaveData)
 {
     Build();
-    GameManager::smuiCheckpointLevel = 400;
-    GameManager::smTaskComplete = 6;
-    Send(mManager, SGM::kMsgNewGame, nullptr);
-    EXPECT_EQ(GameManager::smuiCheckpointLevel, GameManager::kStartLevel);
-    EXPECT_EQ(GameManager::smTaskComplete, 0u);
+    AllGameSaveData& slot = *SGM::GetCurSlotData();
+    // Options and suit survive only the new game that keeps the options; the
+    // progress always restarts from the cleared slot.
+    for (const bool keepOptions : {true, false}) {
+        GameManager::smuiCheckpointLevel = 400;
+        GameManager::smTaskComplete = 6;
+        slot.mGameSaveData.muiCheckpointLevel = 400;
+        slot.mGameSaveData.mfMusicVolume = 0.25f;
+        slot.mPlayerDataSaveData.muiSuitId = 9;
+        slot.mCollectibleSaveData.mEntries[0].muiNameHash = 77;
+        Send(mManager, keepOptions ? SGM::kMsgNewGameKeepOptions : SGM::kMsgNewGame, nullptr);
+        EXPECT_EQ(GameManager::smuiCheckpointLevel, GameSaveData::kDefaultCheckpointLevel);
+        EXPECT_EQ(GameManager::smTaskComplete, 0u);
+        EXPECT_EQ(slot.mCollectibleSaveData.mEntries[0].muiNameHash, CollectibleSaveData::kFreeEntry);
+        EXPECT_EQ(slot.mGameSaveData.mfMusicVolume, keepOptions ? 0.25f : 1.0f);
+        EXPECT_EQ(slot.mPlayerDataSaveData.muiSuitId, keepOptions ? 9u : 0u);
+        EXPECT_EQ(PlayerData::smPlayerInfo.muiSuitValue, keepOptions ? 9u : 0u);
+    }
 }
 
 TEST_F(SaveGameManagerTest, OverwriteQuestionAnsweredNoAsksAgainAndYesSaves)
@@ -394,4 +408,73 @@ TEST_F(SaveGameManagerTest, ACancelledOperationTellsItsRequesterOnce)
     EXPECT_EQ(Received("Requester", SGM::kMsgDone), 1u);
     EXPECT_EQ(Manager()->GetOperation(), SGM::OPERATION_NONE);
     EXPECT_EQ(GSM::GetBusyFlagCount(GSM::BUSYFLAG_SAVEGAME), 0u);
+}
+
+TEST_F(SaveGameManagerTest, BadFilesAreRefusedAndALaterCheckpointNeverWritesOverThem)
+{
+    const std::vector<uint8_t> good = Image();
+    std::vector<uint8_t> foreign = good;
+    // Both header words in the other byte order.
+    const uint8_t swapped[8] = {0, 0, 0, 18, 0, 0, 0xFB, 0xF4};
+    std::memcpy(foreign.data(), swapped, sizeof(swapped));
+    std::vector<uint8_t> cut(good.begin(), good.end() - 1);
+    std::vector<uint8_t> headerOnly(good.begin(), good.begin() + SaveGameData::kHeaderSize);
+    std::vector<uint8_t> longer = good;
+    longer.push_back(0);
+    struct Case {
+        const char* name;
+        std::vector<uint8_t> bytes;
+        uint8_t result;
+        uint32_t popup;
+    };
+    const Case cases[] = {
+        {"future version", Image(SaveGameData::kVersion + 1), 0, SGM::kPopupWrongImage},
+        {"older version", Image(SaveGameData::kVersion - 1), 0, SGM::kPopupWrongImage},
+        {"another byte order", foreign, 0, SGM::kPopupWrongImage},
+        {"cut by a byte", cut, 0, SGM::kPopupWrongImage},
+        {"header only", headerOnly, 0, SGM::kPopupWrongImage},
+        {"a byte longer", longer, 0, SGM::kPopupWrongImage},
+        {"unreadable for the service", {}, SGM::kResultCorrupt, SGM::kPopupCorrupt},
+        {"read but no data", {}, 0, SGM::kPopupCorrupt},
+        {"read failure", {}, SGM::kResultFailed, SGM::kPopupAccessFailure},
+    };
+    // A checkpoint of the level being played: {id 1 at 20, section 60 at 32}.
+    const uint32_t checkpointArgs[] = {40, 0xC4EC, 1, 0, 0, 1, 0, 0, 60, 0};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        Build();
+        mService.loaded = c.bytes;
+        LoadUntilLoaded();
+        Notice(SGM::kMsgServiceLoaded, c.result);
+        ASSERT_EQ(mPopups, std::vector<uint32_t>{c.popup});
+        if (mAnswered.back())
+            Answer(1, c.popup);
+        Timer();
+        EXPECT_EQ(Manager()->GetOperation(), SGM::OPERATION_NONE);
+        EXPECT_FALSE(SGM::smbImageMatchesFile);
+        EXPECT_FALSE(SGM::smSaveGameData.mSlots[1].HoldsGame());
+
+        // The start screen turns automatic saving on and play reaches a
+        // checkpoint: the save it asks for must leave the file alone.
+        SGM::smbAutoSave = true;
+        GOGameObj* checkpoint = Object("Checkpoint");
+        gpParamBlockMgrPtr->Create(reinterpret_cast<const BaseArgs*>(checkpointArgs),
+                                   Instance(checkpoint)->mpParamBlock);
+        Instance(checkpoint)->Constructor();
+        Instance(checkpoint)->Init();
+        Instance(checkpoint)->PostInit();
+        Send(checkpoint, CheckpointUtil::kMsgReach, nullptr);
+        EXPECT_EQ(CheckpointUtil::GetCurrentCheckpointIndex(), 1u);
+        EXPECT_EQ(Manager()->GetOperation(), SGM::OPERATION_SAVE);
+        Notice(SGM::kMsgServiceListed, 0);
+        Timer();
+        EXPECT_EQ(Manager()->GetOperation(), SGM::OPERATION_NONE);
+        EXPECT_TRUE(mService.written.empty());
+        for (const std::string& call : mService.calls) {
+            EXPECT_EQ(call.rfind("save", 0), std::string::npos) << call;
+            EXPECT_EQ(call.rfind("delete", 0), std::string::npos) << call;
+        }
+        TearDown();
+        SetUp();
+    }
 }
