@@ -23,8 +23,10 @@ constexpr float kColourMax = 255.0f;
 constexpr float kFullComponent = 0.99999f;
 constexpr float kComponentSteps = 256.0f;
 // Wide windows draw a 4:3 layout on a 16:9 width.
-constexpr float kNarrowAspect = 4.0f / 3.0f;
-constexpr float kWideAspect = 16.0f / 9.0f;
+constexpr double kNarrowAspect = 4.0 / 3.0;
+constexpr double kWideAspect = 16.0 / 9.0;
+constexpr float kWideRatio = static_cast<float>(kNarrowAspect / kWideAspect);
+constexpr float kNarrowRatio = static_cast<float>(kNarrowAspect / kNarrowAspect);
 constexpr unsigned kAlternateMask = 0x3;
 
 HUDGlyphRecord ReadRecord(const unsigned char* buffer, unsigned index)
@@ -85,8 +87,7 @@ unsigned Param(const char16_t* text, unsigned i, unsigned p, unsigned end)
 
 float HUDTxtMgrBC::GetReferenceWidth(unsigned screenWidth, bool wideWindow)
 {
-    const float width = static_cast<float>(screenWidth) * kNarrowAspect;
-    return width / (wideWindow ? kWideAspect : kNarrowAspect);
+    return static_cast<float>(screenWidth) * (wideWindow ? kWideRatio : kNarrowRatio);
 }
 
 uint32_t HUDTxtMgrBC::PackColour(const BUVector4& colour)
