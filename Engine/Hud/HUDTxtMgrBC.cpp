@@ -14,6 +14,7 @@
 #include "Engine/Hud/HUDTxtChars.h"
 #include "Engine/Package/PKPackage.h"
 #include "Engine/Package/PKPackageMgr.h"
+#include "Engine/Resources/CMResourceTypes.h"
 #include "Engine/Resources/RZResource.h"
 #include "Engine/Resources/RZResourceMgr.h"
 
@@ -310,6 +311,9 @@ void HUDTxtMgrBC::SetFormatedTextInfo(Text3DInfo*& info, const char16_t* text)
 
 // --- Default style.
 
+// A handle in the resource table names a resource its package has loaded;
+// no reference is kept. Only a text style is taken: the text windows read
+// the default style as one.
 void HUDTxtMgrBC::SetDefaultStyle(ResourceHandle handle)
 {
     if (handle == kNoResourceHandle)
@@ -317,7 +321,7 @@ void HUDTxtMgrBC::SetDefaultStyle(ResourceHandle handle)
     RZResource* style = RZResourceMgrBC::GetRes(handle, false);
     if (style == nullptr)
         return;
-    if (style->IsResLoaded(false))
+    if (style->GetType() == CM_RESOURCE_TEXT_STYLE)
         suiDefaultStyleId = handle;
     style->Release();
 }
