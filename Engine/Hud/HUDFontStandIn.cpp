@@ -44,17 +44,3 @@ const HUDFontStandIn::Glyph* HUDFontStandIn::GetGlyph(uint32_t code) const
     const Glyph& glyph = mapPages[page][code % kPageSize];
     return (glyph.muiFlags & kGlyphPresent) != 0 ? &glyph : nullptr;
 }
-
-float HUDTextStyleStandIn::GetCharSpacing() const
-{
-    if ((muiFlags & kOwnSpacing) != 0 || mpFont == nullptr)
-        return mfCharSpacing;
-    return mpFont->mfCharSpacing;
-}
-
-float HUDTextStyleStandIn::GetSpaceWidth() const
-{
-    if ((muiFlags & kOwnSpaceWidth) != 0 || mpFont == nullptr)
-        return mfSpaceWidth;
-    return mpFont->mfSpaceWidth;
-}

@@ -1,12 +1,10 @@
-// Stand-in: the font and text-style values the text layout reads, until the
-// font and text-style resources name them. A font is pages of 256 glyph
-// metrics selected by a character's high byte; a style names its font and
-// carries the layout values of the texts drawn with it.
+// Stand-in: the font values the text layout reads, until the font resource
+// names them: pages of 256 glyph metrics selected by a character's high
+// byte, the default spacing and space width, the line height, the descent
+// and the raise factor.
 #pragma once
 
 #include <cstdint>
-
-#include "BaseUtils/Math/BUVector4.h"
 
 class HUDFontStandIn {
 public:
@@ -48,30 +46,4 @@ public:
 private:
     Glyph** mapPages = nullptr;
     unsigned muiPageCount = 0;
-};
-
-class HUDTextStyleStandIn {
-public:
-    // The style's own character spacing replaces the font's.
-    static constexpr uint32_t kOwnSpacing = 0x1;
-    // The style's own space width replaces the font's.
-    static constexpr uint32_t kOwnSpaceWidth = 0x2;
-
-    const HUDFontStandIn* mpFont = nullptr;
-    uint32_t muiHAlign = 0;
-    uint32_t muiVAlign = 0;
-    BUVector4 mColour{1.0f, 1.0f, 1.0f, 1.0f};
-    float mfScaleX = 1.0f;
-    float mfScaleY = 1.0f;
-    uint32_t muiFlags = 0;
-    float mfCharSpacing = 0.0f;
-    float mfSpaceWidth = 0.0f;
-    // 0: no cell; else every space and glyph takes spacing plus this width.
-    float mfCellWidth = 0.0f;
-    float mfLineFactor = 1.0f;
-
-    // The spacing and space width in font units: the style's own where its
-    // flags say so, else its font's.
-    float GetCharSpacing() const;
-    float GetSpaceWidth() const;
 };

@@ -8,6 +8,7 @@
 
 #include "BaseUtils/Debug/BUAssert.h"
 #include "Engine/Hud/HUDFontStandIn.h"
+#include "Engine/Hud/HUDTextStyleStandIn.h"
 #include "Engine/Hud/HUDTxtChars.h"
 #include "Engine/Hud/HUDTxtMgrBC.h"
 #include "Engine/Hud/MaterialText3DInfoStandIn.h"

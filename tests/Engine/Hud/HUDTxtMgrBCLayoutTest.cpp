@@ -10,6 +10,7 @@
 #include <gtest/gtest.h>
 
 #include "Engine/Hud/HUDFontStandIn.h"
+#include "Engine/Hud/HUDTextStyleStandIn.h"
 #include "Engine/Hud/MaterialText3DInfoStandIn.h"
 #include "HUDTxtTestFixture.h"
 

@@ -12,6 +12,7 @@
 #include <gtest/gtest.h>
 
 #include "Engine/Hud/HUDFontStandIn.h"
+#include "Engine/Hud/HUDTextStyleStandIn.h"
 #include "HUDTestStrings.h"
 #include "HUDTxtTestFixture.h"
 
