@@ -24,6 +24,7 @@
 #include "Engine/Graphics/GRGraphicsMgr.h"
 #include "Engine/Graphics/Shadows/GR3dObjShadowsMgrBC.h"
 #include "Engine/Hud/3ds/HUDMgrImp.h"
+#include "Engine/Hud/3ds/HUDTxtMgrImp.h"
 #include "Engine/Input/INInputMgr.h"
 #include "Engine/Memory/MMHeap.h"
 #include "Engine/Memory/MMMemoryMgr.h"
@@ -64,6 +65,7 @@ GE_MANAGER_STORAGE(GLLogicMgr, guiLogicMgrBuf, gpLogicMgrPtr);
 GE_MANAGER_STORAGE(GLParamBlockMgr, guiParamBlockMgrBuf, gpParamBlockMgrPtr);
 GE_MANAGER_STORAGE(GOGameObjMgr, guiGameObjMgrBuf, gpGameObjMgrPtr);
 GE_MANAGER_STORAGE(HUDMgrImp, guiHUDMgrBuf, gpHUDMgrPtr);
+GE_MANAGER_STORAGE(HUDTxtMgrImp, guiHUDTxtMgrBuf, gpHUDTxtMgrPtr);
 GE_MANAGER_STORAGE(PSPhysicMgr, guiPhysicMgrBuf, gpPhysicMgrPtr);
 GE_MANAGER_STORAGE(PSRaycastMgrBC, guiRaycastMgrBuf, gpRaycastMgrPtr);
 GE_MANAGER_STORAGE(SBSoftBodyMgr, guiSoftBodyMgrBuf, gpSoftBodyMgrPtr);
@@ -133,6 +135,7 @@ void GEEngineMgr::ConstructManagers()
     gpParamBlockMgrPtr = new (guiParamBlockMgrBuf) GLParamBlockMgr();
     gpGameObjMgrPtr = new (guiGameObjMgrBuf) GOGameObjMgr();
     gpHUDMgrPtr = new (guiHUDMgrBuf) HUDMgrImp();
+    gpHUDTxtMgrPtr = new (guiHUDTxtMgrBuf) HUDTxtMgrImp();
     gpPhysicMgrPtr = new (guiPhysicMgrBuf) PSPhysicMgr();
     gpRaycastMgrPtr = new (guiRaycastMgrBuf) PSRaycastMgrBC();
     // Object shadows follow the ground through the ray-cast manager.
@@ -358,6 +361,7 @@ void GEEngineMgr::StopManagers()
 
 void GEEngineMgr::DestroyManagers()
 {
+    Destroy(gpHUDTxtMgrPtr);
     Destroy(gpHUDMgrPtr);
     Destroy(gpGameObjMgrPtr);
     Destroy(gpPhysicMgrPtr);

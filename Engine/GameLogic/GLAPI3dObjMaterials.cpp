@@ -13,7 +13,7 @@
 #include "Engine/GameObj/GO3dObjSourceInfo.h"
 #include "Engine/GameObj/GeomMaterialInfo.h"
 #include "Engine/Graphics/GRMaterial.h"
-#include "Engine/Hud/HUDTxtMgrBCStandIn.h"
+#include "Engine/Hud/3ds/HUDTxtMgrImp.h"
 #include "Engine/Multithread/MTThreadMgr.h"
 #include "Engine/Resources/RZGeometry.h"
 
@@ -482,9 +482,10 @@ void MaterialSetFormatedText(GameObjHandle handle, GetObjParams* params, uint32_
 }
 
 // The sub-string formatted in the calling thread's work buffer, then set as
-// the first object's text; what the formatting returned.
+// the first object's text; what the formatting returned. The arguments are
+// not printed until the API hands a typed list on.
 uint32_t MaterialSetTextSubTitleVA(GameObjHandle handle, GetObjParams* params, uint32_t material, StringHandle string,
-                                   uint32_t subString, va_list arguments)
+                                   uint32_t subString, va_list /*arguments*/)
 {
     GO3dObj* object = GLFirst3dObj(handle, params);
     if (object == nullptr)
@@ -493,10 +494,12 @@ uint32_t MaterialSetTextSubTitleVA(GameObjHandle handle, GetObjParams* params, u
     auto* text = static_cast<char16_t*>(work.Get(HUDTxtMgrBC::kFormatBufferBytes));
     if (text == nullptr)
         return 0;
-    va_list copy;
-    va_copy(copy, arguments);
-    const uint32_t result = HUDTxtMgrBC::FormatTextID(text, string, subString, false, false, copy, nullptr);
-    va_end(copy);
+    text[0] = 0;
+    const uint32_t result =
+        gpHUDTxtMgrPtr != nullptr
+            ? gpHUDTxtMgrPtr->FormatTextID(text, HUDTxtMgrBC::kFormatBufferChars, string, subString, false, false,
+                                           HudFmtArgs{}, nullptr)
+            : 0;
     object->SetFormatedText(material, text);
     work.Free(HUDTxtMgrBC::kFormatBufferBytes, text);
     return result;

@@ -7,7 +7,7 @@
 #include "Engine/GameLogic/GLColorBytes.h"
 #include "Engine/GameLogic/GLEnvironmentHandle.h"
 #include "Engine/GameLogic/GLMaterialSwap.h"
-#include "Engine/Hud/HUDTxtMgrBCStandIn.h"
+#include "Engine/Hud/HUDTxtMgrBC.h"
 #include "Engine/Resources/RZResource.h"
 
 #include "Engine/Graphics/GRMaterial.h"

@@ -3,8 +3,7 @@
 #include "Engine/GameObj/GO3dObjGeomInfo.h"
 #include "Engine/GameObj/GO3dObjSourceInfo.h"
 #include "Engine/GameObj/GeomMaterialInfo.h"
-#include "Engine/Graphics/GRMaterial.h"
-#include "Engine/Hud/HUDTxtMgrBCStandIn.h"
+#include "Engine/Hud/HUDTxtMgrBC.h"
 #include "Engine/Resources/RZGeometry.h"
 
 namespace {
@@ -23,7 +22,8 @@ const Text3DInfo* GO3dObj::TextRecord(unsigned material) const
     return info ? info->text : nullptr;
 }
 
-void GO3dObj::SetText(unsigned material, StringHandle string, va_list arguments)
+// The arguments are not printed until the engine API hands a typed list on.
+void GO3dObj::SetText(unsigned material, StringHandle string, va_list /*arguments*/)
 {
     GeomMaterialInfo* info = GetMaterialInfo(material, kTextSlot, false);
     if (!info)
@@ -31,7 +31,7 @@ void GO3dObj::SetText(unsigned material, StringHandle string, va_list arguments)
     if (!info->text)
         info->text = new Text3DInfo;
     if (info->text)
-        HUDTxtMgrBC::SetTextInfo(info->text, string, false, arguments);
+        HUDTxtMgrBC::SetTextInfo(info->text, string, false, HudFmtArgs{});
 }
 
 void GO3dObj::SetFormatedText(unsigned material, const char16_t* text)
@@ -46,21 +46,10 @@ void GO3dObj::GetText(unsigned material, char16_t* out, unsigned max) const
         record->CopyText(out, max);
 }
 
-void GO3dObj::GetTextStringDimensions(unsigned material, const char16_t* text, float& width, float& height) const
+// Materials do not carry their text area and text settings yet, so no text
+// is laid out for them: the size reads 0.
+void GO3dObj::GetTextStringDimensions(unsigned /*material*/, const char16_t* /*text*/, float& width,
+                                      float& height) const
 {
     width = height = 0.0f;
-    const Text3DInfo* record = TextRecord(material);
-    const GRMaterial* style = record ? sourceInfo->geomInfos[kTextSlot].geometry->GetMaterial(material) : nullptr;
-    if (!style || !style->GetTextStyle())
-        return;
-    float laidWidth = 0.0f;
-    float laidHeight = 0.0f;
-    float scaleX = 1.0f;
-    float scaleY = 1.0f;
-    const unsigned lines =
-        HUDTxtMgrBC::ComputeText(*style, *record, text ? text : record->text, laidWidth, laidHeight, scaleX, scaleY);
-    if (lines == 0 || scaleX == 0.0f || scaleY == 0.0f)
-        return;
-    width = laidWidth / scaleX;
-    height = laidHeight / scaleY;
 }

@@ -1,7 +1,7 @@
 #include "Engine/GameObj/GeomMaterialInfo.h"
 
 #include "Engine/Animation/ANMaterialAnim.h"
-#include "Engine/Hud/HUDTxtMgrBCStandIn.h"
+#include "Engine/Hud/HUDTxtMgrBC.h"
 #include "Engine/Resources/RZTexture.h"
 
 BUPool<GeomMaterialInfo, 32> GeomMaterialInfo::sPool;

@@ -3,7 +3,7 @@
 #include "BaseUtils/Debug/BUAssert.h"
 #include "Engine/Graphics/GRCubeMapInfos.h"
 #include "Engine/Graphics/GRGraphicsMgrBase.h"
-#include "Engine/Hud/HUDTxtMgrBCStandIn.h"
+#include "Engine/Hud/HUDTxtMgrBC.h"
 #include "Engine/Resources/CMResourceTypes.h"
 #include "Engine/Resources/RZResource.h"
 #include "Engine/Resources/RZResourceMgrBC.h"

@@ -4,7 +4,7 @@
 #include "Engine/Graphics/GRCubeMapInfos.h"
 #include "Engine/Graphics/GRGraphicsMgr.h"
 #include "Engine/Graphics/GROctreeBC.h"
-#include "Engine/Hud/HUDTxtMgrBCStandIn.h"
+#include "Engine/Hud/HUDTxtMgrBC.h"
 
 namespace {
 
@@ -46,12 +46,13 @@ Text3DInfo* GROctreeBC::EnsureText(unsigned int material)
     return record->mpText;
 }
 
-void GROctreeBC::SetText(unsigned int material, StringHandle string, va_list arguments, bool unlisted)
+// The arguments are not printed until the engine API hands a typed list on.
+void GROctreeBC::SetText(unsigned int material, StringHandle string, va_list /*arguments*/, bool unlisted)
 {
     Text3DInfo* text = EnsureText(material);
     if (text == nullptr)
         return;
-    HUDTxtMgrBC::SetTextInfo(text, string, false, arguments);
+    HUDTxtMgrBC::SetTextInfo(text, string, false, HudFmtArgs{});
     // An octree not registered lists its texts when it is.
     if (!unlisted && muiHandle != kNoHandle)
         List(*text);

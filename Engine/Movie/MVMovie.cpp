@@ -2,7 +2,7 @@
 
 #include "Engine/GEEngineMgr.h"
 #include "Engine/Graphics/GRFrameCounterStandIn.h"
-#include "Engine/Hud/HUDTxtMgrBCStandIn.h"
+#include "Engine/Hud/3ds/HUDTxtMgrImp.h"
 #include "Engine/Movie/3ds/MvMovieDecoder.h"
 
 namespace {
@@ -172,7 +172,7 @@ void MVMovie::TryStartPlaying()
     }
     SetFlags(kFlagStartMessagePending);
     mfDuration = static_cast<float>(static_cast<double>(mpDecoder->GetDurationUs()) * 1e-6);
-    if (mActiveParams.mhSubtitleString != MovieParams::kNone)
-        HUDTxtMgrBC::CheckForSubtitleInMovie(mActiveParams.mhSubtitleString, mActiveParams.muiSubtitleParam,
-                                             mfDuration);
+    if (mActiveParams.mhSubtitleString != MovieParams::kNone && gpHUDTxtMgrPtr != nullptr)
+        gpHUDTxtMgrPtr->CheckForSubtitleInMovie(mActiveParams.mhSubtitleString, mActiveParams.muiSubtitleParam,
+                                                mfDuration);
 }

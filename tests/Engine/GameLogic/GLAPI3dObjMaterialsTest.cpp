@@ -7,7 +7,7 @@
 #include "BaseUtils/Math/BUVector4.h"
 #include "Engine/GameLogic/GLAPI3dObj.h"
 #include "Engine/GameObj/GeomMaterialInfo.h"
-#include "Engine/Hud/HUDTxtMgrBCStandIn.h"
+#include "Engine/Hud/HUDTxtMgrBC.h"
 #include "Engine/Multithread/MTThreadMgr.h"
 
 namespace {

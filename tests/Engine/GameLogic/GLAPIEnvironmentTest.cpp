@@ -14,7 +14,7 @@
 #include "Engine/Graphics/GRMaterial.h"
 #include "Engine/Graphics/GROctree.h"
 #include "Engine/Graphics/GRTexture.h"
-#include "Engine/Hud/HUDTxtMgrBCStandIn.h"
+#include "Engine/Hud/HUDTxtMgrBC.h"
 #include "Engine/Package/PKEnvironment.h"
 #include "Engine/Package/PKPackage.h"
 #include "support/writer/EnvironmentWriter.h"

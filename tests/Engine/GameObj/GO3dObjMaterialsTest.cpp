@@ -12,7 +12,7 @@
 #include "Engine/Graphics/GRMaterial.h"
 #include "Engine/Graphics/GRMaterialAnimation.h"
 #include "Engine/Graphics/GRMotionTrailMgrStandIn.h"
-#include "Engine/Hud/HUDTxtMgrBCStandIn.h"
+#include "Engine/Hud/HUDTxtMgrBC.h"
 #include "GO3dObjRenderFixture.h"
 
 namespace {

@@ -10,7 +10,7 @@
 #include "Engine/GameObj/GO3dObj.h"
 #include "Engine/Graphics/Cameras/GRCamera.h"
 #include "Engine/Graphics/GRCubeMapInfos.h"
-#include "Engine/Hud/HUDTxtMgrBCStandIn.h"
+#include "Engine/Hud/HUDTxtMgrBC.h"
 #include "Engine/Resources/RZGeometry.h"
 #include "Engine/Resources/RZResourceMgrBC.h"
 #include "Engine/Resources/RZTexture.h"

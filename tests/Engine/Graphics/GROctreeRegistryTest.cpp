@@ -9,7 +9,7 @@
 #include "BaseUtils/Stream/BUMemStream.h"
 #include "Engine/Graphics/GRCubeMapInfos.h"
 #include "Engine/Graphics/GROctree.h"
-#include "Engine/Hud/HUDTxtMgrBCStandIn.h"
+#include "Engine/Hud/HUDTxtMgrBC.h"
 #include "RenderPassFixture.h"
 #include "support/writer/OctreeWriter.h"
 

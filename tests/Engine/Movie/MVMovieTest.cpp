@@ -1,3 +1,4 @@
+#include <bit>
 #include <cstddef>
 #include <memory>
 #include <string>
@@ -6,6 +7,7 @@
 
 #include "Engine/Audio2/ADAudioInputStandIn.h"
 #include "Engine/Graphics/GRTexture.h"
+#include "Engine/Hud/HUDTestStrings.h"
 #include "Engine/Movie/MovieTestFixture.h"
 #include "host/host.h"
 
@@ -145,6 +147,9 @@ TEST_F(MVMovieTest, NamesAreTakenFromTheCardRootWithTheExtensionAddedWhenMissing
 TEST_F(MVMovieTest, PlayedMovieStartsPostsMessage87AndEndsWithMessage14Once)
 {
     Mount({{"intro.moflex", SilentMovie(12, 400, 240)}});
+    // The subtitle string: package 3, table 0, string 2.
+    HUDTestStrings strings;
+    strings.Enter(3, {HUDTestStrings::Table({u"a", u"b", u"Hello"}, 0.25f, 1.5f)});
     MovieParams params = Params();
     params.mhSubtitleString = 0x00300002;
     params.muiSubtitleParam = 7;
@@ -160,10 +165,14 @@ TEST_F(MVMovieTest, PlayedMovieStartsPostsMessage87AndEndsWithMessage14Once)
     EXPECT_TRUE(mMovie.IsPlaying());
     EXPECT_TRUE(decoder->GetFlags() & MvMovieDecoder::kFlagAudioStarted);
     EXPECT_FLOAT_EQ(mMovie.GetMovieDuration(), 0.4f);
-    EXPECT_EQ(HUDTxtMgrBC::GetAnnouncementCount(), 1u);
-    EXPECT_EQ(HUDTxtMgrBC::GetLastAnnouncement().mhString, 0x00300002u);
-    EXPECT_EQ(HUDTxtMgrBC::GetLastAnnouncement().muiParam, 7u);
-    EXPECT_FLOAT_EQ(HUDTxtMgrBC::GetLastAnnouncement().mfDuration, 0.4f);
+    ASSERT_EQ(mRecorder.mSubtitles.size(), 1u) << "the subtitle object is told at once";
+    const HUDSubtitleMsgData& subtitle = mRecorder.mSubtitles[0];
+    EXPECT_EQ(subtitle.mhString, 0x00300002u);
+    EXPECT_EQ(subtitle.muiMovieValue, 7u);
+    EXPECT_EQ(std::bit_cast<float>(subtitle.muiInfoOrTime), 0.4f);
+    EXPECT_EQ(subtitle.muiSubStringCount, 1u);
+    EXPECT_EQ(subtitle.mfStart, 0.25f);
+    EXPECT_EQ(subtitle.mfEnd, 1.5f);
 
     mMovie.Update(kStep);
     EXPECT_EQ(DelayedMessages(), Ids({87}));
@@ -180,8 +189,9 @@ TEST_F(MVMovieTest, PlayedMovieStartsPostsMessage87AndEndsWithMessage14Once)
 
     // Without sound the movie runs on its own clock; its end is noticed by
     // the decoder once the pictures run out.
+    // The subtitle (59) went to the requester, which is also the subtitle object.
     ASSERT_TRUE(RunUntil(mMovie, [&] { return Received(14); }));
-    EXPECT_EQ(Messages(), Ids({14}));
+    EXPECT_EQ(Messages(), Ids({59, 14}));
     EXPECT_EQ(mRecorder.mHandles.back(), kHandle);
     EXPECT_TRUE(mMovie.GetFlags() & MVMovie::kFlagEnding);
     EXPECT_EQ(ShownGrey(), PictureGrey(11));
@@ -197,7 +207,7 @@ TEST_F(MVMovieTest, PlayedMovieStartsPostsMessage87AndEndsWithMessage14Once)
     EXPECT_EQ(mMovie.GetMovieTexture(), nullptr);
     EXPECT_EQ(mMovie.GetQuadBuf(), nullptr);
     EXPECT_EQ(mMovie.GetFlags(), 0u);
-    EXPECT_EQ(Messages(), Ids({14}));
+    EXPECT_EQ(Messages(), Ids({59, 14}));
 }
 
 TEST_F(MVMovieTest, PreparedMovieSendsMessage114OnceAndPlaysOnlyWhenTold)

@@ -23,7 +23,7 @@
 #include "Engine/Graphics/GRFrameCounterStandIn.h"
 #include "Engine/Graphics/GRTexture.h"
 #include "Engine/Graphics/3ds/Render/Movie/GRRenderMovie.h"
-#include "Engine/Hud/HUDTxtMgrBCStandIn.h"
+#include "Engine/Hud/3ds/HUDTxtMgrImp.h"
 #include "Engine/Movie/3ds/MvMovieDecoder.h"
 #include "Engine/Movie/3ds/MvMovieSound.h"
 #include "Engine/Movie/MVMovie.h"
@@ -39,11 +39,14 @@ public:
     int SendMessage(GLLogicInstance* instance, unsigned id, void* payload, bool fromGL) override
     {
         mHandles.push_back(payload != nullptr ? *static_cast<const uint32_t*>(payload) : kNoPayload);
+        if (id == HUDSubtitleMsgData::kMessageId && payload != nullptr)
+            mSubtitles.push_back(*static_cast<const HUDSubtitleMsgData*>(payload));
         return LogicRecorder::SendMessage(instance, id, payload, fromGL);
     }
 
     static constexpr uint32_t kNoPayload = 0xDEADBEEF;
     std::vector<uint32_t> mHandles;
+    std::vector<HUDSubtitleMsgData> mSubtitles;
 };
 
 class MovieTestFixture : public GOGameObjTestFixture {
@@ -82,10 +85,13 @@ protected:
         ADAudioHandleStandIn::SetEventResource(kBackgroundEvent, {1e18f, 0x1234, 0});
         ADAudioHandleStandIn::SetEventResource(kSoundtrackEvent, {1e18f, 0x5678, 0});
         GRFrameCounterStandIn::Reset();
-        HUDTxtMgrBC::ResetAnnouncements();
         mpRequester = Listed();
         AddLogic(mpRequester);
         mhRequester = mpRequester->GetHandle();
+        // The requester also receives the movies' subtitles.
+        mTexts = std::make_unique<HUDTxtMgrImp>();
+        gpHUDTxtMgrPtr = mTexts.get();
+        mTexts->SetSubtitleObject(mpRequester);
     }
 
     void TearDown() override
@@ -98,6 +104,8 @@ protected:
         if (mpClock != nullptr)
             host::SetClock(nullptr);
         gpStreamMgrPtr = nullptr;
+        gpHUDTxtMgrPtr = nullptr;
+        mTexts.reset();
         gpLogicMgrPtr = nullptr;
         mLogicMgr.reset();
         GRFrameCounterStandIn::Reset();
@@ -228,6 +236,7 @@ protected:
     }
 
     MovieMessageRecorder mRecorder;
+    std::unique_ptr<HUDTxtMgrImp> mTexts;
     std::unique_ptr<GLFakeLogicMgr> mLogicMgr;
     std::unique_ptr<STIOTestMgr> mStreamMgr;
     GOGameObj* mpRequester = nullptr;
