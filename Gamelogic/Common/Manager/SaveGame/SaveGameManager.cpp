@@ -11,6 +11,7 @@
 #include "Gamelogic/Common/Manager/GameManager.h"
 #include "Gamelogic/Common/Manager/GameStateManager.h"
 #include "Gamelogic/Common/Manager/SaveGame/SaveDataManager.h"
+#include "Gamelogic/Common/Manager/SaveGame/SaveDataManager.h"
 #include "Gamelogic/Common/Util/SaveGameHUDStandIn.h"
 #include "Gamelogic/Common/Util/TimeStamp.h"
 #include "Gamelogic/Main/GLInstanciate.h"
@@ -84,6 +85,8 @@ void SaveGameManager::SetSaveData(const SaveGameData* data)
     for (uint32_t i = 0; i < SaveGameData::kSlotCount; ++i)
         smSaveGameData.mSlots[i] = data->mSlots[i];
     smbSaveDisabledByCheat = false;
+    // The live managers take the loaded game of the current slot.
+    SaveDataManager::LoadCommittedSaveData();
 }
 
 void SaveGameManager::RestorePlayTime()

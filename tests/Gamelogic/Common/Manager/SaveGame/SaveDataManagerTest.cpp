@@ -165,7 +165,6 @@ TEST_F(SaveDataManagerTest, CommitThroughTheFileAndRestoreBringsEveryOwnerBack)
     auto loaded = std::make_unique<SaveGameData>();
     ASSERT_TRUE(loaded->ReadSlots(bytes.data(), bytes.size()));
     SGM::smSaveGameData = SaveGameData{};
-    SGM::SetSaveData(loaded.get());
 
     // Scramble the live state.
     GameManager::ResetAll();
@@ -179,7 +178,8 @@ TEST_F(SaveDataManagerTest, CommitThroughTheFileAndRestoreBringsEveryOwnerBack)
     GlobalLevelController::smuiLastSectionReady = 0;
     CU::Reset();
 
-    SDM::LoadCommittedSaveData();
+    // Taking the loaded image in restores the game from the current slot.
+    SGM::SetSaveData(loaded.get());
     EXPECT_FALSE(GameManager::smbGyroEnabled);
     EXPECT_FALSE(GameManager::smbMapRotating);
     EXPECT_EQ(GameManager::smRescueChoice, 2u);

@@ -508,6 +508,9 @@ TEST_F(SaveGameDataTest, SetSaveDataCopiesSlotsButNotTheFlag)
     SaveGameData& image = SaveGameManager::smSaveGameData;
     image = SaveGameData{};
     image.mbStreetPassActivation = 0;
+    // No current slot: only the copy is under test here (the restore of the
+    // live game has its own test with the managers running).
+    SaveGameManager::smuiCurrentSaveSlot = SaveGameData::kSlotCount;
     auto loaded = std::make_unique<SaveGameData>();
     loaded->mbStreetPassActivation = 1;
     loaded->muiVersion = 99;
