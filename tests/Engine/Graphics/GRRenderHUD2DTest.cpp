@@ -117,8 +117,8 @@ TEST_F(GRRenderHUD2DTest, TheQuadAndTheSpritesAreDrawnOnlyWithTheirTextures)
         bool withSprites;
         std::vector<uint32_t> draws; // index counts
     } cases[] = {
-        {kNone, kNone, false, {}},         {kNone, kLoaded, true, {6}},      {kNone, kLoaded, false, {}},
-        {kLoaded, kNone, true, {4}},       {kLoaded, kLoaded, true, {4, 6}}, {kNotLoaded, kLoaded, true, {6}},
+        {kNone, kNone, false, {}},        {kNone, kLoaded, true, {6}},      {kNone, kLoaded, false, {}},
+        {kLoaded, kNone, true, {4}},      {kLoaded, kLoaded, true, {4, 6}}, {kNotLoaded, kLoaded, true, {6}},
         {kLoaded, kNotLoaded, true, {4}},
     };
     for (const auto& c : cases) {

@@ -80,12 +80,14 @@ TEST_F(GRRenderHUDTest, WindowsDrawBeforeTheirChildrenAndBackground2D3DTextWithi
     HUDWindow* thin = Full(c->GetHandle(), 0.0f, 0.0f, 0.0f, 1.0f, 0.4f, texture);
     Window(thin->GetHandle(), 0.0f, 0.0f, 1.0f, 1.0f, HUDWindowBC::kFlagBackground | HUDWindowBC::kFlagScreenRelative,
            {0.5f, 0, 0, 1});
-    const std::map<const void*, std::string> names = {
-        {a->Get3DAttribute(), "a"}, {a->GetTextAttribute(), "a"}, {b->Get3DAttribute(), "b"},
-        {b->GetTextAttribute(), "b"}, {c->Get3DAttribute(), "c"}, {c->GetTextAttribute(), "c"}};
+    const std::map<const void*, std::string> names = {{a->Get3DAttribute(), "a"}, {a->GetTextAttribute(), "a"},
+                                                      {b->Get3DAttribute(), "b"}, {b->GetTextAttribute(), "b"},
+                                                      {c->Get3DAttribute(), "c"}, {c->GetTextAttribute(), "c"}};
     const std::map<uint8_t, std::string> reds = {{25, "a"}, {51, "b"}, {76, "c"}, {102, "thin"}, {128, "cover"}};
     gCalls.clear();
-    GRRenderHUD3D::smpfnHook = [](HUD3DWindow* attribute, unsigned n, unsigned* i) { RecordCall('3', attribute, n, i); };
+    GRRenderHUD3D::smpfnHook = [](HUD3DWindow* attribute, unsigned n, unsigned* i) {
+        RecordCall('3', attribute, n, i);
+    };
     GRRenderHUDText::smpfnHook = [](HUDTextWindow* text, unsigned n, unsigned* i) { RecordCall('t', text, n, i); };
     Draw(SCREEN_TOP);
     const std::vector<HudDraw> draws = RunDraws();
@@ -101,8 +103,9 @@ TEST_F(GRRenderHUDTest, WindowsDrawBeforeTheirChildrenAndBackground2D3DTextWithi
                             names.at(gCalls[call].second.attribute));
     }
     EXPECT_EQ(call, gCalls.size());
-    const std::vector<std::string> expected = {"background a", "2D a", "3D a", "text a", "background b", "2D b",
-                                               "3D b",         "text b", "background c", "2D c", "3D c", "text c"};
+    const std::vector<std::string> expected = {"background a", "2D a", "3D a", "text a",
+                                               "background b", "2D b", "3D b", "text b",
+                                               "background c", "2D c", "3D c", "text c"};
     EXPECT_EQ(order, expected);
     // The 3D windows of the tree are counted by the manager (the skipped
     // one too); the counter runs over those met.
@@ -128,8 +131,8 @@ TEST_F(GRRenderHUDTest, OnlyAStereoUpperHUDOnAStereoDisplayIsShiftedPerEye)
         float multiplier;
     };
     const Case cases[] = {
-        {SCREEN_TOP, false, true, true, 0.0f},   {SCREEN_BOTTOM, true, true, true, 0.0f},
-        {SCREEN_TOP, true, false, true, 0.0f},   {SCREEN_TOP, true, true, true, -20.0f},
+        {SCREEN_TOP, false, true, true, 0.0f},  {SCREEN_BOTTOM, true, true, true, 0.0f},
+        {SCREEN_TOP, true, false, true, 0.0f},  {SCREEN_TOP, true, true, true, -20.0f},
         {SCREEN_TOP, true, true, false, 20.0f},
     };
     for (const Case& c : cases) {
@@ -221,7 +224,7 @@ TEST_F(GRRenderHUDTest, ScissorBoxesAreCutAtTheRightEdgeButNotTheLeft)
         {window, 0.0f, kTW - 120, kTH - 400, 120, 100},
         {window, 20.0f, kTW - 120, kTH - 400, 120, 80},   // cut at x = 400
         {window, -20.0f, kTW - 120, kTH - 380, 120, 100}, // shifted left, whole
-        {low, -20.0f, kTW - 240, kTH - 80, 120, 100},      // reaches x = -20: not cut
+        {low, -20.0f, kTW - 240, kTH - 80, 120, 100},     // reaches x = -20: not cut
     };
     for (const Case& c : cases) {
         R::msfParallaxMultiplier = c.multiplier;
@@ -276,9 +279,8 @@ TEST(GRRenderHUDColourTest, ComponentsBecomeBytes)
     const struct {
         float c;
         uint8_t byte;
-    } cases[] = {{0.0f, 0},         {0.25f, 64},       {0.5f, 128},  {0.99999f, 255}, {1.0f, 255},
-                 {0.99998f, 255},   {2.0f, 255},       {-0.1f, 0},   {NAN, 0},        {1.0f / 255.0f, 1},
-                 {0.75f, 192}};
+    } cases[] = {{0.0f, 0},   {0.25f, 64}, {0.5f, 128}, {0.99999f, 255},    {1.0f, 255}, {0.99998f, 255},
+                 {2.0f, 255}, {-0.1f, 0},  {NAN, 0},    {1.0f / 255.0f, 1}, {0.75f, 192}};
     for (const auto& c : cases)
         EXPECT_EQ(R::ColorByte(c.c), c.byte) << c.c;
 }

@@ -269,8 +269,7 @@ void GRRenderHUD2D::GenerateSpriteVtxAndIdxBuf(HUD2DWindow* attribute, BUVector2
 {
     const HUDWindow* owner = attribute->GetWindow();
     const float* r = owner->GetComputedRect();
-    const float x = r[0] + GRRenderHUD::msfParallaxMultiplier * owner->GetComputedDepth(), y = r[1], w = r[2],
-                h = r[3];
+    const float x = r[0] + GRRenderHUD::msfParallaxMultiplier * owner->GetComputedDepth(), y = r[1], w = r[2], h = r[3];
     const float rotation = owner->GetRotation();
     const float* pivot = owner->GetPivot();
     const BUVector2 p(x + w * pivot[0], y + h * pivot[1]);
