@@ -28,6 +28,13 @@ protected:
         mpAttribute = mpWindow->Create2DAttribute();
     }
 
+    void TearDown() override
+    {
+        // Its memory comes from the test's heap.
+        std::vector<HUD2DSprite>().swap(mSprites);
+        HUDRenderTest::TearDown();
+    }
+
     std::vector<HudDraw> DrawAttribute()
     {
         Place(SCREEN_TOP);

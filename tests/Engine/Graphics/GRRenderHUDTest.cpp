@@ -27,11 +27,27 @@ uint8_t RedOf(const HudDraw& draw)
     return draw.vertices.empty() ? 0 : draw.vertices[0].colour[0];
 }
 
+// What the 3D and text stand-ins were handed, and the last draw before.
+struct AttributeCall {
+    const void* attribute;
+    uint32_t lastIndexOffset;
+    unsigned count3D, index3D;
+};
+std::vector<std::pair<char, AttributeCall>> gCalls;
+
+void RecordCall(char kind, const void* attribute, unsigned count3D, const unsigned* index3D)
+{
+    const GRCmdCache& c = GRCmdBufferMgr::mspActiveCmdBuffer->mCache;
+    gCalls.push_back({kind, {attribute, c.mCommon.indexOffset, count3D, *index3D}});
+}
+
 class GRRenderHUDTest : public HUDRenderTest {
 protected:
     void TearDown() override
     {
         SetStereoDisplay(false);
+        // Its memory comes from the test's heap.
+        std::vector<std::pair<char, AttributeCall>>().swap(gCalls);
         HUDRenderTest::TearDown();
     }
 
@@ -54,20 +70,6 @@ protected:
         gpGraphicsMgrPtr->GetDevice().UpdateStereoDisplay();
     }
 };
-
-// What the 3D and text stand-ins were handed, and the last draw before.
-struct AttributeCall {
-    const void* attribute;
-    uint32_t lastIndexOffset;
-    unsigned count3D, index3D;
-};
-std::vector<std::pair<char, AttributeCall>> gCalls;
-
-void RecordCall(char kind, const void* attribute, unsigned count3D, const unsigned* index3D)
-{
-    const GRCmdCache& c = GRCmdBufferMgr::mspActiveCmdBuffer->mCache;
-    gCalls.push_back({kind, {attribute, c.mCommon.indexOffset, count3D, *index3D}});
-}
 
 // Three windows with everything; a window of no width is skipped with its
 // subtree, even a child that would cover the screen.
