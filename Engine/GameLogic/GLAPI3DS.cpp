@@ -7,12 +7,12 @@
 #include "Engine/3ds/GEStreetPassMgr.h"
 #include "Engine/GEEngineMgr.h"
 #include "Engine/GameLogic/GLFirstObjectHandle.h"
+#include "Engine/Graphics/3ds/Render/HUD/GRRenderHUD.h"
 #include "Engine/Graphics/GRGraphicsMgr.h"
 #include "Engine/Input/INInputMgr.h"
 #include "nn/pl.h"
 
 API3DS* gpAPI3DS = nullptr;
-int8_t GLAPI3DS::msbUpperHUDStereo = 0;
 
 namespace {
 
@@ -86,12 +86,12 @@ void AllowSleepAndPower(bool allowed)
 
 void SetUpperHUDStereo(bool stereo)
 {
-    GLAPI3DS::msbUpperHUDStereo = stereo ? 1 : 0;
+    GRRenderHUD::msbUpperHUDStereo = stereo;
 }
 
 bool IsUpperHUDStereo()
 {
-    return GLAPI3DS::msbUpperHUDStereo != 0;
+    return GRRenderHUD::msbUpperHUDStereo;
 }
 
 bool GetGameCoinCount(uint16_t& count)

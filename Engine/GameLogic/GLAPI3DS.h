@@ -67,9 +67,6 @@ public:
     static constexpr unsigned kStreetPassTextBytes = 128;
 
     void InitAPI() override;
-
-    // Whether the HUD draws the upper screen's HUD in stereo.
-    static int8_t msbUpperHUDStereo;
 };
 
 extern API3DS* gpAPI3DS;

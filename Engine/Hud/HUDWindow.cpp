@@ -6,7 +6,7 @@
 
 HUD2DWindow* HUDWindow::Create2DAttribute()
 {
-    mp2D = new HUD2DWindow;
+    mp2D = new HUD2DWindow(this);
     return mp2D;
 }
 

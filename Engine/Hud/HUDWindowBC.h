@@ -120,6 +120,8 @@ public:
     const float* GetComputedRect() const { return mafComputedRect; }
     const float* GetVisibleRect() const { return mafVisibleRect; }
     float GetComputedDepth() const { return mfComputedDepth; }
+    float GetRotation() const { return mfRotation; }
+    const float* GetPivot() const { return mafPivot; }
     const BUVector4& GetComputedColour(unsigned corner) const { return maComputedColours[corner]; }
     uint32_t GetPackedColour(unsigned corner) const { return mauiPackedColours[corner]; }
     bool IsColourDirty() const { return mucColourDirty != 0; }

@@ -196,7 +196,7 @@ void HUDWindowBC::ReadAttributes(LDChunk& variant, BUStream& stream, uint32_t op
             if (mp2D != nullptr)
                 mp2D->SetWndParams(Read2D(r));
             else
-                mp2D = new HUD2DWindow(Read2D(r));
+                mp2D = new HUD2DWindow(Self(), Read2D(r));
         } else if (sub.GetType() == kChunk3D) {
             Record<k3DSize> r;
             r.Read(sub, stream);

@@ -14,11 +14,12 @@
 #include "Engine/Graphics/Cameras/GRCameraMgr.h"
 #include "Engine/Graphics/GRDecalsStandIn.h"
 #include "Engine/Graphics/GRGraphicsMgr.h"
-#include "Engine/Graphics/GRRenderHUDStandIn.h"
 #include "Engine/Graphics/GRRenderPassesStandIn.h"
+#include "Engine/Graphics/3ds/Render/HUD/GRRenderHUD.h"
 #include "Engine/Graphics/3ds/Render/Movie/GRRenderMovie.h"
 #include "Engine/Graphics/3ds/Render/PostEffects/GRRenderPostEffects.h"
 #include "Engine/Graphics/GRTransparencyList.h"
+#include "Engine/Hud/3ds/HUDMgrImp.h"
 #include "Engine/Movie/MVMovie.h"
 #include "Engine/Movie/MVMovieMgr.h"
 
@@ -48,6 +49,17 @@ const GOCamera* PostFxOwner(const GRCamera* camera, uint32_t effect)
 {
     const GOCamera* owner = camera != nullptr ? camera->mpOwner : nullptr;
     return owner != nullptr && (owner->postFxMask & effect) ? owner : nullptr;
+}
+
+// Draws a screen's HUD into the active buffer when the HUD manager has a
+// root to draw; the manager brings the tree up to date first.
+void RenderHUD(Screens_e screen, bool firstEye)
+{
+    if (gpHUDMgrPtr == nullptr)
+        return;
+    BURect rect(0.0f, 0.0f, 0.0f, 0.0f);
+    if (HUDWindow* root = gpHUDMgrPtr->RenderRoot(screen, &rect))
+        GRRenderHUD::Render(root, rect, firstEye);
 }
 
 } // namespace
@@ -136,8 +148,7 @@ void GRGraphicsMgrImp::RecordCamera(GRMainCamera* camera, bool first)
 void GRGraphicsMgrImp::RecordUpperHUD()
 {
     mDevice.UpperHUDCmdBufBegin();
-    if (void* root = GRRenderHUD::GetRootWindow(SCREEN_TOP))
-        GRRenderHUD::Render(root, BURect(0.0f, 0.0f, 0.0f, 0.0f), false);
+    RenderHUD(SCREEN_TOP, false);
     mDevice.UpperHUDCmdBufEnd();
 }
 
@@ -184,8 +195,7 @@ void GRGraphicsMgrImp::ChainCmdLists(GRCameraBC* const* upper, uint32_t upperCou
         for (unsigned slot = 0; slot < MVMovieMgr::kSlotCount; ++slot)
             GRRenderMovie::RenderMovieFullScreen(SlotMovie(slot), screen);
         if (screen == SCREEN_BOTTOM || GRRenderHUD::msbUpperHUDStereo) {
-            if (void* root = GRRenderHUD::GetRootWindow(screen))
-                GRRenderHUD::Render(root, BURect(0.0f, 0.0f, 0.0f, 0.0f), output == 0);
+            RenderHUD(screen, output == 0);
         } else {
             ChainBuffer(mDevice.GetUpperHUDCmdBuffer());
         }

@@ -6,7 +6,7 @@
 #include "Engine/GECallTrace.h"
 #include "Engine/GameObj/GO3dObj.h"
 #include "Engine/GameObj/GOGameObjMgr.h"
-#include "Engine/Graphics/GRRenderHUDStandIn.h"
+#include "Engine/Graphics/3ds/Render/HUD/GRRenderHUD.h"
 #include "Engine/Hud/HUD3DWindowStandIn.h"
 
 namespace {

@@ -5,7 +5,10 @@
 #include <gtest/gtest.h>
 #include <png.h>
 
+#include "Engine/Graphics/3ds/Render/HUD/GRRenderHUDTextStandIn.h"
 #include "Engine/Graphics/GRTransparencyList.h"
+#include "Engine/Hud/3ds/HUDMgrImp.h"
+#include "Engine/Hud/HUDWindow.h"
 #include "GraphicsTestFixture.h"
 #include "host/host.h"
 #include "host_runtime.h"
@@ -14,7 +17,9 @@ namespace {
 
 using Trace = std::vector<TraceEntry>;
 
-// One camera per screen, each covering the middle of its screen.
+// One camera per screen, each covering the middle of its screen, and a HUD
+// window with a text attribute on each screen; the text renderer's calls
+// are traced with the eye they are drawn for (1 left, 2 right, 0 both).
 class GRGraphicsMgrFrameTest : public GraphicsTest {
 protected:
     static constexpr GOCameraRect kMiddle{0.25f, 0.25f, 0.5f, 0.5f};
@@ -24,17 +29,39 @@ protected:
         GraphicsTest::SetUp();
         mUpper = AddCamera(SCREEN_TOP, kMiddle);
         mLower = AddCamera(SCREEN_BOTTOM, kMiddle);
-        GRRenderHUD::SetRootWindow(SCREEN_TOP, &mUpperRoot);
-        GRRenderHUD::SetRootWindow(SCREEN_BOTTOM, &mLowerRoot);
+        mHud = std::make_unique<HUDMgrImp>();
+        gpHUDMgrPtr = mHud.get();
+        mUpperText = TextWindow(HUDWindowBC::kUpperRoot);
+        mLowerText = TextWindow(HUDWindowBC::kLowerRoot);
+        GRRenderHUDText::smpfnHook = [](HUDTextWindow* text, unsigned, unsigned*) {
+            const float m = GRRenderHUD::msfParallaxMultiplier;
+            GRFrameTraceStandIn::Record("HUDText", text, m < 0.0f ? 1u : m > 0.0f ? 2u : 0u);
+        };
+    }
+
+    void TearDown() override
+    {
+        GRRenderHUDText::smpfnHook = nullptr;
+        gpHUDMgrPtr = nullptr;
+        mHud.reset();
+        GraphicsTest::TearDown();
+    }
+
+    HUDTextWindow* TextWindow(HUDWndHandle root)
+    {
+        HUDWindow* window = mHud->CreateWin(root, 0, 0, "text");
+        window->SetFlags(window->GetFlags() | HUDWindowBC::kFlagsShown);
+        return window->CreateTextAttribute();
     }
 
     // Cameras are recorded through their passes, the first pass naming them.
-    Trace Recorded() const { return TraceOf({"RenderOctrees", "GRRenderHUD::Render"}); }
+    Trace Recorded() const { return TraceOf({"RenderOctrees", "HUDText"}); }
 
     GRMainCamera* mUpper = nullptr;
     GRMainCamera* mLower = nullptr;
-    int mUpperRoot = 0;
-    int mLowerRoot = 0;
+    std::unique_ptr<HUDMgrImp> mHud;
+    HUDTextWindow* mUpperText = nullptr;
+    HUDTextWindow* mLowerText = nullptr;
 };
 
 // A clear the GPU ran: where (portrait frame buffer) and which eye's
@@ -50,9 +77,9 @@ TEST_F(GRGraphicsMgrFrameTest, CamerasRecordOnceAndReplayForEveryOutputOfTheirSc
     gpGraphicsMgrPtr->Render();
     const Trace expected = {
         {"RenderOctrees", static_cast<GRCamera*>(mUpper), 0},
-        {"GRRenderHUD::Render", &mUpperRoot, 0}, // recorded once into the upper-HUD buffer
+        {"HUDText", mUpperText, 0}, // recorded once into the upper-HUD buffer
         {"RenderOctrees", static_cast<GRCamera*>(mLower), 0},
-        {"GRRenderHUD::Render", &mLowerRoot, 0},
+        {"HUDText", mLowerText, 0},
     };
     EXPECT_EQ(Recorded(), expected);
     EXPECT_EQ(Issues(), std::vector<std::string>{});
@@ -89,19 +116,31 @@ TEST_F(GRGraphicsMgrFrameTest, TheFrameStepsRunInOrder)
     const std::vector<std::string> head = {"RenderOctrees"};
     ASSERT_GE(steps.size(), head.size());
     EXPECT_EQ(std::vector<std::string>(steps.begin(), steps.begin() + head.size()), head);
-    EXPECT_EQ(steps.back(), "GRRenderHUD::Render");
+    EXPECT_EQ(steps.back(), "HUDText");
 }
 
+// The eyes' images are shifted apart only while the display shows two.
 TEST_F(GRGraphicsMgrFrameTest, AStereoHUDIsDrawnPerEyeWithTheFirstEyeFlagOnlyForTheLeft)
 {
     GRRenderHUD::msbUpperHUDStereo = true;
     gpGraphicsMgrPtr->Render();
-    const Trace expected = {
-        {"GRRenderHUD::Render", &mUpperRoot, 1},
-        {"GRRenderHUD::Render", &mUpperRoot, 0},
-        {"GRRenderHUD::Render", &mLowerRoot, 0},
+    Trace expected = {
+        {"HUDText", mUpperText, 0},
+        {"HUDText", mUpperText, 0},
+        {"HUDText", mLowerText, 0},
     };
-    EXPECT_EQ(TraceOf({"GRRenderHUD::Render"}), expected);
+    EXPECT_EQ(TraceOf({"HUDText"}), expected);
+    mTrace.clear();
+    host::Config().slider = 1.0f;
+    gpGraphicsMgrPtr->GetDevice().SetStereoWanted(true);
+    gpGraphicsMgrPtr->Render();
+    host::Config().slider = 0.0f;
+    expected = {
+        {"HUDText", mUpperText, 1},
+        {"HUDText", mUpperText, 2},
+        {"HUDText", mLowerText, 0},
+    };
+    EXPECT_EQ(TraceOf({"HUDText"}), expected);
 }
 
 TEST_F(GRGraphicsMgrFrameTest, AScreenshotRecordsTheFirstUpperCameraTwice)

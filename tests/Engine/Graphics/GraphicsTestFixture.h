@@ -1,8 +1,8 @@
 // The graphics manager started on the host GPU as the engine starts it:
 // memory manager up, device, renderer and display buffers initialised, the
 // main command buffer recording, and a camera manager. Game cameras given
-// render cameras, HUD roots and the frame trace are reset around each test;
-// the trace collects every report.
+// render cameras, the HUD switches and the frame trace are reset around
+// each test; the trace collects every report.
 #pragma once
 
 #include <cstdint>
@@ -19,7 +19,7 @@
 #include "Engine/Graphics/Cameras/GRCameraMgr.h"
 #include "Engine/Graphics/GRFrameTraceStandIn.h"
 #include "Engine/Graphics/GRGraphicsMgr.h"
-#include "Engine/Graphics/GRRenderHUDStandIn.h"
+#include "Engine/Graphics/3ds/Render/HUD/GRRenderHUD.h"
 #include "Engine/Graphics/GRObjectDraw.h"
 #include "Engine/Graphics/GRRenderPassesStandIn.h"
 #include "host/applet.h"
@@ -56,9 +56,8 @@ protected:
     void TearDown() override
     {
         GRFrameTraceStandIn::SetListener(nullptr, nullptr);
-        GRRenderHUD::SetRootWindow(SCREEN_TOP, nullptr);
-        GRRenderHUD::SetRootWindow(SCREEN_BOTTOM, nullptr);
         GRRenderHUD::msbUpperHUDStereo = false;
+        GRRenderHUD::msfParallaxMultiplier = 0.0f;
         GRRenderPassesStandIn::smpfnQueueHook = nullptr;
         GRObjectDraw::smpfnDraw = GRObjectDraw::kDefaultDraw;
         // Both hold memory of the engine's heaps, which go with the test.

@@ -4,7 +4,7 @@
 #include "BaseUtils/Math/BURect.h"
 #include "Engine/GameObj/GOLight.h"
 #include "Engine/Graphics/Cameras/3ds/GRHudCamera.h"
-#include "Engine/Graphics/GRRenderHUDStandIn.h"
+#include "Engine/Graphics/3ds/Render/HUD/GRRenderHUD.h"
 #include "Engine/Hud/HUD3DWindowStandIn.h"
 #include "HUDTestFixture.h"
 
