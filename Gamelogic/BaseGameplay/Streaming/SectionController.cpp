@@ -1,7 +1,6 @@
 #include "Gamelogic/BaseGameplay/Streaming/SectionController.h"
 
 #include "Engine/GameLogic/BaseArgs.h"
-#include "Engine/GameLogic/GLAPIEngine.h"
 #include "Engine/GameLogic/GLAPIGameObj.h"
 #include "Engine/GameLogic/GLAPILogic.h"
 #include "Engine/GameLogic/GLArgBlockArray.h"
@@ -27,7 +26,8 @@ constexpr unsigned int kDeactivate = 0;
 constexpr unsigned int kActivate = GLAPIGameObj::kActivateOn;
 // Query type bit of 3D objects (type 258).
 constexpr uint32_t kQueryType3DObj = 1u << (GAMEOBJ_3DOBJ - GAMEOBJ_BASE);
-constexpr uint32_t kNoAnswerContext = 0;
+// The context of a record that ends before its context field.
+constexpr uint32_t kDefaultContext = 0;
 
 // Registry changes of another object go at once in the single-threaded part
 // of the frame, else (constructor, initialisation, destructor, workers) at
@@ -83,8 +83,8 @@ uint32_t SectionController::Field(size_t offset, uint32_t fallback) const
 
 uint32_t SectionController::ResourceGroup() const
 {
-    return Field(kContextOffset, kNoAnswerContext) == kContextOfGroup0 ? Enums::RESOURCELISTGROUP_0
-                                                                       : Enums::RESOURCELISTGROUP_1;
+    return Field(kContextOffset, kDefaultContext) == kContextOfGroup0 ? Enums::RESOURCELISTGROUP_0
+                                                                      : Enums::RESOURCELISTGROUP_1;
 }
 
 void SectionController::PostInit()
@@ -99,7 +99,7 @@ uint32_t SectionController::HandleMessage(uint32_t id, void* data)
     switch (id) {
     case kMsgGetContext:
         if (data != nullptr)
-            *static_cast<uint32_t*>(data) = Field(kContextOffset, kNoAnswerContext);
+            *static_cast<uint32_t*>(data) = Field(kContextOffset, kDefaultContext);
         return 1;
     case kMsgSectionReady:
         ApplySection();
@@ -136,7 +136,7 @@ void SectionController::ApplySection()
         uint8_t zero = 0;
         Send(applied, kMsgSectionApplied, &zero);
     }
-    const uint32_t context = Field(kContextOffset, kNoAnswerContext);
+    const uint32_t context = Field(kContextOffset, kDefaultContext);
     if (context == kCityContext)
         PlayerData::smuiCombatAnimSet = kCityCombatAnimSet;
     const bool changed = PlayerData::smPlayerInfo.muiPlayerContext != context;
