@@ -199,7 +199,7 @@ struct RegistryEntry {
     CLASS(RandomTrigger)                                                                                               \
     CLASS(Rope)                                                                                                        \
     CLASS(PhotoManager)                                                                                                \
-    CLASS(SectionController)                                                                                           \
+    BUILT(SectionController)                                                                                           \
     CLASS(ApartmentObjectComputer)                                                                                     \
     CLASS(Collectible)                                                                                                 \
     CLASS(HUDInGameTimer_Mid)                                                                                          \
@@ -263,7 +263,7 @@ struct RegistryEntry {
     CLASS(PlayerManager)                                                                                               \
     CLASS(Simple3DObjAnimated)                                                                                         \
     CLASS(FlowChoiceTrigger)                                                                                           \
-    CLASS(StreamingCheckTrigger)                                                                                       \
+    BUILT(StreamingCheckTrigger)                                                                                       \
     CLASS(TempObject)                                                                                                  \
     CLASS(GnawerRat)                                                                                                   \
     CLASS(UserInputTriggerManager)                                                                                     \
@@ -284,7 +284,7 @@ struct RegistryEntry {
     CLASS(AnimatedObject)                                                                                              \
     CLASS(DestructibleChunkManager)                                                                                    \
     CLASS(MapPOI_Antenna)                                                                                              \
-    CLASS(PackageController)                                                                                           \
+    BUILT(PackageController)                                                                                           \
     CLASS(HealthEventManager)                                                                                          \
     CLASS(FreeHostage_MiniGame)                                                                                        \
     CLASS(PlayerEmotionManager)                                                                                        \

@@ -1,7 +1,8 @@
 // Stand-in: the game-audio calls of animation events (a sound event and a
-// voice line played on an object from the event's parameter record) and of
+// voice line played on an object from the event's parameter record), of
 // the hero's modules (an event by name on an object, a sound variable, a
-// stop), until game audio lands. They do nothing and play nothing (handle
+// stop) and of the section controllers (the reverb zones' collision
+// flags), until game audio lands. They do nothing and play nothing (handle
 // -1) unless a test installs hooks.
 #pragma once
 
@@ -23,6 +24,7 @@ public:
         virtual uint32_t TriggerNamedAudioEvent(uint32_t, GameObjHandle, uint32_t) { return kNoAudioHandle; }
         virtual void SetAudioVariable(uint32_t, float, float, uint32_t, GameObjHandle, uint32_t) {}
         virtual void StopSound(uint32_t, float, uint32_t) {}
+        virtual void SetReverbCollisionFlags(unsigned int) {}
     };
 
     static void SetHooks(Hooks* hooks) { spHooks = hooks; }
@@ -53,6 +55,12 @@ public:
     {
         if (spHooks != nullptr)
             spHooks->StopSound(sound, fade, curve);
+    }
+
+    static void SetReverbCollisionFlags(unsigned int flags)
+    {
+        if (spHooks != nullptr)
+            spHooks->SetReverbCollisionFlags(flags);
     }
 
 private:

@@ -1,10 +1,13 @@
 // Stand-in: the pathfinding manager's nearest-triangle search over every
-// registered navigation mesh and its mesh information, until navigation
-// lands. Tests register one mesh (its triangle records) and the triangle
-// the search answers; the searches asked for are recorded.
+// registered navigation mesh and its mesh information, the adding and
+// removing of a package's meshes, and the navigation API's mesh lookup by
+// name, until navigation lands. Tests register one mesh (its triangle
+// records) and the triangle the search answers, and the meshes the lookup
+// finds; searches, additions and removals are recorded.
 #pragma once
 
 #include <cstdint>
+#include <vector>
 
 #include "Gamelogic/Common/Util/NavMeshInformation.h"
 #include "Gamelogic/Main/Math/BXVector3.h"
@@ -15,8 +18,8 @@ public:
 
     // The triangle nearest to the point over every mesh, -1 when none; the
     // mesh's handle into mesh.
-    static uint32_t FindNearestNavIndexFromPointOnAllNavMesh(BXVector3& point, NavMeshHandle& mesh, float limit,
-                                                             float, bool, bool, bool)
+    static uint32_t FindNearestNavIndexFromPointOnAllNavMesh(BXVector3& point, NavMeshHandle& mesh, float limit, float,
+                                                             bool, bool, bool)
     {
         ++smuiSearches;
         smLastSearchPoint = point;
@@ -31,8 +34,32 @@ public:
         info = mesh == smhMesh ? smMeshInfo : NavMeshInformation();
     }
 
+    struct NamedMesh {
+        uint32_t muiEnvironment;
+        uint32_t muiName;
+        NavMeshHandle mhMesh;
+    };
+    struct AddedMesh {
+        NavMeshHandle mhMesh;
+        uint32_t muiPackage;
+    };
+
+    // The mesh of that name in the environment; -1 when none.
+    static NavMeshHandle FindNavMeshIndexFromCRC(uint32_t environment, uint32_t name)
+    {
+        for (const NamedMesh& entry : smNamedMeshes)
+            if (entry.muiEnvironment == environment && entry.muiName == name)
+                return entry.mhMesh;
+        return kNoNavMesh;
+    }
+    static void AddNavMesh(NavMeshHandle mesh, uint32_t package) { smAdded.push_back({mesh, package}); }
+    static void RemoveNavMesh(NavMeshHandle mesh) { smRemoved.push_back(mesh); }
+
     static void Reset()
     {
+        smNamedMeshes.clear();
+        smAdded.clear();
+        smRemoved.clear();
         smhMesh = kNoNavMesh;
         smMeshInfo = NavMeshInformation();
         smuiNearestTri = NavMeshInformation::kNoTriangle;
@@ -47,4 +74,7 @@ public:
     static inline uint32_t smuiSearches = 0;
     static inline BXVector3 smLastSearchPoint;
     static inline float smfLastSearchLimit = 0.0f;
+    static inline std::vector<NamedMesh> smNamedMeshes;
+    static inline std::vector<AddedMesh> smAdded;
+    static inline std::vector<NavMeshHandle> smRemoved;
 };
