@@ -285,8 +285,7 @@ BUVector3 Project(const BUMatrix& projection, BUVector3 view, float n)
     return out;
 }
 
-void WorldToScreen(GameObjHandle handle, GetObjParams* params, const BUVector3& world, uint32_t flags,
-                   BUVector3& out)
+void WorldToScreen(GameObjHandle handle, GetObjParams* params, const BUVector3& world, uint32_t flags, BUVector3& out)
 {
     const GOCamera* camera = FirstCamera(handle, params);
     if (camera == nullptr) {
