@@ -213,10 +213,10 @@ void CameraHolder::Reset()
     if (gpAPICamera != nullptr)
         gpAPICamera->SetViewRect(mhCameraObject, nullptr, BURect(0.0f, 0.0f, 1.0f, 1.0f));
     GLAPIGameObj::Activate(mhCameraObject, nullptr, 1);
-    if (gpAPICamera != nullptr)
+    if (gpAPICamera != nullptr) {
         gpAPICamera->SetRenderCam(mhCameraObject, nullptr, kUpperScreen);
-    if (gpAPI3dObj != nullptr)
-        gpAPI3dObj->SetRenderCamMask(mhCameraObject, nullptr, kRenderMask);
+        gpAPICamera->SetRenderCamMask(mhCameraObject, nullptr, kRenderMask);
+    }
     SetBlender();
     Play(kCueBase, mhBaseAnim, kPlayLoop, kTransitionCut, 0.0f);
     Play(kCueShake, maShakeAnims[kSlotNoShake].mhMain, kPlayLoop, kTransitionCut, 0.0f);

@@ -4,10 +4,10 @@
 #include <cmath>
 
 #include "Engine/GameLogic/GLAPI3dObj.h"
+#include "Engine/GameLogic/GLAPICamera.h"
 #include "Engine/GameLogic/GLAPIGameObj.h"
 #include "Gamelogic/Main/Math/BXMatrix4.h"
 #include "Gamelogic/Main/Math/CircleIntersectInfo.h"
-#include "Gamelogic/Main/Math/MathAPIStandIn.h"
 #include "Gamelogic/Main/Math/MathConstants.h"
 #include "Gamelogic/Main/Math/MathUtil.h"
 #include "Gamelogic/Main/Math/VirtualCamData.h"
@@ -21,6 +21,8 @@ constexpr float kfFrustumDirectionEpsilon = 1e-6f;
 constexpr float kfParallelEpsilon = 1e-6f;
 // Stick input below this (|x| + |y|) is no input.
 constexpr float kfNoInput = 1e-5f;
+// A camera's field of view and aspect ratio when no camera answers.
+constexpr float kfNoCamera = -1.0f;
 
 float ClampedAcos(float cosine)
 {
@@ -141,8 +143,8 @@ bool MathUtil::IsInFrustumOptimize(GameObjHandle viewer, const BXVector3& point,
 
 bool MathUtil::IsInFrustum(GameObjHandle viewer, GameObjHandle camera, const BXVector3& point)
 {
-    const float halfFov = MathAPIStandIn::CameraGetFOVAngle(camera, nullptr) * 0.5f;
-    const float aspect = MathAPIStandIn::CameraGetAspectRatio(camera, nullptr);
+    const float halfFov = (gpAPICamera != nullptr ? gpAPICamera->GetFOVAngle(camera, nullptr) : kfNoCamera) * 0.5f;
+    const float aspect = gpAPICamera != nullptr ? gpAPICamera->GetAspectRatio(camera, nullptr) : kfNoCamera;
     const float cosVertical = std::cos(halfFov);
     const float cosHorizontal = std::cos(std::atan(std::tan(halfFov) * aspect));
     return IsInFrustumOptimize(viewer, point, cosVertical, cosHorizontal, kuiNoBone);

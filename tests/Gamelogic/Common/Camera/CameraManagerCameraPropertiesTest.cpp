@@ -170,7 +170,7 @@ TEST_F(CameraManagerCameraPropertiesTest, FiveLensesAtMostAndKilledLensesCompact
     GOGameObj* manager = Start();
     std::vector<GOGameObj*> lenses;
     for (int i = 0; i < 5; ++i) {
-        lenses.push_back(Plain(GAMEOBJ_CAMERA, 0));
+        lenses.push_back(NewLens(0));
         mOtherLenses[lenses.back()->GetHandle()] = {1.0f, 0.2f, 50.0f};
     }
     for (int i = 0; i < 5; ++i)

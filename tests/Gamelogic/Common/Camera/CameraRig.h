@@ -2,7 +2,8 @@
 // pieces it talks to replaced by plain objects the test scripts.
 // - Holder stand-in: a 3D object named by the manager's arguments, with a
 //   child camera object (type 261) whose field of view, near and far clip
-//   and aspect ratio are plain fields of the rig.
+//   and aspect ratio are plain fields of the rig; the camera family's other
+//   slots are the engine's own.
 // - Hero stand-in: a 3D object placed by the test, answering the state-flag
 //   and camera-bone queries from rig fields.
 // - Scripted test cameras: controllers on the real base class that place
@@ -36,6 +37,7 @@
 #include "Engine/GameLogic/GLAPIResource.h"
 #include "Engine/GameLogic/GLParamBlock.h"
 #include "Engine/GameLogic/GLParamBlockMgr.h"
+#include "Engine/GameObj/GOCamera.h"
 #include "Engine/Physic/PSRayIntersectionIn.h"
 #include "Engine/Physic/PSRayIntersectionOut.h"
 #include "Gamelogic/Common/Camera/BaseCameraController.h"
@@ -207,7 +209,7 @@ protected:
             }
             return 1;
         };
-        mLens = Plain(GAMEOBJ_CAMERA, kLensName);
+        mLens = NewLens(kLensName);
         mHolder = Traced("Holder", GAMEOBJ_3DOBJ, kHolderName);
         mHolder->AddChild(mLens);
         Logic(mHolder)->mOnMessage = [](TestLogic&, uint32_t id, void* data) -> uint32_t {
@@ -253,6 +255,18 @@ protected:
         mGameObjMgr->Register(object);
         if (nameCrc != 0)
             mGameObjMgr->SetObjectHandle(type, nameCrc, object->GetHandle());
+        return object;
+    }
+
+    // A listed camera object of the name: every object of type 261 is one.
+    GOGameObj* NewLens(uint32_t nameCrc)
+    {
+        GOGameObj* object = new GOCamera(nameCrc);
+        object->GetHandle();
+        object->flags |= GOGameObj::kFlagsFullyActive;
+        mGameObjMgr->Register(object);
+        if (nameCrc != 0)
+            mGameObjMgr->SetObjectHandle(GAMEOBJ_CAMERA, nameCrc, object->GetHandle());
         return object;
     }
 
