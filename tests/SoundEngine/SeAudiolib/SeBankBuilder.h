@@ -135,10 +135,17 @@ public:
     static constexpr uint16_t kPlayActionType = 0x0403;
     static constexpr uint8_t kLinearCurve = 4;
     static constexpr uint32_t kNoFileID = 0xFFFFFFFFu;
-    // A sound: id then an in-memory codec source.
-    static std::vector<uint8_t> Sound(uint32_t id, uint32_t sourceID)
+    // A sound: id then an in-memory codec source, its media at offset in
+    // the file (none by default).
+    static std::vector<uint8_t> Sound(uint32_t id, uint32_t sourceID, uint32_t fileID = 0, uint32_t offset = 0,
+                                      uint32_t size = 0)
     {
-        return SeTestBytes().U32(id).U32(0x10001).U32(0).U32(sourceID).U32(0).U32(0).U32(0).U8(0).Take();
+        return SeTestBytes().U32(id).U32(0x10001).U32(0).U32(sourceID).U32(fileID).U32(offset).U32(size).U8(0).Take();
+    }
+    // A play action whose target lies in the bank with that file id.
+    static std::vector<uint8_t> PlayActionIn(uint32_t id, uint32_t element, uint32_t fileID)
+    {
+        return ActionRecord(id, kPlayActionType, element, {}, {}, SeTestBytes().U8(kLinearCurve).U32(fileID).Take());
     }
 
 private:

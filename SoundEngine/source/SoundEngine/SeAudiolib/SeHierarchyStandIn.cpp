@@ -5,14 +5,16 @@
 #include "BaseUtils/Debug/BUAssert.h"
 #include "SoundEngine/SeAudiolib/CSeArray.h"
 #include "SoundEngine/SeAudiolib/CSeAudioLibIndex.h"
+#include "SoundEngine/SeAudiolib/CSeBankMgr.h"
+#include "SoundEngine/SeAudiolib/CSePlayingMgr.h"
 #include "SoundEngine/SeAudiolib/CSeRegisteredObj.h"
 #include "SoundEngine/SeAudiolib/CSeState.h"
-#include "SoundEngine/SeAudiolib/CSePlayingMgr.h"
 #include "SoundEngine/SeAudiolib/SeExternalSourceArray.h"
 #include "SoundEngine/SeAudiolib/SeManagersStandIn.h"
 #include "SoundEngine/SeAudiolib/SeMemory.h"
 #include "SoundEngine/SeAudiolib/SePendingAction.h"
 #include "SoundEngine/SeAudiolib/SeTraceStandIn.h"
+#include "SoundEngine/SeAudiolib/SoundEngine.h"
 
 namespace {
 
@@ -292,6 +294,43 @@ SERESULT CSeParameterNodeStandIn::SetFX(uint32_t fxIndex, SeUniqueID shareSetID,
     return SE_Success;
 }
 
+SERESULT CSeParameterNodeStandIn::PrepareNodeData(SeUniqueID nodeID)
+{
+    CSeParameterNodeStandIn* node = g_pIndex->m_idxAudioNode.GetPtrAndAddRef(nodeID);
+    if (!node)
+        return SE_Fail;
+    const SERESULT result = node->PrepareData();
+    if (result != SE_Success)
+        node->Release();
+    return result;
+}
+
+void CSeParameterNodeStandIn::UnPrepareNodeData(SeUniqueID nodeID)
+{
+    CSeParameterNodeStandIn* node = g_pIndex->m_idxAudioNode.GetPtrAndAddRef(nodeID);
+    if (!node)
+        return;
+    node->UnPrepareData();
+    // The lookup's reference and the one its preparation kept.
+    node->Release();
+    node->Release();
+}
+
+SERESULT CSeParameterNodeStandIn::PrepareData()
+{
+    SeTraceStandIn::Record("node=%u prepare media=%u", ID(), m_Source.mediaInfo.sourceID);
+    if (!m_Source.mediaInfo.bHasSource)
+        return SE_Success;
+    return g_pBankManager->PrepareSingleMedia(m_Source);
+}
+
+void CSeParameterNodeStandIn::UnPrepareData()
+{
+    SeTraceStandIn::Record("node=%u unprepare media=%u", ID(), m_Source.mediaInfo.sourceID);
+    if (m_Source.mediaInfo.bHasSource)
+        g_pBankManager->UnprepareSingleMedia(m_Source.mediaInfo.sourceID);
+}
+
 SERESULT CSeParameterNodeStandIn::SetSource(SeUniqueID sourceID)
 {
     SeTraceStandIn::Record("node=0x%x source=0x%x", ID(), sourceID);
@@ -305,8 +344,8 @@ SERESULT CSeParameterNodeStandIn::Play(const SePBIParams& params)
     const SeCustomParamType& custom = params.userParams.CustomParam;
     SeTraceStandIn::Record("node=0x%x play type=%u instigator=%u obj=%u ms=%d curve=%u pid=%u custom=%lld externals=%u "
                            "hist=%u state=%u offset=%u cont=%d seq=%u first=%d",
-                           ID(), params.eType, params.pInstigator ? params.pInstigator->ID() : 0,
-                           IdOf(params.pGameObj), trans.TransitionTime, trans.eFadeCurve, params.userParams.PlayingID,
+                           ID(), params.eType, params.pInstigator ? params.pInstigator->ID() : 0, IdOf(params.pGameObj),
+                           trans.TransitionTime, trans.eFadeCurve, params.userParams.PlayingID,
                            static_cast<long long>(custom.customParam),
                            custom.pExternalSrcs ? custom.pExternalSrcs->m_nCount : 0,
                            params.playHistory.HistArray.uiArraySize, params.ePlaybackState, params.uFrameOffset,
@@ -406,4 +445,3 @@ void CSeDynamicSequenceStandIn::ResumeWaiting()
 {
     SeTraceStandIn::Record("sequence pid=%u resume-waiting", m_playingID);
 }
-

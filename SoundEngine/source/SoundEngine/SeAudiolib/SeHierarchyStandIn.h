@@ -14,6 +14,7 @@
 #include "SoundEngine/SeAudiolib/CSeAction.h"
 #include "SoundEngine/SeAudiolib/CSeIndexable.h"
 #include "SoundEngine/SeAudiolib/ITransitionable.h"
+#include "SoundEngine/SeAudiolib/SeBankTypes.h"
 #include "SoundEngine/SeAudiolib/SePlayHistory.h"
 #include "SoundEngine/SeAudiolib/SeQueuedMsg.h"
 #include "SoundEngine/SeAudiolib/SeTypes.h"
@@ -153,6 +154,19 @@ public:
     // Forgets the values it keeps for the object.
     void Unregister(CSeRegisteredObj* obj);
 
+    // Media preparation of the node found by id: SE_Fail when it is not in
+    // the index; a prepared node keeps the lookup's reference until its
+    // unprepare, which drops both.
+    static SERESULT PrepareNodeData(SeUniqueID nodeID);
+    static void UnPrepareNodeData(SeUniqueID nodeID);
+    // The node's own source stands for every source below it: its media go
+    // through the bank manager's single-media preparation.
+    SERESULT PrepareData();
+    void UnPrepareData();
+    // The source its bank described (none until set).
+    void SetSourceInfo(const SeSrcTypeInfo& source) { m_Source = source; }
+    const SeSrcTypeInfo& SourceInfo() const { return m_Source; }
+
     // Game parameters: a converted value for one object (or for all but the
     // exceptions when obj is null), and recomputation of everything.
     void SetParamComplexFromRTPCManager(const void* subscription, uint32_t paramID, SeUniqueID rtpcID, float value,
@@ -174,6 +188,7 @@ public:
 
 private:
     uint8_t m_uCategory;
+    SeSrcTypeInfo m_Source = {};
     CSeParameterNodeStandIn* m_pParent = nullptr;
     CSeParameterNodeStandIn* m_pBusOutput = nullptr;
 };
@@ -342,4 +357,3 @@ public:
 private:
     SePlayingID m_playingID;
 };
-
