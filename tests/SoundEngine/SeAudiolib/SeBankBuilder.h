@@ -116,13 +116,23 @@ public:
                             SeTestBytes().U8(kLinearCurve).U32(kNoFileID).Take());
     }
     // An action record without properties or ranges; a play action ends
-    // with its fade curve and bank file.
+    // with its fade curve and bank file, a stop with its curve and no
+    // exceptions, a pause or resume with its curve, a clear flag and no
+    // exceptions.
     static std::vector<uint8_t> Action(uint32_t id, uint16_t type, uint32_t element = 0)
     {
         if (type == kPlayActionType)
             return PlayAction(id, element);
+        const uint16_t family = type >> 8;
+        if (family == kStopFamily)
+            return ActionRecord(id, type, element, {}, {}, SeTestBytes().U8(kLinearCurve).U32(0).Take());
+        if (family == kPauseFamily || family == kResumeFamily)
+            return ActionRecord(id, type, element, {}, {}, SeTestBytes().U8(kLinearCurve).U8(0).U32(0).Take());
         return ActionRecord(id, type, element, {}, {}, {});
     }
+    static constexpr uint16_t kStopFamily = 0x01;
+    static constexpr uint16_t kPauseFamily = 0x02;
+    static constexpr uint16_t kResumeFamily = 0x03;
     // An event listing its actions in order.
     static std::vector<uint8_t> Event(uint32_t id, const std::vector<uint32_t>& actions)
     {

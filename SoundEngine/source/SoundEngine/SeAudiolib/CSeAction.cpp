@@ -3,6 +3,7 @@
 #include <cstring>
 
 #include "BaseUtils/Multithread/BUScopedLock.h"
+#include "SoundEngine/SeAudiolib/CSeActionActive.h"
 #include "SoundEngine/SeAudiolib/CSeActionPlay.h"
 #include "SoundEngine/SeAudiolib/CSeAudioLibIndex.h"
 #include "SoundEngine/SeAudiolib/CSeBodyReader.h"
@@ -15,6 +16,9 @@ namespace {
 // Families of the type codes (high byte).
 enum ActionFamily : uint8_t {
     kFamilyNone = 0x00,
+    kFamilyStop = 0x01,
+    kFamilyPause = 0x02,
+    kFamilyResume = 0x03,
     kFamilyPlay = 0x04,
     kFamilyPlayAndContinue = 0x05,
     kFamilyUnused0C = 0x0C,
@@ -128,6 +132,12 @@ CSeAction* CSeAction::Create(uint16_t type, SeUniqueID id)
     switch (family) {
     case kFamilyPlay:
         return CSeActionPlay::Create(type, id);
+    case kFamilyStop:
+        return CSeActionStop::Create(type, id);
+    case kFamilyPause:
+        return CSeActionPause::Create(type, id);
+    case kFamilyResume:
+        return CSeActionResume::Create(type, id);
     case kFamilyNone:
     case kFamilyPlayAndContinue:
     case kFamilyUnused0C:

@@ -5,6 +5,7 @@
 #include "BaseUtils/Debug/BUAssert.h"
 #include "SoundEngine/SeAudiolib/CSeArray.h"
 #include "SoundEngine/SeAudiolib/CSeAudioLibIndex.h"
+#include "SoundEngine/SeAudiolib/CSeAudioMgr.h"
 #include "SoundEngine/SeAudiolib/CSeBankMgr.h"
 #include "SoundEngine/SeAudiolib/CSePlayingMgr.h"
 #include "SoundEngine/SeAudiolib/CSeRegisteredObj.h"
@@ -282,10 +283,30 @@ SERESULT CSeParameterNodeStandIn::ExecuteAction(const ActionParams& params)
                                params.iSeekTime, params.bIsSeekRelativeToDuration, params.bSnapToMarker);
         return SE_Success;
     }
-    SeTraceStandIn::Record("node=%u action=%u obj=%u pid=%u ms=%d curve=%u target=%u", ID(), params.eType,
+    // The flags only when set.
+    SeTraceStandIn::Record("node=%u action=%u obj=%u pid=%u ms=%d curve=%u target=%u%s%s", ID(), params.eType,
                            IdOf(params.pGameObj), params.playingID, params.transParams.TransitionTime,
-                           params.transParams.eFadeCurve, params.targetNodeID);
+                           params.transParams.eFadeCurve, params.targetNodeID,
+                           params.bIsMasterCall ? " master-call" : "", params.bIsMasterResume ? " master-resume" : "");
+    const SERESULT result = m_eNextActionResult;
+    m_eNextActionResult = SE_Success;
+    return result;
+}
+
+SERESULT CSeParameterNodeStandIn::ExecuteActionExcept(const ActionParams& params, const SeExceptionList& exceptions)
+{
+    std::string ids;
+    for (uint32_t i = 0; i < exceptions.uCount; ++i)
+        ids += (i ? "," : "") + std::to_string(exceptions.pIDs[i]);
+    SeTraceStandIn::Record("node=%u action-except=%u obj=%u pid=%u ms=%d curve=%u resume=%d except=%s", ID(),
+                           params.eType, IdOf(params.pGameObj), params.playingID, params.transParams.TransitionTime,
+                           params.transParams.eFadeCurve, params.bIsMasterResume, ids.empty() ? "-" : ids.c_str());
     return SE_Success;
+}
+
+void CSeDynamicSequenceStandIn::AllExecIndexed(ActionParamType type, CSeRegisteredObj* obj)
+{
+    SeTraceStandIn::Record("dynseq all-exec action=%u obj=%u", type, IdOf(obj));
 }
 
 SERESULT CSeParameterNodeStandIn::SetFX(uint32_t fxIndex, SeUniqueID shareSetID, bool isShareSet)

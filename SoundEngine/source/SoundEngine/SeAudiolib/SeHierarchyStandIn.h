@@ -25,11 +25,12 @@ template <class T, uint32_t TGrowBy>
 class CSeArray;
 using SeRTPCExceptions = CSeArray<CSeRegisteredObj*, 8>;
 class SePendingAction;
+struct SeExceptionList;
 class CSePBIStandIn;
 using CSePBI = CSePBIStandIn;
 
-// Stand-in for the action families not built yet (stop, pause, resume,
-// mute, values, states, switches, effects, break, seek, trigger): it keeps
+// Stand-in for the action families not built yet (mute, values, states,
+// switches, effects, break, seek, trigger): it keeps
 // the common record and records its execution.
 class CSeActionStandIn : public CSeAction {
 public:
@@ -40,7 +41,6 @@ public:
 
     CSeActionStandIn(uint16_t type, SeUniqueID id) : CSeAction(type, id) {}
 };
-using CSeActionStop = CSeActionStandIn;
 
 enum ActionParamType : uint8_t {
     ActionParamType_Stop = 0,
@@ -138,6 +138,10 @@ public:
     void SetParentBus(CSeParameterNodeStandIn* bus) { m_pBusOutput = bus; }
 
     SERESULT ExecuteAction(const ActionParams& params);
+    // The request for everything below but the exceptions.
+    SERESULT ExecuteActionExcept(const ActionParams& params, const SeExceptionList& exceptions);
+    // What the next ExecuteAction answers (then success again).
+    SERESULT m_eNextActionResult = SE_Success;
     SERESULT SetFX(uint32_t fxIndex, SeUniqueID shareSetID, bool isShareSet);
     SERESULT SetSource(SeUniqueID sourceID);
     // Logs the parameters and starts an instance living m_uInstanceFrames
@@ -347,6 +351,9 @@ public:
     void Stop(SeTimeMs ms, SeCurveInterpolation curve);
     void Break();
     void ResumeWaiting();
+    // A stop, pause or resume of everything reaches every dynamic sequence
+    // (recorded once: none is indexed yet).
+    static void AllExecIndexed(ActionParamType type, CSeRegisteredObj* obj);
 
     SePlayingID PlayingID() const { return m_playingID; }
     bool m_bClosed = false;
