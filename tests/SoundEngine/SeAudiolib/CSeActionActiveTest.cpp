@@ -7,8 +7,10 @@
 #include "SeBankBuilder.h"
 #include "SeEngineFixture.h"
 #include "SeTestBytes.h"
+#include "SoundEngine/SeAudiolib/CSeActionSeek.h"
 #include "SoundEngine/SeAudiolib/CSeRegistryMgr.h"
 #include "SoundEngine/SeAudiolib/SePendingAction.h"
+#include "SoundEngine/SeAudiolib/SeRandom.h"
 
 namespace {
 
@@ -176,6 +178,60 @@ TEST_F(CSeActionActiveTest, RecordsShorterThanTheirExceptionsAreRefused)
             action->Release();
         }
     }
+}
+
+} // namespace
+
+namespace {
+
+// A seek record: relative flag, base, range, snap flag, exceptions.
+std::vector<uint8_t> SeekRecord(uint16_t type, bool relative, float base, float min, float max)
+{
+    return SeBankBuilder::ActionRecord(
+        0, type, kNode, {}, {},
+        SeTestBytes().U8(relative).F32(base).F32(min).F32(max).U8(1).U32(1).U32(kExcepted).Take());
+}
+
+TEST_F(CSeActionActiveTest, SeekPositionsDrawInTheirRangeAndMillisecondsAreTruncated)
+{
+    CSeAction* ms = Read(0x1E03, SeekRecord(0x1E03, false, 123.9f, 0.0f, 0.0f));
+    ASSERT_NE(ms, nullptr);
+    SeTraceStandIn::Clear();
+    EXPECT_EQ(Execute(ms, true), SE_Success);
+    EXPECT_EQ(Lines(), (std::vector<std::string>{"node=768 seek obj=5 pos=123 relative=0 snap=1"}));
+    ms->Release();
+
+    CSeAction* percent = Read(0x1E04, SeekRecord(0x1E04, true, 50.0f, -10.0f, 10.0f));
+    ASSERT_NE(percent, nullptr);
+    for (uint32_t seed : {0u, 1u, 12345u, 0xFFFFFFFFu}) {
+        SERANDOM::g_uiRandom = seed;
+        const float value = static_cast<CSeActionSeek*>(percent)->GetModValue();
+        EXPECT_GE(value, 40.0f) << seed;
+        EXPECT_LE(value, 60.0f) << seed;
+    }
+    SERANDOM::g_uiRandom = 7;
+    SeTraceStandIn::Clear();
+    EXPECT_EQ(Execute(percent, false), SE_Success);
+    ASSERT_EQ(Lines().size(), 1u);
+    EXPECT_EQ(Lines()[0].rfind("node=16 seek obj=4294967295 pos=", 0), 0u);
+    EXPECT_NE(Lines()[0].find("% relative=1 snap=1 master-call"), std::string::npos);
+    percent->Release();
+    SeTraceStandIn::Clear();
+}
+
+TEST_F(CSeActionActiveTest, BreakTargetsItsElementAndAnswersTheNodesResult)
+{
+    CSeAction* brk = Read(0x1C03, SeBankBuilder::ActionRecord(0, 0x1C03, kNode, {}, {}, {}));
+    ASSERT_NE(brk, nullptr);
+    SeTraceStandIn::Clear();
+    EXPECT_EQ(Execute(brk, true), SE_Success);
+    EXPECT_EQ(Lines(), (std::vector<std::string>{"node=768 action=3 obj=5 pid=0 ms=0 curve=4 target=768"}));
+    CSeParameterNodeBase* node = g_pIndex->m_idxAudioNode.GetPtrAndAddRef(kNode);
+    node->m_eNextActionResult = SE_Fail;
+    EXPECT_EQ(Execute(brk, true), SE_Fail);
+    node->Release();
+    brk->Release();
+    SeTraceStandIn::Clear();
 }
 
 } // namespace

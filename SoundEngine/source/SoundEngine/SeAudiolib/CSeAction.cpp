@@ -5,6 +5,7 @@
 #include "BaseUtils/Multithread/BUScopedLock.h"
 #include "SoundEngine/SeAudiolib/CSeActionActive.h"
 #include "SoundEngine/SeAudiolib/CSeActionPlay.h"
+#include "SoundEngine/SeAudiolib/CSeActionSeek.h"
 #include "SoundEngine/SeAudiolib/CSeAudioLibIndex.h"
 #include "SoundEngine/SeAudiolib/CSeBodyReader.h"
 #include "SoundEngine/SeAudiolib/SeHierarchyStandIn.h"
@@ -26,6 +27,8 @@ enum ActionFamily : uint8_t {
     kFamilyStopEvent = 0x15,
     kFamilyResumeEvent = 0x17,
     kFamilyDuck = 0x18,
+    kFamilyBreak = 0x1C,
+    kFamilySeek = 0x1E,
     kFamilyFirstUnknown = 0x1F,
 };
 constexpr uint32_t kFamilyShift = 8;
@@ -138,6 +141,10 @@ CSeAction* CSeAction::Create(uint16_t type, SeUniqueID id)
         return CSeActionPause::Create(type, id);
     case kFamilyResume:
         return CSeActionResume::Create(type, id);
+    case kFamilyBreak:
+        return CSeActionBreak::Create(type, id);
+    case kFamilySeek:
+        return CSeActionSeek::Create(type, id);
     case kFamilyNone:
     case kFamilyPlayAndContinue:
     case kFamilyUnused0C:

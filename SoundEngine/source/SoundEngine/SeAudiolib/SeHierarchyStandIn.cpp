@@ -279,8 +279,14 @@ SeStateValue* SeStateGroupChunkStandIn::AddValue(uint32_t prop)
 SERESULT CSeParameterNodeStandIn::ExecuteAction(const ActionParams& params)
 {
     if (params.eType == ActionParamType_Seek) {
-        SeTraceStandIn::Record("node=%u seek obj=%u pos=%d relative=%d snap=%d", ID(), IdOf(params.pGameObj),
-                               params.iSeekTime, params.bIsSeekRelativeToDuration, params.bSnapToMarker);
+        // A position relative to the duration is a percentage.
+        if (params.bIsSeekRelativeToDuration)
+            SeTraceStandIn::Record("node=%u seek obj=%u pos=%g%% relative=1 snap=%d%s", ID(), IdOf(params.pGameObj),
+                                   params.fSeekPercent, params.bSnapToMarker,
+                                   params.bIsMasterCall ? " master-call" : "");
+        else
+            SeTraceStandIn::Record("node=%u seek obj=%u pos=%d relative=0 snap=%d%s", ID(), IdOf(params.pGameObj),
+                                   params.iSeekTime, params.bSnapToMarker, params.bIsMasterCall ? " master-call" : "");
         return SE_Success;
     }
     // The flags only when set.

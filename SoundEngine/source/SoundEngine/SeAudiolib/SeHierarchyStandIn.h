@@ -30,7 +30,7 @@ class CSePBIStandIn;
 using CSePBI = CSePBIStandIn;
 
 // Stand-in for the action families not built yet (mute, values, states,
-// switches, effects, break, seek, trigger): it keeps
+// switches, effects, trigger): it keeps
 // the common record and records its execution.
 class CSeActionStandIn : public CSeAction {
 public:
