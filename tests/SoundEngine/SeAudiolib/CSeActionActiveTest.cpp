@@ -235,3 +235,43 @@ TEST_F(CSeActionActiveTest, BreakTargetsItsElementAndAnswersTheNodesResult)
 }
 
 } // namespace
+
+namespace {
+
+constexpr SeUniqueID kEvent = 40;
+// Sample frames of one audio frame.
+constexpr uint32_t kFrame = 160;
+
+TEST_F(CSeActionActiveTest, PauseAndResumeFlagsDecideWhichWaitingActionsTheyReach)
+{
+    // A waiting play and a waiting resume of the node on the object.
+    MakeEvent(kEvent, {MakeAction(1, SeActionType_Play, kNode, 4 * kFrame), MakeAction(2, 0x0303, kNode, 4 * kFrame)});
+    ASSERT_NE(SE::SoundEngine::PostEvent(kEvent, kObj), 0u);
+    Frame();
+    ASSERT_EQ(g_pAudioMgr->NumPending(), 2u);
+
+    CSeAction* pauseOthers = Read(0x0203, Record(0x0203, kNode, 0, {}));
+    CSeAction* pauseAll = Read(0x0203, Record(0x0203, kNode, 1, {}));
+    CSeAction* resume = Read(0x0303, Record(0x0303, kNode, 0, {}));
+    CSeAction* masterResume = Read(0x0303, Record(0x0303, kNode, 1, {}));
+    ASSERT_TRUE(pauseOthers && pauseAll && resume && masterResume);
+    // Without the flag, waiting resumes are left alone.
+    EXPECT_EQ(Execute(pauseOthers, true), SE_Success);
+    EXPECT_EQ(g_pAudioMgr->NumPending(), 1u);
+    EXPECT_EQ(g_pAudioMgr->NumPaused(), 1u);
+    EXPECT_EQ(Execute(pauseAll, true), SE_Success);
+    EXPECT_EQ(g_pAudioMgr->NumPending(), 0u);
+    EXPECT_EQ(g_pAudioMgr->NumPaused(), 2u);
+    // The play is paused twice now: one plain resume leaves it paused, a
+    // master resume releases everything whatever its count.
+    EXPECT_EQ(Execute(resume, true), SE_Success);
+    EXPECT_EQ(g_pAudioMgr->NumPaused(), 1u);
+    EXPECT_EQ(Execute(masterResume, true), SE_Success);
+    EXPECT_EQ(g_pAudioMgr->NumPaused(), 0u);
+    EXPECT_EQ(g_pAudioMgr->NumPending(), 2u);
+    for (CSeAction* action : {pauseOthers, pauseAll, resume, masterResume})
+        action->Release();
+    SeTraceStandIn::Clear();
+}
+
+} // namespace
