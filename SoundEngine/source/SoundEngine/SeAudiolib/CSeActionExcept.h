@@ -17,7 +17,6 @@ public:
     {
         return SeExceptionList{m_listElementException.begin(), m_listElementException.Length()};
     }
-    bool AddException(SeUniqueID id) { return m_listElementException.AddLast(id) != nullptr; }
 
 protected:
     CSeActionExcept(uint16_t type, SeUniqueID id) : CSeAction(type, id) {}
