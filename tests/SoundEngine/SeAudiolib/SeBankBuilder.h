@@ -116,13 +116,23 @@ public:
                             SeTestBytes().U8(kLinearCurve).U32(kNoFileID).Take());
     }
     // An action record without properties or ranges; a play action ends
-    // with its fade curve and bank file.
+    // with its fade curve and bank file, a stop with its curve and no
+    // exceptions, a pause or resume with its curve, a clear flag and no
+    // exceptions.
     static std::vector<uint8_t> Action(uint32_t id, uint16_t type, uint32_t element = 0)
     {
         if (type == kPlayActionType)
             return PlayAction(id, element);
+        const uint16_t family = type >> 8;
+        if (family == kStopFamily)
+            return ActionRecord(id, type, element, {}, {}, SeTestBytes().U8(kLinearCurve).U32(0).Take());
+        if (family == kPauseFamily || family == kResumeFamily)
+            return ActionRecord(id, type, element, {}, {}, SeTestBytes().U8(kLinearCurve).U8(0).U32(0).Take());
         return ActionRecord(id, type, element, {}, {}, {});
     }
+    static constexpr uint16_t kStopFamily = 0x01;
+    static constexpr uint16_t kPauseFamily = 0x02;
+    static constexpr uint16_t kResumeFamily = 0x03;
     // An event listing its actions in order.
     static std::vector<uint8_t> Event(uint32_t id, const std::vector<uint32_t>& actions)
     {
@@ -135,10 +145,17 @@ public:
     static constexpr uint16_t kPlayActionType = 0x0403;
     static constexpr uint8_t kLinearCurve = 4;
     static constexpr uint32_t kNoFileID = 0xFFFFFFFFu;
-    // A sound: id then an in-memory codec source.
-    static std::vector<uint8_t> Sound(uint32_t id, uint32_t sourceID)
+    // A sound: id then an in-memory codec source, its media at offset in
+    // the file (none by default).
+    static std::vector<uint8_t> Sound(uint32_t id, uint32_t sourceID, uint32_t fileID = 0, uint32_t offset = 0,
+                                      uint32_t size = 0)
     {
-        return SeTestBytes().U32(id).U32(0x10001).U32(0).U32(sourceID).U32(0).U32(0).U32(0).U8(0).Take();
+        return SeTestBytes().U32(id).U32(0x10001).U32(0).U32(sourceID).U32(fileID).U32(offset).U32(size).U8(0).Take();
+    }
+    // A play action whose target lies in the bank with that file id.
+    static std::vector<uint8_t> PlayActionIn(uint32_t id, uint32_t element, uint32_t fileID)
+    {
+        return ActionRecord(id, kPlayActionType, element, {}, {}, SeTestBytes().U8(kLinearCurve).U32(fileID).Take());
     }
 
 private:

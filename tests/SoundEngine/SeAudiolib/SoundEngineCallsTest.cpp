@@ -57,8 +57,9 @@ TEST_F(SoundEngineCallsTest, QueuedCallsRunInCallOrderAsTheGoldenTrace)
         "@0 listener-position listener=1 x=4",
         "@0 exec action=200 type=0x0403 obj=5 pid=1 offset=0",
         "@0 node=300 action=1 obj=5 pid=0 ms=50 curve=1 target=300",
-        "@0 exec action=0 type=0x0105 obj=5 pid=0 offset=0",
-        "@0 exec action=0 type=0x0104 obj=4294967295 pid=0 offset=0",
+        // The stop-alls (no master bus here).
+        "@0 dynseq all-exec action=0 obj=5",
+        "@0 dynseq all-exec action=0 obj=4294967295",
     };
     EXPECT_EQ(Trace(), golden);
 }

@@ -3,7 +3,9 @@
 #include <cstring>
 
 #include "BaseUtils/Multithread/BUScopedLock.h"
+#include "SoundEngine/SeAudiolib/CSeActionActive.h"
 #include "SoundEngine/SeAudiolib/CSeActionPlay.h"
+#include "SoundEngine/SeAudiolib/CSeActionSeek.h"
 #include "SoundEngine/SeAudiolib/CSeAudioLibIndex.h"
 #include "SoundEngine/SeAudiolib/CSeBodyReader.h"
 #include "SoundEngine/SeAudiolib/SeHierarchyStandIn.h"
@@ -15,6 +17,9 @@ namespace {
 // Families of the type codes (high byte).
 enum ActionFamily : uint8_t {
     kFamilyNone = 0x00,
+    kFamilyStop = 0x01,
+    kFamilyPause = 0x02,
+    kFamilyResume = 0x03,
     kFamilyPlay = 0x04,
     kFamilyPlayAndContinue = 0x05,
     kFamilyUnused0C = 0x0C,
@@ -22,6 +27,8 @@ enum ActionFamily : uint8_t {
     kFamilyStopEvent = 0x15,
     kFamilyResumeEvent = 0x17,
     kFamilyDuck = 0x18,
+    kFamilyBreak = 0x1C,
+    kFamilySeek = 0x1E,
     kFamilyFirstUnknown = 0x1F,
 };
 constexpr uint32_t kFamilyShift = 8;
@@ -128,6 +135,16 @@ CSeAction* CSeAction::Create(uint16_t type, SeUniqueID id)
     switch (family) {
     case kFamilyPlay:
         return CSeActionPlay::Create(type, id);
+    case kFamilyStop:
+        return CSeActionStop::Create(type, id);
+    case kFamilyPause:
+        return CSeActionPause::Create(type, id);
+    case kFamilyResume:
+        return CSeActionResume::Create(type, id);
+    case kFamilyBreak:
+        return CSeActionBreak::Create(type, id);
+    case kFamilySeek:
+        return CSeActionSeek::Create(type, id);
     case kFamilyNone:
     case kFamilyPlayAndContinue:
     case kFamilyUnused0C:

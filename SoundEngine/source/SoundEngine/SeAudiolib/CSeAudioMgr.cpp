@@ -2,6 +2,7 @@
 
 #include "BaseUtils/Debug/BUAssert.h"
 #include "BaseUtils/Multithread/BUScopedLock.h"
+#include "SoundEngine/SeAudiolib/CSeActionActive.h"
 #include "SoundEngine/SeAudiolib/CSeActionPlayAndContinue.h"
 #include "SoundEngine/SeAudiolib/CSeAudioLibIndex.h"
 #include "SoundEngine/SeAudiolib/CSeEvent.h"
@@ -95,8 +96,8 @@ SERESULT CSeAudioMgr::Init()
 {
     m_ulWriterFlag = 0;
     m_ulReaderFlag = 0;
-    const SERESULT queue = m_MsgQueue.Init(SE::SoundEngine::g_settings.uCommandQueueSize /
-                                           SeSparseChunkRing::GetChunkSize());
+    const SERESULT queue =
+        m_MsgQueue.Init(SE::SoundEngine::g_settings.uCommandQueueSize / SeSparseChunkRing::GetChunkSize());
     if (queue != SE_Success)
         return queue;
     if (m_mmapPending.Init() != SE_Success || m_mmapPausedPending.Init() != SE_Success)
@@ -320,9 +321,8 @@ void CSeAudioMgr::ProcessValueMsg(const SeQueuedMsg& msg)
     case QueuedMsgType_RTPC:
     case QueuedMsgType_RTPCWithTransition: {
         const auto& rtpc = static_cast<const SeQueuedMsg_Rtpc&>(msg);
-        const TransParams& trans = msg.type == QueuedMsgType_RTPC
-                                       ? none
-                                       : static_cast<const SeQueuedMsg_RtpcWithTransition&>(msg).transParams;
+        const TransParams& trans =
+            msg.type == QueuedMsgType_RTPC ? none : static_cast<const SeQueuedMsg_RtpcWithTransition&>(msg).transParams;
         CSeRegisteredObj* obj = ResolveObject(rtpc.GameObjID, true, resolved);
         if (resolved)
             g_pRTPCMgr->SetRTPCInternal(rtpc.ID, rtpc.Value, obj, trans);
@@ -332,10 +332,9 @@ void CSeAudioMgr::ProcessValueMsg(const SeQueuedMsg& msg)
     case QueuedMsgType_ResetRTPC:
     case QueuedMsgType_ResetRTPCWithTransition: {
         const auto& reset = static_cast<const SeQueuedMsg_ResetRtpc&>(msg);
-        const TransParams& trans =
-            msg.type == QueuedMsgType_ResetRTPC
-                ? none
-                : static_cast<const SeQueuedMsg_ResetRtpcWithTransition&>(msg).transParams;
+        const TransParams& trans = msg.type == QueuedMsgType_ResetRTPC
+                                       ? none
+                                       : static_cast<const SeQueuedMsg_ResetRtpcWithTransition&>(msg).transParams;
         CSeRegisteredObj* obj = ResolveObject(reset.GameObjID, true, resolved);
         if (resolved)
             g_pRTPCMgr->ResetRTPCValue(reset.ParamID, obj, trans);
@@ -344,8 +343,7 @@ void CSeAudioMgr::ProcessValueMsg(const SeQueuedMsg& msg)
     }
     case QueuedMsgType_State: {
         const auto& state = static_cast<const SeQueuedMsg_State&>(msg);
-        g_pStateMgr->SetStateInternal(state.StateGroupID, state.StateID, state.bSkipTransition,
-                                      state.bSkipExtension);
+        g_pStateMgr->SetStateInternal(state.StateGroupID, state.StateID, state.bSkipTransition, state.bSkipExtension);
         break;
     }
     case QueuedMsgType_Switch: {
@@ -431,8 +429,8 @@ void CSeAudioMgr::ProcessGameObjectMsg(const SeQueuedMsg& msg)
     case QueuedMsgType_GameObjMultiPosition: {
         const auto& multi = static_cast<const SeQueuedMsg_GameObjMultiPosition&>(msg);
         BU_ASSERT(SeQueuedMsgMultiPositionSize(multi.uNumPositions) <= msg.size, "positions overrun the message");
-        g_pRegistryMgr->SetPosition(multi.GameObjID, multi.aPositions, multi.uNumPositions,
-                                    multi.eMultiPositionType, kNoListenerIndex);
+        g_pRegistryMgr->SetPosition(multi.GameObjID, multi.aPositions, multi.uNumPositions, multi.eMultiPositionType,
+                                    kNoListenerIndex);
         break;
     }
     default:
@@ -593,7 +591,7 @@ void CSeAudioMgr::LaunchDueActions()
 void CSeAudioMgr::ProcessStopAll(const SeQueuedMsg_StopAll& msg)
 {
     const bool all = msg.GameObjID == SE_ALL_GAME_OBJECTS;
-    CSeActionStop* stop = CSeActionStop::Make(0, all ? SeActionType_Stop_ALL : SeActionType_Stop_ALL_O);
+    CSeActionStop* stop = CSeActionStop::Create(all ? SeActionType_Stop_ALL : SeActionType_Stop_ALL_O, 0);
     if (!stop)
         return;
     CSeRegisteredObj* obj = nullptr;
@@ -779,8 +777,7 @@ void CSeAudioMgr::ProcessSourcePluginAction(const SeQueuedMsg_SourcePluginAction
     } else if ((sound = CSeSound::Create(objectID)) != nullptr) {
         sound->SetSource(objectID);
     }
-    if (fx && sound)
-    {
+    if (fx && sound) {
         SePBIParams params{};
         params.eType = SePBIType_Plain;
         params.pInstigator = sound;
@@ -895,7 +892,8 @@ void CSeAudioMgr::BreakPendingAction(SeUniqueID target, CSeRegisteredObj* obj, S
                (playingID == SE_INVALID_PLAYING_ID || pending->UserParam.PlayingID == playingID);
     };
     auto breaks = [&](SePendingAction* pending) {
-        return IsPlayAndContinue(pending->pAction) && AsPlayAndContinue(pending->pAction)->BreakToNode(target, obj, pending);
+        return IsPlayAndContinue(pending->pAction) &&
+               AsPlayAndContinue(pending->pAction)->BreakToNode(target, obj, pending);
     };
     for (Node *prev = nullptr, *node = m_mmapPending.First(); node;) {
         SePendingAction* pending = node->item;
@@ -917,8 +915,7 @@ void CSeAudioMgr::BreakPendingAction(SeUniqueID target, CSeRegisteredObj* obj, S
     }
 }
 
-void CSeAudioMgr::PausePendingAction(SeUniqueID target, CSeRegisteredObj* obj, bool masterResume,
-                                     SePlayingID playingID)
+void CSeAudioMgr::PausePendingAction(SeUniqueID target, CSeRegisteredObj* obj, bool masterResume, SePlayingID playingID)
 {
     auto matches = [&](const SePendingAction* pending) {
         return !IsDuck(pending->pAction) && (masterResume || !IsResume(pending->pAction)) &&

@@ -199,8 +199,9 @@ SERESULT CSeBankMgr::StartThread()
         return SE_Fail;
     m_BankMgrThread.uStackSize = properties.uStackSize;
     const uintptr_t top = reinterpret_cast<uintptr_t>(m_BankMgrThread.pStack) + properties.uStackSize;
-    if (m_BankMgrThread.thread.TryStart(&CSeBankMgr::BankThreadFunc, this, top, properties.uStackSize,
-                                        properties.nPriority, nn::os::kDefaultCore)
+    if (m_BankMgrThread.thread
+            .TryStart(&CSeBankMgr::BankThreadFunc, this, top, properties.uStackSize, properties.nPriority,
+                      nn::os::kDefaultCore)
             .IsFailure()) {
         SE::FreeHook(m_BankMgrThread.pStack);
         m_BankMgrThread.pStack = nullptr;
@@ -537,7 +538,15 @@ SERESULT CSeBankMgr::ProcessHircObject(CSeUsageSlot* slot, uint8_t type, uint32_
                     return SE_Fail;
                 CSeBodyReader cursor(body + sizeof(SeUniqueID), size - static_cast<uint32_t>(sizeof(SeUniqueID)));
                 SeBankSourceData source = {};
-                return LoadSource(cursor, source);
+                const SERESULT read = LoadSource(cursor, source);
+                if (read == SE_Success) {
+                    SeSrcTypeInfo info = {};
+                    info.mediaInfo = source.m_MediaInfo;
+                    // The codec id rides in the upper half, as in the plug-in id.
+                    info.dwID = source.m_PluginID;
+                    out->SetSourceInfo(info);
+                }
+                return read;
             });
             break;
         case kHircAction: {

@@ -19,7 +19,9 @@
 #include "SoundEngine/SeAudiolib/SeTypes.h"
 #include "nn/os.h"
 
+class CSeActionPlay;
 class CSeBodyReader;
+class CSeEvent;
 
 enum SeLoadBankDataMode : uint8_t {
     SeLoadBankDataMode_OneBlock = 0,
@@ -158,7 +160,19 @@ public:
     // Registers the engine's own image of a media, without a copy; its
     // last release frees it with the free hook.
     SERESULT GELoadSingleMedia(const SeSrcTypeInfo& info);
+    // Loads the accumulated media in order; on a failure those loaded
+    // before it are given back (the caller undoes the preparations that
+    // gathered them while still accumulating, which releases no media).
     SERESULT ProcessAccumulated();
+
+    // Event preparation: the banks of the event's play actions and their
+    // targets' media, counted per event (SE_IDNotFound for an id not in the
+    // index). UnprepareEvent(event, complete) drops one count, or all.
+    SERESULT PrepareEvent(const SeBankQueueItem& item, SeUniqueID eventID);
+    SERESULT UnprepareEvent(SeUniqueID eventID);
+    void UnprepareEvent(CSeEvent* event, bool complete);
+    // Unprepares every prepared event completely.
+    void ClearPreparedEvents();
     // Empties the accumulator and gives its memory back.
     void ClearAccumulator();
     uint32_t NumAccumulated() const { return m_uNumAccumulated; }
@@ -249,7 +263,7 @@ private:
     void KillBank(CSeUsageSlot* slot);
     // Releases the slot's objects and its reference, without a callback.
     void DestroySlot(CSeUsageSlot* slot);
-    // Unprepares every bank, then removes and destroys every bank left in
+    // Unprepares every event and every bank, then removes and destroys every bank left in
     // the list.
     void UnloadAll();
     SERESULT PrepareBankInternal(const SeBankQueueItem& item, SeUniqueID bankID, SeLoadBankDataMode mode,
@@ -258,6 +272,14 @@ private:
     // Prepares (or gives back) the game syncs of a group, with the media
     // their nodes need.
     void SupportedGameSyncCommand(const SeBankQueueItem& item);
+    void PrepareEventCommand(const SeBankQueueItem& item);
+    void UnprepareEventCommand(const SeBankQueueItem& item);
+    // One play action of an event: its bank gains a preparation, then its
+    // target's media; undone by UnpreparePlayAction.
+    SERESULT PreparePlayAction(const SeBankQueueItem& item, const CSeActionPlay& play);
+    void UnpreparePlayAction(const CSeActionPlay& play);
+    // Gives back one preparation of a listed bank.
+    void ReleaseBankPreparation(SeUniqueID bankID);
     void UnPrepareAllBank();
     // Unloads every bank loaded as a bank (prepared-only banks stay), each
     // waited for until the audio thread has released it.

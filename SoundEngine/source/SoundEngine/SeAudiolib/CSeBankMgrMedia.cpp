@@ -4,6 +4,8 @@
 #include "BaseUtils/Debug/BUAssert.h"
 #include "BaseUtils/Multithread/BUScopedLock.h"
 #include "Engine/Audio2/ADSndHooks.h"
+#include "SoundEngine/SeAudiolib/CSeActionPlay.h"
+#include "SoundEngine/SeAudiolib/CSeAudioLibIndex.h"
 #include "SoundEngine/SeAudiolib/CSeBankList.h"
 #include "SoundEngine/SeAudiolib/CSeBankMgr.h"
 #include "SoundEngine/SeAudiolib/Common/SeMemoryMgr.h"
@@ -240,8 +242,7 @@ SERESULT CSeBankMgr::PrepareMedia(CSeUsageSlot* slot, uint32_t dataChunkSize)
         // Media placed past the data, or before one already passed, are
         // left out: they are then simply absent.
         const uint64_t end = uint64_t{media.uOffset} + media.uSize;
-        if (media.id == SE_INVALID_UNIQUE_ID || media.bPrepared || media.uOffset < lastPosition ||
-            end > dataChunkSize)
+        if (media.id == SE_INVALID_UNIQUE_ID || media.bPrepared || media.uOffset < lastPosition || end > dataChunkSize)
             continue;
         pendingSkip += media.uOffset - lastPosition;
         lastPosition = media.uOffset;
@@ -295,7 +296,8 @@ SERESULT CSeBankMgr::PrepareOne(MediaHeader& media, uint32_t& pendingSkip, uint3
         }
     }
     // Read from the bank, without the lock.
-    auto* copy = static_cast<uint8_t*>(SE::MemoryMgr::Malign(SeMediaEntry::m_uPrepareEventMemoryPoolID, media.uSize, kMediaAlign));
+    auto* copy = static_cast<uint8_t*>(
+        SE::MemoryMgr::Malign(SeMediaEntry::m_uPrepareEventMemoryPoolID, media.uSize, kMediaAlign));
     uint32_t skipped = 0;
     SERESULT result = copy ? SE_Success : SE_InsufficientMemory;
     if (result == SE_Success && (m_BankReader.Skip(pendingSkip, skipped) != SE_Success || skipped != pendingSkip))
@@ -357,7 +359,8 @@ SERESULT CSeBankMgr::LoadSingleMedia(const SeSrcTypeInfo& info)
             return result;
         }
     }
-    auto* copy = static_cast<uint8_t*>(SE::MemoryMgr::Malign(SeMediaEntry::m_uPrepareEventMemoryPoolID, size, kMediaAlign));
+    auto* copy =
+        static_cast<uint8_t*>(SE::MemoryMgr::Malign(SeMediaEntry::m_uPrepareEventMemoryPoolID, size, kMediaAlign));
     SERESULT result = copy ? SE_Success : SE_InsufficientMemory;
     if (result == SE_Success) {
         m_BankReader.Reset();
@@ -457,10 +460,10 @@ SERESULT CSeBankMgr::ProcessAccumulated()
         const SERESULT result = LoadSingleMedia(m_PreparationAccumulator[i]);
         if (result == SE_Success)
             continue;
-        if (!m_bAccumulating) {
-            for (uint32_t done = i; done > 0; --done)
-                ReleaseSingleMedia(m_PreparationAccumulator[done - 1].mediaInfo.sourceID);
-        }
+        // While accumulating, unpreparing the nodes releases no media: the
+        // ones loaded here are given back here in every case.
+        for (uint32_t done = i; done > 0; --done)
+            ReleaseSingleMedia(m_PreparationAccumulator[done - 1].mediaInfo.sourceID);
         return result;
     }
     return SE_Success;
@@ -513,7 +516,8 @@ SERESULT CSeBankMgr::LoadMediaFile(const char* fileName, SeAlignedPtrSet& out)
         result = SE_InsufficientMemory;
     if (result == SE_Success) {
         const auto size = static_cast<uint32_t>(info.uSize);
-        const uintptr_t start = (reinterpret_cast<uintptr_t>(allocated) + kMediaAlign - 1) & ~uintptr_t{kMediaAlign - 1};
+        const uintptr_t start =
+            (reinterpret_cast<uintptr_t>(allocated) + kMediaAlign - 1) & ~uintptr_t{kMediaAlign - 1};
         auto* aligned = reinterpret_cast<uint8_t*>(start);
         uint32_t read = 0;
         result = stream->Read(aligned, size, true, kMediaFilePriority, static_cast<float>(size / kBytesPerMs), read);
@@ -611,4 +615,124 @@ void CSeBankMgr::UnloadMediaFileCommand(const SeBankQueueItem& item)
         }
     }
     NotifyCompletion(item, result);
+}
+
+SERESULT CSeBankMgr::PreparePlayAction(const SeBankQueueItem& item, const CSeActionPlay& play)
+{
+    const SeUniqueID bankID = play.FileID();
+    CSeUsageSlot* slot = nullptr;
+    {
+        BUScopedLock<CSeLock> guard(CSeBankList::m_BankListLock);
+        slot = m_BankList.Get(bankID);
+        if (slot) {
+            nn::fnd::Interlocked::Increment(&slot->m_iPrepareRefCount);
+            ++slot->m_iWasPreparedAsABankCounter;
+        }
+    }
+    if (!slot) {
+        // Its bank's structure is loaded by its id.
+        SeBankQueueItem load{};
+        load.eType = QueueItemLoad;
+        load.callbackInfo = item.callbackInfo;
+        load.bankLoadFlag = SeBankLoadFlag_None;
+        load.load.BankID = bankID;
+        load.load.memPoolId = SE_INVALID_POOL_ID;
+        const SERESULT loaded = LoadBank(load, slot, SeLoadBankDataMode_Structure, false);
+        if (loaded != SE_Success) {
+            if (loaded != SE_BankAlreadyLoaded && slot) {
+                m_BankList.Remove(slot);
+                slot->ReleasePrepare(false);
+            }
+            return loaded;
+        }
+        m_BankList.Set(slot);
+    }
+    const SERESULT result = CSeParameterNodeBase::PrepareNodeData(play.ElementID());
+    if (result != SE_Success)
+        ReleaseBankPreparation(bankID);
+    return result;
+}
+
+void CSeBankMgr::ReleaseBankPreparation(SeUniqueID bankID)
+{
+    CSeUsageSlot* slot = m_BankList.Get(bankID);
+    if (slot)
+        slot->ReleasePrepare(false);
+}
+
+void CSeBankMgr::UnpreparePlayAction(const CSeActionPlay& play)
+{
+    CSeParameterNodeBase::UnPrepareNodeData(play.ElementID());
+    ReleaseBankPreparation(play.FileID());
+}
+
+SERESULT CSeBankMgr::PrepareEvent(const SeBankQueueItem& item, SeUniqueID eventID)
+{
+    CSeEvent* event = g_pIndex->m_idxEvents.GetPtrAndAddRef(eventID);
+    if (!event)
+        return SE_IDNotFound;
+    SERESULT result = SE_Success;
+    if (event->m_iPreparationCount > 0) {
+        ++event->m_iPreparationCount;
+    } else {
+        const CSeAction* failed = nullptr;
+        for (const CSeAction* action = event->FirstAction(); action; action = action->pNextLightItem) {
+            if (action->ActionType() != SeActionType_Play)
+                continue;
+            result = PreparePlayAction(item, static_cast<const CSeActionPlay&>(*action));
+            if (result != SE_Success) {
+                failed = action;
+                break;
+            }
+        }
+        if (result == SE_Success) {
+            // The event stays while prepared.
+            event->AddRef();
+            event->m_iPreparationCount = 1;
+        } else {
+            for (const CSeAction* action = event->FirstAction(); action != failed; action = action->pNextLightItem) {
+                if (action->ActionType() == SeActionType_Play)
+                    UnpreparePlayAction(static_cast<const CSeActionPlay&>(*action));
+            }
+        }
+    }
+    event->Release();
+    return result;
+}
+
+SERESULT CSeBankMgr::UnprepareEvent(SeUniqueID eventID)
+{
+    CSeEvent* event = g_pIndex->m_idxEvents.GetPtrAndAddRef(eventID);
+    if (!event)
+        return SE_IDNotFound;
+    UnprepareEvent(event, false);
+    event->Release();
+    return SE_Success;
+}
+
+void CSeBankMgr::UnprepareEvent(CSeEvent* event, bool complete)
+{
+    if (event->m_iPreparationCount == 0)
+        return;
+    if (complete)
+        event->m_iPreparationCount = 0;
+    else if (--event->m_iPreparationCount > 0)
+        return;
+    for (const CSeAction* action = event->FirstAction(); action; action = action->pNextLightItem) {
+        if (action->ActionType() == SeActionType_Play)
+            UnpreparePlayAction(static_cast<const CSeActionPlay&>(*action));
+    }
+    // The reference its prepared state held.
+    event->Release();
+}
+
+void CSeBankMgr::ClearPreparedEvents()
+{
+    BUScopedLock<CSeLock> main(g_csMain);
+    // One at a time: unpreparing may release events and change the table.
+    while (CSeEvent* event =
+               g_pIndex->m_idxEvents.FindIfAndAddRef([](const CSeEvent& e) { return e.m_iPreparationCount > 0; })) {
+        UnprepareEvent(event, true);
+        event->Release();
+    }
 }

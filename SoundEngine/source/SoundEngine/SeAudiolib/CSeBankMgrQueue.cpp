@@ -4,13 +4,13 @@
 
 #include "BaseUtils/Debug/BUAssert.h"
 #include "BaseUtils/Multithread/BUScopedLock.h"
+#include "SoundEngine/SeAudiolib/CSeAudioMgr.h"
 #include "SoundEngine/SeAudiolib/CSeBankMgr.h"
+#include "SoundEngine/SeAudiolib/CSeStateMgr.h"
 #include "SoundEngine/SeAudiolib/Common/SeMemoryMgr.h"
 #include "SoundEngine/SeAudiolib/SeMemory.h"
 #include "SoundEngine/SeAudiolib/SeQueuedMsg.h"
 #include "SoundEngine/SeAudiolib/SoundEngine.h"
-#include "SoundEngine/SeAudiolib/CSeAudioMgr.h"
-#include "SoundEngine/SeAudiolib/CSeStateMgr.h"
 #include "nn/fnd.h"
 
 SERESULT CSeBankMgr::InitQueue()
@@ -191,6 +191,16 @@ void CSeBankMgr::ExecuteOne(SeBankQueueItem& item)
     case QueueItemSupportedGameSync:
         SupportedGameSyncCommand(item);
         break;
+    case QueueItemPrepareEvent:
+        PrepareEventCommand(item);
+        break;
+    case QueueItemUnprepareEvent:
+        UnprepareEventCommand(item);
+        break;
+    case QueueItemUnprepareAllEvents:
+        ClearPreparedEvents();
+        NotifyCompletion(item, SE_Success);
+        break;
     default:
         // Commands not served by this manager yet.
         FreeItemMemory(item);
@@ -226,6 +236,47 @@ void CSeBankMgr::SupportedGameSyncCommand(const SeBankQueueItem& item)
         m_bAccumulating = false;
         ClearAccumulator();
     }
+    NotifyCompletion(item, result);
+}
+
+void CSeBankMgr::PrepareEventCommand(const SeBankQueueItem& item)
+{
+    const SeBankQueueItem::PrepareEventInfo& prepare = item.prepare;
+    const SeUniqueID* ids = prepare.numEvents == 1 ? &prepare.eventID : prepare.pEventID;
+    // Media are gathered, then read in file order once all events agreed.
+    m_bAccumulating = true;
+    SERESULT result = SE_Success;
+    uint32_t done = 0;
+    for (; done < prepare.numEvents; ++done) {
+        result = PrepareEvent(item, ids[done]);
+        if (result != SE_Success)
+            break;
+    }
+    if (result == SE_Success) {
+        result = ProcessAccumulated();
+        if (result != SE_Success)
+            done = prepare.numEvents;
+    }
+    if (result != SE_Success) {
+        // The one that failed undid itself; still accumulating, so no
+        // media is released twice.
+        for (uint32_t i = done; i > 0; --i)
+            UnprepareEvent(ids[i - 1]);
+    }
+    FreeItemMemory(item);
+    m_bAccumulating = false;
+    ClearAccumulator();
+    NotifyCompletion(item, result);
+}
+
+void CSeBankMgr::UnprepareEventCommand(const SeBankQueueItem& item)
+{
+    const SeBankQueueItem::PrepareEventInfo& prepare = item.prepare;
+    const SeUniqueID* ids = prepare.numEvents == 1 ? &prepare.eventID : prepare.pEventID;
+    SERESULT result = SE_Success;
+    for (uint32_t i = 0; i < prepare.numEvents && result == SE_Success; ++i)
+        result = UnprepareEvent(ids[i]);
+    FreeItemMemory(item);
     NotifyCompletion(item, result);
 }
 
@@ -429,6 +480,7 @@ void CSeBankMgr::DestroySlot(CSeUsageSlot* slot)
 
 void CSeBankMgr::UnloadAll()
 {
+    ClearPreparedEvents();
     UnPrepareAllBank();
     for (;;) {
         CSeUsageSlot* slot = nullptr;

@@ -58,6 +58,24 @@ public:
 
     uint32_t Count() const { return m_uiCount; }
 
+    // The first object the predicate accepts, with a reference taken; null
+    // when none does.
+    template <class Pred>
+    T* FindIfAndAddRef(Pred pred)
+    {
+        BUScopedLock<CSeLock> guard(m_IndexLock);
+        for (CSeIndexable* head : m_mapIDToPtr) {
+            for (CSeIndexable* item = head; item; item = item->pNextItem) {
+                T* object = static_cast<T*>(item);
+                if (pred(*object)) {
+                    ++object->m_lRef;
+                    return object;
+                }
+            }
+        }
+        return nullptr;
+    }
+
     // Releases every object whose id marks it as made by the engine itself;
     // each leaves the table first, so one still referenced elsewhere ends
     // with its last holder.

@@ -5,14 +5,17 @@
 #include "BaseUtils/Debug/BUAssert.h"
 #include "SoundEngine/SeAudiolib/CSeArray.h"
 #include "SoundEngine/SeAudiolib/CSeAudioLibIndex.h"
+#include "SoundEngine/SeAudiolib/CSeAudioMgr.h"
+#include "SoundEngine/SeAudiolib/CSeBankMgr.h"
+#include "SoundEngine/SeAudiolib/CSePlayingMgr.h"
 #include "SoundEngine/SeAudiolib/CSeRegisteredObj.h"
 #include "SoundEngine/SeAudiolib/CSeState.h"
-#include "SoundEngine/SeAudiolib/CSePlayingMgr.h"
 #include "SoundEngine/SeAudiolib/SeExternalSourceArray.h"
 #include "SoundEngine/SeAudiolib/SeManagersStandIn.h"
 #include "SoundEngine/SeAudiolib/SeMemory.h"
 #include "SoundEngine/SeAudiolib/SePendingAction.h"
 #include "SoundEngine/SeAudiolib/SeTraceStandIn.h"
+#include "SoundEngine/SeAudiolib/SoundEngine.h"
 
 namespace {
 
@@ -276,20 +279,83 @@ SeStateValue* SeStateGroupChunkStandIn::AddValue(uint32_t prop)
 SERESULT CSeParameterNodeStandIn::ExecuteAction(const ActionParams& params)
 {
     if (params.eType == ActionParamType_Seek) {
-        SeTraceStandIn::Record("node=%u seek obj=%u pos=%d relative=%d snap=%d", ID(), IdOf(params.pGameObj),
-                               params.iSeekTime, params.bIsSeekRelativeToDuration, params.bSnapToMarker);
+        // A position relative to the duration is a percentage.
+        if (params.bIsSeekRelativeToDuration)
+            SeTraceStandIn::Record("node=%u seek obj=%u pos=%g%% relative=1 snap=%d%s", ID(), IdOf(params.pGameObj),
+                                   params.fSeekPercent, params.bSnapToMarker,
+                                   params.bIsMasterCall ? " master-call" : "");
+        else
+            SeTraceStandIn::Record("node=%u seek obj=%u pos=%d relative=0 snap=%d%s", ID(), IdOf(params.pGameObj),
+                                   params.iSeekTime, params.bSnapToMarker, params.bIsMasterCall ? " master-call" : "");
         return SE_Success;
     }
-    SeTraceStandIn::Record("node=%u action=%u obj=%u pid=%u ms=%d curve=%u target=%u", ID(), params.eType,
+    // The flags only when set.
+    SeTraceStandIn::Record("node=%u action=%u obj=%u pid=%u ms=%d curve=%u target=%u%s%s", ID(), params.eType,
                            IdOf(params.pGameObj), params.playingID, params.transParams.TransitionTime,
-                           params.transParams.eFadeCurve, params.targetNodeID);
+                           params.transParams.eFadeCurve, params.targetNodeID,
+                           params.bIsMasterCall ? " master-call" : "", params.bIsMasterResume ? " master-resume" : "");
+    const SERESULT result = m_eNextActionResult;
+    m_eNextActionResult = SE_Success;
+    return result;
+}
+
+SERESULT CSeParameterNodeStandIn::ExecuteActionExcept(const ActionParams& params, const SeExceptionList& exceptions)
+{
+    std::string ids;
+    for (uint32_t i = 0; i < exceptions.uCount; ++i)
+        ids += (i ? "," : "") + std::to_string(exceptions.pIDs[i]);
+    SeTraceStandIn::Record("node=%u action-except=%u obj=%u pid=%u ms=%d curve=%u resume=%d except=%s", ID(),
+                           params.eType, IdOf(params.pGameObj), params.playingID, params.transParams.TransitionTime,
+                           params.transParams.eFadeCurve, params.bIsMasterResume, ids.empty() ? "-" : ids.c_str());
     return SE_Success;
+}
+
+void CSeDynamicSequenceStandIn::AllExecIndexed(ActionParamType type, CSeRegisteredObj* obj)
+{
+    SeTraceStandIn::Record("dynseq all-exec action=%u obj=%u", type, IdOf(obj));
 }
 
 SERESULT CSeParameterNodeStandIn::SetFX(uint32_t fxIndex, SeUniqueID shareSetID, bool isShareSet)
 {
     SeTraceStandIn::Record("node=%u set-fx index=%u shareset=%u is-shareset=%d", ID(), fxIndex, shareSetID, isShareSet);
     return SE_Success;
+}
+
+SERESULT CSeParameterNodeStandIn::PrepareNodeData(SeUniqueID nodeID)
+{
+    CSeParameterNodeStandIn* node = g_pIndex->m_idxAudioNode.GetPtrAndAddRef(nodeID);
+    if (!node)
+        return SE_Fail;
+    const SERESULT result = node->PrepareData();
+    if (result != SE_Success)
+        node->Release();
+    return result;
+}
+
+void CSeParameterNodeStandIn::UnPrepareNodeData(SeUniqueID nodeID)
+{
+    CSeParameterNodeStandIn* node = g_pIndex->m_idxAudioNode.GetPtrAndAddRef(nodeID);
+    if (!node)
+        return;
+    node->UnPrepareData();
+    // The lookup's reference and the one its preparation kept.
+    node->Release();
+    node->Release();
+}
+
+SERESULT CSeParameterNodeStandIn::PrepareData()
+{
+    SeTraceStandIn::Record("node=%u prepare media=%u", ID(), m_Source.mediaInfo.sourceID);
+    if (!m_Source.mediaInfo.bHasSource)
+        return SE_Success;
+    return g_pBankManager->PrepareSingleMedia(m_Source);
+}
+
+void CSeParameterNodeStandIn::UnPrepareData()
+{
+    SeTraceStandIn::Record("node=%u unprepare media=%u", ID(), m_Source.mediaInfo.sourceID);
+    if (m_Source.mediaInfo.bHasSource)
+        g_pBankManager->UnprepareSingleMedia(m_Source.mediaInfo.sourceID);
 }
 
 SERESULT CSeParameterNodeStandIn::SetSource(SeUniqueID sourceID)
@@ -305,8 +371,8 @@ SERESULT CSeParameterNodeStandIn::Play(const SePBIParams& params)
     const SeCustomParamType& custom = params.userParams.CustomParam;
     SeTraceStandIn::Record("node=0x%x play type=%u instigator=%u obj=%u ms=%d curve=%u pid=%u custom=%lld externals=%u "
                            "hist=%u state=%u offset=%u cont=%d seq=%u first=%d",
-                           ID(), params.eType, params.pInstigator ? params.pInstigator->ID() : 0,
-                           IdOf(params.pGameObj), trans.TransitionTime, trans.eFadeCurve, params.userParams.PlayingID,
+                           ID(), params.eType, params.pInstigator ? params.pInstigator->ID() : 0, IdOf(params.pGameObj),
+                           trans.TransitionTime, trans.eFadeCurve, params.userParams.PlayingID,
                            static_cast<long long>(custom.customParam),
                            custom.pExternalSrcs ? custom.pExternalSrcs->m_nCount : 0,
                            params.playHistory.HistArray.uiArraySize, params.ePlaybackState, params.uFrameOffset,
@@ -406,4 +472,3 @@ void CSeDynamicSequenceStandIn::ResumeWaiting()
 {
     SeTraceStandIn::Record("sequence pid=%u resume-waiting", m_playingID);
 }
-

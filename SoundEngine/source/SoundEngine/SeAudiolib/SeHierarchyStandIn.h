@@ -14,6 +14,7 @@
 #include "SoundEngine/SeAudiolib/CSeAction.h"
 #include "SoundEngine/SeAudiolib/CSeIndexable.h"
 #include "SoundEngine/SeAudiolib/ITransitionable.h"
+#include "SoundEngine/SeAudiolib/SeBankTypes.h"
 #include "SoundEngine/SeAudiolib/SePlayHistory.h"
 #include "SoundEngine/SeAudiolib/SeQueuedMsg.h"
 #include "SoundEngine/SeAudiolib/SeTypes.h"
@@ -24,11 +25,12 @@ template <class T, uint32_t TGrowBy>
 class CSeArray;
 using SeRTPCExceptions = CSeArray<CSeRegisteredObj*, 8>;
 class SePendingAction;
+struct SeExceptionList;
 class CSePBIStandIn;
 using CSePBI = CSePBIStandIn;
 
-// Stand-in for the action families not built yet (stop, pause, resume,
-// mute, values, states, switches, effects, break, seek, trigger): it keeps
+// Stand-in for the action families not built yet (mute, values, states,
+// switches, effects, trigger): it keeps
 // the common record and records its execution.
 class CSeActionStandIn : public CSeAction {
 public:
@@ -39,7 +41,6 @@ public:
 
     CSeActionStandIn(uint16_t type, SeUniqueID id) : CSeAction(type, id) {}
 };
-using CSeActionStop = CSeActionStandIn;
 
 enum ActionParamType : uint8_t {
     ActionParamType_Stop = 0,
@@ -137,6 +138,10 @@ public:
     void SetParentBus(CSeParameterNodeStandIn* bus) { m_pBusOutput = bus; }
 
     SERESULT ExecuteAction(const ActionParams& params);
+    // The request for everything below but the exceptions.
+    SERESULT ExecuteActionExcept(const ActionParams& params, const SeExceptionList& exceptions);
+    // What the next ExecuteAction answers (then success again).
+    SERESULT m_eNextActionResult = SE_Success;
     SERESULT SetFX(uint32_t fxIndex, SeUniqueID shareSetID, bool isShareSet);
     SERESULT SetSource(SeUniqueID sourceID);
     // Logs the parameters and starts an instance living m_uInstanceFrames
@@ -152,6 +157,19 @@ public:
     uint16_t m_uNextPosition = 0;
     // Forgets the values it keeps for the object.
     void Unregister(CSeRegisteredObj* obj);
+
+    // Media preparation of the node found by id: SE_Fail when it is not in
+    // the index; a prepared node keeps the lookup's reference until its
+    // unprepare, which drops both.
+    static SERESULT PrepareNodeData(SeUniqueID nodeID);
+    static void UnPrepareNodeData(SeUniqueID nodeID);
+    // The node's own source stands for every source below it: its media go
+    // through the bank manager's single-media preparation.
+    SERESULT PrepareData();
+    void UnPrepareData();
+    // The source its bank described (none until set).
+    void SetSourceInfo(const SeSrcTypeInfo& source) { m_Source = source; }
+    const SeSrcTypeInfo& SourceInfo() const { return m_Source; }
 
     // Game parameters: a converted value for one object (or for all but the
     // exceptions when obj is null), and recomputation of everything.
@@ -174,6 +192,7 @@ public:
 
 private:
     uint8_t m_uCategory;
+    SeSrcTypeInfo m_Source = {};
     CSeParameterNodeStandIn* m_pParent = nullptr;
     CSeParameterNodeStandIn* m_pBusOutput = nullptr;
 };
@@ -332,6 +351,9 @@ public:
     void Stop(SeTimeMs ms, SeCurveInterpolation curve);
     void Break();
     void ResumeWaiting();
+    // A stop, pause or resume of everything reaches every dynamic sequence
+    // (recorded once: none is indexed yet).
+    static void AllExecIndexed(ActionParamType type, CSeRegisteredObj* obj);
 
     SePlayingID PlayingID() const { return m_playingID; }
     bool m_bClosed = false;
@@ -342,4 +364,3 @@ public:
 private:
     SePlayingID m_playingID;
 };
-
