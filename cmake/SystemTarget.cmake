@@ -4,6 +4,34 @@ function(system_code target)
   target_compile_options(${target} PRIVATE -fno-exceptions -fno-rtti -fcheck-new -Wall -Wextra)
 endfunction()
 
+# The standard headers most sources include. Under clang, parsing them is
+# about half the compile time of a library source, so there the targets of
+# many sources parse them once, as a precompiled header (included first in
+# every source of the target; a source still includes what it uses). GCC
+# loads a precompiled header of these whole into every source, which costs
+# about as much as it saves: it is off there by default.
+if(CMAKE_CXX_COMPILER_ID STREQUAL "Clang")
+  set(pch_default ON)
+else()
+  set(pch_default OFF)
+endif()
+option(GAME_PRECOMPILED_HEADERS "Precompile the common standard headers of the large targets" ${pch_default})
+set(GAME_COMMON_HEADERS <algorithm> <array> <atomic> <bit> <cfloat> <cmath> <cstddef> <cstdint> <cstdio>
+    <cstdlib> <cstring> <memory> <mutex> <new> <string> <type_traits> <utility> <vector>)
+
+# precompiled_headers(target [extra headers...])
+function(precompiled_headers target)
+  if(GAME_PRECOMPILED_HEADERS)
+    target_precompile_headers(${target} PRIVATE ${GAME_COMMON_HEADERS} ${ARGN})
+    if(CMAKE_CXX_COMPILER_ID STREQUAL "Clang")
+      # Without the headers' times in it, a header compiled once stays valid
+      # after a fresh configure rewrites the header list, or when the
+      # compiler cache hands it back.
+      target_compile_options(${target} PRIVATE "SHELL:-Xclang -fno-pch-timestamp")
+    endif()
+  endif()
+endfunction()
+
 # An include folder in the build tree that holds only the given folders and
 # files of BASE (default: the source root), under the paths the code
 # includes them by ("Engine/GEEngineMgr.h"): a layer sees its own headers
@@ -51,6 +79,7 @@ function(layer_library name)
     target_include_directories(${name} PUBLIC ${${name}_ROOT})
   endif()
   system_code(${name})
+  precompiled_headers(${name})
 
   add_executable(${name}_linkcheck ${CMAKE_SOURCE_DIR}/cmake/linkcheck.cpp)
   target_link_libraries(${name}_linkcheck PRIVATE "$<LINK_LIBRARY:WHOLE_ARCHIVE,${name}>" ${L_LINKS})
