@@ -67,6 +67,12 @@ public:
     void SetVolumeThreshold(float threshold) { mfVolumeThreshold = threshold; }
     float GetVolumeThreshold() const { return mfVolumeThreshold; }
     uint32_t GetChangeFlags() const { return muiChangeFlags; }
+    // Set by the sound banks as they load: the game parameter that carries
+    // each object's doppler (-1 none) and a second setting kept for the banks.
+    void SetDopplerRTPCId(uint32_t id) { muiDopplerRTPCId = id; }
+    uint32_t GetDopplerRTPCId() const { return muiDopplerRTPCId; }
+    void SetDopplerSetting(float value) { mfDopplerSetting = value; }
+    float GetDopplerSetting() const { return mfDopplerSetting; }
 
     // The requests executed since the log was last cleared, in order (a copy
     // of each, link cleared); the log starts over when it holds this many.
@@ -95,6 +101,8 @@ private:
     unsigned muiMaxStreams = 0;
     float mfVolumeThreshold = 0.0f;
     uint32_t muiChangeFlags = 0;
+    uint32_t muiDopplerRTPCId = 0xFFFFFFFFu;
+    float mfDopplerSetting = 1.0f;
     std::vector<APIAudio2Parameters> mExecuted;
 };
 

@@ -1,5 +1,7 @@
 #include "Engine/Audio2/ADAudioBankMgr.h"
 
+#include <nn/os.h>
+
 #include <cstring>
 #include <memory>
 #include <new>
@@ -9,12 +11,18 @@
 #include "BaseUtils/Stream/BUStream.h"
 #include "Engine/Audio2/ADAudioMemoryRef.h"
 #include "Engine/Audio2/ADExtraHeaderInfos.h"
+#include "Engine/Audio2/ADIndirectStreamInfos.h"
 #include "Engine/Audio2/ADPakStreamedFile.h"
+#include "Engine/Audio2/ADSndAudioEvent.h"
 #include "Engine/Audio2/ADStreamFileOffset.h"
 #include "Engine/Audio2/CMExtraHeader.h"
 #include "Engine/GECallTrace.h"
 #include "Engine/GEEngineMgr.h"
 #include "Engine/Loading/LDChunk.h"
+#include "Engine/Resources/RZAudioBankBase.h"
+#include "Engine/Resources/RZResourceMgr.h"
+#include "Engine/Streaming/STAudioStreamingStandIn.h"
+#include "Engine/Streaming/STIOStream.h"
 #include "Engine/Streaming/STStreamMgr.h"
 
 namespace {
@@ -39,7 +47,37 @@ constexpr uint32_t kPackageEntrySize = 8;
 constexpr uint32_t kFileRecordSize = 32;
 constexpr uint64_t kDataStartWithExtra = 36;
 constexpr uint64_t kDataStartWithoutExtra = 24;
-constexpr uint64_t kNoStreamSize = ~uint64_t{0};
+constexpr uint64_t kNoStreamSize = ADAudioBankMgr::kNoStreamSize;
+// Opening the streamed-audio file: read with read-ahead, quiet when it is
+// missing, at the cache priority of sound data.
+constexpr uint32_t kStreamsOpenFlags =
+    STStreamMgrBC::kOpenRead | STStreamMgrBC::kOpenReadAhead | STStreamMgrBC::kOpenMayBeMissing;
+constexpr uint32_t kStreamsOpenPriority = 100;
+constexpr uint32_t kStreamsBuffers = 1;
+// A package that loads while the header is parsed waits in steps of this.
+constexpr int64_t kParseWaitMs = 10;
+
+bool HasValidSize(const BUStream& stream)
+{
+    return stream.GetSize() != 0 && stream.GetSize() != kNoStreamSize;
+}
+
+// A stream on the file, or null when it is missing or empty.
+STIOStream* OpenStreamsFile(const char* path)
+{
+    if (gpStreamMgrPtr == nullptr || path == nullptr)
+        return nullptr;
+    auto* stream = new (std::nothrow) STIOStream(STIOStream::PRIORITY_40, kStreamsBuffers);
+    if (stream == nullptr)
+        return nullptr;
+    if (stream->OpenStream(path, kStreamsOpenFlags, true, STIOStream::kAnyWorker, kStreamsOpenPriority, nullptr, 0,
+                           STIOStream::kUnknownSize) &&
+        HasValidSize(*stream))
+        return stream;
+    stream->Close();
+    delete stream;
+    return nullptr;
+}
 
 template <class T>
 size_t AlignUp(size_t size)
@@ -117,8 +155,9 @@ bool Fits(uint64_t offset, uint64_t size, uint32_t dataSize)
 
 void InitPools()
 {
-    static const bool sbReady = (ADExtraHeaderInfos::StaticInit(), ADAudioMemoryRef::StaticInit(),
-                                 ADStreamFileOffset::StaticInit(), ADPakStreamedFile::StaticInit(), true);
+    static const bool sbReady =
+        (ADExtraHeaderInfos::StaticInit(), ADAudioMemoryRef::StaticInit(), ADStreamFileOffset::StaticInit(),
+         ADPakStreamedFile::StaticInit(), ADIndirectStreamInfos::StaticInit(), true);
     (void)sbReady;
 }
 
@@ -133,6 +172,14 @@ ADAudioBankMgr::ADAudioBankMgr()
 ADAudioBankMgr::~ADAudioBankMgr()
 {
     GECallTrace::Record("ADAudioBankMgr::~ADAudioBankMgr");
+    mParsingThread.JoinThread();
+    for (ADIndirectStreamInfos*& head : mpIndirectStreams) {
+        while (head != nullptr) {
+            ADIndirectStreamInfos* infos = head;
+            head = infos->mpNext;
+            delete infos;
+        }
+    }
     for (ADExtraHeaderInfos*& head : mpExtraHeaders) {
         while (head != nullptr) {
             ADExtraHeaderInfos* infos = head;
@@ -154,15 +201,58 @@ ADAudioBankMgr::~ADAudioBankMgr()
             UnloadStreamedFilesHeader(record->muiPackageIndex);
     }
     delete[] mpPakRecordBlock;
+    if (mpStream != nullptr) {
+        mpStream->Close();
+        delete mpStream;
+    }
 }
 
 void ADAudioBankMgr::StartStreamingSamplesParsing()
 {
     GECallTrace::Record("ADAudioBankMgr::StartStreamingSamplesParsing");
-    // Header parsed (0x4) and parser thread finished (0x10) together:
-    // package loads and the streaming worker wait for both.
-    if (gpStreamMgrPtr)
-        gpStreamMgrPtr->SetStateFlags(STStreamMgr::kStateStreamsParsed | STStreamMgr::kStateStreamsThreadDone);
+    if (mbParseStarted.exchange(true))
+        return;
+    mParsingThread.Create(ADStreamingSamplesParsingThread::kPriority,
+                          BUThreadBC::GetExtraStackSize() + ADStreamingSamplesParsingThread::kStackSize,
+                          "StreamingSamplesParsing");
+}
+
+// The stream is kept while the file has a size, whatever its header holds:
+// the streamed files are read through it.
+bool ADAudioBankMgr::ParseStreamingSamples(const char* path)
+{
+    STIOStream* stream = OpenStreamsFile(path);
+    bool parsed = false;
+    if (stream != nullptr) {
+        parsed = ParseStreamingSamples(*stream);
+        BUScopedLock lock(mRegistryLock);
+        mpStream = stream;
+        if (gpStreamMgrPtr != nullptr)
+            gpStreamMgrPtr->SetStateFlags(STStreamMgr::kStateStreamsParsed);
+    }
+    mbParseDone.store(true);
+    return parsed;
+}
+
+STIOStream* ADAudioBankMgr::GetIOStream(uint32_t)
+{
+    BUScopedLock lock(mRegistryLock);
+    if (mpStream == nullptr)
+        return nullptr;
+    if (mpStream->GetFile() != nullptr && HasValidSize(*mpStream))
+        return mpStream;
+    if (mpStream->OpenStream(kStreamsPath, kStreamsOpenFlags, true, STIOStream::kAnyWorker, kStreamsOpenPriority,
+                             nullptr, 0, STIOStream::kUnknownSize) &&
+        HasValidSize(*mpStream))
+        return mpStream;
+    mpStream->Close();
+    return nullptr;
+}
+
+uint64_t ADAudioBankMgr::GetStreamsDatSize()
+{
+    STIOStream* stream = GetIOStream(0);
+    return stream != nullptr ? stream->GetSize() : kNoStreamSize;
 }
 
 void ADAudioBankMgr::LoadLanguageMap(const LDChunk& chunk, BUStream& stream)
@@ -273,6 +363,9 @@ bool ADAudioBankMgr::ParseLocalizedPakHeaders(LDChunk& chunk, BUStream& stream)
     auto* records = reinterpret_cast<PakRecord*>(block);
     auto* entries = reinterpret_cast<PakEntry*>(block + recordsBytes);
     auto* buckets = reinterpret_cast<ADPakStreamedFile**>(block + recordsBytes + entriesBytes);
+    // Built aside and published under the lock: a package may load while
+    // the header is parsed.
+    PakRecord* heads[kPackageRecordBuckets] = {};
     uint32_t used = 0, nextEntry = 0;
     for (uint32_t h = 0; h < headerCount; ++h) {
         for (uint32_t i = headers[h].muiFirst; i < headers[h].muiFirst + headers[h].muiCount; ++i) {
@@ -285,8 +378,8 @@ bool ADAudioBankMgr::ParseLocalizedPakHeaders(LDChunk& chunk, BUStream& stream)
                                    entries + nextEntry,
                                    buckets + size_t{used} * kPackageFileBuckets,
                                    0,
-                                   mpPakRecords[package % kPackageRecordBuckets]};
-                mpPakRecords[package % kPackageRecordBuckets] = &record;
+                                   heads[package % kPackageRecordBuckets]};
+                heads[package % kPackageRecordBuckets] = &record;
                 nextEntry += perPackage[package];
                 recordOf[package] = ++used;
             }
@@ -295,6 +388,9 @@ bool ADAudioBankMgr::ParseLocalizedPakHeaders(LDChunk& chunk, BUStream& stream)
             record.mpEntries[record.muiEntryCount++] = PakEntry{headers[h].muiMask, raw[i].muiOffset};
         }
     }
+    BUScopedLock lock(mRegistryLock);
+    for (uint32_t b = 0; b < kPackageRecordBuckets; ++b)
+        mpPakRecords[b] = heads[b];
     mpPakRecordBlock = block;
     return true;
 }
@@ -311,13 +407,65 @@ ADAudioBankMgr::PakRecord* ADAudioBankMgr::FindPakRecord(uint32_t packageIndex) 
 
 void ADAudioBankMgr::LoadStreamedFilesHeader(BUStream& stream, uint32_t packageIndex)
 {
-    PakRecord* record = FindPakRecord(packageIndex);
-    if (record == nullptr || stream.GetSize() == 0 || stream.GetSize() == kNoStreamSize)
+    PakRecord* record = nullptr;
+    {
+        BUScopedLock lock(mRegistryLock);
+        record = FindPakRecord(packageIndex);
+    }
+    if (record == nullptr || !HasValidSize(stream))
         return;
     for (uint32_t i = 0; i < record->muiEntryCount; ++i) {
         if ((record->mpEntries[i].muiLanguageMask & muiActiveMask) != 0)
             LoadStreamedFileTable(stream, *record, record->mpEntries[i]);
     }
+}
+
+// A package that loads before the header has been parsed (the main package
+// does not wait for the parser) waits for it here.
+void ADAudioBankMgr::LoadStreamedFilesHeader(const char* path, uint32_t packageIndex)
+{
+    while (mbParseStarted.load() && !mbParseDone.load())
+        nn::os::Thread::Sleep(nn::os::TimeSpan::FromMilliSeconds(kParseWaitMs));
+    {
+        BUScopedLock lock(mRegistryLock);
+        if (FindPakRecord(packageIndex) == nullptr)
+            return;
+    }
+    STIOStream* stream = OpenStreamsFile(path);
+    if (stream == nullptr)
+        return;
+    LoadStreamedFilesHeader(*stream, packageIndex);
+    stream->Close();
+    delete stream;
+}
+
+// One streaming-sample resource per streamed file of the package, in
+// bucket order; only those made or shared are counted. The package's own
+// list changes only with its load and destruction, so it is walked without
+// the registry lock while the resource manager takes its own.
+void ADAudioBankMgr::PostLoadStreamedFilesHeader(uint32_t packageIndex)
+{
+    if (gpResourceMgrPtr == nullptr)
+        return;
+    PakRecord* record = nullptr;
+    {
+        BUScopedLock lock(mRegistryLock);
+        record = FindPakRecord(packageIndex);
+    }
+    if (record == nullptr || record->muiFileCount == 0)
+        return;
+    uint32_t first = 0;
+    if (!gpResourceMgrPtr->PrepareStreamingSamplesPackage(packageIndex, record->muiFileCount, first))
+        return;
+    uint32_t loaded = 0;
+    for (uint32_t b = 0; b < kPackageFileBuckets; ++b) {
+        for (ADPakStreamedFile* file = record->mpFiles[b]; file != nullptr; file = file->mpNext) {
+            bool existed = false;
+            if (gpResourceMgrPtr->LoadStreamingSample(packageIndex, first + loaded, *file, existed))
+                ++loaded;
+        }
+    }
+    gpResourceMgrPtr->PostLoadStreamingSamplesPackage(packageIndex, first + loaded);
 }
 
 // A table that passes the file's end is ignored, and so is a record whose
@@ -336,8 +484,8 @@ void ADAudioBankMgr::LoadStreamedFileTable(BUStream& stream, PakRecord& record, 
     for (uint32_t i = 0; i < payload / kFileRecordSize; ++i) {
         const uint64_t low = stream.ReadInt32();
         const uint64_t recordOffset = low | uint64_t{stream.ReadInt32()} << 32;
-        const uint32_t kept = stream.ReadInt32();
         const uint32_t fileId = stream.ReadInt32();
+        const uint32_t kept = stream.ReadInt32();
         const uint32_t extra = stream.ReadInt32();
         const uint32_t gap = stream.ReadInt32();
         const uint32_t dataSize = stream.ReadInt32();
@@ -365,7 +513,7 @@ void ADAudioBankMgr::LoadStreamedFileTable(BUStream& stream, PakRecord& record, 
         file->muiPackageIndex = record.muiPackageIndex;
         listed->muiFileId = fileId;
         listed->muiLanguageMask = entry.muiLanguageMask;
-        BUScopedLock lock(mStreamedFileLock);
+        BUScopedLock lock(mRegistryLock);
         ADStreamFileOffset*& head = mpStreamedFiles[fileId % kStreamedFileBuckets];
         file->mpNext = head;
         head = file;
@@ -382,7 +530,7 @@ void ADAudioBankMgr::UnloadStreamedFilesHeader(uint32_t packageIndex)
     PakRecord* record = FindPakRecord(packageIndex);
     if (record == nullptr)
         return;
-    BUScopedLock lock(mStreamedFileLock);
+    BUScopedLock lock(mRegistryLock);
     for (uint32_t b = 0; b < kPackageFileBuckets; ++b) {
         while (ADPakStreamedFile* listed = record->mpFiles[b]) {
             record->mpFiles[b] = listed->mpNext;
@@ -404,7 +552,7 @@ void ADAudioBankMgr::UnloadStreamedFilesHeader(uint32_t packageIndex)
 
 const ADStreamFileOffset* ADAudioBankMgr::FindStreamFileOffset(uint32_t fileId)
 {
-    BUScopedLock lock(mStreamedFileLock);
+    BUScopedLock lock(mRegistryLock);
     for (ADStreamFileOffset* file = mpStreamedFiles[fileId % kStreamedFileBuckets]; file != nullptr;
          file = file->mpNext) {
         if (file->muiFileId == fileId)
@@ -415,7 +563,7 @@ const ADStreamFileOffset* ADAudioBankMgr::FindStreamFileOffset(uint32_t fileId)
 
 uint32_t ADAudioBankMgr::GetStreamedFileCount(uint32_t packageIndex)
 {
-    BUScopedLock lock(mStreamedFileLock);
+    BUScopedLock lock(mRegistryLock);
     const PakRecord* record = FindPakRecord(packageIndex);
     return record != nullptr ? record->muiFileCount : 0;
 }
@@ -716,4 +864,149 @@ void ADAudioBankMgr::FreeStateInfos()
     mpStateBlock = nullptr;
     for (StateEntry*& head : mpStateBuckets)
         head = nullptr;
+}
+
+void ADAudioBankMgr::RegisterAudioBank(RZAudioBankBase* bank)
+{
+    BU_ASSERT(bank != nullptr, "registering no bank");
+    BUScopedLock lock(mRegistryLock);
+    RZAudioBankBase*& head = mpBanks[bank->GetNameCRC() % kBankBuckets];
+    bank->mpNextBank = head;
+    head = bank;
+}
+
+void ADAudioBankMgr::UnregisterAudioBank(RZAudioBankBase* bank)
+{
+    BUScopedLock lock(mRegistryLock);
+    for (RZAudioBankBase** link = &mpBanks[bank->GetNameCRC() % kBankBuckets]; *link != nullptr;
+         link = &(*link)->mpNextBank) {
+        if (*link == bank) {
+            *link = bank->mpNextBank;
+            bank->mpNextBank = nullptr;
+            return;
+        }
+    }
+}
+
+RZAudioBankBase* ADAudioBankMgr::FindAudioBank(uint32_t id)
+{
+    BUScopedLock lock(mRegistryLock);
+    for (RZAudioBankBase* bank = mpBanks[id % kBankBuckets]; bank != nullptr; bank = bank->mpNextBank) {
+        if (bank->GetNameCRC() == id)
+            return bank;
+    }
+    return nullptr;
+}
+
+void ADAudioBankMgr::RegisterAudioEvent(ADSndAudioEvent* event)
+{
+    BU_ASSERT(event != nullptr, "registering no audio event");
+    BUScopedLock lock(mRegistryLock);
+    ADSndAudioEvent*& head = mpEvents[event->muiEventId % kEventBuckets];
+    event->mpNext = head;
+    head = event;
+}
+
+void ADAudioBankMgr::UnregisterAudioEvent(ADSndAudioEvent* event)
+{
+    BUScopedLock lock(mRegistryLock);
+    for (ADSndAudioEvent** link = &mpEvents[event->muiEventId % kEventBuckets]; *link != nullptr;
+         link = &(*link)->mpNext) {
+        if (*link == event) {
+            *link = event->mpNext;
+            event->mpNext = nullptr;
+            return;
+        }
+    }
+}
+
+const ADSndAudioEvent* ADAudioBankMgr::FindAudioEvent(uint32_t id)
+{
+    BUScopedLock lock(mRegistryLock);
+    for (const ADSndAudioEvent* event = mpEvents[id % kEventBuckets]; event != nullptr; event = event->mpNext) {
+        if (event->muiEventId == id)
+            return event;
+    }
+    return nullptr;
+}
+
+bool ADAudioBankMgr::RegisterIndirectStream(const ADIndirectStreamInfos& infos)
+{
+    BUScopedLock lock(mRegistryLock);
+    ADIndirectStreamInfos*& head = mpIndirectStreams[infos.muiFileId % kIndirectBuckets];
+    for (const ADIndirectStreamInfos* known = head; known != nullptr; known = known->mpNext) {
+        if (known->muiFileId == infos.muiFileId)
+            return false;
+    }
+    auto* record = new ADIndirectStreamInfos;
+    if (record == nullptr)
+        return false;
+    *record = infos;
+    record->mpNext = head;
+    head = record;
+    return true;
+}
+
+void ADAudioBankMgr::UnregisterIndirectStream(uint32_t extraHeaderId, uint32_t fileId)
+{
+    UnloadExtraHeaderInfos(extraHeaderId);
+    ADIndirectStreamInfos* found = nullptr;
+    {
+        BUScopedLock lock(mRegistryLock);
+        for (ADIndirectStreamInfos** link = &mpIndirectStreams[fileId % kIndirectBuckets]; *link != nullptr;
+             link = &(*link)->mpNext) {
+            if ((*link)->muiFileId == fileId) {
+                found = *link;
+                *link = found->mpNext;
+                break;
+            }
+        }
+    }
+    if (found == nullptr)
+        return;
+    STAudioStreamingStandIn::CancelAllStreamingFromIndirectStreamCRC(fileId);
+    delete found;
+}
+
+bool ADAudioBankMgr::FindIndirectStream(uint32_t fileId, ADIndirectStreamInfos& out)
+{
+    BUScopedLock lock(mRegistryLock);
+    for (const ADIndirectStreamInfos* infos = mpIndirectStreams[fileId % kIndirectBuckets]; infos != nullptr;
+         infos = infos->mpNext) {
+        if (infos->muiFileId == fileId) {
+            out = *infos;
+            out.mpNext = nullptr;
+            return true;
+        }
+    }
+    return false;
+}
+
+namespace {
+
+template <class T, size_t N>
+bool AllNull(T* const (&buckets)[N])
+{
+    for (T* head : buckets) {
+        if (head != nullptr)
+            return false;
+    }
+    return true;
+}
+
+} // namespace
+
+bool ADAudioBankMgr::AreRegistriesEmpty()
+{
+    bool empty = true;
+    {
+        BUScopedLock lock(mRegistryLock);
+        empty = AllNull(mpBanks) && AllNull(mpEvents) && AllNull(mpIndirectStreams) && AllNull(mpStreamedFiles);
+    }
+    {
+        BUScopedLock lock(mExtraHeaderLock);
+        empty = empty && AllNull(mpExtraHeaders);
+    }
+    BUScopedLock lock(mMemoryRefLock);
+    return empty && AllNull(mpMemoryRefs);
 }

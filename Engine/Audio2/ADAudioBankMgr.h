@@ -4,22 +4,31 @@
 // shared between samples of one id, and the lists of samples of each game
 // state.
 //
-// Stand-in part: the parser thread and the engine streams on the file are
-// not made yet. Starting the parse reports it done at once, as the parser
-// thread would when it ends; the header and the packages' tables are read
-// from the stream a caller gives.
+// It also keeps the registries the sound engine's file reader looks in: the
+// packages' sound banks by id, their audio events by id, the streamed files
+// of "L:/Streams2.dat" by file id and the indirect streams by file id.
+//
+// Its three locks (registry, extra headers, memory references) are never
+// held together, except that the registry and extra-header locks may each
+// be taken again by the thread that holds them.
 #pragma once
 
+#include <atomic>
 #include <cstdint>
 
 #include "BaseUtils/Multithread/BUCriticalSection.h"
 #include "Engine/Audio2/ADPhonemeBlock.h"
+#include "Engine/Audio2/ADStreamingSamplesParsingThread.h"
 #include "Engine/Audio2/ADSubtitleSlot.h"
 
 class BUStream;
 class LDChunk;
+class RZAudioBankBase;
+class STIOStream;
 struct ADAudioMemoryRef;
 struct ADExtraHeaderInfos;
+struct ADIndirectStreamInfos;
+struct ADSndAudioEvent;
 struct ADPakStreamedFile;
 struct ADStreamFileOffset;
 struct CMExtraHeader;
@@ -39,11 +48,26 @@ public:
     static constexpr uint32_t kStreamedFileBuckets = 1601;
     static constexpr uint32_t kMaxPackageHeaders = 226;
     static constexpr uint32_t kMaxPackages = 4096;
+    static constexpr uint32_t kBankBuckets = 97;
+    static constexpr uint32_t kEventBuckets = 2011;
+    static constexpr uint32_t kIndirectBuckets = 23;
+    static constexpr uint64_t kNoStreamSize = ~uint64_t{0};
+    static constexpr const char* kStreamsPath = "L:/Streams2.dat";
 
     ADAudioBankMgr();
     ~ADAudioBankMgr();
 
+    // Starts the thread that parses "L:/Streams2.dat" once; when it ends the
+    // stream manager's flag 0x10 is set, whatever the file held.
     void StartStreamingSamplesParsing();
+    // The thread's body: opens the file, keeps its stream and parses its
+    // header (flag 0x4 once parsed). False when the file is missing or empty.
+    bool ParseStreamingSamples(const char* path);
+    // The stream on the streamed-audio file, reopened when it was closed;
+    // null when there is no file. The id is not used.
+    STIOStream* GetIOStream(uint32_t id);
+    // Its size; all ones when there is no file.
+    uint64_t GetStreamsDatSize();
 
     // Languages. The map is the streamed-audio file's first sub-chunk: one
     // u32 per slot, its low byte an engine language (14 read as 1, 15 as 2);
@@ -63,10 +87,35 @@ public:
     // Registers the streamed files of a package from the tables of its
     // entries that the active language's bit selects.
     void LoadStreamedFilesHeader(BUStream& stream, uint32_t packageIndex);
+    // The same from the file at path, opened for the call.
+    void LoadStreamedFilesHeader(const char* path, uint32_t packageIndex);
+    // Makes the package's streamed files into sample resources.
+    void PostLoadStreamedFilesHeader(uint32_t packageIndex);
     void UnloadStreamedFilesHeader(uint32_t packageIndex);
     // The registered streamed file of an id, or null.
     const ADStreamFileOffset* FindStreamFileOffset(uint32_t fileId);
     uint32_t GetStreamedFileCount(uint32_t packageIndex);
+
+    // Sound banks by id (their name hash) and their events by event id;
+    // each record is linked through a field of its own.
+    void RegisterAudioBank(RZAudioBankBase* bank);
+    void UnregisterAudioBank(RZAudioBankBase* bank);
+    RZAudioBankBase* FindAudioBank(uint32_t id);
+    void RegisterAudioEvent(ADSndAudioEvent* event);
+    void UnregisterAudioEvent(ADSndAudioEvent* event);
+    // The newest registered record of an event id, or null.
+    const ADSndAudioEvent* FindAudioEvent(uint32_t id);
+
+    // Indirect streams by file id: false when that id is registered already
+    // or no record can be had. Unregistering also unloads the stream's extra
+    // header and cancels what the file reader has open or pending on it.
+    bool RegisterIndirectStream(const ADIndirectStreamInfos& infos);
+    void UnregisterIndirectStream(uint32_t extraHeaderId, uint32_t fileId);
+    bool FindIndirectStream(uint32_t fileId, ADIndirectStreamInfos& out);
+
+    // True when no bank, event, streamed file, indirect stream, extra
+    // header or sample memory reference is registered.
+    bool AreRegistriesEmpty();
 
     // Extra headers: loads one with its data from the stream (false when the
     // data cannot be had); unloading an unknown id does nothing.
@@ -128,8 +177,12 @@ private:
     uint8_t mLanguages[kMaxLanguageSlots] = {};
     uint32_t muiActiveMask = 0;
 
-    // Guards the package records' files and the streamed-file registry.
-    BUCriticalSection mStreamedFileLock;
+    // Guards the package records' files, the streamed-file, bank, event and
+    // indirect-stream registries.
+    BUCriticalSection mRegistryLock;
+    RZAudioBankBase* mpBanks[kBankBuckets] = {};
+    ADSndAudioEvent* mpEvents[kEventBuckets] = {};
+    ADIndirectStreamInfos* mpIndirectStreams[kIndirectBuckets] = {};
     uint8_t* mpPakRecordBlock = nullptr; // records, entries and bucket arrays
     PakRecord* mpPakRecords[kPackageRecordBuckets] = {};
     ADStreamFileOffset* mpStreamedFiles[kStreamedFileBuckets] = {};
@@ -150,6 +203,13 @@ private:
     // Guards the sample memory references.
     BUCriticalSection mMemoryRefLock;
     ADAudioMemoryRef* mpMemoryRefs[kMemoryRefBuckets] = {};
+
+    // The streamed-audio file (null when it is missing; set under the
+    // registry lock) and its parser: started once, done when it has parsed.
+    STIOStream* mpStream = nullptr;
+    std::atomic<bool> mbParseStarted{false};
+    std::atomic<bool> mbParseDone{false};
+    ADStreamingSamplesParsingThread mParsingThread{*this};
 };
 
 extern ADAudioBankMgr* gpAudioBankMgrPtr;

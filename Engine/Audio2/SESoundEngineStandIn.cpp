@@ -1,5 +1,6 @@
 #include "Engine/Audio2/SESoundEngineStandIn.h"
 
+#include <cstring>
 #include <vector>
 
 #include "BaseUtils/Multithread/BUCriticalSection.h"
@@ -28,6 +29,7 @@ struct State {
     std::vector<Source> sources;
     std::vector<Media> media;
     bool refuseMedia = false;
+    std::vector<uint32_t> banks;
 };
 
 State& Get()
@@ -112,6 +114,57 @@ void GESndReleaseSingleMedia(uint32_t nameCRC)
     }
 }
 
+// The bank id lies in the image's bank header: "BKHD", its size, the
+// version, then the id.
+int LoadBank(const unsigned char* image, uint32_t size, uint32_t& bankId)
+{
+    constexpr uint32_t kBankIdOffset = 12;
+    constexpr uint32_t kBankIdEnd = kBankIdOffset + 4;
+    if (image == nullptr || size < kBankIdEnd || std::memcmp(image, "BKHD", 4) != 0)
+        return kResultInvalidFile;
+    bankId = uint32_t(image[kBankIdOffset]) | uint32_t(image[kBankIdOffset + 1]) << 8 |
+             uint32_t(image[kBankIdOffset + 2]) << 16 | uint32_t(image[kBankIdOffset + 3]) << 24;
+    State& state = Get();
+    BUScopedLock guard(state.lock);
+    for (uint32_t loaded : state.banks) {
+        if (loaded == bankId)
+            return kResultBankAlreadyLoaded;
+    }
+    state.banks.push_back(bankId);
+    return kResultSuccess;
+}
+
+int UnloadBank(uint32_t bankId)
+{
+    State& state = Get();
+    BUScopedLock guard(state.lock);
+    for (auto it = state.banks.begin(); it != state.banks.end(); ++it) {
+        if (*it == bankId) {
+            state.banks.erase(it);
+            return kResultSuccess;
+        }
+    }
+    return kResultIDNotFound;
+}
+
+bool IsBankLoaded(uint32_t bankId)
+{
+    State& state = Get();
+    BUScopedLock guard(state.lock);
+    for (uint32_t loaded : state.banks) {
+        if (loaded == bankId)
+            return true;
+    }
+    return false;
+}
+
+unsigned int LoadedBankCount()
+{
+    State& state = Get();
+    BUScopedLock guard(state.lock);
+    return static_cast<unsigned int>(state.banks.size());
+}
+
 void RefuseSingleMedia(bool refuse)
 {
     State& state = Get();
@@ -146,6 +199,7 @@ void Reset()
         RZResourceDiscardable::FreeData(media.image);
     std::vector<Media>().swap(state.media);
     state.refuseMedia = false;
+    std::vector<uint32_t>().swap(state.banks);
 }
 
 } // namespace SESoundEngineStandIn

@@ -3,6 +3,8 @@
 // table is empty.
 #pragma once
 
+#include <cstdint>
+
 #include "Engine/GameLogic/GLBaseAPI.h"
 
 #define APIHUD_SLOTS(S)
@@ -15,6 +17,13 @@ public:
     static constexpr unsigned kPlatformSlotCount = 114;
 
     void InitAPI() override;
+
+    // The sub-strings of a subtitle string and their times: a global string
+    // (below 0x100000) from the sound-bank manager's streamed subtitles, a
+    // package string from its package (none while the package loads). The
+    // times are 0 when there is no such sub-string.
+    static uint32_t SubTitleGetSubStringCount(uint32_t string);
+    static void SubTitleGetSubStringTimes(uint32_t string, uint32_t index, float* start, float* end);
 };
 
 extern APIHUD* gpAPIHUD;

@@ -91,6 +91,9 @@ enum CMSubChunkTypes_e : unsigned int {
     CM_SUBCHUNK_PARAM_TREE_DATA = 4000,
     CM_SUBCHUNK_PARAM_GRAPH_DATA = 4100,
     CM_SUBCHUNK_AUDIO_BANK_DATA = 4400,
+    // Inside an audio bank's class data, after its header sub-chunk.
+    CM_SUBCHUNK_AUDIO_BANK_IMAGE = 4401,
+    CM_SUBCHUNK_AUDIO_STATE_INFOS = 4405,
     CM_SUBCHUNK_AUDIO_SAMPLE_DATA = 4403,
     // Inside an audio sample's discardable data.
     CM_SUBCHUNK_AUDIO_MEDIA = 4404,

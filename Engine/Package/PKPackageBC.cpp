@@ -7,6 +7,7 @@
 #include <new>
 
 #include "BaseUtils/Stream/BUStream.h"
+#include "Engine/Audio2/ADAudioBankMgr.h"
 #include "Engine/Audio2/ADOcclusionMap.h"
 #include "Engine/GEEngineMgr.h"
 #include "Engine/GameLogic/GLAPI3dObj.h"
@@ -143,7 +144,8 @@ PKPackageBC::~PKPackageBC()
         delete mpStream;
         mpStream = nullptr;
     }
-    PKStandIn::UnloadStreamedFilesHeader(muiIndex);
+    if (gpAudioBankMgrPtr != nullptr)
+        gpAudioBankMgrPtr->UnloadStreamedFilesHeader(muiIndex);
     delete[] mpParentInfo;
     delete[] mpEnvironments;
     ReleaseEffects();
@@ -270,7 +272,8 @@ void PKPackageBC::Load()
     while (muiIndex != kMainPackage && gpStreamMgrPtr != nullptr && !IsQuitting() &&
            (gpStreamMgrPtr->GetStateFlags() & STStreamMgrBC::kStateStreamsThreadDone) == 0)
         SleepMs(10);
-    PKStandIn::LoadStreamedFilesHeader(kStreamsFile, muiIndex);
+    if (gpAudioBankMgrPtr != nullptr)
+        gpAudioBankMgrPtr->LoadStreamedFilesHeader(kStreamsFile, muiIndex);
     // A load that opens no file has nothing to read: it fails.
     if ((muiLoadFlags & kLoadFlagNoFile) != 0 || !OpenStream()) {
         SetState(kStateFailed);

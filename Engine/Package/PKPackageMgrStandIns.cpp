@@ -22,10 +22,6 @@ void PostLoadPackage(PKPackageBC& package)
     package.ClearState(PKPackageBC::kStatePostLoading);
 }
 
-void LoadStreamedFilesHeader(const char*, unsigned int) {}
-
-void UnloadStreamedFilesHeader(unsigned int) {}
-
 char (&EngineTexts())[3][32]
 {
     static char sTexts[3][32] = {};

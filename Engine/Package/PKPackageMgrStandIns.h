@@ -1,5 +1,5 @@
 // Stand-in: what packages and the package manager ask of the graphics
-// manager, the audio layer and the engine manager's texts,
+// manager and the engine manager's texts,
 // until those land.
 #pragma once
 
@@ -17,9 +17,6 @@ void KillAndDelete(GOGameObj* object);
 // Graphics manager: post-load of a package whose thread ended well: sets
 // loaded (0x200) and clears post-loading (0x2000).
 void PostLoadPackage(PKPackageBC& package);
-// Audio layer: streamed files of a package (none yet).
-void LoadStreamedFilesHeader(const char* file, unsigned int index);
-void UnloadStreamedFilesHeader(unsigned int index);
 // The engine manager's three 32-byte text fields, set by chunk 26.
 char (&EngineTexts())[3][32];
 

@@ -19,7 +19,11 @@ public:
     static constexpr uint32_t kCodecNone = 0xFFFFFFFFu;
     static constexpr unsigned int kImageAlign = 32;
 
-    explicit RZAudioSample(unsigned int nameCRC) : RZResourceDiscardable(CM_RESOURCE_AUDIO_SAMPLE, nameCRC, false) {}
+    // enter: a sample of the streamed-samples table has no library and goes
+    // into the name hash at once.
+    explicit RZAudioSample(unsigned int nameCRC, bool enter = false)
+        : RZResourceDiscardable(CM_RESOURCE_AUDIO_SAMPLE, nameCRC, enter)
+    {}
     ~RZAudioSample() override { UnloadDiscardableData(); }
 
     // 12 bytes of the class data: file id, flags, media size.

@@ -6,8 +6,12 @@
 #include <new>
 
 #include "BaseUtils/3ds/BUTimer.h"
+#include "BaseUtils/Debug/BUAssert.h"
 #include "BaseUtils/Multithread/BUScopedLock.h"
 #include "BaseUtils/Stream/BUStream.h"
+#include "Engine/Audio2/ADAudioBankMgr.h"
+#include "Engine/Audio2/ADPakStreamedFile.h"
+#include "Engine/Audio2/ADSndAudioEvent.h"
 #include "Engine/Audio2/APIAudio2Parameters.h"
 #include "Engine/GEEngineMgr.h"
 #include "Engine/GameLogic/GLLogicInstance.h"
@@ -24,12 +28,15 @@
 #include "Engine/Resources/RZAnimProc.h"
 #include "Engine/Resources/RZAnimTree.h"
 #include "Engine/Resources/RZAnimationCue.h"
+#include "Engine/Resources/RZAudioBank.h"
+#include "Engine/Resources/RZAudioBankCutscene.h"
+#include "Engine/Resources/RZAudioEvent.h"
 #include "Engine/Resources/RZAudioSample.h"
 #include "Engine/Resources/RZBinaryData.h"
 #include "Engine/Resources/RZCurve.h"
+#include "Engine/Resources/RZCutScene.h"
 #include "Engine/Resources/RZFont.h"
 #include "Engine/Resources/RZGeometry.h"
-#include "Engine/Resources/RZCutScene.h"
 #include "Engine/Resources/RZHAnim.h"
 #include "Engine/Resources/RZHeightMap.h"
 #include "Engine/Resources/RZHierarchy.h"
@@ -133,6 +140,9 @@ RZResourceMgrBC::RZResourceMgrBC()
     RZResourcesList::StaticInit();
     RZBinaryData::StaticInit();
     RZAudioSample::StaticInit();
+    RZAudioBank::StaticInit();
+    RZAudioBankCutscene::StaticInit();
+    RZAudioEvent::StaticInit();
     RZHeightMap::StaticInit();
     RZParamBlock::StaticInit();
     RZParamTree::StaticInit();
@@ -194,6 +204,12 @@ RZResource* Make(unsigned int nameCRC)
     return new T(nameCRC);
 }
 
+// A streamed sample: an audio sample entered in the name hash at once.
+RZResource* MakeStreamedSample(unsigned int nameCRC)
+{
+    return new RZAudioSample(nameCRC, true);
+}
+
 // The one list of resource types this build has a class for: an unknown
 // type is passed over, a known one that cannot be made is out of memory.
 ResourceFactory FactoryFor(unsigned int type)
@@ -207,6 +223,14 @@ ResourceFactory FactoryFor(unsigned int type)
         return Make<RZBinaryData>;
     case CM_RESOURCE_AUDIO_SAMPLE:
         return Make<RZAudioSample>;
+    case CM_RESOURCE_STREAMED_SAMPLE:
+        return MakeStreamedSample;
+    case CM_RESOURCE_AUDIO_BANK:
+        return Make<RZAudioBank>;
+    case CM_RESOURCE_AUDIO_BANK_CUTSCENE:
+        return Make<RZAudioBankCutscene>;
+    case CM_RESOURCE_AUDIO_EVENT:
+        return Make<RZAudioEvent>;
     case CM_RESOURCE_HEIGHT_MAP:
         return Make<RZHeightMap>;
     case CM_RESOURCE_PARAM_BLOCK:
@@ -432,6 +456,8 @@ int RZResourceMgrBC::LoadRezLibrary(LDChunk& chunk, BUStream& stream, unsigned i
     if (more && sub.GetType() == kChunkUsedList)
         LoadUsedList(sub, stream, package, type);
     rez.mauiEntryCount[type] = static_cast<uint32_t>(first) + accepted;
+    if (chunk.GetType() == CM_CHUNK_AUDIO_SAMPLE_LIBRARY && gpAudioBankMgrPtr != nullptr)
+        gpAudioBankMgrPtr->PostLoadStreamedFilesHeader(package);
     return chunk.Close(stream);
 }
 
@@ -472,6 +498,118 @@ void RZResourceMgrBC::LoadRecord(LDChunk& record, BUStream& stream, PKPackage* o
         more = record.ReadSub(sub, stream);
     if (more)
         resource->LoadParamBlock(sub, stream);
+}
+
+namespace {
+
+constexpr uint32_t kNoDataKey = 0xFFFFFFFFu;
+// An event's package record points one byte into its bank's data.
+constexpr uint32_t kEventOffsetBias = 1;
+
+} // namespace
+
+void RZResourceMgrBC::LoadAudioSndEvent(unsigned int package, unsigned int count, ADSndAudioEvent* events)
+{
+    if (count == 0 || events == nullptr)
+        return;
+    const int64_t first = AllocResType(package, CM_RESOURCE_AUDIO_EVENT, count);
+    if (first < 0)
+        return;
+    RZPackageRez& rez = *GetPackageRez(package);
+    RZAudioEvent** listed = new (std::nothrow) RZAudioEvent*[count];
+    uint32_t listedCount = 0;
+    for (unsigned int i = 0; i < count; ++i) {
+        ADSndAudioEvent& record = events[i];
+        if ((record.muiFlags & (RZAudioEvent::kFlagNoDiscardable | RZAudioEvent::kFlagSamplesCheckedOnly)) == 0)
+            record.muiFlags |= RZAudioEvent::kFlagSamplesPrepared;
+        // The data is the bank's that registered the event id last.
+        const ADSndAudioEvent* registered =
+            gpAudioBankMgrPtr != nullptr ? gpAudioBankMgrPtr->FindAudioEvent(record.muiEventId) : nullptr;
+        const RZAudioBankBase* bank = registered != nullptr ? registered->mpBank : record.mpBank;
+        RZResChunkHeader header;
+        header.nameCRC = record.muiEventId;
+        header.type = CM_RESOURCE_AUDIO_EVENT;
+        header.discardableOffset = (bank != nullptr ? bank->GetDataOffset() : 0) + kEventOffsetBias;
+        header.discardableKey = record.muiEventId;
+        const unsigned int index = static_cast<unsigned int>(first) + i;
+        RZResource* resource = GetResourceByCRC(CM_RESOURCE_AUDIO_EVENT, record.muiEventId, false);
+        if (resource != nullptr) {
+            AddRezRef(resource, CM_RESOURCE_AUDIO_EVENT, package, index, header);
+            resource->Release();
+        } else {
+            auto* event = static_cast<RZAudioEvent*>(CreateResource(CM_RESOURCE_AUDIO_EVENT, record.muiEventId));
+            if (event == nullptr)
+                continue;
+            event->SetHandle(TakeHandle(event));
+            event->Load(record);
+            AddRezRef(event, CM_RESOURCE_AUDIO_EVENT, package, index, header);
+            resource = event;
+        }
+        auto* event = static_cast<RZAudioEvent*>(resource);
+        if ((event->GetEventFlags() & RZAudioEvent::kFlagInPackageList) != 0 && listed != nullptr)
+            listed[listedCount++] = event;
+    }
+    if (listed != nullptr && listedCount != 0) {
+        const uint32_t old = rez.mauiUsedCount[CM_RESOURCE_AUDIO_EVENT];
+        auto** used = new (std::nothrow) RZResource*[old + listedCount];
+        if (used != nullptr) {
+            for (uint32_t i = 0; i < old; ++i)
+                used[i] = rez.mapUsed[CM_RESOURCE_AUDIO_EVENT][i];
+            for (uint32_t i = 0; i < listedCount; ++i) {
+                listed[i]->Get();
+                used[old + i] = listed[i];
+            }
+            delete[] rez.mapUsed[CM_RESOURCE_AUDIO_EVENT];
+            rez.mapUsed[CM_RESOURCE_AUDIO_EVENT] = used;
+            rez.mauiUsedCount[CM_RESOURCE_AUDIO_EVENT] = old + listedCount;
+        }
+    }
+    delete[] listed;
+}
+
+bool RZResourceMgrBC::PrepareStreamingSamplesPackage(unsigned int package, unsigned int count, unsigned int& first)
+{
+    const int64_t index = AllocResType(package, CM_RESOURCE_AUDIO_SAMPLE, count);
+    if (index < 0)
+        return false;
+    first = static_cast<unsigned int>(index);
+    return true;
+}
+
+bool RZResourceMgrBC::LoadStreamingSample(unsigned int package, unsigned int index, const ADPakStreamedFile& file,
+                                          bool& existed)
+{
+    RZResChunkHeader header;
+    header.nameCRC = file.muiFileId;
+    header.type = CM_RESOURCE_STREAMED_SAMPLE;
+    header.languageMask = file.muiLanguageMask;
+    header.discardableKey = kNoDataKey;
+    RZResource* found = GetResourceByCRC(CM_RESOURCE_AUDIO_SAMPLE, file.muiFileId, false);
+    existed = found != nullptr;
+    if (found != nullptr) {
+        // A sample of that name held in memory is not replaced by a streamed one.
+        const bool shared = static_cast<RZAudioSample*>(found)->IsPurelyStreamed() &&
+                            AddRezRef(found, CM_RESOURCE_AUDIO_SAMPLE, package, index, header);
+        existed = !shared;
+        found->Release();
+        return shared;
+    }
+    auto* sample = static_cast<RZAudioSample*>(CreateResource(CM_RESOURCE_STREAMED_SAMPLE, file.muiFileId));
+    if (sample == nullptr)
+        return false;
+    sample->SetHandle(TakeHandle(sample));
+    sample->LoadStreamingSample();
+    sample->SetDataKey(kNoDataKey);
+    return AddRezRef(sample, CM_RESOURCE_AUDIO_SAMPLE, package, index, header);
+}
+
+void RZResourceMgrBC::PostLoadStreamingSamplesPackage(unsigned int package, unsigned int count)
+{
+    RZPackageRez* rez = GetPackageRez(package);
+    if (rez == nullptr)
+        return;
+    BU_ASSERT(count <= rez->mauiEntryCapacity[CM_RESOURCE_AUDIO_SAMPLE], "more samples than entries");
+    rez->mauiEntryCount[CM_RESOURCE_AUDIO_SAMPLE] = count;
 }
 
 // A second list of the same type is appended to the first.

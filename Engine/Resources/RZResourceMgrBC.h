@@ -27,6 +27,8 @@ class GEEngineMgrBC;
 class RZResChunkHeader;
 class RZResource;
 class RZResourceDiscardable;
+struct ADPakStreamedFile;
+struct ADSndAudioEvent;
 struct RZPackageRez;
 struct RZRef;
 
@@ -114,6 +116,19 @@ public:
     bool HasPendingMustLoadData(unsigned int package) const;
     // Data that could not be read: flag 0x4 and message 126 with the handle.
     void ReportMissingData(RZResource* resource);
+
+    // Audio resources. A bank's events become event resources of the
+    // package (shared by event id); those the package lists go to its used
+    // list of events.
+    void LoadAudioSndEvent(unsigned int package, unsigned int count, ADSndAudioEvent* events);
+    // The package's streamed files: room for count samples after its own
+    // (first: the index of the first), one sample per file (a purely
+    // streamed sample of that name is shared; false when none could be had
+    // or a sample of that name is held in memory, existed then true), and
+    // the package's sample count at the end.
+    bool PrepareStreamingSamplesPackage(unsigned int package, unsigned int count, unsigned int& first);
+    bool LoadStreamingSample(unsigned int package, unsigned int index, const ADPakStreamedFile& file, bool& existed);
+    void PostLoadStreamingSamplesPackage(unsigned int package, unsigned int count);
 
     void SendMessage(unsigned int message, void* payload);
     void SetMessageTarget(GameObjHandle target) { mhMessageTarget = target; }

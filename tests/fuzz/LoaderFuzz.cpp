@@ -6,7 +6,12 @@
 //      bytes, then a discardable data record for the geometry or texture of
 //      that name (the loader thread's reading of it);
 //   1  a world octree chunk;
-//   2  a collision-map chunk.
+//   2  a collision-map chunk;
+//   3  a streamed-audio file: u32 package index, then the file (its header
+//      parsed and that package's streamed files registered);
+//   4  sound extra data: a language-map chunk, an extra-header chunk (4607)
+//      and a state-info chunk, in that order.
+// Sound banks come through loader 0 (a library of chunk 68 or 72).
 // Everything loaded is freed before the next input. A broken invariant
 // traps, so the fuzzer reports it.
 #include <atomic>
@@ -21,6 +26,11 @@
 #include "BaseUtils/Multithread/BUThreadDataMgr.h"
 #include "BaseUtils/Stream/BUMemStream.h"
 #include "Engine/3ds/GEStartUp_3ds.h"
+#include "Engine/Audio2/ADAudioBankMgr.h"
+#include "Engine/Audio2/ADExtraHeaderInfos.h"
+#include "Engine/Audio2/ADStreamFileOffset.h"
+#include "Engine/Audio2/CMExtraHeader.h"
+#include "Engine/Audio2/SESoundEngineStandIn.h"
 #include "Engine/GEEngineMgrBC.h"
 #include "Engine/Graphics/GRFrameCounterStandIn.h"
 #include "Engine/Graphics/GRMaterial.h"
@@ -41,7 +51,14 @@
 
 namespace {
 
-enum Loader : uint8_t { kLoaderResources = 0, kLoaderOctree = 1, kLoaderCollisionMap = 2, kLoaderCount = 3 };
+enum Loader : uint8_t {
+    kLoaderResources = 0,
+    kLoaderOctree = 1,
+    kLoaderCollisionMap = 2,
+    kLoaderStreams = 3,
+    kLoaderSoundExtra = 4,
+    kLoaderCount = 5
+};
 
 // The package the resources are filed under, and the octree's place.
 constexpr unsigned int kPackage = 5;
@@ -82,7 +99,8 @@ void StartMemory()
     Check(heap != nullptr);
     gpManager = new (heap) MMMemoryMgr;
     gpManager->Init(heap + kManagerBytes, kHeapBytes);
-    unsigned char* bases[2] = {heap + kManagerBytes, reinterpret_cast<unsigned char*>(nn::os::GetDeviceMemoryAddress())};
+    unsigned char* bases[2] = {heap + kManagerBytes,
+                               reinterpret_cast<unsigned char*>(nn::os::GetDeviceMemoryAddress())};
     unsigned int sizes[2] = {kHeapBytes, kDeviceBytes};
     // The region of each heap id: 0 the mapped heap, 1 device memory.
     unsigned int map[MEMHEAP_COUNT] = {0, 0, 1, MMMemoryMgr::kNoRegion, 1, 0};
@@ -138,6 +156,29 @@ void StopAll()
     host::TestShutDown();
 }
 
+// The sound-bank manager lives in a static buffer, as the engine keeps it:
+// one per input, destroyed at the input's end.
+class BankMgrScope {
+public:
+    BankMgrScope() : mpMgr(new (sBuffer) ADAudioBankMgr) { gpAudioBankMgrPtr = mpMgr; }
+    ~BankMgrScope()
+    {
+        gpAudioBankMgrPtr = nullptr;
+        mpMgr->~ADAudioBankMgr();
+        SESoundEngineStandIn::Reset();
+    }
+    BankMgrScope(const BankMgrScope&) = delete;
+    BankMgrScope& operator=(const BankMgrScope&) = delete;
+    ADAudioBankMgr* operator->() const { return mpMgr; }
+    ADAudioBankMgr& operator*() const { return *mpMgr; }
+
+private:
+    alignas(ADAudioBankMgr) static unsigned char sBuffer[sizeof(ADAudioBankMgr)];
+    ADAudioBankMgr* mpMgr;
+};
+
+alignas(ADAudioBankMgr) unsigned char BankMgrScope::sBuffer[sizeof(ADAudioBankMgr)];
+
 uint32_t ReadU32(const uint8_t* data)
 {
     return uint32_t(data[0]) | uint32_t(data[1]) << 8 | uint32_t(data[2]) << 16 | uint32_t(data[3]) << 24;
@@ -148,8 +189,7 @@ uint32_t ReadU32(const uint8_t* data)
 struct Input {
     Input(const uint8_t* data, size_t size)
         : stream(const_cast<uint8_t*>(data), static_cast<unsigned int>(size), BUStream::kAccRead)
-    {
-    }
+    {}
     BUMemStream stream;
 };
 
@@ -181,6 +221,7 @@ void LoadResources(const uint8_t* data, size_t size)
     }
     auto resources = std::make_unique<RZResourceMgr>();
     gpResourceMgrPtr = resources.get();
+    BankMgrScope banks;
     {
         Input library(data + kHeader, libraryBytes);
         LDChunk chunk;
@@ -203,6 +244,8 @@ void LoadResources(const uint8_t* data, size_t size)
     resources->Terminate();
     resources->UnloadAllRes();
     gpResourceMgrPtr = nullptr;
+    // Every bank and event went with its resource.
+    Check(banks->AreRegistriesEmpty());
 }
 
 void LoadOctree(const uint8_t* data, size_t size)
@@ -253,6 +296,63 @@ void LoadCollisionMap(const uint8_t* data, size_t size)
     }
 }
 
+// The registered files' audio data lies within the file.
+void LoadStreams(const uint8_t* data, size_t size)
+{
+    constexpr size_t kHeader = 4;
+    if (size < kHeader) {
+        return;
+    }
+    const uint32_t package = ReadU32(data);
+    Input input(data + kHeader, size - kHeader);
+    BankMgrScope banks;
+    banks->ParseStreamingSamples(input.stream);
+    banks->LoadStreamedFilesHeader(input.stream, package % ADAudioBankMgr::kMaxPackages);
+    Check(input.stream.GetPos() <= input.stream.GetSize());
+    banks->UnloadStreamedFilesHeader(package % ADAudioBankMgr::kMaxPackages);
+    Check(banks->AreRegistriesEmpty());
+}
+
+// Every sub-string time of the bound subtitle slot is read back, in both
+// languages of the map.
+void LoadSoundExtra(const uint8_t* data, size_t size)
+{
+    Input input(data, size);
+    BankMgrScope owned;
+    ADAudioBankMgr& banks = *owned;
+    LDChunk map;
+    if (!map.Read(input.stream)) {
+        return;
+    }
+    banks.LoadLanguageMap(map, input.stream);
+    map.Close(input.stream);
+    LDChunk extra;
+    if (extra.Read(input.stream)) {
+        CMExtraHeader header;
+        if (header.Read(input.stream, extra.GetVersion()) && banks.LoadExtraHeaderInfos(header, input.stream)) {
+            const ADExtraHeaderInfos* infos = banks.FindExtraHeaderInfos(header.muiId);
+            Check(infos != nullptr);
+            for (int pass = 0; pass < 2; ++pass) {
+                const uint32_t count = banks.GetStreamingSubStringCount(infos->muiSubtitleHandle);
+                for (uint32_t i = 0; i <= count && i < 4096; ++i) {
+                    float start = 0.0f, end = 0.0f;
+                    Check(banks.GetStreamingSubStringTimes(infos->muiSubtitleHandle, i, start, end) == (i < count));
+                }
+                banks.UpdateActiveLanguage();
+            }
+            banks.UnloadExtraHeaderInfos(header.muiId);
+        }
+        extra.Close(input.stream);
+    }
+    LDChunk states;
+    if (states.Read(input.stream)) {
+        banks.LoadStateInfos(states, input.stream);
+        unsigned count = 0;
+        banks.GetAudioSamplesListFromState(0, count);
+    }
+    Check(banks.AreRegistriesEmpty());
+}
+
 } // namespace
 
 extern "C" int LLVMFuzzerInitialize(int*, char***)
@@ -280,6 +380,12 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
         break;
     case kLoaderOctree:
         LoadOctree(rest, restBytes);
+        break;
+    case kLoaderStreams:
+        LoadStreams(rest, restBytes);
+        break;
+    case kLoaderSoundExtra:
+        LoadSoundExtra(rest, restBytes);
         break;
     default:
         LoadCollisionMap(rest, restBytes);

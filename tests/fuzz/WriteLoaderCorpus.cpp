@@ -8,11 +8,13 @@
 #include <utility>
 #include <vector>
 
+#include "support/writer/AudioBankWriter.h"
 #include "support/writer/CollisionMapWriter.h"
 #include "support/writer/MaterialWriter.h"
 #include "support/writer/ModelWriter.h"
 #include "support/writer/OctreeWriter.h"
 #include "support/writer/ResourceLibraryWriter.h"
+#include "support/writer/StreamsWriter.h"
 
 using namespace romwriter;
 
@@ -22,6 +24,9 @@ namespace {
 constexpr uint8_t kLoaderResources = 0;
 constexpr uint8_t kLoaderOctree = 1;
 constexpr uint8_t kLoaderCollisionMap = 2;
+constexpr uint8_t kLoaderStreams = 3;
+constexpr uint8_t kLoaderSoundExtra = 4;
+constexpr uint32_t kStreamsPackage = 7;
 
 constexpr uint32_t kQuadName = 0x6E0001;
 constexpr uint32_t kWallName = 0x7E0001;
@@ -155,6 +160,54 @@ Bytes CollisionMapFloor()
     return ChunkInput(kLoaderCollisionMap, CollisionMapChunk(map));
 }
 
+// A sound bank with events, an extra header with timing, a state list and
+// its image, read through the resource loader.
+Bytes SoundBank()
+{
+    AudioBank bank;
+    bank.bankId = 0xBA11;
+    bank.events = {AudioEventRecord{0xE1, 0, 0.0f, 1, {0x5A, 0x5B}}, AudioEventRecord{0xE2, 4, 20.0f, 2, {}}};
+    bank.extraHeaders = {ExtraHeader{0xEE01, {{{{0.5f, 1.0f}}}, {{{1.5f, 2.0f}}}}}};
+    bank.states = {StateInfo{0x57A7, {0x5A}}};
+    ResourceRecord record;
+    record.header.nameCRC = bank.bankId;
+    record.header.type = 10;
+    record.classData = AudioBankClassData(bank);
+    return ResourceInput(bank.bankId, kChunkAudioBankLibrary, std::move(record), ChunkWriter(0));
+}
+
+// Two languages, a package listed under each, files with and without an
+// extra header.
+Bytes Streams()
+{
+    StreamsFile file;
+    file.languages = {3, 1};
+    StreamedFile withExtra{0xF001, true, ExtraHeader{0xE001, {{{{0.5f, 1.0f}}}, {{{1.5f, 2.0f}}}}}, 8,
+                           PcmWave(32728, 32)};
+    StreamedFile plain{0xF002, false, {}, 4, PcmWave(32728, 16)};
+    file.headers = {{1, {{kStreamsPackage, {plain}}}}, {2, {{kStreamsPackage, {withExtra, plain}}}}};
+    Bytes input{kLoaderStreams};
+    AppendU32(input, kStreamsPackage);
+    const Bytes bytes = BuildStreamsFile(file);
+    input.insert(input.end(), bytes.begin(), bytes.end());
+    return input;
+}
+
+Bytes SoundExtra()
+{
+    ChunkWriter map(1);
+    map.U32(3).U32(1);
+    ChunkWriter states(kChunkAudioStateInfos);
+    states.U32(0).U32(2).U32(0x5A).U32(0x5B);
+    Bytes input = ChunkInput(kLoaderSoundExtra, map);
+    for (const ChunkWriter& chunk :
+         {ExtraHeaderChunk(ExtraHeader{0xE001, {{{{0.5f, 1.0f}}}, {{{1.5f, 2.0f}}}}}), states}) {
+        const Bytes bytes = chunk.Build();
+        input.insert(input.end(), bytes.begin(), bytes.end());
+    }
+    return input;
+}
+
 bool WriteFile(const std::string& path, const Bytes& bytes)
 {
     std::FILE* file = std::fopen(path.c_str(), "wb");
@@ -181,6 +234,9 @@ int main(int argc, char** argv)
         {"texture_short_pixels", WallTexture(kWallPixelBytes / 2)},
         {"octree", Octree()},
         {"collision_map", CollisionMapFloor()},
+        {"sound_bank", SoundBank()},
+        {"streams", Streams()},
+        {"sound_extra", SoundExtra()},
     };
     for (const auto& [name, bytes] : seeds) {
         const std::string path = std::string(argv[1]) + "/" + name + ".bin";

@@ -1,0 +1,3 @@
+#include "Engine/Audio2/ADIndirectStreamInfos.h"
+
+BUPool<ADIndirectStreamInfos, 16> ADIndirectStreamInfos::sPool;

@@ -1,0 +1,3 @@
+#include "Engine/Resources/RZAudioBank.h"
+
+BUPool<RZAudioBank, 16> RZAudioBank::sPool;

@@ -1,0 +1,3 @@
+#include "Engine/Resources/RZAudioBankCutscene.h"
+
+BUPool<RZAudioBankCutscene, 16> RZAudioBankCutscene::sPool;
