@@ -208,7 +208,7 @@ struct RegistryEntry {
     CLASS(HealthManager)                                                                                               \
     CLASS(ApartmentObjectTV)                                                                                           \
     CLASS(ApartmentObjectBellam)                                                                                       \
-    CLASS(PointOfInterest)                                                                                             \
+    BUILT(PointOfInterest)                                                                                             \
     CLASS(PlayerHelper)                                                                                                \
     CLASS(ApartmentObjectExit)                                                                                         \
     CLASS(HUDContextualAction)                                                                                         \
