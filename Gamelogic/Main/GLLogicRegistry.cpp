@@ -330,7 +330,7 @@ struct RegistryEntry {
     CLASS(WebshotTarget)                                                                                               \
     CLASS(PhotoChallengeManager)                                                                                       \
     CLASS(DetectionManager)                                                                                            \
-    CLASS(SimpleCamMoment)                                                                                             \
+    BUILT(SimpleCamMoment)                                                                                             \
     CLASS(Fan)                                                                                                         \
     CLASS(AlertManager)                                                                                                \
     CLASS(CrawlWallIdleTransition)                                                                                     \
