@@ -247,7 +247,7 @@ struct RegistryEntry {
     CLASS(OnSpawnTrigger)                                                                                              \
     CLASS(DelayedHitManager)                                                                                           \
     CLASS(ArkelSenseTingle)                                                                                            \
-    CLASS(InteractiveLookAt)                                                                                           \
+    BUILT(InteractiveLookAt)                                                                                           \
     CLASS(CameraFix)                                                                                                   \
     CLASS(ReturnToFrontScreen)                                                                                         \
     CLASS(ZoneTrigger)                                                                                                 \
