@@ -235,7 +235,7 @@ void InteractiveLookAt::ExitApplyPOI(uint32_t)
     FireLookAtActions(kBlockStopActions);
     if (mhOverrideCamera != kNoGameObjHandle)
         CameraManager::UnregisterCamera(mhOverrideCamera);
-    GameObjHandle object = mPOI.mhObject;
+    const GameObjHandle object = mPOI.mhObject;
     CameraManagerPOI::DeliverToManager(CameraManagerPOI::kMsgUnregister, &object, sizeof(object));
 }
 
@@ -259,11 +259,11 @@ void InteractiveLookAt::CheckOverwriteCamValidity()
 void InteractiveLookAt::FireLookAtActions(size_t listField) const
 {
     const GameObjHandle object = mPOI.mhObject;
-    if (object == kNoGameObjHandle)
+    if (object == kNoGameObjHandle || gpAPIGameObj == nullptr)
         return;
-    const unsigned int count = GLAPIGameObj::GetParamBlockCount(object, nullptr);
+    const unsigned int count = gpAPIGameObj->GetParamBlockCount(object, nullptr);
     for (unsigned int i = 0; i < count; ++i) {
-        const auto* block = static_cast<const GLParamBlock*>(GLAPIGameObj::GetParamBlock(object, nullptr, i));
+        const auto* block = static_cast<const GLParamBlock*>(gpAPIGameObj->GetParamBlock(object, nullptr, i));
         const BaseArgs* data = block != nullptr ? block->GetData() : nullptr;
         if (data == nullptr || data->muiTypeId != kLookAtBlockType)
             continue;

@@ -228,4 +228,70 @@ TEST_F(InteractiveLookAtTest, SecondInstanceKillsItselfAndKeepsTheFirstsHandle)
     EXPECT_EQ(InteractiveLookAt::smhMyHandle, kNoGameObjHandle);
 }
 
+// The look-at block of the object looked at: one action fired when the
+// look starts being applied and one when it stops, both at a receiver.
+struct LookAtBlock {
+    BaseArgs header;
+    uint16_t muiStartOffset;
+    uint16_t muiStartCount;
+    uint16_t muiStopOffset;
+    uint16_t muiStopCount;
+    GLActionArgs mStart;
+    GLActionArgs mStop;
+    BaseArgs mStartRecord;
+    BaseArgs mStopRecord;
+};
+
+TEST_F(InteractiveLookAtTest, FiresTheLookAtBlockActionsWhenApplyingStartsAndStops)
+{
+    constexpr uint32_t kReceiverName = 0xBEEF0001;
+    constexpr uint32_t kStartActionId = 0xAAAA0001;
+    constexpr uint32_t kStopActionId = 0xAAAA0002;
+    GOGameObj* receiver = Traced("Receiver", GAMEOBJ_3DOBJ, kReceiverName);
+    LookAtBlock block{};
+    block.header = {sizeof(LookAtBlock), InteractiveLookAt::kLookAtBlockType, 1};
+    block.muiStartOffset = offsetof(LookAtBlock, mStart) - offsetof(LookAtBlock, muiStartOffset);
+    block.muiStartCount = 1;
+    block.muiStopOffset = offsetof(LookAtBlock, mStop) - offsetof(LookAtBlock, muiStopOffset);
+    block.muiStopCount = 1;
+    block.mStart.mHeader = {sizeof(GLActionArgs), 0x5, 1};
+    block.mStart.muiTarget = kReceiverName;
+    block.mStart.mAction.muiOffset = offsetof(LookAtBlock, mStartRecord) - offsetof(LookAtBlock, mStart.mAction);
+    block.mStop = block.mStart;
+    block.mStop.mAction.muiOffset = offsetof(LookAtBlock, mStopRecord) - offsetof(LookAtBlock, mStop.mAction);
+    block.mStartRecord = {sizeof(BaseArgs), kStartActionId, 1};
+    block.mStopRecord = {sizeof(BaseArgs), kStopActionId, 1};
+    // The block's copy lives in the parameter block; the tables reach it
+    // through these while the test runs.
+    GLParamBlock param;
+    param.SetParamBlock(&block.header);
+    static const GLParamBlock* sParam;
+    static GameObjHandle sTarget;
+    sParam = &param;
+    sTarget = mTarget->GetHandle();
+    mGameObjTable.GetParamBlockCount = [](GameObjHandle object, GetObjParams*) -> unsigned int {
+        return object == sTarget ? 1u : 0u;
+    };
+    mGameObjTable.GetParamBlock = [](GameObjHandle object, GetObjParams*, unsigned int index) -> const void* {
+        return object == sTarget && index == 0 ? sParam : nullptr;
+    };
+    std::vector<uint32_t> actions;
+    Logic(receiver)->mOnMessage = [&actions](TestLogic&, uint32_t id, void* data) -> uint32_t {
+        if (id == TriggerUtil::kMsgDoAction && data != nullptr)
+            actions.push_back(static_cast<const ActionContext*>(data)->mpAction->muiTypeId);
+        return 1;
+    };
+
+    GOGameObj* lookAt = LookAt();
+    Run(lookAt, 1);
+    Start(lookAt, 0.0f);
+    Interact(true, true);
+    Run(lookAt, 2);
+    EXPECT_EQ(actions, std::vector<uint32_t>{kStartActionId});
+    Stop(lookAt, 1);
+    Run(lookAt, 1);
+    EXPECT_EQ(actions, (std::vector<uint32_t>{kStartActionId, kStopActionId}));
+    sParam = nullptr;
+}
+
 } // namespace

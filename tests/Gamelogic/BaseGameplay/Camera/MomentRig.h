@@ -61,6 +61,8 @@ protected:
     GOGameObj* mMomentCamera = nullptr;
     std::set<GameObjHandle> mHeroInZones;
     uint32_t muiZoneCopies = 0;
+    // The object family the rig installs; tests may replace more slots.
+    APIGameObj mGameObjTable{};
 
 private:
     static inline MomentRig* sMomentRig = nullptr;
@@ -68,5 +70,4 @@ private:
     GLAPIZone mZoneFamily;
     APIZone mZone{};
     APIGameObj* mPrevGameObj = nullptr;
-    APIGameObj mGameObjTable{};
 };
