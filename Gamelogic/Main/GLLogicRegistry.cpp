@@ -208,7 +208,7 @@ struct RegistryEntry {
     CLASS(HealthManager)                                                                                               \
     CLASS(ApartmentObjectTV)                                                                                           \
     CLASS(ApartmentObjectBellam)                                                                                       \
-    CLASS(PointOfInterest)                                                                                             \
+    BUILT(PointOfInterest)                                                                                             \
     CLASS(PlayerHelper)                                                                                                \
     CLASS(ApartmentObjectExit)                                                                                         \
     CLASS(HUDContextualAction)                                                                                         \
@@ -247,7 +247,7 @@ struct RegistryEntry {
     CLASS(OnSpawnTrigger)                                                                                              \
     CLASS(DelayedHitManager)                                                                                           \
     CLASS(ArkelSenseTingle)                                                                                            \
-    CLASS(InteractiveLookAt)                                                                                           \
+    BUILT(InteractiveLookAt)                                                                                           \
     CLASS(CameraFix)                                                                                                   \
     CLASS(ReturnToFrontScreen)                                                                                         \
     CLASS(ZoneTrigger)                                                                                                 \
@@ -330,7 +330,7 @@ struct RegistryEntry {
     CLASS(WebshotTarget)                                                                                               \
     CLASS(PhotoChallengeManager)                                                                                       \
     CLASS(DetectionManager)                                                                                            \
-    CLASS(SimpleCamMoment)                                                                                             \
+    BUILT(SimpleCamMoment)                                                                                             \
     CLASS(Fan)                                                                                                         \
     CLASS(AlertManager)                                                                                                \
     CLASS(CrawlWallIdleTransition)                                                                                     \

@@ -612,6 +612,11 @@ bool BaseCameraController::HandlePhysicCollision(float dt, float rate, const BXV
 
 bool BaseCameraController::GetCameraInput(float& x, float& y, bool ignoreSelector)
 {
+    return ReadCameraStick(x, y, ignoreSelector);
+}
+
+bool BaseCameraController::ReadCameraStick(float& x, float& y, bool ignoreSelector)
+{
     if (smbManualControlActivated == 0) {
         x = 0.0f;
         y = 0.0f;

@@ -119,6 +119,11 @@ public:
     // above 0.
     static inline int32_t smiEnabledAlternateInputRefCount = 0;
 
+    // The camera stick as cameras read it: nothing without manual control,
+    // the selector's axes while the target selector waits (unless ignored),
+    // else the camera stick or the photo look-around; inverted by the
+    // options and squared with the sign kept. True when either is non-zero.
+    static bool ReadCameraStick(float& x, float& y, bool ignoreSelector);
     static void EnableAlternateInput(bool on);
     static void ResetAlternateInput();
     static bool IsEnabledAlternateInput();

@@ -107,6 +107,8 @@ void CameraManager::Init()
 {
     mProperties.RegisterOwner(this, nullptr, kSelf);
     SetNextModule(&mProperties, kPropertySlot);
+    mPOI.RegisterOwner(this, nullptr, kSelf);
+    SetNextModule(&mPOI, kPOISlot);
     if (mbIsTheManager)
         PlayerData::smPlayerInfo.mhCameraManager = mRecord.mhManager;
     mhTransitionCamera = GLAPIGameObj::FindGameObjFromCRC(GAMEOBJ_ALL, kTransitionCameraName);
@@ -245,8 +247,13 @@ uint32_t CameraManager::HandleMessage(uint32_t id, void* data)
         SetNextState(kStateActive, 0);
         return 1;
     case CameraMsg::kSetInactive:
+        mPOI.ResetPOIs();
         SetNextState(kNoState, 0);
         mhActiveCamera = kNoGameObjHandle;
+        return 1;
+    case CameraManagerPOI::kMsgGetExclusive:
+        if (data != nullptr)
+            *static_cast<GameObjHandle*>(data) = mPOI.GetExclusiveObject();
         return 1;
     case CameraMsg::kRequestRecentre:
         muiFlags |= kFlagRecentre;

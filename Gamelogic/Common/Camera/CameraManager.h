@@ -17,6 +17,7 @@
 #include "Gamelogic/Common/Camera/CamPropertyData.h"
 #include "Gamelogic/Common/Camera/CameraEnums.h"
 #include "Gamelogic/Common/Camera/CameraManagerCameraProperties.h"
+#include "Gamelogic/Common/Camera/CameraManagerPOI.h"
 #include "Gamelogic/Common/Camera/CameraManagerRecord.h"
 #include "Gamelogic/Main/Math/BXVector3.h"
 
@@ -39,6 +40,7 @@ public:
     // modules.
     static constexpr uint32_t kStateSlotCount = 3;
     static constexpr uint32_t kPropertySlot = 1;
+    static constexpr uint32_t kPOISlot = 2;
 
     // Animated cameras hold this priority of the field of view; their
     // requests blend in and out over these times.
@@ -137,6 +139,7 @@ public:
     uint8_t GetFlags() const { return muiFlags; }
     float GetBasePlaneTarget() const { return mfBasePlaneTarget; }
     const CameraManagerCameraProperties& GetProperties() const { return mProperties; }
+    const CameraManagerPOI& GetPOI() const { return mPOI; }
 
 private:
     struct Frame {
@@ -204,4 +207,6 @@ private:
     // This object owns smhMyHandle; a duplicate kills itself.
     bool mbIsTheManager = false;
     CameraManagerCameraProperties mProperties;
+    // Destroyed before the property module it sends to.
+    CameraManagerPOI mPOI;
 };

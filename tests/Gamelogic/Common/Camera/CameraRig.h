@@ -284,7 +284,7 @@ protected:
 
     // A scripted camera placed at pos, looking along +Z.
     GOGameObj* Camera(const char* name, const BXVector3& pos, float blendTime = 1.0f, float probability = 1.0f,
-                      float imposedBlendTime = -1.0f)
+                      float imposedBlendTime = -1.0f, GameObjectTypes_e type = GAMEOBJ_3DOBJ)
     {
         mCameraArgs.push_back(std::make_unique<CameraArgs>());
         CameraArgs& args = *mCameraArgs.back();
@@ -297,7 +297,7 @@ protected:
             mEditArgs(args);
             mEditArgs = nullptr;
         }
-        GOGameObj* object = new GOGameObj(0, GAMEOBJ_3DOBJ);
+        GOGameObj* object = new GOGameObj(0, type);
         object->GetHandle();
         object->flags |= GOGameObj::kFlagsFullyActive;
         mGameObjMgr->Register(object);
