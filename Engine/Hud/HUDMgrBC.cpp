@@ -8,7 +8,7 @@
 #include "Engine/Hud/3ds/HUDMgrImp.h"
 #include "Engine/Hud/HUD2DWindowStandIn.h"
 #include "Engine/Hud/HUD3DWindowStandIn.h"
-#include "Engine/Hud/HUDTextWindowStandIn.h"
+#include "Engine/Hud/HUDTextWindow.h"
 #include "Engine/Package/PKPackage.h"
 #include "Engine/Package/PKPackageMgr.h"
 
@@ -189,8 +189,13 @@ HUDWindow* HUDMgrBC::CopyWin(HUDWindow* source, HUDWndHandle parent)
         copy->Create3DAttribute()->SetWndLoadParams(attribute->GetRecord());
         copy->Get3DAttribute()->SetObj(attribute->GetObj());
     }
-    if (const HUDTextWindow* attribute = source->GetTextAttribute())
-        copy->CreateTextAttribute()->SetWndParams(attribute->GetRecord());
+    if (const HUDTextWindow* attribute = source->GetTextAttribute()) {
+        HUDTextWndParam text;
+        attribute->GetWndParams(&text);
+        HUDTextWindow* target = copy->CreateTextAttribute();
+        target->InitFromParam(&text);
+        attribute->Copy(target);
+    }
     for (HUDWindow* child = source->GetFirstChild(); child != nullptr; child = child->GetNextSibling())
         CopyWin(child, copy->GetHandle());
     return copy;

@@ -2,7 +2,7 @@
 
 #include "Engine/Hud/HUD2DWindowStandIn.h"
 #include "Engine/Hud/HUD3DWindowStandIn.h"
-#include "Engine/Hud/HUDTextWindowStandIn.h"
+#include "Engine/Hud/HUDTextWindow.h"
 
 HUD2DWindow* HUDWindow::Create2DAttribute()
 {
@@ -18,6 +18,6 @@ HUD3DWindow* HUDWindow::Create3DAttribute()
 
 HUDTextWindow* HUDWindow::CreateTextAttribute()
 {
-    mpText = new HUDTextWindow;
+    mpText = new HUDTextWindow(this, HUDTextWndParam());
     return mpText;
 }

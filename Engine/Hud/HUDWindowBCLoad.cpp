@@ -8,7 +8,7 @@
 #include "Engine/Hud/HUD2DWindowStandIn.h"
 #include "Engine/Hud/HUD3DWindowStandIn.h"
 #include "Engine/Hud/HUDMgrBC.h"
-#include "Engine/Hud/HUDTextWindowStandIn.h"
+#include "Engine/Hud/HUDTextWindow.h"
 #include "Engine/Hud/HUDWindow.h"
 #include "Engine/Loading/LDChunk.h"
 #include "Engine/Resources/RZChunkData.h"
@@ -90,25 +90,33 @@ struct Record {
     }
 };
 
-HUDTextLoadRecordStandIn ReadText(const Record<kTextSize>& r)
+// The style and string names stay pending until names are resolved.
+struct TextLoad {
+    uint32_t uiOverrides = 0;
+    uint32_t uiStyleCRC = HUDTextWndParam::kNone;
+    uint32_t uiStringCRC = HUDTextWndParam::kNone;
+    HUDTextWndParam params;
+};
+
+TextLoad ReadText(const Record<kTextSize>& r)
 {
-    HUDTextLoadRecordStandIn text;
+    TextLoad text;
     text.uiOverrides = r.U32(0);
     text.uiStyleCRC = r.U32(4);
-    r.F32s(8, text.afMargins, 4);
+    r.F32s(8, text.params.afMargins, 4);
     text.uiStringCRC = r.U32(24);
-    text.uiFitMaxLines = r.U32(28);
-    text.fFitMaxScale = r.F32(32);
-    text.fFitMinScale = r.F32(36);
-    text.fFitMaxWidthRatio = r.F32(40);
-    text.fFitMaxHeightRatio = r.F32(44);
-    text.uiHAlign = r.U32(48);
-    text.uiVAlign = r.U32(52);
+    text.params.uiFitMaxLines = r.U32(28);
+    text.params.fFitMaxScale = r.F32(32);
+    text.params.fFitMinScale = r.F32(36);
+    text.params.fFitMaxWidthRatio = r.F32(40);
+    text.params.fFitMaxHeightRatio = r.F32(44);
+    text.params.uiHAlign = r.U32(48);
+    text.params.uiVAlign = r.U32(52);
     const uint32_t argb = r.U32(56);
-    text.afColour[0] = float(argb >> 16 & 0xFF) / kByteScale;
-    text.afColour[1] = float(argb >> 8 & 0xFF) / kByteScale;
-    text.afColour[2] = float(argb & 0xFF) / kByteScale;
-    text.afColour[3] = float(argb >> 24 & 0xFF) / kByteScale;
+    text.params.afColour[0] = float(argb >> 16 & 0xFF) / kByteScale;
+    text.params.afColour[1] = float(argb >> 8 & 0xFF) / kByteScale;
+    text.params.afColour[2] = float(argb & 0xFF) / kByteScale;
+    text.params.afColour[3] = float(argb >> 24 & 0xFF) / kByteScale;
     return text;
 }
 
@@ -184,12 +192,13 @@ void HUDWindowBC::ReadAttributes(LDChunk& variant, BUStream& stream, uint32_t op
         if (sub.GetType() == kChunkText) {
             Record<kTextSize> r;
             r.Read(sub, stream);
-            const HUDTextLoadRecordStandIn text = ReadText(r);
+            const TextLoad text = ReadText(r);
             SetFlags(muiFlags | (text.uiOverrides & kFlagTextOverrides) | MapOptions(options, kTextOptionFlags));
             if (mpText != nullptr)
-                mpText->SetWndParams(text);
+                mpText->SetWndParams(&text.params);
             else
-                mpText = new HUDTextWindow(text);
+                mpText = new HUDTextWindow(Self(), text.params);
+            mpText->SetPendingCRC(text.uiStyleCRC, text.uiStringCRC);
         } else if (sub.GetType() == kChunk2D) {
             Record<k2DSize> r;
             r.Read(sub, stream);
