@@ -6,7 +6,7 @@
 #include "Engine/Graphics/Cameras/3ds/GRHudCamera.h"
 #include "Engine/Graphics/GRGraphicsMgr.h"
 #include "Engine/Hud/3ds/HUDMgrImp.h"
-#include "Engine/Hud/HUD2DWindowStandIn.h"
+#include "Engine/Hud/HUD2DWindow.h"
 #include "Engine/Hud/HUD3DWindowStandIn.h"
 #include "Engine/Hud/HUDTextWindow.h"
 #include "Engine/Package/PKPackage.h"
@@ -183,8 +183,13 @@ HUDWindow* HUDMgrBC::CopyWin(HUDWindow* source, HUDWndHandle parent)
     source->GetWndParams(&params);
     copy->SetWndParams(&params);
     copy->ShareArrays(*source);
-    if (const HUD2DWindow* attribute = source->Get2DAttribute())
-        copy->Create2DAttribute()->SetWndParams(attribute->GetRecord());
+    if (const HUD2DWindow* attribute = source->Get2DAttribute()) {
+        HUD2dWndParam picture;
+        attribute->GetWndParams(&picture);
+        HUD2DWindow* target = copy->Create2DAttribute();
+        target->SetWndParams(&picture);
+        attribute->Copy(target);
+    }
     if (const HUD3DWindow* attribute = source->Get3DAttribute()) {
         copy->Create3DAttribute()->SetWndLoadParams(attribute->GetRecord());
         copy->Get3DAttribute()->SetObj(attribute->GetObj());

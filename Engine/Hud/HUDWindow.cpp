@@ -1,12 +1,12 @@
 #include "Engine/Hud/HUDWindow.h"
 
-#include "Engine/Hud/HUD2DWindowStandIn.h"
+#include "Engine/Hud/HUD2DWindow.h"
 #include "Engine/Hud/HUD3DWindowStandIn.h"
 #include "Engine/Hud/HUDTextWindow.h"
 
 HUD2DWindow* HUDWindow::Create2DAttribute()
 {
-    mp2D = new HUD2DWindow;
+    mp2D = new HUD2DWindow(this, HUD2dWndParam());
     return mp2D;
 }
 

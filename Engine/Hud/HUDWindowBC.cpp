@@ -8,7 +8,7 @@
 #include "Engine/GameLogic/GLParamBlockArray.h"
 #include "Engine/GameLogic/GLParamBlockMgr.h"
 #include "Engine/Hud/3ds/HUDMgrImp.h"
-#include "Engine/Hud/HUD2DWindowStandIn.h"
+#include "Engine/Hud/HUD2DWindow.h"
 #include "Engine/Hud/HUD3DWindowStandIn.h"
 #include "Engine/Hud/HUDTextWindow.h"
 #include "Engine/Hud/HUDWindow.h"

@@ -5,13 +5,15 @@
 #include <cstring>
 
 #include "BaseUtils/Stream/BUStream.h"
-#include "Engine/Hud/HUD2DWindowStandIn.h"
+#include "Engine/Hud/HUD2DWindow.h"
 #include "Engine/Hud/HUD3DWindowStandIn.h"
 #include "Engine/Hud/HUDMgrBC.h"
 #include "Engine/Hud/HUDTextWindow.h"
 #include "Engine/Hud/HUDWindow.h"
 #include "Engine/Loading/LDChunk.h"
+#include "Engine/Resources/CMResourceTypes.h"
 #include "Engine/Resources/RZChunkData.h"
+#include "Engine/Resources/RZResourceMgr.h"
 
 namespace {
 
@@ -53,6 +55,9 @@ constexpr OptionFlag kTextOptionFlags[] = {
 };
 
 constexpr float kByteScale = 255.0f;
+
+// Option bits of the 2D attribute.
+constexpr uint32_t k2DFlipH = 0x400, k2DFlipV = 0x800, k2DMaskFlipH = 0x1000, k2DMaskFlipV = 0x2000, k2DWrap = 0x4000;
 
 template <size_t N>
 uint32_t MapOptions(uint32_t options, const OptionFlag (&table)[N])
@@ -120,16 +125,30 @@ TextLoad ReadText(const Record<kTextSize>& r)
     return text;
 }
 
-HUD2dLoadRecordStandIn Read2D(const Record<k2DSize>& r)
+// A texture named by package data: none for 0 and -1, or when no texture
+// of that name is loaded.
+ResourceHandle TextureNamed(uint32_t nameCRC)
 {
-    HUD2dLoadRecordStandIn record;
-    record.uiTextureCRC = r.U32(0);
-    r.F32s(4, record.afUVs, 8);
-    r.F32s(36, record.afMaskUVs, 8);
-    record.uiSpriteTextureCRC = r.U32(68);
-    record.uiMaskTextureCRC = r.U32(72);
-    record.uiOptions = r.U32(76);
-    return record;
+    if (nameCRC == 0 || nameCRC == kNoResourceHandle || gpResourceMgrPtr == nullptr)
+        return kNoResourceHandle;
+    return gpResourceMgrPtr->GetResourceHandleByCRC(CM_RESOURCE_TEXTURE, nameCRC, false);
+}
+
+HUD2dWndParam Read2D(const Record<k2DSize>& r)
+{
+    HUD2dWndParam params;
+    params.hTexture = TextureNamed(r.U32(0));
+    r.F32s(4, params.afUVs, 8);
+    r.F32s(36, params.afMaskUVs, 8);
+    params.hSpriteTexture = TextureNamed(r.U32(68));
+    params.hMask = TextureNamed(r.U32(72));
+    const uint32_t options = r.U32(76);
+    params.ucWrap = (options & k2DWrap) != 0;
+    params.ucFlipH = (options & k2DFlipH) != 0;
+    params.ucFlipV = (options & k2DFlipV) != 0;
+    params.ucMaskFlipH = (options & k2DMaskFlipH) != 0;
+    params.ucMaskFlipV = (options & k2DMaskFlipV) != 0;
+    return params;
 }
 
 HUD3dLoadRecordStandIn Read3D(const Record<k3DSize>& r)
@@ -202,10 +221,11 @@ void HUDWindowBC::ReadAttributes(LDChunk& variant, BUStream& stream, uint32_t op
         } else if (sub.GetType() == kChunk2D) {
             Record<k2DSize> r;
             r.Read(sub, stream);
+            const HUD2dWndParam params = Read2D(r);
             if (mp2D != nullptr)
-                mp2D->SetWndParams(Read2D(r));
+                mp2D->SetWndParams(&params);
             else
-                mp2D = new HUD2DWindow(Read2D(r));
+                mp2D = new HUD2DWindow(Self(), params);
         } else if (sub.GetType() == kChunk3D) {
             Record<k3DSize> r;
             r.Read(sub, stream);

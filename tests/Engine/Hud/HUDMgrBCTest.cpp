@@ -4,7 +4,7 @@
 #include <thread>
 
 #include "BaseUtils/Math/BURect.h"
-#include "Engine/Hud/HUD2DWindowStandIn.h"
+#include "Engine/Hud/HUD2DWindow.h"
 #include "Engine/Hud/HUD3DWindowStandIn.h"
 #include "Engine/Hud/HUDTextWindow.h"
 #include "HUDTestFixture.h"

@@ -1,7 +1,7 @@
 // The window data chunk: record versions, variants by screen aspect, option
 // bits, attribute chunks, and chunks that do not hold together.
 #include "BaseUtils/Stream/BUMemStream.h"
-#include "Engine/Hud/HUD2DWindowStandIn.h"
+#include "Engine/Hud/HUD2DWindow.h"
 #include "Engine/Hud/HUD3DWindowStandIn.h"
 #include "Engine/Hud/HUDTextWindow.h"
 #include "Engine/Loading/LDChunk.h"
@@ -149,7 +149,7 @@ TEST_F(HUDWindowBCLoadTest, AttributeChunksFillTheirRecords)
     EXPECT_EQ(t.uiHAlign, 2u);
     EXPECT_EQ(window->GetFlags(), 0x50000u) << "only the override bits";
     ASSERT_NE(window->Get2DAttribute(), nullptr);
-    EXPECT_EQ(window->Get2DAttribute()->GetRecord().uiTextureCRC, 0x7Eu);
+    EXPECT_EQ(window->Get2DAttribute()->GetTexture(), nullptr) << "no texture of that name is loaded";
     ASSERT_NE(window->Get3DAttribute(), nullptr);
     EXPECT_EQ(window->Get3DAttribute()->GetRecord().uiObjectCRC, 0x0Bu);
     EXPECT_FLOAT_EQ(window->Get3DAttribute()->GetRecord().fFov, 0.5f);
