@@ -7,7 +7,7 @@
 #include "Engine/Graphics/GRGraphicsMgr.h"
 #include "Engine/Hud/3ds/HUDMgrImp.h"
 #include "Engine/Hud/HUD2DWindow.h"
-#include "Engine/Hud/HUD3DWindowStandIn.h"
+#include "Engine/Hud/HUD3DWindow.h"
 #include "Engine/Hud/HUDTextWindow.h"
 #include "Engine/Package/PKPackage.h"
 #include "Engine/Package/PKPackageMgr.h"
@@ -191,8 +191,9 @@ HUDWindow* HUDMgrBC::CopyWin(HUDWindow* source, HUDWndHandle parent)
         attribute->Copy(target);
     }
     if (const HUD3DWindow* attribute = source->Get3DAttribute()) {
-        copy->Create3DAttribute()->SetWndLoadParams(attribute->GetRecord());
-        copy->Get3DAttribute()->SetObj(attribute->GetObj());
+        HUD3dWndParam view;
+        attribute->GetWndParams(&view);
+        copy->Create3DAttribute()->SetWndParams(&view);
     }
     if (const HUDTextWindow* attribute = source->GetTextAttribute()) {
         HUDTextWndParam text;

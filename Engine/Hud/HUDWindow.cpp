@@ -1,7 +1,7 @@
 #include "Engine/Hud/HUDWindow.h"
 
 #include "Engine/Hud/HUD2DWindow.h"
-#include "Engine/Hud/HUD3DWindowStandIn.h"
+#include "Engine/Hud/HUD3DWindow.h"
 #include "Engine/Hud/HUDTextWindow.h"
 
 HUD2DWindow* HUDWindow::Create2DAttribute()
@@ -12,7 +12,7 @@ HUD2DWindow* HUDWindow::Create2DAttribute()
 
 HUD3DWindow* HUDWindow::Create3DAttribute()
 {
-    mp3D = new HUD3DWindow;
+    mp3D = new HUD3DWindow(this, HUD3dWndParam());
     return mp3D;
 }
 

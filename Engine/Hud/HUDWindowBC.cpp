@@ -9,7 +9,7 @@
 #include "Engine/GameLogic/GLParamBlockMgr.h"
 #include "Engine/Hud/3ds/HUDMgrImp.h"
 #include "Engine/Hud/HUD2DWindow.h"
-#include "Engine/Hud/HUD3DWindowStandIn.h"
+#include "Engine/Hud/HUD3DWindow.h"
 #include "Engine/Hud/HUDTextWindow.h"
 #include "Engine/Hud/HUDWindow.h"
 #include "Engine/Resources/CMResourceTypes.h"

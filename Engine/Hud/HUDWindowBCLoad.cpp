@@ -6,7 +6,7 @@
 
 #include "BaseUtils/Stream/BUStream.h"
 #include "Engine/Hud/HUD2DWindow.h"
-#include "Engine/Hud/HUD3DWindowStandIn.h"
+#include "Engine/Hud/HUD3DWindow.h"
 #include "Engine/Hud/HUDMgrBC.h"
 #include "Engine/Hud/HUDTextWindow.h"
 #include "Engine/Hud/HUDWindow.h"
@@ -151,14 +151,14 @@ HUD2dWndParam Read2D(const Record<k2DSize>& r)
     return params;
 }
 
-HUD3dLoadRecordStandIn Read3D(const Record<k3DSize>& r)
+HUD3dWndLoadParam Read3D(const Record<k3DSize>& r)
 {
-    HUD3dLoadRecordStandIn record;
-    record.uiObjectCRC = r.U32(0);
-    r.F32s(4, record.afScale, 3);
-    record.fFov = r.F32(16);
-    r.F32s(20, record.afCentre, 2);
-    return record;
+    HUD3dWndLoadParam params;
+    params.uiObjectCRC = r.U32(0);
+    r.F32s(4, params.afScale, 3);
+    params.fFov = r.F32(16);
+    r.F32s(20, params.afCentre, 2);
+    return params;
 }
 
 } // namespace
@@ -229,10 +229,11 @@ void HUDWindowBC::ReadAttributes(LDChunk& variant, BUStream& stream, uint32_t op
         } else if (sub.GetType() == kChunk3D) {
             Record<k3DSize> r;
             r.Read(sub, stream);
+            const HUD3dWndLoadParam params = Read3D(r);
             if (mp3D != nullptr)
-                mp3D->SetWndLoadParams(Read3D(r));
+                mp3D->SetWndLoadParams(&params);
             else
-                mp3D = new HUD3DWindow(Read3D(r));
+                mp3D = new HUD3DWindow(Self(), params);
         } else {
             return;
         }

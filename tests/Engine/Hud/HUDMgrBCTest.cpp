@@ -5,7 +5,7 @@
 
 #include "BaseUtils/Math/BURect.h"
 #include "Engine/Hud/HUD2DWindow.h"
-#include "Engine/Hud/HUD3DWindowStandIn.h"
+#include "Engine/Hud/HUD3DWindow.h"
 #include "Engine/Hud/HUDTextWindow.h"
 #include "HUDTestFixture.h"
 

@@ -2,7 +2,7 @@
 // bits, attribute chunks, and chunks that do not hold together.
 #include "BaseUtils/Stream/BUMemStream.h"
 #include "Engine/Hud/HUD2DWindow.h"
-#include "Engine/Hud/HUD3DWindowStandIn.h"
+#include "Engine/Hud/HUD3DWindow.h"
 #include "Engine/Hud/HUDTextWindow.h"
 #include "Engine/Loading/LDChunk.h"
 #include "HUDTestFixture.h"
@@ -151,10 +151,10 @@ TEST_F(HUDWindowBCLoadTest, AttributeChunksFillTheirRecords)
     ASSERT_NE(window->Get2DAttribute(), nullptr);
     EXPECT_EQ(window->Get2DAttribute()->GetTexture(), nullptr) << "no texture of that name is loaded";
     ASSERT_NE(window->Get3DAttribute(), nullptr);
-    EXPECT_EQ(window->Get3DAttribute()->GetRecord().uiObjectCRC, 0x0Bu);
-    EXPECT_FLOAT_EQ(window->Get3DAttribute()->GetRecord().fFov, 0.5f);
+    EXPECT_EQ(window->Get3DAttribute()->GetPendingCRC(), 0x0Bu);
+    EXPECT_FLOAT_EQ(window->Get3DAttribute()->GetFov(), 0.5f);
     EXPECT_EQ(window->Get3DAttribute()->GetObj(), kNoGameObjHandle);
-    EXPECT_FLOAT_EQ(window->Get3DAttribute()->GetObjectScaling(), 1.0f);
+    EXPECT_FLOAT_EQ(window->Get3DAttribute()->GetReservedScale(), 1.0f);
 
     // The string resolves through the string map.
     Hud().AddString(0x5757, 7u << 20 | 5u);
