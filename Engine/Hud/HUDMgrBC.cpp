@@ -247,9 +247,11 @@ void HUDMgrBC::DestroyWinFromPackageHierarchy(unsigned package, HUDWindow* windo
     }
 }
 
-// The roots' lists of shown HUD 3D objects are kept by the HUD 3D objects.
+// The package's HUD 3D objects leave both roots' lists first.
 void HUDMgrBC::RemoveCRCFromPak(unsigned package)
 {
+    for (HUDRootWindow& root : maRoots)
+        root.CleanupPak(package);
     mStrings.RemoveIf([package](StringHandle handle) { return handle >> kStringPackageShift == package; });
     mWindows.RemoveIf([package](HUDWndHandle handle) { return (handle >> kPackageShift & kPackageMask) == package; });
     m3DObjs.RemoveIf([package](HUD3DObjHandle handle) { return (handle >> kPackageShift & kPackageMask) == package; });
