@@ -6,9 +6,9 @@
 #include "Engine/Graphics/Cameras/3ds/GRHudCamera.h"
 #include "Engine/Graphics/GRGraphicsMgr.h"
 #include "Engine/Hud/3ds/HUDMgrImp.h"
-#include "Engine/Hud/HUD2DWindowStandIn.h"
-#include "Engine/Hud/HUD3DWindowStandIn.h"
-#include "Engine/Hud/HUDTextWindowStandIn.h"
+#include "Engine/Hud/HUD2DWindow.h"
+#include "Engine/Hud/HUD3DWindow.h"
+#include "Engine/Hud/HUDTextWindow.h"
 #include "Engine/Package/PKPackage.h"
 #include "Engine/Package/PKPackageMgr.h"
 
@@ -183,14 +183,25 @@ HUDWindow* HUDMgrBC::CopyWin(HUDWindow* source, HUDWndHandle parent)
     source->GetWndParams(&params);
     copy->SetWndParams(&params);
     copy->ShareArrays(*source);
-    if (const HUD2DWindow* attribute = source->Get2DAttribute())
-        copy->Create2DAttribute()->SetWndParams(attribute->GetRecord());
-    if (const HUD3DWindow* attribute = source->Get3DAttribute()) {
-        copy->Create3DAttribute()->SetWndLoadParams(attribute->GetRecord());
-        copy->Get3DAttribute()->SetObj(attribute->GetObj());
+    if (const HUD2DWindow* attribute = source->Get2DAttribute()) {
+        HUD2dWndParam picture;
+        attribute->GetWndParams(&picture);
+        HUD2DWindow* target = copy->Create2DAttribute();
+        target->SetWndParams(&picture);
+        attribute->Copy(target);
     }
-    if (const HUDTextWindow* attribute = source->GetTextAttribute())
-        copy->CreateTextAttribute()->SetWndParams(attribute->GetRecord());
+    if (const HUD3DWindow* attribute = source->Get3DAttribute()) {
+        HUD3dWndParam view;
+        attribute->GetWndParams(&view);
+        copy->Create3DAttribute()->SetWndParams(&view);
+    }
+    if (const HUDTextWindow* attribute = source->GetTextAttribute()) {
+        HUDTextWndParam text;
+        attribute->GetWndParams(&text);
+        HUDTextWindow* target = copy->CreateTextAttribute();
+        target->InitFromParam(&text);
+        attribute->Copy(target);
+    }
     for (HUDWindow* child = source->GetFirstChild(); child != nullptr; child = child->GetNextSibling())
         CopyWin(child, copy->GetHandle());
     return copy;
@@ -236,9 +247,11 @@ void HUDMgrBC::DestroyWinFromPackageHierarchy(unsigned package, HUDWindow* windo
     }
 }
 
-// The roots' lists of shown HUD 3D objects are kept by the HUD 3D objects.
+// The package's HUD 3D objects leave both roots' lists first.
 void HUDMgrBC::RemoveCRCFromPak(unsigned package)
 {
+    for (HUDRootWindow& root : maRoots)
+        root.CleanupPak(package);
     mStrings.RemoveIf([package](StringHandle handle) { return handle >> kStringPackageShift == package; });
     mWindows.RemoveIf([package](HUDWndHandle handle) { return (handle >> kPackageShift & kPackageMask) == package; });
     m3DObjs.RemoveIf([package](HUD3DObjHandle handle) { return (handle >> kPackageShift & kPackageMask) == package; });

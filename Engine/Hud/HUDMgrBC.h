@@ -16,6 +16,7 @@
 #include "Engine/Hud/HUDRootWindow.h"
 
 class GOLight;
+class HUD3DObj;
 class GRHudCamera;
 
 // Stand-in: what the HUD reads of the graphics manager while none runs
@@ -78,6 +79,15 @@ public:
     void DestroyWinFromPackage(unsigned package);
     void DestroyWinFromPackageHierarchy(unsigned package, HUDWindow* window);
     void RemoveCRCFromPak(unsigned package);
+
+    // HUD 3D objects: shown on a screen's HUD, or in the world with these
+    // render cameras; both refuse an object already shown. False for a
+    // handle that names no object.
+    bool Activate3DObjectInHUD(HUD3DObjHandle handle, Screens_e screen);
+    bool Activate3DObjectInGame(HUD3DObjHandle handle, unsigned renderCameras);
+    bool Deactivate3DObject(HUD3DObjHandle handle);
+    // The object of a handle: its package's, when loaded, else null.
+    static HUD3DObj* Get3DObjFromHandle(HUD3DObjHandle handle);
     HUDWindow* HitTest(BUVector2 point, Screens_e screen);
     void UpdateActiveLanguage();
 

@@ -1,5 +1,5 @@
 // Portable part of a screen's root window: the HUD 3D objects shown on its
-// screen, a list linked through the objects themselves.
+// screen, newest last, in a list linked through the objects themselves.
 #pragma once
 
 #include <cstdint>
@@ -13,6 +13,13 @@ public:
     HUD3DObj* GetFirst3DObj() const { return mpFirst3DObj; }
     HUD3DObj* GetLast3DObj() const { return mpLast3DObj; }
     uint32_t Get3DObjCount() const { return mui3DObjCount; }
+
+    void Append3DObj(HUD3DObj* object);
+    // False when the object is not in this list.
+    bool Unlink3DObj(HUD3DObj* object);
+    bool Contains3DObj(const HUD3DObj* object) const;
+    // Hides the package's shown objects and drops them from the list.
+    void CleanupPak(unsigned package);
 
 protected:
     HUD3DObj* mpFirst3DObj = nullptr;

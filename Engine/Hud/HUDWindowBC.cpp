@@ -8,9 +8,9 @@
 #include "Engine/GameLogic/GLParamBlockArray.h"
 #include "Engine/GameLogic/GLParamBlockMgr.h"
 #include "Engine/Hud/3ds/HUDMgrImp.h"
-#include "Engine/Hud/HUD2DWindowStandIn.h"
-#include "Engine/Hud/HUD3DWindowStandIn.h"
-#include "Engine/Hud/HUDTextWindowStandIn.h"
+#include "Engine/Hud/HUD2DWindow.h"
+#include "Engine/Hud/HUD3DWindow.h"
+#include "Engine/Hud/HUDTextWindow.h"
 #include "Engine/Hud/HUDWindow.h"
 #include "Engine/Resources/CMResourceTypes.h"
 #include "Engine/Resources/RZRefResourceArrayRef.h"
@@ -339,8 +339,14 @@ void HUDWindowBC::SetStringChanged(bool changed)
     MarkChildrenStringChanged();
 }
 
-// Fitting the text is the text attribute's work; a plain window has none.
-void HUDWindowBC::RefitText() {}
+// The text takes the scale that makes it fit, on both axes.
+void HUDWindowBC::RefitText()
+{
+    if (mpText == nullptr || (muiFlags & kFlagFitText) == 0)
+        return;
+    const float scale = mpText->GetBestScaleToFit();
+    mpText->SetXYScale(scale, scale);
+}
 
 void HUDWindowBC::MarkChildrenStringChanged()
 {

@@ -41,7 +41,10 @@ public:
     static constexpr uint32_t kFlagTextOption2 = 0x2000;
     static constexpr uint32_t kFlagFitText = 0x4000;
     static constexpr uint32_t kFlagDescendantsInheritColour = 0x8000;
-    static constexpr uint32_t kFlagTextOverrides = 0x70000;
+    static constexpr uint32_t kFlagTextHAlign = 0x10000;
+    static constexpr uint32_t kFlagTextVAlign = 0x20000;
+    static constexpr uint32_t kFlagTextColour = 0x40000;
+    static constexpr uint32_t kFlagTextOverrides = kFlagTextHAlign | kFlagTextVAlign | kFlagTextColour;
     static constexpr uint32_t kFlagLoadedAtOnce = 0x80000;
     static constexpr uint32_t kFlagRenderInScreenshot = 0x100000;
     static constexpr uint32_t kFlagRenderInScreenshot2 = 0x200000;

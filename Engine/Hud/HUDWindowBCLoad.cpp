@@ -5,13 +5,15 @@
 #include <cstring>
 
 #include "BaseUtils/Stream/BUStream.h"
-#include "Engine/Hud/HUD2DWindowStandIn.h"
-#include "Engine/Hud/HUD3DWindowStandIn.h"
+#include "Engine/Hud/HUD2DWindow.h"
+#include "Engine/Hud/HUD3DWindow.h"
 #include "Engine/Hud/HUDMgrBC.h"
-#include "Engine/Hud/HUDTextWindowStandIn.h"
+#include "Engine/Hud/HUDTextWindow.h"
 #include "Engine/Hud/HUDWindow.h"
 #include "Engine/Loading/LDChunk.h"
+#include "Engine/Resources/CMResourceTypes.h"
 #include "Engine/Resources/RZChunkData.h"
+#include "Engine/Resources/RZResourceMgr.h"
 
 namespace {
 
@@ -54,6 +56,9 @@ constexpr OptionFlag kTextOptionFlags[] = {
 
 constexpr float kByteScale = 255.0f;
 
+// Option bits of the 2D attribute.
+constexpr uint32_t k2DFlipH = 0x400, k2DFlipV = 0x800, k2DMaskFlipH = 0x1000, k2DMaskFlipV = 0x2000, k2DWrap = 0x4000;
+
 template <size_t N>
 uint32_t MapOptions(uint32_t options, const OptionFlag (&table)[N])
 {
@@ -90,48 +95,70 @@ struct Record {
     }
 };
 
-HUDTextLoadRecordStandIn ReadText(const Record<kTextSize>& r)
+// The style and string names stay pending until names are resolved.
+struct TextLoad {
+    uint32_t uiOverrides = 0;
+    uint32_t uiStyleCRC = HUDTextWndParam::kNone;
+    uint32_t uiStringCRC = HUDTextWndParam::kNone;
+    HUDTextWndParam params;
+};
+
+TextLoad ReadText(const Record<kTextSize>& r)
 {
-    HUDTextLoadRecordStandIn text;
+    TextLoad text;
     text.uiOverrides = r.U32(0);
     text.uiStyleCRC = r.U32(4);
-    r.F32s(8, text.afMargins, 4);
+    r.F32s(8, text.params.afMargins, 4);
     text.uiStringCRC = r.U32(24);
-    text.uiFitMaxLines = r.U32(28);
-    text.fFitMaxScale = r.F32(32);
-    text.fFitMinScale = r.F32(36);
-    text.fFitMaxWidthRatio = r.F32(40);
-    text.fFitMaxHeightRatio = r.F32(44);
-    text.uiHAlign = r.U32(48);
-    text.uiVAlign = r.U32(52);
+    text.params.uiFitMaxLines = r.U32(28);
+    text.params.fFitMaxScale = r.F32(32);
+    text.params.fFitMinScale = r.F32(36);
+    text.params.fFitMaxWidthRatio = r.F32(40);
+    text.params.fFitMaxHeightRatio = r.F32(44);
+    text.params.uiHAlign = r.U32(48);
+    text.params.uiVAlign = r.U32(52);
     const uint32_t argb = r.U32(56);
-    text.afColour[0] = float(argb >> 16 & 0xFF) / kByteScale;
-    text.afColour[1] = float(argb >> 8 & 0xFF) / kByteScale;
-    text.afColour[2] = float(argb & 0xFF) / kByteScale;
-    text.afColour[3] = float(argb >> 24 & 0xFF) / kByteScale;
+    text.params.afColour[0] = float(argb >> 16 & 0xFF) / kByteScale;
+    text.params.afColour[1] = float(argb >> 8 & 0xFF) / kByteScale;
+    text.params.afColour[2] = float(argb & 0xFF) / kByteScale;
+    text.params.afColour[3] = float(argb >> 24 & 0xFF) / kByteScale;
     return text;
 }
 
-HUD2dLoadRecordStandIn Read2D(const Record<k2DSize>& r)
+// A texture named by package data: none for 0 and -1, or when no texture
+// of that name is loaded.
+ResourceHandle TextureNamed(uint32_t nameCRC)
 {
-    HUD2dLoadRecordStandIn record;
-    record.uiTextureCRC = r.U32(0);
-    r.F32s(4, record.afUVs, 8);
-    r.F32s(36, record.afMaskUVs, 8);
-    record.uiSpriteTextureCRC = r.U32(68);
-    record.uiMaskTextureCRC = r.U32(72);
-    record.uiOptions = r.U32(76);
-    return record;
+    if (nameCRC == 0 || nameCRC == kNoResourceHandle || gpResourceMgrPtr == nullptr)
+        return kNoResourceHandle;
+    return gpResourceMgrPtr->GetResourceHandleByCRC(CM_RESOURCE_TEXTURE, nameCRC, false);
 }
 
-HUD3dLoadRecordStandIn Read3D(const Record<k3DSize>& r)
+HUD2dWndParam Read2D(const Record<k2DSize>& r)
 {
-    HUD3dLoadRecordStandIn record;
-    record.uiObjectCRC = r.U32(0);
-    r.F32s(4, record.afScale, 3);
-    record.fFov = r.F32(16);
-    r.F32s(20, record.afCentre, 2);
-    return record;
+    HUD2dWndParam params;
+    params.hTexture = TextureNamed(r.U32(0));
+    r.F32s(4, params.afUVs, 8);
+    r.F32s(36, params.afMaskUVs, 8);
+    params.hSpriteTexture = TextureNamed(r.U32(68));
+    params.hMask = TextureNamed(r.U32(72));
+    const uint32_t options = r.U32(76);
+    params.ucWrap = (options & k2DWrap) != 0;
+    params.ucFlipH = (options & k2DFlipH) != 0;
+    params.ucFlipV = (options & k2DFlipV) != 0;
+    params.ucMaskFlipH = (options & k2DMaskFlipH) != 0;
+    params.ucMaskFlipV = (options & k2DMaskFlipV) != 0;
+    return params;
+}
+
+HUD3dWndLoadParam Read3D(const Record<k3DSize>& r)
+{
+    HUD3dWndLoadParam params;
+    params.uiObjectCRC = r.U32(0);
+    r.F32s(4, params.afScale, 3);
+    params.fFov = r.F32(16);
+    r.F32s(20, params.afCentre, 2);
+    return params;
 }
 
 } // namespace
@@ -184,26 +211,29 @@ void HUDWindowBC::ReadAttributes(LDChunk& variant, BUStream& stream, uint32_t op
         if (sub.GetType() == kChunkText) {
             Record<kTextSize> r;
             r.Read(sub, stream);
-            const HUDTextLoadRecordStandIn text = ReadText(r);
+            const TextLoad text = ReadText(r);
             SetFlags(muiFlags | (text.uiOverrides & kFlagTextOverrides) | MapOptions(options, kTextOptionFlags));
             if (mpText != nullptr)
-                mpText->SetWndParams(text);
+                mpText->SetWndParams(&text.params);
             else
-                mpText = new HUDTextWindow(text);
+                mpText = new HUDTextWindow(Self(), text.params);
+            mpText->SetPendingCRC(text.uiStyleCRC, text.uiStringCRC);
         } else if (sub.GetType() == kChunk2D) {
             Record<k2DSize> r;
             r.Read(sub, stream);
+            const HUD2dWndParam params = Read2D(r);
             if (mp2D != nullptr)
-                mp2D->SetWndParams(Read2D(r));
+                mp2D->SetWndParams(&params);
             else
-                mp2D = new HUD2DWindow(Self(), Read2D(r));
+                mp2D = new HUD2DWindow(Self(), params);
         } else if (sub.GetType() == kChunk3D) {
             Record<k3DSize> r;
             r.Read(sub, stream);
+            const HUD3dWndLoadParam params = Read3D(r);
             if (mp3D != nullptr)
-                mp3D->SetWndLoadParams(Read3D(r));
+                mp3D->SetWndLoadParams(&params);
             else
-                mp3D = new HUD3DWindow(Read3D(r));
+                mp3D = new HUD3DWindow(Self(), params);
         } else {
             return;
         }

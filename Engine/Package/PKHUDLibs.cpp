@@ -4,7 +4,7 @@
 
 #include "BaseUtils/Stream/BUStream.h"
 #include "Engine/Hud/3ds/HUDMgrImp.h"
-#include "Engine/Hud/HUD3DObjStandIn.h"
+#include "Engine/Hud/HUD3DObj.h"
 #include "Engine/Hud/HUDWindow.h"
 #include "Engine/Loading/CMChunkTypes.h"
 #include "Engine/Loading/LDChunk.h"

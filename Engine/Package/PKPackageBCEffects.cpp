@@ -8,7 +8,8 @@
 #include "Engine/Graphics/GRDecalsStandIn.h"
 #include "Engine/Graphics/GRDelayedRelease.h"
 #include "Engine/Graphics/GRFoliageStandIn.h"
-#include "Engine/Hud/HUD3DObjStandIn.h"
+#include "Engine/Hud/HUD3DObj.h"
+#include "Engine/Hud/HUD3DWindow.h"
 #include "Engine/Hud/HUDWindow.h"
 #include "Engine/Package/PKPackageMgrBC.h"
 
@@ -52,6 +53,9 @@ void PKPackageBC::ActivateHUD(bool on)
         HUDWindow* window = mHUDLibs.GetWindow(i);
         const uint32_t flags = window->GetFlags();
         window->SetFlags(on ? flags | HUDWindow::kFlagActive : flags & ~HUDWindow::kFlagActive);
+        // The shown object may have been made again since the window bound it.
+        if (HUD3DWindow* view = window->Get3DAttribute(); on && view != nullptr)
+            view->SetObj(view->GetObj(), nullptr);
     }
     for (unsigned int i = 0; i < mHUDLibs.Get3DObjCount(); ++i) {
         HUD3DObj* object = mHUDLibs.Get3DObj(i);

@@ -7,7 +7,8 @@
 #include <gtest/gtest.h>
 
 #include "Engine/Graphics/3ds/Render/HUD/GRRenderHUD2D.h"
-#include "Engine/Hud/HUD2DWindowStandIn.h"
+#include "Engine/Hud/HUD2DWindow.h"
+#include "HUD2DWindowTestAccess.h"
 #include "Engine/Resources/RZResource.h"
 #include "HUDRenderFixture.h"
 
@@ -28,11 +29,47 @@ protected:
         mpAttribute = mpWindow->Create2DAttribute();
     }
 
-    void TearDown() override
+    void SetTexture(RZTexture* texture) { HUD2DWindowTestAccess::SetTexture(mpAttribute, texture); }
+    void SetMask(RZTexture* texture) { HUD2DWindowTestAccess::SetMask(mpAttribute, texture); }
+    void SetSpriteTexture(RZTexture* texture) { HUD2DWindowTestAccess::SetSpriteTexture(mpAttribute, texture); }
+
+    // New parameters for the attribute, its hand-made textures kept.
+    void SetParams(const HUD2dWndParam& params)
     {
-        // Its memory comes from the test's heap.
-        std::vector<HUD2DSprite>().swap(mSprites);
-        HUDRenderTest::TearDown();
+        RZTexture* const kept[3] = {mpAttribute->GetTexture(), mpAttribute->GetMask(),
+                                    mpAttribute->GetSpriteTexture()};
+        for (RZTexture* t : kept)
+            if (t != nullptr)
+                t->Get();
+        mpAttribute->SetWndParams(&params);
+        SetTexture(kept[0]);
+        SetMask(kept[1]);
+        SetSpriteTexture(kept[2]);
+        for (RZTexture* t : kept)
+            if (t != nullptr)
+                t->Release();
+    }
+
+    void SetOptions(uint32_t options)
+    {
+        HUD2dWndParam params;
+        mpAttribute->GetWndParams(&params);
+        params.ucWrap = (options & HUD2DWindow::kWrap) != 0;
+        params.ucFlipH = (options & HUD2DWindow::kFlipH) != 0;
+        params.ucFlipV = (options & HUD2DWindow::kFlipV) != 0;
+        params.ucMaskFlipH = (options & HUD2DWindow::kMaskFlipH) != 0;
+        params.ucMaskFlipV = (options & HUD2DWindow::kMaskFlipV) != 0;
+        SetParams(params);
+        ASSERT_EQ(mpAttribute->GetOptions(), options);
+    }
+
+    void SetMaskUV(unsigned corner, BUVector2 uv)
+    {
+        HUD2dWndParam params;
+        mpAttribute->GetWndParams(&params);
+        params.afMaskUVs[2 * corner] = uv.x;
+        params.afMaskUVs[2 * corner + 1] = uv.y;
+        SetParams(params);
     }
 
     std::vector<HudDraw> DrawAttribute()
@@ -52,20 +89,23 @@ protected:
     // Rows of sprites with the given flags, all at the window's corners.
     void Sprites(std::initializer_list<uint32_t> flags)
     {
-        mSprites.assign(flags.size(), HUD2DSprite{});
+        // Two rows: the first sprite alone, then the others.
+        const unsigned counts[2] = {1, unsigned(flags.size() - 1)};
+        mpAttribute->SetupSprites(2, counts);
+        mSprites.clear();
         size_t i = 0;
         for (uint32_t f : flags) {
-            HUD2DSprite& s = mSprites[i++];
-            s.vertices[0] = {0, 0, 0xFFFFFFFF, 0, 0};
-            s.vertices[1] = {1, 0, 0xFFFFFFFF, 1, 0};
-            s.vertices[2] = {1, 1, 0xFFFFFFFF, 1, 1};
-            s.vertices[3] = {0, 1, 0xFFFFFFFF, 0, 1};
-            s.flags = f;
+            const SpriteHandle handle = mpAttribute->CreateSprite(i++ == 0 ? 0 : 1);
+            HUDSpriteRecord* s = mpAttribute->GetSprite(handle);
+            ASSERT_NE(s, nullptr);
+            s->aCorners[0] = {0, 0, 0xFFFFFFFF, 0, 0};
+            s->aCorners[1] = {1, 0, 0xFFFFFFFF, 1, 0};
+            s->aCorners[2] = {1, 1, 0xFFFFFFFF, 1, 1};
+            s->aCorners[3] = {0, 1, 0xFFFFFFFF, 0, 1};
+            s->uiFlags = f;
+            mSprites.push_back(s);
         }
-        // Two rows: the first sprite alone, then the others.
-        mRows[0] = {1, mSprites.data()};
-        mRows[1] = {uint32_t(mSprites.size() - 1), mSprites.data() + 1};
-        mpAttribute->SetSpriteRows(mRows, 2, uint32_t(mSprites.size()));
+        ASSERT_EQ(mpAttribute->GetSpriteCount(), flags.size());
     }
 
     static UV Coordinates(const HudDraw& draw, bool mask)
@@ -78,16 +118,15 @@ protected:
 
     HUDWindow* mpWindow = nullptr;
     HUD2DWindow* mpAttribute = nullptr;
-    std::vector<HUD2DSprite> mSprites;
-    HUD2DSpriteRow mRows[2] = {};
+    std::vector<HUDSpriteRecord*> mSprites;
 };
 
 // Default coordinates, in the quad's strip order top-left, top-right,
 // bottom-left, bottom-right.
 TEST_F(GRRenderHUD2DTest, MirrorBitsSwapTheCoordinatesOfTheTextureAndTheMask)
 {
-    mpAttribute->SetTexture(MakeTexture(16));
-    mpAttribute->SetMaskTexture(MakeTexture(16));
+    SetTexture(MakeTexture(16));
+    SetMask(MakeTexture(16));
     const UV plain = {{0, 0}, {1, 0}, {0, 1}, {1, 1}};
     const UV leftRight = {{1, 0}, {0, 0}, {1, 1}, {0, 1}};
     const UV upsideDown = {{0, 1}, {1, 1}, {0, 0}, {1, 0}};
@@ -97,14 +136,14 @@ TEST_F(GRRenderHUD2DTest, MirrorBitsSwapTheCoordinatesOfTheTextureAndTheMask)
         UV texture, mask;
     } cases[] = {
         {0, plain, plain},
-        {HUD2DWindow::kFlagMirrorU, leftRight, plain},
-        {HUD2DWindow::kFlagMirrorV, upsideDown, plain},
-        {HUD2DWindow::kFlagMirrorU | HUD2DWindow::kFlagMirrorV, both, plain},
-        {HUD2DWindow::kFlagMirrorMaskU, plain, leftRight},
-        {HUD2DWindow::kFlagMirrorMaskV, plain, upsideDown},
+        {HUD2DWindow::kFlipH, leftRight, plain},
+        {HUD2DWindow::kFlipV, upsideDown, plain},
+        {HUD2DWindow::kFlipH | HUD2DWindow::kFlipV, both, plain},
+        {HUD2DWindow::kMaskFlipH, plain, leftRight},
+        {HUD2DWindow::kMaskFlipV, plain, upsideDown},
     };
     for (const auto& c : cases) {
-        mpAttribute->SetFlags(c.flags);
+        SetOptions(c.flags);
         const std::vector<HudDraw> draws = DrawAttribute();
         ASSERT_EQ(draws.size(), 1u);
         EXPECT_EQ(draws[0].entry, R2::kEntryMasked);
@@ -130,12 +169,12 @@ TEST_F(GRRenderHUD2DTest, TheQuadAndTheSpritesAreDrawnOnlyWithTheirTextures)
     };
     for (const auto& c : cases) {
         const auto make = [&](Texture t) { return t == kNone ? nullptr : t == kLoaded ? MakeTexture(16) : Unloaded(); };
-        mpAttribute->SetTexture(make(c.texture));
-        mpAttribute->SetSpriteTexture(make(c.sprites));
+        SetTexture(make(c.texture));
+        SetSpriteTexture(make(c.sprites));
         if (c.withSprites)
-            Sprites({HUD2DSprite::kFlagsDrawn});
+            Sprites({HUDSpriteRecord::kDrawn});
         else
-            mpAttribute->SetSpriteRows(nullptr, 0, 0);
+            mpAttribute->SetupSprites(0, nullptr);
         const uint8_t entryBefore = Cache().muiEntryPoint;
         const uint32_t offsetBefore = Cache().mVtxArray.offsets[0];
         std::vector<uint32_t> counts;
@@ -153,7 +192,7 @@ TEST_F(GRRenderHUD2DTest, TheQuadAndTheSpritesAreDrawnOnlyWithTheirTextures)
 TEST_F(GRRenderHUD2DTest, OnlySpritesWithAllThreeFlagsAreDrawnSixIndicesEach)
 {
     RZTexture* texture = MakeTexture(16);
-    mpAttribute->SetSpriteTexture(texture);
+    SetSpriteTexture(texture);
     Sprites({0x7, 0x3, 0x5, 0x6, 0xF, 0x1, 0x0});
     EXPECT_EQ(R2::CountDrawnSprites(mpAttribute), 2u);
     const std::vector<HudDraw> draws = DrawAttribute();
@@ -178,13 +217,13 @@ TEST_F(GRRenderHUD2DTest, SpriteCornersFollowTheWindowAndSampleTheMaskBetweenIts
     params.afPivot[0] = 0.25f;
     params.fDepth = 0.5f;
     mpWindow->SetWndParams(&params);
-    mpAttribute->SetSpriteTexture(MakeTexture(16));
-    mpAttribute->SetMaskTexture(MakeTexture(16));
-    mpAttribute->SetMaskUV(0, {0.2f, 0.1f});
-    mpAttribute->SetMaskUV(1, {0.6f, 0.3f});
-    mpAttribute->SetMaskUV(3, {0.0f, 0.9f});
-    Sprites({HUD2DSprite::kFlagsDrawn});
-    mSprites[0].vertices[0] = {0.5f, 0.5f, 0x11223344, 0.25f, 0.75f};
+    SetSpriteTexture(MakeTexture(16));
+    SetMask(MakeTexture(16));
+    SetMaskUV(0, {0.2f, 0.1f});
+    SetMaskUV(1, {0.6f, 0.3f});
+    SetMaskUV(3, {0.0f, 0.9f});
+    Sprites({HUDSpriteRecord::kDrawn});
+    mSprites[0]->aCorners[0] = {0.5f, 0.5f, 0x11223344, 0.25f, 0.75f};
     Place(SCREEN_TOP);
     GRRenderHUD::msfParallaxMultiplier = 30.0f;
     R2::Render(mpAttribute);
@@ -211,11 +250,11 @@ TEST_F(GRRenderHUD2DTest, SpriteCornersFollowTheWindowAndSampleTheMaskBetweenIts
 // stage passing alpha through, culling, strips and depth as passes expect.
 TEST_F(GRRenderHUD2DTest, BothDrawsPutTheStateBack)
 {
-    mpAttribute->SetTexture(MakeTexture(16));
-    mpAttribute->SetMaskTexture(MakeTexture(16));
-    mpAttribute->SetSpriteTexture(MakeTexture(16));
-    mpAttribute->SetFlags(HUD2DWindow::kFlagWrap);
-    Sprites({HUD2DSprite::kFlagsDrawn});
+    SetTexture(MakeTexture(16));
+    SetMask(MakeTexture(16));
+    SetSpriteTexture(MakeTexture(16));
+    SetOptions(HUD2DWindow::kWrap);
+    Sprites({HUDSpriteRecord::kDrawn});
     Place(SCREEN_TOP);
     R2::Render(mpAttribute);
     const GRCmdCache& c = Cache();

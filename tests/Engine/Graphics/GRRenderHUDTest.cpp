@@ -7,7 +7,8 @@
 
 #include <gtest/gtest.h>
 
-#include "Engine/Hud/HUD2DWindowStandIn.h"
+#include "Engine/Hud/HUD2DWindow.h"
+#include "HUD2DWindowTestAccess.h"
 #include "HUDRenderFixture.h"
 #include "host/gpu.h"
 #include "host/host.h"
@@ -56,7 +57,7 @@ protected:
     HUDWindow* Full(HUDWndHandle parent, float x, float y, float w, float h, float red, RZTexture* texture)
     {
         HUDWindow* window = Window(parent, x, y, w, h, HUDWindowBC::kFlagBackground, {red, 0, 0, 1});
-        window->Create2DAttribute()->SetTexture(texture);
+        HUD2DWindowTestAccess::SetTexture(window->Create2DAttribute(), texture);
         window->Create3DAttribute();
         window->CreateTextAttribute();
         return window;
@@ -164,14 +165,15 @@ TEST_F(GRRenderHUDTest, TheEyesDrawListsDifferOnlyByTheShift)
     HUDWindow* back = Window(kUpper, 0.1f, 0.1f, 0.5f, 0.5f, HUDWindowBC::kFlagBackground, {0.5f, 0.25f, 1, 1}, 0.25f);
     HUDWindow* picture = Window(back->GetHandle(), 0.2f, 0.2f, 0.5f, 0.5f, 0, {}, 0.25f);
     HUD2DWindow* attribute = picture->Create2DAttribute();
-    attribute->SetTexture(texture);
-    attribute->SetMaskTexture(mask);
-    attribute->SetSpriteTexture(texture);
-    HUD2DSprite sprites[1] = {};
-    sprites[0].vertices[2] = {1, 1, 0xFF00FFFF, 1, 1};
-    sprites[0].flags = HUD2DSprite::kFlagsDrawn;
-    const HUD2DSpriteRow row{1, sprites};
-    attribute->SetSpriteRows(&row, 1, 1);
+    HUD2DWindowTestAccess::SetTexture(attribute, texture);
+    HUD2DWindowTestAccess::SetMask(attribute, mask);
+    HUD2DWindowTestAccess::SetSpriteTexture(attribute, texture);
+    const unsigned count = 1;
+    attribute->SetupSprites(1, &count);
+    HUDSpriteRecord* sprite = attribute->GetSprite(attribute->CreateSprite(0));
+    ASSERT_NE(sprite, nullptr);
+    sprite->aCorners[2] = {1, 1, 0xFF00FFFF, 1, 1};
+    sprite->uiFlags = HUDSpriteRecord::kDrawn;
     R::msbUpperHUDStereo = true;
     SetStereoDisplay(true);
     Draw(SCREEN_TOP, true);
@@ -322,7 +324,7 @@ TEST_F(GRRenderHUDTest, HUDPicturesReachTheShownDisplays)
     nngxUpdateBuffer(gpu->GetTextureData(), GLsizei(gpu->GetDataSize()));
     Window(kLower, 0.0f, 0.0f, 0.5f, 1.0f, HUDWindowBC::kFlagBackground, {1, 0, 0, 1});
     HUDWindow* middle = Window(kUpper, 0.25f, 0.25f, 0.5f, 0.5f, 0, {0, 1, 0, 1});
-    middle->Create2DAttribute()->SetTexture(white);
+    HUD2DWindowTestAccess::SetTexture(middle->Create2DAttribute(), white);
     gpGraphicsMgrPtr->SetScreenClearColor(SCREEN_TOP, 0x000080);
     gpGraphicsMgrPtr->SetScreenClearColor(SCREEN_BOTTOM, 0x000080);
     for (int frame = 0; frame < 3; ++frame)

@@ -4,9 +4,9 @@
 #include <thread>
 
 #include "BaseUtils/Math/BURect.h"
-#include "Engine/Hud/HUD2DWindowStandIn.h"
-#include "Engine/Hud/HUD3DWindowStandIn.h"
-#include "Engine/Hud/HUDTextWindowStandIn.h"
+#include "Engine/Hud/HUD2DWindow.h"
+#include "Engine/Hud/HUD3DWindow.h"
+#include "Engine/Hud/HUDTextWindow.h"
 #include "HUDTestFixture.h"
 
 namespace {
@@ -290,15 +290,23 @@ TEST_F(HUDMgrBCTest, NamesEnteredByALoadingThreadAreFoundOnTheMainThread)
     Hud().RemoveCRCFromPak(9);
 }
 
-TEST_F(HUDMgrBCTest, LanguageChangeReachesEveryTextChildrenFirst)
+// A text formatted from a handle (here one no table holds: an empty text)
+// is formatted again; a text set directly is left alone.
+TEST_F(HUDMgrBCTest, LanguageChangeReachesEveryLocalisedText)
 {
     HUDWindow* parent = Hud().CreateWin(HUD_WND_TYPE_TEXT, kUpper, 0, 0, "p");
     HUDWindow* child = Hud().CreateWin(HUD_WND_TYPE_TEXT, parent->GetHandle(), 0, 0, "c");
     HUDWindow* lower = Hud().CreateWin(HUD_WND_TYPE_TEXT, kLower, 0, 0, "l");
+    parent->GetTextAttribute()->SetString(u"OLD");
+    child->GetTextAttribute()->SetText(0x00F00000u, true, {});
+    lower->GetTextAttribute()->SetText(0x00F00000u, true, {});
+    for (HUDWindow* window : {parent, child, lower})
+        window->SetStringChanged(false);
     Hud().UpdateActiveLanguage();
-    EXPECT_EQ(parent->GetTextAttribute()->GetLanguageUpdates(), 1u);
-    EXPECT_EQ(child->GetTextAttribute()->GetLanguageUpdates(), 1u);
-    EXPECT_EQ(lower->GetTextAttribute()->GetLanguageUpdates(), 1u);
+    EXPECT_FALSE(parent->IsStringChanged());
+    EXPECT_TRUE(child->IsStringChanged());
+    EXPECT_TRUE(lower->IsStringChanged());
+    EXPECT_EQ(parent->GetTextAttribute()->GetText()[0], u'O');
 }
 
 } // namespace

@@ -5,7 +5,7 @@
 #include "Engine/GameObj/GOLight.h"
 #include "Engine/Graphics/Cameras/3ds/GRHudCamera.h"
 #include "Engine/Graphics/3ds/Render/HUD/GRRenderHUD.h"
-#include "Engine/Hud/HUD3DWindowStandIn.h"
+#include "Engine/Hud/HUD3DWindow.h"
 #include "HUDTestFixture.h"
 
 namespace {
@@ -181,12 +181,12 @@ TEST_F(HUDLightsTest, ThreeDWindowsObjectsChooseTheLights)
     mObject->lightEffectMask = 4;
     const GameObjHandle handle = mObject->GetHandle();
     HUDWindow* window = mHud->CreateWin(HUD_WND_TYPE_3D, HUDWindowBC::kUpperRoot, 0, 0, "3d");
-    window->Get3DAttribute()->SetObj(handle);
+    window->Get3DAttribute()->SetObj(handle, nullptr);
     GOLight* light = Light(0x10, 4);
     mHud->RenderRoot(SCREEN_TOP, nullptr);
     ASSERT_EQ(Count(GRCameraLights::kPoint), 1u);
     EXPECT_EQ(mHud->GetHudCamera()->mLights.GetLights(GRCameraLights::kPoint)[0].mpLight, light);
-    window->Get3DAttribute()->SetObj(0x80000006u);
+    window->Get3DAttribute()->SetObj(0x80000006u, nullptr);
     mHud->RenderRoot(SCREEN_TOP, nullptr);
     EXPECT_EQ(Count(GRCameraLights::kPoint), 0u);
 }

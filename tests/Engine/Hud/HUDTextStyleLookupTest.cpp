@@ -6,7 +6,7 @@
 #include <gtest/gtest.h>
 
 #include "../Resources/RZModelTestFixture.h"
-#include "Engine/Hud/HUDTextWindowStandIn.h"
+#include "Engine/Hud/HUDTextWindow.h"
 #include "Engine/Hud/HUDTxtMgrBC.h"
 #include "Engine/Resources/RZTextStyle.h"
 
@@ -35,11 +35,10 @@ protected:
 
     static ResourceHandle StyleOf(uint32_t styleCRC)
     {
-        HUDTextLoadRecordStandIn record;
-        record.uiStyleCRC = styleCRC;
-        HUDTextWindow window(record);
+        HUDTextWindow window(nullptr, HUDTextWndParam());
+        window.SetPendingCRC(styleCRC, HUDTextWndParam::kNone);
         window.ResolveCRC();
-        return window.GetStyle();
+        return window.GetStyleHandle();
     }
 };
 
@@ -52,11 +51,11 @@ TEST_F(HUDTextStyleLookupTest, WindowsFindTheirStyleOrTheDefault)
 
     EXPECT_EQ(StyleOf(kStyle), style);
     EXPECT_EQ(StyleOf(0x0BAD), kNoResourceHandle) << "no style of that name";
-    EXPECT_EQ(StyleOf(HUDTextLoadRecordStandIn::kNone), kNoResourceHandle) << "no default style yet";
+    EXPECT_EQ(StyleOf(HUDTextWndParam::kNone), kNoResourceHandle) << "no default style yet";
 
     HUDTxtMgrBC::SetDefaultStyle(other);
     EXPECT_EQ(HUDTxtMgrBC::GetDefaultStyle(), other);
-    EXPECT_EQ(StyleOf(HUDTextLoadRecordStandIn::kNone), other);
+    EXPECT_EQ(StyleOf(HUDTextWndParam::kNone), other);
     EXPECT_EQ(StyleOf(kStyle), style) << "a named style wins";
 
     // -1, handles that resolve to nothing and resources of another type

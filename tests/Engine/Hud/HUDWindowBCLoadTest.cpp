@@ -1,9 +1,9 @@
 // The window data chunk: record versions, variants by screen aspect, option
 // bits, attribute chunks, and chunks that do not hold together.
 #include "BaseUtils/Stream/BUMemStream.h"
-#include "Engine/Hud/HUD2DWindowStandIn.h"
-#include "Engine/Hud/HUD3DWindowStandIn.h"
-#include "Engine/Hud/HUDTextWindowStandIn.h"
+#include "Engine/Hud/HUD2DWindow.h"
+#include "Engine/Hud/HUD3DWindow.h"
+#include "Engine/Hud/HUDTextWindow.h"
 #include "Engine/Loading/LDChunk.h"
 #include "HUDTestFixture.h"
 #include "support/writer/HUDWindowWriter.h"
@@ -139,26 +139,27 @@ TEST_F(HUDWindowBCLoadTest, AttributeChunksFillTheirRecords)
     auto window = Loaded(HUDWindowDataChunk(
         {HUDWindowVariant(record, {HUDTextChunk(text), ChunkWriter(kHUD2DChunk).U32(0x7E), HUD3DChunk(0x0B, 0.5f)})}));
     ASSERT_NE(window->GetTextAttribute(), nullptr);
-    const HUDTextLoadRecordStandIn& t = window->GetTextAttribute()->GetRecord();
+    HUDTextWndParam t;
+    window->GetTextAttribute()->GetWndParams(&t);
     EXPECT_FLOAT_EQ(t.afColour[0], 16.0f / 255.0f);
     EXPECT_FLOAT_EQ(t.afColour[1], 32.0f / 255.0f);
     EXPECT_FLOAT_EQ(t.afColour[2], 48.0f / 255.0f);
     EXPECT_FLOAT_EQ(t.afColour[3], 1.0f);
-    EXPECT_EQ(t.uiStringCRC, 0x5757u);
+    EXPECT_EQ(window->GetTextAttribute()->GetPendingStringCRC(), 0x5757u);
     EXPECT_EQ(t.uiHAlign, 2u);
     EXPECT_EQ(window->GetFlags(), 0x50000u) << "only the override bits";
     ASSERT_NE(window->Get2DAttribute(), nullptr);
-    EXPECT_EQ(window->Get2DAttribute()->GetRecord().uiTextureCRC, 0x7Eu);
+    EXPECT_EQ(window->Get2DAttribute()->GetTexture(), nullptr) << "no texture of that name is loaded";
     ASSERT_NE(window->Get3DAttribute(), nullptr);
-    EXPECT_EQ(window->Get3DAttribute()->GetRecord().uiObjectCRC, 0x0Bu);
-    EXPECT_FLOAT_EQ(window->Get3DAttribute()->GetRecord().fFov, 0.5f);
+    EXPECT_EQ(window->Get3DAttribute()->GetPendingCRC(), 0x0Bu);
+    EXPECT_FLOAT_EQ(window->Get3DAttribute()->GetFov(), 0.5f);
     EXPECT_EQ(window->Get3DAttribute()->GetObj(), kNoGameObjHandle);
-    EXPECT_FLOAT_EQ(window->Get3DAttribute()->GetObjectScaling(), 1.0f);
+    EXPECT_FLOAT_EQ(window->Get3DAttribute()->GetReservedScale(), 1.0f);
 
     // The string resolves through the string map.
     Hud().AddString(0x5757, 7u << 20 | 5u);
     window->GetTextAttribute()->ResolveCRC();
-    EXPECT_EQ(window->GetTextAttribute()->GetString(), 7u << 20 | 5u);
+    EXPECT_EQ(window->GetTextAttribute()->GetStringHandle(), 7u << 20 | 5u);
     Hud().RemoveCRCFromPak(7);
 }
 
@@ -194,8 +195,8 @@ TEST_F(HUDWindowBCLoadTest, ShortChunksAndStrangeScreensAreReadSafely)
     auto second = Loaded(HUDWindowDataChunk({HUDWindowVariant(strange, {shortText})}));
     EXPECT_EQ(second->GetPendingParent(), HUDWindowBC::kUpperRoot) << "screen 7 is the upper screen";
     ASSERT_NE(second->GetTextAttribute(), nullptr);
-    EXPECT_EQ(second->GetTextAttribute()->GetRecord().uiStyleCRC, 0x77u);
-    EXPECT_EQ(second->GetTextAttribute()->GetRecord().uiStringCRC, 0u) << "past the payload: zero";
+    EXPECT_EQ(second->GetTextAttribute()->GetPendingStyleCRC(), 0x77u);
+    EXPECT_EQ(second->GetTextAttribute()->GetPendingStringCRC(), 0u) << "past the payload: zero";
     EXPECT_EQ(second->GetFlags(), 0x20u | 0x10000u);
 }
 

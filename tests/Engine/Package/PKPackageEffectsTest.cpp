@@ -10,7 +10,7 @@
 #include "Engine/GELanguages.h"
 #include "Engine/Graphics/GRDecalsStandIn.h"
 #include "Engine/Graphics/GRFoliageStandIn.h"
-#include "Engine/Hud/HUD3DObjStandIn.h"
+#include "Engine/Hud/HUD3DObj.h"
 #include "Engine/Hud/HUDWindow.h"
 #include "Engine/Loading/LDChunk.h"
 #include "Engine/Package/PKEnvironment.h"

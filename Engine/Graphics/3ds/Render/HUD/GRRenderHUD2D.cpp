@@ -12,7 +12,7 @@
 #include "Engine/Graphics/3ds/Render/HUD/GRRenderHUD.h"
 #include "Engine/Graphics/3ds/Render/HUD/GRRenderHUDDraw.h"
 #include "Engine/Graphics/GRGraphicsMgr.h"
-#include "Engine/Hud/HUD2DWindowStandIn.h"
+#include "Engine/Hud/HUD2DWindow.h"
 #include "Engine/Hud/HUDWindow.h"
 #include "Engine/Resources/RZTexture.h"
 
@@ -79,7 +79,7 @@ void BindEntry(bool mask)
 void BindTextures(const HUD2DWindow* attribute, GRTexture* texture, GRTexture* mask)
 {
     const CMStageUVAdrresses_e addressing =
-        (attribute->GetFlags() & HUD2DWindow::kFlagWrap) ? CM_UV_ADDRESS_WRAP : CM_UV_ADDRESS_CLAMP;
+        (attribute->GetOptions() & HUD2DWindow::kWrap) ? CM_UV_ADDRESS_WRAP : CM_UV_ADDRESS_CLAMP;
     GRRenderer& renderer = gpGraphicsMgrPtr->GetRenderer();
     renderer.SetTexture(texture, 0, addressing);
     if (mask != nullptr)
@@ -126,9 +126,9 @@ void Mirror(uint32_t flags, uint32_t uBit, uint32_t vBit, BUVector2 (&uv)[kCorne
     }
 }
 
-bool IsDrawn(const HUD2DSprite& sprite)
+bool IsDrawn(const HUDSpriteRecord& sprite)
 {
-    return (sprite.flags & HUD2DSprite::kFlagsDrawn) == HUD2DSprite::kFlagsDrawn;
+    return (sprite.uiFlags & HUDSpriteRecord::kDrawn) == HUDSpriteRecord::kDrawn;
 }
 
 // The GPU texture of a loaded resource; null otherwise.
@@ -141,13 +141,13 @@ GRTexture* LoadedTexture(RZTexture* resource)
 
 unsigned GRRenderHUD2D::CountDrawnSprites(const HUD2DWindow* attribute)
 {
-    const HUD2DSpriteRow* rows = attribute->GetSpriteRows();
+    const HUD2DWindow::RowEntry* rows = attribute->GetRows();
     if (rows == nullptr)
         return 0;
     unsigned count = 0;
-    for (uint32_t r = 0; r < attribute->GetSpriteRowCount(); ++r)
-        for (uint32_t i = 0; i < rows[r].count; ++i)
-            count += IsDrawn(rows[r].sprites[i]) ? 1 : 0;
+    for (uint32_t r = 0; r < attribute->GetSpriteRows(); ++r)
+        for (uint32_t i = 0; i < rows[r].uiCount; ++i)
+            count += IsDrawn(rows[r].pFirst[i]) ? 1 : 0;
     return count;
 }
 
@@ -160,14 +160,14 @@ void GRRenderHUD2D::Render(HUD2DWindow* attribute)
     else if (attribute->GetSpriteTexture() == nullptr || attribute->GetSpriteCount() == 0)
         return;
     BUVector2 uv[kCorners];
-    std::memcpy(uv, attribute->GetUV(), sizeof uv);
+    std::memcpy(uv, attribute->GetCoords(), sizeof uv);
     GRTexture* mask = nullptr;
     BUVector2 maskUV[kCorners] = {{0, 0}, {1, 0}, {1, 1}, {0, 1}};
-    GetMaskTexCoords(attribute->GetMaskTexture(), &mask, attribute, maskUV);
+    GetMaskTexCoords(attribute->GetMask(), &mask, attribute, maskUV);
 
-    const uint32_t flags = attribute->GetFlags();
-    Mirror(flags, HUD2DWindow::kFlagMirrorU, HUD2DWindow::kFlagMirrorV, uv);
-    Mirror(flags, HUD2DWindow::kFlagMirrorMaskU, HUD2DWindow::kFlagMirrorMaskV, maskUV);
+    const uint32_t options = attribute->GetOptions();
+    Mirror(options, HUD2DWindow::kFlipH, HUD2DWindow::kFlipV, uv);
+    Mirror(options, HUD2DWindow::kMaskFlipH, HUD2DWindow::kMaskFlipV, maskUV);
     if (texture != nullptr)
         RenderHUD2D(attribute, texture, mask, uv, mask != nullptr ? maskUV : nullptr);
     if (GRTexture* sprites = LoadedTexture(attribute->GetSpriteTexture()))
@@ -276,13 +276,13 @@ void GRRenderHUD2D::GenerateSpriteVtxAndIdxBuf(HUD2DWindow* attribute, BUVector2
 
     VertexWriter writer(out);
     unsigned written = 0;
-    const HUD2DSpriteRow* rows = attribute->GetSpriteRows();
-    for (uint32_t row = 0; rows != nullptr && row < attribute->GetSpriteRowCount(); ++row)
-        for (uint32_t i = 0; i < rows[row].count && written < spriteCount; ++i) {
-            const HUD2DSprite& sprite = rows[row].sprites[i];
+    const HUD2DWindow::RowEntry* rows = attribute->GetRows();
+    for (uint32_t row = 0; rows != nullptr && row < attribute->GetSpriteRows(); ++row)
+        for (uint32_t i = 0; i < rows[row].uiCount && written < spriteCount; ++i) {
+            const HUDSpriteRecord& sprite = rows[row].pFirst[i];
             if (!IsDrawn(sprite))
                 continue;
-            for (const HUD2DSpriteVertex& v : sprite.vertices) {
+            for (const HUDSpriteRecord::Corner& v : sprite.aCorners) {
                 BUVector2 point(x + w * v.x, y + h * v.y);
                 if (rotation != 0.0f)
                     point = GRRenderHUD::Rotate(point, p, rotation);
