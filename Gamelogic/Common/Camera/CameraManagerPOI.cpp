@@ -6,6 +6,7 @@
 #include "BaseUtils/Debug/BUAssert.h"
 #include "Engine/GameLogic/BaseArgs.h"
 #include "Engine/GameLogic/GLAPI3dObj.h"
+#include "Engine/GameLogic/GLAPICamera.h"
 #include "Engine/GameLogic/GLAPICurve.h"
 #include "Engine/GameLogic/GLAPIGameObj.h"
 #include "Engine/GameLogic/GLAPILogic.h"
@@ -21,7 +22,6 @@
 #include "Gamelogic/Common/Camera/Camera3rd.h"
 #include "Gamelogic/Common/Camera/CameraManager.h"
 #include "Gamelogic/Common/Camera/CameraMsg.h"
-#include "Gamelogic/Common/Camera/CameraWorldToScreenStandIn.h"
 #include "Gamelogic/API/GLAPIStandIn.h"
 #include "Gamelogic/Common/Util/PlayerData.h"
 #include "Gamelogic/Main/Math/MathConstants.h"
@@ -31,8 +31,6 @@ namespace {
 
 constexpr uint32_t kNoHash = 0xFFFFFFFFu;
 constexpr uint32_t kNoCurrent = 0xFFFFFFFFu;
-// WorldToScreen flags: unclamped.
-constexpr uint32_t kProjectUnclamped = 1;
 // Hidden-point ray: the environment collision mask.
 constexpr uint32_t kHiddenRayEnvironmentMask = 1;
 // Hero state bits that drop a point unless it keeps them.
@@ -288,7 +286,7 @@ bool CameraManagerPOI::IsEligible(const CameraManagerPOIDetails& point, const BX
     if (distanceSq > point.mfMaxDistanceSq)
         return false;
     BUVector3 screen;
-    CameraWorldToScreenStandIn::WorldToScreen(MainLens(), nullptr, pos, kProjectUnclamped, screen);
+    gpAPICamera->WorldToScreen(MainLens(), nullptr, pos, GLAPICamera::kWorldToScreenUnclamped, screen);
     if (!(screen.z >= 0.0f && screen.x > 0.0f && screen.x <= 1.0f && screen.y > 0.0f && screen.y <= 1.0f))
         return false;
     if (distanceSq > bestDistanceSq)

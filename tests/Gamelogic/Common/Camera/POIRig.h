@@ -1,7 +1,7 @@
 // The camera rig with points of interest: a manager with one scripted
-// active camera, a projection stand-in that puts every point on screen
-// except those the test moves off or behind, and a ray stand-in that hits
-// only the points the test hides.
+// active camera, a camera family whose WorldToScreen puts every point on
+// screen except those the test moves off or behind, and a ray query that
+// hits only the points the test hides.
 #pragma once
 
 #include <set>
@@ -9,7 +9,7 @@
 #include "CameraRig.h"
 #include "Gamelogic/Common/Camera/CamProperties.h"
 #include "Gamelogic/Common/Camera/CameraManagerPOI.h"
-#include "Gamelogic/Common/Camera/CameraWorldToScreenStandIn.h"
+#include "Engine/GameLogic/GLAPICamera.h"
 
 class POIRig : public CameraRig {
 protected:
@@ -24,7 +24,10 @@ protected:
     {
         CameraRig::SetUp();
         sPOIRig = this;
-        CameraWorldToScreenStandIn::SetProjection([](GameObjHandle, const BUVector3& world, uint32_t, BUVector3& out) {
+        mPrevCamera = gpAPICamera;
+        mCameraAPI = *gpAPICamera;
+        mCameraAPI.WorldToScreen = [](GameObjHandle, GetObjParams*, const BUVector3& world, uint32_t,
+                                      BUVector3& out) {
             out = BUVector3(0.5f, 0.5f, 1.0f);
             for (const BUVector3& p : sPOIRig->mOffScreen)
                 if (Same(p, world))
@@ -32,7 +35,8 @@ protected:
             for (const BUVector3& p : sPOIRig->mBehind)
                 if (Same(p, world))
                     out = BUVector3(0.5f, 0.5f, -1.0f);
-        });
+        };
+        gpAPICamera = &mCameraAPI;
         mPrevPhysic = gpAPIPhysic;
         mPhysic = *gpAPIPhysic;
         mPhysic.RayIntersect = [](const PSRayIntersectionIn& in, PSRayIntersectionOut&) -> unsigned int {
@@ -54,7 +58,7 @@ protected:
     void TearDown() override
     {
         gpAPIPhysic = mPrevPhysic;
-        CameraWorldToScreenStandIn::SetProjection(nullptr);
+        gpAPICamera = mPrevCamera;
         sPOIRig = nullptr;
         BaseCameraController::smbAdaptDistanceToFOV = 0;
         CameraRig::TearDown();
@@ -154,5 +158,7 @@ protected:
 private:
     static inline POIRig* sPOIRig = nullptr;
     APIPhysic* mPrevPhysic = nullptr;
+    APICamera mCameraAPI{};
+    APICamera* mPrevCamera = nullptr;
     APIPhysic mPhysic{};
 };
