@@ -179,6 +179,10 @@ public:
     static inline uint32_t smuiCheckpointIndexToOvewrite = 0;
     static BXMatrix4 smMatCheckpointOverwritePos;
 
+    // Sends or posts to every object with a bit of the group mask.
+    static void SendToGroup(uint32_t group, uint32_t id, void* data);
+    static void PostToGroup(uint32_t group, uint32_t id, const void* data, uint32_t length);
+
 private:
     void ApplyVolume(uint32_t argOffset, float volume) const;
     void OnTransitionDone(bool post);
@@ -188,8 +192,6 @@ private:
 
     static void LowerBusy(uint32_t& key);
     static void RaiseBusy(uint32_t& key, uint32_t kind);
-    static void SendToGroup(uint32_t group, uint32_t id, void* data);
-    static void PostToGroup(uint32_t group, uint32_t id, const void* data, uint32_t length);
     static void SendGoToSection(uint32_t section, uint32_t mode);
 };
 

@@ -5,6 +5,7 @@
 #include "Engine/GameLogic/BaseArgs.h"
 #include "Engine/GameLogic/GLAPIGameObj.h"
 #include "Engine/GameLogic/GLAPILogic.h"
+#include "Engine/GameLogic/GetObjParams.h"
 #include "Engine/GameObj/GOGameObjMgrBC.h"
 #include "Gamelogic/Common/Base/ActionContext.h"
 #include "Gamelogic/Common/Camera/CameraManager.h"
@@ -27,9 +28,31 @@ BaseObject* GLInstanciateGlobalLevelController(const BaseArgs* args, uint32_t* f
 }
 
 namespace {
+// Plain objects (type 257) of one category answer the start gates.
+constexpr uint32_t kQueryTypePlain = 0x1;
+
 uint32_t Send(GameObjHandle target, uint32_t id, void* data)
 {
     return gpAPILogic != nullptr && target != kNoGameObjHandle ? gpAPILogic->SendMessage(target, nullptr, id, data) : 0;
+}
+
+// Asks the plain objects of the category one after the other with a shared
+// answer that starts at initial; false as soon as an object leaves it at 0.
+bool GateOpen(uint32_t category, uint32_t question, uint8_t initial)
+{
+    if (gpAPILogic == nullptr || gpAPIGameObj == nullptr)
+        return true;
+    GetObjParams query;
+    query.muiFlags = kQueryTypePlain | GetObjParams::kFlagGroupId;
+    query.muiGroupId = category;
+    uint8_t answer = initial;
+    for (GameObjHandle object = GLAPIGameObj::GetGameObj(GOGameObjMgrBC::kHandleQueryFirst, &query);
+         object != kNoGameObjHandle; object = GLAPIGameObj::GetGameObj(GOGameObjMgrBC::kHandleQueryNext, &query)) {
+        gpAPILogic->SendMessage(object, nullptr, question, &answer);
+        if (answer == 0)
+            return false;
+    }
+    return true;
 }
 } // namespace
 
@@ -59,8 +82,8 @@ void BaseLevelControl::Init()
 void BaseLevelControl::Respawn(RespawnInfo* info)
 {
     Send(PlayerData::smPlayerInfo.mhHero, kMsgRespawn, info);
-    if (spHooks != nullptr)
-        spHooks->SendToGroup(kGroupLevelRespawn, kMsgLevelRespawn, nullptr, 0);
+    if (gpAPILogic != nullptr)
+        GameManager::SendToGroup(kGroupLevelRespawn, kMsgLevelRespawn, nullptr);
     Send(CameraManager::smhMyHandle, kMsgCameraReset, nullptr);
 }
 
@@ -159,11 +182,15 @@ uint32_t GlobalLevelController::HandleMessage(uint32_t id, void* data)
             std::memcpy(&GameManager::smuiCurrentLevelSection, data, sizeof(GameManager::smuiCurrentLevelSection));
         break;
     case kMsgPackageReady:
-        // Objects of the package's section-ready group: the package filter
-        // belongs to the group query.
-        if (spHooks != nullptr)
-            spHooks->SendToGroup(kGroupSectionReady, kMsgSectionReadyNotice, &GameManager::smuiCurrentLevelSection,
-                                 sizeof(GameManager::smuiCurrentLevelSection));
+        if (data != nullptr && gpAPILogic != nullptr) {
+            // The section-ready listeners of that package only.
+            GetObjParams query;
+            query.muiFlags = GetObjParams::kFlagGroupMask | GetObjParams::kFlagPackage;
+            query.muiGroupMask = kGroupSectionReady;
+            std::memcpy(&query.muiPackageIndex, data, sizeof(query.muiPackageIndex));
+            uint32_t section = GameManager::smuiCurrentLevelSection;
+            gpAPILogic->SendMessage(GOGameObjMgrBC::kHandleQueryFirst, &query, kMsgSectionReadyNotice, &section);
+        }
         break;
     case kMsgLevelActivated:
         BeginLevel();
@@ -237,8 +264,8 @@ void GlobalLevelController::HandleSectionReady()
     const uint32_t message = smbRestarting ? kMsgSectionReadyAfterRestart : kMsgSectionReadyNotice;
     const uint32_t group = smbRestarting ? kGroupSectionReadyAfterRestart : kGroupSectionReady;
     smbRestarting = false;
-    if (spHooks != nullptr)
-        spHooks->PostToGroup(group, message, &smuiLastSectionReady, sizeof(smuiLastSectionReady));
+    if (gpAPILogic != nullptr)
+        GameManager::PostToGroup(group, message, &smuiLastSectionReady, sizeof(smuiLastSectionReady));
     if (query.mpSection->mhController != kNoGameObjHandle && gpAPILogic != nullptr)
         gpAPILogic->PostMessage(query.mpSection->mhController, nullptr, message, &smuiLastSectionReady,
                                 sizeof(smuiLastSectionReady), ENGINE_STATE_CURRENT_PHASE);
@@ -250,14 +277,9 @@ void GlobalLevelController::HandleSectionReady()
 
 void GlobalLevelController::UpdateWaiting(float step)
 {
-    if (spHooks != nullptr) {
-        if (spHooks->AskCategory(kGateCutscene, kMsgGateCutscene, 0) == 0)
-            return;
-        if (spHooks->AskCategory(kGate51, kMsgGate51, 0) == 0)
-            return;
-        if (spHooks->AskCategory(kGateSuit, kMsgGateSuit, 1) == 0)
-            return;
-    }
+    if (!GateOpen(kGateCutscene, kMsgGateCutscene, 0) || !GateOpen(kGate51, kMsgGate51, 0) ||
+        !GateOpen(kGateSuit, kMsgGateSuit, 1))
+        return;
     if (GameManager::smuiCurrentLevelSection == kTimedStartSection) {
         gfHackPlusPlus += step;
         if (gfHackPlusPlus < kTimedStartSeconds)

@@ -23,17 +23,12 @@ public:
     static constexpr uint32_t kGroupLevelRespawn = 0x2000;
     static constexpr uint32_t kMsgCameraReset = 0xA7C97DFD;
 
-    // Stand-in for what is not built yet: group broadcasts, category
-    // queries, the loading and transition screens, the post effects and the
-    // graphics switch the engine's API does not offer yet.
+    // Stand-in for what is not built yet: the loading and transition
+    // screens, the post effects and the graphics switch the engine's API
+    // does not offer yet.
     class HooksStandIn {
     public:
         virtual ~HooksStandIn() = default;
-        virtual void SendToGroup(uint32_t, uint32_t, const void*, uint32_t) {}
-        virtual void PostToGroup(uint32_t, uint32_t, const void*, uint32_t) {}
-        // Asks the objects of the category; the answer after the last one
-        // (initial when there is none), stopping at the first 0.
-        virtual uint8_t AskCategory(uint32_t, uint32_t, uint8_t initial) { return initial; }
         virtual void LoadingScreen(uint32_t, bool) {}
         virtual void Transition(float, float) {}
         virtual void ResetPostFX() {}

@@ -2,11 +2,14 @@
 
 #include <gtest/gtest.h>
 
+#include <cstring>
 #include <optional>
 #include <string>
 #include <vector>
 
 #include "../Util/UtilityObjFixture.h"
+#include "Engine/Package/PKPackage.h"
+#include "Engine/Package/PKPackageMgr.h"
 #include "Gamelogic/Common/Manager/GameManager.h"
 #include "Gamelogic/Common/Manager/LevelStreamingManager.h"
 #include "Gamelogic/Common/Manager/SaveGame/SaveGameManager.h"
@@ -26,14 +29,6 @@ using LSM = LevelStreamingManager;
 // a respawn resets the HUDs, a restart first shows the restart transition; a
 // full respawn restores the committed save data (the test marks the slot).
 struct Hooks : BaseLevelControl::HooksStandIn, GameFlowStandIn::Hooks {
-    void PostToGroup(uint32_t group, uint32_t id, const void*, uint32_t) override
-    {
-        log.push_back("Post " + std::to_string(group) + " " + std::to_string(id));
-    }
-    uint8_t AskCategory(uint32_t category, uint32_t, uint8_t initial) override
-    {
-        return category == closedCategory ? 0 : initial == 0 ? 1 : initial;
-    }
     void LoadingScreen(uint32_t id, bool) override { log.push_back("Loading " + std::to_string(id)); }
     void ResetAllHUDs() override { log.push_back("Respawn"); }
     void AddTransitionScreen(uint32_t block, GameObjHandle) override
@@ -42,7 +37,6 @@ struct Hooks : BaseLevelControl::HooksStandIn, GameFlowStandIn::Hooks {
             log.push_back("Restart");
     }
 
-    uint32_t closedCategory = 0xFFFFFFFF;
     std::vector<std::string> log;
 };
 
@@ -85,6 +79,46 @@ protected:
         return controller;
     }
 
+    void FlushAll()
+    {
+        for (EngineStates_e phase :
+             {ENGINE_STATE_FLUSH_PHASE_0, ENGINE_STATE_FLUSH_PHASE_1, ENGINE_STATE_FLUSH_PHASE_2})
+            mLogicMgr->ProcessPostedMessages(phase);
+    }
+
+    // A plain test object in the groups and category that records the u32
+    // of each message it gets as "name id value".
+    GOGameObj* Listener(const char* name, uint32_t groups, uint32_t category = 0)
+    {
+        GOGameObj* object = Built(name);
+        object->groupMask = groups;
+        object->groupId = category;
+        Logic(object)->mOnMessage = [this, label = std::string(name)](TestLogic&, uint32_t id, void* data) {
+            uint32_t value = 0;
+            if (data != nullptr)
+                std::memcpy(&value, data, sizeof(value));
+            mReceived.push_back(label + " " + std::to_string(id) + " " + std::to_string(value));
+            return 1u;
+        };
+        return object;
+    }
+
+    // A plain object of the category that writes its answer into the gate's
+    // shared byte and records the byte it found.
+    GOGameObj* Gate(const char* name, uint32_t category, uint8_t answer)
+    {
+        GOGameObj* object = Built(name);
+        object->groupId = category;
+        Logic(object)->mOnMessage = [this, answer, label = std::string(name)](TestLogic&, uint32_t, void* data) {
+            auto* shared = static_cast<uint8_t*>(data);
+            mReceived.push_back(label + " found " + std::to_string(*shared));
+            *shared = answer;
+            return 1u;
+        };
+        return object;
+    }
+
+    std::vector<std::string> mReceived;
     std::optional<LevelTableFixture> mTable;
     Hooks mHooks;
     LSM* mpStreaming = nullptr;
@@ -142,14 +176,17 @@ TEST_F(GlobalLevelControllerTest, SectionReadyAfterRestartGoesToTheRestartGroupO
     mpStreaming->HandleMessage(LSM::kMsgSetCurrentSection, &request);
     StreamedSection ready;
     ready.muiSectionId = 60;
+    Listener("Restart", GLC::kGroupSectionReadyAfterRestart);
+    Listener("Ready", GLC::kGroupSectionReady);
+    Listener("Other", 0x1);
     GLC::SetIsRestarting(true);
     controller->HandleMessage(GLC::kMsgSectionReady, &ready);
+    FlushAll();
     controller->HandleMessage(GLC::kMsgSectionReady, &ready);
-    const std::vector<std::string> expected = {"Post " + std::to_string(GLC::kGroupSectionReadyAfterRestart) + " " +
-                                                   std::to_string(GLC::kMsgSectionReadyAfterRestart),
-                                               "Post " + std::to_string(GLC::kGroupSectionReady) + " " +
-                                                   std::to_string(GLC::kMsgSectionReadyNotice)};
-    EXPECT_EQ(mHooks.log, expected);
+    FlushAll();
+    const std::vector<std::string> expected = {"Restart " + std::to_string(GLC::kMsgSectionReadyAfterRestart) + " 60",
+                                               "Ready " + std::to_string(GLC::kMsgSectionReadyNotice) + " 60"};
+    EXPECT_EQ(mReceived, expected);
     EXPECT_FALSE(GLC::smbRestarting);
     EXPECT_EQ(GLC::smuiLastSectionReady, 60u);
     EXPECT_EQ(GameManager::smuiCurrentLevel, 10u);
@@ -160,16 +197,116 @@ TEST_F(GlobalLevelControllerTest, StartWaitsForTheGatesAndTenSecondsInSection219
 {
     GLC* controller = Controller();
     const std::string hidden = "Loading " + std::to_string(GLC::kMsgLoadingScreenDeActivate);
-    mHooks.closedCategory = GLC::kGateCutscene;
+    GOGameObj* cutscene = Gate("Cutscene", GLC::kGateCutscene, 0);
     GameManager::smuiCurrentLevelSection = GLC::kTimedStartSection;
     controller->UpdateWaiting(5.0f);
     EXPECT_TRUE(mHooks.log.empty());
-    mHooks.closedCategory = 0xFFFFFFFF;
+    Logic(cutscene)->mOnMessage = [](TestLogic&, uint32_t, void* data) {
+        *static_cast<uint8_t*>(data) = 1;
+        return 1u;
+    };
     // The fake clock: the timer only counts once the gates are open.
     controller->UpdateWaiting(4.0f);
     controller->UpdateWaiting(4.0f);
     EXPECT_TRUE(mHooks.log.empty());
     controller->UpdateWaiting(2.0f);
+    EXPECT_EQ(mHooks.log, std::vector<std::string>{hidden});
+}
+
+// Each gate asks its plain objects in turn with one shared byte; the first
+// object to leave it at 0 holds the start for this frame, and a gate with
+// no object is open whatever its byte starts at.
+TEST_F(GlobalLevelControllerTest, GatesAskTheirCategoryInTurnAndStopAtTheFirstNo)
+{
+    GLC* controller = Controller();
+    const std::string hidden = "Loading " + std::to_string(GLC::kMsgLoadingScreenDeActivate);
+    Gate("A51", GLC::kGate51, 1);
+    GOGameObj* refusing = Gate("B51", GLC::kGate51, 0);
+    Gate("C51", GLC::kGate51, 1);
+    // Not a plain object: never asked.
+    GOGameObj* graph = new GOGameObj(0, GAMEOBJ_GRAPH);
+    graph->GetHandle();
+    graph->flags |= GOGameObj::kFlagsFullyActive;
+    graph->groupId = GLC::kGateSuit;
+    auto* instance = new GLLogicInstance;
+    instance->SetLogicCodeHandle(Code("TestLogic")->GetHandle());
+    graph->AddLogicInstance(instance);
+    mGameObjMgr->Register(graph);
+    instance->Constructor();
+    Logic(graph)->mOnMessage = [this](TestLogic&, uint32_t, void* data) {
+        mReceived.push_back("Graph asked");
+        *static_cast<uint8_t*>(data) = 0;
+        return 1u;
+    };
+    controller->UpdateWaiting(0.1f);
+    EXPECT_EQ(mReceived, (std::vector<std::string>{"A51 found 0", "B51 found 1"}));
+    EXPECT_TRUE(mHooks.log.empty()) << "the loading screen stays";
+
+    mReceived.clear();
+    refusing->groupId = 0;
+    controller->UpdateWaiting(0.1f);
+    EXPECT_EQ(mReceived, (std::vector<std::string>{"A51 found 0", "C51 found 1"}));
+    EXPECT_EQ(mHooks.log, std::vector<std::string>{hidden});
+}
+
+// Package ready tells only that package's section-ready listeners, with the
+// current level section.
+TEST_F(GlobalLevelControllerTest, PackageReadyTellsTheListenersOfThatPackageOnly)
+{
+    constexpr uint32_t kPackage = 4;
+    constexpr uint32_t kOtherPackage = 5;
+    PKPackageMgr packages;
+    PKPackage package(packages);
+    PKPackage other(packages);
+    for (auto [index, entry] : {std::pair{kPackage, &package}, std::pair{kOtherPackage, &other}}) {
+        entry->Preload(index, GOGameObj::kNoHandle, 0, LOADING_PRIORITY_NORMAL, 0);
+        entry->ClearState(PKPackage::kStateQueued);
+        entry->SetState(PKPackage::kStateActive);
+        packages.EnterPackage(index, entry);
+    }
+    gpPackageMgrPtr = &packages;
+    GLC* controller = Controller();
+    GameManager::smuiCurrentLevelSection = 77;
+    GOGameObj* listeners[] = {Listener("Here", GLC::kGroupSectionReady),
+                              Listener("Elsewhere", GLC::kGroupSectionReady), Listener("NotListening", 0x1)};
+    listeners[0]->packageIndex = kPackage;
+    listeners[1]->packageIndex = kOtherPackage;
+    listeners[2]->packageIndex = kPackage;
+    uint32_t index = kPackage;
+    controller->HandleMessage(GLC::kMsgPackageReady, &index);
+    EXPECT_EQ(mReceived, std::vector<std::string>{"Here " + std::to_string(GLC::kMsgSectionReadyNotice) + " 77"});
+    gpPackageMgrPtr = nullptr;
+    for (GOGameObj* listener : listeners)
+        listener->packageIndex = GOGameObj::kNoPackage;
+}
+
+// A section ready after a respawn puts the controller in its waiting state;
+// the frames of the state machine run the gates and leave the state once they
+// open.
+TEST_F(GlobalLevelControllerTest, WaitingStateIsLeftThroughTheStateMachine)
+{
+    mTable->SetLevelTable({{500, 10, 0, 0, {}, {{60, 0, {{70, 0, 1}}}}}});
+    GOGameObj* object = Game("GlobalLevelController");
+    GLC* controller = As<GLC>(object);
+    controller->PostInit();
+    LSM::SetCurrentSection_MsgData request{60, 0};
+    mpStreaming->HandleMessage(LSM::kMsgSetCurrentSection, &request);
+    GameManager::smuiSpawnStatus = GameManager::SPAWNSTATUS_INPLAY;
+    GOGameObj* gate = Gate("Cutscene", GLC::kGateCutscene, 0);
+    StreamedSection ready;
+    ready.muiSectionId = 60;
+    controller->HandleMessage(GLC::kMsgSectionReady, &ready);
+    ASSERT_TRUE(controller->IsWaiting());
+    Frame(object, 0.1f);
+    Frame(object, 0.1f);
+    EXPECT_EQ(CurrentState(object), static_cast<uint32_t>(GLC::STATE_WAITING));
+    EXPECT_TRUE(mHooks.log.empty());
+    gate->groupId = 0;
+    Frame(object, 0.1f);
+    EXPECT_FALSE(controller->IsWaiting());
+    Frame(object, 0.1f);
+    EXPECT_NE(CurrentState(object), static_cast<uint32_t>(GLC::STATE_WAITING));
+    const std::string hidden = "Loading " + std::to_string(GLC::kMsgLoadingScreenDeActivate);
     EXPECT_EQ(mHooks.log, std::vector<std::string>{hidden});
 }
 
