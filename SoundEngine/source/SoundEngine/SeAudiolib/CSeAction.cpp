@@ -4,11 +4,18 @@
 
 #include "BaseUtils/Multithread/BUScopedLock.h"
 #include "SoundEngine/SeAudiolib/CSeActionActive.h"
+#include "SoundEngine/SeAudiolib/CSeActionBypassFX.h"
+#include "SoundEngine/SeAudiolib/CSeActionMute.h"
 #include "SoundEngine/SeAudiolib/CSeActionPlay.h"
 #include "SoundEngine/SeAudiolib/CSeActionSeek.h"
+#include "SoundEngine/SeAudiolib/CSeActionSetGameParameter.h"
+#include "SoundEngine/SeAudiolib/CSeActionSetSeProp.h"
+#include "SoundEngine/SeAudiolib/CSeActionSetState.h"
+#include "SoundEngine/SeAudiolib/CSeActionSetSwitch.h"
+#include "SoundEngine/SeAudiolib/CSeActionTrigger.h"
+#include "SoundEngine/SeAudiolib/CSeActionUseState.h"
 #include "SoundEngine/SeAudiolib/CSeAudioLibIndex.h"
 #include "SoundEngine/SeAudiolib/CSeBodyReader.h"
-#include "SoundEngine/SeAudiolib/SeHierarchyStandIn.h"
 #include "SoundEngine/SeAudiolib/SeMemory.h"
 #include "SoundEngine/SeAudiolib/SeRandom.h"
 
@@ -16,20 +23,29 @@ namespace {
 
 // Families of the type codes (high byte).
 enum ActionFamily : uint8_t {
-    kFamilyNone = 0x00,
     kFamilyStop = 0x01,
     kFamilyPause = 0x02,
     kFamilyResume = 0x03,
     kFamilyPlay = 0x04,
-    kFamilyPlayAndContinue = 0x05,
-    kFamilyUnused0C = 0x0C,
-    kFamilyUnused0D = 0x0D,
-    kFamilyStopEvent = 0x15,
-    kFamilyResumeEvent = 0x17,
-    kFamilyDuck = 0x18,
+    kFamilyMute = 0x06,
+    kFamilyUnmute = 0x07,
+    kFamilySetPitch = 0x08,
+    kFamilyResetPitch = 0x09,
+    kFamilySetVolume = 0x0A,
+    kFamilyResetVolume = 0x0B,
+    kFamilySetLPF = 0x0E,
+    kFamilyResetLPF = 0x0F,
+    kFamilyUseState = 0x10,
+    kFamilyUnuseState = 0x11,
+    kFamilySetState = 0x12,
+    kFamilySetGameParameter = 0x13,
+    kFamilyResetGameParameter = 0x14,
+    kFamilySetSwitch = 0x19,
+    kFamilyBypassFX = 0x1A,
+    kFamilyResetBypassFX = 0x1B,
     kFamilyBreak = 0x1C,
+    kFamilyTrigger = 0x1D,
     kFamilySeek = 0x1E,
-    kFamilyFirstUnknown = 0x1F,
 };
 constexpr uint32_t kFamilyShift = 8;
 
@@ -118,6 +134,16 @@ int32_t SeRandomInRange(int32_t min, int32_t max)
     return static_cast<int32_t>(0.5 + r / SERANDOM::kRandomMax * (static_cast<double>(max) - min));
 }
 
+float SeRangedValue(const RANGED_PARAMETER_F32& param)
+{
+    const float min = param.m_rangeOffset.m_min;
+    const float max = param.m_rangeOffset.m_max;
+    float value = param.m_base + min;
+    if (max != min)
+        value += static_cast<float>(SERANDOM::Rand()) / SERANDOM::kRandomMax * (max - min);
+    return value;
+}
+
 CSeAction::CSeAction(uint16_t type, SeUniqueID id)
     : CSeIndexable(id), m_eActionType(type), m_eFadeCurve(SeCurveInterpolation_Linear), m_bWasLoadedFromBank(0)
 {}
@@ -145,19 +171,38 @@ CSeAction* CSeAction::Create(uint16_t type, SeUniqueID id)
         return CSeActionBreak::Create(type, id);
     case kFamilySeek:
         return CSeActionSeek::Create(type, id);
-    case kFamilyNone:
-    case kFamilyPlayAndContinue:
-    case kFamilyUnused0C:
-    case kFamilyUnused0D:
-    case kFamilyDuck:
-        return nullptr;
+    case kFamilyMute:
+    case kFamilyUnmute:
+        return CSeActionMute::Create(type, id);
+    case kFamilySetPitch:
+    case kFamilyResetPitch:
+        return CSeActionSetSeProp::Create(type, id, SePropID_Pitch);
+    case kFamilySetVolume:
+    case kFamilyResetVolume:
+        return CSeActionSetSeProp::Create(type, id, SePropID_Volume);
+    case kFamilySetLPF:
+    case kFamilyResetLPF:
+        return CSeActionSetSeProp::Create(type, id, SePropID_LPF);
+    case kFamilyUseState:
+    case kFamilyUnuseState:
+        return CSeActionUseState::Create(type, id);
+    case kFamilySetState:
+        return CSeActionSetState::Create(type, id);
+    case kFamilySetGameParameter:
+    case kFamilyResetGameParameter:
+        return CSeActionSetGameParameter::Create(type, id);
+    case kFamilySetSwitch:
+        return CSeActionSetSwitch::Create(type, id);
+    case kFamilyBypassFX:
+    case kFamilyResetBypassFX:
+        return CSeActionBypassFX::Create(type, id);
+    case kFamilyTrigger:
+        return CSeActionTrigger::Create(type, id);
     default:
-        break;
-    }
-    if ((family >= kFamilyStopEvent && family <= kFamilyResumeEvent) || family >= kFamilyFirstUnknown)
+        // Play-and-continue and duck are made by their owners; the other
+        // families have no class.
         return nullptr;
-    // The other families' classes have not landed yet.
-    return Indexed(SeNew<CSeActionStandIn>(g_DefaultPoolId, type, id));
+    }
 }
 
 void CSeAction::AddRef()

@@ -34,6 +34,17 @@ inline constexpr uint16_t SeActionType_ResumeFirst = 0x0300;
 inline constexpr uint16_t SeActionType_ResumeLast = 0x03FF;
 // Bit of a type marking an action scoped to one game object.
 inline constexpr uint16_t SeActionType_GameObjScope = 0x0001;
+// The scope is the type's low byte.
+inline constexpr uint16_t SeActionType_ScopeMask = 0x00FF;
+// Scopes (bit 0: one game object).
+inline constexpr uint8_t SeActionScope_Element = 0x02;
+inline constexpr uint8_t SeActionScope_ElementO = 0x03;
+inline constexpr uint8_t SeActionScope_All = 0x04;
+inline constexpr uint8_t SeActionScope_AllO = 0x05;
+inline constexpr uint8_t SeActionScope_AllExcept = 0x08;
+inline constexpr uint8_t SeActionScope_AllExceptO = 0x09;
+// The fade curve is the low bits of its byte in a record.
+inline constexpr uint8_t SeActionFadeCurveMask = 0x1F;
 
 // A property's 4-byte value: milliseconds for times, percent for probability.
 union SePropValue {
@@ -142,3 +153,16 @@ private:
 // trunc(0.5 + r / 32767 x (max - min)) with a new draw r; 0 without a draw
 // when max equals min.
 int32_t SeRandomInRange(int32_t min, int32_t max);
+
+// A value with a random range around it.
+struct RANGED_PARAMETER_F32 {
+    float m_base;
+    struct {
+        float m_min;
+        float m_max;
+    } m_rangeOffset;
+};
+
+// base + min + r / 32767 x (max - min) with a new draw r; no draw when max
+// equals min.
+float SeRangedValue(const RANGED_PARAMETER_F32& param);
