@@ -46,8 +46,7 @@ std::vector<uint8_t> Exceptions(SeTestBytes bytes, const std::vector<SeUniqueID>
 // A record of the family's part after a 100 ms transition property.
 std::vector<uint8_t> Record(uint16_t type, SeUniqueID element, const std::vector<uint8_t>& specific)
 {
-    return SeBankBuilder::ActionRecord(0, type, element, {Prop{SePropID_TransitionTime, kTransitionMs}}, {},
-                                       specific);
+    return SeBankBuilder::ActionRecord(0, type, element, {Prop{SePropID_TransitionTime, kTransitionMs}}, {}, specific);
 }
 
 std::vector<uint8_t> MutePart(const std::vector<SeUniqueID>& exceptions = {})
@@ -213,7 +212,9 @@ TEST_F(CSeActionSetValueTest, ElementScopesAskTheNodeWithTheFamilysPropertyAndTr
          Record(0x0B03, kNode, ValuePart(2, 5.0f, 0.0f, 0.0f)),
          kObj,
          {"node=768 set-prop prop=0 obj=5 meaning=0 value=0" + tail}},
-        {0x0F02, Record(0x0F02, kNode, ValuePart(2, 5.0f, 0.0f, 0.0f)), SE_ALL_GAME_OBJECTS,
+        {0x0F02,
+         Record(0x0F02, kNode, ValuePart(2, 5.0f, 0.0f, 0.0f)),
+         SE_ALL_GAME_OBJECTS,
          {"node=768 reset-prop prop=3" + tail}},
         // Bypass: the masked slots set, or cleared when the flag is clear.
         {0x1A02,
@@ -224,7 +225,9 @@ TEST_F(CSeActionSetValueTest, ElementScopesAskTheNodeWithTheFamilysPropertyAndTr
          Record(0x1A03, kNode, BypassPart(false, kMask)),
          kObj,
          {"node=768 bypass-fx bits=0x0 mask=0x5 obj=5 from-state=0"}},
-        {0x1B02, Record(0x1B02, kNode, BypassPart(true, kMask)), SE_ALL_GAME_OBJECTS,
+        {0x1B02,
+         Record(0x1B02, kNode, BypassPart(true, kMask)),
+         SE_ALL_GAME_OBJECTS,
          {"node=768 reset-bypass-fx mask=0x5 obj=" + kAll}},
         {0x1B03, Record(0x1B03, kNode, BypassPart(true, kMask)), kObj, {"node=768 reset-bypass-fx mask=0x5 obj=5"}},
         {0x1002, Record(0x1002, kNode, {}), kObj, {"node=768 use-state=1"}},
@@ -261,7 +264,9 @@ TEST_F(CSeActionSetValueTest, ResetScopesWalkTheModifiedNodesOfTheRegistryAndThe
          kObj,
          {"node=768 set-prop prop=0 obj=5 meaning=0 value=0" + tail}},
         // The excepted node is skipped; its child, changed itself, is reset.
-        {0x0B08, Record(0x0B08, 0, ValuePart(2, 0.0f, 0.0f, 0.0f, except)), SE_ALL_GAME_OBJECTS,
+        {0x0B08,
+         Record(0x0B08, 0, ValuePart(2, 0.0f, 0.0f, 0.0f, except)),
+         SE_ALL_GAME_OBJECTS,
          {"node=769 reset-prop prop=0" + tail}},
         {0x0B09,
          Record(0x0B09, 0, ValuePart(2, 0.0f, 0.0f, 0.0f, except)),
@@ -281,10 +286,14 @@ TEST_F(CSeActionSetValueTest, ResetScopesWalkTheModifiedNodesOfTheRegistryAndThe
          {"node=768 reset-bypass-fx" + mask + kAll, "node=768 reset-bypass-fx" + mask + kAll,
           "node=769 reset-bypass-fx" + mask + kAll}},
         {0x1B05, Record(0x1B05, 0, BypassPart(true, kMask)), kObj, {"node=768 reset-bypass-fx" + mask + "5"}},
-        {0x1B08, Record(0x1B08, 0, BypassPart(true, kMask, except)), SE_ALL_GAME_OBJECTS,
+        {0x1B08,
+         Record(0x1B08, 0, BypassPart(true, kMask, except)),
+         SE_ALL_GAME_OBJECTS,
          {"node=769 reset-bypass-fx" + mask + kAll}},
         // The object's nodes are reset for every object.
-        {0x1B09, Record(0x1B09, 0, BypassPart(true, kMask, except)), kOtherObj,
+        {0x1B09,
+         Record(0x1B09, 0, BypassPart(true, kMask, except)),
+         kOtherObj,
          {"node=769 reset-bypass-fx" + mask + kAll}},
         // Game parameters have nothing to reset for all.
         {0x1404, Record(0x1404, 0, ValuePart(2, 0.0f, 0.0f, 0.0f)), SE_ALL_GAME_OBJECTS, {}},
@@ -411,10 +420,10 @@ TEST_F(CSeActionSetValueTest, StatesSwitchesAndTriggersReachTheirManagers)
     CSeRegisteredObj* other = g_pRegistryMgr->GetObjAndAddref(kOtherObj);
     ASSERT_EQ(g_pStateMgr->RegisterTrigger(&recorder, obj), SE_Success);
 
-    CSeAction* state = Read(0x1204, SeBankBuilder::ActionRecord(0, 0x1204, 0, {}, {},
-                                                                SeTestBytes().U32(kStateGroup).U32(kState).Take()));
-    CSeAction* swtch = Read(0x1901, SeBankBuilder::ActionRecord(0, 0x1901, 0, {}, {},
-                                                                SeTestBytes().U32(kSwitchGroup).U32(kSwitch).Take()));
+    CSeAction* state = Read(
+        0x1204, SeBankBuilder::ActionRecord(0, 0x1204, 0, {}, {}, SeTestBytes().U32(kStateGroup).U32(kState).Take()));
+    CSeAction* swtch = Read(
+        0x1901, SeBankBuilder::ActionRecord(0, 0x1901, 0, {}, {}, SeTestBytes().U32(kSwitchGroup).U32(kSwitch).Take()));
     CSeAction* globalTrigger = Read(0x1D00, SeBankBuilder::ActionRecord(0, 0x1D00, 98, {}, {}, {}));
     CSeAction* objectTrigger = Read(0x1D01, SeBankBuilder::ActionRecord(0, 0x1D01, 99, {}, {}, {}));
     ASSERT_TRUE(state && swtch && globalTrigger && objectTrigger);

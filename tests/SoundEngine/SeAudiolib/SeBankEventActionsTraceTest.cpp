@@ -95,8 +95,7 @@ TEST_F(SeBankEventActionsTraceTest, PauseResumeAndStopOfAPlayingBankEventFollowT
     Frame();
     SeTraceStandIn::Clear();
 
-    const SePlayingID playing =
-        SE::SoundEngine::PostEvent(kPlayEvent, kObj, SE_EndOfEvent, &RecordEndOfEvent, nullptr);
+    const SePlayingID playing = SE::SoundEngine::PostEvent(kPlayEvent, kObj, SE_EndOfEvent, &RecordEndOfEvent, nullptr);
     ASSERT_NE(playing, 0u);
     Frame();
     Check();

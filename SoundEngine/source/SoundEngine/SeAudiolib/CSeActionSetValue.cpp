@@ -35,7 +35,7 @@ SERESULT CSeActionSetValue::ReadFadeCurve(CSeBodyReader& reader)
 }
 
 SERESULT CSeActionSetValue::ReadRangedValueParams(CSeBodyReader& reader, SeValueMeaning& meaning,
-                                                 RANGED_PARAMETER_F32& value)
+                                                  RANGED_PARAMETER_F32& value)
 {
     const SERESULT result = ReadFadeCurve(reader);
     if (result != SE_Success)

@@ -1,7 +1,8 @@
 // Stand-in: the sound objects the audio manager and the actions drive, until
-// the object hierarchy lands. Nodes know their parent and output bus (for the waiting-action
-// filters) and record the actions, effects, plays and game-parameter values
-// they are asked for, as layers and playing instances record theirs; a
+// the object hierarchy lands. Nodes know their parent and output bus (for
+// the waiting-action filters) and record the actions, effects, property
+// offsets, mutes, effect bypasses, state usage, duck releases, plays and
+// game-parameter values they are asked for, as layers and playing instances record theirs; a
 // node's play logs its parameters and starts an instance that ends after
 // the node's scripted number of audio frames;
 // dynamic sequences and bank usage slots record their commands. Each name
