@@ -19,38 +19,6 @@
 #include "SoundEngine/SeAudiolib/SeMemory.h"
 #include "SoundEngine/SeAudiolib/SeRandom.h"
 
-namespace {
-
-// Families of the type codes (high byte).
-enum ActionFamily : uint8_t {
-    kFamilyStop = 0x01,
-    kFamilyPause = 0x02,
-    kFamilyResume = 0x03,
-    kFamilyPlay = 0x04,
-    kFamilyMute = 0x06,
-    kFamilyUnmute = 0x07,
-    kFamilySetPitch = 0x08,
-    kFamilyResetPitch = 0x09,
-    kFamilySetVolume = 0x0A,
-    kFamilyResetVolume = 0x0B,
-    kFamilySetLPF = 0x0E,
-    kFamilyResetLPF = 0x0F,
-    kFamilyUseState = 0x10,
-    kFamilyUnuseState = 0x11,
-    kFamilySetState = 0x12,
-    kFamilySetGameParameter = 0x13,
-    kFamilyResetGameParameter = 0x14,
-    kFamilySetSwitch = 0x19,
-    kFamilyBypassFX = 0x1A,
-    kFamilyResetBypassFX = 0x1B,
-    kFamilyBreak = 0x1C,
-    kFamilyTrigger = 0x1D,
-    kFamilySeek = 0x1E,
-};
-constexpr uint32_t kFamilyShift = 8;
-
-} // namespace
-
 template <class TValue>
 uint8_t* SeBundle<TValue>::Allocate(uint32_t count)
 {
@@ -157,46 +125,45 @@ CSeAction* CSeAction::Indexed(CSeAction* action)
 
 CSeAction* CSeAction::Create(uint16_t type, SeUniqueID id)
 {
-    const auto family = static_cast<uint8_t>(type >> kFamilyShift);
-    switch (family) {
-    case kFamilyPlay:
+    switch (SeActionFamilyOf(type)) {
+    case SeActionFamily_Play:
         return CSeActionPlay::Create(type, id);
-    case kFamilyStop:
+    case SeActionFamily_Stop:
         return CSeActionStop::Create(type, id);
-    case kFamilyPause:
+    case SeActionFamily_Pause:
         return CSeActionPause::Create(type, id);
-    case kFamilyResume:
+    case SeActionFamily_Resume:
         return CSeActionResume::Create(type, id);
-    case kFamilyBreak:
+    case SeActionFamily_Break:
         return CSeActionBreak::Create(type, id);
-    case kFamilySeek:
+    case SeActionFamily_Seek:
         return CSeActionSeek::Create(type, id);
-    case kFamilyMute:
-    case kFamilyUnmute:
+    case SeActionFamily_Mute:
+    case SeActionFamily_Unmute:
         return CSeActionMute::Create(type, id);
-    case kFamilySetPitch:
-    case kFamilyResetPitch:
+    case SeActionFamily_SetPitch:
+    case SeActionFamily_ResetPitch:
         return CSeActionSetSeProp::Create(type, id, SePropID_Pitch);
-    case kFamilySetVolume:
-    case kFamilyResetVolume:
+    case SeActionFamily_SetVolume:
+    case SeActionFamily_ResetVolume:
         return CSeActionSetSeProp::Create(type, id, SePropID_Volume);
-    case kFamilySetLPF:
-    case kFamilyResetLPF:
+    case SeActionFamily_SetLPF:
+    case SeActionFamily_ResetLPF:
         return CSeActionSetSeProp::Create(type, id, SePropID_LPF);
-    case kFamilyUseState:
-    case kFamilyUnuseState:
+    case SeActionFamily_UseState:
+    case SeActionFamily_UnuseState:
         return CSeActionUseState::Create(type, id);
-    case kFamilySetState:
+    case SeActionFamily_SetState:
         return CSeActionSetState::Create(type, id);
-    case kFamilySetGameParameter:
-    case kFamilyResetGameParameter:
+    case SeActionFamily_SetGameParameter:
+    case SeActionFamily_ResetGameParameter:
         return CSeActionSetGameParameter::Create(type, id);
-    case kFamilySetSwitch:
+    case SeActionFamily_SetSwitch:
         return CSeActionSetSwitch::Create(type, id);
-    case kFamilyBypassFX:
-    case kFamilyResetBypassFX:
+    case SeActionFamily_BypassFX:
+    case SeActionFamily_ResetBypassFX:
         return CSeActionBypassFX::Create(type, id);
-    case kFamilyTrigger:
+    case SeActionFamily_Trigger:
         return CSeActionTrigger::Create(type, id);
     default:
         // Play-and-continue and duck are made by their owners; the other

@@ -29,6 +29,37 @@ enum SeActionType : uint16_t {
     SeActionType_PlayAndContinue = 0x0503,
     SeActionType_Duck = 0x1820,
 };
+// Families of the type codes (the high byte).
+enum SeActionFamily : uint8_t {
+    SeActionFamily_Stop = 0x01,
+    SeActionFamily_Pause = 0x02,
+    SeActionFamily_Resume = 0x03,
+    SeActionFamily_Play = 0x04,
+    SeActionFamily_Mute = 0x06,
+    SeActionFamily_Unmute = 0x07,
+    SeActionFamily_SetPitch = 0x08,
+    SeActionFamily_ResetPitch = 0x09,
+    SeActionFamily_SetVolume = 0x0A,
+    SeActionFamily_ResetVolume = 0x0B,
+    SeActionFamily_SetLPF = 0x0E,
+    SeActionFamily_ResetLPF = 0x0F,
+    SeActionFamily_UseState = 0x10,
+    SeActionFamily_UnuseState = 0x11,
+    SeActionFamily_SetState = 0x12,
+    SeActionFamily_SetGameParameter = 0x13,
+    SeActionFamily_ResetGameParameter = 0x14,
+    SeActionFamily_SetSwitch = 0x19,
+    SeActionFamily_BypassFX = 0x1A,
+    SeActionFamily_ResetBypassFX = 0x1B,
+    SeActionFamily_Break = 0x1C,
+    SeActionFamily_Trigger = 0x1D,
+    SeActionFamily_Seek = 0x1E,
+};
+inline constexpr uint32_t SeActionType_FamilyShift = 8;
+inline constexpr uint8_t SeActionFamilyOf(uint16_t type)
+{
+    return static_cast<uint8_t>(type >> SeActionType_FamilyShift);
+}
 // Resume actions occupy this range of types.
 inline constexpr uint16_t SeActionType_ResumeFirst = 0x0300;
 inline constexpr uint16_t SeActionType_ResumeLast = 0x03FF;

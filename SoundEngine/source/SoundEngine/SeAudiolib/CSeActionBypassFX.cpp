@@ -6,13 +6,6 @@
 #include "SoundEngine/SeAudiolib/SeMemory.h"
 #include "SoundEngine/SeAudiolib/SePendingAction.h"
 
-namespace {
-
-constexpr uint8_t kFamilyResetBypass = 0x1B;
-constexpr uint32_t kFamilyShift = 8;
-
-} // namespace
-
 CSeActionBypassFX* CSeActionBypassFX::Create(uint16_t type, SeUniqueID id)
 {
     return static_cast<CSeActionBypassFX*>(Indexed(SeNew<CSeActionBypassFX>(g_DefaultPoolId, type, id)));
@@ -44,7 +37,7 @@ void CSeActionBypassFX::ExecOnElement(bool reset, CSeRegisteredObj* obj)
 SERESULT CSeActionBypassFX::Execute(SePendingAction* pending)
 {
     CSeRegisteredObj* const obj = pending->pGameObj;
-    const bool reset = (m_eActionType >> kFamilyShift) == kFamilyResetBypass;
+    const bool reset = SeActionFamilyOf(m_eActionType) == SeActionFamily_ResetBypassFX;
     const auto resetNode = [](CSeActionExcept& action, CSeParameterNodeBase& node, CSeRegisteredObj* target) {
         node.ResetBypassFX(static_cast<CSeActionBypassFX&>(action).m_uTargetMask, target);
     };

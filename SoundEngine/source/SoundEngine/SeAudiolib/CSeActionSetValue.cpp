@@ -7,15 +7,18 @@
 
 namespace {
 
-// Set families have an even high byte below the game parameter's; each
-// reset family is the one after its set family.
-constexpr uint8_t kFamilySetGameParameter = 0x13;
-constexpr uint8_t kFamilyResetGameParameter = 0x14;
-constexpr uint32_t kFamilyShift = 8;
-
 bool IsResetFamily(uint8_t family)
 {
-    return family == kFamilyResetGameParameter || (family < kFamilySetGameParameter && (family & 1) != 0);
+    switch (family) {
+    case SeActionFamily_Unmute:
+    case SeActionFamily_ResetPitch:
+    case SeActionFamily_ResetVolume:
+    case SeActionFamily_ResetLPF:
+    case SeActionFamily_ResetGameParameter:
+        return true;
+    default:
+        return false;
+    }
 }
 
 } // namespace
@@ -70,11 +73,11 @@ void CSeActionSetValue::ExecOnElement(bool set, CSeRegisteredObj* obj)
 SERESULT CSeActionSetValue::Execute(SePendingAction* pending)
 {
     CSeRegisteredObj* const obj = pending->pGameObj;
-    const auto family = static_cast<uint8_t>(m_eActionType >> kFamilyShift);
+    const uint8_t family = SeActionFamilyOf(m_eActionType);
     const bool reset = IsResetFamily(family);
     const uint8_t scope = m_eActionType & SeActionType_ScopeMask;
     // Game parameters have no node; the object only with the object scope.
-    if (family == kFamilySetGameParameter || family == kFamilyResetGameParameter) {
+    if (family == SeActionFamily_SetGameParameter || family == SeActionFamily_ResetGameParameter) {
         CSeRegisteredObj* const target = scope == SeActionScope_ElementO ? obj : nullptr;
         if (scope != SeActionScope_Element && scope != SeActionScope_ElementO)
             return SE_Success;
