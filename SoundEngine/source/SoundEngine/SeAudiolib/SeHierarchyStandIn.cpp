@@ -280,8 +280,11 @@ SERESULT CSeParameterNodeStandIn::ExecuteAction(const ActionParams& params)
 SERESULT CSeParameterNodeStandIn::ExecuteActionExcept(const ActionParams& params, const SeExceptionList& exceptions)
 {
     std::string ids;
-    for (uint32_t i = 0; i < exceptions.uCount; ++i)
-        ids += (i ? "," : "") + std::to_string(exceptions.pIDs[i]);
+    for (uint32_t i = 0; i < exceptions.uCount; ++i) {
+        if (i)
+            ids += ',';
+        ids += std::to_string(exceptions.pIDs[i]);
+    }
     SeTraceStandIn::Record("node=%u action-except=%u obj=%u pid=%u ms=%d curve=%u resume=%d except=%s", ID(),
                            params.eType, IdOf(params.pGameObj), params.playingID, params.transParams.TransitionTime,
                            params.transParams.eFadeCurve, params.bIsMasterResume, ids.empty() ? "-" : ids.c_str());
