@@ -18,6 +18,7 @@
 #include "SoundEngine/SeAudiolib/SeTraceStandIn.h"
 #include "SoundEngine/SeAudiolib/SoundEngine.h"
 #include "SeMemoryFixture.h"
+#include "SeRecordingAction.h"
 
 // Reads the audio manager's queue without consuming it.
 class CSeAudioMgrTestAccess {
@@ -108,7 +109,7 @@ protected:
     CSeAction* MakeAction(SeUniqueID id, uint16_t type, SeUniqueID element, uint32_t delay = 0)
     {
         if (type != SeActionType_PlayAndContinue)
-            return CSeActionStandIn::Make(id, type, element, delay);
+            return SeRecordingAction::Make(id, type, element, delay);
         CSeAction* action = CSeActionPlayAndContinue::Create(type, id, nullptr);
         action->SetElementID(element);
         if (delay != 0)

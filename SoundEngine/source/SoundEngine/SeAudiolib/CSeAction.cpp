@@ -4,36 +4,20 @@
 
 #include "BaseUtils/Multithread/BUScopedLock.h"
 #include "SoundEngine/SeAudiolib/CSeActionActive.h"
+#include "SoundEngine/SeAudiolib/CSeActionBypassFX.h"
+#include "SoundEngine/SeAudiolib/CSeActionMute.h"
 #include "SoundEngine/SeAudiolib/CSeActionPlay.h"
 #include "SoundEngine/SeAudiolib/CSeActionSeek.h"
+#include "SoundEngine/SeAudiolib/CSeActionSetGameParameter.h"
+#include "SoundEngine/SeAudiolib/CSeActionSetSeProp.h"
+#include "SoundEngine/SeAudiolib/CSeActionSetState.h"
+#include "SoundEngine/SeAudiolib/CSeActionSetSwitch.h"
+#include "SoundEngine/SeAudiolib/CSeActionTrigger.h"
+#include "SoundEngine/SeAudiolib/CSeActionUseState.h"
 #include "SoundEngine/SeAudiolib/CSeAudioLibIndex.h"
 #include "SoundEngine/SeAudiolib/CSeBodyReader.h"
-#include "SoundEngine/SeAudiolib/SeHierarchyStandIn.h"
 #include "SoundEngine/SeAudiolib/SeMemory.h"
 #include "SoundEngine/SeAudiolib/SeRandom.h"
-
-namespace {
-
-// Families of the type codes (high byte).
-enum ActionFamily : uint8_t {
-    kFamilyNone = 0x00,
-    kFamilyStop = 0x01,
-    kFamilyPause = 0x02,
-    kFamilyResume = 0x03,
-    kFamilyPlay = 0x04,
-    kFamilyPlayAndContinue = 0x05,
-    kFamilyUnused0C = 0x0C,
-    kFamilyUnused0D = 0x0D,
-    kFamilyStopEvent = 0x15,
-    kFamilyResumeEvent = 0x17,
-    kFamilyDuck = 0x18,
-    kFamilyBreak = 0x1C,
-    kFamilySeek = 0x1E,
-    kFamilyFirstUnknown = 0x1F,
-};
-constexpr uint32_t kFamilyShift = 8;
-
-} // namespace
 
 template <class TValue>
 uint8_t* SeBundle<TValue>::Allocate(uint32_t count)
@@ -118,6 +102,16 @@ int32_t SeRandomInRange(int32_t min, int32_t max)
     return static_cast<int32_t>(0.5 + r / SERANDOM::kRandomMax * (static_cast<double>(max) - min));
 }
 
+float SeRangedValue(const RANGED_PARAMETER_F32& param)
+{
+    const float min = param.m_rangeOffset.m_min;
+    const float max = param.m_rangeOffset.m_max;
+    float value = param.m_base + min;
+    if (max != min)
+        value += static_cast<float>(SERANDOM::Rand()) / SERANDOM::kRandomMax * (max - min);
+    return value;
+}
+
 CSeAction::CSeAction(uint16_t type, SeUniqueID id)
     : CSeIndexable(id), m_eActionType(type), m_eFadeCurve(SeCurveInterpolation_Linear), m_bWasLoadedFromBank(0)
 {}
@@ -131,33 +125,51 @@ CSeAction* CSeAction::Indexed(CSeAction* action)
 
 CSeAction* CSeAction::Create(uint16_t type, SeUniqueID id)
 {
-    const auto family = static_cast<uint8_t>(type >> kFamilyShift);
-    switch (family) {
-    case kFamilyPlay:
+    switch (SeActionFamilyOf(type)) {
+    case SeActionFamily_Play:
         return CSeActionPlay::Create(type, id);
-    case kFamilyStop:
+    case SeActionFamily_Stop:
         return CSeActionStop::Create(type, id);
-    case kFamilyPause:
+    case SeActionFamily_Pause:
         return CSeActionPause::Create(type, id);
-    case kFamilyResume:
+    case SeActionFamily_Resume:
         return CSeActionResume::Create(type, id);
-    case kFamilyBreak:
+    case SeActionFamily_Break:
         return CSeActionBreak::Create(type, id);
-    case kFamilySeek:
+    case SeActionFamily_Seek:
         return CSeActionSeek::Create(type, id);
-    case kFamilyNone:
-    case kFamilyPlayAndContinue:
-    case kFamilyUnused0C:
-    case kFamilyUnused0D:
-    case kFamilyDuck:
-        return nullptr;
+    case SeActionFamily_Mute:
+    case SeActionFamily_Unmute:
+        return CSeActionMute::Create(type, id);
+    case SeActionFamily_SetPitch:
+    case SeActionFamily_ResetPitch:
+        return CSeActionSetSeProp::Create(type, id, SePropID_Pitch);
+    case SeActionFamily_SetVolume:
+    case SeActionFamily_ResetVolume:
+        return CSeActionSetSeProp::Create(type, id, SePropID_Volume);
+    case SeActionFamily_SetLPF:
+    case SeActionFamily_ResetLPF:
+        return CSeActionSetSeProp::Create(type, id, SePropID_LPF);
+    case SeActionFamily_UseState:
+    case SeActionFamily_UnuseState:
+        return CSeActionUseState::Create(type, id);
+    case SeActionFamily_SetState:
+        return CSeActionSetState::Create(type, id);
+    case SeActionFamily_SetGameParameter:
+    case SeActionFamily_ResetGameParameter:
+        return CSeActionSetGameParameter::Create(type, id);
+    case SeActionFamily_SetSwitch:
+        return CSeActionSetSwitch::Create(type, id);
+    case SeActionFamily_BypassFX:
+    case SeActionFamily_ResetBypassFX:
+        return CSeActionBypassFX::Create(type, id);
+    case SeActionFamily_Trigger:
+        return CSeActionTrigger::Create(type, id);
     default:
-        break;
-    }
-    if ((family >= kFamilyStopEvent && family <= kFamilyResumeEvent) || family >= kFamilyFirstUnknown)
+        // Play-and-continue and duck are made by their owners; the other
+        // families have no class.
         return nullptr;
-    // The other families' classes have not landed yet.
-    return Indexed(SeNew<CSeActionStandIn>(g_DefaultPoolId, type, id));
+    }
 }
 
 void CSeAction::AddRef()

@@ -29,11 +29,53 @@ enum SeActionType : uint16_t {
     SeActionType_PlayAndContinue = 0x0503,
     SeActionType_Duck = 0x1820,
 };
+// Families of the type codes (the high byte).
+enum SeActionFamily : uint8_t {
+    SeActionFamily_Stop = 0x01,
+    SeActionFamily_Pause = 0x02,
+    SeActionFamily_Resume = 0x03,
+    SeActionFamily_Play = 0x04,
+    SeActionFamily_Mute = 0x06,
+    SeActionFamily_Unmute = 0x07,
+    SeActionFamily_SetPitch = 0x08,
+    SeActionFamily_ResetPitch = 0x09,
+    SeActionFamily_SetVolume = 0x0A,
+    SeActionFamily_ResetVolume = 0x0B,
+    SeActionFamily_SetLPF = 0x0E,
+    SeActionFamily_ResetLPF = 0x0F,
+    SeActionFamily_UseState = 0x10,
+    SeActionFamily_UnuseState = 0x11,
+    SeActionFamily_SetState = 0x12,
+    SeActionFamily_SetGameParameter = 0x13,
+    SeActionFamily_ResetGameParameter = 0x14,
+    SeActionFamily_SetSwitch = 0x19,
+    SeActionFamily_BypassFX = 0x1A,
+    SeActionFamily_ResetBypassFX = 0x1B,
+    SeActionFamily_Break = 0x1C,
+    SeActionFamily_Trigger = 0x1D,
+    SeActionFamily_Seek = 0x1E,
+};
+inline constexpr uint32_t SeActionType_FamilyShift = 8;
+inline constexpr uint8_t SeActionFamilyOf(uint16_t type)
+{
+    return static_cast<uint8_t>(type >> SeActionType_FamilyShift);
+}
 // Resume actions occupy this range of types.
 inline constexpr uint16_t SeActionType_ResumeFirst = 0x0300;
 inline constexpr uint16_t SeActionType_ResumeLast = 0x03FF;
 // Bit of a type marking an action scoped to one game object.
 inline constexpr uint16_t SeActionType_GameObjScope = 0x0001;
+// The scope is the type's low byte.
+inline constexpr uint16_t SeActionType_ScopeMask = 0x00FF;
+// Scopes (bit 0: one game object).
+inline constexpr uint8_t SeActionScope_Element = 0x02;
+inline constexpr uint8_t SeActionScope_ElementO = 0x03;
+inline constexpr uint8_t SeActionScope_All = 0x04;
+inline constexpr uint8_t SeActionScope_AllO = 0x05;
+inline constexpr uint8_t SeActionScope_AllExcept = 0x08;
+inline constexpr uint8_t SeActionScope_AllExceptO = 0x09;
+// The fade curve is the low bits of its byte in a record.
+inline constexpr uint8_t SeActionFadeCurveMask = 0x1F;
 
 // A property's 4-byte value: milliseconds for times, percent for probability.
 union SePropValue {
@@ -142,3 +184,16 @@ private:
 // trunc(0.5 + r / 32767 x (max - min)) with a new draw r; 0 without a draw
 // when max equals min.
 int32_t SeRandomInRange(int32_t min, int32_t max);
+
+// A value with a random range around it.
+struct RANGED_PARAMETER_F32 {
+    float m_base;
+    struct {
+        float m_min;
+        float m_max;
+    } m_rangeOffset;
+};
+
+// base + min + r / 32767 x (max - min) with a new draw r; no draw when max
+// equals min.
+float SeRangedValue(const RANGED_PARAMETER_F32& param);

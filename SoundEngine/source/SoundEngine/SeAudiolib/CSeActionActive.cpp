@@ -8,10 +8,6 @@
 
 namespace {
 
-// The fade curve is the low bits of its byte.
-constexpr uint8_t kFadeCurveMask = 0x1F;
-constexpr uint16_t kScopeMask = 0x00FF;
-
 template <class T>
 T* Make(uint16_t type, SeUniqueID id)
 {
@@ -25,7 +21,7 @@ SERESULT CSeActionActive::SetActionParams(CSeBodyReader& reader)
     uint8_t curve = 0;
     if (!reader.ReadU8(curve))
         return SE_InvalidFile;
-    m_eFadeCurve = curve & kFadeCurveMask;
+    m_eFadeCurve = curve & SeActionFadeCurveMask;
     const SERESULT result = SetActionSpecificParams(reader);
     if (result != SE_Success)
         return result;
@@ -82,7 +78,7 @@ SERESULT CSeActionActive::ExecuteScoped(ActionParamType type, SePendingAction* p
 {
     CSeRegisteredObj* const obj = pending->pGameObj;
     const SePlayingID playingID = pending->TargetPlayingID;
-    switch (m_eActionType & kScopeMask) {
+    switch (m_eActionType & SeActionType_ScopeMask) {
     case SeActionScope_Element:
     case SeActionScope_ElementO: {
         const SERESULT result = Exec(type, obj, playingID);

@@ -10,14 +10,6 @@
 
 class CSeRegisteredObj;
 
-// Scopes of the type code's low byte (bit 0: one game object).
-inline constexpr uint8_t SeActionScope_Element = 0x02;
-inline constexpr uint8_t SeActionScope_ElementO = 0x03;
-inline constexpr uint8_t SeActionScope_All = 0x04;
-inline constexpr uint8_t SeActionScope_AllO = 0x05;
-inline constexpr uint8_t SeActionScope_AllExcept = 0x08;
-inline constexpr uint8_t SeActionScope_AllExceptO = 0x09;
-
 class CSeActionActive : public CSeActionExcept {
 public:
     bool m_bIsMasterResume = false;

@@ -1,6 +1,28 @@
 #include "SoundEngine/SeAudiolib/CSeActionExcept.h"
 
+#include "SoundEngine/SeAudiolib/CSeAudioLibIndex.h"
 #include "SoundEngine/SeAudiolib/CSeBodyReader.h"
+#include "SoundEngine/SeAudiolib/CSeRegistryMgr.h"
+#include "SoundEngine/SeAudiolib/SeHierarchyStandIn.h"
+#include "SoundEngine/SeAudiolib/SoundEngine.h"
+
+namespace {
+
+// Visits the listed nodes found in the index. The length is read again at
+// each step: a node's answer may shorten the list.
+void VisitList(const CSeArray<SeUniqueID>& list, CSeActionExcept& action,
+               void (*visit)(CSeActionExcept&, CSeParameterNodeBase&, CSeRegisteredObj*), CSeRegisteredObj* obj)
+{
+    for (uint32_t i = 0; i < list.Length(); ++i) {
+        CSeParameterNodeBase* node = g_pIndex->m_idxAudioNode.GetPtrAndAddRef(list[i]);
+        if (!node)
+            continue;
+        visit(action, *node, obj);
+        node->Release();
+    }
+}
+
+} // namespace
 
 SERESULT CSeActionExcept::SetExceptParams(CSeBodyReader& reader)
 {
@@ -18,4 +40,16 @@ SERESULT CSeActionExcept::SetExceptParams(CSeBodyReader& reader)
         m_listElementException.AddLast(id);
     }
     return SE_Success;
+}
+
+void CSeActionExcept::VisitModifiedNodes(NodeVisitor visit, CSeRegisteredObj* obj)
+{
+    VisitList(g_pRegistryMgr->ModifiedNodes(), *this, visit, obj);
+    g_pRegistryMgr->ForEachObject([&](CSeRegisteredObj* owner) { VisitNodesModifiedFor(owner, visit, obj); });
+}
+
+void CSeActionExcept::VisitNodesModifiedFor(CSeRegisteredObj* listOwner, NodeVisitor visit, CSeRegisteredObj* obj)
+{
+    if (listOwner && listOwner->m_pListModifiedNodes)
+        VisitList(*listOwner->m_pListModifiedNodes, *this, visit, obj);
 }

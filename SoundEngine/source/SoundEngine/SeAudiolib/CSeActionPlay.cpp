@@ -11,8 +11,6 @@
 
 namespace {
 
-// Low bits of the fade curve byte that hold the curve.
-constexpr uint8_t kFadeCurveMask = 0x1F;
 // A probability draw: two 15-bit draws make 30 bits, scaled to percent.
 constexpr uint32_t kDrawBits = 15;
 constexpr double kThirtyBitScale = 1.0 / (1u << 30);
@@ -31,7 +29,7 @@ SERESULT CSeActionPlay::SetActionParams(CSeBodyReader& reader)
     uint32_t fileID = 0;
     if (!reader.ReadU8(curve) || !reader.ReadU32(fileID))
         return SE_InvalidFile;
-    m_eFadeCurve = curve & kFadeCurveMask;
+    m_eFadeCurve = curve & SeActionFadeCurveMask;
     m_fileID = fileID;
     m_bWasLoadedFromBank = 1;
     return SE_Success;

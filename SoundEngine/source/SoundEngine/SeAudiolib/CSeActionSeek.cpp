@@ -6,13 +6,6 @@
 #include "SoundEngine/SeAudiolib/CSeBodyReader.h"
 #include "SoundEngine/SeAudiolib/SeMemory.h"
 #include "SoundEngine/SeAudiolib/SePendingAction.h"
-#include "SoundEngine/SeAudiolib/SeRandom.h"
-
-namespace {
-
-constexpr uint16_t kScopeMask = 0x00FF;
-
-} // namespace
 
 CSeActionBreak* CSeActionBreak::Create(uint16_t type, SeUniqueID id)
 {
@@ -58,12 +51,7 @@ SERESULT CSeActionSeek::SetActionParams(CSeBodyReader& reader)
 
 float CSeActionSeek::GetModValue() const
 {
-    const float min = m_position.m_rangeOffset.m_min;
-    const float max = m_position.m_rangeOffset.m_max;
-    float value = m_position.m_base + min;
-    if (max != min)
-        value += static_cast<float>(SERANDOM::Rand()) / SERANDOM::kRandomMax * (max - min);
-    return value;
+    return SeRangedValue(m_position);
 }
 
 SERESULT CSeActionSeek::Execute(SePendingAction* pending)
@@ -74,7 +62,7 @@ SERESULT CSeActionSeek::Execute(SePendingAction* pending)
     params.playingID = pending->TargetPlayingID;
     params.bIsSeekRelativeToDuration = m_bIsSeekRelativeToDuration;
     params.bSnapToMarker = m_bSnapToNearestMarker;
-    const uint8_t scope = m_eActionType & kScopeMask;
+    const uint8_t scope = m_eActionType & SeActionType_ScopeMask;
     const bool element = scope == SeActionScope_Element || scope == SeActionScope_ElementO;
     const bool all = scope == SeActionScope_All || scope == SeActionScope_AllO;
     const bool allExcept = scope == SeActionScope_AllExcept || scope == SeActionScope_AllExceptO;

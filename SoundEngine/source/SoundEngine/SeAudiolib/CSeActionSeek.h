@@ -15,15 +15,6 @@ public:
     CSeActionBreak(uint16_t type, SeUniqueID id) : CSeAction(type, id) {}
 };
 
-// A value with a random range around it.
-struct RANGED_PARAMETER_F32 {
-    float m_base;
-    struct {
-        float m_min;
-        float m_max;
-    } m_rangeOffset;
-};
-
 class CSeActionSeek : public CSeActionExcept {
 public:
     static CSeActionSeek* Create(uint16_t type, SeUniqueID id);

@@ -52,6 +52,15 @@ public:
     void SetNodeIDAsModified(const CSeParameterNodeBase* node);
 
     uint32_t NumRegistered() const { return m_uNumItems; }
+    // Calls fn(object) for every registered object.
+    template <class F>
+    void ForEachObject(F&& fn) const
+    {
+        for (MapItem* bucket : m_mapRegisteredObj) {
+            for (MapItem* item = bucket; item; item = item->pNextItem)
+                fn(item->pObj);
+        }
+    }
     const CSeArray<SeUniqueID>& ModifiedNodes() const { return m_listModifiedNodes; }
 
 private:

@@ -13,7 +13,6 @@
 #include "SoundEngine/SeAudiolib/SeExternalSourceArray.h"
 #include "SoundEngine/SeAudiolib/SeManagersStandIn.h"
 #include "SoundEngine/SeAudiolib/SeMemory.h"
-#include "SoundEngine/SeAudiolib/SePendingAction.h"
 #include "SoundEngine/SeAudiolib/SeTraceStandIn.h"
 #include "SoundEngine/SeAudiolib/SoundEngine.h"
 
@@ -46,27 +45,6 @@ void ReleaseUnindexed(T* object)
 }
 
 } // namespace
-
-CSeActionStandIn* CSeActionStandIn::Make(SeUniqueID id, uint16_t type, SeUniqueID elementID, uint32_t delay)
-{
-    auto* action = static_cast<CSeActionStandIn*>(Indexed(SeNew<CSeActionStandIn>(g_DefaultPoolId, type, id)));
-    if (!action)
-        return nullptr;
-    action->SetElementID(elementID);
-    if (delay != 0 && action->SetSeProp(SePropID_DelayTime, static_cast<int32_t>(delay), 0, 0) != SE_Success) {
-        action->Release();
-        return nullptr;
-    }
-    return action;
-}
-
-SERESULT CSeActionStandIn::Execute(SePendingAction* pending)
-{
-    SeTraceStandIn::Record("exec action=%u type=0x%04x obj=%u pid=%u offset=%u", ID(), ActionType(),
-                           IdOf(pending ? pending->pGameObj : nullptr), pending ? pending->UserParam.PlayingID : 0,
-                           pending ? pending->LaunchFrameOffset : 0);
-    return SE_Success;
-}
 
 CSeParameterNodeStandIn* CSeParameterNodeStandIn::Create(SeUniqueID id, uint8_t category)
 {
@@ -302,8 +280,11 @@ SERESULT CSeParameterNodeStandIn::ExecuteAction(const ActionParams& params)
 SERESULT CSeParameterNodeStandIn::ExecuteActionExcept(const ActionParams& params, const SeExceptionList& exceptions)
 {
     std::string ids;
-    for (uint32_t i = 0; i < exceptions.uCount; ++i)
-        ids += (i ? "," : "") + std::to_string(exceptions.pIDs[i]);
+    for (uint32_t i = 0; i < exceptions.uCount; ++i) {
+        if (i)
+            ids += ',';
+        ids += std::to_string(exceptions.pIDs[i]);
+    }
     SeTraceStandIn::Record("node=%u action-except=%u obj=%u pid=%u ms=%d curve=%u resume=%d except=%s", ID(),
                            params.eType, IdOf(params.pGameObj), params.playingID, params.transParams.TransitionTime,
                            params.transParams.eFadeCurve, params.bIsMasterResume, ids.empty() ? "-" : ids.c_str());
@@ -319,6 +300,54 @@ SERESULT CSeParameterNodeStandIn::SetFX(uint32_t fxIndex, SeUniqueID shareSetID,
 {
     SeTraceStandIn::Record("node=%u set-fx index=%u shareset=%u is-shareset=%d", ID(), fxIndex, shareSetID, isShareSet);
     return SE_Success;
+}
+
+void CSeParameterNodeStandIn::SetSeProp(SePropID prop, CSeRegisteredObj* obj, SeValueMeaning meaning, float value,
+                                        SeCurveInterpolation curve, SeTimeMs ms)
+{
+    SeTraceStandIn::Record("node=%u set-prop prop=%u obj=%u meaning=%u value=%g curve=%u ms=%d", ID(), prop, IdOf(obj),
+                           static_cast<unsigned>(meaning), value, curve, ms);
+}
+
+void CSeParameterNodeStandIn::ResetSeProp(SePropID prop, SeCurveInterpolation curve, SeTimeMs ms)
+{
+    SeTraceStandIn::Record("node=%u reset-prop prop=%u curve=%u ms=%d", ID(), prop, curve, ms);
+}
+
+void CSeParameterNodeStandIn::Mute(CSeRegisteredObj* obj, SeCurveInterpolation curve, SeTimeMs ms)
+{
+    SeTraceStandIn::Record("node=%u mute obj=%u curve=%u ms=%d", ID(), IdOf(obj), curve, ms);
+}
+
+void CSeParameterNodeStandIn::Unmute(CSeRegisteredObj* obj, SeCurveInterpolation curve, SeTimeMs ms)
+{
+    SeTraceStandIn::Record("node=%u unmute obj=%u curve=%u ms=%d", ID(), IdOf(obj), curve, ms);
+}
+
+void CSeParameterNodeStandIn::UnmuteAll(SeCurveInterpolation curve, SeTimeMs ms)
+{
+    SeTraceStandIn::Record("node=%u unmute-all curve=%u ms=%d", ID(), curve, ms);
+}
+
+void CSeParameterNodeStandIn::BypassFX(uint32_t bypassBits, uint32_t mask, CSeRegisteredObj* obj, bool isFromState)
+{
+    SeTraceStandIn::Record("node=%u bypass-fx bits=0x%x mask=0x%x obj=%u from-state=%d", ID(), bypassBits, mask,
+                           IdOf(obj), isFromState);
+}
+
+void CSeParameterNodeStandIn::ResetBypassFX(uint32_t mask, CSeRegisteredObj* obj)
+{
+    SeTraceStandIn::Record("node=%u reset-bypass-fx mask=0x%x obj=%u", ID(), mask, IdOf(obj));
+}
+
+void CSeParameterNodeStandIn::UseState(bool use)
+{
+    SeTraceStandIn::Record("node=%u use-state=%d", ID(), use);
+}
+
+void CSeParameterNodeStandIn::DuckNotif()
+{
+    SeTraceStandIn::Record("bus=%u duck-notif", ID());
 }
 
 SERESULT CSeParameterNodeStandIn::PrepareNodeData(SeUniqueID nodeID)

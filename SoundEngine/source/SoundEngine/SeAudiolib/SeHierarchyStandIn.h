@@ -1,8 +1,8 @@
 // Stand-in: the sound objects the audio manager and the actions drive, until
-// the object hierarchy lands. Actions of the families not built yet record
-// their execution; nodes know their parent and output bus (for the waiting-action
-// filters) and record the actions, effects, plays and game-parameter values
-// they are asked for, as layers and playing instances record theirs; a
+// the object hierarchy lands. Nodes know their parent and output bus (for
+// the waiting-action filters) and record the actions, effects, property
+// offsets, mutes, effect bypasses, state usage, duck releases, plays and
+// game-parameter values they are asked for, as layers and playing instances record theirs; a
 // node's play logs its parameters and starts an instance that ends after
 // the node's scripted number of audio frames;
 // dynamic sequences and bank usage slots record their commands. Each name
@@ -29,18 +29,7 @@ struct SeExceptionList;
 class CSePBIStandIn;
 using CSePBI = CSePBIStandIn;
 
-// Stand-in for the action families not built yet (mute, values, states,
-// switches, effects, trigger): it keeps
-// the common record and records its execution.
-class CSeActionStandIn : public CSeAction {
-public:
-    // Indexed in the actions table when id is not 0; delay in sample
-    // frames; null without memory.
-    static CSeActionStandIn* Make(SeUniqueID id, uint16_t type, SeUniqueID elementID = 0, uint32_t delay = 0);
-    SERESULT Execute(SePendingAction* pending) override;
-
-    CSeActionStandIn(uint16_t type, SeUniqueID id) : CSeAction(type, id) {}
-};
+enum SeValueMeaning : uint8_t;
 
 enum ActionParamType : uint8_t {
     ActionParamType_Stop = 0,
@@ -143,6 +132,18 @@ public:
     // What the next ExecuteAction answers (then success again).
     SERESULT m_eNextActionResult = SE_Success;
     SERESULT SetFX(uint32_t fxIndex, SeUniqueID shareSetID, bool isShareSet);
+    // Property offsets, mutes, effect bypass, state usage and a bus's duck
+    // release, for one object or none; logged.
+    void SetSeProp(SePropID prop, CSeRegisteredObj* obj, SeValueMeaning meaning, float value,
+                   SeCurveInterpolation curve, SeTimeMs ms);
+    void ResetSeProp(SePropID prop, SeCurveInterpolation curve, SeTimeMs ms);
+    void Mute(CSeRegisteredObj* obj, SeCurveInterpolation curve, SeTimeMs ms);
+    void Unmute(CSeRegisteredObj* obj, SeCurveInterpolation curve, SeTimeMs ms);
+    void UnmuteAll(SeCurveInterpolation curve, SeTimeMs ms);
+    void BypassFX(uint32_t bypassBits, uint32_t mask, CSeRegisteredObj* obj, bool isFromState);
+    void ResetBypassFX(uint32_t mask, CSeRegisteredObj* obj);
+    void UseState(bool use);
+    void DuckNotif();
     SERESULT SetSource(SeUniqueID sourceID);
     // Logs the parameters and starts an instance living m_uInstanceFrames
     // audio frames (none when 0).
