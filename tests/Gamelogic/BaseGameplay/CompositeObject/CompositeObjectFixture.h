@@ -162,6 +162,8 @@ protected:
     void SetUp() override
     {
         CheckpointFixture::SetUp();
+        static const bool pools = (PSRigidBodyGO::StaticInit(), true);
+        (void)pools;
         Composite() = this;
         ResetPathfindingStandIns();
         mGameplay = std::make_unique<Gameplay>();
@@ -248,8 +250,16 @@ protected:
         return writer.Build();
     }
 
-    // The shared settings block: one entry per type, each with its record.
-    static std::vector<uint8_t> SettingsBlock(const std::vector<std::pair<uint32_t, std::vector<float>>>& entries)
+    static uint32_t Bits(float value)
+    {
+        uint32_t bits = 0;
+        std::memcpy(&bits, &value, sizeof(bits));
+        return bits;
+    }
+
+    // The shared settings block: one entry per type, each with its record's
+    // words from byte 12 on.
+    static std::vector<uint8_t> SettingsBlock(const std::vector<std::pair<uint32_t, std::vector<uint32_t>>>& entries)
     {
         romwriter::ArgsRecordWriter writer(0x5E7);
         writer.U16(4).U16(static_cast<uint16_t>(entries.size()));
@@ -268,13 +278,9 @@ protected:
                 .U16(0);
         }
         for (const auto& entry : entries) {
-            // Words 12..72 of the record, as raw bits.
             writer.U32(kRecordSize).U32(0x5E70).U32(1);
-            for (float value : entry.second) {
-                uint32_t bits = 0;
-                std::memcpy(&bits, &value, sizeof(bits));
-                writer.U32(bits);
-            }
+            for (uint32_t word : entry.second)
+                writer.U32(word);
         }
         return writer.Build();
     }
