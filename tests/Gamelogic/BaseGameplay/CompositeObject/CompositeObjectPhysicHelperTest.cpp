@@ -337,4 +337,22 @@ TEST_F(CompositeObjectPhysicHelperTest, ABrokenDamperTableOffsetIsIgnored)
     EXPECT_TRUE(mModuleTypes.empty());
 }
 
+TEST_F(CompositeObjectPhysicHelperTest, ADynamicObstacleWithABodyIsUnregisteredAtDestruction)
+{
+    for (bool physic : {true, false}) {
+        SCOPED_TRACE(physic);
+        ResetPathfindingStandIns();
+        GOGameObj* object = Body({PhysicsBlock(PhysicsSpec{})}, physic);
+        HelperOf(object).SetDynamicObstacle(true);
+        const GameObjHandle handle = object->GetHandle();
+        Instance(object)->Terminate();
+        const std::vector<PathfindingStandInCall>& log = PathfindingStandInLog();
+        ASSERT_EQ(log.size(), physic ? 1u : 0u);
+        if (physic) {
+            EXPECT_EQ(log[0].meKind, PathfindingStandInCall::UNREGISTER_DYNAMIC_OBSTACLE);
+            EXPECT_EQ(log[0].mhObject, handle);
+        }
+    }
+}
+
 } // namespace
