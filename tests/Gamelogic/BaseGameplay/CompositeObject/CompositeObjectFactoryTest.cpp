@@ -99,7 +99,7 @@ TEST(BaseGameplayCompositeObjectFactoryTest, TakesSlotZeroForItsLifeOnlyWhenFree
 
 class CompositeObjectFactoryTest : public CompositeObjectFixture {
 protected:
-    static std::vector<uint8_t> Physics() { return PhysicsBlock(PhysicsSpec{}); }
+    static std::vector<uint8_t> Physics() { return PhysicsBlock(PhysicsFields{}); }
     static std::vector<uint8_t> Block(uint32_t id) { return ModuleBlock(id); }
 
     // Blocks asked about by the factory: every create call, sizing or not.

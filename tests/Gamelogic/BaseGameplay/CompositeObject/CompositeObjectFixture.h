@@ -118,7 +118,7 @@ public:
         float damping;
         uint32_t mode;
     };
-    struct PhysicsSpec {
+    struct PhysicsFields {
         std::vector<uint32_t> primitives;
         uint32_t named = 0xFFFFFFFF;
         uint32_t key = 0xFFFFFFFF;
@@ -227,24 +227,24 @@ protected:
             writer.U32(value);
     }
 
-    static std::vector<uint8_t> PhysicsBlock(const PhysicsSpec& spec)
+    static std::vector<uint8_t> PhysicsBlock(const PhysicsFields& fields)
     {
         romwriter::ArgsRecordWriter writer(ParamDescBlocks::CompositeObjectPhysicParamsArgs::kTypeId);
-        writer.U32(0).U32(spec.named).U32(spec.key).U32(spec.type).U32(0).U32(0).U32(0);
-        writer.U16(0).U16(0).U32(spec.collideEnvironment).U32(spec.collideObjects).U32(spec.bodyFlag8);
-        U32List(writer, 12, spec.primitives);
-        U32List(writer, 28, spec.disableBits);
-        U32List(writer, 32, spec.objectBits);
-        U32List(writer, 36, spec.environmentBits);
-        if (spec.damperTable) {
+        writer.U32(0).U32(fields.named).U32(fields.key).U32(fields.type).U32(0).U32(0).U32(0);
+        writer.U16(0).U16(0).U32(fields.collideEnvironment).U32(fields.collideObjects).U32(fields.bodyFlag8);
+        U32List(writer, 12, fields.primitives);
+        U32List(writer, 28, fields.disableBits);
+        U32List(writer, 32, fields.objectBits);
+        U32List(writer, 36, fields.environmentBits);
+        if (fields.damperTable) {
             const uint32_t table = writer.Pos();
             writer.PatchU16(40, static_cast<uint16_t>(table - 40));
             constexpr uint32_t kTableSize = 24;
             constexpr uint32_t kEntrySize = 24;
-            writer.U32(kTableSize + kEntrySize * static_cast<uint32_t>(spec.dampers.size())).U32(0xDA).U32(1);
-            writer.U16(spec.dampers.empty() ? 0 : 12).U16(static_cast<uint16_t>(spec.dampers.size()));
-            writer.U32(spec.damperEnabled).F32(spec.defaultDamping);
-            for (const DamperEntry& entry : spec.dampers)
+            writer.U32(kTableSize + kEntrySize * static_cast<uint32_t>(fields.dampers.size())).U32(0xDA).U32(1);
+            writer.U16(fields.dampers.empty() ? 0 : 12).U16(static_cast<uint16_t>(fields.dampers.size()));
+            writer.U32(fields.damperEnabled).F32(fields.defaultDamping);
+            for (const DamperEntry& entry : fields.dampers)
                 writer.U32(kEntrySize).U32(0xDE).U32(1).U32(entry.group).F32(entry.damping).U32(entry.mode);
         }
         return writer.Build();

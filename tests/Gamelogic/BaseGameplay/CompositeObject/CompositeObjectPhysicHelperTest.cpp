@@ -66,9 +66,9 @@ TEST_F(CompositeObjectPhysicHelperTest, SettingsOfThePhysicsTypeFillTheBodyParam
     for (uint32_t offset = 8; offset < sizeof(PSPhysicParams); offset += 4)
         std::memcpy(reinterpret_cast<uint8_t*>(&mBodyParams) + offset, &kMinusOne, sizeof(float));
     SetSettings(SettingsBlock({{3, Record(0)}, {7, Record(1, 1, 1)}}));
-    PhysicsSpec spec;
-    spec.type = 7;
-    GOGameObj* object = Body({PhysicsBlock(spec)});
+    PhysicsFields fields;
+    fields.type = 7;
+    GOGameObj* object = Body({PhysicsBlock(fields)});
     struct Case {
         uint32_t from;
         uint32_t to;
@@ -87,9 +87,9 @@ TEST_F(CompositeObjectPhysicHelperTest, SettingsOfThePhysicsTypeFillTheBodyParam
 
 TEST_F(CompositeObjectPhysicHelperTest, AnUnknownTypeTakesTheFirstEntry)
 {
-    PhysicsSpec spec;
-    spec.type = 9;
-    Body({PhysicsBlock(spec)});
+    PhysicsFields fields;
+    fields.type = 9;
+    Body({PhysicsBlock(fields)});
     EXPECT_EQ(mfMass, 24.0f);
     EXPECT_EQ(muiBodyFlags, 0x80u);
     EXPECT_EQ(miActivationState, -1);
@@ -116,12 +116,12 @@ TEST_F(CompositeObjectPhysicHelperTest, CollisionFlagsFollowTheParamsAndThePhysi
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
         mPrims.assign(3, PrimFlags{0x30, 0, 0, 0, 0, 0});
-        PhysicsSpec spec;
-        spec.type = c.type;
-        spec.collideEnvironment = c.env;
-        spec.collideObjects = c.obj;
-        spec.primitives = c.primitives;
-        Body({PhysicsBlock(spec)});
+        PhysicsFields fields;
+        fields.type = c.type;
+        fields.collideEnvironment = c.env;
+        fields.collideObjects = c.obj;
+        fields.primitives = c.primitives;
+        Body({PhysicsBlock(fields)});
         ASSERT_EQ(mPrims.size(), c.expected.size());
         for (size_t i = 0; i < mPrims.size(); ++i) {
             EXPECT_EQ(mPrims[i].prim, c.expected[i].prim) << i;
@@ -133,14 +133,14 @@ TEST_F(CompositeObjectPhysicHelperTest, CollisionFlagsFollowTheParamsAndThePhysi
 
 TEST_F(CompositeObjectPhysicHelperTest, BitListsKeyAndNamedPrimitivesAndBodyFlag)
 {
-    PhysicsSpec spec;
-    spec.disableBits = {3, 40};
-    spec.objectBits = {5};
-    spec.environmentBits = {0, 31};
-    spec.key = kPrimB;
-    spec.named = kPrimC;
-    spec.bodyFlag8 = 1;
-    GOGameObj* object = Body({PhysicsBlock(spec)});
+    PhysicsFields fields;
+    fields.disableBits = {3, 40};
+    fields.objectBits = {5};
+    fields.environmentBits = {0, 31};
+    fields.key = kPrimB;
+    fields.named = kPrimC;
+    fields.bodyFlag8 = 1;
+    GOGameObj* object = Body({PhysicsBlock(fields)});
     for (const PrimFlags& prim : mPrims) {
         EXPECT_EQ(prim.disable, 1u << 3);
         EXPECT_EQ(prim.obj, 1u << 5);
@@ -154,10 +154,10 @@ TEST_F(CompositeObjectPhysicHelperTest, BitListsKeyAndNamedPrimitivesAndBodyFlag
 
 TEST_F(CompositeObjectPhysicHelperTest, WithoutABodyNothingTouchesTheCollisions)
 {
-    PhysicsSpec spec;
-    spec.collideObjects = 1;
-    spec.bodyFlag8 = 1;
-    GOGameObj* object = Body({PhysicsBlock(spec)}, false);
+    PhysicsFields fields;
+    fields.collideObjects = 1;
+    fields.bodyFlag8 = 1;
+    GOGameObj* object = Body({PhysicsBlock(fields)}, false);
     EXPECT_EQ(HelperOf(object).GetFlags(), 0u);
     EXPECT_EQ(muiBodyFlags, 0u);
     EXPECT_EQ(muiParamsSet, 0u);
@@ -173,7 +173,7 @@ TEST_F(CompositeObjectPhysicHelperTest, WithoutABodyNothingTouchesTheCollisions)
 
 TEST_F(CompositeObjectPhysicHelperTest, BlanketCollisionChanges)
 {
-    GOGameObj* object = Body({PhysicsBlock(PhysicsSpec{})});
+    GOGameObj* object = Body({PhysicsBlock(PhysicsFields{})});
     GLLogicMgrBC::PushLogicInstance(Instance(object));
     mPrims.assign(3, PrimFlags{0x30, 0x1, 0x2, 0x4, 0x8, 0x10});
     HelperOf(object).ActivateAllCollisions(0x40, 0x80);
@@ -214,11 +214,11 @@ TEST_F(CompositeObjectPhysicHelperTest, TheLastMatchingDamperEntryDecides)
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
         mModuleTypes.clear();
-        PhysicsSpec spec;
-        spec.damperEnabled = c.enabled;
-        spec.defaultDamping = 0.5f;
-        spec.dampers = {{42, 0.25f, 1}, {7, 0.9f, 1}, {42, 0.75f, 0}};
-        GOGameObj* object = Body({PhysicsBlock(spec)});
+        PhysicsFields fields;
+        fields.damperEnabled = c.enabled;
+        fields.defaultDamping = 0.5f;
+        fields.dampers = {{42, 0.25f, 1}, {7, 0.9f, 1}, {42, 0.75f, 0}};
+        GOGameObj* object = Body({PhysicsBlock(fields)});
         PSDamper_Update_MsgData msg;
         msg.ownerA = c.otherFirst ? c.contact->GetHandle() : object->GetHandle();
         msg.ownerB = c.otherFirst ? object->GetHandle() : c.contact->GetHandle();
@@ -232,10 +232,10 @@ TEST_F(CompositeObjectPhysicHelperTest, TheLastMatchingDamperEntryDecides)
         EXPECT_EQ(HelperOf(object).GetContextCount(Helper::kDamperContext), damper ? 1u : 0u);
     }
     // The first entry's mode decides when only it matches.
-    PhysicsSpec spec;
-    spec.damperEnabled = 1;
-    spec.dampers = {{42, 0.25f, 1}};
-    GOGameObj* object = Body({PhysicsBlock(spec)});
+    PhysicsFields fields;
+    fields.damperEnabled = 1;
+    fields.dampers = {{42, 0.25f, 1}};
+    GOGameObj* object = Body({PhysicsBlock(fields)});
     PSDamper_Update_MsgData msg;
     msg.ownerA = object->GetHandle();
     msg.ownerB = other->GetHandle();
@@ -248,10 +248,10 @@ TEST_F(CompositeObjectPhysicHelperTest, ModulesAskForThePhysicsModulesTheyNeed)
 {
     mMasks[Gameplay::kFadeBlock] = Helper::kNeedRedirector;
     mMasks[Gameplay::kVisionBlock] = Helper::kNeedMoveByAnimation | Helper::kNeedFollowPosition;
-    PhysicsSpec spec;
-    spec.damperEnabled = 1;
+    PhysicsFields fields;
+    fields.damperEnabled = 1;
     GOGameObj* object =
-        Body({ModuleBlock(Gameplay::kFadeBlock), PhysicsBlock(spec), ModuleBlock(Gameplay::kVisionBlock)});
+        Body({ModuleBlock(Gameplay::kFadeBlock), PhysicsBlock(fields), ModuleBlock(Gameplay::kVisionBlock)});
     EXPECT_EQ(mModuleTypes, (std::vector<uint32_t>{PSMODULE_REDIRECTOR, PSMODULE_MOVE_BY_ANIMATION,
                                                    PSMODULE_FOLLOW_POSITION, PSMODULE_COLLISION_DAMPER}));
     const Helper& helper = HelperOf(object);
@@ -282,10 +282,10 @@ TEST_F(CompositeObjectPhysicHelperTest, AnAvoidanceAgentRegistersAndTakesContext
     for (const Case& c : cases) {
         SCOPED_TRACE(c.fromBox);
         ResetPathfindingStandIns();
-        PhysicsSpec spec;
-        spec.damperEnabled = 1;
-        spec.key = c.key;
-        GOGameObj* object = Body({ModuleBlock(Gameplay::kHumanPatrolBlock), PhysicsBlock(spec)});
+        PhysicsFields fields;
+        fields.damperEnabled = 1;
+        fields.key = c.key;
+        GOGameObj* object = Body({ModuleBlock(Gameplay::kHumanPatrolBlock), PhysicsBlock(fields)});
         const CompositeObjectModuleData& data = Modules(object);
         ASSERT_NE(data.mpPathfinding, nullptr);
         EXPECT_EQ(data.mpPathfinding->GetRadiusPrimitive(), c.radiusPrimitive);
@@ -307,17 +307,17 @@ TEST_F(CompositeObjectPhysicHelperTest, AnAvoidanceAgentRegistersAndTakesContext
 
 TEST_F(CompositeObjectPhysicHelperTest, ParamsComeFromTheGeometryWhenTheObjectHasNone)
 {
-    PhysicsSpec spec;
-    spec.type = 7;
-    spec.collideObjects = 1;
+    PhysicsFields fields;
+    fields.type = 7;
+    fields.collideObjects = 1;
     AddGeometryBlock(ModuleBlock(0x1234));
-    AddGeometryBlock(PhysicsBlock(spec));
+    AddGeometryBlock(PhysicsBlock(fields));
     GOGameObj* object = Body({ModuleBlock(Gameplay::kFadeBlock)});
     ASSERT_NE(AsComposite(object)->GetPhysicsParams(), nullptr);
     EXPECT_EQ(mPrims[0].obj, 0x20106u);
 
     // A block of the object itself comes first.
-    PhysicsSpec own;
+    PhysicsFields own;
     own.collideObjects = 1;
     mPrims.assign(3, PrimFlags{});
     Body({PhysicsBlock(own)});
@@ -326,9 +326,9 @@ TEST_F(CompositeObjectPhysicHelperTest, ParamsComeFromTheGeometryWhenTheObjectHa
 
 TEST_F(CompositeObjectPhysicHelperTest, ABrokenDamperTableOffsetIsIgnored)
 {
-    PhysicsSpec spec;
-    spec.damperEnabled = 1;
-    std::vector<uint8_t> block = PhysicsBlock(spec);
+    PhysicsFields fields;
+    fields.damperEnabled = 1;
+    std::vector<uint8_t> block = PhysicsBlock(fields);
     // The table's offset now points past the block's end.
     block[40] = 0xF0;
     block[41] = 0x00;
@@ -342,7 +342,7 @@ TEST_F(CompositeObjectPhysicHelperTest, ADynamicObstacleWithABodyIsUnregisteredA
     for (bool physic : {true, false}) {
         SCOPED_TRACE(physic);
         ResetPathfindingStandIns();
-        GOGameObj* object = Body({PhysicsBlock(PhysicsSpec{})}, physic);
+        GOGameObj* object = Body({PhysicsBlock(PhysicsFields{})}, physic);
         HelperOf(object).SetDynamicObstacle(true);
         const GameObjHandle handle = object->GetHandle();
         Instance(object)->Terminate();

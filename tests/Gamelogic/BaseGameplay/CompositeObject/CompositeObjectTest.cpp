@@ -22,7 +22,7 @@ constexpr uint32_t kCheckpointName = 0xCC01;
 
 class CompositeObjectTest : public CompositeObjectFixture {
 protected:
-    static std::vector<uint8_t> Physics() { return PhysicsBlock(PhysicsSpec{}); }
+    static std::vector<uint8_t> Physics() { return PhysicsBlock(PhysicsFields{}); }
 
     // Writes a live record for the name as an earlier checkpoint would.
     void Store(uint32_t name, const std::vector<uint8_t>& bytes)
