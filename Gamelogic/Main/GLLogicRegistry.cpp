@@ -186,7 +186,7 @@ struct RegistryEntry {
     CLASS(HUDLevelSelectionMap)                                                                                        \
     CLASS(HUDObjectiveCounter)                                                                                         \
     CLASS(CombatTableManager)                                                                                          \
-    CLASS(CompositeObject)                                                                                             \
+    BUILT(CompositeObject)                                                                                             \
     CLASS(DamageSurfaceManager)                                                                                        \
     CLASS(HumanBackPack)                                                                                               \
     CLASS(VOPickerManager)                                                                                             \
@@ -310,7 +310,7 @@ struct RegistryEntry {
     CLASS(HUD_Mid_Progression)                                                                                         \
     CLASS(DynamicTextureManager)                                                                                       \
     CLASS(HUDComboMeter_Mid)                                                                                           \
-    CLASS(BaseGameplayControl)                                                                                         \
+    BUILT(BaseGameplayControl)                                                                                         \
     CLASS(InteractiveWRCombatObjectManager)                                                                            \
     CLASS(Camera1st)                                                                                                   \
     CLASS(TipsPlayer)                                                                                                  \

@@ -34,7 +34,7 @@
 #include "Engine/GameLogic/GLLogicInstance.h"
 #include "Engine/GameObj/GOGameObj.h"
 #include "Engine/GameObj/GOGameObjMgrBC.h"
-#include "Gamelogic/BaseGameplay/CompositeObject/CompositeObjectFactoryStandIn.h"
+#include "Gamelogic/BaseGameplay/CompositeObject/CompositeObjectFactory.h"
 #include "Gamelogic/BaseVantor/Manager/SuitManager.h"
 #include "Gamelogic/BaseVantor/Misc/BaseVantorControl.h"
 #include "Gamelogic/BaseVantor/Misc/SubjectiveViewControl.h"
@@ -190,7 +190,7 @@ protected:
         }
         if (const SampleHeroBackpack* backpack = LogicOf<SampleHeroBackpack>(Find(kBackpackName)))
             mBackpackReleases = backpack->GetReleaseCount();
-        if (CompositeObjectFactoryStandIn::GetFactory(BaseVantorControl::kFactorySlot) != nullptr)
+        if (CompositeObjectFactory::GetFactory(BaseVantorControl::kFactorySlot) != nullptr)
             ++mFactoryFrames;
         const GameObjHandle control = Find(kBaseControlName);
         if (control != kNoGameObjHandle && GLAPIGameObj::IsActive(control, nullptr))

@@ -5,19 +5,26 @@
 #include <cstdint>
 
 #include "Engine/GameLogic/BaseArgs.h"
+#include "Gamelogic/BaseGameplay/CompositeObject/CompositeObjectBaseModule.h"
 
 struct CompositeObjectBMashableArgs : BaseArgs {
     // Game id of "COMPOSITEOBJECTBMASHABLE".
     static constexpr uint32_t kTypeId = 0x14B332C8;
 };
 
-class CompositeObjectBMashableStandIn {
+class CompositeObjectBMashableStandIn : public CompositeObjectBaseModule {
 public:
     // Bytes of the module on the handheld.
     static constexpr uint32_t kDeviceSize = 160;
+    static constexpr uint32_t kNoStates = 0;
+    static constexpr uint32_t kOneLayer = 1;
     static constexpr uint16_t kSavedBytes = 0;
 
-    explicit CompositeObjectBMashableStandIn(const CompositeObjectBMashableArgs* args) : mpArgs(args) {}
+    explicit CompositeObjectBMashableStandIn(const CompositeObjectBMashableArgs* args)
+        : CompositeObjectBaseModule(kNoStates, kOneLayer), mpArgs(args)
+    {}
+
+    void OnModuleRegistered() override {}
 
     const CompositeObjectBMashableArgs* GetArgs() const { return mpArgs; }
 

@@ -9,7 +9,7 @@ constexpr uint16_t kNoRowFlags = 0;
 
 } // namespace
 
-const CompositeObjectFactoryStandIn::Row BaseVantorCompositeObjectFactory::skRows[kRowCount] = {
+const CompositeObjectModuleInfo BaseVantorCompositeObjectFactory::skRows[kRowCount] = {
     {CompositeObjectBMashableArgs::kTypeId,
      &CompositeObjectCreate<CompositeObjectBMashableStandIn, CompositeObjectBMashableArgs>,
      CompositeObjectBMashableStandIn::kSavedBytes, kNoRowFlags},
@@ -18,6 +18,12 @@ const CompositeObjectFactoryStandIn::Row BaseVantorCompositeObjectFactory::skRow
      WebRushPropsModuleStandIn::kSavedBytes, kNoRowFlags},
 };
 
-BaseVantorCompositeObjectFactory::BaseVantorCompositeObjectFactory() : CompositeObjectFactoryStandIn(skRows, kRowCount)
+BaseVantorCompositeObjectFactory::BaseVantorCompositeObjectFactory() : CompositeObjectFactory(skRows, kRowCount)
 {
+    RegisterFactory(COMPOSITEOBJECTFACTORY_HERO, this);
+}
+
+BaseVantorCompositeObjectFactory::~BaseVantorCompositeObjectFactory()
+{
+    UnregisterFactory(COMPOSITEOBJECTFACTORY_HERO, this);
 }

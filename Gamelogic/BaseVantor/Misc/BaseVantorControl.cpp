@@ -14,14 +14,8 @@ BaseObject* GLInstanciateBaseVantorControl(const BaseArgs* args, uint32_t* first
 
 BaseVantorControl::BaseVantorControl(const BaseArgs* args) : BaseLogic(0, args, 1)
 {
-    CompositeObjectFactoryStandIn::RegisterFactory(kFactorySlot, &mFactory);
     ApplyResourceListGroups();
     GLAPIGameObj::Activate(GOGameObjMgrBC::kHandleCurrentLogic, nullptr, 0);
-}
-
-BaseVantorControl::~BaseVantorControl()
-{
-    CompositeObjectFactoryStandIn::UnregisterFactory(kFactorySlot, &mFactory);
 }
 
 void BaseVantorControl::ApplyResourceListGroups()

@@ -10,11 +10,10 @@
 
 class BaseVantorControl : public BaseLogic {
 public:
-    static constexpr uint32_t kFactorySlot = 1;
+    static constexpr CompositeObjectFactoryID_e kFactorySlot = COMPOSITEOBJECTFACTORY_HERO;
     static constexpr uint32_t kResourceListGroupsBlock = 0xA8DC7211;
 
     explicit BaseVantorControl(const BaseArgs* args);
-    ~BaseVantorControl() override;
 
     const BaseVantorCompositeObjectFactory& GetFactory() const { return mFactory; }
 

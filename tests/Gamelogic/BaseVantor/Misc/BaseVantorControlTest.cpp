@@ -63,7 +63,7 @@ TEST(BaseVantorCompositeObjectFactoryTest, RowsAreKeyedByTheModuleNamesAndKeepTh
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
         const uint32_t id = BUCRCGenerate(c.name);
-        const CompositeObjectFactoryStandIn::Row* row = factory.FindRow(id);
+        const CompositeObjectModuleInfo* row = factory.FindRow(id);
         ASSERT_NE(row, nullptr);
         EXPECT_EQ(row->muiSavedBytes, c.saved);
         EXPECT_EQ(row->muiFlags, 0u);
@@ -110,8 +110,8 @@ protected:
         gpAPIResource = mpPreviousResource;
         mParamBlocks.clear();
         ClearGroups();
-        CompositeObjectFactoryStandIn::UnregisterFactory(0, CompositeObjectFactoryStandIn::GetFactory(0));
-        CompositeObjectFactoryStandIn::UnregisterFactory(1, CompositeObjectFactoryStandIn::GetFactory(1));
+        for (CompositeObjectFactoryID_e id : {COMPOSITEOBJECTFACTORY_GAMEPLAY, COMPOSITEOBJECTFACTORY_HERO})
+            CompositeObjectFactory::UnregisterFactory(id, CompositeObjectFactory::GetFactory(id));
         Current() = nullptr;
     }
 
@@ -127,25 +127,20 @@ protected:
     APIResource* mpPreviousResource = nullptr;
 };
 
-TEST_F(BaseVantorControlTest, FactoryServesSlotOneForTheControlsLifeAfterSlotZero)
+TEST_F(BaseVantorControlTest, FactoryServesSlotOneForTheControlsLifeWhenTheSlotIsFree)
 {
-    // A factory already in slot 0 that knows the web-rush block too.
-    const CompositeObjectFactoryStandIn::Row first[] = {
-        {CompositeObjectWebRushPropsArgs::kTypeId, nullptr, 9, 1}};
-    CompositeObjectFactoryStandIn slotZero(first, 1);
-    CompositeObjectFactoryStandIn::RegisterFactory(0, &slotZero);
-
     GOGameObj* control = Game("BaseVantorControl");
     const BaseVantorCompositeObjectFactory* factory = &As<BaseVantorControl>(control)->GetFactory();
-    EXPECT_EQ(CompositeObjectFactoryStandIn::GetFactory(1), factory);
-    EXPECT_EQ(CompositeObjectFactoryStandIn::Find(CompositeObjectWebRushPropsArgs::kTypeId), &first[0]);
-    EXPECT_EQ(CompositeObjectFactoryStandIn::Find(CompositeObjectBMashableArgs::kTypeId),
-              factory->FindRow(CompositeObjectBMashableArgs::kTypeId));
+    EXPECT_EQ(CompositeObjectFactory::GetFactory(COMPOSITEOBJECTFACTORY_HERO), factory);
+    EXPECT_EQ(CompositeObjectFactory::GetFactory(COMPOSITEOBJECTFACTORY_GAMEPLAY), nullptr);
+
+    // A second control finds the slot taken and leaves it to the first.
+    GOGameObj* second = Game("BaseVantorControl");
+    Instance(second)->Terminate();
+    EXPECT_EQ(CompositeObjectFactory::GetFactory(COMPOSITEOBJECTFACTORY_HERO), factory);
 
     Instance(control)->Terminate();
-    EXPECT_EQ(CompositeObjectFactoryStandIn::GetFactory(1), nullptr);
-    EXPECT_EQ(CompositeObjectFactoryStandIn::GetFactory(0), &slotZero);
-    EXPECT_EQ(CompositeObjectFactoryStandIn::Find(CompositeObjectBMashableArgs::kTypeId), nullptr);
+    EXPECT_EQ(CompositeObjectFactory::GetFactory(COMPOSITEOBJECTFACTORY_HERO), nullptr);
 }
 
 TEST_F(BaseVantorControlTest, ResourceListGroupsComeFromTheirBlockWhenTheLevelHasOne)

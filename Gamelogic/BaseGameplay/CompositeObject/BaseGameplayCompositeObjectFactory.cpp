@@ -1,0 +1,51 @@
+#include "Gamelogic/BaseGameplay/CompositeObject/BaseGameplayCompositeObjectFactory.h"
+
+namespace {
+
+using Factory = BaseGameplayCompositeObjectFactory;
+
+// Bytes the modules keep across checkpoints.
+constexpr uint16_t kNoSavedBytes = 0;
+constexpr uint16_t kDestructibleSavedBytes = 4;
+constexpr uint16_t kPatrolSavedBytes = 12;
+constexpr uint16_t kBackpackSavedBytes = 4;
+constexpr uint16_t kInteractiveSavedBytes = 4;
+constexpr uint16_t kNoFlags = 0;
+
+// The table; build functions join as their module classes are written.
+constexpr CompositeObjectModuleInfo kRows[Factory::kRowCount] = {
+    {Factory::kFollowSplineBlock, nullptr, kNoSavedBytes, kNoFlags},
+    {Factory::kDestructibleBlock, nullptr, kDestructibleSavedBytes, kNoFlags},
+    {Factory::kFadeBlock, nullptr, kNoSavedBytes, kNoFlags},
+    {Factory::kReactorBlock, nullptr, kNoSavedBytes, kNoFlags},
+    {Factory::kArriveOnTargetBlock, nullptr, kNoSavedBytes, kNoFlags},
+    {Factory::kWShotTargetBlock, nullptr, kNoSavedBytes, kNoFlags},
+    {Factory::kAnimatedBlock, nullptr, kNoSavedBytes, kNoFlags},
+    {Factory::kFollowPosBlock, nullptr, kNoSavedBytes, kNoFlags},
+    {Factory::kHumanPatrolBlock, nullptr, kPatrolSavedBytes, CompositeObjectModuleInfo::kFlagPathfinding},
+    {Factory::kHumanBackpackBlock, nullptr, kBackpackSavedBytes, kNoFlags},
+    {Factory::kInteractiveBlock, nullptr, kInteractiveSavedBytes, kNoFlags},
+    {Factory::kVORandomBlock, nullptr, kNoSavedBytes, kNoFlags},
+    {Factory::kNPCModelBlock, nullptr, kNoSavedBytes, kNoFlags},
+    {Factory::kVisionBlock, nullptr, kNoSavedBytes, kNoFlags},
+    {Factory::kHittableBlock, nullptr, kNoSavedBytes, kNoFlags},
+    {Factory::kMovingBlock, nullptr, kNoSavedBytes, kNoFlags},
+    {Factory::kCrawlBlock, nullptr, kNoSavedBytes, kNoFlags},
+    {Factory::kThrowTargetBlock, nullptr, kNoSavedBytes, kNoFlags},
+    {Factory::kHunterSewersBlock, nullptr, kNoSavedBytes, kNoFlags},
+    {Factory::kMultiMaterialBlock, nullptr, kNoSavedBytes, kNoFlags},
+};
+
+} // namespace
+
+BaseGameplayCompositeObjectFactory::BaseGameplayCompositeObjectFactory() : CompositeObjectFactory(maRows, kRowCount)
+{
+    for (uint32_t i = 0; i < kRowCount; ++i)
+        maRows[i] = kRows[i];
+    RegisterFactory(COMPOSITEOBJECTFACTORY_GAMEPLAY, this);
+}
+
+BaseGameplayCompositeObjectFactory::~BaseGameplayCompositeObjectFactory()
+{
+    UnregisterFactory(COMPOSITEOBJECTFACTORY_GAMEPLAY, this);
+}
