@@ -89,10 +89,12 @@ SERESULT CSeListener::SetListenerPosition(uint32_t index, const SeListenerPositi
     stored = position;
     SeVector& front = stored.OrientationFront;
     SeVector& top = stored.OrientationTop;
+    // The top is made unit first: only then does removing its share leave
+    // the front orthogonal to it.
+    SeMath::Normalise(top);
     const float along = SeMath::DotProduct(front, top);
     front = Sub(front, SeVector{top.X * along, top.Y * along, top.Z * along});
     SeMath::Normalise(front);
-    SeMath::Normalise(top);
     const SeVector side = SeMath::CrossProduct(top, front);
     const float rows[9] = {side.X, side.Y, side.Z, top.X, top.Y, top.Z, front.X, front.Y, front.Z};
     float* matrix = m_listeners[index].Matrix;
