@@ -51,23 +51,37 @@ TEST_F(CSeAttenuationTest, RecordsReadAsTheyAreLaidOut)
     };
     const float none = std::nanf("");
     const Case cases[] = {
-        {"no cone, dry and wet on one curve", SeAttenuationRecord(kAtt, nullptr, {0, 0, kNone, kNone}, {kLinearCurve}),
-         SE_Success, {-48.15f, -48.15f, none, none}},
-        {"cone, LPF and spread", SeAttenuationRecord(kAtt, &cone, {0, kNone, 1, 1}, {kLinearCurve, kLPFCurve}),
-         SE_Success, {-48.15f, none, 80.0f, 80.0f}},
+        {"no cone, dry and wet on one curve",
+         SeAttenuationRecord(kAtt, nullptr, {0, 0, kNone, kNone}, {kLinearCurve}),
+         SE_Success,
+         {-48.15f, -48.15f, none, none}},
+        {"cone, LPF and spread",
+         SeAttenuationRecord(kAtt, &cone, {0, kNone, 1, 1}, {kLinearCurve, kLPFCurve}),
+         SE_Success,
+         {-48.15f, none, 80.0f, 80.0f}},
         // An index past the curves read is no curve.
-        {"index past the curves", SeAttenuationRecord(kAtt, nullptr, {7, 0, 1, 4}, {kLinearCurve}), SE_Success,
+        {"index past the curves",
+         SeAttenuationRecord(kAtt, nullptr, {7, 0, 1, 4}, {kLinearCurve}),
+         SE_Success,
          {none, -48.15f, none, none}},
-        {"five curves", SeAttenuationRecord(kAtt, nullptr, {0, 0, 0, 0}, std::vector<SeTestCurve>(5, kLinearCurve)),
-         SE_InvalidFile, {}},
-        {"a count of five before one curve", SeAttenuationRecord(kAtt, nullptr, {0, 0, 0, 0}, {kLinearCurve}, {}, 5),
-         SE_InvalidFile, {}},
-        {"count past the curves", SeAttenuationRecord(kAtt, nullptr, {0, 0, 0, 0}, {kLinearCurve}, {}, 2),
-         SE_InvalidFile, {}},
+        {"five curves",
+         SeAttenuationRecord(kAtt, nullptr, {0, 0, 0, 0}, std::vector<SeTestCurve>(5, kLinearCurve)),
+         SE_InvalidFile,
+         {}},
+        {"a count of five before one curve",
+         SeAttenuationRecord(kAtt, nullptr, {0, 0, 0, 0}, {kLinearCurve}, {}, 5),
+         SE_InvalidFile,
+         {}},
+        {"count past the curves",
+         SeAttenuationRecord(kAtt, nullptr, {0, 0, 0, 0}, {kLinearCurve}, {}, 2),
+         SE_InvalidFile,
+         {}},
         {"curve without points", SeAttenuationRecord(kAtt, nullptr, {0, 0, 0, 0}, {{0, {}}}), SE_InvalidParameter, {}},
         {"nothing at all", SeAttenuationRecord(kAtt, nullptr, {kNone, kNone, kNone, kNone}, {}), SE_Fail, {}},
-        {"game parameters only", SeAttenuationRecord(kAtt, nullptr, {0, 0, 0, 0}, {}, {{5, 0, 1, kLinearCurve}}),
-         SE_Success, {none, none, none, none}},
+        {"game parameters only",
+         SeAttenuationRecord(kAtt, nullptr, {0, 0, 0, 0}, {}, {{5, 0, 1, kLinearCurve}}),
+         SE_Success,
+         {none, none, none, none}},
     };
     for (const Case& c : cases) {
         SERESULT result = SE_NotImplemented;
@@ -76,7 +90,8 @@ TEST_F(CSeAttenuationTest, RecordsReadAsTheyAreLaidOut)
         if (!attenuation)
             continue;
         for (uint32_t role = 0; role < CSeAttenuation::kNumCurves; ++role) {
-            const CSeConversionTable<float>* curve = attenuation->GetCurve(static_cast<CSeAttenuation::CurveRole>(role));
+            const CSeConversionTable<float>* curve =
+                attenuation->GetCurve(static_cast<CSeAttenuation::CurveRole>(role));
             if (std::isnan(c.atFifty[role])) {
                 EXPECT_EQ(curve, nullptr) << c.name << " role " << role;
                 continue;
@@ -111,8 +126,8 @@ TEST_F(CSeAttenuationTest, ConeAnglesAreHalvedRadians)
 TEST_F(CSeAttenuationTest, EveryTruncatedRecordIsAnInvalidFile)
 {
     const SeTestCone cone = {90.0f, 180.0f, -10.0f, 40.0f};
-    const std::vector<uint8_t> full = SeAttenuationRecord(kAtt, &cone, {0, 1, kNone, kNone},
-                                                          {kLinearCurve, kLPFCurve}, {{5, 3, 9, kLPFCurve}});
+    const std::vector<uint8_t> full =
+        SeAttenuationRecord(kAtt, &cone, {0, 1, kNone, kNone}, {kLinearCurve, kLPFCurve}, {{5, 3, 9, kLPFCurve}});
     for (size_t size = 0; size < full.size(); ++size) {
         // A copy of exactly the size given, so that the sanitizer sees a read past it.
         const std::vector<uint8_t> cut(full.begin(), full.begin() + static_cast<std::ptrdiff_t>(size));
@@ -162,9 +177,9 @@ TEST_F(CSeAttenuationTest, GameParameterEntriesAreReplacedAndRemovedInOrder)
 TEST_F(CSeAttenuationTest, BanksLoadAttenuationsAndShareSets)
 {
     const auto good = SeAttenuationRecord(kAtt, nullptr, {0, 0, kNone, kNone}, {kLinearCurve});
-    ASSERT_EQ(Load(SeBankBuilder(1).Hirc({{kHircAttenuation, good}, {kHircFxShareSet, SeBankBuilder::Object(900)}})
-                       .Build()),
-              SE_Success);
+    ASSERT_EQ(
+        Load(SeBankBuilder(1).Hirc({{kHircAttenuation, good}, {kHircFxShareSet, SeBankBuilder::Object(900)}}).Build()),
+        SE_Success);
     CSeAttenuation* attenuation = g_pIndex->m_idxAttenuations.GetPtrAndAddRef(kAtt);
     ASSERT_NE(attenuation, nullptr);
     EXPECT_NE(attenuation->GetCurve(CSeAttenuation::CurveDry), nullptr);

@@ -50,16 +50,24 @@ TEST_F(CSeEnvironmentsMgrTest, CurveValuesByLevelAndScaling)
         {"linear middle", true, line, SeCurveScaling_None, 50, -25.0f},
         {"constant segment", true, {{0, -5, 9}, {100, -50, 4}}, SeCurveScaling_None, 99, -5.0f},
         {"dB scaling", true, line, SeCurveScaling_dB_96_3, 50, dB.Get(-25.0f)},
-        {"frequency scaling", true, {{0, 0, 4}, {100, 100, 4}}, SeCurveScaling_Frequency_20_20000, 30,
+        {"frequency scaling",
+         true,
+         {{0, 0, 4}, {100, 100, 4}},
+         SeCurveScaling_Frequency_20_20000,
+         30,
          frequency.Get(30.0f)},
         // Bank curves may leave the dB table's range: held at its ends.
-        {"unchecked dB above the table", true, {{0, 500, 4}}, SeCurveScaling_dB_96_3_NoCheck, 0,
+        {"unchecked dB above the table",
+         true,
+         {{0, 500, 4}},
+         SeCurveScaling_dB_96_3_NoCheck,
+         0,
          dB.Entry(static_cast<uint16_t>(dB.Size() - 1))},
         {"unchecked dB below the table", true, {{0, -500, 4}}, SeCurveScaling_dB_96_3_NoCheck, 0, dB.Entry(0)},
     };
     for (const Case& c : cases) {
-        ASSERT_EQ(g_pEnvironmentMgr->SetObsOccCurve(Env::CurveOcc, Env::CurveLPF, static_cast<uint32_t>(c.points.size()),
-                                                    c.points.data(), c.scaling),
+        ASSERT_EQ(g_pEnvironmentMgr->SetObsOccCurve(Env::CurveOcc, Env::CurveLPF,
+                                                    static_cast<uint32_t>(c.points.size()), c.points.data(), c.scaling),
                   SE_Success)
             << c.name;
         g_pEnvironmentMgr->SetCurveEnabled(Env::CurveOcc, Env::CurveLPF, c.enabled);
@@ -88,7 +96,8 @@ TEST_F(CSeEnvironmentsMgrTest, ShareSetsCarryBypassAndVolume)
     EXPECT_EQ(g_pEnvironmentMgr->BypassEnvironment(kEnv, false), SE_Success);
     EXPECT_FALSE(g_pEnvironmentMgr->IsBypassed(kEnv));
     // The lower engine hears of each bypass.
-    EXPECT_EQ(Trace(), (std::vector<std::string>{"@0 bypass-env-fx env=900 bypass=1", "@0 bypass-env-fx env=900 bypass=0"}));
+    EXPECT_EQ(Trace(),
+              (std::vector<std::string>{"@0 bypass-env-fx env=900 bypass=1", "@0 bypass-env-fx env=900 bypass=0"}));
 
     // The global bypass covers every environment.
     g_pEnvironmentMgr->m_bEnvironmentalBypass = true;

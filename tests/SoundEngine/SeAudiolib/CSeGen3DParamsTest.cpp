@@ -9,8 +9,7 @@
 
 namespace {
 
-const std::vector<SePathVertex> kVertices = {
-    {{0, 0, 0}, 100}, {{1, 0, 0}, 200}, {{2, 0, 0}, 300}, {{3, 0, 0}, 400}};
+const std::vector<SePathVertex> kVertices = {{{0, 0, 0}, 100}, {{1, 0, 0}, 200}, {{2, 0, 0}, 300}, {{3, 0, 0}, 400}};
 
 } // namespace
 

@@ -26,7 +26,10 @@ constexpr float kSilent = -200.0f;
 constexpr float kHalf = -3.0103f;
 constexpr float kDouble = 6.0206f;
 
-float Db(float gain) { return gain > 0.0f ? 20.0f * std::log10(gain) : kSilent; }
+float Db(float gain)
+{
+    return gain > 0.0f ? 20.0f * std::log10(gain) : kSilent;
+}
 
 // 0 m at 0 dB down to -96.3 dB at 100 m.
 const SeTestCurve kDistanceCurve = {0, {{0.0f, 0.0f}, {100.0f, -96.3f}}};
@@ -221,26 +224,37 @@ TEST_F(CSeListenerTest, ListenersByMaskPipelineAndSpatialisation)
     };
     const Case cases[] = {
         {"listener 0, sound ahead", 1, [] {}, {kHalf, kHalf, kSilent, kSilent}},
-        {"listener 1 faces +x: the sound is on its left", 2,
-         [&] { CSeListener::SetListenerPosition(1, facingX); }, {kHalf, kSilent, kHalf, kSilent}},
-        {"both: the loudest of each speaker", 3, [&] { CSeListener::SetListenerPosition(1, facingX); },
+        {"listener 1 faces +x: the sound is on its left",
+         2,
+         [&] { CSeListener::SetListenerPosition(1, facingX); },
+         {kHalf, kSilent, kHalf, kSilent}},
+        {"both: the loudest of each speaker",
+         3,
+         [&] { CSeListener::SetListenerPosition(1, facingX); },
          {kHalf, kHalf, kHalf, kSilent}},
-        {"listener 1 out of the audio output", 3,
+        {"listener 1 out of the audio output",
+         3,
          [&] {
              CSeListener::SetListenerPosition(1, facingX);
              CSeListener::SetListenerPipeline(1, false, true);
          },
          {kHalf, kHalf, kSilent, kSilent}},
-        {"listener behind its origin", 1,
-         [] { CSeListener::SetListenerPosition(0, {{0, 0, 1}, {0, 1, 0}, {0, 0, 20}}); },
+        {"listener behind its origin",
+         1,
+         [] {
+             CSeListener::SetListenerPosition(0, {{0, 0, 1}, {0, 1, 0}, {0, 0, 20}});
+         },
          {kSilent, kSilent, kHalf, kHalf}},
-        {"listener not spatialised", 1,
+        {"listener not spatialised",
+         1,
          [] {
              const SeSpeakerVolumes offsets = {-1, -2, -3, -4};
              CSeListener::SetListenerSpatialization(0, false, &offsets);
          },
          {-1, -2, -3, -4}},
-        {"sound not spatialised: centred", 1, [this] { mP3D.m_Params.m_bIsSpatialized = false; },
+        {"sound not spatialised: centred",
+         1,
+         [this] { mP3D.m_Params.m_bIsSpatialized = false; },
          {-kDouble, -kDouble, -kDouble, -kDouble}},
     };
     for (const Case& c : cases) {
@@ -301,13 +315,25 @@ TEST_F(CSeListenerTest, MultiplePositionsAddUpOrKeepTheLoudest)
     };
     const Case cases[] = {
         {"single source", MultiPositionType_SingleSource, 2, {0, 0, 10}, {kHalf - 20, kHalf - 20, kSilent, kSilent}},
-        {"two sources at one place", MultiPositionType_MultiSources, 2, {0, 0, 10},
+        {"two sources at one place",
+         MultiPositionType_MultiSources,
+         2,
+         {0, 0, 10},
          {kHalf - 20 + kDouble, kHalf - 20 + kDouble, kSilent, kSilent}},
-        {"two directions at one place", MultiPositionType_MultiDirections, 2, {0, 0, 10},
+        {"two directions at one place",
+         MultiPositionType_MultiDirections,
+         2,
+         {0, 0, 10},
          {kHalf - 20, kHalf - 20, kSilent, kSilent}},
-        {"two sources, ahead and left", MultiPositionType_MultiSources, 2, {-10, 0, 0},
+        {"two sources, ahead and left",
+         MultiPositionType_MultiSources,
+         2,
+         {-10, 0, 0},
          {kHalf - 20 + kDouble, kHalf - 20, kHalf - 20, kSilent}},
-        {"two directions, ahead and left", MultiPositionType_MultiDirections, 2, {-10, 0, 0},
+        {"two directions, ahead and left",
+         MultiPositionType_MultiDirections,
+         2,
+         {-10, 0, 0},
          {kHalf - 20, kHalf - 20, kHalf - 20, kSilent}},
     };
     for (const Case& c : cases) {
@@ -384,8 +410,7 @@ TEST_F(CSeListenerTest, UserDefinedPositionsByFrameAndRule)
         {"left on headphones", SePanningRule_Headphones, true, 1, {-1, 0, 0}, {0, kSilent, kSilent, kSilent}},
         // Without following the orientation, the listener's own frame turns it.
         {"listener faces +x", SePanningRule_Speakers, false, 1, {1, 0, 0}, {kHalf, kHalf, kSilent, kSilent}},
-        {"no listener: the plain frame", SePanningRule_Speakers, false, 0, {1, 0, 0},
-         {kSilent, kHalf, kSilent, kHalf}},
+        {"no listener: the plain frame", SePanningRule_Speakers, false, 0, {1, 0, 0}, {kSilent, kHalf, kSilent, kHalf}},
     };
     for (const Case& c : cases) {
         CSeLEngine::m_panningRule = c.rule;

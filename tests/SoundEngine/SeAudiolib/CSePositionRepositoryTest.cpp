@@ -1,6 +1,8 @@
 #include "SoundEngine/SeAudiolib/CSePositionRepository.h"
 
+#include <atomic>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "SeEngineFixture.h"
@@ -163,4 +165,41 @@ TEST_F(CSePositionRepositoryTest, TheAudioFrameStampsTheUpdateTime)
     Frame();
     EXPECT_EQ(Repo().m_i64LastTimeUpdated, CSePositionRepository::CurrentTick());
     Repo().RemovePlayingID(kPid);
+}
+
+// Game threads ask for positions while the audio thread adds, updates and
+// removes entries, growing the array on the way.
+TEST_F(CSePositionRepositoryTest, OtherThreadsReadWhileTheAudioThreadWrites)
+{
+    constexpr SePlayingID kIds = 2 * CSePositionRepository::kInitialEntries;
+    constexpr int kRounds = 200;
+    std::atomic<bool> done{false};
+    std::thread reader([&] {
+        while (!done.load()) {
+            for (SePlayingID pid = 1; pid <= kIds; ++pid) {
+                SeTimeMs position = -1;
+                const SERESULT result = Repo().GetCurrPosition(pid, &position, true);
+                // A whole entry: its position, held at its end (its start here).
+                if (result == SE_Success && position != SeTimeMs(pid * 1000))
+                    ADD_FAILURE() << "pid " << pid << " at " << position;
+            }
+        }
+    });
+    std::vector<int> sources(kIds);
+    for (int round = 0; round < kRounds; ++round) {
+        Stamp();
+        for (SePlayingID pid = 1; pid <= kIds; ++pid) {
+            const SeBufferPosInformation info = {pid * 1000, 1.0f, pid * 1000, 1000};
+            Repo().UpdatePositionInfo(pid, &info, &sources[pid - 1]);
+            Repo().SetRate(pid, round % 2 == 0 ? 0.0f : 2.0f);
+        }
+        for (SePlayingID pid = 1; pid <= kIds; pid += 1 + round % 3)
+            Repo().RemoveSource(pid, &sources[pid - 1]);
+        AdvanceMs(1);
+    }
+    done = true;
+    reader.join();
+    for (SePlayingID pid = 1; pid <= kIds; ++pid)
+        Repo().RemovePlayingID(pid);
+    EXPECT_TRUE(Repo().IsEmpty());
 }

@@ -20,7 +20,10 @@ constexpr float kGainTolerance = 1e-5f;
 constexpr float kHalfPowerDB = -3.0103f;
 constexpr float kRootHalf = 0.70710677f;
 
-float PowerOf(float dB) { return dB <= kSilent ? 0.0f : std::pow(10.0f, dB / 10.0f); }
+float PowerOf(float dB)
+{
+    return dB <= kSilent ? 0.0f : std::pow(10.0f, dB / 10.0f);
+}
 
 float TotalPower(const SeSIMDSpeakerVolumes* channels, uint32_t n)
 {
@@ -87,7 +90,10 @@ TEST_F(CSeSpeakerPanTest, PointSourceGainsPerRuleAndDirection)
         {"headphones right", SePanningRule_Headphones, 1, 0, {kSilent, 0, kSilent, kSilent}},
         {"headphones left", SePanningRule_Headphones, -1, 0, {0, kSilent, kSilent, kSilent}},
         // acos(0.5) is 85.3 steps: 85, table entry 42.
-        {"headphones 60 degrees", SePanningRule_Headphones, cos60, sin60,
+        {"headphones 60 degrees",
+         SePanningRule_Headphones,
+         cos60,
+         sin60,
          {Sin2dB(42), Sin2dB(128 - 42), kSilent, kSilent}},
         {"headphones at the listener", SePanningRule_Headphones, 0, 0, {-3, -3, kSilent, kSilent}},
     };
@@ -125,13 +131,33 @@ TEST_F(CSeSpeakerPanTest, TwoDimensionalGainsPerChannelLayout)
         {"stereo without panner", SePanningRule_Speakers, 0x3, false, 0.0f, 0.0f, {{1, 0, 0, 0}, {0, 1, 0, 0}}},
         {"stereo panned", SePanningRule_Speakers, 0x3, true, 0.5f, 0.5f, {{0.5f, 0, 0.5f, 0}, {0, 0.5f, 0, 0.5f}}},
         {"stereo headphones panned", SePanningRule_Headphones, 0x3, true, 0.5f, 0.5f, {{h, 0, 0, 0}, {0, h, 0, 0}}},
-        {"four channels", SePanningRule_Speakers, 0x33, false, 0.0f, 0.0f,
+        {"four channels",
+         SePanningRule_Speakers,
+         0x33,
+         false,
+         0.0f,
+         0.0f,
          {{1, 0, 0, 0}, {0, 1, 0, 0}, {0, 0, 1, 0}, {0, 0, 0, 1}}},
-        {"four channels on headphones", SePanningRule_Headphones, 0x33, false, 0.0f, 0.0f,
+        {"four channels on headphones",
+         SePanningRule_Headphones,
+         0x33,
+         false,
+         0.0f,
+         0.0f,
          {{1, 0, 0, 0}, {0, 1, 0, 0}, {h, 0, 0, 0}, {0, h, 0, 0}}},
-        {"four channels panned", SePanningRule_Speakers, 0x33, true, 0.25f, 0.5f,
+        {"four channels panned",
+         SePanningRule_Speakers,
+         0x33,
+         true,
+         0.25f,
+         0.5f,
          {{q, 0, 0, 0}, {0, e, 0, 0}, {0, 0, q, 0}, {0, 0, 0, e}}},
-        {"four channels on headphones panned", SePanningRule_Headphones, 0x33, true, 0.25f, 0.5f,
+        {"four channels on headphones panned",
+         SePanningRule_Headphones,
+         0x33,
+         true,
+         0.25f,
+         0.5f,
          {{q, 0, 0, 0}, {0, e, 0, 0}, {h * q, 0, 0, 0}, {0, h * e, 0, 0}}},
         {"three channels", SePanningRule_Speakers, 0x7, true, 0.5f, 0.5f, {{n, n, n, n}, {n, n, n, n}, {n, n, n, n}}},
     };
@@ -142,7 +168,8 @@ TEST_F(CSeSpeakerPanTest, TwoDimensionalGainsPerChannelLayout)
             channel.Set(n);
         CSeSpeakerPan::GetSpeakerVolumes2DPan(c.x, c.y, 50.0f, c.panner, c.mask, out);
         for (uint32_t ch = 0; ch < SeChannelCount(c.mask & ~SE_SPEAKER_LOW_FREQUENCY); ++ch)
-            ExpectNear(out[ch].volumes, c.channels[ch], kGainTolerance, std::string(c.name) + " ch" + std::to_string(ch));
+            ExpectNear(out[ch].volumes, c.channels[ch], kGainTolerance,
+                       std::string(c.name) + " ch" + std::to_string(ch));
     }
 }
 

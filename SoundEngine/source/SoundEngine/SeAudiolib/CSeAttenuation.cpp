@@ -73,7 +73,10 @@ CSeAttenuation* CSeAttenuation::Create(SeUniqueID id)
     return attenuation;
 }
 
-CSeAttenuation::~CSeAttenuation() { FreeRTPC(); }
+CSeAttenuation::~CSeAttenuation()
+{
+    FreeRTPC();
+}
 
 void CSeAttenuation::AddRef()
 {

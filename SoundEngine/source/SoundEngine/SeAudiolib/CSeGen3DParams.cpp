@@ -12,8 +12,6 @@ static_assert(sizeof(SePathVertex) == 16, "vertices are copied whole");
 
 namespace {
 
-// Where a sound is when nothing says otherwise: one unit in front.
-constexpr SeVector kDefaultPosition = {0.0f, 0.0f, 1.0f};
 // Most lists a path takes.
 constexpr uint32_t kMaxPlaylistItems = UINT16_MAX;
 
@@ -25,19 +23,17 @@ void FreeArray(T*& items)
     items = nullptr;
 }
 
+// count items from the default pool; null without memory or past 4 GiB.
 template <class T>
 T* AllocArray(uint32_t count)
 {
-    return static_cast<T*>(
-        SE::MemoryMgr::Malloc(g_DefaultPoolId, static_cast<uint32_t>(uint64_t{count} * sizeof(T))));
+    const uint64_t bytes = uint64_t{count} * sizeof(T);
+    if (bytes > UINT32_MAX)
+        return nullptr;
+    return static_cast<T*>(SE::MemoryMgr::Malloc(g_DefaultPoolId, static_cast<uint32_t>(bytes)));
 }
 
 } // namespace
-
-CSeGen3DParams::CSeGen3DParams()
-    : m_Params{0,     SePositioningType_Undefined, 0,     0.0f,  0.0f, kDefaultPosition, SeStepSequence, 0, nullptr, 0,
-               nullptr, 0, false, false, false, true, true, false, nullptr}
-{}
 
 CSeGen3DParams::~CSeGen3DParams()
 {
@@ -81,8 +77,8 @@ SERESULT CSeGen3DParams::SetPath(const SePathVertex* vertices, uint32_t numVerti
                 result = SE_Fail;
                 break;
             }
-            m_Params.m_pArrayPlaylist[i] = {m_Params.m_pArrayVertex + entry.ulVerticesOffset, entry.iNumVertices,
-                                            0.0f, 0.0f};
+            m_Params.m_pArrayPlaylist[i] = {m_Params.m_pArrayVertex + entry.ulVerticesOffset, entry.iNumVertices, 0.0f,
+                                            0.0f};
         }
         m_Params.m_ulNumPlaylistItem = numPlaylistItems;
     }
@@ -116,7 +112,10 @@ SERESULT CSeGen3DParams::SetPathPlayList(CSePath* path, SePathState* state)
                                         m_Params.m_bIsLooping, state);
 }
 
-CSeGen3DParamsEx::~CSeGen3DParamsEx() { FreePathInfo(); }
+CSeGen3DParamsEx::~CSeGen3DParamsEx()
+{
+    FreePathInfo();
+}
 
 void CSeGen3DParamsEx::FreePathInfo()
 {

@@ -17,32 +17,34 @@ struct SePathListItemOffset {
     int32_t iNumVertices;
 };
 
+// New parameters: no attenuation or path, one unit ahead, dynamic and
+// following the orientation.
 struct Gen3DParams {
-    SeUniqueID m_ID;
-    SePositioningType m_eType;
-    SeUniqueID m_uAttenuationID;
-    float m_fConeOutsideVolume;
-    float m_fConeLoPass;
-    SeVector m_Position;
-    SePathMode m_ePathMode;
-    SeTimeMs m_TransitionTime;
-    SePathVertex* m_pArrayVertex;
-    uint32_t m_ulNumVertices;
-    SePathListItem* m_pArrayPlaylist;
-    uint32_t m_ulNumPlaylistItem;
-    bool m_bIsSpatialized;
-    bool m_bIsConeEnabled;
-    bool m_bIsPanningFromRTPC;
-    bool m_bIsDynamic;
-    bool m_bFollowOrientation;
-    bool m_bIsLooping;
+    SeUniqueID m_ID = 0;
+    SePositioningType m_eType = SePositioningType_Undefined;
+    SeUniqueID m_uAttenuationID = 0;
+    float m_fConeOutsideVolume = 0.0f;
+    float m_fConeLoPass = 0.0f;
+    SeVector m_Position = {0.0f, 0.0f, 1.0f};
+    SePathMode m_ePathMode = SeStepSequence;
+    SeTimeMs m_TransitionTime = 0;
+    SePathVertex* m_pArrayVertex = nullptr;
+    uint32_t m_ulNumVertices = 0;
+    SePathListItem* m_pArrayPlaylist = nullptr;
+    uint32_t m_ulNumPlaylistItem = 0;
+    bool m_bIsSpatialized = false;
+    bool m_bIsConeEnabled = false;
+    bool m_bIsPanningFromRTPC = false;
+    bool m_bIsDynamic = true;
+    bool m_bFollowOrientation = true;
+    bool m_bIsLooping = false;
     // Counted reference, resolved from m_uAttenuationID on first use.
-    CSeAttenuation* m_pAttenuation;
+    CSeAttenuation* m_pAttenuation = nullptr;
 };
 
 class CSeGen3DParams {
 public:
-    CSeGen3DParams();
+    CSeGen3DParams() = default;
     virtual ~CSeGen3DParams();
     CSeGen3DParams(const CSeGen3DParams&) = delete;
     CSeGen3DParams& operator=(const CSeGen3DParams&) = delete;

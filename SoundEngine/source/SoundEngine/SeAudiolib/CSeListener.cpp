@@ -30,7 +30,10 @@ constexpr uint32_t kSide = 3;
 constexpr uint32_t kRowX = 0;
 constexpr uint32_t kRowZ = 2;
 
-SeVector Sub(const SeVector& a, const SeVector& b) { return SeVector{a.X - b.X, a.Y - b.Y, a.Z - b.Z}; }
+SeVector Sub(const SeVector& a, const SeVector& b)
+{
+    return SeVector{a.X - b.X, a.Y - b.Y, a.Z - b.Z};
+}
 
 float Row(const float matrix[9], uint32_t row, const SeVector& v)
 {
@@ -38,9 +41,15 @@ float Row(const float matrix[9], uint32_t row, const SeVector& v)
     return r[0] * v.X + r[1] * v.Y + r[2] * v.Z;
 }
 
-float GainTodB(float gain) { return gain > 0.0f ? kDecibelsPerLog * SeMath::FastLog10(gain) : kSilentDB; }
+float GainTodB(float gain)
+{
+    return gain > 0.0f ? kDecibelsPerLog * SeMath::FastLog10(gain) : kSilentDB;
+}
 
-uint32_t NumChannels(SeChannelMask mask) { return std::min(SeChannelCount(mask), CSeListener::kMaxChannels); }
+uint32_t NumChannels(SeChannelMask mask)
+{
+    return std::min(SeChannelCount(mask), CSeListener::kMaxChannels);
+}
 
 // Gains in dB of a sound that is not spatialised: centred.
 void CentredGainsdB(float divergenceCenter, SeChannelMask mask, SeSIMDSpeakerVolumes* gains, uint32_t n)
@@ -54,7 +63,10 @@ void CentredGainsdB(float divergenceCenter, SeChannelMask mask, SeSIMDSpeakerVol
     }
 }
 
-bool IsSpeakerRule() { return CSeLEngine::m_panningRule == SePanningRule_Speakers; }
+bool IsSpeakerRule()
+{
+    return CSeLEngine::m_panningRule == SePanningRule_Speakers;
+}
 
 } // namespace
 
@@ -146,9 +158,9 @@ CSeAttenuation* CSeListener::ResolveAttenuation(CSeGen3DParams* params)
     return p.m_pAttenuation;
 }
 
-void CSeListener::GetListenerVolume(CSeGen3DParams* params, const SeSoundPosition& sound,
-                                    const SeVector& listenerPos, float& ioMinCone, float& outDistance,
-                                    float& outDryDB, float& outWetDB, float scaling)
+void CSeListener::GetListenerVolume(CSeGen3DParams* params, const SeSoundPosition& sound, const SeVector& listenerPos,
+                                    float& ioMinCone, float& outDistance, float& outDryDB, float& outWetDB,
+                                    float scaling)
 {
     outDistance = SeMath::Distance(listenerPos, sound.Position) / scaling;
     const CSeAttenuation* attenuation = ResolveAttenuation(params);
@@ -189,8 +201,8 @@ void CSeListener::ComputeConeEffect(CSeGen3DParams* params, const SeSoundPositio
 }
 
 bool CSeListener::GameDefinedVolumes(CSePBI* pbi, const SeSoundPositioningParams& params, SeChannelMask mask,
-                                     SeAudioMix* outWet, SeAudioMix* outDry, float& ioLPF,
-                                     float* outObstructionLPF, float& ioMinCone, bool environmental, float volume)
+                                     SeAudioMix* outWet, SeAudioMix* outDry, float& ioLPF, float* outObstructionLPF,
+                                     float& ioMinCone, bool environmental, float volume)
 {
     CSeGen3DParams* p3d = pbi->m_p3DSound;
     const CSeRegisteredObj* obj = pbi->m_pGameObj;
@@ -240,14 +252,12 @@ bool CSeListener::GameDefinedVolumes(CSePBI* pbi, const SeSoundPositioningParams
             GetListenerVolume(p3d, position, listener.Listener.Pos.Position, ioMinCone, distance, dryDB, wetDB,
                               scaling);
             const float occlusion = obj->m_fOcclusionValue[l] / kPackedLevelScale;
-            const float occDB =
-                g_pEnvironmentMgr->GetCurveValue(CSeEnvironmentsMgr::CurveOcc, CSeEnvironmentsMgr::CurveVol,
-                                                 occlusion * kPercent);
+            const float occDB = g_pEnvironmentMgr->GetCurveValue(CSeEnvironmentsMgr::CurveOcc,
+                                                                 CSeEnvironmentsMgr::CurveVol, occlusion * kPercent);
             minOcclusion = std::min(minOcclusion, occlusion);
             const float obstruction = obj->m_fObstructionValue[l] / kPackedLevelScale;
-            const float obsDB =
-                g_pEnvironmentMgr->GetCurveValue(CSeEnvironmentsMgr::CurveObs, CSeEnvironmentsMgr::CurveVol,
-                                                 obstruction * kPercent);
+            const float obsDB = g_pEnvironmentMgr->GetCurveValue(CSeEnvironmentsMgr::CurveObs,
+                                                                 CSeEnvironmentsMgr::CurveVol, obstruction * kPercent);
             minObstruction = std::min(minObstruction, obstruction);
 
             SeSIMDSpeakerVolumes gains[kMaxChannels] = {};
@@ -301,16 +311,16 @@ bool CSeListener::GameDefinedVolumes(CSePBI* pbi, const SeSoundPositioningParams
             outWet[c].Next[s] = SeMath::dBToLin(outWet[c].Next[s] + volume);
         }
     }
-    ioLPF = std::max(ioLPF, g_pEnvironmentMgr->GetCurveValue(CSeEnvironmentsMgr::CurveOcc,
-                                                             CSeEnvironmentsMgr::CurveLPF, minOcclusion * kPercent));
+    ioLPF = std::max(ioLPF, g_pEnvironmentMgr->GetCurveValue(CSeEnvironmentsMgr::CurveOcc, CSeEnvironmentsMgr::CurveLPF,
+                                                             minOcclusion * kPercent));
     *outObstructionLPF = g_pEnvironmentMgr->GetCurveValue(CSeEnvironmentsMgr::CurveObs, CSeEnvironmentsMgr::CurveLPF,
                                                           minObstruction * kPercent);
     return true;
 }
 
 void CSeListener::UserDefinedVolumes(CSePBI* pbi, const SeSoundPositioningParams& params, SeChannelMask mask,
-                                     SeAudioMix* outWet, SeAudioMix* outDry, float& ioLPF,
-                                     float* outObstructionLPF, float& ioMinCone, bool environmental, float volume)
+                                     SeAudioMix* outWet, SeAudioMix* outDry, float& ioLPF, float* outObstructionLPF,
+                                     float& ioMinCone, bool environmental, float volume)
 {
     CSeGen3DParams* p3d = pbi->m_p3DSound;
     const CSeRegisteredObj* obj = pbi->m_pGameObj;
@@ -347,9 +357,8 @@ void CSeListener::UserDefinedVolumes(CSePBI* pbi, const SeSoundPositioningParams
             SeSIMDSpeakerVolumes frameGains[kMaxChannels] = {};
             CSeSpeakerPan::GetSpeakerVolumes(x, z, params.fDivergenceCenter, spread, frameGains, n);
             if (cone) {
-                const SeVector direction = IsSpeakerRule()
-                                               ? SeVector{kSqrtHalf * (z - x), 0.0f, -kSqrtHalf * (x + z)}
-                                               : SeVector{x, 0.0f, z};
+                const SeVector direction =
+                    IsSpeakerRule() ? SeVector{kSqrtHalf * (z - x), 0.0f, -kSqrtHalf * (x + z)} : SeVector{x, 0.0f, z};
                 ComputeConeEffect(p3d, position, direction, distance, ioMinCone, dryDB);
             }
             for (uint32_t c = 0; c < n; ++c) {

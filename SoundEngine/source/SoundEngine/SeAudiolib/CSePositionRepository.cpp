@@ -27,7 +27,10 @@ void CSePositionRepository::Term()
     m_mapPosInfo.Term();
 }
 
-int64_t CSePositionRepository::CurrentTick() { return nn::os::Tick::GetSystemCurrent().GetValue(); }
+int64_t CSePositionRepository::CurrentTick()
+{
+    return nn::os::Tick::GetSystemCurrent().GetValue();
+}
 
 int32_t CSePositionRepository::Find(SePlayingID playingID) const
 {
@@ -38,9 +41,8 @@ int32_t CSePositionRepository::Find(SePlayingID playingID) const
     return -1;
 }
 
-void CSePositionRepository::Append(SePlayingID playingID, void* cookie)
+void CSePositionRepository::Append(const Entry& entry)
 {
-    const Entry entry = {playingID, {{kUnknownPosition, 1.0f, kUnknownPosition, kUnknownRate}, 0, cookie}};
     BUScopedLock<CSeLock> guard(m_lock);
     m_mapPosInfo.AddLast(entry);
 }
@@ -48,7 +50,7 @@ void CSePositionRepository::Append(SePlayingID playingID, void* cookie)
 void CSePositionRepository::AddSource(SePlayingID playingID, void* cookie)
 {
     if (Find(playingID) < 0)
-        Append(playingID, cookie);
+        Append({playingID, {{kUnknownPosition, 1.0f, kUnknownPosition, kUnknownRate}, 0, cookie}});
 }
 
 void CSePositionRepository::RemoveSource(SePlayingID playingID, void* cookie)
@@ -69,17 +71,14 @@ void CSePositionRepository::RemovePlayingID(SePlayingID playingID)
     m_mapPosInfo.EraseSwap(static_cast<uint32_t>(index));
 }
 
-void CSePositionRepository::UpdatePositionInfo(SePlayingID playingID, const SeBufferPosInformation* info,
-                                               void* cookie)
+void CSePositionRepository::UpdatePositionInfo(SePlayingID playingID, const SeBufferPosInformation* info, void* cookie)
 {
-    int32_t index = Find(playingID);
+    const int32_t index = Find(playingID);
     if (index < 0) {
-        Append(playingID, cookie);
-        if (!IsEmpty())
-            m_i64LastTimeUpdated = CurrentTick();
-        index = Find(playingID);
-        if (index < 0)
-            return;
+        // Made whole under one lock: a reader never sees it before its position.
+        m_i64LastTimeUpdated = CurrentTick();
+        Append({playingID, {*info, m_i64LastTimeUpdated, cookie}});
+        return;
     }
     Entry& entry = m_mapPosInfo[static_cast<uint32_t>(index)];
     if (entry.item.cookie != cookie)

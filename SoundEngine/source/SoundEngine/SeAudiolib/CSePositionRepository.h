@@ -75,7 +75,7 @@ public:
 private:
     // Index of the id's entry, or -1.
     int32_t Find(SePlayingID playingID) const;
-    void Append(SePlayingID playingID, void* cookie);
+    void Append(const Entry& entry);
 };
 
 extern CSePositionRepository* g_pPositionRepository;

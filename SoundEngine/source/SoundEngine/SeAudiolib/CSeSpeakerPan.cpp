@@ -29,7 +29,10 @@ constexpr float kPowerDecibelsPerLog = 10.0f;
 constexpr float kPercent = 0.01f;
 constexpr float kMaxSpread = 100.0f;
 
-SePanningRule Rule() { return CSeLEngine::m_panningRule; }
+SePanningRule Rule()
+{
+    return CSeLEngine::m_panningRule;
+}
 
 // 20 log10 of a linear gain; silence for nothing.
 float GainTodB(float gain)
@@ -37,7 +40,10 @@ float GainTodB(float gain)
     return gain > 0.0f ? kDecibelsPerLog * SeMath::FastLog10(gain) : CSeSpeakerPan::kSilentDB;
 }
 
-void SetAll(SeSpeakerVolumes& v, float value) { v = {value, value, value, value}; }
+void SetAll(SeSpeakerVolumes& v, float value)
+{
+    v = {value, value, value, value};
+}
 
 void Multiply(SeSIMDSpeakerVolumes& v, const SeSpeakerVolumes& by)
 {
@@ -89,8 +95,7 @@ void CSeSpeakerPan::_GetSpeakerVolumes2DPan(SePanningRule rule, float x, float y
         *out = {std::sqrt(1.0f - x), std::sqrt(x), 0.0f, 0.0f};
         return;
     }
-    *out = {std::sqrt((1.0f - x) * y), std::sqrt(x * y), std::sqrt((1.0f - x) * (1.0f - y)),
-            std::sqrt(x * (1.0f - y))};
+    *out = {std::sqrt((1.0f - x) * y), std::sqrt(x * y), std::sqrt((1.0f - x) * (1.0f - y)), std::sqrt(x * (1.0f - y))};
 }
 
 void CSeSpeakerPan::GetSpeakerVolumes2DPan(float x, float y, float, bool pannerEnabled, SeChannelMask mask,
@@ -209,8 +214,8 @@ void CSeSpeakerPan::GetSpeakerVolumesdB(float x, float z, float, SeSpeakerVolume
     }
 }
 
-void CSeSpeakerPan::GetSpeakerVolumes(float x, float z, float divergenceCenter, float spread,
-                                      SeSIMDSpeakerVolumes* out, uint32_t numChannels)
+void CSeSpeakerPan::GetSpeakerVolumes(float x, float z, float divergenceCenter, float spread, SeSIMDSpeakerVolumes* out,
+                                      uint32_t numChannels)
 {
     if (numChannels == 0)
         return;
@@ -246,8 +251,9 @@ void CSeSpeakerPan::GetSpeakerVolumes(float x, float z, float divergenceCenter, 
             const float p = centre + static_cast<float>(points / 2) * step - static_cast<float>(j) * step;
             AddSpeakerVolumesPower(WrapAngle(p), &power);
         }
-        out[slot].volumes = {GainTodB(std::sqrt(power.fFrontLeft / norm)), GainTodB(std::sqrt(power.fFrontRight / norm)),
-                             GainTodB(std::sqrt(power.fRearLeft / norm)), GainTodB(std::sqrt(power.fRearRight / norm))};
+        out[slot].volumes = {GainTodB(std::sqrt(power.fFrontLeft / norm)),
+                             GainTodB(std::sqrt(power.fFrontRight / norm)), GainTodB(std::sqrt(power.fRearLeft / norm)),
+                             GainTodB(std::sqrt(power.fRearRight / norm))};
         centre -= width;
     }
 }

@@ -29,7 +29,10 @@ inline constexpr SeChannelMask SE_SPEAKER_SETUP_STEREO = SE_SPEAKER_FRONT_LEFT |
 inline constexpr SeChannelMask SE_SPEAKER_SETUP_4 =
     SE_SPEAKER_SETUP_STEREO | SE_SPEAKER_BACK_LEFT | SE_SPEAKER_BACK_RIGHT;
 
-inline uint32_t SeChannelCount(SeChannelMask mask) { return static_cast<uint32_t>(std::popcount(mask)); }
+inline uint32_t SeChannelCount(SeChannelMask mask)
+{
+    return static_cast<uint32_t>(std::popcount(mask));
+}
 
 inline constexpr uint32_t SE_NUM_SPEAKERS = 4;
 
