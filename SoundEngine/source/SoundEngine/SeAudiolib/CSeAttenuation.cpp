@@ -31,8 +31,12 @@ SERESULT ReadPoints(CSeBodyReader& reader, uint32_t count, SeRTPCGraphPoint*& ou
     if (!out)
         return SE_InsufficientMemory;
     for (uint32_t i = 0; i < count; ++i) {
-        uint8_t raw[kPointSize];
-        reader.ReadBytes(raw, kPointSize);
+        uint8_t raw[kPointSize] = {};
+        if (!reader.ReadBytes(raw, kPointSize)) {
+            SE::MemoryMgr::Free(g_DefaultPoolId, out);
+            out = nullptr;
+            return SE_InvalidFile;
+        }
         std::memcpy(&out[i].From, raw, sizeof(float));
         std::memcpy(&out[i].To, raw + sizeof(float), sizeof(float));
         out[i].Interp = raw[kInterpOffset];

@@ -194,6 +194,7 @@ void CSeListener::ComputeConeEffect(CSeGen3DParams* params, const SeSoundPositio
     if (distance != 0.0f && length > 0.0f)
         cosine = std::clamp(SeMath::DotProduct(direction, sound.Orientation) / length, -1.0f, 1.0f);
     const float angle = std::acos(cosine);
+    BU_ASSERT(params->m_Params.m_pAttenuation, "cone without an attenuation");
     const CSeAttenuation::ConeParams& cone = params->m_Params.m_pAttenuation->m_ConeParams;
     const float factor = SeMath::Interpolate(cone.fInsideAngle, 0.0f, cone.fOutsideAngle, 1.0f, angle);
     ioMinCone = std::min(ioMinCone, factor);
