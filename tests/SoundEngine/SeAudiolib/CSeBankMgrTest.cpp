@@ -283,10 +283,30 @@ TEST_F(CSeBankMgrTest, GlobalSettingsAndEnvironmentCurves)
             envs.F32(0).F32(0).U32(4).F32(100).F32(-20).U32(4);
     }
     EXPECT_EQ(Load(SeBankBuilder(kBankA).Chunk("STMG", stmg.Take()).Chunk("ENVS", envs.Take()).Build()), SE_Success);
-    EXPECT_EQ(
-        Trace("env-curve x"),
-        (std::vector<std::string>{"env-curve x=0 y=0 points=2 scaling=2", "env-curve x=0 y=1 points=2 scaling=3",
-                                  "env-curve x=1 y=0 points=2 scaling=3", "env-curve x=1 y=1 points=0 scaling=3"}));
+    // Obstruction volume, obstruction low-pass, occlusion volume, occlusion low-pass.
+    struct Curve {
+        bool enabled;
+        uint32_t points;
+        SeCurveScaling scaling;
+    };
+    const Curve expected[4] = {{true, 2, SeCurveScaling_dB_96_3},
+                               {false, 2, SeCurveScaling_Frequency_20_20000},
+                               {true, 2, SeCurveScaling_Frequency_20_20000},
+                               {true, 0, SeCurveScaling_None}};
+    for (uint32_t curve = 0; curve < 4; ++curve) {
+        const auto x = static_cast<CSeEnvironmentsMgr::eCurveXType>(curve / 2);
+        const auto y = static_cast<CSeEnvironmentsMgr::eCurveYType>(curve % 2);
+        const CSeConversionTable<float>& table = g_pEnvironmentMgr->ConversionTable[x][y];
+        EXPECT_EQ(g_pEnvironmentMgr->m_bCurveEnabled[x][y], expected[curve].enabled) << curve;
+        EXPECT_EQ(table.m_ulArraySize, expected[curve].points) << curve;
+        if (expected[curve].points != 0) {
+            EXPECT_EQ(table.m_eScaling, expected[curve].scaling) << curve;
+        }
+    }
+    // The disabled curve answers 0 although it has points; the enabled
+    // low-pass curve without points answers nothing but 0 either.
+    EXPECT_EQ(g_pEnvironmentMgr->GetCurveValue(CSeEnvironmentsMgr::CurveObs, CSeEnvironmentsMgr::CurveLPF, 50), 0.0f);
+    EXPECT_EQ(g_pEnvironmentMgr->GetCurveValue(CSeEnvironmentsMgr::CurveOcc, CSeEnvironmentsMgr::CurveLPF, 50), 0.0f);
     EXPECT_EQ(g_fVolumeThresholdDB, -80.0f);
 
     // A switch group whose point count passes its chunk.

@@ -221,6 +221,10 @@ TEST_F(CSePlayingMgrTest, WithoutACallbackOnlyMarkersUserCuesAndPositionBitsStay
     const uint32_t asked = SE_EndOfEvent | SE_Marker | SE_Duration | SE_MusicSyncUserCue | SE_MusicSyncBar |
                            SE_EnableGetSourcePlayPosition;
     ASSERT_EQ(g_pPlayingMgr->AddPlayingID(base, nullptr, nullptr, asked, 9), SE_Success);
+    // Both report positions; a third playing id's entry is not theirs to remove.
+    int sources[3] = {};
+    for (int i = 0; i < 3; ++i)
+        g_pPositionRepository->AddSource(i == 0 ? 40 : i == 1 ? 71 : 72, &sources[i]);
     base.PlayingID = 71;
     ASSERT_EQ(g_pPlayingMgr->AddPlayingID(base, RecordCallback, gCookie, asked, 9), SE_Success);
     uint32_t flags = 0;
@@ -233,8 +237,12 @@ TEST_F(CSePlayingMgrTest, WithoutACallbackOnlyMarkersUserCuesAndPositionBitsStay
     g_pPlayingMgr->RemoveItemActiveCount(40);
     g_pPlayingMgr->Remove(71, nullptr);
     g_pPlayingMgr->RemoveItemActiveCount(71);
-    EXPECT_EQ(Trace(), (std::vector<std::string>{"@1 position forget pid=40", "@1 position forget pid=71",
-                                                 "@1 end-of-event pid=71 event=9 obj=5 cookie=game"}));
+    EXPECT_EQ(Trace(), (std::vector<std::string>{"@1 end-of-event pid=71 event=9 obj=5 cookie=game"}));
+    SeTimeMs position = 0;
+    EXPECT_EQ(g_pPositionRepository->GetCurrPosition(40, &position, false), SE_Fail);
+    EXPECT_EQ(g_pPositionRepository->GetCurrPosition(71, &position, false), SE_Fail);
+    EXPECT_EQ(g_pPositionRepository->GetCurrPosition(72, &position, false), SE_Success);
+    g_pPositionRepository->RemovePlayingID(72);
     EXPECT_EQ(g_pPlayingMgr->NumPlayingIDs(), 0u);
 }
 

@@ -54,7 +54,6 @@ TEST_F(SoundEngineCallsTest, QueuedCallsRunInCallOrderAsTheGoldenTrace)
     Frame();
 
     const std::vector<std::string> golden = {
-        "@0 listener-position listener=1 x=4",
         "@0 exec action=200 type=0x0403 obj=5 pid=1 offset=0",
         "@0 node=300 action=1 obj=5 pid=0 ms=50 curve=1 target=300",
         // The stop-alls (no master bus here).
@@ -62,6 +61,8 @@ TEST_F(SoundEngineCallsTest, QueuedCallsRunInCallOrderAsTheGoldenTrace)
         "@0 dynseq all-exec action=0 obj=4294967295",
     };
     EXPECT_EQ(Trace(), golden);
+    const SeVector& listenerAt = CSeListener::m_listeners[1].Listener.Pos.Position;
+    EXPECT_EQ((std::vector<float>{listenerAt.X, listenerAt.Y, listenerAt.Z}), (std::vector<float>{4, 5, 6}));
 }
 
 // Each call writes one record of its kind, sized by its layout.
@@ -284,10 +285,15 @@ TEST_F(SoundEngineCallsTest, SingleMediaOfTheEngineIsServedAndFreedOnceThroughTh
 TEST_F(SoundEngineCallsTest, DirectCallsReachTheirManagers)
 {
     EXPECT_EQ(GetSourcePlayPosition(1, nullptr), SE_InvalidParameter);
-    g_pPositionRepository->SetAnswer(SE_Success, 250);
-    SeTimeMs position = 0;
+    SeTimeMs position = -1;
+    EXPECT_EQ(GetSourcePlayPosition(1, &position), SE_Fail);
+    EXPECT_EQ(position, 0);
+    // A source at frame 250 of a 1,000 Hz media.
+    const SeBufferPosInformation info = {250, 1.0f, 1000, 1000};
+    g_pPositionRepository->UpdatePositionInfo(1, &info, this);
     EXPECT_EQ(GetSourcePlayPosition(1, &position), SE_Success);
     EXPECT_EQ(position, 250);
+    g_pPositionRepository->RemovePlayingID(1);
 
     SeTraceStandIn::Clear();
     EXPECT_EQ(RegisterPlugin(SePluginTypeEffect, 0, 133, nullptr, nullptr), SE_Success);

@@ -3,6 +3,7 @@
 #pragma once
 
 #include "SoundEngine/SeAudiolib/CSeAction.h"
+#include "SoundEngine/SeAudiolib/CSeAttenuation.h"
 #include "SoundEngine/SeAudiolib/CSeDialogueEvent.h"
 #include "SoundEngine/SeAudiolib/CSeEvent.h"
 #include "SoundEngine/SeAudiolib/CSeIndexItem.h"
@@ -20,10 +21,10 @@ public:
     CSeIndexItem<CSeEvent> m_idxEvents;
     CSeIndexItem<CSeAction> m_idxActions;
     CSeIndexItem<CSeIndexable> m_idxLayers;
-    CSeIndexItem<CSeIndexable> m_idxAttenuations;
+    CSeIndexItem<CSeAttenuation> m_idxAttenuations;
     CSeIndexItem<CSeIndexable> m_idxDynamicSequences;
     CSeIndexItem<CSeDialogueEvent> m_idxDialogueEvents;
-    CSeIndexItem<CSeIndexable> m_idxFxShareSets;
+    CSeIndexItem<CSeFxShareSet> m_idxFxShareSets;
     CSeIndexItem<CSeFxCustom> m_idxFxCustom;
 };
 

@@ -597,6 +597,18 @@ SERESULT CSeBankMgr::ProcessHircObject(CSeUsageSlot* slot, uint8_t type, uint32_
             });
             break;
         }
+        case kHircAttenuation:
+            result = ShareOrCreate(g_pIndex->m_idxAttenuations, id, slot, type, [&](CSeAttenuation*& out) {
+                out = CSeAttenuation::Create(id);
+                return out ? out->SetInitialValues(body, size) : SE_Fail;
+            });
+            break;
+        case kHircFxShareSet:
+            result = ShareOrCreate(g_pIndex->m_idxFxShareSets, id, slot, type, [&](CSeFxShareSet*& out) {
+                out = CSeFxShareSet::Create(id);
+                return out ? SE_Success : SE_Fail;
+            });
+            break;
         case kHircFxCustom:
             result = ShareOrCreate(g_pIndex->m_idxFxCustom, id, slot, type, [&](CSeFxCustom*& out) {
                 out = CSeFxCustom::Create(id);
@@ -828,11 +840,14 @@ SERESULT CSeBankMgr::ProcessEnvSettingsChunk(uint32_t size)
             result = cursor.U16(count);
         if (result != SE_Success)
             return result;
-        g_pEnvironmentMgr->SetCurveEnabled(x, y, enabled != 0);
+        const auto curveX = static_cast<CSeEnvironmentsMgr::eCurveXType>(x);
+        const auto curveY = static_cast<CSeEnvironmentsMgr::eCurveYType>(y);
+        g_pEnvironmentMgr->SetCurveEnabled(curveX, curveY, enabled != 0);
         SeRTPCGraphPoint* points = nullptr;
         result = ReadPoints(cursor, count, points);
+        // A curve without points is left empty: its answer is not a load failure.
         if (result == SE_Success)
-            g_pEnvironmentMgr->SetObsOccCurve(x, y, count, points, scaling);
+            g_pEnvironmentMgr->SetObsOccCurve(curveX, curveY, count, points, static_cast<SeCurveScaling>(scaling));
         SE::MemoryMgr::Free(g_DefaultPoolId, points);
         if (result != SE_Success)
             return result;

@@ -59,6 +59,19 @@ void CSeParameterNodeStandIn::Release()
     ReleaseIndexed(g_pIndex->m_idxAudioNode, this);
 }
 
+CSeFxShareSetStandIn* CSeFxShareSetStandIn::Create(SeUniqueID id)
+{
+    auto* fx = SeNew<CSeFxShareSetStandIn>(g_DefaultPoolId, id);
+    if (fx)
+        g_pIndex->m_idxFxShareSets.SetIDToPtr(fx);
+    return fx;
+}
+
+void CSeFxShareSetStandIn::Release()
+{
+    ReleaseIndexed(g_pIndex->m_idxFxShareSets, this);
+}
+
 void CSeParameterNodeStandIn::Unregister(CSeRegisteredObj* obj)
 {
     SeTraceStandIn::Record("node=%u unregister obj=%u", ID(), obj->ID());

@@ -16,6 +16,7 @@
 #include "SoundEngine/SeAudiolib/ITransitionable.h"
 #include "SoundEngine/SeAudiolib/SeBankTypes.h"
 #include "SoundEngine/SeAudiolib/SePlayHistory.h"
+#include "SoundEngine/SeAudiolib/SePositioningParams.h"
 #include "SoundEngine/SeAudiolib/SeQueuedMsg.h"
 #include "SoundEngine/SeAudiolib/SeTypes.h"
 
@@ -213,11 +214,47 @@ public:
 };
 using CSeFxCustom = CSeFxCustomStandIn;
 
+// An effect share set, as far as environments use it: its bypass flag and
+// its volume.
+class CSeFxShareSetStandIn : public CSeIndexable {
+public:
+    // Indexed in the share-set table; null without memory.
+    static CSeFxShareSetStandIn* Create(SeUniqueID id);
+    void Release() override;
+
+    bool m_bBypassed = false;
+    float m_fVolume = 1.0f;
+
+    explicit CSeFxShareSetStandIn(SeUniqueID id) : CSeIndexable(id) {}
+};
+using CSeFxShareSet = CSeFxShareSetStandIn;
+
+namespace SE {
+// The mixing bus of an instance, as far as the volumes ask: environmental or not.
+class CSeBusCtxStandIn {
+public:
+    bool IsEnvironmental() const { return m_bEnvironmental; }
+    bool m_bEnvironmental = false;
+};
+using CSeBusCtx = CSeBusCtxStandIn;
+} // namespace SE
+
+class CSeGen3DParams;
+
+// Volume (dB), pitch (cents) and low-pass (0..100) of an instance.
+struct SeEffectiveParams {
+    float Volume;
+    float Pitch;
+    float LPF;
+};
+
 // A playing instance: named by the filters; a path moving it writes its
 // position here every frame; game parameters reach it by parameter id. One
 // started by a node's play counts in the playing manager from its start to
 // its end, the upper renderer's notifications of the audio frame it
-// reaches its scripted length in.
+// reaches its scripted length in. The volume computation reads the
+// effective parameters, 3D parameters, game object, positioning and bus a
+// test gives it.
 class CSePBIStandIn {
 public:
     void SetParam(uint32_t paramID, const float* value);
@@ -240,6 +277,17 @@ public:
     uint32_t m_uFramesLeft = 0;
     uint32_t m_uRegisteredNotif = 0;
     CSePBIStandIn* m_pNextStarted = nullptr;
+
+    // Counts its calls; the parameters are what the test set.
+    void CalcEffectiveParams() { ++m_uNumCalcEffectiveParams; }
+    void Get3DPositioningParams(SeSoundPositioningParams* out) const { *out = m_PositioningParams; }
+    SE::CSeBusCtx GetBusContext() const { return m_BusCtx; }
+    SeEffectiveParams m_EffectiveParams = {};
+    CSeGen3DParams* m_p3DSound = nullptr;
+    CSeRegisteredObj* m_pGameObj = nullptr;
+    SeSoundPositioningParams m_PositioningParams = {};
+    SE::CSeBusCtx m_BusCtx;
+    uint32_t m_uNumCalcEffectiveParams = 0;
 };
 
 // The containers a continuous play still has to continue with; shared by

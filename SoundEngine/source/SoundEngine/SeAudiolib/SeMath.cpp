@@ -157,4 +157,24 @@ void MatrixMul3by3(const float a[9], const float b[9], float out[9])
     }
 }
 
+int32_t SaturateToS32(double value)
+{
+    if (std::isnan(value))
+        return 0;
+    if (value <= static_cast<double>(INT32_MIN))
+        return INT32_MIN;
+    if (value >= static_cast<double>(INT32_MAX))
+        return INT32_MAX;
+    return static_cast<int32_t>(value);
+}
+
+uint32_t SaturateToU32(double value)
+{
+    if (!(value > 0.0))
+        return 0;
+    if (value >= static_cast<double>(UINT32_MAX))
+        return UINT32_MAX;
+    return static_cast<uint32_t>(value);
+}
+
 } // namespace SeMath

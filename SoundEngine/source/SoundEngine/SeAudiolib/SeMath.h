@@ -3,6 +3,8 @@
 // operations for listeners, panning and the renderer. All in f32.
 #pragma once
 
+#include <cstdint>
+
 #include "SoundEngine/SeAudiolib/SeTypes.h"
 
 namespace SeMath {
@@ -28,5 +30,10 @@ float Distance(const SeVector& a, const SeVector& b);
 void Normalise(SeVector& v);
 // out = a x b for row-major 3 x 3 matrices; out may not alias a or b.
 void MatrixMul3by3(const float a[9], const float b[9], float out[9]);
+
+// Float to integer as the handheld converts: held to the type's range, NaN
+// to 0, the fraction dropped.
+int32_t SaturateToS32(double value);
+uint32_t SaturateToU32(double value);
 
 } // namespace SeMath

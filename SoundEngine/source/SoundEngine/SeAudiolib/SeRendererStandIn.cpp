@@ -1,5 +1,8 @@
 #include "SoundEngine/SeAudiolib/SeRendererStandIn.h"
 
+#include "SoundEngine/SeAudiolib/CSeListener.h"
+#include "SoundEngine/SeAudiolib/CSePositionRepository.h"
+#include "SoundEngine/SeAudiolib/CSeSpeakerPan.h"
 #include "SoundEngine/SeAudiolib/CSeUsageSlot.h"
 #include "SoundEngine/SeAudiolib/SeHierarchyStandIn.h"
 #include "SoundEngine/SeAudiolib/SeTraceStandIn.h"
@@ -24,6 +27,7 @@ float sfMaxRadius = 0.0f;
 uint32_t CSeLEngineCmdsStandIn::m_ulPlayEventID = 0;
 bool CSeLEngineCmdsStandIn::m_bProcessPlayCmdsNeeded = false;
 CSeLimiterStandIn CSeURendererStandIn::m_GlobalLimiter;
+SePanningRule CSeLEngineStandIn::m_panningRule = SePanningRule_Speakers;
 
 void CSeLEngineStandIn::GetDefaultPlatformInitSettings(SePlatformInitSettings& settings)
 {
@@ -48,15 +52,32 @@ void CSeLEngineStandIn::SetInitResult(SERESULT result) { sInitResult = result; }
 
 SERESULT CSeLEngineStandIn::Init()
 {
+    m_panningRule = SePanningRule_Speakers;
     sbInitialized = sInitResult == SE_Success;
-    return sInitResult;
+    if (!sbInitialized)
+        return sInitResult;
+    const SERESULT result = CSeListener::Init();
+    if (result != SE_Success)
+        return result;
+    CSeSpeakerPan::Init();
+    return SE_Success;
 }
 
 void CSeLEngineStandIn::Stop() {}
 
 void CSeLEngineStandIn::Term() { sbInitialized = false; }
 
-void CSeLEngineStandIn::Perform() { SeTraceStandIn::RecordFrameStep("lower-engine"); }
+void CSeLEngineStandIn::Perform()
+{
+    SeTraceStandIn::RecordFrameStep("lower-engine");
+    if (g_pPositionRepository && !g_pPositionRepository->IsEmpty())
+        g_pPositionRepository->m_i64LastTimeUpdated = CSePositionRepository::CurrentTick();
+}
+
+void CSeLEngineStandIn::BypassEnvFx(SeUniqueID envID, bool bypass)
+{
+    SeTraceStandIn::Record("bypass-env-fx env=%u bypass=%d", envID, bypass);
+}
 
 bool CSeLEngineStandIn::IsInitialized() { return sbInitialized; }
 

@@ -1,11 +1,14 @@
 // Stand-in: the upper renderer and the lower engine, until they land. They
 // start and stop, record the steps of each audio frame, answer the maximum
 // radius a test sets, keep the global voice limit, and run the stand-in play
-// instances once per frame in the context notifications.
+// instances once per frame in the context notifications. The lower engine
+// keeps the output's panning rule, starts the listeners and the panning,
+// stamps the position repository each frame and records environment bypasses.
 #pragma once
 
 #include <cstdint>
 
+#include "SoundEngine/SeAudiolib/SeSpeakerMix.h"
 #include "SoundEngine/SeAudiolib/SeTypes.h"
 
 class CSeUsageSlot;
@@ -35,6 +38,11 @@ public:
     static void Term();
     static void Perform();
     static bool IsInitialized();
+    // The environment's bus effects are bypassed or not (recorded).
+    static void BypassEnvFx(SeUniqueID envID, bool bypass);
+
+    // Reset to speakers by Init.
+    static SePanningRule m_panningRule;
 };
 using CSeLEngine = CSeLEngineStandIn;
 

@@ -5,9 +5,12 @@
 
 #include <cstdint>
 
+#include "SoundEngine/SeAudiolib/CSeEnvironmentsMgr.h"
 #include "SoundEngine/SeAudiolib/CSeIndexItem.h"
 #include "SoundEngine/SeAudiolib/CSeInterpolation.h"
+#include "SoundEngine/SeAudiolib/CSeListener.h"
 #include "SoundEngine/SeAudiolib/CSePlayingMgr.h"
+#include "SoundEngine/SeAudiolib/CSePositionRepository.h"
 #include "SoundEngine/SeAudiolib/CSeRTPCMgr.h"
 #include "SoundEngine/SeAudiolib/CSeStateMgr.h"
 #include "SoundEngine/SeAudiolib/CSeRegistryMgr.h"
