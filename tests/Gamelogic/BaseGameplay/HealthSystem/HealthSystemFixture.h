@@ -31,8 +31,12 @@
 #include "Gamelogic/Common/Util/HUDManagerStandIn.h"
 #include "Gamelogic/Common/Util/PlayerData.h"
 #include "Gamelogic/Main/Math/DDT.h"
+#include "Gamelogic/Main/Math/GLCurveArgs.h"
 
 class HealthSystemFixture : public UtilityObjFixture, public HUDManagerStandIn::Hooks {
+public:
+    using Keys = std::vector<std::pair<float, float>>;
+
 protected:
     struct Message {
         GameObjHandle target;
@@ -293,6 +297,23 @@ protected:
     {
         return {max,          F(delay), static_cast<uint32_t>(still), static_cast<uint32_t>(moving), F(weak), F(strong),
                 F(nearDeath), F(ratio)};
+    }
+
+    // The stress tuning block: six curves of {time, value} keys.
+    void StoreTuning(const std::vector<Keys>& curves)
+    {
+        constexpr uint32_t kCurveWords = 3;
+        constexpr uint32_t kFirstCurveByte = 12;
+        std::vector<uint32_t> fields(PlayerManager::kCurveCount * kCurveWords, 0);
+        for (uint32_t i = 0; i < curves.size() && i < PlayerManager::kCurveCount; ++i) {
+            const uint32_t curveByte = kFirstCurveByte + i * kCurveWords * 4;
+            const uint32_t keysByte = kFirstCurveByte + static_cast<uint32_t>(fields.size()) * 4;
+            fields[i * kCurveWords + 1] = keysByte - (curveByte + GLCurveArgs::kuiKeyOffsetBase);
+            fields[i * kCurveWords + 2] = static_cast<uint32_t>(curves[i].size());
+            for (const auto& [time, value] : curves[i])
+                fields.insert(fields.end(), {F(time), F(value)});
+        }
+        StoreBlock(PlayerManager::kTuningBlock, fields);
     }
 
     GOGameObj* HealthMgr(std::vector<uint32_t> fields = HealthArgs(100, 2.0f, 10, 5, 0.5f, 0.8f, 0.25f, 1.0f))
