@@ -74,7 +74,9 @@ protected:
         mpOwner = Built("owner");
         Logic(mpOwner)->mOnMessage = [this](TestLogic&, uint32_t id, void* data) -> uint32_t {
             Received r{id, {}, data};
-            if (id != BehaviorTreeModule::kMsgDropBehavior && data != nullptr)
+            const bool behavior =
+                id == BehaviorTreeModule::kMsgUpdateBehavior || id == BehaviorTreeModule::kMsgBehaviorEvent;
+            if (behavior && data != nullptr)
                 std::memcpy(&r.data, data, sizeof(r.data));
             mReceived.push_back(r);
             return 1;
