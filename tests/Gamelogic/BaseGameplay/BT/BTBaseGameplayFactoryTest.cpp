@@ -171,8 +171,8 @@ TEST_F(BTBaseGameplayFactoryTest, SelectorWithTwoConditionsIsOneBlockInPreOrder)
         int value;
         uint32_t result;
     };
-    for (const Case& c : {Case{1, AIBEHAVIORSTATUS_SUCCESS}, Case{2, AIBEHAVIORSTATUS_SUCCESS},
-                          Case{3, AIBEHAVIORSTATUS_FAILURE}}) {
+    for (const Case& c :
+         {Case{1, AIBEHAVIORSTATUS_SUCCESS}, Case{2, AIBEHAVIORSTATUS_SUCCESS}, Case{3, AIBEHAVIORSTATUS_FAILURE}}) {
         mBank.miVal = c.value;
         EXPECT_EQ(Evaluate(*root), c.result) << c.value;
     }
