@@ -13,9 +13,8 @@ bool BaseKnowledgeBank::ExposeProperty(uint32_t id, const KnowledgeBankProperty&
 
 const KnowledgeBankProperty* BaseKnowledgeBank::GetProperty(uint32_t id, Enums::KnowledgeBankPropertyType_e type) const
 {
-    auto& properties = const_cast<StaticHashMap<KnowledgeBankProperty, kBucketCount, kMaxProperties>&>(mProperties);
-    auto entry = properties.Find(id);
-    if (entry == properties.end() || entry->mValue.muiType != type)
+    auto entry = mProperties.Find(id);
+    if (entry == mProperties.end() || entry->mValue.muiType != type)
         return nullptr;
     return &entry->mValue;
 }

@@ -39,5 +39,6 @@ public:
 
 private:
     uint32_t muiType;
-    StaticHashMap<KnowledgeBankProperty, kBucketCount, kMaxProperties> mProperties;
+    // Mutable: lookups walk the map's iterators, which only a non-const map gives.
+    mutable StaticHashMap<KnowledgeBankProperty, kBucketCount, kMaxProperties> mProperties;
 };

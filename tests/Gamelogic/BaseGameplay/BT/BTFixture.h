@@ -70,6 +70,7 @@ protected:
     {
         UtilityObjFixture::SetUp();
         MultiTargetManagerStandIn::mTargets.Clear();
+        muiSavedSeed = MathUtil::smRandGen.GetState();
         MathUtil::smRandGen.SetSeed(1);
         mpOwner = Built("owner");
         Logic(mpOwner)->mOnMessage = [this](TestLogic&, uint32_t id, void* data) -> uint32_t {
@@ -87,6 +88,7 @@ protected:
 
     void TearDown() override
     {
+        MathUtil::smRandGen.SetSeed(muiSavedSeed);
         MultiTargetManagerStandIn::mTargets.Clear();
         UtilityObjFixture::TearDown();
     }
@@ -137,6 +139,7 @@ protected:
         return log;
     }
 
+    uint32_t muiSavedSeed = 0;
     GOGameObj* mpOwner = nullptr;
     BehaviorTreeModule mTree;
     AIBaseKnowledgeBank mAIBank;
