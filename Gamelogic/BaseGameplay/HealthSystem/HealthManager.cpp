@@ -305,6 +305,9 @@ void HealthManager::UpdateInvincibility(float dt)
 
 void HealthManager::AddInvincibility(const HitInvincibilityData& window)
 {
+    // A window without kinds or time grants nothing and takes no entry.
+    if (window.mask == 0 || window.duration <= 0.0f)
+        return;
     for (HitInvincibilityData& entry : mInvincibility) {
         if (entry.mask == window.mask) {
             entry.duration = std::max(entry.duration, window.duration);

@@ -94,7 +94,8 @@ public:
     uint32_t HandleAction(const ActionContext* context) override;
 
     // Opens a window: an entry with the same mask only ever lengthens; a
-    // fifth distinct mask is dropped.
+    // fifth distinct mask is dropped, and so is a window with mask 0 or no
+    // time.
     static void AddInvincibility(const HitInvincibilityData& window);
     // True when the hit's kinds meet an open window.
     static bool CheckInvincibility(const HitInvincibilityData& hit);

@@ -269,6 +269,8 @@ TEST_F(HealthManagerTest, InvincibilityWindows)
         float duration;
         bool blocked;
     };
+    HM::AddInvincibility({0x0, 9.0f});  // grants nothing
+    HM::AddInvincibility({0x20, 0.0f}); // grants nothing
     HM::AddInvincibility({0x1, 2.0f});
     HM::AddInvincibility({0x1, 1.0f}); // never shortens
     HM::AddInvincibility({0x2, 1.0f});
@@ -276,7 +278,7 @@ TEST_F(HealthManagerTest, InvincibilityWindows)
     HM::AddInvincibility({0x8, 1.0f});
     HM::AddInvincibility({0x10, 9.0f}); // a fifth mask is dropped
     EXPECT_EQ(HM::mInvincibility.GetCount(), 4u);
-    const Check before[] = {{0x1, 1.0f, true},  {0x10, 1.0f, false}, {0x11, 1.0f, true},
+    const Check before[] = {{0x1, 1.0f, true},  {0x10, 1.0f, false}, {0x11, 1.0f, true}, {0x20, 1.0f, false},
                             {0x0, 1.0f, false}, {0x1, 0.0f, false},  {0x1, -1.0f, false}};
     for (const Check& c : before)
         EXPECT_EQ(HM::CheckInvincibility({c.mask, c.duration}), c.blocked) << c.mask << " " << c.duration;
