@@ -205,7 +205,7 @@ struct RegistryEntry {
     CLASS(HUDInGameTimer_Mid)                                                                                          \
     CLASS(HUD_Mid_UpgradeBase)                                                                                         \
     CLASS(CameraViewTrigger)                                                                                           \
-    CLASS(HealthManager)                                                                                               \
+    BUILT(HealthManager)                                                                                               \
     CLASS(ApartmentObjectTV)                                                                                           \
     CLASS(ApartmentObjectBellam)                                                                                       \
     BUILT(PointOfInterest)                                                                                             \
@@ -260,7 +260,7 @@ struct RegistryEntry {
     CLASS(WallCrawlSpline)                                                                                             \
     CLASS(AoeManager)                                                                                                  \
     CLASS(HUDInformation)                                                                                              \
-    CLASS(PlayerManager)                                                                                               \
+    BUILT(PlayerManager)                                                                                               \
     CLASS(Simple3DObjAnimated)                                                                                         \
     CLASS(FlowChoiceTrigger)                                                                                           \
     BUILT(StreamingCheckTrigger)                                                                                       \
@@ -285,7 +285,7 @@ struct RegistryEntry {
     CLASS(DestructibleChunkManager)                                                                                    \
     CLASS(MapPOI_Antenna)                                                                                              \
     BUILT(PackageController)                                                                                           \
-    CLASS(HealthEventManager)                                                                                          \
+    BUILT(HealthEventManager)                                                                                          \
     CLASS(FreeHostage_MiniGame)                                                                                        \
     CLASS(PlayerEmotionManager)                                                                                        \
     CLASS(MapPOI_LevelLoad)                                                                                            \

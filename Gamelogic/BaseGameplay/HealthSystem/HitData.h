@@ -15,6 +15,8 @@ struct HitInvincibilityData {
 
 struct HitData {
     static constexpr uint32_t kMsgHit = 0xCC7564CB;
+    // The group-mask bit of the objects that take hits.
+    static constexpr uint32_t kGroupCanBeHit = 0x20;
     static constexpr uint32_t kFlagOriginValid = 0x1;
     static constexpr uint32_t kFlagDirectionValid = 0x2;
     static constexpr uint32_t kFlagDamageSurface = 0x4000;
@@ -39,6 +41,10 @@ struct HitData {
     BXVector3 origin;
     BXVector3 direction;
     HitInvincibilityData invincibility;
+
+    // Posts the hit to the victim for the current flush point, only when the
+    // victim belongs to the group of objects that can be hit. True when sent.
+    static bool PostHit(GameObjHandle victim, const HitData& hit);
 };
 
 // The record crosses messages as bytes: it must stay free of pointers.

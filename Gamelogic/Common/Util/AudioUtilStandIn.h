@@ -2,8 +2,9 @@
 // voice line played on an object from the event's parameter record), of
 // the hero's modules (an event by name on an object, a sound variable, a
 // stop) and of the section controllers (the reverb zones' collision
-// flags), until game audio lands. They do nothing and play nothing (handle
-// -1) unless a test installs hooks.
+// flags), and the audio manager's object, which sounds started during a
+// streaming load ask (none here), until game audio lands. The calls do
+// nothing and play nothing (handle -1) unless a test installs hooks.
 #pragma once
 
 #include <cstdint>
@@ -15,6 +16,8 @@ struct BaseArgs;
 class AudioUtilStandIn {
 public:
     static constexpr uint32_t kNoAudioHandle = 0xFFFFFFFFu;
+
+    static inline GameObjHandle smhAudioManager = kNoGameObjHandle;
 
     class Hooks {
     public:

@@ -1,4 +1,5 @@
-// Stand-in: the HUD manager's contextual actions and its state changes
+// Stand-in: the HUD manager's contextual actions (added with their text at a
+// priority, removed by priority) and its state changes
 // (the largest raised HUD-manager flag mask), until the HUD framework's game
 // side lands. Both go to a test's hooks.
 #pragma once
@@ -10,11 +11,18 @@ public:
     class Hooks {
     public:
         virtual ~Hooks() = default;
+        virtual void AddContextualAction(const char16_t*, uint32_t) {}
         virtual void RemoveContextualAction(uint32_t) {}
         virtual void StateChange(uint32_t) {}
     };
 
     static void SetHooks(Hooks* hooks) { spHooks = hooks; }
+
+    static void AddContextualAction(const char16_t* text, uint32_t priority)
+    {
+        if (spHooks != nullptr)
+            spHooks->AddContextualAction(text, priority);
+    }
 
     static void RemoveContextualAction(uint32_t priority)
     {

@@ -1,0 +1,23 @@
+// Guards its first child by a bool property of a bank (== or != the
+// reference); re-tested at every evaluation.
+#pragma once
+
+#include <cstdint>
+
+#include "Gamelogic/BaseGameplay/BT/BTBaseNode.h"
+
+class BoolConditionBehavior : public BTBaseNode {
+public:
+    BoolConditionBehavior(Enums::KnowledgeBankType_e bank, Enums::BTBoolCondition_e condition, unsigned int property,
+                          int reference)
+        : muiBankType(bank), muiCondition(condition), muiPropertyId(property), miReference(reference)
+    {}
+
+    AIBehaviorStatus_e Run(float dt, BaseBehaviorNodeUpdateInfo* info) override;
+
+private:
+    uint32_t muiBankType;
+    uint32_t muiCondition;
+    uint32_t muiPropertyId;
+    int miReference;
+};
