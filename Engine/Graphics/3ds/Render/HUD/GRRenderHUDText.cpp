@@ -82,21 +82,6 @@ uint32_t TextureSlots(const RZFont* font)
     return std::max(font->GetTextureCount(), 1u);
 }
 
-// The slot of a record (page x textures + texture), or -1 for a record
-// without glyph. A record whose page lies past the font's pages has none,
-// as the glyph lookup would find; a glyph the font lacks or whose texture
-// index the font has no texture for stays in its page's first slot and is
-// drawn as nothing there.
-int64_t SlotOf(const RZFont* font, const HUDGlyphRecord& record)
-{
-    if (record.miPage < 0 || uint32_t(record.miPage) >= font->GetPageCount())
-        return -1;
-    const uint32_t textures = TextureSlots(font);
-    const RZFontChar* glyph = GRRenderHUDText::FindGlyph(font, record);
-    const uint32_t texture = glyph != nullptr && glyph->muiTextureIndex < textures ? glyph->muiTextureIndex : 0;
-    return int64_t(record.miPage) * textures + texture;
-}
-
 void PutFloats(uint8_t*& at, float a, float b)
 {
     const float pair[2] = {a, b};
@@ -246,6 +231,21 @@ const RZFontChar* GRRenderHUDText::FindGlyph(const RZFont* font, const HUDGlyphR
     if (record.miPage < 0 || uint32_t(record.miPage) >= font->GetPageCount() || record.muiGlyph >= kGlyphsPerPage)
         return nullptr;
     return font->GetChar(uint32_t(record.miPage) * kGlyphsPerPage + record.muiGlyph);
+}
+
+// The slot of a record (page x textures + texture), or -1 for a record
+// without glyph. A record whose page lies past the font's pages has none,
+// as the glyph lookup would find; a glyph the font lacks or whose texture
+// index the font has no texture for stays in its page's first slot and is
+// drawn as nothing there.
+int64_t GRRenderHUDText::SlotOf(const RZFont* font, const HUDGlyphRecord& record)
+{
+    if (record.miPage < 0 || uint32_t(record.miPage) >= font->GetPageCount())
+        return -1;
+    const uint32_t textures = TextureSlots(font);
+    const RZFontChar* glyph = FindGlyph(font, record);
+    const uint32_t texture = glyph != nullptr && glyph->muiTextureIndex < textures ? glyph->muiTextureIndex : 0;
+    return int64_t(record.miPage) * textures + texture;
 }
 
 void GRRenderHUDText::Render(HUDTextWindow* text, unsigned int count3D, unsigned int* index3D)
@@ -428,7 +428,7 @@ void GRRenderHUDText::CreateVtxBuf(uint8_t* area, const GRRenderHUDTextInput& in
     uint32_t written = 0;
     for (uint32_t i = 0; i < input.muiRecordCount && written < n; ++i) {
         const HUDGlyphRecord& record = input.mpRecords[i];
-        if (SlotOf(input.mpFont, record) != slot)
+        if (GRRenderHUDText::SlotOf(input.mpFont, record) != slot)
             continue;
         ++written;
         const RZFontChar* glyph = FindGlyph(input.mpFont, record);

@@ -96,6 +96,9 @@ public:
     // Opaque red boxes, the font's box size, for the records without glyph.
     static void RenderInvalidChars(HUDTextWindow* text, const HUDGlyphRecord* records, unsigned int count);
 
+    // The buffer slot of a record, page x textures + texture, or -1 for a
+    // record without glyph (drawn as a box).
+    static int64_t SlotOf(const RZFont* font, const HUDGlyphRecord& record);
     // The record's glyph; null when the font lacks it.
     static const RZFontChar* FindGlyph(const RZFont* font, const HUDGlyphRecord& record);
 };
