@@ -2,14 +2,18 @@
 // upper screen (400 x 240), the buffers built from the layout and the draws
 // read back. Letters are 10 x 20 pixels (in font units of 1/400 and 1/240),
 // the font's box size (its space width) 5/400.
+#include <algorithm>
 #include <array>
 #include <bit>
 #include <cmath>
+#include <cstdlib>
+#include <cstring>
 #include <memory>
 #include <string>
 #include <vector>
 
 #include <gtest/gtest.h>
+#include <png.h>
 
 #include "../Hud/HUDTextResources.h"
 #include "../Resources/RZModelTestFixture.h"
@@ -17,6 +21,7 @@
 #include "Engine/Hud/3ds/HUDTxtMgrImp.h"
 #include "Engine/Hud/HUDTextWindow.h"
 #include "Engine/Memory/MMMemoryMgr.h"
+#include "gpu/tiling.h"
 #include "HUDRenderFixture.h"
 
 namespace {
@@ -418,6 +423,125 @@ TEST_F(GRRenderHUDTextTest, RecordsGoToTheSlotOfTheirPageAndTexture)
         const HUDGlyphRecord record{c.glyph, c.page, 0, 0.0f, 0.0f, kWhite};
         EXPECT_EQ(R::SlotOf(mpFont, record), c.slot) << c.page << " " << c.glyph;
     }
+}
+
+} // namespace
+
+namespace {
+
+// Five-by-seven letters, '#' drawn, for a text that can be read on screen.
+struct Letter {
+    char16_t code;
+    const char* rows[7];
+};
+constexpr Letter kLetters[] = {
+    {u'A', {" ### ", "#   #", "#   #", "#####", "#   #", "#   #", "#   #"}},
+    {u'D', {"#### ", "#   #", "#   #", "#   #", "#   #", "#   #", "#### "}},
+    {u'E', {"#####", "#    ", "#    ", "#### ", "#    ", "#    ", "#####"}},
+    {u'H', {"#   #", "#   #", "#   #", "#####", "#   #", "#   #", "#   #"}},
+    {u'I', {"#####", "  #  ", "  #  ", "  #  ", "  #  ", "  #  ", "#####"}},
+    {u'L', {"#    ", "#    ", "#    ", "#    ", "#    ", "#    ", "#####"}},
+    {u'N', {"#   #", "##  #", "# # #", "#  ##", "#   #", "#   #", "#   #"}},
+    {u'P', {"#### ", "#   #", "#   #", "#### ", "#    ", "#    ", "#    "}},
+    {u'R', {"#### ", "#   #", "#   #", "#### ", "# #  ", "#  # ", "#   #"}},
+    {u'S', {" ####", "#    ", "#    ", " ### ", "    #", "    #", "#### "}},
+    {u'T', {"#####", "  #  ", "  #  ", "  #  ", "  #  ", "  #  ", "  #  "}},
+    {u'U', {"#   #", "#   #", "#   #", "#   #", "#   #", "#   #", " ### "}},
+    {u'W', {"#   #", "#   #", "#   #", "# # #", "# # #", "## ##", "#   #"}},
+    {u'X', {"#   #", "#   #", " # # ", "  #  ", " # # ", "#   #", "#   #"}},
+};
+constexpr uint32_t kSheetSide = 64, kCell = 8, kCellsPerRow = kSheetSide / kCell;
+
+// A wrapped, coloured, shadowed text over a window background on the
+// upper screen, read back from the shown picture: yellow letters on two
+// lines, one word pushed red, a black shadow down and to the right.
+TEST_F(GRRenderHUDTextTest, AWrappedColouredShadowedTextReachesTheScreen)
+{
+    TestFontSpec font;
+    // Cells of 8 x 8 pixels at scale 1; the style doubles them.
+    font.Metrics(9.0f / kH, 4.0f / kW).Textures({0x7E0001});
+    for (size_t i = 0; i < std::size(kLetters); ++i) {
+        const float u0 = float(i % kCellsPerRow * kCell) / kSheetSide, v0 = float(i / kCellsPerRow * kCell) / kSheetSide;
+        const float step = float(kCell) / kSheetSide;
+        font.Glyph(kLetters[i].code, float(kCell) / kW, float(kCell) / kH, 0.0f, 0, 0, {u0, v0, u0 + step, v0 + step});
+    }
+    constexpr uint32_t kTwo = 0x40000000; // 2.0f
+    const std::array<uint32_t, 13> style = {0,    kFont, 0, 0, 0xFFFFFF00u, 0, 0, kTwo, kTwo, 0xFF000000u,
+                                            std::bit_cast<uint32_t>(1.6f), std::bit_cast<uint32_t>(2.0f), 0};
+    Load(font, style);
+    // The sheet: white texels, opaque where a letter is drawn.
+    RZTexture* big = MakeTexture(kSheetSide);
+    GRTexture* sheet = big->GetTexture(false);
+    for (const FontChar& c : font.Record().chars)
+        const_cast<RZFontChar*>(mpFont->GetChar(c.code))->mpTexture = big;
+    auto* texels = static_cast<uint8_t*>(sheet->GetTextureData());
+    std::memset(texels, 0, sheet->GetDataSize());
+    for (size_t i = 0; i < std::size(kLetters); ++i)
+        for (uint32_t y = 0; y < 7; ++y)
+            for (uint32_t x = 0; x < 5; ++x) {
+                if (kLetters[i].rows[y][x] != '#')
+                    continue;
+                // The sheet's first memory row is its bottom (v = 0).
+                const uint32_t tx = i % kCellsPerRow * kCell + 1 + x;
+                const uint32_t ty = kSheetSide - 1 - (i / kCellsPerRow * kCell + y);
+                uint8_t* t = texels + gpu::TiledOffset(tx, ty, kSheetSide * kCell * 4, 4);
+                t[0] = t[1] = t[2] = t[3] = 255;
+            }
+    nngxUpdateBuffer(texels, GLsizei(sheet->GetDataSize()));
+
+    // E002 pushes (alpha, red, green, blue); a high byte keeps a 0 from
+    // ending the text.
+    const std::u16string red = std::u16string(1, char16_t(0xE002)) + char16_t(0x1FF) + char16_t(0x1FF) +
+                               char16_t(0x100) + char16_t(0x100);
+    const std::u16string string = u"HUD TEXT " + red + u"WRAPS" + char16_t(0xE003) + u" IN LINES";
+    HUDTextWindow* text = Text(40, 40, 240, 120, string, HUDWindowBC::kFlagBackground);
+    HUDWndParam params;
+    text->GetWindow()->GetWndParams(&params);
+    for (auto& corner : params.aafColours) {
+        const float blue[4] = {0.1f, 0.2f, 0.5f, 1.0f};
+        std::copy(blue, blue + 4, corner);
+    }
+    text->GetWindow()->SetWndParams(&params);
+    gpGraphicsMgrPtr->SetScreenClearColor(SCREEN_TOP, 0x808080);
+    for (int frame = 0; frame < 3; ++frame)
+        gpGraphicsMgrPtr->Render();
+
+    host::ScreenPicture picture;
+    ASSERT_TRUE(host::Gpu().ShownPicture(NNGX_DISPLAY_UPPER, picture));
+    ASSERT_EQ(picture.width, 400u);
+    // Rows holding yellow, red and black (shadow) pixels.
+    std::vector<uint32_t> yellowRows, redRows, blackRows;
+    for (uint32_t y = 0; y < picture.height; ++y)
+        for (uint32_t x = 0; x < picture.width; ++x) {
+            const uint8_t* p = &picture.rgb[(size_t(y) * picture.width + x) * host::ScreenPicture::kChannels];
+            if (p[0] > 200 && p[1] > 200 && p[2] < 60)
+                yellowRows.push_back(y);
+            else if (p[0] > 200 && p[1] < 60 && p[2] < 60)
+                redRows.push_back(y);
+            else if (p[0] < 30 && p[1] < 30 && p[2] < 30)
+                blackRows.push_back(y);
+        }
+    if (const char* keep = std::getenv("GAME_TEST_KEEP_PICTURE")) {
+        png_image image{};
+        image.version = PNG_IMAGE_VERSION;
+        image.width = picture.width;
+        image.height = picture.height;
+        image.format = PNG_FORMAT_RGB;
+        png_image_write_to_file(&image, keep, 0, picture.rgb.data(), 0, nullptr);
+    }
+    ASSERT_FALSE(yellowRows.empty());
+    ASSERT_FALSE(redRows.empty());
+    ASSERT_FALSE(blackRows.empty());
+    // Two lines of 16-pixel letters from the window's top (40): "HUD TEXT
+    // WRAPS" with the last word red, then "IN LINES".
+    EXPECT_GE(*std::min_element(yellowRows.begin(), yellowRows.end()), 40u);
+    EXPECT_LE(*std::max_element(yellowRows.begin(), yellowRows.end()), 40u + 3 * 18);
+    EXPECT_GE(*std::max_element(yellowRows.begin(), yellowRows.end()), 40u + 18) << "the text wraps";
+    EXPECT_LT(*std::max_element(redRows.begin(), redRows.end()), 40u + 18) << "the red word ends the first line";
+    EXPECT_GT(*std::max_element(blackRows.begin(), blackRows.end()),
+              *std::max_element(yellowRows.begin(), yellowRows.end()))
+        << "the shadow lies below the letters";
+    EXPECT_EQ(Issues(), std::vector<std::string>{});
 }
 
 } // namespace
