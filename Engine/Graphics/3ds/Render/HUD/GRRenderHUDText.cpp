@@ -208,7 +208,9 @@ uint32_t BuildPass(uint8_t* cursor, GRRenderHUDTextInput input, const Layout& la
                    GRRenderHUDTextVtxBuf*& descriptors)
 {
     const uint32_t descriptorBytes = RoundBlock(uint64_t(slots) * sizeof(GRRenderHUDTextVtxBuf));
-    descriptors = new (cursor) GRRenderHUDTextVtxBuf[slots];
+    descriptors = reinterpret_cast<GRRenderHUDTextVtxBuf*>(cursor);
+    for (uint32_t slot = 0; slot < slots; ++slot)
+        new (&descriptors[slot]) GRRenderHUDTextVtxBuf{};
     uint32_t used = descriptorBytes;
     const uint32_t textures = TextureSlots(input.mpFont);
     for (uint32_t slot = 0; slot < slots; ++slot) {
@@ -354,7 +356,6 @@ void GRRenderHUDText::CreateVtxBuffers(HUDTextWindow* text, const char16_t* stri
         if (slot < 0) {
             ++buffers.muiGlyphless;
         } else if (layout.mpCounts[slot] < kMaxGlyphsPerBuffer) {
-            // A slot's area grows by one glyph, rounded at the end.
             ++layout.mpCounts[slot];
         }
     }
@@ -381,6 +382,9 @@ void GRRenderHUDText::CreateVtxBuffers(HUDTextWindow* text, const char16_t* stri
         ReleaseLayout(work, layout);
         return;
     }
+    // The descriptors hold pointers; the device heap's blocks are aligned
+    // for them although a vertex buffer asks for less.
+    BU_ASSERT(reinterpret_cast<uintptr_t>(block) % alignof(GRRenderHUDTextVtxBuf) == 0, "text block alignment");
     std::memcpy(block, layout.mpCounts, layout.muiCountBytes);
     buffers.mpSlotCounts = reinterpret_cast<uint32_t*>(block);
     buffers.muiPages = font->GetPageCount();
