@@ -15,6 +15,7 @@
 #include <gtest/gtest.h>
 #include <png.h>
 
+#include "../Hud/HUDTestStrings.h"
 #include "../Hud/HUDTextResources.h"
 #include "../Resources/RZModelTestFixture.h"
 #include "Engine/Graphics/3ds/Render/HUD/GRRenderHUDText.h"
@@ -121,9 +122,9 @@ protected:
 
     // A shown text window under the upper root at (x, y, w, h) pixels.
     HUDTextWindow* Text(float x, float y, float w, float h, const std::u16string& string, uint32_t flags = 0,
-                        bool second = false)
+                        bool second = false, HUDWndHandle parent = kUpper)
     {
-        HUDWindow* window = mHud->CreateWin(HUD_WND_TYPE_TEXT, kUpper, 0, 0, "text");
+        HUDWindow* window = mHud->CreateWin(HUD_WND_TYPE_TEXT, parent, 0, 0, "text");
         HUDWndParam params;
         window->GetWndParams(&params);
         const float position[4] = {x / kW, y / kH, w / kW, h / kH};
@@ -542,6 +543,81 @@ TEST_F(GRRenderHUDTextTest, AWrappedColouredShadowedTextReachesTheScreen)
               *std::max_element(yellowRows.begin(), yellowRows.end()))
         << "the shadow lies below the letters";
     EXPECT_EQ(Issues(), std::vector<std::string>{});
+}
+
+} // namespace
+
+
+namespace {
+
+constexpr unsigned kStringPackage = 3;
+
+// A tree of text windows printed line by line: each window's text, its
+// string-changed mark and the block its glyphs are drawn from (numbered in
+// the order the blocks were first seen).
+class TreeDump {
+public:
+    std::string Of(HUDWindow* window, unsigned depth = 0)
+    {
+        std::string out(depth * 2, ' ');
+        if (HUDTextWindow* text = window->GetTextAttribute()) {
+            const std::u16string s = text->GetText() != nullptr ? text->GetText() : u"";
+            out += "text '" + std::string(s.begin(), s.end()) + "'";
+            out += text->IsLocalised() ? " localised" : "";
+            out += " block " + std::to_string(Number(text->GetVtxBuffer(HUDTextWindowImp::kNewest).mpData));
+        } else {
+            out += "window";
+        }
+        out += "\n";
+        for (HUDWindow* child = window->GetFirstChild(); child != nullptr; child = child->GetNextSibling())
+            out += Of(child, depth + 1);
+        return out;
+    }
+
+private:
+    unsigned Number(const void* block)
+    {
+        for (size_t i = 0; i < mBlocks.size(); ++i)
+            if (mBlocks[i] == block)
+                return unsigned(i + 1);
+        mBlocks.push_back(block);
+        return unsigned(mBlocks.size());
+    }
+
+    std::vector<const void*> mBlocks;
+};
+
+// What the engine does once the loader has switched the language (after
+// message 88 to the listener): the HUD re-formats its localised texts, and
+// the next frame rebuilds the glyphs of those, and only those.
+TEST_F(GRRenderHUDTextTest, ALanguageSwitchRebuildsOnlyTheLocalisedTexts)
+{
+    Load(Letters(), StyleWords(0));
+    HUDTestStrings strings;
+    strings.Enter(kStringPackage, {HUDTestStrings::Table({u"HELLO", u"WORLD"})});
+    HUDWindow* group = Window(kUpper, 0.0f, 0.0f, 1.0f, 1.0f);
+    HUDTextWindow* hello = Text(0, 0, 200, 40, u"", 0, false, group->GetHandle());
+    Text(0, 40, 200, 40, u"DIRECT", 0, false, group->GetHandle());
+    HUDTextWindow* world = Text(0, 80, 200, 40, u"", 0, false, group->GetHandle());
+    hello->SetText(kStringPackage << 20 | 0, false, {});
+    world->SetText(kStringPackage << 20 | 1, false, {});
+    Frame();
+    TreeDump dump;
+    const std::string before = dump.Of(group);
+
+    strings.Enter(kStringPackage, {HUDTestStrings::Table({u"BONJOUR", u"MONDE"})});
+    mHud->UpdateActiveLanguage();
+    Frame();
+    const std::string after = dump.Of(group);
+
+    EXPECT_EQ(before, "window\n"
+                      "  text 'HELLO' localised block 1\n"
+                      "  text 'DIRECT' block 2\n"
+                      "  text 'WORLD' localised block 3\n");
+    EXPECT_EQ(after, "window\n"
+                     "  text 'BONJOUR' localised block 4\n"
+                     "  text 'DIRECT' block 2\n"
+                     "  text 'MONDE' localised block 5\n");
 }
 
 } // namespace
