@@ -46,9 +46,7 @@ constexpr uint8_t kInvalidRed[4] = {255, 0, 0, 255};
 constexpr unsigned kShadowTextureStage = 1;
 constexpr unsigned kColourShifts[4] = {24, 16, 8, 0}; // red, green, blue, alpha
 constexpr float kByteScale = 1.0f / 255.0f;
-// The blend keeps the glyph's own colours and tints only its alpha.
-constexpr uint32_t kOwnColoursAlphaOnly = 0x1;
-// A record's page outside this range has no glyph.
+// Glyph indices of a page run below this.
 constexpr uint32_t kGlyphsPerPage = RZFont::kPageSize;
 constexpr uint64_t kMaxBlockBytes = 0x7FFFFFFF;
 
@@ -524,7 +522,7 @@ void GRRenderHUDText::BlendWithBG(HUDWindow* owner, const HUDGlyphRecord& record
         const BUVector4 b = top * (1.0f - u) + bottom * u;
         uint8_t bytes[4] = {GRRenderHUD::ColorByte(b.x * glyph.x), GRRenderHUD::ColorByte(b.y * glyph.y),
                             GRRenderHUD::ColorByte(b.z * glyph.z), GRRenderHUD::ColorByte(b.w * glyph.w)};
-        if ((record.muiFlags & kOwnColoursAlphaOnly) != 0)
+        if ((record.muiFlags & RZFontChar::kOwnColours) != 0)
             bytes[0] = bytes[1] = bytes[2] = 255;
         colours[i] = PackMemoryOrder(bytes);
     }
