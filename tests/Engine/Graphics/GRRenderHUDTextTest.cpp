@@ -250,6 +250,23 @@ TEST_F(GRRenderHUDTextTest, MovingAWindowChangesOnlyTheTranslation)
     ExpectClip(Landed(moved[0], 0), 30, 80, "A's top-left after the move");
 }
 
+// A text waiting for a change is rebuilt on its next draw, once.
+TEST_F(GRRenderHUDTextTest, AWindowWaitingForAChangeIsRebuiltOnce)
+{
+    Load(Letters(), StyleWords(0));
+    HUDTextWindow* text = Text(100, 50, 200, 100, u"AB");
+    Frame();
+    void* first = text->GetVtxBuffer(HUDTextWindowImp::kNewest).mpData;
+    text->SetWaitingForChange(true);
+    Frame();
+    void* second = text->GetVtxBuffer(HUDTextWindowImp::kNewest).mpData;
+    EXPECT_NE(second, first);
+    EXPECT_EQ(text->GetVtxBuffer(HUDTextWindowImp::kPrevious).mpData, first);
+    EXPECT_FALSE(text->IsWaitingForChange());
+    Frame();
+    EXPECT_EQ(text->GetVtxBuffer(HUDTextWindowImp::kNewest).mpData, second);
+}
+
 // Three blocks at most: the one drawn, the one before (still read by the
 // frame in flight) and the one before that; a fourth build frees the oldest.
 TEST_F(GRRenderHUDTextTest, AStringChangedEveryFrameRotatesThreeBlocksAndKeepsDeviceMemoryFlat)
