@@ -5,7 +5,6 @@
 
 #include "Engine/Hud/3ds/HUDMgrImp.h"
 #include "Engine/Hud/3ds/HUDTxtMgrImp.h"
-#include "Engine/Hud/HUDTextStyleStandIn.h"
 #include "Engine/Hud/HUDTxtChars.h"
 #include "Engine/Hud/HUDWindow.h"
 #include "Engine/Resources/CMResourceTypes.h"
@@ -31,7 +30,6 @@ const char16_t kEmptyText[] = {0};
 
 } // namespace
 
-HUDTextWindowBC::LayoutStyleStandIn HUDTextWindowBC::smpLayoutStyleOf = nullptr;
 
 HUDTextWindowBC::HUDTextWindowBC(HUDWindow* window, const HUDTextWndParam& params) : mpWindow(window)
 {
@@ -268,7 +266,7 @@ bool HUDTextWindowBC::FillTextInfo(TextInfo& info)
     info = TextInfo{};
     if (mpStyle == nullptr || mpWindow == nullptr)
         return false;
-    const HUDTextStyleStandIn* style = smpLayoutStyleOf != nullptr ? smpLayoutStyleOf(mpStyle) : nullptr;
+    const RZTextStyle* style = mpStyle;
     const uint32_t flags = mpWindow->GetFlags();
     info.muiOptions = ((flags & HUDWindowBC::kFlagTextOption1) != 0 ? TextInfo::kNoWrap : 0) |
                       ((flags & HUDWindowBC::kFlagTextOption2) != 0 ? TextInfo::kOption2 : 0);
@@ -281,19 +279,19 @@ bool HUDTextWindowBC::FillTextInfo(TextInfo& info)
     info.mpStyle = style;
     info.muiFirstLine = muiFirstLine;
     info.muiLineCount = muiLineCount;
-    info.mafScale[0] = mafScale[0] * (style != nullptr ? style->mfScaleX : 1.0f);
-    info.mafScale[1] = mafScale[1] * (style != nullptr ? style->mfScaleY : 1.0f);
+    info.mafScale[0] = mafScale[0] * (style != nullptr ? style->GetScaleX() : 1.0f);
+    info.mafScale[1] = mafScale[1] * (style != nullptr ? style->GetScaleY() : 1.0f);
     const bool ownH = style == nullptr || (flags & HUDWindowBC::kFlagTextHAlign) != 0;
     const bool ownV = style == nullptr || (flags & HUDWindowBC::kFlagTextVAlign) != 0;
     const bool ownColour = style == nullptr || (flags & HUDWindowBC::kFlagTextColour) != 0;
-    info.muiHAlign = ownH ? muiHAlign : style->muiHAlign;
-    info.muiVAlign = ownV ? muiVAlign : style->muiVAlign;
+    info.muiHAlign = ownH ? muiHAlign : style->GetHAlign();
+    info.muiVAlign = ownV ? muiVAlign : style->GetVAlign();
     if (style != nullptr) {
         info.mfCharSpacing = style->GetCharSpacing();
         info.mfSpaceWidth = style->GetSpaceWidth();
     }
     for (BUVector4& entry : info.maColourStack)
-        entry = ownColour ? mColour : style->mColour;
+        entry = ownColour ? mColour : HUDTxtMgrBC::StyleColour(style);
     for (unsigned i = 0; i < kAlternateColours; ++i)
         info.maAlternateColours[i] = maAlternateColours[i];
     return true;

@@ -13,7 +13,6 @@
 #include "Engine/Hud/HUDTextWndParam.h"
 #include "Engine/Hud/HudFmtArg.h"
 
-class HUDTextStyleStandIn;
 class HUDWindow;
 class RZTextStyle;
 struct TextInfo;
@@ -23,11 +22,6 @@ public:
     static constexpr unsigned kAlternateColours = 4;
     static constexpr uint32_t kNone = HUDTextWndParam::kNone;
     static constexpr uint32_t kDefaultLineCount = 1024;
-
-    // The layout values of a text-style resource; until the layout reads the
-    // resource itself, whoever loads styles installs this.
-    using LayoutStyleStandIn = const HUDTextStyleStandIn* (*)(const RZTextStyle* style);
-    static LayoutStyleStandIn smpLayoutStyleOf;
 
     HUDTextWindowBC(HUDWindow* window, const HUDTextWndParam& params);
     ~HUDTextWindowBC() override;

@@ -15,8 +15,8 @@
 #include "Engine/Resources/ResourceHandle.h"
 
 class GOGameObj;
-class HUDFontStandIn;
-class HUDTextStyleStandIn;
+class RZFont;
+class RZTextStyle;
 struct ADSubtitleInfos2StandIn;
 struct GROctreeMaterialRecord;
 struct MaterialText3DInfoStandIn;
@@ -78,7 +78,7 @@ struct TextInfo {
     float mafArea[4] = {};
     // Left, top, right, bottom in fractions of the area's size.
     float mafMargins[4] = {};
-    const HUDTextStyleStandIn* mpStyle = nullptr;
+    const RZTextStyle* mpStyle = nullptr;
     float mfRefWidth = 1.0f;
     float mfRefHeight = 1.0f;
     uint32_t muiFirstLine = 0;
@@ -98,7 +98,7 @@ struct TextInfo {
 
 // Working state of one layout.
 struct TextRenderStruct {
-    const HUDFontStandIn* mpFont = nullptr;
+    const RZFont* mpFont = nullptr;
     float mfLineHeight = 0.0f;
     // In pixels.
     float mfSpaceWidth = 0.0f;
@@ -249,6 +249,8 @@ public:
 
     // The horizontal unit of a window's text on a screen this many pixels wide.
     static float GetReferenceWidth(unsigned screenWidth, bool wideWindow);
+    // A style's text colour.
+    static BUVector4 StyleColour(const RZTextStyle* style);
     // Packs a colour as the glyph records hold it (components clamped to
     // 0..1, NaN as 0).
     static uint32_t PackColour(const BUVector4& colour);

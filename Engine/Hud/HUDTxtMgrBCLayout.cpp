@@ -7,11 +7,11 @@
 #include <limits>
 
 #include "BaseUtils/Debug/BUAssert.h"
-#include "Engine/Hud/HUDFontStandIn.h"
-#include "Engine/Hud/HUDTextStyleStandIn.h"
 #include "Engine/Hud/HUDTxtChars.h"
 #include "Engine/Hud/HUDTxtMgrBC.h"
 #include "Engine/Hud/MaterialText3DInfoStandIn.h"
+#include "Engine/Resources/RZFont.h"
+#include "Engine/Resources/RZTextStyle.h"
 
 namespace {
 
@@ -75,7 +75,7 @@ unsigned MarkupLength(const char16_t* text, unsigned i, unsigned end)
 
 float CellWidth(const TextInfo* info)
 {
-    return info->mpStyle != nullptr ? info->mpStyle->mfCellWidth : 0.0f;
+    return info->mpStyle != nullptr ? info->mpStyle->GetCellWidth() : 0.0f;
 }
 
 // The parameter p of markup at text[i], 0 when the text ends before it.
@@ -123,9 +123,9 @@ void HUDTxtMgrBC::FillTextRenderStruct(unsigned char* buffer, unsigned capacity,
     // Each layout has its own stack: an unbalanced push of an earlier text
     // must not shift this one's colours.
     muiColourDepth = 0;
-    const HUDTextStyleStandIn* style = info->mpStyle;
+    const RZTextStyle* style = info->mpStyle;
     state = TextRenderStruct{};
-    state.mpFont = style != nullptr ? style->mpFont : nullptr;
+    state.mpFont = style != nullptr ? style->GetFont() : nullptr;
     const float scaleX = info->mafScale[0];
     const float scaleY = info->mafScale[1];
     state.mfSpaceWidth = info->mfSpaceWidth * scaleX * info->mfRefWidth;
@@ -145,8 +145,8 @@ void HUDTxtMgrBC::FillTextRenderStruct(unsigned char* buffer, unsigned capacity,
     state.mfRefWidth = info->mfRefWidth;
     state.mfRefHeight = info->mfRefHeight;
     state.mfLowest = state.mfTop;
-    const float fontLine = state.mpFont != nullptr ? state.mpFont->mfLineHeight : 0.0f;
-    const float factor = style != nullptr ? style->mfLineFactor : 1.0f;
+    const float fontLine = state.mpFont != nullptr ? state.mpFont->GetLineHeight() : 0.0f;
+    const float factor = style != nullptr ? style->GetLineFactor() : 1.0f;
     state.mfBaseLineHeight = fontLine * scaleY * factor * info->mfRefHeight;
     state.mfLineHeight = state.mfBaseLineHeight;
 }
@@ -156,7 +156,7 @@ unsigned HUDTxtMgrBC::ComputeText(unsigned char* buffer, unsigned capacity, cons
 {
     glyphCount = 0;
     width = 0.0f;
-    if (info == nullptr || info->mpStyle == nullptr || info->mpStyle->mpFont == nullptr) {
+    if (info == nullptr || info->mpStyle == nullptr || info->mpStyle->GetFont() == nullptr) {
         if (buffer != nullptr) {
             const uint32_t end = kEndMarker;
             std::memcpy(buffer, &end, sizeof end);
@@ -280,7 +280,7 @@ unsigned HUDTxtMgrBC::GetLine(const char16_t* text, float& lineWidth, TextRender
             i += n;
             continue;
         }
-        const HUDFontStandIn::Glyph* glyph = state->mpFont != nullptr ? state->mpFont->GetGlyph(c) : nullptr;
+        const RZFontChar* glyph = state->mpFont != nullptr ? state->mpFont->GetChar(c) : nullptr;
         if (glyph != nullptr)
             lastAdvance = glyph->mfAdvance * unit;
         pen += spacing + lastAdvance;
@@ -302,7 +302,7 @@ unsigned HUDTxtMgrBC::GetLine(const char16_t* text, float& lineWidth, TextRender
 unsigned HUDTxtMgrBC::OutputLine(const char16_t* text, unsigned count, float /*lineWidth*/, float spaceWidth,
                                  TextRenderStruct* state, TextInfo* info, unsigned /*line*/)
 {
-    const HUDFontStandIn* font = state->mpFont;
+    const RZFont* font = state->mpFont;
     const float unitX = state->mfRefWidth * info->mafScale[0];
     const float unitY = state->mfRefHeight * info->mafScale[1];
     const float cell = CellWidth(info);
@@ -344,13 +344,13 @@ unsigned HUDTxtMgrBC::OutputLine(const char16_t* text, unsigned count, float /*l
         }
         if (c == kRaise || c == kRaiseByFont) {
             const float factor = c == kRaise ? static_cast<float>(Param(text, i, 1, count)) / kColourMax
-                                             : (font != nullptr ? font->mfRaiseFactor : 0.0f);
+                                             : (font != nullptr ? font->GetRaiseFactor() : 0.0f);
             state->mfRaise = -(factor * state->mfLineHeight);
             running = 0.0f;
             i += c == kRaise && i + 1 < count ? 2 : 1;
             continue;
         }
-        const HUDFontStandIn::Glyph* glyph = font != nullptr ? font->GetGlyph(c) : nullptr;
+        const RZFontChar* glyph = font != nullptr ? font->GetChar(c) : nullptr;
         HUDGlyphRecord record{};
         record.muiGlyph = c & 0xFFu;
         record.mfX = state->mfPenX;
@@ -372,7 +372,7 @@ unsigned HUDTxtMgrBC::OutputLine(const char16_t* text, unsigned count, float /*l
         record.muiFlags = glyph->muiFlags;
         record.mfY = state->mfPenY + running + offset;
         BUVector4 colour = info->maColourStack[muiColourDepth];
-        if ((glyph->muiFlags & HUDFontStandIn::kGlyphOwnColours) != 0)
+        if ((glyph->muiFlags & RZFontChar::kOwnColours) != 0)
             colour = BUVector4(1.0f, 1.0f, 1.0f, colour.w);
         record.muiColour = PackColour(colour);
         if (cell != 0.0f) {
@@ -397,9 +397,9 @@ unsigned HUDTxtMgrBC::OutputLine(const char16_t* text, unsigned count, float /*l
 
 void HUDTxtMgrBC::AlignY(TextRenderStruct* state, float& height, unsigned /*lines*/, TextInfo* info)
 {
-    const HUDFontStandIn* font = state->mpFont;
+    const RZFont* font = state->mpFont;
     const float unitY = state->mfRefHeight * info->mafScale[1];
-    const float descent = (font != nullptr ? font->mfDescent : 0.0f) * unitY;
+    const float descent = (font != nullptr ? font->GetDescent() : 0.0f) * unitY;
     const float offset = info->mfVerticalOffset * info->mafArea[3];
     const float baseline = state->mfBottom - state->mfPenY - descent;
     float shift = 0.0f;
@@ -428,9 +428,9 @@ void HUDTxtMgrBC::AlignY(TextRenderStruct* state, float& height, unsigned /*line
     for (unsigned i = 0; state->mpOutput != nullptr && i < state->muiGlyphCount; ++i) {
         const HUDGlyphRecord record = ReadRecord(state->mpOutput, i);
         highest = record.mfY < highest ? record.mfY : highest;
-        const HUDFontStandIn::Glyph* glyph =
+        const RZFontChar* glyph =
             record.miPage >= 0 && font != nullptr
-                ? font->GetGlyph(static_cast<uint32_t>(record.miPage) << 8 | record.muiGlyph)
+                ? font->GetChar(static_cast<uint32_t>(record.miPage) << 8 | record.muiGlyph)
                 : nullptr;
         const float bottom = record.mfY + (glyph != nullptr ? glyph->mfHeight * unitY : 0.0f);
         lowest = bottom > lowest ? bottom : lowest;
@@ -485,7 +485,7 @@ float HUDTxtMgrBC::GetStringWidth(const char16_t* text, TextRenderStruct* state,
             i += MarkupLength(text, i, UINT32_MAX) - 1;
             continue;
         }
-        const HUDFontStandIn::Glyph* glyph = state->mpFont != nullptr ? state->mpFont->GetGlyph(c) : nullptr;
+        const RZFontChar* glyph = state->mpFont != nullptr ? state->mpFont->GetChar(c) : nullptr;
         if (glyph != nullptr)
             lastAdvance = glyph->mfAdvance * state->mfRefWidth * scale;
         pen += spacing + lastAdvance;
@@ -494,23 +494,29 @@ float HUDTxtMgrBC::GetStringWidth(const char16_t* text, TextRenderStruct* state,
     return glyphMet ? widest - spacing : widest;
 }
 
+BUVector4 HUDTxtMgrBC::StyleColour(const RZTextStyle* style)
+{
+    const RZTextStyle::Colour& c = style->GetTextColour();
+    return BUVector4(c.r, c.g, c.b, c.a);
+}
+
 void HUDTxtMgrBC::FillTextInfoFromMaterial(TextInfo& info, const Text3DInfo* text,
                                            const MaterialText3DInfoStandIn* material)
 {
     info = TextInfo{};
     if (material == nullptr)
         return;
-    const HUDTextStyleStandIn* style = material->mpStyle;
+    const RZTextStyle* style = material->mpStyle;
     info.mafArea[2] = material->mfWidth;
     info.mafArea[3] = material->mfHeight;
     info.mpStyle = style;
     const bool ownScale = (material->muiFlags & MaterialText3DInfoStandIn::kOwnScale) != 0;
     const bool ownAlignments = (material->muiFlags & MaterialText3DInfoStandIn::kOwnAlignments) != 0;
     const bool ownColour = (material->muiFlags & MaterialText3DInfoStandIn::kOwnColour) != 0;
-    info.mafScale[0] = ownScale || style == nullptr ? material->mafScale[0] : style->mfScaleX;
-    info.mafScale[1] = ownScale || style == nullptr ? material->mafScale[1] : style->mfScaleY;
-    info.muiHAlign = ownAlignments || style == nullptr ? material->muiHAlign : style->muiHAlign;
-    info.muiVAlign = ownAlignments || style == nullptr ? material->muiVAlign : style->muiVAlign;
+    info.mafScale[0] = ownScale || style == nullptr ? material->mafScale[0] : style->GetScaleX();
+    info.mafScale[1] = ownScale || style == nullptr ? material->mafScale[1] : style->GetScaleY();
+    info.muiHAlign = ownAlignments || style == nullptr ? material->muiHAlign : style->GetHAlign();
+    info.muiVAlign = ownAlignments || style == nullptr ? material->muiVAlign : style->GetVAlign();
     info.mfVerticalOffset = material->mfVerticalOffset;
     if (style != nullptr) {
         info.mfCharSpacing = style->GetCharSpacing();
@@ -522,7 +528,7 @@ void HUDTxtMgrBC::FillTextInfoFromMaterial(TextInfo& info, const Text3DInfo* tex
             info.maAlternateColours[i] = BUVector4(c[0], c[1], c[2], c[3]);
         }
     }
-    const BUVector4 colour = ownColour || style == nullptr ? material->mColour : style->mColour;
+    const BUVector4 colour = ownColour || style == nullptr ? material->mColour : StyleColour(style);
     for (BUVector4& entry : info.maColourStack)
         entry = colour;
 }

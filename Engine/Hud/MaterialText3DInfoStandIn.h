@@ -7,14 +7,14 @@
 
 #include "BaseUtils/Math/BUVector4.h"
 
-class HUDTextStyleStandIn;
+class RZTextStyle;
 
 struct MaterialText3DInfoStandIn {
     static constexpr uint32_t kOwnScale = 0x1;
     static constexpr uint32_t kOwnColour = 0x2;
     static constexpr uint32_t kOwnAlignments = 0x4;
 
-    const HUDTextStyleStandIn* mpStyle = nullptr;
+    const RZTextStyle* mpStyle = nullptr;
     float mfWidth = 0.0f;
     float mfHeight = 0.0f;
     uint32_t muiFlags = 0;

@@ -70,7 +70,7 @@ bool RZFont::ReadChar(BUStream& stream, bool wide, RZFontChar& out, uint32_t& co
     code = stream.ReadInt32();
     out.mfOffset = mfHeight - RZReadFloat(stream);
     out.mfAdvance = RZReadFloat(stream);
-    out.mfValue = RZReadFloat(stream);
+    out.mfHeight = RZReadFloat(stream);
     return !stream.Fail();
 }
 
@@ -114,7 +114,7 @@ void RZFont::LoadChars(LDChunk& chars, BUStream& stream)
     muiUsedPageCount = usedCount;
     muiPageCount = highest + 1;
     const RZFontChar* digit = GetChar(kDigitCode);
-    mfDigitValue = digit != nullptr && digit->mfValue != 0.0f ? digit->mfValue : mfHeight;
+    mfDigitValue = digit != nullptr && digit->mfHeight != 0.0f ? digit->mfHeight : mfHeight;
 }
 
 // Each part is freed on its own: a font without textures still has pages.

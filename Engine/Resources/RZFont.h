@@ -2,6 +2,7 @@
 // drawn from a list of textures named by hash and resolved with the font.
 #pragma once
 
+#include <bit>
 #include <cstdint>
 
 #include "BaseUtils/Containers/BUPool.h"
@@ -41,6 +42,16 @@ public:
     uint32_t GetTextureName(unsigned int index) const { return mTextures.GetName(index); }
     RZTexture* GetTexture(unsigned int index) const { return mTextures.Get(index); }
     float GetHeight() const { return mfHeight; }
+    // The text code's metrics, in font units: the default spacing between
+    // characters (word 2), the default space width (word 3, also the size
+    // of the box drawn for a character the font lacks), the line height
+    // (the height), the descent below the last baseline (word 5) and the
+    // raise factor of raised glyphs (word 7; none in version-4 headers).
+    float GetCharSpacing() const { return std::bit_cast<float>(muiWord2); }
+    float GetSpaceWidth() const { return std::bit_cast<float>(muiWord3); }
+    float GetLineHeight() const { return mfHeight; }
+    float GetDescent() const { return std::bit_cast<float>(muiWord5); }
+    float GetRaiseFactor() const { return std::bit_cast<float>(muiWord7); }
     float GetDigitValue() const { return mfDigitValue; }
     uint32_t GetHeaderWord(unsigned int index) const;
     uint8_t GetHeaderFlag() const { return mucHeaderFlag; }

@@ -63,3 +63,17 @@ void RZTextStyle::Unload()
         mpFont->Release();
     mpFont = nullptr;
 }
+
+float RZTextStyle::GetCharSpacing() const
+{
+    if ((muiStyleFlags & kOwnSpacing) != 0 || mpFont == nullptr)
+        return mafLayout[2];
+    return mpFont->GetCharSpacing();
+}
+
+float RZTextStyle::GetSpaceWidth() const
+{
+    if ((muiStyleFlags & kOwnSpaceWidth) != 0 || mpFont == nullptr)
+        return mafLayout[3];
+    return mpFont->GetSpaceWidth();
+}

@@ -2,6 +2,7 @@
 // values the text code reads.
 #pragma once
 
+#include <bit>
 #include <cstdint>
 
 #include "BaseUtils/Containers/BUPool.h"
@@ -14,6 +15,10 @@ class RZTextStyle : public RZResource {
 
 public:
     static constexpr uint32_t kStyleFlagsKept = 0x3;
+    // The style's own character spacing replaces the font's.
+    static constexpr uint32_t kOwnSpacing = 0x1;
+    // The style's own space width replaces the font's.
+    static constexpr uint32_t kOwnSpaceWidth = 0x2;
     // The record is 48 bytes at this version (no space factor), else 52.
     static constexpr unsigned short kShortVersion = 2;
     static constexpr unsigned int kWords = 13;
@@ -44,7 +49,31 @@ public:
     float GetSpaceFactor() const { return mfSpaceFactor; }
     float GetScale() const { return mfScale; }
 
+    // What the text code reads: values 0 and 1 are the horizontal and
+    // vertical alignments, the first colour the text's and the second its
+    // shadow's; layout values 0 and 1 are the x and y scale, 2 and 3 the
+    // style's own character spacing and space width; the two trailing words
+    // are the shadow's offset (f32, in 640 x 480 reference pixels); the space
+    // factor is the fixed cell width (0 none) and the scale the line-height
+    // factor.
+    uint32_t GetHAlign() const { return mauiValues[0]; }
+    uint32_t GetVAlign() const { return mauiValues[1]; }
+    const Colour& GetTextColour() const { return mFirstColour; }
+    const Colour& GetShadowColour() const { return mSecondColour; }
+    float GetScaleX() const { return mafLayout[0]; }
+    float GetScaleY() const { return mafLayout[1]; }
+    float GetShadowOffsetX() const { return std::bit_cast<float>(mauiTrailing[0]); }
+    float GetShadowOffsetY() const { return std::bit_cast<float>(mauiTrailing[1]); }
+    float GetCellWidth() const { return mfSpaceFactor; }
+    float GetLineFactor() const { return mfScale; }
+    // The spacing and space width in font units: the style's own where its
+    // flags say so (or it has no font), else its font's.
+    float GetCharSpacing() const;
+    float GetSpaceWidth() const;
+
 private:
+    friend struct RZTextStyleTestAccess;
+
     RZFont* mpFont = nullptr;
     uint32_t mauiValues[2] = {};
     Colour mFirstColour;

@@ -47,6 +47,7 @@ constexpr uint32_t kTextureBytesPerPixel = 2;
 constexpr uint8_t kTextureFormatRGB565 = 3;
 constexpr float kGlyphSize = 1.0f / 8.0f;
 constexpr float kFontHeight = 16.0f;
+constexpr uint32_t kOneBits = 0x3F800000u; // 1.0f
 constexpr uint8_t kLightMapSlot = 1;
 constexpr uint32_t kOpaqueWhite = 0xFFFFFFFFu;  // 0xRRGGBBAA
 constexpr uint32_t kStatueColour = 0xA0C0F0FFu; // 0xRRGGBBAA
@@ -239,7 +240,8 @@ ChunkWriter FontLibrary()
 
 ChunkWriter TextStyleLibrary()
 {
-    const std::array<uint32_t, 13> words = {0, Crc("SampleFont"), 0, 0, 0xFFFFFFFFu, 0, 0, 0, 0, 0xFF000000u, 0, 0, 0};
+    // White text at scale 1 with an opaque black shadow.
+    const std::array<uint32_t, 13> words = {0, Crc("SampleFont"), 0, 0, 0xFFFFFFFFu, 0, 0, kOneBits, kOneBits, 0xFF000000u, 0, 0, 0};
     return ResourceLibraryChunk(Library(kChunkTextStyleLibrary, {TextStyleRecord(Crc("SampleTextStyle"), words)}));
 }
 

@@ -9,6 +9,8 @@
 #include "Engine/Hud/3ds/HUDTxtMgrImp.h"
 #include "Engine/Hud/HUDTextWindowBC.h"
 
+struct GRRenderHUDTextVtxBuf;
+
 class HUDTextWindowImp : public HUDTextWindowBC {
 public:
     static constexpr unsigned kVtxBuffers = 3;
@@ -23,6 +25,22 @@ public:
         uint32_t muiGlyphCount = 0;
     };
 
+    // What the renderer built into the newest vertex buffer: per slot (a
+    // code page and one of the font's textures, slot = page x textures +
+    // texture) its glyph count and its shadow and colour buffers (no shadow
+    // buffers when the style has no shadow).
+    struct TextBuffers {
+        // Laid-out glyph records; -1 until the first build.
+        int32_t miCount = -1;
+        uint32_t muiPages = 0;
+        uint32_t muiTextures = 0;
+        uint32_t* mpSlotCounts = nullptr;
+        GRRenderHUDTextVtxBuf* mpShadow = nullptr;
+        GRRenderHUDTextVtxBuf* mpColour = nullptr;
+        // Records without a glyph, drawn as boxes from the glyph data.
+        uint32_t muiGlyphless = 0;
+    };
+
     HUDTextWindowImp(HUDWindow* window, const HUDTextWndParam& params) : HUDTextWindowBC(window, params) {}
     // Leaves the drawn-text list and frees the glyph data and the buffers.
     ~HUDTextWindowImp() override;
@@ -34,6 +52,7 @@ public:
     void FreeVtxBuffer();
 
     HUDDrawnTextLink& GetDrawnLink() { return mDrawnLink; }
+    TextBuffers& GetTextBuffers() { return mTextBuffers; }
     VtxBuffer& GetVtxBuffer(unsigned which) { return maVtxBuffers[which]; }
     // The renderer's glyph data; owned (allocated with new[]).
     void SetGlyphData(unsigned char* data);
@@ -45,6 +64,7 @@ protected:
     unsigned char* mpGlyphData = nullptr;
     VtxBuffer maVtxBuffers[kVtxBuffers];
     HUDDrawnTextLink mDrawnLink;
+    TextBuffers mTextBuffers;
     uint32_t muiChangeCount = 0;
     uint32_t muiFrameCount = 1;
     uint8_t mucWaitingForChange = 0;

@@ -5,7 +5,7 @@
 #include <gtest/gtest.h>
 #include <png.h>
 
-#include "Engine/Graphics/3ds/Render/HUD/GRRenderHUDTextStandIn.h"
+#include "Engine/Graphics/3ds/Render/HUD/GRRenderHUDText.h"
 #include "Engine/Graphics/GRTransparencyList.h"
 #include "Engine/Hud/3ds/HUDMgrImp.h"
 #include "Engine/Hud/HUDWindow.h"

@@ -10,7 +10,7 @@
 #include "BaseUtils/Math/BURect.h"
 #include "Engine/Graphics/3ds/Render/HUD/GRRenderHUD.h"
 #include "Engine/Graphics/3ds/Render/HUD/GRRenderHUD3DStandIn.h"
-#include "Engine/Graphics/3ds/Render/HUD/GRRenderHUDTextStandIn.h"
+#include "Engine/Graphics/3ds/Render/HUD/GRRenderHUDText.h"
 #include "Engine/Hud/3ds/HUDMgrImp.h"
 #include "Engine/Hud/HUDWindow.h"
 #include "RenderPassFixture.h"

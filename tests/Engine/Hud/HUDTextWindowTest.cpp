@@ -12,12 +12,11 @@
 #include "../Resources/RZModelTestFixture.h"
 #include "Engine/Hud/3ds/HUDMgrImp.h"
 #include "Engine/Hud/3ds/HUDTxtMgrImp.h"
-#include "Engine/Hud/HUDFontStandIn.h"
-#include "Engine/Hud/HUDTextStyleStandIn.h"
 #include "Engine/Hud/HUDTextWindow.h"
 #include "Engine/Hud/HUDWindow.h"
 #include "Engine/Resources/RZTextStyle.h"
 #include "HUDTestStrings.h"
+#include "HUDTextResources.h"
 
 namespace {
 
@@ -29,11 +28,8 @@ constexpr unsigned kStringPackage = 3;
 constexpr float kRefWidth = 400.0f;
 constexpr float kRefHeight = 240.0f;
 
-const HUDTextStyleStandIn* gpLayoutStyle = nullptr;
-const HUDTextStyleStandIn* LayoutStyleOf(const RZTextStyle*)
-{
-    return gpLayoutStyle;
-}
+constexpr uint32_t kFont = 0xF0E7E002;
+constexpr uint32_t kOne = 0x3F800000; // 1.0f
 
 struct DefaultStyle : HUDTxtMgrBC {
     static void Forget() { suiDefaultStyleId = kNoResourceHandle; }
@@ -53,15 +49,13 @@ protected:
         gpHUDMgrPtr = mHud.get();
         mTexts = std::make_unique<HUDTxtMgrImp>();
         gpHUDTxtMgrPtr = mTexts.get();
-        ASSERT_TRUE(mFont.SetPageCount(1));
+        TestFontSpec font;
+        font.Metrics(20.0f / kRefHeight, 5.0f / kRefWidth);
         for (char16_t c = u'A'; c <= u'Z'; ++c)
-            mFont.SetGlyph(c, 10.0f / kRefWidth, 20.0f / kRefHeight, 0.0f);
-        mFont.mfSpaceWidth = 5.0f / kRefWidth;
-        mFont.mfLineHeight = 20.0f / kRefHeight;
-        mLayout.mpFont = &mFont;
-        gpLayoutStyle = &mLayout;
-        HUDTextWindowBC::smpLayoutStyleOf = LayoutStyleOf;
-        const std::array<uint32_t, 13> words = {0, 0, 2, 1, 0xFFFFFFFFu, 0, 0, 0, 0, 0, 0, 0};
+            font.Glyph(c, 10.0f / kRefWidth, 20.0f / kRefHeight, 0.0f);
+        ASSERT_TRUE(LoadLibrary(kChunkFontLibrary, {FontRecord(kFont, font.Record())}));
+        // Right-aligned, vertically centred, white, scale 1.
+        const std::array<uint32_t, 13> words = {0, kFont, 2, 1, 0xFFFFFFFFu, 0, 0, kOne, kOne, 0, 0, 0, 0};
         ASSERT_TRUE(
             LoadLibrary(kChunkTextStyleLibrary, {TextStyleRecord(kStyle, words), TextStyleRecord(kOther, words)}));
         mhStyle = mpResourceMgr->GetResourceHandleByCRC(CM_RESOURCE_TEXT_STYLE, kStyle, false);
@@ -74,8 +68,6 @@ protected:
         gpHUDMgrPtr = nullptr;
         gpHUDTxtMgrPtr = nullptr;
         mTexts.reset();
-        HUDTextWindowBC::smpLayoutStyleOf = nullptr;
-        gpLayoutStyle = nullptr;
         DefaultStyle::Forget();
         RZModelTest::TearDown();
     }
@@ -108,8 +100,6 @@ protected:
 
     std::unique_ptr<HUDMgrImp> mHud;
     std::unique_ptr<HUDTxtMgrImp> mTexts;
-    HUDFontStandIn mFont;
-    HUDTextStyleStandIn mLayout;
     ResourceHandle mhStyle = kNoResourceHandle;
     ResourceHandle mhOther = kNoResourceHandle;
 };
@@ -176,7 +166,6 @@ TEST_F(HUDTextWindowTest, OverridesFollowTheWindowFlags)
     EXPECT_EQ(out.uiHAlign, 0u);
     EXPECT_EQ(out.uiVAlign, 1u);
 
-    mLayout.muiHAlign = TextInfo::kRight;
     TextInfo info;
     ASSERT_TRUE(own->FillTextInfo(info));
     EXPECT_EQ(info.muiHAlign, 0u);

@@ -9,9 +9,8 @@
 
 #include <gtest/gtest.h>
 
-#include "Engine/Hud/HUDFontStandIn.h"
-#include "Engine/Hud/HUDTextStyleStandIn.h"
 #include "Engine/Hud/MaterialText3DInfoStandIn.h"
+#include "HUDTextResources.h"
 #include "HUDTxtTestFixture.h"
 
 namespace {
@@ -51,16 +50,13 @@ protected:
     void SetUp() override
     {
         HUDTxtTestFixture::SetUp();
-        ASSERT_TRUE(mFont.SetPageCount(1));
+        TestFontSpec font;
+        font.Metrics(20.0f, 5.0f, 4.0f, 0.5f);
         for (char16_t c = u'A'; c <= u'Z'; ++c)
-            mFont.SetGlyph(c, 10.0f, 20.0f, 0.0f);
-        mFont.SetGlyph(kTall, 10.0f, 20.0f, -5.0f);
-        mFont.SetGlyph(kOwn, 10.0f, 20.0f, 0.0f, HUDFontStandIn::kGlyphOwnColours);
-        mFont.mfSpaceWidth = 5.0f;
-        mFont.mfLineHeight = 20.0f;
-        mFont.mfDescent = 4.0f;
-        mFont.mfRaiseFactor = 0.5f;
-        mStyle.mpFont = &mFont;
+            font.Glyph(c, 10.0f, 20.0f, 0.0f);
+        font.Glyph(kTall, 10.0f, 20.0f, -5.0f);
+        font.Glyph(kOwn, 10.0f, 20.0f, 0.0f, RZFontChar::kOwnColours);
+        ASSERT_TRUE(mText.LoadFont(font));
         mInfo = Info(100.0f);
     }
 
@@ -123,8 +119,8 @@ protected:
     }
 
     static constexpr size_t kGuard = 64;
-    HUDFontStandIn mFont;
-    HUDTextStyleStandIn mStyle;
+    TestTextResources mText;
+    RZTextStyle& mStyle = mText.mStyle;
     TextInfo mInfo;
 };
 
@@ -133,7 +129,7 @@ TEST_F(HUDTxtMgrBCLayoutTest, OneLineWithSpaces)
     const Result r = Lay(u"AB CD", mInfo);
     EXPECT_EQ(Glyphs(r), (std::vector<Glyph>{{'A', 0, 0, 0}, {'B', 0, 10, 0}, {'C', 0, 25, 0}, {'D', 0, 35, 0}}));
     EXPECT_EQ(Colours(r), std::vector<uint32_t>(4, kWhite));
-    EXPECT_EQ(r.records[0].muiFlags, HUDFontStandIn::kGlyphPresent);
+    EXPECT_EQ(r.records[0].muiFlags, RZFontChar::kPresent);
     EXPECT_EQ(r.width, 45.0f);
     EXPECT_EQ(r.height, 20.0f);
 }
@@ -252,7 +248,7 @@ TEST_F(HUDTxtMgrBCLayoutTest, GlyphReachingAboveMovesItsLineDown)
 
 TEST_F(HUDTxtMgrBCLayoutTest, CellWidthCentresGlyphs)
 {
-    mStyle.mfCellWidth = 16.0f;
+    RZTextStyleTestAccess::SetCellWidth(mStyle, 16.0f);
     const Result r = Lay(u"AB C", mInfo);
     EXPECT_EQ(Glyphs(r), (std::vector<Glyph>{{'A', 0, 3, 0}, {'B', 0, 19, 0}, {'C', 0, 51, 0}}));
 }
@@ -384,10 +380,9 @@ TEST_F(HUDTxtMgrBCLayoutTest, MeasuringWidths)
 
 TEST_F(HUDTxtMgrBCLayoutTest, MaterialText)
 {
-    mStyle.mfScaleX = 2.0f;
-    mStyle.mfScaleY = 3.0f;
-    mStyle.muiHAlign = TextInfo::kRight;
-    mStyle.mColour = BUVector4(0.5f, 0.5f, 0.5f, 1.0f);
+    RZTextStyleTestAccess::SetScale(mStyle, 2.0f, 3.0f);
+    RZTextStyleTestAccess::SetAlignments(mStyle, TextInfo::kRight, 0);
+    RZTextStyleTestAccess::SetColour(mStyle, BUVector4(0.5f, 0.5f, 0.5f, 1.0f));
     MaterialText3DInfoStandIn material;
     material.mpStyle = &mStyle;
     material.mfWidth = 64.0f;
@@ -406,7 +401,7 @@ TEST_F(HUDTxtMgrBCLayoutTest, MaterialText)
     EXPECT_EQ(info.mfRefWidth, 1.0f);
     EXPECT_EQ(info.mafScale[0], 2.0f) << "the style's scale without flag 0x1";
     EXPECT_EQ(info.muiHAlign, TextInfo::kRight);
-    EXPECT_EQ(info.maColourStack[7], mStyle.mColour);
+    EXPECT_EQ(info.maColourStack[7], BUVector4(0.5f, 0.5f, 0.5f, 1.0f));
     EXPECT_EQ(info.mfSpaceWidth, 5.0f) << "the font's";
     EXPECT_EQ(info.maAlternateColours[3], BUVector4(1.0f, 0.0f, 1.0f, 1.0f));
     EXPECT_EQ(info.mfVerticalOffset, 0.5f);

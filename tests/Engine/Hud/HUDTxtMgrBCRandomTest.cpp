@@ -11,8 +11,7 @@
 
 #include <gtest/gtest.h>
 
-#include "Engine/Hud/HUDFontStandIn.h"
-#include "Engine/Hud/HUDTextStyleStandIn.h"
+#include "HUDTextResources.h"
 #include "HUDTestStrings.h"
 #include "HUDTxtTestFixture.h"
 
@@ -28,15 +27,12 @@ protected:
     void SetUp() override
     {
         HUDTxtTestFixture::SetUp();
-        ASSERT_TRUE(mFont.SetPageCount(2));
+        TestFontSpec font;
+        font.Metrics(16.0f, 4.0f, 3.0f, 0.4f);
         for (char16_t c = u'!'; c <= u'~'; ++c)
-            mFont.SetGlyph(c, 8.0f, 16.0f, c % 3 == 0 ? -3.0f : 0.0f, c % 5 == 0 ? 1 : 0);
-        mFont.SetGlyph(0x1A0, 8.0f, 16.0f, 0.0f);
-        mFont.mfSpaceWidth = 4.0f;
-        mFont.mfLineHeight = 16.0f;
-        mFont.mfDescent = 3.0f;
-        mFont.mfRaiseFactor = 0.4f;
-        mStyle.mpFont = &mFont;
+            font.Glyph(c, 8.0f, 16.0f, c % 3 == 0 ? -3.0f : 0.0f, c % 5 == 0 ? 1 : 0);
+        font.Glyph(0x1A0, 8.0f, 16.0f, 0.0f);
+        ASSERT_TRUE(mText.LoadFont(font));
         Texts().SetTagValue(u"A", u"value of a");
         Texts().SetTagValue(u"LONG", std::u16string(127, u'L').c_str());
     }
@@ -109,7 +105,7 @@ protected:
         info.muiVAlign = mRandom() % 6;
         info.mfSpaceWidth = mStyle.GetSpaceWidth();
         info.mfCharSpacing = static_cast<float>(mRandom() % 3);
-        mStyle.mfCellWidth = mRandom() % 4 == 0 ? 12.0f : 0.0f;
+        RZTextStyleTestAccess::SetCellWidth(mStyle, mRandom() % 4 == 0 ? 12.0f : 0.0f);
         return info;
     }
 
@@ -132,8 +128,8 @@ protected:
     }
 
     std::mt19937 mRandom{kSeed};
-    HUDFontStandIn mFont;
-    HUDTextStyleStandIn mStyle;
+    TestTextResources mText;
+    RZTextStyle& mStyle = mText.mStyle;
 };
 
 TEST_F(HUDTxtMgrBCRandomTest, FormatAndLayoutStayInsideTheirBuffers)

@@ -203,6 +203,56 @@ TEST_F(RZFontTest, TextStyleReadsItsColoursValuesAndFont)
     EXPECT_EQ(loaded->GetRefCount(), held);
 }
 
+// The values the text code reads, by name: the font's metrics from its
+// header words and height, the style's from its words, spacing and space
+// width from the font unless the style's flags take its own.
+TEST_F(RZFontTest, TheTextCodeReadsItsMetricsFromTheirWords)
+{
+    Font font;
+    font.word2 = 0x3F000000u; // 0.5
+    font.word3 = 0x3E800000u; // 0.25
+    font.height = 10.0f;
+    font.word5 = 0x40000000u; // 2.0
+    font.word7 = 0x3E99999Au; // 0.3
+    font.chars = {Char('a', 0, 1.0f)};
+    RZFont* loaded = LoadFont(font);
+    ASSERT_NE(loaded, nullptr);
+    EXPECT_FLOAT_EQ(loaded->GetCharSpacing(), 0.5f);
+    EXPECT_FLOAT_EQ(loaded->GetSpaceWidth(), 0.25f);
+    EXPECT_FLOAT_EQ(loaded->GetLineHeight(), 10.0f);
+    EXPECT_FLOAT_EQ(loaded->GetDescent(), 2.0f);
+    EXPECT_FLOAT_EQ(loaded->GetRaiseFactor(), 0.3f);
+
+    struct Case {
+        uint32_t flags;
+        float spacing, spaceWidth;
+    };
+    const Case cases[] = {{0, 0.5f, 0.25f}, {1, 3.0f, 0.25f}, {2, 0.5f, 4.0f}, {3, 3.0f, 4.0f}};
+    for (const Case& c : cases) {
+        std::array<uint32_t, 13> words = StyleWords();
+        words[0] = c.flags;
+        words[10] = 0x3FC00000u; // 1.5
+        words[11] = 0xC0200000u; // -2.5
+        const uint32_t name = kStyle + 0x10 + c.flags;
+        ASSERT_TRUE(LoadLibrary(kChunkTextStyleLibrary, {TextStyleRecord(name, words)}));
+        const RZTextStyle* style = Find<RZTextStyle>(CM_RESOURCE_TEXT_STYLE, name);
+        ASSERT_NE(style, nullptr);
+        SCOPED_TRACE(c.flags);
+        EXPECT_FLOAT_EQ(style->GetCharSpacing(), c.spacing);
+        EXPECT_FLOAT_EQ(style->GetSpaceWidth(), c.spaceWidth);
+        EXPECT_EQ(style->GetHAlign(), 11u);
+        EXPECT_EQ(style->GetVAlign(), 12u);
+        EXPECT_FLOAT_EQ(style->GetScaleX(), 1.0f);
+        EXPECT_FLOAT_EQ(style->GetScaleY(), 2.0f);
+        EXPECT_FLOAT_EQ(style->GetTextColour().r, 1.0f);
+        EXPECT_FLOAT_EQ(style->GetShadowColour().b, 1.0f);
+        EXPECT_FLOAT_EQ(style->GetShadowOffsetX(), 1.5f);
+        EXPECT_FLOAT_EQ(style->GetShadowOffsetY(), -2.5f);
+        EXPECT_FLOAT_EQ(style->GetCellWidth(), 0.5f);
+        EXPECT_FLOAT_EQ(style->GetLineFactor(), 1.0f);
+    }
+}
+
 TEST_F(RZFontTest, ShortTextStyleHasNoSpaceFactorAndAShortOneIsRefused)
 {
     const ResourceRecord shortStyle = TextStyleRecord(kStyle, StyleWords(), RZTextStyle::kShortVersion);

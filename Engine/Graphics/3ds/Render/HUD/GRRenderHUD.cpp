@@ -12,7 +12,7 @@
 #include "Engine/Graphics/3ds/Render/HUD/GRRenderHUD2D.h"
 #include "Engine/Graphics/3ds/Render/HUD/GRRenderHUD3DStandIn.h"
 #include "Engine/Graphics/3ds/Render/HUD/GRRenderHUDDraw.h"
-#include "Engine/Graphics/3ds/Render/HUD/GRRenderHUDTextStandIn.h"
+#include "Engine/Graphics/3ds/Render/HUD/GRRenderHUDText.h"
 #include "Engine/Graphics/GRGraphicsMgr.h"
 #include "Engine/Hud/3ds/HUDMgrImp.h"
 #include "Engine/Hud/HUDWindow.h"
