@@ -9,7 +9,7 @@
 
 #include "BaseUtils/Math/BURect.h"
 #include "Engine/Graphics/3ds/Render/HUD/GRRenderHUD.h"
-#include "Engine/Graphics/3ds/Render/HUD/GRRenderHUD3DStandIn.h"
+#include "Engine/Graphics/3ds/Render/HUD/GRRenderHUD3D.h"
 #include "Engine/Graphics/3ds/Render/HUD/GRRenderHUDTextStandIn.h"
 #include "Engine/Hud/3ds/HUDMgrImp.h"
 #include "Engine/Hud/HUDWindow.h"
@@ -51,7 +51,6 @@ protected:
     void TearDown() override
     {
         GRRenderHUDText::smpfnHook = nullptr;
-        GRRenderHUD3D::smpfnHook = nullptr;
         gpHUDMgrPtr = nullptr;
         mHud.reset();
         RenderPassTest::TearDown();
