@@ -19,9 +19,14 @@
 
 namespace {
 
-// Vertex constants 1 to 4: the projection, one column of it a register.
+// Vertex constants 1 to 4: the projection in the GPU's column form.
 constexpr unsigned kProjectionConstant = 1;
 constexpr unsigned kProjectionRows = 4;
+// The quarter turn of the rotated display and the GPU's depth sign, as a
+// signed permutation of the axes: GPU axis i is sign[i] x engine axis
+// kTurnAxis[i]. The eye views and the projection constants both use it.
+constexpr int kTurnAxis[4] = {1, 0, 2, 3};
+constexpr float kTurnSign[4] = {1.0f, -1.0f, -1.0f, 1.0f};
 // The perspective maps view depth kNear to 0 and kFar to 1:
 // z' = kDepthScale z - kDepthScale kNear, w' = z.
 constexpr float kDepthScale = GRRenderHUD3D::kFar / (GRRenderHUD3D::kFar - GRRenderHUD3D::kNear);
@@ -70,18 +75,26 @@ BURect ShiftedRect(const float* r, float shift)
     return BURect(r[0] + shift, r[1], r[2], r[3]);
 }
 
-// The camera's view for the GPU: a quarter turn for the rotated display and
-// the GPU's depth sign. Row k of the result is built from column k of view.
+// The camera's view for the GPU: the view's transpose, turned. Row k of the
+// result is built from column kTurnAxis[k] of view.
 nn::math::MTX44 EyeView(const BUMatrix& view)
 {
     nn::math::MTX44 m{};
-    for (int c = 0; c < 4; ++c) {
-        m.m[0][c] = view.m[c][1];
-        m.m[1][c] = -view.m[c][0];
-        m.m[2][c] = -view.m[c][2];
-        m.m[3][c] = view.m[c][3];
-    }
+    for (int r = 0; r < 4; ++r)
+        for (int c = 0; c < 4; ++c)
+            m.m[r][c] = kTurnSign[r] * view.m[c][kTurnAxis[r]];
     return m;
+}
+
+// The projection for the GPU: the transpose of projection, taking the
+// turned view and giving turned clip coordinates, so that the picture and
+// its depth come out as the engine's projection puts them (w > 0 in front,
+// depth from 0 near to -w far).
+void ProjectionRows(const BUMatrix& projection, float rows[kProjectionRows][4])
+{
+    for (unsigned i = 0; i < kProjectionRows; ++i)
+        for (unsigned j = 0; j < 4; ++j)
+            rows[i][j] = kTurnSign[i] * kTurnSign[j] * projection.m[kTurnAxis[j]][kTurnAxis[i]];
 }
 
 // Light space of the HUD: a look-at from eye towards +z with y up.
@@ -177,11 +190,9 @@ void GRRenderHUD3D::Begin(HUD3DWindow* attribute, unsigned int count3D, unsigned
     view.Invert(inverse);
     camera.mPosition = inverse.GetRow(3);
 
-    float columns[kProjectionRows][4];
-    for (unsigned k = 0; k < kProjectionRows; ++k)
-        for (unsigned r = 0; r < 4; ++r)
-            columns[k][r] = projection.m[r][k];
-    GRRenderState::Buffer().SetVShaderConstantF(kProjectionConstant, &columns[0][0], kProjectionRows);
+    float rows[kProjectionRows][4];
+    ProjectionRows(projection, rows);
+    GRRenderState::Buffer().SetVShaderConstantF(kProjectionConstant, &rows[0][0], kProjectionRows);
     camera.SetEyeViews(EyeView(view));
     gpGraphicsMgrPtr->SetFragLightMtx(FragLightMtx(camera.mPosition));
 }
@@ -189,8 +200,8 @@ void GRRenderHUD3D::Begin(HUD3DWindow* attribute, unsigned int count3D, unsigned
 void GRRenderHUD3D::Render(HUD3DWindow* attribute, unsigned int count3D, unsigned int* index3D)
 {
     BU_ASSERT(attribute != nullptr && index3D != nullptr, "3D window drawn without attribute or counter");
-    GOGameObj* object = gpHUDMgrPtr != nullptr && gpHUDMgrPtr->GetHudCamera() != nullptr ? ShownObject(*attribute)
-                                                                                          : nullptr;
+    GOGameObj* object =
+        gpHUDMgrPtr != nullptr && gpHUDMgrPtr->GetHudCamera() != nullptr ? ShownObject(*attribute) : nullptr;
     if (object == nullptr || (object->flags & kObjFlagsDrawn) != kObjFlagsDrawn) {
         ++*index3D;
         return;
