@@ -286,28 +286,26 @@ TEST_F(HUD3DObjTest, TheWorldPutsTheObjectInTheTreeRootOnce)
     EXPECT_NE(Obj(a)->GetFlags() & kShown, 0u);
 }
 
-// Showing and hiding on one thread while another changes a second object's
-// cameras: both go through the tree's lock, so the root's lists stay whole
-// (the ThreadSanitizer build checks there is no race).
+// Two objects shown in and out of the world from two threads at once, as
+// the ThreadSanitizer build runs it: each placement goes through the tree's
+// lock, so the root's lists stay whole and its count right.
 TEST_F(HUD3DObjTest, PlacingInTheTreeHoldsTheTreeLock)
 {
     constexpr int kRounds = 200;
-    const HUD3DObjHandle a = Handle(kPackageA, 0);
-    GRClippableObjSphere* other = &static_cast<GO3dObj*>(mpB)->clipSphere;
-    std::thread shower([&] {
+    const auto shower = [this](HUD3DObjHandle handle) {
         for (int i = 0; i < kRounds; ++i) {
-            mHud->Activate3DObjectInGame(a, 0x3);
-            mHud->Deactivate3DObject(a);
-            mHud->Activate3DObjectInHUD(a, SCREEN_TOP);
-            mHud->Deactivate3DObject(a);
+            mHud->Activate3DObjectInGame(handle, 0x3);
+            mHud->Deactivate3DObject(handle);
+            mHud->Activate3DObjectInGame(handle, 0);
+            mHud->Deactivate3DObject(handle);
         }
-    });
-    for (int i = 0; i < kRounds; ++i)
-        mClipping->SetRenderCamMask(other, (i & 1) != 0 ? 0x1u : 0u);
-    shower.join();
-    mClipping->SetRenderCamMask(other, 0x1u);
-    EXPECT_FALSE(InTree(mpA));
-    EXPECT_TRUE(InTree(mpB));
+    };
+    std::thread other(shower, Handle(kPackageB, 0));
+    shower(Handle(kPackageA, 0));
+    other.join();
+    for (const GOGameObj* object : {mpA, mpA->firstChild, mpB, mpB->firstChild})
+        EXPECT_FALSE(InTree(object));
+    ASSERT_TRUE(mHud->Activate3DObjectInGame(Handle(kPackageB, 0), 0x1));
     // Every entry the root counts is in one of its lists.
     const GRClipTreeNode* root = mClipping->GetClipTree().GetRoot();
     unsigned linked = 0;
@@ -317,7 +315,7 @@ TEST_F(HUD3DObjTest, PlacingInTheTreeHoldsTheTreeLock)
             ++linked;
     }
     EXPECT_EQ(linked, root->GetEntryCount());
-    EXPECT_EQ(RootCount(), 2u) << "B and its child; A's child left with A";
+    EXPECT_EQ(RootCount(), 2u) << "B and its child";
 }
 
 } // namespace
