@@ -11,12 +11,14 @@
 #include "Engine/GameLogic/GLLogicMgrBC.h"
 #include "Engine/Graphics/3ds/Render/HUD/GRRenderHUD3D.h"
 #include "Engine/Graphics/Cameras/3ds/GRHudCamera.h"
+#include "Engine/Graphics/GOEmitterStandIn.h"
 #include "Engine/Hud/HUD3DWindow.h"
 #include "HUD3DWindowTestAccess.h"
 #include "HUDRenderFixture.h"
 #include "ObjectPassFixture.h"
 #include "gpu/regs.h"
 #include "host/gpu.h"
+#include "host/host.h"
 
 namespace {
 
@@ -203,6 +205,10 @@ TEST_F(GRRenderHUD3DTest, WhatIsDrawnAndWhatIsCounted)
     // The shown object's logic, running while its own window draws.
     GLLogicInstance* running = new GLLogicInstance;
     mObjects.front()->AddLogicInstance(running);
+    static const bool pool = (host::SystemAllocationScope(), GOEmitter::StaticInit(), true);
+    (void)pool;
+    GOEmitter emitter(0);
+    emitter.flags |= GOGameObj::kFlagsFullyActive;
     struct Case {
         const char* name;
         GameObjHandle object;
@@ -210,6 +216,7 @@ TEST_F(GRRenderHUD3DTest, WhatIsDrawnAndWhatIsCounted)
         unsigned counted;
         bool drawn;
         bool logicRunning = false;
+        bool emitterDrawn = false;
     };
     const Case cases[] = {
         {"shown", shown, 0.5f, 1, true},
@@ -219,6 +226,7 @@ TEST_F(GRRenderHUD3DTest, WhatIsDrawnAndWhatIsCounted)
         {"transparent owner", shown, 0.0f, 0, false},
         {"no logic running", GOGameObjMgrBC::kHandleCurrentLogic, 1.0f, 1, false},
         {"running logic's object", GOGameObjMgrBC::kHandleCurrentLogic, 1.0f, 1, true, true},
+        {"emitter", emitter.GetHandle(), 1.0f, 1, false, false, true},
     };
     for (const Case& c : cases) {
         HUDWindow* window = Window(kUpper, 0.1f, 0.1f, 0.5f, 0.5f, 0, {1, 1, 1, c.alpha});
@@ -226,6 +234,7 @@ TEST_F(GRRenderHUD3DTest, WhatIsDrawnAndWhatIsCounted)
         HUD3DWindow* attribute = window->Create3DAttribute();
         HUD3DWindowTestAccess::SetObjHandle(attribute, c.object);
         mObjectDraws.clear();
+        mTrace.clear();
         unsigned counter = 1;
         if (c.logicRunning) {
             ASSERT_TRUE(GLLogicMgrBC::PushLogicInstance(running));
@@ -235,6 +244,12 @@ TEST_F(GRRenderHUD3DTest, WhatIsDrawnAndWhatIsCounted)
             GLLogicMgrBC::PopLogicInstance();
         EXPECT_EQ(counter, 1 + c.counted) << c.name;
         ASSERT_EQ(mObjectDraws.size(), c.drawn ? 1u : 0u) << c.name;
+        const std::vector<TraceEntry> emitters = TraceOf({"RenderEmitter"});
+        ASSERT_EQ(emitters.size(), c.emitterDrawn ? 1u : 0u) << c.name;
+        if (c.emitterDrawn) {
+            EXPECT_EQ(emitters[0].who, &emitter);
+            EXPECT_EQ(emitters[0].arg, 0u) << "at distance 0";
+        }
         if (c.drawn) {
             EXPECT_EQ(mObjectDraws[0].object, mObjects.front());
             EXPECT_EQ(mObjectDraws[0].fade, c.alpha);

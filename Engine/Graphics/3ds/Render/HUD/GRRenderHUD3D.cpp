@@ -2,6 +2,7 @@
 
 #include <cmath>
 
+#include "BaseUtils/Debug/BUAssert.h"
 #include "BaseUtils/Math/BURect.h"
 #include "Engine/GameLogic/GLLogicInstance.h"
 #include "Engine/GameLogic/GLLogicMgrBC.h"
