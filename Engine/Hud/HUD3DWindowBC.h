@@ -54,6 +54,8 @@ public:
     float GetFov() const { return mfFov; }
 
 protected:
+    friend struct HUD3DWindowTestAccess;
+
     void Take(const HUD3dWndParam& params);
 
     HUDWindow* mpWindow;

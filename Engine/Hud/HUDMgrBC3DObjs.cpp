@@ -3,8 +3,8 @@
 // visibility tree when it has render cameras).
 #include "BaseUtils/Multithread/BUScopedLock.h"
 #include "Engine/GameObj/GOGameObj.h"
+#include "Engine/Graphics/Clipping/GRClippingMgrBC.h"
 #include "Engine/Hud/HUD3DObj.h"
-#include "Engine/Hud/HUDClipTreeStandIn.h"
 #include "Engine/Hud/HUDMgrBC.h"
 #include "Engine/Package/PKPackage.h"
 #include "Engine/Package/PKPackageMgr.h"
@@ -13,23 +13,23 @@ namespace {
 
 constexpr uint32_t kIndexMask = 0xFFFF;
 
-// Under the tree's lock: in the tree or out of it, and the mask handed to
-// the whole hierarchy.
-void PlaceInTree(GOGameObj* object, bool inTree, uint32_t cameras)
+// Under the visibility tree's lock, so that no clip or other registration
+// sees the object half placed: in the tree's root or out of it, and the
+// mask handed to the whole hierarchy.
+void PlaceInTree(GOGameObj* object, uint32_t cameras)
 {
     if (object == nullptr)
         return;
-    HUDClipTreeStandIn* tree = HUDClipTreeStandIn::smpTree;
-    if (tree == nullptr) {
+    GRClippableObjSphere* sphere = object->type == GAMEOBJ_3DOBJ ? object->GetOwnClipSphere() : nullptr;
+    if (gpClippingMgrPtr == nullptr) {
+        if (sphere != nullptr)
+            sphere->muiRenderCamMask = cameras;
         GOGameObj::SetRenderCamMaskRecursive(object, cameras);
         return;
     }
-    BUScopedLock lock(tree->GetLock());
-    if (inTree && !tree->Contains(object))
-        tree->Add(object);
-    else if (!inTree && tree->Contains(object))
-        tree->Remove(object);
-    tree->SetMaskRecursive(object, cameras);
+    BUScopedLock lock(gpClippingMgrPtr->GetLock());
+    if (sphere != nullptr)
+        gpClippingMgrPtr->PlaceObjInRoot(sphere, cameras);
     GOGameObj::SetRenderCamMaskRecursive(object, cameras);
 }
 
@@ -58,7 +58,7 @@ bool HUDMgrBC::Activate3DObjectInHUD(HUD3DObjHandle handle, Screens_e screen)
     HUD3DObjBC::ActivateHierarchy(game, true);
     object->SetFlags(state | HUD3DObjBC::kStateShown);
     object->SetRenderCameras(0);
-    PlaceInTree(game, false, 0);
+    PlaceInTree(game, 0);
     object->SetFlags(object->GetFlags() | HUD3DObjBC::kStateActivated);
     return true;
 }
@@ -75,7 +75,7 @@ bool HUDMgrBC::Activate3DObjectInGame(HUD3DObjHandle handle, unsigned renderCame
     HUD3DObjBC::ActivateHierarchy(game, true);
     object->SetFlags(object->GetFlags() | HUD3DObjBC::kStateShown);
     object->SetRenderCameras(renderCameras);
-    PlaceInTree(game, renderCameras != 0, renderCameras);
+    PlaceInTree(game, renderCameras);
     object->SetFlags(object->GetFlags() | HUD3DObjBC::kStateActivated);
     return true;
 }

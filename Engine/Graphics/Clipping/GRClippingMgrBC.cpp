@@ -186,6 +186,21 @@ void GRClippingMgrBC::SetRenderCamMask(C* clippable, uint32_t mask)
     clippable->muiRenderCamMask = mask;
 }
 
+void GRClippingMgrBC::PlaceObjInRoot(GRClippableObjSphere* clippable, uint32_t mask)
+{
+    BUScopedLock lock(mCS);
+    if (GRClipEntrySphereObj* entry = clippable->GetEntry()) {
+        const bool inTree = entry->mpNode != nullptr;
+        const bool wanted = (mask & 0xFFFFu) != 0;
+        if (wanted && !inTree)
+            LinkAtRoot(*entry, mTree.GetRoot());
+        else if (!wanted && inTree)
+            UnlinkFromTree(*entry);
+        StoreMask(*entry, mask);
+    }
+    clippable->muiRenderCamMask = mask;
+}
+
 ClippableSphereHandle GRClippingMgrBC::RegisterSimpleSphere(const BUVector3& center, float radius)
 {
     GRClippableSimpleSphere* sphere = new GRClippableSimpleSphere;

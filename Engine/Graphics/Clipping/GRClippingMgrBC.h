@@ -51,6 +51,15 @@ public:
     void UnregisterClippable(C* clippable);
     template <class C>
     void SetRenderCamMask(C* clippable, uint32_t mask);
+    // A 3D object's entry by whether it is in the tree rather than by its
+    // previous mask: a non-zero mask puts it at the front of the root's list
+    // (distances reset) unless it is already in the tree, a zero mask takes
+    // it out if it is there; the mask is stored either way.
+    void PlaceObjInRoot(GRClippableObjSphere* clippable, uint32_t mask);
+    // The manager lock, for a caller that changes an object and its children
+    // in one step; it is re-entrant, so the operations above may be called
+    // while it is held.
+    BUCriticalSection& GetLock() { return mCS; }
 
     ClippableSphereHandle RegisterSimpleSphere(const BUVector3& center, float radius);
     void UnregisterSimpleSphere(ClippableSphereHandle handle);

@@ -7,7 +7,14 @@
 
 #include <gtest/gtest.h>
 
+#include "Engine/GameLogic/GLLogicInstance.h"
+#include "Engine/GameObj/GO3dObj.h"
+#include "Engine/GameObj/GOGameObjMgr.h"
+#include "Engine/Graphics/GRObjectDraw.h"
 #include "Engine/Hud/HUD2DWindow.h"
+#include "Engine/Hud/HUD3DWindow.h"
+#include "Engine/Physic/PSRigidBodyGO.h"
+#include "Engine/Physic/PSRigidBodyPrim.h"
 #include "HUD2DWindowTestAccess.h"
 #include "HUDRenderFixture.h"
 #include "host/gpu.h"
@@ -28,7 +35,9 @@ uint8_t RedOf(const HudDraw& draw)
     return draw.vertices.empty() ? 0 : draw.vertices[0].colour[0];
 }
 
-// What the 3D and text stand-ins were handed, and the last draw before.
+// What the 3D renderer drew (the object, with the window's slot read back
+// from its depth slice) and the text stand-in was handed, and the last draw
+// before.
 struct AttributeCall {
     const void* attribute;
     uint32_t lastIndexOffset;
@@ -46,6 +55,12 @@ class GRRenderHUDTest : public HUDRenderTest {
 protected:
     void TearDown() override
     {
+        GRObjectDraw::smpfnDraw = GRObjectDraw::kDefaultDraw;
+        for (GO3dObj* object : mObjects)
+            delete object;
+        mObjects.clear();
+        gpGameObjMgrPtr = nullptr;
+        mObjectMgr.reset();
         SetStereoDisplay(false);
         // Its memory comes from the test's heap.
         std::vector<std::pair<char, AttributeCall>>().swap(gCalls);
@@ -53,14 +68,31 @@ protected:
     }
 
     // A window with a background and every attribute; its 2D attribute
-    // draws the given texture.
+    // draws the given texture, its 3D attribute shows an object of its own.
     HUDWindow* Full(HUDWndHandle parent, float x, float y, float w, float h, float red, RZTexture* texture)
     {
         HUDWindow* window = Window(parent, x, y, w, h, HUDWindowBC::kFlagBackground, {red, 0, 0, 1});
         HUD2DWindowTestAccess::SetTexture(window->Create2DAttribute(), texture);
-        window->Create3DAttribute();
+        window->Create3DAttribute()->SetObj(ShownObject()->GetHandle(), nullptr);
         window->CreateTextAttribute();
         return window;
+    }
+
+    // A fully active 3D object with a handle (the draw is the test's).
+    GO3dObj* ShownObject()
+    {
+        if (mObjectMgr == nullptr) {
+            static const bool pools =
+                (GLLogicInstance::StaticInit(), PSRigidBodyGO::StaticInit(), PSRigidBodyPrim::StaticInit(), true);
+            (void)pools;
+            mObjectMgr = std::make_unique<GOGameObjMgr>();
+            gpGameObjMgrPtr = mObjectMgr.get();
+        }
+        GO3dObj* object = new GO3dObj(0);
+        mObjects.push_back(object);
+        object->GetHandle();
+        object->flags |= GOGameObj::kFlagsFullyActive;
+        return object;
     }
 
     // The 3D slider up and stereo asked for, or neither.
@@ -70,6 +102,9 @@ protected:
         gpGraphicsMgrPtr->GetDevice().SetStereoWanted(on);
         gpGraphicsMgrPtr->GetDevice().UpdateStereoDisplay();
     }
+
+    std::unique_ptr<GOGameObjMgr> mObjectMgr;
+    std::vector<GO3dObj*> mObjects;
 };
 
 // Three windows with everything; a window of no width is skipped with its
@@ -83,13 +118,21 @@ TEST_F(GRRenderHUDTest, WindowsDrawBeforeTheirChildrenAndBackground2D3DTextWithi
     HUDWindow* thin = Full(c->GetHandle(), 0.0f, 0.0f, 0.0f, 1.0f, 0.4f, texture);
     Window(thin->GetHandle(), 0.0f, 0.0f, 1.0f, 1.0f, HUDWindowBC::kFlagBackground | HUDWindowBC::kFlagScreenRelative,
            {0.5f, 0, 0, 1});
-    const std::map<const void*, std::string> names = {{a->Get3DAttribute(), "a"}, {a->GetTextAttribute(), "a"},
-                                                      {b->Get3DAttribute(), "b"}, {b->GetTextAttribute(), "b"},
-                                                      {c->Get3DAttribute(), "c"}, {c->GetTextAttribute(), "c"}};
+    const auto shown = [](HUDWindow* w) -> const void* {
+        return gpGameObjMgrPtr->GetObj(w->Get3DAttribute()->GetObj(), nullptr, nullptr, GAMEOBJ_ALL, false, false);
+    };
+    const std::map<const void*, std::string> names = {{shown(a), "a"}, {a->GetTextAttribute(), "a"},
+                                                      {shown(b), "b"}, {b->GetTextAttribute(), "b"},
+                                                      {shown(c), "c"}, {c->GetTextAttribute(), "c"}};
     const std::map<uint8_t, std::string> reds = {{25, "a"}, {51, "b"}, {76, "c"}, {102, "thin"}, {128, "cover"}};
     gCalls.clear();
-    GRRenderHUD3D::smpfnHook = [](HUD3DWindow* attribute, unsigned n, unsigned* i) {
-        RecordCall('3', attribute, n, i);
+    GRObjectDraw::smpfnDraw = [](GO3dObj* object, unsigned, GRCamera*, float, unsigned, unsigned) {
+        // The slice [1 - (i + 1)/n, 1 - i/n] gives back i and n.
+        const GRCmdCache& cache = GRCmdBufferMgr::mspActiveCmdBuffer->mCache;
+        const float slice = cache.mCommon.depthFar - cache.mCommon.depthNear;
+        const auto n = unsigned(std::lround(1.0f / slice));
+        const auto i = unsigned(std::lround((1.0f - cache.mCommon.depthFar) / slice));
+        RecordCall('3', object, n, &i);
     };
     GRRenderHUDText::smpfnHook = [](HUDTextWindow* text, unsigned n, unsigned* i) { RecordCall('t', text, n, i); };
     Draw(SCREEN_TOP);

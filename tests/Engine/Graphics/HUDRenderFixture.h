@@ -1,6 +1,7 @@
 // The HUD renderers on the host GPU: a HUD manager of the test's own with
 // windows built by hand, the screen's tree drawn into the main buffer, and
 // the draws the GPU then ran read back with their vertices and indices.
+// Over the render-pass fixture, or one that adds game objects to it.
 #pragma once
 
 #include <cstring>
@@ -9,7 +10,7 @@
 
 #include "BaseUtils/Math/BURect.h"
 #include "Engine/Graphics/3ds/Render/HUD/GRRenderHUD.h"
-#include "Engine/Graphics/3ds/Render/HUD/GRRenderHUD3DStandIn.h"
+#include "Engine/Graphics/3ds/Render/HUD/GRRenderHUD3D.h"
 #include "Engine/Graphics/3ds/Render/HUD/GRRenderHUDText.h"
 #include "Engine/Hud/3ds/HUDMgrImp.h"
 #include "Engine/Hud/HUDWindow.h"
@@ -35,14 +36,15 @@ struct HudColour {
     float r = 1, g = 1, b = 1, a = 1;
 };
 
-class HUDRenderTest : public RenderPassTest {
+template <class Base>
+class HUDRenderTestT : public Base {
 protected:
     static constexpr HUDWndHandle kUpper = HUDWindowBC::kUpperRoot;
     static constexpr HUDWndHandle kLower = HUDWindowBC::kLowerRoot;
 
     void SetUp() override
     {
-        RenderPassTest::SetUp();
+        Base::SetUp();
         mHud = std::make_unique<HUDMgrImp>();
         gpHUDMgrPtr = mHud.get();
         gpGraphicsMgrPtr->SetCurrentScreen(SCREEN_TOP);
@@ -51,10 +53,9 @@ protected:
     void TearDown() override
     {
         GRRenderHUDText::smpfnHook = nullptr;
-        GRRenderHUD3D::smpfnHook = nullptr;
         gpHUDMgrPtr = nullptr;
         mHud.reset();
-        RenderPassTest::TearDown();
+        Base::TearDown();
     }
 
     // A shown window under parent at (x, y, w, h) of it, one colour at
@@ -111,7 +112,7 @@ protected:
     // The draws (clears left out) run since the last call.
     std::vector<HudDraw> RunDraws()
     {
-        const std::vector<host::DrawRecord> all = RunMain();
+        const std::vector<host::DrawRecord> all = Base::RunMain();
         gpGraphicsMgrPtr->GetDevice().GetMainCmdBuffer()->CurrentList().ClearCmdList();
         std::vector<HudDraw> draws;
         for (size_t i = mSeenDraws; i < all.size(); ++i)
@@ -157,3 +158,5 @@ protected:
     std::unique_ptr<HUDMgrImp> mHud;
     size_t mSeenDraws = 0;
 };
+
+using HUDRenderTest = HUDRenderTestT<RenderPassTest>;

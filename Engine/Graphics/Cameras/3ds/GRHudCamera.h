@@ -19,4 +19,11 @@ public:
         mfFar = kFar;
         mLights.SetLimits(kLightLimits);
     }
+
+    // The HUD draws one image per eye itself: both eyes see through view.
+    void SetEyeViews(const nn::math::MTX44& view)
+    {
+        maEyeViews[0] = view;
+        maEyeViews[1] = view;
+    }
 };

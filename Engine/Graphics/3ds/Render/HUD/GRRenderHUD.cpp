@@ -10,7 +10,7 @@
 #include "Engine/Graphics/3ds/Device/GRDeviceMgr.h"
 #include "Engine/Graphics/3ds/Render/GRPassState.h"
 #include "Engine/Graphics/3ds/Render/HUD/GRRenderHUD2D.h"
-#include "Engine/Graphics/3ds/Render/HUD/GRRenderHUD3DStandIn.h"
+#include "Engine/Graphics/3ds/Render/HUD/GRRenderHUD3D.h"
 #include "Engine/Graphics/3ds/Render/HUD/GRRenderHUDDraw.h"
 #include "Engine/Graphics/3ds/Render/HUD/GRRenderHUDText.h"
 #include "Engine/Graphics/GRGraphicsMgr.h"
