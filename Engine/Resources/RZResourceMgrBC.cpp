@@ -847,6 +847,8 @@ unsigned int RZResourceMgrBC::DeleteUnheld()
     return deleted;
 }
 
+// Every resource is unloaded before any is deleted: unloading one releases
+// the others it holds (a style its font), which must still be alive.
 void RZResourceMgrBC::DeleteAllForced()
 {
     for (unsigned int i = 0; i < mResToDelete.GetCount(); ++i) {
@@ -859,6 +861,9 @@ void RZResourceMgrBC::DeleteAllForced()
             resource->ClearFlags(RZResource::kFlagResolved);
         }
         resource->Unload();
+    }
+    for (unsigned int i = 0; i < mResToDelete.GetCount(); ++i) {
+        RZResource* resource = mResToDelete[i];
         mDiscardableLoader.PurgeResource(resource);
         delete resource;
     }

@@ -8,6 +8,8 @@
 
 #include <gtest/gtest.h>
 
+#include "../Hud/HUDTextResources.h"
+
 #include "BaseUtils/BUCRC.h"
 #include "BaseUtils/Stream/BUMemStream.h"
 #include "Engine/GEEngineMgrBC.h"
@@ -408,6 +410,20 @@ TEST_F(RZResourceMgrTest, TerminateAndUnloadAllLeaveNothingEvenWhenHeld)
     mpMgr->UnloadAllRes();
     EXPECT_EQ(mpMgr->GetDeleteCount(), 0u);
     EXPECT_EQ(RZLogicCode::sPool.GetLive(), mLiveCodes);
+}
+
+// A style still held at the end keeps its font referenced; forced deletion
+// meets the font first and must not leave the style releasing freed memory.
+TEST_F(RZResourceMgrTest, ForcedDeletionUnloadsEverythingBeforeDeletingAny)
+{
+    auto* font = new RZFont(0xF0);
+    auto* style = new RZTextStyle(0x57);
+    RZTextStyleTestAccess::SetFont(*style, font);
+    style->Get();
+    mpMgr->AddResToDelete(font);
+    mpMgr->AddResToDelete(style);
+    mpMgr->UnloadAllRes();
+    EXPECT_EQ(mpMgr->GetDeleteCount(), 0u);
 }
 
 } // namespace
