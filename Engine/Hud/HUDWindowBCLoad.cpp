@@ -4,6 +4,7 @@
 #include <bit>
 #include <cstring>
 
+#include "BaseUtils/Debug/BUAssert.h"
 #include "BaseUtils/Stream/BUStream.h"
 #include "Engine/Hud/HUD2DWindow.h"
 #include "Engine/Hud/HUD3DWindow.h"
@@ -84,6 +85,9 @@ struct Record {
     }
     uint32_t U32(unsigned offset) const
     {
+        BU_ASSERT(offset <= Size - 4, "record field past the record");
+        if (offset > Size - 4)
+            return 0;
         return uint32_t(bytes[offset]) | uint32_t(bytes[offset + 1]) << 8 | uint32_t(bytes[offset + 2]) << 16 |
                uint32_t(bytes[offset + 3]) << 24;
     }
