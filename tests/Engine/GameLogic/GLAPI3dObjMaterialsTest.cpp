@@ -252,8 +252,8 @@ TEST_F(GLAPI3dObjMaterialsTest, TextsPrintTheCallersArguments)
     HUDTxtMgrImp texts;
     gpHUDTxtMgrPtr = &texts;
     HUDTestStrings strings;
-    strings.Enter(7, {HUDTestStrings::Table({u"HP " + std::u16string(1, char16_t(0xE008)) + u"/" +
-                                             std::u16string(1, char16_t(0xE007))})});
+    strings.Enter(7, {HUDTestStrings::Table(
+                         {u"HP " + std::u16string(1, char16_t(0xE008)) + u"/" + std::u16string(1, char16_t(0xE007))})});
     const StringHandle string = 7u << 20;
     char16_t text[16] = {};
     mpAPI->MaterialSetText(h, nullptr, 0, string, 42, u"max");

@@ -2,6 +2,7 @@
 // parameter records (full and older), creation into the run-time table,
 // the tree, copies, hit tests and name look-ups.
 #include <cstring>
+#include <memory>
 #include <set>
 #include <vector>
 
@@ -11,11 +12,15 @@
 #include "BaseUtils/Math/BURect.h"
 #include "BaseUtils/Math/BUVector2.h"
 #include "BaseUtils/Math/BUVector4.h"
+#include "Engine/GameLogic/BaseArgs.h"
 #include "Engine/GameLogic/GLAPIHUD.h"
+#include "Engine/GameLogic/GLParamBlock.h"
 #include "Engine/GameLogic/HUDWndParam_Deprecated.h"
 #include "Engine/Hud/HUD2DWindow.h"
 #include "Engine/Hud/HUDAlignment.h"
 #include "Engine/Hud/HUDTextWindow.h"
+#include "GLFakeEngine.h"
+#include "GLParamBlockTestSupport.h"
 
 namespace {
 
@@ -428,6 +433,59 @@ TEST_F(GLAPIHUDTest, HUD3DObjectsOfNoPackageGiveDefaults)
     EXPECT_FALSE(mpAPI->IsHUD3DObjectVisible(h));
     mpAPI->Activate3DObjectInHUD(h, SCREEN_TOP);
     EXPECT_EQ(Hud().GetRoot(0).Get3DObjCount(), 0u);
+}
+
+} // namespace
+
+namespace {
+
+// A window's parameter blocks, loaded as a package loads them: read within
+// their count only.
+class GLAPIHUDParamBlockTest : public GLFakeEngine {
+protected:
+    void SetUp() override
+    {
+        GLFakeEngine::SetUp();
+        mHud = std::make_unique<HUDMgrImp>();
+        gpHUDMgrPtr = mHud.get();
+        mFamily.Init();
+        mpAPI = mFamily.GetAPI();
+    }
+    void TearDown() override
+    {
+        gpHUDMgrPtr = nullptr;
+        mHud.reset();
+        GLFakeEngine::TearDown();
+    }
+
+    std::unique_ptr<HUDMgrImp> mHud;
+    GLAPIHUD mFamily;
+    APIHUD* mpAPI = nullptr;
+};
+
+TEST_F(GLAPIHUDParamBlockTest, BlocksAreReadWithinTheirCountOnly)
+{
+    using romwriter::ParamBlockArrayChunk;
+    using romwriter::ParamBlockChunk;
+    const HUDWndHandle h = mpAPI->CreateWnd(HUDWindowBC::kUpperRoot, 0);
+    const HUDWndHandle bare = mpAPI->CreateWnd(HUDWindowBC::kUpperRoot, 0);
+    GLCutStream stream(
+        ParamBlockArrayChunk(2, {ParamBlockChunk(0x51, GLTestRecord(0xA1)), ParamBlockChunk(0x52, GLTestRecord(0xA2))})
+            .Build());
+    LDChunk chunk;
+    ASSERT_TRUE(chunk.Read(stream));
+    mHud->GetWin(h)->LoadParamBlock(chunk, stream);
+    ASSERT_EQ(mpAPI->GetParamBlockCount(h), 2u);
+    const GLParamBlock* second = mpAPI->GetParamBlock(h, 1);
+    ASSERT_NE(second, nullptr);
+    EXPECT_EQ(second->GetData()->muiTypeId, 0xA2u);
+    EXPECT_EQ(mpAPI->GetParamBlock(h, 2), nullptr);
+    EXPECT_EQ(mpAPI->GetParamBlock(h, 0xFFFFFFFFu), nullptr);
+    EXPECT_EQ(mpAPI->FindParamBlockIndexFromCRC(h, 0xA2), 1u);
+    EXPECT_EQ(mpAPI->FindParamBlockIndexFromCRC(h, 0xA3), kNone);
+    EXPECT_EQ(mpAPI->GetParamBlockCount(bare), 0u);
+    EXPECT_EQ(mpAPI->FindParamBlockIndexFromCRC(bare, 0xA2), kNone) << "no blocks";
+    mpAPI->DestroyWnd(h);
 }
 
 } // namespace
