@@ -9,6 +9,7 @@
 #include "Engine/GameLogic/GLAPI3dObj.h"
 #include "Engine/GameLogic/GLAPI3dObjWalk.h"
 #include "Engine/GameLogic/GLColorBytes.h"
+#include "Engine/GameLogic/GLFmtArgList.h"
 #include "Engine/GameLogic/GLMaterialSwap.h"
 #include "Engine/GameObj/GO3dObjSourceInfo.h"
 #include "Engine/GameObj/GeomMaterialInfo.h"
@@ -449,20 +450,17 @@ void SetEnableMatAnimUpdateFrequency(GameObjHandle handle, GetObjParams* params,
 
 // Texts: objects of any type are designated; only 3D objects take part.
 
-// Each object consumes its own copy of the argument list.
+// The arguments are read once; each object prints from its own view of them.
 void MaterialSetText(GameObjHandle handle, GetObjParams* params, uint32_t material, StringHandle string, ...)
 {
     if (material == kNoMaterial)
         return;
     va_list arguments;
     va_start(arguments, string);
-    ForEach3dObjOfAny(handle, params, [&](GO3dObj& object) {
-        va_list copy;
-        va_copy(copy, arguments);
-        object.SetText(material, string, copy);
-        va_end(copy);
-    });
+    GLFmtArgList list;
+    list.Read(string, 0, false, arguments);
     va_end(arguments);
+    ForEach3dObjOfAny(handle, params, [&](GO3dObj& object) { object.SetText(material, string, list.Get()); });
 }
 
 // The number of characters written, without the terminating zero.
@@ -482,10 +480,9 @@ void MaterialSetFormatedText(GameObjHandle handle, GetObjParams* params, uint32_
 }
 
 // The sub-string formatted in the calling thread's work buffer, then set as
-// the first object's text; what the formatting returned. The arguments are
-// not printed until the API hands a typed list on.
+// the first object's text; what the formatting returned.
 uint32_t MaterialSetTextSubTitleVA(GameObjHandle handle, GetObjParams* params, uint32_t material, StringHandle string,
-                                   uint32_t subString, va_list /*arguments*/)
+                                   uint32_t subString, va_list arguments)
 {
     GO3dObj* object = GLFirst3dObj(handle, params);
     if (object == nullptr)
@@ -495,11 +492,12 @@ uint32_t MaterialSetTextSubTitleVA(GameObjHandle handle, GetObjParams* params, u
     if (text == nullptr)
         return 0;
     text[0] = 0;
-    const uint32_t result =
-        gpHUDTxtMgrPtr != nullptr
-            ? gpHUDTxtMgrPtr->FormatTextID(text, HUDTxtMgrBC::kFormatBufferChars, string, subString, false, false,
-                                           HudFmtArgs{}, nullptr)
-            : 0;
+    GLFmtArgList list;
+    list.Read(string, subString, false, arguments);
+    const uint32_t result = gpHUDTxtMgrPtr != nullptr
+                                ? gpHUDTxtMgrPtr->FormatTextID(text, HUDTxtMgrBC::kFormatBufferChars, string, subString,
+                                                               false, false, list.Get(), nullptr)
+                                : 0;
     object->SetFormatedText(material, text);
     work.Free(HUDTxtMgrBC::kFormatBufferBytes, text);
     return result;

@@ -6,6 +6,7 @@
 #include "Engine/GameLogic/GLAPI3dObjWalk.h"
 #include "Engine/GameLogic/GLColorBytes.h"
 #include "Engine/GameLogic/GLEnvironmentHandle.h"
+#include "Engine/GameLogic/GLFmtArgList.h"
 #include "Engine/GameLogic/GLMaterialSwap.h"
 #include "Engine/Hud/HUDTxtMgrBC.h"
 #include "Engine/Resources/RZResource.h"
@@ -237,8 +238,10 @@ bool MaterialSetText(EnvironmentHandle environment, uint32_t material, StringHan
         return false;
     va_list arguments;
     va_start(arguments, string);
-    octree->SetText(material, string, arguments, false);
+    GLFmtArgList list;
+    list.Read(string, 0, false, arguments);
     va_end(arguments);
+    octree->SetText(material, string, list.Get(), false);
     return true;
 }
 

@@ -4,13 +4,13 @@
 // lists, auxiliary geometries and bone children.
 #pragma once
 
-#include <cstdarg>
 #include <cstdint>
 
 #include "BaseUtils/Containers/BUPool.h"
 #include "Engine/Animation/ANMaterialAnim.h"
 #include "Engine/GEHashValueTypesStandIn.h"
 #include "Engine/GameObj/3ds/GO3dObjImp.h"
+#include "Engine/Hud/HudFmtArg.h"
 
 class GeomMaterialInfo;
 class GO3dObjSourceInfo;
@@ -100,7 +100,7 @@ public:
     // Texts of slot 0's text materials. The material index is checked: a
     // bad one does nothing. GetText copies at most max - 1 characters and a
     // terminating zero (nothing for max 0).
-    void SetText(unsigned material, StringHandle string, va_list arguments);
+    void SetText(unsigned material, StringHandle string, HudFmtArgs arguments);
     void SetFormatedText(unsigned material, const char16_t* text);
     void GetText(unsigned material, char16_t* out, unsigned max) const;
     // Width and height the text (null: the material's own) takes in the

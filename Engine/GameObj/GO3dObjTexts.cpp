@@ -22,8 +22,7 @@ const Text3DInfo* GO3dObj::TextRecord(unsigned material) const
     return info ? info->text : nullptr;
 }
 
-// The arguments are not printed until the engine API hands a typed list on.
-void GO3dObj::SetText(unsigned material, StringHandle string, va_list /*arguments*/)
+void GO3dObj::SetText(unsigned material, StringHandle string, HudFmtArgs arguments)
 {
     GeomMaterialInfo* info = GetMaterialInfo(material, kTextSlot, false);
     if (!info)
@@ -31,7 +30,7 @@ void GO3dObj::SetText(unsigned material, StringHandle string, va_list /*argument
     if (!info->text)
         info->text = new Text3DInfo;
     if (info->text)
-        HUDTxtMgrBC::SetTextInfo(info->text, string, false, HudFmtArgs{});
+        HUDTxtMgrBC::SetTextInfo(info->text, string, false, arguments);
 }
 
 void GO3dObj::SetFormatedText(unsigned material, const char16_t* text)

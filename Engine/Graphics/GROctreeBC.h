@@ -7,7 +7,6 @@
 // the light-map tables and the material-animation players.
 #pragma once
 
-#include <cstdarg>
 #include <cstdint>
 
 #include "BaseUtils/Math/BUBox.h"
@@ -17,6 +16,7 @@
 #include "Engine/Graphics/Clipping/GRClippable.h"
 #include "Engine/Graphics/GRDelayedDeletion.h"
 #include "Engine/GEHashValueTypesStandIn.h"
+#include "Engine/Hud/HudFmtArg.h"
 #include "Engine/Resources/RZCRCSearch.h"
 
 class BUStream;
@@ -165,8 +165,8 @@ public:
     // 3D texts by material index; an index not below the material count
     // does nothing. A new text joins the graphics manager's environment
     // texts while the octree is registered, unless unlisted is true.
-    void SetText(unsigned int material, StringHandle string, ...);
-    void SetText(unsigned int material, StringHandle string, va_list arguments, bool unlisted);
+    void SetText(unsigned int material, StringHandle string, HudFmtArgs arguments = HudFmtArgs(),
+                 bool unlisted = false);
     // A finished string.
     void SetFormatedText(unsigned int material, const char16_t* string);
     // At most count - 1 characters and a terminating zero; an empty string

@@ -27,14 +27,6 @@ void Unlist(Text3DInfo& text)
 
 } // namespace
 
-void GROctreeBC::SetText(unsigned int material, StringHandle string, ...)
-{
-    va_list arguments;
-    va_start(arguments, string);
-    SetText(material, string, arguments, false);
-    va_end(arguments);
-}
-
 Text3DInfo* GROctreeBC::EnsureText(unsigned int material)
 {
     GROctreeMaterialRecord* record = RecordOf(material);
@@ -46,13 +38,12 @@ Text3DInfo* GROctreeBC::EnsureText(unsigned int material)
     return record->mpText;
 }
 
-// The arguments are not printed until the engine API hands a typed list on.
-void GROctreeBC::SetText(unsigned int material, StringHandle string, va_list /*arguments*/, bool unlisted)
+void GROctreeBC::SetText(unsigned int material, StringHandle string, HudFmtArgs arguments, bool unlisted)
 {
     Text3DInfo* text = EnsureText(material);
     if (text == nullptr)
         return;
-    HUDTxtMgrBC::SetTextInfo(text, string, false, HudFmtArgs{});
+    HUDTxtMgrBC::SetTextInfo(text, string, false, arguments);
     // An octree not registered lists its texts when it is.
     if (!unlisted && muiHandle != kNoHandle)
         List(*text);

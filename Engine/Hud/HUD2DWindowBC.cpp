@@ -111,6 +111,26 @@ bool HUD2DWindowBC::SetWndParams(const HUD2dWndParam* params)
     return true;
 }
 
+void HUD2DWindowBC::SetLayerTexture(bool layer1, ResourceHandle handle)
+{
+    RZTexture*& slot = layer1 ? mpMask : mpTexture;
+    RZTexture* taken = TakeTexture(handle);
+    ReleaseTexture(slot);
+    slot = taken;
+}
+
+ResourceHandle HUD2DWindowBC::GetLayerTexture(bool layer1) const
+{
+    return HandleOf(layer1 ? mpMask : mpTexture);
+}
+
+void HUD2DWindowBC::SetLayerCoords(bool layer1, const BUVector2* uvs)
+{
+    BUVector2* coords = layer1 ? maMaskUVs : maUVs;
+    for (unsigned i = 0; i < kCorners; ++i)
+        coords[i] = uvs[i];
+}
+
 void HUD2DWindowBC::FreeSprites()
 {
     ::operator delete(static_cast<void*>(mpRows));

@@ -67,6 +67,15 @@ public:
     bool GetWndParams(HUD2dWndParam* params) const;
     bool SetWndParams(const HUD2dWndParam* params);
 
+    // Layer 0 is the texture, layer 1 the mask. The new texture's reference
+    // is taken before the old one's goes; a handle that names no texture
+    // leaves none.
+    void SetLayerTexture(bool layer1, ResourceHandle handle);
+    ResourceHandle GetLayerTexture(bool layer1) const;
+    // (u, v) of the corners top-left, top-right, bottom-right, bottom-left.
+    void SetLayerCoords(bool layer1, const BUVector2* uvs);
+    void SetWrap(bool wrap) { muiOptions = wrap ? muiOptions | kWrap : muiOptions & ~kWrap; }
+
     // Frees the sprites; then rows rows of counts[i] zeroed sprites when
     // rows is not 0 and counts is given.
     void SetupSprites(unsigned rows, const unsigned* counts);

@@ -52,6 +52,9 @@ public:
     const float* GetCentre() const { return mafCentre; }
     float GetReservedScale() const { return mfReservedScale; }
     float GetFov() const { return mfFov; }
+    void SetFov(float fov) { mfFov = fov; }
+    // The same scale on the three axes.
+    void SetScaling(float scale) { mafScale[0] = mafScale[1] = mafScale[2] = scale; }
 
 protected:
     friend struct HUD3DWindowTestAccess;

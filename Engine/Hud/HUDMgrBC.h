@@ -35,6 +35,8 @@ enum HUDWndTypesDeprecated_e : unsigned {
     HUD_WND_TYPE_TEXT = 1,
     HUD_WND_TYPE_2D = 2,
     HUD_WND_TYPE_3D = 3,
+    // A window without attributes, to the engine API.
+    HUD_WND_TYPE_PLAIN = 4,
 };
 
 class HUDMgrBC {

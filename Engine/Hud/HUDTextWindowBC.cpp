@@ -66,6 +66,16 @@ void HUDTextWindowBC::TakeStyle(ResourceHandle handle)
     mpStyle = static_cast<RZTextStyle*>(resource);
 }
 
+void HUDTextWindowBC::SetStyle(ResourceHandle handle)
+{
+    if (handle == mhStyle && mpStyle != nullptr)
+        return;
+    ReleaseStyle();
+    TakeStyle(handle);
+    if (mpWindow != nullptr)
+        mpWindow->SetStringChanged(true);
+}
+
 void HUDTextWindowBC::InitFromParam(const HUDTextWndParam* params)
 {
     if (params == nullptr)

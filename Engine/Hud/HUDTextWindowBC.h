@@ -6,6 +6,7 @@
 // so a window hands it to delayed deletion.
 #pragma once
 
+#include <algorithm>
 #include <cstdint>
 
 #include "BaseUtils/Math/BUVector4.h"
@@ -54,6 +55,22 @@ public:
     // The scale from the attribute's own fit values.
     float GetBestScaleToFit();
     bool FillTextInfo(TextInfo& info);
+
+    // Left, top, right, bottom in fractions of the window's size.
+    const float* GetMargins() const { return mafMargins; }
+    void SetMargins(const float* margins) { std::copy(margins, margins + 4, mafMargins); }
+    // Alternate colour index (below kAlternateColours).
+    const BUVector4& GetAlternateColour(unsigned index) const { return maAlternateColours[index]; }
+    void SetAlternateColour(unsigned index, const BUVector4& colour) { maAlternateColours[index] = colour; }
+    // The lines printed: count lines from first.
+    void SetLinesToPrint(uint32_t first, uint32_t count)
+    {
+        muiFirstLine = first;
+        muiLineCount = count;
+    }
+    // Another style (none when the handle names no text style); the same
+    // handle, already held, changes nothing. The text is laid out again.
+    void SetStyle(ResourceHandle handle);
 
     HUDWindow* GetWindow() const { return mpWindow; }
     bool IsLocalised() const { return mucLocalised != 0; }

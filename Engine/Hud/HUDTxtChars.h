@@ -30,6 +30,19 @@ inline constexpr char16_t kPlaceZeroInt = 0xE00F;
 inline constexpr char16_t kPlaceWidthInt = 0xE010;
 inline constexpr char16_t kPlaceZeroFloat = 0xE011;
 inline constexpr char16_t kPlaceStringHandle = 0xE012;
+
+// Whether a character is a placeholder, and whether the character after it
+// is its width and precision rather than text.
+inline bool IsPlaceholder(char16_t c)
+{
+    return (c >= kPlaceChar && c <= kPlaceNarrowString) || (c >= kPlaceZeroInt && c <= kPlaceStringHandle);
+}
+
+inline bool TakesParameter(char16_t c)
+{
+    return c == kPlaceFloatWidth || c == kPlaceZeroInt || c == kPlaceWidthInt || c == kPlaceZeroFloat;
+}
+
 // Characters of the private-use area a printed character never becomes.
 inline constexpr char16_t kPrivateFirst = 0xE000;
 inline constexpr char16_t kPrivateLast = 0xF8FF;

@@ -87,16 +87,6 @@ bool IsIntegerPlaceholder(char16_t c)
     return c == kPlaceInt || c == kPlaceZeroInt || c == kPlaceWidthInt;
 }
 
-bool TakesParameter(char16_t c)
-{
-    return c == kPlaceFloatWidth || c == kPlaceZeroInt || c == kPlaceWidthInt || c == kPlaceZeroFloat;
-}
-
-bool IsPlaceholder(char16_t c)
-{
-    return (c >= kPlaceChar && c <= kPlaceNarrowString) || (c >= kPlaceZeroInt && c <= kPlaceStringHandle);
-}
-
 void PrintNumber(Sink& sink, char16_t placeholder, char16_t parameter, const HudFmtArg& arg, char* number)
 {
     char directive[48];

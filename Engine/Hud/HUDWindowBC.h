@@ -6,6 +6,7 @@
 // and up to three attributes (text, 2D, 3D).
 #pragma once
 
+#include <algorithm>
 #include <atomic>
 #include <cstdint>
 
@@ -124,6 +125,23 @@ public:
     const float* GetVisibleRect() const { return mafVisibleRect; }
     float GetComputedDepth() const { return mfComputedDepth; }
     float GetRotation() const { return mfRotation; }
+    // Stored as given; the caller marks what must be redone.
+    void SetRotation(float rotation) { mfRotation = rotation; }
+    // x, y, width, height, relative to the parent.
+    const float* GetPosition() const { return mafPosition; }
+    void SetPosition(const float* rect) { std::copy(rect, rect + 4, mafPosition); }
+    const float* GetClip() const { return mafClip; }
+    void SetClip(const float* rect) { std::copy(rect, rect + 4, mafClip); }
+    uint32_t GetHAnchor() const { return muiHAnchor; }
+    uint32_t GetVAnchor() const { return muiVAnchor; }
+    void SetAnchor(uint32_t horizontal, uint32_t vertical)
+    {
+        muiHAnchor = horizontal;
+        muiVAnchor = vertical;
+    }
+    // The colour of a corner as set (before any blend with the parent).
+    const BUVector4& GetColour(unsigned corner) const { return maColours[corner]; }
+    void SetColour(unsigned corner, const BUVector4& colour) { maColours[corner] = colour; }
     const float* GetPivot() const { return mafPivot; }
     const BUVector4& GetComputedColour(unsigned corner) const { return maComputedColours[corner]; }
     uint32_t GetPackedColour(unsigned corner) const { return mauiPackedColours[corner]; }

@@ -47,7 +47,9 @@ public:
     uint32_t GetStyleFlags() const { return muiStyleFlags; }
     uint32_t GetTrailingValue(unsigned int index) const { return index < 2 ? mauiTrailing[index] : 0; }
     float GetSpaceFactor() const { return mfSpaceFactor; }
+    // The line-height scale: the text code multiplies the font height by it.
     float GetScale() const { return mfScale; }
+    void SetScale(float scale) { mfScale = scale; }
 
     // What the text code reads: values 0 and 1 are the horizontal and
     // vertical alignments, the first colour the text's and the second its

@@ -1,9 +1,9 @@
 #include "Gamelogic/Common/Util/StressTester.h"
 
-#include <cstdio>
-
 #include "Engine/GameLogic/GLAPIGameObj.h"
+#include "Engine/GameLogic/GLAPIHUD.h"
 #include "Engine/GameLogic/GLAPILogic.h"
+#include "Engine/GameLogic/GLAPIString.h"
 #include "Engine/GameObj/GOGameObj.h"
 #include "Engine/GameObj/GOGameObjMgrBC.h"
 #include "Engine/GameObj/GOTimer.h"
@@ -14,6 +14,8 @@ namespace {
 
 constexpr GameObjHandle kSelf = GOGameObjMgrBC::kHandleCurrentLogic;
 constexpr uint32_t kTesterState = 0;
+// The window flag that shows the clock.
+constexpr uint32_t kShowFlag = 0x1;
 
 } // namespace
 
@@ -99,7 +101,7 @@ void StressTester::Enter(uint32_t)
     muiLevelIndex = 0;
     mbLevelActivated = 0;
     mfWaitTime = 0.0f;
-    UtilityAPIStandIn::HUDShowWindow(kClockWindowId);
+    gpAPIHUD->WndAddFlags(gpAPIHUD->FindHUDWndFromCRC(kClockWindowId), kShowFlag);
     RefreshClockText();
     StartLoadTimer();
 }
@@ -128,12 +130,10 @@ void StressTester::StartLoadTimer()
 void StressTester::RefreshClockText()
 {
     char text[kClockTextLength];
-    std::snprintf(text, sizeof(text), "%02d.%02d.%02d", static_cast<int>(mClock.muiHours),
-                  static_cast<int>(mClock.muiMinutes), static_cast<int>(mClock.mfSeconds));
-    char16_t wide[kClockTextLength];
-    uint32_t i = 0;
-    for (; text[i] != '\0'; ++i)
-        wide[i] = static_cast<char16_t>(static_cast<unsigned char>(text[i]));
-    wide[i] = u'\0';
-    UtilityAPIStandIn::HUDSetText(kClockWindowId, kClockStringId, wide);
+    gpAPIString->SPrintF(text, "%02d.%02d.%02d", static_cast<int>(mClock.muiHours), static_cast<int>(mClock.muiMinutes),
+                         static_cast<int>(mClock.mfSeconds));
+    char16_t wide[kClockTextLength] = {};
+    gpAPIString->FormatCharString(wide, kClockTextLength, text);
+    gpAPIHUD->TextWndSetText(gpAPIHUD->FindHUDWndFromCRC(kClockWindowId), gpAPIHUD->FindStringFromCRC(kClockStringId),
+                             wide);
 }

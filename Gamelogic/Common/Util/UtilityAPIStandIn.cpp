@@ -19,13 +19,6 @@ bool UtilityAPIStandIn::InputIsInputDown(uint32_t input, uint32_t mask)
     return manager != nullptr && manager->IsLogicInputPressed(input, mask);
 }
 
-void UtilityAPIStandIn::HUDShowWindow(uint32_t) {}
-
-void UtilityAPIStandIn::HUDSetText(uint32_t, uint32_t, const char16_t* text)
-{
-    sLastHUDText = text;
-}
-
 void UtilityAPIStandIn::ActivateLevelAtCheckpoint(const LevelRequest& request)
 {
     sLastLevelRequest = request;
@@ -36,6 +29,5 @@ void UtilityAPIStandIn::ResetForTest()
 {
     suiLevelRequests = 0;
     sLastLevelRequest = {};
-    sLastHUDText.clear();
     spInputForTest = nullptr;
 }

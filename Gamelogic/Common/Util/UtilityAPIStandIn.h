@@ -1,13 +1,11 @@
 // Stand-in: the engine-API slots and game-flow services the utility logic
-// objects call (GLAPIInput, GLAPIHUD text,
-// CheckpointUtil::Reset, GameManager::SetCheckpointSectionIndex,
+// objects call (GLAPIInput, CheckpointUtil::Reset, GameManager::SetCheckpointSectionIndex,
 // LevelManager::ActivateLevel), until those families and the game-flow
 // classes land. The game-flow requests are recorded for the caller to read
 // back.
 #pragma once
 
 #include <cstdint>
-#include <string>
 
 class INInputMgrBase;
 
@@ -19,11 +17,6 @@ public:
     static bool InputIsInputDown(uint32_t input, uint32_t mask);
     // Test seam: input read from this manager instead of the engine's.
     static void SetInputForTest(const INInputMgrBase* input) { spInputForTest = input; }
-
-    // Shows a HUD window / sets a text window's text (the last text kept).
-    static void HUDShowWindow(uint32_t windowId);
-    static void HUDSetText(uint32_t windowId, uint32_t stringId, const char16_t* text);
-    static const std::u16string& GetLastHUDText() { return sLastHUDText; }
 
     // A level activation with the checkpoint it starts from.
     struct LevelRequest {
@@ -42,5 +35,4 @@ private:
     static inline const INInputMgrBase* spInputForTest = nullptr;
     static inline uint32_t suiLevelRequests = 0;
     static inline LevelRequest sLastLevelRequest{};
-    static inline std::u16string sLastHUDText;
 };

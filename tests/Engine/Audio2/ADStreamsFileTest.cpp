@@ -209,22 +209,25 @@ TEST_F(ADStreamsFileTest, SubStringTimesComeFromTheActiveLanguagesBlock)
     const StringHandle handle = Banks().FindExtraHeaderInfos(0xE001)->muiSubtitleHandle;
     ASSERT_NE(handle, ADExtraHeaderInfos::kNoSlot);
 
-    EXPECT_EQ(GLAPIHUD::SubTitleGetSubStringCount(handle), 2u);
+    GLAPIHUD family;
+    family.Init();
+    const APIHUD& hud = *family.GetAPI();
+    EXPECT_EQ(hud.SubTitleGetSubStringCount(handle), 2u);
     float start = -1.0f, end = -1.0f;
-    GLAPIHUD::SubTitleGetSubStringTimes(handle, 1, &start, &end);
+    hud.SubTitleGetSubStringTimes(handle, 1, &start, &end);
     EXPECT_EQ(start, 2.5f);
     EXPECT_EQ(end, 3.0f);
     for (const auto& [string, index] : {std::pair<uint32_t, uint32_t>{handle, 2}, {0u, 0u}}) {
         start = end = -1.0f;
-        GLAPIHUD::SubTitleGetSubStringTimes(string, index, &start, &end);
+        hud.SubTitleGetSubStringTimes(string, index, &start, &end);
         EXPECT_EQ(start, 0.0f);
         EXPECT_EQ(end, 0.0f);
     }
-    EXPECT_EQ(GLAPIHUD::SubTitleGetSubStringCount(0), 0u);
+    EXPECT_EQ(hud.SubTitleGetSubStringCount(0), 0u);
     EXPECT_EQ(Banks().GetStreamingSubStringCount(0xFFFFFFFFu), 0u);
     // A package string of a package that is not there leaves the times alone.
     start = end = -1.0f;
-    GLAPIHUD::SubTitleGetSubStringTimes(0xFFF00001u, 0, &start, &end);
+    hud.SubTitleGetSubStringTimes(0xFFF00001u, 0, &start, &end);
     EXPECT_EQ(start, -1.0f);
     Banks().UnloadExtraHeaderInfos(0xE001);
 }

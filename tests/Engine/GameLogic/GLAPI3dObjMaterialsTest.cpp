@@ -2,11 +2,14 @@
 // its colour rule, switching materials one by one and by shared name,
 // swaps, instances left alone, animation handles and text colours.
 #include <memory>
+#include <string>
 
 #include "../GameObj/GO3dObjRenderFixture.h"
+#include "../Hud/HUDTestStrings.h"
 #include "BaseUtils/Math/BUVector4.h"
 #include "Engine/GameLogic/GLAPI3dObj.h"
 #include "Engine/GameObj/GeomMaterialInfo.h"
+#include "Engine/Hud/3ds/HUDTxtMgrImp.h"
 #include "Engine/Hud/HUDTxtMgrBC.h"
 #include "Engine/Multithread/MTThreadMgr.h"
 
@@ -236,6 +239,30 @@ TEST_F(GLAPI3dObjMaterialsTest, ASubtitleTextIsFormattedInTheWorkBufferAndSetOnT
     EXPECT_EQ(work.GetUsed(), used) << "the block is given back";
     if (ownBuffer)
         work.Release();
+}
+
+} // namespace
+
+namespace {
+
+// The caller's arguments are read for the string's placeholders and
+// printed into the material's text.
+TEST_F(GLAPI3dObjMaterialsTest, TextsPrintTheCallersArguments)
+{
+    HUDTxtMgrImp texts;
+    gpHUDTxtMgrPtr = &texts;
+    HUDTestStrings strings;
+    strings.Enter(7, {HUDTestStrings::Table(
+                         {u"HP " + std::u16string(1, char16_t(0xE008)) + u"/" + std::u16string(1, char16_t(0xE007))})});
+    const StringHandle string = 7u << 20;
+    char16_t text[16] = {};
+    mpAPI->MaterialSetText(h, nullptr, 0, string, 42, u"max");
+    EXPECT_EQ(mpAPI->MaterialGetText(h, nullptr, 0, text, 16), 9u);
+    EXPECT_EQ(std::u16string(text), u"HP 42/max");
+    EXPECT_EQ(mpAPI->MaterialSetTextSubTitle(h, nullptr, 0, string, 0u, 7, u"x"), 6u);
+    mpAPI->MaterialGetText(h, nullptr, 0, text, 16);
+    EXPECT_EQ(std::u16string(text), u"HP 7/x");
+    gpHUDTxtMgrPtr = nullptr;
 }
 
 } // namespace

@@ -6,17 +6,20 @@
 #include <array>
 #include <cstring>
 #include <map>
+#include <memory>
 #include <string>
 #include <utility>
 #include <vector>
 
+#include "../../../Engine/Hud/HUDTestStrings.h"
 #include "../Util/UtilityObjFixture.h"
 #include "Engine/GameLogic/GLAPIEngine.h"
+#include "Engine/GameLogic/GLAPIHUD.h"
 #include "Engine/GameLogic/GLAPIInput.h"
 #include "Engine/GameLogic/GLAPIPackage.h"
+#include "Engine/Hud/3ds/HUDTxtMgrImp.h"
 #include "Engine/Input/3ds/INInputMgrImp.h"
 #include "Gamelogic/Common/Manager/GameStateManager.h"
-#include "Gamelogic/Common/Util/HUDTextStandIn.h"
 
 namespace {
 
@@ -43,6 +46,10 @@ constexpr uint32_t kCamReset = 69;
 constexpr uint32_t kPhotoZoomIn = 77;
 constexpr uint32_t kCamMoveLeft = 85;
 
+constexpr unsigned kStringPackage = 6;
+constexpr StringHandle kUnboundFits = kStringPackage << 20;
+constexpr StringHandle kUnboundTooLong = kUnboundFits | 1;
+
 // Hardware input ids are the engine's pad-0 slots.
 static_assert(Imp::HWINPUT_A == INInputMgrImp::kSlotA);
 static_assert(Imp::HWINPUT_DPAD_X == INInputMgrImp::kSlotDPadX && Imp::HWINPUT_DPAD_Y == INInputMgrImp::kSlotDPadY);
@@ -53,7 +60,7 @@ static_assert(Imp::HWINPUT_TOUCH == INInputMgrImp::kSlotTouched);
 using PadState = std::vector<std::pair<uint32_t, float>>;
 using Values = std::map<uint32_t, float>;
 
-class InputManagerTest : public UtilityObjFixture, public HUDTextStandIn::Hooks {
+class InputManagerTest : public UtilityObjFixture {
 protected:
     static InputManagerTest*& Current()
     {
@@ -65,7 +72,7 @@ protected:
     {
         UtilityObjFixture::SetUp();
         Current() = this;
-        mpPrevious = {gpAPIInput, gpAPIEngine, gpAPIPackage};
+        mpPrevious = {gpAPIInput, gpAPIEngine, gpAPIPackage, gpAPIHUD};
         mInput.FillNotInit();
         mInput.GetInputMask = [] { return Current()->muiMask; };
         mInput.SetLogicInputMgr = [](GameObjHandle handle, GetObjParams*) { Current()->mhReceiver = handle; };
@@ -82,16 +89,33 @@ protected:
         mPackage.GetPausedMask = [](uint32_t id) { return Current()->mPackages.at(id); };
         mPackage.Pause = [](uint32_t id, uint32_t mask) { Current()->mPackages.at(id) = mask; };
         gpAPIPackage = &mPackage;
-        HUDTextStandIn::SetHooks(this);
+        // Tag values are recorded; the unbound text is a package string
+        // formatted by the string family.
+        mHUD.FillNotInit();
+        mHUD.TextWndSetTagValue = [](char16_t* tag, char16_t* value) {
+            Current()->mTags.emplace_back(std::u16string(tag), std::u16string(value));
+        };
+        mHUD.FindStringFromCRC = [](uint32_t id) {
+            Current()->mStringIds.push_back(id);
+            return Current()->mhUnbound;
+        };
+        gpAPIHUD = &mHUD;
+        mTexts = std::make_unique<HUDTxtMgrImp>();
+        gpHUDTxtMgrPtr = mTexts.get();
+        mStrings = std::make_unique<HUDTestStrings>();
+        mStrings->Enter(kStringPackage, {HUDTestStrings::Table({u"Unbound", u"Unbound text"})});
     }
 
     void TearDown() override
     {
         UtilityObjFixture::TearDown();
-        HUDTextStandIn::SetHooks(nullptr);
+        mStrings.reset();
+        gpHUDTxtMgrPtr = nullptr;
+        mTexts.reset();
         gpAPIInput = mpPrevious.input;
         gpAPIEngine = mpPrevious.engine;
         gpAPIPackage = mpPrevious.package;
+        gpAPIHUD = mpPrevious.hud;
         ResetStatics();
         Current() = nullptr;
     }
@@ -112,17 +136,6 @@ protected:
         IM::smuiMyObjHandle = kNoGameObjHandle;
         IM::smuiButtonHelperObjHandle = kNoGameObjHandle;
         GameStateManager::smPauseFlag.Reset();
-    }
-
-    // HUD text hooks.
-    void TextWndSetTagValue(const char16_t* tag, const char16_t* value) override
-    {
-        mTags.emplace_back(std::u16string(tag), std::u16string(value));
-    }
-    const char16_t* FindStringFromCRC(uint32_t id) override
-    {
-        mStringIds.push_back(id);
-        return mpUnboundText;
     }
 
     // The manager, constructed, initialised and post-initialised.
@@ -188,7 +201,11 @@ protected:
         APIInput* input;
         APIEngine* engine;
         APIPackage* package;
+        APIHUD* hud;
     } mpPrevious{};
+    APIHUD mHUD{};
+    std::unique_ptr<HUDTxtMgrImp> mTexts;
+    std::unique_ptr<HUDTestStrings> mStrings;
     APIInput mInput{};
     APIEngine mEngine{};
     APIPackage mPackage{};
@@ -201,7 +218,8 @@ protected:
     std::map<uint32_t, uint32_t> mPackages;
     std::vector<std::pair<std::u16string, std::u16string>> mTags;
     std::vector<uint32_t> mStringIds;
-    const char16_t* mpUnboundText = u"Unbound text";
+    // The unbound text: string 0 fits a tag, string 1 does not.
+    StringHandle mhUnbound = kUnboundFits;
 };
 
 TEST_F(InputManagerTest, PostInitRegistersWithTheEngine)
@@ -613,7 +631,7 @@ TEST_F(InputManagerTest, CreateInputTagSeparatesAndStaysInItsText)
         {"CAMRESET spaced", kCamReset, true, u"\u0305 / \u0304"},
         {"additive only", kPhotoZoomIn, true, u"\u0302\u030A"},
         {"one input", 37, true, u"\u0305"},
-        {"unbound, cut", 38, false, u"Unbound"},
+        {"unbound", 38, false, u"Unbound"},
         {"no such input", IM::kLogicInputCount, false, u""},
     };
     for (const Case& c : cases) {
@@ -623,6 +641,12 @@ TEST_F(InputManagerTest, CreateInputTagSeparatesAndStaysInItsText)
         IM::CreateInputTag(text.data(), c.muiLogicInput, c.mbSpaced, u'/');
         EXPECT_EQ(std::u16string(text.data()), c.mExpected);
     }
+    // An unbound text longer than a tag is not written at all.
+    mhUnbound = kUnboundTooLong;
+    std::array<char16_t, InputTag::kTextUnits> text;
+    text.fill(u'#');
+    IM::CreateInputTag(text.data(), 38, false, u'/');
+    EXPECT_EQ(std::u16string(text.data(), text.size()), std::u16string(text.size(), u'#'));
 }
 
 TEST_F(InputManagerTest, GlyphsOfTheHardwareInputs)

@@ -1,16 +1,53 @@
 #include <gtest/gtest.h>
 
+#include <memory>
+#include <string>
+
+#include "../../../Engine/Hud/HUDTestStrings.h"
+#include "Engine/Hud/3ds/HUDMgrImp.h"
+#include "Engine/Hud/3ds/HUDTxtMgrImp.h"
+#include "Engine/Hud/HUDTextWindow.h"
+#include "Engine/Hud/HUDWindow.h"
 #include "Gamelogic/Common/Util/StressTester.h"
 #include "UtilityObjFixture.h"
 
 namespace {
 
+constexpr unsigned kStringPackage = 2;
+constexpr StringHandle kClockString = kStringPackage << 20;
+
+// The clock shows in a HUD window found by name, through a string whose
+// one placeholder takes the time.
 class StressTesterTest : public UtilityObjFixture {
 protected:
     void SetUp() override
     {
         UtilityObjFixture::SetUp();
+        mHud = std::make_unique<HUDMgrImp>();
+        gpHUDMgrPtr = mHud.get();
+        mTexts = std::make_unique<HUDTxtMgrImp>();
+        gpHUDTxtMgrPtr = mTexts.get();
+        mStrings = std::make_unique<HUDTestStrings>();
+        mStrings->Enter(kStringPackage, {HUDTestStrings::Table({u"T " + std::u16string(1, char16_t(0xE007))})});
+        mpClock = mHud->CreateWin(HUDWindowBC::kUpperRoot, 0, 0, "clock");
+        mHud->AddWindow(StressTester::kClockWindowId, mpClock->GetHandle());
+        mHud->AddString(StressTester::kClockStringId, kClockString);
         mTester = Game("StressTester");
+    }
+    void TearDown() override
+    {
+        UtilityObjFixture::TearDown();
+        mStrings.reset();
+        gpHUDTxtMgrPtr = nullptr;
+        mTexts.reset();
+        gpHUDMgrPtr = nullptr;
+        mHud.reset();
+    }
+
+    std::u16string ClockText() const
+    {
+        const HUDTextWindow* text = mpClock->GetTextAttribute();
+        return text != nullptr && text->GetText() != nullptr ? text->GetText() : u"";
     }
 
     bool IsActive()
@@ -28,6 +65,10 @@ protected:
         return count;
     }
 
+    std::unique_ptr<HUDMgrImp> mHud;
+    std::unique_ptr<HUDTxtMgrImp> mTexts;
+    std::unique_ptr<HUDTestStrings> mStrings;
+    HUDWindow* mpClock = nullptr;
     GOGameObj* mTester = nullptr;
 };
 
@@ -40,7 +81,8 @@ TEST_F(StressTesterTest, StartsIdleUntilActivated)
     EXPECT_TRUE(IsActive());
     Frame(mTester, 0.0f);
     EXPECT_EQ(CurrentState(mTester), 0u);
-    EXPECT_EQ(UtilityAPIStandIn::GetLastHUDText(), u"00.00.00");
+    EXPECT_EQ(ClockText(), u"T 00.00.00");
+    EXPECT_EQ(mpClock->GetFlags() & HUDWindowBC::kFlagVisible, HUDWindowBC::kFlagVisible) << "the clock is shown";
 }
 
 TEST_F(StressTesterTest, LoadTimerFiresOnceDisplayTimerRepeats)
@@ -51,7 +93,7 @@ TEST_F(StressTesterTest, LoadTimerFiresOnceDisplayTimerRepeats)
     EXPECT_EQ(UtilityAPIStandIn::GetLevelRequestCount(), 1u);
     Frame(mTester, 61.0f);
     EXPECT_EQ(FireTimer(mTester, StressTester::kDisplayTimerValue), 0u);
-    EXPECT_EQ(UtilityAPIStandIn::GetLastHUDText(), u"00.01.01");
+    EXPECT_EQ(ClockText(), u"T 00.01.01");
 }
 
 TEST_F(StressTesterTest, MovesToTheNextLevelFifteenSecondsAfterItIsUp)

@@ -6,10 +6,11 @@
 #include "BaseUtils/Debug/BUAssert.h"
 #include "Engine/GameLogic/GLAPIEngine.h"
 #include "Engine/GameLogic/GLAPIGameObj.h"
+#include "Engine/GameLogic/GLAPIHUD.h"
 #include "Engine/GameLogic/GLAPIInput.h"
 #include "Engine/GameLogic/GLAPILogic.h"
+#include "Engine/GameLogic/GLAPIString.h"
 #include "Engine/GameObj/GOGameObjMgrBC.h"
-#include "Gamelogic/Common/Util/HUDTextStandIn.h"
 
 namespace {
 
@@ -356,7 +357,7 @@ void InputManager::SetTagValues(InputTag* tags, uint32_t count)
         InputTag& tag = tags[i];
         if (tag.mucLogicInput != InputTag::kFixedText)
             CreateInputTag(tag.maText, tag.mucLogicInput, false, kTagSeparator);
-        HUDTextStandIn::TextWndSetTagValue(tag.maName, tag.maText);
+        gpAPIHUD->TextWndSetTagValue(tag.maName, tag.maText);
     }
 }
 
@@ -395,7 +396,7 @@ void InputManager::CreateInputTag(char16_t* text, unsigned int logicInput, bool 
         return;
     }
     if (input->mucBindingCount == 0) {
-        HUDTextStandIn::FormatWString(text, InputTag::kTextUnits, HUDTextStandIn::FindStringFromCRC(kUnboundTextId));
+        gpAPIString->FormatWString(text, InputTag::kTextUnits, gpAPIHUD->FindStringFromCRC(kUnboundTextId));
         return;
     }
     const Binding& binding = input->maBindings[0];
