@@ -37,8 +37,6 @@ constexpr uint32_t kByteMask = 0xFF;
 constexpr uint32_t kSpriteWriteBits = HUDSpriteRecord::kInUse | HUDSpriteRecord::kWritten;
 // Text styles: values 0 and 1 are the alignments, layout values 0 and 1
 // the scale, 2 and 3 the shadow offset; the second colour is the shadow's.
-constexpr unsigned kStyleScale = 0;
-constexpr unsigned kStyleShadowOffset = 2;
 
 // A colour component as the byte it is kept as, and back.
 float Quantised(float component)
@@ -298,7 +296,7 @@ void TextStyleGetScale(ResourceHandle handle, BUVector2& scale)
 {
     HeldStyle style(handle);
     if (style)
-        scale = BUVector2(style.Get()->GetLayoutValue(kStyleScale), style.Get()->GetLayoutValue(kStyleScale + 1));
+        scale = BUVector2(style.Get()->GetScaleX(), style.Get()->GetScaleY());
 }
 
 void TextStyleGetAlignment(ResourceHandle handle, HUDAlignment& alignment)
@@ -306,16 +304,15 @@ void TextStyleGetAlignment(ResourceHandle handle, HUDAlignment& alignment)
     HeldStyle style(handle);
     if (!style)
         return;
-    alignment.uiHorizontal = style.Get()->GetValue(0);
-    alignment.uiVertical = style.Get()->GetValue(1);
+    alignment.uiHorizontal = style.Get()->GetHAlign();
+    alignment.uiVertical = style.Get()->GetVAlign();
 }
 
 void TextStyleGetShadowOffset(ResourceHandle handle, BUVector2& offset)
 {
     HeldStyle style(handle);
     if (style)
-        offset = BUVector2(style.Get()->GetLayoutValue(kStyleShadowOffset),
-                           style.Get()->GetLayoutValue(kStyleShadowOffset + 1));
+        offset = BUVector2(style.Get()->GetShadowOffsetX(), style.Get()->GetShadowOffsetY());
 }
 
 BUVector4 ToVector(const RZTextStyle::Colour& colour)
@@ -327,20 +324,20 @@ void TextStyleGetShadowColor(ResourceHandle handle, BUVector4& colour)
 {
     HeldStyle style(handle);
     if (style)
-        colour = ToVector(style.Get()->GetSecondColour());
+        colour = ToVector(style.Get()->GetShadowColour());
 }
 
 void TextStyleGetColor(ResourceHandle handle, BUVector4& colour)
 {
     HeldStyle style(handle);
     if (style)
-        colour = ToVector(style.Get()->GetFirstColour());
+        colour = ToVector(style.Get()->GetTextColour());
 }
 
 float TextStyleGetLineHeightScale(ResourceHandle handle)
 {
     HeldStyle style(handle);
-    return style ? style.Get()->GetScale() : 0.0f;
+    return style ? style.Get()->GetLineFactor() : 0.0f;
 }
 
 void TextStyleSetLineHeightScale(ResourceHandle handle, float scale)

@@ -11,8 +11,8 @@
 #include "Gamelogic/BaseGameplay/HealthSystem/HealthManager.h"
 #include "Gamelogic/Common/Manager/GameStateManager.h"
 #include "Gamelogic/Common/Util/AudioUtilStandIn.h"
+#include "Engine/GameLogic/GLAPIHUD.h"
 #include "Gamelogic/Common/Util/HUDManagerStandIn.h"
-#include "Gamelogic/Common/Util/HUDTextStandIn.h"
 #include "Gamelogic/Common/Util/PlayerData.h"
 #include "Gamelogic/Main/GLInstanciate.h"
 
@@ -43,7 +43,8 @@ HealthEventManager::HealthEventManager(const BaseArgs* args) : BaseLogic(STATE_C
     SetStateFn(STATE_IDLE, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr, BaseObjectStateEntry::kNoParent);
     muiCurrentEvent = EVENT_NONE;
     smhHealthEventManagerHandle = GLAPIGameObj::GetGameObj(kSelf, nullptr);
-    mhNearDeathWarningButtonHudString = HUDTextStandIn::FindStringFromCRC(kNearDeathPromptString);
+    mhNearDeathWarningButtonHudString =
+        gpAPIHUD != nullptr ? gpAPIHUD->FindStringFromCRC(kNearDeathPromptString) : kNoHudString;
     SetNextState(STATE_IDLE, 0);
     GLAPIGameObj::Activate(kSelf, nullptr, 1);
 }

@@ -65,7 +65,8 @@ public:
 
     static inline uint32_t muiCurrentEvent = EVENT_NONE;
     static inline GameObjHandle smhHealthEventManagerHandle = kNoGameObjHandle;
-    static inline const char16_t* mhNearDeathWarningButtonHudString = nullptr;
+    static constexpr StringHandle kNoHudString = 0xFFFFFFFFu;
+    static inline StringHandle mhNearDeathWarningButtonHudString = kNoHudString;
     static inline AudioHandle smhCurrentActiveSound = kInvalidAudioHandle;
 
     using TriggerFn = void (HealthEventManager::*)(bool);

@@ -6,19 +6,21 @@
 
 #include <cstdint>
 
+#include "Engine/GEHashValueTypesStandIn.h"
+
 class HUDManagerStandIn {
 public:
     class Hooks {
     public:
         virtual ~Hooks() = default;
-        virtual void AddContextualAction(const char16_t*, uint32_t) {}
+        virtual void AddContextualAction(StringHandle, uint32_t) {}
         virtual void RemoveContextualAction(uint32_t) {}
         virtual void StateChange(uint32_t) {}
     };
 
     static void SetHooks(Hooks* hooks) { spHooks = hooks; }
 
-    static void AddContextualAction(const char16_t* text, uint32_t priority)
+    static void AddContextualAction(StringHandle text, uint32_t priority)
     {
         if (spHooks != nullptr)
             spHooks->AddContextualAction(text, priority);

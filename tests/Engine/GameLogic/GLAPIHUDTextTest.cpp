@@ -61,10 +61,11 @@ protected:
         gpHUDMgrPtr = mHud.get();
         mTexts = std::make_unique<HUDTxtMgrImp>();
         gpHUDTxtMgrPtr = mTexts.get();
-        // Style words: flags, font, alignments 2 and 1, colour, shadow
-        // offset (3, 4), scale (0.5, 0.75), shadow colour.
-        const std::array<uint32_t, 13> words = {0,       0,        2,           1, 0xFF00FF00u, F(3.0f), F(4.0f),
-                                                F(0.5f), F(0.75f), 0x80FF0000u, 0, 0,           0};
+        // Style words: flags, font, alignments 2 and 1, colour, own spacing
+        // and space width (7, 9, unused without the flags), scale (0.5,
+        // 0.75), shadow colour, shadow offset (3, 4), cell width.
+        const std::array<uint32_t, 13> words = {0,       0,        2,           1,       0xFF00FF00u, F(7.0f), F(9.0f),
+                                                F(0.5f), F(0.75f), 0x80FF0000u, F(3.0f), F(4.0f),     0};
         ASSERT_TRUE(
             LoadLibrary(kChunkTextStyleLibrary, {TextStyleRecord(kStyle, words), TextStyleRecord(kOther, words)}));
         ASSERT_TRUE(LoadLibrary(kChunkTextureLibrary, {TextureRecord(kPicture, {4, 4, 1, 0}, false, -1)}));

@@ -5,7 +5,7 @@
 #include <string>
 
 #include "Gamelogic/Common/Manager/GameStateManager.h"
-#include "Gamelogic/Common/Util/HUDTextStandIn.h"
+#include "Engine/GameLogic/GLAPIHUD.h"
 #include "HealthSystemFixture.h"
 
 namespace {
@@ -13,14 +13,20 @@ namespace {
 using HEM = HealthEventManager;
 
 constexpr uint32_t kEventSounds[HEM::EVENT_COUNT] = {0x50D0, 0x50D1, 0x50D2, 0x50D3};
-const char16_t kPromptText[] = u"Near death";
+constexpr StringHandle kPromptText = 0x00300007;
 
-class HealthEventManagerTest : public HealthSystemFixture, public HUDTextStandIn::Hooks {
+class HealthEventManagerTest : public HealthSystemFixture {
 protected:
     void SetUp() override
     {
         HealthSystemFixture::SetUp();
-        HUDTextStandIn::SetHooks(this);
+        // The HUD family answers the prompt text's hash with its handle.
+        mpPreviousHUD = gpAPIHUD;
+        mHUD.FillNotInit();
+        mHUD.FindStringFromCRC = [](uint32_t id) {
+            return id == HEM::kNearDeathPromptString ? kPromptText : HEM::kNoHudString;
+        };
+        gpAPIHUD = &mHUD;
         for (uint32_t sound : kEventSounds)
             mAudioEvents.insert(sound);
         mhAudioManager = Built("audio")->GetHandle();
@@ -32,14 +38,10 @@ protected:
     {
         if (muiBusyKey != 0)
             GameStateManager::RemoveBusyFlag(muiBusyKey);
-        HUDTextStandIn::SetHooks(nullptr);
+        gpAPIHUD = mpPreviousHUD;
         HealthSystemFixture::TearDown();
     }
 
-    const char16_t* FindStringFromCRC(uint32_t id) override
-    {
-        return id == HEM::kNearDeathPromptString ? kPromptText : nullptr;
-    }
 
     // Four per-event records of 28 bytes from byte 16, each linking at its
     // byte 24 to a 16-byte sound record from byte 128.
@@ -73,6 +75,8 @@ protected:
     }
 
     unsigned int muiBusyKey = 0;
+    APIHUD mHUD{};
+    APIHUD* mpPreviousHUD = nullptr;
 };
 
 TEST_F(HealthEventManagerTest, ConstructionRecordsTheHandleAndPrompt)

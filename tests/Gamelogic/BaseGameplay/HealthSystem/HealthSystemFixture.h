@@ -103,7 +103,7 @@ protected:
         HealthManager::mInvincibility.Clear();
         HealthEventManager::muiCurrentEvent = HealthEventManager::EVENT_NONE;
         HealthEventManager::smhHealthEventManagerHandle = kNoGameObjHandle;
-        HealthEventManager::mhNearDeathWarningButtonHudString = nullptr;
+        HealthEventManager::mhNearDeathWarningButtonHudString = HealthEventManager::kNoHudString;
         HealthEventManager::smhCurrentActiveSound = kInvalidAudioHandle;
         PlayerManager::smfStressLevel = 0.0f;
         PlayerManager::smhMyHandle = kNoGameObjHandle;
@@ -321,7 +321,7 @@ protected:
         return Manager("HealthManager", std::move(fields));
     }
 
-    void AddContextualAction(const char16_t* text, uint32_t priority) override { mPrompts.push_back({text, priority}); }
+    void AddContextualAction(StringHandle text, uint32_t priority) override { mPrompts.push_back({text, priority}); }
     void RemoveContextualAction(uint32_t priority) override { mRemovedPrompts.push_back(priority); }
 
     struct AudioCall {
@@ -368,7 +368,7 @@ protected:
     std::vector<Message> mDelivered;
     std::vector<std::pair<uint32_t, uint32_t>> mGameStates;
     std::vector<AudioCall> mAudioCalls;
-    std::vector<std::pair<const char16_t*, uint32_t>> mPrompts;
+    std::vector<std::pair<StringHandle, uint32_t>> mPrompts;
     std::vector<uint32_t> mRemovedPrompts;
     std::vector<uint32_t> mActions;
     std::set<uint32_t> mAudioEvents;
