@@ -556,7 +556,6 @@ void CutscenePlayer::FindCameras()
 // the geometry whose data is not in memory yet (requested here).
 void CutscenePlayer::BuildObjRecords()
 {
-    ReleaseGeometries();
     const BaseArgs* args = GetArgs();
     const auto* settings =
         args != nullptr && args->Covers(kArgObjSettings, sizeof(GLArgBlockArray<BaseArgs>))
@@ -570,7 +569,10 @@ void CutscenePlayer::BuildObjRecords()
                                : 0;
     for (uint32_t i = 0; i < count; ++i) {
         ObjRecord& record = mObjRecords[i];
+        // A geometry requested by an earlier load stays requested until unloaded.
+        const ResourceHandle requested = record.mhGeometry;
         record = ObjRecord{};
+        record.mhGeometry = requested;
         record.mhObject = gpAPICutscene->GetObjByIndex(mhResource, i);
         const uint32_t name = GLAPIGameObj::GetGameObjCRC(record.mhObject, nullptr);
         for (unsigned s = 0; s < settingCount; ++s) {
@@ -582,7 +584,7 @@ void CutscenePlayer::BuildObjRecords()
             record.mpStopActions = ListAt(setting, kSetStopActions);
             break;
         }
-        if (gpAPI3dObj == nullptr || gpAPIResource == nullptr ||
+        if (requested != kNoResourceHandle || gpAPI3dObj == nullptr || gpAPIResource == nullptr ||
             GLAPIGameObj::GetType(record.mhObject, nullptr) != GAMEOBJ_3DOBJ)
             continue;
         const ResourceHandle geometry = gpAPI3dObj->GeometryGet(record.mhObject, nullptr);
