@@ -101,6 +101,9 @@ protected:
         float blendOut;
         uint32_t keepCollisions;
         uint32_t holdLastFrame;
+        uint32_t clearActivationWord = 0;
+        uint32_t placeAtStart = 0;
+        uint32_t replacement = 0;
     };
 
     static CutscenePlayerFixture*& Current()
@@ -185,6 +188,8 @@ protected:
         CP::smpCutsceneGlobalParams = nullptr;
         CP::smhHUD = 0;
     }
+
+    static GameObjHandle Bystander() { return Current()->mBystander->GetHandle(); }
 
     // --- Trace ----------------------------------------------------------------------
 
@@ -286,8 +291,8 @@ protected:
             writer.PatchU16(44, static_cast<uint16_t>(writer.Pos() - 44));
         for (const Setting& s : mSettings) {
             writer.U32(60).U32(0x5E7).U32(1).U32(s.placeAtEnd).U32(s.activation).F32(s.blendIn).F32(s.blendOut);
-            writer.U32(s.name).U32(s.keepCollisions).U32(0).U16(0).U16(0).U16(0).U16(0);
-            writer.U32(0).U32(0).U32(s.holdLastFrame);
+            writer.U32(s.name).U32(s.keepCollisions).U32(s.clearActivationWord).U16(0).U16(0).U16(0).U16(0);
+            writer.U32(s.placeAtStart).U32(s.replacement).U32(s.holdLastFrame);
         }
         for (const auto& [link, list] : links) {
             writer.PatchU16(link, static_cast<uint16_t>(writer.Pos() - link));

@@ -5,6 +5,7 @@
 #include <algorithm>
 
 #include "CutscenePlayerFixture.h"
+#include "Engine/Animation/AnimType/ANCamera.h"
 
 namespace {
 
@@ -412,6 +413,122 @@ TEST_F(CutscenePlayerTest, QueriesAnswerTimeDurationAndTheGate)
     EXPECT_EQ(value, 1.25f);
     Send(mpPlayer, CP::kMsgGetDuration, &value);
     EXPECT_EQ(value, kDuration);
+}
+
+TEST_F(CutscenePlayerTest, AnObjectsSettingDecidesHowItEntersTheCutscene)
+{
+    struct Case {
+        const char* name;
+        Setting setting;
+        uint32_t flags;
+        float placementBlend;
+        float transition;
+        bool replaced;
+        bool placed;
+    };
+    const Case cases[] = {
+        {"defaults", {kActorName, 0, 2, 0.0f, 0.0f, 0, 0}, 0x24, 0.0f, 0.0f, false, false},
+        {"blend in and out", {kActorName, 0, 2, 0.5f, 0.75f, 0, 0}, 0x3C, 0.5f, 0.75f, false, false},
+        {"keeps its collisions", {kActorName, 0, 2, 0.0f, 0.0f, 1, 0}, 0x04, 0.0f, 0.0f, false, false},
+        {"replaced and placed", {kActorName, 0, 2, 0.0f, 0.0f, 0, 0, 1, 1, 1}, 0x24, 0.0f, 0.0f, true, true},
+    };
+    Logic(mActor)->mOnMessage = [](TestLogic&, uint32_t id, void* data) -> uint32_t {
+        if (id == CP::kMsgReplacement && data != nullptr)
+            *static_cast<GameObjHandle*>(data) = Bystander();
+        return 1;
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        mSettings = {c.setting};
+        Play();
+        CutSceneObjectStart_MsgData start{};
+        start.mHeader = {CutSceneObjectStart_MsgData::kTag, sizeof(start)};
+        start.mhResource = kResource;
+        start.mhCutscene = Player()->GetCutscene();
+        start.mhObject = mActor->GetHandle();
+        start.mhAttachTarget = kNoGameObjHandle;
+        start.mafPosition[0] = 4.0f;
+        start.mucActivationState = 3;
+        EXPECT_EQ(Send(mpPlayer, CP::kMsgObjectStart, &start), 2u);
+        EXPECT_EQ(start.muiFlags, c.flags);
+        EXPECT_EQ(start.mfPlacementBlendTime, c.placementBlend);
+        EXPECT_EQ(start.mfTransitionTime, c.transition);
+        EXPECT_EQ(start.mhAttachTarget, c.replaced ? mBystander->GetHandle() : kNoGameObjHandle);
+        EXPECT_EQ(start.mucActivationState, c.setting.clearActivationWord != 0 ? 0u : 3u);
+        BUVector3 position;
+        GLAPIGameObj::GetPos(mActor->GetHandle(), nullptr, nullptr, nullptr, nullptr, &position);
+        EXPECT_EQ(position.x, c.placed ? 4.0f : 0.0f);
+        Instance(mpPlayer)->Terminate();
+        mpPlayer = nullptr;
+        ResetStatics();
+        SetUpSharedHandles();
+        muiNextHandle = kFirstHandle;
+    }
+}
+
+TEST_F(CutscenePlayerTest, TheClosingTransitionShowsOnceWhenTheTimeLeftReachesItsFadeIn)
+{
+    Options options;
+    options.closing = true;
+    // Without the skip checks of a blocking cutscene in the trace.
+    options.nonBlocking = true;
+    Play(options);
+    Take();
+    // Playback time is one step; the fade-in of 0.5 s starts at 2.5 s.
+    for (int i = 0; i < 18; ++i)
+        Step();
+    EXPECT_EQ(Take(), Trace{});
+    Step();
+    EXPECT_EQ(Take(), (Trace{"Transition 0.500000 0.000000 0.500000"}));
+    for (int i = 0; i < 8; ++i)
+        Step();
+    EXPECT_EQ(Take(), Trace{});
+}
+
+TEST_F(CutscenePlayerTest, CameraAnimationUpdatesSetOrResetTheFieldOfView)
+{
+    Play();
+    Take();
+    const auto update = [&](uint32_t flags, float fov) {
+        CameraAnimUpdate_MsgData data{flags, fov, {}, 0, 0};
+        RedirectionObj::Redirected redirected{mCameraObject->GetHandle(), ANCamera::kMsgCameraAnimUpdate, &data};
+        return Send(mpPlayer, CP::kMsgRedirected, &redirected);
+    };
+    EXPECT_EQ(update(0x8, 0.75f), 1u);
+    EXPECT_EQ(update(0x8, 0.0f), 1u);
+    EXPECT_EQ(update(0x0, 0.75f), 1u);
+    EXPECT_EQ(Take(), (Trace{"cammgr 320FB055", "cammgr 201BB48"}));
+}
+
+TEST_F(CutscenePlayerTest, DestructionWhilePlayingLowersEveryFlagAndStopsBothInstances)
+{
+    Options options;
+    options.replay = true;
+    Play(options);
+    Take();
+    Instance(mpPlayer)->Terminate();
+    mpPlayer = nullptr;
+    EXPECT_EQ(Take(), (Trace{"InputMask 0", "HideSkipPrompt", "Stop 100", "Stop 101", "UnloadData 700"}));
+    EXPECT_EQ(GSM::GetBusyFlagCount(GSM::BUSYFLAG_MOVIE), 0u);
+    EXPECT_EQ(GSM::smHUDManagerFlag.GetFlagCount(4), 0u);
+}
+
+TEST_F(CutscenePlayerTest, ANonBlockingCutsceneLeavesTheGameStateAndInputAlone)
+{
+    Options options;
+    options.nonBlocking = true;
+    Play(options);
+    const Trace trace = Take();
+    for (const char* absent : {"dialog A7C97DFD", "bystander 4CBDF288", "Post timescale BBCC852B", "InputMask 827"})
+        EXPECT_EQ(std::find(trace.begin(), trace.end(), absent), trace.end()) << absent;
+    EXPECT_NE(std::find(trace.begin(), trace.end(), "hero 5C1F604"), trace.end()) << "the hero takes part";
+    EXPECT_EQ(GSM::GetBusyFlagCount(GSM::BUSYFLAG_MOVIE), 0u);
+    Hold({8, 9});
+    Step();
+    Hold({9});
+    for (int i = 0; i < 20; ++i)
+        Step();
+    EXPECT_EQ(Take(), Trace{}) << "no skip prompt";
 }
 
 } // namespace
