@@ -5,6 +5,7 @@
 #include <numbers>
 #include <utility>
 
+#include "BaseUtils/Debug/BUAssert.h"
 #include "BaseUtils/Math/BUVector3.h"
 #include "Engine/Animation/AnimType/ANCamera.h"
 #include "Engine/Animation/Jobs/ANJobsKF.h"
@@ -497,8 +498,10 @@ void CutscenePlayer::LoadData()
     mClosing = CutsceneTransitionData::FromRecord(FindResourceBlock(Arg<uint32_t>(kArgClosing, kNoName)));
     muiOptionFlags = kOptionHideOthers | kOptionHideOthers2;
     const std::pair<size_t, uint32_t> options[] = {
-        {kArgSkippable, kOptionSkippable},          {kArgReplay, kOptionReplay},
-        {kArgMusic, kOptionMusic},                  {kArgPlayOption, kOptionPlay},
+        {kArgSkippable, kOptionSkippable},
+        {kArgReplay, kOptionReplay},
+        {kArgMusic, kOptionMusic},
+        {kArgPlayOption, kOptionPlay},
         {kArgControllable, kOptionControllableCamera},
     };
     for (const auto& [offset, bit] : options)
@@ -557,16 +560,15 @@ void CutscenePlayer::FindCameras()
 void CutscenePlayer::BuildObjRecords()
 {
     const BaseArgs* args = GetArgs();
-    const auto* settings =
-        args != nullptr && args->Covers(kArgObjSettings, sizeof(GLArgBlockArray<BaseArgs>))
-            ? reinterpret_cast<const GLArgBlockArray<BaseArgs>*>(reinterpret_cast<const uint8_t*>(args) +
-                                                                 kArgObjSettings)
-            : nullptr;
+    const auto* settings = args != nullptr && args->Covers(kArgObjSettings, sizeof(GLArgBlockArray<BaseArgs>))
+                               ? reinterpret_cast<const GLArgBlockArray<BaseArgs>*>(
+                                     reinterpret_cast<const uint8_t*>(args) + kArgObjSettings)
+                               : nullptr;
     const unsigned settingCount = settings != nullptr ? settings->GetCount(*args) : 0;
-    const uint32_t count = gpAPICutscene != nullptr && mhResource != kNoResourceHandle
-                               ? std::min<uint32_t>(gpAPICutscene->GetObjCount(mhResource),
-                                                    static_cast<uint32_t>(mObjRecords.size()))
-                               : 0;
+    const uint32_t count =
+        gpAPICutscene != nullptr && mhResource != kNoResourceHandle
+            ? std::min<uint32_t>(gpAPICutscene->GetObjCount(mhResource), static_cast<uint32_t>(mObjRecords.size()))
+            : 0;
     for (uint32_t i = 0; i < count; ++i) {
         ObjRecord& record = mObjRecords[i];
         // A geometry requested by an earlier load stays requested until unloaded.
@@ -685,9 +687,8 @@ void CutscenePlayer::EnterPlaying(uint32_t)
     mhPromptObject =
         promptName != kNoName ? GLAPIGameObj::FindGameObjFromCRC(GAMEOBJ_ALL, promptName) : kNoGameObjHandle;
     if (gpAPICutscene != nullptr && mhCutscene != kNoCutsceneHandle) {
-        const CutscenePlayPreparedParams play{{CutscenePlayPreparedParams::kTag, sizeof(CutscenePlayPreparedParams)},
-                                              mhCutscene,
-                                              HeroCamera()};
+        const CutscenePlayPreparedParams play{
+            {CutscenePlayPreparedParams::kTag, sizeof(CutscenePlayPreparedParams)}, mhCutscene, HeroCamera()};
         gpAPICutscene->PlayPrepared(play);
     }
     StartCameraHandOver();
@@ -768,8 +769,7 @@ void CutscenePlayer::UpdatePlaying(float dt)
 void CutscenePlayer::ExitPlaying(uint32_t)
 {
     if (mhCamera != kNoGameObjHandle) {
-        const RegisterCamData unregister{kCameraPriority, kCameraLayer, kNoGameObjHandle,
-                                         CAMERA_TRANSITION_NEGOTIATE};
+        const RegisterCamData unregister{kCameraPriority, kCameraLayer, kNoGameObjHandle, CAMERA_TRANSITION_NEGOTIATE};
         if (gpAPILogic != nullptr)
             gpAPILogic->PostMessage(CameraManager::smhMyHandle, nullptr, CameraMsg::kUnregister, &unregister,
                                     sizeof(unregister), ENGINE_STATE_CURRENT_PHASE);
@@ -857,8 +857,8 @@ void CutscenePlayer::CheckUserSkip(float dt)
     if (gpAPIInput->GetInput(kInputFaceButtons, kCutsceneInputContext) != 0.0f) {
         if (mfSkipHoldTime <= 0.0f) {
             mfSkipHoldTime = 0.0f;
-            CutsceneServicesStandIn::ShowSkipPrompt(
-                smhHUD, skippable ? GlobalWord(kGlobalHoldText, 0) : GlobalWord(kGlobalCannotSkipText, 0));
+            CutsceneServicesStandIn::ShowSkipPrompt(smhHUD, skippable ? GlobalWord(kGlobalHoldText, 0)
+                                                                      : GlobalWord(kGlobalCannotSkipText, 0));
         }
         if (!skippable || gpAPIInput->GetInput(kInputSkip, kCutsceneInputContext) == 0.0f)
             return;
@@ -1099,6 +1099,7 @@ uint32_t CutscenePlayer::HandleCutsceneObjStop(CutSceneObjectStop_MsgData& stop)
         return kObjectStopAnswer;
     if (muiObjectsPlaying == 0)
         return kObjectStopAnswer;
+    BU_ASSERT(muiObjectsPlaying <= mObjRecords.size(), "more objects playing than the cutscene has");
     --muiObjectsPlaying;
 
     ObjRecord* record = FindRecord(stop.mhObject);

@@ -63,7 +63,7 @@ public:
     static constexpr uint32_t kObjectStartAnswer = 2;
     static constexpr uint32_t kObjectStopAnswer = 0;
     // Messages sent.
-    static constexpr uint32_t kMsgCameraFollow = 0x2945086D;   // CameraFollow_MsgData, to the cutscene camera
+    static constexpr uint32_t kMsgCameraFollow = 0x2945086D;      // CameraFollow_MsgData, to the cutscene camera
     static constexpr uint32_t kMsgSetRedirectTarget = 0xBC29ED09; // handle, to the camera object
     static constexpr uint32_t kMsgDialogReset = 0xA7C97DFD;
     static constexpr uint32_t kMsgHide = 0x4CBDF288;

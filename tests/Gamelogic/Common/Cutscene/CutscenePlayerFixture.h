@@ -23,6 +23,7 @@
 #include "Engine/GameLogic/GLAPILogic.h"
 #include "Engine/GameLogic/GLAPIResource.h"
 #include "Engine/GameLogic/GLParamBlock.h"
+#include "Engine/GameLogic/GLParamBlockArray.h"
 #include "Engine/GameLogic/GLParamBlockMgr.h"
 #include "Gamelogic/API/GLActionArgs.h"
 #include "Gamelogic/Common/Base/ActionContext.h"
@@ -54,6 +55,8 @@ struct CutscenePlayerOptions {
     bool retainVO = true;
     bool keepHeroBlend = false;
     bool prompt = true;
+    // The player's own object names two prompt icons.
+    bool icons = false;
 };
 
 class CutscenePlayerFixture : public UtilityObjFixture, public CutsceneServicesStandIn::Hooks {
@@ -76,6 +79,8 @@ protected:
     static constexpr uint32_t kHeroName = 0xAC700002;
     static constexpr uint32_t kCameraObjectName = 0x27D4B1BB;
     static constexpr uint32_t kPromptName = 0xAC700003;
+    static constexpr uint32_t kPromptIconsType = 0xF4333C0B;
+    static constexpr uint32_t kIconNames[2] = {0x1C0A0001, 0x1C0A0002};
     static constexpr uint32_t kWindow = 0x5C1B0001;
     static constexpr uint32_t kHoldText = 0x7E470001;
     static constexpr uint32_t kCannotSkipText = 0x7E470002;
@@ -91,7 +96,6 @@ protected:
     static constexpr float kStep = 0.125f;
     // Actions fired by the player's lists have this tag and the list's offset.
     static constexpr uint32_t kActionTag = 0xAC000000;
-
 
     struct Setting {
         uint32_t name;
@@ -132,6 +136,13 @@ protected:
         mPrompt = Traced("prompt", GAMEOBJ_BASE, kPromptName);
         mBystander = Traced("bystander", GAMEOBJ_3DOBJ, 0);
         GLAPIGameObj::AddGroupMask(mBystander->GetHandle(), nullptr, 0x8);
+        mIcons[0] = Traced("icon0", GAMEOBJ_3DOBJ, kIconNames[0]);
+        mIcons[1] = Traced("icon1", GAMEOBJ_3DOBJ, kIconNames[1]);
+        romwriter::ArgsRecordWriter icons(kPromptIconsType);
+        icons.U32(kIconNames[0]).U32(kIconNames[1]);
+        SetBlock(mIconBlock, mIconWords, icons);
+        mIconArray.muiCount = 1;
+        mIconArray.mpBlock = &mIconBlock;
         // The cutscene camera stand-in accepts the focus.
         Logic(mCamera)->mOnMessage = [](TestLogic& logic, uint32_t id, void* data) -> uint32_t {
             if (id == CameraMsg::kMayRegister && data != nullptr)
@@ -148,6 +159,8 @@ protected:
     {
         if (mpPlayer != nullptr)
             Instance(mpPlayer)->Terminate();
+        for (GOGameObj* player : mPlayers)
+            player->paramBlocks = nullptr;
         CutsceneServicesStandIn::SetHooks(nullptr);
         ResetStatics();
         gpAPICutscene = mSaved.cutscene;
@@ -262,7 +275,8 @@ protected:
     }
 
     // An action list of one action aimed at the player, typed by the list's offset.
-    static void ActionList(romwriter::ArgsRecordWriter& writer, uint32_t at, std::vector<std::pair<uint32_t, uint32_t>>& links)
+    static void ActionList(romwriter::ArgsRecordWriter& writer, uint32_t at,
+                           std::vector<std::pair<uint32_t, uint32_t>>& links)
     {
         writer.PatchU16(at, static_cast<uint16_t>(writer.Pos() - at));
         writer.U32(sizeof(GLActionArgs)).U32(0xAC7).U32(1).U32(GLActionArgs::kTargetSelf);
@@ -274,16 +288,16 @@ protected:
     {
         const auto flag = [](bool on) { return on ? 1u : 0u; };
         romwriter::ArgsRecordWriter writer(0xC5);
-        writer.U16(0).U16(1).U16(0).U16(1).U16(0).U16(1);                     // 12, 16, 20
+        writer.U16(0).U16(1).U16(0).U16(1).U16(0).U16(1);                          // 12, 16, 20
         writer.U32(kCutsceneName).U32(flag(o.loadAtStart)).U32(flag(o.killAtEnd)); // 24, 28, 32
-        writer.U32(o.heroWord).F32(o.cameraBlend);                             // 36, 40
-        writer.U16(0).U16(static_cast<uint16_t>(mSettings.size()));            // 44
-        writer.U32(flag(o.skippable)).U32(flag(o.music)).U32(flag(o.replay));  // 48, 52, 56
+        writer.U32(o.heroWord).F32(o.cameraBlend);                                 // 36, 40
+        writer.U16(0).U16(static_cast<uint16_t>(mSettings.size()));                // 44
+        writer.U32(flag(o.skippable)).U32(flag(o.music)).U32(flag(o.replay));      // 48, 52, 56
         writer.U32(o.opening ? kOpeningName : 0xFFFFFFFFu).U32(o.closing ? kClosingName : 0xFFFFFFFFu);
         writer.U32(flag(o.nonBlocking)).U32(flag(o.controllable)).U32(0xFFFFFFFFu); // 68, 72, 76
-        writer.U16(0).U16(1).U16(0).U16(1);                                     // 80, 84
-        writer.U32(flag(o.retainVO)).U32(flag(o.keepHeroBlend));               // 88, 92
-        writer.U32(o.prompt ? kPromptName : 0xFFFFFFFFu).U32(0).U32(0);        // 96, 100, 104
+        writer.U16(0).U16(1).U16(0).U16(1);                                         // 80, 84
+        writer.U32(flag(o.retainVO)).U32(flag(o.keepHeroBlend));                    // 88, 92
+        writer.U32(o.prompt ? kPromptName : 0xFFFFFFFFu).U32(0).U32(0);             // 96, 100, 104
         std::vector<std::pair<uint32_t, uint32_t>> links;
         for (uint32_t at : {12u, 16u, 20u, 80u, 84u})
             ActionList(writer, at, links);
@@ -305,6 +319,9 @@ protected:
     {
         mArgs = PlayerArgs(options);
         mpPlayer = Object("CutscenePlayer");
+        mPlayers.push_back(mpPlayer);
+        if (options.icons)
+            mpPlayer->paramBlocks = &mIconArray;
         gpParamBlockMgrPtr->Create(reinterpret_cast<const BaseArgs*>(mArgs.data()), Instance(mpPlayer)->mpParamBlock);
         Instance(mpPlayer)->Constructor();
         Instance(mpPlayer)->Init();
@@ -463,6 +480,10 @@ protected:
         mObj.GeometryGet = [](GameObjHandle object, GetObjParams*) -> ResourceHandle {
             return object == Current()->mActor->GetHandle() ? kGeometry : kNoResourceHandle;
         };
+        mObj.SetRenderCamMask = [](GameObjHandle object, GetObjParams*, uint32_t mask) {
+            auto* f = Current();
+            f->mTrace.push_back(f->NameOf(object) + (mask == 15 ? " shown" : mask == 0 ? " hidden" : " ?"));
+        };
         gpAPI3dObj = &mObj;
 
         mInput = *gpAPIInput;
@@ -501,7 +522,7 @@ protected:
     std::string NameOf(GameObjHandle handle)
     {
         for (GOGameObj* object : {mHero, mActor, mCameraObject, mCamera, mDialog, mCameraManager, mTimeScale, mPrompt,
-                                  mBystander})
+                                  mBystander, mIcons[0], mIcons[1]})
             if (object != nullptr && object->GetHandle() == handle)
                 return Logic(object)->mName;
         return Hex(handle);
@@ -563,6 +584,11 @@ protected:
     GLParamBlock mOpeningBlock;
     GLParamBlock mClosingBlock;
     GLParamBlock mEventBlock;
+    GLParamBlock mIconBlock;
+    GLParamBlockArray mIconArray;
+    std::vector<uint32_t> mIconWords;
+    std::vector<GOGameObj*> mPlayers;
+    GOGameObj* mIcons[2] = {};
     std::vector<uint32_t> mGlobalWords;
     std::vector<uint32_t> mOpeningWords;
     std::vector<uint32_t> mClosingWords;

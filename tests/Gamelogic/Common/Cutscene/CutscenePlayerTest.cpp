@@ -39,10 +39,10 @@ TEST_F(CutscenePlayerTest, NormalPlayLoadsPlaysHandlesEachObjectAndReleasesEvery
     Step();
     Step();
     EXPECT_EQ(State(), CP::STATE_PLAYING);
-    EXPECT_EQ(Take(), (Trace{"Music on", "Play 100 cam 1E45", "camera 2945086D", "camera C0724323",
-                             "Post cammgr 1029BC5E", "camobj BC29ED09", "dialog A7C97DFD", "bystander 4CBDF288",
-                             "Post timescale BBCC852B", "InputMask 827", "Post hero 1FE209CA", "hero 5C1F604",
-                             "hero 6F36654C", "Action 20", "RetainVO"}));
+    EXPECT_EQ(Take(),
+              (Trace{"Music on", "Play 100 cam 1E45", "camera 2945086D", "camera C0724323", "Post cammgr 1029BC5E",
+                     "camobj BC29ED09", "dialog A7C97DFD", "bystander 4CBDF288", "Post timescale BBCC852B",
+                     "InputMask 827", "Post hero 1FE209CA", "hero 5C1F604", "hero 6F36654C", "Action 20", "RetainVO"}));
     const auto registration = PostedPayload<RegisterCamData>(CameraMsg::kRegister);
     EXPECT_EQ(registration.muiPriority, 12u);
     EXPECT_EQ(registration.muiLayer, 2u);
@@ -229,18 +229,26 @@ TEST_F(CutscenePlayerTest, PromptSucceedsFailsOrIsIgnoredByItsInputsAndIndex)
         uint32_t steps;
         Trace expected;
     };
+    const Trace success{"icon1 hidden", "icon0 shown", "prompt B9219A2"};
+    const Trace failure{"icon1 shown", "icon0 hidden", "prompt B77CB4E3", "prompt B9219A2"};
     const Case cases[] = {
-        {"the right input alone succeeds", 2, {46}, 1, {"prompt B9219A2"}},
+        {"the right input alone succeeds", 2, {46}, 1, success},
         {"the right input with another fails", 2, {44, 46}, 1, {}},
-        {"another input fails on the next update", 2, {44}, 2, {"prompt B77CB4E3", "prompt B9219A2"}},
+        {"another input fails on the next update", 2, {44}, 2, failure},
         {"nothing pressed fails when the time runs out", 2, {}, 7, {}},
-        {"nothing pressed, timed out", 2, {}, 8, {"prompt B77CB4E3", "prompt B9219A2"}},
+        {"nothing pressed, timed out", 2, {}, 8, failure},
         {"index 4 is no prompt", 4, {46}, 8, {}},
         {"an index beyond the map is ignored", 0x40000000, {46}, 8, {}},
     };
+    Options options;
+    options.icons = true;
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
-        Play();
+        Take();
+        Play(options);
+        const Trace start = Take();
+        EXPECT_NE(std::find(start.begin(), start.end(), "icon0 hidden"), start.end())
+            << "the first icon hides while playing";
         EXPECT_EQ(Event(mActor, CP::kEventPrompt, PromptEvent(c.index)), 1u);
         const bool started = c.index < CP::kPromptInputCount;
         EXPECT_EQ(Player()->GetPromptIndex(), started ? c.index : CP::kNoPrompt);
@@ -342,9 +350,9 @@ TEST_F(CutscenePlayerTest, AReplayCutsceneEndingNormallyPlaysItsSecondInstanceAt
     EXPECT_EQ(Player()->GetCutscene(), kFirstHandle + 1) << "the handles swap";
     EXPECT_EQ(Player()->GetReplayCutscene(), kFirstHandle + 2) << "a new second instance waits behind";
     const Trace trace = Take();
-    const Trace expectedStart{"HideSkipPrompt", "Prepare 102", "hero 8DC39EF4", "Post cammgr 43F8A0B6",
-                              "camobj BC29ED09", "Music off", "ReleaseVO", "prompt B9219A2", "Music on",
-                              "Play 101 cam 1E45"};
+    const Trace expectedStart{"HideSkipPrompt",  "Prepare 102",      "hero 8DC39EF4", "Post cammgr 43F8A0B6",
+                              "camobj BC29ED09", "Music off",        "ReleaseVO",     "prompt B9219A2",
+                              "Music on",        "Play 101 cam 1E45"};
     ASSERT_GE(trace.size(), expectedStart.size());
     EXPECT_EQ(Trace(trace.begin(), trace.begin() + static_cast<long>(expectedStart.size())), expectedStart);
     EXPECT_EQ(GSM::GetBusyFlagCount(GSM::BUSYFLAG_MOVIE), 1u) << "playback goes on: the flags stay raised";
