@@ -351,7 +351,9 @@ uint32_t CutscenePlayer::HandleMessage(uint32_t id, void* data)
         StopCutscene();
         return 1;
     case kMsgTransitionCovered:
-        muiPlayFlags |= kPlayTransitionFinished;
+        // Only a transition this player shows counts (not one of a cancelled play).
+        if ((muiPlayFlags & kPlayTransitionShown) != 0)
+            muiPlayFlags |= kPlayTransitionFinished;
         return 1;
     case kMsgGetGate:
         if (data != nullptr) {
@@ -965,7 +967,8 @@ void CutscenePlayer::StopCutscene()
     if (muiHUDKey != kNoKey)
         GameStateManager::RemoveHUDManagerFlag(muiHUDKey);
     muiBusyKey = muiHUDKey = kNoKey;
-    muiPlayFlags &= ~kPlayRequested;
+    // A later play shows its transition (and raises the flags) again.
+    muiPlayFlags &= ~(kPlayRequested | kPlayTransitionShown | kPlayTransitionFinished);
     if ((muiPlayFlags & kPlayPlaying) == 0)
         return;
     muiPlayFlags |= kPlayStopped;

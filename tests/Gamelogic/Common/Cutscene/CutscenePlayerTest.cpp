@@ -129,6 +129,30 @@ TEST_F(CutscenePlayerTest, PlayWhileNotLoadedLoadsFirstThenPlays)
     EXPECT_EQ(State(), CP::STATE_PLAYING);
 }
 
+TEST_F(CutscenePlayerTest, StoppedBeforePlaybackALaterPlayShowsItsTransitionAndRaisesItsFlagsAgain)
+{
+    Load();
+    Send(mpPlayer, CP::kMsgPlay, nullptr);
+    Step();
+    EXPECT_EQ(GSM::GetBusyFlagCount(GSM::BUSYFLAG_MOVIE), 1u);
+    Send(mpPlayer, CP::kMsgStop, nullptr);
+    EXPECT_EQ(GSM::GetBusyFlagCount(GSM::BUSYFLAG_MOVIE), 0u);
+    // The transition screen reports late; nothing plays.
+    Send(mpPlayer, CP::kMsgTransitionCovered, nullptr);
+    Step();
+    Step();
+    EXPECT_EQ(State(), CP::STATE_READY);
+    Take();
+
+    Send(mpPlayer, CP::kMsgPlay, nullptr);
+    Step();
+    Step();
+    EXPECT_EQ(State(), CP::STATE_READY) << "waits for its own transition";
+    EXPECT_EQ(Take(), (Trace{"Transition 0.500000 0.250000 0.500000"}));
+    EXPECT_EQ(GSM::GetBusyFlagCount(GSM::BUSYFLAG_MOVIE), 1u);
+    EXPECT_EQ(GSM::smHUDManagerFlag.GetFlagCount(4), 1u);
+}
+
 TEST_F(CutscenePlayerTest, AButtonHeldFromBeforeNeverSkips)
 {
     Hold({8, 9});
