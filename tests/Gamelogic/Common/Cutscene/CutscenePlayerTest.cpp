@@ -153,6 +153,28 @@ TEST_F(CutscenePlayerTest, StoppedBeforePlaybackALaterPlayShowsItsTransitionAndR
     EXPECT_EQ(GSM::smHUDManagerFlag.GetFlagCount(4), 1u);
 }
 
+TEST_F(CutscenePlayerTest, InTheFrontEndPackageNoDefaultCameraIsTakenAndTheHeroIsLeftAlone)
+{
+    MakePlayer();
+    GLAPIGameObj::SetPackage(mpPlayer->GetHandle(), nullptr, 3);
+    mLoaded.insert(kGeometry);
+    Send(mpPlayer, CP::kMsgPlay, nullptr);
+    Step();
+    Step();
+    Step();
+    Send(mpPlayer, CP::kMsgTransitionCovered, nullptr);
+    Step();
+    Step();
+    EXPECT_EQ(State(), CP::STATE_PLAYING);
+    const Trace trace = Take();
+    for (const std::string& line : trace) {
+        EXPECT_NE(line.rfind("camera ", 0), 0u) << line;
+        EXPECT_NE(line.rfind("hero ", 0), 0u) << line;
+        EXPECT_NE(line.rfind("Post hero", 0), 0u) << line;
+    }
+    EXPECT_NE(std::find(trace.begin(), trace.end(), "InputMask 827"), trace.end()) << "still a blocking cutscene";
+}
+
 TEST_F(CutscenePlayerTest, AButtonHeldFromBeforeNeverSkips)
 {
     Hold({8, 9});
