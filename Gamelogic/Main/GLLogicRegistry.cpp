@@ -112,7 +112,7 @@ struct RegistryEntry {
     CLASS(FXSimpleInZoneSpawner)                                                                                       \
     BUILT(BaseLevelControl)                                                                                            \
     CLASS(HUDButtonHelper)                                                                                             \
-    CLASS(CutscenePlayer)                                                                                              \
+    BUILT(CutscenePlayer)                                                                                              \
     CLASS(StartupControlKVR300)                                                                                        \
     CLASS(MenuNumericValueSlider)                                                                                      \
     CLASS(FXNearFadeChanger)                                                                                           \
@@ -122,7 +122,7 @@ struct RegistryEntry {
     CLASS(AchievementManager)                                                                                          \
     CLASS(FXListenerDistance)                                                                                          \
     BUILT(SaveGameManager)                                                                                             \
-    CLASS(CutscenePlayerRedirector)                                                                                    \
+    BUILT(CutscenePlayerRedirector)                                                                                    \
     CLASS(Cursor)                                                                                                      \
     CLASS(AmbiancePlayer)                                                                                              \
     CLASS(BaseMenuWithTabs)                                                                                            \

@@ -2,7 +2,12 @@
 
 #include <gtest/gtest.h>
 
+#include <cstring>
+#include <vector>
+
 #include "../../Common/Util/UtilityObjFixture.h"
+#include "Gamelogic/Common/Cutscene/CutscenePlayer.h"
+#include "support/writer/ParamBlockWriter.h"
 
 namespace {
 
@@ -11,6 +16,8 @@ protected:
     void TearDown() override
     {
         UtilityObjFixture::TearDown();
+        CutscenePlayer::SetCameraCutscene(kNoGameObjHandle);
+        CutscenePlayer::SetControllableCameraCutscene(kNoGameObjHandle);
         const CompositeObjectFactory* left = CompositeObjectFactory::GetFactory(COMPOSITEOBJECTFACTORY_GAMEPLAY);
         CompositeObjectFactory::UnregisterFactory(COMPOSITEOBJECTFACTORY_GAMEPLAY, left);
     }
@@ -31,6 +38,31 @@ TEST_F(BaseGameplayControlTest, HostsTheGameplayFactoryForItsLifeAndSwitchesItsO
 
     Instance(control)->Terminate();
     EXPECT_EQ(CompositeObjectFactory::GetFactory(COMPOSITEOBJECTFACTORY_GAMEPLAY), nullptr);
+}
+
+TEST_F(BaseGameplayControlTest, NamesTheCutsceneCamerasForItsLife)
+{
+    constexpr uint32_t kCameraName = 0xCA3E0001;
+    constexpr uint32_t kControllableName = 0xCA3E0002;
+    GOGameObj* camera = Built("camera");
+    GOGameObj* controllable = Built("controllable");
+    mGameObjMgr->SetObjectHandle(GAMEOBJ_BASE, kCameraName, camera->GetHandle());
+    mGameObjMgr->SetObjectHandle(GAMEOBJ_BASE, kControllableName, controllable->GetHandle());
+    romwriter::ArgsRecordWriter writer(0xB6C);
+    writer.U32(kCameraName).U32(kControllableName);
+    const romwriter::Bytes bytes = writer.Build();
+    std::vector<uint32_t> args((bytes.size() + 3) / 4);
+    std::memcpy(args.data(), bytes.data(), bytes.size());
+
+    GOGameObj* control = Object("BaseGameplayControl");
+    gpParamBlockMgrPtr->Create(reinterpret_cast<const BaseArgs*>(args.data()), Instance(control)->mpParamBlock);
+    Instance(control)->Constructor();
+    EXPECT_EQ(CutscenePlayer::smhCameraCutscene, camera->GetHandle());
+    EXPECT_EQ(CutscenePlayer::smhControllableCameraCutscene, controllable->GetHandle());
+
+    Instance(control)->Terminate();
+    EXPECT_EQ(CutscenePlayer::smhCameraCutscene, kNoGameObjHandle);
+    EXPECT_EQ(CutscenePlayer::smhControllableCameraCutscene, kNoGameObjHandle);
 }
 
 } // namespace
