@@ -11,7 +11,8 @@
 #include "Gamelogic/Common/Manager/GameManager.h"
 #include "Gamelogic/Common/Manager/GameStateManager.h"
 #include "Gamelogic/Common/Manager/SaveGame/SaveDataManager.h"
-#include "Gamelogic/Common/Manager/SaveGame/SaveDataManager.h"
+#include "Gamelogic/Common/Util/HUDGameNameStandIn.h"
+#include "Gamelogic/Common/Util/HUDTextStandIn.h"
 #include "Gamelogic/Common/Util/SaveGameHUDStandIn.h"
 #include "Gamelogic/Common/Util/TimeStamp.h"
 #include "Gamelogic/Main/GLInstanciate.h"
@@ -26,8 +27,8 @@ constexpr uint32_t kForgetDeviceShowMenu = 2;
 constexpr uint32_t kAnswerYes = 0;
 constexpr uint32_t kPackagePausableNone = 0;
 constexpr uint32_t kNoBusyKey = 0;
-// The save's display name.
-constexpr char16_t kDisplayName[] = u"KVR300";
+// Wide characters of the save's display name, the terminator included.
+constexpr uint32_t kDisplayNameUnits = 256;
 // Pop-ups of a failed write, by the service's device state 2 to 6.
 constexpr uint8_t kFirstWriteDeviceState = 2;
 constexpr uint32_t kWriteFailurePopups[] = {18, 21, 19, 20, 17};
@@ -271,6 +272,8 @@ void SaveGameManager::OnLoaded(uint8_t result)
     }
     smbSaveDisabledByCheat = false;
     smbImageMatchesFile = true;
+    // The live managers take the loaded game of the current slot.
+    SaveDataManager::LoadCommittedSaveData();
     if (result == kResultSucceededWithWarning)
         SaveGameHUDStandIn::ShowError(kPopupLoadWarning, kNoGameObjHandle);
     Finish();
@@ -324,8 +327,10 @@ void SaveGameManager::Save()
     }
     UpdateSaveDataForCurrentSlot();
     smSaveGameData.WriteImage(static_cast<uint8_t*>(mpBuffer));
+    char16_t displayName[kDisplayNameUnits];
+    HUDTextStandIn::FormatWString(displayName, kDisplayNameUnits, HUDGameNameStandIn::smhGameName);
     const uint32_t answer =
-        gpAPISaveGame->SaveGame(kSaveFileName, kDisplayName, 0, mpBuffer, SaveGameData::kSize, SAVEGAME_FLAGS_NONE);
+        gpAPISaveGame->SaveGame(kSaveFileName, displayName, 0, mpBuffer, SaveGameData::kSize, SAVEGAME_FLAGS_NONE);
     if (answer != kRequestQueued)
         SaveError(static_cast<uint8_t>(answer), gpAPISaveGame->GetActiveDeviceState());
 }

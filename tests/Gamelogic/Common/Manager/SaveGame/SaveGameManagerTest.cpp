@@ -34,6 +34,7 @@ struct FakeService {
     uint8_t deviceState = 0;
     std::vector<uint8_t> loaded;
     std::vector<uint8_t> written;
+    std::u16string displayName;
     std::vector<std::string> calls;
     std::vector<uint8_t> buffer;
 };
@@ -75,8 +76,9 @@ protected:
             return S().buffer.data();
         };
         mApi.ReleaseGameData = [](void*) {};
-        mApi.SaveGame = [](const char* name, const char16_t*, uint32_t, const void* data, uint32_t size,
+        mApi.SaveGame = [](const char* name, const char16_t* displayName, uint32_t, const void* data, uint32_t size,
                            SaveGameFlags_e) {
+            S().displayName = displayName != nullptr ? displayName : u"";
             const auto* bytes = static_cast<const uint8_t*>(data);
             S().written.assign(bytes, bytes + size);
             return Call(std::string("save ") + name, S().saveAnswer);
@@ -293,6 +295,7 @@ TEST_F(SaveGameManagerTest, ASaveAskedDuringALoadRunsAfterIt)
     Notice(SGM::kMsgServiceListed, 0);
     EXPECT_EQ(mService.calls.back(), "save KVR300_Save.wsv");
     ASSERT_EQ(mService.written.size(), SaveGameData::kSize);
+    EXPECT_EQ(mService.displayName, u"KVR300");
     EXPECT_TRUE(SaveGameData::IsValidImage(mService.written.data(), mService.written.size()));
     Notice(SGM::kMsgServiceSaved, 0);
     // Done at once, but the indicator keeps its second.
