@@ -27,6 +27,7 @@ constexpr uint32_t kForgetDeviceShowMenu = 2;
 constexpr uint32_t kAnswerYes = 0;
 constexpr uint32_t kPackagePausableNone = 0;
 constexpr uint32_t kNoBusyKey = 0;
+constexpr uint8_t kDeviceSelected = 0;
 // Wide characters of the save's display name, the terminator included.
 constexpr uint32_t kDisplayNameUnits = 256;
 // Pop-ups of a failed write, by the service's device state 2 to 6.
@@ -175,6 +176,10 @@ uint32_t SaveGameManager::HandleMessage(uint32_t id, void* data)
         if (data != nullptr && meOperation != OPERATION_NONE)
             OnServiceNotice(id, static_cast<const uint8_t*>(data));
         return 1;
+    case kMsgDeviceSelectionDone:
+        if (data != nullptr && meOperation != OPERATION_NONE && muiStep == STEP_CHECKEXISTING)
+            OnDeviceSelectionDone(*static_cast<const uint8_t*>(data));
+        return 1;
     case GOTimer::kMsgTimerFired: {
         auto* timer = static_cast<GOTimer::Message*>(data);
         if (timer == nullptr || timer->id != kIndicatorTimerId)
@@ -228,6 +233,19 @@ void SaveGameManager::StartSelection()
     smbDeviceSelected = true;
     smbForceDisplaySelectDeviceMenu = false;
     CheckExisting();
+}
+
+// Reported only where the player picks the storage; a failure asks
+// whether to try again.
+void SaveGameManager::OnDeviceSelectionDone(uint8_t result)
+{
+    smbDeviceSelected = result == kDeviceSelected;
+    if (smbDeviceSelected) {
+        CheckExisting();
+        return;
+    }
+    StopIndicator();
+    ShowAnswered(kPopupDeviceSelection);
 }
 
 void SaveGameManager::CheckExisting()
@@ -464,6 +482,11 @@ void SaveGameManager::OnAnswer(const PopupAnswer& answer)
         return;
     const bool yes = answer.muiAnswer == kAnswerYes;
     switch (answer.muiKind) {
+    case kPopupDeviceSelection:
+        if (!yes)
+            break;
+        StartSelection();
+        return;
     case kPopupNeedsFormat:
         if (!yes)
             break;

@@ -481,3 +481,36 @@ TEST_F(SaveGameManagerTest, BadFilesAreRefusedAndALaterCheckpointNeverWritesOver
         SetUp();
     }
 }
+
+TEST_F(SaveGameManagerTest, AFailedDeviceSelectionAsksToTryAgain)
+{
+    for (const bool again : {true, false}) {
+        SCOPED_TRACE(again ? "yes" : "no");
+        Build();
+        SGM::smbAutoSave = true;
+        Request(SGM::kMsgLoad);
+        ASSERT_EQ(mService.calls, std::vector<std::string>{"refresh"});
+        uint8_t failed = 1;
+        Send(mManager, SGM::kMsgDeviceSelectionDone, &failed);
+        EXPECT_EQ(mPopups, std::vector<uint32_t>{SGM::kPopupDeviceSelection});
+        EXPECT_EQ(mAnswered, std::vector<bool>{true});
+        EXPECT_FALSE(SGM::smbDeviceSelected);
+        Answer(again ? 0 : 1, SGM::kPopupDeviceSelection);
+        if (again) {
+            // Selection runs again and the load goes on.
+            EXPECT_TRUE(SGM::smbDeviceSelected);
+            EXPECT_EQ(mService.calls, (std::vector<std::string>{"refresh", "refresh"}));
+            uint8_t selected = 0;
+            Send(mManager, SGM::kMsgDeviceSelectionDone, &selected);
+            Notice(SGM::kMsgServiceListed, 0);
+            EXPECT_EQ(mService.calls.back(), "load KVR300_Save.wsv");
+            Notice(SGM::kMsgServiceLoaded, SGM::kResultNotFound);
+        }
+        Timer();
+        EXPECT_EQ(Manager()->GetOperation(), SGM::OPERATION_NONE);
+        EXPECT_EQ(Received("Requester", SGM::kMsgDone), 1u);
+        EXPECT_FALSE(SGM::smbAutoSave);
+        TearDown();
+        SetUp();
+    }
+}
