@@ -84,7 +84,7 @@ struct RegistryEntry {
     BUILT(CameraTransition)                                                                                            \
     CLASS(CompositeHUD)                                                                                                \
     CLASS(BaseWindowComponentObj)                                                                                      \
-    CLASS(FileManager)                                                                                                 \
+    BUILT(FileManager)                                                                                                 \
     CLASS(HUDSettingsAudio_Mid)                                                                                        \
     CLASS(HUDSaving)                                                                                                   \
     BUILT(CameraHolder)                                                                                                \

@@ -223,6 +223,8 @@ void SaveGameManager::Start(Operation_e operation, const SaveGameMgrMsgParameter
         muiBusyKey = GameStateManager::AddBusyFlag(GameStateManager::BUSYFLAG_SAVEGAME);
     if (operation == OPERATION_LOAD)
         smbMustConfirmOverwrite = false;
+    // The file manager may have taken the service's notices.
+    gpAPISaveGame->SetLogicSaveGameMgr(kSelf, nullptr);
     StartSelection();
 }
 
