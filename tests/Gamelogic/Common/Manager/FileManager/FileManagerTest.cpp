@@ -477,3 +477,47 @@ TEST_F(FileManagerTest, ASecondRequestIsToldAtOnceThatItDidNotRun)
     EXPECT_EQ(Received("Requester", FM::kMsgLoadDone), 1u);
     EXPECT_EQ(mServices.calls, std::vector<std::string>{"refresh"});
 }
+
+TEST_F(FileManagerTest, ABlockLoadsItsFilesOneAfterTheOtherAndSaysWhenItEnds)
+{
+    SGM::smbAutoSave = true;
+    const uint32_t raw = 4 * 2 * FM::kRawBytesPerPixel;
+    mServices.loaded = PictureFile(0, 4, 2, raw, 0, raw);
+    for (const uint32_t count : {2u, 5u}) {
+        SCOPED_TRACE(count);
+        mServices.listed = {Name(0, 0), Name(0, 1), Name(0, 2)};
+        Request(FM::kMsgLoadBlock, FM::FILETYPE_IMAGE, 1, count);
+        Notice(FM::kMsgServiceListed, 0);
+        // Pictures 1 and 2 are there either way.
+        for (uint32_t file = 0; file < 2; ++file) {
+            EXPECT_EQ(mServices.calls.back(), "load " + Name(0, 1 + file));
+            Notice(FM::kMsgServiceLoaded, 0);
+            Notice(FM::kMsgImageDone, 0, FM::kImageSuccess);
+            EXPECT_EQ(Manager()->GetStep(), FM::STEP_WAIT);
+            Timer();
+        }
+        if (count == 5) {
+            // The search for a third file keeps the indicator its second.
+            EXPECT_EQ(Manager()->GetStep(), FM::STEP_WAIT);
+            Timer();
+        }
+        std::vector<uint32_t> ids;
+        for (const auto& notice : Notices())
+            ids.push_back(notice.first);
+        if (count == 2) {
+            // Both asked for were there.
+            EXPECT_EQ(ids, (std::vector<uint32_t>{FM::kMsgLoaded, FM::kMsgLoaded, FM::kMsgBlockDone}));
+        } else {
+            // The block ran out of files: the last notice says none was found.
+            ASSERT_EQ(ids, (std::vector<uint32_t>{FM::kMsgLoaded, FM::kMsgLoaded, FM::kMsgLoaded, FM::kMsgBlockDone}));
+            EXPECT_EQ(Notices()[2].second, (Bytes{7, 1}));
+            EXPECT_EQ(FM::GetFileData()->muiKind, FM::KIND_NONE);
+        }
+        EXPECT_EQ(Notices()[0].second, (Bytes{0, 0}));
+        EXPECT_EQ(Manager()->GetJob(), FM::JOB_NONE);
+        TearDown();
+        SetUp();
+        SGM::smbAutoSave = true;
+        mServices.loaded = PictureFile(0, 4, 2, raw, 0, raw);
+    }
+}
