@@ -232,6 +232,30 @@ void FileManager::SetFileData(const DynamicTextureFileData& texture)
     smuiFileDataSize = kDynamicTextureRecordSize;
 }
 
+void FileManager::SetFileData(const FileData* record)
+{
+    if (record == nullptr || record == &smFileData)
+        return;
+    ClearFileData();
+    if (record->muiKind == KIND_IMAGE) {
+        smFileData = *record;
+        smFileData.mpData = record->muiSize != 0 ? new uint8_t[record->muiSize] : nullptr;
+        if (smFileData.mpData != nullptr && record->mpData != nullptr)
+            std::memcpy(smFileData.mpData, record->mpData, record->muiSize);
+        smuiFileDataSize = static_cast<uint32_t>(kHeaderSize) + record->muiSize;
+        return;
+    }
+    if (record->muiKind == KIND_DYNAMICTEXTURE) {
+        smFileData = *record;
+        smFileData.mpData = nullptr;
+        smuiFileDataSize = kDynamicTextureRecordSize;
+        return;
+    }
+    smFileData.muiVersion = record->muiVersion;
+    smFileData.muiHeaderSize = record->muiHeaderSize;
+    smFileData.muiKind = record->muiKind;
+}
+
 void FileManager::ClearFileData()
 {
     if (smFileData.muiKind == KIND_IMAGE)

@@ -162,6 +162,10 @@ public:
     static bool SaveFile(FileType_e type, uint32_t index, GameObjHandle requester);
     static void SetFileData(const ImageFileData& image);
     static void SetFileData(const DynamicTextureFileData& texture);
+    // A loaded record: an image gets a buffer of its size (its bytes copied
+    // when the record carries them), a texture is taken as it is, any other
+    // kind keeps only the first three fields.
+    static void SetFileData(const FileData* record);
     static void ClearFileData();
     static FileData* GetFileData() { return &smFileData; }
     static uint32_t GetFileDataSize() { return smuiFileDataSize; }

@@ -521,3 +521,33 @@ TEST_F(FileManagerTest, ABlockLoadsItsFilesOneAfterTheOtherAndSaysWhenItEnds)
         mServices.loaded = PictureFile(0, 4, 2, raw, 0, raw);
     }
 }
+
+TEST_F(FileManagerTest, ALoadedRecordIsTakenByItsKind)
+{
+    uint8_t pixels[8] = {1, 2, 3, 4, 5, 6, 7, 8};
+    FM::FileData image;
+    image.muiKind = FM::KIND_IMAGE;
+    image.muiWidth = 2;
+    image.muiHeight = 1;
+    image.muiSize = sizeof(pixels);
+    image.mpData = pixels;
+    FM::SetFileData(&image);
+    EXPECT_NE(FM::GetFileData()->mpData, pixels);
+    EXPECT_EQ(std::memcmp(FM::GetFileData()->mpData, pixels, sizeof(pixels)), 0);
+    EXPECT_EQ(FM::GetFileDataSize(), FM::kHeaderSize + sizeof(pixels));
+
+    FM::FileData texture;
+    texture.muiKind = FM::KIND_DYNAMICTEXTURE;
+    texture.muiTexture = kTexture;
+    FM::SetFileData(&texture);
+    EXPECT_EQ(FM::GetFileData()->muiTexture, kTexture);
+    EXPECT_EQ(FM::GetFileDataSize(), FM::kDynamicTextureRecordSize);
+
+    FM::FileData other;
+    other.muiKind = 9;
+    other.muiSize = 100;
+    FM::SetFileData(&other);
+    EXPECT_EQ(FM::GetFileData()->muiKind, 9u);
+    EXPECT_EQ(FM::GetFileData()->muiSize, 0u);
+    EXPECT_EQ(FM::GetFileDataSize(), FM::kHeaderSize);
+}
