@@ -15,6 +15,7 @@
 #include "../../Util/UtilityObjFixture.h"
 #include "Engine/GameLogic/GLAPISaveGame.h"
 #include "Engine/SaveGame/3ds/SGSaveGameMgrImp.h"
+#include "Gamelogic/Common/Manager/FileManager/FileManager.h"
 #include "Gamelogic/Common/Util/SaveGameHUDStandIn.h"
 #include "SaveDataStatics.h"
 #include "host/faults.h"
@@ -271,4 +272,27 @@ TEST_F(SaveGameFileTest, AFailedLoadIsNeverFollowedByASaveOverTheFile)
         EXPECT_FALSE(SGM::smbAutoSave);
         EXPECT_EQ(SaveFile(), file);
     }
+}
+
+TEST_F(SaveGameFileTest, TheSaveTakesTheServiceBackFromThePictureFiles)
+{
+    const Bytes file = FirstRunSaves(0x55);
+    // The picture files count the slot's files over the same service.
+    GOGameObj* files = Game("FileManager");
+    FileManager::FileMgrMsgParameters count{mRequester->GetHandle(), FileManager::FILETYPE_IMAGE, 0, 0, 0};
+    Send(files, FileManager::kMsgCount, &count);
+    RunJobs();
+    FireTimer(files, FileManager::kIndicatorTimerId);
+    EXPECT_EQ(As<FileManager>(files)->GetJob(), FileManager::JOB_NONE);
+
+    SGM::smbAutoSave = true;
+    PlaySlot1(0xAA);
+    Run(SGM::kMsgSave);
+    EXPECT_EQ(Manager()->GetOperation(), SGM::OPERATION_NONE);
+    EXPECT_EQ(Received("Requester", SGM::kMsgSaveDoneAutoSave), 2u);
+    const Bytes saved = SaveFile();
+    EXPECT_NE(saved, file);
+    ASSERT_EQ(saved.size(), SaveGameData::kSize + 4);
+    EXPECT_EQ(Bytes(saved.begin() + 4, saved.end()), Image());
+    FileManager::smhFileManager = kNoGameObjHandle;
 }
