@@ -551,3 +551,41 @@ TEST_F(FileManagerTest, ALoadedRecordIsTakenByItsKind)
     EXPECT_EQ(FM::GetFileData()->muiSize, 0u);
     EXPECT_EQ(FM::GetFileDataSize(), FM::kHeaderSize);
 }
+
+TEST_F(FileManagerTest, AnswersToLoadPopupsRetryDeleteOrEnd)
+{
+    struct Case {
+        const char* name;
+        uint8_t result;
+        std::vector<std::pair<uint32_t, uint32_t>> answers; // {answer, kind}
+        std::vector<uint32_t> popups;
+        std::string lastCall;
+    };
+    const std::string load = "load " + Name(0, 2);
+    const std::string remove = "delete " + Name(0, 2);
+    const Case cases[] = {
+        {"access failure, try again", 2, {{0, 3}}, {3}, load},
+        {"access failure, give up", 2, {{1, 3}}, {3}, load},
+        {"corrupt, delete", 3, {{0, 13}, {0, 22}}, {13, 22}, remove},
+        {"corrupt, keep after all", 3, {{0, 13}, {1, 22}}, {13, 22, 13}, load},
+        {"needs format, no", 4, {{1, 16}}, {16}, load},
+        {"no device, try again", 6, {{0, 7}}, {7}, load},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        Request(FM::kMsgLoad, FM::FILETYPE_IMAGE, 2);
+        ASSERT_EQ(mServices.calls.back(), load);
+        Notice(FM::kMsgServiceLoaded, c.result);
+        for (const auto& [answer, kind] : c.answers)
+            Answer(answer, kind);
+        EXPECT_EQ(mPopups, c.popups);
+        EXPECT_EQ(mServices.calls.back(), c.lastCall);
+        if (c.lastCall == load && c.answers.back().first == 0) {
+            // Tried again from the device selection.
+            EXPECT_EQ(mServices.calls.size(), 2u);
+            EXPECT_TRUE(SGM::smbDeviceSelected);
+        }
+        TearDown();
+        SetUp();
+    }
+}
