@@ -98,8 +98,7 @@ bool UnlockablesManager::IsViewed(uint32_t type, uint32_t n)
 
 bool UnlockablesManager::IsThereNew(uint32_t type)
 {
-    return type < kTypeCount &&
-           mUnlockedItems[type].GetEnabledBitsCount() != mViewedItems[type].GetEnabledBitsCount();
+    return type < kTypeCount && mUnlockedItems[type].GetEnabledBitsCount() != mViewedItems[type].GetEnabledBitsCount();
 }
 
 bool UnlockablesManager::IsThereNewUnlockable()

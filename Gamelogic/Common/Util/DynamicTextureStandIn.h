@@ -54,10 +54,7 @@ public:
     {
         return spHooks != nullptr ? spHooks->SaveToFile(texture, format) : kRefused;
     }
-    static uint8_t DeleteFile(const char* name)
-    {
-        return spHooks != nullptr ? spHooks->DeleteFile(name) : kRefused;
-    }
+    static uint8_t DeleteFile(const char* name) { return spHooks != nullptr ? spHooks->DeleteFile(name) : kRefused; }
 
 private:
     static inline Hooks* spHooks = nullptr;

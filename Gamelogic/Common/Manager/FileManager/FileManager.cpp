@@ -82,12 +82,11 @@ struct ResultMap {
     uint8_t muiFrom;
     uint32_t muiTo;
 };
-constexpr ResultMap kCodecLoadErrors[] = {{4, LOADERROR_OTHER},          {6, LOADERROR_ALBUMFULL},
-                                          {10, LOADERROR_NOTFOUNDINALBUM}, {11, LOADERROR_NEEDSFORMAT},
-                                          {12, LOADERROR_CORRUPT},        {13, LOADERROR_NOSDCARD},
-                                          {18, LOADERROR_WRITEPROTECTED}};
-constexpr ResultMap kCodecSaveErrors[] = {{6, 12},  {7, 9},  {8, 10}, {9, 13},  {10, 11}, {11, 1},
-                                          {13, 8},  {14, 5}, {15, 6}, {16, 7},  {17, 4},  {18, 14}};
+constexpr ResultMap kCodecLoadErrors[] = {
+    {4, LOADERROR_OTHER},    {6, LOADERROR_ALBUMFULL}, {10, LOADERROR_NOTFOUNDINALBUM}, {11, LOADERROR_NEEDSFORMAT},
+    {12, LOADERROR_CORRUPT}, {13, LOADERROR_NOSDCARD}, {18, LOADERROR_WRITEPROTECTED}};
+constexpr ResultMap kCodecSaveErrors[] = {{6, 12}, {7, 9},  {8, 10}, {9, 13}, {10, 11}, {11, 1},
+                                          {13, 8}, {14, 5}, {15, 6}, {16, 7}, {17, 4},  {18, 14}};
 // Save failures while writing, by device state 2 to 6.
 constexpr uint32_t kWriteFailureErrors[] = {5, 8, 6, 7, 4};
 constexpr uint8_t kFirstWriteDeviceState = 2;
@@ -279,7 +278,7 @@ void FileManager::CreateFileName(char* out, uint32_t type, uint32_t index)
 
 void FileManager::CreateFileNameShort(char* out, uint32_t type)
 {
-    const char* format = type == FILETYPE_IMAGE             ? kImagePrefixFormat
+    const char* format = type == FILETYPE_IMAGE            ? kImagePrefixFormat
                          : type == FILETYPE_DYNAMICTEXTURE ? kTexturePrefixFormat
                                                            : kSlotPrefixFormat;
     std::snprintf(out, kNameSize, format, Slot(), "");
@@ -531,7 +530,8 @@ void FileManager::Start()
     gpAPISaveGame->SetLogicSaveGameMgr(kSelf, nullptr);
     // Blocks and counts of stored files, and the slot's delete, read the
     // service's list; pictures of the album are known by the table.
-    const bool listed = mParams.muiType != FILETYPE_DYNAMICTEXTURE && (HasFlag(LOADFLAG_BLOCK) || HasFlag(LOADFLAG_COUNT));
+    const bool listed =
+        mParams.muiType != FILETYPE_DYNAMICTEXTURE && (HasFlag(LOADFLAG_BLOCK) || HasFlag(LOADFLAG_COUNT));
     if (meJob == JOB_LOAD && (listed || HasFlag(LOADFLAG_DELETEALL))) {
         RefreshList();
         return;
@@ -871,7 +871,7 @@ uint32_t FileManager::MapServiceLoadResult(uint8_t result) const
 {
     switch (result) {
     case kResultFailed:
-        return muiStep == STEP_LIST                                 ? LOADERROR_FAILED
+        return muiStep == STEP_LIST                                ? LOADERROR_FAILED
                : muiStep == STEP_LOAD || muiStep == STEP_LOADBLOCK ? LOADERROR_ACCESS
                                                                    : LOADERROR_OTHER;
     case kResultCorrupt:

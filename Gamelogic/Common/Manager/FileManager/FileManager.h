@@ -53,11 +53,11 @@ public:
     static constexpr uint32_t kMsgDeviceUnselected = 29;
     static constexpr uint32_t kMsgDeviceUnselected2 = 0x3914D2B0;
     // Notices to the requester.
-    static constexpr uint32_t kMsgLoaded = 0x19D0BE14;      // {u8 code, u8 error}, auto-save on
-    static constexpr uint32_t kMsgDoneNoSave = 0x1B991ADD;  // load or save notice, auto-save off
-    static constexpr uint32_t kMsgCounted = 0xBAC241F1;     // {u32 count}
-    static constexpr uint32_t kMsgDeleted = 0x6FD75814;     // {u8 deleted from the album}
-    static constexpr uint32_t kMsgLoadDone = 0xF9FB0115;    // {u8 code, u8 error}
+    static constexpr uint32_t kMsgLoaded = 0x19D0BE14;     // {u8 code, u8 error}, auto-save on
+    static constexpr uint32_t kMsgDoneNoSave = 0x1B991ADD; // load or save notice, auto-save off
+    static constexpr uint32_t kMsgCounted = 0xBAC241F1;    // {u32 count}
+    static constexpr uint32_t kMsgDeleted = 0x6FD75814;    // {u8 deleted from the album}
+    static constexpr uint32_t kMsgLoadDone = 0xF9FB0115;   // {u8 code, u8 error}
     static constexpr uint32_t kMsgBlockDone = 0xD7FC468E;
     static constexpr uint32_t kMsgSaved = 0xC6F8D6B6;       // {u32 index, u8 error}
     static constexpr uint32_t kMsgPopupAnswer = 0xB760215C; // {u32 answer (0 yes), u32 kind}

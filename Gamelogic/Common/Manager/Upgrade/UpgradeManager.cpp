@@ -1,9 +1,9 @@
 #include "Gamelogic/Common/Manager/Upgrade/UpgradeManager.h"
 
+#include "Engine/GameLogic/BaseArgs.h"
 #include "Engine/GameLogic/GLAPIGameObj.h"
 #include "Engine/GameLogic/GLAPILogic.h"
 #include "Engine/GameObj/GOGameObjMgrBC.h"
-#include "Engine/GameLogic/BaseArgs.h"
 #include "Gamelogic/Common/Base/ActionContext.h"
 #include "Gamelogic/Main/GLInstanciate.h"
 
@@ -94,8 +94,7 @@ void UpgradeManager::ApplyUnblockUpgrade(const UpgradeData& data)
     const BaseArgs* args = GetArgs();
     const uint32_t name = args != nullptr ? args->ReadField<uint32_t>(kArgNotifiedOffset, kNoName) : kNoName;
     uint32_t kind = data.muiType == UPGRADE_WEBTECH ? kNoticeWebTech : kNoticeCombatOrWebRush;
-    gpAPILogic->SendMessage(GLAPIGameObj::FindGameObjFromCRC(GAMEOBJ_BASE, name), nullptr, kMsgUpgradeAvailable,
-                            &kind);
+    gpAPILogic->SendMessage(GLAPIGameObj::FindGameObjFromCRC(GAMEOBJ_BASE, name), nullptr, kMsgUpgradeAvailable, &kind);
     *set &= ~mask;
 }
 

@@ -96,8 +96,8 @@ TEST_F(UnlockablesManagerTest, MessagesAndActionsUnlockTheirType)
     EXPECT_EQ(Act<UM>(manager, UM::kActionUnlockAudioEvidence, 11), 1u);
     EXPECT_TRUE(UM::IsBioUnlocked(9));
     EXPECT_TRUE(UM::IsAudioEvidenceUnlocked(11));
-    EXPECT_EQ(mNotices, (std::vector<uint32_t>{UM::kNoticeSuit, UM::kNoticeArt, UM::kNoticeBio,
-                                               UM::kNoticeAudioEvidence}));
+    EXPECT_EQ(mNotices,
+              (std::vector<uint32_t>{UM::kNoticeSuit, UM::kNoticeArt, UM::kNoticeBio, UM::kNoticeAudioEvidence}));
 }
 
 TEST_F(UnlockablesManagerTest, SetsGoToTheSlotRecordAndComeBack)

@@ -38,7 +38,9 @@ struct FakeServices {
     std::vector<std::string> calls;
 };
 
-class FileManagerTest : public UtilityObjFixture, public SaveGameHUDStandIn::Hooks, public DynamicTextureStandIn::Hooks {
+class FileManagerTest : public UtilityObjFixture,
+                        public SaveGameHUDStandIn::Hooks,
+                        public DynamicTextureStandIn::Hooks {
 protected:
     static FileManagerTest*& Current()
     {

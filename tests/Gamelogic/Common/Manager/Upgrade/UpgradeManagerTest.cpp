@@ -94,8 +94,8 @@ TEST_F(UpgradeManagerTest, ActionsBlockAndUnblockByType)
     Act<UM>(manager, UM::kActionUnblockCombat, 2);
     Act<UM>(manager, UM::kActionUnblockWebRush, 3);
     Act<UM>(manager, UM::kActionUnblockWebTech, 4);
-    EXPECT_EQ(mNotices, (std::vector<uint32_t>{UM::kNoticeCombatOrWebRush, UM::kNoticeCombatOrWebRush,
-                                               UM::kNoticeWebTech}));
+    EXPECT_EQ(mNotices,
+              (std::vector<uint32_t>{UM::kNoticeCombatOrWebRush, UM::kNoticeCombatOrWebRush, UM::kNoticeWebTech}));
     EXPECT_EQ(UM::smuiWebTechUpgradesBlocked, 0u);
 }
 
