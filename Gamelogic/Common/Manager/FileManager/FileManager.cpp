@@ -526,8 +526,6 @@ void FileManager::Start()
     SGM::smbDeviceSelected = true;
     SGM::smbForceDisplaySelectDeviceMenu = false;
     StartIndicator();
-    // The save service's notices come here while this job runs.
-    gpAPISaveGame->SetLogicSaveGameMgr(kSelf, nullptr);
     // Blocks and counts of stored files, and the slot's delete, read the
     // service's list; pictures of the album are known by the table.
     const bool listed =
@@ -542,6 +540,7 @@ void FileManager::Start()
 void FileManager::RefreshList()
 {
     muiStep = STEP_LIST;
+    SGM::TakeSaveService();
     const uint32_t answer = gpAPISaveGame->RefreshGameList();
     if (answer == kRequestDone) {
         Dispatch();
@@ -576,6 +575,7 @@ void FileManager::LoadOne()
     if (mParams.muiType == FILETYPE_IMAGE) {
         // Asked by its whole name: the list holds only the first entries.
         CreateFileName(mszCurrentName, FILETYPE_IMAGE, mParams.muiIndex);
+        SGM::TakeSaveService();
         const uint32_t answer = gpAPISaveGame->LoadGame(mszCurrentName);
         if (answer != kRequestQueued)
             LoadError(MapServiceLoadResult(static_cast<uint8_t>(answer)));
@@ -619,6 +619,7 @@ void FileManager::LoadNextOfBlock()
         return;
     }
     std::snprintf(mszCurrentName, kNameSize, "%s", gpAPISaveGame->GetGameFilename(static_cast<uint32_t>(found)));
+    SGM::TakeSaveService();
     const uint32_t answer = gpAPISaveGame->LoadGame(mszCurrentName);
     if (answer != kRequestQueued)
         LoadError(MapServiceLoadResult(static_cast<uint8_t>(answer)));
@@ -675,6 +676,7 @@ void FileManager::Delete()
             LoadError(Map(kCodecLoadErrors, answer, LOADERROR_OTHER));
         return;
     }
+    SGM::TakeSaveService();
     const uint32_t answer = gpAPISaveGame->DeleteGame(name);
     if (answer != kRequestQueued)
         LoadError(MapServiceLoadResult(static_cast<uint8_t>(answer)));
@@ -691,6 +693,7 @@ void FileManager::DeleteNextOfSlot()
         Finish();
         return;
     }
+    SGM::TakeSaveService();
     const uint32_t answer = gpAPISaveGame->DeleteGame(gpAPISaveGame->GetGameFilename(static_cast<uint32_t>(found)));
     if (answer != kRequestQueued)
         LoadError(MapServiceLoadResult(static_cast<uint8_t>(answer)));
@@ -741,6 +744,7 @@ void FileManager::SaveToService()
         std::memcpy(buffer + kHeaderSize, smFileData.mpData, smFileData.muiSize);
     char16_t displayName[kDisplayNameUnits];
     HUDTextStandIn::FormatWString(displayName, kDisplayNameUnits, HUDGameNameStandIn::smhGameName);
+    SGM::TakeSaveService();
     const uint32_t answer = gpAPISaveGame->SaveGame(name, displayName, 0, buffer, size, SAVEGAME_FLAGS_NONE);
     if (answer != kRequestQueued)
         SaveError(MapServiceSaveResult(static_cast<uint8_t>(answer), gpAPISaveGame->GetActiveDeviceState()));

@@ -91,6 +91,12 @@ void SaveGameManager::SetSaveData(const SaveGameData* data)
     SaveDataManager::LoadCommittedSaveData();
 }
 
+void SaveGameManager::TakeSaveService()
+{
+    if (gpAPISaveGame->GetCurrentState() == SGSaveGameMgrBC::STATE_NONE)
+        gpAPISaveGame->SetLogicSaveGameMgr(kSelf, nullptr);
+}
+
 void SaveGameManager::RestorePlayTime()
 {
     const SaveGameSlot* slot = CurrentSlot();
@@ -223,8 +229,6 @@ void SaveGameManager::Start(Operation_e operation, const SaveGameMgrMsgParameter
         muiBusyKey = GameStateManager::AddBusyFlag(GameStateManager::BUSYFLAG_SAVEGAME);
     if (operation == OPERATION_LOAD)
         smbMustConfirmOverwrite = false;
-    // The file manager may have taken the service's notices.
-    gpAPISaveGame->SetLogicSaveGameMgr(kSelf, nullptr);
     StartSelection();
 }
 
@@ -253,6 +257,7 @@ void SaveGameManager::OnDeviceSelectionDone(uint8_t result)
 void SaveGameManager::CheckExisting()
 {
     muiStep = STEP_CHECKEXISTING;
+    TakeSaveService();
     const uint32_t answer = gpAPISaveGame->RefreshGameList();
     if (answer != kRequestDone && answer != kRequestQueued) {
         FinishFailed();
@@ -268,6 +273,7 @@ void SaveGameManager::Load()
     muiStep = STEP_TRANSFER;
     // Asked by name even when the list does not show it: the list holds
     // only the first entries of the archive. Only "not found" means no file.
+    TakeSaveService();
     const uint32_t answer = gpAPISaveGame->LoadGame(kSaveFileName);
     if (answer != kRequestQueued)
         LoadError(static_cast<uint8_t>(answer), gpAPISaveGame->GetActiveDeviceState());
@@ -349,6 +355,7 @@ void SaveGameManager::Save()
     smSaveGameData.WriteImage(static_cast<uint8_t*>(mpBuffer));
     char16_t displayName[kDisplayNameUnits];
     HUDTextStandIn::FormatWString(displayName, kDisplayNameUnits, HUDGameNameStandIn::smhGameName);
+    TakeSaveService();
     const uint32_t answer =
         gpAPISaveGame->SaveGame(kSaveFileName, displayName, 0, mpBuffer, SaveGameData::kSize, SAVEGAME_FLAGS_NONE);
     if (answer != kRequestQueued)
@@ -361,6 +368,7 @@ void SaveGameManager::Delete()
     ReleaseBuffer();
     StartIndicator();
     // Only the save file, by name: the archive holds other files too.
+    TakeSaveService();
     const uint32_t answer = gpAPISaveGame->DeleteGame(kSaveFileName);
     if (answer == kRequestQueued)
         return;

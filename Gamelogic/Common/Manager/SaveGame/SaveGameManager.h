@@ -119,6 +119,11 @@ public:
     // flag keep their values.
     static void SetSaveData(const SaveGameData* data);
 
+    // Makes the running object the receiver of the save service's notices,
+    // unless a job of the service is still on its way to the other one.
+    // Called before each request: the file manager shares the service.
+    static void TakeSaveService();
+
     // Saving is wanted and not switched off by a cheat.
     static bool IsAutoSave() { return smbAutoSave && !smbSaveDisabledByCheat; }
     // Copies the current slot's play time into the play-time clock, brought

@@ -296,3 +296,27 @@ TEST_F(SaveGameFileTest, TheSaveTakesTheServiceBackFromThePictureFiles)
     EXPECT_EQ(Bytes(saved.begin() + 4, saved.end()), Image());
     FileManager::smhFileManager = kNoGameObjHandle;
 }
+
+TEST_F(SaveGameFileTest, APictureJobDoesNotTakeTheNoticesOfASaveOnItsWay)
+{
+    FirstRunSaves(0x55);
+    GOGameObj* files = Game("FileManager");
+    SGM::smbAutoSave = true;
+    PlaySlot1(0xAA);
+    SGM::SaveGameMgrMsgParameters save{mRequester->GetHandle(), 0, 0};
+    Send(mManager, SGM::kMsgSave, &save);
+    ASSERT_TRUE(mSaves->IsJobInProgress());
+    // The service has one job at a time: the count is refused and ends.
+    FileManager::FileMgrMsgParameters count{mRequester->GetHandle(), FileManager::FILETYPE_IMAGE, 0, 0, 0};
+    Send(files, FileManager::kMsgCount, &count);
+    FireTimer(files, FileManager::kIndicatorTimerId);
+    EXPECT_EQ(As<FileManager>(files)->GetJob(), FileManager::JOB_NONE);
+
+    RunJobs();
+    FireTimer(mManager, SGM::kIndicatorTimerId);
+    EXPECT_EQ(Manager()->GetOperation(), SGM::OPERATION_NONE);
+    EXPECT_EQ(Received("Requester", SGM::kMsgSaveDoneAutoSave), 2u);
+    const Bytes saved = SaveFile();
+    ASSERT_EQ(saved.size(), SaveGameData::kSize + 4);
+    EXPECT_EQ(Bytes(saved.begin() + 4, saved.end()), Image());
+}
