@@ -84,7 +84,7 @@ struct RegistryEntry {
     BUILT(CameraTransition)                                                                                            \
     CLASS(CompositeHUD)                                                                                                \
     CLASS(BaseWindowComponentObj)                                                                                      \
-    CLASS(FileManager)                                                                                                 \
+    BUILT(FileManager)                                                                                                 \
     CLASS(HUDSettingsAudio_Mid)                                                                                        \
     CLASS(HUDSaving)                                                                                                   \
     BUILT(CameraHolder)                                                                                                \
@@ -119,14 +119,14 @@ struct RegistryEntry {
     CLASS(FXMovingObject)                                                                                              \
     CLASS(ClickableHUD)                                                                                                \
     CLASS(ClickableHUDManager)                                                                                         \
-    CLASS(AchievementManager)                                                                                          \
+    BUILT(AchievementManager)                                                                                          \
     CLASS(FXListenerDistance)                                                                                          \
     BUILT(SaveGameManager)                                                                                             \
     BUILT(CutscenePlayerRedirector)                                                                                    \
     CLASS(Cursor)                                                                                                      \
     CLASS(AmbiancePlayer)                                                                                              \
     CLASS(BaseMenuWithTabs)                                                                                            \
-    CLASS(UnlockablesManager)                                                                                          \
+    BUILT(UnlockablesManager)                                                                                          \
     BUILT(SequenceGraph)                                                                                               \
     CLASS(SimpleAnimatedMenuItem)                                                                                      \
     CLASS(HUDSettings3DS)                                                                                              \
@@ -135,7 +135,7 @@ struct RegistryEntry {
     CLASS(AudioEvidenceManager)                                                                                        \
     CLASS(AudioEventLauncher)                                                                                          \
     CLASS(FXLightAnimated)                                                                                             \
-    CLASS(UpgradeManager)                                                                                              \
+    BUILT(UpgradeManager)                                                                                              \
     CLASS(PostFXInitializer)                                                                                           \
     CLASS(PostFXManager)                                                                                               \
     BUILT(ResourceListLoader)                                                                                          \

@@ -18,9 +18,9 @@
 #include "Gamelogic/BaseVantor/PC/VNShockwaveHurtData.h"
 #include "Gamelogic/BaseVantor/PC/Vantor.h"
 #include "Gamelogic/BaseVantor/PC/VantorHurtHelper.h"
+#include "Gamelogic/Common/Manager/Upgrade/UpgradeManager.h"
 #include "Gamelogic/Common/Util/HealthManagerStandIn.h"
 #include "Gamelogic/Common/Util/PlayerData.h"
-#include "Gamelogic/Common/Util/UpgradeManagerStandIn.h"
 #include "Gamelogic/Common/Util/UtilityAPIStandIn.h"
 #include "Gamelogic/Common/Util/VFXUtilStandIn.h"
 #include "Gamelogic/Main/Math/DDT.h"
@@ -398,9 +398,9 @@ uint32_t VantorHurt::CheckResistanceUpgradeModifyDamageValue(uint32_t damage, ui
         choice = &kOtherChoice;
     float factor = 1.0f;
     if (choice != nullptr && mpResistance != nullptr) {
-        if (UpgradeManagerStandIn::IsUnlocked(kUpgradeResistance, choice->muiHighLevel))
+        if (UpgradeManager::IsUnlocked(kUpgradeResistance, choice->muiHighLevel))
             factor = mpResistance->ReadField<float>(choice->muiHighOffset, 1.0f);
-        else if (UpgradeManagerStandIn::IsUnlocked(kUpgradeResistance, choice->muiLowLevel))
+        else if (UpgradeManager::IsUnlocked(kUpgradeResistance, choice->muiLowLevel))
             factor = mpResistance->ReadField<float>(choice->muiLowOffset, 1.0f);
     }
     return ScaleDamage(damage, factor);

@@ -9,10 +9,10 @@
 #include "Gamelogic/Common/Manager/LevelStreamingManager.h"
 #include "Gamelogic/Common/Manager/Persistance/PersistanceManager.h"
 #include "Gamelogic/Common/Manager/SaveGame/SaveGameManager.h"
+#include "Gamelogic/Common/Manager/UnlockablesManager.h"
+#include "Gamelogic/Common/Manager/Upgrade/UpgradeManager.h"
 #include "Gamelogic/Common/Util/PlayerData.h"
 #include "Gamelogic/Common/Util/SuitTable.h"
-#include "Gamelogic/Common/Util/UnlockablesManagerStandIn.h"
-#include "Gamelogic/Common/Util/UpgradeManagerStandIn.h"
 
 namespace {
 
@@ -102,8 +102,8 @@ void SaveDataManager::CommitPersitentData()
         return;
     AllGameSaveData& data = slot->mData;
     GameManager::GetPersistentDataToSave(data.mGameSaveData);
-    UpgradeManagerStandIn::GetDataToSave(data.mUpgradeManagerSaveData);
-    UnlockablesManagerStandIn::GetDataToSave(data.mUnlockablesManagerSaveData);
+    UpgradeManager::GetDataToSave(data.mUpgradeManagerSaveData);
+    UnlockablesManager::GetDataToSave(data.mUnlockablesManagerSaveData);
     const PlayerDataInfo& player = PlayerData::smPlayerInfo;
     PlayerDataSaveData& saved = data.mPlayerDataSaveData;
     saved.muiTechPoints = player.muiTechPoints;
@@ -136,12 +136,12 @@ void SaveDataManager::LoadCommittedSaveData_Safe()
         return;
     GameManager::SetLoadedData(data->mGameSaveData);
     SendPersistence(PersistanceManager::kMsgLoadCommittedMemory, data->mPersistanceSaveData);
-    UpgradeManagerStandIn::SetLoadedData(data->mUpgradeManagerSaveData);
+    UpgradeManager::SetLoadedData(data->mUpgradeManagerSaveData);
     CheckpointUtil::SetLoadedData(data->mCheckpointUtilSaveData);
     LevelStreamingManager::SetLoadedData(data->mLevelStreamingManagerSaveData);
     GlobalLevelController::SetLoadedData(&data->mGlobalLevelControllerSaveData);
     LoadPlayerData(*data);
-    UnlockablesManagerStandIn::SetLoadedData(data->mUnlockablesManagerSaveData);
+    UnlockablesManager::SetLoadedData(data->mUnlockablesManagerSaveData);
     SendToOwners(*data, kMsgSetLoadedData);
 }
 

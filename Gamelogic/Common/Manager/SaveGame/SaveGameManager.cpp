@@ -11,7 +11,8 @@
 #include "Gamelogic/Common/Manager/GameManager.h"
 #include "Gamelogic/Common/Manager/GameStateManager.h"
 #include "Gamelogic/Common/Manager/SaveGame/SaveDataManager.h"
-#include "Gamelogic/Common/Manager/SaveGame/SaveDataManager.h"
+#include "Gamelogic/Common/Util/HUDGameNameStandIn.h"
+#include "Gamelogic/Common/Util/HUDTextStandIn.h"
 #include "Gamelogic/Common/Util/SaveGameHUDStandIn.h"
 #include "Gamelogic/Common/Util/TimeStamp.h"
 #include "Gamelogic/Main/GLInstanciate.h"
@@ -26,8 +27,9 @@ constexpr uint32_t kForgetDeviceShowMenu = 2;
 constexpr uint32_t kAnswerYes = 0;
 constexpr uint32_t kPackagePausableNone = 0;
 constexpr uint32_t kNoBusyKey = 0;
-// The save's display name.
-constexpr char16_t kDisplayName[] = u"KVR300";
+constexpr uint8_t kDeviceSelected = 0;
+// Wide characters of the save's display name, the terminator included.
+constexpr uint32_t kDisplayNameUnits = 256;
 // Pop-ups of a failed write, by the service's device state 2 to 6.
 constexpr uint8_t kFirstWriteDeviceState = 2;
 constexpr uint32_t kWriteFailurePopups[] = {18, 21, 19, 20, 17};
@@ -87,6 +89,12 @@ void SaveGameManager::SetSaveData(const SaveGameData* data)
     smbSaveDisabledByCheat = false;
     // The live managers take the loaded game of the current slot.
     SaveDataManager::LoadCommittedSaveData();
+}
+
+void SaveGameManager::TakeSaveService()
+{
+    if (gpAPISaveGame->GetCurrentState() == SGSaveGameMgrBC::STATE_NONE)
+        gpAPISaveGame->SetLogicSaveGameMgr(kSelf, nullptr);
 }
 
 void SaveGameManager::RestorePlayTime()
@@ -174,6 +182,10 @@ uint32_t SaveGameManager::HandleMessage(uint32_t id, void* data)
         if (data != nullptr && meOperation != OPERATION_NONE)
             OnServiceNotice(id, static_cast<const uint8_t*>(data));
         return 1;
+    case kMsgDeviceSelectionDone:
+        if (data != nullptr && meOperation != OPERATION_NONE && muiStep == STEP_CHECKEXISTING)
+            OnDeviceSelectionDone(*static_cast<const uint8_t*>(data));
+        return 1;
     case GOTimer::kMsgTimerFired: {
         auto* timer = static_cast<GOTimer::Message*>(data);
         if (timer == nullptr || timer->id != kIndicatorTimerId)
@@ -229,9 +241,23 @@ void SaveGameManager::StartSelection()
     CheckExisting();
 }
 
+// Reported only where the player picks the storage; a failure asks
+// whether to try again.
+void SaveGameManager::OnDeviceSelectionDone(uint8_t result)
+{
+    smbDeviceSelected = result == kDeviceSelected;
+    if (smbDeviceSelected) {
+        CheckExisting();
+        return;
+    }
+    StopIndicator();
+    ShowAnswered(kPopupDeviceSelection);
+}
+
 void SaveGameManager::CheckExisting()
 {
     muiStep = STEP_CHECKEXISTING;
+    TakeSaveService();
     const uint32_t answer = gpAPISaveGame->RefreshGameList();
     if (answer != kRequestDone && answer != kRequestQueued) {
         FinishFailed();
@@ -247,6 +273,7 @@ void SaveGameManager::Load()
     muiStep = STEP_TRANSFER;
     // Asked by name even when the list does not show it: the list holds
     // only the first entries of the archive. Only "not found" means no file.
+    TakeSaveService();
     const uint32_t answer = gpAPISaveGame->LoadGame(kSaveFileName);
     if (answer != kRequestQueued)
         LoadError(static_cast<uint8_t>(answer), gpAPISaveGame->GetActiveDeviceState());
@@ -271,6 +298,8 @@ void SaveGameManager::OnLoaded(uint8_t result)
     }
     smbSaveDisabledByCheat = false;
     smbImageMatchesFile = true;
+    // The live managers take the loaded game of the current slot.
+    SaveDataManager::LoadCommittedSaveData();
     if (result == kResultSucceededWithWarning)
         SaveGameHUDStandIn::ShowError(kPopupLoadWarning, kNoGameObjHandle);
     Finish();
@@ -324,8 +353,11 @@ void SaveGameManager::Save()
     }
     UpdateSaveDataForCurrentSlot();
     smSaveGameData.WriteImage(static_cast<uint8_t*>(mpBuffer));
+    char16_t displayName[kDisplayNameUnits];
+    HUDTextStandIn::FormatWString(displayName, kDisplayNameUnits, HUDGameNameStandIn::smhGameName);
+    TakeSaveService();
     const uint32_t answer =
-        gpAPISaveGame->SaveGame(kSaveFileName, kDisplayName, 0, mpBuffer, SaveGameData::kSize, SAVEGAME_FLAGS_NONE);
+        gpAPISaveGame->SaveGame(kSaveFileName, displayName, 0, mpBuffer, SaveGameData::kSize, SAVEGAME_FLAGS_NONE);
     if (answer != kRequestQueued)
         SaveError(static_cast<uint8_t>(answer), gpAPISaveGame->GetActiveDeviceState());
 }
@@ -336,6 +368,7 @@ void SaveGameManager::Delete()
     ReleaseBuffer();
     StartIndicator();
     // Only the save file, by name: the archive holds other files too.
+    TakeSaveService();
     const uint32_t answer = gpAPISaveGame->DeleteGame(kSaveFileName);
     if (answer == kRequestQueued)
         return;
@@ -459,6 +492,11 @@ void SaveGameManager::OnAnswer(const PopupAnswer& answer)
         return;
     const bool yes = answer.muiAnswer == kAnswerYes;
     switch (answer.muiKind) {
+    case kPopupDeviceSelection:
+        if (!yes)
+            break;
+        StartSelection();
+        return;
     case kPopupNeedsFormat:
         if (!yes)
             break;

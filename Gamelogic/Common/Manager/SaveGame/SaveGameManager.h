@@ -47,6 +47,8 @@ public:
     static constexpr uint32_t kMsgServiceLoaded = 10;
     static constexpr uint32_t kMsgServiceDeleted = 23;
     static constexpr uint32_t kMsgServiceListed = 26;
+    // Device selection finished: {u8 0 selected, else failed}.
+    static constexpr uint32_t kMsgDeviceSelectionDone = 24;
     static constexpr uint32_t kIndicatorTimerId = 0x5A7E;
     static constexpr float kIndicatorSeconds = 1.0f;
 
@@ -64,6 +66,7 @@ public:
     static constexpr uint8_t kDeviceStateNotAccessible = 1;
 
     // Pop-up kinds.
+    static constexpr uint32_t kPopupDeviceSelection = 0;
     static constexpr uint32_t kPopupFailure = 2;
     static constexpr uint32_t kPopupAccessFailure = 3;
     static constexpr uint32_t kPopupNoDevice = 7;
@@ -116,6 +119,11 @@ public:
     // flag keep their values.
     static void SetSaveData(const SaveGameData* data);
 
+    // Makes the running object the receiver of the save service's notices,
+    // unless a job of the service is still on its way to the other one.
+    // Called before each request: the file manager shares the service.
+    static void TakeSaveService();
+
     // Saving is wanted and not switched off by a cheat.
     static bool IsAutoSave() { return smbAutoSave && !smbSaveDisabledByCheat; }
     // Copies the current slot's play time into the play-time clock, brought
@@ -152,6 +160,7 @@ private:
     void Delete();
     void OnLoaded(uint8_t result);
     void OnServiceNotice(uint32_t id, const uint8_t* info);
+    void OnDeviceSelectionDone(uint8_t result);
     void LoadError(uint8_t result, uint8_t deviceState);
     void SaveError(uint8_t result, uint8_t deviceState);
     void OnAnswer(const PopupAnswer& answer);

@@ -32,11 +32,11 @@
 #include "Engine/Physic/PSRayIntersectionOut.h"
 #include "Gamelogic/BaseVantor/PC/VantorModule.h"
 #include "Gamelogic/Common/Manager/GameManager.h"
+#include "Gamelogic/Common/Manager/Upgrade/UpgradeManager.h"
 #include "Gamelogic/Common/Util/AnimEventFXUtilStandIn.h"
 #include "Gamelogic/Common/Util/AudioUtilStandIn.h"
 #include "Gamelogic/Common/Util/HealthManagerStandIn.h"
 #include "Gamelogic/Common/Util/PlayerManagerStandIn.h"
-#include "Gamelogic/Common/Util/UpgradeManagerStandIn.h"
 #include "Gamelogic/Common/Util/VFXUtilStandIn.h"
 #include "Gamelogic/Common/Util/VOManagerStandIn.h"
 #include "Gamelogic/Main/Math/BXVector3.h"
@@ -225,7 +225,7 @@ public:
         // No ground detection is cached from an earlier test.
         VantorModule::smuiCachedGroundDetectFrame = kNoFrame;
         HealthManagerStandIn::Reset();
-        UpgradeManagerStandIn::Reset();
+        UpgradeManager::SetLoadedData(UpgradeManagerSaveData{});
         GameManager::ResetAll();
     }
 
@@ -245,7 +245,7 @@ public:
         SetHooks(mpPreviousWorld);
         GameManager::ResetAll();
         HealthManagerStandIn::Reset();
-        UpgradeManagerStandIn::Reset();
+        UpgradeManager::SetLoadedData(UpgradeManagerSaveData{});
         Current() = mpPreviousWorld;
     }
 

@@ -93,10 +93,10 @@ TEST_F(VantorHurtTest, ResistanceFactorComesFromTheHighestUpgradeUnlocked)
     for (const Case& c :
          {Case{0, 2, 0x6, 32}, Case{0, 2, 0x2, 28}, Case{0, 2, 0x0, 100}, Case{7, 0, 0x18, 24}, Case{7, 3, 0x08, 20},
           Case{10, 0, 0x20, 36}, Case{0, 0, 0x180, 16}, Case{0, 0, 0x80, 12}, Case{0, 3, 0x180, 100}}) {
-        UpgradeManagerStandIn::Reset();
+        UpgradeManager::SetLoadedData(UpgradeManagerSaveData{});
         for (uint32_t level = 0; level < 16; ++level)
             if ((c.upgrades & (1u << level)) != 0)
-                UpgradeManagerStandIn::Unlock(3, level);
+                UpgradeManager::smuiWebTechUpgradesUnlocked |= 1u << level;
         EXPECT_EQ(hurt.CheckResistanceUpgradeModifyDamageValue(100, c.type, c.element), c.expected)
             << "type " << c.type << " element " << c.element;
     }
@@ -104,7 +104,7 @@ TEST_F(VantorHurtTest, ResistanceFactorComesFromTheHighestUpgradeUnlocked)
 
 TEST_F(VantorHurtTest, MissingResistanceBlockLeavesTheDamage)
 {
-    UpgradeManagerStandIn::Unlock(3, 2);
+    UpgradeManager::smuiWebTechUpgradesUnlocked |= 1u << 2;
     VantorHurt hurt;
     EXPECT_EQ(hurt.CheckResistanceUpgradeModifyDamageValue(100, 0, 2), 100u);
 }

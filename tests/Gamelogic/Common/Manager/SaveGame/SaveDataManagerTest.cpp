@@ -20,8 +20,6 @@
 #include "Gamelogic/Common/Manager/SaveGame/SaveGameManager.h"
 #include "Gamelogic/Common/Util/PlayerData.h"
 #include "Gamelogic/Common/Util/SuitTable.h"
-#include "Gamelogic/Common/Util/UnlockablesManagerStandIn.h"
-#include "Gamelogic/Common/Util/UpgradeManagerStandIn.h"
 
 namespace {
 
@@ -133,9 +131,9 @@ TEST_F(SaveDataManagerTest, CommitThroughTheFileAndRestoreBringsEveryOwnerBack)
     GameManager::smkFlowType = 3;
     GameManager::smTaskComplete = 0x9;
     GameManager::smuiGameplayDifficulty = 2;
-    UpgradeManagerStandIn::Unlock(1, 4);
-    UpgradeManagerStandIn::smuiBlocked[2] = 0x3;
-    UnlockablesManagerStandIn::smaUnlocked[0][1] = 0x10;
+    UpgradeManager::smuiCombatUpgradesUnlocked = 1u << 4;
+    UpgradeManager::smuiWebTechUpgradesBlocked = 0x3;
+    UnlockablesManager::mUnlockedItems[0].SetBit(12);
     PlayerDataInfo& player = PlayerData::smPlayerInfo;
     player.muiTechPoints = 100;
     player.muiExperiencePoints = 2000;
@@ -168,8 +166,8 @@ TEST_F(SaveDataManagerTest, CommitThroughTheFileAndRestoreBringsEveryOwnerBack)
 
     // Scramble the live state.
     GameManager::ResetAll();
-    UpgradeManagerStandIn::Reset();
-    UnlockablesManagerStandIn::Reset();
+    UpgradeManager::SetLoadedData(UpgradeManagerSaveData{});
+    UnlockablesManager::SetLoadedData(UnlockablesManagerSaveData{});
     const GameObjHandle heroHandle = player.mhHero;
     player = PlayerDataInfo{};
     player.mhHero = heroHandle;
@@ -188,9 +186,10 @@ TEST_F(SaveDataManagerTest, CommitThroughTheFileAndRestoreBringsEveryOwnerBack)
     EXPECT_EQ(GameManager::smuiGameplayDifficulty, 2u);
     EXPECT_EQ(GameManager::smuiCheckpointLevelSection, kSection);
     EXPECT_EQ(GameManager::smuiCheckpointIndex, 8u);
-    EXPECT_TRUE(UpgradeManagerStandIn::IsUnlocked(1, 4));
-    EXPECT_EQ(UpgradeManagerStandIn::smuiBlocked[2], 0x3u);
-    EXPECT_EQ(UnlockablesManagerStandIn::smaUnlocked[0][1], 0x10u);
+    EXPECT_TRUE(UpgradeManager::IsUnlocked(1, 4));
+    EXPECT_EQ(UpgradeManager::smuiWebTechUpgradesBlocked, 0x3u);
+    EXPECT_TRUE(UnlockablesManager::IsArtUnlocked(12));
+    EXPECT_EQ(SGM::GetCurSlotData()->mUnlockablesManagerSaveData.maUnlocked[0][1], 0x10u);
     EXPECT_EQ(player.muiTechPoints, 100u);
     EXPECT_EQ(player.muiExperiencePoints, 2000u);
     EXPECT_EQ(player.muiExperienceLevel, 3u);

@@ -11,9 +11,9 @@
 #include "Gamelogic/Common/Manager/Persistance/PersistanceManager.h"
 #include "Gamelogic/Common/Manager/SaveGame/SaveDataManager.h"
 #include "Gamelogic/Common/Manager/SaveGame/SaveGameManager.h"
+#include "Gamelogic/Common/Manager/UnlockablesManager.h"
+#include "Gamelogic/Common/Manager/Upgrade/UpgradeManager.h"
 #include "Gamelogic/Common/Util/PlayerData.h"
-#include "Gamelogic/Common/Util/UnlockablesManagerStandIn.h"
-#include "Gamelogic/Common/Util/UpgradeManagerStandIn.h"
 
 inline void ResetSaveDataStatics()
 {
@@ -29,8 +29,11 @@ inline void ResetSaveDataStatics()
     PersistanceManager::smhMyHandle = kNoGameObjHandle;
     LevelStreamingManager::smuiSavedSectionIndex = 0;
     GlobalLevelController::smuiLastSectionReady = GlobalLevelController::kNoSection;
-    UpgradeManagerStandIn::Reset();
-    UnlockablesManagerStandIn::Reset();
+    UpgradeManager::SetLoadedData(UpgradeManagerSaveData{});
+    UpgradeManager::smhUpgradeManager = kNoGameObjHandle;
+    UnlockablesManager::SetLoadedData(UnlockablesManagerSaveData{});
+    UnlockablesManager::smhMyHandle = kNoGameObjHandle;
+    UnlockablesManager::smuiNotifiedName = 0;
     for (uint32_t i = 0; i < GLAPILogic::kMultiValueStateCount; ++i)
         GLAPILogic::suiMultiValueStateTable[i] = 0;
 }

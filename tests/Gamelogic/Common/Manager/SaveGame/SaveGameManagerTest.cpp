@@ -34,6 +34,7 @@ struct FakeService {
     uint8_t deviceState = 0;
     std::vector<uint8_t> loaded;
     std::vector<uint8_t> written;
+    std::u16string displayName;
     std::vector<std::string> calls;
     std::vector<uint8_t> buffer;
 };
@@ -75,8 +76,9 @@ protected:
             return S().buffer.data();
         };
         mApi.ReleaseGameData = [](void*) {};
-        mApi.SaveGame = [](const char* name, const char16_t*, uint32_t, const void* data, uint32_t size,
+        mApi.SaveGame = [](const char* name, const char16_t* displayName, uint32_t, const void* data, uint32_t size,
                            SaveGameFlags_e) {
+            S().displayName = displayName != nullptr ? displayName : u"";
             const auto* bytes = static_cast<const uint8_t*>(data);
             S().written.assign(bytes, bytes + size);
             return Call(std::string("save ") + name, S().saveAnswer);
@@ -293,6 +295,7 @@ TEST_F(SaveGameManagerTest, ASaveAskedDuringALoadRunsAfterIt)
     Notice(SGM::kMsgServiceListed, 0);
     EXPECT_EQ(mService.calls.back(), "save KVR300_Save.wsv");
     ASSERT_EQ(mService.written.size(), SaveGameData::kSize);
+    EXPECT_EQ(mService.displayName, u"KVR300");
     EXPECT_TRUE(SaveGameData::IsValidImage(mService.written.data(), mService.written.size()));
     Notice(SGM::kMsgServiceSaved, 0);
     // Done at once, but the indicator keeps its second.
@@ -474,6 +477,39 @@ TEST_F(SaveGameManagerTest, BadFilesAreRefusedAndALaterCheckpointNeverWritesOver
             EXPECT_EQ(call.rfind("save", 0), std::string::npos) << call;
             EXPECT_EQ(call.rfind("delete", 0), std::string::npos) << call;
         }
+        TearDown();
+        SetUp();
+    }
+}
+
+TEST_F(SaveGameManagerTest, AFailedDeviceSelectionAsksToTryAgain)
+{
+    for (const bool again : {true, false}) {
+        SCOPED_TRACE(again ? "yes" : "no");
+        Build();
+        SGM::smbAutoSave = true;
+        Request(SGM::kMsgLoad);
+        ASSERT_EQ(mService.calls, std::vector<std::string>{"refresh"});
+        uint8_t failed = 1;
+        Send(mManager, SGM::kMsgDeviceSelectionDone, &failed);
+        EXPECT_EQ(mPopups, std::vector<uint32_t>{SGM::kPopupDeviceSelection});
+        EXPECT_EQ(mAnswered, std::vector<bool>{true});
+        EXPECT_FALSE(SGM::smbDeviceSelected);
+        Answer(again ? 0 : 1, SGM::kPopupDeviceSelection);
+        if (again) {
+            // Selection runs again and the load goes on.
+            EXPECT_TRUE(SGM::smbDeviceSelected);
+            EXPECT_EQ(mService.calls, (std::vector<std::string>{"refresh", "refresh"}));
+            uint8_t selected = 0;
+            Send(mManager, SGM::kMsgDeviceSelectionDone, &selected);
+            Notice(SGM::kMsgServiceListed, 0);
+            EXPECT_EQ(mService.calls.back(), "load KVR300_Save.wsv");
+            Notice(SGM::kMsgServiceLoaded, SGM::kResultNotFound);
+        }
+        Timer();
+        EXPECT_EQ(Manager()->GetOperation(), SGM::OPERATION_NONE);
+        EXPECT_EQ(Received("Requester", SGM::kMsgDone), 1u);
+        EXPECT_FALSE(SGM::smbAutoSave);
         TearDown();
         SetUp();
     }

@@ -1,0 +1,322 @@
+// The save game manager over the engine's real save service and the host's
+// save archive: what one run of the program writes, the next one reads.
+#include "Gamelogic/Common/Manager/SaveGame/SaveGameManager.h"
+
+#include <gtest/gtest.h>
+
+#include <cstring>
+#include <fstream>
+#include <iterator>
+#include <memory>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "../../Util/UtilityObjFixture.h"
+#include "Engine/GameLogic/GLAPISaveGame.h"
+#include "Engine/SaveGame/3ds/SGSaveGameMgrImp.h"
+#include "Gamelogic/Common/Manager/FileManager/FileManager.h"
+#include "Gamelogic/Common/Util/SaveGameHUDStandIn.h"
+#include "SaveDataStatics.h"
+#include "host/faults.h"
+#include "host/host.h"
+#include "nn/fs.h"
+
+namespace {
+
+using SGM = SaveGameManager;
+using Bytes = std::vector<uint8_t>;
+
+constexpr float kStep = 1.0f / 60.0f;
+constexpr uint32_t kAnswerNo = 1;
+
+class SaveGameFileTest : public UtilityObjFixture, public SaveGameHUDStandIn::Hooks {
+protected:
+    void SetUp() override
+    {
+        mRoot = host::TestStartUp({});
+        host::Faults().Clear();
+        StartProgram();
+    }
+
+    void TearDown() override
+    {
+        StopProgram();
+        host::Faults().Clear();
+        host::TestShutDown();
+    }
+
+    // The game side and the engine's save service, as a run of the program
+    // builds them over the save folder.
+    void StartProgram()
+    {
+        UtilityObjFixture::SetUp();
+        ResetStatics();
+        mPopups.clear();
+        SaveGameHUDStandIn::SetHooks(this);
+        SGSaveGameMgrImp::smbNANDMounted = false;
+        mSaves = std::make_unique<SGSaveGameMgrImp>();
+        gpSaveGameMgrPtr = mSaves.get();
+        mManager = Game("SaveGameManager");
+        mRequester = Built("Requester");
+    }
+
+    // Everything goes, the folder stays.
+    void StopProgram()
+    {
+        mSaves->Terminate();
+        gpSaveGameMgrPtr = nullptr;
+        mSaves.reset();
+        nn::fs::Finalize();
+        SGSaveGameMgrImp::smbNANDMounted = false;
+        SaveGameHUDStandIn::SetHooks(nullptr);
+        UtilityObjFixture::TearDown();
+        ResetStatics();
+    }
+
+    void Restart()
+    {
+        StopProgram();
+        StartProgram();
+    }
+
+    static void ResetStatics()
+    {
+        ResetSaveDataStatics();
+        SGM::smSaveGameData = SaveGameData{};
+        SGM::smuiCurrentSaveSlot = 0;
+        SGM::smbAutoSave = false;
+        SGM::smbSaveDisabledByCheat = false;
+        SGM::smbDeviceSelected = false;
+        SGM::smbMustConfirmOverwrite = false;
+        SGM::smbForceDisplaySelectDeviceMenu = false;
+        SGM::smbImageMatchesFile = false;
+        SGM::smhSaveManager = kNoGameObjHandle;
+    }
+
+    void ShowError(uint32_t kind, GameObjHandle) override { mPopups.push_back(kind); }
+
+    SGM* Manager() { return As<SGM>(mManager); }
+
+    // Frames go by until the save thread has nothing left to do; every
+    // finished job reaches the manager, which may queue the next one.
+    void RunJobs()
+    {
+        while (mSaves->IsJobInProgress()) {
+            std::this_thread::yield();
+            mSaves->Update(kStep);
+        }
+    }
+
+    // A request run to its end; the indicator's second passes at the end.
+    void Run(uint32_t id)
+    {
+        SGM::SaveGameMgrMsgParameters params{mRequester->GetHandle(), 0, 0};
+        Send(mManager, id, &params);
+        RunJobs();
+        FireTimer(mManager, SGM::kIndicatorTimerId);
+    }
+
+    void Answer(uint32_t answer, uint32_t kind)
+    {
+        SGM::PopupAnswer record{answer, kind};
+        Send(mManager, SGM::kMsgPopupAnswer, &record);
+        RunJobs();
+        FireTimer(mManager, SGM::kIndicatorTimerId);
+    }
+
+    Bytes SaveFile() const
+    {
+        std::ifstream in(mRoot + "/save/" + SGM::kSaveFileName, std::ios::binary);
+        return Bytes(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+    }
+
+    static Bytes Image()
+    {
+        Bytes bytes(SaveGameData::kSize);
+        SGM::smSaveGameData.WriteImage(bytes.data());
+        return bytes;
+    }
+
+    // Slot 1 holds a game with a few recognisable values.
+    static void PlaySlot1(uint32_t tasks)
+    {
+        SGM::smuiCurrentSaveSlot = 1;
+        AllGameSaveData data = *SGM::GetCurSlotData();
+        data.mGameSaveData.mTaskComplete = tasks;
+        data.mGameSaveData.mfMusicVolume = 0.5f;
+        data.mPlayerDataSaveData.muiExperience = 1234;
+        SGM::SetCurSlotData(data);
+    }
+
+    // The program's first run: no save yet, then slot 1 saved.
+    Bytes FirstRunSaves(uint32_t tasks)
+    {
+        Run(SGM::kMsgLoad);
+        EXPECT_TRUE(SGM::smbImageMatchesFile);
+        SGM::smbAutoSave = true;
+        PlaySlot1(tasks);
+        Run(SGM::kMsgSave);
+        EXPECT_EQ(Received("Requester", SGM::kMsgSaveDoneAutoSave), 1u);
+        EXPECT_TRUE(mPopups.empty());
+        return SaveFile();
+    }
+
+    std::string mRoot;
+    std::unique_ptr<SGSaveGameMgrImp> mSaves;
+    GOGameObj* mManager = nullptr;
+    GOGameObj* mRequester = nullptr;
+    std::vector<uint32_t> mPopups;
+};
+
+} // namespace
+
+TEST_F(SaveGameFileTest, WhatOneRunSavesTheNextRunLoadsByteForByte)
+{
+    const Bytes file = FirstRunSaves(0x55);
+    const Bytes image = Image();
+    // The service's word, then the image.
+    ASSERT_EQ(file.size(), SaveGameData::kSize + 4);
+    EXPECT_EQ(Bytes(file.begin(), file.begin() + 4), Bytes(4, 0));
+    EXPECT_EQ(Bytes(file.begin() + 4, file.end()), image);
+
+    Restart();
+    EXPECT_NE(Image(), image);
+    SGM::smbAutoSave = true;
+    SGM::smuiCurrentSaveSlot = 1;
+    Run(SGM::kMsgLoad);
+    EXPECT_EQ(Received("Requester", SGM::kMsgLoadDoneAutoSave), 1u);
+    EXPECT_TRUE(mPopups.empty());
+    EXPECT_EQ(Image(), image);
+    EXPECT_TRUE(SGM::smSaveGameData.mSlots[1].HoldsGame());
+    EXPECT_FALSE(SGM::smSaveGameData.mSlots[0].HoldsGame());
+    ASSERT_EQ(gpAPISaveGame->GetGameCount(), 1u);
+    EXPECT_STREQ(gpAPISaveGame->GetGameFilename(0), SGM::kSaveFileName);
+}
+
+TEST_F(SaveGameFileTest, AWriteThatFailsPartWayKeepsTheOldFile)
+{
+    struct Case {
+        const char* fault;
+        std::vector<uint32_t> popups;
+        bool answered;
+    };
+    // The header goes out first and unflushed: a failed write is the
+    // header's, a failed flush comes after the first piece of the image.
+    // A damaged archive ends the save without a pop-up.
+    const Case cases[] = {
+        {"fs:save:write:desc=210", {SGM::kPopupNoSpace}, true},
+        {"fs:save:flush:desc=290", {SGM::kPopupFailure}, false},
+        {"fs:save:flush:desc=395", {}, false},
+    };
+    const Bytes file = FirstRunSaves(0x55);
+    const Bytes image = Image();
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.fault);
+        mPopups.clear();
+        SGM::smbAutoSave = true;
+        PlaySlot1(0xAA);
+        std::string error;
+        ASSERT_TRUE(host::Faults().Add(c.fault, error)) << error;
+        const size_t noticesBefore = Received("Requester", SGM::kMsgDone);
+        Run(SGM::kMsgSave);
+        host::Faults().Clear();
+        ASSERT_EQ(mPopups, c.popups);
+        if (c.answered)
+            Answer(kAnswerNo, c.popups.back());
+        EXPECT_EQ(Manager()->GetOperation(), SGM::OPERATION_NONE);
+        EXPECT_FALSE(SGM::smbAutoSave);
+        EXPECT_EQ(Received("Requester", SGM::kMsgDone), noticesBefore + 1);
+        EXPECT_EQ(SaveFile(), file);
+    }
+
+    Restart();
+    SGM::smuiCurrentSaveSlot = 1;
+    Run(SGM::kMsgLoad);
+    EXPECT_EQ(Image(), image);
+    EXPECT_EQ(SGM::GetCurSlotData()->mGameSaveData.mTaskComplete, 0x55u);
+}
+
+TEST_F(SaveGameFileTest, AFailedLoadIsNeverFollowedByASaveOverTheFile)
+{
+    struct Case {
+        const char* fault;
+        uint32_t popup;
+        bool answered;
+    };
+    const Case cases[] = {
+        {"fs:save:read:desc=395", SGM::kPopupCorrupt, true},
+        {"fs:save:open:desc=150", SGM::kPopupFailure, false},
+        {"fs:save:mount:desc=150", SGM::kPopupFailure, false},
+    };
+    const Bytes file = FirstRunSaves(0x55);
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.fault);
+        Restart();
+        std::string error;
+        ASSERT_TRUE(host::Faults().Add(c.fault, error)) << error;
+        Run(SGM::kMsgLoad);
+        host::Faults().Clear();
+        ASSERT_EQ(mPopups, std::vector<uint32_t>{c.popup});
+        if (c.answered)
+            Answer(kAnswerNo, c.popup);
+        EXPECT_EQ(Manager()->GetOperation(), SGM::OPERATION_NONE);
+        EXPECT_FALSE(SGM::smSaveGameData.mSlots[1].HoldsGame());
+
+        // The start screen turns saving on and play reaches a checkpoint.
+        mPopups.clear();
+        SGM::smbAutoSave = true;
+        PlaySlot1(0xAA);
+        Run(SGM::kMsgSave);
+        EXPECT_EQ(mPopups, std::vector<uint32_t>{SGM::kPopupFailure});
+        EXPECT_FALSE(SGM::smbAutoSave);
+        EXPECT_EQ(SaveFile(), file);
+    }
+}
+
+TEST_F(SaveGameFileTest, TheSaveTakesTheServiceBackFromThePictureFiles)
+{
+    const Bytes file = FirstRunSaves(0x55);
+    // The picture files count the slot's files over the same service.
+    GOGameObj* files = Game("FileManager");
+    FileManager::FileMgrMsgParameters count{mRequester->GetHandle(), FileManager::FILETYPE_IMAGE, 0, 0, 0};
+    Send(files, FileManager::kMsgCount, &count);
+    RunJobs();
+    FireTimer(files, FileManager::kIndicatorTimerId);
+    EXPECT_EQ(As<FileManager>(files)->GetJob(), FileManager::JOB_NONE);
+
+    SGM::smbAutoSave = true;
+    PlaySlot1(0xAA);
+    Run(SGM::kMsgSave);
+    EXPECT_EQ(Manager()->GetOperation(), SGM::OPERATION_NONE);
+    EXPECT_EQ(Received("Requester", SGM::kMsgSaveDoneAutoSave), 2u);
+    const Bytes saved = SaveFile();
+    EXPECT_NE(saved, file);
+    ASSERT_EQ(saved.size(), SaveGameData::kSize + 4);
+    EXPECT_EQ(Bytes(saved.begin() + 4, saved.end()), Image());
+    FileManager::smhFileManager = kNoGameObjHandle;
+}
+
+TEST_F(SaveGameFileTest, APictureJobDoesNotTakeTheNoticesOfASaveOnItsWay)
+{
+    FirstRunSaves(0x55);
+    GOGameObj* files = Game("FileManager");
+    SGM::smbAutoSave = true;
+    PlaySlot1(0xAA);
+    SGM::SaveGameMgrMsgParameters save{mRequester->GetHandle(), 0, 0};
+    Send(mManager, SGM::kMsgSave, &save);
+    ASSERT_TRUE(mSaves->IsJobInProgress());
+    // The service has one job at a time: the count is refused and ends.
+    FileManager::FileMgrMsgParameters count{mRequester->GetHandle(), FileManager::FILETYPE_IMAGE, 0, 0, 0};
+    Send(files, FileManager::kMsgCount, &count);
+    FireTimer(files, FileManager::kIndicatorTimerId);
+    EXPECT_EQ(As<FileManager>(files)->GetJob(), FileManager::JOB_NONE);
+
+    RunJobs();
+    FireTimer(mManager, SGM::kIndicatorTimerId);
+    EXPECT_EQ(Manager()->GetOperation(), SGM::OPERATION_NONE);
+    EXPECT_EQ(Received("Requester", SGM::kMsgSaveDoneAutoSave), 2u);
+    const Bytes saved = SaveFile();
+    ASSERT_EQ(saved.size(), SaveGameData::kSize + 4);
+    EXPECT_EQ(Bytes(saved.begin() + 4, saved.end()), Image());
+}
