@@ -31,8 +31,7 @@ BaseObject* GLInstanciateCameraFollowBoneAdvanced(const BaseArgs* args, uint32_t
 
 CameraFollowBoneAdvanced::CameraFollowBoneAdvanced(const BaseArgs* args)
     : CameraFollowBone(args), mGlideAxes(BXMatrix3::sIdentity)
-{
-}
+{}
 
 CameraFollowBoneAdvanced::~CameraFollowBoneAdvanced() = default;
 

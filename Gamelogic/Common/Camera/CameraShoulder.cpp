@@ -20,7 +20,7 @@ void CameraShoulder::Update3rdPosOri(float)
     frame.FromUpAndWantedAt(BXVector3::sUnitY, mAnchorFrame.GetAt());
     frame.Rotate(frame.GetRight(), -mfRestPitch);
     const BXVector3 base = mAnchorTracker.GetPos() + mPointOfInterestOffset;
-    mCameraPos = base - frame.GetAt() * mDistance.mfCurrent + frame.GetUp() * mfHeight +
-                 frame.GetRight() * mfSideOffset;
+    mCameraPos =
+        base - frame.GetAt() * mDistance.mfCurrent + frame.GetUp() * mfHeight + frame.GetRight() * mfSideOffset;
     mCameraFrame = frame;
 }

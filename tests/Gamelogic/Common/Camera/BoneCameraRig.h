@@ -13,9 +13,9 @@
 #include <map>
 #include <utility>
 
-#include "OrbitCameraRig.h"
 #include "Engine/GameObj/GO3dObj.h"
 #include "Gamelogic/Common/Camera/CamTransition.h"
+#include "OrbitCameraRig.h"
 
 class BoneCameraRig : public OrbitCameraRig {
 protected:

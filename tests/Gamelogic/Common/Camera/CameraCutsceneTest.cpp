@@ -22,7 +22,7 @@ protected:
         ClearArgs();
         F(BaseCameraController::kArgBlendTime, 1.5f);
         Logic(mHero)->mOnMessage = [previous = Logic(mHero)->mOnMessage](TestLogic& logic, uint32_t id,
-                                                                          void* data) -> uint32_t {
+                                                                         void* data) -> uint32_t {
             if (id == CameraEndCutscene::kMsgHeroCameraActive && data != nullptr)
                 sEnd->mhToldCamera = *static_cast<const GameObjHandle*>(data);
             return previous(logic, id, data);

@@ -83,8 +83,8 @@ TEST_F(CameraFixTest, LookAtModeTurnsTowardTheAnchorPlusOffset)
 
 TEST_F(CameraFixTest, WantedUpIsNormalisedWithWorldUpForAZeroVector)
 {
-    for (const auto& [given, expected] : {std::pair{BXVector3(0, 0, 0), BXVector3(0, 1, 0)},
-                                          std::pair{BXVector3(3, 0, 4), BXVector3(0.6f, 0, 0.8f)}}) {
+    for (const auto& [given, expected] :
+         {std::pair{BXVector3(0, 0, 0), BXVector3(0, 1, 0)}, std::pair{BXVector3(3, 0, 4), BXVector3(0.6f, 0, 0.8f)}}) {
         F(CameraFix::kArgWantedUp, given.x);
         F(CameraFix::kArgWantedUp + 4, given.y);
         F(CameraFix::kArgWantedUp + 8, given.z);
@@ -115,7 +115,8 @@ TEST_F(CameraFixTest, FollowModeStartingFromTheHolderTakesTheViewsOrientation)
 {
     F(CameraFix::kArgFollowDistance, 2.0f);
     U(CameraFix::kArgStartFromHolder, 1);
-    const BXVector3 view = BXVector3(0, 0, 1) * (1.0f / std::sqrt(2.0f)) + BXVector3(1, 0, 0) * (1.0f / std::sqrt(2.0f));
+    const BXVector3 view =
+        BXVector3(0, 0, 1) * (1.0f / std::sqrt(2.0f)) + BXVector3(1, 0, 0) * (1.0f / std::sqrt(2.0f));
     PlaceHolder(view);
     PlaceHero(BXVector3(1, 0, 1), BXVector3(0, 0, 1));
     Fix(CameraFix::kModeFollow, BXVector3(), BXVector3(0, 0, -1));

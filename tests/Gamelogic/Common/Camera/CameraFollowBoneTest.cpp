@@ -34,7 +34,7 @@ protected:
         Bone(mAnimated, kBoneName, kBone);
         Bone(mAnimated, kLookAtBoneName, kLookAtBone);
         Logic(mHero)->mOnMessage = [previous = Logic(mHero)->mOnMessage](TestLogic& logic, uint32_t id,
-                                                                          void* data) -> uint32_t {
+                                                                         void* data) -> uint32_t {
             if (id == kMsgStealth && data != nullptr)
                 *static_cast<uint8_t*>(data) = sFollow->muiStealth;
             return previous(logic, id, data);
