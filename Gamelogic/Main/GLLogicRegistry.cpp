@@ -63,7 +63,7 @@ struct RegistryEntry {
     CLASS(FXEnvMatAnimChaining)                                                                                        \
     CLASS(VolumeManager)                                                                                               \
     CLASS(FrameByFrameManager)                                                                                         \
-    CLASS(FreeCam)                                                                                                     \
+    BUILT(FreeCam)                                                                                                     \
     CLASS(FXEmitterLight)                                                                                              \
     CLASS(HUDCheckpoint)                                                                                               \
     CLASS(StreetPassControl)                                                                                           \
@@ -190,11 +190,11 @@ struct RegistryEntry {
     CLASS(DamageSurfaceManager)                                                                                        \
     CLASS(HumanBackPack)                                                                                               \
     CLASS(VOPickerManager)                                                                                             \
-    CLASS(CameraShoulder)                                                                                              \
+    BUILT(CameraShoulder)                                                                                              \
     CLASS(CameraWallCrawlSpline)                                                                                       \
     CLASS(FXTargetting)                                                                                                \
     CLASS(CameraRail)                                                                                                  \
-    CLASS(CameraEndCutscene)                                                                                           \
+    BUILT(CameraEndCutscene)                                                                                           \
     CLASS(FXEnvForceFieldManager)                                                                                      \
     CLASS(RandomTrigger)                                                                                               \
     CLASS(Rope)                                                                                                        \
@@ -223,7 +223,7 @@ struct RegistryEntry {
     CLASS(AntiWebRushZone)                                                                                             \
     CLASS(HUD_Mid_UpgradeWebTech)                                                                                      \
     CLASS(UserInputTrigger)                                                                                            \
-    CLASS(CameraCutsceneWithControl)                                                                                   \
+    BUILT(CameraCutsceneWithControl)                                                                                   \
     CLASS(DetectorBeam)                                                                                                \
     CLASS(HUDLowHealth)                                                                                                \
     CLASS(Door)                                                                                                        \
@@ -240,7 +240,7 @@ struct RegistryEntry {
     CLASS(ChunkHelper)                                                                                                 \
     CLASS(ResumeGame)                                                                                                  \
     CLASS(Computer)                                                                                                    \
-    CLASS(CameraSubjectiveView)                                                                                        \
+    BUILT(CameraSubjectiveView)                                                                                        \
     CLASS(VOTrigger)                                                                                                   \
     CLASS(DoTManager)                                                                                                  \
     CLASS(WebRope)                                                                                                     \
@@ -248,12 +248,12 @@ struct RegistryEntry {
     CLASS(DelayedHitManager)                                                                                           \
     CLASS(ArkelSenseTingle)                                                                                            \
     BUILT(InteractiveLookAt)                                                                                           \
-    CLASS(CameraFix)                                                                                                   \
+    BUILT(CameraFix)                                                                                                   \
     CLASS(ReturnToFrontScreen)                                                                                         \
     CLASS(ZoneTrigger)                                                                                                 \
     CLASS(CrawlSplineManager)                                                                                          \
     CLASS(HUD_Mid_Objective)                                                                                           \
-    CLASS(CameraFollowBoneAdvanced)                                                                                    \
+    BUILT(CameraFollowBoneAdvanced)                                                                                    \
     CLASS(Circle_MiniGame)                                                                                             \
     CLASS(Antenna_MiniGame)                                                                                            \
     CLASS(CameraSpline)                                                                                                \
@@ -312,7 +312,7 @@ struct RegistryEntry {
     CLASS(HUDComboMeter_Mid)                                                                                           \
     BUILT(BaseGameplayControl)                                                                                         \
     CLASS(InteractiveWRCombatObjectManager)                                                                            \
-    CLASS(Camera1st)                                                                                                   \
+    BUILT(Camera1st)                                                                                                   \
     CLASS(TipsPlayer)                                                                                                  \
     CLASS(MultiTargetManager)                                                                                          \
     CLASS(ProjectileStore)                                                                                             \
@@ -323,7 +323,7 @@ struct RegistryEntry {
     CLASS(HUD_Mid_NewYorkThoughts)                                                                                     \
     CLASS(PostFXIntervalActivator)                                                                                     \
     CLASS(RescueChoiceTrigger)                                                                                         \
-    CLASS(CameraFollowBone)                                                                                            \
+    BUILT(CameraFollowBone)                                                                                            \
     CLASS(SimpleScriptedEvents)                                                                                        \
     CLASS(ApartmentController)                                                                                         \
     BUILT(Camera3rd)                                                                                                   \
