@@ -18,7 +18,6 @@
 #include "Gamelogic/Common/Manager/SaveGame/SaveRecordWriter.h"
 #include "Gamelogic/Common/Util/DynamicTextureStandIn.h"
 #include "Gamelogic/Common/Util/HUDGameNameStandIn.h"
-#include "Gamelogic/Common/Util/HUDTextStandIn.h"
 #include "Gamelogic/Common/Util/SaveGameHUDStandIn.h"
 #include "Gamelogic/Main/GLInstanciate.h"
 
@@ -743,7 +742,7 @@ void FileManager::SaveToService()
     if (smFileData.mpData != nullptr)
         std::memcpy(buffer + kHeaderSize, smFileData.mpData, smFileData.muiSize);
     char16_t displayName[kDisplayNameUnits];
-    HUDTextStandIn::FormatWString(displayName, kDisplayNameUnits, HUDGameNameStandIn::smhGameName);
+    HUDGameNameStandIn::Format(displayName, kDisplayNameUnits);
     SGM::TakeSaveService();
     const uint32_t answer = gpAPISaveGame->SaveGame(name, displayName, 0, buffer, size, SAVEGAME_FLAGS_NONE);
     if (answer != kRequestQueued)

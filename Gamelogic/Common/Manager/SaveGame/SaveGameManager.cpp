@@ -12,7 +12,6 @@
 #include "Gamelogic/Common/Manager/GameStateManager.h"
 #include "Gamelogic/Common/Manager/SaveGame/SaveDataManager.h"
 #include "Gamelogic/Common/Util/HUDGameNameStandIn.h"
-#include "Gamelogic/Common/Util/HUDTextStandIn.h"
 #include "Gamelogic/Common/Util/SaveGameHUDStandIn.h"
 #include "Gamelogic/Common/Util/TimeStamp.h"
 #include "Gamelogic/Main/GLInstanciate.h"
@@ -354,7 +353,7 @@ void SaveGameManager::Save()
     UpdateSaveDataForCurrentSlot();
     smSaveGameData.WriteImage(static_cast<uint8_t*>(mpBuffer));
     char16_t displayName[kDisplayNameUnits];
-    HUDTextStandIn::FormatWString(displayName, kDisplayNameUnits, HUDGameNameStandIn::smhGameName);
+    HUDGameNameStandIn::Format(displayName, kDisplayNameUnits);
     TakeSaveService();
     const uint32_t answer =
         gpAPISaveGame->SaveGame(kSaveFileName, displayName, 0, mpBuffer, SaveGameData::kSize, SAVEGAME_FLAGS_NONE);
