@@ -185,7 +185,7 @@ struct RegistryEntry {
     CLASS(CutsceneHitRedirectorObj)                                                                                    \
     CLASS(HUDLevelSelectionMap)                                                                                        \
     CLASS(HUDObjectiveCounter)                                                                                         \
-    CLASS(CombatTableManager)                                                                                          \
+    BUILT(CombatTableManager)                                                                                          \
     BUILT(CompositeObject)                                                                                             \
     CLASS(DamageSurfaceManager)                                                                                        \
     CLASS(HumanBackPack)                                                                                               \
@@ -314,7 +314,7 @@ struct RegistryEntry {
     CLASS(InteractiveWRCombatObjectManager)                                                                            \
     CLASS(Camera1st)                                                                                                   \
     CLASS(TipsPlayer)                                                                                                  \
-    CLASS(MultiTargetManager)                                                                                          \
+    BUILT(MultiTargetManager)                                                                                          \
     CLASS(ProjectileStore)                                                                                             \
     CLASS(MapPOI_Trigger)                                                                                              \
     CLASS(GooeyPool)                                                                                                   \
