@@ -329,10 +329,10 @@ struct RegistryEntry {
     BUILT(Camera3rd)                                                                                                   \
     CLASS(WebshotTarget)                                                                                               \
     CLASS(PhotoChallengeManager)                                                                                       \
-    CLASS(DetectionManager)                                                                                            \
+    BUILT(DetectionManager)                                                                                            \
     BUILT(SimpleCamMoment)                                                                                             \
     CLASS(Fan)                                                                                                         \
-    CLASS(AlertManager)                                                                                                \
+    BUILT(AlertManager)                                                                                                \
     CLASS(CrawlWallIdleTransition)                                                                                     \
     BUILT(BaseVantorControl)                                                                                           \
     CLASS(ButtonMashable)                                                                                              \

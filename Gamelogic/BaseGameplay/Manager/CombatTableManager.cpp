@@ -3,15 +3,11 @@
 #include <cfloat>
 
 #include "BaseUtils/Debug/BUAssert.h"
-#include "Engine/GameLogic/BaseArgs.h"
 #include "Engine/GameLogic/GLAPIGameObj.h"
 #include "Engine/GameLogic/GLAPILogic.h"
-#include "Engine/GameLogic/GLArgBlockArray.h"
-#include "Gamelogic/API/GLActionArgs.h"
 #include "Gamelogic/BaseGameplay/BT/KnowledgeBank/AIBaseKnowledgeBank.h"
 #include "Gamelogic/BaseGameplay/Manager/SendOrPost.h"
 #include "Gamelogic/BaseGameplay/Manager/WebshotTargetModuleStandIn.h"
-#include "Gamelogic/Common/Base/TriggerDebugInfo.h"
 #include "Gamelogic/Common/Util/Managers.h"
 #include "Gamelogic/Common/Util/PlayerData.h"
 #include "Gamelogic/Main/GLInstanciate.h"
@@ -347,12 +343,7 @@ void CombatTableManager::TriggerVantorMusicState(uint8_t state)
 
 void CombatTableManager::FireList(size_t offset) const
 {
-    const BaseArgs* args = GetArgs();
-    if (args == nullptr || !args->Covers(offset, sizeof(GLArgBlockArray<GLActionArgs>)))
-        return;
-    const auto* list =
-        reinterpret_cast<const GLArgBlockArray<GLActionArgs>*>(reinterpret_cast<const uint8_t*>(args) + offset);
-    TriggerUtil::SendActions(*args, *list, nullptr, TriggerDebugInfo{});
+    ManagerMessaging::FireActionList(GetArgs(), offset);
 }
 
 uint32_t CombatTableManager::HandleMessage(uint32_t id, void* data)

@@ -111,8 +111,8 @@ public:
     static constexpr uint32_t kMsgLeaveCombat = 0x7E40386E;
     static constexpr uint32_t kMsgNotTargetable = 0x7409E1DA;
     static constexpr uint32_t kMsgTargetable = 0xDE63BC69;
-    static constexpr uint32_t kMsgSetStateBit = 0x4041D980;    // SetBit_MsgData
-    static constexpr uint32_t kMsgSetMaskBit = 0x8E59F906;     // SetBit_MsgData
+    static constexpr uint32_t kMsgSetStateBit = 0x4041D980;      // SetBit_MsgData
+    static constexpr uint32_t kMsgSetMaskBit = 0x8E59F906;       // SetBit_MsgData
     static constexpr uint32_t kMsgGetInCombatCount = 0xBE1F7CE7; // u32 out
     static constexpr uint32_t kMsgGetTargetingData = 0x51857D8A; // TargetingData_MsgData
     static constexpr uint32_t kMsgGetTargetInRange = 0x9A7BFC21; // CombatTableSpecialiseTargetting
@@ -134,8 +134,8 @@ public:
     static constexpr uint32_t kMsgNotifyCombatStarted = 0x2FD054BE;
     static constexpr uint32_t kMsgCombatOver = 0xD03789F6;
     static constexpr uint32_t kMsgTableEmptied = 0x53408FD9;
-    static constexpr uint32_t kMsgHeroInCombat = 0x50A066C5; // bool
-    static constexpr uint32_t kMsgHeroAlerted = 0x1D099AB5;  // bool
+    static constexpr uint32_t kMsgHeroInCombat = 0x50A066C5;   // bool
+    static constexpr uint32_t kMsgHeroAlerted = 0x1D099AB5;    // bool
     static constexpr uint32_t kMsgAskAlertRaised = 0xB371914C; // bool out
     static constexpr uint32_t kMsgUnregisterTarget = 0x59F5394D;
     static constexpr uint32_t kMsgTokenNotice = 0xFB4B3CD4;

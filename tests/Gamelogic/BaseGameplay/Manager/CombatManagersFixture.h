@@ -18,9 +18,12 @@
 #include "Engine/GameLogic/GLAPILogic.h"
 #include "Engine/GameLogic/GLParamBlock.h"
 #include "Engine/GameLogic/GLParamBlockMgr.h"
+#include "Gamelogic/API/GLActionArgs.h"
 #include "Gamelogic/BaseGameplay/BT/KnowledgeBank/AIBaseKnowledgeBank.h"
 #include "Gamelogic/BaseGameplay/Manager/CombatTableManager.h"
 #include "Gamelogic/BaseGameplay/Manager/MultiTargetManager.h"
+#include "Gamelogic/Common/Base/ActionContext.h"
+#include "Gamelogic/Common/Base/TriggerUtil.h"
 #include "Gamelogic/Common/Util/Managers.h"
 #include "Gamelogic/Common/Util/PlayerData.h"
 
@@ -83,6 +86,8 @@ protected:
         smSend = mLogic.SendMessage;
         mLogic.SendMessage = [](GameObjHandle target, GetObjParams* params, uint32_t id, void* data) -> uint32_t {
             Current()->mLog.push_back({target, id, Current()->Bytes(id, data), false});
+            if (id == TriggerUtil::kMsgDoAction && data != nullptr)
+                Current()->mActions.push_back(static_cast<const ActionContext*>(data)->mpAction->muiTypeId);
             return smSend(target, params, id, data);
         };
         mLogic.PostMessage = [](GameObjHandle target, GetObjParams*, uint32_t id, const void* data, uint32_t length,
@@ -179,6 +184,30 @@ protected:
         return object;
     }
 
+    // Argument fields: one action list per id (0: an empty list) from byte
+    // 12 on, then the extra words, then the actions, each aimed at the
+    // object that fires it.
+    static std::vector<uint32_t> ListFields(const std::vector<uint32_t>& actionIds,
+                                            const std::vector<uint32_t>& extra = {})
+    {
+        constexpr uint32_t kFirstField = 12;
+        constexpr uint32_t kActionSize = 20;
+        constexpr uint32_t kActionToRecord = 4;
+        constexpr uint32_t kRecordSize = 12;
+        std::vector<uint32_t> fields(actionIds.size(), 0);
+        fields.insert(fields.end(), extra.begin(), extra.end());
+        for (size_t i = 0; i < actionIds.size(); ++i) {
+            if (actionIds[i] == 0)
+                continue;
+            const uint32_t actionByte = kFirstField + static_cast<uint32_t>(fields.size()) * 4;
+            const uint32_t listByte = kFirstField + static_cast<uint32_t>(i) * 4;
+            fields[i] = (actionByte - listByte) | (1u << 16);
+            fields.insert(fields.end(), {kActionSize, 0xAC7, 1, GLActionArgs::kTargetSelf, kActionToRecord, kRecordSize,
+                                         actionIds[i], 1});
+        }
+        return fields;
+    }
+
     // The names of the recorders that got the message, in order (messages to
     // other objects or to -1 are left out).
     std::vector<std::string> Got(uint32_t id) const
@@ -231,6 +260,7 @@ protected:
     std::map<GameObjHandle, std::string> mNames;
     std::deque<AIBaseKnowledgeBank> mBanks;
     std::vector<Message> mLog;
+    std::vector<uint32_t> mActions;
     std::vector<Message> mPosts;
     std::vector<std::unique_ptr<std::vector<uint32_t>>> mArgs;
     std::vector<GOGameObj*> mManagers;

@@ -108,9 +108,8 @@ TEST_P(CombatScriptTest, ListenersAndHeroHearCombatStartAndEndOnce)
     std::vector<GameObjHandle> enemies;
     for (int i = 0; i < 3; ++i)
         enemies.push_back(Enemy(("e" + std::to_string(i)).c_str(), BXVector3(200.0f, 0.0f, 0.0f)));
-    std::map<uint32_t, char> codes = {{CTM::kMsgNotifyCombatStarted, 'S'},
-                                      {CTM::kMsgCombatOver, 'O'},
-                                      {CTM::kMsgTableEmptied, 'E'}};
+    std::map<uint32_t, char> codes = {
+        {CTM::kMsgNotifyCombatStarted, 'S'}, {CTM::kMsgCombatOver, 'O'}, {CTM::kMsgTableEmptied, 'E'}};
     for (const char* step : script.steps) {
         const GameObjHandle enemy = enemies[step[1] - '0'];
         switch (step[0]) {
@@ -145,15 +144,15 @@ TEST_P(CombatScriptTest, ListenersAndHeroHearCombatStartAndEndOnce)
 
 INSTANTIATE_TEST_SUITE_P(
     Scripts, CombatScriptTest,
-    ::testing::Values(
-        CombatScript{"OnlyEnemyRemoved", {"R0", "U0"}, "E", {}, {}},
-        CombatScript{"OneOfSeveralNoneInCombat", {"R0", "R1", "R2", "U1"}, "O", {}, {"e0", "e2"}},
-        CombatScript{"AnotherStillInCombat", {"R0", "R1", "C0", "U1"}, "S", {1}, {"e0"}},
-        CombatScript{"TwoEnterBothLeave", {"R0", "R1", "C0", "C1", "L0", "L1"}, "SO", {1, 0}, {"e0", "e1"}},
-        CombatScript{"LastFighterRemoved", {"R0", "R1", "C1", "U1"}, "SO", {1, 0}, {"e0"}},
-        CombatScript{"LastFighterRemovedEmptiesTable", {"R0", "C0", "U0"}, "SE", {1, 0}, {}},
-        CombatScript{"UnknownAndUnregisteredIgnored", {"R0", "C1", "L1", "U1"}, "", {}, {"e0"}},
-        CombatScript{"CombatAgainAfterItEnded", {"R0", "C0", "L0", "C0"}, "SOS", {1, 0, 1}, {"e0"}}),
+    ::testing::Values(CombatScript{"OnlyEnemyRemoved", {"R0", "U0"}, "E", {}, {}},
+                      CombatScript{"OneOfSeveralNoneInCombat", {"R0", "R1", "R2", "U1"}, "O", {}, {"e0", "e2"}},
+                      CombatScript{"AnotherStillInCombat", {"R0", "R1", "C0", "U1"}, "S", {1}, {"e0"}},
+                      CombatScript{
+                          "TwoEnterBothLeave", {"R0", "R1", "C0", "C1", "L0", "L1"}, "SO", {1, 0}, {"e0", "e1"}},
+                      CombatScript{"LastFighterRemoved", {"R0", "R1", "C1", "U1"}, "SO", {1, 0}, {"e0"}},
+                      CombatScript{"LastFighterRemovedEmptiesTable", {"R0", "C0", "U0"}, "SE", {1, 0}, {}},
+                      CombatScript{"UnknownAndUnregisteredIgnored", {"R0", "C1", "L1", "U1"}, "", {}, {"e0"}},
+                      CombatScript{"CombatAgainAfterItEnded", {"R0", "C0", "L0", "C0"}, "SOS", {1, 0, 1}, {"e0"}}),
     [](const ::testing::TestParamInfo<CombatScript>& info) { return std::string(info.param.name); });
 
 TEST_F(CombatTableManagerTest, TableEndNoticesSkipEmptySlotsAndKilledListeners)
@@ -374,23 +373,23 @@ TEST_F(CombatTableManagerTest, MusicFollowsDistanceThresholdsEngagementAndAlerts
     EXPECT_EQ(Table().GetMusicState(), CTM::MUSIC_CALM);
 
     const MusicStep steps[] = {
-        {15.0f, false, false, CTM::MUSIC_CALM},     // d2 225: calm
-        {14.9f, false, false, CTM::MUSIC_ALERTED},  // below 225
-        {20.0f, false, false, CTM::MUSIC_ALERTED},  // 400 is not beyond
-        {20.1f, false, true, CTM::MUSIC_ALERTED},   // beyond, but alerted
-        {20.1f, false, false, CTM::MUSIC_CALM},     // beyond 400
-        {30.0f, false, true, CTM::MUSIC_ALERTED},   // an alert alone
-        {30.0f, true, false, CTM::MUSIC_FIGHT},     // engaged
-        {3.0f, true, false, CTM::MUSIC_FIGHT},      // 9 is not close
-        {2.9f, true, false, CTM::MUSIC_CLOSE},      // below 9
-        {6.0f, true, false, CTM::MUSIC_CLOSE},      // within 6 units
-        {6.1f, true, false, CTM::MUSIC_FIGHT},      // beyond 6 units
-        {2.0f, true, false, CTM::MUSIC_CLOSE},      // fight to close
-        {10.0f, false, false, CTM::MUSIC_ALERTED},  // close, not calm
-        {2.0f, true, false, CTM::MUSIC_CLOSE},      // alerted to close
-        {16.0f, false, false, CTM::MUSIC_CALM},     // close to calm
-        {16.0f, true, false, CTM::MUSIC_FIGHT},     // calm to fight
-        {16.0f, false, false, CTM::MUSIC_CALM},     // fight to calm
+        {15.0f, false, false, CTM::MUSIC_CALM},    // d2 225: calm
+        {14.9f, false, false, CTM::MUSIC_ALERTED}, // below 225
+        {20.0f, false, false, CTM::MUSIC_ALERTED}, // 400 is not beyond
+        {20.1f, false, true, CTM::MUSIC_ALERTED},  // beyond, but alerted
+        {20.1f, false, false, CTM::MUSIC_CALM},    // beyond 400
+        {30.0f, false, true, CTM::MUSIC_ALERTED},  // an alert alone
+        {30.0f, true, false, CTM::MUSIC_FIGHT},    // engaged
+        {3.0f, true, false, CTM::MUSIC_FIGHT},     // 9 is not close
+        {2.9f, true, false, CTM::MUSIC_CLOSE},     // below 9
+        {6.0f, true, false, CTM::MUSIC_CLOSE},     // within 6 units
+        {6.1f, true, false, CTM::MUSIC_FIGHT},     // beyond 6 units
+        {2.0f, true, false, CTM::MUSIC_CLOSE},     // fight to close
+        {10.0f, false, false, CTM::MUSIC_ALERTED}, // close, not calm
+        {2.0f, true, false, CTM::MUSIC_CLOSE},     // alerted to close
+        {16.0f, false, false, CTM::MUSIC_CALM},    // close to calm
+        {16.0f, true, false, CTM::MUSIC_FIGHT},    // calm to fight
+        {16.0f, false, false, CTM::MUSIC_CALM},    // fight to calm
     };
     int index = 0;
     for (const MusicStep& step : steps) {
