@@ -404,6 +404,29 @@ TEST_F(CombatTableManagerTest, MusicFollowsDistanceThresholdsEngagementAndAlerts
     EXPECT_EQ(Bools(mhHero, CTM::kMsgHeroAlerted), (std::vector<int>{1, 0, 1, 0, 1, 0}));
 }
 
+TEST_F(CombatTableManagerTest, EachMusicStateFiresItsActionList)
+{
+    constexpr uint32_t kCalmInContext = 0xA12, kAlerted = 0xA16, kFight = 0xA20, kClose = 0xA24, kCalm = 0xA28;
+    GOGameObj* music = Manager("CombatTableManager", ListFields({kCalmInContext, kAlerted, kFight, kClose, kCalm}));
+    // The second manager empties the table and takes it over.
+    GameObjHandle enemy = Enemy("e", BXVector3(10.0f, 0.0f, 0.0f));
+    Send(music, CTM::kMsgRegister, &enemy);
+
+    PlayerData::smPlayerInfo.muiPlayerContext = 0;
+    Send(music, CTM::kMsgLevelRespawn, nullptr);
+    PlayerData::smPlayerInfo.muiPlayerContext = 2;
+    Send(music, CTM::kMsgLevelRespawn, nullptr);
+    EXPECT_EQ(mActions, (std::vector<uint32_t>{kCalm, kCalmInContext}));
+    mActions.clear();
+    Frame(music, 0.1f);
+    PlayerData::smPlayerInfo.mbCombatStarted = 1;
+    Frame(music, 0.1f);
+    BankOf(enemy)->mvPosition = BXVector3(1.0f, 0.0f, 0.0f);
+    Frame(music, 0.1f);
+    EXPECT_EQ(mActions, (std::vector<uint32_t>{kAlerted, kFight, kClose}));
+    EXPECT_EQ(Bools(mhHero, CTM::kMsgHeroAlerted), (std::vector<int>{1, 0}));
+}
+
 TEST_F(CombatTableManagerTest, ClosestEnemyOnlyCountsEnemiesWithBanks)
 {
     SetHeroPos(BXVector3(1.0f, 1.0f, 1.0f));
