@@ -185,7 +185,7 @@ struct RegistryEntry {
     CLASS(CutsceneHitRedirectorObj)                                                                                    \
     CLASS(HUDLevelSelectionMap)                                                                                        \
     CLASS(HUDObjectiveCounter)                                                                                         \
-    CLASS(CombatTableManager)                                                                                          \
+    BUILT(CombatTableManager)                                                                                          \
     BUILT(CompositeObject)                                                                                             \
     CLASS(DamageSurfaceManager)                                                                                        \
     CLASS(HumanBackPack)                                                                                               \
@@ -314,7 +314,7 @@ struct RegistryEntry {
     CLASS(InteractiveWRCombatObjectManager)                                                                            \
     BUILT(Camera1st)                                                                                                   \
     CLASS(TipsPlayer)                                                                                                  \
-    CLASS(MultiTargetManager)                                                                                          \
+    BUILT(MultiTargetManager)                                                                                          \
     CLASS(ProjectileStore)                                                                                             \
     CLASS(MapPOI_Trigger)                                                                                              \
     CLASS(GooeyPool)                                                                                                   \
@@ -329,10 +329,10 @@ struct RegistryEntry {
     BUILT(Camera3rd)                                                                                                   \
     CLASS(WebshotTarget)                                                                                               \
     CLASS(PhotoChallengeManager)                                                                                       \
-    CLASS(DetectionManager)                                                                                            \
+    BUILT(DetectionManager)                                                                                            \
     BUILT(SimpleCamMoment)                                                                                             \
     CLASS(Fan)                                                                                                         \
-    CLASS(AlertManager)                                                                                                \
+    BUILT(AlertManager)                                                                                                \
     CLASS(CrawlWallIdleTransition)                                                                                     \
     BUILT(BaseVantorControl)                                                                                           \
     CLASS(ButtonMashable)                                                                                              \

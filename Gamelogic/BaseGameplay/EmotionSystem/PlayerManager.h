@@ -58,7 +58,7 @@ public:
 
     enum EventType_e : uint32_t {
         EVENTTYPE_DAMAGE = 0,
-        EVENTTYPE_1 = 1,
+        EVENTTYPE_DEATH = 1,
         EVENTTYPE_HEALTHCHECK = 2,
         EVENTTYPE_3 = 3,
         EVENTTYPE_4 = 4,

@@ -11,14 +11,14 @@
 #include "Engine/Physic/PSRayIntersectionIn.h"
 #include "Engine/Physic/PSRayIntersectionOut.h"
 #include "Gamelogic/API/LogicModuleEnabled_MsgData.h"
+#include "Gamelogic/BaseGameplay/EmotionSystem/PlayerManager.h"
+#include "Gamelogic/BaseGameplay/HealthSystem/HealthManager.h"
 #include "Gamelogic/BaseVantor/PC/Vantor.h"
 #include "Gamelogic/BaseVantor/PC/VantorHurtHelper.h"
 #include "Gamelogic/Common/Base/ActionContext.h"
 #include "Gamelogic/Common/Manager/GameManager.h"
 #include "Gamelogic/Common/Util/HUDManagerStandIn.h"
-#include "Gamelogic/Common/Util/HealthManagerStandIn.h"
 #include "Gamelogic/Common/Util/PlayerData.h"
-#include "Gamelogic/Common/Util/PlayerManagerStandIn.h"
 
 namespace {
 
@@ -148,9 +148,8 @@ uint32_t VantorDeath::HandleAction(const ActionContext* context)
         TriggerDeath();
         return 1;
     }
-    HealthManagerStandIn::InflictDamage_MsgData damage{HealthManagerStandIn::smuiMaxHealth, 0, 0};
-    gpAPILogic->SendMessage(HealthManagerStandIn::smhHealthManagerHandle, nullptr,
-                            HealthManagerStandIn::kMsgInflictDamage, &damage);
+    HealthManager::InflictDamage_MsgData damage{HealthManager::smuiMaxHealth, 0};
+    gpAPILogic->SendMessage(HealthManager::smhHealthManagerHandle, nullptr, HealthManager::kMsgInflictDamage, &damage);
     return 1;
 }
 
@@ -185,7 +184,7 @@ void VantorDeath::Activate(LogicModuleEnabled_MsgData&)
     GameManager::smbIsVNDying = true;
     if (state != VNDEATH_FLOOR && hero != nullptr)
         muiCamera = hero->RegisterCamera(static_cast<Vantor::VNCameraType_e>(kDeathCameraType));
-    PlayerManagerStandIn::LogEvent(PlayerManagerStandIn::kEventDeath);
+    PlayerManager::LogEvent(PlayerManager::EVENTTYPE_DEATH, nullptr);
     muiNextState = kNoDeathState;
     HUDManagerStandIn::RemoveContextualAction(kContextualActionPriority);
 }

@@ -14,12 +14,12 @@
 #include "Engine/GameObj/GOGameObjMgrBC.h"
 #include "Engine/GameObj/GOTimer.h"
 #include "Gamelogic/API/LogicModuleEnabled_MsgData.h"
+#include "Gamelogic/BaseGameplay/HealthSystem/HealthManager.h"
 #include "Gamelogic/BaseVantor/PC/VNCustomHitData.h"
 #include "Gamelogic/BaseVantor/PC/VNShockwaveHurtData.h"
 #include "Gamelogic/BaseVantor/PC/Vantor.h"
 #include "Gamelogic/BaseVantor/PC/VantorHurtHelper.h"
 #include "Gamelogic/Common/Manager/Upgrade/UpgradeManager.h"
-#include "Gamelogic/Common/Util/HealthManagerStandIn.h"
 #include "Gamelogic/Common/Util/PlayerData.h"
 #include "Gamelogic/Common/Util/UtilityAPIStandIn.h"
 #include "Gamelogic/Common/Util/VFXUtilStandIn.h"
@@ -246,7 +246,7 @@ uint32_t VantorHurt::HandleMessage(uint32_t id, void* data)
 
 uint32_t VantorHurt::HandleCustomHit(void* data)
 {
-    if (data == nullptr || HealthManagerStandIn::smuiCurrentHealth == 0)
+    if (data == nullptr || HealthManager::smuiCurrentHealth == 0)
         return 1;
     VNCustomHitData custom;
     std::memcpy(&custom, data, sizeof(custom));
@@ -265,7 +265,7 @@ uint32_t VantorHurt::HandleShockwaveHurt(uint32_t id, void* data)
         return 1;
     if (hero->GetCurrentMainModuleType() == Vantor::VNMODULE_SHOCKWAVEHURT)
         return VantorModule::HandleMessage(id, data);
-    if (HealthManagerStandIn::smuiCurrentHealth == 0)
+    if (HealthManager::smuiCurrentHealth == 0)
         return 1;
     VNShockwaveHurtData shockwave;
     std::memcpy(&shockwave, data, sizeof(shockwave));
@@ -322,20 +322,20 @@ uint32_t VantorHurt::HandleHit(const HitData& hit)
     const uint32_t current = hero->GetCurrentMainModuleType();
     if (current == kExoSuitWebRushModule || current == kEnemyGrabModule)
         return 0;
-    if (HealthManagerStandIn::CheckInvincibility(hit.invincibility))
+    if (HealthManager::CheckInvincibility(hit.invincibility))
         return 0;
     const uint32_t combat = PlayerData::smHeroCombatStateFlags;
     if (Has(combat, kCombatFlagNoHurt) || hero->GetSmoothPauseCount() != 0)
         return 0;
     if (!Has(hit.flags, HitData::kFlagOutOfCombat) && !Has(combat, kCombatFlagActive))
         return 0;
-    if (GetCurrentState(0) == VNHURT_KNOCKBACK || HealthManagerStandIn::smuiCurrentHealth == 0)
+    if (GetCurrentState(0) == VNHURT_KNOCKBACK || HealthManager::smuiCurrentHealth == 0)
         return 0;
     mLastHit = hit;
     if (!ProcessHitData())
         return 0;
     if (mLastHit.invincibility.mask != 0 && mLastHit.invincibility.duration > 0.0f)
-        HealthManagerStandIn::AddInvincibility(mLastHit.invincibility);
+        HealthManager::AddInvincibility(mLastHit.invincibility);
     const uint32_t damage = ApplyDamageModifiers(mLastHit);
     if (damage != 0)
         LaunchHurtTrigger(mLastHit.type, mLastHit.element);
@@ -345,7 +345,7 @@ uint32_t VantorHurt::HandleHit(const HitData& hit)
 
 void VantorHurt::InflictDamage(const HitData& hit)
 {
-    if (HealthManagerStandIn::smuiCurrentHealth == 0)
+    if (HealthManager::smuiCurrentHealth == 0)
         return;
     const uint32_t damage = ApplyDamageModifiers(hit);
     if (damage != 0)
@@ -408,9 +408,8 @@ uint32_t VantorHurt::CheckResistanceUpgradeModifyDamageValue(uint32_t damage, ui
 
 void VantorHurt::SendInflictDamage(uint32_t damage)
 {
-    HealthManagerStandIn::InflictDamage_MsgData payload{damage, 0, 0};
-    gpAPILogic->SendMessage(HealthManagerStandIn::smhHealthManagerHandle, nullptr,
-                            HealthManagerStandIn::kMsgInflictDamage, &payload);
+    HealthManager::InflictDamage_MsgData payload{damage, 0};
+    gpAPILogic->SendMessage(HealthManager::smhHealthManagerHandle, nullptr, HealthManager::kMsgInflictDamage, &payload);
 }
 
 void VantorHurt::LaunchHurtTrigger(uint32_t type, uint32_t element)

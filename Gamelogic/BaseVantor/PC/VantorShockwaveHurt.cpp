@@ -13,13 +13,13 @@
 #include "Engine/GameObj/GOGameObjMgrBC.h"
 #include "Engine/Physic/PSRayIntersectionIn.h"
 #include "Engine/Physic/PSRayIntersectionOut.h"
+#include "Gamelogic/BaseGameplay/HealthSystem/HealthManager.h"
 #include "Gamelogic/BaseVantor/PC/Vantor.h"
 #include "Gamelogic/BaseVantor/PC/VantorDeath.h"
 #include "Gamelogic/BaseVantor/PC/VantorHurtHelper.h"
 #include "Gamelogic/Common/Camera/CameraMsg.h"
 #include "Gamelogic/Common/Helper/HeightMapHelper.h"
 #include "Gamelogic/Common/Util/GOUtil.h"
-#include "Gamelogic/Common/Util/HealthManagerStandIn.h"
 #include "Gamelogic/Common/Util/PlayerData.h"
 #include "Gamelogic/Main/Math/MathConstants.h"
 #include "Gamelogic/Main/Math/MathUtil.h"
@@ -454,9 +454,8 @@ void VantorShockwaveHurt::UpdateThrow(float dt, uint32_t arrival)
 
 float VantorShockwaveHurt::GetHealthRatio() const
 {
-    const uint32_t maximum = HealthManagerStandIn::smuiMaxHealth;
-    return maximum != 0 ? static_cast<float>(HealthManagerStandIn::smuiCurrentHealth) / static_cast<float>(maximum)
-                        : 0.0f;
+    const uint32_t maximum = HealthManager::smuiMaxHealth;
+    return maximum != 0 ? static_cast<float>(HealthManager::smuiCurrentHealth) / static_cast<float>(maximum) : 0.0f;
 }
 
 void VantorShockwaveHurt::FaceOrigin(const BXVector3& position)

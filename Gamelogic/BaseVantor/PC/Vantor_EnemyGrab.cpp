@@ -8,9 +8,9 @@
 #include "Engine/GameLogic/GLAPIPhysic.h"
 #include "Engine/GameObj/GOGameObjMgrBC.h"
 #include "Gamelogic/API/LogicModuleEnabled_MsgData.h"
+#include "Gamelogic/BaseGameplay/HealthSystem/HealthManager.h"
 #include "Gamelogic/BaseVantor/PC/Vantor.h"
 #include "Gamelogic/BaseVantor/PC/VantorHurtHelper.h"
-#include "Gamelogic/Common/Util/HealthManagerStandIn.h"
 
 namespace {
 
@@ -111,8 +111,8 @@ void Vantor_EnemyGrab::Activate(LogicModuleEnabled_MsgData&)
 
 void Vantor_EnemyGrab::Deactivate(LogicModuleDisabled_MsgData&)
 {
-    const uint32_t maximum = HealthManagerStandIn::smuiMaxHealth;
-    const bool dead = maximum == 0 || HealthManagerStandIn::smuiCurrentHealth == 0;
+    const uint32_t maximum = HealthManager::smuiMaxHealth;
+    const bool dead = maximum == 0 || HealthManager::smuiCurrentHealth == 0;
     SendToEnemy(dead ? kMsgGrabEndedByDeath : kMsgGrabEnded, nullptr);
     if (mhCamera != kNoGameObjHandle)
         VantorHurtHelper::UnregisterCamera(mhCamera);

@@ -15,7 +15,8 @@
 #include "Gamelogic/BaseGameplay/BT/BehaviorTreeModule.h"
 #include "Gamelogic/BaseGameplay/BT/BehaviorTreeModuleUpdateInfo.h"
 #include "Gamelogic/BaseGameplay/BT/KnowledgeBank/AIBaseKnowledgeBank.h"
-#include "Gamelogic/BaseGameplay/Manager/MultiTargetManagerStandIn.h"
+#include "Gamelogic/BaseGameplay/Manager/MultiTargetManager.h"
+#include "Gamelogic/Common/Util/PlayerData.h"
 #include "Gamelogic/Main/Math/MathUtil.h"
 
 // A stand-in for an owner's module: the tree only passes its address on.
@@ -69,7 +70,8 @@ protected:
     void SetUp() override
     {
         UtilityObjFixture::SetUp();
-        MultiTargetManagerStandIn::mTargets.Clear();
+        MultiTargetManager::mTargets.Clear();
+        mSavedPlayer = PlayerData::smPlayerInfo;
         muiSavedSeed = MathUtil::smRandGen.GetState();
         MathUtil::smRandGen.SetSeed(1);
         mpOwner = Built("owner");
@@ -89,7 +91,9 @@ protected:
     void TearDown() override
     {
         MathUtil::smRandGen.SetSeed(muiSavedSeed);
-        MultiTargetManagerStandIn::mTargets.Clear();
+        MultiTargetManager::mTargets.Clear();
+        MultiTargetManager::smhMyHandle = kNoGameObjHandle;
+        PlayerData::smPlayerInfo = mSavedPlayer;
         UtilityObjFixture::TearDown();
     }
 
@@ -140,6 +144,7 @@ protected:
     }
 
     uint32_t muiSavedSeed = 0;
+    PlayerDataInfo mSavedPlayer;
     GOGameObj* mpOwner = nullptr;
     BehaviorTreeModule mTree;
     AIBaseKnowledgeBank mAIBank;

@@ -77,8 +77,10 @@ TEST_F(KnowledgeBankTest, AIBankTargetsTheFirstRegisteredTargetAndResetsItsClock
 {
     const GameObjHandle hero = Built("hero")->GetHandle();
     const GameObjHandle other = Built("other")->GetHandle();
-    MultiTargetManagerStandIn::mTargets.PushBack({hero, 4});
-    MultiTargetManagerStandIn::mTargets.PushBack({other, 9});
+    PlayerData::smPlayerInfo.mhHero = hero;
+    PlayerData::smPlayerInfo.mauiBoneIndices[MultiTargetManager::kHeroAimBone] = 4;
+    Game("MultiTargetManager");
+    MultiTargetManager::mTargets.PushBack({other, 9});
     AIBaseKnowledgeBank bank;
     EXPECT_EQ(bank.GetType(), static_cast<uint32_t>(KNOWLEDGEBANKTYPE_AIBASE));
     EXPECT_EQ(bank.mhTarget, hero);
@@ -94,7 +96,7 @@ TEST_F(KnowledgeBankTest, AIBankTargetsTheFirstRegisteredTargetAndResetsItsClock
     EXPECT_EQ(bank.mhTarget, hero);
     EXPECT_FLOAT_EQ(bank.mvTargetPosition.y, 2.0f);
 
-    MultiTargetManagerStandIn::mTargets.Clear();
+    MultiTargetManager::mTargets.Clear();
     AIBaseKnowledgeBank lonely;
     EXPECT_EQ(lonely.mhTarget, kNoGameObjHandle);
 }

@@ -78,11 +78,11 @@ TEST_F(PlayerManagerTest, EventsChangeStressWithinItsRange)
         {"quarter hit", 0.0f, PM::EVENTTYPE_DAMAGE, 25, 75, 6.25f},
         {"health check at 0.3", 0.0f, PM::EVENTTYPE_HEALTHCHECK, 0, 30, 7.5f},
         {"health check at 0.8", 0.0f, PM::EVENTTYPE_HEALTHCHECK, 0, 80, 0.0f},
-        {"table +25", 0.0f, PM::EVENTTYPE_1, 0, 100, 25.0f},
+        {"table +25", 0.0f, PM::EVENTTYPE_DEATH, 0, 100, 25.0f},
         {"table +10 sent with data", 50.0f, PM::EVENTTYPE_3, 1, 100, 60.0f},
         {"table -2", 10.0f, PM::EVENTTYPE_5, 0, 100, 8.0f},
         {"never below 0", 3.0f, PM::EVENTTYPE_ALERTENDED, 0, 100, 0.0f},
-        {"never above 100", 90.0f, PM::EVENTTYPE_1, 0, 100, 100.0f},
+        {"never above 100", 90.0f, PM::EVENTTYPE_DEATH, 0, 100, 100.0f},
         {"unknown type", 10.0f, static_cast<PM::EventType_e>(9), 0, 100, 10.0f},
     };
     Build({kFlat0, kFlat0, kFlat0});

@@ -17,7 +17,7 @@ public:
     FakeHero() : mpHero(std::make_unique<Vantor>(nullptr))
     {
         mpHero->Init();
-        HealthManagerStandIn::smhHealthManagerHandle = kHealthManager;
+        HealthManager::smhHealthManagerHandle = kHealthManager;
         PlayerData::smuiHeroStateFlags = 0;
         PlayerData::smHeroCombatStateFlags = kCombatActive;
         PlayerData::smPlayerInfo.mbInCombat = 0;

@@ -30,13 +30,13 @@
 #include "Engine/Physic/PSPhysicParams.h"
 #include "Engine/Physic/PSRayIntersectionIn.h"
 #include "Engine/Physic/PSRayIntersectionOut.h"
+#include "Gamelogic/BaseGameplay/EmotionSystem/PlayerManager.h"
+#include "Gamelogic/BaseGameplay/HealthSystem/HealthManager.h"
 #include "Gamelogic/BaseVantor/PC/VantorModule.h"
 #include "Gamelogic/Common/Manager/GameManager.h"
 #include "Gamelogic/Common/Manager/Upgrade/UpgradeManager.h"
 #include "Gamelogic/Common/Util/AnimEventFXUtilStandIn.h"
 #include "Gamelogic/Common/Util/AudioUtilStandIn.h"
-#include "Gamelogic/Common/Util/HealthManagerStandIn.h"
-#include "Gamelogic/Common/Util/PlayerManagerStandIn.h"
 #include "Gamelogic/Common/Util/VFXUtilStandIn.h"
 #include "Gamelogic/Common/Util/VOManagerStandIn.h"
 #include "Gamelogic/Main/Math/BXVector3.h"
@@ -66,7 +66,6 @@ GLParamBlock* FakeGetParamBlock(const Blocks& blocks, std::map<uint32_t, GLParam
 class FakeHeroWorld : public AudioUtilStandIn::Hooks,
                       public AnimEventFXUtilStandIn::Hooks,
                       public VOManagerStandIn::Hooks,
-                      public PlayerManagerStandIn::Hooks,
                       public VFXUtilStandIn::Hooks {
 public:
     struct Message {
@@ -224,7 +223,11 @@ public:
         SetHooks(this);
         // No ground detection is cached from an earlier test.
         VantorModule::smuiCachedGroundDetectFrame = kNoFrame;
-        HealthManagerStandIn::Reset();
+        mhSavedPlayerManager = PlayerManager::smhMyHandle;
+        PlayerManager::smhMyHandle = kPlayerManager;
+        mSavedHealth = {HealthManager::smhHealthManagerHandle, HealthManager::smuiCurrentHealth,
+                        HealthManager::smuiMaxHealth, HealthManager::smfRegenRatio, HealthManager::smbDizzy};
+        ResetHealth();
         UpgradeManager::SetLoadedData(UpgradeManagerSaveData{});
         GameManager::ResetAll();
     }
@@ -244,7 +247,13 @@ public:
         gpAPIEngine = mSaved.engine;
         SetHooks(mpPreviousWorld);
         GameManager::ResetAll();
-        HealthManagerStandIn::Reset();
+        ResetHealth();
+        HealthManager::smhHealthManagerHandle = mSavedHealth.handle;
+        HealthManager::smuiCurrentHealth = mSavedHealth.current;
+        HealthManager::smuiMaxHealth = mSavedHealth.maximum;
+        HealthManager::smfRegenRatio = mSavedHealth.regenRatio;
+        HealthManager::smbDizzy = mSavedHealth.dizzy;
+        PlayerManager::smhMyHandle = mhSavedPlayerManager;
         UpgradeManager::SetLoadedData(UpgradeManagerSaveData{});
         Current() = mpPreviousWorld;
     }
@@ -254,7 +263,6 @@ public:
         AudioUtilStandIn::SetHooks(world);
         AnimEventFXUtilStandIn::SetHooks(world);
         VOManagerStandIn::SetHooks(world);
-        PlayerManagerStandIn::SetHooks(world);
         VFXUtilStandIn::SetHooks(world);
     }
 
@@ -291,8 +299,8 @@ public:
     std::vector<uint32_t> InflictedDamage() const
     {
         std::vector<uint32_t> damage;
-        for (const Message& message : Of(HealthManagerStandIn::kMsgInflictDamage))
-            damage.push_back(PayloadAs<HealthManagerStandIn::InflictDamage_MsgData>(message).muiDamage);
+        for (const Message& message : Of(HealthManager::kMsgInflictDamage))
+            damage.push_back(PayloadAs<HealthManager::InflictDamage_MsgData>(message).muiDamage);
         return damage;
     }
 
@@ -311,7 +319,26 @@ public:
         mEffects.push_back(params);
     }
     void ScheduleVO(const VOManagerStandIn::VO& vo) override { mVOs.push_back(vo.muiId); }
-    void LogEvent(uint32_t event) override { mLogged.push_back(event); }
+    // The statistics events posted to the player manager.
+    std::vector<uint32_t> LoggedEvents() const
+    {
+        std::vector<uint32_t> events;
+        for (const Message& message : Of(PlayerManager::kMsgLogEventType))
+            if (message.to == kPlayerManager)
+                events.push_back(PayloadAs<uint8_t>(message));
+        return events;
+    }
+
+    // The hero's health full at kDefaultHealth, no window open, no manager.
+    static void ResetHealth()
+    {
+        HealthManager::smhHealthManagerHandle = kNoGameObjHandle;
+        HealthManager::smuiCurrentHealth = kDefaultHealth;
+        HealthManager::smuiMaxHealth = kDefaultHealth;
+        HealthManager::smfRegenRatio = 1.0f;
+        HealthManager::smbDizzy = false;
+        HealthManager::mInvincibility.Clear();
+    }
     void SpawnObject(const VFXUtilStandIn::SpawnObjectParams& params, GameObjHandle) override
     {
         mSpawned.push_back(params.mhEffect);
@@ -331,7 +358,7 @@ public:
     std::map<GameObjHandle, std::function<uint32_t(uint32_t id, void* data)>> mAnswers;
     // Bytes of a sent message's payload to record, by message id.
     std::map<uint32_t, size_t> mSendSizes{
-        {HealthManagerStandIn::kMsgInflictDamage, sizeof(HealthManagerStandIn::InflictDamage_MsgData)}};
+        {HealthManager::kMsgInflictDamage, sizeof(HealthManager::InflictDamage_MsgData)}};
     float mfAnimDuration = 0.0f;
     float mfDeltaTime = 0.0f;
 
@@ -351,7 +378,16 @@ public:
     std::vector<AnimEventFXUtil::FXUtilStartFXParams> mEffects;
     std::vector<uint32_t> mVOs;
     std::vector<GameManager::KillHeroData> mKills;
-    std::vector<uint32_t> mLogged;
+    static constexpr GameObjHandle kPlayerManager = 0x91A7;
+    static constexpr uint32_t kDefaultHealth = 100;
+    GameObjHandle mhSavedPlayerManager = kNoGameObjHandle;
+    struct SavedHealth {
+        GameObjHandle handle;
+        uint32_t current;
+        uint32_t maximum;
+        float regenRatio;
+        bool dizzy;
+    } mSavedHealth{};
     std::vector<GameObjHandle> mSpawned;
     PSPhysicParams mParams;
     PSMoveByAnimationParams mMoveByAnim;

@@ -106,7 +106,7 @@ TEST_F(VantorDeathTest, KillCollisionChoosesTheKillStateWhichRequestsTheKillAtOn
     mDeath.Activate(enabled);
     EXPECT_EQ(mDeath.GetNextState(0), static_cast<uint32_t>(VantorDeath::VNDEATH_KILLCOL));
     EXPECT_TRUE(GameManager::smbIsVNDying);
-    EXPECT_EQ(mWorld.mLogged, std::vector<uint32_t>{PlayerManagerStandIn::kEventDeath});
+    EXPECT_EQ(mWorld.LoggedEvents(), std::vector<uint32_t>{PlayerManager::EVENTTYPE_DEATH});
     Enter(VantorDeath::VNDEATH_KILLCOL);
     EXPECT_EQ(DeathPosts(), 1u);
 }
@@ -123,7 +123,7 @@ TEST_F(VantorDeathTest, DeathActionInflictsTheMaximumHealthOrTriggersTheDeath)
         context.mpAction = &action.mHeader;
         EXPECT_EQ(mDeath.HandleAction(&context), 1u);
     }
-    EXPECT_EQ(mWorld.InflictedDamage(), std::vector<uint32_t>{HealthManagerStandIn::smuiMaxHealth});
+    EXPECT_EQ(mWorld.InflictedDamage(), std::vector<uint32_t>{HealthManager::smuiMaxHealth});
     EXPECT_EQ(DeathPosts(), 1u);
 }
 

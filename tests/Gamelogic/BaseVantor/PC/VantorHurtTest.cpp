@@ -159,7 +159,7 @@ TEST_F(VantorHurtHeroTest, HitsRefusedBeforeProcessingChangeNothing)
     const Case cases[] = {
         {"during knock-back",
          [](FakeHero&, VantorHurt& hurt) { FakeHero::SetState(hurt, VantorHurt::VNHURT_KNOCKBACK); }},
-        {"at zero health", [](FakeHero&, VantorHurt&) { HealthManagerStandIn::smuiCurrentHealth = 0; }},
+        {"at zero health", [](FakeHero&, VantorHurt&) { HealthManager::smuiCurrentHealth = 0; }},
         {"out of combat", [](FakeHero&, VantorHurt&) { PlayerData::smHeroCombatStateFlags = 0; }},
         {"while hurt is off", [](FakeHero&, VantorHurt&) { PlayerData::smHeroCombatStateFlags = 0x3; }},
         {"in a grab", [](FakeHero& hero, VantorHurt&) { hero.Run(&hero->GetEnemyGrab()); }},

@@ -195,7 +195,7 @@ TEST_F(VantorShockwaveHurtHeroTest, ShockwavePushesTheHeroAlongItsPathToTheGroun
 
 TEST_F(VantorShockwaveHurtHeroTest, LethalShockwaveStartsTheDeathOnArrival)
 {
-    HealthManagerStandIn::smuiCurrentHealth = 0;
+    HealthManager::smuiCurrentHealth = 0;
     FakeHero::Enter(Shockwave(), VantorShockwaveHurt::STATE_AIR_WALL);
     EXPECT_EQ(mHero->GetDeath().GetNextDeathState(), static_cast<uint32_t>(VantorDeath::VNDEATH_WALL));
     EXPECT_EQ(mWorld.Of(VantorDeath::kMsgDie).size(), 1u);
@@ -203,7 +203,7 @@ TEST_F(VantorShockwaveHurtHeroTest, LethalShockwaveStartsTheDeathOnArrival)
     EXPECT_EQ(mHero->GetDeath().GetNextDeathState(), static_cast<uint32_t>(VantorDeath::VNDEATH_FLOOR));
     EXPECT_EQ(mWorld.Of(VantorDeath::kMsgDie).size(), 2u);
 
-    HealthManagerStandIn::smuiCurrentHealth = 50;
+    HealthManager::smuiCurrentHealth = 50;
     FakeHero::Enter(Shockwave(), VantorShockwaveHurt::STATE_AIR_WALL);
     EXPECT_EQ(mWorld.Of(VantorDeath::kMsgDie).size(), 2u);
 }

@@ -10,11 +10,11 @@
 #include "FakeHeroWorld.h"
 #include "Gamelogic/API/LogicModuleDisabled_MsgData.h"
 #include "Gamelogic/API/LogicModuleEnabled_MsgData.h"
+#include "Gamelogic/BaseGameplay/HealthSystem/HealthManager.h"
 #include "Gamelogic/BaseVantor/PC/Vantor.h"
 #include "Gamelogic/BaseVantor/PC/VantorHurtHelper.h"
 #include "Gamelogic/Common/Camera/CameraMsg.h"
 #include "Gamelogic/Common/Camera/RegisterCamData.h"
-#include "Gamelogic/Common/Util/HealthManagerStandIn.h"
 #include "Gamelogic/Common/Util/PlayerData.h"
 
 namespace {
@@ -262,7 +262,7 @@ TEST_F(Vantor_EnemyGrabTest, TheEndMessageSaysWhetherTheGrabKilledTheHero)
     for (const Case& c : {Case{0, Vantor_EnemyGrab::kMsgGrabEndedByDeath}, Case{40, Vantor_EnemyGrab::kMsgGrabEnded}}) {
         mWorld.mMessages.clear();
         mHero->GetCombat().SetHurtFlag(false);
-        HealthManagerStandIn::smuiCurrentHealth = c.health;
+        HealthManager::smuiCurrentHealth = c.health;
         Grab().Init(Attack(1.0f, 1.0f));
         LogicModuleDisabled_MsgData disabled{nullptr};
         Grab().Deactivate(disabled);
