@@ -57,7 +57,7 @@ struct RegistryEntry {
     CLASS(HUDSettingsControls_Mid)                                                                                     \
     CLASS(HUDPopupManager)                                                                                             \
     CLASS(GoToMenu)                                                                                                    \
-    CLASS(MoviePlayer)                                                                                                 \
+    BUILT(MoviePlayer)                                                                                                 \
     BUILT(PersistanceManager)                                                                                          \
     CLASS(CheatsManagerKVR300)                                                                                         \
     CLASS(FXEnvMatAnimChaining)                                                                                        \

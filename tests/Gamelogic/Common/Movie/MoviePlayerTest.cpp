@@ -1,0 +1,293 @@
+#include "Gamelogic/Common/Movie/MoviePlayer.h"
+
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "MoviePlayerFixture.h"
+
+namespace {
+
+using MP = MoviePlayer;
+using GSM = GameStateManager;
+
+class MoviePlayerTest : public MoviePlayerFixture {
+protected:
+    static uint32_t MovieBusy() { return GSM::GetBusyFlagCount(GSM::BUSYFLAG_MOVIE); }
+    static uint32_t MovieHUD() { return GSM::smHUDManagerFlag.GetFlagMaskCount(1u << MP::kHUDFlagMovie, FlagHelper::FLAGCOUNT_ANY); }
+};
+
+TEST_F(MoviePlayerTest, SequencePlaysInOrderWithNoticesFlagsAndEngineRecord)
+{
+    Player();
+    EXPECT_EQ(Managers::smManagers[Managers::MANAGER_MOVIEPLAYER], mpPlayer->GetHandle());
+    Play(Sequence(0x5E0, {MakeMovie(1, "Intro\\One"), MakeMovie(2, "Two")}));
+    ASSERT_EQ(Logic().GetEntryCount(), 2u);
+
+    Step();
+    EXPECT_EQ(mMovies.mStarted, std::vector<std::string>{"video\\Intro\\One"});
+    EXPECT_EQ(MovieBusy(), 0u);
+    Steps(2);
+    EXPECT_EQ(Notices(), (std::vector<Notice>{Started(1)}));
+    EXPECT_EQ(MovieBusy(), 1u);
+    EXPECT_EQ(MovieHUD(), 1u);
+
+    Steps(20);
+    EXPECT_EQ(mMovies.mStarted, (std::vector<std::string>{"video\\Intro\\One", "video\\Two"}));
+    EXPECT_EQ(Notices(), (std::vector<Notice>{Started(1), Ended(1), Started(2), Ended(2)}));
+    EXPECT_EQ(Logic().GetEntryCount(), 0u);
+    EXPECT_EQ(MovieBusy(), 0u);
+    EXPECT_EQ(MovieHUD(), 0u);
+    EXPECT_EQ(mMovies.mReleased.size(), 2u);
+    // The first movie of a sequence and every default movie carry flag 0x2;
+    // the service must never see its loop flag.
+    EXPECT_EQ(mMovies.mFlags, (std::vector<uint32_t>{0u, 0u}));
+}
+
+TEST_F(MoviePlayerTest, ServiceLanguageIsTheEnginesMapped)
+{
+    const struct {
+        uint32_t engine;
+        uint8_t service;
+    } cases[] = {{1, 1}, {2, 2}, {15, 2}, {3, 3}, {4, 4}, {5, 5}, {8, 1}, {10, 1}};
+    Player();
+    uint32_t id = 100;
+    std::vector<uint8_t> expected;
+    for (const auto& c : cases) {
+        muiLanguage = c.engine;
+        Play(Sequence(id, {MakeMovie(id, "M")}));
+        Steps(6);
+        expected.push_back(c.service);
+        ++id;
+    }
+    EXPECT_EQ(mMovies.mLanguages, expected);
+    EXPECT_EQ(Notices().size(), 2 * std::size(cases));
+}
+
+TEST_F(MoviePlayerTest, LoopingSequencePlaysUntilStoppedThenNothingMore)
+{
+    Player();
+    Play(Sequence(0x100, {MakeMovie(1, "A"), MakeMovie(2, "B")}, true));
+    Steps(30);
+    const std::vector<std::string> started = mMovies.mStarted;
+    ASSERT_GE(started.size(), 5u);
+    for (size_t i = 0; i < started.size(); ++i)
+        EXPECT_EQ(started[i], i % 2 == 0 ? "video\\A" : "video\\B") << i;
+    // A looping entry keeps its handle for the next round.
+    EXPECT_TRUE(mMovies.mReleased.empty());
+
+    // Stop while a movie plays: it finishes and nothing more starts.
+    while (mMovies.mLive.empty() || !std::any_of(mMovies.mLive.begin(), mMovies.mLive.end(),
+                                                 [](const auto& m) { return m.second.playing; }))
+        Step();
+    const size_t startedBefore = mMovies.mStarted.size();
+    Send(mpPlayer, MP::kMsgCancelAll, nullptr);
+    EXPECT_EQ(mMovies.mStopped.size(), 1u);
+    Steps(20);
+    EXPECT_EQ(mMovies.mStarted.size(), startedBefore);
+    EXPECT_EQ(Logic().GetEntryCount(), 0u);
+    EXPECT_EQ(MovieBusy(), 0u);
+    const std::vector<Notice> notices = Notices();
+    ASSERT_FALSE(notices.empty());
+    EXPECT_EQ(notices.back().id, MP::kMsgMovieEnded);
+}
+
+TEST_F(MoviePlayerTest, RequestsThatDoNotFitAreDropped)
+{
+    Player();
+    Play(Sequence(0x1, {MakeMovie(1, "A"), MakeMovie(2, "B"), MakeMovie(3, "C")}));
+    ASSERT_EQ(Logic().GetEntryCount(), 3u);
+
+    BaseMovieSequence badSize = Sequence(0x7, {MakeMovie(70, "X")});
+    badSize.muiSize += 4;
+    BaseMovieSequence sixMovies = Sequence(0x8, {MakeMovie(80, "X")});
+    sixMovies.muiCount = 6;
+    sixMovies.muiSize = BaseMovieSequence::HeadSize() + 6 * sizeof(Movie);
+    BaseMovieSequence empty = Sequence(0x9, {});
+    const struct {
+        const char* what;
+        BaseMovieSequence sequence;
+    } cases[] = {
+        {"same sequence again", Sequence(0x1, {MakeMovie(10, "A")})},
+        {"a movie id already present", Sequence(0x2, {MakeMovie(20, "A"), MakeMovie(2, "B")})},
+        {"a movie id twice", Sequence(0x3, {MakeMovie(30, "A"), MakeMovie(30, "B")})},
+        {"more than the free entries",
+         Sequence(0x4, {MakeMovie(40, "A"), MakeMovie(41, "B"), MakeMovie(42, "C"), MakeMovie(43, "D"),
+                        MakeMovie(44, "E")})},
+        {"size word not head plus movies", badSize},
+        {"six movies", sixMovies},
+        {"no movies", empty},
+    };
+    // Fill to 8 entries so that five more do not fit.
+    Play(Sequence(0x5, {MakeMovie(50, "A"), MakeMovie(51, "B"), MakeMovie(52, "C"), MakeMovie(53, "D"),
+                        MakeMovie(54, "E")}));
+    ASSERT_EQ(Logic().GetEntryCount(), 8u);
+    for (const auto& c : cases) {
+        BaseMovieSequence copy = c.sequence;
+        Send(mpPlayer, MP::kMsgPlaySequence, &copy);
+        EXPECT_EQ(Logic().GetEntryCount(), 8u) << c.what;
+    }
+}
+
+TEST_F(MoviePlayerTest, NamesTooLongAreLeftEmptyAndObjectCountsClamped)
+{
+    const std::string longName(Movie::kNameSize, 'n');
+    EXPECT_STREQ(MakeMovie(1, longName.c_str()).mszName, "");
+    const std::string fits(Movie::kNameSize - 1, 'n');
+    EXPECT_EQ(std::string(MakeMovie(1, fits.c_str()).mszName), fits);
+
+    Player();
+    BaseMovieSequence sequence = Sequence(0x1, {MakeMovie(1, "A")});
+    std::memset(sequence[0].mszName, 'x', Movie::kNameSize);
+    sequence[0].muiObjectCount = 1000;
+    Send(mpPlayer, MP::kMsgPlaySequence, &sequence);
+    ASSERT_EQ(Logic().GetEntryCount(), 1u);
+    EXPECT_EQ(std::strlen(Logic().GetEntry(0).mMovie.mszName), Movie::kNameSize - 1);
+    EXPECT_EQ(Logic().GetEntry(0).mMovie.muiObjectCount, Movie::kMaxObjects);
+}
+
+TEST_F(MoviePlayerTest, MissingFileEndsTheEntryAndTheNextStarts)
+{
+    mMovies.mMissing["video\\Gone"] = 1;
+    Player();
+    Play(Sequence(0x1, {MakeMovie(1, "Gone"), MakeMovie(2, "Here")}));
+    Steps(20);
+    EXPECT_EQ(Notices(), (std::vector<Notice>{Ended(1), Started(2), Ended(2)}));
+    EXPECT_EQ(Logic().GetEntryCount(), 0u);
+    EXPECT_EQ(MovieBusy(), 0u);
+}
+
+TEST_F(MoviePlayerTest, NoHandleKeepsTheEntryWaiting)
+{
+    mMovies.mbNoHandles = true;
+    Player();
+    Play(Sequence(0x1, {MakeMovie(1, "A")}));
+    Steps(5);
+    EXPECT_EQ(Logic().GetEntry(0).mucState, MP::ENTRY_TO_START);
+    mMovies.mbNoHandles = false;
+    Steps(10);
+    EXPECT_EQ(Notices(), (std::vector<Notice>{Started(1), Ended(1)}));
+}
+
+TEST_F(MoviePlayerTest, StartSkipsACinematicToTheNextMovie)
+{
+    mMovies.muiPlayFrames = 100;
+    Player();
+    Play(Sequence(0x1, {MakeMovie(1, "A"), MakeMovie(2, "B")}));
+    Steps(3);
+    ASSERT_EQ(Notices(), (std::vector<Notice>{Started(1)}));
+    mbSkipDown = true;
+    Steps(3);
+    mbSkipDown = false;
+    Steps(3);
+    EXPECT_EQ(Notices(), (std::vector<Notice>{Started(1), Ended(1, 1), Started(2)}));
+}
+
+TEST_F(MoviePlayerTest, MovieIntoATextureIsNotSkippable)
+{
+    mMovies.muiPlayFrames = 100;
+    Player();
+    BaseMovieSequence sequence = Sequence(0x1, {MakeMovie(1, "A"), MakeMovie(2, "B")});
+    sequence.muiSoundResource = 0x77;
+    Play(sequence);
+    mbSkipDown = true;
+    Steps(10);
+    EXPECT_EQ(Notices(), (std::vector<Notice>{Started(1)}));
+    EXPECT_EQ(mMovies.mLive.begin()->second.params.mhTextureResource, 0x77u);
+    EXPECT_EQ(mMovies.mLive.begin()->second.params.mucDisplayMode, MovieParams::kDisplayIntoTexture);
+}
+
+TEST_F(MoviePlayerTest, SkipSequenceWithCancelRestEndsTheWholeSequence)
+{
+    mMovies.muiPlayFrames = 100;
+    Player();
+    Play(Sequence(0x1, {MakeMovie(1, "A"), MakeMovie(2, "B"), MakeMovie(3, "C")}));
+    Steps(3);
+    MP::SkipSequence(0x1, true);
+    Steps(5);
+    EXPECT_EQ(Notices(), (std::vector<Notice>{Started(1), Ended(1, 1)}));
+    EXPECT_EQ(mMovies.mStarted.size(), 1u);
+    EXPECT_EQ(Logic().GetEntryCount(), 0u);
+    EXPECT_EQ(MovieBusy(), 0u);
+}
+
+TEST_F(MoviePlayerTest, GamePausePausesPlayingMoviesThatFollowTheGame)
+{
+    mMovies.muiPlayFrames = 100;
+    Player();
+    Play(Sequence(0x1, {MakeMovie(1, "A")}));
+    BaseMovieSequence own = Sequence(0x2, {MakeMovie(2, "B")});
+    own[0].muiFlags = 0;
+    Play(own);
+    Steps(3);
+    ASSERT_EQ(Logic().GetEntry(0).mucState, MP::ENTRY_PLAYING);
+    ASSERT_EQ(Logic().GetEntry(1).mucState, MP::ENTRY_PLAYING);
+
+    const unsigned int pause = GSM::AddPauseFlag(GSM::PAUSEFLAG_MENU);
+    Steps(2);
+    EXPECT_EQ(Logic().GetEntry(0).mucState, MP::ENTRY_PAUSED);
+    EXPECT_EQ(Logic().GetEntry(1).mucState, MP::ENTRY_PLAYING);
+    EXPECT_TRUE(mMovies.mLive[ScriptedMovies::kFirstHandle].paused);
+
+    GSM::RemovePauseFlag(pause);
+    Steps(2);
+    EXPECT_EQ(Logic().GetEntry(0).mucState, MP::ENTRY_PLAYING);
+    EXPECT_FALSE(mMovies.mLive[ScriptedMovies::kFirstHandle].paused);
+}
+
+TEST_F(MoviePlayerTest, SequencePausedOnRequestStaysPausedAfterTheGameResumes)
+{
+    mMovies.muiPlayFrames = 100;
+    Player();
+    Play(Sequence(0x1, {MakeMovie(1, "A")}));
+    Steps(3);
+    MP::PauseSequence(0x1);
+    Deliver();
+    EXPECT_EQ(Logic().GetEntry(0).mucState, MP::ENTRY_PAUSED);
+
+    const unsigned int pause = GSM::AddPauseFlag(GSM::PAUSEFLAG_CONSOLE);
+    Steps(2);
+    GSM::RemovePauseFlag(pause);
+    Steps(2);
+    EXPECT_EQ(Logic().GetEntry(0).mucState, MP::ENTRY_PAUSED);
+    EXPECT_TRUE(mMovies.mLive[ScriptedMovies::kFirstHandle].paused);
+
+    MP::UnpauseSequence(0x1);
+    Deliver();
+    EXPECT_EQ(Logic().GetEntry(0).mucState, MP::ENTRY_PLAYING);
+    EXPECT_FALSE(mMovies.mLive[ScriptedMovies::kFirstHandle].paused);
+}
+
+TEST_F(MoviePlayerTest, HeldSequenceIsPreparedButWaits)
+{
+    Player();
+    BaseMovieSequence sequence = Sequence(0x1, {MakeMovie(1, "A")});
+    sequence.mucHold = 1;
+    Play(sequence);
+    Steps(10);
+    EXPECT_EQ(Logic().GetEntry(0).mucState, MP::ENTRY_PREPARED);
+    EXPECT_TRUE(Notices().empty());
+}
+
+TEST_F(MoviePlayerTest, PlayingHandleIsReportedAndDestructionReleasesEverything)
+{
+    mMovies.muiPlayFrames = 100;
+    Player();
+    Play(Sequence(0x1, {MakeMovie(1, "A")}));
+    Steps(3);
+    MovieHandle handle = kInvalidMovieHandle;
+    MovieHandle* out = &handle;
+    Send(mpPlayer, MP::kMsgGetPlayingHandle, &out);
+    EXPECT_EQ(handle, ScriptedMovies::kFirstHandle);
+    ASSERT_EQ(MovieBusy(), 1u);
+
+    Instance(mpPlayer)->Terminate();
+    mpPlayer = nullptr;
+    EXPECT_EQ(MovieBusy(), 0u);
+    EXPECT_EQ(MovieHUD(), 0u);
+    EXPECT_EQ(mMovies.mReleased, std::vector<MovieHandle>{ScriptedMovies::kFirstHandle});
+    EXPECT_EQ(Managers::smManagers[Managers::MANAGER_MOVIEPLAYER], kNoGameObjHandle);
+}
+
+} // namespace
