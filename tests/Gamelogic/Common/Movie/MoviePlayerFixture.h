@@ -149,6 +149,8 @@ protected:
         mInput.IsInputDown = [](uint32_t index, uint32_t mask) {
             return Current()->mbSkipDown && index == MoviePlayer::kSkipInput && mask == MoviePlayer::kSkipInputContext;
         };
+        mInput.AddInputMask = [](uint32_t bits) { Current()->mInputMasks.push_back(bits); };
+        mInput.RemoveInputMask = [](uint32_t) {};
         gpAPIInput = &mInput;
         mLogic = *gpAPILogic;
         mLogic.PostMessage = [](GameObjHandle target, GetObjParams*, uint32_t id, const void* data, uint32_t length,
@@ -181,6 +183,8 @@ protected:
              std::initializer_list<FlagHelper*>{&GSM::smBusyFlag, &GSM::smPauseFlag, &GSM::smHUDManagerFlag})
             flags->Reset();
         Managers::smManagers[Managers::MANAGER_MOVIEPLAYER] = kNoGameObjHandle;
+        while (GSM::smInputMask.GetCount() != 0)
+            GSM::smInputMask.RemoveEntry(GSM::smInputMask.GetTopKey());
     }
 
     GOGameObj* Player()
@@ -215,7 +219,7 @@ protected:
     {
         std::vector<PostRecord> mine;
         for (auto it = mPosts.begin(); it != mPosts.end();) {
-            if (it->target == mpPlayer->GetHandle()) {
+            if (it->target == mpPlayer->GetHandle() || (mpOther != nullptr && it->target == mpOther->GetHandle())) {
                 mine.push_back(*it);
                 it = mPosts.erase(it);
             } else {
@@ -223,7 +227,7 @@ protected:
             }
         }
         for (PostRecord& post : mine)
-            Send(mpPlayer, post.id, post.payload.data());
+            Send(post.target == mpPlayer->GetHandle() ? mpPlayer : mpOther, post.id, post.payload.data());
     }
 
     static Movie MakeMovie(uint32_t id, const char* name)
@@ -296,6 +300,9 @@ protected:
     std::vector<PostRecord> mPosts;
     GOGameObj* mpPlayer = nullptr;
     GOGameObj* mListener = nullptr;
+    // A second object whose posts are delivered with the player's.
+    GOGameObj* mpOther = nullptr;
+    std::vector<uint32_t> mInputMasks;
     uint32_t muiLanguage = 1;
     bool mbSkipDown = false;
 };
