@@ -9,6 +9,7 @@
 #include "Engine/GameLogic/GLAPIGameObj.h"
 #include "Engine/GameLogic/GLAPIInput.h"
 #include "Engine/GameLogic/GLAPILogic.h"
+#include "Engine/GameLogic/GLAPIResource.h"
 #include "Engine/GameObj/GOGameObjMgrBC.h"
 #include "Engine/Movie/MovieParams.h"
 #include "Gamelogic/Common/Base/ActionContext.h"
@@ -83,6 +84,22 @@ MoviePlayer::~MoviePlayer()
         if (maEntries[i].muiHandle != kInvalidMovieHandle)
             MovieAPIStandIn::ReleaseMovieHandle(maEntries[i].muiHandle);
     muiEntryCount = 0;
+}
+
+void MoviePlayer::Init()
+{
+    muiDefaultResource1 = DefaultResource(kDefaultResource1Offset);
+    muiDefaultResource2 = DefaultResource(kDefaultResource2Offset);
+}
+
+uint32_t MoviePlayer::DefaultResource(uint32_t offset) const
+{
+    const BaseArgs* args = GetArgs();
+    if (args == nullptr || !args->Covers(offset, sizeof(uint32_t)) || gpAPIResource == nullptr)
+        return Movie::kNone;
+    const ResourceHandle found =
+        gpAPIResource->FindResourceFromCRC(CM_RESOURCE_AUDIO_EVENT, args->ReadField<uint32_t>(offset, 0));
+    return found != kNoResourceHandle ? found : Movie::kNone;
 }
 
 const MoviePlayer::MovieData& MoviePlayer::GetEntry(uint32_t index) const
@@ -167,6 +184,47 @@ uint32_t MoviePlayer::HandleMessage(uint32_t id, void* data)
         return 1;
     default:
         return BaseLogic::HandleMessage(id, data);
+    }
+}
+
+uint32_t MoviePlayer::HandleAction(const ActionContext* context)
+{
+    if (context == nullptr || context->mpAction == nullptr)
+        return BaseLogic::HandleAction(context);
+    const uint32_t sequenceId = context->mpAction->ReadField<uint32_t>(kActionSequenceOffset, kNoId);
+    switch (context->mpAction->muiTypeId) {
+    case kActionPlayPreparedMovie:
+        PlayPrepared(sequenceId);
+        return 1;
+    case kActionStopMovie:
+        StopSequence(sequenceId);
+        return 1;
+    default:
+        return BaseLogic::HandleAction(context);
+    }
+}
+
+// A held sequence starts once prepared.
+void MoviePlayer::PlayPrepared(uint32_t sequenceId)
+{
+    for (uint32_t i = 0; i < muiEntryCount; ++i)
+        if (maEntries[i].muiSequenceId == sequenceId)
+            maEntries[i].mucFlags &= static_cast<uint8_t>(~kFlagHold);
+}
+
+// The movie playing ends; nothing more of the sequence plays.
+void MoviePlayer::StopSequence(uint32_t sequenceId)
+{
+    for (uint32_t i = 0; i < muiEntryCount; ++i) {
+        MovieData& entry = maEntries[i];
+        if (entry.muiSequenceId != sequenceId)
+            continue;
+        entry.muiNextId = kNoId;
+        entry.mucFlags &= static_cast<uint8_t>(~kFlagLoop);
+        if (entry.mucState == ENTRY_PLAYING && entry.muiHandle != kInvalidMovieHandle)
+            MovieAPIStandIn::StopMovie(entry.muiHandle);
+        else if (entry.mucState != ENTRY_DONE)
+            entry.mucState = ENTRY_FINISHED;
     }
 }
 
@@ -312,8 +370,10 @@ void MoviePlayer::FillMovieParams(const MovieData& entry, MovieParams& params) c
         params.mucDisplayMode = MovieParams::kDisplayIntoTexture;
     params.mfUnused = entry.mMovie.mfTiming;
     params.mhSubtitleString = entry.mMovie.muiString;
-    params.mhBackgroundAudioEvent = entry.mMovie.muiResource1;
-    params.mhSoundtrackAudioEvent = entry.mMovie.muiResource2;
+    params.mhBackgroundAudioEvent =
+        entry.mMovie.muiResource1 != Movie::kNone ? entry.mMovie.muiResource1 : muiDefaultResource1;
+    params.mhSoundtrackAudioEvent =
+        entry.mMovie.muiResource2 != Movie::kNone ? entry.mMovie.muiResource2 : muiDefaultResource2;
 }
 
 void MoviePlayer::PrepareOrPlayMovie(MovieData& entry)

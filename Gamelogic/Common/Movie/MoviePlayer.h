@@ -12,6 +12,7 @@
 #include "Gamelogic/Common/Base/BaseLogic.h"
 #include "Gamelogic/Common/Movie/BaseMovieSequence.h"
 
+struct ActionContext;
 struct BaseArgs;
 struct MovieParams;
 
@@ -29,6 +30,13 @@ public:
     // To a sequence's listener.
     static constexpr uint32_t kMsgMovieStarted = 0xCFE58446; // MovieStarted_MsgData
     static constexpr uint32_t kMsgMovieEnded = 0xA958D992;   // MovieEnded_MsgData
+
+    static constexpr uint32_t kActionPlayPreparedMovie = 0x47004AD0; // {u32 sequence id}
+    static constexpr uint32_t kActionStopMovie = 0xEE5F5E84;         // {u32 sequence id}
+    static constexpr uint32_t kActionSequenceOffset = 12;
+    // Construction arguments: the name hashes of the two default audio events.
+    static constexpr uint32_t kDefaultResource1Offset = 12;
+    static constexpr uint32_t kDefaultResource2Offset = 16;
 
     static constexpr uint32_t kMaxEntries = 10;
     static constexpr uint32_t kNoId = 0xFFFFFFFFu;
@@ -92,7 +100,9 @@ public:
     explicit MoviePlayer(const BaseArgs* args);
     ~MoviePlayer() override;
 
+    void Init() override;
     uint32_t HandleMessage(uint32_t id, void* data) override;
+    uint32_t HandleAction(const ActionContext* context) override;
 
     // Each posts its request to the movie player.
     static void PlaySequence(const BaseMovieSequence& sequence);
@@ -123,6 +133,9 @@ private:
     // others finished when finishOthers.
     void StopAll(bool finishOthers);
     void SetStateByHandle(MovieHandle handle, EntryState_e state);
+    void PlayPrepared(uint32_t sequenceId);
+    void StopSequence(uint32_t sequenceId);
+    uint32_t DefaultResource(uint32_t offset) const;
 
     void PrepareOrPlayMovie(MovieData& entry);
     void FillMovieParams(const MovieData& entry, MovieParams& params) const;
@@ -139,6 +152,8 @@ private:
 
     MovieData maEntries[kMaxEntries];
     uint32_t muiEntryCount = 0;
+    uint32_t muiDefaultResource1 = Movie::kNone;
+    uint32_t muiDefaultResource2 = Movie::kNone;
     unsigned int muiHUDFlag = kNoFlagKey;
     unsigned int muiBusyFlag = kNoFlagKey;
 };

@@ -13,6 +13,7 @@
 #include "Engine/GameLogic/GLAPIEngine.h"
 #include "Engine/GameLogic/GLAPIInput.h"
 #include "Engine/GameLogic/GLAPILogic.h"
+#include "Engine/GameLogic/GLParamBlockMgr.h"
 #include "Gamelogic/Common/Manager/GameStateManager.h"
 #include "Gamelogic/Common/Movie/MoviePlayer.h"
 #include "Gamelogic/Common/Util/Managers.h"
@@ -55,6 +56,7 @@ public:
         mStarted.push_back(movie.path);
         mFlags.push_back(params.muiFlags);
         mLanguages.push_back(params.mucSoundOption);
+        mParams.push_back(params);
     }
     void PlayPreparedMovie(MovieHandle handle) override
     {
@@ -117,6 +119,7 @@ public:
     std::vector<std::string> mStarted;
     std::vector<uint32_t> mFlags;
     std::vector<uint8_t> mLanguages;
+    std::vector<MovieParams> mParams;
     std::vector<MovieHandle> mReleased;
     std::vector<MovieHandle> mStopped;
     std::map<std::string, int> mMissing;
@@ -187,9 +190,11 @@ protected:
             GSM::smInputMask.RemoveEntry(GSM::smInputMask.GetTopKey());
     }
 
-    GOGameObj* Player()
+    GOGameObj* Player(const std::vector<uint32_t>* args = nullptr)
     {
         mpPlayer = Object("MoviePlayer");
+        if (args != nullptr)
+            gpParamBlockMgrPtr->Create(reinterpret_cast<const BaseArgs*>(args->data()), Instance(mpPlayer)->mpParamBlock);
         GLLogicMgrBC::PushLogicInstance(Instance(mpPlayer));
         Instance(mpPlayer)->Constructor();
         GLLogicMgrBC::PopLogicInstance();

@@ -5,7 +5,10 @@
 #include <string>
 #include <vector>
 
+#include "Engine/GameLogic/GLAPIResource.h"
+#include "Gamelogic/Common/Base/ActionContext.h"
 #include "MoviePlayerFixture.h"
+#include "support/writer/ParamBlockWriter.h"
 
 namespace {
 
@@ -14,6 +17,17 @@ using GSM = GameStateManager;
 
 class MoviePlayerTest : public MoviePlayerFixture {
 protected:
+    // A designer action naming a sequence, delivered to the player.
+    void Action(uint32_t type, uint32_t sequenceId)
+    {
+        const romwriter::Bytes bytes = romwriter::ArgsRecordWriter(type).U32(sequenceId).Build();
+        std::vector<uint32_t> words((bytes.size() + 3) / 4);
+        std::memcpy(words.data(), bytes.data(), bytes.size());
+        ActionContext context(mListener->GetHandle(), 0);
+        context.mpAction = reinterpret_cast<const BaseArgs*>(words.data());
+        EXPECT_EQ(As<MoviePlayer>(mpPlayer)->HandleAction(&context), 1u);
+    }
+
     static uint32_t MovieBusy() { return GSM::GetBusyFlagCount(GSM::BUSYFLAG_MOVIE); }
     static uint32_t MovieHUD() { return GSM::smHUDManagerFlag.GetFlagMaskCount(1u << MP::kHUDFlagMovie, FlagHelper::FLAGCOUNT_ANY); }
 };
@@ -91,6 +105,78 @@ TEST_F(MoviePlayerTest, LoopingSequencePlaysUntilStoppedThenNothingMore)
     const std::vector<Notice> notices = Notices();
     ASSERT_FALSE(notices.empty());
     EXPECT_EQ(notices.back().id, MP::kMsgMovieEnded);
+}
+
+TEST_F(MoviePlayerTest, StopMovieEndsTheLoopAndOnlyItsOwnSequence)
+{
+    mMovies.muiPlayFrames = 3;
+    Player();
+    Play(Sequence(0x100, {MakeMovie(1, "A"), MakeMovie(2, "B")}, true));
+    Play(Sequence(0x200, {MakeMovie(3, "C")}, true));
+    Steps(25);
+    ASSERT_GT(mMovies.mStarted.size(), 4u);
+
+    const size_t before = Notices().size();
+    Action(MP::kActionStopMovie, 0x100);
+    Steps(20);
+    ASSERT_EQ(Logic().GetEntryCount(), 1u);
+    EXPECT_EQ(Logic().GetEntry(0).muiSequenceId, 0x200u);
+    // After the stop, the stopped sequence only ends: each of its movies once.
+    std::vector<Notice> after;
+    for (size_t i = before; i < Notices().size(); ++i)
+        if (Notices()[i].movie != 3)
+            after.push_back(Notices()[i]);
+    ASSERT_EQ(after.size(), 2u);
+    EXPECT_EQ(after[0].id, MP::kMsgMovieEnded);
+    EXPECT_EQ(after[1].id, MP::kMsgMovieEnded);
+    EXPECT_NE(after[0].movie, after[1].movie);
+    const size_t started = mMovies.mStarted.size();
+    Steps(20);
+    for (size_t i = started; i < mMovies.mStarted.size(); ++i)
+        EXPECT_EQ(mMovies.mStarted[i], "video\\C");
+}
+
+TEST_F(MoviePlayerTest, PlayPreparedMovieStartsAHeldSequence)
+{
+    Player();
+    BaseMovieSequence sequence = Sequence(0x1, {MakeMovie(1, "A")});
+    sequence.mucHold = 1;
+    Play(sequence);
+    Steps(5);
+    EXPECT_TRUE(Notices().empty());
+    Action(MP::kActionPlayPreparedMovie, 0x2);
+    Steps(2);
+    EXPECT_TRUE(Notices().empty());
+    Action(MP::kActionPlayPreparedMovie, 0x1);
+    Steps(10);
+    EXPECT_EQ(Notices(), (std::vector<Notice>{Started(1), Ended(1)}));
+}
+
+TEST_F(MoviePlayerTest, DefaultAudioEventsComeFromTheArgumentsWhenAMovieNamesNone)
+{
+    constexpr uint32_t kFirst = 0xA1, kSecond = 0xA2;
+    APIResource resource{};
+    resource.FillNotInit();
+    resource.FindResourceFromCRC = [](CMResourceTypes_e type, uint32_t crc) -> ResourceHandle {
+        return type == CM_RESOURCE_AUDIO_EVENT ? crc + 0x1000 : kNoResourceHandle;
+    };
+    APIResource* saved = gpAPIResource;
+    gpAPIResource = &resource;
+    const romwriter::Bytes bytes = romwriter::ArgsRecordWriter(0x3E).U32(kFirst).U32(kSecond).Build();
+    std::vector<uint32_t> args((bytes.size() + 3) / 4);
+    std::memcpy(args.data(), bytes.data(), bytes.size());
+    Player(&args);
+    gpAPIResource = saved;
+
+    Movie own = MakeMovie(2, "B");
+    own.muiResource1 = 0x55;
+    Play(Sequence(0x1, {MakeMovie(1, "A"), own}));
+    Steps(15);
+    ASSERT_EQ(mMovies.mParams.size(), 2u);
+    EXPECT_EQ(mMovies.mParams[0].mhBackgroundAudioEvent, kFirst + 0x1000);
+    EXPECT_EQ(mMovies.mParams[0].mhSoundtrackAudioEvent, kSecond + 0x1000);
+    EXPECT_EQ(mMovies.mParams[1].mhBackgroundAudioEvent, 0x55u);
+    EXPECT_EQ(mMovies.mParams[1].mhSoundtrackAudioEvent, kSecond + 0x1000);
 }
 
 TEST_F(MoviePlayerTest, RequestsThatDoNotFitAreDropped)
