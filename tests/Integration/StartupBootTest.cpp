@@ -79,8 +79,8 @@ public:
         const bool postLogic = gpEngineMgrPtr->GetEngineState() == ENGINE_STATE_POST_LOGIC;
         if (id == GameManager::kMsgGoToSection) {
             const auto* request = static_cast<const GameManager::GoToSection_MsgData*>(data);
-            Record("go to section {" + std::to_string(request->muiSection) + ", " +
-                   std::to_string(request->muiMode) + "}" + (postLogic ? " in the post-logic phase" : ""));
+            Record("go to section {" + std::to_string(request->muiSection) + ", " + std::to_string(request->muiMode) +
+                   "}" + (postLogic ? " in the post-logic phase" : ""));
             return 1;
         }
         if (id == GameManager::kMsgFrontScreen) {
@@ -96,9 +96,9 @@ private:
         Note(gpAPIPackage->IsActivated(StartupControl::kBootPackage), mbBootActive, "package 7 activated",
              "package 7 deactivated");
         Note(GSM::GetBusyFlagCount(GSM::BUSYFLAG_STARTUP) != 0, mbBusy, "busy 13 raised", "busy 13 lowered");
-        const bool masked = GSM::smInputMask.GetCount() != 0 &&
-                            GSM::smInputMask.GetValue(GSM::smInputMask.GetTopKey(), 0) ==
-                                StartupControlKVR300::kInputMask;
+        const bool masked =
+            GSM::smInputMask.GetCount() != 0 &&
+            GSM::smInputMask.GetValue(GSM::smInputMask.GetTopKey(), 0) == StartupControlKVR300::kInputMask;
         Note(masked, mbMasked, "input mask 1 on top", "input mask removed");
         WatchMovies();
     }

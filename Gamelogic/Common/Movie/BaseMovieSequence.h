@@ -55,7 +55,10 @@ struct BaseMovieSequence {
     Movie maMovies[kMaxMovies];
 
     static constexpr uint32_t HeadSize() { return offsetof(BaseMovieSequence, maMovies); }
-    static constexpr uint32_t SizeFor(uint32_t count) { return HeadSize() + static_cast<uint32_t>(sizeof(Movie)) * count; }
+    static constexpr uint32_t SizeFor(uint32_t count)
+    {
+        return HeadSize() + static_cast<uint32_t>(sizeof(Movie)) * count;
+    }
 
     Movie& operator[](unsigned int index) { return maMovies[index]; }
     const Movie& operator[](unsigned int index) const { return maMovies[index]; }

@@ -18,9 +18,9 @@ struct MovieParams;
 
 class MoviePlayer : public BaseLogic {
 public:
-    static constexpr uint32_t kMsgPlaySequence = 0xE3A69123;   // BaseMovieSequence
-    static constexpr uint32_t kMsgSkipSequence = 0x0277A0FF;   // SkipSequence_MsgData
-    static constexpr uint32_t kMsgPauseSequence = 0x65FF76D5;  // {u32 sequence id}
+    static constexpr uint32_t kMsgPlaySequence = 0xE3A69123;    // BaseMovieSequence
+    static constexpr uint32_t kMsgSkipSequence = 0x0277A0FF;    // SkipSequence_MsgData
+    static constexpr uint32_t kMsgPauseSequence = 0x65FF76D5;   // {u32 sequence id}
     static constexpr uint32_t kMsgUnpauseSequence = 0x6C49F8DC; // {u32 sequence id}
     static constexpr uint32_t kMsgCancelAll = 0xCBB943D1;
     static constexpr uint32_t kMsgRespawnPreparation = 0x2DE0D24C;

@@ -16,9 +16,9 @@ class StartupControlKVR300 : public BaseLogic {
 public:
     static constexpr uint32_t kSequenceId = 0x2388C734;
     static constexpr uint32_t kMovieCount = 5;
-    static constexpr const char* kMovieNames[kMovieCount] = {
-        "LogosIntros\\QuillonIntro", "LogosIntros\\FerrantIntro", "LogosIntros\\HolmgardIntro",
-        "LogosIntros\\TarselIntro", "LogosIntros\\Intro"};
+    static constexpr const char* kMovieNames[kMovieCount] = {"LogosIntros\\QuillonIntro", "LogosIntros\\FerrantIntro",
+                                                             "LogosIntros\\HolmgardIntro", "LogosIntros\\TarselIntro",
+                                                             "LogosIntros\\Intro"};
     // The last movie's id is fixed; the others hash their upper-cased name
     // after the folder.
     static constexpr uint32_t kIntroMovieId = 0xF8018EE9;

@@ -98,8 +98,8 @@ public:
                 reports.push_back({handle, kMsgFailed});
                 reports.push_back({handle, MoviePlayer::kMsgMovieFinished});
             } else {
-                reports.push_back({handle, movie.preparing ? MoviePlayer::kMsgMoviePrepared
-                                                           : MoviePlayer::kMsgMovieFinished});
+                reports.push_back(
+                    {handle, movie.preparing ? MoviePlayer::kMsgMoviePrepared : MoviePlayer::kMsgMovieFinished});
             }
             movie.preparing = movie.playing = false;
         }
@@ -194,7 +194,8 @@ protected:
     {
         mpPlayer = Object("MoviePlayer");
         if (args != nullptr)
-            gpParamBlockMgrPtr->Create(reinterpret_cast<const BaseArgs*>(args->data()), Instance(mpPlayer)->mpParamBlock);
+            gpParamBlockMgrPtr->Create(reinterpret_cast<const BaseArgs*>(args->data()),
+                                       Instance(mpPlayer)->mpParamBlock);
         GLLogicMgrBC::PushLogicInstance(Instance(mpPlayer));
         Instance(mpPlayer)->Constructor();
         GLLogicMgrBC::PopLogicInstance();

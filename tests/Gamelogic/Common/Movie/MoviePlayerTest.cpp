@@ -29,7 +29,10 @@ protected:
     }
 
     static uint32_t MovieBusy() { return GSM::GetBusyFlagCount(GSM::BUSYFLAG_MOVIE); }
-    static uint32_t MovieHUD() { return GSM::smHUDManagerFlag.GetFlagMaskCount(1u << MP::kHUDFlagMovie, FlagHelper::FLAGCOUNT_ANY); }
+    static uint32_t MovieHUD()
+    {
+        return GSM::smHUDManagerFlag.GetFlagMaskCount(1u << MP::kHUDFlagMovie, FlagHelper::FLAGCOUNT_ANY);
+    }
 };
 
 TEST_F(MoviePlayerTest, SequencePlaysInOrderWithNoticesFlagsAndEngineRecord)
@@ -92,8 +95,8 @@ TEST_F(MoviePlayerTest, LoopingSequencePlaysUntilStoppedThenNothingMore)
     EXPECT_TRUE(mMovies.mReleased.empty());
 
     // Stop while a movie plays: it finishes and nothing more starts.
-    while (mMovies.mLive.empty() || !std::any_of(mMovies.mLive.begin(), mMovies.mLive.end(),
-                                                 [](const auto& m) { return m.second.playing; }))
+    while (mMovies.mLive.empty() ||
+           !std::any_of(mMovies.mLive.begin(), mMovies.mLive.end(), [](const auto& m) { return m.second.playing; }))
         Step();
     const size_t startedBefore = mMovies.mStarted.size();
     Send(mpPlayer, MP::kMsgCancelAll, nullptr);
@@ -198,16 +201,15 @@ TEST_F(MoviePlayerTest, RequestsThatDoNotFitAreDropped)
         {"same sequence again", Sequence(0x1, {MakeMovie(10, "A")})},
         {"a movie id already present", Sequence(0x2, {MakeMovie(20, "A"), MakeMovie(2, "B")})},
         {"a movie id twice", Sequence(0x3, {MakeMovie(30, "A"), MakeMovie(30, "B")})},
-        {"more than the free entries",
-         Sequence(0x4, {MakeMovie(40, "A"), MakeMovie(41, "B"), MakeMovie(42, "C"), MakeMovie(43, "D"),
-                        MakeMovie(44, "E")})},
+        {"more than the free entries", Sequence(0x4, {MakeMovie(40, "A"), MakeMovie(41, "B"), MakeMovie(42, "C"),
+                                                      MakeMovie(43, "D"), MakeMovie(44, "E")})},
         {"size word not head plus movies", badSize},
         {"six movies", sixMovies},
         {"no movies", empty},
     };
     // Fill to 8 entries so that five more do not fit.
-    Play(Sequence(0x5, {MakeMovie(50, "A"), MakeMovie(51, "B"), MakeMovie(52, "C"), MakeMovie(53, "D"),
-                        MakeMovie(54, "E")}));
+    Play(Sequence(
+        0x5, {MakeMovie(50, "A"), MakeMovie(51, "B"), MakeMovie(52, "C"), MakeMovie(53, "D"), MakeMovie(54, "E")}));
     ASSERT_EQ(Logic().GetEntryCount(), 8u);
     for (const auto& c : cases) {
         BaseMovieSequence copy = c.sequence;

@@ -53,8 +53,7 @@ protected:
         };
         mPackage.IsLoaded = [](uint32_t index) { return index == StartupControl::kBootPackage && Self()->mbLoaded; };
         mPackage.Activate = [](uint32_t index, bool on, bool option) {
-            Self()->Call("Activate " + std::to_string(index) + " " + std::to_string(on) + " " +
-                         std::to_string(option));
+            Self()->Call("Activate " + std::to_string(index) + " " + std::to_string(on) + " " + std::to_string(option));
         };
         gpAPIPackage = &mPackage;
         m3DS.FillNotInit();
@@ -167,10 +166,10 @@ TEST_F(StartupTest, MainPackageStartupSetsUpLoadsAndActivatesTheBootPackage)
 {
     GameFlowStandIn::smfDisplayAdjustment = 0.7f;
     Startup("StartupControl");
-    EXPECT_EQ(mCalls, (std::vector<std::string>{
-                          "OpenBinFile D:/DebugVars.txt", "SetLoadFlags 5 1", "SetLoadFlags 6 1", "SetLoadFlags 8 1",
-                          "AllowHomeMenu 0", "ToggleMouseLock 0", "Tag MENUSELECT 0", "Tag MENUOPT1 0",
-                          "Tag MENUBACK 0", "Tag MENUSTART 0", "Tag SPACE 1 160", "Load 7 0 0"}));
+    EXPECT_EQ(mCalls, (std::vector<std::string>{"OpenBinFile D:/DebugVars.txt", "SetLoadFlags 5 1", "SetLoadFlags 6 1",
+                                                "SetLoadFlags 8 1", "AllowHomeMenu 0", "ToggleMouseLock 0",
+                                                "Tag MENUSELECT 0", "Tag MENUOPT1 0", "Tag MENUBACK 0",
+                                                "Tag MENUSTART 0", "Tag SPACE 1 160", "Load 7 0 0"}));
     EXPECT_EQ(MathUtil::smRandGen.GetState(), static_cast<uint32_t>(kHardwareTime));
     EXPECT_EQ(mfLowestLimit, StartupControl::kWorldLowestLimit);
     // No debug property file: the display adjustment is the default.
