@@ -26,21 +26,22 @@ constexpr GameObjHandle kSelf = GOGameObjMgrBC::kHandleCurrentLogic;
 constexpr unsigned int kActivateOn = 1;
 constexpr unsigned int kNeverPackagePaused = 0;
 
-// The movie service's sound languages.
-constexpr uint8_t kMovieLanguageDefault = 1;
+// The movie service's sound languages: French (the engine's second French
+// included), Italian, German and Spanish have their own; the rest English.
+constexpr uint32_t kLanguageSecondFrench = 15;
 
 uint8_t MovieLanguage(uint32_t language)
 {
     switch (language) {
-    case 2:
-    case 15:
-        return 2;
-    case 3:
-    case 4:
-    case 5:
+    case LANGUAGE_FRENCH:
+    case kLanguageSecondFrench:
+        return LANGUAGE_FRENCH;
+    case LANGUAGE_ITALIAN:
+    case LANGUAGE_GERMAN:
+    case LANGUAGE_SPANISH:
         return static_cast<uint8_t>(language);
     default:
-        return kMovieLanguageDefault;
+        return LANGUAGE_ENGLISH;
     }
 }
 
