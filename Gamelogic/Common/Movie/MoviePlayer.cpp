@@ -1,16 +1,19 @@
 #include "Gamelogic/Common/Movie/MoviePlayer.h"
 
+#include <algorithm>
 #include <cstdio>
 #include <cstring>
 
 #include "BaseUtils/Debug/BUAssert.h"
 #include "Engine/GELanguages.h"
+#include "Engine/GameLogic/GLAPICamera.h"
 #include "Engine/GameLogic/GLAPIEngine.h"
 #include "Engine/GameLogic/GLAPIGameObj.h"
 #include "Engine/GameLogic/GLAPIInput.h"
 #include "Engine/GameLogic/GLAPILogic.h"
 #include "Engine/GameLogic/GLAPIResource.h"
 #include "Engine/GameObj/GOGameObjMgrBC.h"
+#include "Engine/Hud/3ds/HUDMgrImp.h"
 #include "Engine/Movie/MovieParams.h"
 #include "Gamelogic/Common/Base/ActionContext.h"
 #include "Gamelogic/Common/Base/TriggerDebugInfo.h"
@@ -18,6 +21,8 @@
 #include "Gamelogic/Common/Manager/GameStateManager.h"
 #include "Gamelogic/Common/Util/Managers.h"
 #include "Gamelogic/Common/Util/MovieAPIStandIn.h"
+#include "Gamelogic/Common/Util/PlayerData.h"
+#include "Gamelogic/Common/Util/TransitionScreenStandIn.h"
 #include "Gamelogic/Main/GLInstanciate.h"
 
 namespace {
@@ -81,6 +86,8 @@ MoviePlayer::~MoviePlayer()
 {
     Managers::Unregister(Managers::MANAGER_MOVIEPLAYER, GLAPIGameObj::GetGameObj(kSelf, nullptr));
     ReleaseFlags();
+    if (muiTransitionPauseFlag != kNoFlagKey)
+        GameStateManager::RemovePauseFlag(muiTransitionPauseFlag);
     for (uint32_t i = 0; i < muiEntryCount; ++i)
         if (maEntries[i].muiHandle != kInvalidMovieHandle)
             MovieAPIStandIn::ReleaseMovieHandle(maEntries[i].muiHandle);
@@ -194,6 +201,10 @@ uint32_t MoviePlayer::HandleAction(const ActionContext* context)
         return BaseLogic::HandleAction(context);
     const uint32_t sequenceId = context->mpAction->ReadField<uint32_t>(kActionSequenceOffset, kNoId);
     switch (context->mpAction->muiTypeId) {
+    case kActionPlayMovie:
+    case kActionPrepareMovie:
+        PlayMovieAction(*context, context->mpAction->muiTypeId == kActionPrepareMovie);
+        return 1;
     case kActionPlayPreparedMovie:
         PlayPrepared(sequenceId);
         return 1;
@@ -203,6 +214,107 @@ uint32_t MoviePlayer::HandleAction(const ActionContext* context)
     default:
         return BaseLogic::HandleAction(context);
     }
+}
+
+uint32_t MoviePlayer::FindString(uint32_t name)
+{
+    StringHandle handle = Movie::kNone;
+    if (name == 0 || gpHUDMgrPtr == nullptr || !gpHUDMgrPtr->FindString(name, handle))
+        return Movie::kNone;
+    return handle;
+}
+
+// The action's record comes from package data: it is read only where it lies
+// inside its size, and at most five movies and eight objects are taken.
+void MoviePlayer::PlayMovieAction(const ActionContext& context, bool hold)
+{
+    const BaseArgs& record = *context.mpAction;
+    if (!record.Covers(0, sizeof(PlayMovieAction_Args)))
+        return;
+    const auto& action = reinterpret_cast<const PlayMovieAction_Args&>(record);
+    if (action.mucTransition != 0)
+        StartTransition(action.mfFadeTime);
+    const uint32_t count = std::min<uint32_t>(action.mMovies.GetCount(record), BaseMovieSequence::kMaxMovies);
+    if (count == 0)
+        return;
+    BaseMovieSequence sequence;
+    sequence.muiCount = count;
+    sequence.muiSize = BaseMovieSequence::SizeFor(count);
+    sequence.muiId = action.muiName;
+    sequence.muiSoundResource = action.muiTargetTexture != 0
+                                    ? gpAPIResource->FindResourceFromCRC(CM_RESOURCE_TEXTURE, action.muiTargetTexture)
+                                    : BaseMovieSequence::kNone;
+    sequence.mhOwner = context.mhSender;
+    sequence.mpStartActions = &action.mStartActions;
+    sequence.mpEndActions = &action.mEndActions;
+    sequence.mucLoop = action.mucLoop;
+    sequence.mucHold = hold ? 1 : 0;
+    for (uint32_t i = 0; i < count; ++i) {
+        const BaseArgs* entry = action.mMovies.Get(record, i);
+        const char* name = entry != nullptr && entry->Covers(kMovieNameOffset, Movie::kNameSize)
+                               ? reinterpret_cast<const char*>(entry) + kMovieNameOffset
+                               : "";
+        BuildActionMovie(action, i, name, sequence[i]);
+    }
+    PlaySequence(sequence);
+}
+
+void MoviePlayer::BuildActionMovie(const PlayMovieAction_Args& action, uint32_t index, const char* name,
+                                   Movie& movie) const
+{
+    const BaseArgs& record = action.mHeader;
+    movie.muiId = action.muiName + index;
+    movie.SetName(strnlen(name, Movie::kNameSize) < Movie::kNameSize ? name : "");
+    movie.mfTiming = PlayerData::smPlayerInfo.muiModeWord != 0 ? kTimingModeSet : kTimingModeClear;
+    if (action.muiAudioEvent1 != 0)
+        movie.muiResource1 = gpAPIResource->FindResourceFromCRC(CM_RESOURCE_AUDIO_EVENT, action.muiAudioEvent1);
+    if (action.muiAudioEvent2 != 0)
+        movie.muiResource2 = gpAPIResource->FindResourceFromCRC(CM_RESOURCE_AUDIO_EVENT, action.muiAudioEvent2);
+    const uint32_t objects = std::min<uint32_t>(action.mObjects.GetCount(record), Movie::kMaxObjects);
+    movie.muiObjectCount = 0;
+    for (uint32_t i = 0; i < objects; ++i) {
+        const BaseArgs* object = action.mObjects.Get(record, i);
+        if (object == nullptr || !object->Covers(kObjectNameOffset, sizeof(uint32_t)))
+            continue;
+        const uint32_t objectName = object->ReadField<uint32_t>(kObjectNameOffset, 0);
+        movie.mahObjects[movie.muiObjectCount++] = GLAPIGameObj::FindGameObjFromCRC(GAMEOBJ_ALL, objectName);
+    }
+    movie.muiString = FindString(action.muiString);
+}
+
+// The game pauses behind a transition screen and the hero's camera stops
+// drawing until the movie shows.
+void MoviePlayer::StartTransition(float fadeTime)
+{
+    mbTransition = true;
+    if (muiTransitionPauseFlag == kNoFlagKey)
+        muiTransitionPauseFlag = GameStateManager::AddPauseFlag(GameStateManager::PAUSEFLAG_MOVIE2);
+    TransitionScreenStandIn::AddTransitionScreen(fadeTime, GLAPIGameObj::GetGameObj(kSelf, nullptr));
+    HideHeroCamera();
+}
+
+// Keeps the camera's mask for the end of the transition.
+void MoviePlayer::HideHeroCamera()
+{
+    const GameObjHandle camera = PlayerData::smPlayerInfo.mahCameras[0];
+    if (camera == kNoGameObjHandle || gpAPICamera == nullptr)
+        return;
+    const uint32_t mask = gpAPICamera->GetRenderCamMask(camera, nullptr);
+    if (mask != 0)
+        muiHeroCameraMask = mask;
+    gpAPICamera->SetRenderCamMask(camera, nullptr, 0);
+}
+
+void MoviePlayer::EndTransition()
+{
+    if (muiTransitionPauseFlag != kNoFlagKey)
+        GameStateManager::RemovePauseFlag(muiTransitionPauseFlag);
+    muiTransitionPauseFlag = kNoFlagKey;
+    TransitionScreenStandIn::FadeOutTransitionScreen();
+    const GameObjHandle camera = PlayerData::smPlayerInfo.mahCameras[0];
+    if (camera != kNoGameObjHandle && gpAPICamera != nullptr)
+        gpAPICamera->SetRenderCamMask(camera, nullptr, muiHeroCameraMask);
+    mbTransition = false;
 }
 
 // A held sequence starts once prepared.
@@ -395,6 +507,7 @@ void MoviePlayer::PrepareOrPlayMovie(MovieData& entry)
     std::snprintf(params.mszName, sizeof(params.mszName), kPathFormat, entry.mMovie.mszName);
     MovieAPIStandIn::PrepareMovie(entry.muiHandle, params);
     entry.mucState = ENTRY_PREPARING;
+    mfPreparationTime = 0.0f;
 }
 
 void MoviePlayer::NotifyMovieStarted(MovieData& entry)
@@ -409,6 +522,8 @@ void MoviePlayer::NotifyMovieStarted(MovieData& entry)
                             ENGINE_STATE_CURRENT_PHASE);
     if ((entry.mucFlags & kFlagFirst) != 0)
         FireActions(entry, entry.mpStartActions);
+    if (mbTransition)
+        HideHeroCamera();
 }
 
 void MoviePlayer::FinishEntry(MovieData& entry)
@@ -416,6 +531,8 @@ void MoviePlayer::FinishEntry(MovieData& entry)
     const int32_t next = entry.muiNextId != kNoId ? FindById(entry.muiNextId) : -1;
     if (next >= 0)
         maEntries[next].mucState = ENTRY_TO_START;
+    else if (mbTransition)
+        EndTransition();
     const bool loop = (entry.mucFlags & kFlagLoop) != 0;
     if (!loop && entry.muiHandle != kInvalidMovieHandle) {
         MovieAPIStandIn::ReleaseMovieHandle(entry.muiHandle);
@@ -472,7 +589,7 @@ void MoviePlayer::EnterActive(uint32_t)
     }
 }
 
-void MoviePlayer::UpdateActive(float)
+void MoviePlayer::UpdateActive(float dt)
 {
     if (IsGamePaused()) {
         SetNextState(STATE_PAUSED, kExecutingSlot);
@@ -483,6 +600,14 @@ void MoviePlayer::UpdateActive(float)
         switch (entry.mucState) {
         case ENTRY_TO_START:
             PrepareOrPlayMovie(entry);
+            break;
+        case ENTRY_PREPARING:
+            mfPreparationTime += dt;
+            if (mfPreparationTime > kMaxPreparationTime && mbTransition) {
+                EndTransition();
+                gpAPILogic->PostMessage(GLAPIGameObj::GetGameObj(kSelf, nullptr), nullptr, kMsgCancelAll, nullptr, 0,
+                                        ENGINE_STATE_CURRENT_PHASE);
+            }
             break;
         case ENTRY_PREPARED:
             if ((entry.mucFlags & kFlagHold) != 0)

@@ -31,6 +31,8 @@ public:
     static constexpr uint32_t kMsgMovieStarted = 0xCFE58446; // MovieStarted_MsgData
     static constexpr uint32_t kMsgMovieEnded = 0xA958D992;   // MovieEnded_MsgData
 
+    static constexpr uint32_t kActionPlayMovie = 0x0FBC624A;         // PlayMovieAction_Args
+    static constexpr uint32_t kActionPrepareMovie = 0x4F7D13E4;      // PlayMovieAction_Args, held
     static constexpr uint32_t kActionPlayPreparedMovie = 0x47004AD0; // {u32 sequence id}
     static constexpr uint32_t kActionStopMovie = 0xEE5F5E84;         // {u32 sequence id}
     static constexpr uint32_t kActionSequenceOffset = 12;
@@ -39,6 +41,11 @@ public:
     static constexpr uint32_t kDefaultResource2Offset = 16;
 
     static constexpr uint32_t kMaxEntries = 10;
+    // A transition waits this long for a movie to be prepared.
+    static constexpr float kMaxPreparationTime = 2.0f;
+    // Timing handed to the service, by the player data's mode word.
+    static constexpr float kTimingModeSet = 1.5f;
+    static constexpr float kTimingModeClear = 7.5f;
     static constexpr uint32_t kNoId = 0xFFFFFFFFu;
     static constexpr uint32_t kNoFlagKey = 0;
     static constexpr uint32_t kGroupMask = 0x4000;
@@ -83,6 +90,26 @@ public:
         uint8_t mucSkipped;
     };
 
+    // The record of PLAYMOVIE and PREPAREMOVIE (name hashes: 0 names none).
+    struct PlayMovieAction_Args {
+        BaseArgs mHeader;
+        uint32_t muiName; // the sequence's id
+        uint8_t mucTransition;
+        uint8_t mucLoop;
+        uint16_t muiUnused;
+        float mfFadeTime;
+        uint32_t muiTargetTexture; // type 4
+        uint32_t muiAudioEvent1;   // type 34
+        uint32_t muiAudioEvent2;
+        uint32_t muiString;
+        GLArgBlockArray<GLActionArgs> mStartActions;
+        GLArgBlockArray<GLActionArgs> mEndActions;
+        GLArgBlockArray<BaseArgs> mObjects; // {header, u32 name}
+        GLArgBlockArray<BaseArgs> mMovies;  // {header, char name[80]}
+    };
+    static constexpr uint32_t kObjectNameOffset = 12;
+    static constexpr uint32_t kMovieNameOffset = 12;
+
     struct MovieData {
         Movie mMovie;
         uint8_t mucState = ENTRY_WAITING;
@@ -110,6 +137,9 @@ public:
     static void PauseSequence(unsigned int sequenceId);
     static void UnpauseSequence(unsigned int sequenceId);
 
+    // The HUD's string with the name hash; none without one.
+    static uint32_t FindString(uint32_t name);
+
     uint32_t GetEntryCount() const { return muiEntryCount; }
     const MovieData& GetEntry(uint32_t index) const;
 
@@ -134,6 +164,11 @@ private:
     void StopAll(bool finishOthers);
     void SetStateByHandle(MovieHandle handle, EntryState_e state);
     void PlayPrepared(uint32_t sequenceId);
+    void PlayMovieAction(const ActionContext& context, bool hold);
+    void BuildActionMovie(const PlayMovieAction_Args& action, uint32_t index, const char* name, Movie& movie) const;
+    void StartTransition(float fadeTime);
+    void EndTransition();
+    void HideHeroCamera();
     void StopSequence(uint32_t sequenceId);
     uint32_t DefaultResource(uint32_t offset) const;
 
@@ -152,6 +187,10 @@ private:
 
     MovieData maEntries[kMaxEntries];
     uint32_t muiEntryCount = 0;
+    bool mbTransition = false;
+    unsigned int muiTransitionPauseFlag = kNoFlagKey;
+    uint32_t muiHeroCameraMask = 0;
+    float mfPreparationTime = 0.0f;
     uint32_t muiDefaultResource1 = Movie::kNone;
     uint32_t muiDefaultResource2 = Movie::kNone;
     unsigned int muiHUDFlag = kNoFlagKey;

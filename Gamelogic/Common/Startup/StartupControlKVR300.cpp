@@ -9,7 +9,6 @@
 #include "Engine/GameLogic/GLAPILogic.h"
 #include "Engine/GameLogic/GLAPIResource.h"
 #include "Engine/GameObj/GOGameObjMgrBC.h"
-#include "Engine/Hud/3ds/HUDMgrImp.h"
 #include "Gamelogic/Common/Manager/GameManager.h"
 #include "Gamelogic/Common/Manager/GameStateManager.h"
 #include "Gamelogic/Common/Movie/BaseMovieSequence.h"
@@ -80,12 +79,9 @@ uint32_t StartupControlKVR300::HandleMessage(uint32_t id, void* data)
 StringHandle StartupControlKVR300::IntroText() const
 {
     const BaseArgs* args = GetArgs();
-    if (args == nullptr || !args->Covers(kIntroTextOffset, sizeof(uint32_t)) || gpHUDMgrPtr == nullptr)
+    if (args == nullptr || !args->Covers(kIntroTextOffset, sizeof(uint32_t)))
         return Movie::kNone;
-    uint32_t name;
-    std::memcpy(&name, reinterpret_cast<const uint8_t*>(args) + kIntroTextOffset, sizeof name);
-    StringHandle handle = Movie::kNone;
-    return gpHUDMgrPtr->FindString(name, handle) ? handle : Movie::kNone;
+    return MoviePlayer::FindString(args->ReadField<uint32_t>(kIntroTextOffset, 0));
 }
 
 void StartupControlKVR300::EnterMovies(uint32_t)

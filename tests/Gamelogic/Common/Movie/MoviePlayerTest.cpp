@@ -5,8 +5,11 @@
 #include <string>
 #include <vector>
 
+#include "Engine/GameLogic/GLAPICamera.h"
 #include "Engine/GameLogic/GLAPIResource.h"
 #include "Gamelogic/Common/Base/ActionContext.h"
+#include "Gamelogic/Common/Util/PlayerData.h"
+#include "Gamelogic/Common/Util/TransitionScreenStandIn.h"
 #include "MoviePlayerFixture.h"
 #include "support/writer/ParamBlockWriter.h"
 
@@ -180,6 +183,120 @@ TEST_F(MoviePlayerTest, DefaultAudioEventsComeFromTheArgumentsWhenAMovieNamesNon
     EXPECT_EQ(mMovies.mParams[0].mhSoundtrackAudioEvent, kSecond + 0x1000);
     EXPECT_EQ(mMovies.mParams[1].mhBackgroundAudioEvent, 0x55u);
     EXPECT_EQ(mMovies.mParams[1].mhSoundtrackAudioEvent, kSecond + 0x1000);
+}
+
+// A PLAYMOVIE or PREPAREMOVIE record: no action lists, one object, the named
+// movies (a name of 80 characters or more does not fit).
+std::vector<uint32_t> PlayMovieRecord(uint32_t type, uint32_t name, bool transition, bool loop,
+                                      const std::vector<std::string>& movies)
+{
+    using Args = MoviePlayer::PlayMovieAction_Args;
+    romwriter::ArgsRecordWriter writer(type);
+    writer.U32(name).U16(static_cast<uint16_t>((transition ? 1 : 0) | (loop ? 0x100 : 0))).U16(0);
+    writer.F32(0.5f).U32(0).U32(0).U32(0).U32(0);
+    writer.U16(0).U16(0).U16(0).U16(0); // start and end lists
+    const uint32_t objects = writer.Pos();
+    writer.U16(0).U16(1);
+    const uint32_t movieList = writer.Pos();
+    writer.U16(0).U16(static_cast<uint16_t>(movies.size()));
+    EXPECT_EQ(writer.Pos(), sizeof(Args));
+    writer.PatchU16(objects, static_cast<uint16_t>(writer.Pos() - objects));
+    writer.U32(16).U32(0x0B).U32(1).U32(0xABCD);
+    writer.PatchU16(movieList, static_cast<uint16_t>(writer.Pos() - movieList));
+    for (const std::string& movie : movies) {
+        writer.U32(12 + Movie::kNameSize).U32(0x0C).U32(1);
+        romwriter::Bytes text(Movie::kNameSize, 0);
+        std::memcpy(text.data(), movie.data(), std::min<size_t>(movie.size(), Movie::kNameSize));
+        writer.Raw(text);
+    }
+    const romwriter::Bytes bytes = writer.Build();
+    std::vector<uint32_t> words((bytes.size() + 3) / 4);
+    std::memcpy(words.data(), bytes.data(), bytes.size());
+    return words;
+}
+
+TEST_F(MoviePlayerTest, PlayMovieActionBuildsASequenceFromItsRecord)
+{
+    const uint32_t savedMode = PlayerData::smPlayerInfo.muiModeWord;
+    Player();
+    const std::vector<std::string> names = {"One", "Two", std::string(Movie::kNameSize, 'x'), "Four", "Five", "Six"};
+    const std::vector<uint32_t> record = PlayMovieRecord(MP::kActionPlayMovie, 0x500, false, false, names);
+    ActionContext context(mListener->GetHandle(), 0);
+    context.mpAction = reinterpret_cast<const BaseArgs*>(record.data());
+    PlayerData::smPlayerInfo.muiModeWord = 0;
+    EXPECT_EQ(As<MoviePlayer>(mpPlayer)->HandleAction(&context), 1u);
+    PlayerData::smPlayerInfo.muiModeWord = savedMode;
+    Deliver();
+    ASSERT_EQ(Logic().GetEntryCount(), 5u);
+    for (uint32_t i = 0; i < 5; ++i) {
+        const MP::MovieData& entry = Logic().GetEntry(i);
+        EXPECT_EQ(entry.mMovie.muiId, 0x500u + i);
+        EXPECT_EQ(entry.muiSequenceId, 0x500u);
+        EXPECT_EQ(entry.mMovie.mfTiming, MP::kTimingModeClear);
+        EXPECT_EQ(entry.mMovie.muiObjectCount, 1u);
+        EXPECT_EQ(entry.mhOwner, mListener->GetHandle());
+        EXPECT_EQ(std::string(entry.mMovie.mszName), i == 2 ? "" : names[i]);
+    }
+}
+
+TEST_F(MoviePlayerTest, TransitionPausesUntilTheLastMovieAndHidesTheHeroCamera)
+{
+    struct Screen : TransitionScreenStandIn::Hooks {
+        void AddTransitionScreen(float fade, GameObjHandle) override { calls.push_back("add " + std::to_string(fade)); }
+        void FadeOutTransitionScreen() override { calls.push_back("fade out"); }
+        std::vector<std::string> calls;
+    } screen;
+    TransitionScreenStandIn::SetHooks(&screen);
+    static uint32_t sMask;
+    sMask = 0xF;
+    APICamera camera{};
+    camera.FillNotInit();
+    camera.GetRenderCamMask = [](GameObjHandle, GetObjParams*) { return sMask; };
+    camera.SetRenderCamMask = [](GameObjHandle, GetObjParams*, uint32_t mask) { sMask = mask; };
+    APICamera* savedCamera = gpAPICamera;
+    gpAPICamera = &camera;
+    const GameObjHandle savedLens = PlayerData::smPlayerInfo.mahCameras[0];
+    PlayerData::smPlayerInfo.mahCameras[0] = mListener->GetHandle();
+    Player();
+    const std::vector<uint32_t> record = PlayMovieRecord(MP::kActionPlayMovie, 0x600, true, false, {"A", "B"});
+    ActionContext context(mListener->GetHandle(), 0);
+    context.mpAction = reinterpret_cast<const BaseArgs*>(record.data());
+    As<MoviePlayer>(mpPlayer)->HandleAction(&context);
+    Deliver();
+    EXPECT_EQ(GSM::GetPauseFlagCount(GSM::PAUSEFLAG_MOVIE2), 1u);
+    EXPECT_EQ(sMask, 0u);
+    Steps(3);
+    ASSERT_EQ(Logic().GetEntry(0).mucState, MP::ENTRY_PLAYING);
+    EXPECT_EQ(sMask, 0u);
+    EXPECT_EQ(GSM::GetPauseFlagCount(GSM::PAUSEFLAG_MOVIE2), 1u);
+    Steps(20);
+    EXPECT_EQ(mMovies.mStarted, (std::vector<std::string>{"video\\A", "video\\B"}));
+    EXPECT_EQ(Logic().GetEntryCount(), 0u);
+    EXPECT_EQ(GSM::GetPauseFlagCount(GSM::PAUSEFLAG_MOVIE2), 0u);
+    EXPECT_EQ(screen.calls, (std::vector<std::string>{"add " + std::to_string(0.5f), "fade out"}));
+    EXPECT_EQ(sMask, 0xFu);
+    TransitionScreenStandIn::SetHooks(nullptr);
+    gpAPICamera = savedCamera;
+    PlayerData::smPlayerInfo.mahCameras[0] = savedLens;
+}
+
+TEST_F(MoviePlayerTest, TransitionGivesUpOnAMovieNotPreparedInTwoSeconds)
+{
+    mMovies.muiPrepareFrames = 1000;
+    Player();
+    const std::vector<uint32_t> record = PlayMovieRecord(MP::kActionPlayMovie, 0x700, true, false, {"A", "B"});
+    ActionContext context(mListener->GetHandle(), 0);
+    context.mpAction = reinterpret_cast<const BaseArgs*>(record.data());
+    As<MoviePlayer>(mpPlayer)->HandleAction(&context);
+    Deliver();
+    const uint32_t framesInTwoSeconds = static_cast<uint32_t>(MP::kMaxPreparationTime / kStep);
+    Steps(framesInTwoSeconds - 2);
+    EXPECT_EQ(GSM::GetPauseFlagCount(GSM::PAUSEFLAG_MOVIE2), 1u);
+    EXPECT_EQ(Logic().GetEntryCount(), 2u);
+    Steps(8);
+    EXPECT_EQ(GSM::GetPauseFlagCount(GSM::PAUSEFLAG_MOVIE2), 0u);
+    EXPECT_EQ(Logic().GetEntryCount(), 0u);
+    EXPECT_EQ(mMovies.mStarted.size(), 1u);
 }
 
 TEST_F(MoviePlayerTest, RequestsThatDoNotFitAreDropped)
