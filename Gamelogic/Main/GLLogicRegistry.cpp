@@ -17,7 +17,7 @@ struct RegistryEntry {
 // Every logic class of the game, in lookup order. A class whose factory
 // exists is listed as BUILT(Class) instead of CLASS(Class).
 #define GL_LOGIC_CLASSES(CLASS, BUILT)                                                                                 \
-    CLASS(StartupControl)                                                                                              \
+    BUILT(StartupControl)                                                                                              \
     CLASS(NoHomeMenuHUD)                                                                                               \
     CLASS(DialogPlayer)                                                                                                \
     CLASS(SimpleVolumetricSoundSpline)                                                                                 \
@@ -57,7 +57,7 @@ struct RegistryEntry {
     CLASS(HUDSettingsControls_Mid)                                                                                     \
     CLASS(HUDPopupManager)                                                                                             \
     CLASS(GoToMenu)                                                                                                    \
-    CLASS(MoviePlayer)                                                                                                 \
+    BUILT(MoviePlayer)                                                                                                 \
     BUILT(PersistanceManager)                                                                                          \
     CLASS(CheatsManagerKVR300)                                                                                         \
     CLASS(FXEnvMatAnimChaining)                                                                                        \
@@ -113,7 +113,7 @@ struct RegistryEntry {
     BUILT(BaseLevelControl)                                                                                            \
     CLASS(HUDButtonHelper)                                                                                             \
     BUILT(CutscenePlayer)                                                                                              \
-    CLASS(StartupControlKVR300)                                                                                        \
+    BUILT(StartupControlKVR300)                                                                                        \
     CLASS(MenuNumericValueSlider)                                                                                      \
     CLASS(FXNearFadeChanger)                                                                                           \
     CLASS(FXMovingObject)                                                                                              \
