@@ -276,6 +276,7 @@ void ADAudioObject::Kill()
 
 void ADAudioObject::CancelPendingEvents()
 {
+    BUScopedLock guard(mHandleLock);
     ADAudioHandle* handle = mpFirstHandle;
     while (handle != nullptr) {
         ADAudioHandle* next = handle->mpNextInObject;
@@ -290,6 +291,7 @@ void ADAudioObject::CancelPendingEvents()
 
 void ADAudioObject::Update(float dt)
 {
+    BUScopedLock guard(mHandleLock);
     if (miPending.load() == 0 && mpFirstHandle == nullptr && (GetFlags() & kKeepAlive) == 0)
         mfIdleTime.store(mfIdleTime.load() - dt);
     ADAudioHandle* handle = mpFirstHandle;

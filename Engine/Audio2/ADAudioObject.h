@@ -14,6 +14,7 @@
 #include "BaseUtils/Containers/BUPool.h"
 #include "BaseUtils/Math/BUVector3.h"
 #include "BaseUtils/Multithread/BUCriticalSection.h"
+#include "BaseUtils/Multithread/BUScopedLock.h"
 #include "Engine/Audio2/ADAudioTypes.h"
 #include "Engine/Audio2/ADPhonemeBlock.h"
 #include "Engine/GameObj/GameObjHandle.h"
@@ -91,8 +92,13 @@ public:
 
     void AddAudioHandle(ADAudioHandle* handle);
     void RemoveAudioHandle(ADAudioHandle* handle);
-    ADAudioHandle* GetFirstHandle() const { return mpFirstHandle; }
-    bool HasHandles() const { return mpFirstHandle != nullptr; }
+    // The oldest handle; only the main thread removes handles.
+    ADAudioHandle* GetFirstHandle() const
+    {
+        BUScopedLock guard(mHandleLock);
+        return mpFirstHandle;
+    }
+    bool HasHandles() const { return GetFirstHandle() != nullptr; }
 
     // Sound-engine thread: the end of a sound.
     void CallbackEndOfEvent(ADAudioHandle* handle);

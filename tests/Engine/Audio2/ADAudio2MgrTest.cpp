@@ -91,6 +91,10 @@ protected:
         mAudio->Terminate();
         mAudio.reset();
         gpAudio2MgrPtr = nullptr;
+        // The sounds' holds on their events' data are carried out while
+        // the events live.
+        if (gpResourceMgrPtr != nullptr)
+            CarryOutRequests();
         mEvents.Clear();
         SE::Reset();
         gpLogicMgrPtr = nullptr;
@@ -566,6 +570,34 @@ TEST_F(ADAudio2MgrTest, AnIdleObjectDiesTwoSecondsAfterItsLastSound)
         EXPECT_NEAR(frames, c.framesAlive, 2) << c.postFlags;
         EXPECT_EQ(owner->soundEmitterCount, 0u);
     }
+}
+
+// A new stream count stops the streaming sounds and returns once their end
+// is reported; the others play on.
+TEST_F(ADAudio2MgrTest, ANewStreamCountReturnsOnceTheStoppedStreamsHaveEnded)
+{
+    UseResources();
+    mEvents.AddSample(0x5E, true);
+    const ResourceHandle streamed = mEvents.Add(0xE7, 0, 10.0f, 0, {0x5E});
+    const ResourceHandle inMemory = mEvents.Add(0xE8);
+    ASSERT_TRUE(mAudio->Init());
+    GOGameObj* owner = Logical();
+    const AudioHandle stream = mpAPI->TriggerEvent(owner->GetHandle(), nullptr, 1, streamed, 0, nullptr, 0);
+    const AudioHandle other = mpAPI->TriggerEvent(owner->GetHandle(), nullptr, 1, inMemory, 0, nullptr, 0);
+    Frame();
+    SE::TakeTrace();
+    mAudio->SetMaxConcurrentStreams(2);
+    EXPECT_EQ(mAudio->GetMaxConcurrentStreams(), 2u);
+    ASSERT_NE(mAudio->ResolveHandle(stream), nullptr);
+    EXPECT_TRUE(mAudio->ResolveHandle(stream)->HasEnded());
+    EXPECT_FALSE(mAudio->ResolveHandle(other)->HasEnded());
+    const std::vector<std::string> trace = SE::TakeTrace();
+    ASSERT_GE(trace.size(), 3u);
+    EXPECT_NE(trace[0].find("ExecuteActionOnEvent ev=0x000000E7 action=0"), std::string::npos) << trace[0];
+    EXPECT_EQ(trace[2], "f1 ~End playing=1");
+    Frame();
+    ASSERT_EQ(mRecorder.mEnded.size(), 1u);
+    EXPECT_EQ(mRecorder.mEnded[0].data.mhAudio, stream);
 }
 
 } // namespace
