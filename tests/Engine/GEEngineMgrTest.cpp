@@ -445,13 +445,14 @@ TEST_F(GEEngineMgrTest, FailingMainPackageRunsNoPassButDrainsTheSounds)
     romwriter::Bytes truncated = romwriter::MinimalPackage();
     truncated.resize(truncated.size() - 4);
     WriteMainPackage(truncated);
-    // A sound object still alive at the end: killed by the first ending
-    // pass (the quit flag is set), destroyed by the second.
+    // A sound object still alive at the end, with a request that will
+    // never run: killing the sounds cancels it, the first ending pass kills
+    // the object (the quit flag is set), the second destroys it.
     GECallTrace::SetListener(
         [](const char* call, void* cookie) {
             Record(call, cookie);
             if (std::strcmp(call, "ADAudio2Mgr::KillAllSounds") == 0)
-                new ADAudioObject(false);
+                (new ADAudioObject(false))->AddPendingRequest();
         },
         this);
     EXPECT_TRUE(RunEngine());
