@@ -225,8 +225,9 @@ void ADAudio2Mgr::HandlePendingAPICall(APIAudio2Parameters* request)
         const bool onHandle = request->kind == AUDIO2_STOP_HANDLE || request->kind == AUDIO2_BREAK_HANDLE ||
                               request->kind == AUDIO2_PAUSE_HANDLE || request->kind == AUDIO2_RESUME_HANDLE;
         const bool onObject = !onHandle && request->kind != AUDIO2_STOP_ALL;
-        HandleAPIActionOnEvent(kActions[index], onObject ? target : kAllObjects, onHandle ? target : kInvalidAudioHandle,
-                               request->body.action.fadeTime, ADMapCurve(request->body.action.curve));
+        HandleAPIActionOnEvent(kActions[index], onObject ? target : kAllObjects,
+                               onHandle ? target : kInvalidAudioHandle, request->body.action.fadeTime,
+                               ADMapCurve(request->body.action.curve));
         break;
     }
     default:
@@ -336,8 +337,8 @@ void ADAudio2Mgr::RemoveAudioObject(ADAudioObject* object)
 
 // Every object handed out carries one pending request, released when its
 // post-event request runs. An object is not made when the table is full.
-ADAudioObject* ADAudio2Mgr::GetAudioObjectForGameObjOwner(GOGameObj* owner, bool create, uint32_t key,
-                                                          bool positioned, bool forceNew)
+ADAudioObject* ADAudio2Mgr::GetAudioObjectForGameObjOwner(GOGameObj* owner, bool create, uint32_t key, bool positioned,
+                                                          bool forceNew)
 {
     BU_ASSERT(owner != nullptr, "an owner for the audio object");
     auto find = [&]() -> ADAudioObject* {
@@ -591,8 +592,8 @@ void ADAudio2Mgr::UpdateListener(unsigned index, float dt)
     AD2Listener& listener = maListeners[index];
     if (!listener.IsBound())
         return;
-    GOGameObj* object = listener.mhObject == ADAudioHandle::kOwnerNobody ? nullptr
-                                                                         : FindAnyObject(listener.mhObject, nullptr);
+    GOGameObj* object =
+        listener.mhObject == ADAudioHandle::kOwnerNobody ? nullptr : FindAnyObject(listener.mhObject, nullptr);
     if (object == nullptr) {
         listener.mhObject = kNoGameObjHandle;
         listener.ResetPlace();

@@ -159,8 +159,7 @@ public:
     ADGetRadiusThread& GetRadiusThread() { return mRadiusThread; }
 
     // The callback of every posted event (sound engine's thread).
-    static void SeCallbackFunc(SESoundEngineStandIn::SeCallbackType type,
-                               SESoundEngineStandIn::SeCallbackInfo* info);
+    static void SeCallbackFunc(SESoundEngineStandIn::SeCallbackType type, SESoundEngineStandIn::SeCallbackInfo* info);
     static void* CookieOf(AudioHandle handle) { return reinterpret_cast<void*>(uintptr_t(handle)); }
     static AudioHandle HandleOfCookie(void* cookie) { return AudioHandle(reinterpret_cast<uintptr_t>(cookie)); }
 

@@ -217,11 +217,10 @@ void ADAudioObject::PostSndEvent(uint32_t eventId, ADAudioHandle* handle, uint32
         UpdateObstruction(kPostSmoothingTime);
     }
     handle->SetPostFlags(postFlags);
-    const uint32_t playingId =
-        (postFlags & ADAudioHandle::kPostDoNotPost) != 0
-            ? SE::kInvalidPlayingID
-            : SE::PostEvent(eventId, mhHandle, callbacks, &ADAudio2Mgr::SeCallbackFunc,
-                            ADAudio2Mgr::CookieOf(handle->GetHandle()));
+    const uint32_t playingId = (postFlags & ADAudioHandle::kPostDoNotPost) != 0
+                                   ? SE::kInvalidPlayingID
+                                   : SE::PostEvent(eventId, mhHandle, callbacks, &ADAudio2Mgr::SeCallbackFunc,
+                                                   ADAudio2Mgr::CookieOf(handle->GetHandle()));
     if (playingId == SE::kInvalidPlayingID) {
         DeleteAudioHandleAndSendEndMessage(handle);
     } else {
@@ -464,9 +463,8 @@ bool ADAudioObject::Update3DSounds(float dt)
         SetFlags(kWasInaudible);
     else
         ClearFlags(kWasInaudible);
-    const float scale = gpEngineMgrPtr != nullptr && gpEngineMgrPtr->GetTimeScale() > 0.0f
-                            ? gpEngineMgrPtr->GetTimeScale()
-                            : 1.0f;
+    const float scale =
+        gpEngineMgrPtr != nullptr && gpEngineMgrPtr->GetTimeScale() > 0.0f ? gpEngineMgrPtr->GetTimeScale() : 1.0f;
     mfTimeSinceFullUpdate += dt / scale;
     const uint32_t managerFlags = gpAudio2MgrPtr->GetFlags();
     if ((managerFlags & ADAudio2Mgr::kListenerMoved) != 0)
@@ -572,6 +570,4 @@ void ADAudioObject::UpdateObstruction(float dt)
 }
 
 // Without occlusion maps there are no propagation nodes to recompute.
-void ADAudioObject::ForceResetVisibleNodes()
-{
-}
+void ADAudioObject::ForceResetVisibleNodes() {}

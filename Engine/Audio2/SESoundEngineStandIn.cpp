@@ -446,8 +446,8 @@ void StreamMgrDestroy()
 
 int Init(uint32_t defaultPoolSize, uint32_t commandQueueSize, uint32_t lowerEnginePoolSize)
 {
-    const int result = Step("Init", " pool=0x%X queue=0x%X lowerPool=0x%X", defaultPoolSize, commandQueueSize,
-                            lowerEnginePoolSize);
+    const int result =
+        Step("Init", " pool=0x%X queue=0x%X lowerPool=0x%X", defaultPoolSize, commandQueueSize, lowerEnginePoolSize);
     if (result == kResultSuccess)
         StartAudioThread();
     return result;

@@ -8,9 +8,8 @@
 // once Init has started it (inline in RenderAudio otherwise); RenderAudio
 // waits for its frame, so the frame of every callback is deterministic.
 // A stop with a fade ends the sound in the audio frame its fade runs out
-// (the next one without a fade); a paused sound's script waits. It also stands for the play-position query, its banks and
-// its single media. Banks are recorded by the id their
-// image names. Single media given to it are held (it owns
+// (the next one without a fade); a paused sound's script waits. It also stands for the play-position query, its banks
+// and its single media. Banks are recorded by the id their image names. Single media given to it are held (it owns
 // their images, and frees them on release or Reset); a test may have it
 // refuse them. A test says what the engine reports for a playing sound: its
 // position with and without extrapolation, and how many asks with

@@ -9,9 +9,9 @@
 
 #include "BaseUtils/Math/BUVector3.h"
 #include "Engine/Audio2/ADAudioTypes.h"
-#include "Engine/Resources/ResourceHandle.h"
 #include "Engine/GameLogic/GLBaseAPI.h"
 #include "Engine/GameObj/GameObjHandle.h"
+#include "Engine/Resources/ResourceHandle.h"
 
 struct GetObjParams;
 

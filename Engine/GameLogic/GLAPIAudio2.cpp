@@ -59,8 +59,9 @@ bool GetEventResource(ResourceHandle handle, EventResource& out)
 
 ResourceHandle FindEventByNameHash(uint32_t nameHash)
 {
-    return gpResourceMgrPtr != nullptr ? gpResourceMgrPtr->GetResourceHandleByCRC(CM_RESOURCE_AUDIO_EVENT, nameHash, false)
-                                       : kNoResourceHandle;
+    return gpResourceMgrPtr != nullptr
+               ? gpResourceMgrPtr->GetResourceHandleByCRC(CM_RESOURCE_AUDIO_EVENT, nameHash, false)
+               : kNoResourceHandle;
 }
 
 constexpr uint32_t kNoIndex = 0xFFFFFFFFu;
@@ -242,15 +243,13 @@ AudioHandle TriggerEventAtPos(const BUVector3& position, const BUVector3& orient
 AudioHandle TriggerEvent_Deprecated(GameObjHandle owner, GetObjParams* params, uint32_t key, uint32_t eventName,
                                     GameObjHandle position, GetObjParams* positionParams)
 {
-    return TriggerEvent(owner, params, key, FindEventByNameHash(eventName), position,
-                        positionParams, 0);
+    return TriggerEvent(owner, params, key, FindEventByNameHash(eventName), position, positionParams, 0);
 }
 
 AudioHandle TriggerEventAtPos_Deprecated(const BUVector3& position, const BUVector3& orientation, uint32_t eventName,
                                          GameObjHandle owner, GetObjParams* params)
 {
-    return TriggerEventAtPos(position, orientation, FindEventByNameHash(eventName), owner, params,
-                             0);
+    return TriggerEventAtPos(position, orientation, FindEventByNameHash(eventName), owner, params, 0);
 }
 
 AudioHandle TriggerEvent_Deprecated2(GameObjHandle owner, GetObjParams* params, uint32_t key, ResourceHandle event,

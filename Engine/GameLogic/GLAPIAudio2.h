@@ -12,7 +12,6 @@
 
 #include "BaseUtils/Math/BUVector3.h"
 #include "Engine/Audio2/ADAudioTypes.h"
-#include "Engine/Resources/ResourceHandle.h"
 #include "Engine/GEHashValueTypesStandIn.h"
 #include "Engine/GameLogic/GLBaseAPI.h"
 #include "Engine/GameObj/GameObjHandle.h"

@@ -12,9 +12,10 @@
 
 #include <gtest/gtest.h>
 
+#include "../Audio2/ADTestAudioEvents.h"
+#include "../Resources/RZModelTestFixture.h"
 #include "BaseUtils/Stream/BUMemStream.h"
 #include "Engine/Animation/ANCutSceneSoundtrack2.h"
-#include "../Audio2/ADTestAudioEvents.h"
 #include "Engine/Audio2/ADAudio2Mgr.h"
 #include "Engine/Audio2/ADAudioBankMgr.h"
 #include "Engine/Audio2/ADAudioHandle.h"
@@ -26,7 +27,6 @@
 #include "Engine/GameObj/GOGameObjMgr.h"
 #include "Engine/GameObj/GOLogicStandIn.h"
 #include "Engine/Resources/RZCutScene.h"
-#include "../Resources/RZModelTestFixture.h"
 #include "support/writer/CutSceneWriter.h"
 
 namespace {
@@ -416,14 +416,14 @@ TEST_F(RZCutSceneAudioTest, SubChunksOutOfRangeOrForOtherLanguagesArePassedOver)
         {"no language of the package", noLanguage},
     };
     for (const Case& c : cases) {
-        RZCutScene* cutscene = Load({CutSceneAudioEventChunk(c.event),
-                                     CutSceneAudioBlockChunk(kNone, 9, 1.0f, Bytes(16, 1)),
-                                     CutSceneAudioBlockChunk(kNone, 0, 1.0f, Bytes(16, 1), 4096)});
+        RZCutScene* cutscene =
+            Load({CutSceneAudioEventChunk(c.event), CutSceneAudioBlockChunk(kNone, 9, 1.0f, Bytes(16, 1)),
+                  CutSceneAudioBlockChunk(kNone, 0, 1.0f, Bytes(16, 1), 4096)});
         ASSERT_NE(cutscene, nullptr) << c.what;
         for (uint32_t i = 0; i < cutscene->GetActiveSoundtrackCount(); ++i)
             EXPECT_FALSE(cutscene->GetSoundtrack(i)->HasCurrentEvent()) << c.what << " track " << i;
-        EXPECT_FALSE(ANCutSceneSoundtrack2::IndirectStreamIsDataReadyCallback(cutscene->GetSoundtrack(0), kStream, 0,
-                                                                              16))
+        EXPECT_FALSE(
+            ANCutSceneSoundtrack2::IndirectStreamIsDataReadyCallback(cutscene->GetSoundtrack(0), kStream, 0, 16))
             << c.what << ": a block claiming more than it holds is not pushed";
         EXPECT_EQ(cutscene->GetChunks()[1].muiState.load(), RZCutSceneChunk::kLoaded) << c.what;
         cutscene->UnloadDiscardableData();

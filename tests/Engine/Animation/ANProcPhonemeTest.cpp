@@ -9,9 +9,10 @@
 
 #include <gtest/gtest.h>
 
+#include "../Audio2/ADTestAudioEvents.h"
+#include "ANProcFixture.h"
 #include "Engine/Animation/AnimType/Procedural/ANProceduralPhoneme.h"
 #include "Engine/Animation/TreeStruct/ANUpdateNode.h"
-#include "../Audio2/ADTestAudioEvents.h"
 #include "Engine/Audio2/ADAudio2Mgr.h"
 #include "Engine/Audio2/ADAudioHandle.h"
 #include "Engine/Audio2/ADAudioObject.h"
@@ -21,7 +22,6 @@
 #include "Engine/GameObj/GO3dObjGeomInfo.h"
 #include "Engine/GameObj/GO3dObjSourceInfo.h"
 #include "Engine/Resources/RZGeometry.h"
-#include "ANProcFixture.h"
 #include "KFStreamWriter.h"
 #include "support/writer/MaterialWriter.h"
 #include "support/writer/ModelWriter.h"

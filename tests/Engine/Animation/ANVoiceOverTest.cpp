@@ -8,10 +8,10 @@
 
 #include "host/host.h"
 
+#include "../Audio2/ADTestAudioEvents.h"
 #include "ANSlotTreeFixture.h"
 #include "Engine/Animation/AnimType/ANAnimSlot.h"
 #include "Engine/Animation/TreeStruct/ANAnimCue.h"
-#include "../Audio2/ADTestAudioEvents.h"
 #include "Engine/Audio2/ADAudio2Mgr.h"
 #include "Engine/Audio2/ADAudioHandle.h"
 #include "Engine/Audio2/ADAudioObject.h"
@@ -169,8 +169,7 @@ TEST_F(ANVoiceOverTest, AFreshVoiceOverStartsWhereItsSoundHasGot)
         // 0.0001 s is two and a half yields: the try after the third yield is the last.
         {"a sound engine that never answers is waited for briefly", kPlayingId, 3, 0, 0.0f, 300, 300, 1000, 0.0f, 0.0f,
          4},
-        {"an ended sound gives its duration", kPlayingId, 3, ADAudioHandle::kEndReported, 0.6f, 0, 0, 0,
-         0.1f, 0.7f, 0},
+        {"an ended sound gives its duration", kPlayingId, 3, ADAudioHandle::kEndReported, 0.6f, 0, 0, 0, 0.1f, 0.7f, 0},
         {"a sound posted in the previous frame is not read", kPlayingId, kFrame - 1, 0, 0.0f, 300, 300, 0, 0.0f, 0.0f,
          0},
         {"a sound without a playing id is not read", 0, 3, 0, 0.0f, 300, 300, 0, 0.0f, 0.0f, 0},

@@ -442,11 +442,8 @@ TEST_F(ADAudio2MgrTest, DopplerFollowsTheSpeedTowardTheListener)
         const char* cents;
     };
     const Case cases[] = {
-        {0.0f, "value=0.00"},
-        {165.0f, "value=-2763.1"},
-        {-165.0f, "value=1616.3"},
-        {400.0f, "value=-4800.00"},
-        {-2000.0f, "value=4800.00"},
+        {0.0f, "value=0.00"},       {165.0f, "value=-2763.1"},   {-165.0f, "value=1616.3"},
+        {400.0f, "value=-4800.00"}, {-2000.0f, "value=4800.00"},
     };
     for (const Case& c : cases) {
         ADAudioObject* object = new ADAudioObject(true);

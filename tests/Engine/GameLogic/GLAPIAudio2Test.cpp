@@ -6,18 +6,18 @@
 
 #include <gtest/gtest.h>
 
+#include "../Audio2/ADTestAudioEvents.h"
 #include "Engine/Audio2/ADAudio2Mgr.h"
 #include "Engine/Audio2/ADAudioHandle.h"
 #include "Engine/Audio2/ADAudioObject.h"
 #include "Engine/Audio2/ADAudioObjectByBone.h"
-#include "Engine/Audio2/SESoundEngineStandIn.h"
 #include "Engine/Audio2/APIAudio2Parameters.h"
+#include "Engine/Audio2/SESoundEngineStandIn.h"
 #include "Engine/GameLogic/GLAPIAudio2.h"
 #include "Engine/GameObj/GOGameObj.h"
 #include "Engine/GameObj/GOGameObjMgr.h"
 #include "Engine/Memory/MemoryTestFixture.h"
 #include "Engine/Resources/RZResourceMgr.h"
-#include "../Audio2/ADTestAudioEvents.h"
 
 namespace {
 

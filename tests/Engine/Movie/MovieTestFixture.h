@@ -14,18 +14,18 @@
 #include <utility>
 #include <vector>
 
+#include "../Audio2/ADTestAudioEvents.h"
 #include "../Streaming/STIOTestFixture.h"
 #include "BaseUtils/Stream/BUFileStream.h"
-#include "../Audio2/ADTestAudioEvents.h"
 #include "Engine/Audio2/ADAudio2Mgr.h"
 #include "Engine/Audio2/ADAudioHandle.h"
 #include "Engine/Audio2/SESoundEngineStandIn.h"
 #include "Engine/GameLogic/GLFakeEngine.h"
 #include "Engine/GameLogic/GLPostedDelayedMessage.h"
 #include "Engine/GameObj/GOGameObjTestFixture.h"
+#include "Engine/Graphics/3ds/Render/Movie/GRRenderMovie.h"
 #include "Engine/Graphics/GRFrameCounterStandIn.h"
 #include "Engine/Graphics/GRTexture.h"
-#include "Engine/Graphics/3ds/Render/Movie/GRRenderMovie.h"
 #include "Engine/Hud/3ds/HUDTxtMgrImp.h"
 #include "Engine/Movie/3ds/MvMovieDecoder.h"
 #include "Engine/Movie/3ds/MvMovieSound.h"

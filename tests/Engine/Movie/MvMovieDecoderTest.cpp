@@ -5,8 +5,8 @@
 #include <cstring>
 #include <vector>
 
-#include "../Streaming/STIOTestFixture.h"
 #include "../Audio2/ADTestAudioEvents.h"
+#include "../Streaming/STIOTestFixture.h"
 #include "Engine/Audio2/ADAudio2Mgr.h"
 #include "Engine/Audio2/ADAudioHandle.h"
 #include "Engine/Audio2/SESoundEngineStandIn.h"
