@@ -10,7 +10,8 @@
 #include "Engine/Animation/TreeStruct/ANAnimCue.h"
 #include "Engine/Animation/TreeStruct/ANBlender.h"
 #include "Engine/Animation/TreeStruct/ANTreeUtil.h"
-#include "Engine/Audio2/ADAudioHandleStandIn.h"
+#include "Engine/Audio2/ADAudio2Mgr.h"
+#include "Engine/Audio2/ADAudioHandle.h"
 #include "Engine/Audio2/ADSoundPlayPosition.h"
 #include "Engine/Resources/RZResource.h"
 #include "Engine/Resources/RZResourceMgr.h"
@@ -132,22 +133,21 @@ void ANAnimationHandler::DeleteVoiceOverTree()
 
 void ANAnimationHandler::SyncVoiceOverWithAudio(ANAnimSlot& slot, uint32_t audio)
 {
-    ADAudioHandleStandIn::HandleRecord record;
-    if (!ADAudioHandleStandIn::FindHandle(audio, record) || record.muiPlayingId == 0 ||
-        record.muiPostFrame + 1 >= ADAudioHandleStandIn::GetFrame())
+    const ADAudioHandle* sound = gpAudio2MgrPtr != nullptr ? gpAudio2MgrPtr->ResolveHandle(audio) : nullptr;
+    if (sound == nullptr || sound->GetPlayingId() == 0 || sound->GetPostFrame() + 1 >= gpAudio2MgrPtr->GetFrame())
         return;
     SESoundEngineStandIn::SeTimeMs ms = 0;
-    bool known = (record.muiFlags & ADAudioHandleStandIn::kHandleEnded) == 0 &&
-                 ADSoundPlayPosition::AskExtrapolated(record, ms);
+    bool known = !sound->HasEnded() && ADSoundPlayPosition::AskExtrapolated(*sound, ms);
     float positionMs = static_cast<float>(ms);
-    // The sound may have ended while we waited: its stored position holds.
-    if (ADAudioHandleStandIn::FindHandle(audio, record) && (record.muiFlags & ADAudioHandleStandIn::kHandleEnded)) {
-        positionMs = record.mfStoredPosition * kMsPerSecond;
+    // The sound may have ended while we waited: its duration holds.
+    if (sound->HasEnded()) {
+        positionMs = sound->GetDuration() * kMsPerSecond;
         known = true;
     }
     if (!known)
         return;
-    const float time = positionMs * kSecondsPerMs + record.mfStartOffset;
+    // Earlier plays of a looping sound come first.
+    const float time = positionMs * kSecondsPerMs + sound->GetAccumulatedDuration();
     if (time > kMinSyncTime)
         slot.SetTime(time);
 }

@@ -6,13 +6,19 @@
 #include "BaseUtils/Multithread/BUScopedLock.h"
 #include "BaseUtils/Stream/BUStream.h"
 #include "Engine/Audio2/ADAudio2Mgr.h"
-#include "Engine/Audio2/ADAudioObjectStandIn.h"
+#include "Engine/Audio2/ADAudioBankMgr.h"
+#include "Engine/Audio2/ADAudioHandle.h"
+#include "Engine/Audio2/ADAudioObject.h"
+#include "Engine/Audio2/ADIndirectStreamInfos.h"
 #include "Engine/Audio2/ADSoundEnded_MsgData.h"
 #include "Engine/Audio2/ADSoundPlayPosition.h"
 #include "Engine/GameLogic/GLLogicInstance.h"
 #include "Engine/GameLogic/GLLogicMgr.h"
 #include "Engine/GameObj/GOGameObj.h"
 #include "Engine/GameObj/GOGameObjMgr.h"
+#include "Engine/Resources/CMResourceTypes.h"
+#include "Engine/Resources/RZAudioEvent.h"
+#include "Engine/Resources/RZResourceMgrBC.h"
 #include "Engine/Streaming/STAudioStreamingStandIn.h"
 #include "Engine/Streaming/STStreamRingBuffer.h"
 
@@ -37,22 +43,50 @@ GOGameObj* FindEmitter(GameObjHandle handle)
     return gpGameObjMgrPtr->GetObjEx(handle, nullptr, nullptr, GAMEOBJ_ALL, false, false);
 }
 
-// The sound's play position in seconds; false while it has none.
-bool PlayPosition(const ADAudioHandleStandIn::HandleRecord& sound, float& seconds)
+uint32_t EngineFrame()
 {
-    // The engine knows a sound once it has a playing id and a whole audio
-    // frame has passed since it was posted.
-    if (sound.muiPlayingId == 0 || ADAudioHandleStandIn::GetFrame() == sound.muiPostFrame)
+    return gpAudio2MgrPtr != nullptr ? gpAudio2MgrPtr->GetFrame() : 0;
+}
+
+// The event's id and audible distance; false when the handle names no
+// live audio event.
+bool EventFields(ResourceHandle handle, uint32_t& id, float& maxDistance, uint32_t& flags)
+{
+    RZResource* resource = handle != kNoResourceHandle ? RZResourceMgrBC::GetRes(handle, false) : nullptr;
+    if (resource == nullptr)
         return false;
-    if ((sound.muiFlags & ADAudioHandleStandIn::kHandleEnded) != 0) {
-        seconds = sound.mfCurrentTime + sound.mfStartOffset;
+    const bool isEvent = resource->GetType() == CM_RESOURCE_AUDIO_EVENT;
+    if (isEvent) {
+        const RZAudioEvent* event = static_cast<const RZAudioEvent*>(resource);
+        id = event->GetNameCRC();
+        maxDistance = event->GetMaxDistance();
+        flags = event->GetEventFlags();
+    }
+    resource->Release();
+    return isEvent;
+}
+
+// The sound's play position in seconds; false while it has none.
+bool PlayPosition(const ADAudioHandle& sound, float& seconds)
+{
+    // The engine knows a sound once it has a playing id and a whole frame
+    // has passed since it was posted.
+    if (sound.GetPlayingId() == 0 || EngineFrame() == sound.GetPostFrame())
+        return false;
+    if (sound.HasEnded()) {
+        seconds = sound.GetDuration() + sound.GetAccumulatedDuration();
         return true;
     }
     SESoundEngineStandIn::SeTimeMs ms = 0;
     if (!ADSoundPlayPosition::AskExtrapolated(sound, ms))
         return false;
-    seconds = static_cast<float>(ms) * kSecondsPerMs + sound.mfStartOffset;
+    seconds = static_cast<float>(ms) * kSecondsPerMs + sound.GetAccumulatedDuration();
     return true;
+}
+
+const ADAudioHandle* Resolve(AudioHandle handle)
+{
+    return gpAudio2MgrPtr != nullptr ? gpAudio2MgrPtr->ResolveHandle(handle) : nullptr;
 }
 
 } // namespace
@@ -120,7 +154,8 @@ void ANCutSceneSoundtrack2::ForgetIndirectStream()
     const uint32_t crc = muiIndirectCRC;
     if (crc == kNone)
         return;
-    ADAudioHandleStandIn::UnregisterIndirectStream(crc);
+    if (gpAudioBankMgrPtr != nullptr)
+        gpAudioBankMgrPtr->UnregisterIndirectStream(muiIndirectId, crc);
     CancelStreamData(crc);
     BUScopedLock lock(mPushCS);
     muiCancelledCRC = crc;
@@ -131,8 +166,8 @@ void ANCutSceneSoundtrack2::ForgetIndirectStream()
 
 void ANCutSceneSoundtrack2::StopSound()
 {
-    if (mhAudio != kInvalidAudioHandle)
-        ADAudioHandleStandIn::StopHandle(mhAudio, 0.0f, AD_CURVE_CONSTANT);
+    if (mhAudio != kInvalidAudioHandle && gpAudio2MgrPtr != nullptr)
+        gpAudio2MgrPtr->StopHandle(mhAudio, 0.0f, AD_CURVE_CONSTANT);
     mhAudio = kInvalidAudioHandle;
 }
 
@@ -150,41 +185,45 @@ void ANCutSceneSoundtrack2::TellNoSound(GameObjHandle emitter, uint32_t eventId)
 bool ANCutSceneSoundtrack2::StartSound(const ANAudioEventInfos& event, GameObjHandle emitter, uint32_t eventId,
                                        float parameter)
 {
-    ADAudioHandleStandIn::IndirectStream stream;
-    stream.muiId = event.muiStreamId;
-    stream.muiCRC = event.muiStreamCRC;
-    stream.muiTag = event.muiStreamTag;
+    if (gpAudioBankMgrPtr == nullptr || gpAudio2MgrPtr == nullptr)
+        return false;
+    ADIndirectStreamInfos stream;
+    stream.muiValue = event.muiStreamId;
+    stream.muiFileId = event.muiStreamCRC;
+    stream.muiSize = event.muiStreamTag;
     stream.mpOwner = this;
-    stream.muiEventId = eventId;
-    stream.mpGetData = &GetIndirectStreamAudioDataCallback;
-    stream.mpIsReady = &IndirectStreamIsDataReadyCallback;
-    if (!ADAudioHandleStandIn::RegisterIndirectStream(stream))
+    stream.muiCookie = eventId;
+    stream.mpRead = &GetIndirectStreamAudioDataCallback;
+    stream.mpDataReady = &IndirectStreamIsDataReadyCallback;
+    if (!gpAudioBankMgrPtr->RegisterIndirectStream(stream))
         return false;
     GOGameObj* owner = FindEmitter(emitter);
-    ADAudioHandleStandIn::EventResource resource;
-    const bool spatial = ADAudioHandleStandIn::GetEventResource(event.mhEvent, resource) &&
-                         (resource.muiFlags & kEventSpatial) != 0;
-    ADAudioObject* object = owner != nullptr && gpAudio2MgrPtr != nullptr
-                                ? gpAudio2MgrPtr->GetAudioObjectForGameObjOwner(owner, true, event.muiBone, spatial,
-                                                                                false)
-                                : nullptr;
-    if (object == nullptr) {
+    uint32_t id = 0;
+    float distance = 0.0f;
+    uint32_t flags = 0;
+    const bool spatial = EventFields(event.mhEvent, id, distance, flags) && (flags & kEventSpatial) != 0;
+    ADAudioObject* object =
+        owner != nullptr ? gpAudio2MgrPtr->GetAudioObjectForGameObjOwner(owner, true, event.muiBone, spatial, false)
+                         : nullptr;
+    if (object == nullptr && gpAudio2MgrPtr->GetObjectTable().GetFreeCount() != 0) {
         object = new ADAudioObject(spatial);
         if (object != nullptr)
-            object->AddRef();
+            object->AddPendingRequest();
     }
-    const AudioHandle handle =
-        object != nullptr ? ADAudioHandleStandIn::GetNewAudioHandle(object->GetHandle(), event.mhEvent, parameter,
-                                                                    emitter, nullptr, object)
-                          : kInvalidAudioHandle;
-    if (handle == kInvalidAudioHandle) {
-        if (object != nullptr)
-            object->Release();
-        ADAudioHandleStandIn::UnregisterIndirectStream(event.muiStreamCRC);
+    if (object == nullptr) {
+        gpAudioBankMgrPtr->UnregisterIndirectStream(event.muiStreamId, event.muiStreamCRC);
         return false;
     }
-    ADAudioHandleStandIn::PostSndEvent(handle, object->GetHandle(), eventId, kPostFlags, 0);
+    const AudioObjectHandle objectHandle = object->GetHandle();
+    const AudioHandle handle = gpAudio2MgrPtr->GetNewAudioHandle(object, event.mhEvent, parameter, emitter, nullptr);
+    if (handle == kInvalidAudioHandle || handle == 0) {
+        // The post releases the object's pending request.
+        gpAudio2MgrPtr->PostSndEvent(kInvalidAudioHandle, objectHandle, eventId, kPostFlags, 0);
+        gpAudioBankMgrPtr->UnregisterIndirectStream(event.muiStreamId, event.muiStreamCRC);
+        return false;
+    }
     mhAudio = handle;
+    gpAudio2MgrPtr->PostSndEvent(handle, objectHandle, eventId, kPostFlags, 0);
     return true;
 }
 
@@ -202,10 +241,12 @@ void ANCutSceneSoundtrack2::ProcessPendingEvent(float time)
             return;
         event = mCurrent;
     }
-    ADAudioHandleStandIn::EventResource resource;
-    const bool known = ADAudioHandleStandIn::GetEventResource(event.mhEvent, resource);
-    const uint32_t eventId = known ? resource.muiNameHash : kNone;
-    const float parameter = known ? resource.mfMaxRadius : kNoEventParameter;
+    uint32_t id = 0;
+    float distance = 0.0f;
+    uint32_t flags = 0;
+    const bool known = EventFields(event.mhEvent, id, distance, flags);
+    const uint32_t eventId = known ? id : kNone;
+    const float parameter = known ? distance : kNoEventParameter;
     StopSound();
     ForgetIndirectStream();
     muiIndirectCRC = event.muiStreamCRC;
@@ -233,8 +274,7 @@ void ANCutSceneSoundtrack2::ProcessPendingEvent(float time)
 
 float ANCutSceneSoundtrack2::Update(float time, uint8_t cutsceneState)
 {
-    ADAudioHandleStandIn::HandleRecord record;
-    if (mhAudio != kInvalidAudioHandle && (!ADAudioHandleStandIn::FindHandle(mhAudio, record) || record.mbStopped)) {
+    if (mhAudio != kInvalidAudioHandle && Resolve(mhAudio) == nullptr) {
         mhAudio = kInvalidAudioHandle;
         ForgetIndirectStream();
     }
@@ -242,16 +282,16 @@ float ANCutSceneSoundtrack2::Update(float time, uint8_t cutsceneState)
         return 0.0f;
     if (cutsceneState == kStatePlaying || cutsceneState == kStateStopping)
         ProcessPendingEvent(time + kLookAhead);
-    if (mhAudio == kInvalidAudioHandle || !ADAudioHandleStandIn::FindHandle(mhAudio, record))
+    const ADAudioHandle* sound = mhAudio != kInvalidAudioHandle ? Resolve(mhAudio) : nullptr;
+    if (sound == nullptr)
         return -1.0f;
     float position = 0.0f;
-    const bool known = PlayPosition(record, position);
+    const bool known = PlayPosition(*sound, position);
     const float advance = known && position > mfLastPosition ? position - mfLastPosition : 0.0f;
     mfLastPosition += advance;
     // An ended sound goes once an audio frame has passed since it was
     // posted, having given its final position.
-    if ((record.muiFlags & ADAudioHandleStandIn::kHandleEnded) != 0 &&
-        ADAudioHandleStandIn::GetFrame() != record.muiPostFrame) {
+    if (sound->HasEnded() && EngineFrame() != sound->GetPostFrame()) {
         mhAudio = kInvalidAudioHandle;
         ForgetIndirectStream();
     }

@@ -16,7 +16,8 @@
 
 #include "BaseUtils/Multithread/BUCriticalSection.h"
 #include "Engine/Animation/ANAudioEventInfos.h"
-#include "Engine/Audio2/ADAudioHandleStandIn.h"
+#include "Engine/Audio2/ADAudioTypes.h"
+#include "Engine/GameObj/GameObjHandle.h"
 
 class BUStream;
 class STStreamRingBuffer;

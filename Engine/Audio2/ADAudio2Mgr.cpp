@@ -1,49 +1,153 @@
 #include "Engine/Audio2/ADAudio2Mgr.h"
 
 #include <algorithm>
-#include <new>
+#include <cmath>
+#include <cstring>
 
+#include <nn/os.h>
+
+#include "BaseUtils/BUCRC.h"
 #include "BaseUtils/Debug/BUAssert.h"
 #include "BaseUtils/Multithread/BUScopedLock.h"
+#include "BaseUtils/Multithread/BUThreadBC.h"
 #include "Engine/Animation/ANCutsceneMgr.h"
-#include "Engine/Audio2/ADAudioHandleStandIn.h"
-#include "Engine/Audio2/ADAudioObjectByBoneStandIn.h"
-#include "Engine/Audio2/ADAudioObjectStandIn.h"
+#include "Engine/Audio2/ADAudioHandle.h"
+#include "Engine/Audio2/ADAudioObject.h"
+#include "Engine/Audio2/ADAudioObjectByBone.h"
 #include "Engine/GECallTrace.h"
+#include "Engine/GEEngineMgr.h"
+#include "Engine/GameLogic/GetObjParams.h"
 #include "Engine/GameObj/GOGameObj.h"
 #include "Engine/GameObj/GOGameObjMgr.h"
+#include "Engine/Physic/PSRigidBodyGO.h"
+#include "Engine/Resources/RZAudioEvent.h"
+#include "Engine/Resources/RZAudioSample.h"
 
-unsigned ADAudio2Mgr::smuiStandInLingeringSounds = 0;
+namespace SE = SESoundEngineStandIn;
+
+namespace {
+
+constexpr float kStreamWaitSliceMs = 1.0f;
+constexpr float kMsPerSecond = 1000.0f;
+
+bool QuitRequested()
+{
+    return gpEngineMgrPtr != nullptr && gpEngineMgrPtr->IsQuit();
+}
+
+GOGameObj* FindAnyObject(GameObjHandle handle, GetObjParams* params)
+{
+    if (gpGameObjMgrPtr == nullptr || handle == kNoGameObjHandle)
+        return nullptr;
+    return gpGameObjMgrPtr->GetObj(handle, params, nullptr, GAMEOBJ_ALL, false, false);
+}
+
+bool Differs(const BUVector3& a, const BUVector3& b, float threshold)
+{
+    return std::fabs(a.x - b.x) > threshold || std::fabs(a.y - b.y) > threshold || std::fabs(a.z - b.z) > threshold;
+}
+
+SE::SeVector ToSe(const BUVector3& v)
+{
+    return SE::SeVector{v.x, v.y, v.z};
+}
+
+int FadeMs(float fade)
+{
+    return int(fade * kMsPerSecond);
+}
+
+// An event whose samples include a streamed one.
+bool UsesStreaming(const ADAudioHandle& handle)
+{
+    const RZAudioEvent* event = handle.GetEvent();
+    if (event == nullptr)
+        return false;
+    for (uint32_t i = 0; i < event->GetSampleCount(); ++i) {
+        if (const RZAudioSample* sample = event->GetSample(i); sample != nullptr && sample->IsPurelyStreamed())
+            return true;
+    }
+    return false;
+}
+
+} // namespace
 
 ADAudio2Mgr::ADAudio2Mgr()
 {
     GECallTrace::Record("ADAudio2Mgr::ADAudio2Mgr");
+    ADAudioObject::StaticInit();
+    ADAudioHandle::StaticInit();
+    ADAudioObjectByBone::StaticInit();
 }
 
 ADAudio2Mgr::~ADAudio2Mgr()
 {
     GECallTrace::Record("ADAudio2Mgr::~ADAudio2Mgr");
-    // Requests still queued are given back unexecuted.
+    mRadiusThread.RequestStop();
+    if (mRadiusThread.WasStarted())
+        mRadiusThread.JoinThread();
     while (APIAudio2Parameters* request = mpQueueHead) {
         mpQueueHead = request->next;
         delete request;
+    }
+    // What the program did not drain goes with the manager.
+    while (ADAudioObject* object = gpAudio2MgrPtr == this ? mpFirstObject : nullptr) {
+        while (ADAudioHandle* handle = object->GetFirstHandle())
+            delete handle;
+        delete object;
     }
 }
 
 bool ADAudio2Mgr::Init()
 {
     GECallTrace::Record("ADAudio2Mgr::Init");
+    if (mbInitialised)
+        return true;
     mbInitialised = true;
+    return InitSnd();
+}
+
+bool ADAudio2Mgr::InitSnd()
+{
+    mRadiusThread.MarkStarted();
+    mRadiusThread.Create(ADGetRadiusThread::kPriority, ADGetRadiusThread::kStackSize + BUThreadBC::GetExtraStackSize(),
+                         "Audio MaxRadius Update");
+    if (SE::MemoryMgrInit(kMemoryPools) != SE::kResultSuccess)
+        return false;
+    if (SE::StreamMgrCreate() != SE::kResultSuccess)
+        return false;
+    if (SE::Init(kDefaultPoolSize, kCommandQueueSize, kLowerEnginePoolSize) != SE::kResultSuccess)
+        return false;
+    if (SE::MusicEngineInit() != SE::kResultSuccess)
+        return false;
+    SE::RegisterPlugin(SE::kPluginEffect, 0, kPluginReverb);
+    if (SE::RegisterPlugin(SE::kPluginSource, 0, kPluginAudioInput) == SE::kResultSuccess)
+        SE::SetAudioInputCallbacks();
+    SE::RegisterPlugin(SE::kPluginSource, 0, kPluginSilence);
+    SE::RegisterPlugin(SE::kPluginEffect, 0, kPluginDelay);
     return true;
 }
 
 void ADAudio2Mgr::Update(float dt)
 {
     GECallTrace::Record("ADAudio2Mgr::Update");
-    ADAudioHandleStandIn::AdvanceFrame();
+    BUScopedLock device(mStreamingDeviceLock);
+    muiFrame.fetch_add(1);
+    UpdateObjectsMaxDistances();
     RunQueue();
+    UpdateListeners(dt);
+    if (maListeners[0].IsBound() || maListeners[1].IsBound())
+        muiFlags |= kListenerBound;
+    else
+        muiFlags &= ~kListenerBound;
+    Update3DObjects(dt);
+    ObjectPass(dt);
     if (gpCutsceneMgrPtr != nullptr)
         gpCutsceneMgrPtr->UpdateSoundtracks(dt);
+    muiFlags &= ~kListenerUnbound;
+    SE::RenderAudio();
+    IdlePass();
+    muiFlags &= ~kReverbChanged;
 }
 
 void ADAudio2Mgr::SubmitAPICall(APIAudio2Parameters* request)
@@ -85,145 +189,563 @@ void ADAudio2Mgr::HandlePendingAPICall(APIAudio2Parameters* request)
         mExecuted.clear();
     mExecuted.push_back(*request);
     mExecuted.back().next = nullptr;
+    const uint32_t target = request->target;
     switch (request->kind) {
-    case AUDIO2_POST_EVENT:
-        ADAudioHandleStandIn::PostSndEvent(request->target, request->body.post.object, request->body.post.eventId,
-                                           request->body.post.eventFlags, request->body.post.requestFlags);
+    case AUDIO2_POST_EVENT: {
+        const APIAudio2PostEvent& post = request->body.post;
+        PostSndEvent(target, post.object, post.eventId, post.eventFlags, post.requestFlags);
         break;
+    }
     case AUDIO2_SET_POS:
         HandleAPISetPos(request, &request->body.setPos);
         break;
+    case AUDIO2_SET_RTPC: {
+        const APIAudio2SetRTPC& rtpc = request->body.rtpc;
+        SE::SetRTPCValue(rtpc.parameterId, rtpc.value, target, FadeMs(rtpc.fadeTime), ADMapCurve(rtpc.curve));
+        break;
+    }
+    case AUDIO2_SET_SWITCH:
+        SE::SetSwitch(request->body.setSwitch.group, request->body.setSwitch.state, target);
+        break;
+    case AUDIO2_SET_STATE:
+        SE::SetState(request->body.setSwitch.group, request->body.setSwitch.state);
+        break;
     case AUDIO2_STOP_HANDLE:
     case AUDIO2_BREAK_HANDLE:
-        ADAudioHandleStandIn::StopHandle(request->target, request->body.action.fadeTime,
-                                         static_cast<ADAPICurveInterpolation>(request->body.action.curve));
+    case AUDIO2_PAUSE_HANDLE:
+    case AUDIO2_RESUME_HANDLE:
+    case AUDIO2_STOP_OBJECT:
+    case AUDIO2_BREAK_OBJECT:
+    case AUDIO2_PAUSE_OBJECT:
+    case AUDIO2_RESUME_OBJECT:
+    case AUDIO2_STOP_ALL: {
+        static constexpr uint32_t kActions[] = {kActionStop,  kActionStop,  kActionStop,   kActionBreak, kActionBreak,
+                                                kActionPause, kActionPause, kActionResume, kActionResume};
+        const unsigned index = request->kind - AUDIO2_STOP_HANDLE;
+        const bool onHandle = request->kind == AUDIO2_STOP_HANDLE || request->kind == AUDIO2_BREAK_HANDLE ||
+                              request->kind == AUDIO2_PAUSE_HANDLE || request->kind == AUDIO2_RESUME_HANDLE;
+        const bool onObject = !onHandle && request->kind != AUDIO2_STOP_ALL;
+        HandleAPIActionOnEvent(kActions[index], onObject ? target : kAllObjects,
+                               onHandle ? target : kInvalidAudioHandle, request->body.action.fadeTime,
+                               ADMapCurve(request->body.action.curve));
         break;
+    }
     default:
-        // Parameters, switches, states, pauses and object-wide stops belong
-        // to the sound engine; the log is all the stand-in keeps of them.
         break;
     }
 }
 
 void ADAudio2Mgr::HandleAPISetPos(const APIAudio2Parameters* request, const ADSetPos* setPos)
 {
-    ADAudioObject* object = ADAudioObject::Find(request->target);
+    ADAudioObject* object = mObjects.Resolve(request->target);
     if (object == nullptr)
         return;
     const BUVector3 position(setPos->position[0], setPos->position[1], setPos->position[2]);
     const BUVector3 orientation(setPos->orientation[0], setPos->orientation[1], setPos->orientation[2]);
-    if (position == object->position && orientation == object->orientation)
+    object->SetPlacement(position, orientation, setPos->setReference != 0);
+}
+
+void ADAudio2Mgr::HandleAPIActionOnEvent(uint32_t action, AudioObjectHandle objectHandle, AudioHandle handleValue,
+                                         float fade, ADAPICurveInterpolation curve)
+{
+    const int fadeMs = FadeMs(fade);
+    curve = ADMapCurve(curve);
+    if (handleValue != kInvalidAudioHandle) {
+        if (ADAudioHandle* handle = mHandles.Resolve(handleValue))
+            SE::ExecuteActionOnEvent(handle->GetEventId(), action, handle->GetObject()->GetHandle(), fadeMs, curve,
+                                     handle->GetPlayingId());
         return;
-    object->position = position;
-    object->orientation = orientation;
-    if (setPos->setReference != 0)
-        object->referencePosition = position;
-    object->changeFlags |= ADAudioObject::kChangedPosition | ADAudioObject::kChangedOrientation;
-}
-
-ADAudioObject* ADAudio2Mgr::GetAudioObjectForGameObjOwner(GOGameObj* owner, bool create, unsigned key, bool kind,
-                                                          bool alwaysNew)
-{
-    BU_ASSERT(owner != nullptr, "an owner for the audio object");
-    const uint32_t kindFlag = kind ? ADAudioObject::kFlagFromEvent : 0;
-    BUScopedLock guard(mObjectLock);
-    if (!alwaysNew) {
-        for (ADAudioObjectByBone* entry = owner->soundEmittersHead; entry; entry = entry->next) {
-            if (entry->key == key && entry->audioObject != nullptr &&
-                (entry->audioObject->GetFlags() & ADAudioObject::kFlagFromEvent) == kindFlag) {
-                entry->audioObject->AddRef();
-                return entry->audioObject;
-            }
-        }
     }
-    if (!create)
-        return nullptr;
-    ADAudioObject* object = new ADAudioObject(kind);
-    if (object == nullptr)
-        return nullptr;
-    object->AddRef(); // the caller's
-    ADAudioObjectByBone* entry = new (std::nothrow) ADAudioObjectByBone;
-    if (entry == nullptr) {
-        object->Release();
-        return nullptr;
+    if (objectHandle != kAllObjects) {
+        ADAudioObject* object = mObjects.Resolve(objectHandle);
+        if (object == nullptr)
+            return;
+        if (action == kActionStop && curve == AD_CURVE_CONSTANT)
+            SE::StopAll(objectHandle);
+        else
+            object->ExecuteActionOnAllEvent(action, fadeMs, curve);
+        return;
     }
-    object->AddRef(); // the entry's
-    entry->key = key;
-    entry->audioObject = object;
-    entry->AttachTo(*owner);
-    return object;
+    if (action == kActionStop)
+        SE::StopAll(kAllObjects);
 }
 
-AudioHandle ADAudio2Mgr::GetFirstAudioHandleForGameObjOwner(GameObjHandle handle, GetObjParams* params, unsigned key)
+AudioHandle ADAudio2Mgr::GetNewAudioHandle(AudioObjectHandle object, ResourceHandle event, float maxDistance,
+                                           GameObjHandle owner, ADAudioInput* input)
 {
-    GOGameObj* owner =
-        gpGameObjMgrPtr ? gpGameObjMgrPtr->GetObj(handle, params, nullptr, GAMEOBJ_ALL, false, false) : nullptr;
-    if (owner == nullptr)
-        return kInvalidAudioHandle;
-    BUScopedLock guard(mObjectLock);
-    for (ADAudioObjectByBone* entry = owner->soundEmittersHead; entry; entry = entry->next) {
-        if (!entry->MatchesKey(key))
-            continue;
-        return entry->audioObject ? ADAudioHandleStandIn::FirstHandleOfObject(entry->audioObject->GetHandle())
-                                  : kInvalidAudioHandle;
-    }
-    return kInvalidAudioHandle;
-}
-
-GameObjHandle ADAudio2Mgr::GetGameObjOwnerForAudioHandle(AudioHandle handle)
-{
-    ADAudioHandleStandIn::HandleRecord record;
-    return ADAudioHandleStandIn::FindHandle(handle, record) ? record.muiOwner : GOGameObj::kNoHandle;
-}
-
-float ADAudio2Mgr::GetMaxDistance(AudioObjectHandle handle)
-{
-    const ADAudioObject* object = ADAudioObject::Find(handle);
-    return object ? object->GetMaxRadius() : kNoMaxDistance;
+    ADAudioObject* resolved = mObjects.Resolve(object);
+    return resolved != nullptr ? GetNewAudioHandle(resolved, event, maxDistance, owner, input) : kInvalidAudioHandle;
 }
 
 AudioHandle ADAudio2Mgr::GetNewAudioHandle(ADAudioObject* object, ResourceHandle event, float maxDistance,
                                            GameObjHandle owner, ADAudioInput* input)
 {
-    BU_ASSERT(object != nullptr && object->GetRefCount() > 0, "a referenced audio object for the handle");
-    object->SetMaxRadius(maxDistance);
-    return ADAudioHandleStandIn::GetNewAudioHandle(object->GetHandle(), event, maxDistance, owner, input, object);
+    if (object == nullptr)
+        return kInvalidAudioHandle;
+    ADAudioHandle* handle = new ADAudioHandle(object, maxDistance, owner, input);
+    if (handle == nullptr)
+        return kInvalidAudioHandle;
+    if (!handle->Init(event)) {
+        delete handle;
+        return kInvalidAudioHandle;
+    }
+    const AudioHandle value = mHandles.Allocate(handle);
+    if (value == ADHandleTable<ADAudioHandle>::kFull) {
+        delete handle;
+        return value;
+    }
+    handle->SetHandle(value);
+    return value;
+}
+
+void ADAudio2Mgr::RemoveAudioHandle(AudioHandle handle)
+{
+    mHandles.Release(handle);
+}
+
+AudioObjectHandle ADAudio2Mgr::AddNewAudioObject(ADAudioObject* object)
+{
+    BUScopedLock guard(mObjectListLock);
+    const AudioObjectHandle handle = mObjects.Allocate(object);
+    object->mpPrevInList = nullptr;
+    object->mpNextInList = mpFirstObject;
+    if (mpFirstObject != nullptr)
+        mpFirstObject->mpPrevInList = object;
+    else
+        mpLastObject = object;
+    mpFirstObject = object;
+    ++muiObjectCount;
+    return handle;
+}
+
+void ADAudio2Mgr::RemoveAudioObject(ADAudioObject* object)
+{
+    BUScopedLock guard(mObjectListLock);
+    if (object->mpPrevInList != nullptr)
+        object->mpPrevInList->mpNextInList = object->mpNextInList;
+    else
+        mpFirstObject = object->mpNextInList;
+    if (object->mpNextInList != nullptr)
+        object->mpNextInList->mpPrevInList = object->mpPrevInList;
+    else
+        mpLastObject = object->mpPrevInList;
+    object->mpPrevInList = object->mpNextInList = nullptr;
+    BU_ASSERT(muiObjectCount > 0, "the object list counts its objects");
+    --muiObjectCount;
+    mObjects.Release(object->GetHandle());
+}
+
+// Every object handed out carries one pending request, released when its
+// post-event request runs. An object is not made when the table is full.
+ADAudioObject* ADAudio2Mgr::GetAudioObjectForGameObjOwner(GOGameObj* owner, bool create, uint32_t key, bool positioned,
+                                                          bool forceNew)
+{
+    BU_ASSERT(owner != nullptr, "an owner for the audio object");
+    auto find = [&]() -> ADAudioObject* {
+        for (ADAudioObjectByBone* link = owner->soundEmittersHead; link != nullptr; link = link->mpNext) {
+            if (link->muiKey == key && link->mpObject != nullptr && link->mpObject->IsPositioned() == positioned)
+                return link->mpObject;
+        }
+        return nullptr;
+    };
+    if (!create)
+        return forceNew ? nullptr : find();
+    BUScopedLock guard(mObjectListLock);
+    ADAudioObject* object = forceNew ? nullptr : find();
+    if (object == nullptr) {
+        if (mObjects.GetFreeCount() == 0)
+            return nullptr;
+        object = new ADAudioObject(owner, key, positioned);
+        if (object == nullptr)
+            return nullptr;
+    }
+    object->AddPendingRequest();
+    return object;
+}
+
+GameObjHandle ADAudio2Mgr::GetGameObjOwnerForAudioHandle(AudioHandle handle) const
+{
+    const ADAudioHandle* resolved = mHandles.Resolve(handle);
+    return resolved != nullptr ? resolved->GetGameObjOwner() : kNoGameObjHandle;
+}
+
+AudioHandle ADAudio2Mgr::GetFirstAudioHandleForGameObjOwner(GameObjHandle handle, GetObjParams* params, uint32_t key)
+{
+    GOGameObj* owner = FindAnyObject(handle, params);
+    if (owner == nullptr)
+        return kInvalidAudioHandle;
+    for (ADAudioObjectByBone* link = owner->soundEmittersHead; link != nullptr; link = link->mpNext) {
+        if (!link->MatchesKey(key))
+            continue;
+        const ADAudioHandle* first = link->mpObject != nullptr ? link->mpObject->GetFirstHandle() : nullptr;
+        return first != nullptr ? first->GetHandle() : kInvalidAudioHandle;
+    }
+    return kInvalidAudioHandle;
+}
+
+float ADAudio2Mgr::GetMaxDistance(AudioObjectHandle handle) const
+{
+    const ADAudioObject* object = mObjects.Resolve(handle);
+    return object != nullptr ? object->GetMaxDistance() : kNoMaxDistance;
+}
+
+void ADAudio2Mgr::ForceResetVisibleNodesForAllAudioObjects()
+{
+    ForEachObject([](ADAudioObject* object) { object->ForceResetVisibleNodes(); });
+}
+
+bool ADAudio2Mgr::GetDistanceFromClosestListener(const BUVector3& position, uint32_t& listener, float& distance) const
+{
+    bool found = false;
+    for (unsigned i = 0; i < kListenerCount; ++i) {
+        if (!maListeners[i].IsBound())
+            continue;
+        const float d = (maListeners[i].mPosition - position).Length();
+        if (!found || d < distance) {
+            found = true;
+            listener = i;
+            distance = d;
+        }
+    }
+    return found;
+}
+
+void ADAudio2Mgr::EnterPlayingIndex(ADAudioHandle* handle)
+{
+    BUScopedLock guard(mPlayingLock);
+    ADAudioHandle*& head = mapPlaying[handle->GetPlayingId() % kPlayingIdBuckets];
+    handle->mpNextInBucket = head;
+    head = handle;
+    ++muiPlayingCount;
+}
+
+void ADAudio2Mgr::LeavePlayingIndex(ADAudioHandle* handle)
+{
+    if (handle->GetPlayingId() == 0)
+        return;
+    BUScopedLock guard(mPlayingLock);
+    for (ADAudioHandle** link = &mapPlaying[handle->GetPlayingId() % kPlayingIdBuckets]; *link != nullptr;
+         link = &(*link)->mpNextInBucket) {
+        if (*link == handle) {
+            *link = handle->mpNextInBucket;
+            handle->mpNextInBucket = nullptr;
+            BU_ASSERT(muiPlayingCount > 0, "the playing-id index counts its handles");
+            --muiPlayingCount;
+            return;
+        }
+    }
+}
+
+void ADAudio2Mgr::StopHandle(AudioHandle handle, float fade, ADAPICurveInterpolation curve)
+{
+    HandleAPIActionOnEvent(kActionStop, kAllObjects, handle, fade, curve);
+}
+
+void ADAudio2Mgr::PauseHandle(AudioHandle handle, float fade, ADAPICurveInterpolation curve)
+{
+    HandleAPIActionOnEvent(kActionPause, kAllObjects, handle, fade, curve);
+}
+
+void ADAudio2Mgr::UnPauseHandle(AudioHandle handle, float fade, ADAPICurveInterpolation curve)
+{
+    HandleAPIActionOnEvent(kActionResume, kAllObjects, handle, fade, curve);
+}
+
+// A handle that no longer resolves (never made, or cancelled since) posts
+// nothing but still releases its object's pending request.
+void ADAudio2Mgr::PostSndEvent(AudioHandle handleValue, AudioObjectHandle objectHandle, uint32_t eventId,
+                               uint32_t eventFlags, uint32_t postFlags)
+{
+    ADAudioObject* object = mObjects.Resolve(objectHandle);
+    if (object == nullptr)
+        return;
+    if ((object->GetFlags() & ADAudioObject::kRegistered) == 0)
+        object->Register();
+    ADAudioHandle* handle = mHandles.Resolve(handleValue);
+    if (handle == nullptr || handle->GetObject() != object) {
+        object->DropPendingRequest();
+        return;
+    }
+    object->PostSndEvent(eventId, handle, eventFlags, postFlags);
+}
+
+void ADAudio2Mgr::ExecuteSndActionOnEvent(uint32_t eventId, uint32_t action, uint32_t object, int fadeMs,
+                                          ADAPICurveInterpolation curve, uint32_t playingId)
+{
+    SE::ExecuteActionOnEvent(eventId, action, object, fadeMs, curve, playingId);
 }
 
 void ADAudio2Mgr::SetListener(unsigned index, GameObjHandle object)
 {
     if (index >= kListenerCount)
         return;
-    mahListeners[index] = object;
-    muiChangeFlags |= kChangedListeners;
+    maListeners[index].mhObject = object;
+    ++maListeners[index].muiBindingCount;
+    muiFlags |= kListenerMoved;
+    muiFlags |= object != kNoGameObjHandle ? kListenerBound : kListenerUnbound;
 }
 
 void ADAudio2Mgr::SetReverbActive(bool active)
 {
-    mbReverbActive = active;
-    muiChangeFlags |= kChangedReverb;
+    if (active)
+        muiFlags &= ~kReverbOff;
+    else
+        muiFlags |= kReverbOff;
+    muiFlags |= kReverbChanged;
 }
 
-void ADAudio2Mgr::Terminate()
+// The sound engine's thread: only marks and timings; the main thread acts
+// on them in the object pass.
+void ADAudio2Mgr::SeCallbackFunc(SE::SeCallbackType type, SE::SeCallbackInfo* info)
 {
-    GECallTrace::Record("ADAudio2Mgr::Terminate");
-    mbInitialised = false;
+    ADAudio2Mgr* manager = gpAudio2MgrPtr;
+    if (manager == nullptr || info == nullptr)
+        return;
+    ADAudioObject* object = manager->mObjects.Resolve(info->gameObjID);
+    if (object == nullptr)
+        return;
+    ADAudioHandle* handle = manager->mHandles.Resolve(HandleOfCookie(info->pCookie));
+    switch (type) {
+    case SE::SE_EndOfEvent:
+        object->CallbackEndOfEvent(handle);
+        break;
+    case SE::SE_Marker:
+        if (handle != nullptr && info->strLabel != nullptr)
+            manager->QueueMarker(handle->GetHandle(), info->strLabel);
+        break;
+    case SE::SE_Duration:
+        if (handle != nullptr)
+            handle->AddDuration(info->fDuration * 0.001f);
+        break;
+    default:
+        break;
+    }
+}
+
+// A label "name[suffix]" is known by its name; one that ends in ']' with
+// no '[' by the empty text.
+void ADAudio2Mgr::QueueMarker(AudioHandle handle, const char* label)
+{
+    const size_t length = std::strlen(label);
+    uint32_t hash = 0;
+    if (length > 1 && label[length - 1] == ']') {
+        const char* open = std::strrchr(label, '[');
+        hash = open != nullptr ? BUCRCGenerate(label, unsigned(open - label)) : BUCRCGenerate("");
+    } else {
+        hash = BUCRCGenerate(label);
+    }
+    BUScopedLock guard(mMarkerLock);
+    mMarkers.push_back(Marker{handle, hash});
+}
+
+void ADAudio2Mgr::ApplyMarkers()
+{
+    std::vector<Marker> markers;
+    {
+        BUScopedLock guard(mMarkerLock);
+        markers.swap(mMarkers);
+    }
+    for (const Marker& marker : markers) {
+        if (ADAudioHandle* handle = mHandles.Resolve(marker.handle))
+            handle->GetObject()->ApplyMarker(handle, marker.labelHash);
+    }
+}
+
+// Objects made during the walk (at the head) wait for the next one.
+template <class Fn>
+void ADAudio2Mgr::ForEachObject(Fn fn)
+{
+    BUScopedLock guard(mObjectListLock);
+    ADAudioObject* object = mpFirstObject;
+    while (object != nullptr) {
+        ADAudioObject* next = object->mpNextInList;
+        fn(object);
+        object = next;
+    }
+}
+
+void ADAudio2Mgr::UpdateObjectsMaxDistances()
+{
+    for (const ADGetRadiusThread::Radius& entry : mRadiusThread.Take()) {
+        ADAudioObject* object = mObjects.Resolve(entry.object);
+        if (object != nullptr && !object->IsKilled())
+            object->SetMaxDistanceFromRadius(entry.radius * kRadiusToDistance);
+    }
+}
+
+void ADAudio2Mgr::UpdateListeners(float dt)
+{
+    bool moved = false;
+    for (unsigned i = 0; i < kListenerCount; ++i) {
+        const uint16_t before = maListeners[i].muiMoveCount;
+        UpdateListener(i, dt);
+        moved = moved || maListeners[i].muiMoveCount != before;
+    }
+    if (moved)
+        muiFlags |= kListenerMoved;
+    else
+        muiFlags &= ~kListenerMoved;
+}
+
+void ADAudio2Mgr::UpdateListener(unsigned index, float dt)
+{
+    AD2Listener& listener = maListeners[index];
+    if (!listener.IsBound())
+        return;
+    GOGameObj* object =
+        listener.mhObject == ADAudioHandle::kOwnerNobody ? nullptr : FindAnyObject(listener.mhObject, nullptr);
+    if (object == nullptr) {
+        listener.mhObject = kNoGameObjHandle;
+        listener.ResetPlace();
+        ++listener.muiBindingCount;
+        return;
+    }
+    const BUVector3 position = object->worldMatrix.GetRow(3);
+    const bool moved = dt > 0.0f && Differs(listener.mPosition, position, kListenerThreshold);
+    const PSRigidBodyGO* body = object->physicBody;
+    auto setVelocity = [&](const BUVector3& velocity) {
+        if (Differs(listener.mVelocity, velocity, kListenerThreshold)) {
+            listener.mVelocity = velocity;
+            ++listener.muiVelocityCount;
+        }
+    };
+    if (moved) {
+        if (body == nullptr)
+            setVelocity((position - listener.mPosition) * (1.0f / dt));
+        listener.mPosition = position;
+        ++listener.muiMoveCount;
+    } else if (body == nullptr && !(listener.mVelocity == BUVector3(0.0f, 0.0f, 0.0f))) {
+        listener.mVelocity = BUVector3(0.0f, 0.0f, 0.0f);
+        ++listener.muiVelocityCount;
+    }
+    if (body != nullptr)
+        setVelocity(body->mLinearVelocity);
+    const BUVector3 front = object->worldMatrix.GetRow(2);
+    const bool turned = Differs(listener.mFront, front, kListenerThreshold);
+    if (turned) {
+        listener.mFront = front;
+        listener.mTop = object->worldMatrix.GetRow(1);
+        ++listener.muiMoveCount;
+    }
+    if (moved || turned)
+        SE::SetListenerPosition(index, ToSe(listener.mPosition), ToSe(listener.mFront), ToSe(listener.mTop));
+}
+
+void ADAudio2Mgr::Update3DObjects(float dt)
+{
+    mPositioned.clear();
+    ForEachObject([&](ADAudioObject* object) {
+        if (!object->IsPositioned() || object->IsKilled() || !object->Update3DSounds(dt))
+            return;
+        if ((object->GetRequests() & ADAudioObject::kRequestOrientationOnly) != 0)
+            object->UpdateOrientation();
+        else if ((object->GetRequests() & ADAudioObject::kRequestNoOcclusion) != 0)
+            object->UpdatePosNoOcclusion(dt);
+        else
+            mPositioned.push_back(object);
+    });
+    std::sort(mPositioned.begin(), mPositioned.end(),
+              [](const ADAudioObject* a, const ADAudioObject* b) { return a->GetSortFactor() < b->GetSortFactor(); });
+    const size_t count = std::min<size_t>(mPositioned.size(), kFullUpdatesPerFrame);
+    for (size_t i = 0; i < count; ++i)
+        mPositioned[i]->UpdatePosAndOcclusion(dt);
+    ForEachObject([dt](ADAudioObject* object) { object->UpdateObstruction(dt); });
+}
+
+void ADAudio2Mgr::ObjectPass(float dt)
+{
+    ApplyMarkers();
+    ForEachObject([dt](ADAudioObject* object) {
+        if (object->IsKilled())
+            delete object;
+        else
+            object->Update(dt);
+    });
+}
+
+void ADAudio2Mgr::IdlePass()
+{
+    const bool quit = QuitRequested();
+    ForEachObject([quit](ADAudioObject* object) {
+        if (object->IsKilled() || object->GetPendingCount() != 0 || object->HasHandles())
+            return;
+        if ((object->GetFlags() & ADAudioObject::kKeepAlive) != 0) {
+            object->ClearFlags(ADAudioObject::kKeepAlive);
+            return;
+        }
+        if (object->GetIdleTime() <= 0.0f || quit)
+            object->Kill();
+    });
 }
 
 void ADAudio2Mgr::KillAllSounds()
 {
     GECallTrace::Record("ADAudio2Mgr::KillAllSounds");
-    muiSounds = smuiStandInLingeringSounds;
-}
-
-bool ADAudio2Mgr::HaveSounds() const
-{
-    return muiSounds != 0;
+    if (!mbInitialised)
+        return;
+    SE::StopAll(kAllObjects);
+    ForEachObject([](ADAudioObject* object) { object->CancelPendingEvents(); });
 }
 
 void ADAudio2Mgr::UpdateEndingProcess()
 {
     GECallTrace::Record("ADAudio2Mgr::UpdateEndingProcess");
-    if (muiSounds != 0)
-        --muiSounds;
+    SE::RenderAudio();
+    Update3DObjects(0.0f);
+    ObjectPass(0.0f);
+    IdlePass();
+}
+
+bool ADAudio2Mgr::HaveSounds() const
+{
+    return mpFirstObject != nullptr;
+}
+
+void ADAudio2Mgr::Terminate()
+{
+    GECallTrace::Record("ADAudio2Mgr::Terminate");
+    if (!mbInitialised)
+        return;
+    mbInitialised = false;
+    if (mRadiusThread.WasStarted()) {
+        mRadiusThread.RequestStop();
+        mRadiusThread.JoinThread();
+    }
+    SE::MusicEngineTerm();
+    SE::Term();
+    SE::StreamMgrDestroy();
+    SE::MemoryMgrTerm();
+}
+
+bool ADAudio2Mgr::StreamingSoundsRemain()
+{
+    bool remain = false;
+    ForEachObject([&](ADAudioObject* object) {
+        for (const ADAudioHandle* handle = object->GetFirstHandle(); handle != nullptr;
+             handle = handle->mpNextInObject) {
+            if (UsesStreaming(*handle) && !handle->HasEnded())
+                remain = true;
+        }
+    });
+    return remain;
+}
+
+// The stopped streaming sounds get their end reported before the device
+// changes (at most kStreamStopWait); the object pass deletes them later.
+void ADAudio2Mgr::SetMaxConcurrentStreams(unsigned count)
+{
+    BUScopedLock device(mStreamingDeviceLock);
+    muiMaxStreams = count;
+    ForEachObject([&](ADAudioObject* object) {
+        for (const ADAudioHandle* handle = object->GetFirstHandle(); handle != nullptr;
+             handle = handle->mpNextInObject) {
+            if (UsesStreaming(*handle))
+                HandleAPIActionOnEvent(kActionStop, kAllObjects, handle->GetHandle(), 0.0f, AD_CURVE_CONSTANT);
+        }
+    });
+    for (float waited = 0.0f; StreamingSoundsRemain() && waited < kStreamStopWait * kMsPerSecond;
+         waited += kStreamWaitSliceMs) {
+        SE::RenderAudio();
+        nn::os::Thread::Sleep(nn::os::TimeSpan::FromMilliSeconds(int64_t(kStreamWaitSliceMs)));
+    }
 }

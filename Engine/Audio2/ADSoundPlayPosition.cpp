@@ -1,5 +1,6 @@
 #include "Engine/Audio2/ADSoundPlayPosition.h"
 
+#include "Engine/Audio2/ADAudioHandle.h"
 #include "nn/os.h"
 #include "nn/svc.h"
 
@@ -11,28 +12,21 @@ namespace {
 constexpr int64_t kPositionWaitTicks = nn::os::kTickFrequency / 10000;
 constexpr unsigned int kMaxPositionAsks = 64;
 
-bool HasEnded(const ADAudioHandleStandIn::HandleRecord& sound)
-{
-    ADAudioHandleStandIn::HandleRecord now;
-    return !ADAudioHandleStandIn::FindHandle(sound.mhHandle, now) ||
-           (now.muiFlags & ADAudioHandleStandIn::kHandleEnded) != 0;
-}
-
 } // namespace
 
-bool AskExtrapolated(const ADAudioHandleStandIn::HandleRecord& sound, SESoundEngineStandIn::SeTimeMs& ms)
+bool AskExtrapolated(const ADAudioHandle& sound, SESoundEngineStandIn::SeTimeMs& ms)
 {
     const int64_t start = nn::svc::GetSystemTick();
     for (unsigned int ask = 1;; ++ask) {
-        if (SESoundEngineStandIn::GetSourcePlayPosition(sound.muiPlayingId, &ms, true) ==
+        if (SESoundEngineStandIn::GetSourcePlayPosition(sound.GetPlayingId(), &ms, true) ==
             SESoundEngineStandIn::kResultSuccess)
             break;
-        if (ask >= kMaxPositionAsks || nn::svc::GetSystemTick() - start >= kPositionWaitTicks || HasEnded(sound))
+        if (ask >= kMaxPositionAsks || nn::svc::GetSystemTick() - start >= kPositionWaitTicks || sound.HasEnded())
             return false;
         nn::svc::SleepThread(0);
     }
     SESoundEngineStandIn::SeTimeMs played = 0;
-    if (SESoundEngineStandIn::GetSourcePlayPosition(sound.muiPlayingId, &played, false) ==
+    if (SESoundEngineStandIn::GetSourcePlayPosition(sound.GetPlayingId(), &played, false) ==
             SESoundEngineStandIn::kResultSuccess &&
         ms > played + kMaxExtrapolationMs)
         ms = played + kMaxExtrapolationMs;

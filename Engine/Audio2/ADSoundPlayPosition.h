@@ -2,8 +2,9 @@
 // same way by the voice-over and by the cutscene soundtracks.
 #pragma once
 
-#include "Engine/Audio2/ADAudioHandleStandIn.h"
 #include "Engine/Audio2/SESoundEngineStandIn.h"
+
+class ADAudioHandle;
 
 namespace ADSoundPlayPosition {
 
@@ -16,6 +17,6 @@ inline constexpr SESoundEngineStandIn::SeTimeMs kMaxExtrapolationMs = 500;
 // number of times, for a clock that does not move while the thread
 // yields). A position that came is kept within kMaxExtrapolationMs of the
 // plain one. False when none came.
-bool AskExtrapolated(const ADAudioHandleStandIn::HandleRecord& sound, SESoundEngineStandIn::SeTimeMs& ms);
+bool AskExtrapolated(const ADAudioHandle& sound, SESoundEngineStandIn::SeTimeMs& ms);
 
 } // namespace ADSoundPlayPosition

@@ -7,7 +7,8 @@
 #include <cstdint>
 
 #include "BaseUtils/Containers/BUPool.h"
-#include "Engine/Audio2/ADAudioHandleStandIn.h"
+#include "Engine/Audio2/ADAudioTypes.h"
+#include "Engine/Resources/ResourceHandle.h"
 
 // The kinds of request, each with its own body.
 enum APIAudio2Kinds_e : uint8_t {

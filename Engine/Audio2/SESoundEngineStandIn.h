@@ -1,6 +1,15 @@
-// Stand-in: the sound engine's play-position query, its banks and its single
-// media, until the sound engine lands. Banks are recorded by the id their
-// image names. Single media given to it are held (it owns
+// Stand-in: the sound engine as the engine's audio layer calls it, until the
+// sound engine's own entry points are hooked in. Every call of the audio
+// layer is recorded as one trace line, prefixed with the number of the audio
+// frame it was made in (frames advance with RenderAudio). Posted events get
+// playing ids from 1; a test may have it refuse an event (playing id 0) and
+// script, per event, the audio frames at which its end, markers and
+// duration are reported. The frames run on the stand-in's own audio thread
+// once Init has started it (inline in RenderAudio otherwise); RenderAudio
+// waits for its frame, so the frame of every callback is deterministic.
+// A stop with a fade ends the sound in the audio frame its fade runs out
+// (the next one without a fade); a paused sound's script waits. It also stands for the play-position query, its banks
+// and its single media. Banks are recorded by the id their image names. Single media given to it are held (it owns
 // their images, and frees them on release or Reset); a test may have it
 // refuse them. A test says what the engine reports for a playing sound: its
 // position with and without extrapolation, and how many asks with
@@ -9,6 +18,8 @@
 #pragma once
 
 #include <cstdint>
+#include <string>
+#include <vector>
 
 namespace SESoundEngineStandIn {
 
@@ -41,6 +52,107 @@ void RefuseSingleMedia(bool refuse);
 // The held media of a name: its image, or null.
 const unsigned char* HeldSingleMedia(uint32_t nameCRC);
 unsigned int HeldSingleMediaCount();
+
+// Game objects and playing events.
+using SeGameObjectID = uint32_t;
+inline constexpr SeGameObjectID kAllGameObjects = 0xFFFFFFFFu;
+inline constexpr SePlayingID kInvalidPlayingID = 0;
+
+enum SeCallbackType : uint32_t {
+    SE_EndOfEvent = 0x1,
+    SE_Marker = 0x4,
+    SE_Duration = 0x8,
+    SE_EnableGetSourcePlayPosition = 0x10000,
+};
+
+struct SeCallbackInfo {
+    void* pCookie = nullptr;
+    SeGameObjectID gameObjID = 0;
+    SePlayingID playingID = 0;
+    uint32_t eventID = 0;
+    // Duration callbacks: the length of one play in milliseconds.
+    float fDuration = 0.0f;
+    // Marker callbacks: the marker's label.
+    const char* strLabel = nullptr;
+};
+
+using SeCallbackFunc = void (*)(SeCallbackType type, SeCallbackInfo* info);
+
+struct SeVector {
+    float x = 0.0f;
+    float y = 0.0f;
+    float z = 0.0f;
+};
+
+// Action codes of ExecuteActionOnEvent.
+inline constexpr uint32_t kActionStop = 0;
+inline constexpr uint32_t kActionPause = 1;
+inline constexpr uint32_t kActionResume = 2;
+inline constexpr uint32_t kActionBreak = 3;
+
+// Plug-in kinds.
+inline constexpr uint32_t kPluginSource = 2;
+inline constexpr uint32_t kPluginEffect = 3;
+
+// Life cycle: each answers kResultSuccess unless a test made it fail.
+int MemoryMgrInit(unsigned maxPools);
+// The last step of the engine's end: forgets everything, the trace and the
+// scripts included (as Reset does).
+void MemoryMgrTerm();
+int StreamMgrCreate();
+void StreamMgrDestroy();
+int Init(uint32_t defaultPoolSize, uint32_t commandQueueSize, uint32_t lowerEnginePoolSize);
+void Term();
+int MusicEngineInit();
+void MusicEngineTerm();
+int RegisterPlugin(uint32_t kind, uint32_t company, uint32_t id);
+void SetAudioInputCallbacks();
+// The step of the life cycle (its trace name, e.g. "Init") that fails next.
+void FailLifeCycleStep(const char* step);
+
+int RegisterGameObj(SeGameObjectID object);
+int UnregisterGameObj(SeGameObjectID object);
+SePlayingID PostEvent(uint32_t eventId, SeGameObjectID object, uint32_t callbackFlags, SeCallbackFunc callback,
+                      void* cookie);
+int ExecuteActionOnEvent(uint32_t eventId, uint32_t action, SeGameObjectID object, int fadeMs, uint32_t curve,
+                         SePlayingID playingId);
+int StopAll(SeGameObjectID object);
+int SetRTPCValue(uint32_t id, float value, SeGameObjectID object, int rampMs, uint32_t curve);
+int SetSwitch(uint32_t group, uint32_t state, SeGameObjectID object);
+int SetState(uint32_t group, uint32_t state);
+int SetPosition(SeGameObjectID object, const SeVector& position, const SeVector& orientation, uint32_t listeners);
+int SetListenerPosition(uint32_t index, const SeVector& position, const SeVector& front, const SeVector& top);
+int SetActiveListeners(SeGameObjectID object, uint32_t mask);
+int SetObjectObstructionAndOcclusion(SeGameObjectID object, uint32_t listener, float obstruction, float occlusion);
+// Ends the frame's batch: the audio frame runs (callbacks included) before
+// it returns.
+void RenderAudio();
+
+struct SeRadius {
+    SeGameObjectID object;
+    float radius;
+};
+// Every registered object with playing sounds and the largest scripted
+// radius of their events (0 when none was scripted).
+std::vector<SeRadius> GetMaxRadius();
+
+// Scripting, per event id, for the sounds posted after the call: refusal,
+// the radius, and cues at a number of audio frames of play after the post
+// (a paused sound does not advance).
+void RefuseEvent(uint32_t eventId);
+void SetEventRadius(uint32_t eventId, float radius);
+void ScriptEnd(uint32_t eventId, unsigned frames);
+void ScriptMarker(uint32_t eventId, unsigned frames, const char* label);
+void ScriptDuration(uint32_t eventId, unsigned frames, float milliseconds);
+// Milliseconds of one audio frame, for fades (1000/30 by default).
+void SetFrameMilliseconds(float milliseconds);
+
+// The trace lines recorded since the last call (or Reset), in order; the
+// trace starts over past 4,096 lines.
+std::vector<std::string> TakeTrace();
+unsigned GetAudioFrame();
+// Playing sounds right now.
+unsigned GetPlayingCount();
 
 void Reset();
 

@@ -8,9 +8,10 @@
 #include <cstdint>
 
 #include "BaseUtils/Math/BUVector3.h"
-#include "Engine/Audio2/ADAudioHandleStandIn.h"
+#include "Engine/Audio2/ADAudioTypes.h"
 #include "Engine/GameLogic/GLBaseAPI.h"
 #include "Engine/GameObj/GameObjHandle.h"
+#include "Engine/Resources/ResourceHandle.h"
 
 struct GetObjParams;
 

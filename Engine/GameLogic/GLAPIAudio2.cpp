@@ -5,8 +5,9 @@
 
 #include "Engine/Audio2/ADAudio2Mgr.h"
 #include "Engine/Audio2/ADAudioBankMgr.h"
-#include "Engine/Audio2/ADAudioObjectByBoneStandIn.h"
-#include "Engine/Audio2/ADAudioObjectStandIn.h"
+#include "Engine/Audio2/ADAudioHandle.h"
+#include "Engine/Audio2/ADAudioObject.h"
+#include "Engine/Audio2/ADAudioObjectByBone.h"
 #include "Engine/Audio2/ADAudioOcclusionMgr.h"
 #include "Engine/Audio2/ADOcclusionMap.h"
 #include "Engine/Audio2/APIAudio2Parameters.h"
@@ -16,12 +17,52 @@
 #include "Engine/GameObj/GOGameObjMgr.h"
 #include "Engine/Package/PKPackage.h"
 #include "Engine/Package/PKPackageMgr.h"
+#include "Engine/Resources/CMResourceTypes.h"
+#include "Engine/Resources/RZAudioEvent.h"
+#include "Engine/Resources/RZResourceMgr.h"
 
 APIAudio2* gpAPIAudio2 = nullptr;
 
 namespace {
 
-using EventResource = ADAudioHandleStandIn::EventResource;
+// What the family reads of an audio event resource.
+struct EventResource {
+    float mfMaxRadius = RZAudioEvent::kNoMaxDistance;
+    uint32_t muiNameHash = 0;
+    uint32_t muiFlags = 0;
+    uint32_t muiBus = 0;
+    uint32_t muiSampleCount = 0;
+    bool mbLoaded = true;
+    bool mbNeedsSampleData = false;
+};
+
+// False when the handle names no live audio event.
+bool GetEventResource(ResourceHandle handle, EventResource& out)
+{
+    RZResource* resource = handle != kNoResourceHandle ? RZResourceMgrBC::GetRes(handle, false) : nullptr;
+    if (resource == nullptr)
+        return false;
+    const bool isEvent = resource->GetType() == CM_RESOURCE_AUDIO_EVENT;
+    if (isEvent) {
+        const RZAudioEvent* event = static_cast<const RZAudioEvent*>(resource);
+        out.mfMaxRadius = event->GetMaxDistance();
+        out.muiNameHash = event->GetNameCRC();
+        out.muiFlags = event->GetEventFlags();
+        out.muiBus = event->GetDestinationBus();
+        out.muiSampleCount = event->GetSampleCount();
+        out.mbLoaded = (event->GetFlags() & RZResource::kFlagLoaded) != 0;
+        out.mbNeedsSampleData = event->NeedSampleData();
+    }
+    resource->Release();
+    return isEvent;
+}
+
+ResourceHandle FindEventByNameHash(uint32_t nameHash)
+{
+    return gpResourceMgrPtr != nullptr
+               ? gpResourceMgrPtr->GetResourceHandleByCRC(CM_RESOURCE_AUDIO_EVENT, nameHash, false)
+               : kNoResourceHandle;
+}
 
 constexpr uint32_t kNoIndex = 0xFFFFFFFFu;
 constexpr uint32_t kNoBus = 0xFFFFFFFFu;
@@ -93,9 +134,9 @@ template <class Fn>
 void ForEachAudioObject(GameObjHandle handle, GetObjParams* params, uint32_t key, Fn fn)
 {
     ForEachObject(handle, params, [&](GOGameObj* object) {
-        for (ADAudioObjectByBone* entry = object->soundEmittersHead; entry; entry = entry->next) {
-            if (entry->audioObject != nullptr && entry->MatchesKey(key))
-                fn(entry->audioObject->GetHandle());
+        for (ADAudioObjectByBone* entry = object->soundEmittersHead; entry; entry = entry->mpNext) {
+            if (entry->mpObject != nullptr && entry->MatchesKey(key))
+                fn(entry->mpObject->GetHandle());
         }
     });
 }
@@ -103,7 +144,7 @@ void ForEachAudioObject(GameObjHandle handle, GetObjParams* params, uint32_t key
 // The event's fields when it names a resource that may be posted.
 bool UsableEvent(ResourceHandle event, EventResource& resource)
 {
-    if (event == kNoResourceHandle || !ADAudioHandleStandIn::GetEventResource(event, resource))
+    if (event == kNoResourceHandle || !GetEventResource(event, resource))
         return false;
     if (!resource.mbLoaded && resource.mbNeedsSampleData)
         return false;
@@ -145,22 +186,19 @@ AudioHandle TriggerEvent(GameObjHandle ownerHandle, GetObjParams* params, uint32
         position = GLFirstObjectHandle(position, positionParams);
     const bool kind = (resource.muiFlags & GLAPIAudio2::kEventObjectKind) != 0;
     const bool alwaysNew = (flags & GLAPIAudio2::kRequestNewObjectMask) != 0;
-    ADAudioObject* object = gpAudio2MgrPtr->GetAudioObjectForGameObjOwner(owner, true, key, kind, alwaysNew);
-    if (object == nullptr)
-        return kInvalidAudioHandle;
     APIAudio2Parameters* request = NewRequest(AUDIO2_POST_EVENT, kInvalidAudioHandle);
-    if (request == nullptr) {
-        object->Release();
+    if (request == nullptr)
         return kInvalidAudioHandle;
-    }
-    const AudioObjectHandle objectHandle = object->GetHandle();
-    const AudioHandle handle =
-        gpAudio2MgrPtr->GetNewAudioHandle(object, event, resource.mfMaxRadius, position, nullptr);
-    if (handle == kInvalidAudioHandle) {
-        object->Release();
+    ADAudioObject* object = gpAudio2MgrPtr->GetAudioObjectForGameObjOwner(owner, true, key, kind, alwaysNew);
+    if (object == nullptr) {
         delete request;
         return kInvalidAudioHandle;
     }
+    const AudioObjectHandle objectHandle = object->GetHandle();
+    // The request goes even without a handle: it releases the object's
+    // pending request when it runs.
+    const AudioHandle handle =
+        gpAudio2MgrPtr->GetNewAudioHandle(object, event, resource.mfMaxRadius, position, nullptr);
     request->target = handle;
     FillPost(request, objectHandle, event, resource, flags);
     Submit(request);
@@ -173,22 +211,20 @@ AudioHandle TriggerEventAtPos(const BUVector3& position, const BUVector3& orient
     EventResource resource;
     if (!UsableEvent(event, resource) || gpAudio2MgrPtr == nullptr)
         return kInvalidAudioHandle;
-    ADAudioObject* object = new ADAudioObject((resource.muiFlags & GLAPIAudio2::kEventObjectKind) != 0);
-    if (object == nullptr)
-        return kInvalidAudioHandle;
-    object->AddRef();
-    APIAudio2Parameters* setPos = NewRequest(AUDIO2_SET_POS, object->GetHandle());
+    APIAudio2Parameters* setPos = NewRequest(AUDIO2_SET_POS, kInvalidAudioHandle);
     APIAudio2Parameters* post = NewRequest(AUDIO2_POST_EVENT, kInvalidAudioHandle);
-    const AudioObjectHandle objectHandle = object->GetHandle();
-    const AudioHandle handle =
-        (setPos && post) ? gpAudio2MgrPtr->GetNewAudioHandle(object, event, resource.mfMaxRadius, owner, nullptr)
-                         : kInvalidAudioHandle;
-    if (handle == kInvalidAudioHandle) {
-        object->Release();
+    ADAudioObject* object = (setPos && post && gpAudio2MgrPtr->GetObjectTable().GetFreeCount() != 0)
+                                ? new ADAudioObject((resource.muiFlags & GLAPIAudio2::kEventObjectKind) != 0)
+                                : nullptr;
+    if (object == nullptr) {
         delete setPos;
         delete post;
         return kInvalidAudioHandle;
     }
+    object->AddPendingRequest();
+    const AudioObjectHandle objectHandle = object->GetHandle();
+    setPos->target = objectHandle;
+    const AudioHandle handle = gpAudio2MgrPtr->GetNewAudioHandle(object, event, resource.mfMaxRadius, owner, nullptr);
     ADSetPos& body = setPos->body.setPos;
     body.position[0] = position.x;
     body.position[1] = position.y;
@@ -207,15 +243,13 @@ AudioHandle TriggerEventAtPos(const BUVector3& position, const BUVector3& orient
 AudioHandle TriggerEvent_Deprecated(GameObjHandle owner, GetObjParams* params, uint32_t key, uint32_t eventName,
                                     GameObjHandle position, GetObjParams* positionParams)
 {
-    return TriggerEvent(owner, params, key, ADAudioHandleStandIn::FindEventByNameHash(eventName), position,
-                        positionParams, 0);
+    return TriggerEvent(owner, params, key, FindEventByNameHash(eventName), position, positionParams, 0);
 }
 
 AudioHandle TriggerEventAtPos_Deprecated(const BUVector3& position, const BUVector3& orientation, uint32_t eventName,
                                          GameObjHandle owner, GetObjParams* params)
 {
-    return TriggerEventAtPos(position, orientation, ADAudioHandleStandIn::FindEventByNameHash(eventName), owner, params,
-                             0);
+    return TriggerEventAtPos(position, orientation, FindEventByNameHash(eventName), owner, params, 0);
 }
 
 AudioHandle TriggerEvent_Deprecated2(GameObjHandle owner, GetObjParams* params, uint32_t key, ResourceHandle event,
@@ -243,10 +277,9 @@ void SetRTPCValue(GameObjHandle handle, GetObjParams* params, uint32_t key, uint
         return;
     }
     ForEachObject(handle, params, [&](GOGameObj* object) {
-        for (ADAudioObjectByBone* entry = object->soundEmittersHead; entry; entry = entry->next) {
+        for (ADAudioObjectByBone* entry = object->soundEmittersHead; entry; entry = entry->mpNext) {
             if (entry->MatchesKey(key))
-                QueueRTPC(entry->audioObject ? entry->audioObject->GetHandle() : kAudio2AllTargets, id, value, fade,
-                          curve);
+                QueueRTPC(entry->mpObject ? entry->mpObject->GetHandle() : kAudio2AllTargets, id, value, fade, curve);
         }
     });
 }
@@ -254,7 +287,7 @@ void SetRTPCValue(GameObjHandle handle, GetObjParams* params, uint32_t key, uint
 void SetRTPCValue_Deprecated(GameObjHandle handle, GetObjParams* params, uint32_t id, float value, float fade,
                              ADAPICurveInterpolation curve)
 {
-    SetRTPCValue(handle, params, ADAudioObjectByBone::kAnyKey, id, value, fade, curve);
+    SetRTPCValue(handle, params, ADAudioObjectByBone::kWholeObject, id, value, fade, curve);
 }
 
 void SetObjectSwitch(GameObjHandle handle, GetObjParams* params, uint32_t key, uint32_t group, uint32_t state)
@@ -267,7 +300,7 @@ void SetObjectSwitch(GameObjHandle handle, GetObjParams* params, uint32_t key, u
 
 void SetObjectSwitch_Deprecated(GameObjHandle handle, GetObjParams* params, uint32_t group, uint32_t state)
 {
-    SetObjectSwitch(handle, params, ADAudioObjectByBone::kAnyKey, group, state);
+    SetObjectSwitch(handle, params, ADAudioObjectByBone::kWholeObject, group, state);
 }
 
 void SetGameState(uint32_t group, uint32_t state)
@@ -294,7 +327,7 @@ void StopHandlesOnOwner(ADAPIStopHandleType type, GameObjHandle handle, GetObjPa
     if (handle == GOGameObj::kNoHandle)
         return;
     const uint8_t kind = type == AD_STOP_HANDLE_BREAK ? AUDIO2_BREAK_OBJECT : AUDIO2_STOP_OBJECT;
-    ForEachAudioObject(handle, params, ADAudioObjectByBone::kAnyKey,
+    ForEachAudioObject(handle, params, ADAudioObjectByBone::kWholeObject,
                        [&](AudioObjectHandle object) { QueueAction(kind, object, fade, curve); });
 }
 
@@ -316,7 +349,7 @@ void PauseHandlesOnOwner(bool pause, GameObjHandle handle, GetObjParams* params,
     if (handle == GOGameObj::kNoHandle)
         return;
     const uint8_t kind = pause ? AUDIO2_PAUSE_OBJECT : AUDIO2_RESUME_OBJECT;
-    ForEachAudioObject(handle, params, ADAudioObjectByBone::kAnyKey,
+    ForEachAudioObject(handle, params, ADAudioObjectByBone::kWholeObject,
                        [&](AudioObjectHandle object) { QueueAction(kind, object, fade, curve); });
 }
 
@@ -333,25 +366,25 @@ AudioHandle GetAudioHandle(GameObjHandle handle, GetObjParams* params, uint32_t 
 
 AudioHandle GetAudioHandle_Deprecated(GameObjHandle handle, GetObjParams* params)
 {
-    return GetAudioHandle(handle, params, ADAudioObjectByBone::kAnyKey);
+    return GetAudioHandle(handle, params, ADAudioObjectByBone::kWholeObject);
+}
+
+const ADAudioHandle* ResolveHandle(AudioHandle handle)
+{
+    return gpAudio2MgrPtr != nullptr ? gpAudio2MgrPtr->ResolveHandle(handle) : nullptr;
 }
 
 // The play position counts only once the sound engine has started the event.
-float CurrentTime(const ADAudioHandleStandIn::HandleRecord& record)
-{
-    return record.muiPlayingId != 0 ? record.mfCurrentTime : 0.0f;
-}
-
 void GetHandleTimeInfos(AudioHandle handle, float& duration, float& time, float& cumulated)
 {
     duration = time = cumulated = 0.0f;
-    ADAudioHandleStandIn::HandleRecord record;
-    if (!ADAudioHandleStandIn::FindHandle(handle, record))
+    const ADAudioHandle* sound = ResolveHandle(handle);
+    if (sound == nullptr)
         return;
-    duration = record.mfDuration;
-    time = CurrentTime(record);
-    if (record.muiPlayingId != 0)
-        cumulated = time + record.mfEarlierSoundsTime;
+    duration = sound->GetDuration();
+    time = sound->GetCurSoundTime();
+    if (sound->GetPlayingId() != 0)
+        cumulated = time + sound->GetAccumulatedDuration();
 }
 
 float GetCurrentSoundDuration(AudioHandle handle)
@@ -377,9 +410,8 @@ float GetCumulHandleTime(AudioHandle handle)
 
 bool IsHandleActive(AudioHandle handle)
 {
-    ADAudioHandleStandIn::HandleRecord record;
-    return ADAudioHandleStandIn::FindHandle(handle, record) &&
-           (record.muiFlags & ADAudioHandleStandIn::kHandleEnded) == 0;
+    const ADAudioHandle* sound = ResolveHandle(handle);
+    return sound != nullptr && !sound->HasEnded();
 }
 
 // The occlusion map of the environment the handle names (package index
@@ -434,9 +466,9 @@ float MaxDistanceOfOwner(const GOGameObj* owner)
 {
     float best = -1.0f;
     if (owner != nullptr && gpAudio2MgrPtr != nullptr) {
-        for (const ADAudioObjectByBone* entry = owner->soundEmittersHead; entry; entry = entry->next) {
-            if (entry->audioObject != nullptr)
-                best = std::max(best, gpAudio2MgrPtr->GetMaxDistance(entry->audioObject->GetHandle()));
+        for (const ADAudioObjectByBone* entry = owner->soundEmittersHead; entry; entry = entry->mpNext) {
+            if (entry->mpObject != nullptr)
+                best = std::max(best, gpAudio2MgrPtr->GetMaxDistance(entry->mpObject->GetHandle()));
         }
     }
     return best == -1.0f ? ADAudio2Mgr::kNoMaxDistance : best;
@@ -455,19 +487,19 @@ float GetMaxDistanceByObject(GameObjHandle handle, GetObjParams* params)
 float GetMaxDistanceByEvent(ResourceHandle event)
 {
     EventResource resource;
-    return ADAudioHandleStandIn::GetEventResource(event, resource) ? resource.mfMaxRadius : ADAudio2Mgr::kNoMaxDistance;
+    return GetEventResource(event, resource) ? resource.mfMaxRadius : ADAudio2Mgr::kNoMaxDistance;
 }
 
 uint32_t GetDestinationBusForEvent(ResourceHandle event)
 {
     EventResource resource;
-    return ADAudioHandleStandIn::GetEventResource(event, resource) ? resource.muiBus : kNoBus;
+    return GetEventResource(event, resource) ? resource.muiBus : kNoBus;
 }
 
 uint32_t GetSamplesCountInEvent(ResourceHandle event)
 {
     EventResource resource;
-    return ADAudioHandleStandIn::GetEventResource(event, resource) ? resource.muiSampleCount : 0;
+    return GetEventResource(event, resource) ? resource.muiSampleCount : 0;
 }
 
 bool ZoneHasReverb(GameObjHandle handle, GetObjParams* params)

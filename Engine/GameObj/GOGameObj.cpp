@@ -5,7 +5,8 @@
 #include <cmath>
 
 #include "BaseUtils/Multithread/BUCriticalSection.h"
-#include "Engine/Audio2/ADAudioObjectByBoneStandIn.h"
+#include "Engine/Audio2/ADAudioObject.h"
+#include "Engine/Audio2/ADAudioObjectByBone.h"
 #include "Engine/GECallTrace.h"
 #include "Engine/GEEngineMgr.h"
 #include "Engine/GameLogic/GLLogicInstance.h"
@@ -933,37 +934,30 @@ void GOGameObj::Update2SoundPos(bool alsoPrevious)
         child->Update2SoundPos(false);
 }
 
-// An emitter at a bone of a 3D object follows the bone, any other the
-// object: its translation and third axis. Only real changes are stored.
+// An audio object at a bone of a 3D object follows the bone, any other the
+// object: its translation and third axis.
 void GOGameObj::UpdateSoundEmitters(bool alsoPrevious)
 {
     const GO3dObjBC* model = GO3dObjBC::Of(this);
-    for (ADAudioObjectByBone* emitter = soundEmittersHead; emitter; emitter = emitter->next) {
+    for (ADAudioObjectByBone* link = soundEmittersHead; link; link = link->mpNext) {
         BUMatrix source = worldMatrix;
-        if (model && emitter->boneIndex != ADAudioObjectByBone::kNoBone)
-            model->GetBoneWorldMat(emitter->boneIndex, source);
-        const BUVector3 position = source.GetRow(3);
-        const BUVector3 orientation = source.GetRow(2);
-        if (!(position == emitter->position)) {
-            emitter->position = position;
-            if (alsoPrevious)
-                emitter->previousPosition = position;
-            emitter->changeFlags |= ADAudioObjectByBone::kChangedPosition;
-        }
-        if (!(orientation == emitter->orientation)) {
-            emitter->orientation = orientation;
-            emitter->changeFlags |= ADAudioObjectByBone::kChangedOrientation;
-        }
+        if (model && link->muiKey != ADAudioObjectByBone::kWholeObject)
+            model->GetBoneWorldMat(link->muiKey, source);
+        if (link->mpObject != nullptr)
+            link->mpObject->SetOwnerPlacement(source.GetRow(3), source.GetRow(2), alsoPrevious);
     }
 }
 
+// Every audio object stops its sounds and is detached; it dies once idle.
 void GOGameObj::StopAllSounds()
 {
-    while (ADAudioObjectByBone* emitter = soundEmittersHead) {
-        emitter->StopAll();
-        emitter->SetGameObjOwner(nullptr);
-        soundEmittersHead = emitter->next;
-        delete emitter;
+    while (ADAudioObjectByBone* link = soundEmittersHead) {
+        soundEmittersHead = link->mpNext;
+        if (link->mpObject != nullptr) {
+            link->mpObject->StopAll();
+            link->mpObject->SetGameObjOwner(nullptr, nullptr);
+        }
+        delete link;
     }
     soundEmittersTail = nullptr;
     soundEmitterCount = 0;

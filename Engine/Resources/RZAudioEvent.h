@@ -3,6 +3,7 @@
 // and unloads their media when its sub-resources are requested.
 #pragma once
 
+#include <atomic>
 #include <cstdint>
 
 #include "BaseUtils/Containers/BUPool.h"
@@ -44,6 +45,10 @@ public:
     uint32_t GetSampleCount() const { return muiSampleCount; }
     // The resolved sample, or null (missing, or the event holds none).
     RZAudioSample* GetSample(uint32_t index) const;
+    // Sounds of the event the audio layer holds (any thread).
+    void AddPlay() { muiPlayCount.fetch_add(1); }
+    void RemovePlay() { muiPlayCount.fetch_sub(1); }
+    uint32_t GetPlayCount() const { return muiPlayCount.load(); }
 
 private:
     // The samples whose media the event loads: held in memory, at least in part.
@@ -56,4 +61,5 @@ private:
     uint32_t muiSampleCount = 0;
     uint32_t* mpSampleCRCs = nullptr;
     RZAudioSample** mpSamples = nullptr;
+    std::atomic<uint32_t> muiPlayCount{0};
 };

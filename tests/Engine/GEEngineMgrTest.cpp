@@ -19,6 +19,7 @@
 #include "Engine/3ds/GEStreetPassMgr.h"
 #include "Engine/Animation/ANAnimJobsMgr.h"
 #include "Engine/Audio2/ADAudio2Mgr.h"
+#include "Engine/Audio2/ADAudioObject.h"
 #include "Engine/Audio2/ADAudioOcclusionMgr.h"
 #include "Engine/GECallTrace.h"
 #include "Engine/GEEngineMgr.h"
@@ -117,9 +118,9 @@ protected:
     void TearDown() override
     {
         GECallTrace::SetListener(nullptr, nullptr);
+        SESoundEngineStandIn::Reset();
         nn::fs::Unmount("ROM:");
         std::memset(BUFileStream::szDriveMappingPaths, 0, sizeof BUFileStream::szDriveMappingPaths);
-        ADAudio2Mgr::smuiStandInLingeringSounds = 0;
         host::Applet().Reset();
         // The clock's records of the engine's sleeps live in the manager's
         // heap; the clock that replaces it must not.
@@ -444,7 +445,16 @@ TEST_F(GEEngineMgrTest, FailingMainPackageRunsNoPassButDrainsTheSounds)
     romwriter::Bytes truncated = romwriter::MinimalPackage();
     truncated.resize(truncated.size() - 4);
     WriteMainPackage(truncated);
-    ADAudio2Mgr::smuiStandInLingeringSounds = 2;
+    // A sound object still alive at the end, with a request that will
+    // never run: killing the sounds cancels it, the first ending pass kills
+    // the object (the quit flag is set), the second destroys it.
+    GECallTrace::SetListener(
+        [](const char* call, void* cookie) {
+            Record(call, cookie);
+            if (std::strcmp(call, "ADAudio2Mgr::KillAllSounds") == 0)
+                (new ADAudioObject(false))->AddPendingRequest();
+        },
+        this);
     EXPECT_TRUE(RunEngine());
 
     const Calls exitPath = {

@@ -5,7 +5,7 @@
 
 #include <cstdint>
 
-#include "Engine/Audio2/ADAudioHandleStandIn.h"
+#include "Engine/Audio2/ADAudioTypes.h"
 #include "Engine/Movie/3ds/MVMobiclipToSnd.h"
 #include "Engine/Resources/ResourceHandle.h"
 
@@ -40,6 +40,7 @@ public:
     float GetMaxRadius() const { return mfMaxRadius; }
     MVMobiclipToSnd* GetBridge() const { return mpBridge; }
     AudioHandle GetAudioHandle() const { return mahHandles[0]; }
+    AudioObjectHandle GetAudioObject() const { return mahObjects[0]; }
 
 private:
     uint32_t muiFlags = 0;
@@ -54,7 +55,7 @@ private:
     uint32_t muiEventId = kNoEvent;
     uint32_t muiEventFlags = 0;
     AudioHandle mahHandles[kMaxOutputs] = {kInvalidAudioHandle};
-    ADAudioObject* mapObjects[kMaxOutputs] = {};
+    AudioObjectHandle mahObjects[kMaxOutputs] = {kNoAudioObject};
     uint32_t muiOutputCount = 0;
     float mfMaxRadius = kDefaultRadius;
     MvAudioDataCallback mpCallback;

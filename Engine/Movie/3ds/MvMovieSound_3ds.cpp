@@ -2,9 +2,17 @@
 
 #include <new>
 
+#include "Engine/Audio2/ADAudio2Mgr.h"
+#include "Engine/Audio2/ADAudioObject.h"
+#include "Engine/Resources/CMResourceTypes.h"
+#include "Engine/Resources/RZAudioEvent.h"
+#include "Engine/Resources/RZResourceMgrBC.h"
+
 namespace {
 
 constexpr uint32_t kNoOwner = 0xFFFFFFFFu;
+// Event flag of a positioned event.
+constexpr uint32_t kEventPositioned = 0x10;
 
 SeAudioFormat MakeFormat(uint32_t sampleRate, uint32_t channels)
 {
@@ -23,20 +31,22 @@ SeAudioFormat MakeFormat(uint32_t sampleRate, uint32_t channels)
 MvMovieSound::MvMovieSound(const MVMovie*, ResourceHandle event, MvAudioDataCallback callback, void* cookie)
     : mhEvent(event), mpCallback(callback), mpCookie(cookie)
 {
-    ADAudioHandleStandIn::EventResource resource;
-    if (!ADAudioHandleStandIn::GetEventResource(event, resource))
+    RZResource* resource = event != kNoResourceHandle ? RZResourceMgrBC::GetRes(event, false) : nullptr;
+    if (resource == nullptr)
         return;
-    mfMaxRadius = resource.mfMaxRadius;
-    muiEventId = resource.muiNameHash;
-    muiEventFlags = resource.muiFlags;
+    if (resource->GetType() == CM_RESOURCE_AUDIO_EVENT) {
+        const RZAudioEvent* audio = static_cast<const RZAudioEvent*>(resource);
+        mfMaxRadius = audio->GetMaxDistance();
+        muiEventId = audio->GetNameCRC();
+        muiEventFlags = audio->GetEventFlags();
+    }
+    resource->Release();
 }
 
 MvMovieSound::~MvMovieSound()
 {
     Stop();
     delete mpBridge;
-    for (uint32_t output = 0; output < muiOutputCount; ++output)
-        mapObjects[output]->Release();
 }
 
 bool MvMovieSound::Init(uint32_t index, uint32_t channels, uint32_t sampleRate, uint32_t totalSamples, bool loop)
@@ -49,24 +59,27 @@ bool MvMovieSound::Init(uint32_t index, uint32_t channels, uint32_t sampleRate, 
     muiIndex = index;
     muiSampleRate = sampleRate;
     muiTotalSamples = totalSamples;
-    ADAudioObject* object = new ADAudioObject((muiEventFlags & ADAudioObject::kFlagFromEvent) != 0);
+    // The audio manager owns the object: it dies once idle after the sound.
+    ADAudioObject* object = gpAudio2MgrPtr != nullptr && gpAudio2MgrPtr->GetObjectTable().GetFreeCount() != 0
+                                ? new ADAudioObject((muiEventFlags & kEventPositioned) != 0)
+                                : nullptr;
     if (object == nullptr)
         return false;
-    object->AddRef();
-    mapObjects[0] = object;
+    object->AddPendingRequest();
+    mahObjects[0] = object->GetHandle();
     muiOutputCount = 1;
     const SeAudioFormat format = MakeFormat(sampleRate, channels);
     mpBridge =
         new (std::nothrow) MVMobiclipToSnd(format, index, mpCallback, mpCookie, totalSamples, muiOutputCount, loop);
-    if (mpBridge == nullptr || !mpBridge->InitAudioInput(format, muiOutputCount))
-        return false;
+    const bool ready = mpBridge != nullptr && mpBridge->InitAudioInput(format, muiOutputCount);
     for (uint32_t output = 0; output < muiOutputCount; ++output) {
-        mahHandles[output] = ADAudioHandleStandIn::GetNewAudioHandle(
-            mapObjects[output]->GetHandle(), mhEvent, mfMaxRadius, kNoOwner, mpBridge->GetAudioInput(output));
+        if (ready)
+            mahHandles[output] = gpAudio2MgrPtr->GetNewAudioHandle(mahObjects[output], mhEvent, mfMaxRadius, kNoOwner,
+                                                                   mpBridge->GetAudioInput(output));
+        // Posting releases the object's pending request, handle or not.
+        gpAudio2MgrPtr->PostSndEvent(mahHandles[output], mahObjects[output], muiEventId, 0, 0);
     }
-    for (uint32_t output = 0; output < muiOutputCount; ++output)
-        ADAudioHandleStandIn::PostSndEvent(mahHandles[output], mapObjects[output]->GetHandle(), muiEventId, 0, 0);
-    return true;
+    return ready;
 }
 
 float MvMovieSound::GetTimePlayed()
@@ -90,7 +103,8 @@ void MvMovieSound::Stop()
     for (uint32_t output = 0; output < muiOutputCount; ++output) {
         if (mahHandles[output] == kInvalidAudioHandle)
             continue;
-        ADAudioHandleStandIn::StopHandle(mahHandles[output], 0.0f, AD_CURVE_CONSTANT);
+        if (gpAudio2MgrPtr != nullptr)
+            gpAudio2MgrPtr->StopHandle(mahHandles[output], 0.0f, AD_CURVE_CONSTANT);
         mahHandles[output] = kInvalidAudioHandle;
     }
 }

@@ -12,9 +12,14 @@
 
 #include <gtest/gtest.h>
 
+#include "../Audio2/ADTestAudioEvents.h"
+#include "../Resources/RZModelTestFixture.h"
 #include "BaseUtils/Stream/BUMemStream.h"
 #include "Engine/Animation/ANCutSceneSoundtrack2.h"
-#include "Engine/Audio2/ADAudioHandleStandIn.h"
+#include "Engine/Audio2/ADAudio2Mgr.h"
+#include "Engine/Audio2/ADAudioBankMgr.h"
+#include "Engine/Audio2/ADAudioHandle.h"
+#include "Engine/Audio2/ADIndirectStreamInfos.h"
 #include "Engine/Audio2/ADSoundEnded_MsgData.h"
 #include "Engine/Audio2/SESoundEngineStandIn.h"
 #include "Engine/GameLogic/GLLogicInstance.h"
@@ -22,15 +27,15 @@
 #include "Engine/GameObj/GOGameObjMgr.h"
 #include "Engine/GameObj/GOLogicStandIn.h"
 #include "Engine/Resources/RZCutScene.h"
-#include "../Resources/RZModelTestFixture.h"
 #include "support/writer/CutSceneWriter.h"
 
 namespace {
 
 using namespace romwriter;
 
-constexpr ResourceHandle kEvent = 0x4E1;
 constexpr uint32_t kEventHash = 0x99;
+// A handle past the resource table: it never names an event.
+constexpr ResourceHandle kUnknownEvent = 0x7FFF0001;
 constexpr uint32_t kStream = 0x51;
 constexpr uint32_t kNone = 0xFFFFFFFFu;
 constexpr uint8_t kPlaying = 4;
@@ -49,15 +54,22 @@ protected:
         mpEmitter->flags |= GOGameObj::kFlagsFullyActive;
         mpEmitter->AddLogicInstance(new GLLogicInstance);
         mObjects->Register(mpEmitter);
-        ADAudioHandleStandIn::EventResource resource;
-        resource.muiNameHash = kEventHash;
-        ADAudioHandleStandIn::SetEventResource(kEvent, resource);
+        SESoundEngineStandIn::Reset();
+        mAudio = std::make_unique<ADAudio2Mgr>();
+        gpAudio2MgrPtr = mAudio.get();
+        mBanks = std::make_unique<ADAudioBankMgr>();
+        gpAudioBankMgrPtr = mBanks.get();
+        kEvent = mEvents.Add(kEventHash);
     }
 
     void TearDown() override
     {
         mSoundtrack.reset();
-        ADAudioHandleStandIn::Reset();
+        mAudio.reset();
+        gpAudio2MgrPtr = nullptr;
+        mBanks.reset();
+        gpAudioBankMgrPtr = nullptr;
+        mEvents.Clear();
         SESoundEngineStandIn::Reset();
         mObjects.reset();
         gpGameObjMgrPtr = nullptr;
@@ -89,6 +101,19 @@ protected:
         mSoundtrack->LoadChunk(stream, static_cast<uint32_t>(bytes.size()), 0, 0.0f, crc);
     }
 
+    bool IsRegistered(uint32_t crc) const
+    {
+        ADIndirectStreamInfos found;
+        return mBanks->FindIndirectStream(crc, found);
+    }
+
+    ADAudioHandle* Sound(AudioHandle handle) const { return mAudio->ResolveHandle(handle); }
+    void NextFrame() { mAudio->SetFrame(mAudio->GetFrame() + 1); }
+
+    ADTestAudioEvents mEvents;
+    ResourceHandle kEvent = kNoResourceHandle;
+    std::unique_ptr<ADAudio2Mgr> mAudio;
+    std::unique_ptr<ADAudioBankMgr> mBanks;
     std::unique_ptr<GOGameObjMgr> mObjects;
     GOGameObj* mpEmitter = nullptr;
     std::unique_ptr<ANCutSceneSoundtrack2> mSoundtrack = std::make_unique<ANCutSceneSoundtrack2>();
@@ -108,25 +133,23 @@ TEST_F(ANCutSceneSoundtrackTest, AnEventLessThanOneFrameAheadStartsThisFrame)
         mSoundtrack->Update(1.0f, kPlaying);
         EXPECT_EQ(mSoundtrack->GetAudioHandle() != kInvalidAudioHandle, c.started) << c.eventTime;
         EXPECT_EQ(mSoundtrack->HasCurrentEvent(), !c.started) << c.eventTime;
-        ADAudioHandleStandIn::IndirectStream registered;
-        EXPECT_EQ(ADAudioHandleStandIn::FindIndirectStream(kStream, registered), c.started);
+        EXPECT_EQ(IsRegistered(kStream), c.started);
         mSoundtrack.reset();
-        EXPECT_FALSE(ADAudioHandleStandIn::FindIndirectStream(kStream, registered)) << "unregistered when freed";
+        EXPECT_FALSE(IsRegistered(kStream)) << "unregistered when freed";
     }
     EXPECT_TRUE(mEnded.empty());
 }
 
 TEST_F(ANCutSceneSoundtrackTest, TheReportedAdvanceNeverGoesBackAndANewEventStartsFromZero)
 {
-    constexpr uint32_t kFirstId = 1;
-    constexpr uint32_t kSecondId = 2;
     mSoundtrack->Init(4096, false);
     mSoundtrack->QueueNextAudioEvent(Event(0.0f));
     EXPECT_EQ(mSoundtrack->Update(0.0f, kPlaying), 0.0f) << "not started by the engine yet";
     const AudioHandle first = mSoundtrack->GetAudioHandle();
     ASSERT_NE(first, kInvalidAudioHandle);
-    ADAudioHandleStandIn::SetPlayback(first, kFirstId, 10.0f, 0.0f, 0.0f, 0);
-    ADAudioHandleStandIn::AdvanceFrame();
+    const uint32_t kFirstId = Sound(first)->GetPlayingId();
+    ASSERT_NE(kFirstId, 0u);
+    NextFrame();
     struct Report {
         int32_t ms;
         float advance;
@@ -139,11 +162,16 @@ TEST_F(ANCutSceneSoundtrackTest, TheReportedAdvanceNeverGoesBackAndANewEventStar
     mSoundtrack->Update(1.0f, kPlaying);
     const AudioHandle second = mSoundtrack->GetAudioHandle();
     ASSERT_NE(second, first);
-    ADAudioHandleStandIn::HandleRecord record;
-    ASSERT_TRUE(ADAudioHandleStandIn::FindHandle(first, record));
-    EXPECT_TRUE(record.mbStopped) << "the previous sound stops";
-    ADAudioHandleStandIn::SetPlayback(second, kSecondId, 10.0f, 0.0f, 0.0f, 0);
-    ADAudioHandleStandIn::AdvanceFrame();
+    bool stopped = false;
+    for (const std::string& line : SESoundEngineStandIn::TakeTrace()) {
+        stopped = stopped || (line.find("ExecuteActionOnEvent") != std::string::npos &&
+                              line.find("action=0") != std::string::npos &&
+                              line.find("playing=" + std::to_string(kFirstId)) != std::string::npos);
+    }
+    EXPECT_TRUE(stopped) << "the previous sound stops";
+    ASSERT_NE(Sound(second), nullptr);
+    const uint32_t kSecondId = Sound(second)->GetPlayingId();
+    NextFrame();
     SESoundEngineStandIn::SetSourcePlayPosition(kSecondId, 200, 200);
     EXPECT_NEAR(mSoundtrack->Update(1.0f, kPlaying), 0.2f, 1e-6f);
     mSoundtrack->Pause(true);
@@ -168,7 +196,7 @@ TEST_F(ANCutSceneSoundtrackTest, ThePositionIsTheEnginesExtrapolationHeldWithinH
         float advance;
         unsigned int asks;
     };
-    const uint32_t ended = ADAudioHandleStandIn::kHandleEnded;
+    const uint32_t ended = ADAudioHandle::kEndReported;
     const Case cases[] = {
         {"ahead of what has played", 800, 700, 0, 0, 0.0f, 1.05f, 1},
         {"held half a second ahead", 1400, 700, 0, 0, 0.0f, 1.45f, 1},
@@ -176,20 +204,22 @@ TEST_F(ANCutSceneSoundtrackTest, ThePositionIsTheEnginesExtrapolationHeldWithinH
         {"no answer", 800, 700, kNever, 0, 0.0f, 0.0f, kUnchecked},
         {"ended: its final position", 800, 700, 0, ended, 2.0f, 2.25f, 0},
     };
-    uint32_t id = 10;
     for (const Case& c : cases) {
-        ++id;
         mSoundtrack = std::make_unique<ANCutSceneSoundtrack2>();
         mSoundtrack->Init(4096, false);
         mSoundtrack->QueueNextAudioEvent(Event(0.0f));
         mSoundtrack->Update(0.0f, kPlaying);
         const AudioHandle sound = mSoundtrack->GetAudioHandle();
         ASSERT_NE(sound, kInvalidAudioHandle) << c.name;
-        ADAudioHandleStandIn::SetPlayback(sound, id, 10.0f, c.stored, 0.0f, c.flags);
-        ADAudioHandleStandIn::SetStartOffset(sound, kOffset);
+        ADAudioHandle* posted = Sound(sound);
+        const uint32_t id = posted->GetPlayingId();
+        // The earlier plays (the start offset), then this one's duration.
+        posted->AddDuration(kOffset);
+        posted->AddDuration(c.stored);
+        posted->SetState(c.flags);
         SESoundEngineStandIn::SetSourcePlayPosition(id, c.extrapolated, c.played, c.failures);
         EXPECT_EQ(mSoundtrack->Update(0.0f, kPlaying), 0.0f) << c.name << ": posted in this audio frame";
-        ADAudioHandleStandIn::AdvanceFrame();
+        NextFrame();
         EXPECT_NEAR(mSoundtrack->Update(0.0f, kPlaying), c.advance, 1e-5f) << c.name;
         if (c.asks != kUnchecked) {
             EXPECT_EQ(SESoundEngineStandIn::GetExtrapolatedAsks(id), c.asks) << c.name;
@@ -201,9 +231,9 @@ TEST_F(ANCutSceneSoundtrackTest, ThePositionIsTheEnginesExtrapolationHeldWithinH
 
 TEST_F(ANCutSceneSoundtrackTest, AnEventThatPlaysNothingTellsItsEmitterAtOnce)
 {
-    ADAudioHandleStandIn::IndirectStream taken;
-    taken.muiCRC = kStream;
-    ASSERT_TRUE(ADAudioHandleStandIn::RegisterIndirectStream(taken));
+    ADIndirectStreamInfos taken;
+    taken.muiFileId = kStream;
+    ASSERT_TRUE(mBanks->RegisterIndirectStream(taken));
     struct Case {
         const char* what;
         uint32_t stream;
@@ -212,7 +242,7 @@ TEST_F(ANCutSceneSoundtrackTest, AnEventThatPlaysNothingTellsItsEmitterAtOnce)
     const Case cases[] = {
         {"no stream", kNone, kEvent},
         {"stream registered already", kStream, kEvent},
-        {"no audio handle", kStream + 1, kEvent + 1},
+        {"no audio handle", kStream + 1, kUnknownEvent},
     };
     for (const Case& c : cases) {
         mEnded.clear();
@@ -229,8 +259,8 @@ TEST_F(ANCutSceneSoundtrackTest, AnEventThatPlaysNothingTellsItsEmitterAtOnce)
         EXPECT_EQ(mSoundtrack->GetCancelledCRC(), c.stream) << c.what;
         EXPECT_EQ(mSoundtrack->GetStreamCRC(), kNone) << c.what;
     }
-    ADAudioHandleStandIn::IndirectStream still;
-    EXPECT_TRUE(ADAudioHandleStandIn::FindIndirectStream(kStream, still)) << "another owner's stream is left alone";
+    ADIndirectStreamInfos still;
+    EXPECT_TRUE(mBanks->FindIndirectStream(kStream, still)) << "another owner's stream is left alone";
     EXPECT_EQ(still.mpOwner, nullptr);
 }
 
@@ -299,7 +329,7 @@ class RZCutSceneAudioTest : public RZModelTest {
 protected:
     void TearDown() override
     {
-        ADAudioHandleStandIn::Reset();
+        SESoundEngineStandIn::Reset();
         RZModelTest::TearDown();
     }
 
@@ -386,14 +416,14 @@ TEST_F(RZCutSceneAudioTest, SubChunksOutOfRangeOrForOtherLanguagesArePassedOver)
         {"no language of the package", noLanguage},
     };
     for (const Case& c : cases) {
-        RZCutScene* cutscene = Load({CutSceneAudioEventChunk(c.event),
-                                     CutSceneAudioBlockChunk(kNone, 9, 1.0f, Bytes(16, 1)),
-                                     CutSceneAudioBlockChunk(kNone, 0, 1.0f, Bytes(16, 1), 4096)});
+        RZCutScene* cutscene =
+            Load({CutSceneAudioEventChunk(c.event), CutSceneAudioBlockChunk(kNone, 9, 1.0f, Bytes(16, 1)),
+                  CutSceneAudioBlockChunk(kNone, 0, 1.0f, Bytes(16, 1), 4096)});
         ASSERT_NE(cutscene, nullptr) << c.what;
         for (uint32_t i = 0; i < cutscene->GetActiveSoundtrackCount(); ++i)
             EXPECT_FALSE(cutscene->GetSoundtrack(i)->HasCurrentEvent()) << c.what << " track " << i;
-        EXPECT_FALSE(ANCutSceneSoundtrack2::IndirectStreamIsDataReadyCallback(cutscene->GetSoundtrack(0), kStream, 0,
-                                                                              16))
+        EXPECT_FALSE(
+            ANCutSceneSoundtrack2::IndirectStreamIsDataReadyCallback(cutscene->GetSoundtrack(0), kStream, 0, 16))
             << c.what << ": a block claiming more than it holds is not pushed";
         EXPECT_EQ(cutscene->GetChunks()[1].muiState.load(), RZCutSceneChunk::kLoaded) << c.what;
         cutscene->UnloadDiscardableData();

@@ -4,25 +4,32 @@
 // loops, passes over a bounding-sphere block it has no key for, lets go of
 // the track when no audio object carries one, and writes only the morphs
 // the face has and the pose holds.
+#include <cmath>
+#include <memory>
+
 #include <gtest/gtest.h>
 
+#include "../Audio2/ADTestAudioEvents.h"
+#include "ANProcFixture.h"
 #include "Engine/Animation/AnimType/Procedural/ANProceduralPhoneme.h"
 #include "Engine/Animation/TreeStruct/ANUpdateNode.h"
-#include "Engine/Audio2/ADAudioHandleStandIn.h"
-#include "Engine/Audio2/ADAudioObjectByBoneStandIn.h"
-#include "Engine/Audio2/ADAudioObjectStandIn.h"
+#include "Engine/Audio2/ADAudio2Mgr.h"
+#include "Engine/Audio2/ADAudioHandle.h"
+#include "Engine/Audio2/ADAudioObject.h"
+#include "Engine/Audio2/ADAudioObjectByBone.h"
+#include "Engine/Audio2/SESoundEngineStandIn.h"
 #include "Engine/GameObj/GO3dObj.h"
 #include "Engine/GameObj/GO3dObjGeomInfo.h"
 #include "Engine/GameObj/GO3dObjSourceInfo.h"
 #include "Engine/Resources/RZGeometry.h"
-#include "ANProcFixture.h"
 #include "KFStreamWriter.h"
 #include "support/writer/MaterialWriter.h"
 #include "support/writer/ModelWriter.h"
 
 namespace {
 
-constexpr ResourceHandle kEvent = 0x4E2;
+constexpr uint32_t kEventId = 0x4E2;
+constexpr uint32_t kPlayingId = 1;
 constexpr uint8_t kSphereRecord = 0x01;
 constexpr unsigned int kSphereBytes = 36;
 
@@ -39,11 +46,16 @@ protected:
         mpObject = std::make_unique<GO3dObj>(0);
         mpObject->sourceInfo = mpObject->ownSourceInfo = &mInfo;
         mHandler.SetObject(mpObject.get());
-        ADAudioHandleStandIn::SetEventResource(kEvent, {});
-        mEmitter.audioObject = new ADAudioObject(false);
-        mEmitter.audioObject->AddRef();
-        mEmitter.AttachTo(*mpObject);
-        mSound = ADAudioHandleStandIn::GetNewAudioHandle(mEmitter.audioObject->GetHandle(), kEvent, 1.0f, 0, nullptr);
+        SESoundEngineStandIn::Reset();
+        mAudio = std::make_unique<ADAudio2Mgr>();
+        gpAudio2MgrPtr = mAudio.get();
+        mpEmitter = new ADAudioObject(mpObject.get(), ADAudioObjectByBone::kWholeObject, false);
+        mSound = mAudio->GetNewAudioHandle(mpEmitter, mEvents.Add(kEventId), 1.0f, 0, nullptr);
+        // A one-second sound, posted frames ago.
+        ADAudioHandle* sound = mAudio->ResolveHandle(mSound);
+        sound->SetPlayingId(kPlayingId);
+        sound->AddDuration(1.0f);
+        mAudio->SetFrame(ADAudioHandle::kFramesBeforePosition);
         // Two frames of one morph at 0 and 0.1 s; the first carries a
         // bounding-sphere block.
         KFStreamWriter w;
@@ -58,23 +70,21 @@ protected:
         mBlock.mpMorphHashes = &mHash;
         mBlock.muiStreamSize = static_cast<uint32_t>(mStream.size());
         mBlock.mpStream = mStream.data();
-        mEmitter.audioObject->phonemeSound = mSound;
-        mEmitter.audioObject->phonemes = mBlock;
+        mpEmitter->SetLipSync(mSound, mBlock);
     }
 
     void TearDown() override
     {
-        mpObject->soundEmittersHead = mpObject->soundEmittersTail = nullptr;
-        mpObject->soundEmitterCount = 0;
-        mEmitter.audioObject->Release();
-        mEmitter.audioObject = nullptr;
+        mAudio.reset();
+        gpAudio2MgrPtr = nullptr;
+        mEvents.Clear();
+        SESoundEngineStandIn::Reset();
         mHandler.Terminate();
         mHandler.SetObject(nullptr);
         mpObject->sourceInfo = mpObject->ownSourceInfo = nullptr;
         mInfo.geomInfos = nullptr;
         mInfo.geomCount = 0;
         mpObject.reset();
-        ADAudioHandleStandIn::Reset();
         ANProcFixture::TearDown();
     }
 
@@ -87,7 +97,8 @@ protected:
 
     void At(ANProcedural& procedural, float t, TestPose& pose)
     {
-        ADAudioHandleStandIn::SetPlayback(mSound, 1, 1.0f, t, 0.0f, 0);
+        const int ms = static_cast<int>(std::lround(t * 1000.0f));
+        SESoundEngineStandIn::SetSourcePlayPosition(kPlayingId, ms, ms);
         ANUpdateNode node;
         node.mfWeight = 1.0f;
         node.mfTimeStep = 0.1f;
@@ -117,7 +128,9 @@ protected:
     GO3dObjSourceInfo mInfo;
     GO3dObjGeomInfo mFace;
     std::unique_ptr<GO3dObj> mpObject;
-    ADAudioObjectByBone mEmitter;
+    ADTestAudioEvents mEvents;
+    std::unique_ptr<ADAudio2Mgr> mAudio;
+    ADAudioObject* mpEmitter = nullptr;
     AudioHandle mSound = kInvalidAudioHandle;
     uint32_t mHash = 0x77;
     std::vector<uint8_t> mStream;
@@ -139,11 +152,11 @@ TEST_F(ANProcPhonemeTest, TheTrackIsReadUpToTheSoundAndAgainFromItsStartWhenTheS
     const uint32_t all = static_cast<uint32_t>(mStream.size());
     for (const Step s : {Step{0.05f, mFirstFrame}, Step{0.15f, all}, Step{0.2f, all}, Step{0.05f, mFirstFrame}}) {
         At(phoneme, s.time);
-        EXPECT_EQ(phoneme.GetBlockInUse(), &mEmitter.audioObject->phonemes) << s.time;
+        EXPECT_EQ(phoneme.GetBlockInUse(), &mpEmitter->GetPhonemes()) << s.time;
         EXPECT_EQ(phoneme.GetReadOffset(), s.offset) << s.time;
     }
 
-    mEmitter.audioObject->phonemes.mpStream = nullptr;
+    mpEmitter->SetLipSync(mSound, ADPhonemeBlock{});
     At(phoneme, 0.3f);
     EXPECT_EQ(phoneme.GetBlockInUse(), nullptr) << "no audio object carries a track";
 }
@@ -159,11 +172,12 @@ TEST_F(ANProcPhonemeTest, OnlyMorphsTheFaceHasAndThePoseHoldsAreWritten)
     w.Frame(0.0f, 0, 0, 3).Morph(0, 1, 30, 30).Morph(1, 1, 60, 60).Morph(2, 1, 90, 90);
     w.EndRecord(1.0f);
     const std::vector<uint8_t> stream = w.Bytes();
-    ADPhonemeBlock& block = mEmitter.audioObject->phonemes;
+    ADPhonemeBlock block;
     block.muiMorphCount = 3;
     block.mpMorphHashes = hashes;
     block.muiStreamSize = static_cast<uint32_t>(stream.size());
     block.mpStream = stream.data();
+    mpEmitter->SetLipSync(mSound, block);
     ANAnimSlot* slot = PlayProc(0, std::vector<AnimCueProcParams>{AnimCueProcParams(ANRecordTag::kProcPhoneme, 56)});
     ASSERT_NE(slot, nullptr);
     ASSERT_EQ(slot->GetType(), ANIMTYPE_PROC_PHONEME);

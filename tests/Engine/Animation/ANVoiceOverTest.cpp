@@ -8,10 +8,13 @@
 
 #include "host/host.h"
 
+#include "../Audio2/ADTestAudioEvents.h"
 #include "ANSlotTreeFixture.h"
 #include "Engine/Animation/AnimType/ANAnimSlot.h"
 #include "Engine/Animation/TreeStruct/ANAnimCue.h"
-#include "Engine/Audio2/ADAudioHandleStandIn.h"
+#include "Engine/Audio2/ADAudio2Mgr.h"
+#include "Engine/Audio2/ADAudioHandle.h"
+#include "Engine/Audio2/ADAudioObject.h"
 #include "Engine/Audio2/SESoundEngineStandIn.h"
 
 namespace {
@@ -19,7 +22,7 @@ namespace {
 constexpr uint32_t kBase = 0xBA5;
 constexpr uint32_t kVoice = 0x70C;
 constexpr uint32_t kUnknownVoice = 0x70D;
-constexpr ResourceHandle kEvent = 0x55;
+constexpr uint32_t kEventId = 0x55;
 constexpr uint32_t kPlayingId = 7;
 constexpr uint32_t kFrame = 10;
 constexpr unsigned int kVoiceCue = 1;
@@ -49,15 +52,20 @@ protected:
         LoadAnim(kVoice, Keys({{1, 5.0f, 9.0f}}, 1.0f), 1.0f);
         BuildOwnTree(1);
         PlayOn(0, Request(mpBase));
-        ADAudioHandleStandIn::SetEventResource(kEvent, {});
-        ADAudioHandleStandIn::SetFrame(kFrame);
+        mAudio = std::make_unique<ADAudio2Mgr>();
+        gpAudio2MgrPtr = mAudio.get();
+        mAudio->SetFrame(kFrame);
+        mEvent = mEvents.Add(kEventId);
+        mpObject = new ADAudioObject(false);
         host::SetClock(std::make_shared<YieldingClock>());
     }
 
     void TearDown() override
     {
         host::SetClock(nullptr);
-        ADAudioHandleStandIn::Reset();
+        mAudio.reset();
+        gpAudio2MgrPtr = nullptr;
+        mEvents.Clear();
         SESoundEngineStandIn::Reset();
         ANSlotTreeFixture::TearDown();
     }
@@ -79,6 +87,10 @@ protected:
     }
 
     RZAnimationCue* mpBase = nullptr;
+    ADTestAudioEvents mEvents;
+    std::unique_ptr<ADAudio2Mgr> mAudio;
+    ResourceHandle mEvent = kNoResourceHandle;
+    ADAudioObject* mpObject = nullptr;
 };
 
 TEST_F(ANVoiceOverTest, TheVoiceOverLaysItsBonesOverTheOwnAnimationUntilItStops)
@@ -157,8 +169,7 @@ TEST_F(ANVoiceOverTest, AFreshVoiceOverStartsWhereItsSoundHasGot)
         // 0.0001 s is two and a half yields: the try after the third yield is the last.
         {"a sound engine that never answers is waited for briefly", kPlayingId, 3, 0, 0.0f, 300, 300, 1000, 0.0f, 0.0f,
          4},
-        {"an ended sound gives its stored position", kPlayingId, 3, ADAudioHandleStandIn::kHandleEnded, 0.6f, 0, 0, 0,
-         0.1f, 0.7f, 0},
+        {"an ended sound gives its duration", kPlayingId, 3, ADAudioHandle::kEndReported, 0.6f, 0, 0, 0, 0.1f, 0.7f, 0},
         {"a sound posted in the previous frame is not read", kPlayingId, kFrame - 1, 0, 0.0f, 300, 300, 0, 0.0f, 0.0f,
          0},
         {"a sound without a playing id is not read", 0, 3, 0, 0.0f, 300, 300, 0, 0.0f, 0.0f, 0},
@@ -166,10 +177,17 @@ TEST_F(ANVoiceOverTest, AFreshVoiceOverStartsWhereItsSoundHasGot)
     };
     for (const Case& c : cases) {
         SESoundEngineStandIn::Reset();
-        const AudioHandle audio = ADAudioHandleStandIn::GetNewAudioHandle(1, kEvent, 1.0f, 0, nullptr);
+        const AudioHandle audio = mAudio->GetNewAudioHandle(mpObject, mEvent, 1.0f, 0, nullptr);
         ASSERT_NE(audio, kInvalidAudioHandle);
-        ADAudioHandleStandIn::SetPlayback(audio, c.playingId, 1.0f, 0.0f, 0.0f, c.flags);
-        ADAudioHandleStandIn::SetTiming(audio, c.postFrame, c.storedPosition, c.startOffset);
+        ADAudioHandle* sound = mAudio->ResolveHandle(audio);
+        // The earlier plays (the start offset), then this one's duration.
+        sound->AddDuration(c.startOffset);
+        sound->AddDuration(c.storedPosition);
+        sound->SetState(c.flags);
+        mAudio->SetFrame(c.postFrame);
+        if (c.playingId != 0)
+            sound->SetPlayingId(c.playingId);
+        mAudio->SetFrame(kFrame);
         SESoundEngineStandIn::SetSourcePlayPosition(kPlayingId, c.extrapolatedMs, c.ms, c.failures);
         mHandler.AnimPlayVOAnimation(kVoice, audio);
         ANAnimSlot* slot = VoiceSlot();

@@ -6,20 +6,23 @@
 
 #include <gtest/gtest.h>
 
+#include "../Audio2/ADTestAudioEvents.h"
 #include "Engine/Audio2/ADAudio2Mgr.h"
-#include "Engine/Audio2/ADAudioObjectByBoneStandIn.h"
-#include "Engine/Audio2/ADAudioObjectStandIn.h"
+#include "Engine/Audio2/ADAudioHandle.h"
+#include "Engine/Audio2/ADAudioObject.h"
+#include "Engine/Audio2/ADAudioObjectByBone.h"
 #include "Engine/Audio2/APIAudio2Parameters.h"
+#include "Engine/Audio2/SESoundEngineStandIn.h"
 #include "Engine/GameLogic/GLAPIAudio2.h"
 #include "Engine/GameObj/GOGameObj.h"
 #include "Engine/GameObj/GOGameObjMgr.h"
 #include "Engine/Memory/MemoryTestFixture.h"
+#include "Engine/Resources/RZResourceMgr.h"
 
 namespace {
 
-constexpr ResourceHandle kEvent = 0x00050001;
-constexpr ResourceHandle kNoSampleEvent = 0x00060001;
-constexpr ResourceHandle kUnknownEvent = 0x00070001;
+// A handle past the resource table: it never names a resource.
+constexpr ResourceHandle kUnknownEvent = 0x7FFF0001;
 constexpr uint32_t kEventName = 0xCAFE0001;
 constexpr uint32_t kNewObject = 0x01000000;
 
@@ -27,14 +30,20 @@ constexpr uint32_t kNewObject = 0x01000000;
 // registered game objects and two event resources.
 class GLAPIAudio2Test : public MemoryTest {
 protected:
+    // Room for the resource and audio managers' tables.
+    unsigned HeapBytes() const override { return 0x1000000; }
+
     void SetUp() override
     {
         MemoryTest::SetUp();
         SetEngineMemoryMgr(mpMgr);
-        APIAudio2Parameters::StaticInit();
-        ADAudioHandleStandIn::Reset();
-        ADAudioHandleStandIn::SetEventResource(kEvent, {500.0f, kEventName, 0x10, 3, 2, true, false});
-        ADAudioHandleStandIn::SetEventResource(kNoSampleEvent, {1e18f, 0xBEEF, 0x80, 7, 0, true, false});
+        SESoundEngineStandIn::Reset();
+        // The resource manager gives the request pool its first page.
+        mResources = std::make_unique<RZResourceMgr>();
+        gpResourceMgrPtr = mResources.get();
+        mEvents = std::make_unique<ADTestAudioEvents>();
+        kEvent = mEvents->Add(kEventName, 0x10, 500.0f / RZAudioEvent::kMaxDistanceScale, 3, {0x51, 0x52});
+        kNoSampleEvent = mEvents->Add(0xBEEF, 0x80, 1e18f / RZAudioEvent::kMaxDistanceScale, 7);
         mObjects = std::make_unique<GOGameObjMgr>();
         gpGameObjMgrPtr = mObjects.get();
         mpOwner = Register();
@@ -47,14 +56,25 @@ protected:
 
     void TearDown() override
     {
-        gpAudio2MgrPtr = nullptr;
         mAudio.reset();
-        ADAudioHandleStandIn::Reset();
+        gpAudio2MgrPtr = nullptr;
+        EXPECT_EQ(ADAudioObject::sPool.GetLive(), 0u);
+        EXPECT_EQ(ADAudioHandle::sPool.GetLive(), 0u);
+        SESoundEngineStandIn::Reset();
         mObjects.reset();
         gpGameObjMgrPtr = nullptr;
-        EXPECT_EQ(ADAudioObject::GetLiveCount(), 0u);
+        mEvents.reset();
+        gpResourceMgrPtr = nullptr;
+        mResources.reset();
         SetEngineMemoryMgr(nullptr);
         MemoryTest::TearDown();
+    }
+
+    // An event not loaded whose samples are held in memory: it cannot play.
+    ResourceHandle UnloadedEventWithSampleData()
+    {
+        mEvents->AddSample(0x5A, false);
+        return mEvents->Add(1, 0, 1.0f, 0, {0x5A}, false);
     }
 
     GOGameObj* Register()
@@ -73,6 +93,10 @@ protected:
         return mAudio->GetExecuted();
     }
 
+    std::unique_ptr<RZResourceMgr> mResources;
+    std::unique_ptr<ADTestAudioEvents> mEvents;
+    ResourceHandle kEvent = kNoResourceHandle;
+    ResourceHandle kNoSampleEvent = kNoResourceHandle;
     std::unique_ptr<GOGameObjMgr> mObjects;
     std::unique_ptr<ADAudio2Mgr> mAudio;
     GLAPIAudio2 mFamily;
@@ -123,11 +147,8 @@ TEST_F(GLAPIAudio2Test, StopsAndPausesNormaliseTheirCurveAndPickTheirKind)
 
 TEST_F(GLAPIAudio2Test, RefusedTriggersQueueNothing)
 {
-    constexpr ResourceHandle kUnloaded = 0x00080001;
-    constexpr ResourceHandle kNeverPosted = 0x00090001;
-    ADAudioHandleStandIn::EventResource unloaded{1.0f, 1, 0, 0, 1, false, true};
-    ADAudioHandleStandIn::SetEventResource(kUnloaded, unloaded);
-    ADAudioHandleStandIn::SetEventResource(kNeverPosted, {1.0f, 2, GLAPIAudio2::kEventNeverPosted, 0, 1, true, false});
+    const ResourceHandle kUnloaded = UnloadedEventWithSampleData();
+    const ResourceHandle kNeverPosted = mEvents->Add(2, GLAPIAudio2::kEventNeverPosted, 1.0f, 0, {0x51});
     struct Case {
         ResourceHandle event;
         GameObjHandle owner;
@@ -147,7 +168,7 @@ TEST_F(GLAPIAudio2Test, RefusedTriggersQueueNothing)
               kInvalidAudioHandle);
     EXPECT_TRUE(RunFrame().empty());
     EXPECT_EQ(mpOwner->soundEmitterCount, 0u);
-    EXPECT_EQ(ADAudioObject::GetLiveCount(), 0u);
+    EXPECT_EQ(ADAudioObject::sPool.GetLive(), 0u);
 }
 
 TEST_F(GLAPIAudio2Test, TriggerEventPostsOnTheOwnersAudioObjectOfTheEventsKind)
@@ -160,12 +181,15 @@ TEST_F(GLAPIAudio2Test, TriggerEventPostsOnTheOwnersAudioObjectOfTheEventsKind)
     ASSERT_NE(second, kInvalidAudioHandle);
     EXPECT_NE(first, second);
     ASSERT_EQ(mpOwner->soundEmitterCount, 1u);
-    ADAudioObject* object = mpOwner->soundEmittersHead->audioObject;
-    EXPECT_EQ(object->GetFlags(), ADAudioObject::kFlagFromEvent);
+    ADAudioObject* object = mpOwner->soundEmittersHead->mpObject;
+    EXPECT_TRUE(object->IsPositioned());
+    EXPECT_EQ(object->GetPendingCount(), 2);
 
     // The handle answers at once, before its request has run.
     EXPECT_EQ(mpAPI->GetGameObj(first), owner);
-    EXPECT_EQ(mpAPI->GetGameObj(second), mpOther->GetHandle());
+    // The game object of a handle is its audio object's owner, whoever
+    // hears the end.
+    EXPECT_EQ(mpAPI->GetGameObj(second), owner);
     EXPECT_EQ(mpAPI->GetAudioHandle(owner, nullptr, 7), first);
     EXPECT_EQ(mpAPI->GetAudioHandle(owner, nullptr, 8), kInvalidAudioHandle);
     EXPECT_EQ(mpAPI->GetAudioHandle_Deprecated(owner, nullptr), first);
@@ -180,9 +204,10 @@ TEST_F(GLAPIAudio2Test, TriggerEventPostsOnTheOwnersAudioObjectOfTheEventsKind)
     EXPECT_EQ(run[0].body.post.eventId, kEventName);
     EXPECT_EQ(run[0].body.post.requestFlags, 0x4u);
     EXPECT_EQ(run[1].target, second);
-    ADAudioHandleStandIn::HandleRecord record;
-    ASSERT_TRUE(ADAudioHandleStandIn::FindHandle(first, record));
-    EXPECT_EQ(record.muiPostedEvent, kEventName);
+    ASSERT_NE(mAudio->ResolveHandle(first), nullptr);
+    EXPECT_NE(mAudio->ResolveHandle(first)->GetPlayingId(), 0u);
+    EXPECT_EQ(mAudio->ResolveHandle(first)->GetEventId(), kEventName);
+    EXPECT_EQ(object->GetPendingCount(), 0);
 
     // Any of the top eight flag bits asks for a new audio object.
     EXPECT_NE(mpAPI->TriggerEvent(owner, nullptr, 7, kEvent, 0, nullptr, kNewObject), kInvalidAudioHandle);
@@ -196,19 +221,26 @@ TEST_F(GLAPIAudio2Test, TriggerEventPostsOnTheOwnersAudioObjectOfTheEventsKind)
     EXPECT_EQ(later[1].body.post.requestFlags, GLAPIAudio2::kRequestNoSamples);
 }
 
-// A handle that cannot be made queues nothing and gives back the audio
-// object's reference.
-TEST_F(GLAPIAudio2Test, TriggerWithoutAHandleQueuesNothingAndKeepsNoReference)
+// With the handle table full a trigger answers 0 (a handle that never
+// resolves); its request still runs, posts nothing and releases the audio
+// object's pending request, so the object can die once idle.
+TEST_F(GLAPIAudio2Test, TriggerWithAFullHandleTablePostsNothingAndLeavesTheObjectFree)
 {
-    for (uint32_t i = 0; i < ADAudioHandleStandIn::kHandleSlots; ++i)
-        ASSERT_NE(ADAudioHandleStandIn::GetNewAudioHandle(1, kEvent, 1.0f, 0, nullptr), kInvalidAudioHandle);
-    EXPECT_EQ(mpAPI->TriggerEvent(mpOwner->GetHandle(), nullptr, 1, kEvent, 0, nullptr, 0), kInvalidAudioHandle);
-    EXPECT_EQ(mpAPI->TriggerEventAtPos(BUVector3(0, 0, 0), BUVector3(0, 0, 1), kEvent, 0, nullptr, 0),
-              kInvalidAudioHandle);
-    EXPECT_TRUE(RunFrame().empty());
+    ADAudioObject* filler = new ADAudioObject(false);
+    std::vector<AudioHandle> taken;
+    for (uint32_t i = 0; i < ADHandleTable<ADAudioHandle>::kSlots; ++i)
+        taken.push_back(mAudio->GetNewAudioHandle(filler, kEvent, 1.0f, 0, nullptr));
+    EXPECT_EQ(mpAPI->TriggerEvent(mpOwner->GetHandle(), nullptr, 1, kEvent, 0, nullptr, 0), 0u);
+    EXPECT_EQ(mpAPI->TriggerEventAtPos(BUVector3(0, 0, 0), BUVector3(0, 0, 1), kEvent, 0, nullptr, 0), 0u);
     ASSERT_EQ(mpOwner->soundEmitterCount, 1u);
-    EXPECT_EQ(mpOwner->soundEmittersHead->audioObject->GetRefCount(), 1);
-    EXPECT_EQ(ADAudioObject::GetLiveCount(), 1u);
+    ADAudioObject* object = mpOwner->soundEmittersHead->mpObject;
+    EXPECT_EQ(object->GetPendingCount(), 1);
+    EXPECT_EQ(RunFrame().size(), 3u);
+    EXPECT_EQ(object->GetPendingCount(), 0);
+    for (const std::string& line : SESoundEngineStandIn::TakeTrace())
+        EXPECT_EQ(line.find("PostEvent"), std::string::npos) << line;
+    while (ADAudioHandle* handle = filler->GetFirstHandle())
+        delete handle;
 }
 
 TEST_F(GLAPIAudio2Test, TriggerAtPositionPlacesAnOwnerlessObjectFirst)
@@ -223,12 +255,12 @@ TEST_F(GLAPIAudio2Test, TriggerAtPositionPlacesAnOwnerlessObjectFirst)
     EXPECT_EQ(run[0].body.setPos.setReference, 1);
     EXPECT_EQ(run[1].kind, AUDIO2_POST_EVENT);
     EXPECT_EQ(run[1].target, handle);
-    ADAudioObject* object = ADAudioObject::Find(run[0].target);
+    ADAudioObject* object = mAudio->ResolveObject(run[0].target);
     ASSERT_NE(object, nullptr);
-    EXPECT_TRUE(object->position == BUVector3(1, 2, 3));
-    EXPECT_TRUE(object->referencePosition == BUVector3(1, 2, 3));
-    EXPECT_EQ(object->changeFlags, ADAudioObject::kChangedPosition | ADAudioObject::kChangedOrientation);
-    EXPECT_EQ(mpAPI->GetMaxDistanceByEvent(kEvent), 500.0f);
+    EXPECT_TRUE(object->GetPosition() == BUVector3(1, 2, 3));
+    EXPECT_TRUE(object->GetPreviousPosition() == BUVector3(1, 2, 3));
+    EXPECT_TRUE(object->GetOrientation() == BUVector3(0, 0, 1));
+    EXPECT_EQ(mpAPI->GetMaxDistanceByEvent(kEvent), mEvents->Get(kEvent)->GetMaxDistance());
 }
 
 TEST_F(GLAPIAudio2Test, ParametersAndSwitchesGoToMatchingAudioObjects)
@@ -236,17 +268,21 @@ TEST_F(GLAPIAudio2Test, ParametersAndSwitchesGoToMatchingAudioObjects)
     const GameObjHandle owner = mpOwner->GetHandle();
     mpAPI->TriggerEvent(owner, nullptr, 1, kEvent, 0, nullptr, 0);
     mpAPI->TriggerEvent(owner, nullptr, 2, kEvent, 0, nullptr, 0);
+    // A link without an audio object gets a global parameter.
     ADAudioObjectByBone* bare = new ADAudioObjectByBone;
-    bare->key = 1;
-    bare->AttachTo(*mpOwner);
-    const AudioObjectHandle one = mpOwner->soundEmittersHead->audioObject->GetHandle();
-    const AudioObjectHandle two = mpOwner->soundEmittersHead->next->audioObject->GetHandle();
+    bare->muiKey = 1;
+    bare->mpPrev = mpOwner->soundEmittersTail;
+    mpOwner->soundEmittersTail->mpNext = bare;
+    mpOwner->soundEmittersTail = bare;
+    ++mpOwner->soundEmitterCount;
+    const AudioObjectHandle one = mpOwner->soundEmittersHead->mpObject->GetHandle();
+    const AudioObjectHandle two = mpOwner->soundEmittersHead->mpNext->mpObject->GetHandle();
     RunFrame();
 
     mpAPI->SetRTPCValue(GOGameObj::kNoHandle, nullptr, 1, 44, 0.5f, 0.0f, AD_CURVE_LINEAR);
     mpAPI->SetRTPCValue(owner, nullptr, 1, 0, 0.5f, 1.0f, AD_CURVE_LINEAR);
     mpAPI->SetRTPCValue(owner, nullptr, 1, 45, 0.75f, 1.0f, AD_CURVE_LINEAR);
-    mpAPI->SetObjectSwitch(owner, nullptr, ADAudioObjectByBone::kAnyKey, 9, 10);
+    mpAPI->SetObjectSwitch(owner, nullptr, ADAudioObjectByBone::kWholeObject, 9, 10);
     mpAPI->SetGameState(11, 12);
     mpAPI->StopHandlesOnOwner(AD_STOP_HANDLE_BREAK, owner, nullptr, 0.0f, AD_CURVE_LINEAR);
     mpAPI->PauseHandlesOnOwner(false, owner, nullptr, 0.0f, AD_CURVE_LINEAR);
@@ -316,21 +352,27 @@ TEST_F(GLAPIAudio2Test, QueriesReadTheEventTheHandleAndTheOwner)
     EXPECT_EQ(mpAPI->GetReverbZonePriority(mpOwner->GetHandle(), nullptr), 6u);
     EXPECT_EQ(mpAPI->GetDestinationBusForEvent(kEvent), 3u);
     EXPECT_EQ(mpAPI->GetSamplesCountInEvent(kEvent), 2u);
-    EXPECT_EQ(mpAPI->GetMaxDistanceByObject(mpOwner->GetHandle(), nullptr), 500.0f);
-    EXPECT_EQ(mpAPI->GetMaxDistanceByHandle(handle), 500.0f);
+    // The object knows no distance before its first post.
+    EXPECT_EQ(mpAPI->GetMaxDistanceByObject(mpOwner->GetHandle(), nullptr), ADAudio2Mgr::kNoMaxDistance);
+    RunFrame();
+    const float distance = mEvents->Get(kEvent)->GetMaxDistance();
+    EXPECT_EQ(mpAPI->GetMaxDistanceByObject(mpOwner->GetHandle(), nullptr), distance);
+    EXPECT_EQ(mpAPI->GetMaxDistanceByHandle(handle), distance);
 
-    // Not started yet: a duration but no play position.
-    ADAudioHandleStandIn::SetPlayback(handle, 0, 4.0f, 1.5f, 2.0f, 0);
+    // Two plays reported: the duration is the last, the earlier add up;
+    // with the end reported the position is the duration.
+    ADAudioHandle* sound = mAudio->ResolveHandle(handle);
+    ASSERT_NE(sound, nullptr);
+    sound->AddDuration(2.0f);
+    sound->AddDuration(4.0f);
+    EXPECT_TRUE(mpAPI->IsHandleActive(handle));
+    sound->SetState(ADAudioHandle::kEndReported);
+    mAudio->SetFrame(mAudio->GetFrame() + ADAudioHandle::kFramesBeforePosition);
     float duration, time, cumulated;
     mpAPI->GetHandleTimeInfos(handle, duration, time, cumulated);
     EXPECT_EQ(duration, 4.0f);
-    EXPECT_EQ(time, 0.0f);
-    EXPECT_EQ(cumulated, 0.0f);
-    EXPECT_TRUE(mpAPI->IsHandleActive(handle));
-    ADAudioHandleStandIn::SetPlayback(handle, 77, 4.0f, 1.5f, 2.0f, 0);
-    EXPECT_EQ(mpAPI->GetCurrentSoundTime(handle), 1.5f);
-    EXPECT_EQ(mpAPI->GetCumulHandleTime(handle), 3.5f);
-    ADAudioHandleStandIn::SetPlayback(handle, 77, 4.0f, 1.5f, 2.0f, ADAudioHandleStandIn::kHandleEnded);
+    EXPECT_EQ(time, 4.0f);
+    EXPECT_EQ(cumulated, 6.0f);
     EXPECT_FALSE(mpAPI->IsHandleActive(handle));
 }
 
@@ -339,12 +381,15 @@ TEST_F(GLAPIAudio2Test, SettingsApplyAtOnce)
     mpAPI->SetListener(1, mpOther->GetHandle(), nullptr);
     mpAPI->SetListener(0, 0x7FFE0001, nullptr);
     mpAPI->SetListener(2, mpOwner->GetHandle(), nullptr);
-    EXPECT_EQ(mAudio->GetListener(1), mpOther->GetHandle());
-    EXPECT_EQ(mAudio->GetListener(0), GOGameObj::kNoHandle);
-    EXPECT_NE(mAudio->GetChangeFlags() & ADAudio2Mgr::kChangedListeners, 0u);
+    EXPECT_EQ(mAudio->GetListener(1).mhObject, mpOther->GetHandle());
+    EXPECT_EQ(mAudio->GetListener(0).mhObject, GOGameObj::kNoHandle);
+    EXPECT_NE(mAudio->GetFlags() & ADAudio2Mgr::kListenerMoved, 0u);
     mpAPI->Set2DListenerIndex(1);
     mpAPI->SetReverbActive(true);
     mpAPI->SetMaxConcurrentStreams(3);
+    mpAPI->SetReverbActive(false);
+    EXPECT_FALSE(mAudio->IsReverbActive());
+    mpAPI->SetReverbActive(true);
     mpAPI->SetVolumeThreshold(-40.0f);
     EXPECT_EQ(mAudio->Get2DListenerIndex(), 1u);
     EXPECT_TRUE(mAudio->IsReverbActive());

@@ -395,13 +395,17 @@ TEST_F(MVMovieTest, SoundsStartWithPlaybackOnTheirAudioStreams)
     EXPECT_EQ(soundtrack->GetAudioIndex(), 1u);
     EXPECT_EQ(background->GetBridge()->GetTotalSamples(), 15360u);
     EXPECT_EQ(soundtrack->GetBridge()->GetTotalSamples(), 15360u);
-    const std::vector<ADAudioHandleStandIn::HandleRecord> handles = ADAudioHandleStandIn::GetHandles();
-    ASSERT_EQ(handles.size(), 2u);
-    EXPECT_EQ(handles[0].mhEvent, kBackgroundEvent);
-    EXPECT_EQ(handles[0].muiPostedEvent, 0x1234u);
-    EXPECT_EQ(handles[1].mhEvent, kSoundtrackEvent);
-    EXPECT_EQ(handles[1].muiPostedEvent, 0x5678u);
-    EXPECT_EQ(handles[0].mpInput->GetFormat().uChannelMask, 3u);
+    const ADAudioHandle* first = SoundOf(background);
+    const ADAudioHandle* second = SoundOf(soundtrack);
+    ASSERT_NE(first, nullptr);
+    ASSERT_NE(second, nullptr);
+    EXPECT_EQ(first->GetEventHandle(), kBackgroundEvent);
+    EXPECT_EQ(first->GetEventId(), kBackgroundEventId);
+    EXPECT_NE(first->GetPlayingId(), 0u);
+    EXPECT_EQ(second->GetEventHandle(), kSoundtrackEvent);
+    EXPECT_EQ(second->GetEventId(), kSoundtrackEventId);
+    EXPECT_NE(second->GetPlayingId(), 0u);
+    EXPECT_EQ(first->GetInput()->GetFormat().uChannelMask, 3u);
     // Each sound is fed by the decoder.
     EXPECT_TRUE(PlayAudioUntil(background, 2048));
     EXPECT_TRUE(PlayAudioUntil(soundtrack, 2048));
@@ -422,7 +426,7 @@ TEST_F(MVMovieTest, SecondTrackOutsideTheStreamsOrFailingSoundsAreLeftOut)
     EXPECT_TRUE(mMovie.IsPlaying());
     EXPECT_EQ(mMovie.GetBackgroundSound(), nullptr);
     EXPECT_EQ(mMovie.GetSoundtrackSound(), nullptr);
-    EXPECT_TRUE(ADAudioHandleStandIn::GetHandles().empty());
+    EXPECT_EQ(ADAudioHandle::sPool.GetLive(), 0u);
 }
 
 // The picture follows the sound: three quarters of a step past the played

@@ -14,15 +14,18 @@
 #include <utility>
 #include <vector>
 
+#include "../Audio2/ADTestAudioEvents.h"
 #include "../Streaming/STIOTestFixture.h"
 #include "BaseUtils/Stream/BUFileStream.h"
-#include "Engine/Audio2/ADAudioHandleStandIn.h"
+#include "Engine/Audio2/ADAudio2Mgr.h"
+#include "Engine/Audio2/ADAudioHandle.h"
+#include "Engine/Audio2/SESoundEngineStandIn.h"
 #include "Engine/GameLogic/GLFakeEngine.h"
 #include "Engine/GameLogic/GLPostedDelayedMessage.h"
 #include "Engine/GameObj/GOGameObjTestFixture.h"
+#include "Engine/Graphics/3ds/Render/Movie/GRRenderMovie.h"
 #include "Engine/Graphics/GRFrameCounterStandIn.h"
 #include "Engine/Graphics/GRTexture.h"
-#include "Engine/Graphics/3ds/Render/Movie/GRRenderMovie.h"
 #include "Engine/Hud/3ds/HUDTxtMgrImp.h"
 #include "Engine/Movie/3ds/MvMovieDecoder.h"
 #include "Engine/Movie/3ds/MvMovieSound.h"
@@ -52,8 +55,8 @@ public:
 class MovieTestFixture : public GOGameObjTestFixture {
 protected:
     static constexpr float kStep = 1.0f / 30.0f;
-    static constexpr ResourceHandle kBackgroundEvent = 0x00050001;
-    static constexpr ResourceHandle kSoundtrackEvent = 0x00060001;
+    static constexpr uint32_t kBackgroundEventId = 0x1234;
+    static constexpr uint32_t kSoundtrackEventId = 0x5678;
 
     // Threaded tests start the stream worker and the decoding thread.
     virtual bool Threaded() const { return false; }
@@ -81,9 +84,12 @@ protected:
         mStreamMgr->MapDeviceDrive('D', "/");
         MVMovieImp::StaticInit();
         GRTexture::StaticInit();
-        ADAudioHandleStandIn::Reset();
-        ADAudioHandleStandIn::SetEventResource(kBackgroundEvent, {1e18f, 0x1234, 0});
-        ADAudioHandleStandIn::SetEventResource(kSoundtrackEvent, {1e18f, 0x5678, 0});
+        SESoundEngineStandIn::Reset();
+        mAudio = std::make_unique<ADAudio2Mgr>();
+        gpAudio2MgrPtr = mAudio.get();
+        mEvents = std::make_unique<ADTestAudioEvents>();
+        kBackgroundEvent = mEvents->Add(kBackgroundEventId);
+        kSoundtrackEvent = mEvents->Add(kSoundtrackEventId);
         GRFrameCounterStandIn::Reset();
         mpRequester = Listed();
         AddLogic(mpRequester);
@@ -97,8 +103,11 @@ protected:
     void TearDown() override
     {
         MVResourcesStandIn::SetHooks(nullptr);
-        ADAudioHandleStandIn::Reset();
         MVMovieImp::StaticTerminate();
+        mAudio.reset();
+        gpAudio2MgrPtr = nullptr;
+        mEvents.reset();
+        SESoundEngineStandIn::Reset();
         mStreamMgr->Quit();
         mStreamMgr.reset();
         if (mpClock != nullptr)
@@ -244,4 +253,14 @@ protected:
     std::string mRoot;
     std::shared_ptr<host::Clock> mpClock;
     alignas(8) unsigned char mRomWork[4096] = {};
+    // The sound each movie sound posted, or null.
+    const ADAudioHandle* SoundOf(const MvMovieSound* sound) const
+    {
+        return sound != nullptr ? mAudio->ResolveHandle(sound->GetAudioHandle()) : nullptr;
+    }
+
+    std::unique_ptr<ADAudio2Mgr> mAudio;
+    std::unique_ptr<ADTestAudioEvents> mEvents;
+    ResourceHandle kBackgroundEvent = kNoResourceHandle;
+    ResourceHandle kSoundtrackEvent = kNoResourceHandle;
 };

@@ -5,8 +5,11 @@
 #include <cstring>
 #include <vector>
 
+#include "../Audio2/ADTestAudioEvents.h"
 #include "../Streaming/STIOTestFixture.h"
-#include "Engine/Audio2/ADAudioHandleStandIn.h"
+#include "Engine/Audio2/ADAudio2Mgr.h"
+#include "Engine/Audio2/ADAudioHandle.h"
+#include "Engine/Audio2/SESoundEngineStandIn.h"
 #include "Engine/Graphics/GRFrameCounterStandIn.h"
 #include "Engine/Movie/3ds/MVMobiclipToSnd.h"
 #include "Engine/Movie/3ds/MvMovieSound.h"
@@ -18,7 +21,7 @@ namespace {
 using romwriter::Bytes;
 using romwriter::MovieWriter;
 
-constexpr ResourceHandle kEvent = 0x00050001;
+constexpr uint32_t kEventId = 0x1234;
 
 class MvMovieDecoderTest : public STIOTest {
 protected:
@@ -27,13 +30,19 @@ protected:
         STIOTest::SetUp();
         MvMovieDecoder::StaticInit();
         GRFrameCounterStandIn::Reset();
-        ADAudioHandleStandIn::Reset();
-        ADAudioHandleStandIn::SetEventResource(kEvent, {1e18f, 0x1234, 0});
+        SESoundEngineStandIn::Reset();
+        mAudio = std::make_unique<ADAudio2Mgr>();
+        gpAudio2MgrPtr = mAudio.get();
+        mEvents = std::make_unique<ADTestAudioEvents>();
+        kEvent = mEvents->Add(kEventId);
     }
 
     void TearDown() override
     {
-        ADAudioHandleStandIn::Reset();
+        mAudio.reset();
+        gpAudio2MgrPtr = nullptr;
+        mEvents.reset();
+        SESoundEngineStandIn::Reset();
         MvMovieDecoder::StaticTerminate();
         STIOTest::TearDown();
     }
@@ -72,6 +81,10 @@ protected:
     {
         return static_cast<uint8_t>(std::clamp(((y - 16) * 1192 + 512) >> 10, 0, 255));
     }
+
+    std::unique_ptr<ADAudio2Mgr> mAudio;
+    std::unique_ptr<ADTestAudioEvents> mEvents;
+    ResourceHandle kEvent = kNoResourceHandle;
 };
 
 TEST_F(MvMovieDecoderTest, PicturesOfAWrittenMovieComeOutInOrderAtTheirTimes)
@@ -227,10 +240,11 @@ TEST_F(MvMovieDecoderTest, SoundDeliversTheDecodedAudioAndClocksTheMovie)
     MvMovieSound sound(nullptr, kEvent, &MvMovieDecoder::GetAudioData, &decoder);
     ASSERT_TRUE(sound.Init(0, 2, 32000, 6000, false));
     decoder.SetAudioStarted();
-    const std::vector<ADAudioHandleStandIn::HandleRecord> handles = ADAudioHandleStandIn::GetHandles();
-    ASSERT_EQ(handles.size(), 1u);
-    EXPECT_EQ(handles[0].muiPostedEvent, 0x1234u);
-    ADAudioInput* input = handles[0].mpInput;
+    const ADAudioHandle* posted = mAudio->ResolveHandle(sound.GetAudioHandle());
+    ASSERT_NE(posted, nullptr);
+    EXPECT_EQ(posted->GetEventId(), kEventId);
+    EXPECT_NE(posted->GetPlayingId(), 0u);
+    ADAudioInput* input = posted->GetInput();
     ASSERT_NE(input, nullptr);
     EXPECT_EQ(input->GetFormat().uChannelMask, 3u);
 
@@ -257,9 +271,12 @@ TEST_F(MvMovieDecoderTest, SoundDeliversTheDecodedAudioAndClocksTheMovie)
     EXPECT_EQ(got, expected);
     EXPECT_EQ(sound.GetBridge()->GetDeliveredSamples(), 6000u);
     EXPECT_FLOAT_EQ(sound.GetTimePlayed(), 6000.0f / 32000.0f);
+    SESoundEngineStandIn::TakeTrace();
     sound.Stop();
-    EXPECT_TRUE(ADAudioHandleStandIn::GetHandles()[0].mbStopped);
-    EXPECT_EQ(ADAudioHandleStandIn::GetHandles()[0].meStopCurve, AD_CURVE_CONSTANT);
+    const std::vector<std::string> trace = SESoundEngineStandIn::TakeTrace();
+    ASSERT_EQ(trace.size(), 1u);
+    EXPECT_NE(trace[0].find("ExecuteActionOnEvent ev=0x00001234 action=0"), std::string::npos) << trace[0];
+    EXPECT_NE(trace[0].find("fade=0 curve=9"), std::string::npos) << trace[0];
 }
 
 TEST_F(MvMovieDecoderTest, AudioStreamsWithoutAPlayableChannelCountGetNoSound)

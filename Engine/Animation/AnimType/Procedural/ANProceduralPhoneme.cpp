@@ -7,9 +7,10 @@
 #include "Engine/Animation/AnimType/Procedural/ANProcUpdate.h"
 #include "Engine/Animation/Jobs/ANJobReadKF.h"
 #include "Engine/Animation/Jobs/ANJobsKF.h"
-#include "Engine/Audio2/ADAudioHandleStandIn.h"
-#include "Engine/Audio2/ADAudioObjectByBoneStandIn.h"
-#include "Engine/Audio2/ADAudioObjectStandIn.h"
+#include "Engine/Audio2/ADAudio2Mgr.h"
+#include "Engine/Audio2/ADAudioHandle.h"
+#include "Engine/Audio2/ADAudioObject.h"
+#include "Engine/Audio2/ADAudioObjectByBone.h"
 #include "Engine/Audio2/ADPhonemeBlock.h"
 #include "Engine/GameObj/GO3dObjBC.h"
 #include "Engine/GameObj/GO3dObjGeomInfo.h"
@@ -22,9 +23,9 @@ namespace {
 const ADAudioObject* PhonemeSource(const GO3dObjBC* object)
 {
     for (const ADAudioObjectByBone* emitter = object != nullptr ? object->soundEmittersHead : nullptr;
-         emitter != nullptr; emitter = emitter->next) {
-        const ADAudioObject* audio = emitter->audioObject;
-        if (audio != nullptr && audio->phonemes.mpStream != nullptr)
+         emitter != nullptr; emitter = emitter->mpNext) {
+        const ADAudioObject* audio = emitter->mpObject;
+        if (audio != nullptr && audio->GetPhonemes().mpStream != nullptr)
             return audio;
     }
     return nullptr;
@@ -90,11 +91,12 @@ bool ANProceduralPhoneme::Bind(ANAnimationHandler& handler, const ADPhonemeBlock
 
 float ANProceduralPhoneme::SoundTime(uint32_t sound)
 {
-    ADAudioHandleStandIn::HandleRecord record;
-    if (!ADAudioHandleStandIn::FindHandle(sound, record) || record.mbStopped)
+    const ADAudioHandle* handle = gpAudio2MgrPtr != nullptr ? gpAudio2MgrPtr->ResolveHandle(sound) : nullptr;
+    if (handle == nullptr)
         return 0.0f;
-    const float time = record.mfCurrentTime;
-    const float fraction = record.mfDuration > 0.0f ? time / record.mfDuration : 0.0f;
+    const float time = handle->GetCurSoundTime();
+    const float duration = handle->GetDuration();
+    const float fraction = duration > 0.0f ? time / duration : 0.0f;
     if (mfLastFraction > fraction)
         muiReadOffset = 0;
     mfLastFraction = fraction;
@@ -108,9 +110,9 @@ int ANProceduralPhoneme::UpdateProc(ANAnimationHandler& handler, ANProcUpdate& u
         ReleaseArrays();
         return 0;
     }
-    if (mpBlock != &source->phonemes && !Bind(handler, source->phonemes))
+    if (mpBlock != &source->GetPhonemes() && !Bind(handler, source->GetPhonemes()))
         return 0;
-    const float time = SoundTime(source->phonemeSound);
+    const float time = SoundTime(source->GetLipSyncHandle());
     ANJobReadKF_OUT out;
     out.mfTime = time;
     out.muiMorphCount = muiMorphCount;

@@ -1,0 +1,3 @@
+#include "Engine/Audio2/ADAudioObjectByBone.h"
+
+BUPool<ADAudioObjectByBone, 16> ADAudioObjectByBone::sPool;
