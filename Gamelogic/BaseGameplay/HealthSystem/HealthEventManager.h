@@ -5,7 +5,7 @@
 
 #include <cstdint>
 
-#include "Engine/Audio2/ADAudioHandleStandIn.h"
+#include "Engine/Audio2/ADAudioTypes.h"
 #include "Engine/GameLogic/GLAPIAudio2.h"
 #include "Engine/GameObj/GameObjHandle.h"
 #include "Gamelogic/Common/Base/BaseLogic.h"
