@@ -317,5 +317,26 @@ const MixParam& Voice::GetMixParam() const
     return SlotOf(state, this).mix;
 }
 
+void Voice::SetFilterType(FilterType type)
+{
+    DspState& state = SharedState();
+    std::lock_guard lock(state.mutex);
+    VoiceSlot& slot = SlotOf(state, this);
+    if (slot.filterType != type)
+        slot.filterHistory = 0;
+    slot.filterType = type;
+}
+
+void Voice::SetMonoFilterCoefficients(const MonoFilterCoefficients& coefficients)
+{
+    DspState& state = SharedState();
+    std::lock_guard lock(state.mutex);
+    VoiceSlot& slot = SlotOf(state, this);
+    if (slot.filterType != FILTER_TYPE_MONO)
+        slot.filterHistory = 0;
+    slot.filterType = FILTER_TYPE_MONO;
+    slot.filter = coefficients;
+}
+
 } // namespace CTR
 } // namespace nn::snd
