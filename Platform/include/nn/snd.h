@@ -108,6 +108,9 @@ public:
     void UpdateWaveBuffer(WaveBuffer* buffer);
     void SetMixParam(const MixParam& param);
     const MixParam& GetMixParam() const;
+    // Gains the next frame ramps from (by default the last frame's; a voice's
+    // first frame otherwise starts at its set gains).
+    void SetStartMixParam(const MixParam& param);
     void SetFilterType(FilterType type);
     // Also switches the filter on (one pole).
     void SetMonoFilterCoefficients(const MonoFilterCoefficients& coefficients);

@@ -1,5 +1,6 @@
 // The voices: allocation with drops by priority, parameters, and the queue
 // of wave buffers each one plays.
+#include <algorithm>
 #include <cstdint>
 #include <mutex>
 
@@ -315,6 +316,17 @@ const MixParam& Voice::GetMixParam() const
     DspState& state = SharedState();
     std::lock_guard lock(state.mutex);
     return SlotOf(state, this).mix;
+}
+
+void Voice::SetStartMixParam(const MixParam& param)
+{
+    DspState& state = SharedState();
+    std::lock_guard lock(state.mutex);
+    VoiceSlot& slot = SlotOf(state, this);
+    std::copy(param.mainBus, param.mainBus + host::snd::kBusChannels, slot.previousGains);
+    std::copy(param.auxBusA, param.auxBusA + host::snd::kBusChannels, slot.previousAux[0]);
+    std::copy(param.auxBusB, param.auxBusB + host::snd::kBusChannels, slot.previousAux[1]);
+    slot.hasPreviousGains = true;
 }
 
 void Voice::SetFilterType(FilterType type)
