@@ -4,7 +4,11 @@
 // lower engine's step then mixes one DSP frame on the test's thread.
 #include <cmath>
 #include <cstdint>
+#include <cstdio>
+#include <fstream>
+#include <iterator>
 #include <memory>
+#include <string>
 #include <vector>
 
 #include <gtest/gtest.h>
@@ -13,6 +17,7 @@
 #include "SoundEngine/SeAudiolib/CSeLEngine.h"
 #include "SoundEngine/SeAudiolib/SeHierarchyStandIn.h"
 #include "host/dsp.h"
+#include "host/host.h"
 #include "nn/snd.h"
 
 namespace {
@@ -426,6 +431,83 @@ TEST_F(CSeLEngineTest, EnvironmentalBusLivesForItsTail)
     CSeLEngine::ForceBusVolume(0, 0.0f);
     Frame(8);
     EXPECT_NE(CSeLEngine::EnvBus(0), nullptr);
+}
+
+// The mix reaches the --wav file: after the 44-byte header, left and right
+// samples of a centred sound that fades in over its first frame.
+TEST_F(CSeLEngineTest, FirstSoundReachesTheWavFile)
+{
+    constexpr size_t kHeader = 44;
+    // Short enough to need no heap block: the host's configuration outlives
+    // the engine heaps this test allocates from.
+    const char* const path = "/tmp/sele.wav";
+    host::Config().wavFile = path;
+    host::Dsp().OpenOutput();
+    const std::vector<int16_t> samples = Pattern(2 * kFrame);
+    CSePBI* pbi = Instance(samples);
+    pbi->m_bNeedsFadeIn = true;
+    CSeLEngineCmds::EnqueueAction(LEStatePlay, pbi);
+    Frame(2);
+    host::Dsp().CloseOutput();
+    host::Config().wavFile.clear();
+    std::ifstream file(path, std::ios::binary);
+    const std::vector<uint8_t> bytes((std::istreambuf_iterator<char>(file)), std::istreambuf_iterator<char>());
+    std::remove(path);
+    ASSERT_EQ(bytes.size(), kHeader + 2 * kFrame * 2 * sizeof(int16_t));
+    for (uint32_t i = 0; i < 2 * kFrame; ++i) {
+        const float ramp = static_cast<float>(i % kFrame + 1) / kFrame;
+        const float gain = i < kFrame ? 0.0f + (kCentre - 0.0f) * ramp : kCentre + 0.0f * ramp;
+        const auto expected = static_cast<int16_t>(std::lrint(static_cast<float>(samples[i]) * gain + 0.0f));
+        for (uint32_t side = 0; side < 2; ++side) {
+            const size_t at = kHeader + (2 * i + side) * sizeof(int16_t);
+            ASSERT_EQ(static_cast<int16_t>(bytes[at] | bytes[at + 1] << 8), expected) << i << " side " << side;
+        }
+    }
+}
+
+// Below the threshold: set as virtual (from the beginning) frees the voice
+// and comes back from the data's start, fading in from silence; kill voice
+// stops the context and frees the voice.
+TEST_F(CSeLEngineTest, SilentInstancesGoVirtualOrAreKilled)
+{
+    const std::vector<int16_t> level(40 * kFrame, 6000);
+    CSePBI* pbi = Instance(level);
+    pbi->m_eBelowThreshold = SeBelowThresholdBehavior_SetAsVirtualVoice;
+    pbi->m_eVirtualQueue = SeVirtualQueueBehavior_FromBeginning;
+    CSeLEngineCmds::EnqueueAction(LEStatePlay, pbi);
+    Frame(1);
+    CSeVPLSrcNode* source = pbi->m_pCbx->FirstSource();
+    ASSERT_TRUE(source->HasVoice());
+    pbi->m_EffectiveParams.Volume = -100.0f;
+    // The first silent computation still counts as audible (it was not
+    // silent before); the second frees the voice.
+    Frame(8);
+    EXPECT_TRUE(source->HasVoice());
+    Frame(8);
+    EXPECT_FALSE(source->HasVoice());
+    EXPECT_TRUE(pbi->m_bVirtual);
+    EXPECT_EQ(CSeLEngine::m_uNumHWVoices, 0u);
+    pbi->m_EffectiveParams.Volume = 0.0f;
+    Frame(8);
+    ASSERT_TRUE(source->HasVoice());
+    EXPECT_FALSE(pbi->m_bVirtual);
+    // The frame the voice came back in ramps from silence.
+    const std::vector<int16_t> left = Side(8, 0);
+    const size_t onset = FirstNonZero(left);
+    ASSERT_EQ(onset % kFrame, 0u);
+    EXPECT_EQ(left[onset], std::lrint(6000.0f * (kCentre / kFrame)));
+    EXPECT_EQ(left[onset + kFrame - 1], std::lrint(6000.0f * kCentre));
+
+    CSePBI* killed = Instance(level);
+    killed->m_eBelowThreshold = SeBelowThresholdBehavior_KillVoice;
+    ++CSeLEngineCmds::m_ulPlayEventID;
+    CSeLEngineCmds::EnqueueAction(LEStatePlay, killed);
+    Frame(1);
+    ASSERT_TRUE(killed->m_pCbx->FirstSource()->HasVoice());
+    killed->m_EffectiveParams.Volume = -100.0f;
+    Frame(16);
+    EXPECT_TRUE(killed->m_bDestroyed);
+    EXPECT_EQ(CSeLEngine::m_uNumHWVoices, 1u);
 }
 
 } // namespace
