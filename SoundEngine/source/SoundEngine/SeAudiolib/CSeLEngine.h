@@ -5,6 +5,7 @@
 // keeps up to two environmental buses alive.
 #pragma once
 
+#include <atomic>
 #include <cstdint>
 
 #include "SoundEngine/SeAudiolib/CSeVPLSrcNode.h"
@@ -61,7 +62,8 @@ public:
     void Stop();
     static void EventMgrThreadFunc(void* arg);
 
-    bool m_bStopThread = false;
+    // Set by the stopping thread, read by the audio thread after each pass.
+    std::atomic<bool> m_bStopThread{false};
 
 private:
     nn::os::Thread m_hEventMgrThread;
