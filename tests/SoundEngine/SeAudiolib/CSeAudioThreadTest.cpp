@@ -39,12 +39,15 @@ TEST_F(CSeAudioThreadTest, EachReleasedSyncIsOnePerformAndOneSentFrame)
     EXPECT_EQ(g_pAudioMgr->GetBufferTick(), tick + 3);
     host::Dsp().Step(2);
     EXPECT_EQ(g_pAudioMgr->GetBufferTick(), tick + 5);
-    // The thread ends after the pass that follows the stop request.
+    // The flag is tested after each pass: the thread ends after the pass it
+    // was in when the stop came (the fifth) or, waiting already, after the
+    // one the extra sync lets through.
     thread.m_bStopThread = true;
     host::Dsp().Release(1);
     thread.Stop();
-    EXPECT_EQ(g_pAudioMgr->GetBufferTick(), tick + 6);
-    EXPECT_EQ(host::Dsp().FramesSent(), 6u);
+    const uint32_t passes = g_pAudioMgr->GetBufferTick() - tick;
+    EXPECT_TRUE(passes == 5 || passes == 6) << passes;
+    EXPECT_EQ(host::Dsp().FramesSent(), passes);
 }
 
 } // namespace
