@@ -510,4 +510,48 @@ TEST_F(CSeLEngineTest, SilentInstancesGoVirtualOrAreKilled)
     EXPECT_EQ(CSeLEngine::m_uNumHWVoices, 1u);
 }
 
+// Environment values of this frame come first with a last value of 0; last
+// frame's follow (or give their value to the same environment) while room
+// is left; the list ends at id 0.
+TEST(SeEnvironmentMergeTest, LastAndCurrentValuesMerge)
+{
+    struct Case {
+        const char* name;
+        SeEnvironmentValue last[2];
+        SeEnvironmentValue current[2];
+        SeMergedEnvironmentValue merged[2];
+    };
+    const Case cases[] = {
+        {"none", {{0, 0}, {0, 0}}, {{0, 0}, {0, 0}}, {{{0, 0}, 0}, {{0, 0}, 0}}},
+        {"new only", {{0, 0}, {0, 0}}, {{5, 0.5f}, {0, 0}}, {{{5, 0.5f}, 0}, {{0, 0}, 0}}},
+        {"same environment", {{5, 0.25f}, {0, 0}}, {{5, 0.5f}, {0, 0}}, {{{5, 0.5f}, 0.25f}, {{0, 0}, 0}}},
+        {"gone one kept at 0", {{6, 0.75f}, {0, 0}}, {{5, 0.5f}, {0, 0}}, {{{5, 0.5f}, 0}, {{6, 0}, 0.75f}}},
+        {"no room", {{7, 1.0f}, {0, 0}}, {{5, 0.5f}, {6, 0.5f}}, {{{5, 0.5f}, 0}, {{6, 0.5f}, 0}}},
+    };
+    for (const Case& c : cases) {
+        SeMergedEnvironmentValue merged[2] = {{{99, 9}, 9}, {{99, 9}, 9}};
+        MergeLastAndCurrentValues(c.last, c.current, merged);
+        for (uint32_t i = 0; i < 2; ++i) {
+            EXPECT_EQ(merged[i].envValue.EnvID, c.merged[i].envValue.EnvID) << c.name << " " << i;
+            if (c.merged[i].envValue.EnvID == 0)
+                break;
+            EXPECT_EQ(merged[i].envValue.fControlValue, c.merged[i].envValue.fControlValue) << c.name << " " << i;
+            EXPECT_EQ(merged[i].fLastControlValue, c.merged[i].fLastControlValue) << c.name << " " << i;
+        }
+    }
+}
+
+// Instance priorities 1..100 map onto the DSP's 0..32766; values below 1
+// (and NaN) saturate at 0 instead of wrapping.
+TEST(SeVoicePriorityTest, InstancePriorityMapsAndSaturates)
+{
+    struct Case {
+        float priority;
+        uint16_t voice;
+    };
+    const Case cases[] = {{1.0f, 0}, {100.0f, 32438}, {51.0f, 16383}, {0.0f, 0}, {-50.0f, 0}, {NAN, 0}};
+    for (const Case& c : cases)
+        EXPECT_EQ(CSeVPLSrcNode::VoicePriority(c.priority), c.voice) << c.priority;
+}
+
 } // namespace
