@@ -32,6 +32,18 @@ enum OutputMode { OUTPUT_MODE_MONO = 0, OUTPUT_MODE_STEREO = 1, OUTPUT_MODE_SURR
 // The mixer plays 16-bit PCM.
 enum SampleFormat { SAMPLE_FORMAT_PCM16 = 1 };
 
+// The auxiliary buses a voice sends to.
+enum AuxBusId { AUX_BUS_A = 0, AUX_BUS_B = 1 };
+
+// A voice's filter: none, or one pole.
+enum FilterType { FILTER_TYPE_NONE = 0, FILTER_TYPE_MONO = 1 };
+
+// One-pole coefficients in Q15: y = (x * a0 + y1 * b1) >> 15.
+struct MonoFilterCoefficients {
+    int16_t a0;
+    int16_t b1;
+};
+
 // Decoder state of a DSP-ADPCM buffer.
 struct AdpcmContext {
     uint16_t pred_scale;
@@ -96,6 +108,12 @@ public:
     void UpdateWaveBuffer(WaveBuffer* buffer);
     void SetMixParam(const MixParam& param);
     const MixParam& GetMixParam() const;
+    // Gains the next frame ramps from (by default the last frame's; a voice's
+    // first frame otherwise starts at its set gains).
+    void SetStartMixParam(const MixParam& param);
+    void SetFilterType(FilterType type);
+    // Also switches the filter on (one pole).
+    void SetMonoFilterCoefficients(const MonoFilterCoefficients& coefficients);
 
     // Voices are the library's: AllocVoice hands them out.
     Voice() = default;
@@ -119,6 +137,9 @@ void WaitForDspSync();
 // Hands the voices' parameters to the DSP, which mixes the frame.
 Result SendParameterToDsp();
 OutputMode GetSoundOutputMode();
+// The gain of an auxiliary bus's return into the main bus (1 at start).
+void SetAuxReturnVolume(AuxBusId bus, float volume);
+float GetAuxReturnVolume(AuxBusId bus);
 
 // A free voice (stopped, empty, default parameters), or, when all are held,
 // the one of the lowest priority if it is lower than priority: it is

@@ -27,6 +27,8 @@ void FreeAllVoices(DspState& state)
     std::lock_guard lock(state.mutex);
     for (VoiceSlot& slot : state.slots)
         ResetSlot(slot);
+    for (float& volume : state.auxReturn)
+        volume = 1.0f;
 }
 
 // Waits for the next frame boundary of the clock; a late real-time thread
@@ -140,6 +142,21 @@ Result SendParameterToDsp()
 OutputMode GetSoundOutputMode()
 {
     return static_cast<OutputMode>(host::Config().soundMode);
+}
+
+void SetAuxReturnVolume(AuxBusId bus, float volume)
+{
+    host::snd::DspState& state = host::snd::SharedState();
+    std::lock_guard lock(state.mutex);
+    if (static_cast<uint32_t>(bus) < host::snd::kAuxBusCount)
+        state.auxReturn[bus] = volume;
+}
+
+float GetAuxReturnVolume(AuxBusId bus)
+{
+    host::snd::DspState& state = host::snd::SharedState();
+    std::lock_guard lock(state.mutex);
+    return static_cast<uint32_t>(bus) < host::snd::kAuxBusCount ? state.auxReturn[bus] : 0.0f;
 }
 
 Result FlushDataCache(uintptr_t, size_t)
@@ -275,6 +292,8 @@ void DspHost::Reset()
         // The queued buffers are forgotten, not touched: they may be gone.
         for (snd::VoiceSlot& slot : state.slots)
             slot = snd::VoiceSlot{};
+        for (float& volume : state.auxReturn)
+            volume = 1.0f;
         state.wav.Close();
         state.channels = 0;
         state.ringFrames = 0;

@@ -1,7 +1,9 @@
 // One DSP frame: every playing voice resampled to the output rate with
 // linear interpolation, weighted by gains ramped over the frame from the
-// last frame's, summed on the four main-bus channels, then written to the
-// output as 16-bit samples (stereo as front + rear on each side, or the
+// last frame's, filtered by the voice's one-pole filter, summed on the four
+// main-bus channels and the two auxiliary buses (returned into the main bus
+// at their return volumes), then written to the output as 16-bit samples
+// (stereo as front + rear on each side, or the
 // four channels in surround mode).
 #include <algorithm>
 #include <cmath>
@@ -32,22 +34,60 @@ uint64_t StepOf(const VoiceSlot& slot)
     return static_cast<uint64_t>(std::llround(std::min(ratio, kMaxStep) * kPositionOne));
 }
 
-void MixVoice(VoiceSlot& slot, Bus& bus)
+// The sample through the voice's one-pole filter, when it has one.
+float Filtered(VoiceSlot& slot, float sample)
+{
+    if (slot.filterType != nn::snd::FILTER_TYPE_MONO)
+        return sample;
+    const int64_t in = std::lrint(sample);
+    const int64_t out = (in * slot.filter.a0 + int64_t{slot.filterHistory} * slot.filter.b1) >> kFilterShift;
+    slot.filterHistory = static_cast<int32_t>(std::clamp<int64_t>(out, INT16_MIN, INT16_MAX));
+    return static_cast<float>(slot.filterHistory);
+}
+
+// Adds sample x gains ramped from start to target at step i of the frame.
+void AddRamped(Bus& bus, uint32_t i, float sample, const float* start, const float* target, float ramp)
+{
+    for (uint32_t c = 0; c < kBusChannels; ++c)
+        bus[c][i] += sample * (start[c] + (target[c] - start[c]) * ramp);
+}
+
+void MixVoice(VoiceSlot& slot, Bus& bus, Bus (&aux)[kAuxBusCount])
 {
     const float* target = slot.mix.mainBus;
+    const float* auxTarget[kAuxBusCount] = {slot.mix.auxBusA, slot.mix.auxBusB};
     const float* start = slot.hasPreviousGains ? slot.previousGains : target;
+    const float* auxStart[kAuxBusCount];
+    for (uint32_t b = 0; b < kAuxBusCount; ++b)
+        auxStart[b] = slot.hasPreviousGains ? slot.previousAux[b] : auxTarget[b];
     const uint64_t step = StepOf(slot);
     for (uint32_t i = 0; i < kFrameSamples; ++i) {
         float sample;
         if (!CurrentSample(slot, sample))
             break;
+        sample = Filtered(slot, sample);
         const float ramp = static_cast<float>(i + 1) / kFrameSamples;
-        for (uint32_t c = 0; c < kBusChannels; ++c)
-            bus[c][i] += sample * (start[c] + (target[c] - start[c]) * ramp);
+        AddRamped(bus, i, sample, start, target, ramp);
+        for (uint32_t b = 0; b < kAuxBusCount; ++b)
+            AddRamped(aux[b], i, sample, auxStart[b], auxTarget[b], ramp);
         Advance(slot, step);
     }
     std::copy(target, target + kBusChannels, slot.previousGains);
+    for (uint32_t b = 0; b < kAuxBusCount; ++b)
+        std::copy(auxTarget[b], auxTarget[b] + kBusChannels, slot.previousAux[b]);
     slot.hasPreviousGains = true;
+}
+
+// The auxiliary buses return into the main bus at their return volumes; their
+// effects pass the sends through unchanged.
+void ReturnAux(const DspState& state, const Bus (&aux)[kAuxBusCount], Bus& bus)
+{
+    for (uint32_t b = 0; b < kAuxBusCount; ++b) {
+        const float volume = state.auxReturn[b];
+        for (uint32_t c = 0; c < kBusChannels; ++c)
+            for (uint32_t i = 0; i < kFrameSamples; ++i)
+                bus[c][i] += aux[b][c][i] * volume;
+    }
 }
 
 int16_t ToSample(float value)
@@ -84,10 +124,12 @@ void MixFrame(DspState& state)
     if (state.channels == 0)
         SetUpOutput(state);
     Bus bus = {};
+    Bus aux[kAuxBusCount] = {};
     for (VoiceSlot& slot : state.slots) {
         if (slot.allocated && slot.state == nn::snd::Voice::STATE_PLAY && slot.format == nn::snd::SAMPLE_FORMAT_PCM16)
-            MixVoice(slot, bus);
+            MixVoice(slot, bus, aux);
     }
+    ReturnAux(state, aux, bus);
     const size_t frameValues = size_t{kFrameSamples} * state.channels;
     int16_t* out = state.ring.data() + (state.ringFrames % DspHost::kRingFrames) * frameValues;
     Convert(bus, state.channels, out);

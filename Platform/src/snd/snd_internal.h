@@ -20,6 +20,9 @@ constexpr uint32_t kOutputRate = nn::snd::NN_SND_SAMPLE_RATE;
 // Fixed-point play positions: 32 bits of fraction.
 constexpr uint32_t kPositionFractionBits = 32;
 constexpr uint32_t kStereoChannels = 2;
+constexpr uint32_t kAuxBusCount = nn::snd::NN_SND_AUX_BUS_NUM;
+// Q15 filter arithmetic.
+constexpr uint32_t kFilterShift = 15;
 
 struct VoiceSlot {
     bool allocated = false;
@@ -36,7 +39,12 @@ struct VoiceSlot {
     // Main-bus gains reached at the end of the last mixed frame; a voice's
     // first frame starts at its set gains.
     float previousGains[kBusChannels] = {};
+    // Auxiliary sends reached at the end of the last mixed frame.
+    float previousAux[kAuxBusCount][kBusChannels] = {};
     bool hasPreviousGains = false;
+    nn::snd::FilterType filterType = nn::snd::FILTER_TYPE_NONE;
+    nn::snd::MonoFilterCoefficients filter = {};
+    int32_t filterHistory = 0; // the filter's last output
     nn::snd::WaveBuffer* head = nullptr;
     nn::snd::WaveBuffer* tail = nullptr;
     // Samples into the head buffer, fixed point.
@@ -51,6 +59,7 @@ struct DspState {
     nn::snd::Voice voices[kVoiceCount];
     VoiceSlot slots[kVoiceCount];
     uint64_t nextSerial = 1;
+    float auxReturn[kAuxBusCount] = {1.0f, 1.0f};
     uint32_t channels = 0; // 0 until the output's channels are set
     std::vector<int16_t> ring;
     uint64_t ringFrames = 0; // frames written into the ring

@@ -1,5 +1,6 @@
 // The voices: allocation with drops by priority, parameters, and the queue
 // of wave buffers each one plays.
+#include <algorithm>
 #include <cstdint>
 #include <mutex>
 
@@ -315,6 +316,38 @@ const MixParam& Voice::GetMixParam() const
     DspState& state = SharedState();
     std::lock_guard lock(state.mutex);
     return SlotOf(state, this).mix;
+}
+
+void Voice::SetStartMixParam(const MixParam& param)
+{
+    DspState& state = SharedState();
+    std::lock_guard lock(state.mutex);
+    VoiceSlot& slot = SlotOf(state, this);
+    std::copy(param.mainBus, param.mainBus + host::snd::kBusChannels, slot.previousGains);
+    std::copy(param.auxBusA, param.auxBusA + host::snd::kBusChannels, slot.previousAux[0]);
+    std::copy(param.auxBusB, param.auxBusB + host::snd::kBusChannels, slot.previousAux[1]);
+    slot.hasPreviousGains = true;
+}
+
+void Voice::SetFilterType(FilterType type)
+{
+    DspState& state = SharedState();
+    std::lock_guard lock(state.mutex);
+    VoiceSlot& slot = SlotOf(state, this);
+    if (slot.filterType != type)
+        slot.filterHistory = 0;
+    slot.filterType = type;
+}
+
+void Voice::SetMonoFilterCoefficients(const MonoFilterCoefficients& coefficients)
+{
+    DspState& state = SharedState();
+    std::lock_guard lock(state.mutex);
+    VoiceSlot& slot = SlotOf(state, this);
+    if (slot.filterType != FILTER_TYPE_MONO)
+        slot.filterHistory = 0;
+    slot.filterType = FILTER_TYPE_MONO;
+    slot.filter = coefficients;
 }
 
 } // namespace CTR

@@ -380,3 +380,66 @@ TEST_F(DspTest, PaceFollowsTheClockUnlessNamed)
 }
 
 } // namespace
+
+namespace {
+
+// The one-pole filter of a voice: y = (x * a0 + y1 * b1) >> 15, step by
+// step, against a level input; none passes the input through.
+TEST_F(DspTest, OnePoleFilterFollowsItsRecurrence)
+{
+    struct Case {
+        int16_t a0;
+        int16_t b1;
+    };
+    const Case cases[] = {{3, 32765}, {0x8000 - 16783, 16783}, {0x8000 - 799, 799}};
+    for (const Case& c : cases) {
+        host::Dsp().Reset();
+        const std::vector<int16_t> level(2 * kFrame, 10000);
+        Voice* voice = PlayingVoice(1.0f, 0.0f);
+        voice->SetMonoFilterCoefficients({c.a0, c.b1});
+        WaveBuffer buffer;
+        Queue(voice, buffer, level);
+        const std::vector<int16_t> left = MixLeft(2);
+        int64_t y = 0;
+        for (size_t i = 0; i < left.size(); ++i) {
+            y = (int64_t{10000} * c.a0 + y * c.b1) >> 15;
+            ASSERT_EQ(left[i], y) << "b1 " << c.b1 << " sample " << i;
+        }
+    }
+    // A low cut-off barely moves in one frame; the filter off passes the level.
+    host::Dsp().Reset();
+    const std::vector<int16_t> level(kFrame, 10000);
+    Voice* voice = PlayingVoice(1.0f, 0.0f);
+    voice->SetMonoFilterCoefficients({3, 32765});
+    voice->SetFilterType(nn::snd::FILTER_TYPE_NONE);
+    WaveBuffer buffer;
+    Queue(voice, buffer, level);
+    EXPECT_EQ(MixLeft(1)[kFrame - 1], 10000);
+}
+
+// Auxiliary sends are summed per bus and return into the main bus at the
+// bus's return volume (the effects pass them through).
+TEST_F(DspTest, AuxSendsReturnAtTheirReturnVolume)
+{
+    const std::vector<int16_t> level(2 * kFrame, 1000);
+    Voice* voice = PlayingVoice(0.5f, 0.0f);
+    MixParam mix = voice->GetMixParam();
+    mix.auxBusA[0] = 1.0f;  // front left through bus A
+    mix.auxBusB[1] = 0.25f; // front right through bus B
+    voice->SetMixParam(mix);
+    nn::snd::SetAuxReturnVolume(nn::snd::AUX_BUS_A, 0.5f);
+    nn::snd::SetAuxReturnVolume(nn::snd::AUX_BUS_B, 2.0f);
+    WaveBuffer buffer;
+    Queue(voice, buffer, level);
+    nn::snd::SendParameterToDsp();
+    const std::vector<int16_t> stereo = host::Dsp().LastFrames(1);
+    EXPECT_EQ(stereo[0], 500 + 500);
+    EXPECT_EQ(stereo[1], 500);
+    nn::snd::SetAuxReturnVolume(nn::snd::AUX_BUS_A, 0.0f);
+    nn::snd::SendParameterToDsp();
+    EXPECT_EQ(host::Dsp().LastFrames(1)[2 * (kFrame - 1)], 500);
+    host::Dsp().Reset();
+    EXPECT_EQ(nn::snd::GetAuxReturnVolume(nn::snd::AUX_BUS_A), 1.0f);
+}
+
+} // namespace

@@ -13,6 +13,7 @@
 
 #include "SoundEngine/SeAudiolib/CSeAction.h"
 #include "SoundEngine/SeAudiolib/CSeIndexable.h"
+#include "SoundEngine/SeAudiolib/CSeVPLSrcNode.h"
 #include "SoundEngine/SeAudiolib/ITransitionable.h"
 #include "SoundEngine/SeAudiolib/SeBankTypes.h"
 #include "SoundEngine/SeAudiolib/SePlayHistory.h"
@@ -235,6 +236,8 @@ class CSeBusCtxStandIn {
 public:
     bool IsEnvironmental() const { return m_bEnvironmental; }
     bool m_bEnvironmental = false;
+    // Tail of the environments' effects in ms (one effect for all here).
+    uint32_t m_uFxTailMs = 0;
 };
 using CSeBusCtx = CSeBusCtxStandIn;
 } // namespace SE
@@ -288,6 +291,76 @@ public:
     SeSoundPositioningParams m_PositioningParams = {};
     SE::CSeBusCtx m_BusCtx;
     uint32_t m_uNumCalcEffectiveParams = 0;
+
+    // The lower engine's view of the instance: its source context, the
+    // sample-accurate sequence it joins (0 none), the sample frames until it
+    // starts, the 2D parameters of the last volume computation, its priority
+    // (0..100) and virtual behaviours, and the data of the test source (mono
+    // 16-bit samples at a rate) until real sources land.
+    struct Prev2DParams {
+        float fPAN_RL;
+        float fPAN_FR;
+        float fCenterPct;
+        bool bPannerEnabled;
+        float fVolume;
+        float fDryLevel;
+    };
+    CSeVPLSrcCbxNode* m_pCbx = nullptr;
+    uint32_t m_SeqID = 0;
+    int32_t m_iFrameOffset = 0;
+    SeSoundPositioningParams m_BasePosParams = {};
+    bool m_bPannerEnabled = false;
+    Prev2DParams m_Prev2DParams = {101.0f, 0.0f, 0.0f, false, 0.0f, 0.0f};
+    float m_fPriority = 50.0f;
+    bool m_bPriorityDirty = false;
+    SeBelowThresholdBehavior m_eBelowThreshold = SeBelowThresholdBehavior_ContinueToPlay;
+    SeVirtualQueueBehavior m_eVirtualQueue = SeVirtualQueueBehavior_FromBeginning;
+    bool m_bNeedsFadeIn = false;
+    bool m_bForcedVirtual = false;
+    bool m_bVirtual = false;
+    SeCtxVirtualHandlingResult m_eVirtualOffAnswer = VirtualHandling_NotHandled;
+    SeEnvironmentValue m_EnvValues[SE_MAX_ENVIRONMENTS] = {};
+    const int16_t* m_pDataPtr = nullptr;
+    uint32_t m_uDataSize = 0; // samples
+    uint32_t m_uDataRate = 32728;
+    uint32_t m_LoopCount = 1; // 0 loops forever
+    // What the test source's stream start answers (then success).
+    SERESULT m_eStartStreamAnswer = SE_Success;
+    // What the instance was told, for the tests.
+    bool m_bPlayed = false;
+    bool m_bStopped = false;
+    bool m_bPaused = false;
+    bool m_bDestroyed = false;
+    bool m_bAddedAsSA = false;
+    SeCtxDestroyReason m_eDestroyReason = CtxDestroyReasonFinished;
+
+    void GetVirtualBehavior(SeBelowThresholdBehavior& below, SeVirtualQueueBehavior& queue) const
+    {
+        below = m_eBelowThreshold;
+        queue = m_eVirtualQueue;
+    }
+    bool NeedsFadeIn() const { return m_bNeedsFadeIn; }
+    void Play(float) { m_bPlayed = true; }
+    void Stop() { m_bStopped = true; }
+    void Pause() { m_bPaused = true; }
+    void Resume() { m_bPaused = false; }
+    void Destroy(SeCtxDestroyReason reason)
+    {
+        m_bDestroyed = true;
+        m_eDestroyReason = reason;
+        m_pCbx = nullptr;
+    }
+    void NotifAddedAsSA() { m_bAddedAsSA = true; }
+    void Virtualize() { m_bVirtual = true; }
+    void Devirtualize(bool) { m_bVirtual = false; }
+    void ForceVirtualize() { m_bForcedVirtual = true; }
+    SeCtxVirtualHandlingResult NotifyVirtualOff(SeVirtualQueueBehavior) { return m_eVirtualOffAnswer; }
+    bool Has3DParams() const { return m_p3DSound != nullptr; }
+    void GetEnvironmentValues(SeEnvironmentValue (&out)[SE_MAX_ENVIRONMENTS]) const
+    {
+        for (uint32_t i = 0; i < SE_MAX_ENVIRONMENTS; ++i)
+            out[i] = m_EnvValues[i];
+    }
 };
 
 // The containers a continuous play still has to continue with; shared by

@@ -9,83 +9,11 @@
 
 namespace {
 
-// Lower-engine defaults: thread priorities and stacks, pool.
-constexpr int32_t kLEnginePriority = 15;
-constexpr int32_t kBankPriority = 16;
-constexpr int32_t kMonitorPriority = 17;
-constexpr uint32_t kThreadStack = 16 * 1024;
-constexpr uint32_t kLEnginePoolSize = 256 * 1024;
-constexpr float kPoolRatioThreshold = 1.0f;
-
-SePlatformInitSettings sSettings{};
-SERESULT sInitResult = SE_Success;
-bool sbInitialized = false;
 float sfMaxRadius = 0.0f;
 
 } // namespace
 
-uint32_t CSeLEngineCmdsStandIn::m_ulPlayEventID = 0;
-bool CSeLEngineCmdsStandIn::m_bProcessPlayCmdsNeeded = false;
 CSeLimiterStandIn CSeURendererStandIn::m_GlobalLimiter;
-SePanningRule CSeLEngineStandIn::m_panningRule = SePanningRule_Speakers;
-
-void CSeLEngineStandIn::GetDefaultPlatformInitSettings(SePlatformInitSettings& settings)
-{
-    settings.threadLEngine = {kLEnginePriority, kThreadStack};
-    settings.threadBankManager = {kBankPriority, kThreadStack};
-    settings.threadMonitor = {kMonitorPriority, kThreadStack};
-    settings.uLEngineDefaultPoolSize = kLEnginePoolSize;
-    settings.fLEngineDefaultPoolRatioThreshold = kPoolRatioThreshold;
-}
-
-void CSeLEngineStandIn::ApplyGlobalSettings(const SePlatformInitSettings* settings)
-{
-    if (settings)
-        sSettings = *settings;
-    else
-        GetDefaultPlatformInitSettings(sSettings);
-}
-
-const SePlatformInitSettings& CSeLEngineStandIn::GlobalSettings() { return sSettings; }
-
-void CSeLEngineStandIn::SetInitResult(SERESULT result) { sInitResult = result; }
-
-SERESULT CSeLEngineStandIn::Init()
-{
-    m_panningRule = SePanningRule_Speakers;
-    sbInitialized = sInitResult == SE_Success;
-    if (!sbInitialized)
-        return sInitResult;
-    const SERESULT result = CSeListener::Init();
-    if (result != SE_Success)
-        return result;
-    CSeSpeakerPan::Init();
-    return SE_Success;
-}
-
-void CSeLEngineStandIn::Stop() {}
-
-void CSeLEngineStandIn::Term() { sbInitialized = false; }
-
-void CSeLEngineStandIn::Perform()
-{
-    SeTraceStandIn::RecordFrameStep("lower-engine");
-    if (g_pPositionRepository && !g_pPositionRepository->IsEmpty())
-        g_pPositionRepository->m_i64LastTimeUpdated = CSePositionRepository::CurrentTick();
-}
-
-void CSeLEngineStandIn::BypassEnvFx(SeUniqueID envID, bool bypass)
-{
-    SeTraceStandIn::Record("bypass-env-fx env=%u bypass=%d", envID, bypass);
-}
-
-bool CSeLEngineStandIn::IsInitialized() { return sbInitialized; }
-
-void CSeLEngineCmdsStandIn::ProcessPlayCommands()
-{
-    m_bProcessPlayCmdsNeeded = false;
-    SeTraceStandIn::RecordFrameStep("play-commands");
-}
 
 SERESULT CSeURendererStandIn::Init()
 {

@@ -1,57 +1,16 @@
-// Stand-in: the upper renderer and the lower engine, until they land. They
-// start and stop, record the steps of each audio frame, answer the maximum
-// radius a test sets, keep the global voice limit, and run the stand-in play
-// instances once per frame in the context notifications. The lower engine
-// keeps the output's panning rule, starts the listeners and the panning,
-// stamps the position repository each frame and records environment bypasses.
+// Stand-in: the upper renderer, until it lands. It starts and stops the
+// lower engine, records the steps of each audio frame, answers the maximum
+// radius a test sets, keeps the global voice limit, and runs the stand-in
+// play instances once per frame in the context notifications.
 #pragma once
 
 #include <cstdint>
 
+#include "SoundEngine/SeAudiolib/CSeLEngine.h"
 #include "SoundEngine/SeAudiolib/SeSpeakerMix.h"
 #include "SoundEngine/SeAudiolib/SeTypes.h"
 
 class CSeUsageSlot;
-
-struct SeThreadProperties {
-    int32_t nPriority;
-    uint32_t uStackSize;
-};
-
-struct SePlatformInitSettings {
-    SeThreadProperties threadLEngine;
-    SeThreadProperties threadBankManager;
-    SeThreadProperties threadMonitor;
-    uint32_t uLEngineDefaultPoolSize;
-    float fLEngineDefaultPoolRatioThreshold;
-};
-
-class CSeLEngineStandIn {
-public:
-    static void GetDefaultPlatformInitSettings(SePlatformInitSettings& settings);
-    static void ApplyGlobalSettings(const SePlatformInitSettings* settings);
-    static const SePlatformInitSettings& GlobalSettings();
-    // What the next Init answers.
-    static void SetInitResult(SERESULT result);
-    static SERESULT Init();
-    static void Stop();
-    static void Term();
-    static void Perform();
-    static bool IsInitialized();
-    // The environment's bus effects are bypassed or not (recorded).
-    static void BypassEnvFx(SeUniqueID envID, bool bypass);
-
-    // Reset to speakers by Init.
-    static SePanningRule m_panningRule;
-};
-using CSeLEngine = CSeLEngineStandIn;
-
-struct CSeLEngineCmdsStandIn {
-    static uint32_t m_ulPlayEventID;
-    static bool m_bProcessPlayCmdsNeeded;
-    static void ProcessPlayCommands();
-};
-using CSeLEngineCmds = CSeLEngineCmdsStandIn;
 
 // The renderer's global voice limiter.
 struct CSeLimiterStandIn {

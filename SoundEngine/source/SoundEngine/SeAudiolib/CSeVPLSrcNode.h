@@ -1,0 +1,245 @@
+// The voice pipeline of one playing instance: a source context holding the
+// playing source and the source queued behind it for a sample-accurate
+// join; source nodes that own the DSP voices of their channels and compute
+// volumes, pitch, low-pass filter and priority each frame; the wave-buffer
+// ring they share with the DSP; and the environmental mix buses.
+#pragma once
+
+#include <cstdint>
+
+#include "SoundEngine/SeAudiolib/SeSpeakerMix.h"
+#include "SoundEngine/SeAudiolib/SeTypes.h"
+#include "nn/snd.h"
+
+class CSePBIStandIn;
+using CSePBI = CSePBIStandIn;
+
+enum VPLNodeState : uint8_t {
+    NodeStateInit = 0,
+    NodeStatePlay = 1,
+    NodeStateStop = 2,
+    NodeStatePause = 3,
+    NodeStateIdle = 4,
+};
+
+enum SeVirtualQueueBehavior : uint8_t {
+    SeVirtualQueueBehavior_FromBeginning = 0,
+    SeVirtualQueueBehavior_FromElapsedTime = 1,
+    SeVirtualQueueBehavior_Resume = 2,
+};
+
+enum SeBelowThresholdBehavior : uint8_t {
+    SeBelowThresholdBehavior_ContinueToPlay = 0,
+    SeBelowThresholdBehavior_KillVoice = 1,
+    SeBelowThresholdBehavior_SetAsVirtualVoice = 2,
+};
+
+enum SeCtxDestroyReason : uint8_t {
+    CtxDestroyReasonFinished = 0,
+    CtxDestroyReasonPlayFailed = 1,
+};
+
+enum SeCtxVirtualHandlingResult : uint8_t {
+    VirtualHandling_NotHandled = 0,
+    VirtualHandling_ResetFrameOffset = 1,
+    VirtualHandling_ShouldStop = 2,
+};
+
+// Most channels of a source: one DSP voice each.
+inline constexpr uint32_t SE_MAX_VOICE_CHANNELS = 2;
+// Wave buffers in flight per channel.
+inline constexpr uint32_t SE_NUM_WAVE_BUFFERS = 3;
+
+struct SeVPLMix {
+    SeAudioMix AudioMix[SE_MAX_VOICE_CHANNELS];
+    SeAudioMix EnvMix[SE_MAX_VOICE_CHANNELS];
+};
+
+struct SeMergedEnvironmentValue {
+    SeEnvironmentValue envValue;
+    float fLastControlValue;
+};
+
+// Environments a sound sends to at once.
+inline constexpr uint32_t SE_MAX_ENVIRONMENTS = 2;
+
+// The new values (up to two, ending at id 0) with a last value of 0, then the
+// last values: an environment already merged keeps its last value there, one
+// more is appended with value 0 while room is left, others are dropped.
+void MergeLastAndCurrentValues(const SeEnvironmentValue (&last)[SE_MAX_ENVIRONMENTS],
+                               const SeEnvironmentValue (&current)[SE_MAX_ENVIRONMENTS],
+                               SeMergedEnvironmentValue (&merged)[SE_MAX_ENVIRONMENTS]);
+
+// Queues wave buffers on the voices of the channels (a ring of three) and
+// tracks what the DSP has consumed.
+class CSeVoicePlaybackCtrl {
+public:
+    CSeVoicePlaybackCtrl();
+    virtual ~CSeVoicePlaybackCtrl() = default;
+
+    void CacheMediaFormat(SeChannelMask channelMask);
+    void SetHwState(nn::snd::Voice::State state);
+    void SubmitData(const void* data, uint32_t samples, uint32_t channelOffset, uintptr_t userParam, bool bLast,
+                    bool bLoop);
+    // The sum of the user parameters of the buffers the DSP has finished.
+    uint32_t ReleaseData();
+    void BreakHWLoop();
+    void StopSampleAccurate();
+    // Samples into the oldest buffer in flight, and its address.
+    uint32_t GetCurPosition(const void*& base) const;
+    void ResetPlayback();
+    bool HasVoice() const { return m_pHwVoice[0] != nullptr; }
+
+    nn::snd::Voice* m_pHwVoice[SE_MAX_VOICE_CHANNELS];
+    nn::snd::WaveBuffer m_aBuffers[SE_NUM_WAVE_BUFFERS][SE_MAX_VOICE_CHANNELS];
+    uint32_t m_uSampleSubmitted = 0;
+    uint8_t m_uCurBuffer = 0;
+    uint8_t m_uNextBuffer = 0;
+    uint8_t m_uNumBuffer = 0;
+    uint8_t m_uNumChannels = 1;
+    bool m_bLastBuffer = false;
+    bool m_bWasStoppedSampleAccurately = false;
+};
+
+class CSeVPLSrcCbxNode;
+
+// A source of sample data for one playing instance. Concrete sources give
+// the data; this class owns the voices and computes the per-frame mix.
+class CSeVPLSrcNode : public CSeVoicePlaybackCtrl {
+public:
+    // The source for the instance; null (and the instance destroyed as play
+    // failed) when its source cannot be played or memory is short.
+    static CSeVPLSrcNode* Create(CSePBI* pbi);
+    static void Destroy(CSeVPLSrcNode* node);
+
+    explicit CSeVPLSrcNode(CSePBI* pbi);
+    ~CSeVPLSrcNode() override = default;
+
+    virtual SERESULT StopLooping() { return SE_Success; }
+    virtual uint32_t GetDuration() const { return 0; }
+    virtual SERESULT ChangeSourcePosition() { return SE_Success; }
+    virtual SERESULT AcquireVoice(int32_t frameOffset) = 0;
+    // Moves on by frames without a voice.
+    virtual SERESULT TimeSkip(uint32_t frames) { return GetBuffer(frames); }
+    virtual SERESULT StartStream() = 0;
+    virtual void StopStream() {}
+    virtual SERESULT GetBuffer(uint32_t frames) = 0;
+    virtual SERESULT VirtualOn(SeVirtualQueueBehavior behavior) = 0;
+    virtual SERESULT VirtualOff(SeVirtualQueueBehavior behavior, bool useSourceOffset) = 0;
+    // A queued successor takes the voices of the source before it once that
+    // one has queued its last data, and queues its own behind it, so that it
+    // starts on the sample after the last one. False when it cannot.
+    virtual bool ContinueOnVoices(const CSeVPLSrcNode& previous)
+    {
+        (void)previous;
+        return false;
+    }
+
+    void Stop();
+    void Pause();
+    void Resume();
+    void Term(SeCtxDestroyReason reason);
+    void NotifyCtxStart();
+    SERESULT TryEnsureStreamStarted();
+    SERESULT Seek();
+    bool IsInitiallyUnderThreshold() const;
+
+    SERESULT GetHardwareVoices(nn::snd::SampleFormat format, uint32_t sampleRate);
+    void FreeVoices(bool termination);
+    void OnVoiceKicked(nn::snd::Voice* voice);
+    float GetPitchSRRatio(uint32_t sampleRate);
+    void SetPitch(uint32_t sampleRate);
+    void UpdateAllSourceParams(uint32_t sampleRate);
+    void UpdateLPF();
+    bool GetVolumes(SeChannelMask channelMask, SeVPLMix& mix, bool& silent);
+    void ApplyVolumes(uint32_t channels, SeVPLMix& mix);
+    SERESULT Update(uint16_t frames, uint32_t& reacquireBudget, bool& pause, CSeVPLSrcCbxNode* cbx);
+
+    // DSP voice priority of an instance priority.
+    static uint16_t VoicePriority(float instancePriority);
+    // Channel mask of the media.
+    virtual SeChannelMask ChannelMask() const = 0;
+
+    CSePBI* m_pCtx;
+    float m_fPitch = 0.0f;
+    float m_fLPF = 0.0f;
+    SeSpeakerVolumes m_PreviousDirect[SE_MAX_VOICE_CHANNELS] = {};
+    SeSpeakerVolumes m_PreviousEnv[SE_MAX_VOICE_CHANNELS] = {};
+    SeEnvironmentValue m_LastEnvironmentValues[SE_MAX_ENVIRONMENTS] = {};
+    float m_LastPitchSRRatio = 1.0f;
+    uint16_t m_uCurrentPriority = 0;
+    uint8_t m_uSameVolume = 0;
+    uint8_t m_uVolumeCalculationCount = 0;
+    uint8_t m_BitfieldLastEnvUsed = 0;
+    bool m_bPlaying = false;
+    bool m_bIOReady = false;
+    bool m_bFirstRun = true;
+    bool m_bAudible = true;
+    bool m_bPreviousSilent = true;
+    bool m_bIsHardwareKicked = false;
+    bool m_bDeferredDropVoices = false;
+    bool m_bLPFChanged = true;
+    bool m_bPitchChanged = true;
+    // Queued behind the voices of the source before it.
+    bool m_bSharesVoices = false;
+    // The instance's context is environmental (set by the context).
+    bool m_bEnvironmental = false;
+    CSeVPLSrcCbxNode* m_pCbx = nullptr;
+};
+
+// The source context of an instance: the playing source and the one queued
+// behind it, and the state the command queue drives.
+class CSeVPLSrcCbxNode {
+public:
+    SERESULT Init(bool environmental);
+    SERESULT AddSrc(CSePBI* pbi, bool active);
+    SERESULT AddPipelineDeferred(CSePBI* pbi);
+    void Start();
+    void Stop();
+    void Pause();
+    void PauseAtStart();
+    void Resume();
+    void StopLooping(CSePBI* pbi);
+    void SeekSource();
+    SERESULT Update(uint16_t frames, uint32_t& reacquireBudget, bool& pause);
+    void OnVoiceKicked(nn::snd::Voice* voice);
+    void NotifyVoiceKilled() { m_bDoKillVoice = true; }
+    bool CheckVoiceKilled() const { return m_bDoKillVoice; }
+    void Term();
+
+    CSeVPLSrcNode* FirstSource() const { return m_pSources[0]; }
+    CSePBI* FirstInstance() const;
+
+    CSeVPLSrcCbxNode* pNextItem = nullptr;
+    CSeVPLSrcNode* m_pSources[2] = {};
+    VPLNodeState m_eState = NodeStateInit;
+    SeVirtualQueueBehavior m_eVirtualBehavior = SeVirtualQueueBehavior_FromBeginning;
+    SeBelowThresholdBehavior m_eBelowThresholdBehavior = SeBelowThresholdBehavior_ContinueToPlay;
+    bool m_bIsEnvironmentalBus = false;
+    bool m_bDoKillVoice = false;
+};
+
+// An environmental mix bus bound to a DSP auxiliary bus; it lives while
+// sounds send to it and for its effect's tail afterwards.
+class CSeVPLMixBusNode {
+public:
+    SERESULT Init(SeChannelMask channelMask);
+    // Binds the bus to the environment and takes the tail of its effect.
+    SERESULT SetInsertFx(SeUniqueID envID, int32_t auxID, uint32_t tailMs);
+    void SetInsertFxByPass(bool bypass) { m_bBypass = bypass; }
+    void DropFx() {}
+    void Term() { DropFx(); }
+    // Counts the tail down once no sound marked the bus active.
+    bool IsExpired(uint32_t elapsedMs);
+
+    VPLNodeState m_eState = NodeStateIdle;
+    SeChannelMask m_uChannelMask = 0;
+    SeUniqueID m_EnvID = 0;
+    int32_t m_AuxID = -1;
+    uint32_t m_TailDuration = 0;
+    uint32_t m_TimeToLive = 0;
+    bool m_bIsActive = false;
+    bool m_bBypass = false;
+};
+
+extern const uint16_t g_LPF_conversion[22];
