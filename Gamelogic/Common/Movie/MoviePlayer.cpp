@@ -1,4 +1,5 @@
 #include "Gamelogic/Common/Movie/MoviePlayer.h"
+#include "Gamelogic/Common/Cutscene/CutsceneServicesStandIn.h"
 
 #include <algorithm>
 #include <cstdio>
@@ -522,6 +523,11 @@ void MoviePlayer::NotifyMovieStarted(MovieData& entry)
                             ENGINE_STATE_CURRENT_PHASE);
     if ((entry.mucFlags & kFlagFirst) != 0)
         FireActions(entry, entry.mpStartActions);
+    // A cinematic (no target texture) plays under the cutscene music state.
+    if (entry.muiSoundResource == BaseMovieSequence::kNone && (entry.mucFlags & kFlagCutsceneMusic) == 0) {
+        CutsceneServicesStandIn::SetCutsceneMusic(true);
+        entry.mucFlags |= kFlagCutsceneMusic;
+    }
     if (mbTransition)
         HideHeroCamera();
 }
@@ -542,6 +548,10 @@ void MoviePlayer::FinishEntry(MovieData& entry)
     const MovieEnded_MsgData ended{entry.mMovie.muiId, static_cast<uint8_t>((entry.mucFlags & kFlagSkipped) != 0)};
     gpAPILogic->PostMessage(entry.mhListener, nullptr, kMsgMovieEnded, &ended, sizeof(ended),
                             ENGINE_STATE_CURRENT_PHASE);
+    if ((entry.mucFlags & kFlagCutsceneMusic) != 0) {
+        CutsceneServicesStandIn::SetCutsceneMusic(false);
+        entry.mucFlags &= static_cast<uint8_t>(~kFlagCutsceneMusic);
+    }
     if ((entry.mucFlags & kFlagLast) != 0)
         FireActions(entry, entry.mpEndActions);
     entry.mucFlags &= static_cast<uint8_t>(~kFlagSkipped);

@@ -75,6 +75,8 @@ public:
     static constexpr uint8_t kFlagLoop = 0x8;
     static constexpr uint8_t kFlagSkipped = 0x10;
     static constexpr uint8_t kFlagHold = 0x20;
+    // The entry turned the cutscene music state on when it started.
+    static constexpr uint8_t kFlagCutsceneMusic = 0x40;
 
     struct SkipSequence_MsgData {
         uint32_t muiSequenceId;

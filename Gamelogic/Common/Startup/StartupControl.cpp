@@ -2,11 +2,11 @@
 
 #include <cstring>
 
-#include "Engine/GameLogic/GLAPIHUD.h"
 #include "Engine/GameLogic/BaseArgs.h"
 #include "Engine/GameLogic/GLAPI3DS.h"
 #include "Engine/GameLogic/GLAPIEngine.h"
 #include "Engine/GameLogic/GLAPIGameObj.h"
+#include "Engine/GameLogic/GLAPIHUD.h"
 #include "Engine/GameLogic/GLAPIInput.h"
 #include "Engine/GameLogic/GLAPIPackage.h"
 #include "Engine/GameLogic/GLAPIPhysic.h"

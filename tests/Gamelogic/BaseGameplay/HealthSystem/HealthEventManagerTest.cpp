@@ -4,8 +4,8 @@
 
 #include <string>
 
-#include "Gamelogic/Common/Manager/GameStateManager.h"
 #include "Engine/GameLogic/GLAPIHUD.h"
+#include "Gamelogic/Common/Manager/GameStateManager.h"
 #include "HealthSystemFixture.h"
 
 namespace {
@@ -41,7 +41,6 @@ protected:
         gpAPIHUD = mpPreviousHUD;
         HealthSystemFixture::TearDown();
     }
-
 
     // Four per-event records of 28 bytes from byte 16, each linking at its
     // byte 24 to a 16-byte sound record from byte 128.

@@ -267,8 +267,8 @@ TEST_F(GlobalLevelControllerTest, PackageReadyTellsTheListenersOfThatPackageOnly
     gpPackageMgrPtr = &packages;
     GLC* controller = Controller();
     GameManager::smuiCurrentLevelSection = 77;
-    GOGameObj* listeners[] = {Listener("Here", GLC::kGroupSectionReady),
-                              Listener("Elsewhere", GLC::kGroupSectionReady), Listener("NotListening", 0x1)};
+    GOGameObj* listeners[] = {Listener("Here", GLC::kGroupSectionReady), Listener("Elsewhere", GLC::kGroupSectionReady),
+                              Listener("NotListening", 0x1)};
     listeners[0]->packageIndex = kPackage;
     listeners[1]->packageIndex = kOtherPackage;
     listeners[2]->packageIndex = kPackage;

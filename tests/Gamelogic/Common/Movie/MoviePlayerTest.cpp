@@ -8,6 +8,7 @@
 #include "Engine/GameLogic/GLAPICamera.h"
 #include "Engine/GameLogic/GLAPIResource.h"
 #include "Gamelogic/Common/Base/ActionContext.h"
+#include "Gamelogic/Common/Cutscene/CutsceneServicesStandIn.h"
 #include "Gamelogic/Common/Util/PlayerData.h"
 #include "Gamelogic/Common/Util/TransitionScreenStandIn.h"
 #include "MoviePlayerFixture.h"
@@ -401,6 +402,31 @@ TEST_F(MoviePlayerTest, MovieIntoATextureIsNotSkippable)
     EXPECT_EQ(Notices(), (std::vector<Notice>{Started(1)}));
     EXPECT_EQ(mMovies.mLive.begin()->second.params.mhTextureResource, 0x77u);
     EXPECT_EQ(mMovies.mLive.begin()->second.params.mucDisplayMode, MovieParams::kDisplayIntoTexture);
+}
+
+// Each cinematic turns the cutscene music state on while it plays; a movie
+// into a texture leaves it alone.
+TEST_F(MoviePlayerTest, CinematicsPlayUnderTheCutsceneMusicState)
+{
+    struct Music : CutsceneServicesStandIn::Hooks {
+        void SetCutsceneMusic(bool on) override { calls.push_back(on); }
+        std::vector<bool> calls;
+    } music;
+    CutsceneServicesStandIn::SetHooks(&music);
+    Player();
+    Play(Sequence(0x5E0, {MakeMovie(1, "One"), MakeMovie(2, "Two")}));
+    Steps(3);
+    EXPECT_EQ(music.calls, std::vector<bool>{true});
+    Steps(20);
+    EXPECT_EQ(music.calls, (std::vector<bool>{true, false, true, false}));
+
+    music.calls.clear();
+    BaseMovieSequence texture = Sequence(0x5E1, {MakeMovie(3, "Three")});
+    texture.muiSoundResource = 0x77;
+    Play(texture);
+    Steps(20);
+    EXPECT_TRUE(music.calls.empty());
+    CutsceneServicesStandIn::SetHooks(nullptr);
 }
 
 TEST_F(MoviePlayerTest, SkipSequenceWithCancelRestEndsTheWholeSequence)

@@ -10,6 +10,7 @@
 #include "BaseUtils/BUCRC.h"
 #include "Engine/GameLogic/GLAPI3DS.h"
 #include "Engine/GameLogic/GLAPIDebug.h"
+#include "Engine/GameLogic/GLAPIHUD.h"
 #include "Engine/GameLogic/GLAPIPackage.h"
 #include "Engine/GameLogic/GLAPIPhysic.h"
 #include "Engine/GameLogic/GLAPIResource.h"
@@ -17,7 +18,6 @@
 #include "Gamelogic/Common/Manager/LevelStreamingManager.h"
 #include "Gamelogic/Common/Startup/StartupControlKVR300.h"
 #include "Gamelogic/Common/Util/GameFlowStandIn.h"
-#include "Engine/GameLogic/GLAPIHUD.h"
 #include "Gamelogic/Main/Math/MathUtil.h"
 #include "Gamelogic/Main/Util/PropertyFile.h"
 
