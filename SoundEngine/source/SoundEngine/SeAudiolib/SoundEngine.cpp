@@ -201,7 +201,10 @@ bool IsInitialized() { return sbInitialized; }
 
 SERESULT Init(SeInitSettings* settings, SePlatformInitSettings* platformSettings)
 {
+    // A new run starts from the default threshold, not the last run's.
     g_eVolumeThresholdPriority = SeCommandPriority_None;
+    g_fVolumeThresholdDB = kMinVolumeThresholdDB;
+    g_fVolumeThreshold = kDefaultVolumeThreshold;
     g_eNumVoicesPriority = SeCommandPriority_None;
     if (!SEStreamMgrStandIn::IsCreated())
         return SE_StreamMgrNotInitialized;
