@@ -504,9 +504,16 @@ TEST_F(GameStateManagerTest, EveryStackOfAnInstantiationHasItsOwnKeyBase)
     EXPECT_EQ(firstKey % 100000, 0u);
     EXPECT_EQ(secondKey, firstKey + 100000);
     EXPECT_EQ(first.AddEntry(8, 0), firstKey + 1);
-    // Another instantiation counts its instances from 1.
+    // Another instantiation counts its own instances: making one does not
+    // move this one's count (the test cannot know how many the program
+    // made before, so it compares neighbours).
     PriorityHelper<float, 2> other;
-    EXPECT_EQ(other.AddEntry(1.0f, 0), 100000u);
+    const uint32_t otherKey = other.AddEntry(1.0f, 0);
+    EXPECT_EQ(otherKey % 100000, 0u);
+    PriorityHelper<unsigned int, 10> third;
+    EXPECT_EQ(third.AddEntry(7, 0), secondKey + 100000);
+    PriorityHelper<float, 2> another;
+    EXPECT_EQ(another.AddEntry(1.0f, 0), otherKey + 100000);
 }
 
 TEST_F(GameStateManagerTest, FlagsRaisedBeforeTheManagerAreCaughtUpWithoutLists)
