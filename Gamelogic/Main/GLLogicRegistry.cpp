@@ -216,7 +216,7 @@ struct RegistryEntry {
     CLASS(MapPOI_CarChase)                                                                                             \
     CLASS(CameraFocus)                                                                                                 \
     CLASS(BulletManager)                                                                                               \
-    CLASS(CameraFocusAdvance)                                                                                          \
+    BUILT(CameraFocusAdvance)                                                                                          \
     CLASS(HUDCustomText)                                                                                               \
     CLASS(HUD_Mid_Skype)                                                                                               \
     CLASS(CurrencyManager)                                                                                             \
