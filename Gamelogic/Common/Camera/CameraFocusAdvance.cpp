@@ -8,6 +8,7 @@
 #include "Engine/GameLogic/GLAPIGameObj.h"
 #include "Engine/GameLogic/GLAPILogic.h"
 #include "Engine/GameLogic/GLAPIResource.h"
+#include "Gamelogic/Common/Camera/CameraDelegationStandIn.h"
 #include "Gamelogic/Common/Camera/CameraManager.h"
 #include "Gamelogic/Common/Camera/CameraMsg.h"
 #include "Gamelogic/Common/Camera/RegisterCamData.h"
@@ -15,72 +16,6 @@
 #include "Gamelogic/Common/Util/PlayerData.h"
 #include "Gamelogic/Main/GLInstanciate.h"
 #include "Gamelogic/Main/Math/MathUtil.h"
-
-namespace {
-
-// Stand-in for the shared camera delegation helper (not built yet): the
-// step-aside and hand-over traffic with the manager and the delegate, exactly
-// as this camera needs it.
-namespace CameraDelegationStandIn {
-
-// Highest priority a slot has; "priority + 1" never goes past it.
-constexpr uint32_t kTopPriority = Enums::CAMERA_PRIORITY_ANY - 1;
-// A deferred registration that waits for a quiet stick.
-constexpr uint8_t kDifferedWaitQuietStick = 1;
-
-void PostToManager(uint32_t id, const RegisterCamData& request)
-{
-    if (gpAPILogic != nullptr)
-        gpAPILogic->PostMessage(CameraManager::smhMyHandle, nullptr, id, &request, sizeof(request),
-                                ENGINE_STATE_FLUSH_PHASE_0);
-}
-
-// The delegate's slot: one priority above a level-layer camera, capped.
-uint32_t DelegatePriority(uint32_t priority, uint32_t layer)
-{
-    if (layer == Enums::CAMERA_LAYER_LEVEL)
-        return std::min(priority + 1, kTopPriority);
-    return priority;
-}
-
-void StepAside(uint32_t priority, uint32_t layer, GameObjHandle self, float quietTime)
-{
-    PostToManager(CameraMsg::kUnregister,
-                  RegisterCamData{priority, layer, kNoGameObjHandle, CAMERA_TRANSITION_NEGOTIATE});
-    if (quietTime == 0.0f || gpAPILogic == nullptr)
-        return;
-    RegisterDifferedCamData again{};
-    again.mRegister = RegisterCamData{priority, layer, self, CAMERA_TRANSITION_NEGOTIATE};
-    again.mfTimeLeft = quietTime;
-    again.mfDelay = quietTime;
-    again.muiKind = kDifferedWaitQuietStick;
-    gpAPILogic->SendMessage(CameraManager::smhMyHandle, nullptr, CameraMsg::kRegisterDiffered, &again);
-}
-
-void HandOver(uint32_t priority, uint32_t layer, GameObjHandle delegate, float quietTime)
-{
-    const RegisterCamData request{DelegatePriority(priority, layer), Enums::CAMERA_LAYER_LEVEL, delegate,
-                                  CAMERA_TRANSITION_NEGOTIATE};
-    BUVector3 up, at, pos;
-    GLAPIGameObj::GetPos(PlayerData::smPlayerInfo.mhCameraHolder, nullptr, nullptr, &up, &at, &pos);
-    GLAPIGameObj::SetPos(delegate, nullptr, &up, &at, &pos);
-    if (gpAPILogic == nullptr)
-        return;
-    uint8_t mayRegister = 0;
-    gpAPILogic->SendMessage(delegate, nullptr, CameraMsg::kMayRegister, &mayRegister);
-    if (mayRegister != 0)
-        PostToManager(CameraMsg::kRegister, request);
-    if (quietTime != 0.0f) {
-        float ttl = quietTime;
-        gpAPILogic->SendMessage(delegate, nullptr, CameraMsg::kCreateTimeToLive, &ttl);
-        uint8_t restart = 1;
-        gpAPILogic->SendMessage(delegate, nullptr, CameraMsg::kRestartTimeToLiveOnInput, &restart);
-    }
-}
-
-} // namespace CameraDelegationStandIn
-
-} // namespace
 
 BaseObject* GLInstanciateCameraFocusAdvance(const BaseArgs* args, uint32_t* first, uint32_t* second)
 {
@@ -273,14 +208,14 @@ bool CameraFocusAdvance::CheckDelegateKickInConditions(float dt)
         return false;
     mfDelegateTimer = 0.0f;
     if (mhDelegate == kNoGameObjHandle) {
-        CameraDelegationStandIn::StepAside(muiPriority, muiLayer, mhSelf, mfQuietTime);
+        CameraDelegationStandIn::StepAside(muiPriority, muiLayer, mhSelf, mfQuietTime, false);
         return true;
     }
     const BaseArgs* args = GetArgs();
     const GameObjHandle delegate = args != nullptr ? GLAPIGameObj::FindGameObjFromCRC(
                                                          GAMEOBJ_BASE, args->ReadField<uint32_t>(kArgDelegate, 0))
                                                    : kNoGameObjHandle;
-    CameraDelegationStandIn::HandOver(muiPriority, muiLayer, delegate, mfQuietTime);
+    CameraDelegationStandIn::HandOver(muiPriority, muiLayer, delegate, mfQuietTime, false);
     mfDelegateTimer = kHandedOver;
     return true;
 }
