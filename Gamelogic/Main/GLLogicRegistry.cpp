@@ -214,7 +214,7 @@ struct RegistryEntry {
     CLASS(HUDContextualAction)                                                                                         \
     CLASS(CounterTrigger)                                                                                              \
     CLASS(MapPOI_CarChase)                                                                                             \
-    CLASS(CameraFocus)                                                                                                 \
+    BUILT(CameraFocus)                                                                                                 \
     CLASS(BulletManager)                                                                                               \
     BUILT(CameraFocusAdvance)                                                                                          \
     CLASS(HUDCustomText)                                                                                               \
