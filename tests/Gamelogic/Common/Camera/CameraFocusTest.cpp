@@ -10,6 +10,8 @@
 #include "BoneCameraRig.h"
 #include "Engine/GameLogic/GLPostedMessage.h"
 #include "Gamelogic/Common/Camera/CamPropertyGetValue.h"
+#include "Gamelogic/Common/Camera/CamPropertySet.h"
+#include "Gamelogic/Common/Camera/CamPropertySetData.h"
 #include "Gamelogic/Common/Camera/CameraFocus.h"
 #include "Gamelogic/Common/Camera/RegisterCamData.h"
 #include "Gamelogic/Common/Camera/RegisterDifferedCamData.h"
@@ -42,6 +44,10 @@ protected:
                 auto* q = static_cast<CamPropertyGetValue*>(data);
                 sFocus->muiAskedPriority = q->muiPriority;
                 q->mfValue = kDefaultFOV;
+            } else if (id == CameraMsg::kPropertySet) {
+                sFocus->mFOVRequests.push_back(*static_cast<const CamPropertySetData*>(data));
+            } else if (id == CameraMsg::kPropertyClear) {
+                sFocus->mFOVReleases.push_back(*static_cast<const CamPropertySet*>(data));
             } else if (id == CameraMsg::kRegisterDiffered) {
                 sFocus->mDiffered.push_back(*static_cast<const RegisterDifferedCamData*>(data));
             }
@@ -97,6 +103,8 @@ protected:
     GOGameObj* mCamera = nullptr;
     uint32_t muiAskedPriority = 0;
     std::vector<RegisterDifferedCamData> mDiffered;
+    std::vector<CamPropertySetData> mFOVRequests;
+    std::vector<CamPropertySet> mFOVReleases;
 };
 
 TEST_F(CameraFocusTest, FramingBlendsBetweenTheKeysAroundTheDistance)
@@ -222,6 +230,76 @@ TEST_F(CameraFocusTest, ADelegateOfATopPriorityCameraStaysInsideTheTable)
     ASSERT_EQ(posted.size(), 2u);
     EXPECT_EQ(posted[1]->muiId, CameraMsg::kUnregister);
     EXPECT_FALSE(camera->IsDelegateStarted());
+}
+
+TEST_F(CameraFocusTest, TheFieldOfViewIsRequestedOnChangeAndReleasedOnExit)
+{
+    Key(0, 0.0f, 4.0f, 60.0f);
+    Framing(1);
+    F(CameraFocus::kArgFOVBlend, 0.5f);
+    auto* camera = Make(7);
+    camera->UpdateActive(kDt);
+    camera->UpdateActive(kDt);
+    ASSERT_EQ(mFOVRequests.size(), 1u) << "asked once, while it stays the same";
+    EXPECT_NEAR(mFOVRequests[0].mfValue, 60.0f * skfDegToRad, 1e-5f);
+    EXPECT_EQ(mFOVRequests[0].muiPriority, 7u);
+    EXPECT_EQ(mFOVRequests[0].mfBlendIn, 0.5f);
+    EXPECT_EQ(mFOVRequests[0].mfBlendOut, 0.5f);
+    Send(mCamera, CameraMsg::kDeactivate, nullptr);
+    ASSERT_FALSE(mFOVReleases.empty());
+    EXPECT_EQ(mFOVReleases[0].muiPriority, 7u);
+    EXPECT_EQ(mFOVReleases[0].muiProperty, CAMPROPERTY_FOV);
+}
+
+TEST_F(CameraFocusTest, DampedFocusIgnoresMovesBelowHalfADegree)
+{
+    U(CameraFocus::kArgDamping, 1);
+    auto* camera = Make();
+    // The lens object is absent: seen from the origin, the target at 10.
+    ExpectNear(camera->GetDampedFocus(), BXVector3(0, 0, 10));
+    BXVector3 point(0.05f, 0, 10); // 0.29 degrees
+    Send(mCamera, CameraFocus::kMsgSetFocusPoint, &point);
+    camera->ComputeDampedTargetPosition(0.1f);
+    ExpectNear(camera->GetDampedFocus(), BXVector3(0, 0, 10));
+    point = BXVector3(1, 0, 10);
+    Send(mCamera, CameraFocus::kMsgSetFocusPoint, &point);
+    camera->ComputeDampedTargetPosition(0.1f);
+    ExpectNear(camera->GetDampedFocus(), BXVector3(0.1f, 0, 10), 1e-5f);
+    camera->ComputeDampedTargetPosition(0.1f);
+    ExpectNear(camera->GetDampedFocus(), BXVector3(0.19f, 0, 10), 1e-5f);
+}
+
+TEST_F(CameraFocusTest, FreeLookIsClampedToKeepTheFramedPointsInView)
+{
+    // Looking straight down on the hero and the target: every point is at
+    // the centre of the view, so each offset may go up to asin(tan).
+    F(CameraFocus::kArgFixedPoint + 8, 0.0f);
+    mRecord.mfHalfFOV = 0.5f;
+    mRecord.mfAspectRatio = 1.2f;
+    auto* camera = Make();
+    BXMatrix3 down;
+    down.SetRow(BXMatrix3::kRightRow, BXVector3(1, 0, 0));
+    down.SetRow(BXMatrix3::kUpRow, BXVector3(0, 0, 1));
+    down.SetRow(BXMatrix3::kAtRow, BXVector3(0, -1, 0));
+    const float th = std::tan(mRecord.mfHalfFOV * mRecord.mfAspectRatio);
+    const float tv = std::tan(mRecord.mfHalfFOV);
+    ASSERT_LT(th, 1.0f);
+    ASSERT_LT(tv, 1.0f);
+    struct Case {
+        BXVector2 in, out;
+    };
+    const Case cases[] = {
+        {BXVector2(0, 0), BXVector2(0, 0)},
+        {BXVector2(2, 2), BXVector2(std::asin(th), std::asin(tv))},
+        {BXVector2(-2, -2), BXVector2(-std::asin(th), -std::asin(tv))},
+        {BXVector2(0.01f, -0.01f), BXVector2(0.01f, -0.01f)},
+    };
+    for (const Case& c : cases) {
+        BXVector2 offsets = c.in;
+        camera->ClampOffsetAngle(offsets, down, BXVector3(0, 20, 0));
+        EXPECT_NEAR(offsets.x, c.out.x, 1e-4f) << c.in.x;
+        EXPECT_NEAR(offsets.y, c.out.y, 1e-4f) << c.in.y;
+    }
 }
 
 TEST_F(CameraFocusTest, ATransitionMovesAtBlendSpeed)
