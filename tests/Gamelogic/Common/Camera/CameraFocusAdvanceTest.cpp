@@ -11,6 +11,7 @@
 #include "Engine/GameLogic/GLPostedMessage.h"
 #include "Gamelogic/Common/Camera/CameraFocusAdvance.h"
 #include "Gamelogic/Common/Camera/RegisterCamData.h"
+#include "Gamelogic/Common/Camera/RegisterDifferedCamData.h"
 #include "Gamelogic/Common/Util/PlayerData.h"
 #include "Gamelogic/Main/Math/MathConstants.h"
 
@@ -149,7 +150,19 @@ TEST_F(CameraFocusAdvanceTest, HoldingTheStickWithoutDelegateStepsAside)
 {
     F(CameraFocusAdvance::kArgStickThreshold, 0.5f);
     F(CameraFocusAdvance::kArgQuietTime, 3.0f);
-    muiManagerPriority = 9;
+    static RegisterDifferedCamData differed;
+    static int differedCount;
+    differed = {};
+    differedCount = 0;
+    Logic(mManagerStandIn)->mOnMessage = [](TestLogic&, uint32_t id, void* data) -> uint32_t {
+        if (id == CameraMsg::kGetCameraSlot && data != nullptr)
+            static_cast<CameraManager::SlotQuery*>(data)->muiPriority = 9;
+        if (id == CameraMsg::kRegisterDiffered && data != nullptr) {
+            differed = *static_cast<const RegisterDifferedCamData*>(data);
+            ++differedCount;
+        }
+        return 1;
+    };
     auto* camera = Make({});
     Activate();
     Stick(1.0f, 0.0f);
@@ -163,6 +176,13 @@ TEST_F(CameraFocusAdvanceTest, HoldingTheStickWithoutDelegateStepsAside)
     EXPECT_EQ(request.muiPriority, 9u);
     EXPECT_EQ(request.mhCamera, kNoGameObjHandle);
     EXPECT_EQ(camera->GetDelegateTimer(), 0.0f);
+    // Comes back after 3 s of quiet stick.
+    ASSERT_EQ(differedCount, 1);
+    EXPECT_EQ(differed.mRegister.mhCamera, mCamera->GetHandle());
+    EXPECT_EQ(differed.mRegister.muiPriority, 9u);
+    EXPECT_EQ(differed.mfTimeLeft, 3.0f);
+    EXPECT_EQ(differed.mfDelay, 3.0f);
+    EXPECT_EQ(differed.muiKind, 1u);
 }
 
 TEST_F(CameraFocusAdvanceTest, ZeroThresholdNeverStepsAside)
