@@ -214,9 +214,9 @@ struct RegistryEntry {
     CLASS(HUDContextualAction)                                                                                         \
     CLASS(CounterTrigger)                                                                                              \
     CLASS(MapPOI_CarChase)                                                                                             \
-    CLASS(CameraFocus)                                                                                                 \
+    BUILT(CameraFocus)                                                                                                 \
     CLASS(BulletManager)                                                                                               \
-    CLASS(CameraFocusAdvance)                                                                                          \
+    BUILT(CameraFocusAdvance)                                                                                          \
     CLASS(HUDCustomText)                                                                                               \
     CLASS(HUD_Mid_Skype)                                                                                               \
     CLASS(CurrencyManager)                                                                                             \
