@@ -57,6 +57,8 @@ float Delta(int kind)
     return gpAPIEngine != nullptr ? gpAPIEngine->GetDeltaTime(static_cast<DeltaTypes_e>(kind)) : 0.0f;
 }
 
+// Points nearer the camera's plane than this are not projected.
+constexpr float kMinViewDepth = 1e-4f;
 } // namespace
 
 BaseObject* GLInstanciateCameraFocus(const BaseArgs* args, uint32_t* first, uint32_t* second)
@@ -444,9 +446,14 @@ void CameraFocus::ClampOffsetAngle(BXVector2& offsets, const BXMatrix3& frame, c
         mDampedFocus, mDampedFocus + BXVector3(0, kFocusTopHeight, 0),
         mPointOfInterestBase + BXVector3(0, kHeroLowHeight, 0), mPointOfInterestBase + BXVector3(0, kHeroHighHeight, 0)};
     float xMin = FLT_MAX, xMax = -FLT_MAX, yMin = FLT_MAX, yMax = -FLT_MAX;
+    bool projected = false;
     for (const BXVector3& q : points) {
         const BXVector3 v = q - c;
         const float fwd = v * frame.GetAt();
+        // A point in the camera's own plane has no place on the view.
+        if (std::fabs(fwd) < kMinViewDepth)
+            continue;
+        projected = true;
         const float x = (v * frame.GetRight()) / fwd;
         const float y = (v * frame.GetUp()) / fwd;
         xMin = std::min(xMin, x);
@@ -454,14 +461,16 @@ void CameraFocus::ClampOffsetAngle(BXVector2& offsets, const BXMatrix3& frame, c
         yMin = std::min(yMin, y);
         yMax = std::max(yMax, y);
     }
-    if (mpManagerRecord == nullptr)
+    if (mpManagerRecord == nullptr || !projected)
         return;
     const float th = std::tan(mpManagerRecord->mfHalfFOV * mpManagerRecord->mfAspectRatio);
     const float tv = std::tan(mpManagerRecord->mfHalfFOV);
-    const float A = std::acos(th / std::sqrt(xMin * xMin + 1.0f)) - (skfHalfPi - std::atan(std::fabs(xMin)));
-    const float B = (skfHalfPi - std::atan(std::fabs(xMax))) - std::acos(th / std::sqrt(xMax * xMax + 1.0f));
-    const float C = (skfHalfPi - std::atan(std::fabs(yMin))) - std::acos(tv / std::sqrt(yMin * yMin + 1.0f));
-    const float D = -skfHalfPi + std::atan(std::fabs(yMax)) + std::acos(tv / std::sqrt(yMax * yMax + 1.0f));
+    // A view wider than the point's angle takes the whole half-turn, not NaN.
+    const auto Acos = [](float ratio) { return std::acos(std::clamp(ratio, -1.0f, 1.0f)); };
+    const float A = Acos(th / std::sqrt(xMin * xMin + 1.0f)) - (skfHalfPi - std::atan(std::fabs(xMin)));
+    const float B = (skfHalfPi - std::atan(std::fabs(xMax))) - Acos(th / std::sqrt(xMax * xMax + 1.0f));
+    const float C = (skfHalfPi - std::atan(std::fabs(yMin))) - Acos(tv / std::sqrt(yMin * yMin + 1.0f));
+    const float D = -skfHalfPi + std::atan(std::fabs(yMax)) + Acos(tv / std::sqrt(yMax * yMax + 1.0f));
     offsets.x = B <= A ? 0.0f : std::clamp(offsets.x, A, B);
     offsets.y = C <= D ? 0.0f : std::clamp(offsets.y, D, C);
 }

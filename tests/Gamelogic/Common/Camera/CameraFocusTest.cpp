@@ -302,6 +302,27 @@ TEST_F(CameraFocusTest, FreeLookIsClampedToKeepTheFramedPointsInView)
     }
 }
 
+// A view wider than the points' angles and a point in the camera's own
+// plane leave finite offsets (acos of a ratio above 1, division by zero).
+TEST_F(CameraFocusTest, WideViewAndPointsInTheCameraPlaneGiveFiniteOffsets)
+{
+    F(CameraFocus::kArgFixedPoint + 8, 0.0f);
+    mRecord.mfHalfFOV = 0.9f;
+    mRecord.mfAspectRatio = 1.0f;
+    auto* camera = Make();
+    BXMatrix3 down;
+    down.SetRow(BXMatrix3::kRightRow, BXVector3(1, 0, 0));
+    down.SetRow(BXMatrix3::kUpRow, BXVector3(0, 0, 1));
+    down.SetRow(BXMatrix3::kAtRow, BXVector3(0, -1, 0));
+    ASSERT_GT(std::tan(mRecord.mfHalfFOV), 1.0f);
+    for (const BXVector3& eye : {BXVector3(0, 20, 0), BXVector3(0, 0, 0)}) {
+        BXVector2 offsets(0.3f, -0.3f);
+        camera->ClampOffsetAngle(offsets, down, eye);
+        EXPECT_TRUE(std::isfinite(offsets.x)) << eye.y;
+        EXPECT_TRUE(std::isfinite(offsets.y)) << eye.y;
+    }
+}
+
 TEST_F(CameraFocusTest, ATransitionMovesAtBlendSpeed)
 {
     auto* camera = Make();
