@@ -1,7 +1,11 @@
 // The game's HUD value and its placement helpers on a real HUD manager.
+#include <cstdarg>
+#include <string>
+
 #include <gtest/gtest.h>
 
 #include "BaseUtils/Math/BUVector4.h"
+#include "Engine/GameLogic/GLAPIString.h"
 #include "Engine/Hud/HUD2dWndParam.h"
 #include "Gamelogic/Common/HUD/HUD.h"
 #include "Gamelogic/Common/HUD/HUDUtil.h"
@@ -235,6 +239,78 @@ TEST_F(HUDTest, TexturesAndThreeDObjectSettings)
     hud.Set3DObjectScale(2.5f);
     EXPECT_FLOAT_EQ(mWorld.API().Wnd3DGetScaling(hud.GetHandle()), 2.5f);
     EXPECT_EQ(hud.Get3DObject(), kNoGameObjHandle);
+}
+
+} // namespace
+
+namespace {
+
+constexpr StringHandle kShortText = 0x100001;
+constexpr StringHandle kOverlongText = 0x100002;
+
+class HUDTextTest : public HUDTest {
+protected:
+    static HUDTextTest*& Current()
+    {
+        static HUDTextTest* current = nullptr;
+        return current;
+    }
+
+    void SetUp() override
+    {
+        Current() = this;
+        mpPreviousString = gpAPIString;
+        mString.FillNotInit();
+        // The short text carries its argument; the overlong one fills 1023 characters.
+        mString.VFormatWString = [](char16_t* out, uint32_t capacity, StringHandle text, va_list args) -> uint32_t {
+            Current()->muiCapacity = capacity;
+            if (text == kOverlongText) {
+                for (uint32_t i = 0; i < HUD::kTextUnits - 1; ++i)
+                    out[i] = u'x';
+                return HUD::kTextUnits - 1;
+            }
+            const char16_t digit = static_cast<char16_t>(u'0' + va_arg(args, int));
+            const std::u16string made = std::u16string(u"go ") + digit;
+            made.copy(out, made.size());
+            return static_cast<uint32_t>(made.size());
+        };
+        mString.WStrUpper = [](char16_t* text) {
+            for (; *text != 0; ++text)
+                if (*text >= u'a' && *text <= u'z')
+                    *text = static_cast<char16_t>(*text - u'a' + u'A');
+        };
+        gpAPIString = &mString;
+    }
+    void TearDown() override
+    {
+        gpAPIString = mpPreviousString;
+        Current() = nullptr;
+    }
+
+    std::u16string Text(const HUD& hud)
+    {
+        char16_t out[HUD::kTextUnits] = {};
+        mWorld.API().TextWndGetFormatedString(hud.GetHandle(), out, HUD::kTextUnits);
+        return out;
+    }
+
+    APIString mString;
+    APIString* mpPreviousString = nullptr;
+    uint32_t muiCapacity = 0;
+};
+
+TEST_F(HUDTextTest, UppercaseTextIsFormattedRaisedAndRefusedWhenItCannotFit)
+{
+    HUD hud = Made();
+    hud.SetString(u"before", 6);
+    EXPECT_EQ(Text(hud), u"before");
+    hud.SetTextUppercase(kOverlongText);
+    EXPECT_EQ(Text(hud), u"before");
+    hud.SetTextUppercase(kShortText, 7);
+    EXPECT_EQ(Text(hud), u"GO 7");
+    EXPECT_EQ(muiCapacity, HUD::kTextUnits);
+    hud.ClearText();
+    EXPECT_EQ(Text(hud), u"");
 }
 
 } // namespace
