@@ -167,3 +167,41 @@ TEST_F(HUDAnimHelperTest, CustomFunctionRunsUntilItIsDone)
 }
 
 } // namespace
+
+namespace {
+
+// Playing copies the template object and starts the copy with the record.
+TEST_F(HUDAnimHelperTest, PlayCopiesTheTemplateAndStartsTheCopy)
+{
+    static GameObjHandle sCopy = kNoGameObjHandle;
+    static std::vector<std::pair<GameObjectTypes_e, unsigned int>> sFinds;
+    static std::vector<GameObjHandle> sCopied;
+    sFinds.clear();
+    sCopied.clear();
+    GOGameObj* copy = Game("HUDAnimHelper");
+    sCopy = copy->GetHandle();
+    APIGameObj* real = gpAPIGameObj;
+    APIGameObj traced = *real;
+    traced.FindGameObjFromCRC = [](GameObjectTypes_e type, unsigned int name) {
+        sFinds.push_back({type, name});
+        return static_cast<GameObjHandle>(0x7E7E);
+    };
+    traced.Copy = [](GameObjHandle from, GetObjParams*, const BaseArgs*, unsigned int) {
+        sCopied.push_back(from);
+        return sCopy;
+    };
+    gpAPIGameObj = &traced;
+    const GameObjHandle played = HUDAnimHelper::PlayHUDAnim(mInfo);
+    gpAPIGameObj = real;
+    EXPECT_EQ(played, sCopy);
+    ASSERT_EQ(sFinds.size(), 1u);
+    EXPECT_EQ(sFinds[0].first, GAMEOBJ_BASE);
+    EXPECT_EQ(sFinds[0].second, HUDAnimHelper::kTemplateName);
+    ASSERT_EQ(sCopied.size(), 1u);
+    EXPECT_EQ(sCopied[0], 0x7E7Eu);
+    EXPECT_EQ(As<HUDAnimHelper>(copy)->GetInfo().mhWindow, mWindow.GetHandle());
+    Frame(copy, 0.5f);
+    ExpectRect(mWindow.GetSizeAndPos(), BURect(0.2f, 0.4f, 0.4f, 0.2f));
+}
+
+} // namespace
