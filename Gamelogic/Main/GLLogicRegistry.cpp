@@ -67,7 +67,7 @@ struct RegistryEntry {
     CLASS(FXEmitterLight)                                                                                              \
     CLASS(HUDCheckpoint)                                                                                               \
     CLASS(StreetPassControl)                                                                                           \
-    CLASS(HUDAnimHelper)                                                                                               \
+    BUILT(HUDAnimHelper)                                                                                               \
     CLASS(BaseMenuItem)                                                                                                \
     BUILT(InputEventHelper)                                                                                            \
     BUILT(ExternTimer)                                                                                                 \

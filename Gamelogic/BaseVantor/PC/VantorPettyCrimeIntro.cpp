@@ -47,10 +47,11 @@ constexpr float kMinLookDistanceSq = 1.0e-12f;
 constexpr uint32_t kRayFlags = PSRayIntersectionIn::kFlagTwoSided;
 constexpr uint32_t kRayMask = 0x100001;
 
-constexpr int32_t kBarPriority = -1;
-constexpr HUDStandIn::Rect kBarRects[VantorPettyCrimeIntro::BAR_COUNT] = {{0.0f, 0.9f, 1.0f, 1.0f},
-                                                                          {0.0f, 0.0f, 1.0f, 0.1f}};
-constexpr HUDStandIn::Color kBarColor = {0.0f, 0.0f, 0.0f, 1.0f};
+constexpr unsigned int kBarPriority = 0xFFFFFFFFu;
+// {x, y, width, height} on the upper screen: a tenth of its height at each edge.
+const BURect kBarRects[VantorPettyCrimeIntro::BAR_COUNT] = {BURect(0.0f, 0.9f, 1.0f, 0.1f),
+                                                            BURect(0.0f, 0.0f, 1.0f, 0.1f)};
+const BXVector4 kBarColor(0.0f, 0.0f, 0.0f, 1.0f);
 
 const BXVector3 kUp(0.0f, 1.0f, 0.0f);
 
@@ -101,7 +102,7 @@ VantorPettyCrimeIntro::VantorPettyCrimeIntro() : VantorModule(STATE_COUNT, 1), m
 
 VantorPettyCrimeIntro::~VantorPettyCrimeIntro()
 {
-    for (HUDStandIn& bar : maBars)
+    for (HUD& bar : maBars)
         bar.Destroy();
     KillSpline();
 }
@@ -123,7 +124,7 @@ void VantorPettyCrimeIntro::CreateBars()
 
 void VantorPettyCrimeIntro::ShowBars(bool shown)
 {
-    for (HUDStandIn& bar : maBars)
+    for (HUD& bar : maBars)
         bar.SetVisible(shown);
 }
 

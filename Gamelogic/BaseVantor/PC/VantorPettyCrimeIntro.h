@@ -10,7 +10,7 @@
 #include "Engine/GameObj/GameObjHandle.h"
 #include "Gamelogic/BaseVantor/PC/VantorModule.h"
 #include "Gamelogic/Common/Helper/AnimTreeHelper.h"
-#include "Gamelogic/Common/Util/HUDStandIn.h"
+#include "Gamelogic/Common/HUD/HUD.h"
 #include "Gamelogic/Main/Math/BXVector3.h"
 
 class VantorPettyCrimeIntro : public VantorModule {
@@ -74,7 +74,7 @@ public:
     bool HasSpline() const { return mbHasSpline != 0; }
     uint32_t GetCamera() const { return muiCamera; }
     float GetDistance() const { return mfDistance; }
-    const HUDStandIn& GetBar(uint32_t bar) const { return maBars[bar]; }
+    const HUD& GetBar(uint32_t bar) const { return maBars[bar]; }
 
     // Set by the height-map scan of the camera path; +infinity while invalid.
     static BXVector3 smvFirstHighPoint;
@@ -109,6 +109,6 @@ private:
     float mfEndTimer = 0.0f;
     GameObjHandle mhCrime = kNoGameObjHandle;
     BXVector3 mCrimePos;
-    HUDStandIn maBars[BAR_COUNT];
+    HUD maBars[BAR_COUNT];
     uint8_t mbPerchEntered = 0;
 };

@@ -239,7 +239,7 @@ void VantorTutorial::RegisterLessonCamera()
 
 void VantorTutorial::EnterDisplayHUD(uint32_t)
 {
-    mFirstWindow.Init(ReadWord(kFirstWindowOffset, HUDStandIn::kNoWindow));
+    mFirstWindow.Init(ReadWord(kFirstWindowOffset, HUD::kNoWindow));
     mFirstWindow.SetVisible(true);
 }
 
@@ -262,7 +262,7 @@ void VantorTutorial::InitGhostObject()
 
 void VantorTutorial::EnterWebRushTutorial(uint32_t)
 {
-    mSecondWindow.Init(ReadWord(kSecondWindowOffset, HUDStandIn::kNoWindow));
+    mSecondWindow.Init(ReadWord(kSecondWindowOffset, HUD::kNoWindow));
     Vantor* hero = GetVantor();
     uint8_t* flags = hero != nullptr ? hero->GetWebRushSelector().mauiTutorialFlags : nullptr;
     const uint32_t mode = ReadWord(kTargetingModeOffset, kModeSelector);

@@ -11,7 +11,7 @@
 #include "Engine/GameObj/GameObjHandle.h"
 #include "Gamelogic/BaseVantor/PC/VantorModule.h"
 #include "Gamelogic/Common/Helper/PositionHelper.h"
-#include "Gamelogic/Common/Util/HUDStandIn.h"
+#include "Gamelogic/Common/HUD/HUD.h"
 
 struct BaseArgs;
 
@@ -87,8 +87,8 @@ public:
     uint8_t GetKind() const { return mucKind; }
     uint32_t GetCamera() const { return muiCamera; }
     bool IsTargetingOpened() const { return mbTargetingOpened != 0; }
-    const HUDStandIn& GetFirstWindow() const { return mFirstWindow; }
-    const HUDStandIn& GetSecondWindow() const { return mSecondWindow; }
+    const HUD& GetFirstWindow() const { return mFirstWindow; }
+    const HUD& GetSecondWindow() const { return mSecondWindow; }
     GameObjHandle GetGhost() const { return mGhost.GetObjHandle(); }
 
 private:
@@ -110,8 +110,8 @@ private:
     bool IsGhostFromObject() const;
     GameObjHandle HeroHandle() const;
 
-    HUDStandIn mFirstWindow;
-    HUDStandIn mSecondWindow;
+    HUD mFirstWindow;
+    HUD mSecondWindow;
     PositionHelper mGhost;
     const BaseArgs* mpLesson = nullptr;
     uint32_t muiCamera = 0xFFFFFFFFu;

@@ -7,6 +7,8 @@
 
 #include <gtest/gtest.h>
 
+#include "../../Common/HUD/HUDWorld.h"
+
 #include "Engine/GameLogic/GLParamBlock.h"
 #include "Engine/GameLogic/GLParamBlockArray.h"
 #include "VantorFixture.h"
@@ -175,9 +177,42 @@ protected:
     std::vector<GOGameObj*> mPerches;
     std::vector<std::unique_ptr<GLParamBlock>> mBlocks;
     std::vector<std::unique_ptr<GLParamBlockArray>> mArrays;
+
+    HUDWorld mHudWorld;
 };
 
 } // namespace
+
+// The letterbox bars are two hidden black windows of their own on the upper
+// screen, made with the module.
+TEST_F(VantorPettyCrimeIntroHeroTest, BarsAreHiddenBlackUpperScreenWindows)
+{
+    struct Row {
+        uint32_t bar;
+        BURect rect;
+    } const rows[] = {{VantorPettyCrimeIntro::BAR_TOP, BURect(0.0f, 0.0f, 1.0f, 0.1f)},
+                      {VantorPettyCrimeIntro::BAR_BOTTOM, BURect(0.0f, 0.9f, 1.0f, 0.1f)}};
+    ASSERT_NE(Intro().GetBar(VantorPettyCrimeIntro::BAR_TOP).GetHandle(),
+              Intro().GetBar(VantorPettyCrimeIntro::BAR_BOTTOM).GetHandle());
+    for (const Row& row : rows) {
+        const HUD& bar = Intro().GetBar(row.bar);
+        ASSERT_TRUE(bar.IsValid());
+        const BURect rect = bar.GetSizeAndPos();
+        EXPECT_FLOAT_EQ(rect.mX, row.rect.mX);
+        EXPECT_FLOAT_EQ(rect.mY, row.rect.mY);
+        EXPECT_FLOAT_EQ(rect.mWidth, row.rect.mWidth);
+        EXPECT_FLOAT_EQ(rect.mHeight, row.rect.mHeight);
+        const BXVector4 colour = bar.GetColor();
+        EXPECT_EQ(colour.x, 0.0f);
+        EXPECT_EQ(colour.y, 0.0f);
+        EXPECT_EQ(colour.z, 0.0f);
+        EXPECT_EQ(colour.w, 1.0f);
+        const uint32_t flags = mHudWorld.API().WndGetFlags(bar.GetHandle());
+        EXPECT_EQ(flags & VantorPettyCrimeIntro::kBarFlags, VantorPettyCrimeIntro::kBarFlags);
+        EXPECT_FALSE(bar.IsVisible());
+        EXPECT_EQ(bar.GetParent().GetHandle(), HUDWindowBC::kUpperRoot);
+    }
+}
 
 TEST_F(VantorPettyCrimeIntroHeroTest, CrimeWithoutAPerchWithinReachStartsNoIntro)
 {

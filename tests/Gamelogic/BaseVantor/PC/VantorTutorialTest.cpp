@@ -6,6 +6,8 @@
 
 #include <gtest/gtest.h>
 
+#include "../../Common/HUD/HUDWorld.h"
+
 #include "Engine/GameObj/GOGameObj.h"
 #include "Engine/GameObj/GOGameObjMgr.h"
 #include "FakeHero.h"
@@ -138,6 +140,10 @@ protected:
         return count;
     }
 
+    // Before the hero, so its prompt windows outlive it.
+    HUDWorld mHudWorld;
+    HUDWndHandle mhFirst = mHudWorld.Named(kFirstWindow);
+    HUDWndHandle mhSecond = mHudWorld.Named(kSecondWindow);
     FakeHeroWorld mWorld;
     FakeHero mHero;
 };
@@ -192,6 +198,8 @@ TEST_F(VantorTutorialTest, TargetingActionsFireOncePerOpening)
         EXPECT_EQ(Tutorial().GetFirstWindow().IsVisible(), frame.firstShown);
         EXPECT_EQ(Tutorial().GetSecondWindow().IsVisible(), !frame.firstShown);
     }
+    EXPECT_EQ(Tutorial().GetFirstWindow().GetHandle(), mhFirst);
+    EXPECT_EQ(Tutorial().GetSecondWindow().GetHandle(), mhSecond);
     EXPECT_EQ(Delivered(kActivationAction), 1u);
     EXPECT_EQ(selector.GetScriptedAllowCount(), 6u);
 }
