@@ -1,0 +1,160 @@
+// Bank sources playing in-memory media through the lower engine into the
+// host DSP's mix: lead-in, hardware loop repeated its count of times, tail;
+// the mix at pitch 0 equals the media's frames in that order.
+#include <cmath>
+#include <cstdint>
+#include <memory>
+#include <vector>
+
+#include <gtest/gtest.h>
+
+#include "SeMemoryFixture.h"
+#include "SeTestBytes.h"
+#include "SoundEngine/SeAudiolib/CSeLEngine.h"
+#include "SoundEngine/SeAudiolib/CSeSrcBank.h"
+#include "SoundEngine/SeAudiolib/SeHierarchyStandIn.h"
+#include "host/dsp.h"
+#include "nn/snd.h"
+
+namespace {
+
+constexpr uint32_t kFrame = SE_LE_FRAMES;
+// A centred mono 2D sound reaches each side at -3 dB.
+constexpr float kCentre = 0.70710677f;
+constexpr uint32_t kRate = nn::snd::NN_SND_SAMPLE_RATE;
+constexpr uint32_t kMonoMask = 4;
+
+std::vector<int16_t> Pattern(size_t count)
+{
+    std::vector<int16_t> samples(count);
+    for (size_t i = 0; i < count; ++i)
+        samples[i] = static_cast<int16_t>(static_cast<int32_t>(i * 337 % 4001) - 2000);
+    return samples;
+}
+
+std::vector<uint8_t> Bytes(const std::vector<int16_t>& samples)
+{
+    std::vector<uint8_t> bytes;
+    for (int16_t s : samples) {
+        bytes.push_back(static_cast<uint8_t>(static_cast<uint16_t>(s) & 0xFF));
+        bytes.push_back(static_cast<uint8_t>(static_cast<uint16_t>(s) >> 8));
+    }
+    return bytes;
+}
+
+// Mono PCM16 media at the output rate; a loop {start, end} when end > 0.
+std::vector<uint8_t> Media(const std::vector<int16_t>& samples, uint32_t loopStart, uint32_t loopEnd)
+{
+    SeRiffWriter riff;
+    riff.FmtPCM16(1, kRate, kMonoMask);
+    if (loopEnd > 0)
+        riff.Smpl({{loopStart, loopEnd}});
+    return riff.Data(Bytes(samples)).Build();
+}
+
+class CSeSrcBankTest : public SeMemoryTest {
+protected:
+    void SetUp() override
+    {
+        SeMemoryTest::SetUp();
+        host::Dsp().Reset();
+        CSeLEngine::ApplyGlobalSettings(nullptr);
+        ASSERT_EQ(CSeLEngine::Init(), SE_Success);
+    }
+
+    void TearDown() override
+    {
+        CSeLEngine::Stop();
+        CSeLEngine::Term();
+        host::Dsp().Reset();
+        mPBIs.clear();
+        SeMemoryTest::TearDown();
+    }
+
+    CSePBI* Instance(const std::vector<uint8_t>& media, uint32_t loops)
+    {
+        mPBIs.push_back(std::make_unique<CSePBI>());
+        CSePBI* pbi = mPBIs.back().get();
+        pbi->m_pMediaPtr = media.data();
+        pbi->m_uMediaSize = static_cast<uint32_t>(media.size());
+        pbi->m_uDataRate = 0;
+        pbi->m_LoopCount = loops;
+        return pbi;
+    }
+
+    // Frames of mixing; the left side of each, one after the other.
+    static std::vector<int16_t> Render(uint32_t frames)
+    {
+        std::vector<int16_t> left;
+        for (uint32_t f = 0; f < frames; ++f) {
+            CSeLEngine::Perform();
+            nn::snd::SendParameterToDsp();
+            const std::vector<int16_t> stereo = host::Dsp().LastFrames(1);
+            for (size_t i = 0; i < stereo.size(); i += 2)
+                left.push_back(stereo[i]);
+        }
+        return left;
+    }
+
+    std::vector<std::unique_ptr<CSePBI>> mPBIs;
+};
+
+// The media frames in the order the DSP plays them: lead-in, the loop
+// region passes times, then the tail; silence afterwards.
+std::vector<int16_t> Expected(const std::vector<int16_t>& samples, uint32_t loopStart, uint32_t loopEnd,
+                              uint32_t passes, size_t length)
+{
+    std::vector<int16_t> out(samples.begin(), samples.begin() + loopStart);
+    for (uint32_t p = 0; p < passes; ++p)
+        out.insert(out.end(), samples.begin() + loopStart, samples.begin() + loopEnd + 1);
+    out.insert(out.end(), samples.begin() + loopEnd + 1, samples.end());
+    for (int16_t& s : out)
+        s = static_cast<int16_t>(std::lrint(static_cast<float>(s) * kCentre));
+    out.resize(length, 0);
+    return out;
+}
+
+// Lead-in, loop and tail reach the mix sample for sample at pitch 0; a
+// loop ending on the last frame has no tail; once plays straight through;
+// the instance ends as finished and gives its voice back.
+TEST_F(CSeSrcBankTest, LoopedMediaPlaysLeadInLoopPassesAndTail)
+{
+    struct Case {
+        const char* name;
+        uint32_t frames;
+        uint32_t loopStart;
+        uint32_t loopEnd;
+        uint32_t loops;
+        // Loop passes heard.
+        uint32_t passes;
+    };
+    const Case cases[] = {
+        {"three loops with tail", 1000, 320, 799, 3, 3},
+        {"two loops with tail", 1000, 320, 799, 2, 2},
+        {"loop ends on the last frame", 800, 320, 799, 3, 3},
+        {"plays once: loop ignored", 1000, 320, 799, 1, 1},
+        {"no loop in the file", 1000, 0, 0, 2, 2},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        host::Dsp().Reset();
+        const std::vector<int16_t> samples = Pattern(c.frames);
+        const std::vector<uint8_t> media = Media(samples, c.loopStart, c.loopEnd);
+        CSePBI* pbi = Instance(media, c.loops);
+        ASSERT_EQ(CSeLEngineCmds::EnqueueAction(LEStatePlay, pbi), SE_Success);
+        constexpr uint32_t kRenderFrames = 24;
+        const std::vector<int16_t> left = Render(kRenderFrames);
+        // Without a loop point the whole media is the loop.
+        const uint32_t loopEnd = c.loopEnd == 0 ? c.frames - 1 : c.loopEnd;
+        const std::vector<int16_t> expected = Expected(samples, c.loopStart, loopEnd, c.passes, left.size());
+        ASSERT_EQ(left.size(), size_t{kRenderFrames} * kFrame);
+        for (size_t i = 0; i < left.size(); ++i)
+            ASSERT_EQ(left[i], expected[i]) << i;
+        EXPECT_EQ(pbi->m_uDataRate, kRate);
+        EXPECT_TRUE(pbi->m_bDestroyed);
+        EXPECT_EQ(pbi->m_eDestroyReason, CtxDestroyReasonFinished);
+        EXPECT_EQ(CSeLEngine::m_uNumHWVoices, 0u);
+    }
+}
+
+} // namespace
