@@ -157,4 +157,100 @@ TEST_F(CSeSrcBankTest, LoopedMediaPlaysLeadInLoopPassesAndTail)
     }
 }
 
+// A start or seek inside the media begins on the 16-frame boundary at or
+// before it (the DSP takes 32-byte aligned addresses).
+TEST_F(CSeSrcBankTest, StartOffsetAlignsDownToSixteenFrames)
+{
+    struct Case {
+        uint32_t offset;
+        uint32_t heard;
+    };
+    const Case cases[] = {{1000, 992}, {992, 992}, {15, 0}, {1499, 1488}};
+    const std::vector<int16_t> samples = Pattern(1500);
+    const std::vector<uint8_t> media = Media(samples, 0, 0);
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.offset);
+        host::Dsp().Reset();
+        CSePBI* pbi = Instance(media, 1);
+        pbi->m_bSeekPending = true;
+        pbi->m_uSeekSample = c.offset;
+        ASSERT_EQ(CSeLEngineCmds::EnqueueAction(LEStatePlay, pbi), SE_Success);
+        const std::vector<int16_t> left = Render(12);
+        const std::vector<int16_t> rest(samples.begin() + c.heard, samples.end());
+        const std::vector<int16_t> expected = Expected(rest, 0, static_cast<uint32_t>(rest.size()) - 1, 1, left.size());
+        for (size_t i = 0; i < left.size(); ++i)
+            ASSERT_EQ(left[i], expected[i]) << i;
+        EXPECT_FALSE(pbi->m_bSeekPending);
+        EXPECT_TRUE(pbi->m_bDestroyed);
+        EXPECT_EQ(pbi->m_eDestroyReason, CtxDestroyReasonFinished);
+    }
+}
+
+// An infinite loop told to stop looping finishes the pass it is in and
+// plays the tail: the mix is the lead-in, whole loop passes, the tail.
+TEST_F(CSeSrcBankTest, StopLoopingFinishesThePassThenPlaysTheTail)
+{
+    const std::vector<int16_t> samples = Pattern(1000);
+    const std::vector<uint8_t> media = Media(samples, 320, 799);
+    CSePBI* pbi = Instance(media, 0);
+    ASSERT_EQ(CSeLEngineCmds::EnqueueAction(LEStatePlay, pbi), SE_Success);
+    std::vector<int16_t> left = Render(20);
+    EXPECT_FALSE(pbi->m_bDestroyed);
+    ASSERT_EQ(CSeLEngineCmds::EnqueueAction(LEStateStopLooping, pbi), SE_Success);
+    const std::vector<int16_t> after = Render(10);
+    left.insert(left.end(), after.begin(), after.end());
+    EXPECT_TRUE(pbi->m_bDestroyed);
+    EXPECT_EQ(pbi->m_eDestroyReason, CtxDestroyReasonFinished);
+    uint32_t matches = 0;
+    for (uint32_t passes = 1; passes < 12; ++passes)
+        if (left == Expected(samples, 320, 799, passes, left.size()))
+            ++matches;
+    EXPECT_EQ(matches, 1u);
+}
+
+// Media the source cannot play ends the instance as play failed before a
+// voice is taken.
+TEST_F(CSeSrcBankTest, UnplayableMediaFailsThePlay)
+{
+    const std::vector<int16_t> samples = Pattern(400);
+    const std::vector<uint8_t> pcm = Bytes(samples);
+    struct Case {
+        const char* name;
+        std::vector<uint8_t> media;
+        uint32_t loops;
+        // Bytes added to the size the instance gives.
+        uint32_t extraSize;
+        // A pending seek to this frame (0 none).
+        uint32_t seek;
+    };
+    const std::vector<uint8_t> loopPastEnd = SeRiffWriter().FmtPCM16(1, kRate, kMonoMask).Smpl({{0, 400}}).Data(pcm).Build();
+    const std::vector<uint8_t> loopBackwards =
+        SeRiffWriter().FmtPCM16(1, kRate, kMonoMask).Smpl({{300, 200}}).Data(pcm).Build();
+    const Case cases[] = {
+        {"not a media file", std::vector<uint8_t>(64, 0x41), 1, 0, 0},
+        {"DSP-ADPCM media", SeRiffWriter().FmtADPCM(1, kRate).Data(pcm).Build(), 1, 0, 0},
+        {"three channels", SeRiffWriter().FmtPCM16(3, kRate, 7).Data(pcm).Build(), 1, 0, 0},
+        {"no data", SeRiffWriter().FmtPCM16(1, kRate, kMonoMask).Data({}).Build(), 1, 0, 0},
+        {"loop end past the media", loopPastEnd, 2, 0, 0},
+        {"loop end before its start", loopBackwards, 2, 0, 0},
+        {"size beyond the media", Media(samples, 0, 0), 1, 2, 0},
+        {"seek past the end", Media(samples, 0, 0), 1, 0, 400},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        host::Dsp().Reset();
+        CSePBI* pbi = Instance(c.media, c.loops);
+        pbi->m_uMediaSize += c.extraSize;
+        pbi->m_bSeekPending = c.seek != 0;
+        pbi->m_uSeekSample = c.seek;
+        CSeLEngineCmds::EnqueueAction(LEStatePlay, pbi);
+        const std::vector<int16_t> left = Render(2);
+        EXPECT_TRUE(pbi->m_bDestroyed);
+        EXPECT_EQ(pbi->m_eDestroyReason, CtxDestroyReasonPlayFailed);
+        EXPECT_EQ(CSeLEngine::m_uNumHWVoices, 0u);
+        for (int16_t s : left)
+            ASSERT_EQ(s, 0);
+    }
+}
+
 } // namespace

@@ -65,9 +65,32 @@ SERESULT CSeSrcBankBase::VirtualOn(SeVirtualQueueBehavior behavior)
     return SE_Success;
 }
 
-SERESULT CSeSrcBankBase::VirtualOff(SeVirtualQueueBehavior, bool)
+SERESULT CSeSrcBankBase::VirtualOff(SeVirtualQueueBehavior behavior, bool useSourceOffset)
 {
+    if (behavior == SeVirtualQueueBehavior_FromElapsedTime && useSourceOffset)
+        return TakeSourceOffset();
     return SE_Success;
+}
+
+SERESULT CSeSrcBankBase::TakeSourceOffset()
+{
+    const uint32_t target = m_pCtx->GetSourceOffset();
+    if (target >= m_uTotalNumSamples)
+        return SE_Fail;
+    m_uCurSample = target;
+    m_pCtx->ClearSeek();
+    return SE_Success;
+}
+
+SERESULT CSeSrcBankBase::ChangeSourcePosition()
+{
+    const bool heldVoices = HasVoice();
+    if (heldVoices)
+        FreeVoices(false);
+    const SERESULT result = TakeSourceOffset();
+    if (result != SE_Success)
+        return result;
+    return heldVoices ? AcquireVoice(0) : SE_Success;
 }
 
 uint32_t CSeSrcBankBase::GetDuration() const
@@ -159,6 +182,8 @@ SERESULT CSeSrcBankPCM::StartStream()
         return SE_Fail;
     m_uLoopStart = loopStart;
     m_uLoopEnd = loopEnd;
+    if (m_pCtx->RequiresSourceSeek())
+        return TakeSourceOffset();
     return SE_Success;
 }
 

@@ -17,6 +17,7 @@ public:
     SERESULT TimeSkip(uint32_t frames) override;
     SERESULT VirtualOn(SeVirtualQueueBehavior behavior) override;
     SERESULT VirtualOff(SeVirtualQueueBehavior behavior, bool useSourceOffset) override;
+    SERESULT ChangeSourcePosition() override;
     uint32_t GetDuration() const override;
     void StopStream() override { m_markers.Free(); }
     SeChannelMask ChannelMask() const override { return m_uChannelMask; }
@@ -25,6 +26,8 @@ public:
     // reports; SE_NoMoreData once everything queued has been played.
     SERESULT UpdateSource(uint32_t newPosition);
 
+    // Takes the instance's pending seek when it lies inside the media.
+    SERESULT TakeSourceOffset();
     // Passes on the markers at positions in [from, to).
     void NotifyMarkers(uint32_t from, uint32_t to);
 
