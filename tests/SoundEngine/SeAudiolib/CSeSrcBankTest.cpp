@@ -11,8 +11,10 @@
 #include "SeMemoryFixture.h"
 #include "SeTestBytes.h"
 #include "SoundEngine/SeAudiolib/CSeLEngine.h"
+#include "SoundEngine/SeAudiolib/CSePlayingMgr.h"
 #include "SoundEngine/SeAudiolib/CSeSrcBank.h"
 #include "SoundEngine/SeAudiolib/SeHierarchyStandIn.h"
+#include "SoundEngine/SeAudiolib/SeQueuedMsg.h"
 #include "host/dsp.h"
 #include "nn/snd.h"
 
@@ -251,6 +253,65 @@ TEST_F(CSeSrcBankTest, UnplayableMediaFailsThePlay)
         for (int16_t s : left)
             ASSERT_EQ(s, 0);
     }
+}
+
+// Markers the game registered for, in the order the callbacks came; the
+// list lives in the test that installs it.
+std::vector<std::pair<uint32_t, uint32_t>>* gMarkers = nullptr;
+void RecordMarker(SeCallbackType type, SeCallbackInfo* info)
+{
+    if (type != SE_Marker)
+        return;
+    const auto* marker = static_cast<SeMarkerCallbackInfo*>(info);
+    if (gMarkers)
+        gMarkers->emplace_back(marker->uIdentifier, marker->uPosition);
+}
+
+// Each marker is reported as the DSP passes it: those in the loop once per
+// pass (at the wrap for the part of the pass after the last update), those
+// in the lead-in and tail once.
+TEST_F(CSeSrcBankTest, MarkersAreReportedOnEveryPassOverThem)
+{
+    constexpr SePlayingID kPlayingID = 31;
+    // Installed for this test only, removed however it ends.
+    struct Installed {
+        CSePlayingMgr mgr;
+        std::vector<std::pair<uint32_t, uint32_t>> markers;
+        Installed()
+        {
+            g_pPlayingMgr = &mgr;
+            gMarkers = &markers;
+        }
+        ~Installed()
+        {
+            gMarkers = nullptr;
+            g_pPlayingMgr = nullptr;
+            mgr.Term();
+        }
+    } installed;
+    CSePlayingMgr& playing = installed.mgr;
+    ASSERT_EQ(playing.Init(), SE_Success);
+    SeQueuedMsg_EventBase event{};
+    event.PlayingID = kPlayingID;
+    ASSERT_EQ(playing.AddPlayingID(event, RecordMarker, nullptr, SE_Marker, 1), SE_Success);
+
+    const std::vector<int16_t> samples = Pattern(1000);
+    const std::vector<uint8_t> media = SeRiffWriter()
+                                           .FmtPCM16(1, kRate, kMonoMask)
+                                           .Cue({{1, 100}, {2, 400}, {3, 795}, {4, 900}})
+                                           .Smpl({{320, 799}})
+                                           .Data(Bytes(samples))
+                                           .Build();
+    CSePBI* pbi = Instance(media, 3);
+    pbi->m_UserParams.PlayingID = kPlayingID;
+    ASSERT_EQ(CSeLEngineCmds::EnqueueAction(LEStatePlay, pbi), SE_Success);
+    Render(24);
+    EXPECT_TRUE(pbi->m_bDestroyed);
+    const std::vector<std::pair<uint32_t, uint32_t>> expected = {
+        {1, 100}, {2, 400}, {3, 795}, {2, 400}, {3, 795}, {2, 400}, {3, 795}, {4, 900}};
+    EXPECT_EQ(installed.markers, expected);
+
+    playing.RemoveItemActiveCount(kPlayingID);
 }
 
 } // namespace
