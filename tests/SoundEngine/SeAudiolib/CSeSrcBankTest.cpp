@@ -314,4 +314,80 @@ TEST_F(CSeSrcBankTest, MarkersAreReportedOnEveryPassOverThem)
     playing.RemoveItemActiveCount(kPlayingID);
 }
 
+// Without a voice the source moves on by the media frames the output frames
+// stand for: inside the loop it wraps to the loop start; on the last pass
+// the end of the media ends it.
+TEST_F(CSeSrcBankTest, VirtualTimeAdvancesWrapsAndEnds)
+{
+    struct Case {
+        const char* name;
+        uint32_t loops;
+        uint32_t from;
+        SERESULT result;
+        // The position it lands on (UINT32_MAX: from + advance).
+        uint32_t to;
+        uint32_t loopsAfter;
+    };
+    const Case cases[] = {
+        {"lead-in moves on", 3, 0, SE_DataReady, UINT32_MAX, 3},
+        {"past the loop end wraps", 3, 700, SE_DataReady, 320, 2},
+        {"forever wraps without counting", 0, 700, SE_DataReady, 320, 0},
+        {"last pass moves into the tail", 1, 700, SE_DataReady, UINT32_MAX, 1},
+        {"last pass ends at the media end", 1, 900, SE_NoMoreData, 0, 1},
+    };
+    const std::vector<int16_t> samples = Pattern(1000);
+    const std::vector<uint8_t> media = Media(samples, 320, 799);
+    // Half the output rate: 320 output frames are about 160 media frames.
+    constexpr uint32_t kHalfRate = kRate / 2;
+    constexpr uint32_t kSkip = 2 * kFrame;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        std::vector<uint8_t> halfRate = media;
+        // The "fmt " rate field: RIFF header 12 bytes, chunk header 8, tag and channels 4.
+        constexpr size_t kRateOffset = 12 + 8 + 4;
+        for (size_t b = 0; b < 4; ++b)
+            halfRate[kRateOffset + b] = static_cast<uint8_t>(kHalfRate >> (8 * b));
+        CSePBI* pbi = Instance(halfRate, c.loops);
+        CSeVPLSrcNode* node = CSeVPLSrcNode::Create(pbi);
+        ASSERT_NE(node, nullptr);
+        auto* source = static_cast<CSeSrcBankPCM*>(node);
+        ASSERT_EQ(source->StartStream(), SE_Success);
+        ASSERT_EQ(pbi->m_uDataRate, kHalfRate);
+        source->m_uCurSample = c.from;
+        const uint32_t advance = static_cast<uint32_t>(source->GetPitchSRRatio(kHalfRate) * kSkip);
+        EXPECT_NEAR(advance, kFrame, 1u);
+        EXPECT_EQ(source->TimeSkip(kSkip), c.result);
+        const uint32_t to = c.to == UINT32_MAX ? c.from + advance : c.to;
+        // Ended, the position stays where the last update left it.
+        if (c.result != SE_NoMoreData) {
+            EXPECT_EQ(source->m_uCurSample, to);
+        } else {
+            EXPECT_EQ(source->m_uCurSample, c.from);
+        }
+        EXPECT_EQ(source->m_uLoopCnt, c.loopsAfter);
+        source->StopStream();
+        CSeVPLSrcNode::Destroy(node);
+    }
+}
+
+// Duration: the media once plus the extra loop passes, 0 when looping
+// forever.
+TEST_F(CSeSrcBankTest, DurationCountsTheExtraLoopPasses)
+{
+    const std::vector<int16_t> samples = Pattern(1000);
+    const std::vector<uint8_t> media = Media(samples, 320, 799);
+    const std::pair<uint32_t, uint32_t> cases[] = {
+        {1, 1000u * 1000 / kRate}, {3, (1000u + 2 * 480) * 1000 / kRate}, {0, 0}};
+    for (const auto& [loops, ms] : cases) {
+        SCOPED_TRACE(loops);
+        CSePBI* pbi = Instance(media, loops);
+        CSeVPLSrcNode* node = CSeVPLSrcNode::Create(pbi);
+        ASSERT_NE(node, nullptr);
+        ASSERT_EQ(node->StartStream(), SE_Success);
+        EXPECT_EQ(node->GetDuration(), ms);
+        node->StopStream();
+        CSeVPLSrcNode::Destroy(node);
+    }
+}
+
 } // namespace
