@@ -12,6 +12,7 @@
 #include "SeTestBytes.h"
 #include "SoundEngine/SeAudiolib/CSeLEngine.h"
 #include "SoundEngine/SeAudiolib/CSePlayingMgr.h"
+#include "SoundEngine/SeAudiolib/CSePositionRepository.h"
 #include "SoundEngine/SeAudiolib/CSeSrcBank.h"
 #include "SoundEngine/SeAudiolib/SeHierarchyStandIn.h"
 #include "SoundEngine/SeAudiolib/SeQueuedMsg.h"
@@ -387,6 +388,53 @@ TEST_F(CSeSrcBankTest, DurationCountsTheExtraLoopPasses)
         EXPECT_EQ(node->GetDuration(), ms);
         node->StopStream();
         CSeVPLSrcNode::Destroy(node);
+    }
+}
+
+// An instance registered for play-position callbacks reports the DSP's
+// position in the media each frame, back at the loop start after a wrap.
+TEST_F(CSeSrcBankTest, PlayPositionFollowsTheDspThroughLoopWraps)
+{
+    struct Installed {
+        CSePositionRepository repository;
+        Installed() { g_pPositionRepository = &repository; }
+        ~Installed()
+        {
+            g_pPositionRepository = nullptr;
+            repository.Term();
+        }
+    } installed;
+    ASSERT_EQ(installed.repository.Init(), SE_Success);
+    struct Case {
+        const char* name;
+        uint32_t loopEnd;
+        uint32_t loops;
+        uint32_t frames;
+        // Media frame the last update saw: frames - 1 output frames played.
+        uint32_t position;
+    };
+    const Case cases[] = {
+        {"straight", 0, 1, 7, 6 * kFrame},
+        // 7 x 160 = 1120 frames played: lead-in 320, one pass of 480, then
+        // 320 into the second pass.
+        {"second loop pass", 799, 2, 8, 320 + 320},
+    };
+    const std::vector<int16_t> samples = Pattern(2000);
+    SePlayingID playingID = 50;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        host::Dsp().Reset();
+        const std::vector<uint8_t> media = Media(samples, c.loopEnd == 0 ? 0 : 320, c.loopEnd);
+        CSePBI* pbi = Instance(media, c.loops);
+        pbi->m_UserParams.PlayingID = ++playingID;
+        pbi->m_uRegisteredNotif = SE_EnableGetSourcePlayPosition;
+        ASSERT_EQ(CSeLEngineCmds::EnqueueAction(LEStatePlay, pbi), SE_Success);
+        Render(c.frames);
+        SeTimeMs ms = 0;
+        ASSERT_EQ(installed.repository.GetCurrPosition(playingID, &ms, false), SE_Success);
+        EXPECT_EQ(ms, static_cast<SeTimeMs>(uint64_t{c.position} * 1000 / kRate));
+        CSeLEngine::Stop();
+        installed.repository.RemovePlayingID(playingID);
     }
 }
 
