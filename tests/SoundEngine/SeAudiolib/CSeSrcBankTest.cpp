@@ -438,4 +438,36 @@ TEST_F(CSeSrcBankTest, PlayPositionFollowsTheDspThroughLoopWraps)
     }
 }
 
+// Stereo media holds its channels one plane after the other; each voice
+// reads its own plane, so the left and right outputs of a 2D stereo sound
+// are the two planes.
+TEST_F(CSeSrcBankTest, StereoMediaPlaysEachPlaneOnItsSide)
+{
+    constexpr uint32_t kFrames = 500;
+    const std::vector<int16_t> left = Pattern(kFrames);
+    std::vector<int16_t> right(kFrames);
+    for (uint32_t i = 0; i < kFrames; ++i)
+        right[i] = static_cast<int16_t>(1000 - 3 * static_cast<int32_t>(i));
+    std::vector<uint8_t> planes = Bytes(left);
+    const std::vector<uint8_t> rightBytes = Bytes(right);
+    planes.insert(planes.end(), rightBytes.begin(), rightBytes.end());
+    constexpr uint32_t kStereoMask = 3;
+    const std::vector<uint8_t> media = SeRiffWriter().FmtPCM16(2, kRate, kStereoMask).Data(planes).Build();
+    CSePBI* pbi = Instance(media, 1);
+    ASSERT_EQ(CSeLEngineCmds::EnqueueAction(LEStatePlay, pbi), SE_Success);
+    std::vector<int16_t> stereo;
+    constexpr uint32_t kRenderFrames = 6;
+    for (uint32_t f = 0; f < kRenderFrames; ++f) {
+        CSeLEngine::Perform();
+        nn::snd::SendParameterToDsp();
+        const std::vector<int16_t> frame = host::Dsp().LastFrames(1);
+        stereo.insert(stereo.end(), frame.begin(), frame.end());
+    }
+    for (uint32_t i = 0; i < kRenderFrames * kFrame; ++i) {
+        ASSERT_EQ(stereo[2 * i], i < kFrames ? left[i] : 0) << i;
+        ASSERT_EQ(stereo[2 * i + 1], i < kFrames ? right[i] : 0) << i;
+    }
+    EXPECT_TRUE(pbi->m_bDestroyed);
+}
+
 } // namespace
