@@ -161,26 +161,42 @@ TEST_F(CSeSrcBankTest, LoopedMediaPlaysLeadInLoopPassesAndTail)
 }
 
 // A start or seek inside the media begins on the 16-frame boundary at or
-// before it (the DSP takes 32-byte aligned addresses).
+// before it (the DSP takes 32-byte aligned addresses); inside the loop the
+// rest of the loop counts as its first pass; past the loop end only the tail
+// plays.
 TEST_F(CSeSrcBankTest, StartOffsetAlignsDownToSixteenFrames)
 {
     struct Case {
         uint32_t offset;
-        uint32_t heard;
+        uint32_t loopEnd;
+        uint32_t loops;
+        // Media ranges [from, to) heard one after the other.
+        std::vector<std::pair<uint32_t, uint32_t>> heard;
     };
-    const Case cases[] = {{1000, 992}, {992, 992}, {15, 0}, {1499, 1488}};
+    const Case cases[] = {
+        {1000, 0, 1, {{992, 1500}}},
+        {992, 0, 1, {{992, 1500}}},
+        {15, 0, 1, {{0, 1500}}},
+        {1499, 0, 1, {{1488, 1500}}},
+        {100, 799, 3, {{96, 320}, {320, 800}, {320, 800}, {320, 800}, {800, 1500}}},
+        {330, 799, 3, {{320, 800}, {320, 800}, {320, 800}, {800, 1500}}},
+        {900, 799, 3, {{896, 1500}}},
+    };
     const std::vector<int16_t> samples = Pattern(1500);
-    const std::vector<uint8_t> media = Media(samples, 0, 0);
     for (const Case& c : cases) {
         SCOPED_TRACE(c.offset);
         host::Dsp().Reset();
-        CSePBI* pbi = Instance(media, 1);
+        const std::vector<uint8_t> media = Media(samples, c.loopEnd == 0 ? 0 : 320, c.loopEnd);
+        CSePBI* pbi = Instance(media, c.loops);
         pbi->m_bSeekPending = true;
         pbi->m_uSeekSample = c.offset;
         ASSERT_EQ(CSeLEngineCmds::EnqueueAction(LEStatePlay, pbi), SE_Success);
-        const std::vector<int16_t> left = Render(12);
-        const std::vector<int16_t> rest(samples.begin() + c.heard, samples.end());
-        const std::vector<int16_t> expected = Expected(rest, 0, static_cast<uint32_t>(rest.size()) - 1, 1, left.size());
+        const std::vector<int16_t> left = Render(24);
+        std::vector<int16_t> heard;
+        for (const auto& [from, to] : c.heard)
+            heard.insert(heard.end(), samples.begin() + from, samples.begin() + to);
+        const std::vector<int16_t> expected =
+            Expected(heard, 0, static_cast<uint32_t>(heard.size()) - 1, 1, left.size());
         for (size_t i = 0; i < left.size(); ++i)
             ASSERT_EQ(left[i], expected[i]) << i;
         EXPECT_FALSE(pbi->m_bSeekPending);

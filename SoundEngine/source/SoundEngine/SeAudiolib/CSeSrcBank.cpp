@@ -194,7 +194,13 @@ SERESULT CSeSrcBankPCM::AcquireVoice(int32_t)
     if (result != SE_Success)
         return result;
     UpdateAllSourceParams(rate);
+    // Past the loop end only the tail is left to play.
+    if (m_uCurSample > m_uLoopEnd)
+        m_uLoopCnt = 1;
     const uint32_t start = AlignDown(m_uCurSample, kPCMStartAlign);
+    // The DSP plays from the aligned frame: positions read back from it
+    // start there, not below the current sample (which would read as a wrap).
+    m_uCurSample = start;
     const uint8_t* data = m_pucDataStart;
     if (m_uLoopCnt == 1) {
         SubmitData(data + start * kBytesPerPCMSample, m_uTotalNumSamples - start, m_ulDataSize, 0, true, false);
