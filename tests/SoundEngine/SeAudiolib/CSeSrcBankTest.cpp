@@ -486,4 +486,41 @@ TEST_F(CSeSrcBankTest, StereoMediaPlaysEachPlaneOnItsSide)
     EXPECT_TRUE(pbi->m_bDestroyed);
 }
 
+// A seek while playing takes new voices at the aligned frame before the
+// target: the mix goes on from there at the next frame. A target past the
+// end stops the instance.
+TEST_F(CSeSrcBankTest, SeekWhilePlayingRestartsAtTheAlignedTarget)
+{
+    const std::vector<int16_t> samples = Pattern(1500);
+    const std::vector<uint8_t> media = Media(samples, 0, 0);
+    CSePBI* pbi = Instance(media, 1);
+    ASSERT_EQ(CSeLEngineCmds::EnqueueAction(LEStatePlay, pbi), SE_Success);
+    std::vector<int16_t> left = Render(2);
+    pbi->m_bSeekPending = true;
+    pbi->m_uSeekSample = 1000;
+    ASSERT_EQ(CSeLEngineCmds::EnqueueAction(LEStateSeek, pbi), SE_Success);
+    const std::vector<int16_t> after = Render(6);
+    left.insert(left.end(), after.begin(), after.end());
+    std::vector<int16_t> heard(samples.begin(), samples.begin() + 2 * kFrame);
+    heard.insert(heard.end(), samples.begin() + 992, samples.end());
+    const std::vector<int16_t> expected = Expected(heard, 0, static_cast<uint32_t>(heard.size()) - 1, 1, left.size());
+    for (size_t i = 0; i < left.size(); ++i)
+        ASSERT_EQ(left[i], expected[i]) << i;
+    EXPECT_FALSE(pbi->m_bSeekPending);
+    EXPECT_TRUE(pbi->m_bDestroyed);
+    EXPECT_EQ(pbi->m_eDestroyReason, CtxDestroyReasonFinished);
+    EXPECT_EQ(CSeLEngine::m_uNumHWVoices, 0u);
+
+    host::Dsp().Reset();
+    CSePBI* past = Instance(media, 1);
+    ASSERT_EQ(CSeLEngineCmds::EnqueueAction(LEStatePlay, past), SE_Success);
+    Render(2);
+    past->m_bSeekPending = true;
+    past->m_uSeekSample = 1500;
+    ASSERT_EQ(CSeLEngineCmds::EnqueueAction(LEStateSeek, past), SE_Success);
+    Render(2);
+    EXPECT_TRUE(past->m_bDestroyed);
+    EXPECT_EQ(CSeLEngine::m_uNumHWVoices, 0u);
+}
+
 } // namespace
