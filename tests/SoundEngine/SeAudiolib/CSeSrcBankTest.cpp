@@ -523,4 +523,39 @@ TEST_F(CSeSrcBankTest, SeekWhilePlayingRestartsAtTheAlignedTarget)
     EXPECT_EQ(CSeLEngine::m_uNumHWVoices, 0u);
 }
 
+// Going virtual from the beginning rewinds the source and its loop count;
+// coming back from elapsed time with the source offset moves it to the
+// instance's offset, refused past the end.
+TEST_F(CSeSrcBankTest, VirtualTransitionsRewindOrTakeTheOffset)
+{
+    const std::vector<int16_t> samples = Pattern(1000);
+    const std::vector<uint8_t> media = Media(samples, 320, 799);
+    CSePBI* pbi = Instance(media, 3);
+    CSeVPLSrcNode* node = CSeVPLSrcNode::Create(pbi);
+    ASSERT_NE(node, nullptr);
+    auto* source = static_cast<CSeSrcBankPCM*>(node);
+    ASSERT_EQ(source->StartStream(), SE_Success);
+    source->m_uCurSample = 500;
+    source->m_uLoopCnt = 1;
+    EXPECT_EQ(source->VirtualOn(SeVirtualQueueBehavior_Resume), SE_Success);
+    EXPECT_EQ(source->m_uCurSample, 500u);
+    EXPECT_EQ(source->VirtualOn(SeVirtualQueueBehavior_FromBeginning), SE_Success);
+    EXPECT_EQ(source->m_uCurSample, 0u);
+    EXPECT_EQ(source->m_uLoopCnt, 3u);
+
+    pbi->m_bSeekPending = true;
+    pbi->m_uSeekSample = 600;
+    EXPECT_EQ(source->VirtualOff(SeVirtualQueueBehavior_FromElapsedTime, false), SE_Success);
+    EXPECT_EQ(source->m_uCurSample, 0u);
+    EXPECT_EQ(source->VirtualOff(SeVirtualQueueBehavior_FromElapsedTime, true), SE_Success);
+    EXPECT_EQ(source->m_uCurSample, 600u);
+    EXPECT_FALSE(pbi->m_bSeekPending);
+    pbi->m_bSeekPending = true;
+    pbi->m_uSeekSample = 1000;
+    EXPECT_EQ(source->VirtualOff(SeVirtualQueueBehavior_FromElapsedTime, true), SE_Fail);
+    EXPECT_EQ(source->m_uCurSample, 600u);
+    source->StopStream();
+    CSeVPLSrcNode::Destroy(node);
+}
+
 } // namespace
