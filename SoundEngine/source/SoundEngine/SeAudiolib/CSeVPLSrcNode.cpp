@@ -9,6 +9,7 @@
 #include "SoundEngine/SeAudiolib/CSePositionRepository.h"
 #include "SoundEngine/SeAudiolib/CSeRegisteredObj.h"
 #include "SoundEngine/SeAudiolib/CSeSpeakerPan.h"
+#include "SoundEngine/SeAudiolib/CSeSrcBank.h"
 #include "SoundEngine/SeAudiolib/SeHierarchyStandIn.h"
 #include "SoundEngine/SeAudiolib/SeMath.h"
 #include "SoundEngine/SeAudiolib/SeMemory.h"
@@ -281,7 +282,9 @@ CSeVPLSrcNode::CSeVPLSrcNode(CSePBI* pbi) : m_pCtx(pbi) {}
 CSeVPLSrcNode* CSeVPLSrcNode::Create(CSePBI* pbi)
 {
     CSeVPLSrcNode* node = nullptr;
-    if (pbi->m_pDataPtr && pbi->m_uDataSize > 0 && pbi->m_uDataRate > 0)
+    if (pbi->m_pMediaPtr)
+        node = SeNew<CSeSrcBankPCM>(g_LEngineDefaultPoolId, pbi);
+    else if (pbi->m_pDataPtr && pbi->m_uDataSize > 0 && pbi->m_uDataRate > 0)
         node = SeNew<CSeSrcBufferStandIn>(g_LEngineDefaultPoolId, pbi);
     if (!node) {
         pbi->Destroy(CtxDestroyReasonPlayFailed);

@@ -324,6 +324,21 @@ public:
     uint32_t m_uDataSize = 0; // samples
     uint32_t m_uDataRate = 32728;
     uint32_t m_LoopCount = 1; // 0 loops forever
+    // Stand-in: the in-memory media file (header and data) a bank source
+    // plays; the source sets m_uDataRate to the media's rate when it starts.
+    const uint8_t* m_pMediaPtr = nullptr;
+    uint32_t m_uMediaSize = 0;
+    // Stand-in: a seek waiting for the source, in sample frames of the
+    // media; cleared once the source has taken it.
+    bool m_bSeekPending = false;
+    uint32_t m_uSeekSample = 0;
+    bool RequiresSourceSeek() const { return m_bSeekPending; }
+    uint32_t GetSourceOffset() const { return m_uSeekSample; }
+    void ClearSeek()
+    {
+        m_bSeekPending = false;
+        m_uSeekSample = 0;
+    }
     // What the test source's stream start answers (then success).
     SERESULT m_eStartStreamAnswer = SE_Success;
     // What the instance was told, for the tests.

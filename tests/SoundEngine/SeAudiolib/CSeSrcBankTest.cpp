@@ -1,0 +1,561 @@
+// Bank sources playing in-memory media through the lower engine into the
+// host DSP's mix: lead-in, hardware loop repeated its count of times, tail;
+// the mix at pitch 0 equals the media's frames in that order.
+#include <cmath>
+#include <cstdint>
+#include <memory>
+#include <vector>
+
+#include <gtest/gtest.h>
+
+#include "SeMemoryFixture.h"
+#include "SeTestBytes.h"
+#include "SoundEngine/SeAudiolib/CSeLEngine.h"
+#include "SoundEngine/SeAudiolib/CSePlayingMgr.h"
+#include "SoundEngine/SeAudiolib/CSePositionRepository.h"
+#include "SoundEngine/SeAudiolib/CSeSrcBank.h"
+#include "SoundEngine/SeAudiolib/SeHierarchyStandIn.h"
+#include "SoundEngine/SeAudiolib/SeQueuedMsg.h"
+#include "host/dsp.h"
+#include "nn/snd.h"
+
+namespace {
+
+constexpr uint32_t kFrame = SE_LE_FRAMES;
+// A centred mono 2D sound reaches each side at -3 dB.
+constexpr float kCentre = 0.70710677f;
+constexpr uint32_t kRate = nn::snd::NN_SND_SAMPLE_RATE;
+constexpr uint32_t kMonoMask = 4;
+
+std::vector<int16_t> Pattern(size_t count)
+{
+    std::vector<int16_t> samples(count);
+    for (size_t i = 0; i < count; ++i)
+        samples[i] = static_cast<int16_t>(static_cast<int32_t>(i * 337 % 4001) - 2000);
+    return samples;
+}
+
+std::vector<uint8_t> Bytes(const std::vector<int16_t>& samples)
+{
+    std::vector<uint8_t> bytes;
+    for (int16_t s : samples) {
+        bytes.push_back(static_cast<uint8_t>(static_cast<uint16_t>(s) & 0xFF));
+        bytes.push_back(static_cast<uint8_t>(static_cast<uint16_t>(s) >> 8));
+    }
+    return bytes;
+}
+
+// Mono PCM16 media at the output rate; a loop {start, end} when end > 0.
+std::vector<uint8_t> Media(const std::vector<int16_t>& samples, uint32_t loopStart, uint32_t loopEnd)
+{
+    SeRiffWriter riff;
+    riff.FmtPCM16(1, kRate, kMonoMask);
+    if (loopEnd > 0)
+        riff.Smpl({{loopStart, loopEnd}});
+    return riff.Data(Bytes(samples)).Build();
+}
+
+class CSeSrcBankTest : public SeMemoryTest {
+protected:
+    void SetUp() override
+    {
+        SeMemoryTest::SetUp();
+        host::Dsp().Reset();
+        CSeLEngine::ApplyGlobalSettings(nullptr);
+        ASSERT_EQ(CSeLEngine::Init(), SE_Success);
+    }
+
+    void TearDown() override
+    {
+        CSeLEngine::Stop();
+        CSeLEngine::Term();
+        host::Dsp().Reset();
+        mPBIs.clear();
+        SeMemoryTest::TearDown();
+    }
+
+    CSePBI* Instance(const std::vector<uint8_t>& media, uint32_t loops)
+    {
+        mPBIs.push_back(std::make_unique<CSePBI>());
+        CSePBI* pbi = mPBIs.back().get();
+        pbi->m_pMediaPtr = media.data();
+        pbi->m_uMediaSize = static_cast<uint32_t>(media.size());
+        pbi->m_uDataRate = 0;
+        pbi->m_LoopCount = loops;
+        return pbi;
+    }
+
+    // Frames of mixing; the left side of each, one after the other.
+    static std::vector<int16_t> Render(uint32_t frames)
+    {
+        std::vector<int16_t> left;
+        for (uint32_t f = 0; f < frames; ++f) {
+            CSeLEngine::Perform();
+            nn::snd::SendParameterToDsp();
+            const std::vector<int16_t> stereo = host::Dsp().LastFrames(1);
+            for (size_t i = 0; i < stereo.size(); i += 2)
+                left.push_back(stereo[i]);
+        }
+        return left;
+    }
+
+    std::vector<std::unique_ptr<CSePBI>> mPBIs;
+};
+
+// The media frames in the order the DSP plays them: lead-in, the loop
+// region passes times, then the tail; silence afterwards.
+std::vector<int16_t> Expected(const std::vector<int16_t>& samples, uint32_t loopStart, uint32_t loopEnd,
+                              uint32_t passes, size_t length)
+{
+    std::vector<int16_t> out(samples.begin(), samples.begin() + loopStart);
+    for (uint32_t p = 0; p < passes; ++p)
+        out.insert(out.end(), samples.begin() + loopStart, samples.begin() + loopEnd + 1);
+    out.insert(out.end(), samples.begin() + loopEnd + 1, samples.end());
+    for (int16_t& s : out)
+        s = static_cast<int16_t>(std::lrint(static_cast<float>(s) * kCentre));
+    out.resize(length, 0);
+    return out;
+}
+
+// Lead-in, loop and tail reach the mix sample for sample at pitch 0; a
+// loop ending on the last frame has no tail; once plays straight through;
+// the instance ends as finished and gives its voice back.
+TEST_F(CSeSrcBankTest, LoopedMediaPlaysLeadInLoopPassesAndTail)
+{
+    struct Case {
+        const char* name;
+        uint32_t frames;
+        uint32_t loopStart;
+        uint32_t loopEnd;
+        uint32_t loops;
+        // Loop passes heard.
+        uint32_t passes;
+    };
+    const Case cases[] = {
+        {"three loops with tail", 1000, 320, 799, 3, 3},
+        {"two loops with tail", 1000, 320, 799, 2, 2},
+        {"loop ends on the last frame", 800, 320, 799, 3, 3},
+        {"plays once: loop ignored", 1000, 320, 799, 1, 1},
+        {"no loop in the file", 1000, 0, 0, 2, 2},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        host::Dsp().Reset();
+        const std::vector<int16_t> samples = Pattern(c.frames);
+        const std::vector<uint8_t> media = Media(samples, c.loopStart, c.loopEnd);
+        CSePBI* pbi = Instance(media, c.loops);
+        ASSERT_EQ(CSeLEngineCmds::EnqueueAction(LEStatePlay, pbi), SE_Success);
+        constexpr uint32_t kRenderFrames = 24;
+        const std::vector<int16_t> left = Render(kRenderFrames);
+        // Without a loop point the whole media is the loop.
+        const uint32_t loopEnd = c.loopEnd == 0 ? c.frames - 1 : c.loopEnd;
+        const std::vector<int16_t> expected = Expected(samples, c.loopStart, loopEnd, c.passes, left.size());
+        ASSERT_EQ(left.size(), size_t{kRenderFrames} * kFrame);
+        for (size_t i = 0; i < left.size(); ++i)
+            ASSERT_EQ(left[i], expected[i]) << i;
+        EXPECT_EQ(pbi->m_uDataRate, kRate);
+        EXPECT_TRUE(pbi->m_bDestroyed);
+        EXPECT_EQ(pbi->m_eDestroyReason, CtxDestroyReasonFinished);
+        EXPECT_EQ(CSeLEngine::m_uNumHWVoices, 0u);
+    }
+}
+
+// A start or seek inside the media begins on the 16-frame boundary at or
+// before it (the DSP takes 32-byte aligned addresses); inside the loop the
+// rest of the loop counts as its first pass; past the loop end only the tail
+// plays.
+TEST_F(CSeSrcBankTest, StartOffsetAlignsDownToSixteenFrames)
+{
+    struct Case {
+        uint32_t offset;
+        uint32_t loopEnd;
+        uint32_t loops;
+        // Media ranges [from, to) heard one after the other.
+        std::vector<std::pair<uint32_t, uint32_t>> heard;
+    };
+    const Case cases[] = {
+        {1000, 0, 1, {{992, 1500}}},
+        {992, 0, 1, {{992, 1500}}},
+        {15, 0, 1, {{0, 1500}}},
+        {1499, 0, 1, {{1488, 1500}}},
+        {100, 799, 3, {{96, 320}, {320, 800}, {320, 800}, {320, 800}, {800, 1500}}},
+        {330, 799, 3, {{320, 800}, {320, 800}, {320, 800}, {800, 1500}}},
+        {900, 799, 3, {{896, 1500}}},
+    };
+    const std::vector<int16_t> samples = Pattern(1500);
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.offset);
+        host::Dsp().Reset();
+        const std::vector<uint8_t> media = Media(samples, c.loopEnd == 0 ? 0 : 320, c.loopEnd);
+        CSePBI* pbi = Instance(media, c.loops);
+        pbi->m_bSeekPending = true;
+        pbi->m_uSeekSample = c.offset;
+        ASSERT_EQ(CSeLEngineCmds::EnqueueAction(LEStatePlay, pbi), SE_Success);
+        const std::vector<int16_t> left = Render(24);
+        std::vector<int16_t> heard;
+        for (const auto& [from, to] : c.heard)
+            heard.insert(heard.end(), samples.begin() + from, samples.begin() + to);
+        const std::vector<int16_t> expected =
+            Expected(heard, 0, static_cast<uint32_t>(heard.size()) - 1, 1, left.size());
+        for (size_t i = 0; i < left.size(); ++i)
+            ASSERT_EQ(left[i], expected[i]) << i;
+        EXPECT_FALSE(pbi->m_bSeekPending);
+        EXPECT_TRUE(pbi->m_bDestroyed);
+        EXPECT_EQ(pbi->m_eDestroyReason, CtxDestroyReasonFinished);
+    }
+}
+
+// An infinite loop told to stop looping finishes the pass it is in and
+// plays the tail: the mix is the lead-in, whole loop passes, the tail.
+TEST_F(CSeSrcBankTest, StopLoopingFinishesThePassThenPlaysTheTail)
+{
+    const std::vector<int16_t> samples = Pattern(1000);
+    const std::vector<uint8_t> media = Media(samples, 320, 799);
+    CSePBI* pbi = Instance(media, 0);
+    ASSERT_EQ(CSeLEngineCmds::EnqueueAction(LEStatePlay, pbi), SE_Success);
+    std::vector<int16_t> left = Render(20);
+    EXPECT_FALSE(pbi->m_bDestroyed);
+    ASSERT_EQ(CSeLEngineCmds::EnqueueAction(LEStateStopLooping, pbi), SE_Success);
+    const std::vector<int16_t> after = Render(10);
+    left.insert(left.end(), after.begin(), after.end());
+    EXPECT_TRUE(pbi->m_bDestroyed);
+    EXPECT_EQ(pbi->m_eDestroyReason, CtxDestroyReasonFinished);
+    uint32_t matches = 0;
+    for (uint32_t passes = 1; passes < 12; ++passes)
+        if (left == Expected(samples, 320, 799, passes, left.size()))
+            ++matches;
+    EXPECT_EQ(matches, 1u);
+}
+
+// Media the source cannot play ends the instance as play failed before a
+// voice is taken.
+TEST_F(CSeSrcBankTest, UnplayableMediaFailsThePlay)
+{
+    const std::vector<int16_t> samples = Pattern(400);
+    const std::vector<uint8_t> pcm = Bytes(samples);
+    struct Case {
+        const char* name;
+        std::vector<uint8_t> media;
+        uint32_t loops;
+        // Bytes added to the size the instance gives.
+        uint32_t extraSize;
+        // A pending seek to this frame (0 none).
+        uint32_t seek;
+    };
+    const std::vector<uint8_t> loopPastEnd = SeRiffWriter().FmtPCM16(1, kRate, kMonoMask).Smpl({{0, 400}}).Data(pcm).Build();
+    const std::vector<uint8_t> loopBackwards =
+        SeRiffWriter().FmtPCM16(1, kRate, kMonoMask).Smpl({{300, 200}}).Data(pcm).Build();
+    const Case cases[] = {
+        {"not a media file", std::vector<uint8_t>(64, 0x41), 1, 0, 0},
+        {"DSP-ADPCM media", SeRiffWriter().FmtADPCM(1, kRate).Data(pcm).Build(), 1, 0, 0},
+        {"three channels", SeRiffWriter().FmtPCM16(3, kRate, 7).Data(pcm).Build(), 1, 0, 0},
+        {"no data", SeRiffWriter().FmtPCM16(1, kRate, kMonoMask).Data({}).Build(), 1, 0, 0},
+        {"loop end past the media", loopPastEnd, 2, 0, 0},
+        {"loop end before its start", loopBackwards, 2, 0, 0},
+        {"size beyond the media", Media(samples, 0, 0), 1, 2, 0},
+        {"seek past the end", Media(samples, 0, 0), 1, 0, 400},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        host::Dsp().Reset();
+        CSePBI* pbi = Instance(c.media, c.loops);
+        pbi->m_uMediaSize += c.extraSize;
+        pbi->m_bSeekPending = c.seek != 0;
+        pbi->m_uSeekSample = c.seek;
+        CSeLEngineCmds::EnqueueAction(LEStatePlay, pbi);
+        const std::vector<int16_t> left = Render(2);
+        EXPECT_TRUE(pbi->m_bDestroyed);
+        EXPECT_EQ(pbi->m_eDestroyReason, CtxDestroyReasonPlayFailed);
+        EXPECT_EQ(CSeLEngine::m_uNumHWVoices, 0u);
+        for (int16_t s : left)
+            ASSERT_EQ(s, 0);
+    }
+}
+
+// Markers the game registered for, in the order the callbacks came; the
+// list lives in the test that installs it.
+std::vector<std::pair<uint32_t, uint32_t>>* gMarkers = nullptr;
+void RecordMarker(SeCallbackType type, SeCallbackInfo* info)
+{
+    if (type != SE_Marker)
+        return;
+    const auto* marker = static_cast<SeMarkerCallbackInfo*>(info);
+    if (gMarkers)
+        gMarkers->emplace_back(marker->uIdentifier, marker->uPosition);
+}
+
+// Each marker is reported as the DSP passes it: those in the loop once per
+// pass (at the wrap for the part of the pass after the last update), those
+// in the lead-in and tail once.
+TEST_F(CSeSrcBankTest, MarkersAreReportedOnEveryPassOverThem)
+{
+    constexpr SePlayingID kPlayingID = 31;
+    // Installed for this test only, removed however it ends.
+    struct Installed {
+        CSePlayingMgr mgr;
+        std::vector<std::pair<uint32_t, uint32_t>> markers;
+        Installed()
+        {
+            g_pPlayingMgr = &mgr;
+            gMarkers = &markers;
+        }
+        ~Installed()
+        {
+            gMarkers = nullptr;
+            g_pPlayingMgr = nullptr;
+            mgr.Term();
+        }
+    } installed;
+    CSePlayingMgr& playing = installed.mgr;
+    ASSERT_EQ(playing.Init(), SE_Success);
+    SeQueuedMsg_EventBase event{};
+    event.PlayingID = kPlayingID;
+    ASSERT_EQ(playing.AddPlayingID(event, RecordMarker, nullptr, SE_Marker, 1), SE_Success);
+
+    const std::vector<int16_t> samples = Pattern(1000);
+    const std::vector<uint8_t> media = SeRiffWriter()
+                                           .FmtPCM16(1, kRate, kMonoMask)
+                                           .Cue({{1, 100}, {2, 400}, {3, 795}, {4, 900}})
+                                           .Smpl({{320, 799}})
+                                           .Data(Bytes(samples))
+                                           .Build();
+    CSePBI* pbi = Instance(media, 3);
+    pbi->m_UserParams.PlayingID = kPlayingID;
+    ASSERT_EQ(CSeLEngineCmds::EnqueueAction(LEStatePlay, pbi), SE_Success);
+    Render(24);
+    EXPECT_TRUE(pbi->m_bDestroyed);
+    const std::vector<std::pair<uint32_t, uint32_t>> expected = {
+        {1, 100}, {2, 400}, {3, 795}, {2, 400}, {3, 795}, {2, 400}, {3, 795}, {4, 900}};
+    EXPECT_EQ(installed.markers, expected);
+
+    playing.RemoveItemActiveCount(kPlayingID);
+}
+
+// Without a voice the source moves on by the media frames the output frames
+// stand for: inside the loop it wraps to the loop start; on the last pass
+// the end of the media ends it.
+TEST_F(CSeSrcBankTest, VirtualTimeAdvancesWrapsAndEnds)
+{
+    struct Case {
+        const char* name;
+        uint32_t loops;
+        uint32_t from;
+        SERESULT result;
+        // The position it lands on (UINT32_MAX: from + advance).
+        uint32_t to;
+        uint32_t loopsAfter;
+    };
+    const Case cases[] = {
+        {"lead-in moves on", 3, 0, SE_DataReady, UINT32_MAX, 3},
+        {"past the loop end wraps", 3, 700, SE_DataReady, 320, 2},
+        {"forever wraps without counting", 0, 700, SE_DataReady, 320, 0},
+        {"last pass moves into the tail", 1, 700, SE_DataReady, UINT32_MAX, 1},
+        {"last pass ends at the media end", 1, 900, SE_NoMoreData, 0, 1},
+    };
+    const std::vector<int16_t> samples = Pattern(1000);
+    const std::vector<uint8_t> media = Media(samples, 320, 799);
+    // Half the output rate: 320 output frames are about 160 media frames.
+    constexpr uint32_t kHalfRate = kRate / 2;
+    constexpr uint32_t kSkip = 2 * kFrame;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        std::vector<uint8_t> halfRate = media;
+        // The "fmt " rate field: RIFF header 12 bytes, chunk header 8, tag and channels 4.
+        constexpr size_t kRateOffset = 12 + 8 + 4;
+        for (size_t b = 0; b < 4; ++b)
+            halfRate[kRateOffset + b] = static_cast<uint8_t>(kHalfRate >> (8 * b));
+        CSePBI* pbi = Instance(halfRate, c.loops);
+        CSeVPLSrcNode* node = CSeVPLSrcNode::Create(pbi);
+        ASSERT_NE(node, nullptr);
+        auto* source = static_cast<CSeSrcBankPCM*>(node);
+        ASSERT_EQ(source->StartStream(), SE_Success);
+        ASSERT_EQ(pbi->m_uDataRate, kHalfRate);
+        source->m_uCurSample = c.from;
+        const uint32_t advance = static_cast<uint32_t>(source->GetPitchSRRatio(kHalfRate) * kSkip);
+        EXPECT_NEAR(advance, kFrame, 1u);
+        EXPECT_EQ(source->TimeSkip(kSkip), c.result);
+        const uint32_t to = c.to == UINT32_MAX ? c.from + advance : c.to;
+        // Ended, the position stays where the last update left it.
+        if (c.result != SE_NoMoreData) {
+            EXPECT_EQ(source->m_uCurSample, to);
+        } else {
+            EXPECT_EQ(source->m_uCurSample, c.from);
+        }
+        EXPECT_EQ(source->m_uLoopCnt, c.loopsAfter);
+        source->StopStream();
+        CSeVPLSrcNode::Destroy(node);
+    }
+}
+
+// Duration: the media once plus the extra loop passes, 0 when looping
+// forever.
+TEST_F(CSeSrcBankTest, DurationCountsTheExtraLoopPasses)
+{
+    const std::vector<int16_t> samples = Pattern(1000);
+    const std::vector<uint8_t> media = Media(samples, 320, 799);
+    const std::pair<uint32_t, uint32_t> cases[] = {
+        {1, 1000u * 1000 / kRate}, {3, (1000u + 2 * 480) * 1000 / kRate}, {0, 0}};
+    for (const auto& [loops, ms] : cases) {
+        SCOPED_TRACE(loops);
+        CSePBI* pbi = Instance(media, loops);
+        CSeVPLSrcNode* node = CSeVPLSrcNode::Create(pbi);
+        ASSERT_NE(node, nullptr);
+        ASSERT_EQ(node->StartStream(), SE_Success);
+        EXPECT_EQ(node->GetDuration(), ms);
+        node->StopStream();
+        CSeVPLSrcNode::Destroy(node);
+    }
+}
+
+// An instance registered for play-position callbacks reports the DSP's
+// position in the media each frame, back at the loop start after a wrap.
+TEST_F(CSeSrcBankTest, PlayPositionFollowsTheDspThroughLoopWraps)
+{
+    struct Installed {
+        CSePositionRepository repository;
+        Installed() { g_pPositionRepository = &repository; }
+        ~Installed()
+        {
+            g_pPositionRepository = nullptr;
+            repository.Term();
+        }
+    } installed;
+    ASSERT_EQ(installed.repository.Init(), SE_Success);
+    struct Case {
+        const char* name;
+        uint32_t loopEnd;
+        uint32_t loops;
+        uint32_t frames;
+        // Media frame the last update saw: frames - 1 output frames played.
+        uint32_t position;
+    };
+    const Case cases[] = {
+        {"straight", 0, 1, 7, 6 * kFrame},
+        // 7 x 160 = 1120 frames played: lead-in 320, one pass of 480, then
+        // 320 into the second pass.
+        {"second loop pass", 799, 2, 8, 320 + 320},
+    };
+    const std::vector<int16_t> samples = Pattern(2000);
+    SePlayingID playingID = 50;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        host::Dsp().Reset();
+        const std::vector<uint8_t> media = Media(samples, c.loopEnd == 0 ? 0 : 320, c.loopEnd);
+        CSePBI* pbi = Instance(media, c.loops);
+        pbi->m_UserParams.PlayingID = ++playingID;
+        pbi->m_uRegisteredNotif = SE_EnableGetSourcePlayPosition;
+        ASSERT_EQ(CSeLEngineCmds::EnqueueAction(LEStatePlay, pbi), SE_Success);
+        Render(c.frames);
+        SeTimeMs ms = 0;
+        ASSERT_EQ(installed.repository.GetCurrPosition(playingID, &ms, false), SE_Success);
+        EXPECT_EQ(ms, static_cast<SeTimeMs>(uint64_t{c.position} * 1000 / kRate));
+        CSeLEngine::Stop();
+        installed.repository.RemovePlayingID(playingID);
+    }
+}
+
+// Stereo media holds its channels one plane after the other; each voice
+// reads its own plane, so the left and right outputs of a 2D stereo sound
+// are the two planes.
+TEST_F(CSeSrcBankTest, StereoMediaPlaysEachPlaneOnItsSide)
+{
+    constexpr uint32_t kFrames = 500;
+    const std::vector<int16_t> left = Pattern(kFrames);
+    std::vector<int16_t> right(kFrames);
+    for (uint32_t i = 0; i < kFrames; ++i)
+        right[i] = static_cast<int16_t>(1000 - 3 * static_cast<int32_t>(i));
+    std::vector<uint8_t> planes = Bytes(left);
+    const std::vector<uint8_t> rightBytes = Bytes(right);
+    planes.insert(planes.end(), rightBytes.begin(), rightBytes.end());
+    constexpr uint32_t kStereoMask = 3;
+    const std::vector<uint8_t> media = SeRiffWriter().FmtPCM16(2, kRate, kStereoMask).Data(planes).Build();
+    CSePBI* pbi = Instance(media, 1);
+    ASSERT_EQ(CSeLEngineCmds::EnqueueAction(LEStatePlay, pbi), SE_Success);
+    std::vector<int16_t> stereo;
+    constexpr uint32_t kRenderFrames = 6;
+    for (uint32_t f = 0; f < kRenderFrames; ++f) {
+        CSeLEngine::Perform();
+        nn::snd::SendParameterToDsp();
+        const std::vector<int16_t> frame = host::Dsp().LastFrames(1);
+        stereo.insert(stereo.end(), frame.begin(), frame.end());
+    }
+    for (uint32_t i = 0; i < kRenderFrames * kFrame; ++i) {
+        ASSERT_EQ(stereo[2 * i], i < kFrames ? left[i] : 0) << i;
+        ASSERT_EQ(stereo[2 * i + 1], i < kFrames ? right[i] : 0) << i;
+    }
+    EXPECT_TRUE(pbi->m_bDestroyed);
+}
+
+// A seek while playing takes new voices at the aligned frame before the
+// target: the mix goes on from there at the next frame. A target past the
+// end stops the instance.
+TEST_F(CSeSrcBankTest, SeekWhilePlayingRestartsAtTheAlignedTarget)
+{
+    const std::vector<int16_t> samples = Pattern(1500);
+    const std::vector<uint8_t> media = Media(samples, 0, 0);
+    CSePBI* pbi = Instance(media, 1);
+    ASSERT_EQ(CSeLEngineCmds::EnqueueAction(LEStatePlay, pbi), SE_Success);
+    std::vector<int16_t> left = Render(2);
+    pbi->m_bSeekPending = true;
+    pbi->m_uSeekSample = 1000;
+    ASSERT_EQ(CSeLEngineCmds::EnqueueAction(LEStateSeek, pbi), SE_Success);
+    const std::vector<int16_t> after = Render(6);
+    left.insert(left.end(), after.begin(), after.end());
+    std::vector<int16_t> heard(samples.begin(), samples.begin() + 2 * kFrame);
+    heard.insert(heard.end(), samples.begin() + 992, samples.end());
+    const std::vector<int16_t> expected = Expected(heard, 0, static_cast<uint32_t>(heard.size()) - 1, 1, left.size());
+    for (size_t i = 0; i < left.size(); ++i)
+        ASSERT_EQ(left[i], expected[i]) << i;
+    EXPECT_FALSE(pbi->m_bSeekPending);
+    EXPECT_TRUE(pbi->m_bDestroyed);
+    EXPECT_EQ(pbi->m_eDestroyReason, CtxDestroyReasonFinished);
+    EXPECT_EQ(CSeLEngine::m_uNumHWVoices, 0u);
+
+    host::Dsp().Reset();
+    CSePBI* past = Instance(media, 1);
+    ASSERT_EQ(CSeLEngineCmds::EnqueueAction(LEStatePlay, past), SE_Success);
+    Render(2);
+    past->m_bSeekPending = true;
+    past->m_uSeekSample = 1500;
+    ASSERT_EQ(CSeLEngineCmds::EnqueueAction(LEStateSeek, past), SE_Success);
+    Render(2);
+    EXPECT_TRUE(past->m_bDestroyed);
+    EXPECT_EQ(CSeLEngine::m_uNumHWVoices, 0u);
+}
+
+// Going virtual from the beginning rewinds the source and its loop count;
+// coming back from elapsed time with the source offset moves it to the
+// instance's offset, refused past the end.
+TEST_F(CSeSrcBankTest, VirtualTransitionsRewindOrTakeTheOffset)
+{
+    const std::vector<int16_t> samples = Pattern(1000);
+    const std::vector<uint8_t> media = Media(samples, 320, 799);
+    CSePBI* pbi = Instance(media, 3);
+    CSeVPLSrcNode* node = CSeVPLSrcNode::Create(pbi);
+    ASSERT_NE(node, nullptr);
+    auto* source = static_cast<CSeSrcBankPCM*>(node);
+    ASSERT_EQ(source->StartStream(), SE_Success);
+    source->m_uCurSample = 500;
+    source->m_uLoopCnt = 1;
+    EXPECT_EQ(source->VirtualOn(SeVirtualQueueBehavior_Resume), SE_Success);
+    EXPECT_EQ(source->m_uCurSample, 500u);
+    EXPECT_EQ(source->VirtualOn(SeVirtualQueueBehavior_FromBeginning), SE_Success);
+    EXPECT_EQ(source->m_uCurSample, 0u);
+    EXPECT_EQ(source->m_uLoopCnt, 3u);
+
+    pbi->m_bSeekPending = true;
+    pbi->m_uSeekSample = 600;
+    EXPECT_EQ(source->VirtualOff(SeVirtualQueueBehavior_FromElapsedTime, false), SE_Success);
+    EXPECT_EQ(source->m_uCurSample, 0u);
+    EXPECT_EQ(source->VirtualOff(SeVirtualQueueBehavior_FromElapsedTime, true), SE_Success);
+    EXPECT_EQ(source->m_uCurSample, 600u);
+    EXPECT_FALSE(pbi->m_bSeekPending);
+    pbi->m_bSeekPending = true;
+    pbi->m_uSeekSample = 1000;
+    EXPECT_EQ(source->VirtualOff(SeVirtualQueueBehavior_FromElapsedTime, true), SE_Fail);
+    EXPECT_EQ(source->m_uCurSample, 600u);
+    source->StopStream();
+    CSeVPLSrcNode::Destroy(node);
+}
+
+} // namespace
