@@ -93,7 +93,7 @@ struct RegistryEntry {
     CLASS(SubtitleManager)                                                                                             \
     BUILT(TimeStamp)                                                                                                   \
     CLASS(MenuCustomValueChanger)                                                                                      \
-    CLASS(HUDText)                                                                                                     \
+    BUILT(HUDText)                                                                                                     \
     CLASS(FXEmitter)                                                                                                   \
     CLASS(ManagedLight)                                                                                                \
     CLASS(SkyLight)                                                                                                    \
