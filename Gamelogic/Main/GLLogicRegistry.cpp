@@ -29,7 +29,7 @@ struct RegistryEntry {
     CLASS(DebugTimeScaler)                                                                                             \
     BUILT(GameManager)                                                                                                 \
     BUILT(GameStateManager)                                                                                            \
-    CLASS(HUDManager)                                                                                                  \
+    BUILT(HUDManager)                                                                                                  \
     BUILT(InputManagerBC)                                                                                              \
     CLASS(HUDTransitionScreen)                                                                                         \
     BUILT(GlobalLevelController)                                                                                       \
