@@ -31,9 +31,9 @@ public:
     };
 
     // Messages every element answers.
-    static constexpr uint32_t kMsgShow = 0x049B34B5u;    // bool animate
-    static constexpr uint32_t kMsgHide = 0x920C269Fu;    // bool animate
-    static constexpr uint32_t kMsgIsShown = 0xC3F9A4B5u; // bool to fill
+    static constexpr uint32_t kMsgShow = 0x049B34B5u;      // bool animate
+    static constexpr uint32_t kMsgHide = 0x920C269Fu;      // bool animate
+    static constexpr uint32_t kMsgIsShown = 0xC3F9A4B5u;   // bool to fill
     static constexpr uint32_t kMsgGetWindow = 0xFBCF4EEDu; // HUDWndHandle to fill
 
     static constexpr float kDefaultFadeTime = 1.0f;

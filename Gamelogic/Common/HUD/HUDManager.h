@@ -93,10 +93,9 @@ public:
     static inline uint32_t smuiForceHideElemFlagMask = 0;
     static inline bool smbStateChange = false;
     static inline GameObjHandle smhMyHandle = kNoGameObjHandle;
-    static inline unsigned int smFlagHandles[kFlagHandleCount] = {kNoFlagHandle, kNoFlagHandle, kNoFlagHandle,
-                                                                  kNoFlagHandle, kNoFlagHandle, kNoFlagHandle,
-                                                                  kNoFlagHandle, kNoFlagHandle, kNoFlagHandle,
-                                                                  kNoFlagHandle};
+    static inline unsigned int smFlagHandles[kFlagHandleCount] = {
+        kNoFlagHandle, kNoFlagHandle, kNoFlagHandle, kNoFlagHandle, kNoFlagHandle,
+        kNoFlagHandle, kNoFlagHandle, kNoFlagHandle, kNoFlagHandle, kNoFlagHandle};
     static inline StringHandle smhGameName = 0;
     static inline StringHandle smhGameNameCaps = 0;
     static inline StringHandle smhGameNameData = 0;

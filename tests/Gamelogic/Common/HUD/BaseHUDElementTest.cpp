@@ -40,9 +40,7 @@ protected:
         mHudWorld = std::make_unique<HUDWorld>();
         mpPreviousEngine = gpAPIEngine;
         mEngine.FillNotInit();
-        mEngine.GetDeltaTime = [](DeltaTypes_e type) {
-            return type == DELTA_CLAMPED ? Current()->mfUnscaled : 0.0f;
-        };
+        mEngine.GetDeltaTime = [](DeltaTypes_e type) { return type == DELTA_CLAMPED ? Current()->mfUnscaled : 0.0f; };
         gpAPIEngine = &mEngine;
         mWindow.InitFromHandle(mHudWorld->Named(HUDText::kWindowName));
         mWindow.SetSizeAndPos(kHome);

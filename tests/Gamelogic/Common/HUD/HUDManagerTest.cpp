@@ -209,8 +209,8 @@ TEST_F(HUDManagerTest, StateChangeScriptAnimatesExceptInto0x10And0x4)
         HUDManager::StateChange(step.state);
         Deliver();
         std::ostringstream dump;
-        for (auto [entry, name] : {std::pair{10u, "game"}, std::pair{31u, "both"}, std::pair{12u, "always"},
-                                   std::pair{42u, "menu"}}) {
+        for (auto [entry, name] :
+             {std::pair{10u, "game"}, std::pair{31u, "both"}, std::pair{12u, "always"}, std::pair{42u, "menu"}}) {
             const std::vector<std::string> log = Taken(name);
             dump << entry << ":" << (mRecorders[name].shown ? "+" : "-")
                  << (HUDManager::smHudData[entry].suppressed ? "S" : "") << " " << (log.empty() ? "" : log.back())
