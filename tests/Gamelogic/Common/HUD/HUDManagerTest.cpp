@@ -2,6 +2,7 @@
 // against the HUD state with suppression, state changes with and without
 // animation, auto-hide timers, forced hiding, contextual actions and the
 // data actions (refused flag values, forwarding).
+#include <cstring>
 #include <map>
 #include <memory>
 #include <sstream>
@@ -12,10 +13,14 @@
 
 #include "../Util/UtilityObjFixture.h"
 #include "Engine/GameLogic/BaseArgs.h"
+#include "Engine/GameLogic/GLAPIResource.h"
+#include "Engine/GameLogic/GLParamBlock.h"
 #include "Engine/GameObj/GOTimer.h"
+#include "Gamelogic/BaseGameplay/Camera/ButtonPromptsStandIn.h"
 #include "Gamelogic/Common/Base/ActionContext.h"
 #include "Gamelogic/Common/HUD/BaseHUDElement.h"
 #include "Gamelogic/Common/HUD/HUDManager.h"
+#include "Gamelogic/Common/HUD/HUDTransitionScreenData.h"
 #include "Gamelogic/Common/Manager/GameStateManager.h"
 #include "HUDWorld.h"
 
@@ -29,6 +34,8 @@ protected:
         uint32_t ownMask = 0;
         std::vector<std::string> log; // "show 1", "hide 0", ...
         std::vector<uint32_t> payloadWords;
+        std::vector<HUDTransitionScreenData> transitions;
+        std::vector<HUDButtonPromptData> prompts;
     };
 
     static HUDManagerTest*& Current()
@@ -42,6 +49,16 @@ protected:
         UtilityObjFixture::SetUp();
         Current() = this;
         mHudWorld = std::make_unique<HUDWorld>();
+        mHudWorld->API().FindStringFromCRC = [](uint32_t crc) -> StringHandle { return crc + kStringOffset; };
+        mpPreviousResource = gpAPIResource;
+        mResource = *gpAPIResource;
+        mResource.FindResourceFromCRC = [](CMResourceTypes_e type, uint32_t crc) -> ResourceHandle {
+            return type == CM_RESOURCE_PARAM_BLOCK && crc == kBlockCRC ? kBlockResource : kNoResourceHandle;
+        };
+        mResource.GetParamBlock = [](ResourceHandle resource, uint32_t index) -> GLParamBlock* {
+            return resource == kBlockResource && index == 0 ? &Current()->mBlock : nullptr;
+        };
+        gpAPIResource = &mResource;
         HUDManager::ResetStatics();
         mManager = Game("HUDManager");
     }
@@ -50,6 +67,8 @@ protected:
     {
         HUDManager::ResetStatics();
         GameStateManager::ResetHUDManagerFlag();
+        gpAPIResource = mpPreviousResource;
+        mBlock.mpData = nullptr;
         UtilityObjFixture::TearDown();
         mHudWorld.reset();
         Current() = nullptr;
@@ -75,6 +94,12 @@ protected:
                 return 1;
             case HUDManager::kMsgGetStateMask:
                 *static_cast<uint32_t*>(data) = rec.ownMask;
+                return 1;
+            case HUDManager::kMsgAddTransitionScreen:
+                rec.transitions.push_back(*static_cast<const HUDTransitionScreenData*>(data));
+                return 1;
+            case HUDManager::kMsgAddButtonPrompt:
+                rec.prompts.push_back(*static_cast<const HUDButtonPromptData*>(data));
                 return 1;
             case HUDManager::kMsgContextualAction:
             case HUDManager::kMsgRemoveButtonPrompt:
@@ -114,7 +139,29 @@ protected:
 
     static GOTimer* Timer(uint32_t entry) { return GOTimer::Get(HUDManager::smHudData[entry].timer); }
 
+    // A parameter block of size bytes: words from offset 12 are 1.0, 2.0, ...
+    void SetBlock(uint32_t size)
+    {
+        mBlockWords.assign(size / sizeof(uint32_t), 0);
+        mBlockWords[0] = size;
+        mBlockWords[1] = 0x1;
+        mBlockWords[2] = 1;
+        for (size_t i = 3; i < mBlockWords.size(); ++i) {
+            const float value = static_cast<float>(i - 2);
+            std::memcpy(&mBlockWords[i], &value, sizeof(value));
+        }
+        mBlock.mpData = reinterpret_cast<BaseArgs*>(mBlockWords.data());
+    }
+
+    static constexpr uint32_t kStringOffset = 0x100;
+    static constexpr uint32_t kBlockCRC = 0xB10C;
+    static constexpr ResourceHandle kBlockResource = 0x77;
+
     std::unique_ptr<HUDWorld> mHudWorld;
+    APIResource mResource;
+    APIResource* mpPreviousResource = nullptr;
+    GLParamBlock mBlock;
+    std::vector<uint32_t> mBlockWords;
     GOGameObj* mManager = nullptr;
     std::map<std::string, Recorder> mRecorders;
     std::vector<uint32_t> mAction;
@@ -313,6 +360,50 @@ TEST_F(HUDManagerTest, PromptRemovalAndForwardedActionReachTheirEntries)
     EXPECT_EQ(Act(HUDManager::kActionForward, {9}), 1u);
     // The whole record: its size word, then its id.
     EXPECT_EQ(mRecorders["receiver"].payloadWords, (std::vector<uint32_t>{16, HUDManager::kActionForward}));
+}
+
+TEST_F(HUDManagerTest, TransitionActionQueuesTheBlocksTimesAndColourOnEntryZero)
+{
+    HUDManager::StateChange(0x1);
+    HUDManager::AddHUD(HUDManager::kEntryTransitionScreen, Element("screen"), HUDManager::kAllStates, 0.0f);
+    // A block shorter than the words read, or a missing one, sends nothing.
+    for (uint32_t crc : {kBlockCRC, 0xDEADu}) {
+        SetBlock(20);
+        EXPECT_EQ(Act(HUDManager::kActionTransitionScreen, {5, 0xE7, crc}), 1u);
+    }
+    Deliver();
+    EXPECT_TRUE(mRecorders["screen"].transitions.empty());
+    EXPECT_TRUE(Taken("screen").empty());
+
+    SetBlock(40);
+    EXPECT_EQ(Act(HUDManager::kActionTransitionScreen, {5, 0xE7, kBlockCRC}), 1u);
+    Deliver();
+    ASSERT_EQ(mRecorders["screen"].transitions.size(), 1u);
+    const HUDTransitionScreenData& t = mRecorders["screen"].transitions[0];
+    // Words at 12..36 hold 1..7: colour 1-4, in 5 (28), out 6 (32), hold 7 (36).
+    EXPECT_FLOAT_EQ(t.mfRed, 1.0f);
+    EXPECT_FLOAT_EQ(t.mfAlpha, 4.0f);
+    EXPECT_FLOAT_EQ(t.mfInTime, 5.0f);
+    EXPECT_FLOAT_EQ(t.mfOutTime, 6.0f);
+    EXPECT_FLOAT_EQ(t.mfHoldTime, 7.0f);
+    EXPECT_FLOAT_EQ(t.mfElapsed, 0.0f);
+    EXPECT_EQ(t.mhRequester, kNoGameObjHandle);
+    EXPECT_EQ(t.muiPriority, 5u);
+    EXPECT_EQ(t.muiEventResource, 0xE7u);
+    EXPECT_EQ(Taken("screen"), std::vector<std::string>{"show 1"});
+}
+
+TEST_F(HUDManagerTest, ButtonPromptActionSendsWordsAndLookedUpStrings)
+{
+    HUDManager::AddHUD(HUDManager::kEntryButtonPrompts, Element("prompts"), 0x1, 0.0f);
+    EXPECT_EQ(Act(HUDManager::kActionAddButtonPrompt, {4, 2, 0x10, 0x20}), 1u);
+    ASSERT_EQ(mRecorders["prompts"].prompts.size(), 1u);
+    const HUDButtonPromptData& p = mRecorders["prompts"].prompts[0];
+    EXPECT_EQ(p.muiPriority, 4u);
+    EXPECT_EQ(p.muiDisplayKind, 2u);
+    EXPECT_EQ(p.muiText, 0x10u + kStringOffset);
+    EXPECT_EQ(p.muiSecondText, 0x20u + kStringOffset);
+    EXPECT_EQ(p.muiExtra, 0u);
 }
 
 } // namespace
