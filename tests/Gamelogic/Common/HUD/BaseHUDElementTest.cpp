@@ -2,6 +2,7 @@
 // each edge on unscaled time, fades that resume from the current alpha,
 // ignored repeated hides, the shown/window queries and the text element.
 #include <memory>
+#include <string>
 #include <vector>
 
 #include <gtest/gtest.h>
@@ -10,7 +11,9 @@
 #include "Engine/GameLogic/GLAPIEngine.h"
 #include "Gamelogic/Common/HUD/BaseHUDElement.h"
 #include "Gamelogic/Common/HUD/HUD.h"
+#include "Gamelogic/Main/GLInstanciate.h"
 #include "HUDWorld.h"
+#include "support/TestLogicClasses.h"
 
 namespace {
 
@@ -24,6 +27,57 @@ void RecordSetText(HUDWndHandle window, StringHandle text, ...)
 {
     SetTexts().emplace_back(window, text);
 }
+
+// An element with its own transitions and fade time, running its states in
+// slot 1 and staying active when hidden.
+class CustomElement : public BaseHUDElement {
+public:
+    static constexpr uint32_t kSlot = 1;
+    static constexpr uint32_t kStates = 4;
+    static constexpr float kCustomTime = 0.5f;
+
+    explicit CustomElement(const BaseArgs* args) : BaseHUDElement(args, true, kStates, kSlot) {}
+    void Init() override
+    {
+        SetBaseWindow(HUD(HUDText::kWindowName).GetHandle());
+        BaseHUDElement::Init();
+    }
+    float GetFadeTime() override { return sfFadeTime; }
+    void EnterCustomIn() override { Log().push_back("enter in"); }
+    void UpdateCustomIn(float dt) override
+    {
+        mfCustom += dt;
+        Log().push_back("update in");
+        if (mfCustom >= kCustomTime)
+            SetNextState(STATE_VISIBLE, GetStateSlot());
+    }
+    void ExitCustomIn() override { Log().push_back("exit in"); }
+    void EnterCustomOut() override
+    {
+        mfCustom = 0.0f;
+        Log().push_back("enter out");
+    }
+    void UpdateCustomOut(float dt) override
+    {
+        mfCustom += dt;
+        Log().push_back("update out");
+        if (mfCustom >= kCustomTime)
+            Disappear(false);
+    }
+    void ExitCustomOut() override { Log().push_back("exit out"); }
+    void EndDisappear() override { Log().push_back("end"); }
+    void OnVisible() override { Log().push_back("visible"); }
+
+    static std::vector<std::string>& Log()
+    {
+        static std::vector<std::string> log;
+        return log;
+    }
+    static inline float sfFadeTime = kDefaultFadeTime;
+
+private:
+    float mfCustom = 0.0f;
+};
 
 class BaseHUDElementTest : public UtilityObjFixture {
 protected:
@@ -45,10 +99,15 @@ protected:
         mWindow.InitFromHandle(mHudWorld->Named(HUDText::kWindowName));
         mWindow.SetSizeAndPos(kHome);
         mWindow.SetAlpha(1.0f, true);
+        TestLogicClasses::Add("CustomElement", &GLInstanciate<CustomElement>);
+        CustomElement::Log().clear();
+        CustomElement::sfFadeTime = BaseHUDElement::kDefaultFadeTime;
     }
 
     void TearDown() override
     {
+        CustomElement::Log().clear();
+        CustomElement::sfFadeTime = BaseHUDElement::kDefaultFadeTime;
         gpAPIEngine = mpPreviousEngine;
         UtilityObjFixture::TearDown();
         mHudWorld.reset();
@@ -260,6 +319,45 @@ TEST_F(BaseHUDElementTest, TextElementSetsItsWindowText)
     EXPECT_EQ(texts[0].first, mWindow.GetHandle());
     EXPECT_EQ(texts[0].second, 0x1234u);
     texts.clear();
+}
+
+TEST_F(BaseHUDElementTest, ZeroFadeTimeShowsAndHidesAtOnce)
+{
+    CustomElement::sfFadeTime = 0.0f;
+    GOGameObj* object = Game("CustomElement");
+    As<BaseHUDElement>(object)->SetTransitions(BaseHUDElement::TRANSITION_FADE, BaseHUDElement::TRANSITION_FADE);
+    mWindow.SetAlpha(0.2f, true);
+    Show(object, true);
+    EXPECT_TRUE(mWindow.IsVisible());
+    EXPECT_FLOAT_EQ(mWindow.GetAlpha(), 1.0f);
+    Paused(object, 0.0f);
+    EXPECT_EQ(As<BaseHUDElement>(object)->GetCurrentState(CustomElement::kSlot), BaseHUDElement::STATE_VISIBLE);
+    Hide(object, true);
+    EXPECT_FALSE(mWindow.IsVisible());
+}
+
+TEST_F(BaseHUDElementTest, CustomTransitionsRunTheSubclassHooksInTheirSlot)
+{
+    GOGameObj* object = Game("CustomElement");
+    BaseHUDElement* element = As<BaseHUDElement>(object);
+    element->SetTransitions(BaseHUDElement::TRANSITION_CUSTOM, BaseHUDElement::TRANSITION_CUSTOM);
+    CustomElement::Log().clear();
+    Show(object, true);
+    Paused(object, 0.25f);
+    EXPECT_EQ(element->GetCurrentState(CustomElement::kSlot), BaseHUDElement::STATE_TRANSIT_IN);
+    EXPECT_EQ(element->GetCurrentState(0), BaseHUDElement::kNoState);
+    Paused(object, 0.25f);
+    Paused(object, 0.0f);
+    EXPECT_EQ(element->GetCurrentState(CustomElement::kSlot), BaseHUDElement::STATE_VISIBLE);
+    Hide(object, true);
+    Paused(object, 0.25f);
+    Paused(object, 0.25f);
+    EXPECT_FALSE(mWindow.IsVisible());
+    Paused(object, 0.0f);
+    EXPECT_EQ(element->GetCurrentState(CustomElement::kSlot), BaseHUDElement::kNoState);
+    EXPECT_EQ(CustomElement::Log(),
+              (std::vector<std::string>{"enter in", "update in", "update in", "exit in", "visible", "enter out",
+                                        "update out", "update out", "end", "exit out"}));
 }
 
 } // namespace
