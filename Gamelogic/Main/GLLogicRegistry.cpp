@@ -29,7 +29,7 @@ struct RegistryEntry {
     CLASS(DebugTimeScaler)                                                                                             \
     BUILT(GameManager)                                                                                                 \
     BUILT(GameStateManager)                                                                                            \
-    CLASS(HUDManager)                                                                                                  \
+    BUILT(HUDManager)                                                                                                  \
     BUILT(InputManagerBC)                                                                                              \
     CLASS(HUDTransitionScreen)                                                                                         \
     BUILT(GlobalLevelController)                                                                                       \
@@ -93,7 +93,7 @@ struct RegistryEntry {
     CLASS(SubtitleManager)                                                                                             \
     BUILT(TimeStamp)                                                                                                   \
     CLASS(MenuCustomValueChanger)                                                                                      \
-    CLASS(HUDText)                                                                                                     \
+    BUILT(HUDText)                                                                                                     \
     CLASS(FXEmitter)                                                                                                   \
     CLASS(ManagedLight)                                                                                                \
     CLASS(SkyLight)                                                                                                    \

@@ -10,9 +10,9 @@
 #include "Engine/GameLogic/GLArgPtr.h"
 #include "Engine/Resources/CMResourceTypes.h"
 #include "Gamelogic/BaseGameplay/HealthSystem/HealthManager.h"
+#include "Gamelogic/Common/HUD/HUDManager.h"
 #include "Gamelogic/Common/Manager/GameStateManager.h"
 #include "Gamelogic/Common/Util/AudioUtilStandIn.h"
-#include "Gamelogic/Common/Util/HUDManagerStandIn.h"
 #include "Gamelogic/Common/Util/PlayerData.h"
 #include "Gamelogic/Main/GLInstanciate.h"
 
@@ -91,7 +91,7 @@ void HealthEventManager::TriggerNearDeath(bool on)
     const PlayerDataInfo& player = PlayerData::smPlayerInfo;
     if (player.mbBossFight == 0 && HealthManager::smuiCurrentHealth > 0 &&
         player.muiPowerState > kPromptMinPowerState && player.mbBackPackOn == 0)
-        HUDManagerStandIn::AddContextualAction(mhNearDeathWarningButtonHudString, kPromptPriority);
+        HUDManager::AddContextualAction(mhNearDeathWarningButtonHudString, kPromptPriority);
     TriggerGenericEvents();
 }
 
@@ -113,7 +113,7 @@ void HealthEventManager::TriggerNormal(bool on)
 void HealthEventManager::TriggerLevel(uint32_t event, bool on)
 {
     if (on) {
-        HUDManagerStandIn::RemoveContextualAction(kPromptPriority);
+        HUDManager::RemoveContextualAction(kPromptPriority);
         muiCurrentEvent = event;
     } else {
         muiCurrentEvent = EVENT_NONE;

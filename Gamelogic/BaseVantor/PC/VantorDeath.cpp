@@ -16,8 +16,8 @@
 #include "Gamelogic/BaseVantor/PC/Vantor.h"
 #include "Gamelogic/BaseVantor/PC/VantorHurtHelper.h"
 #include "Gamelogic/Common/Base/ActionContext.h"
+#include "Gamelogic/Common/HUD/HUDManager.h"
 #include "Gamelogic/Common/Manager/GameManager.h"
-#include "Gamelogic/Common/Util/HUDManagerStandIn.h"
 #include "Gamelogic/Common/Util/PlayerData.h"
 
 namespace {
@@ -186,7 +186,7 @@ void VantorDeath::Activate(LogicModuleEnabled_MsgData&)
         muiCamera = hero->RegisterCamera(static_cast<Vantor::VNCameraType_e>(kDeathCameraType));
     PlayerManager::LogEvent(PlayerManager::EVENTTYPE_DEATH, nullptr);
     muiNextState = kNoDeathState;
-    HUDManagerStandIn::RemoveContextualAction(kContextualActionPriority);
+    HUDManager::RemoveContextualAction(kContextualActionPriority);
 }
 
 void VantorDeath::Deactivate(LogicModuleDisabled_MsgData&)

@@ -20,8 +20,8 @@
 #include "Gamelogic/API/GLActionArgs.h"
 #include "Gamelogic/Common/Base/TriggerDebugInfo.h"
 #include "Gamelogic/Common/Base/TriggerUtil.h"
+#include "Gamelogic/Common/HUD/HUDManager.h"
 #include "Gamelogic/Common/Manager/TimeScaleManager.h"
-#include "Gamelogic/Common/Util/HUDManagerStandIn.h"
 #include "Gamelogic/Common/Util/MusicPlayerStandIn.h"
 #include "Gamelogic/Common/Util/NoHomeMenuHUDStandIn.h"
 #include "Gamelogic/Common/Util/VolumeManagerStandIn.h"
@@ -333,7 +333,7 @@ unsigned int GameStateManager::AddPauseFlag(PauseFlag_e kind)
 unsigned int GameStateManager::AddHUDManagerFlag(uint32_t kind)
 {
     const unsigned int key = smHUDManagerFlag.AddFlag(kind);
-    HUDManagerStandIn::StateChange(smHUDManagerFlag.GetHighestFlag());
+    HUDManager::StateChange(smHUDManagerFlag.GetHighestFlag());
     return key;
 }
 
@@ -350,7 +350,7 @@ void GameStateManager::RemovePauseFlag(unsigned int key)
 void GameStateManager::RemoveHUDManagerFlag(unsigned int key)
 {
     smHUDManagerFlag.RemoveFlag(key);
-    HUDManagerStandIn::StateChange(smHUDManagerFlag.GetHighestFlag());
+    HUDManager::StateChange(smHUDManagerFlag.GetHighestFlag());
 }
 
 void GameStateManager::ResetHUDManagerFlag()

@@ -25,15 +25,15 @@
 #include "Gamelogic/BaseGameplay/HealthSystem/HealthManager.h"
 #include "Gamelogic/Common/Base/ActionContext.h"
 #include "Gamelogic/Common/Base/TriggerUtil.h"
+#include "Gamelogic/Common/HUD/HUDManager.h"
 #include "Gamelogic/Common/Manager/GameManager.h"
 #include "Gamelogic/Common/Util/AudioUtilStandIn.h"
 #include "Gamelogic/Common/Util/EmotionMatrixDataStandIn.h"
-#include "Gamelogic/Common/Util/HUDManagerStandIn.h"
 #include "Gamelogic/Common/Util/PlayerData.h"
 #include "Gamelogic/Main/Math/DDT.h"
 #include "Gamelogic/Main/Math/GLCurveArgs.h"
 
-class HealthSystemFixture : public UtilityObjFixture, public HUDManagerStandIn::Hooks {
+class HealthSystemFixture : public UtilityObjFixture {
 public:
     using Keys = std::vector<std::pair<float, float>>;
 
@@ -68,7 +68,9 @@ protected:
         muiSavedDifficulty = GameManager::smuiGameplayDifficulty;
         ResetStatics();
         InstallTables();
-        HUDManagerStandIn::SetHooks(this);
+        // The contextual action prompt's entry, answered by OnSend.
+        HUDManager::ResetStatics();
+        HUDManager::smHudData[HUDManager::kEntryContextualAction].object = kContextualPrompt;
         mhHero = Built("hero")->GetHandle();
         PlayerData::smPlayerInfo.mhHero = mhHero;
     }
@@ -77,7 +79,7 @@ protected:
     {
         for (GOGameObj* object : mManagers)
             Instance(object)->Terminate();
-        HUDManagerStandIn::SetHooks(nullptr);
+        HUDManager::ResetStatics();
         for (auto& [crc, block] : mBlocks)
             block.block->mpData = nullptr;
         gpAPIGameObj = mSaved.gameObj;
@@ -169,6 +171,14 @@ protected:
 
     uint32_t OnSend(GameObjHandle target, GetObjParams* params, uint32_t id, void* data)
     {
+        if (target == kContextualPrompt && id == HUDManager::kMsgContextualAction) {
+            const auto* prompt = static_cast<const HUDManager::ContextualAction_MsgData*>(data);
+            if (prompt->text == kNoPromptText)
+                mRemovedPrompts.push_back(prompt->priority);
+            else
+                mPrompts.push_back({prompt->text, prompt->priority});
+            return 1;
+        }
         if (id == TriggerUtil::kMsgDoAction && data != nullptr)
             mActions.push_back(static_cast<const ActionContext*>(data)->mpAction->muiTypeId);
         if (target == mhHero) {
@@ -321,8 +331,9 @@ protected:
         return Manager("HealthManager", std::move(fields));
     }
 
-    void AddContextualAction(StringHandle text, uint32_t priority) override { mPrompts.push_back({text, priority}); }
-    void RemoveContextualAction(uint32_t priority) override { mRemovedPrompts.push_back(priority); }
+    // A handle no object has: the prompt entry exists only for OnSend.
+    static constexpr GameObjHandle kContextualPrompt = 0x7EED0013u;
+    static constexpr StringHandle kNoPromptText = 0xFFFFFFFFu;
 
     struct AudioCall {
         const char* what;

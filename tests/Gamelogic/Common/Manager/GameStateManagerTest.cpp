@@ -19,8 +19,8 @@
 #include "Engine/GameLogic/GetObjParams.h"
 #include "Gamelogic/Common/Base/ActionContext.h"
 #include "Gamelogic/Common/Base/TriggerUtil.h"
+#include "Gamelogic/Common/HUD/HUDManager.h"
 #include "Gamelogic/Common/Manager/TimeScaleManager.h"
-#include "Gamelogic/Common/Util/HUDManagerStandIn.h"
 #include "Gamelogic/Common/Util/MusicPlayerStandIn.h"
 #include "Gamelogic/Common/Util/NoHomeMenuHUDStandIn.h"
 #include "Gamelogic/Common/Util/VolumeManagerStandIn.h"
@@ -76,7 +76,6 @@ std::vector<uint32_t> ManagerArgs()
 
 class GameStateManagerTest : public UtilityObjFixture,
                              public NoHomeMenuHUDStandIn::Hooks,
-                             public HUDManagerStandIn::Hooks,
                              public MusicPlayerStandIn::Hooks,
                              public VolumeManagerStandIn::Hooks {
 protected:
@@ -91,9 +90,9 @@ protected:
         UtilityObjFixture::SetUp();
         Current() = this;
         ResetStatics();
+        HUDManager::ResetStatics();
         InstallTables();
         NoHomeMenuHUDStandIn::SetHooks(this);
-        HUDManagerStandIn::SetHooks(this);
         MusicPlayerStandIn::SetHooks(this);
         VolumeManagerStandIn::SetHooks(this);
         mArgs = ManagerArgs();
@@ -102,8 +101,8 @@ protected:
     void TearDown() override
     {
         UtilityObjFixture::TearDown();
+        HUDManager::ResetStatics();
         NoHomeMenuHUDStandIn::SetHooks(nullptr);
-        HUDManagerStandIn::SetHooks(nullptr);
         MusicPlayerStandIn::SetHooks(nullptr);
         VolumeManagerStandIn::SetHooks(nullptr);
         gpAPILogic = mpPrevious.logic;
@@ -198,10 +197,9 @@ protected:
         gpAPI3dObj = &m3dObj;
     }
 
-    // NoHomeMenuHUD, HUD manager, music player and volume manager hooks.
+    // NoHomeMenuHUD, music player and volume manager hooks.
     bool MustWaitForLegal() override { return mbWaitForLegal; }
     void RegisterGameStateManager(GameObjHandle manager) override { mhRegistered = manager; }
-    void StateChange(uint32_t mask) override { mHUDStates.push_back(mask); }
     uint32_t TryAddMusicStatus(const MusicPlayerStandIn::MusicStatus& status, uint32_t priority) override
     {
         mMusicAdds.push_back({status, priority});
@@ -255,7 +253,6 @@ protected:
         mWind.clear();
         mSoftBodies.clear();
         mCutscenes.clear();
-        mHUDStates.clear();
         mRenderMasks.clear();
         mObjectPauses.clear();
         LogicLog().clear();
@@ -298,7 +295,6 @@ protected:
     std::vector<std::pair<GameObjHandle, uint32_t>> mRenderMasks;
     bool mbWaitForLegal = false;
     GameObjHandle mhRegistered = kNoGameObjHandle;
-    std::vector<uint32_t> mHUDStates;
     std::vector<std::pair<MusicPlayerStandIn::MusicStatus, uint32_t>> mMusicAdds;
     std::vector<uint32_t> mMusicRemoves;
     std::vector<uint32_t> mSoundRemoves;
@@ -554,16 +550,19 @@ TEST_F(GameStateManagerTest, AFullSetRefusesTheThirtySecondFlag)
 
 TEST_F(GameStateManagerTest, HUDManagerFlagsTellTheLargestMask)
 {
+    // The HUD manager's state follows every add and remove; a reset tells it nothing.
     const unsigned int menu = GSM::AddHUDManagerFlag(2);
+    EXPECT_EQ(HUDManager::smuiCurrentState, 0x4u);
     const unsigned int loading = GSM::AddHUDManagerFlag(9);
+    EXPECT_EQ(HUDManager::smuiCurrentState, 0x200u);
     GSM::RemoveHUDManagerFlag(loading);
-    EXPECT_EQ(mHUDStates, std::vector<uint32_t>({0x4, 0x200, 0x4}));
+    EXPECT_EQ(HUDManager::smuiCurrentState, 0x4u);
     GSM::ResetHUDManagerFlag();
-    EXPECT_EQ(mHUDStates.size(), 3u);
+    EXPECT_EQ(HUDManager::smuiCurrentState, 0x4u);
     GSM::RemoveHUDManagerFlag(menu);
-    EXPECT_EQ(mHUDStates, std::vector<uint32_t>({0x4, 0x200, 0x4, 0x0}));
+    EXPECT_EQ(HUDManager::smuiCurrentState, 0x0u);
     GSM::AddHUDManagerFlag(6);
-    EXPECT_EQ(mHUDStates.back(), 0x40u);
+    EXPECT_EQ(HUDManager::smuiCurrentState, 0x40u);
 }
 
 TEST_F(GameStateManagerTest, PauseCountsByKind)
