@@ -193,7 +193,7 @@ struct RegistryEntry {
     BUILT(CameraShoulder)                                                                                              \
     CLASS(CameraWallCrawlSpline)                                                                                       \
     CLASS(FXTargetting)                                                                                                \
-    CLASS(CameraRail)                                                                                                  \
+    BUILT(CameraRail)                                                                                                  \
     BUILT(CameraEndCutscene)                                                                                           \
     CLASS(FXEnvForceFieldManager)                                                                                      \
     CLASS(RandomTrigger)                                                                                               \
