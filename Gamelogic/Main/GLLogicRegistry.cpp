@@ -256,7 +256,7 @@ struct RegistryEntry {
     BUILT(CameraFollowBoneAdvanced)                                                                                    \
     CLASS(Circle_MiniGame)                                                                                             \
     CLASS(Antenna_MiniGame)                                                                                            \
-    CLASS(CameraSpline)                                                                                                \
+    BUILT(CameraSpline)                                                                                                \
     CLASS(WallCrawlSpline)                                                                                             \
     CLASS(AoeManager)                                                                                                  \
     CLASS(HUDInformation)                                                                                              \
