@@ -231,7 +231,7 @@ struct RegistryEntry {
     CLASS(DamageObject)                                                                                                \
     CLASS(InteractiveObject)                                                                                           \
     CLASS(MapPOI_XtremeReporter)                                                                                       \
-    CLASS(CameraDuoFocus)                                                                                              \
+    BUILT(CameraDuoFocus)                                                                                              \
     CLASS(RelayTrigger)                                                                                                \
     CLASS(ComplexRelayTrigger)                                                                                         \
     CLASS(CameraRubberBand)                                                                                            \
