@@ -37,8 +37,7 @@ CameraDuoFocus::CameraDuoFocus(const BaseArgs* args)
     : BaseCameraController(args, true), mRight(0.0f, 0.0f, 0.0f), mUp(0.0f, 0.0f, 0.0f), mForward(0.0f, 0.0f, 0.0f),
       mPos(0.0f, 0.0f, 0.0f), mZoom(0.0f, 0.0f, 0.0f), mTrackAxis(0.0f, 0.0f, 0.0f), mHeroFocus(0.0f, 0.0f, 0.0f),
       mSubjectFocus(0.0f, 0.0f, 0.0f)
-{
-}
+{}
 
 CameraDuoFocus::~CameraDuoFocus() = default;
 
@@ -210,8 +209,8 @@ float CameraDuoFocus::GetMinimalFramingFactor() const
     const float aspect = gpAPICamera != nullptr ? gpAPICamera->GetAspectRatio(lens, nullptr) : 0.0f;
     const float hero = FramingValue(mHeroFocus - mPos, mfHeroRadius * mfHeroRadiusFactor, mForward, mUp, mRight, fov,
                                     aspect, mfScreenFraction);
-    const float subject = FramingValue(mSubjectFocus - mPos, mfSubjectRadius, mForward, mUp, mRight, fov, aspect,
-                                       mfScreenFraction);
+    const float subject =
+        FramingValue(mSubjectFocus - mPos, mfSubjectRadius, mForward, mUp, mRight, fov, aspect, mfScreenFraction);
     const float k = std::max(hero, subject);
     // Neither subject measurable: keep the distance.
     return k < 0.0f ? 1.0f : k;
@@ -253,8 +252,8 @@ void CameraDuoFocus::UpdateActive(float dt)
     if (mfYawSpeed != 0.0f)
         mZoom.Rotate(BXVector3::sUnitY, mfYawSpeed * mfSide * dt);
     mfTrackOffset += mfTrackSpeed * dt;
-    mfDistance = GetAvailableDistance(
-        NextZoomDistance(mfDistance, GetMinimalFramingFactor(), mfZoomInGain, mfZoomOutGain));
+    mfDistance =
+        GetAvailableDistance(NextZoomDistance(mfDistance, GetMinimalFramingFactor(), mfZoomInGain, mfZoomOutGain));
     const BXVector3 c = mHeroFocus + mZoom * mfDistance + mTrackAxis * mfTrackOffset;
     const BXVector3 look = mHeroFocus + f * mfLookAtFraction;
     mPointOfInterestBase = look;

@@ -11,8 +11,6 @@
 #include "Gamelogic/Common/Camera/CameraDelegation.h"
 #include "Gamelogic/Common/Camera/CameraManager.h"
 #include "Gamelogic/Common/Camera/CameraMsg.h"
-#include "Gamelogic/Common/Camera/CameraManager.h"
-#include "Gamelogic/Common/Camera/CameraMsg.h"
 #include "Gamelogic/Common/Camera/RegisterCamData.h"
 #include "Gamelogic/Common/Camera/RegisterDifferedCamData.h"
 #include "Gamelogic/Common/Util/PlayerData.h"

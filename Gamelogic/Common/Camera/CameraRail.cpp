@@ -62,8 +62,8 @@ void CameraRail::UpdateInfo()
     if (args == nullptr)
         return;
     const uint32_t anchor = args->ReadField<uint32_t>(kArgAnchor, kNoName);
-    mhAnchor = anchor == kNoName ? PlayerData::smPlayerInfo.mhHero
-                                 : GLAPIGameObj::FindGameObjFromCRC(GAMEOBJ_ALL, anchor);
+    mhAnchor =
+        anchor == kNoName ? PlayerData::smPlayerInfo.mhHero : GLAPIGameObj::FindGameObjFromCRC(GAMEOBJ_ALL, anchor);
     mhRail = GLAPIGameObj::FindGameObjFromCRC(GAMEOBJ_SPLINE, args->ReadField<uint32_t>(kArgRail, kNoName));
     mfBlendTime = args->ReadField<float>(kArgBlendTime, 0.0f);
     mfStickThreshold = args->ReadField<float>(kArgStickThreshold, 0.0f);
@@ -136,8 +136,7 @@ void CameraRail::UpdateActive(float dt)
     BUVector3 nearest(0.0f, 0.0f, 0.0f);
     if (gpAPIBSpline != nullptr && mhRail != kNoGameObjHandle)
         gpAPIBSpline->GetNearestPoint(mhRail, nullptr, 0, anchor, &nearest, nullptr);
-    const BXVector3 railPoint =
-        BXVector3(nearest) - BXVector3(front) * args->ReadField<float>(kArgPullBack, 0.0f);
+    const BXVector3 railPoint = BXVector3(nearest) - BXVector3(front) * args->ReadField<float>(kArgPullBack, 0.0f);
     BXVector3 pos = LimitDistance(BXVector3(anchor), railPoint, args->ReadField<float>(kArgMaxDistance, 0.0f));
     if (args->ReadField<uint32_t>(kArgNoCollision, 0) == 0)
         pos = HandlePhysicCollision(pos, dt);
@@ -182,7 +181,7 @@ BXVector3 CameraRail::HandlePhysicCollision(const BXVector3& pos, float dt)
 void CameraRail::EnterTransition(CamTransition* transition)
 {
     if (transition != nullptr)
-        mTransitionStart = transition->mOutputPos;
+        mTransitionStart = transition->mSourcePos;
     mfTransitionTime = 0.0f;
 }
 
@@ -197,9 +196,9 @@ bool CameraRail::UpdateTransition(float dt, CamTransition* transition)
     const BXVector3 current = mTransitionStart + (BXVector3(own) - mTransitionStart) * h;
     const BaseArgs* args = GetArgs();
     BXMatrix3 m;
-    m.FromAtAndWantedUp(LookPoint() - current, args != nullptr ? BXVector3(args->ReadField<BUVector3>(
-                                                                     kArgWantedUp, BUVector3(0, 1, 0)))
-                                                               : BXVector3::sUnitY);
+    m.FromAtAndWantedUp(LookPoint() - current,
+                        args != nullptr ? BXVector3(args->ReadField<BUVector3>(kArgWantedUp, BUVector3(0, 1, 0)))
+                                        : BXVector3::sUnitY);
     transition->mOutputPos = current;
     transition->mOutputRight = m.GetRight();
     transition->mOutputUp = m.GetUp();
@@ -213,9 +212,8 @@ void CameraRail::OnUnregistered()
         return;
     mfKickInTimer = 0.0f;
     const BaseArgs* args = GetArgs();
-    if (args == nullptr ||
-        GLAPIGameObj::FindGameObjFromCRC(GAMEOBJ_BASE, args->ReadField<uint32_t>(kArgDelegate, kNoName)) ==
-            kNoGameObjHandle)
+    if (args == nullptr || GLAPIGameObj::FindGameObjFromCRC(
+                               GAMEOBJ_BASE, args->ReadField<uint32_t>(kArgDelegate, kNoName)) == kNoGameObjHandle)
         return;
     CameraDelegation::ReleaseDelegate(muiKickInPriority, muiKickInLayer);
 }

@@ -19,8 +19,8 @@ constexpr uint32_t kNoName = 0xFFFFFFFFu;
 template <typename T>
 T* AllocArray(uint32_t count)
 {
-    return static_cast<T*>(
-        AllocUtil::MemAlloc(static_cast<unsigned int>(sizeof(T) * count), CameraSpline::kAllocTag, MEMALLOCTYPE_OBJECT));
+    return static_cast<T*>(AllocUtil::MemAlloc(static_cast<unsigned int>(sizeof(T) * count), CameraSpline::kAllocTag,
+                                               MEMALLOCTYPE_OBJECT));
 }
 } // namespace
 
@@ -31,8 +31,7 @@ BaseObject* GLInstanciateCameraSpline(const BaseArgs* args, uint32_t* first, uin
 
 CameraSpline::CameraSpline(const BaseArgs* args)
     : BaseCameraController(args, true), mWantedPos(0.0f, 0.0f, 0.0f), mWantedOri(BXMatrix3::sIdentity)
-{
-}
+{}
 
 CameraSpline::~CameraSpline()
 {
@@ -88,16 +87,18 @@ void CameraSpline::UpdateInfo()
         GLAPIGameObj::FindGameObjFromCRC(GAMEOBJ_SPLINE, args->ReadField<uint32_t>(kArgGuideSpline, kNoName));
     mfEase = args->ReadField<float>(kArgEase, 0.0f);
     FreeKeys();
-    const ResourceHandle resource =
-        GLAPIResource::FindResourceFromCRC(CM_RESOURCE_BINARY_DATA, args->ReadField<uint32_t>(kArgPathData, kNoName));
-    if (resource != kNoResourceHandle && gpAPIResource != nullptr) {
-        uint32_t size = 0;
-        const void* bytes = gpAPIResource->GetBinaryData(resource, &size);
-        LoadBin(static_cast<const unsigned char*>(bytes), size);
+    if (gpAPIResource != nullptr) {
+        const ResourceHandle resource = gpAPIResource->FindResourceFromCRC(
+            CM_RESOURCE_BINARY_DATA, args->ReadField<uint32_t>(kArgPathData, kNoName));
+        if (resource != kNoResourceHandle) {
+            uint32_t size = 0;
+            const void* bytes = gpAPIResource->GetBinaryData(resource, &size);
+            LoadBin(static_cast<const unsigned char*>(bytes), size);
+        }
     }
     const uint32_t anchor = args->ReadField<uint32_t>(kArgAnchor, kNoName);
-    mhAnchor = anchor == kNoName ? PlayerData::smPlayerInfo.mhHero
-                                 : GLAPIGameObj::FindGameObjFromCRC(GAMEOBJ_ALL, anchor);
+    mhAnchor =
+        anchor == kNoName ? PlayerData::smPlayerInfo.mhHero : GLAPIGameObj::FindGameObjFromCRC(GAMEOBJ_ALL, anchor);
 }
 
 void CameraSpline::LoadBin(const unsigned char* data, size_t size)

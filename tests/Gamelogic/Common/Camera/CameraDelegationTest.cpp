@@ -46,10 +46,9 @@ TEST(CameraDelegationTest, StickMustBeHeldAtOrAboveThresholdForTheHoldTime)
         float timerAfter;
     };
     const Step steps[] = {
-        {0.1f, 0.49f, -0.49f, false, 0.0f}, // below on both axes: no count
-        {0.1f, 0.0f, -0.5f, false, 0.1f},   // at the threshold counts
-        {0.05f, 0.6f, 0.0f, false, 0.15f},
-        {0.05f, 0.6f, 0.0f, true, 0.0f},    // 0.2 s reached: acts, timer restarts
+        {0.1f, 0.49f, -0.49f, false, 0.0f},                                  // below on both axes: no count
+        {0.1f, 0.0f, -0.5f, false, 0.1f},                                    // at the threshold counts
+        {0.05f, 0.6f, 0.0f, false, 0.15f},  {0.05f, 0.6f, 0.0f, true, 0.0f}, // 0.2 s reached: acts, timer restarts
         {0.1f, 0.0f, 0.0f, false, 0.0f},
     };
     float timer = 0.0f;

@@ -38,13 +38,12 @@ TEST(CameraDuoFocusMathTest, FramingValueTable)
         float radius, fraction, expected;
     };
     const Case cases[] = {
-        {BXVector3(0, 5, 10), 0.0f, 1.0f, 0.5f},
-        {BXVector3(0, 5, 10), 5.0f, 1.0f, 1.0f},   // radius counts
-        {BXVector3(10, 0, 10), 0.0f, 1.0f, 0.5f},  // across: the width
-        {BXVector3(0, 5, 10), 0.0f, 0.5f, 1.0f},   // half the screen
-        {BXVector3(0, 5, -10), 0.0f, 1.0f, 0.5f},  // behind: depth taken as is
-        {BXVector3(3, 4, 0), 1.0f, 1.0f, -1.0f},   // in the camera's plane: left out
-        {BXVector3(0, 5, 10), 0.0f, 0.0f, -1.0f},  // nothing visible: left out
+        {BXVector3(0, 5, 10), 0.0f, 1.0f, 0.5f},  {BXVector3(0, 5, 10), 5.0f, 1.0f, 1.0f}, // radius counts
+        {BXVector3(10, 0, 10), 0.0f, 1.0f, 0.5f},                                          // across: the width
+        {BXVector3(0, 5, 10), 0.0f, 0.5f, 1.0f},                                           // half the screen
+        {BXVector3(0, 5, -10), 0.0f, 1.0f, 0.5f},                                          // behind: depth taken as is
+        {BXVector3(3, 4, 0), 1.0f, 1.0f, -1.0f},  // in the camera's plane: left out
+        {BXVector3(0, 5, 10), 0.0f, 0.0f, -1.0f}, // nothing visible: left out
     };
     for (const Case& c : cases) {
         const float value = CameraDuoFocus::FramingValue(c.v, c.radius, fwd, up, right, fov, 2.0f, c.fraction);
@@ -83,8 +82,7 @@ protected:
         };
         mPhysic.RayIntersect = [](const PSRayIntersectionIn& in, PSRayIntersectionOut& out) -> unsigned int {
             const float z = BXVector3(in.rayVector).z;
-            const bool blocked = (sBlockedSide < 0 && z < 0.0f) || (sBlockedSide > 0 && z > 0.0f) ||
-                                 sBlockedSide == 2;
+            const bool blocked = (sBlockedSide < 0 && z < 0.0f) || (sBlockedSide > 0 && z > 0.0f) || sBlockedSide == 2;
             if (!blocked)
                 return 0;
             out.fraction = 0.2f; // 2 units of the 10: closer than the minimum
@@ -128,9 +126,9 @@ TEST_F(CameraDuoFocusTest, SideFollowsTheViewAndFlipsFromAWall)
         float zoomZ, side;
     };
     const Case cases[] = {
-        {0, 1, -1.0f, -1.0f},  // the view's side
-        {-1, 1, 1.0f, 1.0f},   // walled off: the other side, sign flipped
-        {2, 0, 0.0f, -1.0f},   // both walled off: no view, not registered
+        {0, 1, -1.0f, -1.0f}, // the view's side
+        {-1, 1, 1.0f, 1.0f},  // walled off: the other side, sign flipped
+        {2, 0, 0.0f, -1.0f},  // both walled off: no view, not registered
     };
     for (const Case& c : cases) {
         sBlockedSide = c.blocked;

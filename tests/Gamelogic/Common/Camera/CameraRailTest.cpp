@@ -24,11 +24,11 @@ TEST(CameraRailMathTest, RailPointIsKeptWithinTheMaximumDistance)
         BXVector3 expected;
     };
     const Case cases[] = {
-        {BXVector3(0, 0, 10), BXVector3(0, 0, 0), 4.0f, BXVector3(0, 0, 6)},   // beyond: on the line at 4
-        {BXVector3(1, 2, 3), BXVector3(4, 6, 3), 5.0f, BXVector3(4, 6, 3)},    // exactly at the limit
-        {BXVector3(1, 2, 3), BXVector3(7, 10, 3), 5.0f, BXVector3(4, 6, 3)},   // 10 away: halved
-        {BXVector3(0, 0, 0), BXVector3(0, 1, 0), 3.0f, BXVector3(0, 1, 0)},    // inside: unchanged
-        {BXVector3(2, 2, 2), BXVector3(2, 2, 2), 0.0f, BXVector3(2, 2, 2)},    // on the anchor: no NaN
+        {BXVector3(0, 0, 10), BXVector3(0, 0, 0), 4.0f, BXVector3(0, 0, 6)}, // beyond: on the line at 4
+        {BXVector3(1, 2, 3), BXVector3(4, 6, 3), 5.0f, BXVector3(4, 6, 3)},  // exactly at the limit
+        {BXVector3(1, 2, 3), BXVector3(7, 10, 3), 5.0f, BXVector3(4, 6, 3)}, // 10 away: halved
+        {BXVector3(0, 0, 0), BXVector3(0, 1, 0), 3.0f, BXVector3(0, 1, 0)},  // inside: unchanged
+        {BXVector3(2, 2, 2), BXVector3(2, 2, 2), 0.0f, BXVector3(2, 2, 2)},  // on the anchor: no NaN
     };
     for (const Case& c : cases) {
         const BXVector3 p = CameraRail::LimitDistance(c.anchor, c.point, c.maxDistance);
@@ -165,6 +165,32 @@ TEST_F(CameraRailTest, ObstaclePullsInAtOnceAndReleasesGradually)
     camera->UpdateActive(0.1f);
     EXPECT_NEAR(camera->GetCollisionRatio(), 0.7f, 1e-5f);
     ExpectNear(PosOf(mCamera), origin + dir * (skin + (length - skin) * 0.7f), 1e-4f);
+}
+
+TEST_F(CameraRailTest, OwnBlendRunsFromTheStartAndEndsAtOnceWithoutBlendTime)
+{
+    struct Case {
+        float blendTime, dt;
+        bool continues;
+        BXVector3 expected;
+    };
+    // From (0, 0, 2) toward the placed camera at (0, 0, 6); no curve: s^3.
+    const Case cases[] = {
+        {0.0f, kDt, false, BXVector3(0, 0, 6)},
+        {2.0f, 1.0f, true, BXVector3(0, 0, 2.5f)},
+    };
+    U(CameraRail::kArgNoCollision, 1);
+    for (const Case& c : cases) {
+        F(BaseCameraController::kArgBlendTime, c.blendTime);
+        auto* camera = Make();
+        camera->UpdateActive(kDt);
+        CamTransition transition = Transition(BXVector3(0, 0, 2), BXVector3(0, 0, 1), 0);
+        camera->EnterTransition(&transition);
+        EXPECT_EQ(camera->UpdateTransition(c.dt, &transition), c.continues) << c.blendTime;
+        ExpectNear(BXVector3(transition.mOutputPos), c.expected, 1e-4f);
+        // Looking at the hero from there.
+        ExpectNear(BXVector3(transition.mOutputFront), BXVector3(0, 0, 1), 1e-4f);
+    }
 }
 
 TEST_F(CameraRailTest, KickInBeforeTheSlotIsKnownDoesNothing)

@@ -20,16 +20,12 @@ TEST(CameraSplineEaseTest, TrapezoidalEaseTable)
         float s, ease, expected;
     };
     const Case cases[] = {
-        {0.3f, 0.0f, 0.3f},            // no ease: linear
-        {0.0f, 0.5f, 0.0f},
-        {0.1f, 0.5f, 0.0266667f},      // accelerating: s^2 / (2c(1-c)), c = 0.25
-        {0.25f, 0.5f, 0.1666667f},     // constant speed from c on
-        {0.5f, 0.5f, 0.5f},
-        {0.9f, 0.5f, 0.9733333f},      // braking
-        {1.0f, 0.5f, 1.0f},            // reaches 1 exactly
-        {1.0f, 1.0f, 1.0f},
-        {0.5f, 1.0f, 0.5f},
-        {-0.5f, 0.5f, 0.0f},           // clamped
+        {0.3f, 0.0f, 0.3f},                                  // no ease: linear
+        {0.0f, 0.5f, 0.0f},        {0.1f, 0.5f, 0.0266667f}, // accelerating: s^2 / (2c(1-c)), c = 0.25
+        {0.25f, 0.5f, 0.1666667f},                           // constant speed from c on
+        {0.5f, 0.5f, 0.5f},        {0.9f, 0.5f, 0.9733333f}, // braking
+        {1.0f, 0.5f, 1.0f},                                  // reaches 1 exactly
+        {1.0f, 1.0f, 1.0f},        {0.5f, 1.0f, 0.5f},       {-0.5f, 0.5f, 0.0f}, // clamped
         {1.5f, 0.5f, 1.0f},
     };
     for (const Case& c : cases)
@@ -67,8 +63,8 @@ std::vector<unsigned char> PathData(const std::vector<KeyDesc>& keys, const std:
     std::vector<unsigned char> out;
     PutU32(out, static_cast<uint32_t>(keys.size()));
     for (const KeyDesc& k : keys) {
-        for (float f : {k.distance, k.offset.x, k.offset.y, k.offset.z, 1.0f, 0.0f, 0.0f, 0.0f, 1.0f, 0.0f, 0.0f,
-                        0.0f, 1.0f})
+        for (float f :
+             {k.distance, k.offset.x, k.offset.y, k.offset.z, 1.0f, 0.0f, 0.0f, 0.0f, 1.0f, 0.0f, 0.0f, 0.0f, 1.0f})
             PutF(out, f);
     }
     PutU32(out, static_cast<uint32_t>(strafe.size()));
@@ -170,10 +166,11 @@ TEST_F(CameraSplineTest, PathDataIsRefusedWhenItsCountsDoNotFit)
 TEST_F(CameraSplineTest, KeysHoldAtTheEndsAndBlendBetweenWithoutNaN)
 {
     auto* camera = Make();
-    const std::vector<unsigned char> data =
-        PathData({{2.0f, BXVector3(0, 1, 0)}, {6.0f, BXVector3(0, 3, 0)}, {6.0f, BXVector3(0, 5, 0)},
-                  {10.0f, BXVector3(0, 7, 0)}},
-                 {});
+    const std::vector<unsigned char> data = PathData({{2.0f, BXVector3(0, 1, 0)},
+                                                      {6.0f, BXVector3(0, 3, 0)},
+                                                      {6.0f, BXVector3(0, 5, 0)},
+                                                      {10.0f, BXVector3(0, 7, 0)}},
+                                                     {});
     camera->LoadBin(data.data(), data.size());
     ASSERT_EQ(camera->GetKeyCount(), 4u);
     const BXVector3 base(1, 0, 0);
@@ -181,12 +178,11 @@ TEST_F(CameraSplineTest, KeysHoldAtTheEndsAndBlendBetweenWithoutNaN)
         float distance, expectedY;
     };
     const Case cases[] = {
-        {0.0f, 1.0f},  // before the first: first key
-        {2.0f, 1.0f},
-        {4.0f, 2.0f},  // half way, no ease
-        {6.0f, 3.0f},  // on the key
-        {8.0f, 6.0f},  // past the equal pair: between the second of it and the last
-        {50.0f, 7.0f}, // past the last: last key
+        {0.0f, 1.0f},                // before the first: first key
+        {2.0f, 1.0f},  {4.0f, 2.0f}, // half way, no ease
+        {6.0f, 3.0f},                // on the key
+        {8.0f, 6.0f},                // past the equal pair: between the second of it and the last
+        {50.0f, 7.0f},               // past the last: last key
     };
     for (const Case& c : cases) {
         BXVector3 pos;
@@ -217,14 +213,14 @@ TEST_F(CameraSplineTest, GuidePointStrafesWithinItsLimits)
     };
     // Hero 3 to the side and 2 up of the guide at distance 10; key offset (0, 1, -4).
     const Case cases[] = {
-        {0.0f, BXVector3(0, 1, 6)},   // no strafe: stays on the spline's path
-        {1.0f, BXVector3(1, 2, 6)},   // limited to 1 each way
-        {10.0f, BXVector3(3, 3, 6)},  // follows the hero
+        {0.0f, BXVector3(0, 1, 6)},  // no strafe: stays on the spline's path
+        {1.0f, BXVector3(1, 2, 6)},  // limited to 1 each way
+        {10.0f, BXVector3(3, 3, 6)}, // follows the hero
     };
     for (const Case& c : cases) {
-        const std::vector<unsigned char> data = PathData(
-            {{0.0f, BXVector3(0, 1, -4)}, {20.0f, BXVector3(0, 1, -4)}},
-            {{0.0f, -c.limit, -c.limit, c.limit, c.limit}, {20.0f, -c.limit, -c.limit, c.limit, c.limit}});
+        const std::vector<unsigned char> data =
+            PathData({{0.0f, BXVector3(0, 1, -4)}, {20.0f, BXVector3(0, 1, -4)}},
+                     {{0.0f, -c.limit, -c.limit, c.limit, c.limit}, {20.0f, -c.limit, -c.limit, c.limit, c.limit}});
         auto* camera = Make();
         camera->LoadBin(data.data(), data.size());
         Place(mHero, BXVector3(3, 2, 10), BXVector3(0, 0, 1));
@@ -246,6 +242,33 @@ TEST_F(CameraSplineTest, WithoutKeysTheObjectNeverMoves)
     Place(mHero, BXVector3(0, 0, 10), BXVector3(0, 0, 1));
     camera->UpdateActive(kDt);
     ExpectNear(PosOf(mCamera), BXVector3(7, 8, 9));
+}
+
+TEST_F(CameraSplineTest, ReactivationReloadsThePathData)
+{
+    constexpr uint32_t kPathName = 0x9A7D0001;
+    static std::vector<unsigned char> sPath;
+    sPath = PathData({{0.0f, BXVector3(0, 1, 0)}}, {});
+    U(CameraSpline::kArgPathData, kPathName);
+    mResource.FindResourceFromCRC = [](CMResourceTypes_e type, uint32_t crc) -> ResourceHandle {
+        return type == CM_RESOURCE_BINARY_DATA && crc == kPathName ? crc : kNoResourceHandle;
+    };
+    mResource.GetBinaryData = [](ResourceHandle, uint32_t* size) -> const void* {
+        *size = static_cast<uint32_t>(sPath.size());
+        return sPath.data();
+    };
+    auto* camera = Make();
+    Place(mHero, BXVector3(0, 0, 10), BXVector3(0, 0, 1));
+    camera->EnterActive();
+    ASSERT_EQ(camera->GetKeyCount(), 1u);
+    camera->UpdateActive(kDt);
+    ExpectNear(PosOf(mCamera), BXVector3(0, 1, 10));
+    sPath = PathData({{0.0f, BXVector3(0, 4, 0)}, {5.0f, BXVector3(0, 4, 0)}}, {});
+    camera->EnterActive();
+    EXPECT_EQ(camera->GetKeyCount(), 2u);
+    camera->UpdateActive(kDt);
+    ExpectNear(PosOf(mCamera), BXVector3(0, 4, 10));
+    sPath.clear();
 }
 
 TEST_F(CameraSplineTest, AnswersItsGuideSpline)
