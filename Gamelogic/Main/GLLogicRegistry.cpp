@@ -193,7 +193,7 @@ struct RegistryEntry {
     BUILT(CameraShoulder)                                                                                              \
     CLASS(CameraWallCrawlSpline)                                                                                       \
     CLASS(FXTargetting)                                                                                                \
-    CLASS(CameraRail)                                                                                                  \
+    BUILT(CameraRail)                                                                                                  \
     BUILT(CameraEndCutscene)                                                                                           \
     CLASS(FXEnvForceFieldManager)                                                                                      \
     CLASS(RandomTrigger)                                                                                               \
@@ -231,7 +231,7 @@ struct RegistryEntry {
     CLASS(DamageObject)                                                                                                \
     CLASS(InteractiveObject)                                                                                           \
     CLASS(MapPOI_XtremeReporter)                                                                                       \
-    CLASS(CameraDuoFocus)                                                                                              \
+    BUILT(CameraDuoFocus)                                                                                              \
     CLASS(RelayTrigger)                                                                                                \
     CLASS(ComplexRelayTrigger)                                                                                         \
     CLASS(CameraRubberBand)                                                                                            \
@@ -256,7 +256,7 @@ struct RegistryEntry {
     BUILT(CameraFollowBoneAdvanced)                                                                                    \
     CLASS(Circle_MiniGame)                                                                                             \
     CLASS(Antenna_MiniGame)                                                                                            \
-    CLASS(CameraSpline)                                                                                                \
+    BUILT(CameraSpline)                                                                                                \
     CLASS(WallCrawlSpline)                                                                                             \
     CLASS(AoeManager)                                                                                                  \
     CLASS(HUDInformation)                                                                                              \

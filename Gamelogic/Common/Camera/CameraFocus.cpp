@@ -11,7 +11,9 @@
 #include "Gamelogic/Common/Camera/CamPropertySet.h"
 #include "Gamelogic/Common/Camera/CamPropertySetData.h"
 #include "Gamelogic/Common/Camera/CameraBones.h"
-#include "Gamelogic/Common/Camera/CameraDelegationStandIn.h"
+#include "Gamelogic/Common/Camera/CameraDelegation.h"
+#include "Gamelogic/Common/Camera/CameraManager.h"
+#include "Gamelogic/Common/Camera/CameraMsg.h"
 #include "Gamelogic/Common/Camera/CameraManagerCameraProperties.h"
 #include "Gamelogic/Common/Camera/CameraManagerRecord.h"
 #include "Gamelogic/Common/Util/PlayerData.h"
@@ -502,10 +504,7 @@ void CameraFocus::OnUnregistered()
         GLAPIGameObj::FindGameObjFromCRC(GAMEOBJ_BASE, args->ReadField<uint32_t>(kArgDelegate, kNoName)) ==
             kNoGameObjHandle)
         return;
-    CameraDelegationStandIn::PostToManager(
-        CameraMsg::kUnregister, RegisterCamData{CameraDelegationStandIn::DelegatePriority(muiPriority, muiLayer),
-                                                Enums::CAMERA_LAYER_LEVEL, kNoGameObjHandle,
-                                                CAMERA_TRANSITION_NEGOTIATE});
+    CameraDelegation::ReleaseDelegate(muiPriority, muiLayer);
 }
 
 void CameraFocus::EnterTransition(CamTransition* transition)
@@ -534,20 +533,15 @@ bool CameraFocus::CheckDelegateKickInConditions(float dt)
     const float threshold = args->ReadField<float>(kArgStickThreshold, 0.0f);
     float x = 0.0f, y = 0.0f;
     GetCameraInput(x, y, true);
-    if (std::fabs(x) < threshold && std::fabs(y) < threshold)
+    if (!CameraDelegation::StickHeld(mfDelegateTimer, dt, threshold, x, y))
         return false;
-    mfDelegateTimer += dt;
-    if (mfDelegateTimer < kDelegateHoldTime)
-        return false;
-    mfDelegateTimer = 0.0f;
     const uint32_t delegateName = args->ReadField<uint32_t>(kArgDelegate, kNoName);
     const float quiet = args->ReadField<float>(kArgQuietTime, 0.0f);
-    if (delegateName == kNoName) {
-        CameraDelegationStandIn::StepAside(muiPriority, muiLayer, mhSelf, quiet, true);
-        return true;
-    }
-    CameraDelegationStandIn::HandOver(muiPriority, muiLayer, GLAPIGameObj::FindGameObjFromCRC(GAMEOBJ_BASE, delegateName),
-                                      quiet, true);
+    if (delegateName == kNoName)
+        return CameraDelegation::StepAside(muiPriority, muiLayer, mhSelf, quiet, true);
+    if (!CameraDelegation::HandOver(muiPriority, muiLayer,
+                                    GLAPIGameObj::FindGameObjFromCRC(GAMEOBJ_BASE, delegateName), quiet, true))
+        return false;
     mbDelegateStarted = 1;
     return true;
 }

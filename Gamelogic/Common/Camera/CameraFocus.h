@@ -71,7 +71,6 @@ public:
     // A focus target moving less than this (radians, seen from the camera)
     // leaves the damped framing still.
     static constexpr float kDampingDeadBand = 0.00872665f;
-    static constexpr float kDelegateHoldTime = 0.2f;
     static constexpr float kMinLength = 1e-6f;
     static constexpr float kMinFlatLength = 0.001f;
     // At activation the focus direction is at least this far out.

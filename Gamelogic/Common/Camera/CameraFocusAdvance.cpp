@@ -8,7 +8,7 @@
 #include "Engine/GameLogic/GLAPIGameObj.h"
 #include "Engine/GameLogic/GLAPILogic.h"
 #include "Engine/GameLogic/GLAPIResource.h"
-#include "Gamelogic/Common/Camera/CameraDelegationStandIn.h"
+#include "Gamelogic/Common/Camera/CameraDelegation.h"
 #include "Gamelogic/Common/Camera/CameraManager.h"
 #include "Gamelogic/Common/Camera/CameraMsg.h"
 #include "Gamelogic/Common/Camera/RegisterCamData.h"
@@ -109,10 +109,7 @@ void CameraFocusAdvance::OnUnregistered()
         GLAPIGameObj::FindGameObjFromCRC(GAMEOBJ_BASE, args->ReadField<uint32_t>(kArgDelegate, 0));
     if (delegate == kNoGameObjHandle)
         return;
-    CameraDelegationStandIn::PostToManager(
-        CameraMsg::kUnregister, RegisterCamData{CameraDelegationStandIn::DelegatePriority(muiPriority, muiLayer),
-                                                Enums::CAMERA_LAYER_LEVEL, kNoGameObjHandle,
-                                                CAMERA_TRANSITION_NEGOTIATE});
+    CameraDelegation::ReleaseDelegate(muiPriority, muiLayer);
 }
 
 BXVector3 CameraFocusAdvance::FocusPos() const
@@ -201,21 +198,17 @@ bool CameraFocusAdvance::CheckDelegateKickInConditions(float dt)
         return false;
     float x = 0.0f, y = 0.0f;
     GetCameraInput(x, y, true);
-    if (std::fabs(x) < mfStickThreshold && std::fabs(y) < mfStickThreshold)
+    if (!CameraDelegation::StickHeld(mfDelegateTimer, dt, mfStickThreshold, x, y))
         return false;
-    mfDelegateTimer += dt;
-    if (mfDelegateTimer < kDelegateHoldTime)
-        return false;
-    mfDelegateTimer = 0.0f;
     if (mhDelegate == kNoGameObjHandle) {
-        CameraDelegationStandIn::StepAside(muiPriority, muiLayer, mhSelf, mfQuietTime, false);
-        return true;
+        return CameraDelegation::StepAside(muiPriority, muiLayer, mhSelf, mfQuietTime, false);
     }
     const BaseArgs* args = GetArgs();
     const GameObjHandle delegate = args != nullptr ? GLAPIGameObj::FindGameObjFromCRC(
                                                          GAMEOBJ_BASE, args->ReadField<uint32_t>(kArgDelegate, 0))
                                                    : kNoGameObjHandle;
-    CameraDelegationStandIn::HandOver(muiPriority, muiLayer, delegate, mfQuietTime, false);
+    if (!CameraDelegation::HandOver(muiPriority, muiLayer, delegate, mfQuietTime, false))
+        return false;
     mfDelegateTimer = kHandedOver;
     return true;
 }

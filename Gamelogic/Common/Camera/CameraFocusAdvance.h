@@ -36,8 +36,6 @@ public:
     // The collision ray starts this far above the hero.
     static constexpr float kCollisionFromHeight = 1.0f;
     static constexpr float kCollisionRate = 2.0f;
-    // The stick must be held this long before the camera steps aside.
-    static constexpr float kDelegateHoldTime = 0.2f;
     // Delegation timer after a hand-over: none again until reactivated.
     static constexpr float kHandedOver = -FLT_MAX;
 

@@ -155,8 +155,11 @@ TEST_F(CameraFocusAdvanceTest, HoldingTheStickWithoutDelegateStepsAside)
     differed = {};
     differedCount = 0;
     Logic(mManagerStandIn)->mOnMessage = [](TestLogic&, uint32_t id, void* data) -> uint32_t {
-        if (id == CameraMsg::kGetCameraSlot && data != nullptr)
+        if (id == CameraMsg::kGetCameraSlot && data != nullptr) {
+            // The manager answers the whole slot: priority 9 on the level layer.
             static_cast<CameraManager::SlotQuery*>(data)->muiPriority = 9;
+            static_cast<CameraManager::SlotQuery*>(data)->muiLayer = Enums::CAMERA_LAYER_LEVEL;
+        }
         if (id == CameraMsg::kRegisterDiffered && data != nullptr) {
             differed = *static_cast<const RegisterDifferedCamData*>(data);
             ++differedCount;
