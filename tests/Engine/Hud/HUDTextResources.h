@@ -126,7 +126,7 @@ public:
     TestTextResources(const TestTextResources&) = delete;
     TestTextResources& operator=(const TestTextResources&) = delete;
 
-    bool LoadFont(const TestFontSpec& spec) { return spec.Load(mFont); }
+    bool LoadFont(const TestFontSpec& font) { return font.Load(mFont); }
 
     RZFont mFont{kFontName};
     RZTextStyle mStyle{kStyleName};
