@@ -22,6 +22,8 @@
 #include "Engine/GameObj/GOGameObj.h"
 #include "Engine/GameObj/GOGameObjMgrBC.h"
 #include "Gamelogic/BaseVantor/PC/Vantor.h"
+#include "Gamelogic/Common/Camera/BaseCameraController.h"
+#include "Gamelogic/Common/Camera/CameraManager.h"
 #include "Gamelogic/Common/Util/PlayerData.h"
 #include "GoldenText.h"
 #include "SampleRomTraceTest.h"
@@ -105,6 +107,12 @@ protected:
 
     void TearDown() override
     {
+        // The camera manager keeps its handle for the program's life, and
+        // the player data the rig's handles; the next run in this process
+        // makes its own.
+        CameraManager::smhMyHandle = kNoGameObjHandle;
+        BaseCameraController::ResetAlternateInput();
+        PlayerData::smPlayerInfo = PlayerData::PlayerInfo{kNoGameObjHandle, kNoGameObjHandle};
         nn::hid::Finalize();
         host::SetInputSource(nullptr);
         SampleRomTraceTest::TearDown();

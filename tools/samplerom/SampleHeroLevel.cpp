@@ -9,6 +9,7 @@
 #include "Gamelogic/BaseVantor/PC/VantorJump.h"
 #include "Gamelogic/BaseVantor/PC/VantorModule.h"
 #include "Gamelogic/Sample/SampleHeroLayout.h"
+#include "SampleHeroCameras.h"
 #include "SampleHeroLevelPieces.h"
 #include "SampleStatue.h"
 #include "SampleView.h"
@@ -119,10 +120,15 @@ ResourceLibrary Library(uint32_t chunkType, std::vector<ResourceRecord> records)
 ChunkWriter LogicCodeLibrary(NameCrcFn crc, const HeroCourse& course)
 {
     std::vector<ResourceRecord> records;
-    for (const char* name : {"StartupControl", kHeroName, "SampleCamera", kSpawnClass, kPadClass})
+    for (const char* name : {"StartupControl", kHeroName, kSpawnClass, kPadClass})
         records.push_back(LogicCodeRecord(crc(name), name));
+    if (!course.views.empty())
+        records.push_back(LogicCodeRecord(crc("SampleCamera"), "SampleCamera"));
     for (const char* name : course.logicClasses)
         records.push_back(LogicCodeRecord(crc(name), name));
+    if (course.gameCameras)
+        for (const char* name : CameraRigClasses())
+            records.push_back(LogicCodeRecord(crc(name), name));
     return ResourceLibraryChunk(Library(kChunkLogicCodeLibrary, std::move(records)));
 }
 
@@ -364,6 +370,9 @@ ChunkWriter Objects(NameCrcFn crc, const HeroCourse& course)
     std::vector<ChunkWriter> objects;
     for (const GameObjRecord& view : course.views)
         objects.push_back(GameObjChunk(view));
+    if (course.gameCameras)
+        for (const GameObjRecord& object : CameraRig(crc))
+            objects.push_back(GameObjChunk(object));
     for (const Piece& piece : course.pieces)
         objects.push_back(GameObjChunk(PieceObject(crc, piece)));
     for (const GameObjRecord& object : course.objectsBeforeHero)
@@ -379,19 +388,20 @@ ChunkWriter Objects(NameCrcFn crc, const HeroCourse& course)
 std::vector<ChunkWriter> Chunks(NameCrcFn crc, ColourContextFn colour, const HeroCourse& course,
                                 const DataOffsets& offsets)
 {
-    return {PackageHeaderChunk(kMainIndex, "Main", course.description),
-            LanguageMapChunk({kLanguageEnglish}),
-            LogicCodeLibrary(crc, course),
-            ParamBlockLibrary(crc, course),
-            CurveLibrary(),
-            samplestatue::HierarchyLibrary(HeroSkeleton(crc)),
-            samplestatue::HierarchyLibrary(crc),
-            GeometryLibrary(crc, colour, course, offsets),
-            ClipLibrary(crc, course, offsets),
-            CueLibrary(crc, course),
-            TreeLibrary(crc, course),
-            Environments(crc, course),
-            Objects(crc, course)};
+    std::vector<ChunkWriter> chunks = {PackageHeaderChunk(kMainIndex, "Main", course.description),
+                                       LanguageMapChunk({kLanguageEnglish}),
+                                       LogicCodeLibrary(crc, course),
+                                       ParamBlockLibrary(crc, course),
+                                       CurveLibrary(),
+                                       samplestatue::HierarchyLibrary(HeroSkeleton(crc)),
+                                       samplestatue::HierarchyLibrary(crc)};
+    if (course.gameCameras)
+        chunks.push_back(samplestatue::HierarchyLibrary(CameraHolderSkeleton(crc)));
+    for (const ChunkWriter& chunk : {GeometryLibrary(crc, colour, course, offsets), ClipLibrary(crc, course, offsets),
+                               CueLibrary(crc, course), TreeLibrary(crc, course), Environments(crc, course),
+                               Objects(crc, course)})
+        chunks.push_back(chunk);
+    return chunks;
 }
 
 } // namespace
@@ -423,7 +433,7 @@ Bytes HeroLevelPackage(NameCrcFn crc, ColourContextFn colour)
     HeroCourse course;
     course.description = "Sample ROM: the hero's fixture level";
     course.pieces = LevelPieces();
-    course.views = LaneViews(crc);
+    course.gameCameras = true;
     return HeroCoursePackage(crc, colour, course);
 }
 

@@ -47,6 +47,8 @@ struct HeroCourse {
     std::vector<Piece> pieces;
     std::array<float, 3> spawn = kSpawn;
     std::vector<romwriter::GameObjRecord> views;
+    // The game's camera rig follows him on the upper screen.
+    bool gameCameras = false;
     // Added to the hero's main primitive: its flags, and surfaces he
     // touches without standing on them.
     uint32_t heroPrimFlags = 0;

@@ -22,6 +22,7 @@
 #include "Gamelogic/API/LogicModuleDisabled_MsgData.h"
 #include "Gamelogic/BaseVantor/PC/VantorServicesStandIn.h"
 #include "Gamelogic/Common/Camera/CameraEnums.h"
+#include "Gamelogic/Common/Camera/CameraManager.h"
 #include "Gamelogic/Common/Camera/CameraMsg.h"
 #include "Gamelogic/Common/Util/PhysicUtil.h"
 #include "Gamelogic/Common/Util/PlayerData.h"
@@ -692,9 +693,13 @@ uint32_t Vantor::RegisterCamera(VNCameraType_e type)
 {
     const uint32_t index = ClampCameraType(type);
     const uint32_t handle = GetCameraHandle(type);
-    if (handle != kNoGameObjHandle)
-        VantorServicesStandIn::RegisterCamera(handle, maCameras[index].muiPriority, maCameras[index].muiLayer,
-                                              CAMERA_TRANSITION_NEGOTIATE);
+    if (handle == kNoGameObjHandle)
+        return handle;
+    VantorServicesStandIn::RegisterCamera(handle, maCameras[index].muiPriority, maCameras[index].muiLayer,
+                                          CAMERA_TRANSITION_NEGOTIATE);
+    CameraManager::RegisterCamera(handle, static_cast<Enums::CameraPriority_e>(maCameras[index].muiPriority),
+                                  static_cast<Enums::CameraPriorityLayer_e>(maCameras[index].muiLayer),
+                                  CAMERA_TRANSITION_NEGOTIATE);
     return handle;
 }
 

@@ -27,7 +27,8 @@ public:
 
     static void RemoveContextualAction(uint32_t action);
 
-    // The camera manager's registration: the last camera registered.
+    // The last camera the hero registered (the camera manager gets the
+    // registration too).
     static void RegisterCamera(uint32_t camera, uint32_t priority, uint32_t layer, uint32_t transition);
 
     static void DisplayContextualGhosts(uint32_t layer, bool shown);

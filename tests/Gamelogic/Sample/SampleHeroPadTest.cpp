@@ -1,6 +1,6 @@
 // The hero level's pad: pad 0's stick (with its own signs) and A become the
-// logic inputs the hero reads; a frame without room for them or without a
-// pad leaves the logic inputs as they are.
+// logic inputs the hero reads, its +Control Pad the camera stick's; a frame
+// without room for them or without a pad leaves the logic inputs as they are.
 #include <array>
 
 #include <gtest/gtest.h>
@@ -25,6 +25,8 @@ struct Frame {
         pad[INInputMgrImp::kSlotStickX] = 0.25f;
         pad[INInputMgrImp::kSlotStickY] = -1.0f;
         pad[INInputMgrImp::kSlotA] = 1.0f;
+        pad[INInputMgrImp::kSlotDPadX] = -1.0f;
+        pad[INInputMgrImp::kSlotDPadY] = 1.0f;
         message.mppPadValues = pads;
         message.mpLogicInputs = logic.data();
         message.muiLogicInputCount = SampleHeroPad::kInputCount;
@@ -38,12 +40,14 @@ TEST(SampleHeroPadTest, StickAndJumpBecomeTheHerosLogicInputs)
     EXPECT_EQ(frame.logic[SampleHeroPad::kInputMoveX], 0.25f);
     EXPECT_EQ(frame.logic[SampleHeroPad::kInputMoveY], -1.0f);
     EXPECT_EQ(frame.logic[SampleHeroPad::kInputJump], 1.0f);
+    EXPECT_EQ(frame.logic[SampleHeroPad::kInputCameraX], -1.0f);
+    EXPECT_EQ(frame.logic[SampleHeroPad::kInputCameraY], 1.0f);
 }
 
 TEST(SampleHeroPadTest, TooFewLogicInputsOrNoPadLeaveThemAlone)
 {
     Frame few;
-    few.message.muiLogicInputCount = SampleHeroPad::kInputJump;
+    few.message.muiLogicInputCount = SampleHeroPad::kInputCameraY;
     SampleHeroPad::FillLogicInputs(few.message);
     Frame none;
     none.pads[0] = nullptr;

@@ -1,0 +1,40 @@
+// The game's camera rig in the hero's fixture levels, shared by the sample
+// ROM (which places it) and the tests that follow it: the camera manager,
+// the holder with its lens, the transition camera, and the hero's ground,
+// jump and fall cameras under the names his camera table looks up.
+#pragma once
+
+#include <cstdint>
+
+namespace samplehero::cameras {
+
+// Object names; the hero's cameras and the lens carry the hashes the game's
+// code finds them by.
+inline constexpr const char* kManagerName = "HeroCameraManager";
+inline constexpr const char* kHolderName = "HeroCameraHolder";
+inline constexpr const char* kHolderSkeleton = "HeroCameraHolderSkeleton";
+inline constexpr uint32_t kLensName = 0xDB19A4C0;
+inline constexpr uint32_t kTransitionName = 0x9125C896;
+// Hero camera types 1 (ground), 0 (jump, and the fall after a jump) and
+// 2 (any other fall).
+inline constexpr uint32_t kGroundName = 0xA6E2B391;
+inline constexpr uint32_t kJumpName = 0xFF6836C8;
+inline constexpr uint32_t kFallName = 0x5A0DD21F;
+
+// The logic classes the rig runs.
+inline constexpr const char* kManagerClass = "CameraManager";
+inline constexpr const char* kHolderClass = "CameraHolder";
+inline constexpr const char* kTransitionClass = "CameraTransition";
+inline constexpr const char* kGroundClass = "CameraGround";
+inline constexpr const char* kJumpClass = "CameraJump";
+inline constexpr const char* kFallClass = "CameraFall";
+
+// The framing the hero's cameras share: the orbit's rest distance behind
+// him, its height, the rest pitch (degrees down) and the point looked at
+// above his feet.
+inline constexpr float kRestDistance = 4.0f;
+inline constexpr float kHeight = 1.0f;
+inline constexpr float kRestPitch = 15.0f;
+inline constexpr float kLookHeight = 1.0f;
+
+} // namespace samplehero::cameras

@@ -1,0 +1,25 @@
+// The game's camera rig in the hero's fixture levels: the camera manager,
+// the holder that carries the upper screen's lens, the transition camera,
+// and the hero's ground, jump and fall cameras, which his modules register
+// as he moves. They follow him from behind; the camera stick orbits them.
+#pragma once
+
+#include <cstdint>
+#include <vector>
+
+#include "SampleStatue.h"
+#include "support/writer/GameObjWriter.h"
+
+namespace samplehero {
+
+using NameCrcFn = uint32_t (*)(const char*);
+
+// The rig's objects, placed before the hero so the manager is there when
+// his first camera registers.
+std::vector<romwriter::GameObjRecord> CameraRig(NameCrcFn crc);
+// The logic classes the rig runs.
+std::vector<const char*> CameraRigClasses();
+// The holder's skeleton: its root is the bone that carries the lens.
+samplestatue::SkeletonNames CameraHolderSkeleton(NameCrcFn crc);
+
+} // namespace samplehero
