@@ -18,7 +18,7 @@ struct RegistryEntry {
 // exists is listed as BUILT(Class) instead of CLASS(Class).
 #define GL_LOGIC_CLASSES(CLASS, BUILT)                                                                                 \
     BUILT(StartupControl)                                                                                              \
-    CLASS(NoHomeMenuHUD)                                                                                               \
+    BUILT(NoHomeMenuHUD)                                                                                               \
     CLASS(DialogPlayer)                                                                                                \
     CLASS(SimpleVolumetricSoundSpline)                                                                                 \
     CLASS(DistanceMusicPlayer)                                                                                         \
@@ -31,13 +31,13 @@ struct RegistryEntry {
     BUILT(GameStateManager)                                                                                            \
     BUILT(HUDManager)                                                                                                  \
     BUILT(InputManagerBC)                                                                                              \
-    CLASS(HUDTransitionScreen)                                                                                         \
+    BUILT(HUDTransitionScreen)                                                                                         \
     BUILT(GlobalLevelController)                                                                                       \
     CLASS(FX3dObj)                                                                                                     \
     CLASS(FXMatAnimWorld)                                                                                              \
     CLASS(VOLoadingPlayer)                                                                                             \
     CLASS(FXEmitterAnimationTime)                                                                                      \
-    CLASS(HUDTempCutscene)                                                                                             \
+    BUILT(HUDTempCutscene)                                                                                             \
     CLASS(MenuManager)                                                                                                 \
     CLASS(LightManager)                                                                                                \
     CLASS(FXManager)                                                                                                   \
@@ -65,7 +65,7 @@ struct RegistryEntry {
     CLASS(FrameByFrameManager)                                                                                         \
     BUILT(FreeCam)                                                                                                     \
     CLASS(FXEmitterLight)                                                                                              \
-    CLASS(HUDCheckpoint)                                                                                               \
+    BUILT(HUDCheckpoint)                                                                                               \
     CLASS(StreetPassControl)                                                                                           \
     BUILT(HUDAnimHelper)                                                                                               \
     CLASS(BaseMenuItem)                                                                                                \
@@ -86,7 +86,7 @@ struct RegistryEntry {
     CLASS(BaseWindowComponentObj)                                                                                      \
     BUILT(FileManager)                                                                                                 \
     CLASS(HUDSettingsAudio_Mid)                                                                                        \
-    CLASS(HUDSaving)                                                                                                   \
+    BUILT(HUDSaving)                                                                                                   \
     BUILT(CameraHolder)                                                                                                \
     BUILT(CameraManager)                                                                                               \
     BUILT(StressTester)                                                                                                \

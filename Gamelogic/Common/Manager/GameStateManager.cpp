@@ -21,9 +21,9 @@
 #include "Gamelogic/Common/Base/TriggerDebugInfo.h"
 #include "Gamelogic/Common/Base/TriggerUtil.h"
 #include "Gamelogic/Common/HUD/HUDManager.h"
+#include "Gamelogic/Common/HUD/NoHomeMenuHUD.h"
 #include "Gamelogic/Common/Manager/TimeScaleManager.h"
 #include "Gamelogic/Common/Util/MusicPlayerStandIn.h"
-#include "Gamelogic/Common/Util/NoHomeMenuHUDStandIn.h"
 #include "Gamelogic/Common/Util/VolumeManagerStandIn.h"
 #include "Gamelogic/Main/GLInstanciate.h"
 
@@ -174,7 +174,7 @@ void GameStateManager::Init()
 
 void GameStateManager::PostInit()
 {
-    NoHomeMenuHUDStandIn::RegisterGameStateManager(smhGameStateManagerHandle);
+    NoHomeMenuHUD::RegisterGameStateManager(smhGameStateManagerHandle);
 }
 
 uint32_t GameStateManager::HandleMessage(uint32_t id, void* data)
@@ -247,7 +247,7 @@ uint32_t GameStateManager::HandleMessage(uint32_t id, void* data)
 
 void GameStateManager::SetGameBusy(bool busy)
 {
-    gpAPI3DS->AllowHomeMenu(!busy && !NoHomeMenuHUDStandIn::MustWaitForLegal());
+    gpAPI3DS->AllowHomeMenu(!busy && !NoHomeMenuHUD::MustWaitForLegal());
 }
 
 void GameStateManager::SetPause(bool pause)

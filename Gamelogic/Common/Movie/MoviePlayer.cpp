@@ -4,6 +4,7 @@
 #include <algorithm>
 #include <cstdio>
 #include <cstring>
+#include <limits>
 
 #include "BaseUtils/Debug/BUAssert.h"
 #include "Engine/GELanguages.h"
@@ -19,11 +20,12 @@
 #include "Gamelogic/Common/Base/ActionContext.h"
 #include "Gamelogic/Common/Base/TriggerDebugInfo.h"
 #include "Gamelogic/Common/Base/TriggerUtil.h"
+#include "Gamelogic/Common/HUD/HUDManager.h"
+#include "Gamelogic/Common/HUD/HUDTransitionScreenData.h"
 #include "Gamelogic/Common/Manager/GameStateManager.h"
 #include "Gamelogic/Common/Util/Managers.h"
 #include "Gamelogic/Common/Util/MovieAPIStandIn.h"
 #include "Gamelogic/Common/Util/PlayerData.h"
-#include "Gamelogic/Common/Util/TransitionScreenStandIn.h"
 #include "Gamelogic/Main/GLInstanciate.h"
 
 namespace {
@@ -31,6 +33,8 @@ namespace {
 constexpr GameObjHandle kSelf = GOGameObjMgrBC::kHandleCurrentLogic;
 constexpr unsigned int kActivateOn = 1;
 constexpr unsigned int kNeverPackagePaused = 0;
+// The transition screen stays up until the player fades it out.
+constexpr float kTransitionHeld = std::numeric_limits<float>::max();
 
 // The movie service's sound languages: French (the engine's second French
 // included), Italian, German and Spanish have their own; the rest English.
@@ -290,7 +294,14 @@ void MoviePlayer::StartTransition(float fadeTime)
     mbTransition = true;
     if (muiTransitionPauseFlag == kNoFlagKey)
         muiTransitionPauseFlag = GameStateManager::AddPauseFlag(GameStateManager::PAUSEFLAG_MOVIE2);
-    TransitionScreenStandIn::AddTransitionScreen(fadeTime, GLAPIGameObj::GetGameObj(kSelf, nullptr));
+    HUDTransitionScreenData transition;
+    transition.mfInTime = fadeTime;
+    transition.mfHoldTime = kTransitionHeld;
+    transition.mfOutTime = fadeTime;
+    transition.mhRequester = GLAPIGameObj::GetGameObj(kSelf, nullptr);
+    gpAPILogic->SendMessage(HUDManager::smHudData[HUDManager::kEntryTransitionScreen].object, nullptr,
+                            HUDManager::kMsgAddTransitionScreen, &transition);
+    HUDManager::ShowHUDElement(HUDManager::kEntryTransitionScreen, true, true);
     HideHeroCamera();
 }
 
@@ -311,7 +322,7 @@ void MoviePlayer::EndTransition()
     if (muiTransitionPauseFlag != kNoFlagKey)
         GameStateManager::RemovePauseFlag(muiTransitionPauseFlag);
     muiTransitionPauseFlag = kNoFlagKey;
-    TransitionScreenStandIn::FadeOutTransitionScreen();
+    HUDManager::ShowHUDElement(HUDManager::kEntryTransitionScreen, false, true);
     const GameObjHandle camera = PlayerData::smPlayerInfo.mahCameras[0];
     if (camera != kNoGameObjHandle && gpAPICamera != nullptr)
         gpAPICamera->SetRenderCamMask(camera, nullptr, muiHeroCameraMask);

@@ -1,6 +1,6 @@
-// Stand-in: the pop-up manager's error windows and the saving indicator the
-// save game manager shows, until the HUD framework's game side lands. Calls go to a
-// test's hooks; without hooks they do nothing.
+// Stand-in: the pop-up manager's error windows that the save game and file
+// managers show, until the pop-ups land. Calls go to a test's hooks; without
+// hooks they do nothing.
 #pragma once
 
 #include <cstdint>
@@ -14,7 +14,6 @@ public:
         virtual ~Hooks() = default;
         // A pop-up of the kind; an answered one reports to answerTo.
         virtual void ShowError(uint32_t, GameObjHandle) {}
-        virtual void SetSavingIndicator(bool) {}
     };
 
     static void SetHooks(Hooks* hooks) { spHooks = hooks; }
@@ -23,11 +22,6 @@ public:
     {
         if (spHooks != nullptr)
             spHooks->ShowError(kind, answerTo);
-    }
-    static void SetSavingIndicator(bool on)
-    {
-        if (spHooks != nullptr)
-            spHooks->SetSavingIndicator(on);
     }
 
 private:

@@ -11,6 +11,7 @@
 #include "Engine/GameLogic/GLAPISaveGame.h"
 #include "Engine/GameObj/GOGameObjMgrBC.h"
 #include "Engine/GameObj/GOTimer.h"
+#include "Gamelogic/Common/HUD/HUDSaving.h"
 #include "Gamelogic/Common/Manager/GameStateManager.h"
 #include "Gamelogic/Common/Manager/SaveGame/SaveDataManager.h"
 #include "Gamelogic/Common/Manager/SaveGame/SaveGameManager.h"
@@ -1081,7 +1082,7 @@ void FileManager::ShowAnswered(uint32_t kind)
 
 void FileManager::StartIndicator()
 {
-    SaveGameHUDStandIn::SetSavingIndicator(true);
+    HUDSaving::SetActive(true);
     if (mbTimerRunning)
         return;
     muiTimer = GLAPIGameObj::TimerSingleShot(kSelf, nullptr, kIndicatorTimerId, kIndicatorSeconds, false);
@@ -1090,7 +1091,7 @@ void FileManager::StartIndicator()
 
 void FileManager::StopIndicator()
 {
-    SaveGameHUDStandIn::SetSavingIndicator(false);
+    HUDSaving::SetActive(false);
     if (!mbTimerRunning)
         return;
     GLAPIGameObj::TimerKill(muiTimer);
@@ -1115,7 +1116,7 @@ void FileManager::Done()
         LoadNextOfBlock();
         return;
     }
-    SaveGameHUDStandIn::SetSavingIndicator(false);
+    HUDSaving::SetActive(false);
     ReleaseServiceData();
     DestroyLoadTexture();
     if (meJob == JOB_SAVE)

@@ -8,6 +8,7 @@
 #include "Engine/GameLogic/GLAPISaveGame.h"
 #include "Engine/GameObj/GOGameObjMgrBC.h"
 #include "Engine/GameObj/GOTimer.h"
+#include "Gamelogic/Common/HUD/HUDSaving.h"
 #include "Gamelogic/Common/Manager/GameManager.h"
 #include "Gamelogic/Common/Manager/GameStateManager.h"
 #include "Gamelogic/Common/Manager/SaveGame/SaveDataManager.h"
@@ -559,7 +560,7 @@ void SaveGameManager::ShowAnswered(uint32_t kind)
 
 void SaveGameManager::StartIndicator()
 {
-    SaveGameHUDStandIn::SetSavingIndicator(true);
+    HUDSaving::SetActive(true);
     if (mbTimerRunning)
         return;
     muiTimer = GLAPIGameObj::TimerSingleShot(kSelf, nullptr, kIndicatorTimerId, kIndicatorSeconds, false);
@@ -568,7 +569,7 @@ void SaveGameManager::StartIndicator()
 
 void SaveGameManager::StopIndicator()
 {
-    SaveGameHUDStandIn::SetSavingIndicator(false);
+    HUDSaving::SetActive(false);
     if (!mbTimerRunning)
         return;
     GLAPIGameObj::TimerKill(muiTimer);
@@ -593,7 +594,7 @@ void SaveGameManager::Finish()
 void SaveGameManager::Done()
 {
     const Operation_e finished = meOperation;
-    SaveGameHUDStandIn::SetSavingIndicator(false);
+    HUDSaving::SetActive(false);
     ReleaseBuffer();
     if (muiBusyKey != kNoBusyKey) {
         GameStateManager::RemoveBusyFlag(muiBusyKey);

@@ -20,9 +20,9 @@
 #include "Gamelogic/Common/Base/ActionContext.h"
 #include "Gamelogic/Common/Base/TriggerUtil.h"
 #include "Gamelogic/Common/HUD/HUDManager.h"
+#include "Gamelogic/Common/HUD/NoHomeMenuHUD.h"
 #include "Gamelogic/Common/Manager/TimeScaleManager.h"
 #include "Gamelogic/Common/Util/MusicPlayerStandIn.h"
-#include "Gamelogic/Common/Util/NoHomeMenuHUDStandIn.h"
 #include "Gamelogic/Common/Util/VolumeManagerStandIn.h"
 #include "support/writer/ParamBlockWriter.h"
 
@@ -75,7 +75,6 @@ std::vector<uint32_t> ManagerArgs()
 }
 
 class GameStateManagerTest : public UtilityObjFixture,
-                             public NoHomeMenuHUDStandIn::Hooks,
                              public MusicPlayerStandIn::Hooks,
                              public VolumeManagerStandIn::Hooks {
 protected:
@@ -92,7 +91,6 @@ protected:
         ResetStatics();
         HUDManager::ResetStatics();
         InstallTables();
-        NoHomeMenuHUDStandIn::SetHooks(this);
         MusicPlayerStandIn::SetHooks(this);
         VolumeManagerStandIn::SetHooks(this);
         mArgs = ManagerArgs();
@@ -102,7 +100,6 @@ protected:
     {
         UtilityObjFixture::TearDown();
         HUDManager::ResetStatics();
-        NoHomeMenuHUDStandIn::SetHooks(nullptr);
         MusicPlayerStandIn::SetHooks(nullptr);
         VolumeManagerStandIn::SetHooks(nullptr);
         gpAPILogic = mpPrevious.logic;
@@ -133,6 +130,9 @@ protected:
         GSM::smuiCurrentInputMask = 0;
         GSM::smuiSoundStatusHandle = GSM::kNoStatus;
         TimeScaleManager::smhTimeScaleManager = kNoGameObjHandle;
+        NoHomeMenuHUD::smhNoHome = kNoGameObjHandle;
+        NoHomeMenuHUD::smhGameStateManager = kNoGameObjHandle;
+        NoHomeMenuHUD::smbLegalMustWait = false;
     }
 
     void InstallTables()
@@ -197,9 +197,7 @@ protected:
         gpAPI3dObj = &m3dObj;
     }
 
-    // NoHomeMenuHUD, music player and volume manager hooks.
-    bool MustWaitForLegal() override { return mbWaitForLegal; }
-    void RegisterGameStateManager(GameObjHandle manager) override { mhRegistered = manager; }
+    // Music player and volume manager hooks.
     uint32_t TryAddMusicStatus(const MusicPlayerStandIn::MusicStatus& status, uint32_t priority) override
     {
         mMusicAdds.push_back({status, priority});
@@ -293,8 +291,6 @@ protected:
     uint32_t muiEngineMask = 0;
     uint32_t muiInputCalls = 0;
     std::vector<std::pair<GameObjHandle, uint32_t>> mRenderMasks;
-    bool mbWaitForLegal = false;
-    GameObjHandle mhRegistered = kNoGameObjHandle;
     std::vector<std::pair<MusicPlayerStandIn::MusicStatus, uint32_t>> mMusicAdds;
     std::vector<uint32_t> mMusicRemoves;
     std::vector<uint32_t> mSoundRemoves;
@@ -310,7 +306,7 @@ TEST_F(GameStateManagerTest, InitTakesTheHandlesAndRegistersWithTheNotice)
     EXPECT_EQ(GSM::smHUDManagerFlag.mhManager, handle);
     EXPECT_EQ(GSM::smDisableRenderFlag.mhManager, handle);
     EXPECT_EQ(GSM::smInputMask.mhManager, handle);
-    EXPECT_EQ(mhRegistered, handle);
+    EXPECT_EQ(NoHomeMenuHUD::smhGameStateManager, handle);
     EXPECT_EQ(GSM::smuiDisableRenderCamera, kNoGameObjHandle);
     // Nothing raised: nothing to catch up.
     EXPECT_TRUE(mPostRecords.empty());
@@ -322,7 +318,7 @@ TEST_F(GameStateManagerTest, BusyKindReactsToItsFirstAndLastFlag)
     GSM::smuiLoadingScreenId = Built("loading")->GetHandle();
     for (bool waitForLegal : {false, true}) {
         SCOPED_TRACE(waitForLegal);
-        mbWaitForLegal = waitForLegal;
+        NoHomeMenuHUD::smbLegalMustWait = waitForLegal;
         ClearRecords();
 
         const unsigned int first = GSM::AddBusyFlag(GSM::BUSYFLAG_LEVELSTREAMING);

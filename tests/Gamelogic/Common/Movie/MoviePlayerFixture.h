@@ -14,6 +14,7 @@
 #include "Engine/GameLogic/GLAPIInput.h"
 #include "Engine/GameLogic/GLAPILogic.h"
 #include "Engine/GameLogic/GLParamBlockMgr.h"
+#include "Gamelogic/Common/HUD/HUDManager.h"
 #include "Gamelogic/Common/Manager/GameStateManager.h"
 #include "Gamelogic/Common/Movie/MoviePlayer.h"
 #include "Gamelogic/Common/Util/Managers.h"
@@ -186,6 +187,7 @@ protected:
              std::initializer_list<FlagHelper*>{&GSM::smBusyFlag, &GSM::smPauseFlag, &GSM::smHUDManagerFlag})
             flags->Reset();
         Managers::smManagers[Managers::MANAGER_MOVIEPLAYER] = kNoGameObjHandle;
+        HUDManager::ResetStatics();
         while (GSM::smInputMask.GetCount() != 0)
             GSM::smInputMask.RemoveEntry(GSM::smInputMask.GetTopKey());
     }

@@ -5,12 +5,14 @@
 #include <string>
 #include <vector>
 
+#include "../HUD/HUDWorld.h"
 #include "Engine/GameLogic/GLAPICamera.h"
 #include "Engine/GameLogic/GLAPIResource.h"
 #include "Gamelogic/Common/Base/ActionContext.h"
 #include "Gamelogic/Common/Cutscene/CutsceneServicesStandIn.h"
+#include "Gamelogic/Common/HUD/HUDManager.h"
+#include "Gamelogic/Common/HUD/HUDTransitionScreen.h"
 #include "Gamelogic/Common/Util/PlayerData.h"
-#include "Gamelogic/Common/Util/TransitionScreenStandIn.h"
 #include "MoviePlayerFixture.h"
 #include "support/writer/ParamBlockWriter.h"
 
@@ -242,12 +244,12 @@ TEST_F(MoviePlayerTest, PlayMovieActionBuildsASequenceFromItsRecord)
 
 TEST_F(MoviePlayerTest, TransitionPausesUntilTheLastMovieAndHidesTheHeroCamera)
 {
-    struct Screen : TransitionScreenStandIn::Hooks {
-        void AddTransitionScreen(float fade, GameObjHandle) override { calls.push_back("add " + std::to_string(fade)); }
-        void FadeOutTransitionScreen() override { calls.push_back("fade out"); }
-        std::vector<std::string> calls;
-    } screen;
-    TransitionScreenStandIn::SetHooks(&screen);
+    // The real transition screen in entry 0; its posted show and hide are delivered.
+    HUDWorld hudWorld;
+    hudWorld.Named(HUDTransitionScreen::kWindowName);
+    HUDManager::smuiCurrentState = 1;
+    mpOther = Game("HUDTransitionScreen");
+    const HUDTransitionScreen& screen = *As<HUDTransitionScreen>(mpOther);
     static uint32_t sMask;
     sMask = 0xF;
     APICamera camera{};
@@ -262,10 +264,19 @@ TEST_F(MoviePlayerTest, TransitionPausesUntilTheLastMovieAndHidesTheHeroCamera)
     const std::vector<uint32_t> record = PlayMovieRecord(MP::kActionPlayMovie, 0x600, true, false, {"A", "B"});
     ActionContext context(mListener->GetHandle(), 0);
     context.mpAction = reinterpret_cast<const BaseArgs*>(record.data());
+    GLLogicMgrBC::PushLogicInstance(Instance(mpPlayer));
     As<MoviePlayer>(mpPlayer)->HandleAction(&context);
+    GLLogicMgrBC::PopLogicInstance();
     Deliver();
     EXPECT_EQ(GSM::GetPauseFlagCount(GSM::PAUSEFLAG_MOVIE2), 1u);
     EXPECT_EQ(sMask, 0u);
+    // Faded in over the action's time and held until the player fades it out.
+    ASSERT_EQ(screen.GetCount(), 1u);
+    EXPECT_FLOAT_EQ(screen.GetTransition(0).mfInTime, 0.5f);
+    EXPECT_FLOAT_EQ(screen.GetTransition(0).mfOutTime, 0.5f);
+    EXPECT_EQ(screen.GetTransition(0).mhRequester, mpPlayer->GetHandle());
+    EXPECT_EQ(screen.GetNextState(0), BaseHUDElement::STATE_TRANSIT_IN);
+    EXPECT_EQ(GSM::GetBusyFlagCount(GSM::BUSYFLAG_TRANSITION), 1u);
     Steps(3);
     ASSERT_EQ(Logic().GetEntry(0).mucState, MP::ENTRY_PLAYING);
     EXPECT_EQ(sMask, 0u);
@@ -274,9 +285,9 @@ TEST_F(MoviePlayerTest, TransitionPausesUntilTheLastMovieAndHidesTheHeroCamera)
     EXPECT_EQ(mMovies.mStarted, (std::vector<std::string>{"video\\A", "video\\B"}));
     EXPECT_EQ(Logic().GetEntryCount(), 0u);
     EXPECT_EQ(GSM::GetPauseFlagCount(GSM::PAUSEFLAG_MOVIE2), 0u);
-    EXPECT_EQ(screen.calls, (std::vector<std::string>{"add " + std::to_string(0.5f), "fade out"}));
+    EXPECT_TRUE(screen.InTransitOut());
     EXPECT_EQ(sMask, 0xFu);
-    TransitionScreenStandIn::SetHooks(nullptr);
+    mpOther = nullptr;
     gpAPICamera = savedCamera;
     PlayerData::smPlayerInfo.mahCameras[0] = savedLens;
 }

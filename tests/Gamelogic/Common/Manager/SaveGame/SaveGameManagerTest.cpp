@@ -11,6 +11,8 @@
 #include "../../Util/UtilityObjFixture.h"
 #include "Engine/GameLogic/GLAPISaveGame.h"
 #include "Gamelogic/Common/Checkpoint/CheckpointUtil.h"
+#include "Gamelogic/Common/HUD/HUDManager.h"
+#include "Gamelogic/Common/HUD/HUDSaving.h"
 #include "Gamelogic/Common/Manager/GameManager.h"
 #include "Gamelogic/Common/Manager/GameStateManager.h"
 #include "Gamelogic/Common/Util/SaveGameHUDStandIn.h"
@@ -84,12 +86,22 @@ protected:
             return Call(std::string("save ") + name, S().saveAnswer);
         };
         gpAPISaveGame = &mApi;
+        // The saving icon's entry: a recorder of what it is switched to.
+        GOGameObj* icon = Built("SavingIcon");
+        Logic(icon)->mOnMessage = [](TestLogic& logic, uint32_t id, void* data) -> uint32_t {
+            if (id != HUDSaving::kMsgSetActive)
+                return logic.BaseLogic::HandleMessage(id, data);
+            Current()->mIndicator.push_back(*static_cast<const uint32_t*>(data) != 0);
+            return 1;
+        };
+        HUDManager::smHudData[HUDSaving::kHUDEntry].object = icon->GetHandle();
     }
 
     void TearDown() override
     {
         gpAPISaveGame = mpPrevious;
         SaveGameHUDStandIn::SetHooks(nullptr);
+        HUDManager::ResetStatics();
         UtilityObjFixture::TearDown();
         ResetStatics();
         Current() = nullptr;
@@ -122,7 +134,6 @@ protected:
         mPopups.push_back(kind);
         mAnswered.push_back(answerTo != kNoGameObjHandle);
     }
-    void SetSavingIndicator(bool on) override { mIndicator.push_back(on); }
 
     void Build()
     {
