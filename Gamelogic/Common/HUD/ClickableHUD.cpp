@@ -233,8 +233,7 @@ void ClickableHUD::StartTextureEffect(const SetTexture_MsgData& request)
 {
     mhSavedTexture = Window().GetTexture();
     Window().SetTexture(request.mhTexture);
-    const unsigned int timer =
-        GLAPIGameObj::TimerSingleShot(kSelf, nullptr, kTimerTexture, request.mfDuration, false);
+    const unsigned int timer = GLAPIGameObj::TimerSingleShot(kSelf, nullptr, kTimerTexture, request.mfDuration, false);
     muiEffectTimer = timer != 0 ? timer : kNoTimer;
 }
 

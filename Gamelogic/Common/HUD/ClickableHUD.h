@@ -38,11 +38,11 @@ public:
     static constexpr uint32_t kMsgClick = 0x91FD467Fu;
     // Requests.
     static constexpr uint32_t kMsgRestoreToggledTexture = 0x2F9A711Au;
-    static constexpr uint32_t kMsgGetWindow = 0x30BC40A4u;   // HUDWndHandle to fill
-    static constexpr uint32_t kMsgSetColor = 0x68874637u;    // SetColor_MsgData
-    static constexpr uint32_t kMsgSetTexture = 0xD48FC25Fu;  // SetTexture_MsgData
+    static constexpr uint32_t kMsgGetWindow = 0x30BC40A4u;  // HUDWndHandle to fill
+    static constexpr uint32_t kMsgSetColor = 0x68874637u;   // SetColor_MsgData
+    static constexpr uint32_t kMsgSetTexture = 0xD48FC25Fu; // SetTexture_MsgData
     static constexpr uint32_t kMsgDeactivateKeepVisible = 0x6D0E7498u;
-    static constexpr uint32_t kMsgActivate = 0x705598E1u;    // HUD* to borrow, or none
+    static constexpr uint32_t kMsgActivate = 0x705598E1u; // HUD* to borrow, or none
     static constexpr uint32_t kMsgActivateForSender = 0xCB5997A1u;
     static constexpr uint32_t kMsgDeActivate = 0xF5A9CE6Cu;
     // To the activating sender, with a pointer to the forwarded record.

@@ -43,9 +43,9 @@ BaseObject* GLInstanciateCursor(const BaseArgs* args, uint32_t* first, uint32_t*
 
 Cursor::Cursor(const BaseArgs* args) : BaseLogic(1, args)
 {
-    SetStateFn(kStateActive, static_cast<StepFn>(&Cursor::UpdateActive), static_cast<TransitionFn>(&Cursor::EnterActive),
-               static_cast<TransitionFn>(&Cursor::ExitActive), nullptr, nullptr, nullptr,
-               BaseObjectStateEntry::kNoParent);
+    SetStateFn(kStateActive, static_cast<StepFn>(&Cursor::UpdateActive),
+               static_cast<TransitionFn>(&Cursor::EnterActive), static_cast<TransitionFn>(&Cursor::ExitActive), nullptr,
+               nullptr, nullptr, BaseObjectStateEntry::kNoParent);
     mHud.Init(WindowCRC());
     mHud.SetVisible(false);
     GLAPIGameObj::SetPackagePausableMask(kSelf, nullptr, kPackagePauseMask);

@@ -28,7 +28,7 @@ public:
     static constexpr uint32_t kMsgForceOn = 0x56BFF615u;
     static constexpr uint32_t kMsgForceOff = 0xAAE13050u;
     static constexpr uint32_t kMsgEndForcing = 0x1B18A12Fu;
-    static constexpr uint32_t kMsgIsForced = 0xAD081915u; // byte to fill
+    static constexpr uint32_t kMsgIsForced = 0xAD081915u;  // byte to fill
     static constexpr uint32_t kMsgGetHUDCRC = 0xF81760F8u; // u32 to fill
 
     explicit Cursor(const BaseArgs* args);

@@ -27,9 +27,8 @@ struct TemplateRange {
 };
 
 constexpr TemplateRange kTemplates[] = {
-    {6, 15, 0x2B989EF7u},  {39, 39, 0x2B989EF7u}, {21, 24, 0x40836ABFu}, {28, 28, 0x6FF0127Au},
-    {31, 31, 0x6FF0127Au}, {32, 38, 0xE17F1599u}, {41, 41, 0xE17F1599u}, {40, 40, 0x6FF2C952u},
-    {43, 43, 0xBB31C75Fu}, {44, 44, 0x0E4F8EF2u},
+    {6, 15, 0x2B989EF7u},  {39, 39, 0x2B989EF7u}, {21, 24, 0x40836ABFu}, {28, 28, 0x6FF0127Au}, {31, 31, 0x6FF0127Au},
+    {32, 38, 0xE17F1599u}, {41, 41, 0xE17F1599u}, {40, 40, 0x6FF2C952u}, {43, 43, 0xBB31C75Fu}, {44, 44, 0x0E4F8EF2u},
 };
 
 StringHandle FindString(uint32_t crc)
@@ -53,13 +52,12 @@ uint32_t Send(GameObjHandle to, uint32_t id, void* data)
 } // namespace
 
 const uint32_t HUDButtonHelper::kuiBtnHelpstringsCRCs[kFlagCount] = {
-    0xE9A474FAu, 0xAC1EAC49u, 0x5633A8D5u, 0xB81A9C2Bu, 0xB4A3BE40u, 0x08D40A22u, 0x687DAB37u, 0x023B99B7u,
-    0x991598A3u, 0xC7891EAAu, 0x74340D2Du, 0x1A7FE637u, 0x29032455u, 0x2915A7E6u, 0xA26F4438u, 0xC39212C5u,
-    0xCAD77C32u, 0xB11665CDu, 0xB25249BAu, 0x90F46F2Au, 0x589CA3BEu, 0x3405621Du, 0x310D47D0u, 0x5D9EFA04u,
-    0x09E6BB64u, 0x2F40A1F7u, 0x5C7895D7u, 0x0304D23Du, 0x1170699Eu, 0x53B65AA4u, 0x1E94EE9Cu, 0xA72A000Cu,
-    0xA72A000Cu, 0x1CE3C6D3u, 0xEDD49D3Eu, 0xE6B426DBu, 0xE8BCB1DCu, 0x12CAAB52u, 0xB60F1533u, 0x6A3B2A5Eu,
-    0x8AA9BC23u, 0xE160E9AAu, 0xA45EC90Du, 0x22FC6767u, 0xEBF18B5Bu, 0xF983B6FCu, 0x62A6CFFBu, 0xBB0C85BEu,
-    0xE758159Fu, 0x754D2B83u, 0x15C502BEu, 0x844E1180u, 0xB75C3BEEu, 0xA4A33493u,
+    0xE9A474FAu, 0xAC1EAC49u, 0x5633A8D5u, 0xB81A9C2Bu, 0xB4A3BE40u, 0x08D40A22u, 0x687DAB37u, 0x023B99B7u, 0x991598A3u,
+    0xC7891EAAu, 0x74340D2Du, 0x1A7FE637u, 0x29032455u, 0x2915A7E6u, 0xA26F4438u, 0xC39212C5u, 0xCAD77C32u, 0xB11665CDu,
+    0xB25249BAu, 0x90F46F2Au, 0x589CA3BEu, 0x3405621Du, 0x310D47D0u, 0x5D9EFA04u, 0x09E6BB64u, 0x2F40A1F7u, 0x5C7895D7u,
+    0x0304D23Du, 0x1170699Eu, 0x53B65AA4u, 0x1E94EE9Cu, 0xA72A000Cu, 0xA72A000Cu, 0x1CE3C6D3u, 0xEDD49D3Eu, 0xE6B426DBu,
+    0xE8BCB1DCu, 0x12CAAB52u, 0xB60F1533u, 0x6A3B2A5Eu, 0x8AA9BC23u, 0xE160E9AAu, 0xA45EC90Du, 0x22FC6767u, 0xEBF18B5Bu,
+    0xF983B6FCu, 0x62A6CFFBu, 0xBB0C85BEu, 0xE758159Fu, 0x754D2B83u, 0x15C502BEu, 0x844E1180u, 0xB75C3BEEu, 0xA4A33493u,
 };
 
 uint32_t HUDButtonHelper::TouchTemplate(uint32_t flag)
@@ -166,8 +164,7 @@ uint32_t HUDButtonHelper::HandleMessage(uint32_t id, void* data)
 
 bool HUDButtonHelper::LayerHasContent(uint32_t layer) const
 {
-    return maFlags[layer].GetEnabledBitsCount() != 0 || mahTitle1[layer] != kNoTitle ||
-           mahTitle2[layer] != kNoTitle;
+    return maFlags[layer].GetEnabledBitsCount() != 0 || mahTitle1[layer] != kNoTitle || mahTitle2[layer] != kNoTitle;
 }
 
 void HUDButtonHelper::UpdateVisibleLayer()
@@ -189,7 +186,8 @@ void HUDButtonHelper::ClearIcons()
     for (uint32_t slot = 0; slot < kIconSlots; ++slot) {
         if (mahTouchButtons[slot] != kNoGameObjHandle) {
             Send(mahTouchButtons[slot], kMsgDeActivate, &maIcons[slot]);
-            GLAPIGameObj::Kill(mahTouchButtons[slot], nullptr);
+            if (gpAPIGameObj != nullptr)
+                gpAPIGameObj->Kill(mahTouchButtons[slot], nullptr);
             mahTouchButtons[slot] = kNoGameObjHandle;
         }
         maIcons[slot].Destroy();
@@ -210,12 +208,13 @@ void HUDButtonHelper::MakeIcon(uint32_t slot, uint32_t flag, const char16_t* ent
     totalWidth += width;
     icon.SetVisible(true);
     const uint32_t touchTemplate = TouchTemplate(flag);
-    if (touchTemplate == 0)
+    if (touchTemplate == 0 || gpAPIGameObj == nullptr)
         return;
-    const GameObjHandle source = GLAPIGameObj::FindGameObjFromCRC(GAMEOBJ_ALL, touchTemplate);
+    // Without the template the entry has its icon only.
+    const GameObjHandle source = gpAPIGameObj->FindGameObjFromCRC(GAMEOBJ_ALL, touchTemplate);
     if (source == kNoGameObjHandle)
         return;
-    mahTouchButtons[slot] = GLAPIGameObj::Copy(source, nullptr, nullptr, 0);
+    mahTouchButtons[slot] = gpAPIGameObj->Copy(source, nullptr, nullptr, 0);
     Send(mahTouchButtons[slot], kMsgActivate, &icon);
 }
 

@@ -51,8 +51,7 @@ void InGameClickButton::Init()
 
 void InGameClickButton::ApplyVisibility(bool visible)
 {
-    const uint32_t rule =
-        mpButtonArgs != nullptr ? mpButtonArgs->ReadField<uint32_t>(kArgVisibilityRule, 0) : 0;
+    const uint32_t rule = mpButtonArgs != nullptr ? mpButtonArgs->ReadField<uint32_t>(kArgVisibilityRule, 0) : 0;
     if (rule == kRuleFollowPowerState) {
         const PowerVisibility power = ForPowerState(PlayerData::smPlayerInfo.muiPowerState);
         if (power == PowerVisibility::Unchanged)

@@ -58,7 +58,7 @@ protected:
         mInput.FillNotInit();
         mInput.GetInput = [](uint32_t index, uint32_t mask) -> float {
             EXPECT_EQ(mask, 0xFFFFFFFFu);
-            return index == 2 ? (Current()->mbTouching ? 1.0f : 0.0f)
+            return index == 2   ? (Current()->mbTouching ? 1.0f : 0.0f)
                    : index == 3 ? Current()->mfX
                    : index == 4 ? Current()->mfY
                                 : 0.0f;

@@ -91,7 +91,7 @@ protected:
             return index == ClickableHUDManager::kInputTouchX   ? Current()->mfTouchX
                    : index == ClickableHUDManager::kInputTouchY ? Current()->mfTouchY
                    : index == ClickableHUDManager::kInputTouch  ? (Current()->mbTouching ? 1.0f : 0.0f)
-                                                                 : 0.0f;
+                                                                : 0.0f;
         };
         mInput.IsInputDown = [](uint32_t index, uint32_t) {
             return index == ClickableHUDManager::kInputTouch && Current()->mbDown;
