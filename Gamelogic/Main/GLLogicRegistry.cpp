@@ -53,7 +53,7 @@ struct RegistryEntry {
     CLASS(PathfindingManager)                                                                                          \
     CLASS(SimpleLight)                                                                                                 \
     CLASS(NonSelectableMenuItem)                                                                                       \
-    CLASS(InGameClickButton)                                                                                           \
+    BUILT(InGameClickButton)                                                                                           \
     CLASS(HUDSettingsControls_Mid)                                                                                     \
     CLASS(HUDPopupManager)                                                                                             \
     CLASS(GoToMenu)                                                                                                    \
@@ -111,19 +111,19 @@ struct RegistryEntry {
     CLASS(AmbianceManager)                                                                                             \
     CLASS(FXSimpleInZoneSpawner)                                                                                       \
     BUILT(BaseLevelControl)                                                                                            \
-    CLASS(HUDButtonHelper)                                                                                             \
+    BUILT(HUDButtonHelper)                                                                                             \
     BUILT(CutscenePlayer)                                                                                              \
     BUILT(StartupControlKVR300)                                                                                        \
     CLASS(MenuNumericValueSlider)                                                                                      \
     CLASS(FXNearFadeChanger)                                                                                           \
     CLASS(FXMovingObject)                                                                                              \
-    CLASS(ClickableHUD)                                                                                                \
-    CLASS(ClickableHUDManager)                                                                                         \
+    BUILT(ClickableHUD)                                                                                                \
+    BUILT(ClickableHUDManager)                                                                                         \
     BUILT(AchievementManager)                                                                                          \
     CLASS(FXListenerDistance)                                                                                          \
     BUILT(SaveGameManager)                                                                                             \
     BUILT(CutscenePlayerRedirector)                                                                                    \
-    CLASS(Cursor)                                                                                                      \
+    BUILT(Cursor)                                                                                                      \
     CLASS(AmbiancePlayer)                                                                                              \
     CLASS(BaseMenuWithTabs)                                                                                            \
     BUILT(UnlockablesManager)                                                                                          \
