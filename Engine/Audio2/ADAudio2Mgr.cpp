@@ -12,6 +12,7 @@
 #include "BaseUtils/Multithread/BUThreadBC.h"
 #include "Engine/Animation/ANCutsceneMgr.h"
 #include "Engine/Audio2/ADAudioHandle.h"
+#include "Engine/Audio2/ADAudioInput.h"
 #include "Engine/Audio2/ADAudioObject.h"
 #include "Engine/Audio2/ADAudioObjectByBone.h"
 #include "Engine/GECallTrace.h"
@@ -29,6 +30,26 @@ namespace {
 
 constexpr float kStreamWaitSliceMs = 1.0f;
 constexpr float kMsPerSecond = 1000.0f;
+// The streaming device: twelve blocks of I/O memory at 32 KiB granularity,
+// and at least 750 ms of buffered audio per automatic stream.
+constexpr uint32_t kDeviceIOMemorySize = 0x60000;
+constexpr uint32_t kDeviceMinIOAlignment = 16;
+constexpr uint32_t kDeviceGranularity = 0x8000;
+constexpr float kDeviceMinAutoStreamBufferMs = 750.0f;
+
+SEStreamMgrStandIn::SeDeviceSettings StreamingDeviceSettings(uint32_t ioMemorySize)
+{
+    SEStreamMgrStandIn::SeDeviceSettings settings;
+    SEStreamMgrStandIn::GetDefaultDeviceSettings(settings);
+    settings.uIOMemorySize = ioMemorySize;
+    settings.uIOMemoryAlignment = std::max(settings.uIOMemoryAlignment, kDeviceMinIOAlignment);
+    settings.uGranularity = kDeviceGranularity;
+    settings.uSchedulerTypeFlags &= ~SEStreamMgrStandIn::kSchedulerBlocking;
+    settings.uSchedulerTypeFlags |= SEStreamMgrStandIn::kSchedulerDeferredLinedUp;
+    settings.fTargetAutoStmBufferLength =
+        std::max(settings.fTargetAutoStmBufferLength, kDeviceMinAutoStreamBufferMs);
+    return settings;
+}
 
 bool QuitRequested()
 {
@@ -116,13 +137,19 @@ bool ADAudio2Mgr::InitSnd()
         return false;
     if (SE::StreamMgrCreate() != SE::kResultSuccess)
         return false;
+    if (mFileReader.Init(StreamingDeviceSettings(kDeviceIOMemorySize), false) != SEStreamMgrStandIn::SE_Success)
+        return false;
     if (SE::Init(kDefaultPoolSize, kCommandQueueSize, kLowerEnginePoolSize) != SE::kResultSuccess)
         return false;
     if (SE::MusicEngineInit() != SE::kResultSuccess)
         return false;
     SE::RegisterPlugin(SE::kPluginEffect, 0, kPluginReverb);
-    if (SE::RegisterPlugin(SE::kPluginSource, 0, kPluginAudioInput) == SE::kResultSuccess)
+    if (SE::RegisterPlugin(SE::kPluginSource, 0, kPluginAudioInput) == SE::kResultSuccess) {
         SE::SetAudioInputCallbacks();
+        SEAudioInputPluginStandIn::SetAudioInputCallbacks(&ADAudioInput::SeAudioInputPluginExecuteCallback,
+                                                          &ADAudioInput::SeAudioInputPluginGetFormatCallback,
+                                                          &ADAudioInput::SeAudioInputPluginGetGainCallback);
+    }
     SE::RegisterPlugin(SE::kPluginSource, 0, kPluginSilence);
     SE::RegisterPlugin(SE::kPluginEffect, 0, kPluginDelay);
     return true;
@@ -135,6 +162,7 @@ void ADAudio2Mgr::Update(float dt)
     muiFrame.fetch_add(1);
     UpdateObjectsMaxDistances();
     RunQueue();
+    mFileReader.UpdatePendingFileTasks();
     UpdateListeners(dt);
     if (maListeners[0].IsBound() || maListeners[1].IsBound())
         muiFlags |= kListenerBound;
@@ -691,6 +719,7 @@ void ADAudio2Mgr::UpdateEndingProcess()
 {
     GECallTrace::Record("ADAudio2Mgr::UpdateEndingProcess");
     SE::RenderAudio();
+    mFileReader.UpdatePendingFileTasks();
     Update3DObjects(0.0f);
     ObjectPass(0.0f);
     IdlePass();
@@ -711,8 +740,11 @@ void ADAudio2Mgr::Terminate()
         mRadiusThread.RequestStop();
         mRadiusThread.JoinThread();
     }
+    mFileReader.CancelAllPendingIO(true);
     SE::MusicEngineTerm();
     SE::Term();
+    SEAudioInputPluginStandIn::SetAudioInputCallbacks(nullptr, nullptr, nullptr);
+    mFileReader.Term();
     SE::StreamMgrDestroy();
     SE::MemoryMgrTerm();
 }
@@ -746,6 +778,33 @@ void ADAudio2Mgr::SetMaxConcurrentStreams(unsigned count)
     for (float waited = 0.0f; StreamingSoundsRemain() && waited < kStreamStopWait * kMsPerSecond;
          waited += kStreamWaitSliceMs) {
         SE::RenderAudio();
+        mFileReader.UpdatePendingFileTasks();
         nn::os::Thread::Sleep(nn::os::TimeSpan::FromMilliSeconds(int64_t(kStreamWaitSliceMs)));
     }
+    if (!mFileReader.IsInitialised())
+        return;
+    mFileReader.Term();
+    mFileReader.Init(StreamingDeviceSettings(count * kStreamBytesPerStream), false);
+}
+
+void ADAudio2Mgr::LinkAudioInput(ADAudioHandle* handle, ADAudioInput* input)
+{
+    BUScopedLock guard(mPlayingLock);
+    handle->SetInput(input);
+    if (input != nullptr)
+        input->SetHandle(handle);
+}
+
+// Either side may be null: it is the other side's partner then.
+void ADAudio2Mgr::UnlinkAudioInput(ADAudioHandle* handle, ADAudioInput* input)
+{
+    BUScopedLock guard(mPlayingLock);
+    if (handle == nullptr && input != nullptr)
+        handle = input->GetHandle();
+    if (input == nullptr && handle != nullptr)
+        input = handle->GetInput();
+    if (handle != nullptr && handle->GetInput() == input)
+        handle->SetInput(nullptr);
+    if (input != nullptr && input->GetHandle() == handle)
+        input->SetHandle(nullptr);
 }

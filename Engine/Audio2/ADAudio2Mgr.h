@@ -24,6 +24,7 @@
 #include "Engine/Audio2/ADAudioTypes.h"
 #include "Engine/Audio2/ADGetRadiusThread.h"
 #include "Engine/Audio2/ADHandleTable.h"
+#include "Engine/Audio2/ADSndFileReader.h"
 #include "Engine/Audio2/APIAudio2Parameters.h"
 #include "Engine/Audio2/SESoundEngineStandIn.h"
 #include "Engine/GameObj/GameObjHandle.h"
@@ -141,7 +142,16 @@ public:
     unsigned GetMaxConcurrentStreams() const { return muiMaxStreams; }
     void EnterStreamingDeviceCritical() { mStreamingDeviceLock.Enter(); }
     void LeaveStreamingDeviceCritical() { mStreamingDeviceLock.Leave(); }
-    unsigned GetNbUrgentStreamingTasks() const { return 0; }
+    // The file reader's.
+    unsigned GetNbUrgentStreamingTasks() { return mFileReader.GetNbUrgentTasks(); }
+    void CancelAllStreamingFromIndirectStreamCRC(uint32_t id) { mFileReader.CancelIndirectStreamCRC(id); }
+    void ProcessStreaming() { mFileReader.ProcessStreaming(); }
+    ADSndFileReader& GetFileReader() { return mFileReader; }
+    // An audio input and the handle that plays it point to each other; both
+    // links change under the playing-id index lock, which the audio-input
+    // callbacks hold while they use the input.
+    void LinkAudioInput(ADAudioHandle* handle, ADAudioInput* input);
+    void UnlinkAudioInput(ADAudioHandle* handle, ADAudioInput* input);
     // Kept for the sound engine's renderer.
     void SetVolumeThreshold(float threshold) { mfVolumeThreshold = threshold; }
     float GetVolumeThreshold() const { return mfVolumeThreshold; }
@@ -222,6 +232,7 @@ private:
     float mfVolumeThreshold = 0.0f;
     std::vector<APIAudio2Parameters> mExecuted;
     std::atomic<uint32_t> muiFrame{0};
+    ADSndFileReader mFileReader;
 };
 
 template <class Fn>

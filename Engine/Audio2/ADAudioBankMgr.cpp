@@ -9,6 +9,7 @@
 #include "BaseUtils/Debug/BUAssert.h"
 #include "BaseUtils/Multithread/BUScopedLock.h"
 #include "BaseUtils/Stream/BUStream.h"
+#include "Engine/Audio2/ADAudio2Mgr.h"
 #include "Engine/Audio2/ADAudioMemoryRef.h"
 #include "Engine/Audio2/ADExtraHeaderInfos.h"
 #include "Engine/Audio2/ADIndirectStreamInfos.h"
@@ -21,7 +22,6 @@
 #include "Engine/Loading/LDChunk.h"
 #include "Engine/Resources/RZAudioBankBase.h"
 #include "Engine/Resources/RZResourceMgr.h"
-#include "Engine/Streaming/STAudioStreamingStandIn.h"
 #include "Engine/Streaming/STIOStream.h"
 #include "Engine/Streaming/STStreamMgr.h"
 
@@ -561,6 +561,20 @@ const ADStreamFileOffset* ADAudioBankMgr::FindStreamFileOffset(uint32_t fileId)
     return nullptr;
 }
 
+bool ADAudioBankMgr::FindStreamFileOffset(uint32_t fileId, ADStreamFileOffset& out)
+{
+    BUScopedLock lock(mRegistryLock);
+    for (const ADStreamFileOffset* file = mpStreamedFiles[fileId % kStreamedFileBuckets]; file != nullptr;
+         file = file->mpNext) {
+        if (file->muiFileId == fileId) {
+            out = *file;
+            out.mpNext = nullptr;
+            return true;
+        }
+    }
+    return false;
+}
+
 uint32_t ADAudioBankMgr::GetStreamedFileCount(uint32_t packageIndex)
 {
     BUScopedLock lock(mRegistryLock);
@@ -898,6 +912,18 @@ RZAudioBankBase* ADAudioBankMgr::FindAudioBank(uint32_t id)
     return nullptr;
 }
 
+RZAudioBankBase* ADAudioBankMgr::GetAudioBankRef(uint32_t id)
+{
+    BUScopedLock lock(mRegistryLock);
+    for (RZAudioBankBase* bank = mpBanks[id % kBankBuckets]; bank != nullptr; bank = bank->mpNextBank) {
+        if (bank->GetNameCRC() == id) {
+            bank->Get();
+            return bank;
+        }
+    }
+    return nullptr;
+}
+
 void ADAudioBankMgr::RegisterAudioEvent(ADSndAudioEvent* event)
 {
     BU_ASSERT(event != nullptr, "registering no audio event");
@@ -964,7 +990,8 @@ void ADAudioBankMgr::UnregisterIndirectStream(uint32_t extraHeaderId, uint32_t f
     }
     if (found == nullptr)
         return;
-    STAudioStreamingStandIn::CancelAllStreamingFromIndirectStreamCRC(fileId);
+    if (gpAudio2MgrPtr != nullptr)
+        gpAudio2MgrPtr->CancelAllStreamingFromIndirectStreamCRC(fileId);
     delete found;
 }
 

@@ -94,6 +94,9 @@ public:
     void UnloadStreamedFilesHeader(uint32_t packageIndex);
     // The registered streamed file of an id, or null.
     const ADStreamFileOffset* FindStreamFileOffset(uint32_t fileId);
+    // A copy of it taken under the registry lock (the file reader's opens):
+    // false when none is registered.
+    bool FindStreamFileOffset(uint32_t fileId, ADStreamFileOffset& out);
     uint32_t GetStreamedFileCount(uint32_t packageIndex);
 
     // Sound banks by id (their name hash) and their events by event id;
@@ -101,6 +104,9 @@ public:
     void RegisterAudioBank(RZAudioBankBase* bank);
     void UnregisterAudioBank(RZAudioBankBase* bank);
     RZAudioBankBase* FindAudioBank(uint32_t id);
+    // The bank of an id with one more holder, taken under the registry lock
+    // (the caller releases it); null when none is registered.
+    RZAudioBankBase* GetAudioBankRef(uint32_t id);
     void RegisterAudioEvent(ADSndAudioEvent* event);
     void UnregisterAudioEvent(ADSndAudioEvent* event);
     // The newest registered record of an event id, or null.

@@ -2,6 +2,7 @@
 
 #include "BaseUtils/Debug/BUAssert.h"
 #include "Engine/Audio2/ADAudio2Mgr.h"
+#include "Engine/Audio2/ADAudioInput.h"
 #include "Engine/Audio2/ADAudioObject.h"
 #include "Engine/Audio2/ADSoundPlayPosition.h"
 #include "Engine/Resources/CMResourceTypes.h"
@@ -22,10 +23,18 @@ uint32_t EngineFrame()
 } // namespace
 
 ADAudioHandle::ADAudioHandle(ADAudioObject* object, float maxDistance, GameObjHandle owner, ADAudioInput* input)
-    : mpObject(object), mfMaxDistance(maxDistance), mhOwner(owner), mpInput(input)
+    : mpObject(object), mfMaxDistance(maxDistance), mhOwner(owner)
 {
     BU_ASSERT(object != nullptr, "an audio object for the handle");
     object->AddAudioHandle(this);
+    if (input == nullptr)
+        return;
+    if (gpAudio2MgrPtr != nullptr) {
+        gpAudio2MgrPtr->LinkAudioInput(this, input);
+    } else {
+        mpInput = input;
+        input->SetHandle(this);
+    }
 }
 
 ADAudioHandle::~ADAudioHandle()
@@ -33,7 +42,10 @@ ADAudioHandle::~ADAudioHandle()
     mpObject->RemoveAudioHandle(this);
     if (gpAudio2MgrPtr != nullptr) {
         gpAudio2MgrPtr->LeavePlayingIndex(this);
+        gpAudio2MgrPtr->UnlinkAudioInput(this, nullptr);
         gpAudio2MgrPtr->RemoveAudioHandle(mhHandle);
+    } else if (mpInput != nullptr) {
+        mpInput->SetHandle(nullptr);
     }
     if (mpEvent == nullptr)
         return;

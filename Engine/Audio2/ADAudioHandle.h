@@ -60,6 +60,8 @@ public:
     void SetPostFlags(uint32_t flags) { muiPostFlags = flags; }
     uint32_t GetPostFrame() const { return muiPostFrame; }
     ADAudioInput* GetInput() const { return mpInput; }
+    // Set by the audio manager under its playing-id index lock.
+    void SetInput(ADAudioInput* input) { mpInput = input; }
     uint32_t GetState() const { return muiState.load(); }
     void SetState(uint32_t bits) { muiState.fetch_or(bits); }
     bool HasEnded() const { return (GetState() & kEndReported) != 0; }

@@ -57,6 +57,7 @@ void RZAudioBankBase::Load(LDChunk& chunk, BUStream& stream)
     Unload();
     const RZRef* first = GetFirstRef();
     muiDataOffset = first != nullptr ? first->muiOffset + kDataOffsetBias : 0;
+    muiPackage = first != nullptr ? first->muiPackage : kNoPackage;
     LDChunk sub;
     if (!chunk.ReadSub(sub, stream) || !ReadHeader(sub, stream))
         return;

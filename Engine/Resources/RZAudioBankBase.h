@@ -31,6 +31,8 @@ public:
 
     uint32_t GetDataOffset() const { return muiDataOffset; }
     uint32_t GetImageSize() const { return muiImageSize; }
+    // The package whose file holds the bank's data (all ones when none).
+    uint32_t GetPackage() const { return muiPackage; }
     uint32_t GetEventCount() const { return muiEventCount; }
     const ADSndAudioEvent* GetEvent(uint32_t index) const;
 
@@ -47,6 +49,7 @@ private:
 
     uint32_t muiDataOffset = 0;
     uint32_t muiImageSize = 0;
+    uint32_t muiPackage = 0xFFFFFFFFu;
     uint32_t muiEventCount = 0;
     ADSndAudioEvent* mpEvents = nullptr;
     // The extra headers this bank loaded, unloaded with it.

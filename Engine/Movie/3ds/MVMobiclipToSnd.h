@@ -7,7 +7,7 @@
 #include <cstdint>
 
 #include "BaseUtils/Multithread/BUCriticalSection.h"
-#include "Engine/Audio2/ADAudioInputStandIn.h"
+#include "Engine/Audio2/ADAudioInput.h"
 #include "Engine/Movie/3ds/MVMovieToSnd.h"
 
 // The decoder's audio hand-over in its cookie form.

@@ -79,11 +79,11 @@ bool MVMobiclipToSnd::GetAudioDataCallback(const AudioDataCallbackParams* params
 {
     frames = 0;
     const MVMovieOutputCookie* cookie =
-        params != nullptr ? static_cast<MVMovieOutputCookie*>(params->pCookie) : nullptr;
+        params != nullptr ? static_cast<MVMovieOutputCookie*>(params->pUserData) : nullptr;
     if (cookie == nullptr || cookie->mpBridge == nullptr)
         return true;
-    return cookie->mpBridge->Serve(cookie->muiOutput, params->pLeft, params->pRight, params->uMaxFrames,
-                                   params->uChannels, frames);
+    return cookie->mpBridge->Serve(cookie->muiOutput, params->pChannel0, params->pChannel1, params->uMaxFrames,
+                                   params->uChannelCount, frames);
 }
 
 bool MVMobiclipToSnd::Serve(uint32_t output, void* left, void* right, uint16_t maxFrames, uint32_t channels,

@@ -5,7 +5,8 @@
 
 #include <gtest/gtest.h>
 
-#include "Engine/Audio2/ADAudioInputStandIn.h"
+#include "../Audio2/ADTestAudioInput.h"
+#include "Engine/Audio2/ADAudioInput.h"
 #include "Engine/Graphics/GRTexture.h"
 #include "Engine/Hud/HUDTestStrings.h"
 #include "Engine/Movie/MovieTestFixture.h"
@@ -93,7 +94,7 @@ protected:
             GRFrameCounterStandIn::Advance(1);
             const uint32_t want = std::min<uint32_t>(256, samples - delivered);
             uint16_t frames = 0;
-            input->Pull(left, right, static_cast<uint16_t>(want), channels, frames);
+            PullAudioInput(*input, left, right, static_cast<uint16_t>(want), channels, frames);
         }
         return false;
     }

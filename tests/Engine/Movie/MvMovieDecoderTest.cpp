@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "../Audio2/ADTestAudioEvents.h"
+#include "../Audio2/ADTestAudioInput.h"
 #include "../Streaming/STIOTestFixture.h"
 #include "Engine/Audio2/ADAudio2Mgr.h"
 #include "Engine/Audio2/ADAudioHandle.h"
@@ -257,7 +258,7 @@ TEST_F(MvMovieDecoderTest, SoundDeliversTheDecodedAudioAndClocksTheMovie)
         decoder.ExecuteDecoding(&sound, nullptr);
         Drain();
         uint16_t frames = 0;
-        more = input->Pull(left.data(), right.data(), 256, 2, frames);
+        more = PullAudioInput(*input, left.data(), right.data(), 256, 2, frames);
         for (uint16_t i = 0; i < frames; ++i) {
             got.push_back(left[i]);
             got.push_back(right[i]);
