@@ -29,8 +29,9 @@ constexpr int32_t NN_SND_CHANNEL_NUM = 4;
 
 enum OutputMode { OUTPUT_MODE_MONO = 0, OUTPUT_MODE_STEREO = 1, OUTPUT_MODE_SURROUND = 2 };
 
-// The mixer plays 16-bit PCM.
-enum SampleFormat { SAMPLE_FORMAT_PCM16 = 1 };
+// The mixer plays 16-bit PCM and DSP-ADPCM: 8-byte frames of a header byte
+// (coefficient pair << 4 | scale) and 14 four-bit samples.
+enum SampleFormat { SAMPLE_FORMAT_PCM16 = 1, SAMPLE_FORMAT_ADPCM = 2 };
 
 // The auxiliary buses a voice sends to.
 enum AuxBusId { AUX_BUS_A = 0, AUX_BUS_B = 1 };
@@ -51,10 +52,20 @@ struct AdpcmContext {
     int16_t yn2;
 };
 
+// The eight coefficient pairs (Q11) of a DSP-ADPCM voice.
+struct AdpcmParam {
+    int16_t coef[16];
+};
+
 // One buffer of samples in a voice's queue. Its status moves from waiting
 // to playing to done; a buffer with the loop flag repeats until the flag is
 // cleared and UpdateWaveBuffer is called. The library keeps the buffer
 // until it is done or its voice is stopped or freed.
+//
+// DSP-ADPCM buffers start on a frame: the address is the frame's first byte
+// + 1 (the nibble address of its first sample, halved). The first buffer of
+// a voice carries the decoder context; later ones continue from the one
+// before. A looping buffer starts each pass from the state it started with.
 struct WaveBuffer {
     enum Status { STATUS_FREE = 0, STATUS_WAIT = 1, STATUS_PLAY = 2, STATUS_DONE = 3 };
 
@@ -65,10 +76,12 @@ struct WaveBuffer {
     bool loopFlag;
     Status status;
 
-    // The library's: the next buffer of the queue, and the loop flag as the
-    // voice last took it up (at append and at UpdateWaveBuffer).
+    // The library's: the next buffer of the queue, the loop flag as the
+    // voice last took it up (at append and at UpdateWaveBuffer), and the
+    // 16-bit samples it plays (the buffer itself, or its decoded ADPCM).
     WaveBuffer* next;
     bool loopTaken;
+    const int16_t* samples;
 };
 
 // Empties a buffer for use: no samples, no loop, status free.
@@ -89,6 +102,8 @@ public:
     // Voices are mono.
     void SetChannelCount(int32_t count);
     void SetSampleFormat(SampleFormat format);
+    // Coefficients of an ADPCM voice; set before its buffers are appended.
+    void SetAdpcmParam(const AdpcmParam& param);
     // Samples per second of the buffers.
     void SetSampleRate(int32_t rate);
     // Playback speed factor on top of the sample rate.

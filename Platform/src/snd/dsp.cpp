@@ -289,6 +289,7 @@ void DspHost::Reset()
     snd::DspState& state = snd::SharedState();
     {
         std::lock_guard lock(state.mutex);
+        SystemAllocationScope system;
         // The queued buffers are forgotten, not touched: they may be gone.
         for (snd::VoiceSlot& slot : state.slots)
             slot = snd::VoiceSlot{};

@@ -126,7 +126,7 @@ void MixFrame(DspState& state)
     Bus bus = {};
     Bus aux[kAuxBusCount] = {};
     for (VoiceSlot& slot : state.slots) {
-        if (slot.allocated && slot.state == nn::snd::Voice::STATE_PLAY && slot.format == nn::snd::SAMPLE_FORMAT_PCM16)
+        if (slot.allocated && slot.state == nn::snd::Voice::STATE_PLAY)
             MixVoice(slot, bus, aux);
     }
     ReturnAux(state, aux, bus);

@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "host/dsp.h"
+#include "host/dspadpcm.h"
 #include "nn/snd.h"
 #include "wav.h"
 
@@ -24,6 +25,12 @@ constexpr uint32_t kAuxBusCount = nn::snd::NN_SND_AUX_BUS_NUM;
 // Q15 filter arithmetic.
 constexpr uint32_t kFilterShift = 15;
 
+// The samples an ADPCM buffer of a voice decodes to.
+struct DecodedBuffer {
+    const nn::snd::WaveBuffer* buffer;
+    std::vector<int16_t> samples;
+};
+
 struct VoiceSlot {
     bool allocated = false;
     uint64_t serial = 0; // allocation order, for drop ties
@@ -33,6 +40,11 @@ struct VoiceSlot {
     nn::snd::Voice::State state = nn::snd::Voice::STATE_STOP;
     int32_t channels = 1;
     nn::snd::SampleFormat format = nn::snd::SAMPLE_FORMAT_PCM16;
+    nn::snd::AdpcmParam adpcm = {};
+    // ADPCM history where the last appended buffer ended.
+    host::AdpcmHistory adpcmHistory = {};
+    // Decoded ADPCM buffers of the queue.
+    std::vector<DecodedBuffer> decoded;
     int32_t sampleRate = static_cast<int32_t>(kOutputRate);
     float pitch = 1.0f;
     nn::snd::MixParam mix = {};

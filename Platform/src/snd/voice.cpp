@@ -3,6 +3,8 @@
 #include <algorithm>
 #include <cstdint>
 #include <mutex>
+#include <utility>
+#include <vector>
 
 #include "host_runtime.h"
 #include "snd_internal.h"
@@ -30,7 +32,33 @@ constexpr float kFractionScale = 1.0f / static_cast<float>(uint64_t{1} << kPosit
 
 int16_t SampleAt(const WaveBuffer* buffer, uint64_t index)
 {
-    return static_cast<const int16_t*>(buffer->bufferAddress)[index];
+    return buffer->samples[index];
+}
+
+// Decodes an ADPCM buffer at append: from its context when it has one, else
+// from where the buffer before it ended. A looping buffer plays the same
+// decoded samples on every pass.
+void DecodeAdpcmBuffer(VoiceSlot& slot, WaveBuffer* buffer)
+{
+    SystemAllocationScope system;
+    if (buffer->pAdpcmContext != nullptr)
+        slot.adpcmHistory = {buffer->pAdpcmContext->yn1, buffer->pAdpcmContext->yn2};
+    DecodedBuffer decoded{buffer, std::vector<int16_t>(static_cast<size_t>(buffer->sampleLength))};
+    // The address is the frame's first sample: one byte past its header.
+    const uint8_t* frame = static_cast<const uint8_t*>(buffer->bufferAddress) - 1;
+    host::DecodeDspAdpcm(frame, static_cast<uint32_t>(buffer->sampleLength), slot.adpcm.coef, slot.adpcmHistory,
+                         decoded.samples.data());
+    buffer->samples = decoded.samples.data();
+    slot.decoded.push_back(std::move(decoded));
+}
+
+void ForgetDecoded(VoiceSlot& slot, const WaveBuffer* buffer)
+{
+    SystemAllocationScope system;
+    auto found = std::find_if(slot.decoded.begin(), slot.decoded.end(),
+                              [buffer](const DecodedBuffer& entry) { return entry.buffer == buffer; });
+    if (found != slot.decoded.end())
+        slot.decoded.erase(found);
 }
 
 uint64_t LengthOf(const WaveBuffer* buffer)
@@ -46,6 +74,7 @@ void FinishHead(VoiceSlot& slot)
         slot.tail = nullptr;
     done->next = nullptr;
     done->status = WaveBuffer::STATUS_DONE;
+    ForgetDecoded(slot, done);
 }
 
 // The sample after index of the head buffer: the loop's start, the next
@@ -91,6 +120,7 @@ void DropQueue(VoiceSlot& slot)
 void ResetSlot(VoiceSlot& slot)
 {
     DropQueue(slot);
+    SystemAllocationScope system;
     slot = VoiceSlot{};
 }
 
@@ -211,6 +241,13 @@ void Voice::SetSampleFormat(SampleFormat format)
     SlotOf(state, this).format = format;
 }
 
+void Voice::SetAdpcmParam(const AdpcmParam& param)
+{
+    DspState& state = SharedState();
+    std::lock_guard lock(state.mutex);
+    SlotOf(state, this).adpcm = param;
+}
+
 void Voice::SetSampleRate(int32_t rate)
 {
     DspState& state = SharedState();
@@ -289,6 +326,10 @@ void Voice::AppendWaveBuffer(WaveBuffer* buffer)
     }
     buffer->status = WaveBuffer::STATUS_WAIT;
     VoiceSlot& slot = SlotOf(state, this);
+    if (slot.format == SAMPLE_FORMAT_ADPCM)
+        host::snd::DecodeAdpcmBuffer(slot, buffer);
+    else
+        buffer->samples = static_cast<const int16_t*>(buffer->bufferAddress);
     if (slot.tail != nullptr)
         slot.tail->next = buffer;
     else

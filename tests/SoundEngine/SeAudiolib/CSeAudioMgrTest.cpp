@@ -392,7 +392,7 @@ TEST_F(CSeAudioMgrTest, WaitingActionFiltersFollowTheNodeTree)
 TEST_F(CSeAudioMgrTest, FullQueueBlocksTheWriterUntilTheAudioThreadDrainsEverything)
 {
     // The smallest queue: two chunks.
-    SE::SoundEngine::Term();
+    SeTermEngine();
     mSettings.uCommandQueueSize = SeSparseChunkRing::kSparseChunkSize;
     ASSERT_EQ(SE::SoundEngine::Init(&mSettings, nullptr), SE_Success);
     DeclareProbeGroups();

@@ -1,12 +1,12 @@
-// The audio thread runs one audio-manager frame per DSP frame: the test
-// releases frames by hand and the thread performs and sends exactly those.
+// The audio thread that the sound engine's start-up runs performs one
+// audio-manager frame per DSP frame: the test releases frames by hand and
+// the thread performs and sends exactly those.
 #include <cstdint>
 
 #include <gtest/gtest.h>
 
 #include "SeEngineFixture.h"
 #include "SoundEngine/SeAudiolib/CSeAudioMgr.h"
-#include "SoundEngine/SeAudiolib/CSeLEngine.h"
 #include "host/dsp.h"
 #include "host/host.h"
 
@@ -29,25 +29,26 @@ protected:
     }
 };
 
-TEST_F(CSeAudioThreadTest, EachReleasedSyncIsOnePerformAndOneSentFrame)
+TEST_F(CSeAudioThreadTest, InitStartsTheThreadAndEachReleasedSyncIsOnePerformAndOneSentFrame)
 {
     const uint32_t tick = g_pAudioMgr->GetBufferTick();
-    CSeAudioThread thread;
-    ASSERT_EQ(thread.Start(), SE_Success);
+    EXPECT_EQ(host::Dsp().FramesSent(), 0u);
     host::Dsp().Step(3);
     EXPECT_EQ(host::Dsp().FramesSent(), 3u);
     EXPECT_EQ(g_pAudioMgr->GetBufferTick(), tick + 3);
     host::Dsp().Step(2);
     EXPECT_EQ(g_pAudioMgr->GetBufferTick(), tick + 5);
-    // The flag is tested after each pass: the thread ends after the pass it
-    // was in when the stop came (the fifth) or, waiting already, after the
-    // one the extra sync lets through.
-    thread.m_bStopThread = true;
-    host::Dsp().Release(1);
-    thread.Stop();
-    const uint32_t passes = g_pAudioMgr->GetBufferTick() - tick;
-    EXPECT_TRUE(passes == 5 || passes == 6) << passes;
-    EXPECT_EQ(host::Dsp().FramesSent(), passes);
+}
+
+// A message the game releases with RenderAudio runs on the audio thread's
+// next frame, not before.
+TEST_F(CSeAudioThreadTest, ReleasedMessagesRunOnTheNextFrame)
+{
+    SE::SoundEngine::SetRTPCValue(0x51, 0.5f);
+    SE::SoundEngine::RenderAudio();
+    EXPECT_EQ(g_pAudioMgr->ReaderFlag(), 0u);
+    host::Dsp().Step(1);
+    EXPECT_EQ(g_pAudioMgr->ReaderFlag(), 1u);
 }
 
 } // namespace

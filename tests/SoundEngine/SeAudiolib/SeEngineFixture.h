@@ -1,7 +1,9 @@
 // Fixture for tests of the sound engine through its API: the engine started
 // over the engine's memory and the stand-in managers, the trace cleared, and
 // at the end the engine stopped and every byte it took given back. Tests
-// call the audio manager's Perform themselves, as the audio thread would.
+// call the audio manager's Perform themselves, as the audio thread would;
+// the engine's own audio thread waits for DSP syncs that the manual pace of
+// the tests only gives when a test steps the DSP.
 #pragma once
 
 #include <cstdint>
@@ -19,6 +21,7 @@
 #include "SoundEngine/SeAudiolib/SoundEngine.h"
 #include "SeMemoryFixture.h"
 #include "SeRecordingAction.h"
+#include "host/dsp.h"
 
 // Reads the audio manager's queue without consuming it.
 class CSeAudioMgrTestAccess {
@@ -48,7 +51,23 @@ public:
         }
         return records;
     }
+
+    // The audio thread ends after its next pass.
+    static void StopThreadAfterNextPass(CSeAudioMgr& mgr) { mgr.m_audioThread.m_bStopThread = true; }
 };
+
+// Terminates the sound engine a test started. Its audio thread waits for a
+// DSP sync that the test's manual pace never gives: it is told to end after
+// its next pass and given one sync, then the DSP forgets its syncs.
+inline void SeTermEngine()
+{
+    if (g_pAudioMgr) {
+        CSeAudioMgrTestAccess::StopThreadAfterNextPass(*g_pAudioMgr);
+        host::Dsp().Release(1);
+    }
+    SE::SoundEngine::Term();
+    host::Dsp().Reset();
+}
 
 class SeEngineTest : public SeMemoryTest {
 protected:
@@ -86,7 +105,7 @@ protected:
             object->Release();
         std::vector<CSeIndexable*>().swap(mObjects);
         CSeBus::SetMasterBus(nullptr);
-        SE::SoundEngine::Term();
+        SeTermEngine();
     }
 
     // Settings the test starts the engine with.

@@ -73,6 +73,23 @@ public:
             f.Raw(std::vector<uint8_t>(kAdpcmRecordSize, static_cast<uint8_t>(c + 1)));
         return Chunk("fmt ", f.Take());
     }
+    // A DSP-ADPCM "fmt " chunk for playable media: the total frames and each
+    // channel's decoder record {coefficients, gain 0, the first frame's
+    // header as predictor/scale, history 0, no loop state}.
+    SeRiffWriter& FmtADPCMMedia(uint16_t channels, uint32_t rate, uint32_t total, const int16_t (&coef)[16],
+                                const std::vector<uint8_t>& firstHeaders)
+    {
+        SeTestBytes f;
+        f.U16(kTagADPCM).U16(channels).U32(rate).U32(rate * channels * 8 / 14).U16(static_cast<uint16_t>(8 * channels));
+        f.U16(4).U16(static_cast<uint16_t>(6 + kAdpcmRecordSize * channels)).U16(14).U32(channels == 1 ? 4 : 3);
+        f.U32(total);
+        for (uint16_t c = 0; c < channels; ++c) {
+            for (int16_t k : coef)
+                f.U16(static_cast<uint16_t>(k));
+            f.U16(0).U16(firstHeaders[c]).U16(0).U16(0).U16(0).U16(0).U16(0);
+        }
+        return Chunk("fmt ", f.Take());
+    }
     // "cue " with its points {id, position}.
     SeRiffWriter& Cue(const std::vector<std::pair<uint32_t, uint32_t>>& points, uint32_t countOverride = UINT32_MAX)
     {

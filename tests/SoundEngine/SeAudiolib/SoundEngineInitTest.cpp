@@ -7,6 +7,7 @@
 #include "SoundEngine/SeAudiolib/CSePathManager.h"
 #include "SoundEngine/SeAudiolib/CSeTransitionManager.h"
 #include "SoundEngine/SeAudiolib/SeMemory.h"
+#include "SeEngineFixture.h"
 #include "SeMemoryFixture.h"
 #include "SoundEngine/SeAudiolib/SeTraceStandIn.h"
 
@@ -33,7 +34,7 @@ protected:
 
     void TearDown() override
     {
-        SE::SoundEngine::Term();
+        SeTermEngine();
         SEStreamMgrStandIn::Destroy();
         CSeLEngine::SetInitResult(SE_Success);
         ReleaseFill();
@@ -130,7 +131,7 @@ TEST_F(SoundEngineInitTest, AnAllocationFailureAtAnyStepLeavesNothing)
         const uint32_t filled = Used();
         const SERESULT result = SE::SoundEngine::Init(&mSettings, nullptr);
         if (result == SE_Success) {
-            SE::SoundEngine::Term();
+            SeTermEngine();
             EXPECT_EQ(Used(), filled);
             break;
         }
@@ -171,7 +172,7 @@ TEST_F(SoundEngineInitTest, BehavioralExtensionsRunNewestFirstEachFrameAndAtTerm
     g_pAudioMgr->Perform();
     EXPECT_EQ(gExtensionCalls[0][0], 2);
     EXPECT_EQ(gExtensionCalls[1][0], 2);
-    SE::SoundEngine::Term();
+    SeTermEngine();
     EXPECT_EQ(gExtensionCalls[0][1], 1);
     EXPECT_EQ(gExtensionCalls[1][1], 1);
     EXPECT_EQ(g_aBehavioralExtensions, nullptr);

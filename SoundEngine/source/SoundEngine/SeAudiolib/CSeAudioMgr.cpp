@@ -105,11 +105,14 @@ SERESULT CSeAudioMgr::Init()
     return SE_Success;
 }
 
-void CSeAudioMgr::Start()
+SERESULT CSeAudioMgr::Start()
 {
     m_hEventMgrThreadDrainEvent.Initialize(true);
     m_hEventMgrThreadDrainEvent.Signal();
+    return m_audioThread.Start();
 }
+
+void CSeAudioMgr::Stop() { m_audioThread.Stop(); }
 
 SERESULT CSeAudioMgr::Enqueue(SeQueuedMsg& msg, uint32_t size)
 {

@@ -9,6 +9,7 @@
 #include <cstdint>
 
 #include "SoundEngine/SeAudiolib/CSeIndexItem.h"
+#include "SoundEngine/SeAudiolib/CSeLEngine.h"
 #include "SoundEngine/SeAudiolib/CSePendingMultimap.h"
 #include "SoundEngine/SeAudiolib/SeQueuedMsg.h"
 #include "SoundEngine/SeAudiolib/SeSparseChunkRing.h"
@@ -37,10 +38,11 @@ public:
     // Drains the queue releasing what messages hold, aborts every waiting
     // action and frees the queue and the lists.
     void Term();
-    // The drain event starts signalled. The audio thread that calls Perform
-    // comes with the lower engine; until then Perform is called directly.
-    void Start();
-    void Stop() {}
+    // Signals the drain event and starts the audio thread, which calls
+    // Perform once per DSP frame; SE_Fail when the thread cannot start.
+    SERESULT Start();
+    // Stops the audio thread after its current pass.
+    void Stop();
 
     // Any game thread. Blocks while the queue is full; SE_CommandTooLarge for
     // a message larger than one chunk.
@@ -129,6 +131,7 @@ private:
     CSePendingMultimap m_mmapPausedPending;
     uint32_t m_ulWriterFlag = 0;
     uint32_t m_ulReaderFlag = 0;
+    CSeAudioThread m_audioThread;
     // Signalled by the audio thread after it drained the queue.
     nn::os::Event m_hEventMgrThreadDrainEvent{true};
 };

@@ -10,17 +10,37 @@
 
 namespace {
 
-// RIFF format tag of 16-bit PCM media.
+// RIFF format tags of 16-bit PCM and DSP-ADPCM media.
 constexpr uint16_t kFormatTagPCM = 0xFFFE;
+constexpr uint16_t kFormatTagADPCM = 2;
 constexpr uint32_t kBytesPerPCMSample = 2;
-// The DSP takes PCM starts on 32-byte addresses: 16 frames.
+// The DSP takes starts on 32-byte addresses: 16 PCM frames, or four ADPCM
+// frames of 14 samples.
 constexpr uint32_t kPCMStartAlign = 16;
+constexpr uint32_t kADPCMStartAlign = 4 * SE_ADPCM_FRAME_SAMPLES;
+// ADPCM "fmt " fields: total sample frames, then one decoder record per
+// channel.
+constexpr uint32_t kADPCMTotalOffset = 24;
+constexpr uint32_t kADPCMRecordsOffset = 28;
+constexpr uint32_t kADPCMRecordSize = 46;
+constexpr uint32_t kADPCMCoefCount = 16;
+constexpr uint32_t kMaxChannels = SE_MAX_VOICE_CHANNELS;
 constexpr float kCentsPerOctave = 1200.0f;
 constexpr uint64_t kMsPerSecond = 1000;
 
 uint32_t AlignDown(uint32_t frame, uint32_t align)
 {
     return frame - frame % align;
+}
+
+uint16_t ReadU16(const uint8_t* at)
+{
+    return static_cast<uint16_t>(at[0] | at[1] << 8);
+}
+
+uint32_t ReadU32(const uint8_t* at)
+{
+    return uint32_t{ReadU16(at)} | uint32_t{ReadU16(at + 2)} << 16;
 }
 
 } // namespace
@@ -146,33 +166,28 @@ SERESULT CSeSrcBankBase::UpdateSource(uint32_t newPosition)
     return result;
 }
 
-// ---- 16-bit PCM ----
-
-SERESULT CSeSrcBankPCM::StartStream()
+SERESULT CSeSrcBankBase::ParseMedia(uint16_t formatTag, FormatInfo& format, uint32_t& loopStart, uint32_t& loopEnd,
+                                    uint32_t& dataSize, uint32_t& dataOffset)
 {
     const uint8_t* media = m_pCtx->m_pMediaPtr;
-    if (!media)
-        return SE_Fail;
-    FormatInfo format = {};
-    uint32_t loopStart = 0;
-    uint32_t loopEnd = 0;
-    uint32_t dataSize = 0;
-    uint32_t dataOffset = 0;
     if (SeFileParser::Parse(media, m_pCtx->m_uMediaSize, format, &m_markers, &loopStart, &loopEnd, &dataSize,
                             &dataOffset, nullptr) != SE_Success)
         return SE_InvalidFile;
     const WaveFormatExtensible& wave = format.format;
-    // Outside input: the voices take mono or stereo 16-bit frames only.
-    if (wave.wFormatTag != kFormatTagPCM || (wave.nChannels != 1 && wave.nChannels != 2) ||
-        wave.nBlockAlign != wave.nChannels * kBytesPerPCMSample || wave.nSamplesPerSec == 0)
+    // Outside input: the voices take one or two channels at a known rate.
+    if (wave.wFormatTag != formatTag || wave.nChannels == 0 || wave.nChannels > kMaxChannels ||
+        wave.nSamplesPerSec == 0)
         return SE_InvalidFile;
     m_uChannelMask = wave.nChannels == 1 ? SE_SPEAKER_SETUP_MONO : SE_SPEAKER_SETUP_STEREO;
     CacheMediaFormat(m_uChannelMask);
     m_pCtx->m_uDataRate = wave.nSamplesPerSec;
-    m_uBytesPerSample = static_cast<uint16_t>(kBytesPerPCMSample);
     m_pucDataStart = media + dataOffset;
     m_ulDataSize = dataSize / wave.nChannels;
-    m_uTotalNumSamples = dataSize / wave.nBlockAlign;
+    return SE_Success;
+}
+
+SERESULT CSeSrcBankBase::SetUpLoop(uint32_t loopStart, uint32_t loopEnd, uint32_t dataSize, uint32_t dataOffset)
+{
     if (m_uTotalNumSamples == 0)
         return SE_Fail;
     if (loopEnd == 0 || m_uLoopCnt == 1)
@@ -187,41 +202,31 @@ SERESULT CSeSrcBankPCM::StartStream()
     return SE_Success;
 }
 
-SERESULT CSeSrcBankPCM::AcquireVoice(int32_t)
+void CSeSrcBankBase::QueueMedia(uint32_t align)
 {
-    const uint32_t rate = m_pCtx->m_uDataRate;
-    const SERESULT result = GetHardwareVoices(nn::snd::SAMPLE_FORMAT_PCM16, rate);
-    if (result != SE_Success)
-        return result;
-    UpdateAllSourceParams(rate);
     // Past the loop end only the tail is left to play.
     if (m_uCurSample > m_uLoopEnd)
         m_uLoopCnt = 1;
-    const uint32_t start = AlignDown(m_uCurSample, kPCMStartAlign);
+    const uint32_t start = AlignDown(m_uCurSample, align);
     // The DSP plays from the aligned frame: positions read back from it
     // start there, not below the current sample (which would read as a wrap).
     m_uCurSample = start;
-    const uint8_t* data = m_pucDataStart;
     if (m_uLoopCnt == 1) {
-        SubmitData(data + start * kBytesPerPCMSample, m_uTotalNumSamples - start, m_ulDataSize, 0, true, false);
-    } else {
-        const uint32_t leadIn = m_uCurSample < m_uLoopStart ? m_uLoopStart - start : m_uLoopEnd - start + 1;
-        SubmitData(data + start * kBytesPerPCMSample, leadIn, m_ulDataSize, 0, false, false);
-        const uint32_t loopStart = AlignDown(m_uLoopStart, kPCMStartAlign);
-        const bool loopIsLast = m_uLoopEnd + 1 == m_uTotalNumSamples;
-        SubmitData(data + loopStart * kBytesPerPCMSample, m_uLoopEnd - loopStart + 1, m_ulDataSize, 0, loopIsLast,
-                   true);
-        if (!loopIsLast) {
-            const uint32_t tail = AlignDown(m_uLoopEnd + 1, kPCMStartAlign);
-            SubmitData(data + tail * kBytesPerPCMSample, m_uTotalNumSamples - tail, m_ulDataSize, 0, true, false);
-        }
+        SubmitFrames(start, m_uTotalNumSamples - start, true, true, false);
+        return;
     }
-    SetPitch(rate);
-    SetHwState(nn::snd::Voice::STATE_PLAY);
-    return SE_Success;
+    const uint32_t leadIn = m_uCurSample < m_uLoopStart ? m_uLoopStart - start : m_uLoopEnd - start + 1;
+    SubmitFrames(start, leadIn, true, false, false);
+    const uint32_t loopStart = AlignDown(m_uLoopStart, align);
+    const bool loopIsLast = m_uLoopEnd + 1 == m_uTotalNumSamples;
+    SubmitFrames(loopStart, m_uLoopEnd - loopStart + 1, false, loopIsLast, true);
+    if (!loopIsLast) {
+        const uint32_t tail = AlignDown(m_uLoopEnd + 1, align);
+        SubmitFrames(tail, m_uTotalNumSamples - tail, false, true, false);
+    }
 }
 
-SERESULT CSeSrcBankPCM::GetBuffer(uint32_t)
+SERESULT CSeSrcBankBase::FollowPlayPosition()
 {
     ReleaseData();
     const void* base = nullptr;
@@ -229,11 +234,118 @@ SERESULT CSeSrcBankPCM::GetBuffer(uint32_t)
     uint32_t position = m_uCurSample;
     if (base) {
         const uint32_t offset = static_cast<uint32_t>(static_cast<const uint8_t*>(base) - m_pucDataStart);
-        position = played + offset / kBytesPerPCMSample;
+        position = played + FrameOfByteOffset(offset);
     }
     const uint32_t loopsBefore = m_uLoopCnt;
     const SERESULT result = UpdateSource(position);
     if (loopsBefore != 1 && m_uLoopCnt == 1)
         BreakHWLoop();
     return result;
+}
+
+// ---- 16-bit PCM ----
+
+SERESULT CSeSrcBankPCM::StartStream()
+{
+    if (!m_pCtx->m_pMediaPtr)
+        return SE_Fail;
+    FormatInfo format = {};
+    uint32_t loopStart = 0;
+    uint32_t loopEnd = 0;
+    uint32_t dataSize = 0;
+    uint32_t dataOffset = 0;
+    const SERESULT parsed = ParseMedia(kFormatTagPCM, format, loopStart, loopEnd, dataSize, dataOffset);
+    if (parsed != SE_Success)
+        return parsed;
+    const WaveFormatExtensible& wave = format.format;
+    if (wave.nBlockAlign != wave.nChannels * kBytesPerPCMSample)
+        return SE_InvalidFile;
+    m_uBytesPerSample = static_cast<uint16_t>(kBytesPerPCMSample);
+    m_uTotalNumSamples = dataSize / wave.nBlockAlign;
+    return SetUpLoop(loopStart, loopEnd, dataSize, dataOffset);
+}
+
+SERESULT CSeSrcBankPCM::AcquireVoice(int32_t)
+{
+    const uint32_t rate = m_pCtx->m_uDataRate;
+    const SERESULT result = GetHardwareVoices(nn::snd::SAMPLE_FORMAT_PCM16, rate);
+    if (result != SE_Success)
+        return result;
+    UpdateAllSourceParams(rate);
+    QueueMedia(kPCMStartAlign);
+    SetPitch(rate);
+    SetHwState(nn::snd::Voice::STATE_PLAY);
+    return SE_Success;
+}
+
+void CSeSrcBankPCM::SubmitFrames(uint32_t frame, uint32_t count, bool, bool last, bool loop)
+{
+    SubmitData(m_pucDataStart + size_t{frame} * kBytesPerPCMSample, count, m_ulDataSize, 0, last, loop);
+}
+
+// ---- DSP-ADPCM ----
+
+SERESULT CSeSrcBankADPCM::StartStream()
+{
+    if (!m_pCtx->m_pMediaPtr)
+        return SE_Fail;
+    FormatInfo format = {};
+    uint32_t loopStart = 0;
+    uint32_t loopEnd = 0;
+    uint32_t dataSize = 0;
+    uint32_t dataOffset = 0;
+    const SERESULT parsed = ParseMedia(kFormatTagADPCM, format, loopStart, loopEnd, dataSize, dataOffset);
+    if (parsed != SE_Success)
+        return parsed;
+    const uint32_t channels = format.format.nChannels;
+    // The decoder records must lie inside the "fmt " chunk.
+    if (format.uFormatSize < kADPCMRecordsOffset + kADPCMRecordSize * channels)
+        return SE_InvalidFile;
+    m_uTotalNumSamples = ReadU32(format.pFormat + kADPCMTotalOffset);
+    // Every frame the total asks for lies inside its channel's plane.
+    const uint64_t frames = (uint64_t{m_uTotalNumSamples} + SE_ADPCM_FRAME_SAMPLES - 1) / SE_ADPCM_FRAME_SAMPLES;
+    if (frames * SE_ADPCM_FRAME_BYTES > m_ulDataSize)
+        return SE_InvalidFile;
+    for (uint32_t c = 0; c < channels; ++c) {
+        const uint8_t* record = format.pFormat + kADPCMRecordsOffset + kADPCMRecordSize * c;
+        DecodingInfo& info = m_WiiADPCMDecodingInfo[c];
+        for (uint32_t i = 0; i < kADPCMCoefCount; ++i)
+            info.coef[i] = static_cast<int16_t>(ReadU16(record + 2 * i));
+        const uint8_t* state = record + 2 * kADPCMCoefCount;
+        info.gain = ReadU16(state);
+        info.predScale = ReadU16(state + 2);
+        info.yn1 = static_cast<int16_t>(ReadU16(state + 4));
+        info.yn2 = static_cast<int16_t>(ReadU16(state + 6));
+        info.loopPredScale = ReadU16(state + 8);
+        info.loopYn1 = static_cast<int16_t>(ReadU16(state + 10));
+        info.loopYn2 = static_cast<int16_t>(ReadU16(state + 12));
+    }
+    return SetUpLoop(loopStart, loopEnd, dataSize, dataOffset);
+}
+
+SERESULT CSeSrcBankADPCM::AcquireVoice(int32_t)
+{
+    const uint32_t rate = m_pCtx->m_uDataRate;
+    const SERESULT result = GetHardwareVoices(nn::snd::SAMPLE_FORMAT_ADPCM, rate);
+    if (result != SE_Success)
+        return result;
+    for (uint32_t c = 0; c < m_uNumChannels; ++c) {
+        const DecodingInfo& info = m_WiiADPCMDecodingInfo[c];
+        nn::snd::AdpcmParam param = {};
+        for (uint32_t i = 0; i < kADPCMCoefCount; ++i)
+            param.coef[i] = info.coef[i];
+        m_pHwVoice[c]->SetAdpcmParam(param);
+        m_adpcmContext[c] = {info.predScale, info.yn1, info.yn2};
+    }
+    UpdateAllSourceParams(rate);
+    QueueMedia(kADPCMStartAlign);
+    SetPitch(rate);
+    SetHwState(nn::snd::Voice::STATE_PLAY);
+    return SE_Success;
+}
+
+void CSeSrcBankADPCM::SubmitFrames(uint32_t frame, uint32_t count, bool first, bool last, bool loop)
+{
+    const uint8_t* address = ADPCMSampleOffsetToVoiceAddr(m_pucDataStart, frame);
+    SubmitFirstADPCMData(address, count, m_ulDataSize, first ? m_adpcmContext : nullptr, 0, last, loop);
 }

@@ -7,6 +7,7 @@
 #include <cstdint>
 
 #include "SoundEngine/SeAudiolib/CSeVPLSrcNode.h"
+#include "SoundEngine/SeAudiolib/SeFileParser.h"
 #include "SoundEngine/SeAudiolib/SeMarkersStandIn.h"
 
 class CSeSrcBankBase : public CSeVPLSrcNode {
@@ -28,6 +29,26 @@ public:
 
     // Takes the instance's pending seek when it lies inside the media.
     SERESULT TakeSourceOffset();
+    // Reads the media header of the instance's in-memory file: the format
+    // (formatTag, mono or stereo, a rate), the channel planes, the loop and
+    // markers. SE_InvalidFile for a header that does not parse or fit.
+    SERESULT ParseMedia(uint16_t formatTag, FormatInfo& format, uint32_t& loopStart, uint32_t& loopEnd,
+                        uint32_t& dataSize, uint32_t& dataOffset);
+    // Takes the loop (the whole media when loopEnd is 0 or the instance
+    // plays once) once it lies inside the media and the buffer is exactly
+    // the file, then a pending seek.
+    SERESULT SetUpLoop(uint32_t loopStart, uint32_t loopEnd, uint32_t dataSize, uint32_t dataOffset);
+    // Queues the media from the current sample aligned down to align:
+    // everything on the last pass, else lead-in, hardware loop and tail.
+    void QueueMedia(uint32_t align);
+    // Queues count frames from frame on every channel's plane; the first
+    // buffer of the voices says so.
+    virtual void SubmitFrames(uint32_t frame, uint32_t count, bool first, bool last, bool loop) = 0;
+    // The frame a DSP address byteOffset bytes into a plane plays.
+    virtual uint32_t FrameOfByteOffset(uint32_t byteOffset) const = 0;
+    // Follows the DSP's play position; clears the hardware loop when the
+    // last pass begins.
+    SERESULT FollowPlayPosition();
     // Passes on the markers at positions in [from, to).
     void NotifyMarkers(uint32_t from, uint32_t to);
 
@@ -50,7 +71,40 @@ public:
 
     SERESULT StartStream() override;
     SERESULT AcquireVoice(int32_t frameOffset) override;
-    SERESULT GetBuffer(uint32_t frames) override;
+    SERESULT GetBuffer(uint32_t) override { return FollowPlayPosition(); }
+    void SubmitFrames(uint32_t frame, uint32_t count, bool first, bool last, bool loop) override;
+    uint32_t FrameOfByteOffset(uint32_t byteOffset) const override { return byteOffset / m_uBytesPerSample; }
 
     uint16_t m_uBytesPerSample = 0;
+};
+
+// Media in the DSP's ADPCM: each channel plane is decoded by its voice from
+// the coefficients and start state of the channel's decoder record.
+class CSeSrcBankADPCM : public CSeSrcBankBase {
+public:
+    explicit CSeSrcBankADPCM(CSePBI* pbi) : CSeSrcBankBase(pbi) {}
+
+    SERESULT StartStream() override;
+    SERESULT AcquireVoice(int32_t frameOffset) override;
+    SERESULT GetBuffer(uint32_t) override { return FollowPlayPosition(); }
+    void SubmitFrames(uint32_t frame, uint32_t count, bool first, bool last, bool loop) override;
+    uint32_t FrameOfByteOffset(uint32_t byteOffset) const override
+    {
+        return byteOffset / SE_ADPCM_FRAME_BYTES * SE_ADPCM_FRAME_SAMPLES;
+    }
+
+    // One channel's decoder record of the media header.
+    struct DecodingInfo {
+        int16_t coef[16];
+        uint16_t gain;
+        uint16_t predScale;
+        int16_t yn1;
+        int16_t yn2;
+        uint16_t loopPredScale;
+        int16_t loopYn1;
+        int16_t loopYn2;
+    };
+    DecodingInfo m_WiiADPCMDecodingInfo[SE_MAX_VOICE_CHANNELS] = {};
+    // Start states of the channels' first buffer.
+    nn::snd::AdpcmContext m_adpcmContext[SE_MAX_VOICE_CHANNELS] = {};
 };

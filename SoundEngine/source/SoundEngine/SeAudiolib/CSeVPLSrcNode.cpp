@@ -22,6 +22,10 @@ const uint16_t g_LPF_conversion[22] = {0,     0,     14,    799,   2787,  5977, 
 namespace {
 
 constexpr float kMaxPitchCents = 2400.0f;
+// Nibbles of an ADPCM frame's header byte, and per byte.
+constexpr uint64_t kAdpcmHeaderNibbles = 2;
+constexpr uint64_t kNibblesPerByte = 2;
+constexpr uint32_t kAdpcmFrameSamples = SE_ADPCM_FRAME_SAMPLES;
 constexpr float kCentsPerOctave = 1200.0f;
 constexpr float kMaxLPF = 100.0f;
 // LPF 0..100 to the table index 0..20: a fraction, then table steps.
@@ -197,6 +201,13 @@ void CSeVoicePlaybackCtrl::SetHwState(nn::snd::Voice::State state)
 void CSeVoicePlaybackCtrl::SubmitData(const void* data, uint32_t samples, uint32_t channelOffset, uintptr_t userParam,
                                       bool bLast, bool bLoop)
 {
+    SubmitFirstADPCMData(data, samples, channelOffset, nullptr, userParam, bLast, bLoop);
+}
+
+void CSeVoicePlaybackCtrl::SubmitFirstADPCMData(const void* data, uint32_t samples, uint32_t channelOffset,
+                                                nn::snd::AdpcmContext* ctx, uintptr_t userParam, bool bLast,
+                                                bool bLoop)
+{
     BU_ASSERT(m_uNumBuffer < SE_NUM_WAVE_BUFFERS, "wave-buffer ring overrun");
     BU_ASSERT(m_uNumChannels <= SE_MAX_VOICE_CHANNELS, "more channels than voices");
     ++m_uNumBuffer;
@@ -205,6 +216,7 @@ void CSeVoicePlaybackCtrl::SubmitData(const void* data, uint32_t samples, uint32
         nn::snd::InitializeWaveBuffer(&buffer);
         buffer.bufferAddress = static_cast<const uint8_t*>(data) + size_t{c} * channelOffset;
         buffer.sampleLength = static_cast<int32_t>(samples);
+        buffer.pAdpcmContext = ctx ? &ctx[c] : nullptr;
         buffer.userParam = userParam;
         buffer.loopFlag = bLoop;
         if (m_pHwVoice[c])
@@ -214,6 +226,13 @@ void CSeVoicePlaybackCtrl::SubmitData(const void* data, uint32_t samples, uint32
     m_uSampleSubmitted += samples;
     if (bLast)
         m_bLastBuffer = true;
+}
+
+const uint8_t* CSeVoicePlaybackCtrl::ADPCMSampleOffsetToVoiceAddr(const uint8_t* base, uint32_t sampleOffset)
+{
+    const uint64_t nibble =
+        uint64_t{sampleOffset} + kAdpcmHeaderNibbles * (sampleOffset / kAdpcmFrameSamples) + kAdpcmHeaderNibbles;
+    return base + nibble / kNibblesPerByte;
 }
 
 uint32_t CSeVoicePlaybackCtrl::ReleaseData()
@@ -282,8 +301,11 @@ CSeVPLSrcNode::CSeVPLSrcNode(CSePBI* pbi) : m_pCtx(pbi) {}
 CSeVPLSrcNode* CSeVPLSrcNode::Create(CSePBI* pbi)
 {
     CSeVPLSrcNode* node = nullptr;
-    if (pbi->m_pMediaPtr)
+    const uint32_t codec = pbi->m_uSourcePluginID >> SE_PLUGIN_NUMBER_SHIFT;
+    if (pbi->m_pMediaPtr && codec == SE_CODECID_PCM)
         node = SeNew<CSeSrcBankPCM>(g_LEngineDefaultPoolId, pbi);
+    else if (pbi->m_pMediaPtr && codec == SE_CODECID_ADPCM)
+        node = SeNew<CSeSrcBankADPCM>(g_LEngineDefaultPoolId, pbi);
     else if (pbi->m_pDataPtr && pbi->m_uDataSize > 0 && pbi->m_uDataRate > 0)
         node = SeNew<CSeSrcBufferStandIn>(g_LEngineDefaultPoolId, pbi);
     if (!node) {

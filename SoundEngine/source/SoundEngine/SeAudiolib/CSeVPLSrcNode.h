@@ -49,6 +49,20 @@ enum SeCtxVirtualHandlingResult : uint8_t {
 inline constexpr uint32_t SE_MAX_VOICE_CHANNELS = 2;
 // Wave buffers in flight per channel.
 inline constexpr uint32_t SE_NUM_WAVE_BUFFERS = 3;
+// Codecs of media sources: the number in a codec plug-in id's top 16 bits.
+inline constexpr uint32_t SE_PLUGIN_NUMBER_SHIFT = 16;
+inline constexpr uint32_t SE_CODECID_PCM = 1;
+inline constexpr uint32_t SE_CODECID_ADPCM = 5;
+// Plug-in type of codecs, in a plug-in id's low 4 bits.
+inline constexpr uint32_t SE_PLUGIN_TYPE_CODEC = 1;
+constexpr uint32_t SeCodecPluginID(uint32_t codec)
+{
+    return codec << SE_PLUGIN_NUMBER_SHIFT | SE_PLUGIN_TYPE_CODEC;
+}
+
+// DSP-ADPCM frames: a header byte and 14 four-bit samples in 8 bytes.
+inline constexpr uint32_t SE_ADPCM_FRAME_SAMPLES = 14;
+inline constexpr uint32_t SE_ADPCM_FRAME_BYTES = 8;
 
 struct SeVPLMix {
     SeAudioMix AudioMix[SE_MAX_VOICE_CHANNELS];
@@ -81,6 +95,14 @@ public:
     void SetHwState(nn::snd::Voice::State state);
     void SubmitData(const void* data, uint32_t samples, uint32_t channelOffset, uintptr_t userParam, bool bLast,
                     bool bLoop);
+    // As SubmitData, for the first buffer of ADPCM voices: channel c starts
+    // from the decoder state ctx[c].
+    void SubmitFirstADPCMData(const void* data, uint32_t samples, uint32_t channelOffset,
+                              nn::snd::AdpcmContext* ctx, uintptr_t userParam, bool bLast, bool bLoop);
+    // The DSP address of a sample of ADPCM data at base: frames of 8 bytes
+    // hold a header and 14 four-bit samples; the address is the sample's
+    // nibble address halved.
+    static const uint8_t* ADPCMSampleOffsetToVoiceAddr(const uint8_t* base, uint32_t sampleOffset);
     // The sum of the user parameters of the buffers the DSP has finished.
     uint32_t ReleaseData();
     void BreakHWLoop();

@@ -328,6 +328,8 @@ public:
     // plays; the source sets m_uDataRate to the media's rate when it starts.
     const uint8_t* m_pMediaPtr = nullptr;
     uint32_t m_uMediaSize = 0;
+    // Stand-in: the codec plug-in id of the source's media.
+    uint32_t m_uSourcePluginID = SeCodecPluginID(SE_CODECID_PCM);
     // Stand-in: a seek waiting for the source, in sample frames of the
     // media; cleared once the source has taken it.
     bool m_bSeekPending = false;

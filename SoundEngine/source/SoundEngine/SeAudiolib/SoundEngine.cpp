@@ -131,8 +131,7 @@ SERESULT CreateAudioMgr()
     const SERESULT result = g_pAudioMgr->Init();
     if (result != SE_Success)
         return result;
-    g_pAudioMgr->Start();
-    return SE_Success;
+    return g_pAudioMgr->Start();
 }
 
 SERESULT StartEngine(SeInitSettings* settings)
