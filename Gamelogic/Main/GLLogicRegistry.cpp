@@ -182,7 +182,7 @@ struct RegistryEntry {
     CLASS(QTETrigger)                                                                                                  \
     CLASS(DamageSurface)                                                                                               \
     CLASS(SimpleHaloGameplayObj)                                                                                       \
-    CLASS(CutsceneHitRedirectorObj)                                                                                    \
+    BUILT(CutsceneHitRedirectorObj)                                                                                    \
     CLASS(HUDLevelSelectionMap)                                                                                        \
     CLASS(HUDObjectiveCounter)                                                                                         \
     BUILT(CombatTableManager)                                                                                          \
@@ -237,7 +237,7 @@ struct RegistryEntry {
     CLASS(CameraRubberBand)                                                                                            \
     CLASS(LaserVisual)                                                                                                 \
     CLASS(HUDPrompt3D)                                                                                                 \
-    CLASS(ChunkHelper)                                                                                                 \
+    BUILT(ChunkHelper)                                                                                                 \
     CLASS(ResumeGame)                                                                                                  \
     CLASS(Computer)                                                                                                    \
     BUILT(CameraSubjectiveView)                                                                                        \
@@ -282,7 +282,7 @@ struct RegistryEntry {
     CLASS(CameraRenderToTexture)                                                                                       \
     CLASS(PickableManager)                                                                                             \
     CLASS(AnimatedObject)                                                                                              \
-    CLASS(DestructibleChunkManager)                                                                                    \
+    BUILT(DestructibleChunkManager)                                                                                    \
     CLASS(MapPOI_Antenna)                                                                                              \
     BUILT(PackageController)                                                                                           \
     BUILT(HealthEventManager)                                                                                          \
@@ -311,7 +311,7 @@ struct RegistryEntry {
     CLASS(DynamicTextureManager)                                                                                       \
     CLASS(HUDComboMeter_Mid)                                                                                           \
     BUILT(BaseGameplayControl)                                                                                         \
-    CLASS(InteractiveWRCombatObjectManager)                                                                            \
+    BUILT(InteractiveWRCombatObjectManager)                                                                            \
     BUILT(Camera1st)                                                                                                   \
     CLASS(TipsPlayer)                                                                                                  \
     BUILT(MultiTargetManager)                                                                                          \

@@ -10,8 +10,8 @@
 #include <cstdint>
 
 #include "Engine/GameObj/GameObjHandle.h"
+#include "Gamelogic/BaseGameplay/Physics/ContactVelocityHelper.h"
 #include "Gamelogic/BaseVantor/Helper/AirControlHelper.h"
-#include "Gamelogic/BaseVantor/Helper/ContactVelocityHelperStandIn.h"
 #include "Gamelogic/BaseVantor/Helper/MagnetismHelper.h"
 #include "Gamelogic/BaseVantor/PC/HeroSpawnState.h"
 #include "Gamelogic/BaseVantor/PC/VantorAerialFall.h"
@@ -298,7 +298,7 @@ public:
     MagnetismHelper& GetMagnetism() { return mMagnetism; }
     AnimTreeHelper& GetAnimTree() { return mAnimTree; }
     MotionTrailHelper& GetMotionTrail() { return mMotionTrail; }
-    ContactVelocityHelperStandIn& GetContactVelocity() { return mContactVelocity; }
+    ContactVelocityHelper& GetContactVelocity() { return mContactVelocity; }
     const CheckInfo* GetCheckList(uint32_t list) const
     {
         return list < kCheckListCount ? mapCheckLists[list] : nullptr;
@@ -401,7 +401,7 @@ private:
     BXMatrix3 mInputRefOri;
     AnimTreeHelper mAnimTree;
     MotionTrailHelper mMotionTrail;
-    ContactVelocityHelperStandIn mContactVelocity;
+    ContactVelocityHelper mContactVelocity;
     uint32_t mauiPhysicModules[kPhysicModuleCount] = {kNoIndex, kNoIndex, kNoIndex, kNoIndex};
     uint32_t muiMainColPrim = kNoIndex;
     uint32_t mauiColPrims[kColPrimCount] = {};

@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include "Engine/Physic/PSContactPoint_Info.h"
 #include "Engine/Physic/PSRedirector_Base_MsgData.h"
 #include "Engine/Physic/PSRedirector_Update_MsgData.h"
 #include "VantorTraversalFixture.h"
@@ -34,26 +35,44 @@ TEST_F(VantorContactVelocityTest, PhysicPhasesReachTheHelper)
         {"interaction", [](Vantor& h) -> VantorModule& { return h.GetInteraction(); }, 0, 0},
     };
     constexpr float kfStep = 1.0f / 60.0f;
+    constexpr float kfRetained = 0.5f;
+    constexpr GameObjHandle kOther = 0x1234;
+    // Every manifold holds one floor contact.
+    gpAPIPhysic->ManifoldGetNbContactPoints = [](void*) -> unsigned int { return 1; };
+    gpAPIPhysic->ManifoldGetContactPointInfo = [](void*, PSContactPoint_Info* out) {
+        *out = PSContactPoint_Info();
+        out->normal = BUVector3(0.0f, 1.0f, 0.0f);
+    };
     for (const Case& c : cases) {
         VantorModule& module = c.module(*mHero);
         mHero.Run(&module);
         FakeHero::SetState(module, c.state);
-        ContactVelocityHelperStandIn& helper = mHero->GetContactVelocity();
-        helper.Reset();
+        ContactVelocityHelper& helper = mHero->GetContactVelocity();
+        helper.SetRetainedFraction(kfRetained);
+        mWorld.mVelocity = BUVector3(0.0f, 0.0f, 0.0f);
         PSRedirector_Base_MsgData pre;
         pre.step = kfStep;
+        module.HandlePhysicPreUpdate(&pre);
+        // The fraction kept grows back before the contacts.
+        EXPECT_FLOAT_EQ(helper.GetRetainedFraction(),
+                        kfRetained + ContactVelocityHelper::kfDefaultRecoveryRate * kfStep)
+            << c.name;
+
+        // Falling onto another object's floor: a contact the helper sees.
+        mWorld.mVelocity = BUVector3(0.0f, -10.0f, 0.0f);
         PSRedirector_Update_MsgData update;
         update.step = kfStep;
+        update.ownerA = mHero->GetHandle();
+        update.ownerB = kOther;
+        module.HandlePhysicUpdate(&update);
+        EXPECT_EQ(helper.HadContact(), c.updates != 0) << c.name;
+
+        // At rest after the frame, nothing of the approach is kept.
+        mWorld.mVelocity = BUVector3(0.0f, 0.0f, 0.0f);
         PSRedirector_Base_MsgData post;
         post.step = kfStep;
-        module.HandlePhysicPreUpdate(&pre);
-        module.HandlePhysicUpdate(&update);
         module.HandlePhysicPostUpdate(&post);
-        EXPECT_EQ(helper.GetPreUpdateCount(), 1u) << c.name;
-        EXPECT_FLOAT_EQ(helper.GetLastDt(), kfStep) << c.name;
-        EXPECT_EQ(helper.GetUpdateCount(), c.updates) << c.name;
-        EXPECT_EQ(helper.GetLastUpdate(), c.updates != 0 ? &update : nullptr) << c.name;
-        EXPECT_EQ(helper.GetPostUpdateCount(), 1u) << c.name;
+        EXPECT_EQ(helper.GetRetainedFraction(), 0.0f) << c.name;
     }
 }
 
