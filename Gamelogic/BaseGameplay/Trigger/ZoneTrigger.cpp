@@ -205,12 +205,14 @@ void ZoneTrigger::SetUpdateFrequency() const
 
 void ZoneTrigger::SetAutoDeactivation() const
 {
+    if (gpAPIGameObj == nullptr)
+        return;
     GODeactivableDistances distances{0.0f, 0.0f};
-    GLAPIGameObj::GetAutoDeactivationDistances(TriggerHelper::kSelf, nullptr, distances);
+    gpAPIGameObj->GetAutoDeactivationDistances(TriggerHelper::kSelf, nullptr, distances);
     if (std::bit_cast<int32_t>(distances.logic) <= std::bit_cast<int32_t>(kUnsetDistanceBits))
         return;
     distances.logic = ZoneRadius() + kDeactivationMargin;
-    GLAPIGameObj::AutoDeactivationAddDeactivableObjects(TriggerHelper::kSelf, nullptr, distances);
+    gpAPIGameObj->AutoDeactivationAddDeactivableObjects(TriggerHelper::kSelf, nullptr, distances);
 }
 
 uint32_t ZoneTrigger::Arg(size_t offset) const

@@ -21,6 +21,7 @@
 #include "Gamelogic/Common/Base/TriggerUtil.h"
 #include "Gamelogic/Common/Manager/GameManager.h"
 #include "Gamelogic/Common/Manager/Persistance/PersistanceManager.h"
+#include "Gamelogic/Common/Util/PlayerData.h"
 #include "Gamelogic/Main/Math/MathUtil.h"
 
 // An action list as {target name, action id}.
@@ -168,7 +169,8 @@ protected:
         };
         mSaved = {GameManager::smuiSpawnStatus, GameManager::smkFlowType, GameManager::smRescueChoice,
                   GameManager::smTaskComplete, GameManager::smuiGameplayDifficulty,
-                  GameManager::smuiLowestGameplayDifficultyUsed, MathUtil::smRandGen.GetState()};
+                  GameManager::smuiLowestGameplayDifficultyUsed, MathUtil::smRandGen.GetState(),
+                  PlayerData::smHeroPos, PlayerData::smuiHeroStateFlags};
         mpTarget = Recorder("target", kTarget);
         Logic(mpTarget)->mOnMessage = [this](TestLogic&, uint32_t id, void* data) {
             if (id == TriggerUtil::kMsgDoAction) {
@@ -189,6 +191,8 @@ protected:
         GameManager::smuiGameplayDifficulty = mSaved.difficulty;
         GameManager::smuiLowestGameplayDifficultyUsed = mSaved.lowestDifficulty;
         MathUtil::smRandGen.SetSeed(mSaved.seed);
+        PlayerData::smHeroPos = mSaved.heroPos;
+        PlayerData::smuiHeroStateFlags = mSaved.heroStateFlags;
         StreamingObjFixture::TearDown();
         PersistanceManager::smhMyHandle = kNoGameObjHandle;
         Self() = nullptr;
@@ -247,6 +251,8 @@ protected:
         uint32_t difficulty;
         uint32_t lowestDifficulty;
         uint32_t seed;
+        BXMatrix4 heroPos;
+        uint32_t heroStateFlags;
     } mSaved{};
     GOGameObj* mpTarget = nullptr;
     std::deque<TriggerArgs> mRecords;
