@@ -172,11 +172,11 @@ struct RegistryEntry {
     CLASS(SquadManager)                                                                                                \
     CLASS(TurretGatlingGun)                                                                                            \
     CLASS(EnemiesSpawner)                                                                                              \
-    CLASS(ProximityTrigger)                                                                                            \
+    BUILT(ProximityTrigger)                                                                                            \
     CLASS(HUDComboInput)                                                                                               \
     CLASS(HUD_Mid_PhotoGallery)                                                                                        \
     CLASS(HUDRewards)                                                                                                  \
-    CLASS(SequenceTrigger)                                                                                             \
+    BUILT(SequenceTrigger)                                                                                             \
     CLASS(StunHoldProjectile)                                                                                          \
     CLASS(HUDMoreInfo)                                                                                                 \
     CLASS(QTETrigger)                                                                                                  \
@@ -196,7 +196,7 @@ struct RegistryEntry {
     BUILT(CameraRail)                                                                                                  \
     BUILT(CameraEndCutscene)                                                                                           \
     CLASS(FXEnvForceFieldManager)                                                                                      \
-    CLASS(RandomTrigger)                                                                                               \
+    BUILT(RandomTrigger)                                                                                               \
     CLASS(Rope)                                                                                                        \
     CLASS(PhotoManager)                                                                                                \
     BUILT(SectionController)                                                                                           \
@@ -212,7 +212,7 @@ struct RegistryEntry {
     CLASS(PlayerHelper)                                                                                                \
     CLASS(ApartmentObjectExit)                                                                                         \
     CLASS(HUDContextualAction)                                                                                         \
-    CLASS(CounterTrigger)                                                                                              \
+    BUILT(CounterTrigger)                                                                                              \
     CLASS(MapPOI_CarChase)                                                                                             \
     BUILT(CameraFocus)                                                                                                 \
     CLASS(BulletManager)                                                                                               \
@@ -232,8 +232,8 @@ struct RegistryEntry {
     CLASS(InteractiveObject)                                                                                           \
     CLASS(MapPOI_XtremeReporter)                                                                                       \
     BUILT(CameraDuoFocus)                                                                                              \
-    CLASS(RelayTrigger)                                                                                                \
-    CLASS(ComplexRelayTrigger)                                                                                         \
+    BUILT(RelayTrigger)                                                                                                \
+    BUILT(ComplexRelayTrigger)                                                                                         \
     CLASS(CameraRubberBand)                                                                                            \
     CLASS(LaserVisual)                                                                                                 \
     CLASS(HUDPrompt3D)                                                                                                 \
@@ -241,16 +241,16 @@ struct RegistryEntry {
     CLASS(ResumeGame)                                                                                                  \
     CLASS(Computer)                                                                                                    \
     BUILT(CameraSubjectiveView)                                                                                        \
-    CLASS(VOTrigger)                                                                                                   \
+    BUILT(VOTrigger)                                                                                                   \
     CLASS(DoTManager)                                                                                                  \
     CLASS(WebRope)                                                                                                     \
-    CLASS(OnSpawnTrigger)                                                                                              \
+    BUILT(OnSpawnTrigger)                                                                                              \
     CLASS(DelayedHitManager)                                                                                           \
     CLASS(ArkelSenseTingle)                                                                                            \
     BUILT(InteractiveLookAt)                                                                                           \
     BUILT(CameraFix)                                                                                                   \
     CLASS(ReturnToFrontScreen)                                                                                         \
-    CLASS(ZoneTrigger)                                                                                                 \
+    BUILT(ZoneTrigger)                                                                                                 \
     CLASS(CrawlSplineManager)                                                                                          \
     CLASS(HUD_Mid_Objective)                                                                                           \
     BUILT(CameraFollowBoneAdvanced)                                                                                    \
@@ -262,12 +262,12 @@ struct RegistryEntry {
     CLASS(HUDInformation)                                                                                              \
     BUILT(PlayerManager)                                                                                               \
     CLASS(Simple3DObjAnimated)                                                                                         \
-    CLASS(FlowChoiceTrigger)                                                                                           \
+    BUILT(FlowChoiceTrigger)                                                                                           \
     BUILT(StreamingCheckTrigger)                                                                                       \
     CLASS(TempObject)                                                                                                  \
     CLASS(GnawerRat)                                                                                                   \
     CLASS(UserInputTriggerManager)                                                                                     \
-    CLASS(TimerTrigger)                                                                                                \
+    BUILT(TimerTrigger)                                                                                                \
     CLASS(HUDButtonPrompts)                                                                                            \
     CLASS(CameraWallCrawlSpline180)                                                                                    \
     CLASS(HUDGoalReminder)                                                                                             \
@@ -290,9 +290,9 @@ struct RegistryEntry {
     CLASS(PlayerEmotionManager)                                                                                        \
     CLASS(MapPOI_LevelLoad)                                                                                            \
     CLASS(HUD_Mid_UpgradeOrganic)                                                                                      \
-    CLASS(DebugGameText)                                                                                               \
+    BUILT(DebugGameText)                                                                                               \
     CLASS(CooldownManager)                                                                                             \
-    CLASS(DifficultyTrigger)                                                                                           \
+    BUILT(DifficultyTrigger)                                                                                           \
     CLASS(MapPOI_FlyingCollectible)                                                                                    \
     CLASS(GooeyProjectile)                                                                                             \
     CLASS(Simple3DObj)                                                                                                 \
@@ -319,10 +319,10 @@ struct RegistryEntry {
     CLASS(MapPOI_Trigger)                                                                                              \
     CLASS(GooeyPool)                                                                                                   \
     CLASS(GnawerRatManager)                                                                                            \
-    CLASS(IfTaskCompleteTrigger)                                                                                       \
+    BUILT(IfTaskCompleteTrigger)                                                                                       \
     CLASS(HUD_Mid_NewYorkThoughts)                                                                                     \
     CLASS(PostFXIntervalActivator)                                                                                     \
-    CLASS(RescueChoiceTrigger)                                                                                         \
+    BUILT(RescueChoiceTrigger)                                                                                         \
     BUILT(CameraFollowBone)                                                                                            \
     CLASS(SimpleScriptedEvents)                                                                                        \
     CLASS(ApartmentController)                                                                                         \

@@ -8,10 +8,16 @@
 
 class VOManagerStandIn {
 public:
+    static constexpr uint32_t kNoBone = 0xFFFFFFFFu;
+
+    // The speaker's bone the line comes from and the object that listens,
+    // when the caller names them.
     struct VO {
         uint32_t muiId;
         GameObjHandle mhSpeaker;
         uint32_t muiPriority;
+        uint32_t muiBone = kNoBone;
+        GameObjHandle mhListener = kNoGameObjHandle;
     };
 
     class Hooks {
