@@ -97,7 +97,7 @@ struct RegistryEntry {
     CLASS(FXEmitter)                                                                                                   \
     CLASS(ManagedLight)                                                                                                \
     CLASS(SkyLight)                                                                                                    \
-    CLASS(HUDLoadingScreen)                                                                                            \
+    BUILT(HUDLoadingScreen)                                                                                            \
     CLASS(FXPhysicObjectSpawner)                                                                                       \
     CLASS(AudioManager)                                                                                                \
     BUILT(LevelManager)                                                                                                \
@@ -130,7 +130,7 @@ struct RegistryEntry {
     BUILT(SequenceGraph)                                                                                               \
     CLASS(SimpleAnimatedMenuItem)                                                                                      \
     CLASS(HUDSettings3DS)                                                                                              \
-    CLASS(HUDMiniLoading)                                                                                              \
+    BUILT(HUDMiniLoading)                                                                                              \
     CLASS(HUDCredits)                                                                                                  \
     CLASS(AudioEvidenceManager)                                                                                        \
     CLASS(AudioEventLauncher)                                                                                          \

@@ -6,6 +6,7 @@
 #include "Engine/GameLogic/GLAPIGameObj.h"
 #include "Engine/GameLogic/GLAPILogic.h"
 #include "Engine/GameLogic/GetObjParams.h"
+#include "Engine/GameLogic/MsgTimeDelayTypes.h"
 #include "Engine/GameObj/GOGameObjMgrBC.h"
 #include "Gamelogic/Common/Base/ActionContext.h"
 #include "Gamelogic/Common/Camera/CameraManager.h"
@@ -210,8 +211,9 @@ uint32_t GlobalLevelController::HandleMessage(uint32_t id, void* data)
         muiSecondHudFlag = GameStateManager::AddHUDManagerFlag(kHudKindDefault);
         return 1;
     case kMsgPostRespawn:
-        if (spHooks != nullptr)
-            spHooks->LoadingScreen(kMsgLoadingScreenPost, true);
+        if (gpAPILogic != nullptr)
+            gpAPILogic->PostDelayedMessage(GameStateManager::smuiLoadingScreenId, nullptr, kMsgLoadingScreenPost,
+                                           nullptr, 0, kLoadingScreenPostFrames, MSG_TIME_DELAY_FRAMES_ONLY, 0.0f, 0);
         return 1;
     case kMsgCheckpointRespawn:
         if (PlayerData::smPlayerInfo.mhHero != kNoGameObjHandle) {
@@ -286,14 +288,14 @@ void GlobalLevelController::UpdateWaiting(float step)
             return;
     }
     if (PlayerData::smPlayerInfo.mhHero == kNoGameObjHandle) {
-        if (spHooks != nullptr)
-            spHooks->LoadingScreen(kMsgLoadingScreenDeActivate, false);
+        // No hero to hand over to: the screen goes at once.
+        uint32_t noWait = 0;
+        Send(GameStateManager::smuiLoadingScreenId, kMsgLoadingScreenDeActivate, &noWait);
         if (muiSecondHudFlag != kNoHudFlag)
             GameStateManager::RemoveHUDManagerFlag(muiSecondHudFlag);
         muiSecondHudFlag = GameStateManager::AddHUDManagerFlag(kHudKindNoHero);
     } else {
-        if (spHooks != nullptr)
-            spHooks->LoadingScreen(kMsgLoadingScreenDeActivate, true);
+        Send(GameStateManager::smuiLoadingScreenId, kMsgLoadingScreenDeActivate, nullptr);
         if (muiHudFlag != kNoHudFlag)
             GameStateManager::RemoveHUDManagerFlag(muiHudFlag);
         muiHudFlag = kNoHudFlag;

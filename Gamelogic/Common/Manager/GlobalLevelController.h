@@ -23,13 +23,11 @@ public:
     static constexpr uint32_t kGroupLevelRespawn = 0x2000;
     static constexpr uint32_t kMsgCameraReset = 0xA7C97DFD;
 
-    // Stand-in for what is not built yet: the loading and transition
-    // screens, the post effects and the graphics switch the engine's API
-    // does not offer yet.
+    // Stand-in for what is not built yet: the transition screen, the post
+    // effects and the graphics switch the engine's API does not offer yet.
     class HooksStandIn {
     public:
         virtual ~HooksStandIn() = default;
-        virtual void LoadingScreen(uint32_t, bool) {}
         virtual void Transition(float, float) {}
         virtual void ResetPostFX() {}
         virtual void EnableLightPrePassLighting(bool) {}

@@ -478,8 +478,8 @@ void LevelStreamingManager::CheckRequiredReload(uint32_t flags)
         if ((flags & kSectionFlagQuiet) != 0)
             continue;
         RaiseBusy();
-        if ((flags & kSectionFlagTellLoadingScreen) != 0 && spHooks != nullptr)
-            spHooks->TellLoadingScreen(kMsgLoadingScreenUnload);
+        if ((flags & kSectionFlagTellLoadingScreen) != 0 && gpAPILogic != nullptr)
+            gpAPILogic->SendMessage(GameStateManager::smuiLoadingScreenId, nullptr, kMsgLoadingScreenUnload, nullptr);
     }
 }
 

@@ -149,12 +149,11 @@ public:
 
     // Stand-in for the subsystems not built yet: what StopCurrentLevel
     // resets there (post effects, the effect-decal manager's
-    // 0xF53A33FA, audio cues) and the loading screen's unload message.
+    // 0xF53A33FA, audio cues).
     class HooksStandIn {
     public:
         virtual ~HooksStandIn() = default;
         virtual void StopCurrentLevel() {}
-        virtual void TellLoadingScreen(uint32_t) {}
     };
     static void SetHooks(HooksStandIn* hooks) { spHooks = hooks; }
 

@@ -11,6 +11,7 @@
 #include "Engine/Package/PKPackage.h"
 #include "Engine/Package/PKPackageMgr.h"
 #include "Gamelogic/Common/Manager/GameManager.h"
+#include "Gamelogic/Common/Manager/GameStateManager.h"
 #include "Gamelogic/Common/Manager/LevelStreamingManager.h"
 #include "Gamelogic/Common/Manager/SaveGame/SaveGameManager.h"
 #include "Gamelogic/Common/Util/GameFlowStandIn.h"
@@ -29,7 +30,6 @@ using LSM = LevelStreamingManager;
 // a respawn resets the HUDs, a restart first shows the restart transition; a
 // full respawn restores the committed save data (the test marks the slot).
 struct Hooks : BaseLevelControl::HooksStandIn, GameFlowStandIn::Hooks {
-    void LoadingScreen(uint32_t id, bool) override { log.push_back("Loading " + std::to_string(id)); }
     void ResetAllHUDs() override { log.push_back("Respawn"); }
     void AddTransitionScreen(uint32_t block, GameObjHandle) override
     {
@@ -54,12 +54,21 @@ protected:
         GLC::gfHackPlusPlus = 0.0f;
         GameManager::smuiCurrentLevelSection = LSM::kSectionNotStreamed;
         mpStreaming = As<LSM>(Game("LevelStreamingManager"));
+        // The loading screen: what it is told goes into the log.
+        GOGameObj* loading = Built("loading");
+        Logic(loading)->mOnMessage = [this](TestLogic& logic, uint32_t id, void* data) -> uint32_t {
+            if (id == GLC::kMsgLoadingScreenDeActivate)
+                mHooks.log.push_back("Loading " + std::to_string(id));
+            return logic.BaseLogic::HandleMessage(id, data);
+        };
+        GameStateManager::smuiLoadingScreenId = loading->GetHandle();
     }
 
     void TearDown() override
     {
         BaseLevelControl::SetHooks(nullptr);
         GameFlowStandIn::SetHooks(nullptr);
+        GameStateManager::smuiLoadingScreenId = kNoGameObjHandle;
         GameManager::ResetAll();
         // A despawn stops the play-time clock.
         TimeStamp::smbCalculateTime = true;
