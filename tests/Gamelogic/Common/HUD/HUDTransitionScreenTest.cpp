@@ -4,6 +4,7 @@
 // turned back into a fade-in at the same progress, ends reported when hidden
 // early, the fade-out held by the console pause, the busy flag after a show
 // with nothing queued, and a cutscene start with its alpha trace.
+#include <cstring>
 #include <memory>
 #include <string>
 #include <vector>
@@ -12,10 +13,17 @@
 
 #include "../Util/UtilityObjFixture.h"
 #include "Engine/GameLogic/GLAPIEngine.h"
+#include "Engine/GameLogic/GLAPILogic.h"
+#include "Engine/GameLogic/GLAPIResource.h"
+#include "Engine/GameLogic/GLParamBlock.h"
+#include "Gamelogic/API/GLActionArgs.h"
+#include "Gamelogic/Common/Base/ActionContext.h"
+#include "Gamelogic/Common/Base/TriggerUtil.h"
 #include "Gamelogic/Common/HUD/HUDManager.h"
 #include "Gamelogic/Common/HUD/HUDTransitionScreen.h"
 #include "Gamelogic/Common/Manager/GameStateManager.h"
 #include "HUDWorld.h"
+#include "support/writer/ParamBlockWriter.h"
 
 namespace {
 
@@ -49,11 +57,65 @@ protected:
 
     void TearDown() override
     {
+        RemoveEventResource();
         ResetStatics();
         gpAPIEngine = mpPreviousEngine;
         UtilityObjFixture::TearDown();
         mHudWorld.reset();
         Current() = nullptr;
+    }
+
+    // An event resource whose covered and ended lists each hold one action,
+    // recorded by its type as the screen fires it.
+    void InstallEventResource()
+    {
+        romwriter::ArgsRecordWriter writer(0);
+        const uint32_t lists[] = {writer.Pos(), writer.Pos() + 4};
+        writer.U16(0).U16(1).U16(0).U16(1);
+        std::vector<uint32_t> links;
+        for (uint32_t list : lists) {
+            writer.PatchU16(list, static_cast<uint16_t>(writer.Pos() - list));
+            writer.U32(sizeof(GLActionArgs)).U32(0).U32(1).U32(GLActionArgs::kTargetSelf);
+            links.push_back(writer.Pos());
+            writer.U16(0).U16(0);
+        }
+        uint32_t type = kCoveredAction;
+        for (uint32_t link : links) {
+            writer.PatchU16(link, static_cast<uint16_t>(writer.Pos() - link));
+            writer.U32(BaseArgs::kHeaderSize).U32(type).U32(1);
+            type = kEndedAction;
+        }
+        const romwriter::Bytes bytes = writer.Build();
+        mBlockWords.assign((bytes.size() + 3) / 4, 0);
+        std::memcpy(mBlockWords.data(), bytes.data(), bytes.size());
+        mBlock.mpData = reinterpret_cast<BaseArgs*>(mBlockWords.data());
+
+        mpPreviousResource = gpAPIResource;
+        mResource = *gpAPIResource;
+        mResource.FindResourceFromCRC = [](CMResourceTypes_e type, uint32_t crc) -> ResourceHandle {
+            return type == CM_RESOURCE_PARAM_BLOCK && crc == kEventCRC ? kEventResource : kNoResourceHandle;
+        };
+        mResource.GetParamBlock = [](ResourceHandle resource, uint32_t index) -> GLParamBlock* {
+            return resource == kEventResource && index == 0 ? &Current()->mBlock : nullptr;
+        };
+        gpAPIResource = &mResource;
+        mpPreviousLogic = gpAPILogic;
+        mLogic = *gpAPILogic;
+        mLogic.SendMessage = [](GameObjHandle target, GetObjParams* params, uint32_t id, void* data) -> uint32_t {
+            if (id == TriggerUtil::kMsgDoAction && data != nullptr)
+                Current()->mFired.push_back(static_cast<ActionContext*>(data)->mpAction->muiTypeId);
+            return Current()->mpPreviousLogic->SendMessage(target, params, id, data);
+        };
+        gpAPILogic = &mLogic;
+    }
+    void RemoveEventResource()
+    {
+        if (mpPreviousLogic == nullptr)
+            return;
+        gpAPIResource = mpPreviousResource;
+        gpAPILogic = mpPreviousLogic;
+        mpPreviousLogic = nullptr;
+        mBlock.mpData = nullptr;
     }
 
     static void ResetStatics()
@@ -106,6 +168,10 @@ protected:
     static size_t Ended(const char* name) { return Received(name, Screen::kMsgEnded); }
     static uint32_t TransitionBusy() { return GSM::GetBusyFlagCount(GSM::BUSYFLAG_TRANSITION); }
 
+    static constexpr uint32_t kEventCRC = 0x5EE5;
+    static constexpr ResourceHandle kEventResource = 0x77;
+    static constexpr uint32_t kCoveredAction = 0xC0;
+    static constexpr uint32_t kEndedAction = 0xE0;
     static constexpr float kTolerance = 1e-4f;
     static constexpr float kDt = 0.125f;
 
@@ -115,6 +181,13 @@ protected:
     float mfUnscaled = 0.0f;
     HUD mWindow;
     GOGameObj* mpScreen = nullptr;
+    APIResource mResource;
+    APIResource* mpPreviousResource = nullptr;
+    APILogic mLogic;
+    APILogic* mpPreviousLogic = nullptr;
+    GLParamBlock mBlock;
+    std::vector<uint32_t> mBlockWords;
+    std::vector<uint32_t> mFired;
 };
 
 TEST_F(HUDTransitionScreenTest, InitRegistersEntryZeroHiddenWithFades)
@@ -249,6 +322,26 @@ TEST_F(HUDTransitionScreenTest, HidingEarlyReportsEachEndWhenTheFadeOutFinishes)
     EXPECT_EQ(Ended("b"), 1u);
     EXPECT_EQ(ScreenLogic().GetCount(), 0u);
     EXPECT_EQ(TransitionBusy(), 0u);
+}
+
+TEST_F(HUDTransitionScreenTest, EventResourceFiresItsCoveredAndEndedLists)
+{
+    InstallEventResource();
+    HUDTransitionScreenData data;
+    data.mfInTime = 0.25f;
+    data.mfHoldTime = 0.25f;
+    data.muiEventResource = kEventCRC;
+    Send(mpScreen, HUDManager::kMsgAddTransitionScreen, &data);
+    Show(true);
+    Run(kDt);
+    Run(kDt);
+    EXPECT_TRUE(mFired.empty());
+    Run(kDt);
+    Run(kDt);
+    EXPECT_EQ(mFired, std::vector<uint32_t>{kCoveredAction});
+    for (int i = 0; i < 3; ++i)
+        Run(kDt);
+    EXPECT_EQ(mFired, (std::vector<uint32_t>{kCoveredAction, kEndedAction}));
 }
 
 TEST_F(HUDTransitionScreenTest, ConsolePauseHoldsTheFadeOut)
