@@ -46,16 +46,16 @@ protected:
                                {{ProximityTrigger::kEnterListOffset, {{kTarget, 0x400 + i}}},
                                 {ProximityTrigger::kLeaveListOffset, {{kTarget, 0x500 + i}}}}});
         }
-        GOGameObj* proximity = MakeTrigger("ProximityTrigger",
-                                           TriggerArgs(44)
-                                               .U32(ProximityTrigger::kStartOffset, start)
-                                               .U32(ProximityTrigger::kReferenceOffset, kReferenceName)
-                                               .U32(ProximityTrigger::kHeroOffset, hero)
-                                               .Records(ProximityTrigger::kWatchedOffset, records)
-                                               .List(ProximityTrigger::kAnyEnteredListOffset, {{kTarget, kAnyEntered}})
-                                               .List(ProximityTrigger::kAnyLeftListOffset, {{kTarget, kAnyLeft}})
-                                               .List(ProximityTrigger::kAllWithinListOffset, {{kTarget, kAllWithin}})
-                                               .List(ProximityTrigger::kAllBeyondListOffset, {{kTarget, kAllBeyond}}));
+        GOGameObj* proximity =
+            MakeTrigger("ProximityTrigger", TriggerArgs(44)
+                                                .U32(ProximityTrigger::kStartOffset, start)
+                                                .U32(ProximityTrigger::kReferenceOffset, kReferenceName)
+                                                .U32(ProximityTrigger::kHeroOffset, hero)
+                                                .Records(ProximityTrigger::kWatchedOffset, records)
+                                                .List(ProximityTrigger::kAnyEnteredListOffset, {{kTarget, kAnyEntered}})
+                                                .List(ProximityTrigger::kAnyLeftListOffset, {{kTarget, kAnyLeft}})
+                                                .List(ProximityTrigger::kAllWithinListOffset, {{kTarget, kAllWithin}})
+                                                .List(ProximityTrigger::kAllBeyondListOffset, {{kTarget, kAllBeyond}}));
         Fired();
         return proximity;
     }

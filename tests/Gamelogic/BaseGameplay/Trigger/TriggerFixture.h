@@ -167,10 +167,11 @@ protected:
             const GameObjHandle resolved = target == kSelf ? GLAPIGameObj::GetGameObj(kSelf, nullptr) : target;
             Self()->Queue(resolved, id, data, length, 0);
         };
-        mSaved = {GameManager::smuiSpawnStatus, GameManager::smkFlowType, GameManager::smRescueChoice,
-                  GameManager::smTaskComplete, GameManager::smuiGameplayDifficulty,
-                  GameManager::smuiLowestGameplayDifficultyUsed, MathUtil::smRandGen.GetState(),
-                  PlayerData::smHeroPos, PlayerData::smuiHeroStateFlags};
+        mSaved = {GameManager::smuiSpawnStatus,        GameManager::smkFlowType,
+                  GameManager::smRescueChoice,         GameManager::smTaskComplete,
+                  GameManager::smuiGameplayDifficulty, GameManager::smuiLowestGameplayDifficultyUsed,
+                  MathUtil::smRandGen.GetState(),      PlayerData::smHeroPos,
+                  PlayerData::smuiHeroStateFlags};
         mpTarget = Recorder("target", kTarget);
         Logic(mpTarget)->mOnMessage = [this](TestLogic&, uint32_t id, void* data) {
             if (id == TriggerUtil::kMsgDoAction) {

@@ -69,19 +69,20 @@ protected:
 
     GOGameObj* Sequence()
     {
-        const SubRecordSpec step2{20, {{SequenceTrigger::kStepNumberOffset, 2}},
-                                  {{SequenceTrigger::kStepListOffset, {{kTarget, 0x52}}}}};
+        const SubRecordSpec step2{
+            20, {{SequenceTrigger::kStepNumberOffset, 2}}, {{SequenceTrigger::kStepListOffset, {{kTarget, 0x52}}}}};
         return MakeTrigger("SequenceTrigger", TriggerArgs(20).Records(SequenceTrigger::kStepsOffset, {step2}),
                            kSequenceName);
     }
 
     GOGameObj* Timer(uint32_t loop = 0)
     {
-        return MakeTrigger("TimerTrigger", TriggerArgs(48)
-                                               .List(TimerTrigger::kTimeUpListOffset, {{kTarget, kTimeUp}})
-                                               .F32(TimerTrigger::kDurationOffset, 10.0f)
-                                               .U32(TimerTrigger::kLoopOffset, loop)
-                                               .List(TimerTrigger::kStartedListOffset, {{kTarget, kStarted}}),
+        return MakeTrigger("TimerTrigger",
+                           TriggerArgs(48)
+                               .List(TimerTrigger::kTimeUpListOffset, {{kTarget, kTimeUp}})
+                               .F32(TimerTrigger::kDurationOffset, 10.0f)
+                               .U32(TimerTrigger::kLoopOffset, loop)
+                               .List(TimerTrigger::kStartedListOffset, {{kTarget, kStarted}}),
                            kTimerName);
     }
 
@@ -96,11 +97,12 @@ protected:
 
     GOGameObj* Zone()
     {
-        GOGameObj* zone = MakeTrigger("ZoneTrigger", TriggerArgs(40)
-                                                         .U32(ZoneTrigger::kOneShotOffset, 1)
-                                                         .U32(ZoneTrigger::kWatchedOffset, 0xFFFFFFFFu)
-                                                         .U32(ZoneTrigger::kHeroOffset, 1)
-                                                         .List(ZoneTrigger::kEnterListOffset, {{kTarget, kEnter}}),
+        GOGameObj* zone = MakeTrigger("ZoneTrigger",
+                                      TriggerArgs(40)
+                                          .U32(ZoneTrigger::kOneShotOffset, 1)
+                                          .U32(ZoneTrigger::kWatchedOffset, 0xFFFFFFFFu)
+                                          .U32(ZoneTrigger::kHeroOffset, 1)
+                                          .List(ZoneTrigger::kEnterListOffset, {{kTarget, kEnter}}),
                                       kZoneName);
         Flush();
         Frame(zone, kStep);
@@ -220,8 +222,9 @@ TEST_F(TriggerPersistenceTest, TimerResumesOnlyWhatWasRunning)
         GOGameObj* timer = Timer(c.muiLoop);
         Frame(timer, 0.5f);
         EXPECT_EQ(CurrentState(timer), c.muiState);
-        if (c.muiState == TimerTrigger::STATE_ACTIVE)
+        if (c.muiState == TimerTrigger::STATE_ACTIVE) {
             EXPECT_EQ(As<TimerTrigger>(timer)->GetRemaining(), 2.0f);
+        }
         Instance(timer)->Terminate();
     }
 }
