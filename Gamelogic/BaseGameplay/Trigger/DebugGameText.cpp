@@ -15,6 +15,9 @@
 
 namespace {
 
+// The respawn broadcasts it answers.
+constexpr uint32_t kGroups = TriggerHelper::kGroupRespawnPreparation | TriggerHelper::kGroupPostRespawn;
+
 constexpr bool kScaledTime = true;
 
 } // namespace

@@ -28,7 +28,6 @@ public:
 
     static constexpr uint32_t kMsgEntered = 0x9668675E;
     static constexpr uint32_t kMsgLeft = 0x4C16300F;
-    static constexpr uint32_t kGroups = 0x108000; // checkpoint and post-respawn
     static constexpr uint32_t kHeroStateBit = 0x1;
     static constexpr uint32_t kActiveBit = 0x1;
     // Auto-deactivation distances beyond this (compared by their bits) are
