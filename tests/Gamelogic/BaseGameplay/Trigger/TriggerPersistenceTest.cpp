@@ -248,6 +248,12 @@ TEST_F(TriggerPersistenceTest, ShortOrOutOfRangeRecordsRestoreNothing)
     GOGameObj* zone = Zone();
     EXPECT_EQ(CurrentState(zone), ZoneTrigger::kNoState) << "a state the zone does not have is none";
 
+    Plant(kCounterName, 4, 0x7FFFFFFF);
+    GOGameObj* counter = Counter(kCounterName, 1);
+    EXPECT_EQ(As<CounterTrigger>(counter)->GetCounter(), 0x7FFFFFFF);
+    Act(counter, CounterTrigger::kActionIncrement);
+    EXPECT_EQ(As<CounterTrigger>(counter)->GetCounter(), 0) << "wraps below 0, which a plain counter clamps";
+
     Plant(kProximityName, 4, ProximityTrigger::STATE_ACTIVE);
     GOGameObj* proximity = Proximity(0);
     Frame(proximity, kStep);
