@@ -389,6 +389,12 @@ TEST_F(TimerTriggerTest, StopKeepsTheTimeLeftAndStartResumes)
     Frame(timer, 0.25f);
     Frame(timer, 0.25f);
     EXPECT_EQ(Fired(), (Ids{kStarted, kTimeUp}));
+
+    // Without a reset, a start from Done runs out at once.
+    Act(timer, TimerTrigger::kActionStart);
+    Frame(timer, 0.25f);
+    Frame(timer, 0.25f);
+    EXPECT_EQ(Fired(), (Ids{kStarted, kTimeUp}));
 }
 
 TEST_F(TimerTriggerTest, FinishResetAndLoop)
