@@ -130,12 +130,12 @@ TEST_F(ConditionTriggersTest, DifficultyRecordsFireOneListEach)
     GameManager::smuiGameplayDifficulty = 2;
     GameManager::smuiLowestGameplayDifficultyUsed = 0;
     auto condition = [](uint32_t source, uint32_t comparison, uint32_t value, uint32_t yes, uint32_t no) {
-        return SubRecordSpec{32,
-                             {{DifficultyTrigger::kSourceOffset, source},
-                              {DifficultyTrigger::kComparisonOffset, comparison},
-                              {DifficultyTrigger::kValueOffset, value}},
-                             {{DifficultyTrigger::kTrueListOffset, {{kTarget, yes}}},
-                              {DifficultyTrigger::kFalseListOffset, {{kTarget, no}}}}};
+        return SubRecordLayout{32,
+                               {{DifficultyTrigger::kSourceOffset, source},
+                                {DifficultyTrigger::kComparisonOffset, comparison},
+                                {DifficultyTrigger::kValueOffset, value}},
+                               {{DifficultyTrigger::kTrueListOffset, {{kTarget, yes}}},
+                                {DifficultyTrigger::kFalseListOffset, {{kTarget, no}}}}};
     };
     GOGameObj* difficulty =
         MakeTrigger("DifficultyTrigger",

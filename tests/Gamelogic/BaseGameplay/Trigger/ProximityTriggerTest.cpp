@@ -33,7 +33,7 @@ protected:
     // Watched objects named 0x800 + i.
     GOGameObj* Proximity(unsigned count, uint32_t start = 1, uint32_t hero = 0)
     {
-        std::vector<SubRecordSpec> records;
+        std::vector<SubRecordLayout> records;
         for (unsigned i = 0; i < count; ++i) {
             if (mWatched.size() <= i) {
                 mWatched.push_back(Recorder("watched" + std::to_string(i), 0x800 + i));

@@ -96,9 +96,9 @@ TEST_F(TriggerFamilyTest, ComplexRelayFiresTheCurrentListOnly)
         {"set index out of range fires nothing", 0, {7}, {}},
         {"back in range", 0, {7, 1}, {kActionB}},
     };
-    const SubRecordSpec list0{16, {}, {{ComplexRelayTrigger::kListRecordListOffset, {{kTarget, kActionA}}}}};
-    const SubRecordSpec list1{16, {}, {{ComplexRelayTrigger::kListRecordListOffset, {{kTarget, kActionB}}}}};
-    const SubRecordSpec list2{16, {}, {{ComplexRelayTrigger::kListRecordListOffset, {{kTarget, kActionC}}}}};
+    const SubRecordLayout list0{16, {}, {{ComplexRelayTrigger::kListRecordListOffset, {{kTarget, kActionA}}}}};
+    const SubRecordLayout list1{16, {}, {{ComplexRelayTrigger::kListRecordListOffset, {{kTarget, kActionB}}}}};
+    const SubRecordLayout list2{16, {}, {{ComplexRelayTrigger::kListRecordListOffset, {{kTarget, kActionC}}}}};
     for (const Case& c : cases) {
         SCOPED_TRACE(c.mpName);
         GOGameObj* relay =
@@ -164,7 +164,7 @@ TEST_F(TriggerFamilyTest, CounterFiresThresholdsThenItsList)
     };
     for (const CounterCase& c : cases) {
         SCOPED_TRACE(c.mpName);
-        std::vector<SubRecordSpec> thresholds;
+        std::vector<SubRecordLayout> thresholds;
         for (size_t i = 0; i < c.mThresholds.size(); ++i)
             thresholds.push_back(
                 {24,
@@ -191,11 +191,11 @@ TEST_F(TriggerFamilyTest, CounterFiresThresholdsThenItsList)
 
 TEST_F(TriggerFamilyTest, SequenceAdvancesOnlyByOne)
 {
-    const SubRecordSpec step1a{
+    const SubRecordLayout step1a{
         20, {{SequenceTrigger::kStepNumberOffset, 1}}, {{SequenceTrigger::kStepListOffset, {{kTarget, kActionA}}}}};
-    const SubRecordSpec step1b{
+    const SubRecordLayout step1b{
         20, {{SequenceTrigger::kStepNumberOffset, 1}}, {{SequenceTrigger::kStepListOffset, {{kTarget, kActionB}}}}};
-    const SubRecordSpec step2{
+    const SubRecordLayout step2{
         20, {{SequenceTrigger::kStepNumberOffset, 2}}, {{SequenceTrigger::kStepListOffset, {{kTarget, kActionC}}}}};
     GOGameObj* sequence =
         MakeTrigger("SequenceTrigger", TriggerArgs(20)
@@ -230,7 +230,7 @@ class RandomTriggerTest : public TriggerFixture {
 protected:
     GOGameObj* Random(const std::vector<int32_t>& weights, uint32_t keepFirst = 0)
     {
-        std::vector<SubRecordSpec> choices;
+        std::vector<SubRecordLayout> choices;
         for (size_t i = 0; i < weights.size(); ++i)
             choices.push_back({20,
                                {{RandomTrigger::kChoiceWeightOffset, static_cast<uint32_t>(weights[i])}},
@@ -327,7 +327,7 @@ class TimerTriggerTest : public TriggerFixture {
 protected:
     TriggerArgs TimerArgs(float duration, const std::vector<float>& events, uint32_t loop = 0)
     {
-        std::vector<SubRecordSpec> timed;
+        std::vector<SubRecordLayout> timed;
         for (size_t i = 0; i < events.size(); ++i)
             timed.push_back({20,
                              {{TimerTrigger::kEventTimeOffset, FloatBits(events[i])}},

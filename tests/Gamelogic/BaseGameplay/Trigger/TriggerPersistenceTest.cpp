@@ -69,7 +69,7 @@ protected:
 
     GOGameObj* Sequence()
     {
-        const SubRecordSpec step2{
+        const SubRecordLayout step2{
             20, {{SequenceTrigger::kStepNumberOffset, 2}}, {{SequenceTrigger::kStepListOffset, {{kTarget, 0x52}}}}};
         return MakeTrigger("SequenceTrigger", TriggerArgs(20).Records(SequenceTrigger::kStepsOffset, {step2}),
                            kSequenceName);
@@ -88,7 +88,7 @@ protected:
 
     GOGameObj* Relay()
     {
-        std::vector<SubRecordSpec> lists;
+        std::vector<SubRecordLayout> lists;
         for (uint32_t i = 0; i < 3; ++i)
             lists.push_back({16, {}, {{ComplexRelayTrigger::kListRecordListOffset, {{kTarget, 0x600 + i}}}}});
         return MakeTrigger("ComplexRelayTrigger", TriggerArgs(20).Records(ComplexRelayTrigger::kListsOffset, lists),
