@@ -89,7 +89,9 @@ void CounterTrigger::AdjustCounter(int32_t delta)
 {
     if (miCounter == 0 && delta < 0 && !mbLooping)
         return;
-    miCounter += delta;
+    // Wraps like the 32-bit counter it is: a value restored from the save
+    // file may sit at either end of the range.
+    miCounter = static_cast<int32_t>(static_cast<uint32_t>(miCounter) + static_cast<uint32_t>(delta));
     if (mbLooping) {
         if (miCounter < 0)
             miCounter = miHighestThreshold;

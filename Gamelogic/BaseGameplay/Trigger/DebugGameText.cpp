@@ -15,6 +15,9 @@
 
 namespace {
 
+// The respawn broadcasts it answers.
+constexpr uint32_t kGroups = TriggerHelper::kGroupRespawnPreparation | TriggerHelper::kGroupPostRespawn;
+
 constexpr bool kScaledTime = true;
 
 } // namespace
@@ -29,8 +32,8 @@ DebugGameText::DebugGameText(const BaseArgs* args) : BaseLogic(STATE_COUNT, args
     SetStateFn(STATE_SHOWN, nullptr, static_cast<TransitionFn>(&DebugGameText::EnterShown), nullptr, nullptr, nullptr,
                nullptr, BaseObjectStateEntry::kNoParent);
     GLAPIGameObj::AddGroupMask(TriggerHelper::kSelf, nullptr, kGroups);
-    const uint32_t name = args != nullptr ? args->ReadField<uint32_t>(kStringOffset, TriggerHelper::kNoName)
-                                          : TriggerHelper::kNoName;
+    const uint32_t name =
+        args != nullptr ? args->ReadField<uint32_t>(kStringOffset, TriggerHelper::kNoName) : TriggerHelper::kNoName;
     muiText = gpAPIHUD != nullptr ? gpAPIHUD->FindStringFromCRC(name) : HUDTxtChars::kNoString;
 }
 
@@ -43,8 +46,8 @@ DebugGameText::~DebugGameText()
 void DebugGameText::Init()
 {
     const BaseArgs* args = GetArgs();
-    uint32_t name = args != nullptr ? args->ReadField<uint32_t>(kWindowOffset, TriggerHelper::kNoName)
-                                    : TriggerHelper::kNoName;
+    uint32_t name =
+        args != nullptr ? args->ReadField<uint32_t>(kWindowOffset, TriggerHelper::kNoName) : TriggerHelper::kNoName;
     if (name == TriggerHelper::kNoName)
         name = kDefaultWindow;
     if (gpAPIHUD != nullptr)
@@ -86,7 +89,8 @@ uint32_t DebugGameText::HandleMessage(uint32_t id, void* data)
         return 1;
     case kMsgSwitch: {
         const bool on = data != nullptr && *static_cast<const uint8_t*>(data) != 0;
-        GLAPIGameObj::Activate(TriggerHelper::kSelf, nullptr, on ? TriggerHelper::kActivate : TriggerHelper::kDeactivate);
+        GLAPIGameObj::Activate(TriggerHelper::kSelf, nullptr,
+                               on ? TriggerHelper::kActivate : TriggerHelper::kDeactivate);
         if (on)
             SetNextState(STATE_SHOWN, kExecutingSlot);
         else

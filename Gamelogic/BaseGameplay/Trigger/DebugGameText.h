@@ -28,7 +28,6 @@ public:
     static constexpr uint32_t kMsgHidden = 0x37C79084;
     static constexpr uint32_t kMsgSwitch = 0x5EB5BCB0; // {u8 on}
     static constexpr uint32_t kMsgCount = 0xDD57F5B5;  // {u32 n}: the inline text followed by "x" and n
-    static constexpr uint32_t kGroups = 0xC000;        // respawn preparation and post-respawn
     static constexpr uint32_t kTimerValue = 0xFEFEFEFE;
     static constexpr uint32_t kNoTimer = 0xFFFFFFFFu;
     // Longest text written to the window, its terminator included.

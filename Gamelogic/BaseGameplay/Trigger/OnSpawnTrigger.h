@@ -13,9 +13,9 @@ struct BaseArgs;
 class OnSpawnTrigger : public BaseLogic {
 public:
     // Argument record.
-    static constexpr size_t kSpawnListOffset = 12;       // action list
-    static constexpr size_t kDestroyListOffset = 16;     // action list, only after a spawn
-    static constexpr size_t kWaitForHeroOffset = 20;     // u32
+    static constexpr size_t kSpawnListOffset = 12;   // action list
+    static constexpr size_t kDestroyListOffset = 16; // action list, only after a spawn
+    static constexpr size_t kWaitForHeroOffset = 20; // u32
 
     explicit OnSpawnTrigger(const BaseArgs* args);
     ~OnSpawnTrigger() override;

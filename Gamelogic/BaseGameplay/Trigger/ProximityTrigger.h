@@ -17,20 +17,20 @@ public:
     enum State_e : uint32_t { STATE_ACTIVE = 0, STATE_COUNT = 1 };
 
     // Argument record.
-    static constexpr size_t kStartOffset = 12;           // u32: watch from the start
-    static constexpr size_t kReferenceOffset = 16;       // u32 name hash of the reference (when +20 is 0)
-    static constexpr size_t kHeroOffset = 20;            // u32: the reference is the hero
-    static constexpr size_t kWatchedOffset = 24;         // sub-records, see below
-    static constexpr size_t kAnyEnteredListOffset = 28;  // action list
-    static constexpr size_t kAnyLeftListOffset = 32;     // action list
-    static constexpr size_t kAllWithinListOffset = 36;   // action list
-    static constexpr size_t kAllBeyondListOffset = 40;   // action list
+    static constexpr size_t kStartOffset = 12;          // u32: watch from the start
+    static constexpr size_t kReferenceOffset = 16;      // u32 name hash of the reference (when +20 is 0)
+    static constexpr size_t kHeroOffset = 20;           // u32: the reference is the hero
+    static constexpr size_t kWatchedOffset = 24;        // sub-records, see below
+    static constexpr size_t kAnyEnteredListOffset = 28; // action list
+    static constexpr size_t kAnyLeftListOffset = 32;    // action list
+    static constexpr size_t kAllWithinListOffset = 36;  // action list
+    static constexpr size_t kAllBeyondListOffset = 40;  // action list
     // Watched-object record.
-    static constexpr size_t kObjectNameOffset = 12;   // u32
-    static constexpr size_t kEnterListOffset = 16;    // action list
-    static constexpr size_t kLeaveListOffset = 20;    // action list
-    static constexpr size_t kEnterRadiusOffset = 24;  // f32
-    static constexpr size_t kLeaveRadiusOffset = 28;  // f32
+    static constexpr size_t kObjectNameOffset = 12;  // u32
+    static constexpr size_t kEnterListOffset = 16;   // action list
+    static constexpr size_t kLeaveListOffset = 20;   // action list
+    static constexpr size_t kEnterRadiusOffset = 24; // f32
+    static constexpr size_t kLeaveRadiusOffset = 28; // f32
 
     static constexpr uint32_t kActionStop = 0x1ED82BE1;
     static constexpr uint32_t kActionClear = 0x7FF67536;

@@ -13,8 +13,8 @@ struct BaseArgs;
 class SequenceTrigger : public BaseLogic {
 public:
     // Argument record.
-    static constexpr size_t kStepsOffset = 12;           // sub-records {+12 i32 step, +16 action list}
-    static constexpr size_t kOutOfOrderListOffset = 16;  // action list
+    static constexpr size_t kStepsOffset = 12;          // sub-records {+12 i32 step, +16 action list}
+    static constexpr size_t kOutOfOrderListOffset = 16; // action list
     static constexpr size_t kStepNumberOffset = 12;
     static constexpr size_t kStepListOffset = 16;
 

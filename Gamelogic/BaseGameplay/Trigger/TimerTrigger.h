@@ -15,14 +15,14 @@ public:
     enum State_e : uint32_t { STATE_STOPPED = 0, STATE_ACTIVE = 1, STATE_DONE = 2, STATE_COUNT = 3 };
 
     // Argument record.
-    static constexpr size_t kTimeUpListOffset = 12;     // action list
-    static constexpr size_t kStoppedListOffset = 16;    // action list
-    static constexpr size_t kRandomOffset = 20;         // u32: duration drawn between +24 and +28
-    static constexpr size_t kDurationOffset = 24;       // f32 seconds (the minimum when random)
-    static constexpr size_t kMaxDurationOffset = 28;    // f32 seconds
-    static constexpr size_t kTimedEventsOffset = 32;    // sub-records {+12 f32 seconds since start, +16 action list}
-    static constexpr size_t kLoopOffset = 40;           // u32
-    static constexpr size_t kStartedListOffset = 44;    // action list
+    static constexpr size_t kTimeUpListOffset = 12;  // action list
+    static constexpr size_t kStoppedListOffset = 16; // action list
+    static constexpr size_t kRandomOffset = 20;      // u32: duration drawn between +24 and +28
+    static constexpr size_t kDurationOffset = 24;    // f32 seconds (the minimum when random)
+    static constexpr size_t kMaxDurationOffset = 28; // f32 seconds
+    static constexpr size_t kTimedEventsOffset = 32; // sub-records {+12 f32 seconds since start, +16 action list}
+    static constexpr size_t kLoopOffset = 40;        // u32
+    static constexpr size_t kStartedListOffset = 44; // action list
     static constexpr size_t kEventTimeOffset = 12;
     static constexpr size_t kEventListOffset = 16;
 

@@ -8,9 +8,14 @@
 #include <cstdint>
 
 #include "Engine/GameLogic/BaseArgs.h"
+#include "Engine/GameLogic/GLAPIGameObj.h"
 #include "Engine/GameLogic/GLArgBlockArray.h"
+#include "Engine/GameObj/GOGameObjMgrBC.h"
 #include "Engine/GameObj/GameObjHandle.h"
 #include "Gamelogic/API/GLActionArgs.h"
+#include "Gamelogic/Common/Checkpoint/CheckpointUtil.h"
+#include "Gamelogic/Common/Manager/GameManager.h"
+#include "Gamelogic/Common/Manager/GlobalLevelController.h"
 
 struct ActionContext;
 
@@ -20,23 +25,24 @@ public:
     using SubRecords = GLArgBlockArray<BaseArgs>;
 
     // The trigger's own object, as the engine API names it.
-    static constexpr GameObjHandle kSelf = 0x80000001u;
+    static constexpr GameObjHandle kSelf = GOGameObjMgrBC::kHandleCurrentLogic;
     static constexpr uint32_t kNoName = 0xFFFFFFFFu;
     static constexpr unsigned int kDeactivate = 0;
-    static constexpr unsigned int kActivate = 1;
+    static constexpr unsigned int kActivate = GLAPIGameObj::kActivateOn;
 
     // Messages and groups the triggers share.
-    static constexpr uint32_t kMsgActivate = 0x705598E1;
+    static constexpr uint32_t kMsgActivate = GameManager::kMsgActivate;
     static constexpr uint32_t kMsgDeActivate = 0xF5A9CE6C;
-    static constexpr uint32_t kMsgCheckpointReached = 0x5D3D2690;
+    static constexpr uint32_t kMsgCheckpointReached = CheckpointUtil::kMsgCheckpointReached;
+    static constexpr uint32_t kGroupCheckpoint = CheckpointUtil::kGroupCheckpointReached;
+    // Posted to itself from PostInit: every object of the package has run it.
     static constexpr uint32_t kMsgAfterPostInit = 0x0FD4B3F6;
-    static constexpr uint32_t kMsgPostRespawn = 0xAC9C2961;
-    static constexpr uint32_t kMsgLevelRespawn = 0x13E5F310;
-    static constexpr uint32_t kMsgRespawnPreparation = 0x2DE0D24C;
-    static constexpr uint32_t kGroupCheckpoint = 0x100000;
-    static constexpr uint32_t kGroupLevelRespawn = 0x2000;
-    static constexpr uint32_t kGroupRespawnPreparation = 0x4000;
-    static constexpr uint32_t kGroupPostRespawn = 0x8000;
+    static constexpr uint32_t kMsgPostRespawn = GameManager::kMsgPostRespawn;
+    static constexpr uint32_t kGroupPostRespawn = GameManager::kGroupPostRespawn;
+    static constexpr uint32_t kMsgRespawnPreparation = GameManager::kMsgRespawnPreparation;
+    static constexpr uint32_t kGroupRespawnPreparation = GameManager::kGroupRespawnPreparation;
+    static constexpr uint32_t kMsgLevelRespawn = GlobalLevelController::kMsgLevelRespawn;
+    static constexpr uint32_t kGroupLevelRespawn = GlobalLevelController::kGroupLevelRespawn;
     // Size of the state record most triggers keep across checkpoints.
     static constexpr uint32_t kStateRecordSize = 4;
 

@@ -17,6 +17,9 @@
 
 namespace {
 
+// Checkpoints and the hero's respawn.
+constexpr uint32_t kGroups = TriggerHelper::kGroupCheckpoint | TriggerHelper::kGroupPostRespawn;
+
 // The update throttle: distances beyond the zone's radius and the delays
 // between updates there.
 constexpr float kNearDelay = 0.01f;

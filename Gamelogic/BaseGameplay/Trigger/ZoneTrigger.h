@@ -18,17 +18,16 @@ public:
     enum State_e : uint32_t { STATE_ACTIVE = 0, STATE_FINISHED = 1, STATE_COUNT = 2 };
 
     // Argument record.
-    static constexpr size_t kOneShotOffset = 12;    // u32: stop after the event that ends the cycle
-    static constexpr size_t kWatchedOffset = 16;    // u32 name hash of the watched object (-1 none)
-    static constexpr size_t kHeroOffset = 20;       // u32: watch the hero instead
-    static constexpr size_t kEnterListOffset = 24;  // action list
-    static constexpr size_t kLeaveListOffset = 28;  // action list
-    static constexpr size_t kThrottleOffset = 32;   // u32: throttle the update by distance
-    static constexpr size_t kHeroStateOffset = 36;  // u32: entering counts only with hero state bit 0
+    static constexpr size_t kOneShotOffset = 12;   // u32: stop after the event that ends the cycle
+    static constexpr size_t kWatchedOffset = 16;   // u32 name hash of the watched object (-1 none)
+    static constexpr size_t kHeroOffset = 20;      // u32: watch the hero instead
+    static constexpr size_t kEnterListOffset = 24; // action list
+    static constexpr size_t kLeaveListOffset = 28; // action list
+    static constexpr size_t kThrottleOffset = 32;  // u32: throttle the update by distance
+    static constexpr size_t kHeroStateOffset = 36; // u32: entering counts only with hero state bit 0
 
     static constexpr uint32_t kMsgEntered = 0x9668675E;
     static constexpr uint32_t kMsgLeft = 0x4C16300F;
-    static constexpr uint32_t kGroups = 0x108000; // checkpoint and post-respawn
     static constexpr uint32_t kHeroStateBit = 0x1;
     static constexpr uint32_t kActiveBit = 0x1;
     // Auto-deactivation distances beyond this (compared by their bits) are

@@ -53,9 +53,10 @@ TEST_F(ConditionTriggersTest, ChoiceTriggersFireTheListOfTheValue)
     for (const Case& c : cases) {
         SCOPED_TRACE(std::string(c.mpClass) + " " + std::to_string(c.muiValue));
         *c.mpValue = c.muiValue;
-        GOGameObj* choice = MakeTrigger(c.mpClass, TriggerArgs(20)
-                                                       .List(FlowChoiceTrigger::kValue0ListOffset, {{kTarget, kActionA}})
-                                                       .List(FlowChoiceTrigger::kValue1ListOffset, {{kTarget, kActionB}}));
+        GOGameObj* choice =
+            MakeTrigger(c.mpClass, TriggerArgs(20)
+                                       .List(FlowChoiceTrigger::kValue0ListOffset, {{kTarget, kActionA}})
+                                       .List(FlowChoiceTrigger::kValue1ListOffset, {{kTarget, kActionB}}));
         EXPECT_FALSE(IsOn(choice));
         EXPECT_EQ(Act(choice, kActivate), 1u);
         EXPECT_EQ(Fired(), c.mExpected);
@@ -66,14 +67,14 @@ TEST_F(ConditionTriggersTest, ChoiceTriggersFireTheListOfTheValue)
 TEST_F(ConditionTriggersTest, ChoiceListsActForWhoeverFiredThem)
 {
     GameManager::smkFlowType = 1;
-    GOGameObj* flow = MakeTrigger("FlowChoiceTrigger", TriggerArgs(20).List(FlowChoiceTrigger::kValue1ListOffset,
-                                                                            {{kSenderTarget, kActionC}}));
+    GOGameObj* flow = MakeTrigger(
+        "FlowChoiceTrigger", TriggerArgs(20).List(FlowChoiceTrigger::kValue1ListOffset, {{kSenderTarget, kActionC}}));
     Act(flow, kActivate, 0, mpTarget->GetHandle());
     EXPECT_EQ(Fired(), Ids{kActionC});
     EXPECT_EQ(mSenders.back(), mpTarget->GetHandle());
 
-    GOGameObj* viaMessage = MakeTrigger("FlowChoiceTrigger", TriggerArgs(20).List(FlowChoiceTrigger::kValue1ListOffset,
-                                                                                  {{kTarget, kActionD}}));
+    GOGameObj* viaMessage = MakeTrigger(
+        "FlowChoiceTrigger", TriggerArgs(20).List(FlowChoiceTrigger::kValue1ListOffset, {{kTarget, kActionD}}));
     EXPECT_EQ(Send(viaMessage, TriggerHelper::kMsgActivate, nullptr), 1u);
     EXPECT_EQ(Fired(), Ids{kActionD});
 }
@@ -89,10 +90,8 @@ TEST_F(ConditionTriggersTest, TaskTriggerNeedsEveryListedTask)
         uint32_t muiExpected;
     };
     const Case cases[] = {
-        {"empty list is complete", 0, {}, kActionA},
-        {"one done task", 1ull << 3, {3}, kActionA},
-        {"one task missing", 1ull << 3, {3, 5}, kActionB},
-        {"task 63 is the last one", 1ull << 63, {63}, kActionA},
+        {"empty list is complete", 0, {}, kActionA},          {"one done task", 1ull << 3, {3}, kActionA},
+        {"one task missing", 1ull << 3, {3, 5}, kActionB},    {"task 63 is the last one", 1ull << 63, {63}, kActionA},
         {"task 70 is never complete", ~0ull, {70}, kActionB},
     };
     for (const Case& c : cases) {
@@ -117,7 +116,7 @@ TEST_F(ConditionTriggersTest, DifficultyComparisons)
         bool mbHolds;
     };
     const Case cases[] = {
-        {0, 2, 2, true}, {0, 2, 1, false}, {1, 2, 2, true}, {1, 1, 2, false}, {2, 2, 2, true}, {2, 3, 2, false},
+        {0, 2, 2, true}, {0, 2, 1, false}, {1, 2, 2, true}, {1, 1, 2, false}, {2, 2, 2, true},  {2, 3, 2, false},
         {3, 1, 2, true}, {3, 2, 2, false}, {4, 3, 2, true}, {4, 2, 2, false}, {5, 2, 2, false},
     };
     for (const Case& c : cases) {
@@ -131,18 +130,18 @@ TEST_F(ConditionTriggersTest, DifficultyRecordsFireOneListEach)
     GameManager::smuiGameplayDifficulty = 2;
     GameManager::smuiLowestGameplayDifficultyUsed = 0;
     auto condition = [](uint32_t source, uint32_t comparison, uint32_t value, uint32_t yes, uint32_t no) {
-        return SubRecordSpec{32,
-                             {{DifficultyTrigger::kSourceOffset, source},
-                              {DifficultyTrigger::kComparisonOffset, comparison},
-                              {DifficultyTrigger::kValueOffset, value}},
-                             {{DifficultyTrigger::kTrueListOffset, {{kTarget, yes}}},
-                              {DifficultyTrigger::kFalseListOffset, {{kTarget, no}}}}};
+        return SubRecordLayout{32,
+                               {{DifficultyTrigger::kSourceOffset, source},
+                                {DifficultyTrigger::kComparisonOffset, comparison},
+                                {DifficultyTrigger::kValueOffset, value}},
+                               {{DifficultyTrigger::kTrueListOffset, {{kTarget, yes}}},
+                                {DifficultyTrigger::kFalseListOffset, {{kTarget, no}}}}};
     };
     GOGameObj* difficulty =
-        MakeTrigger("DifficultyTrigger", TriggerArgs(16).Records(DifficultyTrigger::kConditionsOffset,
-                                                                  {condition(0, 0, 2, kActionA, kActionB),
-                                                                   condition(1, 0, 2, kActionC, kActionD),
-                                                                   condition(0, 5, 2, 0xE1, 0xE2)}));
+        MakeTrigger("DifficultyTrigger",
+                    TriggerArgs(16).Records(DifficultyTrigger::kConditionsOffset,
+                                            {condition(0, 0, 2, kActionA, kActionB),
+                                             condition(1, 0, 2, kActionC, kActionD), condition(0, 5, 2, 0xE1, 0xE2)}));
     EXPECT_EQ(Act(difficulty, DifficultyTrigger::kActionTest), 1u);
     EXPECT_EQ(Fired(), (Ids{kActionA, kActionD, 0xE2}));
 }
@@ -421,7 +420,9 @@ TEST_F(DebugGameTextTest, CountTextIsCutToItsBuffer)
     };
     const std::string longText(300, 'w');
     const Case cases[] = {
-        {"Webs", 3, "Webs" "x3"},
+        {"Webs", 3,
+         "Webs"
+         "x3"},
         {"", 12, "x12"},
         {longText, 3, std::string(DebugGameText::kTextBufferSize - 1, 'w')},
     };

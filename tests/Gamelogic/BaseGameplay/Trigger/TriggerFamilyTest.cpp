@@ -52,9 +52,10 @@ TEST_F(TriggerFamilyTest, RelayFiresUnlessDisabled)
     };
     for (const RelayCase& c : cases) {
         SCOPED_TRACE(c.mpName);
-        GOGameObj* relay = MakeTrigger("RelayTrigger", TriggerArgs(20)
-                                                           .U32(RelayTrigger::kStartsDisabledOffset, c.muiStartsDisabled)
-                                                           .List(RelayTrigger::kListOffset, {{kTarget, kActionA}}));
+        GOGameObj* relay =
+            MakeTrigger("RelayTrigger", TriggerArgs(20)
+                                            .U32(RelayTrigger::kStartsDisabledOffset, c.muiStartsDisabled)
+                                            .List(RelayTrigger::kListOffset, {{kTarget, kActionA}}));
         for (const RelayStep& step : c.mSteps) {
             if (step.mbMessage)
                 EXPECT_EQ(Send(relay, RelayTrigger::kMsgSendActions, nullptr), 1u);
@@ -67,7 +68,8 @@ TEST_F(TriggerFamilyTest, RelayFiresUnlessDisabled)
 
 TEST_F(TriggerFamilyTest, RelayDisablingLeavesItsObjectAsItIs)
 {
-    GOGameObj* relay = MakeTrigger("RelayTrigger", TriggerArgs(20).List(RelayTrigger::kListOffset, {{kTarget, kActionA}}));
+    GOGameObj* relay =
+        MakeTrigger("RelayTrigger", TriggerArgs(20).List(RelayTrigger::kListOffset, {{kTarget, kActionA}}));
     EXPECT_FALSE(IsOn(relay)) << "a relay needs no update";
     GLAPIGameObj::Activate(relay->GetHandle(), nullptr, 1);
     Act(relay, kDeactivate);
@@ -94,9 +96,9 @@ TEST_F(TriggerFamilyTest, ComplexRelayFiresTheCurrentListOnly)
         {"set index out of range fires nothing", 0, {7}, {}},
         {"back in range", 0, {7, 1}, {kActionB}},
     };
-    const SubRecordSpec list0{16, {}, {{ComplexRelayTrigger::kListRecordListOffset, {{kTarget, kActionA}}}}};
-    const SubRecordSpec list1{16, {}, {{ComplexRelayTrigger::kListRecordListOffset, {{kTarget, kActionB}}}}};
-    const SubRecordSpec list2{16, {}, {{ComplexRelayTrigger::kListRecordListOffset, {{kTarget, kActionC}}}}};
+    const SubRecordLayout list0{16, {}, {{ComplexRelayTrigger::kListRecordListOffset, {{kTarget, kActionA}}}}};
+    const SubRecordLayout list1{16, {}, {{ComplexRelayTrigger::kListRecordListOffset, {{kTarget, kActionB}}}}};
+    const SubRecordLayout list2{16, {}, {{ComplexRelayTrigger::kListRecordListOffset, {{kTarget, kActionC}}}}};
     for (const Case& c : cases) {
         SCOPED_TRACE(c.mpName);
         GOGameObj* relay =
@@ -142,27 +144,39 @@ TEST_F(TriggerFamilyTest, CounterFiresThresholdsThenItsList)
     const CounterCase cases[] = {
         {"not looping: 0 minus 1 fires only the decrement list", false, {{0, kAny}}, {}, kDec, 0, {kActionB}},
         {"directions on the way up", false, {{1, kAny}, {1, kUp}, {1, kDown}}, {}, kInc, 1, {0x100, 0x101, kActionA}},
-        {"directions on the way down", false, {{1, kAny}, {1, kUp}, {1, kDown}}, {kInc, kInc}, kDec, 1,
+        {"directions on the way down",
+         false,
+         {{1, kAny}, {1, kUp}, {1, kDown}},
+         {kInc, kInc},
+         kDec,
+         1,
          {0x100, 0x102, kActionB}},
         {"looping wraps 3 to 0", true, zeroToThree, {kInc, kInc, kInc}, kInc, 0, {0x100, kActionA}},
         {"looping wraps 0 to 3", true, zeroToThree, {}, kDec, 3, {0x103, kActionB}},
         {"looping without thresholds stays 0", true, {}, {}, kInc, 0, {kActionA}},
-        {"reset fires value 0 of every direction", false, {{0, kUp}, {0, kDown}, {2, kAny}}, {kInc, kInc}, kReset,
-         0, {0x100, 0x101}},
+        {"reset fires value 0 of every direction",
+         false,
+         {{0, kUp}, {0, kDown}, {2, kAny}},
+         {kInc, kInc},
+         kReset,
+         0,
+         {0x100, 0x101}},
     };
     for (const CounterCase& c : cases) {
         SCOPED_TRACE(c.mpName);
-        std::vector<SubRecordSpec> thresholds;
+        std::vector<SubRecordLayout> thresholds;
         for (size_t i = 0; i < c.mThresholds.size(); ++i)
-            thresholds.push_back({24,
-                                  {{CounterTrigger::kThresholdValueOffset, static_cast<uint32_t>(c.mThresholds[i].miValue)},
-                                   {CounterTrigger::kThresholdDirectionOffset, c.mThresholds[i].muiDirection}},
-                                  {{CounterTrigger::kThresholdListOffset, {{kTarget, 0x100 + static_cast<uint32_t>(i)}}}}});
-        GOGameObj* counter = MakeTrigger("CounterTrigger", TriggerArgs(32)
-                                                               .List(CounterTrigger::kIncrementListOffset, {{kTarget, kActionA}})
-                                                               .List(CounterTrigger::kDecrementListOffset, {{kTarget, kActionB}})
-                                                               .Records(CounterTrigger::kThresholdsOffset, thresholds)
-                                                               .U32(CounterTrigger::kLoopingOffset, c.mbLooping ? 1 : 0));
+            thresholds.push_back(
+                {24,
+                 {{CounterTrigger::kThresholdValueOffset, static_cast<uint32_t>(c.mThresholds[i].miValue)},
+                  {CounterTrigger::kThresholdDirectionOffset, c.mThresholds[i].muiDirection}},
+                 {{CounterTrigger::kThresholdListOffset, {{kTarget, 0x100 + static_cast<uint32_t>(i)}}}}});
+        GOGameObj* counter =
+            MakeTrigger("CounterTrigger", TriggerArgs(32)
+                                              .List(CounterTrigger::kIncrementListOffset, {{kTarget, kActionA}})
+                                              .List(CounterTrigger::kDecrementListOffset, {{kTarget, kActionB}})
+                                              .Records(CounterTrigger::kThresholdsOffset, thresholds)
+                                              .U32(CounterTrigger::kLoopingOffset, c.mbLooping ? 1 : 0));
         EXPECT_FALSE(IsOn(counter));
         for (uint32_t action : c.mBefore)
             Act(counter, action);
@@ -177,12 +191,16 @@ TEST_F(TriggerFamilyTest, CounterFiresThresholdsThenItsList)
 
 TEST_F(TriggerFamilyTest, SequenceAdvancesOnlyByOne)
 {
-    const SubRecordSpec step1a{20, {{SequenceTrigger::kStepNumberOffset, 1}}, {{SequenceTrigger::kStepListOffset, {{kTarget, kActionA}}}}};
-    const SubRecordSpec step1b{20, {{SequenceTrigger::kStepNumberOffset, 1}}, {{SequenceTrigger::kStepListOffset, {{kTarget, kActionB}}}}};
-    const SubRecordSpec step2{20, {{SequenceTrigger::kStepNumberOffset, 2}}, {{SequenceTrigger::kStepListOffset, {{kTarget, kActionC}}}}};
-    GOGameObj* sequence = MakeTrigger("SequenceTrigger", TriggerArgs(20)
-                                                             .Records(SequenceTrigger::kStepsOffset, {step1a, step1b, step2})
-                                                             .List(SequenceTrigger::kOutOfOrderListOffset, {{kTarget, kActionD}}));
+    const SubRecordLayout step1a{
+        20, {{SequenceTrigger::kStepNumberOffset, 1}}, {{SequenceTrigger::kStepListOffset, {{kTarget, kActionA}}}}};
+    const SubRecordLayout step1b{
+        20, {{SequenceTrigger::kStepNumberOffset, 1}}, {{SequenceTrigger::kStepListOffset, {{kTarget, kActionB}}}}};
+    const SubRecordLayout step2{
+        20, {{SequenceTrigger::kStepNumberOffset, 2}}, {{SequenceTrigger::kStepListOffset, {{kTarget, kActionC}}}}};
+    GOGameObj* sequence =
+        MakeTrigger("SequenceTrigger", TriggerArgs(20)
+                                           .Records(SequenceTrigger::kStepsOffset, {step1a, step1b, step2})
+                                           .List(SequenceTrigger::kOutOfOrderListOffset, {{kTarget, kActionD}}));
     struct Step {
         uint32_t muiAction;
         uint32_t muiStep;
@@ -208,12 +226,11 @@ TEST_F(TriggerFamilyTest, SequenceAdvancesOnlyByOne)
 
 // --- Random --------------------------------------------------------------------------------
 
-
 class RandomTriggerTest : public TriggerFixture {
 protected:
     GOGameObj* Random(const std::vector<int32_t>& weights, uint32_t keepFirst = 0)
     {
-        std::vector<SubRecordSpec> choices;
+        std::vector<SubRecordLayout> choices;
         for (size_t i = 0; i < weights.size(); ++i)
             choices.push_back({20,
                                {{RandomTrigger::kChoiceWeightOffset, static_cast<uint32_t>(weights[i])}},
@@ -310,7 +327,7 @@ class TimerTriggerTest : public TriggerFixture {
 protected:
     TriggerArgs TimerArgs(float duration, const std::vector<float>& events, uint32_t loop = 0)
     {
-        std::vector<SubRecordSpec> timed;
+        std::vector<SubRecordLayout> timed;
         for (size_t i = 0; i < events.size(); ++i)
             timed.push_back({20,
                              {{TimerTrigger::kEventTimeOffset, FloatBits(events[i])}},
@@ -372,6 +389,12 @@ TEST_F(TimerTriggerTest, StopKeepsTheTimeLeftAndStartResumes)
     Frame(timer, 0.25f);
     Frame(timer, 0.25f);
     EXPECT_EQ(Fired(), (Ids{kStarted, kTimeUp}));
+
+    // Without a reset, a start from Done runs out at once.
+    Act(timer, TimerTrigger::kActionStart);
+    Frame(timer, 0.25f);
+    Frame(timer, 0.25f);
+    EXPECT_EQ(Fired(), (Ids{kStarted, kTimeUp}));
 }
 
 TEST_F(TimerTriggerTest, FinishResetAndLoop)
@@ -399,9 +422,9 @@ TEST_F(TimerTriggerTest, RandomDurationComesFromTheSharedGenerator)
     MathUtil::smRandGen.SetSeed(4242);
     RandGen expected(4242);
     const float duration = expected.Randf(2.0f, 6.0f);
-    GOGameObj* timer = MakeTrigger("TimerTrigger", TimerArgs(2.0f, {})
-                                                      .U32(TimerTrigger::kRandomOffset, 1)
-                                                      .F32(TimerTrigger::kMaxDurationOffset, 6.0f));
+    GOGameObj* timer = MakeTrigger(
+        "TimerTrigger",
+        TimerArgs(2.0f, {}).U32(TimerTrigger::kRandomOffset, 1).F32(TimerTrigger::kMaxDurationOffset, 6.0f));
     EXPECT_EQ(As<TimerTrigger>(timer)->GetTotal(), duration);
     EXPECT_EQ(TimeOf(timer), duration);
 }

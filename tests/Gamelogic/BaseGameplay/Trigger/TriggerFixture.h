@@ -25,14 +25,14 @@
 #include "Gamelogic/Main/Math/MathUtil.h"
 
 // An action list as {target name, action id}.
-using ActionSpec = std::vector<std::pair<uint32_t, uint32_t>>;
+using ActionEntries = std::vector<std::pair<uint32_t, uint32_t>>;
 
 // One element of a sub-record array: its size, u32 fields and action lists
 // at byte offsets from its start.
-struct SubRecordSpec {
+struct SubRecordLayout {
     uint32_t mBytes;
     std::vector<std::pair<uint32_t, uint32_t>> mFields;
-    std::vector<std::pair<uint32_t, ActionSpec>> mLists;
+    std::vector<std::pair<uint32_t, ActionEntries>> mLists;
 };
 
 inline uint32_t FloatBits(float value)
@@ -65,16 +65,16 @@ public:
 
     TriggerArgs& F32(uint32_t offset, float value) { return U32(offset, FloatBits(value)); }
 
-    TriggerArgs& List(uint32_t offset, const ActionSpec& actions)
+    TriggerArgs& List(uint32_t offset, const ActionEntries& actions)
     {
         AppendList(offset / 4, actions);
         return Seal();
     }
 
-    TriggerArgs& Records(uint32_t offset, const std::vector<SubRecordSpec>& records)
+    TriggerArgs& Records(uint32_t offset, const std::vector<SubRecordLayout>& records)
     {
         const uint32_t at = Size();
-        for (const SubRecordSpec& record : records) {
+        for (const SubRecordLayout& record : records) {
             const uint32_t start = Size();
             mWords.resize(start + record.mBytes / 4, 0);
             mWords[start] = record.mBytes;
@@ -84,7 +84,7 @@ public:
                 mWords[start + field.first / 4] = field.second;
         }
         uint32_t start = at;
-        for (const SubRecordSpec& record : records) {
+        for (const SubRecordLayout& record : records) {
             for (const auto& list : record.mLists)
                 AppendList(start + list.first / 4, list.second);
             start += record.mBytes / 4;
@@ -118,7 +118,7 @@ public:
 private:
     uint32_t Size() const { return static_cast<uint32_t>(mWords.size()); }
 
-    void AppendList(uint32_t field, const ActionSpec& actions)
+    void AppendList(uint32_t field, const ActionEntries& actions)
     {
         const uint32_t at = Size();
         for (const auto& action : actions)
@@ -167,10 +167,11 @@ protected:
             const GameObjHandle resolved = target == kSelf ? GLAPIGameObj::GetGameObj(kSelf, nullptr) : target;
             Self()->Queue(resolved, id, data, length, 0);
         };
-        mSaved = {GameManager::smuiSpawnStatus, GameManager::smkFlowType, GameManager::smRescueChoice,
-                  GameManager::smTaskComplete, GameManager::smuiGameplayDifficulty,
-                  GameManager::smuiLowestGameplayDifficultyUsed, MathUtil::smRandGen.GetState(),
-                  PlayerData::smHeroPos, PlayerData::smuiHeroStateFlags};
+        mSaved = {GameManager::smuiSpawnStatus,        GameManager::smkFlowType,
+                  GameManager::smRescueChoice,         GameManager::smTaskComplete,
+                  GameManager::smuiGameplayDifficulty, GameManager::smuiLowestGameplayDifficultyUsed,
+                  MathUtil::smRandGen.GetState(),      PlayerData::smHeroPos,
+                  PlayerData::smuiHeroStateFlags};
         mpTarget = Recorder("target", kTarget);
         Logic(mpTarget)->mOnMessage = [this](TestLogic&, uint32_t id, void* data) {
             if (id == TriggerUtil::kMsgDoAction) {

@@ -192,12 +192,14 @@ TEST_F(ZoneTriggerTest, OneShotStopsAfterTheEventThatEndsItsCycle)
 TEST_F(ZoneTriggerTest, WatchedObjectAndHeroStateGate)
 {
     GOGameObj* watched = Recorder("watched", kWatchedName);
-    GOGameObj* named = Zone(ZoneArgs(0, true, false).U32(ZoneTrigger::kWatchedOffset, kWatchedName).U32(ZoneTrigger::kHeroOffset, 0));
+    GOGameObj* named =
+        Zone(ZoneArgs(0, true, false).U32(ZoneTrigger::kWatchedOffset, kWatchedName).U32(ZoneTrigger::kHeroOffset, 0));
     EXPECT_TRUE(Step(named, mpHero->GetHandle(), true).empty());
     EXPECT_EQ(Step(named, watched->GetHandle(), true), Ids{kEnter});
 
     mInside.clear();
-    GOGameObj* missing = Zone(ZoneArgs(0, true, false).U32(ZoneTrigger::kWatchedOffset, 0x999).U32(ZoneTrigger::kHeroOffset, 0));
+    GOGameObj* missing =
+        Zone(ZoneArgs(0, true, false).U32(ZoneTrigger::kWatchedOffset, 0x999).U32(ZoneTrigger::kHeroOffset, 0));
     EXPECT_TRUE(Step(missing, kNoGameObjHandle, true).empty()) << "a missing object is never inside";
 
     mInside.clear();
