@@ -25,10 +25,13 @@
 namespace {
 
 using SGM = SaveGameManager;
+using Module = SaveGameManager_Module;
 using Bytes = std::vector<uint8_t>;
 
 constexpr float kStep = 1.0f / 60.0f;
 constexpr uint32_t kAnswerNo = 1;
+// More frames than any chain of state changes and jobs needs.
+constexpr int kFrames = 16;
 
 class SaveGameFileTest : public UtilityObjFixture, public SaveGameHUDStandIn::Hooks {
 protected:
@@ -98,14 +101,25 @@ protected:
 
     SGM* Manager() { return As<SGM>(mManager); }
 
-    // Frames go by until the save thread has nothing left to do; every
-    // finished job reaches the manager, which may queue the next one.
+    // Frames go by until the manager has nothing left to do: each frame
+    // makes the state changes asked for, and the save thread's jobs run to
+    // their end, whose notices may ask for the next change.
     void RunJobs()
     {
-        while (mSaves->IsJobInProgress()) {
-            std::this_thread::yield();
-            mSaves->Update(kStep);
+        for (int frame = 0; frame < kFrames; ++frame) {
+            Frame(mManager, kStep);
+            while (mSaves->IsJobInProgress()) {
+                std::this_thread::yield();
+                mSaves->Update(kStep);
+            }
         }
+    }
+
+    // The indicator's second passes.
+    void TimerFires()
+    {
+        FireTimer(mManager, Module::kIndicatorTimerId);
+        RunJobs();
     }
 
     // A request run to its end; the indicator's second passes at the end.
@@ -114,15 +128,15 @@ protected:
         SGM::SaveGameMgrMsgParameters params{mRequester->GetHandle(), 0, 0};
         Send(mManager, id, &params);
         RunJobs();
-        FireTimer(mManager, SGM::kIndicatorTimerId);
+        TimerFires();
     }
 
     void Answer(uint32_t answer, uint32_t kind)
     {
-        SGM::PopupAnswer record{answer, kind};
-        Send(mManager, SGM::kMsgPopupAnswer, &record);
+        Module::PopupAnswer record{answer, kind};
+        Send(mManager, Module::kMsgPopupAnswer, &record);
         RunJobs();
-        FireTimer(mManager, SGM::kIndicatorTimerId);
+        TimerFires();
     }
 
     Bytes SaveFile() const
@@ -157,7 +171,7 @@ protected:
         SGM::smbAutoSave = true;
         PlaySlot1(tasks);
         Run(SGM::kMsgSave);
-        EXPECT_EQ(Received("Requester", SGM::kMsgSaveDoneAutoSave), 1u);
+        EXPECT_EQ(Received("Requester", SaveGameManagerSaveModule::kMsgSaveDoneAutoSave), 1u);
         EXPECT_TRUE(mPopups.empty());
         return SaveFile();
     }
@@ -185,7 +199,7 @@ TEST_F(SaveGameFileTest, WhatOneRunSavesTheNextRunLoadsByteForByte)
     SGM::smbAutoSave = true;
     SGM::smuiCurrentSaveSlot = 1;
     Run(SGM::kMsgLoad);
-    EXPECT_EQ(Received("Requester", SGM::kMsgLoadDoneAutoSave), 1u);
+    EXPECT_EQ(Received("Requester", SaveGameManagerLoadModule::kMsgLoadDoneAutoSave), 1u);
     EXPECT_TRUE(mPopups.empty());
     EXPECT_EQ(Image(), image);
     EXPECT_TRUE(SGM::smSaveGameData.mSlots[1].HoldsGame());
@@ -205,8 +219,8 @@ TEST_F(SaveGameFileTest, AWriteThatFailsPartWayKeepsTheOldFile)
     // header's, a failed flush comes after the first piece of the image.
     // A damaged archive ends the save without a pop-up.
     const Case cases[] = {
-        {"fs:save:write:desc=210", {SGM::kPopupNoSpace}, true},
-        {"fs:save:flush:desc=290", {SGM::kPopupFailure}, false},
+        {"fs:save:write:desc=210", {Module::kPopupNoSpace}, true},
+        {"fs:save:flush:desc=290", {Module::kPopupFailure}, false},
         {"fs:save:flush:desc=395", {}, false},
     };
     const Bytes file = FirstRunSaves(0x55);
@@ -218,7 +232,7 @@ TEST_F(SaveGameFileTest, AWriteThatFailsPartWayKeepsTheOldFile)
         PlaySlot1(0xAA);
         std::string error;
         ASSERT_TRUE(host::Faults().Add(c.fault, error)) << error;
-        const size_t noticesBefore = Received("Requester", SGM::kMsgDone);
+        const size_t noticesBefore = Received("Requester", Module::kMsgDone);
         Run(SGM::kMsgSave);
         host::Faults().Clear();
         ASSERT_EQ(mPopups, c.popups);
@@ -226,7 +240,7 @@ TEST_F(SaveGameFileTest, AWriteThatFailsPartWayKeepsTheOldFile)
             Answer(kAnswerNo, c.popups.back());
         EXPECT_EQ(Manager()->GetOperation(), SGM::OPERATION_NONE);
         EXPECT_FALSE(SGM::smbAutoSave);
-        EXPECT_EQ(Received("Requester", SGM::kMsgDone), noticesBefore + 1);
+        EXPECT_EQ(Received("Requester", Module::kMsgDone), noticesBefore + 1);
         EXPECT_EQ(SaveFile(), file);
     }
 
@@ -245,9 +259,9 @@ TEST_F(SaveGameFileTest, AFailedLoadIsNeverFollowedByASaveOverTheFile)
         bool answered;
     };
     const Case cases[] = {
-        {"fs:save:read:desc=395", SGM::kPopupCorrupt, true},
-        {"fs:save:open:desc=150", SGM::kPopupFailure, false},
-        {"fs:save:mount:desc=150", SGM::kPopupFailure, false},
+        {"fs:save:read:desc=395", Module::kPopupCorrupt, true},
+        {"fs:save:open:desc=150", Module::kPopupFailure, false},
+        {"fs:save:mount:desc=150", Module::kPopupFailure, false},
     };
     const Bytes file = FirstRunSaves(0x55);
     for (const Case& c : cases) {
@@ -268,7 +282,7 @@ TEST_F(SaveGameFileTest, AFailedLoadIsNeverFollowedByASaveOverTheFile)
         SGM::smbAutoSave = true;
         PlaySlot1(0xAA);
         Run(SGM::kMsgSave);
-        EXPECT_EQ(mPopups, std::vector<uint32_t>{SGM::kPopupFailure});
+        EXPECT_EQ(mPopups, std::vector<uint32_t>{Module::kPopupFailure});
         EXPECT_FALSE(SGM::smbAutoSave);
         EXPECT_EQ(SaveFile(), file);
     }
@@ -289,7 +303,7 @@ TEST_F(SaveGameFileTest, TheSaveTakesTheServiceBackFromThePictureFiles)
     PlaySlot1(0xAA);
     Run(SGM::kMsgSave);
     EXPECT_EQ(Manager()->GetOperation(), SGM::OPERATION_NONE);
-    EXPECT_EQ(Received("Requester", SGM::kMsgSaveDoneAutoSave), 2u);
+    EXPECT_EQ(Received("Requester", SaveGameManagerSaveModule::kMsgSaveDoneAutoSave), 2u);
     const Bytes saved = SaveFile();
     EXPECT_NE(saved, file);
     ASSERT_EQ(saved.size(), SaveGameData::kSize + 4);
@@ -305,6 +319,8 @@ TEST_F(SaveGameFileTest, APictureJobDoesNotTakeTheNoticesOfASaveOnItsWay)
     PlaySlot1(0xAA);
     SGM::SaveGameMgrMsgParameters save{mRequester->GetHandle(), 0, 0};
     Send(mManager, SGM::kMsgSave, &save);
+    for (int frame = 0; frame < kFrames && !mSaves->IsJobInProgress(); ++frame)
+        Frame(mManager, kStep);
     ASSERT_TRUE(mSaves->IsJobInProgress());
     // The service has one job at a time: the count is refused and ends.
     FileManager::FileMgrMsgParameters count{mRequester->GetHandle(), FileManager::FILETYPE_IMAGE, 0, 0, 0};
@@ -313,9 +329,9 @@ TEST_F(SaveGameFileTest, APictureJobDoesNotTakeTheNoticesOfASaveOnItsWay)
     EXPECT_EQ(As<FileManager>(files)->GetJob(), FileManager::JOB_NONE);
 
     RunJobs();
-    FireTimer(mManager, SGM::kIndicatorTimerId);
+    TimerFires();
     EXPECT_EQ(Manager()->GetOperation(), SGM::OPERATION_NONE);
-    EXPECT_EQ(Received("Requester", SGM::kMsgSaveDoneAutoSave), 2u);
+    EXPECT_EQ(Received("Requester", SaveGameManagerSaveModule::kMsgSaveDoneAutoSave), 2u);
     const Bytes saved = SaveFile();
     ASSERT_EQ(saved.size(), SaveGameData::kSize + 4);
     EXPECT_EQ(Bytes(saved.begin() + 4, saved.end()), Image());
