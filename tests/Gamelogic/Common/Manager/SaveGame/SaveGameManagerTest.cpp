@@ -15,6 +15,7 @@
 #include "Gamelogic/Common/Checkpoint/CheckpointUtil.h"
 #include "Gamelogic/Common/Manager/GameManager.h"
 #include "Gamelogic/Common/Manager/GameStateManager.h"
+#include "Gamelogic/Common/Manager/Persistance/PersistanceManager.h"
 #include "Gamelogic/Common/Util/SaveGameHUDStandIn.h"
 #include "Gamelogic/Common/Util/TimeStamp.h"
 #include "SaveDataStatics.h"
@@ -756,6 +757,54 @@ TEST_F(SaveGameManagerTest, AFailedDeviceSelectionAsksToTryAgain)
         EXPECT_EQ(mPopups, std::vector<uint32_t>{Module::kPopupDeviceSelection});
         EXPECT_EQ(mAnswered, std::vector<bool>{true});
         EXPECT_FALSE(SGM::smbDeviceSelected);
+        TearDown();
+        SetUp();
+    }
+}
+
+// A slot whose counts run past its records is refused alone: the load ends
+// with the warning pop-up, the good slot is loaded, and the next save writes
+// the good slot back byte for byte.
+TEST_F(SaveGameManagerTest, ADamagedSlotIsRefusedBesideAGoodOne)
+{
+    struct Case {
+        const char* name;
+        void (*damage)(AllGameSaveData&);
+    };
+    const Case cases[] = {
+        {"persistence records", [](AllGameSaveData& d) { d.mPersistanceSaveData.muiRecordCount = 5000; }},
+        {"picture files", [](AllGameSaveData& d) { d.mFileManagerSaveData.muiCount = 31; }},
+        {"photos", [](AllGameSaveData& d) { d.mPhotoManagerSaveData.muiCount = 255; }},
+    };
+    constexpr size_t kFirstSlot = SaveGameData::kHeaderSize;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        auto data = std::make_unique<SaveGameData>();
+        data->mSlots[0].muiState = SaveGameSlot::kStateGame;
+        data->mSlots[0].mData.mGameSaveData.mTaskComplete = 0x5A;
+        data->mSlots[0].mData.mPersistanceSaveData.muiRecordCount = PersistanceManager::kNodeCount;
+        data->mSlots[1].muiState = SaveGameSlot::kStateGame;
+        c.damage(data->mSlots[1].mData);
+        std::vector<uint8_t> file(SaveGameData::kSize);
+        data->WriteImage(file.data());
+        SGM::smuiCurrentSaveSlot = 2;
+        Build();
+        mService.loaded = file;
+        LoadUntilLoaded();
+        Notice(Module::kMsgServiceLoaded, 0);
+        Timer();
+        EXPECT_EQ(mPopups, std::vector<uint32_t>{Module::kPopupLoadWarning});
+        EXPECT_TRUE(SGM::smSaveGameData.mSlots[0].HoldsGame());
+        EXPECT_EQ(SGM::smSaveGameData.mSlots[0].mData.mGameSaveData.mTaskComplete, 0x5Au);
+        EXPECT_FALSE(SGM::smSaveGameData.mSlots[1].HoldsGame());
+
+        Request(SGM::kMsgSave);
+        Notice(Module::kMsgServiceListed, 0);
+        ASSERT_EQ(mService.written.size(), file.size());
+        const auto slot0 = [](const std::vector<uint8_t>& bytes) {
+            return std::vector<uint8_t>(bytes.begin() + kFirstSlot, bytes.begin() + kFirstSlot + SaveGameSlot::kSize);
+        };
+        EXPECT_EQ(slot0(mService.written), slot0(file));
         TearDown();
         SetUp();
     }
