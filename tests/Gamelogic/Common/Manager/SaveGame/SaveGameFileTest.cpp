@@ -145,6 +145,12 @@ protected:
         return Bytes(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
     }
 
+    void WriteSaveFile(const Bytes& bytes) const
+    {
+        std::ofstream out(mRoot + "/save/" + SGM::kSaveFileName, std::ios::binary | std::ios::trunc);
+        out.write(reinterpret_cast<const char*>(bytes.data()), static_cast<std::streamsize>(bytes.size()));
+    }
+
     static Bytes Image()
     {
         Bytes bytes(SaveGameData::kSize);
@@ -335,4 +341,78 @@ TEST_F(SaveGameFileTest, APictureJobDoesNotTakeTheNoticesOfASaveOnItsWay)
     const Bytes saved = SaveFile();
     ASSERT_EQ(saved.size(), SaveGameData::kSize + 4);
     EXPECT_EQ(Bytes(saved.begin() + 4, saved.end()), Image());
+}
+
+// Bad files in the archive, as another program or a damaged card leaves
+// them: each load ends in its pop-up and touches nothing; the checkpoint
+// save that follows leaves the file as it was.
+TEST_F(SaveGameFileTest, BadFilesEndInTheirPopupAndAreNeverWrittenOver)
+{
+    const Bytes good = FirstRunSaves(0x55);
+    const auto withVersion = [&good](uint8_t version) {
+        Bytes bytes = good;
+        bytes[4] = version;
+        return bytes;
+    };
+    Bytes longer = good;
+    longer.push_back(0);
+    Bytes countsPast = good;
+    // Slot 0 holds a game whose file count (at 13,442 in the slot) says
+    // 200 of 30.
+    countsPast[4 + SaveGameData::kHeaderSize] = SaveGameSlot::kStateGame;
+    countsPast[4 + SaveGameData::kHeaderSize + 13442] = 200;
+    struct Case {
+        const char* name;
+        Bytes bytes;
+        uint32_t popup;
+    };
+    const Case cases[] = {
+        {"cut", Bytes(good.begin(), good.end() - 1), Module::kPopupWrongImage},
+        {"cut to the service's word", Bytes(good.begin(), good.begin() + 4), Module::kPopupCorrupt},
+        {"empty", Bytes(), Module::kPopupCorrupt},
+        {"lengthened", longer, Module::kPopupWrongImage},
+        {"older version", withVersion(17), Module::kPopupWrongImage},
+        {"newer version", withVersion(19), Module::kPopupWrongImage},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        Restart();
+        WriteSaveFile(c.bytes);
+        Run(SGM::kMsgLoad);
+        ASSERT_EQ(mPopups, std::vector<uint32_t>{c.popup});
+        Answer(kAnswerNo, c.popup);
+        EXPECT_EQ(Manager()->GetOperation(), SGM::OPERATION_NONE);
+        EXPECT_FALSE(SGM::smSaveGameData.mSlots[1].HoldsGame());
+
+        mPopups.clear();
+        SGM::smbAutoSave = true;
+        PlaySlot1(0xAA);
+        const size_t noticesBefore = Received("Requester", Module::kMsgDone);
+        Run(SGM::kMsgSave);
+        // Refused with the general pop-up, or ended by the list the
+        // damaged archive gives; either way nothing is written.
+        EXPECT_LE(mPopups.size(), 1u);
+        EXPECT_FALSE(SGM::smbAutoSave);
+        EXPECT_EQ(Received("Requester", Module::kMsgDone), noticesBefore + 1);
+        EXPECT_EQ(SaveFile(), c.bytes);
+    }
+
+    // Slot 1 good beside a damaged slot 0: the warning, slot 1 loaded, and
+    // the next save keeps it.
+    Restart();
+    WriteSaveFile(countsPast);
+    SGM::smuiCurrentSaveSlot = 1;
+    Run(SGM::kMsgLoad);
+    EXPECT_EQ(mPopups, std::vector<uint32_t>{Module::kPopupLoadWarning});
+    EXPECT_EQ(SGM::GetCurSlotData()->mGameSaveData.mTaskComplete, 0x55u);
+    mPopups.clear();
+    SGM::smbAutoSave = true;
+    Run(SGM::kMsgSave);
+    EXPECT_TRUE(mPopups.empty());
+    Restart();
+    SGM::smuiCurrentSaveSlot = 1;
+    Run(SGM::kMsgLoad);
+    EXPECT_TRUE(mPopups.empty());
+    EXPECT_TRUE(SGM::smSaveGameData.mSlots[1].HoldsGame());
+    EXPECT_EQ(SGM::GetCurSlotData()->mGameSaveData.mTaskComplete, 0x55u);
 }
