@@ -10,6 +10,7 @@
 #include "Gamelogic/Common/HUD/HUDManager.h"
 #include "Gamelogic/Common/Manager/GameManager.h"
 #include "Gamelogic/Common/Manager/SaveGame/SaveDataManager.h"
+#include "Gamelogic/Common/Util/SaveGameHUDStandIn.h"
 #include "Gamelogic/Common/Util/TimeStamp.h"
 #include "Gamelogic/Main/GLInstanciate.h"
 
@@ -87,6 +88,16 @@ void SaveGameManager::FormatDisplayName(char16_t* out, uint32_t units)
         gpAPIString->FormatWString(out, units, HUDManager::smhGameName);
 }
 
+void SaveGameManager::ShowSavingMsg()
+{
+    SaveGameHUDStandIn::SetSavingIndicator(true);
+}
+
+void SaveGameManager::EndSavingMsg()
+{
+    SaveGameHUDStandIn::SetSavingIndicator(false);
+}
+
 void SaveGameManager::TakeSaveService()
 {
     if (gpAPISaveGame->GetCurrentState() == SGSaveGameMgrBC::STATE_NONE)
@@ -129,8 +140,13 @@ void SaveGameManager::Init()
     mLoadModule.RegisterOwner(this, nullptr, kSelf);
     mSaveModule.RegisterOwner(this, nullptr, kSelf);
     SetNextState(kNoState, kSlot);
-    for (SaveGameSlot& slot : smSaveGameData.mSlots)
+    // New-slot records; the slot's state, date, play time and guard word
+    // stay as they are.
+    for (SaveGameSlot& slot : smSaveGameData.mSlots) {
+        const uint32_t guard = slot.mData.muiGuard;
         slot.mData = AllGameSaveData{};
+        slot.mData.muiGuard = guard;
+    }
 }
 
 uint32_t SaveGameManager::HandleMessage(uint32_t id, void* data)
@@ -201,7 +217,7 @@ void SaveGameManager::Request(Operation_e operation, const SaveGameMgrMsgParamet
 {
     Pending& pending = operation == OPERATION_LOAD ? mPendingLoad : mPendingSave;
     if (!IsBusy() && !pending.mbWaiting) {
-        Start(operation == OPERATION_LOAD ? static_cast<SaveGameManager_Module&>(mLoadModule) : mSaveModule, params);
+        Start(operation, params);
         return;
     }
     // One request of each kind waits for the running one; a requester it
@@ -213,10 +229,15 @@ void SaveGameManager::Request(Operation_e operation, const SaveGameMgrMsgParamet
     pending.mParams = params;
 }
 
-void SaveGameManager::Start(SaveGameManager_Module& module, const SaveGameMgrMsgParameters& params)
+void SaveGameManager::Start(Operation_e operation, const SaveGameMgrMsgParameters& params)
 {
-    module.SetParams(params);
-    SetNextModule(&module, kSlot);
+    if (operation == OPERATION_LOAD) {
+        mLoadModule.SetLoadParams(params);
+        SetNextModule(&mLoadModule, kSlot);
+        return;
+    }
+    mSaveModule.SetSaveParams(params);
+    SetNextModule(&mSaveModule, kSlot);
 }
 
 void SaveGameManager::OnOperationDone()
@@ -225,11 +246,11 @@ void SaveGameManager::OnOperationDone()
     // A request that came meanwhile runs now, loads first.
     if (mPendingLoad.mbWaiting) {
         mPendingLoad.mbWaiting = false;
-        Start(mLoadModule, mPendingLoad.mParams);
+        Start(OPERATION_LOAD, mPendingLoad.mParams);
         return;
     }
     if (mPendingSave.mbWaiting) {
         mPendingSave.mbWaiting = false;
-        Start(mSaveModule, mPendingSave.mParams);
+        Start(OPERATION_SAVE, mPendingSave.mParams);
     }
 }

@@ -86,6 +86,11 @@ public:
     static bool IsMustConfirmOverwrite() { return smbMustConfirmOverwrite; }
     static void SetMustConfirmOverwrite(bool confirm) { smbMustConfirmOverwrite = confirm; }
     static void SetForceDisplaySelectDeviceMenu(bool force) { smbForceDisplaySelectDeviceMenu = force; }
+    // The saving indicator, one for loads and saves.
+    static void ShowSavingMsg();
+    static void EndSavingMsg();
+    static void ShowLoadingMsg() { ShowSavingMsg(); }
+    static void EndLoadingMsg() { EndSavingMsg(); }
     // Copies the current slot's play time into the play-time clock, brought
     // into range first.
     static void RestorePlayTime();
@@ -112,7 +117,7 @@ private:
     // A module runs or is about to be switched on.
     bool IsBusy() const;
     void Request(Operation_e operation, const SaveGameMgrMsgParameters& params);
-    void Start(SaveGameManager_Module& module, const SaveGameMgrMsgParameters& params);
+    void Start(Operation_e operation, const SaveGameMgrMsgParameters& params);
 
     // Declared in this order so that the select-device module, registered
     // under the others, goes first.

@@ -26,6 +26,8 @@ public:
     SaveGameManagerSaveModule(SaveGameManager& manager, SaveGameManager_SelectDeviceModule& selectDevice);
 
     void OnSelectDeviceDone(DeviceStates_e state) override;
+    // Takes a request's parameters before the module is switched on.
+    void SetSaveParams(const SaveGameMgrMsgParameters& params) { SetParams(params); }
 
 protected:
     void OnServiceNotice(uint32_t id, uint8_t result, uint8_t deviceState) override;

@@ -147,7 +147,7 @@ void SaveGameManager_Module::SelectDevice(uint32_t requiredBytes)
 
 void SaveGameManager_Module::StartIndicator()
 {
-    SaveGameHUDStandIn::SetSavingIndicator(true);
+    SaveGameManager::ShowSavingMsg();
     if (mbTimerRunning)
         return;
     muiTimer = GLAPIGameObj::TimerSingleShot(kSelf, nullptr, kIndicatorTimerId, kIndicatorSeconds, false);
@@ -156,7 +156,7 @@ void SaveGameManager_Module::StartIndicator()
 
 void SaveGameManager_Module::StopIndicator()
 {
-    SaveGameHUDStandIn::SetSavingIndicator(false);
+    SaveGameManager::EndSavingMsg();
     if (!mbTimerRunning)
         return;
     GLAPIGameObj::TimerKill(muiTimer);

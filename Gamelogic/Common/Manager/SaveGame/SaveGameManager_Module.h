@@ -96,13 +96,12 @@ public:
     virtual void SetMustConfirmOverwrite(bool confirm);
     virtual bool IsMustConfirmOverwrite() const;
 
-    // Takes a request's parameters before the module is switched on.
-    void SetParams(const SaveGameMgrMsgParameters& params);
-
     GameObjHandle GetRequester() const { return mhRequester; }
     bool IsTimerRunning() const { return mbTimerRunning; }
 
 protected:
+    // Takes a request's parameters before the module is switched on.
+    void SetParams(const SaveGameMgrMsgParameters& params);
     // The service's notice of an ended job, or a pop-up's answer.
     virtual void OnServiceNotice(uint32_t id, uint8_t result, uint8_t deviceState) = 0;
     virtual void OnAnswer(bool yes, uint32_t kind) = 0;
