@@ -124,7 +124,8 @@ BaseObject* GLInstanciateSaveGameManager(const BaseArgs* args, uint32_t* first, 
 SaveGameManager::SaveGameManager(const BaseArgs* args)
     : BaseLogic(kStateCount, args), mLoadModule(*this, mSelectDeviceModule), mSaveModule(*this, mSelectDeviceModule)
 {
-    SetStateFn(kIdleState, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr, kNoState);
+    SetStateFn(kIdleState, nullptr, static_cast<TransitionFn>(&SaveGameManager::EnterIdle), nullptr, nullptr, nullptr,
+               nullptr, kNoState);
     smhSaveManager = GLAPIGameObj::GetGameObj(kSelf, nullptr);
 }
 
@@ -242,7 +243,13 @@ void SaveGameManager::Start(Operation_e operation, const SaveGameMgrMsgParameter
 
 void SaveGameManager::OnOperationDone()
 {
-    SetNextState(kNoState, kSlot);
+    // Through the idle state, so that a waiting request of the same kind
+    // switches its module on again.
+    SetNextState(kIdleState, kSlot);
+}
+
+void SaveGameManager::EnterIdle(uint32_t)
+{
     // A request that came meanwhile runs now, loads first.
     if (mPendingLoad.mbWaiting) {
         mPendingLoad.mbWaiting = false;

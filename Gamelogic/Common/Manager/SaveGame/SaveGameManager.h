@@ -46,8 +46,8 @@ public:
     // The running module's state, or its no-state value.
     uint32_t GetStep() const;
 
-    // Called by a module that has ended its operation: the manager goes to
-    // no state, and a request that came meanwhile starts.
+    // Called by a module that has ended its operation: the manager goes
+    // idle, and a request that came meanwhile starts.
     void OnOperationDone();
     SaveGameManager_SelectDeviceModule& GetSelectDeviceModule() { return mSelectDeviceModule; }
 
@@ -118,6 +118,7 @@ private:
     bool IsBusy() const;
     void Request(Operation_e operation, const SaveGameMgrMsgParameters& params);
     void Start(Operation_e operation, const SaveGameMgrMsgParameters& params);
+    void EnterIdle(uint32_t previous);
 
     // Declared in this order so that the select-device module, registered
     // under the others, goes first.

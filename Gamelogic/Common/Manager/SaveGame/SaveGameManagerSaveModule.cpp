@@ -54,10 +54,10 @@ void SaveGameManagerSaveModule::EnterPreSelectDevice(uint32_t)
 }
 
 // The overwrite question keeps the value the caller set, unless device
-// selection was already under way for another module.
+// selection already has an owner.
 void SaveGameManagerSaveModule::EnterSelectDevice(uint32_t)
 {
-    if (mSelectDevice.GetOwnerModule() != nullptr && mSelectDevice.GetOwnerModule() != this)
+    if (mSelectDevice.GetOwnerModule() != nullptr)
         SetMustConfirmOverwrite(false);
     SelectDevice(gpAPISaveGame->GetSaveGameSize(SaveGameData::kSize));
 }

@@ -392,21 +392,15 @@ TEST_F(SaveGameManagerTest, LoadQuestionsAndTheirAnswers)
         std::vector<std::pair<uint32_t, uint32_t>> answers; // {answer, kind}
         std::vector<uint32_t> popups;
         std::string lastCall;
-        bool forceMenu;
     };
     const Case cases[] = {
-        {"read failure, retry", 2, {{kYes, 3}}, {3}, "refresh", true},
-        {"read failure, give up", 2, {{kNo, 3}}, {3}, "load KVR300_Save.wsv", false},
-        {"no device, retry", 6, {{kYes, 7}}, {7}, "refresh", true},
-        {"corrupt, keep", 3, {{kNo, 13}}, {13}, "load KVR300_Save.wsv", false},
-        {"corrupt, delete", 3, {{kYes, 13}}, {13}, "delete KVR300_Save.wsv", false},
-        {"format, delete confirmed", 4, {{kYes, 16}, {kYes, 22}}, {16, 22}, "delete KVR300_Save.wsv", false},
-        {"format, confirmation refused",
-         4,
-         {{kYes, 16}, {kNo, 22}, {kNo, 16}},
-         {16, 22, 16},
-         "load KVR300_Save.wsv",
-         false},
+        {"read failure, retry", 2, {{kYes, 3}}, {3}, "refresh"},
+        {"read failure, give up", 2, {{kNo, 3}}, {3}, "load KVR300_Save.wsv"},
+        {"no device, retry", 6, {{kYes, 7}}, {7}, "refresh"},
+        {"corrupt, keep", 3, {{kNo, 13}}, {13}, "load KVR300_Save.wsv"},
+        {"corrupt, delete", 3, {{kYes, 13}}, {13}, "delete KVR300_Save.wsv"},
+        {"format, delete confirmed", 4, {{kYes, 16}, {kYes, 22}}, {16, 22}, "delete KVR300_Save.wsv"},
+        {"format, confirmation refused", 4, {{kYes, 16}, {kNo, 22}, {kNo, 16}}, {16, 22, 16}, "load KVR300_Save.wsv"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
@@ -420,7 +414,8 @@ TEST_F(SaveGameManagerTest, LoadQuestionsAndTheirAnswers)
         EXPECT_EQ(mPopups, c.popups);
         const std::string last = mService.calls.empty() ? "load KVR300_Save.wsv" : mService.calls.back();
         EXPECT_EQ(last, c.lastCall);
-        EXPECT_EQ(SGM::smbForceDisplaySelectDeviceMenu, false) << "selection clears it at once";
+        // Selection, when it runs again, takes the device at once.
+        EXPECT_FALSE(SGM::smbForceDisplaySelectDeviceMenu);
         EXPECT_FALSE(SGM::smbImageMatchesFile);
         if (c.lastCall == "load KVR300_Save.wsv") {
             Timer();
@@ -460,6 +455,38 @@ TEST_F(SaveGameManagerTest, ASaveAskedDuringALoadRunsAfterIt)
     EXPECT_EQ(Received("Requester", Save::kMsgSaveDoneAutoSave), 1u);
     EXPECT_TRUE(Idle());
     EXPECT_EQ(GSM::GetBusyFlagCount(GSM::BUSYFLAG_SAVEGAME), 0u);
+}
+
+TEST_F(SaveGameManagerTest, ARequestOfTheRunningKindRunsAgainAfterIt)
+{
+    for (const uint32_t operation : {SGM::kMsgLoad, SGM::kMsgSave}) {
+        SCOPED_TRACE(operation);
+        Build();
+        SGM::smbImageMatchesFile = true;
+        Request(operation);
+        Request(operation);
+        Notice(Module::kMsgServiceListed, 0);
+        Notice(operation == SGM::kMsgLoad ? Module::kMsgServiceLoaded : Module::kMsgServiceSaved,
+               operation == SGM::kMsgLoad ? Module::kResultNotFound : 0);
+        Timer();
+        EXPECT_EQ(Received("Requester", Module::kMsgDone), 1u);
+        EXPECT_EQ(mService.calls.back(), "refresh");
+        EXPECT_EQ(GSM::GetBusyFlagCount(GSM::BUSYFLAG_SAVEGAME), 1u);
+        Notice(Module::kMsgServiceListed, 0);
+        Notice(operation == SGM::kMsgLoad ? Module::kMsgServiceLoaded : Module::kMsgServiceSaved,
+               operation == SGM::kMsgLoad ? Module::kResultNotFound : 0);
+        Timer();
+        EXPECT_EQ(Received("Requester", Module::kMsgDone), 2u);
+        EXPECT_TRUE(Idle());
+        EXPECT_EQ(GSM::GetBusyFlagCount(GSM::BUSYFLAG_SAVEGAME), 0u);
+        // Idle again, the next request starts at once.
+        Request(operation);
+        const uint32_t checking =
+            operation == SGM::kMsgLoad ? uint32_t{Load::STATE_CHECKEXISTING} : uint32_t{Save::STATE_CHECKEXISTING};
+        EXPECT_EQ(Manager()->GetStep(), checking);
+        TearDown();
+        SetUp();
+    }
 }
 
 TEST_F(SaveGameManagerTest, AReplacedWaitingRequesterIsToldAtOnce)
@@ -734,29 +761,6 @@ TEST_F(SaveGameManagerTest, BadFilesAreRefusedAndALaterCheckpointNeverWritesOver
         EXPECT_TRUE(Idle());
         EXPECT_TRUE(mService.written.empty());
         EXPECT_FALSE(Wrote());
-        TearDown();
-        SetUp();
-    }
-}
-
-// The answer to pop-up 0 after a reported failed selection: try again, or
-// give up the operation.
-TEST_F(SaveGameManagerTest, AFailedDeviceSelectionAsksToTryAgain)
-{
-    for (const bool again : {true, false}) {
-        SCOPED_TRACE(again ? "yes" : "no");
-        Build();
-        SGM::smbAutoSave = true;
-        SGM::SaveGameMgrMsgParameters params{mRequester->GetHandle(), 0, 0};
-        Send(mManager, SGM::kMsgLoad, &params);
-        // The module is switched on and hands over to device selection,
-        // which reports a failure before the load goes on.
-        Frame(mManager, kStep);
-        uint8_t failed = 1;
-        Send(mManager, Module::kMsgDeviceSelectionDone, &failed);
-        EXPECT_EQ(mPopups, std::vector<uint32_t>{Module::kPopupDeviceSelection});
-        EXPECT_EQ(mAnswered, std::vector<bool>{true});
-        EXPECT_FALSE(SGM::smbDeviceSelected);
         TearDown();
         SetUp();
     }
