@@ -18,6 +18,24 @@ constexpr uint32_t kForgetDevice = 1;
 constexpr uint32_t kForgetDeviceShowMenu = 2;
 constexpr uint32_t kSlot = 0;
 
+// What the service, the pop-ups and the requester send to a running
+// operation.
+bool IsOperationMessage(uint32_t id)
+{
+    switch (id) {
+    case SaveGameManager_Module::kMsgCancel:
+    case SaveGameManager_Module::kMsgPopupAnswer:
+    case SaveGameManager_Module::kMsgServiceSaved:
+    case SaveGameManager_Module::kMsgServiceLoaded:
+    case SaveGameManager_Module::kMsgServiceDeleted:
+    case SaveGameManager_Module::kMsgServiceListed:
+    case SaveGameManager_Module::kMsgDeviceSelectionDone:
+        return true;
+    default:
+        return false;
+    }
+}
+
 } // namespace
 
 SaveGameManager_Module::SaveGameManager_Module(uint32_t stateCount, SaveGameManager& manager,
@@ -75,10 +93,11 @@ uint32_t SaveGameManager_Module::HandleMessageWhenActive(uint32_t id, void* data
             SetNextState(DoneState(), kSlot);
         return 1;
     }
-    // Once it is finishing, late notices and answers cannot take it back.
+    // Once it is finishing, late notices and answers cannot take it back,
+    // nor reach the device selection it is leaving.
     const uint32_t next = GetNextState(kSlot);
     if (next == DoneState() || next == WaitState())
-        return 0;
+        return IsOperationMessage(id) ? 1 : 0;
     if (id == kMsgCancel) {
         // The requester hears of the end now and nothing later.
         if (mhRequester != kNoGameObjHandle)
