@@ -18,7 +18,6 @@
 #include "Gamelogic/Common/Manager/SaveGame/SaveRecordReader.h"
 #include "Gamelogic/Common/Manager/SaveGame/SaveRecordWriter.h"
 #include "Gamelogic/Common/Util/DynamicTextureStandIn.h"
-#include "Gamelogic/Common/Util/HUDGameNameStandIn.h"
 #include "Gamelogic/Common/Util/SaveGameHUDStandIn.h"
 #include "Gamelogic/Main/GLInstanciate.h"
 
@@ -37,7 +36,6 @@ constexpr uint32_t kRequestDone = 0;
 constexpr uint32_t kRequestQueued = 1;
 constexpr uint32_t kNoTexture = DynamicTextureStandIn::kNoTexture;
 constexpr uint32_t kNoFrames = 0;
-constexpr uint32_t kDisplayNameUnits = 256;
 
 // Service results.
 constexpr uint8_t kResultSuccess = 0;
@@ -742,8 +740,8 @@ void FileManager::SaveToService()
     smFileData.WriteHeader(buffer);
     if (smFileData.mpData != nullptr)
         std::memcpy(buffer + kHeaderSize, smFileData.mpData, smFileData.muiSize);
-    char16_t displayName[kDisplayNameUnits];
-    HUDGameNameStandIn::Format(displayName, kDisplayNameUnits);
+    char16_t displayName[SGM::kDisplayNameUnits];
+    SGM::FormatDisplayName(displayName, SGM::kDisplayNameUnits);
     SGM::TakeSaveService();
     const uint32_t answer = gpAPISaveGame->SaveGame(name, displayName, 0, buffer, size, SAVEGAME_FLAGS_NONE);
     if (answer != kRequestQueued)

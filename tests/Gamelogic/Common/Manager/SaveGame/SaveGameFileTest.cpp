@@ -25,10 +25,13 @@
 namespace {
 
 using SGM = SaveGameManager;
+using Module = SaveGameManager_Module;
 using Bytes = std::vector<uint8_t>;
 
 constexpr float kStep = 1.0f / 60.0f;
 constexpr uint32_t kAnswerNo = 1;
+// More frames than any chain of state changes and jobs needs.
+constexpr int kFrames = 16;
 
 class SaveGameFileTest : public UtilityObjFixture, public SaveGameHUDStandIn::Hooks {
 protected:
@@ -98,14 +101,25 @@ protected:
 
     SGM* Manager() { return As<SGM>(mManager); }
 
-    // Frames go by until the save thread has nothing left to do; every
-    // finished job reaches the manager, which may queue the next one.
+    // Frames go by until the manager has nothing left to do: each frame
+    // makes the state changes asked for, and the save thread's jobs run to
+    // their end, whose notices may ask for the next change.
     void RunJobs()
     {
-        while (mSaves->IsJobInProgress()) {
-            std::this_thread::yield();
-            mSaves->Update(kStep);
+        for (int frame = 0; frame < kFrames; ++frame) {
+            Frame(mManager, kStep);
+            while (mSaves->IsJobInProgress()) {
+                std::this_thread::yield();
+                mSaves->Update(kStep);
+            }
         }
+    }
+
+    // The indicator's second passes.
+    void TimerFires()
+    {
+        FireTimer(mManager, Module::kIndicatorTimerId);
+        RunJobs();
     }
 
     // A request run to its end; the indicator's second passes at the end.
@@ -114,21 +128,27 @@ protected:
         SGM::SaveGameMgrMsgParameters params{mRequester->GetHandle(), 0, 0};
         Send(mManager, id, &params);
         RunJobs();
-        FireTimer(mManager, SGM::kIndicatorTimerId);
+        TimerFires();
     }
 
     void Answer(uint32_t answer, uint32_t kind)
     {
-        SGM::PopupAnswer record{answer, kind};
-        Send(mManager, SGM::kMsgPopupAnswer, &record);
+        Module::PopupAnswer record{answer, kind};
+        Send(mManager, Module::kMsgPopupAnswer, &record);
         RunJobs();
-        FireTimer(mManager, SGM::kIndicatorTimerId);
+        TimerFires();
     }
 
     Bytes SaveFile() const
     {
         std::ifstream in(mRoot + "/save/" + SGM::kSaveFileName, std::ios::binary);
         return Bytes(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+    }
+
+    void WriteSaveFile(const Bytes& bytes) const
+    {
+        std::ofstream out(mRoot + "/save/" + SGM::kSaveFileName, std::ios::binary | std::ios::trunc);
+        out.write(reinterpret_cast<const char*>(bytes.data()), static_cast<std::streamsize>(bytes.size()));
     }
 
     static Bytes Image()
@@ -157,7 +177,7 @@ protected:
         SGM::smbAutoSave = true;
         PlaySlot1(tasks);
         Run(SGM::kMsgSave);
-        EXPECT_EQ(Received("Requester", SGM::kMsgSaveDoneAutoSave), 1u);
+        EXPECT_EQ(Received("Requester", SaveGameManagerSaveModule::kMsgSaveDoneAutoSave), 1u);
         EXPECT_TRUE(mPopups.empty());
         return SaveFile();
     }
@@ -185,7 +205,7 @@ TEST_F(SaveGameFileTest, WhatOneRunSavesTheNextRunLoadsByteForByte)
     SGM::smbAutoSave = true;
     SGM::smuiCurrentSaveSlot = 1;
     Run(SGM::kMsgLoad);
-    EXPECT_EQ(Received("Requester", SGM::kMsgLoadDoneAutoSave), 1u);
+    EXPECT_EQ(Received("Requester", SaveGameManagerLoadModule::kMsgLoadDoneAutoSave), 1u);
     EXPECT_TRUE(mPopups.empty());
     EXPECT_EQ(Image(), image);
     EXPECT_TRUE(SGM::smSaveGameData.mSlots[1].HoldsGame());
@@ -205,8 +225,8 @@ TEST_F(SaveGameFileTest, AWriteThatFailsPartWayKeepsTheOldFile)
     // header's, a failed flush comes after the first piece of the image.
     // A damaged archive ends the save without a pop-up.
     const Case cases[] = {
-        {"fs:save:write:desc=210", {SGM::kPopupNoSpace}, true},
-        {"fs:save:flush:desc=290", {SGM::kPopupFailure}, false},
+        {"fs:save:write:desc=210", {Module::kPopupNoSpace}, true},
+        {"fs:save:flush:desc=290", {Module::kPopupFailure}, false},
         {"fs:save:flush:desc=395", {}, false},
     };
     const Bytes file = FirstRunSaves(0x55);
@@ -218,7 +238,7 @@ TEST_F(SaveGameFileTest, AWriteThatFailsPartWayKeepsTheOldFile)
         PlaySlot1(0xAA);
         std::string error;
         ASSERT_TRUE(host::Faults().Add(c.fault, error)) << error;
-        const size_t noticesBefore = Received("Requester", SGM::kMsgDone);
+        const size_t noticesBefore = Received("Requester", Module::kMsgDone);
         Run(SGM::kMsgSave);
         host::Faults().Clear();
         ASSERT_EQ(mPopups, c.popups);
@@ -226,7 +246,7 @@ TEST_F(SaveGameFileTest, AWriteThatFailsPartWayKeepsTheOldFile)
             Answer(kAnswerNo, c.popups.back());
         EXPECT_EQ(Manager()->GetOperation(), SGM::OPERATION_NONE);
         EXPECT_FALSE(SGM::smbAutoSave);
-        EXPECT_EQ(Received("Requester", SGM::kMsgDone), noticesBefore + 1);
+        EXPECT_EQ(Received("Requester", Module::kMsgDone), noticesBefore + 1);
         EXPECT_EQ(SaveFile(), file);
     }
 
@@ -245,9 +265,9 @@ TEST_F(SaveGameFileTest, AFailedLoadIsNeverFollowedByASaveOverTheFile)
         bool answered;
     };
     const Case cases[] = {
-        {"fs:save:read:desc=395", SGM::kPopupCorrupt, true},
-        {"fs:save:open:desc=150", SGM::kPopupFailure, false},
-        {"fs:save:mount:desc=150", SGM::kPopupFailure, false},
+        {"fs:save:read:desc=395", Module::kPopupCorrupt, true},
+        {"fs:save:open:desc=150", Module::kPopupFailure, false},
+        {"fs:save:mount:desc=150", Module::kPopupFailure, false},
     };
     const Bytes file = FirstRunSaves(0x55);
     for (const Case& c : cases) {
@@ -268,7 +288,7 @@ TEST_F(SaveGameFileTest, AFailedLoadIsNeverFollowedByASaveOverTheFile)
         SGM::smbAutoSave = true;
         PlaySlot1(0xAA);
         Run(SGM::kMsgSave);
-        EXPECT_EQ(mPopups, std::vector<uint32_t>{SGM::kPopupFailure});
+        EXPECT_EQ(mPopups, std::vector<uint32_t>{Module::kPopupFailure});
         EXPECT_FALSE(SGM::smbAutoSave);
         EXPECT_EQ(SaveFile(), file);
     }
@@ -289,7 +309,7 @@ TEST_F(SaveGameFileTest, TheSaveTakesTheServiceBackFromThePictureFiles)
     PlaySlot1(0xAA);
     Run(SGM::kMsgSave);
     EXPECT_EQ(Manager()->GetOperation(), SGM::OPERATION_NONE);
-    EXPECT_EQ(Received("Requester", SGM::kMsgSaveDoneAutoSave), 2u);
+    EXPECT_EQ(Received("Requester", SaveGameManagerSaveModule::kMsgSaveDoneAutoSave), 2u);
     const Bytes saved = SaveFile();
     EXPECT_NE(saved, file);
     ASSERT_EQ(saved.size(), SaveGameData::kSize + 4);
@@ -305,6 +325,8 @@ TEST_F(SaveGameFileTest, APictureJobDoesNotTakeTheNoticesOfASaveOnItsWay)
     PlaySlot1(0xAA);
     SGM::SaveGameMgrMsgParameters save{mRequester->GetHandle(), 0, 0};
     Send(mManager, SGM::kMsgSave, &save);
+    for (int frame = 0; frame < kFrames && !mSaves->IsJobInProgress(); ++frame)
+        Frame(mManager, kStep);
     ASSERT_TRUE(mSaves->IsJobInProgress());
     // The service has one job at a time: the count is refused and ends.
     FileManager::FileMgrMsgParameters count{mRequester->GetHandle(), FileManager::FILETYPE_IMAGE, 0, 0, 0};
@@ -313,10 +335,84 @@ TEST_F(SaveGameFileTest, APictureJobDoesNotTakeTheNoticesOfASaveOnItsWay)
     EXPECT_EQ(As<FileManager>(files)->GetJob(), FileManager::JOB_NONE);
 
     RunJobs();
-    FireTimer(mManager, SGM::kIndicatorTimerId);
+    TimerFires();
     EXPECT_EQ(Manager()->GetOperation(), SGM::OPERATION_NONE);
-    EXPECT_EQ(Received("Requester", SGM::kMsgSaveDoneAutoSave), 2u);
+    EXPECT_EQ(Received("Requester", SaveGameManagerSaveModule::kMsgSaveDoneAutoSave), 2u);
     const Bytes saved = SaveFile();
     ASSERT_EQ(saved.size(), SaveGameData::kSize + 4);
     EXPECT_EQ(Bytes(saved.begin() + 4, saved.end()), Image());
+}
+
+// Bad files in the archive, as another program or a damaged card leaves
+// them: each load ends in its pop-up and touches nothing; the checkpoint
+// save that follows leaves the file as it was.
+TEST_F(SaveGameFileTest, BadFilesEndInTheirPopupAndAreNeverWrittenOver)
+{
+    const Bytes good = FirstRunSaves(0x55);
+    const auto withVersion = [&good](uint8_t version) {
+        Bytes bytes = good;
+        bytes[4] = version;
+        return bytes;
+    };
+    Bytes longer = good;
+    longer.push_back(0);
+    Bytes countsPast = good;
+    // Slot 0 holds a game whose file count (at 13,442 in the slot) says
+    // 200 of 30.
+    countsPast[4 + SaveGameData::kHeaderSize] = SaveGameSlot::kStateGame;
+    countsPast[4 + SaveGameData::kHeaderSize + 13442] = 200;
+    struct Case {
+        const char* name;
+        Bytes bytes;
+        uint32_t popup;
+    };
+    const Case cases[] = {
+        {"cut", Bytes(good.begin(), good.end() - 1), Module::kPopupWrongImage},
+        {"cut to the service's word", Bytes(good.begin(), good.begin() + 4), Module::kPopupCorrupt},
+        {"empty", Bytes(), Module::kPopupCorrupt},
+        {"lengthened", longer, Module::kPopupWrongImage},
+        {"older version", withVersion(17), Module::kPopupWrongImage},
+        {"newer version", withVersion(19), Module::kPopupWrongImage},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        Restart();
+        WriteSaveFile(c.bytes);
+        Run(SGM::kMsgLoad);
+        ASSERT_EQ(mPopups, std::vector<uint32_t>{c.popup});
+        Answer(kAnswerNo, c.popup);
+        EXPECT_EQ(Manager()->GetOperation(), SGM::OPERATION_NONE);
+        EXPECT_FALSE(SGM::smSaveGameData.mSlots[1].HoldsGame());
+
+        mPopups.clear();
+        SGM::smbAutoSave = true;
+        PlaySlot1(0xAA);
+        const size_t noticesBefore = Received("Requester", Module::kMsgDone);
+        Run(SGM::kMsgSave);
+        // Refused with the general pop-up, or ended by the list the
+        // damaged archive gives; either way nothing is written.
+        EXPECT_LE(mPopups.size(), 1u);
+        EXPECT_FALSE(SGM::smbAutoSave);
+        EXPECT_EQ(Received("Requester", Module::kMsgDone), noticesBefore + 1);
+        EXPECT_EQ(SaveFile(), c.bytes);
+    }
+
+    // Slot 1 good beside a damaged slot 0: the warning, slot 1 loaded, and
+    // the next save keeps it.
+    Restart();
+    WriteSaveFile(countsPast);
+    SGM::smuiCurrentSaveSlot = 1;
+    Run(SGM::kMsgLoad);
+    EXPECT_EQ(mPopups, std::vector<uint32_t>{Module::kPopupLoadWarning});
+    EXPECT_EQ(SGM::GetCurSlotData()->mGameSaveData.mTaskComplete, 0x55u);
+    mPopups.clear();
+    SGM::smbAutoSave = true;
+    Run(SGM::kMsgSave);
+    EXPECT_TRUE(mPopups.empty());
+    Restart();
+    SGM::smuiCurrentSaveSlot = 1;
+    Run(SGM::kMsgLoad);
+    EXPECT_TRUE(mPopups.empty());
+    EXPECT_TRUE(SGM::smSaveGameData.mSlots[1].HoldsGame());
+    EXPECT_EQ(SGM::GetCurSlotData()->mGameSaveData.mTaskComplete, 0x55u);
 }

@@ -5,16 +5,19 @@
 #include <cmath>
 #include <cstring>
 #include <limits>
+#include <memory>
 #include <string>
 #include <vector>
 
 #include "../../Util/UtilityObjFixture.h"
 #include "Engine/GameLogic/GLAPISaveGame.h"
+#include "GameNameStrings.h"
 #include "Gamelogic/Common/Checkpoint/CheckpointUtil.h"
 #include "Gamelogic/Common/HUD/HUDManager.h"
 #include "Gamelogic/Common/HUD/HUDSaving.h"
 #include "Gamelogic/Common/Manager/GameManager.h"
 #include "Gamelogic/Common/Manager/GameStateManager.h"
+#include "Gamelogic/Common/Manager/Persistance/PersistanceManager.h"
 #include "Gamelogic/Common/Util/SaveGameHUDStandIn.h"
 #include "Gamelogic/Common/Util/TimeStamp.h"
 #include "SaveDataStatics.h"
@@ -22,15 +25,24 @@
 namespace {
 
 using SGM = SaveGameManager;
+using Module = SaveGameManager_Module;
+using Load = SaveGameManagerLoadModule;
+using Save = SaveGameManagerSaveModule;
 using GSM = GameStateManager;
+
+constexpr float kStep = 1.0f / 60.0f;
+// More frames than any chain of state changes needs.
+constexpr int kSettleFrames = 8;
+constexpr uint32_t kYes = 0;
+constexpr uint32_t kNo = 1;
 
 // A scripted save service: the answers of its requests and the data a load
 // brings; the calls are recorded by name.
 struct FakeService {
-    uint32_t refreshAnswer = SGM::kRequestQueued;
-    uint32_t loadAnswer = SGM::kRequestQueued;
-    uint32_t deleteAnswer = SGM::kRequestQueued;
-    uint32_t saveAnswer = SGM::kRequestQueued;
+    uint32_t refreshAnswer = Module::kRequestQueued;
+    uint32_t loadAnswer = Module::kRequestQueued;
+    uint32_t deleteAnswer = Module::kRequestQueued;
+    uint32_t saveAnswer = Module::kRequestQueued;
     uint32_t gameCount = 1;
     bool room = true;
     uint8_t deviceState = 0;
@@ -39,6 +51,7 @@ struct FakeService {
     std::u16string displayName;
     std::vector<std::string> calls;
     std::vector<uint8_t> buffer;
+    int buffersHeld = 0;
 };
 
 class SaveGameManagerTest : public UtilityObjFixture, public SaveGameHUDStandIn::Hooks {
@@ -58,10 +71,12 @@ protected:
         mPopups.clear();
         mAnswered.clear();
         mIndicator.clear();
+        mGameName = std::make_unique<GameNameStrings>();
         SaveGameHUDStandIn::SetHooks(this);
         mpPrevious = gpAPISaveGame;
         mApi.FillNotInit();
         mApi.SetLogicSaveGameMgr = [](GameObjHandle, GetObjParams*) {};
+        mApi.GetCurrentState = []() -> uint8_t { return SGSaveGameMgrBC::STATE_NONE; };
         mApi.RefreshGameList = []() { return Call("refresh", S().refreshAnswer); };
         mApi.LoadGame = [](const char* name) { return Call(std::string("load ") + name, S().loadAnswer); };
         mApi.DeleteGame = [](const char* name) { return Call(std::string("delete ") + name, S().deleteAnswer); };
@@ -75,9 +90,13 @@ protected:
         };
         mApi.AllocSaveGameData = [](uint32_t size) -> void* {
             S().buffer.assign(size, 0);
+            ++S().buffersHeld;
             return S().buffer.data();
         };
-        mApi.ReleaseGameData = [](void*) {};
+        mApi.ReleaseGameData = [](void* data) {
+            if (data == S().buffer.data())
+                --S().buffersHeld;
+        };
         mApi.SaveGame = [](const char* name, const char16_t* displayName, uint32_t, const void* data, uint32_t size,
                            SaveGameFlags_e) {
             S().displayName = displayName != nullptr ? displayName : u"";
@@ -99,10 +118,15 @@ protected:
 
     void TearDown() override
     {
+        // The manager goes while the scripted service is still there.
+        if (mManager != nullptr)
+            Instance(mManager)->Terminate();
+        mManager = nullptr;
         gpAPISaveGame = mpPrevious;
         SaveGameHUDStandIn::SetHooks(nullptr);
         HUDManager::ResetStatics();
         UtilityObjFixture::TearDown();
+        mGameName.reset();
         ResetStatics();
         Current() = nullptr;
     }
@@ -142,22 +166,43 @@ protected:
     }
     SGM* Manager() { return As<SGM>(mManager); }
 
-    void Request(uint32_t id)
+    // Frames go by until every state change asked for has been made.
+    void Settle()
     {
-        SGM::SaveGameMgrMsgParameters params{mRequester->GetHandle(), 0, 0};
+        for (int i = 0; i < kSettleFrames; ++i)
+            Frame(mManager, kStep);
+    }
+    void Request(uint32_t id, uint32_t deviceBehaviour = 0)
+    {
+        SGM::SaveGameMgrMsgParameters params{mRequester->GetHandle(), 0, deviceBehaviour};
         Send(mManager, id, &params);
+        Settle();
     }
     void Notice(uint32_t id, uint8_t result, uint8_t deviceState = 0)
     {
         uint8_t info[2] = {result, deviceState};
         Send(mManager, id, info);
+        Settle();
     }
     void Answer(uint32_t answer, uint32_t kind)
     {
-        SGM::PopupAnswer record{answer, kind};
-        Send(mManager, SGM::kMsgPopupAnswer, &record);
+        Module::PopupAnswer record{answer, kind};
+        Send(mManager, Module::kMsgPopupAnswer, &record);
+        Settle();
     }
-    void Timer() { FireTimer(mManager, SGM::kIndicatorTimerId); }
+    void Timer()
+    {
+        FireTimer(mManager, Module::kIndicatorTimerId);
+        Settle();
+    }
+    bool Idle() { return Manager()->GetOperation() == SGM::OPERATION_NONE; }
+    bool Wrote() const
+    {
+        for (const std::string& call : mService.calls)
+            if (call.rfind("save", 0) == 0 || call.rfind("delete", 0) == 0)
+                return true;
+        return false;
+    }
 
     // A valid image whose slot 1 holds a game.
     static std::vector<uint8_t> Image(uint32_t version = SaveGameData::kVersion)
@@ -174,13 +219,14 @@ protected:
     void LoadUntilLoaded()
     {
         Request(SGM::kMsgLoad);
-        Notice(SGM::kMsgServiceListed, 0);
+        Notice(Module::kMsgServiceListed, 0);
     }
 
 public:
     FakeService mService;
     APISaveGame mApi{};
     APISaveGame* mpPrevious = nullptr;
+    std::unique_ptr<GameNameStrings> mGameName;
     GOGameObj* mManager = nullptr;
     GOGameObj* mRequester = nullptr;
     std::vector<uint32_t> mPopups;
@@ -204,12 +250,13 @@ TEST_F(SaveGameManagerTest, LoadOutcomesSetSlotsPopupsAndTheNotice)
     };
     const Case cases[] = {
         // The error handling of a missing file turns auto-save off too.
-        {"no file", 7, false, true, {}, false, true, SGM::kMsgDone},
-        {"no file, auto-save off", 7, false, false, {}, false, true, SGM::kMsgDone},
-        {"good image", 0, true, true, {}, true, true, SGM::kMsgLoadDoneAutoSave},
-        {"good with warning", 8, true, true, {12}, true, true, SGM::kMsgLoadDoneAutoSave},
-        {"failure", 2, false, true, {2}, false, false, SGM::kMsgDone},
-        {"device error", 5, false, true, {2}, false, false, SGM::kMsgDone},
+        {"no file", 7, false, true, {}, false, true, Module::kMsgDone},
+        {"no file, auto-save off", 7, false, false, {}, false, true, Module::kMsgDone},
+        {"good image", 0, true, true, {}, true, true, Load::kMsgLoadDoneAutoSave},
+        {"good with warning", 8, true, true, {12}, true, true, Load::kMsgLoadDoneAutoSave},
+        {"failure", 2, false, true, {2}, false, false, Module::kMsgDone},
+        {"device error", 5, false, true, {2}, false, false, Module::kMsgDone},
+        {"unknown result", 9, false, true, {}, false, false, Module::kMsgDone},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
@@ -219,16 +266,21 @@ TEST_F(SaveGameManagerTest, LoadOutcomesSetSlotsPopupsAndTheNotice)
         if (c.image)
             mService.loaded = Image();
         Build();
-        LoadUntilLoaded();
+        Request(SGM::kMsgLoad);
+        EXPECT_EQ(mService.calls, std::vector<std::string>{"refresh"});
+        EXPECT_TRUE(SGM::smbDeviceSelected);
+        EXPECT_EQ(Manager()->GetStep(), Load::STATE_CHECKEXISTING);
         EXPECT_EQ(GSM::GetBusyFlagCount(GSM::BUSYFLAG_SAVEGAME), 1u);
-        Notice(SGM::kMsgServiceLoaded, c.result, 1);
+        Notice(Module::kMsgServiceListed, 0);
+        Notice(Module::kMsgServiceLoaded, c.result, 1);
         EXPECT_EQ(mPopups, c.popups);
         // The indicator stays up for its second.
         EXPECT_EQ(Received("Requester", c.notice), 0u);
-        EXPECT_EQ(Manager()->GetStep(), SGM::STEP_WAIT);
+        EXPECT_EQ(Manager()->GetStep(), Load::STATE_WAIT);
+        EXPECT_EQ(mIndicator.back(), true);
         Timer();
         EXPECT_EQ(Received("Requester", c.notice), 1u);
-        EXPECT_EQ(Manager()->GetOperation(), SGM::OPERATION_NONE);
+        EXPECT_TRUE(Idle());
         EXPECT_EQ(GSM::GetBusyFlagCount(GSM::BUSYFLAG_SAVEGAME), 0u);
         EXPECT_EQ(SGM::smSaveGameData.mSlots[1].HoldsGame(), c.slot1Holds);
         if (c.result == 7) {
@@ -242,32 +294,83 @@ TEST_F(SaveGameManagerTest, LoadOutcomesSetSlotsPopupsAndTheNotice)
     }
 }
 
+// The load goes by name even when the list does not show the save (it holds
+// only the first entries of the archive): only "not found" means no file.
+TEST_F(SaveGameManagerTest, AnUnlistedSaveIsStillLoaded)
+{
+    Build();
+    mService.gameCount = 0;
+    mService.loaded = Image();
+    LoadUntilLoaded();
+    ASSERT_EQ(mService.calls.back(), "load KVR300_Save.wsv");
+    Notice(Module::kMsgServiceLoaded, 0);
+    Timer();
+    EXPECT_TRUE(SGM::smSaveGameData.mSlots[1].HoldsGame());
+    EXPECT_TRUE(SGM::smbImageMatchesFile);
+}
+
+TEST_F(SaveGameManagerTest, RefusedRequestsOfTheServiceEndTheLoad)
+{
+    struct Case {
+        const char* name;
+        uint32_t refresh;
+        uint32_t load;
+        std::vector<std::string> calls;
+        std::vector<uint32_t> popups;
+    };
+    const Case cases[] = {
+        {"list refused", 2, 1, {"refresh"}, {}},
+        {"load refused", 0, 2, {"refresh", "load KVR300_Save.wsv"}, {Module::kPopupAccessFailure}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        Build();
+        SGM::smbAutoSave = true;
+        mService.refreshAnswer = c.refresh;
+        mService.loadAnswer = c.load;
+        Request(SGM::kMsgLoad);
+        EXPECT_EQ(mService.calls, c.calls);
+        EXPECT_EQ(mPopups, c.popups);
+        if (!mPopups.empty())
+            Answer(kNo, mPopups.back());
+        Timer();
+        EXPECT_TRUE(Idle());
+        EXPECT_FALSE(SGM::smbAutoSave);
+        EXPECT_FALSE(SGM::smbImageMatchesFile);
+        EXPECT_EQ(Received("Requester", Module::kMsgDone), 1u);
+        TearDown();
+        SetUp();
+    }
+}
+
 TEST_F(SaveGameManagerTest, WrongVersionIsDeletedOnlyOnYesAndNoKeepsTheFileSafe)
 {
     Build();
     mService.loaded = Image(17);
     SGM::smbAutoSave = true;
     LoadUntilLoaded();
-    Notice(SGM::kMsgServiceLoaded, 0);
-    EXPECT_EQ(mPopups, std::vector<uint32_t>{SGM::kPopupWrongImage});
+    Notice(Module::kMsgServiceLoaded, 0);
+    EXPECT_EQ(mPopups, std::vector<uint32_t>{Module::kPopupWrongImage});
     EXPECT_EQ(mAnswered, std::vector<bool>{true});
-    Answer(1, SGM::kPopupWrongImage);
-    EXPECT_EQ(Received("Requester", SGM::kMsgDone), 1u);
+    // An answer to another pop-up is not taken for it.
+    Answer(kYes, Module::kPopupCorrupt);
+    EXPECT_EQ(Manager()->GetStep(), Load::STATE_LOAD);
+    Answer(kNo, Module::kPopupWrongImage);
+    EXPECT_EQ(Received("Requester", Module::kMsgDone), 1u);
     EXPECT_FALSE(SGM::smbAutoSave);
-    for (const std::string& call : mService.calls)
-        EXPECT_EQ(call.rfind("delete", 0), std::string::npos);
+    EXPECT_FALSE(Wrote());
 
     // A later save must not write the default image over the kept file.
     SGM::smbAutoSave = true;
     mService.calls.clear();
     mPopups.clear();
     Request(SGM::kMsgSave);
-    Notice(SGM::kMsgServiceListed, 0);
-    EXPECT_EQ(mPopups, std::vector<uint32_t>{SGM::kPopupFailure});
+    Notice(Module::kMsgServiceListed, 0);
+    EXPECT_EQ(mPopups, std::vector<uint32_t>{Module::kPopupFailure});
     EXPECT_TRUE(mService.written.empty());
     Timer();
     EXPECT_FALSE(SGM::smbAutoSave);
-    EXPECT_EQ(Received("Requester", SGM::kMsgDone), 2u);
+    EXPECT_EQ(Received("Requester", Module::kMsgDone), 2u);
 }
 
 TEST_F(SaveGameManagerTest, WrongVersionAnsweredYesDeletesTheSaveByNameAndEmptiesTheSlots)
@@ -276,18 +379,63 @@ TEST_F(SaveGameManagerTest, WrongVersionAnsweredYesDeletesTheSaveByNameAndEmptie
     SGM::smSaveGameData.mSlots[2].muiState = SaveGameSlot::kStateGame;
     mService.loaded = Image(17);
     LoadUntilLoaded();
-    Notice(SGM::kMsgServiceLoaded, 0);
-    Answer(0, SGM::kPopupWrongImage);
+    Notice(Module::kMsgServiceLoaded, 0);
+    Answer(kYes, Module::kPopupWrongImage);
     EXPECT_EQ(mService.calls.back(), "delete KVR300_Save.wsv");
-    Notice(SGM::kMsgServiceDeleted, 0);
+    Notice(Module::kMsgServiceDeleted, 0);
     EXPECT_EQ(mService.calls.back(), "refresh");
-    Notice(SGM::kMsgServiceListed, 0);
-    Notice(SGM::kMsgServiceLoaded, 7);
+    Notice(Module::kMsgServiceListed, 0);
+    Notice(Module::kMsgServiceLoaded, 7);
     Timer();
-    EXPECT_EQ(Received("Requester", SGM::kMsgDone), 1u);
+    EXPECT_EQ(Received("Requester", Module::kMsgDone), 1u);
     for (const SaveGameSlot& slot : SGM::smSaveGameData.mSlots)
         EXPECT_FALSE(slot.HoldsGame());
     EXPECT_TRUE(SGM::smbImageMatchesFile);
+}
+
+// Answers to the load's questions: retry from device selection, delete
+// after a confirmation, or give up keeping the file.
+TEST_F(SaveGameManagerTest, LoadQuestionsAndTheirAnswers)
+{
+    struct Case {
+        const char* name;
+        uint8_t result;
+        std::vector<std::pair<uint32_t, uint32_t>> answers; // {answer, kind}
+        std::vector<uint32_t> popups;
+        std::string lastCall;
+    };
+    const Case cases[] = {
+        {"read failure, retry", 2, {{kYes, 3}}, {3}, "refresh"},
+        {"read failure, give up", 2, {{kNo, 3}}, {3}, "load KVR300_Save.wsv"},
+        {"no device, retry", 6, {{kYes, 7}}, {7}, "refresh"},
+        {"corrupt, keep", 3, {{kNo, 13}}, {13}, "load KVR300_Save.wsv"},
+        {"corrupt, delete", 3, {{kYes, 13}}, {13}, "delete KVR300_Save.wsv"},
+        {"format, delete confirmed", 4, {{kYes, 16}, {kYes, 22}}, {16, 22}, "delete KVR300_Save.wsv"},
+        {"format, confirmation refused", 4, {{kYes, 16}, {kNo, 22}, {kNo, 16}}, {16, 22, 16}, "load KVR300_Save.wsv"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        Build();
+        mService.deviceState = 0;
+        LoadUntilLoaded();
+        mService.calls.clear();
+        Notice(Module::kMsgServiceLoaded, c.result);
+        for (const auto& [answer, kind] : c.answers)
+            Answer(answer, kind);
+        EXPECT_EQ(mPopups, c.popups);
+        const std::string last = mService.calls.empty() ? "load KVR300_Save.wsv" : mService.calls.back();
+        EXPECT_EQ(last, c.lastCall);
+        // Selection, when it runs again, takes the device at once.
+        EXPECT_FALSE(SGM::smbForceDisplaySelectDeviceMenu);
+        EXPECT_FALSE(SGM::smbImageMatchesFile);
+        if (c.lastCall == "load KVR300_Save.wsv") {
+            Timer();
+            EXPECT_TRUE(Idle());
+            EXPECT_EQ(Received("Requester", Module::kMsgDone), 1u);
+        }
+        TearDown();
+        SetUp();
+    }
 }
 
 TEST_F(SaveGameManagerTest, ASaveAskedDuringALoadRunsAfterIt)
@@ -296,40 +444,180 @@ TEST_F(SaveGameManagerTest, ASaveAskedDuringALoadRunsAfterIt)
     mService.loaded = Image();
     SGM::smbAutoSave = true;
     LoadUntilLoaded();
-    Notice(SGM::kMsgServiceLoaded, 0);
-    ASSERT_EQ(Manager()->GetStep(), SGM::STEP_WAIT);
+    Notice(Module::kMsgServiceLoaded, 0);
+    ASSERT_EQ(Manager()->GetStep(), Load::STATE_WAIT);
     Request(SGM::kMsgSave);
     EXPECT_EQ(Manager()->GetOperation(), SGM::OPERATION_LOAD);
     Timer();
-    EXPECT_EQ(Received("Requester", SGM::kMsgLoadDoneAutoSave), 1u);
+    EXPECT_EQ(Received("Requester", Load::kMsgLoadDoneAutoSave), 1u);
     EXPECT_EQ(Manager()->GetOperation(), SGM::OPERATION_SAVE);
-    Notice(SGM::kMsgServiceListed, 0);
+    EXPECT_EQ(GSM::GetBusyFlagCount(GSM::BUSYFLAG_SAVEGAME), 1u);
+    Notice(Module::kMsgServiceListed, 0);
     EXPECT_EQ(mService.calls.back(), "save KVR300_Save.wsv");
     ASSERT_EQ(mService.written.size(), SaveGameData::kSize);
+    // The display name is the game's name string, formatted.
     EXPECT_EQ(mService.displayName, u"KVR300");
     EXPECT_TRUE(SaveGameData::IsValidImage(mService.written.data(), mService.written.size()));
-    Notice(SGM::kMsgServiceSaved, 0);
+    Notice(Module::kMsgServiceSaved, 0);
+    EXPECT_EQ(mService.buffersHeld, 0);
     // Done at once, but the indicator keeps its second.
-    EXPECT_EQ(Received("Requester", SGM::kMsgSaveDoneAutoSave), 0u);
+    EXPECT_EQ(Received("Requester", Save::kMsgSaveDoneAutoSave), 0u);
     Timer();
-    EXPECT_EQ(Received("Requester", SGM::kMsgSaveDoneAutoSave), 1u);
+    EXPECT_EQ(Received("Requester", Save::kMsgSaveDoneAutoSave), 1u);
+    EXPECT_TRUE(Idle());
+    EXPECT_EQ(GSM::GetBusyFlagCount(GSM::BUSYFLAG_SAVEGAME), 0u);
+}
+
+TEST_F(SaveGameManagerTest, ARequestOfTheRunningKindRunsAgainAfterIt)
+{
+    for (const uint32_t operation : {SGM::kMsgLoad, SGM::kMsgSave}) {
+        SCOPED_TRACE(operation);
+        Build();
+        SGM::smbImageMatchesFile = true;
+        Request(operation);
+        Request(operation);
+        Notice(Module::kMsgServiceListed, 0);
+        Notice(operation == SGM::kMsgLoad ? Module::kMsgServiceLoaded : Module::kMsgServiceSaved,
+               operation == SGM::kMsgLoad ? Module::kResultNotFound : 0);
+        Timer();
+        EXPECT_EQ(Received("Requester", Module::kMsgDone), 1u);
+        EXPECT_EQ(mService.calls.back(), "refresh");
+        EXPECT_EQ(GSM::GetBusyFlagCount(GSM::BUSYFLAG_SAVEGAME), 1u);
+        Notice(Module::kMsgServiceListed, 0);
+        Notice(operation == SGM::kMsgLoad ? Module::kMsgServiceLoaded : Module::kMsgServiceSaved,
+               operation == SGM::kMsgLoad ? Module::kResultNotFound : 0);
+        Timer();
+        EXPECT_EQ(Received("Requester", Module::kMsgDone), 2u);
+        EXPECT_TRUE(Idle());
+        EXPECT_EQ(GSM::GetBusyFlagCount(GSM::BUSYFLAG_SAVEGAME), 0u);
+        // Idle again, the next request starts at once.
+        Request(operation);
+        const uint32_t checking =
+            operation == SGM::kMsgLoad ? uint32_t{Load::STATE_CHECKEXISTING} : uint32_t{Save::STATE_CHECKEXISTING};
+        EXPECT_EQ(Manager()->GetStep(), checking);
+        TearDown();
+        SetUp();
+    }
+}
+
+TEST_F(SaveGameManagerTest, AReplacedWaitingRequesterIsToldAtOnce)
+{
+    Build();
+    GOGameObj* first = Built("First");
+    GOGameObj* second = Built("Second");
+    Request(SGM::kMsgLoad);
+    SGM::SaveGameMgrMsgParameters one{first->GetHandle(), 0, 0};
+    SGM::SaveGameMgrMsgParameters two{second->GetHandle(), 0, 0};
+    Send(mManager, SGM::kMsgSave, &one);
+    Send(mManager, SGM::kMsgSave, &two);
+    EXPECT_EQ(Received("First", Module::kMsgDone), 1u);
+    EXPECT_EQ(Received("Second", Module::kMsgDone), 0u);
+    Notice(Module::kMsgServiceListed, 0);
+    Notice(Module::kMsgServiceLoaded, Module::kResultNotFound);
+    Timer();
+    EXPECT_EQ(Manager()->GetOperation(), SGM::OPERATION_SAVE);
+    Notice(Module::kMsgServiceListed, 0);
+    Notice(Module::kMsgServiceSaved, 0);
+    Timer();
+    EXPECT_EQ(Received("Second", Module::kMsgDone), 1u);
+    EXPECT_EQ(Received("First", Module::kMsgDone), 1u);
 }
 
 TEST_F(SaveGameManagerTest, AWriteFailureShowsTheDeviceStatePopupAndTurnsAutoSaveOff)
 {
+    struct Case {
+        uint8_t deviceState;
+        uint32_t popup;
+        bool answered;
+    };
+    const Case cases[] = {
+        {0, 2, false}, {1, 2, false}, {2, 18, true}, {3, 21, true},
+        {4, 19, true}, {5, 20, true}, {6, 17, true}, {7, 2, false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(static_cast<int>(c.deviceState));
+        Build();
+        SGM::smbImageMatchesFile = true;
+        SGM::smbAutoSave = true;
+        mService.saveAnswer = 2;
+        mService.deviceState = c.deviceState;
+        Request(SGM::kMsgSave);
+        Notice(Module::kMsgServiceListed, 0);
+        EXPECT_EQ(mPopups, std::vector<uint32_t>{c.popup});
+        EXPECT_EQ(mAnswered, std::vector<bool>{c.answered});
+        EXPECT_EQ(mService.buffersHeld, c.answered ? 1 : 0);
+        if (c.answered) {
+            EXPECT_EQ(Received("Requester", Module::kMsgDone), 0u);
+            Answer(kYes, c.popup);
+        }
+        EXPECT_FALSE(SGM::smbAutoSave);
+        EXPECT_EQ(Received("Requester", Module::kMsgDone), 1u);
+        EXPECT_TRUE(Idle());
+        EXPECT_EQ(mService.buffersHeld, 0);
+        TearDown();
+        SetUp();
+    }
+}
+
+TEST_F(SaveGameManagerTest, TheServiceReportingAFailedWriteEndsTheSave)
+{
     Build();
     SGM::smbImageMatchesFile = true;
     SGM::smbAutoSave = true;
-    mService.saveAnswer = 2;
-    mService.deviceState = 2;
     Request(SGM::kMsgSave);
-    Notice(SGM::kMsgServiceListed, 0);
+    Notice(Module::kMsgServiceListed, 0);
+    ASSERT_EQ(mService.calls.back(), "save KVR300_Save.wsv");
+    Notice(Module::kMsgServiceSaved, 2, 2);
     EXPECT_EQ(mPopups, std::vector<uint32_t>{18});
-    EXPECT_EQ(Received("Requester", SGM::kMsgDone), 0u);
-    Answer(0, 18);
+    Answer(kNo, 18);
     EXPECT_FALSE(SGM::smbAutoSave);
-    EXPECT_EQ(Received("Requester", SGM::kMsgDone), 1u);
-    EXPECT_EQ(Manager()->GetOperation(), SGM::OPERATION_NONE);
+    EXPECT_TRUE(Idle());
+    EXPECT_EQ(Received("Requester", Module::kMsgDone), 1u);
+    EXPECT_EQ(mService.buffersHeld, 0);
+}
+
+// Answer yes to "format" and confirm: the save file alone is deleted (the
+// first listed file may be a picture), then the image is written.
+TEST_F(SaveGameManagerTest, ASaveDeletesOnlyTheSaveFileAfterTheConfirmation)
+{
+    Build();
+    SGM::smbImageMatchesFile = true;
+    mService.saveAnswer = Module::kResultNeedsFormat;
+    Request(SGM::kMsgSave);
+    Notice(Module::kMsgServiceListed, 0);
+    EXPECT_EQ(mPopups, std::vector<uint32_t>{16});
+    Answer(kYes, 16);
+    Answer(kNo, 22);
+    EXPECT_EQ(mPopups, (std::vector<uint32_t>{16, 22, 16}));
+    Answer(kYes, 16);
+    Answer(kYes, 22);
+    EXPECT_EQ(mService.calls.back(), "delete KVR300_Save.wsv");
+    mService.saveAnswer = Module::kRequestQueued;
+    Notice(Module::kMsgServiceDeleted, 0);
+    Notice(Module::kMsgServiceListed, 0);
+    EXPECT_EQ(mService.calls.back(), "save KVR300_Save.wsv");
+    Notice(Module::kMsgServiceSaved, 0);
+    Timer();
+    EXPECT_TRUE(Idle());
+    EXPECT_EQ(Received("Requester", Module::kMsgDone), 1u);
+}
+
+// No save listed and no room: the general pop-up, auto-save off, the
+// requester told; nothing written.
+TEST_F(SaveGameManagerTest, NoRoomForANewSaveEndsTheSave)
+{
+    Build();
+    SGM::smbImageMatchesFile = true;
+    SGM::smbAutoSave = true;
+    mService.gameCount = 0;
+    mService.room = false;
+    Request(SGM::kMsgSave);
+    Notice(Module::kMsgServiceListed, 0);
+    EXPECT_EQ(mPopups, std::vector<uint32_t>{Module::kPopupFailure});
+    EXPECT_FALSE(SGM::smbAutoSave);
+    EXPECT_TRUE(mService.written.empty());
+    EXPECT_TRUE(Idle());
+    EXPECT_EQ(Received("Requester", Module::kMsgDone), 1u);
 }
 
 TEST_F(SaveGameManagerTest, PlayTimeIsBroughtIntoRangeWhenRestored)
@@ -371,57 +659,54 @@ TEST_F(SaveGameManagerTest, NewGameResetsProgressAndClearsSaveData)
     }
 }
 
-TEST_F(SaveGameManagerTest, OverwriteQuestionAnsweredNoAsksAgainAndYesSaves)
+TEST_F(SaveGameManagerTest, RequestParametersForgetTheDevice)
 {
     Build();
-    SGM::smbImageMatchesFile = true;
-    SGM::smbMustConfirmOverwrite = true;
-    Request(SGM::kMsgSave);
-    Notice(SGM::kMsgServiceListed, 0);
-    EXPECT_EQ(mPopups, std::vector<uint32_t>{SGM::kPopupConfirmOverwrite});
-    Answer(1, SGM::kPopupConfirmOverwrite);
-    EXPECT_TRUE(SGM::smbMustConfirmOverwrite);
-    EXPECT_EQ(mService.calls.back(), "refresh");
-    Notice(SGM::kMsgServiceListed, 0);
-    EXPECT_EQ(mPopups.size(), 2u);
-    EXPECT_EQ(mPopups.back(), SGM::kPopupConfirmOverwrite);
-    Answer(0, SGM::kPopupConfirmOverwrite);
-    EXPECT_FALSE(SGM::smbMustConfirmOverwrite);
-    EXPECT_EQ(mService.calls.back(), "save KVR300_Save.wsv");
-    Notice(SGM::kMsgServiceSaved, 0);
-    Timer();
-    EXPECT_EQ(Received("Requester", SGM::kMsgDone), 1u);
-}
-
-TEST_F(SaveGameManagerTest, NoRoomForANewSaveAsksAndNoEndsTheSave)
-{
-    Build();
-    SGM::smbImageMatchesFile = true;
-    SGM::smbAutoSave = true;
-    mService.gameCount = 0;
-    mService.room = false;
-    Request(SGM::kMsgSave);
-    Notice(SGM::kMsgServiceListed, 0);
-    EXPECT_EQ(mPopups, std::vector<uint32_t>{SGM::kPopupNoSpace});
+    struct Case {
+        uint32_t behaviour;
+        bool force;
+    };
+    for (const Case& c : {Case{0, false}, Case{1, false}, Case{2, true}}) {
+        SCOPED_TRACE(c.behaviour);
+        SGM::smbDeviceSelected = true;
+        SGM::smbForceDisplaySelectDeviceMenu = false;
+        SGM::SaveGameMgrMsgParameters params{mRequester->GetHandle(), 0, c.behaviour};
+        Send(mManager, SGM::kMsgLoad, &params);
+        EXPECT_EQ(SGM::smbDeviceSelected, c.behaviour == 0);
+        EXPECT_EQ(SGM::smbForceDisplaySelectDeviceMenu, c.force);
+        // Selection takes the device again at once.
+        Settle();
+        EXPECT_TRUE(SGM::smbDeviceSelected);
+        EXPECT_FALSE(SGM::smbForceDisplaySelectDeviceMenu);
+        Notice(Module::kMsgServiceListed, 2);
+        Timer();
+        EXPECT_TRUE(Idle());
+    }
+    Send(mManager, SGM::kMsgDeviceUnselected, nullptr);
     EXPECT_FALSE(SGM::smbDeviceSelected);
-    Answer(1, SGM::kPopupNoSpace);
-    EXPECT_FALSE(SGM::smbAutoSave);
-    EXPECT_TRUE(mService.written.empty());
-    EXPECT_EQ(Received("Requester", SGM::kMsgDone), 1u);
 }
 
 TEST_F(SaveGameManagerTest, ACancelledOperationTellsItsRequesterOnce)
 {
-    Build();
-    SGM::smbAutoSave = true;
-    Request(SGM::kMsgLoad);
-    Send(mManager, SGM::kMsgCancel, nullptr);
-    EXPECT_EQ(Received("Requester", SGM::kMsgDone), 1u);
-    EXPECT_FALSE(SGM::smbAutoSave);
-    Timer();
-    EXPECT_EQ(Received("Requester", SGM::kMsgDone), 1u);
-    EXPECT_EQ(Manager()->GetOperation(), SGM::OPERATION_NONE);
-    EXPECT_EQ(GSM::GetBusyFlagCount(GSM::BUSYFLAG_SAVEGAME), 0u);
+    for (const uint32_t operation : {SGM::kMsgLoad, SGM::kMsgSave}) {
+        SCOPED_TRACE(operation);
+        Build();
+        SGM::smbAutoSave = true;
+        SGM::smbImageMatchesFile = true;
+        Request(operation);
+        Send(mManager, Module::kMsgCancel, nullptr);
+        EXPECT_EQ(Received("Requester", Module::kMsgDone), 1u);
+        EXPECT_FALSE(SGM::smbAutoSave);
+        // A late notice of the service changes nothing.
+        Notice(Module::kMsgServiceListed, 0);
+        Timer();
+        EXPECT_EQ(Received("Requester", Module::kMsgDone), 1u);
+        EXPECT_TRUE(Idle());
+        EXPECT_EQ(GSM::GetBusyFlagCount(GSM::BUSYFLAG_SAVEGAME), 0u);
+        EXPECT_TRUE(mService.written.empty());
+        TearDown();
+        SetUp();
+    }
 }
 
 TEST_F(SaveGameManagerTest, BadFilesAreRefusedAndALaterCheckpointNeverWritesOverThem)
@@ -442,15 +727,16 @@ TEST_F(SaveGameManagerTest, BadFilesAreRefusedAndALaterCheckpointNeverWritesOver
         uint32_t popup;
     };
     const Case cases[] = {
-        {"future version", Image(SaveGameData::kVersion + 1), 0, SGM::kPopupWrongImage},
-        {"older version", Image(SaveGameData::kVersion - 1), 0, SGM::kPopupWrongImage},
-        {"another byte order", foreign, 0, SGM::kPopupWrongImage},
-        {"cut by a byte", cut, 0, SGM::kPopupWrongImage},
-        {"header only", headerOnly, 0, SGM::kPopupWrongImage},
-        {"a byte longer", longer, 0, SGM::kPopupWrongImage},
-        {"unreadable for the service", {}, SGM::kResultCorrupt, SGM::kPopupCorrupt},
-        {"read but no data", {}, 0, SGM::kPopupCorrupt},
-        {"read failure", {}, SGM::kResultFailed, SGM::kPopupAccessFailure},
+        {"future version", Image(SaveGameData::kVersion + 1), 0, Module::kPopupWrongImage},
+        {"older version", Image(SaveGameData::kVersion - 1), 0, Module::kPopupWrongImage},
+        {"another byte order", foreign, 0, Module::kPopupWrongImage},
+        {"cut by a byte", cut, 0, Module::kPopupWrongImage},
+        {"header only", headerOnly, 0, Module::kPopupWrongImage},
+        {"a byte longer", longer, 0, Module::kPopupWrongImage},
+        {"unreadable for the service", {}, Module::kResultCorrupt, Module::kPopupCorrupt},
+        {"read but no data", {}, 0, Module::kPopupCorrupt},
+        {"read failure", {}, Module::kResultFailed, Module::kPopupAccessFailure},
+        {"needs formatting", {}, Module::kResultNeedsFormat, Module::kPopupNeedsFormat},
     };
     // A checkpoint of the level being played: {id 1 at 20, section 60 at 32}.
     const uint32_t checkpointArgs[] = {40, 0xC4EC, 1, 0, 0, 1, 0, 0, 60, 0};
@@ -459,12 +745,12 @@ TEST_F(SaveGameManagerTest, BadFilesAreRefusedAndALaterCheckpointNeverWritesOver
         Build();
         mService.loaded = c.bytes;
         LoadUntilLoaded();
-        Notice(SGM::kMsgServiceLoaded, c.result);
+        Notice(Module::kMsgServiceLoaded, c.result);
         ASSERT_EQ(mPopups, std::vector<uint32_t>{c.popup});
         if (mAnswered.back())
-            Answer(1, c.popup);
+            Answer(kNo, c.popup);
         Timer();
-        EXPECT_EQ(Manager()->GetOperation(), SGM::OPERATION_NONE);
+        EXPECT_TRUE(Idle());
         EXPECT_FALSE(SGM::smbImageMatchesFile);
         EXPECT_FALSE(SGM::smSaveGameData.mSlots[1].HoldsGame());
 
@@ -480,47 +766,60 @@ TEST_F(SaveGameManagerTest, BadFilesAreRefusedAndALaterCheckpointNeverWritesOver
         Send(checkpoint, CheckpointUtil::kMsgReach, nullptr);
         EXPECT_EQ(CheckpointUtil::GetCurrentCheckpointIndex(), 1u);
         EXPECT_EQ(Manager()->GetOperation(), SGM::OPERATION_SAVE);
-        Notice(SGM::kMsgServiceListed, 0);
+        Settle();
+        Notice(Module::kMsgServiceListed, 0);
         Timer();
-        EXPECT_EQ(Manager()->GetOperation(), SGM::OPERATION_NONE);
+        EXPECT_TRUE(Idle());
         EXPECT_TRUE(mService.written.empty());
-        for (const std::string& call : mService.calls) {
-            EXPECT_EQ(call.rfind("save", 0), std::string::npos) << call;
-            EXPECT_EQ(call.rfind("delete", 0), std::string::npos) << call;
-        }
+        EXPECT_FALSE(Wrote());
         TearDown();
         SetUp();
     }
 }
 
-TEST_F(SaveGameManagerTest, AFailedDeviceSelectionAsksToTryAgain)
+// A slot whose counts run past its records is refused alone: the load ends
+// with the warning pop-up, the good slot is loaded, and the next save writes
+// the good slot back byte for byte.
+TEST_F(SaveGameManagerTest, ADamagedSlotIsRefusedBesideAGoodOne)
 {
-    for (const bool again : {true, false}) {
-        SCOPED_TRACE(again ? "yes" : "no");
+    struct Case {
+        const char* name;
+        void (*damage)(AllGameSaveData&);
+    };
+    const Case cases[] = {
+        {"persistence records", [](AllGameSaveData& d) { d.mPersistanceSaveData.muiRecordCount = 5000; }},
+        {"picture files", [](AllGameSaveData& d) { d.mFileManagerSaveData.muiCount = 31; }},
+        {"photos", [](AllGameSaveData& d) { d.mPhotoManagerSaveData.muiCount = 255; }},
+    };
+    constexpr size_t kFirstSlot = SaveGameData::kHeaderSize;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        auto data = std::make_unique<SaveGameData>();
+        data->mSlots[0].muiState = SaveGameSlot::kStateGame;
+        data->mSlots[0].mData.mGameSaveData.mTaskComplete = 0x5A;
+        data->mSlots[0].mData.mPersistanceSaveData.muiRecordCount = PersistanceManager::kNodeCount;
+        data->mSlots[1].muiState = SaveGameSlot::kStateGame;
+        c.damage(data->mSlots[1].mData);
+        std::vector<uint8_t> file(SaveGameData::kSize);
+        data->WriteImage(file.data());
+        SGM::smuiCurrentSaveSlot = 2;
         Build();
-        SGM::smbAutoSave = true;
-        Request(SGM::kMsgLoad);
-        ASSERT_EQ(mService.calls, std::vector<std::string>{"refresh"});
-        uint8_t failed = 1;
-        Send(mManager, SGM::kMsgDeviceSelectionDone, &failed);
-        EXPECT_EQ(mPopups, std::vector<uint32_t>{SGM::kPopupDeviceSelection});
-        EXPECT_EQ(mAnswered, std::vector<bool>{true});
-        EXPECT_FALSE(SGM::smbDeviceSelected);
-        Answer(again ? 0 : 1, SGM::kPopupDeviceSelection);
-        if (again) {
-            // Selection runs again and the load goes on.
-            EXPECT_TRUE(SGM::smbDeviceSelected);
-            EXPECT_EQ(mService.calls, (std::vector<std::string>{"refresh", "refresh"}));
-            uint8_t selected = 0;
-            Send(mManager, SGM::kMsgDeviceSelectionDone, &selected);
-            Notice(SGM::kMsgServiceListed, 0);
-            EXPECT_EQ(mService.calls.back(), "load KVR300_Save.wsv");
-            Notice(SGM::kMsgServiceLoaded, SGM::kResultNotFound);
-        }
+        mService.loaded = file;
+        LoadUntilLoaded();
+        Notice(Module::kMsgServiceLoaded, 0);
         Timer();
-        EXPECT_EQ(Manager()->GetOperation(), SGM::OPERATION_NONE);
-        EXPECT_EQ(Received("Requester", SGM::kMsgDone), 1u);
-        EXPECT_FALSE(SGM::smbAutoSave);
+        EXPECT_EQ(mPopups, std::vector<uint32_t>{Module::kPopupLoadWarning});
+        EXPECT_TRUE(SGM::smSaveGameData.mSlots[0].HoldsGame());
+        EXPECT_EQ(SGM::smSaveGameData.mSlots[0].mData.mGameSaveData.mTaskComplete, 0x5Au);
+        EXPECT_FALSE(SGM::smSaveGameData.mSlots[1].HoldsGame());
+
+        Request(SGM::kMsgSave);
+        Notice(Module::kMsgServiceListed, 0);
+        ASSERT_EQ(mService.written.size(), file.size());
+        const auto slot0 = [](const std::vector<uint8_t>& bytes) {
+            return std::vector<uint8_t>(bytes.begin() + kFirstSlot, bytes.begin() + kFirstSlot + SaveGameSlot::kSize);
+        };
+        EXPECT_EQ(slot0(mService.written), slot0(file));
         TearDown();
         SetUp();
     }
