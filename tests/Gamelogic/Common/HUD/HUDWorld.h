@@ -7,12 +7,15 @@
 #include <memory>
 
 #include "Engine/GameLogic/GLAPIHUD.h"
+#include "Engine/GameLogic/GLLogicMgr.h"
 #include "Engine/Hud/3ds/HUDMgrImp.h"
 #include "Engine/Hud/HUDWindow.h"
 
 class HUDWorld {
 public:
-    HUDWorld() : mHud(std::make_unique<HUDMgrImp>()), mpPreviousMgr(gpHUDMgrPtr), mpPreviousAPI(gpAPIHUD)
+    HUDWorld()
+        : mHud(std::make_unique<HUDMgrImp>()), mpPreviousMgr(gpHUDMgrPtr), mpPreviousAPI(gpAPIHUD),
+          mpLogicMgrAtStart(gpLogicMgrPtr)
     {
         gpHUDMgrPtr = mHud.get();
         mFamily.Init();
@@ -20,7 +23,9 @@ public:
     }
     ~HUDWorld()
     {
-        gpAPIHUD = mpPreviousAPI;
+        // A logic manager torn down before us took its HUD table with it:
+        // bringing that pointer back would leave it dangling for the next test.
+        gpAPIHUD = gpLogicMgrPtr == mpLogicMgrAtStart ? mpPreviousAPI : nullptr;
         gpHUDMgrPtr = mpPreviousMgr;
     }
     HUDWorld(const HUDWorld&) = delete;
@@ -40,5 +45,6 @@ private:
     std::unique_ptr<HUDMgrImp> mHud;
     HUDMgrImp* mpPreviousMgr;
     APIHUD* mpPreviousAPI;
+    GLLogicMgr* mpLogicMgrAtStart;
     GLAPIHUD mFamily;
 };
