@@ -10,6 +10,7 @@
 #include "Gamelogic/BaseVantor/PC/VantorModule.h"
 #include "Gamelogic/Sample/SampleHeroLayout.h"
 #include "SampleHeroCameras.h"
+#include "SampleHeroHud.h"
 #include "SampleHeroLevelPieces.h"
 #include "SampleStatue.h"
 #include "SampleView.h"
@@ -109,6 +110,13 @@ uint32_t FirstClipRecord(const HeroCourse& course)
     return FirstSuitRecord(course) + uint32_t(course.suits.size());
 }
 
+// The HUD's records follow the clips.
+std::vector<uint32_t> HudOffsets(const HeroCourse& course, const DataOffsets& offsets)
+{
+    const auto first = offsets.begin() + FirstClipRecord(course) + std::ptrdiff_t(Clips(course).size());
+    return std::vector<uint32_t>(first, offsets.end());
+}
+
 ResourceLibrary Library(uint32_t chunkType, std::vector<ResourceRecord> records)
 {
     ResourceLibrary library;
@@ -128,6 +136,9 @@ ChunkWriter LogicCodeLibrary(NameCrcFn crc, const HeroCourse& course)
         records.push_back(LogicCodeRecord(crc(name), name));
     if (course.gameCameras)
         for (const char* name : CameraRigClasses())
+            records.push_back(LogicCodeRecord(crc(name), name));
+    if (course.hud)
+        for (const char* name : HudClasses())
             records.push_back(LogicCodeRecord(crc(name), name));
     return ResourceLibraryChunk(Library(kChunkLogicCodeLibrary, std::move(records)));
 }
@@ -382,6 +393,9 @@ ChunkWriter Objects(NameCrcFn crc, const HeroCourse& course)
         objects.push_back(GameObjChunk(object));
     for (const GameObjRecord& object : course.objectsAfterHero)
         objects.push_back(GameObjChunk(object));
+    if (course.hud)
+        for (const GameObjRecord& object : HudObjects(crc))
+            objects.push_back(GameObjChunk(object));
     return GameObjsChunk(objects);
 }
 
@@ -397,6 +411,9 @@ std::vector<ChunkWriter> Chunks(NameCrcFn crc, ColourContextFn colour, const Her
                                        samplestatue::HierarchyLibrary(crc)};
     if (course.gameCameras)
         chunks.push_back(samplestatue::HierarchyLibrary(CameraHolderSkeleton(crc)));
+    if (course.hud)
+        for (const ChunkWriter& chunk : HudLibraries(crc, HudOffsets(course, offsets)))
+            chunks.push_back(chunk);
     for (const ChunkWriter& chunk : {GeometryLibrary(crc, colour, course, offsets), ClipLibrary(crc, course, offsets),
                                CueLibrary(crc, course), TreeLibrary(crc, course), Environments(crc, course),
                                Objects(crc, course)})
@@ -434,6 +451,7 @@ Bytes HeroLevelPackage(NameCrcFn crc, ColourContextFn colour)
     course.description = "Sample ROM: the hero's fixture level";
     course.pieces = LevelPieces();
     course.gameCameras = true;
+    course.hud = true;
     return HeroCoursePackage(crc, colour, course);
 }
 
@@ -448,6 +466,9 @@ Bytes HeroCoursePackage(NameCrcFn crc, ColourContextFn colour, const HeroCourse&
         records.push_back(GeometryDataRecord(HeroModel(crc, colour, suit.colour), false));
     for (const AnimDesc& clip : Clips(course))
         records.push_back(samplestatue::AnimDataRecord(HeroSkeleton(crc), clip));
+    if (course.hud)
+        for (const ChunkWriter& record : HudDataRecords())
+            records.push_back(record);
     DataOffsets offsets(records.size(), 0);
     uint32_t offset = 2 * ChunkWriter::kHeaderSize;
     for (const ChunkWriter& chunk : Chunks(crc, colour, course, offsets))

@@ -49,6 +49,8 @@ struct HeroCourse {
     std::vector<romwriter::GameObjRecord> views;
     // The game's camera rig follows him on the upper screen.
     bool gameCameras = false;
+    // The game's HUD on both screens.
+    bool hud = false;
     // Added to the hero's main primitive: its flags, and surfaces he
     // touches without standing on them.
     uint32_t heroPrimFlags = 0;
