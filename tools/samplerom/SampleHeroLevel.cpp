@@ -13,7 +13,6 @@
 #include "SampleHeroHud.h"
 #include "SampleHeroLevelPieces.h"
 #include "SampleStatue.h"
-#include "SampleView.h"
 #include "support/writer/AnimWriter.h"
 #include "support/writer/ColVolumeWriter.h"
 #include "support/writer/EnvironmentWriter.h"
@@ -130,13 +129,10 @@ ChunkWriter LogicCodeLibrary(NameCrcFn crc, const HeroCourse& course)
     std::vector<ResourceRecord> records;
     for (const char* name : {"StartupControl", kHeroName, kSpawnClass, kPadClass})
         records.push_back(LogicCodeRecord(crc(name), name));
-    if (!course.views.empty())
-        records.push_back(LogicCodeRecord(crc("SampleCamera"), "SampleCamera"));
     for (const char* name : course.logicClasses)
         records.push_back(LogicCodeRecord(crc(name), name));
-    if (course.gameCameras)
-        for (const char* name : CameraRigClasses())
-            records.push_back(LogicCodeRecord(crc(name), name));
+    for (const char* name : CameraRigClasses())
+        records.push_back(LogicCodeRecord(crc(name), name));
     if (course.hud)
         for (const char* name : HudClasses())
             records.push_back(LogicCodeRecord(crc(name), name));
@@ -379,11 +375,8 @@ GameObjRecord SampleObject(NameCrcFn crc, const HeroCourse& course, const char* 
 ChunkWriter Objects(NameCrcFn crc, const HeroCourse& course)
 {
     std::vector<ChunkWriter> objects;
-    for (const GameObjRecord& view : course.views)
-        objects.push_back(GameObjChunk(view));
-    if (course.gameCameras)
-        for (const GameObjRecord& object : CameraRig(crc))
-            objects.push_back(GameObjChunk(object));
+    for (const GameObjRecord& object : CameraRig(crc))
+        objects.push_back(GameObjChunk(object));
     for (const Piece& piece : course.pieces)
         objects.push_back(GameObjChunk(PieceObject(crc, piece)));
     for (const GameObjRecord& object : course.objectsBeforeHero)
@@ -408,9 +401,8 @@ std::vector<ChunkWriter> Chunks(NameCrcFn crc, ColourContextFn colour, const Her
                                        ParamBlockLibrary(crc, course),
                                        CurveLibrary(),
                                        samplestatue::HierarchyLibrary(HeroSkeleton(crc)),
-                                       samplestatue::HierarchyLibrary(crc)};
-    if (course.gameCameras)
-        chunks.push_back(samplestatue::HierarchyLibrary(CameraHolderSkeleton(crc)));
+                                       samplestatue::HierarchyLibrary(crc),
+                                       samplestatue::HierarchyLibrary(CameraHolderSkeleton(crc))};
     if (course.hud)
         for (const ChunkWriter& chunk : HudLibraries(crc, HudOffsets(course, offsets)))
             chunks.push_back(chunk);
@@ -436,21 +428,11 @@ ResourceRecord TuningBlock(uint32_t nameCrc, const char* name, const Bytes& reco
     return ParamBlockRecord(nameCrc, name, ParamBlockArrayChunk(1, {ParamBlockChunk(nameCrc, record)}));
 }
 
-std::vector<GameObjRecord> LaneViews(NameCrcFn crc)
-{
-    using namespace sampleview;
-    constexpr float kUpperPitch = 0.45f;
-    constexpr float kLowerPitch = 1.2f;
-    return {CameraView(crc, "UpperView", kUpperScreen, PitchedView(kUpperPitch, 0.0f, 7.0f, -9.0f)),
-            CameraView(crc, "LowerView", kLowerScreen, PitchedView(kLowerPitch, 0.0f, 22.0f, 10.0f))};
-}
-
 Bytes HeroLevelPackage(NameCrcFn crc, ColourContextFn colour)
 {
     HeroCourse course;
     course.description = "Sample ROM: the hero's fixture level";
     course.pieces = LevelPieces();
-    course.gameCameras = true;
     course.hud = true;
     return HeroCoursePackage(crc, colour, course);
 }
