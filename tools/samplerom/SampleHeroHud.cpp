@@ -195,8 +195,9 @@ HUDWindowRecord Window(float x, float y, float w, float h, uint32_t parent, uint
     return window;
 }
 
-// The whole texture over the window, corners from the top-left round.
-ChunkWriter Picture(uint32_t texture)
+// The whole texture over the window, corners from the top-left round, and
+// the texture the window's sprites show.
+ChunkWriter Picture(uint32_t texture, uint32_t spriteTexture = kNoName)
 {
     constexpr float kCorners[4][2] = {{0.0f, 0.0f}, {1.0f, 0.0f}, {1.0f, 1.0f}, {0.0f, 1.0f}};
     ChunkWriter chunk(kHUD2DChunk);
@@ -205,7 +206,7 @@ ChunkWriter Picture(uint32_t texture)
         chunk.F32(corner[0]).F32(corner[1]);
     for (const auto& corner : kCorners)
         chunk.F32(corner[0]).F32(corner[1]);
-    return chunk.U32(kNoName).U32(kNoName).U32(0);
+    return chunk.U32(spriteTexture).U32(kNoName).U32(0);
 }
 
 ResourceRecord WindowRecord(uint32_t name, const HUDWindowRecord& window, const std::vector<ChunkWriter>& attributes)
@@ -234,7 +235,7 @@ ChunkWriter WindowLibrary(NameCrcFn crc)
     ResourceLibrary library = Library(CM_CHUNK_HUD_WINDOW_LIBRARY,
                                       {WindowRecord(crc(kPanelWindow), panel, {}),
                                        WindowRecord(kTitleWindow, title, {HUDTextChunk(text)}),
-                                       WindowRecord(crc(kEmblemWindow), emblem, {Picture(crc(kEmblemTexture))}),
+                                       WindowRecord(crc(kEmblemWindow), emblem, {Picture(kNoName, crc(kEmblemTexture))}),
                                        WindowRecord(crc(kBadgeWindow), badge, {Picture(crc(kEmblemTexture))})});
     library.records.front().header.name = kLibrary;
     return ResourceLibraryChunk(library);
