@@ -6,8 +6,8 @@
 #include "Engine/GameLogic/GLAPIHUD.h"
 #include "Engine/GameLogic/GLAPILogic.h"
 #include "Engine/GameLogic/HUDSprite.h"
-#include "Gamelogic/Common/HUD/HUD.h"
 #include "Gamelogic/Common/HUD/BaseHUDElement.h"
+#include "Gamelogic/Common/HUD/HUD.h"
 #include "Gamelogic/Sample/SampleHeroHudLayout.h"
 
 namespace {

@@ -73,7 +73,8 @@ uint32_t Differing(const PngPicture& a, const PngPicture& b, const Box& box)
     for (uint32_t y = box.y0; y < box.y1; ++y)
         for (uint32_t x = box.x0; x < box.x1; ++x) {
             const size_t at = (size_t(y) * a.width + x) * PngPicture::kChannels;
-            count += (a.rgb[at] != b.rgb[at] || a.rgb[at + 1] != b.rgb[at + 1] || a.rgb[at + 2] != b.rgb[at + 2]) ? 1 : 0;
+            count +=
+                (a.rgb[at] != b.rgb[at] || a.rgb[at + 1] != b.rgb[at + 1] || a.rgb[at + 2] != b.rgb[at + 2]) ? 1 : 0;
         }
     return count;
 }

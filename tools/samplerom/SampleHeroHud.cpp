@@ -2,7 +2,6 @@
 
 #include <array>
 #include <bit>
-#include <cstring>
 #include <iterator>
 #include <string>
 
@@ -27,7 +26,6 @@ constexpr const char* kEmblemTexture = "HeroHudEmblemTexture";
 constexpr const char* kFont = "HeroHudFont";
 constexpr const char* kStyle = "HeroHudStyle";
 constexpr const char* kStrings = "HeroHudStrings";
-constexpr const char* kLibrary = "HeroHud";
 constexpr char16_t kTitle[] = u"HERO ON FOOT";
 
 constexpr uint32_t kBytesPerTexel = 4;
@@ -81,8 +79,8 @@ constexpr float kPanelColour[4] = {0.08f, 0.12f, 0.35f, 0.85f};
 // the picture's top-left, its memory rows bottom first.
 void PutTexel(Bytes& texels, uint32_t side, uint32_t x, uint32_t y, uint32_t rgba)
 {
-    const uint32_t at = gpu::TiledOffset(x, gpu::MemoryRow(y, side), side * gpu::kTileSide * kBytesPerTexel,
-                                         kBytesPerTexel);
+    const uint32_t at =
+        gpu::TiledOffset(x, gpu::MemoryRow(y, side), side * gpu::kTileSide * kBytesPerTexel, kBytesPerTexel);
     // Stored red first.
     for (uint32_t i = 0; i < kBytesPerTexel; ++i)
         texels[at + i] = uint8_t(rgba >> (8 * (kBytesPerTexel - 1 - i)));
@@ -232,12 +230,11 @@ ChunkWriter WindowLibrary(NameCrcFn crc)
     HUDWindowRecord badge = Window(0.04f, 0.06f, 0.1f, 0.16f, kNoName, kVisible | kWide, kUpperScreen);
     badge.attributes = k2DAttribute;
     badge.depth = kBadgeDepth;
-    ResourceLibrary library = Library(CM_CHUNK_HUD_WINDOW_LIBRARY,
-                                      {WindowRecord(crc(kPanelWindow), panel, {}),
-                                       WindowRecord(kTitleWindow, title, {HUDTextChunk(text)}),
-                                       WindowRecord(crc(kEmblemWindow), emblem, {Picture(kNoName, crc(kEmblemTexture))}),
-                                       WindowRecord(crc(kBadgeWindow), badge, {Picture(crc(kEmblemTexture))})});
-    library.records.front().header.name = kLibrary;
+    const ResourceLibrary library =
+        Library(CM_CHUNK_HUD_WINDOW_LIBRARY,
+                {WindowRecord(crc(kPanelWindow), panel, {}), WindowRecord(kTitleWindow, title, {HUDTextChunk(text)}),
+                 WindowRecord(crc(kEmblemWindow), emblem, {Picture(kNoName, crc(kEmblemTexture))}),
+                 WindowRecord(crc(kBadgeWindow), badge, {Picture(crc(kEmblemTexture))})});
     return ResourceLibraryChunk(library);
 }
 

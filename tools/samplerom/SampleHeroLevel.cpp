@@ -406,9 +406,9 @@ std::vector<ChunkWriter> Chunks(NameCrcFn crc, ColourContextFn colour, const Her
     if (course.hud)
         for (const ChunkWriter& chunk : HudLibraries(crc, HudOffsets(course, offsets)))
             chunks.push_back(chunk);
-    for (const ChunkWriter& chunk : {GeometryLibrary(crc, colour, course, offsets), ClipLibrary(crc, course, offsets),
-                               CueLibrary(crc, course), TreeLibrary(crc, course), Environments(crc, course),
-                               Objects(crc, course)})
+    for (const ChunkWriter& chunk :
+         {GeometryLibrary(crc, colour, course, offsets), ClipLibrary(crc, course, offsets), CueLibrary(crc, course),
+          TreeLibrary(crc, course), Environments(crc, course), Objects(crc, course)})
         chunks.push_back(chunk);
     return chunks;
 }
