@@ -354,6 +354,9 @@ void GEEngineMgr::StopManagers()
     gpCameraMgrPtr->FreeCameras(true);
     gpResourceMgrPtr->Terminate();
     gpGraphicsMgrPtr->StopRendering();
+    // What waits for deletion may hold resources (a freed package's text
+    // windows hold their styles): it goes before they are forced out.
+    gpGraphicsMgrPtr->DeleteAllDelayed();
     gpStreamMgrPtr->Quit();
     gpResourceMgrPtr->UnloadAllRes();
     gpAudio2MgrPtr->Terminate();

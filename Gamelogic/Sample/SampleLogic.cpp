@@ -6,10 +6,13 @@
 #include "Gamelogic/Sample/SampleCamera.h"
 #include "Gamelogic/Sample/SampleGuidedLanding.h"
 #include "Gamelogic/Sample/SampleHeroBackpack.h"
+#include "Gamelogic/Sample/SampleHeroBadge.h"
 #include "Gamelogic/Sample/SampleHeroCourse.h"
 #include "Gamelogic/Sample/SampleHeroCourse4Layout.h"
 #include "Gamelogic/Sample/SampleHeroCourse5Layout.h"
 #include "Gamelogic/Sample/SampleHeroCue.h"
+#include "Gamelogic/Sample/SampleHeroHud.h"
+#include "Gamelogic/Sample/SampleHeroHudLayout.h"
 #include "Gamelogic/Sample/SampleHeroLayout.h"
 #include "Gamelogic/Sample/SampleHeroPad.h"
 #include "Gamelogic/Sample/SampleHeroSpawn.h"
@@ -32,7 +35,9 @@ constexpr SampleClass kClasses[] = {{"SampleCamera", &GLInstanciate<SampleCamera
                                     {samplehero::course4::kCourseClass, &GLInstanciate<SampleHeroCourse>},
                                     {samplehero::course4::kLandingClass, &GLInstanciate<SampleGuidedLanding>},
                                     {samplehero::course5::kCueClass, &GLInstanciate<SampleHeroCue>},
-                                    {samplehero::course5::kBackpackClass, &GLInstanciate<SampleHeroBackpack>}};
+                                    {samplehero::course5::kBackpackClass, &GLInstanciate<SampleHeroBackpack>},
+                                    {samplehero::hud::kBadgeClass, &GLInstanciate<SampleHeroBadge>},
+                                    {samplehero::hud::kScreensClass, &GLInstanciate<SampleHeroHud>}};
 
 } // namespace
 

@@ -76,8 +76,7 @@ std::string Text(const Line& l)
     char text[256];
     if (l.sample)
         std::snprintf(text, sizeof text, "frame %lld view %.3f %.3f %.3f front %.3f %.3f %.3f hero %.3f %.3f %.3f\n",
-                      l.frame, l.at.x, l.at.y, l.at.z, l.front.x, l.front.y, l.front.z, l.hero.x, l.hero.y,
-                      l.hero.z);
+                      l.frame, l.at.x, l.at.y, l.at.z, l.front.x, l.front.y, l.front.z, l.hero.x, l.hero.y, l.hero.z);
     else
         std::snprintf(text, sizeof text, "frame %lld active %s slot %u %u blend %s kind %u\n", l.frame,
                       l.active.c_str(), l.priority, l.layer, l.from.c_str(), l.kind);
@@ -106,6 +105,12 @@ bool Near(const Vec& a, const Vec& b)
            std::fabs(a.z - b.z) <= kTolerance;
 }
 
+bool SameState(const Line& a, const Line& b)
+{
+    return a.active == b.active && a.from == b.from && a.priority == b.priority && a.layer == b.layer &&
+           a.kind == b.kind;
+}
+
 bool Matches(const std::string& actual, const std::string& golden)
 {
     std::istringstream a(actual), g(golden);
@@ -114,12 +119,10 @@ bool Matches(const std::string& actual, const std::string& golden)
         Line la, lg;
         if (!std::getline(g, lineG) || !Parse(lineA, la) || !Parse(lineG, lg) || la.sample != lg.sample)
             return false;
-        if (la.sample && (la.frame != lg.frame || !Near(la.at, lg.at) || !Near(la.front, lg.front) ||
-                          !Near(la.hero, lg.hero)))
+        if (la.sample &&
+            (la.frame != lg.frame || !Near(la.at, lg.at) || !Near(la.front, lg.front) || !Near(la.hero, lg.hero)))
             return false;
-        if (!la.sample && (std::llabs(la.frame - lg.frame) > kFrameSlack || la.active != lg.active ||
-                           la.from != lg.from || la.priority != lg.priority || la.layer != lg.layer ||
-                           la.kind != lg.kind))
+        if (!la.sample && (std::llabs(la.frame - lg.frame) > kFrameSlack || !SameState(la, lg)))
             return false;
     }
     return !std::getline(g, lineG);
@@ -137,10 +140,10 @@ std::string NameOf(GameObjHandle handle)
     if (object == nullptr)
         return "none";
     const uint32_t name = object->nameCrc;
-    return name == cameras::kGroundName       ? "ground"
-           : name == cameras::kJumpName       ? "jump"
-           : name == cameras::kFallName       ? "fall"
-           : name == cameras::kTransitionName ? "transition"
+    return name == cameras::kGroundName        ? "ground"
+           : name == cameras::kJumpName        ? "jump"
+           : name == cameras::kFallName        ? "fall"
+           : name == cameras::kTransitionName  ? "transition"
            : object->logicInstances == nullptr ? "holder"
                                                : "other";
 }
@@ -178,8 +181,7 @@ protected:
         state.layer = record.muiLayer;
         state.from = NameOf(record.mTransition.mhSource);
         state.kind = record.mTransition.muiTransitionType;
-        if (mStates.empty() || Text(state).substr(Text(state).find(' ', 6)) !=
-                                   Text(mStates.back()).substr(Text(mStates.back()).find(' ', 6))) {
+        if (mStates.empty() || !SameState(state, mStates.back())) {
             mStates.push_back(state);
             mTrace += Text(state);
         }

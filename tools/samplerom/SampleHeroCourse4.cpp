@@ -4,7 +4,6 @@
 #include "Gamelogic/BaseVantor/PC/VantorObstacleAvoidance.h"
 #include "Gamelogic/Sample/SampleHeroCourse4Layout.h"
 #include "SampleStatue.h"
-#include "SampleView.h"
 #include "support/writer/ColVolumeWriter.h"
 #include "support/writer/GameObjTypeWriter.h"
 
@@ -118,19 +117,13 @@ std::vector<GameObjRecord> CourseObjects(NameCrcFn crc)
 
 } // namespace
 
-// The upper screen looks over the deck from behind the spawn point; the
-// lower one looks down on the deck's far edge and the pit.
+// The game's cameras follow him over the deck and into the pit.
 Bytes HeroCourse4Package(NameCrcFn crc, ColourContextFn colour)
 {
-    using namespace sampleview;
-    constexpr float kUpperPitch = 0.45f;
-    constexpr float kLowerPitch = 1.2f;
     HeroCourse course;
     course.description = "Sample ROM: the hero's fourth course";
     course.pieces = CoursePieces();
     course.spawn = course4::kSpawn;
-    course.views = {CameraView(crc, "UpperView", kUpperScreen, PitchedView(kUpperPitch, 0.0f, 11.0f, -9.0f)),
-                    CameraView(crc, "LowerView", kLowerScreen, PitchedView(kLowerPitch, 0.0f, 30.0f, 14.0f))};
     course.cues = CourseCues();
     course.logicClasses = {kCourseClass, kLandingClass, kForcedZoneClass};
     course.objectsBeforeHero = CourseObjects(crc);

@@ -213,7 +213,6 @@ Bytes HeroCourse5Package(NameCrcFn crc, ColourContextFn colour)
     HeroCourse course;
     course.description = "Sample ROM: the hero's fifth course";
     course.pieces = CoursePieces();
-    course.views = LaneViews(crc);
     course.heroPrimFlags = PSObjColPrim::kFlagReportEnvContacts;
     course.heroPassThrough = VantorFallInWater::kCollisionFlagWater;
     course.clips = CourseClips();

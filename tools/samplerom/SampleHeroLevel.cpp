@@ -10,9 +10,9 @@
 #include "Gamelogic/BaseVantor/PC/VantorModule.h"
 #include "Gamelogic/Sample/SampleHeroLayout.h"
 #include "SampleHeroCameras.h"
+#include "SampleHeroHud.h"
 #include "SampleHeroLevelPieces.h"
 #include "SampleStatue.h"
-#include "SampleView.h"
 #include "support/writer/AnimWriter.h"
 #include "support/writer/ColVolumeWriter.h"
 #include "support/writer/EnvironmentWriter.h"
@@ -109,6 +109,13 @@ uint32_t FirstClipRecord(const HeroCourse& course)
     return FirstSuitRecord(course) + uint32_t(course.suits.size());
 }
 
+// The HUD's records follow the clips.
+std::vector<uint32_t> HudOffsets(const HeroCourse& course, const DataOffsets& offsets)
+{
+    const auto first = offsets.begin() + FirstClipRecord(course) + std::ptrdiff_t(Clips(course).size());
+    return std::vector<uint32_t>(first, offsets.end());
+}
+
 ResourceLibrary Library(uint32_t chunkType, std::vector<ResourceRecord> records)
 {
     ResourceLibrary library;
@@ -122,12 +129,12 @@ ChunkWriter LogicCodeLibrary(NameCrcFn crc, const HeroCourse& course)
     std::vector<ResourceRecord> records;
     for (const char* name : {"StartupControl", kHeroName, kSpawnClass, kPadClass})
         records.push_back(LogicCodeRecord(crc(name), name));
-    if (!course.views.empty())
-        records.push_back(LogicCodeRecord(crc("SampleCamera"), "SampleCamera"));
     for (const char* name : course.logicClasses)
         records.push_back(LogicCodeRecord(crc(name), name));
-    if (course.gameCameras)
-        for (const char* name : CameraRigClasses())
+    for (const char* name : CameraRigClasses())
+        records.push_back(LogicCodeRecord(crc(name), name));
+    if (course.hud)
+        for (const char* name : HudClasses())
             records.push_back(LogicCodeRecord(crc(name), name));
     return ResourceLibraryChunk(Library(kChunkLogicCodeLibrary, std::move(records)));
 }
@@ -368,11 +375,8 @@ GameObjRecord SampleObject(NameCrcFn crc, const HeroCourse& course, const char* 
 ChunkWriter Objects(NameCrcFn crc, const HeroCourse& course)
 {
     std::vector<ChunkWriter> objects;
-    for (const GameObjRecord& view : course.views)
-        objects.push_back(GameObjChunk(view));
-    if (course.gameCameras)
-        for (const GameObjRecord& object : CameraRig(crc))
-            objects.push_back(GameObjChunk(object));
+    for (const GameObjRecord& object : CameraRig(crc))
+        objects.push_back(GameObjChunk(object));
     for (const Piece& piece : course.pieces)
         objects.push_back(GameObjChunk(PieceObject(crc, piece)));
     for (const GameObjRecord& object : course.objectsBeforeHero)
@@ -382,6 +386,9 @@ ChunkWriter Objects(NameCrcFn crc, const HeroCourse& course)
         objects.push_back(GameObjChunk(object));
     for (const GameObjRecord& object : course.objectsAfterHero)
         objects.push_back(GameObjChunk(object));
+    if (course.hud)
+        for (const GameObjRecord& object : HudObjects(crc))
+            objects.push_back(GameObjChunk(object));
     return GameObjsChunk(objects);
 }
 
@@ -394,12 +401,14 @@ std::vector<ChunkWriter> Chunks(NameCrcFn crc, ColourContextFn colour, const Her
                                        ParamBlockLibrary(crc, course),
                                        CurveLibrary(),
                                        samplestatue::HierarchyLibrary(HeroSkeleton(crc)),
-                                       samplestatue::HierarchyLibrary(crc)};
-    if (course.gameCameras)
-        chunks.push_back(samplestatue::HierarchyLibrary(CameraHolderSkeleton(crc)));
-    for (const ChunkWriter& chunk : {GeometryLibrary(crc, colour, course, offsets), ClipLibrary(crc, course, offsets),
-                               CueLibrary(crc, course), TreeLibrary(crc, course), Environments(crc, course),
-                               Objects(crc, course)})
+                                       samplestatue::HierarchyLibrary(crc),
+                                       samplestatue::HierarchyLibrary(CameraHolderSkeleton(crc))};
+    if (course.hud)
+        for (const ChunkWriter& chunk : HudLibraries(crc, HudOffsets(course, offsets)))
+            chunks.push_back(chunk);
+    for (const ChunkWriter& chunk :
+         {GeometryLibrary(crc, colour, course, offsets), ClipLibrary(crc, course, offsets), CueLibrary(crc, course),
+          TreeLibrary(crc, course), Environments(crc, course), Objects(crc, course)})
         chunks.push_back(chunk);
     return chunks;
 }
@@ -419,21 +428,12 @@ ResourceRecord TuningBlock(uint32_t nameCrc, const char* name, const Bytes& reco
     return ParamBlockRecord(nameCrc, name, ParamBlockArrayChunk(1, {ParamBlockChunk(nameCrc, record)}));
 }
 
-std::vector<GameObjRecord> LaneViews(NameCrcFn crc)
-{
-    using namespace sampleview;
-    constexpr float kUpperPitch = 0.45f;
-    constexpr float kLowerPitch = 1.2f;
-    return {CameraView(crc, "UpperView", kUpperScreen, PitchedView(kUpperPitch, 0.0f, 7.0f, -9.0f)),
-            CameraView(crc, "LowerView", kLowerScreen, PitchedView(kLowerPitch, 0.0f, 22.0f, 10.0f))};
-}
-
 Bytes HeroLevelPackage(NameCrcFn crc, ColourContextFn colour)
 {
     HeroCourse course;
     course.description = "Sample ROM: the hero's fixture level";
     course.pieces = LevelPieces();
-    course.gameCameras = true;
+    course.hud = true;
     return HeroCoursePackage(crc, colour, course);
 }
 
@@ -448,6 +448,9 @@ Bytes HeroCoursePackage(NameCrcFn crc, ColourContextFn colour, const HeroCourse&
         records.push_back(GeometryDataRecord(HeroModel(crc, colour, suit.colour), false));
     for (const AnimDesc& clip : Clips(course))
         records.push_back(samplestatue::AnimDataRecord(HeroSkeleton(crc), clip));
+    if (course.hud)
+        for (const ChunkWriter& record : HudDataRecords())
+            records.push_back(record);
     DataOffsets offsets(records.size(), 0);
     uint32_t offset = 2 * ChunkWriter::kHeaderSize;
     for (const ChunkWriter& chunk : Chunks(crc, colour, course, offsets))

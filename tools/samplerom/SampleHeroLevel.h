@@ -2,8 +2,9 @@
 // the sample street and its traces stay as they are. A level holds its
 // course (the pieces he moves on, drawn and collided, with its own objects),
 // the hero with his tuning, a stand-in model (the statue's skeleton and
-// column) and the short clips his moves play, the views, and the sample
-// objects that spawn him and hand him the pad.
+// column) and the short clips his moves play, the game's camera rig that
+// follows him on the upper screen, and the sample objects that spawn him
+// and hand him the pad.
 #pragma once
 
 #include <array>
@@ -40,15 +41,14 @@ struct HeroSuit {
 };
 
 // What one level puts around the hero: its pieces, where he and the sample
-// objects start, its views, what his moves need beyond the on-foot ones,
-// and its own objects with the logic classes they run.
+// objects start, whether the game's HUD shows, what his moves need beyond
+// the on-foot ones, and its own objects with the logic classes they run.
 struct HeroCourse {
     const char* description = "";
     std::vector<Piece> pieces;
     std::array<float, 3> spawn = kSpawn;
-    std::vector<romwriter::GameObjRecord> views;
-    // The game's camera rig follows him on the upper screen.
-    bool gameCameras = false;
+    // The game's HUD on both screens.
+    bool hud = false;
     // Added to the hero's main primitive: its flags, and surfaces he
     // touches without standing on them.
     uint32_t heroPrimFlags = 0;
@@ -71,9 +71,6 @@ romwriter::Bytes HeroCoursePackage(NameCrcFn crc, ColourContextFn colour, const 
 // The on-foot lane: a ramp up to a ledge, a platform, a wall.
 romwriter::Bytes HeroLevelPackage(NameCrcFn crc, ColourContextFn colour);
 
-// The lane's views: the upper screen looks down the lane from behind the
-// spawn point, the lower one down on the ledge and the platform.
-std::vector<romwriter::GameObjRecord> LaneViews(NameCrcFn crc);
 // The skeleton the hero's clips are made for, and a parameter block of one
 // record named as its resource.
 samplestatue::SkeletonNames HeroSkeleton(NameCrcFn crc);

@@ -12,6 +12,9 @@
 #include "Gamelogic/API/LogicModuleEnabled_MsgData.h"
 #include "Gamelogic/BaseVantor/PC/VantorFixture.h"
 #include "Gamelogic/Common/Base/ActionContext.h"
+#include "Gamelogic/Common/Camera/CameraManager.h"
+#include "Gamelogic/Common/Camera/CameraMsg.h"
+#include "Gamelogic/Common/Camera/RegisterCamData.h"
 
 namespace {
 
@@ -239,6 +242,47 @@ TEST_F(VantorTest, CameraTypesBeyondTheTableStandForTypeOneAndKilledOverridesAre
     camera->flags |= GOGameObj::kFlagKilled;
     AsHero([&](Vantor& h) { EXPECT_EQ(h.GetCameraHandle(Vantor::VNCAMERA_GROUND), h.GetCameraData(1).mhCamera); });
     EXPECT_EQ(hero->GetCameraOverride(1), kNoGameObjHandle);
+}
+
+// The camera manager gets the registration of a camera that agrees to it,
+// at the type's priority and layer; a camera that does not answer gets none.
+TEST_F(VantorTest, ACameraThatAgreesIsRegisteredWithTheCameraManager)
+{
+    CreateHero();
+    GOGameObj* manager = Plain();
+    CameraManager::smhMyHandle = manager->GetHandle();
+    GOGameObj* agreeing = Built("AgreeingCamera");
+    Logic(agreeing)->mOnMessage = [](TestLogic&, uint32_t id, void* data) -> uint32_t {
+        if (id == CameraMsg::kMayRegister && data != nullptr)
+            *static_cast<uint8_t*>(data) = 1;
+        return 1;
+    };
+    struct Case {
+        GameObjHandle camera;
+        bool registered;
+    };
+    for (const Case& c : {Case{agreeing->GetHandle(), true}, Case{Plain()->GetHandle(), false}}) {
+        struct {
+            uint8_t type;
+            uint32_t handle;
+        } override{1, c.camera};
+        Send(0xB6E55EFC, &override);
+        mPosted.clear();
+        AsHero([](Vantor& h) { h.RegisterCamera(Vantor::VNCAMERA_GROUND); });
+        const Posted* posted = FindPosted(CameraMsg::kRegister);
+        EXPECT_EQ(posted != nullptr, c.registered);
+        RegisterCamData request;
+        if (posted == nullptr || posted->mBytes.size() != sizeof request) {
+            EXPECT_EQ(posted, nullptr);
+            continue;
+        }
+        std::memcpy(&request, posted->mBytes.data(), sizeof request);
+        EXPECT_EQ(posted->mhTarget, manager->GetHandle());
+        EXPECT_EQ(request.mhCamera, c.camera);
+        EXPECT_EQ(request.muiPriority, 2u);
+        EXPECT_EQ(request.muiLayer, 0u);
+    }
+    CameraManager::smhMyHandle = kNoGameObjHandle;
 }
 
 TEST_F(VantorTest, ClearingTheOverrideOfAnOutOfRangeTypeClearsTypeOne)

@@ -1,0 +1,33 @@
+// The HUD of the hero's fixture level, shared by the sample ROM (which
+// writes its window library, font, style, string and textures) and the
+// sample logic that shows it: on the lower screen a panel holding the
+// game's text element (the level's title) and an emblem sprite, on the
+// upper screen a badge element standing out of the screen by its depth.
+#pragma once
+
+#include <cstdint>
+
+namespace samplehero::hud {
+
+// Windows of the library; the title window carries the name the game's
+// text element binds.
+inline constexpr const char* kPanelWindow = "HeroHudPanel";
+inline constexpr uint32_t kTitleWindow = 0xFBC610ECu;
+inline constexpr const char* kEmblemWindow = "HeroHudEmblem";
+inline constexpr const char* kBadgeWindow = "HeroHudBadge";
+
+// The objects that run the HUD, and their logic classes.
+inline constexpr const char* kTitleName = "HeroHudTitle";
+inline constexpr const char* kBadgeName = "HeroHudBadge";
+inline constexpr const char* kScreensName = "HeroHudScreens";
+inline constexpr const char* kTitleClass = "HUDText";
+inline constexpr const char* kBadgeClass = "SampleHeroBadge";
+inline constexpr const char* kScreensClass = "SampleHeroHud";
+
+// The title's string.
+inline constexpr const char* kTitleString = "HeroHudTitleText";
+
+// The badge's stereo depth: how far its picture shifts between the eyes.
+inline constexpr float kBadgeDepth = 0.05f;
+
+} // namespace samplehero::hud

@@ -1,0 +1,286 @@
+#include "SampleHeroHud.h"
+
+#include <array>
+#include <bit>
+#include <iterator>
+#include <string>
+
+#include "Engine/Graphics/3ds/CMTextureHeader3DS.h"
+#include "Gamelogic/Sample/SampleHeroHudLayout.h"
+#include "gpu/tiling.h"
+#include "support/writer/HUDWindowWriter.h"
+#include "support/writer/ModelWriter.h"
+#include "support/writer/ResourceLibraryWriter.h"
+#include "support/writer/StringTableWriter.h"
+
+namespace samplehero {
+
+namespace {
+
+using namespace romwriter;
+using namespace hud;
+
+constexpr uint32_t kNoName = 0xFFFFFFFFu;
+constexpr const char* kFontSheet = "HeroHudFontSheet";
+constexpr const char* kEmblemTexture = "HeroHudEmblemTexture";
+constexpr const char* kFont = "HeroHudFont";
+constexpr const char* kStyle = "HeroHudStyle";
+constexpr const char* kStrings = "HeroHudStrings";
+constexpr char16_t kTitle[] = u"HERO ON FOOT";
+
+constexpr uint32_t kBytesPerTexel = 4;
+
+// Five-by-seven capitals, '#' drawn, each in a cell of 8 x 8 texels of a
+// 64 x 64 sheet, eight to a row.
+struct Letter {
+    char16_t code;
+    const char* rows[7];
+};
+constexpr Letter kLetters[] = {
+    {u'E', {"#####", "#    ", "#    ", "#### ", "#    ", "#    ", "#####"}},
+    {u'F', {"#####", "#    ", "#    ", "#### ", "#    ", "#    ", "#    "}},
+    {u'H', {"#   #", "#   #", "#   #", "#####", "#   #", "#   #", "#   #"}},
+    {u'N', {"#   #", "##  #", "# # #", "#  ##", "#   #", "#   #", "#   #"}},
+    {u'O', {" ### ", "#   #", "#   #", "#   #", "#   #", "#   #", " ### "}},
+    {u'R', {"#### ", "#   #", "#   #", "#### ", "# #  ", "#  # ", "#   #"}},
+    {u'T', {"#####", "  #  ", "  #  ", "  #  ", "  #  ", "  #  ", "  #  "}},
+};
+constexpr uint32_t kLetterWidth = 5, kLetterHeight = 7;
+constexpr uint32_t kSheetSide = 64, kCell = 8, kCellsPerRow = kSheetSide / kCell;
+
+// The font's units are fractions of the lower screen (320 x 240): a cell's
+// advance and height, the line and a space.
+constexpr float kLowerWidth = 320.0f, kLowerHeight = 240.0f;
+constexpr float kLineHeight = 9.0f / kLowerHeight;
+constexpr float kSpaceWidth = 4.0f / kLowerWidth;
+
+// Yellow letters twice the cells' size with a black shadow down and to the
+// right (ARGB colours).
+constexpr uint32_t kTextColour = 0xFFFFE040u;
+constexpr uint32_t kShadowColour = 0xFF000000u;
+constexpr float kTextScale = 2.0f;
+constexpr float kShadowOffset[2] = {1.6f, 2.0f};
+
+// The emblem: a gold diamond with a white heart on a clear ground, 16 x 16.
+constexpr uint32_t kEmblemSide = 16;
+constexpr uint32_t kGold = 0xF0B020FFu; // 0xRRGGBBAA
+constexpr uint32_t kWhite = 0xFFFFFFFFu;
+constexpr uint32_t kClear = 0x00000000u;
+
+// Window option bits: shown, wide (400 units across on the upper screen),
+// a coloured background.
+constexpr uint32_t kVisible = 0x1, kWide = 0x10, kBackground = 0x20;
+constexpr uint32_t kTextAttribute = 0x1, k2DAttribute = 0x2;
+constexpr uint8_t kUpperScreen = 0, kLowerScreen = 1;
+// The panel's background, dark blue, a little see-through (RGBA).
+constexpr float kPanelColour[4] = {0.08f, 0.12f, 0.35f, 0.85f};
+
+// A texel of an RGBA8888 picture, tiled as the GPU reads it; (x, y) from
+// the picture's top-left, its memory rows bottom first.
+void PutTexel(Bytes& texels, uint32_t side, uint32_t x, uint32_t y, uint32_t rgba)
+{
+    const uint32_t at =
+        gpu::TiledOffset(x, gpu::MemoryRow(y, side), side * gpu::kTileSide * kBytesPerTexel, kBytesPerTexel);
+    // Stored red first.
+    for (uint32_t i = 0; i < kBytesPerTexel; ++i)
+        texels[at + i] = uint8_t(rgba >> (8 * (kBytesPerTexel - 1 - i)));
+}
+
+Bytes FontSheet()
+{
+    Bytes texels(kSheetSide * kSheetSide * kBytesPerTexel, 0);
+    for (uint32_t i = 0; i < std::size(kLetters); ++i)
+        for (uint32_t y = 0; y < kLetterHeight; ++y)
+            for (uint32_t x = 0; x < kLetterWidth; ++x)
+                if (kLetters[i].rows[y][x] == '#')
+                    PutTexel(texels, kSheetSide, i % kCellsPerRow * kCell + 1 + x, i / kCellsPerRow * kCell + y,
+                             kWhite);
+    return texels;
+}
+
+Bytes Emblem()
+{
+    constexpr int kCentre = int(kEmblemSide) / 2;
+    constexpr int kOuter = 7, kInner = 3;
+    Bytes texels(kEmblemSide * kEmblemSide * kBytesPerTexel, 0);
+    for (uint32_t y = 0; y < kEmblemSide; ++y)
+        for (uint32_t x = 0; x < kEmblemSide; ++x) {
+            const int dx = int(x) - kCentre, dy = int(y) - kCentre;
+            const int distance = (dx < 0 ? -dx : dx) + (dy < 0 ? -dy : dy);
+            PutTexel(texels, kEmblemSide, x, y, distance <= kInner ? kWhite : distance <= kOuter ? kGold : kClear);
+        }
+    return texels;
+}
+
+ResourceLibrary Library(uint32_t chunkType, std::vector<ResourceRecord> records)
+{
+    ResourceLibrary library;
+    library.chunkType = chunkType;
+    library.records = std::move(records);
+    return library;
+}
+
+ResourceRecord Texture(NameCrcFn crc, const char* name, uint16_t side, uint32_t offset)
+{
+    const TextureHeader header{side, side, 1, CM_TEXFMT_RGBA8888};
+    ResourceRecord record = TextureRecord(crc(name), header, false, -1);
+    record.header.discardableOffset = offset;
+    return record;
+}
+
+ChunkWriter FontLibrary(NameCrcFn crc)
+{
+    Font font;
+    font.height = kLineHeight;
+    font.word3 = std::bit_cast<uint32_t>(kSpaceWidth);
+    font.textures = {crc(kFontSheet)};
+    constexpr float kStep = float(kCell) / kSheetSide;
+    for (uint32_t i = 0; i < std::size(kLetters); ++i) {
+        FontChar glyph;
+        glyph.code = kLetters[i].code;
+        const float u = float(i % kCellsPerRow) * kStep, v = float(i / kCellsPerRow) * kStep;
+        glyph.rect = {u, v, u + kStep, v + kStep};
+        glyph.offset = kLineHeight;
+        glyph.advance = float(kCell) / kLowerWidth;
+        glyph.value24 = float(kCell) / kLowerHeight;
+        font.chars.push_back(glyph);
+    }
+    return ResourceLibraryChunk(Library(kChunkFontLibrary, {FontRecord(crc(kFont), font)}));
+}
+
+ChunkWriter StyleLibrary(NameCrcFn crc)
+{
+    const uint32_t scale = std::bit_cast<uint32_t>(kTextScale);
+    const std::array<uint32_t, 13> words = {0,
+                                            crc(kFont),
+                                            0,
+                                            0,
+                                            kTextColour,
+                                            0,
+                                            0,
+                                            scale,
+                                            scale,
+                                            kShadowColour,
+                                            std::bit_cast<uint32_t>(kShadowOffset[0]),
+                                            std::bit_cast<uint32_t>(kShadowOffset[1]),
+                                            0};
+    return ResourceLibraryChunk(Library(kChunkTextStyleLibrary, {TextStyleRecord(crc(kStyle), words)}));
+}
+
+ChunkWriter StringLibrary(NameCrcFn crc)
+{
+    StringTable table;
+    table.header.nameCRC = crc(kStrings);
+    table.header.name = kStrings;
+    TableString title;
+    title.id = crc(kTitleString);
+    title.subs = {SubString{}};
+    table.strings = {title};
+    table.text = std::u16string(kTitle) + u'\0';
+    return StringTableLibraryChunk({table});
+}
+
+HUDWindowRecord Window(float x, float y, float w, float h, uint32_t parent, uint32_t options, uint8_t screen)
+{
+    HUDWindowRecord window;
+    window.position[0] = x;
+    window.position[1] = y;
+    window.position[2] = w;
+    window.position[3] = h;
+    window.parent = parent;
+    window.options = options;
+    window.screen = screen;
+    return window;
+}
+
+// The whole texture over the window, corners from the top-left round, and
+// the texture the window's sprites show.
+ChunkWriter Picture(uint32_t texture, uint32_t spriteTexture = kNoName)
+{
+    constexpr float kCorners[4][2] = {{0.0f, 0.0f}, {1.0f, 0.0f}, {1.0f, 1.0f}, {0.0f, 1.0f}};
+    ChunkWriter chunk(kHUD2DChunk);
+    chunk.U32(texture);
+    for (const auto& corner : kCorners)
+        chunk.F32(corner[0]).F32(corner[1]);
+    for (const auto& corner : kCorners)
+        chunk.F32(corner[0]).F32(corner[1]);
+    return chunk.U32(spriteTexture).U32(kNoName).U32(0);
+}
+
+ResourceRecord WindowRecord(uint32_t name, const HUDWindowRecord& window, const std::vector<ChunkWriter>& attributes)
+{
+    ResourceRecord record;
+    record.header.nameCRC = name;
+    record.classData = HUDWindowDataChunk({HUDWindowVariant(window, attributes)});
+    return record;
+}
+
+ChunkWriter WindowLibrary(NameCrcFn crc)
+{
+    HUDWindowRecord panel = Window(0.05f, 0.06f, 0.9f, 0.3f, kNoName, kVisible | kBackground, kLowerScreen);
+    for (auto& corner : panel.colours)
+        std::copy(std::begin(kPanelColour), std::end(kPanelColour), corner);
+    HUDWindowRecord title = Window(0.05f, 0.2f, 0.7f, 0.6f, crc(kPanelWindow), kVisible, kLowerScreen);
+    title.attributes = kTextAttribute;
+    HUDTextRecord text;
+    text.style = crc(kStyle);
+    text.string = crc(kTitleString);
+    HUDWindowRecord emblem = Window(0.78f, 0.15f, 0.18f, 0.7f, crc(kPanelWindow), kVisible, kLowerScreen);
+    emblem.attributes = k2DAttribute;
+    HUDWindowRecord badge = Window(0.04f, 0.06f, 0.1f, 0.16f, kNoName, kVisible | kWide, kUpperScreen);
+    badge.attributes = k2DAttribute;
+    badge.depth = kBadgeDepth;
+    const ResourceLibrary library =
+        Library(CM_CHUNK_HUD_WINDOW_LIBRARY,
+                {WindowRecord(crc(kPanelWindow), panel, {}), WindowRecord(kTitleWindow, title, {HUDTextChunk(text)}),
+                 WindowRecord(crc(kEmblemWindow), emblem, {Picture(kNoName, crc(kEmblemTexture))}),
+                 WindowRecord(crc(kBadgeWindow), badge, {Picture(crc(kEmblemTexture))})});
+    return ResourceLibraryChunk(library);
+}
+
+// A plain object running a logic class without arguments; what the HUD
+// shows stays loaded with it.
+GameObjRecord HudObject(NameCrcFn crc, const char* name, const char* logicClass)
+{
+    GameObjRecord object = PlacedObject(crc(name), name, kNoNameHash, 0.0f, 0.0f, 0.0f);
+    object.logic = GameObjLogic{crc(logicClass)};
+    return object;
+}
+
+} // namespace
+
+std::vector<ChunkWriter> HudDataRecords()
+{
+    return {DiscardableDataChunk(FontSheet()), DiscardableDataChunk(Emblem())};
+}
+
+std::vector<ChunkWriter> HudLibraries(NameCrcFn crc, const std::vector<uint32_t>& offsets)
+{
+    const ResourceLibrary textures =
+        Library(kChunkTextureLibrary, {Texture(crc, kFontSheet, kSheetSide, offsets.at(0)),
+                                       Texture(crc, kEmblemTexture, kEmblemSide, offsets.at(1))});
+    return {ResourceLibraryChunk(textures), FontLibrary(crc), StyleLibrary(crc), StringLibrary(crc),
+            WindowLibrary(crc)};
+}
+
+std::vector<GameObjRecord> HudObjects(NameCrcFn crc)
+{
+    GameObjRecord screens = HudObject(crc, kScreensName, kScreensClass);
+    screens.references = ChunkWriter(kChunkRefArray)
+                             .U32(kResourceTypeTexture)
+                             .U32(crc(kFontSheet))
+                             .U32(kResourceTypeTexture)
+                             .U32(crc(kEmblemTexture))
+                             .U32(kResourceTypeFont)
+                             .U32(crc(kFont))
+                             .U32(kResourceTypeTextStyle)
+                             .U32(crc(kStyle));
+    return {HudObject(crc, kTitleName, kTitleClass), HudObject(crc, kBadgeName, kBadgeClass), screens};
+}
+
+std::vector<const char*> HudClasses()
+{
+    return {kTitleClass, kBadgeClass, kScreensClass};
+}
+
+} // namespace samplehero
