@@ -6,6 +6,7 @@
 #include "BaseUtils/Debug/BUAssert.h"
 #include "SoundEngine/SeAudiolib/CSeLEngine.h"
 #include "SoundEngine/SeAudiolib/CSeListener.h"
+#include "SoundEngine/SeAudiolib/CSePlayingMgr.h"
 #include "SoundEngine/SeAudiolib/CSePositionRepository.h"
 #include "SoundEngine/SeAudiolib/CSeRegisteredObj.h"
 #include "SoundEngine/SeAudiolib/CSeSpeakerPan.h"
@@ -344,9 +345,16 @@ void CSeVPLSrcNode::Resume()
     m_uVolumeCalculationCount = 0;
 }
 
+bool CSeVPLSrcNode::WantsPlayPosition() const
+{
+    return (m_pCtx->m_uRegisteredNotif & SE_EnableGetSourcePlayPosition) != 0 && g_pPositionRepository;
+}
+
 void CSeVPLSrcNode::Term(SeCtxDestroyReason reason)
 {
     FreeVoices(true);
+    if (WantsPlayPosition())
+        g_pPositionRepository->RemoveSource(m_pCtx->m_UserParams.PlayingID, this);
     m_pCtx->Destroy(reason);
     StopStream();
 }
@@ -357,6 +365,11 @@ void CSeVPLSrcNode::NotifyCtxStart()
     m_pCtx->CalcEffectiveParams();
     const float estimated = static_cast<float>(duration) / std::exp2(m_pCtx->m_EffectiveParams.Pitch / kCentsPerOctave);
     m_pCtx->Play(estimated);
+    if (g_pPlayingMgr)
+        g_pPlayingMgr->NotifyDuration(m_pCtx->m_UserParams.PlayingID, static_cast<float>(duration), estimated,
+                                      m_pCtx->m_soundID);
+    if (WantsPlayPosition())
+        g_pPositionRepository->AddSource(m_pCtx->m_UserParams.PlayingID, this);
 }
 
 SERESULT CSeVPLSrcNode::TryEnsureStreamStarted()
