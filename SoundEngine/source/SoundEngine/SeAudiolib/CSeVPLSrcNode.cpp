@@ -11,6 +11,7 @@
 #include "SoundEngine/SeAudiolib/CSeRegisteredObj.h"
 #include "SoundEngine/SeAudiolib/CSeSpeakerPan.h"
 #include "SoundEngine/SeAudiolib/CSeSrcBank.h"
+#include "SoundEngine/SeAudiolib/CSeSrcPhysModel.h"
 #include "SoundEngine/SeAudiolib/SeHierarchyStandIn.h"
 #include "SoundEngine/SeAudiolib/SeMath.h"
 #include "SoundEngine/SeAudiolib/SeMemory.h"
@@ -303,7 +304,9 @@ CSeVPLSrcNode* CSeVPLSrcNode::Create(CSePBI* pbi)
 {
     CSeVPLSrcNode* node = nullptr;
     const uint32_t codec = pbi->m_uSourcePluginID >> SE_PLUGIN_NUMBER_SHIFT;
-    if (pbi->m_pMediaPtr && codec == SE_CODECID_PCM)
+    if (pbi->m_eSrcType == SrcTypeModelled)
+        node = SeNew<CSeSrcPhysModel>(g_LEngineDefaultPoolId, pbi);
+    else if (pbi->m_pMediaPtr && codec == SE_CODECID_PCM)
         node = SeNew<CSeSrcBankPCM>(g_LEngineDefaultPoolId, pbi);
     else if (pbi->m_pMediaPtr && codec == SE_CODECID_ADPCM)
         node = SeNew<CSeSrcBankADPCM>(g_LEngineDefaultPoolId, pbi);
