@@ -402,9 +402,87 @@ TEST_F(CSeSrcBankTest, DurationCountsTheExtraLoopPasses)
         ASSERT_NE(node, nullptr);
         ASSERT_EQ(node->StartStream(), SE_Success);
         EXPECT_EQ(node->GetDuration(), ms);
+        EXPECT_EQ(node->GetDurationNoLoop(), 1000u * 1000 / kRate);
         node->StopStream();
         CSeVPLSrcNode::Destroy(node);
     }
+}
+
+// Durations of long sounds do not wrap at 32 bits: 100 passes over 50,000
+// frames (5,000,000 frames, 153 s) count in 64 bits.
+TEST_F(CSeSrcBankTest, LongMediaDurationsDoNotWrap)
+{
+    constexpr uint32_t kFrames = 50000;
+    constexpr uint32_t kLoops = 100;
+    const std::vector<uint8_t> media = Media(std::vector<int16_t>(kFrames, 0), 0, kFrames - 1);
+    CSePBI* pbi = Instance(media, kLoops);
+    CSeVPLSrcNode* node = CSeVPLSrcNode::Create(pbi);
+    ASSERT_NE(node, nullptr);
+    ASSERT_EQ(node->StartStream(), SE_Success);
+    EXPECT_EQ(node->GetDuration(), static_cast<uint32_t>(uint64_t{kLoops} * kFrames * 1000 / kRate));
+    EXPECT_EQ(node->GetDurationNoLoop(), static_cast<uint32_t>(uint64_t{kFrames} * 1000 / kRate));
+    node->StopStream();
+    CSeVPLSrcNode::Destroy(node);
+}
+
+// Durations the playing manager passes on, in the order they came.
+std::vector<std::pair<float, float>>* gDurations = nullptr;
+void RecordDuration(SeCallbackType type, SeCallbackInfo* info)
+{
+    if (type != SE_Duration || !gDurations)
+        return;
+    const auto* duration = static_cast<SeDurationCallbackInfo*>(info);
+    gDurations->emplace_back(duration->fDuration, duration->fEstimatedDuration);
+}
+
+// When the sound starts the game hears its duration (and the duration at
+// its pitch); a source registered for play positions leaves the repository
+// when it ends.
+TEST_F(CSeSrcBankTest, StartTellsTheDurationAndEndDropsThePlayPosition)
+{
+    constexpr SePlayingID kPlayingID = 41;
+    struct Installed {
+        CSePlayingMgr mgr;
+        CSePositionRepository repository;
+        std::vector<std::pair<float, float>> durations;
+        Installed()
+        {
+            g_pPlayingMgr = &mgr;
+            g_pPositionRepository = &repository;
+            gDurations = &durations;
+        }
+        ~Installed()
+        {
+            gDurations = nullptr;
+            g_pPositionRepository = nullptr;
+            g_pPlayingMgr = nullptr;
+            repository.Term();
+            mgr.Term();
+        }
+    } installed;
+    ASSERT_EQ(installed.mgr.Init(), SE_Success);
+    ASSERT_EQ(installed.repository.Init(), SE_Success);
+    SeQueuedMsg_EventBase event{};
+    event.PlayingID = kPlayingID;
+    ASSERT_EQ(installed.mgr.AddPlayingID(event, RecordDuration, nullptr, SE_Duration, 1), SE_Success);
+
+    const std::vector<int16_t> samples = Pattern(1000);
+    const std::vector<uint8_t> media = Media(samples, 320, 799);
+    CSePBI* pbi = Instance(media, 2);
+    pbi->m_UserParams.PlayingID = kPlayingID;
+    pbi->m_uRegisteredNotif = SE_EnableGetSourcePlayPosition;
+    ASSERT_EQ(CSeLEngineCmds::EnqueueAction(LEStatePlay, pbi), SE_Success);
+    Render(2);
+    const float ms = static_cast<float>((1000u + 480) * 1000 / kRate);
+    ASSERT_EQ(installed.durations.size(), 1u);
+    EXPECT_FLOAT_EQ(installed.durations[0].first, ms);
+    EXPECT_FLOAT_EQ(installed.durations[0].second, ms);
+    SeTimeMs position = 0;
+    EXPECT_EQ(installed.repository.GetCurrPosition(kPlayingID, &position, false), SE_Success);
+    Render(12);
+    EXPECT_TRUE(pbi->m_bDestroyed);
+    EXPECT_EQ(installed.repository.GetCurrPosition(kPlayingID, &position, false), SE_Fail);
+    installed.mgr.RemoveItemActiveCount(kPlayingID);
 }
 
 // An instance registered for play-position callbacks reports the DSP's

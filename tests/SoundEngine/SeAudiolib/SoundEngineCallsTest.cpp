@@ -7,6 +7,7 @@
 #include "SeBankCompletions.h"
 #include "SeEngineFixture.h"
 #include "SoundEngine/SeAudiolib/CSeBankMgr.h"
+#include "SoundEngine/SeAudiolib/CSeEffectsMgr.h"
 #include "SoundEngine/SeAudiolib/SeExternalSourceArray.h"
 #include "SoundEngine/SeAudiolib/SeQueuedMsg.h"
 
@@ -282,6 +283,8 @@ TEST_F(SoundEngineCallsTest, SingleMediaOfTheEngineIsServedAndFreedOnceThroughTh
     EXPECT_EQ(Used(), before);
 }
 
+SE::ISePlugin* NoPlugin(SE::ISePluginMemAlloc*) { return nullptr; }
+
 TEST_F(SoundEngineCallsTest, DirectCallsReachTheirManagers)
 {
     EXPECT_EQ(GetSourcePlayPosition(1, nullptr), SE_InvalidParameter);
@@ -295,11 +298,9 @@ TEST_F(SoundEngineCallsTest, DirectCallsReachTheirManagers)
     EXPECT_EQ(position, 250);
     g_pPositionRepository->RemovePlayingID(1);
 
-    SeTraceStandIn::Clear();
-    EXPECT_EQ(RegisterPlugin(SePluginTypeEffect, 0, 133, nullptr, nullptr), SE_Success);
-    EXPECT_EQ(RegisterPlugin(SePluginTypeSource, 0, 200, nullptr, nullptr), SE_Success);
-    EXPECT_EQ(Trace(), (std::vector<std::string>{"@0 register-plugin type=3 company=0 id=133",
-                                                 "@0 register-plugin type=2 company=0 id=200"}));
+    EXPECT_EQ(RegisterPlugin(SePluginTypeEffect, 0, SE_PLUGIN_REVERB, NoPlugin, nullptr), SE_Success);
+    EXPECT_EQ(RegisterPlugin(SePluginTypeEffect, 0, SE_PLUGIN_REVERB, NoPlugin, nullptr), SE_Fail);
+    EXPECT_EQ(CSeEffectsMgr::NumRegistered(), 1u);
 
     CSeURenderer::SetMaxRadius(12.5f);
     GameObjDst objects[2] = {{1, 0}, {2, 0}};

@@ -4,6 +4,7 @@
 
 #include "SoundEngine/SeAudiolib/CSeAudioLibIndex.h"
 #include "SoundEngine/SeAudiolib/CSeAudioMgr.h"
+#include "SoundEngine/SeAudiolib/CSeEffectsMgr.h"
 #include "SoundEngine/SeAudiolib/CSePathManager.h"
 #include "SoundEngine/SeAudiolib/CSeTransitionManager.h"
 #include "SoundEngine/SeAudiolib/SeMemory.h"
@@ -71,7 +72,7 @@ TEST_F(SoundEngineInitTest, InitCreatesEveryManagerAndWritesTheSettingsBack)
     SeInitSettings given = mSettings;
     ASSERT_EQ(SE::SoundEngine::Init(&given, nullptr), SE_Success);
     EXPECT_TRUE(SE::SoundEngine::IsInitialized());
-    EXPECT_EQ(SeFXMemAlloc::m_instanceUpper, g_DefaultPoolId);
+    EXPECT_EQ(SeFXMemAlloc::m_instanceUpper.m_poolId, g_DefaultPoolId);
     EXPECT_FLOAT_EQ(SE::g_fFreqRatio, 268111.0f);
     EXPECT_EQ(g_pPathManager->MaxPaths(), 7u);
     EXPECT_EQ(g_pTransitionManager->MaxTransitions(), 9u);

@@ -30,10 +30,6 @@ enum SeLoadBankDataMode : uint8_t {
     SeLoadBankDataMode_Media = 3,
 };
 
-// Source types of a source description.
-inline constexpr uint8_t SrcTypeFile = 1;
-inline constexpr uint8_t SrcTypeMemory = 3;
-
 // A sound's source as its bank describes it.
 struct SeBankSourceData {
     uint32_t m_PluginID;

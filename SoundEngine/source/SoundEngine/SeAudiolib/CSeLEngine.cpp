@@ -6,6 +6,7 @@
 #include "BaseUtils/Debug/BUAssert.h"
 #include "Engine/Audio2/ADSndHooks.h"
 #include "SoundEngine/SeAudiolib/CSeAudioMgr.h"
+#include "SoundEngine/SeAudiolib/CSeEffectsMgr.h"
 #include "SoundEngine/SeAudiolib/CSeEnvironmentsMgr.h"
 #include "SoundEngine/SeAudiolib/CSeListener.h"
 #include "SoundEngine/SeAudiolib/CSePositionRepository.h"
@@ -251,6 +252,7 @@ SERESULT CSeLEngine::CreateLEnginePools()
         g_PDSettings.uLEngineDefaultPoolSize < kMinPoolSetting ? kLEnginePoolSize : g_PDSettings.uLEngineDefaultPoolSize;
     g_LEngineDefaultPoolId =
         SE::MemoryMgr::CreatePool(nullptr, size, kLEnginePoolBlock, SeMallocDevice, kLEnginePoolAlign);
+    SeFXMemAlloc::m_instanceLower.m_poolId = g_LEngineDefaultPoolId;
     return g_LEngineDefaultPoolId == -1 ? SE_InsufficientMemory : SE_Success;
 }
 
@@ -260,6 +262,7 @@ void CSeLEngine::DestroyLEnginePools()
         return;
     SE::MemoryMgr::DestroyPool(g_LEngineDefaultPoolId);
     g_LEngineDefaultPoolId = -1;
+    SeFXMemAlloc::m_instanceLower.m_poolId = SE_INVALID_POOL_ID;
 }
 
 void CSeLEngine::SetInitResult(SERESULT result) { sInitResult = result; }
@@ -296,6 +299,7 @@ void CSeLEngine::Term()
 {
     CSeLEngineCmds::Term();
     m_listVPLSrcs = SrcList{};
+    CSeEffectsMgr::Term();
     DestroyLEnginePools();
     sbInitialized = false;
 }

@@ -1,5 +1,6 @@
 #include "SoundEngine/SeAudiolib/CSeSrcBank.h"
 
+#include <algorithm>
 #include <cmath>
 
 #include "BaseUtils/Debug/BUAssert.h"
@@ -31,6 +32,12 @@ constexpr uint64_t kMsPerSecond = 1000;
 uint32_t AlignDown(uint32_t frame, uint32_t align)
 {
     return frame - frame % align;
+}
+
+// Milliseconds of frames at rate, held to the 32-bit range.
+uint32_t FramesToMs(uint64_t frames, uint32_t rate)
+{
+    return static_cast<uint32_t>(std::min<uint64_t>(frames * kMsPerSecond / rate, UINT32_MAX));
 }
 
 uint16_t ReadU16(const uint8_t* at)
@@ -120,7 +127,14 @@ uint32_t CSeSrcBankBase::GetDuration() const
         return 0;
     const uint64_t frames =
         uint64_t{m_uTotalNumSamples} + uint64_t{loops - 1} * (uint64_t{m_uLoopEnd} - m_uLoopStart + 1);
-    return static_cast<uint32_t>(frames * kMsPerSecond / m_pCtx->m_uDataRate);
+    return FramesToMs(frames, m_pCtx->m_uDataRate);
+}
+
+uint32_t CSeSrcBankBase::GetDurationNoLoop() const
+{
+    if (m_pCtx->m_uDataRate == 0)
+        return 0;
+    return FramesToMs(m_uTotalNumSamples, m_pCtx->m_uDataRate);
 }
 
 void CSeSrcBankBase::NotifyMarkers(uint32_t from, uint32_t to)

@@ -20,6 +20,7 @@ public:
     SERESULT VirtualOff(SeVirtualQueueBehavior behavior, bool useSourceOffset) override;
     SERESULT ChangeSourcePosition() override;
     uint32_t GetDuration() const override;
+    uint32_t GetDurationNoLoop() const override;
     void StopStream() override { m_markers.Free(); }
     SeChannelMask ChannelMask() const override { return m_uChannelMask; }
 

@@ -6,10 +6,12 @@
 #include "BaseUtils/Debug/BUAssert.h"
 #include "SoundEngine/SeAudiolib/CSeLEngine.h"
 #include "SoundEngine/SeAudiolib/CSeListener.h"
+#include "SoundEngine/SeAudiolib/CSePlayingMgr.h"
 #include "SoundEngine/SeAudiolib/CSePositionRepository.h"
 #include "SoundEngine/SeAudiolib/CSeRegisteredObj.h"
 #include "SoundEngine/SeAudiolib/CSeSpeakerPan.h"
 #include "SoundEngine/SeAudiolib/CSeSrcBank.h"
+#include "SoundEngine/SeAudiolib/CSeSrcPhysModel.h"
 #include "SoundEngine/SeAudiolib/SeHierarchyStandIn.h"
 #include "SoundEngine/SeAudiolib/SeMath.h"
 #include "SoundEngine/SeAudiolib/SeMemory.h"
@@ -302,7 +304,9 @@ CSeVPLSrcNode* CSeVPLSrcNode::Create(CSePBI* pbi)
 {
     CSeVPLSrcNode* node = nullptr;
     const uint32_t codec = pbi->m_uSourcePluginID >> SE_PLUGIN_NUMBER_SHIFT;
-    if (pbi->m_pMediaPtr && codec == SE_CODECID_PCM)
+    if (pbi->m_eSrcType == SrcTypeModelled)
+        node = SeNew<CSeSrcPhysModel>(g_LEngineDefaultPoolId, pbi);
+    else if (pbi->m_pMediaPtr && codec == SE_CODECID_PCM)
         node = SeNew<CSeSrcBankPCM>(g_LEngineDefaultPoolId, pbi);
     else if (pbi->m_pMediaPtr && codec == SE_CODECID_ADPCM)
         node = SeNew<CSeSrcBankADPCM>(g_LEngineDefaultPoolId, pbi);
@@ -344,9 +348,16 @@ void CSeVPLSrcNode::Resume()
     m_uVolumeCalculationCount = 0;
 }
 
+bool CSeVPLSrcNode::WantsPlayPosition() const
+{
+    return (m_pCtx->m_uRegisteredNotif & SE_EnableGetSourcePlayPosition) != 0 && g_pPositionRepository;
+}
+
 void CSeVPLSrcNode::Term(SeCtxDestroyReason reason)
 {
     FreeVoices(true);
+    if (WantsPlayPosition())
+        g_pPositionRepository->RemoveSource(m_pCtx->m_UserParams.PlayingID, this);
     m_pCtx->Destroy(reason);
     StopStream();
 }
@@ -357,6 +368,11 @@ void CSeVPLSrcNode::NotifyCtxStart()
     m_pCtx->CalcEffectiveParams();
     const float estimated = static_cast<float>(duration) / std::exp2(m_pCtx->m_EffectiveParams.Pitch / kCentsPerOctave);
     m_pCtx->Play(estimated);
+    if (g_pPlayingMgr)
+        g_pPlayingMgr->NotifyDuration(m_pCtx->m_UserParams.PlayingID, static_cast<float>(duration), estimated,
+                                      m_pCtx->m_soundID);
+    if (WantsPlayPosition())
+        g_pPositionRepository->AddSource(m_pCtx->m_UserParams.PlayingID, this);
 }
 
 SERESULT CSeVPLSrcNode::TryEnsureStreamStarted()

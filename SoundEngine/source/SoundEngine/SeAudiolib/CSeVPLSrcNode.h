@@ -138,7 +138,9 @@ public:
     ~CSeVPLSrcNode() override = default;
 
     virtual SERESULT StopLooping() { return SE_Success; }
+    // Milliseconds of every pass, 0 when looping forever; of one pass.
     virtual uint32_t GetDuration() const { return 0; }
+    virtual uint32_t GetDurationNoLoop() const { return 0; }
     virtual SERESULT ChangeSourcePosition() { return SE_Success; }
     virtual SERESULT AcquireVoice(int32_t frameOffset) = 0;
     // Moves on by frames without a voice.
@@ -161,7 +163,10 @@ public:
     void Pause();
     void Resume();
     void Term(SeCtxDestroyReason reason);
+    // Tells the instance and the playing manager the duration, and registers
+    // the source for play-position reports when the game asked for them.
     void NotifyCtxStart();
+    bool WantsPlayPosition() const;
     SERESULT TryEnsureStreamStarted();
     SERESULT Seek();
     bool IsInitiallyUnderThreshold() const;

@@ -466,6 +466,7 @@ void CSeFxCustomStandIn::Release()
 
 SERESULT CSeFxCustomStandIn::SetFX(uint32_t pluginType, const void*, uint32_t size)
 {
+    m_uPluginID = pluginType;
     SeTraceStandIn::Record("fx=0x%x set-fx type=0x%x size=%u", ID(), pluginType, size);
     return SE_Success;
 }

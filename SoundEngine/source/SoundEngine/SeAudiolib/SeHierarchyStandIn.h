@@ -17,6 +17,7 @@
 #include "SoundEngine/SeAudiolib/ITransitionable.h"
 #include "SoundEngine/SeAudiolib/SeBankTypes.h"
 #include "SoundEngine/SeAudiolib/SePlayHistory.h"
+#include "SoundEngine/SeAudiolib/SePluginInterfaces.h"
 #include "SoundEngine/SeAudiolib/SePositioningParams.h"
 #include "SoundEngine/SeAudiolib/SeQueuedMsg.h"
 #include "SoundEngine/SeAudiolib/SeTypes.h"
@@ -212,6 +213,10 @@ public:
     SERESULT SetFX(uint32_t pluginType, const void* params, uint32_t size);
 
     explicit CSeFxCustomStandIn(SeUniqueID id) : CSeIndexable(id) {}
+
+    // The plug-in id SetFX gave, and parameters a test gives.
+    uint32_t m_uPluginID = 0;
+    SE::ISePluginParam* m_pParams = nullptr;
 };
 using CSeFxCustom = CSeFxCustomStandIn;
 
@@ -328,7 +333,9 @@ public:
     // plays; the source sets m_uDataRate to the media's rate when it starts.
     const uint8_t* m_pMediaPtr = nullptr;
     uint32_t m_uMediaSize = 0;
-    // Stand-in: the codec plug-in id of the source's media.
+    // Stand-in: the source's type, id and codec plug-in id.
+    uint8_t m_eSrcType = SrcTypeMemory;
+    SeUniqueID m_uSourceID = 0;
     uint32_t m_uSourcePluginID = SeCodecPluginID(SE_CODECID_PCM);
     // Stand-in: a seek waiting for the source, in sample frames of the
     // media; cleared once the source has taken it.

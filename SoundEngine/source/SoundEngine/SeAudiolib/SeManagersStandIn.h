@@ -1,6 +1,4 @@
-// Stand-in: the stream manager's presence and the effects manager's plug-in
-// registry, until they land; registrations are recorded. Each name the
-// engine uses is an alias of its stand-in.
+// Stand-in: the stream manager's presence, until it lands.
 #pragma once
 
 #include <cstdint>
@@ -16,26 +14,3 @@ void Create();
 void Destroy();
 bool IsCreated();
 } // namespace SEStreamMgrStandIn
-
-enum SePluginType : uint8_t {
-    SePluginTypeSource = 2,
-    SePluginTypeEffect = 3,
-};
-
-// Make a plug-in, or its parameter object, with the allocator given.
-using SeCreatePluginCallback = void* (*)(void* allocator);
-using SeCreateParamCallback = void* (*)(void* allocator);
-
-// Plug-ins by type, company and id.
-class CSeEffectsMgrStandIn {
-public:
-    static SERESULT RegisterPlugin(SePluginType type, uint32_t companyID, uint32_t pluginID,
-                                   SeCreatePluginCallback create, SeCreateParamCallback createParams);
-};
-using CSeEffectsMgr = CSeEffectsMgrStandIn;
-
-// The plug-in allocator's pool.
-struct SeFXMemAllocStandIn {
-    static SeMemPoolId m_instanceUpper;
-};
-using SeFXMemAlloc = SeFXMemAllocStandIn;

@@ -8,6 +8,7 @@
 #include "SoundEngine/SeAudiolib/CSeAudioLibIndex.h"
 #include "SoundEngine/SeAudiolib/CSeAudioMgr.h"
 #include "SoundEngine/SeAudiolib/CSeBankMgr.h"
+#include "SoundEngine/SeAudiolib/CSeEffectsMgr.h"
 #include "SoundEngine/SeAudiolib/CSePathManager.h"
 #include "SoundEngine/SeAudiolib/CSeTransitionManager.h"
 #include "SoundEngine/SeAudiolib/SeMath.h"
@@ -221,7 +222,7 @@ SERESULT Init(SeInitSettings* settings, SePlatformInitSettings* platformSettings
             SE::MemoryMgr::CreatePool(nullptr, size, kDefaultPoolBlockSize, SeMallocDevice, kDefaultPoolAlign);
         if (g_DefaultPoolId == SE_INVALID_POOL_ID)
             return SE_InsufficientMemory;
-        SeFXMemAlloc::m_instanceUpper = g_DefaultPoolId;
+        SeFXMemAlloc::m_instanceUpper.m_poolId = g_DefaultPoolId;
     }
     const SERESULT result = StartEngine(settings);
     if (result != SE_Success) {
@@ -278,6 +279,7 @@ void Term()
     if (g_DefaultPoolId != SE_INVALID_POOL_ID) {
         SE::MemoryMgr::DestroyPool(g_DefaultPoolId);
         g_DefaultPoolId = SE_INVALID_POOL_ID;
+        SeFXMemAlloc::m_instanceUpper.m_poolId = SE_INVALID_POOL_ID;
     }
     sbInitialized = false;
 }

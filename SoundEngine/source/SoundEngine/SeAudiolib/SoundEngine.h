@@ -15,6 +15,7 @@
 #include "SoundEngine/SeAudiolib/CSeStateMgr.h"
 #include "SoundEngine/SeAudiolib/CSeRegistryMgr.h"
 #include "SoundEngine/SeAudiolib/SeManagersStandIn.h"
+#include "SoundEngine/SeAudiolib/SePluginInterfaces.h"
 #include "SoundEngine/SeAudiolib/SeRendererStandIn.h"
 #include "SoundEngine/SeAudiolib/SeTypes.h"
 

@@ -1,0 +1,203 @@
+// The modelled source runs a source plug-in (here a ramp generator) into its
+// double buffer and plays it: the mix equals the generated samples; without
+// voices the plug-in still runs once per frame; plug-ins that cannot be made
+// or offer an unplayable format fail the play.
+#include "SoundEngine/SeAudiolib/CSeSrcPhysModel.h"
+
+#include <cmath>
+#include <cstdint>
+#include <memory>
+#include <new>
+#include <vector>
+
+#include <gtest/gtest.h>
+
+#include "SeEngineFixture.h"
+#include "SoundEngine/SeAudiolib/CSeEffectsMgr.h"
+#include "SoundEngine/SeAudiolib/CSeLEngine.h"
+#include "SoundEngine/SeAudiolib/SeHierarchyStandIn.h"
+#include "host/dsp.h"
+#include "nn/snd.h"
+
+namespace {
+
+constexpr float kCentre = 0.70710677f;
+constexpr uint32_t kRampPlugin = 77;
+constexpr SeUniqueID kSourceID = 0x5000;
+
+// What the next ramp plug-in made does, and what it saw.
+struct RampSettings {
+    uint32_t total = 2000;
+    uint32_t channelMask = SE_SPEAKER_SETUP_MONO;
+    bool asynchronous = false;
+    uint32_t executions = 0;
+    uint32_t framesAsked = 0;
+};
+RampSettings gRamp;
+
+int16_t RampSample(uint32_t i) { return static_cast<int16_t>(static_cast<int32_t>(i * 5 % 3000) - 1500); }
+
+class RampSource : public SE::ISeSourcePlugin {
+public:
+    SERESULT Term(SE::ISePluginMemAlloc* allocator) override
+    {
+        this->~RampSource();
+        allocator->Free(this);
+        return SE_Success;
+    }
+    SERESULT Reset() override
+    {
+        m_uDone = 0;
+        return SE_Success;
+    }
+    SERESULT GetPluginInfo(SePluginInfo& info) override
+    {
+        info = {SePluginTypeSource, false, gRamp.asynchronous};
+        return SE_Success;
+    }
+    SERESULT Init(SE::ISePluginMemAlloc*, SE::ISeSourcePluginContext*, SE::ISePluginParam*,
+                  SeAudioFormat& format) override
+    {
+        format.uChannelMask = gRamp.channelMask;
+        return SE_Success;
+    }
+    uint32_t GetDuration() const override { return gRamp.total * 1000 / SE_CORE_SAMPLERATE; }
+    SERESULT StopLooping() override { return SE_Success; }
+    void Execute(SeAudioBuffer* buffer) override
+    {
+        ++gRamp.executions;
+        gRamp.framesAsked += buffer->uMaxFrames;
+        const uint32_t frames = std::min<uint32_t>(buffer->uMaxFrames, gRamp.total - m_uDone);
+        auto* out = static_cast<int16_t*>(buffer->arData[0]);
+        for (uint32_t i = 0; i < frames; ++i)
+            out[i] = RampSample(m_uDone + i);
+        m_uDone += frames;
+        buffer->uValidFrames = static_cast<uint16_t>(frames);
+        buffer->eState = m_uDone == gRamp.total ? SE_NoMoreData : SE_DataReady;
+    }
+
+private:
+    uint32_t m_uDone = 0;
+};
+
+SE::ISePlugin* CreateRamp(SE::ISePluginMemAlloc* allocator)
+{
+    void* memory = allocator->Malloc(sizeof(RampSource));
+    return memory ? new (memory) RampSource : nullptr;
+}
+
+class CSeSrcPhysModelTest : public SeEngineTest {
+protected:
+    void SetUp() override
+    {
+        gRamp = RampSettings{};
+        host::Dsp().Reset();
+        SeEngineTest::SetUp();
+        if (HasFatalFailure())
+            return;
+        ASSERT_EQ(CSeEffectsMgr::RegisterPlugin(SePluginTypeSource, 0, kRampPlugin, CreateRamp, nullptr), SE_Success);
+        CSeFxCustom* fx = CSeFxCustom::Create(kSourceID);
+        ASSERT_NE(fx, nullptr);
+        fx->SetFX(SeMakePluginID(SePluginTypeSource, 0, kRampPlugin), nullptr, 0);
+        mObjects.push_back(fx);
+    }
+
+    void TearDown() override
+    {
+        CSeLEngine::Stop();
+        std::vector<std::unique_ptr<CSePBI>>().swap(mPBIs);
+        SeEngineTest::TearDown();
+    }
+
+    CSePBI* Instance(SeUniqueID sourceID)
+    {
+        mPBIs.push_back(std::make_unique<CSePBI>());
+        CSePBI* pbi = mPBIs.back().get();
+        pbi->m_eSrcType = SrcTypeModelled;
+        pbi->m_uSourceID = sourceID;
+        pbi->m_uDataRate = 0;
+        return pbi;
+    }
+
+    // Frames of the lower engine, the left side of each.
+    static std::vector<int16_t> Render(uint32_t frames)
+    {
+        std::vector<int16_t> left;
+        for (uint32_t f = 0; f < frames; ++f) {
+            CSeLEngine::Perform();
+            nn::snd::SendParameterToDsp();
+            const std::vector<int16_t> stereo = host::Dsp().LastFrames(1);
+            for (size_t i = 0; i < stereo.size(); i += 2)
+                left.push_back(stereo[i]);
+        }
+        return left;
+    }
+
+    std::vector<std::unique_ptr<CSePBI>> mPBIs;
+};
+
+// The mix is the ramp the plug-in generated, centred, then silence; the
+// instance ends as finished once the voices have played everything.
+TEST_F(CSeSrcPhysModelTest, MixEqualsTheGeneratedSamples)
+{
+    CSePBI* pbi = Instance(kSourceID);
+    ASSERT_EQ(CSeLEngineCmds::EnqueueAction(LEStatePlay, pbi), SE_Success);
+    const std::vector<int16_t> left = Render(16);
+    for (size_t i = 0; i < left.size(); ++i) {
+        const int16_t expected = i < gRamp.total
+                                     ? static_cast<int16_t>(std::lrint(static_cast<float>(RampSample(i)) * kCentre))
+                                     : 0;
+        ASSERT_EQ(left[i], expected) << i;
+    }
+    EXPECT_EQ(pbi->m_uDataRate, SE_CORE_SAMPLERATE);
+    EXPECT_TRUE(pbi->m_bDestroyed);
+    EXPECT_EQ(pbi->m_eDestroyReason, CtxDestroyReasonFinished);
+    EXPECT_EQ(CSeLEngine::m_uNumHWVoices, 0u);
+}
+
+// Without voices each frame runs the plug-in once for the frames that frame
+// stands for, and nothing is kept.
+TEST_F(CSeSrcPhysModelTest, VirtualSourceRunsThePluginOncePerFrame)
+{
+    CSePBI* pbi = Instance(kSourceID);
+    CSeVPLSrcNode* node = CSeVPLSrcNode::Create(pbi);
+    ASSERT_NE(node, nullptr);
+    ASSERT_EQ(node->StartStream(), SE_Success);
+    for (int frame = 0; frame < 5; ++frame)
+        EXPECT_EQ(node->GetBuffer(SE_LE_FRAMES), SE_DataReady);
+    EXPECT_EQ(gRamp.executions, 5u);
+    EXPECT_EQ(gRamp.framesAsked, 5u * SE_LE_FRAMES);
+    EXPECT_EQ(node->GetDuration(), gRamp.total * 1000 / SE_CORE_SAMPLERATE);
+    CSeVPLSrcNode::Destroy(node);
+}
+
+// Plug-ins that cannot be found or made, run asynchronously or offer more
+// than two channels end the instance as play failed, and everything made
+// for them is given back (the fixture counts the memory).
+TEST_F(CSeSrcPhysModelTest, UnplayablePluginsFailThePlay)
+{
+    struct Case {
+        const char* name;
+        SeUniqueID sourceID;
+        uint32_t channelMask;
+        bool asynchronous;
+    };
+    const Case cases[] = {
+        {"no such effect", 0x5001, SE_SPEAKER_SETUP_MONO, false},
+        {"asynchronous", kSourceID, SE_SPEAKER_SETUP_MONO, true},
+        {"5.1 channels", kSourceID, 0x3F, false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        gRamp.channelMask = c.channelMask;
+        gRamp.asynchronous = c.asynchronous;
+        CSePBI* pbi = Instance(c.sourceID);
+        CSeLEngineCmds::EnqueueAction(LEStatePlay, pbi);
+        Render(1);
+        EXPECT_TRUE(pbi->m_bDestroyed);
+        EXPECT_EQ(pbi->m_eDestroyReason, CtxDestroyReasonPlayFailed);
+        EXPECT_EQ(gRamp.executions, 0u);
+    }
+}
+
+} // namespace
