@@ -172,10 +172,12 @@ void ADSndFileReader::CancelIndirectStreamCRC(uint32_t id)
             }
         }
     }
+    // The owner may call in here while a task of its stream waits for it
+    // under the task's lock: the state is set without that lock (a task
+    // being performed then completes as cancelled all the same).
     BUScopedLock lists(mPendingLock);
     for (PendingList& list : maPending) {
         for (ADSndFileTask* task = list.mpHead; task != nullptr; task = task->mpNext) {
-            BUScopedLock guard(task->mLock);
             const ADSndFileHandle* handle = task->mpHandle;
             if (handle != nullptr && handle->IsIndirect() &&
                 static_cast<const ADSndIndirectStreamFileHandle*>(handle)->mInfos.muiFileId == id)
