@@ -217,8 +217,7 @@ SERESULT ADSndFileReader::Open(const char*, SeOpenMode, SeFileSystemFlags*, bool
     return SE_Fail;
 }
 
-SERESULT ADSndFileReader::Open(uint32_t fileID, SeOpenMode, SeFileSystemFlags* flags, bool& syncOpen,
-                               SeFileDesc& out)
+SERESULT ADSndFileReader::Open(uint32_t fileID, SeOpenMode, SeFileSystemFlags* flags, bool& syncOpen, SeFileDesc& out)
 {
     StreamingDeviceGuard device;
     syncOpen = true;
@@ -320,8 +319,8 @@ SERESULT ADSndFileReader::Read(SeFileDesc& desc, const SeIoHeuristics&, SeAsyncI
     // A position at or past the end, or more than the task buffer holds,
     // is refused rather than read into it.
     const uint64_t size = handle->GetFileSize();
-    if (info.uFilePosition >= size || info.uRequestedSize > kReadBufferSize ||
-        info.uRequestedSize > info.uBufferSize || info.pBuffer == nullptr)
+    if (info.uFilePosition >= size || info.uRequestedSize > kReadBufferSize || info.uRequestedSize > info.uBufferSize ||
+        info.pBuffer == nullptr)
         return SE_Fail;
     uint32_t requested = info.uRequestedSize;
     if (info.uFilePosition + requested > size)
@@ -558,8 +557,8 @@ bool ADSndFileReader::ProcessTask(ADSndFileTask* task, RZResDiscardablePriority_
         return true;
     }
     auto* streamed = static_cast<ADSndStreamingFileHandle*>(handle);
-    STIOStream* stream = gpAudioBankMgrPtr != nullptr ? gpAudioBankMgrPtr->GetIOStream(streamed->mRecord.muiFileId)
-                                                       : nullptr;
+    STIOStream* stream =
+        gpAudioBankMgrPtr != nullptr ? gpAudioBankMgrPtr->GetIOStream(streamed->mRecord.muiFileId) : nullptr;
     // Position 0 of the sound engine is the first byte of the audio data.
     const uint64_t offset = task->muiBaseOffset + task->mInfo.uFilePosition +
                             (streamed->mRecord.muiDataOffset - streamed->mRecord.muiRecordOffset);
@@ -650,8 +649,7 @@ void ADSndFileReader::Deliver(ADSndFileTask* task, const void* source)
     task->muiTransferred = task->mInfo.uRequestedSize;
 }
 
-PKPackage* ADSndFileReader::AcquireTaskPackage(ADSndInMemoryFileHandle* handle, RZResDiscardablePriority_e,
-                                               bool& busy)
+PKPackage* ADSndFileReader::AcquireTaskPackage(ADSndInMemoryFileHandle* handle, RZResDiscardablePriority_e, bool& busy)
 {
     busy = false;
     if (gpPackageMgrPtr == nullptr)

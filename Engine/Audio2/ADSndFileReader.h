@@ -78,8 +78,7 @@ public:
     // The resolver and the hook.
     SERESULT Open(const char* name, SeOpenMode mode, SeFileSystemFlags* flags, bool& syncOpen,
                   SeFileDesc& out) override;
-    SERESULT Open(uint32_t fileID, SeOpenMode mode, SeFileSystemFlags* flags, bool& syncOpen,
-                  SeFileDesc& out) override;
+    SERESULT Open(uint32_t fileID, SeOpenMode mode, SeFileSystemFlags* flags, bool& syncOpen, SeFileDesc& out) override;
     SERESULT Close(SeFileDesc& desc) override;
     uint32_t GetBlockSize(SeFileDesc& desc) override;
     SERESULT Read(SeFileDesc& desc, const SeIoHeuristics& heuristics, SeAsyncIOTransferInfo& info) override;

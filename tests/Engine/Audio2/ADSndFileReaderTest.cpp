@@ -109,9 +109,8 @@ protected:
     // registered for the package.
     void StreamsCard()
     {
-        romwriter::StreamedFile withExtra{kWithExtra, true,
-                                          romwriter::ExtraHeader{kExtraHeaderId, {{{{0.5f, 1.0f}}}}}, 8,
-                                          romwriter::PcmWave(32728, 3000)};
+        romwriter::StreamedFile withExtra{kWithExtra, true, romwriter::ExtraHeader{kExtraHeaderId, {{{{0.5f, 1.0f}}}}},
+                                          8, romwriter::PcmWave(32728, 3000)};
         romwriter::StreamedFile plain{kPlain, false, {}, 4, romwriter::PcmWave(32728, 400)};
         romwriter::StreamsFile file;
         file.languages = {LANGUAGE_ENGLISH};
@@ -183,7 +182,8 @@ protected:
             for (const SM::Completion& c : SM::TakeCompletions())
                 all.push_back(c);
             return all.size() >= n;
-        })) << "only " << all.size() << " of " << n << " transfers completed";
+        })) << "only "
+            << all.size() << " of " << n << " transfers completed";
         return all;
     }
 
