@@ -286,6 +286,7 @@ SERESULT ADSndFileReader::OpenStreamedFile(uint32_t fileID, SeFileDesc& out)
 
 void ADSndFileReader::AddOpenHandle(ADSndFileHandle* handle)
 {
+    handle->muiOpenSerial = muiNextOpenSerial.fetch_add(1);
     BUScopedLock open(mOpenLock);
     ADSndFileHandle*& head = mapOpen[Bucket(handle)];
     handle->mpNextOpen = head;
@@ -549,7 +550,7 @@ bool ADSndFileReader::ProcessTask(ADSndFileTask* task, RZResDiscardablePriority_
                     stream = nullptr;
             }
         }
-        ReadTask(task, stream, task->muiBaseOffset + task->mInfo.uFilePosition, type);
+        ReadTask(task, stream, task->muiBaseOffset + task->mInfo.uFilePosition, handle->muiOpenSerial, type);
         if (package != nullptr) {
             package->UnlockStream();
             package->miStreamUsers.fetch_sub(1);
@@ -565,7 +566,7 @@ bool ADSndFileReader::ProcessTask(ADSndFileTask* task, RZResDiscardablePriority_
     if (stream != nullptr && task->mInfo.uFilePosition == 0 &&
         streamed->muiExtraHeaderId == ADSndStreamingFileHandle::kNoExtraHeader)
         ReadStreamedHeader(*stream, *streamed);
-    ReadTask(task, stream, offset, type);
+    ReadTask(task, stream, offset, handle->muiOpenSerial, type);
     return true;
 }
 
@@ -608,14 +609,17 @@ void ADSndFileReader::ReadStreamedHeader(STIOStream& stream, ADSndStreamingFileH
         handle.muiExtraHeaderId = header.muiId;
 }
 
-// A read at the offset the type's buffer already holds is served from it
-// (when the buffer holds at least the size); a short engine read fails.
-bool ADSndFileReader::ReadTask(ADSndFileTask* task, STIOStream* stream, uint64_t offset, TaskType type)
+// A read of the same open file at the offset the type's buffer already
+// holds is served from it (when the buffer holds at least the size); a
+// short engine read fails.
+bool ADSndFileReader::ReadTask(ADSndFileTask* task, STIOStream* stream, uint64_t offset, uint32_t openSerial,
+                               TaskType type)
 {
     LastRead& last = maLastRead[type];
     unsigned char* buffer = maReadBuffers[type];
     const uint32_t size = task->mInfo.uRequestedSize;
-    if (stream != nullptr && last.mpStream == stream && last.muiPosition == offset && size <= last.muiBytes) {
+    if (stream != nullptr && last.mpStream == stream && last.muiOpenSerial == openSerial &&
+        last.muiPosition == offset && size <= last.muiBytes) {
         Deliver(task, buffer);
         return true;
     }
@@ -627,6 +631,7 @@ bool ADSndFileReader::ReadTask(ADSndFileTask* task, STIOStream* stream, uint64_t
     }
     stream->SetPos(offset);
     last.mpStream = stream;
+    last.muiOpenSerial = openSerial;
     last.muiPosition = offset;
     last.muiBytes = stream->Read(buffer, size);
     if (last.muiBytes < size) {
