@@ -349,6 +349,42 @@ TEST_F(ADSndFileReaderTest, IndirectStreamsReadThroughTheirOwnerAndCancelByTheir
     EXPECT_EQ(SM::Close(desc), SM::SE_Success);
 }
 
+// The owner cancels its stream while the streaming thread waits in its
+// data-ready callback: the cancel does not wait for that thread.
+TEST_F(ADSndFileReaderTest, AnOwnerCancelsItsStreamWhileTheReaderWaitsOnIt)
+{
+    struct BlockingOwner {
+        Gate entered;
+        Gate release;
+        static bool DataReady(void* owner, uint32_t, uint32_t, uint32_t)
+        {
+            auto* self = static_cast<BlockingOwner*>(owner);
+            self->entered.Open();
+            self->release.Wait();
+            return true;
+        }
+    } owner;
+    ADIndirectStreamInfos infos;
+    infos.muiFileId = kIndirect;
+    infos.muiSize = kIndirectSize;
+    infos.mpOwner = &owner;
+    infos.mpRead = &IndirectOwner::Read;
+    infos.mpDataReady = &BlockingOwner::DataReady;
+    ASSERT_TRUE(gpAudioBankMgrPtr->RegisterIndirectStream(infos));
+    SM::SeFileDesc desc;
+    ASSERT_EQ(SM::Open(kIndirect, 4, desc), SM::SE_Success);
+    std::vector<uint8_t> buffer(kBlock);
+    ASSERT_NE(SM::Read(desc, 0, kBlock, buffer.data()), 0u);
+    owner.entered.Wait();
+    mReader->CancelIndirectStreamCRC(kIndirect);
+    owner.release.Open();
+    const std::vector<SM::Completion> done = Complete(1);
+    ASSERT_EQ(done.size(), 1u);
+    EXPECT_EQ(done[0].result, SM::SE_Cancelled);
+    EXPECT_EQ(SM::Close(desc), SM::SE_Success);
+    gpAudioBankMgrPtr->UnregisterIndirectStream(0xFFFFFFFFu, kIndirect);
+}
+
 // A closed file's queued read completes cancelled at the next completion
 // step; nothing follows the freed handle (ASan).
 TEST_F(ADSndFileReaderTest, ClosingAFileWithAReadQueuedCompletesItCancelled)
