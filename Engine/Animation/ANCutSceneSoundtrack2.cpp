@@ -19,7 +19,6 @@
 #include "Engine/Resources/CMResourceTypes.h"
 #include "Engine/Resources/RZAudioEvent.h"
 #include "Engine/Resources/RZResourceMgrBC.h"
-#include "Engine/Streaming/STAudioStreamingStandIn.h"
 #include "Engine/Streaming/STStreamRingBuffer.h"
 
 namespace {
@@ -143,7 +142,8 @@ void ANCutSceneSoundtrack2::CancelStreamData(uint32_t crc)
 {
     if (crc == kNone)
         return;
-    STAudioStreamingStandIn::CancelAllStreamingFromIndirectStreamCRC(crc);
+    if (gpAudio2MgrPtr != nullptr)
+        gpAudio2MgrPtr->CancelAllStreamingFromIndirectStreamCRC(crc);
     BUScopedLock lock(mPushCS);
     if (mpRing != nullptr)
         mpRing->CancelStreamingByCRC(crc);
@@ -372,7 +372,8 @@ void ANCutSceneSoundtrack2::LoadChunk(BUStream& stream, uint32_t size, uint32_t,
     if (left > 0)
         stream.SetPos(stream.GetPos() + left);
     if (crc == muiCancelledCRC) {
-        STAudioStreamingStandIn::CancelAllStreamingFromIndirectStreamCRC(crc);
+        if (gpAudio2MgrPtr != nullptr)
+            gpAudio2MgrPtr->CancelAllStreamingFromIndirectStreamCRC(crc);
         mpRing->CancelStreamingByCRC(crc);
     }
 }

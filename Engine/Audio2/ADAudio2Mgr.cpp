@@ -46,8 +46,7 @@ SEStreamMgrStandIn::SeDeviceSettings StreamingDeviceSettings(uint32_t ioMemorySi
     settings.uGranularity = kDeviceGranularity;
     settings.uSchedulerTypeFlags &= ~SEStreamMgrStandIn::kSchedulerBlocking;
     settings.uSchedulerTypeFlags |= SEStreamMgrStandIn::kSchedulerDeferredLinedUp;
-    settings.fTargetAutoStmBufferLength =
-        std::max(settings.fTargetAutoStmBufferLength, kDeviceMinAutoStreamBufferMs);
+    settings.fTargetAutoStmBufferLength = std::max(settings.fTargetAutoStmBufferLength, kDeviceMinAutoStreamBufferMs);
     return settings;
 }
 

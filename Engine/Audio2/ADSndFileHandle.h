@@ -36,6 +36,8 @@ struct ADSndFileHandle {
     // Closing is set by the I/O thread and read by every thread.
     std::atomic<uint32_t> muiFlags;
     ADSndFileHandle* mpNextOpen = nullptr;
+    // Unique to this open (handles and streams are reused at the same addresses).
+    uint32_t muiOpenSerial = 0;
 };
 
 // A bank kept in its package's file.

@@ -172,10 +172,12 @@ void ADSndFileReader::CancelIndirectStreamCRC(uint32_t id)
             }
         }
     }
+    // The owner may call in here while a task of its stream waits for it
+    // under the task's lock: the state is set without that lock (a task
+    // being performed then completes as cancelled all the same).
     BUScopedLock lists(mPendingLock);
     for (PendingList& list : maPending) {
         for (ADSndFileTask* task = list.mpHead; task != nullptr; task = task->mpNext) {
-            BUScopedLock guard(task->mLock);
             const ADSndFileHandle* handle = task->mpHandle;
             if (handle != nullptr && handle->IsIndirect() &&
                 static_cast<const ADSndIndirectStreamFileHandle*>(handle)->mInfos.muiFileId == id)
@@ -215,8 +217,7 @@ SERESULT ADSndFileReader::Open(const char*, SeOpenMode, SeFileSystemFlags*, bool
     return SE_Fail;
 }
 
-SERESULT ADSndFileReader::Open(uint32_t fileID, SeOpenMode, SeFileSystemFlags* flags, bool& syncOpen,
-                               SeFileDesc& out)
+SERESULT ADSndFileReader::Open(uint32_t fileID, SeOpenMode, SeFileSystemFlags* flags, bool& syncOpen, SeFileDesc& out)
 {
     StreamingDeviceGuard device;
     syncOpen = true;
@@ -285,6 +286,7 @@ SERESULT ADSndFileReader::OpenStreamedFile(uint32_t fileID, SeFileDesc& out)
 
 void ADSndFileReader::AddOpenHandle(ADSndFileHandle* handle)
 {
+    handle->muiOpenSerial = muiNextOpenSerial.fetch_add(1);
     BUScopedLock open(mOpenLock);
     ADSndFileHandle*& head = mapOpen[Bucket(handle)];
     handle->mpNextOpen = head;
@@ -318,8 +320,8 @@ SERESULT ADSndFileReader::Read(SeFileDesc& desc, const SeIoHeuristics&, SeAsyncI
     // A position at or past the end, or more than the task buffer holds,
     // is refused rather than read into it.
     const uint64_t size = handle->GetFileSize();
-    if (info.uFilePosition >= size || info.uRequestedSize > kReadBufferSize ||
-        info.uRequestedSize > info.uBufferSize || info.pBuffer == nullptr)
+    if (info.uFilePosition >= size || info.uRequestedSize > kReadBufferSize || info.uRequestedSize > info.uBufferSize ||
+        info.pBuffer == nullptr)
         return SE_Fail;
     uint32_t requested = info.uRequestedSize;
     if (info.uFilePosition + requested > size)
@@ -548,7 +550,7 @@ bool ADSndFileReader::ProcessTask(ADSndFileTask* task, RZResDiscardablePriority_
                     stream = nullptr;
             }
         }
-        ReadTask(task, stream, task->muiBaseOffset + task->mInfo.uFilePosition, type);
+        ReadTask(task, stream, task->muiBaseOffset + task->mInfo.uFilePosition, handle->muiOpenSerial, type);
         if (package != nullptr) {
             package->UnlockStream();
             package->miStreamUsers.fetch_sub(1);
@@ -556,15 +558,15 @@ bool ADSndFileReader::ProcessTask(ADSndFileTask* task, RZResDiscardablePriority_
         return true;
     }
     auto* streamed = static_cast<ADSndStreamingFileHandle*>(handle);
-    STIOStream* stream = gpAudioBankMgrPtr != nullptr ? gpAudioBankMgrPtr->GetIOStream(streamed->mRecord.muiFileId)
-                                                       : nullptr;
+    STIOStream* stream =
+        gpAudioBankMgrPtr != nullptr ? gpAudioBankMgrPtr->GetIOStream(streamed->mRecord.muiFileId) : nullptr;
     // Position 0 of the sound engine is the first byte of the audio data.
     const uint64_t offset = task->muiBaseOffset + task->mInfo.uFilePosition +
                             (streamed->mRecord.muiDataOffset - streamed->mRecord.muiRecordOffset);
     if (stream != nullptr && task->mInfo.uFilePosition == 0 &&
         streamed->muiExtraHeaderId == ADSndStreamingFileHandle::kNoExtraHeader)
         ReadStreamedHeader(*stream, *streamed);
-    ReadTask(task, stream, offset, type);
+    ReadTask(task, stream, offset, handle->muiOpenSerial, type);
     return true;
 }
 
@@ -607,14 +609,17 @@ void ADSndFileReader::ReadStreamedHeader(STIOStream& stream, ADSndStreamingFileH
         handle.muiExtraHeaderId = header.muiId;
 }
 
-// A read at the offset the type's buffer already holds is served from it
-// (when the buffer holds at least the size); a short engine read fails.
-bool ADSndFileReader::ReadTask(ADSndFileTask* task, STIOStream* stream, uint64_t offset, TaskType type)
+// A read of the same open file at the offset the type's buffer already
+// holds is served from it (when the buffer holds at least the size); a
+// short engine read fails.
+bool ADSndFileReader::ReadTask(ADSndFileTask* task, STIOStream* stream, uint64_t offset, uint32_t openSerial,
+                               TaskType type)
 {
     LastRead& last = maLastRead[type];
     unsigned char* buffer = maReadBuffers[type];
     const uint32_t size = task->mInfo.uRequestedSize;
-    if (stream != nullptr && last.mpStream == stream && last.muiPosition == offset && size <= last.muiBytes) {
+    if (stream != nullptr && last.mpStream == stream && last.muiOpenSerial == openSerial &&
+        last.muiPosition == offset && size <= last.muiBytes) {
         Deliver(task, buffer);
         return true;
     }
@@ -626,6 +631,7 @@ bool ADSndFileReader::ReadTask(ADSndFileTask* task, STIOStream* stream, uint64_t
     }
     stream->SetPos(offset);
     last.mpStream = stream;
+    last.muiOpenSerial = openSerial;
     last.muiPosition = offset;
     last.muiBytes = stream->Read(buffer, size);
     if (last.muiBytes < size) {
@@ -648,8 +654,7 @@ void ADSndFileReader::Deliver(ADSndFileTask* task, const void* source)
     task->muiTransferred = task->mInfo.uRequestedSize;
 }
 
-PKPackage* ADSndFileReader::AcquireTaskPackage(ADSndInMemoryFileHandle* handle, RZResDiscardablePriority_e,
-                                               bool& busy)
+PKPackage* ADSndFileReader::AcquireTaskPackage(ADSndInMemoryFileHandle* handle, RZResDiscardablePriority_e, bool& busy)
 {
     busy = false;
     if (gpPackageMgrPtr == nullptr)

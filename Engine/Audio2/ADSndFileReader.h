@@ -78,8 +78,7 @@ public:
     // The resolver and the hook.
     SERESULT Open(const char* name, SeOpenMode mode, SeFileSystemFlags* flags, bool& syncOpen,
                   SeFileDesc& out) override;
-    SERESULT Open(uint32_t fileID, SeOpenMode mode, SeFileSystemFlags* flags, bool& syncOpen,
-                  SeFileDesc& out) override;
+    SERESULT Open(uint32_t fileID, SeOpenMode mode, SeFileSystemFlags* flags, bool& syncOpen, SeFileDesc& out) override;
     SERESULT Close(SeFileDesc& desc) override;
     uint32_t GetBlockSize(SeFileDesc& desc) override;
     SERESULT Read(SeFileDesc& desc, const SeIoHeuristics& heuristics, SeAsyncIOTransferInfo& info) override;
@@ -111,9 +110,12 @@ private:
         ADSndFileTask* mpTail = nullptr;
         unsigned muiCount = 0;
     };
+    // A type's last engine read: its buffer holds muiBytes bytes of that
+    // open file from that position.
     struct LastRead {
         uint64_t muiPosition = kNoReadPosition;
         STIOStream* mpStream = nullptr;
+        uint32_t muiOpenSerial = 0;
         uint32_t muiBytes = 0;
     };
 
@@ -129,7 +131,7 @@ private:
     void Unlink(PendingList& list, ADSndFileTask* task);
     unsigned ProcessList(RZResDiscardablePriority_e priority, bool streamed);
     bool ProcessIndirect(ADSndFileTask* task, ADSndIndirectStreamFileHandle& handle);
-    bool ReadTask(ADSndFileTask* task, STIOStream* stream, uint64_t offset, TaskType type);
+    bool ReadTask(ADSndFileTask* task, STIOStream* stream, uint64_t offset, uint32_t openSerial, TaskType type);
     void ReadStreamedHeader(STIOStream& stream, ADSndStreamingFileHandle& handle);
     void Deliver(ADSndFileTask* task, const void* source);
 
@@ -146,6 +148,7 @@ private:
     BUCriticalSection mOpenLock;
     ADSndFileHandle* mapOpen[kOpenHandleBuckets] = {};
     unsigned muiOpenCount = 0;
+    std::atomic<uint32_t> muiNextOpenSerial{1};
     bool mbInitialised = false;
     bool mbThreadStarted = false;
 };

@@ -65,10 +65,11 @@ void PlayFrame(uint32_t id, Source& source, ExecuteCallback execute, GainCallbac
     buffer.eState = kDataReady;
     execute(id, &buffer);
     source.lastState = buffer.eState;
-    if (buffer.eState != kDataReady && buffer.eState != kNoDataReady) {
-        source.playing = false;
+    // The last buffer of a source may still carry frames.
+    const bool known = buffer.eState == kDataReady || buffer.eState == kNoDataReady || buffer.eState == kNoMoreData;
+    source.playing = buffer.eState == kDataReady || buffer.eState == kNoDataReady;
+    if (!known)
         return;
-    }
     if (gain != nullptr)
         source.gain = gain(id);
     const uint32_t channels = buffer.NumChannels();

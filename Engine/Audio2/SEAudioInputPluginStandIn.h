@@ -64,7 +64,8 @@ bool HasCallbacks();
 // format callback leaves it. Frames of uMaxFrames per audio frame.
 void StartSource(uint32_t playingId, const SeAudioFormat& format, uint16_t framesPerAudioFrame);
 // Runs that many audio frames on the stand-in's audio thread and waits for
-// them. A source whose buffer came back 17 (or with an unknown state) ends.
+// them. A source whose buffer came back 17 ends (after the frames that
+// buffer still carries), as does one with an unknown state.
 void RunFrames(unsigned frames);
 // The source's format after its start, the samples it delivered so far
 // (interleaved by channel), its last buffer state, whether it still plays

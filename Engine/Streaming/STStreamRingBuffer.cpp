@@ -5,7 +5,7 @@
 
 #include "BaseUtils/Multithread/BUScopedLock.h"
 #include "BaseUtils/Stream/BUStream.h"
-#include "Engine/Streaming/STAudioStreamingStandIn.h"
+#include "Engine/Audio2/ADAudio2Mgr.h"
 #include "Engine/Streaming/STIOBuffer.h"
 #include "Engine/Streaming/STIOStream.h"
 
@@ -353,8 +353,8 @@ void STStreamRingBuffer::ClearAll()
         Slot& slot = mpSlots[i];
         if (slot.memory == nullptr)
             continue;
-        if (slot.key != runKey && slot.key != 0 && slot.key != kAnyKey)
-            STAudioStreamingStandIn::CancelAllStreamingFromIndirectStreamCRC(slot.key);
+        if (slot.key != runKey && slot.key != 0 && slot.key != kAnyKey && gpAudio2MgrPtr != nullptr)
+            gpAudio2MgrPtr->CancelAllStreamingFromIndirectStreamCRC(slot.key);
         runKey = slot.key;
         if ((slot.flags.load() & SLOT_READING) == 0)
             EmptySlot(slot);

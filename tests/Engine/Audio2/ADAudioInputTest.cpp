@@ -221,8 +221,8 @@ TEST_F(ADAudioInputTest, AnInputOfAnotherSampleSizeEndsAtItsFirstRequest)
 TEST_F(ADAudioInputTest, TheInputAndItsHandleForgetEachOtherWhicheverGoesFirst)
 {
     Producer producer;
-    auto input = std::make_unique<ADAudioInput>(Format(SeAudioFormat::kChannelMaskCentre), &Producer::Callback,
-                                                &producer);
+    auto input =
+        std::make_unique<ADAudioInput>(Format(SeAudioFormat::kChannelMaskCentre), &Producer::Callback, &producer);
     ADAudioHandle* handle = Play(input.get(), 21);
     EXPECT_EQ(input->GetHandle(), handle);
     EXPECT_EQ(handle->GetInput(), input.get());

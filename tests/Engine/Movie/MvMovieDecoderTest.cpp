@@ -10,6 +10,7 @@
 #include "../Streaming/STIOTestFixture.h"
 #include "Engine/Audio2/ADAudio2Mgr.h"
 #include "Engine/Audio2/ADAudioHandle.h"
+#include "Engine/Audio2/SEAudioInputPluginStandIn.h"
 #include "Engine/Audio2/SESoundEngineStandIn.h"
 #include "Engine/Graphics/GRFrameCounterStandIn.h"
 #include "Engine/Movie/3ds/MVMobiclipToSnd.h"
@@ -278,6 +279,53 @@ TEST_F(MvMovieDecoderTest, SoundDeliversTheDecodedAudioAndClocksTheMovie)
     ASSERT_EQ(trace.size(), 1u);
     EXPECT_NE(trace[0].find("ExecuteActionOnEvent ev=0x00001234 action=0"), std::string::npos) << trace[0];
     EXPECT_NE(trace[0].find("fade=0 curve=9"), std::string::npos) << trace[0];
+}
+
+// The same tone played by the sound engine's audio-input source on its own
+// audio thread: it finds the input through the sound's playing id and
+// receives exactly the decoded PCM.
+TEST_F(MvMovieDecoderTest, TheAudioInputSourcePlaysTheDecodedToneOnItsThread)
+{
+    struct PluginReset {
+        ~PluginReset() { SEAudioInputPluginStandIn::Reset(); }
+    } reset;
+    MovieWriter writer;
+    const uint32_t video = writer.AddVideoStream(16, 16);
+    const uint32_t audio = writer.AddAudioStream(32000, 2);
+    std::vector<int16_t> expected;
+    for (uint32_t frame = 0; frame < 4; ++frame) {
+        std::vector<int16_t> pcm(2 * 1000);
+        for (size_t i = 0; i < pcm.size(); ++i)
+            pcm[i] = static_cast<int16_t>((frame * 331 + i * 97) % 16000 - 8000);
+        std::vector<int16_t> decoded;
+        writer.AddFrame(audio, frame * 31250, MovieWriter::EncodeAudio(pcm, 2, &decoded));
+        expected.insert(expected.end(), decoded.begin(), decoded.end());
+        writer.AddFrame(video, frame * 31250, MovieWriter::EncodeSolidPicture(16, 16, 100, 128, 128));
+    }
+    Mount({{"Data/tone.moflex", writer.Finish()}});
+    MvMovieDecoder decoder("L:/tone.moflex", false, nullptr);
+    ASSERT_TRUE(PumpUntilReady(decoder));
+    ASSERT_TRUE(decoder.InitMovieAudio(0));
+    MvMovieSound sound(nullptr, kEvent, &MvMovieDecoder::GetAudioData, &decoder);
+    ASSERT_TRUE(sound.Init(0, 2, 32000, 4000, false));
+    decoder.SetAudioStarted();
+    const ADAudioHandle* posted = mAudio->ResolveHandle(sound.GetAudioHandle());
+    ASSERT_NE(posted, nullptr);
+    const uint32_t playing = posted->GetPlayingId();
+    SEAudioInputPluginStandIn::SetAudioInputCallbacks(&ADAudioInput::SeAudioInputPluginExecuteCallback,
+                                                      &ADAudioInput::SeAudioInputPluginGetFormatCallback,
+                                                      &ADAudioInput::SeAudioInputPluginGetGainCallback);
+    SEAudioInputPluginStandIn::StartSource(playing, SeAudioFormat{}, 256);
+    EXPECT_EQ(SEAudioInputPluginStandIn::GetSourceFormat(playing).uSampleRate, 32000u);
+    EXPECT_EQ(SEAudioInputPluginStandIn::GetSourceFormat(playing).uChannelMask, 3u);
+    for (int frame = 0; frame < 500 && SEAudioInputPluginStandIn::IsPlaying(playing); ++frame) {
+        decoder.ExecuteDecoding(&sound, nullptr);
+        Drain();
+        SEAudioInputPluginStandIn::RunFrames(1);
+    }
+    EXPECT_EQ(SEAudioInputPluginStandIn::GetLastState(playing), SEAudioInputPluginStandIn::kNoMoreData);
+    EXPECT_EQ(SEAudioInputPluginStandIn::TakeOutput(playing), expected);
+    sound.Stop();
 }
 
 TEST_F(MvMovieDecoderTest, AudioStreamsWithoutAPlayableChannelCountGetNoSound)
