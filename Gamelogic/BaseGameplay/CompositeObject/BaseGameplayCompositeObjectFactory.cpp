@@ -1,5 +1,7 @@
 #include "Gamelogic/BaseGameplay/CompositeObject/BaseGameplayCompositeObjectFactory.h"
 
+#include "Gamelogic/BaseGameplay/CompositeObject/LogicModules/CompositeObjectHittable.h"
+
 namespace {
 
 using Factory = BaseGameplayCompositeObjectFactory;
@@ -28,7 +30,7 @@ constexpr CompositeObjectModuleInfo kRows[Factory::kRowCount] = {
     {Factory::kVORandomBlock, nullptr, kNoSavedBytes, kNoFlags},
     {Factory::kNPCModelBlock, nullptr, kNoSavedBytes, kNoFlags},
     {Factory::kVisionBlock, nullptr, kNoSavedBytes, kNoFlags},
-    {Factory::kHittableBlock, nullptr, kNoSavedBytes, kNoFlags},
+    {Factory::kHittableBlock, &CompositeObjectHittableCreate, kNoSavedBytes, kNoFlags},
     {Factory::kMovingBlock, nullptr, kNoSavedBytes, kNoFlags},
     {Factory::kCrawlBlock, nullptr, kNoSavedBytes, kNoFlags},
     {Factory::kThrowTargetBlock, nullptr, kNoSavedBytes, kNoFlags},

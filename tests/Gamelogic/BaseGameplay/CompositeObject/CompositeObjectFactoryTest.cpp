@@ -144,10 +144,10 @@ TEST_F(CompositeObjectFactoryTest, BlocksBecomeModulesInBlockOrderWithTheirSaved
          true},
         {"seven blocks",
          {Block(Gameplay::kFadeBlock), Block(Gameplay::kVisionBlock), Block(Gameplay::kInteractiveBlock),
-          Block(Gameplay::kCrawlBlock), Block(Gameplay::kHittableBlock), Block(Gameplay::kHumanPatrolBlock),
+          Block(Gameplay::kCrawlBlock), Block(Gameplay::kMovingBlock), Block(Gameplay::kHumanPatrolBlock),
           Block(Gameplay::kDestructibleBlock)},
          {Gameplay::kFadeBlock, Gameplay::kVisionBlock, Gameplay::kInteractiveBlock, Gameplay::kCrawlBlock,
-          Gameplay::kHittableBlock},
+          Gameplay::kMovingBlock},
          8,
          false},
     };
