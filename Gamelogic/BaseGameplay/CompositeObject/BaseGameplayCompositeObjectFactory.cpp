@@ -1,5 +1,6 @@
 #include "Gamelogic/BaseGameplay/CompositeObject/BaseGameplayCompositeObjectFactory.h"
 
+#include "Gamelogic/BaseGameplay/CompositeObject/LogicModules/CompositeObjectDestructible.h"
 #include "Gamelogic/BaseGameplay/CompositeObject/LogicModules/CompositeObjectHittable.h"
 
 namespace {
@@ -17,7 +18,7 @@ constexpr uint16_t kNoFlags = 0;
 // The table; build functions join as their module classes are written.
 constexpr CompositeObjectModuleInfo kRows[Factory::kRowCount] = {
     {Factory::kFollowSplineBlock, nullptr, kNoSavedBytes, kNoFlags},
-    {Factory::kDestructibleBlock, nullptr, kDestructibleSavedBytes, kNoFlags},
+    {Factory::kDestructibleBlock, &CompositeObjectDestructibleCreate, kDestructibleSavedBytes, kNoFlags},
     {Factory::kFadeBlock, nullptr, kNoSavedBytes, kNoFlags},
     {Factory::kReactorBlock, nullptr, kNoSavedBytes, kNoFlags},
     {Factory::kArriveOnTargetBlock, nullptr, kNoSavedBytes, kNoFlags},
