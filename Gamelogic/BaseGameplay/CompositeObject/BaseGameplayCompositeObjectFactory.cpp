@@ -2,6 +2,7 @@
 
 #include "Gamelogic/BaseGameplay/CompositeObject/LogicModules/CompositeObjectDestructible.h"
 #include "Gamelogic/BaseGameplay/CompositeObject/LogicModules/CompositeObjectHittable.h"
+#include "Gamelogic/BaseGameplay/CompositeObject/LogicModules/CompositeObjectReactor.h"
 
 namespace {
 
@@ -20,7 +21,7 @@ constexpr CompositeObjectModuleInfo kRows[Factory::kRowCount] = {
     {Factory::kFollowSplineBlock, nullptr, kNoSavedBytes, kNoFlags},
     {Factory::kDestructibleBlock, &CompositeObjectDestructibleCreate, kDestructibleSavedBytes, kNoFlags},
     {Factory::kFadeBlock, nullptr, kNoSavedBytes, kNoFlags},
-    {Factory::kReactorBlock, nullptr, kNoSavedBytes, kNoFlags},
+    {Factory::kReactorBlock, &CompositeObjectReactorCreate, kNoSavedBytes, kNoFlags},
     {Factory::kArriveOnTargetBlock, nullptr, kNoSavedBytes, kNoFlags},
     {Factory::kWShotTargetBlock, nullptr, kNoSavedBytes, kNoFlags},
     {Factory::kAnimatedBlock, nullptr, kNoSavedBytes, kNoFlags},
