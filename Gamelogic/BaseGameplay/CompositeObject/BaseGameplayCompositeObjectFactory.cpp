@@ -2,6 +2,7 @@
 
 #include "Gamelogic/BaseGameplay/CompositeObject/LogicModules/CompositeObjectDestructible.h"
 #include "Gamelogic/BaseGameplay/CompositeObject/LogicModules/CompositeObjectHittable.h"
+#include "Gamelogic/BaseGameplay/CompositeObject/LogicModules/CompositeObjectHunterSewers.h"
 #include "Gamelogic/BaseGameplay/CompositeObject/LogicModules/CompositeObjectReactor.h"
 
 namespace {
@@ -36,7 +37,7 @@ constexpr CompositeObjectModuleInfo kRows[Factory::kRowCount] = {
     {Factory::kMovingBlock, nullptr, kNoSavedBytes, kNoFlags},
     {Factory::kCrawlBlock, nullptr, kNoSavedBytes, kNoFlags},
     {Factory::kThrowTargetBlock, nullptr, kNoSavedBytes, kNoFlags},
-    {Factory::kHunterSewersBlock, nullptr, kNoSavedBytes, kNoFlags},
+    {Factory::kHunterSewersBlock, &CompositeObjectHunterSewersCreate, kNoSavedBytes, kNoFlags},
     {Factory::kMultiMaterialBlock, nullptr, kNoSavedBytes, kNoFlags},
 };
 
