@@ -1,5 +1,10 @@
 #include "Gamelogic/BaseGameplay/CompositeObject/BaseGameplayCompositeObjectFactory.h"
 
+#include "Gamelogic/BaseGameplay/CompositeObject/LogicModules/CompositeObjectDestructible.h"
+#include "Gamelogic/BaseGameplay/CompositeObject/LogicModules/CompositeObjectHittable.h"
+#include "Gamelogic/BaseGameplay/CompositeObject/LogicModules/CompositeObjectHunterSewers.h"
+#include "Gamelogic/BaseGameplay/CompositeObject/LogicModules/CompositeObjectReactor.h"
+
 namespace {
 
 using Factory = BaseGameplayCompositeObjectFactory;
@@ -15,9 +20,9 @@ constexpr uint16_t kNoFlags = 0;
 // The table; build functions join as their module classes are written.
 constexpr CompositeObjectModuleInfo kRows[Factory::kRowCount] = {
     {Factory::kFollowSplineBlock, nullptr, kNoSavedBytes, kNoFlags},
-    {Factory::kDestructibleBlock, nullptr, kDestructibleSavedBytes, kNoFlags},
+    {Factory::kDestructibleBlock, &CompositeObjectDestructibleCreate, kDestructibleSavedBytes, kNoFlags},
     {Factory::kFadeBlock, nullptr, kNoSavedBytes, kNoFlags},
-    {Factory::kReactorBlock, nullptr, kNoSavedBytes, kNoFlags},
+    {Factory::kReactorBlock, &CompositeObjectReactorCreate, kNoSavedBytes, kNoFlags},
     {Factory::kArriveOnTargetBlock, nullptr, kNoSavedBytes, kNoFlags},
     {Factory::kWShotTargetBlock, nullptr, kNoSavedBytes, kNoFlags},
     {Factory::kAnimatedBlock, nullptr, kNoSavedBytes, kNoFlags},
@@ -28,11 +33,11 @@ constexpr CompositeObjectModuleInfo kRows[Factory::kRowCount] = {
     {Factory::kVORandomBlock, nullptr, kNoSavedBytes, kNoFlags},
     {Factory::kNPCModelBlock, nullptr, kNoSavedBytes, kNoFlags},
     {Factory::kVisionBlock, nullptr, kNoSavedBytes, kNoFlags},
-    {Factory::kHittableBlock, nullptr, kNoSavedBytes, kNoFlags},
+    {Factory::kHittableBlock, &CompositeObjectHittableCreate, kNoSavedBytes, kNoFlags},
     {Factory::kMovingBlock, nullptr, kNoSavedBytes, kNoFlags},
     {Factory::kCrawlBlock, nullptr, kNoSavedBytes, kNoFlags},
     {Factory::kThrowTargetBlock, nullptr, kNoSavedBytes, kNoFlags},
-    {Factory::kHunterSewersBlock, nullptr, kNoSavedBytes, kNoFlags},
+    {Factory::kHunterSewersBlock, &CompositeObjectHunterSewersCreate, kNoSavedBytes, kNoFlags},
     {Factory::kMultiMaterialBlock, nullptr, kNoSavedBytes, kNoFlags},
 };
 

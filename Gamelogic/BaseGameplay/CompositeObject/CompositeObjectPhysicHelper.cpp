@@ -145,6 +145,14 @@ void CompositeObjectPhysicHelper::UseContext(uint32_t counter)
     gpAPIPhysic->SetContext(kSelf, nullptr, gpAPIPhysic->GetContext(kSelf, nullptr) | (1u << counter));
 }
 
+void CompositeObjectPhysicHelper::ReleaseContext(uint32_t counter)
+{
+    BU_ASSERT(counter < kContextCount, "context counter out of range");
+    if (mauiContexts[counter] == 0 || --mauiContexts[counter] != 0)
+        return;
+    gpAPIPhysic->SetContext(kSelf, nullptr, gpAPIPhysic->GetContext(kSelf, nullptr) & ~(1u << counter));
+}
+
 void CompositeObjectPhysicHelper::ResetContexts(bool hasAvoidanceAgent)
 {
     gpAPIPhysic->SetContext(kSelf, nullptr, 0);

@@ -45,6 +45,8 @@ public:
     void ResetContexts(bool hasAvoidanceAgent);
     // Counts one more user of context bit 1 << counter and sets the bit.
     void UseContext(uint32_t counter);
+    // Counts one user less; the last one clears the bit.
+    void ReleaseContext(uint32_t counter);
 
     bool IsDamperEnabled() const { return mpDamperTable != nullptr && mpDamperTable->muiEnabled != 0; }
     uint8_t GetFlags() const { return muiFlags; }

@@ -46,7 +46,7 @@ BaseObject* GLInstanciateDestructibleChunkManager(const BaseArgs* args, uint32_t
 DestructibleChunkManager::DestructibleChunkManager(const BaseArgs* args) : BaseLogic(0, args)
 {
     ClearLists();
-    GLAPIGameObj::AddGroupMask(kSelf, nullptr, kGroupLevelRespawn);
+    gpAPIGameObj->AddGroupMask(kSelf, nullptr, kGroupLevelRespawn);
 }
 
 void DestructibleChunkManager::ClearLists()
@@ -70,15 +70,15 @@ void DestructibleChunkManager::AddChunk(GameObjHandle chunk)
         AddChunkToList(chunk, true, smhSmallChunkList, kSmallChunkCount, smuiSmallCycleIndex);
 }
 
-// A chunk moved to the physics-free ring is killed when that ring evicts
-// it: moving it on again would come back to the same entry.
+// The physics-free ring always kills what it evicts: moving a chunk on
+// from there would come back to the same entry.
 void DestructibleChunkManager::AddChunkToList(GameObjHandle chunk, bool killEvicted, GameObjHandle* list, uint32_t size,
                                               uint32_t& index)
 {
     BU_ASSERT(list != nullptr && size != 0 && index < size, "chunk ring index outside its ring");
     const GameObjHandle evicted = list[index];
     if (IsLive(evicted)) {
-        if (killEvicted) {
+        if (killEvicted || list == smhPhysicFreeChunkList) {
             KillChunk(evicted);
         } else {
             Send(evicted, kMsgDeactivatePhysic);

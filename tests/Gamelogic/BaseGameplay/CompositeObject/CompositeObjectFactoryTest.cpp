@@ -144,10 +144,10 @@ TEST_F(CompositeObjectFactoryTest, BlocksBecomeModulesInBlockOrderWithTheirSaved
          true},
         {"seven blocks",
          {Block(Gameplay::kFadeBlock), Block(Gameplay::kVisionBlock), Block(Gameplay::kInteractiveBlock),
-          Block(Gameplay::kCrawlBlock), Block(Gameplay::kHittableBlock), Block(Gameplay::kHumanPatrolBlock),
+          Block(Gameplay::kCrawlBlock), Block(Gameplay::kMovingBlock), Block(Gameplay::kHumanPatrolBlock),
           Block(Gameplay::kDestructibleBlock)},
          {Gameplay::kFadeBlock, Gameplay::kVisionBlock, Gameplay::kInteractiveBlock, Gameplay::kCrawlBlock,
-          Gameplay::kHittableBlock},
+          Gameplay::kMovingBlock},
          8,
          false},
     };
@@ -225,7 +225,7 @@ TEST_F(CompositeObjectFactoryTest, SlotZeroIsSearchedFirstAndAnEmptySlotBuildsNo
 TEST_F(CompositeObjectFactoryTest, GameplayRowsWithoutAModuleClassBuildNothing)
 {
     CompositeObjectFactory::UnregisterFactory(COMPOSITEOBJECTFACTORY_HERO, mTestFactory.get());
-    GOGameObj* object = Make({Block(Gameplay::kHumanPatrolBlock), Block(Gameplay::kDestructibleBlock)});
+    GOGameObj* object = Make({Block(Gameplay::kHumanPatrolBlock), Block(Gameplay::kInteractiveBlock)});
     EXPECT_EQ(Modules(object).muiCount, 0u);
     EXPECT_EQ(Modules(object).mpPathfinding, nullptr);
     EXPECT_EQ(Modules(object).muiSavedBytes, 4u);

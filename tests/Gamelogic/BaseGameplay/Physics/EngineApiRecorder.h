@@ -26,6 +26,7 @@
 #include "Engine/Physic/PSRayIntersectionOut.h"
 #include "Engine/Resources/CMResourceTypes.h"
 #include "Engine/Resources/SubModelInfo.h"
+#include "Gamelogic/API/BaseObjectStateEntry.h"
 
 class EngineApiRecorder : public ::testing::Test {
 protected:
@@ -186,6 +187,7 @@ protected:
     uint32_t muiFrame = 0;
     uint32_t muiDifficultyLevel = 0;
     std::map<uint32_t, StringHandle> mStrings;
+    std::vector<BaseObjectStateEntry> mStates;
 
 private:
     static Object& ObjectOf(GameObjHandle handle)
@@ -272,6 +274,9 @@ private:
         mGameObj.GetType = [](GameObjHandle handle, GetObjParams*) { return ObjectOf(handle).type; };
         mGameObj.GetGroupId = [](GameObjHandle handle, GetObjParams*) { return ObjectOf(handle).groupId; };
         mGameObj.GetGroupMask = [](GameObjHandle handle, GetObjParams*) { return ObjectOf(handle).groupMask; };
+        mGameObj.AddGroupMask = [](GameObjHandle handle, GetObjParams*, unsigned int mask) {
+            ObjectOf(handle).groupMask |= mask;
+        };
         mGameObj.IsKilled = [](GameObjHandle handle, GetObjParams*) { return ObjectOf(handle).killed; };
         mGameObj.Kill = [](GameObjHandle handle, GetObjParams*) {
             Current()->mKills.push_back(handle == kSelf ? Current()->mhSelf : handle);
@@ -358,6 +363,12 @@ private:
         };
         mLogic.PostMessage = [](GameObjHandle target, GetObjParams*, uint32_t id, const void* data, uint32_t size,
                                 EngineStates_e phase) { Current()->Record(target, id, data, size, true, phase); };
+        // Logic objects of the tests are built directly: their states live here.
+        mLogic.GetStatePointers = [](uint32_t count) {
+            Current()->mStates.assign(count, BaseObjectStateEntry{});
+            return Current()->mStates.data();
+        };
+        mLogic.NotifyObjStateChange = [] {};
         mLogic.GetMultiValueState = [](uint32_t index) { return index == 1 ? Current()->muiDifficultyLevel : 0u; };
         gpAPILogic = &mLogic;
         mEngine = APIEngine{};
