@@ -797,7 +797,8 @@ void CutscenePlayer::StartPrompt(const BaseArgs* record)
         return;
     muiPromptIndex = index;
     mfPromptTimer = record->ReadField<float>(kEventField1, 0.0f);
-    Post(mhPromptObject, kMsgShowHUD, record, record->muiSize);
+    // The prompt object takes the event's data word: {u32 prompt kind}.
+    Post(mhPromptObject, kMsgShowHUD, &index, sizeof(index));
 }
 
 void CutscenePlayer::UpdatePrompt(float dt)

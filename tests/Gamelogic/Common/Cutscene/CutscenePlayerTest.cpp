@@ -308,6 +308,8 @@ TEST_F(CutscenePlayerTest, PromptSucceedsFailsOrIsIgnoredByItsInputsAndIndex)
             return post.id == CP::kMsgShowHUD && post.target == mPrompt->GetHandle();
         });
         EXPECT_EQ(showHUD, started ? 1 : 0);
+        if (started)
+            EXPECT_EQ(PostedPayload<uint32_t>(CP::kMsgShowHUD), c.index) << "the prompt kind is the payload";
         Instance(mpPlayer)->Terminate();
         mpPlayer = nullptr;
         ResetStatics();
