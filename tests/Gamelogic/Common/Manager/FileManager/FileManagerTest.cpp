@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cstddef>
 #include <cstring>
 #include <string>
 #include <vector>
@@ -619,6 +620,80 @@ TEST_F(FileManagerTest, AnswersToLoadPopupsRetryDeleteOrEnd)
             EXPECT_EQ(mServices.calls.size(), 2u);
             EXPECT_TRUE(SGM::smbDeviceSelected);
         }
+        TearDown();
+        SetUp();
+    }
+}
+
+TEST_F(FileManagerTest, AJobRunsInItsModuleAtTheFramesStateChanges)
+{
+    FM::FileMgrMsgParameters params{mRequester->GetHandle(), FM::FILETYPE_IMAGE, 2, 0, 0};
+    Send(mManager, FM::kMsgLoad, &params);
+    // Nothing is asked of the service while the request is taken...
+    EXPECT_EQ(Manager()->GetJob(), FM::JOB_LOAD);
+    EXPECT_EQ(Manager()->GetStep(), BaseObject::kNoState);
+    EXPECT_TRUE(mServices.calls.empty());
+    // ...nor while the module is switched on...
+    Frame(mManager, kStep);
+    EXPECT_TRUE(mServices.calls.empty());
+    EXPECT_EQ(GameStateManager::GetBusyFlagCount(GameStateManager::BUSYFLAG_PHOTO), 1u);
+    // ...and its states run from device selection to the load at the next.
+    Frame(mManager, kStep);
+    EXPECT_EQ(Manager()->GetStep(), LoadM::STATE_LOAD);
+    EXPECT_EQ(mServices.calls, std::vector<std::string>{"load " + Name(0, 2)});
+    EXPECT_EQ(Manager()->GetSelectDeviceModule().GetOwnerModule(), &Manager()->GetLoadModule());
+    EXPECT_TRUE(SGM::smbDeviceSelected);
+    Settle();
+    EXPECT_EQ(mServices.calls.size(), 1u);
+
+    // The end: the manager idle, and a new job taken.
+    Notice(SGModule::kMsgServiceLoaded, 7);
+    EXPECT_EQ(Manager()->GetJob(), FM::JOB_NONE);
+    EXPECT_EQ(Manager()->GetSelectDeviceModule().GetOwnerModule(), nullptr);
+    EXPECT_EQ(GameStateManager::GetBusyFlagCount(GameStateManager::BUSYFLAG_PHOTO), 0u);
+    Request(FM::kMsgCount, FM::FILETYPE_IMAGE, 0);
+    EXPECT_EQ(Manager()->GetJob(), FM::JOB_LOAD);
+    EXPECT_EQ(mServices.calls.back(), "refresh");
+}
+
+TEST_F(FileManagerTest, ACancelEndsTheJobAndLateAnswersChangeNothing)
+{
+    struct Case {
+        const char* name;
+        bool save;
+        bool popup;
+    };
+    const Case cases[] = {
+        {"load waiting for the service", false, false},
+        {"load waiting for an answer", false, true},
+        {"save waiting for the service", true, false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        SGM::smbAutoSave = true;
+        if (c.save) {
+            FM::SetFileData(FM::DynamicTextureFileData{kTexture, 0});
+            ASSERT_TRUE(SaveFile(FM::FILETYPE_DYNAMICTEXTURE, 0));
+        } else {
+            Request(FM::kMsgLoad, FM::FILETYPE_IMAGE, 0);
+            if (c.popup)
+                Notice(SGModule::kMsgServiceLoaded, 3);
+        }
+        const size_t calls = mServices.calls.size();
+        SendAndSettle(SGModule::kMsgCancel, nullptr);
+        // Late answers of the services and the player are not taken.
+        Notice(SGModule::kMsgServiceLoaded, 0);
+        Notice(Module::kMsgImageDone, 0, Module::kImageSuccess);
+        Answer(0, 13);
+        Timer();
+        EXPECT_EQ(mServices.calls.size(), calls);
+        EXPECT_EQ(Manager()->GetJob(), FM::JOB_NONE);
+        EXPECT_EQ(GameStateManager::GetBusyFlagCount(GameStateManager::BUSYFLAG_PHOTO), 0u);
+        // The requester hears once, with the error flag.
+        const auto notices = Notices();
+        ASSERT_EQ(notices.size(), 1u);
+        EXPECT_EQ(notices[0].first, c.save ? SaveM::kMsgSaved : LoadM::kMsgLoaded);
+        EXPECT_EQ(notices[0].second[c.save ? offsetof(SaveM::SavedNotice, muiError) : 1], 1u);
         TearDown();
         SetUp();
     }
