@@ -2,9 +2,10 @@
 // either through the engine's save service as a 48-byte header and the image
 // data (type 0) or as picture files written by the graphics service from a
 // dynamic texture (type 1). Requests arrive as messages; one job (a load,
-// block load, count, delete, delete-all or save) runs at a time as steps over
-// the services, whose answers come back as messages. The names of the slot's
-// files live in a table that goes into the save slot.
+// block load, count, delete, delete-all or save) runs at a time in the load
+// or save module, a step a frame, over the services, whose answers come back
+// as messages. The names of the slot's files live in a table that goes into
+// the save slot.
 #pragma once
 
 #include <cstddef>
@@ -12,33 +13,23 @@
 
 #include "Engine/GameObj/GameObjHandle.h"
 #include "Gamelogic/Common/Base/BaseLogic.h"
+#include "Gamelogic/Common/Manager/FileManager/FileManager_LoadModule.h"
+#include "Gamelogic/Common/Manager/FileManager/FileManager_Module.h"
+#include "Gamelogic/Common/Manager/FileManager/FileManager_SaveModule.h"
+#include "Gamelogic/Common/Manager/FileManager/FileManager_SelectDeviceModule.h"
 #include "Gamelogic/Common/Manager/SaveGame/SaveGameRecords.h"
 
 struct BaseArgs;
 
 class FileManager : public BaseLogic {
 public:
-    enum FileType_e : uint32_t { FILETYPE_IMAGE = 0, FILETYPE_DYNAMICTEXTURE = 1, FILETYPE_SLOT = 2 };
-    // Bit numbers of the load job's flags.
-    enum FileManagerLoadFlags_e : uint32_t {
-        LOADFLAG_ONE = 0,
-        LOADFLAG_BLOCK = 1,
-        LOADFLAG_COUNT = 2,
-        LOADFLAG_DELETE = 3,
-        LOADFLAG_DELETEALL = 4,
-    };
+    using FileType_e = FileManager_Module::FileType_e;
+    static constexpr FileType_e FILETYPE_IMAGE = FileManager_Module::FILETYPE_IMAGE;
+    static constexpr FileType_e FILETYPE_DYNAMICTEXTURE = FileManager_Module::FILETYPE_DYNAMICTEXTURE;
+    static constexpr FileType_e FILETYPE_SLOT = FileManager_Module::FILETYPE_SLOT;
+    using FileMgrMsgParameters = FileManager_Module::FileMgrMsgParameters;
+
     enum Job_e : uint8_t { JOB_NONE = 0, JOB_LOAD = 1, JOB_SAVE = 2 };
-    enum Step_e : uint8_t {
-        STEP_IDLE = 0,
-        STEP_LIST = 1,
-        STEP_LOAD = 2,
-        STEP_LOADBLOCK = 3,
-        STEP_DELETE = 6,
-        STEP_DELETEALL = 7,
-        STEP_SAVE = 9,
-        STEP_ASKING = 10,
-        STEP_WAIT = 11,
-    };
     // Content kinds of a file record.
     enum FileDataKind_e : uint8_t { KIND_IMAGE = 0, KIND_DYNAMICTEXTURE = 1, KIND_NONE = 2 };
 
@@ -52,64 +43,16 @@ public:
     static constexpr uint32_t kMsgDeleteAll = 0xBC0C941A;
     static constexpr uint32_t kMsgDeviceUnselected = 29;
     static constexpr uint32_t kMsgDeviceUnselected2 = 0x3914D2B0;
-    // Notices to the requester.
-    static constexpr uint32_t kMsgLoaded = 0x19D0BE14;     // {u8 code, u8 error}, auto-save on
-    static constexpr uint32_t kMsgDoneNoSave = 0x1B991ADD; // load or save notice, auto-save off
-    static constexpr uint32_t kMsgCounted = 0xBAC241F1;    // {u32 count}
-    static constexpr uint32_t kMsgDeleted = 0x6FD75814;    // {u8 deleted from the album}
-    static constexpr uint32_t kMsgLoadDone = 0xF9FB0115;   // {u8 code, u8 error}
-    static constexpr uint32_t kMsgBlockDone = 0xD7FC468E;
-    static constexpr uint32_t kMsgSaved = 0xC6F8D6B6;       // {u32 index, u8 error}
-    static constexpr uint32_t kMsgPopupAnswer = 0xB760215C; // {u32 answer (0 yes), u32 kind}
-    // Service notices: save {u8 result, u8 device state}; graphics
-    // {u8 operation, u8 result} and {char[260] name of the written file}.
-    static constexpr uint32_t kMsgServiceSaved = 9;
-    static constexpr uint32_t kMsgServiceLoaded = 10;
-    static constexpr uint32_t kMsgServiceDeleted = 23;
-    static constexpr uint32_t kMsgServiceListed = 26;
-    static constexpr uint32_t kMsgImageDone = 158;
-    static constexpr uint32_t kMsgImageFileName = 163;
-    static constexpr uint8_t kImageOperationDelete = 7;
-    static constexpr uint8_t kImageSuccess = 5;
-    static constexpr uint32_t kIndicatorTimerId = 0xF11E;
-    static constexpr float kIndicatorSeconds = 1.0f;
+    static constexpr uint32_t kIndicatorTimerId = FileManager_Module::kIndicatorTimerId;
 
-    static constexpr uint32_t kMaxFiles = FileManagerSaveData::kFileCount;
-    static constexpr uint32_t kNameSize = FileManagerSaveData::kNameSize;
     static constexpr size_t kHeaderSize = 48;
     static constexpr uint32_t kHeaderVersion = 1;
-    // A picture file's texture: the size a load creates, and the largest
-    // side a stored picture may claim.
-    static constexpr uint32_t kLoadTextureWidth = 512;
-    static constexpr uint32_t kLoadTextureHeight = 256;
+    // The largest side a stored picture may claim.
     static constexpr uint32_t kMaxPictureSide = 1024;
     static constexpr uint32_t kRawBytesPerPixel = 4;
     static constexpr uint32_t kFormatRaw = 0;
-    // Total sizes of a record without image data.
+    // Total size of a record of a dynamic texture.
     static constexpr uint32_t kDynamicTextureRecordSize = 68;
-
-    // Pop-up kinds.
-    static constexpr uint32_t kPopupFailure = 2;
-    static constexpr uint32_t kPopupDeviceSelectionFailed = 8;
-    static constexpr uint32_t kPopupWrongFile = 15;
-    static constexpr uint32_t kPopupConfirmDelete = 22;
-    static constexpr uint32_t kPopupConfirmDeleteFromAlbum = 30;
-    static constexpr uint32_t kPopupRetry = 31;
-
-    struct FileMgrMsgParameters {
-        GameObjHandle mhRequester;
-        uint32_t muiType;
-        uint32_t muiIndex;
-        // Files to load in a block.
-        uint32_t muiCount;
-        // 0 keep the device; 1 forget it; 2 forget it and show the menu.
-        uint32_t muiDeviceBehaviour;
-    };
-
-    struct PopupAnswer {
-        uint32_t muiAnswer;
-        uint32_t muiKind;
-    };
 
     struct ImageFileData {
         uint16_t muiWidth;
@@ -154,8 +97,16 @@ public:
     void Init() override;
     uint32_t HandleMessage(uint32_t id, void* data) override;
 
-    Job_e GetJob() const { return meJob; }
-    uint8_t GetStep() const { return muiStep; }
+    // The job whose module runs or is about to run.
+    Job_e GetJob() const;
+    // The running module's state, or its no-state value.
+    uint32_t GetStep() const;
+    // Called by a module that has ended its job: the manager goes idle.
+    void OnJobDone();
+
+    FileManager_LoadModule& GetLoadModule() { return mLoadModule; }
+    FileManager_SaveModule& GetSaveModule() { return mSaveModule; }
+    FileManager_SelectDeviceModule& GetSelectDeviceModule() { return mSelectDeviceModule; }
 
     // Asks for a save of the current record; false, and nothing sent, when
     // auto-save is off.
@@ -169,90 +120,26 @@ public:
     static void ClearFileData();
     static FileData* GetFileData() { return &smFileData; }
     static uint32_t GetFileDataSize() { return smuiFileDataSize; }
-
-    // Name table. Names are compared whole.
-    static uint32_t AddFilename(const char* name);
-    static void DeleteFilename(uint32_t index);
-    static bool CanAddFile() { return smFileManagerSaveData.muiCount < kMaxFiles; }
-    // The type's full name of the file index in the current slot.
-    static void CreateFileName(char* out, uint32_t type, uint32_t index);
-    // The prefix every file of the type in the current slot starts with.
-    static void CreateFileNameShort(char* out, uint32_t type);
-    // Takes a table from a save slot: every name terminated, names that are
-    // not this slot's pictures dropped, the count recomputed.
-    static void SetLoadedTable(const FileManagerSaveData& data);
-
-    static void AskRetryOperationAgainIfAnswerNo(bool ask);
-    static void AskConfirmationAfterErrorOnDelete(bool ask) { mbConfirmDeleteDB = ask; }
+    // A checked header of a stored file becomes the record, without data.
+    static void TakeLoadedRecord(const FileData& header);
+    // The texture a picture was loaded into becomes the record.
+    static void TakeLoadedTexture(uint32_t texture);
 
     static FileData smFileData;
     static inline uint32_t smuiFileDataSize = kHeaderSize;
-    static FileManagerSaveData smFileManagerSaveData;
     static inline GameObjHandle smhFileManager = kNoGameObjHandle;
-    static inline bool mbAskRetry = false;
-    static inline bool mbAskRetryAfterNo = false;
-    static inline bool mbConfirmDeleteDB = false;
-    static inline bool mbDeleteFromDBSavedAnswer = false;
 
 private:
-    void Request(Job_e job, uint32_t flag, const FileMgrMsgParameters* params);
-    void Start();
-    void RefreshList();
-    void Dispatch();
-    void LoadOne();
-    void LoadNextOfBlock();
-    void LoadFromAlbum(const char* name);
-    void Count();
-    void Delete();
-    void DeleteNextOfSlot();
-    void Save();
-    void SaveToService();
-    void OnLoaded(uint8_t result);
-    void OnImageDone(uint8_t operation, uint8_t result);
-    void OnServiceNotice(uint32_t id, uint8_t result, uint8_t deviceState);
-    void LoadError(uint32_t error);
-    void SaveError(uint32_t error);
-    uint32_t MapServiceLoadResult(uint8_t result) const;
-    uint32_t MapServiceSaveResult(uint8_t result, uint8_t deviceState) const;
-    void OnAnswer(const PopupAnswer& answer);
-    void OnLoadAnswer(bool yes, uint32_t kind);
-    void ShowAnswered(uint32_t kind);
-    void AfterRetryDeclined();
-    void StartIndicator();
-    void StopIndicator();
-    void Finish();
-    void Done();
-    void Notify();
-    void PostNotice(uint32_t id, const void* data, uint32_t length);
-    void ReleaseServiceData();
-    void DestroyLoadTexture();
-    bool HasFlag(uint32_t flag) const { return (muiFlags & (1u << flag)) != 0; }
-    // Position in the service's list of the next name with the prefix, from
-    // first; -1 when none.
-    static int32_t FindListed(const char* prefix, uint32_t first);
-    // The same in the name table, for pictures of the album.
-    static int32_t FindInTable(const char* prefix, uint32_t first);
+    // A module runs or is about to be switched on.
+    bool IsBusy() const;
+    void RequestLoad(uint32_t flag, const FileMgrMsgParameters* params);
+    void RequestSave(const FileMgrMsgParameters* params);
 
-    Job_e meJob = JOB_NONE;
-    uint8_t muiStep = STEP_IDLE;
-    uint32_t muiFlags = 0;
-    FileMgrMsgParameters mParams{};
-    uint8_t muiErrorCode = 0;
-    bool mbError = false;
-    uint32_t muiPendingPopup = 0;
-    bool mbDeletedFromAlbum = false;
-    uint32_t muiCount = 0;
-    // Block loads: files loaded, and the list position after the last one.
-    uint32_t muiBlockLoaded = 0;
-    uint32_t muiBlockNext = 0;
-    uint32_t muiLoadTexture = 0xFFFFFFFF;
-    // The file being loaded, for a delete the player asks for after it fails.
-    char mszCurrentName[kNameSize] = {};
-    // The file loaded by, or the buffer handed to, the save service.
-    void* mpServiceData = nullptr;
-    uint32_t muiTimer = 0;
-    bool mbTimerRunning = false;
-    uint32_t muiBusyKey = 0;
+    // Declared in this order so that the select-device module, registered
+    // under the others, goes first.
+    FileManager_LoadModule mLoadModule;
+    FileManager_SaveModule mSaveModule;
+    FileManager_SelectDeviceModule mSelectDeviceModule;
     GameObjHandle mhSelf = kNoGameObjHandle;
 };
 

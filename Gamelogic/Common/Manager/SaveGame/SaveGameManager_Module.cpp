@@ -98,6 +98,10 @@ uint32_t SaveGameManager_Module::HandleMessageWhenActive(uint32_t id, void* data
     const uint32_t next = GetNextState(kSlot);
     if (next == DoneState() || next == WaitState())
         return IsOperationMessage(id) ? 1 : 0;
+    // While device selection runs in this slot, its messages are its own,
+    // a cancel too: it gives the selection up and this module ends.
+    if (GetCurrentModule(kSlot) != nullptr)
+        return 0;
     if (id == kMsgCancel) {
         // The requester hears of the end now and nothing later.
         if (mhRequester != kNoGameObjHandle)
@@ -107,9 +111,6 @@ uint32_t SaveGameManager_Module::HandleMessageWhenActive(uint32_t id, void* data
         FinishFailed();
         return 1;
     }
-    // While device selection runs in this slot, its messages are its own.
-    if (GetCurrentModule(kSlot) != nullptr)
-        return 0;
     switch (id) {
     case kMsgServiceSaved:
     case kMsgServiceLoaded:

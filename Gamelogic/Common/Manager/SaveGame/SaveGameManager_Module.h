@@ -12,11 +12,11 @@
 #include "Engine/GameObj/GameObjHandle.h"
 #include "Engine/SaveGame/SGSaveGameMgrBC.h"
 #include "Gamelogic/Common/Base/BaseModule.h"
+#include "Gamelogic/Common/Manager/SaveGame/SaveGameManager_SelectDeviceModule.h"
 
 class SaveGameManager;
-class SaveGameManager_SelectDeviceModule;
 
-class SaveGameManager_Module : public BaseModule {
+class SaveGameManager_Module : public BaseModule, public SaveGameManager_SelectDeviceModule::Owner {
 public:
     // Payload of a load or save request.
     struct SaveGameMgrMsgParameters {
@@ -89,12 +89,12 @@ public:
     uint32_t HandleMessageWhenActive(uint32_t id, void* data) override;
 
     // Device selection ended: 0 selected, 3 failed, else given up.
-    virtual void OnSelectDeviceDone(DeviceStates_e state) = 0;
+    void OnSelectDeviceDone(DeviceStates_e state) override = 0;
     // The manager's static flags.
-    virtual void SetDeviceSelected(bool selected);
-    virtual void SetForceDisplaySelectDeviceMenu(bool force);
-    virtual void SetMustConfirmOverwrite(bool confirm);
-    virtual bool IsMustConfirmOverwrite() const;
+    void SetDeviceSelected(bool selected) override;
+    void SetForceDisplaySelectDeviceMenu(bool force) override;
+    void SetMustConfirmOverwrite(bool confirm) override;
+    bool IsMustConfirmOverwrite() const override;
 
     GameObjHandle GetRequester() const { return mhRequester; }
     bool IsTimerRunning() const { return mbTimerRunning; }

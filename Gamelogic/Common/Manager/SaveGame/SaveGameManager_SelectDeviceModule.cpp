@@ -34,11 +34,12 @@ SaveGameManager_SelectDeviceModule::SaveGameManager_SelectDeviceModule()
                nullptr, nullptr, BaseObjectStateEntry::kNoParent);
 }
 
-void SaveGameManager_SelectDeviceModule::SetOwner(SaveGameManager_Module* owner)
+void SaveGameManager_SelectDeviceModule::SetOwner(BaseModule* module, Owner* owner)
 {
+    BU_ASSERT(module != nullptr && owner != nullptr, "device selection runs in a module that owns it");
     Release();
     mpOwnerModule = owner;
-    RegisterOwner(owner, nullptr, kSelf);
+    RegisterOwner(module, nullptr, kSelf);
 }
 
 void SaveGameManager_SelectDeviceModule::Release()
@@ -59,6 +60,12 @@ uint32_t SaveGameManager_SelectDeviceModule::HandleMessageWhenActive(uint32_t id
 {
     BU_ASSERT(mpOwnerModule != nullptr, "a running select-device module has an owner");
     switch (id) {
+    case Module::kMsgCancel:
+        // Given up: the owner ends its operation.
+        muiAsked = Module::kNoPopup;
+        mpOwnerModule->SetDeviceSelected(false);
+        mpOwnerModule->OnSelectDeviceDone(DeviceState(Module::kDeviceSelectionCancelled));
+        return 1;
     case Module::kMsgDeviceSelectionDone:
         if (data == nullptr)
             return 1;
@@ -181,8 +188,13 @@ void SaveGameManager_SelectDeviceModule::OnAnswer(uint32_t answer, uint32_t kind
     }
 }
 
+GameObjHandle SaveGameManager_SelectDeviceModule::AnswerHandle() const
+{
+    return SaveGameManager::smhSaveManager;
+}
+
 void SaveGameManager_SelectDeviceModule::ShowAnswered(uint32_t kind)
 {
     muiAsked = kind;
-    SaveGameHUDStandIn::ShowError(kind, SaveGameManager::smhSaveManager);
+    SaveGameHUDStandIn::ShowError(kind, AnswerHandle());
 }

@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cstddef>
 #include <cstring>
 #include <string>
 #include <vector>
@@ -10,16 +11,24 @@
 #include "../SaveGame/SaveDataStatics.h"
 #include "Engine/GameLogic/GLAPISaveGame.h"
 #include "Engine/GameLogic/GLPostedMessage.h"
+#include "Gamelogic/Common/Manager/GameStateManager.h"
 #include "Gamelogic/Common/Util/DynamicTextureStandIn.h"
 #include "Gamelogic/Common/Util/SaveGameHUDStandIn.h"
 
 namespace {
 
 using FM = FileManager;
+using Module = FileManager_Module;
+using LoadM = FileManager_LoadModule;
+using SaveM = FileManager_SaveModule;
 using SGM = SaveGameManager;
+using SGModule = SaveGameManager_Module;
 using Bytes = std::vector<uint8_t>;
 
 constexpr uint32_t kTexture = 7;
+constexpr float kStep = 1.0f / 60.0f;
+// Frames enough for every state change asked for to be made.
+constexpr int kSettleFrames = 8;
 
 // The scripted services: the save service's list and answers, the graphics
 // service's answers; the calls are recorded by name.
@@ -100,14 +109,16 @@ protected:
     static void ResetStatics()
     {
         ResetSaveDataStatics();
-        FM::smFileManagerSaveData = FileManagerSaveData{};
+        Module::smFileManagerSaveData = FileManagerSaveData{};
         FM::smhFileManager = kNoGameObjHandle;
-        FM::mbAskRetry = false;
-        FM::mbAskRetryAfterNo = false;
-        FM::mbConfirmDeleteDB = false;
-        FM::mbDeleteFromDBSavedAnswer = false;
+        LoadM::mbAskRetry = false;
+        LoadM::mbAskRetryAfterNo = false;
+        LoadM::mbConfirmDeleteDB = false;
+        LoadM::mbDeleteFromDBSavedAnswer = false;
         SGM::smbDeviceSelected = false;
         SGM::smbForceDisplaySelectDeviceMenu = false;
+        SGM::smbMustConfirmOverwrite = false;
+        GameStateManager::smBusyFlag.Reset();
     }
 
     static FakeServices& S() { return Current()->mServices; }
@@ -148,22 +159,43 @@ protected:
 
     FM* Manager() { return As<FM>(mManager); }
 
+    // A job makes one step a frame: frames go by until it has made them.
+    void Settle()
+    {
+        for (int i = 0; i < kSettleFrames; ++i)
+            Frame(mManager, kStep);
+    }
+    void SendAndSettle(uint32_t id, void* data)
+    {
+        Send(mManager, id, data);
+        Settle();
+    }
     void Request(uint32_t id, uint32_t type, uint32_t index, uint32_t count = 0)
     {
         FM::FileMgrMsgParameters params{mRequester->GetHandle(), type, index, count, 0};
-        Send(mManager, id, &params);
+        SendAndSettle(id, &params);
     }
     void Notice(uint32_t id, uint8_t first, uint8_t second = 0)
     {
         uint8_t info[2] = {first, second};
-        Send(mManager, id, info);
+        SendAndSettle(id, info);
     }
     void Answer(uint32_t answer, uint32_t kind)
     {
-        FM::PopupAnswer record{answer, kind};
-        Send(mManager, FM::kMsgPopupAnswer, &record);
+        Module::PopupAnswer record{answer, kind};
+        SendAndSettle(SGModule::kMsgPopupAnswer, &record);
     }
-    void Timer() { FireTimer(mManager, FM::kIndicatorTimerId); }
+    void Timer()
+    {
+        FireTimer(mManager, FM::kIndicatorTimerId);
+        Settle();
+    }
+    bool SaveFile(FM::FileType_e type, uint32_t index)
+    {
+        const bool sent = FM::SaveFile(type, index, mRequester->GetHandle());
+        Settle();
+        return sent;
+    }
 
     // The notices posted to the requester: id and the payload's bytes.
     std::vector<std::pair<uint32_t, Bytes>> Notices() const
@@ -214,11 +246,11 @@ TEST_F(FileManagerTest, CountsOnlyTheCurrentSlotsStoredPictures)
     mServices.listed = {Name(1, 0), "KVR300_Save.wsv", Name(1, 1), Name(0, 2), Name(1, 3), Name(2, 1)};
     Request(FM::kMsgCount, FM::FILETYPE_IMAGE, 0);
     EXPECT_EQ(mServices.calls, std::vector<std::string>{"refresh"});
-    Notice(FM::kMsgServiceListed, 0);
+    Notice(SGModule::kMsgServiceListed, 0);
     Timer();
     const auto notices = Notices();
     ASSERT_EQ(notices.size(), 1u);
-    EXPECT_EQ(notices[0].first, FM::kMsgCounted);
+    EXPECT_EQ(notices[0].first, LoadM::kMsgCounted);
     uint32_t count = 0;
     std::memcpy(&count, notices[0].second.data(), sizeof(count));
     EXPECT_EQ(count, 3u);
@@ -230,23 +262,23 @@ TEST_F(FileManagerTest, NamesAreMatchedWhole)
     mServices.listed = {Name(0, 10), Name(0, 1)};
     Request(FM::kMsgDelete, FM::FILETYPE_IMAGE, 1);
     EXPECT_EQ(mServices.calls.back(), "delete " + Name(0, 1));
-    Notice(FM::kMsgServiceDeleted, 0);
+    Notice(SGModule::kMsgServiceDeleted, 0);
     Timer();
     ASSERT_EQ(Notices().size(), 1u);
-    EXPECT_EQ(Notices()[0], (std::pair<uint32_t, Bytes>{FM::kMsgDeleted, Bytes{1}}));
+    EXPECT_EQ(Notices()[0], (std::pair<uint32_t, Bytes>{LoadM::kMsgDeleted, Bytes{1}}));
 
-    EXPECT_EQ(FM::AddFilename("i_0_10"), 1u);
-    EXPECT_EQ(FM::AddFilename("i_0_1"), 2u);
-    EXPECT_EQ(FM::AddFilename("i_0_1"), 0u);
-    EXPECT_STREQ(FM::smFileManagerSaveData.maNames[1], "i_0_1");
+    EXPECT_EQ(Module::AddFilename("i_0_10"), 1u);
+    EXPECT_EQ(Module::AddFilename("i_0_1"), 2u);
+    EXPECT_EQ(Module::AddFilename("i_0_1"), 0u);
+    EXPECT_STREQ(Module::smFileManagerSaveData.maNames[1], "i_0_1");
     // A picture of the album is found by its own entry.
     Request(FM::kMsgDelete, FM::FILETYPE_DYNAMICTEXTURE, 1);
     EXPECT_EQ(mServices.calls.back(), "delete file i_0_1");
-    Notice(FM::kMsgImageDone, FM::kImageOperationDelete, FM::kImageSuccess);
+    Notice(Module::kMsgImageDone, Module::kImageOperationDelete, Module::kImageSuccess);
     Timer();
-    EXPECT_STREQ(FM::smFileManagerSaveData.maNames[0], "i_0_10");
-    EXPECT_STREQ(FM::smFileManagerSaveData.maNames[1], "");
-    EXPECT_EQ(FM::smFileManagerSaveData.muiCount, 1u);
+    EXPECT_STREQ(Module::smFileManagerSaveData.maNames[0], "i_0_10");
+    EXPECT_STREQ(Module::smFileManagerSaveData.maNames[1], "");
+    EXPECT_EQ(Module::smFileManagerSaveData.muiCount, 1u);
 }
 
 TEST_F(FileManagerTest, StoredPicturesAreCheckedBeforeTheirDataIsUsed)
@@ -278,27 +310,27 @@ TEST_F(FileManagerTest, StoredPicturesAreCheckedBeforeTheirDataIsUsed)
         mServices.listed = {Name(0, 0), Name(1, 1), Name(0, 3)};
         mServices.loaded = c.file;
         Request(FM::kMsgLoadBlock, FM::FILETYPE_IMAGE, 1, 1);
-        Notice(FM::kMsgServiceListed, 0);
+        Notice(SGModule::kMsgServiceListed, 0);
         EXPECT_EQ(mServices.calls.back(), "load " + Name(0, 3));
-        Notice(FM::kMsgServiceLoaded, 0);
+        Notice(SGModule::kMsgServiceLoaded, 0);
         if (c.accepted) {
             EXPECT_TRUE(mPopups.empty());
             EXPECT_EQ(mServices.calls.back(), "load image");
             EXPECT_EQ(mServices.imageOffset, FM::kHeaderSize);
             EXPECT_EQ(mServices.imageSize, c.file.size() - FM::kHeaderSize);
-            Notice(FM::kMsgImageDone, 0, FM::kImageSuccess);
+            Notice(Module::kMsgImageDone, 0, Module::kImageSuccess);
             EXPECT_EQ(FM::GetFileData()->muiTexture, kTexture);
         } else {
-            EXPECT_EQ(mPopups, std::vector<uint32_t>{FM::kPopupWrongFile});
+            EXPECT_EQ(mPopups, std::vector<uint32_t>{Module::kPopupWrongFile});
             EXPECT_NE(mServices.calls.back(), "load image");
-            Answer(1, FM::kPopupWrongFile);
-            EXPECT_EQ(mPopups.back(), FM::kPopupConfirmDelete);
-            Answer(1, FM::kPopupConfirmDelete);
-            EXPECT_EQ(mPopups.back(), FM::kPopupWrongFile);
-            Answer(0, FM::kPopupWrongFile);
-            Answer(0, FM::kPopupConfirmDelete);
+            Answer(1, Module::kPopupWrongFile);
+            EXPECT_EQ(mPopups.back(), Module::kPopupConfirmDelete);
+            Answer(1, Module::kPopupConfirmDelete);
+            EXPECT_EQ(mPopups.back(), Module::kPopupWrongFile);
+            Answer(0, Module::kPopupWrongFile);
+            Answer(0, Module::kPopupConfirmDelete);
             EXPECT_EQ(mServices.calls.back(), "delete " + Name(0, 3));
-            Notice(FM::kMsgServiceDeleted, 0);
+            Notice(SGModule::kMsgServiceDeleted, 0);
         }
         Timer();
         EXPECT_EQ(Manager()->GetJob(), FM::JOB_NONE);
@@ -310,23 +342,23 @@ TEST_F(FileManagerTest, StoredPicturesAreCheckedBeforeTheirDataIsUsed)
 TEST_F(FileManagerTest, ATableFullOfNamesRefusesANewPicture)
 {
     SGM::smbAutoSave = true;
-    for (uint32_t i = 0; i < FM::kMaxFiles; ++i)
-        ASSERT_NE(FM::AddFilename(("i_0_" + std::to_string(i)).c_str()), 0u);
-    EXPECT_FALSE(FM::CanAddFile());
+    for (uint32_t i = 0; i < Module::kMaxFiles; ++i)
+        ASSERT_NE(Module::AddFilename(("i_0_" + std::to_string(i)).c_str()), 0u);
+    EXPECT_FALSE(Module::CanAddFile());
     FM::SetFileData(FM::DynamicTextureFileData{kTexture, 0});
-    EXPECT_TRUE(FM::SaveFile(FM::FILETYPE_DYNAMICTEXTURE, 30, mRequester->GetHandle()));
+    EXPECT_TRUE(SaveFile(FM::FILETYPE_DYNAMICTEXTURE, 30));
     EXPECT_EQ(mPopups, std::vector<uint32_t>{29});
     EXPECT_EQ(mAnswered, std::vector<bool>{true});
     Answer(0, 29);
     Timer();
     ASSERT_EQ(Notices().size(), 1u);
-    EXPECT_EQ(Notices()[0].first, FM::kMsgSaved);
+    EXPECT_EQ(Notices()[0].first, SaveM::kMsgSaved);
     EXPECT_EQ(Notices()[0].second[4], 1u);
     EXPECT_EQ(FM::GetFileData()->muiKind, FM::KIND_NONE);
 
     // With automatic saving off nothing is asked.
     SGM::smbAutoSave = false;
-    EXPECT_FALSE(FM::SaveFile(FM::FILETYPE_DYNAMICTEXTURE, 0, mRequester->GetHandle()));
+    EXPECT_FALSE(SaveFile(FM::FILETYPE_DYNAMICTEXTURE, 0));
     EXPECT_EQ(Manager()->GetJob(), FM::JOB_NONE);
     EXPECT_EQ(mPopups.size(), 1u);
 }
@@ -334,17 +366,17 @@ TEST_F(FileManagerTest, ATableFullOfNamesRefusesANewPicture)
 TEST_F(FileManagerTest, APictureOfTheAlbumTakesTheNameTheServiceGaveIt)
 {
     SGM::smbAutoSave = true;
-    FM::AddFilename("i_0_0");
+    Module::AddFilename("i_0_0");
     FM::SetFileData(FM::DynamicTextureFileData{kTexture, 0});
-    EXPECT_TRUE(FM::SaveFile(FM::FILETYPE_DYNAMICTEXTURE, 0, mRequester->GetHandle()));
+    EXPECT_TRUE(SaveFile(FM::FILETYPE_DYNAMICTEXTURE, 0));
     EXPECT_EQ(mServices.calls, std::vector<std::string>{"save file"});
-    char name[FM::kNameSize] = "i_0_1";
-    Send(mManager, FM::kMsgImageFileName, name);
-    Notice(FM::kMsgImageDone, 0, FM::kImageSuccess);
+    char name[Module::kNameSize] = "i_0_1";
+    SendAndSettle(Module::kMsgImageFileName, name);
+    Notice(Module::kMsgImageDone, 0, Module::kImageSuccess);
     Timer();
-    EXPECT_STREQ(FM::smFileManagerSaveData.maNames[1], "i_0_1");
+    EXPECT_STREQ(Module::smFileManagerSaveData.maNames[1], "i_0_1");
     ASSERT_EQ(Notices().size(), 1u);
-    EXPECT_EQ(Notices()[0].first, FM::kMsgSaved);
+    EXPECT_EQ(Notices()[0].first, SaveM::kMsgSaved);
     uint32_t index = 0;
     std::memcpy(&index, Notices()[0].second.data(), sizeof(index));
     EXPECT_EQ(index, 1u);
@@ -357,9 +389,9 @@ TEST_F(FileManagerTest, StoredPicturesCannotBeWrittenUnderTheirLongNames)
     // The service refuses names longer than it keeps.
     mServices.saveAnswer = 2;
     FM::SetFileData(FM::ImageFileData{16, 8, 16 * 8 * 4, 0});
-    EXPECT_TRUE(FM::SaveFile(FM::FILETYPE_IMAGE, 0, mRequester->GetHandle()));
+    EXPECT_TRUE(SaveFile(FM::FILETYPE_IMAGE, 0));
     EXPECT_EQ(mServices.calls.back(), "save " + Name(0, 0));
-    EXPECT_EQ(mPopups, std::vector<uint32_t>{FM::kPopupFailure});
+    EXPECT_EQ(mPopups, std::vector<uint32_t>{Module::kPopupFailure});
     EXPECT_EQ(mAnswered, std::vector<bool>{false});
     Timer();
     ASSERT_EQ(Notices().size(), 1u);
@@ -372,16 +404,16 @@ TEST_F(FileManagerTest, ANewGameDeletesOnlyTheCurrentSlotsFiles)
     SGM::smbAutoSave = true;
     SGM::smuiCurrentSaveSlot = 1;
     mServices.listed = {Name(0, 0), "KVR300_Save.wsv", Name(1, 0), Name(2, 5), Name(1, 4)};
-    Send(mManager, FM::kMsgDeleteAll, nullptr);
-    Notice(FM::kMsgServiceListed, 0);
+    SendAndSettle(FM::kMsgDeleteAll, nullptr);
+    Notice(SGModule::kMsgServiceListed, 0);
     EXPECT_EQ(mServices.calls.back(), "delete " + Name(1, 0));
     mServices.listed = {Name(0, 0), "KVR300_Save.wsv", Name(2, 5), Name(1, 4)};
-    Notice(FM::kMsgServiceDeleted, 0);
-    Notice(FM::kMsgServiceListed, 0);
+    Notice(SGModule::kMsgServiceDeleted, 0);
+    Notice(SGModule::kMsgServiceListed, 0);
     EXPECT_EQ(mServices.calls.back(), "delete " + Name(1, 4));
     mServices.listed = {Name(0, 0), "KVR300_Save.wsv", Name(2, 5)};
-    Notice(FM::kMsgServiceDeleted, 0);
-    Notice(FM::kMsgServiceListed, 0);
+    Notice(SGModule::kMsgServiceDeleted, 0);
+    Notice(SGModule::kMsgServiceListed, 0);
     Timer();
     EXPECT_EQ(Manager()->GetJob(), FM::JOB_NONE);
     size_t deletes = 0;
@@ -418,16 +450,16 @@ TEST_F(FileManagerTest, LoadFailuresShowTheirPopups)
         SCOPED_TRACE(c.name);
         // The notices are posted while automatic saving is on.
         SGM::smbAutoSave = true;
-        FM::mbAskRetry = c.askRetry;
+        LoadM::mbAskRetry = c.askRetry;
         if (c.album) {
-            FM::AddFilename("i_0_0");
+            Module::AddFilename("i_0_0");
             Request(FM::kMsgLoad, FM::FILETYPE_DYNAMICTEXTURE, 0);
             EXPECT_EQ(mServices.calls.back(), "load file i_0_0");
-            Notice(FM::kMsgImageDone, 0, c.result);
+            Notice(Module::kMsgImageDone, 0, c.result);
         } else {
             Request(FM::kMsgLoad, FM::FILETYPE_IMAGE, 0);
             EXPECT_EQ(mServices.calls.back(), "load " + Name(0, 0));
-            Notice(FM::kMsgServiceLoaded, c.result);
+            Notice(SGModule::kMsgServiceLoaded, c.result);
         }
         EXPECT_EQ(mPopups, c.popups);
         if (!c.popups.empty() && mAnswered.back())
@@ -436,7 +468,7 @@ TEST_F(FileManagerTest, LoadFailuresShowTheirPopups)
         EXPECT_EQ(Manager()->GetJob(), FM::JOB_NONE);
         const auto notices = Notices();
         ASSERT_EQ(notices.size(), 1u);
-        EXPECT_EQ(notices.back().first, FM::kMsgLoaded);
+        EXPECT_EQ(notices.back().first, LoadM::kMsgLoaded);
         EXPECT_EQ(notices.back().second.size(), 2u);
         EXPECT_EQ(notices.back().second[1], 1u);
         TearDown();
@@ -448,14 +480,14 @@ TEST_F(FileManagerTest, ATableFromASaveIsCheckedBeforeUse)
 {
     FileManagerSaveData saved;
     saved.muiCount = 200;
-    std::memset(saved.maNames[0], 'x', FM::kNameSize);
+    std::memset(saved.maNames[0], 'x', Module::kNameSize);
     std::strcpy(saved.maNames[1], "i_0_3");
     std::strcpy(saved.maNames[2], "i_1_3");
     std::strcpy(saved.maNames[3], "KVR300_File_Slot_0_Image_12");
     std::strcpy(saved.maNames[4], "../KVR300_Save.wsv");
     std::strcpy(saved.maNames[5], "i_0_");
     Send(mManager, SaveDataManager::kMsgSetLoadedData, &saved);
-    const FileManagerSaveData& table = FM::smFileManagerSaveData;
+    const FileManagerSaveData& table = Module::smFileManagerSaveData;
     EXPECT_EQ(table.muiCount, 2u);
     EXPECT_STREQ(table.maNames[0], "");
     EXPECT_STREQ(table.maNames[1], "i_0_3");
@@ -464,8 +496,8 @@ TEST_F(FileManagerTest, ATableFromASaveIsCheckedBeforeUse)
     EXPECT_STREQ(table.maNames[4], "");
     EXPECT_STREQ(table.maNames[5], "");
     for (const char* name : table.maNames)
-        EXPECT_EQ(name[FM::kNameSize - 1], '\0');
-    EXPECT_TRUE(FM::CanAddFile());
+        EXPECT_EQ(name[Module::kNameSize - 1], '\0');
+    EXPECT_TRUE(Module::CanAddFile());
 
     FileManagerSaveData out;
     Send(mManager, SaveDataManager::kMsgGetDataToSave, &out);
@@ -476,7 +508,7 @@ TEST_F(FileManagerTest, ASecondRequestIsToldAtOnceThatItDidNotRun)
 {
     Request(FM::kMsgCount, FM::FILETYPE_IMAGE, 0);
     Request(FM::kMsgLoad, FM::FILETYPE_IMAGE, 0);
-    EXPECT_EQ(Received("Requester", FM::kMsgLoadDone), 1u);
+    EXPECT_EQ(Received("Requester", LoadM::kMsgLoadDone), 1u);
     EXPECT_EQ(mServices.calls, std::vector<std::string>{"refresh"});
 }
 
@@ -489,18 +521,18 @@ TEST_F(FileManagerTest, ABlockLoadsItsFilesOneAfterTheOtherAndSaysWhenItEnds)
         SCOPED_TRACE(count);
         mServices.listed = {Name(0, 0), Name(0, 1), Name(0, 2)};
         Request(FM::kMsgLoadBlock, FM::FILETYPE_IMAGE, 1, count);
-        Notice(FM::kMsgServiceListed, 0);
+        Notice(SGModule::kMsgServiceListed, 0);
         // Pictures 1 and 2 are there either way.
         for (uint32_t file = 0; file < 2; ++file) {
             EXPECT_EQ(mServices.calls.back(), "load " + Name(0, 1 + file));
-            Notice(FM::kMsgServiceLoaded, 0);
-            Notice(FM::kMsgImageDone, 0, FM::kImageSuccess);
-            EXPECT_EQ(Manager()->GetStep(), FM::STEP_WAIT);
+            Notice(SGModule::kMsgServiceLoaded, 0);
+            Notice(Module::kMsgImageDone, 0, Module::kImageSuccess);
+            EXPECT_EQ(Manager()->GetStep(), LoadM::STATE_WAIT);
             Timer();
         }
         if (count == 5) {
             // The search for a third file keeps the indicator its second.
-            EXPECT_EQ(Manager()->GetStep(), FM::STEP_WAIT);
+            EXPECT_EQ(Manager()->GetStep(), LoadM::STATE_WAIT);
             Timer();
         }
         std::vector<uint32_t> ids;
@@ -508,10 +540,11 @@ TEST_F(FileManagerTest, ABlockLoadsItsFilesOneAfterTheOtherAndSaysWhenItEnds)
             ids.push_back(notice.first);
         if (count == 2) {
             // Both asked for were there.
-            EXPECT_EQ(ids, (std::vector<uint32_t>{FM::kMsgLoaded, FM::kMsgLoaded, FM::kMsgBlockDone}));
+            EXPECT_EQ(ids, (std::vector<uint32_t>{LoadM::kMsgLoaded, LoadM::kMsgLoaded, LoadM::kMsgBlockDone}));
         } else {
             // The block ran out of files: the last notice says none was found.
-            ASSERT_EQ(ids, (std::vector<uint32_t>{FM::kMsgLoaded, FM::kMsgLoaded, FM::kMsgLoaded, FM::kMsgBlockDone}));
+            ASSERT_EQ(ids, (std::vector<uint32_t>{LoadM::kMsgLoaded, LoadM::kMsgLoaded, LoadM::kMsgLoaded,
+                                                  LoadM::kMsgBlockDone}));
             EXPECT_EQ(Notices()[2].second, (Bytes{7, 1}));
             EXPECT_EQ(FM::GetFileData()->muiKind, FM::KIND_NONE);
         }
@@ -577,7 +610,7 @@ TEST_F(FileManagerTest, AnswersToLoadPopupsRetryDeleteOrEnd)
         SCOPED_TRACE(c.name);
         Request(FM::kMsgLoad, FM::FILETYPE_IMAGE, 2);
         ASSERT_EQ(mServices.calls.back(), load);
-        Notice(FM::kMsgServiceLoaded, c.result);
+        Notice(SGModule::kMsgServiceLoaded, c.result);
         for (const auto& [answer, kind] : c.answers)
             Answer(answer, kind);
         EXPECT_EQ(mPopups, c.popups);
@@ -587,6 +620,80 @@ TEST_F(FileManagerTest, AnswersToLoadPopupsRetryDeleteOrEnd)
             EXPECT_EQ(mServices.calls.size(), 2u);
             EXPECT_TRUE(SGM::smbDeviceSelected);
         }
+        TearDown();
+        SetUp();
+    }
+}
+
+TEST_F(FileManagerTest, AJobRunsInItsModuleAtTheFramesStateChanges)
+{
+    FM::FileMgrMsgParameters params{mRequester->GetHandle(), FM::FILETYPE_IMAGE, 2, 0, 0};
+    Send(mManager, FM::kMsgLoad, &params);
+    // Nothing is asked of the service while the request is taken...
+    EXPECT_EQ(Manager()->GetJob(), FM::JOB_LOAD);
+    EXPECT_EQ(Manager()->GetStep(), BaseObject::kNoState);
+    EXPECT_TRUE(mServices.calls.empty());
+    // ...nor while the module is switched on...
+    Frame(mManager, kStep);
+    EXPECT_TRUE(mServices.calls.empty());
+    EXPECT_EQ(GameStateManager::GetBusyFlagCount(GameStateManager::BUSYFLAG_PHOTO), 1u);
+    // ...and its states run from device selection to the load at the next.
+    Frame(mManager, kStep);
+    EXPECT_EQ(Manager()->GetStep(), LoadM::STATE_LOAD);
+    EXPECT_EQ(mServices.calls, std::vector<std::string>{"load " + Name(0, 2)});
+    EXPECT_EQ(Manager()->GetSelectDeviceModule().GetOwnerModule(), &Manager()->GetLoadModule());
+    EXPECT_TRUE(SGM::smbDeviceSelected);
+    Settle();
+    EXPECT_EQ(mServices.calls.size(), 1u);
+
+    // The end: the manager idle, and a new job taken.
+    Notice(SGModule::kMsgServiceLoaded, 7);
+    EXPECT_EQ(Manager()->GetJob(), FM::JOB_NONE);
+    EXPECT_EQ(Manager()->GetSelectDeviceModule().GetOwnerModule(), nullptr);
+    EXPECT_EQ(GameStateManager::GetBusyFlagCount(GameStateManager::BUSYFLAG_PHOTO), 0u);
+    Request(FM::kMsgCount, FM::FILETYPE_IMAGE, 0);
+    EXPECT_EQ(Manager()->GetJob(), FM::JOB_LOAD);
+    EXPECT_EQ(mServices.calls.back(), "refresh");
+}
+
+TEST_F(FileManagerTest, ACancelEndsTheJobAndLateAnswersChangeNothing)
+{
+    struct Case {
+        const char* name;
+        bool save;
+        bool popup;
+    };
+    const Case cases[] = {
+        {"load waiting for the service", false, false},
+        {"load waiting for an answer", false, true},
+        {"save waiting for the service", true, false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        SGM::smbAutoSave = true;
+        if (c.save) {
+            FM::SetFileData(FM::DynamicTextureFileData{kTexture, 0});
+            ASSERT_TRUE(SaveFile(FM::FILETYPE_DYNAMICTEXTURE, 0));
+        } else {
+            Request(FM::kMsgLoad, FM::FILETYPE_IMAGE, 0);
+            if (c.popup)
+                Notice(SGModule::kMsgServiceLoaded, 3);
+        }
+        const size_t calls = mServices.calls.size();
+        SendAndSettle(SGModule::kMsgCancel, nullptr);
+        // Late answers of the services and the player are not taken.
+        Notice(SGModule::kMsgServiceLoaded, 0);
+        Notice(Module::kMsgImageDone, 0, Module::kImageSuccess);
+        Answer(0, 13);
+        Timer();
+        EXPECT_EQ(mServices.calls.size(), calls);
+        EXPECT_EQ(Manager()->GetJob(), FM::JOB_NONE);
+        EXPECT_EQ(GameStateManager::GetBusyFlagCount(GameStateManager::BUSYFLAG_PHOTO), 0u);
+        // The requester hears once, with the error flag.
+        const auto notices = Notices();
+        ASSERT_EQ(notices.size(), 1u);
+        EXPECT_EQ(notices[0].first, c.save ? SaveM::kMsgSaved : LoadM::kMsgLoaded);
+        EXPECT_EQ(notices[0].second[c.save ? offsetof(SaveM::SavedNotice, muiError) : 1], 1u);
         TearDown();
         SetUp();
     }

@@ -115,6 +115,19 @@ protected:
         }
     }
 
+    // The picture files' job makes its steps, a frame each; the service's
+    // jobs run only when asked for.
+    void StepFiles(GOGameObj* files, bool runJobs)
+    {
+        for (int frame = 0; frame < kFrames; ++frame) {
+            Frame(files, kStep);
+            while (runJobs && mSaves->IsJobInProgress()) {
+                std::this_thread::yield();
+                mSaves->Update(kStep);
+            }
+        }
+    }
+
     // The indicator's second passes.
     void TimerFires()
     {
@@ -301,8 +314,9 @@ TEST_F(SaveGameFileTest, TheSaveTakesTheServiceBackFromThePictureFiles)
     GOGameObj* files = Game("FileManager");
     FileManager::FileMgrMsgParameters count{mRequester->GetHandle(), FileManager::FILETYPE_IMAGE, 0, 0, 0};
     Send(files, FileManager::kMsgCount, &count);
-    RunJobs();
+    StepFiles(files, true);
     FireTimer(files, FileManager::kIndicatorTimerId);
+    StepFiles(files, true);
     EXPECT_EQ(As<FileManager>(files)->GetJob(), FileManager::JOB_NONE);
 
     SGM::smbAutoSave = true;
@@ -331,7 +345,9 @@ TEST_F(SaveGameFileTest, APictureJobDoesNotTakeTheNoticesOfASaveOnItsWay)
     // The service has one job at a time: the count is refused and ends.
     FileManager::FileMgrMsgParameters count{mRequester->GetHandle(), FileManager::FILETYPE_IMAGE, 0, 0, 0};
     Send(files, FileManager::kMsgCount, &count);
+    StepFiles(files, false);
     FireTimer(files, FileManager::kIndicatorTimerId);
+    StepFiles(files, false);
     EXPECT_EQ(As<FileManager>(files)->GetJob(), FileManager::JOB_NONE);
 
     RunJobs();

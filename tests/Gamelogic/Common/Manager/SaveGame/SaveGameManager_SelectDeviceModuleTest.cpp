@@ -283,3 +283,39 @@ TEST_F(SelectDeviceModuleTest, AFailedSelectionAsksToTryAgain)
         SetUp();
     }
 }
+
+TEST_F(SelectDeviceModuleTest, ACancelGivesTheSelectionUp)
+{
+    struct Case {
+        const char* name;
+        uint32_t count;
+        uint32_t asked; // the pop-up on screen, or none
+    };
+    const Case cases[] = {
+        {"checking the list", 0, Module::kNoPopup},
+        {"asking before an overwrite", 1, Module::kPopupConfirmOverwrite},
+        {"asking for room", 0, Module::kPopupNoSpace},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        L().count = c.count;
+        L().room = c.asked != Module::kPopupNoSpace;
+        Reported(0);
+        SGM::smbMustConfirmOverwrite = true;
+        if (c.asked != Module::kNoPopup) {
+            Listed(0);
+            ASSERT_EQ(mPopups, std::vector<uint32_t>{c.asked});
+        }
+        SGM::smbDeviceSelected = true;
+        SendAndRun(Module::kMsgCancel, nullptr);
+        EXPECT_EQ(mOwner->mDone, (std::vector<uint8_t>{0, kGivenUp}));
+        EXPECT_FALSE(SGM::smbDeviceSelected);
+        // The question's late answer is not taken.
+        if (c.asked != Module::kNoPopup) {
+            Answer(kYes, c.asked);
+            EXPECT_EQ(mOwner->mDone, (std::vector<uint8_t>{0, kGivenUp}));
+        }
+        TearDown();
+        SetUp();
+    }
+}
