@@ -379,7 +379,7 @@ struct RegistryEntry {
     CLASS(CameraWebShotGround)                                                                                         \
     BUILT(BackpackDropZone)                                                                                            \
     BUILT(CameraLedgeRun)                                                                                              \
-    CLASS(CameraWebRush)                                                                                               \
+    BUILT(CameraWebRush)                                                                                               \
     CLASS(RadivaHitFeedback)                                                                                           \
     BUILT(CameraWallRun)                                                                                               \
     BUILT(CameraGround)                                                                                                \
