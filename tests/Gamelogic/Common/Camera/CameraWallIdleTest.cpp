@@ -432,4 +432,38 @@ TEST_F(CameraWallIdleTest, AnswersTheWallFrame)
         ExpectNear(answer.GetRow(row), turned.GetRow(row), 0.0f, "row");
 }
 
+// Under the real camera manager: the hero clings to the wall while a
+// scripted camera shows him; the wall-idle camera registered over it takes
+// the view without a jump, and stays there until the stick moves.
+TEST_F(CameraWallIdleTest, ManagerSwitchKeepsTheViewOnScreen)
+{
+    GOGameObj* manager = Manager();
+    GOGameObj* before = Camera("Before", BXVector3(0.5f, 6.0f, -3.0f));
+    BXMatrix3 axes;
+    axes.FromAtAndWantedUp(BXVector3(0.3f, -0.2f, 1.0f), BXVector3(0, 1, 0));
+    Rig(before)->mAxes = axes;
+    Register(before, 2, 0, CAMERA_TRANSITION_CUT);
+    for (int i = 0; i < 3; ++i)
+        RunFrame(manager);
+    const BXVector3 shown = HolderPos(mHolder);
+    const BXVector3 shownFront = AxesOf(mHolder->GetHandle()).GetAt();
+
+    CameraWallIdle* camera = Make(true, 0, false);
+    GOGameObj* wall = mObject;
+    Register(wall, 5, 0, CAMERA_TRANSITION_NEGOTIATE);
+    for (int i = 0; i < 10; ++i) {
+        RunFrame(manager);
+        ExpectNear(HolderPos(mHolder), shown, 1e-4f, "holder position");
+        ExpectNear(AxesOf(mHolder->GetHandle()).GetAt(), shownFront, 1e-4f, "holder forward");
+    }
+    EXPECT_EQ(TheManager(manager)->GetActiveCamera(), wall->GetHandle());
+    EXPECT_GE(muiViewReports, 9u);
+    EXPECT_FLOAT_EQ(camera->GetBlendTimer(), 0.0f);
+
+    Stick(0.6f, 0.0f);
+    for (int i = 0; i < 5; ++i)
+        RunFrame(manager);
+    EXPECT_GT((HolderPos(mHolder) - shown).Length(), 1e-3f);
+}
+
 } // namespace
