@@ -356,7 +356,7 @@ struct RegistryEntry {
     CLASS(CameraCrawl)                                                                                                 \
     CLASS(VantorCustomAnim)                                                                                            \
     CLASS(CameraWebRushSelectorCrawl)                                                                                  \
-    CLASS(CameraWallRunDestroyer)                                                                                      \
+    BUILT(CameraWallRunDestroyer)                                                                                      \
     CLASS(CameraInteractiveCutscene)                                                                                   \
     CLASS(CameraMiniBoss)                                                                                              \
     CLASS(CameraCrawlOut)                                                                                              \
@@ -370,7 +370,7 @@ struct RegistryEntry {
     CLASS(ContextualGhostManager)                                                                                      \
     CLASS(Camera3rdCombat)                                                                                             \
     CLASS(HUDPhotoTimedSequenceReview)                                                                                 \
-    CLASS(CameraWallIdle)                                                                                              \
+    BUILT(CameraWallIdle)                                                                                              \
     BUILT(SuitManager)                                                                                                 \
     CLASS(CameraMovingPerch)                                                                                           \
     CLASS(WebRushControlZone)                                                                                          \
@@ -378,10 +378,10 @@ struct RegistryEntry {
     CLASS(CameraWebRushSelector1stPerson)                                                                              \
     CLASS(CameraWebShotGround)                                                                                         \
     BUILT(BackpackDropZone)                                                                                            \
-    CLASS(CameraLedgeRun)                                                                                              \
-    CLASS(CameraWebRush)                                                                                               \
+    BUILT(CameraLedgeRun)                                                                                              \
+    BUILT(CameraWebRush)                                                                                               \
     CLASS(RadivaHitFeedback)                                                                                           \
-    CLASS(CameraWallRun)                                                                                               \
+    BUILT(CameraWallRun)                                                                                               \
     BUILT(CameraGround)                                                                                                \
     CLASS(SwingControlZone)                                                                                            \
     CLASS(ArkelTrackerSpline)                                                                                          \
