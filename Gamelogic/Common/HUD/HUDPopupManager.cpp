@@ -128,7 +128,7 @@ uint32_t HUDPopupManager::HandleMessage(uint32_t id, void* data)
         const auto* message = static_cast<const HUDPopupManager_PopupMsgData*>(data);
         // Kinds outside the table come from nowhere we know: refused.
         if (message->mucKind < kKinds)
-            Enqueue({message->mucKind, message->mhRequester, kNoString, kNoString});
+            Enqueue({message->mucKind, message->mhRequester, kNoString, kNoString, false});
         return 1;
     }
     case BaseWindowComponent::kMsgResult:
@@ -146,7 +146,7 @@ uint32_t HUDPopupManager::HandleAction(const ActionContext* context)
         return BaseLogic::HandleAction(context);
     const BaseArgs& action = *context->mpAction;
     Enqueue({kDataKind, kNoGameObjHandle, FindString(action.ReadField<uint32_t>(kActionTitle, kNone)),
-             FindString(action.ReadField<uint32_t>(kActionMessage, kNone))});
+             FindString(action.ReadField<uint32_t>(kActionMessage, kNone)), true});
     return 1;
 }
 
@@ -182,7 +182,7 @@ bool HUDPopupManager::DoShowError(const Request& request)
     if (record == nullptr)
         return false;
     Strings row = maRows[request.mucKind];
-    if (request.mucKind == kDataKind) {
+    if (request.mbFromAction) {
         row.mhMessage = request.mhMessage;
         row.mhTitle = request.mhTitle;
     }
@@ -217,8 +217,11 @@ BaseWindowComponent* HUDPopupManager::Build(const Request& request, const String
             text->mucPriority = kPopupPriority;
             text->mfLoopDelay = kPermanentLoopDelay;
             type = Info::TYPE_PERMANENT;
+        } else if (request.mbFromAction) {
+            text->mucPriority = kDataPriority;
+            type = Info::TYPE_TEXT;
         } else {
-            text->mucPriority = request.mucKind == kDataKind ? kDataPriority : kPopupPriority;
+            text->mucPriority = kPopupPriority;
             text->mucFlags |= BaseWindowComponent::kFlagBusy2;
             type = Info::TYPE_TEXT;
         }

@@ -113,9 +113,10 @@ private:
     struct Request {
         uint8_t mucKind;
         GameObjHandle mhRequester;
-        // The data-defined message's strings.
+        // The message action's strings; none for a kind's own row.
         StringHandle mhTitle;
         StringHandle mhMessage;
+        bool mbFromAction;
     };
     struct Strings {
         StringHandle mhMessage;

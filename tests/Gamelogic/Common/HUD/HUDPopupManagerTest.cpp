@@ -157,6 +157,7 @@ TEST_F(HUDPopupManagerTest, ShowMessageActionShowsTitleAndMessageAtPriorityOne)
     GLLogicMgrBC::PopLogicInstance();
     EXPECT_EQ(Popups()->GetRecord(0).mucKind, PM::kDataKind);
     EXPECT_EQ(WM::smWindows[0].mucPriority, PM::kDataPriority);
+    EXPECT_EQ(GSM::GetBusyFlagCount(GSM::BUSYFLAG_HUDCOMPONENT2), 0u);
     NextDialog();
     EXPECT_EQ(TextOf(TextWindowComponent::kTextWindowName), Hex(0x3E55u));
     EXPECT_EQ(TextOf(WM::kCaptionName), "TEXT #00007171");
