@@ -66,7 +66,8 @@ public:
     static constexpr uint32_t kStyleHighlighted = 0x45A14053u;
     static constexpr uint32_t kStyleNormal = 0x2CA86B19u;
 
-    // Logic inputs of the first player read under the dialog's mask.
+    // Logic inputs of the first player, read under the dialog input mask
+    // (which the dialog applies with flag 0x02).
     static constexpr uint32_t kInputMask = 16;
     static constexpr uint32_t kInputTouch = 2;
     static constexpr uint32_t kInputTouchX = 3;
@@ -91,7 +92,10 @@ public:
     void Initialize(bool ownedByCreator, bool showSecondWindow);
 
     // The caption shown now, or none.
-    StringHandle GetCaption() const { return muiCaptionIndex < kCaptionSlots ? mahCaptions[muiCaptionIndex] : kNoString; }
+    StringHandle GetCaption() const
+    {
+        return muiCaptionIndex < kCaptionSlots ? mahCaptions[muiCaptionIndex] : kNoString;
+    }
 
     uint8_t mucPriority = kDefaultPriority;
     uint32_t muiInputFlags = kInputButtons;

@@ -1,7 +1,7 @@
 #include "Gamelogic/Common/HUD/BaseWindowComponentObj.h"
 
-#include "Engine/GameLogic/GLAPILogic.h"
 #include "Engine/GEEngineStates.h"
+#include "Engine/GameLogic/GLAPILogic.h"
 #include "Gamelogic/Common/HUD/BaseWindowComponent.h"
 #include "Gamelogic/Common/Manager/GameStateManager.h"
 #include "Gamelogic/Main/GLInstanciate.h"
@@ -18,9 +18,7 @@ BaseObject* GLInstanciateBaseWindowComponentObj(const BaseArgs* args, uint32_t* 
     return GLInstanciate<BaseWindowComponentObj>(args, first, second);
 }
 
-BaseWindowComponentObj::BaseWindowComponentObj(const BaseArgs* args) : BaseObject(kNoStates, args, false, kOneSlot)
-{
-}
+BaseWindowComponentObj::BaseWindowComponentObj(const BaseArgs* args) : BaseObject(kNoStates, args, false, kOneSlot) {}
 
 BaseWindowComponentObj::~BaseWindowComponentObj()
 {

@@ -8,9 +8,9 @@
 
 #include "Engine/GameObj/GameObjHandle.h"
 #include "Gamelogic/API/BaseObject.h"
+#include "Gamelogic/Common/HUD/BaseWindowComponent.h"
 #include "Gamelogic/Common/HUD/HUD.h"
 
-class BaseWindowComponent;
 struct BaseArgs;
 
 class BaseWindowComponentObj : public BaseObject {
@@ -19,18 +19,18 @@ public:
 
     // Messages from the window manager; the payloads follow. The attach
     // payload holds a pointer, so it is only ever sent, never posted.
-    static constexpr uint32_t kMsgAttach = 0x2CD484BAu;  // Attach_MsgData
-    static constexpr uint32_t kMsgShown = 0x65D63767u;   // Shown_MsgData
-    static constexpr uint32_t kMsgActive = 0xF742ACF1u;  // bool
-    static constexpr uint32_t kMsgUpdate = 0x90B7BC2Au;  // Update_MsgData
-    static constexpr uint32_t kMsgClosed = 0x04E942F1u;  // none: send the result
-    static constexpr uint32_t kMsgResult = 0x0649D236u;  // BaseWindowComponentResult
-    static constexpr uint32_t kMsgFree = 0x0C6B03D6u;    // none
+    static constexpr uint32_t kMsgAttach = 0x2CD484BAu; // Attach_MsgData
+    static constexpr uint32_t kMsgShown = 0x65D63767u;  // Shown_MsgData
+    static constexpr uint32_t kMsgActive = 0xF742ACF1u; // bool
+    static constexpr uint32_t kMsgUpdate = 0x90B7BC2Au; // Update_MsgData
+    static constexpr uint32_t kMsgClosed = 0x04E942F1u; // none: send the result
+    static constexpr uint32_t kMsgResult = BaseWindowComponent::kMsgResult;
+    static constexpr uint32_t kMsgFree = 0x0C6B03D6u;   // none
     // Posted to the requester when the object lets go of the component.
     static constexpr uint32_t kMsgComponentFreed = 0x168D8AB0u;
 
     // Input mask the dialog applies, at its priority in the mask stack.
-    static constexpr unsigned int kDialogInputMask = 16;
+    static constexpr unsigned int kDialogInputMask = BaseWindowComponent::kInputMask;
     static constexpr unsigned int kDialogInputPriority = 14;
     static constexpr unsigned int kNotHeld = 0;
 

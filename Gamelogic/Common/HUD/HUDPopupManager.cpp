@@ -89,8 +89,8 @@ BaseObject* GLInstanciateHUDPopupManager(const BaseArgs* args, uint32_t* first, 
 
 HUDPopupManager::HUDPopupManager(const BaseArgs* args) : BaseLogic(kOneState, args)
 {
-    SetStateFn(kWaitingState, static_cast<StepFn>(&HUDPopupManager::UpdateWaiting), nullptr, nullptr, nullptr,
-               nullptr, nullptr, BaseObjectStateEntry::kNoParent);
+    SetStateFn(kWaitingState, static_cast<StepFn>(&HUDPopupManager::UpdateWaiting), nullptr, nullptr, nullptr, nullptr,
+               nullptr, BaseObjectStateEntry::kNoParent);
     SetNextState(kWaitingState, kSlot);
     for (uint32_t kind = 0; kind < kKinds; ++kind) {
         const ErrorPopupInfo& info = kErrorPopupInfos[kind];
@@ -101,18 +101,22 @@ HUDPopupManager::HUDPopupManager(const BaseArgs* args) : BaseLogic(kOneState, ar
 
 HUDPopupManager::~HUDPopupManager()
 {
-    if (smhMyHandle == GLAPIGameObj::GetGameObj(kSelf, nullptr))
+    if (smhMyHandle == mhSelf && mhSelf != kNoGameObjHandle)
         smhMyHandle = kNoGameObjHandle;
 }
 
 void HUDPopupManager::Init()
 {
     BaseLogic::Init();
-    smhMyHandle = GLAPIGameObj::GetGameObj(kSelf, nullptr);
+    mhSelf = GLAPIGameObj::GetGameObj(kSelf, nullptr);
+    smhMyHandle = mhSelf;
 }
 
 void HUDPopupManager::ShowError(ErrorMessageType_e kind, GameObjHandle requester)
 {
+    // The request carries the kind in a byte: larger kinds would turn into others.
+    if (kind >= kKinds)
+        return;
     HUDPopupManager_PopupMsgData message{static_cast<uint8_t>(kind), {}, requester};
     if (gpAPILogic != nullptr)
         gpAPILogic->PostMessage(smhMyHandle, nullptr, kMsgShowError, &message, sizeof(message),

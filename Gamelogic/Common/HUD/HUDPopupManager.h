@@ -60,8 +60,8 @@ public:
     // Requests waiting for a record or a dialog place.
     static constexpr uint32_t kWaitingRequests = 16;
 
-    static constexpr uint32_t kMsgShowError = 0xE8596758u; // HUDPopupManager_PopupMsgData
-    static constexpr uint32_t kMsgAnswer = 0xB760215Cu;    // HUDPopupManager_Answer_MsgData
+    static constexpr uint32_t kMsgShowError = 0xE8596758u;      // HUDPopupManager_PopupMsgData
+    static constexpr uint32_t kMsgAnswer = 0xB760215Cu;         // HUDPopupManager_Answer_MsgData
     static constexpr uint32_t kActionShowMessage = 0x174B0885u; // {u32 title name, u32 message name}
 
     static constexpr uint8_t kPopupPriority = 3;
@@ -133,6 +133,7 @@ private:
     void CoverLowerScreen();
     void Answer(const BaseWindowComponentResult& result);
 
+    GameObjHandle mhSelf = kNoGameObjHandle;
     HUDPopupManager_PopupInfo maRecords[kRecords];
     Strings maRows[kKinds] = {};
     Request maWaiting[kWaitingRequests] = {};

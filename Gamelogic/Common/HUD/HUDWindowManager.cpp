@@ -55,7 +55,7 @@ HUDWindowManager::HUDWindowManager(const BaseArgs* args) : BaseObject(STATE_COUN
 
 HUDWindowManager::~HUDWindowManager()
 {
-    if (smhMyID == GLAPIGameObj::GetGameObj(kSelf, nullptr))
+    if (smhMyID == mhSelf && mhSelf != kNoGameObjHandle)
         smhMyID = kNoGameObjHandle;
 }
 
@@ -74,7 +74,8 @@ void HUDWindowManager::Init()
     for (WindowComponentParams& place : smWindows)
         place = WindowComponentParams{};
     smpTopWindow = nullptr;
-    smhMyID = GLAPIGameObj::GetGameObj(kSelf, nullptr);
+    mhSelf = GLAPIGameObj::GetGameObj(kSelf, nullptr);
+    smhMyID = mhSelf;
     mFrame.Init(kFrameName);
     mCaption.Init(kCaptionName);
     mContent.Init(kContentName);
@@ -111,8 +112,8 @@ uint32_t HUDWindowManager::AddComponent(BaseWindowComponent* component)
     if (index == kPlaces)
         return kNoDialog;
     const GameObjHandle source = GLAPIGameObj::FindGameObjFromCRC(GAMEOBJ_BASE, BaseWindowComponentObj::kTemplateName);
-    const GameObjHandle dialog = gpAPIGameObj != nullptr ? gpAPIGameObj->Copy(source, nullptr, nullptr, 0)
-                                                         : kNoGameObjHandle;
+    const GameObjHandle dialog =
+        gpAPIGameObj != nullptr ? gpAPIGameObj->Copy(source, nullptr, nullptr, 0) : kNoGameObjHandle;
     // Without a dialog object nothing would ever run or answer the component.
     if (dialog == kNoGameObjHandle)
         return kNoDialog;

@@ -93,7 +93,10 @@ public:
     float GetDimAlpha() const { return mfDimAlpha; }
     float GetTargetDimAlpha() const { return mfTargetDimAlpha; }
     // The place shown now, or -1.
-    static uint32_t GetTopPlace() { return smpTopWindow != nullptr ? static_cast<uint32_t>(smpTopWindow - smWindows) : kNoDialog; }
+    static uint32_t GetTopPlace()
+    {
+        return smpTopWindow != nullptr ? static_cast<uint32_t>(smpTopWindow - smWindows) : kNoDialog;
+    }
     // Empties the queue without telling anyone.
     static void ResetStatics();
 
@@ -114,6 +117,7 @@ private:
 
     static inline uint16_t smuiCounter = 0;
 
+    GameObjHandle mhSelf = kNoGameObjHandle;
     AnimatedHUD mFrame;
     HUD mCaption;
     HUD mContent;

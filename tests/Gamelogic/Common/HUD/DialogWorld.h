@@ -22,8 +22,8 @@
 #include "Engine/GameLogic/GLAPILogic.h"
 #include "Engine/GameLogic/GLAPIResource.h"
 #include "Engine/GameLogic/GLAPIString.h"
-#include "Engine/GameLogic/GLParamBlock.h"
 #include "Engine/GameLogic/GLLogicMgrBC.h"
+#include "Engine/GameLogic/GLParamBlock.h"
 #include "Engine/GameObj/GOGameObjMgr.h"
 #include "Engine/Hud/HUDWindowBC.h"
 #include "Gamelogic/Common/HUD/BaseWindowComponent.h"
@@ -71,18 +71,31 @@ protected:
         DisplayParamsStandIn::Reset(0.25f, 0.5f);
         AudioUtilStandIn::SetHooks(this);
         mHudWorld = std::make_unique<HUDWorld>();
-        for (uint32_t name :
-             {WM::kFrameName, WM::kCaptionName, WM::kContentName, WM::kDimLayerName, WM::kDimCoverName,
-              WM::kNextCoverName, WM::kSideWindowName, TextWindowComponent::kTextWindowName,
-              TextWindowComponent::kIconWindowName, YesNoWindowComponent::kMainWindowName,
-              YesNoWindowComponent::kYesWindowName, YesNoWindowComponent::kNoWindowName,
-              YesNoWindowComponent::kExtraWindowName, YesNoWindowComponent::kQuestionWindowName,
-              ChoiceWindowComponent::kMainWindowName, ChoiceWindowComponent::kChoice1WindowName,
-              ChoiceWindowComponent::kChoice2WindowName, ChoiceWindowComponent::kExtraWindowName,
-              ChoiceWindowComponent::kQuestionWindowName, ThreeChoiceWindowComponent::kQuestionWindowName,
-              HUDPopupManager::kThreeChoiceMainName, HUDPopupManager::kThreeChoiceEntryNames[0],
-              HUDPopupManager::kThreeChoiceEntryNames[1], HUDPopupManager::kThreeChoiceEntryNames[2],
-              HUDPopupManager::kThreeChoiceExtraName})
+        for (uint32_t name : {WM::kFrameName,
+                              WM::kCaptionName,
+                              WM::kContentName,
+                              WM::kDimLayerName,
+                              WM::kDimCoverName,
+                              WM::kNextCoverName,
+                              WM::kSideWindowName,
+                              TextWindowComponent::kTextWindowName,
+                              TextWindowComponent::kIconWindowName,
+                              YesNoWindowComponent::kMainWindowName,
+                              YesNoWindowComponent::kYesWindowName,
+                              YesNoWindowComponent::kNoWindowName,
+                              YesNoWindowComponent::kExtraWindowName,
+                              YesNoWindowComponent::kQuestionWindowName,
+                              ChoiceWindowComponent::kMainWindowName,
+                              ChoiceWindowComponent::kChoice1WindowName,
+                              ChoiceWindowComponent::kChoice2WindowName,
+                              ChoiceWindowComponent::kExtraWindowName,
+                              ChoiceWindowComponent::kQuestionWindowName,
+                              ThreeChoiceWindowComponent::kQuestionWindowName,
+                              HUDPopupManager::kThreeChoiceMainName,
+                              HUDPopupManager::kThreeChoiceEntryNames[0],
+                              HUDPopupManager::kThreeChoiceEntryNames[1],
+                              HUDPopupManager::kThreeChoiceEntryNames[2],
+                              HUDPopupManager::kThreeChoiceExtraName})
             mWindows[name] = mHudWorld->Named(name);
         HUD(WM::kFrameName).SetSizeAndPos(BURect(0.1f, 0.2f, 0.8f, 0.6f));
         HUD(WM::kSideWindowName).SetVisible(true);
@@ -143,8 +156,8 @@ protected:
             return resource == kMenuSoundsResource && index == 0 ? &Current()->mSoundsBlock : nullptr;
         };
         gpAPIResource = &mResource;
-        mSoundsWords = {32, BaseWindowComponent::kMenuSoundsType, 1, kSounds[0], kSounds[1], kSounds[2], kSounds[3],
-                        kSounds[4]};
+        mSoundsWords = {
+            32, BaseWindowComponent::kMenuSoundsType, 1, kSounds[0], kSounds[1], kSounds[2], kSounds[3], kSounds[4]};
         mSoundsBlock.mpData = reinterpret_cast<BaseArgs*>(mSoundsWords.data());
         mEngine.FillNotInit();
         mEngine.GetDeltaTime = [](DeltaTypes_e type) {
@@ -156,7 +169,7 @@ protected:
         mInputFamily.GetInput = [](uint32_t index, uint32_t mask) -> float {
             EXPECT_EQ(mask, BaseWindowComponent::kInputMask);
             const Input& input = Current()->mInput;
-            return index == BaseWindowComponent::kInputMenuX  ? input.x
+            return index == BaseWindowComponent::kInputMenuX   ? input.x
                    : index == BaseWindowComponent::kInputMenuY ? input.y
                                                                : 0.0f;
         };
@@ -251,13 +264,26 @@ protected:
             return;
         std::string what;
         switch (id) {
-        case Obj::kMsgAttach: what = "attach"; break;
-        case Obj::kMsgShown: what = static_cast<const Obj::Shown_MsgData*>(data)->mbShown ? "shown" : "hidden"; break;
-        case Obj::kMsgActive: what = *static_cast<const bool*>(data) ? "active" : "inactive"; break;
-        case Obj::kMsgUpdate: what = "update"; break;
-        case Obj::kMsgClosed: what = "closed"; break;
-        case Obj::kMsgFree: what = "free"; break;
-        default: return;
+        case Obj::kMsgAttach:
+            what = "attach";
+            break;
+        case Obj::kMsgShown:
+            what = static_cast<const Obj::Shown_MsgData*>(data)->mbShown ? "shown" : "hidden";
+            break;
+        case Obj::kMsgActive:
+            what = *static_cast<const bool*>(data) ? "active" : "inactive";
+            break;
+        case Obj::kMsgUpdate:
+            what = "update";
+            break;
+        case Obj::kMsgClosed:
+            what = "closed";
+            break;
+        case Obj::kMsgFree:
+            what = "free";
+            break;
+        default:
+            return;
         }
         const std::string line = NameOf(target) + " " + what;
         // Updates repeat every frame: one line for a run of them.

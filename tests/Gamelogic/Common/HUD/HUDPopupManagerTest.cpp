@@ -208,7 +208,8 @@ TEST_F(HUDPopupManagerTest, ABurstOfElevenIsAllAnsweredEachWithItsOwnQuestion)
         EXPECT_EQ(question, Hex(PM::kErrorPopupInfos[kind].muiMessage)) << "pop-up " << i << " kind " << kind;
         ++answered[kind];
     }
-    EXPECT_EQ(answered, (std::map<uint32_t, int>{{1, 1}, {18, 2}, {19, 2}, {20, 2}, {21, 1}, {22, 1}, {30, 1}, {31, 1}}));
+    EXPECT_EQ(answered,
+              (std::map<uint32_t, int>{{1, 1}, {18, 2}, {19, 2}, {20, 2}, {21, 1}, {22, 1}, {30, 1}, {31, 1}}));
     EXPECT_EQ(Popups()->GetWaitingCount(), 0u);
     RunTo(WM::STATE_IDLE);
     EXPECT_EQ(GSM::GetBusyFlagCount(GSM::BUSYFLAG_HUDCOMPONENT2), 0u);
