@@ -11,6 +11,7 @@
 #include "Engine/GameLogic/GLAPISaveGame.h"
 #include "Engine/GameObj/GOGameObjMgrBC.h"
 #include "Engine/GameObj/GOTimer.h"
+#include "Gamelogic/Common/HUD/HUDPopupManager.h"
 #include "Gamelogic/Common/Manager/GameStateManager.h"
 #include "Gamelogic/Common/Manager/SaveGame/SaveDataManager.h"
 #include "Gamelogic/Common/Manager/SaveGame/SaveGameManager.h"
@@ -824,7 +825,7 @@ void FileManager::OnLoaded(uint8_t result)
     if (answer != DynamicTextureStandIn::kQueued)
         LoadError(Map(kCodecLoadErrors, answer, LOADERROR_OTHER));
     if (result == kResultSucceededWithWarning)
-        SaveGameHUDStandIn::ShowError(kPopupLoadWarning, kNoGameObjHandle);
+        HUDPopupManager::ShowError(kPopupLoadWarning, kNoGameObjHandle);
 }
 
 void FileManager::OnImageDone(uint8_t operation, uint8_t result)
@@ -930,7 +931,7 @@ void FileManager::LoadError(uint32_t error)
         ShowAnswered(kPopupNeedsFormat);
         return;
     case LOADERROR_FAILED:
-        SaveGameHUDStandIn::ShowError(kPopupFailure, kNoGameObjHandle);
+        HUDPopupManager::ShowError(kPopupFailure, kNoGameObjHandle);
         Finish();
         return;
     case LOADERROR_NODEVICE:
@@ -954,7 +955,7 @@ void FileManager::LoadError(uint32_t error)
         return;
     case LOADERROR_WARNING:
         OnLoaded(kResultSuccess);
-        SaveGameHUDStandIn::ShowError(kPopupLoadWarning, kNoGameObjHandle);
+        HUDPopupManager::ShowError(kPopupLoadWarning, kNoGameObjHandle);
         return;
     case LOADERROR_NOSDCARD:
         ShowAnswered(kPopupNoSdCard);
@@ -981,7 +982,7 @@ void FileManager::SaveError(uint32_t error)
         return;
     }
     if (popup == kPopupFailure) {
-        SaveGameHUDStandIn::ShowError(kPopupFailure, kNoGameObjHandle);
+        HUDPopupManager::ShowError(kPopupFailure, kNoGameObjHandle);
         Finish();
         return;
     }
@@ -1074,7 +1075,7 @@ void FileManager::AfterRetryDeclined()
 void FileManager::ShowAnswered(uint32_t kind)
 {
     muiStep = STEP_ASKING;
-    SaveGameHUDStandIn::ShowError(kind, mhSelf);
+    HUDPopupManager::ShowError(kind, mhSelf);
 }
 
 // --- End of a job -------------------------------------------------------------------------

@@ -8,6 +8,7 @@
 #include "Engine/GameLogic/GLAPISaveGame.h"
 #include "Engine/GameObj/GOGameObjMgrBC.h"
 #include "Engine/GameObj/GOTimer.h"
+#include "Gamelogic/Common/HUD/HUDPopupManager.h"
 #include "Gamelogic/Common/Manager/GameManager.h"
 #include "Gamelogic/Common/Manager/GameStateManager.h"
 #include "Gamelogic/Common/Manager/SaveGame/SaveDataManager.h"
@@ -300,7 +301,7 @@ void SaveGameManager::OnLoaded(uint8_t result)
     // The live managers take the loaded game of the current slot.
     SaveDataManager::LoadCommittedSaveData();
     if (result == kResultSucceededWithWarning)
-        SaveGameHUDStandIn::ShowError(kPopupLoadWarning, kNoGameObjHandle);
+        HUDPopupManager::ShowError(kPopupLoadWarning, kNoGameObjHandle);
     Finish();
 }
 
@@ -417,7 +418,7 @@ void SaveGameManager::LoadError(uint8_t result, uint8_t deviceState)
     switch (result) {
     case kResultFailed:
         if (muiStep == STEP_CHECKEXISTING || deviceState == kDeviceStateNotAccessible) {
-            SaveGameHUDStandIn::ShowError(kPopupFailure, kNoGameObjHandle);
+            HUDPopupManager::ShowError(kPopupFailure, kNoGameObjHandle);
         } else if (muiStep == STEP_TRANSFER || muiStep == STEP_DELETE) {
             ShowAnswered(kPopupAccessFailure);
             return;
@@ -432,7 +433,7 @@ void SaveGameManager::LoadError(uint8_t result, uint8_t deviceState)
         ShowAnswered(kPopupNeedsFormat);
         return;
     case kResultDeviceError:
-        SaveGameHUDStandIn::ShowError(kPopupFailure, kNoGameObjHandle);
+        HUDPopupManager::ShowError(kPopupFailure, kNoGameObjHandle);
         Finish();
         return;
     case kResultNoDevice:
@@ -466,14 +467,14 @@ void SaveGameManager::SaveError(uint8_t result, uint8_t deviceState)
             ShowAnswered(kWriteFailurePopups[deviceState - kFirstWriteDeviceState]);
             return;
         }
-        SaveGameHUDStandIn::ShowError(kPopupFailure, kNoGameObjHandle);
+        HUDPopupManager::ShowError(kPopupFailure, kNoGameObjHandle);
         FinishFailed();
         return;
     case kResultNeedsFormat:
         ShowAnswered(kPopupNeedsFormat);
         return;
     case kResultDeviceError:
-        SaveGameHUDStandIn::ShowError(kPopupFailure, kNoGameObjHandle);
+        HUDPopupManager::ShowError(kPopupFailure, kNoGameObjHandle);
         FinishFailed();
         return;
     case kResultNoDevice:
@@ -554,7 +555,7 @@ void SaveGameManager::ShowAnswered(uint32_t kind)
 {
     muiAskedStep = muiStep;
     muiStep = STEP_ASKING;
-    SaveGameHUDStandIn::ShowError(kind, smhSaveManager);
+    HUDPopupManager::ShowError(kind, smhSaveManager);
 }
 
 void SaveGameManager::StartIndicator()

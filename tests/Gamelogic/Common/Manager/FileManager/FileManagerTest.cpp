@@ -12,6 +12,7 @@
 #include "Engine/GameLogic/GLPostedMessage.h"
 #include "Gamelogic/Common/Util/DynamicTextureStandIn.h"
 #include "Gamelogic/Common/Util/SaveGameHUDStandIn.h"
+#include "../../HUD/PopupRecorder.h"
 
 namespace {
 
@@ -57,6 +58,7 @@ protected:
         mPopups.clear();
         mAnswered.clear();
         SaveGameHUDStandIn::SetHooks(this);
+        mPopupRecorder.Install([this](uint32_t kind, GameObjHandle answerTo) { ShowError(kind, answerTo); });
         DynamicTextureStandIn::SetHooks(this);
         mpPrevious = gpAPISaveGame;
         mApi.FillNotInit();
@@ -91,6 +93,7 @@ protected:
         UtilityObjFixture::TearDown();
         FM::ClearFileData();
         gpAPISaveGame = mpPrevious;
+        mPopupRecorder.Remove();
         SaveGameHUDStandIn::SetHooks(nullptr);
         DynamicTextureStandIn::SetHooks(nullptr);
         ResetStatics();
@@ -117,7 +120,7 @@ protected:
         return answer;
     }
 
-    void ShowError(uint32_t kind, GameObjHandle answerTo) override
+    void ShowError(uint32_t kind, GameObjHandle answerTo)
     {
         mPopups.push_back(kind);
         mAnswered.push_back(answerTo != kNoGameObjHandle);
@@ -203,6 +206,7 @@ public:
     GOGameObj* mManager = nullptr;
     GOGameObj* mRequester = nullptr;
     std::vector<uint32_t> mPopups;
+    PopupRecorder mPopupRecorder;
     std::vector<bool> mAnswered;
 };
 

@@ -17,6 +17,7 @@
 #include "Engine/SaveGame/3ds/SGSaveGameMgrImp.h"
 #include "Gamelogic/Common/Manager/FileManager/FileManager.h"
 #include "Gamelogic/Common/Util/SaveGameHUDStandIn.h"
+#include "../../HUD/PopupRecorder.h"
 #include "SaveDataStatics.h"
 #include "host/faults.h"
 #include "host/host.h"
@@ -54,6 +55,7 @@ protected:
         ResetStatics();
         mPopups.clear();
         SaveGameHUDStandIn::SetHooks(this);
+        mPopupRecorder.Install([this](uint32_t kind, GameObjHandle answerTo) { ShowError(kind, answerTo); });
         SGSaveGameMgrImp::smbNANDMounted = false;
         mSaves = std::make_unique<SGSaveGameMgrImp>();
         gpSaveGameMgrPtr = mSaves.get();
@@ -69,6 +71,7 @@ protected:
         mSaves.reset();
         nn::fs::Finalize();
         SGSaveGameMgrImp::smbNANDMounted = false;
+        mPopupRecorder.Remove();
         SaveGameHUDStandIn::SetHooks(nullptr);
         UtilityObjFixture::TearDown();
         ResetStatics();
@@ -94,7 +97,7 @@ protected:
         SGM::smhSaveManager = kNoGameObjHandle;
     }
 
-    void ShowError(uint32_t kind, GameObjHandle) override { mPopups.push_back(kind); }
+    void ShowError(uint32_t kind, GameObjHandle) { mPopups.push_back(kind); }
 
     SGM* Manager() { return As<SGM>(mManager); }
 
@@ -167,6 +170,7 @@ protected:
     GOGameObj* mManager = nullptr;
     GOGameObj* mRequester = nullptr;
     std::vector<uint32_t> mPopups;
+    PopupRecorder mPopupRecorder;
 };
 
 } // namespace

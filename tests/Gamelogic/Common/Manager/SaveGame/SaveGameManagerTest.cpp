@@ -14,6 +14,7 @@
 #include "Gamelogic/Common/Manager/GameManager.h"
 #include "Gamelogic/Common/Manager/GameStateManager.h"
 #include "Gamelogic/Common/Util/SaveGameHUDStandIn.h"
+#include "../../HUD/PopupRecorder.h"
 #include "Gamelogic/Common/Util/TimeStamp.h"
 #include "SaveDataStatics.h"
 
@@ -57,6 +58,7 @@ protected:
         mAnswered.clear();
         mIndicator.clear();
         SaveGameHUDStandIn::SetHooks(this);
+        mPopupRecorder.Install([this](uint32_t kind, GameObjHandle answerTo) { ShowError(kind, answerTo); });
         mpPrevious = gpAPISaveGame;
         mApi.FillNotInit();
         mApi.SetLogicSaveGameMgr = [](GameObjHandle, GetObjParams*) {};
@@ -89,6 +91,7 @@ protected:
     void TearDown() override
     {
         gpAPISaveGame = mpPrevious;
+        mPopupRecorder.Remove();
         SaveGameHUDStandIn::SetHooks(nullptr);
         UtilityObjFixture::TearDown();
         ResetStatics();
@@ -117,7 +120,7 @@ protected:
         TimeStamp::smPlayTime = {};
     }
 
-    void ShowError(uint32_t kind, GameObjHandle answerTo) override
+    void ShowError(uint32_t kind, GameObjHandle answerTo)
     {
         mPopups.push_back(kind);
         mAnswered.push_back(answerTo != kNoGameObjHandle);
@@ -173,6 +176,7 @@ public:
     GOGameObj* mManager = nullptr;
     GOGameObj* mRequester = nullptr;
     std::vector<uint32_t> mPopups;
+    PopupRecorder mPopupRecorder;
     std::vector<bool> mAnswered;
     std::vector<bool> mIndicator;
 };
