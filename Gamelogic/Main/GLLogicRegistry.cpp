@@ -55,7 +55,7 @@ struct RegistryEntry {
     CLASS(NonSelectableMenuItem)                                                                                       \
     BUILT(InGameClickButton)                                                                                           \
     CLASS(HUDSettingsControls_Mid)                                                                                     \
-    CLASS(HUDPopupManager)                                                                                             \
+    BUILT(HUDPopupManager)                                                                                             \
     CLASS(GoToMenu)                                                                                                    \
     BUILT(MoviePlayer)                                                                                                 \
     BUILT(PersistanceManager)                                                                                          \
@@ -83,7 +83,7 @@ struct RegistryEntry {
     CLASS(AudioCuePlayer_deprecated)                                                                                   \
     BUILT(CameraTransition)                                                                                            \
     CLASS(CompositeHUD)                                                                                                \
-    CLASS(BaseWindowComponentObj)                                                                                      \
+    BUILT(BaseWindowComponentObj)                                                                                      \
     BUILT(FileManager)                                                                                                 \
     CLASS(HUDSettingsAudio_Mid)                                                                                        \
     BUILT(HUDSaving)                                                                                                   \
@@ -103,7 +103,7 @@ struct RegistryEntry {
     BUILT(LevelManager)                                                                                                \
     CLASS(RumbleManager)                                                                                               \
     BUILT(ZoneManager)                                                                                                 \
-    CLASS(HUDWindowManager)                                                                                            \
+    BUILT(HUDWindowManager)                                                                                            \
     CLASS(MusicManager)                                                                                                \
     CLASS(FXMultiMaterialsManager)                                                                                     \
     BUILT(Checkpoint)                                                                                                  \

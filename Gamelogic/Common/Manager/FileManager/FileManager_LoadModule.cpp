@@ -1,3 +1,4 @@
+#include "Gamelogic/Common/HUD/HUDPopupManager.h"
 #include "Gamelogic/Common/Manager/FileManager/FileManager_LoadModule.h"
 
 #include <cstdio>
@@ -8,7 +9,6 @@
 #include "Gamelogic/Common/Manager/FileManager/FileManager.h"
 #include "Gamelogic/Common/Manager/SaveGame/SaveGameManager.h"
 #include "Gamelogic/Common/Util/DynamicTextureStandIn.h"
-#include "Gamelogic/Common/Util/SaveGameHUDStandIn.h"
 
 namespace {
 
@@ -359,7 +359,7 @@ void FileManager_LoadModule::HandleFileLoaded(uint8_t result)
     if (answer != DynamicTextureStandIn::kQueued)
         LoadError(CodecError(answer));
     if (result == SGModule::kResultSucceededWithWarning)
-        SaveGameHUDStandIn::ShowError(kPopupLoadWarning, kNoGameObjHandle);
+        HUDPopupManager::ShowError(kPopupLoadWarning, kNoGameObjHandle);
 }
 
 void FileManager_LoadModule::OnImageDone(uint8_t operation, uint8_t result)
@@ -446,7 +446,7 @@ void FileManager_LoadModule::LoadError(uint32_t error)
         return;
     case LOADERROR_WARNING:
         HandleFileLoaded(SAVEGAME_RESULT_SUCCESS);
-        SaveGameHUDStandIn::ShowError(kPopupLoadWarning, kNoGameObjHandle);
+        HUDPopupManager::ShowError(kPopupLoadWarning, kNoGameObjHandle);
         return;
     case LOADERROR_NOSDCARD:
         ShowAnswered(kPopupNoSdCard);

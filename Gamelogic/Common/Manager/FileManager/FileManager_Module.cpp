@@ -1,3 +1,4 @@
+#include "Gamelogic/Common/HUD/HUDPopupManager.h"
 #include "Gamelogic/Common/Manager/FileManager/FileManager_Module.h"
 
 #include <cstdio>
@@ -12,7 +13,6 @@
 #include "Gamelogic/Common/Manager/FileManager/FileManager_SelectDeviceModule.h"
 #include "Gamelogic/Common/Manager/GameStateManager.h"
 #include "Gamelogic/Common/Manager/SaveGame/SaveGameManager.h"
-#include "Gamelogic/Common/Util/SaveGameHUDStandIn.h"
 
 namespace {
 
@@ -330,13 +330,13 @@ void FileManager_Module::StopIndicator()
 
 void FileManager_Module::ShowPopup(uint32_t kind)
 {
-    SaveGameHUDStandIn::ShowError(kind, kNoGameObjHandle);
+    HUDPopupManager::ShowError(kind, kNoGameObjHandle);
 }
 
 void FileManager_Module::ShowAnswered(uint32_t kind)
 {
     muiAsked = kind;
-    SaveGameHUDStandIn::ShowError(kind, FileManager::smhFileManager);
+    HUDPopupManager::ShowError(kind, FileManager::smhFileManager);
 }
 
 void FileManager_Module::Finish()

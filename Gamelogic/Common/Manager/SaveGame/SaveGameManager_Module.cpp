@@ -1,3 +1,4 @@
+#include "Gamelogic/Common/HUD/HUDPopupManager.h"
 #include "Gamelogic/Common/Manager/SaveGame/SaveGameManager_Module.h"
 
 #include "Engine/GameLogic/GLAPIGameObj.h"
@@ -8,7 +9,6 @@
 #include "Gamelogic/Common/Manager/GameStateManager.h"
 #include "Gamelogic/Common/Manager/SaveGame/SaveGameManager.h"
 #include "Gamelogic/Common/Manager/SaveGame/SaveGameManager_SelectDeviceModule.h"
-#include "Gamelogic/Common/Util/SaveGameHUDStandIn.h"
 
 namespace {
 
@@ -185,13 +185,13 @@ void SaveGameManager_Module::StopIndicator()
 
 void SaveGameManager_Module::ShowPopup(uint32_t kind)
 {
-    SaveGameHUDStandIn::ShowError(kind, kNoGameObjHandle);
+    HUDPopupManager::ShowError(kind, kNoGameObjHandle);
 }
 
 void SaveGameManager_Module::ShowAnswered(uint32_t kind)
 {
     muiAsked = kind;
-    SaveGameHUDStandIn::ShowError(kind, SaveGameManager::smhSaveManager);
+    HUDPopupManager::ShowError(kind, SaveGameManager::smhSaveManager);
 }
 
 void SaveGameManager_Module::Finish()

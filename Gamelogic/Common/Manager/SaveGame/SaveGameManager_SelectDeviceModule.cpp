@@ -1,3 +1,4 @@
+#include "Gamelogic/Common/HUD/HUDPopupManager.h"
 #include "Gamelogic/Common/Manager/SaveGame/SaveGameManager_SelectDeviceModule.h"
 
 #include "BaseUtils/Debug/BUAssert.h"
@@ -6,7 +7,6 @@
 #include "Engine/GameObj/GOGameObjMgrBC.h"
 #include "Gamelogic/Common/Manager/SaveGame/SaveGameManager.h"
 #include "Gamelogic/Common/Manager/SaveGame/SaveGameManager_Module.h"
-#include "Gamelogic/Common/Util/SaveGameHUDStandIn.h"
 
 namespace {
 
@@ -196,5 +196,5 @@ GameObjHandle SaveGameManager_SelectDeviceModule::AnswerHandle() const
 void SaveGameManager_SelectDeviceModule::ShowAnswered(uint32_t kind)
 {
     muiAsked = kind;
-    SaveGameHUDStandIn::ShowError(kind, AnswerHandle());
+    HUDPopupManager::ShowError(kind, AnswerHandle());
 }

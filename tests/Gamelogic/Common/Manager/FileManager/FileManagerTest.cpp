@@ -13,7 +13,7 @@
 #include "Engine/GameLogic/GLPostedMessage.h"
 #include "Gamelogic/Common/Manager/GameStateManager.h"
 #include "Gamelogic/Common/Util/DynamicTextureStandIn.h"
-#include "Gamelogic/Common/Util/SaveGameHUDStandIn.h"
+#include "../../HUD/PopupRecorder.h"
 
 namespace {
 
@@ -48,7 +48,6 @@ struct FakeServices {
 };
 
 class FileManagerTest : public UtilityObjFixture,
-                        public SaveGameHUDStandIn::Hooks,
                         public DynamicTextureStandIn::Hooks {
 protected:
     static FileManagerTest*& Current()
@@ -65,7 +64,7 @@ protected:
         mServices = FakeServices{};
         mPopups.clear();
         mAnswered.clear();
-        SaveGameHUDStandIn::SetHooks(this);
+        mPopupRecorder.Install([this](uint32_t kind, GameObjHandle answerTo) { ShowError(kind, answerTo); });
         DynamicTextureStandIn::SetHooks(this);
         mpPrevious = gpAPISaveGame;
         mApi.FillNotInit();
@@ -100,7 +99,7 @@ protected:
         UtilityObjFixture::TearDown();
         FM::ClearFileData();
         gpAPISaveGame = mpPrevious;
-        SaveGameHUDStandIn::SetHooks(nullptr);
+        mPopupRecorder.Remove();
         DynamicTextureStandIn::SetHooks(nullptr);
         ResetStatics();
         Current() = nullptr;
@@ -128,7 +127,7 @@ protected:
         return answer;
     }
 
-    void ShowError(uint32_t kind, GameObjHandle answerTo) override
+    void ShowError(uint32_t kind, GameObjHandle answerTo)
     {
         mPopups.push_back(kind);
         mAnswered.push_back(answerTo != kNoGameObjHandle);
@@ -235,6 +234,7 @@ public:
     GOGameObj* mManager = nullptr;
     GOGameObj* mRequester = nullptr;
     std::vector<uint32_t> mPopups;
+    PopupRecorder mPopupRecorder;
     std::vector<bool> mAnswered;
 };
 

@@ -15,7 +15,7 @@
 #include "Gamelogic/Common/Manager/FileManager/FileManager.h"
 #include "Gamelogic/Common/Manager/GameStateManager.h"
 #include "Gamelogic/Common/Manager/SaveGame/SaveGameManager.h"
-#include "Gamelogic/Common/Util/SaveGameHUDStandIn.h"
+#include "../../HUD/PopupRecorder.h"
 
 namespace {
 
@@ -68,7 +68,7 @@ struct FakeList {
     uint32_t roomAskedFor = 0;
 };
 
-class FileSelectDeviceModuleTest : public UtilityObjFixture, public SaveGameHUDStandIn::Hooks {
+class FileSelectDeviceModuleTest : public UtilityObjFixture {
 protected:
     static FakeList& L()
     {
@@ -83,7 +83,7 @@ protected:
         mPopups.clear();
         mAnswerTo.clear();
         ResetFlags();
-        SaveGameHUDStandIn::SetHooks(this);
+        mPopupRecorder.Install([this](uint32_t kind, GameObjHandle answerTo) { ShowError(kind, answerTo); });
         mpPrevious = gpAPISaveGame;
         mApi.FillNotInit();
         mApi.SetLogicSaveGameMgr = [](GameObjHandle, GetObjParams*) {};
@@ -114,7 +114,7 @@ protected:
         mOwner.reset();
         Instance(mManager)->Terminate();
         gpAPISaveGame = mpPrevious;
-        SaveGameHUDStandIn::SetHooks(nullptr);
+        mPopupRecorder.Remove();
         UtilityObjFixture::TearDown();
         ResetFlags();
         GameStateManager::smBusyFlag.Reset();
@@ -136,7 +136,7 @@ protected:
         FileManager::smhFileManager = kNoGameObjHandle;
     }
 
-    void ShowError(uint32_t kind, GameObjHandle answerTo) override
+    void ShowError(uint32_t kind, GameObjHandle answerTo)
     {
         mPopups.push_back(kind);
         mAnswerTo.push_back(answerTo);
@@ -167,6 +167,7 @@ protected:
     GOGameObj* mManager = nullptr;
     std::unique_ptr<RecordingFileOwner> mOwner;
     std::vector<uint32_t> mPopups;
+    PopupRecorder mPopupRecorder;
     std::vector<GameObjHandle> mAnswerTo;
 };
 

@@ -16,7 +16,7 @@
 #include "Engine/GameLogic/GLAPISaveGame.h"
 #include "Engine/SaveGame/3ds/SGSaveGameMgrImp.h"
 #include "Gamelogic/Common/Manager/FileManager/FileManager.h"
-#include "Gamelogic/Common/Util/SaveGameHUDStandIn.h"
+#include "../../HUD/PopupRecorder.h"
 #include "SaveDataStatics.h"
 #include "host/faults.h"
 #include "host/host.h"
@@ -33,7 +33,7 @@ constexpr uint32_t kAnswerNo = 1;
 // More frames than any chain of state changes and jobs needs.
 constexpr int kFrames = 16;
 
-class SaveGameFileTest : public UtilityObjFixture, public SaveGameHUDStandIn::Hooks {
+class SaveGameFileTest : public UtilityObjFixture {
 protected:
     void SetUp() override
     {
@@ -56,7 +56,7 @@ protected:
         UtilityObjFixture::SetUp();
         ResetStatics();
         mPopups.clear();
-        SaveGameHUDStandIn::SetHooks(this);
+        mPopupRecorder.Install([this](uint32_t kind, GameObjHandle answerTo) { ShowError(kind, answerTo); });
         SGSaveGameMgrImp::smbNANDMounted = false;
         mSaves = std::make_unique<SGSaveGameMgrImp>();
         gpSaveGameMgrPtr = mSaves.get();
@@ -72,7 +72,7 @@ protected:
         mSaves.reset();
         nn::fs::Finalize();
         SGSaveGameMgrImp::smbNANDMounted = false;
-        SaveGameHUDStandIn::SetHooks(nullptr);
+        mPopupRecorder.Remove();
         UtilityObjFixture::TearDown();
         ResetStatics();
     }
@@ -97,7 +97,7 @@ protected:
         SGM::smhSaveManager = kNoGameObjHandle;
     }
 
-    void ShowError(uint32_t kind, GameObjHandle) override { mPopups.push_back(kind); }
+    void ShowError(uint32_t kind, GameObjHandle) { mPopups.push_back(kind); }
 
     SGM* Manager() { return As<SGM>(mManager); }
 
@@ -200,6 +200,7 @@ protected:
     GOGameObj* mManager = nullptr;
     GOGameObj* mRequester = nullptr;
     std::vector<uint32_t> mPopups;
+    PopupRecorder mPopupRecorder;
 };
 
 } // namespace

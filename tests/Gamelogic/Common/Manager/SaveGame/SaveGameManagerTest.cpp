@@ -18,7 +18,7 @@
 #include "Gamelogic/Common/Manager/GameManager.h"
 #include "Gamelogic/Common/Manager/GameStateManager.h"
 #include "Gamelogic/Common/Manager/Persistance/PersistanceManager.h"
-#include "Gamelogic/Common/Util/SaveGameHUDStandIn.h"
+#include "../../HUD/PopupRecorder.h"
 #include "Gamelogic/Common/Util/TimeStamp.h"
 #include "SaveDataStatics.h"
 
@@ -54,7 +54,7 @@ struct FakeService {
     int buffersHeld = 0;
 };
 
-class SaveGameManagerTest : public UtilityObjFixture, public SaveGameHUDStandIn::Hooks {
+class SaveGameManagerTest : public UtilityObjFixture {
 protected:
     static SaveGameManagerTest*& Current()
     {
@@ -72,7 +72,7 @@ protected:
         mAnswered.clear();
         mIndicator.clear();
         mGameName = std::make_unique<GameNameStrings>();
-        SaveGameHUDStandIn::SetHooks(this);
+        mPopupRecorder.Install([this](uint32_t kind, GameObjHandle answerTo) { ShowError(kind, answerTo); });
         mpPrevious = gpAPISaveGame;
         mApi.FillNotInit();
         mApi.SetLogicSaveGameMgr = [](GameObjHandle, GetObjParams*) {};
@@ -123,7 +123,7 @@ protected:
             Instance(mManager)->Terminate();
         mManager = nullptr;
         gpAPISaveGame = mpPrevious;
-        SaveGameHUDStandIn::SetHooks(nullptr);
+        mPopupRecorder.Remove();
         HUDManager::ResetStatics();
         UtilityObjFixture::TearDown();
         mGameName.reset();
@@ -153,7 +153,7 @@ protected:
         TimeStamp::smPlayTime = {};
     }
 
-    void ShowError(uint32_t kind, GameObjHandle answerTo) override
+    void ShowError(uint32_t kind, GameObjHandle answerTo)
     {
         mPopups.push_back(kind);
         mAnswered.push_back(answerTo != kNoGameObjHandle);
@@ -230,6 +230,7 @@ public:
     GOGameObj* mManager = nullptr;
     GOGameObj* mRequester = nullptr;
     std::vector<uint32_t> mPopups;
+    PopupRecorder mPopupRecorder;
     std::vector<bool> mAnswered;
     std::vector<bool> mIndicator;
 };

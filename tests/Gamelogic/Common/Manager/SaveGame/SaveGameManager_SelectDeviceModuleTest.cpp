@@ -15,7 +15,7 @@
 #include "Engine/GameObj/GOGameObjMgrBC.h"
 #include "Gamelogic/Common/Manager/GameStateManager.h"
 #include "Gamelogic/Common/Manager/SaveGame/SaveGameManager.h"
-#include "Gamelogic/Common/Util/SaveGameHUDStandIn.h"
+#include "../../HUD/PopupRecorder.h"
 
 namespace {
 
@@ -65,7 +65,7 @@ struct FakeList {
     uint32_t roomAskedFor = 0;
 };
 
-class SelectDeviceModuleTest : public UtilityObjFixture, public SaveGameHUDStandIn::Hooks {
+class SelectDeviceModuleTest : public UtilityObjFixture {
 protected:
     static FakeList& L()
     {
@@ -79,7 +79,7 @@ protected:
         L() = FakeList{};
         mPopups.clear();
         ResetFlags();
-        SaveGameHUDStandIn::SetHooks(this);
+        mPopupRecorder.Install([this](uint32_t kind, GameObjHandle answerTo) { ShowError(kind, answerTo); });
         mpPrevious = gpAPISaveGame;
         mApi.FillNotInit();
         mApi.SetLogicSaveGameMgr = [](GameObjHandle, GetObjParams*) {};
@@ -112,7 +112,7 @@ protected:
         mOwner.reset();
         Instance(mManager)->Terminate();
         gpAPISaveGame = mpPrevious;
-        SaveGameHUDStandIn::SetHooks(nullptr);
+        mPopupRecorder.Remove();
         UtilityObjFixture::TearDown();
         ResetFlags();
         GameStateManager::smBusyFlag.Reset();
@@ -134,7 +134,7 @@ protected:
         SGM::smhSaveManager = kNoGameObjHandle;
     }
 
-    void ShowError(uint32_t kind, GameObjHandle answerTo) override
+    void ShowError(uint32_t kind, GameObjHandle answerTo)
     {
         mPopups.push_back(kind);
         EXPECT_NE(answerTo, kNoGameObjHandle);
@@ -166,6 +166,7 @@ protected:
     GOGameObj* mManager = nullptr;
     std::unique_ptr<RecordingOwner> mOwner;
     std::vector<uint32_t> mPopups;
+    PopupRecorder mPopupRecorder;
 };
 
 } // namespace
