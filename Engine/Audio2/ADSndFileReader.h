@@ -134,6 +134,7 @@ private:
     bool ReadTask(ADSndFileTask* task, STIOStream* stream, uint64_t offset, uint32_t openSerial, TaskType type);
     void ReadStreamedHeader(STIOStream& stream, ADSndStreamingFileHandle& handle);
     void Deliver(ADSndFileTask* task, const void* source);
+    static void SleepMs(int64_t ms);
 
     // Guards the four pending lists (links, counts, states as the lists see them).
     BUCriticalSection mPendingLock;

@@ -5,8 +5,12 @@
 // header), indirect streams, ordering of a package file's reads, at most
 // 16 completions a step, cancel and close with reads still queued, and
 // reads that must be refused or must fail.
+#include <atomic>
+#include <sched.h>
+
 #include <cstring>
 #include <memory>
+#include <thread>
 #include <vector>
 
 #include <gtest/gtest.h>
@@ -46,6 +50,7 @@ constexpr uint32_t kBankImageSize = 0x18000;
 constexpr uint32_t kBankDataInPayload = RZAudioBankBase::kDataOffsetBias - 36;
 constexpr uint32_t kBlock = ADSndFileReader::kBlockSize;
 constexpr uint32_t kCodecStreamed = 1;
+constexpr int kCloserYields = 100000;
 
 uint8_t BankByte(size_t i)
 {
@@ -382,6 +387,52 @@ TEST_F(ADSndFileReaderTest, AnOwnerCancelsItsStreamWhileTheReaderWaitsOnIt)
     ASSERT_EQ(done.size(), 1u);
     EXPECT_EQ(done[0].result, SM::SE_Cancelled);
     EXPECT_EQ(SM::Close(desc), SM::SE_Success);
+    gpAudioBankMgrPtr->UnregisterIndirectStream(0xFFFFFFFFu, kIndirect);
+}
+
+// Closing a file while the streaming thread is inside one of its reads
+// waits for the thread to leave it before the handle goes (ASan).
+TEST_F(ADSndFileReaderTest, CloseWaitsForAReadInProgressBeforeTheHandleGoes)
+{
+    struct BlockingOwner {
+        Gate entered;
+        Gate release;
+        static bool DataReady(void* owner, uint32_t, uint32_t, uint32_t)
+        {
+            auto* self = static_cast<BlockingOwner*>(owner);
+            self->entered.Open();
+            self->release.Wait();
+            return true;
+        }
+    } owner;
+    ADIndirectStreamInfos infos;
+    infos.muiFileId = kIndirect;
+    infos.muiSize = kIndirectSize;
+    infos.mpOwner = &owner;
+    infos.mpRead = &IndirectOwner::Read;
+    infos.mpDataReady = &BlockingOwner::DataReady;
+    ASSERT_TRUE(gpAudioBankMgrPtr->RegisterIndirectStream(infos));
+    SM::SeFileDesc desc;
+    ASSERT_EQ(SM::Open(kIndirect, 1, desc), SM::SE_Success);
+    std::vector<uint8_t> buffer(kBlock);
+    ASSERT_NE(SM::Read(desc, 0, kBlock, buffer.data()), 0u);
+    owner.entered.Wait();
+    std::atomic<bool> closed{false};
+    std::thread closer([&] {
+        EXPECT_EQ(SM::Close(desc), SM::SE_Success);
+        closed = true;
+    });
+    // The closer gets every chance to run on: it must not end while the
+    // read is in progress, however long it is given.
+    for (int i = 0; i < kCloserYields && !closed.load(); ++i)
+        sched_yield();
+    EXPECT_FALSE(closed.load()) << "the handle stays while the read is in progress";
+    owner.release.Open();
+    closer.join();
+    EXPECT_EQ(mReader->GetOpenHandleCount(), 0u);
+    const std::vector<SM::Completion> done = Complete(1);
+    ASSERT_EQ(done.size(), 1u);
+    EXPECT_EQ(done[0].result, SM::SE_Cancelled);
     gpAudioBankMgrPtr->UnregisterIndirectStream(0xFFFFFFFFu, kIndirect);
 }
 
