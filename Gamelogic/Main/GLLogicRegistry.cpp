@@ -192,7 +192,7 @@ struct RegistryEntry {
     CLASS(VOPickerManager)                                                                                             \
     BUILT(CameraShoulder)                                                                                              \
     CLASS(CameraWallCrawlSpline)                                                                                       \
-    CLASS(FXTargetting)                                                                                                \
+    BUILT(FXTargetting)                                                                                                \
     BUILT(CameraRail)                                                                                                  \
     BUILT(CameraEndCutscene)                                                                                           \
     CLASS(FXEnvForceFieldManager)                                                                                      \
@@ -209,7 +209,7 @@ struct RegistryEntry {
     CLASS(ApartmentObjectTV)                                                                                           \
     CLASS(ApartmentObjectBellam)                                                                                       \
     BUILT(PointOfInterest)                                                                                             \
-    CLASS(PlayerHelper)                                                                                                \
+    BUILT(PlayerHelper)                                                                                                \
     CLASS(ApartmentObjectExit)                                                                                         \
     CLASS(HUDContextualAction)                                                                                         \
     BUILT(CounterTrigger)                                                                                              \
@@ -246,18 +246,18 @@ struct RegistryEntry {
     CLASS(WebRope)                                                                                                     \
     BUILT(OnSpawnTrigger)                                                                                              \
     CLASS(DelayedHitManager)                                                                                           \
-    CLASS(ArkelSenseTingle)                                                                                            \
+    BUILT(ArkelSenseTingle)                                                                                            \
     BUILT(InteractiveLookAt)                                                                                           \
     BUILT(CameraFix)                                                                                                   \
     CLASS(ReturnToFrontScreen)                                                                                         \
     BUILT(ZoneTrigger)                                                                                                 \
-    CLASS(CrawlSplineManager)                                                                                          \
+    BUILT(CrawlSplineManager)                                                                                          \
     CLASS(HUD_Mid_Objective)                                                                                           \
     BUILT(CameraFollowBoneAdvanced)                                                                                    \
     CLASS(Circle_MiniGame)                                                                                             \
     CLASS(Antenna_MiniGame)                                                                                            \
     BUILT(CameraSpline)                                                                                                \
-    CLASS(WallCrawlSpline)                                                                                             \
+    BUILT(WallCrawlSpline)                                                                                             \
     CLASS(AoeManager)                                                                                                  \
     CLASS(HUDInformation)                                                                                              \
     BUILT(PlayerManager)                                                                                               \
@@ -300,7 +300,7 @@ struct RegistryEntry {
     CLASS(HUD_3DS_LowerScreen)                                                                                         \
     CLASS(OneLinerManager)                                                                                             \
     CLASS(ObjectiveTracker)                                                                                            \
-    CLASS(TipsManager)                                                                                                 \
+    BUILT(TipsManager)                                                                                                 \
     CLASS(PettyCrimeManagerMid)                                                                                        \
     CLASS(ForceField)                                                                                                  \
     CLASS(HUD_Mid_Upgrade)                                                                                             \
@@ -308,7 +308,7 @@ struct RegistryEntry {
     CLASS(HUDNotification)                                                                                             \
     CLASS(HUDPauseMenu)                                                                                                \
     CLASS(HUD_Mid_Progression)                                                                                         \
-    CLASS(DynamicTextureManager)                                                                                       \
+    BUILT(DynamicTextureManager)                                                                                       \
     CLASS(HUDComboMeter_Mid)                                                                                           \
     BUILT(BaseGameplayControl)                                                                                         \
     CLASS(InteractiveWRCombatObjectManager)                                                                            \
