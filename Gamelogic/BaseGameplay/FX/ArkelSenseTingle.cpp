@@ -53,9 +53,10 @@ void ArkelSenseTingle::Init()
     const unsigned count = TriggerHelper::SubRecordCount(args, kArgTemplates);
     for (uint32_t i = 0; i < kTemplateCount; ++i) {
         const BaseArgs* entry = i < count ? TriggerHelper::SubRecord(args, kArgTemplates, i) : nullptr;
-        mhTingleVFX[i] = entry != nullptr ? GLAPIGameObj::FindGameObjFromCRC(
-                                                GAMEOBJ_EMITTER, entry->ReadField<uint32_t>(kTemplateName, 0))
-                                          : kNoGameObjHandle;
+        mhTingleVFX[i] =
+            entry != nullptr
+                ? GLAPIGameObj::FindGameObjFromCRC(GAMEOBJ_EMITTER, entry->ReadField<uint32_t>(kTemplateName, 0))
+                : kNoGameObjHandle;
     }
     smuiBaseTingleFX = mhTingleVFX[0];
 }

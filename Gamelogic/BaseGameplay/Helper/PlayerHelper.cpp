@@ -62,8 +62,8 @@ PlayerHelper::PlayerHelper(const BaseArgs* args) : BaseLogic(STATE_COUNT, args, 
                static_cast<TransitionFn>(&PlayerHelper::EnterApplyPOI),
                static_cast<TransitionFn>(&PlayerHelper::ExitApplyPOI), nullptr, nullptr, nullptr,
                BaseObjectStateEntry::kNoParent);
-    SetStateFn(STATE_DETECTING_HERO, static_cast<StepFn>(&PlayerHelper::UpdateDetectingHero), nullptr, nullptr,
-               nullptr, nullptr, nullptr, BaseObjectStateEntry::kNoParent);
+    SetStateFn(STATE_DETECTING_HERO, static_cast<StepFn>(&PlayerHelper::UpdateDetectingHero), nullptr, nullptr, nullptr,
+               nullptr, nullptr, BaseObjectStateEntry::kNoParent);
     mPOI.mhObject = kNoGameObjHandle;
     mPOI.muiBone = CameraManagerPOIDetails::kNoBone;
     mPOI.mfLockTime = 0.0f;
@@ -120,7 +120,8 @@ void PlayerHelper::UpdateWaiting(float dt)
 
 void PlayerHelper::EnterShowingHud(uint32_t)
 {
-    HUDButtonPromptData prompt{kPromptPriority, kPromptDisplayKind, ButtonPromptsStandIn::FindStringFromCRC(kPromptText),
+    HUDButtonPromptData prompt{kPromptPriority, kPromptDisplayKind,
+                               ButtonPromptsStandIn::FindStringFromCRC(kPromptText),
                                ButtonPromptsStandIn::FindStringFromCRC(kPromptSecondText), 0};
     Send(ButtonPromptsStandIn::smhElement, ButtonPromptsStandIn::kMsgShow, &prompt);
     uint32_t show = kPromptShowValue;

@@ -36,8 +36,8 @@ BaseObject* GLInstanciateWallCrawlSpline(const BaseArgs* args, uint32_t* first, 
 WallCrawlSpline::WallCrawlSpline(const BaseArgs* args) : BaseLogic(STATE_COUNT, args)
 {
     mInfo.mhSpline = GLAPIGameObj::GetGameObj(kSelf, nullptr);
-    SetStateFn(STATE_PENDING, static_cast<StepFn>(&WallCrawlSpline::UpdatePending), nullptr, nullptr, nullptr,
-               nullptr, nullptr, BaseObjectStateEntry::kNoParent);
+    SetStateFn(STATE_PENDING, static_cast<StepFn>(&WallCrawlSpline::UpdatePending), nullptr, nullptr, nullptr, nullptr,
+               nullptr, BaseObjectStateEntry::kNoParent);
     SetStateFn(STATE_ACTIVE, static_cast<StepFn>(&WallCrawlSpline::UpdateActive),
                static_cast<TransitionFn>(&WallCrawlSpline::EnterActive),
                static_cast<TransitionFn>(&WallCrawlSpline::ExitActive), nullptr, nullptr, nullptr,
@@ -119,8 +119,8 @@ uint32_t WallCrawlSpline::HandleAction(const ActionContext* context)
             return 1;
         SetNextState(STATE_ACTIVE, 0);
         if (action.Covers(kActionSettings, sizeof(BaseArgs)))
-            SendCameraSettings(reinterpret_cast<const BaseArgs*>(reinterpret_cast<const uint8_t*>(&action) +
-                                                                 kActionSettings));
+            SendCameraSettings(
+                reinterpret_cast<const BaseArgs*>(reinterpret_cast<const uint8_t*>(&action) + kActionSettings));
         return 1;
     }
     case kActionBlendSpeed: {
@@ -139,8 +139,8 @@ uint32_t WallCrawlSpline::HandleAction(const ActionContext* context)
 // A settings block that does not hold its fields is not sent.
 void WallCrawlSpline::SendCameraSettings(const BaseArgs* block) const
 {
-    if (block == nullptr ||
-        !block->Covers(kSettingsValues, sizeof(float) * kSettingsValueCount) || mInfo.mhCamera == kNoGameObjHandle)
+    if (block == nullptr || !block->Covers(kSettingsValues, sizeof(float) * kSettingsValueCount) ||
+        mInfo.mhCamera == kNoGameObjHandle)
         return;
     CameraSettings_MsgData settings{block->ReadField<uint32_t>(kSettingsFlag, 0), {}};
     for (uint32_t i = 0; i < kSettingsValueCount; ++i)
@@ -165,8 +165,7 @@ void WallCrawlSpline::EnterActive(uint32_t)
     Send(PlayerData::smPlayerInfo.mhHero, kMsgStartCrawl, &mInfo);
     FireByHeroAnswer(kArgStartedYes, kArgStartedNo);
     CameraManager::RegisterCamera(mInfo.mhCamera, static_cast<Enums::CameraPriority_e>(kCameraPriority),
-                                  static_cast<Enums::CameraPriorityLayer_e>(kCameraLayer),
-                                  CAMERA_TRANSITION_NEGOTIATE);
+                                  static_cast<Enums::CameraPriorityLayer_e>(kCameraLayer), CAMERA_TRANSITION_NEGOTIATE);
     mbCameraOn = true;
     mbUnregisterCameraOnExit = true;
 }

@@ -22,18 +22,18 @@ public:
     };
 
     // Argument record.
-    static constexpr size_t kArgSpeedFactor = 12;   // f32
-    static constexpr size_t kArgFlags = 16;         // u32, bits 0 and 1
-    static constexpr size_t kArgEndedYes = 20;      // action list
-    static constexpr size_t kArgStartedYes = 24;    // action list
-    static constexpr size_t kArgStartIsVent = 28;   // u32
+    static constexpr size_t kArgSpeedFactor = 12;    // f32
+    static constexpr size_t kArgFlags = 16;          // u32, bits 0 and 1
+    static constexpr size_t kArgEndedYes = 20;       // action list
+    static constexpr size_t kArgStartedYes = 24;     // action list
+    static constexpr size_t kArgStartIsVent = 28;    // u32
     static constexpr size_t kArgCameraSettings = 32; // block {+12 u32 flag, +16 five f32}
-    static constexpr size_t kArgEndIsVent = 36;     // u32
-    static constexpr size_t kArgStartedNo = 40;     // action list
-    static constexpr size_t kArgEndedNo = 44;       // action list
-    static constexpr size_t kArgWallIdleYes = 48;   // action list
-    static constexpr size_t kArgWallIdleNo = 52;    // action list
-    static constexpr size_t kArgOneWay = 56;        // u32, bit 0
+    static constexpr size_t kArgEndIsVent = 36;      // u32
+    static constexpr size_t kArgStartedNo = 40;      // action list
+    static constexpr size_t kArgEndedNo = 44;        // action list
+    static constexpr size_t kArgWallIdleYes = 48;    // action list
+    static constexpr size_t kArgWallIdleNo = 52;     // action list
+    static constexpr size_t kArgOneWay = 56;         // u32, bit 0
     static constexpr uint32_t kArgFlagsMask = 0x3;
     static constexpr uint32_t kArgOneWayMask = 0x1;
 
@@ -54,11 +54,11 @@ public:
     static constexpr size_t kActionBlendDuration = 16;
 
     // Between the hero and the spline.
-    static constexpr uint32_t kMsgStartCrawl = 0x56E9C8CB;   // to the hero: CrawlSplineInfo*
+    static constexpr uint32_t kMsgStartCrawl = 0x56E9C8CB;     // to the hero: CrawlSplineInfo*
     static constexpr uint32_t kMsgHeroTowardsEnd = 0xEB219355; // u8 in/out
-    static constexpr uint32_t kMsgSpeedFactor = 0x6387F56C;  // to the hero: float*
-    static constexpr uint32_t kMsgLeave = 0xC47142F8;        // LeaveMsgData
-    static constexpr uint32_t kMsgWallIdleDone = 0xF26F4D33; // u8 which
+    static constexpr uint32_t kMsgSpeedFactor = 0x6387F56C;    // to the hero: float*
+    static constexpr uint32_t kMsgLeave = 0xC47142F8;          // LeaveMsgData
+    static constexpr uint32_t kMsgWallIdleDone = 0xF26F4D33;   // u8 which
     // Engine message: the object registers (u8 1) or unregisters (u8 0).
     static constexpr uint32_t kMsgRegister = 86;
     // To the crawl camera: CameraSettings_MsgData.

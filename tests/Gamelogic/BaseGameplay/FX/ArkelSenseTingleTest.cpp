@@ -83,7 +83,7 @@ protected:
     {
         ArgsRecord record(0x7160, 16);
         record.Array(ArkelSenseTingle::kArgTemplates, {{16, kTemplateRecordType, 1, kTemplateNames[0]},
-                                                        {16, kTemplateRecordType, 1, kTemplateNames[1]}});
+                                                       {16, kTemplateRecordType, 1, kTemplateNames[1]}});
         mRecords.push_back(record);
         GOGameObj* tingle = Make("ArkelSenseTingle", mRecords.back(), kTingleName, "tingle");
         Instance(tingle)->PostInit();
@@ -169,8 +169,7 @@ TEST_F(ArkelSenseTingleTest, HandlesWrapPastMinusTwoToOne)
     ArkelSenseTingle::smuiLastHandle = ArkelSenseTingle::kLastHandleBeforeWrap - 1;
     EXPECT_EQ(ArkelSenseTingle::ActivateFX(Enums::ARKELSENSETINGLE_STEADY, true, Enums::ARKELSENSETINGLECOLOR_0),
               ArkelSenseTingle::kLastHandleBeforeWrap);
-    EXPECT_EQ(ArkelSenseTingle::ActivateFX(Enums::ARKELSENSETINGLE_STEADY, true, Enums::ARKELSENSETINGLECOLOR_0),
-              1u);
+    EXPECT_EQ(ArkelSenseTingle::ActivateFX(Enums::ARKELSENSETINGLE_STEADY, true, Enums::ARKELSENSETINGLECOLOR_0), 1u);
 }
 
 // Blink: shown 2 s, hidden 0.5 s, until released; the world is slowed once
@@ -260,8 +259,7 @@ TEST_F(ArkelSenseTingleTest, RefusalsAndTheDataRequest)
 TEST_F(ArkelSenseTingleTest, LevelRespawnClearsAndResetRestoresTheBaseEffect)
 {
     GOGameObj* tingle = Tingle();
-    EXPECT_NE(GLAPIGameObj::GetGroupMask(tingle->GetHandle(), nullptr) & GlobalLevelController::kGroupLevelRespawn,
-              0u);
+    EXPECT_NE(GLAPIGameObj::GetGroupMask(tingle->GetHandle(), nullptr) & GlobalLevelController::kGroupLevelRespawn, 0u);
     ArkelSenseTingle::ActivateFX(Enums::ARKELSENSETINGLE_STEADY, false, Enums::ARKELSENSETINGLECOLOR_1);
     Act(tingle, ArkelSenseTingle::kActionStart, 0, 1);
     Send(tingle, GlobalLevelController::kMsgLevelRespawn, nullptr);

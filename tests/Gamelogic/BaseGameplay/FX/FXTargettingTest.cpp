@@ -31,7 +31,9 @@ protected:
             *radius = sTest->mRadius[object];
         };
         m3dObj.BoneGetWorldPos = [](GameObjHandle, GetObjParams*, uint32_t bone, BUVector3*, BUVector3*, BUVector3*,
-                                    BUVector3* position) { *position = BUVector3(0.0f, static_cast<float>(bone), 0.0f); };
+                                    BUVector3* position) {
+            *position = BUVector3(0.0f, static_cast<float>(bone), 0.0f);
+        };
         m3dObj.SetRenderCamMask = [](GameObjHandle, GetObjParams*, uint32_t mask) { sTest->muiMask = mask; };
         gpAPI3dObj = &m3dObj;
         mpPreviousPhysic = gpAPIPhysic;

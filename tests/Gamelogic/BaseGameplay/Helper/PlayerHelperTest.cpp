@@ -5,6 +5,8 @@
 
 #include "../Trigger/TriggerFixture.h"
 #include "Engine/GameLogic/GLAPIInput.h"
+#include "Engine/GameLogic/GLAPIZone.h"
+#include "Engine/GameObj/GameObjectTypes.h"
 #include "Gamelogic/BaseGameplay/Camera/ButtonPromptsStandIn.h"
 #include "Gamelogic/BaseGameplay/Helper/PlayerHelper.h"
 #include "Gamelogic/Common/Camera/CamPropertySet.h"
@@ -35,7 +37,9 @@ protected:
         sPressed = &mbPressed;
         mpPreviousInput = gpAPIInput;
         mInput.GetInputMask = [] { return 0u; };
-        mInput.IsInputDown = [](uint32_t index, uint32_t) { return index == PlayerHelper::kInputInteract && *sPressed; };
+        mInput.IsInputDown = [](uint32_t index, uint32_t) {
+            return index == PlayerHelper::kInputInteract && *sPressed;
+        };
         gpAPIInput = &mInput;
         mpManager = Recorder("cammgr", kManagerName);
         Logic(mpManager)->mOnMessage = [this](TestLogic&, uint32_t id, void* data) -> uint32_t {
@@ -199,6 +203,54 @@ TEST_F(PlayerHelperTest, AcceptedPromptAppliesTheDistanceFieldOfView)
     ASSERT_EQ(mClears.size(), 1u);
     EXPECT_EQ(mClears[0].muiPriority, PlayerHelper::kFovPriority);
     EXPECT_EQ(mClears[0].mhLens, mpCamera->GetHandle());
+}
+
+// The hero's zone enables on entry and disables on exit only where the
+// record says so; without a hero the helper is off.
+TEST_F(PlayerHelperTest, ZoneEnablesAndDisablesAsConfigured)
+{
+    constexpr uint32_t kZoneName = 0x7A40;
+    auto* zone = new GOGameObj(kZoneName, GAMEOBJ_ZONE);
+    zone->GetHandle();
+    zone->flags |= GOGameObj::kFlagsFullyActive;
+    mGameObjMgr->Register(zone);
+    mGameObjMgr->SetObjectHandle(GAMEOBJ_ZONE, kZoneName, zone->GetHandle());
+    static bool sInZone = false;
+    APIZone zones{};
+    zones.IsObjInZone = [](GameObjHandle, GetObjParams*, GameObjHandle, GetObjParams*) { return sInZone; };
+    APIZone* previous = gpAPIZone;
+    gpAPIZone = &zones;
+    PlayerData::smPlayerInfo.mhHero = Recorder("hero", 0x7A41)->GetHandle();
+
+    struct Case {
+        uint32_t enterEnables;
+        uint32_t leaveDisables;
+        bool afterEnter;
+        bool afterLeave;
+    };
+    const Case cases[] = {{1, 1, true, false}, {1, 0, true, true}, {0, 1, false, false}};
+    for (const Case& c : cases) {
+        TriggerArgs args(36);
+        args.U32(PlayerHelper::kArgZone, kZoneName)
+            .U32(PlayerHelper::kArgEnterEnables, c.enterEnables)
+            .U32(PlayerHelper::kArgLeaveDisables, c.leaveDisables);
+        GOGameObj* helper = MakeTrigger("PlayerHelper", args);
+        sInZone = true;
+        Frame(helper, kFrame);
+        Frame(helper, kFrame);
+        EXPECT_EQ(As<PlayerHelper>(helper)->IsEnabled(), c.afterEnter);
+        sInZone = false;
+        Frame(helper, kFrame);
+        EXPECT_EQ(As<PlayerHelper>(helper)->IsEnabled(), c.afterLeave);
+    }
+    GOGameObj* helper = MakeTrigger("PlayerHelper", TriggerArgs(36).U32(PlayerHelper::kArgZone, kZoneName));
+    Act(helper, BaseLogic::kActionActivate);
+    PlayerData::smPlayerInfo.mhHero = kNoGameObjHandle;
+    Frame(helper, kFrame);
+    Frame(helper, kFrame);
+    EXPECT_FALSE(As<PlayerHelper>(helper)->IsEnabled());
+    gpAPIZone = previous;
+    sInZone = false;
 }
 
 } // namespace
