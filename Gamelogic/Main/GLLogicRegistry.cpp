@@ -179,7 +179,7 @@ struct RegistryEntry {
     BUILT(SequenceTrigger)                                                                                             \
     CLASS(StunHoldProjectile)                                                                                          \
     CLASS(HUDMoreInfo)                                                                                                 \
-    CLASS(QTETrigger)                                                                                                  \
+    BUILT(QTETrigger)                                                                                                  \
     CLASS(DamageSurface)                                                                                               \
     CLASS(SimpleHaloGameplayObj)                                                                                       \
     CLASS(CutsceneHitRedirectorObj)                                                                                    \
@@ -222,7 +222,7 @@ struct RegistryEntry {
     CLASS(CurrencyManager)                                                                                             \
     CLASS(AntiWebRushZone)                                                                                             \
     CLASS(HUD_Mid_UpgradeWebTech)                                                                                      \
-    CLASS(UserInputTrigger)                                                                                            \
+    BUILT(UserInputTrigger)                                                                                            \
     BUILT(CameraCutsceneWithControl)                                                                                   \
     CLASS(DetectorBeam)                                                                                                \
     CLASS(HUDLowHealth)                                                                                                \
@@ -266,7 +266,7 @@ struct RegistryEntry {
     BUILT(StreamingCheckTrigger)                                                                                       \
     CLASS(TempObject)                                                                                                  \
     CLASS(GnawerRat)                                                                                                   \
-    CLASS(UserInputTriggerManager)                                                                                     \
+    BUILT(UserInputTriggerManager)                                                                                     \
     BUILT(TimerTrigger)                                                                                                \
     CLASS(HUDButtonPrompts)                                                                                            \
     CLASS(CameraWallCrawlSpline180)                                                                                    \
