@@ -204,7 +204,7 @@ struct RegistryEntry {
     CLASS(Collectible)                                                                                                 \
     CLASS(HUDInGameTimer_Mid)                                                                                          \
     CLASS(HUD_Mid_UpgradeBase)                                                                                         \
-    CLASS(CameraViewTrigger)                                                                                           \
+    BUILT(CameraViewTrigger)                                                                                           \
     BUILT(HealthManager)                                                                                               \
     CLASS(ApartmentObjectTV)                                                                                           \
     CLASS(ApartmentObjectBellam)                                                                                       \
