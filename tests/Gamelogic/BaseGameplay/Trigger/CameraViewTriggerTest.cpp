@@ -11,6 +11,7 @@
 #include "Engine/Physic/PSRayIntersectionIn.h"
 #include "Gamelogic/BaseGameplay/Trigger/CameraViewTrigger.h"
 #include "Gamelogic/BaseGameplay/Trigger/ClippableSphereStandIn.h"
+#include "Gamelogic/BaseGameplay/Trigger/TriggerHelper.h"
 #include "TriggerFixture.h"
 
 namespace {
@@ -115,7 +116,7 @@ protected:
     bool IsVisible(uint32_t) override { return mbSphereVisible; }
 
     GOGameObj* Trigger(const std::vector<std::pair<uint32_t, uint32_t>>& targets, uint32_t zone = 0xFFFFFFFFu,
-                       uint32_t clearLine = 0)
+                       uint32_t clearLine = 0, uint32_t name = kTriggerName, uint32_t startUnsaved = 1)
     {
         std::vector<SubRecordLayout> records;
         for (const auto& target : targets)
@@ -126,10 +127,10 @@ protected:
             .U32(CameraViewTrigger::kArgZoneObject, 0xFFFFFFFFu)
             .F32(CameraViewTrigger::kArgMaxDistance, 20.0f)
             .U32(CameraViewTrigger::kArgClearLine, clearLine)
-            .U32(CameraViewTrigger::kArgStartUnsaved, 1)
+            .U32(CameraViewTrigger::kArgStartUnsaved, startUnsaved)
             .List(CameraViewTrigger::kArgDoneList, {{kTarget, kDone}})
             .Records(CameraViewTrigger::kArgTargets, records);
-        return MakeTrigger("CameraViewTrigger", args);
+        return MakeTrigger("CameraViewTrigger", args, name);
     }
 
     // One digit per frame: the state, or '-' for none.
@@ -263,6 +264,34 @@ TEST_F(CameraViewTriggerTest, MissingTargetsAndActions)
     EXPECT_EQ(Act(trigger, CameraViewTrigger::kActionWatch), 1u);
     EXPECT_TRUE(IsOn(trigger));
     EXPECT_EQ(Run(trigger, 1), "0");
+}
+
+// The state saved at a checkpoint decides at reload: watching again, or
+// off; without a record the start flag decides.
+TEST_F(CameraViewTriggerTest, CheckpointRecordDecidesTheStart)
+{
+    GOGameObj* manager = Persistence();
+    GOGameObj* watching = Trigger({{kBoneTarget, kBoneName}}, 0xFFFFFFFFu, 0, 0x7F10);
+    GOGameObj* done = Trigger({{kBoneTarget, kBoneName}}, 0xFFFFFFFFu, 0, 0x7F11);
+    Run(done, 4);
+    ASSERT_EQ(CurrentState(done), CameraViewTrigger::STATE_DONE);
+    for (GOGameObj* trigger : {watching, done})
+        EXPECT_EQ(Send(trigger, TriggerHelper::kMsgCheckpointReached, nullptr), 1u);
+    PersistanceSaveData block;
+    PersistanceManager::CommittedBlock_MsgData request{&block};
+    Send(manager, PersistanceManager::kMsgCommitMemory, &request);
+
+    GOGameObj* again = Trigger({{kBoneTarget, kBoneName}}, 0xFFFFFFFFu, 0, 0x7F10, 0);
+    GOGameObj* off = Trigger({{kBoneTarget, kBoneName}}, 0xFFFFFFFFu, 0, 0x7F11, 1);
+    GOGameObj* unsaved = Trigger({{kBoneTarget, kBoneName}}, 0xFFFFFFFFu, 0, 0x7F12, 0);
+    Run(again, 1);
+    Run(off, 1);
+    Run(unsaved, 1);
+    EXPECT_TRUE(IsOn(again));
+    EXPECT_EQ(CurrentState(again), CameraViewTrigger::STATE_ACTIVE);
+    EXPECT_FALSE(IsOn(off));
+    EXPECT_NE(CurrentState(off), CameraViewTrigger::STATE_ACTIVE);
+    EXPECT_FALSE(IsOn(unsaved));
 }
 
 } // namespace
