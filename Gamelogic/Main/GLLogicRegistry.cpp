@@ -179,7 +179,7 @@ struct RegistryEntry {
     BUILT(SequenceTrigger)                                                                                             \
     CLASS(StunHoldProjectile)                                                                                          \
     CLASS(HUDMoreInfo)                                                                                                 \
-    CLASS(QTETrigger)                                                                                                  \
+    BUILT(QTETrigger)                                                                                                  \
     CLASS(DamageSurface)                                                                                               \
     CLASS(SimpleHaloGameplayObj)                                                                                       \
     BUILT(CutsceneHitRedirectorObj)                                                                                    \
@@ -192,7 +192,7 @@ struct RegistryEntry {
     CLASS(VOPickerManager)                                                                                             \
     BUILT(CameraShoulder)                                                                                              \
     CLASS(CameraWallCrawlSpline)                                                                                       \
-    CLASS(FXTargetting)                                                                                                \
+    BUILT(FXTargetting)                                                                                                \
     BUILT(CameraRail)                                                                                                  \
     BUILT(CameraEndCutscene)                                                                                           \
     CLASS(FXEnvForceFieldManager)                                                                                      \
@@ -204,12 +204,12 @@ struct RegistryEntry {
     CLASS(Collectible)                                                                                                 \
     CLASS(HUDInGameTimer_Mid)                                                                                          \
     CLASS(HUD_Mid_UpgradeBase)                                                                                         \
-    CLASS(CameraViewTrigger)                                                                                           \
+    BUILT(CameraViewTrigger)                                                                                           \
     BUILT(HealthManager)                                                                                               \
     CLASS(ApartmentObjectTV)                                                                                           \
     CLASS(ApartmentObjectBellam)                                                                                       \
     BUILT(PointOfInterest)                                                                                             \
-    CLASS(PlayerHelper)                                                                                                \
+    BUILT(PlayerHelper)                                                                                                \
     CLASS(ApartmentObjectExit)                                                                                         \
     CLASS(HUDContextualAction)                                                                                         \
     BUILT(CounterTrigger)                                                                                              \
@@ -222,7 +222,7 @@ struct RegistryEntry {
     CLASS(CurrencyManager)                                                                                             \
     CLASS(AntiWebRushZone)                                                                                             \
     CLASS(HUD_Mid_UpgradeWebTech)                                                                                      \
-    CLASS(UserInputTrigger)                                                                                            \
+    BUILT(UserInputTrigger)                                                                                            \
     BUILT(CameraCutsceneWithControl)                                                                                   \
     CLASS(DetectorBeam)                                                                                                \
     CLASS(HUDLowHealth)                                                                                                \
@@ -246,18 +246,18 @@ struct RegistryEntry {
     CLASS(WebRope)                                                                                                     \
     BUILT(OnSpawnTrigger)                                                                                              \
     CLASS(DelayedHitManager)                                                                                           \
-    CLASS(ArkelSenseTingle)                                                                                            \
+    BUILT(ArkelSenseTingle)                                                                                            \
     BUILT(InteractiveLookAt)                                                                                           \
     BUILT(CameraFix)                                                                                                   \
     CLASS(ReturnToFrontScreen)                                                                                         \
     BUILT(ZoneTrigger)                                                                                                 \
-    CLASS(CrawlSplineManager)                                                                                          \
+    BUILT(CrawlSplineManager)                                                                                          \
     CLASS(HUD_Mid_Objective)                                                                                           \
     BUILT(CameraFollowBoneAdvanced)                                                                                    \
     CLASS(Circle_MiniGame)                                                                                             \
     CLASS(Antenna_MiniGame)                                                                                            \
     BUILT(CameraSpline)                                                                                                \
-    CLASS(WallCrawlSpline)                                                                                             \
+    BUILT(WallCrawlSpline)                                                                                             \
     CLASS(AoeManager)                                                                                                  \
     CLASS(HUDInformation)                                                                                              \
     BUILT(PlayerManager)                                                                                               \
@@ -266,7 +266,7 @@ struct RegistryEntry {
     BUILT(StreamingCheckTrigger)                                                                                       \
     CLASS(TempObject)                                                                                                  \
     CLASS(GnawerRat)                                                                                                   \
-    CLASS(UserInputTriggerManager)                                                                                     \
+    BUILT(UserInputTriggerManager)                                                                                     \
     BUILT(TimerTrigger)                                                                                                \
     CLASS(HUDButtonPrompts)                                                                                            \
     CLASS(CameraWallCrawlSpline180)                                                                                    \
@@ -300,7 +300,7 @@ struct RegistryEntry {
     CLASS(HUD_3DS_LowerScreen)                                                                                         \
     CLASS(OneLinerManager)                                                                                             \
     CLASS(ObjectiveTracker)                                                                                            \
-    CLASS(TipsManager)                                                                                                 \
+    BUILT(TipsManager)                                                                                                 \
     CLASS(PettyCrimeManagerMid)                                                                                        \
     CLASS(ForceField)                                                                                                  \
     CLASS(HUD_Mid_Upgrade)                                                                                             \
@@ -308,7 +308,7 @@ struct RegistryEntry {
     CLASS(HUDNotification)                                                                                             \
     CLASS(HUDPauseMenu)                                                                                                \
     CLASS(HUD_Mid_Progression)                                                                                         \
-    CLASS(DynamicTextureManager)                                                                                       \
+    BUILT(DynamicTextureManager)                                                                                       \
     CLASS(HUDComboMeter_Mid)                                                                                           \
     BUILT(BaseGameplayControl)                                                                                         \
     BUILT(InteractiveWRCombatObjectManager)                                                                            \

@@ -1,0 +1,102 @@
+#include "Gamelogic/BaseGameplay/Manager/TipsManager.h"
+
+#include "BaseUtils/Debug/BUAssert.h"
+#include "Engine/GameLogic/GLAPIGameObj.h"
+#include "Engine/GameLogic/GLAPILogic.h"
+#include "Engine/GameObj/GOGameObjMgrBC.h"
+#include "Gamelogic/BaseGameplay/Manager/TipsPlayerStandIn.h"
+#include "Gamelogic/Common/Base/ActionContext.h"
+#include "Gamelogic/Common/Manager/GlobalLevelController.h"
+#include "Gamelogic/Main/GLInstanciate.h"
+
+namespace {
+
+constexpr uint32_t kStateCount = 1;
+constexpr uint32_t kStateIdle = 0;
+constexpr GameObjHandle kSelf = GOGameObjMgrBC::kHandleCurrentLogic;
+
+} // namespace
+
+BaseObject* GLInstanciateTipsManager(const BaseArgs* args, uint32_t* first, uint32_t* second)
+{
+    return GLInstanciate<TipsManager>(args, first, second);
+}
+
+// A second manager, which removes itself in Init, leaves the first one's
+// players registered.
+TipsManager::TipsManager(const BaseArgs* args) : BaseLogic(kStateCount, args)
+{
+    if (smhMyHandle != kNoGameObjHandle)
+        return;
+    for (TipsPlayerStandIn*& player : smPlayerData)
+        player = nullptr;
+    smuiPlayerCount = 0;
+    smpTipsPlayingFromTipPlayer = nullptr;
+}
+
+TipsManager::~TipsManager()
+{
+    if (!mbIsTheInstance)
+        return;
+    smuiPlayerCount = 0;
+    smhMyHandle = kNoGameObjHandle;
+    smpTipsPlayingFromTipPlayer = nullptr;
+}
+
+void TipsManager::Init()
+{
+    BaseLogic::Init();
+    if (smhMyHandle != kNoGameObjHandle) {
+        GLAPIGameObj::Kill(kSelf, nullptr);
+        return;
+    }
+    GLAPIGameObj::AddGroupMask(kSelf, nullptr, GlobalLevelController::kGroupLevelRespawn);
+    if (gpAPILogic != nullptr)
+        gpAPILogic->SetLogicMultithreadable(kSelf, nullptr, false);
+    smhMyHandle = GLAPIGameObj::GetGameObj(kSelf, nullptr);
+    mbIsTheInstance = true;
+    SetNextState(kStateIdle, 0);
+}
+
+uint32_t TipsManager::HandleMessage(uint32_t id, void* data)
+{
+    if (id != GlobalLevelController::kMsgLevelRespawn)
+        return BaseLogic::HandleMessage(id, data);
+    BU_ASSERT(smuiPlayerCount <= kMaxPlayers, "tips player count out of its table");
+    for (uint32_t i = 0; i < smuiPlayerCount; ++i) {
+        if (smPlayerData[i] != nullptr)
+            smPlayerData[i]->Reset();
+    }
+    smpTipsPlayingFromTipPlayer = nullptr;
+    return 1;
+}
+
+uint32_t TipsManager::HandleAction(const ActionContext* context)
+{
+    if (context == nullptr || context->mpAction == nullptr)
+        return 0;
+    const BaseArgs* action = context->mpAction;
+    void (TipsPlayerStandIn::*apply)(const BaseArgs*) = nullptr;
+    switch (action->muiTypeId) {
+    case kActionDisableTips:
+        apply = &TipsPlayerStandIn::DisableTips;
+        break;
+    case kActionIncrementTipsCount:
+        apply = &TipsPlayerStandIn::IncrementTipsCount;
+        break;
+    case kActionSetTipsCannotBeShown:
+        apply = &TipsPlayerStandIn::SetTipsCannotBeShown;
+        break;
+    case kActionSetTipsCanBeShown:
+        apply = &TipsPlayerStandIn::SetTipsCanBeShown;
+        break;
+    default:
+        return 0;
+    }
+    BU_ASSERT(smuiPlayerCount <= kMaxPlayers, "tips player count out of its table");
+    for (uint32_t i = 0; i < smuiPlayerCount; ++i) {
+        if (smPlayerData[i] != nullptr)
+            (smPlayerData[i]->*apply)(action);
+    }
+    return 1;
+}
