@@ -6,6 +6,7 @@
 #include "Gamelogic/BaseGameplay/CompositeObject/LogicModules/CompositeObjectHittable.h"
 #include "Gamelogic/BaseGameplay/CompositeObject/LogicModules/CompositeObjectHunterSewers.h"
 #include "Gamelogic/BaseGameplay/CompositeObject/LogicModules/CompositeObjectReactor.h"
+#include "Gamelogic/BaseGameplay/CompositeObject/LogicModules/CompositeObjectVision.h"
 
 namespace {
 
@@ -34,7 +35,7 @@ constexpr CompositeObjectModuleInfo kRows[Factory::kRowCount] = {
     {Factory::kInteractiveBlock, nullptr, kInteractiveSavedBytes, kNoFlags},
     {Factory::kVORandomBlock, nullptr, kNoSavedBytes, kNoFlags},
     {Factory::kNPCModelBlock, nullptr, kNoSavedBytes, kNoFlags},
-    {Factory::kVisionBlock, nullptr, kNoSavedBytes, kNoFlags},
+    {Factory::kVisionBlock, &CompositeObjectVisionCreate, kNoSavedBytes, kNoFlags},
     {Factory::kHittableBlock, &CompositeObjectHittableCreate, kNoSavedBytes, kNoFlags},
     {Factory::kMovingBlock, nullptr, kNoSavedBytes, kNoFlags},
     {Factory::kCrawlBlock, nullptr, kNoSavedBytes, kNoFlags},
