@@ -41,6 +41,7 @@ protected:
     {
         CompositeObjectFixture::SetUp();
         Current() = this;
+        muiSavedSeed = MathUtil::smRandGen.GetState();
         smBaseFind = mResource.FindResourceFromCRC;
         mResource.FindResourceFromCRC = [](CMResourceTypes_e type, uint32_t crc) -> ResourceHandle {
             if (type == CM_RESOURCE_ANIMATION_CUE)
@@ -84,6 +85,7 @@ protected:
     void TearDown() override
     {
         gpAPIGameObj = mpPreviousGameObj;
+        MathUtil::smRandGen.SetSeed(muiSavedSeed);
         Current() = nullptr;
         CompositeObjectFixture::TearDown();
     }
@@ -139,6 +141,7 @@ protected:
     static Animated* Module(GOGameObj* object) { return static_cast<Animated*>(Modules(object).mapModules[0]); }
 
     static inline ResourceHandle (*smBaseFind)(CMResourceTypes_e, uint32_t) = nullptr;
+    uint32_t muiSavedSeed = 0;
     APIGameObj mGameObj{};
     APIGameObj* mpPreviousGameObj = nullptr;
     unsigned int muiTreeCRC = 0xFFFFFFFF;

@@ -49,6 +49,7 @@ protected:
     {
         CompositeObjectFixture::SetUp();
         Current() = this;
+        muiSavedSeed = MathUtil::smRandGen.GetState();
         mpPreviousGameObj = gpAPIGameObj;
         mGameObj = *gpAPIGameObj;
         mGameObj.GetPos = [](GameObjHandle handle, GetObjParams*, BUVector3* right, BUVector3* up, BUVector3* at,
@@ -80,6 +81,7 @@ protected:
     void TearDown() override
     {
         gpAPIGameObj = mpPreviousGameObj;
+        MathUtil::smRandGen.SetSeed(muiSavedSeed);
         Current() = nullptr;
         CompositeObjectFixture::TearDown();
     }
@@ -175,6 +177,7 @@ protected:
         return p;
     }
 
+    uint32_t muiSavedSeed = 0;
     APIGameObj mGameObj{};
     APIGameObj* mpPreviousGameObj = nullptr;
     BUVector3 mOwnPos{0.0f, 1.0f, 0.0f};
