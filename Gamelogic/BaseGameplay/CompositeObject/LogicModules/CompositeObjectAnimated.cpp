@@ -75,8 +75,8 @@ void CompositeObjectAnimated::HandlePlayAnim(const PlayArgs& record)
 
     float start = 0.0f;
     if (record.ReadField<uint32_t>(PlayArgs::kRandomStart, 0) == 1)
-        start = static_cast<float>(MathUtil::smRandGen.Rand()) * AnimUtil::GetMinDuration(muiCurrentAnim) *
-                kfRandFraction;
+        start =
+            static_cast<float>(MathUtil::smRandGen.Rand()) * AnimUtil::GetMinDuration(muiCurrentAnim) * kfRandFraction;
     const float blend = record.ReadField<float>(PlayArgs::kBlendTime, 0.0f);
     AnimCuePlayParams params;
     params.muiFlags = flags;

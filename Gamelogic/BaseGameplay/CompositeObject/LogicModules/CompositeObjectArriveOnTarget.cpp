@@ -93,8 +93,7 @@ void CompositeObjectArriveOnTarget::Fire(size_t list) const
 void CompositeObjectArriveOnTarget::CalculateTargetPos()
 {
     const uint32_t name = Word(kArgTarget);
-    const GameObjHandle target =
-        name == kOwnObject ? kSelf : gpAPIGameObj->FindGameObjFromCRC(GAMEOBJ_ALL, name);
+    const GameObjHandle target = name == kOwnObject ? kSelf : gpAPIGameObj->FindGameObjFromCRC(GAMEOBJ_ALL, name);
     BUVector3 right(1.0f, 0.0f, 0.0f);
     BUVector3 up(0.0f, 1.0f, 0.0f);
     BUVector3 front(0.0f, 0.0f, 1.0f);

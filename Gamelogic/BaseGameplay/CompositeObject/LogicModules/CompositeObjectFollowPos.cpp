@@ -101,8 +101,7 @@ void CompositeObjectFollowPos::ApplyFollowPos()
     CompositeObject* owner = Owner();
     if (owner == nullptr)
         return;
-    const uint32_t module =
-        owner->GetPhysicHelper().GetModuleId(CompositeObjectPhysicHelper::kFollowPositionModule);
+    const uint32_t module = owner->GetPhysicHelper().GetModuleId(CompositeObjectPhysicHelper::kFollowPositionModule);
     if (module != CompositeObjectPhysicHelper::kNone)
         gpAPIPhysic->ModuleSetParams(module, &params);
 }

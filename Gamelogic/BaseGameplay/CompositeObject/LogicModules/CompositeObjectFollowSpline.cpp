@@ -35,8 +35,8 @@ CompositeObjectFollowSpline::CompositeObjectFollowSpline(const Args* args)
     : CompositeObjectBaseModule(STATE_COUNT, 1), mpArgs(args)
 {
     SetStateFn(STATE_ACTIVE, static_cast<StepFn>(&CompositeObjectFollowSpline::UpdateActive),
-               static_cast<TransitionFn>(&CompositeObjectFollowSpline::EnterActive), nullptr, nullptr, nullptr,
-               nullptr, BaseObjectStateEntry::kNoParent);
+               static_cast<TransitionFn>(&CompositeObjectFollowSpline::EnterActive), nullptr, nullptr, nullptr, nullptr,
+               BaseObjectStateEntry::kNoParent);
 }
 
 float CompositeObjectFollowSpline::Float(size_t offset) const
@@ -86,8 +86,7 @@ float CompositeObjectFollowSpline::CurveSpeed() const
         return mSpeedCurve.Sample(t);
     if (mpArgs == nullptr || !mpArgs->Covers(kArgSpeedCurve, sizeof(GLCurveArgs)))
         return 0.0f;
-    const auto* args =
-        reinterpret_cast<const GLCurveArgs*>(reinterpret_cast<const uint8_t*>(mpArgs) + kArgSpeedCurve);
+    const auto* args = reinterpret_cast<const GLCurveArgs*>(reinterpret_cast<const uint8_t*>(mpArgs) + kArgSpeedCurve);
     const size_t keys = kArgSpeedCurve + GLCurveArgs::kuiKeyOffsetBase + args->muiKeyOffset;
     if (args->muiKeyCount == 0 || !mpArgs->Covers(keys, sizeof(CurveKey)))
         return 0.0f;
@@ -139,8 +138,7 @@ void CompositeObjectFollowSpline::UpdateActive(float dt)
     if (!drive) {
         BUVector3 own(0.0f, 0.0f, 0.0f);
         gpAPIGameObj->GetPos(kSelf, nullptr, nullptr, nullptr, nullptr, &own);
-        mfDistance =
-            gpAPIBSpline->GetNearestPoint(mhSpline, nullptr, kNoIgnoredAxis, own, nullptr, nullptr) * mfLength;
+        mfDistance = gpAPIBSpline->GetNearestPoint(mhSpline, nullptr, kNoIgnoredAxis, own, nullptr, nullptr) * mfLength;
     }
 
     const float offsetRight = Float(kArgOffsetRight);

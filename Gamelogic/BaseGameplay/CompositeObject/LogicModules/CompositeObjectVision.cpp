@@ -43,8 +43,8 @@ CompositeObjectVision::CompositeObjectVision(const Args* args) : CompositeObject
     SetStateFn(STATE_SEARCH, static_cast<StepFn>(&CompositeObjectVision::UpdateSearch), nullptr, nullptr, nullptr,
                nullptr, nullptr, BaseObjectStateEntry::kNoParent);
     SetStateFn(STATE_WAIT_TO_REACT, static_cast<StepFn>(&CompositeObjectVision::UpdateWaitToReact),
-               static_cast<TransitionFn>(&CompositeObjectVision::EnterWaitToReact), nullptr, nullptr, nullptr,
-               nullptr, BaseObjectStateEntry::kNoParent);
+               static_cast<TransitionFn>(&CompositeObjectVision::EnterWaitToReact), nullptr, nullptr, nullptr, nullptr,
+               BaseObjectStateEntry::kNoParent);
     const uint32_t bone = Word(kArgEyeBone);
     if (bone != kNoName) {
         const uint32_t found = gpAPI3dObj->FindBoneIndexFromCRC(kSelf, nullptr, bone);

@@ -187,12 +187,12 @@ TEST_F(CompositeObjectFactoryTest, BlocksBecomeModulesInBlockOrderWithTheirSaved
 
 TEST_F(CompositeObjectFactoryTest, ModuleIRunsInLayerIOnceSetUp)
 {
-    GOGameObj* object =
-        Make({Block(Gameplay::kFadeBlock), Physics(), Block(Gameplay::kMultiMaterialBlock), Block(Gameplay::kCrawlBlock)});
+    GOGameObj* object = Make(
+        {Block(Gameplay::kFadeBlock), Physics(), Block(Gameplay::kMultiMaterialBlock), Block(Gameplay::kCrawlBlock)});
     EXPECT_EQ(Layers(object), (std::vector<uint32_t>{0, 0, 0, 0, 0}));
     FlushAll();
-    EXPECT_EQ(Layers(object),
-              (std::vector<uint32_t>{Gameplay::kFadeBlock, Gameplay::kMultiMaterialBlock, Gameplay::kCrawlBlock, 0, 0}));
+    EXPECT_EQ(Layers(object), (std::vector<uint32_t>{Gameplay::kFadeBlock, Gameplay::kMultiMaterialBlock,
+                                                     Gameplay::kCrawlBlock, 0, 0}));
     // Every module was registered with its owner and set up.
     EXPECT_EQ(Events("registered").size(), 3u);
     EXPECT_EQ(Events("postinit"), (std::vector<std::string>{Id(Gameplay::kFadeBlock), Id(Gameplay::kMultiMaterialBlock),

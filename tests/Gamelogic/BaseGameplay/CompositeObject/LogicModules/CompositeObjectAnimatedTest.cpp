@@ -226,13 +226,13 @@ TEST_F(CompositeObjectAnimatedTest, CueControlsActOnlyAfterAPlay)
 {
     GOGameObj* object = MakeAnimated();
     mLog.clear();
-    for (uint32_t id : {Animated::kActionStop, Animated::kActionStopLooping, Animated::kActionPause,
-                        Animated::kActionResume})
+    for (uint32_t id :
+         {Animated::kActionStop, Animated::kActionStopLooping, Animated::kActionPause, Animated::kActionResume})
         Act(object, id);
     EXPECT_TRUE(mLog.empty());
     Act(object, PlayRecord({kWalk, 1, 0, 0.0f, 0x77}));
-    for (uint32_t id : {Animated::kActionStop, Animated::kActionStopLooping, Animated::kActionPause,
-                        Animated::kActionResume})
+    for (uint32_t id :
+         {Animated::kActionStop, Animated::kActionStopLooping, Animated::kActionPause, Animated::kActionResume})
         Act(object, id);
     EXPECT_EQ(mLog, (std::vector<std::string>{"play 119", "stop 119", "flags 119 0", "pause 119", "resume 119"}));
 }

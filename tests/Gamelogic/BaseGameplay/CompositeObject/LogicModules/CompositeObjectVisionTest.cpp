@@ -62,8 +62,8 @@ protected:
         };
         // The eye looks along +z from 1.5 above the origin; the hero's eye
         // bone is above his feet.
-        m3dObj.BoneGetWorldPos = [](GameObjHandle handle, GetObjParams*, uint32_t bone, BUVector3* right,
-                                    BUVector3* up, BUVector3* at, BUVector3* position) {
+        m3dObj.BoneGetWorldPos = [](GameObjHandle handle, GetObjParams*, uint32_t bone, BUVector3* right, BUVector3* up,
+                                    BUVector3* at, BUVector3* position) {
             if (handle == kHero && bone == kHeroEyeBone) {
                 *position = PlayerData::smHeroPos.GetTranslation() + BXVector3(0.0f, kHeroEyeHeight, 0.0f);
                 return;
@@ -160,9 +160,8 @@ TEST_F(CompositeObjectVisionTest, ScriptedWalkThroughConeAndBehindTheWall)
     };
     // Outside the cone; into it; straight out again while waiting to
     // react; out through the alert; behind the wall; beside it; too far.
-    const Walk walk[] = {{10.0f, 5.0f}, {1.0f, 8.0f},  {10.0f, 2.0f}, {10.0f, 2.0f}, {10.0f, 2.0f},
-                         {10.0f, 2.0f}, {10.0f, 2.0f}, {-3.0f, 10.0f}, {-3.0f, 10.0f}, {-3.0f, 10.0f},
-                         {6.0f, 10.0f}, {6.0f, 10.0f}};
+    const Walk walk[] = {{10.0f, 5.0f}, {1.0f, 8.0f},   {10.0f, 2.0f},  {10.0f, 2.0f},  {10.0f, 2.0f}, {10.0f, 2.0f},
+                         {10.0f, 2.0f}, {-3.0f, 10.0f}, {-3.0f, 10.0f}, {-3.0f, 10.0f}, {6.0f, 10.0f}, {6.0f, 10.0f}};
     std::string trace;
     std::vector<size_t> firedAt;
     for (const Walk& w : walk) {
@@ -236,7 +235,10 @@ TEST_F(CompositeObjectVisionTest, HidingFlagsHideTheHeroOnlyWhenRespected)
         bool seen;
     };
     const Case cases[] = {
-        {1, 0, 1, false}, {1, 1, 1, true}, {1, 0, 0, true}, {0, 0, 1, true},
+        {1, 0, 1, false},
+        {1, 1, 1, true},
+        {1, 0, 0, true},
+        {0, 0, 1, true},
     };
     for (const Case& c : cases) {
         Fields fields;
