@@ -370,3 +370,64 @@ TEST_F(CompositeObjectArriveOnTargetTest, AsksForTheRedirectorAndHoldsItsContext
 }
 
 } // namespace
+
+namespace {
+
+constexpr uint32_t kParamsName = 0xA465;
+constexpr ResourceHandle kParamsHandle = 0xA46;
+
+class CompositeObjectArriveOnTargetArgsTest : public CompositeObjectArriveOnTargetTest {
+protected:
+    static CompositeObjectArriveOnTargetArgsTest*& Self()
+    {
+        static CompositeObjectArriveOnTargetArgsTest* self = nullptr;
+        return self;
+    }
+
+    void SetUp() override
+    {
+        CompositeObjectArriveOnTargetTest::SetUp();
+        Self() = this;
+        smBaseFind = mResource.FindResourceFromCRC;
+        smBaseGet = mResource.GetParamBlock;
+        mResource.FindResourceFromCRC = [](CMResourceTypes_e type, uint32_t crc) -> ResourceHandle {
+            return type == CM_RESOURCE_PARAM_BLOCK && crc == kParamsName ? kParamsHandle : smBaseFind(type, crc);
+        };
+        mResource.GetParamBlock = [](ResourceHandle handle, uint32_t index) -> GLParamBlock* {
+            return handle == kParamsHandle && index == 0 ? &Self()->mReplacement : smBaseGet(handle, index);
+        };
+    }
+
+    void TearDown() override
+    {
+        Self() = nullptr;
+        CompositeObjectArriveOnTargetTest::TearDown();
+    }
+
+    static inline ResourceHandle (*smBaseFind)(CMResourceTypes_e, uint32_t) = nullptr;
+    static inline GLParamBlock* (*smBaseGet)(ResourceHandle, uint32_t) = nullptr;
+    std::vector<uint8_t> mReplacementBytes;
+    GLParamBlock mReplacement;
+};
+
+// Unknown or -1 names keep the arguments; a known one replaces them.
+TEST_F(CompositeObjectArriveOnTargetArgsTest, ArgumentsComeFromANamedParameterResource)
+{
+    Fields fields;
+    fields.front = 2.0f;
+    mReplacementBytes = Block(fields);
+    mReplacement.SetParamBlock(reinterpret_cast<const BaseArgs*>(mReplacementBytes.data()));
+    UseGravity(kGravity);
+    GOGameObj* object = MakeThrower(Fields{});
+    for (uint32_t name : {0xFFFFFFFFu, 0xBAD0u}) {
+        EXPECT_EQ(Send(object, Throw::kMsgSetArgs, &name), 1u);
+        Launch(object);
+        EXPECT_FLOAT_EQ(Module(object)->GetTargetPoint().x, mTargetPos.x);
+    }
+    uint32_t name = kParamsName;
+    Send(object, Throw::kMsgSetArgs, &name);
+    Launch(object);
+    EXPECT_FLOAT_EQ(Module(object)->GetTargetPoint().x, mTargetPos.x + 2.0f);
+}
+
+} // namespace
