@@ -1,9 +1,14 @@
 #include "Gamelogic/BaseGameplay/CompositeObject/BaseGameplayCompositeObjectFactory.h"
 
+#include "Gamelogic/BaseGameplay/CompositeObject/LogicModules/CompositeObjectAnimated.h"
+#include "Gamelogic/BaseGameplay/CompositeObject/LogicModules/CompositeObjectArriveOnTarget.h"
 #include "Gamelogic/BaseGameplay/CompositeObject/LogicModules/CompositeObjectDestructible.h"
+#include "Gamelogic/BaseGameplay/CompositeObject/LogicModules/CompositeObjectFollowPos.h"
+#include "Gamelogic/BaseGameplay/CompositeObject/LogicModules/CompositeObjectFollowSpline.h"
 #include "Gamelogic/BaseGameplay/CompositeObject/LogicModules/CompositeObjectHittable.h"
 #include "Gamelogic/BaseGameplay/CompositeObject/LogicModules/CompositeObjectHunterSewers.h"
 #include "Gamelogic/BaseGameplay/CompositeObject/LogicModules/CompositeObjectReactor.h"
+#include "Gamelogic/BaseGameplay/CompositeObject/LogicModules/CompositeObjectVision.h"
 
 namespace {
 
@@ -19,20 +24,20 @@ constexpr uint16_t kNoFlags = 0;
 
 // The table; build functions join as their module classes are written.
 constexpr CompositeObjectModuleInfo kRows[Factory::kRowCount] = {
-    {Factory::kFollowSplineBlock, nullptr, kNoSavedBytes, kNoFlags},
+    {Factory::kFollowSplineBlock, &CompositeObjectFollowSplineCreate, kNoSavedBytes, kNoFlags},
     {Factory::kDestructibleBlock, &CompositeObjectDestructibleCreate, kDestructibleSavedBytes, kNoFlags},
     {Factory::kFadeBlock, nullptr, kNoSavedBytes, kNoFlags},
     {Factory::kReactorBlock, &CompositeObjectReactorCreate, kNoSavedBytes, kNoFlags},
-    {Factory::kArriveOnTargetBlock, nullptr, kNoSavedBytes, kNoFlags},
+    {Factory::kArriveOnTargetBlock, &CompositeObjectArriveOnTargetCreate, kNoSavedBytes, kNoFlags},
     {Factory::kWShotTargetBlock, nullptr, kNoSavedBytes, kNoFlags},
-    {Factory::kAnimatedBlock, nullptr, kNoSavedBytes, kNoFlags},
-    {Factory::kFollowPosBlock, nullptr, kNoSavedBytes, kNoFlags},
+    {Factory::kAnimatedBlock, &CompositeObjectAnimatedCreate, kNoSavedBytes, kNoFlags},
+    {Factory::kFollowPosBlock, &CompositeObjectFollowPosCreate, kNoSavedBytes, kNoFlags},
     {Factory::kHumanPatrolBlock, nullptr, kPatrolSavedBytes, CompositeObjectModuleInfo::kFlagPathfinding},
     {Factory::kHumanBackpackBlock, nullptr, kBackpackSavedBytes, kNoFlags},
     {Factory::kInteractiveBlock, nullptr, kInteractiveSavedBytes, kNoFlags},
     {Factory::kVORandomBlock, nullptr, kNoSavedBytes, kNoFlags},
     {Factory::kNPCModelBlock, nullptr, kNoSavedBytes, kNoFlags},
-    {Factory::kVisionBlock, nullptr, kNoSavedBytes, kNoFlags},
+    {Factory::kVisionBlock, &CompositeObjectVisionCreate, kNoSavedBytes, kNoFlags},
     {Factory::kHittableBlock, &CompositeObjectHittableCreate, kNoSavedBytes, kNoFlags},
     {Factory::kMovingBlock, nullptr, kNoSavedBytes, kNoFlags},
     {Factory::kCrawlBlock, nullptr, kNoSavedBytes, kNoFlags},

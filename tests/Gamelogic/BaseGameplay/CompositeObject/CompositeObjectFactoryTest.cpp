@@ -127,9 +127,9 @@ TEST_F(CompositeObjectFactoryTest, BlocksBecomeModulesInBlockOrderWithTheirSaved
     };
     const Case cases[] = {
         {"physics only", {Physics()}, {}, 4, false},
-        {"fade, physics, vision",
-         {Block(Gameplay::kFadeBlock), Physics(), Block(Gameplay::kVisionBlock)},
-         {Gameplay::kFadeBlock, Gameplay::kVisionBlock},
+        {"fade, physics, multi-material",
+         {Block(Gameplay::kFadeBlock), Physics(), Block(Gameplay::kMultiMaterialBlock)},
+         {Gameplay::kFadeBlock, Gameplay::kMultiMaterialBlock},
          4,
          false},
         {"unknown block skipped",
@@ -143,10 +143,10 @@ TEST_F(CompositeObjectFactoryTest, BlocksBecomeModulesInBlockOrderWithTheirSaved
          20,
          true},
         {"seven blocks",
-         {Block(Gameplay::kFadeBlock), Block(Gameplay::kVisionBlock), Block(Gameplay::kInteractiveBlock),
+         {Block(Gameplay::kFadeBlock), Block(Gameplay::kMultiMaterialBlock), Block(Gameplay::kInteractiveBlock),
           Block(Gameplay::kCrawlBlock), Block(Gameplay::kMovingBlock), Block(Gameplay::kHumanPatrolBlock),
           Block(Gameplay::kDestructibleBlock)},
-         {Gameplay::kFadeBlock, Gameplay::kVisionBlock, Gameplay::kInteractiveBlock, Gameplay::kCrawlBlock,
+         {Gameplay::kFadeBlock, Gameplay::kMultiMaterialBlock, Gameplay::kInteractiveBlock, Gameplay::kCrawlBlock,
           Gameplay::kMovingBlock},
          8,
          false},
@@ -187,15 +187,15 @@ TEST_F(CompositeObjectFactoryTest, BlocksBecomeModulesInBlockOrderWithTheirSaved
 
 TEST_F(CompositeObjectFactoryTest, ModuleIRunsInLayerIOnceSetUp)
 {
-    GOGameObj* object =
-        Make({Block(Gameplay::kFadeBlock), Physics(), Block(Gameplay::kVisionBlock), Block(Gameplay::kCrawlBlock)});
+    GOGameObj* object = Make(
+        {Block(Gameplay::kFadeBlock), Physics(), Block(Gameplay::kMultiMaterialBlock), Block(Gameplay::kCrawlBlock)});
     EXPECT_EQ(Layers(object), (std::vector<uint32_t>{0, 0, 0, 0, 0}));
     FlushAll();
-    EXPECT_EQ(Layers(object),
-              (std::vector<uint32_t>{Gameplay::kFadeBlock, Gameplay::kVisionBlock, Gameplay::kCrawlBlock, 0, 0}));
+    EXPECT_EQ(Layers(object), (std::vector<uint32_t>{Gameplay::kFadeBlock, Gameplay::kMultiMaterialBlock,
+                                                     Gameplay::kCrawlBlock, 0, 0}));
     // Every module was registered with its owner and set up.
     EXPECT_EQ(Events("registered").size(), 3u);
-    EXPECT_EQ(Events("postinit"), (std::vector<std::string>{Id(Gameplay::kFadeBlock), Id(Gameplay::kVisionBlock),
+    EXPECT_EQ(Events("postinit"), (std::vector<std::string>{Id(Gameplay::kFadeBlock), Id(Gameplay::kMultiMaterialBlock),
                                                             Id(Gameplay::kCrawlBlock)}));
     EXPECT_EQ(ModuleAt(object, 0)->GetOwner(), AsComposite(object));
 }
@@ -207,14 +207,14 @@ TEST_F(CompositeObjectFactoryTest, SlotZeroIsSearchedFirstAndAnEmptySlotBuildsNo
     const CompositeObjectFactory slotZero(slotZeroRows, 1);
     mGameplay.reset();
     CompositeObjectFactory::RegisterFactory(COMPOSITEOBJECTFACTORY_GAMEPLAY, &slotZero);
-    GOGameObj* both = Make({Block(Gameplay::kFadeBlock), Block(Gameplay::kVisionBlock)});
+    GOGameObj* both = Make({Block(Gameplay::kFadeBlock), Block(Gameplay::kMultiMaterialBlock)});
     EXPECT_EQ(Modules(both).muiCount, 2u);
     EXPECT_EQ(Modules(both).muiSavedBytes, 12u);
     CompositeObjectFactory::UnregisterFactory(COMPOSITEOBJECTFACTORY_GAMEPLAY, &slotZero);
 
     // Without a slot-1 factory its blocks build nothing, now or later.
     CompositeObjectFactory::UnregisterFactory(COMPOSITEOBJECTFACTORY_HERO, mTestFactory.get());
-    GOGameObj* none = Make({Block(Gameplay::kVisionBlock)});
+    GOGameObj* none = Make({Block(Gameplay::kMultiMaterialBlock)});
     EXPECT_EQ(Modules(none).muiCount, 0u);
     EXPECT_EQ(Modules(none).mpBuffer, nullptr);
     EXPECT_EQ(Modules(none).muiSavedBytes, 4u);

@@ -247,11 +247,11 @@ TEST_F(CompositeObjectPhysicHelperTest, TheLastMatchingDamperEntryDecides)
 TEST_F(CompositeObjectPhysicHelperTest, ModulesAskForThePhysicsModulesTheyNeed)
 {
     mMasks[Gameplay::kFadeBlock] = Helper::kNeedRedirector;
-    mMasks[Gameplay::kVisionBlock] = Helper::kNeedMoveByAnimation | Helper::kNeedFollowPosition;
+    mMasks[Gameplay::kMultiMaterialBlock] = Helper::kNeedMoveByAnimation | Helper::kNeedFollowPosition;
     PhysicsFields fields;
     fields.damperEnabled = 1;
     GOGameObj* object =
-        Body({ModuleBlock(Gameplay::kFadeBlock), PhysicsBlock(fields), ModuleBlock(Gameplay::kVisionBlock)});
+        Body({ModuleBlock(Gameplay::kFadeBlock), PhysicsBlock(fields), ModuleBlock(Gameplay::kMultiMaterialBlock)});
     EXPECT_EQ(mModuleTypes, (std::vector<uint32_t>{PSMODULE_REDIRECTOR, PSMODULE_MOVE_BY_ANIMATION,
                                                    PSMODULE_FOLLOW_POSITION, PSMODULE_COLLISION_DAMPER}));
     const Helper& helper = HelperOf(object);
