@@ -111,8 +111,7 @@ uint32_t BaseMenuItem::HandleMessage(uint32_t id, void* data)
 
 uint32_t BaseMenuItem::HandleAnimEnd(const void* data)
 {
-    return MenuUtil::ItemAnimEnd(Anims(kArgMainAnims), mAnimTree, data, muiEnterCount, muiExitCount, mhOwner) ? 1
-                                                                                                              : 0;
+    return MenuUtil::ItemAnimEnd(Anims(kArgMainAnims), mAnimTree, data, muiEnterCount, muiExitCount, mhOwner) ? 1 : 0;
 }
 
 uint32_t BaseMenuItem::HandleMatAnimEndByType(uint32_t record, uint32_t material, uint32_t handle)

@@ -247,6 +247,6 @@ void BaseMenuWithTabs::CheckAllOutAnimationsDone()
         return;
     }
     const uint32_t next = muiNextMenu;
-    gpAPILogic->PostMessage(Managers::smManagers[Managers::MANAGER_MENU], nullptr, MenuManager::kMsgMenuFinished,
-                            &next, sizeof(next), ENGINE_STATE_CURRENT_PHASE);
+    gpAPILogic->PostMessage(Managers::smManagers[Managers::MANAGER_MENU], nullptr, MenuManager::kMsgMenuFinished, &next,
+                            sizeof(next), ENGINE_STATE_CURRENT_PHASE);
 }

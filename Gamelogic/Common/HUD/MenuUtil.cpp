@@ -90,8 +90,7 @@ void MenuUtil::InitTree()
 
 void MenuUtil::PlayOnMenuCue(AnimTreeHelper& tree, ResourceHandle anim, uint32_t flags)
 {
-    tree.Play(kMenuCue, anim, flags, kPlayTransition, kPlayBlend, kPlayStart, kPlaySpeed, kPlayWeight,
-              kPlayLastWord);
+    tree.Play(kMenuCue, anim, flags, kPlayTransition, kPlayBlend, kPlayStart, kPlaySpeed, kPlayWeight, kPlayLastWord);
 }
 
 void MenuUtil::PlayEnterAnim(const AnimInMenuArgs* arg, AnimTreeHelper tree, unsigned int& count)
@@ -160,8 +159,8 @@ void MenuUtil::PlayIdleAnim(const AnimInMenuArgs* arg, AnimTreeHelper tree)
         gpAPIAnimation->AnimCueStop(tree.GetObject(), nullptr, MenuCue(tree));
 }
 
-MenuUtil::MaterialEnd_e MenuUtil::FindMaterialEnd(const AnimInMenuArgs* record, GameObjHandle object,
-                                                  uint32_t material, uint32_t handle, unsigned& entry)
+MenuUtil::MaterialEnd_e MenuUtil::FindMaterialEnd(const AnimInMenuArgs* record, GameObjHandle object, uint32_t material,
+                                                  uint32_t handle, unsigned& entry)
 {
     if (record == nullptr)
         return MATERIALEND_NONE;

@@ -56,9 +56,8 @@ uint32_t NonSelectableMenuItem::HandleMessage(uint32_t id, void* data)
                    : 0;
     }
     case BaseMenu::kMsgActivate:
-        mhOwner = data != nullptr
-                      ? gpAPIGameObj->FindGameObjFromCRC(GAMEOBJ_ALL, *static_cast<const uint32_t*>(data))
-                      : kNoGameObjHandle;
+        mhOwner = data != nullptr ? gpAPIGameObj->FindGameObjFromCRC(GAMEOBJ_ALL, *static_cast<const uint32_t*>(data))
+                                  : kNoGameObjHandle;
         muiEnterCount = 0;
         MenuUtil::PlayEnterAnim(Anims(), mAnimTree, muiEnterCount);
         return muiEnterCount != 0 ? 1 : 0;

@@ -53,8 +53,7 @@ protected:
         return hashes;
     }
 
-    GOGameObj* Menu(const std::vector<uint32_t>& entries, uint32_t vertical = 0,
-                    const MenuArgs::Anims* anims = nullptr)
+    GOGameObj* Menu(const std::vector<uint32_t>& entries, uint32_t vertical = 0, const MenuArgs::Anims* anims = nullptr)
     {
         MenuArgs args(76);
         args.Hashes(BaseMenu::kArgEntries, entries)
@@ -98,8 +97,8 @@ TEST_F(BaseMenuTest, WithoutAnimationsTheMenuIsReadyInsideItsEnterAndSelectsTheF
     Send(mpMenu, BaseMenu::kMsgActivate, nullptr);
     EXPECT_EQ(Take(), (Strings{"fire menu.activated"}));
     Frame(0.0f);
-    EXPECT_EQ(Take(), (Strings{"enable e0", "send e0 Activate menu", "enable e1", "send e1 Activate menu",
-                               "send e0 select"}));
+    EXPECT_EQ(Take(),
+              (Strings{"enable e0", "send e0 Activate menu", "enable e1", "send e1 Activate menu", "send e0 select"}));
     EXPECT_FALSE(M().IsBusy());
     EXPECT_EQ(M().GetSelected(), 0u);
     EXPECT_EQ(M().GetActivator(), kNoGameObjHandle);
@@ -112,8 +111,8 @@ TEST_F(BaseMenuTest, HeldDirectionWrapsAndRepeatsEveryFifthOfASecondOfUnscaledTi
     Menu(Entries(4));
     Open();
     Take();
-    EXPECT_EQ(Step(BaseMenu::kInputMenuX, -1.0f), (Strings{"send e0 HandleMenuX", "send e0 unselect",
-                                                          "send e3 select"}));
+    EXPECT_EQ(Step(BaseMenu::kInputMenuX, -1.0f),
+              (Strings{"send e0 HandleMenuX", "send e0 unselect", "send e3 select"}));
     EXPECT_EQ(M().GetSelected(), 3u);
     // Held to the right: 0.125 s later the timer still runs, at 0.25 s it moves.
     Hold(BaseMenu::kInputMenuX, 1.0f);

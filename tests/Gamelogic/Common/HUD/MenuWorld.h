@@ -278,6 +278,15 @@ protected:
         return object;
     }
 
+    // The object made under that name.
+    GOGameObj* Object(const std::string& name)
+    {
+        for (GOGameObj* object : mObjects)
+            if (mNames[object->GetHandle()] == name)
+                return object;
+        return nullptr;
+    }
+
     // A HUD 3D object named menuName whose root object is root.
     void AddHUDMenu(const std::string& menuName, GOGameObj* root)
     {
@@ -324,15 +333,11 @@ protected:
         Deliver();
         mPressed.clear();
     }
-    // Frames of dt until nothing is left running or posted (at most n).
-    void Settle(float dt = kFrame, int n = 200)
+    // Frames of kFrame for a second: every animation of the fixtures ends.
+    void Settle()
     {
-        for (int i = 0; i < n; ++i) {
-            Frame(dt);
-            if (mRunning.empty() && Posted().empty())
-                break;
-        }
-        Frame(0.0f);
+        for (int i = 0; i < kSettleFrames; ++i)
+            Frame(kFrame);
     }
     void Deliver()
     {
@@ -363,9 +368,8 @@ protected:
 
     std::string Name(GameObjHandle handle) const
     {
-        const GameObjHandle resolved = handle == GOGameObjMgrBC::kHandleCurrentLogic
-                                           ? GLAPIGameObj::GetGameObj(handle, nullptr)
-                                           : handle;
+        const GameObjHandle resolved =
+            handle == GOGameObjMgrBC::kHandleCurrentLogic ? GLAPIGameObj::GetGameObj(handle, nullptr) : handle;
         const auto it = mNames.find(resolved);
         return it != mNames.end() ? it->second : Hex(handle);
     }
@@ -426,6 +430,7 @@ protected:
     static constexpr HUD3DObjHandle kFirstHUDObj = 0x10000;
     static constexpr ResourceHandle kTreeResource = 0x4000;
     static constexpr int kMaxDeliveries = 8;
+    static constexpr int kSettleFrames = 30;
 
     std::vector<std::string> mTrace;
     std::vector<uint32_t> mPressed;
@@ -482,15 +487,15 @@ private:
 
     void InstallTables()
     {
-        mPrevious = {gpAPILogic, gpAPIGameObj, gpAPIAnimation, gpAPI3dObj, gpAPIResource, gpAPIInput, gpAPIEngine,
-                     gpAPIHUD};
+        mPrevious = {gpAPILogic,    gpAPIGameObj, gpAPIAnimation, gpAPI3dObj,
+                     gpAPIResource, gpAPIInput,   gpAPIEngine,    gpAPIHUD};
         mLogic = *gpAPILogic;
         mLogic.SendMessage = [](GameObjHandle to, GetObjParams* params, uint32_t id, void* data) -> uint32_t {
             W().TraceSend(to, id, data);
             return W().mPrevious.logic->SendMessage(to, params, id, data);
         };
-        mLogic.PostMessage = [](GameObjHandle to, GetObjParams* params, uint32_t id, const void* data,
-                                uint32_t length, EngineStates_e phase) {
+        mLogic.PostMessage = [](GameObjHandle to, GetObjParams* params, uint32_t id, const void* data, uint32_t length,
+                                EngineStates_e phase) {
             W().mTrace.push_back("post " + W().Name(to) + " " + W().MessageName(id, data));
             W().mPrevious.logic->PostMessage(to, params, id, data, length, phase);
         };
