@@ -221,6 +221,30 @@ TEST_F(BaseMenuTest, NothingIsReadWhileTheEnterAnimationsRun)
     EXPECT_FALSE(M().IsBusy());
 }
 
+TEST_F(BaseMenuTest, OwnMaterialAnimationsAreWaitedForAndHandOverToTheirIdle)
+{
+    AddMaterial("glow", 3);
+    AddMatAnim("glow.in", 0.25f);
+    AddMatAnim("glow.idle", 1.0f);
+    AddMatAnim("glow.out", 0.25f);
+    AddMaterial("rim", 4);
+    MenuArgs::Anims anims;
+    anims.materials = {{Hash("glow"), Hash("glow.idle"), Hash("glow.out"), Hash("glow.in")},
+                       {Hash("rim"), MenuUtil::kNoHash, MenuUtil::kNoHash, MenuUtil::kNoHash}};
+    Menu(Entries(1), 0, &anims);
+    Open();
+    EXPECT_TRUE(M().IsBusy());
+    EXPECT_EQ(TakeOnly("mat"), (Strings{"mat-play menu glow.in once", "mat-stop menu rim"}));
+    Frame(0.25f);
+    EXPECT_EQ(Take(), (Strings{"send menu mat-end", "mat-play menu glow.idle loop", "send e0 select"}));
+    EXPECT_FALSE(M().IsBusy());
+    Send(mpMenu, BaseMenu::kMsgDeActivate, nullptr);
+    Frame(0.0f);
+    EXPECT_EQ(TakeOnly("mat"), (Strings{"mat-play menu glow.out once"}));
+    Frame(0.25f);
+    EXPECT_EQ(Take(), (Strings{"send menu mat-end", "post ffffffff menu-finished back"}));
+}
+
 TEST_F(BaseMenuTest, ReactivationKeepsTheSelectionAndActivationResetsIt)
 {
     Menu(Entries(3));
