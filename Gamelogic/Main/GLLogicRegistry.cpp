@@ -38,7 +38,7 @@ struct RegistryEntry {
     CLASS(VOLoadingPlayer)                                                                                             \
     CLASS(FXEmitterAnimationTime)                                                                                      \
     BUILT(HUDTempCutscene)                                                                                             \
-    CLASS(MenuManager)                                                                                                 \
+    BUILT(MenuManager)                                                                                                 \
     CLASS(LightManager)                                                                                                \
     CLASS(FXManager)                                                                                                   \
     CLASS(FXHandleAnimationMessage)                                                                                    \
@@ -47,16 +47,16 @@ struct RegistryEntry {
     CLASS(FXMatSwapper)                                                                                                \
     CLASS(FXFogUtil)                                                                                                   \
     CLASS(DialogManager)                                                                                               \
-    CLASS(MenuToggle)                                                                                                  \
+    BUILT(MenuToggle)                                                                                                  \
     CLASS(FXDecalManager)                                                                                              \
     CLASS(PathfindingConflictManager)                                                                                  \
     CLASS(PathfindingManager)                                                                                          \
     CLASS(SimpleLight)                                                                                                 \
-    CLASS(NonSelectableMenuItem)                                                                                       \
+    BUILT(NonSelectableMenuItem)                                                                                       \
     BUILT(InGameClickButton)                                                                                           \
     CLASS(HUDSettingsControls_Mid)                                                                                     \
     BUILT(HUDPopupManager)                                                                                             \
-    CLASS(GoToMenu)                                                                                                    \
+    BUILT(GoToMenu)                                                                                                    \
     BUILT(MoviePlayer)                                                                                                 \
     BUILT(PersistanceManager)                                                                                          \
     CLASS(CheatsManagerKVR300)                                                                                         \
@@ -68,7 +68,7 @@ struct RegistryEntry {
     BUILT(HUDCheckpoint)                                                                                               \
     CLASS(StreetPassControl)                                                                                           \
     BUILT(HUDAnimHelper)                                                                                               \
-    CLASS(BaseMenuItem)                                                                                                \
+    BUILT(BaseMenuItem)                                                                                                \
     BUILT(InputEventHelper)                                                                                            \
     BUILT(ExternTimer)                                                                                                 \
     CLASS(SimpleVolumetricSoundZone)                                                                                   \
@@ -78,7 +78,7 @@ struct RegistryEntry {
     CLASS(FXEmitter_deprecated)                                                                                        \
     CLASS(FXSplashOnCamera)                                                                                            \
     BUILT(InGameListener)                                                                                              \
-    CLASS(BaseMenu)                                                                                                    \
+    BUILT(BaseMenu)                                                                                                    \
     BUILT(LevelStreamingManager)                                                                                       \
     CLASS(AudioCuePlayer_deprecated)                                                                                   \
     BUILT(CameraTransition)                                                                                            \
@@ -92,7 +92,7 @@ struct RegistryEntry {
     BUILT(StressTester)                                                                                                \
     CLASS(SubtitleManager)                                                                                             \
     BUILT(TimeStamp)                                                                                                   \
-    CLASS(MenuCustomValueChanger)                                                                                      \
+    BUILT(MenuCustomValueChanger)                                                                                      \
     BUILT(HUDText)                                                                                                     \
     CLASS(FXEmitter)                                                                                                   \
     CLASS(ManagedLight)                                                                                                \
@@ -114,7 +114,7 @@ struct RegistryEntry {
     BUILT(HUDButtonHelper)                                                                                             \
     BUILT(CutscenePlayer)                                                                                              \
     BUILT(StartupControlKVR300)                                                                                        \
-    CLASS(MenuNumericValueSlider)                                                                                      \
+    BUILT(MenuNumericValueSlider)                                                                                      \
     CLASS(FXNearFadeChanger)                                                                                           \
     CLASS(FXMovingObject)                                                                                              \
     BUILT(ClickableHUD)                                                                                                \
@@ -125,10 +125,10 @@ struct RegistryEntry {
     BUILT(CutscenePlayerRedirector)                                                                                    \
     BUILT(Cursor)                                                                                                      \
     CLASS(AmbiancePlayer)                                                                                              \
-    CLASS(BaseMenuWithTabs)                                                                                            \
+    BUILT(BaseMenuWithTabs)                                                                                            \
     BUILT(UnlockablesManager)                                                                                          \
     BUILT(SequenceGraph)                                                                                               \
-    CLASS(SimpleAnimatedMenuItem)                                                                                      \
+    BUILT(SimpleAnimatedMenuItem)                                                                                      \
     CLASS(HUDSettings3DS)                                                                                              \
     BUILT(HUDMiniLoading)                                                                                              \
     CLASS(HUDCredits)                                                                                                  \

@@ -1,6 +1,7 @@
 #include "Gamelogic/Common/Cutscene/CutscenePlayer.h"
 
 #include <algorithm>
+#include <cstring>
 #include <iterator>
 #include <numbers>
 #include <utility>
@@ -30,6 +31,9 @@
 #include "Gamelogic/Common/Camera/CameraMsg.h"
 #include "Gamelogic/Common/Camera/RegisterCamData.h"
 #include "Gamelogic/Common/Cutscene/CutsceneServicesStandIn.h"
+#include "Gamelogic/Common/HUD/HUDManager.h"
+#include "Gamelogic/Common/HUD/HUDTransitionScreen.h"
+#include "Gamelogic/Common/HUD/HUDTransitionScreenData.h"
 #include "Gamelogic/Common/Manager/GameStateManager.h"
 #include "Gamelogic/Common/Manager/TimeScaleManager.h"
 #include "Gamelogic/Common/Util/PlayerData.h"
@@ -665,9 +669,22 @@ void CutscenePlayer::UpdateReady(float)
         SetNextState(STATE_PLAYING, kExecutingSlot);
 }
 
+// The transition's colour words are the screen's colour, word for word.
 void CutscenePlayer::ShowTransition(const CutsceneTransitionData& transition)
 {
-    CutsceneServicesStandIn::AddTransitionScreen(transition, mhSelf);
+    HUDTransitionScreenData request;
+    request.mfInTime = transition.mfFadeIn;
+    request.mfHoldTime = transition.mfHold;
+    request.mfOutTime = transition.mfFadeOut;
+    std::memcpy(&request.mfRed, &transition.mauiStyle[0], sizeof(request.mfRed));
+    std::memcpy(&request.mfGreen, &transition.mauiStyle[1], sizeof(request.mfGreen));
+    std::memcpy(&request.mfBlue, &transition.mauiStyle[2], sizeof(request.mfBlue));
+    request.mfAlpha = transition.mfAlpha;
+    request.mhRequester = mhSelf;
+    request.muiPriority = kTransitionPriority;
+    request.muiEventResource = HUDTransitionScreenData::kNoEventResource;
+    HUDTransitionScreen::Request(request);
+    HUDManager::ShowHUDElement(HUDManager::kEntryTransitionScreen, true, true);
 }
 
 // --- Playing -------------------------------------------------------------------------

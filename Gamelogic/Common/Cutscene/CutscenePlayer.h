@@ -39,6 +39,8 @@ public:
     };
 
     // Actions handled.
+    // The priority of the cutscene's transitions on the transition screen.
+    static constexpr uint32_t kTransitionPriority = 5;
     static constexpr uint32_t kActionKill = 0x20E5CC82;
     static constexpr uint32_t kActionStop = 0x34A786A0;
     static constexpr uint32_t kActionLoad = 0x503E3AC6;

@@ -1,14 +1,11 @@
 // Stand-in: the game-side services the cutscene player calls that are not
-// built yet (the transition screen, the skip-prompt HUD window, the music
-// manager's cutscene state, the voice-over manager's activities and the
-// post-effect fog), until the HUD screens and game audio land. Calls go to a
-// test's hooks; without hooks they do nothing.
+// built yet (the skip-prompt HUD window, the music manager's cutscene state,
+// the voice-over manager's activities and the post-effect fog), until the HUD
+// screens and game audio land. Calls go to a test's hooks; without hooks they
+// do nothing.
 #pragma once
 
 #include <cstdint>
-
-#include "Engine/GameObj/GameObjHandle.h"
-#include "Gamelogic/Common/Cutscene/CutsceneTransitionData.h"
 
 class CutsceneServicesStandIn {
 public:
@@ -23,8 +20,6 @@ public:
     class Hooks {
     public:
         virtual ~Hooks() = default;
-        // The transition screen reports 0xB334132F to requester.
-        virtual void AddTransitionScreen(const CutsceneTransitionData&, GameObjHandle) {}
         virtual void ShowSkipPrompt(uint32_t, uint32_t) {}
         virtual void HideSkipPrompt(uint32_t) {}
         virtual void SetCutsceneMusic(bool) {}
@@ -35,11 +30,6 @@ public:
 
     static void SetHooks(Hooks* hooks) { spHooks = hooks; }
 
-    static void AddTransitionScreen(const CutsceneTransitionData& data, GameObjHandle requester)
-    {
-        if (spHooks != nullptr)
-            spHooks->AddTransitionScreen(data, requester);
-    }
     // The skip-prompt window (by name hash) shown with a string.
     static void ShowSkipPrompt(uint32_t window, uint32_t text)
     {

@@ -11,6 +11,7 @@
 #include "Gamelogic/BaseGameplay/Camera/ButtonPromptsStandIn.h"
 #include "Gamelogic/Common/Base/ActionContext.h"
 #include "Gamelogic/Common/HUD/BaseHUDElement.h"
+#include "Gamelogic/Common/HUD/HUDTransitionScreen.h"
 #include "Gamelogic/Common/HUD/HUDTransitionScreenData.h"
 #include "Gamelogic/Common/Manager/GameStateManager.h"
 #include "Gamelogic/Main/GLInstanciate.h"
@@ -24,15 +25,6 @@ constexpr unsigned int kPackagePauseMask = 2;
 constexpr size_t kFirstArgOffset = BaseArgs::kHeaderSize;
 constexpr StringHandle kNoText = 0xFFFFFFFFu;
 constexpr size_t kArgWord = sizeof(uint32_t);
-// Words of a transition's parameter block; a block must hold all of them.
-constexpr size_t kBlockRed = 12;
-constexpr size_t kBlockGreen = 16;
-constexpr size_t kBlockBlue = 20;
-constexpr size_t kBlockAlpha = 24;
-constexpr size_t kBlockInTime = 28;
-constexpr size_t kBlockOutTime = 32;
-constexpr size_t kBlockHoldTime = 36;
-constexpr size_t kBlockMinSize = kBlockHoldTime + sizeof(float);
 
 uint32_t Arg(const BaseArgs* action, uint32_t index)
 {
@@ -42,27 +34,13 @@ uint32_t Arg(const BaseArgs* action, uint32_t index)
 // Queues a transition from the named parameter block on entry 0 and shows it.
 void AddTransitionFromBlock(uint32_t priority, uint32_t lastField, uint32_t blockCRC)
 {
-    const ResourceHandle resource = gpAPIResource->FindResourceFromCRC(CM_RESOURCE_PARAM_BLOCK, blockCRC);
-    if (resource == kNoResourceHandle)
-        return;
-    const GLParamBlock* block = gpAPIResource->GetParamBlock(resource, 0);
-    const BaseArgs* data = block != nullptr ? block->GetData() : nullptr;
-    // A block too short for the words read is refused.
-    if (data == nullptr || !data->Covers(0, kBlockMinSize))
-        return;
     HUDTransitionScreenData transition;
-    transition.mfInTime = data->ReadField<float>(kBlockInTime, 0.0f);
-    transition.mfHoldTime = data->ReadField<float>(kBlockHoldTime, 0.0f);
-    transition.mfOutTime = data->ReadField<float>(kBlockOutTime, 0.0f);
-    transition.mfRed = data->ReadField<float>(kBlockRed, 0.0f);
-    transition.mfGreen = data->ReadField<float>(kBlockGreen, 0.0f);
-    transition.mfBlue = data->ReadField<float>(kBlockBlue, 0.0f);
-    transition.mfAlpha = data->ReadField<float>(kBlockAlpha, 0.0f);
+    if (!HUDTransitionScreen::ReadParamBlock(blockCRC, transition))
+        return;
     transition.mhRequester = kNoGameObjHandle;
     transition.muiPriority = priority;
     transition.muiEventResource = lastField;
-    gpAPILogic->SendMessage(HUDManager::smHudData[HUDManager::kEntryTransitionScreen].object, nullptr,
-                            HUDManager::kMsgAddTransitionScreen, &transition);
+    HUDTransitionScreen::Request(transition);
     HUDManager::ShowHUDElement(HUDManager::kEntryTransitionScreen, true, true);
 }
 

@@ -29,6 +29,16 @@ constexpr unsigned int kPackagePauseMask = 2;
 // The one word the covered and ended notices carry.
 constexpr uint32_t kNoticeValue = 1;
 
+// Words of a transition's parameter block; a block must hold all of them.
+constexpr size_t kBlockRed = 12;
+constexpr size_t kBlockGreen = 16;
+constexpr size_t kBlockBlue = 20;
+constexpr size_t kBlockAlpha = 24;
+constexpr size_t kBlockInTime = 28;
+constexpr size_t kBlockOutTime = 32;
+constexpr size_t kBlockHoldTime = 36;
+constexpr size_t kBlockMinSize = kBlockHoldTime + sizeof(float);
+
 float TotalTime(const HUDTransitionScreenData& transition)
 {
     return transition.mfInTime + transition.mfHoldTime + transition.mfOutTime;
@@ -53,6 +63,34 @@ void HUDTransitionScreen::Init()
     HUDManager::AddHUD(HUDManager::kEntryTransitionScreen, kSelf, HUDManager::kAllStates, 0.0f);
     if (gpAPIHUD != nullptr)
         gpAPIHUD->WndRemoveFlags(mHud.GetHandle(), HUD::kFlagVisible);
+}
+
+bool HUDTransitionScreen::ReadParamBlock(uint32_t blockCRC, HUDTransitionScreenData& transition)
+{
+    if (gpAPIResource == nullptr)
+        return false;
+    const ResourceHandle resource = gpAPIResource->FindResourceFromCRC(CM_RESOURCE_PARAM_BLOCK, blockCRC);
+    if (resource == kNoResourceHandle)
+        return false;
+    const GLParamBlock* block = gpAPIResource->GetParamBlock(resource, 0);
+    const BaseArgs* data = block != nullptr ? block->GetData() : nullptr;
+    // A block too short for the words read is refused.
+    if (data == nullptr || !data->Covers(0, kBlockMinSize))
+        return false;
+    transition.mfInTime = data->ReadField<float>(kBlockInTime, 0.0f);
+    transition.mfHoldTime = data->ReadField<float>(kBlockHoldTime, 0.0f);
+    transition.mfOutTime = data->ReadField<float>(kBlockOutTime, 0.0f);
+    transition.mfRed = data->ReadField<float>(kBlockRed, 0.0f);
+    transition.mfGreen = data->ReadField<float>(kBlockGreen, 0.0f);
+    transition.mfBlue = data->ReadField<float>(kBlockBlue, 0.0f);
+    transition.mfAlpha = data->ReadField<float>(kBlockAlpha, 0.0f);
+    return true;
+}
+
+void HUDTransitionScreen::Request(HUDTransitionScreenData& transition)
+{
+    gpAPILogic->SendMessage(HUDManager::smHudData[HUDManager::kEntryTransitionScreen].object, nullptr,
+                            HUDManager::kMsgAddTransitionScreen, &transition);
 }
 
 const HUDTransitionScreenWorkData& HUDTransitionScreen::GetTransition(uint32_t index) const

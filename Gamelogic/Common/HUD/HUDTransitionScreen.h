@@ -35,6 +35,12 @@ public:
     void UpdateFadeOut(float dt) override;
     void SetElementAlpha(float alpha) override;
 
+    // The times and colour of the named transition parameter block; false,
+    // with transition unchanged, when the block is missing or too short.
+    static bool ReadParamBlock(uint32_t blockCRC, HUDTransitionScreenData& transition);
+    // Queues the transition on the screen in entry 0 of the HUD table.
+    static void Request(HUDTransitionScreenData& transition);
+
     // False, with nothing queued, when 8 transitions are queued already.
     bool AddTransitionScreen(const HUDTransitionScreenData* data);
 

@@ -16,6 +16,8 @@
 #include "Engine/GameObj/GOTimer.h"
 #include "Gamelogic/Common/Base/ActionContext.h"
 #include "Gamelogic/Common/Checkpoint/CheckpointUtil.h"
+#include "Gamelogic/Common/HUD/HUDTransitionScreen.h"
+#include "Gamelogic/Common/HUD/HUDTransitionScreenData.h"
 #include "Gamelogic/Common/Manager/GameStateManager.h"
 #include "Gamelogic/Common/Manager/InputManager/Generic/InputManager.h"
 #include "Gamelogic/Common/Manager/LevelStreamingManager.h"
@@ -252,9 +254,19 @@ void GameManager::KillHero(KillHeroData* data)
         DeathTransition();
 }
 
+// A transition from the named parameter block, reported to the manager.
+void GameManager::QueueTransition(uint32_t block)
+{
+    HUDTransitionScreenData transition;
+    if (!HUDTransitionScreen::ReadParamBlock(block, transition))
+        return;
+    transition.mhRequester = smhMyId;
+    HUDTransitionScreen::Request(transition);
+}
+
 void GameManager::DeathTransition()
 {
-    GameFlowStandIn::AddTransitionScreen(smuiDeathTransitionParamsCRC, smhMyId);
+    QueueTransition(smuiDeathTransitionParamsCRC);
     GameFlowStandIn::ShowHUDElement(kTransitionHUDElement);
 }
 
@@ -311,7 +323,7 @@ void GameManager::RestartLevel()
     uint8_t clear[kObjectiveClearSize] = {};
     gpAPILogic->SendMessage(Managers::smManagers[Managers::MANAGER_OBJECTIVETRACKER], nullptr, kMsgObjectiveClear,
                             clear);
-    GameFlowStandIn::AddTransitionScreen(kRestartTransitionParams, smhMyId);
+    QueueTransition(kRestartTransitionParams);
     GameFlowStandIn::ShowHUDElement(kTransitionHUDElement);
     FullRespawn(nullptr, false);
 }
@@ -328,7 +340,7 @@ void GameManager::Despawn(unsigned int flags)
     }
     if ((flags & kDespawnTellHero) != 0)
         gpAPILogic->SendMessage(PlayerData::smPlayerInfo.mhHero, nullptr, kMsgDespawnHero, nullptr);
-    GameFlowStandIn::AddTransitionScreen(kDefaultTransitionParams, smhMyId);
+    QueueTransition(kDefaultTransitionParams);
     GameFlowStandIn::ShowHUDElement(kTransitionHUDElement);
     smuiSpawnStatus = SPAWNSTATUS_DESPAWNED;
 }

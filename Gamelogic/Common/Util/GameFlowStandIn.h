@@ -1,21 +1,16 @@
 // Stand-in: the services the game manager calls that are not built yet (the
-// transition screen, the HUD manager's element and reset calls, the music
-// manager's death state, the display adjustment of the display parameters,
-// and the subtitle object).
+// HUD manager's element and reset calls, the music manager's death state,
+// the display adjustment of the display parameters, and the subtitle object).
 // Calls go to a test's hooks; without hooks they do nothing.
 #pragma once
 
 #include <cstdint>
-
-#include "Engine/GameObj/GameObjHandle.h"
 
 class GameFlowStandIn {
 public:
     class Hooks {
     public:
         virtual ~Hooks() = default;
-        // A transition from the named parameter block, reported to requester.
-        virtual void AddTransitionScreen(uint32_t, GameObjHandle) {}
         virtual void ShowHUDElement(uint32_t) {}
         virtual void ResetAllHUDs() {}
         virtual void SetMusicDeathState() {}
@@ -24,11 +19,6 @@ public:
 
     static void SetHooks(Hooks* hooks) { spHooks = hooks; }
 
-    static void AddTransitionScreen(uint32_t block, GameObjHandle requester)
-    {
-        if (spHooks != nullptr)
-            spHooks->AddTransitionScreen(block, requester);
-    }
     static void ShowHUDElement(uint32_t element)
     {
         if (spHooks != nullptr)

@@ -9,10 +9,12 @@
 #include <cstdio>
 #include <cstring>
 #include <map>
+#include <memory>
 #include <set>
 #include <string>
 #include <vector>
 
+#include "../HUD/HUDWorld.h"
 #include "../Util/UtilityObjFixture.h"
 #include "Engine/Animation/Jobs/ANJobsKF.h"
 #include "Engine/GameLogic/GLAPI3dObj.h"
@@ -33,6 +35,8 @@
 #include "Gamelogic/Common/Camera/RegisterCamData.h"
 #include "Gamelogic/Common/Cutscene/CutscenePlayer.h"
 #include "Gamelogic/Common/Cutscene/CutsceneServicesStandIn.h"
+#include "Gamelogic/Common/HUD/HUDManager.h"
+#include "Gamelogic/Common/HUD/HUDTransitionScreen.h"
 #include "Gamelogic/Common/Manager/GameStateManager.h"
 #include "Gamelogic/Common/Manager/TimeScaleManager.h"
 #include "Gamelogic/Common/Util/PlayerData.h"
@@ -122,6 +126,11 @@ protected:
         Current() = this;
         mSaved = {gpAPICutscene, gpAPIResource, gpAPI3dObj, gpAPIInput, gpAPICamera, gpAPILogic};
         InstallTables();
+        // The real transition screen, in entry 0 of the HUD table.
+        mHudWorld = std::make_unique<HUDWorld>();
+        mHudWorld->Named(HUDTransitionScreen::kWindowName);
+        HUDManager::ResetStatics();
+        mpScreen = Game("HUDTransitionScreen");
         CutsceneServicesStandIn::SetHooks(this);
         ResetStatics();
         BuildBlocks();
@@ -170,7 +179,9 @@ protected:
         gpAPICamera = mSaved.camera;
         gpAPILogic = mSaved.logic;
         Current() = nullptr;
+        HUDManager::ResetStatics();
         UtilityObjFixture::TearDown();
+        mHudWorld.reset();
     }
 
     // The statics that name the fixture's objects.
@@ -214,6 +225,14 @@ protected:
     }
 
     void Note(const std::string& who, uint32_t id) { mTrace.push_back(who + " " + Hex(id)); }
+
+    // A request on its way to the transition screen.
+    void NoteTransition(const HUDTransitionScreenData& data)
+    {
+        EXPECT_EQ(data.mhRequester, mpPlayer->GetHandle());
+        mTrace.push_back("Transition " + std::to_string(data.mfInTime) + " " + std::to_string(data.mfHoldTime) + " " +
+                         std::to_string(data.mfOutTime));
+    }
 
     // The trace since the last call.
     std::vector<std::string> Take()
@@ -507,6 +526,8 @@ protected:
             if (id == TriggerUtil::kMsgDoAction && data != nullptr)
                 Current()->mTrace.push_back(
                     "Action " + std::to_string(static_cast<ActionContext*>(data)->mpAction->muiTypeId & ~kActionTag));
+            if (id == HUDManager::kMsgAddTransitionScreen && data != nullptr)
+                Current()->NoteTransition(*static_cast<const HUDTransitionScreenData*>(data));
             return smSend(target, params, id, data);
         };
         mLogic.PostMessage = [](GameObjHandle target, GetObjParams*, uint32_t id, const void* data, uint32_t length,
@@ -521,6 +542,8 @@ protected:
 
     std::string NameOf(GameObjHandle handle)
     {
+        if (mpScreen != nullptr && mpScreen->GetHandle() == handle)
+            return "screen";
         for (GOGameObj* object : {mHero, mActor, mCameraObject, mCamera, mDialog, mCameraManager, mTimeScale, mPrompt,
                                   mBystander, mIcons[0], mIcons[1]})
             if (object != nullptr && object->GetHandle() == handle)
@@ -530,12 +553,6 @@ protected:
 
     // --- Stand-in hooks ---------------------------------------------------------------
 
-    void AddTransitionScreen(const CutsceneTransitionData& data, GameObjHandle requester) override
-    {
-        EXPECT_EQ(requester, mpPlayer->GetHandle());
-        mTrace.push_back("Transition " + std::to_string(data.mfFadeIn) + " " + std::to_string(data.mfHold) + " " +
-                         std::to_string(data.mfFadeOut));
-    }
     void ShowSkipPrompt(uint32_t window, uint32_t text) override
     {
         EXPECT_EQ(window, kWindow);
@@ -596,6 +613,8 @@ protected:
     std::vector<uint32_t> mArgs;
 
     GOGameObj* mpPlayer = nullptr;
+    std::unique_ptr<HUDWorld> mHudWorld;
+    GOGameObj* mpScreen = nullptr;
     GOGameObj* mHero = nullptr;
     GOGameObj* mActor = nullptr;
     GOGameObj* mCameraObject = nullptr;

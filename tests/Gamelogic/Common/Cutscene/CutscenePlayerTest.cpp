@@ -31,7 +31,7 @@ TEST_F(CutscenePlayerTest, NormalPlayLoadsPlaysHandlesEachObjectAndReleasesEvery
     Step();
     Step();
     EXPECT_EQ(State(), CP::STATE_READY) << "waits for the transition to cover the view";
-    EXPECT_EQ(Take(), (Trace{"Transition 0.500000 0.250000 0.500000"}));
+    EXPECT_EQ(Take(), (Trace{"Transition 0.500000 0.250000 0.500000", "Post screen 920C269F", "Post screen 49B34B5"}));
     EXPECT_EQ(GSM::GetBusyFlagCount(GSM::BUSYFLAG_MOVIE), 1u);
     EXPECT_EQ(GSM::smHUDManagerFlag.GetFlagCount(4), 1u);
 
@@ -148,7 +148,7 @@ TEST_F(CutscenePlayerTest, StoppedBeforePlaybackALaterPlayShowsItsTransitionAndR
     Step();
     Step();
     EXPECT_EQ(State(), CP::STATE_READY) << "waits for its own transition";
-    EXPECT_EQ(Take(), (Trace{"Transition 0.500000 0.250000 0.500000"}));
+    EXPECT_EQ(Take(), (Trace{"Transition 0.500000 0.250000 0.500000", "Post screen 920C269F", "Post screen 49B34B5"}));
     EXPECT_EQ(GSM::GetBusyFlagCount(GSM::BUSYFLAG_MOVIE), 1u);
     EXPECT_EQ(GSM::smHUDManagerFlag.GetFlagCount(4), 1u);
 }
@@ -212,7 +212,7 @@ TEST_F(CutscenePlayerTest, HoldingSkipForTheHoldTimeSkipsHalfWayThroughTheSkipTr
     EXPECT_NE(Player()->GetSkipFlags() & CP::kSkipRequested, 0u);
     Take();
     Step();
-    EXPECT_EQ(Take(), (Trace{"Transition 0.250000 0.500000 0.250000"}));
+    EXPECT_EQ(Take(), (Trace{"Transition 0.250000 0.500000 0.250000", "Post screen 49B34B5"}));
     // The view is covered 0.25 + 0.5 / 2 s later.
     Step();
     Step();
@@ -535,7 +535,7 @@ TEST_F(CutscenePlayerTest, TheClosingTransitionShowsOnceWhenTheTimeLeftReachesIt
         Step();
     EXPECT_EQ(Take(), Trace{});
     Step();
-    EXPECT_EQ(Take(), (Trace{"Transition 0.500000 0.000000 0.500000"}));
+    EXPECT_EQ(Take(), (Trace{"Transition 0.500000 0.000000 0.500000", "Post screen 920C269F"}));
     for (int i = 0; i < 8; ++i)
         Step();
     EXPECT_EQ(Take(), Trace{});

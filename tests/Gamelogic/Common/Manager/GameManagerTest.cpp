@@ -4,9 +4,11 @@
 
 #include <cstring>
 #include <map>
+#include <memory>
 #include <string>
 #include <vector>
 
+#include "../HUD/HUDWorld.h"
 #include "../Util/UtilityObjFixture.h"
 #include "Engine/GameLogic/GLAPIAudio2.h"
 #include "Engine/GameLogic/GLAPIEngine.h"
@@ -14,6 +16,8 @@
 #include "Engine/GameLogic/GLAPILogic.h"
 #include "Engine/GameLogic/GLAPIResource.h"
 #include "Engine/GameLogic/GLParamBlock.h"
+#include "Gamelogic/Common/HUD/HUDManager.h"
+#include "Gamelogic/Common/HUD/HUDTransitionScreen.h"
 #include "Gamelogic/Common/Manager/GameStateManager.h"
 #include "Gamelogic/Common/Manager/InputManager/Generic/InputManager.h"
 #include "Gamelogic/Common/Manager/LevelStreamingManager.h"
@@ -34,6 +38,8 @@ using GSM = GameStateManager;
 
 constexpr float kStep = 1.0f / 60.0f;
 constexpr uint32_t kDeathBlock = 0x1234;
+const std::pair<uint32_t, float> kTransitionBlocks[] = {
+    {kDeathBlock, 0.5f}, {GameManager::kDefaultTransitionParams, 1.5f}, {GameManager::kRestartTransitionParams, 2.5f}};
 
 class GameManagerTest : public UtilityObjFixture, public GameFlowStandIn::Hooks {
 protected:
@@ -71,6 +77,7 @@ protected:
             return &block;
         };
         gpAPIResource = &mResource;
+        InstallTransitionScreen();
     }
 
     void TearDown() override
@@ -79,7 +86,9 @@ protected:
         gpAPIEngine = mpPreviousEngine;
         gpAPIAudio2 = mpPreviousAudio;
         gpAPIResource = mpPreviousResource;
+        HUDManager::ResetStatics();
         UtilityObjFixture::TearDown();
+        mHudWorld.reset();
         ResetStatics();
         Current() = nullptr;
     }
@@ -105,11 +114,36 @@ protected:
             GLAPILogic::suiMultiValueStateTable[i] = 0;
     }
 
-    // Stand-in hooks.
-    void AddTransitionScreen(uint32_t block, GameObjHandle requester) override
+    // The transition screen in entry 0 of the HUD table, and the three
+    // transition blocks told apart by their fade-in times.
+    void InstallTransitionScreen()
     {
-        mTransitions.push_back(block);
-        mhRequester = requester;
+        mHudWorld = std::make_unique<HUDWorld>();
+        mHudWorld->Named(HUDTransitionScreen::kWindowName);
+        HUDManager::ResetStatics();
+        for (const auto& [block, inTime] : kTransitionBlocks) {
+            romwriter::ArgsRecordWriter writer(0);
+            // Colour and alpha, then the fade-in, fade-out and hold times.
+            writer.F32(0.0f).F32(0.0f).F32(0.0f).F32(1.0f).F32(inTime).F32(1.0f).F32(1.0f);
+            mBlocks[block] = writer.Build();
+        }
+        mpScreen = Game("HUDTransitionScreen");
+    }
+
+    // The blocks of the transitions queued since the last call, in order;
+    // mhRequester is the last one's requester.
+    std::vector<uint32_t> Transitions()
+    {
+        const HUDTransitionScreen& screen = *As<HUDTransitionScreen>(mpScreen);
+        std::vector<uint32_t> blocks;
+        for (; muiSeen < screen.GetCount(); ++muiSeen) {
+            const HUDTransitionScreenWorkData& transition = screen.GetTransition(muiSeen);
+            for (const auto& [block, inTime] : kTransitionBlocks)
+                if (transition.mfInTime == inTime)
+                    blocks.push_back(block);
+            mhRequester = transition.mhRequester;
+        }
+        return blocks;
     }
     void ShowHUDElement(uint32_t element) override { mHUDElements.push_back(element); }
     void ResetAllHUDs() override { ++muiHUDResets; }
@@ -181,7 +215,9 @@ public:
     uint32_t muiGameState = 0;
     std::vector<uint8_t> mPresets;
     GOGameObj* mHero = nullptr;
-    std::vector<uint32_t> mTransitions;
+    std::unique_ptr<HUDWorld> mHudWorld;
+    GOGameObj* mpScreen = nullptr;
+    uint32_t muiSeen = 0;
     GameObjHandle mhRequester = kNoGameObjHandle;
     std::vector<uint32_t> mHUDElements;
     uint32_t muiHUDResets = 0;
@@ -218,14 +254,12 @@ TEST_F(GameManagerTest, KillHeroWaitsForItsTimerOnlyWhenTheKindAndDelayAskForIt)
         EXPECT_EQ(Received("Hero", GM::kMsgKillHero), 1u);
         const uint32_t block = c.record ? kDeathBlock : GM::kDefaultTransitionParams;
         if (c.waits) {
-            EXPECT_TRUE(mTransitions.empty());
+            EXPECT_TRUE(Transitions().empty());
             EXPECT_EQ(FireTimer(manager, GM::kDeathTimerId), GOTimer::kReplyDelete);
         }
-        ASSERT_EQ(mTransitions.size(), 1u);
-        EXPECT_EQ(mTransitions[0], block);
+        EXPECT_EQ(Transitions(), std::vector<uint32_t>{block});
         EXPECT_EQ(mhRequester, manager->GetHandle());
         EXPECT_EQ(mHUDElements, std::vector<uint32_t>{0});
-        mTransitions.clear();
         mHUDElements.clear();
         LogicLog().clear();
         ResetStatics();
@@ -310,7 +344,7 @@ TEST_F(GameManagerTest, DespawnBehindTheTransitionComesBackWhenTheScreenAnswers)
     World(manager);
     GM::Despawn(GM::kDespawnTellHero);
     EXPECT_EQ(Received("Hero", GM::kMsgDespawnHero), 1u);
-    EXPECT_EQ(mTransitions, std::vector<uint32_t>{GM::kDefaultTransitionParams});
+    EXPECT_EQ(Transitions(), std::vector<uint32_t>{GM::kDefaultTransitionParams});
     EXPECT_EQ(GM::smuiSpawnStatus, GM::SPAWNSTATUS_DESPAWNED);
     EXPECT_FALSE(TimeStamp::smbCalculateTime);
     Send(manager, GM::kMsgTransitionDone, nullptr);
@@ -346,7 +380,7 @@ TEST_F(GameManagerTest, ReturnToFrontScreenAndRestart)
     GM::smuiCheckpointLevelSection = 5;
     GM::RestartLevel();
     EXPECT_EQ(Received("Tracker", GM::kMsgObjectiveClear), 1u);
-    EXPECT_EQ(mTransitions, std::vector<uint32_t>{GM::kRestartTransitionParams});
+    EXPECT_EQ(Transitions(), std::vector<uint32_t>{GM::kRestartTransitionParams});
     EXPECT_EQ(GM::smuiCheckpointLevelSection, 17u);
     ASSERT_EQ(mGoTos.size(), 1u);
     EXPECT_EQ(mGoTos[0].muiSection, 17u);

@@ -27,15 +27,11 @@ using GLC = GlobalLevelController;
 using LSM = LevelStreamingManager;
 
 // The game manager's respawns are told apart by the first service each calls:
-// a respawn resets the HUDs, a restart first shows the restart transition; a
+// a respawn resets the HUDs, a restart first shows the transition element; a
 // full respawn restores the committed save data (the test marks the slot).
 struct Hooks : BaseLevelControl::HooksStandIn, GameFlowStandIn::Hooks {
     void ResetAllHUDs() override { log.push_back("Respawn"); }
-    void AddTransitionScreen(uint32_t block, GameObjHandle) override
-    {
-        if (block == GameManager::kRestartTransitionParams)
-            log.push_back("Restart");
-    }
+    void ShowHUDElement(uint32_t) override { log.push_back("Restart"); }
 
     std::vector<std::string> log;
 };
