@@ -485,6 +485,39 @@ TEST_F(CSeSrcBankTest, StartTellsTheDurationAndEndDropsThePlayPosition)
     installed.mgr.RemoveItemActiveCount(kPlayingID);
 }
 
+// Two bank sounds of one sample-accurate sequence: the second queues its
+// media on the first one's voices behind its last data, so its first frame
+// follows the first one's last frame in the mix with no gap.
+TEST_F(CSeSrcBankTest, SampleAccurateSuccessorFollowsOnTheSameVoices)
+{
+    const std::vector<int16_t> head = Pattern(500);
+    std::vector<int16_t> tail(400);
+    for (size_t i = 0; i < tail.size(); ++i)
+        tail[i] = static_cast<int16_t>(3000 - 7 * static_cast<int32_t>(i));
+    const std::vector<uint8_t> headMedia = Media(head, 0, 0);
+    const std::vector<uint8_t> tailMedia = Media(tail, 0, 0);
+    CSePBI* first = Instance(headMedia, 1);
+    first->m_SeqID = 9;
+    CSePBI* second = Instance(tailMedia, 1);
+    second->m_SeqID = 9;
+    ASSERT_EQ(CSeLEngineCmds::EnqueueAction(LEStatePlay, first), SE_Success);
+    std::vector<int16_t> left = Render(1);
+    SeLECmd join = {second, LEStatePlay, CSeLEngineCmds::m_ulPlayEventID, false};
+    ASSERT_EQ(CSeLEngine::AddSound(join), SE_AlreadyConnected);
+    const std::vector<int16_t> more = Render(7);
+    left.insert(left.end(), more.begin(), more.end());
+    std::vector<int16_t> heard = head;
+    heard.insert(heard.end(), tail.begin(), tail.end());
+    const std::vector<int16_t> expected =
+        Expected(heard, 0, static_cast<uint32_t>(heard.size()) - 1, 1, left.size());
+    for (size_t i = 0; i < left.size(); ++i)
+        ASSERT_EQ(left[i], expected[i]) << i;
+    EXPECT_TRUE(first->m_bDestroyed);
+    EXPECT_EQ(first->m_eDestroyReason, CtxDestroyReasonFinished);
+    EXPECT_TRUE(second->m_bDestroyed);
+    EXPECT_EQ(CSeLEngine::m_uNumHWVoices, 0u);
+}
+
 // An instance registered for play-position callbacks reports the DSP's
 // position in the media each frame, back at the loop start after a wrap.
 TEST_F(CSeSrcBankTest, PlayPositionFollowsTheDspThroughLoopWraps)

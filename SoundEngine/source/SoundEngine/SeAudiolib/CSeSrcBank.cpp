@@ -257,6 +257,33 @@ SERESULT CSeSrcBankBase::FollowPlayPosition()
     return result;
 }
 
+SERESULT CSeSrcBankBase::AcquireVoice(int32_t)
+{
+    const uint32_t rate = m_pCtx->m_uDataRate;
+    const SERESULT result = GetHardwareVoices(VoiceFormat(), rate);
+    if (result != SE_Success)
+        return result;
+    PrepareVoices();
+    UpdateAllSourceParams(rate);
+    QueueMedia(StartAlign());
+    SetPitch(rate);
+    SetHwState(nn::snd::Voice::STATE_PLAY);
+    return SE_Success;
+}
+
+bool CSeSrcBankBase::ContinueOnVoices(const CSeVPLSrcNode& previous)
+{
+    if (previous.m_uNumChannels != m_uNumChannels || previous.VoiceFormat() != VoiceFormat() ||
+        previous.m_pCtx->m_uDataRate != m_pCtx->m_uDataRate)
+        return false;
+    for (uint32_t c = 0; c < SE_MAX_VOICE_CHANNELS; ++c)
+        m_pHwVoice[c] = previous.m_pHwVoice[c];
+    m_uCurrentPriority = previous.m_uCurrentPriority;
+    PrepareVoices();
+    QueueMedia(StartAlign());
+    return true;
+}
+
 // ---- 16-bit PCM ----
 
 SERESULT CSeSrcBankPCM::StartStream()
@@ -279,18 +306,7 @@ SERESULT CSeSrcBankPCM::StartStream()
     return SetUpLoop(loopStart, loopEnd, dataSize, dataOffset);
 }
 
-SERESULT CSeSrcBankPCM::AcquireVoice(int32_t)
-{
-    const uint32_t rate = m_pCtx->m_uDataRate;
-    const SERESULT result = GetHardwareVoices(nn::snd::SAMPLE_FORMAT_PCM16, rate);
-    if (result != SE_Success)
-        return result;
-    UpdateAllSourceParams(rate);
-    QueueMedia(kPCMStartAlign);
-    SetPitch(rate);
-    SetHwState(nn::snd::Voice::STATE_PLAY);
-    return SE_Success;
-}
+uint32_t CSeSrcBankPCM::StartAlign() const { return kPCMStartAlign; }
 
 void CSeSrcBankPCM::SubmitFrames(uint32_t frame, uint32_t count, bool, bool last, bool loop)
 {
@@ -337,12 +353,8 @@ SERESULT CSeSrcBankADPCM::StartStream()
     return SetUpLoop(loopStart, loopEnd, dataSize, dataOffset);
 }
 
-SERESULT CSeSrcBankADPCM::AcquireVoice(int32_t)
+void CSeSrcBankADPCM::PrepareVoices()
 {
-    const uint32_t rate = m_pCtx->m_uDataRate;
-    const SERESULT result = GetHardwareVoices(nn::snd::SAMPLE_FORMAT_ADPCM, rate);
-    if (result != SE_Success)
-        return result;
     for (uint32_t c = 0; c < m_uNumChannels; ++c) {
         const DecodingInfo& info = m_WiiADPCMDecodingInfo[c];
         nn::snd::AdpcmParam param = {};
@@ -351,12 +363,9 @@ SERESULT CSeSrcBankADPCM::AcquireVoice(int32_t)
         m_pHwVoice[c]->SetAdpcmParam(param);
         m_adpcmContext[c] = {info.predScale, info.yn1, info.yn2};
     }
-    UpdateAllSourceParams(rate);
-    QueueMedia(kADPCMStartAlign);
-    SetPitch(rate);
-    SetHwState(nn::snd::Voice::STATE_PLAY);
-    return SE_Success;
 }
+
+uint32_t CSeSrcBankADPCM::StartAlign() const { return kADPCMStartAlign; }
 
 void CSeSrcBankADPCM::SubmitFrames(uint32_t frame, uint32_t count, bool first, bool last, bool loop)
 {

@@ -186,6 +186,8 @@ public:
     static uint16_t VoicePriority(float instancePriority);
     // Channel mask of the media.
     virtual SeChannelMask ChannelMask() const = 0;
+    // What the voices of the source decode.
+    virtual nn::snd::SampleFormat VoiceFormat() const { return nn::snd::SAMPLE_FORMAT_PCM16; }
 
     CSePBI* m_pCtx;
     float m_fPitch = 0.0f;
