@@ -249,6 +249,8 @@ TEST_F(CSeSrcBankTest, UnplayableMediaFailsThePlay)
         {"not a media file", std::vector<uint8_t>(64, 0x41), 1, 0, 0},
         {"DSP-ADPCM media", SeRiffWriter().FmtADPCM(1, kRate).Data(pcm).Build(), 1, 0, 0},
         {"three channels", SeRiffWriter().FmtPCM16(3, kRate, 7).Data(pcm).Build(), 1, 0, 0},
+        {"mask of two channels on mono", SeRiffWriter().FmtPCM16(1, kRate, 3).Data(pcm).Build(), 1, 0, 0},
+        {"rate 0", SeRiffWriter().FmtPCM16(1, 0, kMonoMask).Data(pcm).Build(), 1, 0, 0},
         {"no data", SeRiffWriter().FmtPCM16(1, kRate, kMonoMask).Data({}).Build(), 1, 0, 0},
         {"loop end past the media", loopPastEnd, 2, 0, 0},
         {"loop end before its start", loopBackwards, 2, 0, 0},

@@ -1,6 +1,7 @@
 #include "SoundEngine/SeAudiolib/CSeSrcBank.h"
 
 #include <algorithm>
+#include <bit>
 #include <cmath>
 
 #include "BaseUtils/Debug/BUAssert.h"
@@ -188,9 +189,10 @@ SERESULT CSeSrcBankBase::ParseMedia(uint16_t formatTag, FormatInfo& format, uint
                             &dataOffset, nullptr) != SE_Success)
         return SE_InvalidFile;
     const WaveFormatExtensible& wave = format.format;
-    // Outside input: the voices take one or two channels at a known rate.
+    // Outside input: the voices take one or two channels, as many as the
+    // channel mask names, at a known rate.
     if (wave.wFormatTag != formatTag || wave.nChannels == 0 || wave.nChannels > kMaxChannels ||
-        wave.nSamplesPerSec == 0)
+        static_cast<uint32_t>(std::popcount(wave.dwChannelMask)) != wave.nChannels || wave.nSamplesPerSec == 0)
         return SE_InvalidFile;
     m_uChannelMask = wave.nChannels == 1 ? SE_SPEAKER_SETUP_MONO : SE_SPEAKER_SETUP_STEREO;
     CacheMediaFormat(m_uChannelMask);
