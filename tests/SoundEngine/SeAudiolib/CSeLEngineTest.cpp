@@ -155,6 +155,30 @@ TEST_F(CSeLEngineTest, EndOfDataEndsTheInstanceAsFinished)
     EXPECT_EQ(CSeLEngine::m_uNumHWVoices, 0u);
 }
 
+// A frame without new data (starvation) keeps the voice on what it has
+// queued, and the next frame computes the volumes again, ramping from the
+// gains the starved frame started from: the mix stays the source x 0.7071
+// throughout.
+TEST_F(CSeLEngineTest, StarvationKeepsTheRampAndRecomputesTheVolumes)
+{
+    const std::vector<int16_t> samples = Pattern(12 * kFrame);
+    CSePBI* pbi = Instance(samples);
+    ASSERT_EQ(CSeLEngineCmds::EnqueueAction(LEStatePlay, pbi), SE_Success);
+    Frame(2);
+    const uint32_t computed = pbi->m_uNumCalcEffectiveParams;
+    pbi->m_uStarvedFrames = 1;
+    Frame(1);
+    Frame(1);
+    // Without the starvation the volumes would wait for their eighth frame.
+    EXPECT_EQ(pbi->m_uNumCalcEffectiveParams, computed + 1);
+    Frame(2);
+    const std::vector<int16_t> left = Side(6, 0);
+    ASSERT_EQ(left.size(), 6 * kFrame);
+    for (size_t i = 0; i < left.size(); ++i)
+        ASSERT_EQ(left[i], std::lrint(static_cast<float>(samples[i]) * kCentre)) << i;
+    EXPECT_FALSE(pbi->m_bDestroyed);
+}
+
 // Pitch turns into the voice's speed (clamped at two octaves): a sine's
 // frequency, counted by zero crossings over a second, follows it.
 TEST_F(CSeLEngineTest, PitchShiftsTheSineAndClampsAtTwoOctaves)

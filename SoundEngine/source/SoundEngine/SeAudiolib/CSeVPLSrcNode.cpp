@@ -95,6 +95,10 @@ public:
         m_uConsumed += ReleaseData();
         if (HasVoice())
             UpdateAllSourceParams(m_pCtx->m_uDataRate);
+        if (m_pCtx->m_uStarvedFrames > 0) {
+            --m_pCtx->m_uStarvedFrames;
+            return SE_NoDataReady;
+        }
         FillRing();
         return m_bLastBuffer && m_uNumBuffer == 0 ? SE_NoMoreData : SE_DataReady;
     }
@@ -823,10 +827,13 @@ SERESULT CSeVPLSrcNode::Update(uint16_t frames, uint32_t& budget, bool& pause, C
         m_pCtx->m_Prev2DParams.fPAN_RL = kStalePan;
         m_uSameVolume = 0;
         m_uVolumeCalculationCount = 0;
-        for (uint32_t c = 0; c < m_uNumChannels; ++c) {
-            m_PreviousDirect[c] = mix.AudioMix[c].Previous.volumes;
-            m_PreviousEnv[c] = mix.EnvMix[c].Previous.volumes;
-        }
+        // Only a mix computed this frame holds the gains it started from;
+        // otherwise the stored ones already are those gains.
+        if (changed)
+            for (uint32_t c = 0; c < m_uNumChannels; ++c) {
+                m_PreviousDirect[c] = mix.AudioMix[c].Previous.volumes;
+                m_PreviousEnv[c] = mix.EnvMix[c].Previous.volumes;
+            }
     }
     return r;
 }

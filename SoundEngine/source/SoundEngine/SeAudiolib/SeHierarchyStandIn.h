@@ -350,6 +350,8 @@ public:
     }
     // What the test source's stream start answers (then success).
     SERESULT m_eStartStreamAnswer = SE_Success;
+    // Frames in which the test source has no new data ready (starvation).
+    uint32_t m_uStarvedFrames = 0;
     // What the instance was told, for the tests.
     bool m_bPlayed = false;
     bool m_bStopped = false;
