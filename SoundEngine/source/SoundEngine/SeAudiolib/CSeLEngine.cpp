@@ -450,7 +450,8 @@ int32_t CSeLEngine::GetEnvironmentalBus(SeUniqueID envID, CSePBI* pbi)
     const int32_t index = CreateEnvMixBus();
     if (index < 0)
         return -1;
-    if (m_EnvBusArray[index]->SetInsertFx(envID, index, pbi->GetBusContext().m_uFxTailMs) != SE_Success) {
+    m_EnvBusArray[index]->m_BusContext = pbi->GetBusContext();
+    if (m_EnvBusArray[index]->SetInsertFx(envID, index) != SE_Success) {
         DestroyEnvMixBus(m_EnvBusArray[index]);
         m_EnvBusArray[index] = nullptr;
         return -1;

@@ -4,6 +4,7 @@
 #include <cmath>
 
 #include "BaseUtils/Debug/BUAssert.h"
+#include "SoundEngine/SeAudiolib/CSeEffectsMgr.h"
 #include "SoundEngine/SeAudiolib/CSeLEngine.h"
 #include "SoundEngine/SeAudiolib/CSeListener.h"
 #include "SoundEngine/SeAudiolib/CSePlayingMgr.h"
@@ -24,6 +25,11 @@ const uint16_t g_LPF_conversion[22] = {0,     0,     14,    799,   2787,  5977, 
 namespace {
 
 constexpr float kMaxPitchCents = 2400.0f;
+// The format a bus effect is given: 32-bit float planes.
+constexpr uint32_t kFxBitsPerSample = 32;
+constexpr uint32_t kFxBlockAlign = 4;
+constexpr uint32_t kFxFloat = 1;
+constexpr uint32_t kFxPlanar = 1;
 // Nibbles of an ADPCM frame's header byte, and per byte.
 constexpr uint64_t kAdpcmHeaderNibbles = 2;
 constexpr uint64_t kNibblesPerByte = 2;
@@ -1053,12 +1059,58 @@ SERESULT CSeVPLMixBusNode::Init(SeChannelMask channelMask)
     return SE_Success;
 }
 
-SERESULT CSeVPLMixBusNode::SetInsertFx(SeUniqueID envID, int32_t auxID, uint32_t tailMs)
+SERESULT CSeVPLMixBusNode::SetInsertFx(SeUniqueID envID, int32_t auxID)
 {
     m_EnvID = envID;
+    DropFx();
+    SE::SeBusFXDesc desc = {};
+    if (!m_BusContext.GetFX(envID, 0, desc))
+        return SE_Success;
+    SE::ISePluginMemAlloc* lower = &SeFXMemAlloc::m_instanceLower;
+    m_uiID = desc.uPluginID;
+    SE::ISePlugin* plugin = nullptr;
+    const SERESULT made = CSeEffectsMgr::Alloc(lower, m_uiID, plugin);
+    if (made != SE_Success)
+        return made;
+    m_pEffect = static_cast<SE::ISeInPlaceEffectPlugin*>(plugin);
+    if (desc.pParams) {
+        m_pFXParams = desc.pParams->Clone(lower);
+        if (!m_pFXParams) {
+            DropFx();
+            return SE_Fail;
+        }
+    }
+    m_pBusFXContext = SeNew<CSeBusFXContext>(g_LEngineDefaultPoolId, this, 0, envID, static_cast<int8_t>(auxID));
+    if (!m_pBusFXContext) {
+        DropFx();
+        return SE_Fail;
+    }
+    m_bBypass = desc.bBypass;
+    SeAudioFormat format = {SE_CORE_SAMPLERATE, m_uChannelMask, kFxBitsPerSample, kFxBlockAlign, kFxFloat, kFxPlanar};
+    SERESULT result = m_pEffect->Init(lower, m_pBusFXContext, m_pFXParams, format);
+    if (result == SE_Success)
+        result = m_pEffect->Reset();
+    if (result != SE_Success) {
+        DropFx();
+        return result;
+    }
     m_AuxID = auxID;
-    m_TailDuration = m_TimeToLive = tailMs;
+    m_TailDuration = m_TimeToLive = m_pEffect->GetTailTime();
     return SE_Success;
+}
+
+void CSeVPLMixBusNode::DropFx()
+{
+    SE::ISePluginMemAlloc* lower = &SeFXMemAlloc::m_instanceLower;
+    if (m_pEffect)
+        m_pEffect->Term(lower);
+    m_pEffect = nullptr;
+    SeDelete(g_LEngineDefaultPoolId, m_pBusFXContext);
+    m_pBusFXContext = nullptr;
+    if (m_pFXParams)
+        m_pFXParams->Term(lower);
+    m_pFXParams = nullptr;
+    m_uiID = UINT32_MAX;
 }
 
 bool CSeVPLMixBusNode::IsExpired(uint32_t elapsedMs)

@@ -7,12 +7,14 @@
 
 #include <cstdint>
 
+#include "SoundEngine/SeAudiolib/SeBusCtxStandIn.h"
 #include "SoundEngine/SeAudiolib/SeSpeakerMix.h"
 #include "SoundEngine/SeAudiolib/SeTypes.h"
 #include "nn/snd.h"
 
 class CSePBIStandIn;
 using CSePBI = CSePBIStandIn;
+class CSeBusFXContext;
 
 enum VPLNodeState : uint8_t {
     NodeStateInit = 0,
@@ -253,14 +255,27 @@ public:
 class CSeVPLMixBusNode {
 public:
     SERESULT Init(SeChannelMask channelMask);
-    // Binds the bus to the environment and takes the tail of its effect.
-    SERESULT SetInsertFx(SeUniqueID envID, int32_t auxID, uint32_t tailMs);
-    void SetInsertFxByPass(bool bypass) { m_bBypass = bypass; }
-    void DropFx() {}
+    // Binds the bus to the environment and to the environment's effect of
+    // its bus context (none: a bus without effect), made with the lower
+    // allocator; the bus lives for the effect's tail.
+    SERESULT SetInsertFx(SeUniqueID envID, int32_t auxID);
+    void SetInsertFxByPass(bool bypass)
+    {
+        if (m_pBusFXContext)
+            m_bBypass = bypass;
+    }
+    // Ends the effect, its context and its parameters.
+    void DropFx();
     void Term() { DropFx(); }
     // Counts the tail down once no sound marked the bus active.
     bool IsExpired(uint32_t elapsedMs);
 
+    CSeBusFXContext* m_pBusFXContext = nullptr;
+    uint32_t m_uiID = UINT32_MAX;
+    bool m_bLastBypass = false;
+    SE::CSeBusCtx m_BusContext;
+    SE::ISeInPlaceEffectPlugin* m_pEffect = nullptr;
+    SE::ISePluginParam* m_pFXParams = nullptr;
     VPLNodeState m_eState = NodeStateIdle;
     SeChannelMask m_uChannelMask = 0;
     SeUniqueID m_EnvID = 0;

@@ -17,6 +17,7 @@
 #include "SoundEngine/SeAudiolib/ITransitionable.h"
 #include "SoundEngine/SeAudiolib/SeBankTypes.h"
 #include "SoundEngine/SeAudiolib/SePlayHistory.h"
+#include "SoundEngine/SeAudiolib/SeBusCtxStandIn.h"
 #include "SoundEngine/SeAudiolib/SePluginInterfaces.h"
 #include "SoundEngine/SeAudiolib/SePositioningParams.h"
 #include "SoundEngine/SeAudiolib/SeQueuedMsg.h"
@@ -234,18 +235,6 @@ public:
     explicit CSeFxShareSetStandIn(SeUniqueID id) : CSeIndexable(id) {}
 };
 using CSeFxShareSet = CSeFxShareSetStandIn;
-
-namespace SE {
-// The mixing bus of an instance, as far as the volumes ask: environmental or not.
-class CSeBusCtxStandIn {
-public:
-    bool IsEnvironmental() const { return m_bEnvironmental; }
-    bool m_bEnvironmental = false;
-    // Tail of the environments' effects in ms (one effect for all here).
-    uint32_t m_uFxTailMs = 0;
-};
-using CSeBusCtx = CSeBusCtxStandIn;
-} // namespace SE
 
 class CSeGen3DParams;
 
