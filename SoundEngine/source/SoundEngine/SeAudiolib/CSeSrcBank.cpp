@@ -308,7 +308,10 @@ SERESULT CSeSrcBankPCM::StartStream()
     return SetUpLoop(loopStart, loopEnd, dataSize, dataOffset);
 }
 
-uint32_t CSeSrcBankPCM::StartAlign() const { return kPCMStartAlign; }
+uint32_t CSeSrcBankPCM::StartAlign() const
+{
+    return kPCMStartAlign;
+}
 
 void CSeSrcBankPCM::SubmitFrames(uint32_t frame, uint32_t count, bool, bool last, bool loop)
 {
@@ -367,7 +370,10 @@ void CSeSrcBankADPCM::PrepareVoices()
     }
 }
 
-uint32_t CSeSrcBankADPCM::StartAlign() const { return kADPCMStartAlign; }
+uint32_t CSeSrcBankADPCM::StartAlign() const
+{
+    return kADPCMStartAlign;
+}
 
 void CSeSrcBankADPCM::SubmitFrames(uint32_t frame, uint32_t count, bool first, bool last, bool loop)
 {

@@ -99,8 +99,8 @@ public:
                     bool bLoop);
     // As SubmitData, for the first buffer of ADPCM voices: channel c starts
     // from the decoder state ctx[c].
-    void SubmitFirstADPCMData(const void* data, uint32_t samples, uint32_t channelOffset,
-                              nn::snd::AdpcmContext* ctx, uintptr_t userParam, bool bLast, bool bLoop);
+    void SubmitFirstADPCMData(const void* data, uint32_t samples, uint32_t channelOffset, nn::snd::AdpcmContext* ctx,
+                              uintptr_t userParam, bool bLast, bool bLoop);
     // The DSP address of a sample of ADPCM data at base: frames of 8 bytes
     // hold a header and 14 four-bit samples; the address is the sample's
     // nibble address halved.
