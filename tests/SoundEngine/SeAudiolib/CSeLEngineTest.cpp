@@ -462,8 +462,7 @@ TEST_F(CSeLEngineTest, EnvironmentalBusLivesForItsTail)
 {
     gTailEffect = TailEffectCalls{};
     constexpr uint32_t kTailEffect = 3;
-    ASSERT_EQ(CSeEffectsMgr::RegisterPlugin(SePluginTypeEffect, 0, kTailEffect, CreateTailEffect, nullptr),
-              SE_Success);
+    ASSERT_EQ(CSeEffectsMgr::RegisterPlugin(SePluginTypeEffect, 0, kTailEffect, CreateTailEffect, nullptr), SE_Success);
     const std::vector<int16_t> level(4 * kFrame, 4000);
     CSePBI* pbi = Instance(level, 0);
     pbi->m_BusCtx.m_bEnvironmental = true;

@@ -510,8 +510,7 @@ TEST_F(CSeSrcBankTest, SampleAccurateSuccessorFollowsOnTheSameVoices)
     left.insert(left.end(), more.begin(), more.end());
     std::vector<int16_t> heard = head;
     heard.insert(heard.end(), tail.begin(), tail.end());
-    const std::vector<int16_t> expected =
-        Expected(heard, 0, static_cast<uint32_t>(heard.size()) - 1, 1, left.size());
+    const std::vector<int16_t> expected = Expected(heard, 0, static_cast<uint32_t>(heard.size()) - 1, 1, left.size());
     for (size_t i = 0; i < left.size(); ++i)
         ASSERT_EQ(left[i], expected[i]) << i;
     EXPECT_TRUE(first->m_bDestroyed);

@@ -217,8 +217,7 @@ void CSeVoicePlaybackCtrl::SubmitData(const void* data, uint32_t samples, uint32
 }
 
 void CSeVoicePlaybackCtrl::SubmitFirstADPCMData(const void* data, uint32_t samples, uint32_t channelOffset,
-                                                nn::snd::AdpcmContext* ctx, uintptr_t userParam, bool bLast,
-                                                bool bLoop)
+                                                nn::snd::AdpcmContext* ctx, uintptr_t userParam, bool bLast, bool bLoop)
 {
     BU_ASSERT(m_uNumBuffer < SE_NUM_WAVE_BUFFERS, "wave-buffer ring overrun");
     BU_ASSERT(m_uNumChannels <= SE_MAX_VOICE_CHANNELS, "more channels than voices");
