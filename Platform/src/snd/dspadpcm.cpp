@@ -113,9 +113,9 @@ DspAdpcmEncoding EncodeDspAdpcm(const int16_t* samples, size_t count)
             encoding.firstHeader = best.header;
         encoding.bytes.push_back(best.header);
         for (uint32_t i = 0; i < kAdpcmFrameSamples; i += 2)
-            encoding.bytes.push_back(static_cast<uint8_t>((static_cast<uint8_t>(best.nibbles[i]) & kNibbleMask)
-                                                              << kNibbleBits |
-                                                          (static_cast<uint8_t>(best.nibbles[i + 1]) & kNibbleMask)));
+            encoding.bytes.push_back(
+                static_cast<uint8_t>((static_cast<uint8_t>(best.nibbles[i]) & kNibbleMask) << kNibbleBits |
+                                     (static_cast<uint8_t>(best.nibbles[i + 1]) & kNibbleMask)));
         history = best.end;
     }
     return encoding;

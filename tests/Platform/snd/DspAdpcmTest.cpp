@@ -102,8 +102,8 @@ protected:
 TEST(DspAdpcmDecodeTest, FramesFollowTheRecurrence)
 {
     int16_t coef[host::kAdpcmCoefCount] = {};
-    coef[2] = 2048;  // pair 1: the last sample
-    coef[4] = 4096;  // pair 2: a straight line
+    coef[2] = 2048; // pair 1: the last sample
+    coef[4] = 4096; // pair 2: a straight line
     coef[5] = -2048;
     // Frame 1: pair 1, scale 0, nibbles +1, +1, -1, then zeros.
     // Frame 2: pair 2, scale 3, nibbles +7, -8, then zeros.

@@ -64,7 +64,10 @@ SE::ISePluginParam* CreateParams(SE::ISePluginMemAlloc* allocator)
     return memory ? new (memory) TestParams : nullptr;
 }
 
-SE::ISePlugin* CreateNothing(SE::ISePluginMemAlloc*) { return nullptr; }
+SE::ISePlugin* CreateNothing(SE::ISePluginMemAlloc*)
+{
+    return nullptr;
+}
 
 class CSeEffectsMgrTest : public SeMemoryTest {
 protected:

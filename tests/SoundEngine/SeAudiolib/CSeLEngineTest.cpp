@@ -8,12 +8,14 @@
 #include <fstream>
 #include <iterator>
 #include <memory>
+#include <new>
 #include <string>
 #include <vector>
 
 #include <gtest/gtest.h>
 
 #include "SeMemoryFixture.h"
+#include "SoundEngine/SeAudiolib/CSeEffectsMgr.h"
 #include "SoundEngine/SeAudiolib/CSeLEngine.h"
 #include "SoundEngine/SeAudiolib/SeHierarchyStandIn.h"
 #include "host/dsp.h"
@@ -153,6 +155,30 @@ TEST_F(CSeLEngineTest, EndOfDataEndsTheInstanceAsFinished)
     EXPECT_EQ(pbi->m_eDestroyReason, CtxDestroyReasonFinished);
     EXPECT_EQ(CSeLEngine::m_listVPLSrcs.count, 0u);
     EXPECT_EQ(CSeLEngine::m_uNumHWVoices, 0u);
+}
+
+// A frame without new data (starvation) keeps the voice on what it has
+// queued, and the next frame computes the volumes again, ramping from the
+// gains the starved frame started from: the mix stays the source x 0.7071
+// throughout.
+TEST_F(CSeLEngineTest, StarvationKeepsTheRampAndRecomputesTheVolumes)
+{
+    const std::vector<int16_t> samples = Pattern(12 * kFrame);
+    CSePBI* pbi = Instance(samples);
+    ASSERT_EQ(CSeLEngineCmds::EnqueueAction(LEStatePlay, pbi), SE_Success);
+    Frame(2);
+    const uint32_t computed = pbi->m_uNumCalcEffectiveParams;
+    pbi->m_uStarvedFrames = 1;
+    Frame(1);
+    Frame(1);
+    // Without the starvation the volumes would wait for their eighth frame.
+    EXPECT_EQ(pbi->m_uNumCalcEffectiveParams, computed + 1);
+    Frame(2);
+    const std::vector<int16_t> left = Side(6, 0);
+    ASSERT_EQ(left.size(), 6 * kFrame);
+    for (size_t i = 0; i < left.size(); ++i)
+        ASSERT_EQ(left[i], std::lrint(static_cast<float>(samples[i]) * kCentre)) << i;
+    EXPECT_FALSE(pbi->m_bDestroyed);
 }
 
 // Pitch turns into the voice's speed (clamped at two octaves): a sine's
@@ -387,21 +413,69 @@ TEST_F(CSeLEngineTest, SampleAccurateSuccessorFollowsWithoutAGap)
     EXPECT_EQ(CSeLEngine::m_uNumHWVoices, 1u);
 }
 
-// An environmental sound sends to bus A; once nothing sends to it, the bus
-// lives for its effect's tail, counted down by 5 ms a frame. A master
-// volume below -60 dB removes the buses and makes none.
+// A bus effect that only has a tail, and counts what the bus asked of it.
+struct TailEffectCalls {
+    uint32_t inits = 0;
+    uint32_t terms = 0;
+    uint32_t channelMask = 0;
+    bool floatPlanes = false;
+};
+TailEffectCalls gTailEffect;
+
+class TailEffect : public SE::ISeInPlaceEffectPlugin {
+public:
+    SERESULT Term(SE::ISePluginMemAlloc* allocator) override
+    {
+        ++gTailEffect.terms;
+        this->~TailEffect();
+        allocator->Free(this);
+        return SE_Success;
+    }
+    SERESULT Reset() override { return SE_Success; }
+    SERESULT GetPluginInfo(SePluginInfo& info) override
+    {
+        info = {SePluginTypeEffect, true, false};
+        return SE_Success;
+    }
+    SERESULT Init(SE::ISePluginMemAlloc*, SE::ISeEffectPluginContext*, SE::ISePluginParam*,
+                  SeAudioFormat& format) override
+    {
+        ++gTailEffect.inits;
+        gTailEffect.channelMask = format.uChannelMask;
+        gTailEffect.floatPlanes = format.uTypeID == 1 && format.uInterleaveID == 1 && format.uBitsPerSample == 32;
+        return SE_Success;
+    }
+    uint32_t GetTailTime() const override { return 20; }
+};
+
+SE::ISePlugin* CreateTailEffect(SE::ISePluginMemAlloc* allocator)
+{
+    void* memory = allocator->Malloc(sizeof(TailEffect));
+    return memory ? new (memory) TailEffect : nullptr;
+}
+
+// An environmental sound sends to bus A, whose effect the bus makes from its
+// bus context; once nothing sends to it, the bus lives for its effect's
+// tail, counted down by 5 ms a frame, then ends the effect. A master volume
+// below -60 dB removes the buses and makes none.
 TEST_F(CSeLEngineTest, EnvironmentalBusLivesForItsTail)
 {
+    gTailEffect = TailEffectCalls{};
+    constexpr uint32_t kTailEffect = 3;
+    ASSERT_EQ(CSeEffectsMgr::RegisterPlugin(SePluginTypeEffect, 0, kTailEffect, CreateTailEffect, nullptr), SE_Success);
     const std::vector<int16_t> level(4 * kFrame, 4000);
     CSePBI* pbi = Instance(level, 0);
     pbi->m_BusCtx.m_bEnvironmental = true;
-    pbi->m_BusCtx.m_uFxTailMs = 20;
+    pbi->m_BusCtx.m_uFxPluginID = SeMakePluginID(SePluginTypeEffect, 0, kTailEffect);
     pbi->m_EnvValues[0] = {900, 1.0f};
     CSeLEngineCmds::EnqueueAction(LEStatePlay, pbi);
     Frame(1);
     ASSERT_NE(CSeLEngine::EnvBus(0), nullptr);
     EXPECT_EQ(CSeLEngine::EnvBus(0)->m_EnvID, 900u);
     EXPECT_EQ(CSeLEngine::EnvBus(0)->m_AuxID, 0);
+    EXPECT_EQ(gTailEffect.inits, 1u);
+    EXPECT_EQ(gTailEffect.channelMask, CSeLEngine::m_uChannelMask);
+    EXPECT_TRUE(gTailEffect.floatPlanes);
     EXPECT_EQ(pbi->m_pCbx->FirstSource()->m_pHwVoice[0]->GetMixParam().auxBusA[0], kCentre);
     ++CSeLEngineCmds::m_ulPlayEventID;
     CSeLEngineCmds::EnqueueAction(LEStateStop, pbi);
@@ -415,6 +489,7 @@ TEST_F(CSeLEngineTest, EnvironmentalBusLivesForItsTail)
     }
     Frame(1);
     EXPECT_EQ(CSeLEngine::EnvBus(0), nullptr);
+    EXPECT_EQ(gTailEffect.terms, 1u);
 
     CSePBI* again = Instance(level, 0);
     again->m_BusCtx.m_bEnvironmental = true;

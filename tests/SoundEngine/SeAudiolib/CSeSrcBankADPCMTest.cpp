@@ -218,6 +218,11 @@ TEST_F(CSeSrcBankADPCMTest, MediaTheHeaderDoesNotDescribeIsRefused)
         return riff.Data(data).Build();
     };
     std::vector<uint8_t> shortData(encoding.bytes.begin(), encoding.bytes.end() - host::kAdpcmFrameBytes);
+    // An ADPCM "fmt " chunk one byte short of its decoder record.
+    SeTestBytes cut;
+    cut.U16(SeRiffWriter::kTagADPCM).U16(1).U32(kRate).U32(kRate * 8 / 14).U16(8).U16(4).U16(52).U16(14).U32(4);
+    cut.U32(kTotal).Raw(std::vector<uint8_t>(SeRiffWriter::kAdpcmRecordSize - 1, 0));
+    const std::vector<uint8_t> cutRecords = SeRiffWriter().Chunk("fmt ", cut.Take()).Data(encoding.bytes).Build();
     struct Case {
         const char* name;
         std::vector<uint8_t> media;
@@ -227,7 +232,7 @@ TEST_F(CSeSrcBankADPCMTest, MediaTheHeaderDoesNotDescribeIsRefused)
         {"loop end at the total", make(kTotal, encoding.bytes, kTotal), 2},
         {"total beyond the data", make(kTotal, shortData, 0), 1},
         {"no frames", make(0, {}, 0), 1},
-        {"records cut short", SeRiffWriter().FmtPCM16(1, kRate, 4).Data(encoding.bytes).Build(), 1},
+        {"records cut short", cutRecords, 1},
         {"three channels", SeRiffWriter().FmtADPCM(3, kRate).Data(encoding.bytes).Build(), 1},
         {"16-bit PCM under the ADPCM codec", SeRiffWriter().FmtPCM16(1, kRate, 4).Data(encoding.bytes).Build(), 1},
     };

@@ -14,6 +14,8 @@
 #include "SoundEngine/SeAudiolib/CSeLEngine.h"
 #include "SoundEngine/SeAudiolib/SeHierarchyStandIn.h"
 #include "host/dsp.h"
+#include "host/dspadpcm.h"
+#include "host/host.h"
 #include "nn/snd.h"
 
 namespace {
@@ -82,6 +84,49 @@ TEST_F(CSeSrcBankMediaTest, MediaFromALoadedBankPlaysItsLoopAndTail)
     for (int16_t& s : expected)
         s = static_cast<int16_t>(std::lrint(static_cast<float>(s) * kCentre));
     expected.resize(left.size(), 0);
+    EXPECT_EQ(left, expected);
+    EXPECT_TRUE(pbi.m_bDestroyed);
+    EXPECT_EQ(pbi.m_eDestroyReason, CtxDestroyReasonFinished);
+    g_pBankManager->ReleaseMedia(kMediaID);
+}
+
+// DSP-ADPCM media of a loaded bank played by the engine's own audio thread:
+// the frames the test releases carry the decoder's output of the media.
+TEST_F(CSeSrcBankMediaTest, AdpcmMediaPlaysThroughTheAudioThread)
+{
+    constexpr uint32_t kFrames = 1120;
+    std::vector<int16_t> samples(kFrames);
+    for (uint32_t i = 0; i < kFrames; ++i)
+        samples[i] = static_cast<int16_t>(std::lrint(7000.0 * std::sin(static_cast<double>(i) * 0.09)));
+    const host::DspAdpcmEncoding encoding = host::EncodeDspAdpcm(samples.data(), samples.size());
+    const std::vector<uint8_t> riff = SeRiffWriter()
+                                          .FmtADPCMMedia(1, kRate, kFrames, encoding.coef, {encoding.firstHeader})
+                                          .Data(encoding.bytes)
+                                          .Build();
+    ASSERT_EQ(Load(SeBankBuilder(kBank).Media({{kMediaID, riff}}).Build()), SE_Success);
+    CSeUsageSlot* slot = nullptr;
+    const SeMediaInfo media = g_pBankManager->GetMedia(kMediaID, slot);
+    ASSERT_NE(media.pInMemoryData, nullptr);
+    CSePBI pbi;
+    pbi.m_pMediaPtr = media.pInMemoryData;
+    pbi.m_uMediaSize = media.uInMemoryDataSize;
+    pbi.m_uSourcePluginID = SeCodecPluginID(SE_CODECID_ADPCM);
+    // The audio thread waits for its next sync: the command is in place
+    // before the thread runs again.
+    ASSERT_EQ(CSeLEngineCmds::EnqueueAction(LEStatePlay, &pbi), SE_Success);
+    constexpr uint32_t kRenderFrames = 8;
+    host::Dsp().Step(kRenderFrames);
+    const std::vector<int16_t> stereo = host::Dsp().LastFrames(kRenderFrames);
+
+    std::vector<int16_t> expected(kFrames);
+    host::AdpcmHistory history = {};
+    host::DecodeDspAdpcm(encoding.bytes.data(), kFrames, encoding.coef, history, expected.data());
+    for (int16_t& s : expected)
+        s = static_cast<int16_t>(std::lrint(static_cast<float>(s) * kCentre));
+    expected.resize(kRenderFrames * nn::snd::NN_SND_SAMPLES_PER_FRAME, 0);
+    std::vector<int16_t> left;
+    for (size_t i = 0; i < stereo.size(); i += 2)
+        left.push_back(stereo[i]);
     EXPECT_EQ(left, expected);
     EXPECT_TRUE(pbi.m_bDestroyed);
     EXPECT_EQ(pbi.m_eDestroyReason, CtxDestroyReasonFinished);

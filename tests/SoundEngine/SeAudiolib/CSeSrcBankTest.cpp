@@ -249,6 +249,8 @@ TEST_F(CSeSrcBankTest, UnplayableMediaFailsThePlay)
         {"not a media file", std::vector<uint8_t>(64, 0x41), 1, 0, 0},
         {"DSP-ADPCM media", SeRiffWriter().FmtADPCM(1, kRate).Data(pcm).Build(), 1, 0, 0},
         {"three channels", SeRiffWriter().FmtPCM16(3, kRate, 7).Data(pcm).Build(), 1, 0, 0},
+        {"mask of two channels on mono", SeRiffWriter().FmtPCM16(1, kRate, 3).Data(pcm).Build(), 1, 0, 0},
+        {"rate 0", SeRiffWriter().FmtPCM16(1, 0, kMonoMask).Data(pcm).Build(), 1, 0, 0},
         {"no data", SeRiffWriter().FmtPCM16(1, kRate, kMonoMask).Data({}).Build(), 1, 0, 0},
         {"loop end past the media", loopPastEnd, 2, 0, 0},
         {"loop end before its start", loopBackwards, 2, 0, 0},
@@ -483,6 +485,38 @@ TEST_F(CSeSrcBankTest, StartTellsTheDurationAndEndDropsThePlayPosition)
     EXPECT_TRUE(pbi->m_bDestroyed);
     EXPECT_EQ(installed.repository.GetCurrPosition(kPlayingID, &position, false), SE_Fail);
     installed.mgr.RemoveItemActiveCount(kPlayingID);
+}
+
+// Two bank sounds of one sample-accurate sequence: the second queues its
+// media on the first one's voices behind its last data, so its first frame
+// follows the first one's last frame in the mix with no gap.
+TEST_F(CSeSrcBankTest, SampleAccurateSuccessorFollowsOnTheSameVoices)
+{
+    const std::vector<int16_t> head = Pattern(500);
+    std::vector<int16_t> tail(400);
+    for (size_t i = 0; i < tail.size(); ++i)
+        tail[i] = static_cast<int16_t>(3000 - 7 * static_cast<int32_t>(i));
+    const std::vector<uint8_t> headMedia = Media(head, 0, 0);
+    const std::vector<uint8_t> tailMedia = Media(tail, 0, 0);
+    CSePBI* first = Instance(headMedia, 1);
+    first->m_SeqID = 9;
+    CSePBI* second = Instance(tailMedia, 1);
+    second->m_SeqID = 9;
+    ASSERT_EQ(CSeLEngineCmds::EnqueueAction(LEStatePlay, first), SE_Success);
+    std::vector<int16_t> left = Render(1);
+    SeLECmd join = {second, LEStatePlay, CSeLEngineCmds::m_ulPlayEventID, false};
+    ASSERT_EQ(CSeLEngine::AddSound(join), SE_AlreadyConnected);
+    const std::vector<int16_t> more = Render(7);
+    left.insert(left.end(), more.begin(), more.end());
+    std::vector<int16_t> heard = head;
+    heard.insert(heard.end(), tail.begin(), tail.end());
+    const std::vector<int16_t> expected = Expected(heard, 0, static_cast<uint32_t>(heard.size()) - 1, 1, left.size());
+    for (size_t i = 0; i < left.size(); ++i)
+        ASSERT_EQ(left[i], expected[i]) << i;
+    EXPECT_TRUE(first->m_bDestroyed);
+    EXPECT_EQ(first->m_eDestroyReason, CtxDestroyReasonFinished);
+    EXPECT_TRUE(second->m_bDestroyed);
+    EXPECT_EQ(CSeLEngine::m_uNumHWVoices, 0u);
 }
 
 // An instance registered for play-position callbacks reports the DSP's

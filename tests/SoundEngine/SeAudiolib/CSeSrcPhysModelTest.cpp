@@ -35,7 +35,10 @@ struct RampSettings {
 };
 RampSettings gRamp;
 
-int16_t RampSample(uint32_t i) { return static_cast<int16_t>(static_cast<int32_t>(i * 5 % 3000) - 1500); }
+int16_t RampSample(uint32_t i)
+{
+    return static_cast<int16_t>(static_cast<int32_t>(i * 5 % 3000) - 1500);
+}
 
 class RampSource : public SE::ISeSourcePlugin {
 public:
@@ -144,9 +147,8 @@ TEST_F(CSeSrcPhysModelTest, MixEqualsTheGeneratedSamples)
     ASSERT_EQ(CSeLEngineCmds::EnqueueAction(LEStatePlay, pbi), SE_Success);
     const std::vector<int16_t> left = Render(16);
     for (size_t i = 0; i < left.size(); ++i) {
-        const int16_t expected = i < gRamp.total
-                                     ? static_cast<int16_t>(std::lrint(static_cast<float>(RampSample(i)) * kCentre))
-                                     : 0;
+        const int16_t expected =
+            i < gRamp.total ? static_cast<int16_t>(std::lrint(static_cast<float>(RampSample(i)) * kCentre)) : 0;
         ASSERT_EQ(left[i], expected) << i;
     }
     EXPECT_EQ(pbi->m_uDataRate, SE_CORE_SAMPLERATE);

@@ -14,13 +14,13 @@
 
 #include <gtest/gtest.h>
 
+#include "SeMemoryFixture.h"
+#include "SeRecordingAction.h"
 #include "SoundEngine/SeAudiolib/CSeActionPlayAndContinue.h"
 #include "SoundEngine/SeAudiolib/CSeAudioLibIndex.h"
 #include "SoundEngine/SeAudiolib/CSeAudioMgr.h"
 #include "SoundEngine/SeAudiolib/SeTraceStandIn.h"
 #include "SoundEngine/SeAudiolib/SoundEngine.h"
-#include "SeMemoryFixture.h"
-#include "SeRecordingAction.h"
 #include "host/dsp.h"
 
 // Reads the audio manager's queue without consuming it.

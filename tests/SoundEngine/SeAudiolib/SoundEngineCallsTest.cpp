@@ -283,7 +283,10 @@ TEST_F(SoundEngineCallsTest, SingleMediaOfTheEngineIsServedAndFreedOnceThroughTh
     EXPECT_EQ(Used(), before);
 }
 
-SE::ISePlugin* NoPlugin(SE::ISePluginMemAlloc*) { return nullptr; }
+SE::ISePlugin* NoPlugin(SE::ISePluginMemAlloc*)
+{
+    return nullptr;
+}
 
 TEST_F(SoundEngineCallsTest, DirectCallsReachTheirManagers)
 {

@@ -2,14 +2,14 @@
 
 #include <gtest/gtest.h>
 
+#include "SeEngineFixture.h"
+#include "SeMemoryFixture.h"
 #include "SoundEngine/SeAudiolib/CSeAudioLibIndex.h"
 #include "SoundEngine/SeAudiolib/CSeAudioMgr.h"
 #include "SoundEngine/SeAudiolib/CSeEffectsMgr.h"
 #include "SoundEngine/SeAudiolib/CSePathManager.h"
 #include "SoundEngine/SeAudiolib/CSeTransitionManager.h"
 #include "SoundEngine/SeAudiolib/SeMemory.h"
-#include "SeEngineFixture.h"
-#include "SeMemoryFixture.h"
 #include "SoundEngine/SeAudiolib/SeTraceStandIn.h"
 
 namespace {

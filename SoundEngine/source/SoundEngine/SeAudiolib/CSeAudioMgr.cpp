@@ -112,7 +112,10 @@ SERESULT CSeAudioMgr::Start()
     return m_audioThread.Start();
 }
 
-void CSeAudioMgr::Stop() { m_audioThread.Stop(); }
+void CSeAudioMgr::Stop()
+{
+    m_audioThread.Stop();
+}
 
 SERESULT CSeAudioMgr::Enqueue(SeQueuedMsg& msg, uint32_t size)
 {

@@ -16,8 +16,8 @@ SERESULT CSeDoubleBuffer::Alloc(uint16_t size, uint32_t channels)
 {
     BU_ASSERT(channels >= 1 && channels <= kMaxPlanes, "a double buffer has one or two planes");
     Free();
-    auto* block = static_cast<uint8_t*>(SE::MemoryMgr::Malign(g_LEngineDefaultPoolId, uint32_t{size} * channels,
-                                                               kPlaneAlign));
+    auto* block =
+        static_cast<uint8_t*>(SE::MemoryMgr::Malign(g_LEngineDefaultPoolId, uint32_t{size} * channels, kPlaneAlign));
     if (!block)
         return SE_InsufficientMemory;
     m_pDoubleBuffer[0] = block;

@@ -21,9 +21,15 @@ CSeEffectsMgr::EffectTypeRecord* CSeEffectsMgr::m_RegisteredFXList = nullptr;
 uint32_t CSeEffectsMgr::m_uNumFX = 0;
 uint32_t CSeEffectsMgr::m_uFXCapacity = 0;
 
-void* SeFXMemAlloc::Malloc(uint32_t size) { return SE::MemoryMgr::Malign(m_poolId, size, kPluginAlign); }
+void* SeFXMemAlloc::Malloc(uint32_t size)
+{
+    return SE::MemoryMgr::Malign(m_poolId, size, kPluginAlign);
+}
 
-void SeFXMemAlloc::Free(void* block) { SE::MemoryMgr::Falign(m_poolId, block); }
+void SeFXMemAlloc::Free(void* block)
+{
+    SE::MemoryMgr::Falign(m_poolId, block);
+}
 
 const CSeEffectsMgr::EffectTypeRecord* CSeEffectsMgr::Find(uint32_t pluginID)
 {

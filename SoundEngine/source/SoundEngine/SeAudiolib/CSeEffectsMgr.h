@@ -68,8 +68,7 @@ class CSeBusFXContext : public CSeEffectContextBase {
 public:
     CSeBusFXContext(CSeVPLMixBusNode* busFX, uint32_t fxIndex, SeUniqueID envID, int8_t auxBusID)
         : CSeEffectContextBase(fxIndex), m_pBusFX(busFX), m_EnvID(envID), m_AuxBusID(auxBusID)
-    {
-    }
+    {}
 
     CSeVPLMixBusNode* m_pBusFX;
     SeUniqueID m_EnvID;

@@ -181,6 +181,11 @@ bool CSeLEngine::SrcList::Remove(CSeVPLSrcCbxNode* node)
 SERESULT CSeAudioThread::Start()
 {
     m_bStopThread = false;
+    // Seeded before the thread runs: whoever seeds the generator after the
+    // start (tests) does not race the new thread.
+    const uint32_t millisecond = static_cast<uint32_t>(nn::fnd::DateTime::GetNow().GetMilliSecond());
+    SERANDOM::g_uiRandom = millisecond;
+    std::srand(millisecond);
     const SeThreadProperties& properties = g_PDSettings.threadLEngine;
     m_pStack = SE::AllocHook(properties.uStackSize);
     if (!m_pStack)
@@ -213,9 +218,6 @@ void CSeAudioThread::Stop()
 void CSeAudioThread::EventMgrThreadFunc(void* arg)
 {
     auto* thread = static_cast<CSeAudioThread*>(arg);
-    const uint32_t millisecond = static_cast<uint32_t>(nn::fnd::DateTime::GetNow().GetMilliSecond());
-    SERANDOM::g_uiRandom = millisecond;
-    std::srand(millisecond);
     do {
         nn::snd::WaitForDspSync();
         g_pAudioMgr->Perform();
@@ -450,7 +452,8 @@ int32_t CSeLEngine::GetEnvironmentalBus(SeUniqueID envID, CSePBI* pbi)
     const int32_t index = CreateEnvMixBus();
     if (index < 0)
         return -1;
-    if (m_EnvBusArray[index]->SetInsertFx(envID, index, pbi->GetBusContext().m_uFxTailMs) != SE_Success) {
+    m_EnvBusArray[index]->m_BusContext = pbi->GetBusContext();
+    if (m_EnvBusArray[index]->SetInsertFx(envID, index) != SE_Success) {
         DestroyEnvMixBus(m_EnvBusArray[index]);
         m_EnvBusArray[index] = nullptr;
         return -1;

@@ -1,6 +1,7 @@
 #include "SoundEngine/SeAudiolib/CSeSrcBank.h"
 
 #include <algorithm>
+#include <bit>
 #include <cmath>
 
 #include "BaseUtils/Debug/BUAssert.h"
@@ -188,9 +189,10 @@ SERESULT CSeSrcBankBase::ParseMedia(uint16_t formatTag, FormatInfo& format, uint
                             &dataOffset, nullptr) != SE_Success)
         return SE_InvalidFile;
     const WaveFormatExtensible& wave = format.format;
-    // Outside input: the voices take one or two channels at a known rate.
+    // Outside input: the voices take one or two channels, as many as the
+    // channel mask names, at a known rate.
     if (wave.wFormatTag != formatTag || wave.nChannels == 0 || wave.nChannels > kMaxChannels ||
-        wave.nSamplesPerSec == 0)
+        static_cast<uint32_t>(std::popcount(wave.dwChannelMask)) != wave.nChannels || wave.nSamplesPerSec == 0)
         return SE_InvalidFile;
     m_uChannelMask = wave.nChannels == 1 ? SE_SPEAKER_SETUP_MONO : SE_SPEAKER_SETUP_STEREO;
     CacheMediaFormat(m_uChannelMask);
@@ -257,6 +259,33 @@ SERESULT CSeSrcBankBase::FollowPlayPosition()
     return result;
 }
 
+SERESULT CSeSrcBankBase::AcquireVoice(int32_t)
+{
+    const uint32_t rate = m_pCtx->m_uDataRate;
+    const SERESULT result = GetHardwareVoices(VoiceFormat(), rate);
+    if (result != SE_Success)
+        return result;
+    PrepareVoices();
+    UpdateAllSourceParams(rate);
+    QueueMedia(StartAlign());
+    SetPitch(rate);
+    SetHwState(nn::snd::Voice::STATE_PLAY);
+    return SE_Success;
+}
+
+bool CSeSrcBankBase::ContinueOnVoices(const CSeVPLSrcNode& previous)
+{
+    if (previous.m_uNumChannels != m_uNumChannels || previous.VoiceFormat() != VoiceFormat() ||
+        previous.m_pCtx->m_uDataRate != m_pCtx->m_uDataRate)
+        return false;
+    for (uint32_t c = 0; c < SE_MAX_VOICE_CHANNELS; ++c)
+        m_pHwVoice[c] = previous.m_pHwVoice[c];
+    m_uCurrentPriority = previous.m_uCurrentPriority;
+    PrepareVoices();
+    QueueMedia(StartAlign());
+    return true;
+}
+
 // ---- 16-bit PCM ----
 
 SERESULT CSeSrcBankPCM::StartStream()
@@ -279,17 +308,9 @@ SERESULT CSeSrcBankPCM::StartStream()
     return SetUpLoop(loopStart, loopEnd, dataSize, dataOffset);
 }
 
-SERESULT CSeSrcBankPCM::AcquireVoice(int32_t)
+uint32_t CSeSrcBankPCM::StartAlign() const
 {
-    const uint32_t rate = m_pCtx->m_uDataRate;
-    const SERESULT result = GetHardwareVoices(nn::snd::SAMPLE_FORMAT_PCM16, rate);
-    if (result != SE_Success)
-        return result;
-    UpdateAllSourceParams(rate);
-    QueueMedia(kPCMStartAlign);
-    SetPitch(rate);
-    SetHwState(nn::snd::Voice::STATE_PLAY);
-    return SE_Success;
+    return kPCMStartAlign;
 }
 
 void CSeSrcBankPCM::SubmitFrames(uint32_t frame, uint32_t count, bool, bool last, bool loop)
@@ -337,12 +358,8 @@ SERESULT CSeSrcBankADPCM::StartStream()
     return SetUpLoop(loopStart, loopEnd, dataSize, dataOffset);
 }
 
-SERESULT CSeSrcBankADPCM::AcquireVoice(int32_t)
+void CSeSrcBankADPCM::PrepareVoices()
 {
-    const uint32_t rate = m_pCtx->m_uDataRate;
-    const SERESULT result = GetHardwareVoices(nn::snd::SAMPLE_FORMAT_ADPCM, rate);
-    if (result != SE_Success)
-        return result;
     for (uint32_t c = 0; c < m_uNumChannels; ++c) {
         const DecodingInfo& info = m_WiiADPCMDecodingInfo[c];
         nn::snd::AdpcmParam param = {};
@@ -351,11 +368,11 @@ SERESULT CSeSrcBankADPCM::AcquireVoice(int32_t)
         m_pHwVoice[c]->SetAdpcmParam(param);
         m_adpcmContext[c] = {info.predScale, info.yn1, info.yn2};
     }
-    UpdateAllSourceParams(rate);
-    QueueMedia(kADPCMStartAlign);
-    SetPitch(rate);
-    SetHwState(nn::snd::Voice::STATE_PLAY);
-    return SE_Success;
+}
+
+uint32_t CSeSrcBankADPCM::StartAlign() const
+{
+    return kADPCMStartAlign;
 }
 
 void CSeSrcBankADPCM::SubmitFrames(uint32_t frame, uint32_t count, bool first, bool last, bool loop)

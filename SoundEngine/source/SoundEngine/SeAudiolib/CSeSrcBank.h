@@ -23,6 +23,11 @@ public:
     uint32_t GetDurationNoLoop() const override;
     void StopStream() override { m_markers.Free(); }
     SeChannelMask ChannelMask() const override { return m_uChannelMask; }
+    // Takes voices and queues the media from the current sample.
+    SERESULT AcquireVoice(int32_t frameOffset) override;
+    // Queues the media behind the last data of the source before it, on
+    // its voices, when they play the same format at the same rate.
+    bool ContinueOnVoices(const CSeVPLSrcNode& previous) override;
 
     // Follows the DSP to newPosition: loop wraps, markers passed, position
     // reports; SE_NoMoreData once everything queued has been played.
@@ -42,6 +47,10 @@ public:
     // Queues the media from the current sample aligned down to align:
     // everything on the last pass, else lead-in, hardware loop and tail.
     void QueueMedia(uint32_t align);
+    // Readies voices that are about to get this media's buffers.
+    virtual void PrepareVoices() {}
+    // The frame boundary starts are aligned down to.
+    virtual uint32_t StartAlign() const = 0;
     // Queues count frames from frame on every channel's plane; the first
     // buffer of the voices says so.
     virtual void SubmitFrames(uint32_t frame, uint32_t count, bool first, bool last, bool loop) = 0;
@@ -71,8 +80,9 @@ public:
     explicit CSeSrcBankPCM(CSePBI* pbi) : CSeSrcBankBase(pbi) {}
 
     SERESULT StartStream() override;
-    SERESULT AcquireVoice(int32_t frameOffset) override;
     SERESULT GetBuffer(uint32_t) override { return FollowPlayPosition(); }
+    nn::snd::SampleFormat VoiceFormat() const override { return nn::snd::SAMPLE_FORMAT_PCM16; }
+    uint32_t StartAlign() const override;
     void SubmitFrames(uint32_t frame, uint32_t count, bool first, bool last, bool loop) override;
     uint32_t FrameOfByteOffset(uint32_t byteOffset) const override { return byteOffset / m_uBytesPerSample; }
 
@@ -86,8 +96,10 @@ public:
     explicit CSeSrcBankADPCM(CSePBI* pbi) : CSeSrcBankBase(pbi) {}
 
     SERESULT StartStream() override;
-    SERESULT AcquireVoice(int32_t frameOffset) override;
     SERESULT GetBuffer(uint32_t) override { return FollowPlayPosition(); }
+    nn::snd::SampleFormat VoiceFormat() const override { return nn::snd::SAMPLE_FORMAT_ADPCM; }
+    void PrepareVoices() override;
+    uint32_t StartAlign() const override;
     void SubmitFrames(uint32_t frame, uint32_t count, bool first, bool last, bool loop) override;
     uint32_t FrameOfByteOffset(uint32_t byteOffset) const override
     {

@@ -58,7 +58,8 @@ SERESULT CSeSrcPhysModel::StartStream()
         m_pSourceFXContext = SeNew<CSeSourceFXContext>(g_LEngineDefaultPoolId, m_pCtx);
         m_AudioFormat = {SE_CORE_SAMPLERATE, SE_SPEAKER_SETUP_MONO, kOfferedBits, kOfferedBlockAlign, 0, kPlanar};
         if ((!fx->m_pParams || m_pParam) && m_pSourceFXContext && m_pEffect->GetPluginInfo(info) == SE_Success &&
-            !info.bIsAsynchronous && m_pEffect->Init(lower, m_pSourceFXContext, m_pParam, m_AudioFormat) == SE_Success &&
+            !info.bIsAsynchronous &&
+            m_pEffect->Init(lower, m_pSourceFXContext, m_pParam, m_AudioFormat) == SE_Success &&
             (m_AudioFormat.uChannelMask == SE_SPEAKER_SETUP_MONO ||
              m_AudioFormat.uChannelMask == SE_SPEAKER_SETUP_STEREO))
             result = SE_Success;
@@ -100,7 +101,8 @@ void CSeSrcPhysModel::RunPlugin(uint32_t requested, bool virtualVoice)
             buffer.arData[c] = m_doubleBuffer.m_pDoubleBuffer[c] + m_doubleBuffer.m_uWritePos;
         buffer.uChannelMask = mask;
         buffer.eState = SE_DataNeeded;
-        buffer.uMaxFrames = static_cast<uint16_t>(std::min<uint32_t>(m_doubleBuffer.GetWriteAvail() / kBytesPerFrame, requested));
+        buffer.uMaxFrames =
+            static_cast<uint16_t>(std::min<uint32_t>(m_doubleBuffer.GetWriteAvail() / kBytesPerFrame, requested));
         buffer.uValidFrames = 0;
         m_pEffect->Execute(&buffer);
         m_eLastFXState = buffer.eState;
@@ -124,9 +126,9 @@ void CSeSrcPhysModel::SubmitWritten()
         // A full buffer whose submit position met the write position may be
         // all queued already: what is queued and not played bounds it.
         const CSeDoubleBuffer& ring = m_doubleBuffer;
-        const uint32_t unread = ring.m_bFull ? ring.m_Bufferallocsize
-                                             : (ring.m_uWritePos + ring.m_Bufferallocsize - ring.m_uReadPos) %
-                                                   ring.m_Bufferallocsize;
+        const uint32_t unread =
+            ring.m_bFull ? ring.m_Bufferallocsize
+                         : (ring.m_uWritePos + ring.m_Bufferallocsize - ring.m_uReadPos) % ring.m_Bufferallocsize;
         const uint32_t unqueued = unread / kBytesPerFrame - m_uSampleSubmitted;
         const uint32_t available = std::min<uint32_t>(ring.GetSubmitAvail() / kBytesPerFrame, unqueued);
         uint32_t frames = std::min(available, kSubmitFrames);
@@ -187,7 +189,10 @@ SERESULT CSeSrcPhysModel::ChangeSourcePosition()
     return m_pEffect ? m_pEffect->Seek(target) : SE_Success;
 }
 
-SERESULT CSeSrcPhysModel::StopLooping() { return m_pEffect ? m_pEffect->StopLooping() : SE_Fail; }
+SERESULT CSeSrcPhysModel::StopLooping()
+{
+    return m_pEffect ? m_pEffect->StopLooping() : SE_Fail;
+}
 
 SERESULT CSeSrcPhysModel::VirtualOn(SeVirtualQueueBehavior behavior)
 {
@@ -196,4 +201,7 @@ SERESULT CSeSrcPhysModel::VirtualOn(SeVirtualQueueBehavior behavior)
     return SE_Success;
 }
 
-uint32_t CSeSrcPhysModel::GetDuration() const { return m_pEffect ? m_pEffect->GetDuration() : 0; }
+uint32_t CSeSrcPhysModel::GetDuration() const
+{
+    return m_pEffect ? m_pEffect->GetDuration() : 0;
+}

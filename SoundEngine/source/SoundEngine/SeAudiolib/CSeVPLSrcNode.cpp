@@ -4,6 +4,7 @@
 #include <cmath>
 
 #include "BaseUtils/Debug/BUAssert.h"
+#include "SoundEngine/SeAudiolib/CSeEffectsMgr.h"
 #include "SoundEngine/SeAudiolib/CSeLEngine.h"
 #include "SoundEngine/SeAudiolib/CSeListener.h"
 #include "SoundEngine/SeAudiolib/CSePlayingMgr.h"
@@ -24,6 +25,11 @@ const uint16_t g_LPF_conversion[22] = {0,     0,     14,    799,   2787,  5977, 
 namespace {
 
 constexpr float kMaxPitchCents = 2400.0f;
+// The format a bus effect is given: 32-bit float planes.
+constexpr uint32_t kFxBitsPerSample = 32;
+constexpr uint32_t kFxBlockAlign = 4;
+constexpr uint32_t kFxFloat = 1;
+constexpr uint32_t kFxPlanar = 1;
 // Nibbles of an ADPCM frame's header byte, and per byte.
 constexpr uint64_t kAdpcmHeaderNibbles = 2;
 constexpr uint64_t kNibblesPerByte = 2;
@@ -95,6 +101,10 @@ public:
         m_uConsumed += ReleaseData();
         if (HasVoice())
             UpdateAllSourceParams(m_pCtx->m_uDataRate);
+        if (m_pCtx->m_uStarvedFrames > 0) {
+            --m_pCtx->m_uStarvedFrames;
+            return SE_NoDataReady;
+        }
         FillRing();
         return m_bLastBuffer && m_uNumBuffer == 0 ? SE_NoMoreData : SE_DataReady;
     }
@@ -207,8 +217,7 @@ void CSeVoicePlaybackCtrl::SubmitData(const void* data, uint32_t samples, uint32
 }
 
 void CSeVoicePlaybackCtrl::SubmitFirstADPCMData(const void* data, uint32_t samples, uint32_t channelOffset,
-                                                nn::snd::AdpcmContext* ctx, uintptr_t userParam, bool bLast,
-                                                bool bLoop)
+                                                nn::snd::AdpcmContext* ctx, uintptr_t userParam, bool bLast, bool bLoop)
 {
     BU_ASSERT(m_uNumBuffer < SE_NUM_WAVE_BUFFERS, "wave-buffer ring overrun");
     BU_ASSERT(m_uNumChannels <= SE_MAX_VOICE_CHANNELS, "more channels than voices");
@@ -823,10 +832,13 @@ SERESULT CSeVPLSrcNode::Update(uint16_t frames, uint32_t& budget, bool& pause, C
         m_pCtx->m_Prev2DParams.fPAN_RL = kStalePan;
         m_uSameVolume = 0;
         m_uVolumeCalculationCount = 0;
-        for (uint32_t c = 0; c < m_uNumChannels; ++c) {
-            m_PreviousDirect[c] = mix.AudioMix[c].Previous.volumes;
-            m_PreviousEnv[c] = mix.EnvMix[c].Previous.volumes;
-        }
+        // Only a mix computed this frame holds the gains it started from;
+        // otherwise the stored ones already are those gains.
+        if (changed)
+            for (uint32_t c = 0; c < m_uNumChannels; ++c) {
+                m_PreviousDirect[c] = mix.AudioMix[c].Previous.volumes;
+                m_PreviousEnv[c] = mix.EnvMix[c].Previous.volumes;
+            }
     }
     return r;
 }
@@ -1046,12 +1058,58 @@ SERESULT CSeVPLMixBusNode::Init(SeChannelMask channelMask)
     return SE_Success;
 }
 
-SERESULT CSeVPLMixBusNode::SetInsertFx(SeUniqueID envID, int32_t auxID, uint32_t tailMs)
+SERESULT CSeVPLMixBusNode::SetInsertFx(SeUniqueID envID, int32_t auxID)
 {
     m_EnvID = envID;
+    DropFx();
+    SE::SeBusFXDesc desc = {};
+    if (!m_BusContext.GetFX(envID, 0, desc))
+        return SE_Success;
+    SE::ISePluginMemAlloc* lower = &SeFXMemAlloc::m_instanceLower;
+    m_uiID = desc.uPluginID;
+    SE::ISePlugin* plugin = nullptr;
+    const SERESULT made = CSeEffectsMgr::Alloc(lower, m_uiID, plugin);
+    if (made != SE_Success)
+        return made;
+    m_pEffect = static_cast<SE::ISeInPlaceEffectPlugin*>(plugin);
+    if (desc.pParams) {
+        m_pFXParams = desc.pParams->Clone(lower);
+        if (!m_pFXParams) {
+            DropFx();
+            return SE_Fail;
+        }
+    }
+    m_pBusFXContext = SeNew<CSeBusFXContext>(g_LEngineDefaultPoolId, this, 0, envID, static_cast<int8_t>(auxID));
+    if (!m_pBusFXContext) {
+        DropFx();
+        return SE_Fail;
+    }
+    m_bBypass = desc.bBypass;
+    SeAudioFormat format = {SE_CORE_SAMPLERATE, m_uChannelMask, kFxBitsPerSample, kFxBlockAlign, kFxFloat, kFxPlanar};
+    SERESULT result = m_pEffect->Init(lower, m_pBusFXContext, m_pFXParams, format);
+    if (result == SE_Success)
+        result = m_pEffect->Reset();
+    if (result != SE_Success) {
+        DropFx();
+        return result;
+    }
     m_AuxID = auxID;
-    m_TailDuration = m_TimeToLive = tailMs;
+    m_TailDuration = m_TimeToLive = m_pEffect->GetTailTime();
     return SE_Success;
+}
+
+void CSeVPLMixBusNode::DropFx()
+{
+    SE::ISePluginMemAlloc* lower = &SeFXMemAlloc::m_instanceLower;
+    if (m_pEffect)
+        m_pEffect->Term(lower);
+    m_pEffect = nullptr;
+    SeDelete(g_LEngineDefaultPoolId, m_pBusFXContext);
+    m_pBusFXContext = nullptr;
+    if (m_pFXParams)
+        m_pFXParams->Term(lower);
+    m_pFXParams = nullptr;
+    m_uiID = UINT32_MAX;
 }
 
 bool CSeVPLMixBusNode::IsExpired(uint32_t elapsedMs)

@@ -7,12 +7,14 @@
 
 #include <cstdint>
 
+#include "SoundEngine/SeAudiolib/SeBusCtxStandIn.h"
 #include "SoundEngine/SeAudiolib/SeSpeakerMix.h"
 #include "SoundEngine/SeAudiolib/SeTypes.h"
 #include "nn/snd.h"
 
 class CSePBIStandIn;
 using CSePBI = CSePBIStandIn;
+class CSeBusFXContext;
 
 enum VPLNodeState : uint8_t {
     NodeStateInit = 0,
@@ -97,8 +99,8 @@ public:
                     bool bLoop);
     // As SubmitData, for the first buffer of ADPCM voices: channel c starts
     // from the decoder state ctx[c].
-    void SubmitFirstADPCMData(const void* data, uint32_t samples, uint32_t channelOffset,
-                              nn::snd::AdpcmContext* ctx, uintptr_t userParam, bool bLast, bool bLoop);
+    void SubmitFirstADPCMData(const void* data, uint32_t samples, uint32_t channelOffset, nn::snd::AdpcmContext* ctx,
+                              uintptr_t userParam, bool bLast, bool bLoop);
     // The DSP address of a sample of ADPCM data at base: frames of 8 bytes
     // hold a header and 14 four-bit samples; the address is the sample's
     // nibble address halved.
@@ -186,6 +188,8 @@ public:
     static uint16_t VoicePriority(float instancePriority);
     // Channel mask of the media.
     virtual SeChannelMask ChannelMask() const = 0;
+    // What the voices of the source decode.
+    virtual nn::snd::SampleFormat VoiceFormat() const { return nn::snd::SAMPLE_FORMAT_PCM16; }
 
     CSePBI* m_pCtx;
     float m_fPitch = 0.0f;
@@ -251,14 +255,27 @@ public:
 class CSeVPLMixBusNode {
 public:
     SERESULT Init(SeChannelMask channelMask);
-    // Binds the bus to the environment and takes the tail of its effect.
-    SERESULT SetInsertFx(SeUniqueID envID, int32_t auxID, uint32_t tailMs);
-    void SetInsertFxByPass(bool bypass) { m_bBypass = bypass; }
-    void DropFx() {}
+    // Binds the bus to the environment and to the environment's effect of
+    // its bus context (none: a bus without effect), made with the lower
+    // allocator; the bus lives for the effect's tail.
+    SERESULT SetInsertFx(SeUniqueID envID, int32_t auxID);
+    void SetInsertFxByPass(bool bypass)
+    {
+        if (m_pBusFXContext)
+            m_bBypass = bypass;
+    }
+    // Ends the effect, its context and its parameters.
+    void DropFx();
     void Term() { DropFx(); }
     // Counts the tail down once no sound marked the bus active.
     bool IsExpired(uint32_t elapsedMs);
 
+    CSeBusFXContext* m_pBusFXContext = nullptr;
+    uint32_t m_uiID = UINT32_MAX;
+    bool m_bLastBypass = false;
+    SE::CSeBusCtx m_BusContext;
+    SE::ISeInPlaceEffectPlugin* m_pEffect = nullptr;
+    SE::ISePluginParam* m_pFXParams = nullptr;
     VPLNodeState m_eState = NodeStateIdle;
     SeChannelMask m_uChannelMask = 0;
     SeUniqueID m_EnvID = 0;

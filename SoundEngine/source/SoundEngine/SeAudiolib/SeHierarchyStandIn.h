@@ -16,6 +16,7 @@
 #include "SoundEngine/SeAudiolib/CSeVPLSrcNode.h"
 #include "SoundEngine/SeAudiolib/ITransitionable.h"
 #include "SoundEngine/SeAudiolib/SeBankTypes.h"
+#include "SoundEngine/SeAudiolib/SeBusCtxStandIn.h"
 #include "SoundEngine/SeAudiolib/SePlayHistory.h"
 #include "SoundEngine/SeAudiolib/SePluginInterfaces.h"
 #include "SoundEngine/SeAudiolib/SePositioningParams.h"
@@ -235,18 +236,6 @@ public:
 };
 using CSeFxShareSet = CSeFxShareSetStandIn;
 
-namespace SE {
-// The mixing bus of an instance, as far as the volumes ask: environmental or not.
-class CSeBusCtxStandIn {
-public:
-    bool IsEnvironmental() const { return m_bEnvironmental; }
-    bool m_bEnvironmental = false;
-    // Tail of the environments' effects in ms (one effect for all here).
-    uint32_t m_uFxTailMs = 0;
-};
-using CSeBusCtx = CSeBusCtxStandIn;
-} // namespace SE
-
 class CSeGen3DParams;
 
 // Volume (dB), pitch (cents) and low-pass (0..100) of an instance.
@@ -350,6 +339,8 @@ public:
     }
     // What the test source's stream start answers (then success).
     SERESULT m_eStartStreamAnswer = SE_Success;
+    // Frames in which the test source has no new data ready (starvation).
+    uint32_t m_uStarvedFrames = 0;
     // What the instance was told, for the tests.
     bool m_bPlayed = false;
     bool m_bStopped = false;

@@ -1,6 +1,5 @@
 #include "SoundEngine/SeAudiolib/SeManagersStandIn.h"
 
-
 namespace {
 
 bool sbStreamMgrCreated = false;
