@@ -308,8 +308,9 @@ TEST_F(CutscenePlayerTest, PromptSucceedsFailsOrIsIgnoredByItsInputsAndIndex)
             return post.id == CP::kMsgShowHUD && post.target == mPrompt->GetHandle();
         });
         EXPECT_EQ(showHUD, started ? 1 : 0);
-        if (started)
+        if (started) {
             EXPECT_EQ(PostedPayload<uint32_t>(CP::kMsgShowHUD), c.index) << "the prompt kind is the payload";
+        }
         Instance(mpPlayer)->Terminate();
         mpPlayer = nullptr;
         ResetStatics();
