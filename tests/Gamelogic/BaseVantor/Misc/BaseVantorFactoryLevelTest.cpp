@@ -63,8 +63,8 @@ TEST_F(BaseVantorFactoryLevelTest, CompositeObjectBuildsTheHeroModulesThroughThe
     GOGameObj* control = Game("BaseVantorControl");
     ASSERT_EQ(CompositeObjectFactory::GetFactory(COMPOSITEOBJECTFACTORY_HERO),
               &As<BaseVantorControl>(control)->GetFactory());
-    GOGameObj* object = Make({ModuleBlock(CompositeObjectWebRushPropsArgs::kTypeId),
-                              ModuleBlock(CompositeObjectBMashableArgs::kTypeId)});
+    GOGameObj* object = Make(
+        {ModuleBlock(CompositeObjectWebRushPropsArgs::kTypeId), ModuleBlock(CompositeObjectBMashableArgs::kTypeId)});
     const CompositeObjectModuleData& data = Modules(object);
     ASSERT_EQ(data.muiCount, 2u);
     const auto* props = static_cast<const WebRushPropsModuleStandIn*>(data.mapModules[0]);
@@ -86,8 +86,8 @@ TEST_F(BaseVantorFactoryLevelTest, SlotZeroIsAskedBeforeTheHeroFactory)
 {
     TakeSlotZeroForButtonMash();
     Game("BaseVantorControl");
-    GOGameObj* object = Make({ModuleBlock(CompositeObjectBMashableArgs::kTypeId),
-                              ModuleBlock(CompositeObjectWebRushPropsArgs::kTypeId)});
+    GOGameObj* object = Make(
+        {ModuleBlock(CompositeObjectBMashableArgs::kTypeId), ModuleBlock(CompositeObjectWebRushPropsArgs::kTypeId)});
     const CompositeObjectModuleData& data = Modules(object);
     ASSERT_EQ(data.muiCount, 2u);
     // The button mash came from slot 0's test row; the web-rush props, which
