@@ -42,6 +42,7 @@
 #include "Gamelogic/BaseVantor/PC/VantorFallInWater.h"
 #include "Gamelogic/BaseVantor/PC/VantorModuleStandIns.h"
 #include "Gamelogic/BaseVantor/PC/VantorPettyCrimeIntro.h"
+#include "Gamelogic/Common/Util/Managers.h"
 #include "Gamelogic/Common/Util/PlayerData.h"
 #include "Gamelogic/Sample/SampleHeroBackpack.h"
 #include "Gamelogic/Sample/SampleHeroCourse5Layout.h"
@@ -192,6 +193,13 @@ protected:
             mBackpackReleases = backpack->GetReleaseCount();
         if (CompositeObjectFactory::GetFactory(BaseVantorControl::kFactorySlot) != nullptr)
             ++mFactoryFrames;
+        // The placed suit manager is the one the registry names; a costume
+        // leaves the player's stored suit alone.
+        const GameObjHandle suits = Find(kSuitManagerName);
+        if (suits != kNoGameObjHandle && Managers::smManagers[Managers::MANAGER_SUIT] != suits)
+            ++mSuitUnregisteredFrames;
+        if (SuitWorn() == SUIT_COSTUME)
+            mStoredDuringCostume.insert(PlayerData::smPlayerInfo.muiSuitHash);
         const GameObjHandle control = Find(kBaseControlName);
         if (control != kNoGameObjHandle && GLAPIGameObj::IsActive(control, nullptr))
             ++mControlActiveFrames;
@@ -241,6 +249,8 @@ protected:
     bool mPerchForced = false;
     uint32_t mFactoryFrames = 0;
     uint32_t mControlActiveFrames = 0;
+    uint32_t mSuitUnregisteredFrames = 0;
+    std::set<uint32_t> mStoredDuringCostume;
 };
 
 TEST_F(SampleHeroCourse5Test, TheScenesFollowTheGoldenTrace)
@@ -254,6 +264,8 @@ TEST_F(SampleHeroCourse5Test, TheScenesFollowTheGoldenTrace)
     EXPECT_EQ(At(50).suit, SUIT_DEFAULT);
     EXPECT_EQ(At(90).suit, SUIT_COSTUME);
     EXPECT_EQ(At(190).suit, SUIT_DEFAULT);
+    EXPECT_EQ(mSuitUnregisteredFrames, 0u);
+    EXPECT_EQ(mStoredDuringCostume, std::set<uint32_t>{SuitManager::kDefaultSuit});
     // The base control holds its factory slot; its own object is off.
     EXPECT_GT(mFactoryFrames, 0u);
     EXPECT_EQ(mControlActiveFrames, 0u);

@@ -99,10 +99,15 @@ void SuitManager::HandleSwapSuit(uint32_t hash)
         return;
     mPendingSuit = suit;
     if (GetCurrentState(0) != STATE_SWAPPING) {
-        if (mPendingSuit == mCurrentSuit)
-            mPendingSuit = kNoResourceHandle;
-        else
+        if (mPendingSuit != mCurrentSuit) {
             SetNextState(STATE_SWAPPING, 0);
+            return;
+        }
+        // Back to the suit worn: a swap asked for but not started yet is
+        // called off, or it would start without a suit to load.
+        mPendingSuit = kNoResourceHandle;
+        if (GetNextState(0) == STATE_SWAPPING)
+            SetNextState(kLeaveState, 0);
         return;
     }
     // A swap is running: the suit it waits for is given up, and the swap

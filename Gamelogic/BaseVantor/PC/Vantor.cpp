@@ -695,8 +695,6 @@ uint32_t Vantor::RegisterCamera(VNCameraType_e type)
     const uint32_t handle = GetCameraHandle(type);
     if (handle == kNoGameObjHandle)
         return handle;
-    VantorServicesStandIn::RegisterCamera(handle, maCameras[index].muiPriority, maCameras[index].muiLayer,
-                                          CAMERA_TRANSITION_NEGOTIATE);
     CameraManager::RegisterCamera(handle, static_cast<Enums::CameraPriority_e>(maCameras[index].muiPriority),
                                   static_cast<Enums::CameraPriorityLayer_e>(maCameras[index].muiLayer),
                                   CAMERA_TRANSITION_NEGOTIATE);

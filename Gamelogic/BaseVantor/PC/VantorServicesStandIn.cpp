@@ -64,14 +64,6 @@ void VantorServicesStandIn::RemoveContextualAction(uint32_t action)
     smuiLastRemovedAction = action;
 }
 
-void VantorServicesStandIn::RegisterCamera(uint32_t camera, uint32_t priority, uint32_t layer, uint32_t)
-{
-    smuiRegisteredCamera = camera;
-    smuiRegisteredPriority = priority;
-    smuiRegisteredLayer = layer;
-    ++smuiRegisterCount;
-}
-
 void VantorServicesStandIn::DisplayContextualGhosts(uint32_t layer, bool shown)
 {
     if (layer < kGhostLayerCount)
@@ -88,8 +80,4 @@ void VantorServicesStandIn::Reset()
         shown = true;
     smuiObstacleCount = 0;
     smuiLastRemovedAction = kNoKey;
-    smuiRegisteredCamera = kNoKey;
-    smuiRegisteredPriority = 0;
-    smuiRegisteredLayer = 0;
-    smuiRegisterCount = 0;
 }

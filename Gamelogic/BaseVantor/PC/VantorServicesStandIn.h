@@ -27,10 +27,6 @@ public:
 
     static void RemoveContextualAction(uint32_t action);
 
-    // The last camera the hero registered (the camera manager gets the
-    // registration too).
-    static void RegisterCamera(uint32_t camera, uint32_t priority, uint32_t layer, uint32_t transition);
-
     static void DisplayContextualGhosts(uint32_t layer, bool shown);
 
     // Forgets everything recorded.
@@ -46,8 +42,4 @@ public:
                                                                 true, true, true, true, true, true, true, true};
     static inline uint32_t smuiObstacleCount = 0;
     static inline uint32_t smuiLastRemovedAction = kNoKey;
-    static inline uint32_t smuiRegisteredCamera = kNoKey;
-    static inline uint32_t smuiRegisteredPriority = 0;
-    static inline uint32_t smuiRegisteredLayer = 0;
-    static inline uint32_t smuiRegisterCount = 0;
 };

@@ -338,3 +338,23 @@ TEST_F(SuitManagerTest, DestroyingTheManagerClearsItsEntryAndReleasesTheWornSuit
 }
 
 } // namespace
+
+// Asked back to the worn suit before the swap it was asked for has started:
+// the swap is called off before it asks for any data.
+TEST_F(SuitManagerTest, SwapBackToTheWornSuitBeforeTheSwapStartsCallsItOff)
+{
+    GOGameObj* manager = Manager();
+    Settle(manager);
+    Swap(manager, kSuitB);
+    EXPECT_EQ(SwapDone(manager), 0u);
+    Swap(manager, kSuitA);
+    EXPECT_EQ(SwapDone(manager), 1u);
+    Settle(manager);
+
+    EXPECT_EQ(Worn(), std::vector<ResourceHandle>{kSuitA});
+    EXPECT_EQ(mLoads, std::vector<ResourceHandle>{kSuitA});
+    EXPECT_TRUE(mUnloads.empty());
+    EXPECT_EQ(Logic(manager)->GetCurrentSuit(), kSuitA);
+    EXPECT_EQ(Logic(manager)->GetPendingSuit(), kNoResourceHandle);
+    EXPECT_EQ(Refreshes(), 1u);
+}

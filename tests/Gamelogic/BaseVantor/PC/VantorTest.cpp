@@ -224,20 +224,35 @@ TEST_F(VantorTest, ADizzyHeroReadsTheStickMirrored)
 TEST_F(VantorTest, CameraTypesBeyondTheTableStandForTypeOneAndKilledOverridesAreDropped)
 {
     Vantor* hero = CreateHero();
-    GOGameObj* camera = Plain();
+    GOGameObj* manager = Plain();
+    CameraManager::smhMyHandle = manager->GetHandle();
+    GOGameObj* camera = Built("AgreeingCamera");
+    Logic(camera)->mOnMessage = [](TestLogic&, uint32_t id, void* data) -> uint32_t {
+        if (id == CameraMsg::kMayRegister && data != nullptr)
+            *static_cast<uint8_t*>(data) = 1;
+        return 1;
+    };
     struct {
         uint8_t type;
         uint32_t handle;
     } override{40, camera->GetHandle()};
     EXPECT_EQ(Send(0xB6E55EFC, &override), 1u);
     EXPECT_EQ(hero->GetCameraOverride(1), camera->GetHandle());
+    mPosted.clear();
     uint32_t registered = 0;
     AsHero([&](Vantor& h) { registered = h.RegisterCamera(static_cast<Vantor::VNCameraType_e>(40)); });
     EXPECT_EQ(registered, camera->GetHandle());
-    EXPECT_EQ(VantorServicesStandIn::smuiRegisteredCamera, camera->GetHandle());
-    EXPECT_EQ(VantorServicesStandIn::smuiRegisteredPriority, hero->GetCameraData(1).muiPriority);
+    // The camera manager is asked for type 1's camera at type 1's priority.
+    const Posted* posted = FindPosted(CameraMsg::kRegister);
+    RegisterCamData request{};
+    EXPECT_TRUE(posted != nullptr && posted->mBytes.size() == sizeof request);
+    if (posted != nullptr && posted->mBytes.size() == sizeof request)
+        std::memcpy(&request, posted->mBytes.data(), sizeof request);
+    EXPECT_EQ(request.mhCamera, camera->GetHandle());
+    EXPECT_EQ(request.muiPriority, hero->GetCameraData(1).muiPriority);
     EXPECT_EQ(hero->GetCameraData(1).muiPriority, 2u);
     EXPECT_EQ(hero->GetCameraData(1).muiLayer, 0u);
+    CameraManager::smhMyHandle = kNoGameObjHandle;
 
     camera->flags |= GOGameObj::kFlagKilled;
     AsHero([&](Vantor& h) { EXPECT_EQ(h.GetCameraHandle(Vantor::VNCAMERA_GROUND), h.GetCameraData(1).mhCamera); });

@@ -3,6 +3,9 @@
 // by objects.
 #include <gtest/gtest.h>
 
+#include <utility>
+#include <vector>
+
 #include "Gamelogic/BaseVantor/PC/VantorFixture.h"
 
 namespace {
@@ -21,14 +24,10 @@ protected:
     std::vector<uint32_t> List0Calls()
     {
         Vantor& h = *mpHero;
-        return {h.GetPhoto().GetCheckCalls(),
-                mInputDownCalls[VantorInteraction::kInputInteract],
-                h.GetCombat().GetCheckCalls(),
-                h.GetCrawl().GetCheckCalls(),
-                h.GetWebSwing().GetCheckCalls(),
-                h.GetWebSwingIndoors().GetCheckCalls(),
-                h.GetLedgeRun().GetCheckCalls(),
-                h.GetWebRushSelector().GetCheckCalls()};
+        return {h.GetPhoto().GetCheckCalls(),    mInputDownCalls[VantorInteraction::kInputInteract],
+                h.GetCombat().GetCheckCalls(),   h.GetCrawl().GetCheckCalls(),
+                h.GetWebSwing().GetCheckCalls(), h.GetWebSwingIndoors().GetCheckCalls(),
+                h.GetLedgeRun().GetCheckCalls(), h.GetWebRushSelector().GetCheckCalls()};
     }
 
     bool Check(Vantor::CheckStates_e list)
@@ -62,6 +61,209 @@ TEST_F(VantorTransitionsTest, ListZeroUnderTheGroups)
         SetGroupByMessage(c.group);
         EXPECT_FALSE(Check(Vantor::CHECK_GROUNDMOVE)) << int(c.group);
         EXPECT_EQ(List0Calls(), c.calls) << int(c.group);
+    }
+}
+
+// Every list holds, in order, the checks of the hero's own modules, the
+// stand-ins included, so that a module replacing its stand-in is called from
+// the same places without a change to the lists.
+TEST_F(VantorTransitionsTest, EachListHoldsItsChecksInOrderOnTheHerosModules)
+{
+    struct Entry {
+        const VantorBaseModule* module;
+        Vantor::CheckFn check;
+    };
+    Vantor& h = *mpHero;
+#define E(getter, Class, fn)                                                                                           \
+    Entry                                                                                                              \
+    {                                                                                                                  \
+        &h.getter(), static_cast<Vantor::CheckFn>(&Class::fn)                                                          \
+    }
+    const std::vector<std::pair<uint32_t, std::vector<Entry>>> lists = {
+        {0,
+         {E(GetPhoto, VantorPhoto, CheckPhoto1st), E(GetInteraction, VantorInteraction, CheckInteraction),
+          E(GetCombat, VantorCombat, CheckCombat), E(GetCrawl, VantorCrawl, CheckWalkToWall),
+          E(GetObstacleAvoidance, VantorObstacleAvoidance, CheckAvoid), E(GetCombat, VantorCombat, CheckDodgeAttack),
+          E(GetCombat, VantorCombat, CheckWebAttack), E(GetJump, VantorJump, CheckJump),
+          E(GetWebSwing, VantorWebSwing, CheckWebSwingFromGround),
+          E(GetWebSwingIndoors, VantorWebSwingIndoors, CheckWebSwingIndoors),
+          E(GetLedgeRun, VantorLedgeRun, CheckWalkToLedge), E(GetWebRushSelector, VantorWebRushSelector, AllowWebRush),
+          E(GetWebRushSelector, VantorWebRushSelector, AllowWebRushAirborne)}},
+        {1, {E(GetInteraction, VantorInteraction, CheckInteraction)}},
+        {2,
+         {E(GetPhoto, VantorPhoto, CheckPhoto1st), E(GetInteraction, VantorInteraction, CheckInteraction),
+          E(GetCombat, VantorCombat, CheckCombat), E(GetCombat, VantorCombat, CheckDodgeAttack),
+          E(GetCombat, VantorCombat, CheckWebAttack), E(GetJump, VantorJump, CheckJump),
+          E(GetWebSwingIndoors, VantorWebSwingIndoors, CheckWebSwingIndoors),
+          E(GetWebSwing, VantorWebSwing, CheckWebSwingFromGround), E(GetLedgeRun, VantorLedgeRun, CheckLandOnLedge),
+          E(GetWebRushSelector, VantorWebRushSelector, AllowWebRush),
+          E(GetWebRushSelector, VantorWebRushSelector, AllowWebRushAirborne)}},
+        {3,
+         {E(GetWebSwingIndoors, VantorWebSwingIndoors, CheckWebSwingIndoors),
+          E(GetWebSwing, VantorWebSwing, CheckWebSwing), E(GetCrawl, VantorCrawl, CheckWallStick),
+          E(GetCombat, VantorCombat, CheckCombat), E(GetCombat, VantorCombat, CheckDodgeAttack),
+          E(GetCombat, VantorCombat, CheckWebAttack), E(GetWebRushSelector, VantorWebRushSelector, AllowWebRush)}},
+        {4,
+         {E(GetWebSwing, VantorWebSwing, CheckWebSwing), E(GetCrawl, VantorCrawl, CheckWallStick),
+          E(GetCombat, VantorCombat, CheckCombat), E(GetCombat, VantorCombat, CheckDodgeAttack),
+          E(GetCombat, VantorCombat, CheckWebAttack), E(GetWebRushSelector, VantorWebRushSelector, AllowWebRush)}},
+        {5,
+         {E(GetGroundMove, VantorGroundMove, CheckLand), E(GetWebSwing, VantorWebSwing, CheckWebSwing),
+          E(GetCrawl, VantorCrawl, CheckWallStick), E(GetCombat, VantorCombat, CheckCombat),
+          E(GetCombat, VantorCombat, CheckDodgeAttack), E(GetCombat, VantorCombat, CheckWebAttack),
+          E(GetWebRushSelector, VantorWebRushSelector, AllowWebRush)}},
+        {6,
+         {E(GetWebSwing, VantorWebSwing, CheckWebSwing),
+          E(GetWebSwingIndoors, VantorWebSwingIndoors, CheckWebSwingIndoors),
+          E(GetLedgeRun, VantorLedgeRun, CheckLandOnLedge), E(GetGroundMove, VantorGroundMove, CheckLand),
+          E(GetCrawl, VantorCrawl, CheckWallStick), E(GetCombat, VantorCombat, CheckCombat),
+          E(GetCombat, VantorCombat, CheckDodgeAttack), E(GetCombat, VantorCombat, CheckWebAttack),
+          E(GetWebRushSelector, VantorWebRushSelector, AllowWebRush)}},
+        {7,
+         {E(GetWebSwing, VantorWebSwing, CheckWebSwing), E(GetLedgeRun, VantorLedgeRun, CheckLandOnLedge),
+          E(GetGroundMove, VantorGroundMove, CheckLand), E(GetCrawl, VantorCrawl, CheckWallStick),
+          E(GetCombat, VantorCombat, CheckCombat), E(GetCombat, VantorCombat, CheckWebAttack),
+          E(GetWebRushSelector, VantorWebRushSelector, AllowWebRush)}},
+        {8, {E(GetWebRushSelector, VantorWebRushSelector, AllowWebRush)}},
+        {9,
+         {E(GetGroundMove, VantorGroundMove, CheckLand), E(GetCrawl, VantorCrawl, CheckWallStick),
+          E(GetWebSwingIndoors, VantorWebSwingIndoors, CheckWebSwingIndoors), E(GetCombat, VantorCombat, CheckCombat),
+          E(GetCombat, VantorCombat, CheckDodgeAttack), E(GetCombat, VantorCombat, CheckWebAttack),
+          E(GetWebRushSelector, VantorWebRushSelector, AllowWebRush)}},
+        {10, {E(GetWebRushSelector, VantorWebRushSelector, AllowWebRush), E(GetCrawl, VantorCrawl, CheckWallStick)}},
+        {11, {E(GetWebRushSelector, VantorWebRushSelector, AllowWebRush), E(GetCrawl, VantorCrawl, CheckWallStick)}},
+        {12,
+         {E(GetWebRushSelector, VantorWebRushSelector, AllowWebRush), E(GetGroundMove, VantorGroundMove, CheckLand),
+          E(GetCrawl, VantorCrawl, CheckWallStick),
+          E(GetWebSwingIndoors, VantorWebSwingIndoors, CheckWebSwingIndoors)}},
+        {13, {E(GetWebRushSelector, VantorWebRushSelector, AllowWebRush)}},
+        {14,
+         {E(GetWebRushSelector, VantorWebRushSelector, AllowWebRush),
+          E(GetWebSwingIndoors, VantorWebSwingIndoors, CheckWebSwingIndoors),
+          E(GetWebSwing, VantorWebSwing, CheckWebSwing)}},
+        {15, {}},
+        {16,
+         {E(GetPhoto, VantorPhoto, CheckPhoto1st), E(GetWebSwing, VantorWebSwing, CheckWebSwing),
+          E(GetWebSwingIndoors, VantorWebSwingIndoors, CheckWebSwingIndoors), E(GetCrawl, VantorCrawl, CheckWallToJump),
+          E(GetCrawl, VantorCrawl, CheckWallMove), E(GetCrawl, VantorCrawl, CheckWallIdle),
+          E(GetCombat, VantorCombat, CheckCombat), E(GetCombat, VantorCombat, CheckWebAttack),
+          E(GetWebRushSelector, VantorWebRushSelector, AllowWebRush),
+          E(GetWebRushSelector, VantorWebRushSelector, AllowWebRushAirborne)}},
+        {17,
+         {E(GetPhoto, VantorPhoto, CheckPhoto1st), E(GetWebRushSelector, VantorWebRushSelector, AllowWebRush),
+          E(GetWebSwing, VantorWebSwing, CheckWebSwing),
+          E(GetWebSwingIndoors, VantorWebSwingIndoors, CheckWebSwingIndoors), E(GetCombat, VantorCombat, CheckCombat),
+          E(GetCombat, VantorCombat, CheckWebAttack), E(GetCrawl, VantorCrawl, CheckWallToJump),
+          E(GetCrawl, VantorCrawl, CheckWallIdle)}},
+        {18,
+         {E(GetInteraction, VantorInteraction, CheckInteraction),
+          E(GetWebRushSelector, VantorWebRushSelector, AllowWebRush), E(GetWallIdle, VantorWallIdle, CheckWallIdle),
+          E(GetCrawl, VantorCrawl, CheckWallToJump), E(GetCrawl, VantorCrawl, CheckWallToWalk),
+          E(GetCrawl, VantorCrawl, CheckWallMove), E(GetWallRun, VantorWallRun, CheckCrawlToWallRun)}},
+        {19,
+         {E(GetInteraction, VantorInteraction, CheckInteraction),
+          E(GetWebRushSelector, VantorWebRushSelector, AllowWebRush), E(GetWallIdle, VantorWallIdle, CheckWallIdle),
+          E(GetCrawl, VantorCrawl, CheckWallToJump), E(GetCrawl, VantorCrawl, CheckWallToWalk),
+          E(GetCrawl, VantorCrawl, CheckWallMove), E(GetWallRun, VantorWallRun, CheckCrawlToWallRun)}},
+        {20,
+         {E(GetGroundMove, VantorGroundMove, CheckLand), E(GetWebRushSelector, VantorWebRushSelector, AllowWebRush),
+          E(GetWebSwing, VantorWebSwing, CheckWebSwing),
+          E(GetWebSwingIndoors, VantorWebSwingIndoors, CheckWebSwingIndoors)}},
+        {21,
+         {E(GetLedgeRun, VantorLedgeRun, CheckLandOnLedge),
+          E(GetWebRushSelector, VantorWebRushSelector, AllowWebRush)}},
+        {22, {E(GetCrawl, VantorCrawl, CheckWallToWalk), E(GetWebRushSelector, VantorWebRushSelector, AllowWebRush)}},
+        {23, {E(GetCrawl, VantorCrawl, CheckWallMove)}},
+        {24, {E(GetWebSwingIndoors, VantorWebSwingIndoors, CheckWebSwingIndoors)}},
+        {25,
+         {E(GetWebRushSelector, VantorWebRushSelector, AllowWebRush), E(GetWallRun, VantorWallRun, CheckWallRunToCrawl),
+          E(GetWallRun, VantorWallRun, CheckWallRunToSwing)}},
+        {26,
+         {E(GetWebRushSelector, VantorWebRushSelector, AllowWebRush), E(GetCombat, VantorCombat, CheckCombat),
+          E(GetCombat, VantorCombat, CheckDodgeAttack), E(GetCombat, VantorCombat, CheckWebAttack)}},
+        {27, {E(GetWebRushSelector, VantorWebRushSelector, AllowWebRush)}},
+        {28,
+         {E(GetPhoto, VantorPhoto, CheckPhoto1st), E(GetJump, VantorJump, CheckJump),
+          E(GetWebSwing, VantorWebSwing, CheckWebSwingFromGround),
+          E(GetWebSwingIndoors, VantorWebSwingIndoors, CheckWebSwingIndoors),
+          E(GetLedgeRun, VantorLedgeRun, CheckLedgeMove), E(GetCombat, VantorCombat, CheckCombat),
+          E(GetObstacleAvoidance, VantorObstacleAvoidance, CheckAvoid), E(GetPerch, VantorPerch, CheckInteraction),
+          E(GetObstacleAvoidance, VantorObstacleAvoidance, CheckDrop), E(GetCombat, VantorCombat, CheckWebAttack),
+          E(GetWebRushSelector, VantorWebRushSelector, AllowWebRush),
+          E(GetWebRushSelector, VantorWebRushSelector, AllowWebRushAirborne)}},
+        {29,
+         {E(GetPhoto, VantorPhoto, CheckPhoto1st), E(GetJump, VantorJump, CheckJump),
+          E(GetWebSwing, VantorWebSwing, CheckWebSwingFromGround),
+          E(GetWebSwingIndoors, VantorWebSwingIndoors, CheckWebSwingIndoors), E(GetCombat, VantorCombat, CheckCombat),
+          E(GetCombat, VantorCombat, CheckWebAttack), E(GetWebRushSelector, VantorWebRushSelector, AllowWebRush),
+          E(GetWebRushSelector, VantorWebRushSelector, AllowWebRushAirborne)}},
+        {30,
+         {E(GetJump, VantorJump, CheckJump), E(GetWebSwing, VantorWebSwing, CheckWebSwingFromGround),
+          E(GetWebSwingIndoors, VantorWebSwingIndoors, CheckWebSwingIndoors),
+          E(GetWebRushSelector, VantorWebRushSelector, AllowWebRush),
+          E(GetWebRushSelector, VantorWebRushSelector, AllowWebRushAirborne)}},
+        {31,
+         {E(GetJump, VantorJump, CheckJump), E(GetWebSwing, VantorWebSwing, CheckWebSwingFromGround),
+          E(GetWebSwingIndoors, VantorWebSwingIndoors, CheckWebSwingIndoors), E(GetCombat, VantorCombat, CheckCombat),
+          E(GetObstacleAvoidance, VantorObstacleAvoidance, CheckAvoid),
+          E(GetObstacleAvoidance, VantorObstacleAvoidance, CheckDrop), E(GetCombat, VantorCombat, CheckWebAttack),
+          E(GetWebRushSelector, VantorWebRushSelector, AllowWebRush),
+          E(GetWebRushSelector, VantorWebRushSelector, AllowWebRushAirborne)}},
+        {32,
+         {E(GetJump, VantorJump, CheckJump), E(GetWebSwing, VantorWebSwing, CheckWebSwingFromGround),
+          E(GetWebSwingIndoors, VantorWebSwingIndoors, CheckWebSwingIndoors), E(GetCombat, VantorCombat, CheckCombat),
+          E(GetObstacleAvoidance, VantorObstacleAvoidance, CheckAvoid),
+          E(GetObstacleAvoidance, VantorObstacleAvoidance, CheckDrop), E(GetCombat, VantorCombat, CheckWebAttack),
+          E(GetCrawl, VantorCrawl, CheckWalkToWall), E(GetWebRushSelector, VantorWebRushSelector, AllowWebRush),
+          E(GetWebRushSelector, VantorWebRushSelector, AllowWebRushAirborne)}},
+        {33,
+         {E(GetJump, VantorJump, CheckJump), E(GetFall, VantorFall, CheckFall),
+          E(GetWebSwing, VantorWebSwing, CheckWebSwing),
+          E(GetWebSwingIndoors, VantorWebSwingIndoors, CheckWebSwingIndoors),
+          E(GetGroundMove, VantorGroundMove, CheckMove)}},
+        {34,
+         {E(GetCombat, VantorCombat, CheckCombat), E(GetCombat, VantorCombat, CheckDodgeAttack),
+          E(GetCombat, VantorCombat, CheckWebAttack), E(GetJump, VantorJump, CheckJump),
+          E(GetWebSwing, VantorWebSwing, CheckWebSwing),
+          E(GetWebSwingIndoors, VantorWebSwingIndoors, CheckWebSwingIndoors)}},
+        {35,
+         {E(GetCombat, VantorCombat, CheckDodgeAttack), E(GetCombat, VantorCombat, CheckCombat),
+          E(GetCombat, VantorCombat, CheckWebAttack)}},
+        {36, {E(GetWebRushSelector, VantorWebRushSelector, AllowWebRush)}},
+        {37,
+         {E(GetGroundMove, VantorGroundMove, CheckMove), E(GetWebRushSelector, VantorWebRushSelector, AllowWebRush)}},
+        {38,
+         {E(GetWebSwing, VantorWebSwing, CheckWebSwing),
+          E(GetWebSwingIndoors, VantorWebSwingIndoors, CheckWebSwingIndoors),
+          E(GetWebRushSelector, VantorWebRushSelector, AllowWebRush)}},
+        {39,
+         {E(GetJump, VantorJump, CheckJump), E(GetWebSwing, VantorWebSwing, CheckWebSwingFromGround),
+          E(GetWebRushSelector, VantorWebRushSelector, AllowWebRush)}},
+        {40, {E(GetJump, VantorJump, CheckJump)}},
+        {41,
+         {E(GetWebRushSelector, VantorWebRushSelector, AllowWebRush),
+          E(GetWebSwingIndoors, VantorWebSwingIndoors, CheckWebSwingIndoors),
+          E(GetWebSwing, VantorWebSwing, CheckWebSwing), E(GetCrawl, VantorCrawl, CheckWallStick)}},
+        {42, {E(GetGroundMove, VantorGroundMove, CheckMove)}},
+        {43, {}},
+    };
+#undef E
+    ASSERT_EQ(lists.size(), Vantor::kCheckListCount);
+    for (const auto& [index, expected] : lists) {
+        const Vantor::CheckInfo* list = h.GetCheckList(index);
+        if (expected.empty()) {
+            EXPECT_EQ(list, nullptr) << index;
+            continue;
+        }
+        ASSERT_NE(list, nullptr) << index;
+        size_t count = 0;
+        while (list[count].mpModule != nullptr)
+            ++count;
+        ASSERT_EQ(count, expected.size()) << index;
+        for (size_t i = 0; i < count; ++i) {
+            EXPECT_EQ(list[i].mpModule, expected[i].module) << index << " entry " << i;
+            EXPECT_TRUE(list[i].mCheck == expected[i].check) << index << " entry " << i;
+        }
     }
 }
 
