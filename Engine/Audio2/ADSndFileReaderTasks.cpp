@@ -91,7 +91,9 @@ unsigned ADSndFileReader::ProcessPendingTasks(RZResDiscardablePriority_e priorit
 }
 
 // The list lock is left while each task is performed; the task stays
-// linked meanwhile (the completion step passes over it).
+// linked meanwhile (the completion step passes over it). So does the task
+// the walk goes on from: it is held in-process while the lock is left, or the
+// completion step could free it under the walk.
 unsigned ADSndFileReader::ProcessList(RZResDiscardablePriority_e priority, bool streamed)
 {
     BU_ASSERT(priority < RZ_DISCARDABLE_PRIORITY_COUNT, "a pending list");
@@ -101,14 +103,21 @@ unsigned ADSndFileReader::ProcessList(RZResDiscardablePriority_e priority, bool 
     {
         BUScopedLock lists(mPendingLock);
         next = maPending[priority].mpHead;
+        if (next != nullptr)
+            next->miInProcess.fetch_add(1);
     }
     for (;;) {
         ADSndFileTask* task = nullptr;
         {
             BUScopedLock lists(mPendingLock);
+            ADSndFileTask* const held = next;
             for (; next != nullptr; next = next->mpNext) {
                 if (next->mucState.load() == ADSndFileTask::kPending && IsStreamedTask(*next) == streamed)
                     break;
+            }
+            if (held != nullptr) {
+                BU_ASSERT(held->miInProcess.load() > 0, "the walk holds its place");
+                held->miInProcess.fetch_sub(1);
             }
             if (next == nullptr)
                 return done;
@@ -129,8 +138,10 @@ unsigned ADSndFileReader::ProcessList(RZResDiscardablePriority_e priority, bool 
         }
         if (performed)
             ++done;
-        task->miInProcess.fetch_sub(1);
         next = task->mpNext;
+        if (next != nullptr)
+            next->miInProcess.fetch_add(1);
+        task->miInProcess.fetch_sub(1);
     }
 }
 

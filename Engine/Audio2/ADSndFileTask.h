@@ -36,7 +36,8 @@ public:
 
     std::atomic<uint8_t> mucState{kPending};
     STIOStream* mpStream = nullptr;
-    // Non-zero while a thread performs the task.
+    // Non-zero while a thread performs the task or walks on from it; the
+    // completion step leaves it linked meanwhile.
     std::atomic<int32_t> miInProcess{0};
     // Null once its file was closed under it; mpClosedHandle then names the
     // file it belonged to (compared, never followed).
