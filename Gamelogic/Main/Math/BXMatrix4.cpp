@@ -1,7 +1,6 @@
 #include "Gamelogic/Main/Math/BXMatrix4.h"
 
 #include <cmath>
-#include <cstring>
 
 #include "Gamelogic/Main/Math/BXMatrix3.h"
 #include "Gamelogic/Main/Math/BXQuaternion.h"
@@ -122,7 +121,9 @@ void BXMatrix4::Inverse(float threshold)
         {(-a[1][0] * c3 + a[1][1] * c1 - a[1][2] * c0) * k, (a[0][0] * c3 - a[0][1] * c1 + a[0][2] * c0) * k,
          (-a[3][0] * s3 + a[3][1] * s1 - a[3][2] * s0) * k, (a[2][0] * s3 - a[2][1] * s1 + a[2][2] * s0) * k},
     };
-    std::memcpy(m, b, sizeof(m));
+    for (int row = 0; row < 4; ++row)
+        for (int column = 0; column < 4; ++column)
+            m[row][column] = b[row][column];
 }
 
 void BXMatrix4::GetTransformFromTo(const BXMatrix4& from, const BXMatrix4& to)
