@@ -338,7 +338,7 @@ struct RegistryEntry {
     CLASS(ButtonMashable)                                                                                              \
     CLASS(Camera3rdCrawlCeiling)                                                                                       \
     BUILT(Vantor)                                                                                                      \
-    CLASS(CameraVerticalPerch)                                                                                         \
+    BUILT(CameraVerticalPerch)                                                                                         \
     CLASS(CameraPhotoChallenge)                                                                                        \
     BUILT(CameraJump)                                                                                                  \
     CLASS(CrawlWallIdleTransitionManager)                                                                              \
@@ -372,7 +372,7 @@ struct RegistryEntry {
     CLASS(HUDPhotoTimedSequenceReview)                                                                                 \
     BUILT(CameraWallIdle)                                                                                              \
     BUILT(SuitManager)                                                                                                 \
-    CLASS(CameraMovingPerch)                                                                                           \
+    BUILT(CameraMovingPerch)                                                                                           \
     CLASS(WebRushControlZone)                                                                                          \
     CLASS(StagedEvent)                                                                                                 \
     CLASS(CameraWebRushSelector1stPerson)                                                                              \
