@@ -365,7 +365,7 @@ struct RegistryEntry {
     CLASS(CameraWebRushBack)                                                                                           \
     CLASS(Camera3rdCrawl)                                                                                              \
     CLASS(WebRushScriptedEditor)                                                                                       \
-    CLASS(CameraPerch)                                                                                                 \
+    BUILT(CameraPerch)                                                                                                 \
     CLASS(CameraPhoto)                                                                                                 \
     CLASS(ContextualGhostManager)                                                                                      \
     CLASS(Camera3rdCombat)                                                                                             \
