@@ -1,11 +1,14 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <cstdint>
 #include <cstring>
 
 #include "BoneCameraRig.h"
 #include "Gamelogic/Common/Camera/ActiveCameraChangedData.h"
+#include "Gamelogic/Common/Camera/CamTransition.h"
+#include "Gamelogic/Common/Camera/CameraEnums.h"
 #include "Gamelogic/Common/Camera/CameraPerch.h"
 #include "Gamelogic/Common/Camera/CameraVerticalPerch.h"
 #include "Gamelogic/Common/Util/PlayerData.h"
@@ -294,6 +297,58 @@ TEST_F(CameraPerchTest, HoldKeepsTheHeldOffsetUntilInput)
     EXPECT_FALSE(camera->IsHoldRunning());
     // Input keeps adding to the blend; it no longer moves the camera.
     EXPECT_GE(camera->GetHoldBlend(), 1.0f);
+}
+
+} // namespace
+
+namespace {
+
+// Entering a transition forgets the entry offset; every kind blends from the
+// view on screen (taken when the switch was announced) to the camera's
+// place along the blend curve, and ends when the curve reaches 1.
+TEST_F(CameraPerchTest, TransitionBlendsFromTheAnnouncedView)
+{
+    F(BaseCameraController::kArgBlendTime, 0.3f);
+    // A linear blend curve.
+    F(BaseCameraController::kArgCurveControl1, 1.0f / 3.0f);
+    F(BaseCameraController::kArgCurveControl2, 2.0f / 3.0f);
+    const BXVector3 view(0.5f, 2.0f, -4.0f);
+    BXVector3 up(0, 1, 0);
+    BXVector3 front(0, 0, 1);
+    GLAPIGameObj::SetPos(mHolder->GetHandle(), nullptr, &up, &front, &view);
+    PerchProbe* camera = MakePerch(0, 1);
+    Update(camera);
+    ASSERT_TRUE(camera->IsEntryOffsetTaken());
+    CamTransition transition = Transition(BXVector3(9, 9, 9), BXVector3(1, 0, 0), CAMERA_TRANSITION_ORBIT);
+    camera->EnterTransition(&transition);
+    EXPECT_FALSE(camera->IsEntryOffsetTaken());
+    bool running = true;
+    int frames = 0;
+    while (running && frames < 20) {
+        Update(camera);
+        running = camera->UpdateTransition(kDt, &transition);
+        ++frames;
+        const float f = std::min(static_cast<float>(frames) * kDt / 0.3f, 1.0f);
+        ExpectNear(transition.mOutputPos, view + (camera->GetCameraPos() - view) * f, 1e-3f);
+    }
+    EXPECT_FALSE(running);
+    EXPECT_GE(frames, 9);
+    EXPECT_LE(frames, 10);
+    ExpectNear(transition.mOutputFront, camera->GetCameraFrame().GetAt(), 1e-4f);
+}
+
+// The point-of-interest offset turns with the hero's camera bone.
+TEST_F(CameraPerchTest, PointOfInterestOffsetFollowsTheCameraBone)
+{
+    F(Camera3rd::kArgPoiOffset, 0.25f);
+    F(Camera3rd::kArgPoiHeight, 1.5f);
+    F(Camera3rd::kArgPoiOffset + 8, 0.75f);
+    MoveBone(mHero, kHeroCameraBone, BXVector3(0, 1, 0), BXVector3(1, 0, 0));
+    PerchProbe* camera = MakePerch(0, 0);
+    EXPECT_EQ(camera->GetCameraBone(), kHeroCameraBone);
+    Update(camera);
+    // Bone axes: right (0, 0, -1), up (0, 1, 0), forward (1, 0, 0).
+    ExpectNear(camera->PoiOffset(), BXVector3(0.75f, 1.5f, -0.25f), 1e-5f);
 }
 
 } // namespace
