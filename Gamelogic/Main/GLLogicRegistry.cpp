@@ -338,7 +338,7 @@ struct RegistryEntry {
     CLASS(ButtonMashable)                                                                                              \
     CLASS(Camera3rdCrawlCeiling)                                                                                       \
     BUILT(Vantor)                                                                                                      \
-    CLASS(CameraVerticalPerch)                                                                                         \
+    BUILT(CameraVerticalPerch)                                                                                         \
     CLASS(CameraPhotoChallenge)                                                                                        \
     BUILT(CameraJump)                                                                                                  \
     CLASS(CrawlWallIdleTransitionManager)                                                                              \
@@ -365,14 +365,14 @@ struct RegistryEntry {
     CLASS(CameraWebRushBack)                                                                                           \
     CLASS(Camera3rdCrawl)                                                                                              \
     CLASS(WebRushScriptedEditor)                                                                                       \
-    CLASS(CameraPerch)                                                                                                 \
+    BUILT(CameraPerch)                                                                                                 \
     CLASS(CameraPhoto)                                                                                                 \
     CLASS(ContextualGhostManager)                                                                                      \
     CLASS(Camera3rdCombat)                                                                                             \
     CLASS(HUDPhotoTimedSequenceReview)                                                                                 \
     BUILT(CameraWallIdle)                                                                                              \
     BUILT(SuitManager)                                                                                                 \
-    CLASS(CameraMovingPerch)                                                                                           \
+    BUILT(CameraMovingPerch)                                                                                           \
     CLASS(WebRushControlZone)                                                                                          \
     CLASS(StagedEvent)                                                                                                 \
     CLASS(CameraWebRushSelector1stPerson)                                                                              \
