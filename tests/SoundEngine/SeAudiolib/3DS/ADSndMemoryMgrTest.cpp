@@ -35,13 +35,18 @@ SeMemPoolId CreateFixedPool(uint32_t memorySize, uint32_t blockSize, uint32_t at
 TEST_F(ADSndMemoryMgrDeathTest, FirstPlainAndDevicePoolsOfTheProcessGetTheFirstIds)
 {
     GTEST_FLAG_SET(death_test_style, "threadsafe");
+    // The test framework keeps strings of its own from the death test: they
+    // must not come from this test's heap, which goes at the end of the test.
+    SetEngineMemoryMgr(nullptr);
     EXPECT_EXIT(
         {
+            SetEngineMemoryMgr(mpMgr);
             const SeMemPoolId plain = SE::MemoryMgr::CreatePool(nullptr, 0x10000, 32, SeMalloc, 0);
             const SeMemPoolId device = SE::MemoryMgr::CreatePool(nullptr, 0x40000, 64, SeMallocDevice, 16);
             std::_Exit(plain == 0x10000 && device == 0x20002 ? 0 : 1);
         },
         ::testing::ExitedWithCode(0), "");
+    SetEngineMemoryMgr(mpMgr);
 }
 
 TEST_F(ADSndMemoryMgrTest, EveryCreationTakesTheNextSequenceNumber)
