@@ -3,6 +3,7 @@
 #include "Gamelogic/BaseGameplay/CompositeObject/LogicModules/CompositeObjectAnimated.h"
 #include "Gamelogic/BaseGameplay/CompositeObject/LogicModules/CompositeObjectArriveOnTarget.h"
 #include "Gamelogic/BaseGameplay/CompositeObject/LogicModules/CompositeObjectDestructible.h"
+#include "Gamelogic/BaseGameplay/CompositeObject/LogicModules/CompositeObjectFade.h"
 #include "Gamelogic/BaseGameplay/CompositeObject/LogicModules/CompositeObjectFollowPos.h"
 #include "Gamelogic/BaseGameplay/CompositeObject/LogicModules/CompositeObjectFollowSpline.h"
 #include "Gamelogic/BaseGameplay/CompositeObject/LogicModules/CompositeObjectHittable.h"
@@ -26,7 +27,7 @@ constexpr uint16_t kNoFlags = 0;
 constexpr CompositeObjectModuleInfo kRows[Factory::kRowCount] = {
     {Factory::kFollowSplineBlock, &CompositeObjectFollowSplineCreate, kNoSavedBytes, kNoFlags},
     {Factory::kDestructibleBlock, &CompositeObjectDestructibleCreate, kDestructibleSavedBytes, kNoFlags},
-    {Factory::kFadeBlock, nullptr, kNoSavedBytes, kNoFlags},
+    {Factory::kFadeBlock, &CompositeObjectFadeCreate, kNoSavedBytes, kNoFlags},
     {Factory::kReactorBlock, &CompositeObjectReactorCreate, kNoSavedBytes, kNoFlags},
     {Factory::kArriveOnTargetBlock, &CompositeObjectArriveOnTargetCreate, kNoSavedBytes, kNoFlags},
     {Factory::kWShotTargetBlock, nullptr, kNoSavedBytes, kNoFlags},
