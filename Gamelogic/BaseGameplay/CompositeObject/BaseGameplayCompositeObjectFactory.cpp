@@ -10,6 +10,7 @@
 #include "Gamelogic/BaseGameplay/CompositeObject/LogicModules/CompositeObjectHunterSewers.h"
 #include "Gamelogic/BaseGameplay/CompositeObject/LogicModules/CompositeObjectReactor.h"
 #include "Gamelogic/BaseGameplay/CompositeObject/LogicModules/CompositeObjectVision.h"
+#include "Gamelogic/BaseGameplay/CompositeObject/LogicModules/CompositeObjectVORandom.h"
 
 namespace {
 
@@ -36,7 +37,7 @@ constexpr CompositeObjectModuleInfo kRows[Factory::kRowCount] = {
     {Factory::kHumanPatrolBlock, nullptr, kPatrolSavedBytes, CompositeObjectModuleInfo::kFlagPathfinding},
     {Factory::kHumanBackpackBlock, nullptr, kBackpackSavedBytes, kNoFlags},
     {Factory::kInteractiveBlock, nullptr, kInteractiveSavedBytes, kNoFlags},
-    {Factory::kVORandomBlock, nullptr, kNoSavedBytes, kNoFlags},
+    {Factory::kVORandomBlock, &CompositeObjectVORandomCreate, kNoSavedBytes, kNoFlags},
     {Factory::kNPCModelBlock, nullptr, kNoSavedBytes, kNoFlags},
     {Factory::kVisionBlock, &CompositeObjectVisionCreate, kNoSavedBytes, kNoFlags},
     {Factory::kHittableBlock, &CompositeObjectHittableCreate, kNoSavedBytes, kNoFlags},
