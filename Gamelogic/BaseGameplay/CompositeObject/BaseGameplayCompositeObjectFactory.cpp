@@ -9,6 +9,7 @@
 #include "Gamelogic/BaseGameplay/CompositeObject/LogicModules/CompositeObjectHittable.h"
 #include "Gamelogic/BaseGameplay/CompositeObject/LogicModules/CompositeObjectHunterSewers.h"
 #include "Gamelogic/BaseGameplay/CompositeObject/LogicModules/CompositeObjectReactor.h"
+#include "Gamelogic/BaseGameplay/CompositeObject/LogicModules/CompositeObjectThrowTarget.h"
 #include "Gamelogic/BaseGameplay/CompositeObject/LogicModules/CompositeObjectVision.h"
 #include "Gamelogic/BaseGameplay/CompositeObject/LogicModules/CompositeObjectVORandom.h"
 
@@ -43,7 +44,7 @@ constexpr CompositeObjectModuleInfo kRows[Factory::kRowCount] = {
     {Factory::kHittableBlock, &CompositeObjectHittableCreate, kNoSavedBytes, kNoFlags},
     {Factory::kMovingBlock, nullptr, kNoSavedBytes, kNoFlags},
     {Factory::kCrawlBlock, nullptr, kNoSavedBytes, kNoFlags},
-    {Factory::kThrowTargetBlock, nullptr, kNoSavedBytes, kNoFlags},
+    {Factory::kThrowTargetBlock, &CompositeObjectThrowTargetCreate, kNoSavedBytes, kNoFlags},
     {Factory::kHunterSewersBlock, &CompositeObjectHunterSewersCreate, kNoSavedBytes, kNoFlags},
     {Factory::kMultiMaterialBlock, nullptr, kNoSavedBytes, kNoFlags},
 };
