@@ -12,6 +12,7 @@
 #include "Gamelogic/BaseGameplay/CompositeObject/LogicModules/CompositeObjectThrowTarget.h"
 #include "Gamelogic/BaseGameplay/CompositeObject/LogicModules/CompositeObjectVision.h"
 #include "Gamelogic/BaseGameplay/CompositeObject/LogicModules/CompositeObjectVORandom.h"
+#include "Gamelogic/BaseGameplay/CompositeObject/LogicModules/CompositeObjectWShotTarget.h"
 
 namespace {
 
@@ -32,7 +33,7 @@ constexpr CompositeObjectModuleInfo kRows[Factory::kRowCount] = {
     {Factory::kFadeBlock, &CompositeObjectFadeCreate, kNoSavedBytes, kNoFlags},
     {Factory::kReactorBlock, &CompositeObjectReactorCreate, kNoSavedBytes, kNoFlags},
     {Factory::kArriveOnTargetBlock, &CompositeObjectArriveOnTargetCreate, kNoSavedBytes, kNoFlags},
-    {Factory::kWShotTargetBlock, nullptr, kNoSavedBytes, kNoFlags},
+    {Factory::kWShotTargetBlock, &CompositeObjectWShotTargetCreate, kNoSavedBytes, kNoFlags},
     {Factory::kAnimatedBlock, &CompositeObjectAnimatedCreate, kNoSavedBytes, kNoFlags},
     {Factory::kFollowPosBlock, &CompositeObjectFollowPosCreate, kNoSavedBytes, kNoFlags},
     {Factory::kHumanPatrolBlock, nullptr, kPatrolSavedBytes, CompositeObjectModuleInfo::kFlagPathfinding},
