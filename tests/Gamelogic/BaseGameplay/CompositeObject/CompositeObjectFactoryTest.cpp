@@ -99,6 +99,14 @@ TEST(BaseGameplayCompositeObjectFactoryTest, TakesSlotZeroForItsLifeOnlyWhenFree
 
 class CompositeObjectFactoryTest : public CompositeObjectFixture {
 protected:
+    void SetUp() override
+    {
+        CompositeObjectFixture::SetUp();
+        // Framework tests: the test modules of slot 1 stand in for every
+        // block, whichever gameplay modules are built.
+        mGameplay.reset();
+    }
+
     static std::vector<uint8_t> Physics() { return PhysicsBlock(PhysicsFields{}); }
     static std::vector<uint8_t> Block(uint32_t id) { return ModuleBlock(id); }
 
@@ -225,6 +233,7 @@ TEST_F(CompositeObjectFactoryTest, SlotZeroIsSearchedFirstAndAnEmptySlotBuildsNo
 
 TEST_F(CompositeObjectFactoryTest, GameplayRowsWithoutAModuleClassBuildNothing)
 {
+    mGameplay = std::make_unique<Gameplay>();
     CompositeObjectFactory::UnregisterFactory(COMPOSITEOBJECTFACTORY_HERO, mTestFactory.get());
     GOGameObj* object = Make({Block(Gameplay::kHumanPatrolBlock), Block(Gameplay::kInteractiveBlock)});
     EXPECT_EQ(Modules(object).muiCount, 0u);

@@ -24,6 +24,9 @@ protected:
     void SetUp() override
     {
         CompositeObjectFixture::SetUp();
+        // Framework tests: the test modules of slot 1 stand in for every
+        // block, whichever gameplay modules are built.
+        mGameplay.reset();
         // Three primitives with leftover flags, named A, B and C.
         mPrims.assign(3, PrimFlags{0x30, 0, 0, 0, 0, 0});
         mPrimIndex = {{kPrimA, 0}, {kPrimB, 1}, {kPrimC, 2}};

@@ -22,6 +22,14 @@ constexpr uint32_t kCheckpointName = 0xCC01;
 
 class CompositeObjectTest : public CompositeObjectFixture {
 protected:
+    void SetUp() override
+    {
+        CompositeObjectFixture::SetUp();
+        // Framework tests: the test modules of slot 1 stand in for every
+        // block, whichever gameplay modules are built.
+        mGameplay.reset();
+    }
+
     static std::vector<uint8_t> Physics() { return PhysicsBlock(PhysicsFields{}); }
 
     // Writes a live record for the name as an earlier checkpoint would.
