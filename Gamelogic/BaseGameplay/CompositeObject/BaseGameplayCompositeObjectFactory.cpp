@@ -8,6 +8,7 @@
 #include "Gamelogic/BaseGameplay/CompositeObject/LogicModules/CompositeObjectFollowSpline.h"
 #include "Gamelogic/BaseGameplay/CompositeObject/LogicModules/CompositeObjectHittable.h"
 #include "Gamelogic/BaseGameplay/CompositeObject/LogicModules/CompositeObjectHunterSewers.h"
+#include "Gamelogic/BaseGameplay/CompositeObject/LogicModules/CompositeObjectObjModules.h"
 #include "Gamelogic/BaseGameplay/CompositeObject/LogicModules/CompositeObjectReactor.h"
 #include "Gamelogic/BaseGameplay/CompositeObject/LogicModules/CompositeObjectThrowTarget.h"
 #include "Gamelogic/BaseGameplay/CompositeObject/LogicModules/CompositeObjectVision.h"
@@ -43,11 +44,11 @@ constexpr CompositeObjectModuleInfo kRows[Factory::kRowCount] = {
     {Factory::kNPCModelBlock, nullptr, kNoSavedBytes, kNoFlags},
     {Factory::kVisionBlock, &CompositeObjectVisionCreate, kNoSavedBytes, kNoFlags},
     {Factory::kHittableBlock, &CompositeObjectHittableCreate, kNoSavedBytes, kNoFlags},
-    {Factory::kMovingBlock, nullptr, kNoSavedBytes, kNoFlags},
-    {Factory::kCrawlBlock, nullptr, kNoSavedBytes, kNoFlags},
+    {Factory::kMovingBlock, &CompositeObjectMovingObjectCreate, kNoSavedBytes, kNoFlags},
+    {Factory::kCrawlBlock, &CompositeObjectCrawlCreate, kNoSavedBytes, kNoFlags},
     {Factory::kThrowTargetBlock, &CompositeObjectThrowTargetCreate, kNoSavedBytes, kNoFlags},
     {Factory::kHunterSewersBlock, &CompositeObjectHunterSewersCreate, kNoSavedBytes, kNoFlags},
-    {Factory::kMultiMaterialBlock, nullptr, kNoSavedBytes, kNoFlags},
+    {Factory::kMultiMaterialBlock, &CompositeObjectMultiMaterialCreate, kNoSavedBytes, kNoFlags},
 };
 
 } // namespace
