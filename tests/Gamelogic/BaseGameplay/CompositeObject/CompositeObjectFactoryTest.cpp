@@ -235,7 +235,7 @@ TEST_F(CompositeObjectFactoryTest, GameplayRowsWithoutAModuleClassBuildNothing)
 {
     mGameplay = std::make_unique<Gameplay>();
     CompositeObjectFactory::UnregisterFactory(COMPOSITEOBJECTFACTORY_HERO, mTestFactory.get());
-    GOGameObj* object = Make({Block(Gameplay::kHumanPatrolBlock), Block(Gameplay::kInteractiveBlock)});
+    GOGameObj* object = Make({Block(Gameplay::kHumanPatrolBlock), Block(Gameplay::kHumanBackpackBlock)});
     EXPECT_EQ(Modules(object).muiCount, 0u);
     EXPECT_EQ(Modules(object).mpPathfinding, nullptr);
     EXPECT_EQ(Modules(object).muiSavedBytes, 4u);
