@@ -100,4 +100,20 @@ TEST_F(CompositeObjectInteractiveTest, OnlyAHeroHitThroughAGroup24SourceForcesTh
     }
 }
 
+TEST_F(CompositeObjectInteractiveTest, TheObjectModuleKeepsItsFourCheckpointBytes)
+{
+    GOGameObj* object = MakeInteractive(1);
+    auto& objModule = const_cast<InteractiveObjectModuleStandIn&>(Module(object)->GetObjModule());
+    objModule.muiSaved = 0xA1B2C3D4;
+    uint8_t bytes[8] = {};
+    uint8_t* cursor = bytes;
+    Send(object, CompositeObject::kMsgSaveCursor, &cursor);
+    EXPECT_EQ(cursor, bytes + InteractiveObjectModuleStandIn::kSavedBytes);
+    objModule.muiSaved = 0;
+    cursor = bytes;
+    Send(object, CompositeObject::kMsgRestoreCursor, &cursor);
+    EXPECT_EQ(cursor, bytes + InteractiveObjectModuleStandIn::kSavedBytes);
+    EXPECT_EQ(objModule.muiSaved, 0xA1B2C3D4u);
+}
+
 } // namespace
