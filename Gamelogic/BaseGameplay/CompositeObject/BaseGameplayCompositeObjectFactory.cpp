@@ -3,12 +3,18 @@
 #include "Gamelogic/BaseGameplay/CompositeObject/LogicModules/CompositeObjectAnimated.h"
 #include "Gamelogic/BaseGameplay/CompositeObject/LogicModules/CompositeObjectArriveOnTarget.h"
 #include "Gamelogic/BaseGameplay/CompositeObject/LogicModules/CompositeObjectDestructible.h"
+#include "Gamelogic/BaseGameplay/CompositeObject/LogicModules/CompositeObjectFade.h"
 #include "Gamelogic/BaseGameplay/CompositeObject/LogicModules/CompositeObjectFollowPos.h"
 #include "Gamelogic/BaseGameplay/CompositeObject/LogicModules/CompositeObjectFollowSpline.h"
 #include "Gamelogic/BaseGameplay/CompositeObject/LogicModules/CompositeObjectHittable.h"
 #include "Gamelogic/BaseGameplay/CompositeObject/LogicModules/CompositeObjectHunterSewers.h"
+#include "Gamelogic/BaseGameplay/CompositeObject/LogicModules/CompositeObjectInteractive.h"
+#include "Gamelogic/BaseGameplay/CompositeObject/LogicModules/CompositeObjectObjModules.h"
 #include "Gamelogic/BaseGameplay/CompositeObject/LogicModules/CompositeObjectReactor.h"
+#include "Gamelogic/BaseGameplay/CompositeObject/LogicModules/CompositeObjectThrowTarget.h"
 #include "Gamelogic/BaseGameplay/CompositeObject/LogicModules/CompositeObjectVision.h"
+#include "Gamelogic/BaseGameplay/CompositeObject/LogicModules/CompositeObjectVORandom.h"
+#include "Gamelogic/BaseGameplay/CompositeObject/LogicModules/CompositeObjectWShotTarget.h"
 
 namespace {
 
@@ -26,24 +32,24 @@ constexpr uint16_t kNoFlags = 0;
 constexpr CompositeObjectModuleInfo kRows[Factory::kRowCount] = {
     {Factory::kFollowSplineBlock, &CompositeObjectFollowSplineCreate, kNoSavedBytes, kNoFlags},
     {Factory::kDestructibleBlock, &CompositeObjectDestructibleCreate, kDestructibleSavedBytes, kNoFlags},
-    {Factory::kFadeBlock, nullptr, kNoSavedBytes, kNoFlags},
+    {Factory::kFadeBlock, &CompositeObjectFadeCreate, kNoSavedBytes, kNoFlags},
     {Factory::kReactorBlock, &CompositeObjectReactorCreate, kNoSavedBytes, kNoFlags},
     {Factory::kArriveOnTargetBlock, &CompositeObjectArriveOnTargetCreate, kNoSavedBytes, kNoFlags},
-    {Factory::kWShotTargetBlock, nullptr, kNoSavedBytes, kNoFlags},
+    {Factory::kWShotTargetBlock, &CompositeObjectWShotTargetCreate, kNoSavedBytes, kNoFlags},
     {Factory::kAnimatedBlock, &CompositeObjectAnimatedCreate, kNoSavedBytes, kNoFlags},
     {Factory::kFollowPosBlock, &CompositeObjectFollowPosCreate, kNoSavedBytes, kNoFlags},
     {Factory::kHumanPatrolBlock, nullptr, kPatrolSavedBytes, CompositeObjectModuleInfo::kFlagPathfinding},
     {Factory::kHumanBackpackBlock, nullptr, kBackpackSavedBytes, kNoFlags},
-    {Factory::kInteractiveBlock, nullptr, kInteractiveSavedBytes, kNoFlags},
-    {Factory::kVORandomBlock, nullptr, kNoSavedBytes, kNoFlags},
+    {Factory::kInteractiveBlock, &CompositeObjectInteractiveCreate, kInteractiveSavedBytes, kNoFlags},
+    {Factory::kVORandomBlock, &CompositeObjectVORandomCreate, kNoSavedBytes, kNoFlags},
     {Factory::kNPCModelBlock, nullptr, kNoSavedBytes, kNoFlags},
     {Factory::kVisionBlock, &CompositeObjectVisionCreate, kNoSavedBytes, kNoFlags},
     {Factory::kHittableBlock, &CompositeObjectHittableCreate, kNoSavedBytes, kNoFlags},
-    {Factory::kMovingBlock, nullptr, kNoSavedBytes, kNoFlags},
-    {Factory::kCrawlBlock, nullptr, kNoSavedBytes, kNoFlags},
-    {Factory::kThrowTargetBlock, nullptr, kNoSavedBytes, kNoFlags},
+    {Factory::kMovingBlock, &CompositeObjectMovingObjectCreate, kNoSavedBytes, kNoFlags},
+    {Factory::kCrawlBlock, &CompositeObjectCrawlCreate, kNoSavedBytes, kNoFlags},
+    {Factory::kThrowTargetBlock, &CompositeObjectThrowTargetCreate, kNoSavedBytes, kNoFlags},
     {Factory::kHunterSewersBlock, &CompositeObjectHunterSewersCreate, kNoSavedBytes, kNoFlags},
-    {Factory::kMultiMaterialBlock, nullptr, kNoSavedBytes, kNoFlags},
+    {Factory::kMultiMaterialBlock, &CompositeObjectMultiMaterialCreate, kNoSavedBytes, kNoFlags},
 };
 
 } // namespace

@@ -6,6 +6,11 @@
 
 #include "Engine/GameObj/GameObjHandle.h"
 
+struct BaseArgs;
+struct GLActionArgs;
+template <class T>
+struct GLArgBlockArray;
+
 class VOManagerStandIn {
 public:
     static constexpr uint32_t kNoBone = 0xFFFFFFFFu;
@@ -18,6 +23,10 @@ public:
         uint32_t muiPriority;
         uint32_t muiBone = kNoBone;
         GameObjHandle mhListener = kNoGameObjHandle;
+        // Actions fired when the line starts and ends, read inside mpActionRecord.
+        const BaseArgs* mpActionRecord = nullptr;
+        const GLArgBlockArray<GLActionArgs>* mpStartActions = nullptr;
+        const GLArgBlockArray<GLActionArgs>* mpEndActions = nullptr;
     };
 
     class Hooks {

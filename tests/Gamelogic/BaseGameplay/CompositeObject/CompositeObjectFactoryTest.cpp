@@ -99,6 +99,14 @@ TEST(BaseGameplayCompositeObjectFactoryTest, TakesSlotZeroForItsLifeOnlyWhenFree
 
 class CompositeObjectFactoryTest : public CompositeObjectFixture {
 protected:
+    void SetUp() override
+    {
+        CompositeObjectFixture::SetUp();
+        // Framework tests: the test modules of slot 1 stand in for every
+        // block, whichever gameplay modules are built.
+        mGameplay.reset();
+    }
+
     static std::vector<uint8_t> Physics() { return PhysicsBlock(PhysicsFields{}); }
     static std::vector<uint8_t> Block(uint32_t id) { return ModuleBlock(id); }
 
@@ -127,9 +135,9 @@ TEST_F(CompositeObjectFactoryTest, BlocksBecomeModulesInBlockOrderWithTheirSaved
     };
     const Case cases[] = {
         {"physics only", {Physics()}, {}, 4, false},
-        {"fade, physics, multi-material",
-         {Block(Gameplay::kFadeBlock), Physics(), Block(Gameplay::kMultiMaterialBlock)},
-         {Gameplay::kFadeBlock, Gameplay::kMultiMaterialBlock},
+        {"NPC model, physics, multi-material",
+         {Block(Gameplay::kNPCModelBlock), Physics(), Block(Gameplay::kMultiMaterialBlock)},
+         {Gameplay::kNPCModelBlock, Gameplay::kMultiMaterialBlock},
          4,
          false},
         {"unknown block skipped",
@@ -143,10 +151,10 @@ TEST_F(CompositeObjectFactoryTest, BlocksBecomeModulesInBlockOrderWithTheirSaved
          20,
          true},
         {"seven blocks",
-         {Block(Gameplay::kFadeBlock), Block(Gameplay::kMultiMaterialBlock), Block(Gameplay::kInteractiveBlock),
+         {Block(Gameplay::kNPCModelBlock), Block(Gameplay::kMultiMaterialBlock), Block(Gameplay::kInteractiveBlock),
           Block(Gameplay::kCrawlBlock), Block(Gameplay::kMovingBlock), Block(Gameplay::kHumanPatrolBlock),
           Block(Gameplay::kDestructibleBlock)},
-         {Gameplay::kFadeBlock, Gameplay::kMultiMaterialBlock, Gameplay::kInteractiveBlock, Gameplay::kCrawlBlock,
+         {Gameplay::kNPCModelBlock, Gameplay::kMultiMaterialBlock, Gameplay::kInteractiveBlock, Gameplay::kCrawlBlock,
           Gameplay::kMovingBlock},
          8,
          false},
@@ -187,27 +195,28 @@ TEST_F(CompositeObjectFactoryTest, BlocksBecomeModulesInBlockOrderWithTheirSaved
 
 TEST_F(CompositeObjectFactoryTest, ModuleIRunsInLayerIOnceSetUp)
 {
-    GOGameObj* object = Make(
-        {Block(Gameplay::kFadeBlock), Physics(), Block(Gameplay::kMultiMaterialBlock), Block(Gameplay::kCrawlBlock)});
+    GOGameObj* object = Make({Block(Gameplay::kNPCModelBlock), Physics(), Block(Gameplay::kMultiMaterialBlock),
+                              Block(Gameplay::kCrawlBlock)});
     EXPECT_EQ(Layers(object), (std::vector<uint32_t>{0, 0, 0, 0, 0}));
     FlushAll();
-    EXPECT_EQ(Layers(object), (std::vector<uint32_t>{Gameplay::kFadeBlock, Gameplay::kMultiMaterialBlock,
+    EXPECT_EQ(Layers(object), (std::vector<uint32_t>{Gameplay::kNPCModelBlock, Gameplay::kMultiMaterialBlock,
                                                      Gameplay::kCrawlBlock, 0, 0}));
     // Every module was registered with its owner and set up.
     EXPECT_EQ(Events("registered").size(), 3u);
-    EXPECT_EQ(Events("postinit"), (std::vector<std::string>{Id(Gameplay::kFadeBlock), Id(Gameplay::kMultiMaterialBlock),
-                                                            Id(Gameplay::kCrawlBlock)}));
+    EXPECT_EQ(Events("postinit"),
+              (std::vector<std::string>{Id(Gameplay::kNPCModelBlock), Id(Gameplay::kMultiMaterialBlock),
+                                        Id(Gameplay::kCrawlBlock)}));
     EXPECT_EQ(ModuleAt(object, 0)->GetOwner(), AsComposite(object));
 }
 
 TEST_F(CompositeObjectFactoryTest, SlotZeroIsSearchedFirstAndAnEmptySlotBuildsNothing)
 {
-    // Slot 0 builds fade blocks itself with 8 saved bytes.
-    const CompositeObjectModuleInfo slotZeroRows[] = {{Gameplay::kFadeBlock, &CreateTestModule, 8, 0}};
+    // Slot 0 builds NPC-model blocks itself with 8 saved bytes.
+    const CompositeObjectModuleInfo slotZeroRows[] = {{Gameplay::kNPCModelBlock, &CreateTestModule, 8, 0}};
     const CompositeObjectFactory slotZero(slotZeroRows, 1);
     mGameplay.reset();
     CompositeObjectFactory::RegisterFactory(COMPOSITEOBJECTFACTORY_GAMEPLAY, &slotZero);
-    GOGameObj* both = Make({Block(Gameplay::kFadeBlock), Block(Gameplay::kMultiMaterialBlock)});
+    GOGameObj* both = Make({Block(Gameplay::kNPCModelBlock), Block(Gameplay::kMultiMaterialBlock)});
     EXPECT_EQ(Modules(both).muiCount, 2u);
     EXPECT_EQ(Modules(both).muiSavedBytes, 12u);
     CompositeObjectFactory::UnregisterFactory(COMPOSITEOBJECTFACTORY_GAMEPLAY, &slotZero);
@@ -224,8 +233,9 @@ TEST_F(CompositeObjectFactoryTest, SlotZeroIsSearchedFirstAndAnEmptySlotBuildsNo
 
 TEST_F(CompositeObjectFactoryTest, GameplayRowsWithoutAModuleClassBuildNothing)
 {
+    mGameplay = std::make_unique<Gameplay>();
     CompositeObjectFactory::UnregisterFactory(COMPOSITEOBJECTFACTORY_HERO, mTestFactory.get());
-    GOGameObj* object = Make({Block(Gameplay::kHumanPatrolBlock), Block(Gameplay::kInteractiveBlock)});
+    GOGameObj* object = Make({Block(Gameplay::kHumanPatrolBlock), Block(Gameplay::kHumanBackpackBlock)});
     EXPECT_EQ(Modules(object).muiCount, 0u);
     EXPECT_EQ(Modules(object).mpPathfinding, nullptr);
     EXPECT_EQ(Modules(object).muiSavedBytes, 4u);

@@ -24,6 +24,9 @@ protected:
     void SetUp() override
     {
         CompositeObjectFixture::SetUp();
+        // Framework tests: the test modules of slot 1 stand in for every
+        // block, whichever gameplay modules are built.
+        mGameplay.reset();
         // Three primitives with leftover flags, named A, B and C.
         mPrims.assign(3, PrimFlags{0x30, 0, 0, 0, 0, 0});
         mPrimIndex = {{kPrimA, 0}, {kPrimB, 1}, {kPrimC, 2}};
@@ -246,12 +249,12 @@ TEST_F(CompositeObjectPhysicHelperTest, TheLastMatchingDamperEntryDecides)
 
 TEST_F(CompositeObjectPhysicHelperTest, ModulesAskForThePhysicsModulesTheyNeed)
 {
-    mMasks[Gameplay::kFadeBlock] = Helper::kNeedRedirector;
+    mMasks[Gameplay::kNPCModelBlock] = Helper::kNeedRedirector;
     mMasks[Gameplay::kMultiMaterialBlock] = Helper::kNeedMoveByAnimation | Helper::kNeedFollowPosition;
     PhysicsFields fields;
     fields.damperEnabled = 1;
     GOGameObj* object =
-        Body({ModuleBlock(Gameplay::kFadeBlock), PhysicsBlock(fields), ModuleBlock(Gameplay::kMultiMaterialBlock)});
+        Body({ModuleBlock(Gameplay::kNPCModelBlock), PhysicsBlock(fields), ModuleBlock(Gameplay::kMultiMaterialBlock)});
     EXPECT_EQ(mModuleTypes, (std::vector<uint32_t>{PSMODULE_REDIRECTOR, PSMODULE_MOVE_BY_ANIMATION,
                                                    PSMODULE_FOLLOW_POSITION, PSMODULE_COLLISION_DAMPER}));
     const Helper& helper = HelperOf(object);
@@ -312,7 +315,7 @@ TEST_F(CompositeObjectPhysicHelperTest, ParamsComeFromTheGeometryWhenTheObjectHa
     fields.collideObjects = 1;
     AddGeometryBlock(ModuleBlock(0x1234));
     AddGeometryBlock(PhysicsBlock(fields));
-    GOGameObj* object = Body({ModuleBlock(Gameplay::kFadeBlock)});
+    GOGameObj* object = Body({ModuleBlock(Gameplay::kNPCModelBlock)});
     ASSERT_NE(AsComposite(object)->GetPhysicsParams(), nullptr);
     EXPECT_EQ(mPrims[0].obj, 0x20106u);
 

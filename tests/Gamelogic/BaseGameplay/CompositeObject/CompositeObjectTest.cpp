@@ -22,6 +22,14 @@ constexpr uint32_t kCheckpointName = 0xCC01;
 
 class CompositeObjectTest : public CompositeObjectFixture {
 protected:
+    void SetUp() override
+    {
+        CompositeObjectFixture::SetUp();
+        // Framework tests: the test modules of slot 1 stand in for every
+        // block, whichever gameplay modules are built.
+        mGameplay.reset();
+    }
+
     static std::vector<uint8_t> Physics() { return PhysicsBlock(PhysicsFields{}); }
 
     // Writes a live record for the name as an earlier checkpoint would.
@@ -56,15 +64,15 @@ protected:
         return {uint8_t(value), uint8_t(value >> 8), uint8_t(value >> 16), uint8_t(value >> 24)};
     }
 
-    // Fade (saves 0), backpack (4) and patrol (12), in this block order.
+    // NPC model (saves 0), backpack (4) and patrol (12), in this block order.
     static std::vector<std::vector<uint8_t>> ThreeSavers()
     {
-        return {ModuleBlock(Gameplay::kFadeBlock), ModuleBlock(Gameplay::kHumanBackpackBlock),
+        return {ModuleBlock(Gameplay::kNPCModelBlock), ModuleBlock(Gameplay::kHumanBackpackBlock),
                 ModuleBlock(Gameplay::kHumanPatrolBlock)};
     }
     static std::vector<std::string> SaverIds()
     {
-        return {Id(Gameplay::kFadeBlock), Id(Gameplay::kHumanBackpackBlock), Id(Gameplay::kHumanPatrolBlock)};
+        return {Id(Gameplay::kNPCModelBlock), Id(Gameplay::kHumanBackpackBlock), Id(Gameplay::kHumanPatrolBlock)};
     }
 };
 
@@ -111,7 +119,7 @@ TEST_F(CompositeObjectTest, ARestoredWordDecidesWhetherTheObjectComesBackActive)
         SCOPED_TRACE(c.what);
         if (c.stored)
             Store(c.name, Word(c.word));
-        GOGameObj* object = Make({Physics(), ModuleBlock(Gameplay::kFadeBlock)}, c.name);
+        GOGameObj* object = Make({Physics(), ModuleBlock(Gameplay::kNPCModelBlock)}, c.name);
         EXPECT_EQ(Events(c.stored ? "restore" : "restore none").size(), c.name != 0 ? 1u : 0u);
         FlushAll();
         EXPECT_EQ(Active(object), c.active);
@@ -119,12 +127,12 @@ TEST_F(CompositeObjectTest, ARestoredWordDecidesWhetherTheObjectComesBackActive)
         EXPECT_EQ(mFired.size(), c.active ? 1u : 0u);
         EXPECT_EQ(Groups(object), c.groups);
         // The modules run their layers either way.
-        EXPECT_EQ(Layers(object)[0], Gameplay::kFadeBlock);
+        EXPECT_EQ(Layers(object)[0], Gameplay::kNPCModelBlock);
         TearDown();
         SetUp();
     }
     // An unnamed object asks for a record under -1, which is refused.
-    GOGameObj* unnamed = Make({ModuleBlock(Gameplay::kFadeBlock)}, 0);
+    GOGameObj* unnamed = Make({ModuleBlock(Gameplay::kNPCModelBlock)}, 0);
     Send(unnamed, CO::kMsgCheckpointReached, nullptr);
     EXPECT_EQ(Events("save none").size(), 1u);
     EXPECT_EQ(As<PM>(mpPersistance)->GetRecordCount(), 0u);
@@ -204,7 +212,7 @@ TEST_F(CompositeObjectTest, ResetPutsBackOnlyAnUnparentedObjectButAlwaysStopsIt)
         GOGameObj* object = Object("CompositeObject");
         object->nameCrc = 0xFFFFFFFF;
         GLAPIGameObj::SetPos(object->GetHandle(), nullptr, nullptr, nullptr, &start);
-        Attach(object, {Physics(), ModuleBlock(Gameplay::kFadeBlock)});
+        Attach(object, {Physics(), ModuleBlock(Gameplay::kNPCModelBlock)});
         if (parented)
             GLAPIGameObj::AddChild(Built("Parent")->GetHandle(), nullptr, object->GetHandle(), nullptr);
         Instance(object)->Constructor();
@@ -225,7 +233,7 @@ TEST_F(CompositeObjectTest, ResetPutsBackOnlyAnUnparentedObjectButAlwaysStopsIt)
         EXPECT_EQ(at.x, parented ? moved.x : start.x);
         EXPECT_EQ(at.z, parented ? moved.z : start.z);
         EXPECT_EQ(mVelocities, (std::vector<std::string>{"linear 0.000000", "angular 0.000000"}));
-        EXPECT_EQ(Layers(object)[0], Gameplay::kFadeBlock);
+        EXPECT_EQ(Layers(object)[0], Gameplay::kNPCModelBlock);
     }
 }
 
@@ -335,13 +343,13 @@ TEST_F(CompositeObjectTest, ACheckpointCommitsTheBytesAndALoadBringsThemBack)
 
 TEST_F(CompositeObjectTest, DestructionReleasesModulesAndThePathfindingBlockInOrder)
 {
-    GOGameObj* object = Make({ModuleBlock(Gameplay::kHumanPatrolBlock), ModuleBlock(Gameplay::kFadeBlock)}, kName);
+    GOGameObj* object = Make({ModuleBlock(Gameplay::kHumanPatrolBlock), ModuleBlock(Gameplay::kNPCModelBlock)}, kName);
     FlushAll();
     LogicLog().clear();
     ResetPathfindingStandIns();
     Instance(object)->Terminate();
     EXPECT_EQ(Events("destroyed"),
-              (std::vector<std::string>{Id(Gameplay::kHumanPatrolBlock), Id(Gameplay::kFadeBlock)}));
+              (std::vector<std::string>{Id(Gameplay::kHumanPatrolBlock), Id(Gameplay::kNPCModelBlock)}));
     std::vector<PathfindingStandInCall::Kind_e> kinds;
     for (const PathfindingStandInCall& call : PathfindingStandInLog())
         kinds.push_back(call.meKind);

@@ -1,0 +1,77 @@
+#include "Gamelogic/BaseGameplay/CompositeObject/LogicModules/CompositeObjectObjModules.h"
+
+#include <deque>
+
+#include <gtest/gtest.h>
+
+#include "../CompositeObjectFixture.h"
+
+namespace {
+
+constexpr float kStep = 0.1f;
+
+class CompositeObjectObjModulesTest : public CompositeObjectFixture {
+protected:
+    // A block of the given type with a few argument words.
+    GOGameObj* MakeWith(uint32_t block, bool flush)
+    {
+        romwriter::ArgsRecordWriter w(block);
+        w.U32(0x1111).U32(0x2222).U32(0x3333);
+        mBlockLists.push_back({w.Build()});
+        GOGameObj* object = Make(mBlockLists.back());
+        if (flush)
+            FlushAll();
+        return object;
+    }
+
+    template <class T>
+    static T* Module(GOGameObj* object)
+    {
+        return static_cast<T*>(Modules(object).mapModules[0]);
+    }
+
+    std::deque<std::vector<std::vector<uint8_t>>> mBlockLists;
+};
+
+TEST_F(CompositeObjectObjModulesTest, EachWrapperRunsItsObjectModuleInItsLayer)
+{
+    GOGameObj* crawl = MakeWith(Gameplay::kCrawlBlock, true);
+    GOGameObj* moving = MakeWith(Gameplay::kMovingBlock, true);
+    GOGameObj* multi = MakeWith(Gameplay::kMultiMaterialBlock, true);
+    for (GOGameObj* object : {crawl, moving, multi})
+        Frame(object, kStep);
+
+    auto* crawlModule = Module<CompositeObjectCrawl>(crawl);
+    EXPECT_EQ(crawlModule->GetObjModule().GetOwner(), crawlModule);
+    EXPECT_EQ(crawlModule->GetCurrentModule(0), &crawlModule->GetObjModule());
+    ASSERT_NE(crawlModule->GetObjModule().GetArgs(), nullptr);
+    EXPECT_EQ(crawlModule->GetObjModule().GetArgs()->muiTypeId, Gameplay::kCrawlBlock);
+    EXPECT_EQ(crawlModule->GetObjModule().GetArgs()->ReadField<uint32_t>(12, 0), 0x1111u);
+
+    // A moving block with arguments still builds the module with its defaults.
+    auto* movingModule = Module<CompositeObjectMovingObject>(moving);
+    EXPECT_TRUE(movingModule->GetObjModule().HasDefaults());
+    EXPECT_EQ(movingModule->GetObjModule().GetOwner(), movingModule);
+    EXPECT_EQ(movingModule->GetCurrentModule(0), &movingModule->GetObjModule());
+
+    auto* multiModule = Module<CompositeObjectMultiMaterial>(multi);
+    EXPECT_EQ(multiModule->GetCurrentModule(0), &multiModule->GetObjModule());
+    ASSERT_NE(multiModule->GetObjModule().GetArgs(), nullptr);
+    EXPECT_EQ(multiModule->GetObjModule().GetArgs()->muiTypeId, Gameplay::kMultiMaterialBlock);
+    EXPECT_EQ(multiModule->GetObjModule().GetArgs()->ReadField<uint32_t>(16, 0), 0x2222u);
+}
+
+TEST_F(CompositeObjectObjModulesTest, MultiMaterialSettingsApplyInPostInitBeforeThePostedInitialisation)
+{
+    GOGameObj* multi = MakeWith(Gameplay::kMultiMaterialBlock, false);
+    auto* module = Module<CompositeObjectMultiMaterial>(multi);
+    // The composite's PostInit ran; its posted initialisation has not.
+    EXPECT_EQ(module->GetObjModule().GetPostInits(), 1u);
+    EXPECT_EQ(module->GetCurrentModule(0), nullptr);
+    FlushAll();
+    Frame(multi, kStep);
+    EXPECT_EQ(module->GetObjModule().GetPostInits(), 1u);
+    EXPECT_EQ(module->GetCurrentModule(0), &module->GetObjModule());
+}
+
+} // namespace
