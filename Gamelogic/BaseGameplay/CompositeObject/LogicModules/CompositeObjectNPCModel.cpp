@@ -82,8 +82,8 @@ void CompositeObjectNPCModel::PostInit()
 {
     if (mpArgs == nullptr)
         return;
-    const ResourceHandle resource = gpAPIResource->FindResourceFromCRC(
-        CM_RESOURCE_PARAM_BLOCK, mpArgs->ReadField<uint32_t>(kArgResource, kNoName));
+    const ResourceHandle resource =
+        gpAPIResource->FindResourceFromCRC(CM_RESOURCE_PARAM_BLOCK, mpArgs->ReadField<uint32_t>(kArgResource, kNoName));
     const BaseArgs* block = nullptr;
     const uint32_t blocks = gpAPIResource->GetParamBlockCount(resource);
     for (uint32_t i = 0; i < blocks && block == nullptr; ++i) {
@@ -131,8 +131,8 @@ const Entry* CompositeObjectNPCModel::DrawEntry(const BaseArgs& block, size_t of
 
 ResourceHandle CompositeObjectNPCModel::LoadGeometry(const BaseArgs& block, const Entry& entry)
 {
-    const ResourceHandle geometry =
-        gpAPIResource->FindResourceFromCRC(CM_RESOURCE_GEOMETRY, Field<uint32_t>(block, entry, kEntryGeometry, kNoName));
+    const ResourceHandle geometry = gpAPIResource->FindResourceFromCRC(
+        CM_RESOURCE_GEOMETRY, Field<uint32_t>(block, entry, kEntryGeometry, kNoName));
     gpAPIResource->LoadDiscardableData(geometry);
     return geometry;
 }
@@ -185,8 +185,8 @@ void CompositeObjectNPCModel::InitModelVariation(const BaseArgs& block, const En
         if (gpAPIGameObj->IsActive(kSelf, nullptr))
             gpAPIGameObj->Activate(copy, nullptr, GLAPIGameObj::kActivateOn);
         gpAPIGameObj->AddGroupMask(copy, nullptr, kAccessoryGroup);
-        const uint32_t bone =
-            gpAPI3dObj->FindBoneIndexFromCRC(kSelf, nullptr, Field<uint32_t>(block, *accessory, kAccessoryBone, kNoName));
+        const uint32_t bone = gpAPI3dObj->FindBoneIndexFromCRC(
+            kSelf, nullptr, Field<uint32_t>(block, *accessory, kAccessoryBone, kNoName));
         gpAPI3dObj->AddChild(kSelf, nullptr, copy, nullptr, bone);
     }
 }

@@ -61,8 +61,8 @@ std::vector<uint8_t> LooksBlock(const std::vector<Look>& models, const std::vect
     romwriter::ArgsRecordWriter w(NPCModel::kModelBlockType);
     w.U16(0).U16(0).U16(0).U16(0);
     std::vector<std::pair<const Look*, uint32_t>> entries;
-    for (const auto& [list, at] : {std::pair{&models, uint32_t{NPCModel::kModelEntries}},
-                                   std::pair{&aux, uint32_t{NPCModel::kAuxEntries}}}) {
+    for (const auto& [list, at] :
+         {std::pair{&models, uint32_t{NPCModel::kModelEntries}}, std::pair{&aux, uint32_t{NPCModel::kAuxEntries}}}) {
         Point(w, at, list->size());
         for (const Look& look : *list) {
             entries.push_back({&look, w.Pos()});
@@ -136,7 +136,7 @@ protected:
         };
         m3dObj.FindMaterialIndexFromCRC = [](GameObjHandle, GetObjParams*, uint32_t crc) {
             return crc >= kFirstMaterial && crc < kFirstMaterial + kMaterialCount ? crc - kFirstMaterial
-                                                                                   : GLAPI3dObj::kNoIndex;
+                                                                                  : GLAPI3dObj::kNoIndex;
         };
         m3dObj.MaterialSwap = [](GameObjHandle, GetObjParams*, uint32_t m, uint32_t with) {
             Log("swap " + std::to_string(m) + " " + std::to_string(with));
@@ -166,7 +166,7 @@ protected:
         };
         mGameObj.IsActive = [](GameObjHandle h, GetObjParams* p) {
             return h == GOGameObjMgrBC::kHandleCurrentLogic ? Current()->mbOwnerActive
-                                                             : Current()->mpPreviousGameObj->IsActive(h, p);
+                                                            : Current()->mpPreviousGameObj->IsActive(h, p);
         };
         mGameObj.Activate = [](GameObjHandle h, GetObjParams* p, unsigned int on) {
             if (IsCopy(h))
@@ -401,6 +401,29 @@ TEST_F(CompositeObjectNPCModelTest, OnlyAuxiliaryLooksKeepTheMainGeometry)
     EXPECT_EQ(log[1], "load " + geometry);
     EXPECT_EQ(log[2], "aux " + geometry);
     EXPECT_EQ(Module()->GetGeometry(), kNoResourceHandle);
+}
+
+TEST_F(CompositeObjectNPCModelTest, DestructionReleasesBothGeometries)
+{
+    Look main;
+    Look aux;
+    aux.geometry = 0x401;
+    SetLooks({main}, {aux});
+    const std::vector<uint8_t> args = ArgsBlock(3);
+    {
+        NPCModel module(reinterpret_cast<const NPCModel::Args*>(args.data()));
+        module.PostInit();
+        mLog.clear();
+    }
+    EXPECT_EQ(mLog, (std::vector<std::string>{"unload 768", "unload 1025"}));
+
+    // Nothing loaded, nothing released.
+    mbHasResource = false;
+    {
+        NPCModel module(reinterpret_cast<const NPCModel::Args*>(args.data()));
+        module.PostInit();
+    }
+    EXPECT_EQ(mLog, (std::vector<std::string>{"unload 768", "unload 1025"}));
 }
 
 TEST_F(CompositeObjectNPCModelTest, ArraysPastTheBlockAreRefused)
