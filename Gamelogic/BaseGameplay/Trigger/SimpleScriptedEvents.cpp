@@ -126,7 +126,8 @@ void SimpleScriptedEvents::Resolve()
         if (record == nullptr)
             continue;
         const uint32_t anim = record->ReadField<uint32_t>(kEventAnim, kNoHash);
-        info.mhAnim = GLAPIResource::FindResourceFromCRC(CM_RESOURCE_ANIMATION_CUE, anim);
+        info.mhAnim = gpAPIResource != nullptr ? gpAPIResource->FindResourceFromCRC(CM_RESOURCE_ANIMATION_CUE, anim)
+                                               : kNoResourceHandle;
         const uint32_t zone = record->ReadField<uint32_t>(kEventZone, kNoHash);
         info.mhZone = GLAPIGameObj::FindGameObjFromCRC(GAMEOBJ_ZONE, zone);
         info.mbContinuesPrevious = record->ReadField<uint32_t>(kEventContinues, 0) != 0;
