@@ -353,13 +353,15 @@ void SimpleScriptedEvents::HandleAnimEvent(AnimEvent_MsgData* event)
 
 void SimpleScriptedEvents::HandlePostAnimEvent(AnimEvent_MsgData* event)
 {
+    // Camera events carry their camera or slot in the parameter record.
     const BaseArgs* record = EventRecord(event);
-    const uint32_t word3 = record != nullptr ? record->ReadField<uint32_t>(kEventWord3, kNoHash) : kNoHash;
+    if (record == nullptr)
+        return;
+    const uint32_t word3 = record->ReadField<uint32_t>(kEventWord3, kNoHash);
     switch (event->muiId) {
     case kEventFocusCamera: {
         const GameObjHandle camera = GLAPIGameObj::FindGameObjFromCRC(GAMEOBJ_ALL, word3);
-        const uint32_t slot = record != nullptr ? record->ReadField<uint32_t>(kEventWord4, kNoCameraSlot)
-                                                : kNoCameraSlot;
+        const uint32_t slot = record->ReadField<uint32_t>(kEventWord4, kNoCameraSlot);
         if (camera == mhFocusCamera && slot == muiFocusCameraSlot)
             return;
         if (mhFocusCamera != kNoGameObjHandle)

@@ -22,7 +22,7 @@ constexpr uint32_t kZoneName = 0x2B01;
 constexpr uint32_t kListenerName = 0x2C00;
 constexpr uint32_t kEventBytes = 32;
 
-struct EventSpec {
+struct EventData {
     uint32_t mode;
     uint32_t continues;
     uint32_t zone;
@@ -78,11 +78,11 @@ protected:
         return listener;
     }
 
-    GOGameObj* Make(const std::vector<EventSpec>& events, uint32_t listeners = 1)
+    GOGameObj* Make(const std::vector<EventData>& events, uint32_t listeners = 1)
     {
         std::vector<SubRecordLayout> records;
         for (size_t i = 0; i < events.size(); ++i) {
-            const EventSpec& e = events[i];
+            const EventData& e = events[i];
             records.push_back({kEventBytes,
                                {{SSE::kEventAnim, kAnimBase + static_cast<uint32_t>(i)},
                                 {SSE::kEventContinues, e.continues},
@@ -305,10 +305,65 @@ TEST_F(SimpleScriptedEventsTest, RespawnResetMidSequence)
     EXPECT_FLOAT_EQ(position.z, 0.0f);
 }
 
+// The release events unregister through the camera manager and forget the
+// focus camera only when they name it (by camera or by slot).
+TEST_F(SimpleScriptedEventsTest, ReleaseEventsClearOnlyTheirOwnCamera)
+{
+    struct Case {
+        uint32_t event;
+        uint32_t word3;
+        bool clears;
+        uint32_t slot;
+        bool byCamera;
+    };
+    const Case cases[] = {
+        {SSE::kEventReleaseCamera, 0x2D01, true, SSE::kNoCameraSlot, true},
+        {SSE::kEventReleaseCamera, 0x2D02, false, SSE::kNoCameraSlot, true},
+        {SSE::kEventReleaseSlot, 4, true, 4, false},
+        {SSE::kEventReleaseSlot, 5, false, 5, false},
+    };
+    GOGameObj* camera = Recorder("camera", 0x2D01);
+    GOGameObj* other = Recorder("other", 0x2D02);
+    for (GOGameObj* c : {camera, other})
+        Logic(c)->mOnMessage = [](TestLogic&, uint32_t id, void* data) -> uint32_t {
+            if (id == CameraMsg::kMayRegister)
+                *static_cast<uint8_t*>(data) = 1;
+            return 1;
+        };
+    GOGameObj* object = Make({{1, 0, 0xFFFFFFFFu, 0}});
+    for (const Case& c : cases) {
+        uint32_t focus[5] = {20, 0x7A6, 1, 0x2D01, 4};
+        GLParamBlock focusBlock;
+        focusBlock.SetParamBlock(reinterpret_cast<const BaseArgs*>(focus));
+        AnimEvent_MsgData focusEvent{kAnimBase, SSE::kEventFocusCamera, 0, &focusBlock, 0.0f};
+        Send(object, SSE::kMsgPostAnimEvent, &focusEvent);
+        ASSERT_EQ(As<SSE>(object)->GetFocusCamera(), camera->GetHandle());
+        Flush();
+        mCameraRequests.clear();
+
+        uint32_t release[4] = {16, 0x7A6, 1, c.word3};
+        GLParamBlock block;
+        block.SetParamBlock(reinterpret_cast<const BaseArgs*>(release));
+        AnimEvent_MsgData event{kAnimBase, c.event, 0, &block, 0.0f};
+        Send(object, SSE::kMsgPostAnimEvent, &event);
+        Flush();
+        ASSERT_EQ(mCameraRequests.size(), 1u) << c.word3;
+        EXPECT_EQ(mCameraRequests[0].first, CameraMsg::kUnregister);
+        EXPECT_EQ(mCameraRequests[0].second.muiPriority, c.slot);
+        EXPECT_EQ(mCameraRequests[0].second.mhCamera,
+                  c.byCamera ? GLAPIGameObj::FindGameObjFromCRC(GAMEOBJ_ALL, c.word3) : kNoGameObjHandle);
+        EXPECT_EQ(As<SSE>(object)->GetFocusCamera() == kNoGameObjHandle, c.clears) << c.word3;
+        // Leave no registration behind for the next case.
+        Send(object, SSE::kMsgRespawnReset, nullptr);
+        Flush();
+        mCameraRequests.clear();
+    }
+}
+
 // Data with more than 20 events or 5 listeners keeps the first ones.
 TEST_F(SimpleScriptedEventsTest, CountsFromDataAreCapped)
 {
-    std::vector<EventSpec> events(SSE::kMaxEvents + 3, EventSpec{2, 0, 0xFFFFFFFFu, 0});
+    std::vector<EventData> events(SSE::kMaxEvents + 3, EventData{2, 0, 0xFFFFFFFFu, 0});
     events[0].mode = 1;
     GOGameObj* object = Make(events, SSE::kMaxListeners + 2);
     const SSE* sse = As<SSE>(object);
