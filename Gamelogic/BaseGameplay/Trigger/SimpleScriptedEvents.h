@@ -12,6 +12,8 @@
 #include "Engine/GameObj/GameObjHandle.h"
 #include "Engine/Resources/ResourceHandle.h"
 #include "Gamelogic/Common/Base/BaseLogic.h"
+#include "Gamelogic/Common/Manager/GameManager.h"
+#include "Gamelogic/Common/Util/AnimEventUtil.h"
 
 struct AnimCueEnd_MsgData;
 struct AnimEvent_MsgData;
@@ -54,15 +56,15 @@ public:
 
     // Messages handled.
     static constexpr uint32_t kMsgAnimEnd = 0;
-    static constexpr uint32_t kMsgAnimEvent = 6;
+    static constexpr uint32_t kMsgAnimEvent = AnimEventUtil::kMsgAnimEvent;
     static constexpr uint32_t kMsgRefresh = 18;
-    static constexpr uint32_t kMsgRespawnReset = 0x2DE0D24C;
-    static constexpr uint32_t kGroupRespawnReset = 0x4000;
+    static constexpr uint32_t kMsgRespawnReset = GameManager::kMsgRespawnPreparation;
+    static constexpr uint32_t kGroupRespawnReset = GameManager::kGroupRespawnPreparation;
     static constexpr uint32_t kMsgZoneEntered = 0x38B548AC;
     static constexpr uint32_t kMsgNext = 0x5FADCD98;
     static constexpr uint32_t kMsgStartAt = 0xF1F4A1B3;   // u32 index
     static constexpr uint32_t kMsgWatchZone = 0xF78F9C91; // GameObjHandle zone
-    static constexpr uint32_t kMsgPostAnimEvent = 0x88D915EC;
+    static constexpr uint32_t kMsgPostAnimEvent = AnimEventUtil::kMsgPostAnimEvent;
     static constexpr uint32_t kMsgDebugColour = 0x97D53CE6; // four floats out
     // Messages sent.
     static constexpr uint32_t kMsgListenerStart = 0x81ED5F18; // int32_t* current

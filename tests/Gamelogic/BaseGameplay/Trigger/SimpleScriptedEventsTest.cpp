@@ -186,6 +186,19 @@ TEST_F(SimpleScriptedEventsTest, RequestChainsFollowingEventsThroughAnimationEnd
     EXPECT_EQ(mAnim.mPlays.size(), 1u);
 }
 
+// A zone event right after a followed one: the zone change asked for inside
+// the animation-end chain is posted and made on the flush.
+TEST_F(SimpleScriptedEventsTest, ZoneChangeInsideAnEndChainIsPosted)
+{
+    GOGameObj* object = Make({{1, 0, 0xFFFFFFFFu, 0}, {2, 0, 0xFFFFFFFFu, 0}, {0, 0, kZoneName, 0}});
+    Send(object, SSE::kMsgNext, nullptr);
+    EXPECT_EQ(End(object).muiNextCue, kAnimBase + 1);
+    EXPECT_EQ(As<SSE>(object)->GetWatchedZone(), kNoGameObjHandle);
+    EXPECT_EQ(Count("Post trigger " + Hex(SSE::kMsgWatchZone)), 1u);
+    Flush();
+    EXPECT_EQ(As<SSE>(object)->GetWatchedZone(), mpZone->GetHandle());
+}
+
 // A zone event after a requested one starts only when the hero enters its
 // zone: after the first animation ended, at once with a blend; during it,
 // chained into its end.
