@@ -324,7 +324,7 @@ struct RegistryEntry {
     CLASS(PostFXIntervalActivator)                                                                                     \
     BUILT(RescueChoiceTrigger)                                                                                         \
     BUILT(CameraFollowBone)                                                                                            \
-    CLASS(SimpleScriptedEvents)                                                                                        \
+    BUILT(SimpleScriptedEvents)                                                                                        \
     CLASS(ApartmentController)                                                                                         \
     BUILT(Camera3rd)                                                                                                   \
     CLASS(WebshotTarget)                                                                                               \
