@@ -7,6 +7,7 @@
 #include "Engine/GameLogic/BaseArgs.h"
 #include "Engine/GameLogic/GLAPIGameObj.h"
 #include "Engine/GameLogic/GLAPIHUD.h"
+#include "Engine/GameLogic/GLParamBlock.h"
 #include "Engine/GameObj/GOGameObjMgrBC.h"
 #include "Gamelogic/Common/Base/ActionContext.h"
 #include "Gamelogic/Common/Base/TriggerDebugInfo.h"
@@ -151,8 +152,8 @@ void CompositeHUD::PostInit()
     if (blocks > kMaxBlockElements)
         blocks = kMaxBlockElements;
     for (uint32_t i = 0; i < blocks; ++i) {
-        const auto* block = static_cast<const BaseArgs*>(GLAPIGameObj::GetParamBlock(kSelf, nullptr, i));
-        mpElements[i] = block != nullptr ? CreateElement(block, i) : nullptr;
+        const auto* block = static_cast<const GLParamBlock*>(GLAPIGameObj::GetParamBlock(kSelf, nullptr, i));
+        mpElements[i] = block != nullptr ? CreateElement(block->GetData(), i) : nullptr;
     }
     muiElementCount = blocks + 1;
     BU_ASSERT(muiElementCount <= kMaxElements, "element count past the slots");

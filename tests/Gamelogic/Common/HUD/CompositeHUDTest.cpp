@@ -1,0 +1,323 @@
+// Composite HUDs: element animations on unscaled time (fade, move, rotate,
+// resize), window addressing, the scale message, and the composite's
+// elements, slot limit and activity tracking.
+#include <cstring>
+#include <memory>
+#include <vector>
+
+#include <gtest/gtest.h>
+
+#include "../Util/UtilityObjFixture.h"
+#include "Engine/GameLogic/GLAPIEngine.h"
+#include "Engine/GameLogic/GLParamBlock.h"
+#include "Engine/GameLogic/GLParamBlockArray.h"
+#include "Engine/GameLogic/GLParamBlockMgr.h"
+#include "Engine/Hud/HUDWindow.h"
+#include "Gamelogic/Common/HUD/CompositeHUD.h"
+#include "Gamelogic/Common/HUD/CompositeHUDElem.h"
+#include "Gamelogic/Common/HUD/HUDManager.h"
+#include "HUDWorld.h"
+#include "support/writer/ParamBlockWriter.h"
+
+namespace {
+
+constexpr uint32_t kOwnWindow = 0x11110001u;
+constexpr uint32_t kElemWindow = 0x11110002u;
+constexpr uint32_t kOtherWindow = 0x11110003u;
+constexpr uint32_t kUnknownType = 0x12345678u;
+constexpr float kDt = 0.1f;
+constexpr float kEps = 1e-4f;
+
+class CompositeHUDTest : public UtilityObjFixture {
+protected:
+    static CompositeHUDTest*& Current()
+    {
+        static CompositeHUDTest* current = nullptr;
+        return current;
+    }
+
+    void SetUp() override
+    {
+        UtilityObjFixture::SetUp();
+        HUDManager::ResetStatics();
+        Current() = this;
+        mHudWorld = std::make_unique<HUDWorld>();
+        mpPreviousEngine = gpAPIEngine;
+        mEngine.FillNotInit();
+        mEngine.GetDeltaTime = [](DeltaTypes_e type) { return type == DELTA_CLAMPED ? Current()->mfUnscaled : 0.0f; };
+        gpAPIEngine = &mEngine;
+        mOwn = Window(kOwnWindow);
+        mElem = Window(kElemWindow);
+        Window(kOtherWindow);
+    }
+
+    void TearDown() override
+    {
+        for (GOGameObj* object : mObjects)
+            object->paramBlocks = nullptr;
+        mObjects.clear();
+        gpAPIEngine = mpPreviousEngine;
+        UtilityObjFixture::TearDown();
+        HUDManager::ResetStatics();
+        mHudWorld.reset();
+        Current() = nullptr;
+    }
+
+    // A named window at (0, 0), half the parent's size, full alpha, hidden.
+    HUD Window(uint32_t name)
+    {
+        const HUDWndHandle handle = mHudWorld->Named(name);
+        mHudWorld->Mgr().GetWin(handle)->SetNameCRC(name);
+        HUD hud;
+        hud.InitFromHandle(handle);
+        hud.SetSizeAndPos(BURect{0.0f, 0.0f, 0.5f, 0.5f});
+        hud.SetAlpha(1.0f, false);
+        return hud;
+    }
+
+    static std::vector<uint32_t> Words(const romwriter::Bytes& bytes)
+    {
+        std::vector<uint32_t> words((bytes.size() + 3) / 4, 0);
+        std::memcpy(words.data(), bytes.data(), bytes.size());
+        return words;
+    }
+
+    // An element block of the given type on window.
+    static std::vector<uint32_t> Block(uint32_t type, uint32_t window)
+    {
+        romwriter::ArgsRecordWriter writer(type);
+        writer.U32(window).U32(0).U32(0);
+        return Words(writer.Build());
+    }
+
+    // A composite on its own window, seen in every HUD state, with the blocks.
+    GOGameObj* Composite(const std::vector<std::vector<uint32_t>>& blocks, float autoHide = 0.0f)
+    {
+        romwriter::ArgsRecordWriter writer(0);
+        writer.U32(kOwnWindow).U32(0).U32(0).U32(0).U32(0).F32(autoHide);
+        for (int i = 0; i < 6; ++i)
+            writer.U32(1);
+        writer.F32(1.0f).U32(1);
+        mArgs.push_back(std::make_unique<std::vector<uint32_t>>(Words(writer.Build())));
+        for (const std::vector<uint32_t>& block : blocks)
+            mBlockData.push_back(std::make_unique<std::vector<uint32_t>>(block));
+        mArrays.push_back(std::make_unique<GLParamBlockArray>());
+        mPointers.push_back(std::make_unique<std::vector<GLParamBlock*>>());
+        const size_t first = mBlockData.size() - blocks.size();
+        for (size_t i = first; i < mBlockData.size(); ++i) {
+            mBlocks.push_back(std::make_unique<GLParamBlock>());
+            mBlocks.back()->SetParamBlock(reinterpret_cast<const BaseArgs*>(mBlockData[i]->data()));
+            mPointers.back()->push_back(mBlocks.back().get());
+        }
+        GLParamBlockArray& array = *mArrays.back();
+        array.muiCount = static_cast<uint32_t>(blocks.size());
+        if (blocks.size() == 1)
+            array.mpBlock = mPointers.back()->front();
+        else if (!blocks.empty())
+            array.mppBlocks = mPointers.back()->data();
+
+        GOGameObj* object = Object("CompositeHUD");
+        object->paramBlocks = &array;
+        mObjects.push_back(object);
+        gpParamBlockMgrPtr->Create(reinterpret_cast<const BaseArgs*>(mArgs.back()->data()),
+                                   Instance(object)->mpParamBlock);
+        GLLogicMgrBC::PushLogicInstance(Instance(object));
+        Instance(object)->Constructor();
+        Instance(object)->Init();
+        Instance(object)->PostInit();
+        GLLogicMgrBC::PopLogicInstance();
+        return object;
+    }
+
+    void Run(GOGameObj* object, float dt)
+    {
+        mfUnscaled = dt;
+        Frame(object, dt);
+    }
+
+    static CompositeHUD* As(GOGameObj* object) { return UtilityObjFixture::As<CompositeHUD>(object); }
+    static uint32_t UpdateSlotState(GOGameObj* object)
+    {
+        return As(object)->GetCurrentState(CompositeHUD::kUpdateSlot);
+    }
+
+    std::unique_ptr<HUDWorld> mHudWorld;
+    APIEngine mEngine;
+    APIEngine* mpPreviousEngine = nullptr;
+    float mfUnscaled = 0.0f;
+    HUD mOwn;
+    HUD mElem;
+    std::vector<GOGameObj*> mObjects;
+    std::vector<std::unique_ptr<std::vector<uint32_t>>> mArgs;
+    std::vector<std::unique_ptr<std::vector<uint32_t>>> mBlockData;
+    std::vector<std::unique_ptr<GLParamBlock>> mBlocks;
+    std::vector<std::unique_ptr<std::vector<GLParamBlock*>>> mPointers;
+    std::vector<std::unique_ptr<GLParamBlockArray>> mArrays;
+};
+
+// A free element (no owner) stepped once a frame.
+struct FreeElem {
+    explicit FreeElem(uint32_t window) : mElem(window, 0, kNoGameObjHandle, nullptr, nullptr) {}
+    void Step(float& unscaled, float dt)
+    {
+        unscaled = dt;
+        mElem.Update(dt);
+    }
+    CompositeHUDElem mElem;
+};
+
+TEST_F(CompositeHUDTest, AnimatedRotationsAddUpWhileInstantOnesAreAbsolute)
+{
+    FreeElem e(kElemWindow);
+    e.mElem.RotateHUD(0.5f, 2.0f, true);
+    e.mElem.RotateHUD(0.5f, 2.0f, true);
+    for (int i = 0; i < 100 && e.mElem.GetAnimFlags() != 0; ++i)
+        e.Step(mfUnscaled, kDt);
+    EXPECT_EQ(e.mElem.GetAnimFlags(), 0);
+    EXPECT_NEAR(mElem.GetRotation(), CompositeHUDElem::kTwoPi, kEps);
+
+    e.mElem.RotateHUD(0.25f, 1.0f, false);
+    EXPECT_NEAR(mElem.GetRotation(), CompositeHUDElem::kTwoPi / 4.0f, kEps);
+}
+
+TEST_F(CompositeHUDTest, FadeInOnAHiddenWindowStartsAtZeroAndKeepsItHidden)
+{
+    FreeElem e(kElemWindow);
+    e.mElem.FadeHUD(true, 1.0f, true);
+    EXPECT_FLOAT_EQ(mElem.GetAlpha(), 0.0f);
+    for (int i = 0; i < 5; ++i)
+        e.Step(mfUnscaled, 0.125f);
+    EXPECT_NEAR(mElem.GetAlpha(), 0.625f, kEps);
+    EXPECT_NE(e.mElem.GetAnimFlags(), 0);
+    for (int i = 0; i < 3; ++i)
+        e.Step(mfUnscaled, 0.125f);
+    EXPECT_FLOAT_EQ(mElem.GetAlpha(), 1.0f);
+    EXPECT_EQ(e.mElem.GetAnimFlags(), 0);
+    EXPECT_FALSE(mElem.IsVisible());
+}
+
+TEST_F(CompositeHUDTest, FadeOutFromHalfAlphaEndsAfterHalfASecond)
+{
+    FreeElem e(kElemWindow);
+    mElem.SetAlpha(0.5f, false);
+    e.mElem.FadeHUD(false, 1.0f, true);
+    for (int i = 0; i < 3; ++i)
+        e.Step(mfUnscaled, 0.125f);
+    EXPECT_NEAR(mElem.GetAlpha(), 0.125f, kEps);
+    e.Step(mfUnscaled, 0.125f);
+    EXPECT_FLOAT_EQ(mElem.GetAlpha(), 0.0f);
+    EXPECT_EQ(e.mElem.GetAnimFlags(), 0);
+}
+
+TEST_F(CompositeHUDTest, MoveRunsEachAxisAtOneScreenPerMoveTime)
+{
+    FreeElem e(kElemWindow);
+    e.mElem.MoveHUD(0.5f, 0.2f, 2.0f, true);
+    for (int i = 0; i < 4; ++i)
+        e.Step(mfUnscaled, kDt);
+    EXPECT_NEAR(mElem.GetPosX(), 0.2f, kEps);
+    EXPECT_FLOAT_EQ(mElem.GetPosY(), 0.2f);
+    for (int i = 0; i < 5; ++i)
+        e.Step(mfUnscaled, kDt);
+    EXPECT_NE(e.mElem.GetAnimFlags(), 0);
+    e.Step(mfUnscaled, kDt);
+    EXPECT_FLOAT_EQ(mElem.GetPosX(), 0.5f);
+    EXPECT_EQ(e.mElem.GetAnimFlags(), 0);
+}
+
+TEST_F(CompositeHUDTest, ResizeMovesLinearlyToItsTarget)
+{
+    FreeElem e(kElemWindow);
+    e.mElem.ResizeHUD(1.0f, 0.25f, 1.0f, true);
+    for (int i = 0; i < 5; ++i)
+        e.Step(mfUnscaled, kDt);
+    EXPECT_NEAR(mElem.GetWidth(), 0.75f, kEps);
+    EXPECT_NEAR(mElem.GetHeight(), 0.375f, kEps);
+    for (int i = 0; i < 6; ++i)
+        e.Step(mfUnscaled, kDt);
+    EXPECT_FLOAT_EQ(mElem.GetWidth(), 1.0f);
+    EXPECT_FLOAT_EQ(mElem.GetHeight(), 0.25f);
+    EXPECT_EQ(e.mElem.GetAnimFlags(), 0);
+}
+
+TEST_F(CompositeHUDTest, MessagesActOnlyOnTheirWindow)
+{
+    FreeElem e(kElemWindow);
+    uint32_t show[5] = {0, 0, 0, kOtherWindow, 1};
+    EXPECT_EQ(e.mElem.HandleMessage(CompositeHUDElem::kMsgShowHUD, show), 1u);
+    EXPECT_FALSE(mElem.IsVisible());
+    show[3] = kElemWindow;
+    EXPECT_EQ(e.mElem.HandleMessage(CompositeHUDElem::kMsgShowHUD, show), 1u);
+    EXPECT_TRUE(mElem.IsVisible());
+    EXPECT_EQ(e.mElem.HandleMessage(0xABCDEF01u, show), 0u);
+
+    struct {
+        float factor;
+        float time;
+        uint8_t animate;
+    } scale{2.0f, 0.0f, 0};
+    mElem.SetWidth(0.1f);
+    EXPECT_EQ(e.mElem.HandleMessage(CompositeHUDElem::kMsgScale, &scale), 1u);
+    EXPECT_FLOAT_EQ(mElem.GetWidth(), 1.0f); // twice the construction size, not the current one
+    scale.factor = -1.0f;
+    EXPECT_EQ(e.mElem.HandleMessage(CompositeHUDElem::kMsgScale, &scale), 0u);
+    EXPECT_FLOAT_EQ(mElem.GetWidth(), 1.0f);
+}
+
+TEST_F(CompositeHUDTest, WithoutBlocksTheOnlyElementIsTheOwnWindow)
+{
+    GOGameObj* object = Composite({});
+    EXPECT_EQ(As(object)->GetElementCount(), 1u);
+    EXPECT_NE(As(object)->GetEntry(), HUDManager::kNoEntry);
+    uint32_t showAll[5] = {0, 0, 0, 1, 1};
+    EXPECT_EQ(Send(object, CompositeHUD::kMsgShowOrHide, showAll), 1u);
+    // The last element is the composite's own window: "elements too" skips it.
+    EXPECT_EQ(As(object)->GetActiveMask(), 0);
+}
+
+TEST_F(CompositeHUDTest, BlocksPastTheTenthAndUnknownTypesAreSkipped)
+{
+    std::vector<std::vector<uint32_t>> blocks;
+    blocks.push_back(Block(kUnknownType, kOtherWindow));
+    for (int i = 0; i < 10; ++i)
+        blocks.push_back(Block(CompositeHUD::kTypeElem, kElemWindow));
+    GOGameObj* object = Composite(blocks);
+    EXPECT_EQ(As(object)->GetElementCount(), CompositeHUD::kMaxElements);
+    EXPECT_EQ(As(object)->GetElement(0), nullptr);
+    EXPECT_EQ(As(object)->GetElement(CompositeHUD::kMaxBlockElements)->GetHUDCRC(), kOwnWindow);
+    // Every message walks every slot; the empty one is passed over.
+    uint32_t showAll[5] = {0, 0, 0, 1, 1};
+    EXPECT_EQ(Send(object, CompositeHUD::kMsgShowOrHide, showAll), 1u);
+    EXPECT_TRUE(mElem.IsVisible());
+    uint32_t outOfRange = CompositeHUD::kMaxElements;
+    EXPECT_EQ(Send(object, CompositeHUDElem::kMsgSignalActive, &outOfRange), 1u);
+    EXPECT_EQ(As(object)->GetActiveMask(), 0);
+}
+
+TEST_F(CompositeHUDTest, TwoAnimatingElementsKeepTheUpdateStateUntilBothEnd)
+{
+    GOGameObj* object = Composite({Block(CompositeHUD::kTypeElem, kElemWindow),
+                                   Block(CompositeHUD::kTypeElem, kOtherWindow)});
+    uint32_t fadeShort[7] = {0, 0, 0, kElemWindow, 0, 1, 0};
+    float shortTime = 0.2f;
+    std::memcpy(&fadeShort[6], &shortTime, sizeof(float));
+    uint32_t fadeLong[7] = {0, 0, 0, kOtherWindow, 0, 1, 0};
+    float longTime = 0.5f;
+    std::memcpy(&fadeLong[6], &longTime, sizeof(float));
+    Send(object, CompositeHUDElem::kMsgFadeHUD, fadeShort);
+    Send(object, CompositeHUDElem::kMsgFadeHUD, fadeLong);
+    EXPECT_EQ(As(object)->GetActiveMask(), 0x3);
+    Run(object, kDt);
+    EXPECT_EQ(UpdateSlotState(object), CompositeHUD::kStateUpdateElements);
+    for (int i = 0; i < 3; ++i)
+        Run(object, kDt);
+    EXPECT_EQ(As(object)->GetActiveMask(), 0x2);
+    EXPECT_EQ(UpdateSlotState(object), CompositeHUD::kStateUpdateElements);
+    for (int i = 0; i < 3; ++i)
+        Run(object, kDt);
+    EXPECT_EQ(As(object)->GetActiveMask(), 0);
+    Run(object, kDt);
+    EXPECT_EQ(UpdateSlotState(object), CompositeHUD::kNoState);
+}
+
+} // namespace
