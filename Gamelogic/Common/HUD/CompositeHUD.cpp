@@ -13,6 +13,7 @@
 #include "Gamelogic/Common/Base/TriggerDebugInfo.h"
 #include "Gamelogic/Common/Base/TriggerUtil.h"
 #include "Gamelogic/Common/HUD/CompositeHUDElem.h"
+#include "Gamelogic/Common/HUD/CompositeHUDProgressBar.h"
 #include "Gamelogic/Common/HUD/HUDManager.h"
 #include "Gamelogic/Main/GLInstanciate.h"
 #include "Gamelogic/Main/Util/AllocUtil.h"
@@ -45,6 +46,14 @@ constexpr size_t kBlockType = 4;
 constexpr size_t kBlockWindow = 12;
 constexpr size_t kBlockShowActions = 16;
 constexpr size_t kBlockHideActions = 20;
+// Progress bar blocks add these.
+constexpr size_t kBarVertical = 24;
+constexpr size_t kBarAnchored = 28;
+constexpr size_t kBarMaximum = 32;
+constexpr size_t kBarAtMaximum = 36;
+constexpr size_t kBarAtZero = 40;
+constexpr size_t kBarLeftMaximum = 44;
+constexpr size_t kBarLeftZero = 48;
 
 // Show-or-hide payload and action arguments.
 constexpr size_t kOffShow = 12;
@@ -120,6 +129,11 @@ CompositeHUDElem* CompositeHUD::CreateElement(const BaseArgs* block, uint32_t in
     switch (block->ReadField<uint32_t>(kBlockType, 0)) {
     case kTypeElem:
         return NewElement<CompositeHUDElem>(window, index, self, show, hide, block);
+    case kTypeProgressBar:
+        return NewElement<CompositeHUDProgressBar>(
+            window, index, self, show, hide, ListAt(block, kBarAtMaximum), ListAt(block, kBarAtZero),
+            ListAt(block, kBarLeftMaximum), ListAt(block, kBarLeftZero), block->ReadField<float>(kBarMaximum, 0.0f),
+            block->ReadField<uint32_t>(kBarVertical, 0) != 0, block->ReadField<uint32_t>(kBarAnchored, 0) != 0, block);
     default:
         // A type this build does not know leaves its slot empty.
         return nullptr;

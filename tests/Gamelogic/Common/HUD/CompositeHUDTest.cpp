@@ -1,6 +1,7 @@
 // Composite HUDs: element animations on unscaled time (fade, move, rotate,
 // resize), window addressing, the scale message, and the composite's
 // elements, slot limit and activity tracking.
+#include <cmath>
 #include <cstring>
 #include <memory>
 #include <vector>
@@ -14,7 +15,11 @@
 #include "Engine/GameLogic/GLParamBlockMgr.h"
 #include "Engine/Hud/HUDWindow.h"
 #include "Gamelogic/Common/HUD/CompositeHUD.h"
+#include "Gamelogic/API/GLActionArgs.h"
+#include "Gamelogic/Common/Base/ActionContext.h"
+#include "Gamelogic/Common/Base/TriggerUtil.h"
 #include "Gamelogic/Common/HUD/CompositeHUDElem.h"
+#include "Gamelogic/Common/HUD/CompositeHUDProgressBar.h"
 #include "Gamelogic/Common/HUD/HUDManager.h"
 #include "HUDWorld.h"
 #include "support/writer/ParamBlockWriter.h"
@@ -53,6 +58,8 @@ protected:
 
     void TearDown() override
     {
+        if (mpPreviousLogic != nullptr)
+            gpAPILogic = mpPreviousLogic;
         for (GOGameObj* object : mObjects)
             object->paramBlocks = nullptr;
         mObjects.clear();
@@ -129,6 +136,55 @@ protected:
         return object;
     }
 
+    // Action ids fired as the four end lists of a progress bar.
+    static constexpr uint32_t kAtMaximum = 0xA0000001u;
+    static constexpr uint32_t kAtZero = 0xA0000002u;
+    static constexpr uint32_t kLeftMaximum = 0xA0000003u;
+    static constexpr uint32_t kLeftZero = 0xA0000004u;
+
+    // A progress bar block whose end lists each fire one action on the composite.
+    static std::vector<uint32_t> BarBlock(float maximum, bool vertical, bool anchored)
+    {
+        romwriter::ArgsRecordWriter writer(CompositeHUD::kTypeProgressBar);
+        writer.U32(kElemWindow).U32(0).U32(0).U32(vertical ? 1 : 0).U32(anchored ? 1 : 0).F32(maximum);
+        const uint32_t first = writer.Pos();
+        const uint32_t ids[] = {kAtMaximum, kAtZero, kLeftMaximum, kLeftZero};
+        for (uint32_t i = 0; i < 4; ++i)
+            writer.U16(0).U16(1);
+        std::vector<uint32_t> links;
+        for (uint32_t i = 0; i < 4; ++i) {
+            writer.PatchU16(first + 4 * i, static_cast<uint16_t>(writer.Pos() - (first + 4 * i)));
+            writer.U32(sizeof(GLActionArgs)).U32(0).U32(1).U32(GLActionArgs::kTargetSelf);
+            links.push_back(writer.Pos());
+            writer.U16(0).U16(0);
+        }
+        for (uint32_t i = 0; i < 4; ++i) {
+            writer.PatchU16(links[i], static_cast<uint16_t>(writer.Pos() - links[i]));
+            writer.U32(BaseArgs::kHeaderSize).U32(ids[i]).U32(1);
+        }
+        return Words(writer.Build());
+    }
+
+    // The value message, delivered through the composite as data would.
+    static void SetBarValue(GOGameObj* object, float value)
+    {
+        uint32_t payload[7] = {0, 0, 0, kElemWindow, 0, 0, 0};
+        std::memcpy(&payload[4], &value, sizeof(float));
+        Send(object, CompositeHUDProgressBar::kMsgSetValue, payload); // the composite answers for itself
+    }
+
+    void RecordActions()
+    {
+        mpPreviousLogic = gpAPILogic;
+        mLogic = *gpAPILogic;
+        mLogic.SendMessage = [](GameObjHandle target, GetObjParams* params, uint32_t id, void* data) -> uint32_t {
+            if (id == TriggerUtil::kMsgDoAction && data != nullptr)
+                Current()->mFired.push_back(static_cast<ActionContext*>(data)->mpAction->muiTypeId);
+            return Current()->mpPreviousLogic->SendMessage(target, params, id, data);
+        };
+        gpAPILogic = &mLogic;
+    }
+
     void Run(GOGameObj* object, float dt)
     {
         mfUnscaled = dt;
@@ -142,6 +198,9 @@ protected:
     }
 
     std::unique_ptr<HUDWorld> mHudWorld;
+    APILogic mLogic;
+    APILogic* mpPreviousLogic = nullptr;
+    std::vector<uint32_t> mFired;
     APIEngine mEngine;
     APIEngine* mpPreviousEngine = nullptr;
     float mfUnscaled = 0.0f;
@@ -318,6 +377,60 @@ TEST_F(CompositeHUDTest, TwoAnimatingElementsKeepTheUpdateStateUntilBothEnd)
     EXPECT_EQ(As(object)->GetActiveMask(), 0);
     Run(object, kDt);
     EXPECT_EQ(UpdateSlotState(object), CompositeHUD::kNoState);
+}
+
+struct BarCase {
+    float from;
+    float to;
+    float stored;
+    std::vector<uint32_t> fired;
+};
+
+TEST_F(CompositeHUDTest, ProgressBarFiresEndActionsOnReachingAndLeaving)
+{
+    RecordActions();
+    GOGameObj* object = Composite({BarBlock(100.0f, false, true)});
+    auto* bar = static_cast<CompositeHUDProgressBar*>(As(object)->GetElement(0));
+    ASSERT_NE(bar, nullptr);
+
+    bar->SetValue(25.0f, 0.0f, false);
+    EXPECT_NEAR(mElem.GetWidth(), 0.125f, kEps);
+    EXPECT_NEAR(mElem.GetPosX(), 0.375f, kEps);
+
+    const BarCase cases[] = {
+        {25.0f, 150.0f, 100.0f, {kAtMaximum}},
+        {100.0f, 100.0f, 100.0f, {kAtMaximum}},
+        {100.0f, 50.0f, 50.0f, {kLeftMaximum}},
+        {50.0f, 0.0f, 0.0f, {kAtZero}},
+        {0.0f, -5.0f, 0.0f, {kAtZero}},
+        {0.0f, 0.00005f, 0.00005f, {kAtZero}},
+        {0.0f, 10.0f, 10.0f, {kLeftZero}},
+    };
+    for (const BarCase& c : cases) {
+        SetBarValue(object, c.from);
+        mFired.clear();
+        SetBarValue(object, c.to);
+        EXPECT_FLOAT_EQ(bar->GetValue(), c.stored) << c.from << " -> " << c.to;
+        EXPECT_EQ(mFired, c.fired) << c.from << " -> " << c.to;
+    }
+}
+
+TEST_F(CompositeHUDTest, ProgressBarMaximumWaitsForTheNextValueAndZeroMaximumIsEmpty)
+{
+    GOGameObj* object = Composite({BarBlock(100.0f, true, false)});
+    auto* bar = static_cast<CompositeHUDProgressBar*>(As(object)->GetElement(0));
+    ASSERT_NE(bar, nullptr);
+    bar->SetValue(50.0f, 0.0f, false);
+    EXPECT_NEAR(mElem.GetHeight(), 0.25f, kEps);
+
+    uint32_t maximum[5] = {0, 0, 0, 0, kElemWindow};
+    const float zero = 0.0f;
+    std::memcpy(&maximum[3], &zero, sizeof(float));
+    Send(object, CompositeHUDProgressBar::kMsgSetMaximum, maximum);
+    EXPECT_NEAR(mElem.GetHeight(), 0.25f, kEps);
+    bar->SetValue(50.0f, 0.0f, false);
+    EXPECT_FLOAT_EQ(mElem.GetHeight(), 0.0f);
+    EXPECT_FALSE(std::isnan(mElem.GetHeight()));
 }
 
 } // namespace
