@@ -12,6 +12,7 @@
 #include "Gamelogic/Common/Base/ActionContext.h"
 #include "Gamelogic/Common/Base/TriggerDebugInfo.h"
 #include "Gamelogic/Common/Base/TriggerUtil.h"
+#include "Gamelogic/Common/HUD/CompositeHUDDialog.h"
 #include "Gamelogic/Common/HUD/CompositeHUDElem.h"
 #include "Gamelogic/Common/HUD/CompositeHUDProgressBar.h"
 #include "Gamelogic/Common/HUD/HUDManager.h"
@@ -129,6 +130,8 @@ CompositeHUDElem* CompositeHUD::CreateElement(const BaseArgs* block, uint32_t in
     switch (block->ReadField<uint32_t>(kBlockType, 0)) {
     case kTypeElem:
         return NewElement<CompositeHUDElem>(window, index, self, show, hide, block);
+    case kTypeDialog:
+        return NewElement<CompositeHUDDialog>(window, index, self, show, hide, block);
     case kTypeProgressBar:
         return NewElement<CompositeHUDProgressBar>(
             window, index, self, show, hide, ListAt(block, kBarAtMaximum), ListAt(block, kBarAtZero),

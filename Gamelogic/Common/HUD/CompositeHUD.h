@@ -7,8 +7,7 @@
 #include <cstdint>
 
 #include "Gamelogic/Common/HUD/BaseHUDElement.h"
-
-class CompositeHUDElem;
+#include "Gamelogic/Common/HUD/CompositeHUDElem.h"
 
 class CompositeHUD : public BaseHUDElement {
 public:
@@ -28,7 +27,7 @@ public:
     static constexpr uint32_t kTypeDialog = 0x77B920F4u;
     static constexpr uint32_t kTypeVideo = 0x7C53AF20u;
 
-    static constexpr uint32_t kMsgShowOrHide = 0xBC7770C3u; // 12 u32 show, 16 u32 elements too
+    static constexpr uint32_t kMsgShowOrHide = CompositeHUDElem::kMsgCompositeShowOrHide;
     static constexpr uint32_t kMsgHold = 0x5029A2E1u;
     static constexpr uint32_t kMsgRelease = 0xDCB9CD61u;
     static constexpr uint32_t kActShowOrHide = 0x9DE9D663u;

@@ -94,6 +94,14 @@ void CompositeHUDElem::SendList(const ActionList* list) const
         TriggerUtil::SendActions(*list, nullptr, TriggerDebugInfo{});
 }
 
+void CompositeHUDElem::ShowComposite(bool show) const
+{
+    // Show-or-hide payload: 12 show, 16 elements too.
+    uint32_t payload[5] = {0, 0, 0, show ? 1u : 0u, 0};
+    if (gpAPILogic != nullptr && mhOwner != kNoGameObjHandle)
+        gpAPILogic->SendMessage(mhOwner, nullptr, kMsgCompositeShowOrHide, payload);
+}
+
 void CompositeHUDElem::SignalActive()
 {
     if (gpAPILogic != nullptr && mhOwner != kNoGameObjHandle)

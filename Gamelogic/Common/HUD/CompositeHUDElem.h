@@ -34,6 +34,7 @@ public:
     // Messages to the composite.
     static constexpr uint32_t kMsgSignalActive = 0x9BBBEAECu;   // u32 index
     static constexpr uint32_t kMsgSignalInactive = 0x1110B11Cu; // u32 index
+    static constexpr uint32_t kMsgCompositeShowOrHide = 0xBC7770C3u; // 12 u32 show, 16 u32 elements too
 
     // Element messages.
     static constexpr uint32_t kMsgShow = 0x049B34B5u;
@@ -93,6 +94,8 @@ public:
 
 protected:
     void SendList(const ActionList* list) const;
+    // Shows or hides the owning composite (animated), not its other elements.
+    void ShowComposite(bool show) const;
     void SetTextContent(uint32_t crc, bool clear);
     void SetTextureContent(uint32_t crc, bool clear);
     void Set3DObjectContent(uint32_t crc, bool clear);

@@ -18,7 +18,9 @@
 #include "Gamelogic/API/GLActionArgs.h"
 #include "Gamelogic/Common/Base/ActionContext.h"
 #include "Gamelogic/Common/Base/TriggerUtil.h"
+#include "Gamelogic/Common/HUD/CompositeHUDDialog.h"
 #include "Gamelogic/Common/HUD/CompositeHUDElem.h"
+#include "Gamelogic/Common/HUD/DialogManagerStandIn.h"
 #include "Gamelogic/Common/HUD/CompositeHUDProgressBar.h"
 #include "Gamelogic/Common/HUD/HUDManager.h"
 #include "HUDWorld.h"
@@ -60,6 +62,7 @@ protected:
     {
         if (mpPreviousLogic != nullptr)
             gpAPILogic = mpPreviousLogic;
+        DialogManagerStandIn::smhMyHandle = kNoGameObjHandle;
         for (GOGameObj* object : mObjects)
             object->paramBlocks = nullptr;
         mObjects.clear();
@@ -182,6 +185,15 @@ protected:
                 Current()->mFired.push_back(static_cast<ActionContext*>(data)->mpAction->muiTypeId);
             return Current()->mpPreviousLogic->SendMessage(target, params, id, data);
         };
+        mLogic.PostMessage = [](GameObjHandle target, GetObjParams* params, uint32_t id, const void* data,
+                                uint32_t size, EngineStates_e phase) {
+            if (id == DialogManagerStandIn::kMsgStopDialog && size == sizeof(uint32_t)) {
+                uint32_t dialog;
+                std::memcpy(&dialog, data, sizeof(dialog));
+                Current()->mStopped.emplace_back(target, dialog);
+            }
+            Current()->mpPreviousLogic->PostMessage(target, params, id, data, size, phase);
+        };
         gpAPILogic = &mLogic;
     }
 
@@ -201,6 +213,7 @@ protected:
     APILogic mLogic;
     APILogic* mpPreviousLogic = nullptr;
     std::vector<uint32_t> mFired;
+    std::vector<std::pair<GameObjHandle, uint32_t>> mStopped;
     APIEngine mEngine;
     APIEngine* mpPreviousEngine = nullptr;
     float mfUnscaled = 0.0f;
@@ -431,6 +444,39 @@ TEST_F(CompositeHUDTest, ProgressBarMaximumWaitsForTheNextValueAndZeroMaximumIsE
     bar->SetValue(50.0f, 0.0f, false);
     EXPECT_FLOAT_EQ(mElem.GetHeight(), 0.0f);
     EXPECT_FALSE(std::isnan(mElem.GetHeight()));
+}
+
+TEST_F(CompositeHUDTest, DialogBoxShowsForItsDialogueAndStopsItWhenDestroyed)
+{
+    constexpr uint32_t kDialog = 77;
+    constexpr GameObjHandle kManager = 0x00120034u;
+    RecordActions();
+    DialogManagerStandIn::smhMyHandle = kManager;
+    GOGameObj* object = Composite({Block(CompositeHUD::kTypeDialog, kElemWindow)});
+    auto* box = static_cast<CompositeHUDDialog*>(As(object)->GetElement(0));
+    ASSERT_NE(box, nullptr);
+
+    uint32_t action[5] = {sizeof(action), CompositeHUDDialog::kActShowDialog, 1, kElemWindow, kDialog};
+    ActionContext context(kNoGameObjHandle, 0);
+    context.mpAction = reinterpret_cast<const BaseArgs*>(action);
+    Send(object, TriggerUtil::kMsgDoAction, &context);
+    EXPECT_EQ(box->GetDialogId(), kDialog);
+    EXPECT_TRUE(mElem.IsVisible());
+
+    uint32_t other = kDialog + 1;
+    Send(object, DialogManagerStandIn::kMsgDialogEnded, &other);
+    EXPECT_EQ(box->GetDialogId(), kDialog);
+    uint32_t ended = kDialog;
+    Send(object, DialogManagerStandIn::kMsgDialogEnded, &ended);
+    EXPECT_EQ(box->GetDialogId(), CompositeHUDDialog::kNoDialog);
+
+    {
+        CompositeHUDDialog held(kElemWindow, 0, kNoGameObjHandle, nullptr, nullptr);
+        EXPECT_EQ(held.HandleAction(&context), 1u);
+        EXPECT_EQ(held.GetDialogId(), kDialog);
+    }
+    ASSERT_EQ(mStopped.size(), 1u);
+    EXPECT_EQ(mStopped[0], std::make_pair(kManager, kDialog));
 }
 
 } // namespace
