@@ -15,6 +15,7 @@
 #include "Gamelogic/Common/HUD/CompositeHUDDialog.h"
 #include "Gamelogic/Common/HUD/CompositeHUDElem.h"
 #include "Gamelogic/Common/HUD/CompositeHUDProgressBar.h"
+#include "Gamelogic/Common/HUD/CompositeHUDVideo.h"
 #include "Gamelogic/Common/HUD/HUDManager.h"
 #include "Gamelogic/Main/GLInstanciate.h"
 #include "Gamelogic/Main/Util/AllocUtil.h"
@@ -130,6 +131,8 @@ CompositeHUDElem* CompositeHUD::CreateElement(const BaseArgs* block, uint32_t in
     switch (block->ReadField<uint32_t>(kBlockType, 0)) {
     case kTypeElem:
         return NewElement<CompositeHUDElem>(window, index, self, show, hide, block);
+    case kTypeVideo:
+        return NewElement<CompositeHUDVideo>(window, index, self, show, hide, block);
     case kTypeDialog:
         return NewElement<CompositeHUDDialog>(window, index, self, show, hide, block);
     case kTypeProgressBar:

@@ -4,6 +4,7 @@
 #include <cmath>
 #include <cstring>
 #include <memory>
+#include <string>
 #include <vector>
 
 #include <gtest/gtest.h>
@@ -20,7 +21,10 @@
 #include "Gamelogic/Common/Base/TriggerUtil.h"
 #include "Gamelogic/Common/HUD/CompositeHUDDialog.h"
 #include "Gamelogic/Common/HUD/CompositeHUDElem.h"
+#include "Gamelogic/Common/HUD/CompositeHUDVideo.h"
 #include "Gamelogic/Common/HUD/DialogManagerStandIn.h"
+#include "Gamelogic/Common/Movie/BaseMovieSequence.h"
+#include "Gamelogic/Common/Movie/MoviePlayer.h"
 #include "Gamelogic/Common/HUD/CompositeHUDProgressBar.h"
 #include "Gamelogic/Common/HUD/HUDManager.h"
 #include "HUDWorld.h"
@@ -187,6 +191,8 @@ protected:
         };
         mLogic.PostMessage = [](GameObjHandle target, GetObjParams* params, uint32_t id, const void* data,
                                 uint32_t size, EngineStates_e phase) {
+            const auto* bytes = static_cast<const uint8_t*>(data);
+            Current()->mPosts.emplace_back(id, std::vector<uint8_t>(bytes, bytes + size));
             if (id == DialogManagerStandIn::kMsgStopDialog && size == sizeof(uint32_t)) {
                 uint32_t dialog;
                 std::memcpy(&dialog, data, sizeof(dialog));
@@ -214,6 +220,15 @@ protected:
     APILogic* mpPreviousLogic = nullptr;
     std::vector<uint32_t> mFired;
     std::vector<std::pair<GameObjHandle, uint32_t>> mStopped;
+    std::vector<std::pair<uint32_t, std::vector<uint8_t>>> mPosts;
+
+    size_t PostCount(uint32_t id) const
+    {
+        size_t count = 0;
+        for (const auto& post : mPosts)
+            count += post.first == id;
+        return count;
+    }
     APIEngine mEngine;
     APIEngine* mpPreviousEngine = nullptr;
     float mfUnscaled = 0.0f;
@@ -477,6 +492,69 @@ TEST_F(CompositeHUDTest, DialogBoxShowsForItsDialogueAndStopsItWhenDestroyed)
     }
     ASSERT_EQ(mStopped.size(), 1u);
     EXPECT_EQ(mStopped[0], std::make_pair(kManager, kDialog));
+}
+
+TEST_F(CompositeHUDTest, MovieScreenPlaysPausesWithItsCompositeAndHidesItAtTheEnd)
+{
+    RecordActions();
+    GOGameObj* object = Composite({Block(CompositeHUD::kTypeVideo, kElemWindow)});
+    auto* video = static_cast<CompositeHUDVideo*>(As(object)->GetElement(0));
+    ASSERT_NE(video, nullptr);
+
+    CompositePlayMovieMsg play{"intro.moflex", kElemWindow, 0xFFFFFFFFu, CompositeHUDVideo::kNoId};
+    Send(object, CompositeHUDVideo::kMsgPlayMovie, &play);
+    EXPECT_EQ(play.muiMovieId, CompositeHUDVideo::kMovieId);
+    ASSERT_EQ(PostCount(MoviePlayer::kMsgPlaySequence), 1u);
+    BaseMovieSequence posted;
+    const std::vector<uint8_t>& bytes = mPosts[0].second;
+    ASSERT_EQ(bytes.size(), BaseMovieSequence::SizeFor(1));
+    std::memcpy(static_cast<void*>(&posted), bytes.data(), bytes.size());
+    EXPECT_EQ(posted.muiId, CompositeHUDVideo::kSequenceId);
+    EXPECT_EQ(posted[0].muiId, CompositeHUDVideo::kMovieId);
+    EXPECT_STREQ(posted[0].mszName, "intro.moflex");
+    EXPECT_TRUE(mElem.IsVisible());
+
+    // Not started yet: the request may have been refused, so nothing is paused.
+    uint8_t animate = 0;
+    Send(object, BaseHUDElement::kMsgHide, &animate);
+    EXPECT_EQ(PostCount(MoviePlayer::kMsgPauseSequence), 0u);
+
+    MoviePlayer::MovieStarted_MsgData started{CompositeHUDVideo::kMovieId, 1.0f, 0};
+    Send(object, MoviePlayer::kMsgMovieStarted, &started);
+    EXPECT_TRUE(video->IsPlaying());
+    Send(object, BaseHUDElement::kMsgHide, &animate);
+    EXPECT_EQ(PostCount(MoviePlayer::kMsgPauseSequence), 1u);
+    EXPECT_TRUE(video->IsPaused());
+    Send(object, BaseHUDElement::kMsgShow, &animate);
+    EXPECT_EQ(PostCount(MoviePlayer::kMsgUnpauseSequence), 1u);
+    EXPECT_FALSE(video->IsPaused());
+
+    MoviePlayer::MovieEnded_MsgData ended{CompositeHUDVideo::kMovieId, 0};
+    Send(object, MoviePlayer::kMsgMovieEnded, &ended);
+    EXPECT_FALSE(video->IsPlaying());
+    EXPECT_EQ(video->GetSequenceId(), CompositeHUDVideo::kNoId);
+}
+
+TEST_F(CompositeHUDTest, MovieScreenPostsLongNamesEmptyAndARefusedRequestSkipsNothing)
+{
+    RecordActions();
+    const std::string longName(Movie::kNameSize, 'a');
+    {
+        CompositeHUDVideo refused(kElemWindow, 0, kNoGameObjHandle, nullptr, nullptr);
+        refused.PlayMovie(longName.c_str(), 0xFFFFFFFFu);
+        ASSERT_EQ(PostCount(MoviePlayer::kMsgPlaySequence), 1u);
+        BaseMovieSequence posted;
+        std::memcpy(static_cast<void*>(&posted), mPosts[0].second.data(), mPosts[0].second.size());
+        EXPECT_STREQ(posted[0].mszName, "");
+    }
+    EXPECT_EQ(PostCount(MoviePlayer::kMsgSkipSequence), 0u);
+    {
+        CompositeHUDVideo accepted(kElemWindow, 0, kNoGameObjHandle, nullptr, nullptr);
+        accepted.PlayMovie("a", 0xFFFFFFFFu);
+        MoviePlayer::MovieStarted_MsgData started{CompositeHUDVideo::kMovieId, 1.0f, 0};
+        accepted.HandleMessage(MoviePlayer::kMsgMovieStarted, &started);
+    }
+    EXPECT_EQ(PostCount(MoviePlayer::kMsgSkipSequence), 1u);
 }
 
 } // namespace
