@@ -13,8 +13,7 @@ public:
     CompositeHUDDialog(unsigned int windowCrc, unsigned int index, GameObjHandle owner, const ActionList* show,
                        const ActionList* hide, const BaseArgs* record = nullptr)
         : CompositeHUDElem(windowCrc, index, owner, show, hide, record)
-    {
-    }
+    {}
     ~CompositeHUDDialog() override;
 
     uint32_t HandleMessage(unsigned int id, void* payload) override;

@@ -19,7 +19,7 @@ namespace {
 
 // Argument offsets shared by the messages and actions that name a window.
 constexpr size_t kOffCRC = 12;
-constexpr size_t kOffTextureCRC = 16;  // the texture message names its window here
+constexpr size_t kOffTextureCRC = 16; // the texture message names its window here
 constexpr size_t kOffArg0 = 16;
 constexpr size_t kOffArg1 = 20;
 constexpr size_t kOffArg2 = 24;
@@ -56,15 +56,24 @@ float UnscaledDelta()
 uint32_t MessageOfAction(uint32_t action)
 {
     switch (action) {
-    case CompositeHUDElem::kActVisible: return CompositeHUDElem::kMsgShowHUD;
-    case CompositeHUDElem::kActText: return CompositeHUDElem::kMsgSetText;
-    case CompositeHUDElem::kActTexture: return CompositeHUDElem::kMsgSetTexture;
-    case CompositeHUDElem::kAct3DObject: return CompositeHUDElem::kMsg3DObject;
-    case CompositeHUDElem::kActFade: return CompositeHUDElem::kMsgFadeHUD;
-    case CompositeHUDElem::kActMove: return CompositeHUDElem::kMsgMoveHUD;
-    case CompositeHUDElem::kActRotate: return CompositeHUDElem::kMsgRotateHUD;
-    case CompositeHUDElem::kActResize: return CompositeHUDElem::kMsgResizeHUD;
-    default: return 0;
+    case CompositeHUDElem::kActVisible:
+        return CompositeHUDElem::kMsgShowHUD;
+    case CompositeHUDElem::kActText:
+        return CompositeHUDElem::kMsgSetText;
+    case CompositeHUDElem::kActTexture:
+        return CompositeHUDElem::kMsgSetTexture;
+    case CompositeHUDElem::kAct3DObject:
+        return CompositeHUDElem::kMsg3DObject;
+    case CompositeHUDElem::kActFade:
+        return CompositeHUDElem::kMsgFadeHUD;
+    case CompositeHUDElem::kActMove:
+        return CompositeHUDElem::kMsgMoveHUD;
+    case CompositeHUDElem::kActRotate:
+        return CompositeHUDElem::kMsgRotateHUD;
+    case CompositeHUDElem::kActResize:
+        return CompositeHUDElem::kMsgResizeHUD;
+    default:
+        return 0;
     }
 }
 
@@ -137,9 +146,10 @@ uint32_t CompositeHUDElem::HandleMessage(unsigned int id, void* payload)
     }
     case kMsgColor:
         if (args != nullptr)
-            mHud.SetColor(BXVector4(Field<float>(args, kUnbounded, kOffColorX), Field<float>(args, kUnbounded, kOffColorY),
-                                    Field<float>(args, kUnbounded, kOffColorZ), Field<float>(args, kUnbounded, kOffColorW)),
-                          false);
+            mHud.SetColor(
+                BXVector4(Field<float>(args, kUnbounded, kOffColorX), Field<float>(args, kUnbounded, kOffColorY),
+                          Field<float>(args, kUnbounded, kOffColorZ), Field<float>(args, kUnbounded, kOffColorW)),
+                false);
         return 1;
     case kMsgSetFormattedText: {
         if (payload == nullptr)
@@ -176,8 +186,14 @@ uint32_t CompositeHUDElem::HandleAction(const ActionContext* context)
 uint32_t CompositeHUDElem::Dispatch(uint32_t id, const uint8_t* args, size_t size)
 {
     switch (id) {
-    case kMsgShowHUD: case kMsgFadeHUD: case kMsgMoveHUD: case kMsgRotateHUD: case kMsgResizeHUD:
-    case kMsgSetText: case kMsgSetTexture: case kMsg3DObject:
+    case kMsgShowHUD:
+    case kMsgFadeHUD:
+    case kMsgMoveHUD:
+    case kMsgRotateHUD:
+    case kMsgResizeHUD:
+    case kMsgSetText:
+    case kMsgSetTexture:
+    case kMsg3DObject:
         break;
     default:
         return 0;

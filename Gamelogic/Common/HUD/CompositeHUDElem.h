@@ -32,8 +32,8 @@ public:
     static constexpr uint8_t kAnimResize = 0x8;
 
     // Messages to the composite.
-    static constexpr uint32_t kMsgSignalActive = 0x9BBBEAECu;   // u32 index
-    static constexpr uint32_t kMsgSignalInactive = 0x1110B11Cu; // u32 index
+    static constexpr uint32_t kMsgSignalActive = 0x9BBBEAECu;        // u32 index
+    static constexpr uint32_t kMsgSignalInactive = 0x1110B11Cu;      // u32 index
     static constexpr uint32_t kMsgCompositeShowOrHide = 0xBC7770C3u; // 12 u32 show, 16 u32 elements too
 
     // Element messages.

@@ -31,8 +31,7 @@ CompositeHUDProgressBar::CompositeHUDProgressBar(unsigned int windowCrc, unsigne
     : CompositeHUDElem(windowCrc, index, owner, show, hide, record), mpAtMaximum(atMaximum), mpAtZero(atZero),
       mpLeftMaximum(leftMaximum), mpLeftZero(leftZero), mBaseRect(mHud.GetSizeAndPos()), mbVertical(vertical),
       mbAnchored(anchored), mfMaximum(maximum)
-{
-}
+{}
 
 uint32_t CompositeHUDProgressBar::HandleMessage(unsigned int id, void* payload)
 {

@@ -27,8 +27,7 @@ public:
     CompositeHUDVideo(unsigned int windowCrc, unsigned int index, GameObjHandle owner, const ActionList* show,
                       const ActionList* hide, const BaseArgs* record = nullptr)
         : CompositeHUDElem(windowCrc, index, owner, show, hide, record)
-    {
-    }
+    {}
     ~CompositeHUDVideo() override;
 
     uint32_t HandleMessage(unsigned int id, void* payload) override;

@@ -15,18 +15,18 @@
 #include "Engine/GameLogic/GLParamBlockArray.h"
 #include "Engine/GameLogic/GLParamBlockMgr.h"
 #include "Engine/Hud/HUDWindow.h"
-#include "Gamelogic/Common/HUD/CompositeHUD.h"
 #include "Gamelogic/API/GLActionArgs.h"
 #include "Gamelogic/Common/Base/ActionContext.h"
 #include "Gamelogic/Common/Base/TriggerUtil.h"
+#include "Gamelogic/Common/HUD/CompositeHUD.h"
 #include "Gamelogic/Common/HUD/CompositeHUDDialog.h"
 #include "Gamelogic/Common/HUD/CompositeHUDElem.h"
+#include "Gamelogic/Common/HUD/CompositeHUDProgressBar.h"
 #include "Gamelogic/Common/HUD/CompositeHUDVideo.h"
 #include "Gamelogic/Common/HUD/DialogManagerStandIn.h"
+#include "Gamelogic/Common/HUD/HUDManager.h"
 #include "Gamelogic/Common/Movie/BaseMovieSequence.h"
 #include "Gamelogic/Common/Movie/MoviePlayer.h"
-#include "Gamelogic/Common/HUD/CompositeHUDProgressBar.h"
-#include "Gamelogic/Common/HUD/HUDManager.h"
 #include "HUDWorld.h"
 #include "support/writer/ParamBlockWriter.h"
 
@@ -383,8 +383,8 @@ TEST_F(CompositeHUDTest, BlocksPastTheTenthAndUnknownTypesAreSkipped)
 
 TEST_F(CompositeHUDTest, TwoAnimatingElementsKeepTheUpdateStateUntilBothEnd)
 {
-    GOGameObj* object = Composite({Block(CompositeHUD::kTypeElem, kElemWindow),
-                                   Block(CompositeHUD::kTypeElem, kOtherWindow)});
+    GOGameObj* object =
+        Composite({Block(CompositeHUD::kTypeElem, kElemWindow), Block(CompositeHUD::kTypeElem, kOtherWindow)});
     uint32_t fadeShort[7] = {0, 0, 0, kElemWindow, 0, 1, 0};
     float shortTime = 0.2f;
     std::memcpy(&fadeShort[6], &shortTime, sizeof(float));
@@ -426,12 +426,9 @@ TEST_F(CompositeHUDTest, ProgressBarFiresEndActionsOnReachingAndLeaving)
     EXPECT_NEAR(mElem.GetPosX(), 0.375f, kEps);
 
     const BarCase cases[] = {
-        {25.0f, 150.0f, 100.0f, {kAtMaximum}},
-        {100.0f, 100.0f, 100.0f, {kAtMaximum}},
-        {100.0f, 50.0f, 50.0f, {kLeftMaximum}},
-        {50.0f, 0.0f, 0.0f, {kAtZero}},
-        {0.0f, -5.0f, 0.0f, {kAtZero}},
-        {0.0f, 0.00005f, 0.00005f, {kAtZero}},
+        {25.0f, 150.0f, 100.0f, {kAtMaximum}},  {100.0f, 100.0f, 100.0f, {kAtMaximum}},
+        {100.0f, 50.0f, 50.0f, {kLeftMaximum}}, {50.0f, 0.0f, 0.0f, {kAtZero}},
+        {0.0f, -5.0f, 0.0f, {kAtZero}},         {0.0f, 0.00005f, 0.00005f, {kAtZero}},
         {0.0f, 10.0f, 10.0f, {kLeftZero}},
     };
     for (const BarCase& c : cases) {
