@@ -407,6 +407,29 @@ TEST_F(CompositeHUDTest, TwoAnimatingElementsKeepTheUpdateStateUntilBothEnd)
     EXPECT_EQ(UpdateSlotState(object), CompositeHUD::kNoState);
 }
 
+TEST_F(CompositeHUDTest, AVisibleCompositeAdvancesItsElementsTwiceAFrame)
+{
+    GOGameObj* object = Composite({Block(CompositeHUD::kTypeElem, kElemWindow)});
+    uint8_t animate = 0;
+    Send(object, BaseHUDElement::kMsgShow, &animate);
+    Run(object, 0.0f);
+    ASSERT_EQ(As(object)->GetCurrentState(CompositeHUD::kElementSlot), BaseHUDElement::STATE_VISIBLE);
+
+    uint32_t fade[7] = {0, 0, 0, kElemWindow, 1, 1, 0};
+    const float time = 1.0f;
+    std::memcpy(&fade[6], &time, sizeof(float));
+    mElem.SetVisible(true);
+    mElem.SetAlpha(0.0f, false);
+    Send(object, CompositeHUDElem::kMsgFadeHUD, fade);
+    std::vector<float> alphas;
+    for (int i = 0; i < 4; ++i) {
+        Run(object, 0.125f);
+        alphas.push_back(mElem.GetAlpha());
+    }
+    EXPECT_EQ(alphas, (std::vector<float>{0.25f, 0.5f, 0.75f, 1.0f}));
+    EXPECT_EQ(As(object)->GetActiveMask(), 0);
+}
+
 struct BarCase {
     float from;
     float to;
