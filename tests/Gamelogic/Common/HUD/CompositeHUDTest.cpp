@@ -150,10 +150,10 @@ protected:
     static constexpr uint32_t kLeftZero = 0xA0000004u;
 
     // A progress bar block whose end lists each fire one action on the composite.
-    static std::vector<uint32_t> BarBlock(float maximum, bool vertical, bool anchored)
+    static std::vector<uint32_t> BarBlock(float maximum, bool vertical, bool anchored, uint32_t window = kElemWindow)
     {
         romwriter::ArgsRecordWriter writer(CompositeHUD::kTypeProgressBar);
-        writer.U32(kElemWindow).U32(0).U32(0).U32(vertical ? 1 : 0).U32(anchored ? 1 : 0).F32(maximum);
+        writer.U32(window).U32(0).U32(0).U32(vertical ? 1 : 0).U32(anchored ? 1 : 0).F32(maximum);
         const uint32_t first = writer.Pos();
         const uint32_t ids[] = {kAtMaximum, kAtZero, kLeftMaximum, kLeftZero};
         for (uint32_t i = 0; i < 4; ++i)
@@ -428,6 +428,77 @@ TEST_F(CompositeHUDTest, AVisibleCompositeAdvancesItsElementsTwiceAFrame)
     }
     EXPECT_EQ(alphas, (std::vector<float>{0.25f, 0.5f, 0.75f, 1.0f}));
     EXPECT_EQ(As(object)->GetActiveMask(), 0);
+}
+
+// One action record as a trigger would deliver it: id, then words from offset 12.
+struct ActionRecord {
+    explicit ActionRecord(uint32_t id, std::vector<uint32_t> args)
+    {
+        mWords = {0, id, 1};
+        mWords.insert(mWords.end(), args.begin(), args.end());
+        mWords[0] = static_cast<uint32_t>(mWords.size() * sizeof(uint32_t));
+    }
+    std::vector<uint32_t> mWords;
+};
+
+uint32_t Bits(float value)
+{
+    uint32_t bits;
+    std::memcpy(&bits, &value, sizeof(bits));
+    return bits;
+}
+
+TEST_F(CompositeHUDTest, ScriptedCompositeOfAPlainABarAndADialogueBox)
+{
+    constexpr uint32_t kBarWindow = kOtherWindow;
+    constexpr uint32_t kBoxWindow = 0x11110004u;
+    HUD bar = Window(kBarWindow);
+    HUD box = Window(kBoxWindow);
+    GOGameObj* object =
+        Composite({Block(CompositeHUD::kTypeElem, kElemWindow), BarBlock(10.0f, false, false, kBarWindow),
+                   Block(CompositeHUD::kTypeDialog, kBoxWindow)});
+    auto fire = [&](const ActionRecord& record) {
+        ActionContext context(kNoGameObjHandle, 0);
+        context.mpAction = reinterpret_cast<const BaseArgs*>(record.mWords.data());
+        Send(object, TriggerUtil::kMsgDoAction, &context);
+    };
+    // Frame 0: the plain window fades in from 0 (it was hidden), is shown, over 0.5 s and moves right;
+    // the bar drops to 4 of 10 over 0.5 s; the dialogue box opens.
+    fire(ActionRecord(CompositeHUDElem::kActFade, {kElemWindow, 1, 1, Bits(0.5f)}));
+    fire(ActionRecord(CompositeHUDElem::kActVisible, {kElemWindow, 1}));
+    fire(ActionRecord(CompositeHUDElem::kActMove, {kElemWindow, Bits(0.25f), Bits(0.0f), 1, Bits(1.0f)}));
+    uint32_t value[7] = {0, 0, 0, kBarWindow, Bits(4.0f), Bits(0.5f), 1};
+    Send(object, CompositeHUDProgressBar::kMsgSetValue, value);
+    fire(ActionRecord(CompositeHUDDialog::kActShowDialog, {kBoxWindow, 5}));
+    EXPECT_TRUE(box.IsVisible());
+    EXPECT_TRUE(mElem.IsVisible());
+
+    struct Trace {
+        float alpha, x, barWidth;
+    };
+    std::vector<Trace> trace;
+    for (int i = 0; i < 4; ++i) {
+        Run(object, 0.125f);
+        trace.push_back({mElem.GetAlpha(), mElem.GetPosX(), bar.GetWidth()});
+    }
+    const Trace expected[] = {
+        {0.25f, 0.125f, 0.425f}, {0.5f, 0.25f, 0.35f}, {0.75f, 0.25f, 0.275f}, {1.0f, 0.25f, 0.2f}};
+    for (size_t i = 0; i < trace.size(); ++i) {
+        EXPECT_NEAR(trace[i].alpha, expected[i].alpha, kEps) << "frame " << i;
+        EXPECT_NEAR(trace[i].x, expected[i].x, kEps) << "frame " << i;
+        EXPECT_NEAR(trace[i].barWidth, expected[i].barWidth, kEps) << "frame " << i;
+    }
+    // The bar's linear steps may land a rounding short of the end: one more frame.
+    Run(object, 0.125f);
+    EXPECT_FLOAT_EQ(bar.GetWidth(), 0.2f);
+    EXPECT_EQ(As(object)->GetActiveMask(), 0);
+    Run(object, 0.125f);
+    EXPECT_EQ(UpdateSlotState(object), CompositeHUD::kNoState);
+
+    uint32_t ended = 5;
+    Send(object, DialogManagerStandIn::kMsgDialogEnded, &ended);
+    EXPECT_EQ(static_cast<CompositeHUDDialog*>(As(object)->GetElement(2))->GetDialogId(),
+              CompositeHUDDialog::kNoDialog);
 }
 
 struct BarCase {
