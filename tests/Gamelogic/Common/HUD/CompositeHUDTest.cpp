@@ -72,6 +72,8 @@ protected:
         mObjects.clear();
         gpAPIEngine = mpPreviousEngine;
         UtilityObjFixture::TearDown();
+        if (mpPreviousGameObj != nullptr && gpAPIGameObj == &mGameObj)
+            gpAPIGameObj = mpPreviousGameObj;
         HUDManager::ResetStatics();
         mHudWorld.reset();
         Current() = nullptr;
@@ -180,6 +182,21 @@ protected:
         Send(object, CompositeHUDProgressBar::kMsgSetValue, payload); // the composite answers for itself
     }
 
+    // The HUD manager's disappear timer, recorded instead of run.
+    static constexpr unsigned int kTimer = 7;
+    void RecordTimers()
+    {
+        mpPreviousGameObj = gpAPIGameObj;
+        mGameObj = *gpAPIGameObj;
+        mGameObj.TimerCreate = [](GameObjHandle, GetObjParams*, unsigned int) -> unsigned int { return kTimer; };
+        mGameObj.TimerSetInterval = [](unsigned int, float seconds) { Current()->mTimerLog.push_back(seconds); };
+        mGameObj.TimerStop = [](unsigned int) { Current()->mTimerLog.push_back(-1.0f); };
+        mGameObj.TimerStart = [](unsigned int) { Current()->mTimerLog.push_back(1.0f); };
+        mGameObj.TimerReset = [](unsigned int) {};
+        mGameObj.TimerKill = [](unsigned int) {};
+        gpAPIGameObj = &mGameObj;
+    }
+
     void RecordActions()
     {
         mpPreviousLogic = gpAPILogic;
@@ -203,6 +220,13 @@ protected:
         gpAPILogic = &mLogic;
     }
 
+    static void FadeIn(GOGameObj* object, float time)
+    {
+        uint32_t fade[7] = {0, 0, 0, kElemWindow, 1, 1, 0};
+        std::memcpy(&fade[6], &time, sizeof(float));
+        Send(object, CompositeHUDElem::kMsgFadeHUD, fade);
+    }
+
     void Run(GOGameObj* object, float dt)
     {
         mfUnscaled = dt;
@@ -219,6 +243,10 @@ protected:
     APILogic mLogic;
     APILogic* mpPreviousLogic = nullptr;
     std::vector<uint32_t> mFired;
+    APIGameObj mGameObj;
+    APIGameObj* mpPreviousGameObj = nullptr;
+    // Intervals set, -1 for a stop, 1 for a start.
+    std::vector<float> mTimerLog;
     std::vector<std::pair<GameObjHandle, uint32_t>> mStopped;
     std::vector<std::pair<uint32_t, std::vector<uint8_t>>> mPosts;
 
@@ -499,6 +527,28 @@ TEST_F(CompositeHUDTest, ScriptedCompositeOfAPlainABarAndADialogueBox)
     Send(object, DialogManagerStandIn::kMsgDialogEnded, &ended);
     EXPECT_EQ(static_cast<CompositeHUDDialog*>(As(object)->GetElement(2))->GetDialogId(),
               CompositeHUDDialog::kNoDialog);
+}
+
+TEST_F(CompositeHUDTest, ActivityShowsAnAutoHidingCompositeAndHoldsItsTimer)
+{
+    RecordTimers();
+    HUDManager::smuiCurrentState = 0x1;
+    GOGameObj* object = Composite({Block(CompositeHUD::kTypeElem, kElemWindow)}, 3.0f);
+    EXPECT_EQ(mTimerLog, (std::vector<float>{3.0f}));
+    mTimerLog.clear();
+
+    // Showing the entry starts its timer; the active element stops it at once.
+    FadeIn(object, 0.5f); // shown, the composite advances it twice a frame: 0.25 s a frame
+    EXPECT_EQ(mTimerLog, (std::vector<float>{1.0f, -1.0f}));
+    mTimerLog.clear();
+    mLogicMgr->ProcessPostedMessages(mLogicMgr->GetNextPhase()); // the entry's show message
+    Run(object, 0.125f);
+    EXPECT_TRUE(As(object)->IsShown());
+    EXPECT_TRUE(mTimerLog.empty());
+    Run(object, 0.125f);
+    // The last active element ends: the timer runs again from its start.
+    EXPECT_FLOAT_EQ(mElem.GetAlpha(), 1.0f);
+    EXPECT_EQ(mTimerLog, (std::vector<float>{1.0f}));
 }
 
 struct BarCase {
