@@ -38,8 +38,9 @@ uint32_t CompositeHUDProgressBar::HandleMessage(unsigned int id, void* payload)
     if (payload == nullptr || (id != kMsgSetMaximum && id != kMsgSetValue && id != kMsgSetSize))
         return CompositeHUDElem::HandleMessage(id, payload);
     const uint32_t crc = Read<uint32_t>(payload, id == kMsgSetMaximum ? kOffMaximumCRC : kOffCRC);
+    // Addressed to another window: ignored, but known.
     if (crc != GetHUDCRC())
-        return CompositeHUDElem::HandleMessage(id, payload);
+        return 1;
     switch (id) {
     case kMsgSetMaximum:
         mfMaximum = Read<float>(payload, kOffMaximum);
