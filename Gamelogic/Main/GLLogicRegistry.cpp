@@ -82,7 +82,7 @@ struct RegistryEntry {
     BUILT(LevelStreamingManager)                                                                                       \
     CLASS(AudioCuePlayer_deprecated)                                                                                   \
     BUILT(CameraTransition)                                                                                            \
-    CLASS(CompositeHUD)                                                                                                \
+    BUILT(CompositeHUD)                                                                                                \
     BUILT(BaseWindowComponentObj)                                                                                      \
     BUILT(FileManager)                                                                                                 \
     CLASS(HUDSettingsAudio_Mid)                                                                                        \
