@@ -358,11 +358,11 @@ struct RegistryEntry {
     CLASS(CameraWebRushSelectorCrawl)                                                                                  \
     BUILT(CameraWallRunDestroyer)                                                                                      \
     CLASS(CameraInteractiveCutscene)                                                                                   \
-    CLASS(CameraMiniBoss)                                                                                              \
+    BUILT(CameraMiniBoss)                                                                                              \
     CLASS(CameraCrawlOut)                                                                                              \
     CLASS(LedgeRunSpline)                                                                                              \
     CLASS(HUDPhotoSingleFeedback)                                                                                      \
-    CLASS(CameraWebRushBack)                                                                                           \
+    BUILT(CameraWebRushBack)                                                                                           \
     CLASS(Camera3rdCrawl)                                                                                              \
     CLASS(WebRushScriptedEditor)                                                                                       \
     BUILT(CameraPerch)                                                                                                 \
@@ -376,7 +376,7 @@ struct RegistryEntry {
     CLASS(WebRushControlZone)                                                                                          \
     CLASS(StagedEvent)                                                                                                 \
     CLASS(CameraWebRushSelector1stPerson)                                                                              \
-    CLASS(CameraWebShotGround)                                                                                         \
+    BUILT(CameraWebShotGround)                                                                                         \
     BUILT(BackpackDropZone)                                                                                            \
     BUILT(CameraLedgeRun)                                                                                              \
     BUILT(CameraWebRush)                                                                                               \
