@@ -357,7 +357,7 @@ struct RegistryEntry {
     CLASS(VantorCustomAnim)                                                                                            \
     CLASS(CameraWebRushSelectorCrawl)                                                                                  \
     BUILT(CameraWallRunDestroyer)                                                                                      \
-    CLASS(CameraInteractiveCutscene)                                                                                   \
+    BUILT(CameraInteractiveCutscene)                                                                                   \
     BUILT(CameraMiniBoss)                                                                                              \
     CLASS(CameraCrawlOut)                                                                                              \
     CLASS(LedgeRunSpline)                                                                                              \
