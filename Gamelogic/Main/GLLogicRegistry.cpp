@@ -375,7 +375,7 @@ struct RegistryEntry {
     BUILT(CameraMovingPerch)                                                                                           \
     CLASS(WebRushControlZone)                                                                                          \
     CLASS(StagedEvent)                                                                                                 \
-    CLASS(CameraWebRushSelector1stPerson)                                                                              \
+    BUILT(CameraWebRushSelector1stPerson)                                                                              \
     BUILT(CameraWebShotGround)                                                                                         \
     BUILT(BackpackDropZone)                                                                                            \
     BUILT(CameraLedgeRun)                                                                                              \
