@@ -352,7 +352,7 @@ struct RegistryEntry {
     BUILT(CameraFall)                                                                                                  \
     BUILT(ForcedAerialFallZone)                                                                                        \
     CLASS(FXWebRushSelectorIndoor)                                                                                     \
-    CLASS(CameraWebRushSelector)                                                                                       \
+    BUILT(CameraWebRushSelector)                                                                                       \
     CLASS(CameraCrawl)                                                                                                 \
     CLASS(VantorCustomAnim)                                                                                            \
     CLASS(CameraWebRushSelectorCrawl)                                                                                  \
