@@ -343,7 +343,7 @@ struct RegistryEntry {
     BUILT(CameraJump)                                                                                                  \
     CLASS(CrawlWallIdleTransitionManager)                                                                              \
     CLASS(CameraCombatDirector)                                                                                        \
-    CLASS(CameraWebRushSelectorWallIdle)                                                                               \
+    BUILT(CameraWebRushSelectorWallIdle)                                                                               \
     CLASS(LedgeRunManager)                                                                                             \
     BUILT(SubjectiveViewControl)                                                                                       \
     CLASS(WebRushScripted)                                                                                             \
