@@ -355,7 +355,7 @@ struct RegistryEntry {
     BUILT(CameraWebRushSelector)                                                                                       \
     CLASS(CameraCrawl)                                                                                                 \
     CLASS(VantorCustomAnim)                                                                                            \
-    CLASS(CameraWebRushSelectorCrawl)                                                                                  \
+    BUILT(CameraWebRushSelectorCrawl)                                                                                  \
     BUILT(CameraWallRunDestroyer)                                                                                      \
     BUILT(CameraInteractiveCutscene)                                                                                   \
     BUILT(CameraMiniBoss)                                                                                              \

@@ -41,22 +41,13 @@ BaseObject* GLInstanciateCameraWebRushSelectorWallIdle(const BaseArgs* args, uin
     return GLInstanciate<CameraWebRushSelectorWallIdle>(args, first, second);
 }
 
-CameraWebRushSelectorWallIdle::CameraWebRushSelectorWallIdle(const BaseArgs* args) : Camera3rd(args, true) {}
+CameraWebRushSelectorWallIdle::CameraWebRushSelectorWallIdle(const BaseArgs* args) : CameraWebRushSelectorOval(args) {}
 
 CameraWebRushSelectorWallIdle::~CameraWebRushSelectorWallIdle() = default;
 
-uint32_t CameraWebRushSelectorWallIdle::HandleMessage(uint32_t id, void* data)
-{
-    // The camera keeps its own blend time.
-    if (id == CameraMsg::kSetBlendTime)
-        return 1;
-    return Camera3rd::HandleMessage(id, data);
-}
-
 void CameraWebRushSelectorWallIdle::UpdateInfo()
 {
-    Camera3rd::UpdateInfo();
-    mbOvalClamped = 0;
+    CameraWebRushSelectorOval::UpdateInfo();
     mhWallIdle = GLAPIGameObj::FindGameObjFromCRC(GAMEOBJ_BASE, kWallIdleCameraName);
 }
 
@@ -125,9 +116,7 @@ bool CameraWebRushSelectorWallIdle::UpdateTransition(float dt, CamTransition* tr
 
 void CameraWebRushSelectorWallIdle::AttachToTarget()
 {
-    mfRoll = 0.0f;
-    mfBank = 0.0f;
-    mfWantedRoll = 0.0f;
+    ClearRoll();
     const BXVector3 front = HolderForward();
     mfPitch = skfHalfPi - MathUtil::Get3DVectorAngle(front, mReferenceFrame.GetUp());
     ClampAngleY();
@@ -135,51 +124,6 @@ void CameraWebRushSelectorWallIdle::AttachToTarget()
                 ? 0.0f
                 : MathUtil::Get2DVectorAngle(front, mReferenceFrame.GetAt(), mReferenceFrame.GetUp());
     ClampAngleX();
-}
-
-bool CameraWebRushSelectorWallIdle::UpdateInput(float dt)
-{
-    const bool result = Camera3rd::UpdateInput(dt);
-    ClampAnglesOval();
-    return result;
-}
-
-// Keeps (yaw, pitch) inside the ellipse whose half-axes are the limits.
-void CameraWebRushSelectorWallIdle::ClampAnglesOval()
-{
-    if (std::fabs(mfYaw) < kOvalEpsilon && std::fabs(mfPitch) < kOvalEpsilon)
-        return;
-    const float yawLimit = mfYaw < 0.0f ? mfUpperYaw : mfLowerYaw;
-    const float pitchLimit = mfPitch < 0.0f ? mfLowerPitch : mfUpperPitch;
-    // A zero limit leaves no room: that angle is pressed to 0.
-    const float a = yawLimit != 0.0f ? mfYaw / yawLimit : 0.0f;
-    const float b = pitchLimit != 0.0f ? mfPitch / pitchLimit : 0.0f;
-    const float r2 = a * a + b * b;
-    if (r2 > 1.0f) {
-        const float r = std::sqrt(r2);
-        mfYaw /= r;
-        mfPitch /= r;
-        mbOvalClamped = 1;
-    } else {
-        mbOvalClamped = 0;
-    }
-}
-
-bool CameraWebRushSelectorWallIdle::ClampAngleX()
-{
-    const float clamped = std::max(std::min(mfYaw, mfUpperYaw), mfLowerYaw);
-    if (clamped != mfYaw) {
-        mfYaw = clamped;
-        mfYawSpeed = 0.0f;
-        return true;
-    }
-    return mbOvalClamped != 0;
-}
-
-bool CameraWebRushSelectorWallIdle::ClampAngleY()
-{
-    const bool clamped = Camera3rd::ClampAngleY();
-    return clamped || mbOvalClamped != 0;
 }
 
 // The reference forward comes out of the wall frame's up row.

@@ -1,16 +1,15 @@
 // The web-rush target-selection camera while the hero clings to a wall: an
 // orbit camera whose angles are measured around the wall (reference forward
-// out of the wall's up row) and bounded by an oval, that keeps the hero's
+// out of the wall's up row), that keeps the hero's
 // wall-idle camera running underneath so it can take over seamlessly when
-// the selection ends. It blends in with its own blend time and does not move
-// while it is being replaced.
+// the selection ends. It does not move while it is being replaced.
 #pragma once
 
 #include <cstdint>
 
-#include "Gamelogic/Common/Camera/Camera3rd.h"
+#include "Gamelogic/Common/Camera/CameraWebRushSelectorOval.h"
 
-class CameraWebRushSelectorWallIdle : public Camera3rd {
+class CameraWebRushSelectorWallIdle : public CameraWebRushSelectorOval {
 public:
     // The hero's wall-idle camera (a plain object) and its set-up messages.
     static constexpr uint32_t kWallIdleCameraName = 0x798CB4FC;
@@ -23,13 +22,10 @@ public:
     static constexpr uint32_t kMsgHeroGetWallFrame = 0x48799FF9;
     // The holder looks along the reference forward past this cosine: no yaw.
     static constexpr float kAlignedCosine = 0.99f;
-    // Below this both angles count as zero for the oval.
-    static constexpr float kOvalEpsilon = 0.001f;
 
     explicit CameraWebRushSelectorWallIdle(const BaseArgs* args);
     ~CameraWebRushSelectorWallIdle() override;
 
-    uint32_t HandleMessage(uint32_t id, void* data) override;
     void UpdateInfo() override;
     void EnterActive() override;
     void UpdateActive(float dt) override;
@@ -39,31 +35,12 @@ public:
     using Camera3rd::UpdateTransition;
     bool UpdateTransition(float dt, CamTransition* transition) override;
     void AttachToTarget() override;
-    bool UpdateInput(float dt) override;
-    bool ClampAngleX() override;
-    bool ClampAngleY() override;
     void ManageUpReference() override;
 
-    void ClampAnglesOval();
-
-    // What tests read back and set.
-    bool IsOvalClamped() const { return mbOvalClamped != 0; }
+    // What tests read back.
     GameObjHandle GetWallIdleCamera() const { return mhWallIdle; }
-    void SetAngles(float yaw, float pitch)
-    {
-        mfYaw = yaw;
-        mfPitch = pitch;
-    }
-    void SetLimits(float lowerYaw, float upperYaw, float lowerPitch, float upperPitch)
-    {
-        mfLowerYaw = lowerYaw;
-        mfUpperYaw = upperYaw;
-        mfLowerPitch = lowerPitch;
-        mfUpperPitch = upperPitch;
-    }
 
 private:
-    uint8_t mbOvalClamped = 0;
     BXMatrix3 mSourceAxes = BXMatrix3::sZero;
     BXVector3 mSourcePos;
     GameObjHandle mhWallIdle = kNoGameObjHandle;
