@@ -121,9 +121,9 @@ void CameraInteractiveCutscene::HandOverToFollowUp()
     SendTo(CameraManager::smhMyHandle, CameraMsg::kGetCameraSlot, &query);
     const BaseArgs* args = GetArgs();
     const GameObjHandle followUp =
-        args != nullptr ? GLAPIGameObj::FindGameObjFromCRC(GAMEOBJ_BASE, args->ReadField<uint32_t>(kArgFollowUpCamera,
-                                                                                                    kNoName))
-                        : kNoGameObjHandle;
+        args != nullptr
+            ? GLAPIGameObj::FindGameObjFromCRC(GAMEOBJ_BASE, args->ReadField<uint32_t>(kArgFollowUpCamera, kNoName))
+            : kNoGameObjHandle;
     if (followUp == kNoGameObjHandle)
         return;
     uint8_t mayRegister = 0;

@@ -78,8 +78,8 @@ void CameraWebRushSelector::RefreshPivot()
 {
     BUVector3 pos;
     if (gpAPI3dObj != nullptr)
-        gpAPI3dObj->BoneGetWorldPos(PlayerData::smPlayerInfo.mhHero, nullptr, muiCameraBone, nullptr, nullptr,
-                                    nullptr, &pos);
+        gpAPI3dObj->BoneGetWorldPos(PlayerData::smPlayerInfo.mhHero, nullptr, muiCameraBone, nullptr, nullptr, nullptr,
+                                    &pos);
     mPivot = pos;
 }
 

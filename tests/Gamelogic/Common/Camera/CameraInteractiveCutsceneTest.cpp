@@ -92,7 +92,8 @@ protected:
                 std::snprintf(text, sizeof(text), " {%u, %u, 0x%08X, 0x%08X, %u}", prompt->muiPriority,
                               prompt->muiDisplayKind, prompt->muiText, prompt->muiSecondText, prompt->muiExtra);
                 line += text;
-            } else if ((id == ButtonPromptsStandIn::kMsgHide || id == CameraInteractiveCutscene::kMsgPromptObjectShow) &&
+            } else if ((id == ButtonPromptsStandIn::kMsgHide ||
+                        id == CameraInteractiveCutscene::kMsgPromptObjectShow) &&
                        data != nullptr) {
                 line += " " + std::to_string(*static_cast<const uint32_t*>(data));
             } else if (id == CameraInteractiveCutscene::kMsgRigSetEventTarget && data != nullptr) {
@@ -113,7 +114,10 @@ protected:
         return camera;
     }
 
-    uint32_t Open(WindowEvent& event) { return Send(mObject, CameraInteractiveCutscene::kMsgCutsceneEvent, &event.mPassed); }
+    uint32_t Open(WindowEvent& event)
+    {
+        return Send(mObject, CameraInteractiveCutscene::kMsgCutsceneEvent, &event.mPassed);
+    }
 
     // One update, then the posted messages delivered.
     void Step(CameraInteractiveCutscene* camera)
@@ -208,9 +212,17 @@ TEST_F(CameraInteractiveCutsceneTest, PressHandsOverToTheFollowUp)
         uint32_t layer;
         Lines handOver;
     } cases[] = {
-        {"registered above", true, 1, 5, 2,
+        {"registered above",
+         true,
+         1,
+         5,
+         2,
          {"Manager 0x1029BC5E 6/2 follow-up kind 3", "FollowUp 0x3B1F7B4A 2.500000", "FollowUp 0x24A44C8C 0"}},
-        {"capped at the top", true, 1, 13, 1,
+        {"capped at the top",
+         true,
+         1,
+         13,
+         1,
          {"Manager 0x1029BC5E 13/1 follow-up kind 3", "FollowUp 0x3B1F7B4A 2.500000", "FollowUp 0x24A44C8C 0"}},
         {"refused", true, 0, 5, 2, {}},
         {"no slot of its own", true, 1, 14, 3, {}},

@@ -71,8 +71,7 @@ TEST_F(CameraWebRushSelector1stPersonTest, StartPitchFollowsTheViewExceptOnTheGr
 TEST_F(CameraWebRushSelector1stPersonTest, KeepsItsOwnBlendTime)
 {
     F(BaseCameraController::kArgBlendTime, 0.4f);
-    CameraWebRushSelector1stPerson* camera =
-        Build<CameraWebRushSelector1stPerson>("CameraWebRushSelector1stPerson");
+    CameraWebRushSelector1stPerson* camera = Build<CameraWebRushSelector1stPerson>("CameraWebRushSelector1stPerson");
     float imposed = 3.0f;
     EXPECT_EQ(Send(mObject, CameraMsg::kSetBlendTime, &imposed), 1u);
     EXPECT_FLOAT_EQ(camera->GetBlendTime(), 0.4f);

@@ -24,8 +24,8 @@ protected:
             if (data != nullptr && (id == CameraWebRushSelectorWallIdle::kMsgWallIdleStartCentred ||
                                     id == CameraWebRushSelectorWallIdle::kMsgWallIdleStartAtWallView))
                 line += " " + std::to_string(*static_cast<const uint8_t*>(data));
-            if (data != nullptr && (id == CameraWebRushSelectorWallIdle::kMsgWallIdleSetBlendTime ||
-                                    id == CameraMsg::kUpdateActive))
+            if (data != nullptr &&
+                (id == CameraWebRushSelectorWallIdle::kMsgWallIdleSetBlendTime || id == CameraMsg::kUpdateActive))
                 line += " " + std::to_string(*static_cast<const float*>(data));
             if (id == CameraMsg::kActivate)
                 line += data == &sWallSelector->mRecord ? " own record" : " other record";
@@ -53,7 +53,8 @@ TEST_F(CameraWebRushSelectorWallIdleTest, DrivesTheWallIdleCameraUnderneath)
     ASSERT_EQ(camera->GetWallIdleCamera(), mWallIdle->GetHandle());
     mLog.clear();
     Send(mObject, CameraMsg::kActivate, &mRecord);
-    EXPECT_EQ(mLog, (Lines{"0x057B96E6 0", "0x7C04B12E", "0xD0DDE073 0.200000", "0xB0DACE32 0", "Activate own record"}));
+    EXPECT_EQ(mLog,
+              (Lines{"0x057B96E6 0", "0x7C04B12E", "0xD0DDE073 0.200000", "0xB0DACE32 0", "Activate own record"}));
     mLog.clear();
     Update(camera, 2);
     EXPECT_EQ(mLog, (Lines{"UpdateActive 0.033333", "UpdateActive 0.033333"}));
@@ -74,10 +75,8 @@ TEST_F(CameraWebRushSelectorWallIdleTest, OvalKeepsTheAnglesInsideTheLimits)
         float pitch;
         bool clamped;
     } cases[] = {
-        {"inside", 0.4f, 0.2f, false},
-        {"inside, negative", -0.4f, -0.2f, false},
-        {"outside", 0.8f, 0.5f, true},
-        {"outside, negative", -0.7f, -0.45f, true},
+        {"inside", 0.4f, 0.2f, false},           {"inside, negative", -0.4f, -0.2f, false},
+        {"outside", 0.8f, 0.5f, true},           {"outside, negative", -0.7f, -0.45f, true},
         {"yaw only, outside", 1.2f, 0.0f, true},
     };
     auto* camera = Build<CameraWebRushSelectorWallIdle>("CameraWebRushSelectorWallIdle");
