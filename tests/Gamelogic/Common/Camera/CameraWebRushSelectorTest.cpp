@@ -132,3 +132,33 @@ TEST_F(CameraWebRushSelectorTest, TransitionIsAnImmediateSwitch)
 }
 
 } // namespace
+
+namespace {
+
+TEST_F(CameraWebRushSelectorTest, FocusRequestDuringAGlideRestartsIt)
+{
+    CameraWebRushSelector* camera = Make();
+    BXVector3 first(3, 0, 10);
+    BXVector3 second(-3, 0, 10);
+    Send(mObject, CameraWebRushSelector::kMsgFocusPoint, &first);
+    for (int frame = 0; frame < 3; ++frame)
+        camera->UpdateActive(kFrame);
+    Send(mObject, CameraWebRushSelector::kMsgFocusPoint, &second);
+    EXPECT_EQ(camera->GetFocusTime(), 0.0f);
+    for (int frame = 0; frame < 4; ++frame)
+        camera->UpdateActive(kFrame);
+    EXPECT_TRUE(camera->IsFocusActive());
+    camera->UpdateActive(kFrame);
+    EXPECT_FALSE(camera->IsFocusActive());
+    EXPECT_EQ(miArrivals, 1);
+}
+
+TEST_F(CameraWebRushSelectorTest, YawBiasStaysWhileTheViewDoesNotTurn)
+{
+    CameraWebRushSelector* camera = Make();
+    for (int frame = 0; frame < 3; ++frame)
+        camera->UpdateActive(kFrame);
+    EXPECT_EQ(camera->GetYawBias(), 0.0f);
+}
+
+} // namespace
