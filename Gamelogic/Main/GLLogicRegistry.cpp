@@ -343,7 +343,7 @@ struct RegistryEntry {
     BUILT(CameraJump)                                                                                                  \
     CLASS(CrawlWallIdleTransitionManager)                                                                              \
     CLASS(CameraCombatDirector)                                                                                        \
-    CLASS(CameraWebRushSelectorWallIdle)                                                                               \
+    BUILT(CameraWebRushSelectorWallIdle)                                                                               \
     CLASS(LedgeRunManager)                                                                                             \
     BUILT(SubjectiveViewControl)                                                                                       \
     CLASS(WebRushScripted)                                                                                             \
@@ -352,17 +352,17 @@ struct RegistryEntry {
     BUILT(CameraFall)                                                                                                  \
     BUILT(ForcedAerialFallZone)                                                                                        \
     CLASS(FXWebRushSelectorIndoor)                                                                                     \
-    CLASS(CameraWebRushSelector)                                                                                       \
+    BUILT(CameraWebRushSelector)                                                                                       \
     CLASS(CameraCrawl)                                                                                                 \
     CLASS(VantorCustomAnim)                                                                                            \
-    CLASS(CameraWebRushSelectorCrawl)                                                                                  \
+    BUILT(CameraWebRushSelectorCrawl)                                                                                  \
     BUILT(CameraWallRunDestroyer)                                                                                      \
-    CLASS(CameraInteractiveCutscene)                                                                                   \
-    CLASS(CameraMiniBoss)                                                                                              \
+    BUILT(CameraInteractiveCutscene)                                                                                   \
+    BUILT(CameraMiniBoss)                                                                                              \
     CLASS(CameraCrawlOut)                                                                                              \
     CLASS(LedgeRunSpline)                                                                                              \
     CLASS(HUDPhotoSingleFeedback)                                                                                      \
-    CLASS(CameraWebRushBack)                                                                                           \
+    BUILT(CameraWebRushBack)                                                                                           \
     CLASS(Camera3rdCrawl)                                                                                              \
     CLASS(WebRushScriptedEditor)                                                                                       \
     BUILT(CameraPerch)                                                                                                 \
@@ -375,8 +375,8 @@ struct RegistryEntry {
     BUILT(CameraMovingPerch)                                                                                           \
     CLASS(WebRushControlZone)                                                                                          \
     CLASS(StagedEvent)                                                                                                 \
-    CLASS(CameraWebRushSelector1stPerson)                                                                              \
-    CLASS(CameraWebShotGround)                                                                                         \
+    BUILT(CameraWebRushSelector1stPerson)                                                                              \
+    BUILT(CameraWebShotGround)                                                                                         \
     BUILT(BackpackDropZone)                                                                                            \
     BUILT(CameraLedgeRun)                                                                                              \
     BUILT(CameraWebRush)                                                                                               \
