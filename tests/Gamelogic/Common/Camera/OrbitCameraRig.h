@@ -21,9 +21,9 @@
 // cameras built on it.
 struct OrbitArgs {
     BaseArgs header;
-    uint32_t mauiWords[97];
+    uint32_t mauiWords[107];
 };
-static_assert(sizeof(OrbitArgs) == 400);
+static_assert(sizeof(OrbitArgs) == 440);
 
 // An object that stands in for any requester of a pan: counts the arrival
 // and interruption notices.

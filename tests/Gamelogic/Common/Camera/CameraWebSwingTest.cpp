@@ -1,0 +1,330 @@
+#include <gtest/gtest.h>
+
+#include <cfloat>
+#include <cmath>
+#include <cstdint>
+#include <cstring>
+#include <vector>
+
+#include "Engine/GEEngineStates.h"
+#include "Gamelogic/Common/Camera/CameraHolder.h"
+#include "Gamelogic/Common/Camera/CameraWebSwing.h"
+#include "Gamelogic/Main/Math/MathConstants.h"
+#include "OrbitCameraRig.h"
+
+namespace {
+
+constexpr uint32_t kBandCurve = 0xB0;
+constexpr uint32_t kTiltCurve = 0xB1;
+constexpr uint32_t kPitchCurve = 0xB2;
+constexpr uint32_t kDipCurve = 0xB3;
+constexpr float kRest = 4.0f;
+constexpr float kStretched = 10.0f;
+
+// Rises from 0 to 1 over the first half and falls back to 0.
+float Tent(float x)
+{
+    return x < 0.5f ? 2.0f * x : 2.0f - 2.0f * x;
+}
+
+// Up to 1 at a quarter, down to 0.5 at a half, up to 1 again at the end.
+float Dip(float x)
+{
+    if (x < 0.25f)
+        return 4.0f * x;
+    if (x < 0.5f)
+        return 1.0f - 2.0f * (x - 0.25f);
+    return 0.5f + (x - 0.5f);
+}
+
+float Linear(float x)
+{
+    return x;
+}
+
+// The web-swing cameras with a hero stand-in the test moves, swing-module
+// messages sent by hand, linear curves and a holder that records the shake
+// requests posted to it.
+class CameraWebSwingTest : public OrbitCameraRig {
+protected:
+    struct HolderMessage {
+        uint32_t id;
+        std::vector<uint8_t> data;
+    };
+
+    void SetUp() override
+    {
+        OrbitCameraRig::SetUp();
+        sSwing = this;
+        TestLogicClasses::Add("CameraRubberBand", &GLInstanciateCameraRubberBand);
+        TestLogicClasses::Add("CameraWebSwing", &GLInstanciateCameraWebSwing);
+        mCurves[kBandCurve] = &Tent;
+        mCurves[kTiltCurve] = &Linear;
+        mCurves[kPitchCurve] = &Linear;
+        mCurves[kDipCurve] = &Dip;
+        F(Camera3rd::kArgRestDistance, kRest);
+        F(CameraRubberBand::kArgStretchedDistance, kStretched);
+        F(CameraRubberBand::kArgBandTime, 1.0f);
+        U(CameraRubberBand::kArgBandCurve, kBandCurve);
+        F(CameraWebSwing::kArgRestingTilt, 5.0f);
+        F(CameraWebSwing::kArgRisingHeight, 0.5f);
+        F(CameraWebSwing::kArgFallingHeight, 1.5f);
+        F(CameraWebSwing::kArgSteeredTilt, 20.0f);
+        U(CameraWebSwing::kArgTiltCurve, kTiltCurve);
+        F(CameraWebSwing::kArgTiltReleaseTime, 0.5f);
+        U(CameraWebSwing::kArgPitchCurve, kPitchCurve);
+        F(CameraWebSwing::kArgFallingPitchTime, 0.5f);
+        F(CameraWebSwing::kArgNormalPitchTime, 0.5f);
+        F(CameraWebSwing::kArgFallingRestPitch, 40.0f);
+        F(CameraWebSwing::kArgNormalRestPitch, 10.0f);
+        F(CameraWebSwing::kArgSwingOutOffset, 2.0f);
+        F(CameraWebSwing::kArgSwingOutTime, 1.0f);
+        F(CameraWebSwing::kArgSwingOutReleaseTime, 1.0f);
+        F(CameraWebSwing::kArgSwingOutReleaseSpeed, -100.0f);
+        Logic(mHolder)->mOnMessage = [](TestLogic&, uint32_t id, void* data) -> uint32_t {
+            if (id == CameraHolder::kMsgShake || id == CameraHolder::kMsgShakeByDistance) {
+                const size_t size =
+                    id == CameraHolder::kMsgShake ? sizeof(CameraHolder::ShakeData) : sizeof(CameraHolder::ShakeScaleData);
+                const uint8_t* bytes = static_cast<const uint8_t*>(data);
+                sSwing->mHolderMessages.push_back({id, std::vector<uint8_t>(bytes, bytes + size)});
+            }
+            return 1;
+        };
+    }
+
+    void TearDown() override
+    {
+        sSwing = nullptr;
+        OrbitCameraRig::TearDown();
+    }
+
+    void Bool(uint32_t id, bool value)
+    {
+        uint8_t byte = value ? 1 : 0;
+        Send(mObject, id, &byte);
+    }
+
+    // Moves the hero along +Z so the camera measures a non-zero velocity.
+    void Step(Camera3rd* camera, int frames = 1)
+    {
+        for (int i = 0; i < frames; ++i) {
+            mfHeroZ += 0.1f;
+            PlaceHero(BXVector3(0, 0, mfHeroZ), BXVector3(0, 0, 1));
+            Update(camera);
+        }
+    }
+
+    void Flush()
+    {
+        mLogicMgr->ProcessPostedMessages(ENGINE_STATE_FLUSH_PHASE_0);
+        mLogicMgr->ProcessPostedMessages(ENGINE_STATE_FLUSH_PHASE_1);
+        mLogicMgr->ProcessPostedMessages(ENGINE_STATE_FLUSH_PHASE_2);
+    }
+
+    BXVector3 CameraUp() const
+    {
+        BUVector3 up;
+        GLAPIGameObj::GetPos(mObject->GetHandle(), nullptr, nullptr, &up, nullptr, nullptr);
+        return BXVector3(up);
+    }
+
+    static inline CameraWebSwingTest* sSwing = nullptr;
+    float mfHeroZ = 0.0f;
+    std::vector<HolderMessage> mHolderMessages;
+};
+
+// A still hero freezes the band; moving, the distance follows the curve up
+// to the stretched distance and back to rest, latching on the first fall.
+TEST_F(CameraWebSwingTest, BandFollowsTheCurveWhileTheHeroMoves)
+{
+    CameraRubberBand* camera = MakeCamera<CameraRubberBand>("CameraRubberBand");
+    Update(camera, 5);
+    EXPECT_FLOAT_EQ(camera->GetElapsed(), 0.0f);
+    EXPECT_FLOAT_EQ(camera->GetDistance().mfCurrent, kRest);
+    bool latchedSeen = false;
+    float previous = 0.0f;
+    for (int i = 0; i < 40; ++i) {
+        Step(camera);
+        const float e = camera->GetElapsed();
+        const float y = Tent(std::fmin(e, 1.0f));
+        EXPECT_NEAR(camera->GetDistance().mfCurrent, kRest + y * (kStretched - kRest), 1e-4f) << i;
+        const bool falling = Tent(std::fmin(previous, 1.0f)) > y;
+        if (falling)
+            latchedSeen = true;
+        EXPECT_EQ(camera->IsLatched(), latchedSeen) << i;
+        previous = e;
+    }
+    EXPECT_TRUE(camera->IsLatched());
+    EXPECT_NEAR(camera->GetDistance().mfCurrent, kRest, 1e-4f);
+    // Standing still again: nothing moves.
+    Update(camera);
+    const float elapsed = camera->GetElapsed();
+    Update(camera, 3);
+    EXPECT_FLOAT_EQ(camera->GetElapsed(), elapsed);
+}
+
+// After a reset at a stretched distance the band rises from there; once the
+// curve dips it relaxes from the rest distance and stays latched when the
+// curve rises again.
+TEST_F(CameraWebSwingTest, BandLatchHoldsThroughADip)
+{
+    U(CameraRubberBand::kArgBandCurve, kDipCurve);
+    CameraRubberBand* camera = MakeCamera<CameraRubberBand>("CameraRubberBand");
+    Step(camera, 8);
+    const float stretchedStart = camera->GetDistance().mfCurrent;
+    ASSERT_GT(stretchedStart, kRest + 1.0f);
+    Send(mObject, CameraMsg::kReset, nullptr);
+    EXPECT_FLOAT_EQ(camera->GetElapsed(), 0.0f);
+    EXPECT_FALSE(camera->IsLatched());
+    float previous = 0.0f;
+    bool latched = false;
+    for (int i = 0; i < 40; ++i) {
+        Step(camera);
+        const float e = std::fmin(camera->GetElapsed(), 1.0f);
+        latched = latched || Dip(previous) > Dip(e);
+        const float start = latched ? kRest : stretchedStart;
+        EXPECT_NEAR(camera->GetDistance().mfCurrent, start + Dip(e) * (kStretched - start), 1e-4f) << i;
+        previous = e;
+    }
+    EXPECT_TRUE(camera->IsLatched());
+    EXPECT_NEAR(camera->GetDistance().mfCurrent, kStretched, 1e-4f);
+}
+
+// A band time of 0 reads the curve's end from the first step.
+TEST_F(CameraWebSwingTest, ZeroBandTimeReadsTheCurveEnd)
+{
+    U(CameraRubberBand::kArgBandCurve, kDipCurve);
+    F(CameraRubberBand::kArgBandTime, 0.0f);
+    CameraRubberBand* camera = MakeCamera<CameraRubberBand>("CameraRubberBand");
+    Step(camera, 3);
+    EXPECT_NEAR(camera->GetDistance().mfCurrent, kStretched, 1e-4f);
+}
+
+// The pitch state follows the vertical speed and the swing-out request.
+TEST_F(CameraWebSwingTest, PitchStatesByVerticalSpeed)
+{
+    struct Case {
+        const char* name;
+        bool swingOut;
+        float vy;
+        CameraWebSwing::PitchStates_e state;
+    };
+    const Case cases[] = {
+        {"rising", false, 3.0f, CameraWebSwing::PITCH_NORMAL},
+        {"falling", false, -6.0f, CameraWebSwing::PITCH_FALLING},
+        {"at the falling limit", false, -5.0f, CameraWebSwing::PITCH_NORMAL},
+        {"swing-out, slow rise", true, 4.0f, CameraWebSwing::PITCH_SWING_OUT},
+        {"swing-out, fast rise keeps the state", true, 6.0f, CameraWebSwing::PITCH_NORMAL},
+    };
+    for (const Case& c : cases) {
+        CameraWebSwing* camera = MakeCamera<CameraWebSwing>("CameraWebSwing");
+        mHeroVelocity = BXVector3(0, 3.0f, 0);
+        Update(camera);
+        ASSERT_EQ(camera->GetPitchState(), CameraWebSwing::PITCH_NORMAL) << c.name;
+        Bool(CameraWebSwing::kMsgSwingOutPitch, c.swingOut);
+        mHeroVelocity = BXVector3(0, c.vy, 0);
+        Update(camera);
+        EXPECT_EQ(camera->GetPitchState(), c.state) << c.name;
+        Bool(CameraWebSwing::kMsgSwingOutPitch, false);
+    }
+}
+
+// Entering with the swing-out pitch requested and a slow rise takes the
+// swing-out rest pitch at once; otherwise the falling pitch is approached.
+TEST_F(CameraWebSwingTest, EnteringWithSwingOutAppliesItsPitchAtOnce)
+{
+    CameraWebSwing* camera = Build<CameraWebSwing>("CameraWebSwing");
+    Bool(CameraWebSwing::kMsgSwingOutPitch, true);
+    mHeroVelocity = BXVector3(0, 4.0f, 0);
+    Send(mObject, CameraMsg::kActivate, &mRecord);
+    EXPECT_EQ(camera->GetPitchState(), CameraWebSwing::PITCH_SWING_OUT);
+    Update(camera);
+    EXPECT_FLOAT_EQ(camera->GetRestPitch(), 85.0f * skfDegToRad);
+    EXPECT_FLOAT_EQ(camera->GetLowerPitch(), -85.0f * skfDegToRad);
+}
+
+// The tilt follows the steered side, settles on the resting tilt of the
+// side last steered to, and only the tilt-off message returns it to 0; a
+// tilt of 0 leaves the orbit frame's up axis alone.
+TEST_F(CameraWebSwingTest, TiltSettlesOnTheLastSteeredSide)
+{
+    CameraWebSwing* camera = MakeCamera<CameraWebSwing>("CameraWebSwing");
+    Update(camera);
+    EXPECT_FLOAT_EQ(camera->GetTiltAngle(), 0.0f);
+    EXPECT_NEAR((CameraUp() - camera->GetCameraFrame().GetUp()).Length(), 0.0f, 1e-6f);
+    Bool(CameraWebSwing::kMsgTilt, true);
+    struct Case {
+        const char* name;
+        float stick;
+        float degrees;
+    };
+    const Case cases[] = {
+        {"steered right", 1.0f, 20.0f},
+        {"released after right", 0.0f, 5.0f},
+        {"steered left", -1.0f, -20.0f},
+        {"small push keeps left", 0.3f, -5.0f},
+    };
+    for (const Case& c : cases) {
+        MoveStick(c.stick, 0.0f);
+        Update(camera, 90);
+        EXPECT_NEAR(camera->GetTiltAngle(), c.degrees * skfDegToRad, 1e-5f) << c.name;
+        // The object is rolled about its forward axis by the tilt.
+        EXPECT_NEAR(CameraUp().Dot(camera->GetCameraFrame().GetUp()), std::cos(c.degrees * skfDegToRad), 1e-4f)
+            << c.name;
+    }
+    Bool(CameraWebSwing::kMsgTilt, false);
+    Update(camera, 90);
+    EXPECT_FLOAT_EQ(camera->GetTiltAngle(), 0.0f);
+    EXPECT_NEAR((CameraUp() - camera->GetCameraFrame().GetUp()).Length(), 0.0f, 1e-6f);
+}
+
+// Unzooming while not zoomed sends nothing; zooming posts a distance shake
+// from the camera to where it is now, whose level grows as the camera falls
+// away; unzooming stops it.
+TEST_F(CameraWebSwingTest, FallShakeFollowsTheCameraDistance)
+{
+    CameraWebSwing* camera = MakeCamera<CameraWebSwing>("CameraWebSwing");
+    Update(camera);
+    camera->ZoomFOVOut(false);
+    Flush();
+    EXPECT_TRUE(mHolderMessages.empty());
+    EXPECT_FALSE(camera->IsZoomedOut());
+
+    Bool(CameraWebSwing::kMsgZoomFOVOut, true);
+    Flush();
+    ASSERT_EQ(mHolderMessages.size(), 1u);
+    ASSERT_EQ(mHolderMessages[0].id, CameraHolder::kMsgShakeByDistance);
+    CameraHolder::ShakeScaleData shake;
+    std::memcpy(&shake, mHolderMessages[0].data.data(), sizeof(shake));
+    EXPECT_EQ(shake.mShake.muiKind, 2u);
+    EXPECT_EQ(shake.mShake.muiPriority, 1u);
+    EXPECT_FLOAT_EQ(shake.mfPeriod, 0.1f);
+    EXPECT_EQ(shake.mScale.mSource.mhObject, mObject->GetHandle());
+    EXPECT_EQ(shake.mScale.mTarget.mhObject, kNoGameObjHandle);
+    EXPECT_EQ(CameraHolder::ComputeShakeByDistance(shake.mScale), 0u);
+    // The camera falls away from where the shake started.
+    BUVector3 pos;
+    GLAPIGameObj::GetPos(mObject->GetHandle(), nullptr, nullptr, nullptr, nullptr, &pos);
+    const BXVector3 start(pos);
+    const struct {
+        float drop;
+        uint32_t level;
+    } levels[] = {{5.0f, 0u}, {42.5f, 2u}, {80.0f, 4u}};
+    for (const auto& l : levels) {
+        const BXVector3 lower = start - BXVector3(0, l.drop, 0);
+        GLAPIGameObj::SetPos(mObject->GetHandle(), nullptr, nullptr, nullptr, &lower);
+        EXPECT_EQ(CameraHolder::ComputeShakeByDistance(shake.mScale), l.level) << l.drop;
+    }
+
+    Bool(CameraWebSwing::kMsgZoomFOVOut, false);
+    Flush();
+    ASSERT_EQ(mHolderMessages.size(), 2u);
+    EXPECT_EQ(mHolderMessages[1].id, CameraHolder::kMsgShake);
+    CameraHolder::ShakeData stop;
+    std::memcpy(&stop, mHolderMessages[1].data.data(), sizeof(stop));
+    EXPECT_EQ(stop.muiSlot, 0u);
+    EXPECT_EQ(stop.muiPriority, 1u);
+    EXPECT_FALSE(camera->IsZoomedOut());
+}
+
+} // namespace
