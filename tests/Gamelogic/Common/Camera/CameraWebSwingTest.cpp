@@ -47,6 +47,13 @@ float Linear(float x)
 // requests posted to it.
 class CameraWebSwingTest : public OrbitCameraRig {
 protected:
+    // The rig's record extended by the web-swing fields.
+    struct SwingArgs {
+        BaseArgs header;
+        uint32_t mauiWords[107];
+    };
+    static_assert(sizeof(SwingArgs) == 440);
+
     struct HolderMessage {
         uint32_t id;
         std::vector<uint8_t> data;
@@ -58,29 +65,32 @@ protected:
         sSwing = this;
         TestLogicClasses::Add("CameraRubberBand", &GLInstanciateCameraRubberBand);
         TestLogicClasses::Add("CameraWebSwing", &GLInstanciateCameraWebSwing);
+        std::memset(&mSwingArgs, 0, sizeof(mSwingArgs));
+        std::memcpy(&mSwingArgs, &mArgs, sizeof(mArgs));
+        mSwingArgs.header = {sizeof(SwingArgs), 0x3D, 1};
         mCurves[kBandCurve] = &Tent;
         mCurves[kTiltCurve] = &Linear;
         mCurves[kPitchCurve] = &Linear;
         mCurves[kDipCurve] = &Dip;
-        F(Camera3rd::kArgRestDistance, kRest);
-        F(CameraRubberBand::kArgStretchedDistance, kStretched);
-        F(CameraRubberBand::kArgBandTime, 1.0f);
-        U(CameraRubberBand::kArgBandCurve, kBandCurve);
-        F(CameraWebSwing::kArgRestingTilt, 5.0f);
-        F(CameraWebSwing::kArgRisingHeight, 0.5f);
-        F(CameraWebSwing::kArgFallingHeight, 1.5f);
-        F(CameraWebSwing::kArgSteeredTilt, 20.0f);
-        U(CameraWebSwing::kArgTiltCurve, kTiltCurve);
-        F(CameraWebSwing::kArgTiltReleaseTime, 0.5f);
-        U(CameraWebSwing::kArgPitchCurve, kPitchCurve);
-        F(CameraWebSwing::kArgFallingPitchTime, 0.5f);
-        F(CameraWebSwing::kArgNormalPitchTime, 0.5f);
-        F(CameraWebSwing::kArgFallingRestPitch, 40.0f);
-        F(CameraWebSwing::kArgNormalRestPitch, 10.0f);
-        F(CameraWebSwing::kArgSwingOutOffset, 2.0f);
-        F(CameraWebSwing::kArgSwingOutTime, 1.0f);
-        F(CameraWebSwing::kArgSwingOutReleaseTime, 1.0f);
-        F(CameraWebSwing::kArgSwingOutReleaseSpeed, -100.0f);
+        SF(Camera3rd::kArgRestDistance, kRest);
+        SF(CameraRubberBand::kArgStretchedDistance, kStretched);
+        SF(CameraRubberBand::kArgBandTime, 1.0f);
+        SU(CameraRubberBand::kArgBandCurve, kBandCurve);
+        SF(CameraWebSwing::kArgRestingTilt, 5.0f);
+        SF(CameraWebSwing::kArgRisingHeight, 0.5f);
+        SF(CameraWebSwing::kArgFallingHeight, 1.5f);
+        SF(CameraWebSwing::kArgSteeredTilt, 20.0f);
+        SU(CameraWebSwing::kArgTiltCurve, kTiltCurve);
+        SF(CameraWebSwing::kArgTiltReleaseTime, 0.5f);
+        SU(CameraWebSwing::kArgPitchCurve, kPitchCurve);
+        SF(CameraWebSwing::kArgFallingPitchTime, 0.5f);
+        SF(CameraWebSwing::kArgNormalPitchTime, 0.5f);
+        SF(CameraWebSwing::kArgFallingRestPitch, 40.0f);
+        SF(CameraWebSwing::kArgNormalRestPitch, 10.0f);
+        SF(CameraWebSwing::kArgSwingOutOffset, 2.0f);
+        SF(CameraWebSwing::kArgSwingOutTime, 1.0f);
+        SF(CameraWebSwing::kArgSwingOutReleaseTime, 1.0f);
+        SF(CameraWebSwing::kArgSwingOutReleaseSpeed, -100.0f);
         Logic(mHolder)->mOnMessage = [](TestLogic&, uint32_t id, void* data) -> uint32_t {
             if (id == CameraHolder::kMsgShake || id == CameraHolder::kMsgShakeByDistance) {
                 const size_t size =
@@ -96,6 +106,30 @@ protected:
     {
         sSwing = nullptr;
         OrbitCameraRig::TearDown();
+    }
+
+    void SF(size_t offset, float value) { std::memcpy(reinterpret_cast<char*>(&mSwingArgs) + offset, &value, 4); }
+    void SU(size_t offset, uint32_t value) { std::memcpy(reinterpret_cast<char*>(&mSwingArgs) + offset, &value, 4); }
+
+    // The camera of the class built from the extended record.
+    template <class T>
+    T* BuildSwing(const char* className)
+    {
+        GOGameObj* object = Object(className);
+        gpParamBlockMgrPtr->Create(&mSwingArgs.header, Instance(object)->mpParamBlock);
+        Instance(object)->Constructor();
+        Instance(object)->Init();
+        Instance(object)->PostInit();
+        mObject = object;
+        return As<T>(object);
+    }
+
+    template <class T>
+    T* MakeSwing(const char* className)
+    {
+        T* camera = BuildSwing<T>(className);
+        Send(mObject, CameraMsg::kActivate, &mRecord);
+        return camera;
     }
 
     void Bool(uint32_t id, bool value)
@@ -131,13 +165,14 @@ protected:
     static inline CameraWebSwingTest* sSwing = nullptr;
     float mfHeroZ = 0.0f;
     std::vector<HolderMessage> mHolderMessages;
+    SwingArgs mSwingArgs{};
 };
 
 // A still hero freezes the band; moving, the distance follows the curve up
 // to the stretched distance and back to rest, latching on the first fall.
 TEST_F(CameraWebSwingTest, BandFollowsTheCurveWhileTheHeroMoves)
 {
-    CameraRubberBand* camera = MakeCamera<CameraRubberBand>("CameraRubberBand");
+    CameraRubberBand* camera = MakeSwing<CameraRubberBand>("CameraRubberBand");
     Update(camera, 5);
     EXPECT_FLOAT_EQ(camera->GetElapsed(), 0.0f);
     EXPECT_FLOAT_EQ(camera->GetDistance().mfCurrent, kRest);
@@ -168,8 +203,8 @@ TEST_F(CameraWebSwingTest, BandFollowsTheCurveWhileTheHeroMoves)
 // curve rises again.
 TEST_F(CameraWebSwingTest, BandLatchHoldsThroughADip)
 {
-    U(CameraRubberBand::kArgBandCurve, kDipCurve);
-    CameraRubberBand* camera = MakeCamera<CameraRubberBand>("CameraRubberBand");
+    SU(CameraRubberBand::kArgBandCurve, kDipCurve);
+    CameraRubberBand* camera = MakeSwing<CameraRubberBand>("CameraRubberBand");
     Step(camera, 8);
     const float stretchedStart = camera->GetDistance().mfCurrent;
     ASSERT_GT(stretchedStart, kRest + 1.0f);
@@ -193,9 +228,9 @@ TEST_F(CameraWebSwingTest, BandLatchHoldsThroughADip)
 // A band time of 0 reads the curve's end from the first step.
 TEST_F(CameraWebSwingTest, ZeroBandTimeReadsTheCurveEnd)
 {
-    U(CameraRubberBand::kArgBandCurve, kDipCurve);
-    F(CameraRubberBand::kArgBandTime, 0.0f);
-    CameraRubberBand* camera = MakeCamera<CameraRubberBand>("CameraRubberBand");
+    SU(CameraRubberBand::kArgBandCurve, kDipCurve);
+    SF(CameraRubberBand::kArgBandTime, 0.0f);
+    CameraRubberBand* camera = MakeSwing<CameraRubberBand>("CameraRubberBand");
     Step(camera, 3);
     EXPECT_NEAR(camera->GetDistance().mfCurrent, kStretched, 1e-4f);
 }
@@ -217,7 +252,7 @@ TEST_F(CameraWebSwingTest, PitchStatesByVerticalSpeed)
         {"swing-out, fast rise keeps the state", true, 6.0f, CameraWebSwing::PITCH_NORMAL},
     };
     for (const Case& c : cases) {
-        CameraWebSwing* camera = MakeCamera<CameraWebSwing>("CameraWebSwing");
+        CameraWebSwing* camera = MakeSwing<CameraWebSwing>("CameraWebSwing");
         mHeroVelocity = BXVector3(0, 3.0f, 0);
         Update(camera);
         ASSERT_EQ(camera->GetPitchState(), CameraWebSwing::PITCH_NORMAL) << c.name;
@@ -233,7 +268,7 @@ TEST_F(CameraWebSwingTest, PitchStatesByVerticalSpeed)
 // swing-out rest pitch at once; otherwise the falling pitch is approached.
 TEST_F(CameraWebSwingTest, EnteringWithSwingOutAppliesItsPitchAtOnce)
 {
-    CameraWebSwing* camera = Build<CameraWebSwing>("CameraWebSwing");
+    CameraWebSwing* camera = BuildSwing<CameraWebSwing>("CameraWebSwing");
     Bool(CameraWebSwing::kMsgSwingOutPitch, true);
     mHeroVelocity = BXVector3(0, 4.0f, 0);
     Send(mObject, CameraMsg::kActivate, &mRecord);
@@ -248,7 +283,7 @@ TEST_F(CameraWebSwingTest, EnteringWithSwingOutAppliesItsPitchAtOnce)
 // tilt of 0 leaves the orbit frame's up axis alone.
 TEST_F(CameraWebSwingTest, TiltSettlesOnTheLastSteeredSide)
 {
-    CameraWebSwing* camera = MakeCamera<CameraWebSwing>("CameraWebSwing");
+    CameraWebSwing* camera = MakeSwing<CameraWebSwing>("CameraWebSwing");
     Update(camera);
     EXPECT_FLOAT_EQ(camera->GetTiltAngle(), 0.0f);
     EXPECT_NEAR((CameraUp() - camera->GetCameraFrame().GetUp()).Length(), 0.0f, 1e-6f);
@@ -283,7 +318,7 @@ TEST_F(CameraWebSwingTest, TiltSettlesOnTheLastSteeredSide)
 // away; unzooming stops it.
 TEST_F(CameraWebSwingTest, FallShakeFollowsTheCameraDistance)
 {
-    CameraWebSwing* camera = MakeCamera<CameraWebSwing>("CameraWebSwing");
+    CameraWebSwing* camera = MakeSwing<CameraWebSwing>("CameraWebSwing");
     Update(camera);
     camera->ZoomFOVOut(false);
     Flush();

@@ -21,9 +21,9 @@
 // cameras built on it.
 struct OrbitArgs {
     BaseArgs header;
-    uint32_t mauiWords[107];
+    uint32_t mauiWords[97];
 };
-static_assert(sizeof(OrbitArgs) == 440);
+static_assert(sizeof(OrbitArgs) == 400);
 
 // An object that stands in for any requester of a pan: counts the arrival
 // and interruption notices.
