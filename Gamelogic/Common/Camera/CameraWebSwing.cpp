@@ -472,7 +472,7 @@ void CameraWebSwing::ZoomFOVOut(bool zoom)
         clear.muiPriority = kFovPriority;
         clear.mhLens = lens;
         if (gpAPILogic != nullptr)
-            gpAPILogic->SendMessage(CameraManager::smhMyHandle, nullptr, kMsgClearProperty, &clear);
+            gpAPILogic->SendMessage(CameraManager::smhMyHandle, nullptr, CameraMsg::kPropertyClear, &clear);
         const CameraHolder::ShakeData stop{CameraHolder::kSlotNoShake, 0, 0.0f, 0.0f, kShakePriority};
         if (gpAPILogic != nullptr && holder != kNoGameObjHandle)
             gpAPILogic->PostMessage(holder, nullptr, CameraHolder::kMsgShake, &stop, sizeof(stop),

@@ -80,7 +80,6 @@ public:
     static constexpr uint32_t kMsgTilt = 0x2AAA6442;
     static constexpr uint32_t kMsgSwingOutDistance = 0x87166847;
     static constexpr uint32_t kMsgSwingOutPitch = 0xC3EF30E0;
-    static constexpr uint32_t kMsgClearProperty = 0x0201BB48;
 
     static constexpr float skfSwingOutPitchDown = 85.0f; // degrees
     static constexpr float skfSwingOutFOV = 1.5707964f;

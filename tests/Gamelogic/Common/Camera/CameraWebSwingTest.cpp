@@ -7,7 +7,10 @@
 #include <vector>
 
 #include "Engine/GEEngineStates.h"
+#include "Gamelogic/Common/Camera/CamPropertySet.h"
+#include "Gamelogic/Common/Camera/CamPropertySetData.h"
 #include "Gamelogic/Common/Camera/CameraHolder.h"
+#include "Gamelogic/Common/Camera/CameraManager.h"
 #include "Gamelogic/Common/Camera/CameraWebSwing.h"
 #include "Gamelogic/Main/Math/MathConstants.h"
 #include "OrbitCameraRig.h"
@@ -100,10 +103,21 @@ protected:
             }
             return 1;
         };
+        // A manager stand-in that records the lens requests.
+        mManagerStandIn = Traced("Manager", GAMEOBJ_3DOBJ, 0);
+        Logic(mManagerStandIn)->mOnMessage = [](TestLogic&, uint32_t id, void* data) -> uint32_t {
+            if (id == CameraMsg::kPropertySet && data != nullptr)
+                sSwing->mFOVRequests.push_back(*static_cast<const CamPropertySetData*>(data));
+            if (id == CameraMsg::kPropertyClear && data != nullptr)
+                sSwing->mFOVReleases.push_back(*static_cast<const CamPropertySet*>(data));
+            return 1;
+        };
+        CameraManager::smhMyHandle = mManagerStandIn->GetHandle();
     }
 
     void TearDown() override
     {
+        CameraManager::smhMyHandle = kNoGameObjHandle;
         sSwing = nullptr;
         OrbitCameraRig::TearDown();
     }
@@ -166,6 +180,9 @@ protected:
     float mfHeroZ = 0.0f;
     std::vector<HolderMessage> mHolderMessages;
     SwingArgs mSwingArgs{};
+    GOGameObj* mManagerStandIn = nullptr;
+    std::vector<CamPropertySetData> mFOVRequests;
+    std::vector<CamPropertySet> mFOVReleases;
 };
 
 // A still hero freezes the band; moving, the distance follows the curve up
@@ -360,6 +377,57 @@ TEST_F(CameraWebSwingTest, FallShakeFollowsTheCameraDistance)
     EXPECT_EQ(stop.muiSlot, 0u);
     EXPECT_EQ(stop.muiPriority, 1u);
     EXPECT_FALSE(camera->IsZoomedOut());
+}
+
+// The fall view opens to 90 degrees, narrows with the height above the
+// ground, never widens past the lens's present view, and is withdrawn on
+// unzoom; unzooming while not zoomed asks nothing.
+TEST_F(CameraWebSwingTest, FallViewNarrowsNearTheGround)
+{
+    CameraWebSwing* camera = MakeSwing<CameraWebSwing>("CameraWebSwing");
+    Update(camera);
+    camera->ZoomFOVOut(false);
+    EXPECT_TRUE(mFOVRequests.empty());
+    EXPECT_TRUE(mFOVReleases.empty());
+    camera->ZoomFOVOut(true);
+    ASSERT_EQ(mFOVRequests.size(), 1u);
+    EXPECT_FLOAT_EQ(mFOVRequests[0].mfValue, CameraWebSwing::skfSwingOutFOV);
+    EXPECT_EQ(mFOVRequests[0].muiPriority, 1u);
+    EXPECT_EQ(mFOVRequests[0].mhLens, mLens->GetHandle());
+    EXPECT_FLOAT_EQ(mFOVRequests[0].mfBlendIn, 3.0f);
+    EXPECT_FLOAT_EQ(mFOVRequests[0].mfBlendOut, 0.35f);
+    PlayerData::smPlayerInfo.mfGroundReference = 2.0f;
+    const float mid = 0.5f * (CameraWebSwing::skfMinFOV + CameraWebSwing::skfSwingOutFOV);
+    const struct {
+        const char* name;
+        float height;
+        float lensFov;
+        bool asked;
+        float value;
+    } cases[] = {
+        {"near the ground", 5.0f, 1.5f, true, CameraWebSwing::skfMinFOV},
+        {"half way", 37.5f, 1.5f, true, mid},
+        {"lens narrower", 37.5f, 1.0f, true, 1.0f},
+        {"too high", 70.0f, 1.5f, false, 0.0f},
+    };
+    for (const auto& c : cases) {
+        mFOVRequests.clear();
+        Lens(mLens->GetHandle()).mfFov = c.lensFov;
+        const BXVector3 at(0, c.height + 2.0f, 0);
+        GLAPIGameObj::SetPos(mObject->GetHandle(), nullptr, nullptr, nullptr, &at);
+        camera->AdjustFOV(kDt);
+        ASSERT_EQ(mFOVRequests.size(), c.asked ? 1u : 0u) << c.name;
+        if (c.asked) {
+            EXPECT_NEAR(mFOVRequests[0].mfValue, c.value, 1e-5f) << c.name;
+            EXPECT_FLOAT_EQ(mFOVRequests[0].mfBlendIn, 0.1f) << c.name;
+        }
+    }
+    PlayerData::smPlayerInfo.mfGroundReference = 0.0f;
+    camera->ZoomFOVOut(false);
+    ASSERT_EQ(mFOVReleases.size(), 1u);
+    EXPECT_EQ(mFOVReleases[0].muiProperty, CAMPROPERTY_FOV);
+    EXPECT_EQ(mFOVReleases[0].muiPriority, 1u);
+    EXPECT_EQ(mFOVReleases[0].mhLens, mLens->GetHandle());
 }
 
 } // namespace
