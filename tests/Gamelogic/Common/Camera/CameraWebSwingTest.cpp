@@ -430,4 +430,39 @@ TEST_F(CameraWebSwingTest, FallViewNarrowsNearTheGround)
     EXPECT_EQ(mFOVReleases[0].mhLens, mLens->GetHandle());
 }
 
+// Each frame the distance starts from the band's value and adds the
+// swing-out offset and the requested extra distance.
+TEST_F(CameraWebSwingTest, DistanceAddsSwingOutAndExtraDistance)
+{
+    // No band curve: the band holds its start, the rest distance.
+    SU(CameraRubberBand::kArgBandCurve, Camera3rd::kNoName);
+    CameraWebSwing* camera = MakeSwing<CameraWebSwing>("CameraWebSwing");
+    Step(camera, 3);
+    EXPECT_NEAR(camera->GetDistance().mfCurrent, kRest, 1e-5f);
+    const float setDistance[5] = {0.0f, 0.0f, 1.5f, 0.0f, 10.0f};
+    Send(mObject, Camera3rd::kMsgSetDistance, const_cast<float*>(setDistance));
+    EXPECT_FLOAT_EQ(camera->GetExtraDistance().mfCurrent, 1.5f);
+    Step(camera, 3);
+    EXPECT_NEAR(camera->GetDistance().mfCurrent, kRest + 1.5f, 1e-5f);
+    Bool(CameraWebSwing::kMsgSwingOutDistance, true);
+    EXPECT_TRUE(camera->GetSwingFlags() & CameraWebSwing::kFlagSwingOutDistance);
+    Step(camera, 15);
+    EXPECT_NEAR(camera->GetSwingOutOffset(), 15.0f * kDt * 2.0f, 1e-4f);
+    EXPECT_NEAR(camera->GetDistance().mfCurrent, kRest + 1.5f + camera->GetSwingOutOffset(), 1e-4f);
+    Step(camera, 30);
+    EXPECT_FLOAT_EQ(camera->GetSwingOutOffset(), 2.0f);
+    EXPECT_NEAR(camera->GetDistance().mfCurrent, kRest + 3.5f, 1e-4f);
+    // The distance reset goes to the extra distance only.
+    Send(mObject, Camera3rd::kMsgResetDistance, nullptr);
+    EXPECT_FLOAT_EQ(camera->GetExtraDistance().mfCurrent, 0.0f);
+    EXPECT_EQ(camera->GetExtraDistance().mfHoldTime, DistanceInfo::kNoHold);
+    Step(camera);
+    EXPECT_NEAR(camera->GetDistance().mfCurrent, kRest + 2.0f, 1e-4f);
+    // The hero's vertical speed drops below the release speed: back to 0.
+    Bool(CameraWebSwing::kMsgSwingOutDistance, true);
+    mHeroVelocity = BXVector3(0, -150.0f, 0);
+    Step(camera);
+    EXPECT_FALSE(camera->GetSwingFlags() & CameraWebSwing::kFlagSwingOutDistance);
+}
+
 } // namespace
