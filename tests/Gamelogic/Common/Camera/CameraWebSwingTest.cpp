@@ -465,4 +465,36 @@ TEST_F(CameraWebSwingTest, DistanceAddsSwingOutAndExtraDistance)
     EXPECT_FALSE(camera->GetSwingFlags() & CameraWebSwing::kFlagSwingOutDistance);
 }
 
+// The automatic yaw: pulling the stick back keeps the line of motion with a
+// stronger gain; pushing forward follows the hero's stick direction.
+TEST_F(CameraWebSwingTest, AutoYawFollowsTheStick)
+{
+    SF(Camera3rd::kArgYawGain, 30.0f);
+    CameraWebSwing* camera = MakeSwing<CameraWebSwing>("CameraWebSwing");
+    mHeroStickDirection = BXVector3(1, 0, 0);
+    const float m = CameraWebSwing::skfInputAngleThresholdMin;
+    EXPECT_NEAR(m, -0.8660254f, 1e-6f);
+    EXPECT_NEAR(CameraWebSwing::skfInputAngleThresholdMax, 0.3420201f, 1e-6f);
+    const struct {
+        const char* name;
+        float x, y;
+        float gain;
+        bool followsHero;
+    } cases[] = {
+        {"straight back", 0.0f, -1.0f, 0.4363323f + ((m + 1.0f) / m) * ((m + 1.0f) / m) * 0.8726646f, false},
+        {"straight forward", 0.0f, 1.0f, 30.0f * skfDegToRad, true},
+    };
+    for (const auto& c : cases) {
+        MoveStick(c.x, c.y);
+        BXVector3 out(0, 0, 1);
+        const uint32_t queries = muiStickQueries;
+        EXPECT_TRUE(camera->ComputeRefVectorForAutoRotationX(out)) << c.name;
+        EXPECT_NEAR(camera->GetYawGain(), c.gain, 1e-5f) << c.name;
+        EXPECT_EQ(muiStickQueries != queries, c.followsHero) << c.name;
+        if (c.followsHero) {
+            EXPECT_NEAR((out - BXVector3(1, 0, 0)).Length(), 0.0f, 1e-5f) << c.name;
+        }
+    }
+}
+
 } // namespace
