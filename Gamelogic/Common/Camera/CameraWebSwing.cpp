@@ -32,7 +32,7 @@ constexpr uint32_t kInputHeroMoveY = 52;
 constexpr float kSteerThreshold = 0.4f;
 // Smaller stick values count as none for the automatic yaw.
 constexpr float kStickDeadZone = 0.2f;
-constexpr float kTiltSpeed = 0.7853982f;    // 45 degrees per second
+constexpr float kTiltSpeed = 0.7853982f; // 45 degrees per second
 constexpr float kMinimalTilt = 1e-6f;
 constexpr float kHeightSpeed = 0.7f;
 constexpr float kZoomedHeight = -0.1f;
@@ -135,8 +135,8 @@ void CameraRubberBand::UpdateInfo()
     Camera3rd::UpdateInfo();
     const BaseArgs* args = GetArgs();
     const uint32_t name = args != nullptr ? args->ReadField<uint32_t>(kArgBandCurve, kNoName) : kNoName;
-    mhBandCurve = gpAPIResource != nullptr ? gpAPIResource->FindResourceFromCRC(CM_RESOURCE_CURVE, name)
-                                           : kNoResourceHandle;
+    mhBandCurve =
+        gpAPIResource != nullptr ? gpAPIResource->FindResourceFromCRC(CM_RESOURCE_CURVE, name) : kNoResourceHandle;
     mbMeasureAnchorVelocity = 1;
 }
 
@@ -199,8 +199,7 @@ float CameraWebSwing::ArgDeg(size_t offset) const
 ResourceHandle CameraWebSwing::FindCurve(size_t offset) const
 {
     const uint32_t name = mpArgs != nullptr ? mpArgs->ReadField<uint32_t>(offset, kNoName) : kNoName;
-    return gpAPIResource != nullptr ? gpAPIResource->FindResourceFromCRC(CM_RESOURCE_CURVE, name)
-                                    : kNoResourceHandle;
+    return gpAPIResource != nullptr ? gpAPIResource->FindResourceFromCRC(CM_RESOURCE_CURVE, name) : kNoResourceHandle;
 }
 
 float CameraWebSwing::HeroVerticalSpeed()
@@ -242,8 +241,8 @@ uint32_t CameraWebSwing::HandleMessage(uint32_t id, void* data)
         }
         return 1;
     case kMsgSwingOutPitch:
-        muiSwingFlags = on ? (muiSwingFlags | kFlagSwingOutPitch)
-                           : static_cast<uint8_t>(muiSwingFlags & ~kFlagSwingOutPitch);
+        muiSwingFlags =
+            on ? (muiSwingFlags | kFlagSwingOutPitch) : static_cast<uint8_t>(muiSwingFlags & ~kFlagSwingOutPitch);
         return 1;
     // The orbit camera's distance messages feed the extra distance here.
     case kMsgResetDistance:
@@ -449,8 +448,8 @@ void CameraWebSwing::ZoomFOVOut(bool zoom)
                                                 kFovBlendOut, FLT_MAX);
         // Shakes harder the further the camera has fallen from here.
         CameraHolder::ShakeScaleData shake{};
-        shake.mShake = CameraHolder::ShakeData{CameraHolder::kSlotNoShake, kShakeKind, FLT_MAX, kShakeBlend,
-                                               kShakePriority};
+        shake.mShake =
+            CameraHolder::ShakeData{CameraHolder::kSlotNoShake, kShakeKind, FLT_MAX, kShakeBlend, kShakePriority};
         shake.mScale.mSource = CameraHolder::ShakePlace{mhSelf, kNoBone, BXVector3()};
         BUVector3 here;
         GLAPIGameObj::GetPos(mhSelf, nullptr, nullptr, nullptr, nullptr, &here);

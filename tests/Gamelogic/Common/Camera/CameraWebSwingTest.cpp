@@ -96,8 +96,8 @@ protected:
         SF(CameraWebSwing::kArgSwingOutReleaseSpeed, -100.0f);
         Logic(mHolder)->mOnMessage = [](TestLogic&, uint32_t id, void* data) -> uint32_t {
             if (id == CameraHolder::kMsgShake || id == CameraHolder::kMsgShakeByDistance) {
-                const size_t size =
-                    id == CameraHolder::kMsgShake ? sizeof(CameraHolder::ShakeData) : sizeof(CameraHolder::ShakeScaleData);
+                const size_t size = id == CameraHolder::kMsgShake ? sizeof(CameraHolder::ShakeData)
+                                                                  : sizeof(CameraHolder::ShakeScaleData);
                 const uint8_t* bytes = static_cast<const uint8_t*>(data);
                 sSwing->mHolderMessages.push_back({id, std::vector<uint8_t>(bytes, bytes + size)});
             }
