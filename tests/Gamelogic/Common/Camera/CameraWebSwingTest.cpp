@@ -497,4 +497,33 @@ TEST_F(CameraWebSwingTest, AutoYawFollowsTheStick)
     }
 }
 
+// The height heads for the falling height while the hero descends, for
+// minus the rising height otherwise, and just under the anchor when zoomed.
+TEST_F(CameraWebSwingTest, HeightFollowsTheVerticalSpeed)
+{
+    CameraWebSwing* camera = MakeSwing<CameraWebSwing>("CameraWebSwing");
+    const struct {
+        const char* name;
+        float vy;
+        bool zoomed;
+        float target;
+    } cases[] = {
+        {"descending", -1.0f, false, 1.5f},
+        {"still", 0.0f, false, -0.5f},
+        {"zoomed out", -1.0f, true, -0.1f},
+    };
+    for (const auto& c : cases) {
+        if (c.zoomed)
+            camera->ZoomFOVOut(true);
+        mHeroVelocity = BXVector3(0, c.vy, 0);
+        const float before = camera->GetHeight();
+        camera->AdjustHeight(0.1f);
+        const float step = std::fmin(std::fabs(c.target - before), 0.07f);
+        EXPECT_NEAR(camera->GetHeight(), before + std::copysign(step, c.target - before), 1e-5f) << c.name;
+        for (int i = 0; i < 100; ++i)
+            camera->AdjustHeight(0.1f);
+        EXPECT_NEAR(camera->GetHeight(), c.target, 1e-5f) << c.name;
+    }
+}
+
 } // namespace
