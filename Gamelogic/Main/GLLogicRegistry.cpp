@@ -234,7 +234,7 @@ struct RegistryEntry {
     BUILT(CameraDuoFocus)                                                                                              \
     BUILT(RelayTrigger)                                                                                                \
     BUILT(ComplexRelayTrigger)                                                                                         \
-    CLASS(CameraRubberBand)                                                                                            \
+    BUILT(CameraRubberBand)                                                                                            \
     CLASS(LaserVisual)                                                                                                 \
     CLASS(HUDPrompt3D)                                                                                                 \
     BUILT(ChunkHelper)                                                                                                 \
@@ -348,7 +348,7 @@ struct RegistryEntry {
     BUILT(SubjectiveViewControl)                                                                                       \
     CLASS(WebRushScripted)                                                                                             \
     CLASS(WebRushGhostManager)                                                                                         \
-    CLASS(CameraWebSwing)                                                                                              \
+    BUILT(CameraWebSwing)                                                                                              \
     BUILT(CameraFall)                                                                                                  \
     BUILT(ForcedAerialFallZone)                                                                                        \
     CLASS(FXWebRushSelectorIndoor)                                                                                     \

@@ -409,7 +409,11 @@ void Camera3rd::AttachToTarget()
 
 void Camera3rd::AdvanceDistance(float dt)
 {
-    DistanceInfo& d = mDistance;
+    AdvanceDistance(mDistance, dt);
+}
+
+void Camera3rd::AdvanceDistance(DistanceInfo& d, float dt)
+{
     if (d.mfHoldTime != DistanceInfo::kNoHold) {
         if (d.mfHoldTime == 0.0f) {
             if (d.mfCurrent == d.mfRest)

@@ -274,6 +274,8 @@ protected:
     // Tells a waiting requester its pan stopped, and forgets it.
     void InterruptRequester();
     void AdvanceDistance(float dt);
+    // Moves a distance record one step: hold time, return to rest, approach.
+    static void AdvanceDistance(DistanceInfo& d, float dt);
     void ReadArgs();
     void SetAutoRotationGains(bool on);
     float LinearVelocitySquared(BXVector3& velocity) const;

@@ -88,7 +88,7 @@ BlenderGetParams Blender(uint32_t blender)
 BXVector3 PlacePos(const CameraHolder::ShakePlace& place)
 {
     const PositionHelper helper(place.mhObject, place.muiBone, nullptr, Enums::POSITIONOFFSET_BONE, nullptr);
-    return place.mhObject == kNoGameObjHandle ? BXVector3() : helper.GetPos();
+    return place.mhObject == kNoGameObjHandle ? place.mPos : helper.GetPos();
 }
 
 } // namespace

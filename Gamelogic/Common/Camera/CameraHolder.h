@@ -96,6 +96,8 @@ public:
     struct ShakePlace {
         GameObjHandle mhObject;
         uint32_t muiBone;
+        // Without an object: a fixed world position.
+        BXVector3 mPos = BXVector3();
     };
     struct ShakeScale {
         ShakePlace mSource;

@@ -14,6 +14,10 @@ public:
     // Advances by dt and returns the shaped value; 0 while idle.
     float UpdateInterpolation(float dt);
     bool IsIdle() const { return mfDuration < 0.0f; }
+    // Retargets a running blend; its timing is kept.
+    void SetEndValue(float endValue) { mfEndValue = endValue; }
+    float GetDuration() const { return mfDuration; }
+    float GetEndValue() const { return mfEndValue; }
 
 private:
     static constexpr float kfIdle = -1.0f;
