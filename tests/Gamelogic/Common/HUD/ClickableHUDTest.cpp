@@ -50,10 +50,10 @@ protected:
 
     GOGameObj* Clickable(const std::string& name, uint32_t window, uint32_t clickAction = kSelectAction)
     {
-        ButtonSpec spec;
-        spec.ownWindow = window;
-        spec.clickAction = clickAction;
-        return Button("ClickableHUD", name, spec);
+        ButtonSetup setup;
+        setup.ownWindow = window;
+        setup.clickAction = clickAction;
+        return Button("ClickableHUD", name, setup);
     }
 
     // An action record of id with argument words, handled by the button.
@@ -457,10 +457,10 @@ TEST_F(ClickableHUDSoundTest, SoundPlaysAndDuringALoadWaitsWhenItsBusIsRefused)
 
 TEST_F(ClickableHUDTest, InGameButtonFollowsCutscenesDeathAndThePowerState)
 {
-    ButtonSpec spec;
-    spec.ownWindow = kWindowA;
-    spec.rule = InGameClickButton::kRuleFollowPowerState;
-    GOGameObj* button = Button("InGameClickButton", "game", spec);
+    ButtonSetup setup;
+    setup.ownWindow = kWindowA;
+    setup.rule = InGameClickButton::kRuleFollowPowerState;
+    GOGameObj* button = Button("InGameClickButton", "game", setup);
     EXPECT_FALSE(GLAPIGameObj::IsActive(button->GetHandle(), nullptr));
     EXPECT_NE(GLAPIGameObj::GetGroupMask(button->GetHandle(), nullptr) & InGameClickButton::kGroupMask, 0u);
     Deliver();
@@ -495,9 +495,9 @@ TEST_F(ClickableHUDTest, InGameButtonFollowsCutscenesDeathAndThePowerState)
 
 TEST_F(ClickableHUDTest, InGameButtonWithoutTheRuleTakesTheValueAsItIs)
 {
-    ButtonSpec spec;
-    spec.ownWindow = kWindowA;
-    GOGameObj* button = Button("InGameClickButton", "game", spec);
+    ButtonSetup setup;
+    setup.ownWindow = kWindowA;
+    GOGameObj* button = Button("InGameClickButton", "game", setup);
     PlayerData::smPlayerInfo.muiPowerState = 3;
     uint8_t visible = 1;
     Send(button, InGameClickButton::kMsgSetVisible, &visible);

@@ -33,7 +33,7 @@ protected:
 
     // Construction arguments of a button: a click list of one action aimed
     // at the button itself, empty touch lists.
-    struct ButtonSpec {
+    struct ButtonSetup {
         uint32_t ownWindow = 0xFFFFFFFFu;
         uint32_t show = 1;
         uint32_t clickAction = 0;
@@ -126,20 +126,20 @@ protected:
         mTrace += (name != mNames.end() ? name->second : std::to_string(target)) + " " + what + "; ";
     }
 
-    std::vector<uint32_t>& Args(const ButtonSpec& spec)
+    std::vector<uint32_t>& Args(const ButtonSetup& setup)
     {
         romwriter::ArgsRecordWriter writer(0xC11C);
-        writer.U32(spec.ownWindow);
+        writer.U32(setup.ownWindow);
         const uint32_t click = writer.Pos();
-        writer.U16(0).U16(spec.clickAction != 0 ? 1 : 0);
-        writer.U32(spec.show).U16(0).U16(0).U16(0).U16(0).U32(spec.rule);
-        if (spec.clickAction != 0) {
+        writer.U16(0).U16(setup.clickAction != 0 ? 1 : 0);
+        writer.U32(setup.show).U16(0).U16(0).U16(0).U16(0).U32(setup.rule);
+        if (setup.clickAction != 0) {
             writer.PatchU16(click, static_cast<uint16_t>(writer.Pos() - click));
             writer.U32(sizeof(GLActionArgs)).U32(0xAC7).U32(1).U32(GLActionArgs::kTargetSelf);
             const uint32_t link = writer.Pos();
             writer.U16(0).U16(0);
             writer.PatchU16(link, static_cast<uint16_t>(writer.Pos() - link));
-            writer.U32(BaseArgs::kHeaderSize).U32(spec.clickAction).U32(1);
+            writer.U32(BaseArgs::kHeaderSize).U32(setup.clickAction).U32(1);
         }
         const romwriter::Bytes bytes = writer.Build();
         mArgs.push_back(std::make_unique<std::vector<uint32_t>>((bytes.size() + 3) / 4));
@@ -148,9 +148,9 @@ protected:
     }
 
     // A constructed and initialised object of the class with these arguments.
-    GOGameObj* Button(const char* className, const std::string& name, const ButtonSpec& spec)
+    GOGameObj* Button(const char* className, const std::string& name, const ButtonSetup& setup)
     {
-        std::vector<uint32_t>& words = Args(spec);
+        std::vector<uint32_t>& words = Args(setup);
         GOGameObj* object = Object(className);
         gpParamBlockMgrPtr->Create(reinterpret_cast<BaseArgs*>(words.data()), Instance(object)->mpParamBlock);
         Instance(object)->Constructor();
