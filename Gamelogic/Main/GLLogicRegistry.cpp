@@ -353,7 +353,7 @@ struct RegistryEntry {
     BUILT(ForcedAerialFallZone)                                                                                        \
     CLASS(FXWebRushSelectorIndoor)                                                                                     \
     BUILT(CameraWebRushSelector)                                                                                       \
-    CLASS(CameraCrawl)                                                                                                 \
+    BUILT(CameraCrawl)                                                                                                 \
     CLASS(VantorCustomAnim)                                                                                            \
     BUILT(CameraWebRushSelectorCrawl)                                                                                  \
     BUILT(CameraWallRunDestroyer)                                                                                      \
