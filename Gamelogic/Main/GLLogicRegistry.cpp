@@ -269,7 +269,7 @@ struct RegistryEntry {
     BUILT(UserInputTriggerManager)                                                                                     \
     BUILT(TimerTrigger)                                                                                                \
     CLASS(HUDButtonPrompts)                                                                                            \
-    CLASS(CameraWallCrawlSpline180)                                                                                    \
+    BUILT(CameraWallCrawlSpline180)                                                                                    \
     CLASS(HUDGoalReminder)                                                                                             \
     CLASS(PhotoChallenge)                                                                                              \
     CLASS(NumPad_MiniGame)                                                                                             \
