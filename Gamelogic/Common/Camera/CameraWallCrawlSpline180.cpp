@@ -1,4 +1,5 @@
 #include "Gamelogic/Common/Camera/CameraWallCrawlSpline180.h"
+
 #include <cstring>
 
 #include "Engine/GameLogic/GLAPIGameObj.h"
