@@ -269,7 +269,7 @@ struct RegistryEntry {
     BUILT(UserInputTriggerManager)                                                                                     \
     BUILT(TimerTrigger)                                                                                                \
     CLASS(HUDButtonPrompts)                                                                                            \
-    CLASS(CameraWallCrawlSpline180)                                                                                    \
+    BUILT(CameraWallCrawlSpline180)                                                                                    \
     CLASS(HUDGoalReminder)                                                                                             \
     CLASS(PhotoChallenge)                                                                                              \
     CLASS(NumPad_MiniGame)                                                                                             \
@@ -353,7 +353,7 @@ struct RegistryEntry {
     BUILT(ForcedAerialFallZone)                                                                                        \
     CLASS(FXWebRushSelectorIndoor)                                                                                     \
     BUILT(CameraWebRushSelector)                                                                                       \
-    CLASS(CameraCrawl)                                                                                                 \
+    BUILT(CameraCrawl)                                                                                                 \
     CLASS(VantorCustomAnim)                                                                                            \
     BUILT(CameraWebRushSelectorCrawl)                                                                                  \
     BUILT(CameraWallRunDestroyer)                                                                                      \
