@@ -342,7 +342,7 @@ struct RegistryEntry {
     CLASS(CameraPhotoChallenge)                                                                                        \
     BUILT(CameraJump)                                                                                                  \
     CLASS(CrawlWallIdleTransitionManager)                                                                              \
-    CLASS(CameraCombatDirector)                                                                                        \
+    BUILT(CameraCombatDirector)                                                                                        \
     BUILT(CameraWebRushSelectorWallIdle)                                                                               \
     CLASS(LedgeRunManager)                                                                                             \
     BUILT(SubjectiveViewControl)                                                                                       \
@@ -368,7 +368,7 @@ struct RegistryEntry {
     BUILT(CameraPerch)                                                                                                 \
     CLASS(CameraPhoto)                                                                                                 \
     CLASS(ContextualGhostManager)                                                                                      \
-    CLASS(Camera3rdCombat)                                                                                             \
+    BUILT(Camera3rdCombat)                                                                                             \
     CLASS(HUDPhotoTimedSequenceReview)                                                                                 \
     BUILT(CameraWallIdle)                                                                                              \
     BUILT(SuitManager)                                                                                                 \
