@@ -169,8 +169,7 @@ protected:
 
     void Byte(uint32_t id, uint8_t value) { Send(mObject, id, &value); }
 
-    void Override(float height, float distance, float pitch, float distanceSpeed, float heightSpeed,
-                  uint8_t priority)
+    void Override(float height, float distance, float pitch, float distanceSpeed, float heightSpeed, uint8_t priority)
     {
         uint8_t payload[CombatFramingOverride::kPayloadSize];
         const float values[5] = {height, distance, pitch, distanceSpeed, heightSpeed};
@@ -435,8 +434,8 @@ TEST_F(Camera3rdCombatTest, FocusPointAveragesTheFreeEnemies)
     Enemy(BXVector3(-2, 0, 4));
     Enemy(BXVector3(2, 0, 6), 1);
     const GameObjHandle melee = Enemy(BXVector3(0, 0, -3), 0);
-    Enemy(BXVector3(0, 2, 4));    // too high
-    Enemy(BXVector3(0, 0, 21));   // too far
+    Enemy(BXVector3(0, 2, 4));  // too high
+    Enemy(BXVector3(0, 0, 21)); // too far
     camera->UpdateFocusPt(kDt);
     BXVector3 focus = camera->GetFocusPoint();
     EXPECT_FLOAT_EQ(focus.x, 0.0f);
@@ -582,6 +581,81 @@ TEST_F(Camera3rdCombatTest, AnswersWhetherAnEnemyIsFramed)
     mhActive = kNoGameObjHandle;
     Send(mObject, Camera3rdCombat::kMsgHasEnemyToFrame, &answer);
     EXPECT_EQ(answer, 0);
+}
+
+} // namespace
+
+namespace {
+
+// Pulled close to the hero by a wall, the camera's pitch moves toward the
+// wall pitch: 0 within one unit of the ray origin, down to -35 degrees per
+// unit beyond, by 1.5 dt of the gap.
+TEST_F(Camera3rdCombatTest, WallTiltsThePitch)
+{
+    struct Case {
+        float fraction; // below 0: no wall
+    };
+    const Case cases[] = {{-1.0f}, {0.2f}, {0.3f}, {0.9f}};
+    // The camera starts at its rest pitch, 15 degrees down.
+    CU(Camera3rd::kArgAttachRestPitch, 1);
+    for (const Case& c : cases) {
+        mfRayHitFraction = -1.0f;
+        Hero(BXVector3(0, 0, 0));
+        Camera3rdCombat* camera = Make();
+        Update(camera, 2);
+        const float before = camera->GetPitch();
+        mfRayHitFraction = c.fraction;
+        Update(camera);
+        const BXVector3 v = camera->GetCameraPos() - BXVector3(0, 1.4f, 0);
+        float expected = before;
+        if (c.fraction >= 0.0f && v.SquaredLength() < 2.0f) {
+            const float u = std::max(std::sqrt(v.SquaredLength()) - 1.0f, 0.0f);
+            const float target = -0.6108652f * u;
+            const float step = kDt * 1.5f * std::fabs(target - before);
+            expected = before < target ? std::min(before + step, target) : std::max(before - step, target);
+            EXPECT_NE(expected, before) << c.fraction;
+        }
+        EXPECT_NEAR(camera->GetPitch(), expected, 1e-6f) << c.fraction;
+        if (c.fraction == 0.9f) {
+            EXPECT_FLOAT_EQ(camera->GetPitch(), before) << "far from the hero the wall changes nothing";
+        }
+    }
+}
+
+// The point beyond the attacked enemy: toward the other enemies when two
+// or more are about, else 30 degrees off the hero's forward away from the
+// camera's side.
+TEST_F(Camera3rdCombatTest, FocusPointOnTheAttackedEnemy)
+{
+    Hero(BXVector3(0, 0, 0));
+    Camera3rdCombat* camera = Make();
+    Update(camera);
+    const BXVector3 enemyPos(0, 0, 4);
+    const GameObjHandle enemy = Enemy(enemyPos);
+    const BXVector3 hero(0, 0, 0);
+    const BXVector3 right(1, 0, 0);
+    const BXVector3 forward(0, 0.3f, 1);
+
+    // Toward the average at 90 degrees: 0.65 of the way.
+    BXVector3 p = camera->GetFocusPtOnAttackedEnemy(enemy, hero, right, forward, BXVector3(4, 0, 0), 2);
+    const float a = 0.65f * skfHalfPi;
+    EXPECT_NEAR(p.x, 2.5f * std::sin(a), 1e-4f);
+    EXPECT_NEAR(p.y, 0.0f, 1e-4f);
+    EXPECT_NEAR(p.z, 4.0f + 2.5f * std::cos(a), 1e-4f);
+
+    // One enemy: the flattened forward turned about the world up by -30
+    // degrees with the camera on the hero's right, +30 on his left.
+    const float side = (camera->GetCameraPos() - hero) * right;
+    ASSERT_GT(side, 0.0f) << "the side offset puts the camera on the hero's right";
+    for (const float sign : {1.0f, -1.0f}) {
+        p = camera->GetFocusPtOnAttackedEnemy(enemy, hero, right * sign, forward, BXVector3(4, 0, 0), 1);
+        BXVector3 dir(0, 0, 1);
+        dir.RotateY(-0.5235988f * sign);
+        EXPECT_NEAR(std::fabs(dir.x), 0.5f, 1e-5f);
+        EXPECT_NEAR(p.x, 2.5f * dir.x, 1e-4f) << sign;
+        EXPECT_NEAR(p.y, 0.0f, 1e-5f) << sign;
+        EXPECT_NEAR(p.z, 4.0f + 2.5f * dir.z, 1e-4f) << sign;
+    }
 }
 
 } // namespace

@@ -5,6 +5,7 @@
 #include <string>
 #include <vector>
 
+#include "../Util/UtilityObjFixture.h"
 #include "Engine/GEEngineStates.h"
 #include "Engine/GameLogic/BaseArgs.h"
 #include "Gamelogic/Common/Base/ActionContext.h"
@@ -14,7 +15,6 @@
 #include "Gamelogic/Common/Camera/CameraMsg.h"
 #include "Gamelogic/Common/Camera/RegisterCamData.h"
 #include "Gamelogic/Common/Util/PlayerData.h"
-#include "../Util/UtilityObjFixture.h"
 
 namespace {
 
