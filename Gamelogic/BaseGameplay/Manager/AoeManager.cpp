@@ -266,11 +266,11 @@ void AoeManager::HitObject(const PhysicSphereCast_MsgData& result)
         return;
     AoeData& slot = maSlots[result.userWord];
     const GameObjHandle object = result.object;
-    const uint32_t mask = GLAPIGameObj::GetGroupMask(object, nullptr);
+    const uint32_t mask = gpAPIGameObj->GetGroupMask(object, nullptr);
     if ((mask & HitData::kGroupCanBeHit) == 0)
         return;
     if (slot.muiSkippedGroupId != AoeDataIn::kNoSkippedGroup &&
-        slot.muiSkippedGroupId == GLAPIGameObj::GetGroupId(object, nullptr))
+        slot.muiSkippedGroupId == gpAPIGameObj->GetGroupId(object, nullptr))
         return;
     if (slot.muiGroupMaskFilter != 0 && (slot.muiGroupMaskFilter & mask) == 0)
         return;

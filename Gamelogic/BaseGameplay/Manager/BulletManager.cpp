@@ -78,7 +78,7 @@ void BulletManager::InternalRegisterBullet(uint32_t templateHash, uint32_t count
 {
     count = std::min(count, kMaxBulletsPerType);
     if (templateHash == kNoTemplate ||
-        GLAPIGameObj::FindGameObjFromCRC(GAMEOBJ_3DOBJ, templateHash) == kNoGameObjHandle ||
+        gpAPIGameObj->FindGameObjFromCRC(GAMEOBJ_3DOBJ, templateHash) == kNoGameObjHandle ||
         !GLAPIStandIn::EngineIsInSingleThreadedState())
         return;
     gpAPILogic->PostMessage(smhMyHandle, nullptr, kMsgWake, nullptr, 0, ENGINE_STATE_CURRENT_PHASE);
@@ -122,18 +122,18 @@ bool BulletManager::GrowPool(uint32_t type)
     AllocUtil::MemFree(mppGameObjHandleList[type], kHandleTag);
     mppGameObjHandleList[type] = handles;
 
-    const GameObjHandle bulletTemplate = GLAPIGameObj::FindGameObjFromCRC(GAMEOBJ_ALL, mpuiCRCList[type]);
-    const unsigned int package = GLAPIGameObj::GetPackage(bulletTemplate, nullptr);
+    const GameObjHandle bulletTemplate = gpAPIGameObj->FindGameObjFromCRC(GAMEOBJ_ALL, mpuiCRCList[type]);
+    const unsigned int package = gpAPIGameObj->GetPackage(bulletTemplate, nullptr);
     for (uint32_t index = wanted; index-- > created;) {
-        const GameObjHandle bullet = GLAPIGameObj::Copy(bulletTemplate, nullptr, nullptr, 0);
+        const GameObjHandle bullet = gpAPIGameObj->Copy(bulletTemplate, nullptr, nullptr, 0);
         handles[index] = bullet;
-        GLAPIGameObj::SetPackage(bullet, nullptr, package);
+        gpAPIGameObj->SetPackage(bullet, nullptr, package);
         if (gpAPILogic->SendMessage(bullet, nullptr, kMsgBulletReady, nullptr) == kBulletReadyAnswer)
             continue;
         // The pool keeps only what it counts: the copies of this pass go.
         for (uint32_t made = index; made < wanted; ++made) {
-            if (handles[made] != kNoGameObjHandle && !GLAPIGameObj::IsKilled(handles[made], nullptr))
-                GLAPIGameObj::Kill(handles[made], nullptr);
+            if (handles[made] != kNoGameObjHandle && !gpAPIGameObj->IsKilled(handles[made], nullptr))
+                gpAPIGameObj->Kill(handles[made], nullptr);
             handles[made] = kNoGameObjHandle;
         }
         return false;
@@ -146,8 +146,8 @@ void BulletManager::DestroyPool(uint32_t type)
 {
     GameObjHandle* handles = mppGameObjHandleList[type];
     for (uint32_t i = 0; handles != nullptr && i < mpuiBulletCount[type]; ++i)
-        if (!GLAPIGameObj::IsKilled(handles[i], nullptr))
-            GLAPIGameObj::Kill(handles[i], nullptr);
+        if (!gpAPIGameObj->IsKilled(handles[i], nullptr))
+            gpAPIGameObj->Kill(handles[i], nullptr);
     AllocUtil::MemFree(handles, kHandleTag);
     BU_ASSERT(muiBulletTypeCount > 0, "bullet type count underflow");
     const uint32_t last = muiBulletTypeCount - 1;

@@ -137,7 +137,7 @@ void DamageSurfaceManager::ApplySurfaceDamage(GameObjHandle object, EnvironmentH
     if (dot.mfInterval > kfMinTickInterval)
         SendToDoTManager(DoTManager::kMsgAdd, &dot, sizeof(dot));
 
-    if (surface.mhOwner != kNoGameObjHandle && !GLAPIGameObj::IsKilled(surface.mhOwner, nullptr)) {
+    if (surface.mhOwner != kNoGameObjHandle && !gpAPIGameObj->IsKilled(surface.mhOwner, nullptr)) {
         GameObjHandle damagedObject = object;
         gpAPILogic->SendMessage(surface.mhOwner, nullptr, kMsgObjectDamaged, &damagedObject);
     }
@@ -159,7 +159,7 @@ void DamageSurfaceManager::Update(float dt)
         if (damaged.mhObject == kNoGameObjHandle)
             continue;
         anyInUse = true;
-        if (GLAPIGameObj::IsKilled(damaged.mhObject, nullptr) || !GLAPIGameObj::IsActive(damaged.mhObject, nullptr) ||
+        if (gpAPIGameObj->IsKilled(damaged.mhObject, nullptr) || !gpAPIGameObj->IsActive(damaged.mhObject, nullptr) ||
             damaged.mfLeaveTime <= 0.0f) {
             RemoveDamage(damaged);
             continue;
@@ -188,7 +188,7 @@ void DamageSurfaceManager::StartEffect(const StartEffect_MsgData& effect)
     if (effect.muiPlay != kPlayEffect)
         return;
     VFXUtilStandIn::SpawnObjectParams params;
-    params.mhEffect = GLAPIGameObj::FindGameObjFromCRC(GAMEOBJ_EMITTER, effect.muiEffectId);
+    params.mhEffect = gpAPIGameObj->FindGameObjFromCRC(GAMEOBJ_EMITTER, effect.muiEffectId);
     params.mhAttachTo = effect.mhObject;
     params.mOffset = effect.mPosition;
     VFXUtilStandIn::SpawnObject(params, effect.mhObject);

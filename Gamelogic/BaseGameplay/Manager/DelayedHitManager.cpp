@@ -13,7 +13,7 @@ constexpr GameObjHandle kSelf = 0x80000001;
 
 bool CanBeHit(GameObjHandle object)
 {
-    return (GLAPIGameObj::GetGroupMask(object, nullptr) & HitData::kGroupCanBeHit) != 0;
+    return (gpAPIGameObj->GetGroupMask(object, nullptr) & HitData::kGroupCanBeHit) != 0;
 }
 
 } // namespace

@@ -82,9 +82,9 @@ void DoTManager::RemoveMatching(GameObjHandle target, GameObjHandle source, bool
 void DoTManager::PlaceOrigin(DoTData& entry)
 {
     BUVector3 targetPos(0.0f, 0.0f, 0.0f);
-    GLAPIGameObj::GetPos(entry.mhTarget, nullptr, nullptr, nullptr, nullptr, &targetPos);
+    gpAPIGameObj->GetPos(entry.mhTarget, nullptr, nullptr, nullptr, nullptr, &targetPos);
     BUVector3 sourceFront(0.0f, 0.0f, 1.0f);
-    GLAPIGameObj::GetPos(entry.mhSource, nullptr, nullptr, nullptr, &sourceFront, nullptr);
+    gpAPIGameObj->GetPos(entry.mhSource, nullptr, nullptr, nullptr, &sourceFront, nullptr);
     const float angle = MathUtil::GetHorizontalAngle(entry.mOffset, -BXVector3(sourceFront));
     entry.mHit.origin = BXVector3(targetPos) + TurnAboutVertical(entry.mOffset, angle);
 }
@@ -98,8 +98,8 @@ void DoTManager::Update(float dt)
         entry.mfGathered += dt;
         entry.mfRemaining -= dt;
         if (entry.mfGathered >= entry.mfInterval) {
-            const bool canBeHit = !GLAPIGameObj::IsKilled(entry.mhTarget, nullptr) &&
-                                  (GLAPIGameObj::GetGroupMask(entry.mhTarget, nullptr) & HitData::kGroupCanBeHit) != 0;
+            const bool canBeHit = !gpAPIGameObj->IsKilled(entry.mhTarget, nullptr) &&
+                                  (gpAPIGameObj->GetGroupMask(entry.mhTarget, nullptr) & HitData::kGroupCanBeHit) != 0;
             if (canBeHit) {
                 if ((entry.muiEffectFlags & DoTDataIn::kEffectRecomputeOrigin) != 0)
                     PlaceOrigin(entry);
@@ -107,7 +107,7 @@ void DoTManager::Update(float dt)
             }
             entry.mfGathered -= entry.mfInterval;
         }
-        if (entry.mfRemaining <= 0.0f || GLAPIGameObj::IsKilled(entry.mhTarget, nullptr))
+        if (entry.mfRemaining <= 0.0f || gpAPIGameObj->IsKilled(entry.mhTarget, nullptr))
             RemoveAt(i);
         else
             ++i;

@@ -27,7 +27,7 @@ constexpr float kfHaloAlpha = 1.0f;
 BXVector3 PositionOf(GameObjHandle object)
 {
     BUVector3 pos(0.0f, 0.0f, 0.0f);
-    GLAPIGameObj::GetPos(object, nullptr, nullptr, nullptr, nullptr, &pos);
+    gpAPIGameObj->GetPos(object, nullptr, nullptr, nullptr, nullptr, &pos);
     return BXVector3(pos);
 }
 
@@ -94,7 +94,7 @@ void PickableManager::DropPackage(unsigned int package)
     for (PickableObjectData& slot : maObjects) {
         if (slot.mhObject == kNoGameObjHandle)
             continue;
-        const unsigned int own = GLAPIGameObj::GetPackage(slot.mhObject, nullptr);
+        const unsigned int own = gpAPIGameObj->GetPackage(slot.mhObject, nullptr);
         if (own != 0 && own != package)
             continue;
         slot = PickableObjectData();
