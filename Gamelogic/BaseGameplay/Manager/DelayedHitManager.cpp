@@ -51,8 +51,9 @@ void DelayedHitManager::EnterActive(uint32_t)
 
 void DelayedHitManager::Schedule(const ObjectToHitData& hit)
 {
-    if (GetCurrentState(0) != STATE_ACTIVE)
-        SetNextState(STATE_ACTIVE, 0);
+    // Also overrides a return to idle requested earlier in this frame; the
+    // timer restarts only when the manager was idle.
+    SetNextState(STATE_ACTIVE, 0);
     if (smuiArrayIndexCount >= kSlotCount)
         return;
     maSlots[smuiArrayIndexCount] = hit;
