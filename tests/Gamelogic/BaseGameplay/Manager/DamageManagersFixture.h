@@ -278,13 +278,18 @@ protected:
     }
 
     // A bullet copied from the template: a recorder answering the ready
-    // question with the fixture's answer.
+    // question with 1 while the fixture has ready answers left (-1: always).
     GameObjHandle CopyOf(GameObjHandle source)
     {
         GOGameObj* object = Built("bullet");
         object->groupMask |= HitData::kGroupCanBeHit;
         Logic(object)->mOnMessage = [](TestLogic&, uint32_t id, void*) -> uint32_t {
-            return id == 0xF8AC8996 ? Current()->muiBulletAnswer : 0;
+            int& left = Current()->miReadyAnswersLeft;
+            if (id != 0xF8AC8996 || left == 0)
+                return 0;
+            if (left > 0)
+                --left;
+            return 1;
         };
         const GameObjHandle h = object->GetHandle();
         mCopies.push_back({source, h});
@@ -368,6 +373,6 @@ protected:
     std::vector<Message> mAllPosts;
     std::vector<std::unique_ptr<std::vector<uint32_t>>> mArgs;
     std::vector<GOGameObj*> mManagers;
-    uint32_t muiBulletAnswer = 1;
+    int miReadyAnswersLeft = -1;
     bool mbMainThread = true;
 };
