@@ -240,8 +240,7 @@ void AoeManager::Update(float dt)
     }
 }
 
-bool AoeManager::IsBlockedByWalls(const BXVector3& from, const BXVector3& to, GameObjHandle owner,
-                                  GameObjHandle target)
+bool AoeManager::IsBlockedByWalls(const BXVector3& from, const BXVector3& to, GameObjHandle owner, GameObjHandle target)
 {
     const BXVector3 ray = to - from;
     if (ray.SquaredLength() <= kfMinSquaredRay || gpAPIPhysic == nullptr)
@@ -328,9 +327,9 @@ void AoeManager::HitObject(const PhysicSphereCast_MsgData& result)
     if (static_cast<float>(slot.mHit.miMaxDamage) > kfEpsilon && slot.mfFinalRadius > 0.0f) {
         const float d = std::fmin((target - castCentre).Length(), result.radius);
         const float share = 1.0f - d / slot.mfFinalRadius;
-        hit.damage = slot.mHit.miMinDamage +
-                     static_cast<int32_t>(std::ceil(share * static_cast<float>(slot.mHit.miMaxDamage -
-                                                                                  slot.mHit.miMinDamage)));
+        hit.damage =
+            slot.mHit.miMinDamage +
+            static_cast<int32_t>(std::ceil(share * static_cast<float>(slot.mHit.miMaxDamage - slot.mHit.miMinDamage)));
     }
     slot.Remember(object);
     HitData::PostHit(object, hit);

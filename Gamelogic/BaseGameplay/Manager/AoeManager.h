@@ -74,8 +74,8 @@ struct AoeHitData {
 
 class AoeManager : public BaseLogic {
 public:
-    static constexpr uint32_t kMsgAddArea = 0x775D051B;  // AoeDataIn
-    static constexpr uint32_t kMsgAoeHit = 0x309BA224;   // AoeHitData, to the owner
+    static constexpr uint32_t kMsgAddArea = 0x775D051B; // AoeDataIn
+    static constexpr uint32_t kMsgAoeHit = 0x309BA224;  // AoeHitData, to the owner
     static constexpr uint32_t kMsgRespawnReset = 0x2DE0D24C;
     static constexpr uint32_t kGroupRespawnReset = 0x4000;
 
@@ -123,8 +123,7 @@ public:
 
     // A ray from the centre to the target point meets a wall, or an object
     // other than the target (the owner is ignored).
-    static bool IsBlockedByWalls(const BXVector3& from, const BXVector3& to, GameObjHandle owner,
-                                 GameObjHandle target);
+    static bool IsBlockedByWalls(const BXVector3& from, const BXVector3& to, GameObjHandle owner, GameObjHandle target);
 
     const AoeData& GetSlot(uint32_t slot) const { return maSlots[slot]; }
     uint32_t GetInProgressCount() const { return muiInProgress; }

@@ -13,7 +13,7 @@ struct BaseArgs;
 
 class BulletManager : public BaseLogic {
 public:
-    static constexpr uint32_t kMsgRegisterBullet = 0x0D01622C; // RegisterBullet_MsgData
+    static constexpr uint32_t kMsgRegisterBullet = 0x0D01622C;   // RegisterBullet_MsgData
     static constexpr uint32_t kMsgUnregisterBullet = 0xA58926C4; // u32 template name hash
     static constexpr uint32_t kMsgWake = 0x120284A1;
     // Asked of every new bullet; 1 means it is ready for the pool.

@@ -56,8 +56,8 @@ void DamageSurfaceManager::Init()
     SetNextState(STATE_RUN, 0);
 }
 
-void DamageSurfaceManager::RegisterSurface(GameObjHandle owner, EnvironmentHandle environment,
-                                           unsigned int surfaceId, const DamageSurfaceDamage* damage)
+void DamageSurfaceManager::RegisterSurface(GameObjHandle owner, EnvironmentHandle environment, unsigned int surfaceId,
+                                           const DamageSurfaceDamage* damage)
 {
     if (damage == nullptr)
         return;
@@ -111,9 +111,9 @@ void DamageSurfaceManager::ApplySurfaceDamage(GameObjHandle object, EnvironmentH
     if (free == nullptr)
         return;
     uint32_t index = 0;
-    while (index < kMaxSurfaces && !(smpSurfaces[index].mhOwner != kNoGameObjHandle &&
-                                     smpSurfaces[index].mhEnvironment == environment &&
-                                     smpSurfaces[index].muiSurfaceId == surfaceId))
+    while (index < kMaxSurfaces &&
+           !(smpSurfaces[index].mhOwner != kNoGameObjHandle && smpSurfaces[index].mhEnvironment == environment &&
+             smpSurfaces[index].muiSurfaceId == surfaceId))
         ++index;
     if (index == kMaxSurfaces)
         return;

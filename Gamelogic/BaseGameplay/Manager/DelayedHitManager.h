@@ -13,7 +13,7 @@ struct BaseArgs;
 
 class DelayedHitManager : public BaseLogic {
 public:
-    static constexpr uint32_t kMsgSchedule = 0x1A612ABC; // ObjectToHitData
+    static constexpr uint32_t kMsgSchedule = 0x1A612ABC;  // ObjectToHitData
     static constexpr uint32_t kMsgHitLanded = 0x4515ECB7; // HitLanded_MsgData, to the attacker
     static constexpr uint32_t kSlotCount = 2;
 

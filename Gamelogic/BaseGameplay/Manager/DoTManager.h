@@ -33,9 +33,9 @@ static_assert(sizeof(DoTDataIn) == 104, "DoTDataIn is posted as a 104-byte paylo
 
 class DoTManager : public BaseLogic {
 public:
-    static constexpr uint32_t kMsgAdd = 0xF29D6913;              // DoTDataIn
+    static constexpr uint32_t kMsgAdd = 0xF29D6913;                // DoTDataIn
     static constexpr uint32_t kMsgRemoveTargetSource = 0xFAC5744A; // RemoveTarget_MsgData
-    static constexpr uint32_t kMsgRemoveSource = 0x54337128;     // source handle
+    static constexpr uint32_t kMsgRemoveSource = 0x54337128;       // source handle
     static constexpr uint32_t kMsgRespawnReset = 0x2DE0D24C;
     static constexpr uint32_t kGroupRespawnReset = 0x4000;
     static constexpr uint32_t kMaxEntries = 16;

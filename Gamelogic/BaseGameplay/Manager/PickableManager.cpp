@@ -38,12 +38,11 @@ BaseObject* GLInstanciatePickableManager(const BaseArgs* args, uint32_t* first, 
     return GLInstanciate<PickableManager>(args, first, second);
 }
 
-PickableManager::PickableManager(const BaseArgs* args)
-    : BaseObject(STATE_COUNT, args, false, 1), muiObjectCount(0)
+PickableManager::PickableManager(const BaseArgs* args) : BaseObject(STATE_COUNT, args, false, 1), muiObjectCount(0)
 {
     SetStateFn(STATE_ASLEEP, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr, BaseObjectStateEntry::kNoParent);
-    SetStateFn(STATE_AWAKE, static_cast<StepFn>(&PickableManager::Update), nullptr, nullptr, nullptr, nullptr,
-               nullptr, BaseObjectStateEntry::kNoParent);
+    SetStateFn(STATE_AWAKE, static_cast<StepFn>(&PickableManager::Update), nullptr, nullptr, nullptr, nullptr, nullptr,
+               BaseObjectStateEntry::kNoParent);
     smhMyID = GLAPIGameObj::GetGameObj(kSelf, nullptr);
 }
 
@@ -160,8 +159,8 @@ void PickableManager::Update(float)
     if (GameStateManager::IsBusy() || hero == kNoGameObjHandle)
         return;
     BUVector3 bone(0.0f, 0.0f, 0.0f);
-    gpAPI3dObj->BoneGetWorldPos(hero, nullptr, PlayerData::smPlayerInfo.mauiBoneIndices[kHeroAimBone], nullptr,
-                                nullptr, nullptr, &bone);
+    gpAPI3dObj->BoneGetWorldPos(hero, nullptr, PlayerData::smPlayerInfo.mauiBoneIndices[kHeroAimBone], nullptr, nullptr,
+                                nullptr, &bone);
     const BXVector3 heroPoint(bone);
     const float radius = GetArgs() != nullptr ? GetArgs()->ReadField<float>(kRadiusOffset, 0.0f) : 0.0f;
     for (PickableObjectData& slot : maObjects) {

@@ -110,8 +110,8 @@ TEST_F(AoeManagerTest, FiltersDecideWhoIsHit)
         uint32_t objectGroupId;
         uint32_t extraMask;
         bool canBeHit;
-        float wallX;               // 0: no wall
-        bool wallIsTarget;         // the ray meets the target itself
+        float wallX;       // 0: no wall
+        bool wallIsTarget; // the ray meets the target itself
         bool hit;
     };
     const Case cases[] = {

@@ -207,9 +207,7 @@ protected:
                 *pos = Current()->mPlaces[h].pos;
         };
         m3dObj.HaloParamsGet = [](GameObjHandle h, GetObjParams*, HaloParams& out) { out = Current()->mHalos[h]; };
-        m3dObj.HaloParamsSet = [](GameObjHandle h, GetObjParams*, const HaloParams& in) {
-            Current()->mHalos[h] = in;
-        };
+        m3dObj.HaloParamsSet = [](GameObjHandle h, GetObjParams*, const HaloParams& in) { Current()->mHalos[h] = in; };
         gpAPI3dObj = &m3dObj;
     }
 

@@ -265,9 +265,10 @@ TEST(DamageSurfaceDamageTest, FillsFromItsRecordForTheCurrentDifficulty)
     const float savedDDT = DDT::smfDDTValue;
     // Header, type, element, setting 1, setting 2, setting 3, damage offset
     // (from byte 32), leave delay, tick, unused, code, then the damage triple.
-    std::vector<uint32_t> words = {0,  0x51, 1, 4, 5, 2, std::bit_cast<uint32_t>(0.5f), 1, 20,
-                                   std::bit_cast<uint32_t>(0.01f), std::bit_cast<uint32_t>(0.75f), 0, 0x1FF,
-                                   10, 20, 40};
+    const uint32_t half = std::bit_cast<uint32_t>(0.5f);
+    const uint32_t leave = std::bit_cast<uint32_t>(0.01f);
+    const uint32_t tick = std::bit_cast<uint32_t>(0.75f);
+    std::vector<uint32_t> words = {0, 0x51, 1, 4, 5, 2, half, 1, 20, leave, tick, 0, 0x1FF, 10, 20, 40};
     words[0] = static_cast<uint32_t>(words.size() * 4);
     const auto* args = reinterpret_cast<const ParamDescBlocks::DamageSurfaceDamageArgs*>(words.data());
     DDT::smfDDTValue = 1.0f;
