@@ -206,6 +206,12 @@ void AoeManager::Update(float dt)
         return;
 
     BU_ASSERT(muiNextCast < kGrowingSlotCount, "next growing area out of range");
+    // A reset and a new area in one frame keep the state without entering it
+    // again: the slot to cast may have been finished meanwhile.
+    if (maSlots[muiNextCast].mbComplete && !NextUnfinished(muiNextCast, muiNextCast)) {
+        SetNextState(kFirstSpecialState, 0);
+        return;
+    }
     AoeData& slot = maSlots[muiNextCast];
     const uint32_t inProgressBefore = muiInProgress;
     bool finished = false;

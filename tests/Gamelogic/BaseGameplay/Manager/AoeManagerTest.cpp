@@ -308,6 +308,25 @@ TEST_F(AoeManagerTest, RespawnPreparationStopsTheGrowingAreas)
     EXPECT_FALSE(mpAoe->IsActive());
 }
 
+TEST_F(AoeManagerTest, AnAreaAddedInTheFrameOfAResetIsStillCast)
+{
+    Add(Request(10.0f, 1, 0, 1.0f, 0.0f));
+    Add(Request(10.0f, 1, 0, 1.0f, 0.0f));
+    Frame(mpAoe, 0.11f);
+    ASSERT_EQ(mCasts.size(), 1u);
+    EXPECT_EQ(mCasts[0].userWord, 1u);
+    // Slot 0 is next; after the reset the new area takes slot 1.
+    Send(mpAoe, AoeManager::kMsgRespawnReset, nullptr);
+    Add(Request(30.0f, 1, 0, 0.5f, 0.0f));
+    for (int i = 0; i < 10; ++i)
+        Frame(mpAoe, 0.11f);
+    ASSERT_GT(mCasts.size(), 1u);
+    for (size_t i = 1; i < mCasts.size(); ++i)
+        EXPECT_EQ(mCasts[i].userWord, 1u);
+    EXPECT_FLOAT_EQ(mCasts.back().radius, 30.0f);
+    EXPECT_EQ(Aoe().GetInProgressCount(), 0u);
+}
+
 TEST_F(AoeManagerTest, AResultForASlotOutsideTheTableIsIgnored)
 {
     const GameObjHandle target = Target("target", BXVector3(1.0f, 0.0f, 0.0f));
