@@ -187,7 +187,7 @@ struct RegistryEntry {
     CLASS(HUDObjectiveCounter)                                                                                         \
     BUILT(CombatTableManager)                                                                                          \
     BUILT(CompositeObject)                                                                                             \
-    CLASS(DamageSurfaceManager)                                                                                        \
+    BUILT(DamageSurfaceManager)                                                                                        \
     CLASS(HumanBackPack)                                                                                               \
     CLASS(VOPickerManager)                                                                                             \
     BUILT(CameraShoulder)                                                                                              \
@@ -215,7 +215,7 @@ struct RegistryEntry {
     BUILT(CounterTrigger)                                                                                              \
     CLASS(MapPOI_CarChase)                                                                                             \
     BUILT(CameraFocus)                                                                                                 \
-    CLASS(BulletManager)                                                                                               \
+    BUILT(BulletManager)                                                                                               \
     BUILT(CameraFocusAdvance)                                                                                          \
     CLASS(HUDCustomText)                                                                                               \
     CLASS(HUD_Mid_Skype)                                                                                               \
@@ -242,10 +242,10 @@ struct RegistryEntry {
     CLASS(Computer)                                                                                                    \
     BUILT(CameraSubjectiveView)                                                                                        \
     BUILT(VOTrigger)                                                                                                   \
-    CLASS(DoTManager)                                                                                                  \
+    BUILT(DoTManager)                                                                                                  \
     CLASS(WebRope)                                                                                                     \
     BUILT(OnSpawnTrigger)                                                                                              \
-    CLASS(DelayedHitManager)                                                                                           \
+    BUILT(DelayedHitManager)                                                                                           \
     BUILT(ArkelSenseTingle)                                                                                            \
     BUILT(InteractiveLookAt)                                                                                           \
     BUILT(CameraFix)                                                                                                   \
@@ -258,7 +258,7 @@ struct RegistryEntry {
     CLASS(Antenna_MiniGame)                                                                                            \
     BUILT(CameraSpline)                                                                                                \
     BUILT(WallCrawlSpline)                                                                                             \
-    CLASS(AoeManager)                                                                                                  \
+    BUILT(AoeManager)                                                                                                  \
     CLASS(HUDInformation)                                                                                              \
     BUILT(PlayerManager)                                                                                               \
     CLASS(Simple3DObjAnimated)                                                                                         \
@@ -280,7 +280,7 @@ struct RegistryEntry {
     CLASS(PauseMenuControl)                                                                                            \
     CLASS(PhotoSubjectManager)                                                                                         \
     CLASS(CameraRenderToTexture)                                                                                       \
-    CLASS(PickableManager)                                                                                             \
+    BUILT(PickableManager)                                                                                             \
     CLASS(AnimatedObject)                                                                                              \
     BUILT(DestructibleChunkManager)                                                                                    \
     CLASS(MapPOI_Antenna)                                                                                              \
