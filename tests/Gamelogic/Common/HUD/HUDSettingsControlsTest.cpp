@@ -158,7 +158,7 @@ TEST_F(HUDSettingsControlsTest, ControlsLeaveByBackWithoutSavingAndForgetTheCell
     Press(Screen::kInputMenuBack);
     Finish(mControls);
     EXPECT_EQ(Count("opener Activate"), 1u);
-    EXPECT_EQ(Count("save save"), 0u);
+    EXPECT_EQ(Lines("save save").size(), 0u);
     EXPECT_EQ(Lines("touch").size(), Controls::kButtonCount);
     EXPECT_EQ(Controls::smuiCurSelectedRow, Controls::kNoSelection);
     EXPECT_FALSE(HUD(Controls::kLowerRootName).IsVisible());
@@ -268,7 +268,7 @@ TEST_F(HUDSettingsControlsTest, CombinedBackAfterAChangeWaitsForItsSave)
     EXPECT_TRUE(GameManager::smbCameraYAxisInverted);
     Step();
     Press(Screen::kInputMenuBack);
-    EXPECT_EQ(Count("save save"), 1u);
+    EXPECT_EQ(Lines("save save").size(), 1u);
     EXPECT_EQ(SaveGameManager::smSaveGameData.mSlots[0].mData.mGameSaveData.mbCameraYAxisInverted, 1);
     EXPECT_EQ(Lines("touch").size(), 2u * HUDSETTINGS3DS_COUNT);
     for (int frame = 0; frame < 20; ++frame)
@@ -290,7 +290,7 @@ TEST_F(HUDSettingsControlsTest, CombinedBackWithoutAChangeLeavesAtOnce)
     Open(mCombined);
     Press(Screen::kInputMenuBack);
     Finish(mCombined);
-    EXPECT_EQ(Count("save save"), 0u);
+    EXPECT_EQ(Lines("save save").size(), 0u);
     EXPECT_EQ(Count("opener Activate"), 1u);
 }
 

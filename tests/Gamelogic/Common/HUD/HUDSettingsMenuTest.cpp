@@ -139,10 +139,10 @@ TEST_F(HUDSettingsMenuTest, SaveFlowCommitsAndWaitsForTheSaveToEnd)
     Press(Screen::kInputMenuBack);
     Finish(mAudio);
     ASSERT_TRUE(RunTo(mMenu, Screen::STATE_ACTIVE));
-    EXPECT_EQ(Count("save save"), 0u);
+    EXPECT_EQ(Lines("save save").size(), 0u);
 
     Press(Screen::kInputMenuBack);
-    EXPECT_EQ(Count("save save"), 1u);
+    EXPECT_EQ(Lines("save save").size(), 1u);
     EXPECT_EQ(Slot().muiState, SaveGameSlot::kStateGame);
     EXPECT_FLOAT_EQ(Slot().mData.mGameSaveData.mfMusicVolume, 0.75f);
     EXPECT_FALSE(M().IsSaveDone());
@@ -154,7 +154,7 @@ TEST_F(HUDSettingsMenuTest, SaveFlowCommitsAndWaitsForTheSaveToEnd)
     SendFrom(mSaveManager, mMenu, Screen::kMsgSaveDone);
     Finish(mMenu);
     EXPECT_EQ(Count("opener Activate"), 1u);
-    EXPECT_EQ(Count("save save"), 1u);
+    EXPECT_EQ(Lines("save save").size(), 1u);
     EXPECT_FALSE(M().IsSettingsChanged());
 }
 
@@ -165,7 +165,7 @@ TEST_F(HUDSettingsMenuTest, WithoutAutoSaveTheMenuCommitsAndLeavesAtOnce)
     GameManager::smbCameraXAxisInverted = true;
     Press(Screen::kInputMenuBack);
     Finish(mMenu);
-    EXPECT_EQ(Count("save save"), 0u);
+    EXPECT_EQ(Lines("save save").size(), 0u);
     EXPECT_EQ(Slot().muiState, SaveGameSlot::kStateGame);
     EXPECT_EQ(Slot().mData.mGameSaveData.mbCameraXAxisInverted, 1);
     EXPECT_EQ(Count("opener Activate"), 1u);
@@ -179,7 +179,7 @@ TEST_F(HUDSettingsMenuTest, TheSaveDisabledByCheatOnlyCommits)
     SendFrom(mAudio, mMenu, Screen::kMsgSettingsChanged);
     Press(Screen::kInputMenuBack);
     Finish(mMenu);
-    EXPECT_EQ(Count("save save"), 0u);
+    EXPECT_EQ(Lines("save save").size(), 0u);
     EXPECT_EQ(Slot().muiState, SaveGameSlot::kStateGame);
     EXPECT_EQ(Count("opener Activate"), 1u);
 }
@@ -191,7 +191,7 @@ TEST_F(HUDSettingsMenuTest, UnchangedSettingsAreNeitherCommittedNorSaved)
     Press(Screen::kInputMenuBack);
     Finish(mMenu);
     EXPECT_EQ(Slot().muiState, SaveGameSlot::kStateEmpty);
-    EXPECT_EQ(Count("save save"), 0u);
+    EXPECT_EQ(Lines("save save").size(), 0u);
     EXPECT_EQ(Count("opener Activate"), 1u);
 }
 

@@ -332,6 +332,8 @@ protected:
         if (id == HUDButtonHelper::kMsgAdd && data != nullptr)
             line += " " + std::to_string(static_cast<const uint8_t*>(data)[0]) + "@" +
                     std::to_string(static_cast<const uint8_t*>(data)[1]);
+        if (id == SaveGameManager::kMsgSave && data != nullptr)
+            line += " for " + Name(static_cast<const SaveGameManager::SaveGameMgrMsgParameters*>(data)->mhRequester);
         if (id == Screen::kMsgActivate && data != nullptr && Name(target).rfind("touch", 0) == 0)
             line += " " + NameOfWindow(static_cast<const HUD*>(data)->GetHandle());
         mTrace.push_back(line);
