@@ -30,8 +30,7 @@ const BaseArgs* BaseWindowComponent::FindMenuSounds()
 {
     if (gpAPIResource == nullptr)
         return nullptr;
-    const ResourceHandle resource =
-        gpAPIResource->FindResourceFromCRC(CM_RESOURCE_PARAM_BLOCK, kMenuSoundsName);
+    const ResourceHandle resource = gpAPIResource->FindResourceFromCRC(CM_RESOURCE_PARAM_BLOCK, kMenuSoundsName);
     if (resource == kNoResourceHandle)
         return nullptr;
     const GLParamBlock* block = gpAPIResource->GetParamBlock(resource, kFirstBlock);

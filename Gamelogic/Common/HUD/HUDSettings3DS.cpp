@@ -161,7 +161,7 @@ void HUDSettings3DS::EnterIntro()
     mbLeftByBack = false;
 }
 
-// Back is the only button shown: select has no text on this screen.
+// This screen shows only the back icon.
 void HUDSettings3DS::EnterActive()
 {
     mfRepeatTimer = 0.0f;

@@ -28,8 +28,7 @@ public:
     static constexpr uint32_t kLowerRootName = 0x09B36307u;
     static constexpr uint32_t kUpperRootName = 0xD3252963u;
     static constexpr uint32_t kRowNames[HUDSETTINGS3DS_COUNT] = {0x3910CE5Cu, 0xE48617D9u, 0x30AD7CD8u, 0x315F39A3u};
-    static constexpr uint32_t kButtonNames[HUDSETTINGS3DS_COUNT] = {0x7230FE42u, 0xEDEA7DDCu, 0x300A6564u,
-                                                                    0x5CA52F9Eu};
+    static constexpr uint32_t kButtonNames[HUDSETTINGS3DS_COUNT] = {0x7230FE42u, 0xEDEA7DDCu, 0x300A6564u, 0x5CA52F9Eu};
     static constexpr uint32_t kRowOnTexture = 0xDF4DD704u;
     static constexpr uint32_t kRowOffTexture = 0x97F34C87u;
     static inline const RGBA kSelectedColour{255, 0, 0, 255};

@@ -37,8 +37,7 @@ constexpr uint32_t kCellButtons = 7;
 
 ResourceHandle Texture(uint32_t name)
 {
-    return gpAPIResource != nullptr ? gpAPIResource->FindResourceFromCRC(CM_RESOURCE_TEXTURE, name)
-                                    : kNoResourceHandle;
+    return gpAPIResource != nullptr ? gpAPIResource->FindResourceFromCRC(CM_RESOURCE_TEXTURE, name) : kNoResourceHandle;
 }
 
 } // namespace
@@ -302,10 +301,10 @@ void HUDSettingsAudio_Mid::Navigate()
     const int dy = Direction(Axis(kInputMenuY));
     if (dx == 0 && dy == 0)
         return;
-    const auto row = static_cast<unsigned int>(std::clamp(static_cast<int>(smuiCurSelectedRow) + dy, 0,
-                                                          static_cast<int>(ROW_COUNT) - 1));
-    const auto column = static_cast<unsigned int>(std::clamp(static_cast<int>(smuiCurSelectedCol) + dx, 0,
-                                                             static_cast<int>(kColumnCount) - 1));
+    const auto row = static_cast<unsigned int>(
+        std::clamp(static_cast<int>(smuiCurSelectedRow) + dy, 0, static_cast<int>(ROW_COUNT) - 1));
+    const auto column = static_cast<unsigned int>(
+        std::clamp(static_cast<int>(smuiCurSelectedCol) + dx, 0, static_cast<int>(kColumnCount) - 1));
     if (row != smuiCurSelectedRow || column != smuiCurSelectedCol) {
         SetHighlight(row, column);
         PlaySound(BaseWindowComponent::kSoundNext);

@@ -17,8 +17,7 @@ namespace {
 
 ResourceHandle Texture(uint32_t name)
 {
-    return gpAPIResource != nullptr ? gpAPIResource->FindResourceFromCRC(CM_RESOURCE_TEXTURE, name)
-                                    : kNoResourceHandle;
+    return gpAPIResource != nullptr ? gpAPIResource->FindResourceFromCRC(CM_RESOURCE_TEXTURE, name) : kNoResourceHandle;
 }
 
 } // namespace

@@ -62,7 +62,6 @@ const AnimatedHUD& HUDSettingsScreen::GetRoot(uint32_t root) const
 void HUDSettingsScreen::BindRoot(Root_e root, uint32_t name, HUDWndHandle parent)
 {
     BU_ASSERT(root < muiRootCount, "root past the screen's roots");
-    GLAPIGameObj::SetPackagePausableMask(kSelf, nullptr, kPackagePauseMask);
     AnimatedHUD& window = maRoots[root];
     window.Init(name);
     window.SetVisible(false);
@@ -75,6 +74,7 @@ void HUDSettingsScreen::BindRoot(Root_e root, uint32_t name, HUDWndHandle parent
 
 void HUDSettingsScreen::FinishPostInit()
 {
+    GLAPIGameObj::SetPackagePausableMask(kSelf, nullptr, kPackagePauseMask);
     mpMenuSounds = BaseWindowComponent::FindMenuSounds();
     BindWindows();
     for (uint32_t i = 0; i < muiRootCount; ++i)

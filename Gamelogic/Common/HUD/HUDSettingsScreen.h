@@ -12,6 +12,7 @@
 #include "Engine/GameObj/GameObjHandle.h"
 #include "Gamelogic/Common/Base/BaseLogic.h"
 #include "Gamelogic/Common/HUD/AnimatedHUD.h"
+#include "Gamelogic/Common/Manager/SaveGame/SaveGameManagerSaveModule.h"
 #include "Gamelogic/Main/Math/BXVector2.h"
 
 struct BaseArgs;
@@ -36,7 +37,7 @@ public:
     // To the screen that opened a settings screen: a setting was changed.
     static constexpr uint32_t kMsgSettingsChanged = 0x3695BEA8u;
     // From the save-game manager to the requester: the save has ended.
-    static constexpr uint32_t kMsgSaveDone = 0xC0A260D3u;
+    static constexpr uint32_t kMsgSaveDone = SaveGameManagerSaveModule::kMsgSaveDoneAutoSave;
     // Touch buttons: {12 row or entry, 16 column}.
     static constexpr uint32_t kActionSelect = 0xBF647360u;
     static constexpr uint32_t kArgRow = 12;
@@ -64,9 +65,8 @@ public:
     static constexpr float kSlideTime = 0.5f;
     static constexpr float kSlideAlphaStart = -0.25f;
     static constexpr float kSlideAlphaEnd = 1.0f;
-    static constexpr uint32_t kSlideFlags =
-        AnimatedHUD::kFlagTranslation | AnimatedHUD::kFlagColor | AnimatedHUD::kFlagAlphaOnly |
-        AnimatedHUD::kFlagToChildren;
+    static constexpr uint32_t kSlideFlags = AnimatedHUD::kFlagTranslation | AnimatedHUD::kFlagColor |
+                                            AnimatedHUD::kFlagAlphaOnly | AnimatedHUD::kFlagToChildren;
 
     // Button-helper entries of the screens, on layer 2.
     static constexpr uint32_t kSelectButton = 6;
@@ -88,6 +88,7 @@ public:
     bool IsSaveDone() const { return mbSaveDone; }
     const AnimatedHUD& GetRoot(uint32_t root) const;
 
+protected:
     // The object of that name, or none.
     static GameObjHandle FindObject(uint32_t name);
     static uint32_t Send(GameObjHandle to, uint32_t id, void* data);
@@ -102,7 +103,6 @@ public:
     // true comes back. The payload is a BaseWindowComponentResult.
     static bool AnswerStreetPass(const void* data, bool createBox);
 
-protected:
     // Binds a root, hides it and hangs it under parent (none: left where it is).
     void BindRoot(Root_e root, uint32_t name, HUDWndHandle parent);
     // After the roots: the menu sounds, the other windows (BindWindows), the
@@ -126,7 +126,7 @@ protected:
     static void ShowButtons(bool withSelect);
     static void ClearButtons();
     void PlaySound(uint32_t offset) const;
-    // The sent touch buttons, Activate with their windows or DeActivate.
+    // A touch button told Activate with the window it borrows, or DeActivate.
     static void ActivateButton(uint32_t name, HUD& window);
     static void DeActivateButton(uint32_t name);
     // Repeat timer counted down; true while it still runs.

@@ -98,9 +98,9 @@ TEST_F(HUDSettingsAudioTest, EffectsStepThroughTheirStoredLevels)
     GameManager::smfSFXVolume = 1.0f;
     Open(mAudio);
     Cell(1, 0);
-    const Case down[] = {{false, 0.85f, 0.75f}, {false, 0.75f, 0.5f}, {false, 0.6f, 0.25f}, {false, 0.0f, 0.0f},
-                         {false, 0.0f, 0.0f},   {true, 0.6f, 0.25f},  {true, 0.75f, 0.5f},  {true, 0.85f, 0.75f},
-                         {true, 1.0f, 1.0f}};
+    const Case down[] = {{false, 0.85f, 0.75f}, {false, 0.75f, 0.5f}, {false, 0.6f, 0.25f},
+                         {false, 0.0f, 0.0f},   {false, 0.0f, 0.0f},  {true, 0.6f, 0.25f},
+                         {true, 0.75f, 0.5f},   {true, 0.85f, 0.75f}, {true, 1.0f, 1.0f}};
     for (const Case& c : down) {
         SCOPED_TRACE(c.stored);
         A().HandleSFXVolume(c.up);

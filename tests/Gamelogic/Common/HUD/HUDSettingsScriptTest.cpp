@@ -48,14 +48,14 @@ TEST_F(HUDSettingsScriptTest, ThroughEveryScreenAndSavedTwice)
     Open(mMenu);
     Do(Screen::kInputMenuSelect);
     ASSERT_TRUE(RunTo(mAudio, Screen::STATE_ACTIVE));
-    Do(Screen::kInputMenuSelect);  // music, column 0: down a step
-    Down();                        // effects
-    Do(Screen::kInputMenuSelect);  // down a level
-    Down();                        // voice
-    Right();                       // column 1
-    Do(Screen::kInputMenuSelect);  // up: stays full
-    Down();                        // subtitles
-    Do(Screen::kInputMenuSelect);  // off
+    Do(Screen::kInputMenuSelect); // music, column 0: down a step
+    Down();                       // effects
+    Do(Screen::kInputMenuSelect); // down a level
+    Down();                       // voice
+    Right();                      // column 1
+    Do(Screen::kInputMenuSelect); // up: stays full
+    Down();                       // subtitles
+    Do(Screen::kInputMenuSelect); // off
     Do(Screen::kInputMenuBack);
     ASSERT_TRUE(RunTo(mMenu, Screen::STATE_ACTIVE));
     EXPECT_EQ(Menu::smuiCurSelected, 0u);
@@ -64,11 +64,11 @@ TEST_F(HUDSettingsScriptTest, ThroughEveryScreenAndSavedTwice)
     Down();
     Do(Screen::kInputMenuSelect);
     ASSERT_TRUE(RunTo(mControls, Screen::STATE_ACTIVE));
-    Do(Screen::kInputMenuSelect);  // camera X inverted
+    Do(Screen::kInputMenuSelect); // camera X inverted
     Down();
-    Do(Screen::kInputMenuSelect);  // camera Y inverted
+    Do(Screen::kInputMenuSelect); // camera Y inverted
     Down();
-    Do(Screen::kInputMenuSelect);  // the box question: create
+    Do(Screen::kInputMenuSelect); // the box question: create
     Answer(mControls);
     Do(Screen::kInputMenuBack);
     ASSERT_TRUE(RunTo(mMenu, Screen::STATE_ACTIVE));
@@ -110,8 +110,8 @@ TEST_F(HUDSettingsScriptTest, ThroughEveryScreenAndSavedTwice)
     EXPECT_EQ(Lines("streetpass"), (std::vector<std::string>{"streetpass create"}));
     EXPECT_EQ(Lines("game"), (std::vector<std::string>{"game music", "game sfx", "game voice"}));
     EXPECT_EQ(Lines("subtitles"), (std::vector<std::string>{"subtitles subtitles off", "subtitles subtitles on"}));
-    EXPECT_EQ(Lines("save"), (std::vector<std::string>{"save save for HUDSettingsMenu_Mid",
-                                                       "save save for HUDSettings3DS"}));
+    EXPECT_EQ(Lines("save"),
+              (std::vector<std::string>{"save save for HUDSettingsMenu_Mid", "save save for HUDSettings3DS"}));
     // Every screen left by back forgets its selection.
     EXPECT_EQ(Menu::smuiCurSelected, Menu::kNoSelection);
     EXPECT_EQ(Audio::smuiCurSelectedRow, Audio::kNoSelection);

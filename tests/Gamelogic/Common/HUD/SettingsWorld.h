@@ -15,6 +15,7 @@
 #include <string>
 #include <vector>
 
+#include "../Manager/SaveGame/SaveDataStatics.h"
 #include "../Util/UtilityObjFixture.h"
 #include "Engine/GameLogic/GLAPIEngine.h"
 #include "Engine/GameLogic/GLAPIInput.h"
@@ -40,7 +41,6 @@
 #include "Gamelogic/Main/Util/PropertyFile.h"
 #include "HUDWorld.h"
 #include "MenuWorld.h"
-#include "../Manager/SaveGame/SaveDataStatics.h"
 
 class SettingsWorld : public UtilityObjFixture, public AudioUtilStandIn::Hooks {
 protected:
@@ -187,19 +187,24 @@ protected:
         hud.TextWndSetFormatedString = [](HUDWndHandle window, const char16_t* text, uint32_t length) {
             W().mTexts[window] = std::string(text, text + length);
         };
-        hud.Wnd2DSetTexture = [](HUDWndHandle window, ResourceHandle texture, bool) { W().mTextures[window] = texture; };
+        hud.Wnd2DSetTexture = [](HUDWndHandle window, ResourceHandle texture, bool) {
+            W().mTextures[window] = texture;
+        };
         hud.Wnd2DGetUVs = [](HUDWndHandle window, BUVector2& a, BUVector2& b, BUVector2& c, BUVector2& d, bool) {
             const auto found = W().mUVs.find(window);
             const std::vector<BUVector2> uvs =
-                found != W().mUVs.end() ? found->second
-                                        : std::vector<BUVector2>{{0.0f, 0.0f}, {1.0f, 0.0f}, {1.0f, 1.0f}, {0.0f, 1.0f}};
+                found != W().mUVs.end()
+                    ? found->second
+                    : std::vector<BUVector2>{{0.0f, 0.0f}, {1.0f, 0.0f}, {1.0f, 1.0f}, {0.0f, 1.0f}};
             a = uvs[0];
             b = uvs[1];
             c = uvs[2];
             d = uvs[3];
         };
         hud.Wnd2DSetUVs = [](HUDWndHandle window, const BUVector2& a, const BUVector2& b, const BUVector2& c,
-                             const BUVector2& d, bool) { W().mUVs[window] = {a, b, c, d}; };
+                             const BUVector2& d, bool) {
+            W().mUVs[window] = {a, b, c, d};
+        };
     }
 
     std::string NameOfWindow(HUDWndHandle window) const
@@ -226,8 +231,8 @@ protected:
             return resource == kMenuSoundsResource && index == 0 ? &W().mSoundsBlock : nullptr;
         };
         gpAPIResource = &mResource;
-        mSoundsWords = {32, BaseWindowComponent::kMenuSoundsType, 1, kMoveSound, 0x5E0002, kBackSound, kConfirmSound,
-                        0x5E0005};
+        mSoundsWords = {
+            32, BaseWindowComponent::kMenuSoundsType, 1, kMoveSound, 0x5E0002, kBackSound, kConfirmSound, 0x5E0005};
         mSoundsBlock.mpData = reinterpret_cast<BaseArgs*>(mSoundsWords.data());
         mEngine.FillNotInit();
         mEngine.GetDeltaTime = [](DeltaTypes_e type) {
@@ -476,8 +481,8 @@ protected:
     {
         const std::string line = std::string(kNoSubtitlesProperty) + "=1";
         PropertyFile::sGlobalFile.ReadProperty(line.c_str(), 0, static_cast<unsigned int>(line.size()));
-        auto* property = const_cast<PropertyFile::Property*>(
-            PropertyFile::sGlobalFile.Find(GameManager::kPropertyNoSubtitles));
+        auto* property =
+            const_cast<PropertyFile::Property*>(PropertyFile::sGlobalFile.Find(GameManager::kPropertyNoSubtitles));
         ASSERT_NE(property, nullptr);
         property->miValue = 1;
     }
