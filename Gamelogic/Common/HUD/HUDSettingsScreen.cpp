@@ -1,7 +1,5 @@
 #include "Gamelogic/Common/HUD/HUDSettingsScreen.h"
 
-#include <cmath>
-
 #include "BaseUtils/Debug/BUAssert.h"
 #include "Engine/GameLogic/BaseArgs.h"
 #include "Engine/GameLogic/GLAPIEngine.h"
