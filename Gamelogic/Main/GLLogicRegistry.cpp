@@ -54,7 +54,7 @@ struct RegistryEntry {
     CLASS(SimpleLight)                                                                                                 \
     BUILT(NonSelectableMenuItem)                                                                                       \
     BUILT(InGameClickButton)                                                                                           \
-    CLASS(HUDSettingsControls_Mid)                                                                                     \
+    BUILT(HUDSettingsControls_Mid)                                                                                     \
     BUILT(HUDPopupManager)                                                                                             \
     BUILT(GoToMenu)                                                                                                    \
     BUILT(MoviePlayer)                                                                                                 \
@@ -85,7 +85,7 @@ struct RegistryEntry {
     BUILT(CompositeHUD)                                                                                                \
     BUILT(BaseWindowComponentObj)                                                                                      \
     BUILT(FileManager)                                                                                                 \
-    CLASS(HUDSettingsAudio_Mid)                                                                                        \
+    BUILT(HUDSettingsAudio_Mid)                                                                                        \
     BUILT(HUDSaving)                                                                                                   \
     BUILT(CameraHolder)                                                                                                \
     BUILT(CameraManager)                                                                                               \
@@ -107,7 +107,7 @@ struct RegistryEntry {
     CLASS(MusicManager)                                                                                                \
     CLASS(FXMultiMaterialsManager)                                                                                     \
     BUILT(Checkpoint)                                                                                                  \
-    CLASS(HUDSettingsMenu_Mid)                                                                                         \
+    BUILT(HUDSettingsMenu_Mid)                                                                                         \
     CLASS(AmbianceManager)                                                                                             \
     CLASS(FXSimpleInZoneSpawner)                                                                                       \
     BUILT(BaseLevelControl)                                                                                            \
@@ -129,7 +129,7 @@ struct RegistryEntry {
     BUILT(UnlockablesManager)                                                                                          \
     BUILT(SequenceGraph)                                                                                               \
     BUILT(SimpleAnimatedMenuItem)                                                                                      \
-    CLASS(HUDSettings3DS)                                                                                              \
+    BUILT(HUDSettings3DS)                                                                                              \
     BUILT(HUDMiniLoading)                                                                                              \
     CLASS(HUDCredits)                                                                                                  \
     CLASS(AudioEvidenceManager)                                                                                        \

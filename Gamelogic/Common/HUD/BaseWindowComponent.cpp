@@ -24,20 +24,19 @@ constexpr uint32_t kFirstBlock = 0;
 constexpr uint32_t kNoEvent = 0xFFFFFFFFu;
 constexpr float kAxisLimit = 1.0f;
 
-const BaseArgs* FindMenuSounds()
+} // namespace
+
+const BaseArgs* BaseWindowComponent::FindMenuSounds()
 {
     if (gpAPIResource == nullptr)
         return nullptr;
-    const ResourceHandle resource =
-        gpAPIResource->FindResourceFromCRC(CM_RESOURCE_PARAM_BLOCK, BaseWindowComponent::kMenuSoundsName);
+    const ResourceHandle resource = gpAPIResource->FindResourceFromCRC(CM_RESOURCE_PARAM_BLOCK, kMenuSoundsName);
     if (resource == kNoResourceHandle)
         return nullptr;
     const GLParamBlock* block = gpAPIResource->GetParamBlock(resource, kFirstBlock);
     const BaseArgs* data = block != nullptr ? block->GetData() : nullptr;
-    return data != nullptr && data->muiTypeId == BaseWindowComponent::kMenuSoundsType ? data : nullptr;
+    return data != nullptr && data->muiTypeId == kMenuSoundsType ? data : nullptr;
 }
-
-} // namespace
 
 void BaseWindowComponent::Initialize(bool ownedByCreator, bool showSecondWindow)
 {

@@ -91,6 +91,10 @@ public:
 
     void Initialize(bool ownedByCreator, bool showSecondWindow);
 
+    // The menu-sounds block, or null without the resource or with a block
+    // of another type.
+    static const BaseArgs* FindMenuSounds();
+
     // The caption shown now, or none.
     StringHandle GetCaption() const
     {
