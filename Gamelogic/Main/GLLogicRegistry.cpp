@@ -219,7 +219,7 @@ struct RegistryEntry {
     BUILT(CameraFocusAdvance)                                                                                          \
     CLASS(HUDCustomText)                                                                                               \
     CLASS(HUD_Mid_Skype)                                                                                               \
-    CLASS(CurrencyManager)                                                                                             \
+    BUILT(CurrencyManager)                                                                                             \
     CLASS(AntiWebRushZone)                                                                                             \
     CLASS(HUD_Mid_UpgradeWebTech)                                                                                      \
     BUILT(UserInputTrigger)                                                                                            \
