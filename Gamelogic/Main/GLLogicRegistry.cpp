@@ -328,7 +328,7 @@ struct RegistryEntry {
     CLASS(ApartmentController)                                                                                         \
     BUILT(Camera3rd)                                                                                                   \
     CLASS(WebshotTarget)                                                                                               \
-    CLASS(PhotoChallengeManager)                                                                                       \
+    BUILT(PhotoChallengeManager)                                                                                       \
     BUILT(DetectionManager)                                                                                            \
     BUILT(SimpleCamMoment)                                                                                             \
     CLASS(Fan)                                                                                                         \
