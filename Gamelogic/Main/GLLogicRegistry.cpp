@@ -198,7 +198,7 @@ struct RegistryEntry {
     CLASS(FXEnvForceFieldManager)                                                                                      \
     BUILT(RandomTrigger)                                                                                               \
     CLASS(Rope)                                                                                                        \
-    CLASS(PhotoManager)                                                                                                \
+    BUILT(PhotoManager)                                                                                                \
     BUILT(SectionController)                                                                                           \
     CLASS(ApartmentObjectComputer)                                                                                     \
     CLASS(Collectible)                                                                                                 \
@@ -278,7 +278,7 @@ struct RegistryEntry {
     CLASS(DynamicNavMeshGroupChange)                                                                                   \
     CLASS(RestartLevel)                                                                                                \
     CLASS(PauseMenuControl)                                                                                            \
-    CLASS(PhotoSubjectManager)                                                                                         \
+    BUILT(PhotoSubjectManager)                                                                                         \
     CLASS(CameraRenderToTexture)                                                                                       \
     CLASS(PickableManager)                                                                                             \
     CLASS(AnimatedObject)                                                                                              \
