@@ -27,12 +27,39 @@ struct EnemyFields {
     uint8_t muiTP;
 };
 constexpr EnemyFields kEnemyFields[] = {
-    {kNoField, kNoField}, {kNoField, kNoField}, {4, kNoField},  {13, kNoField}, {1, kNoField},  {2, kNoField},
-    {9, kNoField},        {8, kNoField},        {7, kNoField},  {3, kNoField},  {6, kNoField},  {5, kNoField},
-    {11, 71},             {12, 70},             {0, 68},        {10, 69},       {kNoField, kNoField},
-    {14, kNoField},       {16, kNoField},       {15, kNoField}, {21, kNoField}, {17, kNoField}, {19, kNoField},
-    {78, kNoField},       {18, kNoField},       {20, kNoField}, {27, kNoField}, {79, 72},       {22, 22},
-    {23, 74},             {24, 75},             {25, 76},       {26, 77},
+    {kNoField, kNoField}, // type 0
+    {kNoField, kNoField}, // type 1
+    {4, kNoField},        // type 2
+    {13, kNoField},       // type 3
+    {1, kNoField},        // type 4
+    {2, kNoField},        // type 5
+    {9, kNoField},        // type 6
+    {8, kNoField},        // type 7
+    {7, kNoField},        // type 8
+    {3, kNoField},        // type 9
+    {6, kNoField},        // type 10
+    {5, kNoField},        // type 11
+    {11, 71},             // type 12
+    {12, 70},             // type 13
+    {0, 68},              // type 14
+    {10, 69},             // type 15
+    {kNoField, kNoField}, // type 16
+    {14, kNoField},       // type 17
+    {16, kNoField},       // type 18
+    {15, kNoField},       // type 19
+    {21, kNoField},       // type 20
+    {17, kNoField},       // type 21
+    {19, kNoField},       // type 22
+    {78, kNoField},       // type 23
+    {18, kNoField},       // type 24
+    {20, kNoField},       // type 25
+    {27, kNoField},       // type 26
+    {79, 72},             // type 27
+    {22, 22},             // type 28
+    {23, 74},             // type 29
+    {24, 75},             // type 30
+    {25, 76},             // type 31
+    {26, 77},             // type 32
 };
 constexpr uint32_t kEnemyTypeCount = sizeof(kEnemyFields) / sizeof(kEnemyFields[0]);
 
@@ -77,10 +104,9 @@ constexpr uint32_t kDungeonCount = sizeof(kDungeons) / sizeof(kDungeons[0]);
 
 // City gameplay rewards 0 to 17, by id.
 constexpr FieldText kCities[] = {
-    {56, 0x50808F13}, {54, 0xFA4C989F}, {54, 0xFA4C989F},       {54, 0xFA4C989F}, {61, 0x4DFC0190}, {53, 0xF9C2C1E0},
-    {59, 0xFA38E8E5}, {60, 0x6542123D}, {55, 0x16C48761},       {63, 0x2301621F}, {62, 0x5F677AE0},
-    {kNoField, kNoTextName},            {64, 0xA7C2D7CE},       {65, 0x519FAC7B}, {57, 0x63AEB226}, {58, 0x8967F5F9},
-    {66, 0x24017213}, {52, 0x2281923D},
+    {56, 0x50808F13}, {54, 0xFA4C989F}, {54, 0xFA4C989F}, {54, 0xFA4C989F}, {61, 0x4DFC0190}, {53, 0xF9C2C1E0},
+    {59, 0xFA38E8E5}, {60, 0x6542123D}, {55, 0x16C48761}, {63, 0x2301621F}, {62, 0x5F677AE0}, {kNoField, kNoTextName},
+    {64, 0xA7C2D7CE}, {65, 0x519FAC7B}, {57, 0x63AEB226}, {58, 0x8967F5F9}, {66, 0x24017213}, {52, 0x2281923D},
 };
 constexpr uint32_t kCityCount = sizeof(kCities) / sizeof(kCities[0]);
 
@@ -130,10 +156,10 @@ CurrencyManager::CurrencyManager(const BaseArgs* args) : BaseLogic(STATE_COUNT, 
     SetStateFn(STATE_REWARD, nullptr, static_cast<TransitionFn>(&CurrencyManager::EnterReward), nullptr, nullptr,
                nullptr, nullptr, kNoParent);
     const StepFn updates[] = {
-        static_cast<StepFn>(&CurrencyManager::UpdateCombat),    static_cast<StepFn>(&CurrencyManager::UpdateDungeon),
-        static_cast<StepFn>(&CurrencyManager::UpdateMagazine),  static_cast<StepFn>(&CurrencyManager::UpdateTech),
-        static_cast<StepFn>(&CurrencyManager::UpdatePhoto),     static_cast<StepFn>(&CurrencyManager::UpdateCity),
-        static_cast<StepFn>(&CurrencyManager::UpdateStealth),   static_cast<StepFn>(&CurrencyManager::UpdateVigilante),
+        static_cast<StepFn>(&CurrencyManager::UpdateCombat),   static_cast<StepFn>(&CurrencyManager::UpdateDungeon),
+        static_cast<StepFn>(&CurrencyManager::UpdateMagazine), static_cast<StepFn>(&CurrencyManager::UpdateTech),
+        static_cast<StepFn>(&CurrencyManager::UpdatePhoto),    static_cast<StepFn>(&CurrencyManager::UpdateCity),
+        static_cast<StepFn>(&CurrencyManager::UpdateStealth),  static_cast<StepFn>(&CurrencyManager::UpdateVigilante),
     };
     for (uint32_t i = 0; i < sizeof(updates) / sizeof(updates[0]); ++i)
         SetStateFn(STATE_COMBAT + i, updates[i], nullptr, nullptr, nullptr, nullptr, nullptr, STATE_REWARD);
@@ -159,8 +185,7 @@ CurrencyManager::~CurrencyManager()
 uint32_t CurrencyManager::Field(uint32_t index) const
 {
     const BaseArgs* args = GetArgs();
-    return args != nullptr ? args->ReadField<uint32_t>(BaseArgs::kHeaderSize + size_t{index} * sizeof(uint32_t), 0)
-                           : 0;
+    return args != nullptr ? args->ReadField<uint32_t>(BaseArgs::kHeaderSize + size_t{index} * sizeof(uint32_t), 0) : 0;
 }
 
 StringHandle CurrencyManager::FindText(uint32_t name)
@@ -396,8 +421,7 @@ void CurrencyManager::UpdateFight(float)
     summary.muiCountC = Units(summary.muiCounterC, Field(kFieldCounterC));
     for (StringHandle& text : summary.mahTexts)
         text = kNoText;
-    gpAPILogic->PostMessage(mhSelf, nullptr, kMsgCombatSummary, &summary, sizeof(summary),
-                            ENGINE_STATE_CURRENT_PHASE);
+    gpAPILogic->PostMessage(mhSelf, nullptr, kMsgCombatSummary, &summary, sizeof(summary), ENGINE_STATE_CURRENT_PHASE);
     ClearFight();
 }
 
@@ -443,8 +467,7 @@ void CurrencyManager::UpdateCombat(float)
     if (summary.muiKillTP != 0)
         AddLine(&CurrencyManager::SetTPText, 0, summary.muiKillTP, 0, texts[kLineKillTP]);
     if (summary.muiComboXP != 0)
-        AddLine(&CurrencyManager::SetXPAndCountText, summary.muiComboXP, 0, summary.muiLargestCombo,
-                texts[kLineCombo]);
+        AddLine(&CurrencyManager::SetXPAndCountText, summary.muiComboXP, 0, summary.muiLargestCombo, texts[kLineCombo]);
     if (summary.muiCounterA != 0)
         AddLine(&CurrencyManager::SetXPAndCountText, summary.muiCounterA, 0, summary.muiCountA, texts[kLineA]);
     if (summary.muiCounterB != 0)

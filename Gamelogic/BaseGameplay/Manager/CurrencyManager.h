@@ -61,20 +61,20 @@ public:
     static constexpr uint32_t kMinComboHits = 5;
 
     // Messages the manager answers.
-    static constexpr uint32_t kMsgEnemyDeath = 0x461C9F4B;   // EnemyDeathData
-    static constexpr uint32_t kMsgCombo = 0x61C60416;        // u32 hits
-    static constexpr uint32_t kMsgCounterA = 0x5224CA40;     // u32 n
-    static constexpr uint32_t kMsgCounterB = 0xD6A7E516;     // u32 n
-    static constexpr uint32_t kMsgCounterC = 0xF645F2D9;     // u32 n
-    static constexpr uint32_t kMsgFightOver = 0xD27F3CE4;    // none
+    static constexpr uint32_t kMsgEnemyDeath = 0x461C9F4B;    // EnemyDeathData
+    static constexpr uint32_t kMsgCombo = 0x61C60416;         // u32 hits
+    static constexpr uint32_t kMsgCounterA = 0x5224CA40;      // u32 n
+    static constexpr uint32_t kMsgCounterB = 0xD6A7E516;      // u32 n
+    static constexpr uint32_t kMsgCounterC = 0xF645F2D9;      // u32 n
+    static constexpr uint32_t kMsgFightOver = 0xD27F3CE4;     // none
     static constexpr uint32_t kMsgCombatSummary = 0x4BDA13B2; // CombatSummary
-    static constexpr uint32_t kMsgStealth = 0x25713E33;      // StealthTakedown_MsgData
-    static constexpr uint32_t kMsgMagazine = 0xABE610BC;     // u8 kind
-    static constexpr uint32_t kMsgTechPiece = 0x60F61F6D;    // any
-    static constexpr uint32_t kMsgPhoto = 0xB3614B19;        // PhotoReward_MsgData
-    static constexpr uint32_t kMsgTaskComplete = 0x33EF6B05; // u32 reward id
-    static constexpr uint32_t kMsgDungeon = 0xCD3A1080;      // DungeonReward_MsgData
-    static constexpr uint32_t kMsgCity = 0x357B74C6;         // u32 reward id
+    static constexpr uint32_t kMsgStealth = 0x25713E33;       // StealthTakedown_MsgData
+    static constexpr uint32_t kMsgMagazine = 0xABE610BC;      // u8 kind
+    static constexpr uint32_t kMsgTechPiece = 0x60F61F6D;     // any
+    static constexpr uint32_t kMsgPhoto = 0xB3614B19;         // PhotoReward_MsgData
+    static constexpr uint32_t kMsgTaskComplete = 0x33EF6B05;  // u32 reward id
+    static constexpr uint32_t kMsgDungeon = 0xCD3A1080;       // DungeonReward_MsgData
+    static constexpr uint32_t kMsgCity = 0x357B74C6;          // u32 reward id
     static constexpr uint32_t kMsgPostRespawn = 0xAC9C2961;
     // Action: {u32 XP, u32 text name hash} after the action's header.
     static constexpr uint32_t kActionCityReward = 0x1A09F470;

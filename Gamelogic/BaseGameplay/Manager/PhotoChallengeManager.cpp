@@ -148,8 +148,8 @@ void PhotoChallengeManager::ReadDescriptions()
     const BaseArgs* args = GetArgs();
     if (args == nullptr || !args->Covers(kArgDescriptions, sizeof(GLArgBlockArray<Description>)))
         return;
-    const auto* array = reinterpret_cast<const GLArgBlockArray<Description>*>(
-        reinterpret_cast<const uint8_t*>(args) + kArgDescriptions);
+    const auto* array = reinterpret_cast<const GLArgBlockArray<Description>*>(reinterpret_cast<const uint8_t*>(args) +
+                                                                              kArgDescriptions);
     const unsigned count = array->GetCount(*args);
     for (unsigned i = 0; i < count && muiChallengeCount < kMaxChallenges; ++i) {
         const auto* desc = reinterpret_cast<const BaseArgs*>(array->Get(i));
@@ -158,8 +158,8 @@ void PhotoChallengeManager::ReadDescriptions()
             continue;
         PhotoChallengeFull& challenge = maChallenges[muiChallengeCount++];
         challenge = PhotoChallengeFull{};
-        challenge.mhText = gpAPIHUD != nullptr ? gpAPIHUD->FindStringFromCRC(desc->ReadField<uint32_t>(kDescText, 0))
-                                               : kNoText;
+        challenge.mhText =
+            gpAPIHUD != nullptr ? gpAPIHUD->FindStringFromCRC(desc->ReadField<uint32_t>(kDescText, 0)) : kNoText;
         challenge.muiId = desc->ReadField<uint32_t>(kDescId, 0);
         challenge.muiType = type;
         challenge.muiLevel = desc->ReadField<uint32_t>(kDescLevel, PhotoChallengeFull::kDefaultLevel);

@@ -50,8 +50,8 @@ public:
     static constexpr uint32_t kPackageMask = 0xFFFF;
 
     // Messages the manager answers.
-    static constexpr uint32_t kMsgLevelLoaded = 0x97BF009A;  // u32 package id first
-    static constexpr uint32_t kMsgKillLevel = 0xDCB17C16;    // u32 package id first
+    static constexpr uint32_t kMsgLevelLoaded = 0x97BF009A;    // u32 package id first
+    static constexpr uint32_t kMsgKillLevel = 0xDCB17C16;      // u32 package id first
     static constexpr uint32_t kMsgGetSubjectList = 0x9D3DE517; // SubjectList* out
     static constexpr uint32_t kMsgRegisterObject = 0xD8C20B48; // GameObjHandle
     static constexpr uint32_t kMsgAddRecord = 0x5B2EDE95;      // PhotoSubjectBaseData

@@ -47,10 +47,7 @@ protected:
 
     CM& Logic() const { return *As<CM>(mpCurrency); }
 
-    void Msg(uint32_t id, uint32_t value)
-    {
-        Send(mpCurrency, id, &value);
-    }
+    void Msg(uint32_t id, uint32_t value) { Send(mpCurrency, id, &value); }
 
     void Kill(uint32_t type)
     {
@@ -153,9 +150,8 @@ TEST_F(CurrencyManagerTest, ScriptedFightEndsInOneCombatRewardWithSixLines)
     PlayAll();
     const uint32_t* texts = CM::kSummaryTexts;
     const std::vector<std::string> expected = {
-        "+" + Line(texts[0], killXP, 5),       "-" + Line(texts[1], F(71)),
-        "+" + Line(texts[2], comboXP, 50),     "+" + Line(texts[3], 2 * F(29), 2),
-        "+" + Line(texts[4], F(30), 1),        "+" + Line(texts[5], 3 * F(32), 3),
+        "+" + Line(texts[0], killXP, 5),    "-" + Line(texts[1], F(71)),    "+" + Line(texts[2], comboXP, 50),
+        "+" + Line(texts[3], 2 * F(29), 2), "+" + Line(texts[4], F(30), 1), "+" + Line(texts[5], 3 * F(32), 3),
     };
     EXPECT_EQ(Lines(), expected);
     const uint32_t xp = killXP + comboXP + 2 * F(29) + F(30) + 3 * F(32);
@@ -173,7 +169,7 @@ TEST_F(CurrencyManagerTest, ComboPaysTheXPOfItsBandAndKeepsTheLargest)
         uint32_t hits;
         uint32_t xp;
     };
-    const Case cases[] = {{4, 0},      {5, F(28)},  {9, F(28)},  {10, F(80)}, {14, F(80)},  {15, F(81)},
+    const Case cases[] = {{4, 0},      {5, F(28)},  {9, F(28)},  {10, F(80)}, {14, F(80)}, {15, F(81)},
                           {20, F(82)}, {30, F(83)}, {40, F(84)}, {49, F(84)}, {50, F(85)}, {200, F(85)}};
     Currency();
     for (const Case& c : cases) {
@@ -193,9 +189,8 @@ TEST_F(CurrencyManagerTest, EnemyTypesPayTheirFields)
         uint32_t xp;
         uint32_t tp;
     };
-    const Case cases[] = {{0, 0, 0},        {3, F(13), 0},     {11, F(5), 0},     {14, F(0), F(68)},
-                          {16, 0, 0},       {23, F(78), 0},    {27, F(79), F(72)}, {28, F(22), F(22)},
-                          {32, F(26), F(77)}, {33, 0, 0}};
+    const Case cases[] = {{0, 0, 0},      {3, F(13), 0},      {11, F(5), 0},      {14, F(0), F(68)},  {16, 0, 0},
+                          {23, F(78), 0}, {27, F(79), F(72)}, {28, F(22), F(22)}, {32, F(26), F(77)}, {33, 0, 0}};
     Currency();
     for (const Case& c : cases) {
         const CM::CombatSummary before = Logic().GetFightTotals();
@@ -249,12 +244,17 @@ TEST_F(CurrencyManagerTest, DungeonAndCityRewardsByIdQueueOnlyNonZeroXP)
         uint32_t text;
     };
     const Case cases[] = {
-        {CM::kMsgDungeon, 0, 0, 0},           {CM::kMsgDungeon, 5, F(42), 0x1A0A53BF},
-        {CM::kMsgDungeon, 11, F(41), 0x1A0A53BF}, {CM::kMsgDungeon, 12, F(43), 0x1A0A53BF},
-        {CM::kMsgDungeon, 16, F(66), 0x24017213}, {CM::kMsgDungeon, 17, 0, 0},
+        {CM::kMsgDungeon, 0, 0, 0},
+        {CM::kMsgDungeon, 5, F(42), 0x1A0A53BF},
+        {CM::kMsgDungeon, 11, F(41), 0x1A0A53BF},
+        {CM::kMsgDungeon, 12, F(43), 0x1A0A53BF},
+        {CM::kMsgDungeon, 16, F(66), 0x24017213},
+        {CM::kMsgDungeon, 17, 0, 0},
         {CM::kMsgDungeon, 1, 0, 0}, // field 37 is 0
-        {CM::kMsgCity, 0, F(56), 0x50808F13},    {CM::kMsgCity, 3, F(54), 0xFA4C989F},
-        {CM::kMsgCity, 11, 0, 0},                {CM::kMsgCity, 17, F(52), 0x2281923D},
+        {CM::kMsgCity, 0, F(56), 0x50808F13},
+        {CM::kMsgCity, 3, F(54), 0xFA4C989F},
+        {CM::kMsgCity, 11, 0, 0},
+        {CM::kMsgCity, 17, F(52), 0x2281923D},
         {CM::kMsgCity, 18, 0, 0},
     };
     Currency({{37, 0}});

@@ -216,10 +216,7 @@ protected:
         return object->GetHandle();
     }
 
-    void Loaded(uint32_t package)
-    {
-        Send(mpManager, PSM::kMsgLevelLoaded, &package);
-    }
+    void Loaded(uint32_t package) { Send(mpManager, PSM::kMsgLevelLoaded, &package); }
 
     void Register(GameObjHandle object)
     {
@@ -378,8 +375,8 @@ TEST_F(PhotoSubjectManagerTest, ObjectBlocksReplaceGeometryBlocks)
     GiveGeometry(both, {OtherBlock(), SubjectBlock(6, {}, {{0.5f, 0.5f, 0, 2}})});
     const GameObjHandle refused = Subject(kPackage, {SubjectBlock(9, {0x999})});
     GiveGeometry(refused, {SubjectBlock(6, {}, {{0.5f, 0.5f, 0, 3}})});
-    const GameObjHandle notA3dObject = Subject(kPackage, {}, {{COLPRIM_BOX, PSM::kFlagBox1 | PSM::kFlagBox2}},
-                                               GAMEOBJ_BASE);
+    const GameObjHandle notA3dObject =
+        Subject(kPackage, {}, {{COLPRIM_BOX, PSM::kFlagBox1 | PSM::kFlagBox2}}, GAMEOBJ_BASE);
     GiveGeometry(notA3dObject, {SubjectBlock(6)});
     for (GameObjHandle subject : {both, refused, notA3dObject})
         Register(subject);
