@@ -49,10 +49,11 @@ protected:
 
     void Msg(uint32_t id, uint32_t value) { Send(mpCurrency, id, &value); }
 
-    void Kill(uint32_t type)
+    void Kill(uint32_t type, const BUVector3& at = BUVector3(0.0f, 0.0f, 0.0f))
     {
         CM::EnemyDeathData death{Recorder(0x7000 + muiEnemies, "enemy"), type};
         ++muiEnemies;
+        GLAPIGameObj::SetPos(death.mhEnemy, nullptr, nullptr, nullptr, &at);
         Send(mpCurrency, CM::kMsgEnemyDeath, &death);
     }
 
@@ -106,8 +107,11 @@ TEST_F(CurrencyManagerTest, ScriptedFightEndsInOneCombatRewardWithSixLines)
     Currency();
     PlayerData::smPlayerInfo.muiExperiencePoints = 1000;
     PlayerData::smPlayerInfo.muiTechPoints = 50;
-    for (uint32_t type : {2u, 2u, 12u, 16u, 40u})
+    for (uint32_t type : {2u, 2u, 12u, 16u})
         Kill(type);
+    Kill(40, BUVector3(1.0f, 2.0f, 3.0f));
+    EXPECT_FLOAT_EQ(Logic().GetLastEnemyPos().y, 2.0f);
+    EXPECT_FLOAT_EQ(Logic().GetLastEnemyPos().z, 3.0f);
     for (uint32_t hits : {4u, 9u, 10u, 50u, 12u})
         Msg(CM::kMsgCombo, hits);
     Msg(CM::kMsgCounterA, 2);

@@ -168,11 +168,16 @@ TEST_F(PhotoChallengeManagerTest, ChallengeFortyEightIsActiveFromInit)
 TEST_F(PhotoChallengeManagerTest, LastLevelChallengeUnlocksTheLevelArt)
 {
     Challenges({{3, 20, 62}, {3, 21, 62}, {3, 22, 68}, {2, 23, 62}});
+    // The challenge objects post their registration from their PostInit.
     std::vector<PhotoChallengeData> objects;
     for (uint32_t id : {20u, 21u, 22u}) {
         objects.push_back(Object(id));
-        Send(mpManager, PCM::kMsgRegisterAndActivate, &objects.back());
+        gpAPILogic->PostMessage(PCM::smhPhotoChallengeManager, nullptr, PCM::kMsgRegisterAndActivate,
+                                &objects.back(), sizeof(PhotoChallengeData), ENGINE_STATE_CURRENT_PHASE);
     }
+    EXPECT_TRUE(ActiveIds().empty());
+    FlushAll();
+    EXPECT_EQ(ActiveIds(), (std::vector<uint32_t>{20, 21, 22}));
     Msg(PCM::kMsgComplete, objects[0].mhObject);
     EXPECT_TRUE(Entry(20).mbCompleted);
     EXPECT_FALSE(Entry(20).mbActive);
@@ -181,8 +186,11 @@ TEST_F(PhotoChallengeManagerTest, LastLevelChallengeUnlocksTheLevelArt)
     EXPECT_EQ(GotBy("challenge20")[0].id, PCM::kMsgCompleted);
     EXPECT_TRUE(Unlocked().empty());
 
-    // The photo mode names the challenge by its id.
-    Msg(PCM::kMsgComplete, 21);
+    // The photo mode posts the challenge's id.
+    const uint32_t picked = 21;
+    gpAPILogic->PostMessage(PCM::smhPhotoChallengeManager, nullptr, PCM::kMsgComplete, &picked, sizeof(picked),
+                            ENGINE_STATE_CURRENT_PHASE);
+    FlushAll();
     EXPECT_TRUE(Entry(21).mbCompleted);
     EXPECT_EQ(GotBy("challenge21").size(), 1u);
     EXPECT_EQ(Unlocked(), (std::vector<uint32_t>{0, 1, 3, 4, 5, 6}));
