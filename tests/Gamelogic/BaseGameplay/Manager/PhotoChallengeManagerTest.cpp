@@ -172,8 +172,8 @@ TEST_F(PhotoChallengeManagerTest, LastLevelChallengeUnlocksTheLevelArt)
     std::vector<PhotoChallengeData> objects;
     for (uint32_t id : {20u, 21u, 22u}) {
         objects.push_back(Object(id));
-        gpAPILogic->PostMessage(PCM::smhPhotoChallengeManager, nullptr, PCM::kMsgRegisterAndActivate,
-                                &objects.back(), sizeof(PhotoChallengeData), ENGINE_STATE_CURRENT_PHASE);
+        gpAPILogic->PostMessage(PCM::smhPhotoChallengeManager, nullptr, PCM::kMsgRegisterAndActivate, &objects.back(),
+                                sizeof(PhotoChallengeData), ENGINE_STATE_CURRENT_PHASE);
     }
     EXPECT_TRUE(ActiveIds().empty());
     FlushAll();
