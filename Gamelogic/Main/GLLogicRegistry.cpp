@@ -198,7 +198,7 @@ struct RegistryEntry {
     CLASS(FXEnvForceFieldManager)                                                                                      \
     BUILT(RandomTrigger)                                                                                               \
     CLASS(Rope)                                                                                                        \
-    CLASS(PhotoManager)                                                                                                \
+    BUILT(PhotoManager)                                                                                                \
     BUILT(SectionController)                                                                                           \
     CLASS(ApartmentObjectComputer)                                                                                     \
     CLASS(Collectible)                                                                                                 \
@@ -219,7 +219,7 @@ struct RegistryEntry {
     BUILT(CameraFocusAdvance)                                                                                          \
     CLASS(HUDCustomText)                                                                                               \
     CLASS(HUD_Mid_Skype)                                                                                               \
-    CLASS(CurrencyManager)                                                                                             \
+    BUILT(CurrencyManager)                                                                                             \
     CLASS(AntiWebRushZone)                                                                                             \
     CLASS(HUD_Mid_UpgradeWebTech)                                                                                      \
     BUILT(UserInputTrigger)                                                                                            \
@@ -278,7 +278,7 @@ struct RegistryEntry {
     CLASS(DynamicNavMeshGroupChange)                                                                                   \
     CLASS(RestartLevel)                                                                                                \
     CLASS(PauseMenuControl)                                                                                            \
-    CLASS(PhotoSubjectManager)                                                                                         \
+    BUILT(PhotoSubjectManager)                                                                                         \
     CLASS(CameraRenderToTexture)                                                                                       \
     BUILT(PickableManager)                                                                                             \
     CLASS(AnimatedObject)                                                                                              \
@@ -328,7 +328,7 @@ struct RegistryEntry {
     CLASS(ApartmentController)                                                                                         \
     BUILT(Camera3rd)                                                                                                   \
     CLASS(WebshotTarget)                                                                                               \
-    CLASS(PhotoChallengeManager)                                                                                       \
+    BUILT(PhotoChallengeManager)                                                                                       \
     BUILT(DetectionManager)                                                                                            \
     BUILT(SimpleCamMoment)                                                                                             \
     CLASS(Fan)                                                                                                         \
