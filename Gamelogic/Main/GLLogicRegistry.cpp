@@ -287,7 +287,7 @@ struct RegistryEntry {
     BUILT(PackageController)                                                                                           \
     BUILT(HealthEventManager)                                                                                          \
     CLASS(FreeHostage_MiniGame)                                                                                        \
-    CLASS(PlayerEmotionManager)                                                                                        \
+    BUILT(PlayerEmotionManager)                                                                                        \
     CLASS(MapPOI_LevelLoad)                                                                                            \
     CLASS(HUD_Mid_UpgradeOrganic)                                                                                      \
     BUILT(DebugGameText)                                                                                               \
