@@ -298,7 +298,7 @@ struct RegistryEntry {
     CLASS(Simple3DObj)                                                                                                 \
     CLASS(CollectibleCounter)                                                                                          \
     CLASS(HUD_3DS_LowerScreen)                                                                                         \
-    CLASS(OneLinerManager)                                                                                             \
+    BUILT(OneLinerManager)                                                                                             \
     CLASS(ObjectiveTracker)                                                                                            \
     BUILT(TipsManager)                                                                                                 \
     CLASS(PettyCrimeManagerMid)                                                                                        \
