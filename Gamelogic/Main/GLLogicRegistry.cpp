@@ -189,7 +189,7 @@ struct RegistryEntry {
     BUILT(CompositeObject)                                                                                             \
     CLASS(DamageSurfaceManager)                                                                                        \
     CLASS(HumanBackPack)                                                                                               \
-    CLASS(VOPickerManager)                                                                                             \
+    BUILT(VOPickerManager)                                                                                             \
     BUILT(CameraShoulder)                                                                                              \
     CLASS(CameraWallCrawlSpline)                                                                                       \
     BUILT(FXTargetting)                                                                                                \

@@ -185,12 +185,14 @@ protected:
     // The graph of that name, to be filled and then built.
     VOGraph& NewGraph(uint32_t name) { return mGraphs[name]; }
 
-    // A parameter block by name hash from its record.
+    // A parameter block by name hash from its record. The block does not
+    // own the record: its data pointer is cleared before it goes.
     void StoreBlock(uint32_t crc, const TriggerArgs& record)
     {
         Block& block = mBlocks[crc];
+        if (block.block == nullptr)
+            block.block = std::make_unique<GLParamBlock>();
         block.record = std::make_unique<TriggerArgs>(record);
-        block.block = std::make_unique<GLParamBlock>();
         block.block->mpData = const_cast<BaseArgs*>(block.record->Args());
     }
 
