@@ -125,8 +125,7 @@ uint32_t OneLinerManager::HandleMessage(uint32_t id, void* data)
         if (info == nullptr)
             return 1;
         info->mbPlayed = 0;
-        if (mGraphs[0].muiPlayingCount != 1 && mGraphs[1].muiPlayingCount != 1 &&
-            !TryPlayCivilianVOInGraph(0, *info))
+        if (mGraphs[0].muiPlayingCount != 1 && mGraphs[1].muiPlayingCount != 1 && !TryPlayCivilianVOInGraph(0, *info))
             TryPlayCivilianVOInGraph(1, *info);
         return 1;
     }

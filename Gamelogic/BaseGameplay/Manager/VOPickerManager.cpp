@@ -212,8 +212,9 @@ void VOPickerManager::Schedule(const PlayVOFromGraphActionArgs& args, uint32_t i
     const uint32_t boneName = args.ReadField<uint32_t>(PlayVOFromGraphActionArgs::kBoneOffset, kNone);
     const uint32_t bone =
         boneName != kNone ? GLAPI3dObj::FindBoneIndexFromCRC(speaker, nullptr, boneName) : kDefaultBone;
-    VOManagerStandIn::ScheduleVO({id, speaker, kNoPriority, bone,
-                                  FindObject(args.ReadField<uint32_t>(PlayVOFromGraphActionArgs::kNotifiedOffset, kNone)),
-                                  &args, ActionsAt(args, PlayVOFromGraphActionArgs::kStartActionsOffset),
-                                  ActionsAt(args, PlayVOFromGraphActionArgs::kEndActionsOffset)});
+    VOManagerStandIn::ScheduleVO(
+        {id, speaker, kNoPriority, bone,
+         FindObject(args.ReadField<uint32_t>(PlayVOFromGraphActionArgs::kNotifiedOffset, kNone)), &args,
+         ActionsAt(args, PlayVOFromGraphActionArgs::kStartActionsOffset),
+         ActionsAt(args, PlayVOFromGraphActionArgs::kEndActionsOffset)});
 }

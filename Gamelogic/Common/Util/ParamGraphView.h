@@ -13,7 +13,6 @@
 #include "Engine/Resources/ParamGraphNode.h"
 #include "Engine/Resources/ResourceHandle.h"
 
-
 class ParamGraphView {
 public:
     static constexpr uint32_t kNoNode = 0xFFFFFFFFu;

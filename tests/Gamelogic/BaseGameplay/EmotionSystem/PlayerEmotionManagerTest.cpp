@@ -151,12 +151,24 @@ TEST_F(PlayerEmotionManagerTest, ChannelsFollowTheScoreAndTheHerosActivity)
         uint8_t breath;
     };
     const Case cases[] = {
-        {0.2f, 0, 2, 0.1f, 2, true, 2},  {0.2f, 1, 2, 0.1f, 2, true, 1},  {0.2f, 2, 2, 0.1f, 2, true, 1},
-        {0.2f, 3, 2, 0.1f, 2, false, 3}, {0.2f, 4, 2, 0.1f, 2, false, 3}, {0.2f, 5, 2, 0.1f, 2, false, 3},
-        {0.5f, 0, 1, 0.2f, 1, true, 1},  {0.5f, 1, 1, 0.2f, 1, true, 1},  {0.5f, 2, 1, 0.2f, 1, true, 1},
-        {0.5f, 3, 1, 0.2f, 1, false, 3}, {0.5f, 4, 1, 0.2f, 1, false, 3}, {0.5f, 5, 1, 0.2f, 1, false, 3},
-        {0.8f, 0, 0, 0.3f, 0, true, 0},  {0.8f, 1, 0, 0.3f, 0, true, 0},  {0.8f, 2, 0, 0.3f, 0, true, 0},
-        {0.8f, 3, 0, 0.3f, 0, false, 0}, {0.8f, 4, 0, 0.3f, 0, false, 0}, {0.8f, 5, 0, 0.3f, 0, false, 0},
+        {0.2f, 0, 2, 0.1f, 2, true, 2},
+        {0.2f, 1, 2, 0.1f, 2, true, 1},
+        {0.2f, 2, 2, 0.1f, 2, true, 1},
+        {0.2f, 3, 2, 0.1f, 2, false, 3},
+        {0.2f, 4, 2, 0.1f, 2, false, 3},
+        {0.2f, 5, 2, 0.1f, 2, false, 3},
+        {0.5f, 0, 1, 0.2f, 1, true, 1},
+        {0.5f, 1, 1, 0.2f, 1, true, 1},
+        {0.5f, 2, 1, 0.2f, 1, true, 1},
+        {0.5f, 3, 1, 0.2f, 1, false, 3},
+        {0.5f, 4, 1, 0.2f, 1, false, 3},
+        {0.5f, 5, 1, 0.2f, 1, false, 3},
+        {0.8f, 0, 0, 0.3f, 0, true, 0},
+        {0.8f, 1, 0, 0.3f, 0, true, 0},
+        {0.8f, 2, 0, 0.3f, 0, true, 0},
+        {0.8f, 3, 0, 0.3f, 0, false, 0},
+        {0.8f, 4, 0, 0.3f, 0, false, 0},
+        {0.8f, 5, 0, 0.3f, 0, false, 0},
         // The thresholds themselves.
         {0.33f, 0, 1, 0.2f, 1, true, 2},
         {0.66f, 3, 0, 0.3f, 0, false, 3},
@@ -193,8 +205,7 @@ TEST_F(PlayerEmotionManagerTest, ReactionsWaitForTheMinimumTimeAndNeverComeWhile
     const bool expected[] = {false, false, false, true, true};
     for (bool allowed : expected) {
         Frame(manager, 0.5f);
-        EXPECT_EQ(EmotionMatrixData::sbNPCIsReactionAllowed, allowed)
-            << EmotionMatrixData::sfNPCTimeSinceLastReaction;
+        EXPECT_EQ(EmotionMatrixData::sbNPCIsReactionAllowed, allowed) << EmotionMatrixData::sfNPCTimeSinceLastReaction;
     }
 }
 

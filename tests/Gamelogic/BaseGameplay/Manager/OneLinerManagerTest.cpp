@@ -50,10 +50,7 @@ protected:
         OLM::smhOneLinerManager = kNoGameObjHandle;
     }
 
-    GOGameObj* NewManager()
-    {
-        return Make("OneLinerManager", ArgsRecord(0xA1, 12), kManagerName, "one-liner manager");
-    }
+    GOGameObj* NewManager() { return Make("OneLinerManager", ArgsRecord(0xA1, 12), kManagerName, "one-liner manager"); }
 
     OLM& Manager() const { return *As<OLM>(mpManager); }
 
@@ -62,8 +59,8 @@ protected:
     static TriggerArgs Civilian(const Keys& k, uint32_t mood, const std::vector<uint32_t>& heroBits = {},
                                 const std::vector<uint32_t>& requestBits = {})
     {
-        TriggerArgs record = NodeRecord(OLM::kCivilianNodeType, {k.a, mood, static_cast<uint32_t>(int32_t{k.b}), k.c,
-                                                                 k.d, 0, 0, k.f, k.e});
+        TriggerArgs record = NodeRecord(OLM::kCivilianNodeType,
+                                        {k.a, mood, static_cast<uint32_t>(int32_t{k.b}), k.c, k.d, 0, 0, k.f, k.e});
         record.Values(OLM::kCivilianHeroBits, heroBits);
         record.Values(OLM::kCivilianRequestBits, requestBits);
         return record;
@@ -173,7 +170,7 @@ TEST_F(OneLinerManagerTest, TheEmotionScoreChoosesWhichMoodsSpeak)
         bool speaks[4]; // nodes of mood 0, 1, 2, 3
     };
     const Case cases[] = {
-        {0.2f, {false, false, true, true}}, {0.5f, {false, true, false, true}}, {0.8f, {true, false, false, true}},
+        {0.2f, {false, false, true, true}},  {0.5f, {false, true, false, true}},  {0.8f, {true, false, false, true}},
         {0.33f, {false, false, true, true}}, {0.66f, {false, true, false, true}},
     };
     uint32_t name = kGraphA;

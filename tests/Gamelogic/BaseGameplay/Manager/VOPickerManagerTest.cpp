@@ -150,8 +150,8 @@ TEST_F(VOPickerManagerTest, TheLinePlaysWhenTheDrawIsNotAboveTheProbability)
         bool plays;
     };
     const Case cases[] = {
-        {1.0f, 32767, true}, {1.0f, 0, true},       {0.0f, 0, true},      {0.0f, 1, false},
-        {0.5f, 16383, true}, {0.5f, 16384, false},
+        {1.0f, 32767, true}, {1.0f, 0, true},     {0.0f, 0, true},
+        {0.0f, 1, false},    {0.5f, 16383, true}, {0.5f, 16384, false},
     };
     VOGraph& graph = NewGraph(kGraph);
     graph.Link(graph.Node(), graph.Node(Leaf(30)));
