@@ -110,9 +110,10 @@ protected:
 
     void TearDown() override
     {
-        TriggerFixture::TearDown();
+        // Restored while the test's logic manager, which owns them, lives.
         gpAPIResource = mpSavedResource;
         gpAPIAudio2 = mpSavedAudio;
+        TriggerFixture::TearDown();
         VOManagerStandIn::SetHooks(nullptr);
         Managers::smManagers[Managers::MANAGER_VOPICKER] = mhSavedPicker;
         EmotionMatrixData::sfEmotionScore = mfSavedScore;
