@@ -92,6 +92,8 @@ uint32_t OneLinerManager::HandleAction(const ActionContext* context)
     if (context == nullptr || context->mpAction == nullptr || context->mpAction->muiTypeId != kActionSetGraph)
         return BaseLogic::HandleAction(context);
     const BaseArgs& action = *context->mpAction;
+    // The object is named by hash; the current-object handle in its place
+    // names the manager.
     const uint32_t objectName = action.ReadField<uint32_t>(kActionObject, kNoVO);
     const SetGraph_MsgData graph{
         action.ReadField<uint32_t>(kActionSlot, kGraphCount),
