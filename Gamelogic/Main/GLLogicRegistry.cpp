@@ -189,7 +189,7 @@ struct RegistryEntry {
     BUILT(CompositeObject)                                                                                             \
     BUILT(DamageSurfaceManager)                                                                                        \
     CLASS(HumanBackPack)                                                                                               \
-    CLASS(VOPickerManager)                                                                                             \
+    BUILT(VOPickerManager)                                                                                             \
     BUILT(CameraShoulder)                                                                                              \
     CLASS(CameraWallCrawlSpline)                                                                                       \
     BUILT(FXTargetting)                                                                                                \
@@ -287,7 +287,7 @@ struct RegistryEntry {
     BUILT(PackageController)                                                                                           \
     BUILT(HealthEventManager)                                                                                          \
     CLASS(FreeHostage_MiniGame)                                                                                        \
-    CLASS(PlayerEmotionManager)                                                                                        \
+    BUILT(PlayerEmotionManager)                                                                                        \
     CLASS(MapPOI_LevelLoad)                                                                                            \
     CLASS(HUD_Mid_UpgradeOrganic)                                                                                      \
     BUILT(DebugGameText)                                                                                               \
@@ -298,7 +298,7 @@ struct RegistryEntry {
     CLASS(Simple3DObj)                                                                                                 \
     CLASS(CollectibleCounter)                                                                                          \
     CLASS(HUD_3DS_LowerScreen)                                                                                         \
-    CLASS(OneLinerManager)                                                                                             \
+    BUILT(OneLinerManager)                                                                                             \
     CLASS(ObjectiveTracker)                                                                                            \
     BUILT(TipsManager)                                                                                                 \
     CLASS(PettyCrimeManagerMid)                                                                                        \

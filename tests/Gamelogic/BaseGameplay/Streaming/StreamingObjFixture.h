@@ -126,10 +126,12 @@ protected:
         PlayerData::smPlayerInfo = mSavedPlayer;
         PlayerData::smuiCombatAnimSet = mSavedCombatAnimSet;
         mQueue.clear();
+        // The logic family goes with the test's logic manager: restored
+        // before the manager is destroyed, never pointing at it afterwards.
+        gpAPILogic = mpPreviousLogic;
         UtilityObjFixture::TearDown();
         gpPackageMgrPtr = mpPreviousPackages;
         mPackages.reset();
-        gpAPILogic = mpPreviousLogic;
         Current() = nullptr;
     }
 
