@@ -33,8 +33,7 @@ void SendToHero(uint32_t id, void* data)
 
 ResourceHandle FindCurve(uint32_t name)
 {
-    return gpAPIResource != nullptr ? gpAPIResource->FindResourceFromCRC(CM_RESOURCE_CURVE, name)
-                                    : kNoResourceHandle;
+    return gpAPIResource != nullptr ? gpAPIResource->FindResourceFromCRC(CM_RESOURCE_CURVE, name) : kNoResourceHandle;
 }
 
 // The curve's y at x; fallback without the curve.
@@ -156,8 +155,8 @@ void Camera3rdCrawlCeiling::UpdatePOIOffset()
 {
     Camera3rd::UpdatePOIOffset();
     BXVector3 up, at;
-    GLAPIGameObj::GetPos(PlayerData::smPlayerInfo.mahCameras[PLAYERDATA_CAMLENSE_DEFAULT], nullptr, nullptr, &up,
-                         &at, nullptr);
+    GLAPIGameObj::GetPos(PlayerData::smPlayerInfo.mahCameras[PLAYERDATA_CAMLENSE_DEFAULT], nullptr, nullptr, &up, &at,
+                         nullptr);
     BXVector3 h(at.x, 0.0f, at.z);
     if (h.SquaredLength() > kLevelEpsilon)
         h.Normalize();

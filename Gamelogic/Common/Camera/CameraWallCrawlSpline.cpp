@@ -203,8 +203,7 @@ void CameraWallCrawlSpline::InterpolateParams(float dt)
         const Limits& t = mTargetLimits;
         SetLimits({s.mfUpperPitch + (t.mfUpperPitch - s.mfUpperPitch) * d,
                    s.mfLowerPitch + (t.mfLowerPitch - s.mfLowerPitch) * d,
-                   s.mfLowerYaw + (t.mfLowerYaw - s.mfLowerYaw) * d,
-                   s.mfUpperYaw + (t.mfUpperYaw - s.mfUpperYaw) * d});
+                   s.mfLowerYaw + (t.mfLowerYaw - s.mfLowerYaw) * d, s.mfUpperYaw + (t.mfUpperYaw - s.mfUpperYaw) * d});
     } else {
         SetLimits(mTargetLimits);
         mbLimitsBlending = 0;

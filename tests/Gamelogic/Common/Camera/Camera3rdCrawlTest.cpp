@@ -114,7 +114,7 @@ TEST_F(Camera3rdCrawlTest, TheFirstAnglesDependOnThePreviousCamera)
         Pitch mePitch;
     };
     const std::vector<Case> cases = {
-        {0x12345678, false, heroFront, kElevation}, {0x12345678, true, heroFront, kElevation},
+        {0x12345678, false, heroFront, kElevation},         {0x12345678, true, heroFront, kElevation},
         {Cam::kPrevLensYaw1, false, lensFront, kElevation}, {Cam::kPrevLensYaw2, false, lensFront, kElevation},
         {Cam::kPrevAirEntry, false, lensFront, kElevation}, {Cam::kPrevAirEntry, true, heroFront, kElevation},
         {Cam::kPrevRestPitch[0], false, heroFront, kRest},  {Cam::kPrevRestPitch[4], false, heroFront, kRest},
