@@ -13,6 +13,13 @@
 namespace {
 
 using Cam = Camera3rdCrawlCeiling;
+
+void ExpectNear(const BXVector3& a, const BXVector3& b, float tolerance, const char* what)
+{
+    EXPECT_NEAR(a.x, b.x, tolerance) << what;
+    EXPECT_NEAR(a.y, b.y, tolerance) << what;
+    EXPECT_NEAR(a.z, b.z, tolerance) << what;
+}
 constexpr float kDeg = skfDegToRad;
 constexpr float kRest = 4.0f;
 
@@ -114,6 +121,37 @@ TEST_F(Camera3rdCrawlCeilingTest, TheYawCurveNarrowsTheLowestPitch)
     EXPECT_NEAR(camera->GetPitch(), -50.0f * kDeg, 1e-5f);
     EXPECT_FALSE(camera->ClampAngleY());
     sScale = nullptr;
+}
+
+TEST_F(Camera3rdCrawlCeilingTest, ThePointOfInterestRidesWithTheCameraBoneAndTheLevelView)
+{
+    // The hero's camera bone, half a metre below and 0.3 ahead of him.
+    static const BXVector3 sBone(0.0f, 4.5f, -0.7f);
+    API3dObj bones = *gpAPI3dObj;
+    API3dObj* previous = gpAPI3dObj;
+    bones.BoneGetWorldPos = [](GameObjHandle, GetObjParams*, uint32_t bone, BUVector3*, BUVector3*, BUVector3*,
+                               BUVector3* pos) {
+        if (pos != nullptr)
+            *pos = bone == kWallCameraBone ? sBone : BXVector3();
+    };
+    gpAPI3dObj = &bones;
+    F(Camera3rd::kArgPoiOffset, 0.1f);
+    F(Camera3rd::kArgPoiOffset + 4, 0.2f);
+    F(Camera3rd::kArgPoiOffset + 8, 0.5f);
+    PlaceLens(BXVector3(-3, 6, -1), BXVector3(1.0f, -0.5f, 0.0f));
+    Cam* camera = MakeCamera<Cam>("Camera3rdCrawlCeiling");
+    Update(camera);
+    gpAPI3dObj = previous;
+
+    ExpectNear(camera->GetPoiOffsetParam(), BXVector3(0.1f, -0.5f + 0.2f, 0.3f), 1e-5f, "parameters");
+    // Upright anchor frame facing the wall; pulled back along the level
+    // view (+x) by the saved forward offset.
+    const BXMatrix3& frame = camera->GetReferenceFrame();
+    const BXVector3 expected =
+        frame.GetRight() * 0.1f + frame.GetUp() * -0.3f + frame.GetAt() * 0.3f - BXVector3(1, 0, 0) * 0.5f;
+    BXVector3 poi;
+    camera->GetPointOfInterestPos(poi);
+    ExpectNear(poi - BXVector3(0, 5, -1), expected, 1e-4f, "point of interest");
 }
 
 } // namespace
