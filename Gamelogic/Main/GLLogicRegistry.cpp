@@ -191,7 +191,7 @@ struct RegistryEntry {
     CLASS(HumanBackPack)                                                                                               \
     BUILT(VOPickerManager)                                                                                             \
     BUILT(CameraShoulder)                                                                                              \
-    CLASS(CameraWallCrawlSpline)                                                                                       \
+    BUILT(CameraWallCrawlSpline)                                                                                       \
     BUILT(FXTargetting)                                                                                                \
     BUILT(CameraRail)                                                                                                  \
     BUILT(CameraEndCutscene)                                                                                           \
@@ -336,7 +336,7 @@ struct RegistryEntry {
     CLASS(CrawlWallIdleTransition)                                                                                     \
     BUILT(BaseVantorControl)                                                                                           \
     CLASS(ButtonMashable)                                                                                              \
-    CLASS(Camera3rdCrawlCeiling)                                                                                       \
+    BUILT(Camera3rdCrawlCeiling)                                                                                       \
     BUILT(Vantor)                                                                                                      \
     BUILT(CameraVerticalPerch)                                                                                         \
     CLASS(CameraPhotoChallenge)                                                                                        \
@@ -359,11 +359,11 @@ struct RegistryEntry {
     BUILT(CameraWallRunDestroyer)                                                                                      \
     BUILT(CameraInteractiveCutscene)                                                                                   \
     BUILT(CameraMiniBoss)                                                                                              \
-    CLASS(CameraCrawlOut)                                                                                              \
+    BUILT(CameraCrawlOut)                                                                                              \
     CLASS(LedgeRunSpline)                                                                                              \
     CLASS(HUDPhotoSingleFeedback)                                                                                      \
     BUILT(CameraWebRushBack)                                                                                           \
-    CLASS(Camera3rdCrawl)                                                                                              \
+    BUILT(Camera3rdCrawl)                                                                                              \
     CLASS(WebRushScriptedEditor)                                                                                       \
     BUILT(CameraPerch)                                                                                                 \
     CLASS(CameraPhoto)                                                                                                 \
