@@ -1,5 +1,6 @@
 // The host DSP's effects on the auxiliary buses: a delay's echoes, a
 // reverb's tail, refused parameters, and --fx off passing sends through.
+#include <algorithm>
 #include <cmath>
 #include <cstdint>
 #include <limits>

@@ -110,6 +110,14 @@ TEST_F(CSe3DSEffectsTest, ReverbInitRoundsFiltersToWholeFrames)
     EXPECT_NE(reverb->m_pBuffer, nullptr);
     EXPECT_EQ(mAlloc.mHeld, 2);
     EXPECT_EQ(reverb->GetTailTime(), 4100u);
+    // A later change reaches the DSP only when the effect is initialised
+    // again.
+    const float preDelay = 500.0f;
+    ASSERT_EQ(params.SetParam(CSe3DSReverbParams::kPreDelayTime, &preDelay, sizeof preDelay), SE_Success);
+    nn::snd::FxReverb::Param running;
+    reverb->m_fx.GetParam(running);
+    EXPECT_EQ(running.preDelayTime, 100u);
+    EXPECT_EQ(reverb->m_param.preDelayTime, 100u);
     reverb->Term(&mAlloc);
 }
 
