@@ -174,9 +174,9 @@ public:
     static constexpr uint32_t MAX_DELAY_TIME = 2000;
 
     struct Param {
-        uint32_t delayTime;  // milliseconds, 1..MAX_DELAY_TIME
-        float feedbackGain;  // [0, 1)
-        float damping;       // [0, 1]
+        uint32_t delayTime; // milliseconds, 1..MAX_DELAY_TIME
+        float feedbackGain; // [0, 1)
+        float damping;      // [0, 1]
         bool isEnableSurround;
     };
 
@@ -228,11 +228,11 @@ public:
     static const FilterSize DEFAULT_FILTER_SIZE;
 
     struct Param {
-        uint32_t earlyReflectionTime; // milliseconds
-        uint32_t fusedTime;           // milliseconds
-        uint32_t preDelayTime;        // milliseconds
-        float coloration;             // all-pass gain, [0, 1)
-        float damping;                // comb feedback low-pass, [0, 1]
+        uint32_t earlyReflectionTime;  // milliseconds
+        uint32_t fusedTime;            // milliseconds
+        uint32_t preDelayTime;         // milliseconds
+        float coloration;              // all-pass gain, [0, 1)
+        float damping;                 // comb feedback low-pass, [0, 1]
         const FilterSize* pFilterSize; // null: DEFAULT_FILTER_SIZE
         float earlyGain;
         float fusedGain;

@@ -16,7 +16,8 @@ constexpr uint64_t kMsPerSecond = 1000;
 
 } // namespace
 
-FxDelay::FxDelay() : mParam{host::snd::kDefaultDelayTime, host::snd::kDefaultFeedback, host::snd::kDefaultDamping, false}
+FxDelay::FxDelay()
+    : mParam{host::snd::kDefaultDelayTime, host::snd::kDefaultFeedback, host::snd::kDefaultDamping, false}
 {}
 
 bool FxDelay::SetParam(const Param& param)

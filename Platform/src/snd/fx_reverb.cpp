@@ -52,9 +52,9 @@ const FxReverb::FilterSize FxReverb::DEFAULT_FILTER_SIZE = {host::snd::kDefaultC
                                                             host::snd::kDefaultAllPass};
 
 FxReverb::FxReverb()
-    : mParam{host::snd::kDefaultEarlyTime, host::snd::kDefaultFusedTime, host::snd::kDefaultPreDelay,
+    : mParam{host::snd::kDefaultEarlyTime,  host::snd::kDefaultFusedTime,     host::snd::kDefaultPreDelay,
              host::snd::kDefaultColoration, host::snd::kDefaultReverbDamping, nullptr,
-             host::snd::kDefaultEarlyGain, host::snd::kDefaultFusedGain},
+             host::snd::kDefaultEarlyGain,  host::snd::kDefaultFusedGain},
       mFilterSize(DEFAULT_FILTER_SIZE)
 {}
 

@@ -181,8 +181,8 @@ TEST_F(DspFxTest, SetParamRefusesValuesOutOfRange)
     const FxReverb::FilterSize zeroComb = {0, 3680, 2080};
     const FxReverb::FilterSize hugeAllPass = {3040, 3680, FxReverb::MAX_FILTER_SIZE + 1};
     const FxReverb::Param reverbs[] = {
-        {60, 4000, 100, 0.5f, 0.4f, nullptr, kNaN, 0.4f}, {60, 4000, 100, 0.5f, 0.4f, nullptr, 0.6f, kInf},
-        {60, 4000, 100, 1.0f, 0.4f, nullptr, 0.6f, 0.4f}, {60, 4000, 2001, 0.5f, 0.4f, nullptr, 0.6f, 0.4f},
+        {60, 4000, 100, 0.5f, 0.4f, nullptr, kNaN, 0.4f},   {60, 4000, 100, 0.5f, 0.4f, nullptr, 0.6f, kInf},
+        {60, 4000, 100, 1.0f, 0.4f, nullptr, 0.6f, 0.4f},   {60, 4000, 2001, 0.5f, 0.4f, nullptr, 0.6f, 0.4f},
         {60, 4000, 100, 0.5f, 0.4f, &zeroComb, 0.6f, 0.4f}, {60, 4000, 100, 0.5f, 0.4f, &hugeAllPass, 0.6f, 0.4f},
     };
     for (const FxReverb::Param& param : reverbs) {

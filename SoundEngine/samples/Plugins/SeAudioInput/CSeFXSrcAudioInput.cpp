@@ -99,8 +99,8 @@ SePlayingID CSeFXSrcAudioInput::PlayingID() const
 
 float CSeFXSrcAudioInput::TargetGain() const
 {
-    float gain = m_pSharedParams ? std::pow(10.0f, m_pSharedParams->m_Params.fGain / kDecibelsPerGainDecade)
-                                 : kUnityGain;
+    float gain =
+        m_pSharedParams ? std::pow(10.0f, m_pSharedParams->m_Params.fGain / kDecibelsPerGainDecade) : kUnityGain;
     if (m_pfnGetGainCallback)
         gain *= m_pfnGetGainCallback(PlayingID());
     return gain;

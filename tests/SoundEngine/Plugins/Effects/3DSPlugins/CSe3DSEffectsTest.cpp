@@ -55,7 +55,7 @@ TEST_F(CSe3DSEffectsTest, ParameterBlocksAndIds)
     EXPECT_EQ(reverb.SetParamsBlock(block, 36), SE_Fail);
     EXPECT_EQ(reverb.SetParamsBlock(block, sizeof block), SE_Success);
     const Se3DSReverbParams& r = reverb.m_Params;
-    const float read[10] = {r.NonRTPC.fEarlyTime, r.RTPC.fEarlyGain,    r.RTPC.fFusedTime,    r.RTPC.fFusedGain,
+    const float read[10] = {r.NonRTPC.fEarlyTime,    r.RTPC.fEarlyGain,  r.RTPC.fFusedTime, r.RTPC.fFusedGain,
                             r.NonRTPC.fPreDelayTime, r.RTPC.fColoration, r.RTPC.fDamping,   r.NonRTPC.fCombFilter0,
                             r.NonRTPC.fCombFilter1,  r.NonRTPC.fAllPass};
     for (int i = 0; i < 10; ++i)
@@ -280,7 +280,8 @@ TEST_F(DelayBusTest, ImpulseEchoesEveryDelayTime)
         for (size_t i = dry + 1; i < left.size(); ++i) {
             const size_t after = i - dry;
             const bool echo = fx && after % kDelaySamples == 0;
-            const int32_t expected = echo ? std::lrint(kImpulse * kCentre * std::pow(0.5f, after / kDelaySamples - 1)) : 0;
+            const int32_t expected =
+                echo ? std::lrint(kImpulse * kCentre * std::pow(0.5f, after / kDelaySamples - 1)) : 0;
             ASSERT_NEAR(left[i], expected, 1) << i;
         }
         CSeLEngine::Stop();

@@ -45,8 +45,8 @@ public:
     };
     static constexpr uint32_t kBlockSize = kNumParams * sizeof(float);
     // What an empty block gives.
-    static constexpr float kDefaults[kNumParams] = {60.0f, 0.6f,    4000.0f, 0.4f,    100.0f,
-                                                    0.5f,  0.4f,    3040.0f, 3680.0f, 2080.0f};
+    static constexpr float kDefaults[kNumParams] = {60.0f, 0.6f, 4000.0f, 0.4f,    100.0f,
+                                                    0.5f,  0.4f, 3040.0f, 3680.0f, 2080.0f};
 
     CSe3DSReverbParams();
 

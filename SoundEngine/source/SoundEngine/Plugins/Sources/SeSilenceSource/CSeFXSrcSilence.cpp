@@ -45,8 +45,8 @@ SERESULT CSeFXSrcSilence::GetPluginInfo(SePluginInfo& info)
     return SE_Success;
 }
 
-SERESULT CSeFXSrcSilence::Init(SE::ISePluginMemAlloc*, SE::ISeSourcePluginContext* context,
-                               SE::ISePluginParam* params, SeAudioFormat& format)
+SERESULT CSeFXSrcSilence::Init(SE::ISePluginMemAlloc*, SE::ISeSourcePluginContext* context, SE::ISePluginParam* params,
+                               SeAudioFormat& format)
 {
     // The engine creates this plug-in's parameters with it, by id.
     m_pSharedParams = static_cast<CSeFxSrcSilenceParams*>(params);
