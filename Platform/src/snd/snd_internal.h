@@ -117,7 +117,7 @@ struct DspState {
     uint64_t ringFrames = 0; // frames written into the ring
     WavWriter wav;
     host::DspHost::FrameObserver frameObserver; // an audio device's sink, or none
-    bool closeHookAdded = false;                // a shutdown hook that closes the WAV is pending
+    bool closeHookAdded = false; // a shutdown hook that closes the WAV is pending
 
     // Guards the sync and frame counters below.
     std::mutex paceMutex;
