@@ -339,6 +339,34 @@ TEST_F(AudioInputPlayTest, HostGainCutFadesInTheMix)
     EXPECT_FALSE(pbi->m_bDestroyed);
 }
 
+// A producer that has nothing for its first buffers is asked again each
+// frame; the instance keeps playing and its sine then plays unbroken.
+TEST_F(AudioInputPlayTest, StarvedProducerIsAskedAgainAndPlaysOn)
+{
+    SetAudioInputCallbacks(Execute, GetFormat, GetGain);
+    gProducer.sine = true;
+    gProducer.starveCalls = 3;
+    CSePBI* pbi = Instance();
+    ASSERT_EQ(CSeLEngineCmds::EnqueueAction(LEStatePlay, pbi), SE_Success);
+    const std::vector<int16_t> left = Render(40);
+    EXPECT_GE(gProducer.calls, 4u);
+    EXPECT_EQ(gProducer.starveCalls, 0u);
+    EXPECT_FALSE(pbi->m_bDestroyed);
+    size_t start = 0;
+    while (start < left.size() && left[start] == 0)
+        ++start;
+    ASSERT_GT(start, 0u);
+    ASSERT_LT(start, left.size());
+    // The sine starts at 0: its first sample is the silent one before.
+    --start;
+    const size_t played = left.size() - start;
+    ASSERT_GT(played, 4000u);
+    for (size_t i = 0; i < played; ++i) {
+        const double sine = std::lrint(8000.0 * std::sin(2.0 * M_PI * 500.0 * static_cast<double>(i) / kRate));
+        ASSERT_NEAR(left[start + i], sine * 0.70710677, 1.0) << i;
+    }
+}
+
 // Without callbacks the source fails its first buffer and the instance
 // stops.
 TEST_F(AudioInputPlayTest, WithoutCallbacksTheInstanceStops)
