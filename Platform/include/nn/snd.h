@@ -144,6 +144,139 @@ private:
 // already released.
 using VoiceDropCallbackFunc = void (*)(Voice* voice, uintptr_t userArg);
 
+// An effect the DSP runs on an auxiliary bus: what the bus returns into the
+// main bus is the effect's output instead of the sends. It works in the
+// memory its owner assigns and never allocates; the owner detaches it
+// (ClearEffect) before releasing that memory or destroying it.
+class FxBase {
+public:
+    virtual ~FxBase() = default;
+
+protected:
+    FxBase() = default;
+    FxBase(const FxBase&) = delete;
+    FxBase& operator=(const FxBase&) = delete;
+
+    // One frame of each bus channel, in place. The library's.
+    virtual void Apply(float* const channels[NN_SND_CHANNEL_NUM]) = 0;
+
+private:
+    friend struct FxAccess;
+};
+
+// A feedback delay: echoes every delay time, each the last one times the
+// feedback gain, through a low-pass of the damping amount (0 none, towards 1
+// darker). Without surround it runs on the front channels, the rear sends
+// folded into them.
+class FxDelay : public FxBase {
+public:
+    // Longest delay time, milliseconds.
+    static constexpr uint32_t MAX_DELAY_TIME = 2000;
+
+    struct Param {
+        uint32_t delayTime; // milliseconds, 1..MAX_DELAY_TIME
+        float feedbackGain; // [0, 1)
+        float damping;      // [0, 1]
+        bool isEnableSurround;
+    };
+
+    FxDelay();
+    // False (parameters unchanged) for a value out of its range, or while a
+    // work buffer is assigned.
+    bool SetParam(const Param& param);
+    void GetParam(Param& param) const;
+    // Bytes of work memory the current parameters need.
+    size_t GetRequiredMemSize() const;
+    // False when the buffer is null, too small or one is assigned already.
+    bool AssignWorkBuffer(uintptr_t buffer, size_t size);
+    void ReleaseWorkBuffer();
+    bool HasWorkBuffer() const { return mpLine != nullptr; }
+
+protected:
+    void Apply(float* const channels[NN_SND_CHANNEL_NUM]) override;
+
+private:
+    // Empties the work memory: no echoes, no tail.
+    void Clear();
+    uint32_t Channels() const;
+    uint32_t LineSamples() const;
+
+    Param mParam;
+    float* mpLine = nullptr; // LineSamples() per channel, channel after channel
+    uint32_t muiPosition = 0;
+    float mLowPass[NN_SND_CHANNEL_NUM] = {};
+};
+
+// A reverb: the sends are delayed by the pre-delay, an early reflection
+// follows after the early reflection time, and two parallel feedback combs
+// and an all-pass make the fused reverb, which falls by 60 dB over the fused
+// time. It runs on the front channels, the rear sends folded into them.
+class FxReverb : public FxBase {
+public:
+    // Longest pre-delay and early reflection time, milliseconds.
+    static constexpr uint32_t MAX_DELAY_TIME = 2000;
+    // Longest comb and all-pass filter, samples.
+    static constexpr uint32_t MAX_FILTER_SIZE = 32768;
+
+    // Filter lengths in samples, 1..MAX_FILTER_SIZE.
+    struct FilterSize {
+        uint32_t comb0;
+        uint32_t comb1;
+        uint32_t allPass;
+    };
+    // The library's filter lengths, used while a parameter set names none.
+    static const FilterSize DEFAULT_FILTER_SIZE;
+
+    struct Param {
+        uint32_t earlyReflectionTime;  // milliseconds
+        uint32_t fusedTime;            // milliseconds
+        uint32_t preDelayTime;         // milliseconds
+        float coloration;              // all-pass gain, [0, 1)
+        float damping;                 // comb feedback low-pass, [0, 1]
+        const FilterSize* pFilterSize; // null: DEFAULT_FILTER_SIZE
+        float earlyGain;
+        float fusedGain;
+    };
+
+    FxReverb();
+    // False (parameters unchanged) for a non-finite or out-of-range value,
+    // or while a work buffer is assigned. The filter sizes are copied.
+    bool SetParam(const Param& param);
+    void GetParam(Param& param) const;
+    size_t GetRequiredMemSize() const;
+    bool AssignWorkBuffer(uintptr_t buffer, size_t size);
+    void ReleaseWorkBuffer();
+    bool HasWorkBuffer() const { return mpWork != nullptr; }
+
+protected:
+    void Apply(float* const channels[NN_SND_CHANNEL_NUM]) override;
+
+private:
+    // Empties the work memory: no echoes, no tail.
+    void Clear();
+    // The delay lines of one channel, in the order of the work buffer.
+    enum Line : uint32_t { LINE_PRE_DELAY, LINE_EARLY, LINE_COMB0, LINE_COMB1, LINE_ALL_PASS, LINE_COUNT };
+
+    void LineLengths(uint32_t (&lengths)[LINE_COUNT]) const;
+    float* LineOf(uint32_t channel, Line line) const;
+
+    Param mParam;
+    FilterSize mFilterSize;
+    float* mpWork = nullptr;
+    uint32_t mLength[LINE_COUNT] = {};
+    uint32_t mPosition[LINE_COUNT] = {};
+    float mCombGain[2] = {};
+    float mLowPass[2][2] = {}; // per front channel, per comb
+};
+
+// Runs the effect on the auxiliary bus in place of the one there; false for
+// an effect without work memory or a bus out of range. With the host's
+// --fx off the bus passes its sends through all the same.
+bool SetEffect(AuxBusId bus, FxReverb* effect);
+bool SetEffect(AuxBusId bus, FxDelay* effect);
+// The bus passes its sends through again.
+void ClearEffect(AuxBusId bus);
+
 Result Initialize();
 Result Finalize();
 

@@ -29,6 +29,8 @@ void FreeAllVoices(DspState& state)
         ResetSlot(slot);
     for (float& volume : state.auxReturn)
         volume = 1.0f;
+    for (nn::snd::FxBase*& effect : state.effects)
+        effect = nullptr;
 }
 
 // Waits for the next frame boundary of the clock; a late real-time thread
@@ -150,6 +152,38 @@ void SetAuxReturnVolume(AuxBusId bus, float volume)
     std::lock_guard lock(state.mutex);
     if (static_cast<uint32_t>(bus) < host::snd::kAuxBusCount)
         state.auxReturn[bus] = volume;
+}
+
+namespace {
+
+bool AttachEffect(AuxBusId bus, FxBase* effect, bool hasWork)
+{
+    if (effect == nullptr || !hasWork || static_cast<uint32_t>(bus) >= host::snd::kAuxBusCount)
+        return false;
+    host::snd::DspState& state = host::snd::SharedState();
+    std::lock_guard lock(state.mutex);
+    state.effects[bus] = effect;
+    return true;
+}
+
+} // namespace
+
+bool SetEffect(AuxBusId bus, FxReverb* effect)
+{
+    return AttachEffect(bus, effect, effect != nullptr && effect->HasWorkBuffer());
+}
+
+bool SetEffect(AuxBusId bus, FxDelay* effect)
+{
+    return AttachEffect(bus, effect, effect != nullptr && effect->HasWorkBuffer());
+}
+
+void ClearEffect(AuxBusId bus)
+{
+    host::snd::DspState& state = host::snd::SharedState();
+    std::lock_guard lock(state.mutex);
+    if (static_cast<uint32_t>(bus) < host::snd::kAuxBusCount)
+        state.effects[bus] = nullptr;
 }
 
 float GetAuxReturnVolume(AuxBusId bus)
@@ -295,6 +329,9 @@ void DspHost::Reset()
             slot = snd::VoiceSlot{};
         for (float& volume : state.auxReturn)
             volume = 1.0f;
+        // Effects are their owners' and may be gone: forgotten, not touched.
+        for (nn::snd::FxBase*& effect : state.effects)
+            effect = nullptr;
         state.wav.Close();
         state.channels = 0;
         state.ringFrames = 0;

@@ -78,11 +78,15 @@ void MixVoice(VoiceSlot& slot, Bus& bus, Bus (&aux)[kAuxBusCount])
     slot.hasPreviousGains = true;
 }
 
-// The auxiliary buses return into the main bus at their return volumes; their
-// effects pass the sends through unchanged.
-void ReturnAux(const DspState& state, const Bus (&aux)[kAuxBusCount], Bus& bus)
+// The auxiliary buses return into the main bus at their return volumes,
+// through their effects (unless --fx off passes the sends through).
+void ReturnAux(const DspState& state, Bus (&aux)[kAuxBusCount], Bus& bus)
 {
     for (uint32_t b = 0; b < kAuxBusCount; ++b) {
+        if (state.effects[b] != nullptr && Config().fx) {
+            float* const channels[kBusChannels] = {aux[b][0], aux[b][1], aux[b][2], aux[b][3]};
+            nn::snd::FxAccess::Apply(*state.effects[b], channels);
+        }
         const float volume = state.auxReturn[b];
         for (uint32_t c = 0; c < kBusChannels; ++c)
             for (uint32_t i = 0; i < kFrameSamples; ++i)

@@ -12,6 +12,17 @@
 #include "nn/snd.h"
 #include "wav.h"
 
+namespace nn::snd {
+inline namespace CTR {
+
+// The mixer's way into an effect.
+struct FxAccess {
+    static void Apply(FxBase& effect, float* const channels[NN_SND_CHANNEL_NUM]) { effect.Apply(channels); }
+};
+
+} // namespace CTR
+} // namespace nn::snd
+
 namespace host::snd {
 
 constexpr uint32_t kFrameSamples = nn::snd::NN_SND_SAMPLES_PER_FRAME;
@@ -24,6 +35,33 @@ constexpr uint32_t kStereoChannels = 2;
 constexpr uint32_t kAuxBusCount = nn::snd::NN_SND_AUX_BUS_NUM;
 // Q15 filter arithmetic.
 constexpr uint32_t kFilterShift = 15;
+
+// What a delay and a reverb do before their parameters are set.
+constexpr uint32_t kDefaultDelayTime = 250;
+constexpr float kDefaultFeedback = 0.4f;
+constexpr float kDefaultDamping = 0.5f;
+constexpr uint32_t kDefaultEarlyTime = 60;
+constexpr uint32_t kDefaultFusedTime = 4000;
+constexpr uint32_t kDefaultPreDelay = 100;
+constexpr float kDefaultColoration = 0.5f;
+constexpr float kDefaultReverbDamping = 0.4f;
+constexpr float kDefaultEarlyGain = 0.6f;
+constexpr float kDefaultFusedGain = 0.4f;
+constexpr uint32_t kDefaultComb0 = 3040;
+constexpr uint32_t kDefaultComb1 = 3680;
+constexpr uint32_t kDefaultAllPass = 2080;
+
+// Adds the rear channels of a frame into the front ones and empties them
+// (effects that run on the front only).
+inline void FoldRearIntoFront(float* const channels[kBusChannels])
+{
+    constexpr uint32_t kRear = 2;
+    for (uint32_t side = 0; side < kRear; ++side)
+        for (uint32_t i = 0; i < kFrameSamples; ++i) {
+            channels[side][i] += channels[kRear + side][i];
+            channels[kRear + side][i] = 0.0f;
+        }
+}
 
 // The samples an ADPCM buffer of a voice decodes to.
 struct DecodedBuffer {
@@ -72,6 +110,8 @@ struct DspState {
     VoiceSlot slots[kVoiceCount];
     uint64_t nextSerial = 1;
     float auxReturn[kAuxBusCount] = {1.0f, 1.0f};
+    // The effect each auxiliary bus runs, or none; its owner's.
+    nn::snd::FxBase* effects[kAuxBusCount] = {};
     uint32_t channels = 0; // 0 until the output's channels are set
     std::vector<int16_t> ring;
     uint64_t ringFrames = 0; // frames written into the ring
