@@ -181,7 +181,8 @@ bool PatrolGraphHelper::SetupFirstPatrolNode()
 
     const unsigned blockCount = gpAPIGameObj->GetParamBlockCount(mhGraph, nullptr);
     for (unsigned i = 0; i < blockCount; ++i) {
-        const auto* block = static_cast<const BaseArgs*>(gpAPIGameObj->GetParamBlock(mhGraph, nullptr, i));
+        const auto* holder = static_cast<const GLParamBlock*>(gpAPIGameObj->GetParamBlock(mhGraph, nullptr, i));
+        const BaseArgs* block = holder != nullptr ? holder->GetData() : nullptr;
         if (block == nullptr || block->muiTypeId != kPatrolGraphArgsId || block->muiSize != kPatrolGraphArgsSize)
             continue;
         muiDefaultWalkAnim = gpAPIResource->FindResourceFromCRC(CM_RESOURCE_ANIMATION_CUE,

@@ -128,8 +128,8 @@ HumanPatrol::HumanPatrol()
                STATE_SEEING);
     SetStateFn(STATE_IDLE, nullptr, static_cast<TransitionFn>(&HumanPatrol::EnterIdle), nullptr, nullptr, nullptr,
                nullptr, STATE_SEEING);
-    SetStateFn(STATE_WAITING_ON_PROP, static_cast<StepFn>(&HumanPatrol::UpdateWaitingOnProp), nullptr, nullptr,
-               nullptr, nullptr, nullptr, STATE_SEEING);
+    SetStateFn(STATE_WAITING_ON_PROP, static_cast<StepFn>(&HumanPatrol::UpdateWaitingOnProp), nullptr, nullptr, nullptr,
+               nullptr, nullptr, STATE_SEEING);
     SetStateFn(STATE_APPROACHING_PROP, static_cast<StepFn>(&HumanPatrol::UpdateApproachingProp), nullptr, nullptr,
                nullptr, nullptr, nullptr, STATE_REGISTERED_TO_PROP);
     SetStateFn(STATE_CUSTOM_INTERACTION, static_cast<StepFn>(&HumanPatrol::UpdateCustomInteraction),
@@ -143,8 +143,8 @@ HumanPatrol::HumanPatrol()
                static_cast<StepFn>(&HumanPatrol::PostUpdateInteracting), STATE_REGISTERED_TO_PROP);
     SetStateFn(STATE_SEEING, nullptr, nullptr, nullptr, nullptr, nullptr,
                static_cast<StepFn>(&HumanPatrol::PostUpdateSeeing), BaseObjectStateEntry::kNoParent);
-    SetStateFn(STATE_REGISTERED_TO_PROP, nullptr, nullptr, static_cast<TransitionFn>(&HumanPatrol::ExitRegisteredToProp),
-               nullptr, nullptr, nullptr, STATE_SEEING);
+    SetStateFn(STATE_REGISTERED_TO_PROP, nullptr, nullptr,
+               static_cast<TransitionFn>(&HumanPatrol::ExitRegisteredToProp), nullptr, nullptr, nullptr, STATE_SEEING);
 }
 
 HumanPatrol::~HumanPatrol()
@@ -186,7 +186,8 @@ void HumanPatrol::Init(const HumanPatrolParams& params, PathfindingModuleStandIn
         anims[NavigationHelper::ANIM_WALK_SECOND] = own[ANIM_WALK_SECOND];
         anims[NavigationHelper::ANIM_TURN_NEGATIVE] = NavigationHelper::kNoAnim;
         anims[NavigationHelper::ANIM_TURN_POSITIVE] = NavigationHelper::kNoAnim;
-        std::copy(own + ANIM_JUMP_UP_START, own + ANIM_JUMP_DOWN_LAND + 1, anims + NavigationHelper::ANIM_JUMP_UP_START);
+        std::copy(own + ANIM_JUMP_UP_START, own + ANIM_JUMP_DOWN_LAND + 1,
+                  anims + NavigationHelper::ANIM_JUMP_UP_START);
         anims[NavigationHelper::ANIM_MAIN_LAYER] = kMainLayer;
         anims[NavigationHelper::ANIM_SECOND_LAYER] = kSecondLayer;
         mNavigation.mfTransitionTime = kfNavTransition;
@@ -217,10 +218,12 @@ void HumanPatrol::SetFocusPoint(const BXVector3* point, float duration)
     if (point == nullptr) {
         mLookTarget = kNoPoint;
         mFocusPoint = kNoPoint;
+        ApplyLookTarget();
         return;
     }
     mLookTarget = *point;
     mFocusPoint = *point;
+    ApplyLookTarget();
     if (duration <= 0.0f) {
         mbFocusExpiresAtNode = true;
         return;
@@ -262,7 +265,7 @@ uint32_t HumanPatrol::HandleMessage(uint32_t id, void* data)
     }
     case kMsgStopMoving:
         mbMovementEnabled = false;
-        gpAPIPhysic->SetLinearVelocity(kSelf, nullptr, BXVector3::sZero);
+        StopBody();
         return BaseModule::HandleMessage(id, data);
     case kMsgResumeMoving:
         mbMovementEnabled = true;
@@ -482,8 +485,7 @@ void HumanPatrol::UpdatePatrolling(float dt)
     if (mNavigation.IsWalking() && !mNavigation.mbNearDestination)
         return;
 
-    const bool failed =
-        mNavigation.mpPathfinding != nullptr && mNavigation.mucState == NavigationHelper::STATE_FAILED;
+    const bool failed = mNavigation.mpPathfinding != nullptr && mNavigation.mucState == NavigationHelper::STATE_FAILED;
     if (failed && mGraph.mbSnap) {
         const BXVector3 node = mGraph.mNodePos;
         gpAPIGameObj->SetPos(kSelf, nullptr, nullptr, nullptr, &node);
@@ -503,10 +505,9 @@ void HumanPatrol::ChooseNextNode()
     const bool hasLinks = node->storedWord != 0 && node->link != nullptr;
     if (!hasLinks) {
         const BaseArgs* block = node->params;
-        const bool noInteraction =
-            block != nullptr && block->muiTypeId == PatrolGraphHelper::kPatrolNodeArgsId &&
-            block->ReadField<uint32_t>(PatrolGraphHelper::kNodeInteractionTypeOffset, 0) ==
-                PatrolGraphHelper::kInteractionNone;
+        const bool noInteraction = block != nullptr && block->muiTypeId == PatrolGraphHelper::kPatrolNodeArgsId &&
+                                   block->ReadField<uint32_t>(PatrolGraphHelper::kNodeInteractionTypeOffset, 0) ==
+                                       PatrolGraphHelper::kInteractionNone;
         if (noInteraction)
             SetNextState(STATE_IDLE, 0);
         else
@@ -561,9 +562,16 @@ bool HumanPatrol::CheckCurrentNodeInteraction()
     return true;
 }
 
+// An idle or interacting patroller is not walking: its body stops too.
+void HumanPatrol::StopBody()
+{
+    gpAPIPhysic->SetLinearVelocity(kSelf, nullptr, BXVector3::sZero);
+}
+
 void HumanPatrol::EnterIdle(uint32_t)
 {
     mNavigation.Stop();
+    StopBody();
     ClearLookTarget();
     if (!HasTree())
         return;
@@ -611,6 +619,7 @@ void HumanPatrol::EnterInteracting(uint32_t)
     muiPlays = 0;
     mfStepTimer = 0.0f;
     muiLoopsDone = 0;
+    StopBody();
     ClearLookTarget();
     if (mhProp != kNoGameObjHandle) {
         BUVector3 prop(0.0f, 0.0f, 0.0f);
@@ -656,12 +665,9 @@ HumanPatrol::Step HumanPatrol::GetStep(uint32_t index) const
     const auto* steps = reinterpret_cast<const GLArgBlockArray<BaseArgs>*>(
         reinterpret_cast<const uint8_t*>(mpCustomBlock) + kCustomSteps);
     const BaseArgs& record = *steps->Get(index);
-    return Step{record.ReadField<uint32_t>(kStepAnim, kNone),
-                record.ReadField<int32_t>(kStepRepeat, 0),
-                record.ReadField<float>(kStepDuration, 0.0f),
-                record.ReadField<uint32_t>(kStepPropAnim, kNone),
-                record.ReadField<uint32_t>(kStepPlace, 0) != 0,
-                record.ReadField<uint32_t>(kStepFace, 0) != 0,
+    return Step{record.ReadField<uint32_t>(kStepAnim, kNone),    record.ReadField<int32_t>(kStepRepeat, 0),
+                record.ReadField<float>(kStepDuration, 0.0f),    record.ReadField<uint32_t>(kStepPropAnim, kNone),
+                record.ReadField<uint32_t>(kStepPlace, 0) != 0,  record.ReadField<uint32_t>(kStepFace, 0) != 0,
                 record.ReadField<uint32_t>(kStepAdvance, 0) != 0};
 }
 
@@ -700,9 +706,9 @@ void HumanPatrol::HandleCustomInteractionAnim()
         return;
     }
     const Step step = GetStep(muiStep);
-    const bool advance = mbAdvanceAfterAnim || (step.mfDuration != 0.0f && mfStepTimer > step.mfDuration) ||
-                         (step.mfDuration == 0.0f && step.miRepeat >= 0 &&
-                          muiPlays >= static_cast<uint32_t>(step.miRepeat));
+    const bool advance =
+        mbAdvanceAfterAnim || (step.mfDuration != 0.0f && mfStepTimer > step.mfDuration) ||
+        (step.mfDuration == 0.0f && step.miRepeat >= 0 && muiPlays >= static_cast<uint32_t>(step.miRepeat));
     if (advance) {
         // The request was for the anim that just ended.
         mbAdvanceAfterAnim = false;

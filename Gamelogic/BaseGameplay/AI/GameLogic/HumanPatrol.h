@@ -184,6 +184,7 @@ private:
     // The walk and look update of the walking states.
     void UpdateWalk(float dt);
     void ApplyLookTarget();
+    void StopBody();
     void ClearLookTarget();
 
     uint32_t StepCount() const;

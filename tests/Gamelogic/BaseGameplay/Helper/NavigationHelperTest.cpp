@@ -62,9 +62,9 @@ protected:
 
     void GiveAnims()
     {
-        const uint32_t set[Nav::ANIM_COUNT] = {kStop,          kStopSecond,     kWalk,       kWalkSecond, kTurnLeft,
-                                               kTurnRight,     kJumpUpStart,    kJumpUpLoop, kJumpUpLand, Nav::kNoAnim,
-                                               Nav::kNoAnim,   Nav::kNoAnim,    kMain,       kSecond};
+        const uint32_t set[Nav::ANIM_COUNT] = {kStop,        kStopSecond,  kWalk,       kWalkSecond, kTurnLeft,
+                                               kTurnRight,   kJumpUpStart, kJumpUpLoop, kJumpUpLand, Nav::kNoAnim,
+                                               Nav::kNoAnim, Nav::kNoAnim, kMain,       kSecond};
         std::copy(std::begin(set), std::end(set), mNav.mauiAnims);
         mNav.mbAnimsEnabled = true;
     }
@@ -141,9 +141,11 @@ TEST_F(NavigationHelperTest, AccelerationHasAFloorAndZeroSpeedSkipsAvoidance)
     EXPECT_EQ(VelocityOf(mpWalker).SquaredLength(), 0.0f);
     EXPECT_TRUE(TakeLog().empty());
 
-    // From rest toward 0.5 the body starts at 0.8 at once; the query runs on
-    // one update in four.
+    // From rest toward 0.5 the body starts at 0.8 at once (on the update of
+    // the first query: until then there is no desired vector to steer
+    // along); the query runs on one update in four.
     mNav.mfWantedSpeed = 0.5f;
+    mNav.muiAvoidancePhase = Nav::kAvoidancePhases - 1;
     Update();
     EXPECT_FLOAT_EQ(std::sqrt(VelocityOf(mpWalker).SquaredLength()), 0.8f);
     for (int i = 0; i < 7; ++i)

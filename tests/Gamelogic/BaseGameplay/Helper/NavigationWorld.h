@@ -20,10 +20,10 @@
 #include "Engine/GameLogic/GLAPIAnimation.h"
 #include "Engine/GameLogic/GLAPIGameObj.h"
 #include "Engine/GameLogic/GLAPILogic.h"
-#include "Engine/GameLogic/GLParamBlock.h"
 #include "Engine/GameLogic/GLAPIPhysic.h"
 #include "Engine/GameLogic/GLAPIResource.h"
 #include "Engine/GameLogic/GLLogicMgrBC.h"
+#include "Engine/GameLogic/GLParamBlock.h"
 #include "Engine/GameObj/GOGameObjMgrBC.h"
 #include "Gamelogic/Main/Math/BXMatrix3.h"
 #include "Gamelogic/Main/Math/BXVector3.h"
@@ -50,6 +50,20 @@ public:
         static NavigationWorld* current = nullptr;
         return current;
     }
+
+    // Names the logs use for cues, slots and anims.
+    void Named(uint32_t id, const std::string& name) { mNames[id] = name; }
+    std::string Name(uint32_t id) const
+    {
+        const auto found = mNames.find(id);
+        if (found != mNames.end())
+            return found->second;
+        char text[16];
+        std::snprintf(text, sizeof text, "%08X", id);
+        return text;
+    }
+
+    void Note(const std::string& line) { mLog.push_back(line); }
 
 protected:
     void SetUp() override
@@ -160,18 +174,6 @@ protected:
         return object == GOGameObjMgrBC::kHandleCurrentLogic ? GLAPIGameObj::GetGameObj(object, nullptr) : object;
     }
 
-    // Names the logs use for cues, slots and anims.
-    void Named(uint32_t id, const std::string& name) { mNames[id] = name; }
-    std::string Name(uint32_t id) const
-    {
-        const auto found = mNames.find(id);
-        if (found != mNames.end())
-            return found->second;
-        char text[16];
-        std::snprintf(text, sizeof text, "%08X", id);
-        return text;
-    }
-
     void AddAnim(uint32_t name, const std::string& label, float duration, BXVector3 moved = BXVector3())
     {
         mAnims[name] = Anim{duration, moved};
@@ -185,8 +187,6 @@ protected:
         mBlocks[name] = std::make_unique<GLParamBlock>();
         mBlocks[name]->SetParamBlock(reinterpret_cast<const BaseArgs*>(mBlockBytes[name].data()));
     }
-
-    void Note(const std::string& line) { mLog.push_back(line); }
 
     void Start(GameObjHandle object, uint32_t slot, const AnimCuePlayParams& play, const char* how)
     {
