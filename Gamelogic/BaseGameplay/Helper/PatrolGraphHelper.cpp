@@ -9,10 +9,14 @@
 #include "Engine/GameLogic/GLAPIGraph.h"
 #include "Engine/GameLogic/GLAPIResource.h"
 #include "Engine/GameLogic/GLArgBlockArray.h"
+#include "Engine/GameLogic/GLParamBlock.h"
+#include "Engine/GameObj/GOGameObjMgrBC.h"
 #include "Engine/GameObj/GOGraph.h"
 #include "Engine/GameObj/GameObjectTypes.h"
 #include "Engine/Resources/CMResourceTypes.h"
 #include "Gamelogic/API/GLActionArgs.h"
+#include "Gamelogic/BaseGameplay/Manager/SendOrPost.h"
+#include "Gamelogic/Common/Base/ActionContext.h"
 #include "Gamelogic/Common/Base/TriggerDebugInfo.h"
 #include "Gamelogic/Common/Base/TriggerUtil.h"
 #include "Gamelogic/Main/Math/MathUtil.h"
@@ -34,8 +38,10 @@ constexpr unsigned kNodeCustomResource = 28;
 constexpr unsigned kNodeLoopCount = 32;
 constexpr unsigned kNodeArriveActions = 36;
 constexpr unsigned kNodeLeaveActions = 40;
-constexpr unsigned kNodeInteractionType = 44;
+constexpr unsigned kNodeInteractionType = PatrolGraphHelper::kNodeInteractionTypeOffset;
 constexpr unsigned kNodeLookProbability = 48;
+constexpr unsigned kNodeSelfArriveActions = 56;
+constexpr unsigned kNodeSelfLeaveActions = 60;
 constexpr unsigned kNodeSnapFlag = 64;
 // PatrolEdgeArgs.
 constexpr unsigned kEdgeWalkAnims = 12;
@@ -44,6 +50,8 @@ constexpr unsigned kEdgeWeight = 24;
 constexpr unsigned kEdgeLeaveActions = 28;
 constexpr unsigned kEdgeArriveActions = 32;
 constexpr unsigned kEdgeTeleportFlag = 36;
+constexpr unsigned kEdgeSelfLeaveActions = 40;
+constexpr unsigned kEdgeSelfArriveActions = 44;
 // Walk-anim element: header, u32 anim, f32 weight.
 constexpr unsigned kWalkAnimName = 12;
 constexpr unsigned kWalkAnimWeight = 16;
@@ -131,6 +139,25 @@ unsigned PatrolGraphHelper::NodeIndex(const GOGraphNode* node) const
     return static_cast<unsigned>(node - nodes);
 }
 
+void PatrolGraphHelper::SendSelfActions(const BaseArgs& block, unsigned offset) const
+{
+    if (!block.Covers(offset, sizeof(GLArgBlockArray<BaseArgs>)))
+        return;
+    const auto* list =
+        reinterpret_cast<const GLArgBlockArray<BaseArgs>*>(reinterpret_cast<const uint8_t*>(&block) + offset);
+    const unsigned count = list->GetCount(block);
+    if (count == 0)
+        return;
+    const GameObjHandle patroller = mhPatroller != kNoGameObjHandle
+                                        ? mhPatroller
+                                        : gpAPIGameObj->GetGameObj(GOGameObjMgrBC::kHandleCurrentLogic, nullptr);
+    for (unsigned i = 0; i < count; ++i) {
+        ActionContext context(patroller, 0);
+        context.mpAction = list->Get(i);
+        ManagerMessaging::SendOrPost(patroller, TriggerUtil::kMsgDoAction, &context, sizeof(context));
+    }
+}
+
 void PatrolGraphHelper::DrawLookPoint(const BaseArgs& block, unsigned probabilityOffset, BUVector3& out) const
 {
     const uint32_t target = Field<uint32_t>(block, probabilityOffset + 4);
@@ -154,7 +181,8 @@ bool PatrolGraphHelper::SetupFirstPatrolNode()
 
     const unsigned blockCount = gpAPIGameObj->GetParamBlockCount(mhGraph, nullptr);
     for (unsigned i = 0; i < blockCount; ++i) {
-        const auto* block = static_cast<const BaseArgs*>(gpAPIGameObj->GetParamBlock(mhGraph, nullptr, i));
+        const auto* holder = static_cast<const GLParamBlock*>(gpAPIGameObj->GetParamBlock(mhGraph, nullptr, i));
+        const BaseArgs* block = holder != nullptr ? holder->GetData() : nullptr;
         if (block == nullptr || block->muiTypeId != kPatrolGraphArgsId || block->muiSize != kPatrolGraphArgsSize)
             continue;
         muiDefaultWalkAnim = gpAPIResource->FindResourceFromCRC(CM_RESOURCE_ANIMATION_CUE,
@@ -214,6 +242,7 @@ bool PatrolGraphHelper::SetupNextPatrolNode()
         return false;
     DrawLookPoint(*nodeBlock, kNodeLookProbability, mLeaveLookPoint);
     FireList(*nodeBlock, kNodeLeaveActions);
+    SendSelfActions(*nodeBlock, kNodeSelfLeaveActions);
 
     const unsigned linkCount = mpCurrentNode->storedWord;
     const GOGraphLink* links = mpCurrentNode->link;
@@ -248,8 +277,10 @@ bool PatrolGraphHelper::SetupNextPatrolNode()
         }
     }
 
-    if (mpCurrentLinkBlock != nullptr)
+    if (mpCurrentLinkBlock != nullptr) {
         FireList(*mpCurrentLinkBlock, kEdgeLeaveActions);
+        SendSelfActions(*mpCurrentLinkBlock, kEdgeSelfLeaveActions);
+    }
 
     mpCurrentLink = chosen;
     if (chosen->firstNode == nullptr)
@@ -321,10 +352,14 @@ bool PatrolGraphHelper::ShouldInteractWithCurrentNode()
         return false;
     const BaseArgs* node = mpCurrentNode->params;
     const bool isNodeBlock = node != nullptr && node->muiTypeId == kPatrolNodeArgsId;
-    if (isNodeBlock)
+    if (isNodeBlock) {
         FireList(*node, kNodeArriveActions);
-    if (mpCurrentLinkBlock != nullptr)
+        SendSelfActions(*node, kNodeSelfArriveActions);
+    }
+    if (mpCurrentLinkBlock != nullptr) {
         FireList(*mpCurrentLinkBlock, kEdgeArriveActions);
+        SendSelfActions(*mpCurrentLinkBlock, kEdgeSelfArriveActions);
+    }
 
     if (!isNodeBlock)
         return false;
@@ -338,7 +373,8 @@ bool PatrolGraphHelper::ShouldInteractWithCurrentNode()
         if (name == kNone)
             return false;
         const ResourceHandle resource = gpAPIResource->FindResourceFromCRC(CM_RESOURCE_PARAM_BLOCK, name);
-        mpCustomBlock = gpAPIResource->GetParamBlock(resource, 0);
+        const GLParamBlock* block = gpAPIResource->GetParamBlock(resource, 0);
+        mpCustomBlock = block != nullptr ? block->GetData() : nullptr;
         if (mpCustomBlock == nullptr)
             return false;
     }

@@ -1,6 +1,8 @@
 // Walks a patrol graph for one patroller: picks the start node, chooses the
 // next link by weight (never straight back unless it is the only link) and
-// collects what the node and link data ask for on the way. Moves nothing.
+// collects what the node and link data ask for on the way; fires the action
+// lists of nodes and links, and sends their self actions to the patroller
+// as DOACTION. Moves nothing.
 #pragma once
 
 #include <cstdint>
@@ -23,6 +25,9 @@ public:
     static constexpr uint32_t kNone = 0xFFFFFFFFu;
     static constexpr uint32_t kInteractionCustom = 0;
     static constexpr uint32_t kInteractionNone = 1;
+    static constexpr uint32_t kInteractionGeneric = 2;
+    // Where a node block keeps its interaction type.
+    static constexpr unsigned kNodeInteractionTypeOffset = 44;
 
     PatrolGraphHelper();
 
@@ -44,7 +49,8 @@ public:
     const BaseArgs* mpCurrentLinkBlock;
     int32_t miMaxInteractions;
     GameObjHandle mhProp;
-    const void* mpCustomBlock;
+    // The custom interaction resource's first parameter block.
+    const BaseArgs* mpCustomBlock;
     int32_t miLoopCount;
     uint32_t muiInteractionType;
     BUVector3 mNodePos;
@@ -60,6 +66,9 @@ public:
 private:
     void ResetInteraction();
     void ClearLookPoints();
+    // Each element of the list at offset goes to the patroller as a DOACTION
+    // whose action record is the element itself.
+    void SendSelfActions(const BaseArgs& block, unsigned offset) const;
     unsigned NodeIndex(const GOGraphNode* node) const;
     // Position of the look target named at offset, drawn against the
     // probability at offset - 4.

@@ -1,13 +1,21 @@
 // Stand-in: the pathfinding module, the velocity-obstacle avoidance agent and
-// the pathfinding conflict manager as composite objects use them, until
-// navigation lands. Each call is recorded in one shared log (tests read and
-// clear it); the path-radius calculations only note what they were asked.
+// the pathfinding conflict manager as composite objects and the navigation
+// helper use them, until navigation lands. Each set-up call is recorded in
+// one shared log (tests read and clear it); the path-radius calculations
+// only note what they were asked. A path request is ready at once: a
+// straight segment to the destination, or, when a special link is set, a
+// segment to the link's start, the link, and a segment on to the
+// destination. Avoidance answers the desired velocity.
 #pragma once
 
 #include <cstdint>
 #include <vector>
 
+#include "Engine/GameLogic/GLAPIGameObj.h"
+#include "Engine/GameObj/GOGameObjMgrBC.h"
 #include "Engine/GameObj/GameObjHandle.h"
+#include "Gamelogic/Main/Math/BXVector2.h"
+#include "Gamelogic/Main/Math/BXVector3.h"
 
 class VelocityObstacleAvoidanceStandIn;
 
@@ -96,6 +104,21 @@ public:
 
     GameObjHandle GetOwner() const { return mhOwner; }
 
+    // The horizontal part of the desired velocity; refused while a test
+    // asks for it.
+    bool GetOptimalVelocity(const BXVector3& desired, BXVector2& out, float, float, float, float, bool, GameObjHandle,
+                            float)
+    {
+        ++muiQueries;
+        if (mbRefuse)
+            return false;
+        out = BXVector2(desired.x, desired.z);
+        return true;
+    }
+
+    uint32_t muiQueries = 0;
+    bool mbRefuse = false;
+
 private:
     GameObjHandle mhOwner = kNoGameObjHandle;
 };
@@ -104,6 +127,19 @@ class PathfindingModuleStandIn {
 public:
     static constexpr uint32_t kScaleFactorCount = 2;
     static constexpr uint32_t kNoPrimitive = 0xFFFFFFFF;
+
+    enum RequestState_e : uint32_t {
+        REQUEST_NONE = 0,
+        REQUEST_SEARCHING = 1,
+        REQUEST_READY = 2,
+        REQUEST_FAILED = 3,
+    };
+    enum PathAdvance_e : uint32_t {
+        PATHADVANCE_END = 0,
+        PATHADVANCE_FOLLOW = 1,
+        PATHADVANCE_FAILED = 3,
+        PATHADVANCE_SPECIAL_LINK = 5,
+    };
 
     virtual ~PathfindingModuleStandIn()
     {
@@ -119,6 +155,57 @@ public:
     void CalculatePathRadiusFromColPrim(uint32_t primitive) { muiRadiusPrimitive = primitive; }
     void CalculatePathRadiusFromBoundingBox() { mbRadiusFromBoundingBox = true; }
 
+    // The path from the running object's position to the destination; its
+    // request ends in the state a test set (ready by default).
+    void RequestPath(const BXVector3& destination)
+    {
+        ++muiRequests;
+        muiPointCount = 0;
+        muiNext = 0;
+        if (mbSpecialLink) {
+            maPoints[muiPointCount++] = mLinkStart;
+            maPoints[muiPointCount++] = mLinkEnd;
+        }
+        maPoints[muiPointCount++] = destination;
+        meRequestState = meRequestOutcome;
+    }
+    RequestState_e GetRequestState() const { return meRequestState; }
+
+    // The next point to steer to: points within reach of the running object
+    // (horizontally) are passed; passing the link's start reports the link.
+    PathAdvance_e PathAdvance(BXVector3& out, bool, bool, float reach, float, bool)
+    {
+        if (meRequestState == REQUEST_FAILED)
+            return PATHADVANCE_FAILED;
+        BUVector3 position(0.0f, 0.0f, 0.0f);
+        GLAPIGameObj::GetPos(GOGameObjMgrBC::kHandleCurrentLogic, nullptr, nullptr, nullptr, nullptr, &position);
+        while (muiNext < muiPointCount) {
+            const BXVector3& point = maPoints[muiNext];
+            const float dx = point.x - position.x;
+            const float dz = point.z - position.z;
+            if (dx * dx + dz * dz >= reach * reach) {
+                out = point;
+                return PATHADVANCE_FOLLOW;
+            }
+            ++muiNext;
+            if (mbSpecialLink && muiNext == kLinkEndPoint)
+                return PATHADVANCE_SPECIAL_LINK;
+        }
+        return PATHADVANCE_END;
+    }
+    const BXVector3& GetSpecialLinkDestination() const { return mLinkEnd; }
+
+    // Test settings: a special link on every later path, the state later
+    // requests end in.
+    void SetSpecialLink(const BXVector3& start, const BXVector3& end)
+    {
+        mbSpecialLink = true;
+        mLinkStart = start;
+        mLinkEnd = end;
+    }
+    void SetRequestOutcome(RequestState_e state) { meRequestOutcome = state; }
+    uint32_t GetRequestCount() const { return muiRequests; }
+
     VelocityObstacleAvoidanceStandIn* GetAvoidance() const { return mpAvoidance; }
     float GetScaleFactor(uint32_t index) const { return index < kScaleFactorCount ? mafScaleFactors[index] : 0.0f; }
     uint32_t GetRadiusPrimitive() const { return muiRadiusPrimitive; }
@@ -129,6 +216,19 @@ private:
     float mafScaleFactors[kScaleFactorCount] = {1.0f, 1.0f};
     uint32_t muiRadiusPrimitive = kNoPrimitive;
     bool mbRadiusFromBoundingBox = false;
+
+    // Link start, link end, destination.
+    static constexpr uint32_t kMaxPoints = 3;
+    static constexpr uint32_t kLinkEndPoint = 1;
+    BXVector3 maPoints[kMaxPoints];
+    uint32_t muiPointCount = 0;
+    uint32_t muiNext = 0;
+    RequestState_e meRequestState = REQUEST_NONE;
+    RequestState_e meRequestOutcome = REQUEST_READY;
+    uint32_t muiRequests = 0;
+    bool mbSpecialLink = false;
+    BXVector3 mLinkStart;
+    BXVector3 mLinkEnd;
 };
 
 // Clears what the stand-ins recorded.

@@ -1,0 +1,308 @@
+#include "Gamelogic/BaseGameplay/Helper/NavigationHelper.h"
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <string>
+#include <vector>
+
+#include "Gamelogic/Common/Util/PathfindingStandIn.h"
+#include "NavigationWorld.h"
+
+namespace {
+
+constexpr uint32_t kMain = 0x3A10;
+constexpr uint32_t kSecond = 0x3A20;
+constexpr uint32_t kStop = 0xA0;
+constexpr uint32_t kStopSecond = 0xA1;
+constexpr uint32_t kWalk = 0xA2;
+constexpr uint32_t kWalkSecond = 0xA3;
+constexpr uint32_t kTurnLeft = 0xA4;
+constexpr uint32_t kTurnRight = 0xA5;
+constexpr uint32_t kJumpUpStart = 0xA6;
+constexpr uint32_t kJumpUpLoop = 0xA7;
+constexpr uint32_t kJumpUpLand = 0xA8;
+constexpr float kWalkStride = 1.5f;
+constexpr int kMaxFrames = 600;
+
+using Nav = NavigationHelper;
+
+class NavigationHelperTest : public NavigationWorld {
+protected:
+    void SetUp() override
+    {
+        NavigationWorld::SetUp();
+        mpWalker = Built("walker");
+        Logic(mpWalker)->mOnMessage = [this](TestLogic&, uint32_t id, void* data) -> uint32_t {
+            if (id == 0)
+                return mNav.HandleAnimEnd(static_cast<AnimCueEnd_MsgData*>(data));
+            return mNav.HandleMessageWhenActive(id, data);
+        };
+        mNav.mAnimTree = AnimTreeHelper(0, mpWalker->GetHandle());
+        mNav.mucLookMode = Nav::LOOK_NONE;
+        Named(kMain, "main");
+        Named(kSecond, "second");
+        AddAnim(kStop, "stop", 1.0f);
+        AddAnim(kStopSecond, "stop2", 1.0f);
+        AddAnim(kWalk, "walk", 1.0f, BXVector3(0.0f, 0.0f, kWalkStride));
+        AddAnim(kWalkSecond, "walk2", 1.0f);
+        AddAnim(kTurnLeft, "turnLeft", 1.0f);
+        AddAnim(kTurnRight, "turnRight", 1.0f);
+        AddAnim(kJumpUpStart, "upStart", 0.2f);
+        AddAnim(kJumpUpLoop, "upLoop", 0.5f);
+        AddAnim(kJumpUpLand, "upLand", 0.3f);
+        ResetPathfindingStandIns();
+    }
+
+    void TearDown() override
+    {
+        ResetPathfindingStandIns();
+        NavigationWorld::TearDown();
+    }
+
+    void GiveAnims()
+    {
+        const uint32_t set[Nav::ANIM_COUNT] = {kStop,        kStopSecond,  kWalk,       kWalkSecond, kTurnLeft,
+                                               kTurnRight,   kJumpUpStart, kJumpUpLoop, kJumpUpLand, Nav::kNoAnim,
+                                               Nav::kNoAnim, Nav::kNoAnim, kMain,       kSecond};
+        std::copy(std::begin(set), std::end(set), mNav.mauiAnims);
+        mNav.mbAnimsEnabled = true;
+    }
+
+    template <class Fn>
+    void InWalker(Fn fn)
+    {
+        GLLogicMgrBC::PushLogicInstance(Instance(mpWalker));
+        fn();
+        GLLogicMgrBC::PopLogicInstance();
+    }
+
+    void Update(float dt = kStep)
+    {
+        InWalker([&] { mNav.UpdateMovement(dt); });
+        FlushAll();
+        Physics(dt);
+        Animate(dt);
+        FlushAll();
+    }
+
+    // Frames until the navigation stops moving (or the limit).
+    int RunUntilDone()
+    {
+        int frames = 0;
+        while (frames < kMaxFrames && mNav.mucState != Nav::STATE_ARRIVED && mNav.mucState != Nav::STATE_FAILED) {
+            Update();
+            ++frames;
+        }
+        return frames;
+    }
+
+    static float Horizontal(const BXVector3& a, const BXVector3& b)
+    {
+        return std::sqrt((a.x - b.x) * (a.x - b.x) + (a.z - b.z) * (a.z - b.z));
+    }
+
+    GOGameObj* mpWalker = nullptr;
+    Nav mNav;
+};
+
+TEST_F(NavigationHelperTest, StraightWalkStopsUnderHalfAMetreWhateverTheHeight)
+{
+    GiveAnims();
+    mNav.mfWantedSpeed = 2.0f;
+    const BXVector3 destination(6.0f, 5.0f, 0.0f);
+    InWalker([&] { mNav.NavigateTo(destination); });
+    EXPECT_EQ(mNav.mucState, Nav::STATE_MOVING);
+    EXPECT_EQ(TakeLog(), (std::vector<std::string>{"play main walk", "play second walk2"}));
+
+    RunUntilDone();
+    ASSERT_EQ(mNav.mucState, Nav::STATE_ARRIVED);
+    const float left = Horizontal(PosOf(mpWalker), destination);
+    EXPECT_LT(left, 0.5f);
+    EXPECT_GT(left, 0.5f - 2.0f * kStep - 1e-3f);
+    EXPECT_FLOAT_EQ(PosOf(mpWalker).y, 0.0f);
+    EXPECT_EQ(VelocityOf(mpWalker).SquaredLength(), 0.0f);
+    EXPECT_EQ(TakeLog(), (std::vector<std::string>{"play main stop", "play second stop2"}));
+
+    // Arrived: further updates do nothing.
+    Update();
+    EXPECT_TRUE(TakeLog().empty());
+}
+
+TEST_F(NavigationHelperTest, AccelerationHasAFloorAndZeroSpeedSkipsAvoidance)
+{
+    VelocityObstacleAvoidanceStandIn agent;
+    mNav.mpAvoidance = &agent;
+    mNav.mfWantedSpeed = 0.0f;
+    InWalker([&] { mNav.NavigateTo(BXVector3(10.0f, 0.0f, 0.0f)); });
+    for (int i = 0; i < 8; ++i)
+        Update();
+    EXPECT_EQ(agent.muiQueries, 0u);
+    EXPECT_EQ(VelocityOf(mpWalker).SquaredLength(), 0.0f);
+    EXPECT_TRUE(TakeLog().empty());
+
+    // From rest toward 0.5 the body starts at 0.8 at once (on the update of
+    // the first query: until then there is no desired vector to steer
+    // along); the query runs on one update in four.
+    mNav.mfWantedSpeed = 0.5f;
+    mNav.muiAvoidancePhase = Nav::kAvoidancePhases - 1;
+    Update();
+    EXPECT_FLOAT_EQ(std::sqrt(VelocityOf(mpWalker).SquaredLength()), 0.8f);
+    for (int i = 0; i < 7; ++i)
+        Update();
+    EXPECT_EQ(agent.muiQueries, 2u);
+}
+
+TEST_F(NavigationHelperTest, AnimDrivenAvoidanceSetsTheWalkPlaybackSpeed)
+{
+    GiveAnims();
+    VelocityObstacleAvoidanceStandIn agent;
+    mNav.mpAvoidance = &agent;
+    InWalker([&] { mNav.NavigateTo(BXVector3(20.0f, 0.0f, 0.0f)); });
+    for (int i = 0; i < 4; ++i)
+        Update();
+    ASSERT_EQ(agent.muiQueries, 1u);
+    ASSERT_EQ(mSpeeds.size(), 1u);
+    EXPECT_EQ(mSpeeds[0].first, kMain);
+    // The agent answers the desired velocity, which has the walk's own speed.
+    EXPECT_FLOAT_EQ(mSpeeds[0].second, 1.0f);
+    EXPECT_NEAR(mNav.mAvoidanceVelocity.x, kWalkStride, 1e-5f);
+}
+
+TEST_F(NavigationHelperTest, MoveDirectionTurnsTowardTheTargetAtTheTurnRate)
+{
+    mNav.mfWantedSpeed = 1.0f;
+    InWalker([&] { mNav.NavigateTo(BXVector3(10.0f, 0.0f, 0.0f)); });
+    Update();
+    EXPECT_NEAR(mNav.mMoveDirection.x, 10.0f, 1e-4f);
+
+    for (const float side : {1.0f, -1.0f}) {
+        mNav.mMoveDirection = BXVector3(1.0f, 0.0f, 0.0f);
+        InWalker([&] { mNav.NavigateTo(PosOf(mpWalker) + BXVector3(0.0f, 0.0f, 10.0f * side)); });
+        Update();
+        const float step = mNav.mfTurnRate * kStep;
+        EXPECT_NEAR(mNav.mMoveDirection.x, std::cos(step), 1e-4f);
+        EXPECT_NEAR(mNav.mMoveDirection.z, side * std::sin(step), 1e-4f) << "side " << side;
+    }
+}
+
+TEST_F(NavigationHelperTest, PathEndsOnTheSecondReportAndFailureStops)
+{
+    GiveAnims();
+    PathfindingModuleStandIn path;
+    mNav.mpPathfinding = &path;
+    mNav.mfWantedSpeed = 2.0f;
+    InWalker([&] { mNav.NavigateTo(BXVector3(0.0f, 0.0f, 1.5f)); });
+    EXPECT_EQ(mNav.mucState, Nav::STATE_WAITING);
+    Update();
+    // Within the path's reach: the first end only sets near.
+    EXPECT_EQ(mNav.mucState, Nav::STATE_WAITING);
+    EXPECT_TRUE(mNav.mbNearDestination);
+    Update();
+    EXPECT_EQ(mNav.mucState, Nav::STATE_ARRIVED);
+
+    path.SetRequestOutcome(PathfindingModuleStandIn::REQUEST_FAILED);
+    mVelocities[mpWalker->GetHandle()] = BUVector3(1.0f, 0.0f, 0.0f);
+    InWalker([&] { mNav.NavigateTo(BXVector3(10.0f, 0.0f, 0.0f)); });
+    TakeLog();
+    Update();
+    EXPECT_EQ(mNav.mucState, Nav::STATE_FAILED);
+    EXPECT_EQ(VelocityOf(mpWalker).SquaredLength(), 0.0f);
+    EXPECT_EQ(TakeLog(), (std::vector<std::string>{"play main stop", "play second stop2"}));
+}
+
+TEST_F(NavigationHelperTest, JumpUpASpecialLinkRisesFastUntilNearTheTarget)
+{
+    GiveAnims();
+    PathfindingModuleStandIn path;
+    const BXVector3 linkEnd(4.0f, 3.0f, 0.0f);
+    path.SetSpecialLink(BXVector3(2.5f, 0.0f, 0.0f), linkEnd);
+    mNav.mpPathfinding = &path;
+    mNav.mfWantedSpeed = 2.0f;
+    const BXVector3 destination(9.0f, 3.0f, 0.0f);
+    InWalker([&] { mNav.NavigateTo(destination); });
+
+    int frame = 0;
+    while (frame < kMaxFrames && mNav.mucState != Nav::STATE_JUMPING) {
+        Update();
+        ++frame;
+    }
+    ASSERT_EQ(mNav.mucState, Nav::STATE_JUMPING);
+    EXPECT_LT(Horizontal(PosOf(mpWalker), BXVector3(2.5f, 0.0f, 0.0f)), 2.0f);
+    // A new destination while jumping is ignored.
+    InWalker([&] { mNav.NavigateTo(BXVector3(-5.0f, 0.0f, 0.0f)); });
+    EXPECT_FLOAT_EQ(mNav.mDestination.x, destination.x);
+
+    int airborne = 0;
+    while (frame < kMaxFrames && mNav.mucState == Nav::STATE_JUMPING) {
+        Update();
+        ++frame;
+        // The airborne updates (the phase turns airborne at an anim end, after the update).
+        if (mNav.mucJumpPhase == Nav::JUMPPHASE_AIRBORNE && mNav.mfJumpTimer > 0.0f) {
+            ++airborne;
+            const BXVector3 v = VelocityOf(mpWalker);
+            if (PosOf(mpWalker).y < linkEnd.y - 0.75f) {
+                EXPECT_GE(v.y, 6.0f) << "frame " << frame;
+            }
+            EXPECT_NEAR(std::sqrt(v.SquaredLength()), 10.0f, 1e-3f);
+        }
+    }
+    EXPECT_GT(airborne, 0);
+    EXPECT_LE(airborne * kStep, 1.0f + kStep);
+    EXPECT_EQ(mNav.mucState, Nav::STATE_MOVING);
+    EXPECT_EQ(mNav.mucJumpDirection, Nav::JUMP_NONE);
+    // The landing placed the walker on the link's end.
+    const std::vector<std::string> log = TakeLog();
+    const std::vector<std::string> jump = {"move main upStart", "end main upStart", "chain main upLoop",
+                                           "move main upLand", "end main upLand"};
+    std::vector<std::string> seen;
+    for (const std::string& line : log)
+        if (line.find("up") != std::string::npos)
+            seen.push_back(line);
+    EXPECT_EQ(seen, jump);
+
+    RunUntilDone();
+    EXPECT_EQ(mNav.mucState, Nav::STATE_ARRIVED);
+    EXPECT_LT(Horizontal(PosOf(mpWalker), destination), 2.0f);
+    EXPECT_NEAR(PosOf(mpWalker).y, linkEnd.y, 0.75f);
+}
+
+TEST_F(NavigationHelperTest, JumpWithoutAnimsStillEnds)
+{
+    PathfindingModuleStandIn path;
+    path.SetSpecialLink(BXVector3(2.5f, 0.0f, 0.0f), BXVector3(4.0f, -3.0f, 0.0f));
+    mNav.mpPathfinding = &path;
+    mNav.mfWantedSpeed = 2.0f;
+    InWalker([&] { mNav.NavigateTo(BXVector3(9.0f, -3.0f, 0.0f)); });
+    bool jumped = false;
+    bool fell = false;
+    for (int frame = 0; frame < kMaxFrames && mNav.mucState != Nav::STATE_ARRIVED; ++frame) {
+        Update();
+        jumped = jumped || mNav.mucState == Nav::STATE_JUMPING;
+        fell = fell || VelocityOf(mpWalker).y <= -6.0f;
+    }
+    EXPECT_TRUE(jumped);
+    EXPECT_TRUE(fell);
+    EXPECT_EQ(mNav.mucState, Nav::STATE_ARRIVED);
+}
+
+TEST_F(NavigationHelperTest, Rotate180PicksTheTurnOfTheTargetsSide)
+{
+    GiveAnims();
+    struct Case {
+        BXVector3 target;
+        const char* expected;
+    };
+    for (const Case& c : {Case{BXVector3(-3.0f, 0.0f, 1.0f), "play main turnLeft"},
+                          Case{BXVector3(3.0f, 0.0f, 1.0f), "play main turnRight"}}) {
+        mPlaying[{mpWalker->GetHandle(), kSecond}] = Playing{kWalkSecond, 0, 0.0f};
+        InWalker([&] { mNav.Rotate180(c.target, 1.5f); });
+        const std::vector<std::string> log = TakeLog();
+        ASSERT_FALSE(log.empty());
+        EXPECT_EQ(log.front(), c.expected);
+        // A turn has no partner: the second layer stops.
+        EXPECT_EQ(log.back(), "stop second") << c.expected;
+    }
+}
+
+} // namespace
