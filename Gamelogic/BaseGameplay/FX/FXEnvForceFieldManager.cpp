@@ -74,9 +74,8 @@ uint32_t FXEnvForceFieldManager::HandleMessage(uint32_t id, void* data)
 
 void FXEnvForceFieldManager::HandleWallHit(const ForceFieldColInfo& collision)
 {
-    const size_t templateArg = collision.mucKind == ForceFieldColInfo::kKindWallAlternative
-                                   ? kArgWallTemplateAlternative
-                                   : kArgWallTemplate;
+    const size_t templateArg =
+        collision.mucKind == ForceFieldColInfo::kKindWallAlternative ? kArgWallTemplateAlternative : kArgWallTemplate;
     StartEffect(collision, kFlagWall, templateArg, kArgWallTime, kTimerWall);
 }
 

@@ -27,12 +27,12 @@ const GLArgBlockArray<BaseArgs>* Intervals(const BaseArgs* args)
 
 IntervalActivator::IntervalActivator(const BaseArgs* args, uint32_t stateCount) : BaseLogic(stateCount, args)
 {
-    SetStateFn(STATE_RUNNING, static_cast<StepFn>(&IntervalActivator::UpdateActive), nullptr, nullptr, nullptr,
-               nullptr, nullptr, BaseObjectStateEntry::kNoParent);
+    SetStateFn(STATE_RUNNING, static_cast<StepFn>(&IntervalActivator::UpdateActive), nullptr, nullptr, nullptr, nullptr,
+               nullptr, BaseObjectStateEntry::kNoParent);
     const GLArgBlockArray<BaseArgs>* intervals = Intervals(args);
     muiIntervalCount = intervals != nullptr ? intervals->GetCount(*args) : 0;
-    mpbFired = AllocUtil::ConstructArray(AllocUtil::NewTable<bool>(muiIntervalCount, MEMALLOCTYPE_OBJECT),
-                                         muiIntervalCount);
+    mpbFired =
+        AllocUtil::ConstructArray(AllocUtil::NewTable<bool>(muiIntervalCount, MEMALLOCTYPE_OBJECT), muiIntervalCount);
     // Without memory for the flags nothing can fire.
     if (mpbFired == nullptr)
         muiIntervalCount = 0;
@@ -130,8 +130,8 @@ void IntervalActivator::Fire(const BaseArgs& interval)
     const uint32_t message = GetActivateMessage();
     unsigned int size = 0;
     const void* payload = GetActivateMessageData(size);
-    const auto* targets = reinterpret_cast<const GLArgArray<uint32_t>*>(reinterpret_cast<const uint8_t*>(&interval) +
-                                                                         kIntervalTargets);
+    const auto* targets =
+        reinterpret_cast<const GLArgArray<uint32_t>*>(reinterpret_cast<const uint8_t*>(&interval) + kIntervalTargets);
     const unsigned count = targets->GetCount(*GetArgs());
     for (unsigned i = 0; i < count; ++i) {
         const GameObjHandle target = gpAPIGameObj->FindGameObjFromCRC(GAMEOBJ_ALL, targets->Get(i));

@@ -25,8 +25,8 @@ struct CooldownData {
 
 class CooldownManager : public BaseLogic {
 public:
-    static constexpr uint32_t kMsgStart = 0x151CEDEE;  // Start_MsgData
-    static constexpr uint32_t kMsgCancel = 0x017DD0C3; // u32 id
+    static constexpr uint32_t kMsgStart = 0x151CEDEE;   // Start_MsgData
+    static constexpr uint32_t kMsgCancel = 0x017DD0C3;  // u32 id
     static constexpr uint32_t kMsgExpired = 0xE49EFA16; // u32 index, posted to itself
     // To the owner on expiry: it may set repeat and change the duration.
     static constexpr uint32_t kMsgAskRepeat = 0xC0AF279B; // AskRepeat_MsgData

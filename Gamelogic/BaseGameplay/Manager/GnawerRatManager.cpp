@@ -55,8 +55,8 @@ BaseObject* GLInstanciateGnawerRatManager(const BaseArgs* args, uint32_t* first,
 
 GnawerRatManager::GnawerRatManager(const BaseArgs* args) : BaseLogic(STATE_COUNT, args)
 {
-    SetStateFn(STATE_RUN, static_cast<StepFn>(&GnawerRatManager::Update), nullptr, nullptr, nullptr, nullptr,
-               nullptr, BaseObjectStateEntry::kNoParent);
+    SetStateFn(STATE_RUN, static_cast<StepFn>(&GnawerRatManager::Update), nullptr, nullptr, nullptr, nullptr, nullptr,
+               BaseObjectStateEntry::kNoParent);
 }
 
 GnawerRatManager::~GnawerRatManager()
@@ -113,9 +113,9 @@ void GnawerRatManager::PostInit()
     }
     for (uint32_t i = 0; i < muiZoneCount; ++i) {
         const BaseArgs* zone = Zone(i);
-        mphZones[i] = zone != nullptr
-                          ? gpAPIGameObj->FindGameObjFromCRC(GAMEOBJ_ZONE, zone->ReadField<uint32_t>(kZoneName, kNoName))
-                          : kNoGameObjHandle;
+        mphZones[i] = zone != nullptr ? gpAPIGameObj->FindGameObjFromCRC(GAMEOBJ_ZONE,
+                                                                         zone->ReadField<uint32_t>(kZoneName, kNoName))
+                                      : kNoGameObjHandle;
     }
     SetNextState(STATE_RUN, 0);
 }

@@ -1,10 +1,10 @@
 #include "Gamelogic/BaseVantor/PC/VantorEnvColListener.h"
 
 #include "Engine/GameLogic/GLAPIGameObj.h"
+#include "Engine/GameLogic/GLAPILogic.h"
 #include "Engine/GameLogic/GLAPIPhysic.h"
 #include "Engine/Physic/PSContactPoint_Info.h"
 #include "Engine/Physic/PSRedirector_Update_MsgData.h"
-#include "Engine/GameLogic/GLAPILogic.h"
 #include "Gamelogic/BaseGameplay/FX/FXEnvForceFieldManager.h"
 #include "Gamelogic/BaseGameplay/Manager/DamageSurfaceManager.h"
 #include "Gamelogic/BaseVantor/PC/Vantor.h"

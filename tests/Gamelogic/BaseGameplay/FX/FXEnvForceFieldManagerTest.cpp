@@ -46,8 +46,8 @@ protected:
     // A hit of the kind at x; returns the effects spawned by it.
     std::vector<GameObjHandle> Hit(uint8_t kind, float x = 1.0f)
     {
-        ForceFieldColInfo collision{BXVector3(x, 0.0f, 0.0f), BXVector3(0.0f, 1.0f, 0.0f),
-                                    BXVector3(0.0f, 0.0f, 1.0f), kind};
+        ForceFieldColInfo collision{BXVector3(x, 0.0f, 0.0f), BXVector3(0.0f, 1.0f, 0.0f), BXVector3(0.0f, 0.0f, 1.0f),
+                                    kind};
         Send(mpManager, FF::kMsgCollision, &collision);
         mSpawns.clear();
         Flush();

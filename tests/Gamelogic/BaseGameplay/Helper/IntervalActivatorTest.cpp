@@ -33,7 +33,8 @@ protected:
     {
         std::vector<PeripheryArgs::Record> records;
         for (const auto& interval : intervals)
-            records.push_back({20, {{IA::kIntervalTime, PeripheryArgs::Bits(interval.first)}},
+            records.push_back({20,
+                               {{IA::kIntervalTime, PeripheryArgs::Bits(interval.first)}},
                                {{IA::kIntervalTargets, interval.second}}});
         return PeripheryArgs(16).Records(IA::kArgIntervals, records);
     }

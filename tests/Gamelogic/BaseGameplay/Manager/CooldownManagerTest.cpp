@@ -2,9 +2,9 @@
 
 #include <gtest/gtest.h>
 
-#include "PeripheryFixture.h"
 #include "Gamelogic/BaseGameplay/Manager/CooldownManager.h"
 #include "Gamelogic/Common/Manager/GameManager.h"
+#include "PeripheryFixture.h"
 
 namespace {
 

@@ -2,10 +2,10 @@
 
 #include <gtest/gtest.h>
 
-#include "PeripheryFixture.h"
 #include "Gamelogic/BaseGameplay/Manager/GnawerRatManager.h"
 #include "Gamelogic/Common/Util/PlayerData.h"
 #include "Gamelogic/Main/Math/MathUtil.h"
+#include "PeripheryFixture.h"
 
 namespace {
 
@@ -68,9 +68,9 @@ protected:
                                          {{RM::kZoneSpawnPoints, points}}};
         };
         return PeripheryArgs(32)
-            .Records(RM::kArgZones, {zone(kZoneA, 0, {0x500, 0x501}, 1.0f, 3.0f),
-                                     zone(kZoneB, 5, {0x502, 0x503, 0x504}, 10.0f, 10.0f),
-                                     zone(kZoneEmpty, 0, {}, 0.0f, 0.0f)})
+            .Records(RM::kArgZones,
+                     {zone(kZoneA, 0, {0x500, 0x501}, 1.0f, 3.0f), zone(kZoneB, 5, {0x502, 0x503, 0x504}, 10.0f, 10.0f),
+                      zone(kZoneEmpty, 0, {}, 0.0f, 0.0f)})
             .U32(RM::kArgPoolSize, kPool)
             .U32(RM::kArgRatTemplate, kTemplate)
             .U32(RM::kArgModel, kModel)
@@ -122,8 +122,7 @@ protected:
 
 TEST_F(GnawerRatManagerTest, ThePoolIsCopiedFromTheTemplateAndTheModelsAreHidden)
 {
-    EXPECT_EQ(mRenderMasks,
-              (std::vector<std::pair<GameObjHandle, uint32_t>>{{mhModel, 0}, {mhHidden, 0}}));
+    EXPECT_EQ(mRenderMasks, (std::vector<std::pair<GameObjHandle, uint32_t>>{{mhModel, 0}, {mhHidden, 0}}));
     ASSERT_EQ(mCopies.size(), kPool);
     ASSERT_EQ(mInstances.size(), kPool);
     for (uint32_t i = 0; i < kPool; ++i) {

@@ -120,9 +120,7 @@ protected:
             return Periphery()->mZoneContents[zone].count(object) != 0;
         };
         gpAPIZone = &mZone;
-        m3dObj.IsVisible = [](GameObjHandle object, GetObjParams*) {
-            return Periphery()->mVisible.count(object) != 0;
-        };
+        m3dObj.IsVisible = [](GameObjHandle object, GetObjParams*) { return Periphery()->mVisible.count(object) != 0; };
         m3dObj.SetRenderCamMask = [](GameObjHandle object, GetObjParams*, uint32_t mask) {
             Periphery()->mRenderMasks.push_back({object, mask});
         };
@@ -151,8 +149,7 @@ protected:
     }
 
     // A recorder object found by its name hash among objects of the type.
-    GameObjHandle Named(const char* name, GameObjectTypes_e type, uint32_t hash,
-                        const BXVector3& pos = BXVector3())
+    GameObjHandle Named(const char* name, GameObjectTypes_e type, uint32_t hash, const BXVector3& pos = BXVector3())
     {
         const GameObjHandle h = Target(name, pos, false);
         mNamed[{type, hash}] = h;

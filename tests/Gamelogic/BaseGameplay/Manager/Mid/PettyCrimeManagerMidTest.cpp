@@ -73,9 +73,10 @@ protected:
     {
         std::vector<PeripheryArgs::Record> records;
         for (const CrimeSpec& crime : crimes) {
-            records.push_back({PC::kCrimeRecordSize,
-                               {{PC::kCrimeObject, crime.object}, {PC::kCrimeId, crime.id}, {PC::kCrimeTask, crime.task}},
-                               {{PC::kCrimeFollowers, crime.followers}}});
+            records.push_back(
+                {PC::kCrimeRecordSize,
+                 {{PC::kCrimeObject, crime.object}, {PC::kCrimeId, crime.id}, {PC::kCrimeTask, crime.task}},
+                 {{PC::kCrimeFollowers, crime.followers}}});
             if (mNamed.count({GAMEOBJ_BASE, crime.object}) == 0)
                 Named("crime", GAMEOBJ_BASE, crime.object);
         }
@@ -121,11 +122,8 @@ protected:
 TEST_F(PettyCrimeManagerMidTest, CompletedCrimesHandOnToTheirFollowersOnceTheirTaskIsDone)
 {
     // 100 -> 101 -> {102 (task 5), 103} and 103 -> 100 closes a cycle.
-    GOGameObj* manager = Crimes({{100, 0xC0, {101}},
-                                 {101, 0xC1, {102, 103}},
-                                 {102, 0xC2, {}, 5},
-                                 {103, 0xC3, {100}}},
-                                {100, 999});
+    GOGameObj* manager =
+        Crimes({{100, 0xC0, {101}}, {101, 0xC1, {102, 103}}, {102, 0xC2, {}, 5}, {103, 0xC3, {100}}}, {100, 999});
     // An unknown id is not the last crime.
     EXPECT_EQ(Start(manager), std::vector<uint32_t>{0xC0});
     Complete(manager, 100);
