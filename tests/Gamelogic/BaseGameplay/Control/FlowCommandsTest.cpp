@@ -188,6 +188,14 @@ TEST_F(FlowCommandsTest, TheWindowSystemsCloseCountsOnceAndASecondActivateWaits)
     Send(command, Cmd::kMsgWindowClosed, nullptr);
     EXPECT_EQ(IdsTo(mhMenu), std::vector<uint32_t>{Cmd::kMsgActivate});
     EXPECT_FALSE(As<RestartLevel>(command)->IsOpen());
+
+    // With the window queue full the question counts as answered no.
+    for (WindowComponentParams& place : HUDWindowManager::smWindows)
+        place.mhDialog = mhRestart;
+    mSends.clear();
+    SendFrom(mhMenu, command, Cmd::kMsgActivate);
+    EXPECT_EQ(IdsTo(mhMenu), std::vector<uint32_t>{Cmd::kMsgActivate});
+    EXPECT_FALSE(As<RestartLevel>(command)->IsOpen());
 }
 
 TEST_F(FlowCommandsTest, ResumeTellsItsMenuThatItIsDone)
