@@ -195,7 +195,7 @@ struct RegistryEntry {
     BUILT(FXTargetting)                                                                                                \
     BUILT(CameraRail)                                                                                                  \
     BUILT(CameraEndCutscene)                                                                                           \
-    CLASS(FXEnvForceFieldManager)                                                                                      \
+    BUILT(FXEnvForceFieldManager)                                                                                      \
     BUILT(RandomTrigger)                                                                                               \
     CLASS(Rope)                                                                                                        \
     BUILT(PhotoManager)                                                                                                \
@@ -238,7 +238,7 @@ struct RegistryEntry {
     CLASS(LaserVisual)                                                                                                 \
     CLASS(HUDPrompt3D)                                                                                                 \
     BUILT(ChunkHelper)                                                                                                 \
-    CLASS(ResumeGame)                                                                                                  \
+    BUILT(ResumeGame)                                                                                                  \
     CLASS(Computer)                                                                                                    \
     BUILT(CameraSubjectiveView)                                                                                        \
     BUILT(VOTrigger)                                                                                                   \
@@ -249,7 +249,7 @@ struct RegistryEntry {
     BUILT(ArkelSenseTingle)                                                                                            \
     BUILT(InteractiveLookAt)                                                                                           \
     BUILT(CameraFix)                                                                                                   \
-    CLASS(ReturnToFrontScreen)                                                                                         \
+    BUILT(ReturnToFrontScreen)                                                                                         \
     BUILT(ZoneTrigger)                                                                                                 \
     BUILT(CrawlSplineManager)                                                                                          \
     CLASS(HUD_Mid_Objective)                                                                                           \
@@ -276,7 +276,7 @@ struct RegistryEntry {
     CLASS(SimpleProjectile)                                                                                            \
     CLASS(DestructibleChunk)                                                                                           \
     CLASS(DynamicNavMeshGroupChange)                                                                                   \
-    CLASS(RestartLevel)                                                                                                \
+    BUILT(RestartLevel)                                                                                                \
     CLASS(PauseMenuControl)                                                                                            \
     BUILT(PhotoSubjectManager)                                                                                         \
     CLASS(CameraRenderToTexture)                                                                                       \
@@ -291,7 +291,7 @@ struct RegistryEntry {
     CLASS(MapPOI_LevelLoad)                                                                                            \
     CLASS(HUD_Mid_UpgradeOrganic)                                                                                      \
     BUILT(DebugGameText)                                                                                               \
-    CLASS(CooldownManager)                                                                                             \
+    BUILT(CooldownManager)                                                                                             \
     BUILT(DifficultyTrigger)                                                                                           \
     CLASS(MapPOI_FlyingCollectible)                                                                                    \
     CLASS(GooeyProjectile)                                                                                             \
@@ -301,7 +301,7 @@ struct RegistryEntry {
     BUILT(OneLinerManager)                                                                                             \
     CLASS(ObjectiveTracker)                                                                                            \
     BUILT(TipsManager)                                                                                                 \
-    CLASS(PettyCrimeManagerMid)                                                                                        \
+    BUILT(PettyCrimeManagerMid)                                                                                        \
     CLASS(ForceField)                                                                                                  \
     CLASS(HUD_Mid_Upgrade)                                                                                             \
     CLASS(Smartphone)                                                                                                  \
@@ -318,10 +318,10 @@ struct RegistryEntry {
     CLASS(ProjectileStore)                                                                                             \
     CLASS(MapPOI_Trigger)                                                                                              \
     CLASS(GooeyPool)                                                                                                   \
-    CLASS(GnawerRatManager)                                                                                            \
+    BUILT(GnawerRatManager)                                                                                            \
     BUILT(IfTaskCompleteTrigger)                                                                                       \
     CLASS(HUD_Mid_NewYorkThoughts)                                                                                     \
-    CLASS(PostFXIntervalActivator)                                                                                     \
+    BUILT(PostFXIntervalActivator)                                                                                     \
     BUILT(RescueChoiceTrigger)                                                                                         \
     BUILT(CameraFollowBone)                                                                                            \
     BUILT(SimpleScriptedEvents)                                                                                        \

@@ -1,11 +1,12 @@
 #include "Gamelogic/BaseVantor/PC/VantorEnvColListener.h"
 
 #include "Engine/GameLogic/GLAPIGameObj.h"
+#include "Engine/GameLogic/GLAPILogic.h"
 #include "Engine/GameLogic/GLAPIPhysic.h"
 #include "Engine/Physic/PSContactPoint_Info.h"
 #include "Engine/Physic/PSRedirector_Update_MsgData.h"
-#include "Gamelogic/BaseVantor/PC/DamageSurfaceManagerStandIn.h"
-#include "Gamelogic/BaseVantor/PC/FXEnvForceFieldManagerStandIn.h"
+#include "Gamelogic/BaseGameplay/FX/FXEnvForceFieldManager.h"
+#include "Gamelogic/BaseGameplay/Manager/DamageSurfaceManager.h"
 #include "Gamelogic/BaseVantor/PC/Vantor.h"
 
 namespace {
@@ -66,20 +67,23 @@ void VantorEnvColListener::HandlePhysicPrimColEnv(const PSContactPoint_Info& con
     // Physics updates reach the hero's logic, so the running object is the hero.
     const GameObjHandle hero = GLAPIGameObj::GetGameObj(kSelf, nullptr);
     const uint32_t flags = contact.material[kuiMaterialCollisionFlagsWord];
-    const BXVector3 point = contact.worldPointA;
+    BXVector3 point = contact.worldPointA;
     if (flags & kuiDamageSurfaceFlag) {
-        DamageSurfaceManagerStandIn::ApplySurfaceDamage(hero, contact.environment,
-                                                        static_cast<uint32_t>(contact.materialIndex), point);
+        DamageSurfaceManager::ApplySurfaceDamage(hero, contact.environment,
+                                                 static_cast<unsigned int>(contact.materialIndex), point);
         return;
     }
     if (!(flags & kuiForceFieldFlag) || SurfaceOf(contact) != kuiForceFieldSurface)
         return;
     if (point.x == 0.0f && point.y == 0.0f && point.z == 0.0f)
         return;
-    ForceFieldContact_MsgData message;
-    message.mContactPos = point;
-    message.mContactNormal = contact.normal;
-    GLAPIGameObj::GetPos(hero, nullptr, nullptr, nullptr, nullptr, &message.mHeroPos);
-    message.mbFlag = 0;
-    FXEnvForceFieldManagerStandIn::SendMessage(kMsgForceFieldContact, &message);
+    // The hero's contacts are wall hits: the contact, its normal and the
+    // hero's position.
+    ForceFieldColInfo message;
+    message.mPosition = point;
+    message.mAxis1 = contact.normal;
+    gpAPIGameObj->GetPos(hero, nullptr, nullptr, nullptr, nullptr, &message.mAxis2);
+    message.mucKind = kuiHeroContactKind;
+    gpAPILogic->SendMessage(FXEnvForceFieldManager::smhManagerHandle, nullptr, FXEnvForceFieldManager::kMsgCollision,
+                            &message);
 }

@@ -1,13 +1,12 @@
 // The hero's concurrent module that watches its contacts with the level
 // geometry: damaging surfaces go to the damage-surface manager, and
 // surfaces of the force-field kind to the environment force-field manager,
-// which bends foliage and the like where the hero touches it.
+// which shows an impact effect where the hero touches them.
 #pragma once
 
 #include <cstdint>
 
 #include "Gamelogic/BaseVantor/PC/VantorBaseModule.h"
-#include "Gamelogic/Main/Math/BXVector3.h"
 
 struct PSContactPoint_Info;
 
@@ -18,15 +17,8 @@ public:
     static constexpr uint32_t kuiDamageSurfaceFlag = 0x10000;
     static constexpr uint32_t kuiForceFieldFlag = 0x8000000;
     static constexpr uint16_t kuiForceFieldSurface = 15;
-    static constexpr uint32_t kMsgForceFieldContact = 0x0269F331;
-
-    // Payload of kMsgForceFieldContact.
-    struct ForceFieldContact_MsgData {
-        BXVector3 mContactPos;
-        BXVector3 mContactNormal;
-        BXVector3 mHeroPos;
-        uint8_t mbFlag;
-    };
+    // The kind of force-field hit the hero's contacts report.
+    static constexpr uint8_t kuiHeroContactKind = 0;
 
     VantorEnvColListener();
 

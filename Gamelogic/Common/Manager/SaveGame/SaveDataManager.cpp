@@ -185,6 +185,8 @@ void SaveDataManager::Clear(bool full)
     data->mVigilanteSaveData.Reset();
     data->mFileManagerSaveData = FileManagerSaveData{};
     data->mPhotoManagerSaveData.muiCount = 0;
+    // A new game starts with every petty crime to do again.
+    data->mPettyCrimeManagerMidSaveData = PettyCrimeManagerMidSaveData{};
 }
 
 void SaveDataManager::SetCollectiblePickedUp(uint32_t id, uint32_t level, uint32_t type)

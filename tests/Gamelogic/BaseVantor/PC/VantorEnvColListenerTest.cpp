@@ -2,46 +2,78 @@
 
 #include <vector>
 
+#include "../../BaseGameplay/Manager/DamageManagersFixture.h"
 #include "Engine/GameLogic/GLAPIPhysic.h"
 #include "Engine/Physic/PSContactPoint_Info.h"
 #include "Engine/Physic/PSRedirector_Update_MsgData.h"
-#include "Gamelogic/BaseVantor/PC/DamageSurfaceManagerStandIn.h"
-#include "Gamelogic/BaseVantor/PC/FXEnvForceFieldManagerStandIn.h"
+#include "Gamelogic/BaseGameplay/FX/FXEnvForceFieldManager.h"
+#include "Gamelogic/BaseGameplay/Manager/DamageSurfaceManager.h"
 #include "Gamelogic/BaseVantor/PC/VantorEnvColListener.h"
+#include "Gamelogic/Common/Util/VFXUtilStandIn.h"
 
 namespace {
 
-// A manifold whose contacts the physics table of the test hands out.
-class VantorEnvColListenerTest : public ::testing::Test {
-protected:
-    static VantorEnvColListenerTest*& Current()
-    {
-        static VantorEnvColListenerTest* current = nullptr;
-        return current;
-    }
+constexpr EnvironmentHandle kEnv = 0x00020001;
+constexpr uint32_t kSurfaceTriangle = 3;
 
+// The real damage-surface and force-field managers behind the listener, a
+// manifold whose contacts the physics table hands out, and the effect
+// spawns recorded.
+class VantorEnvColListenerTest : public DamageManagersFixture, public VFXUtilStandIn::Hooks {
+protected:
     void SetUp() override
     {
-        Current() = this;
-        mFamily.Init();
-        mPhysic = *mFamily.GetAPI();
+        DamageManagersFixture::SetUp();
+        ClearStatics();
+        VFXUtilStandIn::SetHooks(this);
         mPhysic.ManifoldGetNbContactPoints = [](void*) {
-            return static_cast<unsigned int>(Current()->mContacts.size());
+            return static_cast<unsigned int>(Listener()->mContacts.size());
         };
         mPhysic.ManifoldGetContactPointInfo = [](void*, PSContactPoint_Info* out) {
-            for (size_t i = 0; i < Current()->mContacts.size(); ++i)
-                out[i] = Current()->mContacts[i];
+            for (size_t i = 0; i < Listener()->mContacts.size(); ++i)
+                out[i] = Listener()->mContacts[i];
         };
-        mpPrevious = gpAPIPhysic;
-        gpAPIPhysic = &mPhysic;
-        DamageSurfaceManagerStandIn::smuiContactCount = 0;
-        FXEnvForceFieldManagerStandIn::smuiMessageCount = 0;
+        Manager("DoTManager");
+        Manager("DamageSurfaceManager");
+        // Wall effect time 1 s, floor effect time 1 s.
+        mpForceFields = Manager("FXEnvForceFieldManager", {0xA1, 0xA2, FloatBits(1.0f), 0xA3, FloatBits(1.0f)});
+        mNamed[{GAMEOBJ_EMITTER, 0xA2}] = Target("wall effect", BXVector3());
+        DamageSurfaceDamage damage;
+        damage.mfTickInterval = 0.5f;
+        damage.mfLeaveDelay = 0.25f;
+        DamageSurfaceManager::RegisterSurface(Target("surface owner", BXVector3()), kEnv, kSurfaceTriangle, &damage);
+        mhHero = Target("hero", BXVector3(4.0f, 5.0f, 6.0f));
     }
 
     void TearDown() override
     {
-        gpAPIPhysic = mpPrevious;
-        Current() = nullptr;
+        VFXUtilStandIn::SetHooks(nullptr);
+        DamageManagersFixture::TearDown();
+        ClearStatics();
+    }
+
+    static VantorEnvColListenerTest* Listener() { return static_cast<VantorEnvColListenerTest*>(Current()); }
+
+    static uint32_t FloatBits(float value)
+    {
+        uint32_t bits;
+        std::memcpy(&bits, &value, sizeof(bits));
+        return bits;
+    }
+
+    static void ClearStatics()
+    {
+        for (DamageSurfaceData& surface : DamageSurfaceManager::smpSurfaces)
+            surface = DamageSurfaceData();
+        for (DamagedObjectData& damaged : DamageSurfaceManager::smpDamagedObjects)
+            damaged = DamagedObjectData();
+        DamageSurfaceManager::smhMgrHandle = kNoGameObjHandle;
+        FXEnvForceFieldManager::smhManagerHandle = kNoGameObjHandle;
+    }
+
+    void SpawnObject(const VFXUtilStandIn::SpawnObjectParams& params, GameObjHandle) override
+    {
+        mSpawns.push_back(params);
     }
 
     static PSContactPoint_Info Contact(uint32_t collisionFlags, uint16_t surface, const BUVector3& point)
@@ -52,15 +84,47 @@ protected:
         contact.material[2] = collisionFlags;
         contact.worldPointA = point;
         contact.normal = BUVector3(0.0f, 1.0f, 0.0f);
-        contact.materialIndex = 3;
-        contact.environment = 0x00020001;
+        contact.materialIndex = kSurfaceTriangle;
+        contact.environment = kEnv;
         return contact;
     }
 
-    GLAPIPhysic mFamily;
-    APIPhysic mPhysic;
-    APIPhysic* mpPrevious = nullptr;
+    static size_t Damaged()
+    {
+        size_t count = 0;
+        for (const DamagedObjectData& damaged : DamageSurfaceManager::smpDamagedObjects)
+            count += damaged.mhObject != kNoGameObjHandle;
+        return count;
+    }
+
+    // Whether the force-field manager runs a wall effect; the effect timer
+    // frees it again.
+    bool WallEffectRunning() const
+    {
+        return (As<FXEnvForceFieldManager>(mpForceFields)->GetFlags() & FXEnvForceFieldManager::kFlagWall) != 0;
+    }
+
+    void EndWallEffect() { FireTimer(mpForceFields, FXEnvForceFieldManager::kTimerWall); }
+
+    // The listener runs in the hero's physics update: the hero is the running object.
+    void HeroContact(const PSContactPoint_Info& contact)
+    {
+        GLLogicMgrBC::PushLogicInstance(Instance(mObjects[mhHero]));
+        mListener.HandlePhysicPrimColEnv(contact);
+        GLLogicMgrBC::PopLogicInstance();
+    }
+
+    void HeroUpdate(PSRedirector_Update_MsgData& update)
+    {
+        GLLogicMgrBC::PushLogicInstance(Instance(mObjects[mhHero]));
+        mListener.HandlePSRedirectorUpdate(&update);
+        GLLogicMgrBC::PopLogicInstance();
+    }
+
+    GOGameObj* mpForceFields = nullptr;
+    GameObjHandle mhHero = kNoGameObjHandle;
     std::vector<PSContactPoint_Info> mContacts;
+    std::vector<VFXUtilStandIn::SpawnObjectParams> mSpawns;
     VantorEnvColListener mListener;
 };
 
@@ -70,26 +134,39 @@ TEST_F(VantorEnvColListenerTest, ReportsDamagingAndForceFieldSurfaces)
         uint32_t flags;
         uint16_t surface;
         BUVector3 point;
-        uint32_t damage;
-        uint32_t forceField;
+        size_t damaged;
+        bool forceField;
     };
     const BUVector3 somewhere(1.0f, 2.0f, 3.0f);
     const Case cases[] = {
-        {VantorEnvColListener::kuiDamageSurfaceFlag, 15, somewhere, 1, 0},
-        {VantorEnvColListener::kuiForceFieldFlag, 15, somewhere, 0, 1},
-        {VantorEnvColListener::kuiForceFieldFlag, 14, somewhere, 0, 0},
-        {VantorEnvColListener::kuiForceFieldFlag, 15, BUVector3(0.0f, 0.0f, 0.0f), 0, 0},
-        {0, 15, somewhere, 0, 0},
+        {VantorEnvColListener::kuiDamageSurfaceFlag, 15, somewhere, 1, false},
+        {VantorEnvColListener::kuiForceFieldFlag, 15, somewhere, 0, true},
+        {VantorEnvColListener::kuiForceFieldFlag, 14, somewhere, 0, false},
+        {VantorEnvColListener::kuiForceFieldFlag, 15, BUVector3(0.0f, 0.0f, 0.0f), 0, false},
+        {0, 15, somewhere, 0, false},
     };
     for (const Case& c : cases) {
-        DamageSurfaceManagerStandIn::smuiContactCount = 0;
-        FXEnvForceFieldManagerStandIn::smuiMessageCount = 0;
-        mListener.HandlePhysicPrimColEnv(Contact(c.flags, c.surface, c.point));
-        EXPECT_EQ(DamageSurfaceManagerStandIn::smuiContactCount, c.damage) << c.flags << " " << c.surface;
-        EXPECT_EQ(FXEnvForceFieldManagerStandIn::smuiMessageCount, c.forceField) << c.flags << " " << c.surface;
+        for (DamagedObjectData& damaged : DamageSurfaceManager::smpDamagedObjects)
+            damaged = DamagedObjectData();
+        EndWallEffect();
+        HeroContact(Contact(c.flags, c.surface, c.point));
+        EXPECT_EQ(Damaged(), c.damaged) << c.flags << " " << c.surface;
+        EXPECT_EQ(WallEffectRunning(), c.forceField) << c.flags << " " << c.surface;
     }
-    EXPECT_EQ(DamageSurfaceManagerStandIn::smLastContact.mhEnvironment, 0x00020001u);
-    EXPECT_EQ(FXEnvForceFieldManagerStandIn::smuiLastMessage, VantorEnvColListener::kMsgForceFieldContact);
+}
+
+TEST_F(VantorEnvColListenerTest, AForceFieldContactSpawnsTheWallEffectAtTheContact)
+{
+    HeroContact(Contact(VantorEnvColListener::kuiForceFieldFlag, VantorEnvColListener::kuiForceFieldSurface,
+                        BUVector3(1.0f, 2.0f, 3.0f)));
+    Flush();
+    ASSERT_EQ(mSpawns.size(), 1u);
+    EXPECT_EQ(mSpawns[0].mhEffect, mNamed[(std::pair<unsigned int, unsigned int>{GAMEOBJ_EMITTER, 0xA2})]);
+    EXPECT_FLOAT_EQ(mSpawns[0].mOffset.z, 3.0f);
+    // The contact normal and the hero's position are the effect's axes.
+    EXPECT_FLOAT_EQ(mSpawns[0].mUp.y, 1.0f);
+    EXPECT_FLOAT_EQ(mSpawns[0].mFront.x, 4.0f);
+    EXPECT_EQ(DamageSurfaceManager::smpDamagedObjects[0].mhObject, kNoGameObjHandle);
 }
 
 TEST_F(VantorEnvColListenerTest, OnlyEnvironmentManifoldsAndTheirFirstContactCount)
@@ -98,22 +175,25 @@ TEST_F(VantorEnvColListenerTest, OnlyEnvironmentManifoldsAndTheirFirstContactCou
                  Contact(VantorEnvColListener::kuiDamageSurfaceFlag, 0, BUVector3(1.0f, 0.0f, 0.0f))};
     PSRedirector_Update_MsgData update;
     update.ownerB = kNoGameObjHandle;
-    mListener.HandlePSRedirectorUpdate(&update);
-    EXPECT_EQ(DamageSurfaceManagerStandIn::smuiContactCount, 0u);
+    HeroUpdate(update);
+    EXPECT_EQ(Damaged(), 0u);
 
     mContacts[0] = Contact(VantorEnvColListener::kuiDamageSurfaceFlag, 0, BUVector3(1.0f, 0.0f, 0.0f));
     update.ownerB = 0x1234;
-    mListener.HandlePSRedirectorUpdate(&update);
-    EXPECT_EQ(DamageSurfaceManagerStandIn::smuiContactCount, 0u);
+    HeroUpdate(update);
+    EXPECT_EQ(Damaged(), 0u);
 
     update.ownerB = kNoGameObjHandle;
-    mListener.HandlePSRedirectorUpdate(&update);
-    EXPECT_EQ(DamageSurfaceManagerStandIn::smuiContactCount, 1u);
+    HeroUpdate(update);
+    EXPECT_EQ(Damaged(), 1u);
+    EXPECT_EQ(DamageSurfaceManager::smpDamagedObjects[0].mhObject, mhHero);
 
     // More points than a manifold holds are refused, not read.
+    for (DamagedObjectData& damaged : DamageSurfaceManager::smpDamagedObjects)
+        damaged = DamagedObjectData();
     mContacts.resize(PSRedirector_Update_MsgData::kPointCount + 1, mContacts[0]);
-    mListener.HandlePSRedirectorUpdate(&update);
-    EXPECT_EQ(DamageSurfaceManagerStandIn::smuiContactCount, 1u);
+    HeroUpdate(update);
+    EXPECT_EQ(Damaged(), 0u);
 }
 
 } // namespace

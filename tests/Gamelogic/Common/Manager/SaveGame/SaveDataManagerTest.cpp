@@ -271,6 +271,7 @@ TEST_F(SaveDataManagerTest, ClearResetsTheSlotAndKeepsOptionsAndSuitOnlyWhenNotF
         slot.mVigilanteSaveData.muiLoot[VigilanteSaveData::kLootKindCount - 1] = 4;
         slot.mFileManagerSaveData.muiCount = 1;
         slot.mUnlockablesManagerSaveData.maUnlocked[0][0] = 1;
+        slot.mPettyCrimeManagerMidSaveData.maCompleted[5] = 0x80;
 
         SDM::Clear(full);
         EXPECT_EQ(slot.mGameSaveData.mfMusicVolume, full ? 1.0f : 0.5f);
@@ -292,6 +293,7 @@ TEST_F(SaveDataManagerTest, ClearResetsTheSlotAndKeepsOptionsAndSuitOnlyWhenNotF
         EXPECT_EQ(slot.mFileManagerSaveData.muiCount, 0u);
         EXPECT_EQ(slot.mUnlockablesManagerSaveData.maUnlocked[0][0], 0u);
         EXPECT_EQ(slot.mUnlockablesManagerSaveData.maUnlocked[UnlockablesManagerSaveData::kSuitType][0], 1u);
+        EXPECT_EQ(slot.mPettyCrimeManagerMidSaveData.maCompleted[5], 0u);
         // The slot header is not the records'.
         EXPECT_TRUE(header.HoldsGame());
         EXPECT_EQ(header.muiPlayHours, 5u);
