@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <string>
 
+#include "BaseUtils/Debug/BUAssert.h"
 #include "Engine/GameLogic/BaseArgs.h"
 #include "Engine/GameLogic/GLAPIGameObj.h"
 #include "Engine/GameLogic/GLAPIHUD.h"
@@ -14,6 +15,7 @@
 #include "Engine/GameObj/GOGameObjMgrBC.h"
 #include "Engine/Graphics/GRScreens.h"
 #include "Engine/Hud/HUDWindowBC.h"
+#include "Gamelogic/Common/HUD/BaseWindowComponentObj.h"
 #include "Gamelogic/Common/HUD/LowerScreenStandIn.h"
 #include "Gamelogic/Common/Util/AudioUtilStandIn.h"
 
@@ -36,6 +38,13 @@ const BaseArgs* BaseWindowComponent::FindMenuSounds()
     const GLParamBlock* block = gpAPIResource->GetParamBlock(resource, kFirstBlock);
     const BaseArgs* data = block != nullptr ? block->GetData() : nullptr;
     return data != nullptr && data->muiTypeId == kMenuSoundsType ? data : nullptr;
+}
+
+BaseWindowComponent::~BaseWindowComponent()
+{
+    if (mpHolder != nullptr)
+        mpHolder->DropComponent();
+    BU_ASSERT(mpHolder == nullptr, "a dialog object still holds a destroyed component");
 }
 
 void BaseWindowComponent::Initialize(bool ownedByCreator, bool showSecondWindow)

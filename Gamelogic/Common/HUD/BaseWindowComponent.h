@@ -14,6 +14,7 @@
 #include "Gamelogic/Common/HUD/HUD.h"
 
 struct BaseArgs;
+class BaseWindowComponentObj;
 
 // Payload of the result message a component sends its requester.
 struct BaseWindowComponentResult {
@@ -78,7 +79,9 @@ public:
     static constexpr uint32_t kInputMenuBack = 15;
 
     BaseWindowComponent() = default;
-    virtual ~BaseWindowComponent() = default;
+    // A component its creator keeps may go while its dialog is still
+    // queued: the dialog object then lets go of it and ends.
+    virtual ~BaseWindowComponent();
     BaseWindowComponent(const BaseWindowComponent&) = delete;
     BaseWindowComponent& operator=(const BaseWindowComponent&) = delete;
 
@@ -117,6 +120,11 @@ public:
     HUD mExtraWindow1;
     HUD mExtraWindow2;
     bool mbShowSecondWindow = false;
+
+private:
+    friend class BaseWindowComponentObj;
+    // The dialog object running this component, while it holds it.
+    BaseWindowComponentObj* mpHolder = nullptr;
 
 protected:
     // The result record of this component's kind and answer to the requester.

@@ -1,5 +1,6 @@
 #include "Gamelogic/Common/HUD/BaseWindowComponentObj.h"
 
+#include "BaseUtils/Debug/BUAssert.h"
 #include "Engine/GEEngineStates.h"
 #include "Engine/GameLogic/GLAPILogic.h"
 #include "Gamelogic/Common/HUD/BaseWindowComponent.h"
@@ -25,8 +26,7 @@ BaseWindowComponentObj::~BaseWindowComponentObj()
     // Flags still held when the object goes (its package unloaded with the
     // dialog queued) would keep the game paused or busy for good.
     ReleaseFlags();
-    if (mbOwnsComponent)
-        delete mpComponent;
+    LetGo();
 }
 
 uint32_t BaseWindowComponentObj::HandleMessage(uint32_t id, void* data)
@@ -48,6 +48,8 @@ uint32_t BaseWindowComponentObj::HandleMessage(uint32_t id, void* data)
         if (data != nullptr && mpComponent != nullptr) {
             auto* update = static_cast<Update_MsgData*>(data);
             update->mbDone = mpComponent->Update(update->mfDt);
+        } else if (data != nullptr && mbDropped) {
+            static_cast<Update_MsgData*>(data)->mbDone = true;
         }
         break;
     case kMsgClosed:
@@ -70,11 +72,18 @@ uint32_t BaseWindowComponentObj::HandleMessage(uint32_t id, void* data)
 
 void BaseWindowComponentObj::Attach(const Attach_MsgData& attach)
 {
+    LetGo();
     mpComponent = attach.mpComponent;
     mhRequester = attach.mhRequester;
     muiDialogId = attach.muiId;
+    mbDropped = false;
     if (mpComponent == nullptr)
         return;
+    // A kept component queued again before its last dialog was freed moves
+    // to the new dialog; the old one has ended and lets go.
+    if (mpComponent->mpHolder != nullptr)
+        mpComponent->mpHolder->DropComponent();
+    mpComponent->mpHolder = this;
     const uint8_t flags = mpComponent->mucFlags;
     // Decided once: a creator may delete its own component while it is queued.
     mbOwnsComponent = (flags & BaseWindowComponent::kFlagOwned) == 0;
@@ -113,10 +122,27 @@ void BaseWindowComponentObj::Free()
     if (mhRequester != kNoGameObjHandle && gpAPILogic != nullptr)
         gpAPILogic->PostMessage(mhRequester, nullptr, kMsgComponentFreed, nullptr, 0, ENGINE_STATE_CURRENT_PHASE);
     ReleaseFlags();
-    if (mbOwnsComponent)
-        delete mpComponent;
+    LetGo();
+}
+
+void BaseWindowComponentObj::LetGo()
+{
+    if (mpComponent != nullptr) {
+        mpComponent->mpHolder = nullptr;
+        if (mbOwnsComponent)
+            delete mpComponent;
+    }
     mpComponent = nullptr;
     mbOwnsComponent = false;
+}
+
+void BaseWindowComponentObj::DropComponent()
+{
+    BU_ASSERT(!mbOwnsComponent, "a dialog object's own component deleted by someone else");
+    if (mpComponent != nullptr)
+        mpComponent->mpHolder = nullptr;
+    mpComponent = nullptr;
+    mbDropped = true;
 }
 
 void BaseWindowComponentObj::ReleaseFlags()

@@ -56,6 +56,9 @@ public:
 
     BaseWindowComponent* GetComponent() const { return mpComponent; }
     GameObjHandle GetRequester() const { return mhRequester; }
+    // The creator deleted the component it keeps: let go of it, and end
+    // the dialog at its next update.
+    void DropComponent();
     uint32_t GetDialogId() const { return muiDialogId; }
 
 private:
@@ -63,10 +66,14 @@ private:
     void Show(const Shown_MsgData& shown);
     void Free();
     void ReleaseFlags();
+    // Lets go of the component, deleting it when this object owns it.
+    void LetGo();
 
     BaseWindowComponent* mpComponent = nullptr;
     // False for a component its creator keeps (flag 0x10).
     bool mbOwnsComponent = false;
+    // The component went before the dialog ended.
+    bool mbDropped = false;
     GameObjHandle mhRequester = kNoGameObjHandle;
     uint32_t muiDialogId = 0;
     unsigned int muiPauseFlag = kNotHeld;

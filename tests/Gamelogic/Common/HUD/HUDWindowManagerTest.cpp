@@ -293,4 +293,36 @@ TEST_F(HUDWindowManagerTest, TheFrameZoomsFromATenthOfItsSizeAboutItsCentre)
     EXPECT_NEAR(start.mY + start.mHeight / 2, 0.5f, 1e-5f);
 }
 
+TEST_F(HUDWindowManagerTest, AKeptComponentDeletedByItsCreatorEndsItsDialogWhetherOpenOrQueued)
+{
+    using C = BaseWindowComponent;
+    ScriptedComponent& open = Make("open", 3, C::kFlagPause);
+    ScriptedComponent& queued = Make("queued", 1, C::kFlagBusy);
+    ScriptedComponent& last = Make("last", 1);
+    Queue(open);
+    Queue(queued);
+    RunTo(WM::STATE_LOOP);
+    ASSERT_EQ(WM::GetTopPlace(), 0u);
+
+    // The creators go (their screens unloaded) with both dialogs still held.
+    auto destroy = [this](BaseWindowComponent& component) {
+        for (auto& kept : mComponents)
+            if (kept.get() == &component)
+                kept.reset();
+    };
+    destroy(open);
+    destroy(queued);
+    Queue(last);
+    for (int frame = 0; frame < 40; ++frame)
+        Step();
+    EXPECT_EQ(GSM::GetPauseFlagCount(GSM::PAUSEFLAG_HUDCOMPONENT), 0u);
+    EXPECT_EQ(GSM::GetBusyFlagCount(GSM::BUSYFLAG_HUDCOMPONENT), 0u);
+    EXPECT_EQ(WM::GetTopPlace(), 2u) << "a dialog whose component went would stay open for good";
+    EXPECT_EQ(CurrentState(mManager), WM::STATE_LOOP);
+    EXPECT_TRUE(mResults.empty()) << "the dropped dialogs answer nothing";
+    last.mbDone = true;
+    RunTo(WM::STATE_IDLE);
+    EXPECT_EQ(mResults.size(), 1u);
+}
+
 } // namespace
