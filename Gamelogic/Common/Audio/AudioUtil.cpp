@@ -55,7 +55,8 @@ const Field* FieldIn(const Args& args, const Field& field)
 
 uint32_t BoneIndex(GameObjHandle object, uint32_t boneName)
 {
-    return GLAPI3dObj::FindBoneIndexFromCRC(object, nullptr, boneName);
+    return gpAPI3dObj != nullptr ? gpAPI3dObj->FindBoneIndexFromCRC(object, nullptr, boneName)
+                                 : AudioUtil::kWholeObjectKey;
 }
 
 ResourceHandle FindEvent(uint32_t nameHash)

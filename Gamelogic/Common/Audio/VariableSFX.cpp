@@ -24,8 +24,8 @@ void VariableSFX::SetSFXData(uint32_t startEvent, uint32_t stopEvent, uint32_t b
         muiStartEvent = startEvent;
     if (stopEvent != kNone)
         muiStopEvent = stopEvent;
-    if (boneNameHash != kNone)
-        muiKey = GLAPI3dObj::FindBoneIndexFromCRC(owner, nullptr, boneNameHash);
+    if (boneNameHash != kNone && gpAPI3dObj != nullptr)
+        muiKey = gpAPI3dObj->FindBoneIndexFromCRC(owner, nullptr, boneNameHash);
     if (parameterId != kNone) {
         muiParameter = parameterId;
         mfLastValue = kNoValue;

@@ -16,6 +16,7 @@
 #include "../Util/UtilityObjFixture.h"
 #include "Engine/Audio2/APIAudio2Parameters.h"
 #include "Engine/GameLogic/BaseArgs.h"
+#include "Engine/GameLogic/GLAPI3dObj.h"
 #include "Engine/GameLogic/GLAPIAudio2.h"
 #include "Engine/GameLogic/GLArgArray.h"
 #include "Engine/GameLogic/GLAPIGameObj.h"
@@ -42,6 +43,9 @@ protected:
     static constexpr ResourceHandle kFirstEvent = 0x00500001;
     static constexpr AudioHandle kFirstSound = 0x00010001;
     static constexpr uint32_t kNone = 0xFFFFFFFFu;
+    static constexpr uint32_t kBoneName = 0xB0E;
+    static constexpr uint32_t kBoneIndex = 3;
+    static constexpr uint32_t kVoiceBoneIndex = 7;
 
     struct Event {
         uint32_t muiName;
@@ -64,8 +68,10 @@ protected:
         mSavedSeed = MathUtil::smRandGen.GetState();
         mSavedInfo = PlayerData::smPlayerInfo;
         mSavedSpawnStatus = GameManager::smuiSpawnStatus;
+        mpSaved3dObj = gpAPI3dObj;
         InstallAudio();
         InstallResources();
+        Install3dObj();
         VOManagerStandIn::SetHooks(this);
         GameAudioStandIn::SetHooks(this);
         ResetStatics();
@@ -82,6 +88,7 @@ protected:
         ResetStatics();
         gpAPIAudio2 = mpSavedAudio;
         gpAPIResource = mpSavedResource;
+        gpAPI3dObj = mpSaved3dObj;
         MathUtil::smRandGen.SetSeed(mSavedSeed);
         PlayerData::smPlayerInfo = mSavedInfo;
         GameManager::smuiSpawnStatus = mSavedSpawnStatus;
@@ -312,6 +319,7 @@ protected:
     uint32_t muiNextSound = 0;
     APIAudio2 mAudio{};
     APIResource mResource{};
+    API3dObj m3dObj{};
 
 private:
     APIAudio2Parameters& NewRequest(uint8_t kind, uint32_t target)
@@ -429,10 +437,25 @@ private:
         gpAPIResource = &mResource;
     }
 
+    // Every object has the voice bone at kVoiceBoneIndex and the bone
+    // named kBoneName at kBoneIndex; other names are not found.
+    void Install3dObj()
+    {
+        m3dObj = API3dObj{};
+        m3dObj.FillNotInit();
+        m3dObj.FindBoneIndexFromCRC = [](GameObjHandle, GetObjParams*, uint32_t crc) -> uint32_t {
+            if (crc == AudioUtil::kVoiceBone)
+                return kVoiceBoneIndex;
+            return crc == kBoneName ? kBoneIndex : AudioUtil::kWholeObjectKey;
+        };
+        gpAPI3dObj = &m3dObj;
+    }
+
     std::deque<std::vector<uint32_t>> mArgs;
     unsigned int muiBusyKey = 0;
     APIAudio2* mpSavedAudio = nullptr;
     APIResource* mpSavedResource = nullptr;
+    API3dObj* mpSaved3dObj = nullptr;
     uint32_t mSavedSeed = 0;
     PlayerData::PlayerInfo mSavedInfo;
     uint8_t mSavedSpawnStatus = 0;
