@@ -57,7 +57,7 @@ struct SetAudioVariableActionArgs {
     uint32_t muiId;     // game parameter, -1 nothing
     uint32_t muiObject; // -1 the acting object
     float mfValue;
-    float mfRampTime; // seconds
+    float mfRampTime;  // seconds
     uint32_t muiCurve; // Enums::AudioVariableCurveInterpolationType_e
 };
 

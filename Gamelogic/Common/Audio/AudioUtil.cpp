@@ -114,14 +114,14 @@ AudioHandle AudioUtil::TriggerAudioEventByName(uint32_t eventNameHash, GameObjHa
     return TriggerAudioEvent(FindEvent(eventNameHash), object, key, owner, postFlags);
 }
 
-AudioHandle AudioUtil::TriggerAudioEvent(ResourceHandle event, const BXVector3* position,
-                                         const BXVector3* orientation, GameObjHandle owner, uint32_t postFlags)
+AudioHandle AudioUtil::TriggerAudioEvent(ResourceHandle event, const BXVector3* position, const BXVector3* orientation,
+                                         GameObjHandle owner, uint32_t postFlags)
 {
     if (gpAPIAudio2 == nullptr || position == nullptr || event == kNoResourceHandle)
         return kNoAudioHandle;
     const BXVector3 up(0.0f, 1.0f, 0.0f);
     const AudioHandle sound = gpAPIAudio2->TriggerEventAtPos(*position, orientation != nullptr ? *orientation : up,
-                                                            event, owner, nullptr, postFlags);
+                                                             event, owner, nullptr, postFlags);
     ApplyLoadTimePauseRule(sound, event);
     return sound;
 }

@@ -48,8 +48,8 @@ public:
                                                GameObjHandle owner = kNoGameObjHandle, uint32_t postFlags = 0);
     // At a position; the orientation defaults to unit Y. -1 without a
     // position.
-    static AudioHandle TriggerAudioEvent(ResourceHandle event, const BXVector3* position,
-                                         const BXVector3* orientation, GameObjHandle owner, uint32_t postFlags);
+    static AudioHandle TriggerAudioEvent(ResourceHandle event, const BXVector3* position, const BXVector3* orientation,
+                                         GameObjHandle owner, uint32_t postFlags);
 
     // Action bodies; actor is the object the action acts for.
     static AudioHandle TriggerAudioEvent(const TriggerAudioEventActionArgs& args, GameObjHandle actor);

@@ -42,8 +42,8 @@ BaseObject* GLInstanciateDistanceMusicPlayer(const BaseArgs* args, uint32_t* fir
 
 DistanceMusicPlayer::DistanceMusicPlayer(const BaseArgs* args) : BaseLogic(STATE_COUNT, args)
 {
-    SetStateFn(STATE_CHECK, static_cast<StepFn>(&DistanceMusicPlayer::UpdateCheck), nullptr, nullptr, nullptr,
-               nullptr, nullptr, BaseObjectStateEntry::kNoParent);
+    SetStateFn(STATE_CHECK, static_cast<StepFn>(&DistanceMusicPlayer::UpdateCheck), nullptr, nullptr, nullptr, nullptr,
+               nullptr, BaseObjectStateEntry::kNoParent);
     mhSelf = GLAPIGameObj::GetGameObj(kSelf, nullptr);
 }
 
@@ -115,7 +115,8 @@ uint32_t DistanceMusicPlayer::HandleMessage(uint32_t id, void* data)
         if (count == 0)
             return 1;
         const float distance = std::sqrt(EntrySquaredDistance(count - 1));
-        GLAPIGameObj::AutoDeactivationAddDeactivableObjects(mhSelf, nullptr, GODeactivableDistances{distance, distance});
+        GLAPIGameObj::AutoDeactivationAddDeactivableObjects(mhSelf, nullptr,
+                                                            GODeactivableDistances{distance, distance});
         return 1;
     }
     case kMsgEnable:

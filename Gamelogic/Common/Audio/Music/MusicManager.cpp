@@ -72,8 +72,8 @@ void MusicManager::ReadMusicStates(const BaseArgs& args)
 {
     if (!args.Covers(kArgMusicStates, sizeof(GLArgBlockArray<BaseArgs>)))
         return;
-    const auto* list = reinterpret_cast<const GLArgBlockArray<BaseArgs>*>(reinterpret_cast<const uint8_t*>(&args) +
-                                                                          kArgMusicStates);
+    const auto* list =
+        reinterpret_cast<const GLArgBlockArray<BaseArgs>*>(reinterpret_cast<const uint8_t*>(&args) + kArgMusicStates);
     const unsigned count = list->GetCount(args);
     for (unsigned i = 0; i < count && !mMusicStates.IsFull(); ++i) {
         const BaseArgs* record = list->Get(i);

@@ -127,8 +127,7 @@ void AudioEventLauncher::UpdateLoop(float step)
 
 void AudioEventLauncher::EnterWatchDistance(uint32_t)
 {
-    const float radius =
-        gpAPIAudio2 != nullptr ? gpAPIAudio2->GetMaxDistanceByEvent(FindEvent(Arg(kArgEvent))) : 0.0f;
+    const float radius = gpAPIAudio2 != nullptr ? gpAPIAudio2->GetMaxDistanceByEvent(FindEvent(Arg(kArgEvent))) : 0.0f;
     GLAPIGameObj::AutoDeactivationAddDeactivableObjects(mhSelf, nullptr, GODeactivableDistances{radius, radius});
     const BUVector3 offset = Position(mhSelf) - Position(InGameListener::GetHandle());
     if (offset.LengthSq() < radius * radius)

@@ -79,8 +79,8 @@ uint32_t AudioEvidenceManager::EntryCount() const
 
 const BaseArgs* AudioEvidenceManager::Entry(uint32_t entry) const
 {
-    const auto* list = reinterpret_cast<const GLArgBlockArray<BaseArgs>*>(
-        reinterpret_cast<const uint8_t*>(GetArgs()) + kArgEntries);
+    const auto* list =
+        reinterpret_cast<const GLArgBlockArray<BaseArgs>*>(reinterpret_cast<const uint8_t*>(GetArgs()) + kArgEntries);
     return list->Get(entry);
 }
 

@@ -88,7 +88,8 @@ uint32_t AudioManager::HandleMessage(uint32_t id, void* data)
 {
     switch (id) {
     case AudioUtil::kMsgBusQuery:
-        if (auto* query = static_cast<AudioUtil::BusQuery_MsgData*>(data); query != nullptr && IsBusAllowed(query->muiBus))
+        if (auto* query = static_cast<AudioUtil::BusQuery_MsgData*>(data);
+            query != nullptr && IsBusAllowed(query->muiBus))
             query->mucAllowed = 1;
         return 1;
     case AudioUtil::kMsgPausedDuringLoad:

@@ -2,9 +2,10 @@
 
 #include <gtest/gtest.h>
 
+#include "Engine/GameLogic/GLAPI3dObj.h"
 #include "GameAudioFixture.h"
 #include "Gamelogic/Common/Audio/AudioActionArgs.h"
-#include "Engine/GameLogic/GLAPI3dObj.h"
+#include "Gamelogic/Common/Util/AudioUtilStandIn.h"
 #include "Gamelogic/Main/Math/BXVector3.h"
 
 namespace {
@@ -72,8 +73,8 @@ TEST_F(AudioUtilTest, TheHeroWithoutABoneSpeaksFromItsVoiceBone)
 TEST_F(AudioUtilTest, CurveTypesOutsideTheApiRangeAreLinear)
 {
     const std::pair<uint32_t, ADAPICurveInterpolation> cases[] = {
-        {0, AD_CURVE_LOG3}, {4, AD_CURVE_LINEAR}, {8, AD_CURVE_EXP3}, {9, AD_CURVE_CONSTANT},
-        {10, AD_CURVE_LINEAR}, {kNone, AD_CURVE_LINEAR},
+        {0, AD_CURVE_LOG3},     {4, AD_CURVE_LINEAR},  {8, AD_CURVE_EXP3},
+        {9, AD_CURVE_CONSTANT}, {10, AD_CURVE_LINEAR}, {kNone, AD_CURVE_LINEAR},
     };
     for (const auto& [type, curve] : cases)
         EXPECT_EQ(AudioUtil::FindCurveInterpolationType(type), curve) << type;
@@ -99,8 +100,8 @@ TEST_F(AudioUtilTest, TheSecondGruntNeverComesWithoutTheFirst)
     const std::string second = "vo " + Hex(kSecondGrunt);
     for (const Case& c : cases) {
         SCOPED_TRACE(testing::Message() << c.first << " " << c.second);
-        std::vector<uint32_t> words = {0, 0x7B136D4A, 1, kNone, kFirstGrunt, kSecondGrunt,
-                                       Word(c.first), Word(c.second), kNone};
+        std::vector<uint32_t> words = {
+            0, 0x7B136D4A, 1, kNone, kFirstGrunt, kSecondGrunt, Word(c.first), Word(c.second), kNone};
         const auto& args = Record<PlayGruntVOsActionArgs>(words);
         bool anyFirst = false;
         bool anySecond = false;
@@ -134,4 +135,20 @@ TEST_F(AudioUtilTest, ResetAllCuesClearsMusicThenAmbiancesThenEveryVoiceOver)
     EXPECT_EQ(Trace(), (std::vector<std::string>{"state 600d ffffffff"}));
     Send(music, MusicManager::kMsgUpdateState, nullptr);
     EXPECT_EQ(Trace().size(), 1u);
+}
+
+// The older name forwards to the utilities while no test hooks take the
+// calls: the third argument of a named trigger is the audio-object key.
+TEST_F(AudioUtilTest, TheOlderNameForwardsToTheUtilities)
+{
+    const GameObjHandle object = mObject->GetHandle();
+    const uint32_t sound = AudioUtilStandIn::TriggerAudioEvent(kEvent, object, kBoneIndex);
+    AudioUtilStandIn::SetAudioVariable(0x77, 0.5f, 1.0f, 4, object, 255);
+    AudioUtilStandIn::StopSound(sound, 0.2f, 4);
+    AudioUtilStandIn::SetReverbCollisionFlags(4);
+    EXPECT_EQ(Trace(), (std::vector<std::string>{"post 10001 on " + Hex(object) + " event e0000001 flags 0",
+                                                 "rtpc " + Hex(object) + " id 77 = 0.5 over 1 curve 4",
+                                                 "stop 10001 over 0.2 curve 4"}));
+    EXPECT_EQ(mCalls, (std::vector<std::string>{"key 3", "key ff", "reverb flags 4"}));
+    EXPECT_EQ(&AudioUtilStandIn::smhAudioManager, &AudioUtil::smhAudioManager);
 }

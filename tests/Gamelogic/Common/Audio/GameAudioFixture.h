@@ -18,9 +18,9 @@
 #include "Engine/GameLogic/BaseArgs.h"
 #include "Engine/GameLogic/GLAPI3dObj.h"
 #include "Engine/GameLogic/GLAPIAudio2.h"
-#include "Engine/GameLogic/GLArgArray.h"
 #include "Engine/GameLogic/GLAPIGameObj.h"
 #include "Engine/GameLogic/GLAPIResource.h"
+#include "Engine/GameLogic/GLArgArray.h"
 #include "Engine/GameObj/GOGameObjMgr.h"
 #include "Engine/Resources/CMResourceTypes.h"
 #include "Gamelogic/Common/Audio/AudioUtil.h"
@@ -179,9 +179,20 @@ protected:
         case AUDIO2_SET_STATE:
             return "state " + Hex(r.body.setSwitch.group) + " " + Hex(r.body.setSwitch.state);
         default: {
-            static const char* const kNames[AUDIO2_KIND_COUNT] = {
-                "", "", "", "", "", "stop", "stop object", "stop all", "break", "break object", "pause",
-                "pause object", "resume", "resume object"};
+            static const char* const kNames[AUDIO2_KIND_COUNT] = {"",
+                                                                  "",
+                                                                  "",
+                                                                  "",
+                                                                  "",
+                                                                  "stop",
+                                                                  "stop object",
+                                                                  "stop all",
+                                                                  "break",
+                                                                  "break object",
+                                                                  "pause",
+                                                                  "pause object",
+                                                                  "resume",
+                                                                  "resume object"};
             return std::string(r.kind < AUDIO2_KIND_COUNT ? kNames[r.kind] : "?") + " " + target + " over " +
                    Float(r.body.action.fadeTime) + " curve " + std::to_string(r.body.action.curve);
         }
@@ -295,8 +306,8 @@ protected:
 
     void ScheduleVO(const VOManagerStandIn::VO& vo) override
     {
-        mCalls.push_back("vo " + Hex(vo.muiId) + " by " + Hex(vo.mhSpeaker) + " key " + Hex(vo.muiBone) +
-                         " with " + Hex(vo.mhListener));
+        mCalls.push_back("vo " + Hex(vo.muiId) + " by " + Hex(vo.mhSpeaker) + " key " + Hex(vo.muiBone) + " with " +
+                         Hex(vo.mhListener));
     }
     void ScheduleVOVariations(const GameAudioStandIn::VOVariations& vo) override
     {
@@ -305,8 +316,8 @@ protected:
     }
     void ClearVOs(const GameAudioStandIn::ClearVOs& clear) override
     {
-        mCalls.push_back("clear vos of " + Hex(clear.mhOwner) + " type " + std::to_string(clear.muiType) +
-                         " class " + std::to_string(clear.muiClass) + " " + std::to_string(clear.mbAllOwners) +
+        mCalls.push_back("clear vos of " + Hex(clear.mhOwner) + " type " + std::to_string(clear.muiType) + " class " +
+                         std::to_string(clear.muiClass) + " " + std::to_string(clear.mbAllOwners) +
                          std::to_string(clear.mbSameClassType) + std::to_string(clear.mbLowerPriority));
     }
     void ClearAllVOs(bool all) override { mCalls.push_back("clear all vos " + std::to_string(all)); }
@@ -372,15 +383,13 @@ private:
         mAudio.SetRTPCValue = [](GameObjHandle object, GetObjParams*, uint32_t key, uint32_t id, float value,
                                  float fade, ADAPICurveInterpolation curve) {
             Current()->mCalls.push_back("key " + Hex(key));
-            APIAudio2Parameters& r =
-                Current()->NewRequest(AUDIO2_SET_RTPC, GLAPIGameObj::GetGameObj(object, nullptr));
+            APIAudio2Parameters& r = Current()->NewRequest(AUDIO2_SET_RTPC, GLAPIGameObj::GetGameObj(object, nullptr));
             r.body.rtpc.parameterId = id;
             r.body.rtpc.value = value;
             r.body.rtpc.fadeTime = fade;
             r.body.rtpc.curve = static_cast<uint8_t>(curve);
         };
-        mAudio.SetObjectSwitch = [](GameObjHandle object, GetObjParams*, uint32_t key, uint32_t group,
-                                    uint32_t state) {
+        mAudio.SetObjectSwitch = [](GameObjHandle object, GetObjParams*, uint32_t key, uint32_t group, uint32_t state) {
             Current()->mCalls.push_back("key " + Hex(key));
             APIAudio2Parameters& r = Current()->NewRequest(AUDIO2_SET_SWITCH, object);
             r.body.setSwitch = {group, state};
@@ -397,8 +406,7 @@ private:
         };
         mAudio.PauseHandle = [](bool pause, AudioHandle sound, float fade, ADAPICurveInterpolation curve) {
             ADNormaliseCurve(fade, curve);
-            APIAudio2Parameters& r =
-                Current()->NewRequest(pause ? AUDIO2_PAUSE_HANDLE : AUDIO2_RESUME_HANDLE, sound);
+            APIAudio2Parameters& r = Current()->NewRequest(pause ? AUDIO2_PAUSE_HANDLE : AUDIO2_RESUME_HANDLE, sound);
             r.body.action.fadeTime = fade;
             r.body.action.curve = static_cast<uint8_t>(curve);
         };
@@ -416,7 +424,9 @@ private:
             return found != nullptr ? found->mfMaxDistance : 0.0f;
         };
         mAudio.SetReverbActive = [](bool on) { Current()->mCalls.push_back(on ? "reverb on" : "reverb off"); };
-        mAudio.SetReverbCollisionFlags = [](uint32_t flags) { Current()->mCalls.push_back("reverb flags " + Hex(flags)); };
+        mAudio.SetReverbCollisionFlags = [](uint32_t flags) {
+            Current()->mCalls.push_back("reverb flags " + Hex(flags));
+        };
         gpAPIAudio2 = &mAudio;
     }
 

@@ -69,9 +69,9 @@ TEST_F(VariableSFXTest, StartPlaysOnceWhileActiveAndStopUsesTheStopEventOrStopsT
     // The sound has ended: a new start plays it again.
     plain.Start();
     plain.Stop();
-    EXPECT_EQ(TakeTrace(), (std::vector<std::string>{"post 10003" + on + " event e0000001 flags 0",
-                                                     "post 10004" + on + " event e0000001 flags 0",
-                                                     "stop 10004 over 0 curve 9"}));
+    EXPECT_EQ(TakeTrace(),
+              (std::vector<std::string>{"post 10003" + on + " event e0000001 flags 0",
+                                        "post 10004" + on + " event e0000001 flags 0", "stop 10004 over 0 curve 9"}));
     // A killed owner plays nothing.
     mOwner->flags |= GOGameObj::kFlagKilled;
     plain.Start();

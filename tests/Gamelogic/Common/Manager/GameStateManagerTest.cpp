@@ -17,13 +17,13 @@
 #include "Engine/GameLogic/GLAPISoftBody.h"
 #include "Engine/GameLogic/GLParamBlockMgr.h"
 #include "Engine/GameLogic/GetObjParams.h"
+#include "Gamelogic/Common/Audio/Music/MusicPlayer.h"
 #include "Gamelogic/Common/Base/ActionContext.h"
 #include "Gamelogic/Common/Base/TriggerUtil.h"
 #include "Gamelogic/Common/HUD/HUDManager.h"
 #include "Gamelogic/Common/HUD/NoHomeMenuHUD.h"
-#include "Gamelogic/Common/Manager/TimeScaleManager.h"
-#include "Gamelogic/Common/Audio/Music/MusicPlayer.h"
 #include "Gamelogic/Common/Manager/Audio/VolumeManager.h"
+#include "Gamelogic/Common/Manager/TimeScaleManager.h"
 #include "support/writer/ParamBlockWriter.h"
 
 namespace {
@@ -192,7 +192,6 @@ protected:
         };
         gpAPI3dObj = &m3dObj;
     }
-
 
     // The manager, constructed from the arguments, initialised and
     // post-initialised.

@@ -6,9 +6,9 @@
 #include <gtest/gtest.h>
 
 #include "../CompositeObjectFixture.h"
-#include "Gamelogic/BaseGameplay/HealthSystem/HitData.h"
 #include "Engine/GameLogic/GLAPIAudio2.h"
 #include "Engine/Resources/CMResourceTypes.h"
+#include "Gamelogic/BaseGameplay/HealthSystem/HitData.h"
 #include "Gamelogic/Common/Base/ActionContext.h"
 
 namespace {

@@ -44,7 +44,7 @@ protected:
 
     static std::vector<StateRecord> LevelStates()
     {
-        return {{kLayer1, 1, 0.0f}, {kLayer3, 3, 0.0f}, {kTimed, 2, 5.0f},
+        return {{kLayer1, 1, 0.0f}, {kLayer3, 3, 0.0f},  {kTimed, 2, 5.0f},
                 {kDeath, 4, 0.0f},  {kRespawn, 5, 0.0f}, {kIntro, 6, 0.0f}};
     }
 

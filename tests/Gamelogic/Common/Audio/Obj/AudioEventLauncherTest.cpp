@@ -35,8 +35,8 @@ protected:
     GOGameObj* Make(const Launcher& l, uint32_t name = 0)
     {
         std::vector<uint32_t> words = Header();
-        words.insert(words.end(), {0, 0, l.startAtSetUp, l.event, l.loop, Word(l.minDelay), Word(l.maxDelay), l.mute,
-                                   l.watch});
+        words.insert(words.end(),
+                     {0, 0, l.startAtSetUp, l.event, l.loop, Word(l.minDelay), Word(l.maxDelay), l.mute, l.watch});
         GOGameObj* object = GameAudioFixture::Make("AudioEventLauncher", words, name);
         Instance(object)->PostInit();
         return object;
@@ -93,7 +93,8 @@ TEST_F(AudioEventLauncherTest, SetUpStartsOnlyOnceTheHeroHasSpawned)
     GameManager::smuiSpawnStatus = GameManager::SPAWNSTATUS_INPLAY;
     Send(early, AEL::kMsgLevelRespawn, nullptr);
     Send(launcher, AEL::kMsgLevelRespawn, nullptr);
-    EXPECT_EQ(TakeTrace(), (std::vector<std::string>{Post(early, 1), "stop 10001 over 0.3 curve 4", Post(launcher, 2)}));
+    EXPECT_EQ(TakeTrace(),
+              (std::vector<std::string>{Post(early, 1), "stop 10001 over 0.3 curve 4", Post(launcher, 2)}));
 }
 
 // A looping launcher restarts after a drawn delay, only when its sound has
@@ -182,6 +183,6 @@ TEST_F(AudioEventLauncherTest, SwitchMessageAndStartActionStartAndStop)
     Send(launcher, AEL::kMsgEnable, &off);
     Send(launcher, AEL::kMsgEnable, &off);
     EXPECT_EQ(Act<AEL>(launcher, {0, AEL::kActionStart, 1}, kNoGameObjHandle), 1u);
-    EXPECT_EQ(TakeTrace(), (std::vector<std::string>{Post(launcher, 0), "stop 10001 over 0.3 curve 4",
-                                                     Post(launcher, 1)}));
+    EXPECT_EQ(TakeTrace(),
+              (std::vector<std::string>{Post(launcher, 0), "stop 10001 over 0.3 curve 4", Post(launcher, 1)}));
 }

@@ -99,8 +99,8 @@ TEST_F(AudioEvidenceManagerTest, OneEvidencePlaysAtATimeAndItsEndIsToldToTheOwne
     AEM::PlayAudioEvidences(13, mOwner->GetHandle());
     AEM::StopPlayingAudioEvidence();
     FlushAll();
-    EXPECT_EQ(mDialogues, (std::vector<std::string>{"start d12 for " + self, "stop d12", "start d13 for " + self,
-                                                    "stop d13"}));
+    EXPECT_EQ(mDialogues,
+              (std::vector<std::string>{"start d12 for " + self, "stop d12", "start d13 for " + self, "stop d13"}));
 
     // No entry with the index: nothing plays.
     Notice(AEM::kMsgAllDialoguesStopped, 0xD13);
@@ -120,8 +120,7 @@ TEST_F(AudioEvidenceManagerTest, TheListQueryFillsAtMostThreeRecordsOfItsList)
     AEM::ListQuery_MsgData query{};
     query.muiListKey = 1;
     Send(mManager, AEM::kMsgListQuery, &query);
-    const AEM::ListRecord expected[] = {
-        {0x107E1, 1, 10, 0xD10}, {0x107E3, 1, 12, 0xD12}, {0x107E4, 1, 13, 0xD13}};
+    const AEM::ListRecord expected[] = {{0x107E1, 1, 10, 0xD10}, {0x107E3, 1, 12, 0xD12}, {0x107E4, 1, 13, 0xD13}};
     for (uint32_t i = 0; i < AEM::kQueryRecordCount; ++i) {
         EXPECT_EQ(query.maRecords[i].muiText, expected[i].muiText) << i;
         EXPECT_EQ(query.maRecords[i].muiIndex, expected[i].muiIndex) << i;

@@ -128,9 +128,9 @@ TEST_F(AudioManagerTest, ActingObjectIsAlsoTheSpeakerOfVoiceOversAndGrunts)
     // event, no variations.
     EXPECT_EQ(Act<AM>(manager, {0, AM::kActionPlayVO, 1, N, N, kNamedName, Word(1.0f), 0, 0, 0x701, 0}, Actor()), 1u);
     // With no event, the variations.
-    EXPECT_EQ(Act<AM>(manager, {0, AM::kActionPlayVO, 1, N, N, N, Word(1.0f), 0, 0, N, ArrayWord(10, 11, 2), 7, 8},
-                      Actor()),
-              1u);
+    EXPECT_EQ(
+        Act<AM>(manager, {0, AM::kActionPlayVO, 1, N, N, N, Word(1.0f), 0, 0, N, ArrayWord(10, 11, 2), 7, 8}, Actor()),
+        1u);
     // Chance 0 never plays.
     EXPECT_EQ(Act<AM>(manager, {0, AM::kActionPlayVO, 1, N, N, N, Word(0.0f), 0, 0, 0x702, 0}, Actor()), 1u);
     EXPECT_EQ(mCalls, (std::vector<std::string>{"vo 701 by " + actor + " key 0 with " + Hex(mNamed->GetHandle()),
