@@ -158,7 +158,8 @@ AudioHandle AudioUtil::TriggerAudioEvent(const TriggerAudioEventActionArgs& args
         GOUtil::SafeBoneGetWorldPos(object, nullptr, key, &right, &up, &front, &position);
         return TriggerAudioEvent(event, &position, &front, kNoGameObjHandle, kNoPostFlags);
     }
-    if (object != kNoGameObjHandle && object == PlayerData::smPlayerInfo.mhHero && boneName == kNoName)
+    if (object != kNoGameObjHandle && boneName == kNoName &&
+        GLAPIGameObj::GetGameObj(object, nullptr) == PlayerData::smPlayerInfo.mhHero)
         key = BoneIndex(object, kVoiceBone);
     return TriggerAudioEvent(event, object, key, kNoGameObjHandle, kNoPostFlags);
 }
