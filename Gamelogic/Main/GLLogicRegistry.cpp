@@ -21,7 +21,7 @@ struct RegistryEntry {
     BUILT(NoHomeMenuHUD)                                                                                               \
     CLASS(DialogPlayer)                                                                                                \
     CLASS(SimpleVolumetricSoundSpline)                                                                                 \
-    CLASS(DistanceMusicPlayer)                                                                                         \
+    BUILT(DistanceMusicPlayer)                                                                                         \
     CLASS(EnvironmentManager)                                                                                          \
     CLASS(Light)                                                                                                       \
     CLASS(FXManager_deprecated)                                                                                        \
@@ -61,7 +61,7 @@ struct RegistryEntry {
     BUILT(PersistanceManager)                                                                                          \
     CLASS(CheatsManagerKVR300)                                                                                         \
     CLASS(FXEnvMatAnimChaining)                                                                                        \
-    CLASS(VolumeManager)                                                                                               \
+    BUILT(VolumeManager)                                                                                               \
     CLASS(FrameByFrameManager)                                                                                         \
     BUILT(FreeCam)                                                                                                     \
     CLASS(FXEmitterLight)                                                                                              \
@@ -80,7 +80,7 @@ struct RegistryEntry {
     BUILT(InGameListener)                                                                                              \
     BUILT(BaseMenu)                                                                                                    \
     BUILT(LevelStreamingManager)                                                                                       \
-    CLASS(AudioCuePlayer_deprecated)                                                                                   \
+    BUILT(AudioCuePlayer_deprecated)                                                                                   \
     BUILT(CameraTransition)                                                                                            \
     BUILT(CompositeHUD)                                                                                                \
     BUILT(BaseWindowComponentObj)                                                                                      \
@@ -99,12 +99,12 @@ struct RegistryEntry {
     CLASS(SkyLight)                                                                                                    \
     BUILT(HUDLoadingScreen)                                                                                            \
     CLASS(FXPhysicObjectSpawner)                                                                                       \
-    CLASS(AudioManager)                                                                                                \
+    BUILT(AudioManager)                                                                                                \
     BUILT(LevelManager)                                                                                                \
     CLASS(RumbleManager)                                                                                               \
     BUILT(ZoneManager)                                                                                                 \
     BUILT(HUDWindowManager)                                                                                            \
-    CLASS(MusicManager)                                                                                                \
+    BUILT(MusicManager)                                                                                                \
     CLASS(FXMultiMaterialsManager)                                                                                     \
     BUILT(Checkpoint)                                                                                                  \
     BUILT(HUDSettingsMenu_Mid)                                                                                         \
@@ -132,8 +132,8 @@ struct RegistryEntry {
     BUILT(HUDSettings3DS)                                                                                              \
     BUILT(HUDMiniLoading)                                                                                              \
     CLASS(HUDCredits)                                                                                                  \
-    CLASS(AudioEvidenceManager)                                                                                        \
-    CLASS(AudioEventLauncher)                                                                                          \
+    BUILT(AudioEvidenceManager)                                                                                        \
+    BUILT(AudioEventLauncher)                                                                                          \
     CLASS(FXLightAnimated)                                                                                             \
     BUILT(UpgradeManager)                                                                                              \
     CLASS(PostFXInitializer)                                                                                           \

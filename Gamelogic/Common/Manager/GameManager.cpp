@@ -14,6 +14,7 @@
 #include "Engine/GameLogic/GetObjParams.h"
 #include "Engine/GameObj/GOGameObjMgrBC.h"
 #include "Engine/GameObj/GOTimer.h"
+#include "Gamelogic/Common/Audio/Music/MusicManager.h"
 #include "Gamelogic/Common/Base/ActionContext.h"
 #include "Gamelogic/Common/Checkpoint/CheckpointUtil.h"
 #include "Gamelogic/Common/HUD/HUDTransitionScreen.h"
@@ -231,6 +232,14 @@ void GameManager::SendGoToSection(uint32_t section, uint32_t mode)
     gpAPILogic->SendMessage(LevelStreamingManager::smhLevelStreamingManager, nullptr, kMsgGoToSection, &request);
 }
 
+// The level music knows the hero is dead and takes its death state.
+void GameManager::SetMusicDeathState()
+{
+    MusicManager::smuiMyFlags |= MusicManager::kFlagHeroDead;
+    if (MusicManager::smuiDeathState != MusicManager::kNoState && gpAPIAudio2 != nullptr)
+        gpAPIAudio2->SetGameState(MusicManager::muiLevelStateGroup, MusicManager::smuiDeathState);
+}
+
 void GameManager::KillHero(KillHeroData* data)
 {
     smbIsVNDying = false;
@@ -239,7 +248,7 @@ void GameManager::KillHero(KillHeroData* data)
     RaiseBusy(smuiBusyFlagKillHero, GameStateManager::BUSYFLAG_DEATH);
     smuiSpawnStatus = SPAWNSTATUS_DYING;
     gpAPILogic->SendMessage(PlayerData::smPlayerInfo.mhHero, nullptr, kMsgKillHero, data);
-    GameFlowStandIn::SetMusicDeathState();
+    SetMusicDeathState();
     if (data == nullptr) {
         smuiDeathTransitionParamsCRC = kDefaultTransitionParams;
         DeathTransition();

@@ -184,6 +184,7 @@ public:
     static void PostToGroup(uint32_t group, uint32_t id, const void* data, uint32_t length);
 
 private:
+    static void SetMusicDeathState();
     // Queues the transition of the named parameter block on the transition screen.
     static void QueueTransition(uint32_t block);
     void ApplyVolume(uint32_t argOffset, float volume) const;

@@ -18,13 +18,13 @@
 #include "Engine/GameLogic/GetObjParams.h"
 #include "Engine/GameObj/GOGameObjMgrBC.h"
 #include "Gamelogic/API/GLActionArgs.h"
+#include "Gamelogic/Common/Audio/Music/MusicPlayer.h"
 #include "Gamelogic/Common/Base/TriggerDebugInfo.h"
 #include "Gamelogic/Common/Base/TriggerUtil.h"
 #include "Gamelogic/Common/HUD/HUDManager.h"
 #include "Gamelogic/Common/HUD/NoHomeMenuHUD.h"
+#include "Gamelogic/Common/Manager/Audio/VolumeManager.h"
 #include "Gamelogic/Common/Manager/TimeScaleManager.h"
-#include "Gamelogic/Common/Util/MusicPlayerStandIn.h"
-#include "Gamelogic/Common/Util/VolumeManagerStandIn.h"
 #include "Gamelogic/Main/GLInstanciate.h"
 
 namespace {
@@ -40,7 +40,9 @@ constexpr uint32_t kQueryTypePlain = 0x1;
 // Cutscenes pause with this flag.
 constexpr uint32_t kCutscenePauseFlag = 1;
 // The music status held while paused: {type, value, -1, -1} at a priority.
-constexpr MusicPlayerStandIn::MusicStatus kPauseMusicStatus = {2, 0.3f, 0xFFFFFFFFu, 0xFFFFFFFFu};
+const AudioManagerMusicStatus_deprecatedData kPauseMusicStatus = {AudioManagerMusicStatus_deprecatedData::KIND_PAUSE,
+                                                                  0.3f, AudioManagerMusicStatus_deprecatedData::kNoWord,
+                                                                  AudioManagerMusicStatus_deprecatedData::kNoWord};
 constexpr uint32_t kPauseMusicPriority = 9;
 
 // Offsets of the kinds' action lists in the construction arguments: the on
@@ -144,12 +146,8 @@ GameStateManager::GameStateManager(const BaseArgs* args) : BaseObject(GAMESTATE_
 GameStateManager::~GameStateManager()
 {
     smhGameStateManagerHandle = kNoGameObjHandle;
-    if (muiMusicStatus != kNoStatus)
-        MusicPlayerStandIn::TryRemoveMusicStatus(muiMusicStatus);
-    muiMusicStatus = kNoStatus;
-    if (smuiSoundStatusHandle != kNoStatus)
-        VolumeManagerStandIn::TryRemoveSoundStatus(smuiSoundStatusHandle);
-    smuiSoundStatusHandle = kNoStatus;
+    MusicPlayer::TryRemoveMusicStatus(muiMusicStatus);
+    VolumeManager::TryRemoveSoundStatus(smuiSoundStatusHandle);
 }
 
 void GameStateManager::Init()
@@ -272,8 +270,8 @@ void GameStateManager::SetPause(bool pause)
     gpAPISoftBody->PauseAllSoftBodies(pause);
     gpAPICutscene->PauseAll(pause, kCutscenePauseFlag);
     // One music status for the whole run, released only on destruction.
-    if (pause && muiMusicStatus == kNoStatus)
-        muiMusicStatus = MusicPlayerStandIn::TryAddMusicStatus(kPauseMusicStatus, kPauseMusicPriority);
+    if (pause)
+        MusicPlayer::TryAddMusicStatus(muiMusicStatus, kPauseMusicStatus, kPauseMusicPriority);
 }
 
 void GameStateManager::OnPauseFlagChanged(unsigned int bits, bool on)

@@ -11,6 +11,7 @@
 #include "Gamelogic/Common/Base/ActionContext.h"
 #include "Gamelogic/Common/Camera/CameraManager.h"
 #include "Gamelogic/Common/Checkpoint/CheckpointUtil.h"
+#include "Gamelogic/Common/Manager/Audio/VolumeManager.h"
 #include "Gamelogic/Common/Manager/GameManager.h"
 #include "Gamelogic/Common/Manager/GameStateManager.h"
 #include "Gamelogic/Common/Manager/LevelStreamingManager.h"
@@ -220,6 +221,7 @@ uint32_t GlobalLevelController::HandleMessage(uint32_t id, void* data)
             const CheckpointRef* checkpoint = CheckpointUtil::GetCheckpointByIndex(GameManager::smuiCheckpointIndex);
             if (checkpoint != nullptr) {
                 CheckpointUtil::CheckpointReached(checkpoint);
+                VolumeManager::StartLevel();
                 GameManager::Respawn(nullptr, false);
             }
         }

@@ -10,6 +10,7 @@
 #include "Engine/GameObj/GOGameObjMgrBC.h"
 #include "Engine/GameObj/GameObjectTypes.h"
 #include "Engine/Package/PKPackageInfo.h"
+#include "Gamelogic/Common/Audio/AudioUtil.h"
 #include "Gamelogic/Common/Base/ActionContext.h"
 #include "Gamelogic/Common/Checkpoint/CheckpointUtil.h"
 #include "Gamelogic/Common/Manager/GameManager.h"
@@ -585,6 +586,7 @@ void LevelStreamingManager::StopCurrentLevel()
         GameManager::Despawn(0);
     if (spHooks != nullptr)
         spHooks->StopCurrentLevel();
+    AudioUtil::ResetAllCues();
 }
 
 void LevelStreamingManager::RaiseBusy()

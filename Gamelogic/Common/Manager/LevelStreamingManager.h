@@ -149,7 +149,7 @@ public:
 
     // Stand-in for the subsystems not built yet: what StopCurrentLevel
     // resets there (post effects, the effect-decal manager's
-    // 0xF53A33FA, audio cues).
+    // 0xF53A33FA); the audio cues are reset after them.
     class HooksStandIn {
     public:
         virtual ~HooksStandIn() = default;

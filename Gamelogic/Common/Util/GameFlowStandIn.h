@@ -1,6 +1,6 @@
 // Stand-in: the services the game manager calls that are not built yet (the
-// HUD manager's element and reset calls, the music manager's death state,
-// the display adjustment of the display parameters, and the subtitle object).
+// HUD manager's element and reset calls, the display adjustment of the
+// display parameters, and the subtitle object).
 // Calls go to a test's hooks; without hooks they do nothing.
 #pragma once
 
@@ -13,7 +13,6 @@ public:
         virtual ~Hooks() = default;
         virtual void ShowHUDElement(uint32_t) {}
         virtual void ResetAllHUDs() {}
-        virtual void SetMusicDeathState() {}
         virtual void SetSubtitlesVisible(bool) {}
     };
 
@@ -28,11 +27,6 @@ public:
     {
         if (spHooks != nullptr)
             spHooks->ResetAllHUDs();
-    }
-    static void SetMusicDeathState()
-    {
-        if (spHooks != nullptr)
-            spHooks->SetMusicDeathState();
     }
     static void SetSubtitlesVisible(bool visible)
     {

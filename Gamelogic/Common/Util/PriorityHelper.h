@@ -63,6 +63,8 @@ public:
     }
 
     uint32_t GetCount() const { return muiCount; }
+    // Drops every entry; keys go on from where they were.
+    void Clear() { muiCount = 0; }
 
 private:
     struct Entry {

@@ -28,7 +28,6 @@ constexpr uint32_t kNoBone = 0xFFFFFFFFu;
 constexpr uint32_t kBoneNotFound = GLAPI3dObj::kNoBone;
 constexpr float kfMaxSpeed = std::numeric_limits<float>::max();
 constexpr float kfSecondsPerMinute = 60.0f;
-constexpr float kfRatioToParameter = 100.0f;
 constexpr float kfFullRatio = 1.0f;
 // The action's own value, after its header.
 constexpr size_t kActionValue = 12;
@@ -100,13 +99,11 @@ void CompositeObjectReactor::SetUpSound()
         const auto* record =
             reinterpret_cast<const BaseArgs*>(reinterpret_cast<const uint8_t*>(mpArgs) + kArgSoundRecord + offset);
         if (mpArgs->Contains(record, BaseArgs::kHeaderSize) && mpArgs->Contains(record, record->muiSize)) {
-            VariableSFXStandIn::Data data;
-            data.muiBone = record->ReadField<uint32_t>(kSoundBone, 0);
-            data.muiStartEvent = record->ReadField<uint32_t>(kSoundStart, 0);
-            data.muiStopEvent = record->ReadField<uint32_t>(kSoundStop, 0);
-            data.muiParameter = record->ReadField<uint32_t>(kSoundParameter, 0);
-            data.mhOwner = gpAPIGameObj->GetGameObj(kSelf, nullptr);
-            mSound.SetSFXData(data);
+            mSound.SetSFXData(record->ReadField<uint32_t>(kSoundStart, VariableSFX::kNone),
+                              record->ReadField<uint32_t>(kSoundStop, VariableSFX::kNone),
+                              record->ReadField<uint32_t>(kSoundBone, VariableSFX::kNone),
+                              record->ReadField<uint32_t>(kSoundParameter, VariableSFX::kNone),
+                              gpAPIGameObj->GetGameObj(kSelf, nullptr));
         }
     }
     muiBone = gpAPI3dObj->FindBoneIndexFromCRC(kSelf, nullptr, Word(kArgBone));
@@ -131,7 +128,7 @@ void CompositeObjectReactor::SetRatio(float ratio)
 {
     ratio = std::clamp(ratio, 0.0f, kfFullRatio);
     if (ratio != mfRatio)
-        mSound.UpdateVariable(ratio * kfRatioToParameter);
+        mSound.UpdateVariable(ratio);
     mfRatio = ratio;
 }
 

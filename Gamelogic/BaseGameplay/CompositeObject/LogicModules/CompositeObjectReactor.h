@@ -9,7 +9,7 @@
 
 #include "Engine/GameLogic/BaseArgs.h"
 #include "Gamelogic/BaseGameplay/CompositeObject/CompositeObjectBaseModule.h"
-#include "Gamelogic/BaseGameplay/CompositeObject/LogicModules/VariableSFXStandIn.h"
+#include "Gamelogic/Common/Audio/VariableSFX.h"
 #include "Gamelogic/Main/Util/StaticArray.h"
 
 namespace ParamDescBlocks {
@@ -92,7 +92,7 @@ public:
     uint32_t GetLevel() const { return muiLevel; }
     uint32_t GetActiveHitCount() const { return mActiveHits.GetCount(); }
     uint32_t GetBone() const { return muiBone; }
-    const VariableSFXStandIn& GetSound() const { return mSound; }
+    const VariableSFX& GetSound() const { return mSound; }
 
 private:
     void EnterSpinning(uint32_t previous);
@@ -121,7 +121,7 @@ private:
     float mfStuckTimer = 0.0f;
     uint8_t mucShakeForward = 1;
     uint8_t mucSoundStarted = 0;
-    VariableSFXStandIn mSound;
+    VariableSFX mSound;
     // Seconds each active hit stays active, 0 for ever.
     StaticArray<float, kMaxActiveHits> mActiveHits;
     float mfRatio = 0.0f;

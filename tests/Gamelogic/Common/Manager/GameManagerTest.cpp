@@ -16,6 +16,7 @@
 #include "Engine/GameLogic/GLAPILogic.h"
 #include "Engine/GameLogic/GLAPIResource.h"
 #include "Engine/GameLogic/GLParamBlock.h"
+#include "Gamelogic/Common/Audio/Music/MusicManager.h"
 #include "Gamelogic/Common/HUD/HUDManager.h"
 #include "Gamelogic/Common/HUD/HUDTransitionScreen.h"
 #include "Gamelogic/Common/Manager/GameStateManager.h"
@@ -109,6 +110,7 @@ protected:
         TimeStamp::smPlayTime = {};
         LevelStreamingManager::smhLevelStreamingManager = kNoGameObjHandle;
         GameFlowStandIn::smfDisplayAdjustment = 0.0f;
+        MusicManager::smuiMyFlags = 0;
         ResetSaveDataStatics();
         for (uint32_t i = 0; i < GLAPILogic::kMultiValueStateCount; ++i)
             GLAPILogic::suiMultiValueStateTable[i] = 0;
@@ -264,6 +266,24 @@ TEST_F(GameManagerTest, KillHeroWaitsForItsTimerOnlyWhenTheKindAndDelayAskForIt)
         LogicLog().clear();
         ResetStatics();
     }
+}
+
+TEST_F(GameManagerTest, KillHeroPutsTheLevelMusicInItsDeathState)
+{
+    std::vector<std::pair<uint32_t, uint32_t>> states;
+    static std::vector<std::pair<uint32_t, uint32_t>>* sStates = nullptr;
+    sStates = &states;
+    mAudio.SetGameState = [](uint32_t group, uint32_t state) { sStates->push_back({group, state}); };
+    MusicManager::muiLevelStateGroup = 0x600D;
+    MusicManager::smuiDeathState = 0xDEAD;
+    GOGameObj* manager = nullptr;
+    World(manager);
+    GM::KillHero(nullptr);
+    EXPECT_NE(MusicManager::smuiMyFlags & MusicManager::kFlagHeroDead, 0u);
+    EXPECT_EQ(states, (std::vector<std::pair<uint32_t, uint32_t>>{{0x600D, 0xDEAD}}));
+    MusicManager::muiLevelStateGroup = MusicManager::kNoState;
+    MusicManager::smuiDeathState = MusicManager::kNoState;
+    sStates = nullptr;
 }
 
 TEST_F(GameManagerTest, DeathTransitionRespawnTraceAndASecondRespawnCancelsTheFirstChain)

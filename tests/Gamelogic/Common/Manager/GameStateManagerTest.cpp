@@ -17,13 +17,13 @@
 #include "Engine/GameLogic/GLAPISoftBody.h"
 #include "Engine/GameLogic/GLParamBlockMgr.h"
 #include "Engine/GameLogic/GetObjParams.h"
+#include "Gamelogic/Common/Audio/Music/MusicPlayer.h"
 #include "Gamelogic/Common/Base/ActionContext.h"
 #include "Gamelogic/Common/Base/TriggerUtil.h"
 #include "Gamelogic/Common/HUD/HUDManager.h"
 #include "Gamelogic/Common/HUD/NoHomeMenuHUD.h"
+#include "Gamelogic/Common/Manager/Audio/VolumeManager.h"
 #include "Gamelogic/Common/Manager/TimeScaleManager.h"
-#include "Gamelogic/Common/Util/MusicPlayerStandIn.h"
-#include "Gamelogic/Common/Util/VolumeManagerStandIn.h"
 #include "support/writer/ParamBlockWriter.h"
 
 namespace {
@@ -32,8 +32,6 @@ using GSM = GameStateManager;
 
 constexpr GameObjHandle kTimeScaleManager = 0x00770001;
 constexpr GameObjHandle kRenderCamera = 0x00780001;
-constexpr uint32_t kMusicStatusId = 42;
-constexpr uint32_t kSoundStatusId = 43;
 // The action of each list names its offset in the arguments.
 constexpr uint32_t kActionTag = 0xAC000000;
 constexpr uint32_t kFirstList = 12;
@@ -74,9 +72,7 @@ std::vector<uint32_t> ManagerArgs()
     return words;
 }
 
-class GameStateManagerTest : public UtilityObjFixture,
-                             public MusicPlayerStandIn::Hooks,
-                             public VolumeManagerStandIn::Hooks {
+class GameStateManagerTest : public UtilityObjFixture {
 protected:
     static GameStateManagerTest*& Current()
     {
@@ -91,8 +87,8 @@ protected:
         ResetStatics();
         HUDManager::ResetStatics();
         InstallTables();
-        MusicPlayerStandIn::SetHooks(this);
-        VolumeManagerStandIn::SetHooks(this);
+        MusicPlayer::smMusicPriorityData.Clear();
+        VolumeManager::smSoundPriorityData.Clear();
         mArgs = ManagerArgs();
     }
 
@@ -100,8 +96,8 @@ protected:
     {
         UtilityObjFixture::TearDown();
         HUDManager::ResetStatics();
-        MusicPlayerStandIn::SetHooks(nullptr);
-        VolumeManagerStandIn::SetHooks(nullptr);
+        MusicPlayer::smMusicPriorityData.Clear();
+        VolumeManager::smSoundPriorityData.Clear();
         gpAPILogic = mpPrevious.logic;
         gpAPI3DS = mpPrevious.ds;
         gpAPIPackage = mpPrevious.package;
@@ -197,15 +193,6 @@ protected:
         gpAPI3dObj = &m3dObj;
     }
 
-    // Music player and volume manager hooks.
-    uint32_t TryAddMusicStatus(const MusicPlayerStandIn::MusicStatus& status, uint32_t priority) override
-    {
-        mMusicAdds.push_back({status, priority});
-        return kMusicStatusId;
-    }
-    void TryRemoveMusicStatus(uint32_t id) override { mMusicRemoves.push_back(id); }
-    void TryRemoveSoundStatus(uint32_t id) override { mSoundRemoves.push_back(id); }
-
     // The manager, constructed from the arguments, initialised and
     // post-initialised.
     GOGameObj* Manager()
@@ -291,9 +278,6 @@ protected:
     uint32_t muiEngineMask = 0;
     uint32_t muiInputCalls = 0;
     std::vector<std::pair<GameObjHandle, uint32_t>> mRenderMasks;
-    std::vector<std::pair<MusicPlayerStandIn::MusicStatus, uint32_t>> mMusicAdds;
-    std::vector<uint32_t> mMusicRemoves;
-    std::vector<uint32_t> mSoundRemoves;
 };
 
 TEST_F(GameStateManagerTest, InitTakesTheHandlesAndRegistersWithTheNotice)
@@ -414,12 +398,21 @@ TEST_F(GameStateManagerTest, FirstPauseFlagPausesEverythingAfterThePhysicsFlush)
     EXPECT_EQ(mWind, std::vector<bool>({true}));
     EXPECT_EQ(mSoftBodies, std::vector<bool>({true}));
     EXPECT_EQ(mCutscenes, (std::vector<std::pair<bool, uint32_t>>{{true, 1}}));
-    ASSERT_EQ(mMusicAdds.size(), 1u);
-    EXPECT_EQ(mMusicAdds[0].first.muiType, 2u);
-    EXPECT_FLOAT_EQ(mMusicAdds[0].first.mfValue, 0.3f);
-    EXPECT_EQ(mMusicAdds[0].first.muiFirst, 0xFFFFFFFFu);
-    EXPECT_EQ(mMusicAdds[0].first.muiSecond, 0xFFFFFFFFu);
-    EXPECT_EQ(mMusicAdds[0].second, 9u);
+    ASSERT_EQ(MusicPlayer::smMusicPriorityData.GetCount(), 1u);
+    const AudioManagerMusicStatus_deprecatedData music = MusicPlayer::GetTopStatus();
+    EXPECT_EQ(music.mucKind, AudioManagerMusicStatus_deprecatedData::KIND_PAUSE);
+    EXPECT_FLOAT_EQ(music.mfFadeTime, 0.3f);
+    EXPECT_EQ(music.muiFirst, 0xFFFFFFFFu);
+    EXPECT_EQ(music.muiSecond, 0xFFFFFFFFu);
+    // At priority 9: a status of priority 10 goes on top, one of 8 does not.
+    uint32_t above = MusicPlayer::kNoStatus;
+    uint32_t below = MusicPlayer::kNoStatus;
+    MusicPlayer::TryAddMusicStatus(above, AudioManagerMusicStatus_deprecatedData{}, 10);
+    EXPECT_EQ(MusicPlayer::GetTopStatus().mucKind, AudioManagerMusicStatus_deprecatedData::KIND_STOP);
+    MusicPlayer::TryRemoveMusicStatus(above);
+    MusicPlayer::TryAddMusicStatus(below, AudioManagerMusicStatus_deprecatedData{}, 8);
+    EXPECT_EQ(MusicPlayer::GetTopStatus().mucKind, AudioManagerMusicStatus_deprecatedData::KIND_PAUSE);
+    MusicPlayer::TryRemoveMusicStatus(below);
 
     GSM::RemovePauseFlag(menu);
     EXPECT_EQ(Received("vo", GSM::kMsgVOResumed), 0u);
@@ -436,8 +429,7 @@ TEST_F(GameStateManagerTest, FirstPauseFlagPausesEverythingAfterThePhysicsFlush)
     // Pausing again keeps the one status; it goes with the manager.
     GSM::AddPauseFlag(GSM::PAUSEFLAG_MENU);
     FlushAll();
-    EXPECT_EQ(mMusicAdds.size(), 1u);
-    EXPECT_TRUE(mMusicRemoves.empty());
+    EXPECT_EQ(MusicPlayer::smMusicPriorityData.GetCount(), 1u);
     (void)vo;
 }
 
@@ -630,12 +622,13 @@ TEST_F(GameStateManagerTest, DestructionReleasesTheStatuses)
     Manager();
     GSM::AddPauseFlag(GSM::PAUSEFLAG_MENU);
     FlushAll();
-    GSM::smuiSoundStatusHandle = kSoundStatusId;
+    ASSERT_EQ(MusicPlayer::smMusicPriorityData.GetCount(), 1u);
+    GSM::smuiSoundStatusHandle = VolumeManager::smSoundPriorityData.AddEntry(SoundStatusData{}, 1);
     mGameObjMgr.reset();
     gpGameObjMgrPtr = nullptr;
     EXPECT_EQ(GSM::smhGameStateManagerHandle, kNoGameObjHandle);
-    EXPECT_EQ(mMusicRemoves, std::vector<uint32_t>({kMusicStatusId}));
-    EXPECT_EQ(mSoundRemoves, std::vector<uint32_t>({kSoundStatusId}));
+    EXPECT_EQ(MusicPlayer::smMusicPriorityData.GetCount(), 0u);
+    EXPECT_EQ(VolumeManager::smSoundPriorityData.GetCount(), 0u);
     EXPECT_EQ(GSM::smuiSoundStatusHandle, GSM::kNoStatus);
 }
 

@@ -6,6 +6,8 @@
 #include <gtest/gtest.h>
 
 #include "../CompositeObjectFixture.h"
+#include "Engine/GameLogic/GLAPIAudio2.h"
+#include "Engine/Resources/CMResourceTypes.h"
 #include "Gamelogic/BaseGameplay/HealthSystem/HitData.h"
 #include "Gamelogic/Common/Base/ActionContext.h"
 
@@ -75,13 +77,41 @@ protected:
             EXPECT_EQ(position, nullptr);
             Current()->mFronts.push_back(*at);
         };
+        InstallAudio();
     }
 
     void TearDown() override
     {
+        gpAPIAudio2 = mpSavedAudio;
         Current() = nullptr;
         CompositeObjectFixture::TearDown();
     }
+
+    // The reactor's sound events exist and play until stopped.
+    void InstallAudio()
+    {
+        spFindResource = mResource.FindResourceFromCRC;
+        mResource.FindResourceFromCRC = [](CMResourceTypes_e type, uint32_t crc) -> ResourceHandle {
+            return type == CM_RESOURCE_AUDIO_EVENT ? kEventHandles + crc : spFindResource(type, crc);
+        };
+        mAudio.FillNotInit();
+        mAudio.TriggerEvent = [](GameObjHandle, GetObjParams*, uint32_t, ResourceHandle event, GameObjHandle,
+                                 GetObjParams*, uint32_t) -> AudioHandle {
+            Current()->mSoundEvents.push_back(event - kEventHandles);
+            return static_cast<AudioHandle>(Current()->mSoundEvents.size());
+        };
+        mAudio.IsHandleActive = [](AudioHandle) { return true; };
+        mpSavedAudio = gpAPIAudio2;
+        gpAPIAudio2 = &mAudio;
+    }
+
+    static bool Playing(GOGameObj* object) { return Module(object)->GetSound().GetSound() != kInvalidAudioHandle; }
+
+    static constexpr ResourceHandle kEventHandles = 0x00700000;
+    static inline ResourceHandle (*spFindResource)(CMResourceTypes_e, uint32_t) = nullptr;
+    APIAudio2 mAudio{};
+    APIAudio2* mpSavedAudio = nullptr;
+    std::vector<uint32_t> mSoundEvents;
 
     static void Put(romwriter::ArgsRecordWriter& w, uint32_t at, uint32_t value)
     {
@@ -167,12 +197,12 @@ TEST_F(CompositeObjectReactorTest, ItSpinsUpAfterActivationAndTurnsItsBone)
     Frame(object, kStep);
     EXPECT_EQ(State(object), Reactor::STATE_SPINUP);
     EXPECT_EQ(Module(object)->GetBone(), kBone);
-    EXPECT_EQ(Module(object)->GetSound().GetData().muiStartEvent, 0x52u);
+    EXPECT_EQ(Module(object)->GetSound().GetStartEvent(), 0x52u);
     Run(object, 0.6f);
     EXPECT_EQ(State(object), Reactor::STATE_SPINNING);
     EXPECT_EQ(Module(object)->GetSpeed(), 60.0f);
-    EXPECT_TRUE(Module(object)->GetSound().IsPlaying());
-    EXPECT_FLOAT_EQ(Module(object)->GetSound().GetValue(), 100.0f);
+    EXPECT_TRUE(Playing(object));
+    EXPECT_FLOAT_EQ(Module(object)->GetSound().GetLastValue(), 100.0f);
 
     // 60 rpm for a quarter of a second: a quarter turn about the up axis
     // (in the engine's sense of turning), the front still level.
@@ -230,7 +260,9 @@ TEST_F(CompositeObjectReactorTest, WithoutAStuckTimeItDies)
         WebHit(object);
     Run(object, 0.3f);
     EXPECT_EQ(State(object), Reactor::STATE_DEAD);
-    EXPECT_FALSE(Module(object)->GetSound().IsPlaying());
+    EXPECT_FALSE(Playing(object));
+    // The stop event follows the start event.
+    EXPECT_EQ(mSoundEvents, (std::vector<uint32_t>{0x52, 0x53}));
     EXPECT_EQ(std::count(mFired.begin(), mFired.end(), DEATH), 1);
 }
 
