@@ -159,14 +159,5 @@ void HealthEventManager::ActivateSound(uint32_t audioEvent)
         return;
     smhCurrentActiveSound =
         gpAPIAudio2->TriggerEvent(Hero(), nullptr, kSoundKey, resource, Hero(), nullptr, kTriggerFlags);
-    if (GameStateManager::GetBusyFlagCount(GameStateManager::BUSYFLAG_LEVELSTREAMING) == 0)
-        return;
-    AudioMayPlay_MsgData ask{gpAPIAudio2->GetDestinationBusForEvent(resource), true};
-    gpAPILogic->SendMessage(AudioUtilStandIn::smhAudioManager, nullptr, kMsgAudioMayPlay, &ask);
-    if (ask.mbMayPlay)
-        return;
-    gpAPIAudio2->PauseHandle(true, smhCurrentActiveSound, 0.0f, AD_CURVE_CONSTANT);
-    const AudioHandle paused = smhCurrentActiveSound;
-    gpAPILogic->PostMessage(AudioUtilStandIn::smhAudioManager, nullptr, kMsgAudioResumeLater, &paused, sizeof(paused),
-                            ENGINE_STATE_CURRENT_PHASE);
+    AudioUtil::ApplyLoadTimePauseRule(smhCurrentActiveSound, resource);
 }

@@ -8,6 +8,7 @@
 #include "Engine/Audio2/ADAudioTypes.h"
 #include "Engine/GameLogic/GLAPIAudio2.h"
 #include "Engine/GameObj/GameObjHandle.h"
+#include "Gamelogic/Common/Audio/AudioUtil.h"
 #include "Gamelogic/Common/Base/BaseLogic.h"
 
 struct BaseArgs;
@@ -54,10 +55,7 @@ public:
         uint32_t muiEvent;
     };
 
-    struct AudioMayPlay_MsgData {
-        uint32_t muiBus;
-        bool mbMayPlay;
-    };
+    using AudioMayPlay_MsgData = AudioUtil::BusQuery_MsgData;
 
     explicit HealthEventManager(const BaseArgs* args);
 

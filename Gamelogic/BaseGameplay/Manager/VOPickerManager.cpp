@@ -93,7 +93,8 @@ uint32_t VOPickerManager::HandleMessage(uint32_t id, void* data)
         return BaseLogic::HandleMessage(id, data);
     if (data != nullptr) {
         const auto* request = static_cast<const PlayVOFromGraph_MsgData*>(data);
-        PlayVOFromGraph(request->mpArgs, request->mhSpeaker);
+        PlayVOFromGraph(static_cast<const ParamDescBlocks::PlayVOFromGraphActionArgs*>(request->mpArgs),
+                        request->mhActor);
     }
     return 1;
 }

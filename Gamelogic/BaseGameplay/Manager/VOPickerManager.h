@@ -12,6 +12,7 @@
 #include "Engine/GameLogic/BaseArgs.h"
 #include "Engine/GameLogic/GLArgBlockArray.h"
 #include "Engine/GameObj/GameObjHandle.h"
+#include "Gamelogic/Common/Manager/Audio/AudioManager.h"
 #include "Gamelogic/Common/Base/BaseLogic.h"
 
 struct GLActionArgs;
@@ -95,10 +96,8 @@ public:
         OPERATOR_EQUAL = 4,
     };
 
-    struct PlayVOFromGraph_MsgData {
-        const ParamDescBlocks::PlayVOFromGraphActionArgs* mpArgs;
-        GameObjHandle mhSpeaker;
-    };
+    // The audio manager's request: the action's record and the speaker.
+    using PlayVOFromGraph_MsgData = AudioManager::PickVO_MsgData;
 
     struct SpeakerCount_MsgData {
         uint32_t muiAnswer;

@@ -381,13 +381,5 @@ void ClickableHUD::PlaySound(uint32_t eventName)
         return;
     const AudioHandle sound =
         gpAPIAudio2->TriggerEvent(kSelf, nullptr, kSoundKey, event, kNoGameObjHandle, nullptr, kSoundFlags);
-    if (GameStateManager::GetBusyFlagCount(GameStateManager::BUSYFLAG_LEVELSTREAMING) == 0)
-        return;
-    BusMayPlay_MsgData ask{gpAPIAudio2->GetDestinationBusForEvent(event), false};
-    gpAPILogic->SendMessage(AudioUtilStandIn::smhAudioManager, nullptr, kMsgBusMayPlay, &ask);
-    if (ask.mbMayPlay)
-        return;
-    gpAPIAudio2->PauseHandle(true, sound, 0.0f, AD_CURVE_CONSTANT);
-    gpAPILogic->PostMessage(AudioUtilStandIn::smhAudioManager, nullptr, kMsgResumeLater, &sound, sizeof(sound),
-                            ENGINE_STATE_CURRENT_PHASE);
+    AudioUtil::ApplyLoadTimePauseRule(sound, event);
 }

@@ -12,6 +12,7 @@
 #include "Engine/GameObj/GameObjHandle.h"
 #include "Engine/Resources/ResourceHandle.h"
 #include "Gamelogic/API/BaseObject.h"
+#include "Gamelogic/Common/Audio/AudioUtil.h"
 #include "Gamelogic/Common/HUD/HUD.h"
 #include "Gamelogic/Main/Math/RGBA.h"
 
@@ -70,10 +71,7 @@ public:
     };
     static_assert(sizeof(SetTexture_MsgData) == 8);
 
-    struct BusMayPlay_MsgData {
-        uint32_t muiBus;
-        bool mbMayPlay;
-    };
+    using BusMayPlay_MsgData = AudioUtil::BusQuery_MsgData;
 
     explicit ClickableHUD(const BaseArgs* args);
     ~ClickableHUD() override;

@@ -203,7 +203,7 @@ protected:
         if (target == mhAudioManager && id == HealthEventManager::kMsgAudioMayPlay) {
             auto* ask = static_cast<HealthEventManager::AudioMayPlay_MsgData*>(data);
             EXPECT_EQ(ask->muiBus, kBus);
-            ask->mbMayPlay = mbAudioMayPlay;
+            ask->mucAllowed = mbAudioMayPlay ? 1 : 0;
             ++muiAudioAsks;
             return 1;
         }

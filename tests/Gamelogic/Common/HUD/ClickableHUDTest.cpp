@@ -392,7 +392,7 @@ protected:
             if (id == ClickableHUD::kMsgBusMayPlay) {
                 auto* ask = static_cast<ClickableHUD::BusMayPlay_MsgData*>(data);
                 Sound()->mAskedBus.push_back(ask->muiBus);
-                ask->mbMayPlay = Sound()->mbMayPlay;
+                ask->mucAllowed = Sound()->mbMayPlay ? 1 : 0;
             }
             return 1;
         };
