@@ -11,6 +11,7 @@
 #include "Gamelogic/BaseGameplay/CompositeObject/LogicModules/CompositeObjectInteractive.h"
 #include "Gamelogic/BaseGameplay/CompositeObject/LogicModules/CompositeObjectNPCModel.h"
 #include "Gamelogic/BaseGameplay/CompositeObject/LogicModules/CompositeObjectObjModules.h"
+#include "Gamelogic/BaseGameplay/CompositeObject/LogicModules/CompositeObjectPatrol.h"
 #include "Gamelogic/BaseGameplay/CompositeObject/LogicModules/CompositeObjectReactor.h"
 #include "Gamelogic/BaseGameplay/CompositeObject/LogicModules/CompositeObjectThrowTarget.h"
 #include "Gamelogic/BaseGameplay/CompositeObject/LogicModules/CompositeObjectVision.h"
@@ -24,7 +25,7 @@ using Factory = BaseGameplayCompositeObjectFactory;
 // Bytes the modules keep across checkpoints.
 constexpr uint16_t kNoSavedBytes = 0;
 constexpr uint16_t kDestructibleSavedBytes = 4;
-constexpr uint16_t kPatrolSavedBytes = 12;
+constexpr uint16_t kPatrolSavedBytes = CompositeObjectPatrol::kSavedBytes;
 constexpr uint16_t kBackpackSavedBytes = 4;
 constexpr uint16_t kInteractiveSavedBytes = 4;
 constexpr uint16_t kNoFlags = 0;
@@ -39,7 +40,7 @@ constexpr CompositeObjectModuleInfo kRows[Factory::kRowCount] = {
     {Factory::kWShotTargetBlock, &CompositeObjectWShotTargetCreate, kNoSavedBytes, kNoFlags},
     {Factory::kAnimatedBlock, &CompositeObjectAnimatedCreate, kNoSavedBytes, kNoFlags},
     {Factory::kFollowPosBlock, &CompositeObjectFollowPosCreate, kNoSavedBytes, kNoFlags},
-    {Factory::kHumanPatrolBlock, nullptr, kPatrolSavedBytes, CompositeObjectModuleInfo::kFlagPathfinding},
+    {Factory::kHumanPatrolBlock, &CompositeObjectPatrolCreate, kPatrolSavedBytes, CompositeObjectModuleInfo::kFlagPathfinding},
     {Factory::kHumanBackpackBlock, nullptr, kBackpackSavedBytes, kNoFlags},
     {Factory::kInteractiveBlock, &CompositeObjectInteractiveCreate, kInteractiveSavedBytes, kNoFlags},
     {Factory::kVORandomBlock, &CompositeObjectVORandomCreate, kNoSavedBytes, kNoFlags},

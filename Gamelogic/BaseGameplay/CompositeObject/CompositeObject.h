@@ -73,6 +73,8 @@ public:
     void Reset();
     // Reads the placement that Reset puts the object back to.
     void SetInitialPos();
+    // Takes only the position of the placement (a module's saved one).
+    void SetInitialPos(const BXVector3& position) { mInitialPosition = position; }
     void SetUpdateFrequency();
     // The object's physics parameter block, else its geometry's; null.
     const ParamDescBlocks::CompositeObjectPhysicParamsArgs* GetPhysicsParams() const;

@@ -235,9 +235,8 @@ TEST_F(CompositeObjectFactoryTest, GameplayRowsWithoutAModuleClassBuildNothing)
 {
     mGameplay = std::make_unique<Gameplay>();
     CompositeObjectFactory::UnregisterFactory(COMPOSITEOBJECTFACTORY_HERO, mTestFactory.get());
-    GOGameObj* object = Make({Block(Gameplay::kHumanPatrolBlock), Block(Gameplay::kHumanBackpackBlock)});
+    GOGameObj* object = Make({Block(Gameplay::kHumanBackpackBlock)});
     EXPECT_EQ(Modules(object).muiCount, 0u);
-    EXPECT_EQ(Modules(object).mpPathfinding, nullptr);
     EXPECT_EQ(Modules(object).muiSavedBytes, 4u);
 }
 
