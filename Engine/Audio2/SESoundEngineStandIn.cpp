@@ -80,6 +80,10 @@ struct Playing {
     // Render mode only: held apart so that the DSP's view of the buffer
     // stays put while the list of sounds moves.
     std::unique_ptr<Voicing> voicing;
+    // Render mode: the sample still to be held (its media loads after the
+    // post), and the event's radius; 0 once looked for.
+    uint32_t awaitedSample = 0;
+    float awaitedRadius = 0.0f;
 };
 
 // A callback to make once the lock is released.
@@ -458,6 +462,14 @@ void StartVoice(State& state, Playing& sound, uint32_t sampleCRC, float radius)
 // mixes, markers passed and voices run out are reported.
 void RunDspFrame(State& state, std::vector<Call>& calls)
 {
+    for (Playing& sound : state.playing) {
+        if (sound.awaitedSample != 0 && FindMedia(state, sound.awaitedSample) != nullptr) {
+            const uint32_t sample = sound.awaitedSample;
+            sound.awaitedSample = 0;
+            if (sound.stopIn < 0)
+                StartVoice(state, sound, sample, sound.awaitedRadius);
+        }
+    }
     for (Playing& sound : state.playing) {
         if (sound.voicing != nullptr && sound.voicing->voice != nullptr)
             sound.voicing->voice->SetMixParam(MixOf(state, sound));
@@ -948,8 +960,16 @@ SePlayingID PostEvent(uint32_t eventId, SeGameObjectID object, uint32_t callback
     Trace(state, "PostEvent ev=0x%08X obj=0x%X flags=0x%X -> %u", eventId, object, callbackFlags, sound.id);
     const SePlayingID id = sound.id;
     state.playing.push_back(std::move(sound));
-    if (withSample && state.render)
-        StartVoice(state, state.playing.back(), sampleCRC, radius);
+    if (withSample && state.render) {
+        Playing& posted = state.playing.back();
+        // Media the post asked for may still be loading: it starts once held.
+        if (FindMedia(state, sampleCRC) != nullptr) {
+            StartVoice(state, posted, sampleCRC, radius);
+        } else {
+            posted.awaitedSample = sampleCRC;
+            posted.awaitedRadius = radius;
+        }
+    }
     return id;
 }
 

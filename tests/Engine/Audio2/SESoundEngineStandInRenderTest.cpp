@@ -336,6 +336,27 @@ TEST_F(SESoundEngineStandInRenderTest, ALoopPlaysOnUntilStoppedOrItsMediaGoes)
     EXPECT_EQ(SE::GetPlayingCount(), 0u);
 }
 
+TEST_F(SESoundEngineStandInRenderTest, MediaThatArrivesAfterThePostStartsThenAndEndsTheSound)
+{
+    const std::vector<uint8_t> wave = Wave(false, 1600, false);
+    AddEvent(4, 14, wave);
+    SE::GESndReleaseSingleMedia(14);
+    SE::PostEvent(4, kObjectRight, kCallbacks, Record, nullptr);
+    SE::RenderAudio();
+    const auto [silentLeft, silentRight] = Energies(6);
+    EXPECT_EQ(silentLeft + silentRight, 0.0);
+    EXPECT_EQ(SE::GetPlayingCount(), 1u) << "the sound waits for its media";
+
+    HoldMedia(14, wave);
+    SE::RenderAudio();
+    const auto [left, right] = Energies(6);
+    EXPECT_GT(right, 10.0 * left);
+    SE::RenderAudio();
+    ASSERT_EQ(Reports().size(), 1u);
+    EXPECT_EQ(Reports()[0].type, SE::SE_EndOfEvent);
+    EXPECT_EQ(SE::GetPlayingCount(), 0u);
+}
+
 TEST_F(SESoundEngineStandInRenderTest, IdenticalInputGivesIdenticalOutput)
 {
     const std::vector<uint8_t> wave = Wave(false, 5000, false);
