@@ -403,6 +403,7 @@ nn::snd::MixParam MixOf(const State& state, const Playing& sound)
 // render mode plays; the sound keeps its scripted behaviour otherwise.
 void StartVoice(State& state, Playing& sound, uint32_t sampleCRC, float radius)
 {
+    BU_ASSERT(sound.voicing == nullptr, "a sound plays on one voice");
     const Media* media = FindMedia(state, sampleCRC);
     MediaInfo info;
     if (media == nullptr || !ParseMedia(media->image, media->size, info))
