@@ -6,6 +6,7 @@
 
 #include "BaseUtils/Multithread/BUScopedLock.h"
 #include "BaseUtils/Multithread/BUThreadDataMgr.h"
+#include "Engine/Audio2/SESoundEngineStandIn.h"
 #include "Engine/3ds/CECAllocator.h"
 #include "Engine/3ds/GEEngineMgrImp.h"
 #include "Engine/GECallTrace.h"
@@ -197,6 +198,9 @@ void nnMain()
     nn::hid::Initialize();
     spMTThreadDataData.mWorkBuffer.Init(kMainWorkBufferSize);
 
+    // Until the sound engine plays banks, its stand-in renders the events'
+    // samples, so the game is heard in the output and on the device.
+    SESoundEngineStandIn::SetRenderMode(true);
     GECallTrace::SetListener(&Tally, nullptr);
     const bool initialised = GEEngineMgr::Run();
     GECallTrace::SetListener(nullptr, nullptr);

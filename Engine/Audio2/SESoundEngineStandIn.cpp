@@ -1,17 +1,27 @@
 #include "Engine/Audio2/SESoundEngineStandIn.h"
 
+#include <algorithm>
 #include <cmath>
 #include <condition_variable>
 #include <cstdarg>
 #include <cstdio>
 #include <cstring>
+#include <memory>
 #include <mutex>
 #include <thread>
 #include <vector>
 
+#include "BaseUtils/Debug/BUAssert.h"
 #include "BaseUtils/Multithread/BUCriticalSection.h"
 #include "BaseUtils/Multithread/BUScopedLock.h"
+#include "Engine/Audio2/ADAudioBankMgr.h"
+#include "Engine/Audio2/ADSndAudioEvent.h"
+#include "Engine/Resources/CMResourceTypes.h"
+#include "Engine/Resources/RZAudioEvent.h"
+#include "Engine/Resources/RZAudioSample.h"
 #include "Engine/Resources/RZResourceDiscardable.h"
+#include "Engine/Resources/RZResourceMgr.h"
+#include "nn/snd.h"
 
 namespace SESoundEngineStandIn {
 
@@ -28,6 +38,22 @@ struct Source {
 struct Media {
     uint32_t nameCRC = 0;
     unsigned char* image = nullptr;
+    uint32_t size = 0;
+};
+
+// Render mode: the voice a sound plays on and what it plays.
+struct Voicing {
+    nn::snd::Voice* voice = nullptr;
+    nn::snd::WaveBuffer buffer = {};
+    nn::snd::AdpcmContext context = {};
+    const unsigned char* image = nullptr;
+    uint32_t rate = 0;
+    // Samples of the media played so far, and the markers still to pass.
+    double played = 0.0;
+    std::vector<std::pair<uint32_t, std::string>> markers;
+    // The event's radius: the gain falls linearly to 0 there (0 = no fall).
+    float radius = 0.0f;
+    bool mediaGone = false;
 };
 
 struct Cue {
@@ -51,6 +77,13 @@ struct Playing {
     bool paused = false;
     // Frames left before a stop ends the sound; -1 while none is asked.
     int stopIn = -1;
+    // Render mode only: held apart so that the DSP's view of the buffer
+    // stays put while the list of sounds moves.
+    std::unique_ptr<Voicing> voicing;
+    // Render mode: the sample still to be held (its media loads after the
+    // post), and the event's radius; 0 once looked for.
+    uint32_t awaitedSample = 0;
+    float awaitedRadius = 0.0f;
 };
 
 // A callback to make once the lock is released.
@@ -65,8 +98,27 @@ constexpr float kDefaultFrameMs = 1000.0f / 30.0f;
 // The trace starts over when it holds this many lines.
 constexpr size_t kTraceLimit = 4096;
 
+struct Position {
+    SeGameObjectID object = 0;
+    SeVector position;
+};
+
+struct ListenerPlace {
+    bool set = false;
+    SeVector position;
+    SeVector front{0.0f, 0.0f, 1.0f};
+    SeVector top{0.0f, 1.0f, 0.0f};
+};
+
+// Host DSP frames of one millisecond.
+constexpr double kDspFramesPerMs =
+    double(nn::snd::NN_SND_SAMPLE_RATE) / double(nn::snd::NN_SND_SAMPLES_PER_FRAME) / 1000.0;
+constexpr unsigned kListenerCount = 2;
+// Render voices take this priority (no sound of ours drops another).
+constexpr int32_t kRenderVoicePriority = 64;
+
 struct State {
-    BUCriticalSection lock; // everything below but the audio thread's hand-over
+    BUCriticalSection lock; // everything below but the audio thread's hand-over; held over each DSP frame
     std::vector<Source> sources;
     std::vector<Media> media;
     bool refuseMedia = false;
@@ -81,6 +133,12 @@ struct State {
     SePlayingID nextId = 1;
     unsigned frame = 0;
     float frameMs = kDefaultFrameMs;
+    // Render mode: object positions, listeners, and the DSP frames owed to
+    // the audio frames run so far.
+    bool render = false;
+    std::vector<Position> positions;
+    ListenerPlace listeners[kListenerCount];
+    double dspOwed = 0.0;
 };
 
 // The audio thread and its hand-over of frames.
@@ -158,6 +216,304 @@ Call MakeCall(const Playing& sound, SeCallbackType type)
     return call;
 }
 
+// ---- Render mode ----
+
+uint32_t Word32(const unsigned char* at)
+{
+    return uint32_t(at[0]) | uint32_t(at[1]) << 8 | uint32_t(at[2]) << 16 | uint32_t(at[3]) << 24;
+}
+
+uint16_t Word16(const unsigned char* at)
+{
+    return uint16_t(at[0] | at[1] << 8);
+}
+
+// Mono media the render mode plays: 16-bit PCM (format tag 1 or 0xFFFE) or
+// DSP-ADPCM (tag 2: the total sample count at byte 24 of the format, then
+// the channel's 16 coefficients and its start state).
+constexpr uint16_t kTagPCM = 1;
+constexpr uint16_t kTagExtensible = 0xFFFE;
+constexpr uint16_t kTagADPCM = 2;
+constexpr uint32_t kRiffHeader = 12;
+constexpr uint32_t kChunkHeader = 8;
+constexpr uint32_t kListType = 4;
+constexpr uint32_t kFormatMin = 16;
+constexpr uint32_t kPCMBits = 16;
+constexpr uint32_t kADPCMTotalAt = 24;
+constexpr uint32_t kADPCMCoefsAt = 28;
+constexpr uint32_t kADPCMCoefCount = 16;
+constexpr uint32_t kADPCMStateAt = kADPCMCoefsAt + 2 * kADPCMCoefCount;
+constexpr uint32_t kADPCMFormatMin = kADPCMStateAt + 8;
+constexpr uint32_t kADPCMFrameBytes = 8;
+constexpr uint32_t kADPCMFrameSamples = 14;
+// A sample chunk with a loop ({count at 28, 36-byte head, then loops}).
+constexpr uint32_t kSmplLoopsAt = 28;
+constexpr uint32_t kSmplHead = 36;
+// Cue points: {count, then 24 bytes each: id, position, ...}.
+constexpr uint32_t kCuePointBytes = 24;
+
+struct MediaInfo {
+    uint16_t tag = 0;
+    uint32_t rate = 0;
+    const unsigned char* format = nullptr;
+    uint32_t formatSize = 0;
+    const unsigned char* data = nullptr;
+    uint32_t dataSize = 0;
+    bool loop = false;
+    std::vector<std::pair<uint32_t, uint32_t>> cues; // id, sample position
+    std::vector<std::pair<uint32_t, std::string>> labels;
+};
+
+bool IsChunk(const unsigned char* at, const char* id)
+{
+    return std::memcmp(at, id, 4) == 0;
+}
+
+// Media come from packages: every size is checked against the image.
+bool ParseMedia(const unsigned char* image, uint32_t size, MediaInfo& info)
+{
+    if (image == nullptr || size < kRiffHeader || !IsChunk(image, "RIFF") || !IsChunk(image + 8, "WAVE"))
+        return false;
+    uint64_t at = kRiffHeader;
+    while (at + kChunkHeader <= size) {
+        const unsigned char* chunk = image + at;
+        const uint64_t payload = Word32(chunk + 4);
+        const uint64_t body = at + kChunkHeader;
+        if (IsChunk(chunk, "LIST")) {
+            at = body + kListType;
+            continue;
+        }
+        if (body + payload > size)
+            return false;
+        const unsigned char* data = image + body;
+        if (IsChunk(chunk, "fmt ") && payload >= kFormatMin) {
+            info.tag = Word16(data);
+            info.rate = Word32(data + 4);
+            info.format = data;
+            info.formatSize = uint32_t(payload);
+            if (Word16(data + 2) != 1)
+                return false;
+        } else if (IsChunk(chunk, "smpl") && payload >= kSmplHead) {
+            info.loop = Word32(data + kSmplLoopsAt) != 0;
+        } else if (IsChunk(chunk, "cue ") && payload >= 4) {
+            const uint64_t count = Word32(data);
+            if (count > (payload - 4) / kCuePointBytes)
+                return false;
+            for (uint64_t i = 0; i < count; ++i) {
+                const unsigned char* point = data + 4 + i * kCuePointBytes;
+                info.cues.emplace_back(Word32(point), Word32(point + 4));
+            }
+        } else if (IsChunk(chunk, "labl") && payload >= 4) {
+            const char* text = reinterpret_cast<const char*>(data + 4);
+            info.labels.emplace_back(Word32(data), std::string(text, strnlen(text, size_t(payload - 4))));
+        } else if (IsChunk(chunk, "data")) {
+            info.data = data;
+            info.dataSize = uint32_t(payload);
+        }
+        at = body + payload + (payload & 1);
+    }
+    if (info.format == nullptr || info.data == nullptr || info.rate == 0)
+        return false;
+    if (info.tag == kTagPCM || info.tag == kTagExtensible)
+        return Word16(info.format + 14) == kPCMBits && info.dataSize >= 2;
+    return info.tag == kTagADPCM && info.formatSize >= kADPCMFormatMin;
+}
+
+const Media* FindMedia(const State& state, uint32_t nameCRC)
+{
+    for (const Media& media : state.media) {
+        if (media.nameCRC == nameCRC)
+            return &media;
+    }
+    return nullptr;
+}
+
+void ReleaseVoice(Playing& sound)
+{
+    if (sound.voicing != nullptr && sound.voicing->voice != nullptr) {
+        nn::snd::FreeVoice(sound.voicing->voice);
+        sound.voicing->voice = nullptr;
+    }
+}
+
+SeVector Minus(const SeVector& a, const SeVector& b)
+{
+    return SeVector{a.x - b.x, a.y - b.y, a.z - b.z};
+}
+
+float Dot(const SeVector& a, const SeVector& b)
+{
+    return a.x * b.x + a.y * b.y + a.z * b.z;
+}
+
+SeVector Cross(const SeVector& a, const SeVector& b)
+{
+    return SeVector{a.y * b.z - a.z * b.y, a.z * b.x - a.x * b.z, a.x * b.y - a.y * b.x};
+}
+
+// Below this distance a sound sits on the listener: centred, full gain.
+constexpr float kNearDistance = 1e-3f;
+constexpr float kQuarterTurn = 1.5707963f;
+
+// Gains of a sound on the front channels: a linear fall to the event's
+// radius from the nearest listener, and an equal-power pan by the side
+// (top x front) the sound lies on. Sounds of objects without a position
+// play centred.
+nn::snd::MixParam MixOf(const State& state, const Playing& sound)
+{
+    float gain = 1.0f;
+    float side = 0.0f;
+    const Position* place = nullptr;
+    for (const Position& p : state.positions) {
+        if (p.object == sound.object)
+            place = &p;
+    }
+    const ListenerPlace* nearest = nullptr;
+    float nearestDistance = 0.0f;
+    if (place != nullptr) {
+        for (const ListenerPlace& listener : state.listeners) {
+            if (!listener.set)
+                continue;
+            const SeVector to = Minus(place->position, listener.position);
+            const float distance = std::sqrt(Dot(to, to));
+            if (nearest == nullptr || distance < nearestDistance) {
+                nearest = &listener;
+                nearestDistance = distance;
+            }
+        }
+    }
+    if (nearest != nullptr && nearestDistance > kNearDistance) {
+        const SeVector right = Cross(nearest->top, nearest->front);
+        const float rightLength = std::sqrt(Dot(right, right));
+        if (rightLength > kNearDistance)
+            side = std::fmax(-1.0f, std::fmin(1.0f, Dot(Minus(place->position, nearest->position), right) /
+                                                        (rightLength * nearestDistance)));
+        const float radius = sound.voicing->radius;
+        if (radius > 0.0f)
+            gain = std::fmax(0.0f, 1.0f - nearestDistance / radius);
+    }
+    const float angle = (side + 1.0f) * 0.5f * kQuarterTurn;
+    nn::snd::MixParam mix = {};
+    mix.mainBus[0] = gain * std::cos(angle);
+    mix.mainBus[1] = gain * std::sin(angle);
+    return mix;
+}
+
+// Starts a voice on the event's first sample when it is held media the
+// render mode plays; the sound keeps its scripted behaviour otherwise.
+void StartVoice(State& state, Playing& sound, uint32_t sampleCRC, float radius)
+{
+    BU_ASSERT(sound.voicing == nullptr, "a sound plays on one voice");
+    const Media* media = FindMedia(state, sampleCRC);
+    MediaInfo info;
+    if (media == nullptr || !ParseMedia(media->image, media->size, info))
+        return;
+    auto voicing = std::make_unique<Voicing>();
+    voicing->image = media->image;
+    voicing->rate = info.rate;
+    voicing->radius = radius;
+    for (const auto& [id, position] : info.cues) {
+        for (const auto& [labelId, text] : info.labels) {
+            if (labelId == id)
+                voicing->markers.emplace_back(position, text);
+        }
+    }
+    nn::snd::Voice* voice = nn::snd::AllocVoice(kRenderVoicePriority, nullptr, 0);
+    if (voice == nullptr)
+        return;
+    nn::snd::WaveBuffer& buffer = voicing->buffer;
+    nn::snd::InitializeWaveBuffer(&buffer);
+    buffer.loopFlag = info.loop;
+    if (info.tag == kTagADPCM) {
+        nn::snd::AdpcmParam param = {};
+        for (uint32_t i = 0; i < kADPCMCoefCount; ++i)
+            param.coef[i] = int16_t(Word16(info.format + kADPCMCoefsAt + 2 * i));
+        const unsigned char* start = info.format + kADPCMStateAt;
+        voicing->context = {Word16(start + 2), int16_t(Word16(start + 4)), int16_t(Word16(start + 6))};
+        const uint32_t frames = info.dataSize / kADPCMFrameBytes;
+        const uint32_t total = std::min(Word32(info.format + kADPCMTotalAt), frames * kADPCMFrameSamples);
+        voice->SetSampleFormat(nn::snd::SAMPLE_FORMAT_ADPCM);
+        voice->SetAdpcmParam(param);
+        // The first sample's nibble address, halved: past the frame's header.
+        buffer.bufferAddress = info.data + 1;
+        buffer.sampleLength = int32_t(total);
+        buffer.pAdpcmContext = &voicing->context;
+    } else {
+        voice->SetSampleFormat(nn::snd::SAMPLE_FORMAT_PCM16);
+        buffer.bufferAddress = info.data;
+        buffer.sampleLength = int32_t(info.dataSize / 2);
+    }
+    if (buffer.sampleLength <= 0) {
+        nn::snd::FreeVoice(voice);
+        return;
+    }
+    voice->SetChannelCount(1);
+    voice->SetSampleRate(int32_t(info.rate));
+    voice->SetPriority(kRenderVoicePriority);
+    voicing->voice = voice;
+    sound.voicing = std::move(voicing);
+    const nn::snd::MixParam mix = MixOf(state, sound);
+    voice->SetMixParam(mix);
+    voice->SetStartMixParam(mix);
+    voice->AppendWaveBuffer(&buffer);
+    voice->SetState(nn::snd::Voice::STATE_PLAY);
+}
+
+// One DSP frame of the render mode: the voices take their gains, the DSP
+// mixes, markers passed and voices run out are reported.
+void RunDspFrame(State& state, std::vector<Call>& calls)
+{
+    for (Playing& sound : state.playing) {
+        if (sound.awaitedSample != 0 && FindMedia(state, sound.awaitedSample) != nullptr) {
+            const uint32_t sample = sound.awaitedSample;
+            sound.awaitedSample = 0;
+            if (sound.stopIn < 0)
+                StartVoice(state, sound, sample, sound.awaitedRadius);
+        }
+    }
+    for (Playing& sound : state.playing) {
+        if (sound.voicing != nullptr && sound.voicing->voice != nullptr)
+            sound.voicing->voice->SetMixParam(MixOf(state, sound));
+    }
+    nn::snd::SendParameterToDsp();
+    for (auto it = state.playing.begin(); it != state.playing.end();) {
+        Playing& sound = *it;
+        Voicing* voicing = sound.voicing.get();
+        if (voicing == nullptr || sound.stopIn >= 0) {
+            ++it;
+            continue;
+        }
+        if (voicing->voice != nullptr && !sound.paused) {
+            voicing->played += double(nn::snd::NN_SND_SAMPLES_PER_FRAME) * voicing->rate / nn::snd::NN_SND_SAMPLE_RATE;
+            for (auto marker = voicing->markers.begin(); marker != voicing->markers.end();) {
+                // Reported once the frame that plays its sample is mixed.
+                if (marker->first >= voicing->played) {
+                    ++marker;
+                    continue;
+                }
+                if ((sound.flags & SE_Marker) != 0) {
+                    Call call = MakeCall(sound, SE_Marker);
+                    call.label = marker->second;
+                    Trace(state, "~Marker playing=%u", sound.id);
+                    calls.push_back(call);
+                }
+                marker = voicing->markers.erase(marker);
+            }
+        }
+        const bool ended =
+            voicing->mediaGone || (voicing->voice != nullptr && !sound.paused && !voicing->voice->IsPlaying());
+        if (!ended) {
+            ++it;
+            continue;
+        }
+        ReleaseVoice(sound);
+        Trace(state, "~End playing=%u", sound.id);
+        if ((sound.flags & SE_EndOfEvent) != 0)
+            calls.push_back(MakeCall(sound, SE_EndOfEvent));
+        it = state.playing.erase(it);
+    }
+}
+
 // One audio frame: stops run down, unpaused sounds age and reach their
 // cues; ended sounds leave. The callbacks are collected for the caller.
 void RunFrame(State& state, std::vector<Call>& calls)
@@ -191,6 +547,7 @@ void RunFrame(State& state, std::vector<Call>& calls)
             ++it;
             continue;
         }
+        ReleaseVoice(sound);
         Trace(state, "~End playing=%u", sound.id);
         if ((sound.flags & SE_EndOfEvent) != 0)
             calls.push_back(MakeCall(sound, SE_EndOfEvent));
@@ -198,13 +555,27 @@ void RunFrame(State& state, std::vector<Call>& calls)
     }
 }
 
+// One audio frame; in render mode, also the DSP frames of its length. The
+// DSP waits for its sync outside the lock (a test may hold it back).
 void RunFrameAndCall()
 {
     std::vector<Call> calls;
+    unsigned dspFrames = 0;
     {
         State& state = Get();
         BUScopedLock guard(state.lock);
         RunFrame(state, calls);
+        if (state.render) {
+            state.dspOwed += double(state.frameMs) * kDspFramesPerMs;
+            dspFrames = unsigned(state.dspOwed);
+            state.dspOwed -= dspFrames;
+        }
+    }
+    for (unsigned i = 0; i < dspFrames; ++i) {
+        nn::snd::WaitForDspSync();
+        State& state = Get();
+        BUScopedLock guard(state.lock);
+        RunDspFrame(state, calls);
     }
     for (Call& call : calls) {
         if (call.callback == nullptr)
@@ -323,13 +694,14 @@ unsigned int GetExtrapolatedAsks(SePlayingID id)
     return source != nullptr ? source->asks : 0;
 }
 
-int GESndLoadSingleMedia(uint32_t, uint32_t, uint32_t nameCRC, unsigned char* image, uint32_t, bool, bool, bool)
+int GESndLoadSingleMedia(uint32_t, uint32_t, uint32_t nameCRC, unsigned char* image, uint32_t size, bool, bool,
+                         bool)
 {
     State& state = Get();
     BUScopedLock guard(state.lock);
     if (state.refuseMedia)
         return kResultMediaRefused;
-    state.media.push_back(Media{nameCRC, image});
+    state.media.push_back(Media{nameCRC, image, size});
     return kResultSuccess;
 }
 
@@ -339,6 +711,13 @@ void GESndReleaseSingleMedia(uint32_t nameCRC)
     BUScopedLock guard(state.lock);
     for (auto it = state.media.begin(); it != state.media.end(); ++it) {
         if (it->nameCRC == nameCRC) {
+            // Voices playing the image stop first; their sounds end.
+            for (Playing& sound : state.playing) {
+                if (sound.voicing != nullptr && sound.voicing->image == it->image) {
+                    ReleaseVoice(sound);
+                    sound.voicing->mediaGone = true;
+                }
+            }
             RZResourceDiscardable::FreeData(it->image);
             state.media.erase(it);
             return;
@@ -507,12 +886,61 @@ int UnregisterGameObj(SeGameObjectID object)
         else
             ++it;
     }
+    for (auto it = state.positions.begin(); it != state.positions.end();) {
+        if (object == kAllGameObjects || it->object == object)
+            it = state.positions.erase(it);
+        else
+            ++it;
+    }
     return kResultSuccess;
 }
+
+namespace {
+
+// The name of an event's first sample: from the bank manager's event
+// registry while it holds the list, else from the event resource that took
+// it over.
+bool FirstSampleOfEvent(uint32_t eventId, uint32_t& sampleCRC, float& radius)
+{
+    if (gpAudioBankMgrPtr == nullptr)
+        return false;
+    const ADSndAudioEvent* record = gpAudioBankMgrPtr->FindAudioEvent(eventId);
+    if (record == nullptr)
+        return false;
+    radius = record->mfRadius;
+    if (record->mpSampleCRCs != nullptr && record->muiSampleCount != 0) {
+        sampleCRC = record->mpSampleCRCs[0];
+        return true;
+    }
+    if (gpResourceMgrPtr == nullptr)
+        return false;
+    RZResource* resource = gpResourceMgrPtr->GetResourceByCRC(CM_RESOURCE_AUDIO_EVENT, eventId, false);
+    if (resource == nullptr)
+        return false;
+    const RZAudioSample* sample = static_cast<RZAudioEvent*>(resource)->GetSample(0);
+    const bool found = sample != nullptr;
+    if (found)
+        sampleCRC = sample->GetNameCRC();
+    resource->Release();
+    return found;
+}
+
+} // namespace
 
 SePlayingID PostEvent(uint32_t eventId, SeGameObjectID object, uint32_t callbackFlags, SeCallbackFunc callback,
                       void* cookie)
 {
+    bool render = false;
+    {
+        State& state = Get();
+        BUScopedLock guard(state.lock);
+        render = state.render;
+    }
+    // Looked up outside the stand-in's lock: the bank manager calls in
+    // while it holds its own.
+    uint32_t sampleCRC = 0;
+    float radius = 0.0f;
+    const bool withSample = render && FirstSampleOfEvent(eventId, sampleCRC, radius);
     State& state = Get();
     BUScopedLock guard(state.lock);
     if (Contains(state.refused, eventId) || !Contains(state.registered, object)) {
@@ -531,8 +959,19 @@ SePlayingID PostEvent(uint32_t eventId, SeGameObjectID object, uint32_t callback
             sound.cues.push_back(cue);
     }
     Trace(state, "PostEvent ev=0x%08X obj=0x%X flags=0x%X -> %u", eventId, object, callbackFlags, sound.id);
-    state.playing.push_back(sound);
-    return sound.id;
+    const SePlayingID id = sound.id;
+    state.playing.push_back(std::move(sound));
+    if (withSample && state.render) {
+        Playing& posted = state.playing.back();
+        // Media the post asked for may still be loading: it starts once held.
+        if (FindMedia(state, sampleCRC) != nullptr) {
+            StartVoice(state, posted, sampleCRC, radius);
+        } else {
+            posted.awaitedSample = sampleCRC;
+            posted.awaitedRadius = radius;
+        }
+    }
+    return id;
 }
 
 int ExecuteActionOnEvent(uint32_t eventId, uint32_t action, SeGameObjectID object, int fadeMs, uint32_t curve,
@@ -552,6 +991,8 @@ int ExecuteActionOnEvent(uint32_t eventId, uint32_t action, SeGameObjectID objec
             sound.paused = true;
         else if (action == kActionResume)
             sound.paused = false;
+        if (sound.voicing != nullptr && sound.voicing->voice != nullptr)
+            sound.voicing->voice->SetState(sound.paused ? nn::snd::Voice::STATE_PAUSE : nn::snd::Voice::STATE_PLAY);
     });
     return kResultSuccess;
 }
@@ -598,6 +1039,13 @@ int SetPosition(SeGameObjectID object, const SeVector& position, const SeVector&
     BUScopedLock guard(state.lock);
     Trace(state, "SetPosition obj=0x%X pos=(%.2f %.2f %.2f) ori=(%.2f %.2f %.2f) listeners=0x%X", object, position.x,
           position.y, position.z, orientation.x, orientation.y, orientation.z, listeners);
+    for (Position& place : state.positions) {
+        if (place.object == object) {
+            place.position = position;
+            return kResultSuccess;
+        }
+    }
+    state.positions.push_back(Position{object, position});
     return kResultSuccess;
 }
 
@@ -607,6 +1055,8 @@ int SetListenerPosition(uint32_t index, const SeVector& position, const SeVector
     BUScopedLock guard(state.lock);
     Trace(state, "SetListenerPosition %u pos=(%.2f %.2f %.2f) front=(%.2f %.2f %.2f) top=(%.2f %.2f %.2f)", index,
           position.x, position.y, position.z, front.x, front.y, front.z, top.x, top.y, top.z);
+    if (index < kListenerCount)
+        state.listeners[index] = ListenerPlace{true, position, front, top};
     return kResultSuccess;
 }
 
@@ -739,6 +1189,20 @@ unsigned GetPlayingCount()
     return unsigned(state.playing.size());
 }
 
+void SetRenderMode(bool on)
+{
+    State& state = Get();
+    BUScopedLock guard(state.lock);
+    state.render = on;
+}
+
+bool IsRenderMode()
+{
+    State& state = Get();
+    BUScopedLock guard(state.lock);
+    return state.render;
+}
+
 void Reset()
 {
     StopAudioThread();
@@ -746,7 +1210,14 @@ void Reset()
     BUScopedLock guard(state.lock);
     std::vector<std::string>().swap(state.trace);
     std::vector<uint32_t>().swap(state.registered);
+    for (Playing& sound : state.playing)
+        ReleaseVoice(sound);
     std::vector<Playing>().swap(state.playing);
+    state.render = false;
+    std::vector<Position>().swap(state.positions);
+    for (ListenerPlace& listener : state.listeners)
+        listener = ListenerPlace{};
+    state.dspOwed = 0.0;
     std::vector<Cue>().swap(state.cues);
     std::vector<uint32_t>().swap(state.refused);
     std::vector<std::pair<uint32_t, float>>().swap(state.radii);

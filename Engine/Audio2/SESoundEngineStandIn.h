@@ -14,7 +14,8 @@
 // refuse them. A test says what the engine reports for a playing sound: its
 // position with and without extrapolation, and how many asks with
 // extrapolation fail first (the engine cannot answer yet). A sound it was
-// told nothing about has no position.
+// told nothing about has no position. It can also render what it is asked
+// to play (see SetRenderMode).
 #pragma once
 
 #include <cstdint>
@@ -153,6 +154,18 @@ std::vector<std::string> TakeTrace();
 unsigned GetAudioFrame();
 // Playing sounds right now.
 unsigned GetPlayingCount();
+
+// Render mode (off after Reset): a posted event whose first sample is held
+// mono media, 16-bit PCM or DSP-ADPCM, plays it on a host DSP voice (whole,
+// looping when the media names a loop, markers from its labelled cue
+// points), with a linear fall to the event's radius from the nearest
+// listener and an equal-power left/right pan; the sound ends when the voice
+// does (or its media is released). A sample whose media is not held yet
+// (it loads after the post) starts in the first DSP frame after it is. Each audio frame runs the DSP frames of
+// its length (SetFrameMilliseconds), so the output follows the frames, not
+// the clock. Other sounds keep their scripted behaviour.
+void SetRenderMode(bool on);
+bool IsRenderMode();
 
 void Reset();
 
