@@ -47,6 +47,19 @@ public:
         return Open(found == m_byID.end() ? nullptr : &found->second, out);
     }
 
+    void Destroy() override {}
+    // Automatic streams are not served.
+    SERESULT CreateAuto(const char*, SeFileSystemFlags*, const SeAutoStmHeuristics&, SeAutoStmBufSettings*,
+                        SE::ISeAutoStream*&, bool) override
+    {
+        return SE_Fail;
+    }
+    SERESULT CreateAuto(uint32_t, SeFileSystemFlags*, const SeAutoStmHeuristics&, SeAutoStmBufSettings*,
+                        SE::ISeAutoStream*&, bool) override
+    {
+        return SE_Fail;
+    }
+
     // Every open asked for, in order ("name lang", "7 shared codec 0").
     std::vector<std::string> m_opens;
     // Streams not destroyed yet.
