@@ -139,7 +139,22 @@ TEST_F(CSeIOThreadTest, AutomaticStreamsWaitForMemoryWhileStandardStreamsGoOn)
     standard->Destroy();
 }
 
-TEST_F(CSeIOThreadTest, StoppingWithTransfersInFlightEndsWithoutLeaks)
+// A stopping I/O thread retries every 100 ms; under the test clock those
+// sleeps return at once and are recorded in the engine heap. Room for them
+// is made before the heap use is taken.
+class CSeIOThreadStopTest : public CSeIOThreadTest {
+protected:
+    static constexpr int kSleepRoom = 1 << 17;
+
+    void BeforeBaseline() override
+    {
+        for (int i = 0; i < kSleepRoom; ++i)
+            Clock().SleepFor(0);
+        Clock().ClearSleeps();
+    }
+};
+
+TEST_F(CSeIOThreadStopTest, StoppingWithTransfersInFlightEndsWithoutLeaks)
 {
     ASSERT_EQ(MakeDevice(DeviceSettings()), 0);
     SE::ISeAutoStream* automatic = OpenAuto(10, 8 * kBlock, 100.0f);

@@ -21,6 +21,7 @@ protected:
         SeMemoryTest::SetUp();
         if (HasFatalFailure())
             return;
+        BeforeBaseline();
         mUsedBefore = Used();
         // The hook's records live in the engine heap: made after the count,
         // freed before the check.
@@ -30,6 +31,10 @@ protected:
         ASSERT_NE(SE::StreamMgr::Create(settings), nullptr);
         SE::StreamMgr::SetFileLocationResolver(mpHook.get());
     }
+
+    // Engine-heap use of the test's own that must not count as the stream
+    // manager's.
+    virtual void BeforeBaseline() {}
 
     void TearDown() override
     {
