@@ -42,7 +42,7 @@ SERESULT CSeDeviceBase::Init(const SeDeviceSettings& settings, uint32_t deviceID
 
 void CSeDeviceBase::OnThreadStart()
 {
-    m_time = nn::os::Tick::GetSystemCurrent().GetValue();
+    m_time.store(nn::os::Tick::GetSystemCurrent().GetValue(), std::memory_order_relaxed);
 }
 
 SERESULT CSeDeviceBase::AllocViews(uint32_t count)
@@ -186,7 +186,7 @@ bool CSeDeviceBase::ClearStreams()
 CSeStmTask* CSeDeviceBase::SchedulerFindNextTask(float& outDeadline)
 {
     BUScopedLock guard(m_lockTasksList);
-    m_time = nn::os::Tick::GetSystemCurrent().GetValue();
+    m_time.store(nn::os::Tick::GetSystemCurrent().GetValue(), std::memory_order_relaxed);
     return FindNext(IsWaitingForMemory(), outDeadline);
 }
 
@@ -221,7 +221,7 @@ CSeStmTask* CSeDeviceBase::FindNext(bool stdOnly, float& outDeadline)
         const bool tNeeded = t->RequiresScheduling() || stdOnly;
         const float f = t->EffectiveDeadline();
         const SePriority tPriority = t->GetPriority();
-        const float tWaited = TicksToMs(m_time - t->GetIOStartTime());
+        const float tWaited = TicksToMs(GetTime() - t->GetIOStartTime());
         bool wins = candidate == nullptr || (!needed && tNeeded);
         if (!wins && (!needed || tNeeded)) {
             if (f == 0.0f) {

@@ -4,6 +4,7 @@
 // performed.
 #pragma once
 
+#include <atomic>
 #include <cstdint>
 
 #include "BaseUtils/Multithread/BUCriticalSection.h"
@@ -57,7 +58,7 @@ public:
     float GetTargetAutoStmBufferLength() const { return m_fTargetAutoStmBufferLength; }
     uint32_t GetDeviceID() const { return m_deviceID; }
     // The tick of the last scheduling pass (I/O thread).
-    int64_t GetTime() const { return m_time; }
+    int64_t GetTime() const { return m_time.load(std::memory_order_relaxed); }
     // Milliseconds between two ticks.
     static float TicksToMs(int64_t ticks);
     uint32_t TaskCount();
@@ -73,7 +74,8 @@ protected:
     // and retry when the pool is exhausted.
     void* AllocTask(uint32_t size, SePriority priority);
 
-    int64_t m_time = 0;
+    // Written by the I/O thread, read by clients starting streams.
+    std::atomic<int64_t> m_time{0};
     // Guards m_listTasks (links, membership) and the scheduler's walk.
     BUCriticalSection m_lockTasksList;
     CSeStmTask* m_listTasks = nullptr;
