@@ -129,8 +129,7 @@ public:
 // The blocking hook: the transfer is done when the call returns.
 class ISeIOHookBlocking : public ISeLowLevelIOHook {
 public:
-    virtual SERESULT Read(SeFileDesc& desc, const SeIoHeuristics& heuristics, void* buffer,
-                          SeIOTransferInfo& info) = 0;
+    virtual SERESULT Read(SeFileDesc& desc, const SeIoHeuristics& heuristics, void* buffer, SeIOTransferInfo& info) = 0;
     virtual SERESULT Write(SeFileDesc& desc, const SeIoHeuristics& heuristics, void* buffer,
                            SeIOTransferInfo& info) = 0;
 };

@@ -111,8 +111,8 @@ void CSeAutoStmBase::UpdateSchedulingStatus()
         m_bIsReadyForIO = m_bIsRunning && !m_bIsToBeDestroyed;
     }
     const float target = m_pDevice->GetTargetAutoStmBufferLength() * m_fThroughput;
-    const bool needed = (m_bIsReadyForIO && target > float(m_uVirtualBufferingSize)) ||
-                          (m_bIsToBeDestroyed && CanBeDestroyed());
+    const bool needed =
+        (m_bIsReadyForIO && target > float(m_uVirtualBufferingSize)) || (m_bIsToBeDestroyed && CanBeDestroyed());
     SetRequiresScheduling(needed);
 }
 

@@ -90,3 +90,20 @@ public:
     void RecomputeVirtualBuffering() override;
     bool HasViewsInFlight() override { return !m_listPendingXfers.IsEmpty(); }
 };
+
+class CSeAutoStmBlocking : public CSeAutoStmBase {
+public:
+    bool CanBeDestroyed() override;
+    CSeStmMemView* PrepareTransfer(SeFileDesc*& outDesc, CSeLowLevelTransfer*& outTransfer) override;
+    void Update(CSeStmMemView* view, SERESULT result, bool bRequiredLowLevelXfer) override;
+    uint64_t GetVirtualFilePosition() override;
+    void CancelPendingTransfers(uint64_t maxKeepPosition) override;
+    void FlushSmallBuffersAndPendingTransfers(uint32_t minBufferSize) override;
+    void RecomputeVirtualBuffering() override;
+    bool HasViewsInFlight() override { return m_pCurrentTransfer != nullptr; }
+    bool HasTransfersInFlight() override { return m_pCurrentTransfer != nullptr || m_bTransferCancelled; }
+
+private:
+    CSeStmMemView* m_pCurrentTransfer = nullptr;
+    bool m_bTransferCancelled = false;
+};

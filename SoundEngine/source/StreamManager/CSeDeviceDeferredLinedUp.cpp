@@ -9,8 +9,7 @@
 #include "StreamManager/CSeStdStmDeferredLinedUp.h"
 #include "StreamManager/CSeStreamMgr.h"
 
-SERESULT CSeDeviceDeferredLinedUp::Init(const SeDeviceSettings& settings, uint32_t deviceID,
-                                        ISeLowLevelIOHook* hook)
+SERESULT CSeDeviceDeferredLinedUp::Init(const SeDeviceSettings& settings, uint32_t deviceID, ISeLowLevelIOHook* hook)
 {
     if (settings.uMaxConcurrentIO == 0)
         return SE_InvalidParameter;

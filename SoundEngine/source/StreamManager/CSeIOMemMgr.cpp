@@ -19,9 +19,8 @@ SERESULT CSeIOMemMgr::Init(const SeDeviceSettings& settings)
     m_uGranularity = settings.uGranularity;
     if (size == 0)
         return settings.uIOMemorySize == 0 ? SE_Success : SE_Fail;
-    m_streamIOPoolId = SE::MemoryMgr::CreatePool(settings.pIOMemory, size, size,
-                                                 settings.ePoolAttributes | SeFixedSizeBlocksMode,
-                                                 settings.uIOMemoryAlignment);
+    m_streamIOPoolId = SE::MemoryMgr::CreatePool(
+        settings.pIOMemory, size, size, settings.ePoolAttributes | SeFixedSizeBlocksMode, settings.uIOMemoryAlignment);
     if (m_streamIOPoolId == SE_INVALID_POOL_ID)
         return SE_Fail;
     m_streamIOPoolSize = size;
@@ -144,8 +143,7 @@ uint32_t CSeIOMemMgr::LowerBound(uint32_t fileID, uint64_t position) const
     while (lo < hi) {
         const uint32_t mid = (lo + hi) / 2;
         const SeMemBlock& entry = m_pMemBlocks[m_arMemBlocks[mid]];
-        const bool entryBefore =
-            entry.fileID < fileID || (entry.fileID == fileID && entry.uPosition > position);
+        const bool entryBefore = entry.fileID < fileID || (entry.fileID == fileID && entry.uPosition > position);
         if (entryBefore)
             lo = mid + 1;
         else

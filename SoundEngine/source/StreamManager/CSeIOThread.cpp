@@ -32,8 +32,9 @@ SERESULT CSeIOThread::Init(const SeThreadProperties& properties)
     if (m_pStack == nullptr)
         return SE_Fail;
     const uintptr_t top = reinterpret_cast<uintptr_t>(m_pStack) + properties.uStackSize;
-    if (m_threadIO.TryStart(&CSeIOThread::IOSchedThread, this, top, properties.uStackSize, properties.nPriority,
-                            nn::os::kDefaultCore)
+    if (m_threadIO
+            .TryStart(&CSeIOThread::IOSchedThread, this, top, properties.uStackSize, properties.nPriority,
+                      nn::os::kDefaultCore)
             .IsFailure()) {
         SE::FreeHook(m_pStack);
         m_pStack = nullptr;
@@ -82,8 +83,7 @@ void CSeIOThread::Run()
     nn::os::Event* const stopOrSems[] = {&m_eventIOThreadStop, &m_eventStdSem, &m_eventAutoSem};
     constexpr int kStop = 0;
     for (;;) {
-        if (nn::os::Event::WaitAny(stopOrGate, 2) != kStop &&
-            nn::os::Event::WaitAny(stopOrSems, 3) != kStop) {
+        if (nn::os::Event::WaitAny(stopOrGate, 2) != kStop && nn::os::Event::WaitAny(stopOrSems, 3) != kStop) {
             if (InFlight() < m_uMaxConcurrentIO)
                 PerformIO();
             continue;

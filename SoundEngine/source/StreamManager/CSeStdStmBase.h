@@ -17,8 +17,7 @@ public:
     uint32_t GetBlockSize() override;
     SERESULT Read(void* buffer, uint32_t reqSize, bool wait, SePriority priority, float deadlineMs,
                   uint32_t& outSize) override;
-    SERESULT Write(void* buffer, uint32_t reqSize, bool wait, SePriority priority, float deadlineMs,
-                   uint32_t& outSize);
+    SERESULT Write(void* buffer, uint32_t reqSize, bool wait, SePriority priority, float deadlineMs, uint32_t& outSize);
     uint64_t GetPosition(bool* outEndOfStream) override;
     SERESULT SetPosition(int64_t move, SeMoveMethod method, int64_t* outRealMove) override;
     SeStmStatus GetStatus() override;

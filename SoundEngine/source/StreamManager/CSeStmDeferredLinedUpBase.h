@@ -122,10 +122,7 @@ public:
         }
     }
 
-    bool HasTransfersInFlight() override
-    {
-        return !m_listPendingXfers.IsEmpty() || !m_listCancelledXfers.IsEmpty();
-    }
+    bool HasTransfersInFlight() override { return !m_listPendingXfers.IsEmpty() || !m_listCancelledXfers.IsEmpty(); }
 
 protected:
     // The view's transfer is cancelled on the hook unless another stream
@@ -137,8 +134,8 @@ protected:
         auto* transfer = static_cast<CSeLowLevelTransferDeferred*>(view->m_pBlock->pTransfer);
         if (transfer == nullptr)
             return;
-        const bool alone = transfer->m_observers == view && view->pNextObserver == nullptr &&
-                           view->m_pOwner == transfer->m_pOwner;
+        const bool alone =
+            transfer->m_observers == view && view->pNextObserver == nullptr && view->m_pOwner == transfer->m_pOwner;
         if (!alone)
             return;
         device->IOMem().UntagBlock(view->m_pBlock);

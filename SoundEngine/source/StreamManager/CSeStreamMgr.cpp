@@ -5,6 +5,7 @@
 #include "BaseUtils/Debug/BUAssert.h"
 #include "SoundEngine/SeAudiolib/Common/SeMemoryMgr.h"
 #include "SoundEngine/SeAudiolib/SeMemory.h"
+#include "StreamManager/CSeDeviceBlocking.h"
 #include "StreamManager/CSeDeviceDeferredLinedUp.h"
 #include "StreamManager/CSeStmTask.h"
 
@@ -80,8 +81,7 @@ SERESULT CSeStreamMgr::Create(const CreateRequest& request, SE::ISeStdStream** o
     if (automatic) {
         // Only files of the program's own company, opened by id, may be
         // served from the I/O cache.
-        const bool cacheable =
-            request.name == nullptr && (request.flags == nullptr || request.flags->uCompanyID == 0);
+        const bool cacheable = request.name == nullptr && (request.flags == nullptr || request.flags->uCompanyID == 0);
         task = device->CreateAuto(desc, cacheable ? request.fileID : SE_INVALID_FILE_ID, *request.heuristics,
                                   request.bufferSettings, *outAuto);
     } else {
@@ -122,8 +122,8 @@ SERESULT CSeStreamMgr::CreateStd(const char* fileName, SeFileSystemFlags* flags,
     return Create(request, &out, nullptr);
 }
 
-SERESULT CSeStreamMgr::CreateStd(uint32_t fileID, SeFileSystemFlags* flags, SeOpenMode openMode,
-                                 SE::ISeStdStream*& out, bool syncOpen)
+SERESULT CSeStreamMgr::CreateStd(uint32_t fileID, SeFileSystemFlags* flags, SeOpenMode openMode, SE::ISeStdStream*& out,
+                                 bool syncOpen)
 {
     CreateRequest request;
     request.fileID = fileID;
@@ -133,9 +133,8 @@ SERESULT CSeStreamMgr::CreateStd(uint32_t fileID, SeFileSystemFlags* flags, SeOp
     return Create(request, &out, nullptr);
 }
 
-SERESULT CSeStreamMgr::CreateAuto(const char* fileName, SeFileSystemFlags* flags,
-                                  const SeAutoStmHeuristics& heuristics, SeAutoStmBufSettings* bufferSettings,
-                                  SE::ISeAutoStream*& out, bool syncOpen)
+SERESULT CSeStreamMgr::CreateAuto(const char* fileName, SeFileSystemFlags* flags, const SeAutoStmHeuristics& heuristics,
+                                  SeAutoStmBufSettings* bufferSettings, SE::ISeAutoStream*& out, bool syncOpen)
 {
     if (fileName == nullptr)
         return SE_InvalidParameter;
@@ -248,11 +247,13 @@ int32_t CreateDevice(const SeDeviceSettings& settings, ISeLowLevelIOHook* hook)
         CSeStreamMgr::m_arDevices = grown;
         CSeStreamMgr::m_uNumDevices = id + 1;
     }
-    // Only the deferred lined-up device is built: a blocking one is refused.
-    if ((settings.uSchedulerTypeFlags & SE_SCHEDULER_BLOCKING) != 0 ||
-        (settings.uSchedulerTypeFlags & SE_SCHEDULER_DEFERRED_LINED_UP) == 0)
+    CSeDeviceBase* device = nullptr;
+    if (settings.uSchedulerTypeFlags & SE_SCHEDULER_BLOCKING)
+        device = SeNew<CSeDeviceBlocking>(pool);
+    else if (settings.uSchedulerTypeFlags & SE_SCHEDULER_DEFERRED_LINED_UP)
+        device = SeNew<CSeDeviceDeferredLinedUp>(pool);
+    else
         return SE_INVALID_DEVICE_ID;
-    CSeDeviceBase* device = SeNew<CSeDeviceDeferredLinedUp>(pool);
     if (device == nullptr)
         return SE_INVALID_DEVICE_ID;
     if (device->Init(settings, id, hook) != SE_Success) {

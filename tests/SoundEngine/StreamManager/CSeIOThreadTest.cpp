@@ -73,8 +73,8 @@ TEST_F(CSeIOThreadTest, SchedulerDecisionTraces)
         for (const Contender& contender : c.streams) {
             Clock().SetTicks(tick += 1000);
             streams.push_back(OpenStd(contender.fileID, kBlock));
-            ASSERT_EQ(streams.back()->Read(mBuffer.data() + streams.size() * kBlock, kBlock, false,
-                                           contender.priority, contender.deadlineMs, size),
+            ASSERT_EQ(streams.back()->Read(mBuffer.data() + streams.size() * kBlock, kBlock, false, contender.priority,
+                                           contender.deadlineMs, size),
                       SE_Success);
         }
         std::vector<uint32_t> served;

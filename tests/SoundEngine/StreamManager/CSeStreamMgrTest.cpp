@@ -1,6 +1,10 @@
 #include <cstdint>
+#include <cstring>
+#include <vector>
 
 #include <gtest/gtest.h>
+
+#include <memory>
 
 #include "SeStreamMgrFixture.h"
 #include "StreamManager/CSeDeviceBase.h"
@@ -40,6 +44,7 @@ TEST_F(CSeStreamMgrTest, DeviceSettingsAreChecked)
         {"no transfer allowed", 12 * kGranularity, kGranularity, 0, SE_SCHEDULER_DEFERRED_LINED_UP, false},
         {"too many transfers", 12 * kGranularity, kGranularity, 1025, SE_SCHEDULER_DEFERRED_LINED_UP, false},
         {"no scheduler", 12 * kGranularity, kGranularity, 8, 0, false},
+        {"blocking", 12 * kGranularity, kGranularity, 8, SE_SCHEDULER_BLOCKING, true},
     };
     for (const Case& c : cases) {
         SeDeviceSettings settings = DeviceSettings(c.ioMemory, c.maxConcurrentIO);
@@ -126,6 +131,76 @@ TEST_F(CSeStreamMgrTest, DeviceWithoutIOMemoryRefusesAutomaticStreams)
     SE::ISeStdStream* stdStream = nullptr;
     ASSERT_EQ(Mgr().CreateStd(kFile, nullptr, SE_OpenModeRead, stdStream, true), SE_Success);
     stdStream->Destroy();
+}
+
+// A blocking hook over one in-memory file (id kFile): reads are done when
+// Read returns.
+class SeBlockingFile : public ISeFileLocationResolver, public ISeIOHookBlocking {
+public:
+    explicit SeBlockingFile(uint32_t size) : m_file(size)
+    {
+        for (uint32_t i = 0; i < size; ++i)
+            m_file[i] = uint8_t(i * 13);
+    }
+    SERESULT Open(const char*, SeOpenMode, SeFileSystemFlags*, bool&, SeFileDesc&) override { return SE_Fail; }
+    SERESULT Open(uint32_t, SeOpenMode, SeFileSystemFlags*, bool& syncOpen, SeFileDesc& out) override
+    {
+        out.iFileSize = int64_t(m_file.size());
+        syncOpen = true;
+        return SE_Success;
+    }
+    SERESULT Close(SeFileDesc&) override { return SE_Success; }
+    uint32_t GetBlockSize(SeFileDesc&) override { return 512; }
+    SERESULT Read(SeFileDesc&, const SeIoHeuristics&, void* buffer, SeIOTransferInfo& info) override
+    {
+        std::memcpy(buffer, m_file.data() + info.uFilePosition, info.uRequestedSize);
+        return SE_Success;
+    }
+    SERESULT Write(SeFileDesc&, const SeIoHeuristics&, void*, SeIOTransferInfo&) override { return SE_Fail; }
+
+    std::vector<uint8_t> m_file;
+};
+
+TEST_F(CSeStreamMgrTest, BlockingBitWinsAndTheBlockingDeviceServesBothStreamKinds)
+{
+    constexpr uint32_t kSize = 70 * 1024;
+    auto file = std::make_unique<SeBlockingFile>(kSize);
+    SE::StreamMgr::SetFileLocationResolver(file.get());
+    SeDeviceSettings settings = DeviceSettings();
+    settings.uSchedulerTypeFlags = SE_SCHEDULER_BLOCKING | SE_SCHEDULER_DEFERRED_LINED_UP;
+    ASSERT_EQ(SE::StreamMgr::CreateDevice(settings, file.get()), 0);
+
+    SE::ISeStdStream* standard = nullptr;
+    ASSERT_EQ(Mgr().CreateStd(kFile, nullptr, SE_OpenModeRead, standard, true), SE_Success);
+    std::vector<uint8_t> buffer(100 * 1024);
+    uint32_t size = 0;
+    EXPECT_EQ(standard->Read(buffer.data(), uint32_t(buffer.size()), true, 50, 0.0f, size), SE_Success);
+    EXPECT_EQ(size, kSize);
+    EXPECT_EQ(std::memcmp(buffer.data(), file->m_file.data(), kSize), 0);
+    EXPECT_EQ(standard->GetStatus(), SE_StmStatusCompleted);
+    standard->Destroy();
+
+    SeAutoStmHeuristics heuristics;
+    heuristics.fThroughput = 1000.0f;
+    heuristics.priority = 50;
+    SE::ISeAutoStream* automatic = nullptr;
+    ASSERT_EQ(Mgr().CreateAuto(kFile, nullptr, heuristics, nullptr, automatic, true), SE_Success);
+    ASSERT_EQ(automatic->Start(), SE_Success);
+    uint32_t at = 0;
+    for (;;) {
+        void* data = nullptr;
+        const SERESULT result = automatic->GetBuffer(data, size, true);
+        if (result != SE_DataReady) {
+            EXPECT_EQ(result, SE_NoMoreData);
+            break;
+        }
+        EXPECT_EQ(std::memcmp(data, file->m_file.data() + at, size), 0);
+        at += size;
+        EXPECT_EQ(automatic->ReleaseBuffer(), SE_Success);
+    }
+    EXPECT_EQ(at, kSize);
+    automatic->Destroy();
+    DestroyManager();
 }
 
 TEST_F(CSeStreamMgrTest, CreateReturnsTheExistingManager)

@@ -56,8 +56,7 @@ public:
     void AddName(const std::string& name, uint32_t fileID) { m_names[name] = fileID; }
     const std::vector<uint8_t>& File(uint32_t fileID) { return m_files[fileID]; }
 
-    SERESULT Open(const char* name, SeOpenMode mode, SeFileSystemFlags* flags, bool& syncOpen,
-                  SeFileDesc& out) override
+    SERESULT Open(const char* name, SeOpenMode mode, SeFileSystemFlags* flags, bool& syncOpen, SeFileDesc& out) override
     {
         auto found = m_names.find(name);
         if (found == m_names.end())
