@@ -144,7 +144,9 @@ TEST_F(CSeIOThreadTest, AutomaticStreamsWaitForMemoryWhileStandardStreamsGoOn)
 // is made before the heap use is taken.
 class CSeIOThreadStopTest : public CSeIOThreadTest {
 protected:
-    static constexpr int kSleepRoom = 1 << 17;
+    static constexpr int kSleepRoom = 1 << 19;
+
+    unsigned HeapBytes() const override { return 0x1000000; }
 
     void BeforeBaseline() override
     {
