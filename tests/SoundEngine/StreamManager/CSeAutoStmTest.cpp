@@ -70,8 +70,9 @@ TEST_F(CSeAutoStmTest, BufferSettings)
         ASSERT_EQ(stream->Start(), SE_Success);
         Hook().WaitForReads(reads + 1);
         EXPECT_EQ(Hook().RequestAt(reads).requested, c.transfer) << c.what;
-        Hook().CompleteAll();
+        // A destroyed stream asks for nothing more: what is in flight comes back.
         stream->Destroy();
+        Hook().CompleteAll(SE_Cancelled);
     }
 }
 
@@ -178,8 +179,8 @@ TEST_F(CSeAutoStmTest, LoopEndInsideABufferAndAClientLeavingTheLoop)
         }
         return false;
     }));
-    Hook().CompleteAll();
     stream->Destroy();
+    Hook().CompleteAll(SE_Cancelled);
 }
 
 class CSeAutoStmCacheTest : public CSeAutoStmTest {

@@ -134,9 +134,9 @@ TEST_F(CSeIOThreadTest, AutomaticStreamsWaitForMemoryWhileStandardStreamsGoOn)
     Hook().WaitForReads(4);
     EXPECT_EQ(Hook().RequestAt(3).fileID, 10u);
     EXPECT_EQ(Hook().RequestAt(3).position, 2u * kBlock);
-    Hook().CompleteAll();
     automatic->Destroy();
     standard->Destroy();
+    Hook().CompleteAll(SE_Cancelled);
 }
 
 // A stopping I/O thread retries every 100 ms; under the test clock those

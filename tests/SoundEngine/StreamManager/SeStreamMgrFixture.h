@@ -3,8 +3,10 @@
 // every device) and checks that the engine heaps are back where they were.
 #pragma once
 
+#include <atomic>
 #include <cstdint>
 #include <memory>
+#include <thread>
 
 #include <gtest/gtest.h>
 
@@ -44,10 +46,23 @@ protected:
         SeMemoryTest::TearDown();
     }
 
+    // A stream destroyed while the I/O thread was sending its last read
+    // leaves that read in flight: the devices stop only once it is back, so
+    // reads are completed (cancelled) until the manager is gone.
     void DestroyManager()
     {
-        if (SE::ISeStreamMgr::m_pStreamMgr != nullptr)
-            SE::ISeStreamMgr::m_pStreamMgr->Destroy();
+        if (SE::ISeStreamMgr::m_pStreamMgr == nullptr)
+            return;
+        std::atomic<bool> destroyed{false};
+        std::thread drain([&] {
+            while (!destroyed.load()) {
+                mpHook->CompleteAll(SE_Cancelled);
+                std::this_thread::yield();
+            }
+        });
+        SE::ISeStreamMgr::m_pStreamMgr->Destroy();
+        destroyed.store(true);
+        drain.join();
     }
 
     // The program's device: deferred, 32 KiB granularity, 750 ms target.
