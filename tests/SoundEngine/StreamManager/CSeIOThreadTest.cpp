@@ -139,21 +139,12 @@ TEST_F(CSeIOThreadTest, AutomaticStreamsWaitForMemoryWhileStandardStreamsGoOn)
     Hook().CompleteAll(SE_Cancelled);
 }
 
-// A stopping I/O thread retries every 100 ms; under the test clock those
-// sleeps return at once and are recorded in the engine heap. Room for them
-// is made before the heap use is taken.
+// The stop waits for transfers that the test completes from its own thread:
+// more room for the test clock's sleep records, on a larger heap.
 class CSeIOThreadStopTest : public CSeIOThreadTest {
 protected:
-    static constexpr int kSleepRoom = 1 << 19;
-
+    int SleepRoom() const override { return 1 << 19; }
     unsigned HeapBytes() const override { return 0x1000000; }
-
-    void BeforeBaseline() override
-    {
-        for (int i = 0; i < kSleepRoom; ++i)
-            Clock().SleepFor(0);
-        Clock().ClearSleeps();
-    }
 };
 
 TEST_F(CSeIOThreadStopTest, StoppingWithTransfersInFlightEndsWithoutLeaks)

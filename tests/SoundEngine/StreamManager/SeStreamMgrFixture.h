@@ -34,9 +34,17 @@ protected:
         SE::StreamMgr::SetFileLocationResolver(mpHook.get());
     }
 
-    // Engine-heap use of the test's own that must not count as the stream
-    // manager's.
-    virtual void BeforeBaseline() {}
+    // A stopping I/O thread retries every 100 ms; under the test clock those
+    // sleeps return at once and are recorded in the engine heap. Room for
+    // that many records is made before the heap use is taken.
+    virtual int SleepRoom() const { return 1 << 16; }
+
+    void BeforeBaseline()
+    {
+        for (int i = 0; i < SleepRoom(); ++i)
+            Clock().SleepFor(0);
+        Clock().ClearSleeps();
+    }
 
     void TearDown() override
     {
