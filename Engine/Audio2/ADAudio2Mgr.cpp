@@ -15,6 +15,7 @@
 #include "Engine/Audio2/ADAudioInput.h"
 #include "Engine/Audio2/ADAudioObject.h"
 #include "Engine/Audio2/ADAudioObjectByBone.h"
+#include "Engine/Audio2/SEStreamMgrStandIn.h"
 #include "Engine/GECallTrace.h"
 #include "Engine/GEEngineMgr.h"
 #include "Engine/GameLogic/GetObjParams.h"
@@ -37,15 +38,15 @@ constexpr uint32_t kDeviceMinIOAlignment = 16;
 constexpr uint32_t kDeviceGranularity = 0x8000;
 constexpr float kDeviceMinAutoStreamBufferMs = 750.0f;
 
-SEStreamMgrStandIn::SeDeviceSettings StreamingDeviceSettings(uint32_t ioMemorySize)
+SeDeviceSettings StreamingDeviceSettings(uint32_t ioMemorySize)
 {
-    SEStreamMgrStandIn::SeDeviceSettings settings;
+    SeDeviceSettings settings;
     SEStreamMgrStandIn::GetDefaultDeviceSettings(settings);
     settings.uIOMemorySize = ioMemorySize;
     settings.uIOMemoryAlignment = std::max(settings.uIOMemoryAlignment, kDeviceMinIOAlignment);
     settings.uGranularity = kDeviceGranularity;
-    settings.uSchedulerTypeFlags &= ~SEStreamMgrStandIn::kSchedulerBlocking;
-    settings.uSchedulerTypeFlags |= SEStreamMgrStandIn::kSchedulerDeferredLinedUp;
+    settings.uSchedulerTypeFlags &= ~SE_SCHEDULER_BLOCKING;
+    settings.uSchedulerTypeFlags |= SE_SCHEDULER_DEFERRED_LINED_UP;
     settings.fTargetAutoStmBufferLength = std::max(settings.fTargetAutoStmBufferLength, kDeviceMinAutoStreamBufferMs);
     return settings;
 }
@@ -136,7 +137,7 @@ bool ADAudio2Mgr::InitSnd()
         return false;
     if (SE::StreamMgrCreate() != SE::kResultSuccess)
         return false;
-    if (mFileReader.Init(StreamingDeviceSettings(kDeviceIOMemorySize), false) != SEStreamMgrStandIn::SE_Success)
+    if (mFileReader.Init(StreamingDeviceSettings(kDeviceIOMemorySize), false) != SE_Success)
         return false;
     if (SE::Init(kDefaultPoolSize, kCommandQueueSize, kLowerEnginePoolSize) != SE::kResultSuccess)
         return false;

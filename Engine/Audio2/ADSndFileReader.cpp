@@ -8,6 +8,7 @@
 #include "Engine/Audio2/ADAudioBankMgr.h"
 #include "Engine/Audio2/ADSndFileHandle.h"
 #include "Engine/Audio2/ADSndFileTask.h"
+#include "Engine/Audio2/SEStreamMgrStandIn.h"
 #include "Engine/Package/PKPackage.h"
 #include "Engine/Package/PKPackageMgr.h"
 #include "Engine/Resources/RZAudioBankBase.h"
@@ -66,7 +67,7 @@ ADSndFileReader::~ADSndFileReader()
 SERESULT ADSndFileReader::Init(const SeDeviceSettings& settings, bool)
 {
     // Only the deferred device: the reads are queued and answered later.
-    if (settings.uSchedulerTypeFlags != kSchedulerDeferredLinedUp)
+    if (settings.uSchedulerTypeFlags != SE_SCHEDULER_DEFERRED_LINED_UP)
         return SE_Fail;
     mbInitialised = true;
     RegisterLoadingManager();

@@ -19,7 +19,7 @@
 #include "BaseUtils/Multithread/BUCriticalSection.h"
 #include "BaseUtils/Multithread/BUWaitableEvent.h"
 #include "Engine/Audio2/ADSndFileReaderThread.h"
-#include "Engine/Audio2/SEStreamMgrStandIn.h"
+#include "Engine/Audio2/ADSndIOHooks.h"
 #include "Engine/Resources/RZLoadingManager.h"
 
 class PKPackage;
@@ -30,18 +30,10 @@ struct ADSndInMemoryFileHandle;
 struct ADSndIndirectStreamFileHandle;
 struct ADSndStreamingFileHandle;
 
-class ADSndFileReader : public SEStreamMgrStandIn::ISeFileLocationResolver,
-                        public SEStreamMgrStandIn::ISeIOHookDeferred,
+class ADSndFileReader : public ISeFileLocationResolver,
+                        public ISeIOHookDeferred,
                         public RZLoadingManager {
 public:
-    using SERESULT = SEStreamMgrStandIn::SERESULT;
-    using SeAsyncIOTransferInfo = SEStreamMgrStandIn::SeAsyncIOTransferInfo;
-    using SeDeviceSettings = SEStreamMgrStandIn::SeDeviceSettings;
-    using SeFileDesc = SEStreamMgrStandIn::SeFileDesc;
-    using SeFileSystemFlags = SEStreamMgrStandIn::SeFileSystemFlags;
-    using SeIoHeuristics = SEStreamMgrStandIn::SeIoHeuristics;
-    using SeOpenMode = SEStreamMgrStandIn::SeOpenMode;
-
     // Task types: each performed by one thread, with its own read buffer.
     enum TaskType : unsigned { kTaskStreamed = 0, kTaskPackage = 1, kTaskTypeCount = 2 };
 
@@ -142,7 +134,7 @@ private:
     // Each used only by the thread that performs its task type.
     unsigned char maReadBuffers[kTaskTypeCount][kReadBufferSize];
     LastRead maLastRead[kTaskTypeCount];
-    int32_t miDeviceID = SEStreamMgrStandIn::kInvalidDeviceID;
+    int32_t miDeviceID = SE_INVALID_DEVICE_ID;
     ADSndFileReaderThread mThread{*this};
     BUWaitableEvent mWakeEvent;
     // Guards the open-handle table and its count.

@@ -16,8 +16,6 @@
 #include "Engine/Streaming/STIOStream.h"
 #include "Engine/Streaming/STStreamMgr.h"
 
-using namespace SEStreamMgrStandIn;
-
 namespace {
 
 constexpr uint32_t kPackageCachePriority = 100;

@@ -9,7 +9,7 @@
 
 #include "BaseUtils/Containers/BUPool.h"
 #include "BaseUtils/Multithread/BUCriticalSection.h"
-#include "Engine/Audio2/SEStreamMgrStandIn.h"
+#include "Engine/Audio2/ADSndIOHooks.h"
 
 class STIOStream;
 struct ADSndFileHandle;
@@ -46,7 +46,7 @@ public:
     // Guards the state against a concurrent cancel while the task is performed.
     BUCriticalSection mLock;
     uint64_t muiBaseOffset = 0;
-    SEStreamMgrStandIn::SeAsyncIOTransferInfo mInfo;
+    SeAsyncIOTransferInfo mInfo;
     ADSndFileTask* mpPrev = nullptr;
     ADSndFileTask* mpNext = nullptr;
     uint32_t muiTransferred = 0;

@@ -37,6 +37,16 @@ State& Get()
 }
 
 constexpr int32_t kOnlyDevice = 0;
+// The stream manager's default device settings.
+constexpr uint32_t kDefaultIOMemorySize = 0x200000;
+constexpr uint32_t kDefaultIOMemoryAlignment = 32;
+constexpr uint32_t kDefaultPoolAttributes = 2;
+constexpr uint32_t kDefaultGranularity = 0x4000;
+constexpr int32_t kDefaultThreadPriority = 15;
+constexpr uint32_t kDefaultThreadStackSize = 16 * 1024;
+constexpr float kDefaultTargetBufferMs = 380.0f;
+constexpr uint32_t kDefaultMaxConcurrentIO = 8;
+constexpr float kDefaultMaxCacheRatio = 1.0f;
 
 void OnTransferDone(SeAsyncIOTransferInfo* info, SERESULT result)
 {
@@ -57,11 +67,20 @@ void OnTransferDone(SeAsyncIOTransferInfo* info, SERESULT result)
 void GetDefaultDeviceSettings(SeDeviceSettings& out)
 {
     out = SeDeviceSettings{};
+    out.uIOMemorySize = kDefaultIOMemorySize;
+    out.uIOMemoryAlignment = kDefaultIOMemoryAlignment;
+    out.ePoolAttributes = kDefaultPoolAttributes;
+    out.uGranularity = kDefaultGranularity;
+    out.uSchedulerTypeFlags = SE_SCHEDULER_BLOCKING;
+    out.threadProperties = {kDefaultThreadPriority, kDefaultThreadStackSize};
+    out.fTargetAutoStmBufferLength = kDefaultTargetBufferMs;
+    out.uMaxConcurrentIO = kDefaultMaxConcurrentIO;
+    out.fMaxCacheRatio = kDefaultMaxCacheRatio;
 }
 
 int32_t CreateDevice(const SeDeviceSettings& settings, ISeIOHookDeferred* hook)
 {
-    if ((settings.uSchedulerTypeFlags & (kSchedulerBlocking | kSchedulerDeferredLinedUp)) == 0 || hook == nullptr)
+    if ((settings.uSchedulerTypeFlags & (SE_SCHEDULER_BLOCKING | SE_SCHEDULER_DEFERRED_LINED_UP)) == 0 || hook == nullptr)
         return kInvalidDeviceID;
     State& state = Get();
     BUScopedLock guard(state.lock);

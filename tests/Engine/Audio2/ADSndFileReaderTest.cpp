@@ -57,11 +57,11 @@ uint8_t BankByte(size_t i)
     return uint8_t((i * 7 + i / 251) & 0xFF);
 }
 
-SM::SeDeviceSettings Deferred()
+SeDeviceSettings Deferred()
 {
-    SM::SeDeviceSettings settings;
+    SeDeviceSettings settings;
     SM::GetDefaultDeviceSettings(settings);
-    settings.uSchedulerTypeFlags = SM::kSchedulerDeferredLinedUp;
+    settings.uSchedulerTypeFlags = SE_SCHEDULER_DEFERRED_LINED_UP;
     return settings;
 }
 
@@ -95,7 +95,7 @@ protected:
         SM::Reset();
         mTasksAtStart = ADSndFileTask::siTasksCount.load();
         mReader = std::make_unique<ADSndFileReader>();
-        ASSERT_EQ(mReader->Init(Deferred(), false), SM::SE_Success);
+        ASSERT_EQ(mReader->Init(Deferred(), false), SE_Success);
     }
 
     void TearDown() override
@@ -206,20 +206,20 @@ TEST_F(ADSndFileReaderTest, InitRefusesABlockingDeviceAndRegistersTheReaderOther
 {
     EXPECT_EQ(SM::GetFileLocationResolver(), mReader.get());
     EXPECT_NE(SM::GetDeviceHook(mReader->GetDeviceID()), nullptr);
-    EXPECT_EQ(SM::GetDeviceSettings().uSchedulerTypeFlags, SM::kSchedulerDeferredLinedUp);
+    EXPECT_EQ(SM::GetDeviceSettings().uSchedulerTypeFlags, SE_SCHEDULER_DEFERRED_LINED_UP);
     mReader->Term();
     EXPECT_EQ(SM::GetFileLocationResolver(), nullptr);
     EXPECT_EQ(SM::GetDeviceHook(0), nullptr);
 
     for (uint32_t flags : {1u, 3u, 0u}) {
-        SM::SeDeviceSettings settings = Deferred();
+        SeDeviceSettings settings = Deferred();
         settings.uSchedulerTypeFlags = flags;
         ADSndFileReader other;
-        EXPECT_EQ(other.Init(settings, false), SM::SE_Fail) << "flags " << flags;
+        EXPECT_EQ(other.Init(settings, false), SE_Fail) << "flags " << flags;
         EXPECT_EQ(SM::GetDeviceHook(0), nullptr);
         EXPECT_EQ(SM::GetFileLocationResolver(), nullptr);
     }
-    ASSERT_EQ(mReader->Init(Deferred(), false), SM::SE_Success);
+    ASSERT_EQ(mReader->Init(Deferred(), false), SE_Success);
 }
 
 TEST_F(ADSndFileReaderTest, OpensServeStreamedAndIndirectFilesByIdAndNothingElse)
@@ -236,22 +236,22 @@ TEST_F(ADSndFileReaderTest, OpensServeStreamedAndIndirectFilesByIdAndNothingElse
     struct Case {
         uint32_t id;
         uint32_t codec;
-        SM::SERESULT result;
+        SERESULT result;
         int64_t size;
     };
     const Case cases[] = {
-        {kWithExtra, 1, SM::SE_Success, int64_t(romwriter::PcmWave(32728, 3000).size())},
-        {kPlain, 5, SM::SE_Success, 0},
-        {kIndirect, 2, SM::SE_Success, kIndirectSize},
-        {0x1234, 1, SM::SE_Fail, 0},
-        {0x1234, 7, SM::SE_Fail, 0},
-        {kWithExtra, 6, SM::SE_Fail, 0},
-        {kBank, 0, SM::SE_Fail, 0},
+        {kWithExtra, 1, SE_Success, int64_t(romwriter::PcmWave(32728, 3000).size())},
+        {kPlain, 5, SE_Success, 0},
+        {kIndirect, 2, SE_Success, kIndirectSize},
+        {0x1234, 1, SE_Fail, 0},
+        {0x1234, 7, SE_Fail, 0},
+        {kWithExtra, 6, SE_Fail, 0},
+        {kBank, 0, SE_Fail, 0},
     };
     for (const Case& c : cases) {
-        SM::SeFileDesc desc;
+        SeFileDesc desc;
         EXPECT_EQ(SM::Open(c.id, c.codec, desc), c.result) << std::hex << c.id << " codec " << c.codec;
-        if (c.result != SM::SE_Success) {
+        if (c.result != SE_Success) {
             EXPECT_EQ(desc.hFile, nullptr);
             EXPECT_EQ(mReader->GetOpenHandleCount(), 0u);
             continue;
@@ -263,16 +263,16 @@ TEST_F(ADSndFileReaderTest, OpensServeStreamedAndIndirectFilesByIdAndNothingElse
         if (c.size != 0) {
             EXPECT_EQ(desc.iFileSize, c.size);
         }
-        EXPECT_EQ(SM::Close(desc), SM::SE_Success);
+        EXPECT_EQ(SM::Close(desc), SE_Success);
         EXPECT_EQ(mReader->GetOpenHandleCount(), 0u);
     }
     // Files by name are not served; neither are opens without flags.
-    SM::SeFileDesc desc;
+    SeFileDesc desc;
     bool sync = false;
-    EXPECT_EQ(mReader->Open("L:/Streams2.dat", SM::SE_OpenModeRead, nullptr, sync, desc), SM::SE_Fail);
+    EXPECT_EQ(mReader->Open("L:/Streams2.dat", SE_OpenModeRead, nullptr, sync, desc), SE_Fail);
     EXPECT_TRUE(sync);
-    EXPECT_EQ(mReader->Open(kWithExtra, SM::SE_OpenModeRead, nullptr, sync, desc), SM::SE_Fail);
-    EXPECT_EQ(mReader->Close(desc), SM::SE_Fail);
+    EXPECT_EQ(mReader->Open(kWithExtra, SE_OpenModeRead, nullptr, sync, desc), SE_Fail);
+    EXPECT_EQ(mReader->Close(desc), SE_Fail);
     gpAudioBankMgrPtr->UnregisterIndirectStream(0xFFFFFFFFu, kIndirect);
     gpAudioBankMgrPtr->UnloadStreamedFilesHeader(kStreamsPackage);
 }
@@ -282,8 +282,8 @@ TEST_F(ADSndFileReaderTest, OpensServeStreamedAndIndirectFilesByIdAndNothingElse
 TEST_F(ADSndFileReaderTest, StreamedReadsDeliverTheAudioDataAndTheFirstLoadsTheExtraHeader)
 {
     StreamsCard();
-    SM::SeFileDesc desc;
-    ASSERT_EQ(SM::Open(kWithExtra, kCodecStreamed, desc), SM::SE_Success);
+    SeFileDesc desc;
+    ASSERT_EQ(SM::Open(kWithExtra, kCodecStreamed, desc), SE_Success);
     EXPECT_EQ(gpAudioBankMgrPtr->FindExtraHeaderInfos(kExtraHeaderId), nullptr) << "not before the first read";
     const uint64_t size = uint64_t(desc.iFileSize);
     const uint64_t lastBlock = (size - 1) / kBlock * kBlock;
@@ -298,7 +298,7 @@ TEST_F(ADSndFileReaderTest, StreamedReadsDeliverTheAudioDataAndTheFirstLoadsTheE
         ASSERT_NE(SM::Read(desc, read.position, read.size, buffers.back().data()), 0u);
         const std::vector<SM::Completion> done = Complete(1);
         ASSERT_EQ(done.size(), 1u);
-        EXPECT_EQ(done[0].result, SM::SE_Success);
+        EXPECT_EQ(done[0].result, SE_Success);
         const uint32_t expected = uint32_t(std::min<uint64_t>(read.size, size - read.position));
         EXPECT_EQ(done[0].requested, expected) << "clamped at the end of the file";
         buffers.back().resize(expected);
@@ -315,7 +315,7 @@ TEST_F(ADSndFileReaderTest, StreamedReadsDeliverTheAudioDataAndTheFirstLoadsTheE
     EXPECT_EQ(mReader->GetNbUrgentTasks(), 0u);
     EXPECT_EQ(SM::PendingTransfers(), 0u);
 
-    EXPECT_EQ(SM::Close(desc), SM::SE_Success);
+    EXPECT_EQ(SM::Close(desc), SE_Success);
     EXPECT_EQ(gpAudioBankMgrPtr->FindExtraHeaderInfos(kExtraHeaderId), nullptr) << "unloaded with the file";
     gpAudioBankMgrPtr->UnloadStreamedFilesHeader(kStreamsPackage);
 }
@@ -332,13 +332,13 @@ TEST_F(ADSndFileReaderTest, IndirectStreamsReadThroughTheirOwnerAndCancelByTheir
     infos.mpRead = &IndirectOwner::Read;
     infos.mpDataReady = &IndirectOwner::DataReady;
     ASSERT_TRUE(gpAudioBankMgrPtr->RegisterIndirectStream(infos));
-    SM::SeFileDesc desc;
-    ASSERT_EQ(SM::Open(kIndirect, 3, desc), SM::SE_Success);
+    SeFileDesc desc;
+    ASSERT_EQ(SM::Open(kIndirect, 3, desc), SE_Success);
     std::vector<uint8_t> buffer(1024);
     ASSERT_NE(SM::Read(desc, 2048, 1024, buffer.data()), 0u);
     std::vector<SM::Completion> done = Complete(1);
     ASSERT_EQ(done.size(), 1u);
-    EXPECT_EQ(done[0].result, SM::SE_Success);
+    EXPECT_EQ(done[0].result, SE_Success);
     EXPECT_EQ(done[0].requested, kIndirectSize - 2048);
     EXPECT_EQ(buffer[0], uint8_t(2048));
     EXPECT_EQ(buffer[kIndirectSize - 2048 - 1], uint8_t(kIndirectSize - 1));
@@ -349,9 +349,9 @@ TEST_F(ADSndFileReaderTest, IndirectStreamsReadThroughTheirOwnerAndCancelByTheir
     mReader->CancelIndirectStreamCRC(kIndirect);
     done = Complete(1);
     ASSERT_EQ(done.size(), 1u);
-    EXPECT_EQ(done[0].result, SM::SE_Cancelled);
+    EXPECT_EQ(done[0].result, SE_Cancelled);
     EXPECT_EQ(SM::Read(desc, 0, 512, buffer.data()), 0u) << "a closing file reads no more";
-    EXPECT_EQ(SM::Close(desc), SM::SE_Success);
+    EXPECT_EQ(SM::Close(desc), SE_Success);
 }
 
 // The owner cancels its stream while the streaming thread waits in its
@@ -376,8 +376,8 @@ TEST_F(ADSndFileReaderTest, AnOwnerCancelsItsStreamWhileTheReaderWaitsOnIt)
     infos.mpRead = &IndirectOwner::Read;
     infos.mpDataReady = &BlockingOwner::DataReady;
     ASSERT_TRUE(gpAudioBankMgrPtr->RegisterIndirectStream(infos));
-    SM::SeFileDesc desc;
-    ASSERT_EQ(SM::Open(kIndirect, 4, desc), SM::SE_Success);
+    SeFileDesc desc;
+    ASSERT_EQ(SM::Open(kIndirect, 4, desc), SE_Success);
     std::vector<uint8_t> buffer(kBlock);
     ASSERT_NE(SM::Read(desc, 0, kBlock, buffer.data()), 0u);
     owner.entered.Wait();
@@ -385,8 +385,8 @@ TEST_F(ADSndFileReaderTest, AnOwnerCancelsItsStreamWhileTheReaderWaitsOnIt)
     owner.release.Open();
     const std::vector<SM::Completion> done = Complete(1);
     ASSERT_EQ(done.size(), 1u);
-    EXPECT_EQ(done[0].result, SM::SE_Cancelled);
-    EXPECT_EQ(SM::Close(desc), SM::SE_Success);
+    EXPECT_EQ(done[0].result, SE_Cancelled);
+    EXPECT_EQ(SM::Close(desc), SE_Success);
     gpAudioBankMgrPtr->UnregisterIndirectStream(0xFFFFFFFFu, kIndirect);
 }
 
@@ -412,14 +412,14 @@ TEST_F(ADSndFileReaderTest, CloseWaitsForAReadInProgressBeforeTheHandleGoes)
     infos.mpRead = &IndirectOwner::Read;
     infos.mpDataReady = &BlockingOwner::DataReady;
     ASSERT_TRUE(gpAudioBankMgrPtr->RegisterIndirectStream(infos));
-    SM::SeFileDesc desc;
-    ASSERT_EQ(SM::Open(kIndirect, 1, desc), SM::SE_Success);
+    SeFileDesc desc;
+    ASSERT_EQ(SM::Open(kIndirect, 1, desc), SE_Success);
     std::vector<uint8_t> buffer(kBlock);
     ASSERT_NE(SM::Read(desc, 0, kBlock, buffer.data()), 0u);
     owner.entered.Wait();
     std::atomic<bool> closed{false};
     std::thread closer([&] {
-        EXPECT_EQ(SM::Close(desc), SM::SE_Success);
+        EXPECT_EQ(SM::Close(desc), SE_Success);
         closed = true;
     });
     // The closer gets every chance to run on: it must not end while the
@@ -432,7 +432,7 @@ TEST_F(ADSndFileReaderTest, CloseWaitsForAReadInProgressBeforeTheHandleGoes)
     EXPECT_EQ(mReader->GetOpenHandleCount(), 0u);
     const std::vector<SM::Completion> done = Complete(1);
     ASSERT_EQ(done.size(), 1u);
-    EXPECT_EQ(done[0].result, SM::SE_Cancelled);
+    EXPECT_EQ(done[0].result, SE_Cancelled);
     gpAudioBankMgrPtr->UnregisterIndirectStream(0xFFFFFFFFu, kIndirect);
 }
 
@@ -441,19 +441,19 @@ TEST_F(ADSndFileReaderTest, CloseWaitsForAReadInProgressBeforeTheHandleGoes)
 TEST_F(ADSndFileReaderTest, ClosingAFileWithAReadQueuedCompletesItCancelled)
 {
     BankCard();
-    SM::SeFileDesc desc;
-    ASSERT_EQ(SM::Open(kBank, 0, desc), SM::SE_Success);
+    SeFileDesc desc;
+    ASSERT_EQ(SM::Open(kBank, 0, desc), SE_Success);
     EXPECT_EQ(desc.iFileSize, int64_t(kBankImageSize));
     std::vector<uint8_t> buffer(kBlock);
     ASSERT_NE(SM::Read(desc, 0, kBlock, buffer.data()), 0u);
     ASSERT_NE(SM::Read(desc, kBlock, kBlock, buffer.data()), 0u);
     EXPECT_EQ(mReader->GetPendingCount(RZ_DISCARDABLE_PRIORITY_LOW), 2u);
-    EXPECT_EQ(SM::Close(desc), SM::SE_Success);
+    EXPECT_EQ(SM::Close(desc), SE_Success);
     RunPackageReads();
     const std::vector<SM::Completion> done = Complete(2);
     ASSERT_EQ(done.size(), 2u);
-    EXPECT_EQ(done[0].result, SM::SE_Cancelled);
-    EXPECT_EQ(done[1].result, SM::SE_Cancelled);
+    EXPECT_EQ(done[0].result, SE_Cancelled);
+    EXPECT_EQ(done[1].result, SE_Cancelled);
     EXPECT_EQ(buffer, std::vector<uint8_t>(kBlock, 0)) << "nothing was read into a closed file's buffer";
 }
 
@@ -462,8 +462,8 @@ TEST_F(ADSndFileReaderTest, ClosingAFileWithAReadQueuedCompletesItCancelled)
 TEST_F(ADSndFileReaderTest, PackageReadsRunInFileOrderAndDeliverTheBankBytes)
 {
     BankCard();
-    SM::SeFileDesc desc;
-    ASSERT_EQ(SM::Open(kBank, 0, desc), SM::SE_Success);
+    SeFileDesc desc;
+    ASSERT_EQ(SM::Open(kBank, 0, desc), SE_Success);
     struct Read {
         uint64_t position;
         uint32_t size;
@@ -484,7 +484,7 @@ TEST_F(ADSndFileReaderTest, PackageReadsRunInFileOrderAndDeliverTheBankBytes)
     EXPECT_EQ(done[2].transfer, numbers[2]);
     EXPECT_EQ(done[2].requested, kBankImageSize - 0x17E00u);
     for (size_t r = 0; r < 3; ++r) {
-        EXPECT_EQ(done[r].result, SM::SE_Success);
+        EXPECT_EQ(done[r].result, SE_Success);
         const Read& read = reads[r];
         const uint32_t size = uint32_t(std::min<uint64_t>(read.size, kBankImageSize - read.position));
         for (uint32_t i = 0; i < size; ++i) {
@@ -507,15 +507,15 @@ TEST_F(ADSndFileReaderTest, PackageReadsRunInFileOrderAndDeliverTheBankBytes)
     Complete(1);
     for (uint32_t i = 0; i < 4 * kBlock; ++i)
         ASSERT_EQ(longer[i], BankByte(0x8000 + i)) << "byte " << i;
-    EXPECT_EQ(SM::Close(desc), SM::SE_Success);
+    EXPECT_EQ(SM::Close(desc), SE_Success);
 }
 
 // At most 16 completions a step; the rest wait for the next frame.
 TEST_F(ADSndFileReaderTest, TwentyFinishedReadsCompleteSixteenThenFour)
 {
     BankCard();
-    SM::SeFileDesc desc;
-    ASSERT_EQ(SM::Open(kBank, 0, desc), SM::SE_Success);
+    SeFileDesc desc;
+    ASSERT_EQ(SM::Open(kBank, 0, desc), SE_Success);
     std::vector<std::vector<uint8_t>> buffers(20, std::vector<uint8_t>(kBlock));
     for (uint32_t i = 0; i < 20; ++i)
         ASSERT_NE(SM::Read(desc, uint64_t(i) * kBlock, kBlock, buffers[i].data()), 0u);
@@ -525,15 +525,15 @@ TEST_F(ADSndFileReaderTest, TwentyFinishedReadsCompleteSixteenThenFour)
     mReader->UpdatePendingFileTasks();
     EXPECT_EQ(SM::TakeCompletions().size(), 4u);
     EXPECT_EQ(buffers[19][0], BankByte(19 * kBlock));
-    EXPECT_EQ(SM::Close(desc), SM::SE_Success);
+    EXPECT_EQ(SM::Close(desc), SE_Success);
 }
 
 // A file shorter than its bank claims: the read that runs short fails.
 TEST_F(ADSndFileReaderTest, AShortEngineReadFailsTheRead)
 {
     BankCard(kBankImageSize - 1000);
-    SM::SeFileDesc desc;
-    ASSERT_EQ(SM::Open(kBank, 0, desc), SM::SE_Success);
+    SeFileDesc desc;
+    ASSERT_EQ(SM::Open(kBank, 0, desc), SE_Success);
     std::vector<uint8_t> whole(kBlock);
     std::vector<uint8_t> cut(4 * kBlock);
     ASSERT_NE(SM::Read(desc, 0, kBlock, whole.data()), 0u);
@@ -541,9 +541,9 @@ TEST_F(ADSndFileReaderTest, AShortEngineReadFailsTheRead)
     RunPackageReads();
     const std::vector<SM::Completion> done = Complete(2);
     ASSERT_EQ(done.size(), 2u);
-    EXPECT_EQ(done[0].result, SM::SE_Success);
-    EXPECT_EQ(done[1].result, SM::SE_Fail);
-    EXPECT_EQ(SM::Close(desc), SM::SE_Success);
+    EXPECT_EQ(done[0].result, SE_Success);
+    EXPECT_EQ(done[1].result, SE_Fail);
+    EXPECT_EQ(SM::Close(desc), SE_Success);
 }
 
 } // namespace

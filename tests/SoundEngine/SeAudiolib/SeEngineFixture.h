@@ -21,6 +21,7 @@
 #include "SoundEngine/SeAudiolib/CSeAudioMgr.h"
 #include "SoundEngine/SeAudiolib/SeTraceStandIn.h"
 #include "SoundEngine/SeAudiolib/SoundEngine.h"
+#include "StreamManager/CSeStreamMgr.h"
 #include "host/dsp.h"
 
 // Reads the audio manager's queue without consuming it.
@@ -59,6 +60,20 @@ public:
 // Terminates the sound engine a test started. Its audio thread waits for a
 // DSP sync that the test's manual pace never gives: it is told to end after
 // its next pass and given one sync, then the DSP forgets its syncs.
+// The stream manager the sound engine needs before it starts (no device).
+inline void SeStreamMgrCreate()
+{
+    SeStreamMgrSettings settings;
+    SE::StreamMgr::GetDefaultSettings(settings);
+    SE::StreamMgr::Create(settings);
+}
+
+inline void SeStreamMgrDestroy()
+{
+    if (SE::ISeStreamMgr::m_pStreamMgr != nullptr)
+        SE::ISeStreamMgr::m_pStreamMgr->Destroy();
+}
+
 inline void SeTermEngine()
 {
     if (g_pAudioMgr) {
@@ -78,7 +93,7 @@ protected:
             return;
         mUsedBefore = Used();
         SeTraceStandIn::Clear();
-        SEStreamMgrStandIn::Create();
+        SeStreamMgrCreate();
         CSeLEngine::SetInitResult(SE_Success);
         SE::SoundEngine::g_PlayingID = 0;
         SE::SoundEngine::GetDefaultInitSettings(mSettings);
@@ -89,7 +104,7 @@ protected:
     void TearDown() override
     {
         StopEngine();
-        SEStreamMgrStandIn::Destroy();
+        SeStreamMgrDestroy();
         ReleaseFill();
         // The trace's lines are in the engine heap too.
         SeTraceStandIn::Clear();

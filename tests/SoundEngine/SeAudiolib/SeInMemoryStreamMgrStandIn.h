@@ -16,10 +16,19 @@
 
 class SeInMemoryStreamMgrStandIn : public SE::ISeStreamMgr {
 public:
-    explicit SeInMemoryStreamMgrStandIn(uint32_t blockSize) : m_uBlockSize(blockSize) { m_pStreamMgr = this; }
+    // Stands in front of the stream manager the test's engine may have,
+    // which is back once the last stand-in is gone.
+    explicit SeInMemoryStreamMgrStandIn(uint32_t blockSize) : m_uBlockSize(blockSize)
+    {
+        if (s_iLive++ == 0)
+            s_pUnderlying = m_pStreamMgr;
+        m_pStreamMgr = this;
+    }
     ~SeInMemoryStreamMgrStandIn() override
     {
-        if (m_pStreamMgr == this)
+        if (--s_iLive == 0)
+            m_pStreamMgr = s_pUnderlying;
+        else if (m_pStreamMgr == this)
             m_pStreamMgr = nullptr;
     }
 
@@ -45,6 +54,19 @@ public:
                           std::to_string(flags ? flags->uCodecID : 0));
         auto found = m_byID.find({fileID, Language(flags)});
         return Open(found == m_byID.end() ? nullptr : &found->second, out);
+    }
+
+    void Destroy() override {}
+    // Automatic streams are not served.
+    SERESULT CreateAuto(const char*, SeFileSystemFlags*, const SeAutoStmHeuristics&, SeAutoStmBufSettings*,
+                        SE::ISeAutoStream*&, bool) override
+    {
+        return SE_Fail;
+    }
+    SERESULT CreateAuto(uint32_t, SeFileSystemFlags*, const SeAutoStmHeuristics&, SeAutoStmBufSettings*,
+                        SE::ISeAutoStream*&, bool) override
+    {
+        return SE_Fail;
     }
 
     // Every open asked for, in order ("name lang", "7 shared codec 0").
@@ -116,6 +138,8 @@ private:
     }
 
     uint32_t m_uBlockSize;
+    static inline int s_iLive = 0;
+    static inline SE::ISeStreamMgr* s_pUnderlying = nullptr;
     std::map<std::pair<std::string, bool>, std::vector<uint8_t>> m_byName;
     std::map<std::pair<uint32_t, bool>, std::vector<uint8_t>> m_byID;
 };

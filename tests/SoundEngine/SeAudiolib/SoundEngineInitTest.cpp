@@ -24,9 +24,10 @@ protected:
         SeMemoryTest::SetUp();
         if (HasFatalFailure())
             return;
+        // The stream manager is there before the engine starts and after it ends.
+        SeStreamMgrCreate();
         mUsedBefore = Used();
         SeTraceStandIn::Clear();
-        SEStreamMgrStandIn::Create();
         CSeLEngine::SetInitResult(SE_Success);
         SE::SoundEngine::GetDefaultInitSettings(mSettings);
         mSettings.uDefaultPoolSize = kProgramPoolSize;
@@ -36,11 +37,11 @@ protected:
     void TearDown() override
     {
         SeTermEngine();
-        SEStreamMgrStandIn::Destroy();
         CSeLEngine::SetInitResult(SE_Success);
         ReleaseFill();
         SeTraceStandIn::Clear();
         ExpectNothingLeft(mUsedBefore);
+        SeStreamMgrDestroy();
         SeMemoryTest::TearDown();
     }
 
@@ -60,9 +61,11 @@ protected:
 
 TEST_F(SoundEngineInitTest, WithoutStreamManagerNothingIsCreated)
 {
-    SEStreamMgrStandIn::Destroy();
+    SeStreamMgrDestroy();
+    const uint32_t used = Used();
     EXPECT_EQ(SE::SoundEngine::Init(&mSettings, nullptr), SE_StreamMgrNotInitialized);
-    ExpectNothingLeft(mUsedBefore);
+    ExpectNothingLeft(used);
+    SeStreamMgrCreate();
 }
 
 TEST_F(SoundEngineInitTest, InitCreatesEveryManagerAndWritesTheSettingsBack)

@@ -7,8 +7,10 @@
 #include <cstdint>
 
 #include "SoundEngine/SeAudiolib/CSeIndexItem.h"
-#include "SoundEngine/SeAudiolib/SeManagersStandIn.h"
+#include "SoundEngine/SeAudiolib/SeBankTypes.h"
+#include "SoundEngine/SeAudiolib/SeQueuedMsg.h"
 #include "SoundEngine/SeAudiolib/SeTypes.h"
+#include "nn/os.h"
 
 class CSeBankCallbackMgr {
 public:

@@ -8,15 +8,12 @@
 #include <atomic>
 #include <cstdint>
 
+#include "Engine/Audio2/ADSndIOHooks.h"
 #include "SoundEngine/SeAudiolib/CSeVPLSrcNode.h"
 #include "SoundEngine/SeAudiolib/SeSpeakerMix.h"
 #include "SoundEngine/SeAudiolib/SeTypes.h"
 #include "nn/os.h"
 
-struct SeThreadProperties {
-    int32_t nPriority;
-    uint32_t uStackSize;
-};
 
 struct SePlatformInitSettings {
     SeThreadProperties threadLEngine;

@@ -4,9 +4,11 @@
 #include "BaseUtils/Multithread/BUScopedLock.h"
 #include "SoundEngine/SeAudiolib/SeExternalSourceArray.h"
 #include "SoundEngine/SeAudiolib/SeHierarchyStandIn.h"
-#include "SoundEngine/SeAudiolib/SeManagersStandIn.h"
-#include "SoundEngine/SeAudiolib/SeMemory.h"
+#include "SoundEngine/SeAudiolib/SeBankTypes.h"
 #include "SoundEngine/SeAudiolib/SeQueuedMsg.h"
+#include "SoundEngine/SeAudiolib/SeTypes.h"
+#include "nn/os.h"
+#include "SoundEngine/SeAudiolib/SeMemory.h"
 #include "SoundEngine/SeAudiolib/SoundEngine.h"
 
 namespace {

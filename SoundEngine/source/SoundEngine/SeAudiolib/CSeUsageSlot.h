@@ -4,8 +4,10 @@
 
 #include <cstdint>
 
-#include "SoundEngine/SeAudiolib/SeManagersStandIn.h"
+#include "SoundEngine/SeAudiolib/SeBankTypes.h"
+#include "SoundEngine/SeAudiolib/SeQueuedMsg.h"
 #include "SoundEngine/SeAudiolib/SeTypes.h"
+#include "nn/os.h"
 
 class CSeBankMgr;
 class CSeIndexable;

@@ -4,7 +4,10 @@
 #include "SoundEngine/SeAudiolib/CSeAudioMgr.h"
 #include "SoundEngine/SeAudiolib/CSeRegisteredObj.h"
 #include "SoundEngine/SeAudiolib/SeExternalSourceArray.h"
-#include "SoundEngine/SeAudiolib/SeManagersStandIn.h"
+#include "SoundEngine/SeAudiolib/SeBankTypes.h"
+#include "SoundEngine/SeAudiolib/SeQueuedMsg.h"
+#include "SoundEngine/SeAudiolib/SeTypes.h"
+#include "nn/os.h"
 
 SePendingAction::SePendingAction(CSeRegisteredObj* gameObj) : pGameObj(gameObj)
 {

@@ -14,6 +14,7 @@
 #include "SoundEngine/SeAudiolib/SeExternalSourceArray.h"
 #include "SoundEngine/SeAudiolib/SeMath.h"
 #include "SoundEngine/SeAudiolib/SeMemory.h"
+#include "StreamManager/ISeStreamMgr.h"
 #include "nn/fnd.h"
 
 CSeLock g_csMain;
@@ -206,7 +207,7 @@ SERESULT Init(SeInitSettings* settings, SePlatformInitSettings* platformSettings
     g_fVolumeThresholdDB = kMinVolumeThresholdDB;
     g_fVolumeThreshold = kDefaultVolumeThreshold;
     g_eNumVoicesPriority = SeCommandPriority_None;
-    if (!SEStreamMgrStandIn::IsCreated())
+    if (SE::ISeStreamMgr::m_pStreamMgr == nullptr)
         return SE_StreamMgrNotInitialized;
     if (settings)
         g_settings = *settings;

@@ -14,10 +14,12 @@
 #include "SoundEngine/SeAudiolib/CSeRTPCMgr.h"
 #include "SoundEngine/SeAudiolib/CSeRegistryMgr.h"
 #include "SoundEngine/SeAudiolib/CSeStateMgr.h"
-#include "SoundEngine/SeAudiolib/SeManagersStandIn.h"
+#include "SoundEngine/SeAudiolib/SeBankTypes.h"
+#include "SoundEngine/SeAudiolib/SeQueuedMsg.h"
+#include "SoundEngine/SeAudiolib/SeTypes.h"
+#include "nn/os.h"
 #include "SoundEngine/SeAudiolib/SePluginInterfaces.h"
 #include "SoundEngine/SeAudiolib/SeRendererStandIn.h"
-#include "SoundEngine/SeAudiolib/SeTypes.h"
 
 struct SeExternalSourceInfo;
 class CSeAudioMgr;

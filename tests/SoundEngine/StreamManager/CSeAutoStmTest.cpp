@@ -1,0 +1,227 @@
+#include <cstdint>
+#include <cstring>
+#include <vector>
+
+#include <gtest/gtest.h>
+
+#include "SeStreamMgrFixture.h"
+#include "StreamManager/CSeAutoStmBase.h"
+#include "support/ThreadWait.h"
+
+namespace {
+
+constexpr uint32_t kFile = 5;
+constexpr uint32_t kBlock = 0x8000;
+constexpr uint32_t kKiB = 1024;
+
+class CSeAutoStmTest : public SeStreamMgrTest {
+protected:
+    void SetUp() override
+    {
+        SeStreamMgrTest::SetUp();
+        if (HasFatalFailure())
+            return;
+        ASSERT_EQ(MakeDevice(Settings()), 0);
+    }
+
+    virtual SeDeviceSettings Settings() const { return DeviceSettings(); }
+
+    SE::ISeAutoStream* Open(uint32_t size, float throughput, SeAutoStmBufSettings* buffers = nullptr,
+                            uint32_t loopEnd = 0, SERESULT expected = SE_Success, uint32_t fileID = kFile)
+    {
+        Hook().AddFile(fileID, size);
+        SeAutoStmHeuristics heuristics;
+        heuristics.fThroughput = throughput;
+        heuristics.uLoopEnd = loopEnd;
+        heuristics.priority = 50;
+        SE::ISeAutoStream* stream = nullptr;
+        EXPECT_EQ(Mgr().CreateAuto(fileID, nullptr, heuristics, buffers, stream, true), expected);
+        return stream;
+    }
+
+    static uint32_t Buffering(SE::ISeAutoStream* stream)
+    {
+        return static_cast<CSeAutoStmDeferredLinedUp*>(stream)->GetVirtualBufferingSize();
+    }
+};
+
+TEST_F(CSeAutoStmTest, BufferSettings)
+{
+    Hook().m_uBlockSize = 512;
+    struct Case {
+        const char* what;
+        SeAutoStmBufSettings settings;
+        SERESULT created;
+        uint32_t transfer;
+    };
+    const Case cases[] = {
+        {"block 768 aligns to 1536", {0, 0, 768}, SE_Success, 32256},
+        {"buffer above the granularity", {2 * kBlock, 0, 0}, SE_Fail, 0},
+        {"buffer not a multiple of the alignment", {1000, 0, 0}, SE_Fail, 0},
+        {"buffer size given", {8 * kKiB, 0, 0}, SE_Success, 8 * kKiB},
+        {"minimum above the buffer", {0, 2 * kBlock, 0}, SE_Fail, 0},
+    };
+    for (const Case& c : cases) {
+        SeAutoStmBufSettings settings = c.settings;
+        SE::ISeAutoStream* stream = Open(4 * kBlock, 1.0f, &settings, 0, c.created);
+        if (stream == nullptr)
+            continue;
+        const size_t reads = Hook().ReadCount();
+        ASSERT_EQ(stream->Start(), SE_Success);
+        Hook().WaitForReads(reads + 1);
+        EXPECT_EQ(Hook().RequestAt(reads).requested, c.transfer) << c.what;
+        // A destroyed stream asks for nothing more: what is in flight comes back.
+        stream->Destroy();
+        Hook().CompleteAll(SE_Cancelled);
+    }
+}
+
+TEST_F(CSeAutoStmTest, ThroughputIsAtLeastOneByteAMillisecond)
+{
+    SE::ISeAutoStream* stream = Open(4 * kBlock, 0.5f);
+    SeAutoStmHeuristics heuristics;
+    stream->GetHeuristics(heuristics);
+    EXPECT_EQ(heuristics.fThroughput, 1.0f);
+    EXPECT_EQ(heuristics.uMinNumBuffers, 1u);
+    EXPECT_EQ(stream->GetNominalBuffering(), 750u);
+    stream->Destroy();
+}
+
+TEST_F(CSeAutoStmTest, EmptyFileHasNoMoreData)
+{
+    SE::ISeAutoStream* stream = Open(0, 10.0f);
+    ASSERT_EQ(stream->Start(), SE_Success);
+    void* data = nullptr;
+    uint32_t size = 0;
+    EXPECT_EQ(stream->GetBuffer(data, size, true), SE_NoMoreData);
+    EXPECT_EQ(Hook().ReadCount(), 0u);
+    stream->Destroy();
+}
+
+TEST_F(CSeAutoStmTest, BuffersAreGrantedAndReleasedInOrder)
+{
+    SE::ISeAutoStream* stream = Open(kBlock + 4 * kKiB, 100.0f);
+    ASSERT_EQ(stream->Start(), SE_Success);
+    Hook().WaitForReads(2);
+    Hook().CompleteAll();
+    void* data = nullptr;
+    uint32_t size = 0;
+    ASSERT_EQ(stream->GetBuffer(data, size, false), SE_DataReady);
+    EXPECT_EQ(size, kBlock);
+    EXPECT_EQ(std::memcmp(data, Hook().File(kFile).data(), size), 0);
+    EXPECT_EQ(stream->ReleaseBuffer(), SE_Success);
+    EXPECT_EQ(stream->ReleaseBuffer(), SE_Fail);
+    ASSERT_EQ(stream->GetBuffer(data, size, false), SE_DataReady);
+    EXPECT_EQ(size, 4 * kKiB);
+    EXPECT_EQ(std::memcmp(data, Hook().File(kFile).data() + kBlock, size), 0);
+    EXPECT_EQ(stream->GetBuffer(data, size, false), SE_NoMoreData);
+    EXPECT_EQ(stream->ReleaseBuffer(), SE_Success);
+    bool eof = false;
+    EXPECT_EQ(stream->GetPosition(&eof), kBlock + 4 * kKiB);
+    EXPECT_TRUE(eof);
+    stream->Destroy();
+}
+
+TEST_F(CSeAutoStmTest, FailedTransferStopsTheStream)
+{
+    SE::ISeAutoStream* stream = Open(4 * kBlock, 1.0f);
+    ASSERT_EQ(stream->Start(), SE_Success);
+    Hook().WaitForReads(1);
+    Hook().Complete(0, SE_Fail);
+    void* data = nullptr;
+    uint32_t size = 0;
+    EXPECT_EQ(stream->GetBuffer(data, size, true), SE_Fail);
+    uint32_t bytes = 0;
+    EXPECT_EQ(stream->QueryBufferingStatus(bytes), SE_Fail);
+    EXPECT_EQ(stream->Start(), SE_Fail);
+    stream->Destroy();
+}
+
+TEST_F(CSeAutoStmTest, LoopEndInsideABufferAndAClientLeavingTheLoop)
+{
+    // Two transfers at once, so the scheduler waits for a callback.
+    DestroyManager();
+    SeStreamMgrSettings manager;
+    SE::StreamMgr::GetDefaultSettings(manager);
+    ASSERT_NE(SE::StreamMgr::Create(manager), nullptr);
+    SE::StreamMgr::SetFileLocationResolver(mpHook.get());
+    ASSERT_EQ(MakeDevice(DeviceSettings(12 * kBlock, 2)), 0);
+
+    const uint32_t loopEnd = kBlock + 8 * kKiB;
+    SE::ISeAutoStream* stream = Open(4 * kBlock, 100.0f, nullptr, loopEnd);
+    ASSERT_EQ(stream->Start(), SE_Success);
+    Hook().WaitForReads(2);
+    EXPECT_EQ(Hook().RequestAt(1).position, kBlock);
+    EXPECT_EQ(Buffering(stream), loopEnd);
+    Hook().Complete(0);
+    Hook().WaitForReads(3);
+    EXPECT_EQ(Hook().RequestAt(2).position, 0u);
+    Hook().CompleteAll();
+
+    void* data = nullptr;
+    uint32_t size = 0;
+    ASSERT_EQ(stream->GetBuffer(data, size, false), SE_DataReady);
+    ASSERT_EQ(stream->GetBuffer(data, size, false), SE_DataReady);
+    // The next buffer is the loop start, but the client goes on at 64 KiB.
+    EXPECT_EQ(stream->GetBuffer(data, size, false), SE_NoDataReady);
+    SeAutoStmHeuristics heuristics;
+    stream->GetHeuristics(heuristics);
+    EXPECT_EQ(heuristics.uLoopEnd, 0u);
+    // Reading goes on from the client's position (reads of the abandoned
+    // loop that were in flight are cancelled).
+    ASSERT_EQ(stream->ReleaseBuffer(), SE_Success);
+    ASSERT_EQ(stream->ReleaseBuffer(), SE_Success);
+    EXPECT_TRUE(YieldUntil([&] {
+        Hook().CompleteAll();
+        for (size_t i = 3; i < Hook().ReadCount(); ++i) {
+            if (Hook().RequestAt(i).position == 2u * kBlock)
+                return true;
+        }
+        return false;
+    }));
+    stream->Destroy();
+    Hook().CompleteAll(SE_Cancelled);
+}
+
+class CSeAutoStmCacheTest : public CSeAutoStmTest {
+protected:
+    SeDeviceSettings Settings() const override
+    {
+        SeDeviceSettings settings = DeviceSettings();
+        settings.fMaxCacheRatio = 1.5f;
+        // Cached data is served only at addresses aligned to the stream's
+        // buffer alignment (the hook's block size).
+        settings.uIOMemoryAlignment = 512;
+        return settings;
+    }
+};
+
+TEST_F(CSeAutoStmCacheTest, SecondStreamJoinsTheTransferInFlight)
+{
+    uint32_t fileID = kFile;
+    for (SERESULT result : {SE_Success, SE_Fail}) {
+        ++fileID;
+        const size_t reads = Hook().ReadCount();
+        SE::ISeAutoStream* first = Open(4 * kBlock, 1.0f, nullptr, 0, SE_Success, fileID);
+        ASSERT_EQ(first->Start(), SE_Success);
+        Hook().WaitForReads(reads + 1);
+        SE::ISeAutoStream* second = Open(4 * kBlock, 1.0f, nullptr, 0, SE_Success, fileID);
+        ASSERT_EQ(second->Start(), SE_Success);
+        ASSERT_TRUE(YieldUntil([&] { return Buffering(second) != 0; }));
+        EXPECT_EQ(Hook().ReadCount(), reads + 1);
+        Hook().Complete(reads, result);
+        void* a = nullptr;
+        void* b = nullptr;
+        uint32_t size = 0;
+        const SERESULT expected = result == SE_Success ? SE_DataReady : SE_Fail;
+        EXPECT_EQ(first->GetBuffer(a, size, false), expected);
+        EXPECT_EQ(second->GetBuffer(b, size, false), expected);
+        EXPECT_EQ(a, b);
+        first->Destroy();
+        second->Destroy();
+        // The streams may have started on their next buffers.
+        Hook().CompleteAll(SE_Cancelled);
+    }
+}
+
+} // namespace
