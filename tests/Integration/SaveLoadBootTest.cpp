@@ -64,7 +64,7 @@ using Bytes = std::vector<uint8_t>;
 constexpr GameObjHandle kSelf = GOGameObjMgrBC::kHandleCurrentLogic;
 // Enough for the boot, a load, the level and a save with their one-second
 // indicators; the movies are cut short to keep the runs brief.
-constexpr unsigned kFrames = 420;
+constexpr unsigned kFrames = 200;
 constexpr double kMovieSeconds = 0.05;
 // The hero's pace, in units a frame, and how near he must come.
 constexpr float kHeroStep = 1.0f;
@@ -117,6 +117,9 @@ public:
         return 1;
     }
 };
+
+// A new game in this slot whatever the file holds, when not negative.
+int32_t sNewGameSlot = -1;
 
 // The front screen: load, then continue or a new game, into the level.
 class FrontScreenStandIn : public BaseLogic {
@@ -180,16 +183,17 @@ private:
         }
         Record(std::string("load done, auto-save ") + (autoSave ? "on" : "off") + ", slots " + slots);
         uint32_t section = saverom::kLevelSection;
-        if (first >= 0) {
+        if (first >= 0 && sNewGameSlot < 0) {
             SGM::smuiCurrentSaveSlot = static_cast<uint32_t>(first);
             SaveDataManager::LoadCommittedSaveData();
             section = GameManager::smuiCheckpointLevelSection;
             Record("continue slot " + std::to_string(first) + " at section " + std::to_string(section) +
                    ", checkpoint " + std::to_string(CheckpointUtil::GetCurrentCheckpointIndex()));
         } else {
-            SGM::smuiCurrentSaveSlot = 0;
+            const uint32_t slot = sNewGameSlot < 0 ? 0 : static_cast<uint32_t>(sNewGameSlot);
+            SGM::smuiCurrentSaveSlot = slot;
             gpAPILogic->SendMessage(SGM::smhSaveManager, nullptr, SGM::kMsgNewGame, nullptr);
-            Record("new game in slot 0");
+            Record("new game in slot " + std::to_string(slot));
         }
         SGM::SetAutoSave(true);
         LevelStreamingManager::SetCurrentSection_MsgData request{section, 0};
@@ -371,13 +375,18 @@ protected:
         LevelStreamingManager::smhLevelStreamingManager = kNoGameObjHandle;
         HUDPopupManager::smhMyHandle = kNoGameObjHandle;
         MathUtil::smRandGen.SetSeed(0);
+        sNewGameSlot = -1;
     }
+
+    using Folder = std::vector<std::pair<std::string, Bytes>>;
 
     // The program quits and starts again on the same save folder (the
     // archive's own files with the save).
-    void Restart()
+    void Restart() { Restart(SaveFolder()); }
+
+    // The program quits and starts again on a save folder of these files.
+    void Restart(const Folder& folder)
     {
-        const std::vector<std::pair<std::string, Bytes>> folder = SaveFolder();
         StopProgram();
         GameRunTest::TearDown();
         GameRunTest::SetUp();
@@ -389,10 +398,20 @@ protected:
         StartProgram();
     }
 
-    std::vector<std::pair<std::string, Bytes>> SaveFolder() const
+    // The folder with the save file's bytes replaced.
+    static Folder WithSaveFile(Folder folder, const Bytes& file)
     {
         host::SystemAllocationScope system;
-        std::vector<std::pair<std::string, Bytes>> files;
+        for (auto& [name, bytes] : folder)
+            if (name == SGM::kSaveFileName)
+                bytes = file;
+        return folder;
+    }
+
+    Folder SaveFolder() const
+    {
+        host::SystemAllocationScope system;
+        Folder files;
         for (const auto& entry : std::filesystem::directory_iterator(Root() + "/save")) {
             std::ifstream in(entry.path(), std::ios::binary);
             files.emplace_back(entry.path().filename().string(),
@@ -462,6 +481,120 @@ TEST_F(SaveLoadBootTest, ANewGameSavedAtTheCheckpointContinuesThereAfterARestart
     const Bytes after = SaveFile();
     text += std::string("-- the save file ") + (after == file ? "unchanged" : "changed") + "\n";
     goldentext::ExpectSame(text, "golden/SaveLoadBoot.txt", "SaveLoadBoot.actual.txt");
+}
+
+} // namespace
+
+namespace {
+
+// The error pop-ups of a run's trace, in order.
+std::vector<uint32_t> Popups(const std::string& trace)
+{
+    static const std::string kPrefix = "error pop-up ";
+    std::vector<uint32_t> kinds;
+    for (size_t at = trace.find(kPrefix); at != std::string::npos; at = trace.find(kPrefix, at + 1))
+        kinds.push_back(static_cast<uint32_t>(std::stoul(trace.substr(at + kPrefix.size()))));
+    return kinds;
+}
+
+size_t SlotAt(uint32_t slot)
+{
+    return kServiceWord + SaveGameData::kHeaderSize + slot * SaveGameSlot::kSize;
+}
+
+// Bad save files, as another program or a damaged card leaves them: each
+// run ends in the game's error path, the hero starts a new game, and the
+// checkpoint's automatic save never writes over the file.
+TEST_F(SaveLoadBootTest, BadSaveFilesEndInTheErrorPathAndAreNeverWrittenOver)
+{
+    std::string trace;
+    const Bytes good = FirstRun(trace);
+    ASSERT_EQ(good.size(), SaveGameData::kSize + kServiceWord);
+    const Folder folder = SaveFolder();
+    const auto withVersion = [&good](uint8_t version) {
+        Bytes bytes = good;
+        bytes[kServiceWord] = version;
+        return bytes;
+    };
+    Bytes longer = good;
+    longer.push_back(0);
+    struct Case {
+        const char* name;
+        Bytes bytes;
+        const char* fault;
+        std::vector<uint32_t> popups;
+    };
+    // The first pop-up is the load's, answered "no" (keep the file); the
+    // second refuses the checkpoint's save.
+    const Case cases[] = {
+        {"cut", Bytes(good.begin(), good.end() - 1), nullptr, {Module::kPopupWrongImage, Module::kPopupFailure}},
+        {"cut to the service's word", Bytes(good.begin(), good.begin() + kServiceWord), nullptr,
+         {Module::kPopupCorrupt, Module::kPopupFailure}},
+        {"lengthened", longer, nullptr, {Module::kPopupWrongImage, Module::kPopupFailure}},
+        {"older version", withVersion(SaveGameData::kVersion - 1), nullptr,
+         {Module::kPopupWrongImage, Module::kPopupFailure}},
+        {"newer version", withVersion(SaveGameData::kVersion + 1), nullptr,
+         {Module::kPopupWrongImage, Module::kPopupFailure}},
+        {"a read failure", good, "fs:save:read:desc=395@times=1", {Module::kPopupCorrupt, Module::kPopupFailure}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        Restart(WithSaveFile(folder, c.bytes));
+        std::string error;
+        if (c.fault != nullptr) {
+            ASSERT_TRUE(host::Faults().Add(c.fault, error)) << error;
+        }
+        const std::string run = Run();
+        EXPECT_EQ(Popups(run), c.popups) << run;
+        EXPECT_NE(run.find("new game in slot 0"), std::string::npos) << run;
+        EXPECT_NE(run.find("hero touches the checkpoint"), std::string::npos) << run;
+        EXPECT_EQ(SaveFile(), c.bytes);
+    }
+}
+
+// Slot 0 damaged (its file count runs past its record) beside a good slot 1:
+// the warning, slot 1 continued at its checkpoint, and slot 1 kept.
+TEST_F(SaveLoadBootTest, AGoodSlotBesideADamagedOneIsContinuedAndKept)
+{
+    std::string trace;
+    const Bytes good = FirstRun(trace);
+    ASSERT_EQ(good.size(), SaveGameData::kSize + kServiceWord);
+    Bytes file = good;
+    std::copy(good.begin() + SlotAt(0), good.begin() + SlotAt(1), file.begin() + SlotAt(1));
+    file[SlotAt(0) + SaveGameSlot::kHeaderSize + kSlotFileCountOffset - SaveGameSlot::kHeaderSize] =
+        kCountPastTheRecord;
+    Restart(WithSaveFile(SaveFolder(), file));
+    const std::string run = Run();
+    EXPECT_EQ(Popups(run), std::vector<uint32_t>{Module::kPopupLoadWarning}) << run;
+    EXPECT_NE(run.find("continue slot 1 at section 10, checkpoint 5"), std::string::npos) << run;
+    EXPECT_NE(run.find("hero at the respawn point (12, 0, 34), spawn state 3"), std::string::npos) << run;
+    const std::string records = SlotRecords(SaveFile());
+    const std::string first = SlotRecords(good);
+    const std::string goodSlot = first.substr(first.find(':'), first.find('\n') - first.find(':'));
+    EXPECT_NE(records.find("slot 1" + goodSlot), std::string::npos) << records;
+}
+
+// A save whose write fails part-way (no room) leaves the previous file
+// whole: the next start loads it and continues at its checkpoint.
+TEST_F(SaveLoadBootTest, ASaveInterruptedByAWriteFaultLeavesThePreviousFileReadable)
+{
+    std::string trace;
+    const Bytes good = FirstRun(trace);
+    ASSERT_EQ(good.size(), SaveGameData::kSize + kServiceWord);
+    Restart();
+    sNewGameSlot = 1;
+    std::string error;
+    ASSERT_TRUE(host::Faults().Add("fs:save:write:desc=210", error)) << error;
+    const std::string run = Run();
+    EXPECT_NE(run.find("new game in slot 1"), std::string::npos) << run;
+    EXPECT_EQ(Popups(run), std::vector<uint32_t>{Module::kPopupNoSpace}) << run;
+    EXPECT_EQ(SaveFile(), good);
+
+    Restart();
+    const std::string again = Run();
+    EXPECT_TRUE(Popups(again).empty()) << again;
+    EXPECT_NE(again.find("continue slot 0 at section 10, checkpoint 5"), std::string::npos) << again;
+    EXPECT_NE(again.find("hero at the respawn point (12, 0, 34)"), std::string::npos) << again;
 }
 
 } // namespace
