@@ -29,11 +29,15 @@
 #include "Engine/GameLogic/GLAPIGameObj.h"
 #include "Engine/GameLogic/GLAPILogic.h"
 #include "Engine/GameLogic/GLAPIPackage.h"
+#include "Engine/GameLogic/GLLogicInstance.h"
+#include "Engine/GameObj/GOGameObj.h"
+#include "Engine/GameObj/GOGameObjMgr.h"
 #include "Engine/GameObj/GOGameObjMgrBC.h"
 #include "Engine/SaveGame/3ds/SGSaveGameMgrImp.h"
 #include "GameRunTest.h"
 #include "GoldenText.h"
 #include "Gamelogic/Common/Base/BaseLogic.h"
+#include "Gamelogic/Common/Checkpoint/Checkpoint.h"
 #include "Gamelogic/Common/Checkpoint/CheckpointUtil.h"
 #include "Gamelogic/Common/HUD/HUDPopupManager.h"
 #include "Gamelogic/Common/Manager/GameManager.h"
@@ -45,6 +49,7 @@
 #include "Gamelogic/Common/Manager/SaveGame/SaveGameManager.h"
 #include "Gamelogic/Common/Manager/SaveGame/SaveGameManagerLoadModule.h"
 #include "Gamelogic/Common/Manager/SaveGame/SaveGameManager_Module.h"
+#include "Gamelogic/Common/Movie/MoviePlayer.h"
 #include "Gamelogic/Common/Startup/StartupControlKVR300.h"
 #include "Gamelogic/Common/Util/Managers.h"
 #include "Gamelogic/Common/Util/PlayerData.h"
@@ -94,6 +99,16 @@ std::string Vector(const float* v)
     char text[80];
     std::snprintf(text, sizeof text, "(%g, %g, %g)", v[0], v[1], v[2]);
     return text;
+}
+
+// The logic of an object, null when there is none.
+template <class Logic>
+const Logic* LogicOf(GameObjHandle handle)
+{
+    GOGameObj* object = handle != kNoGameObjHandle ? GOGameObjMgr::ResolveHandle(handle, false) : nullptr;
+    if (object == nullptr || object->logicInstances == nullptr)
+        return nullptr;
+    return static_cast<const Logic*>(object->logicInstances->GetLogic());
 }
 
 // Traces each error pop-up and answers "no".
@@ -205,6 +220,7 @@ private:
 
     void Step(float)
     {
+        WatchMovies();
         if (!mbWaitingForSection)
             return;
         LevelStreamingManager::SectionAnswer_MsgData ready{muiSection, 0};
@@ -214,10 +230,42 @@ private:
             return;
         mbWaitingForSection = false;
         Record("section " + std::to_string(muiSection) + " ready");
+        ReportCheckpoint();
+    }
+
+    // The logo movies as they start, once each.
+    void WatchMovies()
+    {
+        const MoviePlayer* player = LogicOf<MoviePlayer>(Managers::smManagers[Managers::MANAGER_MOVIEPLAYER]);
+        if (player == nullptr)
+            return;
+        for (uint32_t i = 0; i < player->GetEntryCount(); ++i) {
+            const MoviePlayer::MovieData& entry = player->GetEntry(i);
+            const std::string name = entry.mMovie.mszName;
+            if (entry.mucState != MoviePlayer::ENTRY_PLAYING || name == mLastMovie)
+                continue;
+            mLastMovie = name;
+            Record("movie " + name + " plays");
+        }
+    }
+
+    // The checkpoint as the level has it: reached or not (its record in the
+    // persistence arena), and the registry's current one.
+    static void ReportCheckpoint()
+    {
+        const GameObjHandle handle = GLAPIGameObj::FindGameObjFromCRC(GAMEOBJ_ALL, BUCRCGenerate("Checkpoint"));
+        const Checkpoint* checkpoint = LogicOf<Checkpoint>(handle);
+        if (checkpoint == nullptr)
+            return;
+        Record("checkpoint " + std::to_string(checkpoint->GetId()) + (checkpoint->IsReached() ? " reached" : " not reached") +
+               ", current checkpoint " + std::to_string(CheckpointUtil::GetCurrentCheckpointIndex()) +
+               ", restart point level " + std::to_string(GameManager::smuiCheckpointLevel) + " section " +
+               std::to_string(GameManager::smuiCheckpointLevelSection));
     }
 
     GameObjHandle mhSelf = kNoGameObjHandle;
     uint32_t muiSection = 0;
+    std::string mLastMovie;
     bool mbShown = false;
     bool mbLoading = false;
     bool mbWaitingForSection = false;
@@ -332,6 +380,8 @@ protected:
     // game state.
     void StartProgram()
     {
+        // Nothing of an earlier run's archives: the program mounts its own.
+        nn::fs::Finalize();
         host::Config().moviePlaceholderSeconds = kMovieSeconds;
         host::Faults().Clear();
         ASSERT_TRUE(WriteRom("Data/Main.pak", saverom::MainPackage()));
@@ -425,6 +475,9 @@ protected:
     {
         Trace().clear();
         EXPECT_TRUE(RunEngine());
+        Record("quit; busy flags " + std::to_string(GameStateManager::smBusyFlag.GetCount()) + ", pause flags " +
+               std::to_string(GameStateManager::smPauseFlag.GetCount()) + ", input masks " +
+               std::to_string(GameStateManager::smInputMask.GetCount()));
         host::SystemAllocationScope system;
         std::string text;
         for (const std::string& line : Trace())
