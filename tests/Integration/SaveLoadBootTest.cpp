@@ -70,6 +70,8 @@ constexpr GameObjHandle kSelf = GOGameObjMgrBC::kHandleCurrentLogic;
 // Enough for the boot, a load, the level and a save with their one-second
 // indicators; the movies are cut short to keep the runs brief.
 constexpr unsigned kFrames = 200;
+// Enough for the checkpoint's save to be asked for: the runs of bad files.
+constexpr unsigned kShortFrames = 140;
 constexpr double kMovieSeconds = 0.05;
 // The hero's pace, in units a frame, and how near he must come.
 constexpr float kHeroStep = 1.0f;
@@ -77,7 +79,7 @@ constexpr float kReachDistance = 1.5f;
 constexpr uint32_t kAnswerNo = 1;
 // A player's save file holds the engine's word, then the image.
 constexpr size_t kServiceWord = 4;
-// In a slot's record: the file manager's file count (at most 30).
+// In a slot, from its state byte: the file manager's file count (at most 30).
 constexpr size_t kSlotFileCountOffset = 13442;
 constexpr uint8_t kCountPastTheRecord = 200;
 
@@ -362,7 +364,7 @@ std::string SlotRecord(const SaveGameSlot& slot)
 
 class SaveLoadBootTest : public GameRunTest {
 protected:
-    unsigned Frames() const override { return kFrames; }
+    unsigned Frames() const override { return muiFrames; }
 
     void SetUp() override
     {
@@ -514,6 +516,8 @@ protected:
         return text;
     }
 
+    unsigned muiFrames = kFrames;
+
     // The first run: a new game saved at the checkpoint.
     Bytes FirstRun(std::string& trace)
     {
@@ -571,11 +575,16 @@ TEST_F(SaveLoadBootTest, BadSaveFilesEndInTheErrorPathAndAreNeverWrittenOver)
     };
     Bytes longer = good;
     longer.push_back(0);
+    Bytes countsPast = good;
+    countsPast[SlotAt(0) + kSlotFileCountOffset] = kCountPastTheRecord;
     struct Case {
         const char* name;
         Bytes bytes;
         const char* fault;
         std::vector<uint32_t> popups;
+        // The only slot refused as damaged: the new game's save takes its
+        // place.
+        bool replaced = false;
     };
     // The first pop-up is the load's, answered "no" (keep the file); the
     // second refuses the checkpoint's save.
@@ -589,7 +598,9 @@ TEST_F(SaveLoadBootTest, BadSaveFilesEndInTheErrorPathAndAreNeverWrittenOver)
         {"newer version", withVersion(SaveGameData::kVersion + 1), nullptr,
          {Module::kPopupWrongImage, Module::kPopupFailure}},
         {"a read failure", good, "fs:save:read:desc=395@times=1", {Module::kPopupCorrupt, Module::kPopupFailure}},
+        {"counts past the record", countsPast, nullptr, {Module::kPopupLoadWarning}, true},
     };
+    muiFrames = kShortFrames;
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
         Restart(WithSaveFile(folder, c.bytes));
@@ -601,7 +612,10 @@ TEST_F(SaveLoadBootTest, BadSaveFilesEndInTheErrorPathAndAreNeverWrittenOver)
         EXPECT_EQ(Popups(run), c.popups) << run;
         EXPECT_NE(run.find("new game in slot 0"), std::string::npos) << run;
         EXPECT_NE(run.find("hero touches the checkpoint"), std::string::npos) << run;
-        EXPECT_EQ(SaveFile(), c.bytes);
+        if (c.replaced)
+            EXPECT_EQ(SlotRecords(SaveFile()), SlotRecords(good));
+        else
+            EXPECT_EQ(SaveFile(), c.bytes);
     }
 }
 
@@ -614,8 +628,7 @@ TEST_F(SaveLoadBootTest, AGoodSlotBesideADamagedOneIsContinuedAndKept)
     ASSERT_EQ(good.size(), SaveGameData::kSize + kServiceWord);
     Bytes file = good;
     std::copy(good.begin() + SlotAt(0), good.begin() + SlotAt(1), file.begin() + SlotAt(1));
-    file[SlotAt(0) + SaveGameSlot::kHeaderSize + kSlotFileCountOffset - SaveGameSlot::kHeaderSize] =
-        kCountPastTheRecord;
+    file[SlotAt(0) + kSlotFileCountOffset] = kCountPastTheRecord;
     Restart(WithSaveFile(SaveFolder(), file));
     const std::string run = Run();
     EXPECT_EQ(Popups(run), std::vector<uint32_t>{Module::kPopupLoadWarning}) << run;
