@@ -153,6 +153,12 @@ public:
         GLAPIGameObj::AddGroupMask(kSelf, nullptr, GameManager::kGroupFrontScreen);
     }
 
+    ~FrontScreenStandIn() override
+    {
+        if (!mScenery.empty())
+            Record("scenery streamed in " + mScenery + " the section was ready");
+    }
+
     uint32_t HandleMessage(uint32_t id, void* data) override
     {
         switch (id) {
@@ -179,6 +185,8 @@ private:
         StreamedSection section;
         section.muiSectionId = saverom::kLevelSection;
         section.mPackages.PushBack({saverom::kLevelPackage, StreamedSection::kFlagActivateWithSection});
+        section.mPackages.PushBack({saverom::kSceneryPackage,
+                                    StreamedSection::kFlagActivateWithSection | StreamedSection::kFlagDeferred});
         gpAPILogic->SendMessage(LevelStreamingManager::smhLevelStreamingManager, nullptr,
                                 LevelStreamingManager::kMsgAddSection, &section);
         mbLoading = true;
@@ -222,6 +230,7 @@ private:
     void Step(float)
     {
         WatchMovies();
+        WatchScenery();
         if (!mbWaitingForSection)
             return;
         LevelStreamingManager::SectionAnswer_MsgData ready{muiSection, 0};
@@ -232,6 +241,14 @@ private:
         mbWaitingForSection = false;
         Record("section " + std::to_string(muiSection) + " ready");
         ReportCheckpoint();
+    }
+
+    // The section's deferred package, once it is in. Its frame depends on
+    // the loading thread: it is told when the program quits.
+    void WatchScenery()
+    {
+        if (mScenery.empty() && GLAPIGameObj::FindGameObjFromCRC(GAMEOBJ_ALL, BUCRCGenerate("Tree")) != kNoGameObjHandle)
+            mScenery = mbWaitingForSection ? "before" : "after";
     }
 
     // The logo movies as they start, once each.
@@ -267,6 +284,7 @@ private:
     GameObjHandle mhSelf = kNoGameObjHandle;
     uint32_t muiSection = 0;
     std::string mLastMovie;
+    std::string mScenery;
     bool mbShown = false;
     bool mbLoading = false;
     bool mbWaitingForSection = false;
@@ -388,6 +406,7 @@ protected:
         ASSERT_TRUE(WriteRom("Data/Main.pak", saverom::MainPackage()));
         ASSERT_TRUE(WriteRom("Data/Boot.pak", saverom::BootPackage()));
         ASSERT_TRUE(WriteRom("Data/Level.pak", saverom::LevelPackage()));
+        ASSERT_TRUE(WriteRom("Data/Scenery.pak", saverom::SceneryPackage()));
         for (const char* name : StartupControlKVR300::kMovieNames) {
             std::string path = std::string("video/") + name + ".moflex";
             std::replace(path.begin(), path.end(), '\\', '/');

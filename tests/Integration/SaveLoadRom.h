@@ -2,8 +2,9 @@
 // package writer: the main package holds the start-up, the movie player and
 // the game's managers (game, save, persistence, levels, streaming) beside two
 // test objects standing in for the front screen and the error pop-ups; the
-// boot package (7) plays the logo movies; the level package holds the
-// hero's start, the hero and one checkpoint.
+// boot package (7) plays the logo movies; the level's section has two
+// packages: the one it needs (the hero at his start and one checkpoint) and
+// one streamed in once the section is ready (scenery).
 #pragma once
 
 #include <cstdint>
@@ -22,6 +23,7 @@ using romwriter::Bytes;
 using romwriter::ChunkWriter;
 
 constexpr uint32_t kLevelPackage = 20;
+constexpr uint32_t kSceneryPackage = 21;
 constexpr uint32_t kLevelSection = 10;
 constexpr uint32_t kCheckpointId = 5;
 constexpr uint32_t kCheckpointRespawnValue = 3;
@@ -63,9 +65,12 @@ inline Bytes MainPackage()
     romwriter::PackageInfoRecord level;
     level.index = kLevelPackage;
     level.baseName = "Level";
+    romwriter::PackageInfoRecord scenery;
+    scenery.index = kSceneryPackage;
+    scenery.baseName = "Scenery";
     return romwriter::PackageWriter()
         .Add(romwriter::PackageHeaderChunk(1, "Main", "Save and load runs"))
-        .Add(romwriter::PackagesInfoChunk({boot, level}))
+        .Add(romwriter::PackagesInfoChunk({boot, level, scenery}))
         .Add(romwriter::LanguageMapChunk({kLanguageEnglish}))
         .Add(CodeLibrary({"StartupControl", "MoviePlayer", "GameManager", "SaveGameManager", "PersistanceManager",
                           "LevelManager", "LevelStreamingManager", kPopupClass, kFrontScreenClass}))
@@ -126,6 +131,20 @@ inline Bytes LevelPackage()
             romwriter::GameObjChunk(Object("Hero", kHeroClass, kHeroStart)),
             romwriter::GameObjChunk(CheckpointObject()),
         }))
+        .Build();
+}
+
+} // namespace saverom
+
+namespace saverom {
+
+inline Bytes SceneryPackage()
+{
+    constexpr float kTreeAt[3] = {20.0f, 0.0f, 40.0f};
+    return romwriter::PackageWriter()
+        .Add(romwriter::PackageHeaderChunk(kSceneryPackage, "Scenery", "Save and load runs: streamed scenery"))
+        .Add(romwriter::LanguageMapChunk({kLanguageEnglish}))
+        .Add(romwriter::GameObjsChunk({romwriter::GameObjChunk(Object("Tree", nullptr, kTreeAt))}))
         .Build();
 }
 
