@@ -658,21 +658,34 @@ TEST_F(SaveLoadBootTest, AGoodSlotBesideADamagedOneIsContinuedAndKept)
     EXPECT_NE(records.find("slot 1" + goodSlot), std::string::npos) << records;
 }
 
-// A save whose write fails part-way (no room) leaves the previous file
-// whole: the next start loads it and continues at its checkpoint.
+// A save whose write fails (the header's write for want of room, or the
+// flush after the first piece of the image) leaves the previous file whole:
+// the next start loads it and continues at its checkpoint.
 TEST_F(SaveLoadBootTest, ASaveInterruptedByAWriteFaultLeavesThePreviousFileReadable)
 {
+    struct Case {
+        const char* fault;
+        uint32_t popup;
+    };
+    const Case cases[] = {
+        {"fs:save:write:desc=210", Module::kPopupNoSpace},
+        {"fs:save:flush:desc=290", Module::kPopupFailure},
+    };
     std::string trace;
     const Bytes good = FirstRun(trace);
     ASSERT_EQ(good.size(), SaveGameData::kSize + kServiceWord);
-    Restart();
-    sNewGameSlot = 1;
-    std::string error;
-    ASSERT_TRUE(host::Faults().Add("fs:save:write:desc=210", error)) << error;
-    const std::string run = Run();
-    EXPECT_NE(run.find("new game in slot 1"), std::string::npos) << run;
-    EXPECT_EQ(Popups(run), std::vector<uint32_t>{Module::kPopupNoSpace}) << run;
-    EXPECT_EQ(SaveFile(), good);
+    const Folder folder = SaveFolder();
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.fault);
+        Restart(folder);
+        sNewGameSlot = 1;
+        std::string error;
+        ASSERT_TRUE(host::Faults().Add(c.fault, error)) << error;
+        const std::string run = Run();
+        EXPECT_NE(run.find("new game in slot 1"), std::string::npos) << run;
+        EXPECT_EQ(Popups(run), std::vector<uint32_t>{c.popup}) << run;
+        EXPECT_EQ(SaveFile(), good);
+    }
 
     Restart();
     const std::string again = Run();
