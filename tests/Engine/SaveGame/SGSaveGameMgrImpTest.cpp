@@ -1,3 +1,4 @@
+#include <algorithm>
 #include <atomic>
 #include <condition_variable>
 #include <cstdint>
@@ -43,9 +44,11 @@ Bytes Pattern(size_t size, uint8_t seed)
 
 Bytes WithHeader(uint32_t header, const Bytes& data)
 {
-    Bytes file = {static_cast<uint8_t>(header), static_cast<uint8_t>(header >> 8), static_cast<uint8_t>(header >> 16),
-                  static_cast<uint8_t>(header >> 24)};
-    file.insert(file.end(), data.begin(), data.end());
+    constexpr size_t kHeaderBytes = 4;
+    Bytes file(kHeaderBytes + data.size());
+    for (size_t i = 0; i < kHeaderBytes; ++i)
+        file[i] = static_cast<uint8_t>(header >> (8 * i));
+    std::copy(data.begin(), data.end(), file.begin() + kHeaderBytes);
     return file;
 }
 
