@@ -108,6 +108,10 @@ void SGSaveGameMgrBC::ReleaseGameData(void* data)
 {
     if (data == nullptr)
         return;
+    // The game frees its save buffer when its objects go at quit, which may
+    // be while the save thread still writes from it.
+    if (mpSaveJob != nullptr && mpSaveJob->mpData == data)
+        WaitForJobEnd();
     if (data == mpLoadedData) {
         mpLoadedData = nullptr;
         muiLoadedSize = 0;

@@ -92,7 +92,8 @@ public:
     static unsigned GetSaveGameTotalSize(unsigned size) { return size + 5; }
 
     static uint8_t* AllocSaveGameData(unsigned size);
-    // Frees data; forgets the loaded data when it is that block.
+    // Frees data; forgets the loaded data when it is that block. A save job
+    // still writing from the block ends first.
     void ReleaseGameData(void* data);
     const uint8_t* GetLoadedGameData(unsigned* size) const;
 
@@ -142,6 +143,8 @@ protected:
     // Message that reports the end of a job in the given state; 0 for none.
     static unsigned GetMessageForState(uint8_t state);
 
+    // Returns once the job in progress has ended.
+    virtual void WaitForJobEnd() {}
     bool IsJobFinished() const { return mucJobCode.load(std::memory_order_acquire) == JOB_IDLE; }
     void ReportFinishedJob();
     void SetQueryResult(uint8_t result);

@@ -64,6 +64,7 @@ private:
     // Stores the storage state of a failed result and returns its result.
     uint8_t Fail(nn::Result result);
     void StopThread();
+    void WaitForJobEnd() override;
 
     SGSaveGameMgrThread mThread;
     bool mbThreadStopped = false;

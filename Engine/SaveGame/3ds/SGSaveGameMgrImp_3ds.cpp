@@ -136,12 +136,20 @@ void SGSaveGameMgrImp::StopThread()
 {
     if (mbThreadStopped)
         return;
+    WaitForJobEnd();
     mbThreadStopped = true;
-    while (!IsJobFinished())
-        nn::os::Thread::Sleep(nn::os::TimeSpan::FromMilliSeconds(kTerminateWaitMs));
     mucJobCode.store(JOB_QUIT, std::memory_order_release);
     mJobSemaphore.Release();
     mThread.JoinThread();
+}
+
+void SGSaveGameMgrImp::WaitForJobEnd()
+{
+    // A stopped thread runs no job: nothing to wait for.
+    if (mbThreadStopped)
+        return;
+    while (!IsJobFinished())
+        nn::os::Thread::Sleep(nn::os::TimeSpan::FromMilliSeconds(kTerminateWaitMs));
 }
 
 int SGSaveGameMgrImp::HasEnoughRoomFor(unsigned bytes)

@@ -1,3 +1,4 @@
+#include <algorithm>
 #include <atomic>
 #include <condition_variable>
 #include <cstdint>
@@ -43,9 +44,11 @@ Bytes Pattern(size_t size, uint8_t seed)
 
 Bytes WithHeader(uint32_t header, const Bytes& data)
 {
-    Bytes file = {static_cast<uint8_t>(header), static_cast<uint8_t>(header >> 8), static_cast<uint8_t>(header >> 16),
-                  static_cast<uint8_t>(header >> 24)};
-    file.insert(file.end(), data.begin(), data.end());
+    constexpr size_t kHeaderBytes = 4;
+    Bytes file(kHeaderBytes + data.size());
+    for (size_t i = 0; i < kHeaderBytes; ++i)
+        file[i] = static_cast<uint8_t>(header >> (8 * i));
+    std::copy(data.begin(), data.end(), file.begin() + kHeaderBytes);
     return file;
 }
 
@@ -530,3 +533,75 @@ TEST_F(SGSaveGameMgrImpTest, WriteRunsWithSleepDisabledAndHoldsTheSaveLockForThe
 }
 
 } // namespace
+
+namespace {
+
+// The gated clock, telling when the main thread first waits.
+class MainWaitClock : public GatedClock {
+public:
+    void SleepFor(int64_t ticks) override
+    {
+        if (host::IsMainThread()) {
+            std::lock_guard lock(mMutex);
+            mbMainWaited = true;
+            mChanged.notify_all();
+        }
+        GatedClock::SleepFor(ticks);
+    }
+    // Until the main thread waits or the test gives up on it.
+    void WaitForMain()
+    {
+        std::unique_lock lock(mMutex);
+        mChanged.wait(lock, [this] { return mbMainWaited || mbGivenUp; });
+    }
+    bool MainWaited()
+    {
+        std::lock_guard lock(mMutex);
+        return mbMainWaited;
+    }
+    void GiveUp()
+    {
+        std::lock_guard lock(mMutex);
+        mbGivenUp = true;
+        mChanged.notify_all();
+    }
+
+private:
+    std::mutex mMutex;
+    std::condition_variable mChanged;
+    bool mbMainWaited = false;
+    bool mbGivenUp = false;
+};
+
+} // namespace
+
+// The game frees its save buffer when its objects go at quit, which may be
+// while the save thread still writes from it: the release waits for the
+// write, and the file holds the whole save.
+TEST_F(SGSaveGameMgrImpTest, ReleasingTheBufferASaveWritesFromWaitsForTheWrite)
+{
+    auto clock = std::make_shared<MainWaitClock>();
+    host::SetClock(clock);
+    const Bytes data = Pattern(40000, 4);
+    uint8_t* buffer = SGSaveGameMgrBC::AllocSaveGameData(static_cast<unsigned>(data.size()));
+    ASSERT_NE(buffer, nullptr);
+    std::copy(data.begin(), data.end(), buffer);
+    ASSERT_EQ(mMgr->SaveGame("slot", nullptr, 6, buffer, static_cast<unsigned>(data.size()), SAVEGAME_FLAGS_NONE),
+              SGSaveGameMgrBC::kRequestQueued);
+    clock->WaitForSleeper();
+
+    // The gate opens once the release waits.
+    std::thread opener([&clock] {
+        clock->WaitForMain();
+        clock->Open();
+    });
+    mMgr->ReleaseGameData(buffer);
+    const bool waited = clock->MainWaited();
+    clock->GiveUp();
+    clock->Open();
+    opener.join();
+
+    EXPECT_TRUE(waited);
+    Expect(SGSaveGameMgrBC::kRequestQueued, SGSaveGameMgrBC::kMessageSaved, 0, 0, "save of a released buffer");
+    EXPECT_EQ(ReadHostFile("slot"), WithHeader(6, data));
+}
