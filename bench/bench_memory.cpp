@@ -1,7 +1,8 @@
 // The memory manager and the object pool against glibc malloc/free in the
 // same run: small allocate/free pairs (served by the small-block chain), a
-// mixed-size working set, and pool objects replaced one at a time among
-// 256, 2,048 and 16,384 live ones. Each case reports "ratio", its time over
+// mixed-size working set, and pool objects, 48-byte heap blocks and
+// mixed-size heap blocks replaced one at a time among 1,000, 16,000 and
+// 100,000 live ones. Each case reports "ratio", its time over
 // malloc's; the pool also "over_locks", its time over two empty holds of an
 // engine lock, the least a pair costs while each call takes the pool's lock.
 // Every case runs with a second thread alive, as in the game.
@@ -233,6 +234,32 @@ void BM_MallocLiveBlocks(benchmark::State& state)
     RecordReference(state, Key("heap-live", state), ns);
 }
 
+// Mixed sizes from 16 to 4,096 bytes, state.range(0) of them alive; the
+// same sequence of sizes on both sides.
+void BM_MallocLiveMixed(benchmark::State& state)
+{
+    RunAsInTheGame();
+    uint32_t sizes = 7;
+    const double ns = ReplaceLive(
+        state, [&sizes] { return std::malloc(MixedSize(sizes)); }, std::free);
+    RecordReference(state, Key("heap-mixed", state), ns);
+}
+
+void BM_ManagerLiveMixed(benchmark::State& state)
+{
+    RunAsInTheGame();
+    MMMemoryMgr* mgr = Manager();
+    if (mgr == nullptr) {
+        state.SkipWithError("cannot map the heap");
+        return;
+    }
+    uint32_t sizes = 7;
+    const double ns = ReplaceLive(
+        state, [mgr, &sizes] { return mgr->Alloc(MixedSize(sizes), 16, MEMHEAP_MAIN, 0); }, MMHeap<MMNode>::Free);
+    mgr->Update();
+    ReportRatio(state, "ratio", Key("heap-mixed", state), ns);
+}
+
 void BM_ManagerLiveBlocks(benchmark::State& state)
 {
     RunAsInTheGame();
@@ -285,8 +312,10 @@ BENCHMARK(BM_MallocSmallPairs)->Arg(16)->Arg(256);
 BENCHMARK(BM_ManagerSmallPairs)->Arg(16)->Arg(256);
 BENCHMARK(BM_MallocMixed);
 BENCHMARK(BM_ManagerMixed);
-BENCHMARK(BM_MallocLiveObjects)->Arg(256)->Arg(2048)->Arg(16384);
-BENCHMARK(BM_MallocLiveBlocks)->Arg(1000)->Arg(100000);
-BENCHMARK(BM_ManagerLiveBlocks)->Arg(1000)->Arg(100000);
+BENCHMARK(BM_MallocLiveObjects)->Arg(1000)->Arg(16000)->Arg(100000);
+BENCHMARK(BM_MallocLiveBlocks)->Arg(1000)->Arg(16000)->Arg(100000);
+BENCHMARK(BM_ManagerLiveBlocks)->Arg(1000)->Arg(16000)->Arg(100000);
+BENCHMARK(BM_MallocLiveMixed)->Arg(1000)->Arg(16000)->Arg(100000);
+BENCHMARK(BM_ManagerLiveMixed)->Arg(1000)->Arg(16000)->Arg(100000);
 BENCHMARK(BM_TwoLockHolds);
-BENCHMARK(BM_PoolLiveObjects)->Arg(256)->Arg(2048)->Arg(16384);
+BENCHMARK(BM_PoolLiveObjects)->Arg(1000)->Arg(16000)->Arg(100000);

@@ -7,8 +7,9 @@
 
 namespace {
 
-constexpr uint32_t kMaxFirstFitClass = 6;
 constexpr uint32_t kNoBest = 0x7FFFFFFF;
+// Blocks of the request's own size range looked at before the larger ranges.
+constexpr uint32_t kStartRangeProbes = 4;
 constexpr uint64_t kAddressLimit = 0x100000000ull;
 
 uint32_t RoundUp16(uint32_t size)
@@ -31,6 +32,31 @@ BU_NO_ASAN void Unlink(T* node)
     prev->SetListNext(next);
     if (next != nullptr)
         next->SetListPrev(prev);
+}
+
+// Where the data of a size-byte request goes in node, data + alignOffset a
+// multiple of align; false when the node cannot hold it.
+template <typename T>
+BU_NO_ASAN bool Place(T* node, uint32_t size, uint32_t align, uint32_t alignOffset, uint8_t*& data)
+{
+    const uint32_t nodeSize = node->GetSize();
+    const uintptr_t raw = reinterpret_cast<uintptr_t>(node->GetData());
+    const uintptr_t aligned = RoundUp(raw, align);
+    const uintptr_t padding = aligned - raw;
+    if (padding > nodeSize)
+        return false;
+    const uint64_t room = nodeSize - padding;
+    uint64_t need = size;
+    uintptr_t address = aligned;
+    if (alignOffset != 0) {
+        const uintptr_t extra = alignOffset > padding ? RoundUp(alignOffset, align) : 0;
+        need += extra;
+        address = aligned + extra - alignOffset;
+    }
+    if (need > room)
+        return false;
+    data = reinterpret_cast<uint8_t*>(address);
+    return true;
 }
 
 } // namespace
@@ -62,6 +88,18 @@ uint32_t MMHeap<T>::GetSearchClass(uint32_t size)
         return 0;
     const uint32_t cls = static_cast<uint32_t>(31 - __builtin_clz(size)) - 5;
     return cls < kClassCount - 1 ? cls : kClassCount - 1;
+}
+
+template <typename T>
+uint32_t MMHeap<T>::GetListOf(uint32_t size)
+{
+    if (size > kLargestRangedSize)
+        return kRangeCount + GetFreeClass(size) - kFirstBestFitClass;
+    if (size < (1u << kFirstRangedPower))
+        return size >> kRangeShift;
+    const uint32_t power = static_cast<uint32_t>(31 - __builtin_clz(size));
+    const uint32_t range = (size >> (power - kRangeShift)) & (kRangesPerPower - 1);
+    return (power - kFirstRangedPower + 1) * kRangesPerPower + range;
 }
 
 template <typename T>
@@ -108,11 +146,13 @@ BU_NO_ASAN bool MMHeap<T>::Init(uint8_t* start, uint32_t length)
     last->SetHeap(this);
     last->SetPrevNode(big);
 
+    for (T& rangeHead : mRangeHeads)
+        rangeHead.SetListNext(nullptr);
     // The big node starts in the last class whatever its size.
     T* head = mpFreeLists[kClassCount - 1];
     head->SetListNext(big);
     big->SetListPrev(head);
-    muiFilledClasses = 1u << (kClassCount - 1);
+    muiFilledLists = uint64_t{1} << (kListCount - 1);
 
     mpFirstNode = first;
     muiUsed = kLayoutOverhead;
@@ -124,25 +164,32 @@ template <typename T>
 BU_NO_ASAN void MMHeap<T>::PushFree(T* node)
 {
     BU_ASSERT(!node->IsUsed(), "a used block pushed on a free list");
-    const uint32_t cls = GetFreeClass(node->GetSize());
-    T* head = mpFreeLists[cls];
+    const uint32_t list = GetListOf(node->GetSize());
+    T* head = GetListHead(list);
     T* first = head->GetListNext();
     node->SetListNext(first);
     node->SetListPrev(head);
     if (first != nullptr)
         first->SetListPrev(node);
     head->SetListNext(node);
-    muiFilledClasses |= 1u << cls;
+    muiFilledLists |= uint64_t{1} << list;
 }
 
 template <typename T>
-BU_NO_ASAN bool MMHeap<T>::HasFreeBlock() const
+BU_NO_ASAN void MMHeap<T>::NoteUnlinked(uint32_t size)
 {
-    for (uint32_t classes = muiFilledClasses; classes != 0; classes &= classes - 1) {
-        if (mpFreeLists[__builtin_ctz(classes)]->GetListNext() != nullptr)
-            return true;
-    }
-    return false;
+    const uint32_t list = GetListOf(size);
+    if (GetListHead(list)->GetListNext() == nullptr)
+        muiFilledLists &= ~(uint64_t{1} << list);
+    // The big block of a fresh heap sits in the last list whatever its size.
+    if (size > kLargestRangedSize && GetListHead(kListCount - 1)->GetListNext() == nullptr)
+        muiFilledLists &= ~(uint64_t{1} << (kListCount - 1));
+}
+
+template <typename T>
+bool MMHeap<T>::HasFreeBlock() const
+{
+    return muiFilledLists != 0;
 }
 
 template <typename T>
@@ -166,40 +213,42 @@ BU_NO_ASAN T* MMHeap<T>::FindFit(uint32_t size, uint32_t align, uint32_t alignOf
 {
     uint32_t bestSize = kNoBest;
     T* best = nullptr;
-    uint32_t classes = muiFilledClasses & (~0u << GetSearchClass(size));
-    while (classes != 0) {
-        const uint32_t cls = static_cast<uint32_t>(__builtin_ctz(classes));
-        classes &= classes - 1;
-        T* node = mpFreeLists[cls]->GetListNext();
-        if (node == nullptr)
-            muiFilledClasses &= ~(1u << cls);
-        for (; node != nullptr; node = node->GetListNext()) {
+    T* skipped = nullptr;
+    const uint32_t start = size <= kLargestRangedSize
+                               ? GetListOf(size)
+                               : kRangeCount + GetSearchClass(size) - kFirstBestFitClass;
+    uint64_t lists = muiFilledLists & (~uint64_t{0} << start);
+    while (lists != 0) {
+        const uint32_t list = static_cast<uint32_t>(__builtin_ctzll(lists));
+        lists &= lists - 1;
+        T* node = GetListHead(list)->GetListNext();
+        BU_ASSERT(node != nullptr, "a free list marked filled is empty");
+        // The request's own range also holds blocks a little smaller than
+        // it: only its first few are looked at before the next ranges, which
+        // hold larger blocks; the rest of it only when they have none.
+        const bool probed = list == start && list < kRangeCount;
+        uint32_t probes = probed ? kStartRangeProbes : kNoBest;
+        for (; node != nullptr && probes != 0; node = node->GetListNext(), --probes) {
             const uint32_t nodeSize = node->GetSize();
             if (nodeSize < size || nodeSize > bestSize)
                 continue;
-            const uintptr_t raw = reinterpret_cast<uintptr_t>(node->GetData());
-            const uintptr_t aligned = RoundUp(raw, align);
-            const uintptr_t padding = aligned - raw;
-            if (padding > nodeSize)
-                continue;
-            const uint64_t room = nodeSize - padding;
-            uint64_t need = size;
-            uintptr_t address = aligned;
-            if (alignOffset != 0) {
-                const uintptr_t extra = alignOffset > padding ? RoundUp(alignOffset, align) : 0;
-                need += extra;
-                address = aligned + extra - alignOffset;
-            }
-            if (need > room)
+            uint8_t* placed = nullptr;
+            if (!Place(node, size, align, alignOffset, placed))
                 continue;
             best = node;
             bestSize = nodeSize;
-            data = reinterpret_cast<uint8_t*>(address);
-            if (cls <= kMaxFirstFitClass)
+            data = placed;
+            if (list < kRangeCount)
                 return best;
         }
         if (best != nullptr)
             return best;
+        if (probed)
+            skipped = node;
+    }
+    for (T* node = skipped; node != nullptr; node = node->GetListNext()) {
+        if (node->GetSize() >= size && Place(node, size, align, alignOffset, data))
+            return node;
     }
     return nullptr;
 }
@@ -217,6 +266,7 @@ BU_NO_ASAN T* MMHeap<T>::Alloc(uint32_t size, uint32_t align, uint32_t alignOffs
     if (node == nullptr)
         return nullptr;
     Unlink(node);
+    NoteUnlinked(node->GetSize());
     T* header = T::SetUsed(node, data, size, this);
     AddUsed(RoundUp16(size));
     BUUnpoison(data, size);
@@ -239,6 +289,8 @@ BU_NO_ASAN void MMHeap<T>::FreeNode(T* node)
     unsigned mergedSizes[2];
     unsigned mergedCount = 0;
     T* merged = T::Free(node, mergedSizes, mergedCount);
+    for (unsigned i = 0; i < mergedCount; ++i)
+        NoteUnlinked(mergedSizes[i]);
     SubUsed(mergedCount * T::kHeaderSize);
     PushFree(merged);
     if (!hadRoom)
@@ -271,6 +323,8 @@ BU_NO_ASAN void MMHeap<T>::Realloc(void* data, uint32_t newSize)
     unsigned mergedCount = 0;
     int usedDelta = 0;
     T* free = T::Realloc(node, newSize, mergedSizes, mergedCount, usedDelta, heap);
+    for (unsigned i = 0; i < mergedCount; ++i)
+        heap->NoteUnlinked(mergedSizes[i]);
     if (node->GetSize() < oldSize)
         BUPoison(node->GetData() + node->GetSize(), oldSize - node->GetSize());
     if (usedDelta < 0)

@@ -1,6 +1,7 @@
-// A heap over one contiguous region: twelve segregated free lists (first
-// fit up to 4,096 bytes, best fit above), a 16-byte header before every
-// block. An empty heap counts 256 bytes in use: the sixteen headers of its
+// A heap over one contiguous region: segregated free lists (narrow size
+// ranges up to 4,096 bytes, searched from the range of the request; one list
+// per size class above, walked for the best fit), a 16-byte header before
+// every block. An empty heap counts 256 bytes in use: the sixteen headers of its
 // layout (sentinels, list heads and the big free node).
 #pragma once
 
@@ -29,14 +30,40 @@ public:
     // Shrinks a used block of this heap in place to newSize bytes.
     void Realloc(void* data, uint32_t newSize);
 
+    // Free blocks of up to 4,096 bytes are listed by size in eight ranges per
+    // power of two (a range of 8 bytes below 64), each with its head in the
+    // heap object: a search starts in the range of the request, so it does
+    // not walk past fragments too small for it. Larger blocks keep the lists
+    // of their size classes, whose heads lie in the region.
+    static constexpr uint32_t kLargestRangedSize = 4096;
+    static constexpr uint32_t kRangeShift = 3;
+    static constexpr uint32_t kRangesPerPower = 1u << kRangeShift;
+    // Sizes below 1 << kFirstRangedPower go by steps of 8 bytes.
+    static constexpr uint32_t kFirstRangedPower = 6;
+    // Eight ranges below 64 and per power of two up to 2,048, then 4,096 alone.
+    static constexpr uint32_t kRangeCount = (12 - kFirstRangedPower + 1) * kRangesPerPower + 1;
+    static constexpr uint32_t kFirstBestFitClass = 7;
+    static constexpr uint32_t kListCount = kRangeCount + kClassCount - kFirstBestFitClass;
+
     // Free-list class of a free block of size data bytes.
     static uint32_t GetFreeClass(uint32_t size);
     // Class the search starts in for a request of size bytes.
     static uint32_t GetSearchClass(uint32_t size);
+    // The list that holds a free block of size data bytes.
+    static uint32_t GetListOf(uint32_t size);
     T* GetFirstNode() const { return mpFirstNode; }
     T* GetFreeListHead(uint32_t cls) const { return mpFreeLists[cls]; }
+    // Head node of a list (0 to kListCount - 1).
+    T* GetListHead(uint32_t list) const
+    {
+        return list < kRangeCount ? const_cast<T*>(&mRangeHeads[list])
+                                  : mpFreeLists[kFirstBestFitClass + list - kRangeCount];
+    }
 
     void PushFree(T* node);
+    // Called once a block of size data bytes has left its free list: the
+    // list's bit is cleared when that emptied it.
+    void NoteUnlinked(uint32_t size);
     // True when at least one free block is listed; read under the heap's lock.
     bool HasFreeBlock() const;
 
@@ -50,11 +77,13 @@ protected:
     void FreeNode(T* node);
 
     T* mpFirstNode = nullptr;
+    // Heads in the region, one per size class; only the classes from
+    // kFirstBestFitClass up hold blocks.
     T* mpFreeLists[kClassCount] = {};
-    // Bit c is set whenever class c's list is not empty, so a search skips
-    // empty classes; a set bit may outlive its list's last node until a
-    // search finds the list empty and clears it.
-    uint32_t muiFilledClasses = 0;
+    T mRangeHeads[kRangeCount] = {};
+    // Bit l is set exactly while list l is not empty, so a search skips
+    // empty lists and the heap knows at once whether it has a free block.
+    uint64_t muiFilledLists = 0;
     // Set for the heaps whose room changes are reported.
     bool mbWatchRoom = false;
 };

@@ -3,7 +3,6 @@
 #include <cstdlib>
 
 #include "BaseUtils/Debug/BUAssert.h"
-#include "BaseUtils/Multithread/BUSpinWait.h"
 #include "Engine/Memory/MMHeap.h"
 #include "Engine/Memory/MMMemoryMgr.h"
 #include "Engine/Memory/MMNode.h"
@@ -12,11 +11,6 @@
 namespace {
 
 constexpr uintptr_t kApplicationMemoryEnd = 0x80000000u;
-// Polls before sleeping on the event. On an idle machine a yield returns at
-// once, so this is a spin of a few hundred microseconds: long enough to cover
-// one block's read, which a sleeping thread would pay for again in wake-up
-// latency (64 polls left whole-block reads at ~3.6 times a plain read).
-constexpr int kWaitPolls = 1024;
 
 } // namespace
 
@@ -87,10 +81,10 @@ unsigned char* STIOBuffer::SwapMemory(unsigned char* memory)
     return previous;
 }
 
+// Sleeps on the event: a read of a block takes longer than a wake-up, and
+// polling would take the processor from the worker that does the read.
 void STIOBuffer::Wait()
 {
-    if (BUSpinUntil([this] { return IsReady(); }, kWaitPolls))
-        return;
     while (!IsReady()) {
         mReadyEvent.Wait();
         if (IsReady())

@@ -287,6 +287,11 @@ STIOErrors_e STIOTask::ExecuteRead()
         SubmitDecompressionTask();
         return STIOERROR_NONE;
     }
+    if (IsDirectRead()) {
+        const STIOErrors_e ahead = ReadDirectBlocks(source);
+        if (ahead != STIOERROR_NONE)
+            return ahead;
+    }
     const bool direct = IsDirectRead();
     unsigned char* own = direct ? mpTargetBuffer->SwapMemory(mpTargets[0]) : nullptr;
     STIOBuffer* target = mpTargetBuffer;
@@ -298,6 +303,30 @@ STIOErrors_e STIOTask::ExecuteRead()
     if (!EnterState(STATE_POST_PROCESSING))
         return STIOERROR_CANCELLED;
     return FinishRead(direct);
+}
+
+// A direct read reads every block its caller wants more of (all but the
+// block the request ends in) with one platform read, straight into the
+// caller's memory; the block it ends in then goes through the buffer as any
+// read's. The file's block buffers hold the same bytes as the file (plain
+// files only come here), so they are not looked at.
+STIOErrors_e STIOTask::ReadDirectBlocks(STFile* source)
+{
+    const uint64_t length = uint64_t{(muiTargetLengths[0] - 1) / kBlockSize} * kBlockSize;
+    if (length == 0 || mOffset + length > source->GetSize())
+        return STIOERROR_NONE;
+    uint32_t size = static_cast<uint32_t>(length);
+    const uint32_t read = source->Read(mpTargets[0], mOffset, size);
+    if (read != STIOERROR_NONE)
+        return static_cast<STIOErrors_e>(read);
+    if (size != length)
+        return STIOERROR_READ_FAILED;
+    mpTargets[0] += length;
+    muiTargetLengths[0] -= static_cast<uint32_t>(length);
+    mOffset += length;
+    mpTargetBuffer->SetOffset(mOffset);
+    mpTargetBuffer->SetValidSize(ReadSize(mpFile, mOffset));
+    return STIOERROR_NONE;
 }
 
 // The block read in turn for the cache goes back to the file; the task runs

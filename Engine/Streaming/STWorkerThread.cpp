@@ -4,7 +4,6 @@
 
 #include "BaseUtils/Debug/BUAssert.h"
 #include "BaseUtils/Multithread/BUScopedLock.h"
-#include "BaseUtils/Multithread/BUSpinWait.h"
 #include "Engine/Streaming/STFile.h"
 #include "Engine/Streaming/STIOBuffer.h"
 #include "Engine/Streaming/STIOTask.h"
@@ -14,9 +13,6 @@
 namespace {
 
 constexpr int64_t kHoldSleepMs = 5;
-// Polls for the next task before sleeping: the reader asks for the next block
-// within about one block's read (see STIOBuffer's wait).
-constexpr int kIdlePolls = 1024;
 constexpr uint64_t kBlockMask = ~static_cast<uint64_t>(STIOTask::kBlockSize - 1);
 
 bool IsRead(STIOTask::Types_e type)
@@ -131,18 +127,16 @@ STIOTask* STWorkerThread::UnlinkOptimal(STIOTask* head, uint8_t priority)
     return Unlink(head, nullptr);
 }
 
-// A reader queues its next block as soon as it leaves the previous one:
-// polling a few times before sleeping on the semaphore usually picks it up
-// without paying for a wake-up. The polls read the queue head without the
-// queue lock, which the reader needs to queue.
+// Sleeps on the semaphore until a task is queued or a stop is asked; the
+// queue head is read without the queue lock, which a reader needs to queue.
 //
-// Every push adds a count; tasks taken while polling leave theirs behind.
-// Those are dropped before sleeping, or each would turn the sleep below
-// into one more round of polling the queue under its lock.
+// Every push adds a count, and tasks taken while the worker was busy leave
+// theirs behind: those are dropped first, or each would turn the sleep
+// below into one more look at an empty queue.
 void STWorkerThread::WaitForNewTask()
 {
     const auto woken = [this] { return !IsIdle() || IsStopRequested(); };
-    if (BUSpinUntil(woken, kIdlePolls))
+    if (woken())
         return;
     while (mTaskSemaphore.WaitFor(0)) {
     }

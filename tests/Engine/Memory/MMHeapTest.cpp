@@ -1,5 +1,7 @@
+#include <atomic>
 #include <cstdint>
 #include <new>
+#include <thread>
 #include <vector>
 
 #include <gtest/gtest.h>
@@ -51,12 +53,18 @@ protected:
         return node != nullptr ? node->GetData() : nullptr;
     }
 
-    // Sizes of the free blocks of a class, in list order.
+    // Sizes of the free blocks of a class, in list order, each found in the
+    // list its size belongs to.
     std::vector<uint32_t> FreeList(uint32_t cls) const
     {
         std::vector<uint32_t> sizes;
-        for (MMNode* n = mpHeap->GetFreeListHead(cls)->GetListNext(); n != nullptr; n = n->GetListNext())
-            sizes.push_back(n->GetSize());
+        for (uint32_t list = 0; list < MMHeap<MMNode>::kListCount; ++list) {
+            for (MMNode* n = mpHeap->GetListHead(list)->GetListNext(); n != nullptr; n = n->GetListNext()) {
+                EXPECT_EQ(MMHeap<MMNode>::GetListOf(n->GetSize()), list) << n->GetSize();
+                if (MMHeap<MMNode>::GetFreeClass(n->GetSize()) == cls)
+                    sizes.push_back(n->GetSize());
+            }
+        }
         return sizes;
     }
 
@@ -300,6 +308,110 @@ TEST_F(MMHeapTest, ReallocShrinksInPlace)
     mpHeap->Realloc(p, 100);
     EXPECT_EQ(mpHeap->GetUsed(), beforeQ - Round16(500) + Round16(100));
     EXPECT_EQ(MMNode::FromData(p)->GetNextNode(), reinterpret_cast<MMNode*>(p + 100));
+}
+
+// Free blocks of several sizes, each between two used ones (freed newest
+// last): a request takes the first listed block of the smallest size range
+// that holds one it fits in, never a smaller fragment.
+TEST_F(MMHeapTest, RequestTakesABlockOfItsOwnSizeRangeBeforeLargerOnes)
+{
+    struct {
+        uint32_t request;
+        uint32_t expectedBlock; // size of the free block that serves it
+    } const cases[] = {
+        {48, 48}, {44, 48}, {50, 64}, {16, 16}, {17, 32}, {200, 208}, {209, 400}, {400, 400}, {401, 0},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.request);
+        const uint32_t sizes[] = {16, 32, 48, 64, 208, 400};
+        std::vector<uint8_t*> blocks;
+        std::vector<uint8_t*> guards;
+        for (uint32_t size : sizes) {
+            blocks.push_back(Alloc(size));
+            guards.push_back(Alloc(16));
+            ASSERT_NE(guards.back(), nullptr);
+        }
+        for (uint8_t* block : blocks)
+            MMHeap<MMNode>::Free(block);
+
+        uint8_t* p = Alloc(c.request);
+        ASSERT_NE(p, nullptr);
+        uint8_t* expected = nullptr;
+        for (size_t i = 0; i < blocks.size(); ++i) {
+            if (sizes[i] == c.expectedBlock)
+                expected = blocks[i];
+        }
+        if (c.expectedBlock != 0)
+            EXPECT_EQ(p, expected);
+        else
+            EXPECT_GT(p, guards.back()); // from the big block after them all
+
+        MMHeap<MMNode>::Free(p);
+        for (uint8_t* guard : guards)
+            MMHeap<MMNode>::Free(guard);
+        ASSERT_EQ(mpHeap->GetUsed(), kEmpty);
+        ASSERT_EQ(FreeList(11), std::vector<uint32_t>{kHeapBytes - kEmpty});
+    }
+}
+
+// Four threads fill one heap at once, then free all of it at once, each
+// freeing the blocks another allocated, so that neighbours merge under
+// contention: the counters must add up exactly at each step, and the heap
+// must end as one free block again.
+TEST_F(MMHeapTest, CountersAndMergesStayExactUnderFourThreads)
+{
+    constexpr int kThreads = 4;
+    constexpr int kBlocksPerThread = 1000;
+    std::vector<std::vector<uint8_t*>> blocks(kThreads);
+    std::vector<uint64_t> bytes(kThreads, 0);
+    std::atomic<int> failures{0};
+    std::vector<std::thread> threads;
+    for (int t = 0; t < kThreads; ++t) {
+        threads.emplace_back([&, t] {
+            uint32_t seed = static_cast<uint32_t>(t + 1);
+            for (int i = 0; i < kBlocksPerThread; ++i) {
+                seed = seed * 214013u + 2531011u;
+                // Multiples of 16: no slack, so each block costs its size
+                // and the header of the free tail it splits off.
+                const uint32_t size = 16 * (1 + (seed >> 16) % 16);
+                uint8_t* p = Alloc(size);
+                if (p == nullptr) {
+                    failures.fetch_add(1);
+                    continue;
+                }
+                p[size - 1] = static_cast<uint8_t>(t);
+                blocks[t].push_back(p);
+                bytes[t] += size + MMNode::kHeaderSize;
+            }
+        });
+    }
+    for (std::thread& thread : threads)
+        thread.join();
+    threads.clear();
+    ASSERT_EQ(failures.load(), 0);
+    uint64_t expected = kEmpty;
+    for (uint64_t b : bytes)
+        expected += b;
+    EXPECT_EQ(mpHeap->GetUsed(), expected);
+    EXPECT_EQ(mpHeap->GetPeak(), expected);
+
+    for (int t = 0; t < kThreads; ++t) {
+        threads.emplace_back([&, t] {
+            // Every other block of the next thread's, then the rest: frees
+            // land between used and free neighbours alike.
+            std::vector<uint8_t*>& mine = blocks[(t + 1) % kThreads];
+            for (int pass = 0; pass < 2; ++pass) {
+                for (size_t i = static_cast<size_t>(pass); i < mine.size(); i += 2)
+                    MMHeap<MMNode>::Free(mine[i]);
+            }
+        });
+    }
+    for (std::thread& thread : threads)
+        thread.join();
+    EXPECT_EQ(mpHeap->GetUsed(), kEmpty);
+    EXPECT_EQ(FreeList(11), std::vector<uint32_t>{kHeapBytes - kEmpty});
+    for (uint32_t cls = 0; cls < 11; ++cls)
+        EXPECT_TRUE(FreeList(cls).empty()) << cls;
 }
 
 #if defined(__SANITIZE_ADDRESS__)

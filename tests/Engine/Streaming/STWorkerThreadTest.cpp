@@ -122,7 +122,7 @@ TEST_F(STWorkerThreadTest, TheReadThatContinuesTheLastPositionGoesFirst)
     }
 }
 
-TEST_F(STWorkerThreadTest, ALongReadRunsOneBlockAtATimeStraightIntoTheCallersMemory)
+TEST_F(STWorkerThreadTest, ALongReadFillsTheCallersMemoryInOneRun)
 {
     Open(mpF);
     const uint32_t length = 300 * 1024;
@@ -137,21 +137,13 @@ TEST_F(STWorkerThreadTest, ALongReadRunsOneBlockAtATimeStraightIntoTheCallersMem
     task->SetFinalTargetBuffer(dst.data(), length);
     Mgr().RequestFileOperation(task);
 
-    // Two whole blocks land in the caller's memory without touching the
-    // buffer's own; the task is queued again after each.
-    for (uint64_t next : {0x20000u, 0x40000u}) {
-        ASSERT_TRUE(RunOne());
-        EXPECT_EQ(task->GetState(), STIOTask::STATE_TO_RUN);
-        EXPECT_EQ(task->GetOffset(), next);
-        EXPECT_EQ(buffer->GetOffset(), next);
-        EXPECT_FALSE(Worker().IsIdle());
-        EXPECT_EQ(buffer->GetMemory()[0], 0xAB);
-    }
-    // The last 44 KiB are a part of a block: read into the buffer, copied.
+    // The two whole blocks land in the caller's memory at once; the last
+    // 44 KiB are a part of a block: read into the buffer, copied. One run.
     ASSERT_TRUE(RunOne());
     EXPECT_EQ(task->GetState(), STIOTask::STATE_DONE);
     EXPECT_TRUE(Worker().IsIdle());
     buffer->Wait();
+    EXPECT_EQ(buffer->GetOffset(), 0x40000u);
     EXPECT_EQ(buffer->GetValidSize(), kBlock);
     const romwriter::Bytes expected = Pattern(0x60000);
     EXPECT_EQ(std::memcmp(dst.data(), expected.data(), length), 0);
@@ -190,8 +182,9 @@ TEST_F(STWorkerThreadTest, ACancelledReadStopsAtItsNextStepAndWakesItsWaiter)
     buffer->ClearEvent();
     STIOTask* task = new STIOTask(mpF, 40, STIOTask::TYPE_READ, buffer, 0);
     task->AddRef();
+    // Not aligned for a direct read: copied block by block, one per run.
     AlignedBytes dst(0x50000);
-    task->SetFinalTargetBuffer(dst.data(), 0x50000);
+    task->SetFinalTargetBuffer(dst.data() + 1, 0x50000 - 1);
     Mgr().RequestFileOperation(task);
     ASSERT_TRUE(RunOne());
     ASSERT_EQ(task->GetState(), STIOTask::STATE_TO_RUN);
