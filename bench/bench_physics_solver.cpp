@@ -2,17 +2,26 @@
 // (the reference): 1,000 boxes dropped in a grid onto a floor, and a
 // pyramid of boxes ten levels high, each stepped 600 times at 1/60 s. The
 // time reported is per step; the ratio is ours over Bullet's. Our boxes'
-// primitives are moved with their bodies after every step.
+// primitives are moved with their bodies after every step. Both worlds use
+// the same friction (0.5 a body, so 0.25 a contact) and no restitution;
+// beside the time each reports what its world did at the end: the
+// broad-phase pairs, the manifolds, the contact points, the boxes awake and
+// the highest box's centre.
 #include <benchmark/benchmark.h>
 
 #include <btBulletDynamicsCommon.h>
 
+#include <algorithm>
 #include <memory>
 #include <vector>
 
 #include "BenchRatio.h"
 #include "Engine/GameObj/GOGameObj.h"
+#include "Engine/Physic/PSBroadPhaseMgr.h"
 #include "Engine/Physic/PSColModelBC.h"
+#include "Engine/Physic/PSManifold.h"
+#include "Engine/Physic/PSManifoldMgr.h"
+#include "Engine/Physic/PSOverlappingPairCache.h"
 #include "Engine/Physic/PSObjColPrim.h"
 #include "Engine/Physic/PSPhysicMgr.h"
 #include "Engine/Physic/PSRigidBodyGO.h"
@@ -30,6 +39,25 @@ constexpr int kGridSide = 10;
 constexpr float kGridSpacing = 1.5f;
 constexpr int kPyramidLevels = 10;
 constexpr uint32_t kMask = 0x1;
+constexpr float kFriction = 0.5f;
+
+// What a world did, read after its last step.
+struct WorldTally {
+    double pairs = 0;
+    double manifolds = 0;
+    double contacts = 0;
+    double awake = 0;
+    double highest = 0;
+};
+
+void Report(benchmark::State& state, const WorldTally& tally)
+{
+    state.counters["pairs"] = tally.pairs;
+    state.counters["manifolds"] = tally.manifolds;
+    state.counters["contacts"] = tally.contacts;
+    state.counters["awake"] = tally.awake;
+    state.counters["highest"] = tally.highest;
+}
 
 struct BoxPlace {
     BUVector3 at;
@@ -89,6 +117,7 @@ struct OurBox {
         body->mpColModel = &model;
         body->SetMass(place.mass);
         body->mParams.gravity = BUVector3(0.0f, kGravity, 0.0f);
+        body->mParams.friction = kFriction;
         if (place.mass > 0.0f) {
             const BUVector3& h = half;
             const float k = place.mass / 3.0f;
@@ -121,7 +150,7 @@ struct OurBox {
     PSRigidBodyGO* body;
 };
 
-void RunOurs(const std::vector<BoxPlace>& places)
+WorldTally RunOurs(const std::vector<BoxPlace>& places)
 {
     static const bool pools = (GOGameObj::StaticInit(), true);
     (void)pools;
@@ -138,11 +167,25 @@ void RunOurs(const std::vector<BoxPlace>& places)
             box->Follow();
     }
     benchmark::DoNotOptimize(boxes.back()->body->mWorld.m[3][1]);
+    WorldTally tally;
+    tally.pairs = world->GetBroadPhase()->GetPairCache()->GetCount();
+    tally.manifolds = world->GetManifoldMgr()->GetCount();
+    for (const PSManifold* m = world->GetManifoldMgr()->GetHead(); m != nullptr; m = m->GetNext())
+        tally.contacts += m->GetNumContacts();
+    tally.highest = -1e30;
+    for (std::size_t i = 0; i < boxes.size(); ++i) {
+        if (places[i].mass <= 0.0f)
+            continue;
+        const PSRigidBodyGO& body = *boxes[i]->body;
+        tally.awake += body.mActivationState != PSBody::kStateSleeping ? 1 : 0;
+        tally.highest = std::max(tally.highest, double(body.mWorld.m[3][1]));
+    }
     boxes.clear();
     gpPhysicMgrPtr = nullptr;
+    return tally;
 }
 
-void RunBullet(const std::vector<BoxPlace>& places)
+WorldTally RunBullet(const std::vector<BoxPlace>& places)
 {
     btDefaultCollisionConfiguration configuration;
     btCollisionDispatcher dispatcher(&configuration);
@@ -164,14 +207,29 @@ void RunBullet(const std::vector<BoxPlace>& places)
         at.setOrigin(btVector3(place.at.x, place.at.y, place.at.z));
         motions.push_back(std::make_unique<btDefaultMotionState>(at));
         btRigidBody::btRigidBodyConstructionInfo info(place.mass, motions.back().get(), shapes.back().get(), inertia);
+        info.m_friction = kFriction;
+        info.m_restitution = 0.0f;
         bodies.push_back(std::make_unique<btRigidBody>(info));
         world.addRigidBody(bodies.back().get());
     }
     for (int step = 0; step < kSteps; ++step)
         world.stepSimulation(kStep, 1, kStep);
     benchmark::DoNotOptimize(bodies.back()->getWorldTransform().getOrigin().y());
+    WorldTally tally;
+    tally.pairs = broadphase.getOverlappingPairCache()->getNumOverlappingPairs();
+    tally.manifolds = dispatcher.getNumManifolds();
+    for (int i = 0; i < dispatcher.getNumManifolds(); ++i)
+        tally.contacts += dispatcher.getManifoldByIndexInternal(i)->getNumContacts();
+    tally.highest = -1e30;
+    for (std::size_t i = 0; i < bodies.size(); ++i) {
+        if (places[i].mass <= 0.0f)
+            continue;
+        tally.awake += bodies[i]->isActive() ? 1 : 0;
+        tally.highest = std::max(tally.highest, double(bodies[i]->getWorldTransform().getOrigin().y()));
+    }
     for (auto& body : bodies)
         world.removeRigidBody(body.get());
+    return tally;
 }
 
 using SceneFn = std::vector<BoxPlace> (*)();
@@ -180,9 +238,11 @@ void BM_BulletSteps(benchmark::State& state, SceneFn scene, const char* key)
 {
     const std::vector<BoxPlace> places = scene();
     BenchTimer timer;
+    WorldTally tally;
     for (auto _ : state)
-        RunBullet(places);
+        tally = RunBullet(places);
     RecordReference(state, key, timer.NsPerIteration(state));
+    Report(state, tally);
     state.counters["ns_per_step"] = timer.NsPerIteration(state) / kSteps;
 }
 
@@ -190,9 +250,11 @@ void BM_OurSteps(benchmark::State& state, SceneFn scene, const char* key)
 {
     const std::vector<BoxPlace> places = scene();
     BenchTimer timer;
+    WorldTally tally;
     for (auto _ : state)
-        RunOurs(places);
+        tally = RunOurs(places);
     ReportRatio(state, "ratio", key, timer.NsPerIteration(state));
+    Report(state, tally);
     state.counters["ns_per_step"] = timer.NsPerIteration(state) / kSteps;
 }
 

@@ -347,7 +347,7 @@ void PSConstraintSolver::AddContactRows(const PSManifold& manifold, unsigned fix
 
         const float velocityError = row.inverseEffectiveMass * (restitution - RowVelocity(row, sideA, sideB));
         const float penetration = row.inverseEffectiveMass * -(point.distance * kPenetrationReduction / (step / timeFactor));
-        if (splitImpulse && point.distance <= 0.0f) {
+        if (splitImpulse && point.distance < -kSplitPenetrationAllowance) {
             row.rhs = velocityError;
             row.penetrationRhs = penetration;
         } else {

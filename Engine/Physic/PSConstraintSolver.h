@@ -28,6 +28,11 @@ public:
     static constexpr float kChangeThreshold = 0.0001f;
     static constexpr float kWarmStartFactor = 0.85f;
     static constexpr float kPenetrationReduction = 0.2f;
+    // Penetration up to this depth is recovered by the velocity row; only
+    // deeper contacts go to the split push. A push that restarts from zero
+    // every step cannot hold a tall stack's shallow resting contacts, and
+    // the stack sinks and topples.
+    static constexpr float kSplitPenetrationAllowance = 0.04f;
     // Points younger than this many steps still bounce.
     static constexpr uint32_t kRestitutionLifetime = 2;
     static constexpr float kMinFrictionDirectionSq = 1e-7f;

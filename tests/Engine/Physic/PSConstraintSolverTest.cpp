@@ -151,8 +151,9 @@ TEST_F(PSConstraintSolverTest, OnlyNewPointsBounce)
 }
 
 // distance x 0.2 / step, times the effective mass: in the push row with
-// split impulses when penetrating, else in the velocity row.
-TEST_F(PSConstraintSolverTest, PenetrationGoesToThePushRowOnlyWhenSplitAndPenetrating)
+// split impulses when penetrating deeper than the allowance, else in the
+// velocity row.
+TEST_F(PSConstraintSolverTest, PenetrationGoesToThePushRowOnlyWhenSplitAndDeep)
 {
     struct Case {
         uint8_t split;
@@ -162,7 +163,9 @@ TEST_F(PSConstraintSolverTest, PenetrationGoesToThePushRowOnlyWhenSplitAndPenetr
     };
     const float mass = 2.0f;
     const Case cases[] = {
-        {1, -0.01f, 0.0f, 0.12f * mass},
+        {1, -0.1f, 0.0f, 1.2f * mass},
+        {0, -0.1f, 1.2f * mass, 0.0f},
+        {1, -0.01f, 0.12f * mass, 0.0f},
         {0, -0.01f, 0.12f * mass, 0.0f},
         {1, 0.05f, -0.6f * mass, 0.0f},
         {0, 0.05f, -0.6f * mass, 0.0f},
@@ -369,7 +372,7 @@ TEST_F(PSConstraintSolverTest, SplitPassMovesAndTurnsBothMovingBodies)
         {"heavy B, point off along x", BUVector3(-0.4f, -0.5f, 0.0f), 4.0f, 1.0f},
         {"point below A's centre", BUVector3(0.0f, -0.5f, 0.0f), 1.0f, 4.0f},
     };
-    const float distance = -0.01f;
+    const float distance = -0.05f; // deeper than the split allowance
     const BUVector3 centreB(0.1f, -0.5f, 0.0f);
     mSolver.splitImpulse = 1;
     for (const Case& c : cases) {
@@ -405,7 +408,8 @@ TEST_F(PSConstraintSolverTest, SplitPassMovesAndTurnsBothMovingBodies)
 
         const BUVector3 movedA = PointMoved(mBody, beforeA, rA);
         const BUVector3 movedB = PointMoved(other, beforeB, rB);
-        EXPECT_NEAR((movedA - movedB).Dot(kUp), -distance * 0.2f, 2e-5f) << c.name;
+        // The finite turn adds a second-order term to the point's move.
+        EXPECT_NEAR((movedA - movedB).Dot(kUp), -distance * 0.2f, 1e-4f) << c.name;
         const BUVector3 pushA = mBody.GetPosition() - beforeA;
         const BUVector3 pushB = other.GetPosition() - beforeB;
         EXPECT_GT(pushA.y, 0.0f) << c.name;
@@ -430,7 +434,7 @@ TEST_F(PSConstraintSolverTest, SplitPassMovesAndTurnsBothMovingBodies)
 // separates by 0.2 x the penetration.
 TEST_F(PSConstraintSolverTest, PositionWriteBackHonoursTheAngularFactor)
 {
-    const float distance = -0.01f;
+    const float distance = -0.05f; // deeper than the split allowance
     const float inverseInertia = 6.0f;
     const float inverseMass = 0.5f;
     const BUVector3 offset(0.5f, -0.5f, 0.0f);
@@ -455,6 +459,6 @@ TEST_F(PSConstraintSolverTest, PositionWriteBackHonoursTheAngularFactor)
         EXPECT_NEAR(mBody.GetPosition().y - before.y, inverseMass * impulseStep, 1e-6f) << factor;
         const BUVector3 turned = SmallTurn(mBody);
         EXPECT_NEAR(turned.z, factor * inverseInertia * lever * impulseStep, 2e-5f) << factor;
-        EXPECT_NEAR(PointMoved(mBody, before, offset).y, -distance * 0.2f, 2e-5f) << factor;
+        EXPECT_NEAR(PointMoved(mBody, before, offset).y, -distance * 0.2f, 1e-4f) << factor;
     }
 }

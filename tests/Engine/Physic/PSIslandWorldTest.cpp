@@ -16,6 +16,7 @@
 #include "Engine/GameObj/GOGameObjPhysicFixture.h"
 #include "Engine/Physic/PSConstraintHinge.h"
 #include "Engine/Physic/PSConstraintPointToPoint.h"
+#include "Engine/Physic/PSConstraintSolver.h"
 #include "Engine/Physic/PSObjColPrim.h"
 #include "Engine/Physic/PSPhysicMgr.h"
 #include "Engine/Physic/PSRigidBodyGO.h"
@@ -167,6 +168,58 @@ TEST_F(PSIslandWorldTest, BoxStackSettlesAndSleeps)
         EXPECT_EQ(boxes[i]->body.mActivationState, S::kStateSleeping) << i;
         EXPECT_LT(boxes[i]->body.mLinearVelocity.Length(), 0.1f) << i;
     }
+}
+
+// A column of ten boxes dropped with gaps between them lands as a tower:
+// it keeps its full height, stays upright, each box on the one below
+// (they land a little off centre), and sleeps within 5 s. Every
+// resting contact's shallow penetration is recovered by its velocity row;
+// a split push restarting from zero every step cannot hold ten boxes, and
+// the column would sink and topple.
+TEST_F(PSIslandWorldTest, DroppedColumnOfTenBoxesStandsAndSleeps)
+{
+    constexpr int kBoxes = 10;
+    constexpr float kSpacing = 1.5f;
+    constexpr unsigned kFiveSeconds = 300;
+    Floor();
+    const BUVector3 half(0.5f, 0.5f, 0.5f);
+    std::vector<Solid*> column;
+    for (int i = 0; i < kBoxes; ++i)
+        column.push_back(&Box(BUVector3(0.0f, 2.0f + i * kSpacing, 0.0f), half, 1.0f));
+    Step(kFiveSeconds);
+    constexpr float kUpright = 0.99f;
+    constexpr float kOnItsSupport = 0.25f;
+    for (int i = 0; i < kBoxes; ++i) {
+        const BUVector3 at = column[i]->Position();
+        EXPECT_NEAR(at.y, 0.5f + i, 0.05f) << i;
+        EXPECT_GT(column[i]->body.mWorld.m[1][1], kUpright) << i;
+        if (i > 0) {
+            const BUVector3 below = column[i - 1]->Position();
+            EXPECT_LT(std::hypot(at.x - below.x, at.z - below.z), kOnItsSupport) << i;
+        }
+        EXPECT_EQ(column[i]->body.mActivationState, S::kStateSleeping) << i;
+    }
+}
+
+// A box set 0.1 into the floor is pushed out by the split push, which moves
+// positions only: it comes out to rest on the floor without ever rising at
+// more than the shallow recovery speed (0.04 x 0.2 per step), where
+// recovering the whole depth by velocity would throw it up at 1.2 m/s.
+TEST_F(PSIslandWorldTest, BoxPushedIntoTheFloorComesOutWithoutGainingSpeed)
+{
+    constexpr float kDepth = 0.1f;
+    const float shallowSpeed = PSConstraintSolver::kSplitPenetrationAllowance *
+                               PSConstraintSolver::kPenetrationReduction / kStep;
+    Floor();
+    Solid& box = Box(BUVector3(0.0f, 0.5f - kDepth, 0.0f), BUVector3(0.5f, 0.5f, 0.5f), 1.0f);
+    float fastest = 0.0f;
+    for (int i = 0; i < 120; ++i) {
+        Step();
+        fastest = std::max(fastest, box.body.mLinearVelocity.y);
+    }
+    EXPECT_LE(fastest, shallowSpeed);
+    EXPECT_NEAR(box.Position().y, 0.5f, 0.01f);
+    EXPECT_LT(box.body.mLinearVelocity.Length(), 0.05f);
 }
 
 // Pyramids of boxes (n, n - 1, ..., 1 in a row) left to the world alone,
