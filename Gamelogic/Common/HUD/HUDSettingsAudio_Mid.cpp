@@ -297,14 +297,10 @@ void HUDSettingsAudio_Mid::Step()
 
 void HUDSettingsAudio_Mid::Navigate()
 {
-    const int dx = Direction(Axis(kInputMenuX));
-    const int dy = Direction(Axis(kInputMenuY));
-    if (dx == 0 && dy == 0)
+    uint32_t row = smuiCurSelectedRow;
+    uint32_t column = smuiCurSelectedCol;
+    if (!PadStep(ROW_COUNT, kColumnCount, row, column))
         return;
-    const auto row = static_cast<unsigned int>(
-        std::clamp(static_cast<int>(smuiCurSelectedRow) + dy, 0, static_cast<int>(ROW_COUNT) - 1));
-    const auto column = static_cast<unsigned int>(
-        std::clamp(static_cast<int>(smuiCurSelectedCol) + dx, 0, static_cast<int>(kColumnCount) - 1));
     if (row != smuiCurSelectedRow || column != smuiCurSelectedCol) {
         SetHighlight(row, column);
         PlaySound(BaseWindowComponent::kSoundNext);

@@ -1,5 +1,7 @@
 #include "Gamelogic/Common/HUD/HUDSettingsScreen.h"
 
+#include <algorithm>
+
 #include "BaseUtils/Debug/BUAssert.h"
 #include "Engine/GameLogic/BaseArgs.h"
 #include "Engine/GameLogic/GLAPIEngine.h"
@@ -210,6 +212,17 @@ int HUDSettingsScreen::Direction(float value)
     if (value > kAxisThreshold)
         return 1;
     return value < -kAxisThreshold ? -1 : 0;
+}
+
+bool HUDSettingsScreen::PadStep(uint32_t rows, uint32_t columns, uint32_t& row, uint32_t& column)
+{
+    const int dx = Direction(Axis(kInputMenuX));
+    const int dy = Direction(Axis(kInputMenuY));
+    if (dx == 0 && dy == 0)
+        return false;
+    row = static_cast<uint32_t>(std::clamp(static_cast<int>(row) + dy, 0, static_cast<int>(rows) - 1));
+    column = static_cast<uint32_t>(std::clamp(static_cast<int>(column) + dx, 0, static_cast<int>(columns) - 1));
+    return true;
 }
 
 float HUDSettingsScreen::Delta()

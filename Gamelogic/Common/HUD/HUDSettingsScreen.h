@@ -135,6 +135,9 @@ protected:
     static float Axis(uint32_t input);
     // -1, 0 or +1 for an axis value past the threshold.
     static int Direction(float value);
+    // Moves the cell by the pad's held direction, kept inside the grid;
+    // false when no direction is held.
+    static bool PadStep(uint32_t rows, uint32_t columns, uint32_t& row, uint32_t& column);
     // Commits the settings and, with saving on, asks the save-game manager
     // for a save whose end the outro waits for.
     void RunSaveFlow();
