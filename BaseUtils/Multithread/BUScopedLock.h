@@ -41,3 +41,20 @@ private:
     Lock& mLock;
     bool mbHeld;
 };
+
+// Lets go of a lock the caller holds for the rest of the enclosing scope,
+// and takes it again at its end (a wait that must not hold the lock).
+//
+//   BUScopedUnlock unlocked(mCS);
+//   WaitForSomething();
+template <class Lock>
+class BUScopedUnlock {
+public:
+    explicit BUScopedUnlock(Lock& lock) : mLock(lock) { mLock.Leave(); }
+    ~BUScopedUnlock() { mLock.Enter(); }
+    BUScopedUnlock(const BUScopedUnlock&) = delete;
+    BUScopedUnlock& operator=(const BUScopedUnlock&) = delete;
+
+private:
+    Lock& mLock;
+};

@@ -204,9 +204,8 @@ SERESULT CSeAutoStmBase::GetBuffer(void*& out, uint32_t& outSize, bool wait)
             if (out != nullptr || m_bIOError || idle)
                 break;
             SetBlockedStatus();
-            m_lockStatus.Leave();
+            BUScopedUnlock unlocked(m_lockStatus);
             WaitForRelease();
-            m_lockStatus.Enter();
         }
     }
     if (m_bIOError)

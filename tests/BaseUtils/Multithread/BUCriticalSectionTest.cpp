@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include "BaseUtils/Multithread/BUCriticalSection.h"
+#include "BaseUtils/Multithread/BUScopedLock.h"
 
 namespace {
 
@@ -47,6 +48,17 @@ TEST(BUCriticalSectionTest, SerialisesThreads)
     a.join();
     b.join();
     EXPECT_EQ(counter, 20000);
+}
+
+TEST(BUCriticalSectionTest, AScopedUnlockFreesTheHeldLockForItsScopeOnly)
+{
+    BUCriticalSection cs;
+    BUScopedLock held(cs);
+    {
+        BUScopedUnlock unlocked(cs);
+        EXPECT_TRUE(TryEnterOnOtherThread(cs));
+    }
+    EXPECT_FALSE(TryEnterOnOtherThread(cs));
 }
 
 } // namespace
