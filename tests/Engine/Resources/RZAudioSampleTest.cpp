@@ -15,6 +15,7 @@
 #include "Engine/Audio2/SESoundEngineStandIn.h"
 #include "Engine/Loading/CMChunkTypes.h"
 #include "Engine/Loading/LDChunk.h"
+#include "support/writer/AudioMediaWriter.h"
 #include "support/writer/ChunkWriter.h"
 
 namespace {
@@ -94,7 +95,11 @@ INSTANTIATE_TEST_SUITE_P(
         HeaderCase{"UnknownTag", Wave("RIFF", {{"fmt ", Format(0x55, 2, 44100)}}), false, 0, 0, 0},
         HeaderCase{"ShortFormatPassedOver", Wave("RIFF", {{"fmt ", Format(1, 1, 8000, 16)}}), false, 0, 0, 0},
         HeaderCase{"NotWave", Bytes{'R', 'I', 'F', 'F', 0, 0, 0, 0, 'A', 'V', 'I', ' ', 0, 0, 0, 0}, false, 0, 0, 0},
-        HeaderCase{"OnlyTheRiffHeader", Wave("RIFF", {}), false, 0, 0, 0}),
+        HeaderCase{"OnlyTheRiffHeader", Wave("RIFF", {}), false, 0, 0, 0},
+        // The package writer's media (the sample ROM's) as the loader reads them.
+        HeaderCase{"WrittenPcm", romwriter::PcmWave(32728, {1, -1, 2}, {true, {{1, "mark"}}}), true, 1, 1, 32728},
+        HeaderCase{"WrittenAdpcm", romwriter::AdpcmWave(16000, romwriter::AdpcmFrames{{}, Bytes(8, 0), 14}), true, 5, 1,
+                   16000}),
     [](const ::testing::TestParamInfo<HeaderCase>& info) { return info.param.name; });
 
 // A chunk other than the data chunk that runs past the image stops the walk.
