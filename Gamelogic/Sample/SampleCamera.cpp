@@ -2,12 +2,15 @@
 
 #include "Engine/GameLogic/BaseArgs.h"
 #include "Engine/GameLogic/GLAPI3DS.h"
+#include "Engine/GameLogic/GLAPIAudio2.h"
 #include "Engine/GameLogic/GLAPICamera.h"
+#include "Engine/GameLogic/GLAPIGameObj.h"
 #include "Engine/GameObj/GOGameObjMgrBC.h"
 
 namespace {
 
 constexpr GameObjHandle kSelf = GOGameObjMgrBC::kHandleCurrentLogic;
+constexpr uint32_t kListener = 0;
 
 } // namespace
 
@@ -18,6 +21,8 @@ void SampleCamera::Init()
     const BaseArgs* args = GetArgs();
     const uint32_t screen = args != nullptr ? args->ReadField<uint32_t>(kArgScreen, kUpperScreen) : kUpperScreen;
     gpAPICamera->SetRenderCam(kSelf, nullptr, screen);
-    if (screen == kUpperScreen)
-        gpAPI3DS->SetStereoActive(true);
+    if (screen != kUpperScreen)
+        return;
+    gpAPI3DS->SetStereoActive(true);
+    gpAPIAudio2->SetListener(kListener, gpAPIGameObj->GetGameObj(kSelf, nullptr), nullptr);
 }

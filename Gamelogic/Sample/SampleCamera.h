@@ -1,7 +1,7 @@
 // The camera logic of the sample ROM, which carries none of the game's
 // levels or its camera manager: on Init it makes its own camera object the
 // main camera of the screen its arguments name, and on the upper screen
-// asks for the stereo display.
+// asks for the stereo display and hears the street (the first listener).
 #pragma once
 
 #include <cstddef>

@@ -6,10 +6,13 @@
 #include "BaseUtils/Math/BUVector3.h"
 #include "Engine/GameLogic/GLAPIGameObj.h"
 #include "Engine/GameLogic/GLAPIPhysic.h"
+#include "Engine/GameLogic/GLAPIResource.h"
 #include "Engine/GameObj/GameObjectTypes.h"
 #include "Engine/Physic/PSRayIntersectionIn.h"
 #include "Engine/Physic/PSRayIntersectionOut.h"
-#include "Gamelogic/Sample/SamplePhysicsLayout.h"
+#include "Engine/Resources/CMResourceTypes.h"
+#include "Gamelogic/Common/Audio/AudioUtil.h"
+#include "Gamelogic/Sample/SampleSoundLayout.h"
 
 namespace {
 
@@ -18,6 +21,9 @@ using namespace samplephysics;
 constexpr uint32_t kPhysicsState = 0;
 // What the ray meets: every object and every environment material.
 constexpr uint32_t kEverything = 0xFFFFFFFFu;
+// A falling body only gains downward speed: one that loses more than this
+// in a step has met something.
+constexpr float kImpactSlowing = 0.5f;
 
 BUVector3 Vector(const std::array<float, 3>& v)
 {
@@ -56,6 +62,7 @@ SamplePhysics::SamplePhysics(const BaseArgs* args) : BaseLogic(1, args) {}
 void SamplePhysics::Init()
 {
     mfNextRay = kRayInterval;
+    muiImpact = gpAPIResource->FindResourceFromCRC(CM_RESOURCE_AUDIO_EVENT, BUCRCGenerate(samplesound::kImpactEvent));
     SetStateFn(kPhysicsState, static_cast<StepFn>(&SamplePhysics::Update), nullptr, nullptr, nullptr, nullptr,
                nullptr, kNoState);
     SetNextState(kPhysicsState, kExecutingSlot);
@@ -64,6 +71,8 @@ void SamplePhysics::Init()
 void SamplePhysics::Update(float step)
 {
     mfTime += step;
+    if (mbDropped)
+        ListenForImpacts();
     if (!mbDropped && mfTime >= kDropDelay)
         DropBodies();
     if (mfTime < mfNextRay)
@@ -79,6 +88,24 @@ void SamplePhysics::DropBodies()
     for (const Joint& joint : kJoints)
         JoinParts(joint);
     mbDropped = true;
+}
+
+void SamplePhysics::ListenForImpacts()
+{
+    for (uint32_t i = 0; i < kCrateCount; ++i) {
+        if (mabLanded[i])
+            continue;
+        const Body& crate = kBodies[kCrates[i]];
+        const GameObjHandle object = Find(crate.name);
+        BUVector3 velocity(0.0f, 0.0f, 0.0f);
+        gpAPIPhysic->GetLinearVelocity(object, nullptr, velocity);
+        if (velocity.y > mafFall[i] + kImpactSlowing) {
+            mabLanded[i] = true;
+            AudioUtil::TriggerAudioEvent(muiImpact, object, AudioUtil::kWholeObjectKey, object, 0);
+            std::fprintf(stderr, "SamplePhysics: %s's first impact after %.3f s\n", crate.name, mfTime - kDropDelay);
+        }
+        mafFall[i] = velocity.y;
+    }
 }
 
 void SamplePhysics::CastRay()

@@ -1,12 +1,16 @@
 // The physics logic of the sample ROM: half a second after Init it places
 // the street's bodies at their drop points, wakes each with its start
 // velocity and joins the doll's parts, so they fall; from Init on it casts a
-// ray down over the crates every second and writes what it met.
+// ray down over the crates every second and writes what it met. A crate's
+// first contact (the first step that slows its fall) sounds its impact
+// there.
 #pragma once
 
 #include <cstdint>
 
+#include "Engine/Resources/ResourceHandle.h"
 #include "Gamelogic/Common/Base/BaseLogic.h"
+#include "Gamelogic/Sample/SamplePhysicsLayout.h"
 
 class SamplePhysics : public BaseLogic {
 public:
@@ -18,9 +22,14 @@ private:
     void Update(float step);
     void DropBodies();
     void CastRay();
+    void ListenForImpacts();
 
     float mfNextRay = 0.0f;
     float mfTime = 0.0f;
     uint32_t muiRays = 0;
     bool mbDropped = false;
+    ResourceHandle muiImpact = kNoResourceHandle;
+    // Each crate's vertical speed at the last step, until its impact.
+    float mafFall[samplephysics::kCrateCount] = {};
+    bool mabLanded[samplephysics::kCrateCount] = {};
 };

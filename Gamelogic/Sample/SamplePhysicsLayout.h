@@ -34,6 +34,10 @@ inline constexpr Body kBodies[] = {
 };
 inline constexpr uint32_t kBodyCount = sizeof(kBodies) / sizeof(kBodies[0]);
 
+// The bodies that sound an impact on their first contact: the crates.
+inline constexpr uint32_t kCrates[] = {0, 1};
+inline constexpr uint32_t kCrateCount = sizeof(kCrates) / sizeof(kCrates[0]);
+
 // A point-to-point joint: the bodies' indices and the pivot at the drop.
 struct Joint {
     uint32_t a;

@@ -1,12 +1,19 @@
 #include "Gamelogic/Sample/SampleStatue.h"
 
+#include <cstdio>
+
 #include "BaseUtils/BUCRC.h"
 #include "Engine/Animation/ANParamRecords.h"
 #include "Engine/Animation/TreeStruct/ANBlender.h"
+#include "Engine/Audio2/ADAudioHandle.h"
+#include "Engine/Audio2/ADAudioMarker_MsgData.h"
+#include "Engine/GameLogic/GLAPI3dObj.h"
 #include "Engine/GameLogic/GLAPIAnimation.h"
 #include "Engine/GameLogic/GLAPIResource.h"
 #include "Engine/GameObj/GOGameObjMgrBC.h"
 #include "Engine/Resources/CMResourceTypes.h"
+#include "Gamelogic/Common/Audio/AudioUtil.h"
+#include "Gamelogic/Sample/SampleSoundLayout.h"
 
 namespace {
 
@@ -32,6 +39,18 @@ ResourceHandle FindCue(const char* name)
     return gpAPIResource->FindResourceFromCRC(CM_RESOURCE_ANIMATION_CUE, BUCRCGenerate(name));
 }
 
+ResourceHandle FindEvent(const char* name)
+{
+    return gpAPIResource->FindResourceFromCRC(CM_RESOURCE_AUDIO_EVENT, BUCRCGenerate(name));
+}
+
+// The statue's sounds on its audio objects: the key is a bone's index, or
+// the whole object.
+void PostSound(ResourceHandle event, uint32_t key, uint32_t flags)
+{
+    AudioUtil::TriggerAudioEvent(event, kSelf, key, kSelf, flags);
+}
+
 } // namespace
 
 SampleStatue::SampleStatue(const BaseArgs* args) : BaseLogic(1, args) {}
@@ -44,6 +63,9 @@ void SampleStatue::Init()
     play.muiFlags = AnimCueParams::kLoop;
     play.muiCue = muiSway;
     gpAPIAnimation->AnimCuePlay(kSelf, nullptr, Cue(kSwayCue), &play);
+    muiBowChime = FindEvent(samplesound::kBowEvent);
+    const uint32_t bone = gpAPI3dObj->FindBoneIndexFromCRC(kSelf, nullptr, BUCRCGenerate(samplesound::kSwayBone));
+    PostSound(FindEvent(samplesound::kSwayEvent), bone, 0);
     SetStateFn(kStatueState, static_cast<StepFn>(&SampleStatue::Update), nullptr, nullptr, nullptr, nullptr, nullptr,
                kNoState);
     SetNextState(kStatueState, kExecutingSlot);
@@ -69,6 +91,17 @@ void SampleStatue::PlayBow()
     play.muiCue = muiBow;
     gpAPIAnimation->AnimCuePlay(kSelf, nullptr, Cue(kBowCue), &play);
     FadeBow(kBowWeight);
+    PostSound(muiBowChime, AudioUtil::kWholeObjectKey, ADAudioHandle::kPostMarkerMessages);
+}
+
+uint32_t SampleStatue::HandleMessage(uint32_t id, void* data)
+{
+    if (id == ADAudioMarker_MsgData::kMsgAudioMarker && data != nullptr) {
+        const auto* marker = static_cast<const ADAudioMarker_MsgData*>(data);
+        if (marker->muiLabelHash == BUCRCGenerate(samplesound::kBowMarker))
+            std::fprintf(stderr, "SampleStatue: the bow's chime reached %s\n", samplesound::kBowMarker);
+    }
+    return BaseLogic::HandleMessage(id, data);
 }
 
 void SampleStatue::FadeBow(float weight)

@@ -1,7 +1,10 @@
 // The statue logic of the sample ROM: on Init it plays the sway on its
-// object's blend tree, looping; every few seconds it plays the bow once on
-// the tree's other cue and fades the blender towards it, then back before
-// the bow ends, so the bow shows blended on top of the sway.
+// object's blend tree, looping, and the sway's hum at the joint its column
+// sways about;
+// every few seconds it plays the bow once on the tree's other cue and fades
+// the blender towards it, then back before the bow ends, so the bow shows
+// blended on top of the sway, and rings the bow's chime, whose marker it is
+// told of when the chime reaches it.
 #pragma once
 
 #include <cstdint>
@@ -23,6 +26,7 @@ public:
     explicit SampleStatue(const BaseArgs* args);
 
     void Init() override;
+    uint32_t HandleMessage(uint32_t id, void* data) override;
 
 private:
     void Update(float step);
@@ -31,6 +35,7 @@ private:
 
     ResourceHandle muiSway = kNoResourceHandle;
     ResourceHandle muiBow = kNoResourceHandle;
+    ResourceHandle muiBowChime = kNoResourceHandle;
     float mfTime = 0.0f;
     float mfNextBow = kFirstBow;
     float mfFadeOut = -1.0f; // no bow to fade out

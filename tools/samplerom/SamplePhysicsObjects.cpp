@@ -5,6 +5,7 @@
 #include "SamplePhysicsObjects.h"
 
 #include "Gamelogic/Sample/SamplePhysicsLayout.h"
+#include "SampleSounds.h"
 #include "support/writer/ColVolumeWriter.h"
 #include "support/writer/GameObjWriter.h"
 
@@ -49,13 +50,16 @@ ChunkWriter BodyObject(NameCrcFn crc, const Body& body)
 
 } // namespace
 
-std::vector<ChunkWriter> PhysicsObjects(NameCrcFn crc)
+std::vector<ChunkWriter> PhysicsObjects(NameCrcFn crc, const std::vector<samplesound::Sound>& impactSounds)
 {
     std::vector<ChunkWriter> objects;
     for (const Body& body : kBodies)
         objects.push_back(BodyObject(crc, body));
     GameObjRecord dropper = PlacedObject(crc(kDropperName), kDropperName, kNoNameHash, 0.0f, 0.0f, 0.0f);
     dropper.logic = GameObjLogic{crc(kLogicClass)};
+    // The crates' impact sound stays loaded with the logic that plays it.
+    dropper.references = ChunkWriter(kChunkRefArray);
+    samplesound::ReferenceEvents(crc, impactSounds, *dropper.references);
     objects.push_back(GameObjChunk(dropper));
     return objects;
 }

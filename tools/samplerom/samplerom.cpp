@@ -15,6 +15,7 @@
 #include "SampleHeroCourse5.h"
 #include "SampleHeroLevel.h"
 #include "SamplePhysicsObjects.h"
+#include "SampleSounds.h"
 #include "SampleStatue.h"
 #include "SampleStreet.h"
 #include "SampleView.h"
@@ -119,8 +120,18 @@ ChunkWriter HeightMapRecord()
         .Sub(heights);
 }
 
-// Discardable data records, in file order.
-enum DataRecord_e { DATA_TERRAIN, DATA_TEXTURE, DATA_GEOMETRY, DATA_LIGHT_MAP, DATA_SWAY, DATA_BOW, DATA_COUNT };
+// Discardable data records, in file order: the street's sound media last.
+enum DataRecord_e {
+    DATA_TERRAIN,
+    DATA_TEXTURE,
+    DATA_GEOMETRY,
+    DATA_LIGHT_MAP,
+    DATA_SWAY,
+    DATA_BOW,
+    DATA_SOUNDS,
+    DATA_COUNT = DATA_SOUNDS + samplesound::STREET_COUNT
+};
+constexpr const char* kStreetBank = "SampleStreetSounds";
 
 ResourceRecord SampleTextureRecord(const char* name, uint32_t dataOffset)
 {
@@ -252,7 +263,8 @@ GameObjRecord Object(const char* name, const char* parent, float x, float y, flo
 
 // A 3D object on the sample skeleton and model, and an instance of it that
 // shares its model data. The statue itself is animated by its logic on the
-// statue's blend tree; the cues it plays stay loaded with it.
+// statue's blend tree; the cues it plays, and the sounds of its sway and
+// bow, stay loaded with it.
 GameObjRecord Statue(const char* name, const char* source, float x)
 {
     GameObjRecord statue = Object(name, nullptr, x, 0.0f, -3.0f);
@@ -273,6 +285,9 @@ GameObjRecord Statue(const char* name, const char* source, float x)
                             .U32(Crc(samplestatue::kSwayCue))
                             .U32(kResourceTypeAnimationCue)
                             .U32(Crc(samplestatue::kBowCue));
+    const std::vector<samplesound::Sound> sounds = samplesound::StreetSounds();
+    samplesound::ReferenceEvents(&Crc, {sounds[samplesound::STREET_SWAY], sounds[samplesound::STREET_BOW]},
+                                 *statue.references);
     return statue;
 }
 
@@ -336,7 +351,8 @@ ChunkWriter MainObjects()
         objects.push_back(std::move(typed));
     for (ChunkWriter& view : SampleViews())
         objects.push_back(std::move(view));
-    for (ChunkWriter& body : samplephysics::PhysicsObjects(&Crc))
+    const std::vector<samplesound::Sound> sounds = samplesound::StreetSounds();
+    for (ChunkWriter& body : samplephysics::PhysicsObjects(&Crc, {sounds[samplesound::STREET_IMPACT]}))
         objects.push_back(std::move(body));
     return GameObjsChunk(objects);
 }
@@ -538,20 +554,25 @@ ChunkWriter HUDLibrary(uint32_t chunkType, const char* name, const ChunkWriter& 
 
 std::vector<ChunkWriter> MainChunks(const uint32_t (&offsets)[DATA_COUNT])
 {
-    return {PackageHeaderChunk(kMainIndex, "Main", "Sample ROM: the main package"), PackagesInfoChunk({BootInfo()}),
-            LanguageMapChunk({kLanguageEnglish}),
-            LogicCodeLibrary({LogicCodeRecord(Crc("SampleCamera"), "SampleCamera"),
-                              LogicCodeRecord(Crc("SampleStatue"), "SampleStatue"),
-                              LogicCodeRecord(Crc("SamplePhysics"), "SamplePhysics")}),
-            ResourcesListLibrary(), ParamBlockLibrary(), HeightMapLibrary(offsets[DATA_TERRAIN]),
-            TextureLibrary(offsets[DATA_TEXTURE], offsets[DATA_LIGHT_MAP]), samplestatue::HierarchyLibrary(&Crc),
-            GeometryLibrary(offsets[DATA_GEOMETRY]),
-            samplestatue::AnimLibrary(&Crc, {offsets[DATA_SWAY], offsets[DATA_BOW]}), samplestatue::CueLibrary(&Crc),
-            samplestatue::TreeLibrary(&Crc), FontLibrary(), TextStyleLibrary(), Environments(),
-            HUDLibrary(CM_CHUNK_HUD_WINDOW_LIBRARY, "SampleWindow", ChunkWriter(0)),
-            // A HUD 3D object showing World.
-            HUDLibrary(CM_CHUNK_HUD_3D_OBJECT_LIBRARY, "SampleWorldView", ChunkWriter(0).U32(Crc("World"))),
-            MainObjects()};
+    std::vector<ChunkWriter> chunks = {
+        PackageHeaderChunk(kMainIndex, "Main", "Sample ROM: the main package"), PackagesInfoChunk({BootInfo()}),
+        LanguageMapChunk({kLanguageEnglish}),
+        LogicCodeLibrary({LogicCodeRecord(Crc("SampleCamera"), "SampleCamera"),
+                          LogicCodeRecord(Crc("SampleStatue"), "SampleStatue"),
+                          LogicCodeRecord(Crc("SamplePhysics"), "SamplePhysics")}),
+        ResourcesListLibrary(), ParamBlockLibrary(), HeightMapLibrary(offsets[DATA_TERRAIN]),
+        TextureLibrary(offsets[DATA_TEXTURE], offsets[DATA_LIGHT_MAP]), samplestatue::HierarchyLibrary(&Crc),
+        GeometryLibrary(offsets[DATA_GEOMETRY]),
+        samplestatue::AnimLibrary(&Crc, {offsets[DATA_SWAY], offsets[DATA_BOW]}), samplestatue::CueLibrary(&Crc),
+        samplestatue::TreeLibrary(&Crc), FontLibrary(), TextStyleLibrary(), Environments(),
+        HUDLibrary(CM_CHUNK_HUD_WINDOW_LIBRARY, "SampleWindow", ChunkWriter(0)),
+        // A HUD 3D object showing World.
+        HUDLibrary(CM_CHUNK_HUD_3D_OBJECT_LIBRARY, "SampleWorldView", ChunkWriter(0).U32(Crc("World")))};
+    const std::vector<uint32_t> soundOffsets(offsets + DATA_SOUNDS, offsets + DATA_COUNT);
+    for (ChunkWriter& library : samplesound::Libraries(&Crc, kStreetBank, samplesound::StreetSounds(), soundOffsets))
+        chunks.push_back(std::move(library));
+    chunks.push_back(MainObjects());
+    return chunks;
 }
 
 // The discardable data follows every chunk, inside chunk 38: the records'
@@ -559,17 +580,22 @@ std::vector<ChunkWriter> MainChunks(const uint32_t (&offsets)[DATA_COUNT])
 // and written again with the offsets.
 Bytes MainPackage()
 {
-    const ChunkWriter records[DATA_COUNT] = {HeightMapRecord(),
-                                             DiscardableDataChunk(TexturePixels()),
-                                             GeometryDataRecord(SampleGeometry(), false),
-                                             DiscardableDataChunk(LightMapPixels()),
-                                             samplestatue::AnimDataRecord(&Crc, samplestatue::ANIM_SWAY),
-                                             samplestatue::AnimDataRecord(&Crc, samplestatue::ANIM_BOW)};
+    std::vector<ChunkWriter> records = {HeightMapRecord(),
+                                        DiscardableDataChunk(TexturePixels()),
+                                        GeometryDataRecord(SampleGeometry(), false),
+                                        DiscardableDataChunk(LightMapPixels()),
+                                        samplestatue::AnimDataRecord(&Crc, samplestatue::ANIM_SWAY),
+                                        samplestatue::AnimDataRecord(&Crc, samplestatue::ANIM_BOW)};
+    for (ChunkWriter& sound : samplesound::DataRecords(samplesound::StreetSounds()))
+        records.push_back(std::move(sound));
     uint32_t offsets[DATA_COUNT] = {};
     uint32_t offset = 2 * ChunkWriter::kHeaderSize;
     for (const ChunkWriter& chunk : MainChunks(offsets))
         offset += static_cast<uint32_t>(chunk.Build().size());
     ChunkWriter data(kChunkDiscardableSection);
+    // The street's sounds fill the records from DATA_SOUNDS on, one each.
+    if (records.size() != DATA_COUNT)
+        return {};
     for (unsigned int i = 0; i < DATA_COUNT; ++i) {
         offsets[i] = offset;
         offset += static_cast<uint32_t>(records[i].Build().size());
@@ -622,7 +648,12 @@ int main(int argc, char** argv)
     }
     BUCrcInitTable();
     const std::string root = argv[1];
-    if (!Write(root, "Data/Main.pak", MainPackage()) || !Write(root, "Data/Boot.pak", BootPackage()))
+    const Bytes main = MainPackage();
+    if (main.empty()) {
+        std::fprintf(stderr, "samplerom: the street's sounds do not fill their data records\n");
+        return 1;
+    }
+    if (!Write(root, "Data/Main.pak", main) || !Write(root, "Data/Boot.pak", BootPackage()))
         return 1;
     const std::vector<Bytes (*)(samplehero::NameCrcFn, samplehero::ColourContextFn)> courses = {
         &samplehero::HeroLevelPackage, &samplehero::HeroCourse4Package, &samplehero::HeroCourse5Package};

@@ -1,0 +1,26 @@
+// The sounds of the sample ROM, shared by the sample ROM (which writes the
+// banks: media, samples and events) and the sample logic that plays them:
+// the event names (each event's id is its name's CRC), the bone the
+// statue's sway sounds at, and the label of the bow's marker.
+#pragma once
+
+namespace samplesound {
+
+// The street: the statue's looping hum, its bow's chime, a crate's thud.
+inline constexpr const char* kSwayEvent = "StatueSwayHum";
+inline constexpr const char* kBowEvent = "StatueBowChime";
+inline constexpr const char* kImpactEvent = "CrateImpact";
+// The bone of the statue's skeleton the sway hums at: the joint its upper
+// column sways about. The joint stays in place while the column turns, so
+// the hum's place does not depend on the sway's phase, which the length of
+// the level's first frames (real loading time) shifts a little from run to
+// run: the crown's would, and the mix with it.
+inline constexpr const char* kSwayBone = "Tip";
+// The cue point of the chime where the statue is bent furthest.
+inline constexpr const char* kBowMarker = "BowDeepest";
+
+// The hero's courses: a step on any ground material, a landing.
+inline constexpr const char* kFootstepEvent = "HeroFootstep";
+inline constexpr const char* kLandingEvent = "HeroLanding";
+
+} // namespace samplesound

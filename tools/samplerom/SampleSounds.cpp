@@ -1,0 +1,189 @@
+#include "SampleSounds.h"
+
+#include <algorithm>
+#include <cmath>
+#include <cstddef>
+
+#include "Gamelogic/Sample/SampleSoundLayout.h"
+#include "host/dspadpcm.h"
+#include "support/writer/AudioBankWriter.h"
+#include "support/writer/AudioMediaWriter.h"
+#include "support/writer/ResourceLibraryWriter.h"
+
+namespace samplesound {
+
+namespace {
+
+using namespace romwriter;
+
+// The DSP's output rate: the media play at it unchanged.
+constexpr uint32_t kRate = 32728;
+constexpr float kTwoPi = 6.2831853f;
+// Every sound here plays where its object is (a 3D sound).
+constexpr uint32_t kEventPositioned = 0x10;
+// Radii of the street's events: the statue is heard down the street, the
+// crates a little further.
+constexpr float kStatueRadius = 30.0f;
+constexpr float kCrateRadius = 40.0f;
+
+uint32_t Samples(float seconds)
+{
+    return uint32_t(seconds * float(kRate));
+}
+
+float Time(uint32_t n)
+{
+    return float(n) / float(kRate);
+}
+
+int16_t Clamp16(float value)
+{
+    return int16_t(std::clamp(value, -32768.0f, 32767.0f));
+}
+
+// A fixed pseudo-random sequence in [-1, 1): the same bytes on every build.
+class Noise {
+public:
+    float Next()
+    {
+        mState = mState * 1664525u + 1013904223u;
+        return float(mState >> 8) / float(1u << 23) - 1.0f;
+    }
+
+private:
+    uint32_t mState = 0x5EED;
+};
+
+// The sway's hum: 110 Hz with its octave, swelling once per loop. The loop
+// holds whole cycles of each, so it joins without a click.
+std::vector<int16_t> Hum()
+{
+    constexpr float kSeconds = 0.5f;
+    constexpr float kFundamental = 110.0f;
+    constexpr float kLevel = 2500.0f;
+    const uint32_t count = Samples(kSeconds);
+    std::vector<int16_t> out(count);
+    for (uint32_t n = 0; n < count; ++n) {
+        const float t = Time(n);
+        const float swell = 0.75f + 0.25f * std::cos(kTwoPi * t / kSeconds);
+        const float tone = std::sin(kTwoPi * kFundamental * t) + 0.5f * std::sin(kTwoPi * 2.0f * kFundamental * t);
+        out[n] = Clamp16(kLevel * swell * tone);
+    }
+    return out;
+}
+
+// The bow's chime: two bell partials dying away.
+std::vector<int16_t> Chime()
+{
+    constexpr float kSeconds = 0.9f;
+    constexpr float kDecay = 0.3f;
+    constexpr float kLevel = 9000.0f;
+    std::vector<int16_t> out(Samples(kSeconds));
+    for (uint32_t n = 0; n < out.size(); ++n) {
+        const float t = Time(n);
+        const float tone = 0.7f * std::sin(kTwoPi * 660.0f * t) + 0.3f * std::sin(kTwoPi * 990.0f * t);
+        out[n] = Clamp16(kLevel * std::exp(-t / kDecay) * tone);
+    }
+    return out;
+}
+
+// A blow: a low tone falling in pitch under a burst of noise, both dying
+// fast. A crate's thud, a landing, or (short and bright) a step.
+struct Blow {
+    float seconds;
+    float pitch; // Hz at the start; it falls by half over the blow
+    float decay; // seconds to fall by e
+    float level;
+    float noise; // share of noise
+};
+
+std::vector<int16_t> Struck(const Blow& blow)
+{
+    Noise noise;
+    std::vector<int16_t> out(Samples(blow.seconds));
+    float phase = 0.0f;
+    for (uint32_t n = 0; n < out.size(); ++n) {
+        const float t = Time(n);
+        const float pitch = blow.pitch * (1.0f - 0.5f * t / blow.seconds);
+        phase += kTwoPi * pitch / float(kRate);
+        const float body = (1.0f - blow.noise) * std::sin(phase) + blow.noise * noise.Next();
+        out[n] = Clamp16(blow.level * std::exp(-t / blow.decay) * body);
+    }
+    return out;
+}
+
+AdpcmFrames Adpcm(const std::vector<int16_t>& samples)
+{
+    const host::DspAdpcmEncoding encoding = host::EncodeDspAdpcm(samples.data(), samples.size());
+    AdpcmFrames frames;
+    std::copy(std::begin(encoding.coef), std::end(encoding.coef), frames.coef.begin());
+    frames.frames = encoding.bytes;
+    frames.samples = uint32_t(samples.size());
+    return frames;
+}
+
+} // namespace
+
+std::vector<Sound> StreetSounds()
+{
+    constexpr float kMarkerSeconds = 0.35f;
+    WaveOptions loop;
+    loop.loop = true;
+    WaveOptions marked;
+    marked.markers = {{Samples(kMarkerSeconds), kBowMarker}};
+    const Blow thud = {0.3f, 70.0f, 0.07f, 14000.0f, 0.3f};
+    return {{kSwayEvent, "StatueHum", kStatueRadius, PcmWave(kRate, Hum(), loop)},
+            {kBowEvent, "StatueChime", kStatueRadius, AdpcmWave(kRate, Adpcm(Chime()), marked)},
+            {kImpactEvent, "CrateThud", kCrateRadius, PcmWave(kRate, Struck(thud))}};
+}
+
+std::vector<Sound> HeroSounds()
+{
+    const Blow step = {0.08f, 400.0f, 0.015f, 6000.0f, 0.8f};
+    const Blow landing = {0.25f, 90.0f, 0.06f, 10000.0f, 0.4f};
+    return {{kFootstepEvent, "HeroStep", 0.0f, AdpcmWave(kRate, Adpcm(Struck(step)))},
+            {kLandingEvent, "HeroLand", 0.0f, PcmWave(kRate, Struck(landing))}};
+}
+
+std::vector<ChunkWriter> Libraries(NameCrcFn crc, const char* bank, const std::vector<Sound>& sounds,
+                                   const std::vector<uint32_t>& offsets)
+{
+    ResourceLibrary samples;
+    samples.chunkType = kChunkAudioSampleLibrary;
+    AudioBank events;
+    events.bankId = crc(bank);
+    for (size_t i = 0; i < sounds.size(); ++i) {
+        const Sound& sound = sounds[i];
+        ResourceRecord sample =
+            AudioSampleRecord(crc(sound.sample), sound.sample, uint32_t(i), uint32_t(sound.media.size()));
+        sample.header.discardableOffset = i < offsets.size() ? offsets[i] : 0;
+        samples.records.push_back(sample);
+        events.events.push_back(
+            AudioEventRecord{crc(sound.event), kEventPositioned, sound.radius, 0, {crc(sound.sample)}});
+    }
+    ResourceRecord record;
+    record.header.nameCRC = crc(bank);
+    record.header.type = kResourceTypeAudioBank;
+    record.header.name = bank;
+    record.classData = AudioBankClassData(events);
+    ResourceLibrary banks;
+    banks.chunkType = kChunkAudioBankLibrary;
+    banks.records = {record};
+    return {ResourceLibraryChunk(samples), ResourceLibraryChunk(banks)};
+}
+
+std::vector<ChunkWriter> DataRecords(const std::vector<Sound>& sounds)
+{
+    std::vector<ChunkWriter> records;
+    for (const Sound& sound : sounds)
+        records.push_back(AudioSampleDataRecord(sound.media));
+    return records;
+}
+
+void ReferenceEvents(NameCrcFn crc, const std::vector<Sound>& sounds, ChunkWriter& references)
+{
+    for (const Sound& sound : sounds)
+        references.U32(kResourceTypeAudioEvent).U32(crc(sound.event));
+}
+
+} // namespace samplesound

@@ -1,0 +1,41 @@
+// The sample ROM's sounds: short synthetic media made here (16-bit PCM and
+// DSP-ADPCM), one sample and one event for each, written as a sample
+// library and a sound bank. The samples' media are discardable data; an
+// object that references the events loads them while it is registered.
+#pragma once
+
+#include <cstdint>
+#include <vector>
+
+#include "support/writer/ChunkWriter.h"
+
+namespace samplesound {
+
+using NameCrcFn = uint32_t (*)(const char*);
+
+// One sound: its event (named as the sample logic posts it), the sample
+// the event plays, the event's radius (0: heard everywhere) and the media.
+struct Sound {
+    const char* event;
+    const char* sample;
+    float radius;
+    romwriter::Bytes media;
+};
+
+// The street's, in this order.
+enum StreetSound_e : uint32_t { STREET_SWAY, STREET_BOW, STREET_IMPACT, STREET_COUNT };
+std::vector<Sound> StreetSounds();
+// The hero's: his footstep and his landing.
+std::vector<Sound> HeroSounds();
+
+// The sample library (each sample's media at the offset given, in the
+// sounds' order), then the bank named bank holding one event per sound:
+// the samples must be loaded before the bank's events name them.
+std::vector<romwriter::ChunkWriter> Libraries(NameCrcFn crc, const char* bank, const std::vector<Sound>& sounds,
+                                              const std::vector<uint32_t>& offsets);
+// The samples' discardable data records, in the sounds' order.
+std::vector<romwriter::ChunkWriter> DataRecords(const std::vector<Sound>& sounds);
+// Adds a reference to each sound's event to a reference array.
+void ReferenceEvents(NameCrcFn crc, const std::vector<Sound>& sounds, romwriter::ChunkWriter& references);
+
+} // namespace samplesound
