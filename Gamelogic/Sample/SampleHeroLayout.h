@@ -47,6 +47,12 @@ inline constexpr float kWallHeight = 3.0f;
 // Where the hero starts, facing +z.
 inline constexpr std::array<float, 3> kSpawn = {0.0f, 0.0f, 0.0f};
 
+// The spawn point's argument: the player context a level's section would
+// give him, or kKeepPlayerContext (also when absent) to stay in the start
+// context.
+inline constexpr uint32_t kSpawnArgContext = 12;
+inline constexpr uint32_t kKeepPlayerContext = 0xFFFFFFFFu;
+
 // Object names and the sample logic classes.
 inline constexpr const char* kHeroName = "Vantor";
 inline constexpr const char* kSpawnName = "HeroSpawn";

@@ -1,11 +1,13 @@
 #include "Gamelogic/Sample/SampleHeroSpawn.h"
 
 #include "BaseUtils/Math/BUVector3.h"
+#include "Engine/GameLogic/BaseArgs.h"
 #include "Engine/GameLogic/GLAPIGameObj.h"
 #include "Engine/GameLogic/GLAPILogic.h"
 #include "Engine/GameLogic/GLAPIPhysic.h"
 #include "Engine/GameObj/GOGameObjMgrBC.h"
 #include "Gamelogic/Common/Util/PlayerData.h"
+#include "Gamelogic/Sample/SampleHeroLayout.h"
 
 namespace {
 
@@ -33,6 +35,15 @@ void SampleHeroSpawn::Init()
     Store(right, player.mafRespawnAxes[0]);
     Store(up, player.mafRespawnAxes[1]);
     Store(at, player.mafRespawnAxes[2]);
+    const BaseArgs* args = GetArgs();
+    using samplehero::kKeepPlayerContext;
+    const uint32_t context = args != nullptr
+                                 ? args->ReadField<uint32_t>(samplehero::kSpawnArgContext, kKeepPlayerContext)
+                                 : kKeepPlayerContext;
+    if (context != kKeepPlayerContext && context != player.muiPlayerContext) {
+        player.muiPlayerContext = context;
+        PlayerData::NotifyPlayerContextHasChanged(0, false);
+    }
     SetStateFn(kSpawnState, static_cast<StepFn>(&SampleHeroSpawn::Update), nullptr, nullptr, nullptr, nullptr, nullptr,
                kNoState);
     SetNextState(kSpawnState, kExecutingSlot);

@@ -6,9 +6,11 @@
 #include "Gamelogic/BaseVantor/PC/VantorFallInWater.h"
 #include "Gamelogic/BaseVantor/PC/VantorGroundMove.h"
 #include "Gamelogic/BaseVantor/PC/VantorPettyCrimeIntro.h"
+#include "Gamelogic/Sample/SampleHeroCourse4Layout.h"
 #include "Gamelogic/Sample/SampleHeroCourse5Layout.h"
 #include "Gamelogic/Sample/SampleHeroCue.h"
 #include "Gamelogic/Sample/SampleHeroLayout.h"
+#include "Gamelogic/Sample/SampleSoundLayout.h"
 #include "support/writer/AnimWriter.h"
 #include "support/writer/GameObjTypeWriter.h"
 #include "support/writer/ParamBlockWriter.h"
@@ -181,6 +183,35 @@ GameObjRecord Perch(NameCrcFn crc)
     return perch;
 }
 
+// The hero's sound block (the name his effects module looks up in the
+// default context): every sound id absent but the material tables of his
+// footsteps and landings, one entry each, for every ground material.
+constexpr uint32_t kHeroSoundBlock = 0x2B76335A;
+constexpr uint32_t kFootstepsAt = 40;
+constexpr uint32_t kLandingsAt = 84;
+constexpr uint32_t kMaterialEntrySize = 20;
+constexpr uint32_t kAnyMaterial = 0;
+
+ResourceRecord HeroSoundBlock(NameCrcFn crc)
+{
+    ArgsRecordWriter record(crc("VantorSoundArgs"));
+    const auto fillTo = [&record](uint32_t at) {
+        while (record.Pos() < at)
+            record.U32(kNoName);
+    };
+    fillTo(kFootstepsAt);
+    record.U16(0).U16(1);
+    fillTo(kLandingsAt);
+    record.U16(0).U16(1);
+    for (const auto& [table, event] :
+         {std::pair{kFootstepsAt, samplesound::kFootstepEvent}, std::pair{kLandingsAt, samplesound::kLandingEvent}}) {
+        record.PatchU16(table, uint16_t(record.Pos() - table));
+        record.U32(kMaterialEntrySize).U32(crc("VantorMaterialSoundArgs")).U32(kArgsThirdWord);
+        record.U32(kAnyMaterial).U32(crc(event));
+    }
+    return TuningBlock(kHeroSoundBlock, "HeroSoundBlock", record.Build());
+}
+
 std::vector<GameObjRecord> CourseObjects(NameCrcFn crc)
 {
     GameObjRecord view = LogicObject(crc, kSubjectiveViewName, "SubjectiveViewControl", 0.0f, 0.0f, 0.0f);
@@ -219,10 +250,14 @@ Bytes HeroCourse5Package(NameCrcFn crc, ColourContextFn colour)
     course.cues = CourseCues(crc);
     course.heroLayers = {VantorFallInWater::kOwnLayer};
     course.suits = {{SuitManager::kDefaultSuit, 0xD03020FFu}, {crc(kCostumeSuit), kCostumeColour}};
-    course.blocks = {WaterBlock(crc), SuitTable(crc)};
+    course.blocks = {WaterBlock(crc), SuitTable(crc), HeroSoundBlock(crc)};
     course.trees = {ViewTree(crc)};
     course.logicClasses = {"SuitManager", "BaseVantorControl", "SubjectiveViewControl", kCueClass, kBackpackClass};
     course.objectsAfterHero = CourseObjects(crc);
+    // Outdoors, as a section of the city would have it: his effects keep
+    // the sound block of that context.
+    course.playerContext = course4::kOutdoorContext;
+    course.sounds = samplesound::HeroSounds();
     return HeroCoursePackage(crc, colour, course);
 }
 

@@ -54,6 +54,7 @@ constexpr const char* kIdleCue = "HeroIdle";
 constexpr const char* kHeroArgs = "VantorArgs";
 constexpr const char* kHeroParams = "HeroParams";
 constexpr const char* kAirControl = "HeroAirControl";
+constexpr const char* kHeroBank = "HeroSounds";
 constexpr uint32_t kHeroColour = 0xD03020FFu; // 0xRRGGBBAA
 
 // The hero's body: a capsule standing on his feet, of his mass.
@@ -94,7 +95,8 @@ std::vector<HeroCue> HeroCues(NameCrcFn crc, const HeroCourse& course)
 }
 
 // Discardable data records, in file order: the hero's model, the level
-// pieces' models, the course's suits, then the clips.
+// pieces' models, the course's suits, the clips, the HUD's, then the
+// sounds' media.
 constexpr uint32_t kDataGeometry = 0;
 constexpr uint32_t kDataFirstPiece = 1;
 using DataOffsets = std::vector<uint32_t>;
@@ -109,11 +111,16 @@ uint32_t FirstClipRecord(const HeroCourse& course)
     return FirstSuitRecord(course) + uint32_t(course.suits.size());
 }
 
-// The HUD's records follow the clips.
+// The HUD's records follow the clips; the sounds' close the list.
 std::vector<uint32_t> HudOffsets(const HeroCourse& course, const DataOffsets& offsets)
 {
     const auto first = offsets.begin() + FirstClipRecord(course) + std::ptrdiff_t(Clips(course).size());
-    return std::vector<uint32_t>(first, offsets.end());
+    return std::vector<uint32_t>(first, offsets.end() - std::ptrdiff_t(course.sounds.size()));
+}
+
+std::vector<uint32_t> SoundOffsets(const HeroCourse& course, const DataOffsets& offsets)
+{
+    return std::vector<uint32_t>(offsets.end() - std::ptrdiff_t(course.sounds.size()), offsets.end());
 }
 
 ResourceLibrary Library(uint32_t chunkType, std::vector<ResourceRecord> records)
@@ -346,6 +353,7 @@ GameObjRecord Hero(NameCrcFn crc, const HeroCourse& course)
     for (const HeroCue& cue : HeroCues(crc, course))
         references.U32(kResourceTypeAnimationCue).U32(cue.nameCrc);
     references.U32(CM_RESOURCE_CURVE).U32(VantorGroundMove::kCurveName);
+    samplesound::ReferenceEvents(crc, course.sounds, references);
     hero.references = references;
     return hero;
 }
@@ -381,8 +389,11 @@ ChunkWriter Objects(NameCrcFn crc, const HeroCourse& course)
         objects.push_back(GameObjChunk(PieceObject(crc, piece)));
     for (const GameObjRecord& object : course.objectsBeforeHero)
         objects.push_back(GameObjChunk(object));
-    for (const GameObjRecord& object : {SampleObject(crc, course, kPadName, kPadClass),
-                                        SampleObject(crc, course, kSpawnName, kSpawnClass), Hero(crc, course)})
+    GameObjRecord spawn = SampleObject(crc, course, kSpawnName, kSpawnClass);
+    if (course.playerContext != kKeepPlayerContext)
+        spawn.logic->paramBlock = ParamBlockChunk(
+            spawn.nameCrc, ArgsRecordWriter(crc("SampleHeroSpawnArgs")).U32(course.playerContext).Build());
+    for (const GameObjRecord& object : {SampleObject(crc, course, kPadName, kPadClass), spawn, Hero(crc, course)})
         objects.push_back(GameObjChunk(object));
     for (const GameObjRecord& object : course.objectsAfterHero)
         objects.push_back(GameObjChunk(object));
@@ -406,10 +417,14 @@ std::vector<ChunkWriter> Chunks(NameCrcFn crc, ColourContextFn colour, const Her
     if (course.hud)
         for (const ChunkWriter& chunk : HudLibraries(crc, HudOffsets(course, offsets)))
             chunks.push_back(chunk);
-    for (const ChunkWriter& chunk :
-         {GeometryLibrary(crc, colour, course, offsets), ClipLibrary(crc, course, offsets), CueLibrary(crc, course),
-          TreeLibrary(crc, course), Environments(crc, course), Objects(crc, course)})
+    for (const ChunkWriter& chunk : {GeometryLibrary(crc, colour, course, offsets), ClipLibrary(crc, course, offsets),
+                                     CueLibrary(crc, course), TreeLibrary(crc, course), Environments(crc, course)})
         chunks.push_back(chunk);
+    if (!course.sounds.empty())
+        for (const ChunkWriter& chunk :
+             samplesound::Libraries(crc, kHeroBank, course.sounds, SoundOffsets(course, offsets)))
+            chunks.push_back(chunk);
+    chunks.push_back(Objects(crc, course));
     return chunks;
 }
 
@@ -451,6 +466,8 @@ Bytes HeroCoursePackage(NameCrcFn crc, ColourContextFn colour, const HeroCourse&
     if (course.hud)
         for (const ChunkWriter& record : HudDataRecords())
             records.push_back(record);
+    for (const ChunkWriter& record : samplesound::DataRecords(course.sounds))
+        records.push_back(record);
     DataOffsets offsets(records.size(), 0);
     uint32_t offset = 2 * ChunkWriter::kHeaderSize;
     for (const ChunkWriter& chunk : Chunks(crc, colour, course, offsets))

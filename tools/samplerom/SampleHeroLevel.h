@@ -11,7 +11,9 @@
 #include <cstdint>
 #include <vector>
 
+#include "Gamelogic/Sample/SampleHeroLayout.h"
 #include "SampleHeroLevelPieces.h"
+#include "SampleSounds.h"
 #include "SampleStatue.h"
 #include "support/writer/ChunkWriter.h"
 #include "support/writer/GameObjWriter.h"
@@ -61,6 +63,12 @@ struct HeroCourse {
     std::vector<romwriter::ResourceRecord> blocks;
     std::vector<romwriter::ResourceRecord> trees;
     std::vector<const char*> logicClasses;
+    // The player context the spawn point puts him in (a section's), or
+    // none: the start context stays.
+    uint32_t playerContext = kKeepPlayerContext;
+    // Sounds the hero plays: their bank is the level's, and he holds their
+    // events loaded.
+    std::vector<samplesound::Sound> sounds;
     // The course's objects, placed (and updated) before the hero and the
     // sample objects, or after them.
     std::vector<romwriter::GameObjRecord> objectsBeforeHero;
