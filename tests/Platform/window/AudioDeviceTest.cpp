@@ -5,6 +5,7 @@
 // or not (--no-audio, or no window).
 #include <SDL.h>
 
+#include <algorithm>
 #include <cstdlib>
 #include <string>
 #include <vector>
@@ -253,6 +254,26 @@ TEST_F(WindowSoundTest, AHeadlessGameOpensNoDevice)
     EXPECT_FALSE(host::StartWindowSound());
     EXPECT_FALSE(host::IsAudioDeviceOpen());
     EXPECT_EQ(SDL_WasInit(SDL_INIT_AUDIO), 0u);
+}
+
+// With no device to open (here no such driver) a windowed game is told so
+// in one line and goes on without SDL's audio; the DSP mixes on.
+TEST_F(WindowSoundTest, AWindowedGameWithoutADeviceSaysSoOnceAndGoesOn)
+{
+    setenv("SDL_AUDIODRIVER", "no-such-driver", 1);
+    OpenWindow();
+    testing::internal::CaptureStderr();
+    EXPECT_FALSE(host::StartWindowSound());
+    const std::string said = testing::internal::GetCapturedStderr();
+    EXPECT_EQ(std::count(said.begin(), said.end(), '\n'), 1) << said;
+    EXPECT_NE(said.find("no sound on the audio device"), std::string::npos) << said;
+    EXPECT_FALSE(host::IsAudioDeviceOpen());
+    EXPECT_EQ(host::AudioDeviceRing(), nullptr);
+    EXPECT_EQ(SDL_WasInit(SDL_INIT_AUDIO), 0u);
+    EXPECT_TRUE(host::IsWindowOpen());
+    const uint64_t sent = host::Dsp().FramesSent();
+    nn::snd::SendParameterToDsp();
+    EXPECT_EQ(host::Dsp().FramesSent(), sent + 1);
 }
 
 // A windowed game feeds the device from the DSP until the device closes;

@@ -1,0 +1,218 @@
+// The sample ROM heard: the game program runs headless on the virtual clock
+// for 240 frames (8 s) with --wav. The statue hums from its Init on (a loop
+// at its crown, on the right of the upper view, which listens), rings its
+// bow's chime at 1, 4 and 7 s, and the two crates thud on their first
+// contact, on the left, about a second after their drop.
+// - The written file is cut into windows of 100 ms (from frame
+//   floor(n * rate / 10) up to the next window's), and each channel's level
+//   (the root mean square of its 16-bit samples) is compared with the
+//   approved profile tests/Integration/golden/SampleSoundProfile.txt. A run
+//   that differs leaves its profile in SampleSoundProfile.actual.txt in the
+//   test's working folder; to approve a deliberate change, listen to the
+//   run's WAV, check that profile and copy it over the golden file.
+// - Two runs of the same input write identical files.
+// - On the hero's fifth course (its own ROM) the hero's first steps, as he
+//   is switched on at his spawn point, play his course's footstep.
+// - In a window (SDL's offscreen video driver) with no audio device to open
+//   (an audio driver that does not exist), the game says so once and runs
+//   its frames to the end; the DSP mixes on, so the WAV still hears the
+//   street.
+#include <cmath>
+#include <cstdint>
+#include <cstdlib>
+#include <fstream>
+#include <iterator>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include <gtest/gtest.h>
+
+#include "GoldenText.h"
+#include "support/CommandOutput.h"
+#include "support/HostTest.h"
+
+namespace {
+
+constexpr unsigned int kFrames = 240;
+constexpr const char* kGolden = "golden/SampleSoundProfile.txt";
+constexpr uint32_t kHeaderBytes = 44;
+constexpr uint32_t kDspRate = 32728;
+constexpr uint32_t kChannels = 2;
+constexpr uint32_t kWindowsPerSecond = 10;
+// On one machine the run is exact (identical files, below); across
+// compilers and C libraries the media's synthesis (sin, exp) and the mix's
+// float gains may round differently, by a few units in a sample. A level
+// may part from the approved one by 2 % plus 8 units (about -72 dB of full
+// scale); a sound that starts a frame early or late (33 ms, a third of a
+// window) moves far more than that.
+constexpr double kRelativeTolerance = 0.02;
+constexpr double kAbsoluteTolerance = 8.0;
+// The statue's hum never falls below this level in either channel.
+constexpr int kHumFloor = 200;
+// The bows in 8 s, and the crates.
+constexpr size_t kBows = 3;
+constexpr size_t kCrates = 2;
+
+struct Level {
+    int left = 0;
+    int right = 0;
+};
+
+std::vector<uint8_t> ReadBytes(const std::string& path)
+{
+    std::ifstream file(path, std::ios::binary);
+    return std::vector<uint8_t>((std::istreambuf_iterator<char>(file)), std::istreambuf_iterator<char>());
+}
+
+// The samples of the WAV's data, interleaved left and right.
+std::vector<int16_t> Samples(const std::vector<uint8_t>& wav)
+{
+    std::vector<int16_t> samples;
+    for (size_t at = kHeaderBytes; at + 1 < wav.size(); at += 2)
+        samples.push_back(static_cast<int16_t>(wav[at] | wav[at + 1] << 8));
+    return samples;
+}
+
+std::vector<Level> Profile(const std::vector<int16_t>& samples)
+{
+    const uint64_t frames = samples.size() / kChannels;
+    std::vector<Level> levels;
+    for (uint64_t window = 0;; ++window) {
+        const uint64_t first = window * kDspRate / kWindowsPerSecond;
+        const uint64_t end = (window + 1) * kDspRate / kWindowsPerSecond;
+        if (end > frames)
+            return levels;
+        double sums[kChannels] = {};
+        for (uint64_t frame = first; frame < end; ++frame)
+            for (uint32_t channel = 0; channel < kChannels; ++channel) {
+                const double sample = samples[frame * kChannels + channel];
+                sums[channel] += sample * sample;
+            }
+        const double count = double(end - first);
+        levels.push_back(
+            Level{int(std::lround(std::sqrt(sums[0] / count))), int(std::lround(std::sqrt(sums[1] / count)))});
+    }
+}
+
+std::string ProfileText(const std::vector<Level>& levels)
+{
+    std::ostringstream text;
+    text << "# window of 100 ms, then the RMS level of the left and the right channel\n";
+    for (size_t window = 0; window < levels.size(); ++window)
+        text << window << ' ' << levels[window].left << ' ' << levels[window].right << '\n';
+    return text.str();
+}
+
+std::vector<Level> ParseProfile(const std::string& text)
+{
+    std::vector<Level> levels;
+    std::istringstream lines(text);
+    std::string line;
+    while (std::getline(lines, line)) {
+        if (line.empty() || line[0] == '#')
+            continue;
+        std::istringstream fields(line);
+        size_t window = 0;
+        Level level;
+        fields >> window >> level.left >> level.right;
+        levels.push_back(level);
+    }
+    return levels;
+}
+
+bool Near(int actual, int golden)
+{
+    return std::abs(actual - golden) <= kAbsoluteTolerance + kRelativeTolerance * golden;
+}
+
+bool ProfilesMatch(const std::string& actual, const std::string& golden)
+{
+    const std::vector<Level> a = ParseProfile(actual);
+    const std::vector<Level> g = ParseProfile(golden);
+    if (a.size() != g.size() || a.empty())
+        return false;
+    for (size_t i = 0; i < a.size(); ++i)
+        if (!Near(a[i].left, g[i].left) || !Near(a[i].right, g[i].right))
+            return false;
+    return true;
+}
+
+size_t Count(const std::string& text, const std::string& what)
+{
+    size_t count = 0;
+    for (size_t at = text.find(what); at != std::string::npos; at = text.find(what, at + 1))
+        ++count;
+    return count;
+}
+
+class SampleSoundTest : public HostTest {
+protected:
+    // The game's output; the WAV it wrote is left in wav. The prefix goes
+    // before the command (variables of its environment), the options after.
+    std::string Run(const std::string& name, std::vector<uint8_t>& wav, unsigned int frames = kFrames,
+                    const std::string& prefix = "", const std::string& options = "",
+                    const std::string& rom = GAME_SAMPLE_ROM_DIR)
+    {
+        const std::string path = Root() + "/" + name + ".wav";
+        const std::string command = prefix + std::string(GAME_BINARY) + " --rom " + rom + " --save " + Root() + "/" +
+                                    name + "-save --system " + Root() + "/" + name + "-system --frames " +
+                                    std::to_string(frames) + " --wav " + path + " " + options + " 2>&1";
+        const std::string output = CommandOutput(command);
+        wav = ReadBytes(path);
+        return output;
+    }
+};
+
+TEST_F(SampleSoundTest, TheStreetSoundsWhereItsFramesSayAndTwoRunsWriteTheSameFile)
+{
+    std::vector<uint8_t> first, second;
+    const std::string output = Run("first", first);
+    ASSERT_NE(output.find(std::to_string(kFrames) + " frames drawn"), std::string::npos) << output;
+    ASSERT_GT(first.size(), kHeaderBytes) << output;
+    EXPECT_EQ(Count(output, "SampleStatue: the bow's chime reached"), kBows) << output;
+    EXPECT_EQ(Count(output, "first impact after"), kCrates) << output;
+
+    const std::vector<Level> levels = Profile(Samples(first));
+    ASSERT_FALSE(levels.empty());
+    for (size_t window = 0; window < levels.size(); ++window) {
+        SCOPED_TRACE(testing::Message() << "window " << window);
+        EXPECT_GE(levels[window].left, kHumFloor) << "the statue hums throughout";
+        EXPECT_GT(levels[window].right, levels[window].left) << "the statue stands on the listener's right";
+    }
+    goldentext::Expect(ProfileText(levels), kGolden, "SampleSoundProfile.actual.txt", &ProfilesMatch);
+
+    const std::string again = Run("second", second);
+    ASSERT_NE(again.find(std::to_string(kFrames) + " frames drawn"), std::string::npos) << again;
+    EXPECT_TRUE(first == second) << "two runs of the same input write different files";
+}
+
+TEST_F(SampleSoundTest, TheHerosFirstStepsSoundOnHisFifthCourse)
+{
+    constexpr unsigned int kShortRun = 30;
+    std::vector<uint8_t> wav;
+    const std::string output = Run("hero", wav, kShortRun, "", "", GAME_HERO_COURSE5_DIR);
+    ASSERT_NE(output.find(std::to_string(kShortRun) + " frames drawn"), std::string::npos) << output;
+    const std::vector<Level> levels = Profile(Samples(wav));
+    ASSERT_FALSE(levels.empty()) << output;
+    // Nothing listens on his course: his steps play in the middle.
+    EXPECT_GT(levels.front().left, 0) << "his first steps are heard";
+    EXPECT_EQ(levels.front().left, levels.front().right);
+}
+
+TEST_F(SampleSoundTest, WithoutAnAudioDeviceAWindowedGameRunsOnSilentlyAfterOneLine)
+{
+    constexpr unsigned int kShortRun = 30;
+    std::vector<uint8_t> wav;
+    const std::string output =
+        Run("nodevice", wav, kShortRun, "SDL_VIDEODRIVER=offscreen SDL_AUDIODRIVER=no-such-driver ", "--window");
+    EXPECT_EQ(Count(output, "no sound on the audio device"), 1u) << output;
+    EXPECT_EQ(Count(output, "audio"), 1u) << "nothing more is said of the device: " << output;
+    EXPECT_NE(output.find(std::to_string(kShortRun) + " frames drawn"), std::string::npos) << output;
+    EXPECT_NE(output.find("exit code 0"), std::string::npos) << output;
+    const std::vector<Level> levels = Profile(Samples(wav));
+    ASSERT_FALSE(levels.empty()) << output;
+    EXPECT_GE(levels.front().right, kHumFloor) << "the DSP mixes without the device";
+}
+
+} // namespace
