@@ -188,7 +188,7 @@ struct RegistryEntry {
     BUILT(CombatTableManager)                                                                                          \
     BUILT(CompositeObject)                                                                                             \
     BUILT(DamageSurfaceManager)                                                                                        \
-    CLASS(HumanBackPack)                                                                                               \
+    BUILT(HumanBackPack)                                                                                               \
     BUILT(VOPickerManager)                                                                                             \
     BUILT(CameraShoulder)                                                                                              \
     BUILT(CameraWallCrawlSpline)                                                                                       \

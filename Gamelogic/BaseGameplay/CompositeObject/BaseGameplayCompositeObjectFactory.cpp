@@ -7,6 +7,7 @@
 #include "Gamelogic/BaseGameplay/CompositeObject/LogicModules/CompositeObjectFollowPos.h"
 #include "Gamelogic/BaseGameplay/CompositeObject/LogicModules/CompositeObjectFollowSpline.h"
 #include "Gamelogic/BaseGameplay/CompositeObject/LogicModules/CompositeObjectHittable.h"
+#include "Gamelogic/BaseGameplay/CompositeObject/LogicModules/CompositeObjectHumanBackPack.h"
 #include "Gamelogic/BaseGameplay/CompositeObject/LogicModules/CompositeObjectHunterSewers.h"
 #include "Gamelogic/BaseGameplay/CompositeObject/LogicModules/CompositeObjectInteractive.h"
 #include "Gamelogic/BaseGameplay/CompositeObject/LogicModules/CompositeObjectNPCModel.h"
@@ -26,6 +27,8 @@ using Factory = BaseGameplayCompositeObjectFactory;
 constexpr uint16_t kNoSavedBytes = 0;
 constexpr uint16_t kDestructibleSavedBytes = 4;
 constexpr uint16_t kPatrolSavedBytes = CompositeObjectPatrol::kSavedBytes;
+// Declared by the row; the backpack module neither writes nor reads them,
+// so saving and restoring skip them alike.
 constexpr uint16_t kBackpackSavedBytes = 4;
 constexpr uint16_t kInteractiveSavedBytes = 4;
 constexpr uint16_t kNoFlags = 0;
@@ -41,7 +44,7 @@ constexpr CompositeObjectModuleInfo kRows[Factory::kRowCount] = {
     {Factory::kAnimatedBlock, &CompositeObjectAnimatedCreate, kNoSavedBytes, kNoFlags},
     {Factory::kFollowPosBlock, &CompositeObjectFollowPosCreate, kNoSavedBytes, kNoFlags},
     {Factory::kHumanPatrolBlock, &CompositeObjectPatrolCreate, kPatrolSavedBytes, CompositeObjectModuleInfo::kFlagPathfinding},
-    {Factory::kHumanBackpackBlock, nullptr, kBackpackSavedBytes, kNoFlags},
+    {Factory::kHumanBackpackBlock, &CompositeObjectHumanBackPackCreate, kBackpackSavedBytes, kNoFlags},
     {Factory::kInteractiveBlock, &CompositeObjectInteractiveCreate, kInteractiveSavedBytes, kNoFlags},
     {Factory::kVORandomBlock, &CompositeObjectVORandomCreate, kNoSavedBytes, kNoFlags},
     {Factory::kNPCModelBlock, &CompositeObjectNPCModelCreate, kNoSavedBytes, kNoFlags},

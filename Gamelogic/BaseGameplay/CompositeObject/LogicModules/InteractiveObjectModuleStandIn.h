@@ -1,6 +1,7 @@
 // Stand-in: the module that lets the hero interact with its owner, until the
 // gameplay-object modules land. It keeps the arguments it was set up with,
-// counts forced interactions and keeps its 4 checkpoint bytes.
+// counts forced interactions and resets, records its halo and keeps its 4
+// checkpoint bytes.
 #pragma once
 
 #include <cstdint>
@@ -17,13 +18,17 @@ public:
 
     InteractiveObjectModuleStandIn() : BaseModule(0) {}
 
-    void Init(const BaseArgs* args, const void* extra)
+    void Init(const BaseArgs* args, bool* startFlag)
     {
         mpArgs = args;
-        mpExtra = extra;
+        mpExtra = startFlag;
+        mbStartFlag = startFlag != nullptr && *startFlag;
         ++muiInits;
     }
     void TryForceStartInteraction() { ++muiForcedStarts; }
+    void ActivateHalo() { mbHalo = true; }
+    void DeactivateHalo() { mbHalo = false; }
+    void Reset(bool) { ++muiResets; }
 
     uint32_t HandleMessage(uint32_t id, void* data) override
     {
@@ -45,6 +50,9 @@ public:
     const void* GetExtra() const { return mpExtra; }
     uint32_t GetInits() const { return muiInits; }
     uint32_t GetForcedStarts() const { return muiForcedStarts; }
+    bool GetStartFlag() const { return mbStartFlag; }
+    bool IsHaloOn() const { return mbHalo; }
+    uint32_t GetResets() const { return muiResets; }
     uint32_t muiSaved = 0;
 
 private:
@@ -52,4 +60,7 @@ private:
     const void* mpExtra = nullptr;
     uint32_t muiInits = 0;
     uint32_t muiForcedStarts = 0;
+    uint32_t muiResets = 0;
+    bool mbStartFlag = false;
+    bool mbHalo = false;
 };

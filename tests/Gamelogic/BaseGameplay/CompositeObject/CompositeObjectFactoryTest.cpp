@@ -231,12 +231,12 @@ TEST_F(CompositeObjectFactoryTest, SlotZeroIsSearchedFirstAndAnEmptySlotBuildsNo
     EXPECT_EQ(Modules(none).muiCount, 0u);
 }
 
-TEST_F(CompositeObjectFactoryTest, GameplayRowsWithoutAModuleClassBuildNothing)
+TEST_F(CompositeObjectFactoryTest, TheGameplayBackpackRowBuildsItsModuleWithFourSavedBytes)
 {
     mGameplay = std::make_unique<Gameplay>();
     CompositeObjectFactory::UnregisterFactory(COMPOSITEOBJECTFACTORY_HERO, mTestFactory.get());
     GOGameObj* object = Make({Block(Gameplay::kHumanBackpackBlock)});
-    EXPECT_EQ(Modules(object).muiCount, 0u);
+    EXPECT_EQ(Modules(object).muiCount, 1u);
     EXPECT_EQ(Modules(object).muiSavedBytes, 4u);
 }
 
