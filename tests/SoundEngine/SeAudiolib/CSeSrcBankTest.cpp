@@ -725,4 +725,25 @@ TEST_F(CSeSrcBankTest, SeekTargetsReduceIntoTheLoopAndSnapToMarkers)
     }
 }
 
+// A sample-accurate stop offset stops the voice in the next update: the
+// instance of a sound looping forever ends as finished, silent from then.
+TEST_F(CSeSrcBankTest, SampleAccurateStopEndsALoopingSound)
+{
+    const std::vector<int16_t> samples = Pattern(1000);
+    const std::vector<uint8_t> media = Media(samples, 0, 0);
+    CSePBI* pbi = Instance(media, 0);
+    ASSERT_EQ(CSeLEngineCmds::EnqueueAction(LEStatePlay, pbi), SE_Success);
+    Render(3);
+    EXPECT_FALSE(pbi->m_bDestroyed);
+    pbi->m_iStopOffset = 0;
+    Render(1);
+    EXPECT_EQ(pbi->m_iStopOffset, -1);
+    const std::vector<int16_t> after = Render(2);
+    EXPECT_TRUE(pbi->m_bDestroyed);
+    EXPECT_EQ(pbi->m_eDestroyReason, CtxDestroyReasonFinished);
+    for (size_t i = 0; i < after.size(); ++i)
+        ASSERT_EQ(after[i], 0) << i;
+    EXPECT_EQ(CSeLEngine::m_uNumHWVoices, 0u);
+}
+
 } // namespace

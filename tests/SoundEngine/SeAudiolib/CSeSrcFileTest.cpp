@@ -105,6 +105,18 @@ std::vector<int16_t> Pattern(size_t count, int32_t step = 337)
     return samples;
 }
 
+// Samples no run of which repeats (a linear congruential sequence).
+std::vector<int16_t> Noise(size_t count)
+{
+    std::vector<int16_t> samples(count);
+    uint32_t state = 12345;
+    for (size_t i = 0; i < count; ++i) {
+        state = state * 1103515245u + 12345u;
+        samples[i] = static_cast<int16_t>(static_cast<int32_t>((state >> 16) % 16001) - 8000);
+    }
+    return samples;
+}
+
 std::vector<int16_t> Tone(size_t count, double period, double amplitude)
 {
     std::vector<int16_t> samples(count);
@@ -535,6 +547,91 @@ TEST_F(CSeSrcFileTest, UnplayableFilesFailThePlay)
         EXPECT_EQ(pbi->m_eDestroyReason, CtxDestroyReasonPlayFailed);
     }
     EXPECT_EQ(CSeLEngine::m_uNumHWVoices, 0u);
+}
+
+// Where the heard samples sit in the media: the first index at which
+// count heard values (from at) follow the media at the centre gain.
+size_t FindInMedia(const std::vector<int16_t>& heard, size_t at, const std::vector<int16_t>& samples, size_t count)
+{
+    for (size_t p = 0; p + count <= samples.size(); ++p) {
+        bool same = true;
+        for (size_t k = 0; k < count && same; ++k)
+            same = heard[at + k] == std::lrint(static_cast<float>(samples[p + k]) * kCentre);
+        if (same)
+            return p;
+    }
+    return SIZE_MAX;
+}
+
+// Silent with the virtual behaviour from elapsed time, the source gives its
+// voice up and stops its stream; the time goes on; heard again, it comes
+// back at the sample the time reached (a whole number of frames later).
+TEST_F(CSeSrcFileTest, VirtualFromElapsedTimeComesBackWhereTheTimeIs)
+{
+    const std::vector<int16_t> samples = Noise(40000);
+    CSePBI* pbi = Streamed(PCMMedia({samples}, true), 12, 1);
+    pbi->m_eBelowThreshold = SeBelowThresholdBehavior_SetAsVirtualVoice;
+    pbi->m_eVirtualQueue = SeVirtualQueueBehavior_FromElapsedTime;
+    ASSERT_EQ(CSeLEngineCmds::EnqueueAction(LEStatePlay, pbi), SE_Success);
+    Render(9);
+    CSeSrcFileBase* source = FileSource(pbi);
+    ASSERT_NE(source, nullptr);
+    ASSERT_TRUE(source->HasVoice());
+    pbi->m_EffectiveParams.Volume = -100.0f;
+    Render(16);
+    ASSERT_FALSE(source->HasVoice());
+    EXPECT_TRUE(pbi->m_bVirtual);
+    const uint32_t virtualAt = source->m_uCurSample;
+    Render(20);
+    // The time went on without a voice: 160 media frames a frame.
+    EXPECT_EQ(source->m_uCurSample, virtualAt + 20 * kFrame);
+    pbi->m_EffectiveParams.Volume = 0.0f;
+    const std::vector<int16_t> left = Side(Render(14), 0);
+    ASSERT_TRUE(source->HasVoice());
+    size_t onset = 0;
+    while (onset < left.size() && left[onset] == 0)
+        ++onset;
+    ASSERT_LT(onset + 3 * kFrame, left.size());
+    // Past the ramp of the first frame: the media where the time is.
+    const size_t at = onset + kFrame;
+    const size_t found = FindInMedia(left, at, samples, 64);
+    ASSERT_NE(found, SIZE_MAX);
+    EXPECT_GE(found, virtualAt + 20 * kFrame);
+    EXPECT_EQ((found - (virtualAt + 20 * kFrame)) % kFrame, 0u);
+    for (size_t i = at; i < left.size(); ++i)
+        ASSERT_EQ(left[i], std::lrint(static_cast<float>(samples[found + i - at]) * kCentre)) << i;
+}
+
+// A seek while playing re-positions the stream at the target: after a
+// frame without data the voice plays on from there.
+TEST_F(CSeSrcFileTest, SeekWhilePlayingGoesOnFromTheTarget)
+{
+    const std::vector<int16_t> samples = Noise(40000);
+    CSePBI* pbi = Streamed(PCMMedia({samples}, true), 13, 1);
+    ASSERT_EQ(CSeLEngineCmds::EnqueueAction(LEStatePlay, pbi), SE_Success);
+    Render(4);
+    pbi->m_bSeekDirty = true;
+    pbi->m_uSeekPosition = 20000;
+    ++CSeLEngineCmds::m_ulPlayEventID;
+    ASSERT_EQ(CSeLEngineCmds::EnqueueAction(LEStateSeek, pbi), SE_Success);
+    const std::vector<int16_t> left = Side(Render(4), 0);
+    EXPECT_FALSE(pbi->m_bSeekDirty);
+    size_t onset = 0;
+    while (onset < left.size() && left[onset] == 0)
+        ++onset;
+    ASSERT_LT(onset + kFrame + 64, left.size());
+    // The new voice fades in over its first frame; then the target on.
+    const size_t at = onset + kFrame - onset % kFrame;
+    const size_t found = FindInMedia(left, at, samples, 64);
+    ASSERT_NE(found, SIZE_MAX);
+    EXPECT_EQ(found - (at - (onset - onset % kFrame)), 20000u);
+    const uint32_t pastEnd = 40000 * 2;
+    pbi->m_bSeekDirty = true;
+    pbi->m_uSeekPosition = pastEnd;
+    ++CSeLEngineCmds::m_ulPlayEventID;
+    ASSERT_EQ(CSeLEngineCmds::EnqueueAction(LEStateSeek, pbi), SE_Success);
+    Render(2);
+    EXPECT_TRUE(pbi->m_bDestroyed);
 }
 
 } // namespace
