@@ -177,11 +177,17 @@ SERESULT CSeSrcBankBase::SetUpLoop(uint32_t loopStart, uint32_t loopEnd, uint32_
     return SE_Success;
 }
 
-void CSeSrcBankBase::QueueMedia(uint32_t align)
+void CSeSrcBankBase::QueueMedia(uint32_t align, int32_t frameOffset)
 {
     // Past the loop end only the tail is left to play.
     if (m_uCurSample > m_uLoopEndSample)
         m_uLoopCnt = 1;
+    // A start inside the frame waits in silence when the ring has room for
+    // it: the media takes one buffer on its last pass, two when the loop
+    // ends the media, else three.
+    const bool loopIsLast = m_uLoopEndSample + 1 == m_uTotalNumSamples;
+    if (m_uLoopCnt == 1 || loopIsLast)
+        SubmitStartSilence(frameOffset);
     const uint32_t start = AlignDown(m_uCurSample, align);
     // The DSP plays from the aligned frame: positions read back from it
     // start there, not below the current sample (which would read as a wrap).
@@ -193,7 +199,6 @@ void CSeSrcBankBase::QueueMedia(uint32_t align)
     const uint32_t leadIn = m_uCurSample < m_uLoopStartSample ? m_uLoopStartSample - start : m_uLoopEndSample - start + 1;
     SubmitFrames(start, leadIn, true, false, false);
     const uint32_t loopStart = AlignDown(m_uLoopStartSample, align);
-    const bool loopIsLast = m_uLoopEndSample + 1 == m_uTotalNumSamples;
     SubmitFrames(loopStart, m_uLoopEndSample - loopStart + 1, false, loopIsLast, true);
     if (!loopIsLast) {
         const uint32_t tail = AlignDown(m_uLoopEndSample + 1, align);
@@ -209,8 +214,10 @@ SERESULT CSeSrcBankBase::FollowPlayPosition()
     const void* base = nullptr;
     const uint32_t played = GetCurPosition(base);
     uint32_t position = m_uCurSample;
-    if (base) {
-        const uint32_t offset = static_cast<uint32_t>(static_cast<const uint8_t*>(base) - m_pucDataStart);
+    const auto* address = static_cast<const uint8_t*>(base);
+    // The silence before a start inside the frame is not the media.
+    if (address && address >= m_pucDataStart && address < m_pucDataStart + size_t{m_ulDataSize} * m_uNumChannels) {
+        const auto offset = static_cast<uint32_t>(address - m_pucDataStart);
         position = played + FrameOfByteOffset(offset);
     }
     const uint32_t loopsBefore = m_uLoopCnt;
@@ -220,7 +227,7 @@ SERESULT CSeSrcBankBase::FollowPlayPosition()
     return result;
 }
 
-SERESULT CSeSrcBankBase::AcquireVoice(int32_t)
+SERESULT CSeSrcBankBase::AcquireVoice(int32_t frameOffset)
 {
     const uint32_t rate = m_pCtx->m_uDataRate;
     const SERESULT result = GetHardwareVoices(VoiceFormat(), rate);
@@ -228,7 +235,7 @@ SERESULT CSeSrcBankBase::AcquireVoice(int32_t)
         return result;
     PrepareVoices();
     UpdateAllSourceParams(rate);
-    QueueMedia(StartAlign());
+    QueueMedia(StartAlign(), frameOffset);
     SetPitch(rate);
     SetHwState(nn::snd::Voice::STATE_PLAY);
     return SE_Success;

@@ -43,7 +43,7 @@ public:
     SERESULT SetUpLoop(uint32_t loopStart, uint32_t loopEnd, uint32_t dataSize, uint32_t dataOffset);
     // Queues the media from the current sample aligned down to align:
     // everything on the last pass, else lead-in, hardware loop and tail.
-    void QueueMedia(uint32_t align);
+    void QueueMedia(uint32_t align, int32_t frameOffset = 0);
     // Readies voices that are about to get this media's buffers.
     virtual void PrepareVoices() {}
     // The frame boundary starts are aligned down to.

@@ -322,7 +322,7 @@ uint32_t CSeSrcFileBase::GetDurationNoLoop() const
 
 // ---- voices ----
 
-SERESULT CSeSrcFileBase::AcquireVoice(int32_t)
+SERESULT CSeSrcFileBase::AcquireVoice(int32_t frameOffset)
 {
     if (m_uNumChannels > 1 && !m_doubleBuffer.m_pDoubleBuffer[0]) {
         const SERESULT made = m_doubleBuffer.Alloc(DoubleBufferSize(), m_uNumChannels);
@@ -334,6 +334,7 @@ SERESULT CSeSrcFileBase::AcquireVoice(int32_t)
     if (result != SE_Success)
         return result;
     PrepareVoices();
+    SubmitStartSilence(frameOffset);
     SetPitch(rate);
     SetHwState(nn::snd::Voice::STATE_PLAY);
     return SE_Success;

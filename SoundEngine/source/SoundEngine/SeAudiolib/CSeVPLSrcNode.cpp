@@ -55,6 +55,9 @@ constexpr float kPanScale = 0.005f;
 // A pan value no instance has: the stored 2D parameters are stale.
 constexpr float kStalePan = 101.0f;
 
+// Silence that delays a voice's start to its sample within the frame.
+const int16_t kSilence[nn::snd::NN_SND_SAMPLES_PER_FRAME] = {};
+
 // Clamps and converts, NaN to 0.
 uint16_t SaturateU16(float value)
 {
@@ -348,6 +351,15 @@ SERESULT CSeVPLSrcNode::GetHardwareVoices(nn::snd::SampleFormat format, uint32_t
     m_bLPFChanged = true;
     m_uSameVolume = 0;
     return SE_Success;
+}
+
+void CSeVPLSrcNode::SubmitStartSilence(int32_t frameOffset)
+{
+    if (frameOffset <= 0 || VoiceFormat() != nn::snd::SAMPLE_FORMAT_PCM16)
+        return;
+    const auto frames = static_cast<uint32_t>(std::min<int32_t>(frameOffset, nn::snd::NN_SND_SAMPLES_PER_FRAME));
+    // Every channel reads the same silence.
+    SubmitData(kSilence, frames, 0, 0, false, false);
 }
 
 void CSeVPLSrcNode::FreeVoices(bool termination)
