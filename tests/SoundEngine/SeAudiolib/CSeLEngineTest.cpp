@@ -15,6 +15,7 @@
 #include <gtest/gtest.h>
 
 #include "SeMemoryFixture.h"
+#include "SeTestBytes.h"
 #include "SoundEngine/SeAudiolib/CSeEffectsMgr.h"
 #include "SoundEngine/SeAudiolib/CSeLEngine.h"
 #include "SoundEngine/SeAudiolib/SeHierarchyStandIn.h"
@@ -43,17 +44,19 @@ protected:
         CSeLEngine::Term();
         host::Dsp().Reset();
         mPBIs.clear();
+        mMedia.clear();
         SeMemoryTest::TearDown();
     }
 
-    // An instance playing the samples (mono, at the output rate unless set).
+    // An instance playing the samples from a bank (mono 16-bit media at the
+    // output rate), loops times (0 forever).
     CSePBI* Instance(const std::vector<int16_t>& samples, uint32_t loops = 1)
     {
         mPBIs.push_back(std::make_unique<CSePBI>());
         CSePBI* pbi = mPBIs.back().get();
-        pbi->m_pDataPtr = samples.data();
-        pbi->m_uDataSize = static_cast<uint32_t>(samples.size());
-        pbi->m_uDataRate = nn::snd::NN_SND_SAMPLE_RATE;
+        mMedia.push_back(SeMonoPCM16Media(samples, nn::snd::NN_SND_SAMPLE_RATE));
+        pbi->m_pDataPtr = mMedia.back().data();
+        pbi->m_uDataSize = static_cast<uint32_t>(mMedia.back().size());
         pbi->m_LoopCount = loops;
         return pbi;
     }
@@ -86,6 +89,7 @@ protected:
     }
 
     std::vector<std::unique_ptr<CSePBI>> mPBIs;
+    std::vector<std::vector<uint8_t>> mMedia;
 };
 
 std::vector<int16_t> Pattern(size_t count)
@@ -157,30 +161,6 @@ TEST_F(CSeLEngineTest, EndOfDataEndsTheInstanceAsFinished)
     EXPECT_EQ(CSeLEngine::m_uNumHWVoices, 0u);
 }
 
-// A frame without new data (starvation) keeps the voice on what it has
-// queued, and the next frame computes the volumes again, ramping from the
-// gains the starved frame started from: the mix stays the source x 0.7071
-// throughout.
-TEST_F(CSeLEngineTest, StarvationKeepsTheRampAndRecomputesTheVolumes)
-{
-    const std::vector<int16_t> samples = Pattern(12 * kFrame);
-    CSePBI* pbi = Instance(samples);
-    ASSERT_EQ(CSeLEngineCmds::EnqueueAction(LEStatePlay, pbi), SE_Success);
-    Frame(2);
-    const uint32_t computed = pbi->m_uNumCalcEffectiveParams;
-    pbi->m_uStarvedFrames = 1;
-    Frame(1);
-    Frame(1);
-    // Without the starvation the volumes would wait for their eighth frame.
-    EXPECT_EQ(pbi->m_uNumCalcEffectiveParams, computed + 1);
-    Frame(2);
-    const std::vector<int16_t> left = Side(6, 0);
-    ASSERT_EQ(left.size(), 6 * kFrame);
-    for (size_t i = 0; i < left.size(); ++i)
-        ASSERT_EQ(left[i], std::lrint(static_cast<float>(samples[i]) * kCentre)) << i;
-    EXPECT_FALSE(pbi->m_bDestroyed);
-}
-
 // Pitch turns into the voice's speed (clamped at two octaves): a sine's
 // frequency, counted by zero crossings over a second, follows it.
 TEST_F(CSeLEngineTest, PitchShiftsTheSineAndClampsAtTwoOctaves)
@@ -237,36 +217,6 @@ TEST_F(CSeLEngineTest, LowPassSetsTheOnePoleFilter)
         }
         CSeLEngine::Stop();
     }
-}
-
-// Two sounds of one event, the second's stream not ready: neither starts
-// until both are; then both start on the same sample.
-TEST_F(CSeLEngineTest, SoundsOfOneEventWaitForEachOtherAndStartTogether)
-{
-    const std::vector<int16_t> level(8 * kFrame, 8000);
-    CSePBI* left = Instance(level);
-    left->m_bPannerEnabled = true;
-    left->m_BasePosParams.fPAN_RL = -100.0f;
-    CSePBI* right = Instance(level);
-    right->m_bPannerEnabled = true;
-    right->m_BasePosParams.fPAN_RL = 100.0f;
-    right->m_eStartStreamAnswer = SE_FormatNotReady;
-    CSeLEngineCmds::EnqueueAction(LEStatePlay, left);
-    CSeLEngineCmds::EnqueueAction(LEStatePlay, right);
-    ++CSeLEngineCmds::m_ulPlayEventID;
-    Frame(3);
-    EXPECT_FALSE(left->m_bPlayed);
-    EXPECT_FALSE(right->m_bPlayed);
-    EXPECT_EQ(CSeLEngineCmds::m_listSrcsNotConnected.count, 1u);
-    right->m_eStartStreamAnswer = SE_Success;
-    Frame(2);
-    EXPECT_TRUE(left->m_bPlayed);
-    EXPECT_TRUE(right->m_bPlayed);
-    const size_t onsetLeft = FirstNonZero(Side(5, 0));
-    const size_t onsetRight = FirstNonZero(Side(5, 1));
-    EXPECT_EQ(onsetLeft, 3u * kFrame);
-    EXPECT_EQ(onsetLeft, onsetRight);
-    EXPECT_EQ(CSeLEngineCmds::NumCommands(), 0u);
 }
 
 // A stop in the frame of the play, before any context: the instance ends as

@@ -102,8 +102,8 @@ protected:
     {
         mPBIs.push_back(std::make_unique<CSePBI>());
         CSePBI* pbi = mPBIs.back().get();
-        pbi->m_pMediaPtr = media.data();
-        pbi->m_uMediaSize = static_cast<uint32_t>(media.size());
+        pbi->m_pDataPtr = media.data();
+        pbi->m_uDataSize = static_cast<uint32_t>(media.size());
         pbi->m_uSourcePluginID = SeCodecPluginID(SE_CODECID_ADPCM);
         pbi->m_uDataRate = 0;
         pbi->m_LoopCount = loops;
@@ -175,8 +175,8 @@ TEST_F(CSeSrcBankADPCMTest, StartOffsetAlignsDownToFiftySixFrames)
     constexpr uint32_t kTotal = 1400;
     const AdpcmMedia media = MakeMedia({Tone(kTotal, 37.0, 6000.0)}, 0, 0);
     CSePBI* pbi = Instance(media.file, 1);
-    pbi->m_bSeekPending = true;
-    pbi->m_uSeekSample = 1000;
+    pbi->m_bSeekDirty = true;
+    pbi->m_uSeekPosition = 1000;
     ASSERT_EQ(CSeLEngineCmds::EnqueueAction(LEStatePlay, pbi), SE_Success);
     const std::vector<int16_t> left = Left(Render(4));
     const std::vector<int16_t> expected = Centred(Decoded(media.channels[0], 952, kTotal - 952), left.size());

@@ -64,8 +64,8 @@ TEST_F(CSeSrcBankMediaTest, MediaFromALoadedBankPlaysItsLoopAndTail)
     ASSERT_NE(media.pInMemoryData, nullptr);
 
     CSePBI pbi;
-    pbi.m_pMediaPtr = media.pInMemoryData;
-    pbi.m_uMediaSize = media.uInMemoryDataSize;
+    pbi.m_pDataPtr = media.pInMemoryData;
+    pbi.m_uDataSize = media.uInMemoryDataSize;
     pbi.m_LoopCount = kLoops;
     ASSERT_EQ(CSeLEngineCmds::EnqueueAction(LEStatePlay, &pbi), SE_Success);
     constexpr uint32_t kRenderFrames = 16;
@@ -108,8 +108,8 @@ TEST_F(CSeSrcBankMediaTest, AdpcmMediaPlaysThroughTheAudioThread)
     const SeMediaInfo media = g_pBankManager->GetMedia(kMediaID, slot);
     ASSERT_NE(media.pInMemoryData, nullptr);
     CSePBI pbi;
-    pbi.m_pMediaPtr = media.pInMemoryData;
-    pbi.m_uMediaSize = media.uInMemoryDataSize;
+    pbi.m_pDataPtr = media.pInMemoryData;
+    pbi.m_uDataSize = media.uInMemoryDataSize;
     pbi.m_uSourcePluginID = SeCodecPluginID(SE_CODECID_ADPCM);
     // The audio thread waits for its next sync: the command is in place
     // before the thread runs again.

@@ -78,8 +78,8 @@ protected:
     {
         mPBIs.push_back(std::make_unique<CSePBI>());
         CSePBI* pbi = mPBIs.back().get();
-        pbi->m_pMediaPtr = media.data();
-        pbi->m_uMediaSize = static_cast<uint32_t>(media.size());
+        pbi->m_pDataPtr = media.data();
+        pbi->m_uDataSize = static_cast<uint32_t>(media.size());
         pbi->m_uDataRate = 0;
         pbi->m_LoopCount = loops;
         return pbi;
@@ -162,8 +162,8 @@ TEST_F(CSeSrcBankTest, LoopedMediaPlaysLeadInLoopPassesAndTail)
 
 // A start or seek inside the media begins on the 16-frame boundary at or
 // before it (the DSP takes 32-byte aligned addresses); inside the loop the
-// rest of the loop counts as its first pass; past the loop end only the tail
-// plays.
+// rest of the loop counts as its first pass; past the loop end of a looping
+// sound it lands in the pass the time reaches, past every pass in the tail.
 TEST_F(CSeSrcBankTest, StartOffsetAlignsDownToSixteenFrames)
 {
     struct Case {
@@ -180,7 +180,10 @@ TEST_F(CSeSrcBankTest, StartOffsetAlignsDownToSixteenFrames)
         {1499, 0, 1, {{1488, 1500}}},
         {100, 799, 3, {{96, 320}, {320, 800}, {320, 800}, {320, 800}, {800, 1500}}},
         {330, 799, 3, {{320, 800}, {320, 800}, {320, 800}, {800, 1500}}},
-        {900, 799, 3, {{896, 1500}}},
+        // Past the loop end of a looping sound: the second pass.
+        {900, 799, 3, {{416, 800}, {320, 800}, {800, 1500}}},
+        // Past every pass: the tail.
+        {900 + 2 * 480, 799, 3, {{896, 1500}}},
     };
     const std::vector<int16_t> samples = Pattern(1500);
     for (const Case& c : cases) {
@@ -188,8 +191,8 @@ TEST_F(CSeSrcBankTest, StartOffsetAlignsDownToSixteenFrames)
         host::Dsp().Reset();
         const std::vector<uint8_t> media = Media(samples, c.loopEnd == 0 ? 0 : 320, c.loopEnd);
         CSePBI* pbi = Instance(media, c.loops);
-        pbi->m_bSeekPending = true;
-        pbi->m_uSeekSample = c.offset;
+        pbi->m_bSeekDirty = true;
+        pbi->m_uSeekPosition = c.offset;
         ASSERT_EQ(CSeLEngineCmds::EnqueueAction(LEStatePlay, pbi), SE_Success);
         const std::vector<int16_t> left = Render(24);
         std::vector<int16_t> heard;
@@ -199,7 +202,7 @@ TEST_F(CSeSrcBankTest, StartOffsetAlignsDownToSixteenFrames)
             Expected(heard, 0, static_cast<uint32_t>(heard.size()) - 1, 1, left.size());
         for (size_t i = 0; i < left.size(); ++i)
             ASSERT_EQ(left[i], expected[i]) << i;
-        EXPECT_FALSE(pbi->m_bSeekPending);
+        EXPECT_FALSE(pbi->m_bSeekDirty);
         EXPECT_TRUE(pbi->m_bDestroyed);
         EXPECT_EQ(pbi->m_eDestroyReason, CtxDestroyReasonFinished);
     }
@@ -261,9 +264,9 @@ TEST_F(CSeSrcBankTest, UnplayableMediaFailsThePlay)
         SCOPED_TRACE(c.name);
         host::Dsp().Reset();
         CSePBI* pbi = Instance(c.media, c.loops);
-        pbi->m_uMediaSize += c.extraSize;
-        pbi->m_bSeekPending = c.seek != 0;
-        pbi->m_uSeekSample = c.seek;
+        pbi->m_uDataSize += c.extraSize;
+        pbi->m_bSeekDirty = c.seek != 0;
+        pbi->m_uSeekPosition = c.seek;
         CSeLEngineCmds::EnqueueAction(LEStatePlay, pbi);
         const std::vector<int16_t> left = Render(2);
         EXPECT_TRUE(pbi->m_bDestroyed);
@@ -608,8 +611,8 @@ TEST_F(CSeSrcBankTest, SeekWhilePlayingRestartsAtTheAlignedTarget)
     CSePBI* pbi = Instance(media, 1);
     ASSERT_EQ(CSeLEngineCmds::EnqueueAction(LEStatePlay, pbi), SE_Success);
     std::vector<int16_t> left = Render(2);
-    pbi->m_bSeekPending = true;
-    pbi->m_uSeekSample = 1000;
+    pbi->m_bSeekDirty = true;
+    pbi->m_uSeekPosition = 1000;
     ASSERT_EQ(CSeLEngineCmds::EnqueueAction(LEStateSeek, pbi), SE_Success);
     const std::vector<int16_t> after = Render(6);
     left.insert(left.end(), after.begin(), after.end());
@@ -618,7 +621,7 @@ TEST_F(CSeSrcBankTest, SeekWhilePlayingRestartsAtTheAlignedTarget)
     const std::vector<int16_t> expected = Expected(heard, 0, static_cast<uint32_t>(heard.size()) - 1, 1, left.size());
     for (size_t i = 0; i < left.size(); ++i)
         ASSERT_EQ(left[i], expected[i]) << i;
-    EXPECT_FALSE(pbi->m_bSeekPending);
+    EXPECT_FALSE(pbi->m_bSeekDirty);
     EXPECT_TRUE(pbi->m_bDestroyed);
     EXPECT_EQ(pbi->m_eDestroyReason, CtxDestroyReasonFinished);
     EXPECT_EQ(CSeLEngine::m_uNumHWVoices, 0u);
@@ -627,8 +630,8 @@ TEST_F(CSeSrcBankTest, SeekWhilePlayingRestartsAtTheAlignedTarget)
     CSePBI* past = Instance(media, 1);
     ASSERT_EQ(CSeLEngineCmds::EnqueueAction(LEStatePlay, past), SE_Success);
     Render(2);
-    past->m_bSeekPending = true;
-    past->m_uSeekSample = 1500;
+    past->m_bSeekDirty = true;
+    past->m_uSeekPosition = 1500;
     ASSERT_EQ(CSeLEngineCmds::EnqueueAction(LEStateSeek, past), SE_Success);
     Render(2);
     EXPECT_TRUE(past->m_bDestroyed);
@@ -655,19 +658,127 @@ TEST_F(CSeSrcBankTest, VirtualTransitionsRewindOrTakeTheOffset)
     EXPECT_EQ(source->m_uCurSample, 0u);
     EXPECT_EQ(source->m_uLoopCnt, 3u);
 
-    pbi->m_bSeekPending = true;
-    pbi->m_uSeekSample = 600;
+    pbi->m_bSeekDirty = true;
+    pbi->m_uSeekPosition = 600;
     EXPECT_EQ(source->VirtualOff(SeVirtualQueueBehavior_FromElapsedTime, false), SE_Success);
     EXPECT_EQ(source->m_uCurSample, 0u);
     EXPECT_EQ(source->VirtualOff(SeVirtualQueueBehavior_FromElapsedTime, true), SE_Success);
     EXPECT_EQ(source->m_uCurSample, 600u);
-    EXPECT_FALSE(pbi->m_bSeekPending);
-    pbi->m_bSeekPending = true;
-    pbi->m_uSeekSample = 1000;
+    EXPECT_FALSE(pbi->m_bSeekDirty);
+    // Past the media even after the two extra passes.
+    pbi->m_bSeekDirty = true;
+    pbi->m_uSeekPosition = 2500;
     EXPECT_EQ(source->VirtualOff(SeVirtualQueueBehavior_FromElapsedTime, true), SE_Fail);
     EXPECT_EQ(source->m_uCurSample, 600u);
     source->StopStream();
     CSeVPLSrcNode::Destroy(node);
+}
+
+// The seek target: output-rate frames scaled to the media's rate, or a
+// fraction of the duration (of one pass when looping forever); reduced into
+// the loop with the passes then left; snapped to the closest marker.
+TEST_F(CSeSrcBankTest, SeekTargetsReduceIntoTheLoopAndSnapToMarkers)
+{
+    // 1,000 frames at 10 kHz with the loop 200..599 (400 frames).
+    constexpr uint32_t kMediaRate = 10000;
+    const std::vector<int16_t> samples = Pattern(1000);
+    SeRiffWriter riff;
+    riff.FmtPCM16(1, kMediaRate, kMonoMask).Cue({{1, 150}, {2, 420}}).Smpl({{200, 599}});
+    const std::vector<uint8_t> media = riff.Data(Bytes(samples)).Build();
+    struct Case {
+        const char* name;
+        uint32_t loops;
+        bool relative;
+        float percent;
+        uint32_t position;
+        bool snap;
+        uint32_t target;
+        uint32_t loopsLeft;
+    };
+    const Case cases[] = {
+        // 1,800 frames (180 ms) in all: half is frame 900, the second pass's 300.
+        {"half of two passes", 2, true, 0.5f, 0, false, 300, 1},
+        {"half of three passes", 3, true, 0.5f, 0, false, 500, 2},
+        // Looping forever: a fraction of one pass.
+        {"forever: half a pass", 0, true, 0.5f, 0, false, 500, 0},
+        // 6,546 output frames = 2,000 media frames: past both passes.
+        {"past every pass", 2, false, 0.0f, 6546, false, 1600, 1},
+        // 1,000 media frames: two passes used up, the first frame of the tail.
+        {"into the tail", 2, false, 0.0f, 3273, false, 600, 1},
+        {"snapped to the closest marker", 1, false, 0.0f, 1000, true, 420, 1},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        CSePBI* pbi = Instance(media, c.loops);
+        CSeVPLSrcNode* node = CSeVPLSrcNode::Create(pbi);
+        ASSERT_NE(node, nullptr);
+        auto* source = static_cast<CSeSrcBankPCM*>(node);
+        ASSERT_EQ(source->StartStream(), SE_Success);
+        pbi->m_bSeekRelativeToDuration = c.relative;
+        pbi->m_fSeekPercent = c.percent;
+        pbi->m_uSeekPosition = c.position;
+        pbi->m_bSnapSeekToMarker = c.snap;
+        EXPECT_EQ(source->GetSourceOffset(), c.target);
+        EXPECT_EQ(source->m_uLoopCnt, c.loopsLeft);
+        source->StopStream();
+        CSeVPLSrcNode::Destroy(node);
+    }
+}
+
+// A sample-accurate stop offset stops the voice in the next update: the
+// instance of a sound looping forever ends as finished, silent from then.
+TEST_F(CSeSrcBankTest, SampleAccurateStopEndsALoopingSound)
+{
+    const std::vector<int16_t> samples = Pattern(1000);
+    const std::vector<uint8_t> media = Media(samples, 0, 0);
+    CSePBI* pbi = Instance(media, 0);
+    ASSERT_EQ(CSeLEngineCmds::EnqueueAction(LEStatePlay, pbi), SE_Success);
+    Render(3);
+    EXPECT_FALSE(pbi->m_bDestroyed);
+    pbi->m_iStopOffset = 0;
+    Render(1);
+    EXPECT_EQ(pbi->m_iStopOffset, -1);
+    const std::vector<int16_t> after = Render(2);
+    EXPECT_TRUE(pbi->m_bDestroyed);
+    EXPECT_EQ(pbi->m_eDestroyReason, CtxDestroyReasonFinished);
+    for (size_t i = 0; i < after.size(); ++i)
+        ASSERT_EQ(after[i], 0) << i;
+    EXPECT_EQ(CSeLEngine::m_uNumHWVoices, 0u);
+}
+
+// A start inside the frame (a sample offset below a frame) waits in silence
+// up to its sample when the media needs at most two buffers; with lead-in,
+// loop and tail the ring has no room and the media starts with the frame.
+TEST_F(CSeSrcBankTest, StartInsideTheFrameBeginsOnItsSample)
+{
+    struct Case {
+        const char* name;
+        uint32_t loopStart;
+        uint32_t loopEnd;
+        uint32_t loops;
+        size_t onset;
+    };
+    const Case cases[] = {
+        {"plays once", 0, 0, 1, 40},
+        {"loop ends the media", 320, 999, 2, 40},
+        {"lead-in, loop and tail", 320, 799, 2, 0},
+    };
+    const std::vector<int16_t> samples = Pattern(1000);
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        host::Dsp().Reset();
+        const std::vector<uint8_t> media = Media(samples, c.loopStart, c.loopEnd);
+        CSePBI* pbi = Instance(media, c.loops);
+        pbi->m_iFrameOffset = 40;
+        ++CSeLEngineCmds::m_ulPlayEventID;
+        ASSERT_EQ(CSeLEngineCmds::EnqueueAction(LEStatePlay, pbi), SE_Success);
+        const std::vector<int16_t> left = Render(3);
+        for (size_t i = 0; i < c.onset; ++i)
+            ASSERT_EQ(left[i], 0) << i;
+        for (size_t i = c.onset; i < left.size(); ++i)
+            ASSERT_EQ(left[i], std::lrint(static_cast<float>(samples[i - c.onset]) * kCentre)) << i;
+        CSeLEngine::Stop();
+    }
 }
 
 } // namespace

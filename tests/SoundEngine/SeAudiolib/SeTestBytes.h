@@ -124,6 +124,19 @@ public:
         return Chunk("smpl", s.Take());
     }
     SeRiffWriter& Data(const std::vector<uint8_t>& bytes) { return Chunk("data", bytes); }
+    // The data chunk behind a filler chunk, so that the data starts on a
+    // multiple of align bytes in the file.
+    SeRiffWriter& DataAligned(const std::vector<uint8_t>& bytes, uint32_t align)
+    {
+        constexpr size_t kRiffHeader = 12;
+        constexpr size_t kChunkHeader = 8;
+        size_t at = kRiffHeader + m_body.Size() + 2 * kChunkHeader;
+        size_t pad = 0;
+        while ((at + pad) % align != 0)
+            pad += 2;
+        Chunk("JUNK", std::vector<uint8_t>(pad, 0));
+        return Data(bytes);
+    }
     SeRiffWriter& Chunk(const char* tag, const std::vector<uint8_t>& payload)
     {
         m_body.Chunk(tag, payload);
@@ -148,3 +161,21 @@ public:
 private:
     SeTestBytes m_body;
 };
+
+// Little-endian 16-bit samples.
+inline std::vector<uint8_t> SeSampleBytes(const std::vector<int16_t>& samples)
+{
+    std::vector<uint8_t> bytes;
+    for (int16_t s : samples) {
+        bytes.push_back(static_cast<uint8_t>(static_cast<uint16_t>(s) & 0xFF));
+        bytes.push_back(static_cast<uint8_t>(static_cast<uint16_t>(s) >> 8));
+    }
+    return bytes;
+}
+
+// Mono 16-bit PCM media of the samples at a rate (front centre).
+inline std::vector<uint8_t> SeMonoPCM16Media(const std::vector<int16_t>& samples, uint32_t rate)
+{
+    constexpr uint32_t kFrontCentre = 4;
+    return SeRiffWriter().FmtPCM16(1, rate, kFrontCentre).Data(SeSampleBytes(samples)).Build();
+}

@@ -12,33 +12,17 @@
 
 namespace {
 
-// RIFF format tags of 16-bit PCM and DSP-ADPCM media.
-constexpr uint16_t kFormatTagPCM = 0xFFFE;
-constexpr uint16_t kFormatTagADPCM = 2;
 constexpr uint32_t kBytesPerPCMSample = 2;
 // The DSP takes starts on 32-byte addresses: 16 PCM frames, or four ADPCM
 // frames of 14 samples.
 constexpr uint32_t kPCMStartAlign = 16;
 constexpr uint32_t kADPCMStartAlign = 4 * SE_ADPCM_FRAME_SAMPLES;
-// ADPCM "fmt " fields: total sample frames, then one decoder record per
-// channel.
-constexpr uint32_t kADPCMTotalOffset = 24;
-constexpr uint32_t kADPCMRecordsOffset = 28;
-constexpr uint32_t kADPCMRecordSize = 46;
-constexpr uint32_t kADPCMCoefCount = 16;
 constexpr uint32_t kMaxChannels = SE_MAX_VOICE_CHANNELS;
 constexpr float kCentsPerOctave = 1200.0f;
-constexpr uint64_t kMsPerSecond = 1000;
 
 uint32_t AlignDown(uint32_t frame, uint32_t align)
 {
     return frame - frame % align;
-}
-
-// Milliseconds of frames at rate, held to the 32-bit range.
-uint32_t FramesToMs(uint64_t frames, uint32_t rate)
-{
-    return static_cast<uint32_t>(std::min<uint64_t>(frames * kMsPerSecond / rate, UINT32_MAX));
 }
 
 uint16_t ReadU16(const uint8_t* at)
@@ -53,7 +37,7 @@ uint32_t ReadU32(const uint8_t* at)
 
 } // namespace
 
-CSeSrcBankBase::CSeSrcBankBase(CSePBI* pbi) : CSeVPLSrcNode(pbi), m_uLoopCnt(pbi->m_LoopCount) {}
+CSeSrcBankBase::CSeSrcBankBase(CSePBI* pbi) : CSeSrcBaseEx(pbi) {}
 
 SERESULT CSeSrcBankBase::StopLooping()
 {
@@ -72,13 +56,13 @@ SERESULT CSeSrcBankBase::TimeSkip(uint32_t frames)
     const uint32_t advance = static_cast<uint32_t>(GetPitchSRRatio(m_pCtx->m_uDataRate) * static_cast<float>(frames));
     uint32_t position = m_uCurSample + advance;
     SERESULT result = SE_DataReady;
-    if (m_uLoopCnt == 1 || position < m_uLoopEnd) {
+    if (m_uLoopCnt == 1 || position < m_uLoopEndSample) {
         if (position >= m_uTotalNumSamples) {
-            position = m_uLoopStart;
+            position = m_uLoopStartSample;
             result = SE_NoMoreData;
         }
     } else {
-        position = m_uLoopStart;
+        position = m_uLoopStartSample;
     }
     const SERESULT update = UpdateSource(position);
     return result == SE_NoMoreData ? result : update;
@@ -102,7 +86,7 @@ SERESULT CSeSrcBankBase::VirtualOff(SeVirtualQueueBehavior behavior, bool useSou
 
 SERESULT CSeSrcBankBase::TakeSourceOffset()
 {
-    const uint32_t target = m_pCtx->GetSourceOffset();
+    const uint32_t target = GetSourceOffset();
     if (target >= m_uTotalNumSamples)
         return SE_Fail;
     m_uCurSample = target;
@@ -123,30 +107,12 @@ SERESULT CSeSrcBankBase::ChangeSourcePosition()
 
 uint32_t CSeSrcBankBase::GetDuration() const
 {
-    const uint32_t loops = m_pCtx->m_LoopCount;
-    if (loops == 0 || m_pCtx->m_uDataRate == 0)
-        return 0;
-    const uint64_t frames =
-        uint64_t{m_uTotalNumSamples} + uint64_t{loops - 1} * (uint64_t{m_uLoopEnd} - m_uLoopStart + 1);
-    return FramesToMs(frames, m_pCtx->m_uDataRate);
+    return DurationMs(m_uTotalNumSamples);
 }
 
 uint32_t CSeSrcBankBase::GetDurationNoLoop() const
 {
-    if (m_pCtx->m_uDataRate == 0)
-        return 0;
-    return FramesToMs(m_uTotalNumSamples, m_pCtx->m_uDataRate);
-}
-
-void CSeSrcBankBase::NotifyMarkers(uint32_t from, uint32_t to)
-{
-    if (!g_pPlayingMgr)
-        return;
-    for (uint32_t i = 0; i < m_markers.uNumMarkers; ++i) {
-        const SeAudioMarker& marker = m_markers.m_pMarkers[i];
-        if (marker.dwPosition >= from && marker.dwPosition < to)
-            g_pPlayingMgr->NotifyMarker(m_pCtx, marker);
-    }
+    return DurationNoLoopMs(m_uTotalNumSamples);
 }
 
 SERESULT CSeSrcBankBase::UpdateSource(uint32_t newPosition)
@@ -161,20 +127,13 @@ SERESULT CSeSrcBankBase::UpdateSource(uint32_t newPosition)
     }
     if (newPosition < m_uCurSample && m_uLoopCnt != 1) {
         // The DSP went round the loop.
-        NotifyMarkers(m_uCurSample, m_uLoopEnd + 1);
-        m_uCurSample = m_uLoopStart;
+        NotifyMarkers(m_uCurSample, m_uLoopEndSample + 1);
+        m_uCurSample = m_uLoopStartSample;
         if (m_uLoopCnt > 1)
             --m_uLoopCnt;
     }
     if (newPosition > m_uCurSample) {
-        if ((m_pCtx->m_uRegisteredNotif & SE_EnableGetSourcePlayPosition) && g_pPositionRepository) {
-            SeBufferPosInformation info;
-            info.uStartPos = newPosition;
-            info.fLastRate = std::exp2(m_fPitch / kCentsPerOctave);
-            info.uFileEnd = m_uTotalNumSamples;
-            info.uSampleRate = m_pCtx->m_uDataRate;
-            g_pPositionRepository->UpdatePositionInfo(m_pCtx->m_UserParams.PlayingID, &info, this);
-        }
+        UpdatePositionInfo(std::exp2(m_fPitch / kCentsPerOctave), newPosition, m_uTotalNumSamples);
         NotifyMarkers(m_uCurSample, newPosition);
         m_uCurSample = newPosition;
     }
@@ -184,8 +143,8 @@ SERESULT CSeSrcBankBase::UpdateSource(uint32_t newPosition)
 SERESULT CSeSrcBankBase::ParseMedia(uint16_t formatTag, FormatInfo& format, uint32_t& loopStart, uint32_t& loopEnd,
                                     uint32_t& dataSize, uint32_t& dataOffset)
 {
-    const uint8_t* media = m_pCtx->m_pMediaPtr;
-    if (SeFileParser::Parse(media, m_pCtx->m_uMediaSize, format, &m_markers, &loopStart, &loopEnd, &dataSize,
+    const uint8_t* media = m_pCtx->m_pDataPtr;
+    if (SeFileParser::Parse(media, m_pCtx->m_uDataSize, format, &m_markers, &loopStart, &loopEnd, &dataSize,
                             &dataOffset, nullptr) != SE_Success)
         return SE_InvalidFile;
     const WaveFormatExtensible& wave = format.format;
@@ -209,20 +168,26 @@ SERESULT CSeSrcBankBase::SetUpLoop(uint32_t loopStart, uint32_t loopEnd, uint32_
     if (loopEnd == 0 || m_uLoopCnt == 1)
         loopEnd = m_uTotalNumSamples - 1;
     // The loop end is a frame of the media; the whole file is in memory.
-    if (loopEnd < loopStart || loopEnd >= m_uTotalNumSamples || uint64_t{dataOffset} + dataSize != m_pCtx->m_uMediaSize)
+    if (loopEnd < loopStart || loopEnd >= m_uTotalNumSamples || uint64_t{dataOffset} + dataSize != m_pCtx->m_uDataSize)
         return SE_Fail;
-    m_uLoopStart = loopStart;
-    m_uLoopEnd = loopEnd;
+    m_uLoopStartSample = loopStart;
+    m_uLoopEndSample = loopEnd;
     if (m_pCtx->RequiresSourceSeek())
         return TakeSourceOffset();
     return SE_Success;
 }
 
-void CSeSrcBankBase::QueueMedia(uint32_t align)
+void CSeSrcBankBase::QueueMedia(uint32_t align, int32_t frameOffset)
 {
     // Past the loop end only the tail is left to play.
-    if (m_uCurSample > m_uLoopEnd)
+    if (m_uCurSample > m_uLoopEndSample)
         m_uLoopCnt = 1;
+    // A start inside the frame waits in silence when the ring has room for
+    // it: the media takes one buffer on its last pass, two when the loop
+    // ends the media, else three.
+    const bool loopIsLast = m_uLoopEndSample + 1 == m_uTotalNumSamples;
+    if (m_uLoopCnt == 1 || loopIsLast)
+        SubmitStartSilence(frameOffset);
     const uint32_t start = AlignDown(m_uCurSample, align);
     // The DSP plays from the aligned frame: positions read back from it
     // start there, not below the current sample (which would read as a wrap).
@@ -231,13 +196,12 @@ void CSeSrcBankBase::QueueMedia(uint32_t align)
         SubmitFrames(start, m_uTotalNumSamples - start, true, true, false);
         return;
     }
-    const uint32_t leadIn = m_uCurSample < m_uLoopStart ? m_uLoopStart - start : m_uLoopEnd - start + 1;
+    const uint32_t leadIn = m_uCurSample < m_uLoopStartSample ? m_uLoopStartSample - start : m_uLoopEndSample - start + 1;
     SubmitFrames(start, leadIn, true, false, false);
-    const uint32_t loopStart = AlignDown(m_uLoopStart, align);
-    const bool loopIsLast = m_uLoopEnd + 1 == m_uTotalNumSamples;
-    SubmitFrames(loopStart, m_uLoopEnd - loopStart + 1, false, loopIsLast, true);
+    const uint32_t loopStart = AlignDown(m_uLoopStartSample, align);
+    SubmitFrames(loopStart, m_uLoopEndSample - loopStart + 1, false, loopIsLast, true);
     if (!loopIsLast) {
-        const uint32_t tail = AlignDown(m_uLoopEnd + 1, align);
+        const uint32_t tail = AlignDown(m_uLoopEndSample + 1, align);
         SubmitFrames(tail, m_uTotalNumSamples - tail, false, true, false);
     }
 }
@@ -245,11 +209,15 @@ void CSeSrcBankBase::QueueMedia(uint32_t align)
 SERESULT CSeSrcBankBase::FollowPlayPosition()
 {
     ReleaseData();
+    if (m_pCtx->GetAndClearStopOffset() != -1)
+        StopSampleAccurate();
     const void* base = nullptr;
     const uint32_t played = GetCurPosition(base);
     uint32_t position = m_uCurSample;
-    if (base) {
-        const uint32_t offset = static_cast<uint32_t>(static_cast<const uint8_t*>(base) - m_pucDataStart);
+    const auto* address = static_cast<const uint8_t*>(base);
+    // The silence before a start inside the frame is not the media.
+    if (address && address >= m_pucDataStart && address < m_pucDataStart + size_t{m_ulDataSize} * m_uNumChannels) {
+        const auto offset = static_cast<uint32_t>(address - m_pucDataStart);
         position = played + FrameOfByteOffset(offset);
     }
     const uint32_t loopsBefore = m_uLoopCnt;
@@ -259,7 +227,7 @@ SERESULT CSeSrcBankBase::FollowPlayPosition()
     return result;
 }
 
-SERESULT CSeSrcBankBase::AcquireVoice(int32_t)
+SERESULT CSeSrcBankBase::AcquireVoice(int32_t frameOffset)
 {
     const uint32_t rate = m_pCtx->m_uDataRate;
     const SERESULT result = GetHardwareVoices(VoiceFormat(), rate);
@@ -267,7 +235,7 @@ SERESULT CSeSrcBankBase::AcquireVoice(int32_t)
         return result;
     PrepareVoices();
     UpdateAllSourceParams(rate);
-    QueueMedia(StartAlign());
+    QueueMedia(StartAlign(), frameOffset);
     SetPitch(rate);
     SetHwState(nn::snd::Voice::STATE_PLAY);
     return SE_Success;
@@ -290,14 +258,14 @@ bool CSeSrcBankBase::ContinueOnVoices(const CSeVPLSrcNode& previous)
 
 SERESULT CSeSrcBankPCM::StartStream()
 {
-    if (!m_pCtx->m_pMediaPtr)
+    if (!m_pCtx->m_pDataPtr)
         return SE_Fail;
     FormatInfo format = {};
     uint32_t loopStart = 0;
     uint32_t loopEnd = 0;
     uint32_t dataSize = 0;
     uint32_t dataOffset = 0;
-    const SERESULT parsed = ParseMedia(kFormatTagPCM, format, loopStart, loopEnd, dataSize, dataOffset);
+    const SERESULT parsed = ParseMedia(SE_FORMAT_TAG_PCM, format, loopStart, loopEnd, dataSize, dataOffset);
     if (parsed != SE_Success)
         return parsed;
     const WaveFormatExtensible& wave = format.format;
@@ -322,52 +290,34 @@ void CSeSrcBankPCM::SubmitFrames(uint32_t frame, uint32_t count, bool, bool last
 
 SERESULT CSeSrcBankADPCM::StartStream()
 {
-    if (!m_pCtx->m_pMediaPtr)
+    if (!m_pCtx->m_pDataPtr)
         return SE_Fail;
     FormatInfo format = {};
     uint32_t loopStart = 0;
     uint32_t loopEnd = 0;
     uint32_t dataSize = 0;
     uint32_t dataOffset = 0;
-    const SERESULT parsed = ParseMedia(kFormatTagADPCM, format, loopStart, loopEnd, dataSize, dataOffset);
+    const SERESULT parsed = ParseMedia(SE_FORMAT_TAG_ADPCM, format, loopStart, loopEnd, dataSize, dataOffset);
     if (parsed != SE_Success)
         return parsed;
     const uint32_t channels = format.format.nChannels;
     // The decoder records must lie inside the "fmt " chunk.
-    if (format.uFormatSize < kADPCMRecordsOffset + kADPCMRecordSize * channels)
+    if (format.uFormatSize < SE_ADPCM_FMT_RECORDS_OFFSET + SE_ADPCM_RECORD_SIZE * channels)
         return SE_InvalidFile;
-    m_uTotalNumSamples = ReadU32(format.pFormat + kADPCMTotalOffset);
+    m_uTotalNumSamples = ReadU32(format.pFormat + SE_ADPCM_FMT_TOTAL_OFFSET);
     // Every frame the total asks for lies inside its channel's plane.
     const uint64_t frames = (uint64_t{m_uTotalNumSamples} + SE_ADPCM_FRAME_SAMPLES - 1) / SE_ADPCM_FRAME_SAMPLES;
     if (frames * SE_ADPCM_FRAME_BYTES > m_ulDataSize)
         return SE_InvalidFile;
-    for (uint32_t c = 0; c < channels; ++c) {
-        const uint8_t* record = format.pFormat + kADPCMRecordsOffset + kADPCMRecordSize * c;
-        DecodingInfo& info = m_WiiADPCMDecodingInfo[c];
-        for (uint32_t i = 0; i < kADPCMCoefCount; ++i)
-            info.coef[i] = static_cast<int16_t>(ReadU16(record + 2 * i));
-        const uint8_t* state = record + 2 * kADPCMCoefCount;
-        info.gain = ReadU16(state);
-        info.predScale = ReadU16(state + 2);
-        info.yn1 = static_cast<int16_t>(ReadU16(state + 4));
-        info.yn2 = static_cast<int16_t>(ReadU16(state + 6));
-        info.loopPredScale = ReadU16(state + 8);
-        info.loopYn1 = static_cast<int16_t>(ReadU16(state + 10));
-        info.loopYn2 = static_cast<int16_t>(ReadU16(state + 12));
-    }
+    for (uint32_t c = 0; c < channels; ++c)
+        ReadADPCMDecodingInfo(format.pFormat + SE_ADPCM_FMT_RECORDS_OFFSET + SE_ADPCM_RECORD_SIZE * c, m_WiiADPCMDecodingInfo[c]);
     return SetUpLoop(loopStart, loopEnd, dataSize, dataOffset);
 }
 
 void CSeSrcBankADPCM::PrepareVoices()
 {
-    for (uint32_t c = 0; c < m_uNumChannels; ++c) {
-        const DecodingInfo& info = m_WiiADPCMDecodingInfo[c];
-        nn::snd::AdpcmParam param = {};
-        for (uint32_t i = 0; i < kADPCMCoefCount; ++i)
-            param.coef[i] = info.coef[i];
-        m_pHwVoice[c]->SetAdpcmParam(param);
-        m_adpcmContext[c] = {info.predScale, info.yn1, info.yn2};
-    }
+    for (uint32_t c = 0; c < m_uNumChannels; ++c)
+        PrepareADPCMVoice(m_pHwVoice[c], m_WiiADPCMDecodingInfo[c], m_adpcmContext[c]);
 }
 
 uint32_t CSeSrcBankADPCM::StartAlign() const

@@ -6,11 +6,10 @@
 
 #include <cstdint>
 
-#include "SoundEngine/SeAudiolib/CSeVPLSrcNode.h"
+#include "SoundEngine/SeAudiolib/CSeSrcBaseEx.h"
 #include "SoundEngine/SeAudiolib/SeFileParser.h"
-#include "SoundEngine/SeAudiolib/SeMarkersStandIn.h"
 
-class CSeSrcBankBase : public CSeVPLSrcNode {
+class CSeSrcBankBase : public CSeSrcBaseEx {
 public:
     explicit CSeSrcBankBase(CSePBI* pbi);
 
@@ -21,8 +20,6 @@ public:
     SERESULT ChangeSourcePosition() override;
     uint32_t GetDuration() const override;
     uint32_t GetDurationNoLoop() const override;
-    void StopStream() override { m_markers.Free(); }
-    SeChannelMask ChannelMask() const override { return m_uChannelMask; }
     // Takes voices and queues the media from the current sample.
     SERESULT AcquireVoice(int32_t frameOffset) override;
     // Queues the media behind the last data of the source before it, on
@@ -46,7 +43,7 @@ public:
     SERESULT SetUpLoop(uint32_t loopStart, uint32_t loopEnd, uint32_t dataSize, uint32_t dataOffset);
     // Queues the media from the current sample aligned down to align:
     // everything on the last pass, else lead-in, hardware loop and tail.
-    void QueueMedia(uint32_t align);
+    void QueueMedia(uint32_t align, int32_t frameOffset = 0);
     // Readies voices that are about to get this media's buffers.
     virtual void PrepareVoices() {}
     // The frame boundary starts are aligned down to.
@@ -59,20 +56,9 @@ public:
     // Follows the DSP's play position; clears the hardware loop when the
     // last pass begins.
     SERESULT FollowPlayPosition();
-    // Passes on the markers at positions in [from, to).
-    void NotifyMarkers(uint32_t from, uint32_t to);
-
-    // Loop passes left (0 forever, 1 the last pass).
-    uint32_t m_uLoopCnt = 1;
-    uint32_t m_uCurSample = 0;
-    uint32_t m_uLoopStart = 0;
-    // Inclusive.
-    uint32_t m_uLoopEnd = 0;
-    CSeMarkers m_markers;
     uint32_t m_ulDataSize = 0;
     const uint8_t* m_pucDataStart = nullptr;
     uint32_t m_uTotalNumSamples = 0;
-    SeChannelMask m_uChannelMask = SE_SPEAKER_SETUP_MONO;
 };
 
 class CSeSrcBankPCM : public CSeSrcBankBase {
@@ -106,18 +92,7 @@ public:
         return byteOffset / SE_ADPCM_FRAME_BYTES * SE_ADPCM_FRAME_SAMPLES;
     }
 
-    // One channel's decoder record of the media header.
-    struct DecodingInfo {
-        int16_t coef[16];
-        uint16_t gain;
-        uint16_t predScale;
-        int16_t yn1;
-        int16_t yn2;
-        uint16_t loopPredScale;
-        int16_t loopYn1;
-        int16_t loopYn2;
-    };
-    DecodingInfo m_WiiADPCMDecodingInfo[SE_MAX_VOICE_CHANNELS] = {};
+    SeADPCMDecodingInfo m_WiiADPCMDecodingInfo[SE_MAX_VOICE_CHANNELS] = {};
     // Start states of the channels' first buffer.
     nn::snd::AdpcmContext m_adpcmContext[SE_MAX_VOICE_CHANNELS] = {};
 };

@@ -21,6 +21,7 @@ constexpr uint32_t kPlaneFrames = 1792;
 constexpr uint32_t kSubmitFrames = 896;
 // The voices play 16-bit samples.
 constexpr uint32_t kBytesPerFrame = 2;
+constexpr double kMsToSeconds = 0.001;
 
 } // namespace
 
@@ -184,9 +185,18 @@ SERESULT CSeSrcPhysModel::TimeSkip(uint32_t frames)
 
 SERESULT CSeSrcPhysModel::ChangeSourcePosition()
 {
-    const uint32_t target = m_pCtx->GetSourceOffset();
+    // The target in frames of the plug-in's rate.
+    const uint32_t rate = m_pCtx->m_uDataRate;
+    uint64_t target = 0;
+    if (m_pCtx->m_bSeekRelativeToDuration) {
+        const uint32_t duration = m_pEffect ? m_pEffect->GetDuration() : 0;
+        const double frames = static_cast<double>(m_pCtx->m_fSeekPercent) * duration * rate * kMsToSeconds;
+        target = frames > 0.0 ? static_cast<uint64_t>(frames) : 0;
+    } else {
+        target = uint64_t{m_pCtx->m_uSeekPosition} * rate / SE_CORE_SAMPLERATE;
+    }
     m_pCtx->ClearSeek();
-    return m_pEffect ? m_pEffect->Seek(target) : SE_Success;
+    return m_pEffect ? m_pEffect->Seek(static_cast<uint32_t>(std::min<uint64_t>(target, UINT32_MAX))) : SE_Success;
 }
 
 SERESULT CSeSrcPhysModel::StopLooping()

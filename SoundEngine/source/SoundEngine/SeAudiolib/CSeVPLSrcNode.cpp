@@ -12,6 +12,7 @@
 #include "SoundEngine/SeAudiolib/CSeRegisteredObj.h"
 #include "SoundEngine/SeAudiolib/CSeSpeakerPan.h"
 #include "SoundEngine/SeAudiolib/CSeSrcBank.h"
+#include "SoundEngine/SeAudiolib/CSeSrcFile.h"
 #include "SoundEngine/SeAudiolib/CSeSrcPhysModel.h"
 #include "SoundEngine/SeAudiolib/SeHierarchyStandIn.h"
 #include "SoundEngine/SeAudiolib/SeMath.h"
@@ -53,6 +54,7 @@ constexpr float kPanOffset = 100.0f;
 constexpr float kPanScale = 0.005f;
 // A pan value no instance has: the stored 2D parameters are stale.
 constexpr float kStalePan = 101.0f;
+
 // Silence that delays a voice's start to its sample within the frame.
 const int16_t kSilence[nn::snd::NN_SND_SAMPLES_PER_FRAME] = {};
 
@@ -63,105 +65,6 @@ uint16_t SaturateU16(float value)
         return 0;
     return value >= 65535.0f ? 65535 : static_cast<uint16_t>(value);
 }
-
-// Stand-in source until the real bank and file sources land: the instance's
-// mono 16-bit samples, played its loop count of times (0 forever).
-class CSeSrcBufferStandIn : public CSeVPLSrcNode {
-public:
-    explicit CSeSrcBufferStandIn(CSePBI* pbi) : CSeVPLSrcNode(pbi) { m_uLoopsLeft = pbi->m_LoopCount; }
-
-    SeChannelMask ChannelMask() const override { return SE_SPEAKER_SETUP_MONO; }
-    uint32_t GetDuration() const override
-    {
-        return static_cast<uint32_t>(uint64_t{m_pCtx->m_uDataSize} * 1000 / m_pCtx->m_uDataRate);
-    }
-    SERESULT StopLooping() override
-    {
-        m_uLoopsLeft = 1;
-        BreakHWLoop();
-        return SE_Success;
-    }
-    SERESULT StartStream() override { return m_pCtx->m_eStartStreamAnswer; }
-    SERESULT AcquireVoice(int32_t frameOffset) override
-    {
-        const SERESULT result = GetHardwareVoices(nn::snd::SAMPLE_FORMAT_PCM16, m_pCtx->m_uDataRate);
-        if (result != SE_Success)
-            return result;
-        UpdateAllSourceParams(m_pCtx->m_uDataRate);
-        SetPitch(m_pCtx->m_uDataRate);
-        if (frameOffset > 0)
-            SubmitData(kSilence, static_cast<uint32_t>(std::min<int32_t>(frameOffset, nn::snd::NN_SND_SAMPLES_PER_FRAME)),
-                       0, 0, false, false);
-        FillRing();
-        SetHwState(nn::snd::Voice::STATE_PLAY);
-        return SE_Success;
-    }
-    SERESULT GetBuffer(uint32_t) override
-    {
-        m_uConsumed += ReleaseData();
-        if (HasVoice())
-            UpdateAllSourceParams(m_pCtx->m_uDataRate);
-        if (m_pCtx->m_uStarvedFrames > 0) {
-            --m_pCtx->m_uStarvedFrames;
-            return SE_NoDataReady;
-        }
-        FillRing();
-        return m_bLastBuffer && m_uNumBuffer == 0 ? SE_NoMoreData : SE_DataReady;
-    }
-    SERESULT TimeSkip(uint32_t frames) override
-    {
-        m_uConsumed += static_cast<uint32_t>(frames * m_LastPitchSRRatio);
-        while (m_uConsumed >= m_pCtx->m_uDataSize && m_pCtx->m_uDataSize > 0) {
-            if (m_uLoopsLeft == 1)
-                return SE_NoMoreData;
-            m_uConsumed -= m_pCtx->m_uDataSize;
-            if (m_uLoopsLeft > 1)
-                --m_uLoopsLeft;
-        }
-        return SE_DataReady;
-    }
-    bool ContinueOnVoices(const CSeVPLSrcNode& previous) override
-    {
-        if (previous.m_uNumChannels != m_uNumChannels || previous.m_pCtx->m_uDataRate != m_pCtx->m_uDataRate)
-            return false;
-        for (uint32_t c = 0; c < SE_MAX_VOICE_CHANNELS; ++c)
-            m_pHwVoice[c] = previous.m_pHwVoice[c];
-        m_uCurrentPriority = previous.m_uCurrentPriority;
-        FillRing();
-        return true;
-    }
-    SERESULT VirtualOn(SeVirtualQueueBehavior) override { return SE_Success; }
-    SERESULT VirtualOff(SeVirtualQueueBehavior behavior, bool) override
-    {
-        if (behavior == SeVirtualQueueBehavior_FromBeginning) {
-            m_uConsumed = 0;
-            m_uLoopsLeft = m_pCtx->m_LoopCount;
-        }
-        return SE_Success;
-    }
-
-private:
-    // Queues the rest of the data (a looping whole buffer when it loops
-    // forever) while the ring has room.
-    void FillRing()
-    {
-        if (!HasVoice())
-            return;
-        while (!m_bLastBuffer && m_uNumBuffer < SE_NUM_WAVE_BUFFERS) {
-            // A voice taken again resumes where the data was left.
-            const uint32_t first = m_uSampleSubmitted == 0 ? m_uConsumed % m_pCtx->m_uDataSize : 0;
-            const bool forever = m_uLoopsLeft == 0;
-            const bool last = forever || m_uLoopsLeft == 1;
-            SubmitData(m_pCtx->m_pDataPtr + first, m_pCtx->m_uDataSize - first, 0, m_pCtx->m_uDataSize - first, last,
-                       forever);
-            if (!forever && m_uLoopsLeft > 1)
-                --m_uLoopsLeft;
-        }
-    }
-
-    uint32_t m_uLoopsLeft = 1;
-    uint32_t m_uConsumed = 0;
-};
 
 } // namespace
 
@@ -313,14 +216,17 @@ CSeVPLSrcNode* CSeVPLSrcNode::Create(CSePBI* pbi)
 {
     CSeVPLSrcNode* node = nullptr;
     const uint32_t codec = pbi->m_uSourcePluginID >> SE_PLUGIN_NUMBER_SHIFT;
+    const bool file = pbi->m_eSrcType == SrcTypeFile;
     if (pbi->m_eSrcType == SrcTypeModelled)
         node = SeNew<CSeSrcPhysModel>(g_LEngineDefaultPoolId, pbi);
-    else if (pbi->m_pMediaPtr && codec == SE_CODECID_PCM)
+    else if (file && codec == SE_CODECID_PCM)
+        node = SeNew<CSeSrcFilePCM>(g_LEngineDefaultPoolId, pbi);
+    else if (file && codec == SE_CODECID_ADPCM)
+        node = SeNew<CSeSrcFileADPCM>(g_LEngineDefaultPoolId, pbi);
+    else if (pbi->m_eSrcType == SrcTypeMemory && codec == SE_CODECID_PCM)
         node = SeNew<CSeSrcBankPCM>(g_LEngineDefaultPoolId, pbi);
-    else if (pbi->m_pMediaPtr && codec == SE_CODECID_ADPCM)
+    else if (pbi->m_eSrcType == SrcTypeMemory && codec == SE_CODECID_ADPCM)
         node = SeNew<CSeSrcBankADPCM>(g_LEngineDefaultPoolId, pbi);
-    else if (pbi->m_pDataPtr && pbi->m_uDataSize > 0 && pbi->m_uDataRate > 0)
-        node = SeNew<CSeSrcBufferStandIn>(g_LEngineDefaultPoolId, pbi);
     if (!node) {
         pbi->Destroy(CtxDestroyReasonPlayFailed);
         return nullptr;
@@ -445,6 +351,15 @@ SERESULT CSeVPLSrcNode::GetHardwareVoices(nn::snd::SampleFormat format, uint32_t
     m_bLPFChanged = true;
     m_uSameVolume = 0;
     return SE_Success;
+}
+
+void CSeVPLSrcNode::SubmitStartSilence(int32_t frameOffset)
+{
+    if (frameOffset <= 0 || VoiceFormat() != nn::snd::SAMPLE_FORMAT_PCM16)
+        return;
+    const auto frames = static_cast<uint32_t>(std::min<int32_t>(frameOffset, nn::snd::NN_SND_SAMPLES_PER_FRAME));
+    // Every channel reads the same silence.
+    SubmitData(kSilence, frames, 0, 0, false, false);
 }
 
 void CSeVPLSrcNode::FreeVoices(bool termination)

@@ -174,6 +174,9 @@ public:
     bool IsInitiallyUnderThreshold() const;
 
     SERESULT GetHardwareVoices(nn::snd::SampleFormat format, uint32_t sampleRate);
+    // PCM16 voices starting inside the frame: silence up to the start's
+    // sample (at most a frame), as a buffer of its own.
+    void SubmitStartSilence(int32_t frameOffset);
     void FreeVoices(bool termination);
     void OnVoiceKicked(nn::snd::Voice* voice);
     float GetPitchSRRatio(uint32_t sampleRate);

@@ -289,8 +289,7 @@ public:
     // The lower engine's view of the instance: its source context, the
     // sample-accurate sequence it joins (0 none), the sample frames until it
     // starts, the 2D parameters of the last volume computation, its priority
-    // (0..100) and virtual behaviours, and the data of the test source (mono
-    // 16-bit samples at a rate) until real sources land.
+    // (0..100) and virtual behaviours, and what its source plays.
     struct Prev2DParams {
         float fPAN_RL;
         float fPAN_FR;
@@ -314,33 +313,51 @@ public:
     bool m_bVirtual = false;
     SeCtxVirtualHandlingResult m_eVirtualOffAnswer = VirtualHandling_NotHandled;
     SeEnvironmentValue m_EnvValues[SE_MAX_ENVIRONMENTS] = {};
-    const int16_t* m_pDataPtr = nullptr;
-    uint32_t m_uDataSize = 0; // samples
-    uint32_t m_uDataRate = 32728;
+    // The media's rate, set by the source once it has read the header.
+    uint32_t m_uDataRate = 0;
     uint32_t m_LoopCount = 1; // 0 loops forever
-    // Stand-in: the in-memory media file (header and data) a bank source
-    // plays; the source sets m_uDataRate to the media's rate when it starts.
-    const uint8_t* m_pMediaPtr = nullptr;
-    uint32_t m_uMediaSize = 0;
-    // Stand-in: the source's type, id and codec plug-in id.
+    // The media (header and data) in memory, or the prefetched start of a
+    // streamed file.
+    const uint8_t* m_pDataPtr = nullptr;
+    uint32_t m_uDataSize = 0;
+    // Stand-in for the source description: the source's type, id and codec
+    // plug-in id; a streamed file's name (none: null) or id (none: -1), and
+    // its flags.
     uint8_t m_eSrcType = SrcTypeMemory;
     SeUniqueID m_uSourceID = 0;
     uint32_t m_uSourcePluginID = SeCodecPluginID(SE_CODECID_PCM);
-    // Stand-in: a seek waiting for the source, in sample frames of the
-    // media; cleared once the source has taken it.
-    bool m_bSeekPending = false;
-    uint32_t m_uSeekSample = 0;
-    bool RequiresSourceSeek() const { return m_bSeekPending; }
-    uint32_t GetSourceOffset() const { return m_uSeekSample; }
+    const char* m_pszFileName = nullptr;
+    uint32_t m_uFileID = UINT32_MAX;
+    bool m_bPrefetch = false;
+    bool m_bExternallySupplied = false;
+    bool m_bIsLanguageSpecific = false;
+    // The start waits until the stream has buffered its nominal amount.
+    bool m_bRequiresPreBuffering = false;
+    // A seek waiting for the source: a fraction of the duration, or a
+    // position in output-rate frames; snapped to the closest marker when
+    // asked. The source stores what it could not reach (the rounding of
+    // its start) in m_uSeekPosition.
+    bool m_bSeekDirty = false;
+    bool m_bSeekRelativeToDuration = false;
+    bool m_bSnapSeekToMarker = false;
+    float m_fSeekPercent = 0.0f;
+    uint32_t m_uSeekPosition = 0;
+    bool RequiresSourceSeek() const { return m_bSeekDirty; }
     void ClearSeek()
     {
-        m_bSeekPending = false;
-        m_uSeekSample = 0;
+        m_bSeekDirty = false;
+        m_bSeekRelativeToDuration = false;
+        m_bSnapSeekToMarker = false;
+        m_uSeekPosition = 0;
     }
-    // What the test source's stream start answers (then success).
-    SERESULT m_eStartStreamAnswer = SE_Success;
-    // Frames in which the test source has no new data ready (starvation).
-    uint32_t m_uStarvedFrames = 0;
+    // Sample-accurate stop offset in frames (-1 none); cleared when read.
+    int32_t m_iStopOffset = -1;
+    int32_t GetAndClearStopOffset()
+    {
+        const int32_t offset = m_iStopOffset;
+        m_iStopOffset = -1;
+        return offset;
+    }
     // What the instance was told, for the tests.
     bool m_bPlayed = false;
     bool m_bStopped = false;

@@ -18,6 +18,7 @@
 #include "SoundEngine/SeAudiolib/CSeLEngine.h"
 #include "SoundEngine/SeAudiolib/SeHierarchyStandIn.h"
 #include "SoundEngine/SeAudiolib/SeMemoryFixture.h"
+#include "SoundEngine/SeAudiolib/SeTestBytes.h"
 #include "host/dsp.h"
 #include "host/host.h"
 #include "nn/snd.h"
@@ -218,6 +219,7 @@ protected:
         host::Dsp().Reset();
         host::Config().fx = true;
         mPBIs.clear();
+        mMedia.clear();
         SeMemoryTest::TearDown();
     }
 
@@ -226,9 +228,9 @@ protected:
     {
         mPBIs.push_back(std::make_unique<CSePBI>());
         CSePBI* pbi = mPBIs.back().get();
-        pbi->m_pDataPtr = &kImpulse;
-        pbi->m_uDataSize = 1;
-        pbi->m_uDataRate = nn::snd::NN_SND_SAMPLE_RATE;
+        mMedia.push_back(SeMonoPCM16Media({kImpulse}, nn::snd::NN_SND_SAMPLE_RATE));
+        pbi->m_pDataPtr = mMedia.back().data();
+        pbi->m_uDataSize = static_cast<uint32_t>(mMedia.back().size());
         pbi->m_LoopCount = 1;
         pbi->m_BusCtx.m_bEnvironmental = true;
         pbi->m_BusCtx.m_uFxPluginID = SeMakePluginID(SePluginTypeEffect, 0, SE_PLUGIN_DELAY);
@@ -252,6 +254,8 @@ protected:
     }
 
     std::vector<std::unique_ptr<CSePBI>> mPBIs;
+    // Media of the instances: vectors move, their data does not.
+    std::vector<std::vector<uint8_t>> mMedia;
 };
 
 // With --fx on an impulse sent to a 250 ms delay comes back every 8,182
