@@ -61,10 +61,19 @@ const Card& TheCard()
             return made;
         std::fwrite(made.expected.data(), 1, kFileSize, file);
         // Written back now, so that no write-back runs under the first
-        // case timed; both cases then read from the page cache.
+        // case timed.
         std::fflush(file);
         fsync(fileno(file));
         std::fclose(file);
+        // One untimed read pass brings the whole file into the page cache
+        // (a machine may have dropped pages since the write): both cases
+        // then read from memory, not from the disk.
+        std::vector<unsigned char> warm(kWholeBlocksChunk);
+        if (const int fd = open(made.path.c_str(), O_RDONLY); fd >= 0) {
+            while (read(fd, warm.data(), warm.size()) > 0) {
+            }
+            close(fd);
+        }
         static unsigned char work[4096];
         if (nn::fs::MountRom(8, 8, work, sizeof work).IsFailure())
             return made;
