@@ -349,7 +349,7 @@ TEST_F(HumanBackPackTest, FromTheGroundOntoTheHerosBackAndDownAgain)
     EXPECT_EQ(BackPack().GetState(), Module::STATE_PICK_UP);
     const std::vector<std::string> pickUp = StepUntil("end main pickUp");
     EXPECT_EQ(pickUp, (std::vector<std::string>{"body 4", "play main pickUp", "end main pickUp", "body 4",
-                                                 "play main carryBase", "play second carried", "move proc none"}));
+                                                "play main carryBase", "play second carried", "move proc none"}));
     EXPECT_TRUE(BackPack().IsAttachPending());
     EXPECT_TRUE(BackPack().IsCarried());
     EXPECT_NEAR((PosOf(mpBackPack) - carryBone.position).SquaredLength(), 0.0f, kfTolerance);
@@ -505,9 +505,9 @@ TEST_F(HumanBackPackTest, TheBodyIsAdjustedOncePerFrameInAFixedOrder)
     Carry({});
     ProcCallback(0.1f);
     ProcCallback(0.1f);
-    EXPECT_EQ(mProcLog, (std::vector<std::string>{"init 9 from 20", "world 1", "world 0", "local 5", "local 7",
-                                                  "local 6", "local 8", "world 2", "world 3", "world 4",
-                                                  "terminate write"}));
+    EXPECT_EQ(mProcLog,
+              (std::vector<std::string>{"init 9 from 20", "world 1", "world 0", "local 5", "local 7", "local 6",
+                                        "local 8", "world 2", "world 3", "world 4", "terminate write"}));
     mProcLog.clear();
     ++muiFrame;
     ProcCallback(0.1f);
