@@ -382,7 +382,7 @@ TEST_F(HumanBackPackTest, FromTheGroundOntoTheHerosBackAndDownAgain)
 
 TEST_F(HumanBackPackTest, AnAttachOnRestoreSkipsTheAttachAnim)
 {
-    MakeBackPack({.start = 0});
+    MakeBackPack({.start = 0, .dropStart = {}, .dropEnd = {}});
     Place(mpBackPack, BXVector3(3.0f, 2.0f, 1.0f));
     Step();
     TakeLog();
@@ -415,7 +415,7 @@ TEST_F(HumanBackPackTest, TheCarriedAnimFollowsTheHerosState)
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
-        Carry({.second = c.second});
+        Carry({.second = c.second, .dropStart = {}, .dropEnd = {}});
         muiHeroFlags = c.flags;
         Step();
         EXPECT_EQ(BackPack().GetCarriedAnim(), c.anim);
@@ -462,7 +462,7 @@ TEST_F(HumanBackPackTest, ACustomAnimFiresItsListOnceAndChainsBack)
 TEST_F(HumanBackPackTest, TheDropPlaysTheDistanceBehindTheTurnedBody)
 {
     const float d = 0.8f;
-    MakeBackPack({.dropDistance = d});
+    MakeBackPack({.dropDistance = d, .dropStart = {}, .dropEnd = {}});
     Step();
     const BXVector3 start(2.0f, 0.0f, -1.0f);
     const BXVector3 up(0.0f, 1.0f, 0.0f);
@@ -479,7 +479,7 @@ TEST_F(HumanBackPackTest, TheDropPlaysTheDistanceBehindTheTurnedBody)
 
 TEST_F(HumanBackPackTest, TheInteractionIsSwitchedByAction)
 {
-    MakeBackPack({.start = 0});
+    MakeBackPack({.start = 0, .dropStart = {}, .dropEnd = {}});
     ActionContext context(kNoGameObjHandle, 0);
     const BaseArgs enable{BaseArgs::kHeaderSize, Module::kActionEnableInteraction, 1};
     const BaseArgs disable{BaseArgs::kHeaderSize, Module::kActionDisableInteraction, 1};
